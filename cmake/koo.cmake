@@ -1,0 +1,57 @@
+# Shared compile settings and the helpers that declare libraries and tests.
+
+add_library(koo_options INTERFACE)
+target_compile_options(koo_options INTERFACE
+  -Wall -Wextra -ffp-contract=off -fwrapv -fno-strict-aliasing
+  $<$<BOOL:${KOO_WERROR}>:-Werror>)
+target_include_directories(koo_options INTERFACE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tools)
+
+if(KOO_SANITIZE)
+  target_compile_options(koo_options INTERFACE -fsanitize=${KOO_SANITIZE} -fno-omit-frame-pointer)
+  target_link_options(koo_options INTERFACE -fsanitize=${KOO_SANITIZE})
+  if(KOO_SANITIZE MATCHES "address")
+    target_compile_definitions(koo_options INTERFACE KOO_ASAN=1)
+  endif()
+  if(KOO_SANITIZE MATCHES "undefined")
+    target_compile_options(koo_options INTERFACE -fno-sanitize-recover=undefined)
+  endif()
+endif()
+
+set(KOO_SYSTEM_LIBS "" CACHE INTERNAL "")
+
+# koo_add_folder(<name> [LIBS libs...]): an object library from every .cpp of
+# the current folder and its sub-folders.
+function(koo_add_folder name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} OBJECT ${sources})
+  target_link_libraries(${name} PUBLIC koo_options ${ARG_LIBS})
+endfunction()
+
+# koo_add_tests(<folder> [LIBS libs...]): one GoogleTest executable for the
+# folder's *.cpp files, and a second one for its *_threads.cpp files, which
+# carry the label "threads" and are the ones built under ThreadSanitizer.
+function(koo_add_tests folder)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(plain "")
+  set(threaded "")
+  foreach(f IN LISTS all)
+    if(f MATCHES "_threads\\.cpp$")
+      list(APPEND threaded ${f})
+    elseif(NOT f MATCHES "/support/")
+      list(APPEND plain ${f})
+    endif()
+  endforeach()
+  file(GLOB_RECURSE support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  if(plain AND NOT KOO_THREADS_ONLY)
+    add_executable(test_${folder} ${plain} ${support})
+    target_link_libraries(test_${folder} PRIVATE koo koo_testsupport ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    gtest_discover_tests(test_${folder} PROPERTIES LABELS "${folder}" DISCOVERY_TIMEOUT 60)
+  endif()
+  if(threaded)
+    add_executable(test_${folder}_threads ${threaded} ${support})
+    target_link_libraries(test_${folder}_threads PRIVATE koo koo_testsupport ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    gtest_discover_tests(test_${folder}_threads PROPERTIES LABELS "${folder};threads" DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()

@@ -1,0 +1,78 @@
+#include "support/TestSupport.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace kootest
+{
+
+TempDir::TempDir(bool enter)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "koo-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    m_Path = pattern;
+    if (enter)
+    {
+        m_Previous = std::filesystem::current_path().string();
+        std::filesystem::current_path(m_Path);
+    }
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    if (!m_Previous.empty()) std::filesystem::current_path(m_Previous, ec);
+    std::filesystem::permissions(m_Path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(m_Path, ec);
+}
+
+ChildResult RunInChild(const std::function<void()>& body)
+{
+    std::fflush(nullptr);
+    int pipeFd[2];
+    if (::pipe(pipeFd) != 0) throw std::runtime_error("pipe failed");
+    pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        ::close(pipeFd[0]);
+        ::dup2(pipeFd[1], 1);
+        ::dup2(pipeFd[1], 2);
+        body();
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    ::close(pipeFd[1]);
+    ChildResult result;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(pipeFd[0], buffer, sizeof(buffer))) > 0) result.output.append(buffer, static_cast<size_t>(n));
+    ::close(pipeFd[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return result;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace kootest

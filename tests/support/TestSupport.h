@@ -1,0 +1,42 @@
+#pragma once
+// Helpers shared by the test executables.
+
+#include <functional>
+#include <string>
+
+namespace kootest
+{
+
+/// A fresh folder under the system's temporary folder, removed with its
+/// contents on destruction. With enter = true the current folder moves into it
+/// for the object's lifetime.
+class TempDir
+{
+public:
+    explicit TempDir(bool enter = false);
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return m_Path; }
+    std::string operator/(const std::string& name) const { return m_Path + "/" + name; }
+
+private:
+    std::string m_Path;
+    std::string m_Previous;
+};
+
+struct ChildResult
+{
+    int exitCode = -1;    // exit status, or -1 when killed by a signal
+    int signal = 0;       // the signal that ended it, or 0
+    std::string output;   // what it wrote to stdout and stderr
+};
+
+/// Runs body in a forked child (its stdout and stderr captured); the child
+/// exits 0 when body returns.
+ChildResult RunInChild(const std::function<void()>& body);
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+
+}  // namespace kootest
