@@ -28,6 +28,16 @@ function(koo_add_folder name)
   target_link_libraries(${name} PUBLIC koo_options ${ARG_LIBS})
 endfunction()
 
+# Registers the GoogleTest cases of target and gives each the labels. The
+# labels are set from a file that runs after discovery, because discovery's
+# own property list cannot carry a list value.
+function(koo_discover_tests target labels)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+  file(WRITE ${file} "foreach(t IN LISTS ${target}_TESTS)\n  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\")\nendforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
 # koo_add_tests(<folder> [LIBS libs...]): one GoogleTest executable for the
 # folder's *.cpp files, and a second one for its *_threads.cpp files, which
 # carry the label "threads" and are the ones built under ThreadSanitizer.
@@ -47,11 +57,11 @@ function(koo_add_tests folder)
   if(plain AND NOT KOO_THREADS_ONLY)
     add_executable(test_${folder} ${plain} ${support})
     target_link_libraries(test_${folder} PRIVATE koo koo_testsupport ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-    gtest_discover_tests(test_${folder} PROPERTIES LABELS "${folder}" DISCOVERY_TIMEOUT 60)
+    koo_discover_tests(test_${folder} "${folder}")
   endif()
   if(threaded)
     add_executable(test_${folder}_threads ${threaded} ${support})
     target_link_libraries(test_${folder}_threads PRIVATE koo koo_testsupport ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-    gtest_discover_tests(test_${folder}_threads PROPERTIES LABELS "${folder};threads" DISCOVERY_TIMEOUT 60)
+    koo_discover_tests(test_${folder}_threads "${folder};threads")
   endif()
 endfunction()
