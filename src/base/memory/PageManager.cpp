@@ -73,6 +73,14 @@ void PageManagerNative::GetAddressRange(uint8_t*& low, uint8_t*& high) const
 void* PageManagerNative::Reserve(uint64_t bytes)
 {
     OS_Lock lock(m_Lock);
+    for (size_t i = m_Kept.size(); i-- > 0;)
+        if (m_Kept[i].bytes == bytes)
+        {
+            uint8_t* address = m_Kept[i].address;
+            m_Kept.erase(m_Kept.begin() + ptrdiff_t(i));
+            m_ullKeptBytes -= bytes;
+            return address;
+        }
     for (auto it = m_Free.begin(); it != m_Free.end(); ++it)
     {
         if (it->second < bytes) continue;
@@ -80,7 +88,7 @@ void* PageManagerNative::Reserve(uint64_t bytes)
         m_Free.erase(it);
         if (left) m_Free[offset + bytes] = left;
         if (OS_VirtualCommit(m_pLow + offset, bytes)) return m_pLow + offset;
-        Release(m_pLow + offset, bytes);
+        ReturnToSystem(m_pLow + offset, bytes);
         return nullptr;
     }
     return nullptr;
@@ -89,6 +97,17 @@ void* PageManagerNative::Reserve(uint64_t bytes)
 void PageManagerNative::Release(void* address, uint64_t bytes)
 {
     OS_Lock lock(m_Lock);
+    if (m_ullKeptBytes + bytes <= kKeptBytes)
+    {
+        m_Kept.push_back(Kept{static_cast<uint8_t*>(address), bytes});
+        m_ullKeptBytes += bytes;
+        return;
+    }
+    ReturnToSystem(address, bytes);
+}
+
+void PageManagerNative::ReturnToSystem(void* address, uint64_t bytes)
+{
     OS_VirtualDecommit(address, bytes);
     uint64_t offset = uint64_t(static_cast<uint8_t*>(address) - m_pLow);
     auto next = m_Free.lower_bound(offset);

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 namespace ixo
 {
@@ -38,10 +39,22 @@ public:
     void GetAddressRange(uint8_t*& low, uint8_t*& high) const;
     /// A readable and writable region of bytes inside the arena, or null.
     void* Reserve(uint64_t bytes);
-    /// Gives a region from Reserve back.
+    /// Gives a region from Reserve back. Up to kKeptBytes of given-back
+    /// regions stay usable and serve later requests of the same size, so a
+    /// metapage that empties and refills does not cost a round trip to the
+    /// system each time; beyond that, regions go back to the system.
     void Release(void* address, uint64_t bytes);
+    static constexpr uint64_t kKeptBytes = 8u << 20;
 
 private:
+    struct Kept
+    {
+        uint8_t* address;
+        uint64_t bytes;
+    };
+    void ReturnToSystem(void* address, uint64_t bytes);
+    std::vector<Kept> m_Kept;  // most recently given back last
+    uint64_t m_ullKeptBytes = 0;
     uint8_t* m_pLow = nullptr;
     uint64_t m_ullSize = 0;
     std::map<uint64_t, uint64_t> m_Free;  // free extents of the arena: offset -> length
