@@ -677,6 +677,11 @@ std::string GPU_TranslateVertexShader(const GPU_ShaderProgram& program)
     bool used[16] = {};
     for (const GPU_ShaderDecl& d : program.decls)
         used[d.reg & 15] = true;
+    // An input read without a declaration reads the default attribute (0, 0, 0, 1).
+    for (const GPU_ShaderInstr& in : program.instrs)
+        for (int i = 0; i < in.sourceCount; i++)
+            if (in.src[i].reg == GPU_SREG_INPUT)
+                used[in.src[i].index & 15] = true;
     for (int i = 0; i < 16; i++)
         if (used[i])
             s += "layout(location = " + Num(i) + ") in vec4 v" + Num(i) + ";\n";
