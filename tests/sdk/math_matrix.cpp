@@ -30,12 +30,6 @@ template <class A, class B>
     return ::testing::AssertionFailure() << "max error " << err << "\nexpected\n" << expected << "\nactual\n" << actual;
 }
 
-::testing::AssertionResult Near(const Eigen::Vector3d& expected, const MATH_tdst_Vector& actual, double tol)
-{
-    double err = (expected - V(actual)).cwiseAbs().maxCoeff();
-    if (err <= tol * std::max(1.0, expected.cwiseAbs().maxCoeff())) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "expected " << expected.transpose() << " actual " << V(actual).transpose();
-}
 
 uint32_t ExpectedProductFlags(const MATH_tdst_Matrix& A, const MATH_tdst_Matrix& B, const Mat4& product)
 {

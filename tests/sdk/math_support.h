@@ -2,6 +2,8 @@
 // Shared helpers of the math tests: random flagged matrices and their
 // row-vector affine form in Eigen.
 
+#include <gtest/gtest.h>
+
 #include <Eigen/Dense>
 #include <Eigen/Geometry>
 #include <random>
@@ -30,6 +32,15 @@ inline Eigen::Vector3d V(const MATH_tdst_Vector& v) { return {v.x, v.y, v.z}; }
 inline MATH_tdst_Vector V(const Eigen::Vector3d& v)
 {
     return {static_cast<float>(v.x()), static_cast<float>(v.y()), static_cast<float>(v.z())};
+}
+
+/// Vector comparison with a tolerance relative to the expected magnitude.
+inline ::testing::AssertionResult Near(const Eigen::Vector3d& expected, const MATH_tdst_Vector& actual,
+                                       double tol = 1e-5)
+{
+    double err = (expected - V(actual)).cwiseAbs().maxCoeff();
+    if (err <= tol * std::max(1.0, expected.cwiseAbs().maxCoeff())) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "expected " << expected.transpose() << " actual " << V(actual).transpose();
 }
 
 struct Rng
