@@ -19,7 +19,7 @@ namespace
 constexpr uint32_t kBlock = 262144;
 
 // A fixture file on the /disks/ device, opened for reading.
-class DeviceTest : public ::testing::Test
+class FileDeviceTest : public ::testing::Test
 {
 protected:
     FileObject* OpenFixture(uint64_t size, const char* name = "data.bin")
@@ -40,7 +40,7 @@ protected:
     std::string m_Bytes;
 };
 
-TEST_F(DeviceTest, ReadEndsAtTheShortLastBlock)
+TEST_F(FileDeviceTest, ReadEndsAtTheShortLastBlock)
 {
     std::unique_ptr<FileObject> file(OpenFixture(600000));
     EXPECT_EQ(file->GetSize(), 600000u);
@@ -59,7 +59,7 @@ TEST_F(DeviceTest, ReadEndsAtTheShortLastBlock)
     EXPECT_TRUE(read == m_Bytes) << "bytes differ from the file";
 }
 
-TEST_F(DeviceTest, CachedBlockIsLentAgainWithoutReading)
+TEST_F(FileDeviceTest, CachedBlockIsLentAgainWithoutReading)
 {
     std::unique_ptr<FileObject> file(OpenFixture(3 * kBlock));
     std::unique_ptr<FileRequest> first(file->ReadBlocks(1, 1));
@@ -75,7 +75,7 @@ TEST_F(DeviceTest, CachedBlockIsLentAgainWithoutReading)
     EXPECT_EQ(reinterpret_cast<uintptr_t>(second->GetBlock(0)->m_pData) % 64, 0u);
 }
 
-TEST_F(DeviceTest, FullCacheFailsTheRequestAndReleasesWhatItGathered)
+TEST_F(FileDeviceTest, FullCacheFailsTheRequestAndReleasesWhatItGathered)
 {
     std::unique_ptr<FileObject> file(OpenFixture(20 * kBlock));
     std::unique_ptr<FileRequest> hold(file->ReadBlocks(0, 14));
@@ -88,7 +88,7 @@ TEST_F(DeviceTest, FullCacheFailsTheRequestAndReleasesWhatItGathered)
     EXPECT_EQ(DiskCache::GetInstance()->CountFreeBlocks(), 2u);
 }
 
-TEST_F(DeviceTest, CallbackRunsOnceAndNotAfterRelease)
+TEST_F(FileDeviceTest, CallbackRunsOnceAndNotAfterRelease)
 {
     std::unique_ptr<FileObject> file(OpenFixture(kBlock + 10));
     static std::atomic<int> s_Calls{0};
@@ -107,7 +107,7 @@ TEST_F(DeviceTest, CallbackRunsOnceAndNotAfterRelease)
     EXPECT_LT(s_Calls.load(), 100);
 }
 
-TEST_F(DeviceTest, WrittenBlocksReadBack)
+TEST_F(FileDeviceTest, WrittenBlocksReadBack)
 {
     std::string path = filestest::VirtualOf(m_Dir / "out.bin");
     std::unique_ptr<FileObject> out(FileManager::GetInstance()->Open(path.c_str(), FILE_OPEN_CREATE_ALWAYS));
@@ -130,7 +130,7 @@ TEST_F(DeviceTest, WrittenBlocksReadBack)
     EXPECT_EQ(bytes.back(), 'a');
 }
 
-TEST_F(DeviceTest, BlockProviderStreamsTheFileAcrossBlocks)
+TEST_F(FileDeviceTest, BlockProviderStreamsTheFileAcrossBlocks)
 {
     std::unique_ptr<FileObject> file(OpenFixture(2 * kBlock + 7));
     FileBlockProvider provider(file.get());
@@ -184,7 +184,7 @@ std::string ReadRange(ReadAheadManager& manager, ReadAheadStream* stream, uint32
     return out;
 }
 
-TEST_F(DeviceTest, ReadAheadSlicesEqualTheFile)
+TEST_F(FileDeviceTest, ReadAheadSlicesEqualTheFile)
 {
     const uint32_t size = 5 * kBlock + 1234;
     std::unique_ptr<FileObject> inner(OpenFixture(size));
@@ -210,7 +210,7 @@ TEST_F(DeviceTest, ReadAheadSlicesEqualTheFile)
     }
 }
 
-TEST_F(DeviceTest, ReadAheadRequestsTheRangesBlocksOnly)
+TEST_F(FileDeviceTest, ReadAheadRequestsTheRangesBlocksOnly)
 {
     std::unique_ptr<FileObject> inner(OpenFixture(8 * kBlock));
     ReadAheadManager manager(inner->GetDevice());
@@ -229,7 +229,7 @@ TEST_F(DeviceTest, ReadAheadRequestsTheRangesBlocksOnly)
     ReadAheadStream_Destroy(stream);
 }
 
-TEST_F(DeviceTest, OneStreamQueuesItsTargetAndReopeningReleasesIt)
+TEST_F(FileDeviceTest, OneStreamQueuesItsTargetAndReopeningReleasesIt)
 {
     std::unique_ptr<FileObject> file(OpenFixture(16 * kBlock));
     ReadAheadManager manager(file->GetDevice());
@@ -245,7 +245,7 @@ TEST_F(DeviceTest, OneStreamQueuesItsTargetAndReopeningReleasesIt)
     ReadAheadStream_Destroy(stream);
 }
 
-TEST_F(DeviceTest, ReadAheadWaitsForAFreeBlockInsteadOfStalling)
+TEST_F(FileDeviceTest, ReadAheadWaitsForAFreeBlockInsteadOfStalling)
 {
     std::unique_ptr<FileObject> file(OpenFixture(24 * kBlock));
     std::unique_ptr<FileRequest> hold(file->ReadBlocks(0, 16));
