@@ -99,12 +99,14 @@ TEST_F(FileDeviceTest, CallbackRunsOnceAndNotAfterRelease)
     EXPECT_EQ(s_Calls.load(), 1);
     EXPECT_EQ(kept->GetBlockCount(), 2u);
     delete kept;
-    // A released request is deleted by the device; its callback never counts.
+    // A released request is deleted by the device (the leak checker sees it
+    // otherwise). The release may land before or after the read ran, so its
+    // callback runs once or not at all, never twice.
     FileRequest* released = file->ReadBlocksNotify(0, 1, count, 100);
     file->GetDevice()->ReleaseRequest(released);
     std::unique_ptr<FileRequest> after(file->ReadBlocks(1, 1));
     after->Wait(0);
-    EXPECT_LT(s_Calls.load(), 100);
+    EXPECT_TRUE(s_Calls.load() == 1 || s_Calls.load() == 101) << s_Calls.load();
 }
 
 TEST_F(FileDeviceTest, WrittenBlocksReadBack)
