@@ -2,6 +2,7 @@
 
 #include "base/core/Singleton.h"
 #include "base/files/FileMemory.h"
+#include "base/memory/Allocator.h"
 #include "sdk/ERRors/ERRlog.h"
 
 #include <atomic>
@@ -28,6 +29,13 @@ uint32_t DiskCache::GetBlockSize()
 uint32_t DiskCache::GetTotalSize()
 {
     return s_ulTotalSize.load();
+}
+
+// The allocators must outlive the cache: created first, they are destroyed
+// after it at exit.
+DiskCache::DiskCache()
+{
+    MEM_GetDefaultAllocator();
 }
 
 DiskCache::~DiskCache()

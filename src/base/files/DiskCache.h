@@ -32,7 +32,7 @@ class DiskCache
 public:
     static constexpr const char* kClassName = "ixo::DiskCache";
     static DiskCache* GetInstance();
-    DiskCache() = default;
+    DiskCache();
     ~DiskCache();
 
     /// Drops every block and makes total / blockSize new ones (none when

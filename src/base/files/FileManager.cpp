@@ -1,5 +1,7 @@
 #include "base/files/FileManager.h"
 
+#include "base/memory/Allocator.h"
+
 #include "base/core/Singleton.h"
 #include "base/files/FileDeviceNative.h"
 #include "platform/os/OSprocess.h"
@@ -56,6 +58,7 @@ FileManager* FileManager::GetInstance()
 
 FileManager::FileManager()
 {
+    MEM_GetDefaultAllocator();  // created first so it outlives the mounts at exit
     std::strcpy(m_CurrentDirectory, "/?/");
     DiskCache::GetInstance()->Configure(kCacheTotal, kCacheBlockSize);
     for (const char* name : {"/cdroms/", "/disks/"})

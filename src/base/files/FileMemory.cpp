@@ -1,22 +1,20 @@
 #include "base/files/FileMemory.h"
 
 #include "base/core/Exception.h"
-
-#include <cstdlib>
+#include "base/memory/Allocator.h"
 
 namespace ixo
 {
 
 void* FILE_Alloc(size_t size)
 {
-    void* memory = std::malloc(size ? size : 1);
-    if (!memory) throw MemoryException();
-    return memory;
+    if (size > 0xFFFFFFFFu) throw MemoryException();
+    return MEM_GetDefaultAllocator()->MallocOrThrow(static_cast<uint32_t>(size ? size : 1));
 }
 
 void FILE_Free(void* memory)
 {
-    std::free(memory);
+    MEM_Free(memory);
 }
 
 }  // namespace ixo

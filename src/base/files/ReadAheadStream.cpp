@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <cstdlib>
+
 namespace ixo
 {
 namespace
@@ -206,7 +208,15 @@ bool ReadAheadManager::IsComplete(ReadAheadStream* stream)
 void ReadAhead_Create(FileDevice* device)
 {
     OS_Lock lock(s_CreateLock);
-    if (!s_pManager) s_pManager = new ReadAheadManager(device);
+    if (s_pManager) return;
+    s_pManager = new ReadAheadManager(device);
+    // Destroyed at exit before the allocators and the device it holds, which
+    // were created before it.
+    std::atexit([] {
+        OS_Lock exitLock(s_CreateLock);
+        delete s_pManager;
+        s_pManager = nullptr;
+    });
 }
 
 ReadAheadManager* ReadAhead_GetManager()

@@ -8,6 +8,10 @@
 
 #include <cstring>
 
+#if defined(KOO_ASAN)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace ixo
 {
 namespace
@@ -49,15 +53,20 @@ PageManagerNative::PageManagerNative()
         {
             m_ullSize = size;
             m_Free[0] = size;
+#if defined(KOO_ASAN)
+            // The leak checker scans the readable parts of the arena, so heap
+            // blocks referenced only from engine objects are not reported.
+            __lsan_register_root_region(m_pLow, size);
+#endif
             break;
         }
     }
 }
 
-PageManagerNative::~PageManagerNative()
-{
-    OS_VirtualRelease(m_pLow, m_ullSize);
-}
+// The reservation stays mapped at exit: threads that are still running while
+// exit handlers run (I/O threads, a fatal report's exit) may still touch
+// blocks in it. The system takes the address space back when the process ends.
+PageManagerNative::~PageManagerNative() = default;
 
 PageManagerNative* PageManagerNative::GetInstance()
 {
@@ -149,14 +158,10 @@ PageManager::PageManager(uint64_t initial, uint64_t maximum, uint32_t growth)
 PageManager::~PageManager()
 {
     s_pLive.store(nullptr, std::memory_order_release);
-    PageManagerNative* native = PageManagerNative::GetInstance();
+    // Metapages and the page table stay mapped for the same reason as the
+    // reservation; only the bookkeeping goes.
     for (auto* set : {&m_AvailableBySequence, &m_FullBySequence})
-        for (auto& [sequence, metapage] : *set)
-        {
-            if (native) native->Release(metapage->base, metapage->size);
-            delete metapage;
-        }
-    if (m_pTable) OS_VirtualRelease(m_pTable, m_ullTableBytes);
+        for (auto& [sequence, metapage] : *set) delete metapage;
 }
 
 PageManager* PageManager::GetInstance()
