@@ -3,7 +3,9 @@
 // AddressSanitizer, and the raw word accessors through which the allocators
 // read and write their records inside free (poisoned) memory.
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 
 #ifdef KOO_ASAN
 #include <sanitizer/asan_interface.h>
@@ -37,6 +39,14 @@ MEM_NO_ASAN inline void Store32(void* address, uint32_t value)
 {
     *static_cast<AliasU32*>(address) = value;
 }
+MEM_NO_ASAN inline void* LoadPointer(const void* address)
+{
+    return *static_cast<void* const*>(address);
+}
+MEM_NO_ASAN inline void StorePointer(void* address, void* value)
+{
+    *static_cast<void**>(address) = value;
+}
 MEM_NO_ASAN inline uint8_t Load8(const void* address)
 {
     return *static_cast<const uint8_t*>(address);
@@ -57,6 +67,51 @@ struct PeakCounter
         if (current > peak) peak = current;
     }
     void Sub(uint32_t amount) { current -= amount; }
+};
+
+/// The allocators' lock: one atomic exchange to enter when free, a short
+/// spin and then yielding the processor when held. Not re-entrant: a
+/// function holding it never calls back into a public entry of the same
+/// allocator, and nothing that can end the process runs while it is held.
+class SpinLock
+{
+public:
+    void Enter()
+    {
+        if (!m_bHeld.exchange(true, std::memory_order_acquire)) return;
+        EnterContended();
+    }
+    void Leave() { m_bHeld.store(false, std::memory_order_release); }
+
+private:
+    void EnterContended()
+    {
+        for (uint32_t spins = 0;; ++spins)
+        {
+            if (!m_bHeld.load(std::memory_order_relaxed) && !m_bHeld.exchange(true, std::memory_order_acquire))
+                return;
+            if (spins >= 64)
+                std::this_thread::yield();
+#if defined(__x86_64__) || defined(__i386__)
+            else
+                __builtin_ia32_pause();
+#endif
+        }
+    }
+    std::atomic<bool> m_bHeld{false};
+};
+
+/// Scoped SpinLock.
+class SpinGuard
+{
+public:
+    explicit SpinGuard(SpinLock& lock) : m_Lock(lock) { m_Lock.Enter(); }
+    ~SpinGuard() { m_Lock.Leave(); }
+    SpinGuard(const SpinGuard&) = delete;
+    SpinGuard& operator=(const SpinGuard&) = delete;
+
+private:
+    SpinLock& m_Lock;
 };
 
 }  // namespace ixo::mem
