@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <thread>
 
 #ifdef KOO_ASAN
 #include <sanitizer/asan_interface.h>
@@ -69,36 +68,42 @@ struct PeakCounter
     void Sub(uint32_t amount) { current -= amount; }
 };
 
-/// The allocators' lock: one atomic exchange to enter when free, a short
-/// spin and then yielding the processor when held. Not re-entrant: a
-/// function holding it never calls back into a public entry of the same
+/// The allocators' lock: one compare-exchange to enter when free and one
+/// exchange to leave; a thread that finds it held spins briefly, then sleeps
+/// until the holder leaves (state 2 marks sleepers to wake). Not re-entrant:
+/// a function holding it never calls back into a public entry of the same
 /// allocator, and nothing that can end the process runs while it is held.
 class SpinLock
 {
 public:
     void Enter()
     {
-        if (!m_bHeld.exchange(true, std::memory_order_acquire)) return;
+        uint32_t expected = 0;
+        if (m_ulState.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+            return;
         EnterContended();
     }
-    void Leave() { m_bHeld.store(false, std::memory_order_release); }
+    void Leave()
+    {
+        if (m_ulState.exchange(0, std::memory_order_release) == 2) m_ulState.notify_one();
+    }
 
 private:
     void EnterContended()
     {
-        for (uint32_t spins = 0;; ++spins)
+        for (uint32_t spins = 0; spins < 32; ++spins)
         {
-            if (!m_bHeld.load(std::memory_order_relaxed) && !m_bHeld.exchange(true, std::memory_order_acquire))
+            uint32_t expected = 0;
+            if (m_ulState.load(std::memory_order_relaxed) == 0 &&
+                m_ulState.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
                 return;
-            if (spins >= 64)
-                std::this_thread::yield();
 #if defined(__x86_64__) || defined(__i386__)
-            else
-                __builtin_ia32_pause();
+            __builtin_ia32_pause();
 #endif
         }
+        while (m_ulState.exchange(2, std::memory_order_acquire) != 0) m_ulState.wait(2, std::memory_order_relaxed);
     }
-    std::atomic<bool> m_bHeld{false};
+    std::atomic<uint32_t> m_ulState{0};
 };
 
 /// Scoped SpinLock.
