@@ -35,6 +35,7 @@ struct PageManager::Metapage
     uint64_t size;
     uint32_t pageCount;
     uint32_t usedPages;
+    uint32_t largest;  // the tracker's largest free range, kept beside it to spare the search a tree walk
     uint64_t sequence;
     mem::PeakCounter freePages;
     mem::PeakCounter pagesInUse;
@@ -235,6 +236,7 @@ void* PageManager::TakeRun(Metapage* m, uint32_t count)
     uint32_t length = count;
     uint8_t* run = m->tracker.TakeRange(length);
     if (!run) return nullptr;
+    m->largest = m->tracker.GetLargest();
     m->usedPages += count;
     m->pagesInUse.Add(count);
     m->freePages.Sub(count);
@@ -270,6 +272,7 @@ PageManager::Metapage* PageManager::NewMetapage(uint32_t count)
     m->sequence = m_ullNextSequence++;
     m->tracker.Init(m->first, mem::kPageSize);
     m->tracker.AddRange(m->first, m->pageCount);
+    m->largest = m->pageCount;
     m->freePages.Add(m->pageCount);
     m_AvailableBySequence[m->sequence] = m;
     m_AvailableByEnd[uintptr_t(m->end)] = m;
@@ -287,7 +290,7 @@ void* PageManager::AllocatePages(Allocator* owner, uint32_t count)
     if (!handle) return nullptr;
     uint8_t* run = nullptr;
     for (auto& [sequence, metapage] : m_AvailableBySequence)
-        if (metapage->tracker.GetLargest() >= count)
+        if (metapage->largest >= count)
         {
             run = static_cast<uint8_t*>(TakeRun(metapage, count));
             break;
@@ -340,6 +343,7 @@ void PageManager::FreePages(Allocator*, void* firstPage, uint32_t count)
         m_AvailableByEnd[uintptr_t(m->end)] = m;
     }
     m->tracker.AddRange(first, count);
+    m->largest = m->tracker.GetLargest();
     m->usedPages -= count;
     m->pagesInUse.Sub(count);
     m->freePages.Add(count);
