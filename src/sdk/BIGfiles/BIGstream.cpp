@@ -63,7 +63,8 @@ void EnsureBuffers()
 uint32_t GetDataFromStreamingBuffer(uint32_t minimum, uint8_t* dst, uint32_t maximum)
 {
     if (ENG_gb_DynamicLoading) cLoader::Yield("GetDataFromStreamingBuffer", 0, 0);
-    uint64_t left = BIGio_Size(&BIG_gst.h_CLibFileHandle) - s_st.ull_FetchPos;
+    uint64_t size = BIGio_Size(&BIG_gst.h_CLibFileHandle);
+    uint64_t left = s_st.ull_FetchPos < size ? size - s_st.ull_FetchPos : 0;
     uint32_t want = left < maximum ? uint32_t(left) : maximum;
     if (want < minimum || !BIGio_ReadAt(&BIG_gst.h_CLibFileHandle, s_st.ull_FetchPos, dst, want))
         BIG_ReportFatal("Error while reading file");
