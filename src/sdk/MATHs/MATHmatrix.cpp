@@ -4,6 +4,8 @@
 
 #include "sdk/MATHs/MATHmatrix.h"
 
+#include <initializer_list>
+
 #include "sdk/MATHs/MATHquaternion.h"
 
 namespace
