@@ -10,13 +10,29 @@
 
 struct OBJ_tdst_GameObject;
 
+/// Reference-counted graphic object: 1 geometry, 2 light, 6 half-unit
+/// volume, 8 level of detail, 11 particle generator.
+struct GFX_tdst_Object
+{
+    uint32_t ul_Type;
+    uint32_t ul_RefCount;
+    uint32_t ul_LightFlags;  ///< light kind in the low four bits
+    float f_LightRadius;
+};
+constexpr uint32_t GFX_C_Type_Light = 2;
+/// A new object of the type with one reference.
+GFX_tdst_Object* GFX_Object_Create(uint32_t type);
+void GFX_Object_AddRef(GFX_tdst_Object* object);
+/// Drops one reference; frees the object at zero. Null is ignored.
+void GFX_Object_Release(GFX_tdst_Object* object);
+
 /// What an object shows (identity 0x4000). The graphic object and material
 /// are reference-counted by the graphics library; the value array is
 /// count-prefixed ({u32 n, n u32}) and owned.
 struct OBJ_tdst_Visual
 {
-    void* pst_GO;             ///< graphic object, or null
-    void* pst_Material;       ///< material, or null
+    GFX_tdst_Object* pst_GO;  ///< graphic object, or null
+    GFX_tdst_Object* pst_Material;      ///< material, or null
     uint32_t ul_DrawMask;     ///< display and visual mask bits
     uint32_t ul_DisplayWord;  ///< display bytes and render-list layer
     uint32_t ul_Flags;        ///< bit 0x8: reinitialised
