@@ -1,10 +1,11 @@
 #include "EngineFixture.h"
 
-#include "engine/OBJects/OBJmemory.h"
 
 WOR_tdst_World* NewTestWorld()
 {
-    WOR_tdst_World* w = OBJ_New<WOR_tdst_World>();
+    // From the C++ heap, so that the leak checker of a child that ends in a
+    // fatal report sees the tables hanging off it.
+    WOR_tdst_World* w = new WOR_tdst_World{};
     ARR_PtrValueTable_Init(&w->st_AllWorldObjects, 16, 0.1f);
     ARR_PtrValueTable_Init(&w->st_ActiveObjects, 16, 0.1f);
     ARR_PtrValueTable_Init(&w->st_LightTable, 16, 0.1f);
@@ -23,7 +24,7 @@ void FreeTestWorld(WOR_tdst_World* w)
     ARR_Table_Free(&w->st_ThirdTable);
     ARR_List_Free(&w->st_DisplayList);
     WOR_World_FreeTables(&w->st_EngineTables);
-    OBJ_Free(w);
+    delete w;
 }
 
 bool InTable(ARR_tdst_PtrValueTable* table, const OBJ_tdst_GameObject* object)
