@@ -65,3 +65,8 @@ function(koo_add_tests folder)
     koo_discover_tests(test_${folder}_threads "${folder};threads")
   endif()
 endfunction()
+
+# Fuzz builds instrument every library for coverage, not just the targets.
+if(KOO_FUZZ)
+  target_compile_options(koo_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()

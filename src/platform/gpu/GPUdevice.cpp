@@ -1,0 +1,657 @@
+// The graphics device over OpenGL 3.3 core.
+//
+// Conventions. The renderer's images have their first row at the top, depth
+// runs 0..1 and a pixel's centre sits on integer coordinates. The device
+// keeps that memory order on the GL side: every render target (the back
+// buffer included) is an off-screen texture whose GL row 0 holds the top row.
+// Translated vertex programs flip y, map depth to -1..1 and move by half a
+// pixel; screen-space vertices are mapped from render-target pixels. Present
+// draws the back buffer to the window upside down (through the gamma ramp)
+// and copies it to the front image that screenshots read.
+//
+// Threads. Every call takes the device lock; the GL context is made current
+// on the calling thread when it is free. A thread that stops drawing calls
+// ReleaseThread; a caller on another thread waits until then.
+//
+// State. Render, stage and sampler states are stored as given and turned
+// into GL state just before a draw; the program of a draw is chosen from the
+// vertex shader (or the screen-space program), and the pixel shader (or the
+// stage setup), and cached.
+
+#include "platform/gpu/GPUdeviceImpl.h"
+#include "platform/gpu/GPUformat.h"
+
+#include <cstring>
+
+#include "sdk/ERRors/ERRlog.h"
+
+namespace
+{
+void ColourToVec(uint32_t argb, float* out)
+{
+    out[0] = (float)((argb >> 16) & 255) / 255.0f;
+    out[1] = (float)((argb >> 8) & 255) / 255.0f;
+    out[2] = (float)(argb & 255) / 255.0f;
+    out[3] = (float)(argb >> 24) / 255.0f;
+}
+
+const char* const c_PresentVS = "#version 330 core\n"
+                                "out vec2 uv;\n"
+                                "void main() {\n"
+                                "    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);\n"
+                                "    uv = vec2(p.x * 0.5 + 0.5, 0.5 - p.y * 0.5);\n"
+                                "    gl_Position = vec4(p, 0.0, 1.0);\n"
+                                "}\n";
+const char* const c_PresentFS = "#version 330 core\n"
+                                "in vec2 uv;\nout vec4 colour;\n"
+                                "uniform sampler2D image;\nuniform sampler2D ramp;\n"
+                                "void main() {\n"
+                                "    vec3 c = texture(image, uv).rgb;\n"
+                                "    vec3 i = floor(c * 255.0 + 0.5) / 255.0 * (255.0 / 256.0) + 0.5 / 256.0;\n"
+                                "    colour = vec4(texture(ramp, vec2(i.r, 0.5)).r, texture(ramp, vec2(i.g, 0.5)).g,\n"
+                                "                  texture(ramp, vec2(i.b, 0.5)).b, 1.0);\n"
+                                "}\n";
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Lock and context.
+
+GPU_DeviceImpl::Guard::Guard(GPU_DeviceImpl* pDevice) : m_Device(pDevice)
+{
+    GPU_DeviceImpl& d = *pDevice;
+    std::unique_lock<std::recursive_mutex> lock(d.m_Mutex);
+    std::thread::id me = std::this_thread::get_id();
+    d.m_ContextFree.wait(lock, [&] { return d.m_Owner == std::thread::id() || d.m_Owner == me; });
+    if (d.m_Owner != me)
+    {
+        SDL_GL_MakeCurrent(d.m_Window, d.m_Context);
+        d.m_Owner = me;
+    }
+    d.m_LockDepth++;
+    lock.release();
+}
+
+GPU_DeviceImpl::Guard::~Guard()
+{
+    m_Device->m_LockDepth--;
+    m_Device->m_Mutex.unlock();
+}
+
+void GPU_DeviceImpl::ReleaseThread()
+{
+    std::unique_lock<std::recursive_mutex> lock(m_Mutex);
+    if (m_Owner != std::this_thread::get_id() || m_LockDepth > 0)
+        return;
+    glFinish();
+    SDL_GL_MakeCurrent(m_Window, nullptr);
+    m_Owner = std::thread::id();
+    m_ContextFree.notify_all();
+}
+
+// ---------------------------------------------------------------------------
+// Creation.
+
+GPU_Result GPU_Device::Create(void* window, const GPU_PresentParams& params, GPU_Device** ppDevice)
+{
+    *ppDevice = nullptr;
+    auto* device = new GPU_DeviceImpl();
+    GPU_Result hr = device->Init(window, params);
+    if (hr != GPU_OK)
+    {
+        device->Release();
+        return hr;
+    }
+    *ppDevice = device;
+    return GPU_OK;
+}
+
+GPU_Result GPU_DeviceImpl::Init(void* window, const GPU_PresentParams& params)
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
+        ERR_DebugPrintf("GPU: no video: %s\n", SDL_GetError());
+        return GPU_E_FAIL;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    m_Window = (SDL_Window*)window;
+    if (!m_Window)
+    {
+        int w = params.backBufferWidth ? (int)params.backBufferWidth : 640;
+        int h = params.backBufferHeight ? (int)params.backBufferHeight : 480;
+        m_Window = SDL_CreateWindow("", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        m_OwnWindow = m_Window != nullptr;
+    }
+    if (!m_Window || !(m_Context = SDL_GL_CreateContext(m_Window)))
+    {
+        ERR_DebugPrintf("GPU: no GL 3.3 context: %s\n", SDL_GetError());
+        return GPU_E_FAIL;
+    }
+    m_Owner = std::this_thread::get_id();
+    Guard guard(this);
+    glGenVertexArrays(1, &m_Vao);
+    glBindVertexArray(m_Vao);
+    glGenBuffers(1, &m_VSUbo);
+    glGenBuffers(1, &m_PSUbo);
+    glGenBuffers(1, &m_UserVbo);
+    glGenFramebuffers(1, &m_DrawFbo);
+    glGenFramebuffers(1, &m_FrontFbo);
+    glGenFramebuffers(1, &scratchFbo);
+    glGenSamplers(GPU_MAX_STAGES, m_Samplers);
+    glEnable(GL_PROGRAM_POINT_SIZE);
+    glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
+    for (int i = 0; i < 256; i++)
+        m_Gamma.red[i] = m_Gamma.green[i] = m_Gamma.blue[i] = (uint16_t)(i * 257);
+    glGenTextures(1, &m_GammaTex);
+    SetGammaRamp(m_Gamma);
+    m_PresentProgram = LinkProgram(c_PresentVS, c_PresentFS);
+    glUseProgram(m_PresentProgram);
+    glUniform1i(glGetUniformLocation(m_PresentProgram, "image"), 0);
+    glUniform1i(glGetUniformLocation(m_PresentProgram, "ramp"), 1);
+    m_Params = params;
+    return CreateTargets();
+}
+
+GPU_DeviceImpl::~GPU_DeviceImpl()
+{
+    if (m_Context)
+    {
+        {
+            Guard guard(this);
+            ReleaseTargets();
+            for (auto& p : m_Programs)
+                glDeleteProgram(p.second);
+            glDeleteProgram(m_PresentProgram);
+            glDeleteTextures(1, &m_GammaTex);
+            glDeleteSamplers(GPU_MAX_STAGES, m_Samplers);
+            GLuint fbos[] = {m_DrawFbo, m_FrontFbo, scratchFbo};
+            glDeleteFramebuffers(3, fbos);
+            GLuint bufs[] = {m_VSUbo, m_PSUbo, m_UserVbo};
+            glDeleteBuffers(3, bufs);
+            glDeleteVertexArrays(1, &m_Vao);
+        }
+        SDL_GL_MakeCurrent(m_Window, nullptr);
+        SDL_GL_DeleteContext(m_Context);
+    }
+    if (m_OwnWindow)
+        SDL_DestroyWindow(m_Window);
+}
+
+GPU_Result GPU_DeviceImpl::CreateTargets()
+{
+    uint32_t w = m_Params.backBufferWidth, h = m_Params.backBufferHeight;
+    if (!w || !h)
+    {
+        int ww = 0, wh = 0;
+        SDL_GL_GetDrawableSize(m_Window, &ww, &wh);
+        w = (uint32_t)(ww > 0 ? ww : 1);
+        h = (uint32_t)(wh > 0 ? wh : 1);
+        m_Params.backBufferWidth = w;
+        m_Params.backBufferHeight = h;
+    }
+    m_BackTexture = new GPU_TextureImpl(this, w, h, 1, GPU_USAGE_RENDERTARGET, m_Params.backBufferFormat, GPU_POOL_DEFAULT);
+    m_FrontTexture = new GPU_TextureImpl(this, w, h, 1, GPU_USAGE_RENDERTARGET, GPU_FMT_A8R8G8B8, GPU_POOL_DEFAULT);
+    GPU_Surface* s = nullptr;
+    m_BackTexture->GetSurfaceLevel(0, &s);
+    m_BackBuffer = (GPU_SurfaceImpl*)s;
+    if (m_Params.autoDepthStencil)
+        m_AutoDepth = new GPU_SurfaceImpl(this, GPU_SurfaceKind::Depth, w, h, GPU_FMT_D24S8);
+    SetRenderTarget(0, m_BackBuffer);
+    SetDepthStencilSurface(m_AutoDepth);
+    SetDefaultStates();
+    return GPU_OK;
+}
+
+void GPU_DeviceImpl::ReleaseTargets()
+{
+    SetRenderTarget(0, nullptr);
+    SetDepthStencilSurface(nullptr);
+    for (GPU_Resource* r : {(GPU_Resource*)m_BackBuffer, (GPU_Resource*)m_AutoDepth, (GPU_Resource*)m_BackTexture,
+                            (GPU_Resource*)m_FrontTexture})
+        if (r)
+            r->Release();
+    m_BackBuffer = m_AutoDepth = nullptr;
+    m_BackTexture = m_FrontTexture = nullptr;
+    for (uint32_t i = 0; i < GPU_MAX_STAGES; i++)
+        SetTexture(i, nullptr);
+    SetVertexDeclaration(nullptr);
+    SetVertexShader(nullptr);
+    SetPixelShader(nullptr);
+    SetIndices(nullptr);
+    for (uint32_t i = 0; i < GPU_MAX_STREAMS; i++)
+        SetStreamSource(i, nullptr, 0, 0);
+}
+
+void GPU_DeviceImpl::SetDefaultStates()
+{
+    static const uint32_t one = GPU_FloatBits(1.0f), zero = GPU_FloatBits(0.0f);
+    const uint32_t defaults[GPU_RS_COUNT] = {
+        1, GPU_FILL_SOLID, 1, 0, GPU_BLEND_ONE, GPU_BLEND_ZERO, GPU_CULL_CCW, GPU_CMP_LESSEQUAL, 0, GPU_CMP_ALWAYS,
+        0, 0, 0, 0, GPU_FOG_NONE, zero, one, 0xFFFFFFFFu, 1, one, one, GPU_FloatBits(64.0f), 0, 0xF, GPU_BLENDOP_ADD,
+        zero, zero};
+    memcpy(m_RS, defaults, sizeof m_RS);
+    for (uint32_t i = 0; i < GPU_MAX_STAGES; i++)
+    {
+        uint32_t* s = m_Stages.state[i];
+        s[GPU_TSS_COLOROP] = i == 0 ? GPU_TOP_MODULATE : GPU_TOP_DISABLE;
+        s[GPU_TSS_ALPHAOP] = i == 0 ? GPU_TOP_SELECTARG1 : GPU_TOP_DISABLE;
+        s[GPU_TSS_COLORARG1] = s[GPU_TSS_ALPHAARG1] = GPU_TA_TEXTURE;
+        s[GPU_TSS_COLORARG2] = s[GPU_TSS_ALPHAARG2] = GPU_TA_CURRENT;
+        s[GPU_TSS_COLORARG0] = s[GPU_TSS_ALPHAARG0] = GPU_TA_CURRENT;
+        s[GPU_TSS_TEXCOORDINDEX] = i;
+        s[GPU_TSS_TEXTURETRANSFORMFLAGS] = GPU_TTFF_DISABLE;
+        uint32_t samp[GPU_SAMP_COUNT] = {GPU_TADDRESS_WRAP, GPU_TADDRESS_WRAP, 0, GPU_TEXF_POINT, GPU_TEXF_POINT, GPU_TEXF_NONE};
+        memcpy(m_Samp[i], samp, sizeof samp);
+        m_SamplerDirty[i] = true;
+    }
+    m_Viewport = {0, 0, m_Params.backBufferWidth, m_Params.backBufferHeight, 0.0f, 1.0f};
+    m_VSDirty = m_PSDirty = m_ProgramDirty = m_RasterDirty = m_FboDirty = true;
+}
+
+GPU_Result GPU_DeviceImpl::GetCaps(GPU_Caps* pCaps)
+{
+    Guard guard(this);
+    *pCaps = GPU_Caps{};
+    GLint size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    GLfloat points[2] = {1, 1};
+    glGetFloatv(GL_POINT_SIZE_RANGE, points);
+    pCaps->maxTextureWidth = pCaps->maxTextureHeight = (uint32_t)size;
+    pCaps->maxSimultaneousTextures = pCaps->maxTextureBlendStages = GPU_MAX_STAGES;
+    pCaps->maxPrimitiveCount = 0xFFFFF;
+    pCaps->maxVertexIndex = 0xFFFF;
+    pCaps->maxStreams = GPU_MAX_STREAMS;
+    pCaps->maxStreamStride = 255;
+    pCaps->vertexShaderVersionMajor = pCaps->vertexShaderVersionMinor = 1;
+    pCaps->maxVertexShaderConst = GPU_VS_CONSTANTS;
+    pCaps->pixelShaderVersionMajor = pCaps->pixelShaderVersionMinor = 1;
+    pCaps->maxPointSize = points[1];
+    pCaps->occlusionQueries = true;
+    pCaps->depthBias = true;
+    snprintf(pCaps->description, sizeof pCaps->description, "%s", (const char*)glGetString(GL_RENDERER));
+    snprintf(pCaps->driver, sizeof pCaps->driver, "%s", (const char*)glGetString(GL_VERSION));
+    return GPU_OK;
+}
+
+GPU_Result GPU_DeviceImpl::TestCooperativeLevel()
+{
+    Guard guard(this);
+    return m_Lost ? GPU_E_DEVICENOTRESET : GPU_OK;
+}
+
+void GPU_DeviceImpl::MarkLost()
+{
+    Guard guard(this);
+    m_Lost = true;
+}
+
+GPU_Result GPU_DeviceImpl::Reset(const GPU_PresentParams& params)
+{
+    Guard guard(this);
+    ReleaseTargets();
+    m_Params = params;
+    if (!m_Params.backBufferWidth && m_OwnWindow)
+        m_Params.backBufferWidth = 640, m_Params.backBufferHeight = 480;
+    m_Lost = false;
+    return CreateTargets();
+}
+
+// ---------------------------------------------------------------------------
+// Presentation and gamma.
+
+void GPU_DeviceImpl::PresentToWindow()
+{
+    int ww = 0, wh = 0;
+    SDL_GL_GetDrawableSize(m_Window, &ww, &wh);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glViewport(0, 0, ww, wh);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glUseProgram(m_PresentProgram);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, m_BackTexture->tex);
+    glBindSampler(0, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, m_GammaTex);
+    glBindSampler(1, 0);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    m_ProgramDirty = m_RasterDirty = m_FboDirty = true;
+    for (bool& d : m_SamplerDirty)
+        d = true;
+}
+
+GPU_Result GPU_DeviceImpl::Present()
+{
+    Guard guard(this);
+    if (m_Lost)
+        return GPU_E_DEVICELOST;
+    // The front image keeps what was shown, for screenshots.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, scratchFbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_BackTexture->tex, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_FrontFbo);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_FrontTexture->tex, 0);
+    GLint w = (GLint)m_Params.backBufferWidth, h = (GLint)m_Params.backBufferHeight;
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    PresentToWindow();
+    uint32_t interval = m_Params.presentationInterval;
+    SDL_GL_SetSwapInterval(interval == GPU_PRESENT_INTERVAL_IMMEDIATE || (m_Params.windowed && interval == 0) ? 0 : 1);
+    SDL_GL_SwapWindow(m_Window);
+    return GPU_OK;
+}
+
+void GPU_DeviceImpl::SetGammaRamp(const GPU_GammaRamp& ramp)
+{
+    Guard guard(this);
+    m_Gamma = ramp;
+    uint16_t texels[256 * 3];
+    for (int i = 0; i < 256; i++)
+        texels[i * 3] = ramp.red[i], texels[i * 3 + 1] = ramp.green[i], texels[i * 3 + 2] = ramp.blue[i];
+    glBindTexture(GL_TEXTURE_2D, m_GammaTex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB16, 256, 1, 0, GL_RGB, GL_UNSIGNED_SHORT, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+}
+
+void GPU_DeviceImpl::GetGammaRamp(GPU_GammaRamp* pRamp)
+{
+    Guard guard(this);
+    *pRamp = m_Gamma;
+}
+
+// ---------------------------------------------------------------------------
+// Targets, viewport, clear.
+
+GPU_Result GPU_DeviceImpl::SetRenderTarget(uint32_t index, GPU_Surface* pSurface)
+{
+    Guard guard(this);
+    auto* s = (GPU_SurfaceImpl*)pSurface;
+    if (index != 0 || (s && (s->kind != GPU_SurfaceKind::TextureLevel || !s->texture->tex)))
+        return GPU_E_INVALIDCALL;
+    if (s)
+        s->AddRef();
+    if (m_Target)
+        m_Target->Release();
+    m_Target = s;
+    m_FboDirty = true;
+    if (s)
+        m_Viewport = {0, 0, s->width, s->height, 0.0f, 1.0f};
+    return GPU_OK;
+}
+
+GPU_Result GPU_DeviceImpl::SetDepthStencilSurface(GPU_Surface* pSurface)
+{
+    Guard guard(this);
+    auto* s = (GPU_SurfaceImpl*)pSurface;
+    if (s && s->kind != GPU_SurfaceKind::Depth)
+        return GPU_E_INVALIDCALL;
+    if (s)
+        s->AddRef();
+    if (m_Depth)
+        m_Depth->Release();
+    m_Depth = s;
+    m_FboDirty = true;
+    return GPU_OK;
+}
+
+void GPU_DeviceImpl::ApplyFramebuffer()
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, m_DrawFbo);
+    if (!m_FboDirty)
+        return;
+    GLuint colour = m_Target ? m_Target->texture->tex : 0;
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, m_Target ? (GLint)m_Target->level : 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_Depth ? m_Depth->renderbuffer : 0);
+    m_FboDirty = false;
+    m_RasterDirty = true;
+}
+
+GPU_Result GPU_DeviceImpl::SetViewport(const GPU_Viewport& viewport)
+{
+    Guard guard(this);
+    m_Viewport = viewport;
+    m_RasterDirty = m_VSDirty = true;
+    return GPU_OK;
+}
+
+GPU_Result GPU_DeviceImpl::GetViewport(GPU_Viewport* pViewport)
+{
+    Guard guard(this);
+    *pViewport = m_Viewport;
+    return GPU_OK;
+}
+
+GPU_Result GPU_DeviceImpl::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil)
+{
+    Guard guard(this);
+    ApplyFramebuffer();
+    GLbitfield bits = 0;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor((GLint)m_Viewport.x, (GLint)m_Viewport.y, (GLsizei)m_Viewport.width, (GLsizei)m_Viewport.height);
+    if ((flags & GPU_CLEAR_TARGET) && m_Target)
+    {
+        float c[4];
+        ColourToVec(colour, c);
+        glClearColor(c[0], c[1], c[2], c[3]);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        bits |= GL_COLOR_BUFFER_BIT;
+    }
+    if ((flags & GPU_CLEAR_ZBUFFER) && m_Depth)
+    {
+        glClearDepth(z);
+        glDepthMask(GL_TRUE);
+        bits |= GL_DEPTH_BUFFER_BIT;
+    }
+    if ((flags & GPU_CLEAR_STENCIL) && m_Depth)
+    {
+        glClearStencil((GLint)stencil);
+        glStencilMask(0xFF);
+        bits |= GL_STENCIL_BUFFER_BIT;
+    }
+    if (bits)
+        glClear(bits);
+    glDisable(GL_SCISSOR_TEST);
+    m_RasterDirty = true;
+    return GPU_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Resource creation.
+
+GPU_Result GPU_DeviceImpl::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                         GPU_Format format, GPU_Pool pool, GPU_Texture** ppTexture)
+{
+    *ppTexture = nullptr;
+    if (!width || !height || width > 8192 || height > 8192 || !GPU_LevelSize(format, 1, 1))
+        return GPU_E_INVALIDCALL;
+    if ((usage & GPU_USAGE_RENDERTARGET) && (pool != GPU_POOL_DEFAULT || GPU_IsCompressed(format)))
+        return GPU_E_INVALIDCALL;
+    uint32_t full = 1;
+    while ((width >> full) || (height >> full))
+        full++;
+    if (levels == 0 || levels > full)
+        levels = full;
+    Guard guard(this);
+    *ppTexture = new GPU_TextureImpl(this, width, height, levels, usage, format, pool);
+    return GPU_OK;
+}
+
+GPU_Result GPU_DeviceImpl::UpdateTexture(GPU_Texture* pSource, GPU_Texture* pDest)
+{
+    auto* src = (GPU_TextureImpl*)pSource;
+    auto* dst = (GPU_TextureImpl*)pDest;
+    if (!src || !dst || src->pool != GPU_POOL_SYSTEMMEM || !dst->tex || src->format != dst->format ||
+        src->width != dst->width || src->height != dst->height || src->levels < dst->levels)
+        return GPU_E_INVALIDCALL;
+    Guard guard(this);
+    for (uint32_t i = 0; i < dst->levels; i++)
+        dst->Upload(i, src->memory[i].data());
+    return GPU_OK;
+}
+
+GPU_Result GPU_DeviceImpl::CreateDepthStencilSurface(uint32_t width, uint32_t height, GPU_Surface** ppSurface)
+{
+    if (!width || !height)
+        return GPU_E_INVALIDCALL;
+    *ppSurface = new GPU_SurfaceImpl(this, GPU_SurfaceKind::Depth, width, height, GPU_FMT_D24S8);
+    return GPU_OK;
+}
+
+GPU_Result GPU_DeviceImpl::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, GPU_Format format,
+                                                       GPU_Surface** ppSurface)
+{
+    if (!width || !height || width > 16384 || height > 16384 || !GPU_BytesPerPixel(format))
+        return GPU_E_INVALIDCALL;
+    *ppSurface = new GPU_SurfaceImpl(this, GPU_SurfaceKind::Plain, width, height, format);
+    return GPU_OK;
+}
+
+GPU_Result GPU_DeviceImpl::GetBackBuffer(GPU_Surface** ppSurface)
+{
+    Guard guard(this);
+    m_BackBuffer->AddRef();
+    *ppSurface = m_BackBuffer;
+    return GPU_OK;
+}
+
+GPU_Result GPU_DeviceImpl::GetDepthStencilSurface(GPU_Surface** ppSurface)
+{
+    Guard guard(this);
+    *ppSurface = m_Depth;
+    if (!m_Depth)
+        return GPU_E_NOTAVAILABLE;
+    m_Depth->AddRef();
+    return GPU_OK;
+}
+
+void GPU_DeviceImpl::BindReadSurface(GPU_SurfaceImpl* s)
+{
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, scratchFbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->texture->tex, (GLint)s->level);
+}
+
+namespace
+{
+GPU_Result ReadInto(GPU_SurfaceImpl* dst, uint32_t width, uint32_t height)
+{
+    if (dst->kind != GPU_SurfaceKind::Plain || dst->width < width || dst->height < height)
+        return GPU_E_INVALIDCALL;
+    std::vector<uint8_t> bgra((size_t)width * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, (GLsizei)width, (GLsizei)height, GL_BGRA, GL_UNSIGNED_BYTE, bgra.data());
+    uint32_t pitch = GPU_RowPitch(dst->format, dst->width);
+    for (uint32_t y = 0; y < height; y++)
+        for (uint32_t x = 0; x < width; x++)
+        {
+            const uint8_t* p = &bgra[((size_t)y * width + x) * 4];
+            uint8_t* o = dst->data.data() + (size_t)y * pitch;
+            if (dst->format == GPU_FMT_R5G6B5)
+            {
+                uint16_t v = (uint16_t)((p[2] >> 3) << 11 | (p[1] >> 2) << 5 | p[0] >> 3);
+                memcpy(o + x * 2, &v, 2);
+            }
+            else
+                memcpy(o + x * 4, p, 4);
+        }
+    return GPU_OK;
+}
+} // namespace
+
+GPU_Result GPU_DeviceImpl::GetRenderTargetData(GPU_Surface* pTarget, GPU_Surface* pDest)
+{
+    Guard guard(this);
+    auto* src = (GPU_SurfaceImpl*)pTarget;
+    auto* dst = (GPU_SurfaceImpl*)pDest;
+    if (!src || !dst || src->kind != GPU_SurfaceKind::TextureLevel || !src->texture->tex || dst->width != src->width ||
+        dst->height != src->height)
+        return GPU_E_INVALIDCALL;
+    BindReadSurface(src);
+    return ReadInto(dst, src->width, src->height);
+}
+
+GPU_Result GPU_DeviceImpl::GetFrontBufferData(GPU_Surface* pDest)
+{
+    Guard guard(this);
+    auto* dst = (GPU_SurfaceImpl*)pDest;
+    if (!dst || dst->format != GPU_FMT_A8R8G8B8)
+        return GPU_E_INVALIDCALL;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_FrontFbo);
+    return ReadInto(dst, m_Params.backBufferWidth, m_Params.backBufferHeight);
+}
+
+GPU_Result GPU_DeviceImpl::StretchRect(GPU_Surface* pSource, const GPU_Rect* pSourceRect, GPU_Surface* pDest,
+                                       const GPU_Rect* pDestRect, bool linear)
+{
+    Guard guard(this);
+    auto* src = (GPU_SurfaceImpl*)pSource;
+    auto* dst = (GPU_SurfaceImpl*)pDest;
+    if (!src || !dst || src->kind != GPU_SurfaceKind::TextureLevel || dst->kind != GPU_SurfaceKind::TextureLevel ||
+        !src->texture->tex || !dst->texture->tex)
+        return GPU_E_INVALIDCALL;
+    GPU_Rect s = pSourceRect ? *pSourceRect : GPU_Rect{0, 0, (int32_t)src->width, (int32_t)src->height};
+    GPU_Rect d = pDestRect ? *pDestRect : GPU_Rect{0, 0, (int32_t)dst->width, (int32_t)dst->height};
+    BindReadSurface(src);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_FrontFbo);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, dst->texture->tex, (GLint)dst->level);
+    glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom, GL_COLOR_BUFFER_BIT,
+                      linear ? GL_LINEAR : GL_NEAREST);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_FrontTexture->tex, 0);
+    m_FboDirty = true;
+    return GPU_OK;
+}
+
+GPU_Result GPU_DeviceImpl::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, GPU_Pool pool,
+                                              GPU_VertexBuffer** ppBuffer)
+{
+    (void)usage, (void)fvf, (void)pool;
+    *ppBuffer = nullptr;
+    if (!length)
+        return GPU_E_INVALIDCALL;
+    *ppBuffer = new GPU_VertexBufferImpl(this, length, GL_ARRAY_BUFFER);
+    return GPU_OK;
+}
+
+GPU_Result GPU_DeviceImpl::CreateIndexBuffer(uint32_t length, uint32_t usage, GPU_Format format, GPU_Pool pool,
+                                             GPU_IndexBuffer** ppBuffer)
+{
+    (void)usage, (void)pool;
+    *ppBuffer = nullptr;
+    if (!length || format != GPU_FMT_INDEX16)
+        return GPU_E_INVALIDCALL;
+    *ppBuffer = new GPU_IndexBufferImpl(this, length);
+    return GPU_OK;
+}
+
+GPU_Result GPU_DeviceImpl::CreateVertexDeclaration(const GPU_VertexElement* pElements, GPU_VertexDeclaration** ppDecl)
+{
+    *ppDecl = nullptr;
+    auto* decl = new GPU_DeclImpl();
+    for (const GPU_VertexElement* e = pElements; e->stream != 0xFF; e++)
+    {
+        if (e->stream >= GPU_MAX_STREAMS || e->type > GPU_DECLTYPE_SHORT4 || decl->elements.size() >= 16)
+        {
+            decl->Release();
+            return GPU_E_INVALIDCALL;
+        }
+        decl->elements.push_back(*e);
+        decl->pretransformed |= e->usage == GPU_DECLUSAGE_POSITIONT;
+    }
+    Guard guard(this);
+    decl->id = nextId++;
+    *ppDecl = decl;
+    return GPU_OK;
+}
+
+GPU_Result GPU_DeviceImpl::CreateQuery(GPU_Query** ppQuery)
+{
+    *ppQuery = new GPU_QueryImpl(this);
+    return GPU_OK;
+}

@@ -1,0 +1,164 @@
+#pragma once
+// Folder-private: the device object behind GPU_Device.
+
+#include <SDL2/SDL.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/gpu/GPUinternal.h"
+
+struct GPU_StageSetup
+{
+    uint32_t state[GPU_MAX_STAGES][GPU_TSS_COUNT];
+};
+
+class GPU_DeviceImpl : public GPU_Counted<GPU_Device>
+{
+public:
+    /// Takes the device lock and makes the GL context current on the calling
+    /// thread, waiting while another thread holds the context.
+    class Guard
+    {
+    public:
+        explicit Guard(GPU_DeviceImpl* pDevice);
+        ~Guard();
+
+    private:
+        GPU_DeviceImpl* m_Device;
+    };
+
+    GPU_DeviceImpl() = default;
+    ~GPU_DeviceImpl() override;
+    GPU_Result Init(void* window, const GPU_PresentParams& params);
+
+    GPU_Result GetCaps(GPU_Caps* pCaps) override;
+    GPU_Result TestCooperativeLevel() override;
+    void MarkLost() override;
+    GPU_Result Reset(const GPU_PresentParams& params) override;
+    GPU_Result Present() override;
+    GPU_Result BeginScene() override { return GPU_OK; }
+    GPU_Result EndScene() override { return GPU_OK; }
+    void ReleaseThread() override;
+    GPU_Result Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) override;
+    GPU_Result SetViewport(const GPU_Viewport& viewport) override;
+    GPU_Result GetViewport(GPU_Viewport* pViewport) override;
+    void SetGammaRamp(const GPU_GammaRamp& ramp) override;
+    void GetGammaRamp(GPU_GammaRamp* pRamp) override;
+    GPU_Result CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, GPU_Format format,
+                             GPU_Pool pool, GPU_Texture** ppTexture) override;
+    GPU_Result UpdateTexture(GPU_Texture* pSource, GPU_Texture* pDest) override;
+    GPU_Result CreateDepthStencilSurface(uint32_t width, uint32_t height, GPU_Surface** ppSurface) override;
+    GPU_Result CreateOffscreenPlainSurface(uint32_t width, uint32_t height, GPU_Format format,
+                                           GPU_Surface** ppSurface) override;
+    GPU_Result GetBackBuffer(GPU_Surface** ppSurface) override;
+    GPU_Result GetDepthStencilSurface(GPU_Surface** ppSurface) override;
+    GPU_Result SetRenderTarget(uint32_t index, GPU_Surface* pSurface) override;
+    GPU_Result SetDepthStencilSurface(GPU_Surface* pSurface) override;
+    GPU_Result GetRenderTargetData(GPU_Surface* pTarget, GPU_Surface* pDest) override;
+    GPU_Result GetFrontBufferData(GPU_Surface* pDest) override;
+    GPU_Result StretchRect(GPU_Surface* pSource, const GPU_Rect* pSourceRect, GPU_Surface* pDest,
+                           const GPU_Rect* pDestRect, bool linear) override;
+    GPU_Result CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, GPU_Pool pool,
+                                  GPU_VertexBuffer** ppBuffer) override;
+    GPU_Result CreateIndexBuffer(uint32_t length, uint32_t usage, GPU_Format format, GPU_Pool pool,
+                                 GPU_IndexBuffer** ppBuffer) override;
+    GPU_Result CreateVertexDeclaration(const GPU_VertexElement* pElements, GPU_VertexDeclaration** ppDecl) override;
+    GPU_Result SetVertexDeclaration(GPU_VertexDeclaration* pDecl) override;
+    GPU_Result SetStreamSource(uint32_t stream, GPU_VertexBuffer* pBuffer, uint32_t offset, uint32_t stride) override;
+    GPU_Result SetIndices(GPU_IndexBuffer* pBuffer) override;
+    GPU_Result CreateVertexShader(const uint32_t* pTokens, GPU_VertexShader** ppShader) override;
+    GPU_Result CreatePixelShader(const uint32_t* pTokens, GPU_PixelShader** ppShader) override;
+    GPU_Result SetVertexShader(GPU_VertexShader* pShader) override;
+    GPU_Result SetPixelShader(GPU_PixelShader* pShader) override;
+    GPU_Result SetVertexShaderConstantF(uint32_t start, const float* pData, uint32_t count) override;
+    GPU_Result SetPixelShaderConstantF(uint32_t start, const float* pData, uint32_t count) override;
+    GPU_Result SetRenderState(GPU_RenderState state, uint32_t value) override;
+    GPU_Result GetRenderState(GPU_RenderState state, uint32_t* pValue) override;
+    GPU_Result SetTextureStageState(uint32_t stage, GPU_StageState state, uint32_t value) override;
+    GPU_Result SetSamplerState(uint32_t sampler, GPU_SamplerState state, uint32_t value) override;
+    GPU_Result SetTexture(uint32_t stage, GPU_Texture* pTexture) override;
+    GPU_Result DrawPrimitive(GPU_PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override;
+    GPU_Result DrawIndexedPrimitive(GPU_PrimitiveType type, int32_t baseVertex, uint32_t minIndex,
+                                    uint32_t numVertices, uint32_t startIndex, uint32_t primitiveCount) override;
+    GPU_Result DrawPrimitiveUP(GPU_PrimitiveType type, uint32_t primitiveCount, const void* pData,
+                               uint32_t stride) override;
+    GPU_Result CreateQuery(GPU_Query** ppQuery) override;
+
+    /// Binds a texture level as the read framebuffer (for read-back and copies).
+    void BindReadSurface(GPU_SurfaceImpl* pSurface);
+    GLuint scratchFbo = 0;
+    uint32_t nextId = 1;
+
+private:
+    friend class Guard;
+
+    struct Stream
+    {
+        GPU_VertexBufferImpl* buffer = nullptr;
+        uint32_t offset = 0, stride = 0;
+    };
+
+    // Window and context.
+    SDL_Window* m_Window = nullptr;
+    bool m_OwnWindow = false;
+    SDL_GLContext m_Context = nullptr;
+    std::recursive_mutex m_Mutex;
+    std::condition_variable_any m_ContextFree;
+    std::thread::id m_Owner;
+    int m_LockDepth = 0;
+    bool m_Lost = false;
+    GPU_PresentParams m_Params;
+
+    // Targets.
+    GPU_TextureImpl* m_BackTexture = nullptr;
+    GPU_SurfaceImpl* m_BackBuffer = nullptr;
+    GPU_SurfaceImpl* m_AutoDepth = nullptr;
+    GPU_TextureImpl* m_FrontTexture = nullptr;
+    GPU_SurfaceImpl* m_Target = nullptr;
+    GPU_SurfaceImpl* m_Depth = nullptr;
+    GLuint m_DrawFbo = 0, m_FrontFbo = 0;
+    bool m_FboDirty = true;
+    GPU_Viewport m_Viewport{};
+    GPU_GammaRamp m_Gamma{};
+    GLuint m_GammaTex = 0, m_PresentProgram = 0;
+
+    // State.
+    uint32_t m_RS[GPU_RS_COUNT] = {};
+    GPU_StageSetup m_Stages{};
+    uint32_t m_Samp[GPU_MAX_STAGES][GPU_SAMP_COUNT] = {};
+    GPU_TextureImpl* m_Textures[GPU_MAX_STAGES] = {};
+    GLuint m_Samplers[GPU_MAX_STAGES] = {};
+    bool m_SamplerDirty[GPU_MAX_STAGES] = {};
+    GPU_DeclImpl* m_Decl = nullptr;
+    GPU_VertexShaderImpl* m_VS = nullptr;
+    GPU_PixelShaderImpl* m_PS = nullptr;
+    Stream m_Streams[GPU_MAX_STREAMS];
+    GPU_IndexBufferImpl* m_Indices = nullptr;
+    float m_VSConst[GPU_VS_CONSTANTS + 2][4] = {};
+    float m_PSBlock[8 + 7][4] = {};
+    bool m_VSDirty = true, m_PSDirty = true, m_ProgramDirty = true, m_RasterDirty = true;
+    GLuint m_VSUbo = 0, m_PSUbo = 0, m_Vao = 0, m_UserVbo = 0;
+    GLuint m_Program = 0;
+    std::map<std::string, GLuint> m_Programs;
+    std::map<std::string, GLuint> m_VertexObjects;
+
+    GPU_Result CreateTargets();
+    void ReleaseTargets();
+    void SetDefaultStates();
+    void ApplyFramebuffer();
+    void ApplyRaster();
+    void ApplySamplers();
+    void ApplyConstants(bool points);
+    GLuint SelectProgram();
+    GLuint LinkProgram(const std::string& vs, const std::string& fs);
+    std::string FragmentKey() const;
+    void ApplyAttributes(uint32_t baseVertex);
+    bool PrepareDraw(GPU_PrimitiveType type);
+    void PresentToWindow();
+};
+
+GLuint GPU_CompileShader(GLenum type, const std::string& source);

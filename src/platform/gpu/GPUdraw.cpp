@@ -1,0 +1,479 @@
+// Binding state and drawing: states are stored as given and applied to GL
+// in PrepareDraw, group by group, only when they changed.
+
+#include "platform/gpu/GPUdeviceImpl.h"
+
+#include <cstring>
+
+namespace
+{
+
+template <class T>
+void Assign(T*& slot, T* value)
+{
+    if (value)
+        value->AddRef();
+    if (slot)
+        slot->Release();
+    slot = value;
+}
+
+float Float(uint32_t bits)
+{
+    float f;
+    memcpy(&f, &bits, 4);
+    return f;
+}
+
+void ColourToVec(uint32_t argb, float* out)
+{
+    out[0] = (float)((argb >> 16) & 255) / 255.0f;
+    out[1] = (float)((argb >> 8) & 255) / 255.0f;
+    out[2] = (float)(argb & 255) / 255.0f;
+    out[3] = (float)(argb >> 24) / 255.0f;
+}
+
+GLenum CompareFunc(uint32_t f)
+{
+    static const GLenum c[] = {GL_NEVER, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+    return f < 9 ? c[f] : GL_ALWAYS;
+}
+
+GLenum BlendFactor(uint32_t b)
+{
+    static const GLenum c[] = {GL_ONE, GL_ZERO, GL_ONE, GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA,
+                               GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_DST_COLOR,
+                               GL_ONE_MINUS_DST_COLOR};
+    return b < 11 ? c[b] : GL_ONE;
+}
+
+GLenum BlendOp(uint32_t o)
+{
+    static const GLenum c[] = {GL_FUNC_ADD, GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX};
+    return o < 6 ? c[o] : GL_FUNC_ADD;
+}
+
+GLenum Primitive(GPU_PrimitiveType t, uint32_t count, uint32_t* pVertices)
+{
+    switch (t)
+    {
+    case GPU_PT_POINTLIST: *pVertices = count; return GL_POINTS;
+    case GPU_PT_LINELIST: *pVertices = count * 2; return GL_LINES;
+    case GPU_PT_LINESTRIP: *pVertices = count + 1; return GL_LINE_STRIP;
+    case GPU_PT_TRIANGLESTRIP: *pVertices = count + 2; return GL_TRIANGLE_STRIP;
+    case GPU_PT_TRIANGLEFAN: *pVertices = count + 2; return GL_TRIANGLE_FAN;
+    default: *pVertices = count * 3; return GL_TRIANGLES;
+    }
+}
+
+GLenum Wrap(uint32_t a)
+{
+    switch (a)
+    {
+    case GPU_TADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+    case GPU_TADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+    case GPU_TADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+    default: return GL_REPEAT;
+    }
+}
+
+GLenum MinFilter(uint32_t minf, uint32_t mip)
+{
+    bool lin = minf == GPU_TEXF_LINEAR;
+    if (mip == GPU_TEXF_NONE)
+        return lin ? GL_LINEAR : GL_NEAREST;
+    if (mip == GPU_TEXF_LINEAR)
+        return lin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    return lin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+}
+
+} // namespace
+
+GPU_Result GPU_DeviceImpl::SetVertexDeclaration(GPU_VertexDeclaration* pDecl)
+{
+    Guard guard(this);
+    Assign(m_Decl, (GPU_DeclImpl*)pDecl);
+    m_ProgramDirty = true;
+    return GPU_OK;
+}
+
+GPU_Result GPU_DeviceImpl::SetStreamSource(uint32_t stream, GPU_VertexBuffer* pBuffer, uint32_t offset, uint32_t stride)
+{
+    if (stream >= GPU_MAX_STREAMS)
+        return GPU_E_INVALIDCALL;
+    Guard guard(this);
+    Assign(m_Streams[stream].buffer, (GPU_VertexBufferImpl*)pBuffer);
+    m_Streams[stream].offset = offset;
+    m_Streams[stream].stride = stride;
+    return GPU_OK;
+}
+
+GPU_Result GPU_DeviceImpl::SetIndices(GPU_IndexBuffer* pBuffer)
+{
+    Guard guard(this);
+    Assign(m_Indices, (GPU_IndexBufferImpl*)pBuffer);
+    return GPU_OK;
+}
+
+GPU_Result GPU_DeviceImpl::CreateVertexShader(const uint32_t* pTokens, GPU_VertexShader** ppShader)
+{
+    *ppShader = nullptr;
+    GPU_ShaderProgram program;
+    if (!GPU_DecodeShader(pTokens, &program) || program.pixel)
+        return GPU_E_INVALIDCALL;
+    auto* vs = new GPU_VertexShaderImpl();
+    vs->program = program;
+    vs->glsl = GPU_TranslateVertexShader(program);
+    Guard guard(this);
+    GLuint check = GPU_CompileShader(GL_VERTEX_SHADER, vs->glsl);
+    if (!check)
+    {
+        vs->Release();
+        return GPU_E_FAIL;
+    }
+    glDeleteShader(check);
+    vs->id = nextId++;
+    *ppShader = vs;
+    return GPU_OK;
+}
+
+GPU_Result GPU_DeviceImpl::CreatePixelShader(const uint32_t* pTokens, GPU_PixelShader** ppShader)
+{
+    *ppShader = nullptr;
+    GPU_ShaderProgram program;
+    if (!GPU_DecodeShader(pTokens, &program) || !program.pixel)
+        return GPU_E_INVALIDCALL;
+    auto* ps = new GPU_PixelShaderImpl();
+    ps->glsl = GPU_TranslatePixelShader(program);
+    Guard guard(this);
+    ps->id = nextId++;
+    *ppShader = ps;
+    return GPU_OK;
+}
+
+GPU_Result GPU_DeviceImpl::SetVertexShader(GPU_VertexShader* pShader)
+{
+    Guard guard(this);
+    Assign(m_VS, (GPU_VertexShaderImpl*)pShader);
+    m_ProgramDirty = true;
+    return GPU_OK;
+}
+
+GPU_Result GPU_DeviceImpl::SetPixelShader(GPU_PixelShader* pShader)
+{
+    Guard guard(this);
+    Assign(m_PS, (GPU_PixelShaderImpl*)pShader);
+    m_ProgramDirty = true;
+    return GPU_OK;
+}
+
+GPU_Result GPU_DeviceImpl::SetVertexShaderConstantF(uint32_t start, const float* pData, uint32_t count)
+{
+    if (start > GPU_VS_CONSTANTS || count > GPU_VS_CONSTANTS - start)
+        return GPU_E_INVALIDCALL;
+    Guard guard(this);
+    memcpy(m_VSConst[start], pData, count * 16);
+    m_VSDirty = true;
+    return GPU_OK;
+}
+
+GPU_Result GPU_DeviceImpl::SetPixelShaderConstantF(uint32_t start, const float* pData, uint32_t count)
+{
+    if (start > GPU_PS_CONSTANTS || count > GPU_PS_CONSTANTS - start)
+        return GPU_E_INVALIDCALL;
+    Guard guard(this);
+    memcpy(m_PSBlock[start], pData, count * 16);
+    m_PSDirty = true;
+    return GPU_OK;
+}
+
+GPU_Result GPU_DeviceImpl::SetRenderState(GPU_RenderState state, uint32_t value)
+{
+    if (state >= GPU_RS_COUNT)
+        return GPU_E_INVALIDCALL;
+    Guard guard(this);
+    m_RS[state] = value;
+    m_RasterDirty = m_PSDirty = true;
+    return GPU_OK;
+}
+
+GPU_Result GPU_DeviceImpl::GetRenderState(GPU_RenderState state, uint32_t* pValue)
+{
+    if (state >= GPU_RS_COUNT)
+        return GPU_E_INVALIDCALL;
+    Guard guard(this);
+    *pValue = m_RS[state];
+    return GPU_OK;
+}
+
+GPU_Result GPU_DeviceImpl::SetTextureStageState(uint32_t stage, GPU_StageState state, uint32_t value)
+{
+    if (stage >= GPU_MAX_STAGES || state >= GPU_TSS_COUNT)
+        return GPU_E_INVALIDCALL;
+    Guard guard(this);
+    if (m_Stages.state[stage][state] != value)
+    {
+        m_Stages.state[stage][state] = value;
+        m_ProgramDirty = m_PSDirty = true;
+    }
+    return GPU_OK;
+}
+
+GPU_Result GPU_DeviceImpl::SetSamplerState(uint32_t sampler, GPU_SamplerState state, uint32_t value)
+{
+    if (sampler >= GPU_MAX_STAGES || state >= GPU_SAMP_COUNT)
+        return GPU_E_INVALIDCALL;
+    Guard guard(this);
+    m_Samp[sampler][state] = value;
+    m_SamplerDirty[sampler] = true;
+    return GPU_OK;
+}
+
+GPU_Result GPU_DeviceImpl::SetTexture(uint32_t stage, GPU_Texture* pTexture)
+{
+    if (stage >= GPU_MAX_STAGES)
+        return GPU_E_INVALIDCALL;
+    Guard guard(this);
+    auto* t = (GPU_TextureImpl*)pTexture;
+    Assign(m_Textures[stage], t && t->tex ? t : nullptr);
+    glActiveTexture(GL_TEXTURE0 + stage);
+    glBindTexture(GL_TEXTURE_2D, m_Textures[stage] ? m_Textures[stage]->tex : 0);
+    m_SamplerDirty[stage] = true;
+    return GPU_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Applying state.
+
+void GPU_DeviceImpl::ApplyRaster()
+{
+    glViewport((GLint)m_Viewport.x, (GLint)m_Viewport.y, (GLsizei)m_Viewport.width, (GLsizei)m_Viewport.height);
+    glDepthRange(m_Viewport.minZ, m_Viewport.maxZ);
+    m_RS[GPU_RS_ZENABLE] && m_Depth ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+    glDepthFunc(CompareFunc(m_RS[GPU_RS_ZFUNC]));
+    glDepthMask(m_RS[GPU_RS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    m_RS[GPU_RS_ALPHABLENDENABLE] ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+    glBlendFunc(BlendFactor(m_RS[GPU_RS_SRCBLEND]), BlendFactor(m_RS[GPU_RS_DESTBLEND]));
+    glBlendEquation(BlendOp(m_RS[GPU_RS_BLENDOP]));
+    uint32_t mask = m_RS[GPU_RS_COLORWRITEENABLE];
+    glColorMask(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
+    // y is flipped on the way to GL, so a clockwise triangle on screen is counter-clockwise in GL.
+    uint32_t cull = m_RS[GPU_RS_CULLMODE];
+    if (cull == GPU_CULL_CW || cull == GPU_CULL_CCW)
+    {
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(cull == GPU_CULL_CW ? GL_CW : GL_CCW);
+    }
+    else
+        glDisable(GL_CULL_FACE);
+    uint32_t fill = m_RS[GPU_RS_FILLMODE];
+    glPolygonMode(GL_FRONT_AND_BACK, fill == GPU_FILL_WIREFRAME ? GL_LINE : fill == GPU_FILL_POINT ? GL_POINT : GL_FILL);
+    float slope = Float(m_RS[GPU_RS_SLOPESCALEDEPTHBIAS]), bias = Float(m_RS[GPU_RS_DEPTHBIAS]);
+    if (slope != 0.0f || bias != 0.0f)
+    {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(slope, bias * 16777216.0f);
+    }
+    else
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    m_RasterDirty = false;
+}
+
+void GPU_DeviceImpl::ApplySamplers()
+{
+    for (uint32_t i = 0; i < GPU_MAX_STAGES; i++)
+    {
+        if (!m_SamplerDirty[i])
+            continue;
+        const uint32_t* s = m_Samp[i];
+        GLuint sm = m_Samplers[i];
+        glSamplerParameteri(sm, GL_TEXTURE_WRAP_S, (GLint)Wrap(s[GPU_SAMP_ADDRESSU]));
+        glSamplerParameteri(sm, GL_TEXTURE_WRAP_T, (GLint)Wrap(s[GPU_SAMP_ADDRESSV]));
+        float border[4];
+        ColourToVec(s[GPU_SAMP_BORDERCOLOR], border);
+        glSamplerParameterfv(sm, GL_TEXTURE_BORDER_COLOR, border);
+        glSamplerParameteri(sm, GL_TEXTURE_MAG_FILTER, s[GPU_SAMP_MAGFILTER] == GPU_TEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+        uint32_t mip = m_Textures[i] && m_Textures[i]->levels > 1 ? s[GPU_SAMP_MIPFILTER] : GPU_TEXF_NONE;
+        glSamplerParameteri(sm, GL_TEXTURE_MIN_FILTER, (GLint)MinFilter(s[GPU_SAMP_MINFILTER], mip));
+        glBindSampler(i, sm);
+        m_SamplerDirty[i] = false;
+    }
+}
+
+void GPU_DeviceImpl::ApplyConstants(bool points)
+{
+    if (m_VSDirty)
+    {
+        float* half = m_VSConst[GPU_VS_CONSTANTS];
+        half[0] = 1.0f / (float)(m_Viewport.width ? m_Viewport.width : 1);
+        half[1] = 1.0f / (float)(m_Viewport.height ? m_Viewport.height : 1);
+        float* vp = m_VSConst[GPU_VS_CONSTANTS + 1];
+        vp[0] = (float)m_Viewport.x, vp[1] = (float)m_Viewport.y;
+        vp[2] = (float)(m_Viewport.width ? m_Viewport.width : 1), vp[3] = (float)(m_Viewport.height ? m_Viewport.height : 1);
+        glBindBuffer(GL_UNIFORM_BUFFER, m_VSUbo);
+        glBufferData(GL_UNIFORM_BUFFER, sizeof m_VSConst, m_VSConst, GL_STREAM_DRAW);
+        m_VSDirty = false;
+    }
+    float sprite = points && m_RS[GPU_RS_POINTSPRITEENABLE] ? 1.0f : 0.0f;
+    if (m_PSDirty || m_PSBlock[13][0] != sprite)
+    {
+        ColourToVec(m_RS[GPU_RS_TEXTUREFACTOR], m_PSBlock[8]);
+        ColourToVec(m_RS[GPU_RS_FOGCOLOR], m_PSBlock[9]);
+        float* fog = m_PSBlock[10];
+        fog[0] = Float(m_RS[GPU_RS_FOGSTART]), fog[1] = Float(m_RS[GPU_RS_FOGEND]);
+        fog[2] = m_RS[GPU_RS_FOGTABLEMODE] == GPU_FOG_LINEAR ? 1.0f : 0.0f;
+        fog[3] = m_RS[GPU_RS_FOGENABLE] ? 1.0f : 0.0f;
+        float* at = m_PSBlock[11];
+        at[0] = (float)m_RS[GPU_RS_ALPHAFUNC], at[1] = (float)(m_RS[GPU_RS_ALPHAREF] & 255);
+        at[2] = m_RS[GPU_RS_ALPHATESTENABLE] ? 1.0f : 0.0f;
+        for (int i = 0; i < 4; i++)
+            m_PSBlock[12][i] = (m_Stages.state[i][GPU_TSS_TEXTURETRANSFORMFLAGS] & GPU_TTFF_PROJECTED) ? 1.0f : 0.0f;
+        m_PSBlock[13][0] = sprite;
+        glBindBuffer(GL_UNIFORM_BUFFER, m_PSUbo);
+        glBufferData(GL_UNIFORM_BUFFER, sizeof m_PSBlock, m_PSBlock, GL_STREAM_DRAW);
+        m_PSDirty = false;
+    }
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, m_VSUbo);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 1, m_PSUbo);
+    glPointSize(Float(m_RS[GPU_RS_POINTSIZE]));
+}
+
+namespace
+{
+// Location of an element: the shader's input register, or the fixed slot of screen-space vertices.
+int PretransformedSlot(const GPU_VertexElement& e)
+{
+    switch (e.usage)
+    {
+    case GPU_DECLUSAGE_POSITIONT: return 0;
+    case GPU_DECLUSAGE_COLOR: return e.usageIndex < 2 ? 1 + e.usageIndex : -1;
+    case GPU_DECLUSAGE_TEXCOORD: return e.usageIndex < 4 ? 3 + e.usageIndex : -1;
+    default: return -1;
+    }
+}
+
+void Attribute(GLuint slot, const GPU_VertexElement& e, uint32_t stride, uintptr_t offset)
+{
+    const void* p = (const void*)offset;
+    switch (e.type)
+    {
+    case GPU_DECLTYPE_COLOR: glVertexAttribPointer(slot, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, (GLsizei)stride, p); break;
+    case GPU_DECLTYPE_SHORT4: glVertexAttribPointer(slot, 4, GL_SHORT, GL_FALSE, (GLsizei)stride, p); break;
+    default: glVertexAttribPointer(slot, e.type + 1, GL_FLOAT, GL_FALSE, (GLsizei)stride, p); break;
+    }
+    glEnableVertexAttribArray(slot);
+}
+} // namespace
+
+void GPU_DeviceImpl::ApplyAttributes(uint32_t baseVertex)
+{
+    for (GLuint i = 0; i < 16; i++)
+    {
+        glDisableVertexAttribArray(i);
+        glVertexAttrib4f(i, i == 1 && (!m_VS || (m_Decl && m_Decl->pretransformed)) ? 1.0f : 0.0f,
+                         i == 1 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, 1.0f);
+    }
+    if (!m_Decl)
+        return;
+    bool pre = !m_VS || m_Decl->pretransformed;
+    for (const GPU_VertexElement& e : m_Decl->elements)
+    {
+        const Stream& s = m_Streams[e.stream];
+        if (!s.buffer)
+            continue;
+        int slot = -1;
+        if (pre)
+            slot = PretransformedSlot(e);
+        else
+            for (const GPU_ShaderDecl& d : m_VS->program.decls)
+                if (d.usage == e.usage && d.usageIndex == e.usageIndex)
+                    slot = d.reg;
+        if (slot < 0)
+            continue;
+        glBindBuffer(GL_ARRAY_BUFFER, s.buffer->buffer);
+        Attribute((GLuint)slot, e, s.stride, (uintptr_t)s.offset + e.offset + (uintptr_t)baseVertex * s.stride);
+    }
+}
+
+bool GPU_DeviceImpl::PrepareDraw(GPU_PrimitiveType type)
+{
+    if (!m_Target)
+        return false;
+    ApplyFramebuffer();
+    if (m_RasterDirty)
+        ApplyRaster();
+    ApplySamplers();
+    if (m_ProgramDirty)
+    {
+        m_Program = SelectProgram();
+        m_ProgramDirty = false;
+    }
+    if (!m_Program)
+        return false;
+    glUseProgram(m_Program);
+    ApplyConstants(type == GPU_PT_POINTLIST);
+    return true;
+}
+
+GPU_Result GPU_DeviceImpl::DrawPrimitive(GPU_PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount)
+{
+    Guard guard(this);
+    if (!PrepareDraw(type))
+        return GPU_E_INVALIDCALL;
+    uint32_t vertices;
+    GLenum mode = Primitive(type, primitiveCount, &vertices);
+    ApplyAttributes(0);
+    glDrawArrays(mode, (GLint)startVertex, (GLsizei)vertices);
+    return GPU_OK;
+}
+
+GPU_Result GPU_DeviceImpl::DrawIndexedPrimitive(GPU_PrimitiveType type, int32_t baseVertex, uint32_t minIndex,
+                                                uint32_t numVertices, uint32_t startIndex, uint32_t primitiveCount)
+{
+    (void)minIndex, (void)numVertices;
+    Guard guard(this);
+    if (!m_Indices || !PrepareDraw(type))
+        return GPU_E_INVALIDCALL;
+    uint32_t count;
+    GLenum mode = Primitive(type, primitiveCount, &count);
+    if ((size_t)(startIndex + count) * 2 > m_Indices->GetSize())
+        return GPU_E_INVALIDCALL;
+    ApplyAttributes(0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_Indices->store->buffer);
+    glDrawElementsBaseVertex(mode, (GLsizei)count, GL_UNSIGNED_SHORT, (const void*)(uintptr_t)(startIndex * 2), baseVertex);
+    return GPU_OK;
+}
+
+GPU_Result GPU_DeviceImpl::DrawPrimitiveUP(GPU_PrimitiveType type, uint32_t primitiveCount, const void* pData,
+                                           uint32_t stride)
+{
+    Guard guard(this);
+    if (!PrepareDraw(type))
+        return GPU_E_INVALIDCALL;
+    uint32_t vertices;
+    GLenum mode = Primitive(type, primitiveCount, &vertices);
+    if (!m_Decl)
+        return GPU_E_INVALIDCALL;
+    glBindBuffer(GL_ARRAY_BUFFER, m_UserVbo);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)vertices * stride, pData, GL_STREAM_DRAW);
+    bool pre = !m_VS || m_Decl->pretransformed;
+    ApplyAttributes(0);
+    for (const GPU_VertexElement& e : m_Decl->elements)
+    {
+        if (e.stream != 0)
+            continue;
+        int slot = -1;
+        if (pre)
+            slot = PretransformedSlot(e);
+        else
+            for (const GPU_ShaderDecl& d : m_VS->program.decls)
+                if (d.usage == e.usage && d.usageIndex == e.usageIndex)
+                    slot = d.reg;
+        if (slot >= 0)
+            Attribute((GLuint)slot, e, stride, e.offset);
+    }
+    glDrawArrays(mode, 0, (GLsizei)vertices);
+    SetStreamSource(0, nullptr, 0, 0);
+    return GPU_OK;
+}

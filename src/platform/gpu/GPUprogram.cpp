@@ -1,0 +1,232 @@
+// GL programs of the device. A draw's program is the pair of a vertex part
+// (the translated vertex shader, or the screen-space program of a declaration
+// with pre-transformed positions) and a fragment part (the translated pixel
+// shader, or a program generated from the texture-stage states). Pairs are
+// linked once and cached under a text key. Every fragment program ends with
+// the same epilogue: alpha test, then fog.
+
+#include "platform/gpu/GPUdeviceImpl.h"
+
+#include "sdk/ERRors/ERRlog.h"
+
+namespace
+{
+
+const char* const c_FragmentPrologue =
+    "#version 330 core\n"
+    "in vec4 gpu_vD0;\nin vec4 gpu_vD1;\nin vec4 gpu_vT0;\nin vec4 gpu_vT1;\nin vec4 gpu_vT2;\nin vec4 gpu_vT3;\n"
+    "in float gpu_vFog;\n"
+    "uniform sampler2D gpu_Sampler0;\nuniform sampler2D gpu_Sampler1;\nuniform sampler2D gpu_Sampler2;\n"
+    "uniform sampler2D gpu_Sampler3;\n"
+    "layout(std140) uniform GPU_PSConstants {\n"
+    "    vec4 gpu_PC[8];\n"
+    "    vec4 gpu_TFactor;\n"
+    "    vec4 gpu_FogColour;\n"
+    "    vec4 gpu_Fog;        // start, end, 1 = table fog, 1 = enabled\n"
+    "    vec4 gpu_AlphaTest;  // function, reference, enabled\n"
+    "    vec4 gpu_ProjectedF; // per stage: 0, or the component count to divide by\n"
+    "    vec4 gpu_Sprite;     // x: 1 = point sprite coordinates\n"
+    "    vec4 gpu_Reserved;\n"
+    "};\n"
+    "out vec4 gpu_FragColour;\n"
+    "vec4 gpu_Diffuse;\nvec4 gpu_Specular;\nvec4 gpu_TexCoord[4];\nbool gpu_Projected[4];\n";
+
+const char* const c_FragmentMain =
+    "bool gpu_Compare(float f, float a, float r) {\n"
+    "    if (f < 1.5) return false;\n"
+    "    if (f < 2.5) return a < r;\n"
+    "    if (f < 3.5) return a == r;\n"
+    "    if (f < 4.5) return a <= r;\n"
+    "    if (f < 5.5) return a > r;\n"
+    "    if (f < 6.5) return a != r;\n"
+    "    if (f < 7.5) return a >= r;\n"
+    "    return true;\n"
+    "}\n"
+    "void main() {\n"
+    "    gpu_Diffuse = gpu_vD0; gpu_Specular = gpu_vD1;\n"
+    "    gpu_TexCoord[0] = gpu_vT0; gpu_TexCoord[1] = gpu_vT1; gpu_TexCoord[2] = gpu_vT2; gpu_TexCoord[3] = gpu_vT3;\n"
+    "    if (gpu_Sprite.x > 0.5)\n"
+    "        for (int i = 0; i < 4; i++) gpu_TexCoord[i] = vec4(gl_PointCoord, 0.0, 1.0);\n"
+    "    for (int i = 0; i < 4; i++) gpu_Projected[i] = gpu_ProjectedF[i] > 0.5;\n"
+    "    vec4 colour = gpu_PixelProgram();\n"
+    "    if (gpu_AlphaTest.z > 0.5 && !gpu_Compare(gpu_AlphaTest.x, floor(colour.a * 255.0 + 0.5), gpu_AlphaTest.y))\n"
+    "        discard;\n"
+    "    if (gpu_Fog.w > 0.5) {\n"
+    "        float f = gpu_vFog;\n"
+    "        if (gpu_Fog.z > 0.5)\n"
+    "            f = clamp((gpu_Fog.y - 1.0 / gl_FragCoord.w) / (gpu_Fog.y - gpu_Fog.x), 0.0, 1.0);\n"
+    "        colour.rgb = mix(gpu_FogColour.rgb, colour.rgb, f);\n"
+    "    }\n"
+    "    gpu_FragColour = colour;\n"
+    "}\n";
+
+std::string Arg(uint32_t code, const std::string& texel)
+{
+    std::string base;
+    switch (code & GPU_TA_SELECTMASK)
+    {
+    case GPU_TA_CURRENT: base = "cur"; break;
+    case GPU_TA_TEXTURE: base = texel; break;
+    case GPU_TA_TFACTOR: base = "gpu_TFactor"; break;
+    case GPU_TA_SPECULAR: base = "gpu_Specular"; break;
+    default: base = "gpu_Diffuse"; break;
+    }
+    if (code & GPU_TA_ALPHAREPLICATE)
+        base = base + ".aaaa";
+    if (code & GPU_TA_COMPLEMENT)
+        base = "(vec4(1.0) - " + base + ")";
+    return base;
+}
+
+std::string Operation(uint32_t op, const std::string& a1, const std::string& a2, const std::string& a0)
+{
+    switch (op)
+    {
+    case GPU_TOP_SELECTARG1: return a1;
+    case GPU_TOP_SELECTARG2: return a2;
+    case GPU_TOP_MODULATE: return a1 + " * " + a2;
+    case GPU_TOP_MODULATE2X: return "(" + a1 + " * " + a2 + ") * 2.0";
+    case GPU_TOP_MODULATE4X: return "(" + a1 + " * " + a2 + ") * 4.0";
+    case GPU_TOP_ADD: return a1 + " + " + a2;
+    case GPU_TOP_MULTIPLYADD: return a0 + " + " + a1 + " * " + a2;
+    default: return "cur";
+    }
+}
+
+// The fixed stages as a pixel program: each enabled stage combines its
+// arguments into "cur"; the first stage whose colour operation is DISABLE
+// ends the chain.
+std::string FixedStages(const GPU_StageSetup& s)
+{
+    std::string out = "vec4 gpu_PixelProgram() {\n    vec4 cur = gpu_Diffuse;\n";
+    for (uint32_t i = 0; i < GPU_MAX_STAGES; i++)
+    {
+        const uint32_t* st = s.state[i];
+        if (st[GPU_TSS_COLOROP] == GPU_TOP_DISABLE)
+            break;
+        std::string n = std::to_string(i), set = std::to_string(st[GPU_TSS_TEXCOORDINDEX] & 3);
+        out += "    { vec4 tc = gpu_TexCoord[" + set + "];\n";
+        out += "      vec4 tex = gpu_Projected[" + n + "] ? textureProj(gpu_Sampler" + n + ", tc.xyw) : texture(gpu_Sampler" +
+               n + ", tc.xy);\n";
+        std::string c = Operation(st[GPU_TSS_COLOROP], Arg(st[GPU_TSS_COLORARG1], "tex"), Arg(st[GPU_TSS_COLORARG2], "tex"),
+                                  Arg(st[GPU_TSS_COLORARG0], "tex"));
+        uint32_t aop = st[GPU_TSS_ALPHAOP] == GPU_TOP_DISABLE ? 0 : st[GPU_TSS_ALPHAOP];
+        std::string a = Operation(aop, Arg(st[GPU_TSS_ALPHAARG1], "tex"), Arg(st[GPU_TSS_ALPHAARG2], "tex"),
+                                  Arg(st[GPU_TSS_ALPHAARG0], "tex"));
+        out += "      vec3 rgb = clamp((" + c + ").rgb, 0.0, 1.0);\n";
+        out += "      float alpha = clamp((" + a + ").a, 0.0, 1.0);\n";
+        out += "      cur = vec4(rgb, alpha); }\n";
+    }
+    return out + "    return cur;\n}\n";
+}
+
+// Screen-space vertices: x, y in render-target pixels, z depth, w the
+// reciprocal of the eye distance; colour 0 at location 1, colour 1 at 2,
+// texture set k at 3 + k.
+const char* const c_PretransformedVS =
+    "#version 330 core\n"
+    "layout(std140) uniform GPU_VSConstants { vec4 c[192]; vec4 gpu_HalfPixel; vec4 gpu_Viewport; };\n"
+    "layout(location = 0) in vec4 p;\nlayout(location = 1) in vec4 d0;\nlayout(location = 2) in vec4 d1;\n"
+    "layout(location = 3) in vec4 t0;\nlayout(location = 4) in vec4 t1;\nlayout(location = 5) in vec4 t2;\n"
+    "layout(location = 6) in vec4 t3;\n"
+    "out vec4 gpu_vD0;\nout vec4 gpu_vD1;\nout vec4 gpu_vT0;\nout vec4 gpu_vT1;\nout vec4 gpu_vT2;\nout vec4 gpu_vT3;\n"
+    "out float gpu_vFog;\n"
+    "void main() {\n"
+    "    float w = p.w == 0.0 ? 1.0 : 1.0 / p.w;\n"
+    "    vec2 ndc = (p.xy + vec2(0.5) - gpu_Viewport.xy) / gpu_Viewport.zw * 2.0 - vec2(1.0);\n"
+    "    gl_Position = vec4(ndc, 2.0 * p.z - 1.0, 1.0) * w;\n"
+    "    gl_PointSize = 1.0;\n"
+    "    gpu_vD0 = d0; gpu_vD1 = d1; gpu_vT0 = t0; gpu_vT1 = t1; gpu_vT2 = t2; gpu_vT3 = t3;\n"
+    "    gpu_vFog = 1.0;\n"
+    "}\n";
+
+} // namespace
+
+GLuint GPU_CompileShader(GLenum type, const std::string& source)
+{
+    GLuint shader = glCreateShader(type);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok)
+    {
+        char log[2048] = {};
+        glGetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
+        ERR_DebugPrintf("GPU: shader compile failed: %s\n%s\n", log, text);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLuint GPU_DeviceImpl::LinkProgram(const std::string& vs, const std::string& fs)
+{
+    GLuint v = GPU_CompileShader(GL_VERTEX_SHADER, vs);
+    GLuint f = GPU_CompileShader(GL_FRAGMENT_SHADER, fs);
+    if (!v || !f)
+    {
+        glDeleteShader(v);
+        glDeleteShader(f);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, v);
+    glAttachShader(program, f);
+    glLinkProgram(program);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok)
+    {
+        char log[2048] = {};
+        glGetProgramInfoLog(program, sizeof log - 1, nullptr, log);
+        ERR_DebugPrintf("GPU: program link failed: %s\n", log);
+        glDeleteProgram(program);
+        return 0;
+    }
+    GLuint block = glGetUniformBlockIndex(program, "GPU_VSConstants");
+    if (block != GL_INVALID_INDEX)
+        glUniformBlockBinding(program, block, 0);
+    block = glGetUniformBlockIndex(program, "GPU_PSConstants");
+    if (block != GL_INVALID_INDEX)
+        glUniformBlockBinding(program, block, 1);
+    glUseProgram(program);
+    for (int i = 0; i < 4; i++)
+    {
+        std::string name = "gpu_Sampler" + std::to_string(i);
+        glUniform1i(glGetUniformLocation(program, name.c_str()), i);
+    }
+    return program;
+}
+
+std::string GPU_DeviceImpl::FragmentKey() const
+{
+    if (m_PS)
+        return "p" + std::to_string(m_PS->id);
+    std::string key = "f";
+    for (uint32_t i = 0; i < GPU_MAX_STAGES; i++)
+    {
+        for (uint32_t s = 0; s < GPU_TSS_COUNT; s++)
+            if (s != GPU_TSS_TEXTURETRANSFORMFLAGS)
+                key += std::to_string(m_Stages.state[i][s]) + ",";
+        if (m_Stages.state[i][GPU_TSS_COLOROP] == GPU_TOP_DISABLE)
+            break;
+    }
+    return key;
+}
+
+GLuint GPU_DeviceImpl::SelectProgram()
+{
+    bool pre = !m_VS || (m_Decl && m_Decl->pretransformed);
+    std::string key = (pre ? std::string("t") : "v" + std::to_string(m_VS->id)) + "/" + FragmentKey();
+    auto it = m_Programs.find(key);
+    if (it != m_Programs.end())
+        return it->second;
+    std::string fs = std::string(c_FragmentPrologue) + (m_PS ? m_PS->glsl : FixedStages(m_Stages)) + c_FragmentMain;
+    GLuint program = LinkProgram(pre ? std::string(c_PretransformedVS) : m_VS->glsl, fs);
+    m_Programs[key] = program;
+    return program;
+}

@@ -1,0 +1,209 @@
+// Device behaviour read back pixel by pixel under software GL.
+
+#include "gpu_support.h"
+
+using namespace gputest;
+
+TEST_F(DeviceTest, ClearReadsBackExactly)
+{
+    ASSERT_EQ(dev->Clear(GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER, 0xFF102030u, 1.0f, 0), GPU_OK);
+    std::vector<uint32_t> px = ReadBack();
+    for (uint32_t i = 0; i < px.size(); i++)
+        ASSERT_EQ(px[i], 0xFF102030u) << "pixel " << i;
+}
+
+TEST_F(DeviceTest, ClearRespectsViewportAndFlags)
+{
+    dev->Clear(GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    dev->SetViewport({8, 16, 4, 4, 0.0f, 1.0f});
+    dev->Clear(GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER, 0xFFFFFFFFu, 1.0f, 0);
+    dev->Clear(0, 0xFF00FF00u, 1.0f, 0); // no flags: nothing
+    std::vector<uint32_t> px = ReadBack();
+    EXPECT_EQ(px[16 * W + 8], 0xFFFFFFFFu);
+    EXPECT_EQ(px[19 * W + 11], 0xFFFFFFFFu);
+    EXPECT_EQ(px[20 * W + 8], 0xFF000000u);
+    EXPECT_EQ(px[16 * W + 12], 0xFF000000u);
+}
+
+TEST_F(DeviceTest, ScreenQuadCoversExactPixelsTopDown)
+{
+    dev->Clear(GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    dev->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_SELECTARG2);
+    dev->SetTextureStageState(0, GPU_TSS_ALPHAOP, GPU_TOP_SELECTARG2);
+    dev->SetTextureStageState(0, GPU_TSS_COLORARG2, GPU_TA_DIFFUSE);
+    dev->SetTextureStageState(0, GPU_TSS_ALPHAARG2, GPU_TA_DIFFUSE);
+    DrawQuad(2, 3, 6, 5, 0xFFFF0000u);
+    std::vector<uint32_t> px = ReadBack();
+    for (uint32_t y = 0; y < 8; y++)
+        for (uint32_t x = 0; x < 8; x++)
+        {
+            bool inside = x >= 2 && x < 6 && y >= 3 && y < 5;
+            EXPECT_EQ(px[y * W + x], inside ? 0xFFFF0000u : 0xFF000000u) << "x " << x << " y " << y;
+        }
+}
+
+// A 2x2 texture drawn over a 2x2 pixel quad: each pixel sees one texel.
+struct StageCase
+{
+    const char* name;
+    uint32_t colourOp, colourArg1, colourArg2, colourArg0;
+    uint32_t alphaOp, alphaArg1, alphaArg2;
+    uint32_t diffuse, tfactor;
+    uint32_t expected[4];
+    int tolerance;
+};
+
+class StageOps : public DeviceTest, public ::testing::WithParamInterface<StageCase> {};
+
+const uint32_t c_Texels[4] = {0x80808080u, 0xFF0000FFu, 0x40FF8000u, 0xC0204060u};
+
+TEST_P(StageOps, TexelsCombineAsExpected)
+{
+    const StageCase& c = GetParam();
+    GPU_Texture* tex = MakeTexture(2, 2, {c_Texels[0], c_Texels[1], c_Texels[2], c_Texels[3]});
+    dev->Clear(GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    dev->SetTexture(0, tex);
+    dev->SetRenderState(GPU_RS_TEXTUREFACTOR, c.tfactor);
+    dev->SetTextureStageState(0, GPU_TSS_COLOROP, c.colourOp);
+    dev->SetTextureStageState(0, GPU_TSS_COLORARG1, c.colourArg1);
+    dev->SetTextureStageState(0, GPU_TSS_COLORARG2, c.colourArg2);
+    dev->SetTextureStageState(0, GPU_TSS_COLORARG0, c.colourArg0);
+    dev->SetTextureStageState(0, GPU_TSS_ALPHAOP, c.alphaOp);
+    dev->SetTextureStageState(0, GPU_TSS_ALPHAARG1, c.alphaArg1);
+    dev->SetTextureStageState(0, GPU_TSS_ALPHAARG2, c.alphaArg2);
+    DrawQuad(0, 0, 2, 2, c.diffuse);
+    std::vector<uint32_t> px = ReadBack();
+    const uint32_t at[4] = {0, 1, W, W + 1};
+    for (int i = 0; i < 4; i++)
+        EXPECT_TRUE(Near(px[at[i]], c.expected[i], c.tolerance))
+            << c.name << " texel " << i << ": expected " << Hex(c.expected[i]) << ", got " << Hex(px[at[i]]);
+    dev->SetTexture(0, nullptr);
+    tex->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gpu, StageOps,
+    ::testing::Values(
+        StageCase{"select texture", GPU_TOP_SELECTARG1, GPU_TA_TEXTURE, GPU_TA_DIFFUSE, 0, GPU_TOP_SELECTARG1,
+                  GPU_TA_TEXTURE, GPU_TA_DIFFUSE, 0xFFFFFFFFu, 0, {c_Texels[0], c_Texels[1], c_Texels[2], c_Texels[3]}, 0},
+        StageCase{"select diffuse", GPU_TOP_SELECTARG2, GPU_TA_TEXTURE, GPU_TA_DIFFUSE, 0, GPU_TOP_SELECTARG2,
+                  GPU_TA_TEXTURE, GPU_TA_DIFFUSE, 0x7F123456u, 0, {0x7F123456u, 0x7F123456u, 0x7F123456u, 0x7F123456u}, 0},
+        StageCase{"modulate by white is the texel", GPU_TOP_MODULATE, GPU_TA_TEXTURE, GPU_TA_DIFFUSE, 0, GPU_TOP_MODULATE,
+                  GPU_TA_TEXTURE, GPU_TA_DIFFUSE, 0xFFFFFFFFu, 0, {c_Texels[0], c_Texels[1], c_Texels[2], c_Texels[3]}, 0},
+        StageCase{"modulate2x of 0x80 over 0x80", GPU_TOP_MODULATE2X, GPU_TA_TEXTURE, GPU_TA_DIFFUSE, 0,
+                  GPU_TOP_MODULATE, GPU_TA_TEXTURE, GPU_TA_DIFFUSE, 0xFF808080u, 0,
+                  {0x80808080u, 0xFF0000FFu, 0x40FF8000u, 0xC0204060u}, 1},
+        StageCase{"texture factor as argument", GPU_TOP_MODULATE, GPU_TA_TEXTURE, GPU_TA_TFACTOR, 0, GPU_TOP_SELECTARG2,
+                  GPU_TA_TEXTURE, GPU_TA_TFACTOR, 0xFFFFFFFFu, 0x40FF0000u,
+                  {0x40800000u, 0x40000000u, 0x40FF0000u, 0x40200000u}, 1},
+        StageCase{"alpha replicate", GPU_TOP_SELECTARG1, GPU_TA_TEXTURE | GPU_TA_ALPHAREPLICATE, GPU_TA_DIFFUSE, 0,
+                  GPU_TOP_SELECTARG1, GPU_TA_TEXTURE, GPU_TA_DIFFUSE, 0xFFFFFFFFu, 0,
+                  {0x80808080u, 0xFFFFFFFFu, 0x40404040u, 0xC0C0C0C0u}, 0},
+        StageCase{"multiply-add: current + texture * factor", GPU_TOP_MULTIPLYADD, GPU_TA_TEXTURE, GPU_TA_TFACTOR,
+                  GPU_TA_CURRENT, GPU_TOP_SELECTARG1, GPU_TA_TEXTURE, GPU_TA_DIFFUSE, 0xFF101010u, 0xFF808080u,
+                  {0x80505050u, 0xFF101090u, 0x40905010u, 0xC0203040u}, 1}),
+    [](const ::testing::TestParamInfo<StageCase>& info) { return "case" + std::to_string(info.index); });
+
+// Blending and alpha test: a quad of a known colour over a known background.
+struct BlendCase
+{
+    uint32_t src, dst;
+    uint32_t background, colour, expected;
+};
+
+class Blending : public DeviceTest, public ::testing::WithParamInterface<BlendCase> {};
+
+TEST_P(Blending, CombinesWithTheTarget)
+{
+    const BlendCase& c = GetParam();
+    dev->Clear(GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER, c.background, 1.0f, 0);
+    dev->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_SELECTARG2);
+    dev->SetTextureStageState(0, GPU_TSS_ALPHAOP, GPU_TOP_SELECTARG2);
+    dev->SetTextureStageState(0, GPU_TSS_COLORARG2, GPU_TA_DIFFUSE);
+    dev->SetTextureStageState(0, GPU_TSS_ALPHAARG2, GPU_TA_DIFFUSE);
+    dev->SetRenderState(GPU_RS_ALPHABLENDENABLE, 1);
+    dev->SetRenderState(GPU_RS_SRCBLEND, c.src);
+    dev->SetRenderState(GPU_RS_DESTBLEND, c.dst);
+    DrawQuad(0, 0, 4, 4, c.colour);
+    uint32_t got = Pixel(1, 1);
+    EXPECT_TRUE(Near(got, c.expected, 1)) << "src " << c.src << " dst " << c.dst << " over " << Hex(c.background)
+                                          << ": expected " << Hex(c.expected) << ", got " << Hex(got);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gpu, Blending,
+    ::testing::Values(BlendCase{GPU_BLEND_ONE, GPU_BLEND_ZERO, 0xFF00FF00u, 0x80FF0000u, 0x80FF0000u},
+                      BlendCase{GPU_BLEND_SRCALPHA, GPU_BLEND_INVSRCALPHA, 0xFF0000FFu, 0x80FF0000u, 0xBF80007Fu},
+                      BlendCase{GPU_BLEND_ONE, GPU_BLEND_ONE, 0xFF204060u, 0x10102030u, 0xFF306090u},
+                      BlendCase{GPU_BLEND_ZERO, GPU_BLEND_INVSRCCOLOR, 0xFFFFFFFFu, 0xFF4080C0u, 0x00BF7F3Fu},
+                      BlendCase{GPU_BLEND_ZERO, GPU_BLEND_SRCCOLOR, 0xFF808080u, 0xFF80FF00u, 0xFF408000u}));
+
+struct AlphaTestCase
+{
+    uint32_t func, ref, alpha;
+    bool drawn;
+};
+
+class AlphaTest : public DeviceTest, public ::testing::WithParamInterface<AlphaTestCase> {};
+
+TEST_P(AlphaTest, KeepsOrDiscards)
+{
+    const AlphaTestCase& c = GetParam();
+    dev->Clear(GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    dev->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_SELECTARG2);
+    dev->SetTextureStageState(0, GPU_TSS_ALPHAOP, GPU_TOP_SELECTARG2);
+    dev->SetTextureStageState(0, GPU_TSS_COLORARG2, GPU_TA_DIFFUSE);
+    dev->SetTextureStageState(0, GPU_TSS_ALPHAARG2, GPU_TA_DIFFUSE);
+    dev->SetRenderState(GPU_RS_ALPHATESTENABLE, 1);
+    dev->SetRenderState(GPU_RS_ALPHAFUNC, c.func);
+    dev->SetRenderState(GPU_RS_ALPHAREF, c.ref);
+    DrawQuad(0, 0, 4, 4, (c.alpha << 24) | 0x00FFFFFFu);
+    uint32_t got = Pixel(1, 1) & 0x00FFFFFFu;
+    EXPECT_EQ(got, c.drawn ? 0x00FFFFFFu : 0u) << "func " << c.func << " ref " << c.ref << " alpha " << c.alpha;
+}
+
+INSTANTIATE_TEST_SUITE_P(Gpu, AlphaTest,
+                         ::testing::Values(AlphaTestCase{GPU_CMP_GREATER, 0x80, 0x81, true},
+                                           AlphaTestCase{GPU_CMP_GREATER, 0x80, 0x80, false},
+                                           AlphaTestCase{GPU_CMP_LESS, 0x80, 0x7F, true},
+                                           AlphaTestCase{GPU_CMP_LESS, 0x80, 0x80, false},
+                                           AlphaTestCase{GPU_CMP_GREATEREQUAL, 0x80, 0x80, true},
+                                           AlphaTestCase{GPU_CMP_EQUAL, 0x40, 0x41, false},
+                                           AlphaTestCase{GPU_CMP_NEVER, 0x00, 0xFF, false}));
+
+TEST_F(DeviceTest, DepthTestHidesFartherQuadAndOcclusionCountsIt)
+{
+    dev->Clear(GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    dev->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_SELECTARG2);
+    dev->SetTextureStageState(0, GPU_TSS_COLORARG2, GPU_TA_DIFFUSE);
+    dev->SetTextureStageState(0, GPU_TSS_ALPHAOP, GPU_TOP_SELECTARG2);
+    dev->SetTextureStageState(0, GPU_TSS_ALPHAARG2, GPU_TA_DIFFUSE);
+    DrawQuad(0, 0, 16, 16, 0xFF00FF00u, 0.2f);
+    GPU_Query* hidden = nullptr;
+    GPU_Query* visible = nullptr;
+    ASSERT_EQ(dev->CreateQuery(&hidden), GPU_OK);
+    ASSERT_EQ(dev->CreateQuery(&visible), GPU_OK);
+    hidden->Begin();
+    DrawQuad(4, 4, 8, 8, 0xFFFF0000u, 0.6f);
+    hidden->End();
+    visible->Begin();
+    DrawQuad(20, 20, 24, 24, 0xFFFF0000u, 0.6f);
+    visible->End();
+    uint32_t hiddenSamples = 99, visibleSamples = 0;
+    EXPECT_EQ(hidden->GetData(&hiddenSamples, true), GPU_OK);
+    EXPECT_EQ(visible->GetData(&visibleSamples, true), GPU_OK);
+    EXPECT_EQ(hiddenSamples, 0u);
+    EXPECT_EQ(visibleSamples, 16u);
+    EXPECT_EQ(Pixel(5, 5), 0xFF00FF00u);
+    hidden->Release();
+    visible->Release();
+}
+
+#ifdef KOO_ASAN
+// The system's message-bus library, loaded by the video subsystem, keeps one
+// allocation for the life of the process.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+#endif
