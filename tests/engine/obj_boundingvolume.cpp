@@ -222,3 +222,27 @@ TEST_F(ObjBV, SecondBoxGivesRotatedBoundsAndSizeFollowsIdentity)
 }
 
 }  // namespace
+
+namespace
+{
+
+TEST_F(ObjBV, LightsGiveSpheresByTheirKind)
+{
+    struct Row { uint32_t flags; float radius; bool sphere; float expected; } rows[] = {
+        {0x0, 7.5f, true, 7.5f}, {0x2, 7.5f, true, 0.0f}, {0x13, 7.5f, true, 0.0f}, {0x4, 7.5f, false, 0.0f}};
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "light flags 0x" << std::hex << r.flags);
+        OBJ_tdst_GameObject* o = OBJ_GameObject_Create(OBJ_C_IdentityFlag_ExtendedObject | OBJ_C_IdentityFlag_UnitBV);
+        OBJ_ChangeIdentityFlags(o, o->ul_IdentityFlags | OBJ_C_IdentityFlag_Lights, 0xFFFFFFFFu);
+        GFX_tdst_Object* light = static_cast<GFX_tdst_Object*>(o->pst_Extended->pst_Light);
+        light->ul_LightFlags = r.flags;
+        light->f_LightRadius = r.radius;
+        OBJ_ComputeBV(o, 0, OBJ_C_BV_Keep);
+        EXPECT_EQ(OBJ_BV_IsSphere(o->pst_BV), r.sphere);
+        EXPECT_EQ(o->pst_BV->st_GMax.x, r.expected) << "the unit volume is not applied after a light";
+        OBJ_GameObject_Remove(o, false);
+    }
+}
+
+}  // namespace

@@ -124,6 +124,20 @@ void ComputeFromSkeleton(OBJ_tdst_GameObject* object)
     bv->st_RefMax = bv->st_GMax;
 }
 
+/// Kind 0 (omni) gives a sphere of the light's radius, kinds 1 to 3 a point;
+/// other kinds leave the volume alone.
+void ComputeFromLight(OBJ_tdst_GameObject* object, const GFX_tdst_Object* light)
+{
+    uint32_t kind = light->ul_LightFlags & 0xF;
+    if (kind > 3) return;
+    MATH_tdst_Vector origin;
+    MATH_InitVector(&origin, 0.0f, 0.0f, 0.0f);
+    float radius = kind == 0 ? light->f_LightRadius : 0.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &radius, sizeof bits);
+    OBJ_BV_InitSphere(object->pst_BV, &origin, bits, nullptr);
+}
+
 }  // namespace
 
 uint32_t OBJ_ul_BVSize(uint32_t identityFlags)
@@ -216,8 +230,7 @@ int OBJ_ComputeBV(OBJ_tdst_GameObject* object, int onlyIfEmpty, int32_t kind)
     OBJ_tdst_Extended* ext = object->pst_Extended;
     if (ext && ext->pst_Light)
     {
-        // The light's own radius belongs to the light record of the graphics
-        // library; until it exists the volume stays as it is.
+        if (MayCompute(object, onlyIfEmpty)) ComputeFromLight(object, static_cast<const GFX_tdst_Object*>(ext->pst_Light));
         return 0;
     }
     if (OBJ_b_TestIdentityFlag(object, OBJ_C_IdentityFlag_Anims))

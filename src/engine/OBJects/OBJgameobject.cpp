@@ -19,6 +19,7 @@
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
+#include "sdk/BIGfiles/LOAding/LOAresolve.h"
 
 uint32_t OBJ_gb_DeferDestruction;
 uint8_t OBJ_gb_Deferring;
@@ -864,6 +865,8 @@ void OBJ_GameObject_Remove(OBJ_tdst_GameObject* object, bool fromLoader)
     FreeBase(object);
     FreeExtended(object->pst_Extended);
     OBJ_Free(object->pst_BV);
+    LOA_Handle_ForgetObject(object);
+    LOA_UnregisterAddress(object);
     if (OBJ_gpst_LastLoaded == object) OBJ_gpst_LastLoaded = nullptr;
     OBJ_Free(object);
     if (setDeferring) OBJ_gb_Deferring = 0;

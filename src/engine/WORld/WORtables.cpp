@@ -16,6 +16,7 @@
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/WORld/WORworld.h"
+#include "sdk/BIGfiles/LOAding/LOAresolve.h"
 
 namespace
 {
@@ -196,14 +197,20 @@ void OBJ_FreeLinkLists(OBJ_tdst_LinkTable* table)
     if (!table) return;
     for (uint32_t i = 0; table->pst_Lists && i < table->ul_Count; ++i) OBJ_Free(table->pst_Lists[i].pst_Links);
     OBJ_Free(table->pst_Lists);
+    LOA_UnregisterAddress(table);
     OBJ_Free(table);
 }
 
 void WOR_FreeNetworks(WOR_tdst_Networks* networks)
 {
     if (!networks) return;
-    for (uint32_t i = 0; networks->ppst_Networks && i < networks->ul_Count; ++i) OBJ_Free(networks->ppst_Networks[i]);
+    for (uint32_t i = 0; networks->ppst_Networks && i < networks->ul_Count; ++i)
+    {
+        LOA_UnregisterAddress(networks->ppst_Networks[i]);
+        OBJ_Free(networks->ppst_Networks[i]);
+    }
     OBJ_Free(networks->ppst_Networks);
+    LOA_UnregisterAddress(networks);
     OBJ_Free(networks);
 }
 
