@@ -190,3 +190,79 @@ TEST_F(ObjHierarchy, ALoopingFatherChainEndsInTheFatalReport)
 }
 
 }  // namespace
+
+namespace
+{
+
+TEST_F(ObjHierarchy, ChangingFlagsMovesTheObjectBetweenTablesAndKeepsItsInitialPlace)
+{
+    OBJ_tdst_GameObject* gf = Make(OBJ_C_IdentityFlag_HasInitialPos);
+    OBJ_tdst_GameObject* f = Make(kAttached | OBJ_C_IdentityFlag_HasInitialPos);
+    OBJ_tdst_GameObject* o = Make(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_HasInitialPos | OBJ_C_IdentityFlag_Visu);
+    WOR_World_AddObject(world, o, 0);
+    ASSERT_TRUE(o->ul_ControlFlags & OBJ_C_ControlFlag_Linked);
+
+    OBJ_ChangeIdentityFlags(o, o->ul_IdentityFlags | OBJ_C_IdentityFlag_Hierarchy, 0xFFFFFFFFu);
+    EXPECT_TRUE(InTable(&world->st_EngineTables.st_Hierarchy, o));
+    Attach(f, gf, Translation(0, 0, 0));
+    Attach(o, f, Translation(0, 0, 0));
+    MATH_tdst_Matrix m = Translation(1, 0, 0);
+    MATH_CopyMatrix(OBJ_GetInitialMatrix(o), &m);
+    m = Translation(0, 10, 0);
+    MATH_CopyMatrix(OBJ_GetInitialMatrix(f), &m);
+    m = Translation(0, 0, 100);
+    MATH_CopyMatrix(OBJ_GetInitialMatrix(gf), &m);
+
+    OBJ_ChangeIdentityFlags(o, o->ul_IdentityFlags & ~OBJ_C_IdentityFlag_Hierarchy, 0xFFFFFFFFu);
+    EXPECT_FALSE(InTable(&world->st_EngineTables.st_Hierarchy, o));
+    EXPECT_EQ(o->pst_Base->pst_Hierarchy, nullptr);
+    const MATH_tdst_Vector& t = OBJ_GetInitialMatrix(o)->T;
+    EXPECT_FLOAT_EQ(t.x, 1.0f);
+    EXPECT_FLOAT_EQ(t.y, 10.0f);
+    EXPECT_FLOAT_EQ(t.z, 100.0f) << "made absolute through every initial father";
+
+    OBJ_ChangeIdentityFlags(o, o->ul_IdentityFlags | OBJ_C_IdentityFlag_Bone, 0xFFFFFFFFu);
+    EXPECT_FALSE(o->ul_ControlFlags & OBJ_C_ControlFlag_Linked) << "a bone leaves the display";
+    OBJ_ChangeIdentityFlags(o, o->ul_IdentityFlags & ~OBJ_C_IdentityFlag_Bone, 0xFFFFFFFFu);
+    EXPECT_TRUE(o->ul_ControlFlags & OBJ_C_ControlFlag_Linked);
+    WOR_World_DeactivateObject(o, world);
+    WOR_World_UnlinkObject(o, world);
+}
+
+TEST_F(ObjHierarchy, ResetPutsFathersBackFirst)
+{
+    OBJ_tdst_GameObject* f = Make(OBJ_C_IdentityFlag_HasInitialPos);
+    OBJ_tdst_GameObject* c = Make(kAttached | OBJ_C_IdentityFlag_HasInitialPos | OBJ_C_IdentityFlag_Visu);
+    Attach(c, f, Translation(0, 0, 0));
+    MATH_tdst_Matrix m = Translation(10, 0, 0);
+    MATH_CopyMatrix(OBJ_GetInitialMatrix(f), &m);
+    m = Translation(0, 1, 0);
+    MATH_CopyMatrix(OBJ_GetInitialMatrix(c), &m);
+    m = Translation(-50, -50, -50);
+    OBJ_SetGlobalMatrix(f, &m);
+    OBJ_SetGlobalMatrix(c, &m);
+    static_cast<OBJ_tdst_Visual*>(c->pst_Base->p_VisualOrAnim)->ul_Flags = 0;
+
+    OBJ_ResetObject(c);
+    EXPECT_FLOAT_EQ(f->pst_Matrices->T.x, 10.0f);
+    EXPECT_FLOAT_EQ(c->pst_Matrices->T.x, 10.0f);
+    EXPECT_FLOAT_EQ(c->pst_Matrices->T.y, 1.0f);
+    EXPECT_EQ(static_cast<OBJ_tdst_Visual*>(c->pst_Base->p_VisualOrAnim)->ul_Flags, 0x8u);
+    EXPECT_EQ(OBJ_gpst_Resetting, nullptr);
+}
+
+TEST_F(ObjHierarchy, SightAndAxes)
+{
+    OBJ_tdst_GameObject* o = Make(0);
+    MATH_tdst_Matrix m = Translation(3, 0, 0);
+    OBJ_SetGlobalMatrix(o, &m);
+    MATH_tdst_Vector sight{1, 0, 0}, up{0, 0, 1}, out;
+    OBJ_SetSightAndUp(o, &sight, &up);
+    OBJ_GetSight(o, &out);
+    EXPECT_NEAR(out.x, 1.0f, 1e-6f);
+    OBJ_GetZAxis(o, &out);
+    EXPECT_NEAR(out.z, 1.0f, 1e-6f);
+    EXPECT_EQ(o->pst_Matrices->T.x, 3.0f);
+}
+
+}  // namespace

@@ -156,6 +156,26 @@ void OBJ_SetUniformScale(OBJ_tdst_GameObject* object, float scale)
     OBJ_ComputeBV(object, 0, OBJ_C_BV_Keep);
 }
 
+void OBJ_SetSight(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* sight)
+{
+    MATH_MakeFrameFromSight(object->pst_Matrices, sight, nullptr, false);
+}
+
+void OBJ_SetUp(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* up)
+{
+    MATH_MakeFrameFromUp(object->pst_Matrices, nullptr, up, false);
+}
+
+void OBJ_SetSightAndUp(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* sight, const MATH_tdst_Vector* up)
+{
+    MATH_MakeFrameFromSight(object->pst_Matrices, sight, up, false);
+}
+
+void OBJ_SetUpAndSight(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* up, const MATH_tdst_Vector* sight)
+{
+    MATH_MakeFrameFromUp(object->pst_Matrices, sight, up, false);
+}
+
 // ---------------------------------------------------------------- hierarchy
 
 void OBJ_CheckFatherChain(OBJ_tdst_GameObject* object, bool initialFathers)

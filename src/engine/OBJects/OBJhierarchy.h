@@ -34,6 +34,13 @@ void OBJ_GetXAxis(OBJ_tdst_GameObject* object, MATH_tdst_Vector* out);
 void OBJ_GetZAxis(OBJ_tdst_GameObject* object, MATH_tdst_Vector* out);
 void OBJ_SetScale(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* scale);
 void OBJ_SetUniformScale(OBJ_tdst_GameObject* object, float scale);
+/// Orient the global matrix: sight primary (keeping the present up, or the
+/// given one), or up primary (keeping the present sight, or the given one).
+/// The translation and scale are kept.
+void OBJ_SetSight(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* sight);
+void OBJ_SetUp(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* up);
+void OBJ_SetSightAndUp(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* sight, const MATH_tdst_Vector* up);
+void OBJ_SetUpAndSight(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* up, const MATH_tdst_Vector* sight);
 
 // Hierarchy.
 /// Ends in the fatal report when following the current fathers (or the
