@@ -124,3 +124,61 @@ TEST(WorTables, NetworkLinksAreMeasuredOncePerObjectEvenInACycle)
 }
 
 }  // namespace
+
+namespace
+{
+
+TEST(WorTables, RebuildAttachedKeepsOnlyObjectsHangingBelowABone)
+{
+    Objects objs;
+    const uint32_t attached = OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_Hierarchy;
+    OBJ_tdst_GameObject* root = objs.Make(0);
+    OBJ_tdst_GameObject* bone = objs.Make(attached | OBJ_C_IdentityFlag_Bone);
+    OBJ_tdst_GameObject* sword = objs.Make(attached);   // root <- bone <- mid <- sword
+    OBJ_tdst_GameObject* mid = objs.Make(attached);
+    OBJ_tdst_GameObject* plain = objs.Make(attached);   // root <- plain
+    bone->pst_Base->pst_Hierarchy->pst_Father = root;
+    mid->pst_Base->pst_Hierarchy->pst_Father = bone;
+    sword->pst_Base->pst_Hierarchy->pst_Father = mid;
+    plain->pst_Base->pst_Hierarchy->pst_Father = root;
+    WOR_tdst_World* world = NewTestWorld();
+    WOR_gpst_CurrentWorld = world;
+    ARR_tdst_PtrValueTable* h = &world->st_EngineTables.st_Hierarchy;
+    for (OBJ_tdst_GameObject* o : {bone, sword, mid, plain}) ARR_PtrValueTable_Add(h, o, o->ul_IdentityFlags);
+    ARR_PtrValueTable_Add(&world->st_EngineTables.st_BoneChildren, plain, 0);  // stale entry
+    WOR_Table_RebuildAttached(h);
+    ARR_tdst_PtrValueTable* below = &world->st_EngineTables.st_BoneChildren;
+    EXPECT_EQ(below->ul_NbUsed, 2u);
+    EXPECT_TRUE(InTable(below, sword));
+    EXPECT_TRUE(InTable(below, mid));
+    EXPECT_FALSE(InTable(below, bone)) << "a bone itself is not below a bone";
+    EXPECT_FALSE(InTable(below, plain));
+    WOR_gpst_CurrentWorld = nullptr;
+    FreeTestWorld(world);
+}
+
+TEST(WorTables, ClassModifiersRegisterOnceByTheirFlags)
+{
+    Objects objs;
+    OBJ_tdst_GameObject* o = objs.Make(OBJ_C_IdentityFlag_ExtendedObject);
+    MDF_tdst_Modifier* a = OBJ_New<MDF_tdst_Modifier>();
+    MDF_tdst_Modifier* b = OBJ_New<MDF_tdst_Modifier>();
+    a->ul_Flags = MDF_Cul_ClassB;
+    b->ul_Flags = MDF_Cul_ClassPre;
+    a->pst_Next = b;
+    o->pst_Extended->pst_Modifiers = a;
+    WOR_tdst_World* world = NewTestWorld();
+    WOR_Object_RegisterClassModifiers(o, &world->st_EngineTables);
+    WOR_Object_RegisterClassModifiers(o, &world->st_EngineTables);
+    EXPECT_EQ(world->st_EngineTables.st_ClassModifiers.ul_NbUsed, 1u);
+    EXPECT_EQ(world->st_EngineTables.st_ClassModifiersB.ul_NbUsed, 1u);
+    b->ul_Flags = 0;
+    OBJ_tdst_GameObject* other = objs.Make(OBJ_C_IdentityFlag_ExtendedObject);
+    other->pst_Extended->pst_Modifiers = b;
+    WOR_Object_RegisterClassModifiers(other, &world->st_EngineTables);
+    EXPECT_FALSE(InTable(&world->st_EngineTables.st_ClassModifiers, other));
+    a->pst_Next = nullptr;
+    FreeTestWorld(world);
+}
+
+}  // namespace
