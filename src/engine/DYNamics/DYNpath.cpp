@@ -67,6 +67,8 @@ void DYN_ApplyPathConstraint(DYN_tdst_Dynamics* dyn, uint32_t)
     MATH_ScaleVector(&v, &dyn->st_SpeedVector, dyn->f_SpeedFactor);
     if (std::fabs(v.x) <= Cf_SpeedEpsilon && std::fabs(v.y) <= Cf_SpeedEpsilon && std::fabs(v.z) <= Cf_SpeedEpsilon)
         return;
+    // No usable axis yet (a degenerate path from the start): leave the speed.
+    if (MATH_f_SqrNormVector(&path->st_Axis) == 0.0f) return;
     float d = MATH_f_DotProduct(&v, &path->st_Axis);
     MATH_ScaleVector(&dyn->st_SpeedVector, &path->st_Axis, d / dyn->f_SpeedFactor);
 }

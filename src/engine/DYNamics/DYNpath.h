@@ -39,5 +39,6 @@ DYN_tdst_PathConstraint* DYN_InitPathConstraint(DYN_tdst_PathConstraint* path);
 
 /// Puts the object back on its path and projects its speed onto the path's
 /// axis. A degenerate segment (A equal to B) moves the object to A and keeps
-/// the previous axis. The word is unused.
+/// the previous axis (the speed is left alone while
+/// no axis was ever set). The word is unused.
 void DYN_ApplyPathConstraint(DYN_tdst_Dynamics* dyn, uint32_t ignored);

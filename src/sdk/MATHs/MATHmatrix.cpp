@@ -320,6 +320,10 @@ void MATH_MakeFrameFromSight(MATH_tdst_Matrix* M, const MATH_tdst_Vector* sight,
         MATH_NormalizeVector(&M->I, &M->I);
     }
     MATH_CrossProduct(&M->K, &M->I, &M->J);
+    // A sight nearly along up leaves I with rounding noise off the normal of
+    // J; rebuilding it from J and K keeps the frame orthonormal.
+    MATH_NormalizeVector(&M->K, &M->K);
+    MATH_CrossProduct(&M->I, &M->J, &M->K);
     FinishFrame(M, clear);
 }
 

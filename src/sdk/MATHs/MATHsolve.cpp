@@ -97,7 +97,9 @@ void MATH_FitParabolaFrame(MATH_tdst_Vector* outPoint, MATH_tdst_Vector* outTang
     F.Sx = F.Sy = F.Sz = 0.0f;
     F.T = *O;
     F.w = 1.0f;
-    F.lType = MATH_Cul_TypeTranslation;
+    // The frame turns: without the rotation flag its axes would be skipped by
+    // every transform below and the arc would be fitted in world axes.
+    F.lType = MATH_Cul_TypeTranslation | MATH_Cul_TypeRotation;
 
     MATH_tdst_Vector a2, b2, p2;
     MATH_AddScaleVector(&tmp, O, &a, r);
