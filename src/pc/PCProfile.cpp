@@ -222,7 +222,7 @@ void PCHD_LoadProfileList()
 {
     PCHD_FreeProfileList();
     std::vector<OS_tdst_FindData> found;
-    OS_FindFiles((std::string(PCHD_GetProfilesRoot()) + "\\*.*").c_str(), &found);
+    OS_FindFiles((std::string(PCHD_GetProfilesRoot()) + "\\*").c_str(), &found);
     for (const OS_tdst_FindData& f : found)
     {
         if (!(f.attributes & OS_ATTRIBUTE_DIRECTORY)) continue;
