@@ -1,5 +1,7 @@
 #include "pc/PCChunk.h"
 
+#include "base/memory/Allocator.h"
+
 #include "base/core/Exception.h"
 
 #include <cstdlib>
@@ -59,8 +61,8 @@ void PCChunkWriter::Write(const void* data, size_t size)
     if (m_Length + size > m_Capacity)
     {
         size_t capacity = m_Length + size + kGrowSlack;
-        void* grown = std::realloc(m_pData, capacity);
-        if (!grown) throw ixo::MemoryException();
+        if (capacity > 0xFFFFFFFFu) throw ixo::MemoryException();
+        void* grown = MEM_GetDefaultAllocator()->ReallocOrThrow(m_pData, static_cast<uint32_t>(capacity));
         m_pData = static_cast<uint8_t*>(grown);
         m_Capacity = capacity;
     }
@@ -91,7 +93,7 @@ void PCChunkWriter::WriteF32(float v)
 
 void PCChunkWriter::Free()
 {
-    std::free(m_pData);
+    MEM_Free(m_pData);
     m_pData = nullptr;
     m_Length = m_Capacity = 0;
 }
@@ -100,11 +102,11 @@ void PCChunkReader::SetData(const void* data, size_t size)
 {
     if (size > m_Capacity)
     {
-        std::free(m_pData);
+        MEM_Free(m_pData);
         m_pData = nullptr;
         m_Capacity = 0;
-        m_pData = static_cast<uint8_t*>(std::malloc(size));
-        if (!m_pData) throw ixo::MemoryException();
+        if (size > 0xFFFFFFFFu) throw ixo::MemoryException();
+        m_pData = static_cast<uint8_t*>(MEM_GetDefaultAllocator()->MallocOrThrow(static_cast<uint32_t>(size)));
         m_Capacity = size;
     }
     if (size) std::memcpy(m_pData, data, size);
@@ -147,7 +149,7 @@ bool PCChunkReader::ReadF32(float* v)
 
 void PCChunkReader::Free()
 {
-    std::free(m_pData);
+    MEM_Free(m_pData);
     m_pData = nullptr;
     m_Length = m_Position = m_Capacity = 0;
 }
