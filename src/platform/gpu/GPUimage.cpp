@@ -517,6 +517,28 @@ uint32_t Distance(const uint8_t* a, const uint8_t* b)
     return d;
 }
 
+// Turns the bounding box's diagonal towards the colours' spread: a channel
+// that falls while the widest channel rises has its ends exchanged.
+void OrientBox(const uint8_t texels[16][4], uint8_t lo[3], uint8_t hi[3])
+{
+    int main = 0;
+    for (int k = 1; k < 3; k++)
+        if (hi[k] - lo[k] > hi[main] - lo[main])
+            main = k;
+    int mean[3] = {0, 0, 0};
+    for (int i = 0; i < 16; i++)
+        for (int k = 0; k < 3; k++)
+            mean[k] += texels[i][k];
+    for (int k = 0; k < 3; k++)
+    {
+        int64_t covariance = 0;
+        for (int i = 0; i < 16; i++)
+            covariance += (int64_t)(16 * texels[i][main] - mean[main]) * (16 * texels[i][k] - mean[k]);
+        if (covariance < 0)
+            std::swap(lo[k], hi[k]);
+    }
+}
+
 // Writes the 8-byte colour part; transparent: DXT1's three-colour mode, where
 // texels with alpha below 128 take index 3.
 void EncodeColour(const uint8_t texels[16][4], bool dxt1, uint8_t* out)
@@ -529,6 +551,7 @@ void EncodeColour(const uint8_t texels[16][4], bool dxt1, uint8_t* out)
         for (int k = 0; k < 3; k++)
             lo[k] = texels[i][k] < lo[k] ? texels[i][k] : lo[k], hi[k] = texels[i][k] > hi[k] ? texels[i][k] : hi[k];
     }
+    OrientBox(texels, lo, hi);
     uint16_t c0 = To565(hi), c1 = To565(lo);
     if ((transparent && c0 > c1) || (!transparent && c0 < c1))
         std::swap(c0, c1);
