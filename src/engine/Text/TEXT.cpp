@@ -71,6 +71,7 @@ void FreeList(TEXT_tdst_BankList* list)
     if (list->dpst_Banks)
         for (uint32_t i = 0; i < list->ul_Count; i++)
             if (list->dpst_Banks[i]) TEXT_ReleaseBank(list->dpst_Banks[i]);
+    TEXT_ForgetBlock(list->dpst_Banks);
     OBJ_Free(list->dpst_Banks);
     *list = TEXT_tdst_BankList{};
 }

@@ -113,6 +113,20 @@ void TEXT_ForgetBlock(const void* block)
     s_LiveBlocks.erase(block);
 }
 
+void TEXT_FreeAllReaderBlocks()
+{
+    for (const auto& live : s_LiveBlocks)
+    {
+        LOA_UnregisterAddress(const_cast<void*>(live.first));
+        OBJ_Free(const_cast<void*>(live.first));
+    }
+    s_LiveBlocks.clear();
+    s_pv_ListRead = nullptr;
+    s_pst_ListTarget = nullptr;
+    TEXT_gst_GlobalBanks = TEXT_tdst_BankList{};
+    TEXT_gst_WorldBanks = TEXT_tdst_BankList{};
+}
+
 void* TEXT_ReadList(uint32_t pos)
 {
     uint32_t length = 0;
@@ -120,6 +134,7 @@ void* TEXT_ReadList(uint32_t pos)
     uint32_t count = length / TEXT_C_ListEntrySize;
     auto** banks = static_cast<TEXT_tdst_Bank**>(OBJ_p_Alloc(uint32_t((count ? count : 1) * sizeof(TEXT_tdst_Bank*))));
     s_pv_ListRead = banks;
+    s_LiveBlocks[banks] = TEXT_BlockKind::List;
     if (count == 0) return banks;
     if (s_pst_ListTarget) s_pst_ListTarget->ul_Count = count;
     const uint8_t* pc = data;

@@ -36,6 +36,7 @@ void* TEXT_TakeReadList();
 /// Kinds of the blocks the readers make.
 enum class TEXT_BlockKind
 {
+    List,
     Bank,
     Offsets,
     Strings,
@@ -46,6 +47,12 @@ enum class TEXT_BlockKind
 bool TEXT_IsLiveBlock(const void* block, TEXT_BlockKind kind);
 /// Forgets a block that is being freed (null ignored).
 void TEXT_ForgetBlock(const void* block);
+
+/// Frees every block the readers made that is still live and empties both
+/// lists. For a process that goes on after a load was abandoned half-way by
+/// a fatal report turned into an exception (tools, fuzzing); the engine
+/// itself ends there.
+void TEXT_FreeAllReaderBlocks();
 
 /// Brings a loaded bank's count and offsets inside its tables: a count above
 /// the offsets read is lowered, an offset outside the buffer names its final
