@@ -265,23 +265,24 @@ TEST(ColLoadShapes, HandWrittenBytes)
                              "\x00\x00\x00\x3F"  // radius 0.5
                              "\xEE",              // one tail byte
                              27);
-    Loaded a({{kCob, sphere}}, kCob, &COL_ul_CallbackLoadCob, false);
-    COL_tdst_Cob* cob = a.Get<COL_tdst_Cob>();
-    ASSERT_NE(cob, nullptr);
-    EXPECT_EQ(cob->uc_Kind, 2);
-    EXPECT_EQ(cob->uc_Flags, 0x10);
-    const auto* v = static_cast<const COL_tdst_Volume*>(cob->p_KindData);
-    EXPECT_EQ(v->ul_Value, 42u);
-    const auto* s = static_cast<const COL_tdst_Sphere*>(v->p_Shape);
-    EXPECT_EQ(s->st_Center.x, 1.0f);
-    EXPECT_EQ(s->st_Center.y, 2.0f);
-    EXPECT_EQ(s->st_Center.z, -3.0f);
-    EXPECT_EQ(s->f_Radius, 0.5f);
-    ASSERT_NE(cob->pst_Tail, nullptr);
-    EXPECT_EQ(cob->pst_Tail->ul_Size, 1u);
-    EXPECT_EQ(cob->pst_Tail->puc_Bytes[0], 0xEE);
-    COL_Cob_DropUser(cob);
-
+    {
+        Loaded a({{kCob, sphere}}, kCob, &COL_ul_CallbackLoadCob, false);
+        COL_tdst_Cob* cob = a.Get<COL_tdst_Cob>();
+        ASSERT_NE(cob, nullptr);
+        EXPECT_EQ(cob->uc_Kind, 2);
+        EXPECT_EQ(cob->uc_Flags, 0x10);
+        const auto* v = static_cast<const COL_tdst_Volume*>(cob->p_KindData);
+        EXPECT_EQ(v->ul_Value, 42u);
+        const auto* s = static_cast<const COL_tdst_Sphere*>(v->p_Shape);
+        EXPECT_EQ(s->st_Center.x, 1.0f);
+        EXPECT_EQ(s->st_Center.y, 2.0f);
+        EXPECT_EQ(s->st_Center.z, -3.0f);
+        EXPECT_EQ(s->f_Radius, 0.5f);
+        ASSERT_NE(cob->pst_Tail, nullptr);
+        EXPECT_EQ(cob->pst_Tail->ul_Size, 1u);
+        EXPECT_EQ(cob->pst_Tail->puc_Bytes[0], 0xEE);
+        COL_Cob_DropUser(cob);
+    }
     Loaded b({{kZoneSet, std::string("\xFF\xFF\xFF\xFF", 4)}}, kZoneSet, &COL_ul_CallbackLoadZoneSet, false);
     COL_tdst_ZoneSet* z = b.Get<COL_tdst_ZoneSet>();
     ASSERT_NE(z, nullptr);

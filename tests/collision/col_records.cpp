@@ -113,12 +113,15 @@ TEST(ColRecords, ResetRestoresSavedPointsMaskAndZoneState)
     OBJ_GameObject_Remove(o, false);
 }
 
+// Held in a global so that the leak check at the fatal exit still reaches it.
+OBJ_tdst_GameObject* g_Crowded = nullptr;
+
 TEST(ColRecordsDeath, NinthCollisionObjectIsFatal)
 {
     EXPECT_EXIT(
         {
-            OBJ_tdst_GameObject* o = OBJ_GameObject_Create(kFlags & ~OBJ_C_IdentityFlag_ZDM);
-            for (int i = 0; i < 9; ++i) COL_Cob_Add(o, COL_C_Kind_Sphere, nullptr, nullptr);
+            g_Crowded = OBJ_GameObject_Create(kFlags & ~OBJ_C_IdentityFlag_ZDM);
+            for (int i = 0; i < 9; ++i) COL_Cob_Add(g_Crowded, COL_C_Kind_Sphere, nullptr, nullptr);
         },
         ::testing::ExitedWithCode(255), "Max number of Cobs");
 }
