@@ -26,13 +26,15 @@ struct File
 };
 
 /// Loads root through resolver from files written as a container, or as a
-/// stream of records in the given order when stream is set.
+/// stream of records in the given order when stream is set; files must be
+/// written in the byte order asked for.
 class Loaded
 {
 public:
-    Loaded(const std::vector<File>& files, uint32_t root, LOA_tdpfn_Resolve resolver, bool stream)
+    Loaded(const std::vector<File>& files, uint32_t root, LOA_tdpfn_Resolve resolver, bool stream,
+           bool bigEndian = false)
     {
-        contentkit::ContainerWriter kit;
+        contentkit::ContainerWriter kit(bigEndian);
         std::vector<contentkit::StreamRecord> records;
         for (const File& f : files)
         {
@@ -41,7 +43,7 @@ public:
         }
         if (stream) kit.AddStream(0xFF000000u | BIG_KeyIndex(kStreamWorld), records);
         LOA_InitAddressTables();
-        m_Open = std::make_unique<bigtest::OpenContainer>(kit.Build());
+        m_Open = std::make_unique<bigtest::OpenContainer>(kit.Build(), bigEndian);
         if (stream)
         {
             ENG_gb_DynamicLoading = 1;

@@ -102,14 +102,14 @@ void ExpectMaterials(const COL_tdst_GameMaterialList* list)
     }
 }
 
-class ColLoad : public ::testing::TestWithParam<bool>
+class ColLoad : public ::testing::TestWithParam<CollisionForm>
 {
 };
 
 TEST_P(ColLoad, SetObjectsAndMaterialsReadBackFieldExact)
 {
-    const bool stream = GetParam();
-    CollisionForm form{stream, false};
+    const CollisionForm form = GetParam();
+    const bool stream = form.stream;
     CobFile sphere;
     sphere.kind = 2;
     sphere.flags = 0x4;
@@ -120,7 +120,7 @@ TEST_P(ColLoad, SetObjectsAndMaterialsReadBackFieldExact)
                                {kCob, WriteCobFile(SampleMesh(), form)},
                                {kCob2, WriteCobFile(sphere, form)},
                                {kMat, WriteGameMaterialFile(SampleMaterials(), form)}};
-    Loaded loaded(files, kSet, &COL_ul_CallbackLoadCobSet, stream);
+    Loaded loaded(files, kSet, &COL_ul_CallbackLoadCobSet, stream, form.bigEndian);
     COL_tdst_CobSet* set = loaded.Get<COL_tdst_CobSet>();
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->uc_Count, 3);
@@ -144,8 +144,8 @@ TEST_P(ColLoad, SetObjectsAndMaterialsReadBackFieldExact)
 
 TEST_P(ColLoad, ZoneSetAndDescriptorReadBackFieldExact)
 {
-    const bool stream = GetParam();
-    CollisionForm form{stream, false};
+    const CollisionForm form = GetParam();
+    const bool stream = form.stream;
     ZoneDescriptorFile d;
     d.byte1 = 0x42;
     for (int i = 0; i < 16; ++i) d.indexTable[i] = uint8_t(i * 3);
@@ -157,7 +157,7 @@ TEST_P(ColLoad, ZoneSetAndDescriptorReadBackFieldExact)
     z.ownZones = {{0x10, 3, 1, 2, "own cylinder", {5, 6, 7, 0.5f, 2}}};
     z.activeZone = 2, z.ownMask = 0x4, z.word20 = 0x2020, z.word22 = 0x2222, z.byte24 = 24, z.byte25 = 25;
     Loaded loaded({{kZoneSet, WriteZoneSetFile(z, form)}, {kDesc, WriteZoneDescriptorFile(d, form)}}, kZoneSet,
-                  &COL_ul_CallbackLoadZoneSet, stream);
+                  &COL_ul_CallbackLoadZoneSet, stream, form.bigEndian);
     COL_tdst_ZoneSet* set = loaded.Get<COL_tdst_ZoneSet>();
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->uc_ZoneCount, 3);
@@ -192,8 +192,13 @@ TEST_P(ColLoad, ZoneSetAndDescriptorReadBackFieldExact)
     COL_ZoneSet_Free(set);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, ColLoad, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Stream" : "Container"; });
+INSTANTIATE_TEST_SUITE_P(Forms, ColLoad,
+                         ::testing::Values(CollisionForm{false, false}, CollisionForm{true, false},
+                                           CollisionForm{false, true}, CollisionForm{true, true}),
+                         [](const auto& info) {
+                             return std::string(info.param.stream ? "Stream" : "Container") +
+                                    (info.param.bigEndian ? "BigEndian" : "LittleEndian");
+                         });
 
 TEST(ColLoadShapes, FourByteSetIsOneObjectWithMaskAll)
 {
