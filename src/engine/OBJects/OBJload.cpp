@@ -30,6 +30,7 @@ namespace
 {
 constexpr uint32_t S = LOA_C_StreamAbsent;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr uint32_t kVisualAndAnim = OBJ_C_IdentityFlag_Visu | OBJ_C_IdentityFlag_Anims;
 
 bool Has(uint32_t flags, uint32_t bits) { return (flags & bits) != 0; }
 bool IsKey(uint32_t key) { return key != 0 && key != kNone; }
@@ -418,6 +419,9 @@ OBJ_tdst_GameObject* OBJ_ReadGameObject(const uint8_t* data, uint32_t length, ui
     OBJ_Cursor_Skip(&r.c, 4);
     uint32_t identity = OBJ_Cursor_U32(&r.c);
     if (r.c.b_Bad) return static_cast<OBJ_tdst_GameObject*>(OBJ_Cursor_ContentError(&r.c, "object file cut short"));
+    // A visual and animation data would share one slot of the base record.
+    if ((identity & kVisualAndAnim) == kVisualAndAnim)
+        return static_cast<OBJ_tdst_GameObject*>(OBJ_Cursor_ContentError(&r.c, "object both shows and animates"));
     r.o = OBJ_GameObject_Create(identity);
     OBJ_gpst_LastLoaded = r.o;
     if (r.version >= 2) OBJ_SkipNameBlock(&r.c);
