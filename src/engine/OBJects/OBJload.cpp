@@ -14,6 +14,7 @@
 
 #include "engine/OBJects/OBJload.h"
 
+#include <unordered_set>
 #include <vector>
 
 #include "engine/OBJects/OBJBoundingvolume.h"
@@ -25,6 +26,18 @@
 #include "sdk/ERRors/ERRlog.h"
 
 OBJ_tdst_ModifierReaders OBJ_gst_ModifierReaders;
+
+namespace
+{
+std::unordered_set<const void*>& LoadedObjects()
+{
+    static std::unordered_set<const void*> s_Set;
+    return s_Set;
+}
+}  // namespace
+
+bool OBJ_IsLoadedObject(const void* address) { return LoadedObjects().count(address) != 0; }
+void OBJ_ForgetLoadedObject(const void* address) { LoadedObjects().erase(address); }
 
 namespace
 {
@@ -432,6 +445,7 @@ OBJ_tdst_GameObject* OBJ_ReadGameObject(const uint8_t* data, uint32_t length, ui
         OBJ_GameObject_Remove(r.o, true);
         return static_cast<OBJ_tdst_GameObject*>(OBJ_Cursor_ContentError(&r.c, "object file unreadable"));
     }
+    LoadedObjects().insert(r.o);
     return r.o;
 }
 

@@ -21,6 +21,17 @@ constexpr uint32_t OBJ_Cul_GaoMaxVersion = 10;
 void* OBJ_ul_CallbackLoadGameObject(uint32_t pos);
 /// Reads one object from bytes already in memory (key named in errors).
 OBJ_tdst_GameObject* OBJ_ReadGameObject(const uint8_t* data, uint32_t length, uint32_t key);
+/// True for a live object built by the object reader. A content key names a
+/// file of any kind, so a reference read as a game object may have resolved
+/// to something else already loaded from that key; such references are
+/// dropped before the object is used.
+bool OBJ_IsLoadedObject(const void* address);
+/// Called when an object is destroyed.
+void OBJ_ForgetLoadedObject(const void* address);
+/// Clears the object's references to game objects that resolved to anything
+/// but a loaded object, and frees such entries of the world's object table.
+void OBJ_World_DropMistypedReferences(WOR_tdst_World* world);
+
 /// Reads one visual block of a file of this version; false on bad content.
 bool OBJ_ReadVisual(OBJ_tdst_LoadCursor* cursor, OBJ_tdst_Visual* visual, OBJ_tdst_GameObject* object,
                     uint32_t version);

@@ -15,6 +15,7 @@
 #include "engine/WORld/WORworld.h"
 #include "sdk/BIGfiles/BIGread.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
+#include "sdk/ERRors/ERRlog.h"
 
 namespace
 {
@@ -71,6 +72,47 @@ void* WOR_ul_CallbackLoadObjectList(uint32_t pos)
         LOA_AddPendingRef(key, &e->p, OBJ_ul_CallbackLoadGameObject, 1);
     }
     return nullptr;
+}
+
+namespace
+{
+template <class T>
+void DropUnlessObject(T*& slot)
+{
+    if (slot && !OBJ_IsLoadedObject(slot)) slot = nullptr;
+}
+
+void DropMistyped(OBJ_tdst_GameObject* o)
+{
+    if (OBJ_tdst_Visual* v = Visual(o))
+        for (void*& ref : v->apst_ObjectRefs) DropUnlessObject(ref);
+    if (!o->pst_Base) return;
+    if (OBJ_tdst_Hierarchy* h = o->pst_Base->pst_Hierarchy; h && Has(o->ul_IdentityFlags, OBJ_C_IdentityFlag_Hierarchy))
+    {
+        DropUnlessObject(h->pst_Father);
+        DropUnlessObject(h->pst_InitialFather);
+    }
+    OBJ_tdst_AddMatrices* am = o->pst_Base->pst_AddMatrices;
+    if (am && am->p_Entries && Has(o->ul_IdentityFlags, OBJ_C_IdentityFlag_AddMatArePointer))
+        for (int32_t i = 0; i < am->l_Count; ++i)
+            DropUnlessObject(static_cast<OBJ_tdst_MatrixRef*>(am->p_Entries)[i].pst_Object);
+}
+}  // namespace
+
+void OBJ_World_DropMistypedReferences(WOR_tdst_World* world)
+{
+    ARR_tdst_PtrValueTable* t = &world->st_AllWorldObjects;
+    for (ARR_tdst_PtrValueEntry* e = t->p_Base; t->p_Base && e < t->p_End; ++e)
+    {
+        if (ARR_IsFreeEntry(e->p)) continue;
+        if (!OBJ_IsLoadedObject(e->p))
+        {
+            ERR_LogPrintf("Bad content: world %08X lists something that is not a game object\n", world->ul_OwnKey);
+            ARR_PtrValueTable_RemoveAt(t, e);
+            continue;
+        }
+        DropMistyped(static_cast<OBJ_tdst_GameObject*>(e->p));
+    }
 }
 
 void OBJ_PrepareLoadedObject(OBJ_tdst_GameObject* object)

@@ -281,6 +281,7 @@ WOR_tdst_World* WOR_LoadWorldForMerge(uint32_t worldKey)
     WOR_gpst_CurrentWorld = WOR_gpst_SuperWorld;
     auto* w = static_cast<WOR_tdst_World*>(loaded);
     if (!w) return nullptr;
+    OBJ_World_DropMistypedReferences(w);
     WOR_ForEachObject(&w->st_AllWorldObjects, [&](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
         if ((o->uc_PassStamps & 0x10u) || (o->uc_StateFlags & 0x04u)) return;
         OBJ_ReinitLoadedObject(w, o, false, false);

@@ -168,6 +168,7 @@ WOR_tdst_World* WOR_ReadWorld(WOR_tdst_World* target, uint32_t key, int32_t mode
     LOA_Resolve();
     auto* w = static_cast<WOR_tdst_World*>(loaded);
     if (!w) return nullptr;
+    OBJ_World_DropMistypedReferences(w);
     WOR_tdst_World* into = target ? target : w;
     WOR_World_CompleteTables(into);
     if (into != w)
