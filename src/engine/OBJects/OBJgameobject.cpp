@@ -19,6 +19,7 @@
 
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJhierarchy.h"
+#include "engine/OBJects/OBJload.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORtables.h"
@@ -811,6 +812,7 @@ void OBJ_GameObject_Remove(OBJ_tdst_GameObject* object, bool fromLoader)
     OBJ_Free(object->pst_BV);
     LOA_Handle_ForgetObject(object);
     LOA_UnregisterAddress(object);
+    OBJ_ForgetLoadedObject(object);
     if (OBJ_gpst_LastLoaded == object) OBJ_gpst_LastLoaded = nullptr;
     OBJ_Free(object);
     if (setDeferring) OBJ_gb_Deferring = 0;

@@ -169,6 +169,27 @@ struct OBJ_tdst_Extended
     uint32_t ul_Reserved;
 };
 
+/// Content keys an object file names whose readers belong to subsystems
+/// outside the engine core (graphics, animation, AI, event tracks, links,
+/// collision); the object reader keeps them here so each of those readers can
+/// take its key over. 0 or 0xFFFFFFFF: none.
+struct OBJ_tdst_ContentKeys
+{
+    uint32_t ul_GraphicObject;
+    uint32_t ul_Material;
+    uint32_t ul_LightMap;
+    uint32_t ul_ColourBlock;
+    uint32_t aul_AnimWords[3];  ///< the three words of the animation block
+    uint32_t ul_ActionKit;
+    uint32_t ul_Group;
+    uint32_t ul_AI;
+    uint32_t ul_Events;
+    uint32_t ul_Links;
+    uint32_t ul_Light;
+    uint32_t ul_ZoneSet;
+    uint32_t ul_CollisionSet;
+};
+
 struct OBJ_tdst_GameObject
 {
     uint32_t ul_IdentityFlags;
@@ -186,6 +207,7 @@ struct OBJ_tdst_GameObject
     uint8_t uc_PassStamps;
     int32_t l_WorldCount;
     WOR_tdst_World* pst_World;  ///< owner world; not owned
+    OBJ_tdst_ContentKeys st_Keys;
 };
 
 // Deferred destruction of visuals.

@@ -1,5 +1,235 @@
+// Worlds and the world table.
+//
+// A world is the engine's container for one level or one piece of a level:
+// its objects (the object table), the tables the engine passes walk, its
+// views, its collision report array and the keys of its grids, networks and
+// text bank. Worlds read from the container live in the world table until a
+// world-list load unloads them or merges them into the super world, the one
+// world the running game advances (WORsuper). Reading worlds is WORload,
+// world lists WORlist.
+
 #include "engine/WORld/WORworld.h"
+
+#include <cstring>
+
+#include "base/core/Exception.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJmemory.h"
+#include "engine/WORld/WORobjects.h"
+#include "engine/WORld/WORportal.h"
+#include "sdk/BIGfiles/LOAding/LOAresolve.h"
+#include "sdk/BIGfiles/LOAding/LOAyield.h"
 
 WOR_tdst_World* WOR_gpst_SuperWorld;
 WOR_tdst_World* WOR_gpst_CurrentWorld;
+WOR_tdst_AllWorlds WOR_gst_AllWorlds;
+WOR_tdst_World* WOR_gpst_ActiveWorld;
+WOR_tdst_World* WOR_gpst_LoadingWorld;
+uint32_t WOR_gul_LoadGeneration;
+int32_t WOR_gi_SuperWorldCount;
+int32_t WOR_gb_ReinitRunning;
+int32_t WOR_gb_ClosingWorld;
 uint32_t WOR_gul_TextBankKey = 0xFFFFFFFFu;
+void* WOR_gpst_MainDisplay;
+
+namespace
+{
+constexpr float kThreshold = 0.1f;
+constexpr uint32_t kReportCount = 1000;
+constexpr uint32_t kReportSize = 64;
+
+WOR_tdst_View* Views(WOR_tdst_World* w) { return static_cast<WOR_tdst_View*>(w->pst_Views); }
+
+/// The camera follower: the view takes its camera object's global matrix.
+void FollowCamera(WOR_tdst_View* view)
+{
+    if (view->pst_CameraObject) MATH_CopyMatrix(&view->st_Matrix, OBJ_pst_GetAbsoluteMatrix(view->pst_CameraObject));
+}
+
+void RemoveObjects(WOR_tdst_World* w)
+{
+    uint32_t previous = 0;
+    ARR_tdst_PtrValueTable* t = &w->st_AllWorldObjects;
+    if (!t->p_Base) return;
+    for (ARR_tdst_PtrValueEntry* e = t->p_Base; e < t->p_End; ++e)
+    {
+        if (ARR_IsFreeEntry(e->p)) continue;
+        auto* o = static_cast<OBJ_tdst_GameObject*>(e->p);
+        uint32_t pos = LOA_FindPosOfAddress(o);
+        cLoader::Yield("WOR_World_Close", 2, previous);
+        previous = pos;
+        e->p = ARR_p_FreeMark();
+        if (!(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Bone) && ENG_gb_DynamicLoading) OBJ_GameObject_Remove(o, false);
+    }
+}
+
+void FreeTables(WOR_tdst_World* w)
+{
+    ARR_Table_Free(&w->st_AllWorldObjects);
+    if (w->st_ActiveObjects.p_Base) ARR_Table_Free(&w->st_ActiveObjects);
+    ARR_List_Free(&w->st_DisplayList);
+    if (w->st_LightTable.p_Base) ARR_Table_Free(&w->st_LightTable);
+    if (w->st_ThirdTable.p_Base) ARR_Table_Free(&w->st_ThirdTable);
+    if (w->st_EngineTables.st_Anims.p_Base) WOR_World_FreeTables(&w->st_EngineTables);
+}
+}  // namespace
+
+void WOR_AllWorlds_Init()
+{
+    WOR_gst_AllWorlds = WOR_tdst_AllWorlds{};
+    ARR_PtrValueTable_Init(&WOR_gst_AllWorlds.st_Worlds, 4, kThreshold);
+}
+
+void WOR_CloseSuperWorld();
+
+void WOR_AllWorlds_Close()
+{
+    WOR_CloseSuperWorld();
+    WOR_gst_AllWorlds.pst_GlobalAI = nullptr;
+    WOR_gpst_ActiveWorld = nullptr;
+    WOR_gst_AllWorlds.uc_PendingChange = 254;
+    if (WOR_gst_AllWorlds.st_Worlds.p_Base) ARR_Table_Free(&WOR_gst_AllWorlds.st_Worlds);
+}
+
+WOR_tdst_World* WOR_World_Alloc()
+{
+    WOR_tdst_World* w = OBJ_New<WOR_tdst_World>();
+    w->ul_TextBankKey = w->ul_GridKey = w->ul_NetworkKey = 0xFFFFFFFFu;
+    MATH_SetIdentityMatrix(&w->st_Matrix);
+    return w;
+}
+
+void WOR_World_Init(WOR_tdst_World* world, uint32_t capacity, bool full)
+{
+    world->ul_ObjectCapacity = capacity;
+    ARR_PtrValueTable_Init(&world->st_AllWorldObjects, capacity, kThreshold);
+    if (full)
+    {
+        ARR_PtrValueTable_Init(&world->st_ActiveObjects, 1000, kThreshold);
+        ARR_List_Init(&world->st_DisplayList, nullptr);
+        ARR_PtrValueTable_Init(&world->st_LightTable, 100, kThreshold);
+        ARR_PtrValueTable_Init(&world->st_ThirdTable, 100, kThreshold);
+        world->pst_CollisionReports = OBJ_p_Alloc(kReportCount * kReportSize);
+    }
+    world->ul_NbViews = 0;
+    WOR_AddView(world);
+    if (full) WOR_World_InitTables(&world->st_EngineTables);
+    world->b_CollisionTableChanged = 1;
+    world->pst_Networks = nullptr;
+}
+
+int WOR_World_Close(WOR_tdst_World* world)
+{
+    WOR_gb_ClosingWorld = 1;
+    cLoader::Yield("WOR_World_Close", 1, 0);
+    RemoveObjects(world);
+    cLoader::Yield("WOR_World_Close", 3, 0);
+    FreeTables(world);
+    cLoader::Yield("WOR_World_Close", 4, 0);
+    WOR_FreeNetworks(world->pst_Networks);
+    world->pst_Networks = nullptr;
+    OBJ_Free(world->pst_CollisionReports);
+    world->pst_CollisionReports = nullptr;
+    if (world == WOR_gpst_ActiveWorld) WOR_gpst_ActiveWorld = nullptr;
+    OBJ_Free(world->pst_Views);
+    world->pst_Views = nullptr;
+    world->ul_NbViews = 0;
+    WOR_gb_ClosingWorld = 0;
+    return 0;
+}
+
+int WOR_World_Free(WOR_tdst_World* world)
+{
+    if (!world) return 0;
+    WOR_World_Close(world);
+    LOA_UnregisterAddress(world);
+    if (world == WOR_gpst_ActiveWorld) WOR_gpst_ActiveWorld = nullptr;
+    if (world == WOR_gpst_LoadingWorld) WOR_gpst_LoadingWorld = nullptr;
+    if (world == WOR_gpst_CurrentWorld) WOR_gpst_CurrentWorld = nullptr;
+    WOR_FreePortals(world);
+    WOR_FreeKeyList(&world->pst_KeyList);
+    WOR_RemoveFromWorldTable(world);
+    OBJ_Free(world);
+    return 0;
+}
+
+uint32_t WOR_AddView(WOR_tdst_World* world)
+{
+    uint32_t index = 0;
+    while (index < world->ul_NbViews && Views(world)[index].pfn_Update) ++index;
+    if (index == world->ul_NbViews)
+    {
+        uint32_t size = sizeof(WOR_tdst_View);
+        try
+        {
+            world->pst_Views = OBJ_p_Resize(world->pst_Views, index * size, (index + 1) * size);
+        }
+        catch (const ixo::MemoryException&)
+        {
+            throw ixo::MemoryException("There is not enough memory!");
+        }
+        world->ul_NbViews = index + 1;
+    }
+    WOR_tdst_View* v = Views(world) + index;
+    *v = WOR_tdst_View{};
+    v->uc_Flags = 1;
+    MATH_SetIdentityMatrix(&v->st_Matrix);
+    MATH_SetIdentityMatrix(&v->st_Matrix2);
+    v->pfn_Update = FollowCamera;
+    v->f_ViewValue = 1.0f;
+    WOR_SetViewport(v, 0.0f, 0.0f, 1.0f, 1.0f);
+    v->pst_Display = WOR_gpst_MainDisplay;
+    v->f_ViewValue = Views(world)[0].f_ViewValue;
+    return index;
+}
+
+void WOR_SetViewport(WOR_tdst_View* view, float x, float y, float width, float height)
+{
+    view->af_Viewport[0] = x;
+    view->af_Viewport[1] = y;
+    view->af_Viewport[2] = width;
+    view->af_Viewport[3] = height;
+}
+
+int32_t WOR_GetWorldIndex(WOR_tdst_World* world)
+{
+    if (!WOR_gst_AllWorlds.st_Worlds.p_Base) return -1;
+    return ARR_PtrValueTable_FindIndex(&WOR_gst_AllWorlds.st_Worlds, world);
+}
+
+WOR_tdst_World* WOR_GetActiveWorldByIndex(int32_t n)
+{
+    ARR_tdst_PtrValueTable* t = &WOR_gst_AllWorlds.st_Worlds;
+    if (!t->p_Base || n < 0) return nullptr;
+    for (ARR_tdst_PtrValueEntry* e = t->p_Base + n; e < t->p_End; ++e)
+        if (!ARR_IsFreeEntry(e->p) && (e->ul_Value & WOR_Cul_WorldActive)) return static_cast<WOR_tdst_World*>(e->p);
+    return nullptr;
+}
+
+void WOR_AddToWorldTable(WOR_tdst_World* world)
+{
+    ARR_tdst_PtrValueTable* t = &WOR_gst_AllWorlds.st_Worlds;
+    if (!t->p_Base) ARR_PtrValueTable_Init(t, 4, kThreshold);
+    if (!ARR_PtrValueTable_Find(t, world)) ARR_PtrValueTable_Add(t, world, 0);
+}
+
+void WOR_RemoveFromWorldTable(WOR_tdst_World* world)
+{
+    ARR_tdst_PtrValueTable* t = &WOR_gst_AllWorlds.st_Worlds;
+    if (t->p_Base && ARR_PtrValueTable_Find(t, world)) ARR_PtrValueTable_RemoveKey(t, world);
+}
+
+void WOR_World_ResetCollision(WOR_tdst_World* world)
+{
+    if (world->pst_CollisionReports) std::memset(world->pst_CollisionReports, 0, kReportSize);
+    WOR_World_RefreshNetworks(world);
+}
+
+void WOR_FreeKeyList(WOR_tdst_KeyList** list)
+{
+    if (!*list) return;
+    LOA_UnregisterAddress(*list);
+    OBJ_Free((*list)->pul_Keys);
+    OBJ_Free(*list);
+    *list = nullptr;
+}

@@ -1,0 +1,185 @@
+// World lists loaded into the super world: nesting, a world shared by two
+// lists, the main-world rule, unloading what a later list lacks, lists that
+// reach themselves, and the hand-written list file.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/WORld/WORlist.h"
+#include "engine/WORld/WORsuper.h"
+#include "engine/WORld/WORworld.h"
+#include "sdk/BIGfiles/LOAding/LOAyield.h"
+#include "support/EngineFixture.h"
+#include "support/WorldTestSupport.h"
+
+using namespace worldtest;
+
+namespace
+{
+// Stream keys keep only the low 16 bits (and bits 24-27): every key differs there.
+constexpr uint32_t W1 = 0x00010011u, W2 = 0x00010012u, W3 = 0x00010013u;
+constexpr uint32_t LA = 0x00020021u, LB = 0x00020022u, LC = 0x00020023u, LD = 0x00020024u;
+constexpr uint32_t LX = 0x00020025u, LY = 0x00020026u;
+constexpr uint32_t O1 = 0x00030031u, O2 = 0x00030032u, O3 = 0x00030033u, O4 = 0x00030034u, O5 = 0x00030035u;
+
+/// LA = {W1, LB, W2} (main W2, shared with LB); LB = {W2, W3}; LC = {W1, W2}
+/// lacks W3; LD = {W1, LB} takes its main world (W3) from LB. W1 and W3 share
+/// object O2. LX and LY reach each other.
+std::string Container(bool withTable)
+{
+    contentkit::ContainerWriter w;
+    std::vector<std::pair<uint32_t, contentkit::Gao>> objects;
+    for (uint32_t k : {O1, O2, O3, O4, O5}) objects.push_back({k, SimpleObject(float(k & 0xF))});
+    for (auto& [k, g] : objects) w.AddFile(k, contentkit::WriteGao(g, false));
+    AddWorld(w, {W1, {O1, O2}, 0x00040041u, "one"}, objects);
+    AddWorld(w, {W2, {O3, O4}, 0x00040042u, "two"}, objects);
+    AddWorld(w, {W3, {O5, O2}, 0x00040043u, "three"}, objects);
+    w.AddFile(LA, contentkit::WriteWol({{W1, false}, {LB, true}, {W2, false}}));
+    w.AddFile(LB, contentkit::WriteWol({{W2, false}, {W3, false}, {LB, true}}));
+    w.AddFile(LC, contentkit::WriteWol({{W1, false}, {W2, false}}));
+    w.AddFile(LD, contentkit::WriteWol({{W1, false}, {LB, true}}));
+    w.AddFile(LX, contentkit::WriteWol({{W1, false}, {LY, true}}));
+    w.AddFile(LY, contentkit::WriteWol({{LX, true}}));
+    if (withTable)
+        w.AddFile(WOR_Cul_ListTableKey, contentkit::WriteWorldListTable({{LA, {W1, W3, W2}},
+                                                                       {LB, {W2, W3}},
+                                                                       {LC, {W1, W2}},
+                                                                       {LD, {W1, W2, W3}}}));
+    return w.Build();
+}
+
+std::set<uint32_t> WorldKeysInTable()
+{
+    std::set<uint32_t> keys;
+    ARR_tdst_PtrValueTable* t = &WOR_gst_AllWorlds.st_Worlds;
+    for (ARR_tdst_PtrValueEntry* e = t->p_Base; e < t->p_End; ++e)
+        if (!ARR_IsFreeEntry(e->p) && e->p != WOR_gpst_SuperWorld) keys.insert(static_cast<WOR_tdst_World*>(e->p)->ul_OwnKey);
+    return keys;
+}
+
+std::set<float> SuperObjects()
+{
+    std::set<float> xs;
+    size_t n = 0;
+    WOR_ForEachObject(&WOR_gpst_SuperWorld->st_AllWorldObjects, [&](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
+        xs.insert(o->pst_Matrices[0].T.x);
+        ++n;
+    });
+    EXPECT_EQ(n, xs.size()) << "an object stands twice in the super world";
+    return xs;
+}
+
+/// Both roads: list files read and expanded, and the speed mode with the
+/// expanded table.
+class WorldLists : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(WorldLists, NestedListsLoadSharedWorldOnceAndUnloadWhatTheNextLacks)
+{
+    bool speed = GetParam();
+    OpenWorlds open(Container(speed), speed);
+    ENG_gb_DynamicLoading = 1;  // objects of closed worlds are removed
+    uint32_t live = LiveBlocks();
+    uint32_t generation = WOR_gul_LoadGeneration;
+    WOR_tdst_World* super = WOR_LoadWorldList(0, LA, 0);
+    ASSERT_EQ(super, WOR_gpst_SuperWorld);
+    EXPECT_EQ(WOR_gul_MainWorldKey, W2);
+    EXPECT_EQ(WorldKeysInTable(), (std::set<uint32_t>{W1, W2, W3}));
+    EXPECT_EQ(SuperObjects(), (std::set<float>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(WOR_gpst_LoadedKeys->ul_Count, 3u);
+    EXPECT_EQ(WOR_gul_LoadGeneration, generation + 1);
+    uint32_t loadedA = LiveBlocks();
+
+    WOR_LoadWorldList(0, LC, 0);
+    EXPECT_EQ(WorldKeysInTable(), (std::set<uint32_t>{W1, W2}));
+    EXPECT_EQ(SuperObjects(), (std::set<float>{1, 2, 3, 4})) << "O2 stays: W1 still holds it";
+    EXPECT_LT(LiveBlocks(), loadedA);
+
+    WOR_LoadWorldList(0, LA, 0);
+    EXPECT_EQ(LiveBlocks(), loadedA) << "W3 read again costs what it cost the first time";
+    EXPECT_EQ(SuperObjects(), (std::set<float>{1, 2, 3, 4, 5}));
+    WOR_AllWorlds_Close();
+    WOR_AllWorlds_Init();
+    EXPECT_EQ(LiveBlocks(), live);
+}
+
+TEST_P(WorldLists, MainWorldComesFromTheLastNestedListWhenItEnds)
+{
+    bool speed = GetParam();
+    OpenWorlds open(Container(speed), speed);
+    WOR_LoadWorldList(0, LD, 0);
+    EXPECT_EQ(WOR_gul_MainWorldKey, W3);
+    EXPECT_EQ(WOR_gpst_ActiveWorld, WOR_gpst_SuperWorld);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, WorldLists, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "SpeedMode" : "ListFiles"; });
+
+TEST(WorldListExpand, MainWorldRule)
+{
+    struct Case
+    {
+        uint32_t list;
+        uint32_t main;
+        std::vector<uint32_t> worlds;
+    };
+    const Case cases[] = {{LA, W2, {W1, W2, W3}}, {LB, W3, {W2, W3}}, {LD, W3, {W1, W2, W3}}, {LC, W2, {W1, W2}}};
+    OpenWorlds open(Container(false), false);
+    for (const Case& c : cases)
+    {
+        std::vector<uint32_t> set;
+        uint32_t main = WOR_ExpandWorldList(c.list, &set, 0);
+        EXPECT_EQ(main, c.main) << std::hex << "list " << c.list;
+        EXPECT_EQ(set, c.worlds) << std::hex << "list " << c.list;
+    }
+}
+
+TEST(WorldListExpand, ListReachingItselfEndsInTheFatalReport)
+{
+    std::string bytes = Container(false);
+    kootest::ChildResult child = kootest::RunInChild([&] {
+        OpenWorlds open(bytes, false);
+        std::vector<uint32_t> set;
+        WOR_ExpandWorldList(LX, &set, 0);
+    });
+    EXPECT_EQ(child.exitCode, 255) << child.output;
+    EXPECT_NE(child.output.find("World list reaches itself"), std::string::npos) << child.output;
+    EXPECT_NE(child.output.find("00020025"), std::string::npos) << child.output;
+}
+
+TEST(WorldListExpand, MissingListKeyEndsInTheFatalReport)
+{
+    std::string bytes = Container(false);
+    kootest::ChildResult child = kootest::RunInChild([&] {
+        OpenWorlds open(bytes, false);
+        std::vector<uint32_t> set;
+        WOR_ExpandWorldList(0x00020099u, &set, 0);
+    });
+    EXPECT_EQ(child.exitCode, 255) << child.output;
+    EXPECT_NE(child.output.find("Invalid key (00020099) found WOR_ExpandWorldList"), std::string::npos)
+        << child.output;
+}
+
+// {W1 world, a tag that is neither, W2 world, a self reference, 5 stray bytes}.
+const uint8_t kWol[] = {
+    0x11, 0x00, 0x01, 0x00, '.', 'w', 'o', 'w',  //
+    0x13, 0x00, 0x01, 0x00, '.', 'g', 'a', 'o',  //
+    0x12, 0x00, 0x01, 0x00, '.', 'w', 'o', 'w',  //
+    0x27, 0x00, 0x02, 0x00, '.', 'w', 'o', 'l',  //
+    0x09, 0x09, 0x09, 0x09, 0x09,
+};
+
+TEST(WorldListBytes, HandWrittenListFile)
+{
+    contentkit::ContainerWriter w;
+    w.AddFile(0x00020027u, std::string(reinterpret_cast<const char*>(kWol), sizeof kWol));
+    OpenWorlds open(w.Build(), false);
+    std::vector<uint32_t> set;
+    EXPECT_EQ(WOR_ExpandWorldList(0x00020027u, &set, 0), W2);
+    EXPECT_EQ(set, (std::vector<uint32_t>{W1, W2}));
+}
+}  // namespace
