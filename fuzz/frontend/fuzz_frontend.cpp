@@ -21,7 +21,10 @@ std::string PackFolder()
     static std::string folder = [] {
         char pattern[] = "/tmp/koo-fuzz-frontend-XXXXXX";
         const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
+        std::string path = made ? made : "/tmp";
+        // Error codes land in KOOError.DAT in the current folder: keep it here.
+        if (chdir(path.c_str()) != 0) return std::string("/tmp");
+        return path;
     }();
     return folder;
 }
