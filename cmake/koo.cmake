@@ -17,6 +17,12 @@ if(KOO_SANITIZE)
   endif()
 endif()
 
+# Fuzz builds instrument every library for coverage, so the fuzzers see the
+# readers' branches, not only their own entry functions.
+if(KOO_FUZZ)
+  target_compile_options(koo_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
 set(KOO_SYSTEM_LIBS "" CACHE INTERNAL "")
 
 # koo_add_folder(<name> [LIBS libs...]): an object library from every .cpp of
@@ -65,3 +71,8 @@ function(koo_add_tests folder)
     koo_discover_tests(test_${folder}_threads "${folder};threads")
   endif()
 endfunction()
+
+# Fuzz builds instrument every library for coverage, not just the targets.
+if(KOO_FUZZ)
+  target_compile_options(koo_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()

@@ -7,9 +7,14 @@
 #include "platform/os/OSprocess.h"
 #include "platform/window/WINwindow.h"
 
+// Set by the crash reporter's installer before main runs; referring to it
+// links the installer into the game.
+extern const bool PC_gb_CrashReporterInstalled;
+
 int main(int argc, char** argv)
 {
     OS_InitProcess(argc, argv);
+    if (!PC_gb_CrashReporterInstalled) return 1;
     if (const char* frames = std::getenv("KOO_FRAMES"))
     {
         const long count = std::strtol(frames, nullptr, 10);

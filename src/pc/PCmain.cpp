@@ -13,16 +13,20 @@
 #include <cstring>
 #include <string>
 
+#include "base/files/FileManager.h"
 #include "engine/ENGine/ENGmain.h"
-#include "engine/ENGine/pending/ENGpendingFoundation.h"
+#include "pc/GameSettingsMgr.h"
 #include "pc/PCDataPack.h"
 #include "pc/PCLocalSettings.h"
+#include "pc/PCProfile.h"
 #include "pc/PCsingleapp.h"
 #include "pc/pending/PCpendingShell.h"
 #include "platform/os/OSfile.h"
 #include "platform/os/OSmessagebox.h"
 #include "platform/os/OSprocess.h"
 #include "platform/os/OStime.h"
+#include "sdk/BIGfiles/BIGopen.h"
+#include "sdk/BIGfiles/BIGread.h"
 #include "sdk/ERRors/ERRlog.h"
 
 uint32_t PC_gul_ErrorCode = 0;
@@ -32,7 +36,6 @@ WIN_tdh_Window PC_gh_MainWindow = 0;
 char PC_gsz_VideoFolder[260] = "";
 PCDataPack* PC_gpst_FrontEndPack = nullptr;
 PCLocalSettings* PC_gpst_LocalSettings = nullptr;
-GameSettingsMgr* PC_gpst_GameSettingsMgr = nullptr;
 
 namespace
 {
@@ -120,7 +123,7 @@ bool InitSettingsAndEngine()
     ENG_PreInit();
     if (PC_gul_ErrorCode) return false;
     PC_gpst_GameSettingsMgr = new GameSettingsMgr;
-    PC_gpst_GameSettingsMgr->LoadHardwareINI();
+    PC_gpst_GameSettingsMgr->LoadHardwareINI(PC_GameSettingsHardwarePath());
     ChooseSafeMode();
     CreateCrashMarker();
     return true;
@@ -257,6 +260,7 @@ uint32_t PC_Main()
 {
     std::string folder = OS_GetExecutableFolder();
     if (!folder.empty()) OS_SetCurrentFolder(folder.c_str());
+    PC_InstallShellHooks();
     PC_Init();
     if (PC_gul_ErrorCode == 0) ENG_MainLoop();
     PC_Shutdown();

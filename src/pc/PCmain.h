@@ -39,6 +39,10 @@ uint32_t PC_Main();
 void PC_Init();
 void PC_Shutdown();
 
+/// Installs the shell's services for the settings, profile and input
+/// modules (PC_gst_ShellHooks) and the key names of the local settings.
+void PC_InstallShellHooks();
+
 /// Stores the code; a non-zero code is also written to KOOError.DAT as a
 /// little-endian u32 (a file that cannot be written is skipped).
 void PC_SetErrorCode(uint32_t code);

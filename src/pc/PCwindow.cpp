@@ -4,10 +4,12 @@
 #include "engine/ENGine/ENGmain.h"
 #include "engine/ENGine/pending/ENGpendingCore.h"
 #include "engine/ENGine/pending/ENGpendingGraphics.h"
+#include "pc/GameSettingsMgr.h"
+#include "pc/InputManagerPC.h"
 #include "pc/PCmain.h"
 #include "pc/PCsingleapp.h"
 #include "pc/pending/PCpendingFrontEnd.h"
-#include "pc/pending/PCpendingShell.h"
+#include "platform/input/INPdevice.h"
 
 namespace
 {
@@ -32,7 +34,7 @@ intptr_t OnActivate(WIN_tdh_Window window, uintptr_t wParam, intptr_t lParam)
     {
         if (ActivationLiftsPause()) ENG_gb_Pause = 0;
         VIDEO_Resume();
-        InputManagerPC::GetInstance()->ResetDevices(false);
+        PC_gst_InputManager.ResetDevices(false);
     }
     return WIN_DefWindowProc(window, WIN_WM_ACTIVATEAPP, wParam, lParam);
 }
@@ -72,10 +74,14 @@ void PC_CreateGameWindow()
     bool fullScreen = false;
     if (PC_gpst_GameSettingsMgr)
     {
-        width = int(PC_gpst_GameSettingsMgr->GetWidth());
-        height = int(PC_gpst_GameSettingsMgr->GetHeight());
-        fullScreen = PC_gpst_GameSettingsMgr->IsFullScreen();
+        const PC_tdst_VideoSettings& video = PC_gpst_GameSettingsMgr->GetVideoSettings();
+        width = int(video.ul_Width);
+        height = int(video.ul_Height);
+        fullScreen = video.ul_FullScreen != 0;
     }
+    // The input devices read the display server's keyboard, mouse and
+    // controller events as the message pump drains them.
+    WIN_SetEventObserver(INP_HandleSDLEvent);
     WIN_RegisterClass(PC_WINDOW_CLASS, PC_WindowProc);
     const uint32_t style = fullScreen ? WIN_STYLE_POPUP : WIN_STYLE_CAPTION;
     WIN_AdjustWindowRect(&width, &height, style);
@@ -104,11 +110,11 @@ intptr_t PC_WindowProc(WIN_tdh_Window window, uint32_t message, uintptr_t wParam
         }
         return 0;
     case WIN_WM_KEYUP:
-        INO_Keyboard_OnKeyUp(uint32_t(wParam));
+        PC_gst_InputManager.TextKeyUp(uint32_t(wParam));
         return WIN_DefWindowProc(window, message, wParam, lParam);
     case WIN_WM_SYSCOMMAND:
         if (wParam != WIN_SC_CLOSE) return WIN_DefWindowProc(window, message, wParam, lParam);
-        if (INO_Keyboard_IsTextEntry()) return 0;
+        if (PC_gst_InputManager.IsTextEntry()) return 0;
         return OnClose();
     case WIN_WM_CLOSE:
     case WIN_WM_QUIT: return OnClose();

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "contentkit/ContainerWriter.h"
 #include "contentkit/frontend/FrontEndPackWriter.h"
 #include "platform/os/OSnamed.h"
 #include "support/TestSupport.h"
@@ -24,6 +25,10 @@ namespace
 namespace fs = std::filesystem;
 
 const char* const kQuestion = "Start in safe mode?";
+// The installer's measure of the machine: without display modes the default
+// full-screen settings find no mode (1001).
+const char* const kHardwareIni = "[VIDEO]\r\nResolutions=640,480,32,800,600,32\r\n"
+                                 "AdapterFormats=D3DFMT_X8R8G8B8\r\n";
 
 class GameFolder : public testing::Test
 {
@@ -42,12 +47,18 @@ protected:
             writer.Add("koo4pclocal.dat", std::string("[Messages]\nSafeMode = ") + kQuestion + "\n");
             kootest::WriteFile(m_Dir / "KOOData.BF", writer.BuildSingleFile());
         }
+        kootest::WriteFile(m_Dir / "Hardware.INI", kHardwareIni);
         fs::create_directories(m_Dir / "Sound");
         if (sound)
             for (const char* f : {"Sound/Sound.BIG", "Sound/Sound.FAT"}) kootest::WriteFile(m_Dir / f, "");
         if (soundLocal)
             for (const char* f : {"Sound/SoundLocal.BIG", "Sound/SoundLocal.FAT"}) kootest::WriteFile(m_Dir / f, "");
-        if (container) kootest::WriteFile(m_Dir / "Kaelor.BF", "");
+        if (container)
+        {
+            contentkit::ContainerWriter writer;
+            writer.AddFile(0x0100002Au, "demo record");
+            kootest::WriteFile(m_Dir / "Kaelor.BF", writer.Build());
+        }
     }
 
     // Replaces the child with the program; environment for a headless run.
@@ -104,22 +115,24 @@ TEST_F(GameFolder, StartUpFailuresGiveTheirCodes)
     struct Case
     {
         const char* name;
-        bool sound, soundLocal, container;
+        bool sound, soundLocal, container, hardware;
         const char* program;
         uint32_t code;
         const char* message;
     };
     const Case cases[] = {
-        {"no sound pack", false, false, true, "KaelorOfOstrel", 400, nullptr},
-        {"no local sound pack", true, false, true, "KaelorOfOstrel", 401, nullptr},
-        {"no launcher", true, true, true, "KOOGame", 101, "You must start the game with KaelorOfOstrel.EXE"},
-        {"no container", true, true, false, "KaelorOfOstrel", 200, nullptr},
+        {"no sound pack", false, false, true, true, "KaelorOfOstrel", 400, nullptr},
+        {"no local sound pack", true, false, true, true, "KaelorOfOstrel", 401, nullptr},
+        {"no launcher", true, true, true, true, "KOOGame", 101, "You must start the game with KaelorOfOstrel.EXE"},
+        {"no container", true, true, false, true, "KaelorOfOstrel", 200, nullptr},
+        {"no display mode", true, true, true, false, "KaelorOfOstrel", 1001, nullptr},
     };
     for (const Case& c : cases)
     {
         fs::remove_all(m_Dir / "Sound");
         fs::remove(m_Dir / "Kaelor.BF");
         WriteData(true, c.sound, c.soundLocal, c.container);
+        if (!c.hardware) fs::remove(m_Dir / "Hardware.INI");
         kootest::ChildResult r = Run(c.program);
         EXPECT_EQ(int(c.code & 0xFF), r.exitCode) << c.name << "\n" << r.output;
         const uint8_t bytes[4] = {uint8_t(c.code), uint8_t(c.code >> 8), 0, 0};
@@ -130,6 +143,16 @@ TEST_F(GameFolder, StartUpFailuresGiveTheirCodes)
             EXPECT_NE(std::string::npos, r.output.find(c.message)) << c.name << "\n" << r.output;
         }
     }
+}
+
+TEST_F(GameFolder, AContainerThatIsNotOneEndsInTheFatalReportNamingIt)
+{
+    WriteData(true, true, true, false);
+    kootest::WriteFile(m_Dir / "Kaelor.BF", std::string("NOT A CONTAINER, JUST TEXT LONG ENOUGH FOR A HEADER"));
+    kootest::ChildResult r = Run("KaelorOfOstrel");
+    EXPECT_EQ(255, r.exitCode) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("Kaelor.BF")) << r.output;
+    EXPECT_TRUE(Exists("KaelorSM")) << "a fatal end never reaches the shutdown";
 }
 
 TEST_F(GameFolder, CloseRequestEndsARunCleanlyAndRemovesTheMarker)

@@ -237,6 +237,72 @@ TEST(MemoryPool, ReallocMovesOnlyWhenTheClassMustChange)
     pool.Free(fresh);
 }
 
+TEST(MemoryPool, EachClassKeepsOneEmptiedPageForItsNextPage)
+{
+    PageManager* pages = PageManager::GetInstance();
+    uint8_t* firstPage = nullptr;
+    uint8_t* secondPage = nullptr;
+    {
+        PoolAllocator pool;
+        std::vector<uint8_t*> blocks;
+        for (int i = 0; i < 255; ++i) blocks.push_back((uint8_t*)pool.Malloc(16));
+        firstPage = PageOf(blocks[0]);
+        secondPage = PageOf(blocks[254]);
+        ASSERT_NE(firstPage, secondPage);
+
+        pool.Free(blocks[254]);
+        EXPECT_EQ(pool.GetCounters(0).pages.current, 1u) << "the emptied page is counted in no class";
+        EXPECT_EQ(pages->GetOwner(secondPage), &pool) << "but stays with the pool";
+        for (int i = 0; i < 254; ++i) pool.Free(blocks[i]);
+        EXPECT_EQ(pool.GetCounters(0).pages.current, 0u);
+        EXPECT_EQ(pages->GetOwner(firstPage), nullptr) << "a second emptied page goes back";
+        EXPECT_EQ(pages->GetOwner(secondPage), &pool);
+
+        // Another class does not take the kept page; its own class does.
+        uint8_t* other = (uint8_t*)pool.Malloc(32);
+        EXPECT_NE(PageOf(other), secondPage);
+        uint8_t* again = (uint8_t*)pool.Malloc(16);
+        EXPECT_EQ(again, secondPage + 32) << "the kept page reopens with its whole block area free";
+        EXPECT_EQ(pool.GetCounters(0).pages.current, 1u);
+        pool.Free(again);
+        pool.Free(other);
+    }
+    EXPECT_EQ(pages->GetOwner(secondPage), nullptr) << "the kept page goes back with the allocator";
+}
+
+TEST(MemoryPool, FreedBlocksAreHandedOutAgainNewestFirstAndCountedFreeAtOnce)
+{
+    PoolAllocator pool;
+    uint8_t* a = (uint8_t*)pool.Malloc(40);
+    uint8_t* b = (uint8_t*)pool.Malloc(48);
+    uint8_t* c = (uint8_t*)pool.Malloc(33);
+    pool.Free(a);
+    pool.Free(c);
+    EXPECT_EQ(pool.GetLiveCount(), 1u);
+    EXPECT_EQ(pool.GetCounters(2).used.current, 48u);
+    EXPECT_EQ(pool.GetCounters(2).allocations.peak, 3u);
+    EXPECT_EQ(pool.Malloc(48), c);
+    EXPECT_EQ(pool.Malloc(48), a);
+    // More frees than the stack holds: the rest go straight to their pages,
+    // and every block is still handed out exactly once afterwards.
+    std::vector<uint8_t*> many;
+    for (uint32_t i = 0; i < 3 * PoolAllocator::kCachedBlocks; ++i) many.push_back((uint8_t*)pool.Malloc(48));
+    std::set<uint8_t*> freed;
+    for (uint8_t* p : many)
+    {
+        freed.insert(p);
+        pool.Free(p);
+    }
+    EXPECT_EQ(pool.GetLiveCount(), 3u);
+    std::set<uint8_t*> again;
+    for (size_t i = 0; i < many.size(); ++i) again.insert((uint8_t*)pool.Malloc(48));
+    EXPECT_EQ(again, freed) << "the same blocks come back, none twice";
+    for (uint8_t* p : again) pool.Free(p);
+    for (uint8_t* p : {a, b, c}) pool.Free(p);
+    EXPECT_EQ(pool.GetCounters(16).allocations.current, 0u);
+    EXPECT_EQ(pool.GetCounters(16).pages.current, 0u);
+}
+
 // ---------------------------------------------------------------------------
 // Packed allocator
 

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/ENGine/ENGmain.h"
@@ -12,8 +15,12 @@
 #include "engine/ENGine/pending/ENGpendingGameFlow.h"
 #include "engine/ENGine/pending/ENGpendingMenu.h"
 #include "engine/ENGine/pending/ENGpendingSound.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJsubrecords.h"
+#include "engine/WORld/WORworld.h"
 #include "pc/PCmain.h"
 #include "platform/window/WINwindow.h"
+#include "sdk/ARRays/ARRtable.h"
 
 namespace
 {
@@ -23,6 +30,63 @@ std::vector<std::string> g_Steps;
 void Record(const char* step)
 {
     g_Steps.push_back(step);
+}
+
+OBJ_tdst_GameObject MakeObject(uint32_t identity)
+{
+    OBJ_tdst_GameObject object{};
+    object.ul_IdentityFlags = identity;
+    return object;
+}
+
+// A world with an object table and views; every table outside the object
+// table stays empty.
+struct TestWorld
+{
+    explicit TestWorld(const char* name, std::vector<OBJ_tdst_GameObject*> objects = {},
+                       std::vector<WOR_tdst_View> views = {})
+        : m_Views(std::move(views))
+    {
+        std::snprintf(m_World.asz_Name, sizeof m_World.asz_Name, "%s", name);
+        ARR_PtrValueTable_Init(&m_World.st_AllWorldObjects, 4, ARR_Cf_NoCompaction);
+        for (OBJ_tdst_GameObject* object : objects)  // null: a freed entry
+        {
+            ARR_PtrValueTable_Add(&m_World.st_AllWorldObjects, object ? static_cast<void*>(object) : ARR_p_FreeMark(), 0);
+        }
+        m_World.pst_Views = m_Views.empty() ? nullptr : m_Views.data();
+        m_World.ul_NbViews = uint32_t(m_Views.size());
+    }
+    ~TestWorld() { ARR_Table_Free(&m_World.st_AllWorldObjects); }
+    TestWorld(const TestWorld&) = delete;
+    TestWorld& operator=(const TestWorld&) = delete;
+
+    WOR_tdst_World m_World{};
+    std::vector<WOR_tdst_View> m_Views;
+};
+
+// Fills the world table: {world, flags}; a null world stands for a freed entry.
+void SetWorldTable(const std::vector<std::pair<WOR_tdst_World*, uint32_t>>& entries)
+{
+    ARR_tdst_PtrValueTable& table = WOR_gst_AllWorlds.st_Worlds;
+    ARR_Table_Free(&table);
+    ARR_PtrValueTable_Init(&table, 4, ARR_Cf_NoCompaction);
+    for (const auto& [world, flags] : entries)
+        ARR_PtrValueTable_Add(&table, world ? static_cast<void*>(world) : ARR_p_FreeMark(), flags);
+}
+
+void ClearWorldSet()
+{
+    ARR_Table_Free(&WOR_gst_AllWorlds.st_Worlds);
+    WOR_gst_AllWorlds.pst_GlobalAI = nullptr;
+    WOR_gst_AllWorlds.uc_PendingChange = 255;
+}
+
+WOR_tdst_View MakeView(void* display, void (*update)(WOR_tdst_View*))
+{
+    WOR_tdst_View view{};
+    view.pst_Display = display;
+    view.pfn_Update = update;
+    return view;
 }
 
 std::string Join(const std::vector<std::string>& steps)
@@ -55,9 +119,8 @@ protected:
         ENG_gpfn_EngineCall = ENG_EngineCall;
         ENG_gpfn_DisplayCallback = ENG_DisplayCallback;
         ENG_gpfn_FrameCallback = INO_FrameCallbackForTests;
-        WOR_gst_AllWorlds = {nullptr, 0, 255};
+        ClearWorldSet();
         WOR_gpst_ActiveWorld = nullptr;
-        WOR_gpst_GlobalAI = nullptr;
         PC_gul_ErrorCode = 0;
     }
     void TearDown() override
@@ -67,13 +130,13 @@ protected:
         AI_gpst_MainActors[0] = nullptr;
         MNU_gpst_Manager = nullptr;
         ScriptMenu_Destroy();
-        WOR_gst_AllWorlds = {nullptr, 0, 255};
+        ClearWorldSet();
         WIN_Reset();
     }
     static void INO_FrameCallbackForTests() {}
 
     GDI_tdst_DisplayData m_Display{};
-    OBJ_tdst_GameObject m_Hero{0};
+    OBJ_tdst_GameObject m_Hero = MakeObject(0);
     MNU_CManager m_Menus;
 };
 
@@ -161,14 +224,13 @@ TEST_F(FrameTest, ResetRequestRunsResetAfterTheFrameTimeAndIsConsumed)
 
 TEST_F(FrameTest, EngineCallRunsPostLoadThenEveryActiveLiveWorld)
 {
-    OBJ_tdst_GameObject withAI{OBJ_C_IdentityFlag_AI}, plain{0};
-    OBJ_tdst_GameObject* objects[] = {&withAI, nullptr, &plain};
-    WOR_tdst_View views[2] = {{&m_Display, [](WOR_tdst_View*) {}}, {nullptr, [](WOR_tdst_View*) {}}};
-    WOR_tdst_World active{WOR_C_Active, "w", 1, 1, 2, views, objects, 3};
-    WOR_tdst_World inactive{0, "off", 0, 0, 0, nullptr, nullptr, 0};
-    WOR_tdst_World* freed = reinterpret_cast<WOR_tdst_World*>(uintptr_t(0x1001));
-    WOR_tdst_World* worlds[] = {&inactive, freed, &active};
-    WOR_gst_AllWorlds = {worlds, 3, 255};
+    OBJ_tdst_GameObject withAI = MakeObject(OBJ_C_IdentityFlag_AI), plain = MakeObject(0);
+    auto noop = [](WOR_tdst_View*) {};
+    TestWorld active("w", {&withAI, nullptr, &plain}, {MakeView(&m_Display, noop), MakeView(nullptr, noop)});
+    active.m_World.b_ObjectTablesChanged = 1;
+    active.m_World.b_CollisionTableChanged = 1;
+    TestWorld inactive("off");
+    SetWorldTable({{&inactive.m_World, 0}, {nullptr, WOR_Cul_WorldActive}, {&active.m_World, WOR_Cul_WorldActive}});
     ENG_gb_PostLoad = 1;
     COL_gb_FullSort = 1;
     AI_gul_NbDestroyedObjects = 7;
@@ -187,17 +249,16 @@ TEST_F(FrameTest, EngineCallRunsPostLoadThenEveryActiveLiveWorld)
     EXPECT_EQ(Join(expected), Join(g_Steps));
     EXPECT_EQ(0, ENG_gb_PostLoad);
     EXPECT_EQ(0, COL_gb_FullSort);
-    EXPECT_EQ(0, active.b_TablesChanged);
-    EXPECT_EQ(0, active.b_CollisionChanged);
+    EXPECT_EQ(0, active.m_World.b_ObjectTablesChanged);
+    EXPECT_EQ(0, active.m_World.b_CollisionTableChanged);
     EXPECT_EQ(0u, AI_gul_NbDestroyedObjects);
-    EXPECT_EQ(&active, WOR_gpst_CurrentWorld);
+    EXPECT_EQ(&active.m_World, WOR_gpst_CurrentWorld);
 }
 
 TEST_F(FrameTest, ResetDuringPostLoadTakesItsPlaceAndBumpsTheLoadGenerationTwice)
 {
-    WOR_tdst_World world{WOR_C_Active, "w", 0, 0, 0, nullptr, nullptr, 0};
-    WOR_tdst_World* worlds[] = {&world};
-    WOR_gst_AllWorlds = {worlds, 1, 255};
+    TestWorld world("w");
+    SetWorldTable({{&world.m_World, WOR_Cul_WorldActive}});
     ENG_gb_PostLoad = 1;
     ENG_gb_ResetRequest = 1;
     ENG_gb_Running = 1;

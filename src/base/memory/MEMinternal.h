@@ -3,6 +3,7 @@
 // AddressSanitizer, and the raw word accessors through which the allocators
 // read and write their records inside free (poisoned) memory.
 
+#include <atomic>
 #include <cstdint>
 
 #ifdef KOO_ASAN
@@ -37,6 +38,14 @@ MEM_NO_ASAN inline void Store32(void* address, uint32_t value)
 {
     *static_cast<AliasU32*>(address) = value;
 }
+MEM_NO_ASAN inline void* LoadPointer(const void* address)
+{
+    return *static_cast<void* const*>(address);
+}
+MEM_NO_ASAN inline void StorePointer(void* address, void* value)
+{
+    *static_cast<void**>(address) = value;
+}
 MEM_NO_ASAN inline uint8_t Load8(const void* address)
 {
     return *static_cast<const uint8_t*>(address);
@@ -57,6 +66,57 @@ struct PeakCounter
         if (current > peak) peak = current;
     }
     void Sub(uint32_t amount) { current -= amount; }
+};
+
+/// The allocators' lock: one compare-exchange to enter when free and one
+/// exchange to leave; a thread that finds it held spins briefly, then sleeps
+/// until the holder leaves (state 2 marks sleepers to wake). Not re-entrant:
+/// a function holding it never calls back into a public entry of the same
+/// allocator, and nothing that can end the process runs while it is held.
+class SpinLock
+{
+public:
+    void Enter()
+    {
+        uint32_t expected = 0;
+        if (m_ulState.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+            return;
+        EnterContended();
+    }
+    void Leave()
+    {
+        if (m_ulState.exchange(0, std::memory_order_release) == 2) m_ulState.notify_one();
+    }
+
+private:
+    void EnterContended()
+    {
+        for (uint32_t spins = 0; spins < 32; ++spins)
+        {
+            uint32_t expected = 0;
+            if (m_ulState.load(std::memory_order_relaxed) == 0 &&
+                m_ulState.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+                return;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        while (m_ulState.exchange(2, std::memory_order_acquire) != 0) m_ulState.wait(2, std::memory_order_relaxed);
+    }
+    std::atomic<uint32_t> m_ulState{0};
+};
+
+/// Scoped SpinLock.
+class SpinGuard
+{
+public:
+    explicit SpinGuard(SpinLock& lock) : m_Lock(lock) { m_Lock.Enter(); }
+    ~SpinGuard() { m_Lock.Leave(); }
+    SpinGuard(const SpinGuard&) = delete;
+    SpinGuard& operator=(const SpinGuard&) = delete;
+
+private:
+    SpinLock& m_Lock;
 };
 
 }  // namespace ixo::mem

@@ -62,9 +62,12 @@ PackedAllocator::PackedAllocator(const char* name, uint32_t fullThreshold)
 
 PackedAllocator::~PackedAllocator()
 {
-    OS_Lock lock(m_Lock);
-    if (m_ulAvailableRoot != mem::kNil || m_ulFullRoot != mem::kNil)
-        DumpStatistics(mem::STAT_LIVE_BLOCKS, nullptr, nullptr, nullptr, nullptr);
+    bool any;
+    {
+        mem::SpinGuard lock(m_Lock);
+        any = m_ulAvailableRoot != mem::kNil || m_ulFullRoot != mem::kNil;
+    }
+    if (any) DumpStatistics(mem::STAT_LIVE_BLOCKS, nullptr, nullptr, nullptr, nullptr);
     FreeAll();
 }
 
@@ -144,20 +147,12 @@ PackedAllocator::Run* PackedAllocator::NewRun(uint64_t length)
     return run;
 }
 
-void* PackedAllocator::Malloc(uint32_t size)
+void* PackedAllocator::MallocLocked(uint32_t size)
 {
     uint64_t length = std::max<uint64_t>(kMinBlock, (uint64_t(size) + kBlockHeaderSize + 15) & ~uint64_t(15));
-    OS_Lock lock(m_Lock);
     Run* run = FindRun(length);
     if (!run) run = NewRun(length);
-    if (!run)
-    {
-        RaiseWarning(MEM_GetMemoryCategory(), &s_lNoPageWarning, "packedallocator", 121,
-                     "PackedAllocator::Malloc(): Unable to find a suitable page for allocation! Size: %u. Returning "
-                     "NULL.",
-                     size);
-        return nullptr;
-    }
+    if (!run) return nullptr;
     Unfile(run);
     uint32_t taken = uint32_t(length);
     uint8_t* header = run->tracker.TakeRange(taken);
@@ -173,17 +168,29 @@ void* PackedAllocator::Malloc(uint32_t size)
     return header + kBlockHeaderSize;
 }
 
-void PackedAllocator::ReleaseRun(Run* run)
+void* PackedAllocator::Malloc(uint32_t size)
+{
+    void* block;
+    {
+        mem::SpinGuard lock(m_Lock);
+        block = MallocLocked(size);
+    }
+    if (!block)
+        RaiseWarning(MEM_GetMemoryCategory(), &s_lNoPageWarning, "packedallocator", 121,
+                     "PackedAllocator::Malloc(): Unable to find a suitable page for allocation! Size: %u. Returning "
+                     "NULL.",
+                     size);
+    return block;
+}
+
+void PackedAllocator::DetachRun(Run* run)
 {
     Unfile(run);
     m_Counters.pages.Sub(run->pages);
-    m_pPageManager->FreePages(this, run, run->pages);
 }
 
-void PackedAllocator::Free(void* block)
+PackedAllocator::Run* PackedAllocator::FreeLocked(void* block)
 {
-    if (!block) return;
-    OS_Lock lock(m_Lock);
     uint8_t* header = static_cast<uint8_t*>(block) - kBlockHeaderSize;
     Run* run = reinterpret_cast<Run*>(m_pPageManager->GetRunStart(block));
     uint32_t usable = mem::Load32(header + 4);
@@ -194,55 +201,68 @@ void PackedAllocator::Free(void* block)
     run->tracker.AddRange(header, usable + kBlockHeaderSize);
     --run->live;
     if (run->live == 0)
-        ReleaseRun(run);
-    else if (run->tracker.GetLargest() != run->key)
+    {
+        DetachRun(run);
+        return run;
+    }
+    if (run->tracker.GetLargest() != run->key)
     {
         Unfile(run);
         File(run);
     }
+    return nullptr;
+}
+
+void PackedAllocator::Free(void* block)
+{
+    if (!block) return;
+    Run* emptied;
+    {
+        mem::SpinGuard lock(m_Lock);
+        emptied = FreeLocked(block);
+    }
+    if (emptied) m_pPageManager->FreePages(this, emptied, emptied->pages);
 }
 
 void PackedAllocator::FreeAll()
 {
-    OS_Lock lock(m_Lock);
+    mem::SpinGuard lock(m_Lock);
     RunTraits traits{*this};
     mem::AvlTree<RunTraits> tree(traits);
     for (uint32_t* root : {&m_ulAvailableRoot, &m_ulFullRoot})
         while (*root != mem::kNil)
         {
             Run* run = RunOf(tree.First(*root));
-            ReleaseRun(run);
+            DetachRun(run);
+            m_pPageManager->FreePages(this, run, run->pages);
         }
     m_Counters.ClearCurrent();
 }
 
 void* PackedAllocator::Realloc(void* block, uint32_t size)
 {
-    OS_Lock lock(m_Lock);
     if (!block) return Malloc(size);
     uint32_t b = GetUsableSize(block);
     uint64_t c = (uint64_t(size) + 15) & ~uint64_t(15);
     if (c > b || (c >= kMinBlock && c < b / 2))
         return MoveBlock(block, b, uint32_t(std::min<uint64_t>(c, 0xFFFFFFFFu)));
+    mem::SpinGuard lock(m_Lock);
     size >= b ? m_Counters.requested.Add(size - b) : m_Counters.requested.Sub(b - size);
     return block;
 }
 
 void* PackedAllocator::MallocDebug(uint32_t size, uint32_t, const char*, uint32_t)
 {
-    OS_Lock lock(m_Lock);
     return Malloc(size);
 }
 
 void* PackedAllocator::ReallocDebug(void* block, uint32_t size, uint32_t, const char*, uint32_t)
 {
-    OS_Lock lock(m_Lock);
     return ReallocOrThrow(block, size);
 }
 
 void PackedAllocator::FreeDebug(void* block, const char*, uint32_t)
 {
-    OS_Lock lock(m_Lock);
     Free(block);
 }
 
@@ -263,13 +283,13 @@ void* PackedAllocator::MoveToDebug(Allocator* destination, void* block, uint32_t
 
 uint32_t PackedAllocator::GetLiveCount()
 {
-    OS_Lock lock(m_Lock);
+    mem::SpinGuard lock(m_Lock);
     return m_Counters.allocations.current;
 }
 
 mem::UsageCounters PackedAllocator::GetCounters()
 {
-    OS_Lock lock(m_Lock);
+    mem::SpinGuard lock(m_Lock);
     return m_Counters;
 }
 
@@ -280,7 +300,7 @@ uint32_t PackedAllocator::GetUsableSize(const void* block)
 
 PackedAllocator::RunInfo PackedAllocator::GetRunInfo(const void* block)
 {
-    OS_Lock lock(m_Lock);
+    mem::SpinGuard lock(m_Lock);
     Run* run = reinterpret_cast<Run*>(m_pPageManager->GetRunStart(block));
     return RunInfo{run->Bytes(), run->pages, run->live, run->tracker.m_ulCount, run->tracker.GetLargest(),
                    run->tree == kInFull};
@@ -292,7 +312,7 @@ PackedAllocator::RunInfo PackedAllocator::GetRunInfo(const void* block)
 void PackedAllocator::DumpStatistics(uint32_t flags, const uint32_t*, const uint32_t*, BlockWriterStream* stream,
                                      const char* title)
 {
-    OS_Lock lock(m_Lock);
+    mem::SpinGuard lock(m_Lock);
     if (!stream) stream = GetDebuggerStream();
     if (!stream) return;
     if (title) StreamPrintf(stream, "%s", title);

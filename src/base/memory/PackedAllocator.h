@@ -10,8 +10,6 @@
 #include "base/memory/Allocator.h"
 #include "base/memory/MemoryStatistics.h"
 
-#include "platform/os/OSthread.h"
-
 namespace ixo
 {
 
@@ -77,7 +75,12 @@ private:
     void File(Run* run);
     void Unfile(Run* run);
     bool BelongsInFull(const Run* run) const;
-    void ReleaseRun(Run* run);
+    /// Takes a run out of the trees and the page count; the caller gives its
+    /// pages back to the page manager once the lock is left.
+    void DetachRun(Run* run);
+    void* MallocLocked(uint32_t size);
+    /// Answers a run that emptied (already detached), or null.
+    Run* FreeLocked(void* block);
 
     void DumpUsage(BlockWriterStream* stream);
     void DumpRuns(BlockWriterStream* stream, uint32_t flags);
@@ -86,7 +89,7 @@ private:
 
     mem::UsageCounters m_Counters;
     int32_t m_lCategory;
-    OS_CriticalSection m_Lock;
+    mem::SpinLock m_Lock;
     uint32_t m_ulAvailableRoot;
     uint32_t m_ulFullRoot;
     uint32_t m_ulFullThreshold;

@@ -8,6 +8,10 @@
 
 #include <cstring>
 
+#if defined(KOO_ASAN)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace ixo
 {
 namespace
@@ -31,6 +35,7 @@ struct PageManager::Metapage
     uint64_t size;
     uint32_t pageCount;
     uint32_t usedPages;
+    uint32_t largest;  // the tracker's largest free range, kept beside it to spare the search a tree walk
     uint64_t sequence;
     mem::PeakCounter freePages;
     mem::PeakCounter pagesInUse;
@@ -49,15 +54,20 @@ PageManagerNative::PageManagerNative()
         {
             m_ullSize = size;
             m_Free[0] = size;
+#if defined(KOO_ASAN)
+            // The leak checker scans the readable parts of the arena, so heap
+            // blocks referenced only from engine objects are not reported.
+            __lsan_register_root_region(m_pLow, size);
+#endif
             break;
         }
     }
 }
 
-PageManagerNative::~PageManagerNative()
-{
-    OS_VirtualRelease(m_pLow, m_ullSize);
-}
+// The reservation stays mapped at exit: threads that are still running while
+// exit handlers run (I/O threads, a fatal report's exit) may still touch
+// blocks in it. The system takes the address space back when the process ends.
+PageManagerNative::~PageManagerNative() = default;
 
 PageManagerNative* PageManagerNative::GetInstance()
 {
@@ -149,14 +159,10 @@ PageManager::PageManager(uint64_t initial, uint64_t maximum, uint32_t growth)
 PageManager::~PageManager()
 {
     s_pLive.store(nullptr, std::memory_order_release);
-    PageManagerNative* native = PageManagerNative::GetInstance();
+    // Metapages and the page table stay mapped for the same reason as the
+    // reservation; only the bookkeeping goes.
     for (auto* set : {&m_AvailableBySequence, &m_FullBySequence})
-        for (auto& [sequence, metapage] : *set)
-        {
-            if (native) native->Release(metapage->base, metapage->size);
-            delete metapage;
-        }
-    if (m_pTable) OS_VirtualRelease(m_pTable, m_ullTableBytes);
+        for (auto& [sequence, metapage] : *set) delete metapage;
 }
 
 PageManager* PageManager::GetInstance()
@@ -230,6 +236,7 @@ void* PageManager::TakeRun(Metapage* m, uint32_t count)
     uint32_t length = count;
     uint8_t* run = m->tracker.TakeRange(length);
     if (!run) return nullptr;
+    m->largest = m->tracker.GetLargest();
     m->usedPages += count;
     m->pagesInUse.Add(count);
     m->freePages.Sub(count);
@@ -265,6 +272,7 @@ PageManager::Metapage* PageManager::NewMetapage(uint32_t count)
     m->sequence = m_ullNextSequence++;
     m->tracker.Init(m->first, mem::kPageSize);
     m->tracker.AddRange(m->first, m->pageCount);
+    m->largest = m->pageCount;
     m->freePages.Add(m->pageCount);
     m_AvailableBySequence[m->sequence] = m;
     m_AvailableByEnd[uintptr_t(m->end)] = m;
@@ -282,7 +290,7 @@ void* PageManager::AllocatePages(Allocator* owner, uint32_t count)
     if (!handle) return nullptr;
     uint8_t* run = nullptr;
     for (auto& [sequence, metapage] : m_AvailableBySequence)
-        if (metapage->tracker.GetLargest() >= count)
+        if (metapage->largest >= count)
         {
             run = static_cast<uint8_t*>(TakeRun(metapage, count));
             break;
@@ -335,6 +343,7 @@ void PageManager::FreePages(Allocator*, void* firstPage, uint32_t count)
         m_AvailableByEnd[uintptr_t(m->end)] = m;
     }
     m->tracker.AddRange(first, count);
+    m->largest = m->tracker.GetLargest();
     m->usedPages -= count;
     m->pagesInUse.Sub(count);
     m->freePages.Add(count);

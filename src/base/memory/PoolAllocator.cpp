@@ -93,27 +93,50 @@ void PoolAllocator::Unlink(Page*& head, Page*& tail, Page* page)
         tail = prev;
 }
 
-void PoolAllocator::Count(SizeClass& sc, int32_t allocations, int64_t requested, int64_t used)
+void PoolAllocator::CountTake(SizeClass& sc, uint32_t blockSize)
 {
     for (mem::UsageCounters* c : {&sc.counters, &m_Totals})
     {
-        allocations >= 0 ? c->allocations.Add(uint32_t(allocations)) : c->allocations.Sub(uint32_t(-allocations));
-        requested >= 0 ? c->requested.Add(uint32_t(requested)) : c->requested.Sub(uint32_t(-requested));
-        used >= 0 ? c->used.Add(uint32_t(used)) : c->used.Sub(uint32_t(-used));
+        c->allocations.Add(1);
+        c->requested.Add(blockSize);
+        c->used.Add(blockSize);
     }
+}
+
+void PoolAllocator::CountGive(SizeClass& sc, uint32_t blockSize)
+{
+    for (mem::UsageCounters* c : {&sc.counters, &m_Totals})
+    {
+        c->allocations.Sub(1);
+        c->requested.Sub(blockSize);
+        c->used.Sub(blockSize);
+    }
+}
+
+void PoolAllocator::CountRequested(SizeClass& sc, uint32_t oldRequest, uint32_t newRequest)
+{
+    for (mem::UsageCounters* c : {&sc.counters, &m_Totals})
+        newRequest >= oldRequest ? c->requested.Add(newRequest - oldRequest)
+                                 : c->requested.Sub(oldRequest - newRequest);
 }
 
 PoolAllocator::Page* PoolAllocator::NewPage(SizeClass& sc)
 {
-    Page* page = static_cast<Page*>(m_pPageManager->AllocatePages(this, 1));
-    if (!page) return nullptr;
+    Page* page = sc.kept;
+    if (page)
+        sc.kept = nullptr;  // its blocks are still poisoned from their last free
+    else
+    {
+        page = static_cast<Page*>(m_pPageManager->AllocatePages(this, 1));
+        if (!page) return nullptr;
+        MEM_POISON(page->Bytes() + kHeaderSize, kBlockArea);
+    }
     page->start = mem::kStartMarker;
     page->end = mem::kEndMarker;
     page->freeHead = kHeaderSize;
     page->blockSize = sc.blockSize;
     page->allocated = 0;
     page->blockCount = kBlockArea / sc.blockSize;
-    MEM_POISON(page->Bytes() + kHeaderSize, kBlockArea);
     SetRun(page->Bytes() + kHeaderSize, 0, page->blockCount);
     Link(sc.availableHead, sc.availableTail, page);
     sc.counters.pages.Add(1);
@@ -123,7 +146,7 @@ PoolAllocator::Page* PoolAllocator::NewPage(SizeClass& sc)
 
 PoolAllocator::Page* PoolAllocator::FindPage(uint32_t size, SizeClass*& sc)
 {
-    uint32_t index = size ? (((size + 15) & ~15u) - 1) >> 4 : 0;
+    uint32_t index = size ? (size - 1) >> 4 : 0;
     sc = &m_Classes[index];
     if (sc->availableHead) return sc->availableHead;
     if (Page* fresh = NewPage(*sc)) return fresh;
@@ -134,25 +157,23 @@ PoolAllocator::Page* PoolAllocator::FindPage(uint32_t size, SizeClass*& sc)
             sc = &m_Classes[i];
             return sc->availableHead;
         }
-    RaiseWarning(MEM_GetMemoryCategory(), &s_lNoPageWarning, "poolallocator", 136,
-                 "PoolAllocator::Malloc(): Unable to find a suitable page for allocation! Size: %u. Returning NULL.",
-                 size);
     return nullptr;
 }
 
 void* PoolAllocator::TakeBlock(Page* page, SizeClass& sc)
 {
+    const uint32_t blockSize = page->blockSize;
     uint8_t* run = page->Bytes() + page->freeHead;
     uint32_t next = RunNext(run), count = RunCount(run);
     ++page->allocated;
     if (count > 1)
     {
-        SetRun(run + page->blockSize, next, count - 1);
-        page->freeHead += page->blockSize;
+        SetRun(run + blockSize, next, count - 1);
+        page->freeHead += blockSize;
     }
     else
         page->freeHead = next;
-    Count(sc, 1, page->blockSize, page->blockSize);
+    CountTake(sc, blockSize);
     if (page->freeHead == 0)
     {
         Unlink(sc.availableHead, sc.availableTail, page);
@@ -160,28 +181,43 @@ void* PoolAllocator::TakeBlock(Page* page, SizeClass& sc)
         sc.counters.fullPages.Add(1);
         m_Totals.fullPages.Add(1);
     }
-    MEM_UNPOISON(run, page->blockSize);
+    MEM_UNPOISON(run, blockSize);
     return run;
+}
+
+void* PoolAllocator::MallocLocked(uint32_t size)
+{
+    SizeClass* sc = &m_Classes[size ? (size - 1) >> 4 : 0];
+    if (void* block = sc->cached)
+    {
+        sc->cached = mem::LoadPointer(block);
+        --sc->cachedCount;
+        CountTake(*sc, sc->blockSize);
+        MEM_UNPOISON(block, sc->blockSize);
+        return block;
+    }
+    Page* page = FindPage(size, sc);
+    return page ? TakeBlock(page, *sc) : nullptr;
 }
 
 void* PoolAllocator::Malloc(uint32_t size)
 {
     // Requests above the largest class are not served (0 takes a 16-byte block).
     if (size > kMaxSize) return nullptr;
-    OS_Lock lock(m_Lock);
-    SizeClass* sc = nullptr;
-    Page* page = FindPage(size, sc);
-    return page ? TakeBlock(page, *sc) : nullptr;
+    void* block;
+    {
+        mem::SpinGuard lock(m_Lock);
+        block = MallocLocked(size);
+    }
+    if (!block)
+        RaiseWarning(MEM_GetMemoryCategory(), &s_lNoPageWarning, "poolallocator", 136,
+                     "PoolAllocator::Malloc(): Unable to find a suitable page for allocation! Size: %u. Returning NULL.",
+                     size);
+    return block;
 }
 
-void PoolAllocator::Free(void* block)
+PoolAllocator::Page* PoolAllocator::ReturnToPage(SizeClass& sc, Page* page, void* block)
 {
-    if (!block) return;
-    OS_Lock lock(m_Lock);
-    Page* page = reinterpret_cast<Page*>(uintptr_t(block) & ~uintptr_t(mem::kPageSize - 1));
-    SizeClass& sc = m_Classes[(page->blockSize - 1) >> 4];
-    Count(sc, -1, -int64_t(page->blockSize), -int64_t(page->blockSize));
-    MEM_POISON(block, page->blockSize);
     bool wasFull = page->freeHead == 0;
     SetRun(static_cast<uint8_t*>(block), page->freeHead, 1);
     page->freeHead = uint32_t(static_cast<uint8_t*>(block) - page->Bytes());
@@ -193,18 +229,70 @@ void PoolAllocator::Free(void* block)
         sc.counters.fullPages.Sub(1);
         m_Totals.fullPages.Sub(1);
     }
-    else if (page->allocated == 0)
+    if (page->allocated != 0) return nullptr;
+    Unlink(sc.availableHead, sc.availableTail, page);
+    sc.counters.pages.Sub(1);
+    m_Totals.pages.Sub(1);
+    if (sc.kept) return page;
+    sc.kept = page;
+    return nullptr;
+}
+
+void PoolAllocator::FlushCache(SizeClass& sc)
+{
+    // The stack holds the newest block on top: reverse it so the pages see
+    // the frees in the order they happened.
+    void* oldest = nullptr;
+    for (void* block = sc.cached; block;)
     {
-        Unlink(sc.availableHead, sc.availableTail, page);
-        sc.counters.pages.Sub(1);
-        m_Totals.pages.Sub(1);
-        m_pPageManager->FreePages(this, page, 1);
+        void* next = mem::LoadPointer(block);
+        mem::StorePointer(block, oldest);
+        oldest = block;
+        block = next;
     }
+    sc.cached = nullptr;
+    sc.cachedCount = 0;
+    for (void* block = oldest; block;)
+    {
+        void* next = mem::LoadPointer(block);
+        Page* page = reinterpret_cast<Page*>(uintptr_t(block) & ~uintptr_t(mem::kPageSize - 1));
+        if (Page* emptied = ReturnToPage(sc, page, block)) m_pPageManager->FreePages(this, emptied, 1);
+        block = next;
+    }
+}
+
+void PoolAllocator::FlushCaches()
+{
+    for (SizeClass& sc : m_Classes)
+        if (sc.cached) FlushCache(sc);
+}
+
+void PoolAllocator::Free(void* block)
+{
+    if (!block) return;
+    Page* emptied = nullptr;
+    {
+        mem::SpinGuard lock(m_Lock);
+        Page* page = reinterpret_cast<Page*>(uintptr_t(block) & ~uintptr_t(mem::kPageSize - 1));
+        const uint32_t blockSize = page->blockSize;
+        SizeClass& sc = m_Classes[(blockSize - 1) >> 4];
+        CountGive(sc, blockSize);
+        MEM_POISON(block, blockSize);
+        if (sc.cachedCount < kCachedBlocks)
+        {
+            mem::StorePointer(block, sc.cached);
+            sc.cached = block;
+            ++sc.cachedCount;
+        }
+        else
+            emptied = ReturnToPage(sc, page, block);
+    }
+    if (emptied) m_pPageManager->FreePages(this, emptied, 1);
 }
 
 void PoolAllocator::FreeAll()
 {
-    OS_Lock lock(m_Lock);
+    mem::SpinGuard lock(m_Lock);
     for (SizeClass& sc : m_Classes)
     {
         for (Page* head : {sc.fullHead, sc.availableHead})
@@ -214,7 +302,10 @@ void PoolAllocator::FreeAll()
                 m_pPageManager->FreePages(this, page, 1);
                 page = next;
             }
-        sc.fullHead = sc.fullTail = sc.availableHead = sc.availableTail = nullptr;
+        if (sc.kept) m_pPageManager->FreePages(this, sc.kept, 1);
+        sc.fullHead = sc.fullTail = sc.availableHead = sc.availableTail = sc.kept = nullptr;
+        sc.cached = nullptr;
+        sc.cachedCount = 0;
         sc.counters.ClearCurrent();
     }
     m_Totals.ClearCurrent();
@@ -222,7 +313,6 @@ void PoolAllocator::FreeAll()
 
 void* PoolAllocator::Realloc(void* block, uint32_t size)
 {
-    OS_Lock lock(m_Lock);
     if (!block) return Malloc(size);
     uint32_t b = GetBlockSize(block);
     uint64_t c = (uint64_t(size) + 15) & ~uint64_t(15);
@@ -238,27 +328,23 @@ void* PoolAllocator::Realloc(void* block, uint32_t size)
         if (c > b) return nullptr;
         // Shrinking without a smaller block: keep this one (counted below).
     }
-    SizeClass& sc = m_Classes[(b - 1) >> 4];
-    for (mem::UsageCounters* counters : {&sc.counters, &m_Totals})
-        size >= b ? counters->requested.Add(size - b) : counters->requested.Sub(b - size);
+    mem::SpinGuard lock(m_Lock);
+    CountRequested(m_Classes[(b - 1) >> 4], b, size);
     return block;
 }
 
 void* PoolAllocator::MallocDebug(uint32_t size, uint32_t, const char*, uint32_t)
 {
-    OS_Lock lock(m_Lock);
     return Malloc(size);
 }
 
 void* PoolAllocator::ReallocDebug(void* block, uint32_t size, uint32_t, const char*, uint32_t)
 {
-    OS_Lock lock(m_Lock);
     return Realloc(block, size);
 }
 
 void PoolAllocator::FreeDebug(void* block, const char*, uint32_t)
 {
-    OS_Lock lock(m_Lock);
     Free(block);
 }
 
@@ -270,7 +356,7 @@ void* PoolAllocator::MoveTo(Allocator* destination, void* block, uint32_t size)
 void* PoolAllocator::MoveToDebug(Allocator* destination, void* block, uint32_t size, uint32_t, const char*,
                                  uint32_t)
 {
-    OS_Lock lock(m_Lock);
+    // No lock held across the destination's Malloc: it may be this allocator.
     void* moved = destination->Malloc(size);
     if (!moved) return nullptr;
     std::memcpy(moved, block, std::min(GetBlockSize(block), size));
@@ -280,13 +366,14 @@ void* PoolAllocator::MoveToDebug(Allocator* destination, void* block, uint32_t s
 
 uint32_t PoolAllocator::GetLiveCount()
 {
-    OS_Lock lock(m_Lock);
+    mem::SpinGuard lock(m_Lock);
     return m_Totals.allocations.current;
 }
 
 mem::UsageCounters PoolAllocator::GetCounters(uint32_t index)
 {
-    OS_Lock lock(m_Lock);
+    mem::SpinGuard lock(m_Lock);
+    FlushCaches();
     return index < kClassCount ? m_Classes[index].counters : m_Totals;
 }
 
@@ -302,7 +389,8 @@ uint32_t PoolAllocator::GetBlockSize(const void* block)
 void PoolAllocator::DumpStatistics(uint32_t flags, const uint32_t*, const uint32_t*, BlockWriterStream* stream,
                                    const char* title)
 {
-    OS_Lock lock(m_Lock);
+    mem::SpinGuard lock(m_Lock);
+    FlushCaches();
     if (!stream) stream = GetDebuggerStream();
     if (!stream) return;
     if (title) StreamPrintf(stream, "%s", title);

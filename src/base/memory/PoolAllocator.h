@@ -5,11 +5,22 @@
 // found by masking its address. Free blocks form runs (next offset, count)
 // kept in the first free block of each run; offsets are within the page and
 // page links are 32-bit page indices from the page manager.
+//
+// A page that empties goes back to the page manager, except that each class
+// keeps one emptied page aside (still owned by this allocator, counted in no
+// class and listed in no dump) and opens it before asking for a new one, so
+// a class whose use swings around a page boundary does not take and return
+// a page on every swing.
+//
+// Each class also keeps a short stack of freed blocks (at most kCachedBlocks,
+// linked through their first bytes) that the next requests of the class take
+// first, so the common free-then-allocate costs a push, a pop and the
+// counters. The counters treat a stacked block as free at once; its page
+// still holds it as handed out until the stack is put back into the pages,
+// which happens before anything reads page state (counters, dumps, FreeAll).
 
 #include "base/memory/Allocator.h"
 #include "base/memory/MemoryStatistics.h"
-
-#include "platform/os/OSthread.h"
 
 namespace ixo
 {
@@ -22,6 +33,7 @@ public:
     static constexpr uint32_t kClassCount = 16;
     static constexpr uint32_t kMaxSize = 256;
     static constexpr uint32_t kHeaderSize = 32;
+    static constexpr uint32_t kCachedBlocks = 32;
 
     /// categoryName: registered under "Memory" with the three allocator options.
     explicit PoolAllocator(const char* categoryName = "PoolAllocator-");
@@ -60,6 +72,9 @@ private:
         Page* availableTail;
         Page* fullHead;
         Page* fullTail;
+        Page* kept;  // an emptied page kept for the next NewPage, or null
+        void* cached;  // top of the stack of freed blocks, or null
+        uint32_t cachedCount;
         uint32_t blockSize;
     };
     struct PageList;
@@ -67,7 +82,17 @@ private:
     Page* NewPage(SizeClass& sizeClass);
     Page* FindPage(uint32_t size, SizeClass*& sizeClass);
     void* TakeBlock(Page* page, SizeClass& sizeClass);
-    void Count(SizeClass& sizeClass, int32_t allocations, int64_t requested, int64_t used);
+    /// Malloc with the lock held (no warning raised).
+    void* MallocLocked(uint32_t size);
+    /// Puts a free block back into its page (counters already updated);
+    /// answers a page to give back to the page manager, or null.
+    Page* ReturnToPage(SizeClass& sizeClass, Page* page, void* block);
+    /// Puts the stacked blocks back into their pages, oldest first.
+    void FlushCache(SizeClass& sizeClass);
+    void FlushCaches();
+    void CountTake(SizeClass& sizeClass, uint32_t blockSize);
+    void CountGive(SizeClass& sizeClass, uint32_t blockSize);
+    void CountRequested(SizeClass& sizeClass, uint32_t oldRequest, uint32_t newRequest);
     void Link(Page*& head, Page*& tail, Page* page);
     void Unlink(Page*& head, Page*& tail, Page* page);
     Page* PageOf(uint32_t link) const;
@@ -84,7 +109,7 @@ private:
     mem::UsageCounters m_Totals;
     int32_t m_lCategory;
     PageManager* m_pPageManager;
-    OS_CriticalSection m_Lock;
+    mem::SpinLock m_Lock;
 };
 
 }  // namespace ixo

@@ -10,6 +10,10 @@
 #include "engine/ENGine/pending/ENGpendingCollision.h"
 #include "engine/ENGine/pending/ENGpendingGameFlow.h"
 #include "engine/ENGine/pending/ENGpendingModifiers.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJhierarchy.h"
+#include "engine/WORld/WORtables.h"
+#include "engine/WORld/WORworld.h"
 
 namespace
 {
@@ -19,10 +23,9 @@ constexpr uint32_t kHierarchyMask = 0x400000u;
 // Name of the world last attached to the display.
 char s_szAttachedName[61] = "";
 
-template <typename T>
-bool IsLive(T* entry)
+AI_tdst_Instance* GlobalAI()
 {
-    return entry && (reinterpret_cast<uintptr_t>(entry) & 3u) != 1u;
+    return static_cast<AI_tdst_Instance*>(WOR_gst_AllWorlds.pst_GlobalAI);
 }
 
 void RewindPass(WOR_tdst_World* world)
@@ -30,9 +33,9 @@ void RewindPass(WOR_tdst_World* world)
     ENG_Step("CTimeRecorder::RewindStep");
     ENG_gpst_TimeRecorder->RewindStep();
     ENG_Step("WOR_Table_RebuildByMask");
-    WOR_Table_RebuildByMask(world, kHierarchyMask);
+    WOR_Table_RebuildByMask(&world->st_EngineTables.st_Hierarchy, kHierarchyMask, &world->st_ActiveObjects);
     ENG_Step("WOR_Table_RebuildAttached");
-    WOR_Table_RebuildAttached(world);
+    WOR_Table_RebuildAttached(&world->st_EngineTables.st_Hierarchy);
     ENG_Step("OBJ_World_ComputeHierarchy");
     OBJ_World_ComputeHierarchy(world);
 }
@@ -71,9 +74,10 @@ void PlayPass(WOR_tdst_World* world)
 
 void UpdateViews(WOR_tdst_World* world)
 {
-    for (uint32_t i = 0; i < world->ul_NbViews && world->dst_View; ++i)
+    WOR_tdst_View* views = static_cast<WOR_tdst_View*>(world->pst_Views);
+    for (uint32_t i = 0; i < world->ul_NbViews && views; ++i)
     {
-        WOR_tdst_View* view = &world->dst_View[i];
+        WOR_tdst_View* view = &views[i];
         if (view->pst_Display && view->pfn_Update)
         {
             ENG_Step("view update");
@@ -82,20 +86,29 @@ void UpdateViews(WOR_tdst_World* world)
     }
 }
 
-// Calls fn on every live AI-or-not object of every live world, re-reading the
-// table after each call because an event may grow, shrink or move it.
+// Entries written below a table's end (free ones included).
+template <typename Table>
+size_t EntryCount(const Table& table)
+{
+    return table.p_Base ? size_t(table.p_End - table.p_Base) : 0;
+}
+
+// Calls fn on every live object of every live world. The tables are read
+// again by index after each call, because an event may add or remove objects
+// (moving the entry array) or even worlds.
 template <typename Fn>
 void ForEachObject(Fn fn)
 {
-    for (uint32_t w = 0; w < WOR_gst_AllWorlds.ul_NbWorlds; ++w)
+    ARR_tdst_PtrValueTable& worlds = WOR_gst_AllWorlds.st_Worlds;
+    for (size_t w = 0; w < EntryCount(worlds); ++w)
     {
-        WOR_tdst_World* world = WOR_gst_AllWorlds.dpst_Worlds[w];
-        if (!IsLive(world)) continue;
-        for (uint32_t i = 0; i < world->ul_NbObjects; ++i)
+        WOR_tdst_World* world = static_cast<WOR_tdst_World*>(worlds.p_Base[w].p);
+        if (ARR_IsFreeEntry(world)) continue;
+        for (size_t i = 0; i < EntryCount(world->st_AllWorldObjects); ++i)
         {
-            OBJ_tdst_GameObject* object = world->dpst_Objects[i];
-            if (IsLive(object)) fn(object);
-            if (w >= WOR_gst_AllWorlds.ul_NbWorlds || WOR_gst_AllWorlds.dpst_Worlds[w] != world) break;
+            void* object = world->st_AllWorldObjects.p_Base[i].p;
+            if (!ARR_IsFreeEntry(object)) fn(static_cast<OBJ_tdst_GameObject*>(object));
+            if (w >= EntryCount(worlds) || worlds.p_Base[w].p != world) break;
         }
     }
 }
@@ -105,11 +118,11 @@ void ForEachObject(Fn fn)
 void ENG_WorldCall(WOR_tdst_World* world)
 {
     WOR_gpst_CurrentWorld = world;
-    if (world->b_TablesChanged)
+    if (world->b_ObjectTablesChanged)
     {
         ENG_Step("WOR_Table_SortByPriority");
-        WOR_Table_SortByPriority(world);
-        world->b_TablesChanged = 0;
+        WOR_Table_SortByPriority(&world->st_EngineTables.st_AI);
+        world->b_ObjectTablesChanged = 0;
     }
     if (COL_gb_FullSort)
     {
@@ -118,11 +131,11 @@ void ENG_WorldCall(WOR_tdst_World* world)
     }
     ENG_Step("MDF_World_PreEngineStep");
     MDF_World_PreEngineStep(world);
-    if (world->b_CollisionChanged)
+    if (world->b_CollisionTableChanged)
     {
         ENG_Step("COL_SAP_Rebuild");
         COL_SAP_Rebuild(world);
-        world->b_CollisionChanged = 0;
+        world->b_CollisionTableChanged = 0;
     }
     if (ENG_gpst_TimeRecorder && ENG_gpst_TimeRecorder->IsRewinding())
         RewindPass(world);
@@ -143,11 +156,12 @@ void ENG_AttachActiveWorld(GDI_tdst_DisplayData* display)
 {
     WOR_tdst_World* world = WOR_gpst_ActiveWorld;
     if (!world) return;
-    if (world == display->pst_World && std::strncmp(world->sz_Name, s_szAttachedName, 60) == 0 &&
-        !WOR_gb_ReattachDisplay)
-        return;
+    char name[61];
+    std::memcpy(name, world->asz_Name, 60);
+    name[60] = '\0';
+    if (world == display->pst_World && std::strcmp(name, s_szAttachedName) == 0 && !WOR_gb_ReattachDisplay) return;
     WOR_gb_ReattachDisplay = 0;
-    std::strncpy(s_szAttachedName, world->sz_Name, 60);
+    std::memcpy(s_szAttachedName, name, 61);
     s_szAttachedName[60] = '\0';
     ENG_Step("GDI_AttachWorld");
     GDI_AttachWorld(display, world);
@@ -162,8 +176,8 @@ void ENG_DisplayCallback(uintptr_t, GDI_tdst_DisplayData* display)
     display->pst_World = WOR_gpst_ActiveWorld;
     if (WOR_gpst_ActiveWorld)
     {
-        if (WOR_gpst_ActiveWorld->ul_NbViews && WOR_gpst_ActiveWorld->dst_View)
-            WOR_gpst_ActiveWorld->dst_View[0].pst_Display = display;
+        if (WOR_gpst_ActiveWorld->ul_NbViews && WOR_gpst_ActiveWorld->pst_Views)
+            static_cast<WOR_tdst_View*>(WOR_gpst_ActiveWorld->pst_Views)[0].pst_Display = display;
         ENG_Step("WOR_DisplayPass");
         WOR_DisplayPass(display, WOR_gpst_ActiveWorld);
     }
@@ -210,14 +224,15 @@ void ENG_Reset()
     if (ENG_gpst_TimeRecorder) ENG_gpst_TimeRecorder->Restart();
     WOR_gpst_CurrentPortal = nullptr;
     ENG_Step("AI_ReinitInstance");
-    AI_ReinitInstance(WOR_gpst_GlobalAI, 0);
+    AI_ReinitInstance(GlobalAI(), 0);
     ENG_Step("AI_Factory_RestoreAll");
     AI_Factory_RestoreAll();
     WOR_gul_LoadGeneration += 1;
-    for (uint32_t i = 0; i < WOR_gst_AllWorlds.ul_NbWorlds; ++i)
+    ARR_tdst_PtrValueTable& worlds = WOR_gst_AllWorlds.st_Worlds;
+    for (size_t i = 0; i < EntryCount(worlds); ++i)
     {
-        WOR_tdst_World* world = WOR_gst_AllWorlds.dpst_Worlds[i];
-        if (!IsLive(world)) continue;
+        WOR_tdst_World* world = static_cast<WOR_tdst_World*>(worlds.p_Base[i].p);
+        if (ARR_IsFreeEntry(world)) continue;
         ENG_Step("WOR_World_Reinit");
         WOR_World_Reinit(world, 15);
     }

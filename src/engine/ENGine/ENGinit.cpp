@@ -15,8 +15,12 @@
 #include "pc/PCmain.h"
 #include "pc/TIMframe.h"
 #include "pc/pending/PCpendingFrontEnd.h"
-#include "pc/pending/PCpendingShell.h"
+#include "sdk/ARRays/ARRtable.h"
+#include "sdk/BIGfiles/BIGread.h"
+#include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/ERRors/ERRlog.h"
+#include "sdk/INOut/INOjoystick.h"
+#include "sdk/MATHs/MATHinit.h"
 
 void MNU_CreateManager()
 {
@@ -28,7 +32,7 @@ void ENG_PreInit()
     PC_gh_MainWindow = 0;
     if (GDI_gpst_MainDisplay) GDI_gpst_MainDisplay->h_Wnd = 0;
     WOR_gpst_ActiveWorld = nullptr;
-    BIG_gul_OpenFile = 0;
+    // The container's file record starts closed (BIG_Open comes later).
     GDI_gpst_MainDisplay = nullptr;
     ENG_Step("LOA_InitAddressTables");
     LOA_InitAddressTables();
@@ -38,17 +42,18 @@ void ENG_PreInit()
     ENG_NetworkWalk_Init(1000);
     ENG_Step("MATH_Init");
     MATH_Init();
-    ENG_Step("ARR_InitRegistry");
-    ARR_InitRegistry();
+    ENG_Step("ARR_InitTableRegistry");
+    ARR_InitTableRegistry();
     ENG_Step("GFX_Init");
     GFX_Init();
     ENG_Step("MDF_InitDescriptors");
     MDF_InitDescriptors();
-    ENG_Step("COL_InitQueryDefaults");
-    COL_InitQueryDefaults(-1, -3, -10);
+    ENG_Step("OBJ_InitQueryConstants");
+    OBJ_InitQueryConstants();
     ENG_Step("TEXT_Init");
     TEXT_Init();
-    OBJ_gf_EngineParam = 0.5f;
+    ENG_Step("OBJ_InitAIConstant");
+    OBJ_InitAIConstant();
     ENG_Step("WOR_AllWorlds_Init");
     WOR_AllWorlds_Init();
     ENG_Step("CTimeRecorder");
@@ -57,8 +62,8 @@ void ENG_PreInit()
     MDF_InitGlobalObjectTable();
     ENG_Step("ScriptMenu_Create");
     ScriptMenu_Create();
-    ENG_Step("BIG_CreateReadAheadStream");
-    BIG_CreateReadAheadStream("/exedir/");
+    ENG_Step("BIG_InitStreamer");
+    BIG_InitStreamer();
     ENG_Step("LOA_InitKeyTable");
     LOA_InitKeyTable();
 }
@@ -77,7 +82,7 @@ void ENG_Init()
     ENG_Step("TIM_Init");
     TIM_Init();
     ENG_Step("INO_Init");
-    INO_Init(PC_gh_MainWindow);
+    INO_Init(WIN_GetNativeWindow(PC_gh_MainWindow));
     WOR_gst_AllWorlds.uc_PendingChange = 254;
 }
 
@@ -102,8 +107,8 @@ void ENG_Close()
     BIG_FreeReadBuffers();
     ENG_Step("AI_CloseModule");
     AI_CloseModule();
-    ENG_Step("ARR_CloseRegistry");
-    ARR_CloseRegistry();
+    ENG_Step("ARR_FreeTableRegistry");
+    ARR_FreeTableRegistry();
     ENG_Step("GFX_Close");
     GFX_Close();
     ENG_Step("ENG_NetworkWalk_Close");

@@ -15,45 +15,26 @@
 #include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/ENGine/pending/ENGpendingAnim.h"
 #include "engine/ENGine/pending/ENGpendingCollision.h"
-#include "engine/ENGine/pending/ENGpendingFoundation.h"
 #include "engine/ENGine/pending/ENGpendingGameFlow.h"
 #include "engine/ENGine/pending/ENGpendingMenu.h"
 #include "engine/ENGine/pending/ENGpendingModifiers.h"
 #include "engine/ENGine/pending/ENGpendingSound.h"
 #include "pc/PCmain.h"
 #include "pc/TIMframe.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJsubrecords.h"
+#include "engine/WORld/WORworld.h"
 #include "pc/pending/PCpendingFrontEnd.h"
 #include "pc/pending/PCpendingShell.h"
 #include "platform/window/WINwindow.h"
-
-int ENG_gb_Running = 0;
-int ENG_gb_Quit = 0;
-int ENG_gb_Pause = 0;
-uint8_t ENG_gb_PauseApplied = 0;
-int ENG_gb_RecorderPausedByEngine = 0;
-int ENG_gb_ResetRequest = 0;
-int ENG_gb_PostLoad = 0;
-int ENG_gb_AIRunning = 0;
-int ENG_gb_EventsRunning = 0;
-int ENG_gb_DynamicLoading = 0;
-uint64_t ENG_gull_NextCompaction = 60000000ull;
-int COL_gb_FullSort = 0;
-ENG_tdpfn_EngineCall ENG_gpfn_EngineCall = nullptr;
-ENG_tdpfn_DisplayCallback ENG_gpfn_DisplayCallback = nullptr;
-ENG_tdpfn_FrameCallback ENG_gpfn_FrameCallback = nullptr;
-ENG_tdpfn_StepObserver ENG_gpfn_StepObserver = nullptr;
+#include "sdk/ARRays/ARRtable.h"
+#include "sdk/BIGfiles/BIGopen.h"
+#include "sdk/INOut/INOjoystick.h"
 
 namespace
 {
 
 constexpr uint64_t kCompactionPeriodUs = 60000000ull;
-
-// A table entry is free when null or marked with low bits 01.
-template <typename T>
-bool IsLive(T* entry)
-{
-    return entry && (reinterpret_cast<uintptr_t>(entry) & 3u) != 1u;
-}
 
 bool TimeRecorderRecording()
 {
@@ -216,7 +197,7 @@ void ENG_OneFrame()
     ENG_Step("UpdateBankLoading");
     UpdateBankLoading();
     ENG_Step("OBJ_FlushDeferredVisuals");
-    OBJ_FlushDeferredVisuals(0);
+    OBJ_FlushDeferredVisuals(false);
     PeriodicCompaction();
     PauseExit();
 }
@@ -235,7 +216,7 @@ void ENG_MainLoop()
             ENG_Step("AI_ResetRegisters");
             AI_ResetRegisters();
             ENG_Step("WOR_LoadGlobalAI");
-            WOR_LoadGlobalAI(BIG_GetGlobalAIKey());
+            WOR_LoadGlobalAI(BIG_gst.st_ToSave.ul_GlobalAIKey);
             WOR_gst_AllWorlds.uc_PendingChange = 255;
         }
         ENG_OneFrame();
@@ -249,13 +230,13 @@ void ENG_MainLoop()
 
 void ENG_EngineCall()
 {
-    if (WOR_gpst_GlobalAI)
+    if (auto* global = static_cast<AI_tdst_Instance*>(WOR_gst_AllWorlds.pst_GlobalAI))
     {
-        AI_gpst_CurrentInstance = WOR_gpst_GlobalAI;
-        AI_gpst_FuncInstance = WOR_gpst_GlobalAI;
+        AI_gpst_CurrentInstance = global;
+        AI_gpst_FuncInstance = global;
         ENG_gb_AIRunning = 1;
         ENG_Step("AI_RunInstance");
-        AI_RunInstance(WOR_gpst_GlobalAI);
+        AI_RunInstance(global);
         ENG_gb_AIRunning = 0;
     }
     if (ENG_gb_PostLoad || ENG_gb_ResetRequest)
@@ -273,10 +254,13 @@ void ENG_EngineCall()
         ENG_gb_PostLoad = 0;
         ENG_gb_ResetRequest = 0;
     }
-    for (uint32_t i = 0; i < WOR_gst_AllWorlds.ul_NbWorlds; ++i)
+    // By index: a world call may grow the table and move its entries.
+    ARR_tdst_PtrValueTable& worlds = WOR_gst_AllWorlds.st_Worlds;
+    for (size_t i = 0; worlds.p_Base && i < size_t(worlds.p_End - worlds.p_Base); ++i)
     {
-        WOR_tdst_World* world = WOR_gst_AllWorlds.dpst_Worlds[i];
-        if (IsLive(world) && (world->ul_Flags & WOR_C_Active)) ENG_WorldCall(world);
+        const ARR_tdst_PtrValueEntry& entry = worlds.p_Base[i];
+        if (!ARR_IsFreeEntry(entry.p) && (entry.ul_Value & WOR_Cul_WorldActive))
+            ENG_WorldCall(static_cast<WOR_tdst_World*>(entry.p));
     }
     AI_gul_NbDestroyedObjects = 0;
     COL_gb_FullSort = 0;

@@ -241,6 +241,11 @@ uint32_t OS_FileSize(OS_tdst_File file, uint64_t* size)
     return OS_ERROR_SUCCESS;
 }
 
+uint32_t OS_FileSetEnd(OS_tdst_File file, uint64_t size)
+{
+    return ::ftruncate(file.fd, static_cast<off_t>(size)) == 0 ? OS_ERROR_SUCCESS : LastError();
+}
+
 uint32_t OS_FileFlush(OS_tdst_File file)
 {
     return ::fsync(file.fd) == 0 ? OS_ERROR_SUCCESS : LastError();

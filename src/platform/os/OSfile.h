@@ -57,6 +57,8 @@ uint32_t OS_FileWrite(OS_tdst_File file, const void* buffer, uint32_t length, ui
 uint32_t OS_FileReadAt(OS_tdst_File file, uint64_t offset, void* buffer, uint32_t length, uint32_t* done);
 uint32_t OS_FileSeek(OS_tdst_File file, int64_t offset, uint32_t origin, uint64_t* position);
 uint32_t OS_FileSize(OS_tdst_File file, uint64_t* size);
+/// Cuts or extends the file to size bytes (the file pointer does not move).
+uint32_t OS_FileSetEnd(OS_tdst_File file, uint64_t size);
 uint32_t OS_FileFlush(OS_tdst_File file);
 
 uint32_t OS_DeleteFile(const char* path);

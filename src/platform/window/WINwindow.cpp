@@ -53,6 +53,7 @@ uint32_t (*s_TickSource)() = nullptr;
 uint32_t s_CloseAfter = 0;
 uint32_t s_Cycles = 0;
 bool s_VideoStarted = false;
+WIN_tdpfn_EventObserver s_EventObserver = nullptr;
 
 uint32_t Now()
 {
@@ -137,6 +138,7 @@ void DrainDisplayEvents()
     SDL_Event e;
     while (SDL_PollEvent(&e))
     {
+        if (s_EventObserver) s_EventObserver(&e);
         switch (e.type)
         {
         case SDL_WINDOWEVENT: TranslateWindowEvent(e.window); break;
@@ -329,6 +331,11 @@ bool WIN_KillTimer(WIN_tdh_Window window, uintptr_t id)
     return std::erase_if(s_Timers, [&](const Timer& t) { return t.window == window && t.id == id; }) != 0;
 }
 
+void WIN_SetEventObserver(WIN_tdpfn_EventObserver observer)
+{
+    s_EventObserver = observer;
+}
+
 void WIN_HideCursor()
 {
     if (s_VideoStarted) SDL_ShowCursor(SDL_DISABLE);
@@ -363,4 +370,5 @@ void WIN_Reset()
     }
     s_CloseAfter = 0;
     s_Cycles = 0;
+    s_EventObserver = nullptr;
 }

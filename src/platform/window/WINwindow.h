@@ -93,6 +93,12 @@ intptr_t WIN_DefWindowProc(WIN_tdh_Window window, uint32_t message, uintptr_t wP
 uintptr_t WIN_SetTimer(WIN_tdh_Window window, uintptr_t id, uint32_t milliseconds, WIN_tdpfn_TimerProc proc);
 bool WIN_KillTimer(WIN_tdh_Window window, uintptr_t id);
 
+/// Receives every display-server event the pump drains (the address of the
+/// event record), before the pump turns it into a message.
+typedef void (*WIN_tdpfn_EventObserver)(const void* event);
+/// Installs the observer; null removes it.
+void WIN_SetEventObserver(WIN_tdpfn_EventObserver observer);
+
 /// Hides the system cursor over the game's windows.
 void WIN_HideCursor();
 
@@ -104,5 +110,6 @@ void WIN_SetTickSource(uint32_t (*source)());
 void WIN_SetCloseAfterCycles(uint32_t count);
 /// The native surface of a window (for the GPU layer), or null.
 void* WIN_GetNativeWindow(WIN_tdh_Window window);
-/// Destroys every window and timer and forgets every class (tests, process end).
+/// Destroys every window and timer, forgets every class and the event
+/// observer (tests, process end).
 void WIN_Reset();

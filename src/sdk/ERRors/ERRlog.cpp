@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -17,6 +18,7 @@ namespace
 // other thread logs.
 std::atomic<FILE*> s_pLogFile{nullptr};
 std::atomic<ERR_tdpfn_LocalTime> s_pfnLocalTime{&OS_GetLocalTime};
+std::atomic<ERR_tdpfn_FatalHook> s_pfnFatalHook{nullptr};
 
 constexpr size_t kMessageSize = 2048;
 
@@ -94,6 +96,11 @@ bool ERR_IsLogOpen()
     return s_pLogFile.load() != nullptr;
 }
 
+void ERR_SetFatalHook(ERR_tdpfn_FatalHook hook)
+{
+    s_pfnFatalHook.store(hook);
+}
+
 void ERR_SetLocalTimeSource(ERR_tdpfn_LocalTime source)
 {
     s_pfnLocalTime.store(source ? source : &OS_GetLocalTime);
@@ -111,6 +118,16 @@ void ERR_ReportFatal(int32_t kind, const char* /*file*/, int /*line*/, const cha
         message = buffer;
     }
     const char* caption = kind ? "Assertion failed (Press Shift + OK For A Breakpoint);" : "Error detected";
+    if (ERR_tdpfn_FatalHook hook = s_pfnFatalHook.load())
+    {
+        // The hook may leave by an exception: the heap buffer must not stay behind.
+        std::string copy(message);
+        std::free(buffer);
+        buffer = nullptr;
+        hook(caption, copy.c_str());
+        if (show) OS_MessageBox(OS_MB_OK | OS_MB_ICONSTOP, caption, copy.c_str());
+        std::exit(-1);
+    }
     if (show) OS_MessageBox(OS_MB_OK | OS_MB_ICONSTOP, caption, message);
     std::free(buffer);
     std::exit(-1);

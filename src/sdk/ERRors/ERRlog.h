@@ -36,6 +36,12 @@ bool ERR_IsLogOpen();
 [[noreturn]] void ERR_ReportFatal(int32_t kind, const char* file, int line, const char* expression, const char* text,
                                   const char* detail, int show);
 
+/// Called by ERR_ReportFatal with the caption and message before the box; the
+/// process still ends when it returns. Fuzz targets install one that throws, to
+/// go on with the next input. Null: none (the default).
+typedef void (*ERR_tdpfn_FatalHook)(const char* caption, const char* message);
+void ERR_SetFatalHook(ERR_tdpfn_FatalHook hook);
+
 /// Source of the banner's local time; tests install a fixed clock.
 typedef void (*ERR_tdpfn_LocalTime)(struct tm* out);
 void ERR_SetLocalTimeSource(ERR_tdpfn_LocalTime source);

@@ -5,7 +5,6 @@
 
 AI_tdst_Instance* AI_gpst_CurrentInstance = nullptr;
 AI_tdst_Instance* AI_gpst_FuncInstance = nullptr;
-OBJ_tdst_GameObject* AI_gpst_MainActors[2] = {nullptr, nullptr};
 uint32_t AI_gul_NbDestroyedObjects = 0;
 float AI_gf_TimeScale = 1.0f;
 int AI_gi_PauseCount = 0;

@@ -9,8 +9,6 @@ struct AI_tdst_Instance;
 
 extern AI_tdst_Instance* AI_gpst_CurrentInstance;
 extern AI_tdst_Instance* AI_gpst_FuncInstance;
-/// The hero (0) and the companion (1); null while absent.
-extern OBJ_tdst_GameObject* AI_gpst_MainActors[2];
 /// Objects destroyed this frame; the engine call empties it.
 extern uint32_t AI_gul_NbDestroyedObjects;
 /// Scale of game time against real time (1.0 unless a script changes it).

@@ -3,29 +3,26 @@
 
 #include "engine/ENGine/pending/ENGpendingCore.h"
 
-WOR_tdst_AllWorlds WOR_gst_AllWorlds = {nullptr, 0, 255};
-WOR_tdst_World* WOR_gpst_CurrentWorld = nullptr;
+WOR_tdst_AllWorlds WOR_gst_AllWorlds = {nullptr, {}, 255};
 WOR_tdst_World* WOR_gpst_ActiveWorld = nullptr;
-AI_tdst_Instance* WOR_gpst_GlobalAI = nullptr;
-int WOR_gb_ReattachDisplay = 0;
 uint32_t WOR_gul_LoadGeneration = 0;
+int WOR_gb_ReattachDisplay = 0;
 void* WOR_gpst_CurrentPortal = nullptr;
 int VIDEO_gb_Playing = 0;
-float OBJ_gf_EngineParam = 0.0f;
 
 void WOR_AllWorlds_Init() {}                                 // not built yet
 void WOR_AllWorlds_Close() {}                                // not built yet
 void WOR_LoadGlobalAI(uint32_t) {}                           // not built yet
-void WOR_World_Reinit(WOR_tdst_World*, uint32_t) {}          // not built yet
-void WOR_Table_SortByPriority(WOR_tdst_World*) {}            // not built yet
-void WOR_Table_RebuildByMask(WOR_tdst_World*, uint32_t) {}   // not built yet
-void WOR_Table_RebuildAttached(WOR_tdst_World*) {}           // not built yet
+// not built yet
+int WOR_World_Reinit(WOR_tdst_World*, int)
+{
+    return 0;
+}
 void WOR_UpdatePortals(OBJ_tdst_GameObject*, int) {}         // not built yet
 void OBJ_World_AnimationStep(WOR_tdst_World*) {}             // not built yet
-void OBJ_World_ComputeHierarchy(WOR_tdst_World*) {}          // not built yet
-void OBJ_World_PosePass(WOR_tdst_World*) {}                  // not built yet
-void OBJ_World_ComputeAllGlobalMatrices(WOR_tdst_World*) {}  // not built yet
-void OBJ_FlushDeferredVisuals(int) {}                        // not built yet
+
+void OBJ_InitQueryConstants() {}  // not built yet
+void OBJ_InitAIConstant() {}      // not built yet
 
 // not built yet
 cLoader* cLoader::GetInstance()
@@ -41,11 +38,10 @@ bool cLoader::IsIdle() const
     return true;
 }
 
-void TEXT_Init() {}                         // not built yet
-void TEXT_Close() {}                        // not built yet
-void VIDEO_Update() {}                      // not built yet
-void VIDEO_Pause() {}                       // not built yet
-void VIDEO_Resume() {}                      // not built yet
-void ENG_NetworkWalk_Init(uint32_t) {}      // not built yet
-void ENG_NetworkWalk_Close() {}             // not built yet
-void COL_InitQueryDefaults(int, int, int) {}  // not built yet
+void TEXT_Init() {}                     // not built yet
+void TEXT_Close() {}                    // not built yet
+void VIDEO_Update() {}                  // not built yet
+void VIDEO_Pause() {}                   // not built yet
+void VIDEO_Resume() {}                  // not built yet
+void ENG_NetworkWalk_Init(uint32_t) {}  // not built yet
+void ENG_NetworkWalk_Close() {}         // not built yet

@@ -1,83 +1,73 @@
 #pragma once
 // Engine-core services the main loop calls whose modules are not built yet:
-// the world set and its table, game objects, portals, the dynamic loader,
-// text banks, full-screen video and the network walk. The records carry only
-// the fields the loop reads.
+// the world set and its table, worlds' views and reinitialisation, the list
+// load's reattach request, portals, the dynamic loader's bodies, text banks,
+// full-screen video, the network walk, the object module's start-up hooks
+// and the animation step. The world record itself and the object record are
+// the real ones.
 
 #include <cstdint>
 
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/WORld/WORworld.h"
+#include "sdk/ARRays/ARRtable.h"
+#include "sdk/BIGfiles/LOAding/LOAyield.h"
+#include "sdk/MATHs/MATHmatrix.h"
+
 struct AI_tdst_Instance;
 
-/// Identity flag of an object with AI.
-#define OBJ_C_IdentityFlag_AI 0x20u
-
-struct OBJ_tdst_GameObject
-{
-    uint32_t ul_IdentityFlags;
-};
-
-struct WOR_tdst_View;
-typedef void (*WOR_tdpfn_ViewUpdate)(WOR_tdst_View* view);
-
+/// One view of a world; a world's pst_Views points at ul_NbViews of them.
 struct WOR_tdst_View
 {
-    void* pst_Display;                 // display the view is attached to, or null
-    WOR_tdpfn_ViewUpdate pfn_Update;   // camera placement, or null
+    MATH_tdst_Matrix st_Matrix;
+    MATH_tdst_Matrix st_Matrix2;
+    OBJ_tdst_GameObject* pst_CameraObject;
+    uint8_t uc_Flags;  ///< bit 0 in use; bit 1 set by every reinitialisation
+    void* pst_Display;
+    float f_ViewValue;
+    float af_Viewport[4];
+    void (*pfn_Update)(WOR_tdst_View* view);
 };
 
-/// Bit 0 of a world's flag word: the world is active.
-#define WOR_C_Active 0x1u
-
-struct WOR_tdst_World
-{
-    uint32_t ul_Flags;
-    char sz_Name[61];
-    int b_TablesChanged;               // object tables changed since the last sort
-    int b_CollisionChanged;            // collision table changed since the last broad-phase build
-    uint32_t ul_NbViews;
-    WOR_tdst_View* dst_View;
-    OBJ_tdst_GameObject** dpst_Objects;  // object table; free entries are null or marked 01
-    uint32_t ul_NbObjects;
-};
-
+/// The world table and the global AI instance.
 struct WOR_tdst_AllWorlds
 {
-    WOR_tdst_World** dpst_Worlds;      // world table; free entries are null or marked 01
-    uint32_t ul_NbWorlds;
-    uint8_t uc_PendingChange;          // 255 nothing pending, 254 restart the world set
+    void* pst_GlobalAI;                ///< AI_tdst_Instance, or null
+    ARR_tdst_PtrValueTable st_Worlds;  ///< {world, flags}; bit 0 active
+    uint8_t uc_PendingChange;          ///< 255 nothing, 254 restart the world set
 };
+constexpr uint32_t WOR_Cul_WorldActive = 1;
 
 extern WOR_tdst_AllWorlds WOR_gst_AllWorlds;
-extern WOR_tdst_World* WOR_gpst_CurrentWorld;
+/// The world shown by the display, or null.
 extern WOR_tdst_World* WOR_gpst_ActiveWorld;
-extern AI_tdst_Instance* WOR_gpst_GlobalAI;
-extern int WOR_gb_ReattachDisplay;
+/// Grows by one at every world-list load and by two at every engine reset.
 extern uint32_t WOR_gul_LoadGeneration;
+/// Forces the next display callback to attach the active world again.
+extern int WOR_gb_ReattachDisplay;
+/// The portal the hero stands in, or null.
 extern void* WOR_gpst_CurrentPortal;
 
+/// Zeroes the world set and creates the world table.
 void WOR_AllWorlds_Init();
+/// Closes the super world, clears the active world, pending change 254, frees
+/// the world table.
 void WOR_AllWorlds_Close();
+/// Restarts the world set with a new super world and the global AI instance
+/// of key (none for 0xFFFFFFFF).
 void WOR_LoadGlobalAI(uint32_t key);
-void WOR_World_Reinit(WOR_tdst_World* world, uint32_t flags);
-void WOR_Table_SortByPriority(WOR_tdst_World* world);
-void WOR_Table_RebuildByMask(WOR_tdst_World* world, uint32_t mask);
-void WOR_Table_RebuildAttached(WOR_tdst_World* world);
+/// Resets the world and its objects; answers the sound fade's result (0 for
+/// a null world).
+int WOR_World_Reinit(WOR_tdst_World* world, int mode);
+/// The portal step of the hero; with loaderStep the dynamic loader's slice.
 void WOR_UpdatePortals(OBJ_tdst_GameObject* actor, int loaderStep);
 
+/// The animation step of the world's animated objects.
 void OBJ_World_AnimationStep(WOR_tdst_World* world);
-void OBJ_World_ComputeHierarchy(WOR_tdst_World* world);
-void OBJ_World_PosePass(WOR_tdst_World* world);
-void OBJ_World_ComputeAllGlobalMatrices(WOR_tdst_World* world);
-void OBJ_FlushDeferredVisuals(int forced);
-
-/// The dynamic loader.
-class cLoader
-{
-public:
-    static cLoader* GetInstance();  // null while no loader exists
-    void Flush();
-    bool IsIdle() const;
-};
+/// The object module's start-up hooks: the three collision query distances
+/// and the AI library's constant.
+void OBJ_InitQueryConstants();
+void OBJ_InitAIConstant();
 
 void TEXT_Init();
 void TEXT_Close();
@@ -90,6 +80,3 @@ void VIDEO_Resume();
 /// The network walk's visited-object table.
 void ENG_NetworkWalk_Init(uint32_t capacity);
 void ENG_NetworkWalk_Close();
-/// Collision query defaults and the engine parameter read by the AI library.
-void COL_InitQueryDefaults(int a, int b, int c);
-extern float OBJ_gf_EngineParam;

@@ -1,0 +1,117 @@
+// Opens the input as a container, reads every key through both plain roads
+// and pulls records out of every speed-mode stream it names. A fatal report
+// is the expected end of bad input: it is turned into an exception so the
+// next input runs in the same process.
+
+#include "sdk/BIGfiles/BIGopen.h"
+#include "sdk/BIGfiles/BIGread.h"
+#include "sdk/BIGfiles/BIGstream.h"
+#include "sdk/BIGfiles/LOAding/LOAyield.h"
+#include "sdk/ERRors/ERRlog.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+struct FatalReport
+{
+};
+
+void ThrowOnFatal(const char*, const char*)
+{
+    throw FatalReport{};
+}
+
+std::string InputPath()
+{
+    return "/dev/shm/fuzz_container_" + std::to_string(getpid()) + ".BF";
+}
+
+// The key that BIG_SpeedMode_Start turns into this stream key, and its variant.
+bool StreamSource(uint32_t stream, uint32_t* key, int32_t* variant)
+{
+    if ((stream >> 24) == 0xFDu)
+    {
+        *key = stream;
+        *variant = 0;
+        return true;
+    }
+    if ((stream >> 24) != 0xFFu || (stream & 0xE00000u)) return false;
+    *key = ((stream & 0xF0000u) << 8) | (stream & 0xFFFFu);
+    *variant = (stream & 0x100000u) ? 1 : 0;
+    return true;
+}
+
+void ReadStream(uint32_t stream)
+{
+    uint32_t key;
+    int32_t variant;
+    if (!StreamSource(stream, &key, &variant)) return;
+    BIG_SpeedMode_Start(key, variant);
+    LOA_SetFetchAnyFile(1);
+    try
+    {
+        for (int i = 0; i < 64 && BIG_IsSpeedModeActive(); i++)
+        {
+            uint32_t n = 0;
+            BIG_ReadFileToTemp(0, &n, 1);
+        }
+    }
+    catch (const FatalReport&)
+    {
+    }
+    LOA_SetFetchAnyFile(0);
+    BIG_SpeedMode_Stop();
+}
+
+void ReadEverything()
+{
+    std::vector<uint32_t> keys;
+    for (int32_t i = 0; i < BIG_gst.st_KeyTable.i_Count; i++) keys.push_back(BIG_gst.st_KeyTable.pst_Pairs[i].ul_Key);
+    for (uint32_t key : keys)
+    {
+        try
+        {
+            uint32_t n = 0;
+            BIG_ReadFileToTemp(BIG_FindPositionOfKey(key), &n, 1);
+            BIGio_Free(BIG_ReadFileAlloc(BIG_FindPositionOfKey(key), &n, 1));
+        }
+        catch (const FatalReport&)
+        {
+        }
+    }
+    ENG_gb_DynamicLoading = 1;
+    for (uint32_t key : keys) ReadStream(key);
+    ENG_gb_DynamicLoading = 0;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool s_Init = [] {
+        ERR_SetFatalHook(&ThrowOnFatal);
+        setenv("KOO_HEADLESS", "1", 1);
+        return true;
+    }();
+    (void)s_Init;
+    static const std::string s_Path = InputPath();
+    FILE* file = std::fopen(s_Path.c_str(), "wb");
+    if (!file) return 0;
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+    BIG_SetRedirectSelector(4);
+    try
+    {
+        BIG_Open(s_Path.c_str());
+        ReadEverything();
+    }
+    catch (const FatalReport&)
+    {
+    }
+    BIG_Close();
+    return 0;
+}

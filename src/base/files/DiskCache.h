@@ -1,0 +1,74 @@
+#pragma once
+// The disk cache: a fixed set of equal block buffers shared by every file of
+// every device. A block is keyed by (file, block index); a block read once can
+// be lent to several readers, each holding a reference. Blocks without
+// references are reused least recently used first.
+
+#include "platform/os/OSthread.h"
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <utility>
+
+namespace ixo
+{
+
+class FileObject;
+
+/// One cache block. m_pFile is null while the block belongs to no file.
+/// m_ulBytes is valid once the request that read the block has completed.
+struct CacheBlock
+{
+    FileObject* m_pFile = nullptr;
+    uint32_t m_ulIndex = 0;
+    uint8_t* m_pData = nullptr;  // 64-byte aligned, block-size bytes
+    uint32_t m_ulRefs = 0;       // changed under the cache's lock
+    uint32_t m_ulBytes = 0;      // bytes actually read into the block
+};
+
+class DiskCache
+{
+public:
+    static constexpr const char* kClassName = "ixo::DiskCache";
+    static DiskCache* GetInstance();
+    DiskCache();
+    ~DiskCache();
+
+    /// Drops every block and makes total / blockSize new ones (none when
+    /// either is 0). No block may be referenced. Throws MemoryException.
+    void Configure(uint32_t total, uint32_t blockSize);
+    /// The block holding (file, index), most recently used now, one more
+    /// reference; null when the key is not cached.
+    CacheBlock* Lookup(FileObject* file, uint32_t index);
+    /// The block of the key, else the least recently used unreferenced block
+    /// re-keyed to it (its data is stale until read); one more reference.
+    /// Null when every block is referenced.
+    CacheBlock* Acquire(FileObject* file, uint32_t index);
+    /// One reference less.
+    void ReleaseBlock(CacheBlock* block);
+    /// Forgets every key of file (its blocks become free once unreferenced).
+    void ForgetFile(FileObject* file);
+
+    /// Unreferenced blocks (tests and statistics).
+    uint32_t CountFreeBlocks();
+    uint32_t GetBlockCount() const { return m_ulBlockCount; }
+
+    /// Process-wide values set by Configure and read by the devices.
+    static uint32_t GetBlockSize();
+    static uint32_t GetTotalSize();
+
+private:
+    using Key = std::pair<const FileObject*, uint32_t>;
+    using Recency = std::list<CacheBlock*>;
+    void FreeAll();
+    void Touch(Recency::iterator at);
+
+    OS_CriticalSection m_Lock;
+    Recency m_Recency;  // least recently used first
+    std::map<Key, Recency::iterator> m_Map;
+    uint8_t* m_pBuffer = nullptr;
+    uint32_t m_ulBlockCount = 0;
+};
+
+}  // namespace ixo

@@ -1,0 +1,248 @@
+#include "base/files/ReadAheadStream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <cstdlib>
+
+namespace ixo
+{
+namespace
+{
+ReadAheadManager* s_pManager = nullptr;
+OS_CriticalSection s_CreateLock;
+
+uint32_t CacheBlockSize()
+{
+    return DiskCache::GetBlockSize();
+}
+
+/// One block of a stream arrived (I/O thread).
+void OnBlockArrived(uintptr_t argument)
+{
+    auto* stream = reinterpret_cast<ReadAheadStream*>(argument);
+    int32_t size = static_cast<int32_t>(CacheBlockSize());
+    stream->m_lAvailable.fetch_add(size);
+    stream->m_lInFlight.fetch_sub(size);
+}
+}  // namespace
+
+ReadAheadManager::ReadAheadManager(FileDevice* device)
+    : m_pDevice(device),
+      m_lBudget(static_cast<int32_t>(DiskCache::GetTotalSize())),
+      m_ulBlockSize(DiskCache::GetBlockSize())
+{
+    m_pDevice->AddRef();
+    uint64_t limit = m_ulBlockSize ? static_cast<uint64_t>(DiskCache::GetTotalSize()) * 3 / (m_ulBlockSize * 4ull) : 0;
+    m_ulRequestLimit = static_cast<uint32_t>(limit);
+}
+
+ReadAheadManager::~ReadAheadManager()
+{
+    OS_Lock lock(m_Lock);
+    while (!m_Streams.empty()) CloseLocked(m_Streams.back());
+    m_pDevice->Release();
+}
+
+void ReadAheadManager::Open(ReadAheadStream* stream, uint32_t start, uint32_t length)
+{
+    OS_Lock lock(m_Lock);
+    if (stream->IsOpen()) CloseLocked(stream);
+    stream->m_ulNextBlock = start / m_ulBlockSize;
+    stream->m_ulOffset = start % m_ulBlockSize;
+    stream->m_ulConsumed = 0;
+    stream->m_lAvailable = -static_cast<int32_t>(stream->m_ulOffset);
+    stream->m_lInFlight = 0;
+    uint64_t end = static_cast<uint64_t>(start) + length;
+    uint64_t size = stream->m_pFile->GetSize();
+    if (size < 0x100000000ull) end = std::min(end, size);
+    end = std::min<uint64_t>(end, 0xFFFFFFFFu);
+    // A range that lies wholly past the end holds nothing: the stream stays closed.
+    if (end <= start) return;
+    stream->m_ulEnd = static_cast<uint32_t>(end);
+    stream->m_ulRemaining = static_cast<uint32_t>(end - start);
+    m_Streams.push_back(stream);
+}
+
+void ReadAheadManager::RetryFailed(ReadAheadStream* stream)
+{
+    // A read that found every cache block taken has ended without arriving;
+    // it keeps its place, budget and bytes in flight and is asked for again.
+    for (FileRequest*& request : stream->m_Requests)
+    {
+        if (!request->IsFailed()) continue;
+        FileRequest* retry = stream->m_pFile->ReadBlocksNotify(request->GetFirstBlock(), 1, &OnBlockArrived,
+                                                               reinterpret_cast<uintptr_t>(stream));
+        request->GetFile()->GetDevice()->ReleaseRequest(request);
+        request = retry;
+    }
+}
+
+void ReadAheadManager::Fill(ReadAheadStream* stream, float factor)
+{
+    RetryFailed(stream);
+    float ahead = static_cast<float>(stream->m_lAvailable.load() + stream->m_lInFlight.load());
+    float ratio = stream->m_ulTarget ? ahead / static_cast<float>(stream->m_ulTarget) : 1.0f;
+    if (ratio >= 1.0f) return;
+    float want = std::min(static_cast<float>(stream->m_ulRemaining),
+                          static_cast<float>(stream->m_ulTarget) * (factor - ratio));
+    uint32_t n = std::max<uint32_t>(static_cast<uint32_t>(want) / m_ulBlockSize, 1);
+    if (m_Streams.size() > 1)
+    {
+        uint32_t held = static_cast<uint32_t>(stream->m_Requests.size());
+        n = std::min(n, held < m_ulRequestLimit ? m_ulRequestLimit - held : 0);
+    }
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        if (static_cast<uint64_t>(stream->m_ulNextBlock) * m_ulBlockSize >= stream->m_ulEnd) break;
+        if (m_lBudget - static_cast<int32_t>(m_ulBlockSize) < 0) break;
+        m_lBudget -= static_cast<int32_t>(m_ulBlockSize);
+        FileRequest* request = stream->m_pFile->ReadBlocksNotify(stream->m_ulNextBlock, 1, &OnBlockArrived,
+                                                                 reinterpret_cast<uintptr_t>(stream));
+        if (!request)
+        {
+            m_lBudget += static_cast<int32_t>(m_ulBlockSize);
+            break;
+        }
+        stream->m_Requests.push_back(request);
+        ++stream->m_ulNextBlock;
+        stream->m_lInFlight.fetch_add(static_cast<int32_t>(m_ulBlockSize));
+    }
+}
+
+void ReadAheadManager::Pump()
+{
+    OS_Lock lock(m_Lock);
+    m_fFill = std::min(static_cast<float>(m_Streams.size()), 2.0f);
+    // Fill may close nothing, so the list is stable while it is walked.
+    for (ReadAheadStream* stream : m_Streams) Fill(stream, m_fFill);
+}
+
+bool ReadAheadManager::CopyRequest(ReadAheadStream* stream, FileRequest* request, uint8_t* out, uint32_t length,
+                                   uint32_t* copied)
+{
+    // Answers true when the request's blocks are all consumed.
+    for (; stream->m_ulConsumed < request->GetBlockCount(); ++stream->m_ulConsumed)
+    {
+        CacheBlock* block = request->GetBlock(stream->m_ulConsumed);
+        uint32_t inBlock = block->m_ulBytes > stream->m_ulOffset ? block->m_ulBytes - stream->m_ulOffset : 0;
+        uint32_t n = std::min({inBlock, stream->m_ulRemaining, length - *copied});
+        std::memcpy(out + *copied, block->m_pData + stream->m_ulOffset, n);
+        *copied += n;
+        stream->m_ulOffset += n;
+        stream->m_ulRemaining -= n;
+        stream->m_lAvailable.fetch_sub(static_cast<int32_t>(n));
+        if (stream->m_ulOffset < block->m_ulBytes && stream->m_ulRemaining > 0) return false;  // wanted length reached
+        // A short block ends the file: nothing of the range lies beyond it.
+        if (block->m_ulBytes < m_ulBlockSize) stream->m_ulRemaining = 0;
+        request->DropBlock(stream->m_ulConsumed);
+        m_lBudget += static_cast<int32_t>(m_ulBlockSize);
+        stream->m_ulOffset = 0;
+        if (stream->m_ulRemaining == 0)
+        {
+            ++stream->m_ulConsumed;
+            return true;
+        }
+    }
+    return true;
+}
+
+uint32_t ReadAheadManager::Read(ReadAheadStream* stream, uint32_t length, void* destination)
+{
+    OS_Lock lock(m_Lock);
+    auto* out = static_cast<uint8_t*>(destination);
+    uint32_t copied = 0;
+    while (copied < length && stream->IsOpen() && !stream->m_Requests.empty())
+    {
+        FileRequest* request = stream->m_Requests.front();
+        if (request->GetState() != FileRequest::STATE_COMPLETE) break;
+        if (!CopyRequest(stream, request, out, length, &copied)) break;
+        // Every block of the request is consumed: hand it back.
+        stream->m_Requests.erase(stream->m_Requests.begin());
+        stream->m_ulConsumed = 0;
+        request->GetFile()->GetDevice()->ReleaseRequest(request);
+        if (stream->m_ulRemaining == 0) CloseLocked(stream);
+    }
+    return copied;
+}
+
+void ReadAheadManager::CloseLocked(ReadAheadStream* stream)
+{
+    auto at = std::find(m_Streams.begin(), m_Streams.end(), stream);
+    if (at != m_Streams.end())
+    {
+        for (FileRequest* request : stream->m_Requests)
+        {
+            // Blocks already consumed gave their budget back when dropped.
+            uint32_t held = 0;
+            for (uint32_t i = 0; i < request->GetBlockCount(); ++i) held += request->GetBlock(i) != nullptr;
+            bool ended = request->GetState() == FileRequest::STATE_COMPLETE;
+            m_lBudget += static_cast<int32_t>(m_ulBlockSize * (ended ? held : request->GetRequestedCount()));
+            request->GetFile()->GetDevice()->ReleaseRequest(request);
+        }
+        m_Streams.erase(at);
+    }
+    stream->m_Requests.clear();
+    stream->m_lAvailable = 0;
+    stream->m_lInFlight = 0;
+    stream->m_ulNextBlock = 0;
+    stream->m_ulEnd = 0;
+    stream->m_ulRemaining = 0;
+    stream->m_ulConsumed = 0;
+    stream->m_ulOffset = 0;
+}
+
+void ReadAheadManager::Close(ReadAheadStream* stream)
+{
+    OS_Lock lock(m_Lock);
+    CloseLocked(stream);
+}
+
+bool ReadAheadManager::IsComplete(ReadAheadStream* stream)
+{
+    OS_Lock lock(m_Lock);
+    return static_cast<uint64_t>(stream->m_ulNextBlock) * m_ulBlockSize >= stream->m_ulEnd &&
+           stream->m_lInFlight.load() == 0;
+}
+
+void ReadAhead_Create(FileDevice* device)
+{
+    OS_Lock lock(s_CreateLock);
+    if (s_pManager) return;
+    s_pManager = new ReadAheadManager(device);
+    // Destroyed at exit before the allocators and the device it holds, which
+    // were created before it.
+    std::atexit([] {
+        OS_Lock exitLock(s_CreateLock);
+        delete s_pManager;
+        s_pManager = nullptr;
+    });
+}
+
+ReadAheadManager* ReadAhead_GetManager()
+{
+    OS_Lock lock(s_CreateLock);
+    return s_pManager;
+}
+
+ReadAheadStream* ReadAheadStream_Create(FileObject* file, uint32_t target)
+{
+    auto* stream = new ReadAheadStream;
+    stream->m_pFile = file;
+    stream->m_ulTarget = target;
+    return stream;
+}
+
+void ReadAheadStream_Destroy(ReadAheadStream* stream)
+{
+    if (!stream) return;
+    for (ReadAheadStream* sub : stream->m_SubStreams)
+    {
+        if (ReadAheadManager* manager = ReadAhead_GetManager()) manager->Close(sub);
+        ReadAheadStream_Destroy(sub);
+    }
+    delete stream;
+}
+
+}  // namespace ixo
+

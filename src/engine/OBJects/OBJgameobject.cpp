@@ -1,0 +1,914 @@
+// Game objects.
+//
+// An object is a small fixed record; everything else it may carry hangs off
+// it in optional sub-records, and one word, the identity flags, says which
+// exist: a set bit means the sub-record is there and the object takes part
+// in the matching engine pass. Create builds the sub-records its flags ask
+// for; OBJ_ChangeIdentityFlags alone creates and frees sub-records of a live
+// object afterwards, and removal frees whatever the object owns. Visuals of
+// run-time copies may outlive their object by a few displayed frames in the
+// deferred ring, because the display may still hold them.
+
+#include "engine/OBJects/OBJgameobject.h"
+
+#include <cstring>
+
+#include "engine/OBJects/OBJBoundingvolume.h"
+#include "engine/OBJects/OBJhierarchy.h"
+#include "engine/OBJects/OBJmemory.h"
+#include "engine/WORld/WORobjects.h"
+#include "engine/WORld/WORtables.h"
+#include "engine/WORld/WORworld.h"
+#include "sdk/BIGfiles/LOAding/LOAresolve.h"
+
+uint32_t OBJ_gb_DeferDestruction;
+uint8_t OBJ_gb_Deferring;
+OBJ_tdst_DeferredVisual OBJ_gast_DeferredVisuals[OBJ_Cul_DeferredRingSize];
+uint32_t OBJ_gul_DeferredHead;
+uint32_t OBJ_gul_DeferredTail;
+uint32_t OBJ_gul_DisplayFrame;
+OBJ_tdst_GameObject* OBJ_gpst_Resetting;
+OBJ_tdst_GameObject* OBJ_gpst_LastLoaded;
+
+namespace
+{
+
+constexpr uint32_t kVisualDrawMask = 0xFFFFFFFFu & 0x0d2255ffu;
+const uint32_t kMatrixSize = sizeof(MATH_tdst_Matrix);
+
+bool Has(uint32_t flags, uint32_t bit) { return (flags & bit) != 0; }
+bool Added(uint32_t n, uint32_t o, uint32_t bit) { return (n & bit) && !(o & bit); }
+bool Dropped(uint32_t n, uint32_t o, uint32_t bit) { return !(n & bit) && (o & bit); }
+
+float FloatFromBits(uint32_t bits)
+{
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+uint32_t ImpliedFlags(uint32_t flags)
+{
+    if (flags & OBJ_C_IdentityFlag_AddMatArePointer) flags |= OBJ_C_IdentityFlag_AddMatrix;
+    if (flags & (0x1604000u | 0x6u)) flags |= OBJ_C_IdentityFlag_BaseObject;
+    if (flags & (0x70u | 0x2a048700u)) flags |= OBJ_C_IdentityFlag_ExtendedObject;
+    return flags;
+}
+
+// ------------------------------------------------------------ sub-records
+
+OBJ_tdst_Visual* NewVisual()
+{
+    OBJ_tdst_Visual* v = OBJ_New<OBJ_tdst_Visual>();
+    v->ul_DrawMask = kVisualDrawMask;
+    v->ul_Flags |= 0x8;
+    return v;
+}
+
+ANI_tdst_Anim* NewAnim(bool withExtra)
+{
+    ANI_tdst_Anim* a = OBJ_New<ANI_tdst_Anim>();
+    if (withExtra) a->pst_Extra = OBJ_p_Alloc(ANI_Cul_ExtraSize);
+    return a;
+}
+
+void FreeAnim(ANI_tdst_Anim* a)
+{
+    if (!a) return;
+    OBJ_Free(a->pst_Extra);
+    OBJ_Free(a);
+}
+
+void InitDynamics(DYN_tdst_Dynamics* d, const MATH_tdst_Matrix* global)
+{
+    d->ul_Flags = 0x80000041u;
+    d->f_Mass = 1.0f;
+    d->f_Limit1 = d->f_Limit2 = FloatFromBits(0x7f7ffff8u);
+    MATH_InitVector(&d->st_Vector, 0.0f, 0.0f, 0.0f);
+    d->st_Position = global->T;
+}
+
+OBJ_tdst_Hierarchy* NewHierarchy()
+{
+    OBJ_tdst_Hierarchy* h = OBJ_New<OBJ_tdst_Hierarchy>();
+    MATH_SetIdentityMatrix(&h->st_LocalMatrix);
+    return h;
+}
+
+uint32_t AddEntrySize(uint32_t identity)
+{
+    return (identity & OBJ_C_IdentityFlag_AddMatArePointer) ? sizeof(OBJ_tdst_MatrixRef) : kMatrixSize;
+}
+
+void FreeAddMatrices(OBJ_tdst_AddMatrices* am)
+{
+    if (!am) return;
+    OBJ_Free(am->p_Entries);
+    OBJ_Free(am);
+}
+
+OBJ_tdst_Extended* NewExtended()
+{
+    OBJ_tdst_Extended* e = OBJ_New<OBJ_tdst_Extended>();
+    e->uc_Byte44 = 127;
+    e->f_Float60 = 1.0f;
+    return e;
+}
+
+OBJ_tdst_ParamRecord* NewParams()
+{
+    OBJ_tdst_ParamRecord* p = OBJ_New<OBJ_tdst_ParamRecord>();
+    p->ul_Key = 0xFFFFFFFFu;
+    p->af_Floats[0] = p->af_Floats[1] = -1.0f;
+    return p;
+}
+
+void FreeZoneSet(COL_tdst_ZoneSet* z)
+{
+    if (!z) return;
+    if (z->pst_Shared && --z->pst_Shared->ul_Users == 0) OBJ_Free(z->pst_Shared);
+    OBJ_Free(z);
+}
+
+void FreeCollisionSet(COL_tdst_CollisionSet* s)
+{
+    if (!s) return;
+    for (uint32_t i = 0; s->ppst_Cobs && i < s->uc_Count; ++i)
+        if (COL_tdst_Cob* c = s->ppst_Cobs[i]; c && --c->ul_Users == 0) OBJ_Free(c);
+    OBJ_Free(s->ppst_Cobs);
+    OBJ_Free(s);
+}
+
+void FreeReportBuffer(COL_tdst_ObjectCollision* col)
+{
+    if (!col || !col->pst_Report) return;
+    OBJ_Free(col->pst_Report->p_Buffer);
+    OBJ_Free(col->pst_Report);
+    col->pst_Report = nullptr;
+}
+
+void FreeCollision(COL_tdst_ObjectCollision* col)
+{
+    if (!col) return;
+    FreeReportBuffer(col);
+    FreeZoneSet(col->pst_ZoneSet);
+    FreeCollisionSet(col->pst_CollisionSet);
+    OBJ_Free(col);
+}
+
+/// The collision record, created when missing.
+COL_tdst_ObjectCollision* Collision(OBJ_tdst_Extended* e)
+{
+    if (!e->pst_Collision) e->pst_Collision = OBJ_New<COL_tdst_ObjectCollision>();
+    return e->pst_Collision;
+}
+
+/// Frees the collision record once nothing hangs on it any more.
+void DropEmptyCollision(OBJ_tdst_Extended* e)
+{
+    COL_tdst_ObjectCollision* c = e->pst_Collision;
+    if (c && !c->pst_Report && !c->pst_ZoneSet && !c->pst_CollisionSet)
+    {
+        OBJ_Free(c);
+        e->pst_Collision = nullptr;
+    }
+}
+
+void FreeModifiers(OBJ_tdst_Extended* e)
+{
+    MDF_tdst_Modifier* m = e->pst_Modifiers;
+    while (m)
+    {
+        MDF_tdst_Modifier* next = m->pst_Next;
+        OBJ_Free(m->p_Data);
+        OBJ_Free(m);
+        m = next;
+    }
+    e->pst_Modifiers = nullptr;
+}
+
+void FreeExtended(OBJ_tdst_Extended* e)
+{
+    if (!e) return;
+    e->pst_Group = nullptr;
+    OBJ_Free(e->pst_AI);
+    OBJ_Free(e->pst_Events);
+    if (e->pst_Links) OBJ_FreeLinkLists(e->pst_Links);
+    GFX_Object_Release(static_cast<GFX_tdst_Object*>(e->pst_Light));
+    OBJ_Free(e->pst_ScriptData);
+    OBJ_Free(e->p_MessageBox);
+    delete e->pst_SubStructure;
+    FreeCollision(e->pst_Collision);
+    FreeModifiers(e);
+    OBJ_Free(e->pst_Params);
+    OBJ_Free(e);
+}
+
+OBJ_tdst_Visual* Visual(OBJ_tdst_GameObject* o)
+{
+    if (!Has(o->ul_IdentityFlags, OBJ_C_IdentityFlag_Visu) || !o->pst_Base) return nullptr;
+    return static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim);
+}
+
+ANI_tdst_Anim* Anim(OBJ_tdst_GameObject* o)
+{
+    if (!Has(o->ul_IdentityFlags, OBJ_C_IdentityFlag_Anims) || !o->pst_Base) return nullptr;
+    return static_cast<ANI_tdst_Anim*>(o->pst_Base->p_VisualOrAnim);
+}
+
+void FreeBase(OBJ_tdst_GameObject* o)
+{
+    OBJ_tdst_BaseData* b = o->pst_Base;
+    if (!b) return;
+    if (Has(o->ul_IdentityFlags, OBJ_C_IdentityFlag_Visu))
+        OBJ_FreeVisual(static_cast<OBJ_tdst_Visual*>(b->p_VisualOrAnim));
+    else if (Has(o->ul_IdentityFlags, OBJ_C_IdentityFlag_Anims))
+        FreeAnim(static_cast<ANI_tdst_Anim*>(b->p_VisualOrAnim));
+    OBJ_Free(b->pst_Dynamics);
+    if (!Has(o->ul_IdentityFlags, OBJ_C_IdentityFlag_SharedMatrix)) OBJ_Free(b->pst_Hierarchy);
+    FreeAddMatrices(b->pst_AddMatrices);
+    OBJ_Free(b);
+    o->pst_Base = nullptr;
+}
+
+// ------------------------------------------------------------ create steps
+
+void CreateMatrices(OBJ_tdst_GameObject* o)
+{
+    uint32_t n = OBJ_ul_MatrixCount(o->ul_IdentityFlags);
+    o->pst_Matrices = static_cast<MATH_tdst_Matrix*>(OBJ_p_Alloc(n * kMatrixSize));
+    for (uint32_t i = 0; i < n; ++i) MATH_SetIdentityMatrix(o->pst_Matrices + i);
+}
+
+void CreateBase(OBJ_tdst_GameObject* o)
+{
+    uint32_t f = o->ul_IdentityFlags;
+    OBJ_tdst_BaseData* b = o->pst_Base = OBJ_New<OBJ_tdst_BaseData>();
+    if (Has(f, OBJ_C_IdentityFlag_Visu)) b->p_VisualOrAnim = NewVisual();
+    if (Has(f, OBJ_C_IdentityFlag_Anims)) b->p_VisualOrAnim = NewAnim(Has(f, OBJ_C_IdentityFlag_AdditionalAnim));
+    if (Has(f, OBJ_C_IdentityFlag_Dyna))
+    {
+        b->pst_Dynamics = OBJ_New<DYN_tdst_Dynamics>();
+        InitDynamics(b->pst_Dynamics, o->pst_Matrices);
+    }
+    if (Has(f, OBJ_C_IdentityFlag_Hierarchy)) b->pst_Hierarchy = NewHierarchy();
+    if (Has(f, OBJ_C_IdentityFlag_AddMatArePointer)) o->ul_IdentityFlags |= OBJ_C_IdentityFlag_AddMatrix;
+    if (Has(o->ul_IdentityFlags, OBJ_C_IdentityFlag_AddMatrix)) b->pst_AddMatrices = OBJ_New<OBJ_tdst_AddMatrices>();
+}
+
+void CreateExtendedParts(OBJ_tdst_GameObject* o)
+{
+    uint32_t f = o->ul_IdentityFlags;
+    o->pst_Extended = NewExtended();
+    if (Has(f, OBJ_C_IdentityFlag_ColMap | OBJ_C_IdentityFlag_ZDM | OBJ_C_IdentityFlag_ZDE))
+        Collision(o->pst_Extended);
+    if (Has(f, OBJ_C_IdentityFlag_AI))
+    {
+        o->ul_ControlFlags |= OBJ_C_ControlFlag_ReportBuffer;
+        OBJ_CreateReportBuffer(o);
+    }
+    if (Has(f, OBJ_C_IdentityFlag_Msg)) o->pst_Extended->p_MessageBox = OBJ_p_Alloc(OBJ_Cul_MessageBoxSize);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ create
+
+OBJ_tdst_GameObject* OBJ_GameObject_Create(uint32_t identityFlags)
+{
+    OBJ_tdst_GameObject* o = OBJ_New<OBJ_tdst_GameObject>();
+    o->ul_IdentityFlags = identityFlags;
+    o->w_SweepSlot = -1;
+    o->uc_DisplayLevel = 16;
+    CreateMatrices(o);
+    if (Has(identityFlags, OBJ_C_IdentityFlag_BaseObject)) CreateBase(o);
+    o->pst_BV = static_cast<OBJ_tdst_BV*>(OBJ_p_Alloc(OBJ_ul_BVSize(identityFlags)));
+    if (Has(identityFlags, OBJ_C_IdentityFlag_ExtendedObject)) CreateExtendedParts(o);
+    return o;
+}
+
+void OBJ_CreateReportBuffer(OBJ_tdst_GameObject* object)
+{
+    if (!object->pst_Extended)
+    {
+        object->pst_Extended = NewExtended();
+        object->ul_IdentityFlags |= OBJ_C_IdentityFlag_ExtendedObject;
+    }
+    COL_tdst_ObjectCollision* col = Collision(object->pst_Extended);
+    if (col->pst_Report) return;
+    col->pst_Report = OBJ_New<COL_tdst_ReportBuffer>();
+    col->pst_Report->p_Buffer = OBJ_p_Alloc(COL_Cul_ReportBufferSize);
+}
+
+void OBJ_CreateExtendedData(OBJ_tdst_GameObject* object)
+{
+    if (object->pst_Extended) return;
+    OBJ_AllocExtendedData(object);
+}
+
+void OBJ_AllocExtendedData(OBJ_tdst_GameObject* object)
+{
+    object->pst_Extended = NewExtended();
+    object->ul_IdentityFlags |= OBJ_C_IdentityFlag_ExtendedObject;
+}
+
+void* OBJ_GetGraphicObject(OBJ_tdst_GameObject* object)
+{
+    if (!object) return nullptr;
+    OBJ_tdst_Visual* v = Visual(object);
+    return v ? v->pst_GO : nullptr;
+}
+
+bool OBJ_HasFather(OBJ_tdst_GameObject* object)
+{
+    return Has(object->ul_IdentityFlags, OBJ_C_IdentityFlag_Hierarchy) && object->pst_Base &&
+           object->pst_Base->pst_Hierarchy && object->pst_Base->pst_Hierarchy->pst_Father;
+}
+
+void OBJ_FreeVisual(OBJ_tdst_Visual* visual)
+{
+    if (!visual) return;
+    GFX_Object_Release(visual->pst_GO);
+    GFX_Object_Release(visual->pst_Material);
+    OBJ_Free(visual->pul_Values);
+    OBJ_Free(visual);
+}
+
+// ------------------------------------------------------------ change flags
+
+namespace
+{
+
+void ResizeMatrices(OBJ_tdst_GameObject* o, uint32_t from, uint32_t to)
+{
+    o->pst_Matrices = static_cast<MATH_tdst_Matrix*>(
+        OBJ_p_Resize(o->pst_Matrices, OBJ_ul_MatrixCount(from) * kMatrixSize, OBJ_ul_MatrixCount(to) * kMatrixSize));
+}
+
+void ChangeMatrices(OBJ_tdst_GameObject* o, uint32_t n, uint32_t& cur)
+{
+    if (!o->pst_Matrices)
+    {
+        CreateMatrices(o);  // identity flags still hold the old word here
+        for (uint32_t i = 0; i < OBJ_ul_MatrixCount(cur); ++i) o->pst_Matrices[i].lType |= MATH_Cul_TypeTranslation;
+    }
+    bool extra = Has(cur, OBJ_C_IdentityFlag_ExtraMatrix);
+    if (Dropped(n, cur, OBJ_C_IdentityFlag_HasInitialPos))
+    {
+        if (extra) MATH_CopyMatrix(o->pst_Matrices + 1, o->pst_Matrices + 2);
+        ResizeMatrices(o, cur, cur & ~OBJ_C_IdentityFlag_HasInitialPos);
+        cur &= ~OBJ_C_IdentityFlag_HasInitialPos;
+    }
+    else if (Added(n, cur, OBJ_C_IdentityFlag_HasInitialPos))
+    {
+        ResizeMatrices(o, cur, cur | OBJ_C_IdentityFlag_HasInitialPos);
+        if (extra) MATH_CopyMatrix(o->pst_Matrices + 2, o->pst_Matrices + 1);
+        cur |= OBJ_C_IdentityFlag_HasInitialPos;
+        MATH_CopyMatrix(o->pst_Matrices + 1, o->pst_Matrices);
+        OBJ_tdst_Hierarchy* h = o->pst_Base ? o->pst_Base->pst_Hierarchy : nullptr;
+        if (h && h->pst_InitialFather)
+        {
+            MATH_tdst_Matrix inv;
+            MATH_InvertMatrix(&inv, h->pst_InitialFather->pst_Matrices);
+            MATH_MulMatrixMatrix(o->pst_Matrices + 1, o->pst_Matrices + 1, &inv);
+        }
+    }
+    if (Dropped(n, cur, OBJ_C_IdentityFlag_ExtraMatrix))
+    {
+        ResizeMatrices(o, cur, cur & ~OBJ_C_IdentityFlag_ExtraMatrix);
+        cur &= ~OBJ_C_IdentityFlag_ExtraMatrix;
+    }
+    else if (Added(n, cur, OBJ_C_IdentityFlag_ExtraMatrix))
+    {
+        ResizeMatrices(o, cur, cur | OBJ_C_IdentityFlag_ExtraMatrix);
+        cur |= OBJ_C_IdentityFlag_ExtraMatrix;
+        MATH_SetIdentityMatrix(o->pst_Matrices + OBJ_ul_MatrixCount(cur) - 1);
+    }
+}
+
+void ChangeVisualAndAnim(OBJ_tdst_GameObject* o, uint32_t n, uint32_t old)
+{
+    OBJ_tdst_BaseData* b = o->pst_Base;
+    if (Dropped(n, old, OBJ_C_IdentityFlag_Visu))
+    {
+        OBJ_FreeVisual(static_cast<OBJ_tdst_Visual*>(b->p_VisualOrAnim));
+        b->p_VisualOrAnim = nullptr;
+    }
+    if (Dropped(n, old, OBJ_C_IdentityFlag_Anims))
+    {
+        FreeAnim(static_cast<ANI_tdst_Anim*>(b->p_VisualOrAnim));
+        b->p_VisualOrAnim = nullptr;
+    }
+    if (Added(n, old, OBJ_C_IdentityFlag_Visu)) b->p_VisualOrAnim = NewVisual();
+    if (Added(n, old, OBJ_C_IdentityFlag_Anims))
+        b->p_VisualOrAnim = NewAnim(Has(n, OBJ_C_IdentityFlag_AdditionalAnim));
+    else if (Has(n & old, OBJ_C_IdentityFlag_Anims) && b->p_VisualOrAnim)
+    {
+        ANI_tdst_Anim* a = static_cast<ANI_tdst_Anim*>(b->p_VisualOrAnim);
+        if (Added(n, old, OBJ_C_IdentityFlag_AdditionalAnim) && !a->pst_Extra) a->pst_Extra = OBJ_p_Alloc(ANI_Cul_ExtraSize);
+        if (Dropped(n, old, OBJ_C_IdentityFlag_AdditionalAnim))
+        {
+            OBJ_Free(a->pst_Extra);
+            a->pst_Extra = nullptr;
+        }
+    }
+}
+
+void ChangeDynamics(OBJ_tdst_GameObject* o, uint32_t n, uint32_t old)
+{
+    OBJ_tdst_BaseData* b = o->pst_Base;
+    if (Added(n, old, OBJ_C_IdentityFlag_Dyna))
+    {
+        b->pst_Dynamics = OBJ_New<DYN_tdst_Dynamics>();
+        InitDynamics(b->pst_Dynamics, o->pst_Matrices);
+        uint32_t counter = WOR_gpst_CurrentWorld ? WOR_gpst_CurrentWorld->aul_FrameCounters[1] : 0;
+        if (counter & 1)
+            o->uc_PassStamps |= OBJ_Cuc_StampDynamics;
+        else
+            o->uc_PassStamps &= static_cast<uint8_t>(~OBJ_Cuc_StampDynamics);
+    }
+    if (Dropped(n, old, OBJ_C_IdentityFlag_Dyna))
+    {
+        OBJ_Free(b->pst_Dynamics);
+        b->pst_Dynamics = nullptr;
+    }
+}
+
+/// Makes the initial matrix absolute through the chain of initial fathers.
+void MakeInitialAbsolute(OBJ_tdst_GameObject* o, const OBJ_tdst_Hierarchy* h)
+{
+    OBJ_tdst_GameObject* f = h->pst_InitialFather;
+    if (!f || !Has(f->ul_IdentityFlags, OBJ_C_IdentityFlag_HasInitialPos)) return;
+    OBJ_CheckFatherChain(f, true);
+    MATH_tdst_Matrix* initial = o->pst_Matrices + 1;
+    for (;;)
+    {
+        MATH_MulMatrixMatrix(initial, initial, f->pst_Matrices + 1);
+        OBJ_tdst_Hierarchy* fh = Has(f->ul_IdentityFlags, OBJ_C_IdentityFlag_Hierarchy) && f->pst_Base
+                                     ? f->pst_Base->pst_Hierarchy
+                                     : nullptr;
+        f = fh ? fh->pst_InitialFather : nullptr;
+        if (!f || !Has(f->ul_IdentityFlags, OBJ_C_IdentityFlag_HasInitialPos)) return;
+    }
+}
+
+void ChangeHierarchy(OBJ_tdst_GameObject* o, uint32_t n, uint32_t old)
+{
+    OBJ_tdst_BaseData* b = o->pst_Base;
+    WOR_tdst_World* w = WOR_gpst_CurrentWorld;
+    if (Added(n, old, OBJ_C_IdentityFlag_Hierarchy))
+    {
+        b->pst_Hierarchy = NewHierarchy();
+        if (w && w->st_EngineTables.st_Hierarchy.p_Base && (o->ul_ControlFlags & OBJ_C_ControlFlag_Active))
+            ARR_PtrValueTable_Add(&w->st_EngineTables.st_Hierarchy, o, n);
+    }
+    if (!Dropped(n, old, OBJ_C_IdentityFlag_Hierarchy) || !b->pst_Hierarchy) return;
+    if (w && w->st_EngineTables.st_Hierarchy.p_Base)
+    {
+        ARR_PtrValueTable_RemoveKey(&w->st_EngineTables.st_Hierarchy, o);
+        ARR_PtrValueTable_RemoveKey(&w->st_EngineTables.st_BoneChildren, o);
+    }
+    if (Has(n, OBJ_C_IdentityFlag_HasInitialPos)) MakeInitialAbsolute(o, b->pst_Hierarchy);
+    OBJ_Free(b->pst_Hierarchy);
+    b->pst_Hierarchy = nullptr;
+}
+
+void ReallocAddEntries(OBJ_tdst_AddMatrices* am, bool asReferences)
+{
+    OBJ_Free(am->p_Entries);
+    am->p_Entries = nullptr;
+    if (am->l_Count <= 0) return;
+    uint32_t count = static_cast<uint32_t>(am->l_Count);
+    if (asReferences)
+    {
+        am->p_Entries = OBJ_p_Alloc(count * sizeof(OBJ_tdst_MatrixRef));
+        return;
+    }
+    MATH_tdst_Matrix* m = static_cast<MATH_tdst_Matrix*>(OBJ_p_Alloc(count * kMatrixSize));
+    for (uint32_t i = 0; i < count; ++i) MATH_SetIdentityMatrix(m + i);
+    am->p_Entries = m;
+}
+
+void ChangeAddMatrices(OBJ_tdst_GameObject* o, uint32_t n, uint32_t old)
+{
+    OBJ_tdst_BaseData* b = o->pst_Base;
+    if (Added(n, old, OBJ_C_IdentityFlag_AddMatrix)) b->pst_AddMatrices = OBJ_New<OBJ_tdst_AddMatrices>();
+    if (Dropped(n, old, OBJ_C_IdentityFlag_AddMatrix))
+    {
+        FreeAddMatrices(b->pst_AddMatrices);
+        b->pst_AddMatrices = nullptr;
+        return;
+    }
+    if (!b->pst_AddMatrices) return;
+    if (Added(n, old, OBJ_C_IdentityFlag_AddMatArePointer)) ReallocAddEntries(b->pst_AddMatrices, true);
+    if (Dropped(n, old, OBJ_C_IdentityFlag_AddMatArePointer)) ReallocAddEntries(b->pst_AddMatrices, false);
+}
+
+void ChangeBaseParts(OBJ_tdst_GameObject* o, uint32_t n, uint32_t old)
+{
+    if (!o->pst_Base) return;
+    ChangeVisualAndAnim(o, n, old);
+    ChangeDynamics(o, n, old);
+}
+
+void ChangeBone(OBJ_tdst_GameObject* o, uint32_t n, uint32_t old)
+{
+    WOR_tdst_World* w = WOR_gpst_CurrentWorld;
+    if (!w) return;
+    if (Added(n, old, OBJ_C_IdentityFlag_Bone)) WOR_World_UnlinkObject(o, w);
+    if (Dropped(n, old, OBJ_C_IdentityFlag_Bone))
+    {
+        o->ul_IdentityFlags &= ~OBJ_C_IdentityFlag_Bone;  // linking refuses bones
+        WOR_World_LinkObject(o, w);
+    }
+}
+
+template <class T>
+void ToggleRecord(T*& slot, uint32_t n, uint32_t old, uint32_t bit, T* (*create)())
+{
+    if (Added(n, old, bit) && !slot) slot = create();
+    if (Dropped(n, old, bit))
+    {
+        OBJ_Free(slot);
+        slot = nullptr;
+    }
+}
+
+OBJ_tdst_ScriptData* NewScriptData() { return OBJ_New<OBJ_tdst_ScriptData>(); }
+EVE_tdst_ObjectTracks* NewTracks() { return OBJ_New<EVE_tdst_ObjectTracks>(); }
+
+/// Collision set and zones; returns the new flags with refused bits dropped.
+uint32_t ChangeCollision(OBJ_tdst_GameObject* o, uint32_t n, uint32_t old)
+{
+    OBJ_tdst_Extended* e = o->pst_Extended;
+    if (Added(n, old, OBJ_C_IdentityFlag_ColMap))
+    {
+        if (Has(n, OBJ_C_IdentityFlag_Visu))
+        {
+            COL_tdst_ObjectCollision* c = Collision(e);
+            if (!c->pst_CollisionSet) c->pst_CollisionSet = OBJ_New<COL_tdst_CollisionSet>();
+            o->ul_ControlFlags |= OBJ_C_ControlFlag_HasCobs;
+        }
+        else
+        {
+            n &= ~OBJ_C_IdentityFlag_ColMap;
+            o->ul_ControlFlags &= ~OBJ_C_ControlFlag_HasCobs;
+        }
+    }
+    if (Dropped(n, old, OBJ_C_IdentityFlag_ColMap) && e->pst_Collision)
+    {
+        FreeCollisionSet(e->pst_Collision->pst_CollisionSet);
+        e->pst_Collision->pst_CollisionSet = nullptr;
+    }
+    const uint32_t zones = OBJ_C_IdentityFlag_ZDM | OBJ_C_IdentityFlag_ZDE;
+    n &= ~(zones & ~old);  // adding a zone kind is refused
+    if ((old & zones) && (n & zones) != (old & zones))
+    {
+        if (e->pst_Collision)
+        {
+            FreeZoneSet(e->pst_Collision->pst_ZoneSet);
+            e->pst_Collision->pst_ZoneSet = nullptr;
+        }
+        n &= ~zones;
+    }
+    return n;
+}
+
+/// AI bit: adding only gives the report buffer and stays clear.
+uint32_t ChangeAI(OBJ_tdst_GameObject* o, uint32_t n, uint32_t old)
+{
+    OBJ_tdst_Extended* e = o->pst_Extended;
+    if (Added(n, old, OBJ_C_IdentityFlag_AI))
+    {
+        OBJ_CreateReportBuffer(o);
+        o->ul_ControlFlags |= OBJ_C_ControlFlag_ReportBuffer;
+        return n & ~OBJ_C_IdentityFlag_AI;
+    }
+    if (!Dropped(n, old, OBJ_C_IdentityFlag_AI)) return n;
+    if (!(o->ul_ControlFlags & OBJ_C_ControlFlag_WantsReport))
+    {
+        FreeReportBuffer(e->pst_Collision);
+        o->ul_ControlFlags &= ~OBJ_C_ControlFlag_ReportBuffer;
+    }
+    OBJ_Free(e->pst_AI);
+    e->pst_AI = nullptr;
+    if (WOR_gpst_CurrentWorld) WOR_gpst_CurrentWorld->b_ObjectTablesChanged = 1;
+    return n;
+}
+
+void ChangeLight(OBJ_tdst_GameObject* o, uint32_t n, uint32_t old)
+{
+    OBJ_tdst_Extended* e = o->pst_Extended;
+    if (Added(n, old, OBJ_C_IdentityFlag_Lights) && !e->pst_Light) e->pst_Light = GFX_Object_Create(GFX_C_Type_Light);
+    if (!Dropped(n, old, OBJ_C_IdentityFlag_Lights)) return;
+    GFX_Object_Release(static_cast<GFX_tdst_Object*>(e->pst_Light));
+    e->pst_Light = nullptr;
+    WOR_tdst_World* w = WOR_gpst_CurrentWorld;
+    if (w && w->st_LightTable.p_Base) ARR_PtrValueTable_RemoveKey(&w->st_LightTable, o);
+}
+
+uint32_t ChangeExtendedParts(OBJ_tdst_GameObject* o, uint32_t n, uint32_t old)
+{
+    OBJ_tdst_Extended* e = o->pst_Extended;
+    if (!e) return n;
+    ToggleRecord(e->pst_ScriptData, n, old, OBJ_C_IdentityFlag_DesignStruct, NewScriptData);
+    if (Added(n, old, OBJ_C_IdentityFlag_Msg) && !e->p_MessageBox) e->p_MessageBox = OBJ_p_Alloc(OBJ_Cul_MessageBoxSize);
+    if (Dropped(n, old, OBJ_C_IdentityFlag_Msg))
+    {
+        OBJ_Free(e->p_MessageBox);
+        e->p_MessageBox = nullptr;
+    }
+    n = ChangeCollision(o, n, old);
+    n = ChangeAI(o, n, old);
+    n &= ~((OBJ_C_IdentityFlag_Group | OBJ_C_IdentityFlag_FileWord) & ~old);
+    if (Dropped(n, old, OBJ_C_IdentityFlag_Group)) e->pst_Group = nullptr;
+    ToggleRecord(e->pst_Events, n, old, OBJ_C_IdentityFlag_Events, NewTracks);
+    ToggleRecord(e->pst_Params, n, old, OBJ_C_IdentityFlag_Params, NewParams);
+    if (Added(n, old, OBJ_C_IdentityFlag_Links) && !e->pst_Links) e->pst_Links = OBJ_New<OBJ_tdst_LinkTable>();
+    if (Dropped(n, old, OBJ_C_IdentityFlag_Links) && e->pst_Links)
+    {
+        OBJ_FreeLinkLists(e->pst_Links);
+        e->pst_Links = nullptr;
+    }
+    ChangeLight(o, n, old);
+    DropEmptyCollision(e);
+    return n;
+}
+
+}  // namespace
+
+int OBJ_ChangeIdentityFlags(OBJ_tdst_GameObject* object, uint32_t newFlags, uint32_t oldFlags)
+{
+    if (!object) return 0;
+    uint32_t old = (oldFlags == 0xFFFFFFFFu) ? object->ul_IdentityFlags : oldFlags;
+    uint32_t n = ImpliedFlags(newFlags);
+    if (Added(n, old, OBJ_C_IdentityFlag_BaseObject) && !object->pst_Base)
+        object->pst_Base = OBJ_New<OBJ_tdst_BaseData>();
+    if (Added(n, old, OBJ_C_IdentityFlag_ExtendedObject) && !object->pst_Extended)
+        object->pst_Extended = NewExtended();
+    uint32_t cur = old;
+    ChangeMatrices(object, n, cur);
+    ChangeBaseParts(object, n, old);
+    ChangeBone(object, n, old);
+    if (object->pst_Base)
+    {
+        ChangeHierarchy(object, n, old);
+        ChangeAddMatrices(object, n, old);
+    }
+    n = ChangeExtendedParts(object, n, old);
+    bool bvResized = Has(n ^ old, OBJ_C_IdentityFlag_OBBox);
+    if (bvResized)
+        object->pst_BV = static_cast<OBJ_tdst_BV*>(OBJ_p_Resize(object->pst_BV, OBJ_ul_BVSize(old), OBJ_ul_BVSize(n)));
+    object->ul_IdentityFlags = n;
+    return bvResized ? OBJ_ComputeBV(object, 0, OBJ_C_BV_Keep) : 0;
+}
+
+void OBJ_SetAddMatrixCount(OBJ_tdst_GameObject* object, int32_t count, bool asReferences)
+{
+    uint32_t flags = object->ul_IdentityFlags;
+    if (object->pst_Base && object->pst_Base->pst_AddMatrices)
+    {
+        OBJ_tdst_AddMatrices* am = object->pst_Base->pst_AddMatrices;
+        OBJ_Free(am->p_Entries);
+        am->p_Entries = nullptr;
+        am->l_Count = 0;
+    }
+    flags |= OBJ_C_IdentityFlag_AddMatrix;
+    if (asReferences) flags |= OBJ_C_IdentityFlag_AddMatArePointer;
+    OBJ_ChangeIdentityFlags(object, flags, 0xFFFFFFFFu);
+    OBJ_tdst_AddMatrices* am = object->pst_Base->pst_AddMatrices;
+    am->l_Count = count > 0 ? count : 0;
+    if (am->l_Count > 0) am->p_Entries = OBJ_p_Alloc(static_cast<uint32_t>(am->l_Count) * AddEntrySize(object->ul_IdentityFlags));
+}
+
+// ------------------------------------------------------------ duplicate
+
+namespace
+{
+
+void CopyMatrices(OBJ_tdst_GameObject* o, OBJ_tdst_GameObject* src, const MATH_tdst_Vector* position)
+{
+    MATH_CopyMatrix(o->pst_Matrices, src->pst_Matrices);
+    if (position) o->pst_Matrices->T = *position;
+    uint32_t i = 1;
+    if (Has(o->ul_IdentityFlags, OBJ_C_IdentityFlag_HasInitialPos))
+    {
+        MATH_CopyMatrix(o->pst_Matrices + i, src->pst_Matrices + 1);
+        if (position) o->pst_Matrices[i].T = *position;
+        ++i;
+    }
+    if (Has(o->ul_IdentityFlags, OBJ_C_IdentityFlag_ExtraMatrix))
+    {
+        MATH_CopyMatrix(o->pst_Matrices + i, src->pst_Matrices);
+        if (position) o->pst_Matrices[i].T = *position;
+    }
+}
+
+void CopyVisual(OBJ_tdst_Visual* dst, const OBJ_tdst_Visual* src)
+{
+    *dst = *src;
+    GFX_Object_AddRef(dst->pst_GO);
+    GFX_Object_AddRef(dst->pst_Material);
+    if (src->pul_Values)
+    {
+        uint32_t bytes = (src->pul_Values[0] + 1) * sizeof(uint32_t);
+        dst->pul_Values = static_cast<uint32_t*>(OBJ_p_Alloc(bytes));
+        std::memcpy(dst->pul_Values, src->pul_Values, bytes);
+    }
+}
+
+void CopyBaseParts(OBJ_tdst_GameObject* o, OBJ_tdst_GameObject* src)
+{
+    OBJ_tdst_BaseData *b = o->pst_Base, *sb = src->pst_Base;
+    if (!b || !sb) return;
+    if (OBJ_tdst_Visual* v = Visual(o); v && sb->p_VisualOrAnim)
+        CopyVisual(v, static_cast<OBJ_tdst_Visual*>(sb->p_VisualOrAnim));
+    if (Has(o->ul_IdentityFlags, OBJ_C_IdentityFlag_Hierarchy) && b->pst_Hierarchy && sb->pst_Hierarchy)
+        *b->pst_Hierarchy = *sb->pst_Hierarchy;
+    OBJ_tdst_AddMatrices* sam = sb->pst_AddMatrices;
+    if (b->pst_AddMatrices && sam && sam->l_Count > 0 && sam->p_Entries)
+    {
+        uint32_t bytes = static_cast<uint32_t>(sam->l_Count) * AddEntrySize(src->ul_IdentityFlags);
+        b->pst_AddMatrices->l_Count = sam->l_Count;
+        b->pst_AddMatrices->p_Entries = OBJ_p_Alloc(bytes);
+        std::memcpy(b->pst_AddMatrices->p_Entries, sam->p_Entries, bytes);
+    }
+    if (ANI_tdst_Anim* a = Anim(o); a && sb->p_VisualOrAnim)
+        a->pst_Skeleton = static_cast<ANI_tdst_Anim*>(sb->p_VisualOrAnim)->pst_Skeleton;
+}
+
+void CopyCollision(OBJ_tdst_Extended* e, const OBJ_tdst_Extended* se)
+{
+    const COL_tdst_ObjectCollision* sc = se->pst_Collision;
+    if (!sc) return;
+    if (sc->pst_ZoneSet)
+    {
+        COL_tdst_ZoneSet* z = OBJ_New<COL_tdst_ZoneSet>();
+        MATH_SetIdentityMatrix(&z->st_Matrix);
+        z->pst_Shared = sc->pst_ZoneSet->pst_Shared;
+        if (z->pst_Shared) ++z->pst_Shared->ul_Users;
+        Collision(e)->pst_ZoneSet = z;
+    }
+    if (sc->pst_CollisionSet)
+    {
+        const COL_tdst_CollisionSet* ss = sc->pst_CollisionSet;
+        COL_tdst_CollisionSet* s = OBJ_New<COL_tdst_CollisionSet>();
+        *s = *ss;
+        s->ppst_Cobs = nullptr;
+        if (ss->uc_Count && ss->ppst_Cobs)
+        {
+            s->ppst_Cobs = static_cast<COL_tdst_Cob**>(OBJ_p_Alloc(ss->uc_Count * sizeof(COL_tdst_Cob*)));
+            for (uint32_t i = 0; i < ss->uc_Count; ++i)
+                if ((s->ppst_Cobs[i] = ss->ppst_Cobs[i])) ++s->ppst_Cobs[i]->ul_Users;
+        }
+        Collision(e)->pst_CollisionSet = s;
+    }
+}
+
+void CopyExtendedParts(OBJ_tdst_GameObject* o, OBJ_tdst_GameObject* src)
+{
+    OBJ_tdst_Extended *e = o->pst_Extended, *se = src->pst_Extended;
+    if (!e || !se) return;
+    e->uw_InitialMask = se->uw_InitialMask;
+    e->uc_Byte44 = se->uc_Byte44;
+    uint32_t f = o->ul_IdentityFlags;
+    if (Has(f, OBJ_C_IdentityFlag_Group)) e->pst_Group = se->pst_Group;
+    if (Has(f, OBJ_C_IdentityFlag_Events) && se->pst_Events)
+    {
+        e->pst_Events = OBJ_New<EVE_tdst_ObjectTracks>();
+        *e->pst_Events = *se->pst_Events;
+    }
+    if (Has(f, OBJ_C_IdentityFlag_Params) && se->pst_Params)
+    {
+        e->pst_Params = OBJ_New<OBJ_tdst_ParamRecord>();
+        *e->pst_Params = *se->pst_Params;
+        e->pst_Params->ul_Last = 0;
+    }
+    if (Has(f, OBJ_C_IdentityFlag_Lights) && se->pst_Light)
+    {
+        e->pst_Light = se->pst_Light;
+        GFX_Object_AddRef(static_cast<GFX_tdst_Object*>(e->pst_Light));
+    }
+    if (Has(f, OBJ_C_IdentityFlag_ZDM | OBJ_C_IdentityFlag_ZDE | OBJ_C_IdentityFlag_ColMap)) CopyCollision(e, se);
+    if (Has(f, OBJ_C_IdentityFlag_DesignStruct) && se->pst_ScriptData)
+    {
+        e->pst_ScriptData = OBJ_New<OBJ_tdst_ScriptData>();
+        *e->pst_ScriptData = *se->pst_ScriptData;
+    }
+}
+
+}  // namespace
+
+OBJ_tdst_GameObject* OBJ_GameObject_Duplicate(WOR_tdst_World* world, OBJ_tdst_GameObject* source, bool postLoad,
+                                              bool copyHidden, const MATH_tdst_Vector* position)
+{
+    (void)world;
+    (void)postLoad;
+    OBJ_tdst_GameObject* o = OBJ_GameObject_Create(source->ul_IdentityFlags | OBJ_C_IdentityFlag_Generated);
+    o->uc_PassStamps = source->uc_PassStamps & static_cast<uint8_t>(~0x10);
+    o->uc_TypeFlags = source->uc_TypeFlags;
+    o->uc_DisplayLevel = source->uc_DisplayLevel;
+    uint32_t c = (o->ul_ControlFlags & 0xff7f00ffu) | (source->ul_ControlFlags & 0x80ff00u) | OBJ_C_ControlFlag_Live;
+    if (copyHidden) c |= source->ul_ControlFlags & 0x60000000u;
+    c |= source->ul_ControlFlags & (0x1000000u | 0x2000000u | 0x80u);
+    o->ul_ControlFlags = c;
+    o->ul_IdentityFlags &= ~OBJ_C_IdentityFlag_Links;
+    if (o->pst_Extended && source->pst_Extended)
+    {
+        o->pst_Extended->uw_RecordFlags = source->pst_Extended->uw_RecordFlags;
+        o->pst_Extended->w_AIList = o->pst_Extended->w_AIListIndex = -1;
+    }
+    CopyMatrices(o, source, position);
+    CopyBaseParts(o, source);
+    OBJ_BV_Copy(source, o);
+    CopyExtendedParts(o, source);
+    return o;
+}
+
+// ------------------------------------------------------------ remove
+
+namespace
+{
+
+/// Queues the object's visual in the deferred ring; false when it is full.
+bool QueueVisual(OBJ_tdst_GameObject* o)
+{
+    OBJ_tdst_Visual* v = Visual(o);
+    if (!v) return false;
+    uint32_t next = (OBJ_gul_DeferredHead + 1) % OBJ_Cul_DeferredRingSize;
+    if (next == OBJ_gul_DeferredTail) return false;
+    OBJ_gast_DeferredVisuals[OBJ_gul_DeferredHead] = {v, OBJ_gul_DisplayFrame + 4};
+    o->ul_IdentityFlags &= ~OBJ_C_IdentityFlag_Visu;
+    o->pst_Base->p_VisualOrAnim = nullptr;
+    OBJ_gul_DeferredHead = next;
+    return true;
+}
+
+}  // namespace
+
+void OBJ_GameObject_Remove(OBJ_tdst_GameObject* object, bool fromLoader)
+{
+    (void)fromLoader;
+    if (!object) return;
+    bool setDeferring = false;
+    if (OBJ_gb_DeferDestruction && (OBJ_gb_Deferring || Has(object->ul_IdentityFlags, OBJ_C_IdentityFlag_Generated)))
+    {
+        QueueVisual(object);
+        if (!OBJ_gb_Deferring) setDeferring = true;
+        OBJ_gb_Deferring = 1;
+    }
+    if (AI_gpst_MainActors[0] == object)
+        AI_gpst_MainActors[0] = nullptr;
+    else if (AI_gpst_MainActors[1] == object)
+        AI_gpst_MainActors[1] = nullptr;
+    if (!Has(object->ul_IdentityFlags, OBJ_C_IdentityFlag_SharedMatrix)) OBJ_Free(object->pst_Matrices);
+    FreeBase(object);
+    FreeExtended(object->pst_Extended);
+    OBJ_Free(object->pst_BV);
+    LOA_Handle_ForgetObject(object);
+    LOA_UnregisterAddress(object);
+    if (OBJ_gpst_LastLoaded == object) OBJ_gpst_LastLoaded = nullptr;
+    OBJ_Free(object);
+    if (setDeferring) OBJ_gb_Deferring = 0;
+}
+
+void OBJ_SetDeferredDestruction(uint32_t on)
+{
+    OBJ_gb_DeferDestruction = on;
+}
+
+void OBJ_FlushDeferredVisuals(bool force)
+{
+    uint32_t i = OBJ_gul_DeferredTail;
+    while (i != OBJ_gul_DeferredHead)
+    {
+        OBJ_tdst_DeferredVisual& entry = OBJ_gast_DeferredVisuals[i];
+        if (!force && entry.ul_Stamp > OBJ_gul_DisplayFrame)
+        {
+            OBJ_gul_DeferredTail = i;
+            return;
+        }
+        OBJ_FreeVisual(entry.pst_Visual);
+        entry = {};
+        i = (i + 1) % OBJ_Cul_DeferredRingSize;
+    }
+    OBJ_gul_DeferredHead = OBJ_gul_DeferredTail = 0;
+}
+
+// ------------------------------------------------------------ reset
+
+void OBJ_ResetObject(OBJ_tdst_GameObject* object)
+{
+    if (Has(object->ul_IdentityFlags, OBJ_C_IdentityFlag_Hierarchy) &&
+        !Has(object->ul_IdentityFlags, OBJ_C_IdentityFlag_Bone))
+    {
+        OBJ_CheckFatherChain(object, false);
+        if (OBJ_tdst_GameObject* father = OBJ_GetFather(object)) OBJ_ResetObject(father);
+    }
+    OBJ_gpst_Resetting = object;
+    OBJ_RestoreInitialMatrix(object);
+    if (object->pst_Base) object->pst_Base->pst_OverlayMaterial = nullptr;
+    if (OBJ_tdst_Visual* v = Visual(object)) v->ul_Flags |= 0x8;
+    if (object->pst_Extended && object->pst_Extended->pst_SubStructure) object->pst_Extended->pst_SubStructure->Reset();
+    OBJ_gpst_Resetting = nullptr;
+}

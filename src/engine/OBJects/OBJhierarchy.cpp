@@ -1,0 +1,427 @@
+#include "engine/OBJects/OBJhierarchy.h"
+
+#include "engine/OBJects/OBJBoundingvolume.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/WORld/WORworld.h"
+#include "sdk/ERRors/ERRlog.h"
+
+namespace
+{
+
+OBJ_tdst_Hierarchy* Hierarchy(const OBJ_tdst_GameObject* o)
+{
+    if (!(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Hierarchy) || !o->pst_Base) return nullptr;
+    return o->pst_Base->pst_Hierarchy;
+}
+
+/// The current father of an attached object, else null.
+OBJ_tdst_GameObject* Father(const OBJ_tdst_GameObject* o)
+{
+    OBJ_tdst_Hierarchy* h = Hierarchy(o);
+    return h ? h->pst_Father : nullptr;
+}
+
+OBJ_tdst_GameObject* InitialFather(const OBJ_tdst_GameObject* o)
+{
+    OBJ_tdst_Hierarchy* h = Hierarchy(o);
+    return h ? h->pst_InitialFather : nullptr;
+}
+
+bool IsBone(const OBJ_tdst_GameObject* o) { return (o->ul_IdentityFlags & OBJ_C_IdentityFlag_Bone) != 0; }
+bool HasInitial(const OBJ_tdst_GameObject* o) { return (o->ul_IdentityFlags & OBJ_C_IdentityFlag_HasInitialPos) != 0; }
+
+/// out = m then the inverse of f.
+void MulByInverse(MATH_tdst_Matrix* out, const MATH_tdst_Matrix* m, const MATH_tdst_Matrix* f)
+{
+    MATH_tdst_Matrix inv;
+    MATH_InvertMatrix(&inv, f);
+    MATH_MulMatrixMatrix(out, m, &inv);
+}
+
+ANI_tdst_Anim* Anim(const OBJ_tdst_GameObject* o)
+{
+    if (!(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Anims) || !o->pst_Base) return nullptr;
+    return static_cast<ANI_tdst_Anim*>(o->pst_Base->p_VisualOrAnim);
+}
+
+/// Additional matrix i of the owner, or null.
+MATH_tdst_Matrix* AddMatrix(const OBJ_tdst_GameObject* o, int32_t i)
+{
+    if (!(o->ul_IdentityFlags & OBJ_C_IdentityFlag_AddMatrix) || !o->pst_Base) return nullptr;
+    OBJ_tdst_AddMatrices* am = o->pst_Base->pst_AddMatrices;
+    if (!am || i < 0 || i >= am->l_Count || !am->p_Entries) return nullptr;
+    if (o->ul_IdentityFlags & OBJ_C_IdentityFlag_AddMatArePointer)
+        return static_cast<OBJ_tdst_MatrixRef*>(am->p_Entries)[i].pst_Matrix;
+    return static_cast<MATH_tdst_Matrix*>(am->p_Entries) + i;
+}
+
+int32_t BoneIndex(const GRP_tdst_Group* g, const OBJ_tdst_GameObject* bone)
+{
+    for (int32_t i = 0; g && i < g->l_Count; ++i)
+        if (g->ppst_Objects[i] == bone) return i;
+    return -1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- access
+
+OBJ_tdst_GameObject* OBJ_GetFather(OBJ_tdst_GameObject* object)
+{
+    if (!object || !object->pst_Base || !object->pst_Base->pst_Hierarchy) return nullptr;
+    return object->pst_Base->pst_Hierarchy->pst_Father;
+}
+
+MATH_tdst_Matrix* OBJ_GetInitialMatrix(OBJ_tdst_GameObject* object)
+{
+    return HasInitial(object) ? object->pst_Matrices + 1 : object->pst_Matrices;
+}
+
+MATH_tdst_Matrix* OBJ_GetExtraMatrix(OBJ_tdst_GameObject* object)
+{
+    if (!(object->ul_IdentityFlags & OBJ_C_IdentityFlag_ExtraMatrix)) return nullptr;
+    return object->pst_Matrices + (HasInitial(object) ? 2 : 1);
+}
+
+MATH_tdst_Matrix* OBJ_GetLocalMatrix(OBJ_tdst_GameObject* object)
+{
+    OBJ_tdst_Hierarchy* h = Hierarchy(object);
+    return h ? &h->st_LocalMatrix : nullptr;
+}
+
+void OBJ_SetGlobalMatrix(OBJ_tdst_GameObject* object, const MATH_tdst_Matrix* m)
+{
+    MATH_CopyMatrix(object->pst_Matrices, m);
+}
+
+void OBJ_CopyGlobalMatrix(OBJ_tdst_GameObject* object, MATH_tdst_Matrix* out)
+{
+    MATH_CopyMatrix(out, object->pst_Matrices);
+}
+
+void OBJ_SetPosition(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* v)
+{
+    object->pst_Matrices->T = *v;
+    object->pst_Matrices->lType |= MATH_Cul_TypeTranslation;
+}
+
+void OBJ_SetInitialPosition(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* v)
+{
+    MATH_tdst_Matrix* m = OBJ_GetInitialMatrix(object);
+    m->T = *v;
+    m->lType |= MATH_Cul_TypeTranslation;
+    OBJ_tdst_GameObject* father = Father(object);
+    if (father && HasInitial(object)) MulByInverse(m, m, father->pst_Matrices);
+}
+
+void OBJ_SetInitialMatrix(OBJ_tdst_GameObject* object, const MATH_tdst_Matrix* m)
+{
+    if (!HasInitial(object)) return;
+    MATH_tdst_Matrix* initial = object->pst_Matrices + 1;
+    MATH_CopyMatrix(initial, m);
+    if (MATH_tdst_Matrix* extra = OBJ_GetExtraMatrix(object)) MATH_CopyMatrix(extra, m);
+    OBJ_tdst_GameObject* father = InitialFather(object);
+    if (father) MulByInverse(initial, initial, father->pst_Matrices);
+}
+
+void OBJ_GetSight(OBJ_tdst_GameObject* object, MATH_tdst_Vector* out)
+{
+    MATH_NegVector(out, &object->pst_Matrices->J);
+}
+
+void OBJ_GetInitialSight(OBJ_tdst_GameObject* object, MATH_tdst_Vector* out)
+{
+    if (HasInitial(object)) MATH_NegVector(out, &object->pst_Matrices[1].J);
+}
+
+void OBJ_GetXAxis(OBJ_tdst_GameObject* object, MATH_tdst_Vector* out)
+{
+    MATH_NormalizeVector(out, &object->pst_Matrices->I);
+}
+
+void OBJ_GetZAxis(OBJ_tdst_GameObject* object, MATH_tdst_Vector* out)
+{
+    MATH_NormalizeVector(out, &object->pst_Matrices->K);
+}
+
+void OBJ_SetScale(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* scale)
+{
+    MATH_SetMatrixScale(object->pst_Matrices, scale);
+    OBJ_ComputeBV(object, 0, OBJ_C_BV_Keep);
+}
+
+void OBJ_SetUniformScale(OBJ_tdst_GameObject* object, float scale)
+{
+    MATH_SetMatrixUniformScale(object->pst_Matrices, scale);
+    OBJ_ComputeBV(object, 0, OBJ_C_BV_Keep);
+}
+
+void OBJ_SetSight(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* sight)
+{
+    MATH_MakeFrameFromSight(object->pst_Matrices, sight, nullptr, false);
+}
+
+void OBJ_SetUp(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* up)
+{
+    MATH_MakeFrameFromUp(object->pst_Matrices, nullptr, up, false);
+}
+
+void OBJ_SetSightAndUp(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* sight, const MATH_tdst_Vector* up)
+{
+    MATH_MakeFrameFromSight(object->pst_Matrices, sight, up, false);
+}
+
+void OBJ_SetUpAndSight(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* up, const MATH_tdst_Vector* sight)
+{
+    MATH_MakeFrameFromUp(object->pst_Matrices, sight, up, false);
+}
+
+// ---------------------------------------------------------------- hierarchy
+
+void OBJ_CheckFatherChain(OBJ_tdst_GameObject* object, bool initialFathers)
+{
+    // Brent's cycle search: the saved object moves to the walker at every
+    // power of two, so a loop is met within twice its length plus its tail.
+    auto next = initialFathers ? InitialFather : Father;
+    OBJ_tdst_GameObject* saved = object;
+    OBJ_tdst_GameObject* walker = object ? next(object) : nullptr;
+    uint32_t power = 1, steps = 1;
+    while (walker)
+    {
+        if (walker == saved)
+            ERR_ReportFatal(0, "OBJHierarchy", __LINE__, "father chain",
+                            "The father chain of an object loops back on itself", nullptr, 1);
+        if (steps == power)
+        {
+            saved = walker;
+            power <<= 1;
+            steps = 0;
+        }
+        walker = next(walker);
+        ++steps;
+    }
+}
+
+void OBJ_ComputeGlobalMatrix(OBJ_tdst_GameObject* object)
+{
+    OBJ_tdst_Hierarchy* h = Hierarchy(object);
+    if (!h || !h->pst_Father) return;
+    if (IsBone(h->pst_Father))
+    {
+        OBJ_ComputeFatherGlobalMatrix(object, object->pst_Matrices, true);
+        return;
+    }
+    MATH_MulMatrixMatrix(object->pst_Matrices, &h->st_LocalMatrix, h->pst_Father->pst_Matrices);
+}
+
+void OBJ_ComputeGlobalMatrixRecursive(OBJ_tdst_GameObject* object)
+{
+    if (!Hierarchy(object)) return;
+    OBJ_CheckFatherChain(object, true);
+    OBJ_tdst_GameObject* chain[64];
+    int n = 0;
+    // Initial fathers first, topmost first; deep chains are walked in slices.
+    for (OBJ_tdst_GameObject* f = InitialFather(object); f && Hierarchy(f); f = InitialFather(f))
+    {
+        if (n == 64)
+        {
+            OBJ_ComputeGlobalMatrixRecursive(f);
+            break;
+        }
+        chain[n++] = f;
+    }
+    while (n > 0) OBJ_ComputeGlobalMatrix(chain[--n]);
+    OBJ_ComputeGlobalMatrix(object);
+}
+
+int OBJ_ComputeFatherGlobalMatrix(OBJ_tdst_GameObject* object, MATH_tdst_Matrix* out, bool withTop)
+{
+    if (!Father(object)) return 0;
+    OBJ_CheckFatherChain(object, false);
+    MATH_tdst_Matrix acc;
+    MATH_SetIdentityMatrix(&acc);
+    OBJ_tdst_GameObject* cur = object;
+    while (OBJ_tdst_GameObject* f = Father(cur))
+    {
+        MATH_MulMatrixMatrix(&acc, &acc, &Hierarchy(cur)->st_LocalMatrix);
+        cur = f;
+    }
+    if (withTop) MATH_MulMatrixMatrix(&acc, &acc, cur->pst_Matrices);
+    MATH_CopyMatrix(out, &acc);
+    return 1;
+}
+
+void OBJ_ComputeLocalMatrix(OBJ_tdst_GameObject* object)
+{
+    OBJ_tdst_Hierarchy* h = Hierarchy(object);
+    if (!h || !h->pst_Father) return;
+    MATH_tdst_Matrix f;
+    if (!OBJ_ComputeFatherGlobalMatrix(h->pst_Father, &f, true)) MATH_CopyMatrix(&f, h->pst_Father->pst_Matrices);
+    MATH_tdst_Matrix* local = &h->st_LocalMatrix;
+    MulByInverse(local, object->pst_Matrices, &f);
+    if (MATH_b_TestScaleType(local))
+    {
+        MATH_tdst_Vector s, one, zero;
+        MATH_InitVector(&s, local->Sx, local->Sy, local->Sz);
+        MATH_InitVector(&one, 1.0f, 1.0f, 1.0f);
+        MATH_InitVector(&zero, 0.0f, 0.0f, 0.0f);
+        if (MATH_b_EqVectorWithEpsilon(&s, &one, 0.001f) || MATH_b_EqVectorWithEpsilon(&s, &zero, 0.001f))
+        {
+            local->Sx = local->Sy = local->Sz = 0.0f;
+            local->lType &= ~MATH_Cul_TypeScale;
+        }
+    }
+    MATH_OrthonormalizeMatrix(local);
+}
+
+void OBJ_RestoreInitialMatrix(OBJ_tdst_GameObject* object)
+{
+    OBJ_tdst_Hierarchy* h = Hierarchy(object);
+    if (h && h->pst_InitialFather)
+    {
+        if (HasInitial(object)) MATH_CopyMatrix(&h->st_LocalMatrix, object->pst_Matrices + 1);
+        MATH_MulMatrixMatrix(object->pst_Matrices, &h->st_LocalMatrix, h->pst_InitialFather->pst_Matrices);
+        return;
+    }
+    if (HasInitial(object)) MATH_CopyMatrix(object->pst_Matrices, object->pst_Matrices + 1);
+}
+
+OBJ_tdst_GameObject* OBJ_GetRootFather(OBJ_tdst_GameObject* object)
+{
+    OBJ_CheckFatherChain(object, false);
+    while (IsBone(object) && Father(object)) object = Father(object);
+    return object;
+}
+
+bool OBJ_IsPassStamped(const OBJ_tdst_GameObject* object, uint32_t counter, uint8_t bit)
+{
+    bool set = (object->uc_PassStamps & bit) != 0;
+    return (counter & 1) ? !set : set;
+}
+
+void OBJ_SetPassStamp(OBJ_tdst_GameObject* object, uint32_t counter, uint8_t bit)
+{
+    if (counter & 1)
+        object->uc_PassStamps &= static_cast<uint8_t>(~bit);
+    else
+        object->uc_PassStamps |= bit;
+}
+
+void OBJ_ClearPassStamp(OBJ_tdst_GameObject* object, uint32_t counter, uint8_t bit)
+{
+    OBJ_SetPassStamp(object, counter + 1, bit);
+}
+
+void OBJ_World_ComputeHierarchy(WOR_tdst_World* world)
+{
+    uint32_t counter = world->aul_FrameCounters[2];
+    auto done = [counter](const OBJ_tdst_GameObject* o) { return OBJ_IsPassStamped(o, counter, OBJ_Cuc_StampHierarchy); };
+    WOR_ForEachObject(&world->st_EngineTables.st_Hierarchy, [&](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
+        if (!(o->ul_ControlFlags & OBJ_C_ControlFlag_Live)) return;
+        if (!done(o)) OBJ_CheckFatherChain(o, false);
+        while (!done(o))
+        {
+            OBJ_tdst_GameObject* top = o;
+            for (OBJ_tdst_GameObject* f = Father(top); f && !done(f); f = Father(top)) top = f;
+            OBJ_SetPassStamp(top, counter, OBJ_Cuc_StampHierarchy);
+            OBJ_ComputeGlobalMatrix(top);
+        }
+    });
+    world->aul_FrameCounters[2] = counter + 1;
+}
+
+void OBJ_World_ComputeAllGlobalMatrices(WOR_tdst_World* world)
+{
+    WOR_ForEachObject(&world->st_EngineTables.st_BoneChildren,
+                      [](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) { OBJ_ComputeGlobalMatrix(o); });
+}
+
+void OBJ_RebaseOnNewFather(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* newFather)
+{
+    OBJ_tdst_GameObject* current = Father(object);
+    if (newFather == current || !current) return;
+    MATH_tdst_Matrix r;
+    MATH_InvertMatrix(&r, current->pst_Matrices);
+    if (newFather) MATH_MulMatrixMatrix(&r, newFather->pst_Matrices, &r);
+    if (MATH_tdst_Matrix* extra = OBJ_GetExtraMatrix(object)) MATH_MulMatrixMatrix(extra, extra, &r);
+}
+
+void OBJ_RebaseOnDetach(OBJ_tdst_GameObject* object)
+{
+    OBJ_tdst_GameObject* father = Father(object);
+    if (!father) return;
+    if (MATH_tdst_Matrix* extra = OBJ_GetExtraMatrix(object)) MATH_MulMatrixMatrix(extra, extra, father->pst_Matrices);
+}
+
+// ---------------------------------------------------------------- skeleton
+
+OBJ_tdst_GameObject* OBJ_GetBoneObject(OBJ_tdst_GameObject* object, int32_t index)
+{
+    ANI_tdst_Anim* anim = Anim(object);
+    if (!anim || !anim->pst_Skeleton || index < 0 || index >= anim->pst_Skeleton->l_Count) return nullptr;
+    return anim->pst_Skeleton->ppst_Objects[index];
+}
+
+void OBJ_ComputeBoneMatrix(OBJ_tdst_GameObject* bone, OBJ_tdst_GameObject* owner, MATH_tdst_Matrix* slot, bool apply)
+{
+    OBJ_tdst_GameObject* father = Father(bone);
+    ANI_tdst_Anim* anim = Anim(owner);
+    MATH_tdst_Matrix* fatherSlot = nullptr;
+    if (father && father != owner && IsBone(father) && anim)
+        fatherSlot = AddMatrix(owner, BoneIndex(anim->pst_Skeleton, father));
+    if (father == owner)
+        MATH_CopyMatrix(slot, &Hierarchy(bone)->st_LocalMatrix);
+    else if (fatherSlot)
+        MATH_MulMatrixMatrix(slot, &Hierarchy(bone)->st_LocalMatrix, fatherSlot);
+    else
+        MulByInverse(slot, bone->pst_Matrices, owner->pst_Matrices);
+    if (apply && !(bone->ul_ControlFlags & OBJ_C_ControlFlag_PoseKeepsGlobal))
+        MATH_MulMatrixMatrix(bone->pst_Matrices, slot, owner->pst_Matrices);
+}
+
+void OBJ_ComputeSkeletonPose(OBJ_tdst_GameObject* object)
+{
+    ANI_tdst_Anim* anim = Anim(object);
+    if (!anim) return;
+    anim->uc_Flags |= 0x2;
+    anim->uc_SkipByte = 0;
+    GRP_tdst_Group* group = anim->pst_Skeleton;
+    for (int32_t i = 0; group && i < group->l_Count; ++i)
+    {
+        OBJ_tdst_GameObject* bone = group->ppst_Objects[i];
+        MATH_tdst_Matrix* slot = AddMatrix(object, i);
+        if (!bone || !slot) continue;
+        OBJ_ComputeBoneMatrix(bone, object, slot, true);
+    }
+}
+
+void OBJ_PoseFatherChain(OBJ_tdst_GameObject* object)
+{
+    OBJ_CheckFatherChain(object, false);
+    OBJ_tdst_GameObject* top = Father(object);
+    while (top && IsBone(top) && Father(top)) top = Father(top);
+    ANI_tdst_Anim* anim = top ? Anim(top) : nullptr;
+    if (anim && !(anim->uc_Flags & 0x2))
+    {
+        OBJ_tdst_GameObject* f = Father(top);
+        if (f && IsBone(f)) OBJ_PoseFatherChain(top);
+        OBJ_ComputeSkeletonPose(top);
+    }
+    OBJ_ComputeGlobalMatrix(object);
+}
+
+void OBJ_World_PosePass(WOR_tdst_World* world)
+{
+    ARR_tdst_PtrValueTable* table = &world->st_EngineTables.st_Anims;
+    WOR_ForEachObject(table, [](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
+        if (ANI_tdst_Anim* a = Anim(o)) a->uc_Flags &= static_cast<uint8_t>(~0x2);
+    });
+    WOR_ForEachObject(table, [](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
+        ANI_tdst_Anim* a = Anim(o);
+        if (!a || (a->uc_Flags & 0x2) || (o->ul_ControlFlags & OBJ_C_ControlFlag_Hidden)) return;
+        if (!(o->ul_ControlFlags & OBJ_C_ControlFlag_Live)) return;
+        OBJ_tdst_GameObject* f = Father(o);
+        if (f && IsBone(f)) OBJ_PoseFatherChain(o);
+        OBJ_ComputeSkeletonPose(o);
+    });
+}

@@ -1,0 +1,33 @@
+#pragma once
+// World membership of game objects: the object table, the active tables by
+// kind and the display tables. An object held by several loaded worlds
+// (l_WorldCount) keeps its active and linked bits until the last one lets go.
+
+#include <cstdint>
+
+#include "sdk/MATHs/MATHmatrix.h"
+
+struct OBJ_tdst_GameObject;
+struct WOR_tdst_World;
+
+void WOR_World_ActivateObject(OBJ_tdst_GameObject* object, WOR_tdst_World* world);
+void WOR_World_DeactivateObject(OBJ_tdst_GameObject* object, WOR_tdst_World* world);
+void WOR_World_LinkObject(OBJ_tdst_GameObject* object, WOR_tdst_World* world);
+void WOR_World_UnlinkObject(OBJ_tdst_GameObject* object, WOR_tdst_World* world);
+bool OBJ_NeedsDisplay(const OBJ_tdst_GameObject* object);
+void WOR_World_AddObject(WOR_tdst_World* world, OBJ_tdst_GameObject* object, uint32_t value);
+void WOR_World_RemoveObject(WOR_tdst_World* world, OBJ_tdst_GameObject* object);
+/// Active, not AI-disabled, attached objects of the world whose current
+/// father is father, up to capacity; returns how many were written.
+int32_t WOR_World_FindChildren(WOR_tdst_World* world, OBJ_tdst_GameObject* father, OBJ_tdst_GameObject** out,
+                               int32_t capacity);
+/// Replaces the upper 16 control bits and follows the membership changes in
+/// the current world.
+void OBJ_SetControlFlags(OBJ_tdst_GameObject* object, uint32_t flags);
+void OBJ_MoveToOwnerWorldOf(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other);
+void OBJ_World_MarkLive(WOR_tdst_World* world);
+void OBJ_World_Leave(WOR_tdst_World* world);
+float OBJ_GetHeadingDifference(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* a, const MATH_tdst_Vector* b);
+float OBJ_GetPitchDifference(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* a, const MATH_tdst_Vector* b);
+/// pair[1] = pair[0]; then pair[0] = source, or only its translation.
+void OBJ_SetMatrixPair(MATH_tdst_Matrix* pair, const MATH_tdst_Matrix* source, bool translationOnly);

@@ -1,0 +1,4 @@
+#include "engine/WORld/WORworld.h"
+
+WOR_tdst_World* WOR_gpst_SuperWorld;
+WOR_tdst_World* WOR_gpst_CurrentWorld;

@@ -1,0 +1,66 @@
+#pragma once
+// Catching the faults that nobody handles: fatal signals (on an alternate
+// stack, so a stack overflow is caught too) and exceptions that leave the
+// program (the terminate handler). The first fault is handed to one installed
+// reporter with what the system knows about it; the process then ends with the
+// low 8 bits of the fault code as its exit status.
+
+#include <cstddef>
+#include <cstdint>
+
+enum : uint32_t
+{
+    CRASH_CODE_ACCESS_VIOLATION = 0xC0000005u,
+    CRASH_CODE_MISALIGNMENT = 0x80000002u,
+    CRASH_CODE_IN_PAGE_ERROR = 0xC0000006u,
+    CRASH_CODE_ILLEGAL_INSTRUCTION = 0xC000001Du,
+    CRASH_CODE_FLT_DIVIDE_BY_ZERO = 0xC000008Eu,
+    CRASH_CODE_FLT_OVERFLOW = 0xC0000091u,
+    CRASH_CODE_INT_DIVIDE_BY_ZERO = 0xC0000094u,
+    CRASH_CODE_INT_OVERFLOW = 0xC0000095u,
+    CRASH_CODE_STACK_OVERFLOW = 0xC00000FDu,
+    CRASH_CODE_ABORT = 0x40000015u,
+    CRASH_CODE_CPP_EXCEPTION = 0xE06D7363u,
+};
+
+/// The general registers of the faulting context (zero when unknown).
+struct CRASH_tdst_Registers
+{
+    uint64_t rax, rbx, rcx, rdx, rsi, rdi, rbp, rsp, rip, eflags;
+    uint64_t r8, r9, r10, r11, r12, r13, r14, r15;
+    uint16_t cs, ss;
+};
+
+struct CRASH_tdst_Fault
+{
+    uint32_t ul_Code;            // CRASH_CODE_*
+    int i_Signal;                // 0 for an exception
+    uint64_t ull_Address;        // instruction address
+    uint64_t ull_DataAddress;    // faulting data address (access violations)
+    bool b_Write;                // the access was a write
+    CRASH_tdst_Registers st_Registers;
+    void* ap_Frames[64];         // stack walk from the faulting instruction
+    int i_FrameCount;
+};
+
+typedef void (*CRASH_tdpfn_Reporter)(const CRASH_tdst_Fault& fault);
+
+/// Installs the handlers once; the reporter runs for the first fault only.
+void CRASH_Install(CRASH_tdpfn_Reporter reporter);
+
+struct CRASH_tdst_MemoryStatus
+{
+    uint32_t ul_Load;  // percentage of physical memory in use
+    uint64_t ull_TotalPhysical, ull_AvailablePhysical, ull_TotalVirtual, ull_AvailableVirtual;
+};
+void CRASH_GetMemoryStatus(CRASH_tdst_MemoryStatus* status);
+
+typedef void (*CRASH_tdpfn_Module)(const char* path, uint64_t base, uint64_t size, void* context);
+/// Calls back for every loaded module, the executable first.
+void CRASH_ForEachModule(CRASH_tdpfn_Module callback, void* context);
+
+/// The function containing an address ("" when unknown), demangled into out.
+void CRASH_GetFunctionName(void* address, char* out, size_t size);
+
+/// Thread id of the caller.
+uint32_t CRASH_GetThreadId();

@@ -1,0 +1,157 @@
+#pragma once
+// The engine's affine matrix. Row-vector convention: a point p goes to
+// p.x I' + p.y J' + p.z K' + T, where I', J', K' are the axes times their scales
+// when the scale flag is set; the product "A then B" transforms by A first.
+// The type-flags word lets transforms skip the 3x3 work for a plain
+// translation and the scale work when there is no scale; operations that do
+// not document otherwise leave the flag bits outside 0x3E alone.
+
+#include "sdk/MATHs/MATHvector.h"
+
+struct MATH_tdst_Matrix
+{
+    MATH_tdst_Vector I;  ///< axis I
+    float Sx;            ///< scale of axis I (0 when the scale flag is clear)
+    MATH_tdst_Vector J;
+    float Sy;
+    MATH_tdst_Vector K;
+    float Sz;
+    MATH_tdst_Vector T;    ///< translation
+    float w;               ///< 1.0
+    uint32_t lType;        ///< type flags
+};
+static_assert(sizeof(MATH_tdst_Matrix) == 68, "matrix layout is 68 bytes");
+
+/// Type flags.
+constexpr uint32_t MATH_Cul_TypeTranslation = 0x02;  ///< the translation is not null
+constexpr uint32_t MATH_Cul_TypeRotation = 0x04;     ///< the 3x3 part is not the identity
+constexpr uint32_t MATH_Cul_TypeScale = 0x08;        ///< the scale floats hold a scale
+/// Bits that make a matrix more than a plain translation (0x10 and 0x20 are
+/// tested here but only set by other modules).
+constexpr uint32_t MATH_Cul_TypeNonTranslation = 0x3C;
+
+constexpr float MATH_Cf_ScaleEpsilon = 0.0001f;
+constexpr float MATH_Cf_TranslationEpsilon = 1e-9f;
+
+inline bool MATH_b_TestScaleType(const MATH_tdst_Matrix* M) { return (M->lType & MATH_Cul_TypeScale) != 0; }
+inline bool MATH_b_TestAnyType(const MATH_tdst_Matrix* M) { return (M->lType & MATH_Cul_TypeNonTranslation) != 0; }
+
+/// v.x I + v.y J + v.z K with the unscaled axes; v is copied when M has no
+/// bit of 0x3C.
+inline void MATH_RotateVectorNoScale(MATH_tdst_Vector* out, const MATH_tdst_Matrix* M, const MATH_tdst_Vector* v)
+{
+    if (!MATH_b_TestAnyType(M))
+    {
+        *out = *v;
+        return;
+    }
+    float x = v->x, y = v->y, z = v->z;
+    MATH_InitVector(out, x * M->I.x + y * M->J.x + z * M->K.x, x * M->I.y + y * M->J.y + z * M->K.y,
+                    x * M->I.z + y * M->J.z + z * M->K.z);
+}
+
+inline void MATH_ApplyRotation(MATH_tdst_Vector* out, const MATH_tdst_Matrix* M, const MATH_tdst_Vector* v)
+{
+    MATH_RotateVectorNoScale(out, M, v);
+}
+
+/// v.x I' + v.y J' + v.z K' (scaled axes when the scale flag is set); v is
+/// copied when M has no bit of 0x3C.
+inline void MATH_RotateVector(MATH_tdst_Vector* out, const MATH_tdst_Matrix* M, const MATH_tdst_Vector* v)
+{
+    if (!MATH_b_TestScaleType(M))
+    {
+        MATH_RotateVectorNoScale(out, M, v);
+        return;
+    }
+    MATH_tdst_Vector s;
+    MATH_InitVector(&s, v->x * M->Sx, v->y * M->Sy, v->z * M->Sz);
+    MATH_RotateVectorNoScale(out, M, &s);
+}
+
+inline void MATH_TransformPoint(MATH_tdst_Vector* out, const MATH_tdst_Matrix* M, const MATH_tdst_Vector* p)
+{
+    MATH_RotateVector(out, M, p);
+    MATH_AddVector(out, out, &M->T);
+}
+
+inline void MATH_TransformPointNoScale(MATH_tdst_Vector* out, const MATH_tdst_Matrix* M, const MATH_tdst_Vector* p)
+{
+    MATH_RotateVectorNoScale(out, M, p);
+    MATH_AddVector(out, out, &M->T);
+}
+
+// Scale.
+void MATH_GetMatrixScale(MATH_tdst_Vector* out, const MATH_tdst_Matrix* M);
+/// (1, 1, 1) or null within 0.0001 clears the scale; anything else sets it.
+void MATH_SetMatrixScale(MATH_tdst_Matrix* M, const MATH_tdst_Vector* s);
+void MATH_SetMatrixUniformScale(MATH_tdst_Matrix* M, float s);
+/// Each axis times its scale, scale cleared, w = 1; a plain copy without scale.
+void MATH_BakeMatrixScale(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* M);
+float MATH_f_GetMaxScale(const MATH_tdst_Matrix* M);
+void MATH_ScaleMatrixAxes(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* M, const MATH_tdst_Vector* s);
+void MATH_Scale3x3(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* M, float s);
+/// Lengths of the three axes (scale floats ignored), rounded to 0.0001.
+void MATH_GetAxisLengths(MATH_tdst_Vector* out, const MATH_tdst_Matrix* M);
+
+// Building.
+/// Identity 3x3, null translation, w 1, scales 0; flags & ~0x3C (others kept).
+void MATH_SetIdentityMatrix(MATH_tdst_Matrix* M);
+void MATH_CopyMatrix(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* M);
+void MATH_MakeMatrix(MATH_tdst_Matrix* M, const MATH_tdst_Vector* I, const MATH_tdst_Vector* J,
+                     const MATH_tdst_Vector* K, const MATH_tdst_Vector* T, const MATH_tdst_Vector* scale,
+                     uint32_t flags);
+/// Rotation 3x3 about a world axis; with clear, translation and scale are
+/// zeroed and flags 0x02 and 0x08 cleared. Sets 0x04.
+void MATH_MakeRotationX(MATH_tdst_Matrix* M, float angle, bool clear);
+void MATH_MakeRotationY(MATH_tdst_Matrix* M, float angle, bool clear);
+void MATH_MakeRotationZ(MATH_tdst_Matrix* M, float angle, bool clear);
+/// q (may be null) receives the rotation's quaternion.
+void MATH_MakeRotationAxisAngle(MATH_tdst_Matrix* M, const MATH_tdst_Vector* axis, float angle,
+                                MATH_tdst_Quaternion* q, bool clear);
+/// The rotation above with T chosen so that point stays fixed; sets 0x02 and 0x04.
+void MATH_MakeRotationAroundPoint(MATH_tdst_Matrix* M, const MATH_tdst_Vector* point, const MATH_tdst_Vector* axis,
+                                  float angle, MATH_tdst_Quaternion* q, bool clear);
+
+// Turning an existing matrix by an angle; each sets 0x04.
+void MATH_RotateMatrixWorldX(MATH_tdst_Matrix* M, float angle);
+void MATH_RotateMatrixWorldY(MATH_tdst_Matrix* M, float angle);
+void MATH_RotateMatrixZ(MATH_tdst_Matrix* M, float angle);
+void MATH_RotateMatrixX(MATH_tdst_Matrix* M, float angle);
+void MATH_RotateMatrixY(MATH_tdst_Matrix* M, float angle);
+void MATH_RotateMatrixLocalZ(MATH_tdst_Matrix* M, float angle);
+
+// Frames from directions: each normalises the axes and sets 0x04; with clear,
+// scale and translation are zeroed (flags 0x02 and 0x08 cleared).
+void MATH_MakeFrameFromSight(MATH_tdst_Matrix* M, const MATH_tdst_Vector* sight, const MATH_tdst_Vector* up,
+                             bool clear);
+void MATH_MakeFrameFromUp(MATH_tdst_Matrix* M, const MATH_tdst_Vector* sight, const MATH_tdst_Vector* up,
+                          bool clear);
+void MATH_OrthonormalizeKeepI(MATH_tdst_Matrix* M, bool clear);
+void MATH_OrthonormalizeKeepJ(MATH_tdst_Matrix* M, bool clear);
+void MATH_OrthonormalizeKeepK(MATH_tdst_Matrix* M, bool clear);
+/// I normalised; J = K x I; K = I x J (flags untouched).
+void MATH_OrthonormalizeMatrix(MATH_tdst_Matrix* M);
+
+// Products and inverses. dst may be an input.
+/// dst = A then B; flags recomputed (0x02, 0x04, 0x08 only).
+void MATH_MulMatrixMatrix(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* A, const MATH_tdst_Matrix* B);
+void MATH_Mul3x3(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* A, const MATH_tdst_Matrix* B, bool merge);
+/// Copies the 3x3 and sets 0x04 when M has it.
+void MATH_CopyRotation(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* M);
+void MATH_TransposeMatrix3x3(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* M);
+void MATH_Transpose3x3InPlace(MATH_tdst_Matrix* M);
+/// General inverse of the 3x3 part (a singular matrix gives infinities).
+void MATH_Invert3x3(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* M);
+/// Inverse of a rotation with a uniform scale (transpose, reciprocal scales).
+void MATH_InvertMatrix(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* M);
+void MATH_InverseTransformVector(MATH_tdst_Vector* out, const MATH_tdst_Matrix* M, const MATH_tdst_Vector* v);
+void MATH_InverseTransformPoint(MATH_tdst_Vector* out, const MATH_tdst_Matrix* M, const MATH_tdst_Vector* p);
+
+// Type flags.
+/// Snaps a near-identity 3x3 to the identity or orthonormalises it, and
+/// returns the flags 0x02 / 0x04 / 0x08 the matrix deserves (not stored).
+uint32_t MATH_ComputeMatrixType(MATH_tdst_Matrix* M);
+/// Stores the computed flags (other bits cleared); scales zeroed without 0x08.
+void MATH_UpdateMatrixType(MATH_tdst_Matrix* M);
+bool MATH_b_MatrixTypeIsValid(MATH_tdst_Matrix* M);

@@ -1,0 +1,138 @@
+#pragma once
+// Vectors and quaternions of the math library, and the inline vector
+// operations every hot loop of the engine uses. Each operation writes through
+// its first argument, which may be one of the inputs.
+
+#include <cmath>
+#include <cstdint>
+
+struct MATH_tdst_Vector
+{
+    float x, y, z;
+};
+
+/// A rotation of angle a about the unit axis u is (u sin(a/2), cos(a/2)).
+struct MATH_tdst_Quaternion
+{
+    float x, y, z, w;
+};
+
+/// Guard below which a vector counts as null in normalisations and blends.
+constexpr float MATH_Cf_NullEpsilon = 1e-7f;
+
+inline void MATH_InitVector(MATH_tdst_Vector* v, float x, float y, float z)
+{
+    v->x = x;
+    v->y = y;
+    v->z = z;
+}
+
+inline void MATH_CopyVector(MATH_tdst_Vector* dst, const MATH_tdst_Vector* src) { *dst = *src; }
+
+inline void MATH_AddVector(MATH_tdst_Vector* out, const MATH_tdst_Vector* a, const MATH_tdst_Vector* b)
+{
+    MATH_InitVector(out, a->x + b->x, a->y + b->y, a->z + b->z);
+}
+
+inline void MATH_SubVector(MATH_tdst_Vector* out, const MATH_tdst_Vector* a, const MATH_tdst_Vector* b)
+{
+    MATH_InitVector(out, a->x - b->x, a->y - b->y, a->z - b->z);
+}
+
+/// out = a + v s.
+inline void MATH_AddScaleVector(MATH_tdst_Vector* out, const MATH_tdst_Vector* a, const MATH_tdst_Vector* v, float s)
+{
+    MATH_InitVector(out, a->x + v->x * s, a->y + v->y * s, a->z + v->z * s);
+}
+
+inline void MATH_ScaleVector(MATH_tdst_Vector* out, const MATH_tdst_Vector* v, float s)
+{
+    MATH_InitVector(out, v->x * s, v->y * s, v->z * s);
+}
+
+inline void MATH_ScaleEqualVector(MATH_tdst_Vector* v, float s) { MATH_ScaleVector(v, v, s); }
+
+inline void MATH_NegVector(MATH_tdst_Vector* out, const MATH_tdst_Vector* v) { MATH_InitVector(out, -v->x, -v->y, -v->z); }
+
+inline float MATH_f_DotProduct(const MATH_tdst_Vector* a, const MATH_tdst_Vector* b)
+{
+    return a->x * b->x + a->y * b->y + a->z * b->z;
+}
+
+inline void MATH_CrossProduct(MATH_tdst_Vector* out, const MATH_tdst_Vector* a, const MATH_tdst_Vector* b)
+{
+    MATH_InitVector(out, a->y * b->z - a->z * b->y, a->z * b->x - a->x * b->z, a->x * b->y - a->y * b->x);
+}
+
+inline float MATH_f_SqrNormVector(const MATH_tdst_Vector* v) { return MATH_f_DotProduct(v, v); }
+
+/// The C library's square root.
+inline float MATH_f_Sqrt(float x) { return std::sqrt(x); }
+
+/// Length; 0 when the squared length is not above 0.
+inline float MATH_f_NormVector(const MATH_tdst_Vector* v)
+{
+    float f = MATH_f_SqrNormVector(v);
+    return f > 0.0f ? MATH_f_Sqrt(f) : 0.0f;
+}
+
+/// 1 / length; 0 for a null vector.
+inline float MATH_f_InvNormVector(const MATH_tdst_Vector* v)
+{
+    float f = MATH_f_NormVector(v);
+    return f > 0.0f ? 1.0f / f : 0.0f;
+}
+
+/// out = v / |v|, with no guard: a null vector gives infinities or NaN.
+inline void MATH_NormalizeVector(MATH_tdst_Vector* out, const MATH_tdst_Vector* v)
+{
+    MATH_ScaleVector(out, v, 1.0f / MATH_f_Sqrt(MATH_f_SqrNormVector(v)));
+}
+
+/// True when every component of v is below eps in size.
+inline bool MATH_b_NulVectorWithEpsilon(const MATH_tdst_Vector* v, float eps)
+{
+    return std::fabs(v->x) < eps && std::fabs(v->y) < eps && std::fabs(v->z) < eps;
+}
+
+/// True when a and b differ by less than eps on every component.
+inline bool MATH_b_EqVectorWithEpsilon(const MATH_tdst_Vector* a, const MATH_tdst_Vector* b, float eps)
+{
+    return std::fabs(a->x - b->x) < eps && std::fabs(a->y - b->y) < eps && std::fabs(a->z - b->z) < eps;
+}
+
+inline float MATH_f_Min3(float a, float b, float c)
+{
+    float m = a < b ? a : b;
+    return m < c ? m : c;
+}
+
+inline float MATH_f_Max3(float a, float b, float c)
+{
+    float m = a > b ? a : b;
+    return m > c ? m : c;
+}
+
+/// a + (b - a) rand() / 32767, drawn from the engine's generator.
+float MATH_f_RandBetween(float a, float b);
+
+/// Each component rounded to the nearest multiple of 0.0001.
+void MATH_RoundVector(MATH_tdst_Vector* out, const MATH_tdst_Vector* v);
+
+/// Signed cube root: x^(1/3) for x > 0, -(-x)^(1/3) for x < 0, 0 for 0.
+float MATH_f_CubeRoot(float x);
+
+/// Turns a toward b about their common normal by t (clamped to 0..1) times the
+/// angle between them; the length is interpolated between |a| and |b|. A null a
+/// takes b's direction and a null b takes a's; opposite directions turn about
+/// an axis perpendicular to a. Both null give the null vector.
+void MATH_BlendDirections(const MATH_tdst_Vector* a, const MATH_tdst_Vector* b, float t, MATH_tdst_Vector* out);
+
+/// Moves p along d onto the plane through the origin with normal n; leaves out
+/// untouched when d runs parallel to the plane.
+void MATH_ProjectPointAlongDir(MATH_tdst_Vector* out, const MATH_tdst_Vector* p, const MATH_tdst_Vector* n,
+                               const MATH_tdst_Vector* d);
+
+/// The same for the plane through o.
+void MATH_ProjectPointOnPlaneAlongDir(MATH_tdst_Vector* out, const MATH_tdst_Vector* p, const MATH_tdst_Vector* o,
+                                      const MATH_tdst_Vector* n, const MATH_tdst_Vector* d);

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/OBJects/OBJBoundingvolume.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJhierarchy.h"
+#include "sdk/MATHs/MATHinit.h"
+#include "support/EngineFixture.h"
+
+namespace
+{
+
+struct Vec { float x, y, z; };
+
+void Set(MATH_tdst_Vector* v, Vec a) { MATH_InitVector(v, a.x, a.y, a.z); }
+
+void ExpectVec(const MATH_tdst_Vector& v, Vec e, const char* what)
+{
+    EXPECT_FLOAT_EQ(v.x, e.x) << what;
+    EXPECT_FLOAT_EQ(v.y, e.y) << what;
+    EXPECT_FLOAT_EQ(v.z, e.z) << what;
+}
+
+OBJ_tdst_BV Sphere(Vec c, float r)
+{
+    OBJ_tdst_BV bv{};
+    Set(&bv.st_GMin, c);
+    bv.st_GMax.x = r;
+    OBJ_BV_SetTypeWord(&bv, OBJ_Cul_BVSphereWord);
+    return bv;
+}
+
+OBJ_tdst_BV Cylinder(Vec c, float r, float h)
+{
+    OBJ_tdst_BV bv = Sphere(c, r);
+    bv.st_GMax.y = h;
+    OBJ_BV_SetTypeWord(&bv, OBJ_Cul_BVCylinderWord);
+    return bv;
+}
+
+OBJ_tdst_BV Box(Vec mn, Vec mx)
+{
+    OBJ_tdst_BV bv{};
+    Set(&bv.st_GMin, mn);
+    Set(&bv.st_GMax, mx);
+    bv.st_RefMin = bv.st_GMin;
+    bv.st_RefMax = bv.st_GMax;
+    return bv;
+}
+
+/// Copies the volume's 12 or 18 floats, as the object's size allows.
+void SetBV(OBJ_tdst_GameObject* o, const OBJ_tdst_BV& bv)
+{
+    std::memcpy(o->pst_BV, &bv, OBJ_ul_BVSize(o->ul_IdentityFlags));
+}
+
+class ObjBV : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { MATH_Init(); }
+};
+
+TEST_F(ObjBV, RoundVolumesConvertToBoxes)
+{
+    struct Row { const char* name; OBJ_tdst_BV bv; Vec mn, mx; } rows[] = {
+        {"sphere r2 at (1,2,3)", Sphere({1, 2, 3}, 2), {-1, 0, 1}, {3, 4, 5}},
+        {"cylinder r1 h3 at origin", Cylinder({0, 0, 0}, 1, 3), {-1, -1, -3}, {1, 1, 3}},
+    };
+    for (Row& r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        OBJ_BV_ConvertType(&r.bv, OBJ_C_BV_AABBox);
+        EXPECT_EQ(OBJ_BV_GetType(&r.bv), OBJ_C_BV_AABBox);
+        ExpectVec(r.bv.st_GMin, r.mn, "global min");
+        ExpectVec(r.bv.st_GMax, r.mx, "global max");
+        ExpectVec(r.bv.st_RefMin, r.mn, "reference min");
+        ExpectVec(r.bv.st_RefMax, r.mx, "reference max");
+    }
+}
+
+TEST_F(ObjBV, BoxAndCylinderConvertToRoundVolumes)
+{
+    OBJ_tdst_BV cyl = Cylinder({0, 0, 0}, 3, 4);
+    OBJ_BV_ConvertType(&cyl, OBJ_C_BV_Sphere);
+    EXPECT_TRUE(OBJ_BV_IsSphere(&cyl));
+    EXPECT_NEAR(cyl.st_GMax.x, 5.0f, 0.01f);
+
+    // Box to sphere uses the reference box and leaves min + max in its minimum.
+    OBJ_tdst_BV box = Box({0, 0, 0}, {2, 4, 4});
+    box.st_GMax.y = 9;  // the global box differs from the reference box
+    OBJ_BV_ConvertType(&box, OBJ_C_BV_Sphere);
+    ExpectVec(box.st_GMin, {1, 2, 2}, "centre");
+    EXPECT_FLOAT_EQ(box.st_GMax.x, 3.0f);
+    ExpectVec(box.st_RefMin, {2, 4, 4}, "reference min keeps min + max");
+
+    OBJ_tdst_BV box2 = Box({0, 0, 0}, {2, 4, 4});
+    OBJ_BV_ConvertType(&box2, OBJ_C_BV_Cylinder);
+    EXPECT_EQ(OBJ_BV_GetType(&box2), OBJ_C_BV_Cylinder);
+    EXPECT_FLOAT_EQ(box2.st_GMax.y, 4.0f) << "half height keeps the box's maximum y";
+
+    OBJ_tdst_BV s = Sphere({0, 0, 0}, 2);
+    OBJ_BV_ConvertType(&s, OBJ_C_BV_Cylinder);
+    EXPECT_EQ(OBJ_BV_GetType(&s), OBJ_C_BV_Cylinder);
+    EXPECT_FLOAT_EQ(s.st_GMax.y, 2.0f);
+    OBJ_BV_ConvertType(&s, OBJ_C_BV_Keep);
+    EXPECT_EQ(OBJ_BV_GetType(&s), OBJ_C_BV_Cylinder);
+}
+
+TEST_F(ObjBV, ConvertingAKindToItselfEndsInTheFatalReport)
+{
+    struct Row { const char* name; OBJ_tdst_BV bv; int32_t kind; const char* text; } rows[] = {
+        {"box", Box({0, 0, 0}, {1, 1, 1}), OBJ_C_BV_AABBox, "Cannot convert AABBox BV to that type."},
+        {"sphere", Sphere({0, 0, 0}, 1), OBJ_C_BV_Sphere, "Cannot convert spherical BV to that type."},
+        {"cylinder", Cylinder({0, 0, 0}, 1, 1), OBJ_C_BV_Cylinder, "Cannot convert cylinder BV to that type."},
+        {"unknown kind", Box({0, 0, 0}, {1, 1, 1}), 7, "Unknown BV type"},
+    };
+    for (Row& r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        EXPECT_EXIT(OBJ_BV_ConvertType(&r.bv, r.kind), testing::ExitedWithCode(255), r.text);
+    }
+}
+
+TEST_F(ObjBV, MergeGrowsBoxByTheOtherBoxInWorldPlace)
+{
+    OBJ_tdst_GameObject* a = OBJ_GameObject_Create(0);
+    OBJ_tdst_GameObject* b = OBJ_GameObject_Create(0);
+    SetBV(a, Box({-1, -1, -1}, {1, 1, 1}));
+    SetBV(b, Box({-1, -1, -1}, {1, 1, 1}));
+    MATH_tdst_Matrix m = Translation(10, 0, 0);
+    OBJ_SetGlobalMatrix(b, &m);
+    EXPECT_EQ(OBJ_MergeBVs(a, b), 1);
+    ExpectVec(a->pst_BV->st_GMin, {-1, -1, -1}, "min");
+    ExpectVec(a->pst_BV->st_GMax, {11, 1, 1}, "max");
+
+    SetBV(b, Sphere({0, 0, 0}, 50));
+    EXPECT_EQ(OBJ_MergeBVs(a, b), 0);
+    ExpectVec(a->pst_BV->st_GMax, {11, 1, 1}, "unchanged by a sphere");
+
+    SetBV(b, Cylinder({0, 0, 0}, 1, 1));
+    EXPECT_EXIT(OBJ_MergeBVs(a, b), testing::ExitedWithCode(255), "Operation not supported \\(Modify OBJ_MergeBVs\\)");
+    SetBV(a, Sphere({0, 0, 0}, 1));
+    SetBV(b, Box({0, 0, 0}, {1, 1, 1}));
+    EXPECT_EXIT(OBJ_MergeBVs(a, b), testing::ExitedWithCode(255), "Operation not supported");
+    OBJ_GameObject_Remove(a, false);
+    OBJ_GameObject_Remove(b, false);
+}
+
+TEST_F(ObjBV, SphereGrowsOnlyForPointsOutside)
+{
+    OBJ_tdst_BV bv{};
+    MATH_tdst_Vector c, p;
+    MATH_InitVector(&c, 0, 0, 0);
+    OBJ_BV_InitSphere(&bv, &c, 0x3f800000u, nullptr);  // radius 1.0
+    MATH_InitVector(&p, 0.5f, 0, 0);
+    OBJ_BV_GrowSphere(&bv, &p, nullptr);
+    EXPECT_FLOAT_EQ(bv.st_GMax.x, 1.0f);
+    MATH_InitVector(&p, 3, 0, 0);
+    OBJ_BV_GrowSphere(&bv, &p, nullptr);
+    EXPECT_FLOAT_EQ(bv.st_GMax.x, 2.0f);
+    ExpectVec(bv.st_GMin, {1, 0, 0}, "centre moves half the overshoot");
+}
+
+TEST_F(ObjBV, EmptinessAndGlobalCentreDependOnTheKind)
+{
+    OBJ_tdst_GameObject* o = OBJ_GameObject_Create(0);
+    EXPECT_TRUE(OBJ_BV_IsEmpty(o));
+    SetBV(o, Box({-1, -1, -1}, {0, 0, 0}));
+    EXPECT_TRUE(OBJ_BV_IsEmpty(o)) << "a box with its maximum at the origin counts as empty";
+    SetBV(o, Box({0, 0, 0}, {2, 2, 2}));
+    MATH_tdst_Matrix m = Translation(5, 0, 0);
+    MATH_MakeRotationZ(&m, 1.5707964f, false);
+    OBJ_SetGlobalMatrix(o, &m);
+    MATH_tdst_Vector out;
+    OBJ_BV_GetGlobalCenter(o, &out);
+    ExpectVec(out, {6, 1, 1}, "box centre is only translated");
+    SetBV(o, Sphere({1, 0, 0}, 1));
+    OBJ_BV_GetGlobalCenter(o, &out);
+    EXPECT_NEAR(out.x, 5.0f, 1e-5f);
+    EXPECT_NEAR(out.y, 1.0f, 1e-5f);
+    OBJ_GameObject_Remove(o, false);
+}
+
+TEST_F(ObjBV, ComputeConvertsANonEmptyVolumeOfAnotherKindAndStops)
+{
+    OBJ_tdst_GameObject* o = OBJ_GameObject_Create(OBJ_C_IdentityFlag_UnitBV);
+    SetBV(o, Sphere({0, 0, 0}, 2));
+    OBJ_ComputeBV(o, 1, OBJ_C_BV_AABBox);
+    EXPECT_EQ(OBJ_BV_GetType(o->pst_BV), OBJ_C_BV_AABBox);
+    ExpectVec(o->pst_BV->st_GMax, {2, 2, 2}, "converted, not replaced by the unit volume");
+    // Same kind: the unit volume is computed unless the volume is frozen.
+    o->ul_ControlFlags |= OBJ_C_ControlFlag_BVFrozen;
+    OBJ_ComputeBV(o, 0, OBJ_C_BV_Keep);
+    ExpectVec(o->pst_BV->st_GMax, {2, 2, 2}, "frozen");
+    o->ul_ControlFlags &= ~OBJ_C_ControlFlag_BVFrozen;
+    OBJ_ComputeBV(o, 0, OBJ_C_BV_Keep);
+    ExpectVec(o->pst_BV->st_GMax, {1, 1, 1}, "unit box");
+    OBJ_GameObject_Remove(o, false);
+}
+
+TEST_F(ObjBV, SecondBoxGivesRotatedBoundsAndSizeFollowsIdentity)
+{
+    OBJ_tdst_GameObject* o = OBJ_GameObject_Create(0);
+    uint32_t r = OBJ_ChangeIdentityFlags(o, OBJ_C_IdentityFlag_OBBox, 0xFFFFFFFFu);
+    (void)r;
+    Set(&o->pst_BV->st_BoxMin, {-1, -2, -3});
+    Set(&o->pst_BV->st_BoxMax, {1, 2, 3});
+    MATH_tdst_Matrix m;
+    MATH_SetIdentityMatrix(&m);
+    MATH_MakeRotationZ(&m, 1.5707964f, false);
+    OBJ_SetGlobalMatrix(o, &m);
+    OBJ_BV_BoxFromSecondBox(o);
+    EXPECT_NEAR(o->pst_BV->st_GMax.x, 2.0f, 1e-5f);
+    EXPECT_NEAR(o->pst_BV->st_GMax.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(o->pst_BV->st_GMin.z, -3.0f, 1e-5f);
+    EXPECT_NEAR(o->pst_BV->st_RefMax.x, 2.0f, 1e-5f);
+    OBJ_BV_SetUnit(o, false);
+    ExpectVec(o->pst_BV->st_BoxMax, {1, 1, 1}, "unit second box");
+    EXPECT_NEAR(o->pst_BV->st_GMax.x, 2.0f, 1e-5f) << "the rest is untouched";
+    OBJ_GameObject_Remove(o, false);
+}
+
+}  // namespace
+
+namespace
+{
+
+TEST_F(ObjBV, LightsGiveSpheresByTheirKind)
+{
+    struct Row { uint32_t flags; float radius; bool sphere; float expected; } rows[] = {
+        {0x0, 7.5f, true, 7.5f}, {0x2, 7.5f, true, 0.0f}, {0x13, 7.5f, true, 0.0f}, {0x4, 7.5f, false, 0.0f}};
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "light flags 0x" << std::hex << r.flags);
+        OBJ_tdst_GameObject* o = OBJ_GameObject_Create(OBJ_C_IdentityFlag_ExtendedObject | OBJ_C_IdentityFlag_UnitBV);
+        OBJ_ChangeIdentityFlags(o, o->ul_IdentityFlags | OBJ_C_IdentityFlag_Lights, 0xFFFFFFFFu);
+        GFX_tdst_Object* light = static_cast<GFX_tdst_Object*>(o->pst_Extended->pst_Light);
+        light->ul_LightFlags = r.flags;
+        light->f_LightRadius = r.radius;
+        OBJ_ComputeBV(o, 0, OBJ_C_BV_Keep);
+        EXPECT_EQ(OBJ_BV_IsSphere(o->pst_BV), r.sphere);
+        EXPECT_EQ(o->pst_BV->st_GMax.x, r.expected) << "the unit volume is not applied after a light";
+        OBJ_GameObject_Remove(o, false);
+    }
+}
+
+}  // namespace
