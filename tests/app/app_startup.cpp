@@ -138,6 +138,7 @@ TEST_F(GameFolder, StartUpFailuresGiveTheirCodes)
         const uint8_t bytes[4] = {uint8_t(c.code), uint8_t(c.code >> 8), 0, 0};
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), 4), kootest::ReadFile(m_Dir / "KOOError.DAT"))
             << c.name;
+        EXPECT_FALSE(Exists("Profiles/DefaultProfile.DAT")) << c.name << ": a failed run saves no profile";
         if (c.message)
         {
             EXPECT_NE(std::string::npos, r.output.find(c.message)) << c.name << "\n" << r.output;
@@ -162,6 +163,7 @@ TEST_F(GameFolder, CloseRequestEndsARunCleanlyAndRemovesTheMarker)
     EXPECT_EQ(0, r.exitCode) << r.output;
     EXPECT_FALSE(Exists("KaelorSM"));
     EXPECT_FALSE(Exists("KOOError.DAT"));
+    EXPECT_TRUE(Exists("Profiles/DefaultProfile.DAT")) << "a clean shutdown saves the default profile";
     EXPECT_EQ(0u, Count(r.output, kQuestion));
 }
 

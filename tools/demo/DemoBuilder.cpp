@@ -4,11 +4,13 @@
 //
 // Usage: koo_demo <folder>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "contentkit/ContainerWriter.h"
 #include "contentkit/frontend/FrontEndPackWriter.h"
 
 namespace
@@ -43,6 +45,9 @@ const char* const kHardwareIni =
     "StreamsCount=4\r\n"
     "MaxVertexShaderConst=256\r\n";
 
+constexpr uint32_t kDemoInfoKey = 0x0100DE00u;
+const char* const kDemoInfo = "Kaelor of Ostrel demo data 0.1";
+
 bool Write(const std::filesystem::path& path, const std::string& bytes)
 {
     std::filesystem::create_directories(path.parent_path());
@@ -65,10 +70,14 @@ int main(int argc, char** argv)
     pack.Add("koo4pclocal.dat", kLocalSettings);
     bool ok = Write(root / "KOOData.BF", pack.BuildSingleFile());
     ok = ok && Write(root / "Hardware.INI", kHardwareIni);
-    // Sound packs and the content container: placeholders until their writers exist.
+    // Sound packs: empty packs (no member) until a pack writer exists.
     for (const char* name : {"Sound/Sound.BIG", "Sound/Sound.FAT", "Sound/SoundLocal.BIG", "Sound/SoundLocal.FAT"})
         ok = ok && Write(root / name, "");
-    ok = ok && Write(root / "Kaelor.BF", "");
+    // The content container: no global AI instance and no world yet, only
+    // the demo's identity record; it grows as the loaders land.
+    contentkit::ContainerWriter container;
+    container.AddFile(kDemoInfoKey, kDemoInfo);
+    ok = ok && Write(root / "Kaelor.BF", container.Build());
     if (!ok)
     {
         std::fprintf(stderr, "koo_demo: cannot write into %s\n", argv[1]);
