@@ -18,6 +18,7 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJsubrecords.h"
 #include "engine/WORld/WORworld.h"
+#include "pc/InputManagerPC.h"
 #include "pc/PCmain.h"
 #include "platform/window/WINwindow.h"
 #include "sdk/ARRays/ARRtable.h"
@@ -310,6 +311,36 @@ TEST_F(FrameTest, CloseMessageEndsTheLoopOnlyWhileItRuns)
     ENG_MainLoop();
     EXPECT_EQ(1, ENG_gb_Quit);
     EXPECT_TRUE(WIN_IsWindow(window));
+}
+
+}  // namespace
+
+namespace
+{
+
+TEST_F(FrameTest, SystemCloseIsIgnoredWhileTheKeyboardTakesText)
+{
+    WIN_RegisterClass(PC_WINDOW_CLASS, PC_WindowProc);
+    WIN_tdh_Window window = WIN_CreateWindow(PC_WINDOW_CLASS, PC_CAPTION, WIN_STYLE_CAPTION, 0, 0, 64, 64);
+    ASSERT_NE(0u, window);
+    ASSERT_TRUE(PC_gst_InputManager.Init());
+    ENG_gb_Running = 1;
+    struct Case
+    {
+        bool textEntry;
+        intptr_t answer;
+        int quit;
+    };
+    for (const Case& c : {Case{true, 0, 0}, Case{false, 1, 1}})
+    {
+        ENG_gb_Quit = 0;
+        PC_gst_InputManager.SetTextEntry(c.textEntry);
+        EXPECT_EQ(c.answer, WIN_SendMessage(window, WIN_WM_SYSCOMMAND, WIN_SC_CLOSE, 0)) << "text entry " << c.textEntry;
+        EXPECT_EQ(c.quit, ENG_gb_Quit) << "text entry " << c.textEntry;
+    }
+    PC_gst_InputManager.Release();
+    ENG_gb_Running = 0;
+    ENG_gb_Quit = 0;
 }
 
 }  // namespace
