@@ -144,6 +144,13 @@ struct AlphaTestCase
     bool drawn;
 };
 
+// Printed field by field: the default byte dump would include padding, which
+// differs between runs and so between discovery and execution.
+void PrintTo(const AlphaTestCase& c, std::ostream* os)
+{
+    *os << "func" << c.func << "_ref" << c.ref << "_alpha" << c.alpha << (c.drawn ? "_drawn" : "_discarded");
+}
+
 class AlphaTest : public DeviceTest, public ::testing::WithParamInterface<AlphaTestCase> {};
 
 TEST_P(AlphaTest, KeepsOrDiscards)

@@ -42,9 +42,13 @@ struct WOR_tdst_World
     /// done: [0] stamp 0x20, [1] the dynamics pass (0x40), [2] the hierarchy
     /// pass (0x80).
     uint32_t aul_FrameCounters[3];
+    uint32_t ul_NbPortals;              ///< entries of dpst_Portals
+    struct WOR_tdst_Portal** dpst_Portals;  ///< owned portals (WORportal.h); null when none
 };
 
 /// The super world, or null.
 extern WOR_tdst_World* WOR_gpst_SuperWorld;
 /// The world being processed by the world call or by a loader.
 extern WOR_tdst_World* WOR_gpst_CurrentWorld;
+/// Key of the text list named by the last world file read (0xFFFFFFFF none).
+extern uint32_t WOR_gul_TextBankKey;

@@ -84,6 +84,10 @@ void GPU_DeviceImpl::ReleaseThread()
         return;
     glFinish();
     SDL_GL_MakeCurrent(m_Window, nullptr);
+    // A thread the windowing library did not start keeps its per-thread data
+    // (the current context) until told: free it, the thread may end now.
+    if (m_Owner != m_Creator)
+        SDL_TLSCleanup();
     m_Owner = std::thread::id();
     m_ContextFree.notify_all();
 }
@@ -129,7 +133,7 @@ GPU_Result GPU_DeviceImpl::Init(void* window, const GPU_PresentParams& params)
         ERR_DebugPrintf("GPU: no GL 3.3 context: %s\n", SDL_GetError());
         return GPU_E_FAIL;
     }
-    m_Owner = std::this_thread::get_id();
+    m_Owner = m_Creator = std::this_thread::get_id();
     Guard guard(this);
     glGenVertexArrays(1, &m_Vao);
     glBindVertexArray(m_Vao);

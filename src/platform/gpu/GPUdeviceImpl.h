@@ -109,6 +109,7 @@ private:
     std::recursive_mutex m_Mutex;
     std::condition_variable_any m_ContextFree;
     std::thread::id m_Owner;
+    std::thread::id m_Creator;          // the thread that created the device
     int m_LockDepth = 0;
     bool m_Lost = false;
     GPU_PresentParams m_Params;
