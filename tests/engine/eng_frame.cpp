@@ -18,7 +18,9 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJsubrecords.h"
 #include "engine/WORld/WORworld.h"
+#include "engine/Text/TEXT.h"
 #include "pc/InputManagerPC.h"
+#include "pc/PCLocalSettings.h"
 #include "pc/PCmain.h"
 #include "platform/window/WINwindow.h"
 #include "sdk/ARRays/ARRtable.h"
@@ -341,6 +343,34 @@ TEST_F(FrameTest, SystemCloseIsIgnoredWhileTheKeyboardTakesText)
     PC_gst_InputManager.Release();
     ENG_gb_Running = 0;
     ENG_gb_Quit = 0;
+}
+
+}  // namespace
+
+namespace
+{
+
+TEST(EngineStartUp, TextLanguageComesFromTheLocalSettings)
+{
+    struct Case
+    {
+        const char* language;
+        int32_t expected;
+    };
+    const Case cases[] = {{"English", TEXT_C_English}, {"French", TEXT_C_French}, {"German", TEXT_C_German},
+                          {"Spanish", TEXT_C_Spanish}, {"Italian", TEXT_C_Italian}, {"Elvish", TEXT_C_English}};
+    for (const Case& c : cases)
+    {
+        PCLocalSettings settings;
+        const std::string text = std::string("[General]\nLanguage = ") + c.language + "\n";
+        settings.LoadText(text.c_str(), text.size());
+        PC_gpst_LocalSettings = &settings;
+        TEXT_gi_Language = -1;
+        TEXT_Init();
+        EXPECT_EQ(c.expected, TEXT_gi_Language) << c.language;
+        TEXT_Close();
+    }
+    PC_gpst_LocalSettings = nullptr;
 }
 
 }  // namespace

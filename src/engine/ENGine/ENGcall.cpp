@@ -12,6 +12,7 @@
 #include "engine/ENGine/pending/ENGpendingModifiers.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
+#include "engine/WORld/WORportal.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
 

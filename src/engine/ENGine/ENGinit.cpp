@@ -12,6 +12,7 @@
 #include "engine/ENGine/pending/ENGpendingMenu.h"
 #include "engine/ENGine/pending/ENGpendingModifiers.h"
 #include "engine/ENGine/pending/ENGpendingSound.h"
+#include "engine/Text/TEXT.h"
 #include "pc/PCmain.h"
 #include "pc/TIMframe.h"
 #include "pc/pending/PCpendingFrontEnd.h"

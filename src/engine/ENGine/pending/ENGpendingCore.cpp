@@ -7,7 +7,6 @@ WOR_tdst_AllWorlds WOR_gst_AllWorlds = {nullptr, {}, 255};
 WOR_tdst_World* WOR_gpst_ActiveWorld = nullptr;
 uint32_t WOR_gul_LoadGeneration = 0;
 int WOR_gb_ReattachDisplay = 0;
-void* WOR_gpst_CurrentPortal = nullptr;
 int VIDEO_gb_Playing = 0;
 
 void WOR_AllWorlds_Init() {}                                 // not built yet
@@ -18,7 +17,6 @@ int WOR_World_Reinit(WOR_tdst_World*, int)
 {
     return 0;
 }
-void WOR_UpdatePortals(OBJ_tdst_GameObject*, int) {}         // not built yet
 void OBJ_World_AnimationStep(WOR_tdst_World*) {}             // not built yet
 
 void OBJ_InitQueryConstants() {}  // not built yet
@@ -38,8 +36,6 @@ bool cLoader::IsIdle() const
     return true;
 }
 
-void TEXT_Init() {}                     // not built yet
-void TEXT_Close() {}                    // not built yet
 void VIDEO_Update() {}                  // not built yet
 void VIDEO_Pause() {}                   // not built yet
 void VIDEO_Resume() {}                  // not built yet

@@ -1,9 +1,9 @@
 #pragma once
 // Engine-core services the main loop calls whose modules are not built yet:
 // the world set and its table, worlds' views and reinitialisation, the list
-// load's reattach request, portals, the dynamic loader's bodies, text banks,
-// full-screen video, the network walk, the object module's start-up hooks
-// and the animation step. The world record itself and the object record are
+// load's reattach request, the dynamic loader's bodies, full-screen video,
+// the network walk, the object module's start-up hooks and the animation
+// step. The world record itself and the object record are
 // the real ones.
 
 #include <cstdint>
@@ -45,8 +45,6 @@ extern WOR_tdst_World* WOR_gpst_ActiveWorld;
 extern uint32_t WOR_gul_LoadGeneration;
 /// Forces the next display callback to attach the active world again.
 extern int WOR_gb_ReattachDisplay;
-/// The portal the hero stands in, or null.
-extern void* WOR_gpst_CurrentPortal;
 
 /// Zeroes the world set and creates the world table.
 void WOR_AllWorlds_Init();
@@ -59,8 +57,6 @@ void WOR_LoadGlobalAI(uint32_t key);
 /// Resets the world and its objects; answers the sound fade's result (0 for
 /// a null world).
 int WOR_World_Reinit(WOR_tdst_World* world, int mode);
-/// The portal step of the hero; with loaderStep the dynamic loader's slice.
-void WOR_UpdatePortals(OBJ_tdst_GameObject* actor, int loaderStep);
 
 /// The animation step of the world's animated objects.
 void OBJ_World_AnimationStep(WOR_tdst_World* world);
@@ -68,9 +64,6 @@ void OBJ_World_AnimationStep(WOR_tdst_World* world);
 /// and the AI library's constant.
 void OBJ_InitQueryConstants();
 void OBJ_InitAIConstant();
-
-void TEXT_Init();
-void TEXT_Close();
 
 extern int VIDEO_gb_Playing;
 void VIDEO_Update();
