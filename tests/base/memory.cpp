@@ -283,20 +283,16 @@ TEST(MemoryPool, FreedBlocksAreHandedOutAgainNewestFirstAndCountedFreeAtOnce)
     EXPECT_EQ(pool.GetCounters(2).allocations.peak, 3u);
     EXPECT_EQ(pool.Malloc(48), c);
     EXPECT_EQ(pool.Malloc(48), a);
-    // More frees than the stack holds: the rest go straight to their pages,
-    // and every block is still handed out exactly once afterwards.
+    // More frees than a thread's cache holds: the oldest go back to their
+    // pages in batches, and no block is handed out twice afterwards.
     std::vector<uint8_t*> many;
-    for (uint32_t i = 0; i < 3 * PoolAllocator::kCachedBlocks; ++i) many.push_back((uint8_t*)pool.Malloc(48));
-    std::set<uint8_t*> freed;
-    for (uint8_t* p : many)
-    {
-        freed.insert(p);
-        pool.Free(p);
-    }
+    for (uint32_t i = 0; i < 3 * PoolAllocator::kThreadCacheBlocks; ++i) many.push_back((uint8_t*)pool.Malloc(48));
+    for (uint8_t* p : many) pool.Free(p);
     EXPECT_EQ(pool.GetLiveCount(), 3u);
     std::set<uint8_t*> again;
     for (size_t i = 0; i < many.size(); ++i) again.insert((uint8_t*)pool.Malloc(48));
-    EXPECT_EQ(again, freed) << "the same blocks come back, none twice";
+    EXPECT_EQ(again.size(), many.size()) << "a block was handed out twice";
+    for (uint8_t* live : {a, b, c}) EXPECT_EQ(again.count(live), 0u) << "a live block was handed out";
     for (uint8_t* p : again) pool.Free(p);
     for (uint8_t* p : {a, b, c}) pool.Free(p);
     EXPECT_EQ(pool.GetCounters(16).allocations.current, 0u);

@@ -44,7 +44,7 @@ public:
     /// metapage that empties and refills does not cost a round trip to the
     /// system each time; beyond that, regions go back to the system.
     void Release(void* address, uint64_t bytes);
-    static constexpr uint64_t kKeptBytes = 8u << 20;
+    static constexpr uint64_t kKeptBytes = 64u << 20;
 
 private:
     struct Kept

@@ -11,8 +11,55 @@
 
 namespace ixo
 {
+namespace mem
+{
+
+/// One class of a thread's cache. head and count are the thread's alone;
+/// delta (blocks taken minus blocks given since the last fold) is written by
+/// the thread only, with a plain load and store, and read by others.
+struct PoolClassCache
+{
+    void* head = nullptr;
+    uint32_t count = 0;
+    int32_t peak = 0;  // highest delta since the last fold
+    std::atomic<int32_t> delta{0};
+};
+
+/// A thread's cache of one pool. generation tells whether it is bound to the
+/// pool now in its slot; owner and the links change only under the global
+/// slot lock and the owner's lock.
+struct PoolThreadCache
+{
+    PoolClassCache classes[PoolAllocator::kClassCount];
+    uint64_t generation = 0;  // the pool's generation when bound; 0 never is one
+    int32_t totalDelta = 0, totalPeak = 0;
+    int64_t bytesDelta = 0, bytesPeak = 0;
+    PoolAllocator* owner = nullptr;
+    PoolThreadCache* prev = nullptr;
+    PoolThreadCache* next = nullptr;
+};
+
+/// Puts the exiting thread's caches back into their pools.
+struct PoolThreadExit
+{
+    bool armed = false;
+    ~PoolThreadExit();
+};
+
+}  // namespace mem
+
 namespace
 {
+// Slots of the pools with thread caches, and the generation source; both
+// under s_SlotLock, which is taken before any pool's lock.
+mem::SpinLock s_SlotLock;
+PoolAllocator* s_apSlots[PoolAllocator::kThreadCacheSlots];
+uint64_t s_ullNextGeneration = 1;
+
+thread_local mem::PoolThreadCache t_aCaches[PoolAllocator::kThreadCacheSlots];
+thread_local mem::PoolThreadExit t_ExitFlush;
+thread_local bool t_bThreadExited = false;
+
 int32_t s_lNoPageWarning = 0;
 int32_t s_lPageOwnerWarning = 0;
 constexpr uint32_t kBlockArea = mem::kPageSize - PoolAllocator::kHeaderSize;  // 4064
@@ -50,12 +97,22 @@ PoolAllocator::PoolAllocator(const char* categoryName)
     ErrorManager* errors = ErrorManager::GetInstance();
     m_lCategory = errors ? errors->AddAllocatorCategory(MEM_GetMemoryCategory(), categoryName) : -1;
     for (uint32_t i = 0; i < kClassCount; ++i) m_Classes[i].blockSize = 16 * (i + 1);
+    mem::SpinGuard slots(s_SlotLock);
+    m_ullGeneration.store(s_ullNextGeneration++, std::memory_order_relaxed);
+    for (uint32_t i = 0; i < kThreadCacheSlots && m_lSlot < 0; ++i)
+        if (!s_apSlots[i])
+        {
+            s_apSlots[i] = this;
+            m_lSlot = int32_t(i);
+        }
 }
 
 PoolAllocator::~PoolAllocator()
 {
     DumpStatistics(mem::STAT_LIVE_BLOCKS, nullptr, nullptr, nullptr, nullptr);
     FreeAll();
+    mem::SpinGuard slots(s_SlotLock);
+    if (m_lSlot >= 0) s_apSlots[m_lSlot] = nullptr;
 }
 
 PoolAllocator::Page* PoolAllocator::PageOf(uint32_t link) const
@@ -173,7 +230,6 @@ void* PoolAllocator::TakeBlock(Page* page, SizeClass& sc)
     }
     else
         page->freeHead = next;
-    CountTake(sc, blockSize);
     if (page->freeHead == 0)
     {
         Unlink(sc.availableHead, sc.availableTail, page);
@@ -181,46 +237,34 @@ void* PoolAllocator::TakeBlock(Page* page, SizeClass& sc)
         sc.counters.fullPages.Add(1);
         m_Totals.fullPages.Add(1);
     }
-    MEM_UNPOISON(run, blockSize);
     return run;
 }
 
 void* PoolAllocator::MallocLocked(uint32_t size)
 {
-    SizeClass* sc = &m_Classes[size ? (size - 1) >> 4 : 0];
-    if (void* block = sc->cached)
-    {
-        sc->cached = mem::LoadPointer(block);
-        --sc->cachedCount;
-        CountTake(*sc, sc->blockSize);
-        MEM_UNPOISON(block, sc->blockSize);
-        return block;
-    }
+    SizeClass* sc = nullptr;
     Page* page = FindPage(size, sc);
-    return page ? TakeBlock(page, *sc) : nullptr;
-}
-
-void* PoolAllocator::Malloc(uint32_t size)
-{
-    // Requests above the largest class are not served (0 takes a 16-byte block).
-    if (size > kMaxSize) return nullptr;
-    void* block;
-    {
-        mem::SpinGuard lock(m_Lock);
-        block = MallocLocked(size);
-    }
-    if (!block)
-        RaiseWarning(MEM_GetMemoryCategory(), &s_lNoPageWarning, "poolallocator", 136,
-                     "PoolAllocator::Malloc(): Unable to find a suitable page for allocation! Size: %u. Returning NULL.",
-                     size);
+    if (!page) return nullptr;
+    void* block = TakeBlock(page, *sc);
+    CountTake(*sc, sc->blockSize);
+    MEM_UNPOISON(block, sc->blockSize);
     return block;
 }
 
 PoolAllocator::Page* PoolAllocator::ReturnToPage(SizeClass& sc, Page* page, void* block)
 {
     bool wasFull = page->freeHead == 0;
-    SetRun(static_cast<uint8_t*>(block), page->freeHead, 1);
-    page->freeHead = uint32_t(static_cast<uint8_t*>(block) - page->Bytes());
+    const uint32_t offset = uint32_t(static_cast<uint8_t*>(block) - page->Bytes());
+    // A block just before the first run joins it, so blocks that went out
+    // together and come back in reverse order rebuild one run.
+    if (!wasFull && offset + page->blockSize == page->freeHead)
+    {
+        uint8_t* head = page->Bytes() + page->freeHead;
+        SetRun(static_cast<uint8_t*>(block), RunNext(head), RunCount(head) + 1);
+    }
+    else
+        SetRun(static_cast<uint8_t*>(block), page->freeHead, 1);
+    page->freeHead = offset;
     --page->allocated;
     if (wasFull)
     {
@@ -238,61 +282,330 @@ PoolAllocator::Page* PoolAllocator::ReturnToPage(SizeClass& sc, Page* page, void
     return nullptr;
 }
 
-void PoolAllocator::FlushCache(SizeClass& sc)
+void PoolAllocator::ReleasePages(Page* chain)
 {
-    // The stack holds the newest block on top: reverse it so the pages see
-    // the frees in the order they happened.
-    void* oldest = nullptr;
-    for (void* block = sc.cached; block;)
+    while (chain)
     {
-        void* next = mem::LoadPointer(block);
-        mem::StorePointer(block, oldest);
-        oldest = block;
-        block = next;
-    }
-    sc.cached = nullptr;
-    sc.cachedCount = 0;
-    for (void* block = oldest; block;)
-    {
-        void* next = mem::LoadPointer(block);
-        Page* page = reinterpret_cast<Page*>(uintptr_t(block) & ~uintptr_t(mem::kPageSize - 1));
-        if (Page* emptied = ReturnToPage(sc, page, block)) m_pPageManager->FreePages(this, emptied, 1);
-        block = next;
+        Page* next = PageOf(chain->next);
+        m_pPageManager->FreePages(this, chain, 1);
+        chain = next;
     }
 }
 
-void PoolAllocator::FlushCaches()
+// ---------------------------------------------------------------------------
+// Thread caches
+
+mem::PoolThreadCache* PoolAllocator::BoundThreadCache()
 {
-    for (SizeClass& sc : m_Classes)
-        if (sc.cached) FlushCache(sc);
+    if (m_lSlot < 0) return nullptr;
+    mem::PoolThreadCache& cache = t_aCaches[m_lSlot];
+    return cache.generation == m_ullGeneration.load(std::memory_order_relaxed) ? &cache : nullptr;
+}
+
+mem::PoolThreadCache* PoolAllocator::ThreadCache()
+{
+    if (m_lSlot < 0) return nullptr;
+    mem::PoolThreadCache& cache = t_aCaches[m_lSlot];
+    if (cache.generation == m_ullGeneration.load(std::memory_order_relaxed)) return &cache;
+    return BindThreadCache(cache);
+}
+
+mem::PoolThreadCache* PoolAllocator::BindThreadCache(mem::PoolThreadCache& cache)
+{
+    if (t_bThreadExited) return nullptr;
+    t_ExitFlush.armed = true;  // first use registers the thread-exit flush
+    mem::SpinGuard slots(s_SlotLock);
+    // A cache left bound to an earlier pool of this slot was unregistered
+    // when that pool was freed or destroyed: its blocks are gone with the
+    // pages, so it is reset without reading them.
+    if (cache.owner)
+    {
+        mem::SpinGuard lock(cache.owner->m_Lock);
+        cache.owner->Unregister(cache);
+    }
+    for (mem::PoolClassCache& cc : cache.classes)
+    {
+        cc.head = nullptr;
+        cc.count = 0;
+        cc.peak = 0;
+        cc.delta.store(0, std::memory_order_relaxed);
+    }
+    cache.totalDelta = cache.totalPeak = 0;
+    cache.bytesDelta = cache.bytesPeak = 0;
+    mem::SpinGuard lock(m_Lock);
+    cache.owner = this;
+    cache.prev = nullptr;
+    cache.next = m_pCaches;
+    if (m_pCaches) m_pCaches->prev = &cache;
+    m_pCaches = &cache;
+    cache.generation = m_ullGeneration.load(std::memory_order_relaxed);
+    return &cache;
+}
+
+void PoolAllocator::Unregister(mem::PoolThreadCache& cache)
+{
+    if (cache.prev)
+        cache.prev->next = cache.next;
+    else
+        m_pCaches = cache.next;
+    if (cache.next) cache.next->prev = cache.prev;
+    cache.prev = cache.next = nullptr;
+    cache.owner = nullptr;
+}
+
+namespace
+{
+// Adds a change, and a peak change above the current value, to a counter.
+void Fold(mem::PeakCounter& counter, int64_t change, int64_t peakChange)
+{
+    int64_t peak = int64_t(counter.current) + peakChange;
+    if (peak > int64_t(counter.peak)) counter.peak = uint32_t(peak);
+    counter.current = uint32_t(int64_t(counter.current) + change);
+}
+}  // namespace
+
+void PoolAllocator::FoldCounters(mem::PoolThreadCache& cache)
+{
+    for (uint32_t i = 0; i < kClassCount; ++i)
+    {
+        mem::PoolClassCache& cc = cache.classes[i];
+        const int32_t delta = cc.delta.load(std::memory_order_relaxed);
+        if (delta == 0 && cc.peak == 0) continue;
+        mem::UsageCounters& c = m_Classes[i].counters;
+        const int64_t blockSize = m_Classes[i].blockSize;
+        Fold(c.allocations, delta, cc.peak);
+        Fold(c.requested, delta * blockSize, cc.peak * blockSize);
+        Fold(c.used, delta * blockSize, cc.peak * blockSize);
+        cc.delta.store(0, std::memory_order_relaxed);
+        cc.peak = 0;
+    }
+    Fold(m_Totals.allocations, cache.totalDelta, cache.totalPeak);
+    Fold(m_Totals.requested, cache.bytesDelta, cache.bytesPeak);
+    Fold(m_Totals.used, cache.bytesDelta, cache.bytesPeak);
+    cache.totalDelta = cache.totalPeak = 0;
+    cache.bytesDelta = cache.bytesPeak = 0;
+}
+
+void PoolAllocator::ReturnCachedBlocks(void* newest, Page*& chain)
+{
+    void* oldest = nullptr;
+    while (newest)
+    {
+        void* next = mem::LoadPointer(newest);
+        mem::StorePointer(newest, oldest);
+        oldest = newest;
+        newest = next;
+    }
+    while (oldest)
+    {
+        void* next = mem::LoadPointer(oldest);
+        Page* page = reinterpret_cast<Page*>(uintptr_t(oldest) & ~uintptr_t(mem::kPageSize - 1));
+        if (Page* emptied = ReturnToPage(m_Classes[(page->blockSize - 1) >> 4], page, oldest))
+        {
+            emptied->next = LinkOf(chain);
+            chain = emptied;
+        }
+        oldest = next;
+    }
+}
+
+void PoolAllocator::FlushOwnCache(Page*& chain)
+{
+    mem::PoolThreadCache* cache = BoundThreadCache();
+    if (!cache) return;
+    FoldCounters(*cache);
+    for (mem::PoolClassCache& cc : cache->classes)
+    {
+        ReturnCachedBlocks(cc.head, chain);
+        cc.head = nullptr;
+        cc.count = 0;
+    }
+}
+
+void PoolAllocator::Snapshot(mem::UsageCounters* counters)
+{
+    for (uint32_t i = 0; i < kClassCount; ++i) counters[i] = m_Classes[i].counters;
+    counters[kClassCount] = m_Totals;
+    for (mem::PoolThreadCache* cache = m_pCaches; cache; cache = cache->next)
+        for (uint32_t i = 0; i < kClassCount; ++i)
+        {
+            const int64_t delta = cache->classes[i].delta.load(std::memory_order_relaxed);
+            const int64_t blockSize = m_Classes[i].blockSize;
+            for (mem::UsageCounters* c : {&counters[i], &counters[kClassCount]})
+            {
+                Fold(c->allocations, delta, delta);
+                Fold(c->requested, delta * blockSize, delta * blockSize);
+                Fold(c->used, delta * blockSize, delta * blockSize);
+            }
+        }
+}
+
+mem::PoolThreadExit::~PoolThreadExit()
+{
+    t_bThreadExited = true;
+    SpinGuard slots(s_SlotLock);
+    for (PoolThreadCache& cache : t_aCaches)
+    {
+        PoolAllocator* owner = cache.owner;
+        cache.generation = 0;
+        if (!owner) continue;
+        PoolAllocator::Page* emptied = nullptr;
+        {
+            SpinGuard lock(owner->m_Lock);
+            owner->FoldCounters(cache);
+            for (PoolClassCache& cc : cache.classes)
+            {
+                owner->ReturnCachedBlocks(cc.head, emptied);
+                cc.head = nullptr;
+                cc.count = 0;
+            }
+            owner->Unregister(cache);
+        }
+        owner->ReleasePages(emptied);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Malloc and free
+
+void* PoolAllocator::Malloc(uint32_t size)
+{
+    // Requests above the largest class are not served (0 takes a 16-byte block).
+    if (size > kMaxSize) return nullptr;
+    const uint32_t index = size ? (size - 1) >> 4 : 0;
+    if (m_lSlot >= 0)
+    {
+        mem::PoolThreadCache& cache = t_aCaches[m_lSlot];
+        mem::PoolClassCache& cc = cache.classes[index];
+        void* block = cc.head;
+        if (block && cache.generation == m_ullGeneration.load(std::memory_order_relaxed))
+        {
+            const uint32_t blockSize = 16 * (index + 1);
+            cc.head = mem::LoadPointer(block);
+            --cc.count;
+            const int32_t delta = cc.delta.load(std::memory_order_relaxed) + 1;
+            cc.delta.store(delta, std::memory_order_relaxed);
+            cc.peak = std::max(cc.peak, delta);
+            cache.totalPeak = std::max(cache.totalPeak, ++cache.totalDelta);
+            cache.bytesPeak = std::max(cache.bytesPeak, cache.bytesDelta += blockSize);
+            MEM_UNPOISON(block, blockSize);
+            return block;
+        }
+    }
+    return MallocSlow(size, index);
+}
+
+void* PoolAllocator::MallocSlow(uint32_t size, uint32_t index)
+{
+    void* block = nullptr;
+    mem::PoolThreadCache* cache = ThreadCache();
+    {
+        mem::SpinGuard lock(m_Lock);
+        if (!cache)
+            block = MallocLocked(size);
+        else
+        {
+            // Refill: the first block goes to the caller; up to a batch more
+            // come from pages the class already has, first taken on top. The
+            // cache never opens a page nor takes a page's last free block, so
+            // page counts and their peaks move only with the caller's blocks.
+            FoldCounters(*cache);
+            block = MallocLocked(size);
+            SizeClass& sc = m_Classes[index];
+            mem::PoolClassCache& cc = cache->classes[index];
+            if (block && PoolAllocator::GetBlockSize(block) == sc.blockSize)
+            {
+                void* rest = cc.head;  // empty unless the cache was only just bound
+                void** link = &cc.head;
+                for (uint32_t n = 0; n < kThreadCacheBatch && sc.availableHead &&
+                                     sc.availableHead->blockCount - sc.availableHead->allocated > 1;
+                     ++n, ++cc.count)
+                {
+                    void* extra = TakeBlock(sc.availableHead, sc);
+                    mem::StorePointer(link, extra);
+                    link = static_cast<void**>(extra);
+                }
+                mem::StorePointer(link, rest);
+            }
+        }
+    }
+    if (!block)
+        RaiseWarning(MEM_GetMemoryCategory(), &s_lNoPageWarning, "poolallocator", 136,
+                     "PoolAllocator::Malloc(): Unable to find a suitable page for allocation! Size: %u. Returning NULL.",
+                     size);
+    return block;
 }
 
 void PoolAllocator::Free(void* block)
 {
     if (!block) return;
+    Page* page = reinterpret_cast<Page*>(uintptr_t(block) & ~uintptr_t(mem::kPageSize - 1));
+    const uint32_t blockSize = page->blockSize;
+    const uint32_t index = (blockSize - 1) >> 4;
+    if (m_lSlot >= 0)
+    {
+        mem::PoolThreadCache& cache = t_aCaches[m_lSlot];
+        mem::PoolClassCache& cc = cache.classes[index];
+        if (cc.count < kThreadCacheBlocks && cache.generation == m_ullGeneration.load(std::memory_order_relaxed))
+        {
+            MEM_POISON(block, blockSize);
+            mem::StorePointer(block, cc.head);
+            cc.head = block;
+            ++cc.count;
+            cc.delta.store(cc.delta.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+            --cache.totalDelta;
+            cache.bytesDelta -= blockSize;
+            return;
+        }
+    }
+    FreeSlow(block, page, index);
+}
+
+void PoolAllocator::FreeSlow(void* block, Page* page, uint32_t index)
+{
+    SizeClass& sc = m_Classes[index];
+    mem::PoolThreadCache* cache = ThreadCache();
     Page* emptied = nullptr;
+    MEM_POISON(block, sc.blockSize);
     {
         mem::SpinGuard lock(m_Lock);
-        Page* page = reinterpret_cast<Page*>(uintptr_t(block) & ~uintptr_t(mem::kPageSize - 1));
-        const uint32_t blockSize = page->blockSize;
-        SizeClass& sc = m_Classes[(blockSize - 1) >> 4];
-        CountGive(sc, blockSize);
-        MEM_POISON(block, blockSize);
-        if (sc.cachedCount < kCachedBlocks)
+        if (!cache)
         {
-            mem::StorePointer(block, sc.cached);
-            sc.cached = block;
-            ++sc.cachedCount;
+            CountGive(sc, sc.blockSize);
+            emptied = ReturnToPage(sc, page, block);
         }
         else
-            emptied = ReturnToPage(sc, page, block);
+        {
+            // Overflow: keep the newest blocks, put the oldest batch back.
+            FoldCounters(*cache);
+            CountGive(sc, sc.blockSize);
+            mem::PoolClassCache& cc = cache->classes[index];
+            mem::StorePointer(block, cc.head);
+            cc.head = block;
+            ++cc.count;
+            if (cc.count > kThreadCacheBlocks - kThreadCacheBatch)
+            {
+                const uint32_t keep = kThreadCacheBlocks - kThreadCacheBatch;
+                void* last = cc.head;
+                for (uint32_t n = 1; n < keep; ++n) last = mem::LoadPointer(last);
+                void* older = mem::LoadPointer(last);
+                mem::StorePointer(last, nullptr);
+                cc.count = keep;
+                ReturnCachedBlocks(older, emptied);
+            }
+        }
     }
-    if (emptied) m_pPageManager->FreePages(this, emptied, 1);
+    ReleasePages(emptied);
 }
 
 void PoolAllocator::FreeAll()
 {
+    mem::SpinGuard slots(s_SlotLock);
     mem::SpinGuard lock(m_Lock);
+    // Every thread's cache becomes stale at once; each thread resets its own
+    // on its next call without reading the blocks (their pages are gone).
+    while (m_pCaches) Unregister(*m_pCaches);
+    m_ullGeneration.store(s_ullNextGeneration++, std::memory_order_relaxed);
     for (SizeClass& sc : m_Classes)
     {
         for (Page* head : {sc.fullHead, sc.availableHead})
@@ -304,8 +617,6 @@ void PoolAllocator::FreeAll()
             }
         if (sc.kept) m_pPageManager->FreePages(this, sc.kept, 1);
         sc.fullHead = sc.fullTail = sc.availableHead = sc.availableTail = sc.kept = nullptr;
-        sc.cached = nullptr;
-        sc.cachedCount = 0;
         sc.counters.ClearCurrent();
     }
     m_Totals.ClearCurrent();
@@ -367,14 +678,23 @@ void* PoolAllocator::MoveToDebug(Allocator* destination, void* block, uint32_t s
 uint32_t PoolAllocator::GetLiveCount()
 {
     mem::SpinGuard lock(m_Lock);
-    return m_Totals.allocations.current;
+    int64_t live = m_Totals.allocations.current;
+    for (mem::PoolThreadCache* cache = m_pCaches; cache; cache = cache->next)
+        for (mem::PoolClassCache& cc : cache->classes) live += cc.delta.load(std::memory_order_relaxed);
+    return uint32_t(live);
 }
 
 mem::UsageCounters PoolAllocator::GetCounters(uint32_t index)
 {
-    mem::SpinGuard lock(m_Lock);
-    FlushCaches();
-    return index < kClassCount ? m_Classes[index].counters : m_Totals;
+    mem::UsageCounters counters[kClassCount + 1];
+    Page* emptied = nullptr;
+    {
+        mem::SpinGuard lock(m_Lock);
+        FlushOwnCache(emptied);
+        Snapshot(counters);
+    }
+    ReleasePages(emptied);
+    return counters[index < kClassCount ? index : kClassCount];
 }
 
 uint32_t PoolAllocator::GetBlockSize(const void* block)
@@ -389,12 +709,26 @@ uint32_t PoolAllocator::GetBlockSize(const void* block)
 void PoolAllocator::DumpStatistics(uint32_t flags, const uint32_t*, const uint32_t*, BlockWriterStream* stream,
                                    const char* title)
 {
-    mem::SpinGuard lock(m_Lock);
-    FlushCaches();
+    Page* emptied = nullptr;
+    {
+        mem::SpinGuard lock(m_Lock);
+        FlushOwnCache(emptied);
+        DumpLocked(flags, stream, title);
+    }
+    ReleasePages(emptied);
+}
+
+void PoolAllocator::DumpLocked(uint32_t flags, BlockWriterStream* stream, const char* title)
+{
     if (!stream) stream = GetDebuggerStream();
     if (!stream) return;
     if (title) StreamPrintf(stream, "%s", title);
-    if (flags & mem::STAT_USAGE) DumpUsage(stream);
+    if (flags & mem::STAT_USAGE)
+    {
+        mem::UsageCounters counters[kClassCount + 1];
+        Snapshot(counters);
+        DumpUsage(stream, counters);
+    }
     if (flags & mem::STAT_TAGS)
         StreamPrintf(stream, "\r\nDumping tags statistics for PoolAllocator 0x%08llX\tOverhead per alloc: %u\r\n",
                      mem::DumpAddress(this), 0u);
@@ -403,24 +737,21 @@ void PoolAllocator::DumpStatistics(uint32_t flags, const uint32_t*, const uint32
     stream->FlushPending();
 }
 
-void PoolAllocator::DumpUsage(BlockWriterStream* stream)
+void PoolAllocator::DumpUsage(BlockWriterStream* stream, const mem::UsageCounters* counters)
 {
     StreamPrintf(stream, "\r\nDumping usage statistics for PoolAllocator 0x%08llX\tOverhead per alloc: %u\r\n",
                  mem::DumpAddress(this), 0u);
     mem::WriteUsageTitles(stream, "Pool Size");
     char label[16];
-    for (SizeClass& sc : m_Classes)
+    for (uint32_t i = 0; i < kClassCount; ++i)
     {
-        std::snprintf(label, sizeof(label), "%u", sc.blockSize);
-        mem::WriteUsageRow(stream, label, sc.counters);
+        std::snprintf(label, sizeof(label), "%u", m_Classes[i].blockSize);
+        mem::WriteUsageRow(stream, label, counters[i]);
     }
-    mem::WriteUsageRow(stream, "TOTAL", m_Totals);
+    mem::WriteUsageRow(stream, "TOTAL", counters[kClassCount]);
     StreamPrintf(stream, "\r\n");
 }
 
-// Checks a page before listing it: its owner must be this allocator, and its
-// free runs must lie in the block area and add up to the free blocks. runs
-// receives up to kMaxRuns run offsets, sorted.
 bool PoolAllocator::CollectRuns(Page* page, uint32_t* runs, uint32_t& runCount)
 {
     Allocator* owner = m_pPageManager->GetOwner(page);
