@@ -13,6 +13,10 @@
 
 #include <cstring>
 
+#include "collision/COLcob.h"
+#include "collision/COLobject.h"
+#include "collision/COLzone.h"
+
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJmemory.h"
@@ -123,36 +127,12 @@ OBJ_tdst_ParamRecord* NewParams()
     return p;
 }
 
-void FreeZoneSet(COL_tdst_ZoneSet* z)
-{
-    if (!z) return;
-    if (z->pst_Shared && --z->pst_Shared->ul_Users == 0) OBJ_Free(z->pst_Shared);
-    OBJ_Free(z);
-}
-
-void FreeCollisionSet(COL_tdst_CollisionSet* s)
-{
-    if (!s) return;
-    for (uint32_t i = 0; s->ppst_Cobs && i < s->uc_Count; ++i)
-        if (COL_tdst_Cob* c = s->ppst_Cobs[i]; c && --c->ul_Users == 0) OBJ_Free(c);
-    OBJ_Free(s->ppst_Cobs);
-    OBJ_Free(s);
-}
-
-void FreeReportBuffer(COL_tdst_ObjectCollision* col)
-{
-    if (!col || !col->pst_Report) return;
-    OBJ_Free(col->pst_Report->p_Buffer);
-    OBJ_Free(col->pst_Report);
-    col->pst_Report = nullptr;
-}
-
 void FreeCollision(COL_tdst_ObjectCollision* col)
 {
     if (!col) return;
-    FreeReportBuffer(col);
-    FreeZoneSet(col->pst_ZoneSet);
-    FreeCollisionSet(col->pst_CollisionSet);
+    COL_FreeReportBuffer(col);
+    COL_FreeZoneSet(col);
+    COL_FreeCobSet(col);
     OBJ_Free(col);
 }
 
@@ -289,15 +269,7 @@ OBJ_tdst_GameObject* OBJ_GameObject_Create(uint32_t identityFlags)
 
 void OBJ_CreateReportBuffer(OBJ_tdst_GameObject* object)
 {
-    if (!object->pst_Extended)
-    {
-        object->pst_Extended = NewExtended();
-        object->ul_IdentityFlags |= OBJ_C_IdentityFlag_ExtendedObject;
-    }
-    COL_tdst_ObjectCollision* col = Collision(object->pst_Extended);
-    if (col->pst_Report) return;
-    col->pst_Report = OBJ_New<COL_tdst_ReportBuffer>();
-    col->pst_Report->p_Buffer = OBJ_p_Alloc(COL_Cul_ReportBufferSize);
+    COL_CreateReportBuffer(object);
 }
 
 void OBJ_CreateExtendedData(OBJ_tdst_GameObject* object)
@@ -545,8 +517,7 @@ uint32_t ChangeCollision(OBJ_tdst_GameObject* o, uint32_t n, uint32_t old)
     {
         if (Has(n, OBJ_C_IdentityFlag_Visu))
         {
-            COL_tdst_ObjectCollision* c = Collision(e);
-            if (!c->pst_CollisionSet) c->pst_CollisionSet = OBJ_New<COL_tdst_CollisionSet>();
+            COL_CreateCobSet(o);
             o->ul_ControlFlags |= OBJ_C_ControlFlag_HasCobs;
         }
         else
@@ -557,18 +528,13 @@ uint32_t ChangeCollision(OBJ_tdst_GameObject* o, uint32_t n, uint32_t old)
     }
     if (Dropped(n, old, OBJ_C_IdentityFlag_ColMap) && e->pst_Collision)
     {
-        FreeCollisionSet(e->pst_Collision->pst_CollisionSet);
-        e->pst_Collision->pst_CollisionSet = nullptr;
+        COL_FreeCobSet(e->pst_Collision);
     }
     const uint32_t zones = OBJ_C_IdentityFlag_ZDM | OBJ_C_IdentityFlag_ZDE;
     n &= ~(zones & ~old);  // adding a zone kind is refused
     if ((old & zones) && (n & zones) != (old & zones))
     {
-        if (e->pst_Collision)
-        {
-            FreeZoneSet(e->pst_Collision->pst_ZoneSet);
-            e->pst_Collision->pst_ZoneSet = nullptr;
-        }
+        COL_FreeZoneSet(e->pst_Collision);
         n &= ~zones;
     }
     return n;
@@ -587,7 +553,7 @@ uint32_t ChangeAI(OBJ_tdst_GameObject* o, uint32_t n, uint32_t old)
     if (!Dropped(n, old, OBJ_C_IdentityFlag_AI)) return n;
     if (!(o->ul_ControlFlags & OBJ_C_ControlFlag_WantsReport))
     {
-        FreeReportBuffer(e->pst_Collision);
+        COL_FreeReportBuffer(e->pst_Collision);
         o->ul_ControlFlags &= ~OBJ_C_ControlFlag_ReportBuffer;
     }
     OBJ_Free(e->pst_AI);
@@ -737,32 +703,10 @@ void CopyBaseParts(OBJ_tdst_GameObject* o, OBJ_tdst_GameObject* src)
         a->pst_Skeleton = static_cast<ANI_tdst_Anim*>(sb->p_VisualOrAnim)->pst_Skeleton;
 }
 
-void CopyCollision(OBJ_tdst_Extended* e, const OBJ_tdst_Extended* se)
+void CopyCollision(OBJ_tdst_GameObject* o, const OBJ_tdst_GameObject* src)
 {
-    const COL_tdst_ObjectCollision* sc = se->pst_Collision;
-    if (!sc) return;
-    if (sc->pst_ZoneSet)
-    {
-        COL_tdst_ZoneSet* z = OBJ_New<COL_tdst_ZoneSet>();
-        MATH_SetIdentityMatrix(&z->st_Matrix);
-        z->pst_Shared = sc->pst_ZoneSet->pst_Shared;
-        if (z->pst_Shared) ++z->pst_Shared->ul_Users;
-        Collision(e)->pst_ZoneSet = z;
-    }
-    if (sc->pst_CollisionSet)
-    {
-        const COL_tdst_CollisionSet* ss = sc->pst_CollisionSet;
-        COL_tdst_CollisionSet* s = OBJ_New<COL_tdst_CollisionSet>();
-        *s = *ss;
-        s->ppst_Cobs = nullptr;
-        if (ss->uc_Count && ss->ppst_Cobs)
-        {
-            s->ppst_Cobs = static_cast<COL_tdst_Cob**>(OBJ_p_Alloc(ss->uc_Count * sizeof(COL_tdst_Cob*)));
-            for (uint32_t i = 0; i < ss->uc_Count; ++i)
-                if ((s->ppst_Cobs[i] = ss->ppst_Cobs[i])) ++s->ppst_Cobs[i]->ul_Users;
-        }
-        Collision(e)->pst_CollisionSet = s;
-    }
+    COL_CopyZoneSet(o, src, 0);
+    COL_CopyCobSet(o, src, 0);
 }
 
 void CopyExtendedParts(OBJ_tdst_GameObject* o, OBJ_tdst_GameObject* src)
@@ -789,7 +733,7 @@ void CopyExtendedParts(OBJ_tdst_GameObject* o, OBJ_tdst_GameObject* src)
         e->pst_Light = se->pst_Light;
         GFX_Object_AddRef(static_cast<GFX_tdst_Object*>(e->pst_Light));
     }
-    if (Has(f, OBJ_C_IdentityFlag_ZDM | OBJ_C_IdentityFlag_ZDE | OBJ_C_IdentityFlag_ColMap)) CopyCollision(e, se);
+    if (Has(f, OBJ_C_IdentityFlag_ZDM | OBJ_C_IdentityFlag_ZDE | OBJ_C_IdentityFlag_ColMap)) CopyCollision(o, src);
     if (Has(f, OBJ_C_IdentityFlag_DesignStruct) && se->pst_ScriptData)
     {
         e->pst_ScriptData = OBJ_New<OBJ_tdst_ScriptData>();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "collision/COLstruct.h"
 #include "sdk/MATHs/MATHmatrix.h"
 
 struct OBJ_tdst_GameObject;
@@ -70,51 +71,6 @@ struct DYN_tdst_Dynamics
     float f_Limit2;
     MATH_tdst_Vector st_Vector;
     MATH_tdst_Vector st_Position;
-};
-
-/// Collision-report buffer pair {buffer of 400 bytes, count}.
-struct COL_tdst_ReportBuffer
-{
-    void* p_Buffer;
-    uint32_t ul_Count;
-};
-constexpr uint32_t COL_Cul_ReportBufferSize = 400;
-
-/// Shared collision object: freed when its last user goes.
-struct COL_tdst_Cob
-{
-    uint32_t ul_Users;
-};
-
-/// Collision set (identity 0x100): shared collision objects.
-struct COL_tdst_CollisionSet
-{
-    uint8_t uc_Count;
-    uint8_t uc_ActiveMask;
-    uint8_t uc_Byte2;
-    uint8_t uc_Byte3;
-    COL_tdst_Cob** ppst_Cobs;  ///< owned array of shared objects
-};
-
-/// Shared zone descriptor: freed when its last user goes.
-struct COL_tdst_ZoneDescriptor
-{
-    uint32_t ul_Users;
-};
-
-/// Zone set (identity 0x200 / 0x400).
-struct COL_tdst_ZoneSet
-{
-    MATH_tdst_Matrix st_Matrix;
-    COL_tdst_ZoneDescriptor* pst_Shared;
-};
-
-/// The object's collision record.
-struct COL_tdst_ObjectCollision
-{
-    COL_tdst_ReportBuffer* pst_Report;
-    COL_tdst_ZoneSet* pst_ZoneSet;
-    COL_tdst_CollisionSet* pst_CollisionSet;
 };
 
 /// AI instance (identity 0x20); owned by the AI runtime.

@@ -10,6 +10,8 @@
 #include "sdk/ARRays/ARRtable.h"
 #include "sdk/MATHs/MATHmatrix.h"
 
+struct COL_tdst_SAP;
+
 /// {array of network pointers, count}.
 struct WOR_tdst_Networks
 {
@@ -24,7 +26,7 @@ struct WOR_tdst_World
     int32_t b_ObjectTablesChanged;     ///< set when an AI object enters the AI table
     int32_t b_CollisionTableChanged;
     ARR_tdst_PtrValueTable st_AllWorldObjects;  ///< {object, flags}
-    void* pst_BroadPhase;
+    COL_tdst_SAP* pst_BroadPhase;  ///< broad-phase tables of a fully initialised world, or null
     void* pst_Views;
     void* pst_CurrentView;
     ARR_tdst_List st_DisplayList;          ///< linked objects in draw order

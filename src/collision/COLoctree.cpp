@@ -1,0 +1,290 @@
+#include "collision/COLoctree.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJmemory.h"
+
+namespace
+{
+typedef MATH_tdst_Vector V;
+const uint32_t kNodeSize = sizeof(COL_tdst_OctreeNode);
+
+float& Axis(V& v, int axis)
+{
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+
+float Axis(const V& v, int axis)
+{
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+
+uint32_t CountTriangles(const COL_tdst_OctreeNode& node)
+{
+    uint32_t n = 0;
+    for (int32_t i = 0; i < node.l_EntryCount; ++i) n += node.pst_Entries[i].uw_Count;
+    return n;
+}
+
+void FreeEntries(COL_tdst_OctreeNode& node)
+{
+    for (int32_t i = 0; i < node.l_EntryCount; ++i) OBJ_Free(node.pst_Entries[i].puw_Triangles);
+    OBJ_Free(node.pst_Entries);
+    node.l_EntryCount = 0;
+    node.pst_Entries = nullptr;
+}
+
+/// The split mask the node's extents call for.
+uint32_t SplitMask(const COL_tdst_OctreeNode& n)
+{
+    const float ex = n.st_Max.x - n.st_Min.x, ey = n.st_Max.y - n.st_Min.y, ez = n.st_Max.z - n.st_Min.z;
+    uint32_t mask = 0;
+    if ((ez > 1.5f * ex || ez > 1.5f * ey) && ez > 2.0f) mask |= 0x1;
+    if ((ey > 1.5f * ex || ey > 1.5f * ez) && ey > 1.0f) mask |= 0x2;
+    if ((ex > 1.5f * ey || ex > 1.5f * ez) && ex > 1.0f) mask |= 0x4;
+    if (!mask) mask = uint32_t(ez > 2.0f) | uint32_t(ey > 1.0f) << 1 | uint32_t(ex > 1.0f) << 2;
+    return mask;
+}
+
+/// Axis (0 x, 1 y, 2 z) that bit b of a child number selects under mask.
+int ChildBitAxis(uint32_t mask, int b)
+{
+    static const int8_t kTable[8][3] = {
+        {-1, -1, -1}, {2, -1, -1}, {1, -1, -1}, {2, 1, -1}, {0, -1, -1}, {0, 2, -1}, {1, 0, -1}, {0, 1, 2},
+    };
+    return kTable[mask][b];
+}
+
+void ChildBox(const COL_tdst_OctreeNode& parent, uint32_t mask, uint32_t child, V* min, V* max)
+{
+    *min = parent.st_Min;
+    *max = parent.st_Max;
+    for (int b = 0; b < 3; ++b)
+    {
+        const int axis = ChildBitAxis(mask, b);
+        if (axis < 0) break;
+        const float mid = (Axis(*min, axis) + Axis(*max, axis)) * 0.5f;
+        if (child & (1u << b))
+            Axis(*max, axis) = mid;
+        else
+            Axis(*min, axis) = mid;
+    }
+}
+
+/// The child's entries: per entry of the parent, its triangles that meet the box.
+void FillChild(COL_tdst_OctreeNode& child, const COL_tdst_OctreeNode& parent, const COL_tdst_Triangles* t, int build)
+{
+    child.l_EntryCount = parent.l_EntryCount;
+    child.pst_Entries = parent.l_EntryCount ? static_cast<COL_tdst_OctreeEntry*>(OBJ_p_Alloc(
+                                                  uint32_t(parent.l_EntryCount) * uint32_t(sizeof(COL_tdst_OctreeEntry))))
+                                            : nullptr;
+    for (int32_t e = 0; e < parent.l_EntryCount; ++e)
+    {
+        const COL_tdst_OctreeEntry& src = parent.pst_Entries[e];
+        COL_tdst_OctreeEntry& dst = child.pst_Entries[e];
+        dst.uw_Element = src.uw_Element;
+        uint16_t* list = src.uw_Count ? static_cast<uint16_t*>(OBJ_p_Alloc(src.uw_Count * 2u)) : nullptr;
+        uint16_t n = 0;
+        for (uint32_t i = 0; i < src.uw_Count; ++i)
+        {
+            V a, b, c;
+            COL_Octree_GetTriangle(t, src.uw_Element, src.puw_Triangles[i], &a, &b, &c, build);
+            if (COL_TriangleBoxIntersect(&a, &b, &c, &child.st_Min, &child.st_Max)) list[n++] = src.puw_Triangles[i];
+        }
+        if (!n)
+        {
+            OBJ_Free(list);
+            list = nullptr;
+        }
+        dst.uw_Count = n;
+        dst.puw_Triangles = list;
+    }
+}
+
+/// The points' bounds; false when a coordinate is not finite.
+bool PointBounds(const COL_tdst_Triangles* t, V* min, V* max)
+{
+    *min = t->pst_Points[0];
+    *max = t->pst_Points[0];
+    for (uint32_t i = 0; i < t->ul_PointCount; ++i)
+    {
+        const V& p = t->pst_Points[i];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+        min->x = std::fmin(min->x, p.x), min->y = std::fmin(min->y, p.y), min->z = std::fmin(min->z, p.z);
+        max->x = std::fmax(max->x, p.x), max->y = std::fmax(max->y, p.y), max->z = std::fmax(max->z, p.z);
+    }
+    return true;
+}
+
+/// One node with the points' bounds and, per element, all its triangles.
+COL_tdst_Octree* CreateRoot(const COL_tdst_Triangles* t, const V& min, const V& max)
+{
+    COL_tdst_Octree* o = OBJ_New<COL_tdst_Octree>();
+    o->l_Room = COL_Cl_OctreeNodeStep;
+    o->pst_Nodes = static_cast<COL_tdst_OctreeNode*>(OBJ_p_Alloc(uint32_t(o->l_Room) * kNodeSize));
+    o->l_NodeCount = 1;
+    COL_tdst_OctreeNode& root = o->pst_Nodes[0];
+    root.st_Min = min;
+    root.st_Max = max;
+    root.l_EntryCount = int32_t(t->ul_ElementCount);
+    root.pst_Entries =
+        static_cast<COL_tdst_OctreeEntry*>(OBJ_p_Alloc(t->ul_ElementCount * uint32_t(sizeof(COL_tdst_OctreeEntry))));
+    for (uint32_t e = 0; e < t->ul_ElementCount; ++e)
+    {
+        COL_tdst_OctreeEntry& entry = root.pst_Entries[e];
+        entry.uw_Element = uint16_t(e);
+        entry.uw_Count = t->pst_Elements[e].uw_TriangleCount;
+        if (!entry.uw_Count) continue;
+        entry.puw_Triangles = static_cast<uint16_t*>(OBJ_p_Alloc(entry.uw_Count * 2u));
+        for (uint32_t i = 0; i < entry.uw_Count; ++i) entry.puw_Triangles[i] = uint16_t(i);
+    }
+    return o;
+}
+
+bool WantsOctree(const COL_tdst_Triangles* t, V* min, V* max)
+{
+    if (t->ul_FaceCount < COL_Cul_OctreeMinTriangles || !t->ul_PointCount || !t->pst_Points) return false;
+    if (!t->ul_ElementCount || t->ul_ElementCount > 0x10000u || !t->pst_Elements) return false;
+    if (!PointBounds(t, min, max)) return false;
+    return !(max->x - min->x < COL_Cf_OctreeMinSize && max->y - min->y < COL_Cf_OctreeMinSize &&
+             max->z - min->z < COL_Cf_OctreeMinSize);
+}
+}  // namespace
+
+void COL_Octree_GetTriangle(const COL_tdst_Triangles* t, uint32_t element, uint32_t triangle, V* a, V* b, V* c, int)
+{
+    const COL_tdst_Triangle& tri = t->pst_Elements[element].pst_Triangles[triangle];
+    *a = t->pst_Points[tri.auw_Points[0]];
+    *b = t->pst_Points[tri.auw_Points[1]];
+    *c = t->pst_Points[tri.auw_Points[2]];
+}
+
+int COL_Octree_SplitNode(COL_tdst_Triangles* t, int32_t node, const uint32_t* forcedMask, int build)
+{
+    COL_tdst_Octree* o = t->pst_Octree;
+    const uint32_t mask = (forcedMask ? *forcedMask : SplitMask(o->pst_Nodes[node])) & 7u;
+    if (!mask) return 0;
+    const int32_t children = 1 << __builtin_popcount(mask);
+    const int32_t count = o->l_NodeCount + children;
+    if (count > COL_Cl_OctreeMaxNodes) return 0;
+    if (count % COL_Cl_OctreeNodeStep <= children || count > o->l_Room)
+    {
+        const int32_t room = count + COL_Cl_OctreeNodeStep;
+        o->pst_Nodes = static_cast<COL_tdst_OctreeNode*>(
+            OBJ_p_Resize(o->pst_Nodes, uint32_t(o->l_Room) * kNodeSize, uint32_t(room) * kNodeSize));
+        o->l_Room = room;
+    }
+    COL_tdst_OctreeNode parent = o->pst_Nodes[node];
+    COL_tdst_OctreeNode* nodes = o->pst_Nodes;
+    // The nodes after the parent move up behind its children; the last node
+    // of the array stays empty until the compaction drops it.
+    std::memmove(&nodes[node + children], &nodes[node + 1], size_t(o->l_NodeCount - node - 1) * kNodeSize);
+    std::memset(&nodes[count - 1], 0, kNodeSize);
+    for (int32_t c = 0; c < children; ++c)
+    {
+        COL_tdst_OctreeNode& child = nodes[node + c];
+        child = COL_tdst_OctreeNode{};
+        ChildBox(parent, mask, uint32_t(c), &child.st_Min, &child.st_Max);
+        FillChild(child, parent, t, build);
+    }
+    FreeEntries(parent);
+    o->l_NodeCount = count;
+    return 1;
+}
+
+void COL_Octree_FitNode(COL_tdst_OctreeNode* node, COL_tdst_Triangles* t, int build)
+{
+    V min{1000000.0f, 1000000.0f, 1000000.0f}, max{-1000000.0f, -1000000.0f, -1000000.0f};
+    for (int32_t e = 0; e < node->l_EntryCount; ++e)
+    {
+        const COL_tdst_OctreeEntry& entry = node->pst_Entries[e];
+        for (uint32_t i = 0; i < entry.uw_Count; ++i)
+        {
+            V v[3];
+            COL_Octree_GetTriangle(t, entry.uw_Element, entry.puw_Triangles[i], &v[0], &v[1], &v[2], build);
+            for (const V& p : v)
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    Axis(min, axis) = std::fmin(Axis(min, axis), Axis(p, axis));
+                    Axis(max, axis) = std::fmax(Axis(max, axis), Axis(p, axis));
+                }
+        }
+    }
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        Axis(node->st_Min, axis) = std::fmax(Axis(node->st_Min, axis), Axis(min, axis));
+        Axis(node->st_Max, axis) = std::fmin(Axis(node->st_Max, axis), Axis(max, axis));
+    }
+}
+
+void COL_Octree_Compact(COL_tdst_Octree* o, COL_tdst_Triangles* t, int build)
+{
+    int32_t kept = 0;
+    for (int32_t n = 0; n < o->l_NodeCount; ++n)
+    {
+        COL_tdst_OctreeNode node = o->pst_Nodes[n];
+        int32_t entries = 0;
+        for (int32_t e = 0; e < node.l_EntryCount; ++e)
+            if (node.pst_Entries[e].uw_Count) node.pst_Entries[entries++] = node.pst_Entries[e];
+            else OBJ_Free(node.pst_Entries[e].puw_Triangles);
+        node.l_EntryCount = entries;
+        if (!entries)
+        {
+            OBJ_Free(node.pst_Entries);
+            continue;
+        }
+        o->pst_Nodes[kept++] = node;
+    }
+    if (kept < o->l_NodeCount) std::memset(&o->pst_Nodes[kept], 0, size_t(o->l_NodeCount - kept) * kNodeSize);
+    o->l_NodeCount = kept;
+    for (int32_t n = 0; n < o->l_NodeCount; ++n) COL_Octree_FitNode(&o->pst_Nodes[n], t, build);
+}
+
+void COL_Octree_Free(COL_tdst_Octree* o)
+{
+    if (!o) return;
+    for (int32_t n = 0; n < o->l_NodeCount; ++n) FreeEntries(o->pst_Nodes[n]);
+    OBJ_Free(o->pst_Nodes);
+    OBJ_Free(o);
+}
+
+void COL_Cob_BuildOctree(COL_tdst_Cob* cob, int rebuild)
+{
+    if (!cob || cob->uc_Kind != COL_C_Kind_Triangles || !cob->p_KindData) return;
+    COL_tdst_Triangles* t = static_cast<COL_tdst_Triangles*>(cob->p_KindData);
+    cob->uc_Flags &= uint8_t(~COL_C_CobFlag_Octree);
+    if (rebuild && t->pst_Octree)
+    {
+        COL_Octree_Free(t->pst_Octree);
+        t->pst_Octree = nullptr;
+    }
+    if (t->pst_Octree)
+    {
+        cob->uc_Flags |= COL_C_CobFlag_Octree;
+        return;
+    }
+    V min, max;
+    if (!WantsOctree(t, &min, &max)) return;
+    t->pst_Octree = CreateRoot(t, min, max);
+    COL_Octree_SplitNode(t, 0, nullptr, 0);
+    for (int32_t n = 0; n < t->pst_Octree->l_NodeCount;)
+    {
+        if (CountTriangles(t->pst_Octree->pst_Nodes[n]) > COL_Cul_OctreeMinTriangles &&
+            COL_Octree_SplitNode(t, n, nullptr, 0))
+            continue;
+        ++n;
+    }
+    cob->uc_Flags |= COL_C_CobFlag_Octree;
+    COL_Octree_Compact(t->pst_Octree, t, 0);
+}
+
+void COL_BuildOctree(OBJ_tdst_GameObject* object, void*, int rebuild)
+{
+    if (!(object->ul_IdentityFlags & OBJ_C_IdentityFlag_ColMap) || !object->pst_Extended) return;
+    const COL_tdst_ObjectCollision* col = object->pst_Extended->pst_Collision;
+    const COL_tdst_CobSet* set = col ? col->pst_CollisionSet : nullptr;
+    if (!set || !set->uc_Count || !set->ppst_Cobs) return;
+    COL_Cob_BuildOctree(set->ppst_Cobs[0], rebuild);
+}

@@ -1,0 +1,229 @@
+#pragma once
+// The collision records of a game object as the collision-file readers build
+// them: the collision record with its report buffer, zone set and collision
+// set; shared zone descriptors and zones; shared collision objects with their
+// volume or triangle data, octree and game-material lists. Every record comes
+// from the engine's default allocator, zero-filled; pointers are owned unless
+// a field says otherwise.
+
+#include <cstdint>
+
+#include "sdk/MATHs/MATHmatrix.h"
+
+// ------------------------------------------------------------ report buffer
+
+/// Collision-report buffer pair {buffer of 400 bytes, count}.
+struct COL_tdst_ReportBuffer
+{
+    void* p_Buffer;
+    uint32_t ul_Count;
+};
+constexpr uint32_t COL_Cul_ReportBufferSize = 400;
+
+// ------------------------------------------------------------ shapes
+
+enum : uint8_t
+{
+    COL_C_Kind_Box = 1,
+    COL_C_Kind_Sphere = 2,
+    COL_C_Kind_Cylinder = 3,
+    COL_C_Kind_Triangles = 5,
+};
+
+struct COL_tdst_Box
+{
+    MATH_tdst_Vector st_Min;
+    MATH_tdst_Vector st_Max;
+};
+/// The radius keeps the stored word's bits (zones store it as a u32).
+struct COL_tdst_Sphere
+{
+    MATH_tdst_Vector st_Center;
+    float f_Radius;
+};
+struct COL_tdst_Cylinder
+{
+    MATH_tdst_Vector st_Center;
+    float f_Radius;
+    float f_Height;
+};
+
+// ------------------------------------------------------------ zones
+
+struct COL_tdst_Zone
+{
+    uint8_t uc_Flags;
+    uint8_t uc_Kind;  ///< COL_C_Kind_Box, _Sphere or _Cylinder
+    uint8_t uc_Tag;
+    uint8_t uc_Byte3;
+    void* p_Shape;    ///< COL_tdst_Box, _Sphere or _Cylinder by kind; null for another kind
+};
+
+/// Shared by every zone set that names it; freed when its last user goes.
+struct COL_tdst_ZoneDescriptor
+{
+    uint8_t uc_ZoneCount;
+    uint8_t uc_Byte1;
+    uint16_t uw_Users;
+    COL_tdst_Zone* pst_Zones;  ///< uc_ZoneCount zones
+    uint8_t* puc_IndexTable;   ///< 16 bytes, 0xff in a new descriptor
+};
+constexpr uint32_t COL_Cul_ZoneIndexTableSize = 16;
+
+/// One entry of a zone set's index array: the zone number read from the file
+/// and, once prepared, the zone it names (in the set's own table or in the
+/// descriptor's).
+struct COL_tdst_ZoneIndex
+{
+    uint32_t ul_Index;
+    COL_tdst_Zone* pst_Zone;  ///< not owned; null until prepared
+};
+
+/// Detection zones of an object (identity 0x200 / 0x400).
+struct COL_tdst_ZoneSet
+{
+    COL_tdst_ZoneDescriptor* pst_Descriptor;  ///< shared (user count)
+    uint8_t uc_ZoneCount;
+    uint8_t uc_SharedCount;
+    uint8_t uc_OwnCount;
+    uint8_t uc_Byte7;
+    COL_tdst_ZoneIndex* pst_Index;  ///< uc_ZoneCount entries
+    COL_tdst_Zone* pst_OwnZones;    ///< uc_OwnCount zones
+    int16_t w_ActiveZone;           ///< -1: none
+    uint16_t uw_OwnMask;            ///< bit i: zone i comes from the own table
+    uint16_t uw_Word20;
+    uint16_t uw_Word22;
+    uint8_t uc_Byte24;
+    uint8_t uc_Byte25;
+    uint32_t ul_Loaded;             ///< 1 once read from a file
+    MATH_tdst_Matrix* pst_Matrix;   ///< the object's global matrix at preparation
+};
+
+// ------------------------------------------------------------ game materials
+
+struct COL_tdst_GameMaterial
+{
+    uint32_t ul_Flags;
+    uint32_t ul_Value1;
+    uint32_t ul_Value2;
+    uint8_t uc_Value;
+    uint8_t uc_Type;
+    uint16_t uw_Id;
+};
+
+/// Shared by the collision objects that name it (reference count).
+struct COL_tdst_GameMaterialList
+{
+    uint32_t ul_Count;
+    uint32_t* pul_Ids;                    ///< ul_Count ids
+    COL_tdst_GameMaterial* pst_Materials; ///< ul_Count materials
+    uint32_t ul_RefCount;
+};
+
+// ------------------------------------------------------------ triangles
+
+/// Three point indices, then three neighbour words.
+struct COL_tdst_Triangle
+{
+    uint16_t auw_Points[3];
+    uint16_t auw_Neighbours[3];
+};
+
+struct COL_tdst_Element
+{
+    uint16_t uw_TriangleCount;
+    uint16_t uw_Word;
+    uint32_t ul_MaterialId;
+    COL_tdst_Triangle* pst_Triangles;  ///< uw_TriangleCount triangles
+};
+
+/// Triangles of one element that lie in an octree node.
+struct COL_tdst_OctreeEntry
+{
+    uint16_t uw_Element;
+    uint16_t uw_Count;
+    uint16_t* puw_Triangles;  ///< uw_Count indices into the element's triangles; null when 0
+};
+
+struct COL_tdst_OctreeNode
+{
+    MATH_tdst_Vector st_Min;
+    MATH_tdst_Vector st_Max;
+    int32_t l_EntryCount;
+    COL_tdst_OctreeEntry* pst_Entries;
+};
+
+struct COL_tdst_Octree
+{
+    int32_t l_NodeCount;
+    COL_tdst_OctreeNode* pst_Nodes;
+    int32_t l_Room;  ///< nodes the array has room for (a multiple of 50 when read)
+};
+constexpr int32_t COL_Cl_OctreeNodeStep = 50;
+
+struct COL_tdst_Triangles
+{
+    uint32_t ul_PointCount;
+    uint32_t ul_FaceCount;  ///< one face normal per triangle
+    uint32_t ul_ElementCount;
+    MATH_tdst_Vector* pst_Points;
+    MATH_tdst_Vector* pst_FaceNormals;
+    COL_tdst_Element* pst_Elements;
+    COL_tdst_Octree* pst_Octree;        ///< null when none
+    MATH_tdst_Vector* pst_SavedPoints;  ///< copy restored at reset; null when none
+};
+
+// ------------------------------------------------------------ collision objects
+
+/// Volume data of kinds 1 to 3.
+struct COL_tdst_Volume
+{
+    void* p_Shape;  ///< COL_tdst_Box, _Sphere or _Cylinder by the object's kind
+    uint32_t ul_Value;
+};
+
+/// Bytes of a collision-object file after its kind data, kept for the
+/// collision code.
+struct COL_tdst_CobTail
+{
+    uint32_t ul_Size;
+    uint8_t* puc_Bytes;  ///< ul_Size bytes; null when 0
+};
+
+enum : uint8_t
+{
+    COL_C_CobFlag_GameMaterials = 0x1,
+    COL_C_CobFlag_Octree = 0x8,
+};
+
+/// A collision object, shared by the collision sets that list it.
+struct COL_tdst_Cob
+{
+    uint8_t uc_Kind;
+    uint8_t uc_Flags;
+    uint16_t uw_Users;
+    COL_tdst_GameMaterialList* pst_GameMaterials;  ///< shared; null when none
+    void* p_KindData;        ///< COL_tdst_Volume (kinds 1 to 3) or COL_tdst_Triangles (5)
+    COL_tdst_CobTail* pst_Tail;  ///< data of the collision code; null when none
+};
+constexpr uint32_t COL_Cul_MaxCobs = 8;
+
+/// Collision set (identity 0x100).
+struct COL_tdst_CobSet
+{
+    uint8_t uc_Count;
+    uint8_t uc_ActiveMask;  ///< 255 in a new set
+    uint8_t uc_Byte2;
+    uint8_t uc_Byte3;
+    COL_tdst_Cob** ppst_Cobs;  ///< uc_Count entries, each shared or null
+};
+/// The object code's older name of the collision set.
+using COL_tdst_CollisionSet = COL_tdst_CobSet;
+
+/// An object's collision record.
+struct COL_tdst_ObjectCollision
+{
+    COL_tdst_ReportBuffer* pst_Report;
+    COL_tdst_ZoneSet* pst_ZoneSet;
+    COL_tdst_CobSet* pst_CollisionSet;
+};
