@@ -23,6 +23,8 @@
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/Text/TEXTload.h"
 #include "engine/WORld/WORworld.h"
+#include "pc/PCLocalSettings.h"
+#include "pc/PCmain.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/BIGstream.h"
 #include "sdk/BIGfiles/LOAding/LOAkeytable.h"
@@ -35,11 +37,10 @@ TEXT_tdst_BankList TEXT_gst_WorldBanks = {};
 
 namespace
 {
-// Not built yet: the local settings' language (PCLocalSettings::GetValue);
-// -1 reads as English.
+// The local settings' language; -1 (English) before they exist.
 int32_t SettingsLanguage()
 {
-    return -1;
+    return PC_gpst_LocalSettings ? int32_t(PC_gpst_LocalSettings->GetLanguage()) : -1;
 }
 
 // Not built yet: SND_SetLanguage.

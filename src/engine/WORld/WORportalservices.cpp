@@ -6,8 +6,6 @@
 
 #include "engine/WORld/WORportal.h"
 
-int TIM_gb_KeepFrameTime = 0;
-
 namespace
 {
 // Not built yet: the dynamic loader (cLoader_gpst_Loader) does not exist, so

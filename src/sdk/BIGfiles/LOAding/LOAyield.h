@@ -1,9 +1,8 @@
 #pragma once
 // What the container and the loader take from the engine core above them:
 // the engine's dynamic-loading and quit flags, and the loader thread's yield
-// point. They are defined here so the container works before the engine core
-// exists; the engine core takes the definitions over (moving them out of
-// LOAyield.cpp) and gives cLoader::Yield its time-slicing body.
+// point. The engine core defines the flags (ENGflags.cpp) and the dynamic
+// loader gives cLoader its bodies; Yield does nothing until it exists.
 
 #include <cstdint>
 
@@ -21,4 +20,10 @@ public:
     /// here: the dynamic loader hands control to the main thread in it once its
     /// slice is used.
     static void Yield(const char* stepName, int32_t step, uint32_t word);
+    /// The dynamic loader, or null while none exists.
+    static cLoader* GetInstance();
+    /// Lets a running load finish before it returns.
+    void Flush();
+    /// True while no load is under way.
+    bool IsIdle() const;
 };

@@ -1,0 +1,25 @@
+// The game executable: records the command line and runs the shell's entry.
+// KOO_FRAMES=n asks for a close after n frames (runs without a display).
+
+#include <cstdlib>
+
+#include "pc/PCmain.h"
+#include "platform/os/OSprocess.h"
+#include "platform/window/WINwindow.h"
+
+// Set by the crash reporter's installer before main runs; referring to it
+// links the installer into the game.
+extern const bool PC_gb_CrashReporterInstalled;
+
+int main(int argc, char** argv)
+{
+    OS_InitProcess(argc, argv);
+    if (!PC_gb_CrashReporterInstalled) return 1;
+    if (const char* frames = std::getenv("KOO_FRAMES"))
+    {
+        const long count = std::strtol(frames, nullptr, 10);
+        if (count > 0) WIN_SetCloseAfterCycles(uint32_t(count));
+    }
+    // The system keeps the low 8 bits of an exit status; KOOError.DAT keeps the whole code.
+    return int(PC_Main());
+}

@@ -1,0 +1,39 @@
+// AI runtime services called by the main loop; placeholders until the
+// runtime lands.
+
+#include "engine/ENGine/pending/ENGpendingAI.h"
+
+AI_tdst_Instance* AI_gpst_CurrentInstance = nullptr;
+AI_tdst_Instance* AI_gpst_FuncInstance = nullptr;
+uint32_t AI_gul_NbDestroyedObjects = 0;
+float AI_gf_TimeScale = 1.0f;
+int AI_gi_PauseCount = 0;
+uint64_t AI_gull_PauseTimeUs = ~0ull;
+
+void AI_InitModule() {}                                    // not built yet
+void AI_CloseModule() {}                                   // not built yet
+void AI_ResetRegisters() {}                                // not built yet
+void AI_RunInstance(AI_tdst_Instance*) {}                  // not built yet
+void AI_RunWorld(WOR_tdst_World*) {}                       // not built yet
+void AI_TriggerEvent(OBJ_tdst_GameObject*, int) {}         // not built yet
+// not built yet
+int AI_TriggerEventAll(WOR_tdst_World*, int)
+{
+    return 0;
+}
+void AI_Factory_RestoreAll() {}                            // not built yet
+void AI_ReinitInstance(AI_tdst_Instance*, int) {}          // not built yet
+void AI_ResolveDynAINodes() {}                             // not built yet
+void AI_ResetDynAINodeStacks() {}                          // not built yet
+// not built yet
+int AI_EvalFunc_TIMEPause_C()
+{
+    return 0;
+}
+// not built yet
+int AI_EvalFunc_TIMEResume_C()
+{
+    return 0;
+}
+void AI_EvalFunc_WORDeactivateObjects_C(int, int) {}       // not built yet
+void AI_EvalFunc_WORActivateObjects_C(int, int) {}         // not built yet

@@ -1,0 +1,39 @@
+#pragma once
+// AI runtime services the main loop calls; the runtime is not built yet.
+
+#include <cstdint>
+
+#include "engine/ENGine/pending/ENGpendingCore.h"
+
+struct AI_tdst_Instance;
+
+extern AI_tdst_Instance* AI_gpst_CurrentInstance;
+extern AI_tdst_Instance* AI_gpst_FuncInstance;
+/// Objects destroyed this frame; the engine call empties it.
+extern uint32_t AI_gul_NbDestroyedObjects;
+/// Scale of game time against real time (1.0 unless a script changes it).
+extern float AI_gf_TimeScale;
+/// Nested pauses of the AI time; 0 while it runs.
+extern int AI_gi_PauseCount;
+/// Game time (µs) at which the AI time was paused; all ones while it runs.
+extern uint64_t AI_gull_PauseTimeUs;
+
+/// The AI module's start-up and shutdown steps (dispatch map, save buffer,
+/// delayed messages).
+void AI_InitModule();
+void AI_CloseModule();
+void AI_ResetRegisters();
+void AI_RunInstance(AI_tdst_Instance* instance);
+void AI_RunWorld(WOR_tdst_World* world);
+void AI_TriggerEvent(OBJ_tdst_GameObject* object, int event);
+int AI_TriggerEventAll(WOR_tdst_World* world, int event);
+void AI_Factory_RestoreAll();
+void AI_ReinitInstance(AI_tdst_Instance* instance, int mode);
+void AI_ResolveDynAINodes();
+void AI_ResetDynAINodeStacks();
+/// Pause of the AI time: answers 1 for the first nested pause.
+int AI_EvalFunc_TIMEPause_C();
+/// Resume: answers the pauses left (0 when the last one ended).
+int AI_EvalFunc_TIMEResume_C();
+void AI_EvalFunc_WORDeactivateObjects_C(int world, int mask);
+void AI_EvalFunc_WORActivateObjects_C(int world, int mask);

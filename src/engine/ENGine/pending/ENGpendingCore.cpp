@@ -1,0 +1,43 @@
+// Engine-core services called by the main loop; placeholders until their
+// modules land.
+
+#include "engine/ENGine/pending/ENGpendingCore.h"
+
+WOR_tdst_AllWorlds WOR_gst_AllWorlds = {nullptr, {}, 255};
+WOR_tdst_World* WOR_gpst_ActiveWorld = nullptr;
+uint32_t WOR_gul_LoadGeneration = 0;
+int WOR_gb_ReattachDisplay = 0;
+int VIDEO_gb_Playing = 0;
+
+void WOR_AllWorlds_Init() {}                                 // not built yet
+void WOR_AllWorlds_Close() {}                                // not built yet
+void WOR_LoadGlobalAI(uint32_t) {}                           // not built yet
+// not built yet
+int WOR_World_Reinit(WOR_tdst_World*, int)
+{
+    return 0;
+}
+void OBJ_World_AnimationStep(WOR_tdst_World*) {}             // not built yet
+
+void OBJ_InitQueryConstants() {}  // not built yet
+void OBJ_InitAIConstant() {}      // not built yet
+
+// not built yet
+cLoader* cLoader::GetInstance()
+{
+    return nullptr;
+}
+
+void cLoader::Flush() {}  // not built yet
+
+// not built yet
+bool cLoader::IsIdle() const
+{
+    return true;
+}
+
+void VIDEO_Update() {}                  // not built yet
+void VIDEO_Pause() {}                   // not built yet
+void VIDEO_Resume() {}                  // not built yet
+void ENG_NetworkWalk_Init(uint32_t) {}  // not built yet
+void ENG_NetworkWalk_Close() {}         // not built yet

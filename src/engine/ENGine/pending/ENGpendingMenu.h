@@ -1,0 +1,17 @@
+#pragma once
+// The menu framework's root and page stack; not built yet.
+
+class MNU_CPageStack
+{
+public:
+    void Update(float frameTime);
+};
+
+class MNU_CManager
+{
+public:
+    MNU_CPageStack m_PageStack;
+};
+
+/// The menu framework's root, or null.
+extern MNU_CManager* MNU_gpst_Manager;

@@ -1,0 +1,10 @@
+// Object modifiers; placeholders until their module lands.
+
+#include "engine/ENGine/pending/ENGpendingModifiers.h"
+
+void MDF_InitDescriptors() {}                               // not built yet
+void MDF_InitGlobalObjectTable() {}                         // not built yet
+void MDF_CloseGlobalObjectTable() {}                        // not built yet
+void MDF_World_PreEngineStep(WOR_tdst_World*) {}            // not built yet
+void MDF_World_ApplyEngineModifiers(WOR_tdst_World*) {}     // not built yet
+void MDF_World_PostEngineStep(WOR_tdst_World*) {}           // not built yet

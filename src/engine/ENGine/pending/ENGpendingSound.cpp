@@ -1,0 +1,32 @@
+// The engine's sound interface; placeholders until sound lands.
+
+#include "engine/ENGine/pending/ENGpendingSound.h"
+
+int SND_gi_EngineRunning = 0;
+int SND_gb_SoundOff = 0;
+
+void SND_InitSound() {}         // not built yet
+void SND_CloseSound() {}        // not built yet
+void SND_StopAll() {}           // not built yet
+void SND_PauseAll() {}          // not built yet
+void SND_ResumeAll() {}         // not built yet
+void SynchroSound() {}          // not built yet
+void SND_StepParamFade() {}     // not built yet
+void SND_TrimRewindSounds() {}  // not built yet
+void UpdateBankLoading() {}     // not built yet
+
+// not built yet
+CMusicManager* CMusicManager::GetInstance()
+{
+    static CMusicManager s_Instance;
+    return &s_Instance;
+}
+void CMusicManager::Update() {}  // not built yet
+
+// not built yet
+CVoiceManager* CVoiceManager::GetInstance()
+{
+    static CVoiceManager s_Instance;
+    return &s_Instance;
+}
+void CVoiceManager::Update() {}  // not built yet

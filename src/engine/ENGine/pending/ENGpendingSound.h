@@ -1,0 +1,31 @@
+#pragma once
+// The engine's sound interface; not built yet.
+
+/// Set by SND_InitSound when the sound engine started.
+extern int SND_gi_EngineRunning;
+/// Non-zero while sound is switched off.
+extern int SND_gb_SoundOff;
+
+void SND_InitSound();
+void SND_CloseSound();
+void SND_StopAll();
+void SND_PauseAll();
+void SND_ResumeAll();
+void SynchroSound();
+void SND_StepParamFade();
+void SND_TrimRewindSounds();
+void UpdateBankLoading();
+
+class CMusicManager
+{
+public:
+    static CMusicManager* GetInstance();
+    void Update();
+};
+
+class CVoiceManager
+{
+public:
+    static CVoiceManager* GetInstance();
+    void Update();
+};

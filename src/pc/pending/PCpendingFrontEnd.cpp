@@ -1,0 +1,8 @@
+// The PC front-end menu manager; placeholders until it lands.
+
+#include "pc/pending/PCpendingFrontEnd.h"
+
+PCMenuManager* PC_gpst_MenuManager = nullptr;
+
+void PCMenuManager::Init() {}                    // not built yet
+void PCMenuManager::ReleasePendingPackages() {}  // not built yet
