@@ -3,14 +3,9 @@
 
 #include "engine/ENGine/pending/ENGpendingCore.h"
 
-WOR_tdst_AllWorlds WOR_gst_AllWorlds = {nullptr, {}, 255};
-WOR_tdst_World* WOR_gpst_ActiveWorld = nullptr;
-uint32_t WOR_gul_LoadGeneration = 0;
 int WOR_gb_ReattachDisplay = 0;
 int VIDEO_gb_Playing = 0;
 
-void WOR_AllWorlds_Init() {}                                 // not built yet
-void WOR_AllWorlds_Close() {}                                // not built yet
 void WOR_LoadGlobalAI(uint32_t) {}                           // not built yet
 // not built yet
 int WOR_World_Reinit(WOR_tdst_World*, int)
