@@ -103,6 +103,9 @@ std::vector<BadCase> Cases()
 TEST(ColBadInput, EveryLieIsRefusedAndLeavesNothingAllocated)
 {
     ixo::Allocator* heap = MEM_GetDefaultAllocator();
+    // The first open of a container creates the file system and its read-ahead
+    // for the process; they are not blocks a reader leaves behind.
+    Loaded({{kKey, Cases().front().bytes}}, kKey, Cases().front().resolver, false);
     for (const BadCase& c : Cases())
     {
         const uint32_t live = heap->GetLiveCount();

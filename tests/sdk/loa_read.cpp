@@ -65,7 +65,7 @@ TEST(LoaRead, StreamAbsentFlagSkipsOnlyInSpeedMode)
             pc = bytes.data();
             EXPECT_EQ(LOA_ReadU32(&pc, 0), 0x04030201u) << "unflagged always reads, speed " << speed;
             pc = bytes.data();
-            LOA_tdst_Vector3 v{};
+            MATH_tdst_Vector v{};
             LOA_ReadVector(&pc, nullptr, LOA_C_StreamAbsent);
             EXPECT_EQ(pc - bytes.data(), speed ? 0 : 12) << "skipped vector, speed " << speed;
             LOA_ReadVector(&pc, &v, 0);
@@ -76,7 +76,7 @@ TEST(LoaRead, StreamAbsentFlagSkipsOnlyInSpeedMode)
 TEST(LoaRead, MatrixElementByElementMatchesTheWholeCopy)
 {
     std::vector<uint8_t> bytes = Counting(LOA_C_MatrixSize);
-    LOA_tdst_Matrix element{}, whole{};
+    MATH_tdst_Matrix element{}, whole{};
     WithSpeedMode(false, [&] {
         const uint8_t* pc = bytes.data();
         LOA_ReadMatrix(&pc, &element, 0);
@@ -123,6 +123,45 @@ TEST(LoaRead, RecordSizesInsideAndOutsideTheStream)
             // The first middle word stands after the skipped word in a container only.
             EXPECT_EQ(table.aul_Mid[0], speed ? 0x14131211u : 0x18171615u) << "speed " << speed;
         });
+}
+
+// Fields of the math types land where the stored layout puts them, whatever
+// the byte order (the file holds floats 1..16, then the type word).
+TEST(LoaRead, MathTypesTakeTheirFieldsInStoredOrder)
+{
+    for (int bigEndian : {0, 1})
+    {
+        std::string bytes;
+        auto put = [&](uint32_t ul) {
+            for (int i = 0; i < 4; i++) bytes.push_back(char(bigEndian ? ul >> (24 - 8 * i) : ul >> (8 * i)));
+        };
+        for (int i = 1; i <= 16; i++)
+        {
+            float f = float(i);
+            uint32_t ul;
+            std::memcpy(&ul, &f, 4);
+            put(ul);
+        }
+        put(0x2Au);
+        BIG_gb_BigEndian = bigEndian;
+        const uint8_t* pc = reinterpret_cast<const uint8_t*>(bytes.data());
+        MATH_tdst_Matrix m{};
+        LOA_ReadMatrix(&pc, &m, 0);
+        const float got[16] = {m.I.x, m.I.y, m.I.z, m.Sx, m.J.x, m.J.y, m.J.z, m.Sy,
+                               m.K.x, m.K.y, m.K.z, m.Sz, m.T.x, m.T.y, m.T.z, m.w};
+        for (int i = 0; i < 16; i++) EXPECT_EQ(got[i], float(i + 1)) << "matrix float " << i << ", big-endian " << bigEndian;
+        EXPECT_EQ(m.lType, 0x2Au) << "big-endian " << bigEndian;
+        pc = reinterpret_cast<const uint8_t*>(bytes.data());
+        MATH_tdst_Quaternion q{};
+        LOA_ReadQuaternion(&pc, &q, 0);
+        EXPECT_EQ(q.x, 1.0f);
+        EXPECT_EQ(q.w, 4.0f) << "big-endian " << bigEndian;
+        MATH_tdst_Vector v{};
+        LOA_ReadVector(&pc, &v, 0);
+        EXPECT_EQ(v.x, 5.0f);
+        EXPECT_EQ(v.z, 7.0f) << "big-endian " << bigEndian;
+    }
+    BIG_gb_BigEndian = 0;
 }
 
 }  // namespace

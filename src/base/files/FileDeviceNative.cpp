@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
+#include <unistd.h>
 
 namespace ixo
 {
@@ -225,11 +227,22 @@ void FILE_ThrowSystemError(const ResolvedPath& resolved, uint32_t error)
 
 FileDeviceNative::FileDeviceNative() : m_ulBlockSize(DiskCache::GetBlockSize())
 {
+    m_iOwnerPid = static_cast<int>(::getpid());
     m_Thread = std::thread([this] { ThreadMain(); });
 }
 
 FileDeviceNative::~FileDeviceNative()
 {
+    // A forked child holds a copy of the device but not its I/O thread: there
+    // is nothing to stop or join (a join would wait for ever), and the copied
+    // condition still counts the absent thread as a waiter, so it is made
+    // anew before it is destroyed.
+    if (static_cast<int>(::getpid()) != m_iOwnerPid)
+    {
+        m_Thread.detach();
+        new (&m_Signal) std::condition_variable();
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(m_SignalMutex);
         m_bQuitEvent = true;
@@ -250,6 +263,16 @@ FileDeviceNative::~FileDeviceNative()
 
 void FileDeviceNative::QueueRequest(FileRequest* request)
 {
+    if (static_cast<int>(::getpid()) != m_iOwnerPid)
+    {
+        // A forked child has no I/O thread: the caller runs the queue itself.
+        {
+            OS_Lock lock(m_Lock);
+            m_Queue.push_back(request);
+        }
+        while (FileRequest* next = TakeNext()) next->Execute();
+        return;
+    }
     OS_Lock lock(m_Lock);
     m_Queue.push_back(request);
     std::lock_guard<std::mutex> signal(m_SignalMutex);

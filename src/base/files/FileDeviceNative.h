@@ -61,6 +61,7 @@ private:
     std::deque<FileRequest*> m_Queue;    // oldest first
     std::deque<FileRequest*> m_Released;  // released while running or complete
     std::thread m_Thread;
+    int m_iOwnerPid = 0;  // process that started m_Thread
 };
 
 /// Throws the file exception for system error number error (path of resolved).

@@ -198,6 +198,17 @@ void ReadAheadManager::Close(ReadAheadStream* stream)
     CloseLocked(stream);
 }
 
+void ReadAheadManager::SetEnd(ReadAheadStream* stream, uint32_t end)
+{
+    OS_Lock lock(m_Lock);
+    if (!stream->IsOpen() || end >= stream->m_ulEnd) return;
+    uint32_t position = stream->m_ulEnd - stream->m_ulRemaining;
+    end = std::max(end, position);
+    stream->m_ulRemaining -= stream->m_ulEnd - end;
+    stream->m_ulEnd = end;
+    if (stream->m_ulRemaining == 0) CloseLocked(stream);
+}
+
 bool ReadAheadManager::IsComplete(ReadAheadStream* stream)
 {
     OS_Lock lock(m_Lock);

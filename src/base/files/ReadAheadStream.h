@@ -69,6 +69,10 @@ public:
     uint32_t Read(ReadAheadStream* stream, uint32_t length, void* destination);
     /// Drops the stream's pending reads; it may be opened again.
     void Close(ReadAheadStream* stream);
+    /// Moves an open stream's end position closer (never further, never
+    /// before what was read); blocks past it are not requested. Reaching the
+    /// read position closes the stream.
+    void SetEnd(ReadAheadStream* stream, uint32_t end);
     /// Every block of the range requested and none in flight.
     bool IsComplete(ReadAheadStream* stream);
 

@@ -1,12 +1,72 @@
 #include "sdk/BIGfiles/BIGio.h"
 
+#include "base/core/Exception.h"
+#include "base/files/FileManager.h"
+#include "base/files/ReadAheadStream.h"
+#include "base/memory/Allocator.h"
 #include "platform/os/OSfile.h"
+#include "platform/os/OSprocess.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/BIGstream.h"
 #include "sdk/ERRors/ERRlog.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <unistd.h>
+
+using ixo::FileManager;
+using ixo::FileMount;
+using ixo::ReadAheadManager;
+
+namespace
+{
+// The file-system side of the container: the native path made absolute and
+// virtual, opened for reading, with the read-ahead stream over it. Failure
+// leaves both null; the stream then reads the file directly.
+void OpenVirtual(const char* path, BIG_tdst_IoFile* file)
+{
+    std::string native;
+    OS_ResolvePath(path, &native);
+    if (native.empty() || native[0] != '/')
+    {
+        std::string folder = OS_GetCurrentFolder();
+        if (!folder.empty() && folder.back() != '/') folder += '/';
+        native = folder + native;
+    }
+    if (native.size() > 256) return;
+    char virtualPath[256];
+    FileManager::ToVirtualPath(native.c_str(), virtualPath, sizeof(virtualPath));
+    try
+    {
+        file->pst_VfsFile = FileManager::GetInstance()->Open(virtualPath, ixo::FILE_OPEN_READ | ixo::FILE_OPEN_EXISTING);
+    }
+    catch (const ixo::Exception&)
+    {
+        return;
+    }
+    BIG_InitStreamer();
+    file->pst_Stream = ixo::ReadAheadStream_Create(file->pst_VfsFile, BIG_C_ReadAheadTarget);
+}
+
+// The read-ahead stream of the file, when it has one and the process that
+// opened the file is this one (a forked child reads its copy directly).
+ReadAheadManager* ReadAheadOf(const BIG_tdst_IoFile* file)
+{
+    if (!file->pst_Stream || file->i_OpenerPid != int(getpid())) return nullptr;
+    return ixo::ReadAhead_GetManager();
+}
+}  // namespace
+
+void BIG_InitStreamer()
+{
+    if (ixo::ReadAhead_GetManager()) return;
+    FileMount* mount = nullptr;
+    if (FileManager::GetInstance()->FindMount("/exedir/", &mount) != FileManager::FM_OK) return;
+    FileMount* deviceMount = mount->m_lKind == FileMount::KIND_LINK ? mount->m_pDeviceMount : mount;
+    if (deviceMount && deviceMount->m_pDevice) ixo::ReadAhead_Create(deviceMount->m_pDevice);
+    mount->Release();
+}
 
 bool BIGio_Open(const char* path, BIG_tdst_IoFile* file)
 {
@@ -21,11 +81,16 @@ bool BIGio_Open(const char* path, BIG_tdst_IoFile* file)
     }
     file->i_Handle = os.fd;
     file->ull_Size = size;
+    file->i_OpenerPid = int(getpid());
+    OpenVirtual(path, file);
     return true;
 }
 
 void BIGio_Close(BIG_tdst_IoFile* file)
 {
+    BIGio_StreamClose(file);
+    if (file->pst_Stream) ixo::ReadAheadStream_Destroy(file->pst_Stream);
+    delete file->pst_VfsFile;
     if (file->i_Handle >= 0)
     {
         OS_tdst_File os;
@@ -55,19 +120,65 @@ bool BIGio_ReadAt(const BIG_tdst_IoFile* file, uint64_t pos, void* dst, uint32_t
     return OS_FileReadAt(os, pos, dst, n, &done) == 0 && done == n;
 }
 
+void BIGio_StreamOpen(BIG_tdst_IoFile* file, uint32_t start, uint32_t length)
+{
+    BIGio_StreamClose(file);
+    file->ull_DirectPos = std::min<uint64_t>(start, file->ull_Size);
+    file->ull_DirectEnd = std::min<uint64_t>(uint64_t(start) + length, file->ull_Size);
+    if (ReadAheadManager* manager = ReadAheadOf(file))
+    {
+        manager->Open(file->pst_Stream, start, length);
+        manager->Pump();
+    }
+}
+
+uint32_t BIGio_StreamRead(BIG_tdst_IoFile* file, void* dst, uint32_t maximum)
+{
+    if (ReadAheadManager* manager = ReadAheadOf(file))
+    {
+        uint32_t got = manager->Read(file->pst_Stream, maximum, dst);
+        manager->Pump();
+        return got;
+    }
+    uint32_t n = uint32_t(std::min<uint64_t>(maximum, file->ull_DirectEnd - file->ull_DirectPos));
+    if (!BIGio_ReadAt(file, file->ull_DirectPos, dst, n)) return 0;
+    file->ull_DirectPos += n;
+    return n;
+}
+
+bool BIGio_StreamIsOpen(const BIG_tdst_IoFile* file)
+{
+    if (ReadAheadOf(file)) return file->pst_Stream->IsOpen();
+    return file->ull_DirectPos < file->ull_DirectEnd;
+}
+
+void BIGio_StreamSetEnd(BIG_tdst_IoFile* file, uint32_t end)
+{
+    if (end < file->ull_DirectEnd) file->ull_DirectEnd = std::max<uint64_t>(end, file->ull_DirectPos);
+    if (ReadAheadManager* manager = ReadAheadOf(file)) manager->SetEnd(file->pst_Stream, end);
+}
+
+void BIGio_StreamClose(BIG_tdst_IoFile* file)
+{
+    file->ull_DirectPos = file->ull_DirectEnd = 0;
+    if (ReadAheadManager* manager = ReadAheadOf(file)) manager->Close(file->pst_Stream);
+}
+
 void* BIGio_Alloc(size_t size)
 {
-    return std::malloc(size ? size : 1);
+    if (size > 0xFFFFFFFFu) return nullptr;
+    return MEM_GetDefaultAllocator()->Malloc(uint32_t(size ? size : 1));
 }
 
 void* BIGio_Realloc(void* block, size_t size)
 {
-    return std::realloc(block, size ? size : 1);
+    if (size > 0xFFFFFFFFu) return nullptr;
+    return MEM_GetDefaultAllocator()->Realloc(block, uint32_t(size ? size : 1));
 }
 
 void BIGio_Free(void* block)
 {
-    std::free(block);
+    MEM_Free(block);
 }
 
 int BIG_fseek(BIG_tdst_IoFile* file, int64_t offset, int origin)

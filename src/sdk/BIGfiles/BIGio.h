@@ -1,24 +1,46 @@
 #pragma once
-// The container's only roads to the outside: one small file interface (open by
-// name, size, read N bytes at an offset, close) and one memory helper. Every
-// container and loader read goes through them, so moving the container onto
-// the virtual file system's read-ahead stream, or its buffers onto the engine
-// allocators, is a change in BIGio.cpp alone.
+// The container's only roads to the outside. The container file is open
+// twice: as a C-library-style stream (positioned reads of data records and
+// tables) and as a file of the virtual file system with a read-ahead stream
+// over it, which feeds the speed mode's long sequential reads from the
+// device's I/O thread. Memory comes from the engine's default allocator.
 
 #include <cstddef>
 #include <cstdint>
 
+namespace ixo
+{
+class FileObject;
+class ReadAheadStream;
+}  // namespace ixo
+
+/// Bytes the container's read-ahead stream keeps ahead of its reader.
+#define BIG_C_ReadAheadTarget 3145728u
+
 /// An open container file with the current position of the C-library-style
-/// seek/read pair. Plain value; closed by BIGio_Close.
+/// seek/read pair, and the virtual-file-system side of the same file. Plain
+/// value; closed by BIGio_Close.
 struct BIG_tdst_IoFile
 {
     int i_Handle = -1;        // -1 while closed
     uint64_t ull_Size = 0;    // bytes in the file, taken at open
     uint64_t ull_Pos = 0;     // position of the next BIG_fread
+    ixo::FileObject* pst_VfsFile = nullptr;      // null when the file system could not open it
+    ixo::ReadAheadStream* pst_Stream = nullptr;  // over pst_VfsFile; null with it
+    int i_OpenerPid = 0;      // process that opened the file (its I/O threads)
+    uint64_t ull_DirectPos = 0;  // next byte of a stream read without read-ahead
+    uint64_t ull_DirectEnd = 0;  // end of that stream's range (0: none open)
 };
 
-/// Opens path (engine path rules: '\' or '/', any case) for reading. False when
-/// it cannot be opened; *file stays closed then.
+/// Resolves "/exedir/" to its device and creates the process's read-ahead
+/// manager over it (once; later calls do nothing).
+void BIG_InitStreamer();
+
+/// Opens path (engine path rules: '\\' or '/', any case) for reading, and the
+/// same file through the virtual file system with a read-ahead stream over
+/// it. False when the C-library side cannot be opened; *file stays closed
+/// then. The read-ahead side is optional: without it BIGio_Stream* read the
+/// file directly.
 bool BIGio_Open(const char* path, BIG_tdst_IoFile* file);
 void BIGio_Close(BIG_tdst_IoFile* file);
 bool BIGio_IsOpen(const BIG_tdst_IoFile* file);
@@ -26,6 +48,21 @@ uint64_t BIGio_Size(const BIG_tdst_IoFile* file);
 /// Reads exactly n bytes at pos. False, with nothing promised in dst, when the
 /// range leaves the file or the read comes short.
 bool BIGio_ReadAt(const BIG_tdst_IoFile* file, uint64_t pos, void* dst, uint32_t n);
+
+/// Starts the stream over [start, start + length) (cut at the file's end) and
+/// queues its first block reads. An open stream is closed first.
+void BIGio_StreamOpen(BIG_tdst_IoFile* file, uint32_t start, uint32_t length);
+/// Copies up to maximum stream bytes that have arrived into dst without
+/// waiting, then queues more reads; answers how many came (0 when none has
+/// arrived yet).
+uint32_t BIGio_StreamRead(BIG_tdst_IoFile* file, void* dst, uint32_t maximum);
+/// False once every byte of the range has been read (or the file ended), or
+/// when no stream was opened.
+bool BIGio_StreamIsOpen(const BIG_tdst_IoFile* file);
+/// Moves the stream's end closer (never further): blocks past it are not read.
+void BIGio_StreamSetEnd(BIG_tdst_IoFile* file, uint32_t end);
+/// Drops what the stream has queued; it may be opened again.
+void BIGio_StreamClose(BIG_tdst_IoFile* file);
 
 /// Memory of the container and the loader (the engine's default allocator).
 /// Null on failure; callers report it. BIGio_Free accepts null.

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 int32_t BIG_gi_ReadSize = BIG_C_ReadSize;
 int32_t BIG_gb_SpeedModeUsed = 0;
@@ -34,7 +35,6 @@ struct SpeedState
     uint8_t* puc_Raw = nullptr;     // BIG_C_RawBufferSize bytes, kept until close
     uint32_t ul_RawHeld = 0;        // raw bytes held
     uint32_t ul_RawCursor = 0;      // next block in the raw buffer
-    uint64_t ull_FetchPos = 0;      // file position of the next raw byte
     uint32_t ul_NextFetch = 0;
     uint32_t ul_FetchKey = BIG_C_InvalidKey;
     int32_t i_FetchAny = 0;
@@ -58,18 +58,26 @@ void EnsureBuffers()
     if (!s_st.puc_Decoded || !s_st.puc_Raw) BIG_ReportFatal("Not enough memory");
 }
 
-// Pulls between minimum and maximum stream bytes from the container into dst;
-// answers how many came. Fewer than minimum means the file ends first.
+// Pulls between minimum and maximum stream bytes of the container's
+// read-ahead stream into dst, asking each time for the rest up to maximum;
+// answers how many came. The stream running dry first is a short read.
 uint32_t GetDataFromStreamingBuffer(uint32_t minimum, uint8_t* dst, uint32_t maximum)
 {
-    if (ENG_gb_DynamicLoading) cLoader::Yield("GetDataFromStreamingBuffer", 0, 0);
-    uint64_t size = BIGio_Size(&BIG_gst.h_CLibFileHandle);
-    uint64_t left = s_st.ull_FetchPos < size ? size - s_st.ull_FetchPos : 0;
-    uint32_t want = left < maximum ? uint32_t(left) : maximum;
-    if (want < minimum || !BIGio_ReadAt(&BIG_gst.h_CLibFileHandle, s_st.ull_FetchPos, dst, want))
-        BIG_ReportFatal("Error while reading file");
-    s_st.ull_FetchPos += want;
-    return want;
+    BIG_tdst_IoFile* file = &BIG_gst.h_CLibFileHandle;
+    uint32_t got = 0;
+    while (got < minimum)
+    {
+        if (ENG_gb_DynamicLoading) cLoader::Yield("GetDataFromStreamingBuffer", 0, 0);
+        uint32_t n = BIGio_StreamRead(file, dst + got, maximum - got);
+        got += n;
+        if (n == 0 && got < minimum)
+        {
+            if (!BIGio_StreamIsOpen(file)) BIG_ReportFatal("Error while reading file");
+            // The next block is still on its way from the I/O thread.
+            std::this_thread::yield();
+        }
+    }
+    return got;
 }
 
 void DecodeAvailable()
@@ -90,7 +98,6 @@ void DecodeAvailable()
 void StartStream()
 {
     EnsureBuffers();
-    s_st.ull_FetchPos = s_st.ul_StreamPos;
     uint32_t got = GetDataFromStreamingBuffer(4, s_st.puc_Raw, BIGcomp_C_BlockSize);
     const uint8_t* pc = s_st.puc_Raw;
     uint32_t count = LOA_ReadU32(&pc, 0) & ~BIG_C_RedirectBit;
@@ -98,10 +105,12 @@ void StartStream()
     uint64_t room = BIGio_Size(&BIG_gst.h_CLibFileHandle) - s_st.ul_StreamPos;
     if (count > room) count = uint32_t(room);
     if (count < 4) count = 4;
+    BIGio_StreamSetEnd(&BIG_gst.h_CLibFileHandle, uint32_t(s_st.ul_StreamPos + count));
     uint32_t held = count < BIGcomp_C_BlockSize ? count : BIGcomp_C_BlockSize;
+    // A window pulled before the count was known may hold bytes past the stream.
+    if (got > held) got = held;
     if (got < held) got += GetDataFromStreamingBuffer(held - got, s_st.puc_Raw + got, held - got);
     s_st.ul_RawHeld = held;
-    s_st.ull_FetchPos = uint64_t(s_st.ul_StreamPos) + held;
     BIG_si_BinFileSize = count - held;
     s_st.ul_NextFetch = BIG_si_BinFileSize < BIGcomp_C_BlockSize ? BIG_si_BinFileSize : BIGcomp_C_BlockSize;
     s_st.ul_RawCursor = 4;
@@ -202,6 +211,7 @@ void BIG_SpeedMode_Start(uint32_t key, int32_t variant)
     else
         stream = 0xFF000000u | BIG_KeyIndex(key) | (variant == 1 ? 0x100000u : 0u);
 
+    if (s_st.i_Mode == 2) BIGio_StreamClose(&BIG_gst.h_CLibFileHandle);
     s_st.ul_StreamKey = stream;
     s_st.i_Mode = 0;
     s_st.b_Started = false;
@@ -214,11 +224,13 @@ void BIG_SpeedMode_Start(uint32_t key, int32_t variant)
     s_st.ul_Offset = s_st.ul_Available = 0;
     s_st.ull_Consumed = 0;
     s_st.ul_StreamLength = LOA_KeyTable_Search(&BIG_gst.st_StreamLengths, stream);
+    BIGio_StreamOpen(&BIG_gst.h_CLibFileHandle, pos, s_st.ul_StreamLength);
     BIG_gb_SpeedModeUsed = 1;
 }
 
 int32_t BIG_SpeedMode_Stop()
 {
+    if (s_st.i_Mode == 2) BIGio_StreamClose(&BIG_gst.h_CLibFileHandle);
     s_st.b_Started = false;
     s_st.i_Mode = 0;
     return 0;

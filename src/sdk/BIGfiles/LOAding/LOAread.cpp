@@ -92,28 +92,33 @@ void LOA_ReadString(const uint8_t** ppc, char* dst, uint32_t n, uint32_t flags)
     if (n) dst[n - 1] = 0;
 }
 
-void LOA_ReadVector(const uint8_t** ppc, LOA_tdst_Vector3* dst, uint32_t flags)
+void LOA_ReadVector(const uint8_t** ppc, MATH_tdst_Vector* dst, uint32_t flags)
 {
     if (!dst) return Skip(ppc, LOA_C_VectorSize, flags);
     if (CopyWhole()) return LOA_ReadBytes(ppc, dst, LOA_C_VectorSize, 0);
     ReadFloats(ppc, &dst->x, 3, flags);
 }
 
-void LOA_ReadQuaternion(const uint8_t** ppc, LOA_tdst_Quaternion* dst, uint32_t flags)
+void LOA_ReadQuaternion(const uint8_t** ppc, MATH_tdst_Quaternion* dst, uint32_t flags)
 {
     if (!dst) return Skip(ppc, LOA_C_QuaternionSize, flags);
     if (CopyWhole()) return LOA_ReadBytes(ppc, dst, LOA_C_QuaternionSize, 0);
     ReadFloats(ppc, &dst->x, 4, flags);
 }
 
-void LOA_ReadMatrix(const uint8_t** ppc, LOA_tdst_Matrix* dst, uint32_t flags)
+void LOA_ReadMatrix(const uint8_t** ppc, MATH_tdst_Matrix* dst, uint32_t flags)
 {
     if (!dst) return Skip(ppc, LOA_C_MatrixSize, flags);
     if (CopyWhole()) return LOA_ReadBytes(ppc, dst, LOA_C_MatrixSize, 0);
-    ReadFloats(ppc, dst->af_Axes, 12, flags);
-    ReadFloats(ppc, dst->af_Translation, 3, flags);
-    dst->f_W = LOA_ReadFloat(ppc, flags);
-    dst->ul_Type = LOA_ReadU32(ppc, flags);
+    ReadFloats(ppc, &dst->I.x, 3, flags);
+    dst->Sx = LOA_ReadFloat(ppc, flags);
+    ReadFloats(ppc, &dst->J.x, 3, flags);
+    dst->Sy = LOA_ReadFloat(ppc, flags);
+    ReadFloats(ppc, &dst->K.x, 3, flags);
+    dst->Sz = LOA_ReadFloat(ppc, flags);
+    ReadFloats(ppc, &dst->T.x, 3, flags);
+    dst->w = LOA_ReadFloat(ppc, flags);
+    dst->lType = LOA_ReadU32(ppc, flags);
 }
 
 void LOA_ReadShort3(const uint8_t** ppc, uint16_t* dst3, uint32_t flags)

@@ -8,8 +8,9 @@
 // The readers trust their caller to hold enough bytes behind the cursor: the
 // loaders check the record size before reading fields out of it.
 
-#include <cstdint>
+#include "sdk/MATHs/MATHmatrix.h"
 
+#include <cstdint>
 
 /// Non-zero: content is big-endian. 0 at start; nothing in this system sets it.
 extern int BIG_gb_BigEndian;
@@ -50,22 +51,8 @@ void LOA_ReadBytes(const uint8_t** ppc, void* dst, uint32_t n, uint32_t flags);
 /// A fixed text field of n bytes; dst receives it with byte n - 1 forced to 0.
 void LOA_ReadString(const uint8_t** ppc, char* dst, uint32_t n, uint32_t flags);
 
-/// In-memory forms of the stored records (floats and words in host order).
-struct LOA_tdst_Vector3
-{
-    float x, y, z;
-};
-struct LOA_tdst_Quaternion
-{
-    float x, y, z, w;
-};
-struct LOA_tdst_Matrix
-{
-    float af_Axes[12];       // I x,y,z,scale; J x,y,z,scale; K x,y,z,scale
-    float af_Translation[3];
-    float f_W;
-    uint32_t ul_Type;
-};
+/// In-memory forms of the stored records (floats and words in host order);
+/// vectors, quaternions and matrices are the math library's own types.
 struct LOA_tdst_ShortRecord
 {
     uint16_t uw_Value;
@@ -94,12 +81,14 @@ struct LOA_tdst_TableRecord
     uint32_t aul_Tail[16];
 };
 
-static_assert(sizeof(LOA_tdst_Matrix) == LOA_C_MatrixSize);
+static_assert(sizeof(MATH_tdst_Vector) == LOA_C_VectorSize);
+static_assert(sizeof(MATH_tdst_Quaternion) == LOA_C_QuaternionSize);
+static_assert(sizeof(MATH_tdst_Matrix) == LOA_C_MatrixSize);
 static_assert(sizeof(LOA_tdst_AINode) == LOA_C_AINodeSize);
 
-void LOA_ReadVector(const uint8_t** ppc, LOA_tdst_Vector3* dst, uint32_t flags);
-void LOA_ReadQuaternion(const uint8_t** ppc, LOA_tdst_Quaternion* dst, uint32_t flags);
-void LOA_ReadMatrix(const uint8_t** ppc, LOA_tdst_Matrix* dst, uint32_t flags);
+void LOA_ReadVector(const uint8_t** ppc, MATH_tdst_Vector* dst, uint32_t flags);
+void LOA_ReadQuaternion(const uint8_t** ppc, MATH_tdst_Quaternion* dst, uint32_t flags);
+void LOA_ReadMatrix(const uint8_t** ppc, MATH_tdst_Matrix* dst, uint32_t flags);
 void LOA_ReadShort3(const uint8_t** ppc, uint16_t* dst3, uint32_t flags);
 void LOA_ReadShort4(const uint8_t** ppc, uint16_t* dst4, uint32_t flags);
 void LOA_ReadShortRecord(const uint8_t** ppc, LOA_tdst_ShortRecord* dst, uint32_t flags);

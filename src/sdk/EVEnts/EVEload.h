@@ -1,0 +1,81 @@
+#pragma once
+// Event-track lists as the loader reads them. A track-list file holds a set
+// of tracks, each a timed sequence of events (durations in 1/60 s) with its
+// event data; the reader turns it into shared, reference-counted track data.
+// Events may name another event's data (track index, event index), which is
+// replaced by that data once per list after loading.
+
+#include "sdk/BIGfiles/LOAding/LOAdefs.h"
+
+#include <cstdint>
+
+/// One event. ul_Data is 0 when read, then the address of the event's data in
+/// its track's data block, or, before the list is resolved, a reference
+/// (low 16 bits track index, high 16 bits event index) when flag 0x20 is set.
+struct EVE_tdst_Event
+{
+    uint16_t uw_Duration;  // 1/60 s
+    uint16_t uw_Flags;     // EVE_C_EventFlag_* and the type bits
+    uintptr_t ul_Data;
+};
+
+/// One track; zero-filled when created.
+struct EVE_tdst_Track
+{
+    void* pst_GameObject;          // the loaded object its key names, or null
+    EVE_tdst_Event* pst_AllEvents;
+    uint8_t* p_DataBlock;          // event data followed by the events; null without data
+    uint16_t uw_NumEvents;
+    uint16_t uw_Flags;
+    uint16_t uw_Gizmo;             // the value stored after the track flags
+    uint16_t uw_Spare;             // the extra value of tracks that carry one
+};
+
+/// Shared track data; the holder adds its reference (0 when read).
+struct EVE_tdst_TrackListData
+{
+    EVE_tdst_Track* pst_AllTracks;
+    uint16_t uw_NumTracks;
+    uint16_t uw_Flags;  // EVE_C_ListFlag_Resolved once the references are resolved
+    int32_t l_NbRefs;
+};
+
+enum : uint16_t
+{
+    EVE_C_EventFlag_RunTime = 0x0002,    // cleared when read
+    EVE_C_EventFlag_Rebase = 0x0004,     // not taken over by events that share the first one's flags
+    EVE_C_EventFlag_Reference = 0x0020,  // the data names another event's data
+    EVE_C_EventFlag_TypeMask = 0x17C0,
+    EVE_C_EventType_AICode = 0x0040,
+    EVE_C_EventType_Key = 0x0080,
+
+    EVE_C_TrackFlag_HasReferences = 0x0010,  // set by the reader
+    EVE_C_TrackFlag_Cleared = 0x0040,
+    EVE_C_TrackFlag_Kept = 0x40BF,            // bits stored from the file
+    EVE_C_TrackLoad_ShortDuration = 0x0200,
+    EVE_C_TrackLoad_SharedFlags = 0x0800,
+    EVE_C_TrackLoad_Compact = 0x2000,
+    EVE_C_TrackLoad_Layout = 0x3F00,
+    EVE_C_TrackLoad_NoObject = 0x8000,
+
+    EVE_C_ListFlag_Resolved = 0x0002,
+    EVE_C_ListHeader_Mark = 0x8000,  // header word present: event flags take 4 bytes
+};
+
+/// Loader resolver of a track-list file: the list data (reference count 0) or
+/// null for an empty file. Content that runs past its file ends in the fatal
+/// report "Track list corrupt" naming the container and the key.
+void* EVE_ul_CallbackLoadTrackList(uint32_t pos);
+/// Resolver given to LOA_AddPendingRef for the game objects tracks name; the
+/// game-object module installs its reader here.
+void EVE_SetGameObjectResolver(LOA_tdpfn_Resolve resolver);
+/// Replaces the data of every referring key event (flag 0x20) by the data of
+/// the event it names, once per list (EVE_C_ListFlag_Resolved). The reader has
+/// checked that each reference names an event of the list.
+void EVE_ResolveTrackList(EVE_tdst_TrackListData* list);
+/// Frees the list data, its tracks and their events and blocks.
+void EVE_FreeTrackListData(EVE_tdst_TrackListData* list);
+
+/// Statistics, advanced by every read and never reset.
+extern uint32_t EVE_gul_BytesParsed;
+extern uint32_t EVE_gul_TracksRead;

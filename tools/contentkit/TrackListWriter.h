@@ -1,0 +1,60 @@
+#pragma once
+// Writes event-track list files: the optional header word, tracks with or
+// without object key and name, extra values, 1- or 2-byte durations, 2- or
+// 4-byte event flags, flags shared from the first event, AI-code payloads and
+// event references; little- or big-endian, container or stream form.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace contentkit
+{
+
+struct TrackEvent
+{
+    uint16_t duration = 0;
+    uint16_t flags = 0;  // written only where the track stores flags
+    /// AI-code payload (type 0x40): nodes {i32 value, i16 parameter, u8, u8}.
+    struct Node
+    {
+        int32_t value;
+        int16_t param;
+        uint8_t a, b;
+    };
+    std::vector<Node> nodes;
+    uint32_t reference = 0;  // type 0x80 with flag 0x20: track | event << 16
+    int64_t nodeCount = -1;  // override of the node count written, for bad files
+};
+
+struct Track
+{
+    uint16_t flags = 0;       // load flags as stored (0x8000, 0x3F00, 0x800, 0x200, ...)
+    uint16_t value = 0;
+    uint32_t objectKey = 0;   // written when flags bit 15 is clear
+    std::string name;         // 16 bytes, cut or zero-padded
+    uint32_t extra = 0;       // written when bit 15 is set and no bit of 0x3F00
+    std::vector<TrackEvent> events;
+    /// Overrides of what the writer would compute (-1: computed), for bad files.
+    int64_t dataSize = -1;
+    int64_t eventCount = -1;
+};
+
+struct TrackList
+{
+    bool headerWord = false;  // write 0x8000 first: event flags take 4 bytes
+    uint16_t listFlags = 0;
+    std::vector<Track> tracks;
+    int64_t trackCount = -1;  // override, for bad files
+};
+
+class TrackListWriter
+{
+public:
+    /// The file's bytes; stream form leaves out the 16-byte names.
+    static std::string Write(const TrackList& list, bool bigEndian = false, bool streamForm = false);
+    /// Bytes of event data the reader puts in a track's block.
+    static uint32_t DataSize(const Track& track);
+};
+
+}  // namespace contentkit
