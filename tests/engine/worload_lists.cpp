@@ -83,6 +83,11 @@ TEST_P(WorldLists, NestedListsLoadSharedWorldOnceAndUnloadWhatTheNextLacks)
     bool speed = GetParam();
     OpenWorlds open(Container(speed), speed);
     ENG_gb_DynamicLoading = 1;  // objects of closed worlds are removed
+    // A first load and close fills the container's caches (disk cache blocks,
+    // stream windows), which live as long as the container is open.
+    WOR_LoadWorldList(0, LA, 0);
+    WOR_AllWorlds_Close();
+    WOR_AllWorlds_Init();
     uint32_t live = LiveBlocks();
     uint32_t generation = WOR_gul_LoadGeneration;
     WOR_tdst_World* super = WOR_LoadWorldList(0, LA, 0);

@@ -9,17 +9,7 @@ void OBJ_Cursor_Matrix(OBJ_tdst_LoadCursor* c, MATH_tdst_Matrix* m)
         MATH_SetIdentityMatrix(m);
         return;
     }
-    LOA_tdst_Matrix raw;
-    LOA_ReadMatrix(&c->pc, &raw, 0);
-    m->I = {raw.af_Axes[0], raw.af_Axes[1], raw.af_Axes[2]};
-    m->Sx = raw.af_Axes[3];
-    m->J = {raw.af_Axes[4], raw.af_Axes[5], raw.af_Axes[6]};
-    m->Sy = raw.af_Axes[7];
-    m->K = {raw.af_Axes[8], raw.af_Axes[9], raw.af_Axes[10]};
-    m->Sz = raw.af_Axes[11];
-    m->T = {raw.af_Translation[0], raw.af_Translation[1], raw.af_Translation[2]};
-    m->w = raw.f_W;
-    m->lType = raw.ul_Type;
+    LOA_ReadMatrix(&c->pc, m, 0);
 }
 
 bool OBJ_Cursor_Fits(OBJ_tdst_LoadCursor* c, uint32_t count, uint32_t entrySize)

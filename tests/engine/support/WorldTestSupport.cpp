@@ -37,6 +37,9 @@ OpenWorlds::OpenWorlds(const std::string& bytes, bool dynamicLoading)
     kootest::WriteFile(path, bytes);
     BIG_SetRedirectSelector(4);
     BIG_Open(path.c_str());
+    // The container's shared read buffer lives until it closes; make it now
+    // so that tests taking a live-count baseline after opening do not see it.
+    BIG_GetTempBuffer(64 * 1024);
     LOA_InitAddressTables();
     ENG_gb_DynamicLoading = dynamicLoading ? 1 : 0;
     WOR_AllWorlds_Init();

@@ -3,5 +3,4 @@
 
 #include "engine/ENGine/pending/ENGpendingFoundation.h"
 
-void BIG_InitStreamer() {}  // not built yet
 void LOA_InitKeyTable() {}  // not built yet

@@ -1,8 +1,8 @@
 #pragma once
 // Foundation services the engine's start-up calls whose bodies are not built
-// yet: the container's read-ahead streamer and the loader's key table.
+// yet: the loader's key table.
 
-/// Creates the container's read-ahead manager over the device of "/exedir/".
-void BIG_InitStreamer();
+#include "sdk/BIGfiles/BIGio.h"
+
 /// The loader's key table, initialised empty.
 void LOA_InitKeyTable();
