@@ -201,7 +201,8 @@ GPU_Result GPU_VertexBufferImpl::Unlock()
     GPU_DeviceImpl::Guard guard(device);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     // Discard: fresh storage, so the GPU may still read the old contents;
-    // only the locked range is defined afterwards, as with the original API.
+    // only the locked range is defined afterwards, which is all a discarding
+    // writer may rely on.
     if (lockFlags & GPU_LOCK_DISCARD)
         glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)shadow.size(), nullptr, GL_DYNAMIC_DRAW);
     if (lockSize)
