@@ -1,7 +1,7 @@
 // 10,000 small textured triangles per frame through the graphics layer, and
 // the same frame drawn by a plain OpenGL program in the same run; the ratio
-// of their frame rates is printed at the end (target: the layer at least 0.8
-// of the plain program).
+// of their frame rates, measured with the two sides' frames alternating, is
+// printed at the end (target: the layer at least 0.8 of the plain program).
 //
 // The frame is shaped like the renderer's dynamic draws: 200 batches of 25
 // quads (50 triangles, 100 vertices of the 36-byte work-area layout). Each
@@ -18,9 +18,9 @@
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -398,52 +398,73 @@ void BM_PlainGLFrame(benchmark::State& state)
     side.Shutdown();
 }
 
-// Repetitions alternate between the two sides; the machine may be shared, so
-// the ratio is taken from each side's fastest repetition.
-BENCHMARK(BM_LayerFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
-BENCHMARK(BM_PlainGLFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5);
+// Each side on its own (absolute frame times).
+BENCHMARK(BM_LayerFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(3);
+BENCHMARK(BM_PlainGLFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(3);
 
-// Keeps each side's fastest frame time and prints the layer's speed relative to plain GL.
-class RatioReporter : public benchmark::ConsoleReporter
+// The ratio: frames of the two sides alternate, so a machine shared with
+// other work slows both alike; each side's frames are timed on their own.
+double g_LayerSeconds = 0, g_PlainSeconds = 0, g_Frames = 0;
+
+void BM_AlternatingFrames(benchmark::State& state)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+    LayerSide layer;
+    PlainSide plain;
+    if (!layer.Init())
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-            {
-                double t = run.GetAdjustedRealTime();
-                auto it = m_Times.find(run.benchmark_name());
-                if (it == m_Times.end() || t < it->second)
-                    m_Times[run.benchmark_name()] = t;
-            }
+        state.SkipWithError("no GL 3.3 context for the device");
+        return;
     }
-    void PrintRatio()
+    layer.Frame();
+    layer.dev->ReleaseThread(); // the plain side's context becomes current next
+    if (!plain.Init())
     {
-        auto layer = m_Times.find("BM_LayerFrame/min_time:1.000/repeats:5/real_time");
-        auto plain = m_Times.find("BM_PlainGLFrame/min_time:1.000/repeats:5/real_time");
-        if (layer == m_Times.end() || plain == m_Times.end() || layer->second <= 0)
-        {
-            std::printf("ratio: not measured\n");
-            return;
-        }
-        std::printf("fastest frame: layer %.2f ms, plain GL %.2f ms\nratio layer/plain GL frame rate: %.3f (target at least 0.8)\n",
-                    layer->second, plain->second, plain->second / layer->second);
+        plain.Shutdown();
+        layer.Shutdown();
+        state.SkipWithError("no GL 3.3 context");
+        return;
     }
+    plain.Frame();
+    SDL_GL_MakeCurrent(plain.window, nullptr);
+    g_LayerSeconds = g_PlainSeconds = 0;
+    for (auto _ : state)
+    {
+        auto t0 = std::chrono::steady_clock::now();
+        layer.Frame();
+        auto t1 = std::chrono::steady_clock::now();
+        layer.dev->ReleaseThread();
+        SDL_GL_MakeCurrent(plain.window, plain.context);
+        auto t2 = std::chrono::steady_clock::now();
+        plain.Frame();
+        auto t3 = std::chrono::steady_clock::now();
+        SDL_GL_MakeCurrent(plain.window, nullptr);
+        g_LayerSeconds += std::chrono::duration<double>(t1 - t0).count();
+        g_PlainSeconds += std::chrono::duration<double>(t3 - t2).count();
+    }
+    SDL_GL_MakeCurrent(plain.window, plain.context);
+    plain.Shutdown();
+    layer.Shutdown();
+    double n = (double)state.iterations();
+    g_Frames = n;
+    state.counters["layer_ms"] = g_LayerSeconds / n * 1000.0;
+    state.counters["plain_ms"] = g_PlainSeconds / n * 1000.0;
+}
 
-private:
-    std::map<std::string, double> m_Times;
-};
+BENCHMARK(BM_AlternatingFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio();
+    benchmark::RunSpecifiedBenchmarks();
+    if (g_Frames > 0 && g_LayerSeconds > 0 && g_PlainSeconds > 0)
+        std::printf("alternating frames: layer %.2f ms, plain GL %.2f ms per frame\n"
+                    "ratio layer/plain GL frame rate: %.3f (target at least 0.8)\n",
+                    g_LayerSeconds / g_Frames * 1000.0, g_PlainSeconds / g_Frames * 1000.0,
+                    g_PlainSeconds / g_LayerSeconds);
+    else
+        std::printf("ratio: not measured\n");
     benchmark::Shutdown();
     return 0;
 }

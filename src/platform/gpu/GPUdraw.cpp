@@ -253,10 +253,15 @@ GPU_Result GPU_DeviceImpl::SetTexture(uint32_t stage, GPU_Texture* pTexture)
         return GPU_E_INVALIDCALL;
     Guard guard(this);
     auto* t = (GPU_TextureImpl*)pTexture;
-    Assign(m_Textures[stage], t && t->tex ? t : nullptr);
+    if (t && !t->tex)
+        t = nullptr;
+    // The sampler's minification filter depends on whether the texture has mip levels.
+    bool mips = m_Textures[stage] && m_Textures[stage]->levels > 1;
+    Assign(m_Textures[stage], t);
     glActiveTexture(GL_TEXTURE0 + stage);
-    glBindTexture(GL_TEXTURE_2D, m_Textures[stage] ? m_Textures[stage]->tex : 0);
-    m_SamplerDirty[stage] = true;
+    glBindTexture(GL_TEXTURE_2D, t ? t->tex : 0);
+    if (mips != (t && t->levels > 1))
+        m_SamplerDirty[stage] = true;
     return GPU_OK;
 }
 
