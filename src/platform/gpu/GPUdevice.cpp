@@ -251,7 +251,7 @@ void GPU_DeviceImpl::SetDefaultStates()
         m_SamplerDirty[i] = true;
     }
     m_Viewport = {0, 0, m_Params.backBufferWidth, m_Params.backBufferHeight, 0.0f, 1.0f};
-    m_VSDirty = m_PSDirty = m_ProgramDirty = m_RasterDirty = m_FboDirty = true;
+    m_VSDirty = m_PSDirty = m_ProgramDirty = m_RasterDirty = m_FboDirty = m_AttribsDirty = true;
 }
 
 GPU_Result GPU_DeviceImpl::GetCaps(GPU_Caps* pCaps)

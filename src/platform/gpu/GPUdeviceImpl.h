@@ -142,7 +142,12 @@ private:
     float m_VSConst[GPU_VS_CONSTANTS + 2][4] = {};
     float m_PSBlock[8 + 7][4] = {};
     bool m_VSDirty = true, m_PSDirty = true, m_ProgramDirty = true, m_RasterDirty = true;
+    bool m_AttribsDirty = true; // the vertex array's pointers need setting from the declaration and streams
     GLuint m_VSUbo = 0, m_PSUbo = 0, m_Vao = 0, m_UserVbo = 0;
+    // Vertex constants stream through a ring in m_VSUbo: each upload takes the
+    // next block, so draws still pending keep theirs and nothing waits.
+    GLintptr m_VSRingNext = -1, m_VSRingBlock = 0;  // -1: ring not allocated yet
+    GLint m_UboAlign = 0;
     GLuint m_Program = 0;
     std::map<std::string, GLuint> m_Programs;
     std::map<std::string, GLuint> m_VertexObjects;
@@ -154,6 +159,7 @@ private:
     void ApplyRaster();
     void ApplySamplers();
     void ApplyConstants(bool points);
+    void UploadVertexConstants();
     GLuint SelectProgram();
     GLuint LinkProgram(const std::string& vs, const std::string& fs);
     std::string FragmentKey() const;

@@ -33,6 +33,16 @@ void ColourToVec(uint32_t argb, float* out)
     out[3] = (float)(argb >> 24) / 255.0f;
 }
 
+// Replaces a buffer's whole contents without waiting for draws that still
+// read the old ones: fresh storage first, then the data. (A same-size upload
+// with the data in one call may be taken as a write into the storage in use,
+// which makes the driver finish the pending draws first.)
+void Restream(GLenum target, GLsizeiptr size, const void* pData)
+{
+    glBufferData(target, size, nullptr, GL_STREAM_DRAW);
+    glBufferSubData(target, 0, size, pData);
+}
+
 GLenum CompareFunc(uint32_t f)
 {
     static const GLenum c[] = {GL_NEVER, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
@@ -92,8 +102,10 @@ GLenum MinFilter(uint32_t minf, uint32_t mip)
 GPU_Result GPU_DeviceImpl::SetVertexDeclaration(GPU_VertexDeclaration* pDecl)
 {
     Guard guard(this);
+    if (m_Decl == (GPU_DeclImpl*)pDecl)
+        return GPU_OK;
     Assign(m_Decl, (GPU_DeclImpl*)pDecl);
-    m_ProgramDirty = true;
+    m_ProgramDirty = m_AttribsDirty = true;
     return GPU_OK;
 }
 
@@ -102,9 +114,13 @@ GPU_Result GPU_DeviceImpl::SetStreamSource(uint32_t stream, GPU_VertexBuffer* pB
     if (stream >= GPU_MAX_STREAMS)
         return GPU_E_INVALIDCALL;
     Guard guard(this);
-    Assign(m_Streams[stream].buffer, (GPU_VertexBufferImpl*)pBuffer);
-    m_Streams[stream].offset = offset;
-    m_Streams[stream].stride = stride;
+    Stream& s = m_Streams[stream];
+    if (s.buffer == (GPU_VertexBufferImpl*)pBuffer && s.offset == offset && s.stride == stride)
+        return GPU_OK;
+    Assign(s.buffer, (GPU_VertexBufferImpl*)pBuffer);
+    s.offset = offset;
+    s.stride = stride;
+    m_AttribsDirty = true;
     return GPU_OK;
 }
 
@@ -154,8 +170,10 @@ GPU_Result GPU_DeviceImpl::CreatePixelShader(const uint32_t* pTokens, GPU_PixelS
 GPU_Result GPU_DeviceImpl::SetVertexShader(GPU_VertexShader* pShader)
 {
     Guard guard(this);
+    if (m_VS == (GPU_VertexShaderImpl*)pShader)
+        return GPU_OK;
     Assign(m_VS, (GPU_VertexShaderImpl*)pShader);
-    m_ProgramDirty = true;
+    m_ProgramDirty = m_AttribsDirty = true;
     return GPU_OK;
 }
 
@@ -235,10 +253,15 @@ GPU_Result GPU_DeviceImpl::SetTexture(uint32_t stage, GPU_Texture* pTexture)
         return GPU_E_INVALIDCALL;
     Guard guard(this);
     auto* t = (GPU_TextureImpl*)pTexture;
-    Assign(m_Textures[stage], t && t->tex ? t : nullptr);
+    if (t && !t->tex)
+        t = nullptr;
+    // The sampler's minification filter depends on whether the texture has mip levels.
+    bool mips = m_Textures[stage] && m_Textures[stage]->levels > 1;
+    Assign(m_Textures[stage], t);
     glActiveTexture(GL_TEXTURE0 + stage);
-    glBindTexture(GL_TEXTURE_2D, m_Textures[stage] ? m_Textures[stage]->tex : 0);
-    m_SamplerDirty[stage] = true;
+    glBindTexture(GL_TEXTURE_2D, t ? t->tex : 0);
+    if (mips != (t && t->levels > 1))
+        m_SamplerDirty[stage] = true;
     return GPU_OK;
 }
 
@@ -301,6 +324,36 @@ void GPU_DeviceImpl::ApplySamplers()
     }
 }
 
+void GPU_DeviceImpl::UploadVertexConstants()
+{
+    const GLintptr c_RingBytes = 1 << 20;
+    if (!m_UboAlign)
+    {
+        glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &m_UboAlign);
+        if (m_UboAlign <= 0)
+            m_UboAlign = 256;
+    }
+    GLintptr step = ((GLintptr)sizeof m_VSConst + m_UboAlign - 1) / m_UboAlign * m_UboAlign;
+    glBindBuffer(GL_UNIFORM_BUFFER, m_VSUbo);
+    if (m_VSRingNext < 0 || m_VSRingNext + step > c_RingBytes)
+    {
+        // Fresh storage; draws still reading the old ring keep it.
+        glBufferData(GL_UNIFORM_BUFFER, c_RingBytes, nullptr, GL_STREAM_DRAW);
+        m_VSRingNext = 0;
+    }
+    void* p = glMapBufferRange(GL_UNIFORM_BUFFER, m_VSRingNext, sizeof m_VSConst,
+                               GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    if (p)
+    {
+        memcpy(p, m_VSConst, sizeof m_VSConst);
+        glUnmapBuffer(GL_UNIFORM_BUFFER);
+    }
+    else
+        glBufferSubData(GL_UNIFORM_BUFFER, m_VSRingNext, sizeof m_VSConst, m_VSConst);
+    m_VSRingBlock = m_VSRingNext;
+    m_VSRingNext += step;
+}
+
 void GPU_DeviceImpl::ApplyConstants(bool points)
 {
     if (m_VSDirty)
@@ -311,8 +364,7 @@ void GPU_DeviceImpl::ApplyConstants(bool points)
         float* vp = m_VSConst[GPU_VS_CONSTANTS + 1];
         vp[0] = (float)m_Viewport.x, vp[1] = (float)m_Viewport.y;
         vp[2] = (float)(m_Viewport.width ? m_Viewport.width : 1), vp[3] = (float)(m_Viewport.height ? m_Viewport.height : 1);
-        glBindBuffer(GL_UNIFORM_BUFFER, m_VSUbo);
-        glBufferData(GL_UNIFORM_BUFFER, sizeof m_VSConst, m_VSConst, GL_STREAM_DRAW);
+        UploadVertexConstants();
         m_VSDirty = false;
     }
     float sprite = points && m_RS[GPU_RS_POINTSPRITEENABLE] ? 1.0f : 0.0f;
@@ -331,10 +383,10 @@ void GPU_DeviceImpl::ApplyConstants(bool points)
             m_PSBlock[12][i] = (m_Stages.state[i][GPU_TSS_TEXTURETRANSFORMFLAGS] & GPU_TTFF_PROJECTED) ? 1.0f : 0.0f;
         m_PSBlock[13][0] = sprite;
         glBindBuffer(GL_UNIFORM_BUFFER, m_PSUbo);
-        glBufferData(GL_UNIFORM_BUFFER, sizeof m_PSBlock, m_PSBlock, GL_STREAM_DRAW);
+        Restream(GL_UNIFORM_BUFFER, sizeof m_PSBlock, m_PSBlock);
         m_PSDirty = false;
     }
-    glBindBufferBase(GL_UNIFORM_BUFFER, 0, m_VSUbo);
+    glBindBufferRange(GL_UNIFORM_BUFFER, 0, m_VSUbo, m_VSRingBlock, sizeof m_VSConst);
     glBindBufferBase(GL_UNIFORM_BUFFER, 1, m_PSUbo);
     glPointSize(Float(m_RS[GPU_RS_POINTSIZE]));
 }
@@ -368,6 +420,9 @@ void Attribute(GLuint slot, const GPU_VertexElement& e, uint32_t stride, uintptr
 
 void GPU_DeviceImpl::ApplyAttributes(uint32_t baseVertex)
 {
+    if (!m_AttribsDirty)
+        return;
+    m_AttribsDirty = false;
     for (GLuint i = 0; i < 16; i++)
     {
         glDisableVertexAttribArray(i);
@@ -455,10 +510,15 @@ GPU_Result GPU_DeviceImpl::DrawPrimitiveUP(GPU_PrimitiveType type, uint32_t prim
     GLenum mode = Primitive(type, primitiveCount, &vertices);
     if (!m_Decl)
         return GPU_E_INVALIDCALL;
-    glBindBuffer(GL_ARRAY_BUFFER, m_UserVbo);
-    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)vertices * stride, pData, GL_STREAM_DRAW);
     bool pre = !m_VS || m_Decl->pretransformed;
+    // Stream 0 comes from the caller's memory (whatever buffer stream 0 holds):
+    // its pointers are set here, after the other streams', and set again from
+    // the streams at the next draw.
+    m_AttribsDirty = true;
     ApplyAttributes(0);
+    m_AttribsDirty = true;
+    glBindBuffer(GL_ARRAY_BUFFER, m_UserVbo);
+    Restream(GL_ARRAY_BUFFER, (GLsizeiptr)vertices * stride, pData);
     for (const GPU_VertexElement& e : m_Decl->elements)
     {
         if (e.stream != 0)

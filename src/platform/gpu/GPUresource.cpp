@@ -200,13 +200,12 @@ GPU_Result GPU_VertexBufferImpl::Unlock()
     locked = false;
     GPU_DeviceImpl::Guard guard(device);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    // Discard: fresh storage, so the GPU may still read the old contents;
+    // only the locked range is defined afterwards, which is all a discarding
+    // writer may rely on.
     if (lockFlags & GPU_LOCK_DISCARD)
-    {
-        // Fresh storage: the GPU may still read the old contents.
         glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)shadow.size(), nullptr, GL_DYNAMIC_DRAW);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)shadow.size(), shadow.data());
-    }
-    else if (lockSize)
+    if (lockSize)
         glBufferSubData(GL_ARRAY_BUFFER, lockOffset, lockSize, shadow.data() + lockOffset);
     return GPU_OK;
 }
