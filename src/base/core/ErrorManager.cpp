@@ -108,12 +108,17 @@ uint32_t ErrorManager::GetCategoryOptionCount(int32_t index) const
 
 char* ErrorManager::FormatMessage(const char* format, ...)
 {
-    m_Message[0] = 0;
-    if (!format) return m_Message;
     va_list args;
     va_start(args, format);
-    std::vsnprintf(m_Message, sizeof(m_Message), format, args);
+    char* message = FormatMessageV(format, args);
     va_end(args);
+    return message;
+}
+
+char* ErrorManager::FormatMessageV(const char* format, va_list args)
+{
+    m_Message[0] = 0;
+    if (format) std::vsnprintf(m_Message, sizeof(m_Message), format, args);
     return m_Message;
 }
 
@@ -167,14 +172,12 @@ uint32_t ErrorManager::Warning(int32_t category, int32_t* doNotShowAgain, const 
 
 void RaiseFatal(int32_t category, const char* source, uint32_t line, const char* format, ...)
 {
-    ErrorManager* manager = ErrorManager::GetInstance();
-    if (manager)
+    if (ErrorManager* manager = ErrorManager::GetInstance())
     {
         OS_Lock lock(manager->GetLock());
-        char message[2048];
         va_list args;
         va_start(args, format);
-        std::vsnprintf(message, sizeof(message), format, args);
+        char* message = manager->FormatMessageV(format, args);
         va_end(args);
         manager->Fatal(category, message, source, line);
     }
@@ -186,10 +189,9 @@ uint32_t RaiseWarning(int32_t category, int32_t* site, const char* source, uint3
     ErrorManager* manager = ErrorManager::GetInstance();
     if (!manager) return OS_ID_IGNORE;
     OS_Lock lock(manager->GetLock());
-    char message[2048];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(message, sizeof(message), format, args);
+    char* message = manager->FormatMessageV(format, args);
     va_end(args);
     return manager->Warning(category, site, message, source, line);
 }

@@ -9,6 +9,7 @@
 #include "platform/os/OSthread.h"
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdint>
 
 namespace ixo
@@ -74,6 +75,7 @@ public:
     /// Formats into the manager's message buffer (truncated, always terminated;
     /// a null format gives an empty text) and answers it.
     char* FormatMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    char* FormatMessageV(const char* format, va_list args);
 
     /// Shows a fatal error; answers 32 when the user asked to debug. "No" ends
     /// the process with exit code -1; re-entry from inside a box answers 4.
