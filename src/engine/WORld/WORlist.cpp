@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/DynamicLoading/cLoader.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJload.h"
 #include "engine/OBJects/OBJmemory.h"
@@ -175,7 +176,9 @@ void LoadOne(WOR_tdst_World* super, uint32_t key)
         WOR_AddToWorldTable(w);
     }
     BIG_SpeedMode_Stop();
-    if (w) WOR_KeyVector_Add(WOR_gpst_LoadedKeys, key);
+    if (!w) return;
+    WOR_KeyVector_Add(WOR_gpst_LoadedKeys, key);
+    if (cLoader_gpst_Loader) cLoader_gpst_Loader->RegisterMerged(key);
 }
 
 void FinishLoad(WOR_tdst_World* super)
@@ -293,6 +296,7 @@ WOR_tdst_World* WOR_LoadWorldForMerge(uint32_t worldKey)
 
 WOR_tdst_World* WOR_RequestWorldList(uint32_t listKey)
 {
+    if (cLoader_gpst_Loader) return cLoader_gpst_Loader->LoadWorldListNow(listKey);
     LoadOnMainThread(listKey, 0);
     return LoadedWorld(WOR_gul_MainWorldKey);
 }

@@ -1,33 +1,34 @@
-// The starting slots of the portal step's services. The dynamic loader, the
-// synchronous list load, the AI messages and the collision pre-pass's
-// previous positions belong to modules that are not built yet; until each
+// The starting slots of the portal step's services. The dynamic loader's
+// slots call it. The synchronous list load, the AI messages and the
+// collision pre-pass's previous positions belong to modules that are not built yet; until each
 // lands, its slot here says so and does nothing, and the owning module
 // replaces the body with its call.
 
 #include "engine/WORld/WORportal.h"
 
+#include "engine/DynamicLoading/cLoader.h"
+
 namespace
 {
-// Not built yet: the dynamic loader (cLoader_gpst_Loader) does not exist, so
-// no loader is reported and the portal step takes the synchronous road.
 bool LoaderExists()
 {
-    return false;
+    return cLoader_gpst_Loader != nullptr;
 }
 
-// Not built yet: cLoader's requested list key and next yield switch.
-void LoaderRequest(uint32_t, uint32_t)
+void LoaderRequest(uint32_t listKey, uint32_t yieldSwitch)
 {
+    cLoader_gpst_Loader->ul_RequestedKey = listKey;
+    cLoader_gpst_Loader->i_NextYieldSwitch = int(yieldSwitch);
 }
 
-// Not built yet: cLoader::RunSlice.
 void LoaderRunSlice()
 {
+    cLoader_gpst_Loader->RunSlice();
 }
 
-// Not built yet: cLoader::SwitchToList.
-void LoaderSwitchToList(uint32_t, int)
+void LoaderSwitchToList(uint32_t listKey, int keepOld)
 {
+    cLoader_gpst_Loader->SwitchToList(listKey, keepOld);
 }
 
 // Not built yet: WOR_LoadWorldList.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/DynamicLoading/cLoader.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/WORld/WORobjects.h"
@@ -114,6 +115,7 @@ void WOR_CloseSuperWorld()
         WOR_World_Free(static_cast<WOR_tdst_World*>(w));
     }
     FreeKeyVector(WOR_gpst_LoadedKeys);
+    WOR_StopLoader();
     if (super) WOR_World_Free(super);
     WOR_gpst_SuperWorld = nullptr;
     WOR_gpst_CurrentWorld = nullptr;

@@ -17,20 +17,6 @@ void OBJ_World_AnimationStep(WOR_tdst_World*) {}             // not built yet
 void OBJ_InitQueryConstants() {}  // not built yet
 void OBJ_InitAIConstant() {}      // not built yet
 
-// not built yet
-cLoader* cLoader::GetInstance()
-{
-    return nullptr;
-}
-
-void cLoader::Flush() {}  // not built yet
-
-// not built yet
-bool cLoader::IsIdle() const
-{
-    return true;
-}
-
 void VIDEO_Update() {}                  // not built yet
 void VIDEO_Pause() {}                   // not built yet
 void VIDEO_Resume() {}                  // not built yet

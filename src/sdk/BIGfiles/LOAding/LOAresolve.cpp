@@ -58,6 +58,15 @@ LOA_tdst_Handle s_ast_Handles[LOA_C_HandleCount];
 int32_t s_i_HandlesInUse = 0;
 int32_t s_i_HandleHighest = -1;
 
+/// The loader thread keeps the section across the yields of its own pass, so
+/// the main thread taking it while a load is under way would wait for ever
+/// (and would queue into the loader's ring): it lets the load finish first.
+void FinishLoadBeforeMainSide()
+{
+    cLoader* loader = cLoader::GetInstance();
+    if (loader && !loader->IsIdle() && !loader->IsLoaderThread()) loader->Flush();
+}
+
 int Bucket(uint32_t pos)
 {
     return int(((pos >> 8) + pos) & 0xFF);
@@ -142,6 +151,7 @@ void LOA_ClearAddressTables()
 
 void LOA_AddPendingRef(uint32_t key, void** out, LOA_tdpfn_Resolve resolver, uint32_t flags)
 {
+    FinishLoadBeforeMainSide();
     OS_Lock lock(s_Section);
     if (key == 0 || key == BIG_C_InvalidKey)
     {
@@ -161,6 +171,7 @@ void LOA_AddPendingRef(uint32_t key, void** out, LOA_tdpfn_Resolve resolver, uin
 
 void LOA_Resolve()
 {
+    FinishLoadBeforeMainSide();
     OS_Lock lock(s_Section);
     while (s_i_Read != s_i_Write)
     {
