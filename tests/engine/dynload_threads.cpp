@@ -60,6 +60,7 @@ int s_InsideEngine;   // set by the main thread while it runs its frame
 int s_Yields;         // yield points passed on the loader thread
 int s_Violations;     // yield points passed while the main thread was inside
 std::string s_LastStep;
+std::string s_HandOverAt;  // step name at which the slice ends at once
 
 uint64_t Tick()
 {
@@ -71,6 +72,8 @@ void Watch(const char* step, int32_t)
     ++s_Yields;
     if (s_InsideEngine) ++s_Violations;
     s_LastStep = step;
+    // Uses the slice up at once, so that this yield point hands over.
+    if (s_HandOverAt == step) s_Ticks += kFrequency;
 }
 
 WOR_tdst_World* Loaded(uint32_t key)
@@ -95,6 +98,7 @@ protected:
         cLoader_SetCounter(Tick, kFrequency);
         cLoader_gpfn_YieldWatch = Watch;
         s_InsideEngine = s_Yields = s_Violations = 0;
+        s_HandOverAt.clear();
     }
     ~DynamicLoader() override
     {
@@ -212,6 +216,7 @@ TEST_F(DynamicLoader, FlushReturnsOnlyWhenTheLoadIsComplete)
 TEST_F(DynamicLoader, ResolutionOnTheMainThreadDuringALoadFinishesTheLoadFirst)
 {
     cLoader* loader = StartLoader();
+    s_HandOverAt = "LOA_Resolve";
     WOR_gst_PortalServices.pfn_LoaderRequest(L3, 1);
     int frames = 0;
     do
@@ -219,6 +224,7 @@ TEST_F(DynamicLoader, ResolutionOnTheMainThreadDuringALoadFinishesTheLoadFirst)
     while (++frames < kFrameCap && !(s_LastStep == "LOA_Resolve" && !loader->IsIdle()));
     ASSERT_EQ(s_LastStep, "LOA_Resolve") << "the loader never handed over inside a resolution pass";
     ASSERT_FALSE(loader->IsIdle());
+    s_HandOverAt.clear();
 
     static int sentinel;
     void* out = nullptr;
