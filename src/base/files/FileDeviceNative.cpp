@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace ixo
 {
@@ -298,20 +299,28 @@ bool FileDeviceNative::IsReleased(FileRequest* request) const
 void FileDeviceNative::DeleteEndedReleased()
 {
     // A released request that failed has ended too: it is deleted like a
-    // complete one, so the list never stalls behind it.
-    while (!m_Released.empty())
+    // complete one, so the list never stalls behind it. The requests are
+    // deleted outside the device's lock: a request's destructor takes the
+    // request's own lock, which this thread otherwise takes before the
+    // device's. The running file is still set, so its owner waits meanwhile.
+    std::vector<FileRequest*> ended;
     {
-        int32_t state = m_Released.front()->GetState();
-        if (state != FileRequest::STATE_COMPLETE && state != FileRequest::STATE_FAILED) break;
-        delete m_Released.front();
-        m_Released.pop_front();
+        OS_Lock lock(m_Lock);
+        while (!m_Released.empty())
+        {
+            int32_t state = m_Released.front()->GetState();
+            if (state != FileRequest::STATE_COMPLETE && state != FileRequest::STATE_FAILED) break;
+            ended.push_back(m_Released.front());
+            m_Released.pop_front();
+        }
     }
+    for (FileRequest* request : ended) delete request;
 }
 
 FileRequest* FileDeviceNative::TakeNext()
 {
-    OS_Lock lock(m_Lock);
     DeleteEndedReleased();
+    OS_Lock lock(m_Lock);
     std::lock_guard<std::mutex> signal(m_SignalMutex);
     m_pRunningFile = nullptr;
     m_Signal.notify_all();
