@@ -108,10 +108,11 @@ protected:
         cLoader_SetCounter(nullptr, 0);
     }
 
+    /// The super world, which starts the loader while dynamic loading is on.
     static cLoader* StartLoader()
     {
         WOR_gpst_SuperWorld = WOR_CreateSuperWorld();
-        WOR_StartLoader(WOR_gpst_SuperWorld);
+        EXPECT_NE(cLoader_gpst_Loader, nullptr);
         return cLoader_gpst_Loader;
     }
 

@@ -101,6 +101,7 @@ WOR_tdst_World* WOR_CreateSuperWorld()
     WOR_gi_SuperWorldCount++;
     FreeKeyVector(WOR_gpst_LoadedKeys);
     WOR_gpst_LoadedKeys = NewKeyVector(30);
+    if (ENG_gb_DynamicLoading) WOR_StartLoader(w);
     return w;
 }
 
