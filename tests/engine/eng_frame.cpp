@@ -59,7 +59,13 @@ struct TestWorld
         m_World.pst_Views = m_Views.empty() ? nullptr : m_Views.data();
         m_World.ul_NbViews = uint32_t(m_Views.size());
     }
-    ~TestWorld() { ARR_Table_Free(&m_World.st_AllWorldObjects); }
+    ~TestWorld()
+    {
+        // The world call leaves the world it ran as the current one.
+        if (WOR_gpst_CurrentWorld == &m_World) WOR_gpst_CurrentWorld = nullptr;
+        if (WOR_gpst_ActiveWorld == &m_World) WOR_gpst_ActiveWorld = nullptr;
+        ARR_Table_Free(&m_World.st_AllWorldObjects);
+    }
     TestWorld(const TestWorld&) = delete;
     TestWorld& operator=(const TestWorld&) = delete;
 
