@@ -16,6 +16,10 @@ struct GPU_StageSetup
     uint32_t state[GPU_MAX_STAGES][GPU_TSS_COUNT];
 };
 
+/// Fog step of a fragment program: none, the vertex stage's fog factor, or
+/// linear fog from the pixel's depth.
+enum class GPU_FogMode { None, Vertex, Table };
+
 class GPU_DeviceImpl : public GPU_Counted<GPU_Device>
 {
 public:
@@ -158,11 +162,13 @@ private:
     void ApplyFramebuffer();
     void ApplyRaster();
     void ApplySamplers();
-    void ApplyConstants(bool points);
+    /// Uploads changed constants; rebinds the blocks when uploaded or when rebind.
+    void ApplyConstants(bool points, bool rebind);
     void UploadVertexConstants();
     GLuint SelectProgram();
     GLuint LinkProgram(const std::string& vs, const std::string& fs);
     std::string FragmentKey() const;
+    GPU_FogMode FogMode() const;
     void ApplyAttributes(uint32_t baseVertex);
     bool PrepareDraw(GPU_PrimitiveType type);
     void PresentToWindow();

@@ -212,6 +212,8 @@ GPU_Result GPU_DeviceImpl::SetRenderState(GPU_RenderState state, uint32_t value)
     Guard guard(this);
     m_RS[state] = value;
     m_RasterDirty = m_PSDirty = true;
+    if (state == GPU_RS_FOGENABLE || state == GPU_RS_FOGTABLEMODE)
+        m_ProgramDirty = true; // the fog mode picks the fragment program
     return GPU_OK;
 }
 
@@ -300,6 +302,7 @@ void GPU_DeviceImpl::ApplyRaster()
     }
     else
         glDisable(GL_POLYGON_OFFSET_FILL);
+    glPointSize(Float(m_RS[GPU_RS_POINTSIZE]));
     m_RasterDirty = false;
 }
 
@@ -354,8 +357,9 @@ void GPU_DeviceImpl::UploadVertexConstants()
     m_VSRingNext += step;
 }
 
-void GPU_DeviceImpl::ApplyConstants(bool points)
+void GPU_DeviceImpl::ApplyConstants(bool points, bool rebind)
 {
+    bool vsUploaded = m_VSDirty, psUploaded = false;
     if (m_VSDirty)
     {
         float* half = m_VSConst[GPU_VS_CONSTANTS];
@@ -385,10 +389,12 @@ void GPU_DeviceImpl::ApplyConstants(bool points)
         glBindBuffer(GL_UNIFORM_BUFFER, m_PSUbo);
         Restream(GL_UNIFORM_BUFFER, sizeof m_PSBlock, m_PSBlock);
         m_PSDirty = false;
+        psUploaded = true;
     }
-    glBindBufferRange(GL_UNIFORM_BUFFER, 0, m_VSUbo, m_VSRingBlock, sizeof m_VSConst);
-    glBindBufferBase(GL_UNIFORM_BUFFER, 1, m_PSUbo);
-    glPointSize(Float(m_RS[GPU_RS_POINTSIZE]));
+    if (rebind || vsUploaded)
+        glBindBufferRange(GL_UNIFORM_BUFFER, 0, m_VSUbo, m_VSRingBlock, sizeof m_VSConst);
+    if (rebind || psUploaded)
+        glBindBufferBase(GL_UNIFORM_BUFFER, 1, m_PSUbo);
 }
 
 namespace
@@ -459,15 +465,20 @@ bool GPU_DeviceImpl::PrepareDraw(GPU_PrimitiveType type)
     if (m_RasterDirty)
         ApplyRaster();
     ApplySamplers();
+    // The program (and the constant blocks' bindings) change only when the
+    // program was reselected; anything else that uses another program marks
+    // it for reselection.
+    bool rebind = m_ProgramDirty;
     if (m_ProgramDirty)
     {
         m_Program = SelectProgram();
         m_ProgramDirty = false;
+        if (m_Program)
+            glUseProgram(m_Program);
     }
     if (!m_Program)
         return false;
-    glUseProgram(m_Program);
-    ApplyConstants(type == GPU_PT_POINTLIST);
+    ApplyConstants(type == GPU_PT_POINTLIST, rebind);
     return true;
 }
 

@@ -3,7 +3,11 @@
 // with pre-transformed positions) and a fragment part (the translated pixel
 // shader, or a program generated from the texture-stage states). Pairs are
 // linked once and cached under a text key. Every fragment program ends with
-// the same epilogue: alpha test, then fog.
+// the same epilogue: alpha test, then the fog of the current fog mode (part of
+// the key). A fragment program declares only the vertex outputs its pixel
+// program reads: the linker drops the others from the vertex part, so a draw
+// interpolates only what it uses (the vertex part still writes them all, and
+// a program relinked to capture them gets them).
 
 #include "platform/gpu/GPUdeviceImpl.h"
 
@@ -12,10 +16,27 @@
 namespace
 {
 
+// The inputs a pixel program may read from the vertex stage. Only those it
+// reads are declared, so the linker drops the vertex outputs nothing reads
+// and the rasteriser interpolates no more than is used.
+struct Varying
+{
+    const char* name;     // the vertex stage's output
+    const char* use;      // the text that shows the pixel program reads it
+    const char* assign;   // the statement in main that takes it over
+};
+
+const Varying c_Varyings[] = {
+    {"gpu_vD0", "gpu_Diffuse", "    gpu_Diffuse = gpu_vD0;\n"},
+    {"gpu_vD1", "gpu_Specular", "    gpu_Specular = gpu_vD1;\n"},
+    {"gpu_vT0", "gpu_TexCoord[0]", "    gpu_TexCoord[0] = gpu_Sprite.x > 0.5 ? vec4(gl_PointCoord, 0.0, 1.0) : gpu_vT0;\n"},
+    {"gpu_vT1", "gpu_TexCoord[1]", "    gpu_TexCoord[1] = gpu_Sprite.x > 0.5 ? vec4(gl_PointCoord, 0.0, 1.0) : gpu_vT1;\n"},
+    {"gpu_vT2", "gpu_TexCoord[2]", "    gpu_TexCoord[2] = gpu_Sprite.x > 0.5 ? vec4(gl_PointCoord, 0.0, 1.0) : gpu_vT2;\n"},
+    {"gpu_vT3", "gpu_TexCoord[3]", "    gpu_TexCoord[3] = gpu_Sprite.x > 0.5 ? vec4(gl_PointCoord, 0.0, 1.0) : gpu_vT3;\n"},
+};
+
 const char* const c_FragmentPrologue =
     "#version 330 core\n"
-    "in vec4 gpu_vD0;\nin vec4 gpu_vD1;\nin vec4 gpu_vT0;\nin vec4 gpu_vT1;\nin vec4 gpu_vT2;\nin vec4 gpu_vT3;\n"
-    "in float gpu_vFog;\n"
     "uniform sampler2D gpu_Sampler0;\nuniform sampler2D gpu_Sampler1;\nuniform sampler2D gpu_Sampler2;\n"
     "uniform sampler2D gpu_Sampler3;\n"
     "layout(std140) uniform GPU_PSConstants {\n"
@@ -29,9 +50,9 @@ const char* const c_FragmentPrologue =
     "    vec4 gpu_Reserved;\n"
     "};\n"
     "out vec4 gpu_FragColour;\n"
-    "vec4 gpu_Diffuse;\nvec4 gpu_Specular;\nvec4 gpu_TexCoord[4];\nbool gpu_Projected[4];\n";
+    "vec4 gpu_Diffuse = vec4(0.0);\nvec4 gpu_Specular = vec4(0.0);\nvec4 gpu_TexCoord[4];\nbool gpu_Projected[4];\n";
 
-const char* const c_FragmentMain =
+const char* const c_FragmentCompare =
     "bool gpu_Compare(float f, float a, float r) {\n"
     "    if (f < 1.5) return false;\n"
     "    if (f < 2.5) return a < r;\n"
@@ -41,24 +62,43 @@ const char* const c_FragmentMain =
     "    if (f < 6.5) return a != r;\n"
     "    if (f < 7.5) return a >= r;\n"
     "    return true;\n"
-    "}\n"
-    "void main() {\n"
-    "    gpu_Diffuse = gpu_vD0; gpu_Specular = gpu_vD1;\n"
-    "    gpu_TexCoord[0] = gpu_vT0; gpu_TexCoord[1] = gpu_vT1; gpu_TexCoord[2] = gpu_vT2; gpu_TexCoord[3] = gpu_vT3;\n"
-    "    if (gpu_Sprite.x > 0.5)\n"
-    "        for (int i = 0; i < 4; i++) gpu_TexCoord[i] = vec4(gl_PointCoord, 0.0, 1.0);\n"
-    "    for (int i = 0; i < 4; i++) gpu_Projected[i] = gpu_ProjectedF[i] > 0.5;\n"
+    "}\n";
+
+const char* const c_FragmentEpilogue =
     "    vec4 colour = gpu_PixelProgram();\n"
     "    if (gpu_AlphaTest.z > 0.5 && !gpu_Compare(gpu_AlphaTest.x, floor(colour.a * 255.0 + 0.5), gpu_AlphaTest.y))\n"
-    "        discard;\n"
-    "    if (gpu_Fog.w > 0.5) {\n"
-    "        float f = gpu_vFog;\n"
-    "        if (gpu_Fog.z > 0.5)\n"
-    "            f = clamp((gpu_Fog.y - 1.0 / gl_FragCoord.w) / (gpu_Fog.y - gpu_Fog.x), 0.0, 1.0);\n"
-    "        colour.rgb = mix(gpu_FogColour.rgb, colour.rgb, f);\n"
-    "    }\n"
-    "    gpu_FragColour = colour;\n"
-    "}\n";
+    "        discard;\n";
+
+// The fog factor of each fog mode (none has no fog step).
+const char* const c_VertexFog = "    colour.rgb = mix(gpu_FogColour.rgb, colour.rgb, gpu_vFog);\n";
+const char* const c_TableFog =
+    "    colour.rgb = mix(gpu_FogColour.rgb, colour.rgb,\n"
+    "                     clamp((gpu_Fog.y - 1.0 / gl_FragCoord.w) / (gpu_Fog.y - gpu_Fog.x), 0.0, 1.0));\n";
+
+// The whole fragment program around a pixel program: inputs it reads, main
+// taking them over, then alpha test and the fog of the given mode.
+std::string FragmentProgram(const std::string& pixel, GPU_FogMode fog)
+{
+    std::string s = c_FragmentPrologue, main;
+    for (const Varying& v : c_Varyings)
+        if (pixel.find(v.use) != std::string::npos)
+        {
+            s += std::string("in vec4 ") + v.name + ";\n";
+            main += v.assign;
+        }
+    if (fog == GPU_FogMode::Vertex)
+        s += "in float gpu_vFog;\n";
+    s += pixel;
+    s += c_FragmentCompare;
+    s += "void main() {\n" + main;
+    s += "    for (int i = 0; i < 4; i++) gpu_Projected[i] = gpu_ProjectedF[i] > 0.5;\n";
+    s += c_FragmentEpilogue;
+    if (fog == GPU_FogMode::Vertex)
+        s += c_VertexFog;
+    else if (fog == GPU_FogMode::Table)
+        s += c_TableFog;
+    return s + "    gpu_FragColour = colour;\n}\n";
+}
 
 std::string Arg(uint32_t code, const std::string& texel)
 {
@@ -218,14 +258,23 @@ std::string GPU_DeviceImpl::FragmentKey() const
     return key;
 }
 
+GPU_FogMode GPU_DeviceImpl::FogMode() const
+{
+    if (!m_RS[GPU_RS_FOGENABLE])
+        return GPU_FogMode::None;
+    return m_RS[GPU_RS_FOGTABLEMODE] == GPU_FOG_LINEAR ? GPU_FogMode::Table : GPU_FogMode::Vertex;
+}
+
 GLuint GPU_DeviceImpl::SelectProgram()
 {
     bool pre = !m_VS || (m_Decl && m_Decl->pretransformed);
-    std::string key = (pre ? std::string("t") : "v" + std::to_string(m_VS->id)) + "/" + FragmentKey();
+    GPU_FogMode fog = FogMode();
+    std::string key = (pre ? std::string("t") : "v" + std::to_string(m_VS->id)) + "/" + FragmentKey() + "/" +
+                      std::to_string((int)fog);
     auto it = m_Programs.find(key);
     if (it != m_Programs.end())
         return it->second;
-    std::string fs = std::string(c_FragmentPrologue) + (m_PS ? m_PS->glsl : FixedStages(m_Stages)) + c_FragmentMain;
+    std::string fs = FragmentProgram(m_PS ? m_PS->glsl : FixedStages(m_Stages), fog);
     GLuint program = LinkProgram(pre ? std::string(c_PretransformedVS) : m_VS->glsl, fs);
     m_Programs[key] = program;
     return program;
