@@ -214,3 +214,43 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:libdbus-1.so\n";
 }
 #endif
+
+// Fog over screen-space vertices (whose vertex fog factor is 1: no fog), with
+// the fog states changed between draws on one device: each draw must use the
+// fog of the states it was drawn with. Table fog at depth 1 between start 0
+// and end 2 is half fog.
+TEST_F(DeviceTest, FogFollowsTheStatesOfEachDraw)
+{
+    struct FogStep
+    {
+        const char* name;
+        uint32_t enable, tableMode, expected;
+    };
+    const FogStep steps[] = {
+        {"table fog", 1, GPU_FOG_LINEAR, 0xFF800080u},
+        {"fog off", 0, GPU_FOG_LINEAR, 0xFFFF0000u},
+        {"vertex fog", 1, GPU_FOG_NONE, 0xFFFF0000u},
+        {"table fog again", 1, GPU_FOG_LINEAR, 0xFF800080u},
+        {"fog off again", 0, GPU_FOG_NONE, 0xFFFF0000u},
+    };
+    float start = 0.0f, end = 2.0f;
+    uint32_t startBits, endBits;
+    memcpy(&startBits, &start, 4);
+    memcpy(&endBits, &end, 4);
+    dev->SetRenderState(GPU_RS_FOGSTART, startBits);
+    dev->SetRenderState(GPU_RS_FOGEND, endBits);
+    dev->SetRenderState(GPU_RS_FOGCOLOR, 0xFF0000FFu);
+    dev->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_SELECTARG2);
+    dev->SetTextureStageState(0, GPU_TSS_ALPHAOP, GPU_TOP_SELECTARG2);
+    dev->SetTextureStageState(0, GPU_TSS_COLORARG2, GPU_TA_DIFFUSE);
+    dev->SetTextureStageState(0, GPU_TSS_ALPHAARG2, GPU_TA_DIFFUSE);
+    for (const FogStep& s : steps)
+    {
+        dev->Clear(GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        dev->SetRenderState(GPU_RS_FOGENABLE, s.enable);
+        dev->SetRenderState(GPU_RS_FOGTABLEMODE, s.tableMode);
+        DrawQuad(0, 0, 4, 4, 0xFFFF0000u);
+        uint32_t got = Pixel(1, 1);
+        EXPECT_TRUE(Near(got, s.expected, 1)) << s.name << ": expected " << Hex(s.expected) << ", got " << Hex(got);
+    }
+}
