@@ -2,6 +2,11 @@
 
 #include "gpu_support.h"
 
+#include <cstring>
+#include <string>
+
+#include "platform/gpu/GPUshader.h"
+
 using namespace gputest;
 
 TEST_F(DeviceTest, ClearReadsBackExactly)
@@ -253,4 +258,71 @@ TEST_F(DeviceTest, FogFollowsTheStatesOfEachDraw)
         uint32_t got = Pixel(1, 1);
         EXPECT_TRUE(Near(got, s.expected, 1)) << s.name << ": expected " << Hex(s.expected) << ", got " << Hex(got);
     }
+}
+
+// Vertex programs read the constants set before their draw, whichever
+// program read them before: each step sets constants (or not), binds a
+// program that colours the target with one constant register, and draws.
+TEST_F(DeviceTest, VertexProgramsReadTheConstantsSetBeforeTheirDraw)
+{
+    struct ConstantStep
+    {
+        const char* name;
+        int setRegister;     // -1: no constant set before the draw
+        uint32_t setColour;  // 0xAARRGGBB written to that register
+        int program;         // index into the programs below
+        uint32_t expected;
+    };
+    const char* const texts[] = {
+        "vs_1_1\ndcl_position v0\nmov oPos, v0\nmov oD0, c0\n",
+        "vs_1_1\ndcl_position v0\nmov oPos, v0\nmov oD0, c7\n",
+        "vs_1_1\ndcl_position v0\nmov a0.x, c1.x\nmov oPos, v0\nmov oD0, c[a0.x + 100]\n",
+    };
+    const ConstantStep steps[] = {
+        {"c0 read after setting it", 0, 0xFF102030u, 0, 0xFF102030u},
+        {"c7 set before c0's reader", 7, 0xFF405060u, 0, 0xFF102030u},
+        {"c7's reader with no new constants", -1, 0, 1, 0xFF405060u},
+        {"c100 set, read through a0", 100, 0xFF708090u, 2, 0xFF708090u},
+        {"back to c0's reader", -1, 0, 0, 0xFF102030u},
+        {"c7's reader after the others", -1, 0, 1, 0xFF405060u},
+    };
+    GPU_VertexShader* programs[3] = {};
+    for (int i = 0; i < 3; i++)
+    {
+        std::vector<uint32_t> tokens;
+        std::string errors;
+        ASSERT_EQ(GPU_AssembleShader(texts[i], strlen(texts[i]), &tokens, &errors), GPU_OK) << texts[i] << errors;
+        ASSERT_EQ(dev->CreateVertexShader(tokens.data(), &programs[i]), GPU_OK) << texts[i];
+    }
+    const GPU_VertexElement elements[] = {{0, 0, GPU_DECLTYPE_FLOAT3, GPU_DECLUSAGE_POSITION, 0}, GPU_DECL_END};
+    GPU_VertexDeclaration* decl = nullptr;
+    ASSERT_EQ(dev->CreateVertexDeclaration(elements, &decl), GPU_OK);
+    const float quad[4][3] = {{-1, -1, 0.5f}, {1, -1, 0.5f}, {-1, 1, 0.5f}, {1, 1, 0.5f}};
+    const float index[4] = {0, 0, 0, 0};
+    dev->SetVertexShaderConstantF(1, index, 1);
+    dev->SetRenderState(GPU_RS_CULLMODE, GPU_CULL_NONE);
+    dev->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_SELECTARG2);
+    dev->SetTextureStageState(0, GPU_TSS_ALPHAOP, GPU_TOP_SELECTARG2);
+    dev->SetTextureStageState(0, GPU_TSS_COLORARG2, GPU_TA_DIFFUSE);
+    dev->SetTextureStageState(0, GPU_TSS_ALPHAARG2, GPU_TA_DIFFUSE);
+    for (const ConstantStep& s : steps)
+    {
+        if (s.setRegister >= 0)
+        {
+            float c[4] = {(float)((s.setColour >> 16) & 255) / 255.0f, (float)((s.setColour >> 8) & 255) / 255.0f,
+                          (float)(s.setColour & 255) / 255.0f, (float)(s.setColour >> 24) / 255.0f};
+            dev->SetVertexShaderConstantF((uint32_t)s.setRegister, c, 1);
+        }
+        dev->Clear(GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        dev->SetVertexDeclaration(decl);
+        dev->SetVertexShader(programs[s.program]);
+        ASSERT_EQ(dev->DrawPrimitiveUP(GPU_PT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), GPU_OK) << s.name;
+        uint32_t got = Pixel(W / 2, H / 2);
+        EXPECT_TRUE(Near(got, s.expected, 1)) << s.name << ": expected " << Hex(s.expected) << ", got " << Hex(got);
+    }
+    dev->SetVertexShader(nullptr);
+    dev->SetVertexDeclaration(nullptr);
+    decl->Release();
+    for (GPU_VertexShader* p : programs)
+        p->Release();
 }

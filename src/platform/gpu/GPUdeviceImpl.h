@@ -151,6 +151,7 @@ private:
     // Vertex constants stream through a ring in m_VSUbo: each upload takes the
     // next block, so draws still pending keep theirs and nothing waits.
     GLintptr m_VSRingNext = -1, m_VSRingBlock = 0;  // -1: ring not allocated yet
+    uint32_t m_VSRingCount = 0; // constant registers valid in the current block (the rest is unwritten)
     GLint m_UboAlign = 0;
     GLuint m_Program = 0;
     std::map<std::string, GLuint> m_Programs;
@@ -164,7 +165,7 @@ private:
     void ApplySamplers();
     /// Uploads changed constants; rebinds the blocks when uploaded or when rebind.
     void ApplyConstants(bool points, bool rebind);
-    void UploadVertexConstants();
+    void UploadVertexConstants(uint32_t count);
     GLuint SelectProgram();
     GLuint LinkProgram(const std::string& vs, const std::string& fs);
     std::string FragmentKey() const;

@@ -97,6 +97,27 @@ GLenum MinFilter(uint32_t minf, uint32_t mip)
     return lin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
 }
 
+// How many constant registers from c0 a vertex program reads: all of them
+// with relative addressing, else up to the highest register named (a matrix
+// operation reads the rows after its first).
+uint32_t ConstantsRead(const GPU_ShaderProgram& program)
+{
+    uint32_t n = 0;
+    for (const GPU_ShaderInstr& in : program.instrs)
+        for (int i = 0; i < in.sourceCount; i++)
+        {
+            const GPU_ShaderOperand& op = in.src[i];
+            if (op.reg != GPU_SREG_CONST)
+                continue;
+            if (op.relative || op.index < 0)
+                return GPU_VS_CONSTANTS;
+            bool matrix = i == 1 && (in.op == GPU_SOP_M3X3 || in.op == GPU_SOP_M4X4);
+            uint32_t end = (uint32_t)op.index + (matrix ? 4u : 1u);
+            n = end > n ? end : n;
+        }
+    return n < GPU_VS_CONSTANTS ? n : GPU_VS_CONSTANTS;
+}
+
 } // namespace
 
 GPU_Result GPU_DeviceImpl::SetVertexDeclaration(GPU_VertexDeclaration* pDecl)
@@ -140,6 +161,7 @@ GPU_Result GPU_DeviceImpl::CreateVertexShader(const uint32_t* pTokens, GPU_Verte
     auto* vs = new GPU_VertexShaderImpl();
     vs->program = program;
     vs->glsl = GPU_TranslateVertexShader(program);
+    vs->constantsRead = ConstantsRead(program);
     Guard guard(this);
     GLuint check = GPU_CompileShader(GL_VERTEX_SHADER, vs->glsl);
     if (!check)
@@ -327,7 +349,10 @@ void GPU_DeviceImpl::ApplySamplers()
     }
 }
 
-void GPU_DeviceImpl::UploadVertexConstants()
+// Writes the next ring block: constants c0..c(count-1) and the two layer
+// registers after c191; the registers between are left unwritten, as the
+// bound program does not read them.
+void GPU_DeviceImpl::UploadVertexConstants(uint32_t count)
 {
     const GLintptr c_RingBytes = 1 << 20;
     if (!m_UboAlign)
@@ -346,19 +371,30 @@ void GPU_DeviceImpl::UploadVertexConstants()
     }
     void* p = glMapBufferRange(GL_UNIFORM_BUFFER, m_VSRingNext, sizeof m_VSConst,
                                GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    const size_t tail = (size_t)GPU_VS_CONSTANTS * 16;
     if (p)
     {
-        memcpy(p, m_VSConst, sizeof m_VSConst);
+        memcpy(p, m_VSConst, (size_t)count * 16);
+        memcpy((uint8_t*)p + tail, m_VSConst[GPU_VS_CONSTANTS], sizeof m_VSConst - tail);
         glUnmapBuffer(GL_UNIFORM_BUFFER);
     }
     else
-        glBufferSubData(GL_UNIFORM_BUFFER, m_VSRingNext, sizeof m_VSConst, m_VSConst);
+    {
+        glBufferSubData(GL_UNIFORM_BUFFER, m_VSRingNext, (GLsizeiptr)count * 16, m_VSConst);
+        glBufferSubData(GL_UNIFORM_BUFFER, m_VSRingNext + (GLintptr)tail, (GLsizeiptr)(sizeof m_VSConst - tail),
+                        m_VSConst[GPU_VS_CONSTANTS]);
+    }
+    m_VSRingCount = count;
     m_VSRingBlock = m_VSRingNext;
     m_VSRingNext += step;
 }
 
 void GPU_DeviceImpl::ApplyConstants(bool points, bool rebind)
 {
+    // Screen-space vertices read no constants but the layer's registers.
+    uint32_t needed = m_VS && !(m_Decl && m_Decl->pretransformed) ? m_VS->constantsRead : 0;
+    if (needed > m_VSRingCount)
+        m_VSDirty = true; // the block in use lacks registers this program reads
     bool vsUploaded = m_VSDirty, psUploaded = false;
     if (m_VSDirty)
     {
@@ -368,7 +404,7 @@ void GPU_DeviceImpl::ApplyConstants(bool points, bool rebind)
         float* vp = m_VSConst[GPU_VS_CONSTANTS + 1];
         vp[0] = (float)m_Viewport.x, vp[1] = (float)m_Viewport.y;
         vp[2] = (float)(m_Viewport.width ? m_Viewport.width : 1), vp[3] = (float)(m_Viewport.height ? m_Viewport.height : 1);
-        UploadVertexConstants();
+        UploadVertexConstants(needed);
         m_VSDirty = false;
     }
     float sprite = points && m_RS[GPU_RS_POINTSPRITEENABLE] ? 1.0f : 0.0f;

@@ -122,6 +122,7 @@ public:
     GPU_ShaderProgram program;
     std::string glsl;
     uint32_t id = 0;
+    uint32_t constantsRead = 0; // registers c0..c(n-1) cover every constant it reads
 };
 
 class GPU_PixelShaderImpl : public GPU_Counted<GPU_PixelShader>
