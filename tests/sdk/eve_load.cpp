@@ -183,6 +183,23 @@ TEST(EveLoadEmpty, EmptyFileGivesNoList)
     EXPECT_EQ(EVE_ul_CallbackLoadTrackList(BIG_FindPositionOfKey(kListKey)), nullptr);
 }
 
+// Loads a list file in a child process that is expected to end in the fatal
+// report; answers what the child printed.
+std::string LoadExpectingFatal(const std::string& bytes)
+{
+    return FatalOutput([&bytes] {
+        LOA_InitAddressTables();
+        EVE_SetGameObjectResolver(&ReadObject);
+        contentkit::ContainerWriter kit;
+        kit.AddFile(kObjectKey, "object");
+        kit.AddFile(kListKey, bytes);
+        OpenContainer open(kit.Build());
+        void* out = nullptr;
+        LOA_AddPendingRef(kListKey, &out, &EVE_ul_CallbackLoadTrackList, LOA_C_MustExist);
+        LOA_Resolve();
+    });
+}
+
 // Counts and sizes that run past the file end in the report naming the key.
 TEST(EveLoadBad, CountsPastTheFileAreReportedWithTheKey)
 {
@@ -207,17 +224,7 @@ TEST(EveLoadBad, CountsPastTheFileAreReportedWithTheKey)
         TrackList list = SampleList(false);
         c.spoil(list);
         std::string bytes = contentkit::TrackListWriter::Write(list);
-        std::string out = FatalOutput([&bytes] {
-            LOA_InitAddressTables();
-            EVE_SetGameObjectResolver(&ReadObject);
-            contentkit::ContainerWriter kit;
-            kit.AddFile(kObjectKey, "object");
-            kit.AddFile(kListKey, bytes);
-            OpenContainer open(kit.Build());
-            void* out = nullptr;
-            LOA_AddPendingRef(kListKey, &out, &EVE_ul_CallbackLoadTrackList, LOA_C_MustExist);
-            LOA_Resolve();
-        });
+        std::string out = LoadExpectingFatal(bytes);
         EXPECT_NE(out.find(c.text), std::string::npos) << c.what << ": " << out;
         EXPECT_NE(out.find("2a000010"), std::string::npos) << c.what << " names the key: " << out;
     }
@@ -230,17 +237,7 @@ TEST(EveLoadBad, EveryTruncationIsReported)
     for (size_t cut : {size_t(1), size_t(5), size_t(17), whole.size() / 2, whole.size() - 1})
     {
         std::string bytes = whole.substr(0, cut);
-        std::string out = FatalOutput([&bytes] {
-            LOA_InitAddressTables();
-            EVE_SetGameObjectResolver(&ReadObject);
-            contentkit::ContainerWriter kit;
-            kit.AddFile(kObjectKey, "object");
-            kit.AddFile(kListKey, bytes);
-            OpenContainer open(kit.Build());
-            void* out = nullptr;
-            LOA_AddPendingRef(kListKey, &out, &EVE_ul_CallbackLoadTrackList, LOA_C_MustExist);
-            LOA_Resolve();
-        });
+        std::string out = LoadExpectingFatal(bytes);
         EXPECT_NE(out.find("Track list corrupt"), std::string::npos) << "cut at " << cut << ": " << out;
     }
 }
