@@ -88,7 +88,7 @@ TEST_P(WorldLists, NestedListsLoadSharedWorldOnceAndUnloadWhatTheNextLacks)
     WOR_LoadWorldList(0, LA, 0);
     WOR_AllWorlds_Close();
     WOR_AllWorlds_Init();
-    uint32_t live = LiveBlocks();
+    uint32_t live = SettledLiveBlocks();
     uint32_t generation = WOR_gul_LoadGeneration;
     WOR_tdst_World* super = WOR_LoadWorldList(0, LA, 0);
     ASSERT_EQ(super, WOR_gpst_SuperWorld);
@@ -97,19 +97,19 @@ TEST_P(WorldLists, NestedListsLoadSharedWorldOnceAndUnloadWhatTheNextLacks)
     EXPECT_EQ(SuperObjects(), (std::set<float>{1, 2, 3, 4, 5}));
     EXPECT_EQ(WOR_gpst_LoadedKeys->ul_Count, 3u);
     EXPECT_EQ(WOR_gul_LoadGeneration, generation + 1);
-    uint32_t loadedA = LiveBlocks();
+    uint32_t loadedA = SettledLiveBlocks();
 
     WOR_LoadWorldList(0, LC, 0);
     EXPECT_EQ(WorldKeysInTable(), (std::set<uint32_t>{W1, W2}));
     EXPECT_EQ(SuperObjects(), (std::set<float>{1, 2, 3, 4})) << "O2 stays: W1 still holds it";
-    EXPECT_LT(LiveBlocks(), loadedA);
+    EXPECT_LT(SettledLiveBlocks(), loadedA);
 
     WOR_LoadWorldList(0, LA, 0);
-    EXPECT_EQ(LiveBlocks(), loadedA) << "W3 read again costs what it cost the first time";
+    EXPECT_EQ(SettledLiveBlocks(), loadedA) << "W3 read again costs what it cost the first time";
     EXPECT_EQ(SuperObjects(), (std::set<float>{1, 2, 3, 4, 5}));
     WOR_AllWorlds_Close();
     WOR_AllWorlds_Init();
-    EXPECT_EQ(LiveBlocks(), live);
+    EXPECT_EQ(SettledLiveBlocks(), live);
 }
 
 TEST_P(WorldLists, MainWorldComesFromTheLastNestedListWhenItEnds)

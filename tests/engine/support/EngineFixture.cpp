@@ -1,5 +1,20 @@
 #include "EngineFixture.h"
 
+#include "platform/os/OSthread.h"
+
+
+uint32_t SettledLiveBlocks()
+{
+    uint32_t last = LiveBlocks();
+    for (int steady = 0, round = 0; steady < 5 && round < 1000; ++round)
+    {
+        OS_Sleep(2);
+        uint32_t now = LiveBlocks();
+        steady = now == last ? steady + 1 : 0;
+        last = now;
+    }
+    return last;
+}
 
 WOR_tdst_World* NewTestWorld()
 {
