@@ -109,6 +109,43 @@ INSTANTIATE_TEST_SUITE_P(
                   {0x80505050u, 0xFF101090u, 0x40905010u, 0xC0203040u}, 1}),
     [](const ::testing::TestParamInfo<StageCase>& info) { return "case" + std::to_string(info.index); });
 
+// The device's own work between draws (making and filling a texture, a new
+// gamma ramp, presenting) leaves the texture set on a stage where it was.
+TEST_F(DeviceTest, StageTextureSurvivesUploadsGammaAndPresent)
+{
+    GPU_Texture* tex = MakeTexture(2, 2, {c_Texels[0], c_Texels[1], c_Texels[2], c_Texels[3]});
+    dev->SetTexture(0, tex);
+    dev->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_SELECTARG1);
+    dev->SetTextureStageState(0, GPU_TSS_COLORARG1, GPU_TA_TEXTURE);
+    dev->SetTextureStageState(0, GPU_TSS_ALPHAOP, GPU_TOP_SELECTARG1);
+    dev->SetTextureStageState(0, GPU_TSS_ALPHAARG1, GPU_TA_TEXTURE);
+    const char* const between[] = {"a texture made and filled", "a new gamma ramp", "a present"};
+    for (const char* work : between)
+    {
+        GPU_Texture* other = nullptr;
+        if (work == between[0])
+            other = MakeTexture(2, 2, {0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u});
+        else if (work == between[1])
+        {
+            GPU_GammaRamp ramp;
+            dev->GetGammaRamp(&ramp);
+            dev->SetGammaRamp(ramp);
+        }
+        else
+            ASSERT_EQ(dev->Present(), GPU_OK);
+        dev->Clear(GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        DrawQuad(0, 0, 2, 2, 0xFFFFFFFFu);
+        std::vector<uint32_t> px = ReadBack();
+        const uint32_t at[4] = {0, 1, W, W + 1};
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(px[at[i]], c_Texels[i]) << "after " << work << ", texel " << i << ": got " << Hex(px[at[i]]);
+        if (other)
+            other->Release();
+    }
+    dev->SetTexture(0, nullptr);
+    tex->Release();
+}
+
 // Blending and alpha test: a quad of a known colour over a known background.
 struct BlendCase
 {

@@ -152,8 +152,8 @@ GPU_Result GPU_DeviceImpl::Init(void* window, const GPU_PresentParams& params)
     SetGammaRamp(m_Gamma);
     m_PresentProgram = LinkProgram(c_PresentVS, c_PresentFS);
     glUseProgram(m_PresentProgram);
-    glUniform1i(glGetUniformLocation(m_PresentProgram, "image"), 0);
-    glUniform1i(glGetUniformLocation(m_PresentProgram, "ramp"), 1);
+    glUniform1i(glGetUniformLocation(m_PresentProgram, "image"), GPU_UNIT_SCRATCH);
+    glUniform1i(glGetUniformLocation(m_PresentProgram, "ramp"), GPU_UNIT_RAMP);
     m_Params = params;
     return CreateTargets();
 }
@@ -317,18 +317,12 @@ void GPU_DeviceImpl::PresentToWindow()
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glUseProgram(m_PresentProgram);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, m_BackTexture->tex);
-    glBindSampler(0, 0);
+    GPU_BindOwnTexture(GPU_UNIT_SCRATCH, m_BackTexture->tex);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, m_GammaTex);
-    glBindSampler(1, 0);
+    GPU_BindOwnTexture(GPU_UNIT_RAMP, m_GammaTex);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     m_ProgramDirty = m_RasterDirty = m_FboDirty = true;
-    for (bool& d : m_SamplerDirty)
-        d = true;
 }
 
 GPU_Result GPU_DeviceImpl::Present()
@@ -357,7 +351,7 @@ void GPU_DeviceImpl::SetGammaRamp(const GPU_GammaRamp& ramp)
     uint16_t texels[256 * 3];
     for (int i = 0; i < 256; i++)
         texels[i * 3] = ramp.red[i], texels[i * 3 + 1] = ramp.green[i], texels[i * 3 + 2] = ramp.blue[i];
-    glBindTexture(GL_TEXTURE_2D, m_GammaTex);
+    GPU_BindOwnTexture(GPU_UNIT_RAMP, m_GammaTex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB16, 256, 1, 0, GL_RGB, GL_UNSIGNED_SHORT, texels);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);

@@ -12,6 +12,17 @@
 
 class GPU_DeviceImpl;
 
+/// Texture units past the stages, for the device's own work (uploads, the
+/// gamma ramp, presenting): binding there never disturbs a stage's texture.
+enum : uint32_t { GPU_UNIT_SCRATCH = GPU_MAX_STAGES, GPU_UNIT_RAMP = GPU_MAX_STAGES + 1 };
+
+/// Binds tex on one of the device's own units and leaves that unit active.
+inline void GPU_BindOwnTexture(uint32_t unit, GLuint tex)
+{
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, tex);
+}
+
 /// Reference count shared by the resource classes.
 template <class Base>
 class GPU_Counted : public Base

@@ -82,7 +82,7 @@ GPU_TextureImpl::GPU_TextureImpl(GPU_DeviceImpl* pDevice, uint32_t w, uint32_t h
         return;
     GPU_DeviceImpl::Guard guard(device);
     glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
+    GPU_BindOwnTexture(GPU_UNIT_SCRATCH, tex);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, (GLint)levels - 1);
     for (uint32_t i = 0; i < levels; i++)
@@ -156,7 +156,7 @@ void GPU_TextureImpl::Upload(uint32_t level, const uint8_t* pBytes)
     if (!GPU_ConvertToBGRA(format, pBytes, w, h, bgra.data()))
         return;
     GPU_DeviceImpl::Guard guard(device);
-    glBindTexture(GL_TEXTURE_2D, tex);
+    GPU_BindOwnTexture(GPU_UNIT_SCRATCH, tex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, (GLint)level, 0, 0, (GLsizei)w, (GLsizei)h, GL_BGRA, GL_UNSIGNED_BYTE, bgra.data());
 }
