@@ -52,7 +52,7 @@ ixo::Allocator* CreateInstance(int32_t id)
     case MEM_ALLOCATOR_POOL:
         return new ixo::PoolAllocator("PoolAllocator-");
     case MEM_ALLOCATOR_PACKED:
-        return new ixo::PackedAllocator("BigAlloc", 256);
+        return new ixo::PackedAllocator("BigAlloc", 256, true);
     case MEM_ALLOCATOR_DEFAULT:
     {
         ixo::Allocator* pool = MEM_GetAllocatorInstance(MEM_ALLOCATOR_POOL);
