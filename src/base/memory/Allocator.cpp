@@ -162,7 +162,8 @@ ixo::Allocator* MEM_GetDefaultAllocator()
 
 ixo::Allocator* MEM_GetOwnerAllocator(const void* address)
 {
-    ixo::PageManager* manager = ixo::PageManager::GetInstance();
+    ixo::PageManager* manager = ixo::PageManager::GetLive();
+    if (!manager) manager = ixo::PageManager::GetInstance();
     ixo::Allocator* owner = manager ? manager->GetOwner(address) : nullptr;
     if (owner) return owner;
     ixo::RaiseFatal(MEM_GetMemoryCategory(), "allocator", 179,
@@ -172,7 +173,13 @@ ixo::Allocator* MEM_GetOwnerAllocator(const void* address)
 
 void MEM_Free(void* block)
 {
-    if (block) MEM_GetOwnerAllocator(block)->Free(block);
+    if (!block) return;
+    // The common case in one range test and two table reads; anything else
+    // (no page manager yet, an address nobody owns) takes the full lookup.
+    ixo::PageManager* manager = ixo::PageManager::GetLive();
+    ixo::Allocator* owner = manager ? manager->GetOwner(block) : nullptr;
+    if (!owner) owner = MEM_GetOwnerAllocator(block);
+    owner->Free(block);
 }
 
 void MEM_StlDeallocate(void* block, uint32_t)

@@ -85,8 +85,18 @@ public:
     /// Gives a run back; a run no metapage holds is a fatal error.
     void FreePages(Allocator* owner, void* first, uint32_t count);
 
+    /// The page manager while it lives (set once built, cleared when
+    /// destroyed), without the singleton's checks: for the owner lookup of
+    /// every free.
+    static PageManager* GetLive() { return s_pLive.load(std::memory_order_acquire); }
     /// The owner of address's page; null when nobody owns it. Lock-free.
-    Allocator* GetOwner(const void* address) const;
+    Allocator* GetOwner(const void* address) const
+    {
+        const Entry* entry = EntryOf(address);
+        if (!entry) return nullptr;
+        uint32_t handle = entry->owner.load(std::memory_order_relaxed);
+        return handle ? m_Owners[handle].load(std::memory_order_acquire) : nullptr;
+    }
     /// The first page of the run holding address (which must be owned).
     uint8_t* GetRunStart(const void* address) const;
     /// State of address's page (PAGE_STATE_*; unmanaged outside the arena).
@@ -123,7 +133,14 @@ private:
     Metapage* FindMetapage(uint8_t* first, uint32_t count, bool& wasFull);
     void ReleaseMetapage(Metapage* metapage);
     void MarkPages(uint8_t* first, uint32_t count, uint32_t owner, uint32_t word);
-    const Entry* EntryOf(const void* address) const;
+    const Entry* EntryOf(const void* address) const
+    {
+        const uint8_t* a = static_cast<const uint8_t*>(address);
+        if (!m_pTable || a < m_pLow || a >= m_pHigh) return nullptr;
+        return &m_pTable[uint64_t(a - m_pLow) >> 12];
+    }
+
+    static inline std::atomic<PageManager*> s_pLive{nullptr};
 
     uint64_t m_ullInitial;
     uint64_t m_ullMaximum;
