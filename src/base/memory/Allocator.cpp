@@ -177,8 +177,16 @@ void MEM_Free(void* block)
     // The common case in one range test and two table reads; anything else
     // (no page manager yet, an address nobody owns) takes the full lookup.
     ixo::PageManager* manager = ixo::PageManager::GetLive();
-    ixo::Allocator* owner = manager ? manager->GetOwner(block) : nullptr;
-    if (!owner) owner = MEM_GetOwnerAllocator(block);
+    uint32_t tag = 0;
+    ixo::Allocator* owner = manager ? manager->GetOwner(block, tag) : nullptr;
+    if (!owner)
+        owner = MEM_GetOwnerAllocator(block);
+    else if ((tag & ixo::PAGE_TAG_KIND_MASK) == ixo::PAGE_TAG_POOL_CLASS)
+    {
+        // Only pool allocators tag their pages so; the tag holds the class.
+        static_cast<ixo::PoolAllocator*>(owner)->FreeInClass(block, tag & 0xF);
+        return;
+    }
     owner->Free(block);
 }
 

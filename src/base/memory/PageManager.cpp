@@ -204,6 +204,16 @@ uint32_t PageManager::GetPageState(const void* address) const
     return entry ? entry->word.load(std::memory_order_relaxed) >> 24 : PAGE_STATE_UNMANAGED;
 }
 
+void PageManager::SetPageTag(const void* first, uint32_t count, uint32_t tag)
+{
+    Entry* entry = &m_pTable[uint64_t(static_cast<const uint8_t*>(first) - m_pLow) >> mem::kPageShift];
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        uint32_t handle = entry[i].owner.load(std::memory_order_relaxed) & kMaxOwners;
+        entry[i].owner.store(handle | (tag << 8), std::memory_order_relaxed);
+    }
+}
+
 void PageManager::MarkPages(uint8_t* first, uint32_t count, uint32_t owner, uint32_t word)
 {
     Entry* entry = &m_pTable[uint64_t(first - m_pLow) >> mem::kPageShift];
