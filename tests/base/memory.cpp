@@ -496,6 +496,79 @@ TEST(MemoryHybrid, OwnedSubAllocatorsRouteBySize)
     delete local;
 }
 
+// The engine's packed allocator caches freed blocks per thread in size
+// classes: a request is rounded up to its class, a freed block serves later
+// requests of the class it covers, and it counts as free while cached.
+TEST(MemoryPackedCache, AFreedBlockServesRequestsOfTheClassItCovers)
+{
+    struct Row
+    {
+        uint32_t first, usable, second;
+        bool same;
+    };
+    const Row rows[] = {
+        {300, 320, 257, true},         {300, 320, 321, false},       {4097, 5120, 5120, true},
+        {5000, 5120, 4200, true},      {5000, 5120, 5121, false},    {20000, 20480, 16385, true},   {20000, 20480, 20481, false},
+        {65536, 65536, 57345, true},   {131072, 131072, 114689, true}, {131073, 131088, 131073, false},
+    };
+    Allocator* hybrid = MEM_GetDefaultAllocator();
+    PackedAllocator* packed = dynamic_cast<PackedAllocator*>(MEM_GetAllocator(1));
+    ASSERT_TRUE(packed && packed->HasThreadCaches());
+    const uint32_t live = packed->GetLiveCount();
+    for (const Row& row : rows)
+    {
+        void* a = hybrid->Malloc(row.first);
+        ASSERT_NE(a, nullptr) << row.first;
+        // At least the class size; a leftover too small to keep may come along.
+        EXPECT_GE(PackedAllocator::GetUsableSize(a), row.usable) << "size " << row.first;
+        EXPECT_LT(PackedAllocator::GetUsableSize(a), row.usable + row.usable / 5) << "size " << row.first;
+        EXPECT_EQ(packed->GetLiveCount(), live + 1) << row.first;
+        MEM_Free(a);
+        EXPECT_EQ(packed->GetLiveCount(), live) << "a cached block counts as free, size " << row.first;
+        uint8_t* b = (uint8_t*)hybrid->Malloc(row.second);
+        ASSERT_NE(b, nullptr) << row.second;
+        EXPECT_EQ(b == a, row.same) << row.first << " then " << row.second;
+        EXPECT_GE(PackedAllocator::GetUsableSize(b), row.second);
+        std::memset(b, 0x3C, row.second);
+        MEM_Free(b);
+    }
+    // Statistics put the calling thread's cache back: every run is given back.
+    EXPECT_EQ(packed->GetLiveCount(), live);
+    mem::UsageCounters counters = packed->GetCounters();
+    EXPECT_EQ(counters.allocations.current, live);
+}
+
+// Freeing a block twice ends in the fatal report whether the first free put
+// it in the thread cache or gave its run back to the page manager.
+TEST(MemoryPackedCache, ASecondFreeIsFatal)
+{
+    struct Row
+    {
+        const char* what;
+        uint32_t size;
+        bool throughOwner;
+    };
+    const Row rows[] = {{"cached, through MEM_Free", 6000, true},
+                        {"cached, through the allocator", 300, false},
+                        {"run given back", 1u << 20, true}};
+    for (const Row& row : rows)
+    {
+        kootest::ChildResult child = kootest::RunInChild([&] {
+            Allocator* hybrid = MEM_GetDefaultAllocator();
+            void* block = hybrid->Malloc(row.size);
+            MEM_Free(block);
+            if (row.throughOwner)
+                MEM_Free(block);
+            else
+                MEM_GetAllocator(1)->Free(block);
+        });
+        EXPECT_EQ(child.exitCode, 255) << row.what << "\n" << child.output;
+        EXPECT_NE(child.output.find("Unable to find an allocator owner for allocation at address: 0x"),
+                  std::string::npos)
+            << row.what << "\n" << child.output;
+    }
+}
+
 #ifdef KOO_ASAN
 TEST(MemoryHybridDeathTest, UseAfterFreeIsReportedByAddressSanitizer)
 {

@@ -5,6 +5,8 @@
 
 #include "MemoryTestSupport.h"
 
+#include "base/memory/Allocator.h"
+#include "base/memory/PackedAllocator.h"
 #include "base/memory/PageManager.h"
 #include "base/memory/PoolAllocator.h"
 
@@ -222,6 +224,32 @@ TEST(MemoryThreadCaches, AThreadOutlivingItsPool)
     for (uint8_t* p : fromSecond) second->Free(p);
     EXPECT_EQ(second->GetCounters(16).allocations.current, 0u);
     delete second;
+}
+
+// The engine's packed allocator: blocks a thread freed into its cache count
+// as free at once, their runs stay while the thread lives, and the cache goes
+// back into the runs (and the runs to the page manager) when it exits.
+TEST(MemoryPackedThreadCaches, AThreadsCacheCountsFreeAndGoesBackWhenItExits)
+{
+    PackedAllocator* packed = dynamic_cast<PackedAllocator*>(MEM_GetAllocator(1));
+    ASSERT_TRUE(packed && packed->HasThreadCaches());
+    const uint32_t live = packed->GetLiveCount();
+    const uint32_t pages = packed->GetCounters().pages.current;
+    Signal freed, checked;
+    std::thread worker([&] {
+        std::vector<void*> blocks;
+        for (uint32_t i = 0; i < 8; ++i) blocks.push_back(MEM_GetDefaultAllocator()->Malloc(30000 + i * 1000));
+        for (void* block : blocks) MEM_Free(block);
+        freed.Raise();
+        checked.Wait();
+    });
+    freed.Wait();
+    EXPECT_EQ(packed->GetLiveCount(), live) << "cached blocks count as free";
+    EXPECT_GT(packed->GetCounters().pages.current, pages) << "their runs stay while the thread lives";
+    checked.Raise();
+    worker.join();
+    EXPECT_EQ(packed->GetLiveCount(), live);
+    EXPECT_EQ(packed->GetCounters().pages.current, pages) << "the runs went back when the thread exited";
 }
 
 }  // namespace

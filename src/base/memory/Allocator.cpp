@@ -52,7 +52,7 @@ ixo::Allocator* CreateInstance(int32_t id)
     case MEM_ALLOCATOR_POOL:
         return new ixo::PoolAllocator("PoolAllocator-");
     case MEM_ALLOCATOR_PACKED:
-        return new ixo::PackedAllocator("BigAlloc", 256);
+        return new ixo::PackedAllocator("BigAlloc", 256, true);
     case MEM_ALLOCATOR_DEFAULT:
     {
         ixo::Allocator* pool = MEM_GetAllocatorInstance(MEM_ALLOCATOR_POOL);
@@ -162,7 +162,8 @@ ixo::Allocator* MEM_GetDefaultAllocator()
 
 ixo::Allocator* MEM_GetOwnerAllocator(const void* address)
 {
-    ixo::PageManager* manager = ixo::PageManager::GetInstance();
+    ixo::PageManager* manager = ixo::PageManager::GetLive();
+    if (!manager) manager = ixo::PageManager::GetInstance();
     ixo::Allocator* owner = manager ? manager->GetOwner(address) : nullptr;
     if (owner) return owner;
     ixo::RaiseFatal(MEM_GetMemoryCategory(), "allocator", 179,
@@ -172,7 +173,21 @@ ixo::Allocator* MEM_GetOwnerAllocator(const void* address)
 
 void MEM_Free(void* block)
 {
-    if (block) MEM_GetOwnerAllocator(block)->Free(block);
+    if (!block) return;
+    // The common case in one range test and two table reads; anything else
+    // (no page manager yet, an address nobody owns) takes the full lookup.
+    ixo::PageManager* manager = ixo::PageManager::GetLive();
+    uint32_t tag = 0;
+    ixo::Allocator* owner = manager ? manager->GetOwner(block, tag) : nullptr;
+    if (!owner)
+        owner = MEM_GetOwnerAllocator(block);
+    else if ((tag & ixo::PAGE_TAG_KIND_MASK) == ixo::PAGE_TAG_POOL_CLASS)
+    {
+        // Only pool allocators tag their pages so; the tag holds the class.
+        static_cast<ixo::PoolAllocator*>(owner)->FreeInClass(block, tag & 0xF);
+        return;
+    }
+    owner->Free(block);
 }
 
 void MEM_StlDeallocate(void* block, uint32_t)

@@ -10,6 +10,7 @@ HybridAllocator::HybridAllocator(Allocator* first, bool ownFirst, Allocator* sec
     PageManager::GetInstance();
     m_Entries[0] = Entry{first, first->GetMaxAllocSize(), ownFirst};
     m_Entries[1] = Entry{second, second->GetMaxAllocSize(), ownSecond};
+    for (int i = 0; i < kEntries; ++i) m_aulLimits[i] = m_Entries[i].maxSize & ~15u;
 }
 
 HybridAllocator::~HybridAllocator()
@@ -20,16 +21,16 @@ HybridAllocator::~HybridAllocator()
 
 int HybridAllocator::Route(uint32_t size) const
 {
-    uint64_t rounded = (uint64_t(size) + 15) & ~uint64_t(15);
     for (int i = 0; i < kEntries; ++i)
-        if (m_Entries[i].maxSize >= rounded) return i;
+        if (size <= m_aulLimits[i]) return i;
     return -1;
 }
 
 void* HybridAllocator::Malloc(uint32_t size)
 {
-    int i = Route(size);
-    return i < 0 ? nullptr : m_Entries[i].allocator->Malloc(size);
+    if (size <= m_aulLimits[0]) return m_Entries[0].allocator->Malloc(size);
+    if (size <= m_aulLimits[1]) return m_Entries[1].allocator->Malloc(size);
+    return nullptr;
 }
 
 void HybridAllocator::Free(void* block)

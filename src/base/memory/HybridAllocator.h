@@ -53,6 +53,9 @@ private:
     int Route(uint32_t size) const;
 
     Entry m_Entries[kEntries];
+    /// Largest request each entry admits (its size limit rounded down to 16,
+    /// as requests are rounded up to 16 before the comparison).
+    uint32_t m_aulLimits[kEntries];
 };
 
 }  // namespace ixo

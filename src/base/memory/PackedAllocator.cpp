@@ -11,8 +11,94 @@
 
 namespace ixo
 {
+namespace mem
+{
+
+struct PackedClassCache
+{
+    void* head = nullptr;  // newest first, linked through the blocks' first bytes
+    uint32_t count = 0;
+};
+
+constexpr uint32_t kPackedCacheClasses = 36;
+
+/// A thread's cache. The classes, bytes and peaks are the thread's alone; the
+/// deltas (taken minus given since the last fold) are written by the thread
+/// only, with plain loads and stores, and read by others under the lock.
+struct PackedThreadCache
+{
+    PackedClassCache classes[kPackedCacheClasses];
+    uint64_t bytes = 0;       // usable bytes cached
+    uint64_t generation = 0;  // the allocator's generation when bound; 0 never is one
+    std::atomic<int32_t> liveDelta{0};
+    std::atomic<int64_t> bytesDelta{0};
+    int32_t livePeak = 0;
+    int64_t bytesPeak = 0;
+    PackedAllocator* owner = nullptr;
+    PackedThreadCache* prev = nullptr;
+    PackedThreadCache* next = nullptr;
+};
+
+/// Puts the exiting thread's cache back into its allocator's runs.
+struct PackedThreadExit
+{
+    bool armed = false;
+    ~PackedThreadExit();
+};
+
+}  // namespace mem
+
 namespace
 {
+// The one allocator with thread caches, and the generation source; both under
+// s_SlotLock, which is taken before the allocator's lock.
+mem::SpinLock s_SlotLock;
+PackedAllocator* s_pCacheSlot = nullptr;
+uint64_t s_ullNextGeneration = 1;
+constexpr uint32_t kMinCachedSize = 256;  // smaller requests are the pool's
+
+thread_local mem::PackedThreadCache t_Cache;
+thread_local mem::PackedThreadExit t_ExitFlush;
+thread_local bool t_bThreadExited = false;
+
+// Cache classes: four per doubling over (256, 128 KB]; class c has size
+// 2^p + (c % 4 + 1) * 2^(p - 2) with p = 8 + c / 4.
+uint32_t ClassSize(uint32_t c)
+{
+    uint32_t p = 8 + c / 4;
+    return (1u << p) + (c % 4 + 1) * (1u << (p - 2));
+}
+// The smallest class whose size holds size (256 < size <= kMaxCachedSize).
+uint32_t CeilClass(uint32_t size)
+{
+    uint32_t p = 31 - uint32_t(__builtin_clz(size - 1));  // 2^p < size <= 2^(p+1)
+    uint32_t k = (size - (1u << p) + (1u << (p - 2)) - 1) >> (p - 2);  // 1 to 4
+    return (p - 8) * 4 + k - 1;
+}
+// The largest class whose size a block of usable bytes covers, or -1.
+int32_t FloorClass(uint32_t usable)
+{
+    if (usable < 320) return -1;
+    uint32_t p = 31 - uint32_t(__builtin_clz(usable));  // 2^p <= usable < 2^(p+1)
+    int32_t c = int32_t(p - 9) * 4 + 3 + int32_t((usable - (1u << p)) >> (p - 2));
+    return c < int32_t(mem::kPackedCacheClasses) ? c : int32_t(mem::kPackedCacheClasses) - 1;
+}
+
+[[noreturn]] void ReportNotOwned(const void* block)
+{
+    RaiseFatal(MEM_GetMemoryCategory(), "allocator", 179,
+               "Unable to find an allocator owner for allocation at address: 0x%08llX",
+               (unsigned long long)uintptr_t(block));
+}
+
+// Adds a change, and a peak change above the current value, to a counter.
+void Fold(mem::PeakCounter& counter, int64_t change, int64_t peakChange)
+{
+    int64_t peak = int64_t(counter.current) + peakChange;
+    if (peak > int64_t(counter.peak)) counter.peak = uint32_t(peak);
+    counter.current = uint32_t(int64_t(counter.current) + change);
+}
+
 int32_t s_lNoPageWarning = 0;
 constexpr uint8_t kInNoTree = 0, kInAvailable = 1, kInFull = 2;
 constexpr uint32_t kMaxRunPages = 1u << 20;  // a run's free length must fit 32 bits
@@ -51,24 +137,37 @@ struct PackedAllocator::RunTraits
     }
 };
 
-PackedAllocator::PackedAllocator(const char* name, uint32_t fullThreshold)
+PackedAllocator::PackedAllocator(const char* name, uint32_t fullThreshold, bool threadCaches)
     : m_ulAvailableRoot(mem::kNil), m_ulFullRoot(mem::kNil), m_ulFullThreshold(fullThreshold)
 {
     static_assert(sizeof(Run) <= kRunHeaderSize);
+    static_assert(kMaxCachedSize == 128u << 10 && mem::kPackedCacheClasses == 36);
     m_pPageManager = PageManager::GetInstance();
     ErrorManager* errors = ErrorManager::GetInstance();
     m_lCategory = errors ? errors->AddAllocatorCategory(MEM_GetMemoryCategory(), name) : -1;
+    mem::SpinGuard slots(s_SlotLock);
+    m_ullGeneration.store(s_ullNextGeneration++, std::memory_order_relaxed);
+    if (threadCaches && !s_pCacheSlot)
+    {
+        s_pCacheSlot = this;
+        m_bThreadCaches = true;
+    }
 }
 
 PackedAllocator::~PackedAllocator()
 {
     bool any;
+    Run* emptied = nullptr;
     {
         mem::SpinGuard lock(m_Lock);
+        FlushOwnCache(emptied);
         any = m_ulAvailableRoot != mem::kNil || m_ulFullRoot != mem::kNil;
     }
+    ReleaseRuns(emptied);
     if (any) DumpStatistics(mem::STAT_LIVE_BLOCKS, nullptr, nullptr, nullptr, nullptr);
     FreeAll();
+    mem::SpinGuard slots(s_SlotLock);
+    if (m_bThreadCaches) s_pCacheSlot = nullptr;
 }
 
 PackedAllocator::Run* PackedAllocator::RunOf(uint32_t handle) const
@@ -170,9 +269,42 @@ void* PackedAllocator::MallocLocked(uint32_t size)
 
 void* PackedAllocator::Malloc(uint32_t size)
 {
+    if (m_bThreadCaches && size > kMinCachedSize && size <= kMaxCachedSize)
+    {
+        mem::PackedThreadCache& cache = t_Cache;
+        const uint32_t c = CeilClass(size);
+        mem::PackedClassCache& cc = cache.classes[c];
+        void* block = cc.head;
+        if (block && cache.generation == m_ullGeneration.load(std::memory_order_relaxed))
+        {
+            uint8_t* header = static_cast<uint8_t*>(block) - kBlockHeaderSize;
+            const uint32_t usable = mem::Load32(header + 4);
+            cc.head = mem::LoadPointer(block);
+            --cc.count;
+            cache.bytes -= usable;
+            mem::Store32(header, kBlockMarker);
+            const int32_t live = cache.liveDelta.load(std::memory_order_relaxed) + 1;
+            const int64_t bytes = cache.bytesDelta.load(std::memory_order_relaxed) + usable;
+            cache.liveDelta.store(live, std::memory_order_relaxed);
+            cache.bytesDelta.store(bytes, std::memory_order_relaxed);
+            cache.livePeak = std::max(cache.livePeak, live);
+            cache.bytesPeak = std::max(cache.bytesPeak, bytes);
+            MEM_UNPOISON(block, usable);
+            return block;
+        }
+        // A miss takes a block of the class's full size, so it can serve the class once cached.
+        return MallocSlow(ClassSize(c));
+    }
+    return MallocSlow(size);
+}
+
+void* PackedAllocator::MallocSlow(uint32_t size)
+{
+    mem::PackedThreadCache* cache = ThreadCache();
     void* block;
     {
         mem::SpinGuard lock(m_Lock);
+        if (cache) FoldCounters(*cache);
         block = MallocLocked(size);
     }
     if (!block)
@@ -191,12 +323,18 @@ void PackedAllocator::DetachRun(Run* run)
 
 PackedAllocator::Run* PackedAllocator::FreeLocked(void* block)
 {
-    uint8_t* header = static_cast<uint8_t*>(block) - kBlockHeaderSize;
-    Run* run = reinterpret_cast<Run*>(m_pPageManager->GetRunStart(block));
-    uint32_t usable = mem::Load32(header + 4);
+    uint32_t usable = GetUsableSize(block);
     m_Counters.allocations.Sub(1);
     m_Counters.requested.Sub(usable);
     m_Counters.used.Sub(usable);
+    return ReturnToRun(block);
+}
+
+PackedAllocator::Run* PackedAllocator::ReturnToRun(void* block)
+{
+    uint8_t* header = static_cast<uint8_t*>(block) - kBlockHeaderSize;
+    Run* run = reinterpret_cast<Run*>(m_pPageManager->GetRunStart(block));
+    uint32_t usable = mem::Load32(header + 4);
     MEM_POISON(block, usable);
     run->tracker.AddRange(header, usable + kBlockHeaderSize);
     --run->live;
@@ -216,6 +354,35 @@ PackedAllocator::Run* PackedAllocator::FreeLocked(void* block)
 void PackedAllocator::Free(void* block)
 {
     if (!block) return;
+    uint8_t* header = static_cast<uint8_t*>(block) - kBlockHeaderSize;
+    // A block already in a thread cache (or whose header no longer reads as a
+    // block's) was freed before: the same fatal report as an address nobody owns.
+    if (mem::Load32(header) != kBlockMarker) ReportNotOwned(block);
+    if (m_bThreadCaches)
+    {
+        const uint32_t usable = mem::Load32(header + 4);
+        const int32_t c = FloorClass(usable);
+        mem::PackedThreadCache& cache = t_Cache;
+        if (c >= 0 && usable <= kMaxCachedSize + kBlockHeaderSize * 4)
+        {
+            mem::PackedClassCache& cc = cache.classes[c];
+            if (cc.count < kThreadCacheBlocks && cache.bytes + usable <= kThreadCacheBytes &&
+                cache.generation == m_ullGeneration.load(std::memory_order_relaxed))
+            {
+                MEM_POISON(block, usable);
+                mem::Store32(header, kCachedMarker);
+                mem::StorePointer(block, cc.head);
+                cc.head = block;
+                ++cc.count;
+                cache.bytes += usable;
+                cache.liveDelta.store(cache.liveDelta.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+                cache.bytesDelta.store(cache.bytesDelta.load(std::memory_order_relaxed) - usable,
+                                       std::memory_order_relaxed);
+                return;
+            }
+            return FreeSlow(block, usable);
+        }
+    }
     Run* emptied;
     {
         mem::SpinGuard lock(m_Lock);
@@ -224,9 +391,210 @@ void PackedAllocator::Free(void* block)
     if (emptied) m_pPageManager->FreePages(this, emptied, emptied->pages);
 }
 
+void PackedAllocator::FreeSlow(void* block, uint32_t usable)
+{
+    mem::PackedThreadCache* cache = ThreadCache();
+    Run* emptied = nullptr;
+    {
+        mem::SpinGuard lock(m_Lock);
+        if (!cache)
+        {
+            if (Run* run = FreeLocked(block)) emptied = run;
+        }
+        else
+        {
+            // Overflow: the class keeps its newest half; past the byte budget
+            // the whole cache goes back. Then the block joins the cache.
+            FoldCounters(*cache);
+            mem::PackedClassCache& cc = cache->classes[FloorClass(usable)];
+            if (cc.count >= kThreadCacheBlocks)
+            {
+                void* last = cc.head;
+                for (uint32_t n = 1; n < kThreadCacheBlocks / 2; ++n) last = mem::LoadPointer(last);
+                void* older = mem::LoadPointer(last);
+                mem::StorePointer(last, nullptr);
+                cc.count = kThreadCacheBlocks / 2;
+                ReturnCachedBlocks(*cache, older, emptied);
+            }
+            if (cache->bytes + usable > kThreadCacheBytes)
+                for (mem::PackedClassCache& other : cache->classes)
+                {
+                    ReturnCachedBlocks(*cache, other.head, emptied);
+                    other.head = nullptr;
+                    other.count = 0;
+                }
+            uint8_t* header = static_cast<uint8_t*>(block) - kBlockHeaderSize;
+            MEM_POISON(block, usable);
+            mem::Store32(header, kCachedMarker);
+            mem::StorePointer(block, cc.head);
+            cc.head = block;
+            ++cc.count;
+            cache->bytes += usable;
+            m_Counters.allocations.Sub(1);
+            m_Counters.requested.Sub(usable);
+            m_Counters.used.Sub(usable);
+        }
+    }
+    ReleaseRuns(emptied);
+}
+
+// ---------------------------------------------------------------------------
+// Thread caches
+
+mem::PackedThreadCache* PackedAllocator::BoundThreadCache()
+{
+    if (!m_bThreadCaches) return nullptr;
+    mem::PackedThreadCache& cache = t_Cache;
+    return cache.generation == m_ullGeneration.load(std::memory_order_relaxed) ? &cache : nullptr;
+}
+
+mem::PackedThreadCache* PackedAllocator::ThreadCache()
+{
+    if (!m_bThreadCaches) return nullptr;
+    mem::PackedThreadCache& cache = t_Cache;
+    if (cache.generation == m_ullGeneration.load(std::memory_order_relaxed)) return &cache;
+    return BindThreadCache(cache);
+}
+
+mem::PackedThreadCache* PackedAllocator::BindThreadCache(mem::PackedThreadCache& cache)
+{
+    if (t_bThreadExited) return nullptr;
+    t_ExitFlush.armed = true;  // first use registers the thread-exit flush
+    mem::SpinGuard slots(s_SlotLock);
+    // A cache left bound to an earlier generation was unregistered when its
+    // allocator was freed or destroyed: its blocks went with the runs, so it
+    // is reset without reading them.
+    if (cache.owner)
+    {
+        mem::SpinGuard lock(cache.owner->m_Lock);
+        cache.owner->Unregister(cache);
+    }
+    for (mem::PackedClassCache& cc : cache.classes) cc = mem::PackedClassCache{};
+    cache.bytes = 0;
+    cache.liveDelta.store(0, std::memory_order_relaxed);
+    cache.bytesDelta.store(0, std::memory_order_relaxed);
+    cache.livePeak = 0;
+    cache.bytesPeak = 0;
+    mem::SpinGuard lock(m_Lock);
+    cache.owner = this;
+    cache.prev = nullptr;
+    cache.next = m_pCaches;
+    if (m_pCaches) m_pCaches->prev = &cache;
+    m_pCaches = &cache;
+    cache.generation = m_ullGeneration.load(std::memory_order_relaxed);
+    return &cache;
+}
+
+void PackedAllocator::Unregister(mem::PackedThreadCache& cache)
+{
+    if (cache.prev)
+        cache.prev->next = cache.next;
+    else
+        m_pCaches = cache.next;
+    if (cache.next) cache.next->prev = cache.prev;
+    cache.prev = cache.next = nullptr;
+    cache.owner = nullptr;
+}
+
+void PackedAllocator::FoldCounters(mem::PackedThreadCache& cache)
+{
+    const int32_t live = cache.liveDelta.load(std::memory_order_relaxed);
+    const int64_t bytes = cache.bytesDelta.load(std::memory_order_relaxed);
+    if (live == 0 && bytes == 0 && cache.livePeak == 0 && cache.bytesPeak == 0) return;
+    Fold(m_Counters.allocations, live, cache.livePeak);
+    Fold(m_Counters.requested, bytes, cache.bytesPeak);
+    Fold(m_Counters.used, bytes, cache.bytesPeak);
+    cache.liveDelta.store(0, std::memory_order_relaxed);
+    cache.bytesDelta.store(0, std::memory_order_relaxed);
+    cache.livePeak = 0;
+    cache.bytesPeak = 0;
+}
+
+void PackedAllocator::ReturnCachedBlocks(mem::PackedThreadCache& cache, void* list, Run*& chain)
+{
+    while (list)
+    {
+        void* next = mem::LoadPointer(list);
+        uint8_t* header = static_cast<uint8_t*>(list) - kBlockHeaderSize;
+        cache.bytes -= mem::Load32(header + 4);
+        mem::Store32(header, kBlockMarker);
+        if (Run* run = ReturnToRun(list))
+        {
+            run->left = chain ? m_pPageManager->PageIndex(chain) : mem::kNil;
+            chain = run;
+        }
+        list = next;
+    }
+}
+
+void PackedAllocator::FlushOwnCache(Run*& chain)
+{
+    mem::PackedThreadCache* cache = BoundThreadCache();
+    if (!cache) return;
+    FoldCounters(*cache);
+    for (mem::PackedClassCache& cc : cache->classes)
+    {
+        ReturnCachedBlocks(*cache, cc.head, chain);
+        cc.head = nullptr;
+        cc.count = 0;
+    }
+}
+
+void PackedAllocator::ReleaseRuns(Run* chain)
+{
+    while (chain)
+    {
+        Run* next = chain->left == mem::kNil ? nullptr : RunOf(chain->left);
+        m_pPageManager->FreePages(this, chain, chain->pages);
+        chain = next;
+    }
+}
+
+mem::UsageCounters PackedAllocator::Snapshot()
+{
+    mem::UsageCounters counters = m_Counters;
+    for (mem::PackedThreadCache* cache = m_pCaches; cache; cache = cache->next)
+    {
+        const int64_t live = cache->liveDelta.load(std::memory_order_relaxed);
+        const int64_t bytes = cache->bytesDelta.load(std::memory_order_relaxed);
+        Fold(counters.allocations, live, live);
+        Fold(counters.requested, bytes, bytes);
+        Fold(counters.used, bytes, bytes);
+    }
+    return counters;
+}
+
+mem::PackedThreadExit::~PackedThreadExit()
+{
+    t_bThreadExited = true;
+    SpinGuard slots(s_SlotLock);
+    PackedThreadCache& cache = t_Cache;
+    PackedAllocator* owner = cache.owner;
+    cache.generation = 0;
+    if (!owner) return;
+    PackedAllocator::Run* emptied = nullptr;
+    {
+        SpinGuard lock(owner->m_Lock);
+        owner->FoldCounters(cache);
+        for (PackedClassCache& cc : cache.classes)
+        {
+            owner->ReturnCachedBlocks(cache, cc.head, emptied);
+            cc.head = nullptr;
+            cc.count = 0;
+        }
+        owner->Unregister(cache);
+    }
+    owner->ReleaseRuns(emptied);
+}
+
 void PackedAllocator::FreeAll()
 {
+    mem::SpinGuard slots(s_SlotLock);
     mem::SpinGuard lock(m_Lock);
+    // Every thread's cache becomes stale at once; each thread resets its own
+    // on its next call without reading the blocks (their runs are gone).
+    while (m_pCaches) Unregister(*m_pCaches);
+    m_ullGeneration.store(s_ullNextGeneration++, std::memory_order_relaxed);
     RunTraits traits{*this};
     mem::AvlTree<RunTraits> tree(traits);
     for (uint32_t* root : {&m_ulAvailableRoot, &m_ulFullRoot})
@@ -284,13 +652,23 @@ void* PackedAllocator::MoveToDebug(Allocator* destination, void* block, uint32_t
 uint32_t PackedAllocator::GetLiveCount()
 {
     mem::SpinGuard lock(m_Lock);
-    return m_Counters.allocations.current;
+    int64_t live = m_Counters.allocations.current;
+    for (mem::PackedThreadCache* cache = m_pCaches; cache; cache = cache->next)
+        live += cache->liveDelta.load(std::memory_order_relaxed);
+    return uint32_t(live);
 }
 
 mem::UsageCounters PackedAllocator::GetCounters()
 {
-    mem::SpinGuard lock(m_Lock);
-    return m_Counters;
+    mem::UsageCounters counters;
+    Run* emptied = nullptr;
+    {
+        mem::SpinGuard lock(m_Lock);
+        FlushOwnCache(emptied);
+        counters = Snapshot();
+    }
+    ReleaseRuns(emptied);
+    return counters;
 }
 
 uint32_t PackedAllocator::GetUsableSize(const void* block)
@@ -300,10 +678,17 @@ uint32_t PackedAllocator::GetUsableSize(const void* block)
 
 PackedAllocator::RunInfo PackedAllocator::GetRunInfo(const void* block)
 {
-    mem::SpinGuard lock(m_Lock);
-    Run* run = reinterpret_cast<Run*>(m_pPageManager->GetRunStart(block));
-    return RunInfo{run->Bytes(), run->pages, run->live, run->tracker.m_ulCount, run->tracker.GetLargest(),
-                   run->tree == kInFull};
+    RunInfo info;
+    Run* emptied = nullptr;
+    {
+        mem::SpinGuard lock(m_Lock);
+        FlushOwnCache(emptied);
+        Run* run = reinterpret_cast<Run*>(m_pPageManager->GetRunStart(block));
+        info = RunInfo{run->Bytes(), run->pages, run->live, run->tracker.m_ulCount, run->tracker.GetLargest(),
+                       run->tree == kInFull};
+    }
+    ReleaseRuns(emptied);
+    return info;
 }
 
 // ---------------------------------------------------------------------------
@@ -312,11 +697,21 @@ PackedAllocator::RunInfo PackedAllocator::GetRunInfo(const void* block)
 void PackedAllocator::DumpStatistics(uint32_t flags, const uint32_t*, const uint32_t*, BlockWriterStream* stream,
                                      const char* title)
 {
-    mem::SpinGuard lock(m_Lock);
+    Run* emptied = nullptr;
+    {
+        mem::SpinGuard lock(m_Lock);
+        FlushOwnCache(emptied);
+        DumpLocked(flags, stream, title);
+    }
+    ReleaseRuns(emptied);
+}
+
+void PackedAllocator::DumpLocked(uint32_t flags, BlockWriterStream* stream, const char* title)
+{
     if (!stream) stream = GetDebuggerStream();
     if (!stream) return;
     if (title) StreamPrintf(stream, "%s", title);
-    if (flags & mem::STAT_USAGE) DumpUsage(stream);
+    if (flags & mem::STAT_USAGE) DumpUsage(stream, Snapshot());
     if (flags & mem::STAT_TAGS)
         StreamPrintf(stream, "\r\nDumping tags statistics for PackedAllocator 0x%08llX\tOverhead per alloc: %u\r\n",
                      mem::DumpAddress(this), kBlockHeaderSize);
@@ -324,13 +719,13 @@ void PackedAllocator::DumpStatistics(uint32_t flags, const uint32_t*, const uint
     stream->FlushPending();
 }
 
-void PackedAllocator::DumpUsage(BlockWriterStream* stream)
+void PackedAllocator::DumpUsage(BlockWriterStream* stream, const mem::UsageCounters& counters)
 {
     StreamPrintf(stream,
                  "\r\nDumping memory usage statistics for PackedAllocator 0x%08llX\tOverhead per alloc: %u\r\n",
                  mem::DumpAddress(this), kBlockHeaderSize);
     mem::WriteUsageTitles(stream, "");
-    mem::WriteUsageRow(stream, "", m_Counters);
+    mem::WriteUsageRow(stream, "", counters);
 }
 
 void PackedAllocator::DumpRuns(BlockWriterStream* stream, uint32_t flags)
@@ -361,7 +756,9 @@ bool PackedAllocator::WalkRun(Run* run, BlockWriterStream* listTo)
     auto stepBlocks = [&](uint8_t* limit) {
         while (pos < limit)
         {
-            if (limit - pos < kMinBlock || mem::Load32(pos) != kBlockMarker) return false;
+            // A block in another thread's cache is live as far as its run knows.
+            const uint32_t marker = limit - pos < kMinBlock ? 0 : mem::Load32(pos);
+            if (marker != kBlockMarker && marker != kCachedMarker) return false;
             uint64_t usable = mem::Load32(pos + 4);
             if (usable + kBlockHeaderSize > uint64_t(limit - pos)) return false;
             if (listTo)

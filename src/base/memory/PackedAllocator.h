@@ -6,14 +6,34 @@
 // available tree, searched for the tightest run that can hold a request, and
 // the full tree (runs with little room left, or holding one big block) that
 // is never searched. A block has a 16-byte header (marker, usable size).
+//
+// The engine's instance (built with thread caches on) keeps, per thread, a
+// cache of freed blocks in size classes of four steps per doubling from 256
+// bytes to 128 KB: a request of a class is rounded up to the class size, so
+// any cached block of the class serves it with no lock, no tree search and no
+// page-manager call. A cached block keeps its place in its run (the run sees
+// it as live) and carries kCachedMarker instead of kBlockMarker, so freeing it
+// again ends in the same fatal report as freeing an address nobody owns. The
+// caches are bounded (kThreadCacheBlocks per class, kThreadCacheBytes in all),
+// are counted free the moment a block enters them (each cache keeps its own
+// changes, added by readers under the lock, as the pool does), and go back
+// into their runs when their thread exits, and for the calling thread before
+// statistics, run inspection and the destructor. FreeAll drops every cache.
 
 #include "base/memory/Allocator.h"
 #include "base/memory/MemoryStatistics.h"
+
+#include <atomic>
 
 namespace ixo
 {
 
 class PageManager;
+namespace mem
+{
+struct PackedThreadCache;
+struct PackedThreadExit;
+}  // namespace mem
 
 class PackedAllocator : public Allocator
 {
@@ -24,10 +44,18 @@ public:
     static constexpr uint32_t kMinBlock = 48;
     /// Runs of more pages than this never enter the available tree.
     static constexpr uint32_t kMaxAvailablePages = 25;
+    /// Marker of a block sitting in a thread cache.
+    static constexpr uint32_t kCachedMarker = 0xC123456Cu;
+    static constexpr uint32_t kThreadCacheBlocks = 16;
+    static constexpr uint64_t kThreadCacheBytes = 4u << 20;
+    /// Largest request served through the thread caches.
+    static constexpr uint32_t kMaxCachedSize = 128u << 10;
 
     /// name: its error category, registered under "Memory". A run whose largest
     /// free range is at most fullThreshold bytes is not offered to requests.
-    PackedAllocator(const char* name, uint32_t fullThreshold);
+    /// threadCaches: use per-thread caches (one instance at a time has them;
+    /// later ones asking for them run without).
+    PackedAllocator(const char* name, uint32_t fullThreshold, bool threadCaches = false);
     /// Lists the blocks still live on the debugger stream, frees every run.
     ~PackedAllocator() override;
 
@@ -63,9 +91,13 @@ public:
         uint32_t largestFree;
         bool inFullTree;
     };
+    /// Puts the calling thread's cache back into the runs first.
     RunInfo GetRunInfo(const void* block);
+    /// Whether calls from this allocator use thread caches.
+    bool HasThreadCaches() const { return m_bThreadCaches; }
 
 private:
+    friend struct mem::PackedThreadExit;
     struct Run;
     struct RunTraits;
 
@@ -81,12 +113,39 @@ private:
     void* MallocLocked(uint32_t size);
     /// Answers a run that emptied (already detached), or null.
     Run* FreeLocked(void* block);
+    /// FreeLocked without the counting (for blocks counted free already).
+    Run* ReturnToRun(void* block);
 
-    void DumpUsage(BlockWriterStream* stream);
+    // Thread caches (see the top of this file).
+    void* MallocSlow(uint32_t size);
+    void FreeSlow(void* block, uint32_t usable);
+    mem::PackedThreadCache* ThreadCache();
+    mem::PackedThreadCache* BindThreadCache(mem::PackedThreadCache& cache);
+    mem::PackedThreadCache* BoundThreadCache();
+    /// With the lock held: folds a cache's counter changes into the counters.
+    void FoldCounters(mem::PackedThreadCache& cache);
+    /// With the lock held: returns a list of cached blocks to their runs;
+    /// emptied runs join chain (linked through their left field).
+    void ReturnCachedBlocks(mem::PackedThreadCache& cache, void* list, Run*& chain);
+    /// With the lock held: folds and empties the calling thread's cache.
+    void FlushOwnCache(Run*& chain);
+    void Unregister(mem::PackedThreadCache& cache);
+    /// Gives a chain of emptied runs back to the page manager (lock not held).
+    void ReleaseRuns(Run* chain);
+    /// The counters with every registered cache's changes added (lock held).
+    mem::UsageCounters Snapshot();
+
+    void DumpLocked(uint32_t flags, BlockWriterStream* stream, const char* title);
+    void DumpUsage(BlockWriterStream* stream, const mem::UsageCounters& counters);
     void DumpRuns(BlockWriterStream* stream, uint32_t flags);
     bool WalkRun(Run* run, BlockWriterStream* listTo);
     void ListFreeRanges(BlockWriterStream* stream, Run* run);
 
+    std::atomic<uint64_t> m_ullGeneration{0};  // changes at FreeAll; caches of older ones are stale
+    bool m_bThreadCaches = false;
+    uint8_t m_aucPad[64];
+
+    mem::PackedThreadCache* m_pCaches = nullptr;  // registered caches (lock held)
     mem::UsageCounters m_Counters;
     int32_t m_lCategory;
     mem::SpinLock m_Lock;

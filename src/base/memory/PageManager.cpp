@@ -22,8 +22,6 @@ constexpr uint32_t kRunIndexMask = 0x00FFFFFFu;
 // 24 bits of the packed word. A smaller arena is tried when the system
 // refuses the largest.
 constexpr uint64_t kArenaSizes[] = {uint64_t(1) << 36, uint64_t(1) << 34, uint64_t(1) << 32, uint64_t(1) << 30};
-
-std::atomic<PageManager*> s_pLive{nullptr};
 }  // namespace
 
 struct PageManager::Metapage
@@ -193,21 +191,6 @@ void PageManager::ForgetOwner(Allocator* owner)
             manager->m_Owners[i].store(nullptr, std::memory_order_release);
 }
 
-const PageManager::Entry* PageManager::EntryOf(const void* address) const
-{
-    const uint8_t* a = static_cast<const uint8_t*>(address);
-    if (!m_pTable || a < m_pLow || a >= m_pHigh) return nullptr;
-    return &m_pTable[uint64_t(a - m_pLow) >> mem::kPageShift];
-}
-
-Allocator* PageManager::GetOwner(const void* address) const
-{
-    const Entry* entry = EntryOf(address);
-    if (!entry) return nullptr;
-    uint32_t handle = entry->owner.load(std::memory_order_relaxed);
-    return handle ? m_Owners[handle].load(std::memory_order_acquire) : nullptr;
-}
-
 uint8_t* PageManager::GetRunStart(const void* address) const
 {
     const Entry* entry = EntryOf(address);
@@ -219,6 +202,16 @@ uint32_t PageManager::GetPageState(const void* address) const
 {
     const Entry* entry = EntryOf(address);
     return entry ? entry->word.load(std::memory_order_relaxed) >> 24 : PAGE_STATE_UNMANAGED;
+}
+
+void PageManager::SetPageTag(const void* first, uint32_t count, uint32_t tag)
+{
+    Entry* entry = &m_pTable[uint64_t(static_cast<const uint8_t*>(first) - m_pLow) >> mem::kPageShift];
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        uint32_t handle = entry[i].owner.load(std::memory_order_relaxed) & kMaxOwners;
+        entry[i].owner.store(handle | (tag << 8), std::memory_order_relaxed);
+    }
 }
 
 void PageManager::MarkPages(uint8_t* first, uint32_t count, uint32_t owner, uint32_t word)

@@ -61,6 +61,14 @@ private:
     OS_CriticalSection m_Lock;
 };
 
+/// Page tags: a pool page carries PAGE_TAG_POOL_CLASS | its size class index,
+/// so a free finds the owner and the block's class in one table read.
+enum : uint32_t
+{
+    PAGE_TAG_POOL_CLASS = 0x10000,
+    PAGE_TAG_KIND_MASK = 0xFF0000,
+};
+
 /// Page states kept in bits 24 to 31 of a page's packed word.
 enum : uint32_t
 {
@@ -85,8 +93,30 @@ public:
     /// Gives a run back; a run no metapage holds is a fatal error.
     void FreePages(Allocator* owner, void* first, uint32_t count);
 
+    /// The page manager while it lives (set once built, cleared when
+    /// destroyed), without the singleton's checks: for the owner lookup of
+    /// every free.
+    static PageManager* GetLive() { return s_pLive.load(std::memory_order_acquire); }
     /// The owner of address's page; null when nobody owns it. Lock-free.
-    Allocator* GetOwner(const void* address) const;
+    Allocator* GetOwner(const void* address) const
+    {
+        uint32_t tag;
+        return GetOwner(address, tag);
+    }
+    /// The owner, and in tag the page's tag (0 when none or not owned).
+    Allocator* GetOwner(const void* address, uint32_t& tag) const
+    {
+        tag = 0;
+        const Entry* entry = EntryOf(address);
+        if (!entry) return nullptr;
+        uint32_t word = entry->owner.load(std::memory_order_relaxed);
+        uint32_t handle = word & kMaxOwners;
+        tag = word >> 8;
+        return handle ? m_Owners[handle].load(std::memory_order_acquire) : nullptr;
+    }
+    /// Sets a tag of up to 24 bits on pages the caller owns, read back with
+    /// the owner in one table read; it stays until the pages are given back.
+    void SetPageTag(const void* first, uint32_t count, uint32_t tag);
     /// The first page of the run holding address (which must be owned).
     uint8_t* GetRunStart(const void* address) const;
     /// State of address's page (PAGE_STATE_*; unmanaged outside the arena).
@@ -113,7 +143,7 @@ private:
     struct Metapage;
     struct Entry
     {
-        std::atomic<uint32_t> owner;  // owner handle, 0 if none
+        std::atomic<uint32_t> owner;  // owner handle (bits 0-7, 0 if none), its tag (8-31)
         std::atomic<uint32_t> word;   // run's first page index (bits 0-23), state (24-31)
     };
 
@@ -123,7 +153,14 @@ private:
     Metapage* FindMetapage(uint8_t* first, uint32_t count, bool& wasFull);
     void ReleaseMetapage(Metapage* metapage);
     void MarkPages(uint8_t* first, uint32_t count, uint32_t owner, uint32_t word);
-    const Entry* EntryOf(const void* address) const;
+    const Entry* EntryOf(const void* address) const
+    {
+        const uint8_t* a = static_cast<const uint8_t*>(address);
+        if (!m_pTable || a < m_pLow || a >= m_pHigh) return nullptr;
+        return &m_pTable[uint64_t(a - m_pLow) >> 12];
+    }
+
+    static inline std::atomic<PageManager*> s_pLive{nullptr};
 
     uint64_t m_ullInitial;
     uint64_t m_ullMaximum;

@@ -186,6 +186,7 @@ PoolAllocator::Page* PoolAllocator::NewPage(SizeClass& sc)
     {
         page = static_cast<Page*>(m_pPageManager->AllocatePages(this, 1));
         if (!page) return nullptr;
+        m_pPageManager->SetPageTag(page, 1, PAGE_TAG_POOL_CLASS | ((sc.blockSize - 1) >> 4));
         MEM_POISON(page->Bytes() + kHeaderSize, kBlockArea);
     }
     page->start = mem::kStartMarker;
@@ -538,10 +539,13 @@ void* PoolAllocator::MallocSlow(uint32_t size, uint32_t index)
 
 void PoolAllocator::Free(void* block)
 {
-    if (!block) return;
+    if (block) FreeInClass(block, (GetBlockSize(block) - 1) >> 4);
+}
+
+void PoolAllocator::FreeInClass(void* block, uint32_t index)
+{
     Page* page = reinterpret_cast<Page*>(uintptr_t(block) & ~uintptr_t(mem::kPageSize - 1));
-    const uint32_t blockSize = page->blockSize;
-    const uint32_t index = (blockSize - 1) >> 4;
+    const uint32_t blockSize = 16 * (index + 1);
     if (m_lSlot >= 0)
     {
         mem::PoolThreadCache& cache = t_aCaches[m_lSlot];

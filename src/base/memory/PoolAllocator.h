@@ -66,6 +66,9 @@ public:
 
     void* Malloc(uint32_t size) override;
     void Free(void* block) override;
+    /// Free of a block whose size class index (0 to 15) the caller read from
+    /// its page's tag.
+    void FreeInClass(void* block, uint32_t index);
     /// Gives every page back and drops every thread's cache; no other thread
     /// may be inside a call of this pool meanwhile.
     void FreeAll() override;
