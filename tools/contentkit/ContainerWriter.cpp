@@ -7,8 +7,6 @@
 
 namespace contentkit
 {
-namespace
-{
 void PutU32(std::string& out, uint32_t value, bool bigEndian)
 {
     char b[4];
@@ -16,6 +14,8 @@ void PutU32(std::string& out, uint32_t value, bool bigEndian)
     out.append(b, 4);
 }
 
+namespace
+{
 void SetU32(std::string& out, size_t at, uint32_t value, bool bigEndian)
 {
     std::string word;

@@ -13,6 +13,9 @@
 namespace contentkit
 {
 
+/// Appends a 32-bit word in the given byte order.
+void PutU32(std::string& out, uint32_t value, bool bigEndian);
+
 /// How one block of a speed-mode stream is stored.
 enum class BlockKind
 {

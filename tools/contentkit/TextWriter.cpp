@@ -6,13 +6,6 @@ namespace contentkit
 {
 namespace
 {
-void PutU32(std::string& out, uint32_t value, bool bigEndian)
-{
-    char b[4];
-    for (int i = 0; i < 4; i++) b[bigEndian ? 3 - i : i] = char((value >> (8 * i)) & 0xFF);
-    out.append(b, 4);
-}
-
 bool Counts(const TextLanguage& entry)
 {
     return entry.offsetsKey != 0 && entry.offsetsKey != 0xFFFFFFFFu;
