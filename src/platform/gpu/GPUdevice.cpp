@@ -402,9 +402,11 @@ GPU_Result GPU_DeviceImpl::SetDepthStencilSurface(GPU_Surface* pSurface)
 
 void GPU_DeviceImpl::ApplyFramebuffer()
 {
-    glBindFramebuffer(GL_FRAMEBUFFER, m_DrawFbo);
+    // Whatever binds another draw framebuffer (presenting, StretchRect, Reset)
+    // marks the framebuffer dirty, so a clean one is still bound.
     if (!m_FboDirty)
         return;
+    glBindFramebuffer(GL_FRAMEBUFFER, m_DrawFbo);
     GLuint colour = m_Target ? m_Target->texture->tex : 0;
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, m_Target ? (GLint)m_Target->level : 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_Depth ? m_Depth->renderbuffer : 0);
