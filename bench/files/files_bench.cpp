@@ -10,7 +10,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,7 +71,7 @@ void BM_ReadAheadStream(benchmark::State& state)
             readAhead->Pump();
             uint32_t got = readAhead->Read(stream, kChunk, buffer.data());
             total += got;
-            if (got == 0) std::this_thread::yield();
+            if (got == 0 && !readAhead->RunQueued(stream)) std::this_thread::yield();
         }
         benchmark::DoNotOptimize(total);
     }
@@ -78,10 +80,54 @@ void BM_ReadAheadStream(benchmark::State& state)
     delete file;
 }
 
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ReadAheadStream)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+void BM_ReadAheadLent(benchmark::State& state)
+{
+    FileManager* manager = FileManager::GetInstance();
+    char path[256];
+    FileManager::ToVirtualPath(BenchFile().c_str(), path, sizeof(path));
+    FileObject* file = manager->Open(path, FILE_OPEN_READ | FILE_OPEN_EXISTING);
+    ReadAhead_Create(file->GetDevice());
+    ReadAheadManager* readAhead = ReadAhead_GetManager();
+    ReadAheadStream* stream = ReadAheadStream_Create(file, 3145728);
+    for (auto _ : state)
+    {
+        readAhead->Open(stream, 0, kFileSize);
+        uint64_t total = 0;
+        while (stream->IsOpen())
+        {
+            readAhead->Pump();
+            uint32_t got = 0;
+            const uint8_t* bytes = readAhead->Peek(stream, &got);
+            benchmark::DoNotOptimize(bytes);
+            total += got;
+            if (got != 0)
+                readAhead->Read(stream, got, nullptr);
+            else if (!readAhead->RunQueued(stream))
+                std::this_thread::yield();
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileSize);
+    ReadAheadStream_Destroy(stream);
+    delete file;
+}
 
-/// Prints the runs, then the read-ahead's throughput over plain read()'s.
+// Repetitions run interleaved at random (see main), so that a change in the
+// machine's load during the run weighs on every side alike; the ratios use
+// each side's median.
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(8);
+BENCHMARK(BM_ReadAheadStream)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(8);
+BENCHMARK(BM_ReadAheadLent)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(8);
+
+double Median(std::vector<double> values)
+{
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
+/// Prints the runs, then each read-ahead side's throughput over plain read()'s.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -90,25 +136,38 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
         {
-            std::string name = run.benchmark_name();
-            double seconds = run.GetAdjustedRealTime();
-            if (name.find("PlainRead") != std::string::npos) m_Plain = seconds;
-            if (name.find("ReadAheadStream") != std::string::npos) m_ReadAhead = seconds;
+            if (run.run_type != Run::RT_Iteration) continue;
+            std::string name = run.run_name.function_name;
+            m_Times[name].push_back(run.GetAdjustedRealTime());
         }
     }
-    double m_Plain = 0;
-    double m_ReadAhead = 0;
+    void PrintRatios()
+    {
+        double plain = Median(m_Times["BM_PlainRead"]);
+        double copied = Median(m_Times["BM_ReadAheadStream"]);
+        double lent = Median(m_Times["BM_ReadAheadLent"]);
+        if (plain <= 0) return;
+        if (copied > 0) std::printf("read-ahead copied into a buffer / plain read() throughput ratio: %.3f\n", plain / copied);
+        if (lent > 0) std::printf("read-ahead through lent cache blocks / plain read() throughput ratio: %.3f\n", plain / lent);
+    }
+
+private:
+    std::map<std::string, std::vector<double>> m_Times;
 };
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    // Interleaved repetitions unless the command line says otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.m_Plain > 0 && reporter.m_ReadAhead > 0)
-        std::printf("read-ahead / plain read() throughput ratio: %.3f\n", reporter.m_Plain / reporter.m_ReadAhead);
+    reporter.PrintRatios();
     benchmark::Shutdown();
     return 0;
 }

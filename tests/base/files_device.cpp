@@ -59,6 +59,54 @@ TEST_F(FileDeviceTest, ReadEndsAtTheShortLastBlock)
     EXPECT_TRUE(read == m_Bytes) << "bytes differ from the file";
 }
 
+// Uncached blocks are read in runs of consecutive blocks; blocks already
+// cached split the runs. Whatever the split, the request holds the blocks up
+// to and including the first short one, each with its own bytes of the file.
+TEST_F(FileDeviceTest, RunsOfBlocksHoldTheFilesBytesAroundCachedBlocks)
+{
+    struct Case
+    {
+        uint64_t size;
+        uint32_t first, count;
+        std::vector<uint32_t> cached;  // read and held before the request
+    };
+    const Case cases[] = {
+        {3 * kBlock + 1000, 0, 4, {}},       {3 * kBlock + 1000, 0, 4, {1}},
+        {3 * kBlock + 1000, 0, 8, {0, 3}},   {3 * kBlock, 0, 5, {}},
+        {3 * kBlock - 1, 1, 3, {2}},         {600000, 0, 4, {2}},
+        {17 * kBlock + 5, 0, 16, {}},        {5 * kBlock + 10, 7, 2, {}},
+        {6 * kBlock + 77, 1, 6, {2, 4, 6}},  {1, 0, 3, {}},
+    };
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<FileObject> file(OpenFixture(c.size));
+        std::vector<std::unique_ptr<FileRequest>> held;
+        for (uint32_t index : c.cached)
+        {
+            held.emplace_back(file->ReadBlocks(index, 1));
+            held.back()->Wait(0);
+        }
+        std::unique_ptr<FileRequest> request(file->ReadBlocks(c.first, c.count));
+        request->Wait(0);
+        std::string label = "size " + std::to_string(c.size) + " blocks " + std::to_string(c.first) + "+" +
+                            std::to_string(c.count) + " with " + std::to_string(c.cached.size()) + " cached";
+        ASSERT_EQ(request->GetState(), FileRequest::STATE_COMPLETE) << label;
+        uint32_t firstShort = static_cast<uint32_t>(c.size / kBlock);
+        uint32_t expected = c.first > firstShort ? 1 : std::min(c.count, firstShort - c.first + 1);
+        ASSERT_EQ(request->GetBlockCount(), expected) << label;
+        for (uint32_t i = 0; i < expected; ++i)
+        {
+            CacheBlock* block = request->GetBlock(i);
+            uint64_t at = static_cast<uint64_t>(c.first + i) * kBlock;
+            uint32_t bytes = static_cast<uint32_t>(at < c.size ? std::min<uint64_t>(c.size - at, kBlock) : 0);
+            EXPECT_EQ(block->m_ulIndex, c.first + i) << label;
+            ASSERT_EQ(block->m_ulBytes, bytes) << label << ", block " << c.first + i;
+            EXPECT_EQ(std::memcmp(block->m_pData, m_Bytes.data() + std::min<uint64_t>(at, c.size), bytes), 0)
+                << label << ", block " << c.first + i;
+        }
+    }
+}
+
 TEST_F(FileDeviceTest, CachedBlockIsLentAgainWithoutReading)
 {
     std::unique_ptr<FileObject> file(OpenFixture(3 * kBlock));
@@ -212,6 +260,53 @@ TEST_F(FileDeviceTest, ReadAheadSlicesEqualTheFile)
     }
 }
 
+// Reads through lent blocks: Peek lends what has arrived at the read position,
+// Read without a destination moves past it.
+std::string ReadRangeLent(ReadAheadManager& manager, ReadAheadStream* stream, uint32_t length, uint32_t step)
+{
+    std::string out;
+    while (out.size() < length && stream->IsOpen())
+    {
+        manager.Pump();
+        uint32_t bytes = 0;
+        const uint8_t* lent = manager.Peek(stream, &bytes);
+        bytes = std::min(bytes, step);
+        if (!lent)
+        {
+            OS_Sleep(0);
+            continue;
+        }
+        out.append(reinterpret_cast<const char*>(lent), bytes);
+        if (manager.Read(stream, bytes, nullptr) != bytes) break;
+    }
+    return out;
+}
+
+TEST_F(FileDeviceTest, LentSlicesEqualTheFile)
+{
+    const uint32_t size = 9 * kBlock + 4321;
+    std::unique_ptr<FileObject> file(OpenFixture(size));
+    ReadAheadManager manager(file->GetDevice());
+    std::mt19937 random(11);
+    for (int trial = 0; trial < 40; ++trial)
+    {
+        uint32_t start = trial < 2 ? trial * kBlock : random() % size;
+        uint32_t length = 1 + random() % (size - start + kBlock);  // may run past the end
+        uint32_t step = trial % 3 == 0 ? kBlock : 1 + random() % (kBlock + kBlock / 2);
+        ReadAheadStream* stream = ReadAheadStream_Create(file.get(), 3145728);
+        manager.Open(stream, start, length);
+        uint32_t none = 7;
+        EXPECT_EQ(manager.Peek(stream, &none), nullptr) << "nothing asked for yet";
+        EXPECT_EQ(none, 0u);
+        std::string got = ReadRangeLent(manager, stream, length, step);
+        EXPECT_TRUE(got == m_Bytes.substr(start, std::min(length, size - start)))
+            << "start " << start << " length " << length << " step " << step << " got " << got.size();
+        EXPECT_FALSE(stream->IsOpen()) << "the last byte closes the stream";
+        ReadAheadStream_Destroy(stream);
+        EXPECT_EQ(manager.GetBudget(), 4194304) << "budget not returned, start " << start;
+    }
+}
+
 TEST_F(FileDeviceTest, ReadAheadRequestsTheRangesBlocksOnly)
 {
     std::unique_ptr<FileObject> inner(OpenFixture(8 * kBlock));
@@ -238,7 +333,9 @@ TEST_F(FileDeviceTest, OneStreamQueuesItsTargetAndReopeningReleasesIt)
     ReadAheadStream* stream = ReadAheadStream_Create(file.get(), 3145728);
     manager.Open(stream, 0, 16 * kBlock);
     manager.Pump();
-    EXPECT_EQ(stream->m_Requests.size(), 12u);
+    uint32_t asked = 0;
+    for (FileRequest* request : stream->m_Requests) asked += request->GetRequestedCount();
+    EXPECT_EQ(asked, 12u);
     EXPECT_EQ(manager.GetBudget(), 4194304 - 12 * static_cast<int32_t>(kBlock));
     manager.Open(stream, kBlock * 15, 100);
     EXPECT_EQ(stream->m_Requests.size(), 0u);

@@ -1,8 +1,11 @@
 #include "base/files/FileManager.h"
+#include "base/files/ReadAheadStream.h"
+#include "platform/os/OSthread.h"
 #include "files_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -64,6 +67,117 @@ TEST(FileDeviceThreads, ConcurrentRequestsGetTheirOwnBytes)
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(mismatches.load(), 0);
     EXPECT_EQ(failures.load(), 0) << "4 threads of 3 blocks never exhaust 16 cache blocks";
+    EXPECT_EQ(DiskCache::GetInstance()->CountFreeBlocks(), 16u);
+}
+
+// A request that keeps the device's I/O thread busy until it is let go, so
+// that requests queued behind it stay queued.
+class GateRequest : public FileRequest
+{
+public:
+    using FileRequest::FileRequest;
+    void Execute() override
+    {
+        SetState(STATE_RUNNING);
+        while (!m_bOpen.load()) OS_Sleep(1);
+        SetState(STATE_COMPLETE);
+    }
+    std::atomic<bool> m_bOpen{false};
+};
+
+struct Fixture
+{
+    explicit Fixture(uint64_t size)
+    {
+        bytes = filestest::PatternBytes(size);
+        kootest::WriteFile(dir / "f.bin", bytes);
+        file.reset(FileManager::GetInstance()->Open(filestest::VirtualOf(dir / "f.bin").c_str(), FILE_OPEN_READ));
+    }
+    kootest::TempDir dir;
+    std::string bytes;
+    std::unique_ptr<FileObject> file;
+};
+
+// With the I/O thread held up, a reader runs its queued block reads itself:
+// each runs once, on the reader's thread, and brings the file's bytes.
+TEST(FileDeviceThreads, ReaderRunsItsQueuedReadsWhileTheIoThreadIsBusy)
+{
+    Fixture fixture(6 * kBlock + 500);
+    FileDevice* device = fixture.file->GetDevice();
+    auto* gate = new GateRequest(fixture.file.get());
+    device->QueueRequest(gate);
+    while (gate->GetState() != FileRequest::STATE_RUNNING) OS_Sleep(1);
+
+    std::unique_ptr<FileRequest> direct(fixture.file->ReadBlocks(5, 3));
+    EXPECT_TRUE(device->RunQueued(direct.get()));
+    ASSERT_EQ(direct->GetState(), FileRequest::STATE_COMPLETE);
+    EXPECT_FALSE(device->RunQueued(direct.get())) << "a request runs once";
+    ASSERT_EQ(direct->GetBlockCount(), 2u);
+    EXPECT_EQ(direct->GetBlock(1)->m_ulBytes, 500u);
+    EXPECT_EQ(std::memcmp(direct->GetBlock(1)->m_pData, fixture.bytes.data() + 6 * kBlock, 500), 0);
+    direct.reset();
+
+    ReadAheadManager manager(device);
+    ReadAheadStream* stream = ReadAheadStream_Create(fixture.file.get(), 3145728);
+    manager.Open(stream, 1000, 6 * kBlock);
+    manager.Pump();
+    std::string got;
+    uint32_t ran = 0;
+    while (stream->IsOpen())
+    {
+        manager.Pump();
+        char chunk[70000];
+        uint32_t n = manager.Read(stream, sizeof(chunk), chunk);
+        got.append(chunk, n);
+        if (n != 0) continue;
+        ASSERT_TRUE(manager.RunQueued(stream)) << "nothing arrived, so a read must still be queued";
+        ++ran;
+    }
+    EXPECT_GT(ran, 0u);
+    EXPECT_TRUE(got == fixture.bytes.substr(1000)) << "got " << got.size() << " bytes";
+    EXPECT_FALSE(manager.RunQueued(stream));
+    ReadAheadStream_Destroy(stream);
+    gate->m_bOpen = true;
+    delete gate;  // waits for it to end
+}
+
+// Two readers stream the same blocks of a file through one manager while
+// running queued reads on their threads: a block one thread is reading is
+// found by another, which must wait for its bytes.
+TEST(FileDeviceThreads, ReadersSharingBlocksGetWholeBytes)
+{
+    Fixture fixture(40 * kBlock + 4321);
+    ReadAheadManager manager(fixture.file->GetDevice());
+    std::atomic<int> wrong{0};
+    auto reader = [&](uint32_t start) {
+        ReadAheadStream* stream = ReadAheadStream_Create(fixture.file.get(), 3145728);
+        for (int round = 0; round < 3; ++round)
+        {
+            manager.Open(stream, start, 0xFFFFFFFFu);
+            uint64_t at = start;
+            while (stream->IsOpen())
+            {
+                manager.Pump();
+                uint32_t bytes = 0;
+                const uint8_t* lent = manager.Peek(stream, &bytes);
+                if (!lent)
+                {
+                    if (!manager.RunQueued(stream)) std::this_thread::yield();
+                    continue;
+                }
+                if (std::memcmp(lent, fixture.bytes.data() + at, bytes) != 0) ++wrong;
+                at += bytes;
+                manager.Read(stream, bytes, nullptr);
+            }
+            if (at != fixture.bytes.size()) ++wrong;
+        }
+        ReadAheadStream_Destroy(stream);
+    };
+    std::thread other(reader, 0u);
+    reader(kBlock / 2);
+    other.join();
+    EXPECT_EQ(manager.GetBudget(), 4194304);
+    EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(DiskCache::GetInstance()->CountFreeBlocks(), 16u);
 }
 

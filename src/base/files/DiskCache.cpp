@@ -93,9 +93,10 @@ CacheBlock* DiskCache::Lookup(FileObject* file, uint32_t index)
     return block;
 }
 
-CacheBlock* DiskCache::Acquire(FileObject* file, uint32_t index)
+CacheBlock* DiskCache::Acquire(FileObject* file, uint32_t index, bool* rekeyed)
 {
     OS_Lock lock(m_Lock);
+    if (rekeyed) *rekeyed = false;
     if (CacheBlock* block = Lookup(file, index)) return block;
     for (auto at = m_Recency.begin(); at != m_Recency.end(); ++at)
     {
@@ -111,6 +112,12 @@ CacheBlock* DiskCache::Acquire(FileObject* file, uint32_t index)
         block->m_ulIndex = index;
         block->m_ulBytes = 0;
         block->m_ulRefs = 1;
+        if (rekeyed)
+        {
+            // The caller reads the block: others wait for its data.
+            *rekeyed = true;
+            block->m_bFilling.store(true, std::memory_order_relaxed);
+        }
         m_Map[Key(file, index)] = at;
         Touch(at);
         return block;

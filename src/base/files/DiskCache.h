@@ -6,6 +6,7 @@
 
 #include "platform/os/OSthread.h"
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -25,6 +26,9 @@ struct CacheBlock
     uint8_t* m_pData = nullptr;  // 64-byte aligned, block-size bytes
     uint32_t m_ulRefs = 0;       // changed under the cache's lock
     uint32_t m_ulBytes = 0;      // bytes actually read into the block
+    /// Set when the block is re-keyed, cleared once its data is read: a
+    /// request that finds the block through another thread's read waits for it.
+    std::atomic<bool> m_bFilling{false};
 };
 
 class DiskCache
@@ -43,8 +47,10 @@ public:
     CacheBlock* Lookup(FileObject* file, uint32_t index);
     /// The block of the key, else the least recently used unreferenced block
     /// re-keyed to it (its data is stale until read); one more reference.
-    /// Null when every block is referenced.
-    CacheBlock* Acquire(FileObject* file, uint32_t index);
+    /// Null when every block is referenced. With rekeyed given, a re-keyed
+    /// block is marked filling and *rekeyed tells the caller to read it and
+    /// then clear the mark.
+    CacheBlock* Acquire(FileObject* file, uint32_t index, bool* rekeyed = nullptr);
     /// One reference less.
     void ReleaseBlock(CacheBlock* block);
     /// Forgets every key of file (its blocks become free once unreferenced).

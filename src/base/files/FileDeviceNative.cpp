@@ -5,9 +5,12 @@
 #include "platform/os/OSfile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
+#include <pthread.h>
 #include <unistd.h>
 #include <vector>
 
@@ -15,6 +18,24 @@ namespace ixo
 {
 namespace
 {
+
+/// Most blocks read by one system call.
+constexpr uint32_t kMaxRun = 16;
+
+std::atomic<int> s_iPid{0};
+
+/// The process id, kept by a fork handler: asking the kernel on every queued
+/// request costs a system call per block.
+int CurrentPid()
+{
+    static const bool registered = [] {
+        s_iPid.store(static_cast<int>(::getpid()));
+        ::pthread_atfork(nullptr, nullptr, [] { s_iPid.store(static_cast<int>(::getpid())); });
+        return true;
+    }();
+    (void)registered;
+    return s_iPid.load(std::memory_order_relaxed);
+}
 
 class NativeFile : public FileObject
 {
@@ -34,8 +55,10 @@ public:
     void SetEnd(uint64_t position) override;
 
     FileDeviceNative* Native() const { return static_cast<FileDeviceNative*>(GetDevice()); }
+    /// Reads up to kMaxRun blocks of consecutive indexes with one system call and
+    /// clears their filling marks.
+    void ReadRun(CacheBlock* const* blocks, uint32_t count);
     /// I/O thread only.
-    void ReadBlock(CacheBlock* block);
     void WriteBlock(CacheBlock* block);
     void MoveToEnd();
 
@@ -66,6 +89,9 @@ public:
         m_ulCount = count;
     }
     void Execute() override;
+
+private:
+    bool EndsTheFile(uint32_t blockSize);
 };
 
 class WriteRequest : public NativeRequest
@@ -85,25 +111,61 @@ void ReadRequest::Execute()
     SetState(STATE_RUNNING);
     DiskCache* cache = DiskCache::GetInstance();
     uint32_t blockSize = File()->Native()->GetBlockSize();
+    // Blocks not cached are gathered into runs of consecutive blocks, each
+    // run read with one system call. A run stops before a block that starts
+    // at or past the end of the file, so no more cache blocks are taken than
+    // a block-by-block read would take.
+    uint64_t size = File()->GetSize();
+    CacheBlock* run[kMaxRun];
+    uint32_t runLength = 0;
     for (uint32_t i = 0; i < m_ulCount; ++i)
     {
-        CacheBlock* block = cache->Lookup(m_pFile, m_ulFirst + i);
+        uint32_t index = m_ulFirst + i;
+        bool rekeyed = false;
+        CacheBlock* block = cache->Lookup(m_pFile, index);
+        if (!block) block = cache->Acquire(m_pFile, index, &rekeyed);
+        if (!block || !rekeyed)
+        {
+            // Nothing waits on a block this request still has to read.
+            File()->ReadRun(run, runLength);
+            runLength = 0;
+        }
         if (!block)
         {
-            block = cache->Acquire(m_pFile, m_ulFirst + i);
-            if (!block)
-            {
-                ReleaseAllBlocks();
-                SetState(STATE_FAILED);
-                return;
-            }
-            File()->ReadBlock(block);
+            ReleaseAllBlocks();
+            SetState(STATE_FAILED);
+            return;
         }
         if (!m_Blocks.empty() && block->m_ulIndex < m_Blocks.back()->m_ulIndex) m_bSorted = false;
         m_Blocks.push_back(block);
-        if (block->m_ulBytes < blockSize) break;  // end of the file
+        if (rekeyed)
+        {
+            run[runLength++] = block;
+            bool last = i + 1 == m_ulCount || runLength == kMaxRun ||
+                        static_cast<uint64_t>(index + 1) * blockSize >= size;
+            if (!last) continue;
+            File()->ReadRun(run, runLength);
+            runLength = 0;
+        }
+        // Another thread may be reading a block found in the cache (see
+        // FileDevice::RunQueued): its data is whole once the flag drops.
+        while (block->m_bFilling.load(std::memory_order_acquire)) std::this_thread::yield();
+        if (EndsTheFile(blockSize)) break;
     }
     Finish();
+}
+
+bool ReadRequest::EndsTheFile(uint32_t blockSize)
+{
+    // The first short block ends the file: blocks after it are let go.
+    for (size_t i = 0; i < m_Blocks.size(); ++i)
+    {
+        if (m_Blocks[i]->m_ulBytes >= blockSize) continue;
+        for (size_t j = i + 1; j < m_Blocks.size(); ++j) DiskCache::GetInstance()->ReleaseBlock(m_Blocks[j]);
+        m_Blocks.resize(i + 1);
+        return true;
+    }
+    return false;
 }
 
 void WriteRequest::Execute()
@@ -153,15 +215,24 @@ void NativeFile::SetEnd(uint64_t position)
     OS_FileSetEnd(m_Handle, position);
 }
 
-void NativeFile::ReadBlock(CacheBlock* block)
+void NativeFile::ReadRun(CacheBlock* const* blocks, uint32_t count)
 {
-    // Positions are 64-bit, so blocks past 4 GB are read where they are.
-    uint64_t blockSize = Native()->GetBlockSize();
-    uint64_t position = static_cast<uint64_t>(block->m_ulIndex) * blockSize;
-    uint32_t done = 0;
-    if (OS_FileReadAt(m_Handle, position, block->m_pData, static_cast<uint32_t>(blockSize), &done) != 0) done = 0;
-    block->m_ulBytes = done;
-    m_ulPosition = position + done;
+    // Positions are 64-bit, so blocks past 4 GB are read where they are. A
+    // positioned read leaves the file position where it was, so the cached
+    // position stays (and a request run on a reader's thread races nothing).
+    if (count == 0) return;
+    uint32_t blockSize = Native()->GetBlockSize();
+    uint8_t* data[kMaxRun] = {};
+    for (uint32_t i = 0; i < count; ++i) data[i] = blocks[i]->m_pData;
+    uint64_t position = static_cast<uint64_t>(blocks[0]->m_ulIndex) * blockSize;
+    uint64_t done = 0;
+    if (OS_FileReadPiecesAt(m_Handle, position, data, count, blockSize, &done) != 0) done = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        uint64_t start = static_cast<uint64_t>(i) * blockSize;
+        blocks[i]->m_ulBytes = static_cast<uint32_t>(done > start ? std::min<uint64_t>(done - start, blockSize) : 0);
+        blocks[i]->m_bFilling.store(false, std::memory_order_release);
+    }
 }
 
 void NativeFile::WriteBlock(CacheBlock* block)
@@ -228,7 +299,7 @@ void FILE_ThrowSystemError(const ResolvedPath& resolved, uint32_t error)
 
 FileDeviceNative::FileDeviceNative() : m_ulBlockSize(DiskCache::GetBlockSize())
 {
-    m_iOwnerPid = static_cast<int>(::getpid());
+    m_iOwnerPid = CurrentPid();
     m_Thread = std::thread([this] { ThreadMain(); });
 }
 
@@ -238,7 +309,7 @@ FileDeviceNative::~FileDeviceNative()
     // is nothing to stop or join (a join would wait for ever), and the copied
     // condition still counts the absent thread as a waiter, so it is made
     // anew before it is destroyed.
-    if (static_cast<int>(::getpid()) != m_iOwnerPid)
+    if (CurrentPid() != m_iOwnerPid)
     {
         m_Thread.detach();
         new (&m_Signal) std::condition_variable();
@@ -264,7 +335,7 @@ FileDeviceNative::~FileDeviceNative()
 
 void FileDeviceNative::QueueRequest(FileRequest* request)
 {
-    if (static_cast<int>(::getpid()) != m_iOwnerPid)
+    if (CurrentPid() != m_iOwnerPid)
     {
         // A forked child has no I/O thread: the caller runs the queue itself.
         {
@@ -289,6 +360,18 @@ void FileDeviceNative::ReleaseRequest(FileRequest* request)
         request->SetState(FileRequest::STATE_RELEASED);
     else
         m_Released.push_back(request);
+}
+
+bool FileDeviceNative::RunQueued(FileRequest* request)
+{
+    {
+        OS_Lock lock(m_Lock);
+        auto queued = std::find(m_Queue.begin(), m_Queue.end(), request);
+        if (queued == m_Queue.end() || request->GetState() != FileRequest::STATE_QUEUED) return false;
+        m_Queue.erase(queued);
+    }
+    request->Execute();
+    return true;
 }
 
 bool FileDeviceNative::IsReleased(FileRequest* request) const

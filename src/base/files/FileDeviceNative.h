@@ -28,6 +28,7 @@ public:
     bool PathExists(const ResolvedPath& resolved) override;
     void CreateDirectory(const ResolvedPath& resolved) override;
     void RemoveDirectory(const ResolvedPath& resolved) override;
+    bool RunQueued(FileRequest* request) override;
 
     uint32_t GetBlockSize() const { return m_ulBlockSize; }
 

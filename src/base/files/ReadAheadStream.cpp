@@ -17,14 +17,23 @@ uint32_t CacheBlockSize()
     return DiskCache::GetBlockSize();
 }
 
-/// One block of a stream arrived (I/O thread).
-void OnBlockArrived(uintptr_t argument)
+/// The count blocks of one read of a stream arrived (on the thread that ran
+/// the read).
+template <int32_t count>
+void OnBlocksArrived(uintptr_t argument)
 {
     auto* stream = reinterpret_cast<ReadAheadStream*>(argument);
-    int32_t size = static_cast<int32_t>(CacheBlockSize());
+    int32_t size = count * static_cast<int32_t>(CacheBlockSize());
     stream->m_lAvailable.fetch_add(size);
     stream->m_lInFlight.fetch_sub(size);
 }
+
+/// Blocks asked for by one read of a lone stream: one system call brings
+/// them all.
+constexpr uint32_t kGroup = 4;
+const FILE_tdpfn_Callback s_Arrived[kGroup] = {&OnBlocksArrived<1>, &OnBlocksArrived<2>, &OnBlocksArrived<3>,
+                                               &OnBlocksArrived<4>};
+
 }  // namespace
 
 ReadAheadManager::ReadAheadManager(FileDevice* device)
@@ -71,11 +80,27 @@ void ReadAheadManager::RetryFailed(ReadAheadStream* stream)
     for (FileRequest*& request : stream->m_Requests)
     {
         if (!request->IsFailed()) continue;
-        FileRequest* retry = stream->m_pFile->ReadBlocksNotify(request->GetFirstBlock(), 1, &OnBlockArrived,
+        uint32_t count = request->GetRequestedCount();
+        FileRequest* retry = stream->m_pFile->ReadBlocksNotify(request->GetFirstBlock(), count, s_Arrived[count - 1],
                                                                reinterpret_cast<uintptr_t>(stream));
         request->GetFile()->GetDevice()->ReleaseRequest(request);
         request = retry;
     }
+}
+
+uint32_t ReadAheadManager::GroupSize(const ReadAheadStream* stream, uint32_t wanted) const
+{
+    // A lone stream asks for its blocks kGroup at a time, and waits until a
+    // whole group is wanted while a group or more is still ahead of its
+    // reader; competing streams ask for one block at a time.
+    uint64_t next = static_cast<uint64_t>(stream->m_ulNextBlock) * m_ulBlockSize;
+    uint32_t toEnd = static_cast<uint32_t>((stream->m_ulEnd - next + m_ulBlockSize - 1) / m_ulBlockSize);
+    uint32_t budget = static_cast<uint32_t>(std::max(m_lBudget, 0)) / m_ulBlockSize;
+    if (m_Streams.size() > 1) return std::min(1u, budget);
+    uint32_t group = std::min({kGroup, toEnd, budget});
+    int64_t ahead = static_cast<int64_t>(stream->m_lAvailable.load()) + stream->m_lInFlight.load();
+    if (wanted < group && ahead >= static_cast<int64_t>(kGroup) * m_ulBlockSize) return 0;
+    return group;
 }
 
 void ReadAheadManager::Fill(ReadAheadStream* stream, float factor)
@@ -92,21 +117,24 @@ void ReadAheadManager::Fill(ReadAheadStream* stream, float factor)
         uint32_t held = static_cast<uint32_t>(stream->m_Requests.size());
         n = std::min(n, held < m_ulRequestLimit ? m_ulRequestLimit - held : 0);
     }
-    for (uint32_t i = 0; i < n; ++i)
+    while (n > 0)
     {
         if (static_cast<uint64_t>(stream->m_ulNextBlock) * m_ulBlockSize >= stream->m_ulEnd) break;
-        if (m_lBudget - static_cast<int32_t>(m_ulBlockSize) < 0) break;
-        m_lBudget -= static_cast<int32_t>(m_ulBlockSize);
-        FileRequest* request = stream->m_pFile->ReadBlocksNotify(stream->m_ulNextBlock, 1, &OnBlockArrived,
+        uint32_t count = std::min(GroupSize(stream, n), n);
+        if (count == 0) break;
+        int32_t bytes = static_cast<int32_t>(count * m_ulBlockSize);
+        m_lBudget -= bytes;
+        FileRequest* request = stream->m_pFile->ReadBlocksNotify(stream->m_ulNextBlock, count, s_Arrived[count - 1],
                                                                  reinterpret_cast<uintptr_t>(stream));
         if (!request)
         {
-            m_lBudget += static_cast<int32_t>(m_ulBlockSize);
+            m_lBudget += bytes;
             break;
         }
         stream->m_Requests.push_back(request);
-        ++stream->m_ulNextBlock;
-        stream->m_lInFlight.fetch_add(static_cast<int32_t>(m_ulBlockSize));
+        stream->m_ulNextBlock += count;
+        stream->m_lInFlight.fetch_add(bytes);
+        n -= count;
     }
 }
 
@@ -127,7 +155,7 @@ bool ReadAheadManager::CopyRequest(ReadAheadStream* stream, FileRequest* request
         CacheBlock* block = request->GetBlock(stream->m_ulConsumed);
         uint32_t inBlock = block->m_ulBytes > stream->m_ulOffset ? block->m_ulBytes - stream->m_ulOffset : 0;
         uint32_t n = std::min({inBlock, stream->m_ulRemaining, length - *copied});
-        std::memcpy(out + *copied, block->m_pData + stream->m_ulOffset, n);
+        if (out) std::memcpy(out + *copied, block->m_pData + stream->m_ulOffset, n);
         *copied += n;
         stream->m_ulOffset += n;
         stream->m_ulRemaining -= n;
@@ -164,6 +192,33 @@ uint32_t ReadAheadManager::Read(ReadAheadStream* stream, uint32_t length, void* 
         if (stream->m_ulRemaining == 0) CloseLocked(stream);
     }
     return copied;
+}
+
+bool ReadAheadManager::RunQueued(ReadAheadStream* stream)
+{
+    // Under the lock, so that no Close or Read hands the request back while
+    // it runs here.
+    OS_Lock lock(m_Lock);
+    for (FileRequest* request : stream->m_Requests)
+    {
+        if (request->GetState() != FileRequest::STATE_QUEUED) continue;
+        if (request->GetFile()->GetDevice()->RunQueued(request)) return true;
+    }
+    return false;
+}
+
+const uint8_t* ReadAheadManager::Peek(ReadAheadStream* stream, uint32_t* bytes)
+{
+    OS_Lock lock(m_Lock);
+    *bytes = 0;
+    if (!stream->IsOpen() || stream->m_Requests.empty()) return nullptr;
+    FileRequest* request = stream->m_Requests.front();
+    if (request->GetState() != FileRequest::STATE_COMPLETE || stream->m_ulConsumed >= request->GetBlockCount())
+        return nullptr;
+    CacheBlock* block = request->GetBlock(stream->m_ulConsumed);
+    if (block->m_ulBytes <= stream->m_ulOffset) return nullptr;
+    *bytes = std::min(block->m_ulBytes - stream->m_ulOffset, stream->m_ulRemaining);
+    return block->m_pData + stream->m_ulOffset;
 }
 
 void ReadAheadManager::CloseLocked(ReadAheadStream* stream)

@@ -65,8 +65,19 @@ public:
     /// Queues more block reads for every open stream.
     void Pump();
     /// Copies up to length bytes that have arrived; never waits. Reading the
-    /// range's last byte closes the stream.
+    /// range's last byte closes the stream. A null destination skips the
+    /// bytes without copying them (after Peek).
     uint32_t Read(ReadAheadStream* stream, uint32_t length, void* destination);
+    /// Lends the arrived bytes at the read position that lie in one cache
+    /// block, without copying: answers them and their count in bytes (null and
+    /// 0 when none has arrived). They stay valid until the stream's next Read
+    /// or Close; Read (stream, n, nullptr) then moves past n of them.
+    const uint8_t* Peek(ReadAheadStream* stream, uint32_t* bytes);
+    /// Runs the stream's oldest block read still waiting in its device's
+    /// queue on the calling thread, so that a reader with nothing to read
+    /// reads alongside the I/O thread instead of idling; false when none
+    /// waits.
+    bool RunQueued(ReadAheadStream* stream);
     /// Drops the stream's pending reads; it may be opened again.
     void Close(ReadAheadStream* stream);
     /// Moves an open stream's end position closer (never further, never
@@ -82,6 +93,9 @@ public:
 private:
     void Fill(ReadAheadStream* stream, float factor);
     void RetryFailed(ReadAheadStream* stream);
+    /// Blocks the next read of stream asks for, wanted being how many the
+    /// stream may still ask for now; 0 to wait.
+    uint32_t GroupSize(const ReadAheadStream* stream, uint32_t wanted) const;
     bool CopyRequest(ReadAheadStream* stream, FileRequest* request, uint8_t* out, uint32_t length,
                      uint32_t* copied);
     void CloseLocked(ReadAheadStream* stream);

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -203,6 +204,36 @@ uint32_t OS_FileReadAt(OS_tdst_File file, uint64_t offset, void* buffer, uint32_
         }
         if (n == 0) break;
         *done += static_cast<uint32_t>(n);
+    }
+    return OS_ERROR_SUCCESS;
+}
+
+uint32_t OS_FileReadPiecesAt(OS_tdst_File file, uint64_t offset, uint8_t* const* buffers, uint32_t count,
+                             uint32_t length, uint64_t* done)
+{
+    *done = 0;
+    const uint64_t total = static_cast<uint64_t>(count) * length;
+    while (*done < total)
+    {
+        // The pieces still wanted, the first one cut where the last call stopped.
+        iovec pieces[16];
+        uint32_t first = static_cast<uint32_t>(*done / length);
+        uint32_t skip = static_cast<uint32_t>(*done % length);
+        int used = 0;
+        for (uint32_t i = first; i < count && used < 16; ++i, ++used)
+        {
+            uint32_t from = i == first ? skip : 0;
+            pieces[used].iov_base = buffers[i] + from;
+            pieces[used].iov_len = length - from;
+        }
+        ssize_t n = ::preadv(file.fd, pieces, used, static_cast<off_t>(offset + *done));
+        if (n < 0)
+        {
+            if (errno == EINTR) continue;
+            return LastError();
+        }
+        if (n == 0) break;
+        *done += static_cast<uint64_t>(n);
     }
     return OS_ERROR_SUCCESS;
 }

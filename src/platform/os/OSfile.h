@@ -55,6 +55,12 @@ uint32_t OS_FileRead(OS_tdst_File file, void* buffer, uint32_t length, uint32_t*
 uint32_t OS_FileWrite(OS_tdst_File file, const void* buffer, uint32_t length, uint32_t* done);
 /// Positional read that does not move the file pointer (safe across threads).
 uint32_t OS_FileReadAt(OS_tdst_File file, uint64_t offset, void* buffer, uint32_t length, uint32_t* done);
+/// Positional read of count pieces of length bytes each, back to back in the
+/// file from offset, into count separate buffers, in as few system calls as
+/// the system allows; *done is the bytes read in all (short at the end of the
+/// file). Does not move the file pointer.
+uint32_t OS_FileReadPiecesAt(OS_tdst_File file, uint64_t offset, uint8_t* const* buffers, uint32_t count,
+                             uint32_t length, uint64_t* done);
 uint32_t OS_FileSeek(OS_tdst_File file, int64_t offset, uint32_t origin, uint64_t* position);
 uint32_t OS_FileSize(OS_tdst_File file, uint64_t* size);
 /// Cuts or extends the file to size bytes (the file pointer does not move).
