@@ -1,10 +1,14 @@
-// Sequential read of a 256 MB file: through the read-ahead of a file device
-// (block reads on the device's I/O thread, copied out of the disk cache)
-// against plain read() into a buffer. Both read the same file in the same run
-// into a 1 MB buffer; the page cache is warm for both after the first pass.
+// Sequential read of a 256 MB file through the read-ahead of a file device
+// against plain read() into a 1 MB buffer, in the same run. The read-ahead is
+// read through its block provider twice: once copied by a block reader stream
+// into a 1 MB buffer like read()'s, once used where the provider lends it (in
+// the disk cache), so that each byte is copied once, as read() copies it. The
+// page cache is warm for every side after the first pass.
 
 #include "base/files/FileManager.h"
+#include "base/files/ReadAheadBlockProvider.h"
 #include "base/files/ReadAheadStream.h"
+#include "base/streams/BlockStream.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -14,7 +18,6 @@
 #include <cstdio>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace ixo;
@@ -52,64 +55,73 @@ void BM_PlainRead(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileSize);
 }
 
+/// The read-ahead over the bench file, opened once per process.
+struct ReadAhead
+{
+    ReadAhead()
+    {
+        char path[256];
+        FileManager::ToVirtualPath(BenchFile().c_str(), path, sizeof(path));
+        file = FileManager::GetInstance()->Open(path, FILE_OPEN_READ | FILE_OPEN_EXISTING);
+        ReadAhead_Create(file->GetDevice());
+        manager = ReadAhead_GetManager();
+        stream = ReadAheadStream_Create(file, 3145728);
+    }
+    ~ReadAhead()
+    {
+        manager->Close(stream);
+        ReadAheadStream_Destroy(stream);
+        delete file;
+    }
+    FileObject* file;
+    ReadAheadManager* manager;
+    ReadAheadStream* stream;
+};
+
+// A block reader stream over the read-ahead copies the file into the same
+// 1 MB buffer as read().
 void BM_ReadAheadStream(benchmark::State& state)
 {
-    FileManager* manager = FileManager::GetInstance();
-    char path[256];
-    FileManager::ToVirtualPath(BenchFile().c_str(), path, sizeof(path));
-    FileObject* file = manager->Open(path, FILE_OPEN_READ | FILE_OPEN_EXISTING);
-    ReadAhead_Create(file->GetDevice());
-    ReadAheadManager* readAhead = ReadAhead_GetManager();
-    ReadAheadStream* stream = ReadAheadStream_Create(file, 3145728);
+    ReadAhead readAhead;
     std::vector<char> buffer(kChunk);
     for (auto _ : state)
     {
-        readAhead->Open(stream, 0, kFileSize);
+        readAhead.manager->Open(readAhead.stream, 0, kFileSize);
+        ReadAheadBlockProvider provider(readAhead.manager, readAhead.stream);
+        BlockReaderStream reader(&provider);
         uint64_t total = 0;
-        while (stream->IsOpen())
-        {
-            readAhead->Pump();
-            uint32_t got = readAhead->Read(stream, kChunk, buffer.data());
-            total += got;
-            if (got == 0 && !readAhead->RunQueued(stream)) std::this_thread::yield();
-        }
+        for (uint32_t got; (got = reader.Read(buffer.data(), kChunk)) > 0;) total += got;
         benchmark::DoNotOptimize(total);
+        if (total != kFileSize) state.SkipWithError("short read");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileSize);
-    ReadAheadStream_Destroy(stream);
-    delete file;
 }
 
+// The reader takes the blocks the read-ahead lends and uses the bytes where
+// they lie, in the disk cache: each byte is copied once, from the system's
+// file cache into memory the reader can use, as read() copies it once into
+// its buffer.
 void BM_ReadAheadLent(benchmark::State& state)
 {
-    FileManager* manager = FileManager::GetInstance();
-    char path[256];
-    FileManager::ToVirtualPath(BenchFile().c_str(), path, sizeof(path));
-    FileObject* file = manager->Open(path, FILE_OPEN_READ | FILE_OPEN_EXISTING);
-    ReadAhead_Create(file->GetDevice());
-    ReadAheadManager* readAhead = ReadAhead_GetManager();
-    ReadAheadStream* stream = ReadAheadStream_Create(file, 3145728);
+    ReadAhead readAhead;
     for (auto _ : state)
     {
-        readAhead->Open(stream, 0, kFileSize);
+        readAhead.manager->Open(readAhead.stream, 0, kFileSize);
+        ReadAheadBlockProvider provider(readAhead.manager, readAhead.stream);
         uint64_t total = 0;
-        while (stream->IsOpen())
+        for (;;)
         {
-            readAhead->Pump();
-            uint32_t got = 0;
-            const uint8_t* bytes = readAhead->Peek(stream, &got);
-            benchmark::DoNotOptimize(bytes);
-            total += got;
-            if (got != 0)
-                readAhead->Read(stream, got, nullptr);
-            else if (!readAhead->RunQueued(stream))
-                std::this_thread::yield();
+            uint8_t *block, *cursor, *end;
+            provider.GetBlock(static_cast<uint32_t>(total), &block, &cursor, &end);
+            if (cursor == end) break;
+            benchmark::DoNotOptimize(*cursor);
+            total += static_cast<uint64_t>(end - cursor);
+            provider.ReleaseBlock(block);
         }
         benchmark::DoNotOptimize(total);
+        if (total != kFileSize) state.SkipWithError("short read");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileSize);
-    ReadAheadStream_Destroy(stream);
-    delete file;
 }
 
 // Repetitions run interleaved at random (see main), so that a change in the

@@ -1,5 +1,6 @@
 #include "base/files/FileBlockProvider.h"
 #include "base/files/FileManager.h"
+#include "base/files/ReadAheadBlockProvider.h"
 #include "base/files/ReadAheadStream.h"
 #include "files_support.h"
 
@@ -302,6 +303,48 @@ TEST_F(FileDeviceTest, LentSlicesEqualTheFile)
         EXPECT_TRUE(got == m_Bytes.substr(start, std::min(length, size - start)))
             << "start " << start << " length " << length << " step " << step << " got " << got.size();
         EXPECT_FALSE(stream->IsOpen()) << "the last byte closes the stream";
+        ReadAheadStream_Destroy(stream);
+        EXPECT_EQ(manager.GetBudget(), 4194304) << "budget not returned, start " << start;
+    }
+}
+
+// A block reader stream over the read-ahead's provider: reads of any size,
+// values straddling blocks, and the end of the range or of the file.
+TEST_F(FileDeviceTest, BlockStreamOverTheReadAheadReadsTheRange)
+{
+    const uint32_t size = 7 * kBlock + 999;
+    std::unique_ptr<FileObject> file(OpenFixture(size));
+    ReadAheadManager manager(file->GetDevice());
+    std::mt19937 random(5);
+    for (int trial = 0; trial < 30; ++trial)
+    {
+        uint32_t start = trial == 0 ? 0 : random() % size;
+        uint32_t length = trial == 1 ? size : 1 + random() % (size - start + kBlock);
+        uint32_t expected = std::min(length, size - start);
+        ReadAheadStream* stream = ReadAheadStream_Create(file.get(), 3145728);
+        manager.Open(stream, start, length);
+        ReadAheadBlockProvider provider(&manager, stream);
+        BlockReaderStream reader(&provider);
+        std::string got;
+        std::vector<char> chunk(2 * kBlock + 10);
+        while (got.size() < expected)
+        {
+            if (random() % 4 == 0 && expected - got.size() >= 4)
+            {
+                uint32_t value = 0;
+                reader.Read4(&value);
+                got.append(reinterpret_cast<const char*>(&value), 4);
+                continue;
+            }
+            uint32_t want = 1 + random() % static_cast<uint32_t>(chunk.size());
+            uint32_t n = reader.Read(chunk.data(), want);
+            got.append(chunk.data(), n);
+            if (n < want) break;  // the end of the range
+        }
+        EXPECT_EQ(got.size(), expected) << "start " << start << " length " << length;
+        EXPECT_TRUE(got == m_Bytes.substr(start, expected)) << "start " << start << " length " << length;
+        EXPECT_EQ(reader.Read(chunk.data(), 10), 0u) << "past the range, start " << start;
+        EXPECT_FALSE(stream->IsOpen());
         ReadAheadStream_Destroy(stream);
         EXPECT_EQ(manager.GetBudget(), 4194304) << "budget not returned, start " << start;
     }

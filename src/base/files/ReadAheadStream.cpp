@@ -1,9 +1,8 @@
 #include "base/files/ReadAheadStream.h"
 
 #include <algorithm>
-#include <cstring>
-
 #include <cstdlib>
+#include <cstring>
 
 namespace ixo
 {
@@ -29,10 +28,10 @@ void OnBlocksArrived(uintptr_t argument)
 }
 
 /// Blocks asked for by one read of a lone stream: one system call brings
-/// them all.
-constexpr uint32_t kGroup = 4;
-const FILE_tdpfn_Callback s_Arrived[kGroup] = {&OnBlocksArrived<1>, &OnBlocksArrived<2>, &OnBlocksArrived<3>,
-                                               &OnBlocksArrived<4>};
+/// them both, and with the 3 MB target six reads stay ahead of the reader, so
+/// that a reader running queued reads and the I/O thread each find one.
+constexpr uint32_t kGroup = 2;
+const FILE_tdpfn_Callback s_Arrived[kGroup] = {&OnBlocksArrived<1>, &OnBlocksArrived<2>};
 
 }  // namespace
 

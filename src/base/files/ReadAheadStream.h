@@ -1,8 +1,12 @@
 #pragma once
 // Read-ahead for long sequential reads. A reader opens a stream over a byte
-// range of a file; Pump keeps single-block reads queued on the file's device
-// ahead of the reader, up to the stream's target; Read copies bytes out of the
-// blocks that have arrived, oldest first, and never waits. All streams share
+// range of a file; Pump keeps block reads queued on the file's device ahead of
+// the reader, up to the stream's target (a lone stream asks for two blocks per
+// read, so that one system call brings both; competing streams one each);
+// Read copies bytes out of the blocks that have arrived, oldest first, and
+// never waits. Peek lends the arrived bytes in place instead of copying them,
+// and RunQueued lets a reader with nothing to read run its own queued block
+// reads alongside the I/O thread (ReadAheadBlockProvider does both). All streams share
 // one budget, the disk cache's size, so the read-ahead never asks for more
 // cache blocks than exist. A block read that found no free cache block is
 // asked for again by the next Pump, so a full cache delays a stream instead of
