@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <vector>
@@ -347,6 +348,29 @@ TEST_F(FileDeviceTest, BlockStreamOverTheReadAheadReadsTheRange)
         EXPECT_FALSE(stream->IsOpen());
         ReadAheadStream_Destroy(stream);
         EXPECT_EQ(manager.GetBudget(), 4194304) << "budget not returned, start " << start;
+    }
+}
+
+// The file is cut after the stream was opened on its whole length: the block
+// stream gets the bytes that are left and then the end, instead of waiting
+// for ever on bytes that will not come.
+TEST_F(FileDeviceTest, AFileCutShortEndsTheBlockStream)
+{
+    for (uint32_t cut : {kBlock + 100, 2 * kBlock})  // inside a block, at a block's end
+    {
+        std::unique_ptr<FileObject> file(OpenFixture(3 * kBlock));
+        ReadAheadManager manager(file->GetDevice());
+        ReadAheadStream* stream = ReadAheadStream_Create(file.get(), 3145728);
+        manager.Open(stream, 0, 3 * kBlock);
+        std::filesystem::resize_file(m_Dir / "data.bin", cut);
+        ReadAheadBlockProvider provider(&manager, stream);
+        BlockReaderStream reader(&provider);
+        std::vector<char> out(3 * kBlock);
+        EXPECT_EQ(reader.Read(out.data(), 3 * kBlock), cut);
+        EXPECT_EQ(std::memcmp(out.data(), m_Bytes.data(), cut), 0) << "cut at " << cut;
+        EXPECT_FALSE(stream->IsOpen()) << "cut at " << cut;
+        ReadAheadStream_Destroy(stream);
+        EXPECT_EQ(manager.GetBudget(), 4194304) << "cut at " << cut;
     }
 }
 

@@ -76,10 +76,11 @@ public:
     virtual void RemoveDirectory(const ResolvedPath& resolved) = 0;
     virtual bool IsBusy(uint32_t) { return false; }
     virtual uint32_t Reserved10() { return 2; }
-    /// Runs request on the calling thread when it is still queued (it leaves
-    /// the queue and ends there, callback included) and answers true; answers
-    /// false when it was already taken. A reader with nothing else to do
-    /// reads its own blocks this way alongside the I/O thread.
+    /// Runs a read request on the calling thread when it is still queued (it
+    /// leaves the queue and ends there, callback included) and answers true;
+    /// answers false when it was already taken or is no read. A reader with
+    /// nothing else to do reads its own blocks this way alongside the I/O
+    /// thread.
     virtual bool RunQueued(FileRequest*) { return false; }
 
     void AddRef() override { m_lRefs.fetch_add(1); }

@@ -126,7 +126,9 @@ void ReadRequest::Execute()
         if (!block) block = cache->Acquire(m_pFile, index, &rekeyed);
         if (!block || !rekeyed)
         {
-            // Nothing waits on a block this request still has to read.
+            // The pending run is read before this request waits on a block
+            // found in the cache or fails, so that no request ever waits on
+            // a block another has yet to read.
             File()->ReadRun(run, runLength);
             runLength = 0;
         }
@@ -364,6 +366,8 @@ void FileDeviceNative::ReleaseRequest(FileRequest* request)
 
 bool FileDeviceNative::RunQueued(FileRequest* request)
 {
+    // Writes stay on the I/O thread: they move the file position.
+    if (!dynamic_cast<ReadRequest*>(request)) return false;
     {
         OS_Lock lock(m_Lock);
         auto queued = std::find(m_Queue.begin(), m_Queue.end(), request);

@@ -215,7 +215,14 @@ const uint8_t* ReadAheadManager::Peek(ReadAheadStream* stream, uint32_t* bytes)
     if (request->GetState() != FileRequest::STATE_COMPLETE || stream->m_ulConsumed >= request->GetBlockCount())
         return nullptr;
     CacheBlock* block = request->GetBlock(stream->m_ulConsumed);
-    if (block->m_ulBytes <= stream->m_ulOffset) return nullptr;
+    if (block->m_ulBytes <= stream->m_ulOffset)
+    {
+        // A short block read to its end: the file ended before the range.
+        request->DropBlock(stream->m_ulConsumed);
+        m_lBudget += static_cast<int32_t>(m_ulBlockSize);
+        CloseLocked(stream);
+        return nullptr;
+    }
     *bytes = std::min(block->m_ulBytes - stream->m_ulOffset, stream->m_ulRemaining);
     return block->m_pData + stream->m_ulOffset;
 }

@@ -75,7 +75,8 @@ public:
     /// Lends the arrived bytes at the read position that lie in one cache
     /// block, without copying: answers them and their count in bytes (null and
     /// 0 when none has arrived). They stay valid until the stream's next Read
-    /// or Close; Read (stream, n, nullptr) then moves past n of them.
+    /// or Close; Read (stream, n, nullptr) then moves past n of them. When the
+    /// file turns out to end before the range, the stream closes.
     const uint8_t* Peek(ReadAheadStream* stream, uint32_t* bytes);
     /// Runs the stream's oldest block read still waiting in its device's
     /// queue on the calling thread, so that a reader with nothing to read
