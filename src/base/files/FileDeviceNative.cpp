@@ -356,12 +356,26 @@ void FileDeviceNative::QueueRequest(FileRequest* request)
 
 void FileDeviceNative::ReleaseRequest(FileRequest* request)
 {
-    OS_Lock lock(m_Lock);
-    auto queued = std::find(m_Queue.begin(), m_Queue.end(), request);
-    if (queued != m_Queue.end())
-        request->SetState(FileRequest::STATE_RELEASED);
-    else
-        m_Released.push_back(request);
+    {
+        OS_Lock lock(m_Lock);
+        auto queued = std::find(m_Queue.begin(), m_Queue.end(), request);
+        if (queued != m_Queue.end())
+        {
+            request->SetState(FileRequest::STATE_RELEASED);
+            return;
+        }
+        int32_t state = request->GetState();
+        if (state != FileRequest::STATE_COMPLETE && state != FileRequest::STATE_FAILED)
+        {
+            m_Released.push_back(request);
+            return;
+        }
+    }
+    // It has ended (its completion ran under the device's lock, now let go),
+    // maybe on a reader's thread that the I/O thread would never hear of:
+    // deleted here rather than left for the I/O thread's next request. Outside
+    // the device's lock, since the destructor takes the request's lock.
+    delete request;
 }
 
 bool FileDeviceNative::RunQueued(FileRequest* request)
