@@ -55,7 +55,7 @@ void BM_PlainRead(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileSize);
 }
 
-/// The read-ahead over the bench file, opened once per process.
+/// The read-ahead over the bench file, for one benchmark.
 struct ReadAhead
 {
     ReadAhead()

@@ -4,14 +4,15 @@
 #include "platform/os/OSerror.h"
 #include "platform/os/OSfile.h"
 
+#include <pthread.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
 #include <thread>
-#include <pthread.h>
-#include <unistd.h>
 #include <vector>
 
 namespace ixo
