@@ -166,9 +166,14 @@ ixo::Allocator* MEM_GetOwnerAllocator(const void* address)
     if (!manager) manager = ixo::PageManager::GetInstance();
     ixo::Allocator* owner = manager ? manager->GetOwner(address) : nullptr;
     if (owner) return owner;
-    ixo::RaiseFatal(MEM_GetMemoryCategory(), "allocator", 179,
-                    "Unable to find an allocator owner for allocation at address: 0x%08llX",
-                    (unsigned long long)uintptr_t(address));
+    ixo::mem::ReportNotOwned(address);
+}
+
+void ixo::mem::ReportNotOwned(const void* address)
+{
+    RaiseFatal(MEM_GetMemoryCategory(), "allocator", 179,
+               "Unable to find an allocator owner for allocation at address: 0x%08llX",
+               (unsigned long long)uintptr_t(address));
 }
 
 void MEM_Free(void* block)

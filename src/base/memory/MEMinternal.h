@@ -66,7 +66,39 @@ struct PeakCounter
         if (current > peak) peak = current;
     }
     void Sub(uint32_t amount) { current -= amount; }
+    /// Adds a change kept elsewhere (a thread cache's), and the peak that
+    /// change reached above the current value.
+    void Fold(int64_t change, int64_t peakChange)
+    {
+        int64_t top = int64_t(current) + peakChange;
+        if (top > int64_t(peak)) peak = uint32_t(top);
+        current = uint32_t(int64_t(current) + change);
+    }
 };
+
+/// The thread caches an allocator keeps, linked through their prev and next.
+template <class Cache>
+void LinkCache(Cache*& head, Cache& cache)
+{
+    cache.prev = nullptr;
+    cache.next = head;
+    if (head) head->prev = &cache;
+    head = &cache;
+}
+
+template <class Cache>
+void UnlinkCache(Cache*& head, Cache& cache)
+{
+    if (cache.prev)
+        cache.prev->next = cache.next;
+    else
+        head = cache.next;
+    if (cache.next) cache.next->prev = cache.prev;
+    cache.prev = cache.next = nullptr;
+}
+
+/// The fatal report of freeing an address no allocator owns (or owns no more).
+[[noreturn]] void ReportNotOwned(const void* address);
 
 /// The allocators' lock: one compare-exchange to enter when free and one
 /// exchange to leave; a thread that finds it held spins briefly, then sleeps

@@ -84,21 +84,6 @@ int32_t FloorClass(uint32_t usable)
     return c < int32_t(mem::kPackedCacheClasses) ? c : int32_t(mem::kPackedCacheClasses) - 1;
 }
 
-[[noreturn]] void ReportNotOwned(const void* block)
-{
-    RaiseFatal(MEM_GetMemoryCategory(), "allocator", 179,
-               "Unable to find an allocator owner for allocation at address: 0x%08llX",
-               (unsigned long long)uintptr_t(block));
-}
-
-// Adds a change, and a peak change above the current value, to a counter.
-void Fold(mem::PeakCounter& counter, int64_t change, int64_t peakChange)
-{
-    int64_t peak = int64_t(counter.current) + peakChange;
-    if (peak > int64_t(counter.peak)) counter.peak = uint32_t(peak);
-    counter.current = uint32_t(int64_t(counter.current) + change);
-}
-
 int32_t s_lNoPageWarning = 0;
 constexpr uint8_t kInNoTree = 0, kInAvailable = 1, kInFull = 2;
 constexpr uint32_t kMaxRunPages = 1u << 20;  // a run's free length must fit 32 bits
@@ -357,7 +342,7 @@ void PackedAllocator::Free(void* block)
     uint8_t* header = static_cast<uint8_t*>(block) - kBlockHeaderSize;
     // A block already in a thread cache (or whose header no longer reads as a
     // block's) was freed before: the same fatal report as an address nobody owns.
-    if (mem::Load32(header) != kBlockMarker) ReportNotOwned(block);
+    if (mem::Load32(header) != kBlockMarker) mem::ReportNotOwned(block);
     if (m_bThreadCaches)
     {
         const uint32_t usable = mem::Load32(header + 4);
@@ -477,22 +462,14 @@ mem::PackedThreadCache* PackedAllocator::BindThreadCache(mem::PackedThreadCache&
     cache.bytesPeak = 0;
     mem::SpinGuard lock(m_Lock);
     cache.owner = this;
-    cache.prev = nullptr;
-    cache.next = m_pCaches;
-    if (m_pCaches) m_pCaches->prev = &cache;
-    m_pCaches = &cache;
+    mem::LinkCache(m_pCaches, cache);
     cache.generation = m_ullGeneration.load(std::memory_order_relaxed);
     return &cache;
 }
 
 void PackedAllocator::Unregister(mem::PackedThreadCache& cache)
 {
-    if (cache.prev)
-        cache.prev->next = cache.next;
-    else
-        m_pCaches = cache.next;
-    if (cache.next) cache.next->prev = cache.prev;
-    cache.prev = cache.next = nullptr;
+    mem::UnlinkCache(m_pCaches, cache);
     cache.owner = nullptr;
 }
 
@@ -501,9 +478,9 @@ void PackedAllocator::FoldCounters(mem::PackedThreadCache& cache)
     const int32_t live = cache.liveDelta.load(std::memory_order_relaxed);
     const int64_t bytes = cache.bytesDelta.load(std::memory_order_relaxed);
     if (live == 0 && bytes == 0 && cache.livePeak == 0 && cache.bytesPeak == 0) return;
-    Fold(m_Counters.allocations, live, cache.livePeak);
-    Fold(m_Counters.requested, bytes, cache.bytesPeak);
-    Fold(m_Counters.used, bytes, cache.bytesPeak);
+    m_Counters.allocations.Fold(live, cache.livePeak);
+    m_Counters.requested.Fold(bytes, cache.bytesPeak);
+    m_Counters.used.Fold(bytes, cache.bytesPeak);
     cache.liveDelta.store(0, std::memory_order_relaxed);
     cache.bytesDelta.store(0, std::memory_order_relaxed);
     cache.livePeak = 0;
@@ -557,9 +534,9 @@ mem::UsageCounters PackedAllocator::Snapshot()
     {
         const int64_t live = cache->liveDelta.load(std::memory_order_relaxed);
         const int64_t bytes = cache->bytesDelta.load(std::memory_order_relaxed);
-        Fold(counters.allocations, live, live);
-        Fold(counters.requested, bytes, bytes);
-        Fold(counters.used, bytes, bytes);
+        counters.allocations.Fold(live, live);
+        counters.requested.Fold(bytes, bytes);
+        counters.used.Fold(bytes, bytes);
     }
     return counters;
 }

@@ -335,35 +335,16 @@ mem::PoolThreadCache* PoolAllocator::BindThreadCache(mem::PoolThreadCache& cache
     cache.bytesDelta = cache.bytesPeak = 0;
     mem::SpinGuard lock(m_Lock);
     cache.owner = this;
-    cache.prev = nullptr;
-    cache.next = m_pCaches;
-    if (m_pCaches) m_pCaches->prev = &cache;
-    m_pCaches = &cache;
+    mem::LinkCache(m_pCaches, cache);
     cache.generation = m_ullGeneration.load(std::memory_order_relaxed);
     return &cache;
 }
 
 void PoolAllocator::Unregister(mem::PoolThreadCache& cache)
 {
-    if (cache.prev)
-        cache.prev->next = cache.next;
-    else
-        m_pCaches = cache.next;
-    if (cache.next) cache.next->prev = cache.prev;
-    cache.prev = cache.next = nullptr;
+    mem::UnlinkCache(m_pCaches, cache);
     cache.owner = nullptr;
 }
-
-namespace
-{
-// Adds a change, and a peak change above the current value, to a counter.
-void Fold(mem::PeakCounter& counter, int64_t change, int64_t peakChange)
-{
-    int64_t peak = int64_t(counter.current) + peakChange;
-    if (peak > int64_t(counter.peak)) counter.peak = uint32_t(peak);
-    counter.current = uint32_t(int64_t(counter.current) + change);
-}
-}  // namespace
 
 void PoolAllocator::FoldCounters(mem::PoolThreadCache& cache)
 {
@@ -374,15 +355,15 @@ void PoolAllocator::FoldCounters(mem::PoolThreadCache& cache)
         if (delta == 0 && cc.peak == 0) continue;
         mem::UsageCounters& c = m_Classes[i].counters;
         const int64_t blockSize = m_Classes[i].blockSize;
-        Fold(c.allocations, delta, cc.peak);
-        Fold(c.requested, delta * blockSize, cc.peak * blockSize);
-        Fold(c.used, delta * blockSize, cc.peak * blockSize);
+        c.allocations.Fold(delta, cc.peak);
+        c.requested.Fold(delta * blockSize, cc.peak * blockSize);
+        c.used.Fold(delta * blockSize, cc.peak * blockSize);
         cc.delta.store(0, std::memory_order_relaxed);
         cc.peak = 0;
     }
-    Fold(m_Totals.allocations, cache.totalDelta, cache.totalPeak);
-    Fold(m_Totals.requested, cache.bytesDelta, cache.bytesPeak);
-    Fold(m_Totals.used, cache.bytesDelta, cache.bytesPeak);
+    m_Totals.allocations.Fold(cache.totalDelta, cache.totalPeak);
+    m_Totals.requested.Fold(cache.bytesDelta, cache.bytesPeak);
+    m_Totals.used.Fold(cache.bytesDelta, cache.bytesPeak);
     cache.totalDelta = cache.totalPeak = 0;
     cache.bytesDelta = cache.bytesPeak = 0;
 }
@@ -434,9 +415,9 @@ void PoolAllocator::Snapshot(mem::UsageCounters* counters)
             const int64_t blockSize = m_Classes[i].blockSize;
             for (mem::UsageCounters* c : {&counters[i], &counters[kClassCount]})
             {
-                Fold(c->allocations, delta, delta);
-                Fold(c->requested, delta * blockSize, delta * blockSize);
-                Fold(c->used, delta * blockSize, delta * blockSize);
+                c->allocations.Fold(delta, delta);
+                c->requested.Fold(delta * blockSize, delta * blockSize);
+                c->used.Fold(delta * blockSize, delta * blockSize);
             }
         }
 }
