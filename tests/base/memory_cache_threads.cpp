@@ -252,4 +252,51 @@ TEST(MemoryPackedThreadCaches, AThreadsCacheCountsFreeAndGoesBackWhenItExits)
     EXPECT_EQ(packed->GetCounters().pages.current, pages) << "the runs went back when the thread exited";
 }
 
+
+// A block that a thread frees after its cache went back (from a thread-local
+// destructor that runs after the cache's, as at exit) empties its run: that
+// run alone goes back to the page manager, not the runs its stale tree links
+// still name.
+TEST(MemoryPackedThreadCaches, ARunEmptiedAfterTheThreadsCacheWentBackIsTheOnlyOneFreed)
+{
+    struct LateFree
+    {
+        void* block = nullptr;
+        ~LateFree() { MEM_Free(block); }
+    };
+    PackedAllocator* packed = dynamic_cast<PackedAllocator*>(MEM_GetAllocator(1));
+    ASSERT_TRUE(packed && packed->HasThreadCaches());
+    constexpr uint32_t kSize = 100000;  // a run of its own, in the full tree
+    std::vector<uint8_t*> held;
+    auto hold = [&](uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            auto* p = static_cast<uint8_t*>(MEM_GetDefaultAllocator()->Malloc(kSize));
+            Fill(p, 64, uint8_t(held.size()));
+            held.push_back(p);
+        }
+    };
+    // Fifteen runs filed in address order make a full tree in which the
+    // second (the thread's) has the first as its left child.
+    hold(1);
+    Signal allocated, resume;
+    std::thread worker([&] {
+        // Constructed before the thread's cache binds, so destroyed after it went back.
+        static thread_local LateFree late;
+        late.block = MEM_GetDefaultAllocator()->Malloc(kSize);
+        allocated.Raise();
+        resume.Wait();
+    });
+    allocated.Wait();
+    hold(13);
+    resume.Raise();
+    worker.join();
+    for (size_t i = 0; i < held.size(); ++i)
+    {
+        ASSERT_EQ(PageManager::GetInstance()->GetOwner(held[i]), packed) << "block " << i << " lost its run";
+        EXPECT_TRUE(Intact(held[i], 64, uint8_t(i))) << "block " << i;
+    }
+    for (uint8_t* p : held) MEM_Free(p);
+}
+
 }  // namespace

@@ -10,6 +10,20 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace
+{
+const pid_t s_TestProcess = ::getpid();
+}  // namespace
+
+// A forked child (RunInChild, death tests) holds only the thread that forked:
+// memory that the parent's other threads (file devices' I/O threads, say)
+// reach through their stacks and thread storage looks leaked there. The leak
+// check belongs to the test process itself, so a child skips it.
+extern "C" int __lsan_is_turned_off()
+{
+    return ::getpid() != s_TestProcess;
+}
+
 namespace kootest
 {
 

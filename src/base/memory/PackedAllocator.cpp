@@ -384,7 +384,7 @@ void PackedAllocator::FreeSlow(void* block, uint32_t usable)
         mem::SpinGuard lock(m_Lock);
         if (!cache)
         {
-            if (Run* run = FreeLocked(block)) emptied = run;
+            if (Run* run = FreeLocked(block)) ChainEmptied(run, emptied);
         }
         else
         {
@@ -495,13 +495,17 @@ void PackedAllocator::ReturnCachedBlocks(mem::PackedThreadCache& cache, void* li
         uint8_t* header = static_cast<uint8_t*>(list) - kBlockHeaderSize;
         cache.bytes -= mem::Load32(header + 4);
         mem::Store32(header, kBlockMarker);
-        if (Run* run = ReturnToRun(list))
-        {
-            run->left = chain ? m_pPageManager->PageIndex(chain) : mem::kNil;
-            chain = run;
-        }
+        if (Run* run = ReturnToRun(list)) ChainEmptied(run, chain);
         list = next;
     }
+}
+
+void PackedAllocator::ChainEmptied(Run* run, Run*& chain)
+{
+    // The run has left its tree, but its tree links still hold what they
+    // held there: left is overwritten to link the chain.
+    run->left = chain ? m_pPageManager->PageIndex(chain) : mem::kNil;
+    chain = run;
 }
 
 void PackedAllocator::FlushOwnCache(Run*& chain)

@@ -127,6 +127,8 @@ private:
     /// With the lock held: returns a list of cached blocks to their runs;
     /// emptied runs join chain (linked through their left field).
     void ReturnCachedBlocks(mem::PackedThreadCache& cache, void* list, Run*& chain);
+    /// Links an emptied (detached) run into chain through its left field.
+    void ChainEmptied(Run* run, Run*& chain);
     /// With the lock held: folds and empties the calling thread's cache.
     void FlushOwnCache(Run*& chain);
     void Unregister(mem::PackedThreadCache& cache);
