@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <set>
 #include <vector>
 
@@ -52,15 +53,18 @@ TEST(MemoryIds, DefaultCreatesPoolPackedHybridAndTheirCategories)
     ASSERT_GE(memory, 0);
     EXPECT_EQ(memory, MEM_GetMemoryCategory());
     EXPECT_EQ(ErrorManager::GetInstance()->GetCategoryParent(memory), ErrorManager::CATEGORY_BASE);
-    for (const char* name : {"PoolAllocator-", "BigAlloc"})
+    // Allocators that other tests made may have registered the same names
+    // first: each engine instance is checked through its own category.
+    const std::pair<int32_t, const char*> named[] = {{0, "PoolAllocator-"}, {1, "BigAlloc"}};
+    for (const auto& [id, name] : named)
     {
-        int32_t c = FindCategory(name);
+        int32_t c = MEM_GetAllocator(id)->GetErrorCategory();
         ASSERT_GE(c, 0) << name;
+        EXPECT_STREQ(ErrorManager::GetInstance()->GetCategoryName(c), name);
         EXPECT_EQ(ErrorManager::GetInstance()->GetCategoryParent(c), memory) << name;
         EXPECT_EQ(ErrorManager::GetInstance()->GetCategoryOptionCount(c), 3u) << name;
     }
     EXPECT_EQ(hybrid->GetErrorCategory(), memory);
-    EXPECT_EQ(MEM_GetAllocator(0)->GetErrorCategory(), FindCategory("PoolAllocator-"));
 }
 
 TEST(MemoryIds, OwnerOfEveryReturnedAddressIsTheAllocatorThatServedIt)

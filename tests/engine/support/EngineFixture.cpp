@@ -2,6 +2,29 @@
 
 #include "platform/os/OSthread.h"
 
+#include <gtest/gtest.h>
+
+namespace
+{
+// Every test starts as the engine does: objects destroyed at once, no
+// visuals waiting in the deferred ring. Loading a world list through the
+// dynamic loader turns deferred destruction on, as in the game, and a test
+// that loads one does not turn it off again.
+class ImmediateDestructionAtEachTest : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        OBJ_SetDeferredDestruction(0);
+        OBJ_FlushDeferredVisuals(true);
+    }
+};
+
+const bool s_bListening = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ImmediateDestructionAtEachTest);
+    return true;
+}();
+}  // namespace
+
 
 uint32_t SettledLiveBlocks()
 {
