@@ -135,7 +135,9 @@ void WriteStack(const CRASH_tdst_Fault& f)
     for (int i = 0; i < f.i_FrameCount; ++i)
     {
         char name[512];
-        CRASH_GetFunctionName(f.ap_Frames[i], name, sizeof(name));
+        // A signal's walk starts at the faulting instruction; every other
+        // frame (and each frame of a terminate report) is a return address.
+        CRASH_GetFunctionName(f.ap_Frames[i], i > 0 || f.i_Signal == 0, name, sizeof(name));
         uint64_t pc = reinterpret_cast<uint64_t>(f.ap_Frames[i]);
         uint64_t ret = i + 1 < f.i_FrameCount ? reinterpret_cast<uint64_t>(f.ap_Frames[i + 1]) : 0;
         Line("Address: 0x%016llX   Return : 0x%016llX   Function : %s", static_cast<unsigned long long>(pc),

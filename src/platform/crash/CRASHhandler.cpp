@@ -191,12 +191,11 @@ void CRASH_ForEachModule(CRASH_tdpfn_Module callback, void* context)
     dl_iterate_phdr(&ModuleVisit, &args);
 }
 
-void CRASH_GetFunctionName(void* address, char* out, size_t size)
+void CRASH_GetFunctionName(void* address, bool returnAddress, char* out, size_t size)
 {
     out[0] = 0;
     Dl_info info;
-    // A return address points after the call: look up the byte before it.
-    if (!dladdr(static_cast<char*>(address) - 1, &info) || !info.dli_sname) return;
+    if (!dladdr(static_cast<char*>(address) - (returnAddress ? 1 : 0), &info) || !info.dli_sname) return;
     int status = 0;
     char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
     std::snprintf(out, size, "%s", status == 0 && demangled ? demangled : info.dli_sname);

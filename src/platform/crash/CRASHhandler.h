@@ -60,7 +60,10 @@ typedef void (*CRASH_tdpfn_Module)(const char* path, uint64_t base, uint64_t siz
 void CRASH_ForEachModule(CRASH_tdpfn_Module callback, void* context);
 
 /// The function containing an address ("" when unknown), demangled into out.
-void CRASH_GetFunctionName(void* address, char* out, size_t size);
+/// A return address points just past its call, maybe past the function's
+/// end: it is looked up by the byte before it. A faulting instruction's
+/// address is looked up as it is (it may be the function's first byte).
+void CRASH_GetFunctionName(void* address, bool returnAddress, char* out, size_t size);
 
 /// Thread id of the caller.
 uint32_t CRASH_GetThreadId();
