@@ -422,23 +422,32 @@ void FileDeviceNative::DeleteEndedReleased()
 FileRequest* FileDeviceNative::TakeNext()
 {
     DeleteEndedReleased();
-    OS_Lock lock(m_Lock);
-    std::lock_guard<std::mutex> signal(m_SignalMutex);
-    m_pRunningFile = nullptr;
-    m_Signal.notify_all();
-    while (!m_Queue.empty())
+    // Requests released while queued are deleted once the locks are left, as
+    // in DeleteEndedReleased: a request's destructor takes the request's own
+    // lock, which a running request holds while it takes the device's.
+    std::vector<FileRequest*> dropped;
+    FileRequest* next = nullptr;
     {
-        FileRequest* request = m_Queue.front();
-        m_Queue.pop_front();
-        if (request->GetState() == FileRequest::STATE_QUEUED)
+        OS_Lock lock(m_Lock);
+        std::lock_guard<std::mutex> signal(m_SignalMutex);
+        m_pRunningFile = nullptr;
+        m_Signal.notify_all();
+        while (!next && !m_Queue.empty())
         {
-            m_pRunningFile = request->GetFile();
-            return request;
+            FileRequest* request = m_Queue.front();
+            m_Queue.pop_front();
+            if (request->GetState() == FileRequest::STATE_QUEUED)
+                next = request;
+            else
+                dropped.push_back(request);
         }
-        delete request;  // released while queued
+        if (next)
+            m_pRunningFile = next->GetFile();
+        else
+            m_bRequestEvent = false;
     }
-    m_bRequestEvent = false;
-    return nullptr;
+    for (FileRequest* request : dropped) delete request;
+    return next;
 }
 
 void FileDeviceNative::DrainFile(const FileObject* file)
