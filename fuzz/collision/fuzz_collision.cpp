@@ -16,6 +16,7 @@
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/BIGfiles/LOAding/LOAyield.h"
 #include "sdk/ERRors/ERRlog.h"
+#include "FuzzSupport.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,15 +27,6 @@ namespace
 {
 constexpr uint32_t kFileKey = 0x21000001u;
 constexpr uint32_t kWorldKey = 0x3D000123u;
-
-struct FatalReport
-{
-};
-
-void ThrowOnFatal(const char*, const char*)
-{
-    throw FatalReport{};
-}
 
 void Release(uint32_t reader, void* record)
 {
@@ -73,12 +65,7 @@ void* Read(uint32_t reader)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool s_Init = [] {
-        ERR_SetFatalHook(&ThrowOnFatal);
-        setenv("KOO_HEADLESS", "1", 1);
-        return true;
-    }();
-    (void)s_Init;
+    FUZZ_Init();
     if (size < 1) return 0;
     const uint32_t reader = (data[0] & 7u) % 5u;
     const bool stream = (data[0] & 8u) != 0;
@@ -102,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         LOA_InitAddressTables();  // drops the references the reader queued into the record
         Release(reader, record);
     }
-    catch (const FatalReport&)
+    catch (const FuzzFatalReport&)
     {
     }
     LOA_SetFetchAnyFile(0);

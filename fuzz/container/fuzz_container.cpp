@@ -8,6 +8,7 @@
 #include "sdk/BIGfiles/BIGstream.h"
 #include "sdk/BIGfiles/LOAding/LOAyield.h"
 #include "sdk/ERRors/ERRlog.h"
+#include "FuzzSupport.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -17,15 +18,6 @@
 
 namespace
 {
-struct FatalReport
-{
-};
-
-void ThrowOnFatal(const char*, const char*)
-{
-    throw FatalReport{};
-}
-
 std::string InputPath()
 {
     return "/dev/shm/fuzz_container_" + std::to_string(getpid()) + ".BF";
@@ -61,7 +53,7 @@ void ReadStream(uint32_t stream)
             BIG_ReadFileToTemp(0, &n, 1);
         }
     }
-    catch (const FatalReport&)
+    catch (const FuzzFatalReport&)
     {
     }
     LOA_SetFetchAnyFile(0);
@@ -80,7 +72,7 @@ void ReadEverything()
             BIG_ReadFileToTemp(BIG_FindPositionOfKey(key), &n, 1);
             BIGio_Free(BIG_ReadFileAlloc(BIG_FindPositionOfKey(key), &n, 1));
         }
-        catch (const FatalReport&)
+        catch (const FuzzFatalReport&)
         {
         }
     }
@@ -92,12 +84,7 @@ void ReadEverything()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool s_Init = [] {
-        ERR_SetFatalHook(&ThrowOnFatal);
-        setenv("KOO_HEADLESS", "1", 1);
-        return true;
-    }();
-    (void)s_Init;
+    FUZZ_Init();
     static const std::string s_Path = InputPath();
     FILE* file = std::fopen(s_Path.c_str(), "wb");
     if (!file) return 0;
@@ -109,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         BIG_Open(s_Path.c_str());
         ReadEverything();
     }
-    catch (const FatalReport&)
+    catch (const FuzzFatalReport&)
     {
     }
     BIG_Close();

@@ -10,6 +10,7 @@
 #include "sdk/BIGfiles/BIGread.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/ERRors/ERRlog.h"
+#include "FuzzSupport.h"
 #include "sdk/EVEnts/EVEload.h"
 
 #include <cstdint>
@@ -20,15 +21,6 @@
 
 namespace
 {
-struct FatalReport
-{
-};
-
-void ThrowOnFatal(const char*, const char*)
-{
-    throw FatalReport{};
-}
-
 constexpr uint32_t kListKey = 0x00E00001u;
 char s_StandInObject[64];
 
@@ -46,8 +38,7 @@ std::string InputPath()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool s_Init = [] {
-        ERR_SetFatalHook(&ThrowOnFatal);
-        setenv("KOO_HEADLESS", "1", 1);
+        FUZZ_Init();
         EVE_SetGameObjectResolver(&StandInObject);
         return true;
     }();
@@ -71,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         LOA_Resolve();
         if (list) EVE_ResolveTrackList(static_cast<EVE_tdst_TrackListData*>(list));
     }
-    catch (const FatalReport&)
+    catch (const FuzzFatalReport&)
     {
     }
     if (list) EVE_FreeTrackListData(static_cast<EVE_tdst_TrackListData*>(list));

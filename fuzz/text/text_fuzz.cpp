@@ -19,6 +19,7 @@
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/BIGfiles/LOAding/LOAyield.h"
 #include "sdk/ERRors/ERRlog.h"
+#include "FuzzSupport.h"
 
 #include <cstdint>
 #include <cstring>
@@ -28,15 +29,6 @@
 
 namespace
 {
-struct FatalReport
-{
-};
-
-void ThrowOnFatal(const char*, const char*)
-{
-    throw FatalReport{};
-}
-
 constexpr uint32_t kWorldList = 0x00C00001;
 constexpr uint32_t kKeys[8] = {kWorldList, TEXT_C_GlobalListKey, 0x00C00010, 0x00C00011,
                                0x00C00100, 0x00C00101,           0x00C00102, 0x00C00103};
@@ -98,7 +90,7 @@ void LoadAndRead(int32_t language)
         ReadEveryString(TEXT_gst_WorldBanks);
         TEXT_FreeBanks(1);
     }
-    catch (const FatalReport&)
+    catch (const FuzzFatalReport&)
     {
         TEXT_FreeAllReaderBlocks();
     }
@@ -108,11 +100,7 @@ void LoadAndRead(int32_t language)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1) return 0;
-    static bool s_Init = [] {
-        ERR_SetFatalHook(ThrowOnFatal);
-        return true;
-    }();
-    (void)s_Init;
+    FUZZ_Init();
     bool stream = data[0] & 1;
     int32_t language = ((data[0] >> 1) & 7) % TEXT_GetLanguageCount();
     std::string bytes;

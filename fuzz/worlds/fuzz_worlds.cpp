@@ -24,14 +24,10 @@
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/BIGfiles/LOAding/LOAyield.h"
 #include "sdk/ERRors/ERRlog.h"
+#include "FuzzSupport.h"
 
 namespace
 {
-struct FatalReport
-{
-};
-void ThrowOnFatal(const char*, const char*) { throw FatalReport{}; }
-
 constexpr uint32_t kInput = 0x00010011u;
 constexpr uint32_t kObjectList = 0x00040041u;
 constexpr uint32_t kObject = 0x00030031u;
@@ -82,11 +78,7 @@ void Run(uint8_t mode, uint32_t inputKey)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1) return 0;
-    static bool once = [] {
-        ERR_SetFatalHook(ThrowOnFatal);
-        return true;
-    }();
-    (void)once;
+    FUZZ_Init();
     uint8_t mode = data[0];
     uint32_t inputKey = (mode & 3) == 3 ? WOR_Cul_ListTableKey : kInput;
     std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
@@ -103,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         Run(mode, inputKey);
     }
-    catch (const FatalReport&)
+    catch (const FuzzFatalReport&)
     {
     }
     // Objects a failed world left behind are not the reader's to free here.
