@@ -6,18 +6,17 @@
 #include <stdexcept>
 #include <unistd.h>
 
-// Exported (not static) so that the report can name them; noipa keeps the
-// optimiser from replacing them by local clones that have no exported name.
-__attribute__((noipa, no_sanitize("undefined", "address"))) void CrashTestWriteNull(volatile int* p)
+// Exported (not static) so that the report can name them.
+__attribute__((noinline, no_sanitize("undefined", "address"))) void CrashTestWriteNull(volatile int* p)
 {
     *p = 7;
 }
-__attribute__((noipa)) void CrashTestMiddle(volatile int* p)
+__attribute__((noinline)) void CrashTestMiddle(volatile int* p)
 {
     CrashTestWriteNull(p);
     asm volatile("");
 }
-__attribute__((noipa)) void CrashTestOuter(volatile int* p)
+__attribute__((noinline)) void CrashTestOuter(volatile int* p)
 {
     CrashTestMiddle(p);
     asm volatile("");
