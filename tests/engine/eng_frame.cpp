@@ -121,7 +121,9 @@ protected:
         VIDEO_gb_Playing = 0;
         SND_gi_EngineRunning = 1;
         SND_gb_SoundOff = 0;
-        GDI_gpst_MainDisplay = &m_Display;
+        m_Display = GDI_CreateDisplayData();
+        GDI_InstallPCDriver(m_Display);
+        GDI_gpst_MainDisplay = m_Display;
         AI_gpst_MainActors[0] = &m_Hero;
         MNU_gpst_Manager = &m_Menus;
         ScriptMenu_Create();
@@ -136,6 +138,7 @@ protected:
     {
         ENG_gpfn_StepObserver = nullptr;
         GDI_gpst_MainDisplay = nullptr;
+        GDI_DestroyDisplayData(m_Display);
         AI_gpst_MainActors[0] = nullptr;
         MNU_gpst_Manager = nullptr;
         ScriptMenu_Destroy();
@@ -144,7 +147,7 @@ protected:
     }
     static void INO_FrameCallbackForTests() {}
 
-    GDI_tdst_DisplayData m_Display{};
+    GDI_tdst_DisplayData* m_Display = nullptr;
     OBJ_tdst_GameObject m_Hero = MakeObject(0);
     MNU_CManager m_Menus;
 };
@@ -235,7 +238,7 @@ TEST_F(FrameTest, EngineCallRunsPostLoadThenEveryActiveLiveWorld)
 {
     OBJ_tdst_GameObject withAI = MakeObject(OBJ_C_IdentityFlag_AI), plain = MakeObject(0);
     auto noop = [](WOR_tdst_View*) {};
-    TestWorld active("w", {&withAI, nullptr, &plain}, {MakeView(&m_Display, noop), MakeView(nullptr, noop)});
+    TestWorld active("w", {&withAI, nullptr, &plain}, {MakeView(m_Display, noop), MakeView(nullptr, noop)});
     active.m_World.b_ObjectTablesChanged = 1;
     active.m_World.b_CollisionTableChanged = 1;
     TestWorld inactive("off");

@@ -56,6 +56,7 @@ struct WOR_tdst_World
     /// grid group and the network list named by the world file (-1: none).
     uint32_t ul_GridKey;
     uint32_t ul_NetworkKey;
+    uint32_t ul_BackgroundColour;  ///< 0xAABBGGRR; the display clears to it at each frame start
 };
 
 /// {u32 count, u32 keys[count]}, keys ascending.
