@@ -1,28 +1,80 @@
 // The engine's default (hybrid) allocator against the C runtime's malloc/free
-// on the same engine-like pattern: mostly 16-256-byte blocks with short,
-// medium and long lifetimes, plus some 4-64 KB blocks. Both sides replay the
-// same pre-drawn sequence in the same run; the ratios are printed at the end.
+// on a game-like mix, with jemalloc and mimalloc printed beside it as
+// references. Every thread draws its requests as it goes from a seed that is
+// new each round and the same for every side within the round:
+//   - sizes: 90 % 16-256 bytes, 2 % 257 bytes-1 KB, 8 % 1-64 KB;
+//   - lifetimes: short (a ring of 64 slots), medium (1,024) and long (4,096);
+//   - a level load (16,000 blocks allocated in a row, kept while the game
+//     goes on) and a level unload (all of them freed in a row);
+//   - optionally, a quarter of the freed blocks handed in batches of 256 to
+//     the next thread, which frees them.
+// Every block gets its first and last byte written when allocated and read
+// back when freed; the sum of what was read is compared between the sides.
+// Sides run in alternating blocks (all threads of one side at a time), the
+// order reversed every round; the ratio lines give, per comparison, the
+// median over the rounds of (baseline time / hybrid time).
 
 #include "base/memory/Allocator.h"
+#include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
+#include <jemalloc/jemalloc.h>
+#include <mimalloc.h>
 
+#include <array>
+#include <memory>
 #include <cstdio>
-#include <cstdlib>
-#include <map>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
+
+extern "C" void* __libc_malloc(size_t size);
+extern "C" void __libc_free(void* block);
 
 namespace
 {
 
-constexpr uint32_t kSlots = 8192;
-constexpr uint32_t kSteps = 1 << 16;
+constexpr uint32_t kShortSlots = 64, kMediumSlots = 1024, kLongSlots = 4096;
+constexpr uint32_t kLevelBlocks = 16000;
+constexpr uint32_t kHandBatch = 256;
 
-struct Step
+enum Side : size_t
 {
-    uint32_t slot;
-    uint32_t size;
+    SIDE_HYBRID,
+    SIDE_GLIBC,
+    SIDE_JEMALLOC,
+    SIDE_MIMALLOC,
+    SIDE_COUNT
+};
+const char* const kSideNames[SIDE_COUNT] = {"hybrid", "glibc", "jemalloc", "mimalloc"};
+
+struct HybridSide
+{
+    ixo::Allocator* allocator = MEM_GetDefaultAllocator();
+    void* Alloc(uint32_t size) { return allocator->Malloc(size); }
+    void Release(void* p) { MEM_Free(p); }
+};
+struct GlibcSide
+{
+    void* Alloc(uint32_t size) { return __libc_malloc(size); }
+    void Release(void* p) { __libc_free(p); }
+};
+struct JemallocSide
+{
+    void* Alloc(uint32_t size) { return mallocx(size, 0); }
+    void Release(void* p) { dallocx(p, 0); }
+};
+struct MimallocSide
+{
+    void* Alloc(uint32_t size) { return mi_malloc(size); }
+    void Release(void* p) { mi_free(p); }
+};
+
+struct Block
+{
+    uint8_t* p = nullptr;
+    uint32_t size = 0;
 };
 
 uint32_t Next(uint32_t& state)
@@ -33,101 +85,238 @@ uint32_t Next(uint32_t& state)
     return state;
 }
 
-// Slots 0-255 turn over quickly (short lives), 256-2047 at a medium pace, the
-// rest rarely (long lives).
-std::vector<Step> MakePattern(uint32_t seed)
+uint32_t DrawSize(uint32_t& rng)
 {
-    std::vector<Step> steps(kSteps);
-    uint32_t state = seed * 2654435761u + 7;
-    for (Step& s : steps)
-    {
-        uint32_t life = Next(state) % 100;
-        s.slot = life < 70 ? Next(state) % 256 : life < 95 ? 256 + Next(state) % 1792 : 2048 + Next(state) % 6144;
-        uint32_t kind = Next(state) % 100;
-        s.size = kind < 97 ? 16 + Next(state) % 241 : 4096 + Next(state) % 61441;
-    }
-    return steps;
+    uint32_t kind = Next(rng) % 100;
+    if (kind < 90) return 16 + Next(rng) % 241;
+    if (kind < 92) return 257 + Next(rng) % 768;
+    return 1024 + Next(rng) % (63 * 1024 + 1);
 }
 
-struct HybridSide
+/// The blocks handed to each thread, in batches.
+struct Inbox
 {
-    ixo::Allocator* allocator = MEM_GetDefaultAllocator();
-    void* Alloc(uint32_t size) { return allocator->Malloc(size); }
-    void Release(void* p) { MEM_Free(p); }
+    std::mutex mutex;
+    std::vector<std::vector<Block>> batches;
 };
 
-struct RuntimeSide
+struct Config
 {
-    void* Alloc(uint32_t size) { return std::malloc(size); }
-    void Release(void* p) { std::free(p); }
+    uint32_t threads;
+    bool handOver;
+    uint32_t steadySteps;  // per thread and block
 };
 
-template <class Side>
-void Replay(benchmark::State& state)
-{
-    Side side;
-    std::vector<Step> pattern = MakePattern(uint32_t(state.thread_index()) + 1);
-    std::vector<void*> slots(kSlots, nullptr);
-    for (auto _ : state)
-    {
-        for (const Step& s : pattern)
-        {
-            void*& slot = slots[s.slot];
-            if (slot) side.Release(slot);
-            uint8_t* p = static_cast<uint8_t*>(side.Alloc(s.size));
-            p[0] = 1;
-            p[s.size - 1] = 2;
-            slot = p;
-        }
-        benchmark::ClobberMemory();
-    }
-    for (void*& slot : slots)
-        if (slot) side.Release(slot);
-    state.SetItemsProcessed(int64_t(state.iterations()) * kSteps);
-}
-
-void BM_Hybrid(benchmark::State& state) { Replay<HybridSide>(state); }
-void BM_Malloc(benchmark::State& state) { Replay<RuntimeSide>(state); }
-
-BENCHMARK(BM_Hybrid)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK(BM_Malloc)->Threads(1)->Threads(4)->UseRealTime();
-
-// Keeps each run's time per step and prints hybrid-versus-runtime ratios.
-class RatioReporter : public benchmark::ConsoleReporter
+/// One thread's share of one block of work on one side.
+template <class Alloc>
+class Player
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
+    Player(Alloc& alloc, const Config& config, std::vector<Inbox>& inboxes, uint32_t index, uint32_t seed)
+        : m_Alloc(alloc), m_Config(config), m_Inboxes(inboxes), m_ulIndex(index), m_ulRng(seed * 2654435761u + 12345)
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        if (!m_ulRng) m_ulRng = 1;
     }
-    void PrintRatios()
+
+    void Play()
     {
-        for (const char* threads : {"threads:1", "threads:4"})
+        Steady(m_Config.steadySteps / 2);
+        for (uint32_t i = 0; i < kLevelBlocks; ++i) m_Level[i] = Allocate();
+        Steady(m_Config.steadySteps / 2);
+        for (Block& b : m_Level) Retire(b);
+        for (Block& b : m_Short) Retire(b);
+        for (Block& b : m_Medium) Retire(b);
+        for (Block& b : m_Long) Retire(b);
+        SendBatch();
+    }
+
+    /// Frees what other threads handed to this one (after every thread played).
+    void DrainInbox()
+    {
+        std::vector<std::vector<Block>> batches;
         {
-            std::string suffix = std::string("/real_time/") + threads;
-            auto hybrid = m_Times.find("BM_Hybrid" + suffix);
-            auto runtime = m_Times.find("BM_Malloc" + suffix);
-            if (hybrid == m_Times.end() || runtime == m_Times.end() || hybrid->second <= 0) continue;
-            std::printf("ratio %s: hybrid is %.2fx the speed of malloc/free\n", threads,
-                        runtime->second / hybrid->second);
+            std::lock_guard<std::mutex> lock(m_Inboxes[m_ulIndex].mutex);
+            batches.swap(m_Inboxes[m_ulIndex].batches);
+        }
+        for (auto& batch : batches)
+            for (Block& b : batch) Release(b);
+    }
+
+    uint64_t Sum() const { return m_ullSum; }
+
+private:
+    Block Allocate()
+    {
+        Block b;
+        b.size = DrawSize(m_ulRng);
+        b.p = static_cast<uint8_t*>(m_Alloc.Alloc(b.size));
+        if (!b.p)
+        {
+            std::fprintf(stderr, "allocation of %u bytes failed\n", b.size);
+            std::abort();
+        }
+        b.p[0] = uint8_t(m_ulRng);
+        b.p[b.size - 1] = uint8_t(m_ulRng >> 8);
+        return b;
+    }
+
+    void Release(Block& b)
+    {
+        m_ullSum += b.p[0] + 3u * b.p[b.size - 1] + b.size;
+        m_Alloc.Release(b.p);
+        b.p = nullptr;
+    }
+
+    /// Frees b here, or hands it to the next thread (a quarter of the time).
+    void Retire(Block& b)
+    {
+        if (!b.p) return;
+        if (m_Config.handOver && (Next(m_ulRng) & 3) == 0)
+        {
+            m_Outgoing.push_back(b);
+            b.p = nullptr;
+            if (m_Outgoing.size() == kHandBatch) SendBatch();
+            return;
+        }
+        Release(b);
+    }
+
+    void SendBatch()
+    {
+        if (m_Outgoing.empty()) return;
+        Inbox& to = m_Inboxes[(m_ulIndex + 1) % m_Config.threads];
+        {
+            std::lock_guard<std::mutex> lock(to.mutex);
+            to.batches.push_back(std::move(m_Outgoing));
+        }
+        m_Outgoing.clear();
+        m_Outgoing.reserve(kHandBatch);
+    }
+
+    void Steady(uint32_t steps)
+    {
+        for (uint32_t i = 0; i < steps; ++i)
+        {
+            uint32_t life = Next(m_ulRng) % 100;
+            Block& slot = life < 60   ? m_Short[Next(m_ulRng) % kShortSlots]
+                          : life < 90 ? m_Medium[Next(m_ulRng) % kMediumSlots]
+                                      : m_Long[Next(m_ulRng) % kLongSlots];
+            Retire(slot);
+            slot = Allocate();
+            if (m_Config.handOver && (i & 1023) == 1023) DrainInbox();
         }
     }
 
-private:
-    std::map<std::string, double> m_Times;
+    Alloc& m_Alloc;
+    const Config& m_Config;
+    std::vector<Inbox>& m_Inboxes;
+    uint32_t m_ulIndex;
+    uint32_t m_ulRng;
+    uint64_t m_ullSum = 0;
+    std::array<Block, kShortSlots> m_Short{};
+    std::array<Block, kMediumSlots> m_Medium{};
+    std::array<Block, kLongSlots> m_Long{};
+    std::vector<Block> m_Level = std::vector<Block>(kLevelBlocks);
+    std::vector<Block> m_Outgoing;
 };
+
+/// One block of work of one side on every worker; answers the sum read back.
+template <class Alloc>
+uint64_t PlayBlock(bench::Workers& workers, const Config& config, uint32_t seed)
+{
+    Alloc alloc;
+    std::vector<Inbox> inboxes(config.threads);
+    std::vector<std::unique_ptr<Player<Alloc>>> players(config.threads);
+    std::vector<uint64_t> sums(config.threads);
+    workers.Run([&](uint32_t i) {
+        players[i] = std::make_unique<Player<Alloc>>(alloc, config, inboxes, i, seed * 97 + i + 1);
+        players[i]->Play();
+    });
+    workers.Run([&](uint32_t i) {
+        players[i]->DrainInbox();
+        sums[i] = players[i]->Sum();
+        players[i].reset();
+    });
+    uint64_t total = 0;
+    for (uint64_t s : sums) total += s;
+    return total;
+}
+
+uint64_t PlaySide(size_t side, bench::Workers& workers, const Config& config, uint32_t seed)
+{
+    switch (side)
+    {
+    case SIDE_HYBRID:
+        return PlayBlock<HybridSide>(workers, config, seed);
+    case SIDE_GLIBC:
+        return PlayBlock<GlibcSide>(workers, config, seed);
+    case SIDE_JEMALLOC:
+        return PlayBlock<JemallocSide>(workers, config, seed);
+    default:
+        return PlayBlock<MimallocSide>(workers, config, seed);
+    }
+}
+
+void Compare(const Config& config, int rounds)
+{
+    bench::Workers workers(config.threads);
+    std::string name = std::to_string(config.threads) + (config.threads == 1 ? " thread" : " threads") +
+                       (config.handOver ? " with hand-overs" : "");
+    // One untimed block per side first: thread caches and heaps set up.
+    for (size_t side = 0; side < SIDE_COUNT; ++side) PlaySide(side, workers, config, 0);
+    std::vector<uint64_t> sums(SIDE_COUNT);
+    int round = 0;
+    bench::Rounds r = bench::Alternate(
+        SIDE_COUNT, rounds, [&](size_t) {},
+        [&](size_t side) {
+            sums[side] = PlaySide(side, workers, config, uint32_t(round + 1));
+            if (side == (round % 2 ? 0 : SIDE_COUNT - 1))
+            {
+                for (size_t s = 1; s < SIDE_COUNT; ++s)
+                    if (sums[s] != sums[0])
+                    {
+                        std::fprintf(stderr, "%s: %s read back other bytes than %s\n", name.c_str(),
+                                     kSideNames[s], kSideNames[0]);
+                        std::exit(1);
+                    }
+                ++round;
+            }
+        });
+    const double ops = 2.0 * config.threads * (config.steadySteps + kLevelBlocks + kShortSlots + kMediumSlots + kLongSlots);
+    std::printf("game mix, %s: median ns per allocation+free pair:", name.c_str());
+    for (size_t s = 0; s < SIDE_COUNT; ++s)
+        std::printf(" %s %.1f (cpu %.1f)", kSideNames[s], r.MedianWall(s) / ops * 2e9, r.MedianCpu(s) / ops * 2e9);
+    std::printf("\n");
+    const double target = config.threads == 1 ? 1.5 : 1.0;
+    bench::PrintRatio("allocators " + name + ": hybrid / glibc", r.Ratios(SIDE_HYBRID, SIDE_GLIBC), target);
+    bench::PrintRatio("allocators " + name + ": hybrid / jemalloc", r.Ratios(SIDE_HYBRID, SIDE_JEMALLOC), 0);
+    bench::PrintRatio("allocators " + name + ": hybrid / mimalloc", r.Ratios(SIDE_HYBRID, SIDE_MIMALLOC), 0);
+}
+
+// Each side on its own, in Google Benchmark's usual form (one thread).
+template <class Alloc>
+void BM_GameMix(benchmark::State& state)
+{
+    bench::Workers workers(1);
+    Config config{1, false, 50000};
+    uint32_t seed = 1;
+    for (auto _ : state) benchmark::DoNotOptimize(PlayBlock<Alloc>(workers, config, seed++));
+}
+BENCHMARK(BM_GameMix<HybridSide>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameMix<GlibcSide>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameMix<JemallocSide>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameMix<MimallocSide>)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    const int rounds = bench::RoundsFromArgs(argc, argv, 9);
     MEM_GetDefaultAllocator();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    benchmark::RunSpecifiedBenchmarks();
+    for (Config config : {Config{1, false, 200000}, Config{4, false, 200000}, Config{4, true, 200000}})
+        Compare(config, rounds);
     benchmark::Shutdown();
     return 0;
 }
