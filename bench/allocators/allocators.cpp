@@ -293,19 +293,22 @@ void Compare(const Config& config, int rounds)
     bench::PrintRatio("allocators " + name + ": hybrid / mimalloc", r.Ratios(SIDE_HYBRID, SIDE_MIMALLOC), 0);
 }
 
-// Each side on its own, in Google Benchmark's usual form (one thread).
+// Each side on its own, in Google Benchmark's usual form (arguments: threads,
+// hand-overs).
 template <class Alloc>
 void BM_GameMix(benchmark::State& state)
 {
-    bench::Workers workers(1);
-    Config config{1, false, 50000};
+    bench::Workers workers(uint32_t(state.range(0)));
+    Config config{uint32_t(state.range(0)), state.range(1) != 0, 50000};
     uint32_t seed = 1;
     for (auto _ : state) benchmark::DoNotOptimize(PlayBlock<Alloc>(workers, config, seed++));
 }
-BENCHMARK(BM_GameMix<HybridSide>)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GameMix<GlibcSide>)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GameMix<JemallocSide>)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GameMix<MimallocSide>)->Unit(benchmark::kMillisecond);
+#define GAME_MIX(side) \
+    BENCHMARK(BM_GameMix<side>)->Args({1, 0})->Args({4, 0})->Args({4, 1})->Unit(benchmark::kMillisecond)->UseRealTime()
+GAME_MIX(HybridSide);
+GAME_MIX(GlibcSide);
+GAME_MIX(JemallocSide);
+GAME_MIX(MimallocSide);
 
 }  // namespace
 
@@ -315,6 +318,8 @@ int main(int argc, char** argv)
     const int rounds = bench::RoundsFromArgs(argc, argv, 9);
     MEM_GetDefaultAllocator();
     benchmark::RunSpecifiedBenchmarks();
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--no-compare") return 0;
     for (Config config : {Config{1, false, 200000}, Config{4, false, 200000}, Config{4, true, 200000}})
         Compare(config, rounds);
     benchmark::Shutdown();

@@ -1,14 +1,21 @@
 // Sequential read of a 256 MB file through the read-ahead of a file device
-// against plain read() into a 1 MB buffer, in the same run. The read-ahead is
+// against plain read() into a 1 MB buffer, and against two threads reading
+// alternate 1 MB pieces with pread() (the read-ahead uses two threads too: its
+// I/O thread and the reader), in the same run. The read-ahead is
 // read through its block provider twice: once copied by a block reader stream
 // into a 1 MB buffer like read()'s, once used where the provider lends it (in
 // the disk cache), so that each byte is copied once, as read() copies it. The
-// page cache is warm for every side after the first pass.
+// page cache is warm for every side after the first pass. Every side sums the
+// 64-bit words it read, and the sums are compared. The comparison runs the
+// sides in alternating passes, the order reversed every round, and prints the
+// CPU time per GB of every reader (all of the process's threads counted).
 
 #include "base/files/FileManager.h"
 #include "base/files/ReadAheadBlockProvider.h"
 #include "base/files/ReadAheadStream.h"
 #include "base/streams/BlockStream.h"
+
+#include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -30,28 +37,59 @@ constexpr uint32_t kChunk = 1u << 20;
 const std::string& BenchFile()
 {
     static std::string path = [] {
-        std::string name = "/tmp/koo-bench-files.bin";
+        std::string name = bench::MakeTempFile("/tmp", "koo-bench-files", ".bin");
         std::vector<char> chunk(kChunk);
         for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>(i * 131);
         FILE* out = std::fopen(name.c_str(), "wb");
-        for (uint32_t written = 0; written < kFileSize; written += kChunk) std::fwrite(chunk.data(), 1, kChunk, out);
+        for (uint32_t written = 0; written < kFileSize; written += kChunk)
+        {
+            chunk[0] = static_cast<char>(written >> 20);  // no two pieces alike
+            std::fwrite(chunk.data(), 1, kChunk, out);
+        }
         std::fclose(out);
         return name;
     }();
     return path;
 }
 
+/// One pass with read() into a 1 MB buffer; answers the word sum.
+uint64_t PlainPass(std::vector<char>& buffer)
+{
+    int fd = ::open(BenchFile().c_str(), O_RDONLY);
+    uint64_t sum = 0, total = 0;
+    for (ssize_t n; (n = ::read(fd, buffer.data(), kChunk)) > 0;)
+    {
+        sum = bench::WordSum(buffer.data(), size_t(n), sum);
+        total += static_cast<uint64_t>(n);
+    }
+    ::close(fd);
+    return total == kFileSize ? sum : 0;
+}
+
+/// One pass by two threads, each reading every other 1 MB piece with pread()
+/// into a 1 MB buffer of its own.
+uint64_t PreadPass(bench::Workers& workers, std::vector<std::vector<char>>& buffers)
+{
+    int fd = ::open(BenchFile().c_str(), O_RDONLY);
+    uint64_t sums[2] = {}, totals[2] = {};
+    workers.Run([&](uint32_t t) {
+        for (uint64_t offset = uint64_t(t) * kChunk; offset < kFileSize; offset += 2ull * kChunk)
+        {
+            ssize_t n = ::pread(fd, buffers[t].data(), kChunk, off_t(offset));
+            if (n <= 0) break;
+            sums[t] = bench::WordSum(buffers[t].data(), size_t(n), sums[t]);
+            totals[t] += uint64_t(n);
+        }
+    });
+    ::close(fd);
+    return totals[0] + totals[1] == kFileSize ? sums[0] + sums[1] : 0;
+}
+
 void BM_PlainRead(benchmark::State& state)
 {
     std::vector<char> buffer(kChunk);
     for (auto _ : state)
-    {
-        int fd = ::open(BenchFile().c_str(), O_RDONLY);
-        uint64_t total = 0;
-        for (ssize_t n; (n = ::read(fd, buffer.data(), kChunk)) > 0;) total += static_cast<uint64_t>(n);
-        ::close(fd);
-        benchmark::DoNotOptimize(total);
-    }
+        if (!PlainPass(buffer)) state.SkipWithError("short read");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileSize);
 }
 
@@ -78,108 +116,140 @@ struct ReadAhead
     ReadAheadStream* stream;
 };
 
-// A block reader stream over the read-ahead copies the file into the same
-// 1 MB buffer as read().
+/// One pass of a block reader stream over the read-ahead, copying the file
+/// into the same 1 MB buffer as read().
+uint64_t StreamPass(ReadAhead& readAhead, std::vector<char>& buffer)
+{
+    readAhead.manager->Open(readAhead.stream, 0, kFileSize);
+    ReadAheadBlockProvider provider(readAhead.manager, readAhead.stream);
+    BlockReaderStream reader(&provider);
+    uint64_t total = 0, sum = 0;
+    for (uint32_t got; (got = reader.Read(buffer.data(), kChunk)) > 0;)
+    {
+        sum = bench::WordSum(buffer.data(), got, sum);
+        total += got;
+    }
+    return total == kFileSize ? sum : 0;
+}
+
+/// One pass taking the blocks the read-ahead lends and using the bytes where
+/// they lie, in the disk cache: each byte is copied once, from the system's
+/// file cache into memory the reader can use, as read() copies it once into
+/// its buffer.
+uint64_t LentPass(ReadAhead& readAhead)
+{
+    readAhead.manager->Open(readAhead.stream, 0, kFileSize);
+    ReadAheadBlockProvider provider(readAhead.manager, readAhead.stream);
+    uint64_t total = 0, sum = 0;
+    for (;;)
+    {
+        uint8_t *block, *cursor, *end;
+        provider.GetBlock(static_cast<uint32_t>(total), &block, &cursor, &end);
+        if (cursor == end) break;
+        sum = bench::WordSum(cursor, size_t(end - cursor), sum);
+        total += static_cast<uint64_t>(end - cursor);
+        provider.ReleaseBlock(block);
+    }
+    return total == kFileSize ? sum : 0;
+}
+
 void BM_ReadAheadStream(benchmark::State& state)
 {
     ReadAhead readAhead;
     std::vector<char> buffer(kChunk);
     for (auto _ : state)
-    {
-        readAhead.manager->Open(readAhead.stream, 0, kFileSize);
-        ReadAheadBlockProvider provider(readAhead.manager, readAhead.stream);
-        BlockReaderStream reader(&provider);
-        uint64_t total = 0;
-        for (uint32_t got; (got = reader.Read(buffer.data(), kChunk)) > 0;) total += got;
-        benchmark::DoNotOptimize(total);
-        if (total != kFileSize) state.SkipWithError("short read");
-    }
+        if (!StreamPass(readAhead, buffer)) state.SkipWithError("short read");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileSize);
 }
 
-// The reader takes the blocks the read-ahead lends and uses the bytes where
-// they lie, in the disk cache: each byte is copied once, from the system's
-// file cache into memory the reader can use, as read() copies it once into
-// its buffer.
 void BM_ReadAheadLent(benchmark::State& state)
 {
     ReadAhead readAhead;
     for (auto _ : state)
-    {
-        readAhead.manager->Open(readAhead.stream, 0, kFileSize);
-        ReadAheadBlockProvider provider(readAhead.manager, readAhead.stream);
-        uint64_t total = 0;
-        for (;;)
-        {
-            uint8_t *block, *cursor, *end;
-            provider.GetBlock(static_cast<uint32_t>(total), &block, &cursor, &end);
-            if (cursor == end) break;
-            benchmark::DoNotOptimize(*cursor);
-            total += static_cast<uint64_t>(end - cursor);
-            provider.ReleaseBlock(block);
-        }
-        benchmark::DoNotOptimize(total);
-        if (total != kFileSize) state.SkipWithError("short read");
-    }
+        if (!LentPass(readAhead)) state.SkipWithError("short read");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileSize);
 }
 
-// Repetitions run interleaved at random (see main), so that a change in the
-// machine's load during the run weighs on every side alike; the ratios use
-// each side's median.
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(8);
-BENCHMARK(BM_ReadAheadStream)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(8);
-BENCHMARK(BM_ReadAheadLent)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(8);
-
-double Median(std::vector<double> values)
+void BM_TwoThreadPread(benchmark::State& state)
 {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    size_t half = values.size() / 2;
-    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+    bench::Workers workers(2);
+    std::vector<std::vector<char>> buffers(2, std::vector<char>(kChunk));
+    for (auto _ : state)
+        if (!PreadPass(workers, buffers)) state.SkipWithError("short read");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileSize);
 }
 
-/// Prints the runs, then each read-ahead side's throughput over plain read()'s.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            if (run.run_type != Run::RT_Iteration) continue;
-            std::string name = run.run_name.function_name;
-            m_Times[name].push_back(run.GetAdjustedRealTime());
-        }
-    }
-    void PrintRatios()
-    {
-        double plain = Median(m_Times["BM_PlainRead"]);
-        double copied = Median(m_Times["BM_ReadAheadStream"]);
-        double lent = Median(m_Times["BM_ReadAheadLent"]);
-        if (plain <= 0) return;
-        if (copied > 0) std::printf("read-ahead copied into a buffer / plain read() throughput ratio: %.3f\n", plain / copied);
-        if (lent > 0) std::printf("read-ahead through lent cache blocks / plain read() throughput ratio: %.3f\n", plain / lent);
-    }
+// Each side on its own (absolute throughput).
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_TwoThreadPread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_ReadAheadStream)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_ReadAheadLent)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
 
-private:
-    std::map<std::string, std::vector<double>> m_Times;
+enum Side : size_t
+{
+    SIDE_READ,
+    SIDE_PREAD2,
+    SIDE_STREAM,
+    SIDE_LENT,
+    SIDE_COUNT
 };
+const char* const kSideNames[SIDE_COUNT] = {"read()", "2-thread pread()", "read-ahead copied", "read-ahead lent"};
+
+/// Alternating passes of every side (three passes per timed block).
+void Compare(int rounds)
+{
+    constexpr int kPassesPerBlock = 3;
+    ReadAhead readAhead;
+    bench::Workers workers(2);
+    std::vector<char> buffer(kChunk);
+    std::vector<std::vector<char>> buffers(2, std::vector<char>(kChunk));
+    uint64_t sums[SIDE_COUNT] = {};
+    auto pass = [&](size_t side) -> uint64_t {
+        switch (side)
+        {
+        case SIDE_READ:
+            return PlainPass(buffer);
+        case SIDE_PREAD2:
+            return PreadPass(workers, buffers);
+        case SIDE_STREAM:
+            return StreamPass(readAhead, buffer);
+        default:
+            return LentPass(readAhead);
+        }
+    };
+    for (size_t side = 0; side < SIDE_COUNT; ++side) sums[side] = pass(side);  // warms the page cache
+    bench::Rounds r = bench::Alternate(
+        SIDE_COUNT, rounds, [&](size_t) {},
+        [&](size_t side) {
+            for (int i = 0; i < kPassesPerBlock; ++i)
+                if (pass(side) != sums[SIDE_READ] || !sums[SIDE_READ])
+                {
+                    std::fprintf(stderr, "%s read other bytes than read()\n", kSideNames[side]);
+                    std::exit(1);
+                }
+        });
+    const double gb = double(kFileSize) * kPassesPerBlock / 1e9;
+    for (size_t side = 0; side < SIDE_COUNT; ++side)
+        std::printf("%-18s median %.2f GB/s, CPU %.3f s per GB\n", kSideNames[side], gb / r.MedianWall(side),
+                    r.MedianCpu(side) / gb);
+    const double cpuRatio = r.MedianCpu(SIDE_LENT) / r.MedianCpu(SIDE_READ);
+    std::printf("read-ahead lent CPU per GB / read() CPU per GB: %.2f (target at most 1.50: %s)\n", cpuRatio,
+                cpuRatio <= 1.5 ? "met" : "MISSED");
+    bench::PrintRatio("files read-ahead lent / read()", r.Ratios(SIDE_LENT, SIDE_READ), 0.9);
+    bench::PrintRatio("files read-ahead lent / 2-thread pread()", r.Ratios(SIDE_LENT, SIDE_PREAD2), 0.9);
+    bench::PrintRatio("files read-ahead copied / read()", r.Ratios(SIDE_STREAM, SIDE_READ), 0);
+    bench::PrintRatio("files 2-thread pread() / read()", r.Ratios(SIDE_PREAD2, SIDE_READ), 0);
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    // Interleaved repetitions unless the command line says otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    benchmark::Initialize(&argc, argv);
+    const int rounds = bench::RoundsFromArgs(argc, argv, 7);
+    benchmark::RunSpecifiedBenchmarks();
+    Compare(rounds);
     benchmark::Shutdown();
+    bench::RemoveTempFile(BenchFile());
     return 0;
 }
