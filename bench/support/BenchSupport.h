@@ -214,10 +214,12 @@ inline std::mutex& TempMutex()
     static std::mutex m;
     return m;
 }
+/// Never destroyed: the exit handler that reads it may run after static
+/// objects are gone.
 inline std::vector<std::string>& TempPaths()
 {
-    static std::vector<std::string> paths;
-    return paths;
+    static std::vector<std::string>* paths = new std::vector<std::string>;
+    return *paths;
 }
 inline void RemoveTempFiles()
 {

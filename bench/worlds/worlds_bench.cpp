@@ -8,6 +8,8 @@
 // counters give objects per second of the whole load and the share of its
 // time spent reading, decompressing and resolving.
 
+#include "support/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -35,7 +37,7 @@ constexpr uint32_t kPerWorld = 2500, kObjects = 5000;
 
 struct Fixture
 {
-    std::string path = "/dev/shm/bench_worlds_" + std::to_string(getpid()) + ".BF";
+    std::string path = bench::MakeTempFile("/dev/shm", "bench_worlds", ".BF");  // removed at exit
     std::string packed;  // the stream's blocks
     size_t content = 0;  // decoded bytes
 
