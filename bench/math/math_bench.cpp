@@ -1,88 +1,250 @@
-// Table-driven square root and sine against the C library, and the flagged
-// matrix product against a plain 4x4 product, side by side.
+// The flagged matrix product for every flag combination the engine uses
+// (identity, translation only, rotation + translation, scaled, full) against
+// Eigen's 4x4 float product of the same matrices, and the table-driven square
+// root and sine against the C library, with their largest error over their
+// range. Every product side writes its results, which are checked against
+// each other; sides run in alternating blocks, the order reversed each round.
 
+#include "support/BenchSupport.h"
+
+#include <Eigen/Dense>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "sdk/MATHs/MATHfast.h"
 #include "sdk/MATHs/MATHinit.h"
+#include "sdk/MATHs/MATHmatrix.h"
 
 namespace
 {
 
-std::vector<float> Inputs()
+constexpr size_t kPairs = 256;
+constexpr int kProductRepeats = 400;  // passes over the pairs per timed block
+
+enum Kind
 {
-    MATH_Init();
-    std::vector<float> v(4096);
-    for (size_t i = 0; i < v.size(); ++i) v[i] = 0.01f + static_cast<float>(i) * 0.37f;
+    KIND_IDENTITY,
+    KIND_TRANSLATION,
+    KIND_ROTATION_TRANSLATION,
+    KIND_SCALED,
+    KIND_FULL,
+    KIND_COUNT
+};
+const char* const kKindNames[KIND_COUNT] = {"identity", "translation only", "rotation + translation", "scaled",
+                                            "full"};
+
+uint32_t g_Seed = 7;
+float Rand01()
+{
+    g_Seed = g_Seed * 1664525u + 1013904223u;
+    return float(g_Seed >> 8) / float(1 << 24);
+}
+
+MATH_tdst_Matrix MakeMatrix(Kind kind)
+{
+    MATH_tdst_Matrix m;
+    m.lType = 0;
+    MATH_SetIdentityMatrix(&m);
+    if (kind == KIND_IDENTITY) return m;
+    if (kind != KIND_TRANSLATION && kind != KIND_SCALED)
+    {
+        MATH_tdst_Vector axis = {Rand01() - 0.5f, Rand01() - 0.5f, Rand01() + 0.1f};
+        MATH_NormalizeVector(&axis, &axis);
+        MATH_MakeRotationAxisAngle(&m, &axis, Rand01() * 6.0f, nullptr, false);
+    }
+    if (kind != KIND_SCALED)
+    {
+        m.T = {Rand01() * 10, Rand01() * 10, Rand01() * 10};
+        m.lType |= MATH_Cul_TypeTranslation;
+    }
+    if (kind == KIND_SCALED || kind == KIND_FULL)
+    {
+        MATH_tdst_Vector s = {0.5f + Rand01(), 0.5f + Rand01(), 0.5f + Rand01()};
+        MATH_SetMatrixScale(&m, &s);
+    }
+    return m;
+}
+
+/// The engine matrix as a 4x4 of rows I', J', K', T (row vectors).
+Eigen::Matrix4f ToEigen(const MATH_tdst_Matrix& m)
+{
+    MATH_tdst_Matrix b;
+    MATH_BakeMatrixScale(&b, &m);
+    Eigen::Matrix4f e;
+    e << b.I.x, b.I.y, b.I.z, 0, b.J.x, b.J.y, b.J.z, 0, b.K.x, b.K.y, b.K.z, 0, b.T.x, b.T.y, b.T.z, 1;
+    return e;
+}
+
+struct ProductSet
+{
+    std::vector<MATH_tdst_Matrix> a, b, out;
+    std::vector<Eigen::Matrix4f, Eigen::aligned_allocator<Eigen::Matrix4f>> ea, eb, eout;
+
+    explicit ProductSet(Kind kind)
+    {
+        for (size_t i = 0; i < kPairs; ++i)
+        {
+            a.push_back(MakeMatrix(kind));
+            b.push_back(MakeMatrix(kind));
+            ea.push_back(ToEigen(a.back()));
+            eb.push_back(ToEigen(b.back()));
+        }
+        out.resize(kPairs);
+        eout.resize(kPairs);
+    }
+    void Ours()
+    {
+        for (size_t i = 0; i < kPairs; ++i) MATH_MulMatrixMatrix(&out[i], &a[i], &b[i]);
+    }
+    void Theirs()
+    {
+        for (size_t i = 0; i < kPairs; ++i) eout[i].noalias() = ea[i] * eb[i];
+    }
+    /// Largest difference between the two sides' products.
+    float Difference() const
+    {
+        float worst = 0;
+        for (size_t i = 0; i < kPairs; ++i) worst = std::max(worst, (ToEigen(out[i]) - eout[i]).cwiseAbs().maxCoeff());
+        return worst;
+    }
+};
+
+void CompareProducts(int rounds)
+{
+    for (int kind = 0; kind < KIND_COUNT; ++kind)
+    {
+        ProductSet set{Kind(kind)};
+        bench::Rounds r = bench::Alternate(
+            2, rounds, [](size_t) {},
+            [&](size_t side) {
+                for (int rep = 0; rep < kProductRepeats; ++rep)
+                {
+                    side == 0 ? set.Ours() : set.Theirs();
+                    benchmark::ClobberMemory();
+                }
+            });
+        // Scales are rounded to 0.0001 by the flagged product.
+        const float difference = set.Difference();
+        if (!(difference < 0.01f))
+        {
+            std::fprintf(stderr, "%s: the products differ by %g\n", kKindNames[kind], double(difference));
+            std::exit(1);
+        }
+        const double products = double(kPairs) * kProductRepeats;
+        std::printf("product %-22s flagged %.2f ns, Eigen Matrix4f %.2f ns (largest difference %.2g)\n",
+                    kKindNames[kind], r.MedianWall(0) / products * 1e9, r.MedianWall(1) / products * 1e9,
+                    double(difference));
+        bench::PrintRatio(std::string("math product ") + kKindNames[kind] + ": flagged / Eigen", r.Ratios(0, 1), 1.0);
+    }
+}
+
+std::vector<float> Inputs(float low, float high, size_t count)
+{
+    std::vector<float> v(count);
+    for (size_t i = 0; i < count; ++i) v[i] = low + (high - low) * float(i) / float(count - 1);
     return v;
 }
 
-void BM_FastSqrt(benchmark::State& state)
+/// Largest relative error of the fast square root over 1e-6 to 1e6, and
+/// largest absolute error of the fast sine over -8 pi to 8 pi.
+void PrintErrors()
 {
-    auto in = Inputs();
-    for (auto _ : state)
-        for (float x : in) benchmark::DoNotOptimize(MATH_f_FastSqrt(x));
-}
-
-void BM_LibSqrt(benchmark::State& state)
-{
-    auto in = Inputs();
-    for (auto _ : state)
-        for (float x : in) benchmark::DoNotOptimize(std::sqrt(x));
-}
-
-void BM_FastSin(benchmark::State& state)
-{
-    auto in = Inputs();
-    for (auto _ : state)
-        for (float x : in) benchmark::DoNotOptimize(MATH_f_FastSin(x));
-}
-
-void BM_LibSin(benchmark::State& state)
-{
-    auto in = Inputs();
-    for (auto _ : state)
-        for (float x : in) benchmark::DoNotOptimize(std::sin(x));
-}
-
-void BM_MulTranslationOnly(benchmark::State& state)
-{
-    MATH_Init();
-    MATH_tdst_Matrix A, B, D;
-    MATH_SetIdentityMatrix(&A);
-    MATH_SetIdentityMatrix(&B);
-    A.T = {1, 2, 3};
-    A.lType = MATH_Cul_TypeTranslation;
-    for (auto _ : state)
+    double sqrtError = 0;
+    for (double e = -6; e <= 6; e += 1e-5)
     {
-        MATH_MulMatrixMatrix(&D, &A, &B);
-        benchmark::DoNotOptimize(D);
+        float x = float(std::pow(10.0, e));
+        double want = std::sqrt(double(x));
+        sqrtError = std::max(sqrtError, std::fabs(double(MATH_f_FastSqrt(x)) - want) / want);
+    }
+    double sinError = 0;
+    for (float x : Inputs(-8 * float(M_PI), 8 * float(M_PI), 2000001))
+        sinError = std::max(sinError, std::fabs(double(MATH_f_FastSin(x)) - std::sin(double(x))));
+    const double sinBound = M_PI / 1024 * 1.01;  // half a table step
+    std::printf("fast sqrt largest relative error %.3g (10 bits: at most %.3g) %s\n", sqrtError, 1.0 / 1024,
+                sqrtError <= 1.0 / 1024 ? "within" : "OUT OF BOUNDS");
+    std::printf("fast sin largest absolute error %.3g (half a table step: at most %.3g) %s\n", sinError, sinBound,
+                sinError <= sinBound ? "within" : "OUT OF BOUNDS");
+}
+
+/// The fast functions against std:: over the same inputs, sums compared.
+void CompareFunctions(int rounds)
+{
+    const std::vector<float> roots = Inputs(0.01f, 1e4f, 4096), angles = Inputs(-20.0f, 20.0f, 4096);
+    struct Case
+    {
+        const char* name;
+        const std::vector<float>* in;
+        float (*fast)(float);
+        float (*lib)(float);
+        double tolerance;  // on the mean difference of the two sums
+    };
+    const Case cases[] = {
+        {"sqrt", &roots, [](float x) { return MATH_f_FastSqrt(x); }, [](float x) { return std::sqrt(x); }, 1e-3},
+        {"sin", &angles, [](float x) { return MATH_f_FastSin(x); }, [](float x) { return std::sin(x); }, 4e-3},
+    };
+    for (const Case& c : cases)
+    {
+        double sums[2] = {};
+        bench::Rounds r = bench::Alternate(
+            2, rounds, [](size_t) {},
+            [&](size_t side) {
+                double sum = 0;
+                for (int rep = 0; rep < 200; ++rep)
+                {
+                    float s = 0;
+                    for (float x : *c.in) s += side == 0 ? c.fast(x) : c.lib(x);
+                    sum += s;
+                }
+                sums[side] = sum;
+            });
+        if (std::fabs(sums[0] - sums[1]) > c.tolerance * 200 * double(c.in->size()) * 100)
+        {
+            std::fprintf(stderr, "fast %s: results far from std::%s\n", c.name, c.name);
+            std::exit(1);
+        }
+        bench::PrintRatio(std::string("math fast ") + c.name + " / std::" + c.name, r.Ratios(0, 1), 0);
     }
 }
 
-void BM_MulPlain4x4(benchmark::State& state)
+// Each product on its own, in Google Benchmark's usual form.
+void BM_FlaggedProduct(benchmark::State& state)
 {
-    float a[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}, b[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    float d[16];
+    ProductSet set{Kind(state.range(0))};
     for (auto _ : state)
     {
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c)
-                d[r * 4 + c] = a[r * 4] * b[c] + a[r * 4 + 1] * b[4 + c] + a[r * 4 + 2] * b[8 + c] + a[r * 4 + 3] * b[12 + c];
-        benchmark::DoNotOptimize(d);
+        set.Ours();
         benchmark::ClobberMemory();
     }
+    state.SetItemsProcessed(int64_t(state.iterations() * kPairs));
 }
+void BM_EigenProduct(benchmark::State& state)
+{
+    ProductSet set{Kind(state.range(0))};
+    for (auto _ : state)
+    {
+        set.Theirs();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * kPairs));
+}
+BENCHMARK(BM_FlaggedProduct)->DenseRange(0, KIND_COUNT - 1);
+BENCHMARK(BM_EigenProduct)->DenseRange(0, KIND_COUNT - 1);
 
-} // namespace
+}  // namespace
 
-BENCHMARK(BM_FastSqrt);
-BENCHMARK(BM_LibSqrt);
-BENCHMARK(BM_FastSin);
-BENCHMARK(BM_LibSin);
-BENCHMARK(BM_MulTranslationOnly);
-BENCHMARK(BM_MulPlain4x4);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    const int rounds = bench::RoundsFromArgs(argc, argv, 9);
+    MATH_Init();
+    benchmark::RunSpecifiedBenchmarks();
+    CompareProducts(rounds);
+    PrintErrors();
+    CompareFunctions(rounds);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -393,31 +393,25 @@ void MATH_OrthonormalizeMatrix(MATH_tdst_Matrix* M)
 
 // ---------------------------------------------------------------- products
 
-void MATH_MulMatrixMatrix(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* A, const MATH_tdst_Matrix* B)
+void MATH_MulMatrixMatrixScaled(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* A, const MATH_tdst_Matrix* B)
 {
+    const uint32_t rotation = (A->lType | B->lType) & MATH_Cul_TypeRotation;
     MATH_tdst_Matrix r;
     r.lType = 0;
-    if (!MATH_b_TestScaleType(A) && !MATH_b_TestScaleType(B))
+    MATH_tdst_Matrix a, b;
+    MATH_BakeMatrixScale(&a, A);
+    MATH_BakeMatrixScale(&b, B);
+    MulUnscaled(&r, a, b);
+    MATH_tdst_Vector lengths;
+    MATH_GetAxisLengths(&lengths, &r);
+    MATH_SetMatrixScale(&r, &lengths);
+    if (MATH_b_TestScaleType(&r))
     {
-        MulUnscaled(&r, *A, *B);
+        MATH_ScaleEqualVector(&r.I, 1.0f / r.Sx);
+        MATH_ScaleEqualVector(&r.J, 1.0f / r.Sy);
+        MATH_ScaleEqualVector(&r.K, 1.0f / r.Sz);
     }
-    else
-    {
-        MATH_tdst_Matrix a, b;
-        MATH_BakeMatrixScale(&a, A);
-        MATH_BakeMatrixScale(&b, B);
-        MulUnscaled(&r, a, b);
-        MATH_tdst_Vector lengths;
-        MATH_GetAxisLengths(&lengths, &r);
-        MATH_SetMatrixScale(&r, &lengths);
-        if (MATH_b_TestScaleType(&r))
-        {
-            MATH_ScaleEqualVector(&r.I, 1.0f / r.Sx);
-            MATH_ScaleEqualVector(&r.J, 1.0f / r.Sy);
-            MATH_ScaleEqualVector(&r.K, 1.0f / r.Sz);
-        }
-    }
-    if ((A->lType | B->lType) & MATH_Cul_TypeRotation) r.lType |= MATH_Cul_TypeRotation;
+    r.lType |= rotation;
     // Either sign of zero counts as zero.
     if (r.T.x != 0.0f || r.T.y != 0.0f || r.T.z != 0.0f) r.lType |= MATH_Cul_TypeTranslation;
     *dst = r;

@@ -8,6 +8,8 @@
 
 #include "sdk/MATHs/MATHvector.h"
 
+#include <emmintrin.h>
+
 struct MATH_tdst_Matrix
 {
     MATH_tdst_Vector I;  ///< axis I
@@ -135,7 +137,56 @@ void MATH_OrthonormalizeMatrix(MATH_tdst_Matrix* M);
 
 // Products and inverses. dst may be an input.
 /// dst = A then B; flags recomputed (0x02, 0x04, 0x08 only).
-void MATH_MulMatrixMatrix(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* A, const MATH_tdst_Matrix* B);
+/// The product when A or B has the scale flag (steps 3 and 4 of the product).
+void MATH_MulMatrixMatrixScaled(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* A, const MATH_tdst_Matrix* B);
+
+namespace MATH_detail
+{
+// The unscaled product four floats at a time: each row of A times B's rows,
+// in the same order of multiplications and additions as the scalar formula
+// (no fused operations), so the results are the same floats. Rows are read as
+// I, Sx / J, Sy / K, Sz / T, w; the fourth lanes are set afterwards.
+inline __m128 CombineRow(__m128 v, __m128 bI, __m128 bJ, __m128 bK)
+{
+    __m128 x = _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+    __m128 y = _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
+    __m128 z = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, bI), _mm_mul_ps(y, bJ)), _mm_mul_ps(z, bK));
+}
+}  // namespace MATH_detail
+
+/// dst = A then B; dst may be A or B.
+inline void MATH_MulMatrixMatrix(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* A, const MATH_tdst_Matrix* B)
+{
+    using MATH_detail::CombineRow;
+    if (MATH_b_TestScaleType(A) || MATH_b_TestScaleType(B))
+    {
+        MATH_MulMatrixMatrixScaled(dst, A, B);
+        return;
+    }
+    uint32_t flags = (A->lType | B->lType) & MATH_Cul_TypeRotation;
+    const float* a = &A->I.x;
+    const float* b = &B->I.x;
+    const __m128 bI = _mm_loadu_ps(b), bJ = _mm_loadu_ps(b + 4), bK = _mm_loadu_ps(b + 8), bT = _mm_loadu_ps(b + 12);
+    __m128 rI = CombineRow(_mm_loadu_ps(a), bI, bJ, bK);
+    __m128 rJ = CombineRow(_mm_loadu_ps(a + 4), bI, bJ, bK);
+    __m128 rK = CombineRow(_mm_loadu_ps(a + 8), bI, bJ, bK);
+    __m128 rT = _mm_add_ps(CombineRow(_mm_loadu_ps(a + 12), bI, bJ, bK), bT);
+    // Fourth lanes: scale floats 0, w 1.
+    const __m128 keep = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+    rI = _mm_and_ps(rI, keep);
+    rJ = _mm_and_ps(rJ, keep);
+    rK = _mm_and_ps(rK, keep);
+    rT = _mm_or_ps(_mm_and_ps(rT, keep), _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f));
+    // Flag 0x02 when a component of T is not zero (either sign of zero is zero).
+    if ((_mm_movemask_ps(_mm_cmpneq_ps(rT, _mm_setzero_ps())) & 7) != 0) flags |= MATH_Cul_TypeTranslation;
+    float* d = &dst->I.x;  // A and B are read whole before dst is written
+    _mm_storeu_ps(d, rI);
+    _mm_storeu_ps(d + 4, rJ);
+    _mm_storeu_ps(d + 8, rK);
+    _mm_storeu_ps(d + 12, rT);
+    dst->lType = flags;
+}
 void MATH_Mul3x3(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* A, const MATH_tdst_Matrix* B, bool merge);
 /// Copies the 3x3 and sets 0x04 when M has it.
 void MATH_CopyRotation(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* M);
