@@ -12,6 +12,13 @@
 // and draws an indexed triangle list from the batch's first vertex. The plain
 // program does the same with buffer orphaning, sub-range uploads, uniforms and
 // base-vertex draws on a context of its own. Both frames end with a finish.
+//
+// The comparison times blocks of frames of one side at a time; the context
+// switch and the first frame after it are not timed, and the order of the
+// sides is reversed every round. After each block the lit pixels of the last
+// frame are counted on both sides and must agree within 0.1 % (edge pixels).
+
+#include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -402,69 +409,90 @@ void BM_PlainGLFrame(benchmark::State& state)
 BENCHMARK(BM_LayerFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(3);
 BENCHMARK(BM_PlainGLFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(3);
 
-// The ratio: frames of the two sides alternate, so a machine shared with
-// other work slows both alike; each side's frames are timed on their own.
-double g_LayerSeconds = 0, g_PlainSeconds = 0, g_Frames = 0;
+/// Pixels of the current read framebuffer that are not black.
+uint64_t LitPixels()
+{
+    std::vector<uint32_t> pixels(c_Width * c_Height);
+    glReadPixels(0, 0, c_Width, c_Height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    uint64_t lit = 0;
+    for (uint32_t p : pixels) lit += (p & 0x00FFFFFFu) != 0;
+    return lit;
+}
 
-void BM_AlternatingFrames(benchmark::State& state)
+constexpr int c_FramesPerBlock = 12;
+
+/// Side 0: the layer; side 1: plain GL.
+bool CompareFrames(int rounds)
 {
     LayerSide layer;
     PlainSide plain;
     if (!layer.Init())
     {
-        state.SkipWithError("no GL 3.3 context for the device");
-        return;
+        std::printf("ratio gpu layer / plain GL: not measured (no GL 3.3 context for the device)\n");
+        return false;
     }
     layer.Frame();
-    layer.dev->ReleaseThread(); // the plain side's context becomes current next
+    layer.dev->ReleaseThread();  // the plain side's context becomes current next
     if (!plain.Init())
     {
         plain.Shutdown();
         layer.Shutdown();
-        state.SkipWithError("no GL 3.3 context");
-        return;
+        std::printf("ratio gpu layer / plain GL: not measured (no GL 3.3 context)\n");
+        return false;
     }
     plain.Frame();
     SDL_GL_MakeCurrent(plain.window, nullptr);
-    g_LayerSeconds = g_PlainSeconds = 0;
-    for (auto _ : state)
-    {
-        auto t0 = std::chrono::steady_clock::now();
-        layer.Frame();
-        auto t1 = std::chrono::steady_clock::now();
-        layer.dev->ReleaseThread();
-        SDL_GL_MakeCurrent(plain.window, plain.context);
-        auto t2 = std::chrono::steady_clock::now();
-        plain.Frame();
-        auto t3 = std::chrono::steady_clock::now();
-        SDL_GL_MakeCurrent(plain.window, nullptr);
-        g_LayerSeconds += std::chrono::duration<double>(t1 - t0).count();
-        g_PlainSeconds += std::chrono::duration<double>(t3 - t2).count();
-    }
-    SDL_GL_MakeCurrent(plain.window, plain.context);
+    size_t current = 1;
+    uint64_t lit[2] = {};
+    bool mismatch = false;
+    auto makeCurrent = [&](size_t side) {
+        if (side == current) return;
+        if (current == 0)
+            layer.dev->ReleaseThread();
+        else
+            SDL_GL_MakeCurrent(plain.window, nullptr);
+        if (side == 1) SDL_GL_MakeCurrent(plain.window, plain.context);
+        current = side;
+    };
+    bench::Rounds r = bench::Alternate(
+        2, rounds,
+        [&](size_t side) {
+            makeCurrent(side);
+            side == 0 ? layer.Frame() : plain.Frame();  // the first frame after a switch, untimed
+        },
+        [&](size_t side) {
+            for (int i = 0; i < c_FramesPerBlock; ++i) side == 0 ? layer.Frame() : plain.Frame();
+            // The read-back is timed with the block, alike for both sides.
+            lit[side] = LitPixels();
+            // Edge pixels may round differently between the two programs.
+            if (lit[0] && lit[1] && (lit[0] > lit[1] ? lit[0] - lit[1] : lit[1] - lit[0]) * 1000 > lit[1])
+                mismatch = true;
+        });
+    makeCurrent(1);
     plain.Shutdown();
+    makeCurrent(0);
     layer.Shutdown();
-    double n = (double)state.iterations();
-    g_Frames = n;
-    state.counters["layer_ms"] = g_LayerSeconds / n * 1000.0;
-    state.counters["plain_ms"] = g_PlainSeconds / n * 1000.0;
+    std::printf("frames in blocks of %d: layer %.2f ms, plain GL %.2f ms per frame; lit pixels layer %llu, "
+                "plain GL %llu\n",
+                c_FramesPerBlock, r.MedianWall(0) / c_FramesPerBlock * 1e3, r.MedianWall(1) / c_FramesPerBlock * 1e3,
+                (unsigned long long)lit[0], (unsigned long long)lit[1]);
+    if (mismatch || !lit[0])
+    {
+        std::fprintf(stderr, "the layer and plain GL drew different pictures\n");
+        return false;
+    }
+    bench::PrintRatio("gpu layer / plain GL frame rate", r.Ratios(0, 1), 0.8);
+    return true;
 }
-
-BENCHMARK(BM_AlternatingFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    const int rounds = bench::RoundsFromArgs(argc, argv, 9);
     benchmark::RunSpecifiedBenchmarks();
-    if (g_Frames > 0 && g_LayerSeconds > 0 && g_PlainSeconds > 0)
-        std::printf("alternating frames: layer %.2f ms, plain GL %.2f ms per frame\n"
-                    "ratio layer/plain GL frame rate: %.3f (target at least 0.8)\n",
-                    g_LayerSeconds / g_Frames * 1000.0, g_PlainSeconds / g_Frames * 1000.0,
-                    g_PlainSeconds / g_LayerSeconds);
-    else
-        std::printf("ratio: not measured\n");
+    bool ok = CompareFrames(rounds);
     benchmark::Shutdown();
-    return 0;
+    return ok ? 0 : 1;
 }
