@@ -5,6 +5,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #ifdef KOO_ASAN
 #include <sanitizer/asan_interface.h>
@@ -101,10 +104,12 @@ void UnlinkCache(Cache*& head, Cache& cache)
 [[noreturn]] void ReportNotOwned(const void* address);
 
 /// The allocators' lock: one compare-exchange to enter when free and one
-/// exchange to leave; a thread that finds it held spins briefly, then sleeps
-/// until the holder leaves (state 2 marks sleepers to wake). Not re-entrant:
-/// a function holding it never calls back into a public entry of the same
-/// allocator, and nothing that can end the process runs while it is held.
+/// exchange to leave; a thread that finds it held spins a while (the holders
+/// keep it for a few hundred instructions), then sleeps on a futex until the
+/// holder leaves (state 2 marks sleepers to wake). It never yields the
+/// processor in a loop. Not re-entrant: a function holding it never calls
+/// back into a public entry of the same allocator, and nothing that can end
+/// the process runs while it is held.
 class SpinLock
 {
 public:
@@ -117,24 +122,40 @@ public:
     }
     void Leave()
     {
-        if (m_ulState.exchange(0, std::memory_order_release) == 2) m_ulState.notify_one();
+        if (m_ulState.exchange(0, std::memory_order_release) == 2) Wake();
     }
 
 private:
+    static constexpr uint32_t kSpins = 400;
     void EnterContended()
     {
-        for (uint32_t spins = 0; spins < 32; ++spins)
+        for (uint32_t spins = 0; spins < kSpins; ++spins)
         {
-            uint32_t expected = 0;
-            if (m_ulState.load(std::memory_order_relaxed) == 0 &&
-                m_ulState.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
-                return;
+            uint32_t state = m_ulState.load(std::memory_order_relaxed);
+            if (state == 0)
+            {
+                uint32_t expected = 0;
+                if (m_ulState.compare_exchange_weak(expected, 1, std::memory_order_acquire,
+                                                    std::memory_order_relaxed))
+                    return;
+            }
+            else if (state == 2)
+                break;  // others sleep already: join them rather than spin
 #if defined(__x86_64__) || defined(__i386__)
             __builtin_ia32_pause();
 #endif
         }
-        while (m_ulState.exchange(2, std::memory_order_acquire) != 0) m_ulState.wait(2, std::memory_order_relaxed);
+        while (m_ulState.exchange(2, std::memory_order_acquire) != 0) Sleep();
     }
+    void Sleep()
+    {
+        ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m_ulState), FUTEX_WAIT_PRIVATE, 2u, nullptr, nullptr, 0);
+    }
+    void Wake()
+    {
+        ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m_ulState), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    }
+    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
     std::atomic<uint32_t> m_ulState{0};
 };
 

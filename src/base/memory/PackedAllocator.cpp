@@ -237,7 +237,6 @@ void* PackedAllocator::MallocLocked(uint32_t size)
     Run* run = FindRun(length);
     if (!run) run = NewRun(length);
     if (!run) return nullptr;
-    Unfile(run);
     uint32_t taken = uint32_t(length);
     uint8_t* header = run->tracker.TakeRange(taken);
     uint32_t usable = taken - kBlockHeaderSize;
@@ -247,7 +246,13 @@ void* PackedAllocator::MallocLocked(uint32_t size)
     m_Counters.allocations.Add(1);
     m_Counters.requested.Add(usable);
     m_Counters.used.Add(usable);
-    File(run);
+    // A run stays where it is filed while its largest free range (its key in
+    // the trees) is unchanged: taking from a smaller range moves nothing.
+    if (run->tree == kInNoTree || run->tracker.GetLargest() != run->key)
+    {
+        Unfile(run);
+        File(run);
+    }
     MEM_UNPOISON(header + kBlockHeaderSize, usable);
     return header + kBlockHeaderSize;
 }
@@ -401,13 +406,33 @@ void PackedAllocator::FreeSlow(void* block, uint32_t usable)
                 cc.count = kThreadCacheBlocks / 2;
                 ReturnCachedBlocks(*cache, older, emptied);
             }
-            if (cache->bytes + usable > kThreadCacheBytes)
+            // Past the byte budget every class keeps its newest half (all of
+            // it goes once halving no longer helps), so a burst of frees
+            // does not empty the cache of the blocks used most recently.
+            while (cache->bytes + usable > kThreadCacheBytes)
+            {
+                bool halved = false;
+                for (mem::PackedClassCache& other : cache->classes)
+                {
+                    if (other.count < 2) continue;
+                    const uint32_t keep = other.count / 2;
+                    void* last = other.head;
+                    for (uint32_t n = 1; n < keep; ++n) last = mem::LoadPointer(last);
+                    void* older = mem::LoadPointer(last);
+                    mem::StorePointer(last, nullptr);
+                    other.count = keep;
+                    ReturnCachedBlocks(*cache, older, emptied);
+                    halved = true;
+                }
+                if (halved) continue;
                 for (mem::PackedClassCache& other : cache->classes)
                 {
                     ReturnCachedBlocks(*cache, other.head, emptied);
                     other.head = nullptr;
                     other.count = 0;
                 }
+                break;
+            }
             uint8_t* header = static_cast<uint8_t*>(block) - kBlockHeaderSize;
             MEM_POISON(block, usable);
             mem::Store32(header, kCachedMarker);

@@ -6,6 +6,7 @@
 #include "base/memory/SystemAllocator.h"
 #include "platform/os/OSvirtualmem.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(KOO_ASAN)
@@ -229,7 +230,7 @@ void* PageManager::TakeRun(Metapage* m, uint32_t count)
     uint32_t length = count;
     uint8_t* run = m->tracker.TakeRange(length);
     if (!run) return nullptr;
-    m->largest = m->tracker.GetLargest();
+    SetLargest(m, m->tracker.GetLargest());
     m->usedPages += count;
     m->pagesInUse.Add(count);
     m->freePages.Sub(count);
@@ -265,7 +266,7 @@ PageManager::Metapage* PageManager::NewMetapage(uint32_t count)
     m->sequence = m_ullNextSequence++;
     m->tracker.Init(m->first, mem::kPageSize);
     m->tracker.AddRange(m->first, m->pageCount);
-    m->largest = m->pageCount;
+    SetLargest(m, m->pageCount);
     m->freePages.Add(m->pageCount);
     m_AvailableBySequence[m->sequence] = m;
     m_AvailableByEnd[uintptr_t(m->end)] = m;
@@ -282,12 +283,7 @@ void* PageManager::AllocatePages(Allocator* owner, uint32_t count)
     uint32_t handle = OwnerHandle(owner);
     if (!handle) return nullptr;
     uint8_t* run = nullptr;
-    for (auto& [sequence, metapage] : m_AvailableBySequence)
-        if (metapage->largest >= count)
-        {
-            run = static_cast<uint8_t*>(TakeRun(metapage, count));
-            break;
-        }
+    if (Metapage* fitting = FirstFitting(count)) run = static_cast<uint8_t*>(TakeRun(fitting, count));
     if (!run)
     {
         Metapage* fresh = NewMetapage(count);
@@ -336,7 +332,7 @@ void PageManager::FreePages(Allocator*, void* firstPage, uint32_t count)
         m_AvailableByEnd[uintptr_t(m->end)] = m;
     }
     m->tracker.AddRange(first, count);
-    m->largest = m->tracker.GetLargest();
+    SetLargest(m, m->tracker.GetLargest());
     m->usedPages -= count;
     m->pagesInUse.Sub(count);
     m->freePages.Add(count);
@@ -349,8 +345,30 @@ void PageManager::FreePages(Allocator*, void* firstPage, uint32_t count)
     if (m->usedPages == 0 && !keep) ReleaseMetapage(m);
 }
 
+void PageManager::SetLargest(Metapage* m, uint32_t largest)
+{
+    if (m->largest) m_ByLargest[std::min(m->largest, kLargestBuckets)].erase(m->sequence);
+    m->largest = largest;
+    if (largest) m_ByLargest[std::min(largest, kLargestBuckets)].emplace(m->sequence, m);
+}
+
+PageManager::Metapage* PageManager::FirstFitting(uint32_t count) const
+{
+    Metapage* best = nullptr;
+    for (uint32_t b = std::min(count, kLargestBuckets); b < kLargestBuckets; ++b)
+        if (!m_ByLargest[b].empty() && (!best || m_ByLargest[b].begin()->first < best->sequence))
+            best = m_ByLargest[b].begin()->second;
+    for (const auto& [sequence, m] : m_ByLargest[kLargestBuckets])
+    {
+        if (best && sequence > best->sequence) break;
+        if (m->largest >= count) return m;
+    }
+    return best;
+}
+
 void PageManager::ReleaseMetapage(Metapage* m)
 {
+    SetLargest(m, 0);
     m_MetapagePages.Sub(m->pageCount);
     MarkPages(m->first, m->pageCount, 0, 0);
     m_ullReserved -= m->size;

@@ -44,7 +44,7 @@ public:
     /// metapage that empties and refills does not cost a round trip to the
     /// system each time; beyond that, regions go back to the system.
     void Release(void* address, uint64_t bytes);
-    static constexpr uint64_t kKeptBytes = 64u << 20;
+    static constexpr uint64_t kKeptBytes = 256u << 20;
 
 private:
     struct Kept
@@ -152,6 +152,12 @@ private:
     Metapage* NewMetapage(uint32_t count);
     Metapage* FindMetapage(uint8_t* first, uint32_t count, bool& wasFull);
     void ReleaseMetapage(Metapage* metapage);
+    /// Sets a metapage's largest free range and files it under that value
+    /// (0: not filed).
+    void SetLargest(Metapage* metapage, uint32_t largest);
+    /// The metapage of lowest sequence whose largest free range holds count
+    /// pages, or null.
+    Metapage* FirstFitting(uint32_t count) const;
     void MarkPages(uint8_t* first, uint32_t count, uint32_t owner, uint32_t word);
     const Entry* EntryOf(const void* address) const
     {
@@ -173,6 +179,12 @@ private:
     uint64_t m_ullNextSequence = 0;
     std::map<uint64_t, Metapage*> m_AvailableBySequence, m_FullBySequence;
     std::map<uintptr_t, Metapage*> m_AvailableByEnd, m_FullByEnd;
+    /// Metapages with free pages by their largest free range (bucket n holds
+    /// largest n, the last bucket every largest from kLargestBuckets up), each
+    /// by sequence: the search for a run looks at one entry per bucket
+    /// instead of walking every metapage.
+    static constexpr uint32_t kLargestBuckets = 64;
+    std::map<uint64_t, Metapage*> m_ByLargest[kLargestBuckets + 1];
     mem::PeakCounter m_MetapagePages, m_Pages, m_Runs;
     std::atomic<Allocator*> m_Owners[kMaxOwners + 1];
     OS_CriticalSection m_Lock;

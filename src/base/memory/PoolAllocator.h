@@ -54,8 +54,8 @@ public:
     static constexpr uint32_t kClassCount = 16;
     static constexpr uint32_t kMaxSize = 256;
     static constexpr uint32_t kHeaderSize = 32;
-    static constexpr uint32_t kThreadCacheBlocks = 64;
-    static constexpr uint32_t kThreadCacheBatch = 32;
+    static constexpr uint32_t kThreadCacheBlocks = 256;
+    static constexpr uint32_t kThreadCacheBatch = 128;
     static constexpr uint32_t kThreadCacheSlots = 8;
 
     /// categoryName: registered under "Memory" with the three allocator options.
