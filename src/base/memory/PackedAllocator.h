@@ -46,8 +46,8 @@ public:
     static constexpr uint32_t kMaxAvailablePages = 25;
     /// Marker of a block sitting in a thread cache.
     static constexpr uint32_t kCachedMarker = 0xC123456Cu;
-    static constexpr uint32_t kThreadCacheBlocks = 64;
-    static constexpr uint64_t kThreadCacheBytes = 32u << 20;
+    static constexpr uint32_t kThreadCacheBlocks = 128;
+    static constexpr uint64_t kThreadCacheBytes = 64u << 20;
     /// Largest request served through the thread caches.
     static constexpr uint32_t kMaxCachedSize = 128u << 10;
 
