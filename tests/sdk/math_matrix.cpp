@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "sdk/MATHs/MATHinit.h"
 #include "sdk/MATHs/MATHquaternion.h"
 #include "math_support.h"
@@ -73,6 +75,47 @@ TEST_F(MathMatrix, ProductMayWriteOverAnOperand)
     MATH_MulMatrixMatrix(&D, &A, &B);
     MATH_MulMatrixMatrix(&A, &A, &B);
     EXPECT_TRUE(Near(ToEigen(D), ToEigen(A), 0));
+}
+
+// The unscaled product is computed four floats at a time: every float must be
+// the one the step-by-step formula gives, whatever the operand aliasing.
+TEST_F(MathMatrix, UnscaledProductGivesTheFormulasFloats)
+{
+    auto formula = [](const MATH_tdst_Matrix& A, const MATH_tdst_Matrix& B) {
+        auto row = [&](const MATH_tdst_Vector& v) {
+            return MATH_tdst_Vector{v.x * B.I.x + v.y * B.J.x + v.z * B.K.x, v.x * B.I.y + v.y * B.J.y + v.z * B.K.y,
+                                    v.x * B.I.z + v.y * B.J.z + v.z * B.K.z};
+        };
+        MATH_tdst_Matrix r{};
+        r.I = row(A.I);
+        r.J = row(A.J);
+        r.K = row(A.K);
+        MATH_tdst_Vector t = row(A.T);
+        r.T = {t.x + B.T.x, t.y + B.T.y, t.z + B.T.z};
+        r.w = 1.0f;
+        return r;
+    };
+    auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (int run = 0; run < kRuns; ++run)
+    {
+        MATH_tdst_Matrix A = RandomMatrix(rng, rng.Int(0, 3) & 3), B = RandomMatrix(rng, rng.Int(0, 3) & 3);
+        A.lType |= 0x100;  // a user bit: the product's flags start at 0
+        ASSERT_FALSE(MATH_b_TestScaleType(&A) || MATH_b_TestScaleType(&B));
+        const MATH_tdst_Matrix want = formula(A, B);
+        MATH_tdst_Matrix results[3] = {{}, A, B};
+        MATH_MulMatrixMatrix(&results[0], &A, &B);
+        MATH_MulMatrixMatrix(&results[1], &results[1], &B);  // dst is A
+        MATH_MulMatrixMatrix(&results[2], &A, &results[2]);  // dst is B
+        for (const MATH_tdst_Matrix& got : results)
+        {
+            const float* g = &got.I.x;
+            const float* w = &want.I.x;
+            for (int i = 0; i < 16; ++i) ASSERT_TRUE(same(g[i], w[i])) << "run " << run << " float " << i;
+            uint32_t flags = (A.lType | B.lType) & MATH_Cul_TypeRotation;
+            if (want.T.x != 0.0f || want.T.y != 0.0f || want.T.z != 0.0f) flags |= MATH_Cul_TypeTranslation;
+            ASSERT_EQ(flags, got.lType) << "run " << run;
+        }
+    }
 }
 
 TEST_F(MathMatrix, InverseOfRotationWithUniformScaleMatchesEigen)
