@@ -131,16 +131,10 @@ private:
     {
         for (uint32_t spins = 0; spins < kSpins; ++spins)
         {
-            uint32_t state = m_ulState.load(std::memory_order_relaxed);
-            if (state == 0)
-            {
-                uint32_t expected = 0;
-                if (m_ulState.compare_exchange_weak(expected, 1, std::memory_order_acquire,
-                                                    std::memory_order_relaxed))
-                    return;
-            }
-            else if (state == 2)
-                break;  // others sleep already: join them rather than spin
+            uint32_t expected = 0;
+            if (m_ulState.load(std::memory_order_relaxed) == 0 &&
+                m_ulState.compare_exchange_weak(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+                return;
 #if defined(__x86_64__) || defined(__i386__)
             __builtin_ia32_pause();
 #endif
