@@ -18,6 +18,7 @@
 #include "support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <jemalloc/jemalloc.h>
 #include <mimalloc.h>
 
@@ -29,8 +30,6 @@
 #include <string>
 #include <vector>
 
-extern "C" void* __libc_malloc(size_t size);
-extern "C" void __libc_free(void* block);
 
 namespace
 {
@@ -55,10 +54,39 @@ struct HybridSide
     void* Alloc(uint32_t size) { return allocator->Malloc(size); }
     void Release(void* p) { MEM_Free(p); }
 };
+/// The C runtime's own malloc and free, looked up in its library: jemalloc
+/// replaces malloc in this program, and mimalloc's library exports
+/// __libc_malloc too, so neither name can be linked to directly.
+struct GlibcFunctions
+{
+    void* (*malloc)(size_t) = nullptr;
+    void (*free)(void*) = nullptr;
+    GlibcFunctions()
+    {
+        void* libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+        if (libc)
+        {
+            malloc = reinterpret_cast<void* (*)(size_t)>(dlsym(libc, "malloc"));
+            free = reinterpret_cast<void (*)(void*)>(dlsym(libc, "free"));
+        }
+        if (!malloc || !free)
+        {
+            std::fprintf(stderr, "the C runtime's malloc was not found\n");
+            std::exit(2);
+        }
+    }
+};
+const GlibcFunctions& Glibc()
+{
+    static GlibcFunctions functions;
+    return functions;
+}
+
 struct GlibcSide
 {
-    void* Alloc(uint32_t size) { return __libc_malloc(size); }
-    void Release(void* p) { __libc_free(p); }
+    const GlibcFunctions& c = Glibc();
+    void* Alloc(uint32_t size) { return c.malloc(size); }
+    void Release(void* p) { c.free(p); }
 };
 struct JemallocSide
 {
