@@ -8,6 +8,8 @@
 
 #include "base/memory/Allocator.h"
 #include "engine/WORld/WORworld.h"
+#include "gfx/GDIdepthlist.h"
+#include "gfx/GFXobject.h"
 #include "gfx/pending/GFXpending.h"
 #include "pc/GameSettingsMgr.h"
 
@@ -35,6 +37,7 @@ void* AllocZeroed(uint32_t size)
 
 void GFX_Init()
 {
+    GFX_InitObjectTypes();
     MAT_InitMaterialTypes();
     LIGHT_InitLightType();
     GEO_InitGeometryType();
@@ -43,6 +46,7 @@ void GFX_Init()
     PAG_InitParticleType();
     TEX_Proc_Init();
     TEX_List_Init();
+    GDI_DepthLists_Init();
     ELS_InitElementSetType();
     TWO_InitTwoTextureType();
 }

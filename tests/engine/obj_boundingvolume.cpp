@@ -5,6 +5,7 @@
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
+#include "gfx/GDIdisplay.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/EngineFixture.h"
 
@@ -58,7 +59,11 @@ void SetBV(OBJ_tdst_GameObject* o, const OBJ_tdst_BV& bv)
 class ObjBV : public testing::Test
 {
 protected:
-    static void SetUpTestSuite() { MATH_Init(); }
+    static void SetUpTestSuite()
+    {
+        MATH_Init();
+        GFX_Init();
+    }
 };
 
 TEST_F(ObjBV, RoundVolumesConvertToBoxes)
@@ -235,9 +240,9 @@ TEST_F(ObjBV, LightsGiveSpheresByTheirKind)
         SCOPED_TRACE(testing::Message() << "light flags 0x" << std::hex << r.flags);
         OBJ_tdst_GameObject* o = OBJ_GameObject_Create(OBJ_C_IdentityFlag_ExtendedObject | OBJ_C_IdentityFlag_UnitBV);
         OBJ_ChangeIdentityFlags(o, o->ul_IdentityFlags | OBJ_C_IdentityFlag_Lights, 0xFFFFFFFFu);
-        GFX_tdst_Object* light = static_cast<GFX_tdst_Object*>(o->pst_Extended->pst_Light);
-        light->ul_LightFlags = r.flags;
-        light->f_LightRadius = r.radius;
+        auto* light = static_cast<LIGHT_tdst_Light*>(o->pst_Extended->pst_Light);
+        light->ul_Flags = r.flags;
+        light->f_Far = r.radius;
         OBJ_ComputeBV(o, 0, OBJ_C_BV_Keep);
         EXPECT_EQ(OBJ_BV_IsSphere(o->pst_BV), r.sphere);
         EXPECT_EQ(o->pst_BV->st_GMax.x, r.expected) << "the unit volume is not applied after a light";

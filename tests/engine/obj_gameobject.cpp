@@ -181,7 +181,7 @@ TEST(ObjDuplicate, CopiesPlaceFlagsAndSharesReferencedRecords)
     OBJ_tdst_GameObject* src = OBJ_GameObject_Create(kBE | OBJ_C_IdentityFlag_Visu | OBJ_C_IdentityFlag_HasInitialPos |
                                                      OBJ_C_IdentityFlag_ExtraMatrix | OBJ_C_IdentityFlag_Links);
     OBJ_tdst_Visual* v = static_cast<OBJ_tdst_Visual*>(src->pst_Base->p_VisualOrAnim);
-    v->pst_GO = GFX_Object_Create(1);
+    v->pst_GO = GFX_Retain(GFX_Object_Create(1));  // the visual's own reference
     src->ul_ControlFlags = 0x40000000u | 0x80u | 0x300u | 0x1u;
     src->uc_PassStamps = 0x15;
     MATH_tdst_Matrix g = Translation(1, 2, 3);
@@ -195,9 +195,9 @@ TEST(ObjDuplicate, CopiesPlaceFlagsAndSharesReferencedRecords)
     EXPECT_EQ(d->ul_ControlFlags, 0x80u | 0x300u | OBJ_C_ControlFlag_Live);
     EXPECT_EQ(d->uc_PassStamps, 0x05);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(d->pst_Matrices[i].T.y, 20.0f) << "matrix " << i;
-    EXPECT_EQ(v->pst_GO->ul_RefCount, 2u);
+    EXPECT_EQ(v->pst_GO->l_RefCount, 2);
     OBJ_GameObject_Remove(d, false);
-    EXPECT_EQ(v->pst_GO->ul_RefCount, 1u);
+    EXPECT_EQ(v->pst_GO->l_RefCount, 1);
     OBJ_GameObject_Remove(src, false);
 }
 

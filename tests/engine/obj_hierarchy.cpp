@@ -241,13 +241,13 @@ TEST_F(ObjHierarchy, ResetPutsFathersBackFirst)
     m = Translation(-50, -50, -50);
     OBJ_SetGlobalMatrix(f, &m);
     OBJ_SetGlobalMatrix(c, &m);
-    static_cast<OBJ_tdst_Visual*>(c->pst_Base->p_VisualOrAnim)->ul_Flags = 0;
+    static_cast<OBJ_tdst_Visual*>(c->pst_Base->p_VisualOrAnim)->uc_AmbientFlags = 0;
 
     OBJ_ResetObject(c);
     EXPECT_FLOAT_EQ(f->pst_Matrices->T.x, 10.0f);
     EXPECT_FLOAT_EQ(c->pst_Matrices->T.x, 10.0f);
     EXPECT_FLOAT_EQ(c->pst_Matrices->T.y, 1.0f);
-    EXPECT_EQ(static_cast<OBJ_tdst_Visual*>(c->pst_Base->p_VisualOrAnim)->ul_Flags, 0x8u);
+    EXPECT_EQ(static_cast<OBJ_tdst_Visual*>(c->pst_Base->p_VisualOrAnim)->uc_AmbientFlags, 0x8);
     EXPECT_EQ(OBJ_gpst_Resetting, nullptr);
 }
 

@@ -52,7 +52,7 @@ contentkit::Gao RichObject(uint32_t version)
     g.visual.lightMapKey = 0x00060001u;
     g.visual.lightMapGroups = {2, 0};
     g.visual.colourKey = 0x00070001u;
-    g.visual.inlineColour = "RGBA";
+    g.visual.inlineColour = std::string("\x01\0\0\0\x04\0\0\0RGBA", 12);  // one vertex of 4 bytes
     g.fatherKey = 0xFFFFFFFFu;
     g.localMatrix.t[2] = 4.0f;
     g.addMatrices.resize(2);
@@ -205,11 +205,12 @@ TEST(GaoStream, StreamFormIsShorterByTheEditorFields)
 {
     // Fields the stream leaves out: 2 + 4 (head), 4 + 8 (block A), 4 + 4 +
     // 2 x 4 + 2 x 24 (block B), 16 (trailer), 64 per stored matrix, 20 + 2
-    // (extended); the stream adds the inline colour block (4 + 4 bytes).
+    // (extended); the stream adds the inline colour block (present word, size
+    // word and its 12 bytes).
     contentkit::Gao g = RichObject(10);
     size_t container = contentkit::WriteGao(g, false).size();
     size_t stream = contentkit::WriteGao(g, true).size();
-    EXPECT_EQ(container - stream, size_t(6 + 12 + 64 + 16 + 2 * 64 + 22 - 8));
+    EXPECT_EQ(container - stream, size_t(6 + 12 + 64 + 16 + 2 * 64 + 22 - 20));
 }
 
 // Version 3: identity 0x5000 (a visual), presence byte 0x19: no block A, the

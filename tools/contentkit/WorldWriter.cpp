@@ -82,8 +82,12 @@ void Visual(Out& o, const GaoVisual& v, uint32_t V)
         o.SU32(0);
         if (o.stream)
         {
-            o.U32(uint32_t(v.inlineColour.size()));
-            o.bytes += v.inlineColour;
+            o.U32(v.inlineColour.empty() ? 0 : 1);
+            if (!v.inlineColour.empty())
+            {
+                o.U32(uint32_t(v.inlineColour.size()));
+                o.bytes += v.inlineColour;
+            }
         }
     }
 }

@@ -31,7 +31,9 @@ struct GaoVisual
     std::vector<uint32_t> lightMapGroups;  ///< per group its count c (6c words follow)
     uint32_t keyC = 0, keyD = 0;
     uint32_t colourKey = 0;
-    std::string inlineColour;  ///< stream only: the colour block's bytes
+    /// Stream only: the colour block's bytes ({u32 count, u32 stride, data});
+    /// written after a present word and its size, or as a present word of 0.
+    std::string inlineColour;
 };
 
 struct GaoExtended

@@ -126,13 +126,15 @@ void ComputeFromSkeleton(OBJ_tdst_GameObject* object)
 
 /// Kind 0 (omni) gives a sphere of the light's radius, kinds 1 to 3 a point;
 /// other kinds leave the volume alone.
-void ComputeFromLight(OBJ_tdst_GameObject* object, const GFX_tdst_Object* light)
+void ComputeFromLight(OBJ_tdst_GameObject* object, const GFX_tdst_Object* header)
 {
-    uint32_t kind = light->ul_LightFlags & 0xF;
+    if (GFX_ul_Type(header) != GFX_C_Type_Light) return;
+    const auto* light = reinterpret_cast<const LIGHT_tdst_Light*>(header);
+    uint32_t kind = light->ul_Flags & 0xF;
     if (kind > 3) return;
     MATH_tdst_Vector origin;
     MATH_InitVector(&origin, 0.0f, 0.0f, 0.0f);
-    float radius = kind == 0 ? light->f_LightRadius : 0.0f;
+    float radius = kind == 0 ? light->f_Far : 0.0f;
     uint32_t bits;
     std::memcpy(&bits, &radius, sizeof bits);
     OBJ_BV_InitSphere(object->pst_BV, &origin, bits, nullptr);

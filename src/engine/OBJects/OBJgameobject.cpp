@@ -66,7 +66,7 @@ OBJ_tdst_Visual* NewVisual()
 {
     OBJ_tdst_Visual* v = OBJ_New<OBJ_tdst_Visual>();
     v->ul_DrawMask = kVisualDrawMask;
-    v->ul_Flags |= 0x8;
+    v->uc_AmbientFlags |= GFX_Cuc_AmbientUninitialised;
     return v;
 }
 
@@ -175,7 +175,7 @@ void FreeExtended(OBJ_tdst_Extended* e)
     OBJ_Free(e->pst_AI);
     OBJ_Free(e->pst_Events);
     if (e->pst_Links) OBJ_FreeLinkLists(e->pst_Links);
-    GFX_Object_Release(static_cast<GFX_tdst_Object*>(e->pst_Light));
+    GFX_Release(static_cast<GFX_tdst_Object*>(e->pst_Light));
     OBJ_Free(e->pst_ScriptData);
     OBJ_Free(e->p_MessageBox);
     delete e->pst_SubStructure;
@@ -301,9 +301,9 @@ bool OBJ_HasFather(OBJ_tdst_GameObject* object)
 void OBJ_FreeVisual(OBJ_tdst_Visual* visual)
 {
     if (!visual) return;
-    GFX_Object_Release(visual->pst_GO);
-    GFX_Object_Release(visual->pst_Material);
-    OBJ_Free(visual->pul_Values);
+    GFX_Release(visual->pst_GO);
+    GFX_Release(visual->pst_Material);
+    GFX_Visual_FreeExtras(visual);
     OBJ_Free(visual);
 }
 
@@ -568,7 +568,7 @@ void ChangeLight(OBJ_tdst_GameObject* o, uint32_t n, uint32_t old)
     OBJ_tdst_Extended* e = o->pst_Extended;
     if (Added(n, old, OBJ_C_IdentityFlag_Lights) && !e->pst_Light) e->pst_Light = GFX_Object_Create(GFX_C_Type_Light);
     if (!Dropped(n, old, OBJ_C_IdentityFlag_Lights)) return;
-    GFX_Object_Release(static_cast<GFX_tdst_Object*>(e->pst_Light));
+    GFX_Release(static_cast<GFX_tdst_Object*>(e->pst_Light));
     e->pst_Light = nullptr;
     WOR_tdst_World* w = WOR_gpst_CurrentWorld;
     if (w && w->st_LightTable.p_Base) ARR_PtrValueTable_RemoveKey(&w->st_LightTable, o);
@@ -673,15 +673,7 @@ void CopyMatrices(OBJ_tdst_GameObject* o, OBJ_tdst_GameObject* src, const MATH_t
 
 void CopyVisual(OBJ_tdst_Visual* dst, const OBJ_tdst_Visual* src)
 {
-    *dst = *src;
-    GFX_Object_AddRef(dst->pst_GO);
-    GFX_Object_AddRef(dst->pst_Material);
-    if (src->pul_Values)
-    {
-        uint32_t bytes = (src->pul_Values[0] + 1) * sizeof(uint32_t);
-        dst->pul_Values = static_cast<uint32_t*>(OBJ_p_Alloc(bytes));
-        std::memcpy(dst->pul_Values, src->pul_Values, bytes);
-    }
+    GFX_Visual_Copy(src, dst);
 }
 
 void CopyBaseParts(OBJ_tdst_GameObject* o, OBJ_tdst_GameObject* src)
@@ -732,7 +724,7 @@ void CopyExtendedParts(OBJ_tdst_GameObject* o, OBJ_tdst_GameObject* src)
     if (Has(f, OBJ_C_IdentityFlag_Lights) && se->pst_Light)
     {
         e->pst_Light = se->pst_Light;
-        GFX_Object_AddRef(static_cast<GFX_tdst_Object*>(e->pst_Light));
+        GFX_Retain(static_cast<GFX_tdst_Object*>(e->pst_Light));
     }
     if (Has(f, OBJ_C_IdentityFlag_ZDM | OBJ_C_IdentityFlag_ZDE | OBJ_C_IdentityFlag_ColMap)) CopyCollision(o, src);
     if (Has(f, OBJ_C_IdentityFlag_DesignStruct) && se->pst_ScriptData)
@@ -854,7 +846,7 @@ void OBJ_ResetObject(OBJ_tdst_GameObject* object)
     OBJ_gpst_Resetting = object;
     OBJ_RestoreInitialMatrix(object);
     if (object->pst_Base) object->pst_Base->pst_OverlayMaterial = nullptr;
-    if (OBJ_tdst_Visual* v = Visual(object)) v->ul_Flags |= 0x8;
+    if (OBJ_tdst_Visual* v = Visual(object)) v->uc_AmbientFlags |= GFX_Cuc_AmbientUninitialised;
     if (object->pst_Extended && object->pst_Extended->pst_SubStructure) object->pst_Extended->pst_SubStructure->Reset();
     OBJ_gpst_Resetting = nullptr;
 }

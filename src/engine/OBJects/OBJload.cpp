@@ -21,6 +21,7 @@
 #include "engine/OBJects/OBJcolref.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
+#include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/BIGread.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/ERRors/ERRlog.h"
@@ -154,17 +155,24 @@ void ReadBlockB(Reader& r, bool keep)
     }
 }
 
-/// The stream carries the colour block inline as {u32 n, n bytes}; the
-/// container names its file by key instead.
-void ReadTrailer(Reader& r, bool keep)
+/// The stream carries the colour block inline; the container names its file
+/// by key instead. Bone visuals read past it.
+void ReadTrailer(Reader& r, OBJ_tdst_Visual* v, bool keep)
 {
     OBJ_Cursor_Skip(&r.c, 8, S);
     uint32_t key = OBJ_Cursor_U32(&r.c, S);
     OBJ_Cursor_Skip(&r.c, 4, S);
     if (keep) r.o->st_Keys.ul_ColourBlock = key;
-    if (!BIG_IsSpeedModeActive()) return;
-    uint32_t n = OBJ_Cursor_U32(&r.c);
-    OBJ_Cursor_Skip(&r.c, n);
+    if (keep || BIG_IsSpeedModeActive()) GFX_Visual_ReadColourBuffer(v, &r.c, key);
+}
+
+/// A graphic-object key whose file the container lacks gives null (the
+/// container answers such a key's position as the key itself).
+void QueueGraphic(Reader& r, uint32_t key, GFX_tdst_Object** out)
+{
+    *out = nullptr;
+    if (!IsKey(key) || BIG_FindPositionOfKey(key) == key) return;
+    r.Queue(key, reinterpret_cast<void**>(out), GFX_ul_CallbackLoadObject, 1);
 }
 
 /// keep: the visual is the object's own (its keys are kept and its object
@@ -191,11 +199,13 @@ bool ReadVisualBlock(Reader& r, OBJ_tdst_Visual* v, bool keep)
     uint32_t keyC = !(presence & 0x04u) ? OBJ_Cursor_U32(&r.c) : 0;
     uint32_t keyD = !(presence & 0x20u) ? OBJ_Cursor_U32(&r.c) : 0;
     if (V >= 4 && V <= 6) OBJ_Cursor_Skip(&r.c, 2);
-    if (V >= 7) ReadTrailer(r, keep);
+    if (V >= 7) ReadTrailer(r, v, keep);
     if (keep)
     {
         r.o->st_Keys.ul_GraphicObject = goKey;
         r.o->st_Keys.ul_Material = matKey;
+        QueueGraphic(r, goKey, &v->pst_GO);
+        QueueGraphic(r, matKey, &v->pst_Material);
         r.Queue(keyC, &v->apst_ObjectRefs[0], OBJ_ul_CallbackLoadGameObject, 0);
         r.Queue(keyD, &v->apst_ObjectRefs[1], OBJ_ul_CallbackLoadGameObject, 0);
     }
@@ -226,7 +236,7 @@ void ReadAnimation(Reader& r)
             if (!OBJ_Cursor_U32(&r.c)) continue;
             OBJ_tdst_Visual bone{};
             ReadVisualBlock(r, &bone, false);
-            OBJ_Free(bone.pul_Values);
+            GFX_Visual_FreeExtras(&bone);
         }
     }
     r.o->st_Keys.ul_ActionKit = OBJ_Cursor_U32(&r.c);

@@ -36,13 +36,13 @@ void FixUpVisual(OBJ_tdst_GameObject* o)
     OBJ_tdst_Visual* v = Visual(o);
     if (!v) return;
     if (v->pst_GO)
-        GFX_Object_AddRef(v->pst_GO);
+        GFX_Retain(v->pst_GO);
     else
     {
         OBJ_Free(v->pul_Values);
         v->pul_Values = nullptr;
     }
-    if (v->pst_Material) GFX_Object_AddRef(v->pst_Material);
+    if (v->pst_Material) GFX_Retain(v->pst_Material);
 }
 
 /// Grows the table so that n more entries fit without moving it: queued
@@ -142,7 +142,7 @@ void OBJ_PostLoadFixUp(WOR_tdst_World* world, OBJ_tdst_GameObject* object, bool 
     if (Has(id, OBJ_C_IdentityFlag_Group) && object->pst_Extended && !object->pst_Extended->pst_Group)
         OBJ_ChangeIdentityFlags(object, id & ~OBJ_C_IdentityFlag_Group, 0xFFFFFFFFu);
     if (Has(id, OBJ_C_IdentityFlag_Lights) && object->pst_Extended && object->pst_Extended->pst_Light)
-        GFX_Object_AddRef(static_cast<GFX_tdst_Object*>(object->pst_Extended->pst_Light));
+        GFX_Retain(static_cast<GFX_tdst_Object*>(object->pst_Extended->pst_Light));
     if (Has(id, OBJ_C_IdentityFlag_Hierarchy) && object->pst_Base && object->pst_Base->pst_Hierarchy &&
         object->pst_Base->pst_Hierarchy->pst_Father)
         object->pst_Base->pst_Hierarchy->pst_Father->ul_ControlFlags |= OBJ_C_ControlFlag_Father;

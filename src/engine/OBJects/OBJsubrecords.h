@@ -1,5 +1,5 @@
 #pragma once
-// Records that game objects carry for subsystems that arrive later (graphics,
+// Records that game objects carry for subsystems that arrive later
 // animation, dynamics, collision, event tracks, modifiers, AI). Only the
 // fields the object code creates, copies, frees or reads are declared here;
 // each subsystem takes its record over, with its behaviour, when it lands.
@@ -7,40 +7,11 @@
 #include <cstdint>
 
 #include "collision/COLstruct.h"
+#include "gfx/GFXobject.h"
+#include "gfx/pending/GFXpending.h"
 #include "sdk/MATHs/MATHmatrix.h"
 
 struct OBJ_tdst_GameObject;
-
-/// Reference-counted graphic object: 1 geometry, 2 light, 6 half-unit
-/// volume, 8 level of detail, 11 particle generator.
-struct GFX_tdst_Object
-{
-    uint32_t ul_Type;
-    uint32_t ul_RefCount;
-    uint32_t ul_LightFlags;  ///< light kind in the low four bits
-    float f_LightRadius;
-};
-constexpr uint32_t GFX_C_Type_Light = 2;
-/// A new object of the type with one reference.
-GFX_tdst_Object* GFX_Object_Create(uint32_t type);
-void GFX_Object_AddRef(GFX_tdst_Object* object);
-/// Drops one reference; frees the object at zero. Null is ignored.
-void GFX_Object_Release(GFX_tdst_Object* object);
-
-/// What an object shows (identity 0x4000). The graphic object and material
-/// are reference-counted by the graphics library; the value array is
-/// count-prefixed ({u32 n, n u32}) and owned.
-struct OBJ_tdst_Visual
-{
-    GFX_tdst_Object* pst_GO;  ///< graphic object, or null
-    GFX_tdst_Object* pst_Material;      ///< material, or null
-    uint32_t ul_DrawMask;     ///< display and visual mask bits
-    uint32_t ul_DisplayWord;  ///< display bytes and render-list layer
-    uint32_t ul_Flags;        ///< bit 0x8: reinitialised
-    uint32_t* pul_Values;     ///< count-prefixed value array; owned
-    void* pst_LightMap;       ///< shared light-map record, or null
-    void* apst_ObjectRefs[2]; ///< game objects named by the visual
-};
 
 /// A group of objects (a skeleton lists its bones in bone order).
 struct GRP_tdst_Group

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "gfx/GFXobject.h"
+
 struct GDI_tdst_DisplayData;
 struct WOR_tdst_World;
 
@@ -32,3 +34,38 @@ bool TEX_List_HasNewTextures();
 void TEX_Proc_ReleaseWorld(GDI_tdst_DisplayData* display, WOR_tdst_World* world);
 void FX_InvalidateMapPalettes(WOR_tdst_World* world);
 void FX_DrawOverlay(GDI_tdst_DisplayData* display, WOR_tdst_World* world);
+
+// Renderer services.
+/// Resets the renderer's vertex-shader state before the depth lists are flushed.
+void GDI_ResetVertexShaderState();
+struct GFX_tdst_Object;
+struct GFX_tdst_ColourBuffer;
+struct OBJ_tdst_GameObject;
+/// A renderer vertex buffer holding count x stride bytes copied from data,
+/// with one reference.
+GFX_tdst_ColourBuffer* PCBufferMgr_CreateColourBuffer(uint32_t count, uint32_t stride, const uint8_t* data);
+
+// Geometry, lights, materials and modifiers.
+void GEO_PostLoad(GFX_tdst_Object* geometry, uint32_t a, uint32_t b);
+void LIGHT_RetainLightMap(void* lightMap);
+void LIGHT_ReleaseLightMap(void* lightMap);
+void LIGHT_MarkLightMapTextures(uint8_t* used);
+void MAT_MarkUsedTextures(GFX_tdst_Object* material, uint8_t* used);
+void MDF_CallExtraAll(OBJ_tdst_GameObject* object, uint8_t* used);
+void MDF_MarkEngineTextures(uint8_t* used);
+
+/// Light object (type 2): the fields the engine core reads until the
+/// lighting module lands with the whole record.
+struct LIGHT_tdst_Light
+{
+    GFX_tdst_Object st_Header;
+    uint32_t ul_Flags;  ///< bits 0-3: kind (0 omni, 1 directional, 2 spot, 3 fog zone)
+    uint32_t ul_Colour;
+    float f_Near;
+    float f_Far;  ///< radius of an omni light
+    float f_Value3;
+    float f_Value4;
+    float f_Value5;
+    uint8_t uc_FogIndex;
+    uint8_t uc_Options;
+};

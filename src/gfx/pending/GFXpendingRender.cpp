@@ -1,7 +1,12 @@
 // Renderer services the graphics library calls; placeholders until the PC
 // renderer lands.
 
+#include <cstring>
+
+#include "base/memory/Allocator.h"
 #include "gfx/GDIdisplay.h"
+#include "gfx/GFXobject.h"
+#include "gfx/pending/GFXpending.h"
 
 // not built yet: the null driver stands in for the PC renderer's routines.
 int32_t GDI_InstallPCDriver(GDI_tdst_DisplayData* display)
@@ -12,3 +17,30 @@ int32_t GDI_InstallPCDriver(GDI_tdst_DisplayData* display)
 
 // not built yet: the texture list and the texture readers it walks.
 void GDI_LoadWorldTextures(GDI_tdst_DisplayData*, WOR_tdst_World*) {}
+
+void GDI_ResetVertexShaderState() {}  // not built yet
+
+namespace
+{
+
+void ReleaseColourBuffer(GFX_tdst_ColourBuffer* buffer)
+{
+    if (--buffer->l_RefCount <= 0) MEM_Free(buffer);
+}
+
+}  // namespace
+
+// not built yet: a plain memory block stands in for the renderer's vertex
+// buffer (the colours follow the record).
+GFX_tdst_ColourBuffer* PCBufferMgr_CreateColourBuffer(uint32_t count, uint32_t stride, const uint8_t* data)
+{
+    const uint64_t bytes = uint64_t(count) * stride;
+    auto* buffer = static_cast<GFX_tdst_ColourBuffer*>(
+        MEM_GetAllocator(MEM_ALLOCATOR_DEFAULT)->MallocOrThrow(uint32_t(sizeof(GFX_tdst_ColourBuffer) + bytes)));
+    buffer->l_RefCount = 1;
+    buffer->ul_Count = count;
+    buffer->ul_Stride = stride;
+    buffer->pfn_Release = &ReleaseColourBuffer;
+    std::memcpy(buffer + 1, data, bytes);
+    return buffer;
+}
