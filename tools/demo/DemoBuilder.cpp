@@ -1,16 +1,22 @@
 // Builds the demo data set into a folder: the front-end pack KOOData.BF with
 // the local settings text, the sound pack pairs, Hardware.INI and the content
-// container Kaelor.BF.
+// container Kaelor.BF with the demo's world list (one world: a floor, four
+// walls, a box, two lamps, a fog zone and a camera). scripts/play names the
+// list and the camera object to the game (KOO_START_LIST, KOO_START_CAMERA).
 //
 // Usage: koo_demo <folder>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "contentkit/ContainerWriter.h"
+#include "contentkit/GraphicWriter.h"
+#include "contentkit/WorldWriter.h"
 #include "contentkit/frontend/FrontEndPackWriter.h"
 
 namespace
@@ -48,6 +54,100 @@ const char* const kHardwareIni =
 constexpr uint32_t kDemoInfoKey = 0x0100DE00u;
 const char* const kDemoInfo = "Kaelor of Ostrel demo data 0.1";
 
+// The demo world. Keys printed by scripts/play must match these.
+constexpr uint32_t kListKey = 0x00D00001u;
+constexpr uint32_t kWorldKey = 0x00D00002u;
+constexpr uint32_t kObjectListKey = 0x00D00003u;
+constexpr uint32_t kCameraKey = 0x00D00010u;
+constexpr uint32_t kFirstObjectKey = 0x00D00011u;
+// Graphic objects (headers only until the geometry, material and light
+// readers define their payloads).
+constexpr uint32_t kGeometryKey = 0x00D00100u;  // one per shape below
+constexpr uint32_t kMaterialKey = 0x00D00180u;
+constexpr uint32_t kLampLightKey = 0x00D00190u;
+constexpr uint32_t kFogLightKey = 0x00D00191u;
+
+constexpr uint32_t kBase = 0x1000, kExtended = 0x2000, kVisual = 0x4000, kLights = 0x10;
+
+contentkit::Matrix Placed(float x, float y, float z)
+{
+    contentkit::Matrix m;
+    m.t[0] = x;
+    m.t[1] = y;
+    m.t[2] = z;
+    m.type = 2;
+    return m;
+}
+
+contentkit::Gao Shape(uint32_t geometryKey, float x, float y, float z)
+{
+    contentkit::Gao g;
+    g.identity = kBase | kVisual;
+    g.matrix = Placed(x, y, z);
+    g.visual.goKey = geometryKey;
+    g.visual.materialKey = kMaterialKey;
+    g.visual.drawMask = 0xFFFFFFFFu;
+    return g;
+}
+
+contentkit::Gao Light(uint32_t lightKey, float x, float y, float z)
+{
+    contentkit::Gao g;
+    g.identity = kBase | kExtended | kVisual | kLights;
+    g.matrix = Placed(x, y, z);
+    g.visual.goKey = lightKey;
+    g.visual.drawMask = 0xFFFFFFFFu;
+    g.ext.lightKey = lightKey;
+    return g;
+}
+
+/// The camera stands south of the room looking north (+y): engine axes
+/// I = (1, 0, 0), J = (0, -1, 0), K = (0, 0, -1).
+contentkit::Gao Camera()
+{
+    contentkit::Gao g;
+    g.identity = kBase;
+    g.matrix = Placed(0.0f, -9.0f, 3.0f);
+    const float axes[12] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, -1, 0};
+    std::copy(axes, axes + 12, g.matrix.axes);
+    g.matrix.type = 6;
+    return g;
+}
+
+void AddDemoWorld(contentkit::ContainerWriter& c)
+{
+    using namespace contentkit;
+    std::vector<Gao> objects = {
+        Shape(kGeometryKey + 0, 0.0f, 0.0f, 0.0f),     // floor
+        Shape(kGeometryKey + 1, 0.0f, 6.0f, 1.5f),     // north wall
+        Shape(kGeometryKey + 2, 0.0f, -6.0f, 1.5f),    // south wall
+        Shape(kGeometryKey + 3, 6.0f, 0.0f, 1.5f),     // east wall
+        Shape(kGeometryKey + 4, -6.0f, 0.0f, 1.5f),    // west wall
+        Shape(kGeometryKey + 5, 1.0f, 2.0f, 0.5f),     // box
+        Light(kLampLightKey, -3.0f, 3.0f, 2.5f),       // lamp
+        Light(kLampLightKey, 3.0f, -3.0f, 2.5f),       // lamp
+        Light(kFogLightKey, 0.0f, 0.0f, 1.0f),         // fog zone
+    };
+    std::vector<uint32_t> keys = {kCameraKey};
+    c.AddFile(kCameraKey, WriteGao(Camera(), false));
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        keys.push_back(kFirstObjectKey + uint32_t(i));
+        c.AddFile(keys.back(), WriteGao(objects[i], false));
+    }
+    for (uint32_t g = 0; g < 6; ++g) c.AddFile(kGeometryKey + g, WriteGraphicObject(1, 1));
+    c.AddFile(kMaterialKey, WriteGraphicObject(5, 1));
+    c.AddFile(kLampLightKey, WriteGraphicObject(2, 3));
+    c.AddFile(kFogLightKey, WriteGraphicObject(2, 3));
+    Wow wow;
+    wow.name = "Demo room";
+    wow.capacity = 64;
+    wow.objectListKey = kObjectListKey;
+    c.AddFile(kWorldKey, WriteWow(wow, false));
+    c.AddFile(kObjectListKey, WriteObjectList(keys, false));
+    c.AddFile(kListKey, WriteWol({{kWorldKey, false}}));
+}
+
 bool Write(const std::filesystem::path& path, const std::string& bytes)
 {
     std::filesystem::create_directories(path.parent_path());
@@ -73,10 +173,11 @@ int main(int argc, char** argv)
     // Sound packs: empty packs (no member) until a pack writer exists.
     for (const char* name : {"Sound/Sound.BIG", "Sound/Sound.FAT", "Sound/SoundLocal.BIG", "Sound/SoundLocal.FAT"})
         ok = ok && Write(root / name, "");
-    // The content container: no global AI instance and no world yet, only
-    // the demo's identity record; it grows as the loaders land.
+    // The content container: no global AI instance (the demo flow stands in
+    // for the game-flow script), the demo's identity record and its world.
     contentkit::ContainerWriter container;
     container.AddFile(kDemoInfoKey, kDemoInfo);
+    AddDemoWorld(container);
     ok = ok && Write(root / "Kaelor.BF", container.Build());
     if (!ok)
     {

@@ -3,6 +3,8 @@
 
 #include "engine/ENGine/pending/ENGpendingAI.h"
 
+#include "engine/ENGine/pending/ENGdemoFlow.h"
+
 AI_tdst_Instance* AI_gpst_CurrentInstance = nullptr;
 AI_tdst_Instance* AI_gpst_FuncInstance = nullptr;
 uint32_t AI_gul_NbDestroyedObjects = 0;
@@ -13,7 +15,11 @@ uint64_t AI_gull_PauseTimeUs = ~0ull;
 void AI_InitModule() {}                                    // not built yet
 void AI_CloseModule() {}                                   // not built yet
 void AI_ResetRegisters() {}                                // not built yet
-void AI_RunInstance(AI_tdst_Instance*) {}                  // not built yet
+// not built yet: the demo flow's per-frame steps stand in for the script.
+void AI_RunInstance(AI_tdst_Instance*)
+{
+    ENG_DemoFlow_Frame();
+}
 void AI_RunWorld(WOR_tdst_World*) {}                       // not built yet
 void AI_TriggerEvent(OBJ_tdst_GameObject*, int) {}         // not built yet
 // not built yet

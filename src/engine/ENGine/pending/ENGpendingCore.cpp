@@ -3,10 +3,16 @@
 
 #include "engine/ENGine/pending/ENGpendingCore.h"
 
+#include "engine/ENGine/pending/ENGdemoFlow.h"
+
 int WOR_gb_ReattachDisplay = 0;
 int VIDEO_gb_Playing = 0;
 
-void WOR_LoadGlobalAI(uint32_t) {}                           // not built yet
+// not built yet: the demo flow stands in for the game-flow script.
+void WOR_LoadGlobalAI(uint32_t)
+{
+    ENG_DemoFlow_Start();
+}
 // not built yet
 int WOR_World_Reinit(WOR_tdst_World*, int)
 {

@@ -1,0 +1,43 @@
+#include "engine/ENGine/pending/ENGdemoFlow.h"
+
+#include <cstdlib>
+
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/WORld/WORlist.h"
+#include "engine/WORld/WORworld.h"
+#include "sdk/BIGfiles/BIGopen.h"
+#include "sdk/BIGfiles/LOAding/LOAresolve.h"
+#include "sdk/ERRors/ERRlog.h"
+
+uint32_t ENG_ul_DemoFlowKey(const char* variable)
+{
+    const char* text = std::getenv(variable);
+    if (!text || !*text) return 0;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 16);
+    if (*end || value == 0 || value > 0xFFFFFFFEul) return 0;
+    return uint32_t(value);
+}
+
+WOR_tdst_World* ENG_DemoFlow_Start()
+{
+    const uint32_t listKey = ENG_ul_DemoFlowKey("KOO_START_LIST");
+    if (!listKey) return nullptr;
+    ERR_LogPrintf("Demo flow: start list %08X\n", listKey);
+    WOR_tdst_World* world = WOR_LoadWorldList(0, listKey, 0);
+    const uint32_t cameraKey = ENG_ul_DemoFlowKey("KOO_START_CAMERA");
+    if (!world || !cameraKey || !world->ul_NbViews || !world->pst_Views) return world;
+    const uint32_t pos = BIG_FindPositionOfKey(cameraKey);
+    void* camera = pos == cameraKey ? LOA_pv_NotFound : LOA_FindAddressOfPos(pos);
+    if (camera == LOA_pv_NotFound || !camera)
+    {
+        ERR_LogPrintf("Demo flow: camera object %08X is not loaded\n", cameraKey);
+        return world;
+    }
+    WOR_tdst_View* view = static_cast<WOR_tdst_View*>(world->pst_Views);
+    view->pst_CameraObject = static_cast<OBJ_tdst_GameObject*>(camera);
+    view->uc_Flags |= 1;
+    return world;
+}
+
+void ENG_DemoFlow_Frame() {}

@@ -1,0 +1,17 @@
+#pragma once
+// The demo flow: what the game-flow script does until the AI runtime runs
+// it. At start it loads the world list named by KOO_START_LIST (a hex key)
+// and points view 0 of the loaded world at the object named by
+// KOO_START_CAMERA (a hex key); nothing happens when KOO_START_LIST is unset.
+
+#include <cstdint>
+
+struct WOR_tdst_World;
+
+/// Reads the two variables; 0 for an unset or unreadable one.
+uint32_t ENG_ul_DemoFlowKey(const char* variable);
+/// Loads the start list and points view 0 at the camera object; answers the
+/// loaded world, or null when there is no start list.
+WOR_tdst_World* ENG_DemoFlow_Start();
+/// Per-frame steps of the flow (none yet).
+void ENG_DemoFlow_Frame();
