@@ -9,7 +9,12 @@
 #include "contentkit/ContainerWriter.h"
 #include "contentkit/GraphicWriter.h"
 #include "base/memory/Allocator.h"
+#include "engine/ENGine/ENGmain.h"
+#include "engine/WORld/WORworld.h"
+#include "gfx/GDIdisplay.h"
 #include "gfx/GFXobject.h"
+#include "gfx/support/RecordingDriver.h"
+#include "sdk/BIGfiles/BIGstream.h"
 #include "gfx/pending/GFXpending.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/BIGread.h"
@@ -196,6 +201,38 @@ TEST(GfxVisual, CopySharesTheColourBufferAndOwnsItsColours)
     EXPECT_EQ(src.pst_ColourBuffer->l_RefCount, 1);
     GFX_Release(src.pst_GO);
     GFX_Visual_FreeExtras(&src);
+}
+
+}  // namespace
+
+namespace
+{
+
+TEST_F(ContainerTest, WorldWithoutPendingTexturesStillEndsTheStreamsTextureSection)
+{
+    constexpr uint32_t kWorld = 0x00010011u;
+    std::string marker;
+    contentkit::PutU32(marker, 0x0FF7C0DEu, false);
+    contentkit::ContainerWriter w;
+    w.AddFile(kWorld, "world");
+    w.AddStream(0xFF000000u | BIG_KeyIndex(kWorld),
+                {{0x00020001u, "texture"}, {0x00020002u, "tex2"}, {0x00020003u, marker}, {0x00020004u, "after"}});
+    Open(w, false);
+    ENG_gb_DynamicLoading = 1;
+    BIG_SpeedMode_Start(kWorld, 0);
+    ASSERT_TRUE(BIG_IsSpeedModeActive());
+    RecordedDisplay rd;
+    WOR_tdst_World world{};
+    GDI_LoadWorldTextures(rd.display, &world);
+    EXPECT_TRUE(rd.driver.calls.empty()) << "the renderer's textures are left alone";
+    LOA_SetFetchAnyFile(1);
+    uint32_t size = 0;
+    const uint8_t* next = BIG_ReadFileToTemp(0, &size, 1);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(next), size), "after");
+    LOA_SetFetchAnyFile(0);
+    BIG_SpeedMode_Stop();
+    ENG_gb_DynamicLoading = 0;
 }
 
 }  // namespace

@@ -61,3 +61,16 @@ void LIGHT_InitLightType()
 {
     GFX_gast_ObjectTypes[GFX_C_Type_Light].pfn_Create = &CreateLight;
 }
+
+// not built yet: an empty texture list.
+int32_t TEX_List_GetCapacity()
+{
+    return 0;
+}
+// not built yet
+int32_t TEX_List_NextPendingTexture(int32_t)
+{
+    return -1;
+}
+void TEX_List_ClearNewTextures() {}                                              // not built yet
+void TEX_LoadCollectedTextures(GDI_tdst_DisplayData*, uint8_t*, int32_t*, int32_t) {}  // not built yet

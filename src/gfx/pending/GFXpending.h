@@ -69,3 +69,15 @@ struct LIGHT_tdst_Light
     uint8_t uc_FogIndex;
     uint8_t uc_Options;
 };
+
+// Texture list.
+/// Texture capacity of the list (l_NumberMaxOfTextures).
+int32_t TEX_List_GetCapacity();
+/// The pending texture after index (-1: the first), or -1 at the end.
+int32_t TEX_List_NextPendingTexture(int32_t index);
+void TEX_List_ClearNewTextures();
+/// Prepares, budgets and uploads the collected textures and the pending
+/// palettes, binds palettes, gives procedural textures their pixels, applies
+/// font remaps and sums the texture memory (the upload half of
+/// GDI_LoadWorldTextures).
+void TEX_LoadCollectedTextures(GDI_tdst_DisplayData* display, uint8_t* used, int32_t* collected, int32_t count);

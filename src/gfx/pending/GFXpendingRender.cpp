@@ -15,9 +15,6 @@ int32_t GDI_InstallPCDriver(GDI_tdst_DisplayData* display)
     return 1;
 }
 
-// not built yet: the texture list and the texture readers it walks.
-void GDI_LoadWorldTextures(GDI_tdst_DisplayData*, WOR_tdst_World*) {}
-
 void GDI_ResetVertexShaderState() {}  // not built yet
 
 namespace
