@@ -169,7 +169,7 @@ int32_t CAM_SetupViewport(const CAM_tdst_ViewSettings* s, CAM_tdst_Camera* c, in
     const float u = float(halfW), v = float(halfH);
     float divisor;
     if (c->ul_Flags & CAM_Cul_Perspective)
-        divisor = std::tan(c->f_FieldOfVision * 0.5f);
+        divisor = MATH_f_Tan(c->f_FieldOfVision * 0.5f);
     else
         divisor = c->f_OrthoScale * c->f_OrthoSize;
     if (widthDriven)

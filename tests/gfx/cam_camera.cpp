@@ -175,3 +175,40 @@ TEST_F(CameraTest, SidePlanes)
 }
 
 }  // namespace
+
+namespace
+{
+
+TEST(CameraMath, BlendClampsAndRotationOnlyDropsTheRest)
+{
+    const MATH_tdst_Vector a = {1, 2, 3}, b = {5, 6, 7};
+    const struct
+    {
+        float t;
+        MATH_tdst_Vector expected;
+    } cases[] = {{-1.0f, a}, {0.0f, a}, {0.5f, {3, 4, 5}}, {1.0f, b}, {2.0f, b}};
+    for (const auto& c : cases)
+    {
+        MATH_tdst_Vector out;
+        MATH_BlendVector(&out, &a, &b, c.t);
+        EXPECT_EQ(out.x, c.expected.x) << c.t;
+        EXPECT_EQ(out.z, c.expected.z) << c.t;
+    }
+
+    MATH_tdst_Matrix src = {};
+    MATH_MakeRotationZ(&src, 0.5f, true);
+    src.T = {1, 2, 3};
+    src.Sx = src.Sy = src.Sz = 2.0f;
+    src.lType |= MATH_Cul_TypeTranslation | MATH_Cul_TypeScale | 0x40;
+    MATH_tdst_Matrix dst = src;
+    MATH_CopyRotationOnly(&dst, &src);
+    EXPECT_EQ(dst.I.x, src.I.x);
+    EXPECT_EQ(dst.T.y, 0.0f);
+    EXPECT_EQ(dst.Sx, 0.0f);
+    EXPECT_EQ(dst.lType & (MATH_Cul_TypeTranslation | MATH_Cul_TypeScale), 0u);
+    EXPECT_TRUE(dst.lType & MATH_Cul_TypeRotation);
+    EXPECT_TRUE(dst.lType & 0x40) << "other flags kept";
+    EXPECT_NEAR(MATH_f_Tan(float(M_PI / 4)), 1.0f, 1e-6f);
+}
+
+}  // namespace

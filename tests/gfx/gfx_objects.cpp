@@ -10,6 +10,7 @@
 #include "base/memory/Allocator.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
+#include "engine/WORld/WORworld.h"
 #include "gfx/GDIdepthlist.h"
 #include "gfx/GDIdisplay.h"
 #include "gfx/GFXobject.h"
@@ -265,6 +266,75 @@ TEST(GfxObject, ReadHeaderTakesTypesFrom14AsType0InEitherByteOrder)
     GFX_tdst_Object header{};
     uint32_t version = 0;
     EXPECT_EQ(GFX_Object_ReadHeader(&header, &shortCursor, &version), 0u);
+}
+
+}  // namespace
+
+namespace
+{
+
+struct MarkCall
+{
+    GFX_tdst_Object* object;
+    GFX_tdst_Object* material;
+};
+std::vector<MarkCall> g_Marks;
+
+void RecordMark(GFX_tdst_Object* object, uint8_t* used, GFX_tdst_Object* material)
+{
+    g_Marks.push_back({object, material});
+    used[1] = 1;
+}
+
+TEST(GfxTextures, MarkingCallsTypesWithAMaterialAndType13Without)
+{
+    GFX_InitObjectTypes();
+    for (uint32_t t : {GFX_C_Type_Geometry, GFX_C_Type_TwoTexture})
+        GFX_gast_ObjectTypes[t].pfn_MarkTextures = &RecordMark;
+    struct Case
+    {
+        uint32_t type;
+        bool material;
+        bool visualFlags;
+        bool marked;
+    } cases[] = {
+        {GFX_C_Type_Geometry, true, true, true},
+        {GFX_C_Type_Geometry, false, true, false},
+        {GFX_C_Type_TwoTexture, false, true, true},
+        {GFX_C_Type_Empty, true, true, false},  // no MarkTextures
+        {GFX_C_Type_Geometry, true, false, false},  // not a visual
+    };
+    WOR_tdst_World world{};
+    ARR_PtrValueTable_Init(&world.st_AllWorldObjects, 8, ARR_Cf_NoCompaction);
+    std::vector<OBJ_tdst_GameObject*> objects;
+    for (const Case& c : cases)
+    {
+        OBJ_tdst_GameObject* o = OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_Visu);
+        auto* v = static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim);
+        v->pst_GO = GFX_Retain(GFX_Object_Create(0));
+        GFX_Object_Init(v->pst_GO, c.type);
+        v->pst_GO->l_RefCount = 1;
+        if (c.material) v->pst_Material = GFX_Retain(GFX_Object_Create(0));
+        if (!c.visualFlags) o->ul_IdentityFlags &= ~OBJ_C_IdentityFlag_BaseObject;
+        ARR_PtrValueTable_Add(&world.st_AllWorldObjects, o, 0);
+        objects.push_back(o);
+    }
+    ARR_PtrValueTable_Add(&world.st_AllWorldObjects, ARR_p_FreeMark(), 0);  // a free-list link
+    g_Marks.clear();
+    uint8_t* used = GFX_MarkWorldTextures(nullptr, 4, &world);
+    ASSERT_EQ(g_Marks.size(), 2u);
+    auto visualOf = [](OBJ_tdst_GameObject* o) { return static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim); };
+    EXPECT_EQ(g_Marks[0].object, visualOf(objects[0])->pst_GO);
+    EXPECT_EQ(g_Marks[0].material, visualOf(objects[0])->pst_Material);
+    EXPECT_EQ(g_Marks[1].object, visualOf(objects[2])->pst_GO);
+    EXPECT_EQ(used[0], 0);
+    EXPECT_EQ(used[1], 1);
+    EXPECT_EQ(used[3], 0);
+    MEM_Free(used);
+    objects[4]->ul_IdentityFlags |= OBJ_C_IdentityFlag_BaseObject;
+    for (OBJ_tdst_GameObject* o : objects) OBJ_GameObject_Remove(o, false);
+    ARR_Table_Free(&world.st_AllWorldObjects);
+    GFX_InitObjectTypes();
 }
 
 }  // namespace

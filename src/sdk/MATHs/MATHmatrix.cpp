@@ -423,6 +423,14 @@ void MATH_CopyRotation(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* M)
     if (M->lType & MATH_Cul_TypeRotation) dst->lType |= MATH_Cul_TypeRotation;
 }
 
+void MATH_CopyRotationOnly(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* M)
+{
+    Set3x3(dst, M->I, M->J, M->K);
+    dst->Sx = dst->Sy = dst->Sz = 0.0f;
+    dst->T = {0.0f, 0.0f, 0.0f};
+    dst->lType = (dst->lType & ~(MATH_Cul_TypeScale | MATH_Cul_TypeTranslation)) | MATH_Cul_TypeRotation;
+}
+
 void MATH_Mul3x3(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* A, const MATH_tdst_Matrix* B, bool merge)
 {
     bool a = MATH_b_TestAnyType(A), b = MATH_b_TestAnyType(B);

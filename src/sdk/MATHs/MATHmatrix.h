@@ -190,6 +190,9 @@ inline void MATH_MulMatrixMatrix(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* 
 void MATH_Mul3x3(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* A, const MATH_tdst_Matrix* B, bool merge);
 /// Copies the 3x3 and sets 0x04 when M has it.
 void MATH_CopyRotation(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* M);
+/// The 3x3 alone: scale words and translation cleared, flags 0x08 and 0x02
+/// cleared, 0x04 set.
+void MATH_CopyRotationOnly(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* M);
 void MATH_TransposeMatrix3x3(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* M);
 void MATH_Transpose3x3InPlace(MATH_tdst_Matrix* M);
 /// General inverse of the 3x3 part (a singular matrix gives infinities).

@@ -89,6 +89,23 @@ inline void MATH_NormalizeVector(MATH_tdst_Vector* out, const MATH_tdst_Vector* 
     MATH_ScaleVector(out, v, 1.0f / MATH_f_Sqrt(MATH_f_SqrNormVector(v)));
 }
 
+/// a (1 - t) + b t with t clamped to 0..1: t = 0 copies a, t = 1 copies b.
+inline void MATH_BlendVector(MATH_tdst_Vector* out, const MATH_tdst_Vector* a, const MATH_tdst_Vector* b, float t)
+{
+    if (t <= 0.0f)
+        *out = *a;
+    else if (t >= 1.0f)
+        *out = *b;
+    else
+        MATH_InitVector(out, a->x * (1.0f - t) + b->x * t, a->y * (1.0f - t) + b->y * t, a->z * (1.0f - t) + b->z * t);
+}
+
+/// The tangent.
+inline float MATH_f_Tan(float x)
+{
+    return std::tan(x);
+}
+
 /// True when every component of v is below eps in size.
 inline bool MATH_b_NulVectorWithEpsilon(const MATH_tdst_Vector* v, float eps)
 {
