@@ -175,7 +175,11 @@ void GDI_DepthLists_Resume()
 void GDI_DepthLists_Flush()
 {
     GDI_tdst_DisplayData* d = GDI_gpst_CurrentDisplay;
-    if (!d) return;
+    if (!d)
+    {
+        GDI_DepthLists_Reset();
+        return;
+    }
     GDI_ResetVertexShaderState();
     const MATH_tdst_Matrix base = d->st_MatrixStack.ast_Matrices[0];
     GDI_ResetMatrixStack(&d->st_MatrixStack, nullptr);

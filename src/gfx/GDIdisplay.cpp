@@ -228,16 +228,13 @@ void GDI_EndDisplay(GDI_tdst_DisplayData* display)
 
 // Text variables.
 
-namespace
-{
-char s_asz_TextVariables[STR_Cul_TextVariableCount][STR_Cul_TextVariableLength + 1];
-}
+char STR_gasz_TextVariables[STR_Cul_TextVariableCount][STR_Cul_TextVariableLength + 1];
 
 void STR_SetTextVariable(uint32_t index, const char* text)
 {
     index &= 0xFF;
     if (index >= STR_Cul_TextVariableCount) return;
-    char* v = s_asz_TextVariables[index];
+    char* v = STR_gasz_TextVariables[index];
     size_t n = text ? strnlen(text, STR_Cul_TextVariableLength) : 0;
     if (n) std::memcpy(v, text, n);
     v[n] = 0;
@@ -247,7 +244,7 @@ void STR_SetTextVariableChar(uint32_t index, uint32_t position, char character)
 {
     index &= 0xFF;
     if (index >= STR_Cul_TextVariableCount) return;
-    char* v = s_asz_TextVariables[index];
+    char* v = STR_gasz_TextVariables[index];
     v[STR_Cul_TextVariableLength] = 0;
     position &= 0xFF;
     if (position < STR_Cul_TextVariableLength) v[position] = character;
@@ -257,11 +254,11 @@ uint32_t STR_GetTextVariableLength(uint32_t index)
 {
     index &= 0xFF;
     if (index >= STR_Cul_TextVariableCount) return 0;
-    return uint32_t(strnlen(s_asz_TextVariables[index], STR_Cul_TextVariableLength + 1));
+    return uint32_t(strnlen(STR_gasz_TextVariables[index], STR_Cul_TextVariableLength + 1));
 }
 
 const char* STR_GetTextVariable(uint32_t index)
 {
     index &= 0xFF;
-    return index < STR_Cul_TextVariableCount ? s_asz_TextVariables[index] : nullptr;
+    return index < STR_Cul_TextVariableCount ? STR_gasz_TextVariables[index] : nullptr;
 }

@@ -172,6 +172,7 @@ void GDI_EndDisplay(GDI_tdst_DisplayData* display);
 // Text variables: eight strings of at most 31 characters, empty at start-up.
 constexpr uint32_t STR_Cul_TextVariableCount = 8;
 constexpr uint32_t STR_Cul_TextVariableLength = 31;
+extern char STR_gasz_TextVariables[STR_Cul_TextVariableCount][STR_Cul_TextVariableLength + 1];
 void STR_SetTextVariable(uint32_t index, const char* text);
 void STR_SetTextVariableChar(uint32_t index, uint32_t position, char character);
 uint32_t STR_GetTextVariableLength(uint32_t index);
