@@ -160,6 +160,19 @@ TEST_P(GaoVersions, ReadFieldExact)
     EXPECT_EQ(o->st_Keys.ul_Material, 0x00050002u);
     EXPECT_EQ(o->st_Keys.ul_LightMap, 0x00060001u);
     EXPECT_EQ(o->st_Keys.ul_ColourBlock, c.version >= 7 && !stream ? 0x00070001u : 0u);
+    // The stream carries the colour block inline (one vertex of 4 bytes); the
+    // container's colour key has no file here.
+    if (c.version >= 7 && stream)
+    {
+        ASSERT_NE(v->pst_ColourBuffer, nullptr);
+        EXPECT_EQ(v->pst_ColourBuffer->ul_Count, 1u);
+        EXPECT_EQ(v->pst_ColourBuffer->ul_Stride, 4u);
+    }
+    else
+    {
+        EXPECT_EQ(v->pst_ColourBuffer, nullptr);
+    }
+    EXPECT_EQ(v->pst_GO, nullptr) << "a graphic-object key without a file gives null";
     OBJ_tdst_Hierarchy* h = o->pst_Base->pst_Hierarchy;
     EXPECT_EQ(h->pst_Father, nullptr);
     EXPECT_EQ(h->pst_InitialFather, nullptr);
