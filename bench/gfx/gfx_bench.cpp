@@ -3,13 +3,12 @@
 // kept in a vector, std::sort by depth, far to near, then drawn the same way
 // (push the matrix, hand it to the driver, render, restore). Both sides draw
 // the same 512 objects and their orders are checked (exact for the sort,
-// bucket by bucket for the lists). The sides run in alternated blocks, the
-// order swapped every block; the median of the per-block ratios is printed.
+// bucket by bucket for the lists); a wrong draw ends the program. The sides
+// run in alternating blocks of 200 frames (bench/README.md).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "gfx/GDIdisplay.h"
 #include "gfx/GFXobject.h"
 #include "sdk/MATHs/MATHinit.h"
+#include "support/BenchSupport.h"
 
 namespace
 {
@@ -169,53 +169,35 @@ void BM_StdSort(benchmark::State& state)
 BENCHMARK(BM_DepthLists)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StdSort)->Unit(benchmark::kMicrosecond);
 
-double TimeBlock(bool lists, int reps, std::vector<Record>& records, bool* ok)
-{
-    Scene& s = TheScene();
-    auto t = std::chrono::steady_clock::now();
-    for (int i = 0; i < reps; ++i)
-    {
-        if (lists)
-            DrawWithLists(s);
-        else
-            DrawWithSort(s, records);
-        *ok = Check(lists) && *ok;
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    const int rounds = bench::RoundsFromArgs(argc, argv, 21);
+    Scene& s = TheScene();
     std::vector<Record> records;
     records.reserve(kObjects);
-    std::vector<double> ratios;
     bool ok = true;
-    for (int block = 0; block < 21; ++block)
-    {
-        double lists, sorted;
-        if (block % 2 == 0)
-        {
-            lists = TimeBlock(true, 200, records, &ok);
-            sorted = TimeBlock(false, 200, records, &ok);
-        }
-        else
-        {
-            sorted = TimeBlock(false, 200, records, &ok);
-            lists = TimeBlock(true, 200, records, &ok);
-        }
-        ratios.push_back(sorted / lists);
-    }
-    std::sort(ratios.begin(), ratios.end());
+    // Side 0: the depth lists; side 1: std::sort. 200 frames a block.
+    bench::Rounds r = bench::Alternate(
+        2, rounds, [](size_t) {},
+        [&](size_t side) {
+            for (int frame = 0; frame < 200; ++frame)
+            {
+                if (side == 0)
+                    DrawWithLists(s);
+                else
+                    DrawWithSort(s, records);
+                ok = Check(side == 0) && ok;
+            }
+        });
     if (!ok)
     {
-        std::printf("draw orders wrong\n");
+        std::fprintf(stderr, "bench_gfx: wrong draws (count or order)\n");
         return 1;
     }
-    std::printf("ratio std::sort / depth lists (512 objects queued and drawn, median of %zu blocks) = %.3f\n",
-                ratios.size(), ratios[ratios.size() / 2]);
+    bench::PrintRatio("std::sort / depth lists, 512 objects queued and drawn", r.Ratios(0, 1), 1.0);
     return 0;
 }
