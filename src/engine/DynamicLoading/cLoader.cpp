@@ -270,7 +270,7 @@ void cLoader::SwitchToList(uint32_t listKey, int keepOld)
     }
     for (uint32_t key : *pst_SetA)
         if (WOR_tdst_World* w = LoadedWorld(key)) OBJ_World_MarkLive(w);
-    ENG_gb_PostLoad = 1;
+    WOR_ListLoad_Finish(pst_SuperWorld);
 }
 
 void cLoader::Stop()

@@ -17,11 +17,18 @@
 #include <cstring>
 
 #include "engine/DynamicLoading/cLoader.h"
+#include "engine/ENGine/ENGmain.h"
+#include "engine/ENGine/pending/ENGpendingAI.h"
+#include "engine/ENGine/pending/ENGpendingAnim.h"
+#include "engine/ENGine/pending/ENGpendingGraphics.h"
+#include "engine/ENGine/pending/ENGpendingSound.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJload.h"
 #include "engine/OBJects/OBJmemory.h"
+#include "engine/Text/TEXT.h"
 #include "engine/WORld/WORload.h"
 #include "engine/WORld/WORobjects.h"
+#include "engine/WORld/WORportal.h"
 #include "engine/WORld/WORsuper.h"
 #include "engine/WORld/WORworld.h"
 #include "sdk/BIGfiles/BIGopen.h"
@@ -31,10 +38,13 @@
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/BIGfiles/LOAding/LOAyield.h"
 #include "sdk/ERRors/ERRlog.h"
+#include "sdk/INOut/INOjoystick.h"
 
 LOA_tdst_KeyTable WOR_gst_ListTable;
 int32_t WOR_gb_SyncListLoad = 1;
 uint32_t WOR_gul_MainWorldKey = 0xFFFFFFFFu;
+int32_t WOR_gb_FirstDynAIFree = 1;
+uint32_t SND_gul_BankSetKey = 0xFFFFFFFFu;
 
 namespace
 {
@@ -174,11 +184,48 @@ void LoadOne(WOR_tdst_World* super, uint32_t key)
     {
         MergeWorld(super, w);
         WOR_AddToWorldTable(w);
+        GDI_LoadWorldTextures(GDI_gpst_MainDisplay, w);
     }
     BIG_SpeedMode_Stop();
     if (!w) return;
     WOR_KeyVector_Add(WOR_gpst_LoadedKeys, key);
     if (cLoader_gpst_Loader) cLoader_gpst_Loader->RegisterMerged(key);
+}
+
+/// Releases what the previous world set left in the graphics, the text banks,
+/// the AI and the input.
+void ReleasePreviousSet()
+{
+    GDI_tdst_DisplayData* display = GDI_gpst_MainDisplay;
+    if (display) GDI_DetachWorld(display);
+    FX_Close();
+    if (display) GDI_FreeShadowRecord(display);
+    STR_ClearKeyList();
+    GDI_DepthLists_Reset();
+    TEXT_FreeBanks(0);
+    AI_ResetWorldState();
+    if (WOR_gb_FirstDynAIFree)
+    {
+        AI_FreeDynAIFunctionTT();
+        WOR_gb_FirstDynAIFree = 0;
+    }
+}
+
+/// Replaces the loaded sound bank set with the list's.
+void LoadBankSet(uint32_t listKey)
+{
+    if (!SND_gi_EngineRunning || SND_gb_SoundOff || listKey == SND_gul_BankSetKey) return;
+    char name[16];
+    if (SND_gul_BankSetKey != 0xFFFFFFFFu)
+    {
+        std::snprintf(name, sizeof name, "0x%08x", SND_gul_BankSetKey);
+        RequestBankSetUnload(name, 1);
+    }
+    std::snprintf(name, sizeof name, "0x%08x", listKey);
+    RequestBankSetLoad(name, 1);
+    SND_StartBankLoader();
+    while (SND_IsBankLoaderBusy()) UpdateBankLoading();
+    SND_gul_BankSetKey = listKey;
 }
 
 void FinishLoad(WOR_tdst_World* super)
@@ -189,17 +236,29 @@ void FinishLoad(WOR_tdst_World* super)
     WOR_gpst_CurrentWorld = super;
     WOR_World_ResetCollision(super);
     super->b_CollisionTableChanged = 1;
-    if (main) WOR_gul_TextBankKey = main->ul_TextBankKey;
+    if (main)
+    {
+        WOR_gul_TextBankKey = main->ul_TextBankKey;
+        TEXT_LoadWorldBank(WOR_gul_TextBankKey);
+    }
+    if (super->ul_NbViews && super->pst_Views)
+        if (void* display = static_cast<WOR_tdst_View*>(super->pst_Views)[0].pst_Display)
+            GDI_DriverRequest(static_cast<GDI_tdst_DisplayData*>(display), 35);
     OBJ_World_ResolveLoadedObjects(super);
+    AI_ResolveDynAINodes();
     BIG_FreeReadBuffers();
-    WOR_gpst_ActiveWorld = super;
+    CTimeRecorder* recorder = ENG_gpst_TimeRecorder;
+    if (recorder && !recorder->IsRecording() && !recorder->IsRewinding()) recorder->Start();
+    WOR_ListLoad_Finish(super);
     OBJ_World_MarkLive(super);
+    if (GDI_gpst_MainDisplay) GDI_StampAfterLoad(GDI_gpst_MainDisplay);
 }
 
 void LoadOnMainThread(uint32_t listKey, int32_t noStream)
 {
     ERR_LogPrintf("===========================Loading WOL: 0X%X===========================\n", listKey);
     WOR_gul_LoadGeneration++;
+    ReleasePreviousSet();
     if (!WOR_gpst_SuperWorld) WOR_gpst_SuperWorld = WOR_CreateSuperWorld();
     WOR_tdst_World* super = WOR_gpst_SuperWorld;
     std::vector<uint32_t> wanted = WantedWorlds(listKey, noStream);
@@ -207,6 +266,7 @@ void LoadOnMainThread(uint32_t listKey, int32_t noStream)
     for (uint32_t key : wanted)
         if (key != WOR_gul_MainWorldKey) LoadOne(super, key);
     if (WOR_gul_MainWorldKey != kNone) LoadOne(super, WOR_gul_MainWorldKey);
+    LoadBankSet(listKey);
     FinishLoad(super);
 }
 }  // namespace
@@ -294,15 +354,31 @@ WOR_tdst_World* WOR_LoadWorldForMerge(uint32_t worldKey)
     return w;
 }
 
+void WOR_ListLoad_Finish(WOR_tdst_World* super)
+{
+    ENG_gb_PostLoad = 1;
+    INO_ResetEnableMask();
+    WOR_gb_ReattachDisplay = 1;
+    WOR_gpst_ActiveWorld = super;
+    if (GDI_gpst_MainDisplay) ENG_AttachActiveWorld(GDI_gpst_MainDisplay);
+}
+
 WOR_tdst_World* WOR_RequestWorldList(uint32_t listKey)
 {
-    if (cLoader_gpst_Loader) return cLoader_gpst_Loader->LoadWorldListNow(listKey);
+    WOR_gpst_CurrentPortal = nullptr;
+    if (ENG_gb_DynamicLoading && cLoader_gpst_Loader)
+    {
+        WOR_tdst_World* main = cLoader_gpst_Loader->LoadWorldListNow(listKey);
+        INO_UpdateActions();
+        return main;
+    }
     LoadOnMainThread(listKey, 0);
     return LoadedWorld(WOR_gul_MainWorldKey);
 }
 
 WOR_tdst_World* WOR_LoadWorldList(uint32_t, uint32_t listKey, int32_t noStream)
 {
+    GDI_ClearLoadedTextureCount();
     if (!WOR_gb_SyncListLoad)
     {
         WOR_RequestWorldList(listKey);

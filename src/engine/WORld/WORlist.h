@@ -27,6 +27,10 @@ struct WOR_tdst_ListRecord
 extern LOA_tdst_KeyTable WOR_gst_ListTable;
 extern int32_t WOR_gb_SyncListLoad;
 extern uint32_t WOR_gul_MainWorldKey;
+/// Set until the first list load has freed the AI's dynamic function table.
+extern int32_t WOR_gb_FirstDynAIFree;
+/// Key of the list whose sound bank set is loaded; 0xFFFFFFFF for none.
+extern uint32_t SND_gul_BankSetKey;
 
 /// Adds every world of the list and of its nested lists to keySet (sorted,
 /// without repeats); answers the main world or 0xFFFFFFFF when the list names
@@ -40,6 +44,11 @@ void WOR_FreeWorldListTable();
 const WOR_tdst_ListRecord* WOR_FindWorldListInTable(uint32_t listKey);
 /// Loads the list into the super world; answers the super world.
 WOR_tdst_World* WOR_LoadWorldList(uint32_t ignored, uint32_t listKey, int32_t noStream);
+/// The end that every list load shares, on the main thread and through the
+/// loader alike: the engine call's post-load notification is asked for,
+/// every input action is enabled, and the super world becomes the active
+/// world and is attached to the main display.
+void WOR_ListLoad_Finish(WOR_tdst_World* super);
 /// A later list request: with no dynamic loader the list loads on the main
 /// thread. Answers the list's main world, or null.
 WOR_tdst_World* WOR_RequestWorldList(uint32_t listKey);

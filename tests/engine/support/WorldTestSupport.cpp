@@ -19,6 +19,7 @@ void AddWorld(contentkit::ContainerWriter& writer, const WorldSpec& world,
     contentkit::Wow wow;
     wow.name = world.name;
     wow.objectListKey = world.objectListKey;
+    wow.textBankKey = world.textBankKey;
     wow.capacity = uint32_t(world.objects.size());
     writer.AddFile(world.key, contentkit::WriteWow(wow, false));
     writer.AddFile(world.objectListKey, contentkit::WriteObjectList(world.objects, false));

@@ -22,6 +22,7 @@ struct WorldSpec
     std::vector<uint32_t> objects;
     uint32_t objectListKey;
     std::string name;
+    uint32_t textBankKey = 0xFFFFFFFFu;
 };
 
 /// Adds a world (its file, object list and the speed-mode stream that holds

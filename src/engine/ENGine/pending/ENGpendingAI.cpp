@@ -43,3 +43,5 @@ int AI_EvalFunc_TIMEResume_C()
 }
 void AI_EvalFunc_WORDeactivateObjects_C(int, int) {}       // not built yet
 void AI_EvalFunc_WORActivateObjects_C(int, int) {}         // not built yet
+void AI_ResetWorldState() {}      // not built yet
+void AI_FreeDynAIFunctionTT() {}  // not built yet

@@ -31,6 +31,9 @@ void AI_Factory_RestoreAll();
 void AI_ReinitInstance(AI_tdst_Instance* instance, int mode);
 void AI_ResolveDynAINodes();
 void AI_ResetDynAINodeStacks();
+/// Clears the AI state tied to the running world.
+void AI_ResetWorldState();
+void AI_FreeDynAIFunctionTT();
 /// Pause of the AI time: answers 1 for the first nested pause.
 int AI_EvalFunc_TIMEPause_C();
 /// Resume: answers the pauses left (0 when the last one ended).

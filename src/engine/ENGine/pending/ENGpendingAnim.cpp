@@ -24,6 +24,7 @@ void CTimeRecorder::Resume() {}                              // not built yet
 void CTimeRecorder::Update() {}                              // not built yet
 void CTimeRecorder::RewindStep() {}                          // not built yet
 void CTimeRecorder::Restart() {}                             // not built yet
+void CTimeRecorder::Start() {}                               // not built yet
 void CTimeRecorder::Release() {}                             // not built yet
 void CTimeRecorder::RegisterObject(OBJ_tdst_GameObject*) {}  // not built yet
 void EVE_World_RunTracks(WOR_tdst_World*) {}                 // not built yet

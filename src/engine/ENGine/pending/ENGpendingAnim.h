@@ -14,6 +14,7 @@ public:
     void Update();
     void RewindStep();
     void Restart();
+    void Start();
     void Release();
     void RegisterObject(OBJ_tdst_GameObject* object);
 };

@@ -14,6 +14,14 @@ void SynchroSound() {}          // not built yet
 void SND_StepParamFade() {}     // not built yet
 void SND_TrimRewindSounds() {}  // not built yet
 void UpdateBankLoading() {}     // not built yet
+void RequestBankSetLoad(const char*, int) {}    // not built yet
+void RequestBankSetUnload(const char*, int) {}  // not built yet
+void SND_StartBankLoader() {}                   // not built yet
+// not built yet
+bool SND_IsBankLoaderBusy()
+{
+    return false;
+}
 
 // not built yet
 CMusicManager* CMusicManager::GetInstance()

@@ -15,6 +15,12 @@ void SynchroSound();
 void SND_StepParamFade();
 void SND_TrimRewindSounds();
 void UpdateBankLoading();
+/// Queue a bank set by name ("0x%08x" with a list key).
+void RequestBankSetLoad(const char* name, int flag);
+void RequestBankSetUnload(const char* name, int flag);
+void SND_StartBankLoader();
+/// True while the bank loader has work left.
+bool SND_IsBankLoaderBusy();
 
 class CMusicManager
 {
