@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <set>
 
+#include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/WORld/WORportal.h"
+#include "sdk/MATHs/MATHinit.h"
 #include "engine/WORld/WORlist.h"
 #include "engine/WORld/WORsuper.h"
 #include "engine/WORld/WORworld.h"
@@ -187,4 +190,50 @@ TEST(WorldListBytes, HandWrittenListFile)
     EXPECT_EQ(WOR_ExpandWorldList(0x00020027u, &set, 0), W2);
     EXPECT_EQ(set, (std::vector<uint32_t>{W1, W2}));
 }
+/// A game frame's portal step with the services as they start and dynamic
+/// loading off: the hero passes through the portal's box within one frame
+/// (neither position lies in the box); the step follows his motion from the
+/// position it kept in the frame before, and the crossing loads the portal's
+/// list at once and moves him into the portal's world.
+TEST(PortalCrossing, PassThroughInOneGameFrameLoadsTheListWithoutTheLoader)
+{
+    MATH_Init();
+    OpenWorlds open(Container(false), false);
+    WOR_gst_PortalServices = WOR_PortalServices_Default();
+    WOR_gpst_CurrentPortal = nullptr;
+    WOR_LoadWorldList(0, LC, 0);
+    ASSERT_EQ(WorldKeysInTable(), (std::set<uint32_t>{W1, W2}));
+
+    WOR_tdst_World* world = NewTestWorld();
+    OBJ_tdst_GameObject* door = OBJ_GameObject_Create(OBJ_C_IdentityFlag_OBBox);
+    OBJ_tdst_GameObject* hero = OBJ_GameObject_Create(0);
+    door->pst_World = hero->pst_World = world;
+    *OBJ_pst_GetAbsoluteMatrix(door) = Translation(0, 0, 0);
+    OBJ_tdst_BV* bv = door->pst_BV;
+    MATH_InitVector(&bv->st_GMin, 0, 0, 0);
+    bv->st_GMax.x = 3.0f;
+    OBJ_BV_SetTypeWord(bv, OBJ_Cul_BVSphereWord);
+    MATH_InitVector(&bv->st_BoxMin, -0.25f, 0, -1);
+    MATH_InitVector(&bv->st_BoxMax, 0.25f, 1, 1);
+    ASSERT_NE(WOR_AddPortal(door, W1, LA, nullptr, 0, 0), nullptr);
+
+    *OBJ_pst_GetAbsoluteMatrix(hero) = Translation(0, -2, 0);  // in the sphere, before the plane
+    WOR_UpdatePortals(hero, 1);
+    EXPECT_NE(WOR_gpst_CurrentPortal, nullptr);
+    EXPECT_EQ(WorldKeysInTable(), (std::set<uint32_t>{W1, W2})) << "not crossed yet";
+    *OBJ_pst_GetAbsoluteMatrix(hero) = Translation(0, 5, 0);  // past the sphere and the box
+    WOR_UpdatePortals(hero, 1);
+
+    EXPECT_EQ(WOR_gpst_CurrentPortal, nullptr);
+    EXPECT_EQ(WorldKeysInTable(), (std::set<uint32_t>{W1, W2, W3})) << "the portal's list was loaded";
+    EXPECT_EQ(WOR_gul_MainWorldKey, W2);
+    ASSERT_NE(hero->pst_World, world) << "the hero moves into the portal's world";
+    EXPECT_EQ(hero->pst_World->ul_OwnKey, W1);
+
+    WOR_FreePortals(world);
+    OBJ_GameObject_Remove(hero, false);
+    OBJ_GameObject_Remove(door, false);
+    FreeTestWorld(world);
+}
+
 }  // namespace

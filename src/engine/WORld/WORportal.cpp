@@ -247,7 +247,9 @@ void WOR_Portal_NotifyObjects(const WOR_tdst_Portal* portal)
                                                portal->ul_ListKey);
 }
 
-void WOR_UpdatePortals(OBJ_tdst_GameObject* object, int loaderStep)
+namespace
+{
+void UpdatePortals(OBJ_tdst_GameObject* object, int loaderStep)
 {
     WOR_tdst_World* world = object->pst_World;
     WOR_tdst_Portal* portal = world ? NearestPortal(world, object) : nullptr;
@@ -274,4 +276,25 @@ void WOR_UpdatePortals(OBJ_tdst_GameObject* object, int loaderStep)
         return;
     }
     CrossPortal(portal, object, loaderStep);
+}
+
+OBJ_tdst_GameObject* s_pst_KeptObject;
+MATH_tdst_Vector s_st_KeptPosition;
+uint32_t s_ul_KeptGeneration;
+}  // namespace
+
+bool WOR_Portal_KeptPosition(OBJ_tdst_GameObject* object, MATH_tdst_Vector* out)
+{
+    if (!object || object != s_pst_KeptObject || s_ul_KeptGeneration != WOR_gul_LoadGeneration) return false;
+    *out = s_st_KeptPosition;
+    return true;
+}
+
+void WOR_UpdatePortals(OBJ_tdst_GameObject* object, int loaderStep)
+{
+    UpdatePortals(object, loaderStep);
+    // The next frame's crossing test follows the motion from here.
+    s_pst_KeptObject = object;
+    s_st_KeptPosition = OBJ_pst_GetAbsoluteMatrix(object)->T;
+    s_ul_KeptGeneration = WOR_gul_LoadGeneration;
 }

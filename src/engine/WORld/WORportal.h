@@ -68,6 +68,11 @@ void WOR_Portal_NotifyObjects(const WOR_tdst_Portal* portal);
 /// loader its slice and lets a crossing switch lists.
 void WOR_UpdatePortals(OBJ_tdst_GameObject* object, int loaderStep);
 
+/// The position the portal step saw the object at in its last call, kept
+/// until the step runs for another object or the load generation changes;
+/// false when none is kept for it.
+bool WOR_Portal_KeptPosition(OBJ_tdst_GameObject* object, MATH_tdst_Vector* out);
+
 /// What the portal step asks of modules around it. Each slot starts at the
 /// module's own entry; the owning module, or a test, may put another there.
 /// Slots are never null.
@@ -85,8 +90,7 @@ struct WOR_tdst_PortalServices
     void (*pfn_LoadWorldList)(uint32_t listKey);
     /// AI_EvalFunc_MSGSendId2_C (object, kind, message, value).
     void (*pfn_SendMessage)(OBJ_tdst_GameObject* object, int32_t kind, int32_t message, uint32_t value);
-    /// The object's position in the previous frame, as the collision pre-pass
-    /// keeps it; false when none is kept.
+    /// The object's position in the previous frame; false when none is kept.
     bool (*pfn_PreviousPosition)(OBJ_tdst_GameObject* object, MATH_tdst_Vector* out);
 };
 extern WOR_tdst_PortalServices WOR_gst_PortalServices;

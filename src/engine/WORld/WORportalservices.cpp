@@ -1,12 +1,14 @@
 // The starting slots of the portal step's services. The dynamic loader's
-// slots call it. The synchronous list load, the AI messages and the
-// collision pre-pass's previous positions belong to modules that are not built yet; until each
-// lands, its slot here says so and does nothing, and the owning module
-// replaces the body with its call.
+// slots call it and the list-load slot loads the list at once. The previous
+// position is the one the portal step kept for the object at its last call
+// (the step runs once a frame for main actor 0). The AI messages belong to a
+// module that is not built yet; until it lands, its slot says so and does
+// nothing.
 
 #include "engine/WORld/WORportal.h"
 
 #include "engine/DynamicLoading/cLoader.h"
+#include "engine/WORld/WORlist.h"
 
 namespace
 {
@@ -31,9 +33,9 @@ void LoaderSwitchToList(uint32_t listKey, int keepOld)
     cLoader_gpst_Loader->SwitchToList(listKey, keepOld);
 }
 
-// Not built yet: WOR_LoadWorldList.
-void LoadWorldList(uint32_t)
+void LoadWorldList(uint32_t listKey)
 {
+    WOR_LoadWorldList(0, listKey, 0);
 }
 
 // Not built yet: AI_EvalFunc_MSGSendId2_C.
@@ -41,11 +43,9 @@ void SendMessage(OBJ_tdst_GameObject*, int32_t, int32_t, uint32_t)
 {
 }
 
-// Not built yet: the collision pre-pass keeps no previous-frame matrix, so
-// the segment test has no motion to follow.
-bool PreviousPosition(OBJ_tdst_GameObject*, MATH_tdst_Vector*)
+bool PreviousPosition(OBJ_tdst_GameObject* object, MATH_tdst_Vector* out)
 {
-    return false;
+    return WOR_Portal_KeptPosition(object, out);
 }
 }  // namespace
 
