@@ -294,7 +294,8 @@ void WOR_UpdatePortals(OBJ_tdst_GameObject* object, int loaderStep)
 {
     UpdatePortals(object, loaderStep);
     // The next frame's crossing test follows the motion from here.
-    s_pst_KeptObject = object;
-    s_st_KeptPosition = OBJ_pst_GetAbsoluteMatrix(object)->T;
+    const MATH_tdst_Matrix* m = OBJ_pst_GetAbsoluteMatrix(object);
+    s_pst_KeptObject = m ? object : nullptr;
+    if (m) s_st_KeptPosition = m->T;
     s_ul_KeptGeneration = WOR_gul_LoadGeneration;
 }
