@@ -103,4 +103,18 @@ TEST(WorldFile, KeysNamingTheWrongKindOfFileAreDropped)
     WOR_World_Free(world);
     EXPECT_EQ(LiveBlocks(), live);
 }
+TEST(WorldInit, FullWorldsGetBroadPhaseTablesThatCloseFrees)
+{
+    for (bool full : {true, false})
+    {
+        uint32_t live = LiveBlocks();
+        WOR_tdst_World world{};
+        WOR_World_Init(&world, 16, full);
+        EXPECT_EQ(world.pst_BroadPhase != nullptr, full) << (full ? "full" : "partial");
+        WOR_World_Close(&world);
+        EXPECT_EQ(world.pst_BroadPhase, nullptr);
+        EXPECT_EQ(LiveBlocks(), live) << (full ? "full" : "partial");
+    }
+}
+
 }  // namespace

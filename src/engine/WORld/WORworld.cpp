@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "base/core/Exception.h"
+#include "collision/COLsap.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/WORld/WORobjects.h"
@@ -116,6 +117,7 @@ void WOR_World_Init(WOR_tdst_World* world, uint32_t capacity, bool full)
     if (full) WOR_World_InitTables(&world->st_EngineTables);
     world->b_CollisionTableChanged = 1;
     world->pst_Networks = nullptr;
+    if (full) COL_SAP_CreateTables(world);
 }
 
 int WOR_World_Close(WOR_tdst_World* world)
@@ -128,6 +130,7 @@ int WOR_World_Close(WOR_tdst_World* world)
     cLoader::Yield("WOR_World_Close", 4, 0);
     WOR_FreeNetworks(world->pst_Networks);
     world->pst_Networks = nullptr;
+    COL_SAP_FreeTables(world);
     OBJ_Free(world->pst_CollisionReports);
     world->pst_CollisionReports = nullptr;
     if (world == WOR_gpst_ActiveWorld) WOR_gpst_ActiveWorld = nullptr;
