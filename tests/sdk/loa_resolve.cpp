@@ -2,6 +2,7 @@
 
 #include "BigTestSupport.h"
 
+#include "platform/os/OSdebug.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 
 #include <map>
@@ -160,11 +161,32 @@ TEST_F(LoaResolve, HandleSlotsRunOutAt128)
         handles.push_back(LOA_Handle_AcquireKey(0x9000 + i));
         ASSERT_NE(handles.back(), nullptr) << "handle " << i;
     }
+    EXPECT_EQ(LOA_Handle_InUseCount(), int32_t(LOA_C_HandleCount));
+    std::vector<std::string> debugger;
+    OS_tdpfn_DebugSink previous = OS_SetDebugSink(
+        [](const char* text, void* context) { static_cast<std::vector<std::string>*>(context)->push_back(text); },
+        &debugger);
     EXPECT_EQ(LOA_Handle_AcquireKey(0xA000), nullptr);
+    OS_SetDebugSink(previous, nullptr);
+    ASSERT_EQ(debugger.size(), 1u);
+    EXPECT_NE(debugger[0].find("Too Many Handles, Cannot Allocate"), std::string::npos) << debugger[0];
     LOA_Handle_Release(handles[5]);
     EXPECT_EQ(LOA_Handle_AcquireKey(0xA000), handles[5]) << "a freed slot is reused";
-    LOA_Handle_Release(handles[5]);
     for (LOA_tdst_Handle* h : handles) LOA_Handle_Release(h);
+    EXPECT_EQ(LOA_Handle_InUseCount(), 0);
+    LOA_Handle_Release(handles[7]);
+    EXPECT_EQ(LOA_Handle_InUseCount(), 0) << "releasing a free slot changes nothing";
+    EXPECT_EQ(LOA_Handle_GetKey(handles[7]), 0xFFFFFFFFu);
+}
+
+TEST_F(LoaResolve, InitKeyTableEmptiesTheHandleTable)
+{
+    LOA_tdst_Handle* first = LOA_Handle_AcquireKey(0x9001);
+    LOA_Handle_AcquireKey(0x9002);
+    LOA_InitKeyTable();
+    EXPECT_EQ(LOA_Handle_InUseCount(), 0);
+    EXPECT_EQ(LOA_Handle_GetKey(first), 0xFFFFFFFFu);
+    EXPECT_EQ(LOA_Handle_Release(LOA_Handle_AcquireKey(0x9003)), 0) << "slot 0 is taken again";
 }
 
 TEST(LoaResolveFatal, RingHolds4999AndTheNextOneIsFatal)

@@ -13,6 +13,8 @@
 #include "engine/ENGine/pending/ENGpendingModifiers.h"
 #include "engine/ENGine/pending/ENGpendingSound.h"
 #include "engine/Text/TEXT.h"
+#include "engine/WORld/WORobjects.h"
+#include "engine/WORld/WORtables.h"
 #include "pc/PCmain.h"
 #include "pc/TIMframe.h"
 #include "pc/pending/PCpendingFrontEnd.h"

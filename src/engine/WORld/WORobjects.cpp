@@ -331,3 +331,18 @@ void OBJ_SetMatrixPair(MATH_tdst_Matrix* pair, const MATH_tdst_Matrix* source, b
     pair->T = source->T;
     pair->lType |= MATH_Cul_TypeTranslation;
 }
+
+float OBJ_gaf_QueryDistances[3];
+float AI_gf_EngineParameter;
+
+void OBJ_InitQueryConstants()
+{
+    OBJ_gaf_QueryDistances[0] = -10.0f;
+    OBJ_gaf_QueryDistances[1] = -3.0f;
+    OBJ_gaf_QueryDistances[2] = -1.0f;
+}
+
+void OBJ_InitAIConstant()
+{
+    AI_gf_EngineParameter = 0.5f;
+}

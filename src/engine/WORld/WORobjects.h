@@ -10,6 +10,16 @@
 struct OBJ_tdst_GameObject;
 struct WOR_tdst_World;
 
+/// Distances of the collision code's shape queries: [0] for query kind
+/// 0x400, [1] for kind 0x800, [2] for every other kind.
+extern float OBJ_gaf_QueryDistances[3];
+/// A float of the AI library that the object module sets at start-up.
+extern float AI_gf_EngineParameter;
+/// The object module's start-up hooks: the query distances (-10, -3, -1) and
+/// the AI library's float (0.5).
+void OBJ_InitQueryConstants();
+void OBJ_InitAIConstant();
+
 void WOR_World_ActivateObject(OBJ_tdst_GameObject* object, WOR_tdst_World* world);
 void WOR_World_DeactivateObject(OBJ_tdst_GameObject* object, WOR_tdst_World* world);
 void WOR_World_LinkObject(OBJ_tdst_GameObject* object, WOR_tdst_World* world);

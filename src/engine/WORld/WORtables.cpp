@@ -214,11 +214,25 @@ void WOR_FreeNetworks(WOR_tdst_Networks* networks)
     OBJ_Free(networks);
 }
 
+std::vector<OBJ_tdst_GameObject*> WOR_gst_VisitedObjects;
+
+void ENG_NetworkWalk_Init(uint32_t capacity)
+{
+    WOR_gst_VisitedObjects.clear();
+    WOR_gst_VisitedObjects.reserve(capacity);
+}
+
+void ENG_NetworkWalk_Close()
+{
+    std::vector<OBJ_tdst_GameObject*>().swap(WOR_gst_VisitedObjects);
+}
+
 void WOR_World_RefreshNetworks(WOR_tdst_World* world)
 {
     WOR_tdst_Networks* nets = world->pst_Networks;
     if (!nets || !nets->ppst_Networks) return;
-    std::vector<OBJ_tdst_GameObject*> visited, stack;
+    std::vector<OBJ_tdst_GameObject*>& visited = WOR_gst_VisitedObjects;
+    std::vector<OBJ_tdst_GameObject*> stack;
     for (uint32_t i = 0; i < nets->ul_Count; ++i)
     {
         WOR_tdst_Network* net = static_cast<WOR_tdst_Network*>(nets->ppst_Networks[i]);
@@ -229,8 +243,9 @@ void WOR_World_RefreshNetworks(WOR_tdst_World* world)
         {
             OBJ_tdst_GameObject* o = stack.back();
             stack.pop_back();
-            if (std::find(visited.begin(), visited.end(), o) != visited.end()) continue;
-            visited.push_back(o);
+            auto at = std::lower_bound(visited.begin(), visited.end(), o);
+            if (at != visited.end() && *at == o) continue;
+            visited.insert(at, o);
             OBJ_tdst_LinkList* list = OBJ_FindLinkList(o, net);
             if (!list || !list->pst_Links) continue;
             // Pushed in reverse so that the first link is walked first.
@@ -245,4 +260,5 @@ void WOR_World_RefreshNetworks(WOR_tdst_World* world)
             }
         }
     }
+    visited.clear();
 }

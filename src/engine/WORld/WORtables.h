@@ -3,6 +3,7 @@
 // only the objects it concerns, and the world's link networks.
 
 #include <cstdint>
+#include <vector>
 
 #include "sdk/ARRays/ARRtable.h"
 
@@ -54,6 +55,11 @@ void OBJ_ResetLinks(OBJ_tdst_GameObject* object, int mode);
 struct OBJ_tdst_LinkTable;
 void OBJ_FreeLinkLists(OBJ_tdst_LinkTable* table);
 void WOR_FreeNetworks(WOR_tdst_Networks* networks);
+/// The network walk's visited objects, sorted by address; created by the
+/// engine's start-up (room for capacity objects) and freed at shutdown.
+extern std::vector<OBJ_tdst_GameObject*> WOR_gst_VisitedObjects;
+void ENG_NetworkWalk_Init(uint32_t capacity);
+void ENG_NetworkWalk_Close();
 /// Refreshes the length of every link reached from each network's root,
 /// visiting each object once per network.
 void WOR_World_RefreshNetworks(WOR_tdst_World* world);

@@ -20,11 +20,7 @@ int WOR_World_Reinit(WOR_tdst_World*, int)
 }
 void OBJ_World_AnimationStep(WOR_tdst_World*) {}             // not built yet
 
-void OBJ_InitQueryConstants() {}  // not built yet
-void OBJ_InitAIConstant() {}      // not built yet
 
 void VIDEO_Update() {}                  // not built yet
 void VIDEO_Pause() {}                   // not built yet
 void VIDEO_Resume() {}                  // not built yet
-void ENG_NetworkWalk_Init(uint32_t) {}  // not built yet
-void ENG_NetworkWalk_Close() {}         // not built yet

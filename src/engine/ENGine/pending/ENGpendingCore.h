@@ -28,16 +28,9 @@ int WOR_World_Reinit(WOR_tdst_World* world, int mode);
 
 /// The animation step of the world's animated objects.
 void OBJ_World_AnimationStep(WOR_tdst_World* world);
-/// The object module's start-up hooks: the three collision query distances
-/// and the AI library's constant.
-void OBJ_InitQueryConstants();
-void OBJ_InitAIConstant();
 
 extern int VIDEO_gb_Playing;
 void VIDEO_Update();
 void VIDEO_Pause();
 void VIDEO_Resume();
 
-/// The network walk's visited-object table.
-void ENG_NetworkWalk_Init(uint32_t capacity);
-void ENG_NetworkWalk_Close();

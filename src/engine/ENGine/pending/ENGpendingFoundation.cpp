@@ -3,4 +3,3 @@
 
 #include "engine/ENGine/pending/ENGpendingFoundation.h"
 
-void LOA_InitKeyTable() {}  // not built yet

@@ -4,5 +4,4 @@
 
 #include "sdk/BIGfiles/BIGio.h"
 
-/// The loader's key table, initialised empty.
-void LOA_InitKeyTable();
+#include "sdk/BIGfiles/LOAding/LOAresolve.h"

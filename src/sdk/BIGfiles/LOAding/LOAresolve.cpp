@@ -236,6 +236,7 @@ int32_t LOA_Handle_Release(LOA_tdst_Handle* handle)
 {
     if (!handle) return -1;
     int32_t index = int32_t(handle - s_ast_Handles);
+    if (handle->i_RefCount <= 0) return index;
     if (--handle->i_RefCount > 0) return index;
     handle->i_RefCount = 0;
     handle->pv_Object = nullptr;
@@ -243,6 +244,18 @@ int32_t LOA_Handle_Release(LOA_tdst_Handle* handle)
     s_i_HandlesInUse--;
     if (index == s_i_HandleHighest) s_i_HandleHighest--;
     return index;
+}
+
+int32_t LOA_Handle_InUseCount()
+{
+    return s_i_HandlesInUse;
+}
+
+void LOA_InitKeyTable()
+{
+    for (LOA_tdst_Handle& h : s_ast_Handles) h = LOA_tdst_Handle{0, nullptr, BIG_C_InvalidKey};
+    s_i_HandlesInUse = 0;
+    s_i_HandleHighest = -1;
 }
 
 void LOA_Handle_ForgetObject(void* object)

@@ -35,8 +35,13 @@ uint32_t LOA_FindPosOfAddress(void* address);
 
 LOA_tdst_Handle* LOA_Handle_AcquireKey(uint32_t key);
 LOA_tdst_Handle* LOA_Handle_AcquireObject(void* object);
-/// One reference less; answers the slot index (-1 for a null handle).
+/// One reference less; answers the slot index (-1 for a null handle). A slot
+/// that is free already stays as it is.
 int32_t LOA_Handle_Release(LOA_tdst_Handle* handle);
+/// Handle slots in use.
+int32_t LOA_Handle_InUseCount();
+/// Empties the handle table: every slot free, none in use.
+void LOA_InitKeyTable();
 void LOA_Handle_ForgetObject(void* object);
 void LOA_Handle_GetObject(LOA_tdst_Handle* handle, void** object);
 uint32_t LOA_Handle_GetKey(LOA_tdst_Handle* handle);
