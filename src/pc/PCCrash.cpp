@@ -83,7 +83,9 @@ const char* Describe(uint32_t code)
 void WriteDescription(const CRASH_tdst_Fault& f)
 {
     Line("\r\n-- DESCRIPTION --\r\n");
-    if (f.ul_Code == CRASH_CODE_ACCESS_VIOLATION)
+    if (f.b_Sent)
+        Line("Signal sent by process %d", static_cast<int>(f.i_SenderPid));
+    else if (f.ul_Code == CRASH_CODE_ACCESS_VIOLATION)
         Line("Access Violation: Attempt to %s data at 0x%016llX", f.b_Write ? "write" : "read",
              static_cast<unsigned long long>(f.ull_DataAddress));
     else if (const char* text = Describe(f.ul_Code))

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <signal.h>
 #include <unistd.h>
+
+#include <string>
 
 // Exported (not static) so that the report can name them.
 __attribute__((noinline, no_sanitize("undefined", "address"))) void CrashTestWriteNull(volatile int* p)
@@ -62,6 +65,25 @@ TEST(PCCrash, NullWriteIsReported)
     };
     for (const char* e : expected) EXPECT_NE(log.find(e), std::string::npos) << "missing: " << e << "\n" << log;
     EXPECT_EQ(log.find("old report"), std::string::npos);
+}
+
+TEST(PCCrash, ASignalSentByAProcessNamesTheSenderAndNoDataAddress)
+{
+    kootest::TempDir dir;
+    kootest::ChildResult r = kootest::RunInChild([&] {
+        if (chdir(dir.Path().c_str()) != 0) _exit(99);
+        PCCrash_Install("Kaelor of Ostrel", "Crash.log");
+        kootest::WriteFile(dir / "sender", std::to_string(getpid()));
+        kill(getpid(), SIGSEGV);
+        _exit(98);
+    });
+    EXPECT_EQ(r.exitCode, 5);
+    std::string log = kootest::ReadFile(dir / "Crash.log");
+    EXPECT_NE(log.find("Signal sent by process " + kootest::ReadFile(dir / "sender") + "\r\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Access Violation"), std::string::npos) << log;
+    EXPECT_EQ(log.find("data at 0x"), std::string::npos) << log;
+    EXPECT_NE(log.find("Signal: 11"), std::string::npos) << log;
 }
 
 TEST(PCCrash, UncaughtExceptionIsReportedWithItsCode)

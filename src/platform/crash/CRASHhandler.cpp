@@ -101,11 +101,20 @@ void OnSignal(int signal, siginfo_t* info, void* context)
     f.i_Signal = signal;
     ReadRegisters(static_cast<const ucontext_t*>(context), &f.st_Registers);
     f.ull_Address = f.st_Registers.rip;
-    f.ull_DataAddress = reinterpret_cast<uint64_t>(info->si_addr);
+    // A positive si_code comes from the processor (or the kernel on its
+    // behalf); zero and below are signals sent by kill, sigqueue or tgkill,
+    // whose si_addr field is really the sender's process id.
+    f.b_Sent = info->si_code <= 0;
+    if (f.b_Sent)
+        f.i_SenderPid = int32_t(info->si_pid);
+    else
+    {
+        f.ull_DataAddress = reinterpret_cast<uint64_t>(info->si_addr);
 #if defined(__x86_64__)
-    f.b_Write = (static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_ERR] & 2) != 0;
+        f.b_Write = (static_cast<const ucontext_t*>(context)->uc_mcontext.gregs[REG_ERR] & 2) != 0;
 #endif
-    f.ul_Code = CodeOf(signal, info->si_code, info->si_addr, f.st_Registers);
+    }
+    f.ul_Code = CodeOf(signal, info->si_code, f.b_Sent ? nullptr : info->si_addr, f.st_Registers);
     Walk(&f);
     Report(&f);
 }

@@ -36,8 +36,10 @@ struct CRASH_tdst_Fault
     uint32_t ul_Code;            // CRASH_CODE_*
     int i_Signal;                // 0 for an exception
     uint64_t ull_Address;        // instruction address
-    uint64_t ull_DataAddress;    // faulting data address (access violations)
+    uint64_t ull_DataAddress;    // faulting data address (access violations raised by the processor)
     bool b_Write;                // the access was a write
+    bool b_Sent;                 // the signal was sent by a process (kill), not raised by the processor
+    int32_t i_SenderPid;         // the sending process when b_Sent
     CRASH_tdst_Registers st_Registers;
     void* ap_Frames[64];         // stack walk from the faulting instruction
     int i_FrameCount;
