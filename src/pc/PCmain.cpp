@@ -23,6 +23,7 @@
 #include "pc/pending/PCpendingShell.h"
 #include "platform/os/OSfile.h"
 #include "platform/os/OSmessagebox.h"
+#include "platform/os/OSnamed.h"
 #include "platform/os/OSprocess.h"
 #include "platform/os/OStime.h"
 #include "sdk/BIGfiles/BIGopen.h"
@@ -41,6 +42,18 @@ namespace
 {
 
 char s_szCurrentDir[256] = "";
+// Set when another game held "KOO_Game" before this start touched anything:
+// the start is refused and leaves the running game's files and events alone.
+bool s_b_Refused = false;
+// Set once this run created the crash marker; only then does its shutdown
+// delete it (a marker left by a crashed run stays for the next start).
+bool s_b_MarkerCreated = false;
+
+void RefuseSecondStart()
+{
+    OS_MessageBox(OS_MB_OK | OS_MB_ICONSTOP, PC_CAPTION, "The game is already running");
+    PC_SetErrorCode(100);
+}
 
 void WriteBanner()
 {
@@ -62,8 +75,7 @@ bool CheckInstanceAndLauncher()
     s_pGameMutex = new SingleAppMutex("KOO_Game");
     if (s_pGameMutex->Existed())
     {
-        OS_MessageBox(OS_MB_OK | OS_MB_ICONSTOP, PC_CAPTION, "The game is already running");
-        PC_SetErrorCode(100);
+        RefuseSecondStart();
         return false;
     }
     SingleAppMutex launcher("KOO_Launcher");
@@ -101,6 +113,7 @@ void CreateCrashMarker()
 {
     OS_tdst_File marker;
     if (OS_FileOpen(PC_CRASH_MARKER, OS_ACCESS_WRITE, OS_CREATE_ALWAYS, &marker) == 0) OS_FileClose(&marker);
+    s_b_MarkerCreated = true;
 }
 
 void LoadProfiles()
@@ -204,6 +217,14 @@ bool PC_CrashMarkerExists()
 
 void PC_Init()
 {
+    // A running game keeps its log open and its marker in place: a second
+    // start is refused before it deletes, opens or signals anything of it.
+    if (OS_NamedMutexExists("KOO_Game"))
+    {
+        s_b_Refused = true;
+        RefuseSecondStart();
+        return;
+    }
     if (!PC_gst_Watchdog.IsPauseSet()) PC_gst_Watchdog.SetPause();
     OS_DeleteFile(ERR_LOG_FILE);
     OS_DeleteFile(PC_ERROR_FILE);
@@ -234,7 +255,7 @@ void PC_Init()
 
 void PC_Shutdown()
 {
-    PC_gst_Watchdog.SetPause();
+    if (!s_b_Refused) PC_gst_Watchdog.SetPause();
     WIN_KillTimer(PC_gh_MainWindow, PC_HEARTBEAT_TIMER);
     if (PC_gul_ErrorCode == 0) PCHD_SaveDefaultProfile();
     PCLoadingScreen::Destroy();
@@ -253,7 +274,7 @@ void PC_Shutdown()
     BIG_Close();
     if (PC_gh_MainWindow) WIN_DestroyWindow(PC_gh_MainWindow);
     PC_gh_MainWindow = 0;
-    OS_DeleteFile(PC_CRASH_MARKER);
+    if (s_b_MarkerCreated) OS_DeleteFile(PC_CRASH_MARKER);
 }
 
 uint32_t PC_Main()
@@ -261,6 +282,7 @@ uint32_t PC_Main()
     std::string folder = OS_GetExecutableFolder();
     if (!folder.empty()) OS_SetCurrentFolder(folder.c_str());
     PC_InstallShellHooks();
+    WIN_CatchQuitSignals();
     PC_Init();
     if (PC_gul_ErrorCode == 0) ENG_MainLoop();
     PC_Shutdown();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -216,6 +217,93 @@ TEST_F(GameFolder, SecondInstanceIsRefusedAndACrashOffersSafeModeOnce)
     EXPECT_EQ(0u, Count(safe.output, kQuestion)) << "-safe skips the question";
     EXPECT_NE(std::string::npos, Log().find("Running with the -safe command line"));
     EXPECT_FALSE(Exists("KaelorSM"));
+}
+
+// From outside, as a player's shell would: a second start while the game
+// runs, then a SIGTERM and a SIGSEGV sent to the running game.
+class RunningGame : public GameFolder
+{
+protected:
+    void StartFirst()
+    {
+        WriteData(true, true, true, true);
+        ::setenv("KOO_RUNTIME_DIR", (m_Dir / "rt").c_str(), 1);
+        ASSERT_EQ(0u, OS_NamedMutexCreate("KOO_Launcher", &m_Launcher));
+        const std::string output = m_Dir / "first.out";
+        m_First = ::fork();
+        if (m_First == 0)
+        {
+            FILE* out = std::freopen(output.c_str(), "w", stderr);
+            if (out) ::dup2(::fileno(out), 1);
+            Exec("KOOGame", {}, "", "0");
+        }
+        // Poll (no timing assumption) until the game has made its marker
+        // and written its banner.
+        for (int i = 0; i < 6000 && !(Exists("KaelorSM") && Log().find("started on") != std::string::npos); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(Exists("KaelorSM"));
+    }
+    int WaitFirst()
+    {
+        int status = 0;
+        ::waitpid(m_First, &status, 0);
+        m_First = -1;
+        OS_NamedMutexClose(&m_Launcher);
+        return status;
+    }
+    void TearDown() override
+    {
+        if (m_First > 0)
+        {
+            ::kill(m_First, SIGKILL);
+            WaitFirst();
+        }
+    }
+    static ino_t Inode(const fs::path& p)
+    {
+        struct stat st{};
+        return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+    }
+
+    pid_t m_First = -1;
+    OS_tdst_NamedMutex m_Launcher;
+};
+
+TEST_F(RunningGame, ASecondStartLeavesItAloneAndTermClosesItCleanly)
+{
+    StartFirst();
+    const ino_t log = Inode(m_Dir / "KOO.LOG");
+    const std::string before = Log();
+
+    kootest::ChildResult second = Run("KaelorOfOstrel");
+    EXPECT_EQ(100, second.exitCode) << second.output;
+    EXPECT_NE(std::string::npos, second.output.find("The game is already running"));
+    EXPECT_TRUE(Exists("KaelorSM")) << "the running game's crash marker stays";
+    EXPECT_EQ(log, Inode(m_Dir / "KOO.LOG")) << "the running game's log is still the folder's KOO.LOG";
+    EXPECT_EQ(0u, Log().find(before)) << "nothing of the running game's log was lost";
+    EXPECT_EQ(1u, Count(Log(), "started on")) << "the refused start wrote no banner into it\n" << Log();
+
+    ::kill(m_First, SIGTERM);
+    int status = WaitFirst();
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(0, WEXITSTATUS(status)) << kootest::ReadFile(m_Dir / "first.out");
+    EXPECT_FALSE(Exists("KaelorSM")) << "SIGTERM takes the clean shutdown";
+    EXPECT_TRUE(Exists("Profiles/DefaultProfile.DAT")) << "the shutdown saved the profile";
+    EXPECT_EQ(log, Inode(m_Dir / "KOO.LOG")) << "the game wrote its log to the end into the folder's KOO.LOG";
+}
+
+TEST_F(RunningGame, SegvSentFromAShellNamesTheSenderAndNoDataAddress)
+{
+    StartFirst();
+    ::kill(m_First, SIGSEGV);
+    int status = WaitFirst();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(5, WEXITSTATUS(status)) << "low byte of the access-violation code";
+    const std::string report = kootest::ReadFile(m_Dir / "Crash.log");
+    EXPECT_NE(std::string::npos, report.find("Signal sent by process " + std::to_string(::getpid()) + "\r\n"))
+        << report;
+    EXPECT_EQ(std::string::npos, report.find("data at 0x")) << report;
+    EXPECT_TRUE(Exists("KaelorSM")) << "a crash leaves the marker for the next start";
 }
 
 }  // namespace

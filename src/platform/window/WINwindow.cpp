@@ -8,7 +8,9 @@
 #include "platform/window/WINwindow.h"
 
 #include <SDL2/SDL.h>
+#include <signal.h>
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -87,6 +89,14 @@ WIN_tdh_Window FirstWindow()
     for (size_t i = 0; i < s_Windows.size(); ++i)
         if (s_Windows[i].used) return HandleOf(i);
     return 0;
+}
+
+// Set by SIGTERM or SIGINT; the pump turns it into a close request.
+std::atomic<int> s_QuitSignal{0};
+
+void OnQuitSignal(int)
+{
+    s_QuitSignal.store(1);
 }
 
 bool StartVideo()
@@ -278,9 +288,21 @@ bool WIN_PostMessage(WIN_tdh_Window window, uint32_t message, uintptr_t wParam, 
     return true;
 }
 
+void WIN_CatchQuitSignals()
+{
+    struct sigaction action{};
+    action.sa_handler = &OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
 bool WIN_PeekMessage(WIN_tdst_Msg* msg)
 {
     DrainDisplayEvents();
+    if (s_QuitSignal.exchange(0))
+        if (WIN_tdh_Window w = FirstWindow()) WIN_PostMessage(w, WIN_WM_CLOSE, 0, 0);
     if (TakeQueued(msg) || TakeTimerTick(msg)) return true;
     EndCycle();
     return false;

@@ -108,6 +108,10 @@ void WIN_SetTickSource(uint32_t (*source)());
 /// After count pump cycles, a close request (WIN_WM_CLOSE) is posted to the
 /// first window at the end of every cycle; 0 switches it off. Headless runs.
 void WIN_SetCloseAfterCycles(uint32_t count);
+/// From now on SIGTERM and SIGINT ask the first window to close (a close
+/// request at the next pump), with a display or without one, instead of
+/// ending the process at once.
+void WIN_CatchQuitSignals();
 /// The native surface of a window (for the GPU layer), or null.
 void* WIN_GetNativeWindow(WIN_tdh_Window window);
 /// Destroys every window and timer, forgets every class and the event
