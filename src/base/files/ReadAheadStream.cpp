@@ -234,11 +234,17 @@ void ReadAheadManager::CloseLocked(ReadAheadStream* stream)
     {
         for (FileRequest* request : stream->m_Requests)
         {
-            // Blocks already consumed gave their budget back when dropped.
-            uint32_t held = 0;
-            for (uint32_t i = 0; i < request->GetBlockCount(); ++i) held += request->GetBlock(i) != nullptr;
-            bool ended = request->GetState() == FileRequest::STATE_COMPLETE;
-            m_lBudget += static_cast<int32_t>(m_ulBlockSize * (ended ? held : request->GetRequestedCount()));
+            // A request still queued or running gives back all it asked for:
+            // its block list belongs to the I/O thread until it completes, so
+            // only a completed request's list is read. Blocks already
+            // consumed gave their budget back when dropped.
+            uint32_t returned = request->GetRequestedCount();
+            if (request->GetState() == FileRequest::STATE_COMPLETE)
+            {
+                returned = 0;
+                for (uint32_t i = 0; i < request->GetBlockCount(); ++i) returned += request->GetBlock(i) != nullptr;
+            }
+            m_lBudget += static_cast<int32_t>(m_ulBlockSize * returned);
             request->GetFile()->GetDevice()->ReleaseRequest(request);
         }
         m_Streams.erase(at);
