@@ -11,6 +11,16 @@
 // links the installer into the game.
 extern const bool PC_gb_CrashReporterInstalled;
 
+#ifdef KOO_ASAN
+// With a display, the system's message-bus library (loaded by the video
+// subsystem) keeps one allocation for the life of the process; the leak
+// check is for our own memory only.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     OS_InitProcess(argc, argv);

@@ -72,7 +72,7 @@ bool PCLocalSettings::Load()
 void PCLocalSettings::LoadText(const char* text, size_t length)
 {
     m_pCurrentSection = nullptr;
-    length = strnlen(text, length);  // the text ends at its first NUL
+    length = text ? strnlen(text, length) : 0;  // the text ends at its first NUL; no text is empty
     size_t pos = 0;
     char line[kLineSize];
     while (pos < length)

@@ -161,6 +161,19 @@ TEST_F(GameFolder, AContainerThatIsNotOneEndsInTheFatalReportNamingIt)
     EXPECT_TRUE(Exists("KaelorSM")) << "a fatal end never reaches the shutdown";
 }
 
+TEST_F(GameFolder, ACutFrontEndPackExitsWith301AndNoSanitizerReport)
+{
+    WriteData(true, true, true, true);
+    std::string pack = kootest::ReadFile(m_Dir / "KOOData.BF");
+    pack.resize(pack.size() - 8);  // the settings member now runs past the file's end
+    kootest::WriteFile(m_Dir / "KOOData.BF", pack);
+    kootest::ChildResult r = Run("KaelorOfOstrel");
+    EXPECT_EQ(301 & 0xFF, r.exitCode) << r.output;
+    EXPECT_EQ(std::string("\x2D\x01\x00\x00", 4), kootest::ReadFile(m_Dir / "KOOError.DAT"));
+    EXPECT_EQ(std::string::npos, r.output.find("runtime error")) << r.output;
+    EXPECT_EQ(std::string::npos, r.output.find("Sanitizer")) << r.output;
+}
+
 TEST_F(GameFolder, CloseRequestEndsARunCleanlyAndRemovesTheMarker)
 {
     WriteData(true, true, true, true);
