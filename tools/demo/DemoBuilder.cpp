@@ -1,8 +1,10 @@
 // Builds the demo data set into a folder: the front-end pack KOOData.BF with
-// the local settings text, the sound pack pairs, Hardware.INI and the content
+// the local settings text, the sound pack pairs, Hardware.INI, the content
 // container Kaelor.BF with the demo's world list (one world: a floor, four
-// walls, a box, two lamps, a fog zone and a camera). scripts/play names the
-// list and the camera object to the game (KOO_START_LIST, KOO_START_CAMERA).
+// walls, a box, two lamps, a fog zone and a camera) and the machine-wide
+// profiles Profiles/DefaultProfile.DAT and Profiles/SafeProfile.DAT.
+// scripts/play names the list and the camera object to the game
+// (KOO_START_LIST, KOO_START_CAMERA).
 //
 // Usage: koo_demo <folder>
 
@@ -18,6 +20,8 @@
 #include "contentkit/GraphicWriter.h"
 #include "contentkit/WorldWriter.h"
 #include "contentkit/frontend/FrontEndPackWriter.h"
+#include "pc/GameSettingsMgr.h"
+#include "pc/PCProfile.h"
 
 namespace
 {
@@ -156,6 +160,23 @@ bool Write(const std::filesystem::path& path, const std::string& bytes)
     return bool(out);
 }
 
+// The two profile files, written by the game's own profile writer from the
+// settings a first start takes on this machine description: the default
+// profile with its video and audio settings, the safe-mode profile with the
+// video settings.
+bool WriteProfiles(const std::filesystem::path& root)
+{
+    std::filesystem::create_directories(root / "Profiles");
+    GameSettingsMgr settings;
+    settings.LoadHardwareINI((root / "Hardware.INI").c_str());
+    PC_gpst_GameSettingsMgr = &settings;
+    bool ok = PCHD_SaveProfileFile((root / "Profiles" / "DefaultProfile.DAT").c_str(), u"Default",
+                                   PCHD_CHUNK_VIDEO | PCHD_CHUNK_AUDIO) &&
+              PCHD_SaveProfileFile((root / "Profiles" / "SafeProfile.DAT").c_str(), u"Safe", PCHD_CHUNK_VIDEO);
+    PC_gpst_GameSettingsMgr = nullptr;
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -179,6 +200,7 @@ int main(int argc, char** argv)
     container.AddFile(kDemoInfoKey, kDemoInfo);
     AddDemoWorld(container);
     ok = ok && Write(root / "Kaelor.BF", container.Build());
+    ok = ok && WriteProfiles(root);
     if (!ok)
     {
         std::fprintf(stderr, "koo_demo: cannot write into %s\n", argv[1]);
