@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/DynamicLoading/cLoader.h"
 #include "engine/ENGine/ENGmain.h"
 #include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/ENGine/pending/ENGpendingCore.h"
@@ -22,6 +23,7 @@
 #include "pc/InputManagerPC.h"
 #include "pc/PCLocalSettings.h"
 #include "pc/PCmain.h"
+#include "pc/TIMframe.h"
 #include "platform/window/WINwindow.h"
 #include "sdk/ARRays/ARRtable.h"
 
@@ -193,6 +195,39 @@ TEST_F(FrameTest, FrameStepsRunInOrderForNormalPausedAndMovieFrames)
         ENG_OneFrame();
         EXPECT_EQ(Join(c.expected), Join(g_Steps)) << "frame: " << c.name;
     }
+}
+
+TEST_F(FrameTest, TablesAreCompactedOnceAMinuteOfGameTimeWhileTheLoaderIsIdle)
+{
+    constexpr uint64_t kMinute = 60000000;
+    struct Case
+    {
+        const char* name;
+        bool dynamicLoading, loader;
+        uint64_t time;  // game time before the frame (a frame adds 1 to 100 ms)
+        bool compacts;
+    };
+    const Case cases[] = {
+        {"the minute is not over", true, true, 5 * kMinute - 200000, false},
+        {"the minute is over", true, true, 5 * kMinute, true},
+        {"dynamic loading off", false, true, 5 * kMinute, false},
+        {"no loader", true, false, 5 * kMinute, false},
+    };
+    for (const Case& c : cases)
+    {
+        SetUp();
+        ENG_gb_DynamicLoading = c.dynamicLoading ? 1 : 0;
+        if (c.loader) WOR_StartLoader(nullptr);
+        ENG_gull_NextCompaction = 5 * kMinute;
+        TIM_gull_TimeUs = c.time;
+        ENG_OneFrame();
+        EXPECT_EQ(std::count(g_Steps.begin(), g_Steps.end(), "ARR_CompactAllTables"), c.compacts ? 1 : 0) << c.name;
+        EXPECT_EQ(ENG_gull_NextCompaction, c.compacts ? TIM_gull_TimeUs + kMinute : 5 * kMinute) << c.name;
+        WOR_StopLoader();
+    }
+    ENG_gb_DynamicLoading = 0;
+    ENG_gull_NextCompaction = kMinute;
+    TIM_gull_TimeUs = 0;
 }
 
 TEST_F(FrameTest, PauseIsAppliedOnceAndLeftAtTheEndOfTheFirstUnpausedFrame)
