@@ -203,7 +203,7 @@ TEST(MemoryPool, The255thSixteenByteBlockOpensASecondPage)
 
     pool.Free(next);
     pool.Free(second);
-    EXPECT_EQ(pool.GetCounters(0).pages.current, 1u) << "an emptied page leaves its class (the pool keeps it, uncounted)";
+    EXPECT_EQ(pool.GetCounters(0).pages.current, 1u) << "an emptied page leaves its class; the pool keeps it";
     EXPECT_NE(PageManager::GetInstance()->GetOwner(blocks[0]), nullptr);
     for (uint8_t* p : blocks)
         if (p != blocks[10]) pool.Free(p);
