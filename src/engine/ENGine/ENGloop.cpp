@@ -24,6 +24,7 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJsubrecords.h"
 #include "engine/WORld/WORportal.h"
+#include "engine/WORld/WORsuper.h"
 #include "engine/WORld/WORworld.h"
 #include "pc/pending/PCpendingFrontEnd.h"
 #include "pc/pending/PCpendingShell.h"

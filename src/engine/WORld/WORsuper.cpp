@@ -10,12 +10,15 @@
 #include <cstdio>
 
 #include "engine/DynamicLoading/cLoader.h"
+#include "engine/ENGine/pending/ENGdemoFlow.h"
+#include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
 #include "sdk/BIGfiles/BIGopen.h"
+#include "sdk/BIGfiles/BIGstream.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/BIGfiles/LOAding/LOAyield.h"
 
@@ -167,4 +170,20 @@ void WOR_RemoveWorld(WOR_tdst_World* super, WOR_tdst_World* world)
     });
     cLoader::Yield("WOR_RemoveWorld", 2, 0);
     UnmergeNetworks(super, world);
+}
+
+void WOR_LoadGlobalAI(uint32_t key)
+{
+    WOR_CloseSuperWorld();
+    if (auto* global = static_cast<AI_tdst_Instance*>(WOR_gst_AllWorlds.pst_GlobalAI)) AI_FreeInstance(global);
+    WOR_gst_AllWorlds.pst_GlobalAI = nullptr;
+    WOR_gpst_ActiveWorld = nullptr;
+    WOR_gst_AllWorlds.uc_PendingChange = 254;
+    WOR_gpst_SuperWorld = WOR_CreateSuperWorld();
+    BIG_SpeedMode_Start(key, 0);
+    WOR_gst_AllWorlds.pst_GlobalAI = key == 0xFFFFFFFFu ? nullptr : AI_LoadInstance(key);
+    BIG_SpeedMode_Stop();
+    // Until the AI runtime runs the game-flow script, the demo flow stands in
+    // for it.
+    if (!WOR_gst_AllWorlds.pst_GlobalAI) ENG_DemoFlow_Start();
 }

@@ -25,6 +25,9 @@ bool WOR_KeyVector_Has(const WOR_tdst_KeyVector* vector, uint32_t key);
 WOR_tdst_World* WOR_CreateSuperWorld();
 /// Frees the merged keys, the super world and every world merged into it.
 void WOR_CloseSuperWorld();
+/// Restarts the world set: the super world is closed and made anew, and the
+/// global AI instance of key is read (none for 0xFFFFFFFF).
+void WOR_LoadGlobalAI(uint32_t key);
 /// Moves the world's objects into the super world (objects shared with a
 /// world merged before are counted, not added twice).
 void MergeWorld(WOR_tdst_World* super, WOR_tdst_World* world);

@@ -132,6 +132,13 @@ void WOR_AddToWorldTable(WOR_tdst_World* world);
 void WOR_RemoveFromWorldTable(WOR_tdst_World* world);
 /// Resets the world's collision reports and refreshes its networks.
 void WOR_World_ResetCollision(WOR_tdst_World* world);
+/// Resets the world and its objects for a restart (mode 20: only objects
+/// whose control flag 0x4000000 is set); answers the sound fade's result, 0
+/// for a null world.
+int WOR_World_Reinit(WOR_tdst_World* world, int mode);
+/// Takes every duplicated object (identity 0x20000) out of the world and
+/// destroys it.
+void WOR_World_RemoveDuplicates(WOR_tdst_World* world);
 /// Unregisters and frees a key list; *list becomes null.
 void WOR_FreeKeyList(WOR_tdst_KeyList** list);
 

@@ -45,3 +45,10 @@ void AI_EvalFunc_WORDeactivateObjects_C(int, int) {}       // not built yet
 void AI_EvalFunc_WORActivateObjects_C(int, int) {}         // not built yet
 void AI_ResetWorldState() {}      // not built yet
 void AI_FreeDynAIFunctionTT() {}  // not built yet
+void AI_ResetGridQuery() {}        // not built yet
+// not built yet
+AI_tdst_Instance* AI_LoadInstance(uint32_t)
+{
+    return nullptr;
+}
+void AI_FreeInstance(AI_tdst_Instance*) {}  // not built yet

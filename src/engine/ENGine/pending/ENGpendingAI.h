@@ -34,6 +34,12 @@ void AI_ResetDynAINodeStacks();
 /// Clears the AI state tied to the running world.
 void AI_ResetWorldState();
 void AI_FreeDynAIFunctionTT();
+/// Clears the AI's grid query parameters.
+void AI_ResetGridQuery();
+/// Reads the AI instance of the key (through the speed-mode stream when one
+/// runs); null when there is none.
+AI_tdst_Instance* AI_LoadInstance(uint32_t key);
+void AI_FreeInstance(AI_tdst_Instance* instance);
 /// Pause of the AI time: answers 1 for the first nested pause.
 int AI_EvalFunc_TIMEPause_C();
 /// Resume: answers the pauses left (0 when the last one ended).

@@ -19,12 +19,10 @@ struct AI_tdst_Instance;
 /// Forces the next display callback to attach the active world again.
 extern int WOR_gb_ReattachDisplay;
 
-/// Restarts the world set with a new super world and the global AI instance
-/// of key (none for 0xFFFFFFFF).
-void WOR_LoadGlobalAI(uint32_t key);
-/// Resets the world and its objects; answers the sound fade's result (0 for
-/// a null world).
-int WOR_World_Reinit(WOR_tdst_World* world, int mode);
+/// Reinitialises one object with the reset mode (its matrix, stamps,
+/// AI, script data, tracks, links, volume, collision, hierarchy, action,
+/// dynamics and flags).
+void OBJ_Reinit(OBJ_tdst_GameObject* object, int mode);
 
 /// The animation step of the world's animated objects.
 void OBJ_World_AnimationStep(WOR_tdst_World* world);

@@ -15,3 +15,4 @@ void GDI_DepthLists_Reset() {}                                       // not buil
 void GDI_LoadWorldTextures(GDI_tdst_DisplayData*, WOR_tdst_World*) {}  // not built yet
 void GDI_DriverRequest(GDI_tdst_DisplayData*, uint32_t) {}           // not built yet
 void GDI_StampAfterLoad(GDI_tdst_DisplayData*) {}                    // not built yet
+void FX_DestroyAll(void*, int) {}                                    // not built yet

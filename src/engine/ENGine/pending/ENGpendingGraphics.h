@@ -27,3 +27,5 @@ void GDI_LoadWorldTextures(GDI_tdst_DisplayData* display, WOR_tdst_World* world)
 void GDI_DriverRequest(GDI_tdst_DisplayData* display, uint32_t request);
 /// The display's load stamp: its frame counter plus 2000.
 void GDI_StampAfterLoad(GDI_tdst_DisplayData* display);
+/// Destroys the effects of one of a world's three effect lists.
+void FX_DestroyAll(void* list, int mode);

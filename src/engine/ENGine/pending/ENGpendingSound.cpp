@@ -17,6 +17,12 @@ void UpdateBankLoading() {}     // not built yet
 void RequestBankSetLoad(const char*, int) {}    // not built yet
 void RequestBankSetUnload(const char*, int) {}  // not built yet
 void SND_StartBankLoader() {}                   // not built yet
+void SND_ResetLocatedSounds() {}                // not built yet
+// not built yet
+int SND_StartParamFade(float, int)
+{
+    return 0;
+}
 // not built yet
 bool SND_IsBankLoaderBusy()
 {
@@ -30,6 +36,7 @@ CMusicManager* CMusicManager::GetInstance()
     return &s_Instance;
 }
 void CMusicManager::Update() {}  // not built yet
+void CMusicManager::Reset() {}   // not built yet
 
 // not built yet
 CVoiceManager* CVoiceManager::GetInstance()
@@ -37,4 +44,5 @@ CVoiceManager* CVoiceManager::GetInstance()
     static CVoiceManager s_Instance;
     return &s_Instance;
 }
+void CVoiceManager::Reset() {}  // not built yet
 void CVoiceManager::Update() {}  // not built yet

@@ -21,12 +21,17 @@ void RequestBankSetUnload(const char* name, int flag);
 void SND_StartBankLoader();
 /// True while the bank loader has work left.
 bool SND_IsBankLoaderBusy();
+/// Empties the located-sound table.
+void SND_ResetLocatedSounds();
+/// Starts a fade of the sound parameters; answers its handle.
+int SND_StartParamFade(float target, int mode);
 
 class CMusicManager
 {
 public:
     static CMusicManager* GetInstance();
     void Update();
+    void Reset();
 };
 
 class CVoiceManager
@@ -34,4 +39,5 @@ class CVoiceManager
 public:
     static CVoiceManager* GetInstance();
     void Update();
+    void Reset();
 };
