@@ -94,7 +94,10 @@ public:
     uint32_t MountDevice(const char* name, FileDevice* device);
     /// 0; 2 when name is mounted; 4 when no mount covers target.
     uint32_t MountLink(const char* name, const char* target);
-    /// 0, or 3 when no mount has exactly this name.
+    /// 0, or 3 when no mount has exactly this name. Unmounting and finding
+    /// take the exact name, not the covering search that mounting uses: a
+    /// name under a mount ("/disks/x/") would otherwise unmount or answer the
+    /// mount that covers it ("/disks/").
     uint32_t Unmount(const char* name);
     /// 0 with a new reference in *mount, or 3 when no mount has exactly this name.
     uint32_t FindMount(const char* name, FileMount** mount);

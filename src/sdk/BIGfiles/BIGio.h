@@ -76,6 +76,11 @@ int BIG_fseek(BIG_tdst_IoFile* file, int64_t offset, int origin);
 /// Reads size bytes at the current position and moves past them: 1 when all
 /// came, 0 otherwise. In speed mode it takes the next size bytes of the
 /// current stream instead (dst may then be null: the bytes are skipped).
+/// Those bytes come through the same decoder and read-ahead stream as every
+/// other speed-mode read, not through a second reader of the container file
+/// with buffers of its own: two readers of one stream would keep two cursors
+/// that a mix of calls sets out of step, and would read and decode the
+/// stream's bytes twice.
 int BIG_fread(void* dst, uint32_t size, BIG_tdst_IoFile* file);
 /// Reads size raw bytes at pos (nothing for size 0); "fseek error" or
 /// "Error while reading file" on failure.

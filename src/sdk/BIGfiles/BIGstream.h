@@ -20,7 +20,11 @@ uint32_t BIG_KeyIndex(uint32_t key);
 /// Enters the speed mode for a world, world list (variant 1: second variant)
 /// or text bank; nothing while dynamic loading is off or the stream is absent.
 void BIG_SpeedMode_Start(uint32_t key, int32_t variant);
-/// Leaves the speed mode; answers 0.
+/// Leaves the speed mode: closes the read-ahead stream and forgets what the
+/// decoded and raw buffers hold (the next stream starts them afresh); answers
+/// 0. The two buffers are the stream's fixed areas: made at the first stream
+/// and kept until the container closes, so that the load of every world and
+/// list does not allocate and free 1 MB again.
 int32_t BIG_SpeedMode_Stop();
 bool BIG_IsSpeedModeActive();
 /// Current stream key (0 none).
