@@ -4,8 +4,9 @@
 
 namespace
 {
-// Shared by every thread, as the original runtime's generator is per process
-// in practice; relaxed atomics keep concurrent draws free of data races.
+// One generator for the whole process, shared by every thread (the engine's
+// random sequences assume a single state); relaxed atomics keep concurrent
+// draws free of data races.
 std::atomic<unsigned int> s_ulState{1};
 }  // namespace
 

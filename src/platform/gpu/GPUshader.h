@@ -15,7 +15,7 @@
 //           four components (a short swizzle repeats its last component),
 //           source negation, comments from ';' to the end of the line.
 //
-// Conventions kept from the original pipeline: constants are row vectors
+// Conventions the renderer's programs rely on: constants are row vectors
 // (m4x4 dst, v, c[n] computes dp4 with c[n], c[n+1], ...); a relative
 // constant outside c0..c191 reads as 0; mov to a0.x floors; rcp and rsq
 // take one component and give +inf for 0; a pixel program's arithmetic is
