@@ -1,8 +1,8 @@
 // The services the entry, the frame timer, the local settings and the
 // front-end pack offer to the settings, profile and input modules. Slots
 // whose owners are not built yet (menus, sound, renderer, AI bridge, text
-// variables) stay null: each caller then answers as it does without the
-// service (a fixed default, written beside the call).
+// variables) stay null: their callers then give the answer written beside
+// each slot in PCShellHooks.h.
 
 #include <vector>
 
