@@ -89,7 +89,14 @@ TEST_P(ListLoadEnd, EngineCallNotifiesOnceTextsServeInputIsEnabledAndTheWorldIsA
         WOR_gb_SyncListLoad = 0;
     }
 
+    WOR_tdst_Portal portal{};
+    WOR_gpst_CurrentPortal = &portal;  // a portal the hero had entered
     WOR_tdst_World* super = WOR_LoadWorldList(0, L1, 0);
+    if (road.throughLoader)
+    {
+        EXPECT_EQ(WOR_gpst_CurrentPortal, nullptr) << "a list request forgets the portal";
+    }
+    WOR_gpst_CurrentPortal = nullptr;
 
     ASSERT_NE(super, nullptr);
     EXPECT_EQ(WOR_gb_SyncListLoad, 0);
