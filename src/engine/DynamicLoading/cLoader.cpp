@@ -23,6 +23,7 @@
 
 #include "engine/ENGine/ENGmain.h"
 #include "engine/ENGine/pending/ENGpendingAI.h"
+#include "engine/ENGine/pending/ENGpendingGraphics.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJload.h"
 #include "engine/Text/TEXT.h"
@@ -459,6 +460,7 @@ void cLoader::LoadWorlds()
         YieldUntilReady();
         WOR_tdst_World* w = WOR_LoadWorldForMerge(key);
         Yield("LoadWorlds", 1, 0);
+        if (w && GDI_gpst_CurrentDisplay) GDI_LoadWorldTextures(GDI_gpst_CurrentDisplay, w);
         BIG_SpeedMode_Stop();
         Yield("LoadWorlds", 2, 0);
         if (w) st_StateMap[key] = kRead;

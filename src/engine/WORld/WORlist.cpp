@@ -184,7 +184,7 @@ void LoadOne(WOR_tdst_World* super, uint32_t key)
     {
         MergeWorld(super, w);
         WOR_AddToWorldTable(w);
-        GDI_LoadWorldTextures(GDI_gpst_MainDisplay, w);
+        if (GDI_gpst_CurrentDisplay) GDI_LoadWorldTextures(GDI_gpst_CurrentDisplay, w);
     }
     BIG_SpeedMode_Stop();
     if (!w) return;
@@ -196,10 +196,9 @@ void LoadOne(WOR_tdst_World* super, uint32_t key)
 /// the AI and the input.
 void ReleasePreviousSet()
 {
-    GDI_tdst_DisplayData* display = GDI_gpst_MainDisplay;
-    if (display) GDI_DetachWorld(display);
+    if (GDI_gpst_MainDisplay) GDI_DetachWorld(GDI_gpst_MainDisplay);
     FX_Close();
-    if (display) GDI_FreeShadowRecord(display);
+    GDI_FreeShadowRecord(GDI_gpst_CurrentDisplay);
     STR_ClearKeyList();
     GDI_DepthLists_Reset();
     TEXT_FreeBanks(0);
@@ -251,7 +250,7 @@ void FinishLoad(WOR_tdst_World* super)
     if (recorder && !recorder->IsRecording() && !recorder->IsRewinding()) recorder->Start();
     WOR_ListLoad_Finish(super);
     OBJ_World_MarkLive(super);
-    if (GDI_gpst_MainDisplay) GDI_StampAfterLoad(GDI_gpst_MainDisplay);
+    if (GDI_gpst_CurrentDisplay) GDI_StampAfterLoad(GDI_gpst_CurrentDisplay);
 }
 
 void LoadOnMainThread(uint32_t listKey, int32_t noStream)

@@ -6,13 +6,9 @@ void WOR_DisplayPass(GDI_tdst_DisplayData*, WOR_tdst_World*) {}     // not built
 void TEX_Proc_Update(GDI_tdst_DisplayData*) {}                      // not built yet
 void TEX_Anim_Update() {}                                           // not built yet
 
-void GDI_ClearLoadedTextureCount() {}                                // not built yet
-void GDI_DetachWorld(GDI_tdst_DisplayData*) {}                       // not built yet
-void FX_Close() {}                                                   // not built yet
-void GDI_FreeShadowRecord(GDI_tdst_DisplayData*) {}                  // not built yet
-void STR_ClearKeyList() {}                                           // not built yet
-void GDI_DepthLists_Reset() {}                                       // not built yet
-void GDI_LoadWorldTextures(GDI_tdst_DisplayData*, WOR_tdst_World*) {}  // not built yet
-void GDI_DriverRequest(GDI_tdst_DisplayData*, uint32_t) {}           // not built yet
-void GDI_StampAfterLoad(GDI_tdst_DisplayData*) {}                    // not built yet
-void FX_DestroyAll(void*, int) {}                                    // not built yet
+void GDI_ClearLoadedTextureCount() {}                     // not built yet
+void STR_ClearKeyList() {}                                // not built yet
+void GDI_DepthLists_Reset() {}                            // not built yet
+void GDI_DriverRequest(GDI_tdst_DisplayData*, uint32_t) {}  // not built yet
+void GDI_StampAfterLoad(GDI_tdst_DisplayData*) {}         // not built yet
+void FX_DestroyAll(void*, int) {}                         // not built yet

@@ -8,21 +8,18 @@
 
 #include "engine/ENGine/pending/ENGpendingCore.h"
 #include "gfx/GDIdisplay.h"
+#include "gfx/pending/GFXpending.h"
 
 /// The world display pass of the active world.
 void WOR_DisplayPass(GDI_tdst_DisplayData* display, WOR_tdst_World* world);
 void TEX_Proc_Update(GDI_tdst_DisplayData* display);
 void TEX_Anim_Update();
 
-// Graphics steps of a world-list load.
+// Graphics steps of a world-list load and of a world's reinitialisation.
 /// Clears the count of textures GDI_LoadWorldTextures has loaded.
 void GDI_ClearLoadedTextureCount();
-void GDI_DetachWorld(GDI_tdst_DisplayData* display);
-void FX_Close();
-void GDI_FreeShadowRecord(GDI_tdst_DisplayData* display);
 void STR_ClearKeyList();
 void GDI_DepthLists_Reset();
-void GDI_LoadWorldTextures(GDI_tdst_DisplayData* display, WOR_tdst_World* world);
 /// Driver request of that number on the display.
 void GDI_DriverRequest(GDI_tdst_DisplayData* display, uint32_t request);
 /// The display's load stamp: its frame counter plus 2000.
