@@ -8,7 +8,6 @@ void TEX_Anim_Update() {}                                           // not built
 
 void GDI_ClearLoadedTextureCount() {}                     // not built yet
 void STR_ClearKeyList() {}                                // not built yet
-void GDI_DepthLists_Reset() {}                            // not built yet
 void GDI_DriverRequest(GDI_tdst_DisplayData*, uint32_t) {}  // not built yet
 void GDI_StampAfterLoad(GDI_tdst_DisplayData*) {}         // not built yet
 void FX_DestroyAll(void*, int) {}                         // not built yet

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/ENGine/pending/ENGpendingCore.h"
+#include "gfx/GDIdepthlist.h"
 #include "gfx/GDIdisplay.h"
 #include "gfx/pending/GFXpending.h"
 
@@ -19,7 +20,6 @@ void TEX_Anim_Update();
 /// Clears the count of textures GDI_LoadWorldTextures has loaded.
 void GDI_ClearLoadedTextureCount();
 void STR_ClearKeyList();
-void GDI_DepthLists_Reset();
 /// Driver request of that number on the display.
 void GDI_DriverRequest(GDI_tdst_DisplayData* display, uint32_t request);
 /// The display's load stamp: its frame counter plus 2000.
