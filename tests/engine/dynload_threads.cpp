@@ -13,6 +13,7 @@
 #include "engine/DynamicLoading/cLoader.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORlist.h"
+#include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORportal.h"
 #include "engine/WORld/WORsuper.h"
 #include "engine/WORld/WORworld.h"
@@ -244,10 +245,15 @@ TEST_F(DynamicLoader, LoadWorldListNowSwitchesAndPurgesTheOldList)
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main, Loaded(W2)) << "the main world is the list's last";
     EXPECT_EQ(loader->ul_LoadedKey, L1);
+    // A run-time copy made while L1 plays goes with the purge of an immediate load.
+    OBJ_tdst_GameObject* copy = OBJ_GameObject_Create(OBJ_C_IdentityFlag_Generated);
+    copy->pst_World = WOR_gpst_SuperWorld;
+    WOR_World_AddObject(WOR_gpst_SuperWorld, copy, 0);
     main = WOR_RequestWorldList(L3);
     EXPECT_EQ(main, Loaded(W4));
     EXPECT_EQ(Loaded(W1), nullptr);
     EXPECT_EQ(Loaded(W2), nullptr);
+    EXPECT_EQ(WOR_gpst_SuperWorld->st_AllWorldObjects.ul_NbUsed, 2u) << "the run-time copy is destroyed";
     EXPECT_EQ(SuperObjects(), (std::set<float>{3, 4}));
     EXPECT_EQ(s_Yields, 0) << "an immediate load runs without slices";
 }

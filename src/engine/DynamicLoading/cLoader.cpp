@@ -448,6 +448,8 @@ void cLoader::PurgeLoadedWorlds(bool all)
         }
         st_StateMap.erase(key);
     }
+    // Without slicing, the run-time copies of the purged worlds' objects go too.
+    if (!i_Slicing && pst_SuperWorld) WOR_World_RemoveDuplicates(pst_SuperWorld);
 }
 
 void cLoader::LoadWorlds()
