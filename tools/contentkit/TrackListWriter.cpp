@@ -1,7 +1,53 @@
 #include "contentkit/TrackListWriter.h"
 
+#include <cstring>
+
 namespace contentkit
 {
+namespace key
+{
+std::vector<KeyField> Floats(std::initializer_list<float> values)
+{
+    std::vector<KeyField> out;
+    for (float v : values) out.push_back({KeyField::F32, v});
+    return out;
+}
+std::vector<KeyField> Join(std::vector<KeyField> a, const std::vector<KeyField>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+std::vector<KeyField> Matrix(const float (&m)[16], uint32_t type)
+{
+    std::vector<KeyField> out;
+    for (float v : m) out.push_back({KeyField::F32, v});
+    out.push_back({KeyField::I32, double(type)});
+    return out;
+}
+std::vector<KeyField> TimeWarp(float rate0, std::initializer_list<std::pair<float, float>> segments)
+{
+    std::vector<KeyField> out{{KeyField::I32, double(segments.size() + 1)}, {KeyField::F32, rate0}};
+    for (const auto& s : segments)
+    {
+        out.push_back({KeyField::F32, s.first});
+        out.push_back({KeyField::F32, s.second});
+    }
+    return out;
+}
+std::vector<KeyField> I16(std::initializer_list<int> values)
+{
+    std::vector<KeyField> out;
+    for (int v : values) out.push_back({KeyField::I16, double(v)});
+    return out;
+}
+std::vector<KeyField> I8(std::initializer_list<int> values)
+{
+    std::vector<KeyField> out;
+    for (int v : values) out.push_back({KeyField::I8, double(v)});
+    return out;
+}
+}  // namespace key
+
 namespace
 {
 class Out
@@ -22,6 +68,43 @@ private:
     std::string m_Bytes;
     bool m_BigEndian;
 };
+
+uint32_t FieldBytes(const std::vector<KeyField>& fields)
+{
+    uint32_t n = 0;
+    for (const KeyField& f : fields) n += f.kind == KeyField::I16 ? 2 : f.kind == KeyField::I8 ? 1 : 4;
+    return n;
+}
+
+// A key: declared size (not on compact tracks), flags (not after the first
+// key with shared key flags), then the payload fields.
+void WriteKey(Out& out, const Track& track, const TrackEvent& event, size_t index)
+{
+    bool shared = (track.flags & 0x1000) && index > 0;
+    if (!(track.flags & 0x2000))
+    {
+        uint32_t size = 2 + (shared ? 0 : 2) + FieldBytes(event.key);
+        out.U16(uint16_t(event.keySize >= 0 ? uint16_t(event.keySize) : uint16_t(size)));
+    }
+    if (!shared) out.U16(event.keyFlags);
+    for (const KeyField& f : event.key)
+    {
+        switch (f.kind)
+        {
+        case KeyField::F32:
+        {
+            float v = float(f.value);
+            uint32_t bits;
+            std::memcpy(&bits, &v, 4);
+            out.U32(bits);
+            break;
+        }
+        case KeyField::I32: out.U32(uint32_t(int64_t(f.value))); break;
+        case KeyField::I16: out.U16(uint16_t(int32_t(f.value))); break;
+        case KeyField::I8: out.U8(uint8_t(int32_t(f.value))); break;
+        }
+    }
+}
 
 void WriteEvent(Out& out, const Track& track, const TrackEvent& event, size_t index, bool wideFlags)
 {
@@ -52,6 +135,8 @@ void WriteEvent(Out& out, const Track& track, const TrackEvent& event, size_t in
     }
     else if (type == 0x80 && (flags & 0x20))
         out.U32(event.reference);
+    else if (type == 0x80)
+        WriteKey(out, track, event, index);
 }
 
 void WriteTrack(Out& out, const Track& track, bool wideFlags, bool streamForm)
@@ -71,14 +156,37 @@ void WriteTrack(Out& out, const Track& track, bool wideFlags, bool streamForm)
 }
 }  // namespace
 
+uint32_t TrackListWriter::KeyPayloadSize(uint16_t f)
+{
+    bool rotation = (f & 0x14) != 0;
+    if (rotation && (f & 0x0780)) return 8;  // compressed rotation: four i16
+    if ((f & 3) && f > 2047) return 12;      // compressed translation: one vector
+    uint32_t ends = (f & 0x40) ? 2u : 1u;
+    if (f & 3) return 12u * ((f & 3u) - 1u + ends);
+    if (f & 4) return 68u * ends;
+    if (f & 0x10) return 8u * ends;  // quaternions are kept as four i16
+    return 0;
+}
+
 uint32_t TrackListWriter::DataSize(const Track& track)
 {
     uint32_t size = 0;
-    for (const TrackEvent& event : track.events)
+    bool compact = (track.flags & 0x2000) != 0;
+    for (size_t i = 0; i < track.events.size(); i++)
     {
+        const TrackEvent& event = track.events[i];
         uint16_t flags = (track.flags & 0x800) ? track.events[0].flags : event.flags;
-        if ((flags & 0x17C0) == 0x40 && !event.nodes.empty()) size += 4 + 8 * uint32_t(event.nodes.size());
+        uint16_t type = flags & 0x17C0;
+        if (type == 0x40 && !event.nodes.empty()) size += 4 + 8 * uint32_t(event.nodes.size());
+        if (type == 0x80 && !(flags & 0x20) && !compact)
+        {
+            uint16_t kf = (track.flags & 0x1000) ? track.events[0].keyFlags : event.keyFlags;
+            bool plain = !((kf & 0x14) && (kf & 0x0780)) && !((kf & 3) && kf > 2047);
+            size += 4 + KeyPayloadSize(kf) + ((plain && (kf & 8)) ? 8 * event.warpCount : 0);
+        }
     }
+    // A compact track's keys take one stride (its first key's) per event.
+    if (compact && !track.events.empty()) size += uint32_t(track.events.size()) * KeyPayloadSize(track.events[0].keyFlags);
     return size;
 }
 

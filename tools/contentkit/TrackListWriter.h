@@ -5,11 +5,41 @@
 // event references; little- or big-endian, container or stream form.
 
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
 namespace contentkit
 {
+
+/// One typed field of a key's file payload.
+struct KeyField
+{
+    enum Kind : uint8_t
+    {
+        F32,
+        I32,
+        I16,
+        I8,
+    } kind;
+    double value;
+};
+
+/// Payload builders for key events (the fields after the size and flags).
+namespace key
+{
+std::vector<KeyField> Floats(std::initializer_list<float> values);
+/// Appends b's fields to a.
+std::vector<KeyField> Join(std::vector<KeyField> a, const std::vector<KeyField>& b);
+/// A 68-byte matrix: 16 floats and the type word.
+std::vector<KeyField> Matrix(const float (&m)[16], uint32_t type);
+/// Time-warp table: rate 0, then (start, rate) pairs.
+std::vector<KeyField> TimeWarp(float rate0, std::initializer_list<std::pair<float, float>> segments);
+/// Words as stored: i16 list, i8 list.
+std::vector<KeyField> I16(std::initializer_list<int> values);
+std::vector<KeyField> I8(std::initializer_list<int> values);
+}  // namespace key
 
 struct TrackEvent
 {
@@ -25,11 +55,16 @@ struct TrackEvent
     std::vector<Node> nodes;
     uint32_t reference = 0;  // type 0x80 with flag 0x20: track | event << 16
     int64_t nodeCount = -1;  // override of the node count written, for bad files
+    /// Key payload (type 0x80 without 0x20): the file key flags and fields.
+    uint16_t keyFlags = 0;
+    std::vector<KeyField> key;
+    uint32_t warpCount = 0;  // entries of the key's time-warp table (in key)
+    int64_t keySize = -1;    // override of the declared record size, for bad files
 };
 
 struct Track
 {
-    uint16_t flags = 0;       // load flags as stored (0x8000, 0x3F00, 0x800, 0x200, ...)
+    uint16_t flags = 0;       // load flags as stored (0x8000, 0x3F00, 0x2000 compact, 0x1000 shared key flags, 0x800, 0x200, ...)
     uint16_t value = 0;
     uint32_t objectKey = 0;   // written when flags bit 15 is clear
     std::string name;         // 16 bytes, cut or zero-padded
@@ -55,6 +90,8 @@ public:
     static std::string Write(const TrackList& list, bool bigEndian = false, bool streamForm = false);
     /// Bytes of event data the reader puts in a track's block.
     static uint32_t DataSize(const Track& track);
+    /// In-memory payload bytes of a key with these file flags (no time-warp table).
+    static uint32_t KeyPayloadSize(uint16_t fileFlags);
 };
 
 }  // namespace contentkit

@@ -24,6 +24,7 @@
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
+#include "anim/EVEtrack.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 
 uint32_t OBJ_gb_DeferDestruction;
@@ -173,7 +174,7 @@ void FreeExtended(OBJ_tdst_Extended* e)
     if (!e) return;
     e->pst_Group = nullptr;
     OBJ_Free(e->pst_AI);
-    OBJ_Free(e->pst_Events);
+    EVE_FreeObjectTracks(e->pst_Events);
     if (e->pst_Links) OBJ_FreeLinkLists(e->pst_Links);
     GFX_Release(static_cast<GFX_tdst_Object*>(e->pst_Light));
     OBJ_Free(e->pst_ScriptData);
@@ -508,7 +509,12 @@ void ToggleRecord(T*& slot, uint32_t n, uint32_t old, uint32_t bit, T* (*create)
 }
 
 OBJ_tdst_ScriptData* NewScriptData() { return OBJ_New<OBJ_tdst_ScriptData>(); }
-EVE_tdst_ObjectTracks* NewTracks() { return OBJ_New<EVE_tdst_ObjectTracks>(); }
+EVE_tdst_ObjectTracks* NewTracks()
+{
+    EVE_tdst_ObjectTracks* t = OBJ_New<EVE_tdst_ObjectTracks>();
+    t->f_TimeFactor = 1.0f;
+    return t;
+}
 
 /// Collision set and zones; returns the new flags with refused bits dropped.
 uint32_t ChangeCollision(OBJ_tdst_GameObject* o, uint32_t n, uint32_t old)
@@ -589,6 +595,11 @@ uint32_t ChangeExtendedParts(OBJ_tdst_GameObject* o, uint32_t n, uint32_t old)
     n = ChangeAI(o, n, old);
     n &= ~((OBJ_C_IdentityFlag_Group | OBJ_C_IdentityFlag_FileWord) & ~old);
     if (Dropped(n, old, OBJ_C_IdentityFlag_Group)) e->pst_Group = nullptr;
+    if (Dropped(n, old, OBJ_C_IdentityFlag_Events))
+    {
+        EVE_FreeObjectTracks(e->pst_Events);
+        e->pst_Events = nullptr;
+    }
     ToggleRecord(e->pst_Events, n, old, OBJ_C_IdentityFlag_Events, NewTracks);
     ToggleRecord(e->pst_Params, n, old, OBJ_C_IdentityFlag_Params, NewParams);
     if (Added(n, old, OBJ_C_IdentityFlag_Links) && !e->pst_Links) e->pst_Links = OBJ_New<OBJ_tdst_LinkTable>();
@@ -714,6 +725,7 @@ void CopyExtendedParts(OBJ_tdst_GameObject* o, OBJ_tdst_GameObject* src)
     {
         e->pst_Events = OBJ_New<EVE_tdst_ObjectTracks>();
         *e->pst_Events = *se->pst_Events;
+        e->pst_Events->pst_List = EVE_DuplicateTrackList(se->pst_Events->pst_List);
     }
     if (Has(f, OBJ_C_IdentityFlag_Params) && se->pst_Params)
     {

@@ -50,12 +50,15 @@ struct AI_tdst_Instance
     uint32_t ul_LastWord;  ///< cleared when the object leaves a world
 };
 
-/// Event-track record (identity 0x2000000).
+struct EVE_tdst_TrackList;
+/// Event-track record (identity 0x2000000): the object's own track list.
 struct EVE_tdst_ObjectTracks
 {
-    void* pst_ListData;
-    uint32_t ul_Word1;
-    uint32_t ul_Word2;
+    EVE_tdst_TrackList* pst_List;  ///< owned (its list data is shared), or null
+    float f_TimeFactor;            ///< factor of the event step; 1.0 when created
+    uint16_t uw_ExtraFlags;        ///< 0x0004: tracks play only while the display marker is set
+    uint8_t uc_DisplayMarker;      ///< set by the display pass when the object was shown
+    uint8_t uc_Spare;
 };
 
 /// Modifier node of an object's modifier list.

@@ -58,9 +58,46 @@ enum : uint16_t
     EVE_C_TrackLoad_Layout = 0x3F00,
     EVE_C_TrackLoad_NoObject = 0x8000,
 
+    EVE_C_TrackLoad_SharedKeyFlags = 0x1000,
+
     EVE_C_ListFlag_Resolved = 0x0002,
     EVE_C_ListHeader_Mark = 0x8000,  // header word present: event flags take 4 bytes
 };
+
+/// Key flags of a key event's data (EVE_tdst_KeyData: u16 size, u16 flags,
+/// payload; compact tracks keep the payload alone, one stride per event).
+enum : uint16_t
+{
+    EVE_C_KeyFlag_TranslationMask = 0x0003,  // 1 position, 2 + one control point, 3 + two
+    EVE_C_KeyFlag_Matrix = 0x0004,
+    EVE_C_KeyFlag_TimeWarp = 0x0008,
+    EVE_C_KeyFlag_Quaternion = 0x0010,
+    EVE_C_KeyFlag_Bone = 0x0020,
+    EVE_C_KeyFlag_EndValue = 0x0040,
+    EVE_C_KeyFlag_QuatI8 = 0x0800,   // in memory: four i8 over 127
+    EVE_C_KeyFlag_QuatI16 = 0x1000,  // in memory: four i16 over 32768
+    EVE_C_KeyFlag_Quat24 = 0x2000,   // in memory: four 24-bit floats
+    // Forms of the file only.
+    EVE_C_KeyFile_RotI16 = 0x0080,   // rotation as three i16 over 32767, w rebuilt
+    EVE_C_KeyFile_DeltaX = 0x0100,   // rotation as a delta from the previous key
+    EVE_C_KeyFile_DeltaY = 0x0200,
+    EVE_C_KeyFile_DeltaZ = 0x0400,
+    EVE_C_KeyFile_RotationMask = 0x0780,
+    EVE_C_KeyFile_TransI16 = 0x0800,   // translation as three i16 over 1024
+    EVE_C_KeyFile_TransI16b = 0x1000,  // the same
+    EVE_C_KeyFile_TransXWide = 0x2000, // i16, i8, i8 over 1024 to x, y, z
+    EVE_C_KeyFile_TransYWide = 0x4000, // i8, i16, i8 (the file holds the i16 first)
+    EVE_C_KeyFile_TransZWide = 0x8000, // i8, i8, i16 (the file holds the i16 first)
+};
+
+/// A quaternion component as stored in an i16: value x 32767 + 0.5, truncated.
+inline int16_t EVE_QuatWord(float v)
+{
+    float f = v * 32767.0f + 0.5f;
+    if (f > 32767.0f) f = 32767.0f;
+    if (f < -32768.0f) f = -32768.0f;
+    return int16_t(f);
+}
 
 /// Loader resolver of a track-list file: the list data (reference count 0) or
 /// null for an empty file. Content that runs past its file ends in the fatal

@@ -52,3 +52,4 @@ AI_tdst_Instance* AI_LoadInstance(uint32_t)
     return nullptr;
 }
 void AI_FreeInstance(AI_tdst_Instance*) {}  // not built yet
+void AI_RunNodeList(OBJ_tdst_GameObject*, const uint8_t*, uint32_t) {}  // not built yet

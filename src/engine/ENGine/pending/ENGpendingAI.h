@@ -26,6 +26,9 @@ void AI_ResetRegisters();
 void AI_RunInstance(AI_tdst_Instance* instance);
 void AI_RunWorld(WOR_tdst_World* world);
 void AI_TriggerEvent(OBJ_tdst_GameObject* object, int event);
+/// Runs count AI nodes (8 bytes each, ending with the node of kind 31) with
+/// object as the interpreter's current object (event tracks' AI events).
+void AI_RunNodeList(OBJ_tdst_GameObject* object, const uint8_t* nodes, uint32_t count);
 int AI_TriggerEventAll(WOR_tdst_World* world, int event);
 void AI_Factory_RestoreAll();
 void AI_ReinitInstance(AI_tdst_Instance* instance, int mode);

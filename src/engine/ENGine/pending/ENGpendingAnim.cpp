@@ -2,6 +2,8 @@
 
 #include "engine/ENGine/pending/ENGpendingAnim.h"
 
+#include "anim/EVEplay.h"
+
 CTimeRecorder* ENG_gpst_TimeRecorder = nullptr;
 
 // not built yet
@@ -27,4 +29,10 @@ void CTimeRecorder::Restart() {}                             // not built yet
 void CTimeRecorder::Start() {}                               // not built yet
 void CTimeRecorder::Release() {}                             // not built yet
 void CTimeRecorder::RegisterObject(OBJ_tdst_GameObject*) {}  // not built yet
-void EVE_World_RunTracks(WOR_tdst_World*) {}                 // not built yet
+void EVE_World_RunTracks(WOR_tdst_World* world)
+{
+    EVE_PlayWorldTracks(world);
+}
+void EVE_RestoreTrackSnapshot(OBJ_tdst_GameObject*, EVE_tdst_Event*) {}  // not built yet
+void EVE_PlayRecordEvent(EVE_tdst_Event*) {}                            // not built yet
+void ANI_ApplyActionPlayersNow(OBJ_tdst_GameObject*, int) {}            // not built yet

@@ -23,3 +23,12 @@ public:
 extern CTimeRecorder* ENG_gpst_TimeRecorder;
 
 void EVE_World_RunTracks(WOR_tdst_World* world);
+
+struct EVE_tdst_Event;
+/// Recorded states of the time recorder: a track-state snapshot event
+/// restores the owner's own track params; a recorded-state event applies its state.
+void EVE_RestoreTrackSnapshot(OBJ_tdst_GameObject* owner, EVE_tdst_Event* event);
+void EVE_PlayRecordEvent(EVE_tdst_Event* event);
+/// Runs an object's action players at once (bit 0 main, bit 1 secondary),
+/// keeping the play globals.
+void ANI_ApplyActionPlayersNow(OBJ_tdst_GameObject* object, int which);
