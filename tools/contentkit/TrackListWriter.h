@@ -57,7 +57,7 @@ struct TrackEvent
     int64_t nodeCount = -1;  // override of the node count written, for bad files
     /// Key payload (type 0x80 without 0x20): the file key flags and fields.
     uint16_t keyFlags = 0;
-    std::vector<KeyField> key;
+    std::vector<KeyField> key{};
     uint32_t warpCount = 0;  // entries of the key's time-warp table (in key)
     int64_t keySize = -1;    // override of the declared record size, for bad files
 };
