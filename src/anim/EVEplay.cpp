@@ -528,6 +528,7 @@ bool EVE_PlayTrackList(EVE_tdst_TrackList* list, float* leftover)
     TIM_gf_FrameTime = saved.step * factor;
     MATH_tdst_Matrix* ownerRef = EVE_gpst_CurrentRefMatrix;
     bool ended = false;
+    uint32_t restarts = 0;
     EVE_tdst_TrackListData* data = list->pst_Data;
     for (uint32_t i = 0; i < data->uw_NumTracks; i++)
     {
@@ -564,10 +565,12 @@ bool EVE_PlayTrackList(EVE_tdst_TrackList* list, float* leftover)
             if ((target->ul_IdentityFlags & OBJ_C_IdentityFlag_Dyna) && target->pst_Base && target->pst_Base->pst_Dynamics)
                 target->pst_Base->pst_Dynamics->ul_Flags |= 0x800000u;
         }
+        // A go-to in every track plays the list again from track 0; a list
+        // whose go-tos keep sending it back is stopped after one round per track.
         if (EVE_gb_Restart)
         {
             EVE_gb_Restart = false;
-            i = uint32_t(-1);
+            if (++restarts <= data->uw_NumTracks) i = uint32_t(-1);
         }
     }
     saved.Restore();
