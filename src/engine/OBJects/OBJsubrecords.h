@@ -13,11 +13,15 @@
 
 struct OBJ_tdst_GameObject;
 
-/// A group of objects (a skeleton lists its bones in bone order).
+/// A group of objects (a skeleton lists its bones in bone order); shared and
+/// reference-counted (GRP_ operations of the animation module).
 struct GRP_tdst_Group
 {
     OBJ_tdst_GameObject** ppst_Objects;  ///< not owned by the members
     int32_t l_Count;
+    int32_t l_Capacity = 0;  ///< entries allocated (grown by a tenth)
+    uint32_t ul_Word = 0;
+    int32_t l_NbRefs = 0;
 };
 
 /// Animation data (identity 0x2).

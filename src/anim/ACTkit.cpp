@@ -1,0 +1,210 @@
+// Reference counting and freeing of action kits, actions, bone maps and groups.
+
+#include "anim/ACTkit.h"
+
+#include "anim/EVEtrack.h"
+#include "base/memory/Allocator.h"
+#include "sdk/BIGfiles/LOAding/LOAyield.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "sdk/BIGfiles/LOAding/LOAresolve.h"
+
+#include <cstring>
+
+namespace
+{
+void* Alloc(size_t size)
+{
+    void* block = MEM_GetDefaultAllocator()->MallocOrThrow(uint32_t(size));
+    std::memset(block, 0, size);
+    return block;
+}
+
+void Yield(bool log, const char* step)
+{
+    if (log) cLoader::Yield(step, 0, 0);
+}
+
+void FreeTransitions(ACT_tdst_TransitionTable* table)
+{
+    if (!table) return;
+    for (uint32_t e = 0; e < table->ul_Count; e++) MEM_Free(table->pst_Entries[e].pst_Value);
+    if (table->pst_Entries) MEM_Free(table->pst_Entries);
+    MEM_Free(table);
+}
+}  // namespace
+
+void ANI_ReleaseBoneMap(ANI_tdst_BoneMap* map)
+{
+    if (!map) return;
+    if (map->uw_NbRefs > 1)
+    {
+        map->uw_NbRefs--;
+        return;
+    }
+    LOA_UnregisterAddress(map);
+    MEM_Free(map);
+}
+
+void ACT_AddRefAction(ACT_tdst_Action* action)
+{
+    if (!action) return;
+    action->w_NbRefs++;
+    for (uint32_t i = 0; i < action->uc_NbItems; i++)
+    {
+        ACT_tdst_ActionItem* item = &action->pst_Items[i];
+        for (EVE_tdst_TrackListData* list : item->apst_TrackList)
+            if (list) list->l_NbRefs++;
+        if (item->pst_BoneMap) item->pst_BoneMap->uw_NbRefs++;
+    }
+}
+
+void ACT_AddRefActionKit(ACT_tdst_ActionKit* kit)
+{
+    if (!kit) return;
+    kit->w_NbRefs++;
+    for (uint32_t i = 0; i < kit->uw_NbActions; i++) ACT_AddRefAction(kit->apst_Actions[i]);
+}
+
+void ACT_FreeAction(ACT_tdst_Action** slot, bool log)
+{
+    ACT_tdst_Action* action = slot ? *slot : nullptr;
+    if (!action) return;
+    for (uint32_t i = 0; i < action->uc_NbItems; i++)
+    {
+        ACT_tdst_ActionItem* item = &action->pst_Items[i];
+        for (EVE_tdst_TrackListData*& list : item->apst_TrackList)
+        {
+            EVE_tdst_TrackListData* held = list;
+            if (action->w_NbRefs <= 1) list = nullptr;
+            EVE_ReleaseTrackList(held);
+            Yield(log, "ACT_FreeAction");
+        }
+        ANI_tdst_BoneMap* map = item->pst_BoneMap;
+        if (action->w_NbRefs <= 1) item->pst_BoneMap = nullptr;
+        ANI_ReleaseBoneMap(map);
+    }
+    if (--action->w_NbRefs <= 0)
+    {
+        for (uint32_t i = 0; i < action->uc_NbItems; i++) FreeTransitions(action->pst_Items[i].pst_Transitions);
+        if (action->pst_Items) MEM_Free(action->pst_Items);
+        LOA_UnregisterAddress(action);
+        MEM_Free(action);
+        Yield(log, "ACT_FreeAction");
+    }
+    *slot = nullptr;
+}
+
+void ACT_SaveInitialActions(ACT_tdst_ActionKit* kit)
+{
+    if (!kit || kit->apst_InitialActions || !kit->uw_NbActions) return;
+    kit->apst_InitialActions = static_cast<ACT_tdst_Action**>(Alloc(kit->uw_NbActions * sizeof(ACT_tdst_Action*)));
+    for (uint32_t i = 0; i < kit->uw_NbActions; i++)
+    {
+        kit->apst_InitialActions[i] = kit->apst_Actions[i];
+        ACT_AddRefAction(kit->apst_Actions[i]);
+    }
+}
+
+void ACT_ReplaceAction(ACT_tdst_ActionKit* kit, uint32_t n, ACT_tdst_Action* action)
+{
+    if (!kit || n >= kit->uw_NbActions) return;
+    ACT_SaveInitialActions(kit);
+    ACT_FreeAction(&kit->apst_Actions[n], false);
+    kit->apst_Actions[n] = action;
+}
+
+void ACT_ActionRestoreInit(ACT_tdst_ActionKit* kit, bool log)
+{
+    if (!kit || !kit->apst_InitialActions) return;
+    for (uint32_t i = 0; i < kit->uw_NbActions; i++)
+    {
+        ACT_tdst_Action* initial = kit->apst_InitialActions[i];
+        if (kit->apst_Actions[i] != initial)
+        {
+            // The replacement goes; the copy's extra reference becomes the slot's.
+            ACT_FreeAction(&kit->apst_Actions[i], log);
+            kit->apst_Actions[i] = initial;
+        }
+        else
+            ACT_FreeAction(&kit->apst_InitialActions[i], log);
+    }
+    MEM_Free(kit->apst_InitialActions);
+    kit->apst_InitialActions = nullptr;
+}
+
+void ACT_FreeActionKit(ACT_tdst_ActionKit** slot, bool log)
+{
+    ACT_tdst_ActionKit* kit = slot ? *slot : nullptr;
+    if (!kit) return;
+    ACT_ActionRestoreInit(kit, log);
+    for (uint32_t i = 0; i < kit->uw_NbActions; i++) ACT_FreeAction(&kit->apst_Actions[i], log);
+    Yield(log, "ACT_FreeActionKit");
+    if (--kit->w_NbRefs <= 0)
+    {
+        if (kit->apst_Actions) MEM_Free(kit->apst_Actions);
+        LOA_UnregisterAddress(kit);
+        MEM_Free(kit);
+    }
+    *slot = nullptr;
+}
+
+ACT_tdst_Transition* ACT_FindTransition(ACT_tdst_ActionKit* kit, int32_t action, int32_t item, uint32_t key)
+{
+    if (!kit || action < 0 || action >= kit->uw_NbActions) return nullptr;
+    ACT_tdst_Action* a = kit->apst_Actions[action];
+    if (!a || item < 0 || item >= a->uc_NbItems) return nullptr;
+    ACT_tdst_TransitionTable* table = a->pst_Items[item].pst_Transitions;
+    if (!table) return nullptr;
+    uint32_t lo = 0, hi = table->ul_Count;
+    while (lo < hi)
+    {
+        uint32_t mid = (lo + hi) / 2;
+        if (table->pst_Entries[mid].ul_Key < key)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return (lo < table->ul_Count && table->pst_Entries[lo].ul_Key == key) ? table->pst_Entries[lo].pst_Value : nullptr;
+}
+
+// ------------------------------------------------------------ groups
+
+GRP_tdst_Group* GRP_Create()
+{
+    auto* g = static_cast<GRP_tdst_Group*>(Alloc(sizeof(GRP_tdst_Group)));
+    return g;
+}
+
+void GRP_AddObject(GRP_tdst_Group* group, OBJ_tdst_GameObject* object)
+{
+    if (!group) return;
+    if (group->l_Count >= group->l_Capacity)
+    {
+        int32_t grow = group->l_Capacity / 10;
+        int32_t cap = group->l_Capacity + (grow < 4 ? 4 : grow);
+        auto* table = static_cast<OBJ_tdst_GameObject**>(Alloc(size_t(cap) * sizeof(OBJ_tdst_GameObject*)));
+        if (group->ppst_Objects)
+        {
+            std::memcpy(table, group->ppst_Objects, size_t(group->l_Count) * sizeof(OBJ_tdst_GameObject*));
+            MEM_Free(group->ppst_Objects);
+        }
+        group->ppst_Objects = table;
+        group->l_Capacity = cap;
+    }
+    group->ppst_Objects[group->l_Count++] = object;
+}
+
+OBJ_tdst_GameObject* GRP_GetObject(const GRP_tdst_Group* group, int32_t index)
+{
+    if (!group || index < 0 || index >= group->l_Count) return nullptr;
+    return group->ppst_Objects[index];
+}
+
+void GRP_Release(GRP_tdst_Group* group)
+{
+    if (!group) return;
+    if (--group->l_NbRefs > 0) return;
+    if (group->ppst_Objects) MEM_Free(group->ppst_Objects);
+    LOA_UnregisterAddress(group);
+    MEM_Free(group);
+}
