@@ -12,6 +12,7 @@
 #include "engine/OBJects/OBJgameobject.h"
 
 #include <cstring>
+#include <new>
 
 #include "collision/COLcob.h"
 #include "collision/COLobject.h"
@@ -24,6 +25,7 @@
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
+#include "anim/ANIplayer.h"
 #include "anim/EVEtrack.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 
@@ -73,7 +75,7 @@ OBJ_tdst_Visual* NewVisual()
 
 ANI_tdst_Anim* NewAnim(bool withExtra)
 {
-    ANI_tdst_Anim* a = OBJ_New<ANI_tdst_Anim>();
+    ANI_tdst_Anim* a = new (OBJ_p_Alloc(sizeof(ANI_tdst_Anim))) ANI_tdst_Anim{};
     if (withExtra) a->pst_Extra = OBJ_p_Alloc(ANI_Cul_ExtraSize);
     return a;
 }
@@ -81,6 +83,7 @@ ANI_tdst_Anim* NewAnim(bool withExtra)
 void FreeAnim(ANI_tdst_Anim* a)
 {
     if (!a) return;
+    ANI_FreeActionState(a);
     OBJ_Free(a->pst_Extra);
     OBJ_Free(a);
 }

@@ -24,16 +24,42 @@ struct GRP_tdst_Group
     int32_t l_NbRefs = 0;
 };
 
+struct ANI_tdst_ActionPlayer;
+struct ANI_tdst_BoneMap;
+struct ACT_tdst_Action;
+struct ACT_tdst_ActionKit;
+
 /// Animation data (identity 0x2).
 struct ANI_tdst_Anim
 {
     GRP_tdst_Group* pst_Skeleton;  ///< skeleton group, or null; not owned
-    void* apst_Players[4];         ///< action players (main, then secondary)
+    ANI_tdst_ActionPlayer* apst_Players[4];  ///< main, blend-out, two spare; owned by the animation module
     void* pst_Extra;               ///< extra record (identity 0x800); owned
     uint8_t uc_Flags;              ///< bit 0x2: posed this frame
     uint8_t uc_Flags2;             ///< low four bits: secondary players
     uint8_t uc_SkipByte;
     uint8_t uc_Applied;            ///< main player applied this frame
+
+    // Action state, kept by the animation module.
+    uint8_t uc_Players = 0;            ///< 0x01 main active, 0x02 blending out, 0x10 secondary active
+    uint8_t uc_LookCounter = 0;
+    uint8_t uc_DeferredAction = 0;     ///< 255: a change waits for the animation step; else a frequency
+    uint8_t uc_FlagByte = 0x08;        ///< 0x10: a reset sets 0x08 again
+    ANI_tdst_BoneMap* pst_DefaultBoneMap = nullptr;
+    ANI_tdst_BoneMap* pst_CurrentBoneMap = nullptr;
+    ANI_tdst_ActionPlayer* pst_SecondaryPlayer = nullptr;
+    ACT_tdst_Action* pst_CurrentAction = nullptr;
+    ACT_tdst_ActionKit* pst_ActionKit = nullptr;  ///< shared, one reference held
+    int16_t w_TransitionAction = -1;   ///< transition in progress, -1 none
+    uint8_t uc_TransitionFlags = 0;
+    uint8_t uc_TransitionBlend = 0;
+    uint16_t uw_CurrentAction = 0xFFFF;
+    uint8_t uc_CurrentItem = 255;
+    uint8_t uc_RepetitionsLeft = 255;
+    uint16_t uw_PendingAction = 0xFFFF;
+    uint16_t uw_PendingFrame = 0;      ///< frames at 60 per second; 0 none
+    float f_DeferredTime = 0.0f;
+    uint8_t uc_BlendFlags = 0;         ///< 0x01 AI event 3 sent; 0x02 blend set up under a secondary action
 };
 constexpr uint32_t ANI_Cul_ExtraSize = 32;
 

@@ -1,0 +1,117 @@
+#pragma once
+// Action players and their blend channels: one or eight track lists of the
+// current action item played at once, weights kept normalised, frequencies
+// chosen so that every channel ends its cycle together, and the root motion
+// of the channels mixed by weight into the object's pose. Also the action
+// player proper: actions item by item, transitions, secondary actions and
+// the per-object animation step; and the look control.
+
+#include "anim/ACTkit.h"
+#include "anim/EVEtrack.h"
+#include "sdk/MATHs/MATHmatrix.h"
+
+#include <cstdint>
+
+struct OBJ_tdst_GameObject;
+struct ANI_tdst_Anim;
+
+enum : uint8_t
+{
+    ANI_C_ChannelFlag_Eight = 0x01,       // channel 0: the block has 8 channels
+    ANI_C_ChannelFlag_SavedPose = 0x02,   // channel 0: the saved pose is valid
+    ANI_C_ChannelFlag_KeepWeight = 0x04,  // the weight survives an item change
+    ANI_C_ChannelFlag_FixedWeight = 0x08, // the weight may not be cleared
+    ANI_C_ChannelFlag_NotDominant = 0x10,
+    ANI_C_ChannelFlag_Sync = 0x20,        // synchronise to channel 0 before playing
+    ANI_C_ChannelFlag_ResetEnds = 0x40,   // channel 0: to the ends before the next play
+};
+
+struct ANI_tdst_Channel
+{
+    EVE_tdst_TrackList st_List;
+    uint8_t uc_Flags;
+    uint16_t uw_Duration;  ///< frames of its track 0
+    float f_Frequency;
+    float f_Weight;
+    float f_ScaledTime;
+};
+
+struct ANI_tdst_Player
+{
+    ANI_tdst_Channel* pst_Channels;  ///< 1 or 8 (channel 0 flag 0x01)
+    float f_Frequency;               ///< 60 by default; 0 freezes
+};
+
+enum : uint16_t
+{
+    ANI_C_PlayerFlag_ModeMask = 0x000F,
+    ANI_C_PlayerFlag_Finished = 0x0080,
+};
+
+struct ANI_tdst_ActionPlayer
+{
+    uint16_t uw_Flags;
+    ANI_tdst_Player st_Player;
+    MATH_tdst_Matrix st_Matrix;  ///< reference matrix for root motion
+    int16_t w_Action;
+    uint8_t uc_Item;
+    uint8_t uc_Flags;     ///< 0x80 blend from a held pose, 0x04 the old action had ended, transition flags
+    uint8_t uc_State;     ///< 0x01 the channel's own step, 0x02 and 0x04 root-motion phases
+    uint8_t uc_Blend;
+    uint16_t uw_BlendProgress;  ///< 1/15360 s
+    uint32_t aul_TrackMask[2];  ///< secondary: bone indices of the tracks it drives
+    uint8_t uc_FadeIn, uc_FadeOut, uc_Repetitions;
+};
+
+/// Play modes of ANI_Player_Play.
+enum ANI_tde_PlayMode : uint8_t
+{
+    ANI_C_Play_Main = 0,
+    ANI_C_Play_BlendOut = 1,
+    ANI_C_Play_Secondary = 2,
+};
+
+struct ANI_tdst_PlayRequest
+{
+    OBJ_tdst_GameObject* pst_Object;
+    ANI_tdst_Anim* pst_Anim;
+    ANI_tdst_ActionPlayer* pst_ActionPlayer;
+    float f_Step;      ///< in: seconds; out: the leftover of a cycle end, in seconds
+    ANI_tde_PlayMode e_Mode;
+};
+
+// ------------------------------------------------------------ blend channels
+
+uint32_t ANI_Player_ChannelCount(const ANI_tdst_Player* player);
+ANI_tdst_ActionPlayer* ANI_ActionPlayer_Create(OBJ_tdst_GameObject* object);
+ANI_tdst_ActionPlayer* ANI_SecondaryPlayer_Create();
+/// Frees the channel block (releasing the lists when asked) and the player.
+void ANI_ActionPlayer_Free(ANI_tdst_ActionPlayer* player, bool releaseLists);
+void ANI_Player_Free(ANI_tdst_Player* player, bool releaseLists);
+
+void ANI_Player_SetFrequency(ANI_tdst_Player* player, float frequency);
+void ANI_Player_SetTime(ANI_tdst_Player* player, float t);
+void ANI_Channel_SetList(ANI_tdst_Channel* channel, EVE_tdst_TrackListData* data);
+void ANI_Player_SetLists(ANI_tdst_Player* player, EVE_tdst_TrackListData* const lists[8], bool clearUnkept,
+                         bool keepWeights, bool sameTest);
+void ANI_Player_Reset(ANI_tdst_Player* player);
+void ANI_Player_Copy(ANI_tdst_Player* player, const ANI_tdst_Player* source);
+void ANI_Player_AddRefs(ANI_tdst_Player* player);
+bool ANI_Channel_IsValid(const ANI_tdst_Player* player, uint32_t n);
+bool ANI_Player_HasOtherChannels(const ANI_tdst_Player* player);
+void ANI_SetChannelWeight(ANI_tdst_Player* player, uint32_t n, float weight);
+void ANI_Player_NormaliseWeights(ANI_tdst_Player* player);
+void ANI_Player_ComputeFrequencies(ANI_tdst_Player* player);
+void ANI_Player_ScaleTimes(ANI_tdst_Player* player, float x);
+void ANI_Player_SetEnds(ANI_tdst_Player* player);
+/// Plays the player for the request's step; true when channel 0 ended a cycle
+/// (its leftover, in seconds, goes back in the request's step).
+bool ANI_Player_Play(ANI_tdst_Player* player, ANI_tdst_PlayRequest* request);
+void ANI_Player_SetFrequencyFromSpeed(ANI_tdst_Player* player, const MATH_tdst_Vector* a, const MATH_tdst_Vector* b);
+/// The speed at which channel 0's first owner track left off; false without two translation keys.
+bool ANI_GetEndRootMotion(const ANI_tdst_Player* player, MATH_tdst_Vector* out);
+
+// ------------------------------------------------------------ animation record
+
+/// Frees the action players, the secondary player and the kit reference of a record.
+void ANI_FreeActionState(ANI_tdst_Anim* anim);

@@ -1,0 +1,141 @@
+// Blend channels: synchronised frequencies, weight normalisation, times,
+// freezing, and the mixing of the channels' root motion.
+
+#include "AnimTestSupport.h"
+
+#include "anim/ANIplayer.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "pc/TIMframe.h"
+
+using namespace animtest;
+namespace key = contentkit::key;
+
+namespace
+{
+// One looping track of keys whose durations add up to frames.
+contentkit::TrackList Keys(uint16_t frames, float x)
+{
+    return OneTrack(PlainTrack({KeyEvent(uint16_t(frames / 2), 0x0001, key::Floats({x, 0, 0})),
+                                KeyEvent(uint16_t(frames - frames / 2), 0x0001, key::Floats({x, 0, 0}))},
+                               0x8003));
+}
+
+class AniBlend : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Object = OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_ExtendedObject);
+        OBJ_ChangeIdentityFlags(m_Object, m_Object->ul_IdentityFlags | OBJ_C_IdentityFlag_Anims |
+                                              OBJ_C_IdentityFlag_EightChannels, 0xFFFFFFFFu);
+        m_Player = ANI_ActionPlayer_Create(m_Object);
+    }
+    void TearDown() override
+    {
+        ANI_ActionPlayer_Free(m_Player, false);
+        m_Loaded.clear();
+        OBJ_GameObject_Remove(m_Object, false);
+    }
+    EVE_tdst_TrackListData* List(uint16_t frames, float x = 0.0f)
+    {
+        m_Loaded.push_back(std::make_unique<LoadedList>(Keys(frames, x)));
+        return m_Loaded.back()->Data();
+    }
+    void SetLists(EVE_tdst_TrackListData* a, EVE_tdst_TrackListData* b, EVE_tdst_TrackListData* c = nullptr)
+    {
+        EVE_tdst_TrackListData* lists[8] = {a, b, c, nullptr, nullptr, nullptr, nullptr, nullptr};
+        ANI_Player_SetLists(P(), lists, true, false, false);
+    }
+    bool Play(float step, float* left = nullptr)
+    {
+        ANI_tdst_PlayRequest r{m_Object, nullptr, m_Player, step, ANI_C_Play_Main};
+        bool ended = ANI_Player_Play(P(), &r);
+        if (left) *left = r.f_Step;
+        return ended;
+    }
+    ANI_tdst_Player* P() { return &m_Player->st_Player; }
+    ANI_tdst_Channel& Ch(int i) { return m_Player->st_Player.pst_Channels[i]; }
+    OBJ_tdst_GameObject* m_Object = nullptr;
+    ANI_tdst_ActionPlayer* m_Player = nullptr;
+    std::vector<std::unique_ptr<LoadedList>> m_Loaded;
+};
+}  // namespace
+
+TEST_F(AniBlend, SynchronisedFrequenciesLoopTogether)
+{
+    ASSERT_EQ(ANI_Player_ChannelCount(P()), 8u);
+    SetLists(List(40), List(80));
+    ANI_SetChannelWeight(P(), 1, 0.25f);
+    EXPECT_FLOAT_EQ(Ch(0).f_Weight, 0.75f);
+    EXPECT_FLOAT_EQ(Ch(0).f_Frequency, 48.0f);
+    EXPECT_FLOAT_EQ(Ch(1).f_Frequency, 96.0f);
+    EXPECT_FALSE(Ch(0).uc_Flags & ANI_C_ChannelFlag_NotDominant) << "channel 0 weighs most";
+    EXPECT_TRUE(Ch(1).uc_Flags & ANI_C_ChannelFlag_NotDominant);
+    EXPECT_FALSE(Play(50.0f / 60.0f - 0.01f)) << "not yet a cycle";
+    float elapsed0, total0, elapsed1, total1;
+    EVE_GetTrackTime(&Ch(0).st_List, 0, &elapsed0, &total0);
+    EVE_GetTrackTime(&Ch(1).st_List, 0, &elapsed1, &total1);
+    EXPECT_NEAR(elapsed0 / total0, elapsed1 / total1, 1e-4f) << "the same phase";
+    float left = 0.0f;
+    EXPECT_TRUE(Play(0.02f, &left)) << "both loop every 50/60 s";
+    EXPECT_NEAR(left, 0.01f, 1e-4f);
+}
+
+TEST_F(AniBlend, WeightsNormaliseAndDominance)
+{
+    SetLists(List(40), List(80), List(20));
+    ANI_SetChannelWeight(P(), 1, 0.3f);
+    EXPECT_FLOAT_EQ(Ch(0).f_Weight, 0.7f);
+    ANI_SetChannelWeight(P(), 2, 0.5f);
+    EXPECT_FLOAT_EQ(Ch(0).f_Weight, 0.2f);
+    EXPECT_FALSE(Ch(2).uc_Flags & ANI_C_ChannelFlag_NotDominant) << "the heaviest is dominant";
+    EXPECT_TRUE(Ch(0).uc_Flags & ANI_C_ChannelFlag_NotDominant);
+    // An item change clears the weights that are not kept; kept ones stay.
+    Ch(2).uc_Flags |= ANI_C_ChannelFlag_FixedWeight;
+    SetLists(Ch(0).st_List.pst_Data, Ch(1).st_List.pst_Data, Ch(2).st_List.pst_Data);
+    EXPECT_EQ(Ch(1).f_Weight, 0.0f);
+    EXPECT_FLOAT_EQ(Ch(2).f_Weight, 0.5f);
+    EXPECT_FLOAT_EQ(Ch(0).f_Weight, 0.5f);
+    ANI_Player_Reset(P());
+    EXPECT_EQ(Ch(0).f_Weight, 1.0f);
+    EXPECT_EQ(Ch(2).f_Weight, 0.0f);
+    EXPECT_TRUE(Ch(2).uc_Flags & ANI_C_ChannelFlag_NotDominant);
+}
+
+TEST_F(AniBlend, FrequencyZeroFreezesAndSetTimeKeepsThePhase)
+{
+    SetLists(List(60), nullptr, List(120));
+    ANI_SetChannelWeight(P(), 2, 0.5f);
+    ANI_Player_SetTime(P(), 1.0f);
+    float elapsed;
+    EVE_GetTrackTime(&Ch(2).st_List, 0, &elapsed, nullptr);
+    EXPECT_FLOAT_EQ(elapsed, 2.0f) << "120 frames at the phase of 1.0 s of 60";
+    EVE_GetTrackTime(&Ch(0).st_List, 0, &elapsed, nullptr);
+    EXPECT_FLOAT_EQ(elapsed, 1.0f);
+
+    ANI_Player_SetFrequency(P(), 0.0f);
+    EXPECT_EQ(Ch(0).f_Frequency, 0.0f);
+    EXPECT_EQ(Ch(2).f_Frequency, 0.0f);
+    Play(0.5f);
+    EVE_GetTrackTime(&Ch(2).st_List, 0, &elapsed, nullptr);
+    EXPECT_FLOAT_EQ(elapsed, 2.0f) << "frozen";
+}
+
+TEST_F(AniBlend, RootMotionOfTheChannelsIsMixedByWeight)
+{
+    SetLists(List(60, 2.0f), List(60, 10.0f));
+    ANI_SetChannelWeight(P(), 1, 0.25f);
+    Play(0.1f);
+    EXPECT_NEAR(m_Object->pst_Matrices->T.x, 4.0f, 1e-5f) << "2 + (10 - 2) x 0.25";
+
+    // A single channel plays straight; its first key re-bases the object
+    // where it stands (x = 4), so the key's 7 is taken from there.
+    ANI_tdst_ActionPlayer* single = ANI_SecondaryPlayer_Create();
+    EVE_tdst_TrackListData* lists[8] = {List(60, 7.0f)};
+    ANI_Player_SetLists(&single->st_Player, lists, true, false, false);
+    EXPECT_EQ(single->st_Player.pst_Channels[0].f_Frequency, 60.0f);
+    ANI_tdst_PlayRequest r{m_Object, nullptr, single, 0.1f, ANI_C_Play_Secondary};
+    ANI_Player_Play(&single->st_Player, &r);
+    EXPECT_FLOAT_EQ(m_Object->pst_Matrices->T.x, 11.0f);
+    ANI_ActionPlayer_Free(single, false);
+}
