@@ -115,3 +115,30 @@ bool ANI_GetEndRootMotion(const ANI_tdst_Player* player, MATH_tdst_Vector* out);
 
 /// Frees the action players, the secondary player and the kit reference of a record.
 void ANI_FreeActionState(ANI_tdst_Anim* anim);
+
+// ------------------------------------------------------------ action player
+
+/// Set to 1 when a new action or item starts, raised by one at each loop.
+extern uint32_t ANI_gul_ActionChanged;
+/// Transitions are looked up (off while the time recorder restores an action).
+extern bool ANI_gb_Transitions;
+
+/// The object's animation record, or null.
+ANI_tdst_Anim* ANI_GetAnim(OBJ_tdst_GameObject* object);
+/// Starts action n of the object's kit; a negative number forces it (top bit dropped).
+void ACT_Action_Set(OBJ_tdst_GameObject* object, int32_t action, bool restart, ACT_tdst_Transition* transition);
+void ACT_NextItem(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, float step);
+void ANI_PlayMainAction(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, ANI_tdst_ActionPlayer* main, float step);
+void ANI_StepObject(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, float step, MATH_tdst_Vector* velocity);
+void ANI_UpdateObjectNow(OBJ_tdst_GameObject* object);
+void ANI_SetSecondaryAction(OBJ_tdst_GameObject* object, int32_t action, bool restart);
+void ANI_StopSecondaryAction(OBJ_tdst_GameObject* object);
+float ANI_SecondaryPlayer_ComputeWeight(ANI_tdst_ActionPlayer* player, float step);
+void ANI_SecondaryPlayer_Play(ANI_tdst_ActionPlayer* player, OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, float step);
+float ANI_ShapeBlend(float value, bool easeIn, bool easeOut);
+void ANI_StopBlending(OBJ_tdst_GameObject* object);
+/// Gives the object the kit (one reference taken) and resets its action state.
+void ANI_SetActionKit(OBJ_tdst_GameObject* object, ACT_tdst_ActionKit* kit);
+/// Turns the two look bones towards target (null: back to rest).
+void ANI_LookAt(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* target, float rate, int kind, bool frontLimit,
+                bool free, bool secondTakesAll, bool secondTakesNone);

@@ -35,4 +35,3 @@ void EVE_World_RunTracks(WOR_tdst_World* world)
 }
 void EVE_RestoreTrackSnapshot(OBJ_tdst_GameObject*, EVE_tdst_Event*) {}  // not built yet
 void EVE_PlayRecordEvent(EVE_tdst_Event*) {}                            // not built yet
-void ANI_ApplyActionPlayersNow(OBJ_tdst_GameObject*, int) {}            // not built yet

@@ -7,8 +7,6 @@ int WOR_gb_ReattachDisplay = 0;
 int VIDEO_gb_Playing = 0;
 
 void OBJ_Reinit(OBJ_tdst_GameObject*, int) {}                // not built yet
-void OBJ_World_AnimationStep(WOR_tdst_World*) {}             // not built yet
-
 
 void VIDEO_Update() {}                  // not built yet
 void VIDEO_Pause() {}                   // not built yet

@@ -1,0 +1,463 @@
+// The action player: actions item by item, transitions with a cross-fade
+// from the old pose, secondary actions over a subset of the tracks, and the
+// per-object animation step with its root motion.
+
+#include "anim/ANIplayer.h"
+
+#include "anim/EVEplay.h"
+#include "engine/ENGine/pending/ENGpendingAnim.h"
+#include "engine/ENGine/pending/ENGpendingCore.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJhierarchy.h"
+#include "engine/WORld/WORtables.h"
+#include "engine/WORld/WORworld.h"
+#include "pc/TIMframe.h"
+
+#include <cmath>
+
+uint32_t ANI_gul_ActionChanged = 0;
+bool ANI_gb_Transitions = true;
+
+namespace
+{
+constexpr uint8_t kMainActive = 0x01, kBlending = 0x02, kSecondaryActive = 0x10;
+
+ACT_tdst_ActionItem* Item(ANI_tdst_Anim* anim, uint32_t index)
+{
+    ACT_tdst_Action* a = anim->pst_CurrentAction;
+    return (a && index < a->uc_NbItems) ? &a->pst_Items[index] : nullptr;
+}
+
+void ApplyItem(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, ANI_tdst_ActionPlayer* main, uint32_t index, bool sameTest)
+{
+    ACT_tdst_ActionItem* item = Item(anim, index);
+    if (!item) return;
+    ANI_Player_SetLists(&main->st_Player, item->apst_TrackList, true, false, sameTest);
+    anim->pst_CurrentBoneMap = item->pst_BoneMap ? item->pst_BoneMap : anim->pst_DefaultBoneMap;
+    anim->uc_CurrentItem = uint8_t(index);
+    anim->uc_RepetitionsLeft = item->uc_Repetitions;
+    if ((object->ul_IdentityFlags & OBJ_C_IdentityFlag_Dyna) && object->pst_Base && object->pst_Base->pst_Dynamics)
+    {
+        uint32_t& f = object->pst_Base->pst_Dynamics->ul_Flags;
+        f = (f & ~(7u << 18)) | (uint32_t(item->uc_Mode & 7u) << 18);
+    }
+    main->uw_Flags = uint16_t(item->uc_Mode & ANI_C_PlayerFlag_ModeMask);
+    ANI_Player_SetFrequency(&main->st_Player, item->f_Frequency);
+}
+
+float Fraction(ANI_tdst_ActionPlayer* main)
+{
+    if (!main || !ANI_Player_ChannelCount(&main->st_Player)) return 0.0f;
+    float e = 0.0f, t = 0.0f;
+    EVE_GetTrackTime(&main->st_Player.pst_Channels[0].st_List, 0, &e, &t);
+    return t > 0.0f ? e / t : 0.0f;
+}
+
+void SetMask(uint32_t mask[2], const EVE_tdst_TrackListData* data)
+{
+    mask[0] = mask[1] = 0;
+    for (uint32_t t = 0; data && t < data->uw_NumTracks; t++)
+    {
+        uint16_t bone = data->pst_AllTracks[t].uw_Gizmo;
+        if (bone < 64) mask[bone >> 5] |= 1u << (bone & 31);
+    }
+}
+
+float BlendLength(uint8_t blend) { return float((blend & 0x3F) + 1) / 60.0f; }
+}  // namespace
+
+ANI_tdst_Anim* ANI_GetAnim(OBJ_tdst_GameObject* object)
+{
+    if (!object || !(object->ul_IdentityFlags & OBJ_C_IdentityFlag_Anims) || !object->pst_Base) return nullptr;
+    return static_cast<ANI_tdst_Anim*>(object->pst_Base->p_VisualOrAnim);
+}
+
+float ANI_ShapeBlend(float v, bool easeIn, bool easeOut)
+{
+    if (easeIn && easeOut) return v < 0.5f ? 2.0f * v * v : 1.0f - 2.0f * (1.0f - v) * (1.0f - v);
+    if (easeIn) return v * v;
+    if (easeOut) return 1.0f - (1.0f - v) * (1.0f - v);
+    return v;
+}
+
+void ANI_SetActionKit(OBJ_tdst_GameObject* object, ACT_tdst_ActionKit* kit)
+{
+    ANI_tdst_Anim* anim = ANI_GetAnim(object);
+    if (!anim) return;
+    if (kit) ACT_AddRefActionKit(kit);
+    ACT_FreeActionKit(&anim->pst_ActionKit, false);
+    anim->pst_ActionKit = kit;
+    anim->pst_CurrentAction = nullptr;
+    anim->uw_CurrentAction = 0xFFFF;
+    anim->uc_CurrentItem = 255;
+    anim->w_TransitionAction = -1;
+    anim->uw_PendingAction = 0xFFFF;
+}
+
+void ANI_StopBlending(OBJ_tdst_GameObject* object)
+{
+    if (ANI_tdst_Anim* anim = ANI_GetAnim(object)) anim->uc_Players &= uint8_t(~kBlending);
+}
+
+void ACT_Action_Set(OBJ_tdst_GameObject* object, int32_t action, bool restart, ACT_tdst_Transition* transition)
+{
+    ANI_tdst_Anim* anim = ANI_GetAnim(object);
+    if (!anim || !anim->pst_ActionKit) return;
+    ACT_tdst_ActionKit* kit = anim->pst_ActionKit;
+    bool forced = action < 0;
+    uint32_t n = forced ? uint32_t(action & 0x7FFF) : uint32_t(action);
+    ANI_tdst_ActionPlayer* main = anim->apst_Players[0];
+    bool current = n == anim->uw_CurrentAction;
+    if (!forced && !restart && current && main && !(main->uw_Flags & ANI_C_PlayerFlag_Finished)) return;
+    if (EVE_gb_WorldPass)
+    {
+        // Deferred to the animation step, so the event player is never re-entered.
+        anim->uc_DeferredAction = 255;
+        anim->f_DeferredTime = EVE_gf_ConsumedBefore + EVE_gf_EventConsumed;
+        anim->uw_PendingAction = uint16_t(forced ? (n | 0x8000u) : n);
+        return;
+    }
+    if (n >= kit->uw_NbActions) return;
+
+    ACT_tdst_Transition* t = nullptr;
+    if (ANI_gb_Transitions && anim->uw_CurrentAction != 0xFFFF)
+    {
+        bool inProgress = anim->w_TransitionAction != -1;
+        if (inProgress && anim->uw_PendingAction == n) return;
+        uint8_t oldFlags = anim->uc_TransitionFlags;
+        bool ledElsewhere = inProgress && anim->uw_PendingAction != n;
+        anim->w_TransitionAction = -1;
+        anim->uw_PendingAction = 0xFFFF;
+        if (transition)
+            t = transition->w_Action == int16_t(n) ? nullptr : transition;
+        else
+        {
+            t = ACT_FindTransition(kit, anim->uw_CurrentAction, anim->uc_CurrentItem, n);
+            if (t && current && (t->uc_Flags & 0x10)) t = nullptr;
+        }
+        if (!t && (!inProgress || (oldFlags & 0x40) || ledElsewhere))
+        {
+            ACT_tdst_Transition* own = ACT_FindTransition(kit, int32_t(n), 0, n);
+            if (own && (own->uc_Flags & 0x10) && (forced || !current || (own->uc_Flags & 0x40))) t = own;
+        }
+        if (!t) anim->uc_Players &= uint8_t(~kBlending);
+    }
+
+    uint32_t started = n;
+    float fraction = -1.0f;
+    if (t)
+    {
+        if (t->uc_Flags & 0x03) fraction = Fraction(main);
+        if ((t->uc_Blend & 0x3F) && main)
+        {
+            ANI_tdst_ActionPlayer*& out = anim->apst_Players[1];
+            bool wasBlending = (anim->uc_Players & kBlending) != 0;
+            if (!out) out = ANI_ActionPlayer_Create(object);
+            ANI_Player_Copy(&out->st_Player, &main->st_Player);
+            out->w_Action = int16_t(anim->uw_CurrentAction);
+            out->uc_Item = anim->uc_CurrentItem;
+            out->uc_Flags = uint8_t(t->uc_Flags | (wasBlending ? 0x80u : 0u));
+            out->uc_Blend = t->uc_Blend;
+            out->uw_BlendProgress = 0;
+            out->uw_Flags = main->uw_Flags & uint16_t(~ANI_C_PlayerFlag_Finished);
+            if (main->uw_Flags & ANI_C_PlayerFlag_Finished)
+            {
+                out->uc_Flags |= 0x04;
+                out->uc_State = 0x02;
+            }
+            out->st_Matrix = *object->pst_Matrices;
+            anim->uc_Players |= kBlending;
+        }
+        if (t->w_Action >= 0 && uint32_t(t->w_Action) < kit->uw_NbActions)
+        {
+            anim->uw_PendingAction = uint16_t(n);
+            anim->w_TransitionAction = t->w_Action;
+            anim->uc_TransitionFlags = t->uc_Flags;
+            anim->uc_TransitionBlend = t->uc_Blend;
+            started = uint32_t(t->w_Action);
+        }
+    }
+
+    ACT_tdst_Action* a = kit->apst_Actions[started];
+    anim->pst_CurrentAction = a;
+    anim->uw_CurrentAction = uint16_t(started);
+    if (!a || !a->uc_NbItems)
+    {
+        anim->uc_Players &= uint8_t(~(kMainActive | kBlending));
+        return;
+    }
+    if (!main) main = anim->apst_Players[0] = ANI_ActionPlayer_Create(object);
+    ApplyItem(object, anim, main, 0, !(forced || restart));
+    anim->uc_Players |= kMainActive;
+    ANI_gul_ActionChanged = 1;
+    if (fraction >= 0.0f)
+    {
+        float f = (t->uc_Flags & 0x01) ? fraction : 1.0f - fraction;
+        float total = 0.0f;
+        EVE_GetTrackTime(&main->st_Player.pst_Channels[0].st_List, 0, nullptr, &total);
+        ANI_Player_SetTime(&main->st_Player, f * total);
+        ANI_Player_ScaleTimes(&main->st_Player, f * total);
+        ANI_ApplyActionPlayersNow(object, 1);
+    }
+    if (started == anim->uw_PendingAction)
+    {
+        anim->w_TransitionAction = -1;
+        anim->uw_PendingAction = 0xFFFF;
+    }
+    if (ANI_Player_ChannelCount(&main->st_Player) == 1) ANI_UpdateObjectNow(object);
+}
+
+void ACT_NextItem(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, float step)
+{
+    ACT_tdst_Action* a = anim->pst_CurrentAction;
+    ANI_tdst_ActionPlayer* main = anim->apst_Players[0];
+    if (!a || !main || !a->uc_NbItems) return;
+    if (anim->uc_RepetitionsLeft > 1)
+    {
+        anim->uc_RepetitionsLeft--;
+        return;
+    }
+    int32_t next = int32_t(anim->uc_CurrentItem) + (step < 0.0f ? -1 : 1);
+    if (next < 0 || next >= a->uc_NbItems)
+    {
+        if (step >= 0.0f && anim->w_TransitionAction != -1 && anim->uw_PendingAction != 0xFFFF)
+        {
+            int32_t pending = anim->uw_PendingAction;
+            anim->w_TransitionAction = -1;
+            anim->uw_PendingAction = 0xFFFF;
+            ACT_Action_Set(object, pending, true, nullptr);
+            return;
+        }
+        if (a->uc_LoopItem == ACT_C_NoLoop)
+        {
+            main->uw_Flags |= ANI_C_PlayerFlag_Finished;
+            anim->uc_RepetitionsLeft = 0;
+            return;
+        }
+        ANI_gul_ActionChanged++;
+        next = a->uc_LoopItem < a->uc_NbItems ? a->uc_LoopItem : a->uc_NbItems - 1;
+    }
+    bool changed = uint32_t(next) != anim->uc_CurrentItem;
+    ApplyItem(object, anim, main, uint32_t(next), !changed);
+    if (changed) ANI_gul_ActionChanged = 1;
+    if (step < 0.0f) ANI_Player_SetEnds(&main->st_Player);
+}
+
+void ANI_PlayMainAction(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, ANI_tdst_ActionPlayer* main, float step)
+{
+    if (anim->uc_DeferredAction)
+    {
+        uint8_t byte = anim->uc_DeferredAction;
+        anim->uc_DeferredAction = 0;
+        uint16_t pending = anim->uw_PendingAction;
+        anim->uw_PendingAction = 0xFFFF;
+        MATH_tdst_Matrix kept = *object->pst_Matrices;
+        if (pending != 0xFFFF)
+            ACT_Action_Set(object, (pending & 0x8000u) ? int32_t(0x80000000u | (pending & 0x7FFFu)) : int32_t(pending), false,
+                           nullptr);
+        *object->pst_Matrices = kept;
+        main = anim->apst_Players[0];
+        if (!main) return;
+        if (byte != 255) ANI_Player_SetFrequency(&main->st_Player, float(byte));
+        float left = step - anim->f_DeferredTime;
+        step = left > 0.0f ? left : 0.0f;
+        anim->f_DeferredTime = 0.0f;
+    }
+    ANI_tdst_ActionPlayer* second = anim->pst_SecondaryPlayer;
+    uint32_t savedMask[2] = {EVE_gaul_HiddenTracks[0], EVE_gaul_HiddenTracks[1]};
+    if (second && (anim->uc_Players & kSecondaryActive))
+    {
+        EVE_gaul_HiddenTracks[0] |= second->aul_TrackMask[0];
+        EVE_gaul_HiddenTracks[1] |= second->aul_TrackMask[1];
+    }
+    // Each pass ends an item cycle or uses the step up; a bounded count keeps
+    // items of zero length from spinning.
+    for (int pass = 0; pass < 64 && !(main->uw_Flags & ANI_C_PlayerFlag_Finished); pass++)
+    {
+        ANI_tdst_PlayRequest r{object, anim, main, step, ANI_C_Play_Main};
+        if (!ANI_Player_Play(&main->st_Player, &r)) break;
+        step = r.f_Step;
+        ACT_NextItem(object, anim, step);
+        main = anim->apst_Players[0];
+        if (step == 0.0f || !main) break;
+    }
+    EVE_gaul_HiddenTracks[0] = savedMask[0];
+    EVE_gaul_HiddenTracks[1] = savedMask[1];
+}
+
+float ANI_SecondaryPlayer_ComputeWeight(ANI_tdst_ActionPlayer* player, float step)
+{
+    if (!player || !ANI_Player_ChannelCount(&player->st_Player)) return 0.0f;
+    float f = player->st_Player.f_Frequency;
+    float e = 0.0f, total = 0.0f;
+    EVE_GetTrackTime(&player->st_Player.pst_Channels[0].st_List, 0, &e, &total);
+    float scale = f > 0.0f ? 60.0f / f : 0.0f;
+    e *= scale;
+    total *= scale;
+    float c = e + step;
+    if (c <= 0.0f) return 0.0f;
+    float fadeIn = BlendLength(player->uc_FadeIn);
+    if (c < fadeIn)
+    {
+        if (player->uc_Flags & 0x80) return step / (step + (fadeIn - c));
+        return ANI_ShapeBlend(c / fadeIn, player->uc_FadeIn & 0x40, player->uc_FadeIn & 0x80);
+    }
+    float r = total - c;
+    float fadeOut = BlendLength(player->uc_FadeOut);
+    if (r <= 0.0f) return 0.0f;
+    if (r >= fadeOut)
+    {
+        player->uc_Flags &= uint8_t(~0x80u);
+        return 1.0f;
+    }
+    return ANI_ShapeBlend(r / fadeOut, player->uc_FadeOut & 0x80, player->uc_FadeOut & 0x40);
+}
+
+void ANI_SetSecondaryAction(OBJ_tdst_GameObject* object, int32_t action, bool restart)
+{
+    ANI_tdst_Anim* anim = ANI_GetAnim(object);
+    if (!anim || !anim->pst_ActionKit) return;
+    bool forced = action < 0;
+    uint32_t n = forced ? uint32_t(action & 0x7FFF) : uint32_t(action);
+    ACT_tdst_ActionKit* kit = anim->pst_ActionKit;
+    if (n >= kit->uw_NbActions) return;
+    ANI_tdst_ActionPlayer*& p = anim->pst_SecondaryPlayer;
+    if (!p) p = ANI_SecondaryPlayer_Create();
+    if (!forced && !restart && p->w_Action == int16_t(n) && (anim->uc_Players & kSecondaryActive) &&
+        !(p->uw_Flags & ANI_C_PlayerFlag_Finished) && p->st_Player.pst_Channels[0].st_List.pst_Data)
+        return;
+    ACT_tdst_Action* a = kit->apst_Actions[n];
+    if (!a || !a->uc_NbItems)
+    {
+        anim->uc_Players &= uint8_t(~kSecondaryActive);
+        return;
+    }
+    ACT_tdst_ActionItem* item = &a->pst_Items[0];
+    ANI_Player_SetLists(&p->st_Player, item->apst_TrackList, true, false, false);
+    SetMask(p->aul_TrackMask, item->apst_TrackList[0]);
+    ACT_tdst_Transition* in = ACT_FindTransition(kit, int32_t(n), 0, 0xFFFFFFFEu);
+    ACT_tdst_Transition* out = ACT_FindTransition(kit, int32_t(n), 0, 0xFFFFFFFDu);
+    p->uc_FadeIn = in ? in->uc_Blend : 0;
+    p->uc_FadeOut = out ? out->uc_Blend : 0;
+    p->uc_Repetitions = item->uc_Repetitions;
+    p->uw_Flags = uint16_t(item->uc_Mode & ANI_C_PlayerFlag_ModeMask);
+    p->w_Action = int16_t(n);
+    p->uc_Item = 0;
+    p->uc_Flags = 0;
+    if (anim->apst_Players[1] && (anim->apst_Players[1]->uc_State & 0x02)) p->uc_Flags |= 0x80;
+    ANI_Player_SetFrequency(&p->st_Player, item->f_Frequency);
+    anim->uc_Players |= kSecondaryActive;
+}
+
+void ANI_StopSecondaryAction(OBJ_tdst_GameObject* object)
+{
+    if (ANI_tdst_Anim* anim = ANI_GetAnim(object)) anim->uc_Players &= uint8_t(~kSecondaryActive);
+}
+
+void ANI_SecondaryPlayer_Play(ANI_tdst_ActionPlayer* player, OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, float step)
+{
+    if (!player) return;
+    float weight = ANI_SecondaryPlayer_ComputeWeight(player, step);
+    uint32_t saved[2] = {EVE_gaul_HiddenTracks[0], EVE_gaul_HiddenTracks[1]};
+    // At no weight the tracks advance without their events being taken.
+    if (weight <= 0.0f)
+    {
+        EVE_gaul_HiddenTracks[0] = player->aul_TrackMask[0];
+        EVE_gaul_HiddenTracks[1] = player->aul_TrackMask[1];
+    }
+    ANI_tdst_PlayRequest r{object, anim, player, step, ANI_C_Play_Secondary};
+    if (ANI_Player_Play(&player->st_Player, &r))
+    {
+        player->uw_Flags |= ANI_C_PlayerFlag_Finished;
+        anim->uc_Players &= uint8_t(~kSecondaryActive);
+    }
+    EVE_gaul_HiddenTracks[0] = saved[0];
+    EVE_gaul_HiddenTracks[1] = saved[1];
+}
+
+void ANI_StepObject(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, float step, MATH_tdst_Vector* velocity)
+{
+    if (!object || !anim) return;
+    MATH_tdst_Matrix* local = OBJ_GetFather(object) ? OBJ_GetLocalMatrix(object) : nullptr;
+    MATH_tdst_Vector origin = local ? local->T : object->pst_Matrices->T;
+    ANI_tdst_ActionPlayer* main = anim->apst_Players[0];
+    if (main && (main->uw_Flags & ANI_C_PlayerFlag_ModeMask) == 2 && velocity)
+        ANI_Player_SetFrequencyFromSpeed(&main->st_Player, nullptr, velocity);
+    if (main && (!(main->uw_Flags & ANI_C_PlayerFlag_Finished) || anim->uc_DeferredAction))
+        ANI_PlayMainAction(object, anim, main, step);
+    main = anim->apst_Players[0];
+
+    // Cross-fade from the previous action's pose.
+    ANI_tdst_ActionPlayer* out = anim->apst_Players[1];
+    if ((anim->uc_Players & kBlending) && out && main)
+    {
+        float length = BlendLength(out->uc_Blend);
+        float p = float(out->uw_BlendProgress) / 15360.0f + step;
+        if (p >= length)
+            anim->uc_Players &= uint8_t(~kBlending);
+        else
+        {
+            out->uw_BlendProgress = uint16_t(p * 15360.0f);
+            float factor = ANI_ShapeBlend(p / length, out->uc_Blend & 0x40, out->uc_Blend & 0x80);
+            MATH_tdst_Matrix result = *object->pst_Matrices;
+            if (!(out->uc_State & 0x02))
+            {
+                ANI_tdst_PlayRequest r{object, anim, out, step, ANI_C_Play_BlendOut};
+                if (ANI_Player_Play(&out->st_Player, &r)) out->uc_State |= 0x02;
+            }
+            MATH_tdst_Vector old = (out->uc_State & 0x02) ? out->st_Matrix.T : object->pst_Matrices->T;
+            *object->pst_Matrices = result;
+            MATH_InitVector(&object->pst_Matrices->T, old.x + (result.T.x - old.x) * factor,
+                            old.y + (result.T.y - old.y) * factor, old.z + (result.T.z - old.z) * factor);
+        }
+    }
+
+    ANI_tdst_ActionPlayer* second = anim->pst_SecondaryPlayer;
+    if (second && (anim->uc_Players & kSecondaryActive) && !(ENG_gpst_TimeRecorder && ENG_gpst_TimeRecorder->IsRewinding()))
+        ANI_SecondaryPlayer_Play(second, object, anim, step);
+
+    // Root motion handed to the velocity output (mode 0).
+    if (velocity && main && (main->uw_Flags & ANI_C_PlayerFlag_ModeMask) == 0 && step != 0.0f)
+    {
+        MATH_tdst_Vector now = local ? local->T : object->pst_Matrices->T;
+        MATH_InitVector(velocity, (now.x - origin.x) / step, (now.y - origin.y) / step, (now.z - origin.z) / step);
+    }
+}
+
+void ANI_UpdateObjectNow(OBJ_tdst_GameObject* object)
+{
+    ANI_tdst_Anim* anim = ANI_GetAnim(object);
+    if (!anim) return;
+    float saved = TIM_gf_FrameTime;
+    uint32_t changed = ANI_gul_ActionChanged;
+    ANI_StepObject(object, anim, 0.0f, nullptr);
+    ANI_gul_ActionChanged = changed;
+    TIM_gf_FrameTime = saved;
+}
+
+void ANI_ApplyActionPlayersNow(OBJ_tdst_GameObject* object, int which)
+{
+    ANI_tdst_Anim* anim = ANI_GetAnim(object);
+    if (!anim || !(object->ul_IdentityFlags & OBJ_C_IdentityFlag_ExtraMatrix)) return;
+    float saved = TIM_gf_FrameTime;
+    if ((which & 1) && anim->apst_Players[0])
+    {
+        ANI_tdst_PlayRequest r{object, anim, anim->apst_Players[0], 0.0f, ANI_C_Play_Main};
+        ANI_Player_Play(&anim->apst_Players[0]->st_Player, &r);
+    }
+    if ((which & 2) && anim->pst_SecondaryPlayer && (anim->uc_Players & kSecondaryActive))
+    {
+        ANI_tdst_PlayRequest r{object, anim, anim->pst_SecondaryPlayer, 0.0f, ANI_C_Play_Secondary};
+        ANI_Player_Play(&anim->pst_SecondaryPlayer->st_Player, &r);
+    }
+    TIM_gf_FrameTime = saved;
+}
+
+void OBJ_World_AnimationStep(WOR_tdst_World* world)
+{
+    if (!world) return;
+    WOR_ForEachObject(&world->st_EngineTables.st_Anims, [](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
+        if (!(o->ul_ControlFlags & OBJ_C_ControlFlag_Live)) return;
+        if (ANI_tdst_Anim* anim = ANI_GetAnim(o)) ANI_StepObject(o, anim, TIM_gf_FrameTime, nullptr);
+    });
+}
