@@ -1,0 +1,196 @@
+// The action player: repeated requests, restarts, items and loops,
+// transitions, deferred requests from the event pass, secondary fades and the
+// blend curve.
+
+#include "AnimTestSupport.h"
+
+#include "anim/ANIplayer.h"
+#include "anim/EVEplay.h"
+#include "contentkit/ActionWriter.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "pc/TIMframe.h"
+
+#include <map>
+
+using namespace animtest;
+using contentkit::Action;
+using contentkit::ActionItem;
+using contentkit::ActionWriter;
+namespace key = contentkit::key;
+
+namespace
+{
+constexpr uint32_t kKit = 0x2D000001u;
+constexpr uint32_t kA0 = 0x2D000010u, kA1 = 0x2D000011u, kA2 = 0x2D000012u, kA3 = 0x2D000013u;
+constexpr uint32_t kL30 = 0x2D000020u, kL60 = 0x2D000021u, kLLong = 0x2D000022u;
+
+// A list of one track: keys moving x from 0 to frames over frames.
+std::string Moving(uint16_t frames)
+{
+    return contentkit::TrackListWriter::Write(OneTrack(PlainTrack(
+        {KeyEvent(frames, 0x0001, key::Floats({0, 0, 0})), KeyEvent(0, 0x0001, key::Floats({float(frames), 0, 0}))},
+        0x8003)));
+}
+
+ActionItem ItemOf(uint32_t list, uint8_t repetitions = 1)
+{
+    ActionItem i;
+    i.lists = {list, 0, 0, 0, 0, 0, 0, 0};
+    i.repetitions = repetitions;
+    return i;
+}
+
+class AniAction : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LOA_InitAddressTables();
+        Action idle;  // 0: one looping item
+        idle.loopItem = 0;
+        idle.items = {ItemOf(kL60)};
+        idle.items[0].transitions = {{1, 2, 0x00, 0x00}};  // asking for 1 plays 2 first
+        Action run;  // 1: two items, then the end
+        run.items = {ItemOf(kL30, 2), ItemOf(kL60)};
+        Action turn;  // 2: the transition, one item
+        turn.items = {ItemOf(kL30)};
+        Action wave;  // 3: a secondary action fading in over 10 frames
+        wave.items = {ItemOf(kLLong)};
+        wave.items[0].transitions = {{0xFFFFFFFEu, 0, 0, 9}, {0xFFFFFFFDu, 0, 0, 0}};
+        contentkit::ContainerWriter w;
+        w.AddFile(kKit, ActionWriter::Kit({kA0, kA1, kA2, kA3}));
+        w.AddFile(kA0, ActionWriter::Write(idle));
+        w.AddFile(kA1, ActionWriter::Write(run));
+        w.AddFile(kA2, ActionWriter::Write(turn));
+        w.AddFile(kA3, ActionWriter::Write(wave));
+        w.AddFile(kL30, Moving(30));
+        w.AddFile(kL60, Moving(60));
+        w.AddFile(kLLong, Moving(600));
+        m_Open = std::make_unique<bigtest::OpenContainer>(w.Build());
+        void* out = nullptr;
+        LOA_AddPendingRef(kKit, &out, &ACT_ReadActionKit, LOA_C_MustExist);
+        LOA_Resolve();
+        m_Object = OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_ExtendedObject);
+        OBJ_ChangeIdentityFlags(m_Object, m_Object->ul_IdentityFlags | OBJ_C_IdentityFlag_Anims, 0xFFFFFFFFu);
+        ANI_SetActionKit(m_Object, static_cast<ACT_tdst_ActionKit*>(out));
+        m_Anim = ANI_GetAnim(m_Object);
+    }
+    void TearDown() override
+    {
+        OBJ_GameObject_Remove(m_Object, false);
+        m_Open.reset();
+        LOA_ClearAddressTables();
+    }
+    void Step(float dt) { ANI_StepObject(m_Object, m_Anim, dt, nullptr); }
+    float Elapsed()
+    {
+        float e = 0.0f;
+        EVE_GetTrackTime(&m_Anim->apst_Players[0]->st_Player.pst_Channels[0].st_List, 0, &e, nullptr);
+        return e;
+    }
+    std::unique_ptr<bigtest::OpenContainer> m_Open;
+    OBJ_tdst_GameObject* m_Object = nullptr;
+    ANI_tdst_Anim* m_Anim = nullptr;
+};
+}  // namespace
+
+TEST_F(AniAction, AskingThePlayingActionDoesNothingAndTheTopBitRestarts)
+{
+    ACT_Action_Set(m_Object, 0, false, nullptr);
+    ASSERT_NE(m_Anim->apst_Players[0], nullptr);
+    EXPECT_EQ(m_Anim->uw_CurrentAction, 0);
+    EXPECT_EQ(ANI_gul_ActionChanged, 1u);
+    Step(0.25f);
+    EXPECT_NEAR(Elapsed(), 0.25f, 1e-5f);
+    EXPECT_NEAR(m_Object->pst_Matrices->T.x, 15.0f, 1e-3f);
+    ACT_Action_Set(m_Object, 0, false, nullptr);
+    EXPECT_NEAR(Elapsed(), 0.25f, 1e-5f) << "the same action again changes nothing";
+    ACT_Action_Set(m_Object, int32_t(0x80000000u), false, nullptr);
+    EXPECT_NEAR(Elapsed(), 0.0f, 1e-5f) << "the top bit restarts it";
+    ACT_Action_Set(m_Object, 9, false, nullptr);
+    EXPECT_EQ(m_Anim->uw_CurrentAction, 0) << "a number outside the kit does nothing";
+}
+
+TEST_F(AniAction, ItemsRepeatAndLoopItem255EndsOnTheLastFrame)
+{
+    ANI_gb_Transitions = false;
+    ACT_Action_Set(m_Object, 1, false, nullptr);
+    ANI_gb_Transitions = true;
+    EXPECT_EQ(m_Anim->uw_CurrentAction, 1);
+    EXPECT_EQ(m_Anim->uc_RepetitionsLeft, 2);
+    Step(0.75f);  // item 0 (0.5 s) once and a half
+    EXPECT_EQ(m_Anim->uc_CurrentItem, 0) << "the item repeats";
+    EXPECT_EQ(m_Anim->uc_RepetitionsLeft, 1);
+    Step(0.5f);  // into item 1
+    EXPECT_EQ(m_Anim->uc_CurrentItem, 1);
+    EXPECT_NEAR(Elapsed(), 0.25f, 1e-4f);
+    Step(2.0f);
+    EXPECT_TRUE(m_Anim->apst_Players[0]->uw_Flags & ANI_C_PlayerFlag_Finished);
+    EXPECT_EQ(m_Anim->uc_CurrentItem, 1);
+    // Each cycle re-bases on where the last one left the object: 30 + 30 + 60.
+    EXPECT_NEAR(m_Object->pst_Matrices->T.x, 120.0f, 1e-3f) << "stays on the last frame";
+    Step(0.5f);
+    EXPECT_NEAR(m_Object->pst_Matrices->T.x, 120.0f, 1e-3f);
+}
+
+TEST_F(AniAction, TransitionPlaysFirstThenTheRequestedAction)
+{
+    ACT_Action_Set(m_Object, 0, false, nullptr);
+    Step(0.1f);
+    ACT_Action_Set(m_Object, 1, false, nullptr);
+    EXPECT_EQ(m_Anim->uw_CurrentAction, 2) << "the transition action";
+    EXPECT_EQ(m_Anim->uw_PendingAction, 1);
+    ACT_Action_Set(m_Object, 1, false, nullptr);
+    EXPECT_EQ(m_Anim->uw_CurrentAction, 2) << "asking again while it runs changes nothing";
+    Step(0.6f);  // the 0.5 s transition ends
+    EXPECT_EQ(m_Anim->uw_CurrentAction, 1);
+    EXPECT_EQ(m_Anim->uw_PendingAction, 0xFFFF);
+    EXPECT_EQ(m_Anim->w_TransitionAction, -1);
+}
+
+TEST_F(AniAction, RequestFromTheEventPassStartsInTheSameFramesAnimationStep)
+{
+    ACT_Action_Set(m_Object, 0, false, nullptr);
+    EVE_gb_WorldPass = true;
+    EVE_gf_ConsumedBefore = 0.0f;
+    EVE_gf_EventConsumed = 0.0f;
+    ACT_Action_Set(m_Object, int32_t(0x80000000u | 2u), false, nullptr);
+    EVE_gb_WorldPass = false;
+    EXPECT_EQ(m_Anim->uw_CurrentAction, 0) << "deferred";
+    EXPECT_EQ(m_Anim->uc_DeferredAction, 255);
+    Step(0.1f);
+    EXPECT_EQ(m_Anim->uw_CurrentAction, 2);
+    EXPECT_EQ(m_Anim->uc_DeferredAction, 0);
+    EXPECT_NEAR(Elapsed(), 0.1f, 1e-5f) << "played in the same step";
+}
+
+TEST_F(AniAction, SecondaryFadeIn9ReachesFullWeightAfterASixthOfASecond)
+{
+    ANI_SetSecondaryAction(m_Object, 3, false);
+    ANI_tdst_ActionPlayer* p = m_Anim->pst_SecondaryPlayer;
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->uc_FadeIn, 9);
+    EXPECT_TRUE(m_Anim->uc_Players & 0x10);
+    EXPECT_NEAR(ANI_SecondaryPlayer_ComputeWeight(p, 1.0f / 12.0f), 0.5f, 1e-5f);
+    EXPECT_FLOAT_EQ(ANI_SecondaryPlayer_ComputeWeight(p, 1.0f / 6.0f), 1.0f);
+    EXPECT_EQ(ANI_SecondaryPlayer_ComputeWeight(p, 0.0f), 0.0f);
+    EXPECT_EQ(p->aul_TrackMask[0], 0u) << "its track drives the object, no bone";
+    ANI_StopSecondaryAction(m_Object);
+    EXPECT_FALSE(m_Anim->uc_Players & 0x10);
+}
+
+TEST(AniShapeBlend, Curves)
+{
+    struct Case
+    {
+        float v;
+        bool in, out;
+        float want;
+    } cases[] = {
+        {0.25f, false, false, 0.25f}, {0.25f, true, false, 0.0625f}, {0.25f, false, true, 0.4375f},
+        {0.25f, true, true, 0.125f},  {0.75f, true, true, 0.875f},   {0.5f, true, true, 0.5f},
+        {1.0f, true, true, 1.0f},     {0.0f, true, false, 0.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(ANI_ShapeBlend(c.v, c.in, c.out), c.want) << c.v << " in " << c.in << " out " << c.out;
+}
