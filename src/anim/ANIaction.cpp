@@ -458,6 +458,10 @@ void OBJ_World_AnimationStep(WOR_tdst_World* world)
     if (!world) return;
     WOR_ForEachObject(&world->st_EngineTables.st_Anims, [](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
         if (!(o->ul_ControlFlags & OBJ_C_ControlFlag_Live)) return;
-        if (ANI_tdst_Anim* anim = ANI_GetAnim(o)) ANI_StepObject(o, anim, TIM_gf_FrameTime, nullptr);
+        ANI_tdst_Anim* anim = ANI_GetAnim(o);
+        if (!anim) return;
+        // Content the object file named is attached before the object's first step.
+        if (!(anim->uc_Flags & 0x04)) ANI_AttachAnimation(o, o->pst_World);
+        ANI_StepObject(o, anim, TIM_gf_FrameTime, nullptr);
     });
 }

@@ -500,4 +500,11 @@ void ANI_FreeActionState(ANI_tdst_Anim* anim)
     anim->pst_SecondaryPlayer = nullptr;
     ACT_FreeActionKit(&anim->pst_ActionKit, false);
     anim->pst_CurrentAction = nullptr;
+    // Only groups this module made hold references; others belong to their maker.
+    if (anim->pst_Skeleton && anim->pst_Skeleton->l_NbRefs > 0) GRP_ReleaseBoneGroup(anim->pst_Skeleton, false);
+    anim->pst_Skeleton = nullptr;
+    if (anim->pst_TemplateSkeleton && anim->pst_TemplateSkeleton->l_NbRefs > 0) GRP_Release(anim->pst_TemplateSkeleton);
+    anim->pst_TemplateSkeleton = nullptr;
+    if (anim->pst_DefaultBoneMap && (anim->uc_Flags & 0x04)) ANI_ReleaseBoneMap(anim->pst_DefaultBoneMap);
+    anim->pst_DefaultBoneMap = anim->pst_CurrentBoneMap = nullptr;
 }

@@ -14,6 +14,7 @@
 
 struct OBJ_tdst_GameObject;
 struct ANI_tdst_Anim;
+struct WOR_tdst_World;
 
 enum : uint8_t
 {
@@ -142,3 +143,25 @@ void ANI_SetActionKit(OBJ_tdst_GameObject* object, ACT_tdst_ActionKit* kit);
 /// Turns the two look bones towards target (null: back to rest).
 void ANI_LookAt(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* target, float rate, int kind, bool frontLimit,
                 bool free, bool secondTakesAll, bool secondTakesNone);
+
+// ------------------------------------------------------------ animated objects and bones
+
+/// Queues the content an object file names for the animation and event-track
+/// modules (its track list, main track list, bone map, skeleton and kit).
+void ANI_QueueObjectContent(OBJ_tdst_GameObject* object);
+/// Once per loaded animated object: bone group from the skeleton, references,
+/// main player without a kit, bone matrices and the reference matrix.
+void ANI_AttachAnimation(OBJ_tdst_GameObject* object, WOR_tdst_World* world);
+/// The animation record of a duplicated object: own players and own bones fathered to it.
+void ANI_Copy(WOR_tdst_World* world, OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* source);
+void ANI_Reinit(OBJ_tdst_GameObject* object);
+OBJ_tdst_GameObject* ANI_GetBoneOwner(OBJ_tdst_GameObject* object);
+/// The modifier framework has no group-changed operation: nothing is called.
+void ANI_NotifyGroupChanged(OBJ_tdst_GameObject* object, GRP_tdst_Group* group);
+/// A new group of copies of the skeleton's objects, fathers re-pointed to the copies.
+GRP_tdst_Group* GRP_DuplicateSkeleton(WOR_tdst_World* world, GRP_tdst_Group* skeleton);
+void GRP_AttachBones(GRP_tdst_Group* group, OBJ_tdst_GameObject* owner);
+/// Drops a reference; at zero removes the bone objects and frees the group.
+void GRP_ReleaseBoneGroup(GRP_tdst_Group* group, bool log);
+void GRP_ObjAttachGroup(OBJ_tdst_GameObject* object, GRP_tdst_Group* group);
+void GRP_ObjDetachGroup(OBJ_tdst_GameObject* object, bool log);

@@ -605,7 +605,16 @@ void EVE_PlayWorldTracks(WOR_tdst_World* world)
         if (!(o->ul_ControlFlags & OBJ_C_ControlFlag_Live) || (o->ul_ControlFlags & OBJ_C_ControlFlag_AIDisabled)) return;
         if (!o->pst_Extended || !o->pst_Extended->pst_Events) return;
         EVE_tdst_ObjectTracks* tracks = o->pst_Extended->pst_Events;
-        if (!tracks->pst_List || !tracks->pst_List->pst_Data) return;
+        EVE_tdst_TrackList* list = tracks->pst_List;
+        if (!list || !list->pst_Data) return;
+        if (!list->pst_Params)
+        {
+            // A list queued by the object reader: its holder's reference and params.
+            list->pst_Data->l_NbRefs++;
+            EVE_ResolveTrackList(list->pst_Data);
+            EVE_InitTrackParams(list, list->pst_Data);
+            EVE_ResetAllTracks(list);
+        }
         if ((tracks->uw_ExtraFlags & 0x0004) && !tracks->uc_DisplayMarker) return;
         OBJ_tdst_GameObject* savedOwner = EVE_gpst_Owner;
         MATH_tdst_Matrix* savedRef = EVE_gpst_CurrentRefMatrix;

@@ -8,6 +8,7 @@
 #include "anim/EVEplay.h"
 #include "contentkit/ActionWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJhierarchy.h"
 #include "pc/TIMframe.h"
 
 #include <map>
@@ -193,4 +194,46 @@ TEST(AniShapeBlend, Curves)
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(ANI_ShapeBlend(c.v, c.in, c.out), c.want) << c.v << " in " << c.in << " out " << c.out;
+}
+
+// A duplicated animated object gets bones of its own, fathered to it, and a
+// main player of its own on the same lists.
+TEST(AniObject, DuplicateGetsItsOwnBonesFatheredToIt)
+{
+    const uint32_t base = OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_ExtendedObject;
+    OBJ_tdst_GameObject* owner = OBJ_GameObject_Create(base);
+    OBJ_ChangeIdentityFlags(owner, owner->ul_IdentityFlags | OBJ_C_IdentityFlag_Anims, 0xFFFFFFFFu);
+    OBJ_tdst_GameObject* templates[2];
+    GRP_tdst_Group* skeleton = GRP_Create();
+    for (OBJ_tdst_GameObject*& t : templates)
+    {
+        t = OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_Hierarchy);
+        GRP_AddObject(skeleton, t);
+    }
+    templates[1]->pst_Base->pst_Hierarchy->pst_Father = templates[1]->pst_Base->pst_Hierarchy->pst_InitialFather = templates[0];
+    ANI_tdst_Anim* anim = ANI_GetAnim(owner);
+    anim->pst_TemplateSkeleton = skeleton;
+    ANI_AttachAnimation(owner, nullptr);
+    GRP_tdst_Group* bones = anim->pst_Skeleton;
+    ASSERT_NE(bones, nullptr);
+    ASSERT_EQ(bones->l_Count, 2);
+    EXPECT_NE(bones->ppst_Objects[0], templates[0]) << "copies of the skeleton";
+    EXPECT_EQ(OBJ_GetFather(bones->ppst_Objects[0]), owner) << "a bone without a father gets the owner";
+    EXPECT_EQ(OBJ_GetFather(bones->ppst_Objects[1]), bones->ppst_Objects[0]) << "fathers re-pointed to the copies";
+    EXPECT_TRUE(bones->ppst_Objects[1]->ul_IdentityFlags & OBJ_C_IdentityFlag_Bone);
+    EXPECT_EQ(ANI_GetBoneOwner(bones->ppst_Objects[1]), owner);
+
+    OBJ_tdst_GameObject* copy = OBJ_GameObject_Duplicate(nullptr, owner, false, false, nullptr);
+    ANI_tdst_Anim* copied = ANI_GetAnim(copy);
+    ASSERT_NE(copied, nullptr);
+    ASSERT_NE(copied->pst_Skeleton, nullptr);
+    EXPECT_NE(copied->pst_Skeleton, bones);
+    EXPECT_NE(copied->pst_Skeleton->ppst_Objects[0], bones->ppst_Objects[0]);
+    EXPECT_EQ(OBJ_GetFather(copied->pst_Skeleton->ppst_Objects[0]), copy) << "the copy's bones hang on the copy";
+    EXPECT_EQ(OBJ_GetFather(copied->pst_Skeleton->ppst_Objects[1]), copied->pst_Skeleton->ppst_Objects[0]);
+    EXPECT_EQ(ANI_GetBoneOwner(copied->pst_Skeleton->ppst_Objects[1]), copy);
+    EXPECT_EQ(skeleton->l_NbRefs, 2) << "the template is shared";
+    OBJ_GameObject_Remove(copy, false);
+    OBJ_GameObject_Remove(owner, false);
+    for (OBJ_tdst_GameObject* t : templates) OBJ_GameObject_Remove(t, false);
 }

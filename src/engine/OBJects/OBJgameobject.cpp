@@ -706,8 +706,7 @@ void CopyBaseParts(OBJ_tdst_GameObject* o, OBJ_tdst_GameObject* src)
         b->pst_AddMatrices->p_Entries = OBJ_p_Alloc(bytes);
         std::memcpy(b->pst_AddMatrices->p_Entries, sam->p_Entries, bytes);
     }
-    if (ANI_tdst_Anim* a = Anim(o); a && sb->p_VisualOrAnim)
-        a->pst_Skeleton = static_cast<ANI_tdst_Anim*>(sb->p_VisualOrAnim)->pst_Skeleton;
+    if (ANI_tdst_Anim* a = Anim(o); a && sb->p_VisualOrAnim) ANI_Copy(o->pst_World, o, src);
 }
 
 void CopyCollision(OBJ_tdst_GameObject* o, const OBJ_tdst_GameObject* src)

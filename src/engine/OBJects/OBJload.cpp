@@ -14,6 +14,8 @@
 
 #include "engine/OBJects/OBJload.h"
 
+#include "anim/ANIplayer.h"
+
 #include <unordered_set>
 #include <vector>
 
@@ -456,6 +458,7 @@ OBJ_tdst_GameObject* OBJ_ReadGameObject(const uint8_t* data, uint32_t length, ui
         return static_cast<OBJ_tdst_GameObject*>(OBJ_Cursor_ContentError(&r.c, "object file unreadable"));
     }
     LoadedObjects().insert(r.o);
+    ANI_QueueObjectContent(r.o);
     return r.o;
 }
 
