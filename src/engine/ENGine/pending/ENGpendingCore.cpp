@@ -11,3 +11,8 @@ void OBJ_Reinit(OBJ_tdst_GameObject*, int) {}                // not built yet
 void VIDEO_Update() {}                  // not built yet
 void VIDEO_Pause() {}                   // not built yet
 void VIDEO_Resume() {}                  // not built yet
+// not built yet
+int32_t OBJ_GetBoneIndex(OBJ_tdst_GameObject*, int32_t)
+{
+    return 255;
+}
