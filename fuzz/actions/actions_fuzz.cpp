@@ -14,6 +14,7 @@
 #include "contentkit/TrackListWriter.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/BIGread.h"
+#include "sdk/BIGfiles/LOAding/LOAread.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 
 #include <cstdint>

@@ -88,7 +88,7 @@ void* ACT_ReadAction(uint32_t pos)
     if (need > n) Corrupt(key, "Action item count exceeds its file");
     for (uint32_t i = 0; i < items; i++)
     {
-        const uint8_t* at = data + 4 + i * kItemSize + 40;
+        const uint8_t* at = data + 4 + i * kItemSize + 36;  // after the eight list keys and the frequency
         if (!LOA_ReadU32(&at, 0)) continue;
         if (need + kTransitionHead > n) Corrupt(key, "Action transition table exceeds its file");
         const uint8_t* head = data + need + 4;

@@ -232,6 +232,9 @@ TEST(ActLoadBad, CountsPastTheFileAreReportedWithTheKey)
     tooMany.itemCount = 5;
     Action entries = TwoItems();
     entries.items[0].entryCount = 1000;
+    Action noMap = TwoItems();  // the table word, not the bone-map key, says a table follows
+    noMap.items[0].boneMapKey = 0;
+    noMap.items[0].entryCount = 0x0FFFFFFF;
     Action negative = TwoItems();
     negative.items[0].entryCount = 0xFFFFFFFEll;  // -2 as stored
     std::string cut = ActionWriter::Write(TwoItems());
@@ -239,6 +242,8 @@ TEST(ActLoadBad, CountsPastTheFileAreReportedWithTheKey)
     const Case cases[] = {
         {"item count", kAction0, ActionWriter::Write(tooMany), &ACT_ReadAction, "Action item count exceeds its file"},
         {"entry count", kAction0, ActionWriter::Write(entries), &ACT_ReadAction, "transition entry count exceeds"},
+        {"entry count of an item without bone map", kAction0, ActionWriter::Write(noMap), &ACT_ReadAction,
+         "transition entry count exceeds"},
         {"negative entry count", kAction0, ActionWriter::Write(negative), &ACT_ReadAction, "transition entry count exceeds"},
         {"cut action", kAction0, cut, &ACT_ReadAction, "Action transition"},
         {"short action", kAction0, std::string("\x01", 1), &ACT_ReadAction, "Action corrupt"},

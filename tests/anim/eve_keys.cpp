@@ -310,3 +310,15 @@ TEST(EveKeysBad, SizesAndStridesAreCheckedAgainstTheTrack)
         EXPECT_NE(out.find("2b000010"), std::string::npos) << c.what << " names the key: " << out;
     }
 }
+
+// A quaternion component that is not a number is stored as 0, not converted
+// with undefined behaviour.
+TEST(EveKeysBad, NotANumberQuaternionComponentIsStoredAsZero)
+{
+    LoadedList list(OneTrack(PlainTrack({KeyEvent(10, 0x0010, key::Floats({std::nanf(""), 0.5f, 0, 0.5f}))})));
+    ASSERT_NE(list.Data(), nullptr);
+    MATH_tdst_Quaternion q;
+    ASSERT_TRUE(EVE_GetKeyQuaternion(list.Key(0, 0), false, &q));
+    EXPECT_EQ(q.x, 0.0f);
+    EXPECT_FLOAT_EQ(q.y, 0.5f);
+}

@@ -94,6 +94,7 @@ enum : uint16_t
 inline int16_t EVE_QuatWord(float v)
 {
     float f = v * 32767.0f + 0.5f;
+    if (!(f == f)) return 0;  // not a number
     if (f > 32767.0f) f = 32767.0f;
     if (f < -32768.0f) f = -32768.0f;
     return int16_t(f);
