@@ -596,33 +596,37 @@ void EVE_PlayRecordedTrack(OBJ_tdst_GameObject* owner, EVE_tdst_TrackListData* d
     saved.Restore();
 }
 
+void EVE_PlayObjectTracks(OBJ_tdst_GameObject* o)
+{
+    if (!(o->ul_ControlFlags & OBJ_C_ControlFlag_Live) || (o->ul_ControlFlags & OBJ_C_ControlFlag_AIDisabled)) return;
+    if (!o->pst_Extended || !o->pst_Extended->pst_Events) return;
+    EVE_tdst_ObjectTracks* tracks = o->pst_Extended->pst_Events;
+    EVE_tdst_TrackList* list = tracks->pst_List;
+    if (!list || !list->pst_Data) return;
+    if (!list->pst_Params)
+    {
+        // A list queued by the object reader: its holder's reference and params.
+        list->pst_Data->l_NbRefs++;
+        EVE_ResolveTrackList(list->pst_Data);
+        EVE_InitTrackParams(list, list->pst_Data);
+        EVE_ResetAllTracks(list);
+    }
+    if ((tracks->uw_ExtraFlags & 0x0004) && !tracks->uc_DisplayMarker) return;
+    OBJ_tdst_GameObject* savedOwner = EVE_gpst_Owner;
+    MATH_tdst_Matrix* savedRef = EVE_gpst_CurrentRefMatrix;
+    EVE_gpst_Owner = o;
+    EVE_gpst_CurrentRefMatrix = OBJ_GetExtraMatrix(o);
+    EVE_PlayTrackList(list, nullptr);
+    EVE_gpst_Owner = savedOwner;
+    EVE_gpst_CurrentRefMatrix = savedRef;
+}
+
 void EVE_PlayWorldTracks(WOR_tdst_World* world)
 {
     if (!world) return;
     bool was = EVE_gb_WorldPass;
     EVE_gb_WorldPass = true;
-    WOR_ForEachObject(&world->st_EngineTables.st_Events, [](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
-        if (!(o->ul_ControlFlags & OBJ_C_ControlFlag_Live) || (o->ul_ControlFlags & OBJ_C_ControlFlag_AIDisabled)) return;
-        if (!o->pst_Extended || !o->pst_Extended->pst_Events) return;
-        EVE_tdst_ObjectTracks* tracks = o->pst_Extended->pst_Events;
-        EVE_tdst_TrackList* list = tracks->pst_List;
-        if (!list || !list->pst_Data) return;
-        if (!list->pst_Params)
-        {
-            // A list queued by the object reader: its holder's reference and params.
-            list->pst_Data->l_NbRefs++;
-            EVE_ResolveTrackList(list->pst_Data);
-            EVE_InitTrackParams(list, list->pst_Data);
-            EVE_ResetAllTracks(list);
-        }
-        if ((tracks->uw_ExtraFlags & 0x0004) && !tracks->uc_DisplayMarker) return;
-        OBJ_tdst_GameObject* savedOwner = EVE_gpst_Owner;
-        MATH_tdst_Matrix* savedRef = EVE_gpst_CurrentRefMatrix;
-        EVE_gpst_Owner = o;
-        EVE_gpst_CurrentRefMatrix = OBJ_GetExtraMatrix(o);
-        EVE_PlayTrackList(tracks->pst_List, nullptr);
-        EVE_gpst_Owner = savedOwner;
-        EVE_gpst_CurrentRefMatrix = savedRef;
-    });
+    WOR_ForEachObject(&world->st_EngineTables.st_Events,
+                      [](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) { EVE_PlayObjectTracks(o); });
     EVE_gb_WorldPass = was;
 }

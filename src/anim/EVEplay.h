@@ -44,6 +44,9 @@ extern void (*EVE_gpfn_RunNodeList)(OBJ_tdst_GameObject* object, const uint8_t* 
 extern void (*EVE_gpfn_SolveTwoBones)(MATH_tdst_Matrix* root, MATH_tdst_Matrix* middle, const MATH_tdst_Matrix* end,
                                       float first, float second);
 
+/// One object's part of the per-frame pass: an active object without AI
+/// disabled plays its own list (shown only, with extra flag 0x0004).
+void EVE_PlayObjectTracks(OBJ_tdst_GameObject* object);
 /// The per-frame pass over the world's objects.
 void EVE_PlayWorldTracks(WOR_tdst_World* world);
 /// Plays every track of the list once for the current step (TIM_gf_FrameTime

@@ -6,6 +6,7 @@
 #include "engine/ENGine/ENGmain.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
+#include "engine/OBJects/OBJmemory.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/MATHs/MATHquaternion.h"
 
@@ -371,7 +372,7 @@ void EVE_FreeObjectTracks(EVE_tdst_ObjectTracks* tracks)
         EVE_ReleaseTrackList(list->pst_Data);
         MEM_Free(list);
     }
-    MEM_Free(tracks);
+    OBJ_Free(tracks);  // the object module made the record
 }
 
 void EVE_FreeTrackList(EVE_tdst_TrackList* list)

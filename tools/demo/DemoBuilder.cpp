@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "contentkit/AnimationDemo.h"
 #include "contentkit/ContainerWriter.h"
 #include "contentkit/GraphicWriter.h"
 #include "contentkit/WorldWriter.h"
@@ -132,7 +133,9 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
         Light(kLampLightKey, 3.0f, -3.0f, 2.5f),       // lamp
         Light(kFogLightKey, 0.0f, 0.0f, 1.0f),         // fog zone
     };
-    std::vector<uint32_t> keys = {kCameraKey};
+    // The lever and the platform of the animation demo stand in the room too.
+    const contentkit::AnimationDemoKeys animated;
+    std::vector<uint32_t> keys = {kCameraKey, animated.lever, animated.platform};
     c.AddFile(kCameraKey, WriteGao(Camera(), false));
     for (size_t i = 0; i < objects.size(); ++i)
     {
@@ -199,6 +202,8 @@ int main(int argc, char** argv)
     contentkit::ContainerWriter container;
     container.AddFile(kDemoInfoKey, kDemoInfo);
     AddDemoWorld(container);
+    // The animated pieces (a lever, a platform) with their content.
+    for (const auto& [key, bytes] : contentkit::AnimationDemoFiles()) container.AddFile(key, bytes);
     ok = ok && Write(root / "Kaelor.BF", container.Build());
     ok = ok && WriteProfiles(root);
     if (!ok)
