@@ -9,13 +9,22 @@
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/WORld/WORobjects.h"
+#include "sdk/BIGfiles/BIGopen.h"
+#include "sdk/BIGfiles/BIGstream.h"
+#include "sdk/BIGfiles/LOAding/LOAkeytable.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 
 #include <cstring>
 
 namespace
 {
-bool NoKey(uint32_t key) { return key == 0 || key == 0xFFFFFFFFu; }
+// Keys naming nothing, or content the container lacks, give no record (the
+// loader would take a missing key for a position).
+bool NoKey(uint32_t key)
+{
+    if (key == 0 || key == 0xFFFFFFFFu) return true;
+    return !BIG_IsSpeedModeActive() && LOA_KeyTable_Search(&BIG_gst.st_KeyTable, key) == LOA_C_NotFound;
+}
 
 OBJ_tdst_Hierarchy* Hierarchy(OBJ_tdst_GameObject* o)
 {

@@ -322,3 +322,20 @@ TEST(EveKeysBad, NotANumberQuaternionComponentIsStoredAsZero)
     EXPECT_EQ(q.x, 0.0f);
     EXPECT_FLOAT_EQ(q.y, 0.5f);
 }
+
+// A delta key after a key that names another event's data starts from zero
+// (the reference is not data yet while the list is read).
+TEST(EveKeysBad, DeltaAfterAReferenceStartsFromZero)
+{
+    TrackEvent ref;
+    ref.duration = 5;
+    ref.flags = 0x00A0;
+    ref.reference = 0x00000000u;
+    Track t = PlainTrack({KeyEvent(10, 0x0090, key::I16({100, 200, 300})), ref,
+                          KeyEvent(10, 0x0110, key::Join(key::I16({1000}), key::I8({2, 3})))});
+    LoadedList list(OneTrack(t));
+    ASSERT_NE(list.Data(), nullptr);
+    MATH_tdst_Quaternion q;
+    ASSERT_TRUE(EVE_GetKeyQuaternion(list.Key(0, 2), false, &q));
+    ExpectQuat(q, Rebuilt(1000, 2, 3), "delta from zero");
+}

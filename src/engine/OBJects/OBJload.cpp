@@ -14,8 +14,6 @@
 
 #include "engine/OBJects/OBJload.h"
 
-#include "anim/ANIplayer.h"
-
 #include <unordered_set>
 #include <vector>
 
@@ -458,7 +456,6 @@ OBJ_tdst_GameObject* OBJ_ReadGameObject(const uint8_t* data, uint32_t length, ui
         return static_cast<OBJ_tdst_GameObject*>(OBJ_Cursor_ContentError(&r.c, "object file unreadable"));
     }
     LoadedObjects().insert(r.o);
-    ANI_QueueObjectContent(r.o);
     return r.o;
 }
 

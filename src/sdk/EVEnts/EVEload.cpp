@@ -152,7 +152,10 @@ void PutF32(uint8_t* at, float v) { std::memcpy(at, &v, 4); }
 void PreviousQuatWords(const EVE_tdst_Track* track, const EVE_tdst_Event* previous, int32_t out[4])
 {
     out[0] = out[1] = out[2] = out[3] = 0;
-    if (!previous || (previous->uw_Flags & EVE_C_EventFlag_TypeMask) != EVE_C_EventType_Key || !previous->ul_Data) return;
+    // A previous key that names another event's data holds a reference, not data, until the list is resolved.
+    if (!previous || (previous->uw_Flags & EVE_C_EventFlag_TypeMask) != EVE_C_EventType_Key || !previous->ul_Data ||
+        (previous->uw_Flags & EVE_C_EventFlag_Reference))
+        return;
     const uint8_t* payload;
     uint16_t flags;
     if (previous->ul_Data & 1u)
