@@ -2,6 +2,8 @@
 
 #include "anim/EVEtrack.h"
 
+#include "anim/EVEplay.h"
+
 #include "base/memory/Allocator.h"
 #include "engine/ENGine/ENGmain.h"
 #include "engine/OBJects/OBJgameobject.h"
@@ -551,3 +553,79 @@ float EVE_WarpTime(const EVE_tdst_KeyView& key, float t)
     }
     return warped;
 }
+
+// ------------------------------------------------------------ interpolation
+// (beside the key accessors, which the compiler can then inline into them)
+
+bool EVE_InterpolateKeyPosition(const EVE_tdst_Track* track, const EVE_tdst_Event* event, const EVE_tdst_Event* next,
+                                float t, MATH_tdst_Vector* out)
+{
+    EVE_tdst_KeyView key = EVE_GetKey(track, event);
+    if (key.uw_Flags == 0xFFFF || !(key.uw_Flags & EVE_C_KeyFlag_TranslationMask)) return false;
+    MATH_tdst_Vector p0, p1;
+    EVE_GetKeyVector(key, 0, &p0);
+    float len = Length(event);
+    bool haveEnd = false;
+    if (len > 0.0f && !(event->uw_Flags & EVE_C_EventFlag_Hold))
+    {
+        if (EVE_GetKeyEndVector(key, &p1))
+            haveEnd = true;
+        else if (next && Type(next) == EVE_C_EventType_Key)
+            haveEnd = EVE_GetKeyVector(EVE_GetKey(track, next), 0, &p1);
+    }
+    if (!haveEnd)
+    {
+        *out = p0;
+        return true;
+    }
+    if (t >= len)
+    {
+        *out = p1;
+        return true;
+    }
+    float s = t / len, u = 1.0f - s;
+    uint32_t n = key.uw_Flags & EVE_C_KeyFlag_TranslationMask;
+    MATH_tdst_Vector c1, c2;
+    if (n == 1)
+        MATH_InitVector(out, u * p0.x + s * p1.x, u * p0.y + s * p1.y, u * p0.z + s * p1.z);
+    else if (n == 2)
+    {
+        EVE_GetKeyVector(key, 1, &c1);
+        float a = u * u, b = 2.0f * u * s, c = s * s;
+        MATH_InitVector(out, a * p0.x + b * c1.x + c * p1.x, a * p0.y + b * c1.y + c * p1.y, a * p0.z + b * c1.z + c * p1.z);
+    }
+    else
+    {
+        EVE_GetKeyVector(key, 1, &c1);
+        EVE_GetKeyVector(key, 2, &c2);
+        float a = u * u * u, b = 3.0f * u * u * s, c = 3.0f * u * s * s, d = s * s * s;
+        MATH_InitVector(out, a * p0.x + b * c1.x + c * c2.x + d * p1.x, a * p0.y + b * c1.y + c * c2.y + d * p1.y,
+                        a * p0.z + b * c1.z + c * c2.z + d * p1.z);
+    }
+    return true;
+}
+
+bool EVE_InterpolateKeyRotation(const EVE_tdst_Track* track, const EVE_tdst_Event* event, const EVE_tdst_Event* next,
+                                float t, MATH_tdst_Quaternion* out)
+{
+    EVE_tdst_KeyView key = EVE_GetKey(track, event);
+    MATH_tdst_Quaternion q0, q1;
+    if (!EVE_GetKeyQuaternion(key, false, &q0)) return false;
+    float len = Length(event);
+    bool haveEnd = false;
+    if (len > 0.0f && !(event->uw_Flags & EVE_C_EventFlag_Hold))
+    {
+        if (EVE_GetKeyQuaternion(key, true, &q1))
+            haveEnd = true;
+        else if (next && Type(next) == EVE_C_EventType_Key)
+            haveEnd = EVE_GetKeyQuaternion(EVE_GetKey(track, next), false, &q1);
+    }
+    if (!haveEnd)
+        *out = q0;
+    else if (t >= len)
+        *out = q1;
+    else
+        MATH_SlerpQuaternion(out, &q0, &q1, t / len, true);
+    return true;
+}
+
