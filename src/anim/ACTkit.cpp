@@ -8,10 +8,52 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 
+#include "sdk/BIGfiles/BIGopen.h"
+#include "sdk/ERRors/ERRlog.h"
+
+#include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 namespace
 {
+// The loader shares records by file position whatever reader asked for them,
+// so a file naming one key as two kinds of content would hand one reader's
+// record to the other. The records these readers build are remembered by
+// kind, and what an action holds is checked against it before it is counted.
+std::unordered_map<const void*, ACT_tde_RecordKind>& Kinds()
+{
+    static std::unordered_map<const void*, ACT_tde_RecordKind> s_Kinds;
+    return s_Kinds;
+}
+
+ACT_tde_RecordKind KindOf(const void* record)
+{
+    auto it = Kinds().find(record);
+    return it == Kinds().end() ? ACT_C_Record_Other : it->second;
+}
+
+// Drops what an item holds that is not of its kind; true when something was dropped.
+bool DropStrangers(ACT_tdst_Action* action)
+{
+    bool dropped = false;
+    for (uint32_t i = 0; action && i < action->uc_NbItems; i++)
+    {
+        ACT_tdst_ActionItem* item = &action->pst_Items[i];
+        for (EVE_tdst_TrackListData*& list : item->apst_TrackList)
+            if (list && KindOf(list) != ACT_C_Record_Other) list = nullptr, dropped = true;
+        if (item->pst_BoneMap && KindOf(item->pst_BoneMap) != ACT_C_Record_BoneMap) item->pst_BoneMap = nullptr, dropped = true;
+    }
+    return dropped;
+}
+
+[[noreturn]] void MixedKinds()
+{
+    char detail[BIG_C_PathSize + 8];
+    std::snprintf(detail, sizeof(detail), "%s", BIG_gst.asz_Path);
+    ERR_ReportFatal(0, __FILE__, __LINE__, "0", "Action content names one key as two kinds of content", detail, 1);
+}
+
 void* Alloc(size_t size)
 {
     void* block = MEM_GetDefaultAllocator()->MallocOrThrow(uint32_t(size));
@@ -33,6 +75,16 @@ void FreeTransitions(ACT_tdst_TransitionTable* table)
 }
 }  // namespace
 
+void ACT_RegisterRecord(const void* record, ACT_tde_RecordKind kind)
+{
+    if (record) Kinds()[record] = kind;
+}
+
+void ACT_ForgetRecord(const void* record)
+{
+    Kinds().erase(record);
+}
+
 void ANI_ReleaseBoneMap(ANI_tdst_BoneMap* map)
 {
     if (!map) return;
@@ -42,12 +94,14 @@ void ANI_ReleaseBoneMap(ANI_tdst_BoneMap* map)
         return;
     }
     LOA_UnregisterAddress(map);
+    ACT_ForgetRecord(map);
     MEM_Free(map);
 }
 
 void ACT_AddRefAction(ACT_tdst_Action* action)
 {
     if (!action) return;
+    bool mixed = KindOf(action) == ACT_C_Record_Action && DropStrangers(action);
     action->w_NbRefs++;
     for (uint32_t i = 0; i < action->uc_NbItems; i++)
     {
@@ -56,13 +110,27 @@ void ACT_AddRefAction(ACT_tdst_Action* action)
             if (list) list->l_NbRefs++;
         if (item->pst_BoneMap) item->pst_BoneMap->uw_NbRefs++;
     }
+    if (mixed) MixedKinds();
 }
 
 void ACT_AddRefActionKit(ACT_tdst_ActionKit* kit)
 {
     if (!kit) return;
     kit->w_NbRefs++;
-    for (uint32_t i = 0; i < kit->uw_NbActions; i++) ACT_AddRefAction(kit->apst_Actions[i]);
+    bool mixed = false;
+    for (uint32_t i = 0; i < kit->uw_NbActions; i++)
+        if (kit->apst_Actions[i] && KindOf(kit->apst_Actions[i]) != ACT_C_Record_Action)
+        {
+            kit->apst_Actions[i] = nullptr;
+            mixed = true;
+        }
+    for (uint32_t i = 0; i < kit->uw_NbActions; i++)
+    {
+        ACT_tdst_Action* a = kit->apst_Actions[i];
+        if (a && DropStrangers(a)) mixed = true;
+        ACT_AddRefAction(a);
+    }
+    if (mixed) MixedKinds();
 }
 
 void ACT_FreeAction(ACT_tdst_Action** slot, bool log)
@@ -88,6 +156,7 @@ void ACT_FreeAction(ACT_tdst_Action** slot, bool log)
         for (uint32_t i = 0; i < action->uc_NbItems; i++) FreeTransitions(action->pst_Items[i].pst_Transitions);
         if (action->pst_Items) MEM_Free(action->pst_Items);
         LOA_UnregisterAddress(action);
+        ACT_ForgetRecord(action);
         MEM_Free(action);
         Yield(log, "ACT_FreeAction");
     }
@@ -143,6 +212,7 @@ void ACT_FreeActionKit(ACT_tdst_ActionKit** slot, bool log)
     {
         if (kit->apst_Actions) MEM_Free(kit->apst_Actions);
         LOA_UnregisterAddress(kit);
+        ACT_ForgetRecord(kit);
         MEM_Free(kit);
     }
     *slot = nullptr;
@@ -206,5 +276,6 @@ void GRP_Release(GRP_tdst_Group* group)
     if (--group->l_NbRefs > 0) return;
     if (group->ppst_Objects) MEM_Free(group->ppst_Objects);
     LOA_UnregisterAddress(group);
+    ACT_ForgetRecord(group);
     MEM_Free(group);
 }

@@ -77,6 +77,18 @@ struct ACT_tdst_ActionKit
 
 constexpr uint8_t ACT_C_NoLoop = 255;
 
+/// Kinds of the records the readers below build.
+enum ACT_tde_RecordKind : uint8_t
+{
+    ACT_C_Record_Other = 0,  // not built by these readers (track lists among them)
+    ACT_C_Record_Kit,
+    ACT_C_Record_Action,
+    ACT_C_Record_BoneMap,
+    ACT_C_Record_Group,
+};
+void ACT_RegisterRecord(const void* record, ACT_tde_RecordKind kind);
+void ACT_ForgetRecord(const void* record);
+
 // Loader callbacks (the file at pos; bad content ends in the fatal report
 // naming the container and the key; nothing half-built is left).
 void* ACT_ReadActionKit(uint32_t pos);
@@ -85,7 +97,9 @@ void* ANI_ReadBoneMap(uint32_t pos);
 void* GRP_ReadGroup(uint32_t pos);
 
 /// After the pending references are resolved: one reference on every action
-/// of the kit and on everything their items hold, once per kit holder.
+/// of the kit and on everything their items hold, once per kit holder. A
+/// record of another kind in a slot (a file naming one key as two kinds of
+/// content) is dropped, the rest counted, then the fatal report is given.
 void ACT_AddRefActionKit(ACT_tdst_ActionKit* kit);
 /// One more reference on the action and on its items' lists and bone maps.
 void ACT_AddRefAction(ACT_tdst_Action* action);

@@ -61,6 +61,7 @@ void* ACT_ReadActionKit(uint32_t pos)
     uint32_t key = LOA_GetResolvingKey();
     if (n % 8) Corrupt(key, "Action kit corrupt");
     auto* kit = static_cast<ACT_tdst_ActionKit*>(Alloc(sizeof(ACT_tdst_ActionKit)));
+    ACT_RegisterRecord(kit, ACT_C_Record_Kit);
     uint32_t count = n / 8;
     if (count > 0xFFFFu) Corrupt(key, "Action kit corrupt");
     kit->uw_NbActions = uint16_t(count);
@@ -99,6 +100,7 @@ void* ACT_ReadAction(uint32_t pos)
     }
 
     auto* action = static_cast<ACT_tdst_Action*>(Alloc(sizeof(ACT_tdst_Action)));
+    ACT_RegisterRecord(action, ACT_C_Record_Action);
     action->uc_NbItems = items;
     // A loop item past the last item plays the last one.
     action->uc_LoopItem = (loop != ACT_C_NoLoop && items && loop >= items) ? uint8_t(items - 1) : loop;
@@ -170,6 +172,7 @@ void* ANI_ReadBoneMap(uint32_t pos)
     uint32_t count = LOA_ReadU8(&pc, 0);
     if (uint64_t(1) + count * 3ull > n) Corrupt(key, "Bone map entry count exceeds its file");
     auto* map = static_cast<ANI_tdst_BoneMap*>(Alloc(sizeof(ANI_tdst_BoneMap)));
+    ACT_RegisterRecord(map, ACT_C_Record_BoneMap);
     std::memset(map->auc_First, 0xFF, sizeof(map->auc_First));
     std::memset(map->auc_Mode, 0xFF, sizeof(map->auc_Mode));
     // More than 64 entries keep the first 64; bone indices of 64 or more are skipped.
@@ -193,6 +196,7 @@ void* GRP_ReadGroup(uint32_t pos)
     uint32_t key = LOA_GetResolvingKey();
     if (n % 8) Corrupt(key, "Group corrupt");
     GRP_tdst_Group* group = GRP_Create();
+    ACT_RegisterRecord(group, ACT_C_Record_Group);
     uint32_t count = n / 8;
     // The table is sized first: the loader writes the objects into its slots later.
     group->ppst_Objects = count ? static_cast<OBJ_tdst_GameObject**>(Alloc(count * sizeof(OBJ_tdst_GameObject*))) : nullptr;

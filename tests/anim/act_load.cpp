@@ -271,3 +271,29 @@ TEST(ActLoadBad, CountsPastTheFileAreReportedWithTheKey)
         EXPECT_NE(out.find(key), std::string::npos) << c.what << " names the key: " << out;
     }
 }
+
+// A file naming one key as two kinds of content (here an action naming its
+// own key as a track list) is refused when the action is counted, not read as
+// the other kind.
+TEST(ActLoadBad, OneKeyAsTwoKindsOfContentIsReported)
+{
+    std::string out = bigtest::FatalOutput([] {
+        LOA_InitAddressTables();
+        Action self = TwoItems();
+        self.items[0].lists = {kAction0, 0, 0, 0, 0, 0, 0, 0};
+        self.items[0].boneMapKey = kList0;  // a track list given as a bone map
+        contentkit::ContainerWriter kit;
+        kit.AddFile(kAction0, ActionWriter::Write(self));
+        kit.AddFile(kList0, SmallList());
+        kit.AddFile(kList1, SmallList());
+        kit.AddFile(kMap, ActionWriter::BoneMap({}));
+        bigtest::OpenContainer open(kit.Build());
+        void* result = nullptr;
+        LOA_AddPendingRef(kAction0, &result, &ACT_ReadAction, LOA_C_MustExist);
+        LOA_AddPendingRef(kList0, nullptr, &EVE_ul_CallbackLoadTrackList, LOA_C_MustExist);
+        LOA_Resolve();
+        auto* action = static_cast<ACT_tdst_Action*>(result);
+        ACT_AddRefAction(action);
+    });
+    EXPECT_NE(out.find("names one key as two kinds of content"), std::string::npos) << out;
+}
