@@ -113,8 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // The holder's references, also on what a failed load left resolved, so
     // that the release below frees each shared record once.
-    if (reader == 0) ACT_AddRefActionKit(static_cast<ACT_tdst_ActionKit*>(result));
-    if (reader == 1) ACT_AddRefAction(static_cast<ACT_tdst_Action*>(result));
+    try
+    {
+        if (reader == 0) ACT_AddRefActionKit(static_cast<ACT_tdst_ActionKit*>(result));
+        if (reader == 1) ACT_AddRefAction(static_cast<ACT_tdst_Action*>(result));
+    }
+    catch (const FuzzFatalReport&)
+    {
+    }
     FreeResult(reader, result);
     BIG_gb_BigEndian = 0;
     LOA_ClearAddressTables();
