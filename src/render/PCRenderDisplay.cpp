@@ -1,0 +1,3 @@
+#include "render/PCRenderDisplay.h"
+
+PCR_tdst_DisplayLink PCR_gst_Display;

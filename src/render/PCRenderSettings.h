@@ -1,0 +1,45 @@
+#pragma once
+// What the renderer reads of the video settings and the measured device
+// capabilities (GameSettingsMgr). Without a settings manager the defaults of a
+// fresh one apply: every video option on, no capability bits, levels 2.
+
+#include <cstdint>
+
+/// Capability bits of Hardware.INI the renderer tests.
+enum : uint32_t
+{
+    PCR_CAPS_PIXELSHADER = 0x1,        // set for every device
+    PCR_CAPS_PIXELSHADER2 = 0x2,       // set for every device
+    PCR_CAPS_STREAMS = 1u << 14,       // more than one vertex stream
+    PCR_CAPS_PIXELFOG = 1u << 15,
+    PCR_CAPS_PUREDEVICE = 1u << 16,
+    PCR_CAPS_ZBIAS = 1u << 21,
+    PCR_CAPS_OCCLUSION = 1u << 23,
+    PCR_CAPS_FULLSCREENGAMMA = 1u << 24,
+    PCR_CAPS_INVERTFOGRANGE = 1u << 26,
+    PCR_CAPS_FORCEVSFOG = 1u << 27,
+    PCR_CAPS_COLORDIFFUSION = 1u << 28,
+};
+
+/// Render-flag bits of the settings (render targets measured by the installer).
+enum : uint32_t
+{
+    PCR_RENDERFLAG_R5G6B5_TARGETS = 0x1,
+    PCR_RENDERFLAG_ZENABLEFIX = 0x4,
+};
+
+/// Video option n (the settings' switch n): on or off; false above 10.
+bool PCR_IsVideoOptionOn(uint32_t n);
+uint32_t PCR_GetCaps();
+/// Changes bits of the capability word the renderer keeps for itself (the
+/// occlusion-query bit decided by the capability check).
+void PCR_SetCapsBits(uint32_t mask, bool on);
+uint32_t PCR_GetSettingsRenderFlags();
+uint32_t PCR_GetScreenWidth();
+uint32_t PCR_GetScreenHeight();
+uint32_t PCR_GetColourDepth();
+bool PCR_IsFullScreen();
+/// Texture-filtering level 0..2 (video value 0).
+uint32_t PCR_GetTextureFilterLevel();
+/// Shadow quality 0..2 (video value 3).
+uint32_t PCR_GetShadowQuality();
