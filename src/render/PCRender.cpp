@@ -346,9 +346,10 @@ void PCRender::ClearChannels(uint32_t flags, uint32_t colour, float depth, float
     if (colourOnly)
     {
         g_PCTextureStageState.SetBlend(0, 0, -1);
-        c7[0] = (float)(colour >> 16 & 0xFF) / 255.0f;
+        // Red from the low byte, as the device clear shows the same colour word.
+        c7[0] = (float)(colour & 0xFF) / 255.0f;
         c7[1] = (float)(colour >> 8 & 0xFF) / 255.0f;
-        c7[2] = (float)(colour & 0xFF) / 255.0f;
+        c7[2] = (float)(colour >> 16 & 0xFF) / 255.0f;
         c7[3] = 0.0f;
     }
     else

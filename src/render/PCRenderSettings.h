@@ -28,6 +28,21 @@ enum : uint32_t
     PCR_RENDERFLAG_ZENABLEFIX = 0x4,
 };
 
+/// Every value the renderer reads, for tools and tests that run the renderer
+/// without the game's settings manager.
+struct PCR_tdst_Settings
+{
+    uint32_t ul_Width = 800, ul_Height = 600, ul_Depth = 32, ul_FullScreen = 0;
+    uint32_t aul_Options[4] = {2, 2, 2, 2};
+    uint32_t aul_Switches[11] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    uint32_t ul_Caps = PCR_CAPS_PIXELSHADER | PCR_CAPS_PIXELSHADER2;
+    uint32_t ul_RenderFlags = 0;
+};
+
+/// While set (not null), the renderer reads these values instead of the
+/// settings manager's. The record stays the caller's.
+void PCR_SetSettingsOverride(const PCR_tdst_Settings* settings);
+
 /// Video option n (the settings' switch n): on or off; false above 10.
 bool PCR_IsVideoOptionOn(uint32_t n);
 uint32_t PCR_GetCaps();
