@@ -26,7 +26,12 @@ enum : uint32_t
 class PCTextureStageState
 {
 public:
-    void SetDevice(GPU_Device* device) { m_pst_Device = device; }
+    /// A new or reset device: everything is written again at the next commit.
+    void SetDevice(GPU_Device* device)
+    {
+        m_pst_Device = device;
+        Invalidate();
+    }
     void SetBlend(uint32_t blendFlags, uint32_t alphaRef, int32_t textureSlot);
     void SetTextureObject(PCNamedTexture* texture);
     void Invalidate();

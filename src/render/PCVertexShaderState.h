@@ -54,7 +54,12 @@ class PCVertexShaderState
 public:
     PCVertexShaderState();
 
-    void SetDevice(GPU_Device* device) { m_pst_Device = device; }
+    /// A new or reset device holds none of the shadow: everything is written again at the next commit.
+    void SetDevice(GPU_Device* device)
+    {
+        m_pst_Device = device;
+        m_ul_Dirty = 0xFFFFFFFFu;
+    }
     void Commit();
     void SetWorldView(const GPU_Matrix& m);
     void SetProjection(const GPU_Matrix& m);
