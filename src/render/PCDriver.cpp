@@ -43,7 +43,7 @@ void DrawScreenQuad(const ScreenVertex (&quad)[4])
 
 } // namespace
 
-uint32_t Xbox_l_Init(void* window, void* display)
+uint32_t PCDRV_l_Init(void* window, void* display)
 {
     uint32_t r = g_PCRender.Create(window, display);
     if (r) return r;
@@ -64,7 +64,7 @@ uint32_t Xbox_l_Init(void* window, void* display)
     return 0;
 }
 
-uint32_t Xbox_l_Close()
+uint32_t PCDRV_l_Close()
 {
     // Post effects: not built yet.
     g_PCStream.ReleaseAll();
@@ -80,7 +80,7 @@ uint32_t Xbox_l_Close()
     return 0;
 }
 
-uint32_t Xbox_l_Clear(uint32_t flags, uint32_t colour)
+uint32_t PCDRV_l_Clear(uint32_t flags, uint32_t colour)
 {
     if (!g_PCRender.IsReady()) return 0;
     uint32_t f = ((flags & 1) ? (uint32_t)GPU_CLEAR_TARGET : 0u) |
@@ -89,7 +89,7 @@ uint32_t Xbox_l_Clear(uint32_t flags, uint32_t colour)
     return 0;
 }
 
-void Xbox_v_Flip()
+void PCDRV_v_Flip()
 {
     GPU_Device* device = g_PCRender.GetDevice();
     if (!device) return;
@@ -101,12 +101,12 @@ void Xbox_v_Flip()
     g_PCBufferMgr.EndFrame();
 }
 
-void Xbox_v_SetTextureBlend(int32_t texture, uint32_t blendFlags, uint32_t colour)
+void PCDRV_v_SetTextureBlend(int32_t texture, uint32_t blendFlags, uint32_t colour)
 {
     g_PCTextureStageState.SetBlend(blendFlags, colour >> 24, texture);
 }
 
-void Xbox_v_SetRenderTarget(int32_t slot, uint32_t clear)
+void PCDRV_v_SetRenderTarget(int32_t slot, uint32_t clear)
 {
     if (!g_PCRender.IsReady()) return;
     if (slot == -1)
@@ -123,7 +123,7 @@ void Xbox_v_SetRenderTarget(int32_t slot, uint32_t clear)
     if (clear) g_PCRender.GetDevice()->Clear(GPU_CLEAR_TARGET, 0, 1.0f, 0);
 }
 
-uint32_t Xbox_l_DrawRectangle(float x, float y, float widthFraction, float heightFraction, uint32_t colour,
+uint32_t PCDRV_l_DrawRectangle(float x, float y, float widthFraction, float heightFraction, uint32_t colour,
                               uint32_t blendMode)
 {
     if (!g_PCRender.IsReady()) return 0;
@@ -138,7 +138,7 @@ uint32_t Xbox_l_DrawRectangle(float x, float y, float widthFraction, float heigh
     return 0;
 }
 
-uint32_t Xbox_l_DrawRotatedQuad(float x0, float y0, float x1, float y1, float uLeft, float vTop, float uRight,
+uint32_t PCDRV_l_DrawRotatedQuad(float x0, float y0, float x1, float y1, float uLeft, float vTop, float uRight,
                                 float vBottom, uint32_t colour0, uint32_t colour1, uint32_t colour2, uint32_t colour3,
                                 float angle, uint32_t blendMode, PCNamedTexture* texture)
 {

@@ -7,20 +7,34 @@
 #include <cstdint>
 
 struct PCNamedTexture;
+struct PCR_tdst_Light;
+struct MATH_tdst_Matrix;
+struct CAM_tdst_Camera;
+struct GDI_tdst_FogParams;
 
 /// Creates the device on the window (null: a hidden window of its own) and
 /// initialises every renderer manager; 0, or 0x80004005.
-uint32_t Xbox_l_Init(void* window, void* display);
-uint32_t Xbox_l_Close();
+uint32_t PCDRV_l_Init(void* window, void* display);
+uint32_t PCDRV_l_Close();
 /// flags bit 0: colour target, bit 1: depth and stencil.
-uint32_t Xbox_l_Clear(uint32_t flags, uint32_t colour);
-void Xbox_v_Flip();
-void Xbox_v_SetTextureBlend(int32_t texture, uint32_t blendFlags, uint32_t colour);
+uint32_t PCDRV_l_Clear(uint32_t flags, uint32_t colour);
+void PCDRV_v_Flip();
+void PCDRV_v_SetTextureBlend(int32_t texture, uint32_t blendFlags, uint32_t colour);
 /// -1: back to the back buffer; otherwise a shadow texture (when shadows exist).
-void Xbox_v_SetRenderTarget(int32_t slot, uint32_t clear);
+void PCDRV_v_SetRenderTarget(int32_t slot, uint32_t clear);
 /// x, y in pixels; width and height as fractions of the back buffer.
-uint32_t Xbox_l_DrawRectangle(float x, float y, float widthFraction, float heightFraction, uint32_t colour,
+uint32_t PCDRV_l_DrawRectangle(float x, float y, float widthFraction, float heightFraction, uint32_t colour,
                               uint32_t blendMode);
-uint32_t Xbox_l_DrawRotatedQuad(float x0, float y0, float x1, float y1, float uLeft, float vTop, float uRight,
+uint32_t PCDRV_l_DrawRotatedQuad(float x0, float y0, float x1, float y1, float uLeft, float vTop, float uRight,
                                 float vBottom, uint32_t colour0, uint32_t colour1, uint32_t colour2, uint32_t colour3,
                                 float angle, uint32_t blendMode, PCNamedTexture* texture);
+
+/// Object-to-view matrix of the following draws (slots 8 and 23).
+int32_t PCDRV_l_SetMatrix(const MATH_tdst_Matrix* matrix);
+/// Viewport and projection from the camera and the current display's view settings.
+void PCDRV_v_SetView(CAM_tdst_Camera* camera);
+/// 1: fog record; 22: palette upload; 31, 32, 35 accepted; others warned about. Always 0.
+uintptr_t PCDRV_l_Request(uint32_t id, uintptr_t data);
+void PCDRV_v_SetFog(const GDI_tdst_FogParams* fog);
+/// A light of the lighting pass for the current object; a fifth is dropped.
+void PCDRV_v_AddLight(uint32_t kind, const PCR_tdst_Light& light);

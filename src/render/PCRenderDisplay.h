@@ -1,9 +1,11 @@
 #pragma once
 // What the renderer's state caches read of the display being drawn: its
-// render-flag and draw-flag words, the render context's constant colour and
-// colour mask, the ambient colour, and the camera's view matrix. The display
-// driver copies them from the current display before it draws; the caches
-// read them here, so they also work for draws made outside the driver.
+// draw mask (the render flags of a draw), the render context's constant
+// colour and colour mask, the ambient colour, and the camera's view matrix.
+// They come from GDI_gpst_CurrentDisplay while one is current; without one
+// (tools, tests) from PCR_gst_Display. The constant colour and colour mask
+// always come from PCR_gst_Display: the work area that holds them in the
+// display is not laid out yet.
 
 #include <cstdint>
 
@@ -21,10 +23,10 @@ struct PCR_tdst_DisplayLink
 
 extern PCR_tdst_DisplayLink PCR_gst_Display;
 
-inline uint32_t PCR_GetDisplayRenderFlags()
-{
-    return PCR_gst_Display.ul_RenderFlags;
-}
+uint32_t PCR_GetDisplayRenderFlags();
+uint32_t PCR_GetDisplayAmbient();
+/// The camera's world-to-camera matrix.
+const MATH_tdst_Matrix* PCR_GetDisplayViewMatrix();
 
 /// A light of the lighting pass as the vertex-shader state reads it.
 struct PCR_tdst_Light

@@ -49,7 +49,7 @@ void PCTextureStageState::SetBlend(uint32_t flags, uint32_t alphaRef, int32_t te
     {
         bool chrome = (flags >> 20 & 0xF) == 2;
         g_PCVertexShaderState.SetChromeTexGen(0, chrome);
-        if (chrome) g_PCVertexShaderState.SetChromeMatrix(&PCR_gst_Display.st_CameraMatrix);
+        if (chrome) g_PCVertexShaderState.SetChromeMatrix(PCR_GetDisplayViewMatrix());
     }
     m_l_TextureSlot = textureSlot;
     m_pst_TextureObject = nullptr;

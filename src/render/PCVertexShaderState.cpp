@@ -181,7 +181,7 @@ void PCVertexShaderState::SetLighting(bool on)
     if (on)
     {
         m_ul_Flags |= PCVS_LIGHTING;
-        ColourToFloats(PCR_gst_Display.ul_AmbientColour, m_af_Constants[25]);
+        ColourToFloats(PCR_GetDisplayAmbient(), m_af_Constants[25]);
         m_ul_Dirty |= PCVS_DIRTY_LIGHTS;
     }
     else

@@ -15,34 +15,34 @@ using namespace rendertest;
 TEST_F(RenderTest, ClearSwapsRedAndBlueAndHonoursFlags)
 {
     Open();
-    Xbox_l_Clear(3, 0xFF102030u);
+    PCDRV_l_Clear(3, 0xFF102030u);
     for (uint32_t p : ReadBack()) ASSERT_EQ(p, 0xFF302010u) << Hex(p);
 
     // Flags 2 clear depth and stencil only: the colour stays.
     rec->calls.clear();
-    Xbox_l_Clear(2, 0xFF0000FFu);
+    PCDRV_l_Clear(2, 0xFF0000FFu);
     ASSERT_EQ(rec->Count("Clear"), 1u);
     EXPECT_EQ(rec->calls[0].substr(0, 7), "Clear 6");
     EXPECT_EQ(ReadBack()[0], 0xFF302010u);
     // Flags 0 clear nothing.
     rec->calls.clear();
-    Xbox_l_Clear(0, 0xFF0000FFu);
+    PCDRV_l_Clear(0, 0xFF0000FFu);
     EXPECT_EQ(rec->Count("Clear"), 0u);
 }
 
 TEST_F(RenderTest, FullScreenRectangleCoversEveryPixel)
 {
     Open();
-    Xbox_l_Clear(3, 0xFF000000u);
-    Xbox_l_DrawRectangle(0, 0, 1.0f, 1.0f, 0xFF4080C0u, 0);
+    PCDRV_l_Clear(3, 0xFF000000u);
+    PCDRV_l_DrawRectangle(0, 0, 1.0f, 1.0f, 0xFF4080C0u, 0);
     for (uint32_t p : ReadBack()) ASSERT_EQ(p & 0xFFFFFF, 0xC08040u) << Hex(p);
 }
 
 TEST_F(RenderTest, RotatedQuadHalvesItsColourUnlessTextured)
 {
     Open();
-    Xbox_l_Clear(3, 0xFF000000u);
-    Xbox_l_DrawRotatedQuad(0, 0, (float)W, (float)H, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+    PCDRV_l_Clear(3, 0xFF000000u);
+    PCDRV_l_DrawRotatedQuad(0, 0, (float)W, (float)H, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
                            0.3f, 0, nullptr);
     std::vector<uint32_t> px = ReadBack();
     EXPECT_EQ(px[(H / 2) * W + W / 2] & 0xFFFFFF, 0x7F7F7Fu) << Hex(px[(H / 2) * W + W / 2]);
@@ -53,7 +53,7 @@ TEST_F(RenderTest, RotatedQuadHalvesItsColourUnlessTextured)
     std::vector<uint8_t> bmp = MakeBMP(1, 1, {0xFFFFFF});
     PCNamedTexture* tex = g_PCTextureMgr.CreateTextureFromMemory("white", bmp.data(), bmp.size(), 1);
     ASSERT_NE(tex, nullptr);
-    Xbox_l_DrawRotatedQuad(0, 0, (float)W, (float)H, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+    PCDRV_l_DrawRotatedQuad(0, 0, (float)W, (float)H, 0, 0, 1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
                            0.0f, 0, tex);
     uint32_t p = ReadBack()[(H / 2) * W + W / 2];
     EXPECT_TRUE(Near(p & 0xFFFFFF, 0xFEFEFE, 1)) << Hex(p);
@@ -150,15 +150,15 @@ TEST_F(RenderTest, FailedResetStopsDrawingUntilALaterResetSucceeds)
               std::string::npos);
     // Slots draw nothing meanwhile.
     rec->calls.clear();
-    Xbox_l_Clear(3, 0xFFFFFFFFu);
-    Xbox_l_DrawRectangle(0, 0, 1, 1, 0xFFFFFFFFu, 0);
+    PCDRV_l_Clear(3, 0xFFFFFFFFu);
+    PCDRV_l_DrawRectangle(0, 0, 1, 1, 0xFFFFFFFFu, 0);
     EXPECT_EQ(rec->Count("Clear"), 0u);
     EXPECT_EQ(rec->Count("Draw"), 0u);
 
     rec->failReset = false;
     EXPECT_TRUE(g_PCRender.CheckLostDevice());
     EXPECT_TRUE(g_PCRender.IsReady());
-    Xbox_l_Clear(3, 0xFF102030u);
+    PCDRV_l_Clear(3, 0xFF102030u);
     EXPECT_EQ(ReadBack()[5], 0xFF302010u);
 }
 
@@ -177,8 +177,8 @@ TEST_F(RenderTest, ScreenshotTakesTheFirstFreeNumber)
     s_ScreenshotDir = dir.Path();
     PC_gst_ShellHooks.pfn_GetCurrentDir = &ScreenshotDir;
     for (int n : {0, 1, 3, 4}) kootest::WriteFile(dir / ("Screenshot000" + std::to_string(n) + ".BMP"), "x");
-    Xbox_l_Clear(3, 0xFF0000FFu);
-    Xbox_v_Flip();
+    PCDRV_l_Clear(3, 0xFF0000FFu);
+    PCDRV_v_Flip();
     g_PCRender.SaveBackBufferToFile();
     std::string shot = kootest::ReadFile(dir / "Screenshot0002.BMP");
     ASSERT_GT(shot.size(), 54u);
@@ -196,13 +196,13 @@ TEST_F(RenderTest, ScreenshotTakesTheFirstFreeNumber)
 TEST_F(RenderTest, ChannelClearsWriteOneSideOnly)
 {
     Open();
-    Xbox_l_Clear(3, 0x80102030u);
+    PCDRV_l_Clear(3, 0x80102030u);
     // Alpha only: colour stays, alpha becomes the top byte.
     g_PCRender.ClearChannels(4, 0xFF000000u, 1.0f, 0);
     std::vector<uint32_t> px = ReadBack();
     EXPECT_EQ(px[100], 0xFF302010u) << Hex(px[100]);
     // Colour only: alpha stays.
-    Xbox_l_Clear(3, 0x40000000u);
+    PCDRV_l_Clear(3, 0x40000000u);
     g_PCRender.ClearChannels(1, 0xFF405060u, 1.0f, 0);
     px = ReadBack();
     EXPECT_TRUE(Near(px[100], 0x40605040u, 1)) << Hex(px[100]);
@@ -213,7 +213,7 @@ TEST_F(RenderTest, ShadowRenderTargetNeedsShadowTextures)
     Open(); // no R5G6B5 render targets reported: no shadow textures
     EXPECT_EQ(g_PCTextureMgr.GetShadowSize(), 0u);
     rec->calls.clear();
-    Xbox_v_SetRenderTarget(3, 1);
+    PCDRV_v_SetRenderTarget(3, 1);
     EXPECT_TRUE(rec->calls.empty());
 }
 

@@ -72,7 +72,7 @@ TEST_F(RenderTest, RecorderDoublesItsTableAndReplaysIntoAlphaOnly)
     memcpy(tri, corners, sizeof(corners));
     recorder.Record(nullptr, (uint8_t*)tri, 1);
     PCR_gst_Display.ul_RenderFlags = 0x800;
-    Xbox_l_Clear(3, 0xFF102030u);
+    PCDRV_l_Clear(3, 0xFF102030u);
     recorder.Replay();
     PCR_gst_Display.ul_RenderFlags = PCR_tdst_DisplayLink{}.ul_RenderFlags;
     uint32_t p = ReadBack()[W * (H / 2) + W / 2];

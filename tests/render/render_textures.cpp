@@ -196,7 +196,7 @@ TEST_F(RenderTest, ShadowTexturesFollowQualityAndRenderTargets)
     ASSERT_NE(g_PCTextureMgr.GetShadow(15), nullptr);
     EXPECT_NE(g_PCTextureMgr.GetShadow(15)->m_pst_Device, nullptr);
     rec->calls.clear();
-    Xbox_v_SetRenderTarget(2, 1);
+    PCDRV_v_SetRenderTarget(2, 1);
     EXPECT_EQ(rec->calls, (std::vector<std::string>{"SetViewport 1 1 126 126", "Clear 1 00000000"}));
-    Xbox_v_SetRenderTarget(-1, 0);
+    PCDRV_v_SetRenderTarget(-1, 0);
 }

@@ -8,13 +8,6 @@
 #include "gfx/GFXobject.h"
 #include "gfx/pending/GFXpending.h"
 
-// not built yet: the null driver stands in for the PC renderer's routines.
-int32_t GDI_InstallPCDriver(GDI_tdst_DisplayData* display)
-{
-    GDI_InstallDriver(display, &GDI_gst_NullDriver, GDI_Cul_DriverVersion);
-    return 1;
-}
-
 void GDI_ResetVertexShaderState() {}  // not built yet
 
 namespace

@@ -61,7 +61,7 @@ protected:
     void Open()
     {
         PCRender::SetDeviceFactory(&RecordingFactory);
-        if (Xbox_l_Init(nullptr, nullptr) != 0) GTEST_SKIP() << "no GL 3.3 context can be created here";
+        if (PCDRV_l_Init(nullptr, nullptr) != 0) GTEST_SKIP() << "no GL 3.3 context can be created here";
         opened = true;
         rec = CurrentRecorder();
         rec->calls.clear();
@@ -69,7 +69,7 @@ protected:
 
     void TearDown() override
     {
-        if (opened) Xbox_l_Close();
+        if (opened) PCDRV_l_Close();
         PCRender::SetDeviceFactory(nullptr);
         CurrentRecorder() = nullptr;
         ERR_CloseLog();
