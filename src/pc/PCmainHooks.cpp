@@ -1,16 +1,19 @@
-// The services the entry, the frame timer, the local settings and the
-// front-end pack offer to the settings, profile and input modules. Slots
-// whose owners are not built yet (menus, sound, renderer, AI bridge, text
-// variables) stay null: their callers then give the answer written beside
-// each slot in PCShellHooks.h.
+// The services the entry, the frame timer, the local settings, the front-end
+// pack and the renderer offer to the settings, profile and input modules.
+// Slots whose owners are not built yet (menus, sound, the renderer's object
+// pass, AI bridge, text variables) stay null: their callers then give the
+// answer written beside each slot in PCShellHooks.h.
 
 #include <vector>
 
+#include "pc/GameSettingsMgr.h"
 #include "pc/PCDataPack.h"
 #include "pc/PCLocalSettings.h"
 #include "pc/PCShellHooks.h"
 #include "pc/PCmain.h"
 #include "pc/TIMframe.h"
+#include "render/PCRender.h"
+#include "render/PCTextureMgr.h"
 #include "sdk/INOut/INOjoystick.h"
 
 namespace
@@ -47,6 +50,41 @@ const char* KeyName(uint8_t device, uint8_t code)
     return PC_gpst_LocalSettings ? PC_gpst_LocalSettings->GetKeyName(device, code, false) : " ";
 }
 
+bool RendererHasDevice()
+{
+    return g_PCRender.GetDevice() != nullptr;
+}
+
+uint32_t RendererBackBufferFormat()
+{
+    return g_PCRender.GetDevice() ? uint32_t(g_PCRender.GetPresentParams().backBufferFormat) : PC_FMT_A8R8G8B8;
+}
+
+void RendererSetGamma(float gamma)
+{
+    g_PCRender.SetGamma(gamma);
+}
+
+void RendererReleaseShadowTextures()
+{
+    g_PCTextureMgr.FreeShadowTextures();
+}
+
+void RendererCreateShadowTextures()
+{
+    g_PCTextureMgr.CreateShadowTextures();
+}
+
+void RendererApplyDisplayMode()
+{
+    g_PCRender.ChangeDisplayMode();
+}
+
+void RendererSaveScreenshot()
+{
+    g_PCRender.SaveBackBufferToFile();
+}
+
 }  // namespace
 
 void PC_InstallShellHooks()
@@ -60,5 +98,12 @@ void PC_InstallShellHooks()
     hooks.pfn_GetRegion = Region;
     hooks.pfn_SetLocalValue = SetLocalValue;
     hooks.pfn_OpenDataPackMember = OpenDataPackMember;
+    hooks.pfn_HasDevice = RendererHasDevice;
+    hooks.pfn_GetBackBufferFormat = RendererBackBufferFormat;
+    hooks.pfn_SetGamma = RendererSetGamma;
+    hooks.pfn_ReleaseShadowTextures = RendererReleaseShadowTextures;
+    hooks.pfn_CreateShadowTextures = RendererCreateShadowTextures;
+    hooks.pfn_ApplyDisplayMode = RendererApplyDisplayMode;
+    hooks.pfn_SaveScreenshot = RendererSaveScreenshot;
     INO_SetTextSources(KeyName, nullptr);
 }

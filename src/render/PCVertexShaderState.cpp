@@ -55,6 +55,10 @@ PCVertexShaderState::PCVertexShaderState() : m_ul_Dirty(0xFFFFFFFFu), m_ul_Flags
     GPU_MatrixIdentity(&m_st_WorldView);
     GPU_MatrixIdentity(&m_st_Projection);
     memset(m_af_Constants, 0, sizeof(m_af_Constants));
+    // c12..c15 start as the identity the device's default states hold, so the
+    // texture transform selected by the initial flags leaves coordinates as they are.
+    for (int i = 0; i < 4; i++) m_af_Constants[12 + i][i] = 1.0f;
+    Set4(m_af_Constants[16], 0.0f, 1.0f, 0.5f, 2.0f);
 }
 
 void PCVertexShaderState::Upload(uint32_t first, uint32_t count)
