@@ -225,3 +225,24 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:libdbus-1.so\n";
 }
 #endif
+
+TEST_F(RenderTest, DisplayModeChangeResetsOnceForTheColourDepth)
+{
+    settings.ul_Depth = 16;
+    Open();
+    // Created with the 32-bit format whatever the settings say.
+    EXPECT_EQ(g_PCRender.GetPresentParams().backBufferFormat, GPU_FMT_A8R8G8B8);
+    rec->calls.clear();
+    g_PCRender.ChangeDisplayMode();
+    EXPECT_EQ(rec->Count("Reset"), 1u);
+    EXPECT_EQ(g_PCRender.GetPresentParams().backBufferFormat, GPU_FMT_R5G6B5);
+    EXPECT_TRUE(g_PCRender.IsReady());
+    rec->calls.clear();
+    g_PCRender.ChangeDisplayMode(); // nothing changed since
+    EXPECT_EQ(rec->Count("Reset"), 0u);
+
+    // The vertical-synchronisation option alone changes nothing in a window.
+    settings.aul_Switches[9] = 0;
+    g_PCRender.ChangeDisplayMode();
+    EXPECT_EQ(rec->Count("Reset"), 0u);
+}
