@@ -52,6 +52,7 @@ PCVertexBuffer::PCVertexBuffer(uint32_t count, uint32_t stride, uint32_t format)
 
 PCVertexBuffer::~PCVertexBuffer()
 {
+    g_PCStream.Forget(this);
     ReleaseDevice();
     free(m_pc_Data);
 }

@@ -129,7 +129,21 @@ void PCStream::Bind(uint32_t type, PCVertexBuffer* first, PCVertexBuffer* second
 void PCStream::Rebind()
 {
     if (m_ul_CurrentType == PCSTREAM_TYPE_NONE) return;
-    Bind(m_ul_CurrentType, m_pst_First, m_pst_Second);
+    // Only geometry types remember their buffers; the others were bound
+    // without one (their vertices come from a dynamic buffer or user memory).
+    if (m_ul_CurrentType <= 5)
+        Bind(m_ul_CurrentType, m_pst_First, m_pst_Second);
+    else
+        Bind(m_ul_CurrentType, nullptr, nullptr);
+}
+
+void PCStream::Forget(const PCVertexBuffer* buffer)
+{
+    if (m_pst_First == buffer || m_pst_Second == buffer)
+    {
+        m_pst_First = m_pst_Second = nullptr;
+        if (m_ul_CurrentType <= 5) m_ul_CurrentType = PCSTREAM_TYPE_NONE;
+    }
 }
 
 void PCStream::Unbind()

@@ -22,6 +22,8 @@ public:
     void Rebind();
     void Unbind();
     void CopyFrom(const PCStream& other);
+    /// A buffer being destroyed: the stream stops remembering it.
+    void Forget(const PCVertexBuffer* buffer);
 
     uint32_t GetCurrentType() const { return m_ul_CurrentType; }
     PCVertexBuffer* GetFirstBuffer() const { return m_pst_First; }

@@ -4,6 +4,7 @@
 
 #include "support/RenderFixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "render/PCBufferMgr.h"
@@ -97,4 +98,129 @@ TEST_F(RenderTest, PrebuiltAndWorkAreaElementsDrawTexelTimesTwiceTheColour)
     list.Release();
     vb->Release();
     PCR_gst_Display = PCR_tdst_DisplayLink{};
+}
+
+#include "render/PCDrawRecorder.h"
+#include "render/PCElement.h"
+
+namespace
+{
+
+/// Two triangles covering the screen, in pixels at depth 1.
+struct ScreenElement
+{
+    float positions[4][3] = {{0, 0, 1}, {64, 0, 1}, {64, 64, 1}, {0, 64, 1}};
+    float uvs[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
+    uint16_t triangles[2][8] = {{0, 1, 2, 0, 1, 2, 0, 0}, {0, 2, 3, 3, 4, 5, 0, 0}};
+    PCR_tdst_ElementData element;
+    PCR_tdst_ElementInputs inputs;
+
+    ScreenElement()
+    {
+        element.ul_Triangles = 2;
+        element.puw_Triangles = &triangles[0][0];
+        inputs.pf_Positions = &positions[0][0];
+        inputs.ul_PointCount = 4;
+        inputs.pf_UVs = &uvs[0][0];
+        inputs.ul_UVCount = 6;
+        inputs.ul_DrawFlags = 0x1000800;
+    }
+};
+
+void ScreenSpaceMatrices(uint32_t w, uint32_t h)
+{
+    GPU_Matrix m;
+    PixelProjection(&m, (float)w, (float)h);
+    g_PCVertexShaderState.SetProjection(m);
+    GPU_MatrixIdentity(&m);
+    g_PCVertexShaderState.SetWorldView(m);
+}
+
+uint8_t Modulate2x(uint32_t texel, uint32_t colour, int shift)
+{
+    uint32_t v = (texel >> shift & 0xFF) * 2 * (colour >> shift & 0xFF) / 255;
+    return (uint8_t)(v > 255 ? 255 : v);
+}
+
+} // namespace
+
+TEST_F(RenderTest, WorkAreaElementIsTexelTimesTwiceTheVertexColour)
+{
+    Open();
+    LoadTexel(0xFF406080u);
+    ScreenSpaceMatrices(W, H);
+    PCDRV_l_Clear(3, 0xFF000000u);
+    PCDRV_v_SetTextureBlend(0, 0, 0);
+    ScreenElement e;
+    const uint32_t colours[4] = {0xFF402010u, 0xFF402010u, 0xFF402010u, 0xFF402010u};
+    e.inputs.pul_Colours = colours;
+    EXPECT_EQ(PCDRV_l_DrawElementData(e.element, e.inputs), 0u);
+    uint32_t p = ReadBack()[20 * W + 30];
+    // Device order 0xAARRGGBB: red from the engine colour's low byte.
+    uint32_t texel = PCR_SwapRB(0xFF406080u), colour = PCR_SwapRB(0xFF402010u);
+    uint32_t want = (uint32_t)Modulate2x(texel, colour, 16) << 16 | (uint32_t)Modulate2x(texel, colour, 8) << 8 |
+                    Modulate2x(texel, colour, 0);
+    EXPECT_TRUE(Near(p & 0xFFFFFF, want, 2)) << Hex(p) << " want " << Hex(want);
+}
+
+TEST_F(RenderTest, SequentialUVDisplayDrawsTheFixedGrey)
+{
+    Open();
+    ScreenSpaceMatrices(W, H);
+    PCDRV_l_Clear(3, 0xFF000000u);
+    PCDRV_v_SetTextureBlend(-1, 0, 0); // untextured: the vertex colour shows
+    ScreenElement e;
+    e.inputs.ul_ConstantColour = 0xFFFFFFFFu;
+    e.inputs.ul_DisplayFlags = 0x2000;
+    PCDRV_l_DrawElementData(e.element, e.inputs);
+    for (uint32_t p : ReadBack()) ASSERT_EQ(p & 0xFFFFFF, 0x808080u) << Hex(p);
+}
+
+TEST_F(RenderTest, BadIndicesAndFaceMappedStripsDrawNothingOfThem)
+{
+    Open();
+    ScreenSpaceMatrices(W, H);
+    PCDRV_l_Clear(3, 0xFF000000u);
+    PCDRV_v_SetTextureBlend(-1, 0, 0);
+    ScreenElement e;
+    e.triangles[1][2] = 9; // outside the four points: that triangle is left out
+    rec->calls.clear();
+    PCDRV_l_DrawElementData(e.element, e.inputs);
+    EXPECT_EQ(rec->Count("DrawPrimitive 4 "), 1u);
+    EXPECT_NE(std::find(rec->calls.begin(), rec->calls.end(), "DrawPrimitive 4 0 1"), rec->calls.end());
+
+    // A strip on a face-mapped display: a content error in the log, nothing drawn.
+    const uint16_t pairs[8] = {0, 0, 1, 1, 3, 2, 2, 3};
+    PCR_tdst_Strip strip = {4, pairs};
+    e.element.pst_Strips = &strip;
+    e.element.ul_StripCount = 1;
+    e.element.ul_StripFlags = 1;
+    e.inputs.ul_DisplayFlags = 0x10;
+    rec->calls.clear();
+    PCDRV_l_DrawElementData(e.element, e.inputs);
+    EXPECT_EQ(rec->Count("DrawPrimitive"), 0u);
+    EXPECT_NE(Log().find("pas de chance, on n'a pas facemap + strip en magasin"), std::string::npos);
+    // The same strip with UVs by vertex: drawn as a strip of two triangles.
+    e.inputs.ul_DisplayFlags = 0x2;
+    PCDRV_l_DrawElementData(e.element, e.inputs);
+    EXPECT_EQ(rec->Count("DrawPrimitive 5 "), 1u);
+}
+
+TEST_F(RenderTest, AlphaWritingElementsAreRecorded)
+{
+    settings.ul_Caps |= PCR_CAPS_COLORDIFFUSION;
+    Open();
+    ScreenSpaceMatrices(W, H);
+    ScreenElement e;
+    PCDRV_v_SetTextureBlend(-1, 0x8, 0);
+    uint32_t before = g_PCDrawRecorder.GetCount();
+    PCDRV_l_DrawElementData(e.element, e.inputs);
+    ASSERT_EQ(g_PCDrawRecorder.GetCount(), before + 1);
+    EXPECT_EQ(g_PCDrawRecorder.GetRecord(before)->ul_Triangles, 2u);
+    EXPECT_NE(g_PCDrawRecorder.GetRecord(before)->pc_Vertices, nullptr);
+    g_PCDrawRecorder.Replay();
+    // Without alpha writes nothing is recorded.
+    PCDRV_v_SetTextureBlend(-1, 0, 0);
+    PCDRV_l_DrawElementData(e.element, e.inputs);
+    EXPECT_EQ(g_PCDrawRecorder.GetCount(), 0u);
 }

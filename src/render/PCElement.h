@@ -1,0 +1,49 @@
+#pragma once
+// Geometry elements drawn the way the driver's DrawElement slot draws them:
+// from a prebuilt index list over prebuilt buffers, or with vertices built in
+// the work area (position, normal, colour, UV) streamed through the device
+// owner's dynamic buffer. Alpha-writing draws are also handed to the draw
+// recorder. The element and the work-area arrays are given as plain records
+// here; the driver slot fills them from the graphics library's geometry.
+
+#include <cstdint>
+
+class PCIndexList;
+
+/// A strip: count pairs of u16 (vertex index, UV index).
+struct PCR_tdst_Strip
+{
+    uint32_t ul_Count;
+    const uint16_t* puw_Pairs;
+};
+
+struct PCR_tdst_ElementData
+{
+    uint32_t ul_Triangles = 0;
+    const uint16_t* puw_Triangles = nullptr;  // eight u16 per triangle: 3 vertex, 3 UV indices, 2 unused
+    uint32_t ul_StripFlags = 0;               // bit 0: draw the strips instead
+    uint32_t ul_StripCount = 0;
+    const PCR_tdst_Strip* pst_Strips = nullptr;  // null: no strip block
+    PCIndexList* pst_Prebuilt = nullptr;
+};
+
+struct PCR_tdst_ElementInputs
+{
+    const float* pf_Positions = nullptr;  // three floats per point
+    uint32_t ul_PointCount = 0;
+    const float* pf_UVs = nullptr;        // two floats per entry, or null
+    uint32_t ul_UVCount = 0;
+    const float* pf_Normals = nullptr;    // three floats per point, or null
+    const uint32_t* pul_Colours = nullptr; // per point 0xAABBGGRR, or null for the constant
+    uint32_t ul_ConstantColour = 0xFFFFFFFFu;
+    uint32_t ul_ColourXor = 0;
+    uint32_t ul_DisplayFlags = 0;  // 0x2 UVs by vertex, 0x10 face-mapped, 0x2000 UVs in sequence with 0xFF808080
+    uint32_t ul_DrawFlags = 0;     // render flags of the texture-stage commit
+};
+
+/// Draws the element; 0.
+uint32_t PCDRV_l_DrawElementData(const PCR_tdst_ElementData& element, const PCR_tdst_ElementInputs& in);
+/// Builds (and without copy draws) the work-area vertices; with copy the
+/// result is a heap block of 108 bytes per triangle (the caller's), else null.
+uint8_t* PCDRV_BuildElementVertices(const PCR_tdst_ElementData& element, const PCR_tdst_ElementInputs& in,
+                                    bool copy, uint32_t* triangles);
