@@ -305,6 +305,12 @@ PCDynVertexBuffer* PCBufferMgr::GetDynamicVertexBuffer(uint32_t count, uint32_t 
     return b;
 }
 
+PCDynVertexBuffer* PCBufferMgr::GetSharedDynamicBuffer(uint32_t count, uint32_t stride, uint32_t format)
+{
+    auto it = m_map_Dynamic.find(format);
+    return it != m_map_Dynamic.end() ? it->second : GetDynamicVertexBuffer(count, stride, format);
+}
+
 PCIndexBuffer* PCBufferMgr::GetQuadIndexBuffer(uint32_t quads)
 {
     uint32_t count = quads * 6;

@@ -111,6 +111,9 @@ public:
     PCIndexBuffer* CreateIndexBuffer(uint32_t count);
     PCVertexBuffer* CreateVertexBuffer(uint32_t count, uint32_t stride, uint32_t format);
     PCDynVertexBuffer* GetDynamicVertexBuffer(uint32_t count, uint32_t stride, uint32_t format);
+    /// The dynamic buffer of a format for a draw that holds it only while
+    /// drawing: no reference is taken (the manager keeps the one it made).
+    PCDynVertexBuffer* GetSharedDynamicBuffer(uint32_t count, uint32_t stride, uint32_t format);
     PCIndexBuffer* GetQuadIndexBuffer(uint32_t quads);
     void ReleaseVertexBuffer(PCVertexBuffer* buffer);
     void ReleaseIndexBuffer(PCIndexBuffer* buffer);

@@ -28,7 +28,7 @@ struct ScreenVertex
 void DrawScreenQuad(const ScreenVertex (&quad)[4])
 {
     GPU_Device* device = g_PCRender.GetDevice();
-    PCDynVertexBuffer* vb = g_PCBufferMgr.GetDynamicVertexBuffer(4, sizeof(ScreenVertex), 0x144);
+    PCDynVertexBuffer* vb = g_PCBufferMgr.GetSharedDynamicBuffer(4, sizeof(ScreenVertex), 0x144);
     memcpy(vb->Reserve(4), quad, sizeof(quad));
     g_PCVertexShaderState.Set2DMode();
     g_PCStream.Bind(9, vb, nullptr);
@@ -37,7 +37,6 @@ void DrawScreenQuad(const ScreenVertex (&quad)[4])
     quads->Upload();
     device->SetIndices(quads->m_pst_Buffer);
     device->DrawIndexedPrimitive(GPU_PT_TRIANGLELIST, (int32_t)vb->m_ul_BatchStart, 0, 4, 0, 2);
-    vb->Release();
     g_PCTextureStageState.Invalidate();
 }
 

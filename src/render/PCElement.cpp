@@ -172,3 +172,90 @@ uint32_t PCDRV_l_DrawElementData(const PCR_tdst_ElementData& e, const PCR_tdst_E
     }
     return 0;
 }
+
+namespace
+{
+
+struct SpriteVertex
+{
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+};
+
+struct PointVertex
+{
+    float x, y, z, size;
+    uint32_t colour;
+};
+
+float EntryFactor(uint32_t entry)
+{
+    float f;
+    memcpy(&f, &entry, 4);
+    return f;
+}
+
+uint32_t DrawPointSprites(const PCR_tdst_SpriteList& list, const PCR_tdst_ElementInputs& in)
+{
+    g_PCTextureStageState.Commit(0x1000800);
+    PCDynVertexBuffer* vb = g_PCBufferMgr.GetSharedDynamicBuffer(list.ul_Count, sizeof(PointVertex), 0x62);
+    PointVertex* out = (PointVertex*)vb->Reserve(list.ul_Count);
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < list.ul_Count; i++)
+    {
+        uint32_t vertex = list.pul_Entries[i] & 0xFFFF;
+        if (vertex >= in.ul_PointCount) continue;
+        const float* p = in.pf_Positions + 3 * vertex;
+        out[n++] = {p[0], p[1], p[2], list.f_Size * EntryFactor(list.pul_Entries[i]) * 2000.0f, VertexColour(in, vertex)};
+    }
+    g_PCStream.Bind(11, vb, nullptr);
+    g_PCVertexShaderState.Commit();
+    if (n) g_PCRender.GetDevice()->DrawPrimitive(GPU_PT_POINTLIST, vb->m_ul_BatchStart, n);
+    return 0;
+}
+
+} // namespace
+
+uint32_t PCDRV_l_DrawSpritesData(const PCR_tdst_SpriteList& list, const PCR_tdst_ElementInputs& in,
+                                 const float axisX[3], const float axisY[3])
+{
+    if (!g_PCRender.IsReady() || !list.ul_Count || !list.pul_Entries) return 0;
+    if (g_PCVertexShaderState.GetFlags() & PCVS_POINTSIZE) return DrawPointSprites(list, in);
+    PCDynVertexBuffer* vb = g_PCBufferMgr.GetSharedDynamicBuffer(4 * list.ul_Count, sizeof(SpriteVertex), 0x142);
+    SpriteVertex* out = (SpriteVertex*)vb->Reserve(4 * list.ul_Count);
+    const float s = list.f_Size, k = list.f_Ratio;
+    const float corners[4][2] = {{s * k, -s}, {-s * k, -s}, {-s * k, s}, {s * k, s}};
+    const float uvs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    uint32_t quads = 0;
+    for (uint32_t i = 0; i < list.ul_Count; i++)
+    {
+        uint32_t vertex = list.pul_Entries[i] & 0xFFFF;
+        if (vertex >= in.ul_PointCount) continue; // an entry naming no point draws nothing
+        const float* p = in.pf_Positions + 3 * vertex;
+        float f = EntryFactor(list.pul_Entries[i]);
+        uint32_t colour = VertexColour(in, vertex);
+        for (int c = 0; c < 4; c++)
+        {
+            SpriteVertex& v = out[4 * quads + c];
+            v.x = p[0] + f * (corners[c][0] * axisX[0] + corners[c][1] * axisY[0]);
+            v.y = p[1] + f * (corners[c][0] * axisX[1] + corners[c][1] * axisY[1]);
+            v.z = p[2] + f * (corners[c][0] * axisX[2] + corners[c][1] * axisY[2]);
+            v.colour = colour;
+            v.u = uvs[c][0];
+            v.v = uvs[c][1];
+        }
+        quads++;
+    }
+    g_PCStream.Bind(7, vb, nullptr);
+    g_PCVertexShaderState.SetCpuVertices(true);
+    g_PCVertexShaderState.Commit();
+    g_PCTextureStageState.Commit(0x1000800);
+    PCIndexBuffer* indices = g_PCBufferMgr.GetQuadIndexBuffer(list.ul_Count);
+    indices->Upload();
+    GPU_Device* device = g_PCRender.GetDevice();
+    device->SetIndices(indices->m_pst_Buffer);
+    if (quads)
+        device->DrawIndexedPrimitive(GPU_PT_TRIANGLELIST, (int32_t)vb->m_ul_BatchStart, 0, 4 * quads, 0, 2 * quads);
+    return 0;
+}

@@ -47,3 +47,18 @@ uint32_t PCDRV_l_DrawElementData(const PCR_tdst_ElementData& element, const PCR_
 /// result is a heap block of 108 bytes per triangle (the caller's), else null.
 uint8_t* PCDRV_BuildElementVertices(const PCR_tdst_ElementData& element, const PCR_tdst_ElementInputs& in,
                                     bool copy, uint32_t* triangles);
+
+/// A sprite list: count 32-bit entries whose low 16 bits index the position
+/// array and whose whole word, read as a float, is the sprite's size factor.
+struct PCR_tdst_SpriteList
+{
+    uint32_t ul_Count = 0;
+    const uint32_t* pul_Entries = nullptr;
+    float f_Size = 1.0f;
+    float f_Ratio = 1.0f;
+};
+
+/// Camera-facing quads (or points while the vertex-shader state's point-size
+/// feature is on); axisX and axisY are the camera's first two axes.
+uint32_t PCDRV_l_DrawSpritesData(const PCR_tdst_SpriteList& list, const PCR_tdst_ElementInputs& in,
+                                 const float axisX[3], const float axisY[3]);

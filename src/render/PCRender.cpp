@@ -110,7 +110,7 @@ uint32_t PCRender::Create(void* window, void*)
     TakeSurfaces();
     // The buffer manager needs the device before the dynamic buffer is made.
     g_PCBufferMgr.SetDevice(m_pst_Device);
-    m_pst_DynBuffer = g_PCBufferMgr.GetDynamicVertexBuffer(45000, 36, 0x152);
+    m_pst_DynBuffer = g_PCBufferMgr.GetSharedDynamicBuffer(45000, 36, 0x152);
     PC_gst_InputManager.CenterCursor();
     m_b_Ready = true;
     SetGamma(m_f_Brightness);
@@ -364,7 +364,7 @@ void PCRender::ClearChannels(uint32_t flags, uint32_t colour, float depth, float
     m_pst_Device->SetPixelShaderConstantF(7, c7, 1);
 
     float w = (float)m_st_Params.backBufferWidth, h = (float)m_st_Params.backBufferHeight;
-    PCDynVertexBuffer* vb = g_PCBufferMgr.GetDynamicVertexBuffer(4, sizeof(QuadVertex), 0x44);
+    PCDynVertexBuffer* vb = g_PCBufferMgr.GetSharedDynamicBuffer(4, sizeof(QuadVertex), 0x44);
     QuadVertex* v = (QuadVertex*)vb->Reserve(4);
     const QuadVertex quad[4] = {{0, 0, 0, 1, 0}, {w, 0, 0, 1, 0}, {w, h, 0, 1, 0}, {0, h, 0, 1, 0}};
     memcpy(v, quad, sizeof(quad));
@@ -375,7 +375,6 @@ void PCRender::ClearChannels(uint32_t flags, uint32_t colour, float depth, float
     quads->Upload();
     m_pst_Device->SetIndices(quads->m_pst_Buffer);
     m_pst_Device->DrawIndexedPrimitive(GPU_PT_TRIANGLELIST, (int32_t)vb->m_ul_BatchStart, 0, 4, 0, 2);
-    vb->Release();
     g_PCPixelShaderSet.Select(0);
 }
 

@@ -224,3 +224,39 @@ TEST_F(RenderTest, AlphaWritingElementsAreRecorded)
     PCDRV_l_DrawElementData(e.element, e.inputs);
     EXPECT_EQ(g_PCDrawRecorder.GetCount(), 0u);
 }
+
+TEST_F(RenderTest, SpritesFaceTheCameraWithTheirSizeFactor)
+{
+    Open();
+    ScreenSpaceMatrices(W, H);
+    PCDRV_l_Clear(3, 0xFF000000u);
+    PCDRV_v_SetTextureBlend(-1, 0, 0);
+    const float points[2][3] = {{16, 16, 1}, {48, 40, 1}};
+    PCR_tdst_ElementInputs in;
+    in.pf_Positions = &points[0][0];
+    in.ul_PointCount = 2;
+    in.ul_ConstantColour = 0xFF00FF00u;
+    float half = 0.5f, twice = 2.0f;
+    uint32_t entries[3];
+    memcpy(&entries[0], &half, 4);
+    memcpy(&entries[1], &twice, 4);
+    entries[0] = (entries[0] & 0xFFFF0000u) | 0; // point 0, factor 0.5 (upper half of the float)
+    entries[1] = (entries[1] & 0xFFFF0000u) | 1; // point 1, factor 2
+    entries[2] = 0xFFFF0007u;                    // no such point: nothing
+    PCR_tdst_SpriteList list;
+    list.ul_Count = 3;
+    list.pul_Entries = entries;
+    list.f_Size = 4.0f;
+    list.f_Ratio = 1.0f;
+    const float axisX[3] = {1, 0, 0}, axisY[3] = {0, 1, 0};
+    PCDRV_l_DrawSpritesData(list, in, axisX, axisY);
+    std::vector<uint32_t> px = ReadBack();
+    auto lit = [&](int x, int y) { return (px[y * W + x] & 0xFFFFFF) == 0x00FF00u; };
+    // Sprite 0: 4 x 0.5 = 2 pixels each way; sprite 1: 8 pixels each way.
+    EXPECT_TRUE(lit(16, 16));
+    EXPECT_TRUE(lit(17, 17));
+    EXPECT_FALSE(lit(19, 16));
+    EXPECT_TRUE(lit(48 + 7, 40 - 7));
+    EXPECT_FALSE(lit(48 + 9, 40));
+    EXPECT_FALSE(lit(2, 60));
+}
