@@ -259,3 +259,32 @@ uint32_t PCDRV_l_DrawSpritesData(const PCR_tdst_SpriteList& list, const PCR_tdst
         device->DrawIndexedPrimitive(GPU_PT_TRIANGLELIST, (int32_t)vb->m_ul_BatchStart, 0, 4 * quads, 0, 2 * quads);
     return 0;
 }
+
+uint32_t PCDRV_l_DrawStripsPositionNormal(const PCR_tdst_ElementData& e, const PCR_tdst_ElementInputs& in)
+{
+    if (!g_PCRender.IsReady() || !e.pst_Strips || !(e.ul_StripFlags & 1)) return 0;
+    PCDynVertexBuffer* vb = g_PCRender.GetDynamicBuffer();
+    for (uint32_t s = 0; s < e.ul_StripCount; s++)
+    {
+        const PCR_tdst_Strip& strip = e.pst_Strips[s];
+        if (strip.ul_Count < 3 || !strip.puw_Pairs) continue;
+        uint32_t i = strip.puw_Pairs[0], k = strip.puw_Pairs[2];
+        WorkVertex* out = (WorkVertex*)vb->Reserve(strip.ul_Count);
+        bool ok = true;
+        for (uint32_t n = 0; n < strip.ul_Count && ok; n++)
+        {
+            uint32_t vertex = (n & 1 ? k : i) + n / 2;
+            ok = vertex < in.ul_PointCount;
+            if (!ok) break;
+            const float* p = in.pf_Positions + 3 * vertex;
+            out[n].x = p[0], out[n].y = p[1], out[n].z = p[2];
+            if (in.pf_Normals)
+            {
+                const float* nn = in.pf_Normals + 3 * vertex;
+                out[n].nx = nn[0], out[n].ny = nn[1], out[n].nz = nn[2];
+            }
+        }
+        if (ok) g_PCRender.DrawDynamic(GPU_PT_TRIANGLESTRIP, strip.ul_Count - 2);
+    }
+    return 0;
+}

@@ -62,3 +62,8 @@ struct PCR_tdst_SpriteList
 /// feature is on); axisX and axisY are the camera's first two axes.
 uint32_t PCDRV_l_DrawSpritesData(const PCR_tdst_SpriteList& list, const PCR_tdst_ElementInputs& in,
                                  const float axisX[3], const float axisY[3]);
+
+/// The zig-zag strips between two rows of a grid (the water surface): strip s
+/// runs i, k, i + 1, k + 1, ... from the first indices of its first two pairs;
+/// only positions and normals are written. Nothing without a strip block.
+uint32_t PCDRV_l_DrawStripsPositionNormal(const PCR_tdst_ElementData& element, const PCR_tdst_ElementInputs& in);

@@ -1,5 +1,6 @@
 #include "render/PCTextureStageState.h"
 
+#include "render/PCPixelShader.h"
 #include "render/PCRenderDisplay.h"
 #include "render/PCRenderSettings.h"
 #include "render/PCTextureMgr.h"
@@ -204,4 +205,26 @@ void PCTextureStageState::Commit(uint32_t renderFlags)
         dev->SetRenderState(GPU_RS_DEPTHBIAS, GPU_FloatBits(m_f_DepthBias));
     }
     m_ul_Dirty = 0;
+}
+
+void PCTextureStageState::BeginChromeLayer(int32_t environmentSlot, uint32_t blendFlags, uint8_t alphaRef,
+                                           int16_t textureSlot)
+{
+    g_PCTextureMgr.BindTexture(1, environmentSlot);
+    SetBlend(blendFlags & ~0x20u, alphaRef, textureSlot);
+    g_PCPixelShaderSet.Select(6);
+    uint32_t f = m_ul_TextureFactor;
+    const float c0[4] = {(float)(f & 0xFF) / 255.0f, (float)(f >> 8 & 0xFF) / 255.0f, (float)(f >> 16 & 0xFF) / 255.0f,
+                         (float)(f >> 24) / 255.0f};
+    if (m_pst_Device) m_pst_Device->SetPixelShaderConstantF(0, c0, 1);
+    g_PCVertexShaderState.SetChromeTexGen(0, false);
+    g_PCVertexShaderState.SetChromeTexGen(1, true);
+    g_PCVertexShaderState.SetChromeMatrix(PCR_GetDisplayViewMatrix());
+}
+
+void PCTextureStageState::EndChromeLayer()
+{
+    g_PCVertexShaderState.SetChromeTexGen(1, false);
+    g_PCTextureMgr.BindTexture(1, -1);
+    g_PCPixelShaderSet.Select(0);
 }

@@ -40,6 +40,11 @@ public:
     void CopyFrom(const PCTextureStageState& other);
     void Commit(uint32_t renderFlags);
     void SetEnabled(bool on) { m_ul_Enabled = on; }
+    /// A second, environment-mapped layer over a material: the environment
+    /// texture on stage 1, pixel program 6 with the texture factor as c0,
+    /// chrome coordinates into set 1.
+    void BeginChromeLayer(int32_t environmentSlot, uint32_t blendFlags, uint8_t alphaRef, int16_t textureSlot);
+    void EndChromeLayer();
 
     uint32_t GetBlendFlags() const { return m_ul_BlendFlags; }
     uint32_t GetAlphaRef() const { return m_ul_AlphaRef; }

@@ -260,3 +260,48 @@ TEST_F(RenderTest, SpritesFaceTheCameraWithTheirSizeFactor)
     EXPECT_FALSE(lit(48 + 9, 40));
     EXPECT_FALSE(lit(2, 60));
 }
+
+TEST_F(RenderTest, GridStripsZigZagBetweenTwoRows)
+{
+    Open();
+    ScreenSpaceMatrices(W, H);
+    const float points[6][3] = {{0, 0, 1}, {32, 0, 1}, {64, 0, 1}, {0, 64, 1}, {32, 64, 1}, {64, 64, 1}};
+    PCR_tdst_ElementInputs in;
+    in.pf_Positions = &points[0][0];
+    in.ul_PointCount = 6;
+    const uint16_t pairs[12] = {0, 0, 3, 0, 1, 0, 4, 0, 2, 0, 5, 0};
+    PCR_tdst_Strip strip = {6, pairs};
+    PCR_tdst_ElementData e;
+    e.pst_Strips = &strip;
+    e.ul_StripCount = 1;
+    rec->calls.clear();
+    PCDRV_l_DrawStripsPositionNormal(e, in); // flag bit 0 clear: nothing
+    EXPECT_EQ(rec->Count("Draw"), 0u);
+    e.ul_StripFlags = 1;
+    PCDRV_l_DrawStripsPositionNormal(e, in);
+    ASSERT_EQ(rec->Count("DrawPrimitive 5 "), 1u);
+    // The vertices went in as 0, 3, 1, 4, 2, 5.
+    const float* written = (const float*)g_PCRender.GetDynamicBuffer()->m_pc_Data;
+    const uint32_t order[6] = {0, 3, 1, 4, 2, 5};
+    for (int n = 0; n < 6; n++)
+    {
+        EXPECT_EQ(written[9 * n + 0], points[order[n]][0]) << n;
+        EXPECT_EQ(written[9 * n + 1], points[order[n]][1]) << n;
+    }
+}
+
+TEST_F(RenderTest, ChromeLayerUsesTheSecondSetAndProgramSix)
+{
+    Open();
+    PCTextureStageState& t = g_PCTextureStageState;
+    t.BeginChromeLayer(-1, 0x20 | 0x8, 0x40, 3);
+    EXPECT_EQ(t.GetBlendFlags(), 0x8u);
+    EXPECT_EQ(t.GetAlphaRef(), 0x40u);
+    EXPECT_EQ(t.GetTextureSlot(), 3);
+    EXPECT_EQ(g_PCVertexShaderState.GetFlags() & (PCVS_CHROME0 | PCVS_CHROME1), (uint32_t)PCVS_CHROME1);
+    EXPECT_NE(std::find(rec->calls.begin(), rec->calls.end(), "SetPixelShader program"), rec->calls.end());
+    rec->calls.clear();
+    t.EndChromeLayer();
+    EXPECT_EQ(g_PCVertexShaderState.GetFlags() & PCVS_CHROME1, 0u);
+    EXPECT_NE(std::find(rec->calls.begin(), rec->calls.end(), "SetPixelShader none"), rec->calls.end());
+}
