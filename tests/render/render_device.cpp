@@ -107,6 +107,14 @@ TEST_F(RenderTest, LostDeviceIsResetInOrder)
 {
     Open();
     PCVertexBuffer* vb = g_PCBufferMgr.CreateVertexBuffer(3, 20, 0x142);
+    uint32_t texels[4] = {0xFFFFFFFFu, 0xFF000000u, 0xFF000000u, 0xFFFFFFFFu};
+    PCTextureDescriptor d;
+    d.uw_Width = d.uw_Height = 2;
+    d.uc_BitsPerPixel = 32;
+    d.puc_Data = (uint8_t*)texels;
+    d.ul_DataSize = sizeof(texels);
+    d.uc_Format = 32;
+    g_PCTextureMgr.LoadTexture(12, &d);
     rec->calls.clear();
     EXPECT_FALSE(g_PCRender.CheckLostDevice()); // not lost: nothing happens
     EXPECT_TRUE(rec->calls.empty());
@@ -132,7 +140,12 @@ TEST_F(RenderTest, LostDeviceIsResetInOrder)
     EXPECT_GT(first("CreateVertexDeclaration"), reset);
     EXPECT_EQ(rec->Count("CreateVertexDeclaration"), 12u);
     EXPECT_LT(last("CreateVertexDeclaration"), first("CreatePixelShader"));
-    EXPECT_LT(last("CreatePixelShader"), first("CreateVertexBuffer"));
+    // The slot's device texture is made again from its copy, after the pixel
+    // shaders and before the buffers.
+    int texture = first("CreateTexture 2 2 1 21 pool 0");
+    EXPECT_GT(texture, last("CreatePixelShader"));
+    EXPECT_LT(texture, first("CreateVertexBuffer"));
+    EXPECT_NE(g_PCTextureMgr.GetSlot(12)->m_pst_Device, nullptr);
     EXPECT_EQ(rec->Count("CreateVertexBuffer"), 2u); // the element buffer and ours
     EXPECT_NE(vb->m_pst_Buffer, nullptr);
     EXPECT_NE(Log().find("\r\nDevice reset succeeded\r\n\r\n"), std::string::npos);

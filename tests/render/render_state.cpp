@@ -186,3 +186,42 @@ TEST_F(RenderTest, TextureStageMarksAndCommitsOnlyWhatChanged)
     EXPECT_EQ(rec->Count("RS 23 8"), 0u);
     EXPECT_EQ(rec->Count("RS 23 0"), 1u); // no colour writes
 }
+
+TEST_F(RenderTest, SamplerFiltersFollowTheFilteringLevel)
+{
+    struct Case
+    {
+        uint32_t level, blend;
+        uint32_t mag, mip;
+    };
+    const Case cases[] = {{2, 0x4, GPU_TEXF_LINEAR, GPU_TEXF_LINEAR}, {1, 0x4, GPU_TEXF_LINEAR, GPU_TEXF_POINT},
+                          {0, 0x4, GPU_TEXF_POINT, GPU_TEXF_POINT},   {2, 0x0, GPU_TEXF_POINT, GPU_TEXF_LINEAR}};
+    Open();
+    for (const Case& c : cases)
+    {
+        settings.aul_Options[0] = c.level;
+        g_PCTextureStageState.Invalidate();
+        g_PCTextureStageState.SetBlend(c.blend, 0, -1);
+        rec->calls.clear();
+        g_PCTextureStageState.Commit(0x1000000);
+        EXPECT_EQ(rec->Count("SS 0 3 " + std::to_string(c.mag)), 1u) << c.level << " " << c.blend;
+        EXPECT_EQ(rec->Count("SS 0 5 " + std::to_string(c.mip)), 1u) << c.level << " " << c.blend;
+    }
+}
+
+TEST(VertexShaderState, CopyKeepsTheSelectedShaderAndOnlyTheUsedConstants)
+{
+    PCVertexShaderState a, b;
+    a.SetCpuVertices(true);
+    a.Commit(); // committed flags: a's
+    b.SetCpuVertices(true);
+    b.SetDepthOffsetDistance(3.0f);
+    a.CopyFrom(b);
+    EXPECT_EQ(a.GetDirty() & PCVS_DIRTY_SHADER, 0u);   // same flags: no reselection
+    EXPECT_EQ(a.GetDirty() & PCVS_DIRTY_C19, 0u);      // no skinning: c25 on not marked
+    EXPECT_EQ(a.GetConstant(19)[2], 3.0f);             // c0..c24 copied
+    b.SetHasNormal(true);
+    a.CopyFrom(b);
+    EXPECT_EQ(a.GetFlags(), b.GetFlags());
+    EXPECT_NE(a.GetDirty() & PCVS_DIRTY_SHADER, 0u);
+}
