@@ -11,7 +11,7 @@
 // element, uploads the matrices and draws. Both frames end with a present.
 // The two sides' frames are compared pixel for pixel before timing; then
 // blocks of frames alternate, the order swapped every block, and the median
-// of the per-block ratios is printed.
+// of the per-block ratios (GPU-layer time / renderer time) is printed.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "support/BenchSupport.h"
 #include "platform/gpu/GPUdevice.h"
 #include "platform/gpu/GPUmatrix.h"
 #include "platform/gpu/GPUshader.h"
@@ -310,6 +311,7 @@ std::vector<uint32_t> ReadBack()
 
 std::vector<double> g_Ratios;
 std::string g_Check = "not run";
+bool g_Mismatch = false;
 
 void BM_AlternatingBlocks(benchmark::State& state)
 {
@@ -336,7 +338,13 @@ void BM_AlternatingBlocks(benchmark::State& state)
     char check[128];
     snprintf(check, sizeof check, "%zu lit pixels, %zu differ", lit, differ);
     g_Check = check;
-    if (differ || !lit) state.SkipWithError("the two sides draw different frames");
+    if (differ || !lit)
+    {
+        g_Mismatch = true;
+        state.SkipWithError("the two sides draw different frames");
+        layer.Shutdown();
+        return;
+    }
 
     const int frames = 5;
     uint64_t block = 0;
@@ -372,16 +380,12 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     if (g_Scene.ok) g_Scene.Close();
     std::printf("frames compared: %s\n", g_Check.c_str());
-    if (g_Ratios.empty())
+    if (g_Mismatch)
     {
-        std::printf("ratio: not measured\n");
-        return 0;
+        std::fprintf(stderr, "the renderer and the GPU layer drew different frames\n");
+        return 1;
     }
-    std::sort(g_Ratios.begin(), g_Ratios.end());
-    double median = g_Ratios[g_Ratios.size() / 2];
-    std::printf("ratio renderer/GPU-layer frame rate: median %.3f, spread %.3f..%.3f over %zu blocks "
-                "(target at least 0.7)\n",
-                median, g_Ratios[g_Ratios.size() / 10], g_Ratios[g_Ratios.size() * 9 / 10], g_Ratios.size());
+    bench::PrintRatio("renderer / GPU layer frame rate", g_Ratios, 0.7);
     benchmark::Shutdown();
     return 0;
 }
