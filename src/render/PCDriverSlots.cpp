@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "gfx/GDIdisplay.h"
+#include "gfx/pending/GFXpending.h"
 #include "platform/window/WINwindow.h"
 #include "render/PCDriver.h"
 #include "render/PCRender.h"
@@ -213,4 +214,10 @@ void PCDRV_v_AddLight(uint32_t kind, const PCR_tdst_Light& light)
     if (slot >= 4) return;
     g_PCVertexShaderState.SetLight(0, kind, slot, light);
     g_PCVertexShaderState.SetLightCounter(slot + 1);
+}
+
+// The depth-sorted lists start from the screen-space shader state.
+void GDI_ResetVertexShaderState()
+{
+    g_PCVertexShaderState.Set2DMode();
 }

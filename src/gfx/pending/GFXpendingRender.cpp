@@ -8,8 +8,6 @@
 #include "gfx/GFXobject.h"
 #include "gfx/pending/GFXpending.h"
 
-void GDI_ResetVertexShaderState() {}  // not built yet
-
 namespace
 {
 
