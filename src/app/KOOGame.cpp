@@ -33,12 +33,3 @@ int main(int argc, char** argv)
     // The system keeps the low 8 bits of an exit status; KOOError.DAT keeps the whole code.
     return int(PC_Main());
 }
-
-#ifdef KOO_ASAN
-// The system's message-bus library, loaded by the video subsystem when the
-// renderer opens its device, keeps one allocation for the life of the process.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
-#endif
