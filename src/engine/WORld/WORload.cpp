@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "collision/GRIload.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJload.h"
 #include "engine/OBJects/OBJmemory.h"
@@ -97,12 +98,18 @@ void* WOR_ul_CallbackReadWorldFile(uint32_t pos)
     if (OBJ_Cursor_U32(&c) != WOR_Cul_WorldVersion) return nullptr;
     WorldFile f;
     if (!ReadFields(&c, &f)) return OBJ_Cursor_ContentError(&c, "world file cut short");
-    if (LOA_GetPendingCount() + 2 >= LOA_C_RingSize - 1)
+    if (LOA_GetPendingCount() + 3 >= LOA_C_RingSize - 1)
         return OBJ_Cursor_ContentError(&c, "more references than the loader can hold");
     WOR_tdst_World* w = Build(f, ownKey);
     if (IsKey(f.keyListKey))
         LOA_AddPendingRef(f.keyListKey, reinterpret_cast<void**>(&w->pst_KeyList), WOR_ul_CallbackLoadKeyList, 0);
     LOA_AddPendingRef(f.objectListKey, nullptr, WOR_ul_CallbackLoadObjectList, 0);
+    // A grid key the container lacks would end the load in the loader's
+    // fatal report; the world goes on without grids instead.
+    if (InContainer(w->ul_GridKey))
+        LOA_AddPendingRef(w->ul_GridKey, &w->pst_AllGrids, GRID_ul_CallbackLoadGroup, 17);
+    else if (IsKey(w->ul_GridKey))
+        ERR_LogPrintf("World (key %08x): grid group %08x not in the container\n", ownKey, w->ul_GridKey);
     return w;
 }
 
@@ -183,6 +190,11 @@ WOR_tdst_World* WOR_ReadWorld(WOR_tdst_World* target, uint32_t key, int32_t mode
     {
         auto* o = static_cast<OBJ_tdst_GameObject*>(t->p_Base[i].p);
         if (!ARR_IsFreeEntry(o) && !(o->uc_PassStamps & 0x10u)) FinishObject(into, o, mode);
+    }
+    if (auto* grids = static_cast<GRID_tdst_AllGrids*>(w->pst_AllGrids))
+    {
+        GRID_AddGrids(grids);
+        GRID_World_TakeGrids(into, w);
     }
     if (into == w) return w;
     MoveObjectsInto(w, into);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "collision/GRIload.h"
 #include "engine/DynamicLoading/cLoader.h"
 #include "engine/ENGine/pending/ENGdemoFlow.h"
 #include "engine/ENGine/pending/ENGpendingAI.h"
@@ -148,6 +149,7 @@ void MergeWorld(WOR_tdst_World* super, WOR_tdst_World* world)
     super->ul_FileValue = world->ul_FileValue;
     super->ul_ByteValue = world->ul_ByteValue;
     MergeNetworks(super, world);
+    if (world->pst_AllGrids) GRID_AddGrids(static_cast<GRID_tdst_AllGrids*>(world->pst_AllGrids));
 }
 
 void WOR_RemoveWorld(WOR_tdst_World* super, WOR_tdst_World* world)
@@ -170,6 +172,7 @@ void WOR_RemoveWorld(WOR_tdst_World* super, WOR_tdst_World* world)
     });
     cLoader::Yield("WOR_RemoveWorld", 2, 0);
     UnmergeNetworks(super, world);
+    GRID_FreeGroup(reinterpret_cast<GRID_tdst_AllGrids**>(&world->pst_AllGrids));
 }
 
 void WOR_LoadGlobalAI(uint32_t key)

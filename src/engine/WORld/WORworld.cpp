@@ -14,6 +14,7 @@
 
 #include "base/core/Exception.h"
 #include "collision/COLsap.h"
+#include "collision/GRIload.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/WORld/WORobjects.h"
@@ -130,6 +131,7 @@ int WOR_World_Close(WOR_tdst_World* world)
     cLoader::Yield("WOR_World_Close", 4, 0);
     WOR_FreeNetworks(world->pst_Networks);
     world->pst_Networks = nullptr;
+    GRID_FreeGroup(reinterpret_cast<GRID_tdst_AllGrids**>(&world->pst_AllGrids));
     COL_SAP_FreeTables(world);
     OBJ_Free(world->pst_CollisionReports);
     world->pst_CollisionReports = nullptr;
@@ -226,6 +228,7 @@ void WOR_World_ResetCollision(WOR_tdst_World* world)
 {
     if (world->pst_CollisionReports) std::memset(world->pst_CollisionReports, 0, kReportSize);
     WOR_World_RefreshNetworks(world);
+    GRID_World_ResetWindows(world);
 }
 
 void WOR_FreeKeyList(WOR_tdst_KeyList** list)
