@@ -32,7 +32,7 @@ namespace
 {
 const uint32_t S = LOA_C_StreamAbsent;
 /// Largest window side in cells: window coordinates and path parents are i16.
-constexpr int32_t kMaxWindowCells = 4096;
+constexpr int32_t kMaxWindowCells = 1024;
 
 const uint8_t* ReadFile(uint32_t pos, uint32_t* size)
 {

@@ -1,0 +1,109 @@
+// Feeds navigation grid content to the three grid readers. The first input
+// byte picks the reader (low two bits: group file, grid file with its cell
+// data, cell data alone), the form (0x8: the files are records of a
+// speed-mode stream) and the byte order (0x10: big-endian). For a grid, the
+// next two bytes give the grid file's length and the rest is its cell data;
+// a grid that is read is registered (its blocks checked and its window
+// decoded), its window moved and a path searched on it, then freed.
+
+#include "collision/GRIcompute.h"
+#include "collision/GRIload.h"
+#include "contentkit/ContainerWriter.h"
+#include "engine/OBJects/OBJmemory.h"
+#include "sdk/BIGfiles/BIGopen.h"
+#include "sdk/BIGfiles/BIGstream.h"
+#include "sdk/BIGfiles/LOAding/LOAread.h"
+#include "sdk/BIGfiles/LOAding/LOAresolve.h"
+#include "sdk/BIGfiles/LOAding/LOAyield.h"
+#include "FuzzSupport.h"
+
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+constexpr uint32_t kGridKey = 0x21000001u, kCellKey = 0x21000002u;
+constexpr uint32_t kWorldKey = 0x3D000123u;
+
+void Exercise(GRID_tdst_Grid* grid, void* cells)
+{
+    grid->pst_CellData = static_cast<GRID_tdst_CellData*>(cells);
+    GRID_tdst_Grid* slot = grid;
+    GRID_tdst_AllGrids group{&slot, 1, nullptr};
+    GRID_guc_AllGrids_Count = 0;
+    GRID_AddGrids(&group);
+    const int32_t w = grid->w_GroupsX * grid->c_GroupSize, h = grid->w_GroupsY * grid->c_GroupSize;
+    GRID_MoveWindow(grid, w - 1, h - 1);
+    GRID_MoveWindow(grid, w / 2, 0);
+    MATH_tdst_Vector a{grid->f_WindowOriginX + 0.5f, grid->f_WindowOriginY + 0.5f, 0.0f};
+    MATH_tdst_Vector b{a.x + float(w), a.y + float(h), 0.0f};
+    MATH_tdst_Vector out[64];
+    GRID_ComputeShortWay(nullptr, grid, grid, &a, &b, out, 0, 0, 1e9f, 1 << 20, 64);
+    GRID_AddDiscValue(grid, &a, 0.4f, 3);
+    GRID_RemoveGrid(grid, 1);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FUZZ_Init();
+    if (size < 3) return 0;
+    const uint32_t reader = (data[0] & 3u) % 3u;
+    const bool stream = (data[0] & 8u) != 0;
+    const bool big = (data[0] & 0x10u) != 0;
+    std::string first(reinterpret_cast<const char*>(data + 3), size - 3), second;
+    if (reader == 1)
+    {
+        const size_t n = std::min<size_t>(size_t(data[1]) | size_t(data[2]) << 8, first.size());
+        second = first.substr(n);
+        first.resize(n);
+    }
+    contentkit::ContainerWriter kit(big);
+    kit.AddFile(kGridKey, first);
+    kit.AddFile(kCellKey, second);
+    if (stream) kit.AddStream(0xFF000000u | BIG_KeyIndex(kWorldKey), {{kGridKey, first}, {kCellKey, second}});
+    static const std::string s_Path = "/dev/shm/fuzz_grids_" + std::to_string(getpid()) + ".BF";
+    if (!kit.Write(s_Path)) return 0;
+    LOA_InitAddressTables();
+    GRID_guc_AllGrids_Count = 0;
+    try
+    {
+        BIG_gb_BigEndian = big ? 1 : 0;
+        BIG_Open(s_Path.c_str());
+        if (stream)
+        {
+            ENG_gb_DynamicLoading = 1;
+            BIG_SpeedMode_Start(kWorldKey, 0);
+            LOA_SetFetchAnyFile(1);
+        }
+        if (reader == 0)
+        {
+            auto* group = static_cast<GRID_tdst_AllGrids*>(GRID_ul_CallbackLoadGroup(BIG_FindPositionOfKey(kGridKey)));
+            LOA_InitAddressTables();  // drops the queued grids
+            if (group) group->ul_Count = 0;
+            GRID_FreeGroup(&group);
+        }
+        else if (reader == 1)
+        {
+            auto* grid = static_cast<GRID_tdst_Grid*>(GRID_ul_CallbackLoadGrid(BIG_FindPositionOfKey(kGridKey)));
+            LOA_InitAddressTables();  // drops the queued cell data: it is read here
+            if (grid) Exercise(grid, GRID_ul_CallbackLoadCellData(BIG_FindPositionOfKey(kCellKey)));
+        }
+        else
+        {
+            auto* cells = static_cast<GRID_tdst_CellData*>(GRID_ul_CallbackLoadCellData(BIG_FindPositionOfKey(kGridKey)));
+            OBJ_Free(cells->puc_Bytes);
+            OBJ_Free(cells);
+        }
+    }
+    catch (const FuzzFatalReport&)
+    {
+    }
+    GRID_guc_AllGrids_Count = 0;
+    LOA_SetFetchAnyFile(0);
+    BIG_SpeedMode_Stop();
+    ENG_gb_DynamicLoading = 0;
+    BIG_Close();
+    BIG_gb_BigEndian = 0;
+    return 0;
+}
