@@ -100,6 +100,7 @@ struct OBJ_tdst_Link
     OBJ_tdst_GameObject* pst_Target;
     uint8_t uc_Flag;
     uint8_t uc_InitialFlag;
+    uint16_t uw_Value;
 };
 
 /// The object's links in one network.

@@ -17,12 +17,14 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/NETworks/NETload.h"
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJcolref.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/BIGread.h"
+#include "sdk/BIGfiles/LOAding/LOAkeytable.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/ERRors/ERRlog.h"
 
@@ -307,7 +309,13 @@ void ReadExtendedKeys(Reader& r, OBJ_tdst_Extended* e)
     if (Has(id, OBJ_C_IdentityFlag_Events)) k.ul_Events = OBJ_Cursor_U32(&r.c);
     if (Has(id, OBJ_C_IdentityFlag_FileWord)) OBJ_Cursor_Skip(&r.c, 4);
     if (Has(id, OBJ_C_IdentityFlag_Params)) ReadParams(r, e);
-    if (Has(id, OBJ_C_IdentityFlag_Links)) k.ul_Links = OBJ_Cursor_U32(&r.c);
+    if (Has(id, OBJ_C_IdentityFlag_Links))
+    {
+        k.ul_Links = OBJ_Cursor_U32(&r.c);
+        // A key the container lacks stays a key: its table is not read.
+        if (k.ul_Links != 0xFFFFFFFFu && LOA_KeyTable_Search(&BIG_gst.st_KeyTable, k.ul_Links) != LOA_C_NotFound)
+            r.Queue(k.ul_Links, reinterpret_cast<void**>(&e->pst_Links), NET_LoadLinkTable, 0);
+    }
     if (Has(id, OBJ_C_IdentityFlag_Lights)) k.ul_Light = OBJ_Cursor_U32(&r.c);
     if (Has(id, OBJ_C_IdentityFlag_DesignStruct)) ReadScriptData(r, e);
 }

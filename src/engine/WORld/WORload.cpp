@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "collision/GRIload.h"
+#include "engine/NETworks/NETload.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJload.h"
 #include "engine/OBJects/OBJmemory.h"
@@ -98,7 +99,7 @@ void* WOR_ul_CallbackReadWorldFile(uint32_t pos)
     if (OBJ_Cursor_U32(&c) != WOR_Cul_WorldVersion) return nullptr;
     WorldFile f;
     if (!ReadFields(&c, &f)) return OBJ_Cursor_ContentError(&c, "world file cut short");
-    if (LOA_GetPendingCount() + 3 >= LOA_C_RingSize - 1)
+    if (LOA_GetPendingCount() + 4 >= LOA_C_RingSize - 1)
         return OBJ_Cursor_ContentError(&c, "more references than the loader can hold");
     WOR_tdst_World* w = Build(f, ownKey);
     if (IsKey(f.keyListKey))
@@ -110,6 +111,10 @@ void* WOR_ul_CallbackReadWorldFile(uint32_t pos)
         LOA_AddPendingRef(w->ul_GridKey, &w->pst_AllGrids, GRID_ul_CallbackLoadGroup, 17);
     else if (IsKey(w->ul_GridKey))
         ERR_LogPrintf("World (key %08x): grid group %08x not in the container\n", ownKey, w->ul_GridKey);
+    if (InContainer(w->ul_NetworkKey))
+        LOA_AddPendingRef(w->ul_NetworkKey, reinterpret_cast<void**>(&w->pst_Networks), NET_LoadWorldLinkSets, 1);
+    else if (IsKey(w->ul_NetworkKey))
+        ERR_LogPrintf("World (key %08x): link-set list %08x not in the container\n", ownKey, w->ul_NetworkKey);
     return w;
 }
 

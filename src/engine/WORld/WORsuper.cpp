@@ -51,7 +51,8 @@ void MergeNetworks(WOR_tdst_World* super, WOR_tdst_World* world)
     if (!from || !from->ul_Count) return;
     if (!super->pst_Networks) super->pst_Networks = OBJ_New<WOR_tdst_Networks>();
     WOR_tdst_Networks* to = super->pst_Networks;
-    for (uint32_t i = 0; i < to->ul_Count; ++i) static_cast<WOR_tdst_Network*>(to->ppst_Networks[i])->ul_Flags |= 4u;
+    for (uint32_t i = 0; i < to->ul_Count; ++i)
+        if (to->ppst_Networks[i]) static_cast<WOR_tdst_Network*>(to->ppst_Networks[i])->ul_Flags |= 4u;
     uint32_t n = to->ul_Count + from->ul_Count;
     to->ppst_Networks = static_cast<void**>(
         OBJ_p_Resize(to->ppst_Networks, to->ul_Count * sizeof(void*), n * sizeof(void*)));

@@ -1,0 +1,27 @@
+#pragma once
+// Readers of link content: link sets (a network's root object and flag
+// word), an object's link table (per link set, its links to target objects
+// with flags, weight and value), a world's list of link sets, and group
+// records. The records are those the engine walks: a link set is a
+// WOR_tdst_Network, a link table an OBJ_tdst_LinkTable, a world's list a
+// WOR_tdst_Networks.
+
+#include <cstdint>
+
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/WORld/WORtables.h"
+#include "engine/WORld/WORworld.h"
+
+using NET_tdst_LinkSet = WOR_tdst_Network;
+using NET_tdst_LinkTable = OBJ_tdst_LinkTable;
+using NET_tdst_Link = OBJ_tdst_Link;
+
+/// Link-set file: u32 root object key, u32 value (the flag word).
+void* NET_LoadLinkSet(uint32_t pos);
+/// Link-table file: u32 entry count, then per entry u32 link-set key, u32
+/// link count and 9-byte links {u16 flags, u32 target key, u8 weight, u16
+/// value}. A link set that is not loaded yet gives the entry a null set.
+void* NET_LoadLinkTable(uint32_t pos);
+/// World list: 8-byte entries {u32 link-set key, u32 unused} (4-byte keys in
+/// the speed-mode stream); key 0 and -1 are skipped.
+void* NET_LoadWorldLinkSets(uint32_t pos);
