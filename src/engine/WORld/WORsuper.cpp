@@ -13,6 +13,7 @@
 #include "engine/DynamicLoading/cLoader.h"
 #include "engine/ENGine/pending/ENGdemoFlow.h"
 #include "engine/ENGine/pending/ENGpendingAI.h"
+#include "engine/SECtors/MDFsector.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/WORld/WORobjects.h"
@@ -174,6 +175,7 @@ void WOR_RemoveWorld(WOR_tdst_World* super, WOR_tdst_World* world)
     cLoader::Yield("WOR_RemoveWorld", 2, 0);
     UnmergeNetworks(super, world);
     GRID_FreeGroup(reinterpret_cast<GRID_tdst_AllGrids**>(&world->pst_AllGrids));
+    MDF_Sector_FreeWorldObjectList(world);
 }
 
 void WOR_LoadGlobalAI(uint32_t key)

@@ -15,6 +15,7 @@
 #include "base/core/Exception.h"
 #include "collision/COLsap.h"
 #include "collision/GRIload.h"
+#include "engine/SECtors/MDFsector.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/WORld/WORobjects.h"
@@ -132,6 +133,7 @@ int WOR_World_Close(WOR_tdst_World* world)
     WOR_FreeNetworks(world->pst_Networks);
     world->pst_Networks = nullptr;
     GRID_FreeGroup(reinterpret_cast<GRID_tdst_AllGrids**>(&world->pst_AllGrids));
+    MDF_Sector_FreeWorldObjectList(world);
     COL_SAP_FreeTables(world);
     OBJ_Free(world->pst_CollisionReports);
     world->pst_CollisionReports = nullptr;

@@ -57,6 +57,9 @@ struct WOR_tdst_World
     uint32_t ul_GridKey;
     uint32_t ul_NetworkKey;
     uint32_t ul_BackgroundColour;  ///< 0xAABBGGRR; the display clears to it at each frame start
+    /// Sector object list (MDF_tdst_SectorObjectList), built on first use by
+    /// sector visibility; null until then.
+    void* pst_SectorObjects;
 };
 
 /// {u32 count, u32 keys[count]}, keys ascending.
