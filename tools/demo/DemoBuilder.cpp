@@ -23,6 +23,7 @@
 #include "contentkit/frontend/FrontEndPackWriter.h"
 #include "pc/GameSettingsMgr.h"
 #include "pc/PCProfile.h"
+#include "DemoNavigation.h"
 
 namespace
 {
@@ -146,10 +147,14 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
     c.AddFile(kMaterialKey, WriteGraphicObject(5, 1));
     c.AddFile(kLampLightKey, WriteGraphicObject(2, 3));
     c.AddFile(kFogLightKey, WriteGraphicObject(2, 3));
+    const demo::Navigation nav = demo::AddNavigation(c);
+    keys.insert(keys.end(), nav.objectKeys.begin(), nav.objectKeys.end());
     Wow wow;
     wow.name = "Demo room";
     wow.capacity = 64;
     wow.objectListKey = kObjectListKey;
+    wow.gridKeyB = nav.gridGroupKey;
+    wow.networkKey = nav.linkSetListKey;
     c.AddFile(kWorldKey, WriteWow(wow, false));
     c.AddFile(kObjectListKey, WriteObjectList(keys, false));
     c.AddFile(kListKey, WriteWol({{kWorldKey, false}}));
