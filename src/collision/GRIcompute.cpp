@@ -473,6 +473,8 @@ struct ClosedEntry
 };
 
 OpenEntry GRID_gast_OpenList[GRID_C_OpenListSize];
+/// The cost of each open entry's record, side by side for the minimum scan.
+float GRID_gaf_OpenCost[GRID_C_OpenListSize];
 uint32_t GRID_gul_OpenCount = 0;
 ClosedEntry GRID_gast_ClosedList[GRID_C_ClosedListSize];
 uint32_t GRID_gul_ClosedCount = 0;
@@ -483,6 +485,33 @@ const int8_t kBeside[4][2][2] = {
     {{-1, 0}, {0, -1}}, {{0, -1}, {1, 0}}, {{1, 0}, {0, 1}}, {{0, 1}, {-1, 0}}};
 
 bool IsWall(const GRID_tdst_Grid* g, int32_t x, int32_t y) { return GRID_GetWindowCellByte(g, x, y) & 0x20; }
+
+/// A grid's window as the search reads it, with the bounds of
+/// GRID_GetWindowCellByte and GRID_GetCell worked out once.
+struct WindowView
+{
+    const uint8_t* puc_Cells;
+    GRID_tdst_Cell* pst_Cells;
+    int64_t l_Stride, l_Count;
+    explicit WindowView(GRID_tdst_Grid* g)
+        : puc_Cells(g->puc_Cells), pst_Cells(g->pst_Cells), l_Stride(GRID_l_WindowStride(g)),
+          l_Count(int64_t(GRID_ul_WindowCellCount(g)))
+    {
+    }
+    uint8_t Byte(int32_t x, int32_t y) const
+    {
+        if (x < 0 || y < 0) return 0;
+        const int64_t i = x + y * l_Stride;
+        return i < l_Count ? puc_Cells[i] : uint8_t(0);
+    }
+    bool Wall(int32_t x, int32_t y) const { return Byte(x, y) & 0x20; }
+    GRID_tdst_Cell* Cell(int32_t x, int32_t y) const
+    {
+        if (x < 0 || y < 0) return pst_Cells;
+        const int64_t i = x + y * l_Stride;
+        return i < l_Count ? pst_Cells + i : pst_Cells;
+    }
+};
 
 /// Unit vector of (dx, dy), or zero for a zero vector.
 void Unit(float dx, float dy, float* ux, float* uy)
@@ -586,7 +615,9 @@ int32_t GRID_ComputeShortWay(OBJ_tdst_GameObject* actor, GRID_tdst_Grid* A, GRID
         s->f_Cost = 0.0f;
         s->w_ParentX = s->w_ParentY = -1;
         GRID_gast_OpenList[0] = OpenEntry{s, int16_t(sx), int16_t(sy)};
+        GRID_gaf_OpenCost[0] = 0.0f;
         GRID_gul_OpenCount = 1;
+        const WindowView va(A), vb(B);
         GRID_gul_ClosedCount = 0;
         bool found = false;
         bool stop = false;
@@ -596,16 +627,18 @@ int32_t GRID_ComputeShortWay(OBJ_tdst_GameObject* actor, GRID_tdst_Grid* A, GRID
             uint32_t pick = 0;
             float best = 3.4028220e38f;
             for (uint32_t i = 0; i < GRID_gul_OpenCount; ++i)
-                if (GRID_gast_OpenList[i].pst_Cell->f_Cost < best)
+                if (GRID_gaf_OpenCost[i] < best)
                 {
-                    best = GRID_gast_OpenList[i].pst_Cell->f_Cost;
+                    best = GRID_gaf_OpenCost[i];
                     pick = i;
                 }
             const OpenEntry cur = GRID_gast_OpenList[pick];
             cur.pst_Cell->uc_State = 1;
             if (GRID_gul_ClosedCount >= GRID_C_ClosedListSize) break;
             GRID_gast_ClosedList[GRID_gul_ClosedCount++] = ClosedEntry{cur.x, cur.y};
-            GRID_gast_OpenList[pick] = GRID_gast_OpenList[--GRID_gul_OpenCount];
+            --GRID_gul_OpenCount;
+            GRID_gast_OpenList[pick] = GRID_gast_OpenList[GRID_gul_OpenCount];
+            GRID_gaf_OpenCost[pick] = GRID_gaf_OpenCost[GRID_gul_OpenCount];
             if (cur.x == gx && cur.y == gy) found = true;
             for (int32_t d = 0; d < 8 && !stop; ++d)
             {
@@ -615,12 +648,13 @@ int32_t GRID_ComputeShortWay(OBJ_tdst_GameObject* actor, GRID_tdst_Grid* A, GRID
                 if (d >= 4)
                 {
                     const auto& b = kBeside[d - 4];
-                    if (IsWall(B, cur.x + b[0][0], cur.y + b[0][1]) || IsWall(B, cur.x + b[1][0], cur.y + b[1][1]))
+                    if (vb.Wall(cur.x + b[0][0], cur.y + b[0][1]) || vb.Wall(cur.x + b[1][0], cur.y + b[1][1]))
                         continue;
                 }
-                if (IsWall(B, nx, ny)) continue;
-                if (IsWall(A, nx, ny) && !(twoGrids && (GRID_GetWindowCellByte(A, nx, ny) & 0x0C))) continue;
-                GRID_tdst_Cell* n = GRID_GetCell(A, nx, ny);
+                if (vb.Wall(nx, ny)) continue;
+                const uint8_t na = va.Byte(nx, ny);
+                if ((na & 0x20) && !(twoGrids && (na & 0x0C))) continue;
+                GRID_tdst_Cell* n = va.Cell(nx, ny);
                 if (n->uc_State == 1) continue;
                 float hcost = float(std::abs(gx - nx) + std::abs(gy - ny));
                 if (nx != sx || ny != sy)
@@ -630,7 +664,9 @@ int32_t GRID_ComputeShortWay(OBJ_tdst_GameObject* actor, GRID_tdst_Grid* A, GRID
                     hcost = hcost + 20.0f * std::fabs(1.0f - (vx * sight.x + vy * sight.y)) +
                             30.0f * std::fabs(1.0f - (vx * Dx + vy * Dy));
                 }
-                const float cost = hcost + GRID_GetStepCost(A, nx, ny, A, cur.x, cur.y) + cur.pst_Cell->f_Cost;
+                // The step cost of GRID_GetStepCost (A, N, A, cell).
+                const float step = float((na & 0x3F) + (va.Byte(cur.x, cur.y) & 0x3F)) * 10.0f;
+                const float cost = hcost + step + cur.pst_Cell->f_Cost;
                 if (n->uc_State == 2)
                 {
                     if (cost < n->f_Cost)
@@ -638,6 +674,9 @@ int32_t GRID_ComputeShortWay(OBJ_tdst_GameObject* actor, GRID_tdst_Grid* A, GRID
                         n->f_Cost = cost;
                         n->w_ParentX = cur.x;
                         n->w_ParentY = cur.y;
+                        uint32_t i = 0;
+                        while (i < GRID_gul_OpenCount && GRID_gast_OpenList[i].pst_Cell != n) ++i;
+                        if (i < GRID_gul_OpenCount) GRID_gaf_OpenCost[i] = cost;
                     }
                 }
                 else if (GRID_gul_OpenCount >= GRID_C_OpenListSize) stop = true;
@@ -647,6 +686,7 @@ int32_t GRID_ComputeShortWay(OBJ_tdst_GameObject* actor, GRID_tdst_Grid* A, GRID
                     n->f_Cost = cost;
                     n->w_ParentX = cur.x;
                     n->w_ParentY = cur.y;
+                    GRID_gaf_OpenCost[GRID_gul_OpenCount] = cost;
                     GRID_gast_OpenList[GRID_gul_OpenCount++] = OpenEntry{n, int16_t(nx), int16_t(ny)};
                 }
             }
