@@ -659,10 +659,11 @@ int32_t GRID_ComputeShortWay(OBJ_tdst_GameObject* actor, GRID_tdst_Grid* A, GRID
                 float hcost = float(std::abs(gx - nx) + std::abs(gy - ny));
                 if (nx != sx || ny != sy)
                 {
-                    float vx, vy;
-                    Unit(float(nx - sx), float(ny - sy), &vx, &vy);
-                    hcost = hcost + 20.0f * std::fabs(1.0f - (vx * sight.x + vy * sight.y)) +
-                            30.0f * std::fabs(1.0f - (vx * Dx + vy * Dy));
+                    // v = (N - S) / |N - S|, taken into both dot products at once.
+                    const float dx = float(nx - sx), dy = float(ny - sy);
+                    const float inv = 1.0f / std::sqrt(dx * dx + dy * dy);
+                    hcost = hcost + 20.0f * std::fabs(1.0f - (dx * sight.x + dy * sight.y) * inv) +
+                            30.0f * std::fabs(1.0f - (dx * Dx + dy * Dy) * inv);
                 }
                 // The step cost of GRID_GetStepCost (A, N, A, cell).
                 const float step = float((na & 0x3F) + (va.Byte(cur.x, cur.y) & 0x3F)) * 10.0f;
