@@ -4,16 +4,17 @@
 // graph holds the same steps as the grid search (8 neighbours, no diagonal
 // beside a wall, no step into a wall) weighted by the same cell costs
 // (10 x the two cells' values, plus one per step), with a Manhattan estimate;
-// both sides must agree on which pairs have a path. Each iteration runs one
-// block of every pair on both sides, the order swapped every block; the
-// median ratio of the blocks and its spread are printed.
+// both sides must agree on which pairs have a path. Each side first runs on
+// its own; then rounds of one block of all pairs per side, the order
+// reversed every round, give the ratio line.
 
 #include <benchmark/benchmark.h>
+
+#include "support/BenchSupport.h"
 
 #include <algorithm>
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/astar_search.hpp>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -143,52 +144,52 @@ struct Fixture
     }
 };
 
-std::vector<double> g_Ratios;
-
-double Seconds(std::chrono::steady_clock::time_point from)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-void BM_GridVersusAStar(benchmark::State& state)
+Fixture& TheFixture()
 {
     static Fixture f;
-    bool swap = false;
-    for (auto _ : state)
-    {
-        double tGrid = 0, tGraph = 0;
-        std::pair<int, long> rGrid, rGraph;
-        for (int side = 0; side < 2; ++side)
-        {
-            const auto t0 = std::chrono::steady_clock::now();
-            if ((side == 0) != swap)
-                rGrid = f.RunGrid(), tGrid = Seconds(t0);
-            else
-                rGraph = f.RunGraph(), tGraph = Seconds(t0);
-        }
-        swap = !swap;
-        if (rGrid.first != rGraph.first)
-        {
-            state.SkipWithError("the two sides disagree on which pairs have a path");
-            break;
-        }
-        benchmark::DoNotOptimize(rGrid.second + rGraph.second);
-        g_Ratios.push_back(tGraph / tGrid);
-        state.counters["pairs_with_path"] = rGrid.first;
-    }
+    return f;
 }
-BENCHMARK(BM_GridVersusAStar)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_GridComputeShortWay(benchmark::State& state)
+{
+    Fixture& f = TheFixture();
+    for (auto _ : state) benchmark::DoNotOptimize(f.RunGrid());
+    state.SetItemsProcessed(int64_t(state.iterations()) * kPairs);
+}
+BENCHMARK(BM_GridComputeShortWay)->Unit(benchmark::kMillisecond);
+
+void BM_BoostAStar(benchmark::State& state)
+{
+    Fixture& f = TheFixture();
+    for (auto _ : state) benchmark::DoNotOptimize(f.RunGraph());
+    state.SetItemsProcessed(int64_t(state.iterations()) * kPairs);
+}
+BENCHMARK(BM_BoostAStar)->Unit(benchmark::kMillisecond);
+
+void Compare(int rounds)
+{
+    Fixture& f = TheFixture();
+    std::pair<int, long> results[2];
+    bench::Rounds r = bench::Alternate(2, rounds, [](size_t) {},
+                                       [&](size_t side) { results[side] = side == 0 ? f.RunGrid() : f.RunGraph(); });
+    if (results[0].first != results[1].first)
+    {
+        std::fprintf(stderr, "grids: the sides disagree on the pairs with a path (%d against %d)\n", results[0].first,
+                     results[1].first);
+        std::exit(1);
+    }
+    std::printf("grid path search: %d of %d pairs joined; %.1f us a search, Boost Graph A* %.1f us\n",
+                results[0].first, kPairs, r.MedianWall(0) / kPairs * 1e6, r.MedianWall(1) / kPairs * 1e6);
+    bench::PrintRatio("grids path search 40 x 40: GRID_ComputeShortWay / Boost Graph astar_search", r.Ratios(0, 1), 1.0);
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    const int rounds = bench::RoundsFromArgs(argc, argv, 9);
     benchmark::RunSpecifiedBenchmarks();
+    Compare(rounds);
     benchmark::Shutdown();
-    if (g_Ratios.empty()) return 1;
-    std::sort(g_Ratios.begin(), g_Ratios.end());
-    const double median = g_Ratios[g_Ratios.size() / 2];
-    std::printf("ratio grid path search: %.2fx the speed of Boost Graph astar_search (spread %.2f .. %.2f, %zu blocks)\n",
-                median, g_Ratios.front(), g_Ratios.back(), g_Ratios.size());
     return 0;
 }
