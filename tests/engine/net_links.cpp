@@ -13,6 +13,7 @@
 #include "engine/NETworks/NETload.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORload.h"
+#include "engine/WORld/WORsuper.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
 #include "support/WorldTestSupport.h"
@@ -204,4 +205,35 @@ TEST(NetLinks, FilesThatClaimMoreThanTheyHoldAreRefused)
         coltest::Loaded loaded({{kTable, c.bytes}}, kTable, c.reader, false);
         EXPECT_EQ(loaded.Get<void>(), nullptr) << c.what;
     }
+}
+
+TEST(NetLinks, GridsFollowTheWorldTheyAreReadIntoAndMerged)
+{
+    OpenWorlds open(WorldContainer(), false);
+    GRID_guc_AllGrids_Count = 0;
+    // Read into another world: the target takes the group over.
+    WOR_tdst_World* target = WOR_World_Alloc();
+    WOR_World_Init(target, 16, true);
+    ASSERT_EQ(WOR_ReadWorld(target, kWorld, 0), target);
+    ASSERT_NE(target->pst_AllGrids, nullptr);
+    auto* group = static_cast<GRID_tdst_AllGrids*>(target->pst_AllGrids);
+    ASSERT_EQ(group->ul_Count, 1u);
+    ASSERT_EQ(GRID_guc_AllGrids_Count, 1);
+    EXPECT_EQ(group->ppst_AllGrids[0], GRID_gapst_AllGrids[0]);
+    WOR_World_Free(target);
+    EXPECT_EQ(GRID_guc_AllGrids_Count, 0);
+
+    // Merged into a super world: registered by the merge, freed by the removal.
+    WOR_tdst_World* super = WOR_World_Alloc();
+    WOR_World_Init(super, 16, true);
+    WOR_tdst_World* w = WOR_LoadWorldByKey(kWorld, 0, 0);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(GRID_guc_AllGrids_Count, 1);
+    MergeWorld(super, w);
+    EXPECT_EQ(GRID_guc_AllGrids_Count, 1) << "registered once";
+    WOR_RemoveWorld(super, w);
+    EXPECT_EQ(GRID_guc_AllGrids_Count, 0);
+    EXPECT_EQ(w->pst_AllGrids, nullptr);
+    WOR_World_Free(w);
+    WOR_World_Free(super);
 }
