@@ -29,7 +29,7 @@ void Exercise(GRID_tdst_Grid* grid, void* cells)
 {
     grid->pst_CellData = static_cast<GRID_tdst_CellData*>(cells);
     GRID_tdst_Grid* slot = grid;
-    GRID_tdst_AllGrids group{&slot, 1, nullptr};
+    GRID_tdst_AllGrids group{&slot, 1, nullptr, nullptr};
     GRID_guc_AllGrids_Count = 0;
     GRID_AddGrids(&group);
     const int32_t w = grid->w_GroupsX * grid->c_GroupSize, h = grid->w_GroupsY * grid->c_GroupSize;

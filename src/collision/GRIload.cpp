@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "collision/COLcursor.h"
 #include "collision/GRIcompute.h"
@@ -31,6 +32,20 @@ uint32_t GRID_gai_QueryParams[2];
 namespace
 {
 const uint32_t S = LOA_C_StreamAbsent;
+
+/// Records built by the three readers and not freed yet, by kind: a key that
+/// names a file loaded before as another kind hands over that record instead.
+std::unordered_set<const void*>& Built(int kind)
+{
+    static std::unordered_set<const void*> s_Sets[3];
+    return s_Sets[kind];
+}
+enum
+{
+    kGroupKind,
+    kGridKind,
+    kCellKind
+};
 /// Largest window side in cells: window coordinates and path parents are i16.
 constexpr int32_t kMaxWindowCells = 1024;
 
@@ -180,6 +195,7 @@ void* GRID_ul_CallbackLoadGroup(uint32_t pos)
         group->ppst_AllGrids = nullptr;
         group->pul_Keys = nullptr;
     }
+    Built(kGroupKind).insert(group);
     return group;
 }
 
@@ -234,6 +250,7 @@ void* GRID_ul_CallbackLoadGrid(uint32_t pos)
     grid->pst_Cells = static_cast<GRID_tdst_Cell*>(OBJ_p_Alloc(cells * uint32_t(sizeof(GRID_tdst_Cell))));
     LOA_AddPendingRef(grid->ul_CellDataKey, reinterpret_cast<void**>(&grid->pst_CellData),
                       GRID_ul_CallbackLoadCellData, 1);
+    Built(kGridKind).insert(grid);
     return grid;
 }
 
@@ -247,12 +264,14 @@ void* GRID_ul_CallbackLoadCellData(uint32_t pos)
     {
         cd->ul_Size = 4;
         cd->puc_Bytes = static_cast<uint8_t*>(OBJ_p_Alloc(4));
+        Built(kCellKind).insert(cd);
         return cd;
     }
     cd->ul_Size = size;
     cd->puc_Bytes = static_cast<uint8_t*>(OBJ_p_Alloc(size));
     if (BIG_gb_BigEndian) SwapCellData(data, cd->puc_Bytes, size, key);
     else std::memcpy(cd->puc_Bytes, data, size);
+    Built(kCellKind).insert(cd);
     return cd;
 }
 
@@ -311,6 +330,7 @@ void GRID_FreeGroup(GRID_tdst_AllGrids** group)
     g->pul_Keys = nullptr;
     g->ul_Count = 0;
     LOA_UnregisterAddress(g);
+    Built(kGroupKind).erase(g);
     OBJ_Free(g);
     *group = nullptr;
 }
@@ -330,7 +350,13 @@ void GRID_World_TakeGrids(WOR_tdst_World* into, WOR_tdst_World* from)
 {
     auto* src = static_cast<GRID_tdst_AllGrids*>(from->pst_AllGrids);
     if (!src || into == from) return;
-    if (!into->pst_AllGrids) into->pst_AllGrids = OBJ_New<GRID_tdst_AllGrids>();
+    if (!into->pst_AllGrids)
+    {
+        auto* made = OBJ_New<GRID_tdst_AllGrids>();
+        made->pst_Owner = into;
+        Built(kGroupKind).insert(made);
+        into->pst_AllGrids = made;
+    }
     auto* dst = static_cast<GRID_tdst_AllGrids*>(into->pst_AllGrids);
     const uint32_t n = dst->ul_Count + src->ul_Count;
     if (src->ul_Count)
@@ -363,6 +389,7 @@ void GRID_Destroy(GRID_tdst_Grid* grid)
     if (grid->pst_CellData)
     {
         LOA_UnregisterAddress(grid->pst_CellData);
+        Built(kCellKind).erase(grid->pst_CellData);
         OBJ_Free(grid->pst_CellData->puc_Bytes);
         OBJ_Free(grid->pst_CellData);
     }
@@ -371,7 +398,42 @@ void GRID_Destroy(GRID_tdst_Grid* grid)
     OBJ_Free(grid->puc_Cells);
     OBJ_Free(grid->pst_Cells);
     LOA_UnregisterAddress(grid);
+    Built(kGridKind).erase(grid);
     OBJ_Free(grid);
+}
+
+void GRID_World_DropMistyped(WOR_tdst_World* world)
+{
+    auto* g = static_cast<GRID_tdst_AllGrids*>(world->pst_AllGrids);
+    if (!g) return;
+    if (!Built(kGroupKind).count(g) || (g->pst_Owner && g->pst_Owner != world))
+    {
+        ERR_LogPrintf("Bad content: world %08x: its grid group key names %s\n", world->ul_OwnKey,
+                      Built(kGroupKind).count(g) ? "the group of another world" : "a file of another kind");
+        world->pst_AllGrids = nullptr;
+        return;
+    }
+    g->pst_Owner = world;
+    std::unordered_set<const GRID_tdst_Grid*> seen;
+    for (uint32_t i = 0; i < g->ul_Count; ++i)
+    {
+        GRID_tdst_Grid*& grid = g->ppst_AllGrids[i];
+        if (!grid) continue;
+        // A grid is held by one slot of one group: it is destroyed with it.
+        if (!Built(kGridKind).count(grid) || !seen.insert(grid).second || Registered(grid))
+        {
+            ERR_LogPrintf("Bad content: grid group of world %08x: entry %u (key %08x) is not a grid of its own\n",
+                          world->ul_OwnKey, i, g->pul_Keys ? g->pul_Keys[i] : 0u);
+            grid = nullptr;
+            continue;
+        }
+        if (grid->pst_CellData && !Built(kCellKind).count(grid->pst_CellData))
+        {
+            ERR_LogPrintf("Bad content: grid %08x: cell-data key %08x names a file of another kind\n", grid->ul_Key,
+                          grid->ul_CellDataKey);
+            grid->pst_CellData = nullptr;
+        }
+    }
 }
 
 GRID_tdst_Grid* GRID_FindGrid(const MATH_tdst_Vector* position)

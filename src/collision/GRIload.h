@@ -54,6 +54,7 @@ struct GRID_tdst_AllGrids
     GRID_tdst_Grid** ppst_AllGrids;
     uint32_t ul_Count;
     uint32_t* pul_Keys;  ///< key of each slot's grid file, for messages
+    WOR_tdst_World* pst_Owner;  ///< the world that holds the group, once one does
 };
 
 constexpr uint32_t GRID_C_MaxGrids = 100;
@@ -86,5 +87,9 @@ void GRID_World_TakeGrids(WOR_tdst_World* into, WOR_tdst_World* from);
 void GRID_World_ResetWindows(WOR_tdst_World* world);
 /// Frees grid and all it owns; null is ignored.
 void GRID_Destroy(GRID_tdst_Grid* grid);
+/// After a world is read: drops from its group what the loader handed over
+/// from a file of another kind (the key named something loaded before as
+/// another record), and a group another world holds already.
+void GRID_World_DropMistyped(WOR_tdst_World* world);
 /// The registered grid that serves position.
 GRID_tdst_Grid* GRID_FindGrid(const MATH_tdst_Vector* position);

@@ -185,7 +185,7 @@ TEST_F(GridLoad, BlocksOutsideTheCellDataReadAsEmpty)
                       GRID_ul_CallbackLoadGrid, false, big);
         auto* g = loaded.Get<GRID_tdst_Grid>();
         ASSERT_NE(g, nullptr);
-        GRID_tdst_AllGrids group{&g, 1, nullptr};
+        GRID_tdst_AllGrids group{&g, 1, nullptr, nullptr};
         GRID_AddGrids(&group);
         for (int x = 0; x < 16; ++x) EXPECT_EQ(Cell(g, x, 3), 0) << x;
         GRID_RemoveGrid(g, 1);
@@ -215,7 +215,7 @@ class GridRegistry : public GridTest
 protected:
     void Register(GRID_tdst_Grid* g)
     {
-        GRID_tdst_AllGrids group{&g, 1, nullptr};
+        GRID_tdst_AllGrids group{&g, 1, nullptr, nullptr};
         GRID_AddGrids(&group);
     }
 };

@@ -237,3 +237,53 @@ TEST(NetLinks, GridsFollowTheWorldTheyAreReadIntoAndMerged)
     WOR_World_Free(w);
     WOR_World_Free(super);
 }
+
+TEST(NetLinks, KeysNamingRecordsOfAnotherKindOrOwnerAreDropped)
+{
+    constexpr uint32_t kWorld2 = 0x3D000051u, kList2 = 0x3D000052u, kD = 0x3D000053u;
+    ContainerWriter w;
+    Gao a = SimpleObject(1), d = SimpleObject(4);
+    a.identity = d.identity = 0x40000 | 0x2000;
+    a.ext.linksKey = d.ext.linksKey = kTable;  // one table named by two objects
+    Wow wow;
+    wow.objectListKey = kList;
+    wow.networkKey = kSets;
+    wow.gridKeyB = kGroup;
+    w.AddFile(kWorld, WriteWow(wow, false));
+    Wow wow2;
+    wow2.objectListKey = kList2;
+    wow2.networkKey = kA;    // a game object, loaded by the first world
+    wow2.gridKeyB = kGroup;  // the first world's group
+    w.AddFile(kWorld2, WriteWow(wow2, false));
+    w.AddFile(kList, WriteObjectList({kA, kB, kD}, false));
+    w.AddFile(kList2, WriteObjectList({kC}, false));
+    w.AddFile(kA, WriteGao(a, false));
+    w.AddFile(kB, WriteGao(SimpleObject(2), false));
+    w.AddFile(kC, WriteGao(SimpleObject(3), false));
+    w.AddFile(kD, WriteGao(d, false));
+    w.AddFile(kSets, WriteWorldLinkSets({kS1}, false));
+    w.AddFile(kS1, WriteLinkSet(kA, 0x11));
+    w.AddFile(kTable, WriteLinkTable({{kS1, {{1, kB, 1, 1}}}}));
+    GridFile grid;
+    grid.cellDataKey = kCells;
+    const std::string data = BuildCellData(grid, std::vector<uint8_t>(64, 0));
+    w.AddFile(kGroup, GridGroupFile({{kGrid, ".gri"}}));
+    w.AddFile(kGrid, WriteGridFile(grid));
+    w.AddFile(kCells, data);
+    OpenWorlds open(w.Build(), false);
+    GRID_guc_AllGrids_Count = 0;
+    WOR_tdst_World* first = WOR_LoadWorldByKey(kWorld, 0, 0);
+    ASSERT_NE(first, nullptr);
+    OBJ_tdst_GameObject *oa = Object(first, 1), *od = Object(first, 4);
+    ASSERT_TRUE(oa && od);
+    EXPECT_NE(oa->pst_Extended->pst_Links, nullptr);
+    EXPECT_EQ(od->pst_Extended->pst_Links, nullptr) << "the table stays with the first object naming it";
+    WOR_tdst_World* second = WOR_LoadWorldByKey(kWorld2, 0, 0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->pst_Networks, nullptr) << "the key named a game object";
+    EXPECT_EQ(second->pst_AllGrids, nullptr) << "the group belongs to the first world";
+    EXPECT_EQ(GRID_guc_AllGrids_Count, 1);
+    WOR_World_Free(second);
+    WOR_World_Free(first);
+    EXPECT_EQ(GRID_guc_AllGrids_Count, 0);
+}

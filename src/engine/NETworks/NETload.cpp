@@ -5,6 +5,8 @@
 
 #include "engine/NETworks/NETload.h"
 
+#include <unordered_map>
+
 #include "engine/OBJects/OBJload.h"
 #include "engine/OBJects/OBJloadcursor.h"
 #include "engine/OBJects/OBJmemory.h"
@@ -12,10 +14,29 @@
 #include "sdk/BIGfiles/BIGstream.h"
 #include "sdk/BIGfiles/LOAding/LOAdefs.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
+#include "sdk/ERRors/ERRlog.h"
 
 namespace
 {
 constexpr uint32_t kLinkSize = 9;
+
+enum
+{
+    kSetKind,
+    kTableKind,
+    kListKind
+};
+/// Records built by the readers and not freed yet, by kind.
+std::unordered_map<const void*, int>& Built()
+{
+    static std::unordered_map<const void*, int> s_Built;
+    return s_Built;
+}
+bool Is(const void* p, int kind)
+{
+    auto it = Built().find(p);
+    return it != Built().end() && it->second == kind;
+}
 
 OBJ_tdst_LoadCursor Open(uint32_t pos)
 {
@@ -40,6 +61,7 @@ void* NET_LoadLinkSet(uint32_t pos)
     auto* set = OBJ_New<NET_tdst_LinkSet>();
     set->ul_Flags = value;
     LOA_AddPendingRef(root, reinterpret_cast<void**>(&set->pst_Root), OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
+    Built()[set] = kSetKind;
     return set;
 }
 
@@ -85,6 +107,7 @@ void* NET_LoadLinkTable(uint32_t pos)
                               LOA_C_MustExist);
         }
     }
+    Built()[table] = kTableKind;
     return table;
 }
 
@@ -109,5 +132,54 @@ void* NET_LoadWorldLinkSets(uint32_t pos)
         OBJ_Free(list->ppst_Networks);
         list->ppst_Networks = nullptr;
     }
+    Built()[list] = kListKind;
     return list;
+}
+
+void NET_ForgetRecord(const void* record) { Built().erase(record); }
+
+void NET_World_DropMistyped(WOR_tdst_World* world)
+{
+    if (world->pst_Networks && !Is(world->pst_Networks, kListKind))
+    {
+        ERR_LogPrintf("Bad content: world %08x: its link-set list key names a file of another kind\n", world->ul_OwnKey);
+        world->pst_Networks = nullptr;
+    }
+    if (WOR_tdst_Networks* nets = world->pst_Networks)
+    {
+        uint32_t kept = 0;
+        for (uint32_t i = 0; i < nets->ul_Count; ++i)
+            if (Is(nets->ppst_Networks[i], kSetKind)) nets->ppst_Networks[kept++] = nets->ppst_Networks[i];
+        if (kept != nets->ul_Count)
+            ERR_LogPrintf("Bad content: world %08x: %u link-set list entries are not link sets\n", world->ul_OwnKey,
+                          nets->ul_Count - kept);
+        nets->ul_Count = kept;
+    }
+    std::unordered_map<const void*, const OBJ_tdst_GameObject*> claimed;
+    WOR_ForEachObject(&world->st_AllWorldObjects, [&](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
+        if (!o->pst_Extended || !o->pst_Extended->pst_Links) return;
+        NET_tdst_LinkTable*& t = o->pst_Extended->pst_Links;
+        const auto [it, fresh] = claimed.emplace(t, o);
+        if (!Is(t, kTableKind) || (!fresh && it->second != o))
+        {
+            ERR_LogPrintf("Bad content: object %08x: its link-table key names %s\n", o->st_Keys.ul_Links,
+                          Is(t, kTableKind) ? "the table of another object" : "a file of another kind");
+            t = nullptr;
+            return;
+        }
+        for (uint32_t i = 0; t->pst_Lists && i < t->ul_Count; ++i)
+        {
+            OBJ_tdst_LinkList& l = t->pst_Lists[i];
+            if (l.p_NetworkKey && !Is(l.p_NetworkKey, kSetKind)) l.p_NetworkKey = nullptr;
+            for (uint32_t k = 0; l.pst_Links && k < l.ul_Count; ++k)
+                if (l.pst_Links[k].pst_Target && !OBJ_IsLoadedObject(l.pst_Links[k].pst_Target))
+                    l.pst_Links[k].pst_Target = nullptr;
+        }
+    });
+    // A set's root that is not a game object is dropped as well.
+    for (uint32_t i = 0; world->pst_Networks && i < world->pst_Networks->ul_Count; ++i)
+    {
+        auto* set = static_cast<NET_tdst_LinkSet*>(world->pst_Networks->ppst_Networks[i]);
+        if (set->pst_Root && !OBJ_IsLoadedObject(set->pst_Root)) set->pst_Root = nullptr;
+    }
 }

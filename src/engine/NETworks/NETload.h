@@ -25,3 +25,11 @@ void* NET_LoadLinkTable(uint32_t pos);
 /// World list: 8-byte entries {u32 link-set key, u32 unused} (4-byte keys in
 /// the speed-mode stream); key 0 and -1 are skipped.
 void* NET_LoadWorldLinkSets(uint32_t pos);
+
+/// After a world is read: drops the references the loader filled from files
+/// of another kind (a key naming something loaded before as another record):
+/// the world's list, its entries, the objects' link tables, their sets and
+/// targets; a link table is kept by the first object that names it.
+void NET_World_DropMistyped(WOR_tdst_World* world);
+/// Forgets a record of these readers that is being freed.
+void NET_ForgetRecord(const void* record);

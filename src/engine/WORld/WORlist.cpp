@@ -16,12 +16,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "collision/GRIload.h"
 #include "engine/DynamicLoading/cLoader.h"
 #include "engine/ENGine/ENGmain.h"
 #include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/ENGine/pending/ENGpendingAnim.h"
 #include "engine/ENGine/pending/ENGpendingGraphics.h"
 #include "engine/ENGine/pending/ENGpendingSound.h"
+#include "engine/NETworks/NETload.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJload.h"
 #include "engine/OBJects/OBJmemory.h"
@@ -344,6 +346,8 @@ WOR_tdst_World* WOR_LoadWorldForMerge(uint32_t worldKey)
     auto* w = static_cast<WOR_tdst_World*>(loaded);
     if (!w) return nullptr;
     OBJ_World_DropMistypedReferences(w);
+    GRID_World_DropMistyped(w);
+    NET_World_DropMistyped(w);
     WOR_ForEachObject(&w->st_AllWorldObjects, [&](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
         if ((o->uc_PassStamps & 0x10u) || (o->uc_StateFlags & 0x04u)) return;
         OBJ_ReinitLoadedObject(w, o, false, false);

@@ -181,6 +181,8 @@ WOR_tdst_World* WOR_ReadWorld(WOR_tdst_World* target, uint32_t key, int32_t mode
     auto* w = static_cast<WOR_tdst_World*>(loaded);
     if (!w) return nullptr;
     OBJ_World_DropMistypedReferences(w);
+    GRID_World_DropMistyped(w);
+    NET_World_DropMistyped(w);
     WOR_tdst_World* into = target ? target : w;
     WOR_World_CompleteTables(into);
     if (into != w)

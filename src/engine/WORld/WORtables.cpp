@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/NETworks/NETload.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJmemory.h"
@@ -198,6 +199,7 @@ void OBJ_FreeLinkLists(OBJ_tdst_LinkTable* table)
     for (uint32_t i = 0; table->pst_Lists && i < table->ul_Count; ++i) OBJ_Free(table->pst_Lists[i].pst_Links);
     OBJ_Free(table->pst_Lists);
     LOA_UnregisterAddress(table);
+    NET_ForgetRecord(table);
     OBJ_Free(table);
 }
 
@@ -207,10 +209,12 @@ void WOR_FreeNetworks(WOR_tdst_Networks* networks)
     for (uint32_t i = 0; networks->ppst_Networks && i < networks->ul_Count; ++i)
     {
         LOA_UnregisterAddress(networks->ppst_Networks[i]);
+        NET_ForgetRecord(networks->ppst_Networks[i]);
         OBJ_Free(networks->ppst_Networks[i]);
     }
     OBJ_Free(networks->ppst_Networks);
     LOA_UnregisterAddress(networks);
+    NET_ForgetRecord(networks);
     OBJ_Free(networks);
 }
 
