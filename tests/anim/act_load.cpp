@@ -273,15 +273,16 @@ TEST(ActLoadBad, CountsPastTheFileAreReportedWithTheKey)
 }
 
 // A file naming one key as two kinds of content (here an action naming its
-// own key as a track list) is refused when the action is counted, not read as
-// the other kind.
-TEST(ActLoadBad, OneKeyAsTwoKindsOfContentIsReported)
+// own key as a track list, and a track list as its bone map): the loader hands
+// each key only to readers of the kind that read it first, the others get
+// none, and nothing ends the process.
+TEST(ActLoadBad, OneKeyAsTwoKindsOfContentIsNotHandedOn)
 {
-    std::string out = bigtest::FatalOutput([] {
+    kootest::ChildResult child = kootest::RunInChild([] {
         LOA_InitAddressTables();
         Action self = TwoItems();
         self.items[0].lists = {kAction0, 0, 0, 0, 0, 0, 0, 0};
-        self.items[0].boneMapKey = kList0;  // a track list given as a bone map
+        self.items[0].boneMapKey = kList0;
         contentkit::ContainerWriter kit;
         kit.AddFile(kAction0, ActionWriter::Write(self));
         kit.AddFile(kList0, SmallList());
@@ -289,11 +290,20 @@ TEST(ActLoadBad, OneKeyAsTwoKindsOfContentIsReported)
         kit.AddFile(kMap, ActionWriter::BoneMap({}));
         bigtest::OpenContainer open(kit.Build());
         void* result = nullptr;
+        void* list = nullptr;
         LOA_AddPendingRef(kAction0, &result, &ACT_ReadAction, LOA_C_MustExist);
-        LOA_AddPendingRef(kList0, nullptr, &EVE_ul_CallbackLoadTrackList, LOA_C_MustExist);
+        LOA_AddPendingRef(kList0, &list, &EVE_ul_CallbackLoadTrackList, LOA_C_MustExist);
         LOA_Resolve();
         auto* action = static_cast<ACT_tdst_Action*>(result);
         ACT_AddRefAction(action);
+        const ACT_tdst_ActionItem& item = action->pst_Items[0];
+        std::fprintf(stderr, "own key as list: %s\n", item.apst_TrackList[0] ? "kept" : "none");
+        std::fprintf(stderr, "list read once: %s\n", (item.pst_BoneMap != nullptr) != (list != nullptr) ? "yes" : "no");
+        std::fflush(stderr);
+        std::_Exit(0);
     });
-    EXPECT_NE(out.find("names one key as two kinds of content"), std::string::npos) << out;
+    const std::string& out = child.output;
+    EXPECT_EQ(child.exitCode, 0) << out;
+    EXPECT_NE(out.find("own key as list: none"), std::string::npos) << out;
+    EXPECT_NE(out.find("list read once: yes"), std::string::npos) << out;
 }

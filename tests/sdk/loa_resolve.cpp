@@ -71,6 +71,32 @@ TEST_F(LoaResolve, SameKeyTwiceCallsTheResolverOnceAndBothGetTheObject)
     EXPECT_EQ(LOA_FindPosOfAddress(a), BIG_FindPositionOfKey(0x101)) << "found by address";
 }
 
+void* BuildOther(uint32_t pos)
+{
+    return Build(pos);
+}
+
+TEST_F(LoaResolve, AKeyReadAsOneKindIsNotHandedToAReferenceOfAnother)
+{
+    void* first = nullptr;
+    void* same = nullptr;
+    void* other = reinterpret_cast<void*>(uintptr_t(1));
+    void* registered = nullptr;
+    LOA_AddPendingRef(0x101, &first, &Build, 0);
+    LOA_AddPendingRef(0x101, &same, &Build, 0);
+    LOA_AddPendingRef(0x101, &other, &BuildOther, 0);
+    // A position registered from outside a resolution carries no reader.
+    static int outside;
+    LOA_RegisterAddress(BIG_FindPositionOfKey(0x102), &outside);
+    LOA_AddPendingRef(0x102, &registered, &BuildOther, 0);
+    LOA_Resolve();
+    EXPECT_EQ(m_Log.positions.size(), 1u) << "nothing is read twice";
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(same, first);
+    EXPECT_EQ(other, nullptr) << "a reader of another kind gets no record";
+    EXPECT_EQ(registered, &outside);
+}
+
 TEST_F(LoaResolve, QueueOrderIncludingWhatResolversQueue)
 {
     // 0x100 queues 0x103 and 0x104; 0x103 queues 0x105: first in, first out.

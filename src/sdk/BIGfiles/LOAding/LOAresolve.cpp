@@ -50,7 +50,15 @@ OS_CriticalSection s_Section;
 LOA_tdst_PendingRef s_ast_Ring[LOA_C_RingSize];
 int32_t s_i_Write = 0;
 int32_t s_i_Read = 0;
-SortedPairs<uint32_t, void*> s_ast_PosBuckets[kBuckets];
+// Each loaded position keeps the resolver that read it (null when registered
+// from outside a resolution), so a key read as one kind of content is never
+// handed to a reference that expects another kind.
+struct LoadedRecord
+{
+    void* pv_Address;
+    LOA_tdpfn_Resolve pfn_ReadBy;
+};
+SortedPairs<uint32_t, LoadedRecord> s_ast_PosBuckets[kBuckets];
 SortedPairs<uintptr_t, uint32_t> s_st_Addresses;
 
 // The handle slots and their manager record; used by the loading thread only.
@@ -82,15 +90,29 @@ void ResolveEntry(const LOA_tdst_PendingRef& ref)
         std::snprintf(text, sizeof(text), "Key does not exists (%x)", ref.ul_Key);
         ERR_ReportFatal(0, __FILE__, __LINE__, "0", text, nullptr, 1);
     }
-    void* address = LOA_FindAddressOfPos(pos);
-    if (address == LOA_pv_NotFound)
+    auto& bucket = s_ast_PosBuckets[Bucket(pos)];
+    auto known = bucket.Find(pos);
+    void* address;
+    if (known != bucket.pairs.end())
     {
-        if (ref.ul_Flags & LOA_C_NeverLoad)
-            address = nullptr;
-        else
+        address = known->second.pv_Address;
+        LOA_tdpfn_Resolve readBy = known->second.pfn_ReadBy;
+        if (readBy && ref.pfn_Resolve && readBy != ref.pfn_Resolve)
         {
-            address = ref.pfn_Resolve ? ref.pfn_Resolve(pos) : nullptr;
-            if (!(ref.ul_Flags & LOA_C_DontRegister) && pos != 0 && address) LOA_RegisterAddress(pos, address);
+            ERR_LogPrintf("[Content error] key %08x is read as two kinds of content; the second reference gets none\n",
+                          ref.ul_Key);
+            address = nullptr;
+        }
+    }
+    else if (ref.ul_Flags & LOA_C_NeverLoad)
+        address = nullptr;
+    else
+    {
+        address = ref.pfn_Resolve ? ref.pfn_Resolve(pos) : nullptr;
+        if (!(ref.ul_Flags & LOA_C_DontRegister) && pos != 0 && address)
+        {
+            LOA_RegisterAddress(pos, address);
+            bucket.Find(pos)->second.pfn_ReadBy = ref.pfn_Resolve;
         }
     }
     if (ref.ppv_Out) *ref.ppv_Out = address;
@@ -144,7 +166,7 @@ void LOA_InitAddressTables()
 void LOA_ClearAddressTables()
 {
     OS_Lock lock(s_Section);
-    for (auto& bucket : s_ast_PosBuckets) std::vector<std::pair<uint32_t, void*>>().swap(bucket.pairs);
+    for (auto& bucket : s_ast_PosBuckets) decltype(bucket.pairs)().swap(bucket.pairs);
     std::vector<std::pair<uintptr_t, uint32_t>>().swap(s_st_Addresses.pairs);
     s_i_Write = s_i_Read = 0;
 }
@@ -197,7 +219,7 @@ int32_t LOA_GetPendingCount()
 
 void LOA_RegisterAddress(uint32_t pos, void* address)
 {
-    s_ast_PosBuckets[Bucket(pos)].Insert(pos, address);
+    s_ast_PosBuckets[Bucket(pos)].Insert(pos, LoadedRecord{address, nullptr});
     s_st_Addresses.Insert(reinterpret_cast<uintptr_t>(address), pos);
 }
 
@@ -205,7 +227,7 @@ void LOA_UnregisterAddress(void* address)
 {
     uint32_t pos = 0;
     if (!s_st_Addresses.Remove(reinterpret_cast<uintptr_t>(address), &pos) || pos == 0) return;
-    void* dropped;
+    LoadedRecord dropped;
     s_ast_PosBuckets[Bucket(pos)].Remove(pos, &dropped);
 }
 
@@ -213,7 +235,7 @@ void* LOA_FindAddressOfPos(uint32_t pos)
 {
     auto& bucket = s_ast_PosBuckets[Bucket(pos)];
     auto it = bucket.Find(pos);
-    return it == bucket.pairs.end() ? LOA_pv_NotFound : it->second;
+    return it == bucket.pairs.end() ? LOA_pv_NotFound : it->second.pv_Address;
 }
 
 uint32_t LOA_FindPosOfAddress(void* address)
