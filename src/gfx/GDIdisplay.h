@@ -73,13 +73,17 @@ struct GDI_tdst_StrongestLights
     LIGHT_tdst_Light** dpst_Lights;
 };
 
-/// Texture flags and memory budgets of a display.
+/// Texture flags and memory budgets of a display (TEX_InitDisplaySettings).
 struct GDI_tdst_TextureSettings
 {
-    uint32_t ul_Flags;
-    uint32_t ul_MemoryBudget;
-    uint32_t ul_MemoryBudget2;
-    uint32_t ul_MemoryTotal;  ///< bytes of the textures in the renderer
+    uint32_t ul_Flags;  ///< TEX_Cul_Set*
+    uint32_t ul_Second;
+    uint32_t ul_Budget;  ///< bytes for normally loaded textures
+    uint32_t ul_Remaining;  ///< budget - used after the budget pass (may wrap below 0)
+    uint32_t ul_Used;
+    uint32_t ul_DirectBudget;  ///< bytes for directly loaded textures
+    uint32_t ul_DirectUsed;
+    uint32_t ul_DirectRemaining;
 };
 
 /// Work record of the shadow modifiers: a count and an owned buffer.
@@ -119,6 +123,7 @@ struct GDI_tdst_DisplayData
     GDI_tdst_FogParams st_Fog;
     GDI_tdst_TextureSettings st_TexSettings;
     int32_t al_TextureCounts[2];  ///< textures uploaded by the last world load (plain, compressed)
+    uint32_t ul_TextureMemoryTotal;  ///< bytes of the textures in the renderer
     uint32_t ul_CurrentAmbient;
     uint32_t ul_StateFlags;  ///< GDI_Cul_SF_*
     uint32_t ul_DriverData;  ///< what the driver's Open slot returned
@@ -164,6 +169,9 @@ int32_t GDI_ReattachWindow(GDI_tdst_DisplayData* display, uintptr_t window);
 int32_t GDI_AttachWorld(GDI_tdst_DisplayData* display, WOR_tdst_World* world);
 int32_t GDI_DetachWorld(GDI_tdst_DisplayData* display);
 void GDI_LoadWorldTextures(GDI_tdst_DisplayData* display, WOR_tdst_World* world);
+/// The world texture load after its marking step: used (count = texture
+/// capacity, from allocator 2, freed here) names the textures the world uses.
+void GDI_LoadMarkedTextures(GDI_tdst_DisplayData* display, uint8_t* used);
 
 // Frame.
 void GDI_BeginDisplay(GDI_tdst_DisplayData* display);

@@ -10,20 +10,12 @@ void LOD_InitSmallTypes() {}      // not built yet
 void STR_InitTextType() {}        // not built yet
 void PAG_InitParticleType() {}    // not built yet
 void TEX_Proc_Init() {}           // not built yet
-void TEX_List_Init() {}           // not built yet
 void ELS_InitElementSetType() {}  // not built yet
 void TWO_InitTwoTextureType() {}  // not built yet
 
 void STR_FreeWorkObject() {}  // not built yet
 void FX_Close() {}            // not built yet
-void TEX_List_Close() {}      // not built yet
 
-void TEX_InitDisplaySettings(GDI_tdst_DisplayData*) {}  // not built yet
-// not built yet: no texture list, so never any new texture.
-bool TEX_List_HasNewTextures()
-{
-    return false;
-}
 void TEX_Proc_ReleaseWorld(GDI_tdst_DisplayData*, WOR_tdst_World*) {}  // not built yet
 void FX_InvalidateMapPalettes(WOR_tdst_World*) {}                       // not built yet
 void FX_DrawOverlay(GDI_tdst_DisplayData*, WOR_tdst_World*) {}          // not built yet
@@ -62,15 +54,13 @@ void LIGHT_InitLightType()
     GFX_gast_ObjectTypes[GFX_C_Type_Light].pfn_Create = &CreateLight;
 }
 
-// not built yet: an empty texture list.
-int32_t TEX_List_GetCapacity()
+void* GFX_GetTextureParams(uint32_t, const uint8_t*, int32_t)  // not built yet
 {
-    return 0;
+    return nullptr;
 }
-// not built yet
-int32_t TEX_List_NextPendingTexture(int32_t)
+void* TEX_Proc_Create(uint16_t, const uint8_t*, uint32_t, uint16_t, uint16_t)  // not built yet
 {
-    return -1;
+    return nullptr;
 }
-void TEX_List_ClearNewTextures() {}                                              // not built yet
-void TEX_LoadCollectedTextures(GDI_tdst_DisplayData*, uint8_t*, int32_t*, int32_t) {}  // not built yet
+void TEX_Proc_Add(int32_t, TEX_tdst_FileDesc*) {}     // not built yet
+void TEX_Proc_AllocPixels(GDI_tdst_DisplayData*) {}  // not built yet

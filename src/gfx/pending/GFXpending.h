@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "gfx/GFXobject.h"
+#include "gfx/TEXlist.h"     // TEX_List_Init, TEX_List_Close, TEX_List_HasNewTextures, ...
+#include "gfx/TEXprepare.h"  // TEX_InitDisplaySettings, TEX_LoadCollectedTextures
 
 struct GDI_tdst_DisplayData;
 struct WOR_tdst_World;
@@ -18,19 +20,14 @@ void LOD_InitSmallTypes();  ///< types 8, 6 (with its static camera record) and 
 void STR_InitTextType();
 void PAG_InitParticleType();
 void TEX_Proc_Init();
-void TEX_List_Init();
 void ELS_InitElementSetType();  ///< type 12
 void TWO_InitTwoTextureType();  ///< type 13's slots
 
 // Close-down.
 void STR_FreeWorkObject();
 void FX_Close();
-void TEX_List_Close();
 
 // Display services.
-void TEX_InitDisplaySettings(GDI_tdst_DisplayData* display);
-/// The texture list holds textures added since the last world texture load.
-bool TEX_List_HasNewTextures();
 void TEX_Proc_ReleaseWorld(GDI_tdst_DisplayData* display, WOR_tdst_World* world);
 void FX_InvalidateMapPalettes(WOR_tdst_World* world);
 void FX_DrawOverlay(GDI_tdst_DisplayData* display, WOR_tdst_World* world);
@@ -70,14 +67,12 @@ struct LIGHT_tdst_Light
     uint8_t uc_Options;
 };
 
-// Texture list.
-/// Texture capacity of the list (l_NumberMaxOfTextures).
-int32_t TEX_List_GetCapacity();
-/// The pending texture after index (-1: the first), or -1 at the end.
-int32_t TEX_List_NextPendingTexture(int32_t index);
-void TEX_List_ClearNewTextures();
-/// Prepares, budgets and uploads the collected textures and the pending
-/// palettes, binds palettes, gives procedural textures their pixels, applies
-/// font remaps and sums the texture memory (the upload half of
-/// GDI_LoadWorldTextures).
-void TEX_LoadCollectedTextures(GDI_tdst_DisplayData* display, uint8_t* used, int32_t* collected, int32_t count);
+// Texture services of other modules that the texture load calls.
+struct TEX_tdst_FileDesc;
+/// The texture-parameter record of a kind-4 texture file (64 bytes, the
+/// referenced texture's index at byte 14), or null.
+void* GFX_GetTextureParams(uint32_t key, const uint8_t* data, int32_t hasData);
+/// A procedural texture's state made from its file data.
+void* TEX_Proc_Create(uint16_t kind, const uint8_t* data, uint32_t size, uint16_t width, uint16_t height);
+void TEX_Proc_Add(int32_t texture, TEX_tdst_FileDesc* desc);
+void TEX_Proc_AllocPixels(GDI_tdst_DisplayData* display);

@@ -1,8 +1,8 @@
 #pragma once
 // Graphics-library services the spine calls. The display data, its driver
-// slots, window and world attach and the frame's begin and end are those of
-// the graphics library; the world display pass and the per-frame texture
-// steps are not built yet.
+// slots, window and world attach, the frame's begin and end and the animated
+// textures' step are those of the graphics library; the world display pass and
+// the procedural textures' step are not built yet.
 
 #include <cstdint>
 
@@ -14,7 +14,7 @@
 /// The world display pass of the active world.
 void WOR_DisplayPass(GDI_tdst_DisplayData* display, WOR_tdst_World* world);
 void TEX_Proc_Update(GDI_tdst_DisplayData* display);
-void TEX_Anim_Update();
+void TEX_Anim_Update();  ///< gfx/TEXfile.h
 
 // Graphics steps of a world-list load and of a world's reinitialisation.
 /// Clears the count of textures GDI_LoadWorldTextures has loaded.
