@@ -1,0 +1,38 @@
+#pragma once
+// Texture tests: a container opened from bytes, ImageMagick run in a
+// temporary folder, and a texture list fresh for each test.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+namespace textest
+{
+
+/// Writes bytes as the container and opens it; with stream, dynamic loading
+/// is on so that speed-mode streams can start. Closed by the destructor.
+class OpenContainer
+{
+public:
+    OpenContainer(const std::string& bytes, bool stream);
+    ~OpenContainer();
+
+private:
+    kootest::TempDir m_Dir;
+};
+
+/// Runs "convert <args>" in dir; false when it fails.
+bool Magick(const std::string& dir, const std::string& args);
+/// ImageMagick's texels of a file: top row first, r, g, b, a bytes.
+std::vector<uint8_t> MagickTexels(const std::string& dir, const std::string& file);
+
+/// The texture list initialised for the test and closed after it.
+struct ListScope
+{
+    ListScope();
+    ~ListScope();
+};
+
+}  // namespace textest
