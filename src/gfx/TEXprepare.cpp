@@ -313,17 +313,18 @@ void TEX_Resample(const TEX_tdst_FileDesc* s, TEX_tdst_FileDesc* d)
         std::vector<Span> out(n);
         for (uint32_t i = 0; i < n; ++i)
         {
-            const uint32_t p = i * step;
+            // The last footprint ends at the image's end, so that the last
+            // source pixel is covered and every footprint weighs step.
+            const uint32_t p = i == n - 1 ? size * 256 - step : i * step;
             uint32_t first = p >> 8, last = (p + step) >> 8;
             uint32_t wf = 256 - (p & 255), wl = (p + step) & 255;
-            if (i == n - 1)
+            if (wl == 0 && last > first)
             {
-                last = size - 1;
-                wl = 255;
+                last--;
+                wl = 256;
             }
             if (last >= size) last = size - 1;
-            if (first > last) first = last;
-            if (first == last) wf = wl = (i == n - 1) ? 255 - (p & 255) : ((p + step) & 255) - (p & 255);
+            if (first == last) wf = wl = step;
             out[i] = Span{first, last - first + 1, wf, wl};
         }
         return out;
