@@ -21,6 +21,7 @@
 #include "contentkit/GraphicWriter.h"
 #include "contentkit/WorldWriter.h"
 #include "contentkit/frontend/FrontEndPackWriter.h"
+#include "demo/DemoTextures.h"
 #include "pc/GameSettingsMgr.h"
 #include "pc/PCProfile.h"
 #include "DemoNavigation.h"
@@ -209,6 +210,7 @@ int main(int argc, char** argv)
     AddDemoWorld(container);
     // The animated pieces (a lever, a platform) with their content.
     for (const auto& [key, bytes] : contentkit::AnimationDemoFiles()) container.AddFile(key, bytes);
+    demo::AddTextures(container);
     ok = ok && Write(root / "Kaelor.BF", container.Build());
     ok = ok && WriteProfiles(root);
     if (!ok)
