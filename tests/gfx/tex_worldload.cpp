@@ -219,3 +219,35 @@ TEST_F(WorldTextures, ABadFileIsSkippedAndStaysPending)
 }
 
 }  // namespace
+
+#include "demo/DemoTextures.h"
+
+namespace
+{
+
+TEST_F(WorldTextures, TheDemoTexturesAllLoad)
+{
+    ContainerWriter w;
+    demo::AddTextures(w);
+    textest::OpenContainer open(w.Build(), false);
+    std::vector<int16_t> textures;
+    for (uint32_t key : {demo::kWallTexture, demo::kFloorTexture, demo::kSignTexture, demo::kFontTexture})
+        textures.push_back(TEX_List_AddTexture(key, 0, 0));
+    uint8_t* used = Used({});
+    for (int16_t t : textures) used[t] = 1;
+    rd.driver.Clear();
+    GDI_LoadMarkedTextures(rd.display, used);
+    // Walls, floor, the sign's indices and the font; the sign's palette and its binding.
+    EXPECT_EQ(Count("LoadTexture()"), 4u);
+    EXPECT_EQ(Count("LoadPalette(0)"), 1u);
+    EXPECT_EQ(rd.driver.Count("SetTexturePalette"), 1u);
+    for (int16_t t : {textures[0], textures[1], textures[3]})
+        EXPECT_TRUE(TEX_List_GetTexture(t)->ul_Ref & TEX_Cul_InRenderer) << t;
+    const TEX_tdst_FontTable* font = TEX_Font_Find(demo::kFontTexture);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->uw_TextureWidth, 128);
+    EXPECT_FLOAT_EQ(font->ast_Glyphs['A' - 32].f_U1, (('A' - 32) % 16 * 8 + 8) / 128.0f);
+    TEX_Font_Close();
+}
+
+}  // namespace
