@@ -58,6 +58,22 @@ const uint32_t* Colours(const TEX_tdst_Palette* p, uint32_t* mask)
     return p->pul_Colors;
 }
 
+/// Adds weight x each channel of a row of pixels of Bytes bytes to acc.
+template <uint32_t Bytes>
+void AccumulateRow(uint32_t* acc, const uint8_t* line, uint32_t count, uint32_t wgt, const uint32_t* mask,
+                   const uint32_t* shift)
+{
+    for (uint32_t x = 0; x < count; ++x, acc += 4)
+    {
+        uint32_t v = 0;
+        std::memcpy(&v, line + uint64_t(x) * Bytes, Bytes);
+        acc[0] += wgt * ((v & mask[0]) >> shift[0]);
+        acc[1] += wgt * ((v & mask[1]) >> shift[1]);
+        acc[2] += wgt * ((v & mask[2]) >> shift[2]);
+        acc[3] += wgt * ((v & mask[3]) >> shift[3]);
+    }
+}
+
 // ------------------------------------------------------------ halving and doubling
 
 void HalveWidth(uint8_t* px, uint32_t w, uint32_t h, uint32_t bits)
@@ -338,26 +354,28 @@ void TEX_Resample(const TEX_tdst_FileDesc* s, TEX_tdst_FileDesc* d)
         sshift[k] = Shift(smask[k]);
         dshift[k] = Shift(dmask[k]);
     }
-    // Rows first: per output row, the weighted column sums of its source rows.
-    std::vector<uint64_t> acc(size_t(ws) * 4);
+    // Rows first: per output row, the weighted sums of its source rows for
+    // every source column; then each output pixel sums its columns.
+    uint64_t maxChannel = 0;
+    for (int k = 0; k < 4; ++k) maxChannel = std::max<uint64_t>(maxChannel, smask[k] >> sshift[k]);
+    if (uint64_t(Y) * maxChannel > 0xFFFFFFFFull) return;  // masks wider than any pixel format
+    std::vector<uint32_t> acc(size_t(ws) * 4);
     const uint64_t div = uint64_t(X) * Y;
     for (uint32_t oy = 0; oy < hd; ++oy)
     {
-        std::fill(acc.begin(), acc.end(), 0);
+        std::fill(acc.begin(), acc.end(), 0u);
         const Span& r = rows[oy];
         for (uint32_t k = 0; k < r.count; ++k)
         {
             const uint32_t wgt = k == 0 ? r.wFirst : (k == r.count - 1 ? r.wLast : 256);
             if (!wgt) continue;
             const uint8_t* line = s->puc_Pixels + uint64_t(r.first + k) * ws * cs;
-            uint64_t* a = acc.data();
-            for (uint32_t x = 0; x < ws; ++x, a += 4)
+            switch (cs)
             {
-                const uint32_t v = Load(line + uint64_t(x) * cs, cs);
-                a[0] += uint64_t(wgt) * ((v & smask[0]) >> sshift[0]);
-                a[1] += uint64_t(wgt) * ((v & smask[1]) >> sshift[1]);
-                a[2] += uint64_t(wgt) * ((v & smask[2]) >> sshift[2]);
-                a[3] += uint64_t(wgt) * ((v & smask[3]) >> sshift[3]);
+            case 4: AccumulateRow<4>(acc.data(), line, ws, wgt, smask, sshift); break;
+            case 3: AccumulateRow<3>(acc.data(), line, ws, wgt, smask, sshift); break;
+            case 2: AccumulateRow<2>(acc.data(), line, ws, wgt, smask, sshift); break;
+            default: AccumulateRow<1>(acc.data(), line, ws, wgt, smask, sshift); break;
             }
         }
         uint8_t* out = d->puc_Pixels + uint64_t(oy) * wd * cd;
@@ -368,7 +386,7 @@ void TEX_Resample(const TEX_tdst_FileDesc* s, TEX_tdst_FileDesc* d)
             for (uint32_t k = 0; k < c.count; ++k)
             {
                 const uint64_t wgt = k == 0 ? c.wFirst : (k == c.count - 1 ? c.wLast : 256);
-                const uint64_t* a = &acc[size_t(c.first + k) * 4];
+                const uint32_t* a = &acc[size_t(c.first + k) * 4];
                 sum[0] += wgt * a[0];
                 sum[1] += wgt * a[1];
                 sum[2] += wgt * a[2];
