@@ -2,8 +2,8 @@
 // run-length TGA decoded by the texture reader and by stb_image; TEX_Resample
 // of 1024 x 1024 to 640 x 480 and stb_image_resize's box filter; DXT1 blocks
 // of 1024 x 1024 decoded by the GPU layer and by libsquish. Each pair runs in
-// blocks whose order alternates (ours first, then theirs first); the median of
-// the blocks' speed ratios (ours over theirs) is printed on a "ratio" line.
+// alternating rounds (bench/README.md); each comparison prints its "ratio"
+// line (reference time / our time). Both sides' pictures are compared first.
 
 #include <benchmark/benchmark.h>
 
@@ -12,15 +12,14 @@
 #include <squish.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "contentkit/TextureWriter.h"
+#include "support/BenchSupport.h"
 #include "gfx/TEXfile.h"
 #include "gfx/TEXprepare.h"
 #include "platform/gpu/GPUformat.h"
@@ -202,40 +201,6 @@ BENCHMARK(BM_ResampleStb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dxt1Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dxt1Squish)->Unit(benchmark::kMillisecond);
 
-// ---------------------------------------------------------------- paired blocks
-
-double Seconds(const std::function<uint32_t()>& f, int reps)
-{
-    const auto t0 = std::chrono::steady_clock::now();
-    uint32_t sink = 0;
-    for (int i = 0; i < reps; ++i) sink += f();
-    benchmark::DoNotOptimize(sink);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double MedianRatio(const std::function<uint32_t()>& ours, const std::function<uint32_t()>& theirs)
-{
-    constexpr int kBlocks = 16, kReps = 5;
-    std::vector<double> ratios;
-    for (int b = 0; b < kBlocks; ++b)
-    {
-        double o, t;
-        if (b % 2 == 0)
-        {
-            o = Seconds(ours, kReps);
-            t = Seconds(theirs, kReps);
-        }
-        else
-        {
-            t = Seconds(theirs, kReps);
-            o = Seconds(ours, kReps);
-        }
-        ratios.push_back(t / o);  // speed of ours over theirs
-    }
-    std::sort(ratios.begin(), ratios.end());
-    return (ratios[kBlocks / 2 - 1] + ratios[kBlocks / 2]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -243,12 +208,29 @@ int main(int argc, char** argv)
     Check();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("ratio RLE TGA decode, reader/stb_image speed: %.3f (target at least 0.8)\n",
-                MedianRatio(OursTga, StbTga));
-    std::printf("ratio resample 1024x1024 to 640x480, TEX_Resample/stb_image_resize box speed: %.3f (target at least 1.0)\n",
-                MedianRatio(OursResample, StbResample));
-    std::printf("ratio DXT1 decode, GPU layer/libsquish speed: %.3f (target at least 0.8)\n",
-                MedianRatio(OursDxt1, SquishDxt1));
+    const int rounds = bench::RoundsFromArgs(argc, argv, 15);
+    struct Pair
+    {
+        const char* name;
+        uint32_t (*ours)();
+        uint32_t (*theirs)();
+        double target;
+    };
+    const Pair pairs[] = {
+        {"RLE TGA 1024x1024 decode, stb_image / reader", OursTga, StbTga, 0.8},
+        {"resample 1024x1024 to 640x480, stb_image_resize box / TEX_Resample", OursResample, StbResample, 1.0},
+        {"DXT1 1024x1024 decode, libsquish / GPU layer", OursDxt1, SquishDxt1, 0.8},
+    };
+    // Side 0 ours, side 1 the reference; five calls a block.
+    for (const Pair& p : pairs)
+    {
+        uint32_t sink = 0;
+        bench::Rounds r = bench::Alternate(2, rounds, [](size_t) {}, [&](size_t side) {
+            for (int i = 0; i < 5; ++i) sink += side == 0 ? p.ours() : p.theirs();
+        });
+        benchmark::DoNotOptimize(sink);
+        bench::PrintRatio(p.name, r.Ratios(0, 1), p.target);
+    }
     benchmark::Shutdown();
     return 0;
 }
