@@ -169,9 +169,6 @@ int32_t GDI_ReattachWindow(GDI_tdst_DisplayData* display, uintptr_t window);
 int32_t GDI_AttachWorld(GDI_tdst_DisplayData* display, WOR_tdst_World* world);
 int32_t GDI_DetachWorld(GDI_tdst_DisplayData* display);
 void GDI_LoadWorldTextures(GDI_tdst_DisplayData* display, WOR_tdst_World* world);
-/// The world texture load after its marking step: used (count = texture
-/// capacity, from allocator 2, freed here) names the textures the world uses.
-void GDI_LoadMarkedTextures(GDI_tdst_DisplayData* display, uint8_t* used);
 
 // Frame.
 void GDI_BeginDisplay(GDI_tdst_DisplayData* display);

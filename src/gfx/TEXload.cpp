@@ -2,7 +2,6 @@
 // collected pending textures that the world uses, then the pending palettes.
 
 #include <cstring>
-#include <vector>
 
 #include "base/memory/Allocator.h"
 #include "gfx/GDIdisplay.h"
@@ -275,17 +274,4 @@ void TEX_LoadCollectedTextures(GDI_tdst_DisplayData* display, uint8_t* used, int
             ((t->uw_Flags & TEX_Cuw_Paletted) || !(t->uw_Flags & (TEX_Cuw_Params | TEX_Cuw_Animated))))
             total += t->ul_Size;
     display->ul_TextureMemoryTotal = total;
-}
-
-void GDI_LoadMarkedTextures(GDI_tdst_DisplayData* display, uint8_t* used)
-{
-    const int32_t n = TEX_List_GetMaxTextures();
-    std::vector<int32_t> collected;
-    for (int32_t index = TEX_List_NextPendingTexture(-1); index >= 0; index = TEX_List_NextPendingTexture(index))
-        if (index < n && used[index] == 1) collected.push_back(index);
-    if (collected.empty())
-        TEX_List_ClearNewTextures();
-    else
-        TEX_LoadCollectedTextures(display, used, collected.data(), int32_t(collected.size()));
-    MEM_Free(used);
 }

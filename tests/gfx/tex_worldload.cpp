@@ -1,5 +1,5 @@
-// The world texture load against the recording driver, on textures marked as
-// used the way the world's graphic objects mark them.
+// The world texture load against the recording driver, on a world whose
+// graphic object's type row marks the chosen textures as used.
 
 #include <gtest/gtest.h>
 
@@ -48,14 +48,12 @@ protected:
     textest::ListScope list;
     void TearDown() override { GDI_gpst_CurrentDisplay = nullptr; }
 
-    /// The used bytes of a world whose objects use these textures.
-    static uint8_t* Used(std::initializer_list<int32_t> textures)
+    textest::MarkingWorld world;
+    /// The world texture load of a world using these textures.
+    void Load(const std::vector<int32_t>& textures)
     {
-        const uint32_t n = uint32_t(TEX_List_GetMaxTextures());
-        auto* used = static_cast<uint8_t*>(MEM_GetAllocator(MEM_ALLOCATOR_DEFAULT)->MallocOrThrow(n));
-        std::memset(used, 0, n);
-        for (int32_t t : textures) used[t] = 1;
-        return used;
+        textest::MarkingWorld::s_Chosen = textures;
+        GDI_LoadWorldTextures(rd.display, world.World());
     }
     size_t Count(const std::string& call) const
     {
@@ -76,7 +74,7 @@ TEST_F(WorldTextures, AWorldUsingNoPendingTextureCallsNoSlotYetEndsTheStreamsTex
     ASSERT_TRUE(BIG_IsSpeedModeActive());
     const int16_t t = TEX_List_AddTexture(kTga, 0, 0);
     rd.driver.Clear();
-    GDI_LoadMarkedTextures(rd.display, Used({}));
+    Load({});
     EXPECT_TRUE(rd.driver.calls.empty());
     EXPECT_FALSE(TEX_List_HasNewTextures());
     EXPECT_FALSE(TEX_List_GetTexture(t)->ul_Ref & TEX_Cul_InRenderer);
@@ -96,7 +94,7 @@ TEST_F(WorldTextures, TrueColourTextureIsUploadedSizedAndCounted)
     const int16_t t = TEX_List_AddTexture(kTga, 0, 0);
     const int16_t unused = TEX_List_AddTexture(0x1C009999u, 0, 0);
     rd.driver.Clear();
-    GDI_LoadMarkedTextures(rd.display, Used({t}));
+    Load({t});
     EXPECT_EQ(rd.driver.calls, std::vector<std::string>{"LoadTexture()"});
     const TEX_tdst_Texture* e = TEX_List_GetTexture(t);
     EXPECT_TRUE(e->ul_Ref & TEX_Cul_InRenderer);
@@ -117,7 +115,7 @@ TEST_F(WorldTextures, PaletteReferenceWithRendererPalettesGetsModeOneAndAPalette
     textest::OpenContainer open(w.Build(), false);
     const int16_t t = TEX_List_AddTexture(kTex, 0, 0);
     rd.driver.Clear();
-    GDI_LoadMarkedTextures(rd.display, Used({t}));
+    Load({t});
     const TEX_tdst_Texture* e = TEX_List_GetTexture(t);
     ASSERT_NE(e, nullptr);
     EXPECT_TRUE(e->uw_Flags & TEX_Cuw_Paletted);
@@ -155,7 +153,7 @@ TEST_F(WorldTextures, PaletteReferenceWithoutRendererPalettesIsExpandedToTrueCol
     const int16_t t = TEX_List_AddTexture(kTex, 0, 0);
     rd.driver.Clear();
     g_FirstPixel = 0;
-    GDI_LoadMarkedTextures(rd.display, Used({t}));
+    Load({t});
     // Index 3 (high nibble first) through the palette, bytes kept as read.
     const uint8_t bytes[4] = {0x30, 0x60, 0x90, 0xC0};
     uint32_t expect;
@@ -177,7 +175,7 @@ TEST_F(WorldTextures, ATextureAcceptedByLoadTextureDirectStaysPending)
     textest::OpenContainer open(w.Build(), false);
     const int16_t t = TEX_List_AddTexture(kTga, 0, 0);
     rd.driver.Clear();
-    GDI_LoadMarkedTextures(rd.display, Used({t}));
+    Load({t});
     EXPECT_TRUE(rd.driver.calls.empty());
     EXPECT_FALSE(TEX_List_GetTexture(t)->ul_Ref & TEX_Cul_InRenderer);
     ARR_tdst_ListNode* c = nullptr;
@@ -194,7 +192,7 @@ TEST_F(WorldTextures, AnimatedTextureAddsAndUploadsItsFrames)
     textest::OpenContainer open(w.Build(), false);
     const int16_t t = TEX_List_AddTexture(kTex, 0, 0);
     rd.driver.Clear();
-    GDI_LoadMarkedTextures(rd.display, Used({t}));
+    Load({t});
     EXPECT_EQ(Count("LoadTexture()"), 2u);
     const TEX_tdst_Texture* e = TEX_List_GetTexture(t);
     EXPECT_TRUE(e->uw_Flags & TEX_Cuw_Animated);
@@ -213,7 +211,7 @@ TEST_F(WorldTextures, ABadFileIsSkippedAndStaysPending)
     textest::OpenContainer open(w.Build(), false);
     const int16_t t = TEX_List_AddTexture(kTga, 0, 0);
     rd.driver.Clear();
-    GDI_LoadMarkedTextures(rd.display, Used({t}));
+    Load({t});
     EXPECT_TRUE(rd.driver.calls.empty());
     EXPECT_FALSE(TEX_List_GetTexture(t)->ul_Ref & TEX_Cul_InRenderer);
 }
@@ -233,10 +231,8 @@ TEST_F(WorldTextures, TheDemoTexturesAllLoad)
     std::vector<int16_t> textures;
     for (uint32_t key : {demo::kWallTexture, demo::kFloorTexture, demo::kSignTexture, demo::kFontTexture})
         textures.push_back(TEX_List_AddTexture(key, 0, 0));
-    uint8_t* used = Used({});
-    for (int16_t t : textures) used[t] = 1;
     rd.driver.Clear();
-    GDI_LoadMarkedTextures(rd.display, used);
+    Load(std::vector<int32_t>(textures.begin(), textures.end()));
     // Walls, floor, the sign's indices and the font; the sign's palette and its binding.
     EXPECT_EQ(Count("LoadTexture()"), 4u);
     EXPECT_EQ(Count("LoadPalette(0)"), 1u);

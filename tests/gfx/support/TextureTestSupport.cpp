@@ -3,6 +3,9 @@
 #include <cstdlib>
 
 #include "engine/ENGine/ENGmain.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/WORld/WORworld.h"
+#include "gfx/GFXobject.h"
 #include "gfx/TEXlist.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/BIGread.h"
@@ -39,6 +42,42 @@ std::vector<uint8_t> MagickTexels(const std::string& dir, const std::string& fil
     if (!Magick(dir, file + " -depth 8 rgba:texels.raw")) return {};
     const std::string bytes = kootest::ReadFile(dir + "/texels.raw");
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+std::vector<int32_t> MarkingWorld::s_Chosen;
+
+namespace
+{
+
+void MarkChosen(GFX_tdst_Object*, uint8_t* used, GFX_tdst_Object*)
+{
+    for (int32_t t : MarkingWorld::s_Chosen) used[t] = 1;
+}
+
+}  // namespace
+
+MarkingWorld::MarkingWorld()
+{
+    GFX_InitObjectTypes();
+    GFX_gast_ObjectTypes[GFX_C_Type_Geometry].pfn_MarkTextures = &MarkChosen;
+    m_World = new WOR_tdst_World{};
+    ARR_PtrValueTable_Init(&m_World->st_AllWorldObjects, 4, ARR_Cf_NoCompaction);
+    m_Object = OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_Visu);
+    auto* v = static_cast<OBJ_tdst_Visual*>(m_Object->pst_Base->p_VisualOrAnim);
+    v->pst_GO = GFX_Retain(GFX_Object_Create(0));
+    GFX_Object_Init(v->pst_GO, GFX_C_Type_Geometry);
+    v->pst_GO->l_RefCount = 1;
+    v->pst_Material = GFX_Retain(GFX_Object_Create(0));
+    ARR_PtrValueTable_Add(&m_World->st_AllWorldObjects, m_Object, 0);
+}
+
+MarkingWorld::~MarkingWorld()
+{
+    OBJ_GameObject_Remove(m_Object, false);
+    ARR_Table_Free(&m_World->st_AllWorldObjects);
+    delete m_World;
+    GFX_InitObjectTypes();
+    s_Chosen.clear();
 }
 
 ListScope::ListScope()

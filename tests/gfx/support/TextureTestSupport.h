@@ -8,6 +8,9 @@
 
 #include "support/TestSupport.h"
 
+struct WOR_tdst_World;
+struct OBJ_tdst_GameObject;
+
 namespace textest
 {
 
@@ -27,6 +30,24 @@ private:
 bool Magick(const std::string& dir, const std::string& args);
 /// ImageMagick's texels of a file: top row first, r, g, b, a bytes.
 std::vector<uint8_t> MagickTexels(const std::string& dir, const std::string& file);
+
+/// A world of one visual object whose graphic object's type row marks the
+/// chosen texture indices as used, as the materials of a world do.
+class MarkingWorld
+{
+public:
+    MarkingWorld();
+    ~MarkingWorld();
+    MarkingWorld(const MarkingWorld&) = delete;
+    MarkingWorld& operator=(const MarkingWorld&) = delete;
+    WOR_tdst_World* World() { return m_World; }
+    /// Texture indices the world uses.
+    static std::vector<int32_t> s_Chosen;
+
+private:
+    WOR_tdst_World* m_World;
+    OBJ_tdst_GameObject* m_Object;
+};
 
 /// The texture list initialised for the test and closed after it.
 struct ListScope
