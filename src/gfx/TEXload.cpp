@@ -9,9 +9,6 @@
 #include "gfx/TEXlist.h"
 #include "gfx/TEXprepare.h"
 #include "gfx/pending/GFXpending.h"
-#include "sdk/BIGfiles/BIGread.h"
-#include "sdk/BIGfiles/BIGstream.h"
-#include "sdk/BIGfiles/LOAding/LOAread.h"
 
 namespace
 {
