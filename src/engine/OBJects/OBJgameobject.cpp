@@ -22,6 +22,7 @@
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJload.h"
 #include "engine/OBJects/OBJmemory.h"
+#include "modifier/MDFmodifier.h"
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
@@ -162,14 +163,8 @@ void DropEmptyCollision(OBJ_tdst_Extended* e)
 void FreeModifiers(OBJ_tdst_Extended* e)
 {
     MDF_tdst_Modifier* m = e->pst_Modifiers;
-    while (m)
-    {
-        MDF_tdst_Modifier* next = m->pst_Next;
-        OBJ_Free(m->p_Data);
-        OBJ_Free(m);
-        m = next;
-    }
     e->pst_Modifiers = nullptr;
+    MDF_DestroyList(m);
 }
 
 void FreeExtended(OBJ_tdst_Extended* e)
@@ -723,6 +718,7 @@ void CopyExtendedParts(OBJ_tdst_GameObject* o, OBJ_tdst_GameObject* src)
     e->uc_Byte44 = se->uc_Byte44;
     uint32_t f = o->ul_IdentityFlags;
     if (Has(f, OBJ_C_IdentityFlag_Group)) e->pst_Group = se->pst_Group;
+    MDF_CopyList(o, se->pst_Modifiers);
     if (Has(f, OBJ_C_IdentityFlag_Events) && se->pst_Events)
     {
         e->pst_Events = OBJ_New<EVE_tdst_ObjectTracks>();

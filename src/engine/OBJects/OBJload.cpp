@@ -329,7 +329,7 @@ bool ReadModifiersAndWind(Reader& r, bool modifiers)
             OBJ_Cursor_ContentError(&r.c, "modifier list without a modifier reader");
             return false;
         }
-        int32_t n = OBJ_gst_ModifierReaders.pfn_LoadList(r.o, r.c.pc, OBJ_Cursor_Left(&r.c));
+        int32_t n = OBJ_gst_ModifierReaders.pfn_LoadList(r.o, r.c.pc, OBJ_Cursor_Left(&r.c), r.c.ul_Key, &r.refs);
         if (n < 0 || !OBJ_Cursor_Need(&r.c, uint32_t(n) + 4, 0)) return false;
         r.c.pc += uint32_t(n) + 4;
     }

@@ -5,8 +5,10 @@
 // collision records.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/OBJects/OBJloadcursor.h"
+#include "sdk/BIGfiles/LOAding/LOAdefs.h"
 
 struct OBJ_tdst_GameObject;
 struct OBJ_tdst_Visual;
@@ -43,10 +45,14 @@ void OBJ_SkipNameBlock(OBJ_tdst_LoadCursor* cursor);
 /// terminator, or -1 on bad content) and the wind sub-structure of kind 1
 /// (answers its size). Null while no modifier reader is installed: a file with
 /// a modifier list is then refused with a content error, and a wind block of
-/// kind 1 (8 bytes) is stepped over.
+/// kind 1 (8 bytes) is stepped over. The list reader reads at most left bytes
+/// at the cursor, names the file's key in its errors and adds the references
+/// it meets to refs, which the object reader queues once the whole file has
+/// read cleanly.
 struct OBJ_tdst_ModifierReaders
 {
-    int32_t (*pfn_LoadList)(OBJ_tdst_GameObject* object, const uint8_t* cursor, uint32_t left);
+    int32_t (*pfn_LoadList)(OBJ_tdst_GameObject* object, const uint8_t* cursor, uint32_t left, uint32_t key,
+                            std::vector<LOA_tdst_PendingRef>* refs);
     int32_t (*pfn_LoadWind)(OBJ_tdst_GameObject* object, const uint8_t* cursor, uint32_t left);
 };
 extern OBJ_tdst_ModifierReaders OBJ_gst_ModifierReaders;

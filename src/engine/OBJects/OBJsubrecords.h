@@ -93,19 +93,29 @@ struct EVE_tdst_ObjectTracks
     uint8_t uc_Spare;
 };
 
-/// Modifier node of an object's modifier list.
+struct MDF_tdst_Desc;
+
+/// One modifier attached to a game object; its owner's list holds it. The
+/// type's row gives its operations, the data block belongs to the type.
 struct MDF_tdst_Modifier
 {
-    void* pst_Descriptor;
-    uint32_t ul_Flags;  ///< 0x1000000 display pass, 0x2000000 disabled, 0x4000000 / 0x8000000 class
-    void* p_Data;
+    MDF_tdst_Desc* pst_Desc;       ///< row of the type table; null only for a bare record
+    uint32_t ul_Flags;             ///< MDF_Cul_* pass and state bits
+    void* p_Data;                  ///< the type's data block; owned
     MDF_tdst_Modifier* pst_Next;
     MDF_tdst_Modifier* pst_Prev;
     OBJ_tdst_GameObject* pst_Owner;
+    GRP_tdst_Group* pst_Group;     ///< where object numbers resolve; null: the owner's group
 };
 constexpr uint32_t MDF_Cul_DisplayPass = 0x1000000;
-constexpr uint32_t MDF_Cul_ClassPre = 0x4000000;
-constexpr uint32_t MDF_Cul_ClassB = 0x8000000;
+constexpr uint32_t MDF_Cul_Disabled = 0x2000000;
+constexpr uint32_t MDF_Cul_HookedStep = 0x4000000;
+constexpr uint32_t MDF_Cul_EnginePass = 0x8000000;
+constexpr uint32_t MDF_Cul_Frozen = 0x10000000;
+/// A modifier with any of these bits belongs to a pass of its own.
+constexpr uint32_t MDF_Cul_OwnPassMask = 0xF000000;
+constexpr uint32_t MDF_Cul_ClassPre = MDF_Cul_HookedStep;
+constexpr uint32_t MDF_Cul_ClassB = MDF_Cul_EnginePass;
 
 /// The two main actors of the AI; a removed object leaves its slot.
 extern OBJ_tdst_GameObject* AI_gpst_MainActors[2];

@@ -9,6 +9,7 @@ AI_tdst_Instance* AI_gpst_CurrentInstance = nullptr;
 AI_tdst_Instance* AI_gpst_FuncInstance = nullptr;
 uint32_t AI_gul_NbDestroyedObjects = 0;
 float AI_gf_TimeScale = 1.0f;
+float AI_gf_TimeMark = 0.0f;
 int AI_gi_PauseCount = 0;
 uint64_t AI_gull_PauseTimeUs = ~0ull;
 

@@ -13,6 +13,8 @@ extern AI_tdst_Instance* AI_gpst_FuncInstance;
 extern uint32_t AI_gul_NbDestroyedObjects;
 /// Scale of game time against real time (1.0 unless a script changes it).
 extern float AI_gf_TimeScale;
+/// Engine time (s) at which the AI time starts: AI time = TIM_gf_Time - mark.
+extern float AI_gf_TimeMark;
 /// Nested pauses of the AI time; 0 while it runs.
 extern int AI_gi_PauseCount;
 /// Game time (µs) at which the AI time was paused; all ones while it runs.

@@ -9,3 +9,11 @@ void STR_ClearKeyList() {}                                // not built yet
 void GDI_DriverRequest(GDI_tdst_DisplayData*, uint32_t) {}  // not built yet
 void GDI_StampAfterLoad(GDI_tdst_DisplayData*) {}         // not built yet
 void FX_DestroyAll(void*, int) {}                         // not built yet
+// not built yet
+int32_t ShadowMgr::CreateShadow(OBJ_tdst_GameObject*, void*)
+{
+    return -1;
+}
+void ShadowMgr::DestroyShadow(OBJ_tdst_GameObject*) {}              // not built yet
+void ShadowMgr::RequestClear(OBJ_tdst_GameObject*) {}               // not built yet
+void OBJ_PrepareSkeletonDisplay(OBJ_tdst_GameObject*) {}            // not built yet

@@ -26,3 +26,17 @@ void GDI_DriverRequest(GDI_tdst_DisplayData* display, uint32_t request);
 void GDI_StampAfterLoad(GDI_tdst_DisplayData* display);
 /// Destroys the effects of one of a world's three effect lists.
 void FX_DestroyAll(void* list, int mode);
+
+/// The renderer's shadow manager: one shadow state per casting object (at
+/// most 32), cleared and drawn on request each frame.
+class ShadowMgr
+{
+public:
+    /// Gives the owner a shadow state; answers its index, -1 when none is left.
+    static int32_t CreateShadow(OBJ_tdst_GameObject* owner, void* shadowData);
+    static void DestroyShadow(OBJ_tdst_GameObject* owner);
+    static void RequestClear(OBJ_tdst_GameObject* owner);
+};
+
+/// Prepares an animated object's skeleton at its global matrix and draws it.
+void OBJ_PrepareSkeletonDisplay(OBJ_tdst_GameObject* object);
