@@ -102,10 +102,7 @@ void MDF_QueueObjectRef(MDF_tdst_LoadContext* ctx, uint32_t key, OBJ_tdst_GameOb
 {
     void** slot = reinterpret_cast<void**>(out);
     if (key == 0 || key == 0xFFFFFFFFu) return;
-    if (ctx->refs)
-        ctx->refs->push_back(LOA_tdst_PendingRef{key, slot, OBJ_ul_CallbackLoadGameObject, 0});
-    else
-        LOA_AddPendingRef(key, slot, OBJ_ul_CallbackLoadGameObject, 0);
+    ctx->refs->push_back(LOA_tdst_PendingRef{key, slot, OBJ_ul_CallbackLoadGameObject, 0});
 }
 
 void MDF_InitDescriptors()
@@ -140,8 +137,20 @@ MDF_tdst_Modifier* MDF_Create(OBJ_tdst_GameObject* owner, uint32_t type, const v
 
 int32_t MDF_LoadList(MDF_tdst_Modifier** first, MDF_tdst_LoadContext* ctx, bool follow, OBJ_tdst_GameObject* owner)
 {
+    if (!ctx->refs)
+    {
+        // Without a caller's list the references are queued once the list read cleanly.
+        std::vector<LOA_tdst_PendingRef> refs;
+        MDF_tdst_LoadContext local{ctx->c, &refs};
+        int32_t n = MDF_LoadList(first, &local, follow, owner);
+        ctx->c = local.c;
+        if (n >= 0)
+            for (const LOA_tdst_PendingRef& r : refs) LOA_AddPendingRef(r.ul_Key, r.ppv_Out, r.pfn_Resolve, r.ul_Flags);
+        return n;
+    }
     *first = nullptr;
     const uint8_t* start = ctx->c.pc;
+    size_t refsBefore = ctx->refs->size();
     MDF_tdst_Modifier* last = nullptr;
     for (;;)
     {
@@ -176,6 +185,8 @@ int32_t MDF_LoadList(MDF_tdst_Modifier** first, MDF_tdst_LoadContext* ctx, bool 
         {
             MDF_DestroyList(*first);
             *first = nullptr;
+            // The references of a refused list would point into freed data.
+            ctx->refs->resize(refsBefore);
             OBJ_Cursor_ContentError(&ctx->c, error);
             return -1;
         }

@@ -22,7 +22,8 @@ constexpr uint32_t MDF_Cul_EndOfList = 0xFFFFFFFFu;
 
 /// Where a type's load reads: a bounded cursor over the object file (its key
 /// named in errors) and the object reader's list of references, queued only
-/// once the whole file has read cleanly (queued at once when null).
+/// once the whole file has read cleanly (null: MDF_LoadList queues them once
+/// the list has read cleanly).
 struct MDF_tdst_LoadContext
 {
     OBJ_tdst_LoadCursor c;

@@ -1,0 +1,226 @@
+#include "contentkit/ModifierWriter.h"
+
+#include <cstring>
+
+namespace contentkit
+{
+namespace
+{
+struct Out
+{
+    const ModifierForm& form;
+    std::string bytes;
+
+    void U32(uint32_t v)
+    {
+        if (form.bigEndian) v = __builtin_bswap32(v);
+        bytes.append(reinterpret_cast<const char*>(&v), 4);
+    }
+    void I32(int32_t v) { U32(uint32_t(v)); }
+    void U8(uint8_t v) { bytes.push_back(char(v)); }
+    void F(float f)
+    {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        U32(u);
+    }
+    void SU32(uint32_t v)
+    {
+        if (!form.stream) U32(v);
+    }
+    void SPad(size_t n)
+    {
+        if (!form.stream) bytes.append(n, '\0');
+    }
+    void M(const Matrix& m)
+    {
+        for (float f : m.axes) F(f);
+        for (float f : m.t) F(f);
+        F(m.w);
+        U32(m.type);
+    }
+};
+}  // namespace
+
+std::string ModifierList(const std::vector<ModifierRecord>& records, const ModifierForm& form)
+{
+    Out o{form, {}};
+    for (const ModifierRecord& r : records)
+    {
+        o.U32(r.type);
+        o.U32(r.flags);
+        o.bytes += r.block;
+    }
+    o.U32(0xFFFFFFFFu);
+    return o.bytes;
+}
+
+std::string SnapBlock(uint32_t otherKey, const std::vector<std::pair<uint32_t, uint32_t>>& pairs,
+                      const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.SU32(0);
+    o.U32(otherKey);
+    o.U32(uint32_t(pairs.size()));
+    for (auto& p : pairs)
+    {
+        o.U32(p.first);
+        o.U32(p.second);
+    }
+    return o.bytes;
+}
+
+std::string SineBlock(uint32_t size, uint32_t flags, float phase, float amplitude, float frequency, float speed,
+                      int32_t element, const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.U32(size);
+    o.U32(flags);
+    o.F(phase);
+    o.F(amplitude);
+    o.F(frequency);
+    o.F(speed);
+    o.I32(element);
+    return o.bytes;
+}
+
+std::string SkipWordBlock(const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.SU32(0);
+    return o.bytes;
+}
+
+std::string IKBlock(uint32_t root, uint32_t end, float first, float second, uint32_t third, uint32_t flags,
+                    const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.U32(0);
+    o.U32(root);
+    o.U32(end);
+    o.F(first);
+    o.F(second);
+    o.U32(third);
+    o.U32(flags);
+    return o.bytes;
+}
+
+std::string MorphBlock(uint32_t mode, uint32_t value, uint32_t vertexCount, const std::vector<MorphTarget>& targets,
+                       const std::vector<MorphChannel>& channels, const float wave[2], const float rate[4],
+                       const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.U32(mode);
+    o.U32(value);
+    o.U32(vertexCount);
+    o.U32(uint32_t(targets.size()));
+    o.U32(uint32_t(channels.size()));
+    if (mode == 2 || mode == 3)
+    {
+        o.F(wave[0]);
+        o.F(wave[1]);
+    }
+    if (mode == 3)
+        for (int i = 0; i < 4; ++i) o.F(rate[i]);
+    for (const MorphTarget& t : targets)
+    {
+        o.U32(uint32_t(t.indices.size()));
+        o.SPad(64);
+        for (uint32_t i : t.indices) o.U32(i);
+        for (float f : t.offsets) o.F(f);
+    }
+    for (const MorphChannel& c : channels)
+    {
+        o.U32(uint32_t(c.keys.size()));
+        o.F(c.weight);
+        o.F(c.position);
+        o.SPad(64);
+        for (uint32_t k : c.keys) o.U32(k);
+    }
+    return o.bytes;
+}
+
+std::string ShadowBlock(const ShadowFields& s, const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.SU32(0);
+    o.U32(s.flags);
+    o.U32(s.textureKey);
+    o.F(s.p1);
+    o.F(s.p2);
+    o.U32(0);
+    o.SPad(8);
+    o.F(s.p3);
+    o.U32(s.colour);
+    o.U32(s.p5);
+    for (float f : s.vec) o.F(f);
+    o.F(s.p6);
+    o.U32(s.p7);
+    o.U8(s.p8);
+    o.SPad(3);
+    return o.bytes;
+}
+
+std::string CameraBoundBlock(uint32_t format, uint32_t mode, float distance, int32_t number, uint32_t targetKey,
+                             float value1, float value2, const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.U32(format);
+    o.U32(mode);
+    o.F(distance);
+    if (format == 28) o.I32(number);
+    o.U32(targetKey);
+    if (format != 4)
+    {
+        o.F(value1);
+        o.F(value2);
+    }
+    return o.bytes;
+}
+
+std::string MirrorBlock(uint32_t axis, float plane, const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.SU32(0);
+    o.U32(axis);
+    o.F(plane);
+    return o.bytes;
+}
+
+std::string ChainBlock(uint32_t stored, float reach, const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.U32(0);
+    o.U32(0);
+    o.U32(stored);
+    o.F(reach);
+    return o.bytes;
+}
+
+std::string NoiseScaleBlock(const float min[3], const float max[3], const float speed[3], const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.U32(0);
+    for (int i = 0; i < 3; ++i) o.F(min[i]);
+    for (int i = 0; i < 3; ++i) o.F(max[i]);
+    for (int i = 0; i < 3; ++i) o.F(speed[i]);
+    return o.bytes;
+}
+
+std::string InstancesBlock(const uint32_t keys[5], const std::vector<InstanceRecord>& records,
+                           const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.U32(0);
+    for (int i = 0; i < 5; ++i) o.U32(keys[i]);
+    o.U32(uint32_t(records.size()));
+    for (const InstanceRecord& r : records)
+    {
+        o.M(r.matrix);
+        o.U32(r.object);
+        o.U32(r.enabled);
+    }
+    return o.bytes;
+}
+
+}  // namespace contentkit
