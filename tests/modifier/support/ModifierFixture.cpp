@@ -74,6 +74,8 @@ void ModifierTest::TearDown()
 
 OBJ_tdst_GameObject* ModifierTest::NewObject(uint32_t identity, float x, float y, float z)
 {
+    if (identity & (OBJ_C_IdentityFlag_Hierarchy | OBJ_C_IdentityFlag_Visu | OBJ_C_IdentityFlag_Anims))
+        identity |= OBJ_C_IdentityFlag_BaseObject;
     OBJ_tdst_GameObject* o = OBJ_GameObject_Create(OBJ_C_IdentityFlag_ExtendedObject | identity);
     o->pst_Matrices->T = MATH_tdst_Vector{x, y, z};
     o->pst_Matrices->lType |= MATH_Cul_TypeTranslation;
