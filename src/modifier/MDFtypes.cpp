@@ -2,13 +2,24 @@
 // is listed here once, and MDF_InitDescriptors puts it at its type id.
 
 #include "modifier/MDFcamera.h"
+#include "modifier/MDFdeform.h"
 #include "modifier/MDFik.h"
 #include "modifier/MDFinstance.h"
+#include "modifier/MDFmorph.h"
 #include "modifier/MDFnoise.h"
 #include "modifier/MDFshadow.h"
 
 const MDF_tdst_Desc MDF_gast_TypeRows[] = {
-    MDF_gst_Desc_IK3,        MDF_gst_Desc_FaceCamera, MDF_gst_Desc_Shadow,    MDF_gst_Desc_CameraBound,
-    MDF_gst_Desc_IK25,       MDF_gst_Desc_NoiseScale, MDF_gst_Desc_Instances,
+    MDF_gst_Desc_Snap,        // 0
+    MDF_gst_Desc_Sine,        // 1
+    MDF_gst_Desc_IK3,         // 3
+    MDF_gst_Desc_Morph,       // 4
+    MDF_gst_Desc_FaceCamera,  // 5
+    MDF_gst_Desc_Shadow,      // 6
+    MDF_gst_Desc_CameraBound, // 7
+    MDF_gst_Desc_Mirror,      // 12
+    MDF_gst_Desc_IK25,        // 25
+    MDF_gst_Desc_NoiseScale,  // 26
+    MDF_gst_Desc_Instances,   // 31
 };
 const uint32_t MDF_gul_TypeRowCount = sizeof(MDF_gast_TypeRows) / sizeof(MDF_gast_TypeRows[0]);
