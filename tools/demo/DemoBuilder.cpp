@@ -25,6 +25,7 @@
 #include "pc/GameSettingsMgr.h"
 #include "pc/PCProfile.h"
 #include "DemoNavigation.h"
+#include "DemoModifiers.h"
 
 namespace
 {
@@ -211,6 +212,7 @@ int main(int argc, char** argv)
     // The animated pieces (a lever, a platform) with their content.
     for (const auto& [key, bytes] : contentkit::AnimationDemoFiles()) container.AddFile(key, bytes);
     demo::AddTextures(container);
+    demo::AddModifierObjects(container);
     ok = ok && Write(root / "Kaelor.BF", container.Build());
     ok = ok && WriteProfiles(root);
     if (!ok)
