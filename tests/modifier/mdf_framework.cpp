@@ -10,6 +10,8 @@
 #include "engine/OBJects/OBJload.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
+#include "modifier/MDFcamera.h"
+#include "modifier/MDFdeform.h"
 #include "modifier/MDFik.h"
 #include "modifier/MDFinstance.h"
 #include "modifier/MDFnoise.h"
@@ -378,4 +380,48 @@ TEST_F(ModifierRecords, DuplicatedObjectGetsCopiesOfTheModifiers)
     EXPECT_EQ(First(copy)->pst_Owner, copy);
 }
 
+}  // namespace
+
+namespace
+{
+using ByteOrder = ModifierTest;
+
+// Every block written both ways reads into the same data.
+TEST_F(ByteOrder, BigAndLittleEndianBlocksReadAlike)
+{
+    struct Case
+    {
+        uint32_t type;
+        std::string (*block)(const ModifierForm&);
+        uint32_t size;
+    } cases[] = {
+        {1, [](const ModifierForm& f) { return contentkit::SineBlock(28, 0x19, 0.25f, 2, 3, 0.5f, 6, f); },
+         sizeof(MDF_tdst_Sine)},
+        {3, [](const ModifierForm& f) { return contentkit::IKBlock(7, 8, 1.5f, 2.5f, 9, 0x10, f); },
+         sizeof(MDF_tdst_IKData)},
+        {7, [](const ModifierForm& f) { return contentkit::CameraBoundBlock(28, 1, 3.5f, 2, 0, 4, 5, f); },
+         sizeof(MDF_tdst_CameraBound)},
+        {12, [](const ModifierForm& f) { return contentkit::MirrorBlock(2, -1.5f, f); }, sizeof(MDF_tdst_Mirror)},
+        {25, [](const ModifierForm& f) { return contentkit::ChainBlock(0xA1B2C3D4u, 0.75f, f); },
+         sizeof(MDF_tdst_IKChain)},
+        {26,
+         [](const ModifierForm& f) {
+             float a[3] = {1, 2, 3}, b[3] = {4, 5, 6}, c[3] = {7, 8, 9};
+             return contentkit::NoiseScaleBlock(a, b, c, f);
+         },
+         sizeof(MDF_tdst_NoiseScale)},
+    };
+    for (const Case& c : cases)
+    {
+        OBJ_tdst_GameObject* le = NewObject();
+        OBJ_tdst_GameObject* be = NewObject();
+        MDF_tdst_Modifier* a = LoadOne(le, c.type, c.block(ModifierForm{false, false}), MDF_Cul_Disabled);
+        BIG_gb_BigEndian = 1;
+        MDF_tdst_Modifier* b = LoadOne(be, c.type, c.block(ModifierForm{false, true}), MDF_Cul_Disabled);
+        BIG_gb_BigEndian = 0;
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->ul_Flags, b->ul_Flags) << c.type;
+        EXPECT_EQ(std::memcmp(a->p_Data, b->p_Data, c.size), 0) << c.type;
+    }
+}
 }  // namespace
