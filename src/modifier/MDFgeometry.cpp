@@ -10,9 +10,11 @@ namespace
 {
 // Geometry objects of the graphics library (GEO_) are not built yet.
 bool NoGeometry(GFX_tdst_Object*, MDF_tdst_GeometryView*) { return false; }
+GFX_tdst_Object* NoNewGeometry(GFX_tdst_Object*, int32_t) { return nullptr; }
 }  // namespace
 
 bool (*MDF_gpfn_GetGeometry)(GFX_tdst_Object* object, MDF_tdst_GeometryView* view) = NoGeometry;
+GFX_tdst_Object* (*MDF_gpfn_CreateGeometry)(GFX_tdst_Object* model, int32_t pointCount) = NoNewGeometry;
 
 MATH_tdst_Vector* MDF_DrawPoints(const MDF_tdst_GeometryView* g, bool copy)
 {

@@ -20,10 +20,19 @@ struct MDF_tdst_GeometryView
     const int32_t* pl_ElementMaterials;    ///< material id of each element
     const int32_t* pl_ElementFirstVertex;  ///< first vertex index of each element
     int32_t l_ElementCount;
+    const int32_t* pl_TriangleCounts;  ///< triangles of each element
+    uint16_t* const* ppuw_Triangles;   ///< each element's triangles; the first three words are point indices
+    uint32_t ul_TriangleStride;        ///< 16-bit words from one triangle to the next
 };
 
 /// Fills the view when the graphic object is a geometry; false otherwise.
 extern bool (*MDF_gpfn_GetGeometry)(GFX_tdst_Object* object, MDF_tdst_GeometryView* view);
+
+/// A new geometry (one reference) with pointCount points and the elements of
+/// model: their headers (triangle counts, material ids) copied and triangle
+/// arrays allocated, and the model's header fields that a copy keeps; null
+/// when it cannot be made.
+extern GFX_tdst_Object* (*MDF_gpfn_CreateGeometry)(GFX_tdst_Object* model, int32_t pointCount);
 
 /// The vertex-copy flag of the display's object flags.
 constexpr uint32_t MDF_Cul_VertexCopyFlag = 0x400;

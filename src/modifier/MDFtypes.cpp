@@ -1,6 +1,7 @@
 // The rows of the built modifier types. A type's module defines its row; it
 // is listed here once, and MDF_InitDescriptors puts it at its type id.
 
+#include "modifier/MDFburst.h"
 #include "modifier/MDFcamera.h"
 #include "modifier/MDFdeform.h"
 #include "modifier/MDFik.h"
@@ -12,6 +13,7 @@
 const MDF_tdst_Desc MDF_gast_TypeRows[] = {
     MDF_gst_Desc_Snap,        // 0
     MDF_gst_Desc_Sine,        // 1
+    MDF_gst_Desc_Burst,       // 2
     MDF_gst_Desc_IK3,         // 3
     MDF_gst_Desc_Morph,       // 4
     MDF_gst_Desc_FaceCamera,  // 5

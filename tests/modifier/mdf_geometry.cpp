@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "base/memory/Allocator.h"
+#include "modifier/MDFburst.h"
 #include "modifier/MDFdeform.h"
 #include "modifier/MDFmorph.h"
 #include "modifier/MDFnoise.h"
@@ -25,6 +27,9 @@ struct TestGeometry
     std::vector<MATH_tdst_Vector> points, normals;
     std::vector<uint32_t> colours;
     std::vector<int32_t> materials, firsts;
+    std::vector<int32_t> triangleCounts;
+    std::vector<std::vector<uint16_t>> triangles;  ///< four words per triangle
+    std::vector<uint16_t*> triangleArrays;
 };
 std::map<GFX_tdst_Object*, TestGeometry*> g_Geometries;
 
@@ -41,7 +46,29 @@ bool FakeGeometry(GFX_tdst_Object* object, MDF_tdst_GeometryView* v)
     v->pl_ElementMaterials = g->materials.data();
     v->pl_ElementFirstVertex = g->firsts.data();
     v->l_ElementCount = int32_t(g->materials.size());
+    g->triangleArrays.clear();
+    for (auto& t : g->triangles) g->triangleArrays.push_back(t.data());
+    v->pl_TriangleCounts = g->triangleCounts.empty() ? nullptr : g->triangleCounts.data();
+    v->ppuw_Triangles = g->triangleArrays.empty() ? nullptr : g->triangleArrays.data();
+    v->ul_TriangleStride = 4;
     return true;
+}
+
+std::vector<std::unique_ptr<TestGeometry>> g_Made;
+GFX_tdst_Object* FakeCreate(GFX_tdst_Object* model, int32_t points)
+{
+    auto g = std::make_unique<TestGeometry>();
+    const TestGeometry* m = g_Geometries.at(model);
+    g->points.assign(size_t(points), MATH_tdst_Vector{0, 0, 0});
+    g->normals.assign(size_t(points), MATH_tdst_Vector{0, 0, 0});
+    g->materials = m->materials;
+    g->firsts = m->firsts;
+    g->triangleCounts = m->triangleCounts;
+    for (int32_t n : m->triangleCounts) g->triangles.emplace_back(size_t(n) * 4, uint16_t(0));
+    GFX_tdst_Object* go = GFX_Object_Create(1);
+    g_Geometries[go] = g.get();
+    g_Made.push_back(std::move(g));
+    return go;
 }
 
 class VertexModifiers : public ModifierTest
@@ -51,6 +78,7 @@ protected:
     {
         ModifierTest::SetUp();
         MDF_gpfn_GetGeometry = FakeGeometry;
+        MDF_gpfn_CreateGeometry = FakeCreate;
         m_Work.assign(GDI_Cul_WorkAreaSize, 0);
         m_Display.puc_WorkArea = m_Work.data();
         m_Display.puc_WorkScratch = m_Work.data() + GDI_Cul_WorkScratchOffset;
@@ -60,6 +88,7 @@ protected:
     {
         ModifierTest::TearDown();
         g_Geometries.clear();
+        g_Made.clear();
         TIM_gf_FrameTime = 0.0f;
     }
     /// An object showing geometry g, at (x, y, z).
@@ -357,11 +386,70 @@ TEST_F(VertexModifiers, MorphLoadRefusesCountsBeyondTheBytes)
     }
 }
 
+TEST_F(VertexModifiers, BurstPiecesFlyAlongTheirDirectionsAndFall)
+{
+    TestGeometry g;
+    g.points = {{1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 2, 1}, {1, 0, 0}, {-1, 0, 0}, {0, 0, 0}};
+    g.materials = {3, 4};
+    g.firsts = {0, 4};
+    g.triangleCounts = {2, 1};
+    g.triangles = {{0, 1, 2, 0, 1, 2, 3, 0}, {4, 5, 6, 0}};
+    OBJ_tdst_GameObject* o = Showing(&g);
+    GFX_tdst_Object* own = static_cast<GFX_tdst_Object*>(OBJ_GetGraphicObject(o));
+    MDF_tdst_Modifier* m = LoadOne(o, 2, contentkit::SkipWordBlock(kLE));
+    EXPECT_EQ(m->ul_Flags, MDF_Cul_DisplayPass);
+    auto* d = static_cast<MDF_tdst_Burst*>(m->p_Data);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->l_TriangleCount, 3);
+    EXPECT_EQ(d->l_VertexCount, 9);
+    TestGeometry* b = g_Geometries.at(d->pst_Burst);
+    EXPECT_EQ(b->triangles[0], (std::vector<uint16_t>{0, 1, 2, 0, 3, 4, 5, 0}));
+    EXPECT_EQ(b->triangles[1][2], 8);
+    std::vector<MATH_tdst_Vector> start = b->points;
+    float t = 0;
+    for (float dt : {0.1f, 0.25f, 0.05f, 0.0f, 0.4f})
+    {
+        TIM_gf_FrameTime = dt;
+        MDF_ApplyFlagged(o, MDF_Cul_DisplayPass);
+        EXPECT_EQ(OBJ_GetGraphicObject(o), d->pst_Burst) << "the burst is drawn";
+        MDF_UnapplyDisplayPass(o);
+        EXPECT_EQ(OBJ_GetGraphicObject(o), own);
+        t += dt;
+    }
+    for (size_t i = 0; i < 9; ++i)
+    {
+        const MATH_tdst_Vector& n = b->normals[i];
+        EXPECT_NEAR(b->points[i].x, start[i].x + t * n.x, 1e-4f) << i;
+        EXPECT_NEAR(b->points[i].y, start[i].y + t * n.y, 1e-4f) << i;
+        EXPECT_NEAR(b->points[i].z, start[i].z + t * n.z - 0.5f * t * t, 1e-4f) << i;
+    }
+    EXPECT_EQ(b->normals[6].x, 0.0f) << "corners summing to nothing only fall";
+    EXPECT_NEAR(b->normals[0].x, std::sqrt(0.5f), 1e-6f);
+    MDF_ReinitAll(o);
+    EXPECT_EQ(d->f_Time, 0.0f);
+    for (size_t i = 0; i < 9; ++i) EXPECT_EQ(b->points[i].z, start[i].z) << i;
+}
+
+TEST_F(VertexModifiers, BurstWithoutGeometryHasNoData)
+{
+    OBJ_tdst_GameObject* o = NewObject(OBJ_C_IdentityFlag_Visu);
+    MDF_tdst_Modifier* m = LoadOne(o, 2, contentkit::SkipWordBlock(kLE));
+    EXPECT_EQ(m->p_Data, nullptr);
+    EXPECT_EQ(m->ul_Flags, MDF_Cul_DisplayPass);
+    MDF_ApplyFlagged(o, MDF_Cul_DisplayPass);
+    MDF_UnapplyDisplayPass(o);
+    MDF_ReinitAll(o);
+}
+
 TEST_F(VertexModifiers, PassesAllocateNothingPerFrame)
 {
     TestGeometry g;
     for (int i = 0; i < 32; ++i) g.points.push_back({float(i), 0.5f, 0.25f});
     g.normals.assign(32, {0, 0, 1});
+    g.materials = {0};
+    g.firsts = {0};
+    g.triangleCounts = {2};
+    g.triangles = {{0, 1, 2, 0, 2, 3, 4, 0}};
     TestGeometry other;
     other.points = g.points;
     OBJ_tdst_GameObject* o = Showing(&g);
@@ -378,7 +466,8 @@ TEST_F(VertexModifiers, PassesAllocateNothingPerFrame)
                      {0, 0, contentkit::SnapBlock(0xFFFFFFFFu, {{1, 1}}, kLE)},
                      {26, 0, contentkit::NoiseScaleBlock(one, two, one, kLE)},
                      {5, 0, contentkit::SkipWordBlock(kLE)},
-                     {3, 0, contentkit::IKBlock(0, 0, 5, 5, 0, 0, kLE)}},
+                     {3, 0, contentkit::IKBlock(0, 0, 5, 5, 0, 0, kLE)},
+                     {2, 0, contentkit::SkipWordBlock(kLE)}},
                     kLE));
     static_cast<MDF_tdst_Snap*>(First(o)->pst_Next->pst_Next->pst_Next->p_Data)->pst_Other = t;
     TIM_gf_FrameTime = 0.016f;
