@@ -160,7 +160,8 @@ void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object* go)
                 c.f_Position -= float(c.ul_KeyCount);
             }
         }
-        if (c.f_Position == 0.0f) continue;
+        // No key lies at a position that is not a number or beyond any key count.
+        if (c.f_Position == 0.0f || !(std::fabs(c.f_Position) < 1e9f)) continue;
         auto usable = [&](int32_t k) { return c.pul_Keys[k] < d->ul_TargetCount; };
         int32_t keys = int32_t(c.ul_KeyCount);
         int32_t j = int32_t(c.f_Position);

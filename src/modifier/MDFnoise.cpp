@@ -2,6 +2,8 @@
 
 #include "modifier/MDFnoise.h"
 
+#include <cmath>
+
 #include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
@@ -10,6 +12,8 @@
 float MDF_Noise1(const MATH_tdst_NoiseTables* tables, float x)
 {
     float t = x + 4096.0f;
+    // From 2^24 on every float is whole: r is 0 and so is the noise (NaN too).
+    if (!(std::fabs(t) < 16777216.0f)) return 0.0f;
     int32_t i = int32_t(t);
     float r = t - float(i);
     float u = r * tables->g1[tables->p[i & 255]];

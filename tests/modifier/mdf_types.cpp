@@ -11,6 +11,7 @@
 #include "modifier/MDFinstance.h"
 #include "modifier/MDFnoise.h"
 #include "modifier/MDFshadow.h"
+#include "sdk/MATHs/MATHinit.h"
 #include "engine/ENGine/pending/ENGpendingAI.h"
 #include "pc/TIMframe.h"
 #include "support/ModifierFixture.h"
@@ -412,4 +413,13 @@ TEST_F(InstanceCopies, CopyGetsZeroedRecordsOfTheSameCount)
     EXPECT_EQ(MDF_Type31_GetObject(c, 0), animated);
 }
 
+}  // namespace
+
+namespace
+{
+TEST(Noise1, OutsideTheWholeRangeIsZero)
+{
+    MATH_Init();
+    for (float x : {NAN, INFINITY, -INFINITY, 3e9f, -3e9f, 1e30f}) EXPECT_EQ(MDF_Noise1(&MATH_gst_Noise, x), 0.0f) << x;
+}
 }  // namespace
