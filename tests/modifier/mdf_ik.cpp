@@ -8,6 +8,7 @@
 
 #include "engine/OBJects/OBJhierarchy.h"
 #include "modifier/MDFik.h"
+#include "sdk/MATHs/MATHinit.h"
 #include "support/ModifierFixture.h"
 
 using namespace mdftest;
@@ -246,6 +247,7 @@ TEST_F(ChainIK, SaveChainPosesCopiesTheThreeMatrices)
 
 TEST(TwoBoneSolver, MiddleLiesAtBothLengths)
 {
+    MATH_Init();
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     for (int i = 0; i < 1000; ++i)
