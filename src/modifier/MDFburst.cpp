@@ -3,6 +3,7 @@
 #include "modifier/MDFburst.h"
 
 #include "engine/OBJects/OBJgameobject.h"
+#include "gfx/GFXobject.h"
 #include "modifier/MDFcamera.h"
 #include "pc/TIMframe.h"
 
@@ -70,7 +71,7 @@ void Create(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void*)
     if (!MDF_gpfn_GetGeometry(copy, &burst) || burst.l_ElementCount != own.l_ElementCount ||
         !Assemble(own, burst, true))
     {
-        GFX_Object_Release(copy);
+        GFX_Release(copy);
         return;
     }
     auto* d = static_cast<MDF_tdst_Burst*>(MDF_AllocData(m, sizeof(MDF_tdst_Burst), nullptr));
@@ -86,7 +87,7 @@ void Create(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void*)
 void Destroy(MDF_tdst_Modifier* m)
 {
     // The burst geometry goes with the data.
-    if (auto* d = static_cast<MDF_tdst_Burst*>(m->p_Data)) GFX_Object_Release(d->pst_Burst);
+    if (auto* d = static_cast<MDF_tdst_Burst*>(m->p_Data)) GFX_Release(d->pst_Burst);
     MDF_FreeData(m);
 }
 

@@ -136,6 +136,7 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
         Light(kLampLightKey, 3.0f, -3.0f, 2.5f),       // lamp
         Light(kFogLightKey, 0.0f, 0.0f, 1.0f),         // fog zone
     };
+    for (const Gao& g : demo::ModifierObjects(Shape(kGeometryKey + 5, 0.0f, 0.0f, 0.0f))) objects.push_back(g);
     // The lever and the platform of the animation demo stand in the room too.
     const contentkit::AnimationDemoKeys animated;
     std::vector<uint32_t> keys = {kCameraKey, animated.lever, animated.platform};
@@ -212,7 +213,6 @@ int main(int argc, char** argv)
     // The animated pieces (a lever, a platform) with their content.
     for (const auto& [key, bytes] : contentkit::AnimationDemoFiles()) container.AddFile(key, bytes);
     demo::AddTextures(container);
-    demo::AddModifierObjects(container);
     ok = ok && Write(root / "Kaelor.BF", container.Build());
     ok = ok && WriteProfiles(root);
     if (!ok)

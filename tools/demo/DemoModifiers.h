@@ -2,13 +2,13 @@
 // The demo's objects that carry modifiers: a waving banner, a breathing lamp,
 // a sign that faces the camera, a crate with a shadow and a mirrored urn.
 
-#include <cstdint>
 #include <vector>
 
-#include "contentkit/ContainerWriter.h"
+#include "contentkit/WorldWriter.h"
 
 namespace demo
 {
-/// Adds the object files to the container; answers their keys.
-std::vector<uint32_t> AddModifierObjects(contentkit::ContainerWriter& container);
+/// Copies of an object that shows a geometry, placed around the room, each
+/// with its modifier list and extended data.
+std::vector<contentkit::Gao> ModifierObjects(const contentkit::Gao& shown);
 }  // namespace demo
