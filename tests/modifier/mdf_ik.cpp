@@ -215,6 +215,9 @@ TEST_F(ChainIK, GoalBeyondReachStraightensTheChain)
     MATH_tdst_Vector half;
     MATH_ScaleVector(&half, &G, 0.5f);
     EXPECT_NEAR(Dist(M, half), 0.0f, 1e-3f);
+    EXPECT_EQ(root->pst_Matrices->T.x, 0.0f) << "a root without a father stays";
+    EXPECT_EQ(root->pst_Matrices->T.y, 0.0f);
+    for (OBJ_tdst_GameObject* o : {root, middle, end}) EXPECT_TRUE(Finite(*o->pst_Matrices));
 }
 
 TEST_F(ChainIK, OwnerWithoutFatherNeverSolves)
