@@ -5,6 +5,7 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "gfx/GDIdisplay.h"
+#include "gfx/pending/GFXpending.h"
 
 MDF_tdst_Shadow* MDF_gpst_ShadowList = nullptr;
 
@@ -95,6 +96,14 @@ void MDF_Shadow_MarkTextures(uint8_t* marks)
     for (MDF_tdst_Shadow* d = MDF_gpst_ShadowList; d; d = d->pst_Next)
         if (d->l_TextureIndex != -1) marks[d->l_TextureIndex] = 1;
 }
+
+// The texture marking of a world: the modifiers of an object, then the shadows.
+void MDF_CallExtraAll(OBJ_tdst_GameObject* object, uint8_t* used)
+{
+    if (object && object->pst_Extended) MDF_CallExtraAll(object->pst_Extended->pst_Modifiers, used);
+}
+
+void MDF_MarkEngineTextures(uint8_t* used) { MDF_Shadow_MarkTextures(used); }
 
 void MDF_Shadow_MarkVisible()
 {

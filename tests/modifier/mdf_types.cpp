@@ -10,6 +10,7 @@
 #include "modifier/MDFcamera.h"
 #include "modifier/MDFinstance.h"
 #include "modifier/MDFnoise.h"
+#include "gfx/pending/GFXpending.h"
 #include "modifier/MDFshadow.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "engine/ENGine/pending/ENGpendingAI.h"
@@ -421,5 +422,24 @@ TEST(Noise1, OutsideTheWholeRangeIsZero)
 {
     MATH_Init();
     for (float x : {NAN, INFINITY, -INFINITY, 3e9f, -3e9f, 1e30f}) EXPECT_EQ(MDF_Noise1(&MATH_gst_Noise, x), 0.0f) << x;
+}
+}  // namespace
+
+namespace
+{
+using TextureMarking = ModifierTest;
+
+TEST_F(TextureMarking, WorldMarkingTakesTheShadowsAndEachObjectsModifiers)
+{
+    OBJ_tdst_GameObject* o = NewObject();
+    contentkit::ShadowFields f;
+    f.textureKey = 0x00000105u;
+    LoadOne(o, 6, contentkit::ShadowBlock(f, contentkit::ModifierForm{}));
+    uint8_t marks[16] = {};
+    MDF_CallExtraAll(o, marks);  // a shadow has no mark-textures operation of its own
+    EXPECT_EQ(marks[5], 0);
+    MDF_MarkEngineTextures(marks);
+    EXPECT_EQ(marks[5], 1);
+    MDF_CallExtraAll(static_cast<OBJ_tdst_GameObject*>(nullptr), marks);
 }
 }  // namespace

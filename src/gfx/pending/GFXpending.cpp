@@ -25,8 +25,6 @@ void LIGHT_RetainLightMap(void*) {}                          // not built yet
 void LIGHT_ReleaseLightMap(void*) {}                         // not built yet
 void LIGHT_MarkLightMapTextures(uint8_t*) {}                 // not built yet
 void MAT_MarkUsedTextures(GFX_tdst_Object*, uint8_t*) {}     // not built yet
-void MDF_CallExtraAll(OBJ_tdst_GameObject*, uint8_t*) {}     // not built yet
-void MDF_MarkEngineTextures(uint8_t*) {}                     // not built yet
 
 namespace
 {
