@@ -17,6 +17,7 @@
 #include "modifier/MDFnoise.h"
 #include "modifier/MDFshadow.h"
 #include "sdk/BIGfiles/LOAding/LOAread.h"
+#include "platform/os/OSdebug.h"
 #include "sdk/ERRors/ERRlog.h"
 #include "support/ModifierFixture.h"
 #include "support/TestSupport.h"
@@ -154,15 +155,21 @@ TEST_F(ModifierList, BadRecordsRefuseTheListAndLeaveNothingBehind)
     EXPECT_TRUE(m_Refs.empty());
 }
 
+void Collect(const char* text, void* context) { *static_cast<std::string*>(context) += text; }
+
 TEST_F(ModifierList, ObjectFileWithABadListIsRefused)
 {
+    std::string debug;
+    OS_tdpfn_DebugSink previous = OS_SetDebugSink(Collect, &debug);
     contentkit::Gao g;
     g.identity = OBJ_C_IdentityFlag_ExtendedObject;
     g.ext.modifierList = contentkit::ModifierList({{6, 0, Shadow()}, {40, 0, ""}}, kLE);
     std::string file = contentkit::WriteGao(g, false);
     EXPECT_EQ(OBJ_ReadGameObject(reinterpret_cast<const uint8_t*>(file.data()), uint32_t(file.size()), 0x123),
               nullptr);
+    OS_SetDebugSink(previous, nullptr);
     EXPECT_EQ(MDF_gpst_ShadowList, nullptr);
+    EXPECT_NE(debug.find("Bad content: key 00000123: modifier of an unknown type"), std::string::npos) << debug;
 }
 
 TEST_F(ModifierList, BigEndianRecordsReadAlike)
