@@ -2,6 +2,8 @@
 
 #include "modifier/MDFcamera.h"
 
+#include <cmath>
+
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
@@ -93,7 +95,9 @@ void Apply7(MDF_tdst_Modifier* m, GFX_tdst_Object*)
         CAM_ScreenToView(&GDI_gpst_CurrentDisplay->st_Camera, &v, &corner);
         float b0 = owner->pst_BV ? owner->pst_BV->st_GMin.x : 0.0f;
         float b2 = owner->pst_BV ? owner->pst_BV->st_GMin.z : 0.0f;
-        if (b0 != 0.0f && b2 != 0.0f) SetScale(g, v.x / b0, 1.0f, -v.y / b2);
+        // A camera without its viewport set up gives no corner to cover.
+        if (b0 != 0.0f && b2 != 0.0f && std::isfinite(v.x) && std::isfinite(v.y))
+            SetScale(g, v.x / b0, 1.0f, -v.y / b2);
         return;
     }
     if (!target || !target->pst_Matrices) return;

@@ -359,6 +359,26 @@ TEST_F(ModifierRecords, FreezeMarksEveryModifierAndReinitRestoresMeasuring)
     EXPECT_FALSE(d->ul_Flags & MDF_Cul_IK_Measured);
 }
 
+TEST_F(ModifierRecords, FreezeWithGroupReachesTheBones)
+{
+    OBJ_tdst_GameObject* skeleton = NewObject(OBJ_C_IdentityFlag_Anims | OBJ_C_IdentityFlag_BaseObject);
+    OBJ_tdst_GameObject* bone = NewObject();
+    LoadOne(skeleton, 26, Noise());
+    LoadOne(bone, 3, IK());
+    OBJ_tdst_GameObject* bones[2] = {bone, nullptr};
+    GRP_tdst_Group group{bones, 2};
+    auto* anim = static_cast<ANI_tdst_Anim*>(skeleton->pst_Base->p_VisualOrAnim);
+    anim->pst_Skeleton = &group;
+    MDF_FreezeAll(skeleton, false);
+    EXPECT_FALSE(First(bone)->ul_Flags & MDF_Cul_Frozen);
+    MDF_FreezeAll(skeleton, true);
+    EXPECT_TRUE(First(bone)->ul_Flags & MDF_Cul_Frozen);
+    EXPECT_TRUE(First(skeleton)->ul_Flags & MDF_Cul_Frozen);
+    MDF_UnfreezeAll(skeleton, true);
+    EXPECT_FALSE(First(bone)->ul_Flags & MDF_Cul_Frozen);
+    anim->pst_Skeleton = nullptr;
+}
+
 TEST_F(ModifierRecords, NormalizeOrZero)
 {
     MATH_tdst_Vector out{9, 9, 9};

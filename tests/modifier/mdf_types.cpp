@@ -225,6 +225,33 @@ TEST_F(CameraFacing, TargetNumberIsResolvedAtEveryApply)
     o->pst_Extended->pst_Group = nullptr;
 }
 
+TEST_F(CameraFacing, ScreenPlaneCoversTheView)
+{
+    OBJ_tdst_GameObject* o = NewObject();
+    o->pst_BV->st_GMin = {-5, 0, -3};
+    LoadOne(o, 7, contentkit::CameraBoundBlock(24, 0, 10.0f, 0, 0, 1, 1, kLE));
+    CAM_tdst_Camera& cam = m_Display.st_Camera;
+    cam.ul_Flags = CAM_Cul_Perspective;
+    cam.f_CenterX = 320;
+    cam.f_CenterY = 240;
+    cam.f_XScale = cam.f_YScale = 320;
+    cam.st_Matrix.I = {0, 1, 0};
+    cam.st_Matrix.J = {0, 0, 1};
+    cam.st_Matrix.K = {1, 0, 0};
+    Camera(1, 2, 3);
+    MDF_ApplyFlagged(o, MDF_Cul_DisplayPass);
+    const MATH_tdst_Matrix& g = *o->pst_Matrices;
+    EXPECT_FLOAT_EQ(g.T.x, 11.0f);
+    EXPECT_FLOAT_EQ(g.T.y, 2.0f);
+    EXPECT_EQ(g.I.y, 1.0f);
+    EXPECT_EQ(g.J.x, -1.0f);
+    EXPECT_EQ(g.K.z, -1.0f);
+    ASSERT_TRUE(MATH_b_TestScaleType(&g));
+    EXPECT_FLOAT_EQ(g.Sx, 2.0f);   // corner x -10 over -5
+    EXPECT_FLOAT_EQ(g.Sz, 2.5f);   // corner y 7.5 over -3, negated
+    EXPECT_FLOAT_EQ(g.Sy, 1.0f);
+}
+
 TEST_F(CameraFacing, HaloSitsOnTheTangentCircle)
 {
     OBJ_tdst_GameObject* o = NewObject();
