@@ -106,6 +106,14 @@ inline float MATH_f_Tan(float x)
     return std::tan(x);
 }
 
+/// Scales v in place to unit length unless all three components are zero
+/// (either sign), which it leaves alone.
+inline void MATH_NormalizeEqualVectorSafe(MATH_tdst_Vector* v)
+{
+    if (v->x == 0.0f && v->y == 0.0f && v->z == 0.0f) return;
+    MATH_NormalizeVector(v, v);
+}
+
 /// True when every component of v is below eps in size.
 inline bool MATH_b_NulVectorWithEpsilon(const MATH_tdst_Vector* v, float eps)
 {

@@ -1,0 +1,833 @@
+#include "collision/COLintersect.h"
+
+#include <cmath>
+#include <initializer_list>
+
+namespace
+{
+typedef MATH_tdst_Vector V;
+
+constexpr float kEps = 0.00001f;
+
+float Comp(const V& v, int i)
+{
+    return i == 0 ? v.x : i == 1 ? v.y : v.z;
+}
+
+V Sub(const V& a, const V& b)
+{
+    V r;
+    MATH_SubVector(&r, &a, &b);
+    return r;
+}
+
+V Add(const V& a, const V& b)
+{
+    V r;
+    MATH_AddVector(&r, &a, &b);
+    return r;
+}
+
+V Scale(const V& a, float s)
+{
+    V r;
+    MATH_ScaleVector(&r, &a, s);
+    return r;
+}
+
+V Cross(const V& a, const V& b)
+{
+    V r;
+    MATH_CrossProduct(&r, &a, &b);
+    return r;
+}
+
+float Dot(const V& a, const V& b)
+{
+    return MATH_f_DotProduct(&a, &b);
+}
+
+float Sqr(float x)
+{
+    return x * x;
+}
+
+/// Squared distance from p to the line through n along unit u.
+float SqrDistanceToLine(const V& p, const V& n, const V& u)
+{
+    V w = Sub(p, n);
+    float d = Dot(w, u);
+    return Dot(w, w) - d * d;
+}
+
+/// Squared distance from p to triangle b + s e0 + t e1 by regions; 0 for a
+/// degenerate triangle.
+float SqrDistanceToTriangle(const V& p, const V& v0, const V& v1, const V& v2)
+{
+    const V diff = Sub(v0, p), e0 = Sub(v1, v0), e1 = Sub(v2, v0);
+    const float a = Dot(e0, e0), b = Dot(e0, e1), c = Dot(e1, e1);
+    const float d = Dot(e0, diff), e = Dot(e1, diff), f = Dot(diff, diff);
+    const float det = std::fabs(a * c - b * b);
+    if (det == 0.0f) return 0.0f;
+    float s = b * e - c * d, t = b * d - a * e, sqr;
+    auto interior = [&](float ss, float tt) { return ss * (a * ss + b * tt + 2 * d) + tt * (b * ss + c * tt + 2 * e) + f; };
+    if (s + t <= det)
+    {
+        if (s < 0)
+        {
+            if (t < 0)
+            {
+                if (d < 0)
+                {
+                    if (-d >= a) sqr = a + 2 * d + f;
+                    else sqr = d * (-d / a) + f;
+                }
+                else
+                {
+                    if (e >= 0) sqr = f;
+                    else if (-e >= c) sqr = c + 2 * e + f;
+                    else sqr = e * (-e / c) + f;
+                }
+            }
+            else
+            {
+                if (e >= 0) sqr = f;
+                else if (-e >= c) sqr = c + 2 * e + f;
+                else sqr = e * (-e / c) + f;
+            }
+        }
+        else if (t < 0)
+        {
+            if (d >= 0) sqr = f;
+            else if (-d >= a) sqr = a + 2 * d + f;
+            else sqr = d * (-d / a) + f;
+        }
+        else
+        {
+            const float inv = 1.0f / det;
+            sqr = interior(s * inv, t * inv);
+        }
+    }
+    else if (s < 0)
+    {
+        const float tmp0 = b + d, tmp1 = c + e;
+        if (tmp1 > tmp0)
+        {
+            const float numer = tmp1 - tmp0, denom = a - 2 * b + c;
+            if (numer >= denom) sqr = a + 2 * d + f;
+            else
+            {
+                s = numer / denom;
+                sqr = interior(s, 1 - s);
+            }
+        }
+        else if (tmp1 <= 0) sqr = c + 2 * e + f;
+        else if (e >= 0) sqr = f;
+        else sqr = e * (-e / c) + f;
+    }
+    else if (t < 0)
+    {
+        const float tmp0 = b + e, tmp1 = a + d;
+        if (tmp1 > tmp0)
+        {
+            const float numer = tmp1 - tmp0, denom = a - 2 * b + c;
+            if (numer >= denom) sqr = c + 2 * e + f;
+            else
+            {
+                t = numer / denom;
+                sqr = interior(1 - t, t);
+            }
+        }
+        else if (tmp1 <= 0) sqr = a + 2 * d + f;
+        else if (d >= 0) sqr = f;
+        else sqr = d * (-d / a) + f;
+    }
+    else
+    {
+        const float numer = c + e - b - d;
+        if (numer <= 0) sqr = c + 2 * e + f;
+        else
+        {
+            const float denom = a - 2 * b + c;
+            if (numer >= denom) sqr = a + 2 * d + f;
+            else
+            {
+                s = numer / denom;
+                sqr = interior(s, 1 - s);
+            }
+        }
+    }
+    return sqr < 0 ? 0 : sqr;
+}
+
+int RayHitsCylinderRange(const V* o, const V* dir, const V* c, const V* axis, float r, float h, float maxDistance,
+                         float* t, V* point, float* height, bool up)
+{
+    const float a = Dot(*dir, *axis);
+    if (std::fabs(std::fabs(a) - 1.0f) < kEps) return 0;
+    const V w = Sub(*o, *c);
+    const float aw = Dot(*axis, w);
+    const float b = 2 * (Dot(*dir, w) - a * aw);
+    const float e = 1 - a * a;
+    const float k = Dot(w, w) - aw * aw - r * r;
+    const float disc = b * b - 4 * e * k;
+    if (disc < 0) return 0;
+    const float tt = (-b - std::sqrt(std::fabs(disc))) / (2 * e);
+    if (tt < 0 || tt > maxDistance) return 0;
+    const float hh = aw + a * tt;
+    if (up ? !(hh >= 0 && hh <= h) : !(std::fabs(hh) <= h)) return 0;
+    if (t) *t = tt;
+    if (point) *point = Add(*o, Scale(*dir, tt));
+    if (height) *height = hh;
+    return 1;
+}
+}  // namespace
+
+int COL_IsPointInBox(const V* min, const V* max, const V* p)
+{
+    return p->x >= min->x && p->x <= max->x && p->y >= min->y && p->y <= max->y && p->z >= min->z && p->z <= max->z;
+}
+
+int COL_IsTransformedPointInBox(const V* min, const V* max, const V* p, const MATH_tdst_Matrix* m)
+{
+    V q;
+    MATH_TransformPoint(&q, m, p);
+    return COL_IsPointInBox(min, max, &q);
+}
+
+int COL_IsPointInBoxLocal(const V* min, const V* max, const MATH_tdst_Matrix* m, const V* p)
+{
+    V q;
+    MATH_InverseTransformPoint(&q, m, p);
+    return COL_IsPointInBox(min, max, &q);
+}
+
+int COL_PointNearBox(const V* p, float tol, const V* min, const V* max)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        const float x = Comp(*p, i);
+        if (x < Comp(*min, i) - tol || x > Comp(*max, i) + tol) return 0;
+    }
+    return 1;
+}
+
+int COL_PointsWithin(const V* a, float distance, const V* b)
+{
+    const V d = Sub(*a, *b);
+    return Dot(d, d) < distance * distance;
+}
+
+int COL_BoxesOverlap(const V* minA, const V* maxA, const V* minB, const V* maxB)
+{
+    for (int i = 0; i < 3; ++i)
+        if (std::fmax(Comp(*minA, i), Comp(*minB, i)) > std::fmin(Comp(*maxA, i), Comp(*maxB, i))) return 0;
+    return 1;
+}
+
+int COL_SpheresOverlap(const V* ca, float ra, const V* cb, float rb)
+{
+    const V d = Sub(*ca, *cb);
+    return Dot(d, d) < Sqr(ra + rb);
+}
+
+int COL_SpheresContact(const V* ca, float ra, const V* cb, float rb, V* normal, V* point)
+{
+    if (!COL_SpheresOverlap(ca, ra, cb, rb)) return 0;
+    *normal = Sub(*ca, *cb);
+    MATH_NormalizeEqualVectorSafe(normal);
+    *point = Add(*cb, Scale(*normal, rb));
+    return 1;
+}
+
+int COL_SphereHitsBox(const V* c, float r, const V* min, const V* max)
+{
+    float sqr = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float x = Comp(*c, i);
+        if (x < Comp(*min, i)) sqr += Sqr(x - Comp(*min, i));
+        else if (x > Comp(*max, i)) sqr += Sqr(x - Comp(*max, i));
+    }
+    return sqr < r * r;
+}
+
+int COL_SphereNearestOnBox(const V* c, float r, const V* min, const V* max, V* nearest)
+{
+    V n;
+    MATH_InitVector(&n, std::fmin(std::fmax(c->x, min->x), max->x), std::fmin(std::fmax(c->y, min->y), max->y),
+                    std::fmin(std::fmax(c->z, min->z), max->z));
+    if (nearest) *nearest = n;
+    const V d = Sub(*c, n);
+    return Dot(d, d) < r * r;
+}
+
+int COL_SphereHitsTriangle(const V* c, float r, const V* v0, const V* v1, const V* v2)
+{
+    const float r2 = r * r;
+    for (const V* v : {v0, v1, v2})
+    {
+        const V d = Sub(*v, *c);
+        if (Dot(d, d) <= r2) return 1;
+    }
+    return r2 > SqrDistanceToTriangle(*c, *v0, *v1, *v2);
+}
+
+int COL_SphereInCone(const V* c, float r, const V* apex, const V* axis, float, float halfAngle)
+{
+    const float s = std::sin(halfAngle), k = std::cos(halfAngle);
+    const V u = Sub(*apex, Scale(*axis, r / s));
+    const V d = Sub(*c, u);
+    const float ad = Dot(*axis, d);
+    if (!(ad > 0 && k * k * Dot(d, d) <= ad * ad)) return 0;
+    const V d2 = Sub(*c, *apex);
+    const float ad2 = Dot(*axis, d2), len2 = Dot(d2, d2);
+    if (-ad2 > 0 && s * s * len2 <= ad2 * ad2 && len2 > r * r) return 0;
+    return 1;
+}
+
+int COL_CylinderHitsBox(const V* c, float r, float h, const V* min, const V* max)
+{
+    if (c->x < min->x - r || c->x > max->x + r) return 0;
+    if (c->y < min->y - r || c->y > max->y + r) return 0;
+    if (std::fabs((min->z + max->z) * 0.5f - c->z) > h) return 0;
+    const float fx = std::fabs(min->x - c->x) > std::fabs(max->x - c->x) ? max->x : min->x;
+    const float fy = std::fabs(min->y - c->y) > std::fabs(max->y - c->y) ? max->y : min->y;
+    return Sqr(fx - c->x) + Sqr(fy - c->y) <= r * r;
+}
+
+int COL_CylindersOverlap(const V* ca, float ra, float ha, const V* cb, float rb, float hb)
+{
+    if (Sqr(ca->x - cb->x) + Sqr(ca->y - cb->y) > Sqr(ra + rb)) return 0;
+    return !(std::fabs(ca->z - cb->z) > ha + hb);
+}
+
+int COL_CylinderHitsSphere(const V* c, float r, float h, const V* sc, float sr)
+{
+    if (Sqr(c->x - sc->x) + Sqr(c->y - sc->y) > Sqr(r + sr)) return 0;
+    const float dz = std::fabs(sc->z - c->z);
+    return dz <= h || dz - h <= sr;
+}
+
+int COL_BoxesOrientedOverlap(const V* minA, const V* maxA, const V* centreB, const V axesB[3], const V* halfB)
+{
+    const float a[3] = {(maxA->x - minA->x) * 0.5f, (maxA->y - minA->y) * 0.5f, (maxA->z - minA->z) * 0.5f};
+    const float b[3] = {halfB->x, halfB->y, halfB->z};
+    const float T[3] = {centreB->x - (minA->x + maxA->x) * 0.5f, centreB->y - (minA->y + maxA->y) * 0.5f,
+                        centreB->z - (minA->z + maxA->z) * 0.5f};
+    float R[3][3], AR[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+        {
+            R[i][j] = Comp(axesB[j], i);
+            AR[i][j] = std::fabs(R[i][j]);
+        }
+    for (int i = 0; i < 3; ++i)
+        if (a[i] + b[0] * AR[i][0] + b[1] * AR[i][1] + b[2] * AR[i][2] <= std::fabs(T[i])) return 0;
+    for (int j = 0; j < 3; ++j)
+    {
+        const float d = std::fabs(T[0] * R[0][j] + T[1] * R[1][j] + T[2] * R[2][j]);
+        if (a[0] * AR[0][j] + a[1] * AR[1][j] + a[2] * AR[2][j] + b[j] <= d) return 0;
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; ++j)
+        {
+            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            const float ra = a[i1] * AR[i2][j] + a[i2] * AR[i1][j];
+            const float rb = b[j1] * AR[i][j2] + b[j2] * AR[i][j1];
+            if (!(ra > 0.0001f && rb > 0.0001f)) continue;
+            if (ra + rb <= std::fabs(T[i2] * R[i1][j] - T[i1] * R[i2][j])) return 0;
+        }
+    }
+    return 1;
+}
+
+int COL_BoxHitsPlacedBox(const V* minA, const V* maxA, const V* minB, const V* maxB, const MATH_tdst_Matrix* m)
+{
+    V c = Scale(Add(*minB, *maxB), 0.5f), half = Scale(Sub(*maxB, *minB), 0.5f), placed;
+    MATH_TransformPoint(&placed, m, &c);
+    if (MATH_b_TestScaleType(m)) MATH_InitVector(&half, half.x * m->Sx, half.y * m->Sy, half.z * m->Sz);
+    const V axes[3] = {m->I, m->J, m->K};
+    return COL_BoxesOrientedOverlap(minA, maxA, &placed, axes, &half);
+}
+
+int COL_AxisSeparates3(float p, float e0, float e1, float half)
+{
+    if (std::fabs(p) < kEps) return 0;
+    const float q = p + e0, s = p + e1;
+    if (p > half && q > half && s > half) return 1;
+    return p < -half && q < -half && s < -half;
+}
+
+int COL_AxisSeparates2(float p, float e, float half)
+{
+    if (std::fabs(p) < kEps) return 0;
+    const float q = p + e;
+    if (p > half && q > half) return 1;
+    return p < -half && q < -half;
+}
+
+int COL_TriangleHitsBox(const V* min, const V* max, const V* v0, const V* v1, const V* v2)
+{
+    const V c = Scale(Add(*min, *max), 0.5f), h = Scale(Sub(*max, *min), 0.5f);
+    const V p0 = Sub(*v0, c), p1 = Sub(*v1, c), p2 = Sub(*v2, c);
+    const V e0 = Sub(p1, p0), e1 = Sub(p2, p0);
+    const V n = Cross(e0, e1);
+    if (std::fabs(Dot(n, p0)) > h.x * std::fabs(n.x) + h.y * std::fabs(n.y) + h.z * std::fabs(n.z)) return 0;
+    for (int i = 0; i < 3; ++i)
+        if (COL_AxisSeparates3(Comp(p0, i), Comp(e0, i), Comp(e1, i), Comp(h, i))) return 0;
+    // Box axis k crossed with each edge; on such an axis the edge's two ends
+    // project alike, so the triangle spans the first and the opposite corner.
+    const V edges[3] = {e0, Sub(p2, p1), Sub(p0, p2)};
+    const V* other[3] = {&p2, &p1, &p1};
+    for (int k = 0; k < 3; ++k)
+    {
+        const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
+        for (int j = 0; j < 3; ++j)
+        {
+            // axis = unit(k) x edge: component k1 = -edge[k2], k2 = edge[k1].
+            const float ax1 = -Comp(edges[j], k2), ax2 = Comp(edges[j], k1);
+            const float p = Comp(p0, k1) * ax1 + Comp(p0, k2) * ax2;
+            const float q = Comp(*other[j], k1) * ax1 + Comp(*other[j], k2) * ax2;
+            const float r = Comp(h, k1) * std::fabs(ax1) + Comp(h, k2) * std::fabs(ax2);
+            if (COL_AxisSeparates2(p, q - p, r)) return 0;
+        }
+    }
+    return 1;
+}
+
+int COL_SegmentHitsOBB(const V* start, const V* d, const COL_tdst_OBB* box)
+{
+    const V h = Scale(*d, 0.5f);
+    const V m = Sub(Add(*start, h), box->st_Center);
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(Dot(m, box->ast_Axis[i])) > std::fabs(Dot(h, box->ast_Axis[i])) + box->af_Half[i]) return 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        const V axis = Cross(h, box->ast_Axis[i]);
+        const float dist = std::fabs(Dot(m, axis));
+        float rad = 0;
+        for (int j = 0; j < 3; ++j) rad += box->af_Half[j] * std::fabs(Dot(axis, box->ast_Axis[j]));
+        if (dist < 1e-7f && rad < 1e-7f) continue;
+        if (dist > rad) return 0;
+    }
+    return 1;
+}
+
+void COL_OBB_GetCorners(V corners[8], const COL_tdst_OBB* box)
+{
+    static const float kSigns[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                       {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+    for (int c = 0; c < 8; ++c)
+    {
+        V p = box->st_Center;
+        for (int i = 0; i < 3; ++i) p = Add(p, Scale(box->ast_Axis[i], kSigns[c][i] * box->af_Half[i]));
+        corners[c] = p;
+    }
+}
+
+namespace
+{
+void Bounds(V out[2], const V* points, int count)
+{
+    out[0] = out[1] = points[0];
+    for (int i = 1; i < count; ++i)
+    {
+        out[0].x = std::fmax(out[0].x, points[i].x), out[0].y = std::fmax(out[0].y, points[i].y);
+        out[0].z = std::fmax(out[0].z, points[i].z);
+        out[1].x = std::fmin(out[1].x, points[i].x), out[1].y = std::fmin(out[1].y, points[i].y);
+        out[1].z = std::fmin(out[1].z, points[i].z);
+    }
+}
+}  // namespace
+
+void COL_OBB_GetBounds(V out[2], const COL_tdst_OBB* box)
+{
+    V corners[8];
+    COL_OBB_GetCorners(corners, box);
+    Bounds(out, corners, 8);
+}
+
+void COL_Rect_GetBounds(V out[2], const COL_tdst_Rect* rect)
+{
+    const V pts[4] = {rect->st_Origin, Add(rect->st_Origin, rect->st_U), Add(rect->st_Origin, rect->st_V),
+                      Add(Add(rect->st_Origin, rect->st_U), rect->st_V)};
+    Bounds(out, pts, 4);
+}
+
+int COL_SegmentHitsPlane(const V* start, const V* d, const V* planePoint, const V* planeNormal, V* out)
+{
+    const float l = Dot(*d, *planeNormal);
+    if (l == 0.0f) return 0;
+    const float t = Dot(Sub(*planePoint, *start), *planeNormal) / l;
+    if (t < 0.0f || t > 1.0f) return 0;
+    if (out) *out = Add(*start, Scale(*d, t));
+    return 1;
+}
+
+int COL_SegmentHitsRect(const V* start, const V* d, const COL_tdst_Rect* rect)
+{
+    V q;
+    if (!COL_SegmentHitsPlane(start, d, &rect->st_Origin, &rect->st_Normal, &q)) return 0;
+    q = Sub(q, rect->st_Origin);
+    const float qu = Dot(q, rect->st_U), qv = Dot(q, rect->st_V);
+    return qu >= 0 && qu < Dot(rect->st_U, rect->st_U) && qv >= 0 && qv < Dot(rect->st_V, rect->st_V);
+}
+
+void COL_NearestPointOnEdge(const V*, const V* a, const V* b, const V* aMinusPoint, V* out)
+{
+    const V e = Sub(*b, *a);
+    const float len2 = Dot(e, e);
+    float t = len2 > 0 ? -Dot(*aMinusPoint, e) / len2 : 0.0f;
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    *out = Add(*a, Scale(e, t));
+}
+
+int COL_SegmentHitsSphereRoots(const V* a, const V* b, const V* c, float r, float* t1, float* t2, V* p1, V* p2)
+{
+    const V ab = Sub(*b, *a), ac = Sub(*a, *c);
+    const float len2 = Dot(ab, ab);
+    if (!(len2 > 0.0001f)) return 0;
+    const float k = 1.0f / len2;
+    const float d = Dot(ab, ac) * k;
+    const float disc = d * d - k * (Dot(ac, ac) - r * r);
+    if (disc < 0) return 0;
+    if (disc < 0.0001f)
+    {
+        const float t = -d;
+        if (t < 0 || t > 1) return 0;
+        if (t1) *t1 = t;
+        if (p1) *p1 = Add(*a, Scale(ab, t));
+        return 1;
+    }
+    const float root = std::sqrt(disc);
+    const float r1 = root - d, r2 = -d - root;
+    const bool in1 = r1 >= 0 && r1 <= 1, in2 = r2 >= 0 && r2 <= 1;
+    if (in1)
+    {
+        if (t1) *t1 = r1;
+        if (p1) *p1 = Add(*a, Scale(ab, r1));
+        if (!in2) return 1;
+        if (t2) *t2 = r2;
+        if (p2) *p2 = Add(*a, Scale(ab, r2));
+        return 2;
+    }
+    if (!in2) return 0;
+    if (t1) *t1 = r2;
+    if (p1) *p1 = Add(*a, Scale(ab, r2));
+    return 1;
+}
+
+int COL_SegmentMeetsSphere(const V* a, const V* b, const V* c, float r, V* out)
+{
+    const V ab = Sub(*b, *a), ac = Sub(*c, *a);
+    const float L = MATH_f_NormVector(&ab);
+    const float s2 = Dot(ac, ac), r2 = r * r;
+    if (L == 0.0f)
+    {
+        // A point segment meets the sphere only from inside it.
+        if (s2 > r2) return 0;
+        if (out) *out = *a;
+        return 2;
+    }
+    const V u = Scale(ab, 1.0f / L);
+    const float m = Dot(ac, u);
+    if (m < 0 && s2 > r2) return 0;
+    if (s2 - m * m > r2) return 0;
+    if (m - std::sqrt(r2 - (s2 - m * m)) > L) return 0;
+    if (m > L)
+    {
+        if (out) *out = *b;
+        return 3;
+    }
+    if (s2 > r2)
+    {
+        if (out) *out = Add(*a, Scale(u, m));
+        return 1;
+    }
+    if (out) *out = *a;
+    return 2;
+}
+
+int COL_RayHitSphere(const V* o, const V* dir, const float* sphere, V* point, float maxDistance, float* distance)
+{
+    V c;
+    MATH_InitVector(&c, sphere[0], sphere[1], sphere[2]);
+    const float r2 = sphere[3] * sphere[3];
+    const V oc = Sub(c, *o);
+    const float l2 = Dot(oc, oc);
+    if (r2 > l2)
+    {
+        if (distance) *distance = -1.0f;
+        return 1;
+    }
+    const float e = Dot(oc, *dir);
+    if (e < 0 && r2 < l2) return 0;
+    const float m2 = l2 - e * e;
+    if (m2 > r2) return 0;
+    const float dist = e - std::sqrt(r2 - m2);
+    if (dist > maxDistance) return 0;
+    if (point) *point = Add(*o, Scale(*dir, dist));
+    if (distance) *distance = dist;
+    return 1;
+}
+
+int COL_RayHitBox(const V* o, const V* dir, const V box[2], V* point, float maxDistance, float* t)
+{
+    float cand[3];
+    bool has[3];
+    bool inside = true;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float x = Comp(*o, i);
+        has[i] = true;
+        if (x < Comp(box[0], i)) cand[i] = Comp(box[0], i), inside = false;
+        else if (x > Comp(box[1], i)) cand[i] = Comp(box[1], i), inside = false;
+        else has[i] = false;
+    }
+    if (inside)
+    {
+        if (point) *point = *o;
+        if (t) *t = -1.0f;
+        return 1;
+    }
+    float best = -1.0f;
+    int axis = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (!has[i] || Comp(*dir, i) == 0.0f) continue;
+        const float ti = (cand[i] - Comp(*o, i)) / Comp(*dir, i);
+        if (ti > best) best = ti, axis = i;
+    }
+    if (best < 0 || best > maxDistance) return 0;
+    if (t) *t = best;
+    float hit[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        if (i == axis)
+        {
+            hit[i] = cand[i];
+            continue;
+        }
+        hit[i] = Comp(*o, i) + best * Comp(*dir, i);
+        if (hit[i] < Comp(box[0], i) || hit[i] > Comp(box[1], i)) return 0;
+    }
+    if (point) MATH_InitVector(point, hit[0], hit[1], hit[2]);
+    return 2 + axis;
+}
+
+int COL_RayHitsTriangle(const V* o, const V* dir, const V* v0, const V* v1, const V* v2, float* t, V* point,
+                        int noDistance)
+{
+    const V e1 = Sub(*v1, *v0), e2 = Sub(*v2, *v0);
+    const V pv = Cross(*dir, e2);
+    const float det = Dot(e1, pv);
+    if (std::fabs(det) < kEps) return 0;
+    const float inv = 1.0f / det;
+    const V tv = Sub(*o, *v0);
+    const float u = Dot(tv, pv) * inv;
+    if (u < 0 || u > 1) return 0;
+    const V qv = Cross(tv, e1);
+    const float v = Dot(*dir, qv) * inv;
+    if (v < 0 || u + v > 1) return 0;
+    if (point) *point = Add(Add(Scale(*v0, 1 - u - v), Scale(*v1, u)), Scale(*v2, v));
+    if (noDistance) return 1;
+    const float tt = Dot(e2, qv) * inv;
+    if (t) *t = tt;
+    return tt >= 0;
+}
+
+int COL_SegmentHitsTriangle(const V* start, const V* end, const V* v0, const V* v1, const V* v2, const V* n,
+                            V* point, int32_t* edge)
+{
+    const V d = Sub(*end, *start);
+    const float l = Dot(d, *n);
+    if (std::fabs(l) < kEps) return 0;
+    const float t = Dot(Sub(*v0, *start), *n) / l;
+    if (!(t > 0 && t < 1)) return 0;
+    const V p = Add(*start, Scale(d, t));
+    if (point) *point = p;
+    return COL_PointInTriangle(&p, v0, v1, v2, n, edge);
+}
+
+void COL_ClosestPointOnTriangle(const V* v0, const V* v1, const V* v2, const V* n, const V* p, V* out,
+                                uint32_t* kind)
+{
+    if (COL_PointInTriangle(p, v0, v1, v2, n, nullptr))
+    {
+        *out = *p;
+        if (kind) *kind = 1;
+        return;
+    }
+    const V d0 = Sub(*v0, *p), d1 = Sub(*v1, *p), d2 = Sub(*v2, *p);
+    const float s0 = Dot(d0, d0), s1 = Dot(d1, d1), s2 = Dot(d2, d2);
+    const V *a, *b, *am;
+    uint32_t k;
+    if (s0 >= s1 && s0 >= s2) a = v1, b = v2, am = &d1, k = 8;
+    else if (s1 >= s2) a = v2, b = v0, am = &d2, k = 4;
+    else a = v0, b = v1, am = &d0, k = 2;
+    COL_NearestPointOnEdge(p, a, b, am, out);
+    if (kind) *kind = k;
+}
+
+int COL_SphereTouchesTriangle(const V* c, float r, const V* v0, const V* v1, const V* v2, const V* n, V* point,
+                              uint32_t* kind)
+{
+    const V a = Add(*c, Scale(*n, r)), b = Sub(*c, Scale(*n, r));
+    int32_t edge = 0;
+    V p;
+    if (COL_SegmentHitsTriangle(&a, &b, v0, v1, v2, n, &p, &edge))
+    {
+        if (point) *point = p;
+        if (kind) *kind = 1;
+        return 1;
+    }
+    struct Edge
+    {
+        const V *a, *b;
+        uint32_t kind;
+    };
+    const Edge e01 = {v0, v1, 0x2}, e12 = {v1, v2, 0x8}, e20 = {v2, v0, 0x4};
+    const Edge orders[3][3] = {{e01, e12, e20}, {e12, e01, e20}, {e20, e01, e12}};
+    for (const Edge& e : orders[edge < 0 || edge > 2 ? 0 : edge])
+    {
+        const int met = COL_SegmentMeetsSphere(e.a, e.b, c, r, &p);
+        if (!met) continue;
+        if (point) *point = p;
+        if (kind) *kind = e.kind | (met >= 2 ? 0x1u : 0u);
+        return 1;
+    }
+    return 0;
+}
+
+int COL_SphereBoxContact(const V* c, float r, const V* min, const V* max, const V* previous, const V* motion,
+                         V* normal, V* point, uint32_t* kind)
+{
+    if (motion->x != 0.0f || motion->y != 0.0f || motion->z != 0.0f)
+    {
+        const V box[2] = {*min, *max};
+        const V moved = Sub(*c, *previous);
+        V hit;
+        float t;
+        if (COL_RayHitBox(previous, motion, box, &hit, MATH_f_NormVector(&moved), &t))
+        {
+            if (kind) *kind = 0x210;
+            if (point) *point = hit;
+            V nn;
+            MATH_InitVector(&nn, 0, 0, 0);
+            if (std::fabs(hit.x - max->x) < kEps) MATH_InitVector(&nn, 1, 0, 0);
+            if (std::fabs(hit.y - max->y) < kEps) MATH_InitVector(&nn, 0, 1, 0);
+            if (std::fabs(hit.z - max->z) < kEps) MATH_InitVector(&nn, 0, 0, 1);
+            if (std::fabs(hit.x - min->x) < kEps) MATH_InitVector(&nn, -1, 0, 0);
+            if (std::fabs(hit.y - min->y) < kEps) MATH_InitVector(&nn, 0, -1, 0);
+            if (std::fabs(hit.z - min->z) < kEps) MATH_InitVector(&nn, 0, 0, -1);
+            if (normal) *normal = nn;
+            return 1;
+        }
+    }
+    V nearest;
+    if (!COL_SphereNearestOnBox(c, r, min, max, &nearest)) return 0;
+    V d = Sub(*c, nearest);
+    if (d.x == 0.0f && d.y == 0.0f && d.z == 0.0f) return 0;
+    MATH_NormalizeEqualVectorSafe(&d);
+    if (kind) *kind = 0x220;
+    if (normal) *normal = d;
+    if (point) *point = nearest;
+    return 1;
+}
+
+int COL_RayHitsCylinder(const V* o, const V* dir, const V* c, const V* axis, float r, float h, float maxDistance,
+                        float* t, V* point, float* height)
+{
+    return RayHitsCylinderRange(o, dir, c, axis, r, h, maxDistance, t, point, height, false);
+}
+
+int COL_RayHitsCylinderUp(const V* o, const V* dir, const V* c, const V* axis, float r, float h, float maxDistance,
+                          float* t, V* point, float* height)
+{
+    return RayHitsCylinderRange(o, dir, c, axis, r, h, maxDistance, t, point, height, true);
+}
+
+int COL_SphereCylinderContact(const V* c, float r, const V* cc, float rc, float h, const V* previous,
+                              const V* motion, V* normal, V* point, uint32_t* kind)
+{
+    V up, hit, nn, pp;
+    MATH_InitVector(&up, 0, 0, 1);
+    const V moved = Sub(*c, *previous);
+    if (COL_RayHitsCylinder(previous, motion, cc, &up, rc, h, MATH_f_NormVector(&moved), nullptr, &hit, nullptr))
+    {
+        MATH_InitVector(&nn, hit.x - cc->x, hit.y - cc->y, 0);
+        if (nn.x == 0.0f && nn.y == 0.0f) MATH_InitVector(&nn, 0, 0, 1);
+        else MATH_NormalizeEqualVectorSafe(&nn);
+        pp = hit;
+    }
+    else
+    {
+        if (std::fabs(c->z - cc->z) > r + h) return 0;
+        V horiz;
+        MATH_InitVector(&horiz, c->x - cc->x, c->y - cc->y, 0);
+        const float hd = MATH_f_NormVector(&horiz);
+        if (hd > r + rc) return 0;
+        if (horiz.x == 0.0f && horiz.y == 0.0f)
+        {
+            MATH_InitVector(&nn, 0, 0, c->z > cc->z ? 1.0f : -1.0f);
+            MATH_InitVector(&pp, cc->x, cc->y, c->z + nn.z * rc);
+        }
+        else
+        {
+            const V hu = Scale(horiz, 1.0f / hd);
+            if (c->z > cc->z + h || c->z < cc->z - h)
+            {
+                V cap;
+                MATH_InitVector(&cap, cc->x, cc->y, c->z > cc->z + h ? cc->z + h : cc->z - h);
+                nn = Sub(*c, cap);
+                MATH_NormalizeEqualVectorSafe(&nn);
+                pp = Add(cap, Scale(hu, rc));
+            }
+            else
+            {
+                nn = hu;
+                MATH_InitVector(&pp, cc->x, cc->y, c->z);
+                pp = Add(pp, Scale(nn, rc));
+            }
+        }
+    }
+    if (normal) *normal = nn;
+    if (point) *point = pp;
+    if (kind) *kind = 0x420;
+    return 1;
+}
+
+int COL_CapsuleTouchesTriangle(const V* sc, float sr, const V* p, float r, const V* u, const V* v0, const V* v1,
+                               const V* v2, const V* n, V* point, uint32_t* kind)
+{
+    const V s0 = Sub(*sc, Scale(*u, sr)), s1 = Add(*sc, Scale(*u, sr));
+    const V d = Sub(s1, s0);
+    const float l = Dot(d, *n);
+    V nearest;
+    uint32_t k = 0;
+    if (l != 0.0f)
+    {
+        const float t = Dot(Sub(*v0, s0), *n) / l;
+        if (t > 0 && t <= 1)
+        {
+            const V x = Add(s0, Scale(d, t));
+            COL_ClosestPointOnTriangle(v0, v1, v2, n, &x, &nearest, &k);
+            if (point) *point = nearest;
+            if (kind) *kind = k;
+            const V off = Sub(nearest, *sc);
+            if (Dot(off, off) <= sr * sr && SqrDistanceToLine(*p, nearest, *u) <= r * r && l < 0 &&
+                std::fabs(l) >= kEps)
+                return 1;
+        }
+    }
+    const V onPlane = Sub(*sc, Scale(*n, Dot(Sub(*sc, *v0), *n)));
+    COL_ClosestPointOnTriangle(v0, v1, v2, n, &onPlane, &nearest, &k);
+    if (point) *point = nearest;
+    if (kind) *kind = k;
+    const V off = Sub(nearest, *sc);
+    if (Dot(off, off) > sr * sr) return 0;
+    return SqrDistanceToLine(*p, nearest, *u) <= r * r;
+}
