@@ -6,6 +6,11 @@
 
 #include <cstdint>
 
+#include "sdk/MATHs/MATHvector.h"
+
+struct ANI_tdst_Anim;
+struct OBJ_tdst_GameObject;
+
 /// n * (n - 1) / 2 bits rounded up to whole words.
 constexpr uint32_t COL_ul_PairBitWords(uint32_t n) { return (n * (n - 1) / 2 + 31) / 32; }
 
@@ -20,3 +25,12 @@ uint32_t COL_PairBits_Locate(const uint32_t* words, uint32_t i, uint32_t j, uint
 /// word masked by the bit).
 uint32_t COL_PairBits_Set(uint32_t* words, uint32_t i, uint32_t j, uint32_t n, uint32_t* bit, uint32_t* word,
                           uint32_t value);
+
+/// True when the animation data is present, has its secondary-player flag
+/// and its secondary player plays an action.
+bool ANI_IsSecondaryActionPlaying(const ANI_tdst_Anim* anim);
+/// Shifts an animated object's root positions by v when collision moves it:
+/// which 0x1: the extra matrix's translation (identity 0x4000000); 0x2: the
+/// secondary player's reference translation and the main and blend-out
+/// players' ones, while a secondary action plays. Answers 0.
+int ANI_OffsetRoots(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* v, uint32_t which);
