@@ -22,6 +22,7 @@
 
 #include "collision/COLcob.h"
 #include "collision/COLcursor.h"
+#include "collision/COLlineevent.h"
 #include "collision/COLoctree.h"
 #include "collision/COLzone.h"
 #include "engine/OBJects/OBJmemory.h"
@@ -104,7 +105,9 @@ const char* ReadNeighbours(COL_tdst_Cursor* c, COL_tdst_Triangles* t, uint32_t t
     if (!COL_Cursor_NeedItems(c, total, 6)) return "neighbour block past the end";
     for (uint32_t i = 0; i < t->ul_ElementCount; ++i)
         for (uint32_t k = 0; k < t->pst_Elements[i].uw_TriangleCount; ++k)
-            for (uint16_t& word : t->pst_Elements[i].pst_Triangles[k].auw_Neighbours) word = COL_Cursor_U16(c, 0);
+            for (uint16_t& word : t->pst_Elements[i].pst_Triangles[k].auw_Neighbours)
+                if ((word = COL_Cursor_U16(c, 0)) != 0xFFFF && word >= total) return "neighbour out of range";
+    t->ul_NeighboursStored = 1;
     return nullptr;
 }
 
@@ -175,7 +178,7 @@ const char* ReadVolume(COL_tdst_Cursor* c, COL_tdst_Cob* cob)
 {
     COL_tdst_Volume* v = OBJ_New<COL_tdst_Volume>();
     cob->p_KindData = v;
-    v->ul_Value = COL_Cursor_U32(c, 0);
+    v->ul_MaterialId = COL_Cursor_U32(c, 0);
     v->p_Shape = ReadShape(c, cob->uc_Kind);
     return v->p_Shape ? nullptr : "shape past the end";
 }
@@ -186,7 +189,7 @@ void FreeCob(COL_tdst_Cob* cob)
         COL_FreeTriangles(cob);
     else
         COL_FreeVolumeData(cob);
-    COL_Cob_ReleaseData(&cob->pst_Tail);
+    COL_Cob_FreeLineEvents(cob);
     OBJ_Free(cob);
 }
 
@@ -311,7 +314,19 @@ void* COL_ul_CallbackLoadCob(uint32_t ul_Pos)
         FreeCob(cob);
         return nullptr;
     }
-    COL_Cob_ReadTail(&cob->pst_Tail, &c);
+    if (COL_Cursor_Left(&c))
+    {
+        // What follows the kind data is the object's line-event set.
+        const char* error = nullptr;
+        COL_LineEventSet_Load(&cob->pst_LineEvents, &c, &error);
+        if (!error && COL_Cursor_Left(&c)) error = "bytes after the line events";
+        if (error)
+        {
+            Refuse("collision object", error);
+            FreeCob(cob);
+            return nullptr;
+        }
+    }
     cob->uw_Users = 0;
     if (materials != BIG_C_InvalidKey)
     {

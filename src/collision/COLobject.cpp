@@ -66,14 +66,12 @@ void COL_CreateReportBuffer(OBJ_tdst_GameObject* object)
     }
     COL_tdst_ObjectCollision* col = COL_GetObjectCollision(object, true);
     if (col->pst_Report) return;
-    col->pst_Report = OBJ_New<COL_tdst_ReportBuffer>();
-    col->pst_Report->p_Buffer = OBJ_p_Alloc(COL_Cul_ReportBufferSize);
+    col->pst_Report = OBJ_New<COL_tdst_OverlapList>();
 }
 
 void COL_FreeReportBuffer(COL_tdst_ObjectCollision* collision)
 {
     if (!collision || !collision->pst_Report) return;
-    OBJ_Free(collision->pst_Report->p_Buffer);
     OBJ_Free(collision->pst_Report);
     collision->pst_Report = nullptr;
 }

@@ -9,7 +9,7 @@ struct OBJ_tdst_GameObject;
 /// The object's collision record; with create, made (zeroed) when missing.
 /// Null without an extended record, or when missing and not created.
 COL_tdst_ObjectCollision* COL_GetObjectCollision(OBJ_tdst_GameObject* object, bool create);
-/// Gives the object a report buffer {400 zeroed bytes, 0}, with the extended
+/// Gives the object an empty overlap list (its report buffer), with the extended
 /// record (identity 0x2000) and the collision record when missing. Nothing
 /// when it has one.
 void COL_CreateReportBuffer(OBJ_tdst_GameObject* object);

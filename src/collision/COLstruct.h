@@ -10,15 +10,20 @@
 
 #include "sdk/MATHs/MATHmatrix.h"
 
-// ------------------------------------------------------------ report buffer
+// ------------------------------------------------------------ overlap list
 
-/// Collision-report buffer pair {buffer of 400 bytes, count}.
-struct COL_tdst_ReportBuffer
+struct OBJ_tdst_GameObject;
+
+/// Objects the broad phase found overlapping the owner, handed to the pair
+/// test.
+constexpr uint32_t COL_Cul_OverlapCapacity = 100;
+struct COL_tdst_OverlapList
 {
-    void* p_Buffer;
+    OBJ_tdst_GameObject* apst_Objects[COL_Cul_OverlapCapacity];  ///< not owned
     uint32_t ul_Count;
 };
-constexpr uint32_t COL_Cul_ReportBufferSize = 400;
+/// The object code's name of the overlap list.
+using COL_tdst_ReportBuffer = COL_tdst_OverlapList;
 
 // ------------------------------------------------------------ shapes
 
@@ -103,9 +108,9 @@ struct COL_tdst_ZoneSet
 
 struct COL_tdst_GameMaterial
 {
-    uint32_t ul_Flags;
-    uint32_t ul_Value1;
-    uint32_t ul_Value2;
+    uint32_t ul_Flags;  ///< low 16 bits: filter bits
+    uint32_t ul_Value1;  ///< first value (float bits)
+    uint32_t ul_Value2;  ///< second value (float bits)
     uint8_t uc_Value;
     uint8_t uc_Type;
     uint16_t uw_Id;
@@ -170,7 +175,8 @@ struct COL_tdst_Triangles
     MATH_tdst_Vector* pst_FaceNormals;
     COL_tdst_Element* pst_Elements;
     COL_tdst_Octree* pst_Octree;        ///< null when none
-    MATH_tdst_Vector* pst_SavedPoints;  ///< copy restored at reset; null when none
+    MATH_tdst_Vector* pst_SavedPoints;  ///< rest points restored at reset; null when none
+    uint32_t ul_NeighboursStored;       ///< 1 when the file gave the neighbour words
 };
 
 // ------------------------------------------------------------ collision objects
@@ -179,16 +185,10 @@ struct COL_tdst_Triangles
 struct COL_tdst_Volume
 {
     void* p_Shape;  ///< COL_tdst_Box, _Sphere or _Cylinder by the object's kind
-    uint32_t ul_Value;
+    uint32_t ul_MaterialId;
 };
 
-/// Bytes of a collision-object file after its kind data, kept for the
-/// collision code.
-struct COL_tdst_CobTail
-{
-    uint32_t ul_Size;
-    uint8_t* puc_Bytes;  ///< ul_Size bytes; null when 0
-};
+struct COL_tdst_LineEventSet;
 
 enum : uint8_t
 {
@@ -204,7 +204,7 @@ struct COL_tdst_Cob
     uint16_t uw_Users;
     COL_tdst_GameMaterialList* pst_GameMaterials;  ///< shared; null when none
     void* p_KindData;        ///< COL_tdst_Volume (kinds 1 to 3) or COL_tdst_Triangles (5)
-    COL_tdst_CobTail* pst_Tail;  ///< data of the collision code; null when none
+    COL_tdst_LineEventSet* pst_LineEvents;  ///< owned; null when none
 };
 constexpr uint32_t COL_Cul_MaxCobs = 8;
 
@@ -223,7 +223,7 @@ using COL_tdst_CollisionSet = COL_tdst_CobSet;
 /// An object's collision record.
 struct COL_tdst_ObjectCollision
 {
-    COL_tdst_ReportBuffer* pst_Report;
+    COL_tdst_OverlapList* pst_Report;  ///< overlap list
     COL_tdst_ZoneSet* pst_ZoneSet;
     COL_tdst_CobSet* pst_CollisionSet;
 };

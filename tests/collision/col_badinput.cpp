@@ -25,7 +25,7 @@ CobFile Mesh()
     cob.normals = {{0, 0, 1}, {0, 0, 1}, {1, 0, 0}};
     cob.elements = {{0, 1, {{0, 1, 2}, {1, 3, 2}}, {}}, {0, 2, {{4, 0, 2}}, {}}};
     cob.octree = {{{-2, 0, 0}, {4, 4, 3}, {{0, {0, 1}}, {1, {0}}}}, {{0, 0, 0}, {1, 1, 1}, {{1, {0}}}}};
-    cob.tail = "tail bytes";
+    cob.lineEvents = {{1, 3, {0, 0, 0}, {1, 0, 0}}, {2, 0, {1, 0, 0}, {2, 0, 0}, {0, 0, 1}, 0.5f, true, 9}};
     return cob;
 }
 
@@ -66,7 +66,22 @@ std::vector<BadCase> Cases()
     m.octree[0].entries[1].triangles = {1};
     cob("octree triangle out of range", WriteCobFile(m, {}));
     m = Mesh();
-    m.tail.clear();
+    m.elements[0].neighbours = {{0xFFFF, 3, 0xFFFF}, {0, 0xFFFF, 0xFFFF}};
+    cob("neighbour word equal to the face count", WriteCobFile(m, {}));
+    m = Mesh();
+    m.lineEvents[1].classKind = 3;
+    cob("line event of an unknown class", WriteCobFile(m, {}));
+    m = Mesh();
+    m.tail = "x";
+    cob("a byte after the line events", WriteCobFile(m, {}));
+    m = Mesh();
+    m.lineEvents.clear();
+    const std::string noEvents = WriteCobFile(m, {});
+    cob("line-event count past the end", noEvents + PatchU32(WriteLineEventSet(Mesh().lineEvents, {}), 0, 3));
+    cob("line-event count of 2^30", noEvents + PatchU32(WriteLineEventSet(Mesh().lineEvents, {}), 0, 0x40000000u));
+    cob("line-event value cut off", noEvents + WriteLineEventSet(Mesh().lineEvents, {}).substr(0, 4 + 48 + 48));
+    m = Mesh();
+    m.lineEvents.clear();
     const std::string noTail = WriteCobFile(m, {});
     const size_t octreeAt = noTail.size() - 80;  // two nodes: 4 + 42 + 34 bytes
     cob("octree node count past the end", PatchU32(noTail, octreeAt, 0x10000000u));
@@ -118,18 +133,20 @@ TEST(ColBadInput, EveryLieIsRefusedAndLeavesNothingAllocated)
 }
 
 // Cut anywhere, the mesh file is refused exactly where a part it announces is
-// missing; a cut in the tail, or before the neighbour marker, still reads.
+// missing; a cut just before the line events, or just before the neighbour
+// marker, still reads, while stray bytes (a cut marker or a cut line-event
+// set) are refused.
 TEST(ColBadInput, EveryTruncationOfAMeshFile)
 {
     CobFile noBlock = Mesh();
     noBlock.neighbourBlock = false;
-    noBlock.tail.clear();
+    noBlock.lineEvents.clear();
     const size_t elementsEnd = WriteCobFile(noBlock, {}).size();
     const std::string full = WriteCobFile(Mesh(), {});
-    const size_t octreeEnd = full.size() - Mesh().tail.size();
+    const size_t octreeEnd = full.size() - WriteLineEventSet(Mesh().lineEvents, {}).size();
     for (size_t cut = 0; cut < full.size(); ++cut)
     {
-        const bool refused = cut < elementsEnd || (cut >= elementsEnd + 4 && cut < octreeEnd);
+        const bool refused = cut < elementsEnd || (cut > elementsEnd && cut != octreeEnd);
         Loaded loaded({{kKey, full.substr(0, cut)}}, kKey, &COL_ul_CallbackLoadCob, false);
         COL_tdst_Cob* cob = loaded.Get<COL_tdst_Cob>();
         EXPECT_EQ(cob == nullptr, refused) << "cut at " << cut << " of " << full.size();

@@ -5,6 +5,7 @@
 #include "ColTestSupport.h"
 
 #include "collision/COLcob.h"
+#include "collision/COLlineevent.h"
 #include "collision/COLload.h"
 #include "collision/COLzone.h"
 
@@ -27,7 +28,7 @@ CobFile SampleMesh()
     cob.elements = {{7, 0xAB, {{0, 1, 2}, {1, 3, 2}}, {{0xFFFF, 1, 0xFFFF}, {0, 0xFFFF, 0xFFFF}}},
                     {9, 0xCD, {{4, 0, 2}}, {{0xFFFF, 0xFFFF, 0}}}};
     cob.octree = {{{-2.5f, 0, 0}, {4, 4, 3}, {{0, {0, 1}}, {1, {0}}}}, {{0, 0, 0}, {1, 1, 1}, {{1, {0}}}}};
-    cob.tail = std::string("\x05\x00\x00\x00tail!", 9);
+    cob.lineEvents = {{2, 0x15, {1, 2, 3}, {4, 5, 6}, {0, 1, 0}, 0.75f, true, 77}, {1, 0, {0, 0, 0}, {1, 0, 0}}};
     return cob;
 }
 
@@ -79,8 +80,19 @@ void ExpectMesh(const COL_tdst_Cob* cob, const CobFile& want, const std::string&
             for (size_t i = 0; i < got.uw_Count; ++i) EXPECT_EQ(got.puw_Triangles[i], want.octree[n].entries[e].triangles[i]);
         }
     }
-    ASSERT_NE(cob->pst_Tail, nullptr);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(cob->pst_Tail->puc_Bytes), cob->pst_Tail->ul_Size), want.tail);
+    ASSERT_NE(cob->pst_LineEvents, nullptr);
+    ASSERT_EQ(cob->pst_LineEvents->ul_Count, want.lineEvents.size());
+    for (size_t i = 0; i < want.lineEvents.size(); ++i)
+    {
+        const COL_CLineEvent* e = cob->pst_LineEvents->ppst_Elements[i];
+        const LineEventElement& w = want.lineEvents[i];
+        EXPECT_EQ(e->GetClassKind(), w.classKind);
+        EXPECT_EQ(e->GetFlags(), w.flags);
+        EXPECT_TRUE(SameVector(e->ast_Points[0], w.p0) && SameVector(e->ast_Points[1], w.p1));
+        EXPECT_TRUE(SameVector(*e->GetDirection(), w.direction));
+        EXPECT_EQ(e->f_Size, w.size);
+        EXPECT_EQ(e->ul_Value, w.hasValue ? w.value : 0u);
+    }
 }
 
 void ExpectMaterials(const COL_tdst_GameMaterialList* list)
@@ -134,7 +146,7 @@ TEST_P(ColLoad, SetObjectsAndMaterialsReadBackFieldExact)
     EXPECT_EQ(s->uc_Flags, 0x4);
     EXPECT_EQ(s->pst_GameMaterials, nullptr);
     const auto* v = static_cast<const COL_tdst_Volume*>(s->p_KindData);
-    EXPECT_EQ(v->ul_Value, 0xCDu);
+    EXPECT_EQ(v->ul_MaterialId, 0xCDu);
     const auto* sh = static_cast<const COL_tdst_Sphere*>(v->p_Shape);
     EXPECT_TRUE(SameVector(sh->st_Center, {1.5f, -2, 3}));
     EXPECT_EQ(sh->f_Radius, 0.75f);
@@ -233,14 +245,14 @@ TEST(ColLoadShapes, ContainerMeshWithoutMarkerHasNoNeighboursNorOctreeWhateverIt
     CobFile mesh = SampleMesh();
     mesh.materialKey = 0xFFFFFFFFu;
     mesh.neighbourBlock = false;
-    mesh.tail = "";
+    mesh.lineEvents.clear();
     Loaded loaded({{kCob, WriteCobFile(mesh, {})}}, kCob, &COL_ul_CallbackLoadCob, false);
     COL_tdst_Cob* cob = loaded.Get<COL_tdst_Cob>();
     ASSERT_NE(cob, nullptr);
     const auto* t = static_cast<const COL_tdst_Triangles*>(cob->p_KindData);
     EXPECT_EQ(t->pst_Octree, nullptr);
     EXPECT_EQ(t->pst_Elements[0].pst_Triangles[0].auw_Neighbours[1], 0) << "no neighbour words read";
-    EXPECT_EQ(cob->pst_Tail, nullptr);
+    EXPECT_EQ(cob->pst_LineEvents, nullptr);
     EXPECT_EQ(cob->uc_Flags & 0x1, 0) << "no material key, no material bit";
     COL_Cob_DropUser(cob);
 }
@@ -268,8 +280,15 @@ TEST(ColLoadShapes, HandWrittenBytes)
                              "\x00\x00\x00\x40"  //        2.0
                              "\x00\x00\x40\xC0"  //       -3.0
                              "\x00\x00\x00\x3F"  // radius 0.5
-                             "\xEE",              // one tail byte
-                             27);
+                             "\x01\x00\x00\x00"  // one line event
+                             "\x02\x00\x00\x00"  // movable
+                             "\x05\x00\x00\x80"  // flags 5, a value follows
+                             "\x00\x00\x80\x3F\x00\x00\x00\x00\x00\x00\x00\x00"  // (1, 0, 0)
+                             "\x00\x00\x00\x40\x00\x00\x00\x00\x00\x00\x00\x00"  // (2, 0, 0)
+                             "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x80\x3F"  // direction (0, 0, 1)
+                             "\x00\x00\x00\x3F"  // size 0.5
+                             "\x07\x00\x00\x00", // value 7
+                             82);
     {
         Loaded a({{kCob, sphere}}, kCob, &COL_ul_CallbackLoadCob, false);
         COL_tdst_Cob* cob = a.Get<COL_tdst_Cob>();
@@ -277,15 +296,21 @@ TEST(ColLoadShapes, HandWrittenBytes)
         EXPECT_EQ(cob->uc_Kind, 2);
         EXPECT_EQ(cob->uc_Flags, 0x10);
         const auto* v = static_cast<const COL_tdst_Volume*>(cob->p_KindData);
-        EXPECT_EQ(v->ul_Value, 42u);
+        EXPECT_EQ(v->ul_MaterialId, 42u);
         const auto* s = static_cast<const COL_tdst_Sphere*>(v->p_Shape);
         EXPECT_EQ(s->st_Center.x, 1.0f);
         EXPECT_EQ(s->st_Center.y, 2.0f);
         EXPECT_EQ(s->st_Center.z, -3.0f);
         EXPECT_EQ(s->f_Radius, 0.5f);
-        ASSERT_NE(cob->pst_Tail, nullptr);
-        EXPECT_EQ(cob->pst_Tail->ul_Size, 1u);
-        EXPECT_EQ(cob->pst_Tail->puc_Bytes[0], 0xEE);
+        ASSERT_NE(cob->pst_LineEvents, nullptr);
+        ASSERT_EQ(cob->pst_LineEvents->ul_Count, 1u);
+        const auto* e = static_cast<const COL_CLineEventMovable*>(cob->pst_LineEvents->ppst_Elements[0]);
+        EXPECT_EQ(e->GetClassKind(), 2u);
+        EXPECT_EQ(e->GetFlags(), 5u);
+        EXPECT_EQ(e->ul_Value, 7u);
+        EXPECT_EQ(e->f_Size, 0.5f);
+        EXPECT_EQ(e->GetInitialPoint(1)->x, 2.0f);
+        EXPECT_EQ(e->GetDirection()->z, 1.0f);
         COL_Cob_DropUser(cob);
     }
     Loaded b({{kZoneSet, std::string("\xFF\xFF\xFF\xFF", 4)}}, kZoneSet, &COL_ul_CallbackLoadZoneSet, false);

@@ -24,6 +24,7 @@ OBJ_tdst_GameObject* Source()
     OBJ_tdst_GameObject* o = OBJ_GameObject_Create(kFlags & ~OBJ_C_IdentityFlag_ZDM);
     o->ul_IdentityFlags |= OBJ_C_IdentityFlag_ZDM;
     COL_tdst_Cob* mesh = COL_Cob_Add(o, COL_C_Kind_Triangles, nullptr, nullptr);
+    mesh->p_KindData = OBJ_New<COL_tdst_Triangles>();  // no geometry given: an empty mesh
     COL_Cob_Add(o, COL_C_Kind_Box, nullptr, nullptr);
     mesh->pst_GameMaterials = OBJ_New<COL_tdst_GameMaterialList>();
     mesh->pst_GameMaterials->ul_RefCount = 1;

@@ -97,7 +97,7 @@ TEST(ObjIdentityFlags, AddingAIGivesTheReportBufferAndLeavesTheBitClear)
     EXPECT_TRUE(o->ul_ControlFlags & OBJ_C_ControlFlag_ReportBuffer);
     ASSERT_NE(o->pst_Extended->pst_Collision, nullptr);
     ASSERT_NE(o->pst_Extended->pst_Collision->pst_Report, nullptr);
-    EXPECT_NE(o->pst_Extended->pst_Collision->pst_Report->p_Buffer, nullptr);
+    EXPECT_EQ(o->pst_Extended->pst_Collision->pst_Report->ul_Count, 0u);
     OBJ_GameObject_Remove(o, false);
 }
 

@@ -124,7 +124,25 @@ std::string WriteCobFile(const CobFile& cob, const CollisionForm& form)
         b.U32(cob.volumeValue);
         for (float f : cob.shape) b.F32(f);
     }
+    if (!cob.lineEvents.empty()) b.Raw(WriteLineEventSet(cob.lineEvents, form));
     b.Raw(cob.tail);
+    return b.Take();
+}
+
+std::string WriteLineEventSet(const std::vector<LineEventElement>& elements, const CollisionForm& form)
+{
+    Bytes b(form);
+    b.U32(uint32_t(elements.size()));
+    for (const LineEventElement& e : elements)
+    {
+        b.U32(e.classKind);
+        b.U32((e.flags & 0x7FFFFFFFu) | (e.hasValue ? 0x80000000u : 0u));
+        b.Vec(e.p0);
+        b.Vec(e.p1);
+        b.Vec(e.direction);
+        b.F32(e.size);
+        if (e.hasValue) b.U32(e.value);
+    }
     return b.Take();
 }
 

@@ -42,6 +42,18 @@ struct CobOctreeNode
     std::vector<CobOctreeEntry> entries;
 };
 
+/// One line event: class kind 1 (fixed) or 2 (movable); flags bit 31 is
+/// set by the writer when hasValue.
+struct LineEventElement
+{
+    uint32_t classKind = 1;
+    uint32_t flags = 0;
+    Vec3 p0{}, p1{}, direction{0, 0, 1};
+    float size = 0;
+    bool hasValue = false;
+    uint32_t value = 0;
+};
+
 struct CobFile
 {
     uint32_t materialKey = 0xFFFFFFFFu;
@@ -53,7 +65,8 @@ struct CobFile
     std::vector<CobElement> elements;
     bool neighbourBlock = true;       // container form: marker and block; the stream always has the block
     std::vector<CobOctreeNode> octree;
-    std::string tail;                 // bytes after the kind data
+    std::vector<LineEventElement> lineEvents;  // written after the kind data when not empty
+    std::string tail;                 // raw bytes after those
 };
 
 struct GameMaterialEntry
@@ -96,6 +109,9 @@ struct ZoneSetFile
 std::string WriteCobSetFile(const std::vector<uint32_t>& keys, uint8_t activeMask, const CollisionForm& form,
                             bool shortForm = false, uint8_t byte2 = 0, uint8_t byte3 = 0);
 std::string WriteCobFile(const CobFile& cob, const CollisionForm& form);
+/// A line-event set as a collision object carries it: count, then per
+/// element its class kind and body.
+std::string WriteLineEventSet(const std::vector<LineEventElement>& elements, const CollisionForm& form);
 std::string WriteGameMaterialFile(const std::vector<GameMaterialEntry>& materials, const CollisionForm& form);
 std::string WriteZoneDescriptorFile(const ZoneDescriptorFile& d, const CollisionForm& form);
 std::string WriteZoneSetFile(const ZoneSetFile& z, const CollisionForm& form);

@@ -15,6 +15,7 @@
 #include <new>
 
 #include "collision/COLcob.h"
+#include "collision/COLlineevent.h"
 #include "collision/COLobject.h"
 #include "collision/COLzone.h"
 
@@ -804,6 +805,7 @@ void OBJ_GameObject_Remove(OBJ_tdst_GameObject* object, bool fromLoader)
         if (!OBJ_gb_Deferring) setDeferring = true;
         OBJ_gb_Deferring = 1;
     }
+    COL_LineEventLists_ForgetObject(object);
     if (AI_gpst_MainActors[0] == object)
         AI_gpst_MainActors[0] = nullptr;
     else if (AI_gpst_MainActors[1] == object)

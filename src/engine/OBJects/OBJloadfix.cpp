@@ -176,6 +176,9 @@ void PrepareCobSet(OBJ_tdst_GameObject* object, COL_tdst_ObjectCollision* col)
     {
         COL_tdst_Cob* cob = set->ppst_Cobs[i];
         if (cob->uw_Users == 0 && cob->pst_GameMaterials) cob->pst_GameMaterials->ul_RefCount++;
+        if (cob->uw_Users == 0 && cob->uc_Kind == COL_C_Kind_Triangles && cob->p_KindData &&
+            !static_cast<COL_tdst_Triangles*>(cob->p_KindData)->ul_NeighboursStored)
+            COL_Triangles_ComputeNeighbours(cob);
         cob->uw_Users++;
         if (cob->uc_Kind == COL_C_Kind_Triangles && !(cob->uc_Flags & COL_C_CobFlag_Octree))
             COL_Cob_BuildOctree(cob, 0);

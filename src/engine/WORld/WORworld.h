@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "collision/COLlineevent.h"
 #include "engine/WORld/WORtables.h"
 #include "sdk/ARRays/ARRlist.h"
 #include "sdk/ARRays/ARRtable.h"
@@ -60,6 +61,8 @@ struct WOR_tdst_World
     /// Sector object list (MDF_tdst_SectorObjectList), built on first use by
     /// sector visibility; null until then.
     void* pst_SectorObjects;
+    /// The line-event lists 0 and 1 that the shape queries fill.
+    COL_tdst_LineEventList ast_LineEventLists[COL_Cul_LineEventLists];
 };
 
 /// {u32 count, u32 keys[count]}, keys ascending.
