@@ -32,7 +32,7 @@
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/ERRors/ERRlog.h"
 
-uint32_t COL_gul_LoadedTriangles = 0;
+uint32_t COL_gul_NudgeTriangles = 0;
 
 namespace
 {
@@ -167,7 +167,7 @@ const char* ReadTriangles(COL_tdst_Cursor* c, COL_tdst_Cob* cob)
     if (const char* bad = ReadElements(c, t, &total)) return bad;
     // Face normals are looked up by the triangle's running number.
     if (total > t->ul_FaceCount) return "fewer face normals than triangles";
-    COL_gul_LoadedTriangles += total;
+    COL_gul_NudgeTriangles += total;
     if (!HasNeighbourBlock(c)) return nullptr;
     if (const char* bad = ReadNeighbours(c, t, total)) return bad;
     if (cob->uc_Flags & COL_C_CobFlag_Octree) return ReadOctree(c, t);
@@ -233,21 +233,21 @@ const char* ReadZoneSetBody(COL_tdst_Cursor* c, COL_tdst_ZoneSet* z)
         z->uc_ZoneCount = z->uc_SharedCount = z->uc_OwnCount = 0;
         return nullptr;
     }
-    z->uc_Byte7 = COL_Cursor_U8(c, 0);
+    z->uc_Priority = COL_Cursor_U8(c, 0);
     if (!COL_Cursor_NeedItems(c, z->uc_ZoneCount, 1)) return "zone indices past the end";
     if (z->uc_ZoneCount)
         z->pst_Index = static_cast<COL_tdst_ZoneIndex*>(OBJ_p_Alloc(z->uc_ZoneCount * uint32_t(sizeof(COL_tdst_ZoneIndex))));
     for (uint32_t i = 0; i < z->uc_ZoneCount; ++i) z->pst_Index[i].ul_Index = COL_Cursor_U8(c, 0);
     if (const char* bad = ReadZones(c, &z->pst_OwnZones, z->uc_OwnCount, true)) return bad;
-    z->w_ActiveZone = int16_t(COL_Cursor_U16(c, 0));
+    z->uw_ActiveMask = COL_Cursor_U16(c, 0);
     z->uw_OwnMask = COL_Cursor_U16(c, 0);
     COL_Cursor_Skip(c, 2, S);
-    z->uw_Word20 = COL_Cursor_U16(c, 0);
-    z->uw_Word22 = COL_Cursor_U16(c, 0);
+    z->uw_FilterMask = COL_Cursor_U16(c, 0);
+    z->uw_State = COL_Cursor_U16(c, 0);
     z->uc_Byte24 = COL_Cursor_U8(c, 0);
     z->uc_Byte25 = COL_Cursor_U8(c, 0);
     if (c->b_Bad) return "zone-set words past the end";
-    z->ul_Loaded = 1;
+    z->ul_Nudge = 1;
     return nullptr;
 }
 }  // namespace

@@ -21,8 +21,8 @@ void ResetZones(OBJ_tdst_GameObject* o, COL_tdst_ObjectCollision* col)
         o->ul_IdentityFlags &= ~zones;
         return;
     }
-    z->w_ActiveZone = -1;
-    z->uw_Word20 = 0;
+    z->uw_ActiveMask = 0xFFFF;
+    z->uw_FilterMask = 0;
     if (!z->pst_Matrix) z->pst_Matrix = OBJ_New<MATH_tdst_Matrix>();
     MATH_CopyMatrix(z->pst_Matrix, OBJ_pst_GetAbsoluteMatrix(o));
 }

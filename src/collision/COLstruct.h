@@ -91,16 +91,16 @@ struct COL_tdst_ZoneSet
     uint8_t uc_ZoneCount;
     uint8_t uc_SharedCount;
     uint8_t uc_OwnCount;
-    uint8_t uc_Byte7;
+    uint8_t uc_Priority;            ///< compared before a mutual push
     COL_tdst_ZoneIndex* pst_Index;  ///< uc_ZoneCount entries
     COL_tdst_Zone* pst_OwnZones;    ///< uc_OwnCount zones
-    int16_t w_ActiveZone;           ///< -1: none
+    uint16_t uw_ActiveMask;         ///< bit n: zone number n takes part
     uint16_t uw_OwnMask;            ///< bit i: zone i comes from the own table
-    uint16_t uw_Word20;
-    uint16_t uw_Word22;
+    uint16_t uw_FilterMask;         ///< compared with the low 16 flag bits of game materials
+    uint16_t uw_State;              ///< contact and re-test bits between passes
     uint8_t uc_Byte24;
     uint8_t uc_Byte25;
-    uint32_t ul_Loaded;             ///< 1 once read from a file
+    uint32_t ul_Nudge;              ///< wall nudge allowed when non-zero (1 once read from a file)
     MATH_tdst_Matrix* pst_Matrix;   ///< the object's global matrix at preparation
 };
 

@@ -137,3 +137,102 @@ void COL_FreeZoneSet(COL_tdst_ObjectCollision* collision)
     COL_ZoneSet_Free(collision->pst_ZoneSet);
     collision->pst_ZoneSet = nullptr;
 }
+
+COL_tdst_Zone* COL_Zone_Find(OBJ_tdst_GameObject* object, uint32_t n, uint32_t* index)
+{
+    if (!object || !(object->ul_IdentityFlags & (OBJ_C_IdentityFlag_ZDM | OBJ_C_IdentityFlag_ZDE)) ||
+        !object->pst_Extended || !object->pst_Extended->pst_Collision || n >= COL_Cul_ZoneIndexTableSize)
+        return nullptr;
+    const COL_tdst_ZoneSet* z = object->pst_Extended->pst_Collision->pst_ZoneSet;
+    if (!z || !z->pst_Descriptor || !z->pst_Descriptor->puc_IndexTable || !z->pst_Index) return nullptr;
+    const uint32_t i = z->pst_Descriptor->puc_IndexTable[n];
+    if (i >= z->uc_ZoneCount) return nullptr;
+    if (index) *index = i;
+    return z->pst_Index[i].pst_Zone;
+}
+
+namespace
+{
+/// The own zone of number n, or null for a shared or missing one.
+COL_tdst_Zone* OwnZone(OBJ_tdst_GameObject* object, uint32_t n)
+{
+    uint32_t i = 0;
+    COL_tdst_Zone* zone = COL_Zone_Find(object, n, &i);
+    if (!zone || !zone->p_Shape) return nullptr;
+    const COL_tdst_ZoneSet* z = object->pst_Extended->pst_Collision->pst_ZoneSet;
+    return (z->uw_OwnMask >> i) & 1u ? zone : nullptr;
+}
+
+MATH_tdst_Vector BoxCentre(const COL_tdst_ZoneBox* b)
+{
+    MATH_tdst_Vector c;
+    MATH_InitVector(&c, b->st_Min.x + (b->st_Max.x - b->st_Min.x) * 0.5f, b->st_Min.y + (b->st_Max.y - b->st_Min.y) * 0.5f,
+                    b->st_Min.z + (b->st_Max.z - b->st_Min.z) * 0.5f);
+    return c;
+}
+}  // namespace
+
+float COL_Zone_GetSize(OBJ_tdst_GameObject* object, uint32_t n)
+{
+    const COL_tdst_Zone* zone = COL_Zone_Find(object, n, nullptr);
+    if (!zone || !zone->p_Shape) return 0.0f;
+    if (zone->uc_Kind == COL_C_Kind_Sphere) return static_cast<const COL_tdst_Sphere*>(zone->p_Shape)->f_Radius;
+    if (zone->uc_Kind != COL_C_Kind_Box) return 0.0f;
+    const COL_tdst_ZoneBox* b = static_cast<const COL_tdst_ZoneBox*>(zone->p_Shape);
+    return MATH_f_Max3(b->st_Max.x - b->st_Min.x, b->st_Max.y - b->st_Min.y, b->st_Max.z - b->st_Min.z);
+}
+
+void COL_Zone_GetCenter(OBJ_tdst_GameObject* object, uint32_t n, MATH_tdst_Vector* out)
+{
+    const COL_tdst_Zone* zone = COL_Zone_Find(object, n, nullptr);
+    if (!zone || !zone->p_Shape) return;
+    MATH_tdst_Vector c;
+    if (zone->uc_Kind == COL_C_Kind_Sphere) c = static_cast<const COL_tdst_Sphere*>(zone->p_Shape)->st_Center;
+    else if (zone->uc_Kind == COL_C_Kind_Box) c = BoxCentre(static_cast<const COL_tdst_ZoneBox*>(zone->p_Shape));
+    else return;
+    MATH_TransformPoint(out, OBJ_pst_GetAbsoluteMatrix(object), &c);
+}
+
+void COL_Zone_SetSize(OBJ_tdst_GameObject* object, uint32_t n, const MATH_tdst_Vector* size)
+{
+    COL_tdst_Zone* zone = OwnZone(object, n);
+    if (!zone) return;
+    if (zone->uc_Kind == COL_C_Kind_Sphere)
+    {
+        static_cast<COL_tdst_Sphere*>(zone->p_Shape)->f_Radius = size->x;
+        return;
+    }
+    if (zone->uc_Kind != COL_C_Kind_Box) return;
+    COL_tdst_ZoneBox* b = static_cast<COL_tdst_ZoneBox*>(zone->p_Shape);
+    const MATH_tdst_Vector c = BoxCentre(b);
+    MATH_tdst_Vector half;
+    MATH_ScaleVector(&half, size, 0.5f);
+    MATH_SubVector(&b->st_Min, &c, &half);
+    MATH_AddVector(&b->st_Max, &c, &half);
+}
+
+void COL_Zone_SetCenter(OBJ_tdst_GameObject* object, uint32_t n, const MATH_tdst_Vector* point)
+{
+    COL_tdst_Zone* zone = OwnZone(object, n);
+    if (!zone) return;
+    if (zone->uc_Kind == COL_C_Kind_Sphere)
+    {
+        static_cast<COL_tdst_Sphere*>(zone->p_Shape)->st_Center = *point;
+        return;
+    }
+    if (zone->uc_Kind != COL_C_Kind_Box) return;
+    COL_tdst_ZoneBox* b = static_cast<COL_tdst_ZoneBox*>(zone->p_Shape);
+    const MATH_tdst_Vector c = BoxCentre(b);
+    MATH_tdst_Vector delta;
+    MATH_SubVector(&delta, point, &c);
+    MATH_AddVector(&b->st_Min, &b->st_Min, &delta);
+    MATH_AddVector(&b->st_Max, &b->st_Max, &delta);
+}
+
+int COL_ZoneActive(const COL_tdst_ZoneSet* set, uint32_t index)
+{
+    if (!set || !set->pst_Descriptor || !set->pst_Descriptor->puc_IndexTable) return 0;
+    for (uint32_t n = 0; n < COL_Cul_ZoneIndexTableSize; ++n)
+        if (set->pst_Descriptor->puc_IndexTable[n] == index) return (set->uw_ActiveMask >> n) & 1u;
+    return 0;
+}

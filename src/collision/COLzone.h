@@ -32,3 +32,36 @@ void COL_ReleaseZoneDescriptor(COL_tdst_ZoneDescriptor* descriptor);
 void COL_Zones_Free(COL_tdst_Zone* zones, uint32_t count);
 /// Size of the shape of a zone kind; 0 for an unknown kind.
 uint32_t COL_ul_ZoneShapeSize(uint8_t kind);
+
+/// A box zone's shape: the maximum corner first.
+struct COL_tdst_ZoneBox
+{
+    MATH_tdst_Vector st_Max;
+    MATH_tdst_Vector st_Min;
+};
+
+enum : uint8_t
+{
+    COL_C_ZoneFlag_Collides = 0x01,
+    COL_C_ZoneFlag_Queries = 0x04,
+    COL_C_ZoneFlag_NoScale = 0x08,
+};
+
+/// The zone of number n (0 to 15) of the object, through the shared list's
+/// map; null without zones (identity 0x600), for a number out of range or
+/// unused, or an index not below the zone set's count. *index receives the
+/// zone index when asked.
+COL_tdst_Zone* COL_Zone_Find(OBJ_tdst_GameObject* object, uint32_t n, uint32_t* index);
+/// Box: its largest extent; sphere: its radius; else 0.0.
+float COL_Zone_GetSize(OBJ_tdst_GameObject* object, uint32_t n);
+/// The zone's centre placed by the object's matrix; out unchanged when there
+/// is no such zone.
+void COL_Zone_GetCenter(OBJ_tdst_GameObject* object, uint32_t n, MATH_tdst_Vector* out);
+/// Own zones only: a box keeps its centre and takes size as its extents; a
+/// sphere takes size.x as radius.
+void COL_Zone_SetSize(OBJ_tdst_GameObject* object, uint32_t n, const MATH_tdst_Vector* size);
+/// Own zones only: the zone's centre becomes the (local) point.
+void COL_Zone_SetCenter(OBJ_tdst_GameObject* object, uint32_t n, const MATH_tdst_Vector* point);
+/// Active-mask bit of the first zone number whose map entry holds index; 0
+/// when none does.
+int COL_ZoneActive(const COL_tdst_ZoneSet* set, uint32_t index);

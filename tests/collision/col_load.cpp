@@ -175,7 +175,7 @@ TEST_P(ColLoad, ZoneSetAndDescriptorReadBackFieldExact)
     EXPECT_EQ(set->uc_ZoneCount, 3);
     EXPECT_EQ(set->uc_SharedCount, 2);
     EXPECT_EQ(set->uc_OwnCount, 1);
-    EXPECT_EQ(set->uc_Byte7, 0x77);
+    EXPECT_EQ(set->uc_Priority, 0x77);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(set->pst_Index[i].ul_Index, z.indices[i]) << i;
     EXPECT_EQ(set->pst_OwnZones[0].uc_Flags, 0x10);
     EXPECT_EQ(set->pst_OwnZones[0].uc_Kind, 3);
@@ -183,13 +183,13 @@ TEST_P(ColLoad, ZoneSetAndDescriptorReadBackFieldExact)
     EXPECT_TRUE(SameVector(cyl->st_Center, {5, 6, 7}));
     EXPECT_EQ(cyl->f_Radius, 0.5f);
     EXPECT_EQ(cyl->f_Height, 2.0f);
-    EXPECT_EQ(set->w_ActiveZone, 2);
+    EXPECT_EQ(set->uw_ActiveMask, 2);
     EXPECT_EQ(set->uw_OwnMask, 0x4);
-    EXPECT_EQ(set->uw_Word20, 0x2020);
-    EXPECT_EQ(set->uw_Word22, 0x2222);
+    EXPECT_EQ(set->uw_FilterMask, 0x2020);
+    EXPECT_EQ(set->uw_State, 0x2222);
     EXPECT_EQ(set->uc_Byte24, 24);
     EXPECT_EQ(set->uc_Byte25, 25);
-    EXPECT_EQ(set->ul_Loaded, 1u);
+    EXPECT_EQ(set->ul_Nudge, 1u);
     const COL_tdst_ZoneDescriptor* desc = set->pst_Descriptor;
     ASSERT_NE(desc, nullptr);
     EXPECT_EQ(desc->uc_ZoneCount, 2);
@@ -236,7 +236,7 @@ TEST(ColLoadShapes, ZoneSetWhoseCountsDisagreeHasThreeZeroCounts)
     COL_tdst_ZoneSet* set = loaded.Get<COL_tdst_ZoneSet>();
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->uc_ZoneCount + set->uc_SharedCount + set->uc_OwnCount, 0);
-    EXPECT_EQ(set->ul_Loaded, 0u);
+    EXPECT_EQ(set->ul_Nudge, 0u);
     COL_ZoneSet_Free(set);
 }
 

@@ -91,8 +91,8 @@ TEST(ColRecords, ResetRestoresSavedPointsMaskAndZoneState)
     t->pst_SavedPoints = static_cast<MATH_tdst_Vector*>(OBJ_p_Alloc(24));
     t->pst_SavedPoints[1] = MATH_tdst_Vector{7, 8, 9};
     t->pst_Points[1] = MATH_tdst_Vector{0, 0, 0};
-    c->pst_ZoneSet->w_ActiveZone = 1;
-    c->pst_ZoneSet->uw_Word20 = 5;
+    c->pst_ZoneSet->uw_ActiveMask = 1;
+    c->pst_ZoneSet->uw_FilterMask = 5;
     o->pst_Matrices[0].T = MATH_tdst_Vector{4, 5, 6};
     o->w_SweepSlot = 12;
     WOR_tdst_World* saved = WOR_gpst_CurrentWorld;
@@ -103,8 +103,8 @@ TEST(ColRecords, ResetRestoresSavedPointsMaskAndZoneState)
     EXPECT_EQ(c->pst_Report->ul_Count, 0u);
     EXPECT_EQ(c->pst_CollisionSet->uc_ActiveMask, 255);
     EXPECT_EQ(t->pst_Points[1].y, 8.0f);
-    EXPECT_EQ(c->pst_ZoneSet->w_ActiveZone, -1);
-    EXPECT_EQ(c->pst_ZoneSet->uw_Word20, 0);
+    EXPECT_EQ(c->pst_ZoneSet->uw_ActiveMask, 0xFFFF);
+    EXPECT_EQ(c->pst_ZoneSet->uw_FilterMask, 0);
     EXPECT_EQ(c->pst_ZoneSet->pst_Matrix->T.z, 6.0f);
     // Without the records the identity bits go.
     COL_FreeZoneSet(c);
