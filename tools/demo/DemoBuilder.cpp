@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "contentkit/AnimationDemo.h"
+#include "contentkit/CollisionWriter.h"
 #include "contentkit/ContainerWriter.h"
 #include "contentkit/GraphicWriter.h"
 #include "contentkit/WorldWriter.h"
@@ -62,6 +63,7 @@ const char* const kHardwareIni =
 constexpr uint32_t kDemoInfoKey = 0x0100DE00u;
 const char* const kDemoInfo = "Kaelor of Ostrel demo data 0.1";
 
+
 // The demo world. Keys printed by scripts/play must match these.
 constexpr uint32_t kListKey = 0x00D00001u;
 constexpr uint32_t kWorldKey = 0x00D00002u;
@@ -76,6 +78,68 @@ constexpr uint32_t kLampLightKey = 0x00D00190u;
 constexpr uint32_t kFogLightKey = 0x00D00191u;
 
 constexpr uint32_t kBase = 0x1000, kExtended = 0x2000, kVisual = 0x4000, kLights = 0x10;
+
+// Collision of the demo room: floor, walls and box as box collision objects
+// (in their objects' frames) sharing a list of two game materials (stone and
+// wood), a ledge line event along the box's top front edge, and a detection
+// zone in front of the box.
+constexpr uint32_t kMaterialsKey = 0x00D00200u;
+constexpr uint32_t kFloorCobKey = 0x00D00201u, kWallNSCobKey = 0x00D00202u, kWallEWCobKey = 0x00D00203u,
+                   kBoxCobKey = 0x00D00204u;
+constexpr uint32_t kFloorSetKey = 0x00D00211u, kWallNSSetKey = 0x00D00212u, kWallEWSetKey = 0x00D00213u,
+                   kBoxSetKey = 0x00D00214u;
+constexpr uint32_t kBoxZonesKey = 0x00D00220u, kBoxZoneSetKey = 0x00D00221u;
+constexpr uint32_t kStone = 1, kWood = 2;
+constexpr uint32_t kCollisionSet = 0x100, kDetectionZones = 0x400;
+
+void AddCollision(contentkit::ContainerWriter& container)
+{
+    using namespace contentkit;
+    const CollisionForm form{};
+    container.AddFile(kMaterialsKey, WriteGameMaterialFile({{kStone, 0x0001, 0, 0, 0, 1, 0}, {kWood, 0x0002, 0, 0, 0, 2, 0}}, form));
+    auto box = [&](uint32_t key, uint32_t setKey, uint32_t material, std::vector<float> shape,
+                   std::vector<LineEventElement> events) {
+        CobFile cob;
+        cob.materialKey = kMaterialsKey;
+        cob.kind = 1;
+        cob.volumeValue = material;
+        cob.shape = std::move(shape);
+        cob.lineEvents = std::move(events);
+        container.AddFile(key, WriteCobFile(cob, form));
+        container.AddFile(setKey, WriteCobSetFile({key}, 0xFF, form));
+    };
+    box(kFloorCobKey, kFloorSetKey, kStone, {-6, -6, -0.1f, 6, 6, 0}, {});
+    box(kWallNSCobKey, kWallNSSetKey, kStone, {-6, -0.25f, -1.5f, 6, 0.25f, 1.5f}, {});
+    box(kWallEWCobKey, kWallEWSetKey, kStone, {-0.25f, -6, -1.5f, 0.25f, 6, 1.5f}, {});
+    // The ledge: the box's top front edge, a movable line event.
+    box(kBoxCobKey, kBoxSetKey, kWood, {-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f},
+        {{2, 0x1, {-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {0, -1, 0}, 0.1f, true, 1}});
+    // Zone number 0 of the box: a sphere of radius 1 in front of it that
+    // answers queries.
+    ZoneDescriptorFile zones;
+    zones.indexTable.fill(0xFF);
+    zones.indexTable[0] = 0;
+    zones.zones = {{0x04, 2, 0, 0, "by the box", {0, -1.5f, 0, 1}}};
+    container.AddFile(kBoxZonesKey, WriteZoneDescriptorFile(zones, form));
+    ZoneSetFile set;
+    set.descriptorKey = kBoxZonesKey;
+    set.zoneCount = 1, set.sharedCount = 1, set.indices = {0};
+    set.activeZone = -1;
+    container.AddFile(kBoxZoneSetKey, WriteZoneSetFile(set, form));
+}
+
+/// Gives a room object its collision set (and zone set).
+contentkit::Gao Colliding(contentkit::Gao g, uint32_t setKey, uint32_t zoneSetKey = 0xFFFFFFFFu)
+{
+    g.identity |= kExtended | kCollisionSet;
+    g.collisionSetKey = setKey;
+    if (zoneSetKey != 0xFFFFFFFFu)
+    {
+        g.identity |= kDetectionZones;
+        g.zoneSetKey = zoneSetKey;
+    }
+    return g;
+}
 
 contentkit::Matrix Placed(float x, float y, float z)
 {
@@ -126,12 +190,12 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
 {
     using namespace contentkit;
     std::vector<Gao> objects = {
-        Shape(kGeometryKey + 0, 0.0f, 0.0f, 0.0f),     // floor
-        Shape(kGeometryKey + 1, 0.0f, 6.0f, 1.5f),     // north wall
-        Shape(kGeometryKey + 2, 0.0f, -6.0f, 1.5f),    // south wall
-        Shape(kGeometryKey + 3, 6.0f, 0.0f, 1.5f),     // east wall
-        Shape(kGeometryKey + 4, -6.0f, 0.0f, 1.5f),    // west wall
-        Shape(kGeometryKey + 5, 1.0f, 2.0f, 0.5f),     // box
+        Colliding(Shape(kGeometryKey + 0, 0.0f, 0.0f, 0.0f), kFloorSetKey),               // floor
+        Colliding(Shape(kGeometryKey + 1, 0.0f, 6.0f, 1.5f), kWallNSSetKey),              // north wall
+        Colliding(Shape(kGeometryKey + 2, 0.0f, -6.0f, 1.5f), kWallNSSetKey),             // south wall
+        Colliding(Shape(kGeometryKey + 3, 6.0f, 0.0f, 1.5f), kWallEWSetKey),              // east wall
+        Colliding(Shape(kGeometryKey + 4, -6.0f, 0.0f, 1.5f), kWallEWSetKey),             // west wall
+        Colliding(Shape(kGeometryKey + 5, 1.0f, 2.0f, 0.5f), kBoxSetKey, kBoxZoneSetKey),  // box
         Light(kLampLightKey, -3.0f, 3.0f, 2.5f),       // lamp
         Light(kLampLightKey, 3.0f, -3.0f, 2.5f),       // lamp
         Light(kFogLightKey, 0.0f, 0.0f, 1.0f),         // fog zone
@@ -209,6 +273,7 @@ int main(int argc, char** argv)
     // for the game-flow script), the demo's identity record and its world.
     contentkit::ContainerWriter container;
     container.AddFile(kDemoInfoKey, kDemoInfo);
+    AddCollision(container);
     AddDemoWorld(container);
     // The animated pieces (a lever, a platform) with their content.
     for (const auto& [key, bytes] : contentkit::AnimationDemoFiles()) container.AddFile(key, bytes);
