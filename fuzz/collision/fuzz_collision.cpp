@@ -3,9 +3,11 @@
 // next record of a speed-mode stream); the rest is the file. The references
 // a reader queues are dropped unresolved: the chains are the unit tests'
 // business, this target looks at each reader on its own. A collision object
-// also gets its octree rebuilt, so the build runs on hostile meshes.
+// also gets its octree rebuilt, so the build runs on hostile meshes, and its
+// line events are put through their element operations.
 
 #include "collision/COLcob.h"
+#include "collision/COLlineevent.h"
 #include "collision/COLload.h"
 #include "collision/COLoctree.h"
 #include "collision/COLzone.h"
@@ -28,6 +30,28 @@ namespace
 constexpr uint32_t kFileKey = 0x21000001u;
 constexpr uint32_t kWorldKey = 0x3D000123u;
 
+/// Runs the element operations over whatever values a set was read with.
+void ExerciseLineEvents(COL_tdst_LineEventSet* set)
+{
+    if (!set) return;
+    MATH_tdst_Matrix m;
+    MATH_SetIdentityMatrix(&m);
+    m.T = MATH_tdst_Vector{1, 2, 3};
+    m.lType |= MATH_Cul_TypeTranslation;
+    const MATH_tdst_Vector origin{0, 0, 0};
+    for (uint32_t i = 0; i < set->ul_Count; ++i)
+    {
+        COL_CLineEvent* e = set->ppst_Elements[i];
+        MATH_tdst_Vector out;
+        e->GetMiddle(&out);
+        e->ClosestPoint(&origin, &out);
+        (void)e->DistanceToPointPlaced(&origin, &m);
+        (void)e->Equals(set->ppst_Elements[0]);
+        (void)e->Touches(set->ppst_Elements[0]);
+        e->Reset();
+    }
+}
+
 void Release(uint32_t reader, void* record)
 {
     if (!record) return;
@@ -39,6 +63,7 @@ void Release(uint32_t reader, void* record)
         COL_tdst_Cob* cob = static_cast<COL_tdst_Cob*>(record);
         cob->pst_GameMaterials = nullptr;  // queued, never resolved
         COL_Cob_BuildOctree(cob, 1);
+        ExerciseLineEvents(cob->pst_LineEvents);
         COL_Cob_DropUser(cob);
         break;
     }
