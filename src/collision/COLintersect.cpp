@@ -374,10 +374,12 @@ int COL_TriangleHitsBox(const V* min, const V* max, const V* v0, const V* v1, co
     const V c = Scale(Add(*min, *max), 0.5f), h = Scale(Sub(*max, *min), 0.5f);
     const V p0 = Sub(*v0, c), p1 = Sub(*v1, c), p2 = Sub(*v2, c);
     const V e0 = Sub(p1, p0), e1 = Sub(p2, p0);
+    // The box axes first: every test must pass, and these reject most cheaply.
+    if (COL_AxisSeparates3(p0.x, e0.x, e1.x, h.x) || COL_AxisSeparates3(p0.y, e0.y, e1.y, h.y) ||
+        COL_AxisSeparates3(p0.z, e0.z, e1.z, h.z))
+        return 0;
     const V n = Cross(e0, e1);
     if (std::fabs(Dot(n, p0)) > h.x * std::fabs(n.x) + h.y * std::fabs(n.y) + h.z * std::fabs(n.z)) return 0;
-    for (int i = 0; i < 3; ++i)
-        if (COL_AxisSeparates3(Comp(p0, i), Comp(e0, i), Comp(e1, i), Comp(h, i))) return 0;
     // Box axis k crossed with each edge; on such an axis the edge's two ends
     // project alike, so the triangle spans the first and the opposite corner.
     const V edges[3] = {e0, Sub(p2, p1), Sub(p0, p2)};
@@ -576,15 +578,16 @@ int COL_RayHitSphere(const V* o, const V* dir, const float* sphere, V* point, fl
 
 int COL_RayHitBox(const V* o, const V* dir, const V box[2], V* point, float maxDistance, float* t)
 {
+    const float O[3] = {o->x, o->y, o->z}, D[3] = {dir->x, dir->y, dir->z};
+    const float lo[3] = {box[0].x, box[0].y, box[0].z}, hi[3] = {box[1].x, box[1].y, box[1].z};
     float cand[3];
     bool has[3];
     bool inside = true;
     for (int i = 0; i < 3; ++i)
     {
-        const float x = Comp(*o, i);
         has[i] = true;
-        if (x < Comp(box[0], i)) cand[i] = Comp(box[0], i), inside = false;
-        else if (x > Comp(box[1], i)) cand[i] = Comp(box[1], i), inside = false;
+        if (O[i] < lo[i]) cand[i] = lo[i], inside = false;
+        else if (O[i] > hi[i]) cand[i] = hi[i], inside = false;
         else has[i] = false;
     }
     if (inside)
@@ -597,8 +600,8 @@ int COL_RayHitBox(const V* o, const V* dir, const V box[2], V* point, float maxD
     int axis = 0;
     for (int i = 0; i < 3; ++i)
     {
-        if (!has[i] || Comp(*dir, i) == 0.0f) continue;
-        const float ti = (cand[i] - Comp(*o, i)) / Comp(*dir, i);
+        if (!has[i] || D[i] == 0.0f) continue;
+        const float ti = (cand[i] - O[i]) / D[i];
         if (ti > best) best = ti, axis = i;
     }
     if (best < 0 || best > maxDistance) return 0;
@@ -611,8 +614,8 @@ int COL_RayHitBox(const V* o, const V* dir, const V box[2], V* point, float maxD
             hit[i] = cand[i];
             continue;
         }
-        hit[i] = Comp(*o, i) + best * Comp(*dir, i);
-        if (hit[i] < Comp(box[0], i) || hit[i] > Comp(box[1], i)) return 0;
+        hit[i] = O[i] + best * D[i];
+        if (hit[i] < lo[i] || hit[i] > hi[i]) return 0;
     }
     if (point) MATH_InitVector(point, hit[0], hit[1], hit[2]);
     return 2 + axis;
