@@ -1,16 +1,13 @@
 // Intersection primitives against a physics library's counterparts on the
 // same 10^6 random cases: ray against box, triangle against box and ray
-// against triangle. Each pair runs in blocks alternated with the order
-// swapped every round; the median of (reference time / our time) and its
-// spread are printed on lines starting with "ratio" (above 1.0: ours is
-// faster). Results are compared case by case. The reference triangle-box
-// test compares bounding boxes only, so there every overlap we report must
-// be one it reports too.
+// against triangle, each block one pass over every case. Results are
+// compared case by case. The reference triangle-box test compares bounding
+// boxes only (less work than the exact test), so there every overlap we
+// report must be one it reports too.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -19,6 +16,7 @@
 #include <LinearMath/btAabbUtil2.h>
 
 #include "collision/COLintersect.h"
+#include "support/BenchSupport.h"
 
 namespace
 {
@@ -139,40 +137,35 @@ void RefRayTriangle(std::vector<uint8_t>& hit)
 
 using Side = void (*)(std::vector<uint8_t>&);
 
-double Time(Side side, std::vector<uint8_t>& hit)
+/// Runs the two sides in alternating rounds and prints the ratio line, or
+/// answers false (no ratio) when the results disagree beyond what the pair
+/// allows: exact tests may part on boundary cases only (under 1 in 10^4),
+/// and the coarse reference must report every overlap we find.
+bool Compare(const char* name, Side ours, Side ref, bool refIsCoarser, int rounds)
 {
-    const auto t = std::chrono::steady_clock::now();
-    side(hit);
-    benchmark::DoNotOptimize(hit.data());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
-
-/// Prints the ratio line; answers false when the results disagree beyond
-/// what the pair allows.
-bool Compare(const char* name, Side ours, Side ref, bool refIsCoarser)
-{
-    std::vector<uint8_t> a(kCases), b(kCases);
-    std::vector<double> ratios;
-    for (int r = 0; r < kRounds; ++r)
-    {
-        double to, tr;
-        if (r % 2 == 0) to = Time(ours, a), tr = Time(ref, b);
-        else tr = Time(ref, b), to = Time(ours, a);
-        ratios.push_back(tr / to);
-    }
-    size_t differ = 0, oursOnly = 0, hits = 0;
+    std::vector<uint8_t> hits[2] = {std::vector<uint8_t>(kCases), std::vector<uint8_t>(kCases)};
+    const Side sides[2] = {ours, ref};
+    const bench::Rounds r = bench::Alternate(
+        2, rounds, [](size_t) {},
+        [&](size_t side) {
+            sides[side](hits[side]);
+            benchmark::DoNotOptimize(hits[side].data());
+        });
+    size_t differ = 0, oursOnly = 0, found = 0;
     for (size_t i = 0; i < kCases; ++i)
     {
-        differ += a[i] != b[i];
-        oursOnly += a[i] && !b[i];
-        hits += a[i];
+        differ += hits[0][i] != hits[1][i];
+        oursOnly += hits[0][i] && !hits[1][i];
+        found += hits[0][i];
     }
-    std::sort(ratios.begin(), ratios.end());
-    std::printf("ratio %s %.3f (spread %.3f..%.3f) hits %zu of %zu, differing %zu\n", name, ratios[kRounds / 2],
-                ratios.front(), ratios.back(), hits, kCases, differ);
-    // Exact tests may part only on boundary cases; the coarse reference must
-    // include every overlap we find.
-    return refIsCoarser ? oursOnly == 0 : differ * 10000 < kCases;
+    std::printf("%s: %zu hits of %zu cases, %zu answered otherwise by the reference\n", name, found, kCases, differ);
+    if (refIsCoarser ? oursOnly != 0 : differ * 10000 >= kCases)
+    {
+        std::fprintf(stderr, "bench_colprim: %s results differ from the reference\n", name);
+        return false;
+    }
+    bench::PrintRatio(name, r.Ratios(0, 1), 1.0);
+    return true;
 }
 
 template <Side S>
@@ -193,12 +186,12 @@ BENCHMARK(BM_Side<RefRayTriangle>)->Name("reference/ray_triangle")->Unit(benchma
 int main(int argc, char** argv)
 {
     Data();
-    bool ok = Compare("ray_box", OursRayBox, RefRayBox, false);
-    ok = Compare("triangle_box", OursTriangleBox, RefTriangleBox, true) && ok;
-    ok = Compare("ray_triangle", OursRayTriangle, RefRayTriangle, false) && ok;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!ok) std::fprintf(stderr, "colprim: results differ from the reference\n");
+    const int rounds = bench::RoundsFromArgs(argc, argv, 11);
+    bool ok = Compare("ray_box", OursRayBox, RefRayBox, false, rounds);
+    ok = Compare("triangle_box", OursTriangleBox, RefTriangleBox, true, rounds) && ok;
+    ok = Compare("ray_triangle", OursRayTriangle, RefRayTriangle, false, rounds) && ok;
     return ok ? 0 : 1;
 }

@@ -576,48 +576,57 @@ int COL_RayHitSphere(const V* o, const V* dir, const float* sphere, V* point, fl
     return 1;
 }
 
+namespace
+{
+/// One axis of the slab method: the candidate plane of the origin's side
+/// (none inside the slab) and its distance along the ray when the ray is not
+/// parallel to it; -1 when there is none.
+inline float SlabCandidate(float o, float d, float lo, float hi, float* plane, bool* outside)
+{
+    const bool below = o < lo, above = o > hi;
+    *plane = below ? lo : hi;
+    *outside = below || above;
+    return (below || above) && d != 0.0f ? (*plane - o) / d : -1.0f;
+}
+}  // namespace
+
 int COL_RayHitBox(const V* o, const V* dir, const V box[2], V* point, float maxDistance, float* t)
 {
-    const float O[3] = {o->x, o->y, o->z}, D[3] = {dir->x, dir->y, dir->z};
-    const float lo[3] = {box[0].x, box[0].y, box[0].z}, hi[3] = {box[1].x, box[1].y, box[1].z};
-    float cand[3];
-    bool has[3];
-    bool inside = true;
-    for (int i = 0; i < 3; ++i)
-    {
-        has[i] = true;
-        if (O[i] < lo[i]) cand[i] = lo[i], inside = false;
-        else if (O[i] > hi[i]) cand[i] = hi[i], inside = false;
-        else has[i] = false;
-    }
-    if (inside)
+    float px, py, pz;
+    bool ox, oy, oz;
+    const float tx = SlabCandidate(o->x, dir->x, box[0].x, box[1].x, &px, &ox);
+    const float ty = SlabCandidate(o->y, dir->y, box[0].y, box[1].y, &py, &oy);
+    const float tz = SlabCandidate(o->z, dir->z, box[0].z, box[1].z, &pz, &oz);
+    if (!ox && !oy && !oz)
     {
         if (point) *point = *o;
         if (t) *t = -1.0f;
         return 1;
     }
-    float best = -1.0f;
+    // The largest distance wins; a later axis only with a strictly larger one.
+    float best = tx;
     int axis = 0;
-    for (int i = 0; i < 3; ++i)
-    {
-        if (!has[i] || D[i] == 0.0f) continue;
-        const float ti = (cand[i] - O[i]) / D[i];
-        if (ti > best) best = ti, axis = i;
-    }
+    if (ty > best) best = ty, axis = 1;
+    if (tz > best) best = tz, axis = 2;
     if (best < 0 || best > maxDistance) return 0;
     if (t) *t = best;
-    float hit[3];
-    for (int i = 0; i < 3; ++i)
+    float hx = px, hy = py, hz = pz;
+    if (axis != 0)
     {
-        if (i == axis)
-        {
-            hit[i] = cand[i];
-            continue;
-        }
-        hit[i] = O[i] + best * D[i];
-        if (hit[i] < lo[i] || hit[i] > hi[i]) return 0;
+        hx = o->x + best * dir->x;
+        if (hx < box[0].x || hx > box[1].x) return 0;
     }
-    if (point) MATH_InitVector(point, hit[0], hit[1], hit[2]);
+    if (axis != 1)
+    {
+        hy = o->y + best * dir->y;
+        if (hy < box[0].y || hy > box[1].y) return 0;
+    }
+    if (axis != 2)
+    {
+        hz = o->z + best * dir->z;
+        if (hz < box[0].z || hz > box[1].z) return 0;
+    }
+    if (point) MATH_InitVector(point, hx, hy, hz);
     return 2 + axis;
 }
 
