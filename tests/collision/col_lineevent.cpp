@@ -281,3 +281,46 @@ TEST_F(LineWorld, EntriesGoWithTheirObjectOrSet)
     OBJ_GameObject_Remove(c.o, false);
 }
 }  // namespace
+
+namespace
+{
+TEST_F(LineWorld, AccessorsOfATurnedScaledOwner)
+{
+    // Turned a quarter about z (x -> y) and scaled by 2: local (1, 0, 0) is
+    // world (0, 2, 0) from the translation (5, 0, 0).
+    OBJ_tdst_GameObject* o = Add({5, 0, 0}, {{1, 0, {0, 0, 0}, {1, 0, 0}, {1, 0, 0}, 0.25f}});
+    MATH_tdst_Matrix* m = o->pst_Matrices;
+    m->I = V{0, 1, 0}, m->J = V{-1, 0, 0}, m->K = V{0, 0, 1};
+    m->lType |= MATH_Cul_TypeRotation;
+    const V two{2, 2, 2};
+    MATH_SetMatrixScale(m, &two);
+    OBJ_tdst_GameObject* asker = Add({0, 0, 0}, {});
+    asker->pst_Matrices[0].T = V{5, 1, 0};
+    const float local[4] = {0, 0, 0, 0.5f};
+    ASSERT_EQ(COL_LineEvent_QueryLocalSphere(0, asker, local), 1);
+    ASSERT_EQ(COL_LineEventList_GetCount(0), 1u);
+    V v, d, e;
+    ASSERT_TRUE(COL_LineEventList_GetVector(0, 0, &v));
+    EXPECT_NEAR(v.y, 2.0f, 1e-6f);
+    EXPECT_NEAR(v.x, 0.0f, 1e-6f);
+    ASSERT_TRUE(COL_LineEventList_GetDirection(0, 0, &d));
+    EXPECT_NEAR(d.y, 1.0f, 1e-6f) << "rotated, not scaled";
+    EXPECT_EQ(COL_LineEventList_GetSize(0, 0), 0.5f);
+    ASSERT_TRUE(COL_LineEventList_GetEnd(0, 0, 1, &e));
+    EXPECT_NEAR(e.y, 2.0f, 1e-6f);
+    EXPECT_NEAR(e.x, 5.0f, 1e-6f);
+    V closest;
+    const V from{9, 1.5f, 0};
+    ASSERT_TRUE(COL_LineEventList_GetClosestPoint(0, 0, &from, &closest));
+    EXPECT_NEAR(closest.y, 1.5f, 1e-6f);
+    // A sphere around the asker's origin (world (5, 1, 0)) against the segment
+    // x = 5, y 0..2: radius 0.75 crosses it twice, radius 1.5 holds it.
+    V pts[4];
+    int32_t idx[4];
+    const V centre{0, 0, 0};
+    EXPECT_EQ(COL_LineEventList_CrossLocalSphere(0, &centre, 0.75f, 0, 0, pts, idx, 4), 2u);
+    EXPECT_EQ(idx[0], 0);
+    EXPECT_EQ(COL_LineEventList_CrossLocalSphere(0, &centre, 1.5f, 0, 0, pts, idx, 4), 0u)
+        << "both ends inside: no crossing";
+}
+}  // namespace

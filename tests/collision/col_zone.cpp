@@ -237,3 +237,41 @@ TEST(ColZone, BroadPhaseOptionNeedsAMovingObject)
     COL_SAP_FreeTables(&world);
 }
 }  // namespace
+
+namespace
+{
+TEST(ColZone, CentreAgainstPositionInAZone)
+{
+    ZoneObject a({0, 0, 0}), b({0, 0, 0});
+    // b's volume is off-centre: its centre (0, 1.5, 2) lies in a's box zone,
+    // its position (0, 0, 0) does not.
+    b.o->pst_BV->st_GMin = V{-1, 1, 1};
+    b.o->pst_BV->st_GMax = V{1, 2, 3};
+    EXPECT_EQ(COL_IsCentreInZone(b.o, 2, a.o, 1), 1);
+    EXPECT_EQ(COL_IsPositionInZone(b.o, 2, a.o, 1), 0);
+    EXPECT_EQ(COL_IsCentreInZone(a.o, 2, b.o, 0), 1) << "which 0: A's zone";
+    EXPECT_EQ(COL_IsCentreInZone(b.o, 2, a.o, 0), 0) << "b's own zone is placed with b";
+}
+
+TEST(ColZone, BothExtraBoxesPlacedRelativeToEachOther)
+{
+    ZoneObject a({0, 0, 0}), b({1, 0, 0});
+    for (ZoneObject* z : {&a, &b})
+    {
+        OBJ_ChangeIdentityFlags(z->o, z->o->ul_IdentityFlags | OBJ_C_IdentityFlag_OBBox, 0xFFFFFFFFu);
+        z->o->pst_BV->st_BoxMin = V{-0.4f, -0.4f, -0.4f};
+        z->o->pst_BV->st_BoxMax = V{0.4f, 0.4f, 0.4f};
+    }
+    a.o->uc_StateFlags |= 0x20;
+    EXPECT_EQ(COL_ObjectsCollide(a.o, b.o, 1, 1, 0), 0) << "0.8 wide, 1 apart";
+    // Turned 45 degrees about z, b's box reaches 0.57 towards a.
+    MATH_tdst_Matrix* m = b.o->pst_Matrices;
+    const float c = 0.70710678f;
+    m->I = V{c, c, 0}, m->J = V{-c, c, 0};
+    m->lType |= MATH_Cul_TypeRotation;
+    EXPECT_EQ(COL_ObjectsCollide(a.o, b.o, 1, 1, 0), 0);
+    b.o->pst_Matrices[0].T = V{0.9f, 0, 0};
+    EXPECT_EQ(COL_ObjectsCollide(a.o, b.o, 1, 1, 0), 1);
+    EXPECT_EQ(COL_ObjectsCollide(a.o, b.o, 0, 0, 0), 1) << "volumes alone";
+}
+}  // namespace
