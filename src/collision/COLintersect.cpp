@@ -369,6 +369,21 @@ int COL_AxisSeparates2(float p, float e, float half)
     return p < -half && q < -half;
 }
 
+namespace
+{
+/// The axis (box axis k) x edge, with the edge's components e1, e2 on the
+/// two other axes k1, k2 (axis = (-e2, e1) there): the triangle projects to
+/// the first corner p and the opposite corner q; half the box's extent r.
+inline bool CrossSeparates(float e1, float e2, float p1, float p2, float q1, float q2, float h1, float h2)
+{
+    const float ax1 = -e2, ax2 = e1;
+    const float p = p1 * ax1 + p2 * ax2;
+    const float q = q1 * ax1 + q2 * ax2;
+    const float r = h1 * std::fabs(ax1) + h2 * std::fabs(ax2);
+    return COL_AxisSeparates2(p, q - p, r);
+}
+}  // namespace
+
 int COL_TriangleHitsBox(const V* min, const V* max, const V* v0, const V* v1, const V* v2)
 {
     const V c = Scale(Add(*min, *max), 0.5f), h = Scale(Sub(*max, *min), 0.5f);
@@ -382,22 +397,17 @@ int COL_TriangleHitsBox(const V* min, const V* max, const V* v0, const V* v1, co
     if (std::fabs(Dot(n, p0)) > h.x * std::fabs(n.x) + h.y * std::fabs(n.y) + h.z * std::fabs(n.z)) return 0;
     // Box axis k crossed with each edge; on such an axis the edge's two ends
     // project alike, so the triangle spans the first and the opposite corner.
-    const V edges[3] = {e0, Sub(p2, p1), Sub(p0, p2)};
-    const V* other[3] = {&p2, &p1, &p1};
-    for (int k = 0; k < 3; ++k)
-    {
-        const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
-        for (int j = 0; j < 3; ++j)
-        {
-            // axis = unit(k) x edge: component k1 = -edge[k2], k2 = edge[k1].
-            const float ax1 = -Comp(edges[j], k2), ax2 = Comp(edges[j], k1);
-            const float p = Comp(p0, k1) * ax1 + Comp(p0, k2) * ax2;
-            const float q = Comp(*other[j], k1) * ax1 + Comp(*other[j], k2) * ax2;
-            const float r = Comp(h, k1) * std::fabs(ax1) + Comp(h, k2) * std::fabs(ax2);
-            if (COL_AxisSeparates2(p, q - p, r)) return 0;
-        }
-    }
-    return 1;
+    const V f1 = Sub(p2, p1), f2 = Sub(p0, p2);
+    // x: components y, z; y: z, x; z: x, y.
+    return !(CrossSeparates(e0.y, e0.z, p0.y, p0.z, p2.y, p2.z, h.y, h.z) ||
+             CrossSeparates(f1.y, f1.z, p0.y, p0.z, p1.y, p1.z, h.y, h.z) ||
+             CrossSeparates(f2.y, f2.z, p0.y, p0.z, p1.y, p1.z, h.y, h.z) ||
+             CrossSeparates(e0.z, e0.x, p0.z, p0.x, p2.z, p2.x, h.z, h.x) ||
+             CrossSeparates(f1.z, f1.x, p0.z, p0.x, p1.z, p1.x, h.z, h.x) ||
+             CrossSeparates(f2.z, f2.x, p0.z, p0.x, p1.z, p1.x, h.z, h.x) ||
+             CrossSeparates(e0.x, e0.y, p0.x, p0.y, p2.x, p2.y, h.x, h.y) ||
+             CrossSeparates(f1.x, f1.y, p0.x, p0.y, p1.x, p1.y, h.x, h.y) ||
+             CrossSeparates(f2.x, f2.y, p0.x, p0.y, p1.x, p1.y, h.x, h.y));
 }
 
 int COL_SegmentHitsOBB(const V* start, const V* d, const COL_tdst_OBB* box)
