@@ -840,8 +840,9 @@ int COL_CapsuleTouchesTriangle(const V* sc, float sr, const V* p, float r, const
             if (point) *point = nearest;
             if (kind) *kind = k;
             const V off = Sub(nearest, *sc);
-            if (Dot(off, off) <= sr * sr && SqrDistanceToLine(*p, nearest, *u) <= r * r && l < 0 &&
-                std::fabs(l) >= kEps)
+            const float un = Dot(*u, *n);
+            if (Dot(off, off) <= sr * sr && SqrDistanceToLine(*p, nearest, *u) <= r * r && un < 0 &&
+                std::fabs(un) >= kEps)
                 return 1;
         }
     }

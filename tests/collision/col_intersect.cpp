@@ -604,3 +604,68 @@ TEST(ColIntersectRandom, SegmentHitsOBB)
 }
 
 }  // namespace
+
+namespace
+{
+TEST(ColIntersect, SphereCylinderContactSidesCapsAndAxis)
+{
+    const V c = Vec(0, 0, 0), still = Vec(0, 0, 0);
+    struct Case
+    {
+        const char* name;
+        V p;
+        int result;
+        V normal, point;
+    };
+    const Case cases[] = {
+        {"side", Vec(1.2f, 0, 0.5f), 1, Vec(1, 0, 0), Vec(1, 0, 0.5f)},
+        // Beyond a cap: the normal from the axis point at the cap's height, the
+        // point on the rim.
+        {"over the cap's rim", Vec(1.1f, 0, 2.1f), 1, Vec(0.99589324f, 0, 0.09053575f), Vec(1, 0, 2)},
+        // On the axis the point is the centre's height moved by the radius.
+        {"on the axis above", Vec(0, 0, 2.2f), 1, Vec(0, 0, 1), Vec(0, 0, 3.2f)},
+        {"too high", Vec(0, 0, 2.6f), 0, {}, {}},
+        {"too far", Vec(1.6f, 0, 0), 0, {}, {}},
+    };
+    for (const Case& k : cases)
+    {
+        V n, p;
+        uint32_t kind = 0;
+        ASSERT_EQ(COL_SphereCylinderContact(&k.p, 0.5f, &c, 1, 2, &k.p, &still, &n, &p, &kind), k.result) << k.name;
+        if (!k.result) continue;
+        EXPECT_EQ(kind, 0x420u) << k.name;
+        EXPECT_NEAR(n.x, k.normal.x, 1e-5f) << k.name;
+        EXPECT_NEAR(n.z, k.normal.z, 1e-5f) << k.name;
+        EXPECT_NEAR(p.x, k.point.x, 1e-5f) << k.name;
+        EXPECT_NEAR(p.z, k.point.z, 1e-5f) << k.name;
+    }
+    // Cast along the motion: the side is met where the ray enters.
+    const V from = Vec(-3, 0, 0), to = Vec(-0.5f, 0, 0), motion = Vec(1, 0, 0);
+    V n, p;
+    uint32_t kind = 0;
+    ASSERT_EQ(COL_SphereCylinderContact(&to, 0.2f, &c, 1, 2, &from, &motion, &n, &p, &kind), 1);
+    EXPECT_NEAR(p.x, -1.0f, 1e-5f);
+    EXPECT_NEAR(n.x, -1.0f, 1e-5f);
+}
+
+TEST(ColIntersect, CapsuleAgainstTriangle)
+{
+    const V v0 = Vec(-5, -5, 0), v1 = Vec(5, -5, 0), v2 = Vec(-5, 5, 0), n = Vec(0, 0, 1);
+    const V down = Vec(0, 0, -1), up = Vec(0, 0, 1);
+    // Moving down from z 1.2 to 0.2 with radius 0.3: the swept segment crosses
+    // the plane against the normal.
+    const V mid = Vec(0, 0, 0.7f), now = Vec(0, 0, 0.2f);
+    V p;
+    uint32_t kind = 0;
+    EXPECT_EQ(COL_CapsuleTouchesTriangle(&mid, 0.8f, &now, 0.3f, &down, &v0, &v1, &v2, &n, &p, &kind), 1);
+    EXPECT_EQ(kind, 1u);
+    EXPECT_NEAR(p.z, 0.0f, 1e-6f);
+    // The same sweep well above the plane misses.
+    const V high = Vec(0, 0, 3), highNow = Vec(0, 0, 2.5f);
+    EXPECT_EQ(COL_CapsuleTouchesTriangle(&high, 0.8f, &highNow, 0.3f, &down, &v0, &v1, &v2, &n, &p, &kind), 0);
+    // Past the triangle's edge the nearest point is on the edge.
+    const V beside = Vec(7, 0, 0.2f);
+    EXPECT_EQ(COL_CapsuleTouchesTriangle(&beside, 0.8f, &beside, 0.3f, &up, &v0, &v1, &v2, &n, &p, &kind), 0);
+    EXPECT_EQ(kind, 8u);
+}
+}  // namespace
