@@ -200,8 +200,8 @@ const char* ReadZone(COL_tdst_Cursor* c, COL_tdst_Zone* z, bool own)
 {
     z->uc_Flags = COL_Cursor_U8(c, 0);
     z->uc_Kind = COL_Cursor_U8(c, 0);
+    z->uc_Byte2 = COL_Cursor_U8(c, 0);
     z->uc_Tag = COL_Cursor_U8(c, 0);
-    z->uc_Byte3 = COL_Cursor_U8(c, 0);
     if (own) COL_Cursor_Skip(c, 1, S);
     const uint32_t nameLength = COL_Cursor_U32(c, 0);
     COL_Cursor_Skip(c, nameLength, S);

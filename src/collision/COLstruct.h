@@ -59,8 +59,8 @@ struct COL_tdst_Zone
 {
     uint8_t uc_Flags;
     uint8_t uc_Kind;  ///< COL_C_Kind_Box, _Sphere or _Cylinder
-    uint8_t uc_Tag;
-    uint8_t uc_Byte3;
+    uint8_t uc_Byte2;
+    uint8_t uc_Tag;   ///< free for the scripts
     void* p_Shape;    ///< COL_tdst_Box, _Sphere or _Cylinder by kind; null for another kind
 };
 

@@ -200,6 +200,8 @@ TEST_P(ColLoad, ZoneSetAndDescriptorReadBackFieldExact)
     EXPECT_TRUE(SameVector(box->st_Min, {-1, -2, -3}));
     EXPECT_TRUE(SameVector(box->st_Max, {1, 2, 3}));
     EXPECT_EQ(desc->pst_Zones[1].uc_Flags, 0x80);
+    EXPECT_EQ(desc->pst_Zones[0].uc_Byte2, 7);
+    EXPECT_EQ(desc->pst_Zones[0].uc_Tag, 8) << "the fourth byte is the scripts' tag";
     EXPECT_EQ(static_cast<const COL_tdst_Sphere*>(desc->pst_Zones[1].p_Shape)->f_Radius, 2.5f);
     COL_ZoneSet_Free(set);
 }

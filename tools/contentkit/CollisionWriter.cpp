@@ -86,8 +86,8 @@ void Zone(Bytes& b, const ZoneEntry& z, bool own)
 {
     b.U8(z.flags);
     b.U8(z.kind);
+    b.U8(z.byte2);
     b.U8(z.tag);
-    b.U8(z.byte3);
     if (own) b.EditorU8(0);
     b.U32(uint32_t(z.name.size()));
     if (!b.Stream()) b.Raw(z.name);

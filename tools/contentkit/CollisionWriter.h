@@ -79,7 +79,7 @@ struct GameMaterialEntry
 
 struct ZoneEntry
 {
-    uint8_t flags = 0, kind = 1, tag = 0, byte3 = 0;
+    uint8_t flags = 0, kind = 1, byte2 = 0, tag = 0;
     std::string name;                 // container form only
     std::vector<float> shape;         // box 6, sphere 4, cylinder 5 floats (zones store radius and height as words)
 };
