@@ -86,8 +86,10 @@ constexpr uint32_t kBase = 0x1000, kExtended = 0x2000, kVisual = 0x4000, kLights
 constexpr uint32_t kMaterialsKey = 0x00D00200u;
 constexpr uint32_t kFloorCobKey = 0x00D00201u, kWallNSCobKey = 0x00D00202u, kWallEWCobKey = 0x00D00203u,
                    kBoxCobKey = 0x00D00204u;
-constexpr uint32_t kFloorSetKey = 0x00D00211u, kWallNSSetKey = 0x00D00212u, kWallEWSetKey = 0x00D00213u,
-                   kBoxSetKey = 0x00D00214u;
+// Every object has its own collision set (a set record belongs to one
+// object); the walls of one direction share their collision object.
+constexpr uint32_t kFloorSetKey = 0x00D00211u, kNorthSetKey = 0x00D00212u, kSouthSetKey = 0x00D00213u,
+                   kEastSetKey = 0x00D00214u, kWestSetKey = 0x00D00215u, kBoxSetKey = 0x00D00216u;
 constexpr uint32_t kBoxZonesKey = 0x00D00220u, kBoxZoneSetKey = 0x00D00221u;
 constexpr uint32_t kStone = 1, kWood = 2;
 constexpr uint32_t kCollisionSet = 0x100, kDetectionZones = 0x400;
@@ -97,8 +99,7 @@ void AddCollision(contentkit::ContainerWriter& container)
     using namespace contentkit;
     const CollisionForm form{};
     container.AddFile(kMaterialsKey, WriteGameMaterialFile({{kStone, 0x0001, 0, 0, 0, 1, 0}, {kWood, 0x0002, 0, 0, 0, 2, 0}}, form));
-    auto box = [&](uint32_t key, uint32_t setKey, uint32_t material, std::vector<float> shape,
-                   std::vector<LineEventElement> events) {
+    auto box = [&](uint32_t key, uint32_t material, std::vector<float> shape, std::vector<LineEventElement> events) {
         CobFile cob;
         cob.materialKey = kMaterialsKey;
         cob.kind = 1;
@@ -106,14 +107,17 @@ void AddCollision(contentkit::ContainerWriter& container)
         cob.shape = std::move(shape);
         cob.lineEvents = std::move(events);
         container.AddFile(key, WriteCobFile(cob, form));
-        container.AddFile(setKey, WriteCobSetFile({key}, 0xFF, form));
     };
-    box(kFloorCobKey, kFloorSetKey, kStone, {-6, -6, -0.1f, 6, 6, 0}, {});
-    box(kWallNSCobKey, kWallNSSetKey, kStone, {-6, -0.25f, -1.5f, 6, 0.25f, 1.5f}, {});
-    box(kWallEWCobKey, kWallEWSetKey, kStone, {-0.25f, -6, -1.5f, 0.25f, 6, 1.5f}, {});
+    box(kFloorCobKey, kStone, {-6, -6, -0.1f, 6, 6, 0}, {});
+    box(kWallNSCobKey, kStone, {-6, -0.25f, -1.5f, 6, 0.25f, 1.5f}, {});
+    box(kWallEWCobKey, kStone, {-0.25f, -6, -1.5f, 0.25f, 6, 1.5f}, {});
     // The ledge: the box's top front edge, a movable line event.
-    box(kBoxCobKey, kBoxSetKey, kWood, {-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f},
+    box(kBoxCobKey, kWood, {-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f},
         {{2, 0x1, {-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {0, -1, 0}, 0.1f, true, 1}});
+    const std::pair<uint32_t, uint32_t> sets[] = {{kFloorSetKey, kFloorCobKey}, {kNorthSetKey, kWallNSCobKey},
+                                                  {kSouthSetKey, kWallNSCobKey}, {kEastSetKey, kWallEWCobKey},
+                                                  {kWestSetKey, kWallEWCobKey}, {kBoxSetKey, kBoxCobKey}};
+    for (const auto& [set, cob] : sets) container.AddFile(set, WriteCobSetFile({cob}, 0xFF, form));
     // Zone number 0 of the box: a sphere of radius 1 in front of it that
     // answers queries.
     ZoneDescriptorFile zones;
@@ -191,10 +195,10 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
     using namespace contentkit;
     std::vector<Gao> objects = {
         Colliding(Shape(kGeometryKey + 0, 0.0f, 0.0f, 0.0f), kFloorSetKey),               // floor
-        Colliding(Shape(kGeometryKey + 1, 0.0f, 6.0f, 1.5f), kWallNSSetKey),              // north wall
-        Colliding(Shape(kGeometryKey + 2, 0.0f, -6.0f, 1.5f), kWallNSSetKey),             // south wall
-        Colliding(Shape(kGeometryKey + 3, 6.0f, 0.0f, 1.5f), kWallEWSetKey),              // east wall
-        Colliding(Shape(kGeometryKey + 4, -6.0f, 0.0f, 1.5f), kWallEWSetKey),             // west wall
+        Colliding(Shape(kGeometryKey + 1, 0.0f, 6.0f, 1.5f), kNorthSetKey),               // north wall
+        Colliding(Shape(kGeometryKey + 2, 0.0f, -6.0f, 1.5f), kSouthSetKey),              // south wall
+        Colliding(Shape(kGeometryKey + 3, 6.0f, 0.0f, 1.5f), kEastSetKey),               // east wall
+        Colliding(Shape(kGeometryKey + 4, -6.0f, 0.0f, 1.5f), kWestSetKey),              // west wall
         Colliding(Shape(kGeometryKey + 5, 1.0f, 2.0f, 0.5f), kBoxSetKey, kBoxZoneSetKey),  // box
         Light(kLampLightKey, -3.0f, 3.0f, 2.5f),       // lamp
         Light(kLampLightKey, 3.0f, -3.0f, 2.5f),       // lamp
