@@ -8,6 +8,7 @@
 #include "collision/COLbits.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
+#include "anim/ANIplayer.h"
 #include "engine/OBJects/OBJsubrecords.h"
 
 namespace
@@ -37,13 +38,13 @@ protected:
         anim = static_cast<ANI_tdst_Anim*>(o->pst_Base->p_VisualOrAnim);
         for (ANI_tdst_ActionPlayer* p : {&main, &blend, &secondary})
         {
-            MATH_SetIdentityMatrix(&p->st_RefMatrix);
+            MATH_SetIdentityMatrix(&p->st_Matrix);
             p->w_Action = 3;
         }
         anim->apst_Players[0] = &main;
         anim->apst_Players[1] = &blend;
         anim->pst_SecondaryPlayer = &secondary;
-        anim->uc_FlagByte = ANI_C_FlagByte_Secondary;
+        anim->uc_Players = 0x10;  // the secondary player is active
     }
     void TearDown() override
     {
@@ -62,7 +63,7 @@ TEST_F(AnimObject, SecondaryActionNeedsFlagAndAction)
     secondary.w_Action = -1;
     EXPECT_FALSE(ANI_IsSecondaryActionPlaying(anim));
     secondary.w_Action = 0;
-    anim->uc_FlagByte = 0x08;
+    anim->uc_Players = 0x01;
     EXPECT_FALSE(ANI_IsSecondaryActionPlaying(anim));
     EXPECT_FALSE(ANI_IsSecondaryActionPlaying(nullptr));
 }
@@ -75,14 +76,14 @@ TEST_F(AnimObject, OffsetRootsByWhich)
     ASSERT_NE(extra, nullptr);
     ANI_OffsetRoots(o, &v, 0x1);
     EXPECT_EQ(extra->T.z, 3.0f);
-    EXPECT_EQ(main.st_RefMatrix.T.z, 0.0f);
+    EXPECT_EQ(main.st_Matrix.T.z, 0.0f);
     ANI_OffsetRoots(o, &v, 0x2);
     EXPECT_EQ(extra->T.z, 3.0f);
-    for (ANI_tdst_ActionPlayer* p : {&main, &blend, &secondary}) EXPECT_EQ(p->st_RefMatrix.T.y, 2.0f);
+    for (ANI_tdst_ActionPlayer* p : {&main, &blend, &secondary}) EXPECT_EQ(p->st_Matrix.T.y, 2.0f);
     secondary.w_Action = -1;
     ANI_OffsetRoots(o, &v, 0x3);
     EXPECT_EQ(extra->T.z, 6.0f);
-    EXPECT_EQ(main.st_RefMatrix.T.y, 2.0f);
+    EXPECT_EQ(main.st_Matrix.T.y, 2.0f);
     o->ul_IdentityFlags &= ~OBJ_C_IdentityFlag_Anims;
     ANI_OffsetRoots(o, &v, 0x1);
     o->ul_IdentityFlags |= OBJ_C_IdentityFlag_Anims;
