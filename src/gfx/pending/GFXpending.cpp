@@ -4,7 +4,6 @@
 
 #include "engine/OBJects/OBJmemory.h"
 
-void MAT_InitMaterialTypes() {}   // not built yet
 void GEO_InitGeometryType() {}    // not built yet
 void LOD_InitSmallTypes() {}      // not built yet
 void STR_InitTextType() {}        // not built yet
@@ -32,7 +31,6 @@ void GEO_PostLoad(GFX_tdst_Object*, uint32_t, uint32_t) {}   // not built yet
 void LIGHT_RetainLightMap(void*) {}                          // not built yet
 void LIGHT_ReleaseLightMap(void*) {}                         // not built yet
 void LIGHT_MarkLightMapTextures(uint8_t*) {}                 // not built yet
-void MAT_MarkUsedTextures(GFX_tdst_Object*, uint8_t*) {}     // not built yet
 void MDF_CallExtraAll(OBJ_tdst_GameObject*, uint8_t*) {}     // not built yet
 void MDF_MarkEngineTextures(uint8_t*) {}                     // not built yet
 

@@ -71,6 +71,13 @@ struct LIGHT_tdst_Light
 };
 
 // Texture list.
+struct TEX_tdst_Texture;
+/// The index of key's entry, or of a new one; -1 for key -1.
+int16_t TEX_List_AddTexture(uint32_t key, uint32_t unused, int32_t noPending);
+/// Adds one reference; answers the entry (null when not found).
+TEX_tdst_Texture* TEX_List_RetainTexture(int32_t index);
+/// Drops one reference, frees at the last.
+void TEX_List_RemoveTexture(int32_t index);
 /// Texture capacity of the list (l_NumberMaxOfTextures).
 int32_t TEX_List_GetCapacity();
 /// The pending texture after index (-1: the first), or -1 at the end.
@@ -81,3 +88,23 @@ void TEX_List_ClearNewTextures();
 /// font remaps and sums the texture memory (the upload half of
 /// GDI_LoadWorldTextures).
 void TEX_LoadCollectedTextures(GDI_tdst_DisplayData* display, uint8_t* used, int32_t* collected, int32_t count);
+
+// Renderer objects of geometries.
+struct GEO_tdst_RendererBuffer;
+struct GEO_tdst_Geometry;
+/// A renderer vertex buffer holding count x stride bytes copied from data.
+GEO_tdst_RendererBuffer* PCBufferMgr_CreateVertexBuffer(uint32_t count, uint32_t stride, const uint8_t* data);
+/// A renderer index list of triangleCount x 3 u16 indexes copied from data.
+GEO_tdst_RendererBuffer* PCIndexList_Create(uint32_t triangleCount, const uint8_t* data);
+/// Selects the streams of a vertex format and prebuilt buffer for the following draws.
+void PCStream_Bind(uint32_t vertexFormat, GEO_tdst_RendererBuffer* buffer, uint32_t drawMask);
+void PCVertexShaderState_SetBoneMatrix(uint32_t slot, const MATH_tdst_Matrix* matrix);
+void PCVertexShaderState_SetBoneCount(uint32_t count);
+void PCVertexShaderState_SetLightingPass(bool on);
+/// Sets the renderer's texture transform from a layer's UV matrix (null: none).
+void PCTexture_SetUVTransform(const float* matrix);
+/// Two-texture pass of the renderer with the given layer's texture.
+void PCTexture_BeginTwoTexturePass(int32_t texture, uint32_t blendFlags, uint32_t value);
+void PCTexture_EndTwoTexturePass();
+/// Depth bias of the following draws.
+void PCRender_SetDepthBias(float bias);
