@@ -451,14 +451,12 @@ void MAT_InitTypes()
     GFX_tdst_ObjectType& multi = GFX_gast_ObjectTypes[GFX_C_Type_MultiMaterial];
     multi.pfn_Create = &MAT_CreateMulti;
     multi.pfn_Load = &MAT_LoadMulti;
-    multi.pfn_Duplicate = &MAT_Duplicate;
     multi.pfn_Release = &MAT_ReleaseMulti;
     multi.pfn_Retain = &MAT_RetainMulti;
     multi.pfn_GetMaterialFlags = &MAT_GetMultiFlags;
     GFX_tdst_ObjectType& layered = GFX_gast_ObjectTypes[GFX_C_Type_Material];
     layered.pfn_Create = &MAT_CreateLayered;
     layered.pfn_Load = &MAT_LoadLayered;
-    layered.pfn_Duplicate = &MAT_Duplicate;
     layered.pfn_Release = &MAT_ReleaseLayered;
     layered.pfn_GetMaterialFlags = &MAT_GetLayeredFlags;
     GFX_Object_Init(&MAT_gst_DefaultMaterial.st_Header, GFX_C_Type_Material);

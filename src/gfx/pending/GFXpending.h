@@ -54,21 +54,7 @@ void MAT_MarkUsedTextures(GFX_tdst_Object* material, uint8_t* used);
 void MDF_CallExtraAll(OBJ_tdst_GameObject* object, uint8_t* used);
 void MDF_MarkEngineTextures(uint8_t* used);
 
-/// Light object (type 2): the fields the engine core reads until the
-/// lighting module lands with the whole record.
-struct LIGHT_tdst_Light
-{
-    GFX_tdst_Object st_Header;
-    uint32_t ul_Flags;  ///< bits 0-3: kind (0 omni, 1 directional, 2 spot, 3 fog zone)
-    uint32_t ul_Colour;
-    float f_Near;
-    float f_Far;  ///< radius of an omni light
-    float f_Value3;
-    float f_Value4;
-    float f_Value5;
-    uint8_t uc_FogIndex;
-    uint8_t uc_Options;
-};
+#include "gfx/LIGHTlight.h"
 
 // Texture list.
 struct TEX_tdst_Texture;
@@ -108,3 +94,7 @@ void PCTexture_BeginTwoTexturePass(int32_t texture, uint32_t blendFlags, uint32_
 void PCTexture_EndTwoTexturePass();
 /// Depth bias of the following draws.
 void PCRender_SetDepthBias(float bias);
+
+// Modifiers around a drawing.
+void MDF_ApplyAll(OBJ_tdst_GameObject* object, int32_t mode);
+void MDF_UnapplyAll(OBJ_tdst_GameObject* object, int32_t mode);
