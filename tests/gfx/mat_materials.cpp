@@ -305,8 +305,9 @@ TEST(ColourArithmetic, SaturatedSumsAndModulation)
     EXPECT_EQ(c, 0xFFFF2004u) << "from the halves, saturating per channel";
     c = 0x10204080;
     MATH_SubColorSat(&c, 0x20104000);
-    // The halves of the complements lose the lowest bit: 0x20 - 0x10 gives 0x11.
-    EXPECT_EQ(c & 0xFFFFFF00, 0x00110000u);
+    // The halves of the complements lose the lowest bit: 0x20 - 0x10 gives
+    // 0x11 and 0x40 - 0x40 gives 0x01.
+    EXPECT_EQ(c & 0xFFFFFF00, 0x00110100u);
     const uint32_t a[] = {0xFFFFFFFF, 0x80808080};
     const uint32_t b[] = {0x80402010, 0xFF00FF00};
     uint32_t out[2];
