@@ -71,7 +71,18 @@ void GEO_ComputeBoneMatrix(OBJ_tdst_GameObject* o, const GEO_tdst_Bone* bone, bo
         reference.K.x = -reference.K.x;
         reference.T.x = -reference.T.x;
     }
-    MATH_MulMatrixMatrix(out, &reference, current);
+    // A full affine product: the negated column makes the reference a
+    // mirror, which the typed products would treat as a scale.
+    const MATH_tdst_Vector* rows[3] = {&reference.I, &reference.J, &reference.K};
+    MATH_tdst_Vector* outRows[3] = {&out->I, &out->J, &out->K};
+    for (int r = 0; r < 3; ++r) MATH_RotateVectorNoScale(outRows[r], current, rows[r]);
+    MATH_RotateVectorNoScale(&out->T, current, &reference.T);
+    out->T.x += current->T.x;
+    out->T.y += current->T.y;
+    out->T.z += current->T.z;
+    out->Sx = out->Sy = out->Sz = 0.0f;
+    out->w = 1.0f;
+    out->lType = MATH_Cul_TypeRotation | MATH_Cul_TypeTranslation;
 }
 
 int32_t GEO_SelectForDisplay(OBJ_tdst_Visual* visual, GFX_tdst_Object** out)
@@ -134,8 +145,10 @@ void GEO_Skin(OBJ_tdst_GameObject* o, GEO_tdst_Geometry* g)
             const GEO_tdst_Weight& weight = bone->dst_Weights[w];
             const uint16_t index = GEO_uw_WeightPoint(weight);
             if (index >= g->l_NbPoints) continue;
-            MATH_tdst_Vector p;
-            MATH_TransformPoint(&p, &m, &source[index]);
+            const MATH_tdst_Vector& q = source[index];
+            const MATH_tdst_Vector p = {q.x * m.I.x + q.y * m.J.x + q.z * m.K.x + m.T.x,
+                                        q.x * m.I.y + q.y * m.J.y + q.z * m.K.y + m.T.y,
+                                        q.x * m.I.z + q.y * m.J.z + q.z * m.K.z + m.T.z};
             destination[index].x += weight.f_Weight * p.x;
             destination[index].y += weight.f_Weight * p.y;
             destination[index].z += weight.f_Weight * p.z;
