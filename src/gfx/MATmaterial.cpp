@@ -53,9 +53,17 @@ GFX_tdst_Object* Bad(const OBJ_tdst_LoadCursor* c, const char* what)
     return nullptr;
 }
 
+/// A sub-material slot may name a multi-material (even the one holding it,
+/// through a content key): such entries are not followed, so no release,
+/// retain or query loops.
+bool Followed(GFX_tdst_Object* sub)
+{
+    return sub && GFX_ul_Type(sub) != GFX_C_Type_MultiMaterial;
+}
+
 uint32_t LayeredFlagsOf(GFX_tdst_Object* o)
 {
-    return o ? o->pst_Type->pfn_GetMaterialFlags(o, 0) : 0;
+    return Followed(o) ? o->pst_Type->pfn_GetMaterialFlags(o, 0) : 0;
 }
 
 }  // namespace
@@ -108,7 +116,8 @@ int32_t MAT_ReleaseMulti(GFX_tdst_Object* material)
 {
     MAT_tdst_MultiMaterial* m = AsMulti(material);
     if (!m) return 0;
-    for (int32_t i = 0; i < m->l_NumberOfSubMaterials; ++i) GFX_Release(m->dpst_SubMaterial[i]);
+    for (int32_t i = 0; i < m->l_NumberOfSubMaterials; ++i)
+        if (Followed(m->dpst_SubMaterial[i])) GFX_Release(m->dpst_SubMaterial[i]);
     const int32_t before = m->st_Header.l_RefCount--;
     if (before > 1) return m->st_Header.l_RefCount;
     OBJ_Free(m->dpst_SubMaterial);
@@ -121,7 +130,8 @@ GFX_tdst_Object* MAT_RetainMulti(GFX_tdst_Object* material)
 {
     MAT_tdst_MultiMaterial* m = AsMulti(material);
     if (!m) return material;
-    for (int32_t i = 0; i < m->l_NumberOfSubMaterials; ++i) GFX_Retain(m->dpst_SubMaterial[i]);
+    for (int32_t i = 0; i < m->l_NumberOfSubMaterials; ++i)
+        if (Followed(m->dpst_SubMaterial[i])) GFX_Retain(m->dpst_SubMaterial[i]);
     ++m->st_Header.l_RefCount;
     return material;
 }
@@ -254,7 +264,8 @@ GFX_tdst_Object* MAT_Duplicate(GFX_tdst_Object* material)
         MAT_SetSubMaterialCount(&m->st_Header, multi->l_NumberOfSubMaterials);
         m->ul_Flags = multi->ul_Flags;
         for (int32_t i = 0; i < m->l_NumberOfSubMaterials; ++i)
-            m->dpst_SubMaterial[i] = GFX_Retain(MAT_Duplicate(multi->dpst_SubMaterial[i]));
+            if (Followed(multi->dpst_SubMaterial[i]))
+                m->dpst_SubMaterial[i] = GFX_Retain(MAT_Duplicate(multi->dpst_SubMaterial[i]));
         return &m->st_Header;
     }
     if (MAT_tdst_LayeredMaterial* layered = AsLayered(material))

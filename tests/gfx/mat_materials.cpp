@@ -244,6 +244,24 @@ TEST_F(MaterialTest, EmptyMultiMaterialHasNoSubMaterial)
     GFX_Release(GFX_Retain(loaded));
 }
 
+TEST_F(MaterialTest, MultiMaterialNamingItselfIsNotFollowed)
+{
+    MAT_tdst_MultiMaterial* multi = MAT_AllocMulti();
+    MAT_SetSubMaterialCount(&multi->st_Header, 2);
+    multi->dpst_SubMaterial[0] = &multi->st_Header;  // as a content key naming its own file resolves
+    GFX_tdst_Object* mm = GFX_Retain(&multi->st_Header);
+    EXPECT_EQ(mm->l_RefCount, 1);
+    EXPECT_EQ(MAT_GetMultiFlags(mm, 0), 0u);
+    EXPECT_EQ(GFX_GetMaterialFlags(mm, 1, nullptr), 0u);
+    uint8_t used[4] = {};
+    MAT_MarkUsedTextures(mm, used);
+    GFX_tdst_Object* copy = GFX_Retain(MAT_Duplicate(mm));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(reinterpret_cast<MAT_tdst_MultiMaterial*>(copy)->dpst_SubMaterial[0], nullptr);
+    GFX_Release(copy);
+    GFX_Release(mm);  // frees once, no endless release of the slot
+}
+
 TEST_F(MaterialTest, PackedParameters)
 {
     EXPECT_EQ(MAT_GetPackedScale(0), 1.0f);
