@@ -104,6 +104,8 @@ bool GFX_IsMaterialTransparent(GFX_tdst_Object* material, int32_t index, const G
 GFX_tdst_Object* MAT_PickSubMaterial(GFX_tdst_Object* material, int32_t id);
 void MAT_GetSubMaterialData(GFX_tdst_Object* material, uint32_t** out, int32_t index);
 void MAT_GetLayer(GFX_tdst_Object* material, MAT_tdst_Layer** out, int32_t subMaterial, int32_t layer);
+/// Marks the used byte of every texture the material draws with.
+void MAT_MarkUsedTextures(GFX_tdst_Object* material, uint8_t* used);
 
 // Packed U/V parameter words.
 float MAT_GetPackedScale(uint32_t word);
