@@ -411,8 +411,10 @@ GFX_tdst_Object* GEO_ul_Load(GFX_tdst_Object*, OBJ_tdst_LoadCursor* c, uint32_t,
     if (hasColours && colours)
     {
         if (!OBJ_Cursor_Fits(c, stored, 4)) return Fail(g, c, "geometry colours beyond the data");
-        auto* block = static_cast<uint32_t*>(OBJ_p_Alloc(16 + 4 * colours));
-        block[3] = colours;
+        // Colours beyond the points colour nothing; a count read as is (old
+        // versions) could ask for gigabytes or wrap the block size.
+        auto* block = static_cast<uint32_t*>(OBJ_p_Alloc(16 + 4 * stored));
+        block[3] = stored;
         g->dul_PointColors = block + 3;
         for (uint32_t i = 0; i < stored; ++i) g->dul_PointColors[1 + i] = OBJ_Cursor_U32(c);
     }

@@ -108,6 +108,17 @@ TEST_F(GeometryTest, ColourWordsWithoutHasColoursAreSkipped)
     EXPECT_EQ(geo->dst_UV[1].fU, 1.0f);
 }
 
+TEST_F(GeometryTest, OldColourCountAboveThePointsKeepsOnePerPoint)
+{
+    Geometry g = Triangle();
+    g.colourCount = 0x40000001;  // version 2 keeps the count as read
+    g.colours = {7, 8, 9};
+    GEO_tdst_Geometry* geo = Load(contentkit::WriteGeometry(g, 2));
+    ASSERT_NE(geo, nullptr);
+    EXPECT_EQ(GEO_ul_ColourCount(geo), 3u);
+    EXPECT_EQ(GEO_pul_Colours(geo)[2], 9u);
+}
+
 TEST_F(GeometryTest, RenderFlagsAreNormalised)
 {
     struct Case
