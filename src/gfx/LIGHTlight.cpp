@@ -563,3 +563,108 @@ void LIGHT_DrawLightMaps()
     g_QueueCount = 0;
     d->ul_ObjectFlags &= ~GDI_Cul_OF_LightMapPass;
 }
+
+// Light sets.
+
+namespace
+{
+
+void DropSlot(LIGHT_tdst_LightSet* s, int i, float* weights)
+{
+    const int last = int(s->uw_Count) - 1;
+    s->apst_Lights[i] = s->apst_Lights[last];
+    s->aul_Handles[i] = s->aul_Handles[last];
+    s->auc_State[i] = s->auc_State[last];
+    s->af_Level[i] = s->af_Level[last];
+    if (weights) weights[i] = weights[last];
+    s->apst_Lights[last] = nullptr;
+    s->aul_Handles[last] = 0;
+    --s->uw_Count;
+}
+
+}  // namespace
+
+void LIGHT_FadeLightSet(LIGHT_tdst_LightSet* s, const float* weights)
+{
+    float w[3] = {1.0f, 1.0f, 1.0f};
+    for (int i = 0; i < s->uw_Count && i < 3; ++i) w[i] = weights ? weights[i] : 1.0f;
+    for (int i = 0; i < int(s->uw_Count);)
+    {
+        if (!s->apst_Lights[i] || w[i] <= 0.0f)
+        {
+            DropSlot(s, i, w);
+            continue;
+        }
+        if (s->auc_State[i] == 0)
+        {
+            s->af_Level[i] += 0.05f;
+            if (s->af_Level[i] >= 0.9999f)
+            {
+                s->af_Level[i] = 1.0f;
+                s->auc_State[i] = 2;
+            }
+        }
+        else if (s->auc_State[i] == 1)
+        {
+            s->af_Level[i] -= 0.05f;
+            if (s->af_Level[i] <= 0.0001f)
+            {
+                DropSlot(s, i, w);
+                continue;
+            }
+        }
+        ++i;
+    }
+}
+
+void LIGHT_UpdateLightSet(GDI_tdst_LightList* list, OBJ_tdst_GameObject* o, LIGHT_tdst_LightSet* s, uint32_t mask,
+                          const MATH_tdst_Vector* position, float radius)
+{
+    OBJ_tdst_GameObject* lights[32];
+    float weights[32];
+    const int32_t n = LIGHT_GatherLights(list, o, lights, weights, mask, position, radius);
+    float setWeights[3] = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < s->uw_Count; ++i)
+        for (int32_t k = 0; k < n; ++k)
+            if (lights[k] == s->apst_Lights[i]) setWeights[i] = weights[k];
+    OBJ_tdst_GameObject* strongest[3];
+    const int32_t count = LIGHT_PickStrongest(lights, weights, n, strongest, nullptr);
+    LIGHT_FadeLightSet(s, setWeights);
+    for (int i = 0; i < s->uw_Count; ++i)
+    {
+        bool kept = false;
+        for (int32_t k = 0; k < count; ++k) kept = kept || strongest[k] == s->apst_Lights[i];
+        if (!kept)
+            s->auc_State[i] = 1;
+        else if (s->auc_State[i] == 1)
+            s->auc_State[i] = 0;
+    }
+    for (int32_t k = 0; k < count && s->uw_Count < 3; ++k)
+    {
+        bool present = false;
+        for (int i = 0; i < s->uw_Count; ++i) present = present || s->apst_Lights[i] == strongest[k];
+        if (present) continue;
+        const int i = s->uw_Count++;
+        s->apst_Lights[i] = strongest[k];
+        const bool first = !(s->uc_Flags & LIGHT_Cuc_SetInitialised);
+        s->af_Level[i] = first ? 1.0f : 0.0f;
+        s->auc_State[i] = first ? 2 : 0;
+    }
+    s->uc_Flags |= LIGHT_Cuc_SetInitialised;
+}
+
+bool LIGHT_ReleaseStaticSet(LIGHT_tdst_LightSet* s, const MATH_tdst_Vector* position)
+{
+    if (!(s->uc_Flags & LIGHT_Cuc_SetStatic)) return false;
+    MATH_tdst_Vector moved;
+    MATH_SubVector(&moved, position, &s->st_Position);
+    if (Dot(moved, moved) <= 100.0f) return false;
+    s->uc_Flags = uint8_t((s->uc_Flags & ~LIGHT_Cuc_SetStatic) | LIGHT_Cuc_SetFades);
+    if (s->uw_Count > 3) s->uw_Count = 3;
+    for (int i = 0; i < s->uw_Count; ++i)
+    {
+        s->auc_State[i] = 2;
+        s->af_Level[i] = 1.0f;
+    }
+    return true;
+}

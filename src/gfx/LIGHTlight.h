@@ -108,3 +108,28 @@ struct LIGHT_tdst_LightMap
 LIGHT_tdst_LightMap* LIGHT_GetLightMap(uint32_t key, bool create, bool addReference, bool noTexture);
 void LIGHT_QueueLightMap(OBJ_tdst_GameObject* object);
 void LIGHT_DrawLightMaps();
+
+/// Light set of an animated object: up to 3 lights fading in and out.
+struct LIGHT_tdst_LightSet
+{
+    OBJ_tdst_GameObject* apst_Lights[3];
+    uint32_t aul_Handles[3];
+    uint8_t auc_State[3];  ///< 0 fading in, 1 fading out, 2 on
+    float af_Level[3];     ///< 0 to 1
+    uint16_t uw_Count;
+    uint8_t uc_Flags;  ///< 0x1 initialised, 0x2 fades in use, 0x4 static
+    MATH_tdst_Vector st_Position;  ///< where a static set was computed
+};
+constexpr uint8_t LIGHT_Cuc_SetInitialised = 0x1;
+constexpr uint8_t LIGHT_Cuc_SetFades = 0x2;
+constexpr uint8_t LIGHT_Cuc_SetStatic = 0x4;
+
+/// Advances the fades by 0.05 and drops finished lights and lights whose
+/// weight (by slot) is 0 or whose object is gone.
+void LIGHT_FadeLightSet(LIGHT_tdst_LightSet* set, const float* weights);
+/// Gathers, keeps the 3 strongest and fades the set towards them.
+void LIGHT_UpdateLightSet(GDI_tdst_LightList* list, OBJ_tdst_GameObject* object, LIGHT_tdst_LightSet* set,
+                          uint32_t mask, const MATH_tdst_Vector* position, float radius);
+/// A static set whose object has moved more than 10 units from where it was
+/// computed becomes a fading set with its lights on; answers true then.
+bool LIGHT_ReleaseStaticSet(LIGHT_tdst_LightSet* set, const MATH_tdst_Vector* position);

@@ -373,3 +373,56 @@ TEST_F(LightTest, ElementSetDrawsTheSmallerCount)
 }
 
 }  // namespace
+
+namespace
+{
+
+TEST_F(LightTest, LightSetFadesANewLightInOverTwentyFrames)
+{
+    OBJ_tdst_GameObject* a = AddLight(LIGHT_Cul_Directional, 0x00202020, 0, 0, {0, 0, 0});
+    LIGHT_tdst_LightSet set{};
+    LIGHT_UpdateLightSet(&rd.display->st_LightList, object, &set, 0, nullptr, 0.0f);
+    ASSERT_EQ(set.uw_Count, 1);
+    EXPECT_EQ(set.af_Level[0], 1.0f) << "the first update takes its lights on at once";
+    EXPECT_EQ(set.auc_State[0], 2);
+
+    OBJ_tdst_GameObject* b = AddLight(LIGHT_Cul_Directional, 0x00404040, 0, 0, {0, 0, 0});
+    int frames = 0;
+    for (; frames < 40; ++frames)
+    {
+        LIGHT_UpdateLightSet(&rd.display->st_LightList, object, &set, 0, nullptr, 0.0f);
+        ASSERT_EQ(set.uw_Count, 2);
+        const int slot = set.apst_Lights[0] == b ? 0 : 1;
+        if (set.auc_State[slot] == 2) break;
+    }
+    // Added at level 0 on the first update, then 0.05 per update: on after 20 more.
+    EXPECT_EQ(frames, 20);
+    EXPECT_TRUE(set.apst_Lights[0] == a || set.apst_Lights[1] == a);
+
+    // A light that leaves the list fades out and is dropped.
+    GDI_LightList_Clear(&rd.display->st_LightList);
+    GDI_LightList_Add(&rd.display->st_LightList, b);
+    for (int i = 0; i < 30; ++i) LIGHT_UpdateLightSet(&rd.display->st_LightList, object, &set, 0, nullptr, 0.0f);
+    EXPECT_EQ(set.uw_Count, 1);
+    EXPECT_EQ(set.apst_Lights[0], b);
+}
+
+TEST_F(LightTest, StaticSetHoldsWithinTenUnits)
+{
+    LIGHT_tdst_LightSet set{};
+    set.uc_Flags = LIGHT_Cuc_SetInitialised | LIGHT_Cuc_SetStatic;
+    set.uw_Count = 1;
+    set.apst_Lights[0] = object;
+    set.af_Level[0] = 0.5f;
+    MATH_tdst_Vector p = {10.0f, 0.0f, 0.0f};
+    EXPECT_FALSE(LIGHT_ReleaseStaticSet(&set, &p)) << "10 units: still static";
+    EXPECT_TRUE(set.uc_Flags & LIGHT_Cuc_SetStatic);
+    p = {6.0f, 8.0f, 0.5f};
+    EXPECT_TRUE(LIGHT_ReleaseStaticSet(&set, &p));
+    EXPECT_FALSE(set.uc_Flags & LIGHT_Cuc_SetStatic);
+    EXPECT_TRUE(set.uc_Flags & LIGHT_Cuc_SetFades);
+    EXPECT_EQ(set.af_Level[0], 1.0f);
+    EXPECT_EQ(set.auc_State[0], 2);
+}
+
+}  // namespace
