@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "contentkit/GraphicWriter.h"
+#include "engine/ENGine/pending/ENGpendingCollision.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJmemory.h"
@@ -423,6 +424,35 @@ TEST_F(LightTest, StaticSetHoldsWithinTenUnits)
     EXPECT_TRUE(set.uc_Flags & LIGHT_Cuc_SetFades);
     EXPECT_EQ(set.af_Level[0], 1.0f);
     EXPECT_EQ(set.auc_State[0], 2);
+}
+
+}  // namespace
+
+namespace
+{
+
+TEST(CollisionContracts, BoxDistanceConeAndRay)
+{
+    const MATH_tdst_Vector lo = {-1, -1, -1}, hi = {1, 1, 1};
+    const MATH_tdst_Vector near = {3.0f, 0.0f, 0.0f}, corner = {2.0f, 2.0f, 2.0f};
+    EXPECT_TRUE(COL_PointNearBox(&near, 2.0f, &lo, &hi));
+    EXPECT_FALSE(COL_PointNearBox(&near, 1.9f, &lo, &hi));
+    EXPECT_FALSE(COL_PointNearBox(&corner, 1.7f, &lo, &hi)) << "sqrt(3) from the corner";
+    EXPECT_TRUE(COL_PointNearBox(&corner, 1.75f, &lo, &hi));
+
+    const MATH_tdst_Vector apex = {0, 0, 10}, down = {0, 0, -1};
+    EXPECT_TRUE(COL_BoxInCone(&apex, 20.0f, &down, &lo, &hi, 0.2f));
+    EXPECT_FALSE(COL_BoxInCone(&apex, 5.0f, &down, &lo, &hi, 0.2f)) << "too short";
+    const MATH_tdst_Vector side = {1, 0, 0};
+    EXPECT_FALSE(COL_BoxInCone(&apex, 20.0f, &side, &lo, &hi, 0.2f)) << "pointing away";
+
+    MATH_tdst_Vector hit;
+    const MATH_tdst_Vector origin = {-5, 0.5f, 0}, dir = {1, 0, 0};
+    ASSERT_TRUE(COL_RayBoxHit(&origin, &dir, &lo, &hi, &hit, 100.0f));
+    EXPECT_FLOAT_EQ(hit.x, -1.0f);
+    EXPECT_FALSE(COL_RayBoxHit(&origin, &dir, &lo, &hi, &hit, 3.0f)) << "box beyond the distance";
+    const MATH_tdst_Vector above = {-5, 2.0f, 0};
+    EXPECT_FALSE(COL_RayBoxHit(&above, &dir, &lo, &hi, &hit, 100.0f));
 }
 
 }  // namespace
