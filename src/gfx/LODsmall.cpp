@@ -43,11 +43,24 @@ void QueueKey(uint32_t key, GFX_tdst_Object** slot)
 
 // Level of detail.
 
+/// Levels that are retained and released with the level of detail: not
+/// another level of detail (a key naming its own file would loop), and an
+/// object named by several levels only once.
+bool CountedLevel(const LOD_tdst_LevelOfDetail* lod, uint8_t i)
+{
+    GFX_tdst_Object* level = lod->apst_Levels[i];
+    if (!level || GFX_ul_Type(level) == GFX_C_Type_LOD) return false;
+    for (uint8_t k = 0; k < i; ++k)
+        if (lod->apst_Levels[k] == level) return false;
+    return true;
+}
+
 int32_t LOD_Release(GFX_tdst_Object* o)
 {
     auto* lod = As<LOD_tdst_LevelOfDetail>(o, GFX_C_Type_LOD);
     if (!lod) return 0;
-    for (uint8_t i = 0; i < lod->uc_Count; ++i) GFX_Release(lod->apst_Levels[i]);
+    for (uint8_t i = 0; i < lod->uc_Count; ++i)
+        if (CountedLevel(lod, i)) GFX_Release(lod->apst_Levels[i]);
     const int32_t before = lod->st_Header.l_RefCount--;
     if (before > 1) return lod->st_Header.l_RefCount;
     LOA_UnregisterAddress(lod);
@@ -60,7 +73,8 @@ GFX_tdst_Object* LOD_Retain(GFX_tdst_Object* o)
     auto* lod = As<LOD_tdst_LevelOfDetail>(o, GFX_C_Type_LOD);
     if (!lod) return o;
     ++lod->st_Header.l_RefCount;
-    for (uint8_t i = 0; i < lod->uc_Count; ++i) GFX_Retain(lod->apst_Levels[i]);
+    for (uint8_t i = 0; i < lod->uc_Count; ++i)
+        if (CountedLevel(lod, i)) GFX_Retain(lod->apst_Levels[i]);
     return o;
 }
 
@@ -71,7 +85,8 @@ void LOD_MarkTextures(GFX_tdst_Object* o, uint8_t* used, GFX_tdst_Object* materi
     for (uint8_t i = 0; i < lod->uc_Count; ++i)
     {
         GFX_tdst_Object* level = lod->apst_Levels[i];
-        if (level && level->pst_Type->pfn_MarkTextures) level->pst_Type->pfn_MarkTextures(level, used, material);
+        if (level && GFX_ul_Type(level) != GFX_C_Type_LOD && level->pst_Type->pfn_MarkTextures)
+            level->pst_Type->pfn_MarkTextures(level, used, material);
     }
 }
 
@@ -183,7 +198,7 @@ void LOD_Render(OBJ_tdst_GameObject* o)
     if (!lod || !lod->uc_Count) return;
     LOD_gpst_LeastDetailed = lod->apst_Levels[lod->uc_Count - 1];
     GFX_tdst_Object* level = lod->apst_Levels[LOD_ul_SelectLevel(lod, lod->uc_LastDistance)];
-    if (!level || !level->pst_Type->pfn_Render) return;
+    if (!level || GFX_ul_Type(level) == GFX_C_Type_LOD || !level->pst_Type->pfn_Render) return;
     v->pst_GO = level;
     level->pst_Type->pfn_Render(o);
     v->pst_GO = &lod->st_Header;
@@ -231,7 +246,9 @@ void GEO_ElementSet_Render(OBJ_tdst_GameObject* o)
 {
     OBJ_tdst_Visual* v = VisualOf(o);
     auto* s = v ? As<GEO_tdst_ElementSet>(v->pst_GO, GFX_C_Type_ElementSet) : nullptr;
-    if (!s || !s->l_NbElements || !s->pst_Geometry) return;
+    // The geometry key may name an object of another type.
+    if (!s || !s->l_NbElements || !s->pst_Geometry || GFX_ul_Type(&s->pst_Geometry->st_Header) != GFX_C_Type_Geometry)
+        return;
     GEO_tdst_Geometry* g = s->pst_Geometry;
     // Indexes of the set are checked against the geometry it draws with.
     for (int32_t e = 0; e < s->l_NbElements; ++e)

@@ -61,6 +61,16 @@ bool Followed(GFX_tdst_Object* sub)
     return sub && GFX_ul_Type(sub) != GFX_C_Type_MultiMaterial;
 }
 
+/// Slot i is the first slot naming its object: an object named by several
+/// slots is retained and released once, so content repeating a key cannot
+/// release it past its last reference.
+bool FirstSlot(GFX_tdst_Object* const* slots, int32_t i)
+{
+    for (int32_t k = 0; k < i; ++k)
+        if (slots[k] == slots[i]) return false;
+    return true;
+}
+
 uint32_t LayeredFlagsOf(GFX_tdst_Object* o)
 {
     return Followed(o) ? o->pst_Type->pfn_GetMaterialFlags(o, 0) : 0;
@@ -117,7 +127,7 @@ int32_t MAT_ReleaseMulti(GFX_tdst_Object* material)
     MAT_tdst_MultiMaterial* m = AsMulti(material);
     if (!m) return 0;
     for (int32_t i = 0; i < m->l_NumberOfSubMaterials; ++i)
-        if (Followed(m->dpst_SubMaterial[i])) GFX_Release(m->dpst_SubMaterial[i]);
+        if (Followed(m->dpst_SubMaterial[i]) && FirstSlot(m->dpst_SubMaterial, i)) GFX_Release(m->dpst_SubMaterial[i]);
     const int32_t before = m->st_Header.l_RefCount--;
     if (before > 1) return m->st_Header.l_RefCount;
     OBJ_Free(m->dpst_SubMaterial);
@@ -131,7 +141,7 @@ GFX_tdst_Object* MAT_RetainMulti(GFX_tdst_Object* material)
     MAT_tdst_MultiMaterial* m = AsMulti(material);
     if (!m) return material;
     for (int32_t i = 0; i < m->l_NumberOfSubMaterials; ++i)
-        if (Followed(m->dpst_SubMaterial[i])) GFX_Retain(m->dpst_SubMaterial[i]);
+        if (Followed(m->dpst_SubMaterial[i]) && FirstSlot(m->dpst_SubMaterial, i)) GFX_Retain(m->dpst_SubMaterial[i]);
     ++m->st_Header.l_RefCount;
     return material;
 }

@@ -260,6 +260,17 @@ TEST_F(MaterialTest, MultiMaterialNamingItselfIsNotFollowed)
     EXPECT_EQ(reinterpret_cast<MAT_tdst_MultiMaterial*>(copy)->dpst_SubMaterial[0], nullptr);
     GFX_Release(copy);
     GFX_Release(mm);  // frees once, no endless release of the slot
+
+    // One sub-material in two slots is retained and released once.
+    GFX_tdst_Object* sub = GFX_Retain(GFX_Object_Create(GFX_C_Type_Material));
+    MAT_tdst_MultiMaterial* twice = MAT_AllocMulti();
+    MAT_SetSubMaterialCount(&twice->st_Header, 2);
+    twice->dpst_SubMaterial[0] = twice->dpst_SubMaterial[1] = sub;
+    GFX_Retain(&twice->st_Header);
+    EXPECT_EQ(sub->l_RefCount, 2);
+    GFX_Release(&twice->st_Header);
+    EXPECT_EQ(sub->l_RefCount, 1);
+    GFX_Release(sub);
 }
 
 TEST_F(MaterialTest, PackedParameters)
