@@ -185,3 +185,9 @@ void GEO_Render(OBJ_tdst_GameObject* object);
 void GEO_Skin(OBJ_tdst_GameObject* object, GEO_tdst_Geometry* geometry);
 /// Recomputes the geometry's normals from points.
 void GEO_ComputeNormals(GEO_tdst_Geometry* geometry, const MATH_tdst_Vector* points);
+struct GEO_tdst_Bone;
+/// The bone's reference matrix then its current matrix in the object's
+/// skeleton (x column of the reference negated when mirrored); the identity
+/// for a missing bone or an index beyond the skeleton.
+void GEO_ComputeBoneMatrix(OBJ_tdst_GameObject* object, const GEO_tdst_Bone* bone, bool mirrored,
+                           MATH_tdst_Matrix* out);

@@ -12,6 +12,7 @@
 #include "gfx/GEOobject.h"
 #include "gfx/GEOworkarea.h"
 #include "gfx/LIGHTcolour.h"
+#include "gfx/LODsmall.h"
 #include "gfx/pending/GFXpending.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 
@@ -667,4 +668,25 @@ bool LIGHT_ReleaseStaticSet(LIGHT_tdst_LightSet* s, const MATH_tdst_Vector* posi
         s->af_Level[i] = 1.0f;
     }
     return true;
+}
+
+GFX_tdst_Object* GFX_GetDrawableGeometry(GFX_tdst_Object* o)
+{
+    if (!o) return nullptr;
+    const uint32_t type = GFX_ul_Type(o);
+    if (type == GFX_C_Type_Geometry || type == GFX_C_Type_ElementSet) return o;
+    if (type == GFX_C_Type_LOD) return reinterpret_cast<LOD_tdst_LevelOfDetail*>(o)->apst_Levels[0];
+    return nullptr;
+}
+
+void LIGHT_ComputeBoneMatrices(OBJ_tdst_GameObject* o, GEO_tdst_Geometry* g, MATH_tdst_Matrix* out,
+                               uint32_t capacity)
+{
+    if (!g || !g->pst_SkinBlock) return;
+    for (int32_t b = int32_t(g->pst_SkinBlock->uw_BoneCount) - 1; b >= 0; --b)
+    {
+        const GEO_tdst_Bone* bone = g->pst_SkinBlock->dpst_Bones[b];
+        if (!bone || bone->uw_BoneIndex >= capacity) continue;
+        GEO_ComputeBoneMatrix(o, bone, false, &out[bone->uw_BoneIndex]);
+    }
 }

@@ -133,3 +133,12 @@ void LIGHT_UpdateLightSet(GDI_tdst_LightList* list, OBJ_tdst_GameObject* object,
 /// A static set whose object has moved more than 10 units from where it was
 /// computed becomes a fading set with its lights on; answers true then.
 bool LIGHT_ReleaseStaticSet(LIGHT_tdst_LightSet* set, const MATH_tdst_Vector* position);
+
+/// The geometry a graphic object draws: itself for types 1 and 12, the first
+/// level of a level of detail; null otherwise.
+GFX_tdst_Object* GFX_GetDrawableGeometry(GFX_tdst_Object* object);
+/// For each bone of the geometry's skin block, from the last to the first,
+/// the bone's current matrix combined with its reference matrix, written at
+/// the bone's index (below capacity); the identity for missing bones.
+void LIGHT_ComputeBoneMatrices(OBJ_tdst_GameObject* object, GEO_tdst_Geometry* geometry, MATH_tdst_Matrix* out,
+                               uint32_t capacity);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "contentkit/GraphicWriter.h"
@@ -453,6 +454,58 @@ TEST(CollisionContracts, BoxDistanceConeAndRay)
     EXPECT_FALSE(COL_RayBoxHit(&origin, &dir, &lo, &hi, &hit, 3.0f)) << "box beyond the distance";
     const MATH_tdst_Vector above = {-5, 2.0f, 0};
     EXPECT_FALSE(COL_RayBoxHit(&above, &dir, &lo, &hi, &hit, 100.0f));
+}
+
+}  // namespace
+
+namespace
+{
+
+TEST_F(LightTest, DrawableGeometryAndBoneMatrices)
+{
+    GEO_tdst_Geometry* g = GEO_Create(2, 0, 0, 0);
+    held.push_back(GFX_Retain(&g->st_Header));
+    EXPECT_EQ(GFX_GetDrawableGeometry(&g->st_Header), &g->st_Header);
+    LOD_tdst_LevelOfDetail lod{};
+    GFX_Object_Init(&lod.st_Header, GFX_C_Type_LOD);
+    lod.uc_Count = 2;
+    lod.apst_Levels[0] = &g->st_Header;
+    EXPECT_EQ(GFX_GetDrawableGeometry(&lod.st_Header), &g->st_Header);
+    GFX_tdst_Object* light = LIGHT_Create(GFX_C_Type_Light);
+    EXPECT_EQ(GFX_GetDrawableGeometry(light), nullptr);
+    GFX_Release(light);
+
+    // Bone 1 of the skeleton exists, bone 5 does not: the identity there.
+    auto* skin = OBJ_New<GEO_tdst_SkinBlock>();
+    skin->uw_BoneCount = 2;
+    skin->dpst_Bones = static_cast<GEO_tdst_Bone**>(OBJ_p_Alloc(2 * sizeof(GEO_tdst_Bone*)));
+    for (int b = 0; b < 2; ++b)
+    {
+        skin->dpst_Bones[b] = OBJ_New<GEO_tdst_Bone>();
+        MATH_SetIdentityMatrix(&skin->dpst_Bones[b]->st_Reference);
+        skin->dpst_Bones[b]->st_Reference.T = {1.0f, 0.0f, 0.0f};
+        MATH_UpdateMatrixType(&skin->dpst_Bones[b]->st_Reference);
+    }
+    skin->dpst_Bones[0]->uw_BoneIndex = 1;
+    skin->dpst_Bones[1]->uw_BoneIndex = 5;
+    g->pst_SkinBlock = skin;
+    OBJ_tdst_GameObject* o = OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_AddMatrix);
+    auto* add = o->pst_Base->pst_AddMatrices;
+    add->l_Count = 2;
+    auto* bones = static_cast<MATH_tdst_Matrix*>(OBJ_p_Alloc(2 * sizeof(MATH_tdst_Matrix)));
+    MATH_SetIdentityMatrix(&bones[0]);
+    MATH_SetIdentityMatrix(&bones[1]);
+    bones[1].T = {0.0f, 2.0f, 0.0f};
+    MATH_UpdateMatrixType(&bones[1]);
+    add->p_Entries = bones;
+    MATH_tdst_Matrix out[8];
+    for (MATH_tdst_Matrix& m : out) std::memset(&m, 0, sizeof m);
+    LIGHT_ComputeBoneMatrices(o, g, out, 8);
+    EXPECT_EQ(out[1].T.x, 1.0f);
+    EXPECT_EQ(out[1].T.y, 2.0f);
+    EXPECT_EQ(out[5].T.x, 0.0f);
+    EXPECT_EQ(out[5].I.x, 1.0f) << "identity for a bone beyond the skeleton";
+    OBJ_GameObject_Remove(o, false);
 }
 
 }  // namespace
