@@ -43,13 +43,16 @@ void QueueKey(uint32_t key, GFX_tdst_Object** slot)
 
 // Level of detail.
 
-/// Levels that are retained and released with the level of detail: not
-/// another level of detail (a key naming its own file would loop), and an
-/// object named by several levels only once.
+/// Levels that are retained and released with the level of detail: not a
+/// level of detail or a material (objects holding references of their own:
+/// keys naming each other would release in a loop), and an object named by
+/// several levels only once.
 bool CountedLevel(const LOD_tdst_LevelOfDetail* lod, uint8_t i)
 {
     GFX_tdst_Object* level = lod->apst_Levels[i];
-    if (!level || GFX_ul_Type(level) == GFX_C_Type_LOD) return false;
+    if (!level) return false;
+    const uint32_t type = GFX_ul_Type(level);
+    if (type == GFX_C_Type_LOD || type == GFX_C_Type_MultiMaterial || type == GFX_C_Type_Material) return false;
     for (uint8_t k = 0; k < i; ++k)
         if (lod->apst_Levels[k] == level) return false;
     return true;

@@ -53,12 +53,13 @@ GFX_tdst_Object* Bad(const OBJ_tdst_LoadCursor* c, const char* what)
     return nullptr;
 }
 
-/// A sub-material slot may name a multi-material (even the one holding it,
-/// through a content key): such entries are not followed, so no release,
-/// retain or query loops.
+/// A sub-material slot may name any graphic object through its content key,
+/// even one that holds the multi-material: only layered materials (which
+/// hold no other graphic object) are followed, so no release, retain or
+/// query loops.
 bool Followed(GFX_tdst_Object* sub)
 {
-    return sub && GFX_ul_Type(sub) != GFX_C_Type_MultiMaterial;
+    return sub && GFX_ul_Type(sub) == GFX_C_Type_Material;
 }
 
 /// Slot i is the first slot naming its object: an object named by several
