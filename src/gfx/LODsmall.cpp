@@ -51,11 +51,11 @@ bool CountedLevel(const LOD_tdst_LevelOfDetail* lod, uint8_t i)
 {
     GFX_tdst_Object* level = lod->apst_Levels[i];
     if (!level) return false;
-    const uint32_t type = GFX_ul_Type(level);
-    if (type == GFX_C_Type_LOD || type == GFX_C_Type_MultiMaterial || type == GFX_C_Type_Material) return false;
+    // Pointers first: an earlier slot's release may have freed this object.
     for (uint8_t k = 0; k < i; ++k)
         if (lod->apst_Levels[k] == level) return false;
-    return true;
+    const uint32_t type = GFX_ul_Type(level);
+    return type != GFX_C_Type_LOD && type != GFX_C_Type_MultiMaterial && type != GFX_C_Type_Material;
 }
 
 int32_t LOD_Release(GFX_tdst_Object* o)

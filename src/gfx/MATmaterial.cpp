@@ -128,7 +128,7 @@ int32_t MAT_ReleaseMulti(GFX_tdst_Object* material)
     MAT_tdst_MultiMaterial* m = AsMulti(material);
     if (!m) return 0;
     for (int32_t i = 0; i < m->l_NumberOfSubMaterials; ++i)
-        if (Followed(m->dpst_SubMaterial[i]) && FirstSlot(m->dpst_SubMaterial, i)) GFX_Release(m->dpst_SubMaterial[i]);
+        if (FirstSlot(m->dpst_SubMaterial, i) && Followed(m->dpst_SubMaterial[i])) GFX_Release(m->dpst_SubMaterial[i]);
     const int32_t before = m->st_Header.l_RefCount--;
     if (before > 1) return m->st_Header.l_RefCount;
     OBJ_Free(m->dpst_SubMaterial);
@@ -142,7 +142,7 @@ GFX_tdst_Object* MAT_RetainMulti(GFX_tdst_Object* material)
     MAT_tdst_MultiMaterial* m = AsMulti(material);
     if (!m) return material;
     for (int32_t i = 0; i < m->l_NumberOfSubMaterials; ++i)
-        if (Followed(m->dpst_SubMaterial[i]) && FirstSlot(m->dpst_SubMaterial, i)) GFX_Retain(m->dpst_SubMaterial[i]);
+        if (FirstSlot(m->dpst_SubMaterial, i) && Followed(m->dpst_SubMaterial[i])) GFX_Retain(m->dpst_SubMaterial[i]);
     ++m->st_Header.l_RefCount;
     return material;
 }
