@@ -171,6 +171,8 @@ BENCHMARK(BM_StdSort)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
+bool RunLightingAndSkinningBench(int rounds);
+
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
@@ -199,5 +201,10 @@ int main(int argc, char** argv)
         return 1;
     }
     bench::PrintRatio("std::sort / depth lists, 512 objects queued and drawn", r.Ratios(0, 1), 1.0);
+    if (!RunLightingAndSkinningBench(rounds))
+    {
+        std::fprintf(stderr, "bench_gfx: lighting or skinning differs from the Eigen side\n");
+        return 1;
+    }
     return 0;
 }

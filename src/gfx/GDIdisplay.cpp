@@ -65,7 +65,7 @@ GDI_tdst_DisplayData* GDI_CreateDisplayData()
     {
         d->puc_WorkArea = static_cast<uint8_t*>(AllocZeroed(GDI_Cul_WorkAreaSize));
         d->st_LightList.dpst_Lights =
-            static_cast<LIGHT_tdst_Light**>(AllocZeroed(kLightCapacity * sizeof(LIGHT_tdst_Light*)));
+            static_cast<OBJ_tdst_GameObject**>(AllocZeroed(kLightCapacity * sizeof(OBJ_tdst_GameObject*)));
     }
     catch (...)
     {

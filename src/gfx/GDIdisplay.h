@@ -62,7 +62,7 @@ struct GDI_tdst_LightList
 {
     int32_t l_Capacity;  ///< 100
     int32_t l_Count;
-    LIGHT_tdst_Light** dpst_Lights;  ///< l_Capacity entries; owned
+    OBJ_tdst_GameObject** dpst_Lights;  ///< l_Capacity light objects; owned
 };
 
 /// The at most three strongest lights of the object being drawn.
@@ -70,7 +70,7 @@ struct GDI_tdst_StrongestLights
 {
     int32_t l_Count;
     int32_t l_Count2;
-    LIGHT_tdst_Light** dpst_Lights;
+    OBJ_tdst_GameObject** dpst_Lights;
 };
 
 /// Texture flags and memory budgets of a display (TEX_InitDisplaySettings).

@@ -23,6 +23,7 @@
 #include "contentkit/WorldWriter.h"
 #include "contentkit/frontend/FrontEndPackWriter.h"
 #include "demo/DemoTextures.h"
+#include "demo/DemoGraphics.h"
 #include "pc/GameSettingsMgr.h"
 #include "pc/PCProfile.h"
 #include "DemoNavigation.h"
@@ -70,8 +71,7 @@ constexpr uint32_t kWorldKey = 0x00D00002u;
 constexpr uint32_t kObjectListKey = 0x00D00003u;
 constexpr uint32_t kCameraKey = 0x00D00010u;
 constexpr uint32_t kFirstObjectKey = 0x00D00011u;
-// Graphic objects (headers only until the geometry, material and light
-// readers define their payloads).
+// Graphic objects.
 constexpr uint32_t kGeometryKey = 0x00D00100u;  // one per shape below
 constexpr uint32_t kMaterialKey = 0x00D00180u;
 constexpr uint32_t kLampLightKey = 0x00D00190u;
@@ -214,10 +214,7 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
         keys.push_back(kFirstObjectKey + uint32_t(i));
         c.AddFile(keys.back(), WriteGao(objects[i], false));
     }
-    for (uint32_t g = 0; g < 6; ++g) c.AddFile(kGeometryKey + g, WriteGraphicObject(1, 1));
-    c.AddFile(kMaterialKey, WriteGraphicObject(5, 1));
-    c.AddFile(kLampLightKey, WriteGraphicObject(2, 3));
-    c.AddFile(kFogLightKey, WriteGraphicObject(2, 3));
+    demo::AddGraphics(c, {kGeometryKey, kMaterialKey, kMaterialKey + 1, kMaterialKey + 2, kLampLightKey, kFogLightKey});
     const demo::Navigation nav = demo::AddNavigation(c);
     keys.insert(keys.end(), nav.objectKeys.begin(), nav.objectKeys.end());
     Wow wow;

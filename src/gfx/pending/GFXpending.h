@@ -51,21 +51,7 @@ void MAT_MarkUsedTextures(GFX_tdst_Object* material, uint8_t* used);
 void MDF_CallExtraAll(OBJ_tdst_GameObject* object, uint8_t* used);
 void MDF_MarkEngineTextures(uint8_t* used);
 
-/// Light object (type 2): the fields the engine core reads until the
-/// lighting module lands with the whole record.
-struct LIGHT_tdst_Light
-{
-    GFX_tdst_Object st_Header;
-    uint32_t ul_Flags;  ///< bits 0-3: kind (0 omni, 1 directional, 2 spot, 3 fog zone)
-    uint32_t ul_Colour;
-    float f_Near;
-    float f_Far;  ///< radius of an omni light
-    float f_Value3;
-    float f_Value4;
-    float f_Value5;
-    uint8_t uc_FogIndex;
-    uint8_t uc_Options;
-};
+#include "gfx/LIGHTlight.h"
 
 // Texture services of other modules that the texture load calls.
 struct TEX_tdst_FileDesc;
@@ -76,3 +62,24 @@ void* GFX_GetTextureParams(uint32_t key, const uint8_t* data, int32_t hasData);
 void* TEX_Proc_Create(uint16_t kind, const uint8_t* data, uint32_t size, uint16_t width, uint16_t height);
 void TEX_Proc_Add(int32_t texture, TEX_tdst_FileDesc* desc);
 void TEX_Proc_AllocPixels(GDI_tdst_DisplayData* display);
+
+// Renderer objects of geometries.
+struct GEO_tdst_RendererBuffer;
+struct GEO_tdst_Geometry;
+/// A renderer vertex buffer holding count x stride bytes copied from data.
+GEO_tdst_RendererBuffer* PCBufferMgr_CreateVertexBuffer(uint32_t count, uint32_t stride, const uint8_t* data);
+/// A renderer index list of triangleCount x 3 u16 indexes copied from data.
+GEO_tdst_RendererBuffer* PCIndexList_Create(uint32_t triangleCount, const uint8_t* data);
+/// Selects the streams of a vertex format and prebuilt buffer for the following draws.
+void PCStream_Bind(uint32_t vertexFormat, GEO_tdst_RendererBuffer* buffer, uint32_t drawMask);
+void PCVertexShaderState_SetBoneMatrix(uint32_t slot, const MATH_tdst_Matrix* matrix);
+void PCVertexShaderState_SetBoneCount(uint32_t count);
+void PCVertexShaderState_SetLightingPass(bool on);
+/// Sets the renderer's texture transform from a layer's UV matrix (null: none).
+void PCTexture_SetUVTransform(const float* matrix);
+/// Two-texture pass of the renderer with the given layer's texture.
+void PCTexture_BeginTwoTexturePass(int32_t texture, uint32_t blendFlags, uint32_t value);
+void PCTexture_EndTwoTexturePass();
+/// Depth bias of the following draws.
+void PCRender_SetDepthBias(float bias);
+

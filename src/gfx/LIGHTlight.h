@@ -1,0 +1,144 @@
+#pragma once
+// Light objects (graphic-object type 2), gathering the lights that reach an
+// object, the three strongest, vertex lighting into the work area's colours,
+// ambient colours by zone and the light-map records and pass.
+
+#include <cstdint>
+
+#include "gfx/GFXobject.h"
+#include "sdk/MATHs/MATHmatrix.h"
+
+struct GDI_tdst_DisplayData;
+struct GDI_tdst_LightList;
+struct GDI_tdst_StrongestLights;
+struct GEO_tdst_Geometry;
+
+constexpr uint32_t LIGHT_Cul_KindMask = 0xF;
+constexpr uint32_t LIGHT_Cul_Omni = 0;
+constexpr uint32_t LIGHT_Cul_Directional = 1;
+constexpr uint32_t LIGHT_Cul_Spot = 2;
+constexpr uint32_t LIGHT_Cul_FogZone = 3;
+constexpr uint32_t LIGHT_Cul_NoNormal = 0x10;
+constexpr uint32_t LIGHT_Cul_Negative = 0x80;
+constexpr uint32_t LIGHT_Cul_InList = 0x200;
+constexpr uint32_t LIGHT_Cul_DistanceLit = 0x2000;
+constexpr uint32_t LIGHT_Cul_InsideZones = 0x8000;
+constexpr uint32_t LIGHT_Cul_ExcludesOutside = 0x400000;
+
+/// Up to 8 occluders of a fog-zone light: handles and points.
+constexpr uint32_t LIGHT_Cul_ListCapacity = 8;
+struct LIGHT_tdst_Occluders
+{
+    uint32_t ul_Count;
+    uint32_t aul_Handles[LIGHT_Cul_ListCapacity];
+    MATH_tdst_Vector ast_Points[LIGHT_Cul_ListCapacity];
+};
+struct LIGHT_tdst_Matrices
+{
+    MATH_tdst_Matrix ast_Matrices[LIGHT_Cul_ListCapacity];
+    MATH_tdst_Vector ast_Points[LIGHT_Cul_ListCapacity][2];
+    uint32_t ul_Count;
+};
+
+struct LIGHT_tdst_Light
+{
+    GFX_tdst_Object st_Header;
+    uint32_t ul_Flags;  ///< bits 0-3: kind (0 omni, 1 directional, 2 spot, 3 fog zone)
+    uint32_t ul_Colour;  ///< 0x00BBGGRR
+    float f_Near;
+    float f_Far;  ///< radius of an omni light
+    float f_Value3;  ///< spot inner cone value
+    float f_Value4;  ///< spot outer cone value
+    float f_Value5;
+    uint8_t uc_FogIndex;
+    uint8_t uc_Options;
+    LIGHT_tdst_Occluders* pst_Occluders;  ///< fog-zone lights; owned, or null
+    LIGHT_tdst_Matrices* pst_Matrices;    ///< fog-zone lights; owned, or null
+};
+
+GFX_tdst_Object* LIGHT_Create(uint32_t type);
+GFX_tdst_Object* LIGHT_Load(GFX_tdst_Object* header, OBJ_tdst_LoadCursor* cursor, uint32_t worldContext,
+                            uint32_t version);
+int32_t LIGHT_Release(GFX_tdst_Object* light);
+int32_t LIGHT_SelectForDisplay(OBJ_tdst_Visual* visual, GFX_tdst_Object** out);
+/// The light graphic object a game object shows, or null.
+LIGHT_tdst_Light* LIGHT_pst_OfObject(OBJ_tdst_GameObject* object);
+OBJ_tdst_GameObject* LIGHT_GetLightOfKind(OBJ_tdst_GameObject* object, uint32_t kind);
+
+void GDI_LightList_Clear(GDI_tdst_LightList* list);
+void GDI_LightList_Add(GDI_tdst_LightList* list, OBJ_tdst_GameObject* light);
+
+/// Gathers at most 32 lights of list reaching object (channel bits of mask
+/// excluded) with their weights; answers the count.
+int32_t LIGHT_GatherLights(GDI_tdst_LightList* list, OBJ_tdst_GameObject* object, OBJ_tdst_GameObject** lights,
+                           float* weights, uint32_t mask, const MATH_tdst_Vector* position, float radius);
+/// The three greatest weights, the earlier on ties; answers the count.
+int32_t LIGHT_PickStrongest(OBJ_tdst_GameObject** lights, float* weights, int32_t count,
+                            OBJ_tdst_GameObject** out, float* outWeights);
+void LIGHT_SelectStrongest(GDI_tdst_LightList* list, OBJ_tdst_GameObject* object, GDI_tdst_StrongestLights* out,
+                           const MATH_tdst_Vector* position);
+
+/// The object's ambient colour (no zones without the collision system: 0).
+uint32_t LIGHT_ComputeAmbient(OBJ_tdst_GameObject* object, OBJ_tdst_Visual* visual);
+/// Ambient transition state: from previous to target over 2 units of travel.
+struct LIGHT_tdst_Ambient
+{
+    MATH_tdst_Vector st_Position;
+    uint32_t ul_Current;
+    uint32_t ul_Target;
+    uint32_t ul_Previous;
+    uint8_t uc_Flags;  ///< 0x8 uninitialised, 0x40 transition running
+};
+void LIGHT_UpdateAmbient(LIGHT_tdst_Ambient* state, uint32_t target, const MATH_tdst_Vector* position);
+
+/// Lights the geometry's points with the display's strongest lights into the
+/// work area's lit colours (at most 15,000 points).
+void LIGHT_LightVertices(GDI_tdst_DisplayData* display, OBJ_tdst_GameObject* object, GEO_tdst_Geometry* geometry);
+void LIGHT_FinishColours(GDI_tdst_DisplayData* display, GEO_tdst_Geometry* geometry, int32_t count);
+constexpr int32_t LIGHT_Cl_MaxLitPoints = 15000;
+
+// Light maps.
+struct LIGHT_tdst_LightMap
+{
+    uint32_t ul_Key;
+    int16_t w_Texture;
+    uint16_t uw_RefCount;
+    LIGHT_tdst_LightMap* pst_Next;
+};
+LIGHT_tdst_LightMap* LIGHT_GetLightMap(uint32_t key, bool create, bool addReference, bool noTexture);
+void LIGHT_QueueLightMap(OBJ_tdst_GameObject* object);
+void LIGHT_DrawLightMaps();
+
+/// Light set of an animated object: up to 3 lights fading in and out.
+struct LIGHT_tdst_LightSet
+{
+    OBJ_tdst_GameObject* apst_Lights[3];
+    uint32_t aul_Handles[3];
+    uint8_t auc_State[3];  ///< 0 fading in, 1 fading out, 2 on
+    float af_Level[3];     ///< 0 to 1
+    uint16_t uw_Count;
+    uint8_t uc_Flags;  ///< 0x1 initialised, 0x2 fades in use, 0x4 static
+    MATH_tdst_Vector st_Position;  ///< where a static set was computed
+};
+constexpr uint8_t LIGHT_Cuc_SetInitialised = 0x1;
+constexpr uint8_t LIGHT_Cuc_SetFades = 0x2;
+constexpr uint8_t LIGHT_Cuc_SetStatic = 0x4;
+
+/// Advances the fades by 0.05 and drops finished lights and lights whose
+/// weight (by slot) is 0 or whose object is gone.
+void LIGHT_FadeLightSet(LIGHT_tdst_LightSet* set, const float* weights);
+/// Gathers, keeps the 3 strongest and fades the set towards them.
+void LIGHT_UpdateLightSet(GDI_tdst_LightList* list, OBJ_tdst_GameObject* object, LIGHT_tdst_LightSet* set,
+                          uint32_t mask, const MATH_tdst_Vector* position, float radius);
+/// A static set whose object has moved more than 10 units from where it was
+/// computed becomes a fading set with its lights on; answers true then.
+bool LIGHT_ReleaseStaticSet(LIGHT_tdst_LightSet* set, const MATH_tdst_Vector* position);
+
+/// The geometry a graphic object draws: itself for types 1 and 12, the first
+/// level of a level of detail; null otherwise.
+GFX_tdst_Object* GFX_GetDrawableGeometry(GFX_tdst_Object* object);
+/// For each bone of the geometry's skin block, from the last to the first,
+/// the bone's current matrix combined with its reference matrix, written at
+/// the bone's index (below capacity); the identity for missing bones.
+void LIGHT_ComputeBoneMatrices(OBJ_tdst_GameObject* object, GEO_tdst_Geometry* geometry, MATH_tdst_Matrix* out,
+                               uint32_t capacity);

@@ -1,0 +1,327 @@
+// Geometry loading in every version and form: flags, normals, colours,
+// index clamping, skin blocks, strips, sprite elements, prebuilt buffers, and
+// bad content.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "contentkit/GraphicWriter.h"
+#include "gfx/GEOobject.h"
+#include "gfx/GEOworkarea.h"
+#include "gfx/support/GfxContent.h"
+
+namespace
+{
+
+using contentkit::GeoElement;
+using contentkit::Geometry;
+
+Geometry Triangle()
+{
+    Geometry g;
+    g.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    g.normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+    g.uvs = {{0, 0}, {1, 0}, {0, 1}};
+    GeoElement e;
+    e.materialId = 1;
+    e.triangles.push_back({{0, 1, 2}, {0, 1, 2}, 0x55});
+    g.elements.push_back(e);
+    return g;
+}
+
+class GeometryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { InstallGraphicTypes(); }
+    void TearDown() override
+    {
+        for (GFX_tdst_Object* o : loaded) GFX_Release(o);
+        GFX_InitObjectTypes();
+    }
+    GEO_tdst_Geometry* Load(const std::string& bytes)
+    {
+        GFX_tdst_Object* o = LoadGraphic(bytes);
+        if (!o) return nullptr;
+        EXPECT_EQ(GFX_ul_Type(o), GFX_C_Type_Geometry);
+        loaded.push_back(GFX_Retain(o));
+        return reinterpret_cast<GEO_tdst_Geometry*>(o);
+    }
+    std::vector<GFX_tdst_Object*> loaded;
+};
+
+TEST_F(GeometryTest, EveryVersionLoadsTheSameMesh)
+{
+    Geometry g = Triangle();
+    g.hasNormals = true;
+    g.hasColours = true;
+    g.colourCount = 3;
+    g.colours = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000};
+    for (uint32_t version = 0; version <= 7; ++version)
+    {
+        SCOPED_TRACE(version);
+        GEO_tdst_Geometry* geo = Load(contentkit::WriteGeometry(g, version));
+        ASSERT_NE(geo, nullptr);
+        ASSERT_EQ(geo->l_NbPoints, 3);
+        EXPECT_EQ(geo->dst_Point[1].x, 1.0f);
+        EXPECT_EQ(geo->dst_Point[2].y, 1.0f);
+        ASSERT_EQ(geo->l_NbUVs, 3);
+        EXPECT_EQ(geo->dst_UV[2].fV, 1.0f);
+        ASSERT_EQ(geo->l_NbElements, 1);
+        EXPECT_EQ(geo->dst_Element[0].l_MaterialId, 1);
+        ASSERT_EQ(geo->dst_Element[0].l_NbTriangles, 1);
+        EXPECT_EQ(geo->dst_Element[0].dst_Triangle[0].auw_Index[2], 2);
+        EXPECT_EQ(geo->dst_Element[0].dst_Triangle[0].ul_Flags, 0x55u);
+        EXPECT_EQ(geo->dst_Element[0].dst_Triangle[1].ul_Flags, 0xFFFFFFFFu) << "terminator";
+        // Normals are kept from version 3 on.
+        EXPECT_EQ(geo->dst_PointNormal != nullptr, version >= 3);
+        ASSERT_NE(geo->dul_PointColors, nullptr);
+        EXPECT_EQ(GEO_ul_ColourCount(geo), 3u);
+        EXPECT_EQ(GEO_pul_Colours(geo)[1], 0xFF00FF00u);
+        EXPECT_EQ(geo->ul_NoPrebuilt, 1u);
+    }
+}
+
+TEST_F(GeometryTest, VersionTwoWithHasNormalsKeepsNoNormals)
+{
+    Geometry g = Triangle();
+    g.hasNormals = true;
+    GEO_tdst_Geometry* v2 = Load(contentkit::WriteGeometry(g, 2));
+    ASSERT_NE(v2, nullptr);
+    EXPECT_EQ(v2->dst_PointNormal, nullptr);
+    EXPECT_EQ(v2->dst_Element[0].l_NbTriangles, 1) << "the skipped normals were stepped over";
+    GEO_tdst_Geometry* v3 = Load(contentkit::WriteGeometry(g, 3));
+    ASSERT_NE(v3, nullptr);
+    ASSERT_NE(v3->dst_PointNormal, nullptr);
+    EXPECT_EQ(v3->dst_PointNormal[0].z, 1.0f);
+}
+
+TEST_F(GeometryTest, ColourWordsWithoutHasColoursAreSkipped)
+{
+    Geometry g = Triangle();
+    g.colourCount = 3;
+    g.colours = {1, 2, 3};
+    g.hasColours = false;
+    GEO_tdst_Geometry* geo = Load(contentkit::WriteGeometry(g, 5));
+    ASSERT_NE(geo, nullptr);
+    EXPECT_EQ(geo->dul_PointColors, nullptr);
+    EXPECT_EQ(geo->dst_UV[1].fU, 1.0f);
+}
+
+TEST_F(GeometryTest, OldColourCountAboveThePointsKeepsOnePerPoint)
+{
+    Geometry g = Triangle();
+    g.colourCount = 0x40000001;  // version 2 keeps the count as read
+    g.colours = {7, 8, 9};
+    GEO_tdst_Geometry* geo = Load(contentkit::WriteGeometry(g, 2));
+    ASSERT_NE(geo, nullptr);
+    EXPECT_EQ(GEO_ul_ColourCount(geo), 3u);
+    EXPECT_EQ(GEO_pul_Colours(geo)[2], 9u);
+}
+
+TEST_F(GeometryTest, RenderFlagsAreNormalised)
+{
+    struct Case
+    {
+        uint32_t read, expected;
+    };
+    const Case cases[] = {
+        {0x2000, 0x3000},          // 0x1000 from 0x3000
+        {0x6000, 0x6000},          // ... but not with 0x4000
+        {0x10000, 0x18000},        // 0x8000 from 0x18000
+        {0x40, 0x50},              // 0x10 from 0x50, and 0x4 not with 0x50 read
+        {0x20, 0x24},              // 0x4 from 0x24
+        {0x280, 0x200},            // 0x80 needs 0x200 clear
+        {0x500, 0x400},            // 0x100 needs 0x400 clear
+        {0x180, 0x180},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(GEO_ul_NormaliseRenderFlags(c.read), c.expected) << std::hex << c.read;
+        Geometry g = Triangle();
+        g.renderFlags = c.read;
+        GEO_tdst_Geometry* geo = Load(contentkit::WriteGeometry(g, 4));
+        ASSERT_NE(geo, nullptr);
+        EXPECT_EQ(geo->ul_RenderFlags, c.expected);
+    }
+}
+
+TEST_F(GeometryTest, OutOfRangeIndexesAreClamped)
+{
+    Geometry g = Triangle();
+    g.elements[0].triangles[0] = {{0, 3, 70}, {3, 9, 1}, 0};
+    GEO_tdst_Geometry* geo = Load(contentkit::WriteGeometry(g, 5));
+    ASSERT_NE(geo, nullptr);
+    const GEO_tdst_Triangle& t = geo->dst_Element[0].dst_Triangle[0];
+    EXPECT_EQ(t.auw_Index[1], 2) << "an index equal to the point count loads as count - 1";
+    EXPECT_EQ(t.auw_Index[2], 2);
+    EXPECT_EQ(t.auw_UV[0], 2);
+    EXPECT_EQ(t.auw_UV[1], 2);
+    EXPECT_EQ(t.auw_UV[2], 1);
+}
+
+TEST_F(GeometryTest, StripsWithAndWithoutSkippedWords)
+{
+    Geometry g = Triangle();
+    g.flags = 1;
+    contentkit::GeoStrip a, b;
+    a.countOnly = true;
+    a.pairs = {{0, 0}, {1, 1}, {2, 2}};
+    b.countOnly = false;  // three skipped words before its pairs
+    b.pairs = {{2, 0}, {1, 1}, {7, 5}};
+    g.elements[0].strips = {a, b};
+    g.sprites.push_back({0x11, 0x22, 0, {{1, 1}}});
+    for (bool stream : {false})
+    {
+        GEO_tdst_Geometry* geo = Load(contentkit::WriteGeometry(g, 5, stream));
+        ASSERT_NE(geo, nullptr);
+        const GEO_tdst_Element& e = geo->dst_Element[0];
+        EXPECT_EQ(e.dst_Triangle, nullptr) << "triangles are freed for strips";
+        ASSERT_NE(e.pst_Strips, nullptr);
+        ASSERT_EQ(e.pst_Strips->ul_StripCount, 2u);
+        EXPECT_EQ(e.pst_Strips->dst_Strips[0].ul_VertexCount, 3u);
+        EXPECT_EQ(e.pst_Strips->dst_Strips[1].pst_Pairs[0].uw_Point, 2);
+        EXPECT_EQ(e.pst_Strips->dst_Strips[1].pst_Pairs[2].uw_Point, 2) << "clamped to the points";
+        EXPECT_EQ(e.pst_Strips->dst_Strips[1].pst_Pairs[2].uw_UV, 2) << "clamped to the UVs";
+        ASSERT_EQ(geo->l_NbSpritesElements, 1) << "the sprite after the strips is read in step";
+        EXPECT_EQ(geo->dst_SpritesElements[0].ul_Size, 0x22u);
+    }
+}
+
+TEST_F(GeometryTest, SpriteElementsStoredLastFirstAndTooManyReadNone)
+{
+    Geometry g = Triangle();
+    g.sprites.push_back({1, 2, 0, {{0, 0}, {1, 1}}});
+    g.sprites.push_back({3, 4, 1, {{9, 2}}});
+    GEO_tdst_Geometry* geo = Load(contentkit::WriteGeometry(g, 5));
+    ASSERT_NE(geo, nullptr);
+    ASSERT_EQ(geo->l_NbSpritesElements, 2);
+    EXPECT_EQ(geo->dst_SpritesElements[0].ul_Ratio, 1u);
+    EXPECT_EQ(geo->dst_SpritesElements[0].ul_VertexCount, 2u);
+    EXPECT_EQ(geo->dst_SpritesElements[1].ul_MaterialId, 1u);
+    EXPECT_EQ(geo->dst_SpritesElements[1].dst_Pairs[0].uw_Point, 2) << "clamped";
+
+    Geometry many = Triangle();
+    many.spriteCountWord = 300;
+    GEO_tdst_Geometry* none = Load(contentkit::WriteGeometry(many, 5));
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->l_NbSpritesElements, 0);
+}
+
+TEST_F(GeometryTest, SkinBlockIsStoredLastBoneFirst)
+{
+    Geometry g = Triangle();
+    contentkit::GeoBone b0, b1;
+    b0.index = 4;
+    b0.weights = {{0, 1.0f}, {1, 0.5f}};
+    b1.index = 7;
+    b1.reference.t[0] = 3.0f;
+    b1.weights = {{1, 0.5f}};
+    g.bones = {b0, b1};
+    GEO_tdst_Geometry* geo = Load(contentkit::WriteGeometry(g, 5));
+    ASSERT_NE(geo, nullptr);
+    ASSERT_NE(geo->pst_SkinBlock, nullptr);
+    ASSERT_EQ(geo->pst_SkinBlock->uw_BoneCount, 2);
+    EXPECT_EQ(geo->pst_SkinBlock->dpst_Bones[0]->uw_BoneIndex, 4);
+    EXPECT_EQ(geo->pst_SkinBlock->dpst_Bones[1]->uw_BoneIndex, 7);
+    EXPECT_EQ(geo->pst_SkinBlock->dpst_Bones[1]->st_Reference.T.x, 3.0f);
+    ASSERT_EQ(geo->pst_SkinBlock->dpst_Bones[0]->uw_WeightCount, 2);
+    EXPECT_EQ(GEO_uw_WeightPoint(geo->pst_SkinBlock->dpst_Bones[0]->dst_Weights[1]), 1);
+    EXPECT_NEAR(geo->pst_SkinBlock->dpst_Bones[0]->dst_Weights[1].f_Weight, 0.5f, 1e-3f);
+}
+
+TEST_F(GeometryTest, BadContentIsRefused)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    };
+    Geometry weightBeyond = Triangle();
+    contentkit::GeoBone bone;
+    bone.weights = {{3, 1.0f}};  // point 3 of 3
+    weightBeyond.bones = {bone};
+    Geometry tooMany = Triangle();
+    tooMany.points.resize(GEO_Cl_WorkPoints + 1);
+    tooMany.normals.clear();
+    std::string truncated = contentkit::WriteGeometry(Triangle(), 5);
+    truncated.resize(truncated.size() - 10);
+    std::string hugeCount = contentkit::WriteGeometry(Triangle(), 5);
+    hugeCount[8 + 4] = char(0xFF);  // point count 0xFF000003... beyond the data
+    hugeCount[8 + 7] = char(0x0F);
+    const Case cases[] = {
+        {"skin weight beyond the points", contentkit::WriteGeometry(weightBeyond, 5)},
+        {"points beyond the work area", contentkit::WriteGeometry(tooMany, 5)},
+        {"truncated", truncated},
+        {"count beyond the data", hugeCount},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LoadGraphic(c.bytes), nullptr);
+    }
+}
+
+TEST_F(GeometryTest, PrebuiltBuffersAndBoneCapacity)
+{
+    Geometry g = Triangle();
+    g.prebuilt.format = 1;
+    g.prebuilt.vertexCount = 3;
+    g.prebuilt.stride = 8;
+    g.prebuilt.vertices.assign(24, 'v');
+    g.prebuilt.indexes = true;
+    GEO_tdst_Geometry* geo = Load(contentkit::WriteGeometry(g, 7));
+    ASSERT_NE(geo, nullptr);
+    const std::string file = contentkit::WritePrebuiltBuffers(g);
+    OBJ_tdst_LoadCursor c = OBJ_Cursor_Make(reinterpret_cast<const uint8_t*>(file.data()), uint32_t(file.size()), 9);
+    GEO_ReadPrebuiltBuffers(geo, &c);
+    ASSERT_NE(geo->pst_VertexBuffer, nullptr);
+    EXPECT_EQ(geo->pst_VertexBuffer->ul_Count, 3u);
+    EXPECT_EQ(geo->ul_VertexFormat, 1u);
+    EXPECT_EQ(geo->ul_NoPrebuilt, 0u);
+    ASSERT_NE(geo->dst_Element[0].pst_IndexBuffer, nullptr);
+    EXPECT_EQ(geo->dst_Element[0].pst_IndexBuffer->ul_Count, 1u);
+
+    // Skinned on the vertex shader without the constants for its bones: no
+    // buffers, skinned on the processor.
+    Geometry skinned = g;
+    skinned.prebuilt.format = 3;
+    contentkit::GeoBone bone;
+    bone.weights = {{0, 1.0f}};
+    skinned.bones = {bone, bone};
+    GEO_tdst_Geometry* s = Load(contentkit::WriteGeometry(skinned, 7));
+    ASSERT_NE(s, nullptr);
+    ASSERT_LT(GEO_l_BoneCapacity(), 2);
+    const std::string sfile = contentkit::WritePrebuiltBuffers(skinned);
+    c = OBJ_Cursor_Make(reinterpret_cast<const uint8_t*>(sfile.data()), uint32_t(sfile.size()), 9);
+    GEO_ReadPrebuiltBuffers(s, &c);
+    EXPECT_EQ(s->pst_VertexBuffer, nullptr);
+    EXPECT_EQ(s->dst_Element[0].pst_IndexBuffer, nullptr);
+    EXPECT_EQ(s->ul_VertexFormat, 0u);
+    EXPECT_EQ(s->ul_NoPrebuilt, 1u);
+
+    // A vertex block claiming more than the file holds leaves no buffers.
+    std::string bad = file;
+    bad[8] = char(0x40);  // vertex count 0x40 x stride 8 beyond the block
+    c = OBJ_Cursor_Make(reinterpret_cast<const uint8_t*>(bad.data()), uint32_t(bad.size()), 9);
+    GEO_tdst_Geometry* b = Load(contentkit::WriteGeometry(g, 7));
+    GEO_ReadPrebuiltBuffers(b, &c);
+    EXPECT_EQ(b->pst_VertexBuffer, nullptr);
+    EXPECT_EQ(b->ul_NoPrebuilt, 1u);
+}
+
+TEST_F(GeometryTest, CreateAllocatesWhatTheCountsAsk)
+{
+    GEO_tdst_Geometry* g = GEO_Create(4, 2, 1, 4);
+    loaded.push_back(GFX_Retain(&g->st_Header));
+    EXPECT_EQ(g->ul_NoPrebuilt, 1u);
+    EXPECT_NE(g->dst_Point, nullptr);
+    EXPECT_EQ(g->dst_PointNormal, nullptr);
+    EXPECT_NE(g->dst_UV, nullptr);
+    EXPECT_EQ(GEO_ul_ColourCount(g), 4u);
+    g->dst_Element[0].l_NbTriangles = 2;
+    GEO_AllocElementTriangles(&g->dst_Element[0]);
+    EXPECT_EQ(g->dst_Element[0].dst_Triangle[2].ul_Flags, 0xFFFFFFFFu);
+}
+
+}  // namespace

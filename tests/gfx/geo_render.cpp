@@ -1,0 +1,389 @@
+// Drawing a geometry through the recording driver: elements and layers,
+// untextured elements, second draws, disabled layers, two-texture passes,
+// decal depth bias, texture coordinates and their animation, skinning.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "contentkit/GraphicWriter.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJmemory.h"
+#include "gfx/GDIdepthlist.h"
+#include "gfx/GDIdisplay.h"
+#include "gfx/GEOobject.h"
+#include "gfx/GEOworkarea.h"
+#include "gfx/MATmaterial.h"
+#include "gfx/MATrender.h"
+#include "gfx/support/GfxContent.h"
+#include "gfx/support/RecordingDriver.h"
+#include "pc/TIMframe.h"
+#include "sdk/MATHs/MATHinit.h"
+
+namespace
+{
+
+using contentkit::LayeredMaterial;
+using contentkit::MatLayer;
+
+struct DrawSeen
+{
+    float bias;
+    GEO_tdst_UV* uvs;
+};
+std::vector<DrawSeen> g_Draws;
+GDI_tdpfn_DrawElement g_Recorder = nullptr;
+
+int32_t WatchDraw(GEO_tdst_Element* e, MATH_tdst_Vector* p, GEO_tdst_UV* uvs, int32_t n)
+{
+    g_Draws.push_back({MAT_gf_DepthBias, uvs});
+    return g_Recorder(e, p, uvs, n);
+}
+
+contentkit::Geometry TwoElements()
+{
+    contentkit::Geometry g;
+    g.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    g.normals = g.points;
+    g.hasNormals = true;
+    g.uvs = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    contentkit::GeoElement a, b;
+    a.materialId = 0;
+    a.triangles.push_back({{0, 1, 2}, {0, 1, 2}, 0});
+    b.materialId = 1;
+    b.triangles.push_back({{1, 3, 2}, {1, 3, 2}, 0});
+    g.elements = {a, b};
+    return g;
+}
+
+class RenderTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { MATH_Init(); }
+    void SetUp() override
+    {
+        InstallGraphicTypes();
+        GDI_DepthLists_Init();
+        GDI_gpst_CurrentDisplay = rd.display;
+        g_Recorder = rd.display->st_Driver.pfn_DrawElement;
+        rd.display->st_Driver.pfn_DrawElement = &WatchDraw;
+        g_Draws.clear();
+        object = OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_Visu);
+        visual = static_cast<OBJ_tdst_Visual*>(object->pst_Base->p_VisualOrAnim);
+        geometry = GFX_Retain(LoadGraphic(contentkit::WriteGeometry(TwoElements(), 5)));
+        ASSERT_NE(geometry, nullptr);
+        visual->pst_GO = geometry;
+        TIM_gf_FrameTime = 1.0f / 30.0f;
+    }
+    void TearDown() override
+    {
+        OBJ_GameObject_Remove(object, false);
+        MAT_gpfn_IsRewinding = saved;
+        GFX_InitObjectTypes();
+        GDI_gpst_CurrentDisplay = nullptr;
+    }
+    /// A layered material of these layers (texture indexes set after loading).
+    GFX_tdst_Object* Material(const std::vector<std::pair<int16_t, MatLayer>>& layers, uint32_t options = 0)
+    {
+        LayeredMaterial m;
+        m.options = options;
+        m.hasLayers = !layers.empty();
+        for (const auto& l : layers) m.layers.push_back(l.second);
+        GFX_tdst_Object* o = LoadGraphic(contentkit::WriteLayeredMaterial(m, 6));
+        EXPECT_NE(o, nullptr);
+        MAT_tdst_Layer* l = reinterpret_cast<MAT_tdst_LayeredMaterial*>(o)->pst_FirstLayer;
+        for (const auto& spec : layers)
+        {
+            l->w_TextureId = spec.first;
+            l = l->pst_Next;
+        }
+        return o;
+    }
+    void Show(GFX_tdst_Object* material)
+    {
+        visual->pst_Material = GFX_Retain(material);
+    }
+    void Render()
+    {
+        rd.driver.Clear();
+        g_Draws.clear();
+        rd.display->ul_CurrentDrawMask = GDI_Cul_InitialDrawMask;
+        rd.display->pst_CurrentGameObject = object;
+        GEO_Render(object);
+    }
+    /// The SetTextureBlend and DrawElement calls, in order.
+    std::vector<std::string> Draws() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& c : rd.driver.calls)
+            if (c.rfind("SetTextureBlend", 0) == 0 || c.rfind("DrawElement", 0) == 0) out.push_back(c);
+        return out;
+    }
+    GEO_tdst_Geometry* Geo() { return reinterpret_cast<GEO_tdst_Geometry*>(geometry); }
+
+    RecordedDisplay rd;
+    OBJ_tdst_GameObject* object = nullptr;
+    OBJ_tdst_Visual* visual = nullptr;
+    GFX_tdst_Object* geometry = nullptr;
+    bool (*saved)() = MAT_gpfn_IsRewinding;
+};
+
+constexpr uint32_t kOpaque = 7u << 13;  // colour source "unchanged", blend 0
+
+TEST_F(RenderTest, MultiMaterialDrawsEachElementLayerByLayer)
+{
+    GFX_tdst_Object* a = Material({{3, MatLayer{0, kOpaque, 0, 0, 0x11, 0xFFFFFFFF}}});
+    GFX_tdst_Object* b = Material({{4, MatLayer{0, kOpaque | 0x8, 0, 0, 0x22, 0xFFFFFFFF}},
+                                   {5, MatLayer{0, kOpaque | (1u << 16), 0, 0, 0x33, 0xFFFFFFFF}}});
+    MAT_tdst_MultiMaterial* multi = MAT_AllocMulti();
+    MAT_SetSubMaterialCount(&multi->st_Header, 2);
+    multi->dpst_SubMaterial[0] = GFX_Retain(a);
+    multi->dpst_SubMaterial[1] = GFX_Retain(b);
+    Show(&multi->st_Header);
+    Render();
+    const std::vector<std::string> expected = {
+        "SetTextureBlend(3, 0xe000, 0x11)", "DrawElement(4)", "SetTextureBlend(4, 0xe008, 0x22)",
+        "DrawElement(4)", "SetTextureBlend(5, 0x1e000, 0x33)", "DrawElement(4)"};
+    EXPECT_EQ(Draws(), expected);
+    EXPECT_EQ(rd.driver.Count("Request(1)"), 1u) << "fog asked once per object";
+}
+
+TEST_F(RenderTest, MaterialWithoutLayersDrawsUntextured)
+{
+    Show(Material({}));
+    Render();
+    const std::vector<std::string> expected = {"SetTextureBlend(-1, 0x7, 0)", "DrawElement(4)",
+                                               "SetTextureBlend(-1, 0x7, 0)", "DrawElement(4)"};
+    EXPECT_EQ(Draws(), expected);
+    // No material at all: the default material, which has no layers either.
+    GFX_Release(visual->pst_Material);
+    visual->pst_Material = nullptr;
+    Render();
+    EXPECT_EQ(Draws(), expected);
+}
+
+TEST_F(RenderTest, SecondDrawDisabledLayersAndTwoTexturePass)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int16_t, MatLayer>> layers;
+        std::vector<std::string> perElement;
+    };
+    const Case cases[] = {
+        {"flag 0x100 draws again without 0x50, with 0x200",
+         {{2, MatLayer{0, kOpaque | 0x100 | 0x10, 0, 0, 0x5, 0xFFFFFFFF}}},
+         {"SetTextureBlend(2, 0xe150, 0x5)", "DrawElement(4)", "SetTextureBlend(2, 0xe300, 0x5)", "DrawElement(4)"}},
+        {"flag 0x800 skips the layer",
+         {{2, MatLayer{0, kOpaque | 0x800, 0, 0, 0, 0xFFFFFFFF}}, {6, MatLayer{0, kOpaque, 0, 0, 0, 0xFFFFFFFF}}},
+         {"SetTextureBlend(6, 0xe000, 0)", "DrawElement(4)"}},
+        {"flag 0x1000 joins the next layer in one pass",
+         {{2, MatLayer{0, kOpaque, 0, 0, 0, 0xFFFFFFFF}}, {6, MatLayer{0, kOpaque | 0x1000, 0, 0, 0, 0xFFFFFFFF}}},
+         {"SetTextureBlend(2, 0xe000, 0)", "DrawElement(4)"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GFX_Release(visual->pst_Material);
+        visual->pst_Material = nullptr;
+        Show(Material(c.layers));
+        Render();
+        std::vector<std::string> expected = c.perElement;
+        expected.insert(expected.end(), c.perElement.begin(), c.perElement.end());
+        EXPECT_EQ(Draws(), expected);
+    }
+}
+
+TEST_F(RenderTest, DecalOptionBiasesDepthDuringTheDraws)
+{
+    Show(Material({{1, MatLayer{0, kOpaque, 0, 0, 0, 0xFFFFFFFF}}}, 0x40));
+    Render();
+    ASSERT_EQ(g_Draws.size(), 2u);
+    EXPECT_EQ(g_Draws[0].bias, -0.000002f);
+    EXPECT_EQ(MAT_gf_DepthBias, 0.0f) << "reset after the element";
+    EXPECT_EQ(Draws()[0], "SetTextureBlend(1, 0xe200, 0)") << "decal layers carry 0x200";
+}
+
+TEST_F(RenderTest, TransparentMaterialIsQueuedNotDrawn)
+{
+    Show(Material({{1, MatLayer{0, kOpaque | (2u << 16), 0, 0, 0, 0xFFFFFFFF}}}));
+    visual->ul_DrawMask |= 0x20000000;
+    Render();
+    EXPECT_TRUE(Draws().empty());
+    EXPECT_TRUE(rd.display->ul_ObjectFlags & GDI_Cul_OF_Queued) << "handed to the depth-sorted list";
+    GDI_DepthLists_Reset();
+}
+
+TEST_F(RenderTest, TextureCoordinatesOfPlainTextures)
+{
+    // Parameters of exactly 1.0: no transform, the geometry's own UVs.
+    Show(Material({{1, MatLayer{0, kOpaque, 0x3F800000, 0x3F800000, 0, 0xFFFFFFFF}}}));
+    MAT_tdst_Layer* layer = reinterpret_cast<MAT_tdst_LayeredMaterial*>(visual->pst_Material)->pst_FirstLayer;
+    EXPECT_TRUE(MAT_IsIdentityUV(layer));
+    Render();
+    ASSERT_FALSE(g_Draws.empty());
+    EXPECT_EQ(g_Draws[0].uvs, Geo()->dst_UV);
+
+    // Mode 6 (planar projection) with a plain texture keeps the geometry's UVs.
+    layer->ul_Flags |= 6u << 20;
+    Render();
+    ASSERT_FALSE(g_Draws.empty());
+    EXPECT_EQ(g_Draws[0].uvs, Geo()->dst_UV);
+    EXPECT_EQ(rd.display->ul_ObjectFlags & GDI_Cul_OF_UVPerPoint, 0u);
+
+    // Mode 10 goes through the table: the renderer builds the coordinates.
+    layer->ul_Flags = (layer->ul_Flags & ~(15u << 20)) | (10u << 20);
+    Render();
+    ASSERT_FALSE(g_Draws.empty());
+    EXPECT_EQ(g_Draws[0].uvs, nullptr);
+}
+
+bool g_Rewinding = false;
+bool FakeRewinding()
+{
+    return g_Rewinding;
+}
+
+TEST_F(RenderTest, ScrollingMovesOncePerFrameWrapsAndRewinds)
+{
+    MAT_tdst_Layer layer{};
+    layer.ul_Flags = MAT_Cul_LayerUScroll;
+    layer.ul_UParams = MAT_SetPackedOffset(MAT_SetPackedScale(0, 1.0f), 0.5f);
+    layer.ul_VParams = 0x08001000;
+    MAT_gpfn_IsRewinding = &FakeRewinding;
+    g_Rewinding = false;
+    MAT_tdst_UVMatrix m;
+    rd.display->ul_FrameCounter = 1;
+    float previous = 0.0f;
+    bool wrapped = false;
+    for (int frame = 1; frame <= 61; ++frame)
+    {
+        rd.display->ul_FrameCounter = uint32_t(frame);
+        MAT_ComputeLayerUVMatrix(&layer, &m);
+        if (frame < 60)
+        {
+            EXPECT_NEAR(m.m[4] - previous, 1.0f / 60.0f, 1e-5f) << frame;
+        }
+        else if (m.m[4] < 0.02f)
+        {
+            wrapped = true;  // 60 frames of 1/60 make 2 seconds of 0.5 a second
+        }
+        previous = m.m[4];
+        // Twice in one frame advances once.
+        MAT_ComputeLayerUVMatrix(&layer, &m);
+        EXPECT_EQ(m.m[4], previous);
+    }
+    EXPECT_TRUE(wrapped);
+    g_Rewinding = true;
+    rd.display->ul_FrameCounter = 62;
+    MAT_ComputeLayerUVMatrix(&layer, &m);
+    EXPECT_NEAR(m.m[4] - previous, -1.0f / 60.0f, 1e-5f);
+    EXPECT_EQ(m.m[0], 1.0f);
+    EXPECT_EQ(m.m[3], 1.0f);
+}
+
+TEST_F(RenderTest, StaticRotationTurnsTheScales)
+{
+    MAT_tdst_Layer layer{};
+    layer.ul_UParams = MAT_SetPackedScale(0, 2.0f);
+    layer.ul_VParams = MAT_SetPackedScale(0, 3.0f);
+    MAT_SetPackedRotation(&layer.ul_UParams, &layer.ul_VParams, 4.0f);  // 90 degrees
+    MAT_tdst_UVMatrix m;
+    MAT_ComputeLayerUVMatrix(&layer, &m);
+    EXPECT_NEAR(m.m[0], 0.0f, 1e-5f);
+    EXPECT_NEAR(m.m[1], -3.0f, 1e-5f);
+    EXPECT_NEAR(m.m[2], 2.0f, 1e-5f);
+    EXPECT_NEAR(m.m[3], 0.0f, 1e-5f);
+}
+
+/// p through a row-vector matrix: x I + y J + z K + T.
+MATH_tdst_Vector Through(const MATH_tdst_Matrix& m, const MATH_tdst_Vector& p)
+{
+    return {p.x * m.I.x + p.y * m.J.x + p.z * m.K.x + m.T.x, p.x * m.I.y + p.y * m.J.y + p.z * m.K.y + m.T.y,
+            p.x * m.I.z + p.y * m.J.z + p.z * m.K.z + m.T.z};
+}
+
+TEST_F(RenderTest, SkinnedPointsAreTheWeightedSumOfBoneTransforms)
+{
+    contentkit::Geometry g = TwoElements();
+    contentkit::GeoBone b0, b1;
+    b0.index = 0;
+    b0.reference.t[0] = 1.0f;
+    b0.reference.t[2] = -2.0f;
+    b0.weights = {{0, 1.0f}, {1, 0.25f}, {3, 0.5f}};
+    b1.index = 1;
+    b1.reference.axes[0] = 0.0f;  // I = (0, 1, 0), J = (-1, 0, 0)
+    b1.reference.axes[1] = 1.0f;
+    b1.reference.axes[4] = -1.0f;
+    b1.reference.axes[5] = 0.0f;
+    b1.reference.t[1] = 4.0f;
+    b1.weights = {{1, 0.75f}, {2, 1.0f}, {3, 0.5f}};
+    g.bones = {b0, b1};
+    g.points = {{0.5f, 1, 2}, {1, -1, 0.25f}, {0, 3, 1}, {2, 2, -1}};
+    GFX_tdst_Object* skinned = GFX_Retain(LoadGraphic(contentkit::WriteGeometry(g, 5)));
+    ASSERT_NE(skinned, nullptr);
+    auto* geo = reinterpret_cast<GEO_tdst_Geometry*>(skinned);
+
+    object->ul_IdentityFlags |= OBJ_C_IdentityFlag_AddMatrix;
+    auto* add = OBJ_New<OBJ_tdst_AddMatrices>();
+    add->l_Count = 2;
+    auto* bones = static_cast<MATH_tdst_Matrix*>(OBJ_p_Alloc(2 * sizeof(MATH_tdst_Matrix)));
+    MATH_SetIdentityMatrix(&bones[0]);
+    bones[0].T = {0.0f, 2.0f, 0.0f};
+    MATH_UpdateMatrixType(&bones[0]);
+    MATH_MakeRotationZ(&bones[1], 0.7f, true);
+    bones[1].T = {-1.0f, 0.5f, 3.0f};
+    MATH_UpdateMatrixType(&bones[1]);
+    add->p_Entries = bones;
+    object->pst_Base->pst_AddMatrices = add;
+
+    for (bool mirrored : {false, true})
+    {
+        SCOPED_TRACE(mirrored);
+        visual->ul_DrawMask = mirrored ? (visual->ul_DrawMask | 0x8000) : (visual->ul_DrawMask & ~0x8000u);
+        rd.display->ul_CurrentDrawMask = GDI_Cul_InitialDrawMask | 0x20000;
+        rd.display->ul_ObjectFlags = 0;
+        rd.display->pst_CurrentPoints = geo->dst_Point;
+        GEO_Skin(object, geo);
+        ASSERT_TRUE(rd.display->ul_ObjectFlags & GDI_Cul_OF_DeformedPoints);
+        ASSERT_EQ(rd.display->pst_CurrentPoints, GEO_WorkArrays(rd.display)->ast_Points[0]);
+        std::vector<MATH_tdst_Vector> expected(4, MATH_tdst_Vector{0, 0, 0});
+        for (const contentkit::GeoBone& b : g.bones)
+        {
+            MATH_tdst_Matrix ref;
+            std::memcpy(&ref.I.x, b.reference.axes, sizeof b.reference.axes);
+            ref.T = {b.reference.t[0], b.reference.t[1], b.reference.t[2]};
+            if (mirrored)
+            {
+                ref.I.x = -ref.I.x;
+                ref.J.x = -ref.J.x;
+                ref.K.x = -ref.K.x;
+                ref.T.x = -ref.T.x;
+            }
+            for (const auto& [point, weight] : b.weights)
+            {
+                const MATH_tdst_Vector p = Through(bones[b.index], Through(ref, geo->dst_Point[point]));
+                expected[point].x += weight * p.x;
+                expected[point].y += weight * p.y;
+                expected[point].z += weight * p.z;
+            }
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_NEAR(rd.display->pst_CurrentPoints[i].x, expected[i].x, 1e-4f) << i;
+            EXPECT_NEAR(rd.display->pst_CurrentPoints[i].y, expected[i].y, 1e-4f) << i;
+            EXPECT_NEAR(rd.display->pst_CurrentPoints[i].z, expected[i].z, 1e-4f) << i;
+        }
+    }
+    // Without draw-mask bit 0x20000 nothing is skinned.
+    rd.display->ul_CurrentDrawMask = GDI_Cul_InitialDrawMask & ~0x20000u;
+    rd.display->ul_ObjectFlags = 0;
+    GEO_Skin(object, geo);
+    EXPECT_EQ(rd.display->ul_ObjectFlags & GDI_Cul_OF_DeformedPoints, 0u);
+    GFX_Release(skinned);
+}
+
+}  // namespace
