@@ -6,6 +6,7 @@
 #include "base/memory/Allocator.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
+#include "engine/OBJects/OBJmemory.h"
 #include "pc/TIMframe.h"
 #include "sdk/MATHs/MATHquaternion.h"
 
@@ -487,7 +488,7 @@ bool ANI_Player_Play(ANI_tdst_Player* player, ANI_tdst_PlayRequest* r)
 
 // ------------------------------------------------------------ record
 
-void ANI_FreeActionState(ANI_tdst_Anim* anim)
+void ANI_Free(ANI_tdst_Anim* anim, bool log)
 {
     if (!anim) return;
     for (ANI_tdst_ActionPlayer*& p : anim->apst_Players)
@@ -501,10 +502,12 @@ void ANI_FreeActionState(ANI_tdst_Anim* anim)
     ACT_FreeActionKit(&anim->pst_ActionKit, false);
     anim->pst_CurrentAction = nullptr;
     // Only groups this module made hold references; others belong to their maker.
-    if (anim->pst_Skeleton && anim->pst_Skeleton->l_NbRefs > 0) GRP_ReleaseBoneGroup(anim->pst_Skeleton, false);
+    if (anim->pst_Skeleton && anim->pst_Skeleton->l_NbRefs > 0) GRP_ReleaseBoneGroup(anim->pst_Skeleton, log);
     anim->pst_Skeleton = nullptr;
     if (anim->pst_TemplateSkeleton && anim->pst_TemplateSkeleton->l_NbRefs > 0) GRP_Release(anim->pst_TemplateSkeleton);
     anim->pst_TemplateSkeleton = nullptr;
     if (anim->pst_DefaultBoneMap && (anim->uc_Flags & 0x04)) ANI_ReleaseBoneMap(anim->pst_DefaultBoneMap);
     anim->pst_DefaultBoneMap = anim->pst_CurrentBoneMap = nullptr;
+    OBJ_Free(anim->pst_Extra);
+    OBJ_Free(anim);
 }

@@ -114,8 +114,9 @@ bool ANI_GetEndRootMotion(const ANI_tdst_Player* player, MATH_tdst_Vector* out);
 
 // ------------------------------------------------------------ animation record
 
-/// Frees the action players, the secondary player and the kit reference of a record.
-void ANI_FreeActionState(ANI_tdst_Anim* anim);
+/// Frees a record: its action players, the secondary player, the kit
+/// reference, the bone groups and bone maps it holds, its extras and itself.
+void ANI_Free(ANI_tdst_Anim* anim, bool log);
 
 // ------------------------------------------------------------ action player
 

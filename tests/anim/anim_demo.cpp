@@ -26,10 +26,8 @@ TEST(AnimDemo, LeverBendsAndPlatformRises)
     auto* p = static_cast<OBJ_tdst_GameObject*>(platform);
     ASSERT_NE(l, nullptr);
     ASSERT_NE(p, nullptr);
-    // The content the object files name, queued from the keys the reader kept.
-    ANI_QueueObjectContent(l);
-    ANI_QueueObjectContent(p);
-    LOA_Resolve();
+    // The object reader queued the content the object files name; it is read
+    // in the same resolve.
     ANI_tdst_Anim* anim = ANI_GetAnim(l);
     ASSERT_NE(anim, nullptr);
     ASSERT_NE(anim->pst_ActionKit, nullptr);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "anim/EVEtrack.h"
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJload.h"
@@ -14,6 +15,7 @@
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/BIGfiles/LOAding/LOAyield.h"
 #include "contentkit/CollisionWriter.h"
+#include "contentkit/TrackListWriter.h"
 #include "support/EngineFixture.h"
 #include "support/WorldTestSupport.h"
 
@@ -90,14 +92,26 @@ OBJ_tdst_GameObject* Load(const contentkit::Gao& gao, bool stream, std::unique_p
     auto zoneFile = [&](bool inStream) { return contentkit::WriteZoneSetFile(zones, {inStream, false}); };
     auto cobFile = [&](bool inStream) { return contentkit::WriteCobSetFile({kSphereKey}, 255, {inStream, false}); };
     auto sphereFile = [&](bool inStream) { return contentkit::WriteCobFile(sphere, {inStream, false}); };
+    // The object's own track list: one track waiting a second.
+    contentkit::Track wait;
+    wait.flags = 0x8003;
+    wait.value = 0xFFFF;
+    wait.events.resize(1);
+    wait.events[0].duration = 60;
+    contentkit::TrackList tracks;
+    tracks.tracks = {wait};
+    auto trackFile = [&](bool inStream) { return contentkit::TrackListWriter::Write(tracks, false, inStream); };
     contentkit::ContainerWriter w;
     w.AddFile(kKey, contentkit::WriteGao(gao, false));
     w.AddFile(gao.zoneSetKey, zoneFile(false));
     w.AddFile(gao.collisionSetKey, cobFile(false));
     w.AddFile(kSphereKey, sphereFile(false));
+    w.AddFile(gao.ext.eventsKey, trackFile(false));
+    // The stream holds the files in the order the loader asks for them.
     w.AddStream(0xFF000000u | BIG_KeyIndex(kKey), {{kKey, contentkit::WriteGao(gao, true)},
                                                    {gao.zoneSetKey, zoneFile(true)},
                                                    {gao.collisionSetKey, cobFile(true)},
+                                                   {gao.ext.eventsKey, trackFile(true)},
                                                    {kSphereKey, sphereFile(true)}});
     open = std::make_unique<OpenWorlds>(w.Build(), stream);
     if (stream) BIG_SpeedMode_Start(kKey, 0);
@@ -190,6 +204,12 @@ TEST_P(GaoVersions, ReadFieldExact)
     EXPECT_EQ(e->uw_RecordFlags, c.recordFlags);
     EXPECT_EQ(o->st_Keys.ul_AI, 0x00090001u);
     EXPECT_EQ(o->st_Keys.ul_Events, 0x000A0001u);
+    // The track list the object names is read in the same resolve.
+    ASSERT_NE(e->pst_Events, nullptr);
+    ASSERT_NE(e->pst_Events->pst_List, nullptr);
+    ASSERT_NE(e->pst_Events->pst_List->pst_Data, nullptr);
+    ASSERT_EQ(e->pst_Events->pst_List->pst_Data->uw_NumTracks, 1);
+    EXPECT_EQ(e->pst_Events->pst_List->pst_Data->pst_AllTracks[0].uw_NumEvents, 1);
     EXPECT_EQ(o->st_Keys.ul_Links, 0x000B0001u);
     EXPECT_EQ(o->st_Keys.ul_Light, 0x000C0001u);
     ASSERT_NE(e->pst_Params, nullptr);

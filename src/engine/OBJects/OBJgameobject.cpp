@@ -82,14 +82,6 @@ ANI_tdst_Anim* NewAnim(bool withExtra)
     return a;
 }
 
-void FreeAnim(ANI_tdst_Anim* a)
-{
-    if (!a) return;
-    ANI_FreeActionState(a);
-    OBJ_Free(a->pst_Extra);
-    OBJ_Free(a);
-}
-
 void InitDynamics(DYN_tdst_Dynamics* d, const MATH_tdst_Matrix* global)
 {
     d->ul_Flags = 0x80000041u;
@@ -204,7 +196,7 @@ void FreeBase(OBJ_tdst_GameObject* o)
     if (Has(o->ul_IdentityFlags, OBJ_C_IdentityFlag_Visu))
         OBJ_FreeVisual(static_cast<OBJ_tdst_Visual*>(b->p_VisualOrAnim));
     else if (Has(o->ul_IdentityFlags, OBJ_C_IdentityFlag_Anims))
-        FreeAnim(static_cast<ANI_tdst_Anim*>(b->p_VisualOrAnim));
+        ANI_Free(static_cast<ANI_tdst_Anim*>(b->p_VisualOrAnim), false);
     OBJ_Free(b->pst_Dynamics);
     if (!Has(o->ul_IdentityFlags, OBJ_C_IdentityFlag_SharedMatrix)) OBJ_Free(b->pst_Hierarchy);
     FreeAddMatrices(b->pst_AddMatrices);
@@ -369,7 +361,7 @@ void ChangeVisualAndAnim(OBJ_tdst_GameObject* o, uint32_t n, uint32_t old)
     }
     if (Dropped(n, old, OBJ_C_IdentityFlag_Anims))
     {
-        FreeAnim(static_cast<ANI_tdst_Anim*>(b->p_VisualOrAnim));
+        ANI_Free(static_cast<ANI_tdst_Anim*>(b->p_VisualOrAnim), false);
         b->p_VisualOrAnim = nullptr;
     }
     if (Added(n, old, OBJ_C_IdentityFlag_Visu)) b->p_VisualOrAnim = NewVisual();

@@ -14,6 +14,8 @@
 
 #include "engine/OBJects/OBJload.h"
 
+#include "anim/ANIplayer.h"
+
 #include <unordered_set>
 #include <vector>
 
@@ -464,6 +466,8 @@ OBJ_tdst_GameObject* OBJ_ReadGameObject(const uint8_t* data, uint32_t length, ui
         return static_cast<OBJ_tdst_GameObject*>(OBJ_Cursor_ContentError(&r.c, "object file unreadable"));
     }
     LoadedObjects().insert(r.o);
+    // The animation content and the event tracks the object names.
+    ANI_QueueObjectContent(r.o);
     return r.o;
 }
 

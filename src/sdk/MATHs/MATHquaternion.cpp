@@ -95,13 +95,23 @@ void MATH_SlerpQuaternion(MATH_tdst_Quaternion* out, const MATH_tdst_Quaternion*
             dot = -dot;
         }
         if (dot > 1.0f) dot = 1.0f;
-        angle = 0.0f;
-        factor = 0.0f;
-        if (std::fabs(dot - 1.0f) > 1e-7f)
+        if (std::fabs(dot - 1.0f) <= 1e-7f)
         {
-            angle = std::acos(dot);
-            factor = 1.0f / std::sqrt(1.0f - dot * dot);
+            *out = *q0;
+            return;
         }
+        // The core's weights with cos(angle) = dot and sin(angle) = sqrt(1 - dot^2)
+        // already known: sin((1 - t) angle) = sin(angle) cos(t angle) - dot sin(t angle),
+        // one sine and cosine pair instead of two sines.
+        angle = std::acos(dot);
+        float sine = std::sqrt(1.0f - dot * dot);
+        factor = 1.0f / sine;
+        float st = std::sin(t * angle), ct = std::cos(t * angle);
+        float a = (sine * ct - dot * st) * factor, b = st * factor;
+        MATH_tdst_Quaternion r = {q0->x * a + q1->x * b, q0->y * a + q1->y * b, q0->z * a + q1->z * b,
+                                  q0->w * a + q1->w * b};
+        MATH_NormalizeQuaternion(out, &r);
+        return;
     }
     MATH_SlerpCore(out, t, q0, q1, angle, factor);
 }
