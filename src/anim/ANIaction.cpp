@@ -7,6 +7,7 @@
 #include "anim/EVEplay.h"
 #include "engine/ENGine/pending/ENGpendingAnim.h"
 #include "engine/ENGine/pending/ENGpendingCore.h"
+#include "engine/ENGine/ENGmain.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/WORld/WORtables.h"
@@ -64,6 +65,16 @@ void SetMask(uint32_t mask[2], const EVE_tdst_TrackListData* data)
 }
 
 float BlendLength(uint8_t blend) { return float((blend & 0x3F) + 1) / 60.0f; }
+
+// A start frame a script left for the next action: the main player's time
+// becomes frame / 60, and the frame is used up.
+void ApplyStartFrame(ANI_tdst_Anim* anim, ANI_tdst_ActionPlayer* main)
+{
+    uint16_t frame = anim->uw_PendingFrame;
+    if (!main || frame == 0 || frame == 0xFFFF) return;
+    anim->uw_PendingFrame = 0;
+    ANI_Player_SetTime(&main->st_Player, float(frame) / 60.0f);
+}
 }  // namespace
 
 ANI_tdst_Anim* ANI_GetAnim(OBJ_tdst_GameObject* object)
@@ -204,6 +215,7 @@ void ACT_Action_Set(OBJ_tdst_GameObject* object, int32_t action, bool restart, A
         anim->w_TransitionAction = -1;
         anim->uw_PendingAction = 0xFFFF;
     }
+    if (ENG_gb_AIRunning) ApplyStartFrame(anim, main);
     if (ANI_Player_ChannelCount(&main->st_Player) == 1) ANI_UpdateObjectNow(object);
 }
 
@@ -258,6 +270,7 @@ void ANI_PlayMainAction(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, ANI_td
         *object->pst_Matrices = kept;
         main = anim->apst_Players[0];
         if (!main) return;
+        ApplyStartFrame(anim, main);
         if (byte != 255) ANI_Player_SetFrequency(&main->st_Player, float(byte));
         float left = step - anim->f_DeferredTime;
         step = left > 0.0f ? left : 0.0f;

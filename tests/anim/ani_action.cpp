@@ -8,6 +8,7 @@
 #include "anim/EVEplay.h"
 #include "contentkit/ActionWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/ENGine/ENGmain.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "pc/TIMframe.h"
 
@@ -163,6 +164,51 @@ TEST_F(AniAction, RequestFromTheEventPassStartsInTheSameFramesAnimationStep)
     EXPECT_EQ(m_Anim->uw_CurrentAction, 2);
     EXPECT_EQ(m_Anim->uc_DeferredAction, 0);
     EXPECT_NEAR(Elapsed(), 0.1f, 1e-5f) << "played in the same step";
+}
+
+TEST_F(AniAction, PendingStartFrameSetsTheTimeOnceDuringTheAIPassOrADeferredStart)
+{
+    struct Case
+    {
+        const char* name;
+        bool aiPass;
+        bool deferred;
+        uint16_t frame;
+        float elapsed;  // channel 0 after the start (and the deferred start's 0 s step)
+        uint16_t frameAfter;
+    };
+    const Case cases[] = {
+        {"during the AI pass", true, false, 20, 20.0f / 60.0f, 0},
+        {"outside the AI pass the frame waits", false, false, 30, 0.0f, 30},
+        {"no frame", true, false, 0, 0.0f, 0},
+        {"0xFFFF is no frame either", true, false, 0xFFFF, 0.0f, 0xFFFF},
+        {"a deferred start takes it in the animation step", false, true, 15, 0.25f, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ANI_gb_Transitions = false;
+        ACT_Action_Set(m_Object, int32_t(0x80000000u), false, nullptr);
+        m_Anim->uw_PendingFrame = c.frame;
+        if (c.deferred)
+        {
+            EVE_gb_WorldPass = true;
+            EVE_gf_ConsumedBefore = EVE_gf_EventConsumed = 0.0f;
+            ACT_Action_Set(m_Object, int32_t(0x80000000u | 1u), false, nullptr);
+            EVE_gb_WorldPass = false;
+            Step(0.0f);
+        }
+        else
+        {
+            ENG_gb_AIRunning = c.aiPass ? 1 : 0;
+            ACT_Action_Set(m_Object, int32_t(0x80000000u | 1u), false, nullptr);
+            ENG_gb_AIRunning = 0;
+        }
+        ANI_gb_Transitions = true;
+        EXPECT_EQ(m_Anim->uw_CurrentAction, 1);
+        EXPECT_NEAR(Elapsed(), c.elapsed, 1e-5f);
+        EXPECT_EQ(m_Anim->uw_PendingFrame, c.frameAfter);
+    }
 }
 
 TEST_F(AniAction, SecondaryFadeIn9ReachesFullWeightAfterASixthOfASecond)
