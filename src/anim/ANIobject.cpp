@@ -237,6 +237,51 @@ void ANI_Copy(WOR_tdst_World* world, OBJ_tdst_GameObject* object, OBJ_tdst_GameO
     }
 }
 
+void ANI_SetPoseFromTemplate(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* source, int32_t action)
+{
+    ANI_tdst_Anim* anim = ANI_GetAnim(object);
+    ANI_tdst_Anim* t = ANI_GetAnim(source);
+    if (!anim || !t || anim == t) return;
+    // The template's skeleton: own copies of its bones, fathered to the object.
+    if (t->pst_TemplateSkeleton && t->pst_TemplateSkeleton != anim->pst_TemplateSkeleton)
+    {
+        t->pst_TemplateSkeleton->l_NbRefs++;
+        if (anim->pst_TemplateSkeleton && anim->pst_TemplateSkeleton->l_NbRefs > 0) GRP_Release(anim->pst_TemplateSkeleton);
+        anim->pst_TemplateSkeleton = t->pst_TemplateSkeleton;
+        if (anim->pst_Skeleton && anim->pst_Skeleton->l_NbRefs > 0) GRP_ReleaseBoneGroup(anim->pst_Skeleton, false);
+        anim->pst_Skeleton = GRP_DuplicateSkeleton(object->pst_World, t->pst_TemplateSkeleton);
+        GRP_AttachBones(anim->pst_Skeleton, object);
+    }
+    // Its bone map (a reference held once the record is attached, as the default map's).
+    if (t->pst_DefaultBoneMap != anim->pst_DefaultBoneMap)
+    {
+        if (anim->pst_DefaultBoneMap && (anim->uc_Flags & 0x04)) ANI_ReleaseBoneMap(anim->pst_DefaultBoneMap);
+        anim->pst_DefaultBoneMap = t->pst_DefaultBoneMap;
+        if (anim->pst_DefaultBoneMap && (anim->uc_Flags & 0x04)) anim->pst_DefaultBoneMap->uw_NbRefs++;
+    }
+    anim->pst_CurrentBoneMap = anim->pst_DefaultBoneMap;
+    // With an action: the first frame of that action of the template's kit.
+    ACT_tdst_ActionKit* kit = t->pst_ActionKit;
+    if (action < 0 || !kit || uint32_t(action) >= kit->uw_NbActions) return;
+    ACT_tdst_Action* a = kit->apst_Actions[action];
+    if (!a || !a->uc_NbItems) return;
+    ANI_tdst_ActionPlayer*& main = anim->apst_Players[0];
+    // Without a kit of its own the object's player holds its lists' references.
+    bool holdsRefs = anim->pst_ActionKit == nullptr;
+    if (main && holdsRefs)
+    {
+        ANI_ActionPlayer_Free(main, true);
+        main = nullptr;
+    }
+    if (!main) main = ANI_ActionPlayer_Create(object);
+    ANI_Player_SetLists(&main->st_Player, a->pst_Items[0].apst_TrackList, true, false, false);
+    if (holdsRefs) ANI_Player_AddRefs(&main->st_Player);
+    ANI_Player_SetFrequency(&main->st_Player, 60.0f);
+    ANI_tdst_PlayRequest r{object, anim, main, 0.0f, ANI_C_Play_Main};
+    ANI_Player_Play(&main->st_Player, &r);
+    ANI_Player_SetFrequency(&main->st_Player, 0.0f);
+}
+
 void ANI_Reinit(OBJ_tdst_GameObject* object)
 {
     ANI_tdst_Anim* anim = ANI_GetAnim(object);

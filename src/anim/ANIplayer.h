@@ -158,6 +158,10 @@ void ANI_AttachAnimation(OBJ_tdst_GameObject* object, WOR_tdst_World* world);
 /// The animation record of a duplicated object: own players and own bones fathered to it.
 void ANI_Copy(WOR_tdst_World* world, OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* source);
 void ANI_Reinit(OBJ_tdst_GameObject* object);
+/// Takes the template object's skeleton (own copies of its bones) and bone
+/// map; with an action number (>= 0) poses the object on the first frame of
+/// that action of the template's kit and freezes it there (frequency 0).
+void ANI_SetPoseFromTemplate(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* source, int32_t action);
 OBJ_tdst_GameObject* ANI_GetBoneOwner(OBJ_tdst_GameObject* object);
 /// The modifier framework has no group-changed operation: nothing is called.
 void ANI_NotifyGroupChanged(OBJ_tdst_GameObject* object, GRP_tdst_Group* group);

@@ -211,6 +211,57 @@ TEST_F(AniAction, PendingStartFrameSetsTheTimeOnceDuringTheAIPassOrADeferredStar
     }
 }
 
+// An object posed from a template: copies of the template's bones hang on it,
+// its player holds the first frame of the template's action and stays there.
+TEST_F(AniAction, PoseFromTemplateTakesItsBonesAndFreezesOnTheActionsFirstFrame)
+{
+    GRP_tdst_Group* skeleton = GRP_Create();
+    skeleton->l_NbRefs = 1;  // held by the template
+    OBJ_tdst_GameObject* bones[2];
+    for (OBJ_tdst_GameObject*& b : bones)
+    {
+        b = OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_Hierarchy);
+        GRP_AddObject(skeleton, b);
+    }
+    bones[1]->pst_Base->pst_Hierarchy->pst_Father = bones[1]->pst_Base->pst_Hierarchy->pst_InitialFather = bones[0];
+    m_Anim->pst_TemplateSkeleton = skeleton;
+
+    OBJ_tdst_GameObject* posed = OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_ExtendedObject);
+    OBJ_ChangeIdentityFlags(posed, posed->ul_IdentityFlags | OBJ_C_IdentityFlag_Anims, 0xFFFFFFFFu);
+    ANI_tdst_Anim* anim = ANI_GetAnim(posed);
+    ANI_SetPoseFromTemplate(posed, m_Object, 9);  // no such action: only the skeleton and bone map
+    ASSERT_NE(anim->pst_Skeleton, nullptr);
+    EXPECT_EQ(anim->apst_Players[0], nullptr);
+    GRP_tdst_Group* own = anim->pst_Skeleton;
+    ASSERT_EQ(own->l_Count, 2);
+    EXPECT_NE(own->ppst_Objects[0], bones[0]) << "copies of the template's bones";
+    EXPECT_EQ(OBJ_GetFather(own->ppst_Objects[0]), posed);
+    EXPECT_EQ(OBJ_GetFather(own->ppst_Objects[1]), own->ppst_Objects[0]);
+    EXPECT_EQ(skeleton->l_NbRefs, 2);
+
+    ACT_tdst_Action* run = m_Anim->pst_ActionKit->apst_Actions[1];
+    EVE_tdst_TrackListData* first = run->pst_Items[0].apst_TrackList[0];
+    const int32_t kitRefs = first->l_NbRefs;
+    ANI_SetPoseFromTemplate(posed, m_Object, 1);
+    EXPECT_EQ(anim->pst_Skeleton, own) << "the same skeleton is not taken twice";
+    EXPECT_EQ(skeleton->l_NbRefs, 2);
+    ANI_tdst_ActionPlayer* main = anim->apst_Players[0];
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->st_Player.pst_Channels[0].st_List.pst_Data, first);
+    EXPECT_EQ(first->l_NbRefs, kitRefs + 1) << "the kit-less player holds its list";
+    EXPECT_EQ(main->st_Player.f_Frequency, 0.0f);
+    ANI_StepObject(posed, anim, 0.25f, nullptr);
+    float e = -1.0f;
+    EVE_GetTrackTime(&main->st_Player.pst_Channels[0].st_List, 0, &e, nullptr);
+    EXPECT_EQ(e, 0.0f) << "frozen on the first frame";
+    EXPECT_NEAR(posed->pst_Matrices->T.x, 0.0f, 1e-6f);
+
+    OBJ_GameObject_Remove(posed, false);
+    EXPECT_EQ(first->l_NbRefs, kitRefs);
+    EXPECT_EQ(skeleton->l_NbRefs, 1);
+    for (OBJ_tdst_GameObject* b : bones) OBJ_GameObject_Remove(b, false);
+}
+
 TEST_F(AniAction, SecondaryFadeIn9ReachesFullWeightAfterASixthOfASecond)
 {
     ANI_SetSecondaryAction(m_Object, 3, false);
