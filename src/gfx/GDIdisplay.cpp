@@ -3,6 +3,8 @@
 
 #include "gfx/GDIdisplay.h"
 
+#include "gfx/GFXtexparams.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -10,6 +12,7 @@
 #include "engine/WORld/WORworld.h"
 #include "gfx/GDIdepthlist.h"
 #include "gfx/GFXobject.h"
+#include "gfx/GFXtexparams.h"
 #include "gfx/pending/GFXpending.h"
 #include "pc/GameSettingsMgr.h"
 
@@ -56,6 +59,7 @@ void GFX_Close()
     STR_FreeWorkObject();
     FX_Close();
     TEX_List_Close();
+    GFX_FreeTextureParams();
 }
 
 GDI_tdst_DisplayData* GDI_CreateDisplayData()

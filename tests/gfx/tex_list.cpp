@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/memory/Allocator.h"
 #include "gfx/GDIdisplay.h"
+#include "gfx/GFXtexparams.h"
 #include "gfx/TEXlist.h"
 #include "gfx/support/RecordingDriver.h"
 #include "gfx/support/TextureTestSupport.h"
@@ -227,6 +229,57 @@ TEST_F(TexList, ParameterRecordIsKeptBesideTheEntry)
     const int16_t b = TEX_List_AddTexture(0x51, 0, 0);
     EXPECT_EQ(b, a);
     EXPECT_EQ(TEX_List_GetTextureParams(b), nullptr);
+}
+
+
+// Texture reference records: read from the file or given the defaults, kept
+// once per file key, their texture found (or added) in the list and held.
+TEST_F(TexList, ReferenceRecordsAreRegisteredOnceAndHoldTheirTexture)
+{
+    uint8_t bytes[64] = {};
+    const uint32_t words[] = {0xC0DE1999u, 0xC0DE2000u, 0x300u};
+    std::memcpy(bytes, words, sizeof words);
+    const int16_t staleIndex = 77;
+    std::memcpy(bytes + 14, &staleIndex, 2);
+    const uint32_t storedLink = 0xDEADBEEFu;
+    std::memcpy(bytes + 48, &storedLink, 4);
+
+    auto* read = static_cast<GFX_tdst_TextureParams*>(GFX_GetTextureParams(0x40, bytes, 1));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->ul_TextureKey, 0x300u);
+    EXPECT_EQ(read->ul_StoredLink, 0u) << "the stored link is cleared";
+    ASSERT_GE(read->w_TextureIndex, 0) << "the named texture is added to the list";
+    EXPECT_EQ(TEX_List_GetTexture(read->w_TextureIndex)->ul_Key, 0x300u);
+    EXPECT_EQ(Refs(read->w_TextureIndex), 1u);
+
+    // Met again: the same record, refreshed, one more reference; its shared
+    // pixels are let go.
+    auto* shared = static_cast<GFX_tdst_SharedPixels*>(MEM_GetDefaultAllocator()->MallocOrThrow(sizeof(GFX_tdst_SharedPixels)));
+    *shared = {1, 0, static_cast<uint8_t*>(MEM_GetDefaultAllocator()->MallocOrThrow(16))};
+    read->pst_SharedPixels = shared;
+    EXPECT_EQ(GFX_GetTextureParams(0x40, nullptr, 0), read);
+    EXPECT_EQ(read->pst_SharedPixels, nullptr);
+    EXPECT_EQ(Refs(read->w_TextureIndex), 2u);
+
+    auto* defaults = static_cast<GFX_tdst_TextureParams*>(GFX_GetTextureParams(0x41, nullptr, 0));
+    EXPECT_EQ(defaults->ul_Marker0, 0xC0DE1999u);
+    EXPECT_EQ(defaults->ul_TextureKey, 0xFFFFFFFFu);
+    EXPECT_EQ(defaults->w_TextureIndex, -1) << "key -1 names no texture";
+    EXPECT_EQ(defaults->ul_Value24, 0x80000000u);
+    EXPECT_EQ(defaults->f_Value40, 1.2f);
+    EXPECT_EQ(defaults->l_Value44, -1);
+    EXPECT_EQ(GFX_FindTextureParams(0x40), read);
+    EXPECT_EQ(GFX_FindTextureParams(0x42), nullptr);
+
+    // Pixels marked as not owned are left to their owner.
+    uint8_t owned[4];
+    auto* borrowed = static_cast<GFX_tdst_SharedPixels*>(MEM_GetDefaultAllocator()->MallocOrThrow(sizeof(GFX_tdst_SharedPixels)));
+    *borrowed = {2, GFX_Cuc_SharedPixelsNotOwned, owned};
+    GFX_ReleaseSharedPixels(borrowed);
+    EXPECT_EQ(borrowed->uc_RefCount, 1);
+    GFX_ReleaseSharedPixels(borrowed);
+    GFX_FreeTextureParams();
+    EXPECT_EQ(GFX_FindTextureParams(0x40), nullptr);
 }
 
 }  // namespace

@@ -18,10 +18,6 @@ void FX_DrawOverlay(GDI_tdst_DisplayData*, WOR_tdst_World*) {}          // not b
 void GEO_PostLoad(GFX_tdst_Object*, uint32_t, uint32_t) {}   // not built yet
 
 
-void* GFX_GetTextureParams(uint32_t, const uint8_t*, int32_t)  // not built yet
-{
-    return nullptr;
-}
 void* TEX_Proc_Create(uint16_t, const uint8_t*, uint32_t, uint16_t, uint16_t)  // not built yet
 {
     return nullptr;

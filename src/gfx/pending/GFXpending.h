@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "gfx/GFXobject.h"
+#include "gfx/GFXtexparams.h"  // GFX_GetTextureParams
 #include "gfx/TEXlist.h"     // TEX_List_Init, TEX_List_Close, TEX_List_HasNewTextures, ...
 #include "gfx/TEXprepare.h"  // TEX_InitDisplaySettings, TEX_LoadCollectedTextures
 
@@ -55,9 +56,6 @@ void MDF_MarkEngineTextures(uint8_t* used);
 
 // Texture services of other modules that the texture load calls.
 struct TEX_tdst_FileDesc;
-/// The texture-parameter record of a kind-4 texture file (64 bytes, the
-/// referenced texture's index at byte 14), or null.
-void* GFX_GetTextureParams(uint32_t key, const uint8_t* data, int32_t hasData);
 /// A procedural texture's state made from its file data.
 void* TEX_Proc_Create(uint16_t kind, const uint8_t* data, uint32_t size, uint16_t width, uint16_t height);
 void TEX_Proc_Add(int32_t texture, TEX_tdst_FileDesc* desc);
