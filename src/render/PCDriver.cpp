@@ -5,6 +5,7 @@
 
 #include "render/PCBufferMgr.h"
 #include "render/PCDrawRecorder.h"
+#include "render/PCOcclusionQueryMgr.h"
 #include "render/PCPixelShader.h"
 #include "render/PCRender.h"
 #include "render/PCRenderDisplay.h"
@@ -55,7 +56,8 @@ uint32_t PCDRV_l_Init(void* window, void* display)
     g_PCPixelShaderSet.Init(device);
     g_PCVertexShaderState.SetDevice(device);
     g_PCBufferMgr.SetDevice(device);
-    // Object pass and occlusion queries: not built yet.
+    // Object pass: not built yet.
+    g_PCOcclusionQueryMgr.SetDevice(device);
     g_PCDrawRecorder.SetDevice(device);
     // Shadow manager: not built yet.
     g_PCRender.SetBackBufferTarget();
@@ -71,7 +73,9 @@ uint32_t PCDRV_l_Close()
     g_PCTextureMgr.Release();
     g_PCPixelShaderSet.ReleaseAll();
     g_VertexShaderMgr.ReleaseAll();
-    // Object pass and occlusion queries: not built yet.
+    // Object pass: not built yet.
+    g_PCOcclusionQueryMgr.ReleaseAll();
+    g_PCOcclusionQueryMgr.SetDevice(nullptr);
     g_PCTextureStageState.SetDevice(nullptr);
     g_PCVertexShaderState.SetDevice(nullptr);
     g_PCDrawRecorder.SetDevice(nullptr);

@@ -10,6 +10,7 @@
 #include "platform/os/OSfile.h"
 #include "render/PCBufferMgr.h"
 #include "render/PCD3DError.h"
+#include "render/PCOcclusionQueryMgr.h"
 #include "render/PCPixelShader.h"
 #include "render/PCRenderSettings.h"
 #include "render/PCStream.h"
@@ -245,7 +246,8 @@ void PCRender::ReleaseDeviceObjects()
     g_PCStream.ReleaseAll();
     g_VertexShaderMgr.ReleaseAll();
     g_PCPixelShaderSet.ReleaseAll();
-    // Object pass render target and occlusion queries: not built yet.
+    // Object pass render target: not built yet.
+    g_PCOcclusionQueryMgr.ReleaseAll();
     g_PCTextureMgr.ReleaseForReset();
 }
 
@@ -256,7 +258,9 @@ void PCRender::RestoreDeviceObjects()
     g_PCPixelShaderSet.Init(m_pst_Device);
     g_PCTextureMgr.RestoreAfterReset();
     g_PCVertexShaderState.SetDevice(m_pst_Device);
-    // Object pass, occlusion queries and shadow manager: not built yet.
+    // Object pass: not built yet.
+    g_PCOcclusionQueryMgr.SetDevice(m_pst_Device);
+    // Shadow manager: not built yet.
     g_PCBufferMgr.RestoreDevice();
     // Post effects: not built yet.
 }

@@ -22,6 +22,7 @@ public:
     bool failVertexBuffers = false;
     bool failIndexBuffers = false;
     bool failReset = false;
+    bool failQueries = false;
     bool recordStates = true;
 
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)))
@@ -198,7 +199,12 @@ public:
         Log("DrawPrimitiveUP %u %u", (uint32_t)t, n);
         return m_Inner->DrawPrimitiveUP(t, n, d, s);
     }
-    GPU_Result CreateQuery(GPU_Query** q) override { return m_Inner->CreateQuery(q); }
+    GPU_Result CreateQuery(GPU_Query** q) override
+    {
+        if (!failQueries) return m_Inner->CreateQuery(q);
+        *q = nullptr;
+        return GPU_E_FAIL;
+    }
 
 private:
     // Buffers wrapped so that their locks are recorded.

@@ -10,3 +10,7 @@ void MDF_InitGlobalObjectTable();
 void MDF_CloseGlobalObjectTable();
 void MDF_World_PreEngineStep(WOR_tdst_World* world);
 void MDF_World_PostEngineStep(WOR_tdst_World* world);
+
+struct PCOQ_tdst_Key;
+/// The glow sprite's draw for the occlusion-query manager, brightness scaled by ratio.
+void MDF_GlowSprite_QueryDraw(PCOQ_tdst_Key* key, float ratio);
