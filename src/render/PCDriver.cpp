@@ -6,6 +6,7 @@
 #include "render/PCBufferMgr.h"
 #include "render/PCDrawRecorder.h"
 #include "render/PCOcclusionQueryMgr.h"
+#include "render/PCPostFXMgr.h"
 #include "render/PCPixelShader.h"
 #include "render/PCRender.h"
 #include "render/PCRenderDisplay.h"
@@ -49,7 +50,7 @@ uint32_t PCDRV_l_Init(void* window, void* display)
     if (r) return r;
     GPU_Device* device = g_PCRender.GetDevice();
     g_PCStream.Init(device);
-    // Post effects: not built yet.
+    g_PCPostFXMgr.Init(device, display);
     g_PCTextureStageState.SetDevice(device);
     g_VertexShaderMgr.Init(device);
     g_PCTextureMgr.Init(device, 500, 150);
@@ -67,7 +68,7 @@ uint32_t PCDRV_l_Init(void* window, void* display)
 
 uint32_t PCDRV_l_Close()
 {
-    // Post effects: not built yet.
+    g_PCPostFXMgr.Shutdown();
     g_PCStream.ReleaseAll();
     g_PCBufferMgr.Close();
     g_PCTextureMgr.Release();

@@ -12,6 +12,7 @@
 #include "render/PCD3DError.h"
 #include "render/PCOcclusionQueryMgr.h"
 #include "render/PCPixelShader.h"
+#include "render/PCPostFXMgr.h"
 #include "render/PCRenderSettings.h"
 #include "render/PCStream.h"
 #include "render/PCTextureMgr.h"
@@ -242,7 +243,7 @@ void PCRender::SetViewport(const GPU_Viewport* viewport, bool store)
 void PCRender::ReleaseDeviceObjects()
 {
     g_PCBufferMgr.ReleaseDevice();
-    // Post effects: not built yet.
+    g_PCPostFXMgr.ReleaseDevice();
     g_PCStream.ReleaseAll();
     g_VertexShaderMgr.ReleaseAll();
     g_PCPixelShaderSet.ReleaseAll();
@@ -262,7 +263,7 @@ void PCRender::RestoreDeviceObjects()
     g_PCOcclusionQueryMgr.SetDevice(m_pst_Device);
     // Shadow manager: not built yet.
     g_PCBufferMgr.RestoreDevice();
-    // Post effects: not built yet.
+    g_PCPostFXMgr.RestoreDevice();
 }
 
 void PCRender::ResetDevice()

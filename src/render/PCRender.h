@@ -49,6 +49,7 @@ public:
     const GPU_PresentParams& GetPresentParams() const { return m_st_Params; }
     const GPU_Viewport& GetStoredViewport() const { return m_st_Viewport; }
     PCDynVertexBuffer* GetDynamicBuffer() const { return m_pst_DynBuffer; }
+    GPU_Surface* GetBackBuffer() const { return m_pst_BackBuffer; }
     uint32_t GetBackBufferWidth() const { return m_st_Params.backBufferWidth; }
     uint32_t GetBackBufferHeight() const { return m_st_Params.backBufferHeight; }
     float GetBrightness() const { return m_f_Brightness; }

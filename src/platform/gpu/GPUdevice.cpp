@@ -381,7 +381,11 @@ GPU_Result GPU_DeviceImpl::SetRenderTarget(uint32_t index, GPU_Surface* pSurface
     m_Target = s;
     m_FboDirty = true;
     if (s)
+    {
+        // The viewport follows the new target; screen-space vertices read it.
         m_Viewport = {0, 0, s->width, s->height, 0.0f, 1.0f};
+        m_RasterDirty = m_VSDirty = true;
+    }
     return GPU_OK;
 }
 

@@ -23,6 +23,7 @@ public:
     bool failIndexBuffers = false;
     bool failReset = false;
     bool failQueries = false;
+    bool recordTargets = false; // render-target changes and copies
     bool recordStates = true;
 
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)))
@@ -93,12 +94,17 @@ public:
     }
     GPU_Result GetBackBuffer(GPU_Surface** s) override { return m_Inner->GetBackBuffer(s); }
     GPU_Result GetDepthStencilSurface(GPU_Surface** s) override { return m_Inner->GetDepthStencilSurface(s); }
-    GPU_Result SetRenderTarget(uint32_t i, GPU_Surface* s) override { return m_Inner->SetRenderTarget(i, s); }
+    GPU_Result SetRenderTarget(uint32_t i, GPU_Surface* s) override
+    {
+        if (recordTargets) Log("SetRenderTarget %u", i);
+        return m_Inner->SetRenderTarget(i, s);
+    }
     GPU_Result SetDepthStencilSurface(GPU_Surface* s) override { return m_Inner->SetDepthStencilSurface(s); }
     GPU_Result GetRenderTargetData(GPU_Surface* t, GPU_Surface* d) override { return m_Inner->GetRenderTargetData(t, d); }
     GPU_Result GetFrontBufferData(GPU_Surface* d) override { return m_Inner->GetFrontBufferData(d); }
     GPU_Result StretchRect(GPU_Surface* s, const GPU_Rect* sr, GPU_Surface* d, const GPU_Rect* dr, bool l) override
     {
+        if (recordTargets) Log("StretchRect");
         return m_Inner->StretchRect(s, sr, d, dr, l);
     }
     GPU_Result CreateVertexBuffer(uint32_t len, uint32_t u, uint32_t fvf, GPU_Pool p, GPU_VertexBuffer** b) override
