@@ -20,7 +20,7 @@
 #include "pc/PCLocalSettings.h"
 #include "pc/PCProfile.h"
 #include "pc/PCsingleapp.h"
-#include "pc/pending/PCpendingShell.h"
+#include "pc/PCLoadingScreen.h"
 #include "platform/os/OSfile.h"
 #include "platform/os/OSmessagebox.h"
 #include "platform/os/OSnamed.h"

@@ -27,7 +27,7 @@
 #include "engine/WORld/WORsuper.h"
 #include "engine/WORld/WORworld.h"
 #include "pc/pending/PCpendingFrontEnd.h"
-#include "pc/pending/PCpendingShell.h"
+#include "pc/PCLoadingScreen.h"
 #include "platform/window/WINwindow.h"
 #include "sdk/ARRays/ARRtable.h"
 #include "sdk/BIGfiles/BIGopen.h"

@@ -42,6 +42,7 @@ int AI_EvalFunc_TIMEResume_C()
 {
     return 0;
 }
+void AI_EvalFunc_SFXCreateType25_C(float, float) {}        // not built yet
 void AI_EvalFunc_WORDeactivateObjects_C(int, int) {}       // not built yet
 void AI_EvalFunc_WORActivateObjects_C(int, int) {}         // not built yet
 void AI_ResetWorldState() {}      // not built yet

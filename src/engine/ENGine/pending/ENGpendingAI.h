@@ -49,5 +49,7 @@ void AI_FreeInstance(AI_tdst_Instance* instance);
 int AI_EvalFunc_TIMEPause_C();
 /// Resume: answers the pauses left (0 when the last one ended).
 int AI_EvalFunc_TIMEResume_C();
+/// Creates the type-25 screen effect (a fade-in) with its two durations.
+void AI_EvalFunc_SFXCreateType25_C(float first, float second);
 void AI_EvalFunc_WORDeactivateObjects_C(int world, int mask);
 void AI_EvalFunc_WORActivateObjects_C(int world, int mask);

@@ -4,13 +4,8 @@
 #include "engine/ENGine/pending/ENGpendingCore.h"
 
 int WOR_gb_ReattachDisplay = 0;
-int VIDEO_gb_Playing = 0;
 
 void OBJ_Reinit(OBJ_tdst_GameObject*, int) {}                // not built yet
-
-void VIDEO_Update() {}                  // not built yet
-void VIDEO_Pause() {}                   // not built yet
-void VIDEO_Resume() {}                  // not built yet
 // not built yet
 int32_t OBJ_GetBoneIndex(OBJ_tdst_GameObject*, int32_t)
 {

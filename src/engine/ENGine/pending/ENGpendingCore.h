@@ -1,7 +1,7 @@
 #pragma once
 // Engine-core services the main loop calls whose modules are not built yet:
 // the global AI instance, worlds' reinitialisation, the list load's reattach
-// request, the dynamic loader's bodies, full-screen video,
+// request, the dynamic loader's bodies,
 // the network walk, the object module's start-up hooks and the animation
 // step. The world record itself and the object record are
 // the real ones.
@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/VIDeo/VIDEO.h"
 #include "engine/WORld/WORworld.h"
 #include "sdk/ARRays/ARRtable.h"
 #include "sdk/BIGfiles/LOAding/LOAyield.h"
@@ -30,8 +31,4 @@ void OBJ_World_AnimationStep(WOR_tdst_World* world);
 /// the look bones); 255 when absent.
 int32_t OBJ_GetBoneIndex(OBJ_tdst_GameObject* object, int32_t role);
 
-extern int VIDEO_gb_Playing;
-void VIDEO_Update();
-void VIDEO_Pause();
-void VIDEO_Resume();
 

@@ -10,6 +10,8 @@ void SND_CloseSound() {}        // not built yet
 void SND_StopAll() {}           // not built yet
 void SND_PauseAll() {}          // not built yet
 void SND_ResumeAll() {}         // not built yet
+void SND_UnpauseAll() {}        // not built yet
+void SND_PlayEventByEditorId(int, int, uint32_t, int) {}  // not built yet
 void SynchroSound() {}          // not built yet
 void SND_StepParamFade() {}     // not built yet
 void SND_TrimRewindSounds() {}  // not built yet

@@ -1,6 +1,8 @@
 #pragma once
 // The engine's sound interface; not built yet.
 
+#include <cstdint>
+
 /// Set by SND_InitSound when the sound engine started.
 extern int SND_gi_EngineRunning;
 /// Non-zero while sound is switched off.
@@ -11,6 +13,9 @@ void SND_CloseSound();
 void SND_StopAll();
 void SND_PauseAll();
 void SND_ResumeAll();
+/// Pause and resume of every sound around a full-screen movie.
+void SND_UnpauseAll();
+void SND_PlayEventByEditorId(int object, int kind, uint32_t id, int flags);
 void SynchroSound();
 void SND_StepParamFade();
 void SND_TrimRewindSounds();

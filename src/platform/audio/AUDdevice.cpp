@@ -1,0 +1,213 @@
+// Sound output over OpenAL Soft. Each device has its own context; calls make
+// that context current before touching its sources, so several devices (the
+// game's and a test's loopback) can coexist.
+
+#include "platform/audio/AUDdevice.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <mutex>
+#include <vector>
+
+struct AUD_Device
+{
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    bool loopback = false;
+    LPALCRENDERSAMPLESSOFT render = nullptr;
+};
+
+struct AUD_Stream
+{
+    AUD_Device* device = nullptr;
+    ALuint source = 0;
+    uint32_t rate = 0;
+    uint32_t channels = 0;
+    bool paused = false;
+    std::vector<ALuint> free;
+    std::vector<std::pair<ALuint, size_t>> queued;  // buffer, frames
+};
+
+namespace
+{
+// OpenAL's current context is process-wide; one lock keeps callers on
+// different threads from switching it under each other.
+std::recursive_mutex& Lock()
+{
+    static std::recursive_mutex s_Lock;
+    return s_Lock;
+}
+
+void MakeCurrent(AUD_Device* device)
+{
+    alcMakeContextCurrent(device->context);
+}
+
+// Returns the buffers the source has finished to the free list.
+void Reclaim(AUD_Stream* stream)
+{
+    ALint processed = 0;
+    alGetSourcei(stream->source, AL_BUFFERS_PROCESSED, &processed);
+    while (processed-- > 0 && !stream->queued.empty())
+    {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(stream->source, 1, &buffer);
+        stream->free.push_back(buffer);
+        stream->queued.erase(stream->queued.begin());
+    }
+}
+}  // namespace
+
+AUD_Device* AUD_OpenDevice()
+{
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    ALCdevice* device = alcOpenDevice(nullptr);
+    if (!device) return nullptr;
+    ALCcontext* context = alcCreateContext(device, nullptr);
+    if (!context)
+    {
+        alcCloseDevice(device);
+        return nullptr;
+    }
+    AUD_Device* out = new AUD_Device;
+    out->device = device;
+    out->context = context;
+    return out;
+}
+
+AUD_Device* AUD_OpenLoopback(uint32_t rate, uint32_t channels)
+{
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (channels < 1 || channels > 2) return nullptr;
+    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return nullptr;
+    auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    if (!open || !render) return nullptr;
+    ALCdevice* device = open(nullptr);
+    if (!device) return nullptr;
+    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, channels == 2 ? ALC_STEREO_SOFT : ALC_MONO_SOFT,
+                                 ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
+                                 ALC_FREQUENCY, ALCint(rate),
+                                 ALC_HRTF_SOFT, ALC_FALSE,
+                                 0};
+    ALCcontext* context = alcCreateContext(device, attributes);
+    if (!context)
+    {
+        alcCloseDevice(device);
+        return nullptr;
+    }
+    AUD_Device* out = new AUD_Device;
+    out->device = device;
+    out->context = context;
+    out->loopback = true;
+    out->render = render;
+    return out;
+}
+
+bool AUD_RenderLoopback(AUD_Device* device, int16_t* out, size_t frames)
+{
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (!device || !device->loopback) return false;
+    MakeCurrent(device);
+    device->render(device->device, out, ALCsizei(frames));
+    return true;
+}
+
+void AUD_CloseDevice(AUD_Device* device)
+{
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (!device) return;
+    if (alcGetCurrentContext() == device->context) alcMakeContextCurrent(nullptr);
+    alcDestroyContext(device->context);
+    alcCloseDevice(device->device);
+    delete device;
+}
+
+AUD_Stream* AUD_CreateStream(AUD_Device* device, uint32_t rate, uint32_t channels)
+{
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (!device || rate == 0 || channels < 1 || channels > 2) return nullptr;
+    MakeCurrent(device);
+    AUD_Stream* stream = new AUD_Stream;
+    stream->device = device;
+    stream->rate = rate;
+    stream->channels = channels;
+    alGenSources(1, &stream->source);
+    if (alGetError() != AL_NO_ERROR)
+    {
+        delete stream;
+        return nullptr;
+    }
+    alSourcei(stream->source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSource3f(stream->source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    return stream;
+}
+
+void AUD_StreamWrite(AUD_Stream* stream, const int16_t* samples, size_t frames)
+{
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (!stream || !samples || frames == 0) return;
+    MakeCurrent(stream->device);
+    Reclaim(stream);
+    ALuint buffer = 0;
+    if (!stream->free.empty())
+    {
+        buffer = stream->free.back();
+        stream->free.pop_back();
+    }
+    else
+        alGenBuffers(1, &buffer);
+    alBufferData(buffer, stream->channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, samples,
+                 ALsizei(frames * stream->channels * sizeof(int16_t)), ALsizei(stream->rate));
+    alSourceQueueBuffers(stream->source, 1, &buffer);
+    stream->queued.emplace_back(buffer, frames);
+    ALint state = 0;
+    alGetSourcei(stream->source, AL_SOURCE_STATE, &state);
+    if (state != AL_PLAYING && !stream->paused) alSourcePlay(stream->source);
+}
+
+void AUD_StreamSetVolume(AUD_Stream* stream, float gain)
+{
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (!stream) return;
+    MakeCurrent(stream->device);
+    alSourcef(stream->source, AL_GAIN, gain < 0.0f ? 0.0f : gain);
+}
+
+void AUD_StreamPause(AUD_Stream* stream, bool paused)
+{
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (!stream || stream->paused == paused) return;
+    MakeCurrent(stream->device);
+    stream->paused = paused;
+    if (paused)
+        alSourcePause(stream->source);
+    else if (!stream->queued.empty())
+        alSourcePlay(stream->source);
+}
+
+size_t AUD_StreamQueued(AUD_Stream* stream)
+{
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (!stream) return 0;
+    MakeCurrent(stream->device);
+    Reclaim(stream);
+    size_t frames = 0;
+    for (const auto& entry : stream->queued) frames += entry.second;
+    return frames;
+}
+
+void AUD_DestroyStream(AUD_Stream* stream)
+{
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (!stream) return;
+    MakeCurrent(stream->device);
+    alSourceStop(stream->source);
+    alSourcei(stream->source, AL_BUFFER, 0);
+    alDeleteSources(1, &stream->source);
+    for (const auto& entry : stream->queued) alDeleteBuffers(1, &entry.first);
+    for (ALuint buffer : stream->free) alDeleteBuffers(1, &buffer);
+    delete stream;
+}
