@@ -41,6 +41,7 @@ MOV_Movie* PCLoadingScreen::OpenMovie(const char* name, bool preload)
 {
     char path[260];
     std::snprintf(path, sizeof path, "Video\\%s", name);
+    VIDEO_SelectSoundSystem();
     return MOV_Open(path, uint32_t(MOV_C_SoundTrack) | (preload ? uint32_t(MOV_C_Preload) : 0u));
 }
 

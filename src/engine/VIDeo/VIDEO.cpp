@@ -161,15 +161,22 @@ void VIDEO_SetCurrentBink(MOV_Movie* movie)
     s_HandedOver = movie != nullptr;
 }
 
-int VIDEO_Load()
+void VIDEO_SelectSoundSystem()
 {
     AUD_Device* device = VIDEO_gpst_SoundDevice;
-    if (!device && !s_HandedOver)
+    if (!device)
     {
+        // Opened once and kept: movies opened ahead (the loading screen's)
+        // hold voices on it until they are played.
         if (!s_OwnDevice) s_OwnDevice = AUD_OpenDevice();
         device = s_OwnDevice;
     }
     MOV_SetSoundSystem(device);
+}
+
+int VIDEO_Load()
+{
+    VIDEO_SelectSoundSystem();
     std::string path = std::string(PC_gsz_VideoFolder) + s_FileName;
     int32_t volume = Volume();
     if (s_HandedOver && s_Movie)
@@ -328,11 +335,6 @@ void VIDEO_Close()
     s_Movie = nullptr;
     s_HandedOver = false;
     ReleaseTexture();
-    if (s_OwnDevice)
-    {
-        AUD_CloseDevice(s_OwnDevice);
-        s_OwnDevice = nullptr;
-    }
     s_HaveQuad = false;
     if (waiting) screen->EndNextMovieWait();
 }

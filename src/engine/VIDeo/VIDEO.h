@@ -36,6 +36,9 @@ extern AUD_Device* VIDEO_gpst_SoundDevice;
 int VIDEO_RequestByNumber(int kind, int number, int skippable, int loop);
 int VIDEO_RequestByName(const char* name, int skippable, int loop);
 void VIDEO_SetCurrentBink(MOV_Movie* movie);
+/// Gives the movie player the sound engine's device, or the player's own
+/// when sound is off; movies opened afterwards play their sound on it.
+void VIDEO_SelectSoundSystem();
 int VIDEO_Load();
 int VIDEO_Update();
 int VIDEO_ShowFrame();
