@@ -192,7 +192,10 @@ TEST_F(FrameTest, FrameStepsRunInOrderForNormalPausedAndMovieFrames)
         SetUp();
         ENG_gb_Pause = c.pause;
         VIDEO_gb_Playing = c.movie;
+        // A looping player keeps playing while its movie shows nothing.
+        VIDEO_SetLoop(c.movie);
         ENG_OneFrame();
+        VIDEO_SetLoop(0);
         EXPECT_EQ(Join(c.expected), Join(g_Steps)) << "frame: " << c.name;
     }
 }
