@@ -1,0 +1,250 @@
+// The video-texture adapter over the MPEG-2 decoder.
+
+#include "gfx/VIDmpeg.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/mpeg2/MPG2decoder.h"
+#include "sdk/ERRors/ERRlog.h"
+
+namespace
+{
+// The ordered-dither offsets of a 4 x 4 block, by row.
+constexpr uint8_t kDither[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+constexpr int kLumaLevels = 15;
+constexpr int kChromaLevels = 4;
+
+struct Adapter
+{
+    VID_tdst_MpegSource* pst_Source = nullptr;
+    MPG2_tdst_Decoder* pst_Decoder = nullptr;
+    int32_t i_CallsSinceOpen = 0;
+    int32_t i_IPictures = 0;
+    uint32_t ul_Options = 0;
+    std::vector<uint32_t> aul_Texels;
+    std::vector<uint32_t> aul_Second;
+    uint32_t aul_Cube[kLumaLevels * kChromaLevels * kChromaLevels] = {};
+    uint32_t ul_CubeOptions = ~0u;
+    uint8_t auc_YTab[256 + 16] = {};
+    uint8_t auc_UTab[128 + 16] = {};
+    uint8_t auc_VTab[128 + 16] = {};
+};
+Adapter s_Adapter;
+
+uint8_t Clamp(float value)
+{
+    return uint8_t(std::clamp(value + 0.5f, 0.0f, 255.0f));
+}
+
+// The colour cube and its index tables: 15 luminance steps of 18 and four
+// chroma steps of 32 (on the halved chroma); the dither offsets added to the
+// indices spread the steps' error over each 4 x 4 block.
+void BuildTables(bool swapRB)
+{
+    Adapter& a = s_Adapter;
+    for (int i = 0; i < 256 + 16; i++) a.auc_YTab[i] = uint8_t(std::min(kLumaLevels - 1, i / 18) * 16);
+    for (int i = 0; i < 128 + 16; i++)
+    {
+        a.auc_UTab[i] = uint8_t(std::min(kChromaLevels - 1, i / 32) * 4);
+        a.auc_VTab[i] = uint8_t(std::min(kChromaLevels - 1, i / 32));
+    }
+    for (int y = 0; y < kLumaLevels; y++)
+        for (int u = 0; u < kChromaLevels; u++)
+            for (int v = 0; v < kChromaLevels; v++)
+            {
+                float Y = float(y * 18 + 9), Cb = float(u * 64 + 32) - 128.0f, Cr = float(v * 64 + 32) - 128.0f;
+                uint32_t r = Clamp(Y + 1.402f * Cr), g = Clamp(Y - 0.344136f * Cb - 0.714136f * Cr),
+                         b = Clamp(Y + 1.772f * Cb);
+                if (swapRB) std::swap(r, b);
+                a.aul_Cube[y * 16 + u * 4 + v] = r << 16 | g << 8 | b;
+            }
+}
+
+// Luminance or chroma row r of an image built from one field (parity 0 top,
+// 1 bottom): the field's own rows, the others the average of their neighbours.
+const uint8_t* FieldRow(const uint8_t* plane, int32_t stride, int32_t rows, int32_t r, int parity,
+                        std::vector<uint8_t>* scratch, int32_t width)
+{
+    if (parity < 0 || (r & 1) == parity) return plane + size_t(r) * stride;
+    int32_t above = r - 1 >= 0 ? r - 1 : r + 1;
+    int32_t below = r + 1 < rows ? r + 1 : r - 1;
+    if (above < 0 || above >= rows) above = r;
+    if (below < 0 || below >= rows) below = r;
+    scratch->resize(size_t(width));
+    const uint8_t* p = plane + size_t(above) * stride;
+    const uint8_t* q = plane + size_t(below) * stride;
+    for (int32_t x = 0; x < width; x++) (*scratch)[x] = uint8_t((p[x] + q[x] + 1) / 2);
+    return scratch->data();
+}
+
+// Writes the picture into out; parity -1 the whole frame, 0 or 1 one field.
+void Dither(uint32_t* out, int parity)
+{
+    const MPG2_tdst_State* state = MPG2_GetState(s_Adapter.pst_Decoder);
+    const uint32_t options = s_Adapter.ul_Options;
+    const int32_t width = state->i_Width, height = state->i_Height;
+    std::vector<uint8_t> scratchY, scratchU, scratchV;
+    for (int32_t row = 0; row < height; row++)
+    {
+        int32_t outRow = options & VID_C_MpegBottomUp ? height - 1 - row : row;
+        uint32_t* line = out + size_t(outRow) * width;
+        const uint8_t* Y = FieldRow(state->apuc_Planes[0], state->ai_Strides[0], height, row, parity, &scratchY, width);
+        if (options & VID_C_MpegGrey)
+        {
+            for (int32_t x = 0; x < width; x++) line[x] = uint32_t(Y[x]) * 0x010101u;
+            continue;
+        }
+        int32_t chromaRow = state->i_ChromaFormat == 1 ? row / 2 : row;
+        int chromaParity = parity < 0 ? -1 : parity;
+        const uint8_t* U = FieldRow(state->apuc_Planes[1], state->ai_Strides[1], state->i_ChromaHeight, chromaRow,
+                                    chromaParity, &scratchU, state->i_ChromaWidth);
+        const uint8_t* V = FieldRow(state->apuc_Planes[2], state->ai_Strides[2], state->i_ChromaHeight, chromaRow,
+                                    chromaParity, &scratchV, state->i_ChromaWidth);
+        const uint8_t* d = kDither[row & 3];
+        for (int32_t x = 0; x < width; x++)
+        {
+            int32_t c = state->i_ChromaFormat == 3 ? x : x / 2;
+            uint8_t o = d[x & 3];
+            line[x] = s_Adapter.aul_Cube[s_Adapter.auc_YTab[Y[x] + o] | s_Adapter.auc_UTab[U[c] / 2 + o] |
+                                         s_Adapter.auc_VTab[V[c] / 2 + o]];
+        }
+    }
+}
+
+int32_t SourceRead(uint8_t* buffer, void* user)
+{
+    VID_tdst_MpegSource* source = static_cast<VID_tdst_MpegSource*>(user);
+    int32_t got = source->pfn_Read(buffer);
+    return got < 0 ? 0 : std::min<int32_t>(got, MPG2_C_ReadSize);
+}
+
+void SourceRewind(void* user)
+{
+    static_cast<VID_tdst_MpegSource*>(user)->pfn_Rewind();
+}
+}  // namespace
+
+void VID_MpegDitherFrame()
+{
+    Dither(s_Adapter.aul_Texels.data(), -1);
+}
+
+void VID_MpegDitherTopField()
+{
+    Dither(s_Adapter.aul_Texels.data(), 0);
+}
+
+void VID_MpegDitherBottomField()
+{
+    Dither(s_Adapter.aul_Texels.data(), 1);
+}
+
+int32_t VID_MpegOpen(VID_tdst_MpegSource* source)
+{
+    VID_MpegClose();
+    s_Adapter.pst_Source = source;
+    s_Adapter.i_CallsSinceOpen = 0;
+    s_Adapter.i_IPictures = 0;
+    if (!source || !source->pfn_Read || !source->pfn_Rewind) return -1;
+    source->pul_Texels = nullptr;
+    int32_t error = 0;
+    s_Adapter.pst_Decoder = MPG2_Open(SourceRead, SourceRewind, source, &error);
+    if (!s_Adapter.pst_Decoder)
+    {
+        ERR_LogPrintf("VID_MpegOpen(): %s\n", error == MPG2_C_TransportStream    ? "transport streams are not supported"
+                                              : error == MPG2_C_UnknownStartCode ? "unknown start code"
+                                                                                 : "no picture");
+        return -1;
+    }
+    const MPG2_tdst_State* state = MPG2_GetState(s_Adapter.pst_Decoder);
+    size_t size = size_t(state->i_Width) * size_t(state->i_Height + 32);
+    s_Adapter.aul_Texels.assign(size, 0);
+    s_Adapter.aul_Second.assign(size, 0);
+    source->i_Width = state->i_Width;
+    source->i_Height = state->i_Height;
+    source->f_FrameRate = 30.0f;
+    source->i_DecodeCalls = 0;
+    source->i_Reserved = -1;
+    return 0;
+}
+
+int32_t VID_MpegDecodeNext()
+{
+    VID_tdst_MpegSource* source = s_Adapter.pst_Source;
+    if (!source) return 0;
+    s_Adapter.ul_Options = source->ul_Options;
+    source->i_DecodeCalls++;
+    source->pul_Texels = nullptr;
+    if (!s_Adapter.pst_Decoder) return 0;
+    if (s_Adapter.i_CallsSinceOpen++ == 0)
+    {
+        VID_MpegOutputPicture(nullptr, 0);
+        return 0;
+    }
+    if (MPG2_NextPicture(s_Adapter.pst_Decoder))
+    {
+        VID_MpegOutputPicture(nullptr, 0);
+        return 0;
+    }
+    VID_MpegOpen(source);
+    return 1;
+}
+
+void VID_MpegOutputPicture(void*, int32_t)
+{
+    const MPG2_tdst_State* state = MPG2_GetState(s_Adapter.pst_Decoder);
+    const uint32_t options = s_Adapter.ul_Options;
+    bool intra = state->i_PictureCodingType == 1;
+    if (intra) s_Adapter.i_IPictures++;
+    if (options & VID_C_MpegNone) return;
+    if ((options & VID_C_MpegOnlyI) && !intra) return;
+    for (int bit = 3; bit <= 6; bit++)
+        if ((options >> bit & 1) && s_Adapter.i_IPictures % (1 << (bit - 2)) != 0) return;
+    if ((options & VID_C_MpegNoB) && state->i_PictureCodingType == 3) return;
+    VID_MpegStorePicture();
+}
+
+void VID_MpegStorePicture()
+{
+    const MPG2_tdst_State* state = MPG2_GetState(s_Adapter.pst_Decoder);
+    bool swap = (s_Adapter.ul_Options & VID_C_MpegSwapRB) != 0;
+    if (s_Adapter.ul_CubeOptions != uint32_t(swap))
+    {
+        BuildTables(swap);
+        s_Adapter.ul_CubeOptions = uint32_t(swap);
+    }
+    if (state->i_ProgressiveSequence)
+        VID_MpegDitherFrame();
+    else
+    {
+        bool topFirst = state->i_PictureStructure == 2 || (state->i_PictureStructure == 3 && state->i_TopFieldFirst);
+        if (topFirst)
+        {
+            VID_MpegDitherTopField();
+            Dither(s_Adapter.aul_Second.data(), 1);
+        }
+        else
+        {
+            VID_MpegDitherBottomField();
+            Dither(s_Adapter.aul_Second.data(), 0);
+        }
+    }
+    s_Adapter.pst_Source->pul_Texels = s_Adapter.aul_Texels.data();
+}
+
+void VID_MpegClose()
+{
+    if (s_Adapter.pst_Decoder) MPG2_Close(s_Adapter.pst_Decoder);
+    s_Adapter.pst_Decoder = nullptr;
+}
+
+int32_t MPEG_OpenStream(VID_tdst_MpegSource* source)
+{
+    return VID_MpegOpen(source);
+}
+
+int32_t MPEG_DecodeNextPicture()
+{
+    return VID_MpegDecodeNext();
+}
