@@ -38,24 +38,29 @@ uint8_t Clamp(float value)
 }
 
 // The colour cube and its index tables: 15 luminance steps of 18 and four
-// chroma steps of 32 (on the halved chroma); the dither offsets added to the
-// indices spread the steps' error over each 4 x 4 block.
+// chroma steps of 16 on the halved chroma, placed so that neutral chroma
+// falls between two steps; the dither offsets (0 to 15) added to the indices
+// spread each step's error over a 4 x 4 block. Colours follow the video
+// range of BT.601.
 void BuildTables(bool swapRB)
 {
     Adapter& a = s_Adapter;
     for (int i = 0; i < 256 + 16; i++) a.auc_YTab[i] = uint8_t(std::min(kLumaLevels - 1, i / 18) * 16);
     for (int i = 0; i < 128 + 16; i++)
     {
-        a.auc_UTab[i] = uint8_t(std::min(kChromaLevels - 1, i / 32) * 4);
-        a.auc_VTab[i] = uint8_t(std::min(kChromaLevels - 1, i / 32));
+        int level = std::clamp((i - 40) / 16, 0, kChromaLevels - 1);
+        a.auc_UTab[i] = uint8_t(level * 4);
+        a.auc_VTab[i] = uint8_t(level);
     }
     for (int y = 0; y < kLumaLevels; y++)
         for (int u = 0; u < kChromaLevels; u++)
             for (int v = 0; v < kChromaLevels; v++)
             {
-                float Y = float(y * 18 + 9), Cb = float(u * 64 + 32) - 128.0f, Cr = float(v * 64 + 32) - 128.0f;
-                uint32_t r = Clamp(Y + 1.402f * Cr), g = Clamp(Y - 0.344136f * Cb - 0.714136f * Cr),
-                         b = Clamp(Y + 1.772f * Cb);
+                // Level centres: luminance 9 + 18 y; chroma 81 + 32 k.
+                float Y = 1.164f * (float(y * 18 + 9) - 16.0f);
+                float Cb = float(81 + 32 * u) - 128.0f, Cr = float(81 + 32 * v) - 128.0f;
+                uint32_t r = Clamp(Y + 1.596f * Cr), g = Clamp(Y - 0.391f * Cb - 0.813f * Cr),
+                         b = Clamp(Y + 2.018f * Cb);
                 if (swapRB) std::swap(r, b);
                 a.aul_Cube[y * 16 + u * 4 + v] = r << 16 | g << 8 | b;
             }

@@ -1,0 +1,181 @@
+// The video-texture adapter: pictures in order and the loop, the option
+// bits' choice of pictures, grey and colour texels, row order and the colour
+// cube's red and blue, refused streams.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gfx/VIDmpeg.h"
+#include "support/MpegClips.h"
+#include "support/TestSupport.h"
+
+namespace
+{
+kootest::MemorySource g_Source;
+
+int32_t Read(uint8_t* buffer)
+{
+    return g_Source.Read(buffer);
+}
+void Rewind()
+{
+    g_Source.position = 0;
+}
+
+VID_tdst_MpegSource MakeSource(uint32_t options)
+{
+    VID_tdst_MpegSource source{};
+    source.ul_Options = options;
+    source.pfn_Read = Read;
+    source.pfn_Rewind = Rewind;
+    return source;
+}
+
+class VideoTexture : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Dir = new kootest::TempDir;
+        for (const char* kind : {"mpeg2video", "mpeg"})
+        {
+            ASSERT_TRUE(kootest::MakeMpeg(*s_Dir / (std::string("grey3.") + kind), kootest::GreyGraph(3), kind));
+            ASSERT_TRUE(kootest::MakeMpeg(*s_Dir / (std::string("grey6.") + kind), kootest::GreyGraph(6), kind));
+        }
+        // Top half red, bottom half black.
+        ASSERT_TRUE(kootest::MakeMpeg(*s_Dir / "red.m2v",
+                                      "color=c=red:s=32x32:r=30:d=0.099,format=yuv420p,"
+                                      "geq=lum='if(lt(Y,16),lum(X,Y),16)':cb='if(lt(Y,8),cb(X,Y),128)':"
+                                      "cr='if(lt(Y,8),cr(X,Y),128)'",
+                                      "mpeg2video"));
+        ASSERT_TRUE(kootest::MakeMpeg(*s_Dir / "grey.ts", kootest::GreyGraph(3), "mpegts"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_Dir;
+    }
+    void TearDown() override
+    {
+        VID_MpegClose();
+    }
+    static kootest::TempDir* s_Dir;
+};
+kootest::TempDir* VideoTexture::s_Dir = nullptr;
+
+TEST_F(VideoTexture, ThreePicturesInOrderThenTheLoop)
+{
+    for (const char* kind : {"mpeg2video", "mpeg"})
+    {
+        g_Source = {kootest::ReadFile(*s_Dir / (std::string("grey3.") + kind)), 0};
+        VID_tdst_MpegSource source = MakeSource(VID_C_MpegGrey);
+        ASSERT_EQ(0, VID_MpegOpen(&source)) << kind;
+        EXPECT_EQ(32, source.i_Width);
+        EXPECT_EQ(32, source.i_Height);
+        EXPECT_EQ(30.0f, source.f_FrameRate);
+        EXPECT_EQ(-1, source.i_Reserved);
+        const uint32_t expected[] = {0x00404040, 0x00808080, 0x00C0C0C0};
+        for (int call = 0; call < 3; call++)
+        {
+            EXPECT_EQ(0, VID_MpegDecodeNext());
+            EXPECT_EQ(call + 1, source.i_DecodeCalls);
+            ASSERT_NE(nullptr, source.pul_Texels) << kind << " call " << call;
+            EXPECT_EQ(expected[call], source.pul_Texels[0]) << kind << " call " << call;
+            EXPECT_EQ(expected[call], source.pul_Texels[32 * 32 - 1]) << kind << " call " << call;
+        }
+        EXPECT_EQ(1, VID_MpegDecodeNext()) << kind;
+        EXPECT_EQ(nullptr, source.pul_Texels);
+        EXPECT_EQ(0, VID_MpegDecodeNext());
+        ASSERT_NE(nullptr, source.pul_Texels);
+        EXPECT_EQ(expected[0], source.pul_Texels[0]) << kind;
+    }
+}
+
+TEST_F(VideoTexture, OptionsChooseThePicturesShown)
+{
+    // Six pictures in display order: I B P B I P.
+    struct Case
+    {
+        uint32_t options;
+        const char* shown;  // per call: 1 texels stored, 0 none
+    } cases[] = {
+        {VID_C_MpegGrey, "111111"},
+        {VID_C_MpegGrey | 1u << 1, "101011"},          // no B pictures
+        {VID_C_MpegGrey | 1u << 2, "100010"},          // I pictures only
+        {VID_C_MpegGrey | 1u << 2 | 1u << 3, "000010"}, // every 2nd I picture
+        {VID_C_MpegGrey | 1u << 4, "000000"},          // every 4th: none among two
+        {VID_C_MpegGrey | VID_C_MpegNone, "000000"},
+    };
+    for (const Case& c : cases)
+    {
+        g_Source = {kootest::ReadFile(*s_Dir / "grey6.mpeg2video"), 0};
+        VID_tdst_MpegSource source = MakeSource(c.options);
+        ASSERT_EQ(0, VID_MpegOpen(&source));
+        std::string shown;
+        for (int call = 0; call < 6; call++)
+        {
+            EXPECT_EQ(0, VID_MpegDecodeNext());
+            shown += source.pul_Texels ? '1' : '0';
+        }
+        EXPECT_EQ(c.shown, shown) << "options " << std::hex << c.options;
+        EXPECT_EQ(1, VID_MpegDecodeNext()) << "options " << std::hex << c.options;
+    }
+}
+
+TEST_F(VideoTexture, ColourTexelsRowOrderAndRedBlueExchange)
+{
+    struct Case
+    {
+        uint32_t options;
+        bool bottomUp, swapped;
+    } cases[] = {{0, false, false}, {VID_C_MpegBottomUp, true, false}, {VID_C_MpegSwapRB, false, true},
+                 {0xC00, true, true}};
+    for (const Case& c : cases)
+    {
+        g_Source = {kootest::ReadFile(*s_Dir / "red.m2v"), 0};
+        VID_tdst_MpegSource source = MakeSource(c.options);
+        ASSERT_EQ(0, VID_MpegOpen(&source));
+        ASSERT_EQ(0, VID_MpegDecodeNext());
+        ASSERT_NE(nullptr, source.pul_Texels);
+        // Averages over a 4 x 4 dither block of the first and the last rows.
+        auto average = [&](int row, int shift) {
+            int sum = 0;
+            for (int y = row; y < row + 4; y++)
+                for (int x = 8; x < 12; x++) sum += int(source.pul_Texels[y * 32 + x] >> shift & 0xFF);
+            return sum / 16;
+        };
+        int redRow = c.bottomUp ? 28 : 0, blackRow = c.bottomUp ? 0 : 28;
+        int high = average(redRow, c.swapped ? 0 : 16), low = average(redRow, c.swapped ? 16 : 0);
+        EXPECT_GT(high, 120) << std::hex << c.options;
+        EXPECT_LT(low, 60) << std::hex << c.options;
+        EXPECT_LT(average(blackRow, 16), 40) << std::hex << c.options;
+        EXPECT_EQ(0u, source.pul_Texels[0] >> 24);
+    }
+}
+
+TEST_F(VideoTexture, OtherStreamsLeaveTheTextureBlank)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"transport stream", kootest::ReadFile(*s_Dir / "grey.ts")},
+        {"unknown start code", std::string("\0\0\1\xB8", 4) + std::string(64, '\0')},
+        {"empty", ""},
+    };
+    for (const Case& c : cases)
+    {
+        g_Source = {c.bytes, 0};
+        VID_tdst_MpegSource source = MakeSource(0xC00);
+        EXPECT_EQ(-1, VID_MpegOpen(&source)) << c.what;
+        for (int call = 0; call < 3; call++)
+        {
+            EXPECT_EQ(0, VID_MpegDecodeNext()) << c.what;
+            EXPECT_EQ(nullptr, source.pul_Texels) << c.what;
+        }
+    }
+}
+
+}  // namespace
