@@ -6,7 +6,6 @@
 
 void STR_InitTextType() {}        // not built yet
 void PAG_InitParticleType() {}    // not built yet
-void TEX_Proc_Init() {}           // not built yet
 
 void STR_FreeWorkObject() {}  // not built yet
 void FX_Close() {}            // not built yet
@@ -18,9 +17,3 @@ void FX_DrawOverlay(GDI_tdst_DisplayData*, WOR_tdst_World*) {}          // not b
 void GEO_PostLoad(GFX_tdst_Object*, uint32_t, uint32_t) {}   // not built yet
 
 
-void* TEX_Proc_Create(uint16_t, const uint8_t*, uint32_t, uint16_t, uint16_t)  // not built yet
-{
-    return nullptr;
-}
-void TEX_Proc_Add(int32_t, TEX_tdst_FileDesc*) {}     // not built yet
-void TEX_Proc_AllocPixels(GDI_tdst_DisplayData*) {}  // not built yet

@@ -3,7 +3,6 @@
 #include "engine/ENGine/pending/ENGpendingGraphics.h"
 
 void WOR_DisplayPass(GDI_tdst_DisplayData*, WOR_tdst_World*) {}     // not built yet
-void TEX_Proc_Update(GDI_tdst_DisplayData*) {}                      // not built yet
 void GDI_ClearLoadedTextureCount() {}                     // not built yet
 void STR_ClearKeyList() {}                                // not built yet
 void GDI_DriverRequest(GDI_tdst_DisplayData*, uint32_t) {}  // not built yet

@@ -9,11 +9,11 @@
 #include "engine/ENGine/pending/ENGpendingCore.h"
 #include "gfx/GDIdepthlist.h"
 #include "gfx/GDIdisplay.h"
+#include "gfx/TEXproc.h"
 #include "gfx/pending/GFXpending.h"
 
 /// The world display pass of the active world.
 void WOR_DisplayPass(GDI_tdst_DisplayData* display, WOR_tdst_World* world);
-void TEX_Proc_Update(GDI_tdst_DisplayData* display);
 void TEX_Anim_Update();  ///< gfx/TEXfile.h
 
 // The renderer's side of the full-screen video player.
