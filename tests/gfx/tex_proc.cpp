@@ -7,10 +7,15 @@
 #include <cstring>
 #include <vector>
 
+#include "contentkit/ContainerWriter.h"
 #include "gfx/GDIdisplay.h"
 #include "gfx/GDIdriver.h"
 #include "gfx/TEXproc.h"
 #include "platform/crt/CRTrand.h"
+#include "sdk/BIGfiles/BIGopen.h"
+#include "sdk/BIGfiles/LOAding/LOAresolve.h"
+#include "support/MpegClips.h"
+#include "support/TestSupport.h"
 
 namespace
 {
@@ -236,6 +241,53 @@ TEST_F(ProceduralTexture, RequestsHandPixelsToTheRenderer)
     g_Requests.clear();
     TEX_Proc_Update(m_Display);
     EXPECT_EQ(2u, g_Requests.size());
+}
+
+TEST_F(ProceduralTexture, VideoPlaysItsStreamFromTheContainerAndLoops)
+{
+    kootest::TempDir dir;
+    ASSERT_TRUE(kootest::MakeMpeg(dir / "v.m2v", kootest::GreyGraph(3), "mpeg2video"));
+    contentkit::ContainerWriter writer;
+    writer.AddFile(0x00001234u, kootest::ReadFile(dir / "v.m2v"));
+    writer.AddFile(0x00001235u, "not a video stream at all");
+    kootest::WriteFile(dir / "Kaelor.BF", writer.Build());
+    BIG_Open((dir / "Kaelor.BF").c_str());
+    LOA_InitAddressTables();
+    struct Case
+    {
+        uint32_t key;
+        bool plays;
+    } cases[] = {{0x00001234u, true}, {0x00001235u, false}, {0x00009999u, false}};
+    for (const Case& c : cases)
+    {
+        const uint8_t data[8] = {8, 0, 0, 0, uint8_t(c.key), uint8_t(c.key >> 8), 0, 0};
+        void* state = TEX_Proc_CreateState(3, data, 8, 16, 16);
+        TEX_Proc_Add(20, 3, 0, state, 16, 16, 0);
+        TEX_Proc_AllocPixels(m_Display);
+        TEX_tdst_Procedural* record = TEX_Proc_Find(20);
+        std::vector<uint32_t> shown;
+        for (int frame = 0; frame < 5; frame++)
+        {
+            g_Requests.clear();
+            TEX_Proc_Update(m_Display);
+            EXPECT_EQ(c.plays ? 1u : 0u, g_Requests.size()) << std::hex << c.key;
+            shown.push_back(record->pul_Pixels[5 * 16 + 5]);
+        }
+        if (c.plays)
+        {
+            EXPECT_NE(shown[0], shown[1]);
+            EXPECT_NE(shown[1], shown[2]);
+            EXPECT_EQ(shown[2], shown[3]);  // the end of the stream: nothing new
+            EXPECT_EQ(shown[0], shown[4]);  // then the first picture again
+        }
+        else
+        {
+            EXPECT_EQ(0u, shown[4]);
+        }
+        TEX_Proc_FreeAll(m_Display);
+    }
+    LOA_ClearAddressTables();
+    BIG_Close();
 }
 
 }  // namespace
