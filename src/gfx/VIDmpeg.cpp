@@ -203,6 +203,9 @@ void VID_MpegOutputPicture(void*, int32_t)
     bool intra = state->i_PictureCodingType == 1;
     if (intra) s_Adapter.i_IPictures++;
     if (options & VID_C_MpegNone) return;
+    // A picture of another size than the stream's first (a new sequence
+    // header mid-way) does not fit the texel buffers and is not shown.
+    if (state->i_Width != s_Adapter.pst_Source->i_Width || state->i_Height != s_Adapter.pst_Source->i_Height) return;
     if ((options & VID_C_MpegOnlyI) && !intra) return;
     for (int bit = 3; bit <= 6; bit++)
         if ((options >> bit & 1) && s_Adapter.i_IPictures % (1 << (bit - 2)) != 0) return;

@@ -178,4 +178,31 @@ TEST_F(VideoTexture, OtherStreamsLeaveTheTextureBlank)
     }
 }
 
+TEST_F(VideoTexture, PicturesOfANewSizeMidStreamAreNotShown)
+{
+    kootest::TempDir dir;
+    ASSERT_TRUE(kootest::MakeMpeg(dir / "small.m2v", kootest::GreyGraph(3, 16), "mpeg2video"));
+    ASSERT_TRUE(kootest::MakeMpeg(dir / "large.m2v", kootest::GreyGraph(3, 64), "mpeg2video"));
+    // A 32 x 32 sequence followed by a 64 x 64 one, then a 16 x 16 one.
+    g_Source = {kootest::ReadFile(*s_Dir / "grey3.mpeg2video") + kootest::ReadFile(dir / "large.m2v") +
+                    kootest::ReadFile(dir / "small.m2v"),
+                0};
+    VID_tdst_MpegSource source = MakeSource(0xC00);
+    ASSERT_EQ(0, VID_MpegOpen(&source));
+    std::string shown;
+    int result = 0;
+    for (int call = 0; call < 20 && result == 0; call++)
+    {
+        result = VID_MpegDecodeNext();
+        if (result == 0) shown += source.pul_Texels ? '1' : '0';
+    }
+    EXPECT_EQ(1, result);
+    // The first sequence's pictures show (the decoder may drop the one at the
+    // change); none of the other sizes does.
+    EXPECT_EQ("11", shown.substr(0, 2));
+    EXPECT_LT(shown.find_last_of('1'), 3u) << shown;
+    EXPECT_GE(shown.size(), 6u) << shown;
+    EXPECT_EQ(32, source.i_Width);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include <cstring>
+#include <vector>
 
 struct MPG2_tdst_Decoder
 {
@@ -23,6 +24,7 @@ struct MPG2_tdst_Decoder
     AVCodecContext* pst_Codec = nullptr;
     AVPacket* pst_Packet = nullptr;
     AVFrame* pst_Frame = nullptr;
+    std::vector<uint8_t> auc_Planes[3];  // the current picture, owned here
     int i_Stream = -1;
     bool b_Ended = false;
     bool b_Flushed = false;
@@ -141,11 +143,22 @@ void Describe(MPG2_tdst_Decoder* decoder)
     state.i_PictureCodingType = frame->pict_type == AV_PICTURE_TYPE_I   ? 1
                                 : frame->pict_type == AV_PICTURE_TYPE_B ? 3
                                                                         : 2;
+    // The planes are copied while the frame is certainly the decoder's
+    // current output: a stream that changes its sequence mid-way makes the
+    // decoder drop its picture pool, and a kept reference must not outlive it.
+    const int widths[3] = {frame->width, state.i_ChromaWidth, state.i_ChromaWidth};
+    const int heights[3] = {frame->height, state.i_ChromaHeight, state.i_ChromaHeight};
     for (int i = 0; i < 3; i++)
     {
-        state.apuc_Planes[i] = frame->data[i];
-        state.ai_Strides[i] = frame->linesize[i];
+        std::vector<uint8_t>& plane = decoder->auc_Planes[i];
+        plane.resize(size_t(widths[i]) * size_t(heights[i]));
+        for (int row = 0; row < heights[i]; row++)
+            std::memcpy(plane.data() + size_t(row) * widths[i], frame->data[i] + size_t(row) * frame->linesize[i],
+                        size_t(widths[i]));
+        state.apuc_Planes[i] = plane.data();
+        state.ai_Strides[i] = widths[i];
     }
+    av_frame_unref(frame);
 }
 }  // namespace
 
