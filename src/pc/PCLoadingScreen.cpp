@@ -10,6 +10,7 @@
 #include "engine/VIDeo/VIDEO.h"
 #include "pc/PCmain.h"
 #include "platform/movie/MOVplayer.h"
+#include "platform/os/OSfile.h"
 #include "platform/os/OSthread.h"
 
 PCLoadingScreen* PC_gpst_LoadingScreen = nullptr;
@@ -41,6 +42,8 @@ MOV_Movie* PCLoadingScreen::OpenMovie(const char* name, bool preload)
 {
     char path[260];
     std::snprintf(path, sizeof path, "Video\\%s", name);
+    // Without the file no sound device is opened for it.
+    if (!OS_FileExists(path)) return nullptr;
     VIDEO_SelectSoundSystem();
     return MOV_Open(path, uint32_t(MOV_C_SoundTrack) | (preload ? uint32_t(MOV_C_Preload) : 0u));
 }
