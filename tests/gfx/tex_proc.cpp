@@ -261,8 +261,8 @@ TEST_F(ProceduralTexture, VideoPlaysItsStreamFromTheContainerAndLoops)
     for (const Case& c : cases)
     {
         const uint8_t data[8] = {8, 0, 0, 0, uint8_t(c.key), uint8_t(c.key >> 8), 0, 0};
-        void* state = TEX_Proc_CreateState(3, data, 8, 16, 16);
-        TEX_Proc_Add(20, 3, 0, state, 16, 16, 0);
+        void* state = TEX_Proc_Create(3, data, 8, 16, 16);
+        TEX_Proc_AddRecord(20, 3, 0, state, 16, 16, 0);
         TEX_Proc_AllocPixels(m_Display);
         TEX_tdst_Procedural* record = TEX_Proc_Find(20);
         std::vector<uint32_t> shown;
