@@ -1,6 +1,7 @@
 // Texture file reads: trailer, kinds 1 to 10, format codes; palette files.
 
 #include "gfx/TEXfile.h"
+#include "gfx/TEXproc.h"
 
 #include <algorithm>
 #include <cstring>
@@ -416,6 +417,12 @@ void TEX_File_FreeDesc(TEX_tdst_FileDesc* d)
     if (d->uc_Kind == 9)
     {
         MEM_Free(d->p_KindData);
+        d->p_KindData = nullptr;
+    }
+    // A procedural state no record took (a header-only read, a failed load).
+    if (d->uc_Kind == 5 && d->p_KindData)
+    {
+        TEX_Proc_DestroyState(uint16_t(d->aul_Param[0]), d->p_KindData);
         d->p_KindData = nullptr;
     }
     d->puc_CMap = d->puc_Pixels = d->puc_Pixels2 = nullptr;

@@ -381,6 +381,15 @@ void TEX_Proc_AddRecord(int16_t texture, uint16_t kind, uint16_t flags, void* st
     s_Keys.push_back(key);
 }
 
+void TEX_Proc_DestroyState(uint16_t kind, void* state)
+{
+    if (!state || kind > 3) return;
+    if (!TEX_gast_ProcKinds[0].pfn_Create) TEX_Proc_Init();
+    TEX_tdst_Procedural record{};
+    record.p_State = state;
+    TEX_gast_ProcKinds[kind].pfn_Destroy(&record);
+}
+
 void TEX_Proc_Add(int32_t texture, TEX_tdst_FileDesc* desc)
 {
     if (!desc) return;

@@ -65,6 +65,8 @@ struct TEX_tdst_FileDesc;
 /// Appends a record of a kind-5 texture: kind, flags and state from the
 /// file's descriptor, width, height and key from its texture entry.
 void TEX_Proc_Add(int32_t texture, TEX_tdst_FileDesc* desc);
+/// Frees a kind's state that no record took.
+void TEX_Proc_DestroyState(uint16_t kind, void* state);
 /// Appends a record with its fields given.
 void TEX_Proc_AddRecord(int16_t texture, uint16_t kind, uint16_t flags, void* state, uint16_t width, uint16_t height,
                   uint32_t key);
