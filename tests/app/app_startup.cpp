@@ -322,6 +322,10 @@ TEST_F(RunningGame, ASecondStartLeavesItAloneAndTermClosesItCleanly)
 TEST_F(RunningGame, SegvSentFromAShellNamesTheSenderAndNoDataAddress)
 {
     StartFirst();
+    // The signal goes once start-up has opened the device: a report written
+    // while another thread is inside fork() or malloc would wait on the heap.
+    for (int i = 0; i < 6000 && Log().find("Device successfully created") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ::kill(m_First, SIGSEGV);
     int status = WaitFirst();
     ASSERT_TRUE(WIFEXITED(status));

@@ -7,6 +7,7 @@
 
 #include <cxxabi.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <execinfo.h>
 #include <link.h>
 #include <signal.h>
@@ -184,12 +185,17 @@ void CRASH_GetMemoryStatus(CRASH_tdst_MemoryStatus* s)
     struct rlimit limit;
     bool limited = getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
     s->ull_TotalVirtual = limited ? uint64_t(limit.rlim_cur) : (uint64_t(1) << 47);
+    // Read with plain system calls: no heap inside a signal handler.
     uint64_t used = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r"))
+    int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0)
     {
-        unsigned long pages = 0;
-        if (std::fscanf(f, "%lu", &pages) == 1) used = uint64_t(pages) * uint64_t(sysconf(_SC_PAGESIZE));
-        std::fclose(f);
+        char text[64];
+        ssize_t n = ::read(fd, text, sizeof(text) - 1);
+        ::close(fd);
+        uint64_t pages = 0;
+        for (ssize_t i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i) pages = pages * 10 + uint64_t(text[i] - '0');
+        used = pages * uint64_t(sysconf(_SC_PAGESIZE));
     }
     s->ull_AvailableVirtual = used < s->ull_TotalVirtual ? s->ull_TotalVirtual - used : 0;
 }
