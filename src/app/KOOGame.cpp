@@ -13,11 +13,11 @@ extern const bool PC_gb_CrashReporterInstalled;
 
 #ifdef KOO_ASAN
 // With a display, the system's message-bus library (loaded by the video
-// subsystem) keeps one allocation for the life of the process; the leak
-// check is for our own memory only.
+// subsystem) keeps one allocation for the life of the process, and the GL
+// driver some of its own; the leak check is for our own memory only.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libdbus-1.so\n";
+    return "leak:libdbus-1.so\nleak:_dri.so\n";
 }
 #endif
 

@@ -23,6 +23,11 @@
 
 #include <cstring>
 
+#ifdef KOO_ASAN
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 #include "sdk/ERRors/ERRlog.h"
 
 namespace
@@ -109,6 +114,21 @@ GPU_Result GPU_Device::Create(void* window, const GPU_PresentParams& params, GPU
     return GPU_OK;
 }
 
+#ifdef KOO_ASAN
+namespace
+{
+// The system's GL driver keeps allocations of its own and is unloaded when
+// the last context goes; the leak check could then no longer name it (and so
+// not tell it from ours). Sanitizer builds keep the driver loaded to the end.
+int PinDriver(struct dl_phdr_info* info, size_t, void*)
+{
+    if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+        dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+}  // namespace
+#endif
+
 GPU_Result GPU_DeviceImpl::Init(void* window, const GPU_PresentParams& params)
 {
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
@@ -133,6 +153,9 @@ GPU_Result GPU_DeviceImpl::Init(void* window, const GPU_PresentParams& params)
         ERR_DebugPrintf("GPU: no GL 3.3 context: %s\n", SDL_GetError());
         return GPU_E_FAIL;
     }
+#ifdef KOO_ASAN
+    dl_iterate_phdr(&PinDriver, nullptr);
+#endif
     m_Owner = m_Creator = std::this_thread::get_id();
     Guard guard(this);
     glGenVertexArrays(1, &m_Vao);
