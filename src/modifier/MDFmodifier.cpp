@@ -14,6 +14,7 @@
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
 #include "gfx/GDIdisplay.h"
+#include "gfx/TEXlist.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/ERRors/ERRlog.h"
@@ -28,9 +29,12 @@ OBJ_tdst_GameObject* s_CurrentObject = nullptr;
 
 void TriggerEvent(OBJ_tdst_GameObject* object, int event) { AI_TriggerEvent(object, event); }
 bool IsRewinding() { return ENG_gpst_TimeRecorder && ENG_gpst_TimeRecorder->IsRewinding(); }
-// The global texture list's find and add (TEX_List_AddTexture) are not built yet.
-int32_t TextureAdd(uint32_t) { return -1; }
-int32_t TextureFind(uint32_t) { return -1; }
+int32_t TextureAdd(uint32_t key) { return TEX_List_AddTexture(key, 0, 0); }
+int32_t TextureFind(uint32_t key)
+{
+    const TEX_tdst_Texture* t = TEX_List_FindTexture(key);
+    return t ? int32_t(t - TEX_gst_GlobalTexList.dst_Texture) : -1;
+}
 bool KeyExists(uint32_t key) { return BIG_FindPositionOfKey(key) != 0xFFFFFFFFu; }
 
 const MDF_tdst_Services kDefaultServices = {
@@ -43,8 +47,8 @@ const MDF_tdst_Services kDefaultServices = {
     [](OBJ_tdst_GameObject* owner) { ShadowMgr::RequestClear(owner); },
     TextureAdd,
     TextureFind,
-    [](int32_t) {},  // TEX_List_RetainTexture: not built yet
-    [](int32_t) {},  // TEX_List_RemoveTexture: not built yet
+    [](int32_t index) { TEX_List_RetainTexture(index); },
+    TEX_List_RemoveTexture,
 
     KeyExists,
 };

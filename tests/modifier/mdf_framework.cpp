@@ -10,6 +10,7 @@
 #include "engine/OBJects/OBJload.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
+#include "gfx/TEXlist.h"
 #include "modifier/MDFcamera.h"
 #include "modifier/MDFdeform.h"
 #include "modifier/MDFik.h"
@@ -451,4 +452,23 @@ TEST_F(ByteOrder, BigAndLittleEndianBlocksReadAlike)
         EXPECT_EQ(std::memcmp(a->p_Data, b->p_Data, c.size), 0) << c.type;
     }
 }
+
+// The default services reach the global texture list: a key added is found
+// at the same index and held until removed.
+TEST(ModifierServices, DefaultTextureServicesUseTheTextureList)
+{
+    MDF_ResetServices();
+    TEX_List_Init();
+    const MDF_tdst_Services& s = MDF_gst_Services;
+    EXPECT_EQ(s.pfn_TextureFind(0x77), -1);
+    const int32_t index = s.pfn_TextureAdd(0x77);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(s.pfn_TextureFind(0x77), index);
+    s.pfn_TextureRetain(index);
+    EXPECT_EQ(TEX_List_GetTexture(index)->ul_Ref & TEX_Cul_RefCountMask, 1u);
+    s.pfn_TextureRemove(index);
+    EXPECT_EQ(s.pfn_TextureFind(0x77), -1) << "the last reference frees the entry";
+    TEX_List_Close();
+}
+
 }  // namespace
