@@ -8,7 +8,8 @@
 
 namespace
 {
-// Geometry objects of the graphics library (GEO_) are not built yet.
+// The geometry objects do not fill the view yet (not built yet): until they
+// do, no graphic object counts as a geometry.
 bool NoGeometry(GFX_tdst_Object*, MDF_tdst_GeometryView*) { return false; }
 GFX_tdst_Object* NoNewGeometry(GFX_tdst_Object*, int32_t) { return nullptr; }
 }  // namespace
