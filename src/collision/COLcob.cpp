@@ -53,6 +53,7 @@ void COL_CobSet_Free(COL_tdst_CobSet* set)
 {
     if (!set) return;
     for (uint32_t i = 0; set->ppst_Cobs && i < set->uc_Count; ++i) COL_Cob_DropUser(set->ppst_Cobs[i]);
+    LOA_UnregisterAddress(set);
     OBJ_Free(set->ppst_Cobs);
     OBJ_Free(set);
 }
@@ -64,17 +65,24 @@ COL_tdst_CobSet* COL_CreateCobSet(OBJ_tdst_GameObject* object)
     return col->pst_CollisionSet;
 }
 
-void COL_CopyCobSet(OBJ_tdst_GameObject* object, const OBJ_tdst_GameObject* source, int)
+COL_tdst_CobSet* COL_CobSet_Clone(const COL_tdst_CobSet* ss)
 {
-    const COL_tdst_ObjectCollision* sc = source->pst_Extended ? source->pst_Extended->pst_Collision : nullptr;
-    if (!sc || !sc->pst_CollisionSet) return;
-    const COL_tdst_CobSet* ss = sc->pst_CollisionSet;
     COL_tdst_CobSet* s = COL_CobSet_New(ss->ppst_Cobs ? ss->uc_Count : 0, ss->uc_ActiveMask);
     s->uc_Count = ss->uc_Count;
     s->uc_Byte2 = ss->uc_Byte2;
     s->uc_Byte3 = ss->uc_Byte3;
+    for (uint32_t i = 0; s->ppst_Cobs && i < s->uc_Count; ++i) s->ppst_Cobs[i] = ss->ppst_Cobs[i];
+    return s;
+}
+
+void COL_CopyCobSet(OBJ_tdst_GameObject* object, const OBJ_tdst_GameObject* source, int)
+{
+    const COL_tdst_ObjectCollision* sc = source->pst_Extended ? source->pst_Extended->pst_Collision : nullptr;
+    if (!sc || !sc->pst_CollisionSet) return;
+    COL_tdst_CobSet* s = COL_CobSet_Clone(sc->pst_CollisionSet);
     for (uint32_t i = 0; s->ppst_Cobs && i < s->uc_Count; ++i)
-        if ((s->ppst_Cobs[i] = ss->ppst_Cobs[i])) ++s->ppst_Cobs[i]->uw_Users;
+        if (s->ppst_Cobs[i]) ++s->ppst_Cobs[i]->uw_Users;
+    s->pst_Owner = object;
     COL_tdst_ObjectCollision* col = COL_GetObjectCollision(object, true);
     COL_CobSet_Free(col->pst_CollisionSet);
     col->pst_CollisionSet = s;

@@ -174,6 +174,32 @@ TEST_F(ColCob, FindByEdgeAndRestPoints)
     EXPECT_EQ(kept[3].x, 3.0f);
 }
 
+// Two objects naming one collision-set file resolve to one record: preparing
+// the second gives it a copy naming the same collision objects, so each set
+// is freed once and the shared object counts both users.
+TEST_F(ColCob, TwoObjectsNamingOneSetEachGetTheirOwn)
+{
+    COL_tdst_Cob* box = COL_Cob_Add(o, COL_C_Kind_Box, nullptr, nullptr);
+    box->uw_Users = 0;  // as read: no user yet
+    COL_tdst_CobSet* shared = Set();
+    OBJ_tdst_GameObject* b = OBJ_GameObject_Create(kFlags);
+    COL_CreateCobSet(b);
+    COL_CobSet_Free(b->pst_Extended->pst_Collision->pst_CollisionSet);
+    b->pst_Extended->pst_Collision->pst_CollisionSet = shared;  // as the loader hands it out
+    OBJ_PrepareCollision(o);
+    OBJ_PrepareCollision(b);
+    COL_tdst_CobSet* mine = b->pst_Extended->pst_Collision->pst_CollisionSet;
+    EXPECT_EQ(Set(), shared);
+    ASSERT_NE(mine, shared);
+    ASSERT_EQ(mine->uc_Count, 1);
+    EXPECT_EQ(mine->ppst_Cobs[0], box);
+    EXPECT_EQ(box->uw_Users, 2);
+    mine->uc_ActiveMask = 0;
+    EXPECT_EQ(shared->uc_ActiveMask, 255) << "one object's mask is its own";
+    OBJ_GameObject_Remove(b, false);
+    EXPECT_EQ(box->uw_Users, 1);
+}
+
 /// A material table of the ids given (in that order).
 COL_tdst_GameMaterialList* Table(const std::vector<uint32_t>& ids)
 {
