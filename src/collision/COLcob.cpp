@@ -1,12 +1,15 @@
 #include "collision/COLcob.h"
 
 #include <cstring>
+#include <vector>
 
 #include "collision/COLlineevent.h"
 #include "collision/COLobject.h"
 #include "collision/COLoctree.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
+#include "gfx/GEOobject.h"
+#include "gfx/GFXobject.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/ERRors/ERRlog.h"
 
@@ -208,11 +211,40 @@ void COL_Cob_InitSphere(COL_tdst_Cob* cob, const COL_tdst_Cob* tpl, const MATH_t
     cob->uc_Kind = COL_C_Kind_Sphere;
 }
 
+namespace
+{
+/// The mesh of the object's visual when it draws a geometry: its points and
+/// elements, whose triangles start with their three point indices.
+struct VisualMesh
+{
+    COL_tdst_MeshSource source{};
+    std::vector<COL_tdst_MeshElement> elements;
+
+    explicit VisualMesh(const OBJ_tdst_GameObject* object)
+    {
+        if (!object || !(object->ul_IdentityFlags & OBJ_C_IdentityFlag_Visu) || !object->pst_Base) return;
+        const auto* visual = static_cast<const OBJ_tdst_Visual*>(object->pst_Base->p_VisualOrAnim);
+        if (!visual || !visual->pst_GO || GFX_ul_Type(visual->pst_GO) != GFX_C_Type_Geometry) return;
+        const auto* g = reinterpret_cast<const GEO_tdst_Geometry*>(visual->pst_GO);
+        if (g->l_NbPoints <= 0 || !g->dst_Point || g->l_NbElements <= 0 || !g->dst_Element) return;
+        constexpr uint32_t stride = sizeof(GEO_tdst_Triangle) / sizeof(uint16_t);
+        for (int32_t e = 0; e < g->l_NbElements; ++e)
+        {
+            const GEO_tdst_Element& ge = g->dst_Element[e];
+            const uint32_t count = ge.dst_Triangle && ge.l_NbTriangles > 0 ? uint32_t(ge.l_NbTriangles) : 0;
+            elements.push_back({count, uint32_t(ge.l_MaterialId),
+                                count ? &ge.dst_Triangle[0].auw_Index[0] : nullptr, stride});
+        }
+        source = {uint32_t(g->l_NbPoints), g->dst_Point, uint32_t(elements.size()), elements.data()};
+    }
+};
+}  // namespace
+
 void COL_Cob_BuildTriangles(COL_tdst_Cob* cob, const COL_tdst_MeshSource* g, OBJ_tdst_GameObject* object)
 {
-    // The visual's graphic object carries no geometry the collision code can
-    // read yet, so without a geometry nothing is built.
-    if (!g || !g->ul_PointCount || !g->pst_Points || !g->ul_ElementCount || !g->pst_Elements) return;
+    VisualMesh visual(g ? nullptr : object);
+    if (!g) g = &visual.source;
+    if (!g->ul_PointCount || !g->pst_Points || !g->ul_ElementCount || !g->pst_Elements) return;
     cob->uc_Kind = COL_C_Kind_Triangles;
     if (cob->p_KindData) COL_FreeTriangles(cob);
     COL_tdst_Triangles* t = OBJ_New<COL_tdst_Triangles>();

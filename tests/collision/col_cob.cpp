@@ -13,6 +13,8 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJload.h"
 #include "engine/OBJects/OBJmemory.h"
+#include "gfx/GEOobject.h"
+#include "gfx/GFXobject.h"
 
 namespace
 {
@@ -98,6 +100,43 @@ TEST_F(ColCob, TrianglesTakeTheScaleAndNormalsFollowTheScaledPoints)
     EXPECT_EQ(std::memcmp(&t->pst_FaceNormals[1], &zero, sizeof(V)), 0) << "degenerate triangle";
     EXPECT_EQ(t->pst_Elements[1].ul_MaterialId, 101u);
     EXPECT_EQ(t->pst_Elements[1].uw_Word, 0);
+}
+
+// Without a geometry given, the object's visual supplies it: its points, its
+// elements' material ids and the first three words of each triangle.
+TEST_F(ColCob, TrianglesFromTheVisualsGeometry)
+{
+    OBJ_tdst_GameObject* v = OBJ_GameObject_Create(kFlags | OBJ_C_IdentityFlag_Visu);
+    auto* visual = static_cast<OBJ_tdst_Visual*>(v->pst_Base->p_VisualOrAnim);
+    EXPECT_EQ(COL_Cob_Add(v, COL_C_Kind_Triangles, nullptr, nullptr)->p_KindData, nullptr) << "a visual drawing nothing";
+    GEO_tdst_Geometry* g = GEO_Create(4, 0, 2, 0);
+    const std::vector<V> points = Points(4);
+    for (int i = 0; i < 4; ++i) g->dst_Point[i] = points[size_t(i)];
+    const Tri tris[2] = {{0, 1, 2}, {1, 3, 2}};
+    for (int e = 0; e < 2; ++e)
+    {
+        g->dst_Element[e].l_NbTriangles = 1;
+        g->dst_Element[e].l_MaterialId = 40 + e;
+        GEO_AllocElementTriangles(&g->dst_Element[e]);
+        for (int c = 0; c < 3; ++c) g->dst_Element[e].dst_Triangle[0].auw_Index[c] = tris[e][size_t(c)];
+        g->dst_Element[e].dst_Triangle[0].auw_UV[0] = 0x7777;  // not a point index
+    }
+    visual->pst_GO = GFX_Retain(&g->st_Header);
+    COL_tdst_Cob* cob = COL_Cob_Add(v, COL_C_Kind_Triangles, nullptr, nullptr);
+    const COL_tdst_Triangles* t = Tris(cob);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->ul_PointCount, 4u);
+    EXPECT_EQ(t->pst_Points[3].y, points[3].y);
+    ASSERT_EQ(t->ul_ElementCount, 2u);
+    EXPECT_EQ(t->ul_FaceCount, 2u);
+    for (int e = 0; e < 2; ++e)
+    {
+        EXPECT_EQ(t->pst_Elements[e].ul_MaterialId, uint32_t(40 + e));
+        ASSERT_EQ(t->pst_Elements[e].uw_TriangleCount, 1);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(t->pst_Elements[e].pst_Triangles[0].auw_Points[c], tris[e][size_t(c)]);
+    }
+    EXPECT_EQ(t->pst_Elements[0].pst_Triangles[0].auw_Neighbours[2], 1) << "corners 1 and 2 shared with the second";
+    OBJ_GameObject_Remove(v, false);
 }
 
 TEST_F(ColCob, NoGeometryBuildsNothing)
