@@ -8,6 +8,7 @@
 
 #include "engine/OBJects/OBJgameobject.h"
 #include "gfx/GDIdisplay.h"
+#include "modifier/MDFhooked.h"
 #include "modifier/MDFmodifier.h"
 #include "modifier/MDFshadow.h"
 #include "sdk/BIGfiles/LOAding/LOAread.h"
@@ -25,6 +26,8 @@ void Init()
         MATH_Init();
         MDF_InitDescriptors();
         MDF_gst_Services.pfn_KeyExists = AnyKey;
+        // Sound on, so that sound zones and voice banks take their full paths.
+        MDF_gst_SoundServices.pfn_SoundOn = [] { return true; };
         return true;
     }();
     (void)s_bDone;
@@ -53,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             for (int frame = 0; frame < 2; ++frame)
             {
+                MDF_BeginHookedStep(o);
+                MDF_EndHookedStep(o);
                 MDF_ApplyFlagged(o, MDF_Cul_DisplayPass | MDF_Cul_EnginePass);
                 display.ul_ObjectFlags = 0;
                 MDF_ApplyAll(o);
