@@ -3,6 +3,8 @@
 
 #include "gfx/FXtypes.h"
 
+#include "gfx/FXcommon.h"
+
 const FX_tdst_TypeOps* FX_gapst_TypeOps[FX_Cul_TypeCount] = {
     nullptr,  // 0: none
     nullptr,  // 1: not built yet
@@ -14,10 +16,10 @@ const FX_tdst_TypeOps* FX_gapst_TypeOps[FX_Cul_TypeCount] = {
     nullptr,  // 7: not built yet
     nullptr,  // 8: not built yet
     nullptr,  // 9: not built yet
-    nullptr,  // 10: not built yet
+    &FX_gst_StreakOps,  // 10
     nullptr,  // 11: not built yet
     nullptr,  // 12: not built yet
-    nullptr,  // 13: not built yet
+    &FX_gst_SparkOps,  // 13
     nullptr,  // 14: not built yet
     nullptr,  // 15: not built yet
     nullptr,  // 16: not built yet
@@ -26,7 +28,7 @@ const FX_tdst_TypeOps* FX_gapst_TypeOps[FX_Cul_TypeCount] = {
     nullptr,  // 19: not built yet
     nullptr,  // 20: not built yet
     nullptr,  // 21: not built yet
-    nullptr,  // 22: not built yet
+    &FX_gst_DebrisOps,  // 22
     nullptr,  // 23: not built yet
     nullptr,  // 24: not built yet
     nullptr,  // 25: not built yet
