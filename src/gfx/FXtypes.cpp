@@ -18,7 +18,7 @@ const FX_tdst_TypeOps* FX_gapst_TypeOps[FX_Cul_TypeCount] = {
     nullptr,  // 9: not built yet
     &FX_gst_StreakOps,  // 10
     nullptr,  // 11: not built yet
-    nullptr,  // 12: not built yet
+    &FX_gst_RibbonOps,  // 12
     &FX_gst_SparkOps,  // 13
     nullptr,  // 14: not built yet
     nullptr,  // 15: not built yet
