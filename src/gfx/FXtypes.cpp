@@ -7,15 +7,15 @@
 
 const FX_tdst_TypeOps* FX_gapst_TypeOps[FX_Cul_TypeCount] = {
     nullptr,  // 0: none
-    nullptr,  // 1: not built yet
-    nullptr,  // 2: not built yet
+    &FX_gst_BeamOps,  // 1
+    &FX_gst_BoltOps,  // 2
     nullptr,  // 3: parameters only, never created
     nullptr,  // 4: not built yet
     nullptr,  // 5: not built yet
     nullptr,  // 6: not built yet
     nullptr,  // 7: not built yet
     nullptr,  // 8: not built yet
-    nullptr,  // 9: not built yet
+    &FX_gst_DropOps,  // 9
     &FX_gst_StreakOps,  // 10
     nullptr,  // 11: not built yet
     &FX_gst_RibbonOps,  // 12
