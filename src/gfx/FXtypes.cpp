@@ -10,8 +10,8 @@ const FX_tdst_TypeOps* FX_gapst_TypeOps[FX_Cul_TypeCount] = {
     &FX_gst_BeamOps,  // 1
     &FX_gst_BoltOps,  // 2
     nullptr,  // 3: parameters only, never created
-    nullptr,  // 4: not built yet
-    nullptr,  // 5: not built yet
+    &FX_gst_FlareOps,  // 4
+    &FX_gst_FlareStackOps,  // 5
     nullptr,  // 6: not built yet
     nullptr,  // 7: not built yet
     nullptr,  // 8: not built yet
