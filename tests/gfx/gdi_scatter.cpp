@@ -15,6 +15,8 @@
 #include "gfx/GEOworkarea.h"
 #include "gfx/GFXtexparams.h"
 #include "gfx/MATmaterial.h"
+#include "gfx/MATrender.h"
+#include "gfx/TEXlist.h"
 #include "gfx/support/RecordingDriver.h"
 #include "platform/crt/CRTrand.h"
 #include "sdk/MATHs/MATHinit.h"
@@ -381,6 +383,33 @@ TEST_F(ScatterTest, BadIndicesAndNonFiniteValuesAreSkipped)
     uvs[2].fU = std::nanf("");
     uvs[3].fV = 1e30f;
     EXPECT_EQ(Run(), 0);
+}
+
+TEST_F(ScatterTest, MaterialLayersWithAReferenceTextureAreScatteredNotDrawn)
+{
+    Square(3.0f, 1.0f, 1.0f);
+    TEX_List_Init();
+    const int16_t plain = TEX_List_AddTexture(0x100, 0, 1);
+    const int16_t reference = TEX_List_AddTexture(0x200, 0, 1);
+    ASSERT_GE(reference, 0);
+    TEX_gst_GlobalTexList.dst_Texture[reference].uw_Flags |= TEX_Cuw_Params;
+    TEX_gst_GlobalTexList.dp_Params[reference] = &params;
+    MAT_tdst_Layer layers[2] = {};
+    layers[0].w_TextureId = plain;
+    layers[0].pst_Next = &layers[1];
+    layers[1].w_TextureId = reference;
+    MAT_tdst_LayeredMaterial m = {};
+    m.pst_FirstLayer = &layers[0];
+    d->ul_CurrentDrawMask = 0xFFFFFFFF;
+    rd.driver.Clear();
+    MAT_DrawElementLayers(d, &g, &m, &element);
+    EXPECT_EQ(rd.driver.Count("DrawElement"), 1u) << "only the plain layer";
+    EXPECT_GT(g_Sprites.size(), 900u);
+    EXPECT_EQ(g_Requests.front(), 18u);
+    EXPECT_EQ(g_Requests.back(), 20u);
+    TEX_gst_GlobalTexList.dp_Params[reference] = nullptr;
+    TEX_gst_GlobalTexList.dst_Texture[reference].uw_Flags &= uint16_t(~TEX_Cuw_Params);
+    TEX_List_Close();
 }
 
 }  // namespace
