@@ -155,7 +155,13 @@ namespace
 /// Reciprocals, square roots and rounding from the tables.
 struct FastMath
 {
-    static float Rec(float v) { return v < 0.0f ? -GDI_f_FastRec(-v) : GDI_f_FastRec(v); }
+    /// The table's reciprocal refined by one Newton step, so that edges
+    /// through grid corners land within the snap below.
+    static float Rec(float v)
+    {
+        const float a = std::fabs(v), r = GDI_f_FastRec(a) * (2.0f - a * GDI_f_FastRec(a));
+        return v < 0.0f ? -r : r;
+    }
     static float Sqrt(float v) { return MATH_f_FastSqrt(v); }
     /// Smallest integer at or above f (|f| below 2^22): rounded by the
     /// 1.5 x 2^23 addition, then corrected by one step.
@@ -209,6 +215,10 @@ struct Poly
 
 /// Grid coordinates are kept within +-2^22, where the rounding addition works.
 constexpr float kGridLimit = 4194304.0f;
+/// Row and cell bounds are taken 1/1024 of a cell early: an interpolated
+/// edge that reaches a grid line within that covers the cell on it, and one
+/// that ends within it does not, whatever the rounding of the reciprocals.
+constexpr float kSnap = 1.0f / 1024.0f;
 
 struct Context
 {
@@ -319,8 +329,8 @@ void ScatterSpan(Context& c, int32_t r, const Vtx& e0, const Vtx& e1)
 {
     const Vtx& l = e0.f[kV] <= e1.f[kV] ? e0 : e1;
     const Vtx& rt = e0.f[kV] <= e1.f[kV] ? e1 : e0;
-    int32_t first = M::Ceil(l.f[kV]);
-    float end = rt.f[kV];
+    int32_t first = M::Ceil(l.f[kV] - kSnap);
+    float end = rt.f[kV] - kSnap;
     if (!(c.layerFlags & 0x2))
     {
         if (end < 0.0f || first > GDI_Cl_ScatterGrid) return;
@@ -360,8 +370,8 @@ void ScatterScanPolygon(Context& c, const Poly& poly)
         minU = std::fmin(minU, poly.v[i].f[kU]);
         maxU = std::fmax(maxU, poly.v[i].f[kU]);
     }
-    int32_t first = M::Ceil(minU);
-    float end = maxU;
+    int32_t first = M::Ceil(minU - kSnap);
+    float end = maxU - kSnap;
     if (!(c.layerFlags & 0x1))
     {
         if (end < 0.0f || first > GDI_Cl_ScatterGrid) return;

@@ -413,3 +413,44 @@ TEST_F(ScatterTest, MaterialLayersWithAReferenceTextureAreScatteredNotDrawn)
 }
 
 }  // namespace
+namespace
+{
+
+// A 10 x 10 grid of quads over the whole texture: the grid lines of the
+// triangles pass through cell corners, where table reciprocals and plain
+// divisions must agree, and every cell is covered exactly once.
+TEST_F(ScatterTest, GridAlignedTrianglesCoverEveryCellOnceAndTablesAgree)
+{
+    const int kSide = 10;
+    static MATH_tdst_Vector pts[121];
+    static GEO_tdst_UV uv[121];
+    for (int j = 0; j <= kSide; ++j)
+        for (int i = 0; i <= kSide; ++i)
+        {
+            const float u = float(i) / kSide, v = float(j) / kSide;
+            pts[j * 11 + i] = {u * 2.0f - 1.0f, v * 2.0f - 1.0f, 3.0f + v * 2.0f};
+            uv[j * 11 + i] = {u, v};
+        }
+    g.dst_Point = pts;
+    g.dst_UV = uv;
+    g.l_NbPoints = 121;
+    g.l_NbUVs = 121;
+    d->pst_CurrentPoints = pts;
+    GEO_Work(d)->pst_UVs = uv;
+    element.l_NbTriangles = 1;
+    int total = 0;
+    for (int j = 0; j < kSide; ++j)
+        for (int i = 0; i < kSide; ++i)
+            for (int h = 0; h < 2; ++h)
+            {
+                const uint16_t a = uint16_t(j * 11 + i), b = uint16_t(a + 1), c = uint16_t(a + 11), dd = uint16_t(c + 1);
+                const uint16_t t[2][3] = {{a, b, dd}, {a, dd, c}};
+                for (int k = 0; k < 3; ++k) triangles[0].auw_Index[k] = triangles[0].auw_UV[k] = t[h][k];
+                const int fast = Run();
+                EXPECT_EQ(fast, GDI_ScatterElementExact(d, &g, &layer, &element, &params)) << i << " " << j << " " << h;
+                total += fast;
+            }
+    EXPECT_EQ(total, 32 * 32);
+}
+
+}  // namespace
