@@ -458,7 +458,7 @@ void ScatterTriangle(Context& c, const uint32_t idx[3], const uint32_t uv[3])
     bool dark = colourFormat, clear = (p.uw_Flags & 0x38) != 0;
     for (int i = 0; i < 3; ++i)
     {
-        if (v[i].f[kR] >= 4.0f || v[i].f[kG] >= 4.0f || v[i].f[kB] >= 4.0f || v[i].f[kA] >= 4.0f) dark = false;
+        if (v[i].f[kR] >= 4.0f || v[i].f[kG] >= 4.0f || v[i].f[kB] >= 4.0f) dark = false;
         if (v[i].f[kA] >= 4.0f) clear = false;
     }
     if (dark || clear) return;

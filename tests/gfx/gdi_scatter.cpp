@@ -373,6 +373,31 @@ TEST_F(ScatterTest, ExactAndTableVersionsPlaceTheSameSprites)
     (void)Bits;
 }
 
+TEST_F(ScatterTest, DarkOrClearTrianglesAreSkipped)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t colour;
+        uint32_t format;
+        uint16_t flags;
+        bool drawn;
+    } cases[] = {{"black, colour format", 0xFF000000u, 4, 0, false},
+                 {"black, alpha format", 0xFF000000u, 0, 0, true},
+                 {"clear, no alpha flag", 0x00FFFFFFu, 4, 0, true},
+                 {"clear, alpha-size flag", 0x00FFFFFFu, 4, GDI_Cuw_ScatterAlphaSize, false},
+                 {"clear, flag 0x20", 0x00FFFFFFu, 0, 0x20, false},
+                 {"dim but visible", 0xFF050000u, 4, 0, true}};
+    for (const Case& c : cases)
+    {
+        Square(3.0f, 1.0f, 1.0f);
+        GEO_Work(d)->ul_ConstantColour = c.colour;
+        params.ul_Value20 = c.format;
+        params.uw_Value12 = c.flags;
+        EXPECT_EQ(Run() > 0, c.drawn) << c.name;
+    }
+}
+
 TEST_F(ScatterTest, BadIndicesAndNonFiniteValuesAreSkipped)
 {
     Square(3.0f, 1.0f, 1.0f);
