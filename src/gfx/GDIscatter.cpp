@@ -159,8 +159,11 @@ struct FastMath
     /// through grid corners land within the snap below.
     static float Rec(float v)
     {
-        const float a = std::fabs(v), r = GDI_f_FastRec(a) * (2.0f - a * GDI_f_FastRec(a));
-        return v < 0.0f ? -r : r;
+        const uint32_t b = Bits(v) & 0x7FFFFFFFu;
+        const float a = FromBits(b);
+        float r = FromBits(MATH_gaul_RecTable[(b >> 13) & 0x3FF] - (b & 0xFF800000u) + 0x7E800000u);
+        r *= 2.0f - a * r;
+        return FromBits(Bits(r) | (Bits(v) & 0x80000000u));
     }
     static float Sqrt(float v) { return MATH_f_FastSqrt(v); }
     /// Smallest integer at or above f (|f| below 2^22): rounded by the
