@@ -33,7 +33,7 @@ constexpr uint32_t kRefused = 0x80001000u;
 constexpr uint8_t kZoneKeepFiltered = 0x10, kZoneSkipFlagged = 0x80;
 constexpr uint8_t kCobNoMotionCull = 0x04, kCobSkippable = 0x10;
 constexpr uint32_t kMaterialSkipped = 0x200000;
-const V kUp = {0.0f, 0.0f, 1.0f};
+V kUp = {0.0f, 0.0f, 1.0f};
 const V kNull = {0.0f, 0.0f, 0.0f};
 
 // Whether the swept form is forced for the current zone's tests (an object
@@ -44,7 +44,7 @@ bool IsNull(const V& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
 bool Upright(const MATH_tdst_Matrix* m) { return std::fabs(m->K.z - 1.0f) <= 0.001f; }
 
-void ToB(COL_tdst_Context* c, V* out, const V* world) { MATH_TransformPoint(out, &c->st_BInvMatrix, world); }
+void ToB(COL_tdst_Context* c, V* out, const V* world) { MATH_TransformPoint(out, &c->st_BInverse, world); }
 
 void PlaceZoneCentre(V* out, const MATH_tdst_Matrix* m, const V* centre, bool noScale)
 {
@@ -105,9 +105,9 @@ void COL_Context_SetPair(OBJ_tdst_GameObject* a, OBJ_tdst_GameObject* b)
     c->pst_A = a;
     c->pst_ZoneSet = COL_pst_Zones(a);
     c->pst_ZoneIndex = c->pst_ZoneSet ? c->pst_ZoneSet->pst_Index : nullptr;
-    c->pst_APrevMatrix = c->pst_ZoneSet ? c->pst_ZoneSet->pst_Matrix : nullptr;
-    c->pst_ACurMatrix = &a->pst_Matrices[0];
-    if (!c->pst_APrevMatrix) c->pst_APrevMatrix = c->pst_ACurMatrix;
+    c->pst_PrevMatrix = c->pst_ZoneSet ? c->pst_ZoneSet->pst_Matrix : nullptr;
+    c->pst_Matrix = &a->pst_Matrices[0];
+    if (!c->pst_PrevMatrix) c->pst_PrevMatrix = c->pst_Matrix;
     c->pst_B = b;
     c->pst_BMatrix = &b->pst_Matrices[0];
     c->pst_CobSet = COL_pst_Cobs(b);
@@ -118,7 +118,7 @@ void COL_Context_ComputeBInverse(COL_tdst_Context* c)
 {
     // Rotation transposed (unit axes), translation brought back through it.
     const MATH_tdst_Matrix* m = c->pst_BMatrix;
-    MATH_tdst_Matrix& inv = c->st_BInvMatrix;
+    MATH_tdst_Matrix& inv = c->st_BInverse;
     inv = *m;
     if (MATH_b_TestAnyType(m))
     {
@@ -168,16 +168,16 @@ void COL_Context_PrepareSphere(COL_tdst_Context* c)
     const COL_tdst_Sphere* sphere = static_cast<const COL_tdst_Sphere*>(c->pst_Zone->p_Shape);
     const bool noScale = (c->pst_Zone->uc_Flags & COL_C_ZoneFlag_NoScale) != 0;
     V cur, prev;
-    PlaceZoneCentre(&cur, c->pst_ACurMatrix, &sphere->st_Center, noScale);
-    PlaceZoneCentre(&prev, c->pst_APrevMatrix, &sphere->st_Center, noScale);
-    c->f_Radius = noScale ? sphere->f_Radius : sphere->f_Radius * MaxScale(c->pst_ACurMatrix);
-    ToB(c, &c->st_Center, &cur);
-    ToB(c, &c->st_PrevCenter, &prev);
-    MATH_SubVector(&c->st_Movement, &c->st_Center, &c->st_PrevCenter);
+    PlaceZoneCentre(&cur, c->pst_Matrix, &sphere->st_Center, noScale);
+    PlaceZoneCentre(&prev, c->pst_PrevMatrix, &sphere->st_Center, noScale);
+    c->f_Radius = noScale ? sphere->f_Radius : sphere->f_Radius * MaxScale(c->pst_Matrix);
+    ToB(c, &c->st_Centre, &cur);
+    ToB(c, &c->st_PrevCentre, &prev);
+    MATH_SubVector(&c->st_Movement, &c->st_Centre, &c->st_PrevCentre);
     c->st_Direction = c->st_Movement;
     NormalizeOrKeep(&c->st_Direction);
-    MATH_AddVector(&c->st_SweptCenter, &c->st_Center, &c->st_PrevCenter);
-    MATH_ScaleEqualVector(&c->st_SweptCenter, 0.5f);
+    MATH_AddVector(&c->st_SweptCentre, &c->st_Centre, &c->st_PrevCentre);
+    MATH_ScaleEqualVector(&c->st_SweptCentre, 0.5f);
     c->f_SweptRadius = 0.5f * MATH_f_NormVector(&c->st_Movement) + c->f_Radius;
 }
 
@@ -207,7 +207,7 @@ void MotionAndUp(COL_tdst_Context* c)
             c->pst_Up = &c->st_GravityUp;
         }
     }
-    MATH_RotateVectorNoScale(&c->st_Motion, &c->st_BInvMatrix, &speed);
+    MATH_RotateVectorNoScale(&c->st_Motion, &c->st_BInverse, &speed);
     float* m = &c->st_Motion.x;
     for (int i = 0; i < 3; ++i)
         if (std::fabs(m[i]) < 0.00001f) m[i] = 0.0f;
@@ -238,10 +238,10 @@ void TriangleWalk(COL_tdst_Context* c)
     if (!swept)
     {
         V moved;
-        MATH_SubVector(&moved, &c->pst_ACurMatrix->T, &c->pst_APrevMatrix->T);
+        MATH_SubVector(&moved, &c->pst_Matrix->T, &c->pst_PrevMatrix->T);
         swept = MATH_f_NormVector(&moved) > c->f_Radius;
     }
-    const V centre = swept ? c->st_SweptCenter : c->st_Center;
+    const V centre = swept ? c->st_SweptCentre : c->st_Centre;
     const float r = swept ? c->f_SweptRadius : c->f_Radius;
     const V boxMin = {centre.x - r, centre.y - r, centre.z - r}, boxMax = {centre.x + r, centre.y + r, centre.z + r};
     if (!t->pst_Octree || t->pst_SavedPoints)
@@ -270,7 +270,7 @@ void TriangleWalk(COL_tdst_Context* c)
     for (int32_t n = 0; n < tree->l_NodeCount; ++n)
     {
         const COL_tdst_OctreeNode& node = tree->pst_Nodes[n];
-        if (!COL_SphereHitsBox(&c->st_SweptCenter, c->f_SweptRadius, &node.st_Min, &node.st_Max)) continue;
+        if (!COL_SphereHitsBox(&c->st_SweptCentre, c->f_SweptRadius, &node.st_Min, &node.st_Max)) continue;
         for (int32_t i = 0; i < node.l_EntryCount; ++i)
         {
             const COL_tdst_OctreeEntry& entry = node.pst_Entries[i];
@@ -318,7 +318,7 @@ void COL_TestSphereTriangleBounds(COL_tdst_Context* c, COL_tdst_Triangle* tri, V
     DYN_tdst_Dynamics* d = COL_pst_Dyn(c->pst_A);
     if (d && (d->ul_Flags & kActive) && !(c->pst_Cob->uc_Flags & kCobNoMotionCull))
     {
-        const bool riding = (c->pst_A->ul_IdentityFlags & OBJ_C_IdentityFlag_Hierarchy) && c->uc_Iteration == 0;
+        const bool riding = (c->pst_A->ul_IdentityFlags & OBJ_C_IdentityFlag_Hierarchy) && c->ul_Iteration == 0;
         const V& motion = riding ? c->st_Motion : c->st_Movement;
         bool cull = true;
         if (Upright(c->pst_BMatrix) && std::fabs(MATH_f_DotProduct(n, c->pst_Up)) < c->f_FloorThreshold &&
@@ -347,11 +347,11 @@ void COL_TestSphereTriangle(COL_tdst_Context* c, COL_tdst_Triangle*, const V* v0
     {
         V sp;
         uint32_t sk = 0;
-        if (COL_CapsuleTouchesTriangle(&c->st_SweptCenter, c->f_SweptRadius, &c->st_Center, c->f_Radius,
+        if (COL_CapsuleTouchesTriangle(&c->st_SweptCentre, c->f_SweptRadius, &c->st_Centre, c->f_Radius,
                                        &c->st_Direction, v0, v1, v2, n, &sp, &sk))
         {
             hit = true;
-            if (COL_SphereTouchesTriangle(&c->st_Center, c->f_Radius, v0, v1, v2, n, &point, &kind))
+            if (COL_SphereTouchesTriangle(&c->st_Centre, c->f_Radius, v0, v1, v2, n, &point, &kind))
                 flags = 0x20 | kind;
             else
             {
@@ -363,7 +363,7 @@ void COL_TestSphereTriangle(COL_tdst_Context* c, COL_tdst_Triangle*, const V* v0
             if (!face && MATH_f_DotProduct(&c->st_Direction, n) > 0.0f)
             {
                 V e;
-                MATH_SubVector(&e, &c->st_Center, &point);
+                MATH_SubVector(&e, &c->st_Centre, &point);
                 if (!IsNull(e))
                 {
                     if (MATH_f_DotProduct(&e, n) <= 0.0f) return;
@@ -374,7 +374,7 @@ void COL_TestSphereTriangle(COL_tdst_Context* c, COL_tdst_Triangle*, const V* v0
     }
     if (!hit)
     {
-        if (!COL_SphereTouchesTriangle(&c->st_Center, c->f_Radius, v0, v1, v2, n, &point, &kind)) return;
+        if (!COL_SphereTouchesTriangle(&c->st_Centre, c->f_Radius, v0, v1, v2, n, &point, &kind)) return;
         flags = 0x20 | kind;
         const bool edge = (kind & kEdges) != 0;
         if (edge && c->pst_A == AI_gpst_MainActors[0] && c->f_Radius < 0.4f)
@@ -387,17 +387,17 @@ void COL_TestSphereTriangle(COL_tdst_Context* c, COL_tdst_Triangle*, const V* v0
             normal = *n;
         else
         {
-            MATH_SubVector(&normal, &c->st_Center, &point);
+            MATH_SubVector(&normal, &c->st_Centre, &point);
             if (IsNull(normal)) normal = *n;
             V back;
-            MATH_SubVector(&back, &c->st_PrevCenter, &point);
+            MATH_SubVector(&back, &c->st_PrevCentre, &point);
             if (MATH_f_DotProduct(&back, n) <= 0.0f) return;
             MATH_NormalizeVector(&normal, &normal);
         }
     }
     V wp, wn, wpush;
     if (COL_Contact_Classify(&point, &normal, &wp, &wn, &wpush, &flags, index, element, c, n))
-        COL_Report_Add(&wp, &wn, &wpush, 0, flags, index, element, c);
+        COL_Report_Add(&wp, &wn, &wpush, 0, flags, int32_t(index), int32_t(element), c);
 }
 
 namespace
@@ -407,7 +407,7 @@ void AddVolumeReport(COL_tdst_Context* c, const V& point, const V& normal, uint3
 {
     V wp, wn, wpush;
     if (COL_Contact_Classify(&point, &normal, &wp, &wn, &wpush, &flags, uint32_t(-1), uint32_t(-1), c, nullptr))
-        COL_Report_Add(&wp, &wn, &wpush, 0, flags, uint32_t(-1), uint32_t(-1), c);
+        COL_Report_Add(&wp, &wn, &wpush, 0, flags, -1, -1, c);
 }
 
 V BScale(COL_tdst_Context* c)
@@ -433,7 +433,7 @@ void COL_TestSphereSphere(COL_tdst_Context* c)
     const V centre = {s->st_Center.x * k.x, s->st_Center.y * k.y, s->st_Center.z * k.z};
     const float radius = s->f_Radius * MATH_f_Max3(k.x, k.y, k.z);
     V normal, point;
-    if (!COL_SpheresContact(&c->st_Center, c->f_Radius, &centre, radius, &normal, &point)) return;
+    if (!COL_SpheresContact(&c->st_Centre, c->f_Radius, &centre, radius, &normal, &point)) return;
     AddVolumeReport(c, point, normal, 0x120);
 }
 
@@ -446,7 +446,7 @@ void COL_TestSphereBox(COL_tdst_Context* c)
     const V hi = {b->st_Max.x * k.x, b->st_Max.y * k.y, b->st_Max.z * k.z};
     V normal, point;
     uint32_t kind = 0;
-    if (!COL_SphereBoxContact(&c->st_Center, c->f_Radius, &lo, &hi, &c->st_PrevCenter, &c->st_Direction, &normal,
+    if (!COL_SphereBoxContact(&c->st_Centre, c->f_Radius, &lo, &hi, &c->st_PrevCentre, &c->st_Direction, &normal,
                               &point, &kind))
         return;
     AddVolumeReport(c, point, normal, kind);
@@ -460,8 +460,8 @@ void COL_TestSphereCylinder(COL_tdst_Context* c)
     const V centre = {y->st_Center.x * k.x, y->st_Center.y * k.y, y->st_Center.z * k.z};
     V normal, point;
     uint32_t kind = 0;
-    if (!COL_SphereCylinderContact(&c->st_Center, c->f_Radius, &centre, y->f_Radius * std::fmax(k.x, k.y),
-                                   y->f_Height * k.z, &c->st_PrevCenter, &c->st_Direction, &normal, &point, &kind))
+    if (!COL_SphereCylinderContact(&c->st_Centre, c->f_Radius, &centre, y->f_Radius * std::fmax(k.x, k.y),
+                                   y->f_Height * k.z, &c->st_PrevCentre, &c->st_Direction, &normal, &point, &kind))
         return;
     AddVolumeReport(c, point, normal, kind);
 }
@@ -476,11 +476,11 @@ bool COL_Contact_IsSharpEdge(COL_tdst_Context* c, const V* faceNormal, uint32_t 
 
 void COL_Context_AddRetest(COL_tdst_Context* c, OBJ_tdst_GameObject* o, uint16_t bits)
 {
-    if (c->uc_NbRetest >= COL_Cul_MaxRetest) return;
+    if (c->uc_NbRetests >= COL_Cul_MaxRetests) return;
     COL_tdst_ZoneSet* s = COL_pst_Zones(o);
     bool listed = false;
-    for (uint32_t i = 0; i < c->uc_NbRetest && !listed; ++i) listed = c->apst_Retest[i] == o;
-    if (!listed) c->apst_Retest[c->uc_NbRetest++] = o;
+    for (uint32_t i = 0; i < c->uc_NbRetests && !listed; ++i) listed = c->apst_Retest[i] == o;
+    if (!listed) c->apst_Retest[c->uc_NbRetests++] = o;
     if (s) s->uw_State |= bits;
 }
 
@@ -534,20 +534,20 @@ bool COL_Contact_Classify(const V* point, const V* normal, V* wp, V* wn, V* wpus
         }
     }
     V e0, E;
-    MATH_SubVector(&e0, &c->st_PrevCenter, point);
+    MATH_SubVector(&e0, &c->st_PrevCentre, point);
     if (MATH_f_DotProduct(&e0, normal) <= 0.0f)
     {
         *flags |= kRefused;
         return true;
     }
-    MATH_SubVector(&E, &c->st_Center, point);
+    MATH_SubVector(&E, &c->st_Centre, point);
     const bool back = MATH_f_DotProduct(&E, normal) < 0.0f;
     const bool wall = (*flags & 0x80) != 0;
     const bool edgeContact = (*flags & kEdges) != 0;
     V N;
     if (floor)
     {
-        MATH_RotateVectorNoScale(&N, &c->st_BInvMatrix, &up);
+        MATH_RotateVectorNoScale(&N, &c->st_BInverse, &up);
         NormalizeOrKeep(&N);
     }
     else if (Upright(c->pst_BMatrix))
@@ -570,7 +570,7 @@ bool COL_Contact_Classify(const V* point, const V* normal, V* wp, V* wn, V* wpus
             w.z = 0.0f;
             NormalizeOrKeep(&w);
         }
-        MATH_RotateVectorNoScale(&N, &c->st_BInvMatrix, &w);
+        MATH_RotateVectorNoScale(&N, &c->st_BInverse, &w);
     }
     float depth = 0.0f;
     bool pushes = true;
@@ -599,7 +599,7 @@ bool COL_Contact_Classify(const V* point, const V* normal, V* wp, V* wn, V* wpus
             if (t && c->pst_Triangle && Corners(t, c->pst_Triangle, v))
             {
                 V p;
-                MATH_AddScaleVector(&p, &c->st_Center, normal, -radius);
+                MATH_AddScaleVector(&p, &c->st_Centre, normal, -radius);
                 MATH_AddScaleVector(&p, &p, &N, depth);
                 int32_t edge = 0;
                 if (!COL_PointInTriangle(&p, v[0], v[1], v[2], faceNormal, &edge))

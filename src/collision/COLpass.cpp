@@ -18,6 +18,7 @@
 #include "collision/COLresolve.h"
 #include "collision/COLsap.h"
 #include "collision/COLzone.h"
+#include "engine/ENGine/pending/ENGpendingCollision.h"
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJhierarchy.h"
 
@@ -130,21 +131,21 @@ void AddToBroadPhase(WOR_tdst_World* world, OBJ_tdst_GameObject* o)
     if ((o->ul_ControlFlags & OBJ_C_ControlFlag_HasCobs) || !world || !world->pst_BroadPhase) return;
     o->ul_ControlFlags |= OBJ_C_ControlFlag_HasCobs;
     COL_SAP_AddObject(o, world->pst_BroadPhase);
-    COL_SAP_SortAxes(world->pst_BroadPhase, 0);
+    COL_SAP_SortAxes(world, 0);
 }
 
 void RetestIterations(COL_tdst_Context* c)
 {
-    while (c->uc_NbRetest && c->uc_Iteration < kMaxIterations)
+    while (c->uc_NbRetests && c->ul_Iteration < kMaxIterations)
     {
-        ++c->uc_Iteration;
+        ++c->ul_Iteration;
         c->ul_StartIndex = c->ul_NbReports = COL_Report_Count(c->pst_World);
-        c->ul_LastIteration = c->uc_Iteration == kMaxIterations ? 1 : 0;
-        c->ul_UseStart = 1;
-        OBJ_tdst_GameObject* list[COL_Cul_MaxRetest];
-        const uint32_t n = c->uc_NbRetest;
+        COL_gb_LastIteration = c->ul_Iteration == kMaxIterations ? 1 : 0;
+        c->b_UseStart = 1;
+        OBJ_tdst_GameObject* list[COL_Cul_MaxRetests];
+        const uint32_t n = c->uc_NbRetests;
         for (uint32_t i = 0; i < n; ++i) list[i] = c->apst_Retest[i];
-        c->uc_NbRetest = 0;
+        c->uc_NbRetests = 0;
         for (uint32_t i = 0; i < n; ++i)
         {
             OBJ_tdst_GameObject* o = list[i];
@@ -159,7 +160,7 @@ void RetestIterations(COL_tdst_Context* c)
 // Puts back the objects still on the re-test list after the last iteration.
 void PutBack(COL_tdst_Context* c, bool keepHeight)
 {
-    for (uint32_t i = 0; i < c->uc_NbRetest; ++i)
+    for (uint32_t i = 0; i < c->uc_NbRetests; ++i)
     {
         OBJ_tdst_GameObject* o = c->apst_Retest[i];
         COL_tdst_ZoneSet* s = COL_pst_Zones(o);
@@ -175,6 +176,8 @@ void PutBack(COL_tdst_Context* c, bool keepHeight)
 }
 
 }  // namespace
+
+int32_t COL_gb_LastIteration = 0;
 
 int32_t COL_FirstCollidingZone(OBJ_tdst_GameObject* o)
 {
@@ -240,9 +243,9 @@ void COL_FirstPass(WOR_tdst_World* world)
     COL_tdst_Context* c = &COL_gst_Context;
     c->ul_NbReports = 0;
     c->pst_World = world;
-    c->uc_NbRetest = 0;
+    c->uc_NbRetests = 0;
     c->ul_StartIndex = 0;
-    c->ul_UseStart = 0;
+    c->b_UseStart = 0;
     COL_Report_SetCount(world, 0);
     WOR_ForEachObject(&world->st_EngineTables.st_ZDM, [&](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
         if ((o->ul_ControlFlags & kRunnable) != kRunnable || (o->ul_ControlFlags & OBJ_C_ControlFlag_AIDisabled))
@@ -268,15 +271,15 @@ void COL_ComputeWorldCollisions(WOR_tdst_World* world)
 {
     if (!world || !COL_Report_Table(world)) return;
     COL_tdst_Context* c = &COL_gst_Context;
-    c->uc_Iteration = 0;
-    c->ul_SingleObject = 0;
-    c->ul_LastIteration = 0;
+    c->ul_Iteration = 0;
+    c->b_SingleObject = 0;
+    COL_gb_LastIteration = 0;
     COL_SweepBoxBVs(&world->st_EngineTables.st_ZDM);
-    if (world->pst_BroadPhase) COL_SAP_SortAxes(world->pst_BroadPhase, 0);
+    if (world->pst_BroadPhase) COL_SAP_SortAxes(world, 0);
     COL_FirstPass(world);
     if (COL_Report_Count(world)) COL_ResolveRound(c);
     RetestIterations(c);
-    if (c->uc_Iteration >= kMaxIterations && c->uc_NbRetest) PutBack(c, true);
+    if (c->ul_Iteration >= kMaxIterations && c->uc_NbRetests) PutBack(c, true);
     COL_StorePreviousMatrices(world);
 }
 
@@ -304,13 +307,13 @@ void COL_ComputeObjectCollisions(OBJ_tdst_GameObject* o)
     }
     c->pst_World = world;
     c->ul_StartIndex = c->ul_NbReports = COL_Report_Count(world);
-    c->ul_LastIteration = 0;
-    c->uc_Iteration = 0;
-    c->ul_UseStart = 1;
-    c->uc_NbRetest = 0;
+    COL_gb_LastIteration = 0;
+    c->ul_Iteration = 0;
+    c->b_UseStart = 1;
+    c->uc_NbRetests = 0;
     if (!(o->ul_ControlFlags & OBJ_C_ControlFlag_Active) || (o->ul_ControlFlags & OBJ_C_ControlFlag_AIDisabled)) return;
-    c->ul_SingleObject = 1;
-    if (world->pst_BroadPhase) COL_SAP_SortAxes(world->pst_BroadPhase, 0);
+    c->b_SingleObject = 1;
+    if (world->pst_BroadPhase) COL_SAP_SortAxes(world, 0);
     COL_tdst_OverlapList* list = COL_pst_Overlaps(o);
     if (!(o->ul_ControlFlags & OBJ_C_ControlFlag_ReportBuffer) || COL_FirstCollidingZone(o) < 0 || !list ||
         !list->ul_Count)
@@ -325,6 +328,6 @@ void COL_ComputeObjectCollisions(OBJ_tdst_GameObject* o)
     TestCandidates(c, o);
     COL_ResolveRound(c);
     RetestIterations(c);
-    if (c->uc_Iteration >= kMaxIterations && c->uc_NbRetest) PutBack(c, false);
+    if (c->ul_Iteration >= kMaxIterations && c->uc_NbRetests) PutBack(c, false);
     COL_StorePreviousMatrices(world);
 }

@@ -83,18 +83,18 @@ void COL_Probe_PrepareSphere(COL_tdst_Context* c, const MATH_tdst_Matrix* back, 
     {
         MATH_TransformPoint(&b, back, &sphere->st_Center);
         MATH_TransformPoint(&f, front, &sphere->st_Center);
-        const MATH_tdst_Matrix* cur = c->pst_ACurMatrix;
+        const MATH_tdst_Matrix* cur = c->pst_Matrix;
         c->f_Radius = sphere->f_Radius * (MATH_b_TestScaleType(cur) ? MATH_f_GetMaxScale(cur) : 1.0f);
     }
-    MATH_TransformPoint(&c->st_PrevCenter, &c->st_BInvMatrix, &b);
-    MATH_TransformPoint(&c->st_Center, &c->st_BInvMatrix, &f);
-    MATH_SubVector(&c->st_Movement, &c->st_Center, &c->st_PrevCenter);
+    MATH_TransformPoint(&c->st_PrevCentre, &c->st_BInverse, &b);
+    MATH_TransformPoint(&c->st_Centre, &c->st_BInverse, &f);
+    MATH_SubVector(&c->st_Movement, &c->st_Centre, &c->st_PrevCentre);
     c->st_Direction = c->st_Movement;
     MATH_NormalizeEqualVectorSafe(&c->st_Direction);
-    MATH_AddVector(&c->st_SweptCenter, &c->st_Center, &c->st_PrevCenter);
-    MATH_ScaleEqualVector(&c->st_SweptCenter, 0.5f);
+    MATH_AddVector(&c->st_SweptCentre, &c->st_Centre, &c->st_PrevCentre);
+    MATH_ScaleEqualVector(&c->st_SweptCentre, 0.5f);
     V half;
-    MATH_SubVector(&half, &c->st_SweptCenter, &c->st_PrevCenter);
+    MATH_SubVector(&half, &c->st_SweptCentre, &c->st_PrevCentre);
     c->f_SweptRadius = MATH_f_NormVector(&half) + c->f_Radius;
 }
 
@@ -131,7 +131,7 @@ void COL_Probe_TestCob(COL_tdst_Context* c)
 {
     COL_tdst_Triangles* t = Triangles(c);
     if (!t || !t->pst_Elements) return;
-    const V& sc = c->st_SweptCenter;
+    const V& sc = c->st_SweptCentre;
     const float sr = c->f_SweptRadius;
     const V lo = {sc.x - sr, sc.y - sr, sc.z - sr}, hi = {sc.x + sr, sc.y + sr, sc.z + sr};
     if (t->pst_Octree && !t->pst_SavedPoints)
@@ -210,13 +210,15 @@ void COL_Probe_SweepTriangle(COL_tdst_Context* c, const V* v0, const V* v1, cons
     float t;
     V point, normal;
     uint32_t kind = 0;
-    if (!COL_SweptSphereHitsTriangle(&c->st_PrevCenter, &c->st_Center, c->f_Radius, v0, v1, v2, n, &t, &point,
+    if (!COL_SweptSphereHitsTriangle(&c->st_PrevCentre, &c->st_Centre, c->f_Radius, v0, v1, v2, n, &t, &point,
                                      &normal, &kind))
         return;
     uint32_t flags = kind | 0x10;
     V wp, wn;
     if (!COL_Probe_Classify(c, &point, &normal, &wp, &wn, &flags)) return;
-    COL_Report_Add(&wp, &wn, &kNull, t, flags, index, element, c);
+    uint32_t value;
+    std::memcpy(&value, &t, sizeof value);
+    COL_Report_Add(&wp, &wn, &kNull, value, flags, int32_t(index), int32_t(element), c);
 }
 
 int COL_SegmentHitsTriangleFront(const V* o, const V* d, const V* v0, const V* v1, const V* v2, const V* n, float* t,

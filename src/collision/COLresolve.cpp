@@ -14,6 +14,7 @@
 #include <cmath>
 #include <utility>
 
+#include "collision/COLcob.h"
 #include "collision/COLpair.h"
 #include "collision/COLpasscore.h"
 #include "engine/OBJects/OBJhierarchy.h"
@@ -43,7 +44,7 @@ void SetState(OBJ_tdst_GameObject* o, uint16_t bits)
     if (COL_tdst_ZoneSet* s = COL_pst_Zones(o)) s->uw_State |= bits;
 }
 
-uint32_t RangeStart(const COL_tdst_Context* c) { return c->ul_UseStart ? c->ul_StartIndex : 0; }
+uint32_t RangeStart(const COL_tdst_Context* c) { return c->b_UseStart ? c->ul_StartIndex : 0; }
 
 bool MutualCandidate(const COL_tdst_Report& s)
 {
@@ -315,7 +316,7 @@ void COL_ResolveRound(COL_tdst_Context* c)
             ShiftRider(a, &q.st_Push);
         }
     }
-    if (c->uc_NbRetest == 0 || c->ul_LastIteration)
+    if (c->uc_NbRetests == 0 || COL_gb_LastIteration)
     {
         const uint32_t count = COL_Report_Count(world);
         Nudge(c, r, count, COL_World_CameraObject(world));

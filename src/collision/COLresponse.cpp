@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "collision/COLpasscore.h"
+#include "engine/ENGine/pending/ENGpendingCollision.h"
 
 namespace
 {
@@ -133,7 +134,7 @@ void COL_ImpulseBody_Init(COL_tdst_ImpulseBody* body, OBJ_tdst_GameObject* o, co
     DYN_tdst_Rotation* rot = d->pst_Rotation;
     body->pst_Spin = &rot->st_Spin;
     MATH_tdst_Vector c;
-    MATH_TransformPoint(&c, &o->pst_Matrices[0], &rot->st_CenterOfMass);
+    MATH_TransformPoint(&c, &o->pst_Matrices[0], &rot->st_CentreOfMass);
     MATH_SubVector(&body->st_Lever, point, &c);
     if (isB) body->st_Lever.z = 0.0f;
     DYN_GetWorldInverseInertia(&body->st_InvInertia, rot, &o->pst_Matrices[0]);
@@ -222,7 +223,7 @@ void COL_ComputeSlopeNormal(const DYN_tdst_Dynamics* d, MATH_tdst_Vector* out, c
     MATH_NegVector(&up, down);
     const float c = MATH_f_DotProduct(n, &up);
     const DYN_tdst_Slope* s = (d->ul_Flags & kSlope) ? d->pst_Slope : nullptr;
-    const float t = s ? (selector == 1 ? s->f_FloorCosine : s->f_SecondThreshold) : 0.0f;
+    const float t = s ? (selector == 1 ? s->f_FloorCosine : s->f_Threshold2) : 0.0f;
     if (c >= t)
     {
         *out = up;

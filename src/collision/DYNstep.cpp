@@ -14,7 +14,9 @@
 #include <cmath>
 
 #include "collision/COLlineevent.h"
+#include "collision/COLpass.h"
 #include "collision/COLpasscore.h"
+#include "engine/ENGine/pending/ENGpendingCollision.h"
 #include "engine/DYNamics/DYNpath.h"
 #include "engine/ENGine/ENGmain.h"
 #include "engine/ENGine/pending/ENGpendingAI.h"
@@ -97,6 +99,8 @@ void DYN_ComputeWorldDynamics(WOR_tdst_World* world)
     world->aul_FrameCounters[1] = counter + 1;
 }
 
+void COL_World_PrepareObjects(WOR_tdst_World* world) { DYN_ComputeWorldDynamics(world); }
+
 void DYN_StepObject(OBJ_tdst_GameObject* o)
 {
     DYN_tdst_Dynamics* d = COL_pst_Dyn(o);
@@ -113,7 +117,7 @@ void DYN_StepObject(OBJ_tdst_GameObject* o)
     if (!(flags & kNoIntegration))
     {
         if (direct)
-            d->st_Momentum = d->pst_Forces->st_Second;
+            d->st_Momentum = d->pst_Forces->st_Force2;
         else if ((flags & kNoForceTerms) != kNoForceTerms)
             DYN_IntegrateForces(d, dt, flags);
     }
@@ -137,8 +141,8 @@ void DYN_IntegrateForces(DYN_tdst_Dynamics* d, float dt, uint32_t flags)
     {
         DYN_tdst_Forces* f = d->pst_Forces;
         V F = {0.0f, 0.0f, 0.0f};
-        if (!(flags & kNoThird)) F = f->st_Third;
-        if (!(flags & kNoSecond)) MATH_AddVector(&F, &F, &f->st_Second);
+        if (!(flags & kNoThird)) F = f->st_Force3;
+        if (!(flags & kNoSecond)) MATH_AddVector(&F, &F, &f->st_Force2);
         if (!(flags & kNoGravity)) MATH_AddScaleVector(&F, &F, &f->st_Gravity, Mass(d));
         d->st_Force = F;
         if ((flags & kPerAxis) && (std::fabs(f->af_Friction[0]) > 0.0001f || std::fabs(f->af_Friction[1]) > 0.0001f ||
@@ -288,7 +292,7 @@ int DYN_TipOverEdge(OBJ_tdst_GameObject* o, float push, float turn)
     // the centre of mass.
     const float side = Axis(m, v).z > 0.0f ? -1.0f : 1.0f;
     float lo[3], hi[3];
-    const float* c = &r->st_CenterOfMass.x;
+    const float* c = &r->st_CentreOfMass.x;
     for (int i = 0; i < 3; ++i)
     {
         lo[i] = c[i] - half[i];
@@ -303,7 +307,7 @@ int DYN_TipOverEdge(OBJ_tdst_GameObject* o, float push, float turn)
     if (index < 0) return 0;
     const V p = COL_Report_Table(world)[index].st_Point;
     V com, dir;
-    MATH_TransformPoint(&com, &m, &r->st_CenterOfMass);
+    MATH_TransformPoint(&com, &m, &r->st_CentreOfMass);
     MATH_SubVector(&dir, &com, &p);
     MATH_NormalizeEqualVectorSafe(&dir);
     V h = {dir.x, dir.y, 0.0f};

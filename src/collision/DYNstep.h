@@ -18,6 +18,8 @@ struct WOR_tdst_World;
 extern float DYN_gaf_TurnRates[3];
 
 void DYN_ComputeWorldDynamics(WOR_tdst_World* world);
+/// The engine's world call names the dynamics step so.
+void COL_World_PrepareObjects(WOR_tdst_World* world);
 void DYN_StepObject(OBJ_tdst_GameObject* object);
 void DYN_IntegrateForces(DYN_tdst_Dynamics* d, float dt, uint32_t flags);
 /// previousSpeed null: no speed averaging.

@@ -6,10 +6,18 @@
 
 void COL_SAP_SortAxes(WOR_tdst_World* world, int mode);
 void COL_SAP_Rebuild(WOR_tdst_World* world);
-void COL_World_PrepareObjects(WOR_tdst_World* world);
-void COL_ComputeWorldCollisions(WOR_tdst_World* world);
-void COL_ComputeElementCollisions(WOR_tdst_World* world);
-void COL_ProcessReports(WOR_tdst_World* world, int first);
+
+// Rigid-body operations of the dynamics records that the dynamics step and
+// the responses call; weak bodies, so that the real ones replace them.
+struct DYN_tdst_Dynamics;
+struct DYN_tdst_Rotation;
+void DYN_ClampSpeed(DYN_tdst_Dynamics* dynamics);
+void DYN_IntegratePerAxisFriction(DYN_tdst_Dynamics* dynamics, float dt);
+void DYN_SpinStep(DYN_tdst_Dynamics* dynamics, float dt);
+void DYN_ClampSpin(DYN_tdst_Dynamics* dynamics);
+void DYN_Rotate(OBJ_tdst_GameObject* object, DYN_tdst_Dynamics* dynamics, float dt);
+void DYN_GetWorldInverseInertia(MATH_tdst_Matrix* out, const DYN_tdst_Rotation* rotation,
+                                const MATH_tdst_Matrix* objectMatrix);
 
 // Geometric tests the graphics library calls (plain bodies until the
 // collision module lands with its own).
