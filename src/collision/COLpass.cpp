@@ -118,8 +118,11 @@ bool RestTest(OBJ_tdst_GameObject* o, V* m)
     const V& f = d->st_Force;
     const bool still = std::fabs(f.x) < 0.001f && std::fabs(f.y) < 0.001f && std::fabs(f.z) < 0.001f &&
                        std::fabs(m->x) < 0.00001f && std::fabs(m->y) < 0.00001f && std::fabs(m->z) < 0.00001f;
-    const bool grounded = (d->ul_Flags & kOnGround) && std::fabs(v.x) < 0.00001f && std::fabs(v.y) < 0.00001f;
-    if (!still && !grounded) return false;
+    // An on-ground record must also have lost its horizontal speed. A body
+    // that gravity presses on a floor is not at rest here: it keeps being
+    // tested, so its floor report and on-ground flag last.
+    const bool slowOnGround = std::fabs(v.x) < 0.00001f && std::fabs(v.y) < 0.00001f;
+    if (!still || ((d->ul_Flags & kOnGround) && !slowOnGround)) return false;
     COL_ShiftObject(o, m);
     const V zero = {0.0f, 0.0f, 0.0f};
     DYN_SetSpeedVector(d, &zero);
