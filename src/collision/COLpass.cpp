@@ -134,7 +134,7 @@ void AddToBroadPhase(WOR_tdst_World* world, OBJ_tdst_GameObject* o)
     if ((o->ul_ControlFlags & OBJ_C_ControlFlag_HasCobs) || !world || !world->pst_BroadPhase) return;
     o->ul_ControlFlags |= OBJ_C_ControlFlag_HasCobs;
     COL_SAP_AddObject(o, world->pst_BroadPhase);
-    COL_SAP_SortAxes(world, 0);
+    COL_SAP_SortAxes(world->pst_BroadPhase, 0);
 }
 
 void RetestIterations(COL_tdst_Context* c)
@@ -278,7 +278,7 @@ void COL_ComputeWorldCollisions(WOR_tdst_World* world)
     c->b_SingleObject = 0;
     COL_gb_LastIteration = 0;
     COL_SweepBoxBVs(&world->st_EngineTables.st_ZDM);
-    if (world->pst_BroadPhase) COL_SAP_SortAxes(world, 0);
+    if (world->pst_BroadPhase) COL_SAP_SortAxes(world->pst_BroadPhase, 0);
     COL_FirstPass(world);
     if (COL_Report_Count(world)) COL_ResolveRound(c);
     RetestIterations(c);
@@ -316,7 +316,7 @@ void COL_ComputeObjectCollisions(OBJ_tdst_GameObject* o)
     c->uc_NbRetests = 0;
     if (!(o->ul_ControlFlags & OBJ_C_ControlFlag_Active) || (o->ul_ControlFlags & OBJ_C_ControlFlag_AIDisabled)) return;
     c->b_SingleObject = 1;
-    if (world->pst_BroadPhase) COL_SAP_SortAxes(world, 0);
+    if (world->pst_BroadPhase) COL_SAP_SortAxes(world->pst_BroadPhase, 0);
     COL_tdst_OverlapList* list = COL_pst_Overlaps(o);
     if (!(o->ul_ControlFlags & OBJ_C_ControlFlag_ReportBuffer) || COL_FirstCollidingZone(o) < 0 || !list ||
         !list->ul_Count)

@@ -5,9 +5,6 @@
 #include <cmath>
 #include <utility>
 
-void COL_SAP_SortAxes(WOR_tdst_World*, int) {}           // not built yet
-void COL_SAP_Rebuild(WOR_tdst_World*) {}                 // not built yet
-
 // not built yet: the rigid-body operations of the dynamics records. Weak, so
 // that the dynamics module's own bodies take their place when they land.
 __attribute__((weak)) void DYN_ClampSpeed(DYN_tdst_Dynamics*) {}
@@ -57,10 +54,4 @@ bool COL_RayBoxHit(const MATH_tdst_Vector* o, const MATH_tdst_Vector* dir, const
     }
     if (hit) *hit = {org[0] + t0 * d[0], org[1] + t0 * d[1], org[2] + t0 * d[2]};
     return true;
-}
-
-// not built yet: no collision reports, so no zone.
-OBJ_tdst_GameObject* COL_FindZoneObject(OBJ_tdst_GameObject*, WOR_tdst_World*, uint32_t, uint32_t)
-{
-    return nullptr;
 }
