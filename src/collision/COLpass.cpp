@@ -54,10 +54,9 @@ void TestCandidates(COL_tdst_Context* c, OBJ_tdst_GameObject* a)
 {
     COL_tdst_OverlapList* list = COL_pst_Overlaps(a);
     if (!list) return;
-    const uint32_t n = list->ul_Count < COL_Cul_OverlapCapacity ? list->ul_Count : COL_Cul_OverlapCapacity;
-    for (uint32_t i = 0; i < n; ++i)
+    for (uint32_t i = 0; i < list->ul_Count; ++i)
     {
-        OBJ_tdst_GameObject* b = list->apst_Objects[i];
+        OBJ_tdst_GameObject* b = list->ppst_Objects[i];
         if (!Candidate(a, b)) continue;
         COL_Context_SetPair(a, b);
         COL_TestPair(c);
@@ -102,9 +101,9 @@ bool RestTest(OBJ_tdst_GameObject* o, V* m)
         return std::fabs(m->x) < 0.00001f && std::fabs(m->y) < 0.00001f && std::fabs(m->z) < 0.00001f;
     bool partner = (d->ul_Flags & kRotating) != 0;
     if (COL_tdst_OverlapList* list = COL_pst_Overlaps(o))
-        for (uint32_t i = 0; i < list->ul_Count && i < COL_Cul_OverlapCapacity && !partner; ++i)
+        for (uint32_t i = 0; i < list->ul_Count && !partner; ++i)
         {
-            const OBJ_tdst_GameObject* b = list->apst_Objects[i];
+            const OBJ_tdst_GameObject* b = list->ppst_Objects[i];
             partner = b && (b->ul_IdentityFlags & OBJ_C_IdentityFlag_ColMap) &&
                       (b->ul_IdentityFlags & OBJ_C_IdentityFlag_Dyna) && (b->ul_ControlFlags & OBJ_C_ControlFlag_Active);
         }

@@ -384,9 +384,9 @@ void COL_ComputeElementCollisions(WOR_tdst_World* world)
         MATH_tdst_Matrix back, front, backInv, frontInv;
         COL_Probe_BuildMatrices(&d->st_ProbeDirection, d->f_ProbeLength, &a->pst_Matrices[0], &back, &front, &backInv,
                                 &frontInv);
-        for (uint32_t i = 0; i < list->ul_Count && i < COL_Cul_OverlapCapacity; ++i)
+        for (uint32_t i = 0; i < list->ul_Count; ++i)
         {
-            OBJ_tdst_GameObject* b = list->apst_Objects[i];
+            OBJ_tdst_GameObject* b = list->ppst_Objects[i];
             if (!b || !(b->ul_IdentityFlags & OBJ_C_IdentityFlag_ColMap) ||
                 !(b->ul_ControlFlags & OBJ_C_ControlFlag_Active))
                 continue;

@@ -16,6 +16,7 @@
 #include "collision/COLpass.h"
 #include "collision/COLprobe.h"
 #include "collision/COLresponse.h"
+#include "collision/COLsap.h"
 #include "collision/COLzone.h"
 #include "collision/DYNdynamics.h"
 #include "collision/DYNstep.h"
@@ -120,6 +121,14 @@ public:
         COL_tdst_Cob* cob = COL_Cob_Add(o, COL_C_Kind_Triangles, const_cast<COL_tdst_MeshSource*>(&source), nullptr);
         COL_Triangles_ComputeNeighbours(cob);
         if (octree) COL_Cob_BuildOctree(cob, 1);
+        V lo = mesh.points[0], hi = mesh.points[0];
+        for (const V& p : mesh.points)
+        {
+            lo = {std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z)};
+            hi = {std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z)};
+        }
+        Box(o, lo, hi);
+        Enter(o);
         return o;
     }
 
@@ -131,6 +140,8 @@ public:
         COL_tdst_Cob* cob = COL_Cob_Add(o, kind, nullptr, nullptr);
         auto* volume = static_cast<COL_tdst_Volume*>(cob->p_KindData);
         std::memcpy(volume->p_Shape, shape.data(), shape.size() * sizeof(float));
+        Box(o, {-10, -10, -10}, {10, 10, 10});
+        Enter(o);
         return o;
     }
 
@@ -161,6 +172,7 @@ public:
         z->pst_Descriptor->puc_IndexTable[0] = 0;
         z->uw_ActiveMask = 0x1;
         *z->pst_Matrix = o->pst_Matrices[0];
+        Box(o, {-radius, -radius, -radius}, {radius, radius, radius});
         if (dynamics)
         {
             DYN_tdst_Dynamics* d = DYN_GetObjectDynamics(o);
@@ -181,13 +193,34 @@ public:
     }
     static V& Pos(OBJ_tdst_GameObject* o) { return o->pst_Matrices[0].T; }
 
-    /// Puts b in a's overlap list.
-    static void Link(OBJ_tdst_GameObject* a, OBJ_tdst_GameObject* b)
+    /// A box volume (corners relative to the translation).
+    static void Box(OBJ_tdst_GameObject* o, V lo, V hi)
+    {
+        if (OBJ_BV_GetType(o->pst_BV) != OBJ_C_BV_AABBox) OBJ_BV_ConvertType(o->pst_BV, OBJ_C_BV_AABBox);
+        o->pst_BV->st_GMin = o->pst_BV->st_RefMin = lo;
+        o->pst_BV->st_GMax = o->pst_BV->st_RefMax = hi;
+    }
+    /// Enters the broad phase (status 0x80) and sorts it.
+    void Enter(OBJ_tdst_GameObject* o)
+    {
+        if (o->ul_ControlFlags & OBJ_C_ControlFlag_HasCobs) return;
+        o->ul_ControlFlags |= OBJ_C_ControlFlag_HasCobs;
+        COL_SAP_AddObject(o, world.pst_BroadPhase);
+        COL_SAP_SortAxes(world.pst_BroadPhase, 0);
+    }
+    /// Enters both in the broad phase; b then stands in a's overlap list
+    /// while their volumes overlap.
+    void Link(OBJ_tdst_GameObject* a, OBJ_tdst_GameObject* b)
+    {
+        Enter(a);
+        Enter(b);
+    }
+    static bool Listed(OBJ_tdst_GameObject* a, OBJ_tdst_GameObject* b)
     {
         COL_tdst_OverlapList* l = a->pst_Extended->pst_Collision->pst_Report;
-        for (uint32_t i = 0; i < l->ul_Count; ++i)
-            if (l->apst_Objects[i] == b) return;
-        l->apst_Objects[l->ul_Count++] = b;
+        for (uint32_t i = 0; l && i < l->ul_Count; ++i)
+            if (l->ppst_Objects[i] == b) return true;
+        return false;
     }
 
     /// The physics of one world call: dynamics, both passes, responses.

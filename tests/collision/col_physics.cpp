@@ -34,7 +34,7 @@ TEST_P(Drop, BallLandsRestsAndReportsItsFloorEveryFrame)
     }
     const V down = {0, 0, -k.startSpeed};
     DYN_SetSpeedVector(Scene::Dyn(ball), &down);
-    Scene::Link(ball, floor);
+    s.Link(ball, floor);
     bool landed = false;
     bool sweptSeen = false;
     for (int frame = 0; frame < 600; ++frame)
