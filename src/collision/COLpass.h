@@ -12,6 +12,9 @@
 struct OBJ_tdst_GameObject;
 struct WOR_tdst_World;
 
+/// 1 during the sixth (last) re-test iteration of a pass, else 0.
+extern int32_t COL_gb_LastIteration;
+
 void COL_ComputeWorldCollisions(WOR_tdst_World* world);
 /// The same tests for one object (AI library); reports already in the table
 /// are kept.

@@ -8,6 +8,7 @@
 
 #include "collision/COLbits.h"
 #include "collision/COLcontext.h"
+#include "collision/COLpass.h"
 #include "collision/COLreport.h"
 #include "collision/COLstruct.h"
 #include "collision/DYNdynamics.h"
@@ -80,9 +81,6 @@ inline void COL_ShiftObject(OBJ_tdst_GameObject* o, const MATH_tdst_Vector* d)
 inline COL_tdst_Report* COL_Report_Table(WOR_tdst_World* w) { return w ? w->pst_CollisionReports : nullptr; }
 inline uint32_t COL_Report_Count(const WOR_tdst_World* w) { return w ? w->ul_NbReports : 0; }
 inline void COL_Report_SetCount(WOR_tdst_World* w, uint32_t n) { w->ul_NbReports = n; }
-
-/// Set during the last re-test iteration of a collision pass.
-extern int32_t COL_gb_LastIteration;
 
 /// True when the entry of a world table is an object (not empty or freed).
 inline bool COL_b_LiveEntry(const void* p) { return p && !ARR_IsFreeEntry(p); }
