@@ -18,7 +18,7 @@ TEST(WorldPass, BoxVolumeCoversTheMovementSphereVolumeStays)
     Scene::Zones(round)->pst_Matrix->T = {0, 0, 0};
     OBJ_BV_ConvertType(round->pst_BV, OBJ_C_BV_Sphere);
     OBJ_tdst_BV before;
-    std::memcpy(&before, round->pst_BV, sizeof before);
+    std::memcpy(&before, round->pst_BV, OBJ_Cul_BVSmallSize);
     COL_SweepBoxBVs(&s.world.st_EngineTables.st_ZDM);
     const OBJ_tdst_BV* bv = ball->pst_BV;
     EXPECT_EQ(bv->st_GMin.x, -2.0f) << "moved +x: the box reaches back towards -x";
@@ -27,7 +27,7 @@ TEST(WorldPass, BoxVolumeCoversTheMovementSphereVolumeStays)
     EXPECT_EQ(bv->st_GMax.y, 3.0f) << "moved -y: the box reaches towards +y";
     EXPECT_EQ(bv->st_GMin.z, -1.0f);
     EXPECT_EQ(bv->st_GMax.z, 1.0f);
-    EXPECT_EQ(std::memcmp(&before, round->pst_BV, sizeof before), 0) << "a sphere volume is not swept";
+    EXPECT_EQ(std::memcmp(&before, round->pst_BV, OBJ_Cul_BVSmallSize), 0) << "a sphere volume is not swept";
 }
 
 TEST(WorldPass, InactiveZoneKeepsTheObjectOutOfTheBroadPhase)
@@ -54,10 +54,11 @@ struct Rest : public ::testing::Test
     void SetUp() override
     {
         floor = s.MeshObject(Mesh::Floor(10, 1));
-        ball = s.Ball({3, -3, 3}, 1.0f, true, false);
+        ball = s.Ball({3, -3, 0.5f}, 1.0f, true, false);
         s.Link(ball, floor);
-        Scene::Zones(ball)->pst_Matrix->T = {3, -3, 3};
-        Scene::Pos(ball) = {3.000001f, -3, 3};  // moved by less than 0.00001
+        ASSERT_TRUE(Scene::Listed(ball, floor));
+        Scene::Zones(ball)->pst_Matrix->T = {3, -3, 0.5f};
+        Scene::Pos(ball) = {3.000001f, -3, 0.5f};  // moved by less than 0.00001
         const V slow = {0, 0, 1e-7f};
         DYN_SetSpeedVector(Scene::Dyn(ball), &slow);
     }
@@ -72,7 +73,7 @@ TEST_F(Rest, StillBodyIsSnappedToItsStoredPlaceAndStops)
 
 TEST_F(Rest, DynamicPartnerPreventsRest)
 {
-    OBJ_tdst_GameObject* other = s.Object(OBJ_C_IdentityFlag_ColMap | OBJ_C_IdentityFlag_Dyna, {3, -3, 3});
+    OBJ_tdst_GameObject* other = s.Object(OBJ_C_IdentityFlag_ColMap | OBJ_C_IdentityFlag_Dyna, {3, -3, 0.5f});
     COL_Cob_Add(other, COL_C_Kind_Box, nullptr, nullptr);
     Scene::Box(other, {-1, -1, -1}, {1, 1, 1});
     s.Link(ball, other);
@@ -86,8 +87,8 @@ TEST(WorldPass, ObjectStillPushedAfterSixIterationsIsPutBackKeepingItsHeight)
 {
     Scene s;
     Mesh left, right;
-    left.Quad({-0.9f, 10, -10}, {-0.9f, -10, -10}, {-0.9f, -10, 10}, {-0.9f, 10, 10});   // faces +x
-    right.Quad({0.9f, -10, -10}, {0.9f, 10, -10}, {0.9f, 10, 10}, {0.9f, -10, 10});      // faces -x
+    left.Quad({-0.9f, -10, -10}, {-0.9f, 10, -10}, {-0.9f, 10, 10}, {-0.9f, -10, 10});   // faces +x
+    right.Quad({0.9f, 10, -10}, {0.9f, -10, -10}, {0.9f, -10, 10}, {0.9f, 10, 10});      // faces -x
     OBJ_tdst_GameObject* a = s.MeshObject(left);
     OBJ_tdst_GameObject* b = s.MeshObject(right);
     OBJ_tdst_GameObject* ball = s.Ball({0.05f, 0, 4.9f}, 1.0f, false);
@@ -115,6 +116,9 @@ struct Probe : public ::testing::Test
         d->ul_Flags |= DYN_C_Probe;
         d->st_ProbeDirection = direction;
         d->f_ProbeLength = length;
+        // The volume covers the probe, so the broad phase lists what it meets.
+        const float k = length + 1.0f;
+        Scene::Box(ball, {-k, -k, -k}, {k, k, k});
         return ball;
     }
     void Run()
@@ -150,11 +154,11 @@ TEST_F(Probe, EarliestFloorIsKeptAndReached)
 
 TEST_F(Probe, ContactAtTheStartKeepsNothing)
 {
-    Prober({0, 0, 0.45f}, {0, 0, -1}, 2.0f);
+    Prober({0, 0, 0.3f}, {0, 0, -1}, 2.0f);  // touching at the back matrix already
     s.Link(ball, s.MeshObject(Mesh::Floor(5, 1)));
     Run();
     EXPECT_EQ(s.Count(), 0u);
-    EXPECT_EQ(Scene::Pos(ball).z, 0.45f);
+    EXPECT_EQ(Scene::Pos(ball).z, 0.3f);
 }
 
 TEST_F(Probe, MaterialsElevenAndTwelveNeverStopAProbe)
