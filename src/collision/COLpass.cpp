@@ -18,7 +18,6 @@
 #include "collision/COLresolve.h"
 #include "collision/COLsap.h"
 #include "collision/COLzone.h"
-#include "engine/ENGine/pending/ENGpendingCollision.h"
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJhierarchy.h"
 

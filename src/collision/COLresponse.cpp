@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "collision/COLpasscore.h"
-#include "engine/ENGine/pending/ENGpendingCollision.h"
+#include "collision/DYNrigid.h"
 
 namespace
 {

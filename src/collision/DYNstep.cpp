@@ -16,7 +16,7 @@
 #include "collision/COLlineevent.h"
 #include "collision/COLpass.h"
 #include "collision/COLpasscore.h"
-#include "engine/ENGine/pending/ENGpendingCollision.h"
+#include "collision/DYNrigid.h"
 #include "engine/DYNamics/DYNpath.h"
 #include "engine/ENGine/ENGmain.h"
 #include "engine/ENGine/pending/ENGpendingAI.h"

@@ -5,18 +5,6 @@
 #include <cmath>
 #include <utility>
 
-// not built yet: the rigid-body operations of the dynamics records. Weak, so
-// that the dynamics module's own bodies take their place when they land.
-__attribute__((weak)) void DYN_ClampSpeed(DYN_tdst_Dynamics*) {}
-__attribute__((weak)) void DYN_IntegratePerAxisFriction(DYN_tdst_Dynamics*, float) {}
-__attribute__((weak)) void DYN_SpinStep(DYN_tdst_Dynamics*, float) {}
-__attribute__((weak)) void DYN_ClampSpin(DYN_tdst_Dynamics*) {}
-__attribute__((weak)) void DYN_Rotate(OBJ_tdst_GameObject*, DYN_tdst_Dynamics*, float) {}
-__attribute__((weak)) void DYN_GetWorldInverseInertia(MATH_tdst_Matrix* out, const DYN_tdst_Rotation*,
-                                                      const MATH_tdst_Matrix*)
-{
-    MATH_SetIdentityMatrix(out);
-}
 
 bool COL_BoxInCone(const MATH_tdst_Vector* apex, float length, const MATH_tdst_Vector* axis,
                    const MATH_tdst_Vector* min, const MATH_tdst_Vector* max, float outerAngle)

@@ -4,18 +4,6 @@
 #include "collision/COLintersect.h"
 #include "engine/ENGine/pending/ENGpendingCore.h"
 
-// Rigid-body operations of the dynamics records that the dynamics step and
-// the responses call; weak bodies, so that the real ones replace them.
-struct DYN_tdst_Dynamics;
-struct DYN_tdst_Rotation;
-void DYN_ClampSpeed(DYN_tdst_Dynamics* dynamics);
-void DYN_IntegratePerAxisFriction(DYN_tdst_Dynamics* dynamics, float dt);
-void DYN_SpinStep(DYN_tdst_Dynamics* dynamics, float dt);
-void DYN_ClampSpin(DYN_tdst_Dynamics* dynamics);
-void DYN_Rotate(OBJ_tdst_GameObject* object, DYN_tdst_Dynamics* dynamics, float dt);
-void DYN_GetWorldInverseInertia(MATH_tdst_Matrix* out, const DYN_tdst_Rotation* rotation,
-                                const MATH_tdst_Matrix* objectMatrix);
-
 // Geometric tests the graphics library calls (plain bodies until the
 // collision module lands with its own).
 /// True when the box min..max lies (at least partly) in the cone of apex,
