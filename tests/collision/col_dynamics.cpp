@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 
+#include "collision/COLpair.h"
 #include "collision/DYNrigid.h"
 #include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/OBJects/OBJhierarchy.h"
@@ -273,6 +274,83 @@ TEST(Impulse, LinearMomentumIsConservedOverRandomPairs)
             ASSERT_NEAR(p1, p0, 1e-3 * (1.0 + std::fabs(p0) + 10.0 * (ma + mb))) << "pair " << i << " axis " << c;
         }
     }
+}
+
+}  // namespace
+
+namespace
+{
+using namespace phys;
+
+struct RestingBody : public ::testing::Test
+{
+    Scene s;
+    OBJ_tdst_GameObject* body = nullptr;
+    void SetUp() override
+    {
+        body = s.Ball({0, 0, 1}, 1.0f, true, false);
+        DYN_tdst_Dynamics* d = Scene::Dyn(body);
+        DYN_SetFlags(d, d->ul_Flags | DYN_C_Rotating, d->ul_Flags);
+        COL_tdst_Report& r = s.world.pst_CollisionReports[0];
+        r = COL_tdst_Report{};
+        r.pst_A = body;
+        r.st_Normal = {0, 0, 1};
+        r.ul_Flags = 0x61;
+        s.world.ul_NbReports = 1;
+    }
+};
+
+TEST_F(RestingBody, TipOverEdgeRefusesAnInertiaNoBoxCanHave)
+{
+    DYN_tdst_Rotation* r = Scene::Dyn(body)->pst_Rotation;
+    MATH_SetIdentityMatrix(&r->st_Inertia);
+    r->st_Inertia.K.z = 5.0f;  // Ixx + Iyy - Izz < 0
+    r->st_Spin = {0, 0, 0};
+    const V before = Scene::Speed(body);
+    EXPECT_EQ(DYN_TipOverEdge(body, 1.0f, 1.0f), 0);
+    EXPECT_EQ(Len(r->st_Torque), 0.0f);
+    EXPECT_EQ(Scene::Speed(body).x, before.x);
+}
+
+TEST_F(RestingBody, SpinTurnsAboutTheAxisThatBringsTheBodyUpright)
+{
+    const float c = std::cos(0.2f), sn = std::sin(0.2f);
+    MATH_tdst_Matrix& m = body->pst_Matrices[0];
+    m.I = {1, 0, 0};
+    m.J = {0, c, sn};
+    m.K = {0, -sn, c};
+    m.lType |= MATH_Cul_TypeRotation;
+    DYN_tdst_Rotation* r = Scene::Dyn(body)->pst_Rotation;
+    r->st_Spin = {0, 2, 0};
+    EXPECT_EQ(DYN_AlignSpinToVertical(body), 1);
+    EXPECT_TRUE(r->uc_Flags & 0x01);
+    EXPECT_NEAR(r->st_Spin.x, -2.0f, 1e-5f);
+    EXPECT_NEAR(r->st_Spin.y, 0.0f, 1e-5f);
+    s.world.ul_NbReports = 0;
+    EXPECT_EQ(DYN_AlignSpinToVertical(body), 0) << "no floor report: nothing";
+}
+
+TEST_F(RestingBody, ActiveRecordWithoutForcesUsesItsSpeedAndTheWorldUp)
+{
+    DYN_tdst_Dynamics* d = Scene::Dyn(body);
+    DYN_SetFlags(d, DYN_C_Active | DYN_C_UseForce, d->ul_Flags);
+    ASSERT_EQ(d->pst_Forces, nullptr);
+    const V v = {0, 0, -120};  // two units a frame: the swept form
+    DYN_SetSpeedVector(d, &v);
+    OBJ_tdst_GameObject* floor = s.MeshObject(Mesh::Floor(10, 1));
+    Scene::Zones(body)->pst_Matrix->T = {3, -3, 2.5f};
+    Scene::Pos(body) = {3, -3, 0.5f};
+    s.world.ul_NbReports = 0;
+    COL_tdst_Context& c = COL_gst_Context;
+    c.pst_World = &s.world;
+    c.ul_NbReports = 0;
+    c.uc_NbRetests = 0;
+    COL_Context_SetPair(body, floor);
+    COL_TestPair(&c);
+    ASSERT_EQ(s.Count(), 1u);
+    EXPECT_TRUE(s.Report(0).ul_Flags & 0x40);
+    EXPECT_EQ(c.pst_Up->z, 1.0f);
+    EXPECT_EQ(c.st_Motion.z, -120.0f) << "the speed in the floor's frame";
 }
 
 }  // namespace
