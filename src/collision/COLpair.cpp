@@ -16,6 +16,7 @@
 
 #include "collision/COLcob.h"
 #include "collision/COLintersect.h"
+#include "collision/COLoctree.h"
 #include "collision/COLpasscore.h"
 #include "collision/COLzone.h"
 #include "engine/OBJects/OBJhierarchy.h"
@@ -266,11 +267,33 @@ void TriangleWalk(COL_tdst_Context* c)
         }
         return;
     }
-    const COL_tdst_Octree* tree = t->pst_Octree;
-    for (int32_t n = 0; n < tree->l_NodeCount; ++n)
+    COL_tdst_Octree* tree = t->pst_Octree;
+    const V sc = c->st_SweptCentre;
+    const float sr = c->f_SweptRadius;
+    const V sLo = {sc.x - sr, sc.y - sr, sc.z - sr}, sHi = {sc.x + sr, sc.y + sr, sc.z + sr};
+    const COL_tdst_OctreeNode* nodes = tree->pst_Nodes;
+    const int32_t nodeCount = tree->l_NodeCount;
+    int32_t groupCount = 0;
+    const COL_tdst_Box* groups = COL_Octree_GetGroups(tree, &groupCount);
+    for (int32_t n = 0; n < nodeCount; ++n)
     {
-        const COL_tdst_OctreeNode& node = tree->pst_Nodes[n];
-        if (!COL_SphereHitsBox(&c->st_SweptCentre, c->f_SweptRadius, &node.st_Min, &node.st_Max)) continue;
+        // A run of nodes whose bounds the sphere's box misses is passed over.
+        if (groups && n % COL_Cl_OctreeGroupSize == 0)
+        {
+            const COL_tdst_Box& g = groups[n / COL_Cl_OctreeGroupSize];
+            if (g.st_Max.x < sLo.x || g.st_Min.x > sHi.x || g.st_Max.y < sLo.y || g.st_Min.y > sHi.y ||
+                g.st_Max.z < sLo.z || g.st_Min.z > sHi.z)
+            {
+                n += COL_Cl_OctreeGroupSize - 1;
+                continue;
+            }
+        }
+        const COL_tdst_OctreeNode& node = nodes[n];
+        // Most nodes lie apart on some axis: that settles them before the
+        // exact sphere-box test.
+        if (node.st_Max.x < sLo.x || node.st_Min.x > sHi.x || node.st_Max.y < sLo.y || node.st_Min.y > sHi.y ||
+            node.st_Max.z < sLo.z || node.st_Min.z > sHi.z || !COL_SphereHitsBox(&sc, sr, &node.st_Min, &node.st_Max))
+            continue;
         for (int32_t i = 0; i < node.l_EntryCount; ++i)
         {
             const COL_tdst_OctreeEntry& entry = node.pst_Entries[i];
@@ -329,11 +352,14 @@ void COL_TestSphereTriangleBounds(COL_tdst_Context* c, COL_tdst_Triangle* tri, V
     const COL_tdst_Triangles* t = Triangles(c);
     const V* v[3];
     if (!t || !Corners(t, tri, v)) return;
-    const V lo = {MATH_f_Min3(v[0]->x, v[1]->x, v[2]->x), MATH_f_Min3(v[0]->y, v[1]->y, v[2]->y),
-                  MATH_f_Min3(v[0]->z, v[1]->z, v[2]->z)};
-    const V hi = {MATH_f_Max3(v[0]->x, v[1]->x, v[2]->x), MATH_f_Max3(v[0]->y, v[1]->y, v[2]->y),
-                  MATH_f_Max3(v[0]->z, v[1]->z, v[2]->z)};
-    if (!COL_BoxesOverlap(&lo, &hi, boxMin, boxMax)) return;
+    // The triangle's box against the culling box (touching overlaps): apart
+    // when all three corners lie below or above the box on some axis.
+    for (int a = 0; a < 3; ++a)
+    {
+        const float p0 = (&v[0]->x)[a], p1 = (&v[1]->x)[a], p2 = (&v[2]->x)[a];
+        const float lo = (&boxMin->x)[a], hi = (&boxMax->x)[a];
+        if ((p0 < lo && p1 < lo && p2 < lo) || (p0 > hi && p1 > hi && p2 > hi)) return;
+    }
     COL_TestSphereTriangle(c, tri, v[0], v[1], v[2], n, index, element, swept);
 }
 

@@ -14,6 +14,7 @@
 
 #include "collision/COLcob.h"
 #include "collision/COLintersect.h"
+#include "collision/COLoctree.h"
 #include "collision/COLpair.h"
 #include "collision/COLpass.h"
 #include "collision/COLpasscore.h"
@@ -136,9 +137,22 @@ void COL_Probe_TestCob(COL_tdst_Context* c)
     const V lo = {sc.x - sr, sc.y - sr, sc.z - sr}, hi = {sc.x + sr, sc.y + sr, sc.z + sr};
     if (t->pst_Octree && !t->pst_SavedPoints)
     {
-        const COL_tdst_Octree* tree = t->pst_Octree;
+        COL_tdst_Octree* tree = t->pst_Octree;
+        int32_t groupCount = 0;
+        const COL_tdst_Box* groups = COL_Octree_GetGroups(tree, &groupCount);
         for (int32_t n = 0; n < tree->l_NodeCount; ++n)
         {
+            // A run of nodes whose bounds lie beyond the swept box is passed over.
+            if (groups && n % COL_Cl_OctreeGroupSize == 0)
+            {
+                const COL_tdst_Box& g = groups[n / COL_Cl_OctreeGroupSize];
+                if (g.st_Max.x < lo.x || g.st_Min.x > hi.x || g.st_Max.y < lo.y || g.st_Min.y > hi.y ||
+                    g.st_Max.z < lo.z || g.st_Min.z > hi.z)
+                {
+                    n += COL_Cl_OctreeGroupSize - 1;
+                    continue;
+                }
+            }
             const COL_tdst_OctreeNode& node = tree->pst_Nodes[n];
             if (!COL_PointNearBox(&sc, sr, &node.st_Min, &node.st_Max)) continue;
             for (int32_t i = 0; i < node.l_EntryCount; ++i)

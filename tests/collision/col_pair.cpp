@@ -4,6 +4,8 @@
 #include "PhysicsScene.h"
 
 #include <cmath>
+#include <random>
+#include <set>
 
 #include "collision/COLpair.h"
 #include "engine/OBJects/OBJsubrecords.h"
@@ -270,6 +272,45 @@ TEST(Pair, PathThroughAThinTriangleIsASweptContact)
     const float c = -(Scene::Pos(ball).x - r.st_Point.x) * 1.0f;  // N = (1, 0, 0)
     EXPECT_NEAR(r.st_Push.x, c + 0.00001f, 1e-5f);
     EXPECT_GT(r.st_Push.x, 2.0f) << "the push brings the centre back in front";
+}
+
+}  // namespace
+
+namespace
+{
+using namespace phys;
+
+// A bumpy mesh walked through its box tree finds the same contacts as the
+// plain walk over every triangle (the tree may list a triangle twice).
+TEST(Pair, BoxTreeWalkFindsWhatThePlainWalkFinds)
+{
+    Mesh m = Mesh::Floor(20.0f, 40);
+    for (V& p : m.points) p.z = 0.5f * std::sin(p.x * 0.7f) * std::cos(p.y * 0.5f);
+    Scene s;
+    OBJ_tdst_GameObject* plain = s.MeshObject(m, {0, 0, 0}, false);
+    OBJ_tdst_GameObject* tree = s.MeshObject(m, {0, 0, 0}, true);
+    OBJ_tdst_GameObject* ball = s.Ball({0, 0, 0}, 0.6f, false);
+    std::mt19937 rng(26);
+    std::uniform_real_distribution<float> u(-19.0f, 19.0f), h(-0.3f, 0.9f);
+    uint32_t contacts = 0;
+    for (int i = 0; i < 300; ++i)
+    {
+        const V at = {u(rng), u(rng), h(rng)};
+        Scene::Pos(ball) = at;
+        Scene::Zones(ball)->pst_Matrix->T = {at.x, at.y, at.z + 0.5f};
+        std::set<std::pair<int32_t, uint32_t>> found[2];
+        int k = 0;
+        for (OBJ_tdst_GameObject* b : {plain, tree})
+        {
+            Pair(s, ball, b);
+            for (uint32_t r = 0; r < s.Count(); ++r)
+                found[k].insert({s.Report(r).l_Triangle, s.Report(r).ul_Flags & ~0x1000u});
+            ++k;
+        }
+        EXPECT_EQ(found[0], found[1]) << "sphere at " << at.x << ", " << at.y << ", " << at.z;
+        contacts += uint32_t(found[0].size());
+    }
+    EXPECT_GT(contacts, 100u) << "the spheres meet the mesh";
 }
 
 }  // namespace

@@ -103,6 +103,25 @@ TEST(WorldPass, ObjectStillPushedAfterSixIterationsIsPutBackKeepingItsHeight)
     EXPECT_LE(COL_gst_Context.uc_NbRetests, COL_Cul_MaxRetests);
 }
 
+TEST(WorldPass, OneObjectPassKeepsTheReportsAlreadyThere)
+{
+    Scene s;
+    OBJ_tdst_GameObject* floor = s.MeshObject(Mesh::Floor(10, 1));
+    OBJ_tdst_GameObject* ball = s.Ball({3, -3, 0.8f}, 1.0f, true, false);
+    s.Link(ball, floor);
+    s.world.ul_NbReports = 3;
+    for (uint32_t i = 0; i < 3; ++i) s.Report(i) = COL_tdst_Report{};
+    COL_ComputeObjectCollisions(ball);
+    ASSERT_EQ(s.Count(), 4u) << "appended after the three already there";
+    EXPECT_EQ(s.Report(3).pst_A, ball);
+    EXPECT_NEAR(Scene::Pos(ball).z, 1.0f, 1e-4f);
+    EXPECT_EQ(Scene::Zones(ball)->pst_Matrix->T.z, Scene::Pos(ball).z) << "the matrices are stored";
+    ball->ul_ControlFlags |= OBJ_C_ControlFlag_AIDisabled;
+    Scene::Pos(ball).z = 0.5f;
+    COL_ComputeObjectCollisions(ball);
+    EXPECT_EQ(Scene::Pos(ball).z, 0.5f) << "an object whose AI is disabled is left alone";
+}
+
 // ------------------------------------------------------------ probe pass
 
 struct Probe : public ::testing::Test
