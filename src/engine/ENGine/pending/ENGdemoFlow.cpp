@@ -26,9 +26,11 @@ void ENG_DemoFlow_SetUpPhysics(WOR_tdst_World* world)
 {
     if (!world) return;
     constexpr uint32_t kMover = 0x200, kCollisionSet = 0x100;
-    WOR_ForEachObject(&world->st_EngineTables.st_Dyna, [](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
+    uint32_t count = 0;
+    WOR_ForEachObject(&world->st_EngineTables.st_Dyna, [&count](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
         DYN_tdst_Dynamics* d = DYN_GetObjectDynamics(o);
         if (!d || !(o->ul_IdentityFlags & kMover)) return;
+        ++count;
         const bool pushed = (o->ul_IdentityFlags & kCollisionSet) != 0;
         DYN_SetFlags(d, d->ul_Flags | DYN_C_Active | DYN_C_HasForces | DYN_C_HasSlope | (pushed ? DYN_C_Pushable : 0u),
                      d->ul_Flags);
@@ -43,7 +45,7 @@ void ENG_DemoFlow_SetUpPhysics(WOR_tdst_World* world)
         MATH_ScaleEqualVector(&sight, 3.0f);
         DYN_SetSpeedVector(d, &sight);
     });
-    ERR_LogPrintf("Demo flow: physics set up\n");
+    ERR_LogPrintf("Demo flow: physics for %u moving objects\n", count);
 }
 
 WOR_tdst_World* ENG_DemoFlow_Start()
