@@ -1,6 +1,7 @@
 #include "collision/COLray.h"
 
 #include <cmath>
+#include <utility>
 
 #include "collision/COLcob.h"
 #include "collision/COLintersect.h"
@@ -50,6 +51,9 @@ struct Hit
     COL_tdst_RayHit st;
 };
 
+inline float Min(float a, float b) { return b < a ? b : a; }
+inline float Max(float a, float b) { return a < b ? b : a; }
+
 V Sub(const V& a, const V& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 V AddScaled(const V& a, const V& b, float s) { return {a.x + b.x * s, a.y + b.y * s, a.z + b.z * s}; }
 float Comp(const V& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
@@ -78,16 +82,21 @@ bool Takes(OBJ_tdst_GameObject* o, const OBJ_tdst_GameObject* caster, const COL_
     return !f || AI_ObjectMaskTest(o, f->ul_Selector, f->ul_Required, f->ul_Forbidden);
 }
 
-bool PreTest(OBJ_tdst_GameObject* o, const V* origin, const V* vector, float range)
+/// The bounding-volume pre-test; entry receives where the segment enters the
+/// volume (0 for an origin inside, or for a cylinder).
+bool PreTest(OBJ_tdst_GameObject* o, const V* origin, const V* vector, float range, float* entry)
 {
     if (!o->pst_BV) return false;
-    float d;
+    float d = -1.0f;
+    bool hit;
     switch (OBJ_BV_GetType(o->pst_BV))
     {
-    case OBJ_C_BV_Sphere: return COL_RayHitSphereVolume(origin, vector, o, &d, range) != 0;
-    case OBJ_C_BV_Cylinder: return COL_RayHitCylinderVolume(origin, vector, o, range) != 0;
-    default: return COL_RayHitBoxVolume(origin, vector, o, &d, range) != 0;
+    case OBJ_C_BV_Sphere: hit = COL_RayHitSphereVolume(origin, vector, o, &d, range) != 0; break;
+    case OBJ_C_BV_Cylinder: hit = COL_RayHitCylinderVolume(origin, vector, o, range) != 0; break;
+    default: hit = COL_RayHitBoxVolume(origin, vector, o, &d, range) != 0; break;
     }
+    *entry = d > 0.0f ? d : 0.0f;
+    return hit;
 }
 
 /// Whether a material asks the walk to leave its element out.
@@ -142,8 +151,8 @@ bool BoxesMeet(const V& lo1, const V& hi1, const V& lo2, const V& hi2)
 void SegmentBox(const Segment& s, V* lo, V* hi)
 {
     const V e = AddScaled(s.origin, s.dir, s.length);
-    *lo = {std::fmin(s.origin.x, e.x), std::fmin(s.origin.y, e.y), std::fmin(s.origin.z, e.z)};
-    *hi = {std::fmax(s.origin.x, e.x), std::fmax(s.origin.y, e.y), std::fmax(s.origin.z, e.z)};
+    *lo = {Min(s.origin.x, e.x), Min(s.origin.y, e.y), Min(s.origin.z, e.z)};
+    *hi = {Max(s.origin.x, e.x), Max(s.origin.y, e.y), Max(s.origin.z, e.z)};
 }
 
 /// Everything a triangle walk needs about one triangle object.
@@ -176,8 +185,8 @@ bool TestTriangle(const MeshWalk& w, uint32_t element, uint32_t k, uint32_t face
     const V& a = w.t->pst_Points[tri.auw_Points[0]];
     const V& b = w.t->pst_Points[tri.auw_Points[1]];
     const V& c = w.t->pst_Points[tri.auw_Points[2]];
-    const V tlo = {std::fmin(a.x, std::fmin(b.x, c.x)), std::fmin(a.y, std::fmin(b.y, c.y)), std::fmin(a.z, std::fmin(b.z, c.z))};
-    const V thi = {std::fmax(a.x, std::fmax(b.x, c.x)), std::fmax(a.y, std::fmax(b.y, c.y)), std::fmax(a.z, std::fmax(b.z, c.z))};
+    const V tlo = {Min(a.x, Min(b.x, c.x)), Min(a.y, Min(b.y, c.y)), Min(a.z, Min(b.z, c.z))};
+    const V thi = {Max(a.x, Max(b.x, c.x)), Max(a.y, Max(b.y, c.y)), Max(a.z, Max(b.z, c.z))};
     if (!BoxesMeet(tlo, thi, lo, hi)) return false;
     float t;
     V p;
@@ -189,6 +198,56 @@ bool TestTriangle(const MeshWalk& w, uint32_t element, uint32_t k, uint32_t face
     idx[1] = int32_t(k);
     idx[2] = int32_t(face);
     return true;
+}
+
+/// Narrows [t0, t1] to the part of the segment inside the box widened by
+/// kNodeMargin; false when none is left.
+bool ClipToBox(const Segment& l, const V& lo, const V& hi, float* t0, float* t1)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        const float o = Comp(l.origin, i), d = Comp(l.dir, i);
+        const float a = Comp(lo, i) - kNodeMargin, b = Comp(hi, i) + kNodeMargin;
+        if (d == 0.0f)
+        {
+            if (o < a || o > b) return false;
+            continue;
+        }
+        float ta = (a - o) / d, tb = (b - o) / d;
+        if (ta > tb) std::swap(ta, tb);
+        if (ta > *t0) *t0 = ta;
+        if (tb < *t1) *t1 = tb;
+        if (*t0 > *t1) return false;
+    }
+    return true;
+}
+
+/// Tests the triangles of one octree node against the part of the segment
+/// inside the node's box, up to the best hit so far.
+bool WalkNode(const MeshWalk& w, const COL_tdst_OctreeNode& node, const Segment& l, float* best, V* point,
+              V* normal, int32_t idx[3])
+{
+    float t0 = 0.0f, t1 = Min(*best, l.length);
+    if (!ClipToBox(l, node.st_Min, node.st_Max, &t0, &t1)) return false;
+    const V a = AddScaled(l.origin, l.dir, t0), b = AddScaled(l.origin, l.dir, t1);
+    const V lo = {Min(a.x, b.x) - kNodeMargin, Min(a.y, b.y) - kNodeMargin, Min(a.z, b.z) - kNodeMargin};
+    const V hi = {Max(a.x, b.x) + kNodeMargin, Max(a.y, b.y) + kNodeMargin, Max(a.z, b.z) + kNodeMargin};
+    bool hit = false;
+    for (int32_t ei = 0; ei < node.l_EntryCount; ++ei)
+    {
+        const COL_tdst_OctreeEntry& entry = node.pst_Entries[ei];
+        if (entry.uw_Element >= w.t->ul_ElementCount || !entry.puw_Triangles) continue;
+        const COL_tdst_Element& el = w.t->pst_Elements[entry.uw_Element];
+        if (SkipMaterial(COL_GetGameMaterial(w.cob, &el), w.options, w.filterMask)) continue;
+        const uint32_t first = FirstFace(w.t, entry.uw_Element);
+        for (uint32_t i = 0; i < entry.uw_Count; ++i)
+        {
+            const uint32_t k = entry.puw_Triangles[i];
+            if (k < el.uw_TriangleCount)
+                hit |= TestTriangle(w, entry.uw_Element, k, first + k, l, lo, hi, best, point, normal, idx);
+        }
+    }
+    return hit;
 }
 
 /// The nearest triangle hit of a triangle object along the local segment,
@@ -212,28 +271,31 @@ bool WalkTriangles(const MeshWalk& w, const Segment& l, float* best, V* point, V
         }
         return hit;
     }
+    // Nodes the segment crosses, nearest entry first, so that the walk can
+    // stop at the first node entered past the best hit.
+    constexpr int32_t kSorted = 256;
+    struct Crossed
+    {
+        float t0;
+        int32_t node;
+    } crossed[kSorted];
+    int32_t n = 0;
+    const bool sorted = oct->l_NodeCount <= kSorted;
     for (int32_t ni = 0; ni < oct->l_NodeCount; ++ni)
     {
-        const COL_tdst_OctreeNode& node = oct->pst_Nodes[ni];
-        const V box[2] = {{node.st_Min.x - kNodeMargin, node.st_Min.y - kNodeMargin, node.st_Min.z - kNodeMargin},
-                          {node.st_Max.x + kNodeMargin, node.st_Max.y + kNodeMargin, node.st_Max.z + kNodeMargin}};
-        float enter;
-        if (!COL_RayHitBox(&l.origin, &l.dir, box, nullptr, std::fmin(*best, l.length), &enter)) continue;
-        for (int32_t ei = 0; ei < node.l_EntryCount; ++ei)
+        float t0 = 0.0f, t1 = Min(*best, l.length);
+        if (!ClipToBox(l, oct->pst_Nodes[ni].st_Min, oct->pst_Nodes[ni].st_Max, &t0, &t1)) continue;
+        if (!sorted)
         {
-            const COL_tdst_OctreeEntry& entry = node.pst_Entries[ei];
-            if (entry.uw_Element >= w.t->ul_ElementCount || !entry.puw_Triangles) continue;
-            const COL_tdst_Element& el = w.t->pst_Elements[entry.uw_Element];
-            if (SkipMaterial(COL_GetGameMaterial(w.cob, &el), w.options, w.filterMask)) continue;
-            const uint32_t first = FirstFace(w.t, entry.uw_Element);
-            for (uint32_t i = 0; i < entry.uw_Count; ++i)
-            {
-                const uint32_t k = entry.puw_Triangles[i];
-                if (k < el.uw_TriangleCount)
-                    hit |= TestTriangle(w, entry.uw_Element, k, first + k, l, lo, hi, best, point, normal, idx);
-            }
+            hit |= WalkNode(w, oct->pst_Nodes[ni], l, best, point, normal, idx);
+            continue;
         }
+        int32_t k = n++;
+        for (; k > 0 && crossed[k - 1].t0 > t0; --k) crossed[k] = crossed[k - 1];
+        crossed[k] = {t0, ni};
     }
+    for (int32_t k = 0; k < n && crossed[k].t0 <= *best; ++k)
+        hit |= WalkNode(w, oct->pst_Nodes[crossed[k].node], l, best, point, normal, idx);
     return hit;
 }
 
@@ -364,12 +426,15 @@ OBJ_tdst_GameObject* CastThrough(WOR_tdst_World* world, OBJ_tdst_GameObject* cas
     Hit best;
     bool stop = false;
     forEach([&](OBJ_tdst_GameObject* o) {
-        if (!PreTest(o, origin, vector, range)) return true;
+        float entry;
+        if (!PreTest(o, origin, vector, range, &entry)) return true;
         if ((options & COL_Cul_RayRecordPassed) && (o->ul_ControlFlags & kPassedThrough))
         {
             RecordPassed(world, o);
             return true;
         }
+        // A volume entered past the nearest hit holds no nearer one.
+        if (best.b_Found && entry > best.f_Distance) return true;
         if (TestCollision(o, s, options, filterMask, &best) && anyHit)
         {
             *anyHit = 0;
@@ -414,8 +479,8 @@ void TestGeometry(OBJ_tdst_GameObject* o, const GEO_tdst_Geometry* g, const Segm
             V n, e1 = Sub(b, a), e2 = Sub(c, a);
             MATH_CrossProduct(&n, &e1, &e2);
             if (MATH_f_DotProduct(&n, &l.dir) > 0.0f) continue;
-            const V tlo = {std::fmin(a.x, std::fmin(b.x, c.x)), std::fmin(a.y, std::fmin(b.y, c.y)), std::fmin(a.z, std::fmin(b.z, c.z))};
-            const V thi = {std::fmax(a.x, std::fmax(b.x, c.x)), std::fmax(a.y, std::fmax(b.y, c.y)), std::fmax(a.z, std::fmax(b.z, c.z))};
+            const V tlo = {Min(a.x, Min(b.x, c.x)), Min(a.y, Min(b.y, c.y)), Min(a.z, Min(b.z, c.z))};
+            const V thi = {Max(a.x, Max(b.x, c.x)), Max(a.y, Max(b.y, c.y)), Max(a.z, Max(b.z, c.z))};
             if (!BoxesMeet(tlo, thi, lo, hi)) continue;
             float t;
             V p;
@@ -552,7 +617,8 @@ OBJ_tdst_GameObject* COL_RayCastVisuals(WOR_tdst_World* world, OBJ_tdst_GameObje
     ForActive(world, [&](OBJ_tdst_GameObject* o) {
         if (!(o->ul_IdentityFlags & (OBJ_C_IdentityFlag_Visu | OBJ_C_IdentityFlag_Anims))) return true;
         if (!Takes(o, caster, filter, kTakesPart) || (skipFlagged && (o->ul_ControlFlags & kPassedThrough))) return true;
-        if (!PreTest(o, origin, vector, range)) return true;
+        float entry;
+        if (!PreTest(o, origin, vector, range, &entry) || (best.b_Found && entry > best.f_Distance)) return true;
         const bool had = best.b_Found;
         const float before = best.f_Distance;
         if (const GEO_tdst_Geometry* g = VisibleGeometry(o)) TestGeometry(o, g, s, &best);
