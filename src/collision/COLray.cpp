@@ -82,18 +82,62 @@ bool Takes(OBJ_tdst_GameObject* o, const OBJ_tdst_GameObject* caster, const COL_
     return !f || AI_ObjectMaskTest(o, f->ul_Selector, f->ul_Required, f->ul_Forbidden);
 }
 
-/// The bounding-volume pre-test; entry receives where the segment enters the
-/// volume (0 for an origin inside, or for a cylinder).
-bool PreTest(OBJ_tdst_GameObject* o, const V* origin, const V* vector, float range, float* entry)
+// The bounding-volume pre-tests on a prepared segment.
+
+int SphereVolume(const Segment& s, OBJ_tdst_GameObject* o, float* distance)
+{
+    V c;
+    MATH_TransformPoint(&c, M(o), &o->pst_BV->st_GMin);
+    const float r = OBJ_f_BV_GetRadius(o->pst_BV);
+    // Rejected when even the volume's far corner along the ray lies behind the origin.
+    const V far = {c.x + (s.dir.x < 0 ? -r : r), c.y + (s.dir.y < 0 ? -r : r), c.z + (s.dir.z < 0 ? -r : r)};
+    const V d = Sub(far, s.origin);
+    if (MATH_f_DotProduct(&d, &s.dir) < 0.0f) return 0;
+    const float sphere[4] = {c.x, c.y, c.z, r};
+    return COL_RayHitSphere(&s.origin, &s.dir, sphere, nullptr, s.length, distance);
+}
+
+int AABox(const Segment& s, const V box[2], float* distance)
+{
+    const V end = AddScaled(s.origin, s.dir, s.length);
+    for (int i = 0; i < 3; ++i)
+    {
+        const float o = Comp(s.origin, i), e = Comp(end, i);
+        if ((o < Comp(box[0], i) && e < Comp(box[0], i)) || (o > Comp(box[1], i) && e > Comp(box[1], i))) return 0;
+    }
+    return COL_RayHitBox(&s.origin, &s.dir, box, nullptr, s.length, distance) != 0;
+}
+
+int BoxVolume(const Segment& s, OBJ_tdst_GameObject* o, float* distance)
+{
+    const V& t = M(o)->T;
+    const V box[2] = {AddScaled(t, o->pst_BV->st_GMin, 1.0f), AddScaled(t, o->pst_BV->st_GMax, 1.0f)};
+    return AABox(s, box, distance);
+}
+
+int CylinderVolume(const Segment& s, OBJ_tdst_GameObject* o)
+{
+    V c;
+    MATH_TransformPoint(&c, M(o), &o->pst_BV->st_GMin);
+    const float r = o->pst_BV->st_GMax.x, h = o->pst_BV->st_GMax.y;
+    const float dx = s.origin.x - c.x, dy = s.origin.y - c.y;
+    if (dx * dx + dy * dy < r * r) return 1;
+    const V up = {0, 0, 1};
+    return COL_RayHitsCylinder(&s.origin, &s.dir, &c, &up, r, h, s.length, nullptr, nullptr, nullptr);
+}
+
+/// The pre-test of the object's volume kind; entry receives where the
+/// segment enters the volume (0 for an origin inside, or for a cylinder).
+bool PreTest(OBJ_tdst_GameObject* o, const Segment& s, float* entry)
 {
     if (!o->pst_BV) return false;
     float d = -1.0f;
     bool hit;
     switch (OBJ_BV_GetType(o->pst_BV))
     {
-    case OBJ_C_BV_Sphere: hit = COL_RayHitSphereVolume(origin, vector, o, &d, range) != 0; break;
-    case OBJ_C_BV_Cylinder: hit = COL_RayHitCylinderVolume(origin, vector, o, range) != 0; break;
-    default: hit = COL_RayHitBoxVolume(origin, vector, o, &d, range) != 0; break;
+    case OBJ_C_BV_Sphere: hit = SphereVolume(s, o, &d) != 0; break;
+    case OBJ_C_BV_Cylinder: hit = CylinderVolume(s, o) != 0; break;
+    default: hit = BoxVolume(s, o, &d) != 0; break;
     }
     *entry = d > 0.0f ? d : 0.0f;
     return hit;
@@ -222,13 +266,13 @@ bool ClipToBox(const Segment& l, const V& lo, const V& hi, float* t0, float* t1)
     return true;
 }
 
-/// Tests the triangles of one octree node against the part of the segment
-/// inside the node's box, up to the best hit so far.
-bool WalkNode(const MeshWalk& w, const COL_tdst_OctreeNode& node, const Segment& l, float* best, V* point,
-              V* normal, int32_t idx[3])
+/// Tests the triangles of one octree node against the part t0..t1 of the
+/// segment inside the node's box, up to the best hit so far.
+bool WalkNode(const MeshWalk& w, const COL_tdst_OctreeNode& node, const Segment& l, float t0, float t1, float* best,
+              V* point, V* normal, int32_t idx[3])
 {
-    float t0 = 0.0f, t1 = Min(*best, l.length);
-    if (!ClipToBox(l, node.st_Min, node.st_Max, &t0, &t1)) return false;
+    t1 = Min(t1, *best);
+    if (t0 > t1) return false;
     const V a = AddScaled(l.origin, l.dir, t0), b = AddScaled(l.origin, l.dir, t1);
     const V lo = {Min(a.x, b.x) - kNodeMargin, Min(a.y, b.y) - kNodeMargin, Min(a.z, b.z) - kNodeMargin};
     const V hi = {Max(a.x, b.x) + kNodeMargin, Max(a.y, b.y) + kNodeMargin, Max(a.z, b.z) + kNodeMargin};
@@ -276,7 +320,7 @@ bool WalkTriangles(const MeshWalk& w, const Segment& l, float* best, V* point, V
     constexpr int32_t kSorted = 256;
     struct Crossed
     {
-        float t0;
+        float t0, t1;
         int32_t node;
     } crossed[kSorted];
     int32_t n = 0;
@@ -287,15 +331,15 @@ bool WalkTriangles(const MeshWalk& w, const Segment& l, float* best, V* point, V
         if (!ClipToBox(l, oct->pst_Nodes[ni].st_Min, oct->pst_Nodes[ni].st_Max, &t0, &t1)) continue;
         if (!sorted)
         {
-            hit |= WalkNode(w, oct->pst_Nodes[ni], l, best, point, normal, idx);
+            hit |= WalkNode(w, oct->pst_Nodes[ni], l, t0, t1, best, point, normal, idx);
             continue;
         }
         int32_t k = n++;
         for (; k > 0 && crossed[k - 1].t0 > t0; --k) crossed[k] = crossed[k - 1];
-        crossed[k] = {t0, ni};
+        crossed[k] = {t0, t1, ni};
     }
     for (int32_t k = 0; k < n && crossed[k].t0 <= *best; ++k)
-        hit |= WalkNode(w, oct->pst_Nodes[crossed[k].node], l, best, point, normal, idx);
+        hit |= WalkNode(w, oct->pst_Nodes[crossed[k].node], l, crossed[k].t0, crossed[k].t1, best, point, normal, idx);
     return hit;
 }
 
@@ -427,7 +471,7 @@ OBJ_tdst_GameObject* CastThrough(WOR_tdst_World* world, OBJ_tdst_GameObject* cas
     bool stop = false;
     forEach([&](OBJ_tdst_GameObject* o) {
         float entry;
-        if (!PreTest(o, origin, vector, range, &entry)) return true;
+        if (!PreTest(o, s, &entry)) return true;
         if ((options & COL_Cul_RayRecordPassed) && (o->ul_ControlFlags & kPassedThrough))
         {
             RecordPassed(world, o);
@@ -536,46 +580,22 @@ bool FindSource(OBJ_tdst_GameObject* o, WOR_tdst_World* w, bool fromRayHit, Edge
 
 int COL_RayHitSphereVolume(const V* origin, const V* vector, OBJ_tdst_GameObject* o, float* distance, float range)
 {
-    V c;
-    MATH_TransformPoint(&c, M(o), &o->pst_BV->st_GMin);
-    const float r = OBJ_f_BV_GetRadius(o->pst_BV);
-    const V far = {c.x + (vector->x < 0 ? -r : r), c.y + (vector->y < 0 ? -r : r), c.z + (vector->z < 0 ? -r : r)};
-    const V d = Sub(far, *origin);
-    if (MATH_f_DotProduct(&d, vector) < 0.0f) return 0;
-    const Segment s = MakeSegment(origin, vector, range);
-    const float sphere[4] = {c.x, c.y, c.z, r};
-    return COL_RayHitSphere(&s.origin, &s.dir, sphere, nullptr, s.length, distance);
+    return SphereVolume(MakeSegment(origin, vector, range), o, distance);
 }
 
 int COL_RayHitAABox(const V* origin, const V* vector, const V box[2], float* distance, float range)
 {
-    const V end = AddScaled(*origin, *vector, range);
-    for (int i = 0; i < 3; ++i)
-    {
-        const float o = Comp(*origin, i), e = Comp(end, i);
-        if ((o < Comp(box[0], i) && e < Comp(box[0], i)) || (o > Comp(box[1], i) && e > Comp(box[1], i))) return 0;
-    }
-    const Segment s = MakeSegment(origin, vector, range);
-    return COL_RayHitBox(&s.origin, &s.dir, box, nullptr, s.length, distance) != 0;
+    return AABox(MakeSegment(origin, vector, range), box, distance);
 }
 
 int COL_RayHitBoxVolume(const V* origin, const V* vector, OBJ_tdst_GameObject* o, float* distance, float range)
 {
-    const V& t = M(o)->T;
-    const V box[2] = {AddScaled(t, o->pst_BV->st_GMin, 1.0f), AddScaled(t, o->pst_BV->st_GMax, 1.0f)};
-    return COL_RayHitAABox(origin, vector, box, distance, range);
+    return BoxVolume(MakeSegment(origin, vector, range), o, distance);
 }
 
 int COL_RayHitCylinderVolume(const V* origin, const V* vector, OBJ_tdst_GameObject* o, float range)
 {
-    V c;
-    MATH_TransformPoint(&c, M(o), &o->pst_BV->st_GMin);
-    const float r = o->pst_BV->st_GMax.x, h = o->pst_BV->st_GMax.y;
-    const float dx = origin->x - c.x, dy = origin->y - c.y;
-    if (dx * dx + dy * dy < r * r) return 1;
-    const Segment s = MakeSegment(origin, vector, range);
-    const V up = {0, 0, 1};
-    return COL_RayHitsCylinder(&s.origin, &s.dir, &c, &up, r, h, s.length, nullptr, nullptr, nullptr);
+    return CylinderVolume(MakeSegment(origin, vector, range), o);
 }
 
 OBJ_tdst_GameObject* COL_RayCastObjects(WOR_tdst_World* world, OBJ_tdst_GameObject* caster, const V* origin,
@@ -618,7 +638,7 @@ OBJ_tdst_GameObject* COL_RayCastVisuals(WOR_tdst_World* world, OBJ_tdst_GameObje
         if (!(o->ul_IdentityFlags & (OBJ_C_IdentityFlag_Visu | OBJ_C_IdentityFlag_Anims))) return true;
         if (!Takes(o, caster, filter, kTakesPart) || (skipFlagged && (o->ul_ControlFlags & kPassedThrough))) return true;
         float entry;
-        if (!PreTest(o, origin, vector, range, &entry) || (best.b_Found && entry > best.f_Distance)) return true;
+        if (!PreTest(o, s, &entry) || (best.b_Found && entry > best.f_Distance)) return true;
         const bool had = best.b_Found;
         const float before = best.f_Distance;
         if (const GEO_tdst_Geometry* g = VisibleGeometry(o)) TestGeometry(o, g, s, &best);
@@ -642,6 +662,8 @@ OBJ_tdst_GameObject* COL_RayCastBounds(WOR_tdst_World* world, const V* origin, c
                                        const COL_tdst_RayFilter* filter, bool skipPassed)
 {
     if (!world) return nullptr;
+    const Segment s = MakeSegment(origin, vector, range);
+    if (s.length <= 0.0f) return nullptr;
     OBJ_tdst_GameObject* found = nullptr;
     float best = 0.0f;
     ForActive(world, [&](OBJ_tdst_GameObject* o) {
@@ -650,8 +672,8 @@ OBJ_tdst_GameObject* COL_RayCastBounds(WOR_tdst_World* world, const V* origin, c
         float d = -1.0f;
         const int type = OBJ_BV_GetType(o->pst_BV);
         int hit = 0;
-        if (type == OBJ_C_BV_Sphere) hit = COL_RayHitSphereVolume(origin, vector, o, &d, range);
-        else if (type == OBJ_C_BV_AABBox) hit = COL_RayHitBoxVolume(origin, vector, o, &d, range);
+        if (type == OBJ_C_BV_Sphere) hit = SphereVolume(s, o, &d);
+        else if (type == OBJ_C_BV_AABBox) hit = BoxVolume(s, o, &d);
         if (hit && d >= 0.0f && (!found || d < best))
         {
             found = o;
