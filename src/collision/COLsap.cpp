@@ -171,6 +171,13 @@ void COL_SAP_ResetTables(WOR_tdst_World* world)
     COL_tdst_SAP* t = world->pst_BroadPhase;
     if (t)
     {
+        // The listed objects leave with empty overlap lists, free to be added again.
+        for (OBJ_tdst_GameObject* o : t->apst_Slots)
+        {
+            if (!o) continue;
+            o->w_SweepSlot = -1;
+            if (COL_tdst_OverlapList* l = OverlapList(o)) l->ul_Count = 0;
+        }
         t->uw_EndPointCount = 0;
         std::memset(t->apst_Slots, 0, sizeof t->apst_Slots);
         for (COL_tdst_SAPAxis* axis : t->apst_Axes) std::memset(axis->aul_PairBits, 0, sizeof axis->aul_PairBits);

@@ -245,6 +245,11 @@ TEST(ColBroadPhase, AddingStopsAtThe513thObject)
     EXPECT_EQ(s.T()->b_RefusalLogged, 1);
     COL_SAP_SortAxes(s.T(), 0);
     for (int i = 0; i < 512; ++i) ASSERT_EQ(s.T()->apst_Slots[i], s.objects[size_t(i)]);
+    COL_SAP_ResetTables(&s.world);
+    for (OBJ_tdst_GameObject* o : s.objects) ASSERT_EQ(o->w_SweepSlot, -1) << "a reset frees every object";
+    for (OBJ_tdst_GameObject* o : s.objects) ASSERT_TRUE(Scene::List(o).empty());
+    COL_SAP_AddActiveObjects(s.T(), &table);
+    EXPECT_EQ(s.objects[0]->w_SweepSlot, 0) << "and lets it in again";
     ARR_Table_Free(&table);
 }
 
