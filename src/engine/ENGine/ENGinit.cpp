@@ -61,7 +61,6 @@ void ENG_PreInit()
     OBJ_InitAIConstant();
     ENG_Step("WOR_AllWorlds_Init");
     WOR_AllWorlds_Init();
-    COL_gst_Context.f_FloorThreshold = 0.5f;
     ENG_Step("CTimeRecorder");
     ENG_gpst_TimeRecorder = new CTimeRecorder;
     ENG_Step("MDF_InitGlobalObjectTable");
