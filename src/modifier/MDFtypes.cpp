@@ -9,6 +9,9 @@
 #include "modifier/MDFmorph.h"
 #include "modifier/MDFnoise.h"
 #include "modifier/MDFshadow.h"
+#include "modifier/MDFwake.h"
+#include "modifier/MDFwater.h"
+#include "modifier/MDFwatersurface.h"
 
 const MDF_tdst_Desc MDF_gast_TypeRows[] = {
     MDF_gst_Desc_Snap,        // 0
@@ -20,6 +23,9 @@ const MDF_tdst_Desc MDF_gast_TypeRows[] = {
     MDF_gst_Desc_Shadow,      // 6
     MDF_gst_Desc_CameraBound, // 7
     MDF_gst_Desc_Mirror,      // 12
+    MDF_gst_Desc_Water,       // 17
+    MDF_gst_Desc_WaterSurface, // 21
+    MDF_gst_Desc_Wake,        // 24
     MDF_gst_Desc_IK25,        // 25
     MDF_gst_Desc_NoiseScale,  // 26
     MDF_gst_Desc_Instances,   // 31

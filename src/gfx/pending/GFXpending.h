@@ -81,3 +81,15 @@ void PCTexture_EndTwoTexturePass();
 /// Depth bias of the following draws.
 void PCRender_SetDepthBias(float bias);
 
+
+// The renderer's object render-target pass and strip draw used by the water surface.
+/// True when the object pass can draw (video option 7, pixel and vertex shaders).
+bool PCObjectTargetPass_IsAvailable();
+/// Draws a patch at rest as one flat quad {x0, x1, y0, y1, four corner heights}.
+void PCObjectTargetPass_DrawSurfaceQuad(const float* quad);
+void PCObjectTargetPass_ClearQueue();
+/// Triangle strips of positions and unnormalised normals, each entry {u16 vertex, u16 uv}.
+void Xbox_l_DrawStripsPositionNormal(const MATH_tdst_Vector* positions, const MATH_tdst_Vector* normals,
+                                     const float* uvs, const uint32_t* strips, uint32_t stripCount,
+                                     uint32_t stripLength);
+

@@ -74,3 +74,8 @@ void PCTexture_SetUVTransform(const float*) {}                                  
 void PCTexture_BeginTwoTexturePass(int32_t, uint32_t, uint32_t) {}                   // not built yet
 void PCTexture_EndTwoTexturePass() {}                                                // not built yet
 void PCRender_SetDepthBias(float) {}                                                 // not built yet
+bool PCObjectTargetPass_IsAvailable() { return false; }                            // not built yet
+void PCObjectTargetPass_DrawSurfaceQuad(const float*) {}                            // not built yet
+void PCObjectTargetPass_ClearQueue() {}                                             // not built yet
+void Xbox_l_DrawStripsPositionNormal(const MATH_tdst_Vector*, const MATH_tdst_Vector*, const float*,
+                                     const uint32_t*, uint32_t, uint32_t) {}        // not built yet
