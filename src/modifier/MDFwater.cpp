@@ -260,6 +260,25 @@ void MDF_Water_AllocBuffers(MDF_tdst_Water* d, int32_t width, int32_t height)
     std::memset(d->pul_Colours, 0, cells * 4);
 }
 
+namespace
+{
+/// Sets the cells the rest mask names to 0 in heights h.
+void ApplyRestMask(const MDF_tdst_Water* d, int16_t* h)
+{
+    if (!d->puc_RowMask || d->ul_RowMaskSize != uint32_t(d->l_Height)) return;
+    uint32_t col = 0;
+    for (int32_t r = 0; r < d->l_Height; ++r)
+    {
+        uint32_t n = d->puc_RowMask[r];
+        for (uint32_t k = 0; k < n && col < d->ul_ColumnMaskSize; ++k, ++col)
+        {
+            uint32_t x = d->puc_ColumnMask[col];
+            if (x < uint32_t(d->l_Width)) h[r * d->l_Width + int32_t(x)] = 0;
+        }
+    }
+}
+}  // namespace
+
 void MDF_Water_Step(MDF_tdst_Water* d)
 {
     if (!(d->ul_Flags & MDF_Cul_Water_HasTexture)) return;
@@ -273,20 +292,9 @@ void MDF_Water_Step(MDF_tdst_Water* d)
     const int32_t w = d->l_Width, h = d->l_Height;
     int16_t* A = d->pw_A;
     int16_t* B = d->pw_B;
-    // Cells held at rest.
-    if (d->puc_RowMask && d->ul_RowMaskSize == uint32_t(h))
-    {
-        uint32_t col = 0;
-        for (int32_t r = 0; r < h; ++r)
-        {
-            uint32_t n = d->puc_RowMask[r];
-            for (uint32_t k = 0; k < n && col < d->ul_ColumnMaskSize; ++k, ++col)
-            {
-                uint32_t x = d->puc_ColumnMask[col];
-                if (x < uint32_t(w)) A[r * w + int32_t(x)] = 0;
-            }
-        }
-    }
+    // Cells held at rest, before the step and again in its result, so that
+    // they stay 0 in both buffers.
+    ApplyRestMask(d, A);
     std::memset(A, 0, size_t(w) * 2);
     std::memset(B, 0, size_t(w) * 2);
     std::memset(A + (h - 1) * w, 0, size_t(w) * 2);
@@ -306,6 +314,7 @@ void MDF_Water_Step(MDF_tdst_Water* d)
         A[last] = B[last] = 0;
         A[last + 1] = B[last + 1] = 0;
     }
+    ApplyRestMask(d, A);
     d->pw_A = B;
     d->pw_B = A;
     // The buffer just read (now A) gives the slopes.

@@ -1,0 +1,112 @@
+#include "contentkit/EffectModifierWriter.h"
+
+#include <cstring>
+
+namespace contentkit
+{
+namespace
+{
+struct Out
+{
+    const ModifierForm& form;
+    std::string bytes;
+
+    void U32(uint32_t v)
+    {
+        if (form.bigEndian) v = __builtin_bswap32(v);
+        bytes.append(reinterpret_cast<const char*>(&v), 4);
+    }
+    void U16(uint16_t v)
+    {
+        if (form.bigEndian) v = __builtin_bswap16(v);
+        bytes.append(reinterpret_cast<const char*>(&v), 2);
+    }
+    void U8(uint8_t v) { bytes.push_back(char(v)); }
+    void F(float f)
+    {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        U32(u);
+    }
+    void V(const float v[3])
+    {
+        F(v[0]);
+        F(v[1]);
+        F(v[2]);
+    }
+    void SU32(uint32_t v)
+    {
+        if (!form.stream) U32(v);
+    }
+    void M(const Matrix& m)
+    {
+        for (float f : m.axes) F(f);
+        for (float f : m.t) F(f);
+        F(m.w);
+        U32(m.type);
+    }
+};
+}  // namespace
+
+std::string WaterBlock(const std::vector<uint8_t>* rowMask, const std::vector<uint8_t>* columnMask,
+                       const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.U32(0);
+    o.U32(rowMask ? 1 : 0);
+    if (rowMask)
+    {
+        o.U32(uint32_t(rowMask->size()));
+        o.bytes.append(rowMask->begin(), rowMask->end());
+        const std::vector<uint8_t> none;
+        const std::vector<uint8_t>& c = columnMask ? *columnMask : none;
+        o.U32(uint32_t(c.size()));
+        o.bytes.append(c.begin(), c.end());
+    }
+    return o.bytes;
+}
+
+std::string WaterSurfaceBlock(const WaterSurfaceFields& f, const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.U32(f.version);
+    o.M(f.matrix);
+    o.F(f.damping);
+    o.F(f.speed);
+    o.F(f.impulseScale);
+    o.F(f.impulseLimit);
+    o.F(f.rainStrength);
+    o.U32(f.rainDrops);
+    o.U32(f.resolution);
+    o.F(f.nearDistance);
+    o.F(f.farDamping);
+    o.U32(f.noRainWhenFar);
+    o.F(f.farDistance);
+    if (f.version >= 4) o.U32(f.extra);
+    return o.bytes;
+}
+
+std::string WakeBlock(uint32_t version, uint32_t timed, float amplitude, float period, const uint32_t keys[3],
+                      const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.U32(version);
+    o.U32(0);
+    if (version < 2) return o.bytes;
+    o.U32(timed);
+    o.F(amplitude);
+    o.F(period);
+    o.F(0.5f);
+    o.F(0.25f);
+    o.U32(keys[0]);
+    o.U32(1);
+    o.U32(2);
+    o.U32(keys[1]);
+    o.U32(3);
+    o.U32(4);
+    o.U32(keys[2]);
+    o.U32(5);
+    return o.bytes;
+}
+
+}  // namespace contentkit

@@ -1,0 +1,37 @@
+#pragma once
+// Writers of the blocks of the water and visual-effect modifier types
+// (9, 11, 13, 14, 17, 21, 23, 24, 28, 30, 32), in the container layout or,
+// with stream set, the speed-mode layout; either byte order.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "contentkit/ModifierWriter.h"
+
+namespace contentkit
+{
+
+/// Type 17: the ignored word, has-mask, and the row and column masks.
+std::string WaterBlock(const std::vector<uint8_t>* rowMask, const std::vector<uint8_t>* columnMask,
+                       const ModifierForm& form);
+
+struct WaterSurfaceFields
+{
+    uint32_t version = 4;
+    Matrix matrix{};
+    float damping = 0.9f, speed = 2, impulseScale = 1, impulseLimit = 1, rainStrength = -0.1f;
+    uint32_t rainDrops = 0, resolution = 300;
+    float nearDistance = 0, farDamping = 0.8f;
+    uint32_t noRainWhenFar = 0;
+    float farDistance = 0;
+    uint32_t extra = 0;
+};
+/// Type 21.
+std::string WaterSurfaceBlock(const WaterSurfaceFields& f, const ModifierForm& form);
+
+/// Type 24: version 2 and later carry the timed mode and the stored fields.
+std::string WakeBlock(uint32_t version, uint32_t timed, float amplitude, float period, const uint32_t keys[3],
+                      const ModifierForm& form);
+
+}  // namespace contentkit
