@@ -6,6 +6,7 @@
 #include "modifier/MDFdeform.h"
 #include "modifier/MDFik.h"
 #include "modifier/MDFinstance.h"
+#include "modifier/MDFlag.h"
 #include "modifier/MDFmorph.h"
 #include "modifier/MDFnoise.h"
 #include "modifier/MDFshadow.h"
@@ -23,6 +24,8 @@ const MDF_tdst_Desc MDF_gast_TypeRows[] = {
     MDF_gst_Desc_Shadow,      // 6
     MDF_gst_Desc_CameraBound, // 7
     MDF_gst_Desc_Mirror,      // 12
+    MDF_gst_Desc_LagAxis,     // 13
+    MDF_gst_Desc_LagChain,    // 14
     MDF_gst_Desc_Water,       // 17
     MDF_gst_Desc_WaterSurface, // 21
     MDF_gst_Desc_Wake,        // 24
