@@ -5,7 +5,6 @@
 #include "engine/OBJects/OBJmemory.h"
 
 void STR_InitTextType() {}        // not built yet
-void PAG_InitParticleType() {}    // not built yet
 
 void STR_FreeWorkObject() {}  // not built yet
 void FX_Close() {}            // not built yet
