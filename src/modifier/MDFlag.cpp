@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ENGine/ENGmain.h"
 #include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
+#include "gfx/GFXobject.h"
+#include "gfx/PGENgenerator.h"
 #include "pc/TIMframe.h"
 
 namespace
@@ -146,7 +149,56 @@ void ChainApply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
 }
 
 void ChainReinit(MDF_tdst_Modifier* m) { MDF_LagChain_Bind(m); }
+
+// ------------------------------------------------------------ type 30
+
+void EmitCreate(OBJ_tdst_GameObject*, MDF_tdst_Modifier* m, const void* source)
+{
+    MDF_AllocData(m, sizeof(MDF_tdst_Emit), source);
+}
+
+uint32_t EmitLoad(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
+{
+    auto* d = static_cast<MDF_tdst_Emit*>(m->p_Data);
+    OBJ_tdst_LoadCursor* c = &ctx->c;
+    const uint8_t* start = c->pc;
+    OBJ_Cursor_U32(c);
+    d->ul_Stored = OBJ_Cursor_U32(c);
+    d->ul_Options = OBJ_Cursor_U32(c);
+    uint32_t key = OBJ_Cursor_U32(c);
+    if (!c->b_Bad) MDF_QueueObjectRef(ctx, key, &d->pst_Target);
+    return uint32_t(c->pc - start);
+}
+
+void EmitUnapply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
+{
+    auto* d = static_cast<MDF_tdst_Emit*>(m->p_Data);
+    if (!d || !d->pst_Target) return;
+    MDF_Emit_Run(d->pst_Target, m->pst_Owner, (d->ul_Options & 1u) != 0);
+}
 }  // namespace
+
+void MDF_Emit_Run(OBJ_tdst_GameObject* target, OBJ_tdst_GameObject* owner, bool attached)
+{
+    PGEN_tdst_Generator* g = PGEN_GetObjectGenerator(target);
+    if (!g || !owner || !(target->ul_IdentityFlags & OBJ_C_IdentityFlag_Visu) || !target->pst_Base) return;
+    auto* visual = static_cast<OBJ_tdst_Visual*>(target->pst_Base->p_VisualOrAnim);
+    if (!visual) return;
+    g->ul_Flags |= PGEN_Cul_NoEmission | PGEN_Cul_NoUpdate;
+    if (attached)
+        g->ul_Flags |= PGEN_Cul_TriangleAttached;
+    else
+        g->ul_Flags &= ~PGEN_Cul_TriangleAttached;
+    if (!visual->pst_EmitterList)
+    {
+        visual->pst_EmitterList = PGEN_CreateEmitterList(visual);
+        if (visual->pst_EmitterList) PGEN_ResetEmitters(g, visual->pst_EmitterList);
+    }
+    if (!visual->pst_EmitterList || !ENG_gb_Running) return;
+    // Emission from the owner, then the target's particles move on.
+    PGEN_Emit(owner, g, visual->pst_EmitterList, TIM_gf_FrameTime, 0, true);
+    PGEN_Update(target, g, visual->pst_EmitterList, TIM_gf_FrameTime, true);
+}
 
 void MDF_LagAxis_Capture(MDF_tdst_Modifier* m)
 {
@@ -185,3 +237,5 @@ const MDF_tdst_Desc MDF_gst_Desc_LagAxis = {13, AxisCreate, MDF_FreeData, AxisAp
                                             AxisReinit, nullptr};
 const MDF_tdst_Desc MDF_gst_Desc_LagChain = {14, ChainCreate, MDF_FreeData, ChainApply, MDF_EmptyOperation,
                                              ChainLoad, ChainReinit, nullptr};
+const MDF_tdst_Desc MDF_gst_Desc_Emit = {30, EmitCreate, MDF_FreeData, MDF_EmptyOperation, EmitUnapply, EmitLoad,
+                                         nullptr, nullptr};

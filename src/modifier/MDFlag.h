@@ -38,6 +38,9 @@ struct MDF_tdst_Emit
 
 void MDF_LagAxis_Capture(MDF_tdst_Modifier* modifier);
 void MDF_LagChain_Bind(MDF_tdst_Modifier* modifier);
+/// Makes the target's generator emit from the owner (attached: generator flag 0x800000).
+void MDF_Emit_Run(OBJ_tdst_GameObject* target, OBJ_tdst_GameObject* owner, bool attached);
 
 extern const MDF_tdst_Desc MDF_gst_Desc_LagAxis;
 extern const MDF_tdst_Desc MDF_gst_Desc_LagChain;
+extern const MDF_tdst_Desc MDF_gst_Desc_Emit;

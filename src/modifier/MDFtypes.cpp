@@ -31,6 +31,7 @@ const MDF_tdst_Desc MDF_gast_TypeRows[] = {
     MDF_gst_Desc_Wake,        // 24
     MDF_gst_Desc_IK25,        // 25
     MDF_gst_Desc_NoiseScale,  // 26
+    MDF_gst_Desc_Emit,        // 30
     MDF_gst_Desc_Instances,   // 31
 };
 const uint32_t MDF_gul_TypeRowCount = sizeof(MDF_gast_TypeRows) / sizeof(MDF_gast_TypeRows[0]);

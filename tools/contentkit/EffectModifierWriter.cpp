@@ -109,4 +109,37 @@ std::string WakeBlock(uint32_t version, uint32_t timed, float amplitude, float p
     return o.bytes;
 }
 
+std::string LagAxisBlock(float stored, const float rates[3], float stored2, const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.SU32(0);
+    o.F(stored);
+    o.V(rates);
+    o.F(stored2);
+    return o.bytes;
+}
+
+std::string LagChainBlock(uint32_t count, float directionRate, float lengthRate, float rateStep,
+                          const std::vector<uint32_t>& indices, const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.SU32(0);
+    o.U32(count);
+    o.F(directionRate);
+    o.F(lengthRate);
+    o.F(rateStep);
+    for (size_t i = 0; i < 20; ++i) o.U32(i < indices.size() ? indices[i] : 0);
+    return o.bytes;
+}
+
+std::string EmitBlock(uint32_t stored, uint32_t options, uint32_t targetKey, const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.U32(0);
+    o.U32(stored);
+    o.U32(options);
+    o.U32(targetKey);
+    return o.bytes;
+}
+
 }  // namespace contentkit

@@ -34,4 +34,12 @@ std::string WaterSurfaceBlock(const WaterSurfaceFields& f, const ModifierForm& f
 std::string WakeBlock(uint32_t version, uint32_t timed, float amplitude, float period, const uint32_t keys[3],
                       const ModifierForm& form);
 
+/// Type 13: the two stored values and the three return rates.
+std::string LagAxisBlock(float stored, const float rates[3], float stored2, const ModifierForm& form);
+/// Type 14: count, direction rate, length rate, rate step, 20 group indices.
+std::string LagChainBlock(uint32_t count, float directionRate, float lengthRate, float rateStep,
+                          const std::vector<uint32_t>& indices, const ModifierForm& form);
+/// Type 30.
+std::string EmitBlock(uint32_t stored, uint32_t options, uint32_t targetKey, const ModifierForm& form);
+
 }  // namespace contentkit
