@@ -142,4 +142,26 @@ std::string EmitBlock(uint32_t stored, uint32_t options, uint32_t targetKey, con
     return o.bytes;
 }
 
+std::string TrailBlock(uint32_t version, uint32_t flags, const std::vector<TrailPointRecord>& points,
+                       uint32_t materialKey, uint32_t widthMode, float period, uint32_t stored, const float offset[3],
+                       const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.SU32(0);
+    o.U32(version);
+    o.U32(flags);
+    o.U32(uint32_t(points.size()));
+    for (const TrailPointRecord& p : points)
+    {
+        o.U32(p.bone);
+        o.F(p.width);
+    }
+    o.U32(materialKey);
+    if (version >= 1) o.U32(widthMode);
+    if (version >= 2) o.F(period);
+    if (version >= 3) o.U32(stored);
+    if (version >= 4) o.V(offset);
+    return o.bytes;
+}
+
 }  // namespace contentkit

@@ -42,4 +42,14 @@ std::string LagChainBlock(uint32_t count, float directionRate, float lengthRate,
 /// Type 30.
 std::string EmitBlock(uint32_t stored, uint32_t options, uint32_t targetKey, const ModifierForm& form);
 
+struct TrailPointRecord
+{
+    uint32_t bone = 0;
+    float width = 1;
+};
+/// Type 9: the fields present in the version.
+std::string TrailBlock(uint32_t version, uint32_t flags, const std::vector<TrailPointRecord>& points,
+                       uint32_t materialKey, uint32_t widthMode, float period, uint32_t stored, const float offset[3],
+                       const ModifierForm& form);
+
 }  // namespace contentkit
