@@ -4,6 +4,7 @@
 #include "modifier/MDFburst.h"
 #include "modifier/MDFcamera.h"
 #include "modifier/MDFdeform.h"
+#include "modifier/MDFglow.h"
 #include "modifier/MDFik.h"
 #include "modifier/MDFinstance.h"
 #include "modifier/MDFlag.h"
@@ -35,5 +36,6 @@ const MDF_tdst_Desc MDF_gast_TypeRows[] = {
     MDF_gst_Desc_NoiseScale,  // 26
     MDF_gst_Desc_Emit,        // 30
     MDF_gst_Desc_Instances,   // 31
+    MDF_gst_Desc_GlowSprite,  // 32
 };
 const uint32_t MDF_gul_TypeRowCount = sizeof(MDF_gast_TypeRows) / sizeof(MDF_gast_TypeRows[0]);

@@ -164,4 +164,21 @@ std::string TrailBlock(uint32_t version, uint32_t flags, const std::vector<Trail
     return o.bytes;
 }
 
+std::string GlowBlock(uint32_t version, float querySize, float size, float pull, const float offset[3], float min,
+                      float max, uint32_t materialKey, const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.U32(version);
+    o.F(querySize);
+    if (version <= 2) o.U32(0);
+    o.F(size);
+    if (version <= 2) o.U32(0);
+    o.F(pull);
+    o.V(offset);
+    o.F(min);
+    o.F(max);
+    o.U32(materialKey);
+    return o.bytes;
+}
+
 }  // namespace contentkit

@@ -52,4 +52,8 @@ std::string TrailBlock(uint32_t version, uint32_t flags, const std::vector<Trail
                        uint32_t materialKey, uint32_t widthMode, float period, uint32_t stored, const float offset[3],
                        const ModifierForm& form);
 
+/// Type 32: versions 2 and below carry two more words (48 bytes; 40 from 3).
+std::string GlowBlock(uint32_t version, float querySize, float size, float pull, const float offset[3], float min,
+                      float max, uint32_t materialKey, const ModifierForm& form);
+
 }  // namespace contentkit
