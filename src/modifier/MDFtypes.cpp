@@ -10,6 +10,7 @@
 #include "modifier/MDFlag.h"
 #include "modifier/MDFmorph.h"
 #include "modifier/MDFnoise.h"
+#include "modifier/MDFscatter.h"
 #include "modifier/MDFshadow.h"
 #include "modifier/MDFtrail.h"
 #include "modifier/MDFwake.h"
@@ -26,6 +27,7 @@ const MDF_tdst_Desc MDF_gast_TypeRows[] = {
     MDF_gst_Desc_Shadow,      // 6
     MDF_gst_Desc_CameraBound, // 7
     MDF_gst_Desc_Trail,       // 9
+    MDF_gst_Desc_SpriteScatter, // 11
     MDF_gst_Desc_Mirror,      // 12
     MDF_gst_Desc_LagAxis,     // 13
     MDF_gst_Desc_LagChain,    // 14

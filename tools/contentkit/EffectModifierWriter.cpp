@@ -181,4 +181,50 @@ std::string GlowBlock(uint32_t version, float querySize, float size, float pull,
     return o.bytes;
 }
 
+std::string ScatterBlock(const ScatterFields& f, const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.U32(0);
+    o.U32(f.version);
+    o.F(f.baseSize);
+    o.F(f.size2);
+    if (f.version >= 1)
+    {
+        o.F(f.normalOffset);
+        o.F(f.threshold);
+        o.U32(uint32_t(f.levels));
+    }
+    if (f.version >= 2) o.U32(f.mask);
+    if (f.version >= 3) o.F(f.jitter);
+    if (f.version >= 4) o.bytes.append(32, '\x5A');
+    if (f.version >= 5)
+        for (int i = 0; i < 4; ++i)
+        {
+            o.U32(f.layerMaterial[i]);
+            o.F(f.layerScale[i]);
+            o.F(f.layerJitter[i]);
+            o.F(f.layerSecond[i]);
+        }
+    if (f.version >= 6) o.F(f.alphaScale);
+    if (f.version >= 7) o.U32(f.flags);
+    if (f.version >= 8) o.F(f.viewPush);
+    if (f.version >= 9)
+    {
+        o.F(f.alphaGrazing);
+        o.F(f.alphaFacing);
+        o.U32(f.groundMode);
+        o.F(f.waveAmplitude);
+        o.F(f.wavePhase);
+        o.F(f.wavePhaseSpeed);
+        o.F(f.waveFrequency);
+    }
+    if (f.version >= 10)
+    {
+        o.F(1);
+        o.F(1);
+        o.F(f.secondPhaseSpeed);
+    }
+    return o.bytes;
+}
+
 }  // namespace contentkit

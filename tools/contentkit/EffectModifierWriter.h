@@ -56,4 +56,23 @@ std::string TrailBlock(uint32_t version, uint32_t flags, const std::vector<Trail
 std::string GlowBlock(uint32_t version, float querySize, float size, float pull, const float offset[3], float min,
                       float max, uint32_t materialKey, const ModifierForm& form);
 
+struct ScatterFields
+{
+    uint32_t version = 10;
+    float baseSize = 0.02f, size2 = 1.5f, normalOffset = 0.1f, threshold = 0;
+    int32_t levels = 2;
+    uint32_t mask = 0xFFFFFFFFu;
+    float jitter = 0;
+    uint32_t layerMaterial[4] = {0, 1, 2, 3};
+    float layerScale[4] = {1, 1, 1, 1}, layerJitter[4] = {0, 0, 0, 0}, layerSecond[4] = {1, 1, 1, 1};
+    float alphaScale = 1;
+    uint32_t flags = 0;
+    float viewPush = 0, alphaGrazing = 1, alphaFacing = 1;
+    uint32_t groundMode = 0;
+    float waveAmplitude = 0, wavePhase = 0, wavePhaseSpeed = 0, waveFrequency = 0;
+    float secondPhaseSpeed = 0;
+};
+/// Type 11: the fields present in the version.
+std::string ScatterBlock(const ScatterFields& f, const ModifierForm& form);
+
 }  // namespace contentkit
