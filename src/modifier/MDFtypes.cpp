@@ -12,6 +12,7 @@
 #include "modifier/MDFnoise.h"
 #include "modifier/MDFscatter.h"
 #include "modifier/MDFshadow.h"
+#include "modifier/MDFstrands.h"
 #include "modifier/MDFtrail.h"
 #include "modifier/MDFwake.h"
 #include "modifier/MDFwater.h"
@@ -33,6 +34,7 @@ const MDF_tdst_Desc MDF_gast_TypeRows[] = {
     MDF_gst_Desc_LagChain,    // 14
     MDF_gst_Desc_Water,       // 17
     MDF_gst_Desc_WaterSurface, // 21
+    MDF_gst_Desc_Strands,     // 23
     MDF_gst_Desc_Wake,        // 24
     MDF_gst_Desc_IK25,        // 25
     MDF_gst_Desc_NoiseScale,  // 26

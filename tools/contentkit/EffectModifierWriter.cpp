@@ -227,4 +227,50 @@ std::string ScatterBlock(const ScatterFields& f, const ModifierForm& form)
     return o.bytes;
 }
 
+std::string StrandsBlock(const StrandFields& f, const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.U32(f.version);
+    if (f.version == 0) return o.bytes;
+    o.U32(f.flags);
+    o.U32(f.kind);
+    switch (f.kind)
+    {
+    case 1:
+        o.U32(f.v);
+        o.U32(f.u);
+        break;
+    case 3:
+        o.SU32(0);
+        o.U32(uint32_t(f.explicitPoints.size() / 6));
+        for (float x : f.explicitPoints) o.F(x);
+        break;
+    case 4:
+        o.U16(uint16_t(f.u));
+        o.F(0);
+        o.U32(f.referenceKey);
+        if (f.version > 2)
+            o.U16(uint16_t(f.v));
+        else if (!form.stream)
+            o.U8(0);
+        o.SU32(0);
+        if (f.version > 5) o.U16(uint16_t(f.bone));
+        o.U32(f.skinCount);
+        if (f.version > 6)
+            o.bytes.append(f.skin.begin(), f.skin.end());
+        else
+            for (uint32_t i = 0; i < f.skinCount; ++i) o.U32(0);
+        break;
+    default:
+        o.U32(f.u);
+        o.U32(f.v);
+        break;
+    }
+    for (float p : f.params) o.F(p);
+    for (uint32_t c : f.colours) o.U32(c);
+    o.U32(f.materialKey);
+    if (f.version > 1) o.U32(f.instance);
+    return o.bytes;
+}
+
 }  // namespace contentkit

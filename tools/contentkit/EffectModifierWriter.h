@@ -75,4 +75,19 @@ struct ScatterFields
 /// Type 11: the fields present in the version.
 std::string ScatterBlock(const ScatterFields& f, const ModifierForm& form);
 
+struct StrandFields
+{
+    uint32_t version = 4, flags = 0, kind = 0;
+    uint32_t u = 1, v = 1;
+    std::vector<float> explicitPoints;  ///< kind 3: six floats a strand
+    uint32_t referenceKey = 0, bone = 0;
+    std::vector<uint8_t> skin;          ///< kind 4: 20 bytes a record (version 7 on)
+    uint32_t skinCount = 0;
+    float params[13] = {1, 0, 0, 0.1f, 0, 0, 0, 0, 0, 0, 1, 0, 0};
+    uint32_t colours[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFF808080u};
+    uint32_t materialKey = 0xFFFFFFFFu, instance = 0;
+};
+/// Type 23: the fields present in the version and kind.
+std::string StrandsBlock(const StrandFields& f, const ModifierForm& form);
+
 }  // namespace contentkit
