@@ -12,6 +12,7 @@
 #include "modifier/MDFnoise.h"
 #include "modifier/MDFscatter.h"
 #include "modifier/MDFshadow.h"
+#include "modifier/MDFspread.h"
 #include "modifier/MDFstrands.h"
 #include "modifier/MDFtrail.h"
 #include "modifier/MDFwake.h"
@@ -38,6 +39,7 @@ const MDF_tdst_Desc MDF_gast_TypeRows[] = {
     MDF_gst_Desc_Wake,        // 24
     MDF_gst_Desc_IK25,        // 25
     MDF_gst_Desc_NoiseScale,  // 26
+    MDF_gst_Desc_Spread,      // 28
     MDF_gst_Desc_Emit,        // 30
     MDF_gst_Desc_Instances,   // 31
     MDF_gst_Desc_GlowSprite,  // 32

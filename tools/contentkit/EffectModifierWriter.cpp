@@ -273,4 +273,88 @@ std::string StrandsBlock(const StrandFields& f, const ModifierForm& form)
     return o.bytes;
 }
 
+std::string SpreadBlock(const SpreadFields& f, const ModifierForm& form)
+{
+    Out o{form, {}};
+    const uint32_t v = f.version;
+    o.U32(v);
+    o.U32(f.instance);
+    o.U32(f.subKind);
+    switch (f.subKind)
+    {
+    case 0:
+        o.U32(f.options);
+        o.F(f.duration);
+        if (v > 2) o.F(f.closeDuration);
+        if (v > 3 && v <= 7 && !form.stream) o.F(0);
+        o.U32(f.keys[0]);
+        if (v > 4) o.U32(f.keys[1]);
+        if (v > 0) o.U32(f.keys[2]);
+        if (v > 5)
+        {
+            o.F(f.fadeIn);
+            o.F(f.hold);
+            o.F(f.param4);
+        }
+        if (v > 6)
+        {
+            o.F(f.sharpness);
+            o.U32(f.target);
+        }
+        if (v > 7)
+        {
+            o.F(f.noiseFrequency);
+            o.F(f.noiseAmplitude);
+            o.F(f.paletteScale);
+            o.F(f.fadeOut);
+            o.F(f.fadeIn2);
+        }
+        if (v >= 10) o.U32(f.firstSub);
+        if (v >= 17) o.U32(f.secondSub);
+        if (v > 10) o.U32(f.startBone);
+        if (v >= 10)
+        {
+            const int k = v < 14 ? 3 : 7;
+            o.U32(uint32_t(f.links.size()));
+            for (const SpreadLinkRecord& l : f.links)
+            {
+                o.F(l.startTime);
+                for (int j = 0; j < k; ++j) o.F(l.start[j]);
+                for (int j = 0; j < k; ++j) o.F(l.end[j]);
+                o.U8(0);
+                for (int j = 0; j < k; ++j) o.U8(l.next[j]);
+                if (v > 12) o.U8(l.mask);
+                if (v > 14)
+                {
+                    o.F(l.endTime);
+                    o.F(l.axisScale);
+                }
+            }
+        }
+        if (v > 11) o.U32(f.levelOffset);
+        if (v >= 16) o.U32(f.referenceKey);
+        break;
+    case 1:
+        for (int i = 0; i < 3; ++i) o.U32(f.placedKeys[i]);
+        o.F(f.delay);
+        if (v > 8)
+            for (int i = 0; i < 3; ++i) o.V(f.offsets[i]);
+        if (v >= 10)
+        {
+            o.U32(f.placedKeys[3]);
+            o.V(f.offsets[3]);
+        }
+        break;
+    case 2:
+        o.V(f.vector);
+        o.F(f.value);
+        break;
+    default:
+        o.U32(f.firstValue);
+        o.U32(f.subMaterial);
+        break;
+    }
+    return o.bytes;
+}
+
 }  // namespace contentkit

@@ -90,4 +90,36 @@ struct StrandFields
 /// Type 23: the fields present in the version and kind.
 std::string StrandsBlock(const StrandFields& f, const ModifierForm& form);
 
+struct SpreadLinkRecord
+{
+    float startTime = 0, endTime = 0, axisScale = 0;
+    float start[7] = {}, end[7] = {};
+    uint8_t next[7] = {255, 255, 255, 255, 255, 255, 255};
+    uint8_t mask = 15;
+};
+struct SpreadFields
+{
+    uint32_t version = 17, instance = 1, subKind = 0;
+    // Sub-kind 0.
+    uint32_t options = 0;
+    float duration = 1, closeDuration = 0.5f;
+    uint32_t keys[3] = {0, 0, 0};
+    float fadeIn = 0, hold = 0, param4 = 0, sharpness = 0;
+    uint32_t target = 0;
+    float noiseFrequency = 0, noiseAmplitude = 0, paletteScale = 0, fadeOut = 0, fadeIn2 = 0;
+    uint32_t firstSub = 0, secondSub = 0xFFFFFFFFu, startBone = 0;
+    std::vector<SpreadLinkRecord> links;
+    uint32_t levelOffset = 0, referenceKey = 0;
+    // Sub-kind 1.
+    uint32_t placedKeys[4] = {0, 0, 0, 0};
+    float offsets[4][3] = {};
+    float delay = 0;
+    // Sub-kinds 2 and 3.
+    float vector[3] = {0, 0, 0};
+    float value = 0;
+    uint32_t firstValue = 0, subMaterial = 0;
+};
+/// Type 28: the fields present in the version and sub-kind.
+std::string SpreadBlock(const SpreadFields& f, const ModifierForm& form);
+
 }  // namespace contentkit
