@@ -39,7 +39,8 @@ uint8_t SelectedMask(const MDF_tdst_Spread* d) { return MDF_gauc_SpreadLinkMasks
 const MATH_tdst_Matrix* Bones(OBJ_tdst_GameObject* owner, int32_t* count)
 {
     *count = 0;
-    for (OBJ_tdst_GameObject* o : {MDF_CurrentObject(), owner})
+    OBJ_tdst_GameObject* shown = GDI_gpst_CurrentDisplay ? GDI_gpst_CurrentDisplay->pst_CurrentGameObject : nullptr;
+    for (OBJ_tdst_GameObject* o : {shown, owner})
     {
         if (!o || !o->pst_Base || !(o->ul_IdentityFlags & OBJ_C_IdentityFlag_AddMatrix)) continue;
         if (o->ul_IdentityFlags & OBJ_C_IdentityFlag_AddMatArePointer) continue;

@@ -405,7 +405,8 @@ void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
         QueueEntry& e = s_Queue[MDF_gul_StrandQueueCount++];
         e.pst_Data = d;
         e.pst_Owner = m->pst_Owner;
-        OBJ_tdst_GameObject* current = MDF_CurrentObject();
+        OBJ_tdst_GameObject* current =
+            GDI_gpst_CurrentDisplay ? GDI_gpst_CurrentDisplay->pst_CurrentGameObject : nullptr;
         if (!current) current = m->pst_Owner;
         if (current && current->pst_Matrices)
             e.st_Matrix = *current->pst_Matrices;
