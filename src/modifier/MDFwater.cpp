@@ -8,6 +8,7 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "gfx/GDIdisplay.h"
+#include "gfx/GEOobject.h"
 #include "gfx/GFXobject.h"
 #include "gfx/MATmaterial.h"
 #include "gfx/MATrender.h"
@@ -403,13 +404,18 @@ void MDF_Water_AddImpulsesFromPoints(OBJ_tdst_GameObject* object, const MATH_tds
 
 void MDF_Water_AddImpulses(OBJ_tdst_GameObject* object, GFX_tdst_Object* geometry)
 {
-    if (!MDF_gpst_WaterList) return;
+    if (!MDF_gpst_WaterList || !geometry) return;
+    // The points as drawn: the display's current points when set.
+    const MATH_tdst_Vector* drawn = GDI_gpst_CurrentDisplay ? GDI_gpst_CurrentDisplay->pst_CurrentPoints : nullptr;
+    if (GFX_ul_Type(geometry) == GFX_C_Type_Geometry)
+    {
+        const auto* g = reinterpret_cast<const GEO_tdst_Geometry*>(geometry);
+        MDF_Water_AddImpulsesFromPoints(object, drawn ? drawn : g->dst_Point, g->l_NbPoints);
+        return;
+    }
     MDF_tdst_GeometryView view{};
-    if (!geometry || !MDF_gpfn_GetGeometry(geometry, &view)) return;
-    const MATH_tdst_Vector* points = view.pst_Points;
-    if (GDI_gpst_CurrentDisplay && GDI_gpst_CurrentDisplay->pst_CurrentPoints)
-        points = GDI_gpst_CurrentDisplay->pst_CurrentPoints;
-    MDF_Water_AddImpulsesFromPoints(object, points, view.l_PointCount);
+    if (!MDF_gpfn_GetGeometry(geometry, &view)) return;
+    MDF_Water_AddImpulsesFromPoints(object, drawn ? drawn : view.pst_Points, view.l_PointCount);
 }
 
 const MDF_tdst_Desc MDF_gst_Desc_Water = {17, Create, Destroy, MDF_EmptyOperation, Unapply, Load, nullptr, nullptr};
