@@ -10,6 +10,10 @@
 #include "gfx/GDIdisplay.h"
 #include "modifier/MDFmodifier.h"
 #include "modifier/MDFshadow.h"
+#include "modifier/MDFstrands.h"
+#include "modifier/MDFtrail.h"
+#include "modifier/MDFwater.h"
+#include "modifier/MDFwatersurface.h"
 #include "sdk/BIGfiles/LOAding/LOAread.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "FuzzSupport.h"
@@ -37,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1) return 0;
     static std::vector<uint8_t> s_Work(GDI_Cul_WorkAreaSize);
     GDI_tdst_DisplayData display{};
+    display.st_Driver = GDI_gst_NullDriver;
     MATH_SetIdentityMatrix(&display.st_Camera.st_Matrix);
     display.puc_WorkArea = s_Work.data();
     display.puc_WorkScratch = s_Work.data() + GDI_Cul_WorkScratchOffset;
@@ -53,11 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             for (int frame = 0; frame < 2; ++frame)
             {
+                MDF_Water_UpdateAll();
+                MDF_WaterSurface_BeginFrame();
                 MDF_ApplyFlagged(o, MDF_Cul_DisplayPass | MDF_Cul_EnginePass);
                 display.ul_ObjectFlags = 0;
                 MDF_ApplyAll(o);
                 MDF_UnapplyAll(o);
                 MDF_UnapplyDisplayPass(o);
+                MDF_Strands_DrawQueued();
+                MDF_Trail_DrawAll();
             }
             uint8_t marks[512] = {};
             MDF_CallExtraAll(o->pst_Extended->pst_Modifiers, marks);
@@ -71,6 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     OBJ_GameObject_Remove(copy, false);
     OBJ_GameObject_Remove(o, false);
     if (MDF_gpst_ShadowList) __builtin_trap();  // a shadow outlived its modifier
+    // Nothing stays listed once its modifier is gone.
+    if (MDF_gpst_WaterList || MDF_gpst_WaterSurfaceList) __builtin_trap();
+    for (MDF_tdst_Trail* t : MDF_gapst_TrailList)
+        if (t) __builtin_trap();
+    MDF_Strands_DrawQueued();
     BIG_gb_BigEndian = 0;
     GDI_gpst_CurrentDisplay = nullptr;
     return 0;
