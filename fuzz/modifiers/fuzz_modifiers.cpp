@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/OBJects/OBJgameobject.h"
+#include "gfx/CAMcamera.h"
+#include "gfx/GDIdepthlist.h"
 #include "gfx/GDIdisplay.h"
 #include "modifier/MDFmodifier.h"
 #include "modifier/MDFshadow.h"
@@ -29,6 +31,7 @@ void Init()
         MATH_Init();
         MDF_InitDescriptors();
         MDF_gst_Services.pfn_KeyExists = AnyKey;
+        GDI_DepthLists_Init();
         return true;
     }();
     (void)s_bDone;
@@ -42,6 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static std::vector<uint8_t> s_Work(GDI_Cul_WorkAreaSize);
     GDI_tdst_DisplayData display{};
     display.st_Driver = GDI_gst_NullDriver;
+    // A matrix stack whose top the depth-sorted lists read.
+    display.st_MatrixStack.uw_Capacity = GDI_Cuw_MatrixStackCapacity;
+    GDI_ResetMatrixStack(&display.st_MatrixStack, nullptr);
+    display.st_MatrixStack.pst_Top = &display.st_MatrixStack.ast_Matrices[0];
+    display.st_MatrixStack.pst_Top->T.z = 1.0f;
     MATH_SetIdentityMatrix(&display.st_Camera.st_Matrix);
     display.puc_WorkArea = s_Work.data();
     display.puc_WorkScratch = s_Work.data() + GDI_Cul_WorkScratchOffset;
@@ -77,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     catch (const FuzzFatalReport&)
     {
     }
+    GDI_DepthLists_Reset();
     OBJ_GameObject_Remove(copy, false);
     OBJ_GameObject_Remove(o, false);
     if (MDF_gpst_ShadowList) __builtin_trap();  // a shadow outlived its modifier
