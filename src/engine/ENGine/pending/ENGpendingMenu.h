@@ -5,6 +5,7 @@ class MNU_CPageStack
 {
 public:
     void Update(float frameTime);
+    void Draw();
 };
 
 class MNU_CManager
