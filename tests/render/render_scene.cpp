@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
 #include <fstream>
 
 #include "contentkit/GraphicWriter.h"
@@ -21,9 +22,12 @@
 #include "gfx/MATmaterial.h"
 #include "gfx/TEXfile.h"
 #include "gfx/TEXlist.h"
+#include "gfx/pending/GFXpending.h"
 #include "gfx/support/GfxContent.h"
 #include "pc/PCShellHooks.h"
 #include "render/PCRenderDisplay.h"
+#include "render/PCTextureStageState.h"
+#include "render/PCVertexShaderState.h"
 #include "render/PCTextureMgr.h"
 #include "sdk/MATHs/MATHinit.h"
 
@@ -294,6 +298,94 @@ protected:
         GDI_LightList_Add(&display->st_LightList, o);
     }
 
+    /// Clears, shows the objects that are not lights, and reads the back
+    /// buffer as 0x00RRGGBB words.
+    Image Draw()
+    {
+        display->st_Driver.pfn_Clear(3, kClear);
+        GDI_ResetVertexShaderState();
+        for (OBJ_tdst_GameObject* o : objects)
+            if (!(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Lights)) GFX_DisplayObject(o);
+        Image out;
+        out.width = kWidth;
+        out.height = kHeight;
+        out.px.assign(kWidth * kHeight, 0);
+        GPU_Surface* back = nullptr;
+        GPU_Surface* copy = nullptr;
+        Dev()->GetBackBuffer(&back);
+        Dev()->CreateOffscreenPlainSurface(kWidth, kHeight, GPU_FMT_A8R8G8B8, &copy);
+        EXPECT_EQ(Dev()->GetRenderTargetData(back, copy), GPU_OK);
+        GPU_LockedRect lr;
+        copy->LockRect(&lr, nullptr, GPU_LOCK_READONLY);
+        for (uint32_t y = 0; y < kHeight; y++)
+            for (uint32_t x = 0; x < kWidth; x++)
+                out.px[y * kWidth + x] = ((const uint32_t*)((const uint8_t*)lr.pBits + y * lr.pitch))[x] & 0xFFFFFF;
+        copy->UnlockRect();
+        copy->Release();
+        back->Release();
+        return out;
+    }
+
+    /// The quad's geometry with a prebuilt buffer of vertex format 2 (or 3,
+    /// every vertex on bone 0) and one index list.
+    GFX_tdst_Object* PrebuiltQuad(uint32_t format)
+    {
+        contentkit::Geometry g;
+        g.points = {{-3.5f, -2.5f, 4}, {-0.5f, -2.5f, 4}, {-0.5f, 0.5f, 4}, {-3.5f, 0.5f, 4}};
+        g.uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        contentkit::GeoElement e;
+        e.triangles.push_back({{0, 1, 2}, {0, 1, 2}, 0});
+        e.triangles.push_back({{0, 2, 3}, {0, 2, 3}, 0});
+        g.elements = {e};
+        std::string vertices;
+        auto put = [&](const void* p, size_t n) { vertices.append((const char*)p, n); };
+        for (int i = 0; i < 4; i++)
+        {
+            const float normal[3] = {0, 0, -1}, weights[3] = {1, 0, 0};
+            const int16_t bones[4] = {0, 0, 0, 0};
+            put(g.points[i].data(), 12);
+            put(normal, 12);
+            if (format == 3)
+            {
+                put(bones, 8);
+                put(weights, 12);
+            }
+            put(g.uvs[i].data(), 8);
+        }
+        g.prebuilt.format = format;
+        g.prebuilt.vertexCount = 4;
+        g.prebuilt.stride = format == 3 ? 52 : 32;
+        g.prebuilt.vertices = vertices;
+        g.prebuilt.indexes = true;
+        if (format == 3)
+        {
+            contentkit::GeoBone bone;
+            bone.weights = {{0, 1.0f}, {1, 1.0f}, {2, 1.0f}, {3, 1.0f}};
+            g.bones = {bone};
+        }
+        auto* geo = reinterpret_cast<GEO_tdst_Geometry*>(Hold(LoadGraphic(contentkit::WriteGeometry(g, 7))));
+        const std::string file = contentkit::WritePrebuiltBuffers(g);
+        if (format == 3)
+        {
+            // No settings here give bone constants: the skinned buffer is made
+            // by hand as a loader with room for one bone makes it.
+            geo->pst_VertexBuffer =
+                PCBufferMgr_CreateVertexBuffer(4, 52, reinterpret_cast<const uint8_t*>(vertices.data()));
+            const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
+            geo->dst_Element[0].pst_IndexBuffer = PCIndexList_Create(2, reinterpret_cast<const uint8_t*>(idx));
+            geo->ul_VertexFormat = 3;
+            geo->ul_NoPrebuilt = 0;
+        }
+        else
+        {
+            OBJ_tdst_LoadCursor c =
+                OBJ_Cursor_Make(reinterpret_cast<const uint8_t*>(file.data()), uint32_t(file.size()), 9);
+            GEO_ReadPrebuiltBuffers(geo, &c);
+        }
+        EXPECT_NE(geo->pst_VertexBuffer, nullptr);
+        return &geo->st_Header;
+    }
+
     GDI_tdst_DisplayData* display = nullptr;
     std::vector<OBJ_tdst_GameObject*> objects;
     std::vector<GFX_tdst_Object*> held;
@@ -378,4 +470,173 @@ TEST_F(SceneTest, KitSceneThroughTheDriverSlotsMatchesTheGolden)
     size_t close = 0;
     for (size_t i = 0; i < frame.px.size(); i++) close += Near(frame.px[i], golden.px[i], 3);
     EXPECT_GE(close * 1000, frame.px.size() * 995) << close << " of " << frame.px.size() << " within 3";
+}
+
+TEST_F(SceneTest, PrebuiltBuffersDrawFromTheBoundStreamAgainAfterTheDriverReopens)
+{
+    if (!opened) return;
+    LoadChecker();
+    Show(PrebuiltQuad(2), Material(0, 4u << 13), At(0, 0, 0));
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        rec->calls.clear();
+        Image frame = Draw();
+        // The prebuilt draw: no vertex colour, the constant grey as the
+        // texture factor, twice the texel.
+        EXPECT_TRUE(Near(frame.At(20, 20), Modulate2x(kTexelA, 0x80), 2)) << Hex(frame.At(20, 20));
+        EXPECT_TRUE(Near(frame.At(44, 20), Modulate2x(kTexelB, 0x80), 2)) << Hex(frame.At(44, 20));
+        EXPECT_EQ(rec->Count("DrawIndexedPrimitive 4 0 4 2"), 1u);
+        EXPECT_EQ(rec->Count("DrawPrimitive"), 0u) << "nothing from the work area";
+        // A closed driver frees its buffers; the geometry's copies make them again.
+        PCDRV_l_Close();
+        ASSERT_EQ(PCDRV_l_Init(nullptr, nullptr), 0u);
+        rec = CurrentRecorder();
+        LoadChecker();
+    }
+}
+
+TEST_F(SceneTest, SkinnedPrebuiltBufferTakesItsBoneMatricesFromTheObject)
+{
+    if (!opened) return;
+    LoadChecker();
+    OBJ_tdst_GameObject* o = Show(PrebuiltQuad(3), Material(0, 4u << 13), At(0, 0, 0), OBJ_C_IdentityFlag_AddMatrix);
+    auto* add = OBJ_New<OBJ_tdst_AddMatrices>();
+    add->l_Count = 1;
+    auto* bone = static_cast<MATH_tdst_Matrix*>(OBJ_p_Alloc(sizeof(MATH_tdst_Matrix)));
+    MATH_SetIdentityMatrix(bone);
+    bone->T = {4.0f, 0.0f, 0.0f};  // 64 pixels to the right
+    MATH_UpdateMatrixType(bone);
+    add->p_Entries = bone;
+    o->pst_Base->pst_AddMatrices = add;
+    Image frame = Draw();
+    EXPECT_EQ(g_PCVertexShaderState.GetSkinMatrixCount(), 1u);
+    EXPECT_TRUE(g_PCVertexShaderState.GetCommittedFlags() & 0x4000u) << "drawn with the skinning shader";
+    EXPECT_FLOAT_EQ(g_PCVertexShaderState.GetConstant(42)[3], 4.0f) << "bone 0's translation in c42.w";
+    EXPECT_EQ(frame.At(20, 20), PCR_SwapRB(kClear) & 0xFFFFFF) << "moved away";
+    EXPECT_TRUE(Near(frame.At(84, 20), Modulate2x(kTexelA, 0x80), 2)) << Hex(frame.At(84, 20));
+    EXPECT_TRUE(Near(frame.At(108, 20), Modulate2x(kTexelB, 0x80), 2)) << Hex(frame.At(108, 20));
+}
+
+TEST_F(SceneTest, LayerUVOffsetShiftsTheTextureAndTwoTexturePassMultipliesTheNextLayer)
+{
+    if (!opened) return;
+    LoadChecker();
+    LoadPalettised();
+    // U offset 0.5: the checker's columns change places.
+    contentkit::LayeredMaterial m;
+    m.colour = 0xFF808080u;
+    const uint32_t grey = 4u << 13;
+    // Flags 0x3: the sampler wraps in U and V.
+    m.layers.push_back({0, grey | 0x3, MAT_SetPackedOffset(MAT_SetPackedScale(0, 1.0f), 0.5f), 0x3F800000u, 0, 0xFFFFFFFFu});
+    GFX_tdst_Object* shifted = Hold(LoadGraphic(contentkit::WriteLayeredMaterial(m, 6)));
+    reinterpret_cast<MAT_tdst_LayeredMaterial*>(shifted)->pst_FirstLayer->w_TextureId = 0;
+    OBJ_tdst_GameObject* o = Show(Quad(), shifted, At(0, 0, 0));
+    Image frame = Draw();
+    EXPECT_TRUE(Near(frame.At(20, 20), Modulate2x(kTexelB, 0x80), 2)) << Hex(frame.At(20, 20));
+    EXPECT_TRUE(Near(frame.At(44, 20), Modulate2x(kTexelA, 0x80), 2)) << Hex(frame.At(44, 20));
+
+    // A second layer flagged for the two-texture pass multiplies the first.
+    m.layers = {{0, grey, 0x3F800000u, 0x3F800000u, 0, 0xFFFFFFFFu},
+                {0, grey | MAT_Cul_LayerTwoTexture, 0x3F800000u, 0x3F800000u, 0, 0xFFFFFFFFu}};
+    GFX_tdst_Object* two = Hold(LoadGraphic(contentkit::WriteLayeredMaterial(m, 6)));
+    MAT_tdst_Layer* first = reinterpret_cast<MAT_tdst_LayeredMaterial*>(two)->pst_FirstLayer;
+    first->w_TextureId = 0;
+    first->pst_Next->w_TextureId = 1;
+    auto* v = static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim);
+    GFX_Release(v->pst_Material);
+    v->pst_Material = GFX_Retain(two);
+    frame = Draw();
+    for (auto [x, y, texel] : {std::tuple{20u, 20u, kTexelA}, {44u, 20u, kTexelB}})
+    {
+        uint32_t want = 0;
+        for (int s = 0; s < 24; s += 8)
+            want |= (((texel >> s) & 255) * ((kSpriteColour >> s) & 255) / 255) << s;
+        EXPECT_TRUE(Near(frame.At(x, y), PCR_SwapRB(want), 3)) << x << " " << Hex(frame.At(x, y));
+    }
+    EXPECT_EQ(rec->Count("TSS 1 0 1"), 1u) << "stage 1 switched off after the pass";
+}
+
+TEST_F(SceneTest, StripsOfTheGeometryDrawAsTriangleStrips)
+{
+    if (!opened) return;
+    LoadChecker();
+    contentkit::Geometry g;
+    g.points = {{-3.5f, -2.5f, 4}, {-0.5f, -2.5f, 4}, {-0.5f, 0.5f, 4}, {-3.5f, 0.5f, 4}};
+    g.uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    contentkit::GeoElement e;
+    e.strips.push_back({true, {{0, 0}, {1, 1}, {3, 3}, {2, 2}}});
+    g.elements = {e};
+    g.flags = GEO_Cul_Flag_Strips;
+    Show(Hold(LoadGraphic(contentkit::WriteGeometry(g, 5))), Material(0, 4u << 13), At(0, 0, 0));
+    rec->calls.clear();
+    Image frame = Draw();
+    EXPECT_EQ(rec->Count("DrawPrimitive 5 "), 1u) << "one strip of two triangles";
+    EXPECT_TRUE(Near(frame.At(20, 20), Modulate2x(kTexelA, 0x80), 2)) << Hex(frame.At(20, 20));
+    EXPECT_TRUE(Near(frame.At(44, 44), Modulate2x(kTexelA, 0x80), 2)) << Hex(frame.At(44, 44));
+}
+
+TEST_F(SceneTest, TextureDescriptorsByDepthAndFormat)
+{
+    if (!opened) return;
+    std::vector<uint8_t> data(4096, 0x55);
+    struct Case
+    {
+        const char* name;
+        uint8_t bits, format;
+        uint16_t trailerFlags;
+        uint32_t mips;
+        uint16_t size;
+        const char* created;  // the device texture's creation line
+    } cases[] = {
+        {"32-bit from a 16-bit code", 32, TEX_FMT_ARGB4444, 0, 0, 8, "CreateTexture 8 8 1 21 pool 0"},
+        {"DXT1 with a stored mip", 4, TEX_FMT_DXT1, TEX_Cuw_TrMipmapped, 1, 8, "CreateTexture 8 8 2 827611204 pool 0"},
+        {"DXT5", 8, TEX_FMT_DXT5, 0, 0, 8, "CreateTexture 8 8 1 894720068 pool 0"},
+        {"8-bit paletted", 8, 0, 0, 0, 4, "CreateTexture 4 4 1 21 pool 0"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TEX_tdst_FileDesc d{};
+        d.uw_Width = d.uw_Height = c.size;
+        d.uc_Bits = c.bits;
+        d.uc_Format = c.format;
+        d.uw_TrailerFlags = c.trailerFlags;
+        d.ul_MipCount = c.mips;
+        d.puc_Pixels = data.data();
+        d.ul_PixelBytes = (uint32_t)data.size();
+        TEX_tdst_Texture t{};
+        t.w_Index = 5;
+        rec->calls.clear();
+        display->st_Driver.pfn_LoadTexture(display, &t, &d);
+        EXPECT_EQ(rec->Count(c.created), 1u) << (rec->calls.empty() ? "" : rec->calls.back());
+        ASSERT_NE(g_PCTextureMgr.GetSlot(5), nullptr);
+        EXPECT_EQ(g_PCTextureMgr.GetSlot(5)->m_b_Palettised, c.bits == 8 && c.format == 0);
+    }
+}
+
+TEST_F(SceneTest, PaletteRequestCopiesTheListPaletteIntoItsSlot)
+{
+    if (!opened) return;
+    TEX_List_Init();
+    const int16_t index = TEX_List_AddPalette(0x1234, 1);
+    ASSERT_GE(index, 0);
+    TEX_tdst_Palette* p = TEX_List_GetPalette(index);
+    uint32_t colours[16] = {};
+    colours[3] = 0x00112233u;
+    p->pul_Colors = colours;
+    p->uc_Flags = TEX_Cuc_Pal16;
+    LoadPalettised();  // texture slot 1 on palette slot 2
+    display->st_Driver.pfn_SetTexturePalette(display, 1, 1, index, -1);
+    display->st_Driver.pfn_Request(22, (uintptr_t)index);
+    ASSERT_NE(g_PCTextureMgr.GetPalette((uint32_t)index), nullptr);
+    EXPECT_EQ(g_PCTextureMgr.GetPalette((uint32_t)index)[3], 0xFF112233u) << "no alpha: 255";
+    g_PCTextureMgr.BindTexture(0, 1);
+    ASSERT_FALSE(g_PCTextureMgr.GetSlot(1)->m_b_Dirty) << "expanded at the bind";
+    colours[3] = 0x00445566u;
+    display->st_Driver.pfn_Request(22, (uintptr_t)index);
+    EXPECT_EQ(g_PCTextureMgr.GetPalette((uint32_t)index)[3], 0xFF445566u);
+    EXPECT_TRUE(g_PCTextureMgr.GetSlot(1)->m_b_Dirty) << "expanded again at its next bind";
+    p->pul_Colors = nullptr;
+    TEX_List_Close();
 }
