@@ -181,7 +181,7 @@ void STR_Render(OBJ_tdst_GameObject* o)
     {
         mats[j].element = -1;
         if (!mats[j].glyphs) continue;
-        mats[j].table = TEX_Font_GetForObject(glyph->pst_Material, int32_t(j));
+        mats[j].table = glyph->pst_Material ? TEX_Font_GetForObject(glyph->pst_Material, int32_t(j)) : nullptr;
         if (!mats[j].table) continue;
         mats[j].element = int32_t(elements++);
         q += mats[j].glyphs;
