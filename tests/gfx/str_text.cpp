@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "contentkit/GraphicWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "gfx/FXmanager.h"
@@ -21,6 +22,7 @@
 #include "gfx/support/GfxContent.h"
 #include "gfx/support/RecordingDriver.h"
 #include "pc/TIMframe.h"
+#include "sdk/BIGfiles/LOAding/LOAread.h"
 #include "sdk/MATHs/MATHinit.h"
 
 namespace
@@ -93,6 +95,16 @@ TEST_F(TextTest, LoadChecksTheCapacity)
     EXPECT_EQ(text->uw_ScreenWidth, 640);
     EXPECT_EQ(text->w_CurrentFont, -1);
     EXPECT_EQ(LoadGraphic(TextObjectBytes(65536)), nullptr);
+    // The kit's writer, in either byte order.
+    for (bool big : {false, true})
+    {
+        BIG_gb_BigEndian = big;
+        GFX_tdst_Object* o = GFX_Retain(LoadGraphic(contentkit::WriteTextObject(65535, big)));
+        BIG_gb_BigEndian = 0;
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(reinterpret_cast<STR_tdst_Text*>(o)->ul_CharCapacity, 65535u);
+        GFX_Release(o);
+    }
     EXPECT_EQ(LoadGraphic(Le32(GFX_C_Type_Text) + Le32(0) + "ab"), nullptr);
     GFX_tdst_Object* empty = LoadGraphic(TextObjectBytes(0));
     ASSERT_NE(empty, nullptr);
