@@ -50,7 +50,7 @@ const TEX_tdst_Glyph& GlyphOf(const TEX_tdst_FontTable* t, uint32_t code)
 MATH_tdst_Vector ToCamera(const CAM_tdst_Camera& c, float x, float y, float depth)
 {
     MATH_tdst_Vector out;
-    const MATH_tdst_Vector p{x, 2.0f * c.f_CenterY - y, 0.06f + 0.01f * depth};
+    const MATH_tdst_Vector p{x, y, 0.06f + 0.01f * depth};
     CAM_ScreenToView(&c, &out, &p);
     return out;
 }

@@ -297,7 +297,7 @@ TEST_F(TextTest, DrawsGlyphQuadsOncePerFrame)
     const float depth = 0.06f + 0.01f;
     auto view = [&](float sx, float sy) {
         MATH_tdst_Vector out;
-        const MATH_tdst_Vector p{sx, 480 - sy, depth};
+        const MATH_tdst_Vector p{sx, sy, depth};
         CAM_ScreenToView(&cam, &out, &p);
         return out;
     };
