@@ -58,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     OBJ_tdst_GameObject* o = OBJ_GameObject_Create(OBJ_C_IdentityFlag_ExtendedObject);
     OBJ_tdst_GameObject* copy = OBJ_GameObject_Create(OBJ_C_IdentityFlag_ExtendedObject);
     std::vector<LOA_tdst_PendingRef> refs;
+    bool fatal = false;
     try
     {
         // The bytes go into a buffer of their own, so that a read past them is caught.
@@ -84,10 +85,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     catch (const FuzzFatalReport&)
     {
+        // The game ends here; what a half-read list left in the global lists
+        // is dropped so that the next input starts clean.
+        fatal = true;
     }
     GDI_DepthLists_Reset();
     OBJ_GameObject_Remove(copy, false);
     OBJ_GameObject_Remove(o, false);
+    if (fatal)
+    {
+        MDF_gpst_ShadowList = nullptr;
+        MDF_gpst_WaterList = nullptr;
+        MDF_gpst_WaterSurfaceList = nullptr;
+        for (MDF_tdst_Trail*& t : MDF_gapst_TrailList) t = nullptr;
+        MDF_gul_TrailCount = 0;
+        MDF_gul_StrandQueueCount = 0;
+    }
     if (MDF_gpst_ShadowList) __builtin_trap();  // a shadow outlived its modifier
     // Nothing stays listed once its modifier is gone.
     if (MDF_gpst_WaterList || MDF_gpst_WaterSurfaceList) __builtin_trap();

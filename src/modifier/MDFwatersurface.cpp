@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/ENGine/pending/ENGpendingGraphics.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/WORld/WORcull.h"
@@ -404,9 +405,9 @@ void DrawPatch(MDF_tdst_WaterSurface* s, MDF_tdst_WaterPatch* p)
     GDI_tdst_DisplayData* d = GDI_gpst_CurrentDisplay;
     if (d) d->pst_CurrentPoints = p->pst_Positions;
     if (d && d->st_Driver.pfn_SetMatrix) d->st_Driver.pfn_SetMatrix(&s->st_SurfaceMatrix);
-    if (!Moving(p) && PCObjectTargetPass_IsAvailable())
+    if (!Moving(p) && PCObjectTargetPass::IsAvailable())
     {
-        PCObjectTargetPass_DrawSurfaceQuad(&p->x0);
+        PCObjectTargetPass::DrawSurfaceQuad(&p->x0);
         return;
     }
     g_PCVertexShaderState.Set2DMode();
@@ -421,7 +422,7 @@ bool (*MDF_gpfn_WaterBoxOutside)(const MATH_tdst_Vector*, const MATH_tdst_Vector
 void MDF_WaterSurface_BeginFrame()
 {
     for (MDF_tdst_WaterSurface* s = MDF_gpst_WaterSurfaceList; s; s = s->pst_Next) s->ul_Updated = s->ul_Drawn = 0;
-    PCObjectTargetPass_ClearQueue();
+    PCObjectTargetPass::ClearQueue();
 }
 
 MDF_tdst_WaterSurface* MDF_WaterSurface_Find(OBJ_tdst_GameObject* owner)

@@ -19,7 +19,9 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/WORld/WORobjects.h"
+#include "engine/WORld/WORdisplay.h"
 #include "engine/WORld/WORportal.h"
+#include "gfx/FXmanager.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/BIGfiles/LOAding/LOAyield.h"
 
@@ -109,7 +111,7 @@ void WOR_World_Init(WOR_tdst_World* world, uint32_t capacity, bool full)
     if (full)
     {
         ARR_PtrValueTable_Init(&world->st_ActiveObjects, 1000, kThreshold);
-        ARR_List_Init(&world->st_DisplayList, nullptr);
+        ARR_List_Init(&world->st_DisplayList, &WOR_SortedList_NodeCompare);
         ARR_PtrValueTable_Init(&world->st_LightTable, 100, kThreshold);
         ARR_PtrValueTable_Init(&world->st_ThirdTable, 100, kThreshold);
         world->pst_CollisionReports = OBJ_p_Alloc(kReportCount * kReportSize);
@@ -126,6 +128,7 @@ int WOR_World_Close(WOR_tdst_World* world)
 {
     WOR_gb_ClosingWorld = 1;
     cLoader::Yield("WOR_World_Close", 1, 0);
+    for (FX_tdst_Effect*& list : world->apst_EffectLists) FX_DestroyAll(&list, 0);
     RemoveObjects(world);
     cLoader::Yield("WOR_World_Close", 3, 0);
     FreeTables(world);

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
+#include "gfx/FXmanager.h"
 #include "gfx/GFXobject.h"
+#include "gfx/STRtext.h"
 #include "gfx/GFXtexparams.h"  // GFX_GetTextureParams
 #include "gfx/TEXlist.h"     // TEX_List_Init, TEX_List_Close, TEX_List_HasNewTextures, ...
 #include "gfx/TEXprepare.h"  // TEX_InitDisplaySettings, TEX_LoadCollectedTextures
@@ -18,24 +20,21 @@ void MAT_InitMaterialTypes();
 void LIGHT_InitLightType();
 void GEO_InitGeometryType();
 void LOD_InitSmallTypes();  ///< types 8, 6 (with its static camera record) and 7
-void STR_InitTextType();
 void PAG_InitParticleType();
 void TEX_Proc_Init();
 void ELS_InitElementSetType();  ///< type 12
 void TWO_InitTwoTextureType();  ///< type 13's slots
 
 // Close-down.
-void STR_FreeWorkObject();
-void FX_Close();
 
 // Display services.
 void TEX_Proc_ReleaseWorld(GDI_tdst_DisplayData* display, WOR_tdst_World* world);
-void FX_InvalidateMapPalettes(WOR_tdst_World* world);
-void FX_DrawOverlay(GDI_tdst_DisplayData* display, WOR_tdst_World* world);
 
 // Renderer services.
 /// Resets the renderer's vertex-shader state before the depth lists are flushed.
 void GDI_ResetVertexShaderState();
+/// Switches the renderer's vertex-shader state to its effect mode.
+void PCVertexShaderState_SetEffectMode();
 struct GFX_tdst_Object;
 struct GFX_tdst_ColourBuffer;
 struct OBJ_tdst_GameObject;
@@ -82,12 +81,7 @@ void PCTexture_EndTwoTexturePass();
 void PCRender_SetDepthBias(float bias);
 
 
-// The renderer's object render-target pass and strip draw used by the water surface.
-/// True when the object pass can draw (video option 7, pixel and vertex shaders).
-bool PCObjectTargetPass_IsAvailable();
-/// Draws a patch at rest as one flat quad {x0, x1, y0, y1, four corner heights}.
-void PCObjectTargetPass_DrawSurfaceQuad(const float* quad);
-void PCObjectTargetPass_ClearQueue();
+// The renderer's strip draw used by the water surface.
 /// Triangle strips of positions and unnormalised normals, each entry {u16 vertex, u16 uv}.
 void Xbox_l_DrawStripsPositionNormal(const MATH_tdst_Vector* positions, const MATH_tdst_Vector* normals,
                                      const float* uvs, const uint32_t* strips, uint32_t stripCount,
