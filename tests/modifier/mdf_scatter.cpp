@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/memory/Allocator.h"
 #include "contentkit/EffectModifierWriter.h"
 #include "gfx/CAMcamera.h"
 #include "gfx/GDIdepthlist.h"
@@ -272,4 +273,26 @@ TEST_F(Scatter, LoadReadsEveryVersionAndResetsTheMarkers)
         }
 }
 
+}  // namespace
+
+namespace
+{
+int g_FlushCount = 0;
+TEST_F(Scatter, DrawsAllocateNothingPerFrame)
+{
+    MDF_gpfn_ScatterFlush = [](const MATH_tdst_Vector*, const uint32_t*, int32_t, GEO_tdst_SpriteElement*,
+                               const bool*) { ++g_FlushCount; };
+    OBJ_tdst_GameObject* o = NewObject();
+    contentkit::ScatterFields f;
+    f.flags = 0;
+    f.levels = 5;  // more than one buffer a frame
+    NewScatter(o, f);
+    MDF_UnapplyAll(o);
+    auto* a = MEM_GetDefaultAllocator();
+    const uint32_t live = a->GetLiveCount();
+    g_FlushCount = 0;
+    for (int i = 0; i < 10; ++i) MDF_UnapplyAll(o);
+    EXPECT_EQ(a->GetLiveCount(), live);
+    EXPECT_EQ(g_FlushCount, 20);
+}
 }  // namespace

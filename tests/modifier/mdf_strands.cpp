@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/memory/Allocator.h"
 #include "contentkit/EffectModifierWriter.h"
 #include "gfx/LIGHTcolour.h"
 #include "modifier/MDFgeometry.h"
@@ -252,4 +253,29 @@ TEST_F(Strands, CopiesOwnTheirArrays)
     MDF_gul_StrandQueueCount = 0;
 }
 
+}  // namespace
+
+namespace
+{
+TEST_F(Strands, FramesAllocateNothingOnceBuilt)
+{
+    OBJ_tdst_GameObject* o = NewObject();
+    contentkit::StrandFields f;
+    f.u = 4;
+    f.v = 3;
+    f.flags = 0x1 | 0x40;
+    f.params[1] = 0.3f;
+    Load(o, f);
+    MDF_UnapplyAll(o);
+    MDF_Strands_DrawQueued();
+    auto* a = MEM_GetDefaultAllocator();
+    const uint32_t live = a->GetLiveCount();
+    for (int i = 0; i < 10; ++i)
+    {
+        MDF_UnapplyAll(o);
+        MDF_Strands_DrawQueued();
+    }
+    EXPECT_EQ(a->GetLiveCount(), live);
+    EXPECT_EQ(g_Drawn, 11);
+}
 }  // namespace

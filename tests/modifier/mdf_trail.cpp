@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/memory/Allocator.h"
 #include "contentkit/EffectModifierWriter.h"
 #include "gfx/GEOobject.h"
 #include "modifier/MDFtrail.h"
@@ -196,4 +197,25 @@ TEST_F(Trail, StripsRunNewestToOldestAndSmoothingRefinesTwice)
     }
 }
 
+}  // namespace
+
+namespace
+{
+TEST_F(Trail, FramesAllocateNothingOnceTheTrailExists)
+{
+    OBJ_tdst_GameObject* o = NewObject();
+    NewTrail(o, 0x1);
+    MDF_gpfn_TrailDrawStrip = [](GEO_tdst_Geometry*, GFX_tdst_Object*) {};
+    Register(o);
+    MDF_Trail_DrawAll();
+    auto* a = MEM_GetDefaultAllocator();
+    const uint32_t live = a->GetLiveCount();
+    for (int f = 0; f < 20; ++f)
+    {
+        o->pst_Matrices->T.x = float(f);
+        Register(o);
+        MDF_Trail_DrawAll();
+    }
+    EXPECT_EQ(a->GetLiveCount(), live);
+}
 }  // namespace

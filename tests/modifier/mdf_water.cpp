@@ -8,6 +8,7 @@
 
 #include "base/memory/Allocator.h"
 #include "contentkit/EffectModifierWriter.h"
+#include "gfx/GEOobject.h"
 #include "gfx/GFXobject.h"
 #include "modifier/MDFgeometry.h"
 #include "modifier/MDFwake.h"
@@ -636,4 +637,31 @@ TEST_F(Wake, ShortVersionReadsEightBytesAndKeysAreQueued)
     EXPECT_EQ(m_Refs.size(), 2u);
 }
 
+}  // namespace
+
+namespace
+{
+TEST_F(Water, DrawnGeometryPushesThroughTheGeometryRenderCall)
+{
+    GFX_InitObjectTypes();
+    OBJ_tdst_GameObject* water = NewObject();
+    MDF_tdst_Water* d = NewWater(water);
+    d->st_U = MATH_tdst_Vector{8, 0, 0};
+    d->st_V = MATH_tdst_Vector{0, 8, 0};
+    Unapply(water);
+    GEO_tdst_Geometry* g = GEO_Create(1, 0, 0, 0);
+    g->dst_Point[0] = MATH_tdst_Vector{4.5f, 4.5f, 0.0f};
+    OBJ_tdst_GameObject* drawn = NewObject(OBJ_C_IdentityFlag_Dyna);
+    m_Display.pst_CurrentPoints = nullptr;
+    MDF_Water_AddImpulses(drawn, &g->st_Header);
+    EXPECT_EQ(d->pw_A[4 * 8 + 4], 4 * 256);
+    // The display's current points (as drawn, deformed) win over the geometry's.
+    MATH_tdst_Vector moved{1.5f, 1.5f, 0.0f};
+    m_Display.pst_CurrentPoints = &moved;
+    const int16_t before = d->pw_A[1 * 8 + 1];
+    MDF_Water_AddImpulses(drawn, &g->st_Header);
+    EXPECT_EQ(d->pw_A[1 * 8 + 1] - before, 4 * 256);
+    m_Display.pst_CurrentPoints = nullptr;
+    GEO_Release(&g->st_Header);
+}
 }  // namespace
