@@ -565,6 +565,36 @@ uint32_t MDF_Strands_GeneratePoints(MDF_tdst_Modifier* m)
     }
 }
 
+namespace
+{
+MDF_tdst_Strands* StrandData(MDF_tdst_Modifier* m)
+{
+    return (m && m->pst_Desc && m->pst_Desc->ul_Type == 23) ? static_cast<MDF_tdst_Strands*>(m->p_Data) : nullptr;
+}
+}  // namespace
+
+void MDF_Strands_SetParam(MDF_tdst_Modifier* m, uint32_t index, float value)
+{
+    if (MDF_tdst_Strands* d = StrandData(m); d && index < MDF_StrandParamCount) d->af_Params[index] = value;
+}
+
+float MDF_Strands_GetParam(MDF_tdst_Modifier* m, uint32_t index)
+{
+    MDF_tdst_Strands* d = StrandData(m);
+    return (d && index < MDF_StrandParamCount) ? d->af_Params[index] : 0.0f;
+}
+
+void MDF_Strands_SetColour(MDF_tdst_Modifier* m, uint32_t index, uint32_t colour)
+{
+    if (MDF_tdst_Strands* d = StrandData(m); d && index < 3) d->aul_Colours[index] = colour;
+}
+
+uint32_t MDF_Strands_GetColour(MDF_tdst_Modifier* m, uint32_t index)
+{
+    MDF_tdst_Strands* d = StrandData(m);
+    return (d && index < 3) ? d->aul_Colours[index] : 0u;
+}
+
 void MDF_Strands_DrawQueued()
 {
     for (uint32_t i = 0; i < MDF_gul_StrandQueueCount; ++i)

@@ -66,6 +66,12 @@ float MDF_Strands_Noise2(float x, float y);
 /// Generates the points of a field; answers their count.
 uint32_t MDF_Strands_GeneratePoints(MDF_tdst_Modifier* modifier);
 void MDF_Strands_DrawQueued();
+/// The AI's access to a field's thirteen parameters and three colours by index
+/// (out of range: nothing, 0).
+void MDF_Strands_SetParam(MDF_tdst_Modifier* modifier, uint32_t index, float value);
+float MDF_Strands_GetParam(MDF_tdst_Modifier* modifier, uint32_t index);
+void MDF_Strands_SetColour(MDF_tdst_Modifier* modifier, uint32_t index, uint32_t colour);
+uint32_t MDF_Strands_GetColour(MDF_tdst_Modifier* modifier, uint32_t index);
 /// Draws one queued field; tests replace it.
 extern void (*MDF_gpfn_StrandsDrawOne)(MDF_tdst_Strands* data, OBJ_tdst_GameObject* owner,
                                        const MATH_tdst_Matrix* matrix);

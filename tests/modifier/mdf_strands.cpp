@@ -279,3 +279,28 @@ TEST_F(Strands, FramesAllocateNothingOnceBuilt)
     EXPECT_EQ(g_Drawn, 11);
 }
 }  // namespace
+
+namespace
+{
+TEST_F(Strands, TheAIReachesParametersAndColoursByInstance)
+{
+    OBJ_tdst_GameObject* o = NewObject();
+    contentkit::StrandFields a, b;
+    a.instance = 5;
+    b.instance = 6;
+    std::string list = contentkit::ModifierList({{23, 0, contentkit::StrandsBlock(a, kLE)},
+                                                 {23, 0, contentkit::StrandsBlock(b, kLE)}},
+                                                kLE);
+    ASSERT_GT(LoadList(o, list), 0);
+    MDF_tdst_Modifier* m = MDF_FindModifier(o, 23, false, 6);
+    ASSERT_NE(m, nullptr);
+    MDF_Strands_SetParam(m, 12, 4.5f);
+    MDF_Strands_SetParam(m, 13, 9.0f);  // past the thirteen: nothing
+    MDF_Strands_SetColour(m, 2, 0x11223344u);
+    EXPECT_FLOAT_EQ(MDF_Strands_GetParam(m, 12), 4.5f);
+    EXPECT_FLOAT_EQ(MDF_Strands_GetParam(m, 13), 0.0f);
+    EXPECT_EQ(MDF_Strands_GetColour(m, 2), 0x11223344u);
+    EXPECT_EQ(MDF_Strands_GetColour(m, 3), 0u);
+    EXPECT_FLOAT_EQ(MDF_Strands_GetParam(MDF_FindModifier(o, 23, false, 5), 12), 0.0f);
+}
+}  // namespace
