@@ -505,9 +505,25 @@ void Create(OBJ_tdst_GameObject*, MDF_tdst_Modifier* m, const void* source)
         d->f_TimeMark = 0.0f;
     }
     if (d->ul_SubKind == 0)
+    {
+        // The copy owns a copy of the links, so that either record can go first.
+        const auto* src = static_cast<const MDF_tdst_Spread*>(source);
+        d->pst_Links = nullptr;
+        if (src->pst_Links && src->ul_LinkCount)
+        {
+            const uint32_t bytes = src->ul_LinkCount * uint32_t(sizeof(MDF_tdst_SpreadBoneLink));
+            d->pst_Links = static_cast<MDF_tdst_SpreadBoneLink*>(OBJ_p_Alloc(bytes));
+            std::memcpy(d->pst_Links, src->pst_Links, bytes);
+        }
         for (OBJ_tdst_GameObject*& e : d->apst_Effects)
         {
-            if (!e || !WOR_gpst_SuperWorld) continue;
+            // Without a super world to hold it there is no copy of the effect
+            // object; the source's own is never taken over (it would be removed twice).
+            if (!e || !WOR_gpst_SuperWorld)
+            {
+                e = nullptr;
+                continue;
+            }
             OBJ_tdst_GameObject* dup = OBJ_GameObject_Duplicate(WOR_gpst_SuperWorld, e, false, false, nullptr);
             if (OBJ_tdst_Visual* v = MDF_OwnerVisual(dup); v && v->pst_GO && PGEN_GetObjectGenerator(dup))
             {
@@ -520,6 +536,7 @@ void Create(OBJ_tdst_GameObject*, MDF_tdst_Modifier* m, const void* source)
             }
             e = dup;
         }
+    }
 }
 
 void Destroy(MDF_tdst_Modifier* m)
@@ -528,7 +545,7 @@ void Destroy(MDF_tdst_Modifier* m)
     if (!d) return;
     if (d->ul_SubKind == 0)
     {
-        if (!(d->ul_Ownership & 1u)) OBJ_Free(d->pst_Links);
+        OBJ_Free(d->pst_Links);
         if ((d->ul_Ownership & 1u) && !WOR_gb_ClosingWorld)
             for (OBJ_tdst_GameObject* e : d->apst_Effects)
                 if (e)

@@ -51,7 +51,7 @@ struct MDF_tdst_Spread
     int32_t l_FirstSub, l_SecondSub;
     uint32_t ul_StartBone;
     uint32_t ul_LinkCount;
-    MDF_tdst_SpreadBoneLink* pst_Links;  ///< shared with copies; freed by the original
+    MDF_tdst_SpreadBoneLink* pst_Links;  ///< owned (a copy has its own)
     MDF_tdst_SpreadWalker ast_Walkers[MDF_Cul_SpreadWalkers];
     float f_LevelOffset;
     uint32_t ul_PaletteState;

@@ -296,3 +296,30 @@ TEST_F(Spread, ParametersFlagsAndPlacementRequests)
 }
 
 }  // namespace
+
+namespace
+{
+TEST_F(Spread, CopiesOwnTheirLinksAndNeverTakeTheSourcesEffectObjects)
+{
+    OBJ_tdst_GameObject* o = Skeleton(2);
+    contentkit::SpreadFields f;
+    f.links.resize(2);
+    f.links[0].next[0] = 1;
+    MDF_tdst_Modifier* m = Load(o, f);
+    OBJ_tdst_GameObject* effect = NewObject();
+    Data(m)->apst_Effects[0] = effect;
+    OBJ_tdst_GameObject* copy = NewObject();
+    MDF_CopyList(copy, First(o));
+    MDF_tdst_Spread* c = Data(First(copy));
+    EXPECT_TRUE(c->ul_Ownership & 1u);
+    EXPECT_NE(c->pst_Links, Data(m)->pst_Links);
+    EXPECT_EQ(c->apst_Effects[0], nullptr);  // no super world here to hold a duplicate
+    // The source goes first; the copy still spreads over its links.
+    Data(m)->apst_Effects[0] = nullptr;
+    MDF_DestroyList(First(o));
+    o->pst_Extended->pst_Modifiers = nullptr;
+    MDF_Type28_Request(First(copy), 0);
+    MDF_ApplyAll(copy);
+    EXPECT_EQ(c->pst_Links[0].auc_Next[0], 1);
+}
+}  // namespace
