@@ -10,6 +10,7 @@
 #include "gfx/CAMcamera.h"
 #include "gfx/GDIdepthlist.h"
 #include "gfx/GDIdisplay.h"
+#include "modifier/MDFhooked.h"
 #include "modifier/MDFmodifier.h"
 #include "modifier/MDFshadow.h"
 #include "modifier/MDFstrands.h"
@@ -32,6 +33,13 @@ void Init()
         MDF_InitDescriptors();
         MDF_gst_Services.pfn_KeyExists = AnyKey;
         GDI_DepthLists_Init();
+        // No texture list here: shadow textures get a slot from their key.
+        MDF_gst_Services.pfn_TextureAdd = [](uint32_t key) { return int32_t(key & 0xFF); };
+        MDF_gst_Services.pfn_TextureFind = [](uint32_t) { return -1; };
+        MDF_gst_Services.pfn_TextureRetain = [](int32_t) {};
+        MDF_gst_Services.pfn_TextureRemove = [](int32_t) {};
+        // Sound on, so that sound zones and voice banks take their full paths.
+        MDF_gst_SoundServices.pfn_SoundOn = [] { return true; };
         return true;
     }();
     (void)s_bDone;
@@ -67,6 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             for (int frame = 0; frame < 2; ++frame)
             {
+                MDF_BeginHookedStep(o);
+                MDF_EndHookedStep(o);
                 MDF_Water_UpdateAll();
                 MDF_WaterSurface_BeginFrame();
                 MDF_ApplyFlagged(o, MDF_Cul_DisplayPass | MDF_Cul_EnginePass);

@@ -5,6 +5,7 @@
 #include "modifier/MDFcamera.h"
 #include "modifier/MDFdeform.h"
 #include "modifier/MDFglow.h"
+#include "modifier/MDFhooked.h"
 #include "modifier/MDFik.h"
 #include "modifier/MDFinstance.h"
 #include "modifier/MDFlag.h"
@@ -12,6 +13,7 @@
 #include "modifier/MDFnoise.h"
 #include "modifier/MDFscatter.h"
 #include "modifier/MDFshadow.h"
+#include "modifier/MDFsoundzone.h"
 #include "modifier/MDFspread.h"
 #include "modifier/MDFstrands.h"
 #include "modifier/MDFtrail.h"
@@ -28,11 +30,14 @@ const MDF_tdst_Desc MDF_gast_TypeRows[] = {
     MDF_gst_Desc_FaceCamera,  // 5
     MDF_gst_Desc_Shadow,      // 6
     MDF_gst_Desc_CameraBound, // 7
+    MDF_gst_Desc_Type8,       // 8
     MDF_gst_Desc_Trail,       // 9
     MDF_gst_Desc_SpriteScatter, // 11
     MDF_gst_Desc_Mirror,      // 12
     MDF_gst_Desc_LagAxis,     // 13
     MDF_gst_Desc_LagChain,    // 14
+    MDF_gst_Desc_SoundZone,   // 15
+    MDF_gst_Desc_Type16,      // 16
     MDF_gst_Desc_Water,       // 17
     MDF_gst_Desc_WaterSurface, // 21
     MDF_gst_Desc_Strands,     // 23
@@ -43,5 +48,7 @@ const MDF_tdst_Desc MDF_gast_TypeRows[] = {
     MDF_gst_Desc_Emit,        // 30
     MDF_gst_Desc_Instances,   // 31
     MDF_gst_Desc_GlowSprite,  // 32
+    MDF_gst_Desc_VoiceBank,   // 35
+    MDF_gst_Desc_Portal,      // 36
 };
 const uint32_t MDF_gul_TypeRowCount = sizeof(MDF_gast_TypeRows) / sizeof(MDF_gast_TypeRows[0]);
