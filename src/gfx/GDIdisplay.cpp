@@ -12,6 +12,7 @@
 #include "engine/WORld/WORworld.h"
 #include "gfx/GDIdepthlist.h"
 #include "gfx/GFXobject.h"
+#include "gfx/PGENgenerator.h"
 #include "gfx/GFXtexparams.h"
 #include "gfx/pending/GFXpending.h"
 #include "pc/GameSettingsMgr.h"
@@ -57,6 +58,7 @@ void GFX_Init()
 void GFX_Close()
 {
     STR_FreeWorkObject();
+    PGEN_FreeSpriteGeometry();
     FX_Close();
     TEX_List_Close();
     GFX_FreeTextureParams();
@@ -113,6 +115,7 @@ void GDI_DestroyDisplayData(GDI_tdst_DisplayData* display)
     MEM_Free(display->puc_WorkArea);
     MEM_Free(display);
     GDI_gpst_CurrentDisplay = nullptr;
+    if (GDI_gpst_MainDisplay == display) GDI_gpst_MainDisplay = nullptr;
 }
 
 uint32_t GDI_DriverOpen(GDI_tdst_DisplayData* display)

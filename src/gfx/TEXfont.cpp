@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "base/memory/Allocator.h"
+#include "gfx/MATmaterial.h"
 #include "gfx/TEXfile.h"
+#include "gfx/TEXlist.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/BIGread.h"
 #include "sdk/BIGfiles/BIGstream.h"
@@ -73,6 +75,31 @@ TEX_tdst_FontTable* TEX_Font_New(void* owner)
     t->p_Owner = owner;
     ClearGlyphs(t);
     return t;
+}
+
+TEX_tdst_FontTable* TEX_Font_GetForObject(GFX_tdst_Object* object, int32_t index)
+{
+    GFX_tdst_Object* material = object;
+    if (material && GFX_ul_Type(material) == GFX_C_Type_MultiMaterial)
+    {
+        auto* multi = reinterpret_cast<MAT_tdst_MultiMaterial*>(material);
+        const int32_t n = multi->l_NumberOfSubMaterials;
+        material = n > 0 && multi->dpst_SubMaterial ? multi->dpst_SubMaterial[index >= 0 && index < n ? index : 0]
+                                                    : nullptr;
+    }
+    if (material && GFX_ul_Type(material) == GFX_C_Type_Material)
+    {
+        const MAT_tdst_Layer* layer = reinterpret_cast<MAT_tdst_LayeredMaterial*>(material)->pst_FirstLayer;
+        TEX_tdst_Texture* texture = layer && layer->w_TextureId >= 0 ? TEX_List_GetTexture(layer->w_TextureId) : nullptr;
+        if (texture && (texture->uw_Flags & TEX_Cuw_Paletted) && texture->w_Link >= 0)
+            if (TEX_tdst_Texture* linked = TEX_List_GetTexture(texture->w_Link)) texture = linked;
+        if (texture)
+            for (uint32_t i = 0; i < s_Count; ++i)
+                if (s_Tables[i]->ul_Key == texture->ul_Key || s_Tables[i]->ul_Key2 == texture->ul_Key)
+                    return s_Tables[i];
+    }
+    if (TEX_tdst_FontTable* owned = TEX_Font_FindByOwner(object)) return owned;
+    return TEX_Font_New(object);
 }
 
 uint32_t TEX_Font_Count()
@@ -162,3 +189,4 @@ void TEX_Font_Close()
     s_Count = s_Capacity = 0;
     s_RemapCount = 0;
 }
+

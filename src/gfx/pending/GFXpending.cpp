@@ -4,10 +4,7 @@
 
 #include "engine/OBJects/OBJmemory.h"
 
-void STR_InitTextType() {}        // not built yet
-void PAG_InitParticleType() {}    // not built yet
 
-void STR_FreeWorkObject() {}  // not built yet
 
 void TEX_Proc_ReleaseWorld(GDI_tdst_DisplayData*, WOR_tdst_World*) {}  // not built yet
 
@@ -15,3 +12,5 @@ void GEO_PostLoad(GFX_tdst_Object*, uint32_t, uint32_t) {}   // not built yet
 
 
 void PCVertexShaderState_SetEffectMode() {}  // not built yet
+void Xbox_l_DrawStripsPositionNormal(const MATH_tdst_Vector*, const MATH_tdst_Vector*, const float*,
+                                     const uint32_t*, uint32_t, uint32_t) {}  // not built yet

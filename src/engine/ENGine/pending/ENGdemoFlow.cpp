@@ -9,6 +9,7 @@
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORlist.h"
 #include "engine/WORld/WORworld.h"
+#include "gfx/STRtext.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/ERRors/ERRlog.h"
@@ -49,12 +50,36 @@ void ENG_DemoFlow_SetUpPhysics(WOR_tdst_World* world)
     ERR_LogPrintf("Demo flow: physics for %u moving objects\n", count);
 }
 
+namespace
+{
+
+/// The demo's text object (tools/demo/DemoText.h).
+constexpr uint32_t kDemoTextObject = 0x00D00500u;
+
+void SetDemoText()
+{
+    const uint32_t pos = BIG_FindPositionOfKey(kDemoTextObject);
+    void* found = pos == kDemoTextObject ? LOA_pv_NotFound : LOA_FindAddressOfPos(pos);
+    if (found == LOA_pv_NotFound || !found) return;
+    auto* object = static_cast<OBJ_tdst_GameObject*>(found);
+    if (!STR_SetString(object, 0, "Kaelor of Ostrel demo")) return;
+    const MATH_tdst_Vector at{0.08f, 0.06f, 0.0f};
+    STR_SetStringPosition(STR_GetObjectText(object), 0, &at);
+}
+
+}  // namespace
+
 WOR_tdst_World* ENG_DemoFlow_Start()
 {
     const uint32_t listKey = ENG_ul_DemoFlowKey("KOO_START_LIST");
     if (!listKey) return nullptr;
     ERR_LogPrintf("Demo flow: start list %08X\n", listKey);
     WOR_tdst_World* world = WOR_LoadWorldList(0, listKey, 0);
+    SetDemoText();
+    // The game-flow script activates the world it shows: the engine pass then
+    // runs it and its views follow their cameras.
+    const int32_t index = world ? WOR_GetWorldIndex(world) : -1;
+    if (index >= 0) WOR_gst_AllWorlds.st_Worlds.p_Base[index].ul_Value |= WOR_Cul_WorldActive;
     ENG_DemoEffects_Start(world);
     ENG_DemoFlow_SetUpPhysics(world);
     const uint32_t cameraKey = ENG_ul_DemoFlowKey("KOO_START_CAMERA");

@@ -4,6 +4,10 @@
 #include "collision/COLintersect.h"
 #include "engine/ENGine/pending/ENGpendingCore.h"
 
+struct CAM_tdst_Camera;
+/// The grid module's display step, once per view.
+void GRID_DisplayStep(CAM_tdst_Camera* camera, WOR_tdst_World* world);
+
 // Geometric tests the graphics library calls (plain bodies until the
 // collision module lands with its own).
 /// True when the box min..max lies (at least partly) in the cone of apex,
