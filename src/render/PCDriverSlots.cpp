@@ -194,14 +194,9 @@ const GDI_tdst_Driver c_PCDriver = {
 namespace
 {
 
-/// The geometry being drawn, known by its type row (an element set draws
-/// through its geometry while that row answers the set's type number).
 GEO_tdst_Geometry* CurrentGeometry(GDI_tdst_DisplayData* d)
 {
-    GFX_tdst_Object* object = d->pst_CurrentGraphicObject;
-    return object && object->pst_Type == &GFX_gast_ObjectTypes[GFX_C_Type_Geometry]
-               ? reinterpret_cast<GEO_tdst_Geometry*>(object)
-               : nullptr;
+    return GEO_pst_FromObject(d->pst_CurrentGraphicObject);
 }
 
 } // namespace
