@@ -11,6 +11,7 @@
 #include "gfx/GEOworkarea.h"
 #include "gfx/TEXfile.h"
 #include "gfx/TEXlist.h"
+#include "gfx/TEXprepare.h"
 #include "gfx/pending/GFXpending.h"
 #include "platform/window/WINwindow.h"
 #include "render/PCBufferMgr.h"
@@ -110,11 +111,32 @@ int32_t PCDRV_l_ReserveTextures(GDI_tdst_DisplayData*, int32_t, int32_t)
     return 0;
 }
 
-int32_t PCDRV_l_LoadTexture(GDI_tdst_DisplayData*, TEX_tdst_Texture* texture, TEX_tdst_FileDesc* descriptor)
+int32_t PCDRV_l_LoadTexture(GDI_tdst_DisplayData* display, TEX_tdst_Texture* texture, TEX_tdst_FileDesc* descriptor)
 {
     if (!texture || !descriptor || texture->w_Index < 0) return 0;
     PCTextureDescriptor pc;
     PCDRV_FillTextureDescriptor(descriptor, &pc);
+    // Pixels kept at 24 bits are packed three bytes a texel; the slots take
+    // words: they are widened first (colour order as the preparation's).
+    std::vector<uint8_t> widened;
+    if (pc.uc_BitsPerPixel == 24 && pc.puc_Data)
+    {
+        uint64_t texels = 0;
+        uint32_t levels = (pc.uc_Flags & 0x8) ? pc.uc_MipCount + 1u : 1u;
+        for (uint32_t l = 0, w = pc.uw_Width, h = pc.uw_Height; l < levels; l++)
+        {
+            texels += (uint64_t)w * h;
+            w = w > 1 ? w / 2 : 1;
+            h = h > 1 ? h / 2 : 1;
+        }
+        if (texels * 3 > pc.ul_DataSize) return 0;
+        widened.resize(texels * 4);
+        memcpy(widened.data(), pc.puc_Data, texels * 3);
+        const bool redFirst = display && (display->st_TexSettings.ul_Flags & TEX_Cul_SetRedFirst);
+        TEX_Expand24To32(widened.data(), (uint32_t)texels, redFirst);
+        pc.puc_Data = widened.data();
+        pc.ul_DataSize = widened.size();
+    }
     g_PCTextureMgr.LoadTexture((uint32_t)texture->w_Index, &pc);
     return 0;
 }

@@ -10,7 +10,9 @@
 #include <tuple>
 #include <fstream>
 
+#include "contentkit/ContainerWriter.h"
 #include "contentkit/GraphicWriter.h"
+#include "contentkit/TextureWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJmemory.h"
@@ -22,8 +24,10 @@
 #include "gfx/MATmaterial.h"
 #include "gfx/TEXfile.h"
 #include "gfx/TEXlist.h"
+#include "gfx/TEXprepare.h"
 #include "gfx/pending/GFXpending.h"
 #include "gfx/support/GfxContent.h"
+#include "gfx/support/TextureTestSupport.h"
 #include "pc/PCShellHooks.h"
 #include "render/PCRenderDisplay.h"
 #include "render/PCTextureStageState.h"
@@ -638,5 +642,66 @@ TEST_F(SceneTest, PaletteRequestCopiesTheListPaletteIntoItsSlot)
     EXPECT_EQ(g_PCTextureMgr.GetPalette((uint32_t)index)[3], 0xFF445566u);
     EXPECT_TRUE(g_PCTextureMgr.GetSlot(1)->m_b_Dirty) << "expanded again at its next bind";
     p->pul_Colors = nullptr;
+    TEX_List_Close();
+}
+
+TEST_F(SceneTest, TextureFilesReachTheSlotsInTheirOwnColours)
+{
+    if (!opened) return;
+    TEX_List_Init();
+    TEX_InitDisplaySettings(display);
+    // 2 x 2 TGA images, stored rows: blue green, then red white.
+    struct Case
+    {
+        const char* name;
+        uint8_t depth;
+        bool keep24;
+    } cases[] = {{"24-bit", 24, false}, {"32-bit", 32, false}, {"24-bit kept at 24 bits", 24, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string pixels;
+        for (uint32_t bgr : {0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFFFFFFu})  // bytes b, g, r
+        {
+            pixels += char(bgr >> 16);
+            pixels += char(bgr >> 8);
+            pixels += char(bgr);
+            if (c.depth == 32) pixels += char(0xFF);
+        }
+        contentkit::TextureTrailer trailer;
+        trailer.width = trailer.height = 2;
+        contentkit::ContainerWriter container;
+        const uint32_t key = 0x1C00E000u + c.depth + (c.keep24 ? 1 : 0);
+        container.AddFile(key, contentkit::WriteTextureFile(contentkit::WriteTga(2, 2, c.depth, pixels), trailer));
+        textest::OpenContainer open(container.Build(), false);
+        // The world texture load: header, budget pass, upload (which reads
+        // the pixels).
+        const int16_t index = TEX_List_AddTexture(key, 0, 0);
+        TEX_tdst_FileDesc d{};
+        ASSERT_EQ(TEX_File_ReadHeader(key, &d, 1), 1);
+        d.uw_TargetWidth = d.uw_Width;
+        d.uw_TargetHeight = d.uw_Height;
+        d.uc_TargetBits = c.keep24 ? d.uc_Bits : 32;
+        TEX_File_Upload(display, TEX_List_GetTexture(index), &d, index);
+        TEX_File_FreeDesc(&d);
+        ASSERT_NE(g_PCTextureMgr.GetSlot((uint32_t)index), nullptr);
+        ASSERT_NE(g_PCTextureMgr.GetSlot((uint32_t)index)->m_pst_Device, nullptr);
+
+        for (OBJ_tdst_GameObject* o : objects) OBJ_GameObject_Remove(o, false);
+        objects.clear();
+        contentkit::LayeredMaterial m;
+        m.colour = 0xFF808080u;
+        m.layers.push_back({0, (4u << 13), 0, 0, 0, 0xFFFFFFFFu});
+        GFX_tdst_Object* mat = Hold(LoadGraphic(contentkit::WriteLayeredMaterial(m, 6)));
+        reinterpret_cast<MAT_tdst_LayeredMaterial*>(mat)->pst_FirstLayer->w_TextureId = index;
+        Show(Quad(), mat, At(0, 0, 0));
+        Image frame = Draw();
+        // Rows reach the texture as the file stores them (the first stored
+        // row at v = 0, the quad's top): blue, green over red, white.
+        EXPECT_TRUE(Near(frame.At(16, 16), 0x0000FF, 3)) << Hex(frame.At(16, 16));
+        EXPECT_TRUE(Near(frame.At(48, 16), 0x00FF00, 3)) << Hex(frame.At(48, 16));
+        EXPECT_TRUE(Near(frame.At(16, 48), 0xFF0000, 3)) << Hex(frame.At(16, 48));
+        EXPECT_TRUE(Near(frame.At(48, 48), 0xFFFFFF, 3)) << Hex(frame.At(48, 48));
+    }
     TEX_List_Close();
 }
