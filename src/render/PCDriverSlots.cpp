@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/OBJects/OBJgameobject.h"
 #include "gfx/GDIdisplay.h"
 #include "gfx/GEOobject.h"
 #include "gfx/GEOworkarea.h"
@@ -221,6 +222,13 @@ GEO_tdst_Geometry* CurrentGeometry(GDI_tdst_DisplayData* d)
     return GEO_pst_FromObject(d->pst_CurrentGraphicObject);
 }
 
+OBJ_tdst_Visual* CurrentVisual(GDI_tdst_DisplayData* d)
+{
+    OBJ_tdst_GameObject* o = d->pst_CurrentGameObject;
+    if (!o || !(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Visu) || !o->pst_Base) return nullptr;
+    return static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim);
+}
+
 } // namespace
 
 void PCDRV_FillInputs(GDI_tdst_DisplayData* d, MATH_tdst_Vector* points, GEO_tdst_UV* uvs, int32_t pointCount,
@@ -255,10 +263,14 @@ void PCDRV_FillInputs(GDI_tdst_DisplayData* d, MATH_tdst_Vector* points, GEO_tds
         in->ul_UVCount = g->l_NbUVs > 0 ? (uint32_t)g->l_NbUVs : 0;
     else
         in->ul_UVCount = in->ul_PointCount;
-    // Colours from an array the work area does not own hold one per point
-    // of the geometry at most.
-    if (in->pul_Colours && g && in->pul_Colours == GEO_pul_Colours(g) && GEO_ul_ColourCount(g) < in->ul_PointCount)
-        in->pul_Colours = nullptr;
+    // How many colours the array holds depends on whose it is.
+    const uint32_t* colours = in->pul_Colours;
+    if (!colours || colours == a->aul_LitColours || colours == a->aul_BaseColours)
+        in->ul_ColourCount = (uint32_t)GEO_Cl_WorkPoints;
+    else if (g && colours == GEO_pul_Colours(g))
+        in->ul_ColourCount = GEO_ul_ColourCount(g);
+    else if (OBJ_tdst_Visual* v = CurrentVisual(d); v && v->pul_Values && colours == v->pul_Values + 1)
+        in->ul_ColourCount = v->pul_Values[0];
 }
 
 void PCDRV_FillElement(GDI_tdst_DisplayData* d, GEO_tdst_Element* element, PCR_tdst_ElementData* e)

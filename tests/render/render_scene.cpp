@@ -10,6 +10,7 @@
 #include <tuple>
 #include <fstream>
 
+#include "base/memory/Allocator.h"
 #include "contentkit/ContainerWriter.h"
 #include "contentkit/GraphicWriter.h"
 #include "contentkit/TextureWriter.h"
@@ -704,4 +705,19 @@ TEST_F(SceneTest, TextureFilesReachTheSlotsInTheirOwnColours)
         EXPECT_TRUE(Near(frame.At(48, 48), 0xFFFFFF, 3)) << Hex(frame.At(48, 48));
     }
     TEX_List_Close();
+}
+
+TEST_F(SceneTest, PointsBeyondTheObjectsColoursTakeTheConstantColour)
+{
+    if (!opened) return;
+    // The object's own colours (draw mask 0x40) cover two of the four points.
+    OBJ_tdst_GameObject* o = Show(Quad(), Material(-1, 0), At(0, 0, 0));  // colour source 0
+    auto* v = static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim);
+    v->ul_DrawMask |= 0x40;
+    v->pul_Values = static_cast<uint32_t*>(MEM_GetAllocator(MEM_ALLOCATOR_DEFAULT)->MallocOrThrow(3 * 4));
+    v->pul_Values[0] = 2;
+    v->pul_Values[1] = v->pul_Values[2] = 0xFF00FF00u;
+    Image frame = Draw();
+    EXPECT_TRUE(Near(frame.At(32, 9), 0x00FF00, 8)) << "top edge: the object's colours " << Hex(frame.At(32, 9));
+    EXPECT_TRUE(Near(frame.At(32, 55), 0x000000, 8)) << "bottom edge: the constant " << Hex(frame.At(32, 55));
 }
