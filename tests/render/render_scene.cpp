@@ -434,6 +434,14 @@ TEST_F(SceneTest, KitSceneThroughTheDriverSlotsMatchesTheGolden)
     for (OBJ_tdst_GameObject* o : objects)
         if (!(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Lights)) GFX_DisplayObject(o);
     display->st_Driver.pfn_Flip();
+    // The box was skinned on the processor: its top corners turned with bone 1.
+    const MATH_tdst_Vector* skinned = GEO_WorkArrays(display)->ast_Points[0];
+    const MATH_tdst_Matrix& b1 = bones[1];
+    const MATH_tdst_Vector top = {-0.8f, 0.8f, -0.8f};  // point 2
+    EXPECT_NEAR(skinned[2].x, top.x * b1.I.x + top.y * b1.J.x + top.z * b1.K.x, 1e-5f);
+    EXPECT_NEAR(skinned[2].z, top.x * b1.I.z + top.y * b1.J.z + top.z * b1.K.z, 1e-5f);
+    EXPECT_NE(skinned[2].z, top.z);
+    EXPECT_EQ(skinned[0].x, -0.8f) << "bone 0 leaves the bottom";
 
     s_ShotDir = dir.Path();
     PC_gst_ShellHooks.pfn_GetCurrentDir = &ShotDir;
