@@ -14,6 +14,8 @@
 #include "gfx/GFXobject.h"
 #include "gfx/pending/GFXpending.h"
 #include "render/PCBufferMgr.h"
+#include "render/PCDriver.h"
+#include "render/PCRenderDisplay.h"
 #include "render/PCStream.h"
 #include "render/PCTextureMgr.h"
 #include "render/PCTextureStageState.h"
@@ -216,6 +218,25 @@ void PCVertexShaderState_SetBoneCount(uint32_t count)
 void PCVertexShaderState_SetLightingPass(bool on)
 {
     g_PCVertexShaderState.SetLighting(on);
+}
+
+bool PCVertexShaderState_IsLightingPass()
+{
+    return (g_PCVertexShaderState.GetFlags() & PCVS_LIGHTING) != 0;
+}
+
+void PCVertexShaderState_AddHardwareLight(uint32_t kind, const MATH_tdst_Vector* position,
+                                          const MATH_tdst_Vector* direction, uint32_t colour, float rangeStart,
+                                          float rangeEnd, float innerAngle, float outerAngle)
+{
+    PCR_tdst_Light light = {{position->x, position->y, position->z},
+                            {direction->x, direction->y, direction->z},
+                            colour,
+                            rangeStart,
+                            rangeEnd,
+                            innerAngle,
+                            outerAngle};
+    PCDRV_v_AddLight(kind, light);
 }
 
 void PCTexture_SetUVTransform(const float* m)

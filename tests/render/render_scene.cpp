@@ -5,6 +5,7 @@
 
 #include "support/RenderFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <tuple>
@@ -276,17 +277,16 @@ protected:
 
     /// A directional light shining towards +z, +y and +x, so that the box's
     /// near, top and left faces are lit differently.
-    void AddLight()
+    void AddLight(MATH_tdst_Vector j = {-0.45f, -0.6f, -0.66f}, uint32_t colour = 0x00F0E0D0u)
     {
         OBJ_tdst_GameObject* o =
             OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_Visu | OBJ_C_IdentityFlag_Lights);
         auto* v = static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim);
         auto* l = reinterpret_cast<LIGHT_tdst_Light*>(LIGHT_Create(GFX_C_Type_Light));
         l->ul_Flags = LIGHT_Cul_Directional;
-        l->ul_Colour = 0x00F0E0D0u;
+        l->ul_Colour = colour;
         v->pst_GO = GFX_Retain(Hold(&l->st_Header));
         // J points at the light.
-        MATH_tdst_Vector j = {-0.45f, -0.6f, -0.66f};
         float n = std::sqrt(j.x * j.x + j.y * j.y + j.z * j.z);
         j = {j.x / n, j.y / n, j.z / n};
         MATH_tdst_Vector i = {j.z, 0, -j.x};
@@ -728,4 +728,47 @@ TEST_F(SceneTest, PointsBeyondTheObjectsColoursTakeTheConstantColour)
     Image frame = Draw();
     EXPECT_TRUE(Near(frame.At(32, 9), 0x00FF00, 8)) << "top edge: the object's colours " << Hex(frame.At(32, 9));
     EXPECT_TRUE(Near(frame.At(32, 55), 0x000000, 8)) << "bottom edge: the constant " << Hex(frame.At(32, 55));
+}
+
+TEST_F(SceneTest, PrebuiltGeometryIsLitOnTheVertexShaderAsTheProcessorLightsOthers)
+{
+    if (!opened) return;
+    LoadChecker();
+    AddLight({0.4f, 0.0f, -1.0f}, 0x00406080u);
+    GFX_tdst_Object* lit = Material(0, 0);  // colour source 0: the lit colours
+    // The processor lights a quad with normals...
+    contentkit::Geometry g;
+    g.points = {{-3.5f, -2.5f, 4}, {-0.5f, -2.5f, 4}, {-0.5f, 0.5f, 4}, {-3.5f, 0.5f, 4}};
+    g.normals.assign(4, {0.0f, 0.0f, -1.0f});
+    g.hasNormals = true;
+    g.uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    contentkit::GeoElement e;
+    e.triangles.push_back({{0, 1, 2}, {0, 1, 2}, 0});
+    e.triangles.push_back({{0, 2, 3}, {0, 2, 3}, 0});
+    g.elements = {e};
+    OBJ_tdst_GameObject* cpu = Show(Hold(LoadGraphic(contentkit::WriteGeometry(g, 5))), lit, At(0, 0, 0));
+    Image processor = Draw();
+    // ...and the renderer the same quad from its prebuilt buffer.
+    OBJ_GameObject_Remove(cpu, false);
+    objects.erase(std::find(objects.begin(), objects.end(), cpu));
+    Show(PrebuiltQuad(2), lit, At(0, 0, 0));
+    rec->calls.clear();
+    Image shader = Draw();
+    EXPECT_TRUE(g_PCVertexShaderState.GetCommittedFlags() & 0x2u) << "drawn with the lighting shader";
+    EXPECT_EQ((g_PCVertexShaderState.GetCommittedFlags() >> 2) & 7, 1u) << "one directional light in slot 0";
+    EXPECT_EQ(rec->Count("DrawIndexedPrimitive 4 0 4 2"), 1u);
+    // N . J = 1 / sqrt(1.16) of the light's colour, times twice the texel.
+    const float f = 1.0f / std::sqrt(1.16f);
+    for (auto [x, y, texel] : {std::tuple{20u, 20u, kTexelA}, {44u, 20u, kTexelB}})
+    {
+        uint32_t want = 0;
+        for (int s = 0; s < 24; s += 8)
+        {
+            const float light = float((0x00406080u >> s) & 255) * f / 255.0f;
+            const float c = float((texel >> s) & 255) * 2.0f * light;
+            want |= uint32_t(std::min(255.0f, c)) << s;
+        }
+        EXPECT_TRUE(Near(processor.At(x, y), PCR_SwapRB(want), 3)) << "processor " << Hex(processor.At(x, y));
+        EXPECT_TRUE(Near(shader.At(x, y), PCR_SwapRB(want), 3)) << "shader " << Hex(shader.At(x, y));
+    }
 }
