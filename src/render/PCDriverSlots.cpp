@@ -213,7 +213,6 @@ const GDI_tdst_Driver c_PCDriver = {
 
 } // namespace
 
-
 namespace
 {
 

@@ -6,6 +6,7 @@
 #include "render/PCGfxServices.h"
 
 #include <cstring>
+#include <new>
 
 #include "base/memory/Allocator.h"
 #include "engine/OBJects/OBJgameobject.h"
@@ -119,7 +120,9 @@ PCVertexBuffer* PCR_GetGeoVertexBuffer(GEO_tdst_RendererBuffer* header)
 
 PCIndexList* PCR_GetGeoIndexList(GEO_tdst_RendererBuffer* header)
 {
-    if (!header || header->pfn_Release != &ReleaseIndices || !g_PCBufferMgr.GetDevice()) return nullptr;
+    // An element without triangles has nothing to draw and gets no buffer.
+    if (!header || header->pfn_Release != &ReleaseIndices || !header->ul_Count || !g_PCBufferMgr.GetDevice())
+        return nullptr;
     auto* b = reinterpret_cast<GeoBuffer*>(header);
     if (!Current(b->ul_Generation))
     {
