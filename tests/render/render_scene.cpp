@@ -772,3 +772,27 @@ TEST_F(SceneTest, PrebuiltGeometryIsLitOnTheVertexShaderAsTheProcessorLightsOthe
         EXPECT_TRUE(Near(shader.At(x, y), PCR_SwapRB(want), 3)) << "shader " << Hex(shader.At(x, y));
     }
 }
+
+TEST_F(SceneTest, ElementWithoutTrianglesMakesNoIndexBuffer)
+{
+    if (!opened) return;
+    LoadChecker();
+    GFX_tdst_Object* go = PrebuiltQuad(2);
+    auto* geo = reinterpret_cast<GEO_tdst_Geometry*>(go);
+    // The quad's element then an empty one with an empty index list.
+    GEO_tdst_Element* elements = static_cast<GEO_tdst_Element*>(OBJ_p_Alloc(2 * sizeof(GEO_tdst_Element)));
+    elements[0] = geo->dst_Element[0];
+    const uint16_t none = 0;
+    elements[1].l_NbTriangles = 0;
+    GEO_AllocElementTriangles(&elements[1]);
+    elements[1].pst_IndexBuffer = PCIndexList_Create(0, reinterpret_cast<const uint8_t*>(&none));
+    OBJ_Free(geo->dst_Element);
+    geo->dst_Element = elements;
+    geo->l_NbElements = 2;
+    Show(go, Material(0, 4u << 13), At(0, 0, 0));
+    rec->calls.clear();
+    Image frame = Draw();
+    EXPECT_EQ(rec->Count("CreateIndexBuffer 0"), 0u);
+    EXPECT_EQ(rec->Count("DrawIndexedPrimitive 4 0 4 2"), 1u) << "the quad's element still draws";
+    EXPECT_TRUE(Near(frame.At(20, 20), Modulate2x(kTexelA, 0x80), 2)) << Hex(frame.At(20, 20));
+}
