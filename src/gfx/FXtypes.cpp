@@ -1,0 +1,35 @@
+// Registration of the effect types. Each type's module defines its row and
+// adds it here; a null row creates nothing.
+
+#include "gfx/FXtypes.h"
+
+const FX_tdst_TypeOps* FX_gapst_TypeOps[FX_Cul_TypeCount] = {
+    nullptr,  // 0: none
+    nullptr,  // 1: not built yet
+    nullptr,  // 2: not built yet
+    nullptr,  // 3: parameters only, never created
+    nullptr,  // 4: not built yet
+    nullptr,  // 5: not built yet
+    nullptr,  // 6: not built yet
+    nullptr,  // 7: not built yet
+    nullptr,  // 8: not built yet
+    nullptr,  // 9: not built yet
+    nullptr,  // 10: not built yet
+    nullptr,  // 11: not built yet
+    nullptr,  // 12: not built yet
+    nullptr,  // 13: not built yet
+    nullptr,  // 14: not built yet
+    nullptr,  // 15: not built yet
+    nullptr,  // 16: not built yet
+    nullptr,  // 17: not built yet
+    nullptr,  // 18: not built yet
+    nullptr,  // 19: not built yet
+    nullptr,  // 20: not built yet
+    nullptr,  // 21: not built yet
+    nullptr,  // 22: not built yet
+    nullptr,  // 23: not built yet
+    nullptr,  // 24: not built yet
+    nullptr,  // 25: not built yet
+    nullptr,  // 26: not built yet
+    nullptr,  // 27: none
+};
