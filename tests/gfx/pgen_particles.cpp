@@ -10,6 +10,7 @@
 
 #include "contentkit/ParticleWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "gfx/FXmanager.h"
 #include "gfx/GEOobject.h"
 #include "gfx/LIGHTcolour.h"
 #include "gfx/PGENgenerator.h"
@@ -52,7 +53,7 @@ protected:
     void TearDown() override
     {
         for (OBJ_tdst_GameObject* o : objects) OBJ_GameObject_Remove(o, false);
-        PGEN_FreeSpriteGeometry();
+        FX_Close();
         LOA_ClearAddressTables();
         EXPECT_EQ(PGEN_l_FreeChunks(), PGEN_Cl_ChunkCount) << "particles left in the pool";
         GFX_InitObjectTypes();
