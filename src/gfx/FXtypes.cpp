@@ -3,6 +3,8 @@
 
 #include "gfx/FXtypes.h"
 
+#include "gfx/FXscreen.h"
+
 const FX_tdst_TypeOps* FX_gapst_TypeOps[FX_Cul_TypeCount] = {
     nullptr,  // 0: none
     nullptr,  // 1: not built yet
@@ -15,7 +17,7 @@ const FX_tdst_TypeOps* FX_gapst_TypeOps[FX_Cul_TypeCount] = {
     nullptr,  // 8: not built yet
     nullptr,  // 9: not built yet
     nullptr,  // 10: not built yet
-    nullptr,  // 11: not built yet
+    &FX_gst_ColourCycleOps,  // 11
     nullptr,  // 12: not built yet
     nullptr,  // 13: not built yet
     nullptr,  // 14: not built yet
@@ -29,7 +31,7 @@ const FX_tdst_TypeOps* FX_gapst_TypeOps[FX_Cul_TypeCount] = {
     nullptr,  // 22: not built yet
     nullptr,  // 23: not built yet
     nullptr,  // 24: not built yet
-    nullptr,  // 25: not built yet
-    nullptr,  // 26: not built yet
+    &FX_gst_FlashOps,  // 25
+    &FX_gst_PostSequenceOps,  // 26
     nullptr,  // 27: none
 };
