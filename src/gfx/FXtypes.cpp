@@ -3,6 +3,7 @@
 
 #include "gfx/FXtypes.h"
 
+#include "gfx/FXhud.h"
 #include "gfx/FXscreen.h"
 
 const FX_tdst_TypeOps* FX_gapst_TypeOps[FX_Cul_TypeCount] = {
@@ -30,7 +31,7 @@ const FX_tdst_TypeOps* FX_gapst_TypeOps[FX_Cul_TypeCount] = {
     nullptr,  // 21: not built yet
     nullptr,  // 22: not built yet
     nullptr,  // 23: not built yet
-    nullptr,  // 24: not built yet
+    &FX_gst_AnimatorSetOps,  // 24
     &FX_gst_FlashOps,  // 25
     &FX_gst_PostSequenceOps,  // 26
     nullptr,  // 27: none
