@@ -113,6 +113,7 @@ void GDI_DestroyDisplayData(GDI_tdst_DisplayData* display)
     MEM_Free(display->puc_WorkArea);
     MEM_Free(display);
     GDI_gpst_CurrentDisplay = nullptr;
+    if (GDI_gpst_MainDisplay == display) GDI_gpst_MainDisplay = nullptr;
 }
 
 uint32_t GDI_DriverOpen(GDI_tdst_DisplayData* display)

@@ -106,6 +106,8 @@ struct OBJ_tdst_Visual
     uint32_t ul_AmbientTarget;
     uint32_t ul_AmbientPrevious;
     uint8_t uc_AmbientFlags;  ///< 0x8: not yet initialised (set on creation and reset)
+    /// Out flags of the last view test: bit 0 behind the view plane, bit 1 across a side plane.
+    uint8_t uc_ClipFlags;
     void* apst_ObjectRefs[2];  ///< game objects the visual names (blocks C and D of its file)
     /// Particle generators (type 11): the object's emitter list; owned, or null.
     struct PGEN_tdst_EmitterList* pst_EmitterList;

@@ -149,6 +149,10 @@ void TEX_Font_QueueRemap(uint32_t key, uint32_t key2);
 void TEX_Font_ApplyRemaps();
 uint32_t TEX_Font_Count();
 TEX_tdst_FontTable* TEX_Font_Get(uint32_t index);
+/// The font table of a text object's material (sub-material index of a
+/// multi-material): the table of its first layer's texture, else the table
+/// owned by the object, else a new one owned by it.
+TEX_tdst_FontTable* TEX_Font_GetForObject(struct GFX_tdst_Object* object, int32_t index);
 /// Frees every font table (library close).
 void TEX_Font_Close();
 

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "base/memory/Allocator.h"
+#include "gfx/MATmaterial.h"
 #include "gfx/TEXfile.h"
+#include "gfx/TEXlist.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/BIGread.h"
 #include "sdk/BIGfiles/BIGstream.h"
@@ -161,4 +163,32 @@ void TEX_Font_Close()
     s_Tables = nullptr;
     s_Count = s_Capacity = 0;
     s_RemapCount = 0;
+}
+
+TEX_tdst_FontTable* TEX_Font_GetForObject(GFX_tdst_Object* object, int32_t index)
+{
+    if (!object) return nullptr;
+    GFX_tdst_Object* m = object;
+    if (m && GFX_ul_Type(m) == GFX_C_Type_MultiMaterial)
+    {
+        auto* multi = reinterpret_cast<MAT_tdst_MultiMaterial*>(m);
+        if (index < 0 || index >= multi->l_NumberOfSubMaterials) index = 0;
+        m = multi->l_NumberOfSubMaterials > 0 ? multi->dpst_SubMaterial[index] : nullptr;
+    }
+    if (m && GFX_ul_Type(m) == GFX_C_Type_Material)
+    {
+        const MAT_tdst_Layer* layer = reinterpret_cast<MAT_tdst_LayeredMaterial*>(m)->pst_FirstLayer;
+        const TEX_tdst_List& list = TEX_gst_GlobalTexList;
+        int32_t t = layer ? layer->w_TextureId : -1;
+        if (t >= 0 && t < list.l_NumberOfTextures && list.dst_Texture)
+        {
+            const TEX_tdst_Texture& tex = list.dst_Texture[t];
+            if ((tex.uw_Flags & TEX_Cuw_Paletted) && tex.w_Link >= 0 && tex.w_Link < list.l_NumberOfTextures) t = tex.w_Link;
+            const uint32_t key = list.dst_Texture[t].ul_Key;
+            for (uint32_t i = 0; i < s_Count; ++i)
+                if (s_Tables[i]->ul_Key == key || s_Tables[i]->ul_Key2 == key) return s_Tables[i];
+        }
+    }
+    if (TEX_tdst_FontTable* t = TEX_Font_FindByOwner(object)) return t;
+    return TEX_Font_New(object);
 }

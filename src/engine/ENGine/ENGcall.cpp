@@ -12,6 +12,7 @@
 #include "engine/ENGine/pending/ENGpendingModifiers.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
+#include "engine/WORld/WORdisplay.h"
 #include "engine/WORld/WORportal.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
@@ -179,8 +180,8 @@ void ENG_DisplayCallback(uintptr_t, GDI_tdst_DisplayData* display)
     {
         if (WOR_gpst_ActiveWorld->ul_NbViews && WOR_gpst_ActiveWorld->pst_Views)
             static_cast<WOR_tdst_View*>(WOR_gpst_ActiveWorld->pst_Views)[0].pst_Display = display;
-        ENG_Step("WOR_DisplayPass");
-        WOR_DisplayPass(display, WOR_gpst_ActiveWorld);
+        ENG_Step("WOR_World_Display");
+        WOR_World_Display(WOR_gpst_ActiveWorld, display);
     }
     ENG_Step("GDI_EndDisplay");
     GDI_EndDisplay(display);

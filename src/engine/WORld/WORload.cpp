@@ -16,6 +16,7 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJload.h"
 #include "engine/OBJects/OBJmemory.h"
+#include "engine/WORld/WORdisplay.h"
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORworld.h"
 #include "sdk/BIGfiles/BIGopen.h"
@@ -143,7 +144,7 @@ void WOR_World_CompleteTables(WOR_tdst_World* w)
 {
     if (w->st_ActiveObjects.p_Base) return;
     ARR_PtrValueTable_Init(&w->st_ActiveObjects, 1000, 0.1f);
-    ARR_List_Init(&w->st_DisplayList, nullptr);
+    ARR_List_Init(&w->st_DisplayList, &WOR_SortedList_NodeCompare);
     ARR_PtrValueTable_Init(&w->st_LightTable, 100, 0.1f);
     ARR_PtrValueTable_Init(&w->st_ThirdTable, 100, 0.1f);
     WOR_World_InitTables(&w->st_EngineTables);

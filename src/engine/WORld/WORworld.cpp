@@ -19,6 +19,7 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/WORld/WORobjects.h"
+#include "engine/WORld/WORdisplay.h"
 #include "engine/WORld/WORportal.h"
 #include "gfx/FXmanager.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
@@ -110,7 +111,7 @@ void WOR_World_Init(WOR_tdst_World* world, uint32_t capacity, bool full)
     if (full)
     {
         ARR_PtrValueTable_Init(&world->st_ActiveObjects, 1000, kThreshold);
-        ARR_List_Init(&world->st_DisplayList, nullptr);
+        ARR_List_Init(&world->st_DisplayList, &WOR_SortedList_NodeCompare);
         ARR_PtrValueTable_Init(&world->st_LightTable, 100, kThreshold);
         ARR_PtrValueTable_Init(&world->st_ThirdTable, 100, kThreshold);
         world->pst_CollisionReports = OBJ_p_Alloc(kReportCount * kReportSize);

@@ -4,9 +4,7 @@
 
 #include "engine/OBJects/OBJmemory.h"
 
-void STR_InitTextType() {}        // not built yet
 
-void STR_FreeWorkObject() {}  // not built yet
 
 void TEX_Proc_ReleaseWorld(GDI_tdst_DisplayData*, WOR_tdst_World*) {}  // not built yet
 

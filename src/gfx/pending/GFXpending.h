@@ -7,6 +7,7 @@
 
 #include "gfx/FXmanager.h"
 #include "gfx/GFXobject.h"
+#include "gfx/STRtext.h"
 #include "gfx/GFXtexparams.h"  // GFX_GetTextureParams
 #include "gfx/TEXlist.h"     // TEX_List_Init, TEX_List_Close, TEX_List_HasNewTextures, ...
 #include "gfx/TEXprepare.h"  // TEX_InitDisplaySettings, TEX_LoadCollectedTextures
@@ -19,14 +20,12 @@ void MAT_InitMaterialTypes();
 void LIGHT_InitLightType();
 void GEO_InitGeometryType();
 void LOD_InitSmallTypes();  ///< types 8, 6 (with its static camera record) and 7
-void STR_InitTextType();
 void PAG_InitParticleType();
 void TEX_Proc_Init();
 void ELS_InitElementSetType();  ///< type 12
 void TWO_InitTwoTextureType();  ///< type 13's slots
 
 // Close-down.
-void STR_FreeWorkObject();
 
 // Display services.
 void TEX_Proc_ReleaseWorld(GDI_tdst_DisplayData* display, WOR_tdst_World* world);

@@ -55,3 +55,4 @@ OBJ_tdst_GameObject* COL_FindZoneObject(OBJ_tdst_GameObject*, WOR_tdst_World*, u
 {
     return nullptr;
 }
+void GRID_DisplayStep(CAM_tdst_Camera*, WOR_tdst_World*) {}  // not built yet

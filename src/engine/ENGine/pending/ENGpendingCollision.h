@@ -10,6 +10,9 @@ void COL_World_PrepareObjects(WOR_tdst_World* world);
 void COL_ComputeWorldCollisions(WOR_tdst_World* world);
 void COL_ComputeElementCollisions(WOR_tdst_World* world);
 void COL_ProcessReports(WOR_tdst_World* world, int first);
+struct CAM_tdst_Camera;
+/// The grid module's display step, once per view.
+void GRID_DisplayStep(CAM_tdst_Camera* camera, WOR_tdst_World* world);
 
 // Geometric tests the graphics library calls (plain bodies until the
 // collision module lands with its own).

@@ -2,10 +2,10 @@
 
 #include "engine/ENGine/pending/ENGpendingGraphics.h"
 
-void WOR_DisplayPass(GDI_tdst_DisplayData*, WOR_tdst_World*) {}     // not built yet
 void GDI_ClearLoadedTextureCount() {}                     // not built yet
-void STR_ClearKeyList() {}                                // not built yet
-void GDI_DriverRequest(GDI_tdst_DisplayData*, uint32_t) {}  // not built yet
+void PCRender_SetParameter(uint32_t, float) {}             // not built yet
+void ShadowMgr::ProjectShadows() {}                        // not built yet
+void PCObjectTargetPass::Draw() {}                         // not built yet
 void GDI_StampAfterLoad(GDI_tdst_DisplayData*) {}         // not built yet
 // not built yet
 int32_t ShadowMgr::CreateShadow(OBJ_tdst_GameObject*, void*)

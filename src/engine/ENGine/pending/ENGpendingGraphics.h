@@ -9,11 +9,10 @@
 #include "engine/ENGine/pending/ENGpendingCore.h"
 #include "gfx/GDIdepthlist.h"
 #include "gfx/GDIdisplay.h"
+#include "gfx/STRtext.h"
 #include "gfx/TEXproc.h"
 #include "gfx/pending/GFXpending.h"
 
-/// The world display pass of the active world.
-void WOR_DisplayPass(GDI_tdst_DisplayData* display, WOR_tdst_World* world);
 void TEX_Anim_Update();  ///< gfx/TEXfile.h
 
 // The renderer's side of the full-screen video player.
@@ -32,8 +31,9 @@ void PCRender_ResetVideoState();
 // Graphics steps of a world-list load and of a world's reinitialisation.
 /// Clears the count of textures GDI_LoadWorldTextures has loaded.
 void GDI_ClearLoadedTextureCount();
-void STR_ClearKeyList();
-/// Driver request of that number on the display.
+/// Renderer parameter by number (the view value and viewport: 54, 62..65).
+void PCRender_SetParameter(uint32_t id, float value);
+/// Driver request of that number on the display (WORdisplay.cpp).
 void GDI_DriverRequest(GDI_tdst_DisplayData* display, uint32_t request);
 /// The display's load stamp: its frame counter plus 2000.
 void GDI_StampAfterLoad(GDI_tdst_DisplayData* display);
@@ -47,6 +47,14 @@ public:
     static int32_t CreateShadow(OBJ_tdst_GameObject* owner, void* shadowData);
     static void DestroyShadow(OBJ_tdst_GameObject* owner);
     static void RequestClear(OBJ_tdst_GameObject* owner);
+    static void ProjectShadows();
+};
+
+/// The renderer's object render-target pass.
+class PCObjectTargetPass
+{
+public:
+    static void Draw();
 };
 
 /// Prepares an animated object's skeleton at its global matrix and draws it.

@@ -5,3 +5,4 @@
 MNU_CManager* MNU_gpst_Manager = nullptr;
 
 void MNU_CPageStack::Update(float) {}  // not built yet
+void MNU_CPageStack::Draw() {}  // not built yet

@@ -1,10 +1,14 @@
 #pragma once
+
+#include <cstdint>
 // The menu framework's root and page stack; not built yet.
 
 class MNU_CPageStack
 {
 public:
     void Update(float frameTime);
+    void Draw();
+    int32_t l_Count = 0;  ///< pages shown
 };
 
 class MNU_CManager

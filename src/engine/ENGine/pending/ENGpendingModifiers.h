@@ -10,6 +10,13 @@ void MDF_InitGlobalObjectTable();
 void MDF_CloseGlobalObjectTable();
 void MDF_World_PreEngineStep(WOR_tdst_World* world);
 void MDF_World_PostEngineStep(WOR_tdst_World* world);
+// Display steps of the world display pass.
+void MDF_Water_UpdateAll();
+void MDF_WaterSurface_BeginFrame();
+void MDF_Strands_DrawQueued();
+void MDF_Trail_DrawAll();
+/// The modifiers' screen-space step after the 2-D mode is set.
+void MDF_ScreenSpaceStep(WOR_tdst_World* world);
 
 struct PCOQ_tdst_Key;
 /// The glow sprite's draw for the occlusion-query manager, brightness scaled by ratio.
