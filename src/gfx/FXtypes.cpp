@@ -4,6 +4,8 @@
 #include "gfx/FXtypes.h"
 
 #include "gfx/FXhud.h"
+#include "gfx/FXmap.h"
+#include "gfx/FXpanel.h"
 #include "gfx/FXscreen.h"
 
 const FX_tdst_TypeOps* FX_gapst_TypeOps[FX_Cul_TypeCount] = {
@@ -23,14 +25,14 @@ const FX_tdst_TypeOps* FX_gapst_TypeOps[FX_Cul_TypeCount] = {
     nullptr,  // 13: not built yet
     nullptr,  // 14: not built yet
     nullptr,  // 15: not built yet
-    nullptr,  // 16: not built yet
-    nullptr,  // 17: not built yet
+    &FX_gst_MapPanelOps,  // 16
+    &FX_gst_ObjectDisplayOps,  // 17
     nullptr,  // 18: not built yet
-    nullptr,  // 19: not built yet
+    &FX_gst_ScreenTextOps,  // 19
     nullptr,  // 20: not built yet
     nullptr,  // 21: not built yet
     nullptr,  // 22: not built yet
-    nullptr,  // 23: not built yet
+    &FX_gst_ScreenPanelOps,  // 23
     &FX_gst_AnimatorSetOps,  // 24
     &FX_gst_FlashOps,  // 25
     &FX_gst_PostSequenceOps,  // 26
