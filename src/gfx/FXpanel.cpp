@@ -157,16 +157,7 @@ int32_t BuildPanel(const FX_tdst_ScreenPanel* p, FX_PanelStyle style, const FX_t
     }
 }
 
-/// Scales the transparency of the layers of a sub-material by the opacity;
-/// saves what it changed (at most four layers).
-struct SavedLayers
-{
-    MAT_tdst_Layer* apst_Layer[4];
-    uint16_t auw_Alpha[4];
-    int n = 0;
-};
-
-void FadeLayers(GFX_tdst_Object* material, int32_t index, float opacity, SavedLayers* saved)
+void FadeLayers(GFX_tdst_Object* material, int32_t index, float opacity, FX_tdst_PanelLayers* saved)
 {
     if (!material || index <= 0) return;
     GFX_tdst_Object* m = material;
@@ -177,12 +168,12 @@ void FadeLayers(GFX_tdst_Object* material, int32_t index, float opacity, SavedLa
         m = multi->dpst_SubMaterial[index % multi->l_NumberOfSubMaterials];
     }
     if (!m || GFX_ul_Type(m) != GFX_C_Type_Material) return;
-    for (MAT_tdst_Layer* l = reinterpret_cast<MAT_tdst_LayeredMaterial*>(m)->pst_FirstLayer; l && saved->n < 4;
+    for (MAT_tdst_Layer* l = reinterpret_cast<MAT_tdst_LayeredMaterial*>(m)->pst_FirstLayer; l && saved->l_Count < 4;
          l = l->pst_Next)
     {
         if ((l->ul_Flags & 0xE000) != 0x4000 || !(l->ul_Flags & 0x400)) continue;
-        saved->apst_Layer[saved->n] = l;
-        saved->auw_Alpha[saved->n++] = l->uw_Alpha;
+        saved->apst_Layer[saved->l_Count] = l;
+        saved->auw_Alpha[saved->l_Count++] = l->uw_Alpha;
         const uint32_t five = uint32_t(float(l->uw_Alpha >> 11) * (opacity < 0 ? 0 : opacity));
         l->uw_Alpha = uint16_t((l->uw_Alpha & 0x07FF) | ((five & 31) << 11));
     }
@@ -198,15 +189,10 @@ int32_t RenderPanel(FX_tdst_Effect* e)
     const int32_t n = BuildPanel(p, style, r, FX_ul_OpacityByte(p->f_Opacity));
     if (n <= 0 || !Work()) return 1;
     FX_ScreenToWorld(d, Work()->dst_Point, n);
-    GFX_tdst_Object* material = OwnerMaterial(p->pst_Owner);
-    SavedLayers saved;
-    if (p->f_Opacity < 1.0f)
-    {
-        FadeLayers(material, p->l_Material1, p->f_Opacity, &saved);
-        if (p->l_Material2 != p->l_Material1) FadeLayers(material, p->l_Material2, p->f_Opacity, &saved);
-    }
-    FX_DrawWorkScreen(d, material);
-    for (int i = 0; i < saved.n; ++i) saved.apst_Layer[i]->uw_Alpha = saved.auw_Alpha[i];
+    FX_tdst_PanelLayers saved;
+    FX_ScreenPanel_FadeLayers(p, &saved);
+    FX_DrawWorkScreen(d, OwnerMaterial(p->pst_Owner));
+    FX_ScreenPanel_RestoreLayers(&saved);
     return 1;
 }
 
@@ -342,6 +328,20 @@ constexpr uint16_t kDisplayFloats[1] = {8};
 constexpr uint16_t kDisplayVectors[1] = {12};
 
 }  // namespace
+
+void FX_ScreenPanel_FadeLayers(const FX_tdst_ScreenPanel* p, FX_tdst_PanelLayers* saved)
+{
+    saved->l_Count = 0;
+    if (p->f_Opacity >= 1.0f) return;
+    GFX_tdst_Object* material = OwnerMaterial(p->pst_Owner);
+    FadeLayers(material, p->l_Material1, p->f_Opacity, saved);
+    if (p->l_Material2 != p->l_Material1) FadeLayers(material, p->l_Material2, p->f_Opacity, saved);
+}
+
+void FX_ScreenPanel_RestoreLayers(const FX_tdst_PanelLayers* saved)
+{
+    for (int32_t i = 0; i < saved->l_Count; ++i) saved->apst_Layer[i]->uw_Alpha = saved->auw_Alpha[i];
+}
 
 FX_PanelStyle FX_e_PanelStyle(int32_t m1, int32_t m2)
 {

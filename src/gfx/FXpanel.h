@@ -55,5 +55,18 @@ enum class FX_PanelStyle
 };
 FX_PanelStyle FX_e_PanelStyle(int32_t material1, int32_t material2);
 
+/// Material layers a panel below full opacity faded for its draw (at most four).
+struct MAT_tdst_Layer;
+struct FX_tdst_PanelLayers
+{
+    MAT_tdst_Layer* apst_Layer[4];
+    uint16_t auw_Alpha[4];
+    int32_t l_Count;
+};
+/// Scales the transparency of the panel's sub-materials' blended layers by its
+/// opacity (nothing at opacity 1 or more) and records what it changed.
+void FX_ScreenPanel_FadeLayers(const FX_tdst_ScreenPanel* panel, FX_tdst_PanelLayers* saved);
+void FX_ScreenPanel_RestoreLayers(const FX_tdst_PanelLayers* saved);
+
 /// Copies string n of the owner's text object into the screen text's quads.
 void FX_ScreenText_SetString(FX_tdst_ScreenText* text, int32_t n);
