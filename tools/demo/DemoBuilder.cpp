@@ -28,6 +28,7 @@
 #include "pc/PCProfile.h"
 #include "DemoNavigation.h"
 #include "DemoModifiers.h"
+#include "DemoParticles.h"
 
 namespace
 {
@@ -205,6 +206,7 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
         Light(kFogLightKey, 0.0f, 0.0f, 1.0f),         // fog zone
     };
     for (const Gao& g : demo::ModifierObjects(Shape(kGeometryKey + 5, 0.0f, 0.0f, 0.0f))) objects.push_back(g);
+    for (const Gao& g : demo::AddParticles(c, kMaterialKey)) objects.push_back(g);
     // The lever and the platform of the animation demo stand in the room too.
     const contentkit::AnimationDemoKeys animated;
     std::vector<uint32_t> keys = {kCameraKey, animated.lever, animated.platform};
