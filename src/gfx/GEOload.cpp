@@ -186,7 +186,11 @@ uint32_t GEO_ul_NormaliseRenderFlags(uint32_t w)
 
 int32_t GEO_l_BoneCapacity()
 {
-    return PC_gpst_GameSettingsMgr ? int32_t((PC_gpst_GameSettingsMgr->GetCapabilities() >> 3) & 63) : 0;
+    if (!PC_gpst_GameSettingsMgr) return 0;
+    // The shader's bone palette ends with the constant block: geometries with
+    // more bones are skinned on the processor (no prebuilt buffer).
+    const int32_t capacity = int32_t((PC_gpst_GameSettingsMgr->GetCapabilities() >> 3) & 63);
+    return capacity < GEO_Cl_MaxShaderBones ? capacity : GEO_Cl_MaxShaderBones;
 }
 
 namespace
@@ -292,7 +296,9 @@ bool ReadSprites(GEO_tdst_Geometry* g, OBJ_tdst_LoadCursor* c)
         for (uint32_t i = 0; i < count; ++i)
         {
             el.dst_Pairs[i].uw_Point = ClampIndex(OBJ_Cursor_U16(c), g->l_NbPoints);
-            el.dst_Pairs[i].uw_UV = ClampIndex(OBJ_Cursor_U16(c), g->l_NbUVs);
+            // The second half is the upper half of the sprite's size factor,
+            // not a UV index: kept as read.
+            el.dst_Pairs[i].uw_UV = OBJ_Cursor_U16(c);
         }
     }
     return !c->b_Bad;

@@ -171,8 +171,11 @@ GFX_tdst_Object* GEO_ul_Load(GFX_tdst_Object* header, OBJ_tdst_LoadCursor* curso
                              uint32_t version);
 /// Render-flags normalisation of a word read from the file.
 uint32_t GEO_ul_NormaliseRenderFlags(uint32_t word);
+/// Bone matrices the renderer's vertex shaders hold at most.
+constexpr int32_t GEO_Cl_MaxShaderBones = 50;
 /// Vertex-shader bone capacity of the game settings ((MaxVertexShaderConst -
-/// 42) / 3, capability bits 3 to 8); 0 without settings.
+/// 42) / 3, capability bits 3 to 8), at most GEO_Cl_MaxShaderBones; 0
+/// without settings.
 int32_t GEO_l_BoneCapacity();
 /// Reads the prebuilt buffers of a loaded geometry from cursor.
 void GEO_ReadPrebuiltBuffers(GEO_tdst_Geometry* geometry, OBJ_tdst_LoadCursor* cursor);

@@ -50,7 +50,7 @@ const TEX_tdst_Glyph& GlyphOf(const TEX_tdst_FontTable* t, uint32_t code)
 MATH_tdst_Vector ToCamera(const CAM_tdst_Camera& c, float x, float y, float depth)
 {
     MATH_tdst_Vector out;
-    const MATH_tdst_Vector p{x, 2.0f * c.f_CenterY - y, 0.06f + 0.01f * depth};
+    const MATH_tdst_Vector p{x, y, 0.06f + 0.01f * depth};
     CAM_ScreenToView(&c, &out, &p);
     return out;
 }
@@ -181,7 +181,7 @@ void STR_Render(OBJ_tdst_GameObject* o)
     {
         mats[j].element = -1;
         if (!mats[j].glyphs) continue;
-        mats[j].table = TEX_Font_GetForObject(glyph->pst_Material, int32_t(j));
+        mats[j].table = glyph->pst_Material ? TEX_Font_GetForObject(glyph->pst_Material, int32_t(j)) : nullptr;
         if (!mats[j].table) continue;
         mats[j].element = int32_t(elements++);
         q += mats[j].glyphs;

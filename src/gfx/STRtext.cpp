@@ -450,7 +450,7 @@ TEX_tdst_FontTable* STR_GetFontTable(STR_tdst_Text* t, int32_t font)
 {
     if (t->w_CurrentFont == font && t->pst_FontTable) return t->pst_FontTable;
     OBJ_tdst_Visual* g = GlyphVisual();
-    t->pst_FontTable = g ? TEX_Font_GetForObject(g->pst_Material, font) : nullptr;
+    t->pst_FontTable = (g && g->pst_Material) ? TEX_Font_GetForObject(g->pst_Material, font) : nullptr;
     t->w_CurrentFont = int16_t(font);
     return t->pst_FontTable;
 }

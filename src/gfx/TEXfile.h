@@ -145,14 +145,16 @@ TEX_tdst_FontTable* TEX_Font_Find(uint32_t key);
 /// A new table (zero keys) owned by owner, every glyph (0, 0, 0, 1).
 TEX_tdst_FontTable* TEX_Font_New(void* owner);
 TEX_tdst_FontTable* TEX_Font_FindByOwner(const void* owner);
+struct GFX_tdst_Object;
+/// The font table of a text object's material (sub-material index of a
+/// multi-material, 0 when out of range): the first table keyed by the first
+/// layer's texture (a paletted texture's linked one), else the first owned
+/// by object, else a new one owned by object.
+TEX_tdst_FontTable* TEX_Font_GetForObject(GFX_tdst_Object* object, int32_t index);
 void TEX_Font_QueueRemap(uint32_t key, uint32_t key2);
 void TEX_Font_ApplyRemaps();
 uint32_t TEX_Font_Count();
 TEX_tdst_FontTable* TEX_Font_Get(uint32_t index);
-/// The font table of a text object's material (sub-material index of a
-/// multi-material): the table of its first layer's texture, else the table
-/// owned by the object, else a new one owned by it.
-TEX_tdst_FontTable* TEX_Font_GetForObject(struct GFX_tdst_Object* object, int32_t index);
 /// Frees every font table (library close).
 void TEX_Font_Close();
 

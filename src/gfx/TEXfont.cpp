@@ -77,6 +77,31 @@ TEX_tdst_FontTable* TEX_Font_New(void* owner)
     return t;
 }
 
+TEX_tdst_FontTable* TEX_Font_GetForObject(GFX_tdst_Object* object, int32_t index)
+{
+    GFX_tdst_Object* material = object;
+    if (material && GFX_ul_Type(material) == GFX_C_Type_MultiMaterial)
+    {
+        auto* multi = reinterpret_cast<MAT_tdst_MultiMaterial*>(material);
+        const int32_t n = multi->l_NumberOfSubMaterials;
+        material = n > 0 && multi->dpst_SubMaterial ? multi->dpst_SubMaterial[index >= 0 && index < n ? index : 0]
+                                                    : nullptr;
+    }
+    if (material && GFX_ul_Type(material) == GFX_C_Type_Material)
+    {
+        const MAT_tdst_Layer* layer = reinterpret_cast<MAT_tdst_LayeredMaterial*>(material)->pst_FirstLayer;
+        TEX_tdst_Texture* texture = layer && layer->w_TextureId >= 0 ? TEX_List_GetTexture(layer->w_TextureId) : nullptr;
+        if (texture && (texture->uw_Flags & TEX_Cuw_Paletted) && texture->w_Link >= 0)
+            if (TEX_tdst_Texture* linked = TEX_List_GetTexture(texture->w_Link)) texture = linked;
+        if (texture)
+            for (uint32_t i = 0; i < s_Count; ++i)
+                if (s_Tables[i]->ul_Key == texture->ul_Key || s_Tables[i]->ul_Key2 == texture->ul_Key)
+                    return s_Tables[i];
+    }
+    if (TEX_tdst_FontTable* owned = TEX_Font_FindByOwner(object)) return owned;
+    return TEX_Font_New(object);
+}
+
 uint32_t TEX_Font_Count()
 {
     return s_Count;
@@ -165,30 +190,3 @@ void TEX_Font_Close()
     s_RemapCount = 0;
 }
 
-TEX_tdst_FontTable* TEX_Font_GetForObject(GFX_tdst_Object* object, int32_t index)
-{
-    if (!object) return nullptr;
-    GFX_tdst_Object* m = object;
-    if (m && GFX_ul_Type(m) == GFX_C_Type_MultiMaterial)
-    {
-        auto* multi = reinterpret_cast<MAT_tdst_MultiMaterial*>(m);
-        if (index < 0 || index >= multi->l_NumberOfSubMaterials) index = 0;
-        m = multi->l_NumberOfSubMaterials > 0 ? multi->dpst_SubMaterial[index] : nullptr;
-    }
-    if (m && GFX_ul_Type(m) == GFX_C_Type_Material)
-    {
-        const MAT_tdst_Layer* layer = reinterpret_cast<MAT_tdst_LayeredMaterial*>(m)->pst_FirstLayer;
-        const TEX_tdst_List& list = TEX_gst_GlobalTexList;
-        int32_t t = layer ? layer->w_TextureId : -1;
-        if (t >= 0 && t < list.l_NumberOfTextures && list.dst_Texture)
-        {
-            const TEX_tdst_Texture& tex = list.dst_Texture[t];
-            if ((tex.uw_Flags & TEX_Cuw_Paletted) && tex.w_Link >= 0 && tex.w_Link < list.l_NumberOfTextures) t = tex.w_Link;
-            const uint32_t key = list.dst_Texture[t].ul_Key;
-            for (uint32_t i = 0; i < s_Count; ++i)
-                if (s_Tables[i]->ul_Key == key || s_Tables[i]->ul_Key2 == key) return s_Tables[i];
-        }
-    }
-    if (TEX_tdst_FontTable* t = TEX_Font_FindByOwner(object)) return t;
-    return TEX_Font_New(object);
-}

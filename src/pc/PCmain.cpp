@@ -10,6 +10,7 @@
 
 #include "pc/PCmain.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "pc/PCDataPack.h"
 #include "pc/PCLocalSettings.h"
 #include "pc/PCProfile.h"
+#include "pc/PCShellHooks.h"
 #include "pc/PCsingleapp.h"
 #include "pc/PCLoadingScreen.h"
 #include "platform/os/OSfile.h"
@@ -285,6 +287,11 @@ uint32_t PC_Main()
     WIN_CatchQuitSignals();
     PC_Init();
     if (PC_gul_ErrorCode == 0) ENG_MainLoop();
+    // KOO_SCREENSHOT=1: the last frame shown is saved (Screenshot0000.BMP in
+    // an empty folder) while the device still holds it.
+    const char* shot = std::getenv("KOO_SCREENSHOT");
+    if (PC_gul_ErrorCode == 0 && shot && std::strcmp(shot, "1") == 0 && PC_gst_ShellHooks.pfn_SaveScreenshot)
+        PC_gst_ShellHooks.pfn_SaveScreenshot();
     PC_Shutdown();
     return PC_gul_ErrorCode;
 }

@@ -415,4 +415,5 @@ void PCBufferMgr::Close()
     m_map_Dynamic.clear();
     m_pst_Device = nullptr;
     m_uc_Initialised = 0;
+    m_ul_Generation++;
 }

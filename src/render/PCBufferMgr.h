@@ -125,11 +125,14 @@ public:
     void Close();
 
     size_t GetLiveVertexBufferCount() const { return m_lst_Vertex.size(); }
+    /// Counts the closes: a buffer made under another generation is gone.
+    uint32_t GetGeneration() const { return m_ul_Generation; }
     size_t GetReleasedVertexBufferCount() const { return m_lst_ReleasedVertex.size(); }
 
 private:
     GPU_Device* m_pst_Device = nullptr;
     uint8_t m_uc_Initialised = 0;
+    uint32_t m_ul_Generation = 0;
     std::list<PCIndexBuffer*> m_lst_Index;
     std::list<PCIndexBuffer*> m_lst_ReleasedIndex;
     PCIndexBuffer* m_pst_QuadIndices = nullptr;

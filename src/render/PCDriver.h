@@ -11,6 +11,14 @@ struct PCR_tdst_Light;
 struct MATH_tdst_Matrix;
 struct CAM_tdst_Camera;
 struct GDI_tdst_FogParams;
+struct GDI_tdst_DisplayData;
+struct MATH_tdst_Vector;
+struct GEO_tdst_UV;
+struct GEO_tdst_Element;
+struct TEX_tdst_FileDesc;
+struct PCR_tdst_ElementInputs;
+struct PCR_tdst_ElementData;
+struct PCTextureDescriptor;
 
 /// Creates the device on the window (null: a hidden window of its own) and
 /// initialises every renderer manager; 0, or 0x80004005.
@@ -38,3 +46,15 @@ uintptr_t PCDRV_l_Request(uint32_t id, uintptr_t data);
 void PCDRV_v_SetFog(const GDI_tdst_FogParams* fog);
 /// A light of the lighting pass for the current object; a fifth is dropped.
 void PCDRV_v_AddLight(uint32_t kind, const PCR_tdst_Light& light);
+
+// The graphics library's records as the drawing and texture routines read them.
+/// Positions, normals, colours and UVs of a draw from the display's current
+/// geometry and work area; the UV count follows the array handed over.
+void PCDRV_FillInputs(GDI_tdst_DisplayData* display, MATH_tdst_Vector* points, GEO_tdst_UV* uvs, int32_t pointCount,
+                      PCR_tdst_ElementInputs* in);
+/// Triangles, strips (when the geometry carries them) and the prebuilt index
+/// list (while the geometry's prebuilt buffer is the bound stream).
+void PCDRV_FillElement(GDI_tdst_DisplayData* display, GEO_tdst_Element* element, PCR_tdst_ElementData* e);
+void PCDRV_FillTextureDescriptor(TEX_tdst_FileDesc* file, PCTextureDescriptor* out);
+/// Request 22: the texture list's palette index into the palette slot of that number.
+void PCDRV_UploadListPalette(int32_t index);

@@ -3,12 +3,22 @@
 // and fog, lights, palettes.
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "gfx/GDIdisplay.h"
+#include "gfx/GEOobject.h"
+#include "gfx/GEOworkarea.h"
+#include "gfx/TEXfile.h"
+#include "gfx/TEXlist.h"
 #include "gfx/pending/GFXpending.h"
 #include "platform/window/WINwindow.h"
+#include "render/PCBufferMgr.h"
 #include "render/PCDriver.h"
+#include "render/PCElement.h"
+#include "render/PCGfxServices.h"
 #include "render/PCRender.h"
+#include "render/PCStream.h"
 #include "render/PCRenderDisplay.h"
 #include "render/PCRenderSettings.h"
 #include "render/PCTextureMgr.h"
@@ -57,16 +67,42 @@ void PCDRV_v_DrawRectangleSlot(float x, float y, float width, float height, uint
     PCDRV_l_DrawRectangle(x, y, width, height, colour, blend);
 }
 
-// not built yet: geometry elements and sprite lists (their records belong to
-// the graphics library's geometry module).
-int32_t PCDRV_l_DrawElement(GEO_tdst_Element*, MATH_tdst_Vector*, GEO_tdst_UV*, int32_t)
+int32_t PCDRV_l_DrawElement(GEO_tdst_Element* element, MATH_tdst_Vector* points, GEO_tdst_UV* uvs, int32_t pointCount)
 {
-    return 0;
+    GDI_tdst_DisplayData* d = GDI_gpst_CurrentDisplay;
+    if (!element || !d) return 0;
+    PCR_tdst_ElementInputs in;
+    PCDRV_FillInputs(d, points, uvs, pointCount, &in);
+    PCR_tdst_ElementData e;
+    PCDRV_FillElement(d, element, &e);
+    return (int32_t)PCDRV_l_DrawElementData(e, in);
 }
 
-int32_t PCDRV_l_DrawSprites(GEO_tdst_SpriteElement*, MATH_tdst_Vector*, int32_t)
+int32_t PCDRV_l_DrawSprites(GEO_tdst_SpriteElement* sprites, MATH_tdst_Vector* points, int32_t pointCount)
 {
-    return 0;
+    GDI_tdst_DisplayData* d = GDI_gpst_CurrentDisplay;
+    if (!sprites || !d || !sprites->dst_Pairs) return 0;
+    PCR_tdst_ElementInputs in;
+    PCDRV_FillInputs(d, points, nullptr, pointCount, &in);
+    // Each pair is read as one word: its point index in the low half, and the
+    // whole word as the sprite's size factor.
+    static_assert(sizeof(GEO_tdst_IndexPair) == sizeof(uint32_t));
+    PCR_tdst_SpriteList list;
+    list.ul_Count = sprites->ul_VertexCount;
+    list.pul_Entries = reinterpret_cast<const uint32_t*>(sprites->dst_Pairs);
+    memcpy(&list.f_Size, &sprites->ul_Size, 4);
+    memcpy(&list.f_Ratio, &sprites->ul_Ratio, 4);
+    // The view's first two axes in the object's space: the first two columns
+    // of the object-to-view matrix.
+    const MATH_tdst_Matrix* m = d->st_Camera.pst_CurrentMatrix ? d->st_Camera.pst_CurrentMatrix
+                                                                : d->st_MatrixStack.pst_Top;
+    float axisX[3] = {1, 0, 0}, axisY[3] = {0, 1, 0};
+    if (m)
+    {
+        axisX[0] = m->I.x, axisX[1] = m->J.x, axisX[2] = m->K.x;
+        axisY[0] = m->I.y, axisY[1] = m->J.y, axisY[2] = m->K.y;
+    }
+    return (int32_t)PCDRV_l_DrawSpritesData(list, in, axisX, axisY);
 }
 
 int32_t PCDRV_l_ReserveTextures(GDI_tdst_DisplayData*, int32_t, int32_t)
@@ -74,9 +110,12 @@ int32_t PCDRV_l_ReserveTextures(GDI_tdst_DisplayData*, int32_t, int32_t)
     return 0;
 }
 
-// not built yet: the texture descriptor and palette records of the texture list.
-int32_t PCDRV_l_LoadTexture(GDI_tdst_DisplayData*, TEX_tdst_Texture*, TEX_tdst_FileDesc*)
+int32_t PCDRV_l_LoadTexture(GDI_tdst_DisplayData*, TEX_tdst_Texture* texture, TEX_tdst_FileDesc* descriptor)
 {
+    if (!texture || !descriptor || texture->w_Index < 0) return 0;
+    PCTextureDescriptor pc;
+    PCDRV_FillTextureDescriptor(descriptor, &pc);
+    g_PCTextureMgr.LoadTexture((uint32_t)texture->w_Index, &pc);
     return 0;
 }
 
@@ -85,8 +124,14 @@ int32_t PCDRV_l_LoadTextureDirect(GDI_tdst_DisplayData*, TEX_tdst_Texture*, TEX_
     return 0;
 }
 
-int32_t PCDRV_l_LoadPalette(GDI_tdst_DisplayData*, TEX_tdst_Palette*, int32_t)
+int32_t PCDRV_l_LoadPalette(GDI_tdst_DisplayData*, TEX_tdst_Palette* palette, int32_t index)
 {
+    if (!palette || index < 0) return 0;
+    if (!palette->pul_Colors) return 0;
+    PCPaletteEntry entry;
+    entry.pul_Colours = palette->pul_Colors;
+    entry.uc_Flags = palette->uc_Flags & (TEX_Cuc_Pal16 | TEX_Cuc_PalAlpha);
+    g_PCTextureMgr.LoadPalette((uint32_t)index, entry);
     return 0;
 }
 
@@ -145,6 +190,123 @@ const GDI_tdst_Driver c_PCDriver = {
 
 } // namespace
 
+
+namespace
+{
+
+/// The geometry being drawn, known by its type row (an element set draws
+/// through its geometry while that row answers the set's type number).
+GEO_tdst_Geometry* CurrentGeometry(GDI_tdst_DisplayData* d)
+{
+    GFX_tdst_Object* object = d->pst_CurrentGraphicObject;
+    return object && object->pst_Type == &GFX_gast_ObjectTypes[GFX_C_Type_Geometry]
+               ? reinterpret_cast<GEO_tdst_Geometry*>(object)
+               : nullptr;
+}
+
+} // namespace
+
+void PCDRV_FillInputs(GDI_tdst_DisplayData* d, MATH_tdst_Vector* points, GEO_tdst_UV* uvs, int32_t pointCount,
+                      PCR_tdst_ElementInputs* in)
+{
+    static_assert(sizeof(MATH_tdst_Vector) == 3 * sizeof(float) && sizeof(GEO_tdst_UV) == 2 * sizeof(float));
+    GEO_tdst_Geometry* g = CurrentGeometry(d);
+    if (!points && g) points = g->dst_Point;
+    in->pf_Positions = reinterpret_cast<const float*>(points);
+    in->ul_PointCount = points && pointCount > 0 ? (uint32_t)pointCount : 0;
+    in->pf_Normals = g && g->dst_PointNormal && g->l_NbPoints >= pointCount
+                         ? reinterpret_cast<const float*>(g->dst_PointNormal)
+                         : nullptr;
+    in->ul_DisplayFlags = d->ul_ObjectFlags;
+    in->ul_DrawFlags = d->ul_CurrentDrawMask;
+    in->pf_UVs = reinterpret_cast<const float*>(uvs);
+    in->ul_UVCount = 0;
+    if (!d->puc_WorkArea) return;
+    GEO_tdst_WorkWords* w = GEO_Work(d);
+    GEO_tdst_WorkArrays* a = GEO_WorkArrays(d);
+    in->pul_Colours = w->pul_Colours;
+    in->ul_ConstantColour = w->ul_ConstantColour;
+    in->ul_ColourXor = w->ul_SecondColour;
+    // How many entries the UV array holds depends on where it lives.
+    if (!uvs)
+        in->ul_UVCount = 0;
+    else if (uvs == w->ast_QuadUVs)
+        in->ul_UVCount = 4;
+    else if (uvs == a->ast_GeneratedUVs || uvs == a->ast_TransformedUVs)
+        in->ul_UVCount = (uint32_t)GEO_Cl_WorkPoints;
+    else if (g && uvs == g->dst_UV)
+        in->ul_UVCount = g->l_NbUVs > 0 ? (uint32_t)g->l_NbUVs : 0;
+    else
+        in->ul_UVCount = in->ul_PointCount;
+    // Colours from an array the work area does not own hold one per point
+    // of the geometry at most.
+    if (in->pul_Colours && g && in->pul_Colours == GEO_pul_Colours(g) && GEO_ul_ColourCount(g) < in->ul_PointCount)
+        in->pul_Colours = nullptr;
+}
+
+void PCDRV_FillElement(GDI_tdst_DisplayData* d, GEO_tdst_Element* element, PCR_tdst_ElementData* e)
+{
+    static_assert(sizeof(GEO_tdst_Triangle) == 8 * sizeof(uint16_t) && sizeof(GEO_tdst_IndexPair) == 4);
+    GEO_tdst_Geometry* g = CurrentGeometry(d);
+    e->ul_Triangles = element->dst_Triangle && element->l_NbTriangles > 0 ? (uint32_t)element->l_NbTriangles : 0;
+    e->puw_Triangles = reinterpret_cast<const uint16_t*>(element->dst_Triangle);
+    // Strips are drawn when the geometry says its elements carry them.
+    static std::vector<PCR_tdst_Strip> strips;
+    GEO_tdst_StripSet* set = element->pst_Strips;
+    if (set && g && (g->ul_Flags & GEO_Cul_Flag_Strips) && set->dst_Strips)
+    {
+        if (strips.size() < set->ul_StripCount) strips.resize(set->ul_StripCount);
+        for (uint32_t s = 0; s < set->ul_StripCount; s++)
+            strips[s] = {set->dst_Strips[s].ul_VertexCount,
+                         reinterpret_cast<const uint16_t*>(set->dst_Strips[s].pst_Pairs)};
+        e->ul_StripFlags = 1;
+        e->ul_StripCount = set->ul_StripCount;
+        e->pst_Strips = strips.data();
+    }
+    // A prebuilt index list draws over the geometry's prebuilt vertex buffer
+    // only while that is the bound stream (else the work area is used).
+    e->pst_Prebuilt = nullptr;
+    if (element->pst_IndexBuffer && g && g->pst_VertexBuffer &&
+        !(d->ul_ObjectFlags & (GDI_Cul_OF_LightMapPass | GDI_Cul_OF_DeformedPoints)))
+    {
+        PCVertexBuffer* vb = PCR_GetGeoVertexBuffer(g->pst_VertexBuffer);
+        if (vb && g_PCStream.GetFirstBuffer() == vb && g_PCStream.GetCurrentType() == g->ul_VertexFormat)
+            e->pst_Prebuilt = PCR_GetGeoIndexList(element->pst_IndexBuffer);
+    }
+}
+
+void PCDRV_FillTextureDescriptor(TEX_tdst_FileDesc* f, PCTextureDescriptor* pc)
+{
+    pc->uw_Width = f->uw_Width;
+    pc->uw_Height = f->uw_Height;
+    pc->uc_BitsPerPixel = f->uc_Bits;
+    pc->puc_Data = f->puc_Pixels;
+    pc->ul_DataSize = f->ul_PixelBytes;
+    pc->uc_Flags = (f->uw_TrailerFlags & TEX_Cuw_TrMipmapped) ? 0x8 : 0;
+    pc->uc_MipCount = (uint8_t)(f->ul_MipCount > 255 ? 255 : f->ul_MipCount);
+    switch (f->uc_Format)
+    {
+    case TEX_FMT_DXT1:
+    case TEX_FMT_DXT3:
+    case TEX_FMT_DXT5: pc->uc_Format = f->uc_Format; break;
+    default:
+        // The preparation leaves the pixels at 4, 8 or 32 bits whatever the
+        // file's code: the layout follows the depth.
+        pc->uc_Format = f->uc_Bits == 4 ? TEX_FMT_P4 : f->uc_Bits == 8 ? TEX_FMT_P8 : TEX_FMT_ARGB8888;
+        break;
+    }
+}
+
+void PCDRV_UploadListPalette(int32_t index)
+{
+    TEX_tdst_Palette* palette = TEX_List_GetPalette(index);
+    if (!palette || !palette->pul_Colors) return;
+    PCPaletteEntry entry;
+    entry.pul_Colours = palette->pul_Colors;
+    entry.uc_Flags = palette->uc_Flags & (TEX_Cuc_Pal16 | TEX_Cuc_PalAlpha);
+    g_PCTextureMgr.LoadPalette((uint32_t)index, entry);
+}
+
 int32_t GDI_InstallPCDriver(GDI_tdst_DisplayData* display)
 {
     GDI_InstallDriver(display, &c_PCDriver, GDI_Cul_DriverVersion);
@@ -199,7 +361,7 @@ uintptr_t PCDRV_l_Request(uint32_t id, uintptr_t data)
     switch (id)
     {
     case 1: PCDRV_v_SetFog(reinterpret_cast<const GDI_tdst_FogParams*>(data)); break;
-    case 22: break; // not built yet: the texture list's palette entries to copy from
+    case 22: PCDRV_UploadListPalette((int32_t)data); break;
     case 31:
     case 32:
     case 35: break;

@@ -4,8 +4,7 @@
 // colour and colour mask, the ambient colour, and the camera's view matrix.
 // They come from GDI_gpst_CurrentDisplay while one is current; without one
 // (tools, tests) from PCR_gst_Display. The constant colour and colour mask
-// always come from PCR_gst_Display: the work area that holds them in the
-// display is not laid out yet.
+// are the work-area words of the current display.
 
 #include <cstdint>
 
@@ -25,6 +24,9 @@ extern PCR_tdst_DisplayLink PCR_gst_Display;
 
 uint32_t PCR_GetDisplayRenderFlags();
 uint32_t PCR_GetDisplayAmbient();
+/// The draw's constant colour (0xAABBGGRR) and the mask its colours are XORed with.
+uint32_t PCR_GetDisplayConstantColour();
+uint32_t PCR_GetDisplayColourMask();
 /// The camera's world-to-camera matrix.
 const MATH_tdst_Matrix* PCR_GetDisplayViewMatrix();
 

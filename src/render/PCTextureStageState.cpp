@@ -35,7 +35,7 @@ void PCTextureStageState::SetBlend(uint32_t flags, uint32_t alphaRef, int32_t te
         m_ul_Dirty |= PCTSS_DIRTY_FACTOR;
         m_ul_AlphaOverride = (flags & 0x400) ? 0xFF000000u : 0;
     }
-    uint32_t factor = (PCR_gst_Display.ul_ConstantColour | m_ul_AlphaOverride) ^ PCR_gst_Display.ul_ColourMask;
+    uint32_t factor = (PCR_GetDisplayConstantColour() | m_ul_AlphaOverride) ^ PCR_GetDisplayColourMask();
     if (factor != m_ul_TextureFactor)
     {
         m_ul_Dirty |= PCTSS_DIRTY_FACTOR;

@@ -10,6 +10,8 @@
 #include "gfx/GEOobject.h"
 #include "gfx/GEOworkarea.h"
 #include "gfx/support/GfxContent.h"
+#include "pc/GameSettingsMgr.h"
+#include "support/TestSupport.h"
 
 namespace
 {
@@ -325,3 +327,38 @@ TEST_F(GeometryTest, CreateAllocatesWhatTheCountsAsk)
 }
 
 }  // namespace
+
+TEST_F(GeometryTest, ShaderSkinningHoldsFiftyBonesAndMoreAreSkinnedOnTheProcessor)
+{
+    // Hardware.INI allowing 63 bone matrices: the vertex shader's constant
+    // block ends after 50 (c42 to c191).
+    kootest::TempDir dir;
+    kootest::WriteFile(dir / "Hardware.INI", "[CAPS]\r\nMaxVertexShaderConst=231\r\n");
+    GameSettingsMgr settings;
+    settings.LoadHardwareINI((dir / "Hardware.INI").c_str());
+    ASSERT_EQ((settings.GetCapabilities() >> 3) & 63, 63u);
+    PC_gpst_GameSettingsMgr = &settings;
+    EXPECT_EQ(GEO_l_BoneCapacity(), 50);
+    for (uint32_t bones : {50u, 51u})
+    {
+        SCOPED_TRACE(bones);
+        Geometry g = Triangle();
+        g.prebuilt.format = 3;
+        g.prebuilt.vertexCount = 3;
+        g.prebuilt.stride = 52;
+        g.prebuilt.vertices.assign(3 * 52, '\0');
+        g.prebuilt.indexes = true;
+        contentkit::GeoBone bone;
+        bone.weights = {{0, 1.0f}};
+        g.bones.assign(bones, bone);
+        GEO_tdst_Geometry* geo = Load(contentkit::WriteGeometry(g, 7));
+        ASSERT_NE(geo, nullptr);
+        const std::string file = contentkit::WritePrebuiltBuffers(g);
+        OBJ_tdst_LoadCursor c =
+            OBJ_Cursor_Make(reinterpret_cast<const uint8_t*>(file.data()), uint32_t(file.size()), 9);
+        GEO_ReadPrebuiltBuffers(geo, &c);
+        EXPECT_EQ(geo->pst_VertexBuffer != nullptr, bones <= 50);
+        EXPECT_EQ(geo->ul_VertexFormat, bones <= 50 ? 3u : 0u);
+    }
+    PC_gpst_GameSettingsMgr = nullptr;
+}

@@ -9,16 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "contentkit/GraphicWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "gfx/FXmanager.h"
 #include "gfx/GDIdisplay.h"
 #include "gfx/GEOobject.h"
+#include "gfx/LIGHTcolour.h"
 #include "gfx/MATmaterial.h"
 #include "gfx/STRtext.h"
 #include "gfx/TEXfile.h"
 #include "gfx/support/GfxContent.h"
 #include "gfx/support/RecordingDriver.h"
+#include "pc/TIMframe.h"
+#include "sdk/BIGfiles/LOAding/LOAread.h"
 #include "sdk/MATHs/MATHinit.h"
 
 namespace
@@ -91,6 +95,16 @@ TEST_F(TextTest, LoadChecksTheCapacity)
     EXPECT_EQ(text->uw_ScreenWidth, 640);
     EXPECT_EQ(text->w_CurrentFont, -1);
     EXPECT_EQ(LoadGraphic(TextObjectBytes(65536)), nullptr);
+    // The kit's writer, in either byte order.
+    for (bool big : {false, true})
+    {
+        BIG_gb_BigEndian = big;
+        GFX_tdst_Object* o = GFX_Retain(LoadGraphic(contentkit::WriteTextObject(65535, big)));
+        BIG_gb_BigEndian = 0;
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(reinterpret_cast<STR_tdst_Text*>(o)->ul_CharCapacity, 65535u);
+        GFX_Release(o);
+    }
     EXPECT_EQ(LoadGraphic(Le32(GFX_C_Type_Text) + Le32(0) + "ab"), nullptr);
     GFX_tdst_Object* empty = LoadGraphic(TextObjectBytes(0));
     ASSERT_NE(empty, nullptr);
@@ -283,7 +297,7 @@ TEST_F(TextTest, DrawsGlyphQuadsOncePerFrame)
     const float depth = 0.06f + 0.01f;
     auto view = [&](float sx, float sy) {
         MATH_tdst_Vector out;
-        const MATH_tdst_Vector p{sx, 480 - sy, depth};
+        const MATH_tdst_Vector p{sx, sy, depth};
         CAM_ScreenToView(&cam, &out, &p);
         return out;
     };
@@ -352,6 +366,142 @@ TEST_F(TextTest, WrongObjectsAndSlotsDoNothing)
     EXPECT_EQ(STR_AddKey(6), 1);
     for (int i = 2; i < 64; ++i) STR_AddKey(uint32_t(i));
     EXPECT_EQ(STR_AddKey(99), 0);  // full
+}
+
+class TextEffectsTest : public TextTest
+{
+protected:
+    void SetUp() override
+    {
+        TextTest::SetUp();
+        TIM_gf_FrameTime = 0.25f;
+        STR_SetString(object, 0, "abc");
+        STR_SetString(object, 1, "de");
+        const MATH_tdst_Vector p{0.1f, 0.1f, 0.0f};
+        STR_SetStringPosition(text, 0, &p);
+        STR_SetStringPosition(text, 1, &p);
+    }
+    /// Draws the text for a new frame without running its effects, so that
+    /// the quads are fresh; effects run by Step.
+    void Draw()
+    {
+        const uint8_t n = text->uc_EffectCount;
+        text->uc_EffectCount = 0;
+        ++rd.display->ul_FrameCounter;
+        STR_Render(object);
+        text->uc_EffectCount = n;
+    }
+    uint32_t Colour(uint32_t slot, uint32_t c, int corner = 0)
+    {
+        const uint32_t q = text->pul_GlyphQuads[text->dst_Strings[slot].uw_First + c];
+        return GEO_pul_Colours(FX_gst_Work.pst_WorkGeometry)[4 * q + corner];
+    }
+    MATH_tdst_Vector Point(uint32_t slot, uint32_t c, int corner)
+    {
+        const uint32_t q = text->pul_GlyphQuads[text->dst_Strings[slot].uw_First + c];
+        return FX_gst_Work.pst_WorkGeometry->dst_Point[4 * q + corner];
+    }
+    static uint32_t Bits(float f)
+    {
+        uint32_t b;
+        std::memcpy(&b, &f, 4);
+        return b;
+    }
+};
+
+TEST_F(TextEffectsTest, IdsAreConsecutiveAndRemovalFillsTheGap)
+{
+    const int32_t a = STR_AddTextEffect(object, 2, 0, 0, -1);
+    const int32_t b = STR_AddTextEffect(object, 4, 1, 0, -1);
+    EXPECT_EQ(b, a + 1);
+    STR_RemoveTextEffect(object, a);
+    EXPECT_EQ(text->uc_EffectCount, 1);
+    EXPECT_EQ(text->ast_Effects[0].l_Id, b);
+    EXPECT_EQ(STR_gpst_CurrentEffect, nullptr);
+    STR_SetTextEffectInt(object, b, 0, 0x1FF);
+    EXPECT_EQ(text->ast_Effects[0].ul_Kind, 0xFF0004u);
+    STR_SetTextEffectParam(object, b, 450, 2.0f);
+    EXPECT_EQ(text->ast_Effects[0].aul_Params[0], Bits(2.0f));
+    // Code -1 with id 1 removes one string's effects.
+    STR_AddTextEffect(object, 2, 0, 0, -1);
+    STR_AddTextEffect(object, 2, 1, 0, -1);
+    STR_SetTextEffectInt(object, 1, -1, 1);
+    ASSERT_EQ(text->uc_EffectCount, 1);
+    EXPECT_EQ(text->ast_Effects[0].l_String, 0);
+    STR_SetTextEffectInt(object, 0, -1, 0);
+    EXPECT_EQ(text->uc_EffectCount, 0);
+    for (int i = 0; i < 32; ++i) STR_AddTextEffect(object, 1, 0, 0, -1);
+    EXPECT_EQ(STR_AddTextEffect(object, 1, 0, 0, -1), -1);
+}
+
+TEST_F(TextEffectsTest, BlinkAlternatesEveryHalfSecondAndHiddenStringsKeepTime)
+{
+    const int32_t id = STR_AddTextEffect(object, 2, 0, 0, -1);
+    STR_SetTextEffectParam(object, id, 250, 0.5f);
+    STR_SetTextEffectInt(object, id, 200, int32_t(0xFF0000FF));
+    STR_SetTextEffectInt(object, id, 201, int32_t(0xFF00FF00));
+    std::vector<uint32_t> seen;
+    for (int frame = 0; frame < 8; ++frame)
+    {
+        Draw();
+        STR_UpdateTextEffects(text);
+        seen.push_back(Colour(0, 2, 3));
+        if (frame == 3)
+        {
+            // Hidden for two frames: time stands still.
+            STR_SetStringFlags(text, 0, STR_Cuw_Hidden);
+            STR_UpdateTextEffects(text);
+            STR_UpdateTextEffects(text);
+            STR_SetStringFlags(text, 0, 0);
+        }
+    }
+    const uint32_t C = 0xFF0000FF, D = 0xFF00FF00;
+    EXPECT_EQ(seen, (std::vector<uint32_t>{D, D, C, C, D, D, C, C}));
+}
+
+TEST_F(TextEffectsTest, FadeFinishesTransitionBlendsAndGradientNeedsAnExtent)
+{
+    const int32_t fade = STR_AddTextEffect(object, 1, 1, 0, -1);
+    STR_SetTextEffectParam(object, fade, 150, 0.5f);
+    Draw();
+    STR_UpdateTextEffects(text);  // t = 0
+    EXPECT_EQ(Colour(1, 0), 0xFFFFFFFFu);
+    Draw();
+    STR_UpdateTextEffects(text);  // t = 0.5: half way to transparent black, then finished
+    EXPECT_EQ(Colour(1, 0), MATH_BlendColor(0xFFFFFFFF, 0, 0.5f));
+    EXPECT_EQ(text->uc_EffectCount, 0);
+    // A gradient over characters of zero width changes nothing.
+    STR_SetCharsSize(object, 0, 0, -1, 0.0f, 0.0f);
+    const int32_t g = STR_AddTextEffect(object, 3, 0, 0, -1);
+    STR_SetTextEffectInt(object, g, 300, int32_t(0xFF000000));
+    Draw();
+    const uint32_t before = Colour(0, 1, 2);
+    STR_UpdateTextEffects(text);
+    EXPECT_EQ(Colour(0, 1, 2), before);
+}
+
+TEST_F(TextEffectsTest, BounceMovesAtMostAmplitudeTimesDurationSquared)
+{
+    const int32_t id = STR_AddTextEffect(object, 5, 0, 0, -1);
+    STR_SetTextEffectParam(object, id, 550, 3.0f);   // A
+    STR_SetTextEffectParam(object, id, 551, 5.0f);   // B
+    STR_SetTextEffectParam(object, id, 552, 0.37f);  // C
+    STR_SetTextEffectParam(object, id, 553, 1.0f);   // D
+    float largest = 0.0f;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        Draw();
+        const float y = Point(0, 1, 0).y;
+        STR_UpdateTextEffects(text);
+        const float moved = y - Point(0, 1, 0).y;
+        EXPECT_GE(moved, 0.0f);
+        const float k = 1.0f - 0.25f * frame;
+        EXPECT_LE(moved, 3.0f * k * k + 1e-4f);
+        largest = std::max(largest, moved);
+    }
+    EXPECT_GT(largest, 0.0f);
+    EXPECT_EQ(text->uc_EffectCount, 0);  // E reached D
+    EXPECT_EQ(STR_SpecularVectorsUnsupported(), 0);
 }
 
 }  // namespace

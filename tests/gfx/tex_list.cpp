@@ -10,7 +10,11 @@
 #include "base/memory/Allocator.h"
 #include "gfx/GDIdisplay.h"
 #include "gfx/GFXtexparams.h"
+#include "gfx/MATmaterial.h"
+#include "gfx/TEXfile.h"
 #include "gfx/TEXlist.h"
+#include "gfx/support/GfxContent.h"
+#include "contentkit/GraphicWriter.h"
 #include "gfx/support/RecordingDriver.h"
 #include "gfx/support/TextureTestSupport.h"
 #include "sdk/MATHs/MATHinit.h"
@@ -283,3 +287,59 @@ TEST_F(TexList, ReferenceRecordsAreRegisteredOnceAndHoldTheirTexture)
 }
 
 }  // namespace
+
+TEST_F(TexList, FontTableOfATextObjectsMaterial)
+{
+    InstallGraphicTypes();
+    // Textures: a font texture, and a paletted one linked to it.
+    const int16_t font = TEX_List_AddTexture(0x5000, 0, 1);
+    const int16_t paletted = TEX_List_AddTexture(0x5001, 0, 1);
+    TEX_List_GetTexture(paletted)->uw_Flags |= TEX_Cuw_Paletted;
+    TEX_List_GetTexture(paletted)->w_Link = font;
+    const int16_t plain = TEX_List_AddTexture(0x5002, 0, 1);
+    TEX_tdst_FontTable* byFirst = TEX_Font_New(nullptr);
+    byFirst->ul_Key = 0x9999;
+    byFirst->ul_Key2 = 0x5000;  // found by its second key
+    const uint32_t tables = TEX_Font_Count();
+
+    auto layered = [](int16_t texture) {
+        contentkit::LayeredMaterial m;
+        m.layers.push_back({0, 0, 0, 0, 0, 0xFFFFFFFFu});
+        GFX_tdst_Object* o = GFX_Retain(LoadGraphic(contentkit::WriteLayeredMaterial(m, 6)));
+        reinterpret_cast<MAT_tdst_LayeredMaterial*>(o)->pst_FirstLayer->w_TextureId = texture;
+        return o;
+    };
+    GFX_tdst_Object* viaLink = layered(paletted);
+    GFX_tdst_Object* untextured = layered(-1);
+    GFX_tdst_Object* unknownFont = layered(plain);
+    MAT_tdst_MultiMaterial* multi = MAT_AllocMulti();
+    MAT_SetSubMaterialCount(&multi->st_Header, 2);
+    multi->dpst_SubMaterial[0] = GFX_Retain(untextured);
+    multi->dpst_SubMaterial[1] = GFX_Retain(viaLink);
+    GFX_tdst_Object* mm = GFX_Retain(&multi->st_Header);
+
+    EXPECT_EQ(TEX_Font_GetForObject(viaLink, 0), byFirst) << "a paletted texture's linked texture names the font";
+    EXPECT_EQ(TEX_Font_GetForObject(mm, 1), byFirst) << "sub-material 1";
+    EXPECT_EQ(TEX_Font_Count(), tables);
+
+    // Sub-material 9 is out of range: sub-material 0, untextured: a table
+    // of the multi-material's own, made once.
+    TEX_tdst_FontTable* own = TEX_Font_GetForObject(mm, 9);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->p_Owner, mm);
+    EXPECT_EQ(TEX_Font_Count(), tables + 1);
+    for (const TEX_tdst_Glyph& g : own->ast_Glyphs)
+    {
+        EXPECT_EQ(g.f_U0, 0.0f);
+        EXPECT_EQ(g.f_V1, 1.0f);
+    }
+    EXPECT_EQ(TEX_Font_GetForObject(mm, -1), own);
+    EXPECT_EQ(TEX_Font_Count(), tables + 1);
+    // A texture no table is keyed by: the object's own table.
+    TEX_tdst_FontTable* other = TEX_Font_GetForObject(unknownFont, 0);
+    EXPECT_EQ(other->p_Owner, unknownFont);
+    EXPECT_EQ(TEX_Font_Count(), tables + 2);
+
+    for (GFX_tdst_Object* o : {mm, viaLink, untextured, unknownFont}) GFX_Release(o);
+    GFX_InitObjectTypes();
+}

@@ -399,4 +399,11 @@ std::string WriteType6(const std::array<uint32_t, 4>& values, bool bigEndian)
     return WriteGraphicObject(6, 0, o.bytes, bigEndian);
 }
 
+std::string WriteTextObject(uint32_t capacity, bool bigEndian)
+{
+    std::string payload;
+    PutU32(payload, capacity, bigEndian);
+    return WriteGraphicObject(10, 0, payload, bigEndian);
+}
+
 }  // namespace contentkit

@@ -116,6 +116,8 @@ std::string WriteLevelOfDetail(uint8_t count, const std::array<uint8_t, 6>& thre
 std::string WriteElementSet(uint32_t firstWord, uint32_t geometryKey, const std::vector<GeoElement>& elements,
                             uint32_t version, bool stream = false, bool bigEndian = false);
 std::string WriteTwoTexture(uint32_t version, uint32_t key1, uint32_t key2, bool bigEndian = false);
+/// A text object (type 10): its u32 character capacity.
+std::string WriteTextObject(uint32_t capacity, bool bigEndian = false);
 std::string WriteType6(const std::array<uint32_t, 4>& values, bool bigEndian = false);
 
 }  // namespace contentkit

@@ -24,6 +24,7 @@
 #include "contentkit/frontend/FrontEndPackWriter.h"
 #include "demo/DemoTextures.h"
 #include "demo/DemoGraphics.h"
+#include "demo/DemoText.h"
 #include "pc/GameSettingsMgr.h"
 #include "pc/PCProfile.h"
 #include "DemoNavigation.h"
@@ -163,7 +164,8 @@ contentkit::Gao Shape(uint32_t geometryKey, float x, float y, float z)
     g.matrix = Placed(x, y, z);
     g.visual.goKey = geometryKey;
     g.visual.materialKey = kMaterialKey;
-    g.visual.drawMask = 0xFFFFFFFFu;
+    // The visual's default mask without 0x40: lit by the lamps.
+    g.visual.drawMask = 0x0D2255BFu;
     return g;
 }
 
@@ -178,14 +180,15 @@ contentkit::Gao Light(uint32_t lightKey, float x, float y, float z)
     return g;
 }
 
-/// The camera stands south of the room looking north (+y): engine axes
-/// I = (1, 0, 0), J = (0, -1, 0), K = (0, 0, -1).
+/// The camera stands in the room by its south wall looking north (+y), up
+/// +z: engine axes I = (-1, 0, 0), J = (0, -1, 0), K = (0, 0, 1) (the view
+/// takes -I as right, -K as down and -J as forward).
 contentkit::Gao Camera()
 {
     contentkit::Gao g;
     g.identity = kBase;
-    g.matrix = Placed(0.0f, -9.0f, 3.0f);
-    const float axes[12] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, -1, 0};
+    g.matrix = Placed(0.0f, -5.5f, 2.5f);
+    const float axes[12] = {-1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0};
     std::copy(axes, axes + 12, g.matrix.axes);
     g.matrix.type = 6;
     return g;
@@ -216,6 +219,8 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
         keys.push_back(kFirstObjectKey + uint32_t(i));
         c.AddFile(keys.back(), WriteGao(objects[i], false));
     }
+    keys.push_back(demo::kTextObject);
+    c.AddFile(demo::kTextObject, WriteGao(demo::AddText(c), false));
     demo::AddGraphics(c, {kGeometryKey, kMaterialKey, kMaterialKey + 1, kMaterialKey + 2, kLampLightKey, kFogLightKey});
     const demo::Navigation nav = demo::AddNavigation(c);
     keys.insert(keys.end(), nav.objectKeys.begin(), nav.objectKeys.end());

@@ -1,6 +1,7 @@
 #include "DemoParticles.h"
 
-#include "contentkit/GraphicWriter.h"
+#include <algorithm>
+
 #include "contentkit/ParticleWriter.h"
 
 namespace demo
@@ -8,25 +9,20 @@ namespace demo
 namespace
 {
 constexpr uint32_t kGeneratorKey = 0x00D00600u;
-constexpr uint32_t kTextKey = 0x00D00601u;
 constexpr uint32_t kBase = 0x1000, kVisual = 0x4000;
 
-contentkit::Gao Shown(uint32_t graphicKey, uint32_t materialKey, float x, float y, float z, bool upsideDown)
+/// An object showing graphicKey upside down: the generator's emission (against its K axis) goes up.
+contentkit::Gao Shown(uint32_t graphicKey, uint32_t materialKey, float x, float y, float z)
 {
     contentkit::Gao g;
     g.identity = kBase | kVisual;
     g.matrix.t[0] = x;
     g.matrix.t[1] = y;
     g.matrix.t[2] = z;
-    g.matrix.type = 2;
-    if (upsideDown)
-    {
-        // Axes I = (1, 0, 0), J = (0, -1, 0), K = (0, 0, -1): the generator's
-        // emission (against K) goes up.
-        const float axes[12] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, -1, 0};
-        std::copy(axes, axes + 12, g.matrix.axes);
-        g.matrix.type = 6;
-    }
+    // Axes I = (1, 0, 0), J = (0, -1, 0), K = (0, 0, -1).
+    const float axes[12] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, -1, 0};
+    std::copy(axes, axes + 12, g.matrix.axes);
+    g.matrix.type = 6;
     g.visual.goKey = graphicKey;
     g.visual.materialKey = materialKey;
     g.visual.drawMask = 0xFFFFFFFFu;
@@ -53,11 +49,6 @@ std::vector<contentkit::Gao> AddParticles(contentkit::ContainerWriter& c, uint32
     f.floorHeight = 0.0f, f.floorBounce = 0.5f;
     f.colours = {0xFFFFE0C0, 0xFFFFC080, 0xFFC08040, 0x00804020};
     c.AddFile(kGeneratorKey, contentkit::WriteParticleGenerator(f, 23));
-    // A text object of 64 characters for the screen text of the demo flow.
-    std::string capacity;
-    contentkit::PutU32(capacity, 64, false);
-    c.AddFile(kTextKey, contentkit::WriteGraphicObject(10, 0, capacity));
-    return {Shown(kGeneratorKey, materialKey, -1.5f, 1.5f, 0.05f, true),
-            Shown(kTextKey, materialKey, 0.0f, 0.0f, 0.0f, false)};
+    return {Shown(kGeneratorKey, materialKey, -1.5f, 1.5f, 0.05f)};
 }
 }  // namespace demo

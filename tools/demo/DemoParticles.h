@@ -1,5 +1,5 @@
 #pragma once
-// The demo's particle fountain and the text object its screen text shows.
+// The demo's particle fountain.
 
 #include <vector>
 
@@ -8,7 +8,7 @@
 
 namespace demo
 {
-/// Writes the fountain's generator and the text object; answers their game
-/// objects (the fountain first) for the room's object list.
+/// Writes the fountain's generator; answers its game object for the room's
+/// object list.
 std::vector<contentkit::Gao> AddParticles(contentkit::ContainerWriter& container, uint32_t materialKey);
 }  // namespace demo

@@ -318,7 +318,16 @@ void ReadExtendedKeys(Reader& r, OBJ_tdst_Extended* e)
         if (k.ul_Links != 0xFFFFFFFFu && LOA_KeyTable_Search(&BIG_gst.st_KeyTable, k.ul_Links) != LOA_C_NotFound)
             r.Queue(k.ul_Links, reinterpret_cast<void**>(&e->pst_Links), NET_LoadLinkTable, 0);
     }
-    if (Has(id, OBJ_C_IdentityFlag_Lights)) k.ul_Light = OBJ_Cursor_U32(&r.c);
+    if (Has(id, OBJ_C_IdentityFlag_Lights))
+    {
+        k.ul_Light = OBJ_Cursor_U32(&r.c);
+        // The light the file names replaces the empty one made with the record.
+        if (IsKey(k.ul_Light) && BIG_FindPositionOfKey(k.ul_Light) != k.ul_Light)
+        {
+            GFX_Release(static_cast<GFX_tdst_Object*>(e->pst_Light));
+            QueueGraphic(r, k.ul_Light, reinterpret_cast<GFX_tdst_Object**>(&e->pst_Light));
+        }
+    }
     if (Has(id, OBJ_C_IdentityFlag_DesignStruct)) ReadScriptData(r, e);
 }
 

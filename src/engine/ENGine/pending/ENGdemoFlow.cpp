@@ -59,15 +59,25 @@ void StartScreenEffects(WOR_tdst_World* world)
         FX_AttachAnimatorD(g_HudOwner, kHudId, 0, 0x1, 0.05f, 0.05f, 0.2f, 0.04f, 0, -1);
         FX_AttachAnimatorE(g_HudOwner, kHudId, 1, 0x1, 0.05f, 0.12f, 0.04f, 0.06f, 0, -1);
     }
+    // The screen text shows the demo text object's first string.
     if (OBJ_tdst_GameObject* text = FindShowing(world, GFX_C_Type_Text))
-    {
-        STR_SetString(text, 0, "Kaelor of Ostrel");
-        const MATH_tdst_Vector at{0.4f, 0.1f, 0.0f};
-        STR_SetStringPosition(STR_GetObjectText(text), 0, &at);
         if (FX_CreateEffectWithId(screen, 19, kTextId, text) == kTextId) FX_SetEffectInt(*screen, kTextId, 19100, 0);
-    }
     g_World = world;
     g_Time = 0.0f;
+}
+
+/// The demo's text object (tools/demo/DemoText.h).
+constexpr uint32_t kDemoTextObject = 0x00D00500u;
+
+void SetDemoText()
+{
+    const uint32_t pos = BIG_FindPositionOfKey(kDemoTextObject);
+    void* found = pos == kDemoTextObject ? LOA_pv_NotFound : LOA_FindAddressOfPos(pos);
+    if (found == LOA_pv_NotFound || !found) return;
+    auto* object = static_cast<OBJ_tdst_GameObject*>(found);
+    if (!STR_SetString(object, 0, "Kaelor of Ostrel demo")) return;
+    const MATH_tdst_Vector at{0.08f, 0.06f, 0.0f};
+    STR_SetStringPosition(STR_GetObjectText(object), 0, &at);
 }
 
 }  // namespace
@@ -78,6 +88,11 @@ WOR_tdst_World* ENG_DemoFlow_Start()
     if (!listKey) return nullptr;
     ERR_LogPrintf("Demo flow: start list %08X\n", listKey);
     WOR_tdst_World* world = WOR_LoadWorldList(0, listKey, 0);
+    SetDemoText();
+    // The game-flow script activates the world it shows: the engine pass then
+    // runs it and its views follow their cameras.
+    const int32_t index = world ? WOR_GetWorldIndex(world) : -1;
+    if (index >= 0) WOR_gst_AllWorlds.st_Worlds.p_Base[index].ul_Value |= WOR_Cul_WorldActive;
     const uint32_t cameraKey = ENG_ul_DemoFlowKey("KOO_START_CAMERA");
     if (world) StartScreenEffects(world);
     if (!world || !cameraKey || !world->ul_NbViews || !world->pst_Views) return world;

@@ -1,0 +1,261 @@
+// The renderer services the graphics library calls by name: prebuilt
+// buffers and colour streams of geometries, stream binding, bone matrices,
+// the lighting pass, the layer's UV transform, the two-texture pass and the
+// depth bias.
+
+#include "render/PCGfxServices.h"
+
+#include <cstring>
+
+#include "base/memory/Allocator.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "gfx/GDIdisplay.h"
+#include "gfx/GEOobject.h"
+#include "gfx/GFXobject.h"
+#include "gfx/pending/GFXpending.h"
+#include "render/PCBufferMgr.h"
+#include "render/PCStream.h"
+#include "render/PCTextureMgr.h"
+#include "render/PCTextureStageState.h"
+#include "render/PCVertexShaderState.h"
+
+namespace
+{
+
+/// A prebuilt vertex buffer or index list; its bytes follow the record.
+struct GeoBuffer
+{
+    GEO_tdst_RendererBuffer st_Header;
+    uint32_t ul_Generation;
+    uint32_t ul_Bytes;
+    PCVertexBuffer* pst_Vertex;
+    PCIndexList st_List;
+    bool b_HasList;
+};
+
+struct ColourBuffer
+{
+    GFX_tdst_ColourBuffer st_Header;
+    uint32_t ul_Generation;
+    PCVertexBuffer* pst_Vertex;
+};
+
+const uint8_t* BytesOf(const GeoBuffer* b)
+{
+    return reinterpret_cast<const uint8_t*>(b + 1);
+}
+const uint8_t* BytesOf(const ColourBuffer* b)
+{
+    return reinterpret_cast<const uint8_t*>(b + 1);
+}
+
+/// The renderer buffers of an object made under an earlier manager are gone.
+bool Current(uint32_t generation)
+{
+    return generation == g_PCBufferMgr.GetGeneration();
+}
+
+void ReleaseVertex(GEO_tdst_RendererBuffer* header)
+{
+    auto* b = reinterpret_cast<GeoBuffer*>(header);
+    if (b->pst_Vertex && Current(b->ul_Generation)) b->pst_Vertex->Release();
+    MEM_Free(b);
+}
+
+void ReleaseIndices(GEO_tdst_RendererBuffer* header)
+{
+    auto* b = reinterpret_cast<GeoBuffer*>(header);
+    if (b->b_HasList && Current(b->ul_Generation)) b->st_List.Release();
+    b->st_List.~PCIndexList();
+    MEM_Free(b);
+}
+
+void ReleaseColours(GFX_tdst_ColourBuffer* header)
+{
+    auto* b = reinterpret_cast<ColourBuffer*>(header);
+    if (--b->st_Header.l_RefCount > 0) return;
+    if (b->pst_Vertex && Current(b->ul_Generation)) b->pst_Vertex->Release();
+    MEM_Free(b);
+}
+
+template <class T> T* Allocate(uint64_t bytes)
+{
+    return static_cast<T*>(MEM_GetAllocator(MEM_ALLOCATOR_DEFAULT)->MallocOrThrow(uint32_t(sizeof(T) + bytes)));
+}
+
+PCVertexBuffer* MakeVertexBuffer(uint32_t count, uint32_t stride, const uint8_t* bytes)
+{
+    PCVertexBuffer* vb = g_PCBufferMgr.CreateVertexBuffer(count, stride, 0);
+    memcpy(vb->m_pc_Data, bytes, (size_t)count * stride);
+    vb->m_uc_Dirty = 1;
+    return vb;
+}
+
+OBJ_tdst_Visual* CurrentVisual()
+{
+    GDI_tdst_DisplayData* d = GDI_gpst_CurrentDisplay;
+    OBJ_tdst_GameObject* o = d ? d->pst_CurrentGameObject : nullptr;
+    if (!o || !(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Visu) || !o->pst_Base) return nullptr;
+    return static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim);
+}
+
+} // namespace
+
+PCVertexBuffer* PCR_GetGeoVertexBuffer(GEO_tdst_RendererBuffer* header)
+{
+    if (!header || header->pfn_Release != &ReleaseVertex || !g_PCBufferMgr.GetDevice()) return nullptr;
+    auto* b = reinterpret_cast<GeoBuffer*>(header);
+    if (!Current(b->ul_Generation))
+    {
+        b->ul_Generation = g_PCBufferMgr.GetGeneration();
+        b->pst_Vertex = nullptr;
+    }
+    if (!b->pst_Vertex && header->ul_Count && header->ul_Stride)
+        b->pst_Vertex = MakeVertexBuffer(header->ul_Count, header->ul_Stride, BytesOf(b));
+    return b->pst_Vertex;
+}
+
+PCIndexList* PCR_GetGeoIndexList(GEO_tdst_RendererBuffer* header)
+{
+    if (!header || header->pfn_Release != &ReleaseIndices || !g_PCBufferMgr.GetDevice()) return nullptr;
+    auto* b = reinterpret_cast<GeoBuffer*>(header);
+    if (!Current(b->ul_Generation))
+    {
+        b->ul_Generation = g_PCBufferMgr.GetGeneration();
+        b->b_HasList = false;
+    }
+    if (!b->b_HasList)
+    {
+        b->st_List.Init(header->ul_Count, reinterpret_cast<const uint16_t*>(BytesOf(b)));
+        b->b_HasList = true;
+    }
+    return &b->st_List;
+}
+
+PCVertexBuffer* PCR_GetColourVertexBuffer(GFX_tdst_ColourBuffer* header)
+{
+    if (!header || header->pfn_Release != &ReleaseColours || !g_PCBufferMgr.GetDevice()) return nullptr;
+    auto* b = reinterpret_cast<ColourBuffer*>(header);
+    if (!Current(b->ul_Generation))
+    {
+        b->ul_Generation = g_PCBufferMgr.GetGeneration();
+        b->pst_Vertex = nullptr;
+    }
+    if (!b->pst_Vertex && header->ul_Count && header->ul_Stride)
+        b->pst_Vertex = MakeVertexBuffer(header->ul_Count, header->ul_Stride, BytesOf(b));
+    return b->pst_Vertex;
+}
+
+GFX_tdst_ColourBuffer* PCBufferMgr_CreateColourBuffer(uint32_t count, uint32_t stride, const uint8_t* data)
+{
+    const uint64_t bytes = uint64_t(count) * stride;
+    ColourBuffer* b = Allocate<ColourBuffer>(bytes);
+    b->st_Header.l_RefCount = 1;
+    b->st_Header.ul_Count = count;
+    b->st_Header.ul_Stride = stride;
+    b->st_Header.pfn_Release = &ReleaseColours;
+    b->ul_Generation = g_PCBufferMgr.GetGeneration();
+    b->pst_Vertex = nullptr;
+    memcpy(b + 1, data, bytes);
+    return &b->st_Header;
+}
+
+GEO_tdst_RendererBuffer* PCBufferMgr_CreateVertexBuffer(uint32_t count, uint32_t stride, const uint8_t* data)
+{
+    const uint64_t bytes = uint64_t(count) * stride;
+    GeoBuffer* b = Allocate<GeoBuffer>(bytes);
+    b->st_Header = {count, stride, &ReleaseVertex};
+    b->ul_Generation = g_PCBufferMgr.GetGeneration();
+    b->ul_Bytes = uint32_t(bytes);
+    b->pst_Vertex = nullptr;
+    new (&b->st_List) PCIndexList();
+    b->b_HasList = false;
+    memcpy(b + 1, data, bytes);
+    return &b->st_Header;
+}
+
+GEO_tdst_RendererBuffer* PCIndexList_Create(uint32_t triangleCount, const uint8_t* data)
+{
+    const uint64_t bytes = uint64_t(triangleCount) * 6;
+    GeoBuffer* b = Allocate<GeoBuffer>(bytes);
+    b->st_Header = {triangleCount, 6, &ReleaseIndices};
+    b->ul_Generation = g_PCBufferMgr.GetGeneration();
+    b->ul_Bytes = uint32_t(bytes);
+    b->pst_Vertex = nullptr;
+    new (&b->st_List) PCIndexList();
+    b->b_HasList = false;
+    memcpy(b + 1, data, bytes);
+    return &b->st_Header;
+}
+
+void PCStream_Bind(uint32_t vertexFormat, GEO_tdst_RendererBuffer* buffer, uint32_t)
+{
+    // Geometries without a prebuilt buffer draw from the work area, whose
+    // draw binds its own vertex type.
+    PCVertexBuffer* first = PCR_GetGeoVertexBuffer(buffer);
+    if (!first || vertexFormat > 5) return;
+    PCVertexBuffer* second = nullptr;
+    if (vertexFormat == 0 || vertexFormat == 1 || vertexFormat == 4 || vertexFormat == 5)
+    {
+        OBJ_tdst_Visual* v = CurrentVisual();
+        second = v ? PCR_GetColourVertexBuffer(v->pst_ColourBuffer) : nullptr;
+    }
+    g_PCStream.Bind(vertexFormat, first, second);
+}
+
+void PCVertexShaderState_SetBoneMatrix(uint32_t slot, const MATH_tdst_Matrix* matrix)
+{
+    g_PCVertexShaderState.SetSkinMatrix(slot, matrix);
+}
+
+void PCVertexShaderState_SetBoneCount(uint32_t count)
+{
+    g_PCVertexShaderState.SetSkinMatrixCount(count);
+}
+
+void PCVertexShaderState_SetLightingPass(bool on)
+{
+    g_PCVertexShaderState.SetLighting(on);
+}
+
+void PCTexture_SetUVTransform(const float* m)
+{
+    if (!m)
+    {
+        g_PCVertexShaderState.SetTextureTransform(nullptr);
+        return;
+    }
+    // The layer's matrix gives u' = m0 u + m2 v + m4, v' = m1 u + m3 v + m5.
+    const float a[6] = {m[0], m[2], m[1], m[3], m[4], m[5]};
+    g_PCVertexShaderState.SetTextureTransform(a);
+}
+
+void PCTexture_BeginTwoTexturePass(int32_t texture, uint32_t, uint32_t)
+{
+    GPU_Device* device = g_PCTextureMgr.GetDevice();
+    if (!device) return;
+    // Stage 1 multiplies the first layer's result by the second texture,
+    // sampled with the same coordinates.
+    g_PCTextureMgr.BindTexture(1, texture);
+    device->SetTextureStageState(1, GPU_TSS_COLOROP, GPU_TOP_MODULATE);
+    device->SetTextureStageState(1, GPU_TSS_COLORARG1, GPU_TA_TEXTURE);
+    device->SetTextureStageState(1, GPU_TSS_COLORARG2, GPU_TA_CURRENT);
+    device->SetTextureStageState(1, GPU_TSS_ALPHAOP, GPU_TOP_SELECTARG1);
+    device->SetTextureStageState(1, GPU_TSS_ALPHAARG1, GPU_TA_CURRENT);
+    device->SetTextureStageState(1, GPU_TSS_TEXCOORDINDEX, 0);
+}
+
+void PCTexture_EndTwoTexturePass()
+{
+    GPU_Device* device = g_PCTextureMgr.GetDevice();
+    if (!device) return;
+    device->SetTextureStageState(1, GPU_TSS_COLOROP, GPU_TOP_DISABLE);
+    device->SetTextureStageState(1, GPU_TSS_ALPHAOP, GPU_TOP_DISABLE);
+    device->SetTextureStageState(1, GPU_TSS_TEXCOORDINDEX, 1);
+    g_PCTextureMgr.BindTexture(1, -1);
+}
+
+void PCRender_SetDepthBias(float bias)
+{
+    g_PCTextureStageState.SetDepthBias(0.0f, bias);
+}
