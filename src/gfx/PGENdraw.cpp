@@ -257,6 +257,8 @@ void PGEN_Render(OBJ_tdst_GameObject* o)
         GDI_DepthList_AddElementAt(d, o, top ? top->T.z : 0.0f);
         return;
     }
+    // A reinitialised generator rebuilds the lists of every object that shows it.
+    if (list->l_Generation != g->l_RestartCount) PGEN_ResetEmitters(g, list);
     if (list->l_LastDrawnFrame != int32_t(d->ul_FrameCounter))
     {
         if (ENG_gb_Running && !(g->ul_Flags & PGEN_Cul_Frozen) && !(o->ul_ControlFlags & kPaused))
