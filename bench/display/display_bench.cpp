@@ -22,6 +22,7 @@
 
 #include "contentkit/GraphicWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJhierarchy.h"
 #include "engine/WORld/WORdisplay.h"
 #include "engine/WORld/WORworld.h"
 #include "gfx/GDIdisplay.h"
@@ -231,10 +232,10 @@ struct EngineSide
         return true;
     }
 
-    void Frame()
+    void Frame(bool pass = true)
     {
         GDI_BeginDisplay(display);
-        WOR_World_Display(world, display);
+        if (pass) WOR_World_Display(world, display);
         GDI_EndDisplay(display);
         glFinish();
     }
@@ -327,7 +328,7 @@ struct PlainSide
                 {
                     const auto& p = g.points[t.points[k]];
                     const auto& uv = g.uvs[t.uvs[k]];
-                    vertices.push_back({p.x + s.x, p.y + s.y, p.z + s.z, 0xFF808080u, uv.u, uv.v});
+                    vertices.push_back({p[0] + s.x, p[1] + s.y, p[2] + s.z, 0xFF808080u, uv[0], uv[1]});
                 }
             objects.push_back({first, GLsizei(vertices.size()) - first});
         }
@@ -458,18 +459,20 @@ bool Compare(int rounds)
     }
     plain.Frame();
     SDL_GL_MakeCurrent(plain.window, nullptr);
-    size_t current = 3;
-    uint64_t lit[3] = {};
+    size_t current = 99;
+    uint64_t lit[5] = {};
     auto makeCurrent = [&](size_t side) {
         if (side == current) return;
         if (current == 1)
             SDL_GL_MakeCurrent(plain.window, nullptr);
-        else if (current != 3)
+        else if (current != 99)
             g_PCRender.GetDevice()->ReleaseThread();
         if (side == 1) SDL_GL_MakeCurrent(plain.window, plain.context);
         current = side;
     };
-    // Side 0: engine frames; side 1: plain GL; side 2: engine frames with every object hidden.
+    // Side 0: engine frames; side 1: plain GL; side 2: engine frames with every
+    // object hidden; side 3: the frame's begin and end alone; side 4: engine
+    // frames with the two post effects (glow, soft focus) switched off.
     auto frame = [&](size_t side) {
         if (side == 1)
         {
@@ -477,10 +480,11 @@ bool Compare(int rounds)
             return;
         }
         engine.Hide(side == 2);
-        engine.Frame();
+        g_Settings.aul_Switches[1] = g_Settings.aul_Switches[2] = side == 4 ? 0 : 1;
+        engine.Frame(side != 3);
     };
     bench::Rounds r = bench::Alternate(
-        3, rounds,
+        5, rounds,
         [&](size_t side) {
             makeCurrent(side);
             frame(side);
@@ -496,13 +500,19 @@ bool Compare(int rounds)
     engine.Shutdown();
     const double engineMs = r.MedianWall(0) / c_FramesPerBlock * 1e3, plainMs = r.MedianWall(1) / c_FramesPerBlock * 1e3;
     const double emptyMs = r.MedianWall(2) / c_FramesPerBlock * 1e3;
+    const double bareMs = r.MedianWall(3) / c_FramesPerBlock * 1e3;
+    const double noPostMs = r.MedianWall(4) / c_FramesPerBlock * 1e3;
     std::printf("640 x 480 frames in blocks of %d: engine %.2f ms (%.1f frames/s), plain GL %.2f ms (%.1f frames/s); "
                 "lit pixels engine %llu, plain GL %llu\n",
                 c_FramesPerBlock, engineMs, 1e3 / engineMs, plainMs, 1e3 / plainMs, (unsigned long long)lit[0],
                 (unsigned long long)lit[1]);
-    std::printf("after-scene share: a frame with every object hidden takes %.2f ms, %.0f %% of a full frame\n", emptyMs,
-                engineMs > 0 ? 100.0 * emptyMs / engineMs : 0.0);
+    std::printf("after-scene share: a frame with every object hidden takes %.2f ms, %.0f %% of a full frame; the "
+                "frame's begin and end alone %.2f ms\n",
+                emptyMs, engineMs > 0 ? 100.0 * emptyMs / engineMs : 0.0, bareMs);
+    std::printf("engine frames without the glow and soft-focus post effects: %.2f ms (%.1f frames/s)\n", noPostMs,
+                1e3 / noPostMs);
     bench::PrintRatio("engine / plain GL frame rate", r.Ratios(0, 1), 0.7);
+    bench::PrintRatio("engine without post effects / plain GL frame rate", r.Ratios(4, 1), 0.7);
     return lit[0] > 0 && lit[1] > 0;
 }
 
