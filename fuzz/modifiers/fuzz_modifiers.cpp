@@ -8,6 +8,7 @@
 
 #include "engine/OBJects/OBJgameobject.h"
 #include "gfx/GDIdisplay.h"
+#include "modifier/MDFhooked.h"
 #include "modifier/MDFmodifier.h"
 #include "modifier/MDFshadow.h"
 #include "sdk/BIGfiles/LOAding/LOAread.h"
@@ -25,6 +26,13 @@ void Init()
         MATH_Init();
         MDF_InitDescriptors();
         MDF_gst_Services.pfn_KeyExists = AnyKey;
+        // No texture list here: shadow textures get a slot from their key.
+        MDF_gst_Services.pfn_TextureAdd = [](uint32_t key) { return int32_t(key & 0xFF); };
+        MDF_gst_Services.pfn_TextureFind = [](uint32_t) { return -1; };
+        MDF_gst_Services.pfn_TextureRetain = [](int32_t) {};
+        MDF_gst_Services.pfn_TextureRemove = [](int32_t) {};
+        // Sound on, so that sound zones and voice banks take their full paths.
+        MDF_gst_SoundServices.pfn_SoundOn = [] { return true; };
         return true;
     }();
     (void)s_bDone;
@@ -53,6 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             for (int frame = 0; frame < 2; ++frame)
             {
+                MDF_BeginHookedStep(o);
+                MDF_EndHookedStep(o);
                 MDF_ApplyFlagged(o, MDF_Cul_DisplayPass | MDF_Cul_EnginePass);
                 display.ul_ObjectFlags = 0;
                 MDF_ApplyAll(o);
@@ -67,6 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     catch (const FuzzFatalReport&)
     {
+        // The game ends here; the half-read list is gone with the process.
+        MDF_gpst_ShadowList = nullptr;
     }
     OBJ_GameObject_Remove(copy, false);
     OBJ_GameObject_Remove(o, false);

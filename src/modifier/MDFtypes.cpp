@@ -4,11 +4,13 @@
 #include "modifier/MDFburst.h"
 #include "modifier/MDFcamera.h"
 #include "modifier/MDFdeform.h"
+#include "modifier/MDFhooked.h"
 #include "modifier/MDFik.h"
 #include "modifier/MDFinstance.h"
 #include "modifier/MDFmorph.h"
 #include "modifier/MDFnoise.h"
 #include "modifier/MDFshadow.h"
+#include "modifier/MDFsoundzone.h"
 
 const MDF_tdst_Desc MDF_gast_TypeRows[] = {
     MDF_gst_Desc_Snap,        // 0
@@ -19,9 +21,14 @@ const MDF_tdst_Desc MDF_gast_TypeRows[] = {
     MDF_gst_Desc_FaceCamera,  // 5
     MDF_gst_Desc_Shadow,      // 6
     MDF_gst_Desc_CameraBound, // 7
+    MDF_gst_Desc_Type8,       // 8
     MDF_gst_Desc_Mirror,      // 12
+    MDF_gst_Desc_SoundZone,   // 15
+    MDF_gst_Desc_Type16,      // 16
     MDF_gst_Desc_IK25,        // 25
     MDF_gst_Desc_NoiseScale,  // 26
     MDF_gst_Desc_Instances,   // 31
+    MDF_gst_Desc_VoiceBank,   // 35
+    MDF_gst_Desc_Portal,      // 36
 };
 const uint32_t MDF_gul_TypeRowCount = sizeof(MDF_gast_TypeRows) / sizeof(MDF_gast_TypeRows[0]);

@@ -5,8 +5,6 @@
 
 void MDF_InitGlobalObjectTable() {}                         // not built yet
 void MDF_CloseGlobalObjectTable() {}                        // not built yet
-void MDF_World_PreEngineStep(WOR_tdst_World*) {}            // not built yet
-void MDF_World_PostEngineStep(WOR_tdst_World*) {}           // not built yet
 void MDF_GlowSprite_QueryDraw(PCOQ_tdst_Key*, float) {}                  // not built yet
 void MDF_Water_UpdateAll() {}                   // not built yet
 void MDF_WaterSurface_BeginFrame() {}           // not built yet

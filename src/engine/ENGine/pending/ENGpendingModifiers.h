@@ -3,13 +3,12 @@
 // are the modifier library's, the steps below are not built yet.
 
 #include "engine/ENGine/pending/ENGpendingCore.h"
+#include "modifier/MDFhooked.h"
 #include "modifier/MDFik.h"
 #include "modifier/MDFmodifier.h"
 
 void MDF_InitGlobalObjectTable();
 void MDF_CloseGlobalObjectTable();
-void MDF_World_PreEngineStep(WOR_tdst_World* world);
-void MDF_World_PostEngineStep(WOR_tdst_World* world);
 // Display steps of the world display pass.
 void MDF_Water_UpdateAll();
 void MDF_WaterSurface_BeginFrame();
