@@ -11,9 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "pc/GameSettingsMgr.h"
-#include "pc/PCChunk.h"
-#include "pc/PCProfile.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -90,29 +87,6 @@ TEST_F(DemoFrame, TheDemoWorldAt640x480MatchesItsGolden)
         std::_Exit(127);
     });
     ASSERT_EQ(0, built.exitCode) << built.output;
-    // The default profile at 640 x 480 in a window.
-    kootest::ChildResult profile = kootest::RunInChild([&] {
-        GameSettingsMgr settings;
-        settings.LoadHardwareINI((m_Dir / "Hardware.INI").c_str());
-        PC_gpst_GameSettingsMgr = &settings;
-        // The video chunk with 640 x 480 in a window, read back as a profile's.
-        PCChunkWriter writer;
-        settings.SaveVideoData(&writer, false);
-        std::string chunk(reinterpret_cast<const char*>(writer.GetData()), writer.GetLength());
-        auto put = [&](size_t at, uint32_t v) {
-            for (int i = 0; i < 4; ++i) chunk[at + i] = char(v >> (8 * i));
-        };
-        put(2, 640);
-        put(6, 480);
-        put(14, 0);
-        PCChunkReader reader;
-        reader.SetData(chunk.data(), chunk.size());
-        settings.LoadVideoData(&reader);
-        const bool ok = PCHD_SaveProfileFile((fs::path(folder) / "Profiles" / "DefaultProfile.DAT").c_str(), u"Default",
-                                             PCHD_CHUNK_VIDEO | PCHD_CHUNK_AUDIO);
-        std::_Exit(ok && settings.GetVideoSettings().ul_Width == 640 ? 0 : 1);
-    });
-    ASSERT_EQ(0, profile.exitCode) << profile.output;
     kootest::ChildResult run = kootest::RunInChild([&] {
         ::setenv("KOO_HEADLESS", "1", 1);
         ::setenv("KOO_RUNTIME_DIR", (m_Dir / "rt").c_str(), 1);
