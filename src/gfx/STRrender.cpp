@@ -124,8 +124,8 @@ void STR_AlignBlock(STR_tdst_Text* t, uint32_t index, STR_tdst_String* s, Pen* p
         if (va == 4) pen->fy -= (b[2] + b[3]) / 2;
         if (va == 8) pen->fy -= b[3] - b[2];
     }
-    if ((s->uw_Flags & 0xC) == 4) pen->y -= int32_t((min.y + max.y) / 2);
-    if ((s->uw_Flags & 0xC) == 8) pen->y -= int32_t(max.y - min.y);
+    if ((s->uw_Flags & 0xC) == 4) pen->y -= STR_l_Pixels((min.y + max.y) / 2);
+    if ((s->uw_Flags & 0xC) == 8) pen->y -= STR_l_Pixels(max.y - min.y);
 }
 
 void STR_AlignLine(STR_tdst_Text* t, uint32_t index, STR_tdst_String* s, int32_t firstChar, Pen* pen)
@@ -135,8 +135,8 @@ void STR_AlignLine(STR_tdst_Text* t, uint32_t index, STR_tdst_String* s, int32_t
     float left, right;
     STR_GetLineExtent(t, index, firstChar, &left, &right);
     if (left > right) return;
-    if (ha == 1) pen->x -= int32_t((left + right) / 2);
-    if (ha == 2) pen->x += int32_t(left - right);
+    if (ha == 1) pen->x -= STR_l_Pixels((left + right) / 2);
+    if (ha == 2) pen->x += STR_l_Pixels(left - right);
 }
 
 void STR_Render(OBJ_tdst_GameObject* o)
@@ -209,8 +209,8 @@ void STR_Render(OBJ_tdst_GameObject* o)
             STR_tdst_String& s = t->dst_Strings[i];
             if (s.uw_Flags & STR_Cuw_Hidden) continue;
             STR_tdst_Char* chars = t->dst_Chars + s.uw_First;
-            Pen pen{s.af_Position[0], s.af_Position[1], s.af_Position[2], int32_t(W * s.af_Position[0]),
-                    int32_t(H * s.af_Position[1])};
+            Pen pen{s.af_Position[0], s.af_Position[1], s.af_Position[2], STR_l_Pixels(W * s.af_Position[0]),
+                    STR_l_Pixels(H * s.af_Position[1])};
             STR_AlignBlock(t, i, &s, &pen);
             STR_AlignLine(t, i, &s, 0, &pen);
             if (s.uw_Flags & STR_Cuw_Frame)
@@ -240,7 +240,7 @@ void STR_Render(OBJ_tdst_GameObject* o)
                 if (!md.table || md.element < 0) continue;
                 if (c.w_X == 0 && ci != s.uw_VisibleFirst && (s.uw_Flags & 3))
                 {
-                    pen.x = int32_t(W * s.af_Position[0]);
+                    pen.x = STR_l_Pixels(W * s.af_Position[0]);
                     STR_AlignLine(t, i, &s, int32_t(ci), &pen);
                     if (s.uw_VisibleFirst) pen.x += dx;
                 }

@@ -96,10 +96,10 @@ struct Formatter
         {
             STR_tdst_Char& c = out[n];
             c.ul_Code = code | (font & 0xFF) << 8 | charFlags | keptFlags | extra;
-            c.w_X = int16_t(float(t->uw_ScreenWidth) * xOffset);
-            c.w_Y = int16_t(float(t->uw_ScreenHeight) * yOffset);
-            c.w_W = int16_t(float(t->uw_ScreenWidth) * w);
-            c.w_H = int16_t(float(t->uw_ScreenHeight) * h);
+            c.w_X = STR_w_Pixels(float(t->uw_ScreenWidth) * xOffset);
+            c.w_Y = STR_w_Pixels(float(t->uw_ScreenHeight) * yOffset);
+            c.w_W = STR_w_Pixels(float(t->uw_ScreenWidth) * w);
+            c.w_H = STR_w_Pixels(float(t->uw_ScreenHeight) * h);
             c.ul_Colour = colour;
         }
         last = int32_t(n);
@@ -472,21 +472,21 @@ void STR_LayoutChars(STR_tdst_Text* t, uint32_t slot, uint32_t from, int32_t cou
         if (s->uw_Flags & STR_Cuw_FontTablesOnly)
         {
             if (!STR_GetFontTable(t, int32_t((ch.ul_Code >> 8) & 0xFF))) continue;
-            ch.w_Y = int16_t(lineY);
+            ch.w_Y = STR_w_Pixels(float(lineY));
             if (ch.ul_Code & STR_Cul_LeftOfLine)
             {
-                ch.w_X = int16_t(x0 - ch.w_W - 4);
+                ch.w_X = STR_w_Pixels(float(x0 - ch.w_W - 4));
                 continue;
             }
-            ch.w_X = int16_t(pen);
+            ch.w_X = STR_w_Pixels(float(pen));
             bottom = std::max(bottom, lineY + ch.w_H);
         }
         else
         {
             if (ch.ul_Code & STR_Cul_LeftOfLine)
             {
-                ch.w_Y = int16_t(lineY);
-                ch.w_X = int16_t(x0 - ch.w_W - 4);
+                ch.w_Y = STR_w_Pixels(float(lineY));
+                ch.w_X = STR_w_Pixels(float(x0 - ch.w_W - 4));
                 continue;
             }
             if (ch.ul_Code & STR_Cul_ExplicitX)
@@ -498,13 +498,13 @@ void STR_LayoutChars(STR_tdst_Text* t, uint32_t slot, uint32_t from, int32_t cou
                 }
                 else
                 {
-                    ch.w_X = int16_t(pen);
+                    ch.w_X = STR_w_Pixels(float(pen));
                 }
                 pen += ch.w_W;
                 continue;
             }
-            ch.w_X = int16_t(pen);
-            ch.w_Y = int16_t(lineY);
+            ch.w_X = STR_w_Pixels(float(pen));
+            ch.w_Y = STR_w_Pixels(float(lineY));
             bottom = std::max(bottom, lineY + ch.w_H);
         }
         if (ch.ul_Code & STR_Cul_LineEnd)
@@ -871,8 +871,8 @@ void STR_SetCharPosition(OBJ_tdst_GameObject* o, uint32_t slot, int32_t start, i
     if (!s) return;
     const Range r = Resolve(t, s, start, count);
     if (r.count <= 0) return;
-    r.chars[r.first].w_X = int16_t(float(t->uw_ScreenWidth) * p->x);
-    r.chars[r.first].w_Y = int16_t(float(t->uw_ScreenHeight) * p->y);
+    r.chars[r.first].w_X = STR_w_Pixels(float(t->uw_ScreenWidth) * p->x);
+    r.chars[r.first].w_Y = STR_w_Pixels(float(t->uw_ScreenHeight) * p->y);
     if (!(s->uw_Flags & STR_Cuw_NoRelayout)) STR_LayoutChars(t, slot, uint32_t(r.first), r.count);
 }
 
@@ -890,8 +890,8 @@ void STR_SetCharsSize(OBJ_tdst_GameObject* o, uint32_t slot, int32_t start, int3
         STR_tdst_Char& c = r.chars[r.first + i];
         if (w > 0.0f && h > 0.0f)
         {
-            c.w_W = int16_t(w * sw);
-            c.w_H = int16_t(h * sh);
+            c.w_W = STR_w_Pixels(w * sw);
+            c.w_H = STR_w_Pixels(h * sh);
             continue;
         }
         const uint32_t code = c.ul_Code & 0xFF;
@@ -899,16 +899,16 @@ void STR_SetCharsSize(OBJ_tdst_GameObject* o, uint32_t slot, int32_t start, int3
         const TEX_tdst_Glyph* g = (f && code >= 32) ? &f->ast_Glyphs[code - 32] : nullptr;
         if (w < 0.0f && g && view)
         {
-            c.w_W = int16_t(std::nearbyint(-w * float(f->uw_TextureWidth) * view->st_Camera.f_ViewportWidth *
+            c.w_W = STR_w_Pixels(std::nearbyint(-w * float(f->uw_TextureWidth) * view->st_Camera.f_ViewportWidth *
                                            (g->f_U1 - g->f_U0) * 0.0015625f));
-            c.w_H = int16_t(std::nearbyint(-w * float(f->uw_TextureHeight) * view->st_Camera.f_ViewportHeight *
+            c.w_H = STR_w_Pixels(std::nearbyint(-w * float(f->uw_TextureHeight) * view->st_Camera.f_ViewportHeight *
                                            (g->f_V1 - g->f_V0) * 0.0020833334f));
         }
         else
         {
-            c.w_W = int16_t(w * sw);
+            c.w_W = STR_w_Pixels(w * sw);
             const float du = g ? g->f_U1 - g->f_U0 : 0.0f;
-            c.w_H = (g && du != 0.0f) ? int16_t(sh * w * (g->f_V1 - g->f_V0) / du) : c.w_W;
+            c.w_H = (g && du != 0.0f) ? STR_w_Pixels(sh * w * (g->f_V1 - g->f_V0) / du) : c.w_W;
         }
     }
     if (!(s->uw_Flags & STR_Cuw_NoRelayout)) STR_LayoutChars(t, slot, 0, -1);

@@ -88,6 +88,19 @@ struct STR_tdst_Text
     uint32_t* pul_GlyphQuads;  ///< per character, its quad in the last draw; owned
 };
 
+/// Float to virtual pixels: truncated, saturated to 16 bits (NaN gives 0).
+inline int16_t STR_w_Pixels(float f)
+{
+    if (!(f == f)) return 0;
+    return f >= 32767.0f ? int16_t(32767) : f <= -32768.0f ? int16_t(-32768) : int16_t(f);
+}
+/// The same saturated to 24 bits, for pens that add pixel values.
+inline int32_t STR_l_Pixels(float f)
+{
+    if (!(f == f)) return 0;
+    return f >= 8388607.0f ? 8388607 : f <= -8388608.0f ? -8388608 : int32_t(f);
+}
+
 // Type row, creation and load.
 void STR_InitTextType();
 void STR_FreeWorkObject();

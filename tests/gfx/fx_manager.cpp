@@ -330,6 +330,33 @@ TEST_F(EffectsTest, WorkGeometryGrowsNeverShrinksAndKeepsTriangles)
     EXPECT_EQ(FX_gst_Work.pul_Colors, nullptr);
 }
 
+std::vector<uint16_t> g_Overlays;
+FX_tdst_Effect** g_OverlayList = nullptr;
+void Overlay(FX_tdst_Effect* e)
+{
+    g_Overlays.push_back(e->uw_Id);
+    // A flare that has faded out deletes itself during its overlay draw.
+    if (static_cast<Payload*>(e->p_Data)->ul_FadeFlags & FX_Cul_FlareDeleteWhenFaded) FX_DestroyEffect(g_OverlayList, e->uw_Id);
+}
+
+TEST_F(EffectsTest, OverlayPassDrawsVisibleFlaresAndSurvivesASelfDeletion)
+{
+    static const FX_tdst_TypeOps flare = {&Create,  &Free,      &Render,   &Overlay, nullptr, nullptr, nullptr,
+                                          &FadeFlags, nullptr, kFloatDesc, kIntDesc, kVectorDesc, nullptr};
+    FX_gapst_TypeOps[5] = &flare;
+    g_OverlayList = &list;
+    for (int id : {1, 2, 3, 4}) FX_CreateEffectWithId(&list, id == 3 ? 10 : 5, id, nullptr);
+    for (int id : {1, 2, 3}) FX_SetEffectFlag(list, id, 0, true);  // 4 stays invisible
+    Data(2)->ul_FadeFlags = FX_Cul_FlareDeleteWhenFaded;
+    g_Overlays.clear();
+    FX_RenderOverlayList(list);
+    EXPECT_EQ(g_Overlays, (std::vector<uint16_t>{2, 1}));  // 4 invisible, 3 not a flare; 1 reached after 2 went
+    EXPECT_EQ(Ids(), (std::vector<int>{4, 3, 1}));
+    EXPECT_EQ(rd.display->st_MatrixStack.uw_Depth, 0);
+    FX_gapst_TypeOps[5] = nullptr;
+    FX_DestroyAll(&list, 0);
+}
+
 TEST(EffectVectors, NormAndNullTests)
 {
     MATH_tdst_Vector out;

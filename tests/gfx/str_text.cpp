@@ -155,6 +155,10 @@ TEST_F(TextTest, FormatterLinesAndEscapes)
     EXPECT_EQ(c[1].w_X, 320);
     EXPECT_EQ(c[1].w_W, 64);
     EXPECT_EQ(c[0].w_W, 32);
+    // Offsets and sizes beyond 16-bit pixels saturate.
+    STR_SetString(object, 0, "\\x55\\\\w-99\\a");
+    EXPECT_EQ(Chars(0)[0].w_X, 32767);
+    EXPECT_EQ(Chars(0)[0].w_W, 0);  // a float argument has no sign: "-99" reads as 0
 }
 
 TEST_F(TextTest, NumbersAsTheRuntimePrintsThem)
