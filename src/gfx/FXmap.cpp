@@ -116,7 +116,7 @@ void WritePalette(FX_tdst_MapPanel* m, TEX_tdst_Palette* p)
         m->uc_FlashZone = 255;
     }
     GDI_tdst_DisplayData* d = GDI_gpst_CurrentDisplay;
-    if (d && d->st_Driver.pfn_Request) d->st_Driver.pfn_Request(22, reinterpret_cast<uintptr_t>(p));
+    if (d && d->st_Driver.pfn_Request) d->st_Driver.pfn_Request(22, uintptr_t(p->w_Index));
 }
 
 /// Texture offset of a world position on the map.

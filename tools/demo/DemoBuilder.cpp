@@ -32,6 +32,9 @@
 #include "DemoNavigation.h"
 #include "DemoModifiers.h"
 #include "DemoParticles.h"
+#include "DemoEffects.h"
+#include "DemoDynamics.h"
+#include "DemoPhysics.h"
 
 namespace
 {
@@ -212,6 +215,12 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
     };
     for (const Gao& g : demo::ModifierObjects(Shape(kGeometryKey + 5, 0.0f, 0.0f, 0.0f))) objects.push_back(g);
     for (const Gao& g : demo::AddParticles(c, kMaterialKey)) objects.push_back(g);
+    for (Gao& g : objects)
+        if (g.name == "crate")
+        {
+            demo::MakeDynamic(g, 0.5f);
+            demo::MakeCollider(g);
+        }
     // The lever and the platform of the animation demo stand in the room too.
     const contentkit::AnimationDemoKeys animated;
     std::vector<uint32_t> keys = {kCameraKey, animated.lever, animated.platform};
@@ -223,9 +232,19 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
     }
     keys.push_back(demo::kTextObject);
     c.AddFile(demo::kTextObject, WriteGao(demo::AddText(c), false));
+    // The effect props and the scattered grass patch.
+    for (const auto& [key, gao] : demo::EffectObjects(Shape(kGeometryKey + 5, 0.0f, 0.0f, 0.0f)))
+    {
+        keys.push_back(key);
+        c.AddFile(key, WriteGao(gao, false));
+    }
+    demo::AddEffectContent(c);
     demo::AddGraphics(c, {kGeometryKey, kMaterialKey, kMaterialKey + 1, kMaterialKey + 2, kLampLightKey, kFogLightKey});
     const demo::Navigation nav = demo::AddNavigation(c);
     keys.insert(keys.end(), nav.objectKeys.begin(), nav.objectKeys.end());
+    const demo::BallStart ballStart = demo::PhysicsBallStart();
+    for (uint32_t key : demo::AddDynamicObjects(c, kMaterialKey, &ballStart)) keys.push_back(key);
+    demo::AddPhysics(c, kBoxCobKey);
     Wow wow;
     wow.name = "Demo room";
     wow.capacity = 64;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "collision/COLstruct.h"
+#include "collision/DYNdynamics.h"
 #include "gfx/GFXobject.h"
 #include "gfx/pending/GFXpending.h"
 #include "sdk/MATHs/MATHmatrix.h"
@@ -65,21 +66,16 @@ struct ANI_tdst_Anim
 };
 constexpr uint32_t ANI_Cul_ExtraSize = 32;
 
-/// Dynamics (identity 0x4).
-struct DYN_tdst_Dynamics
-{
-    uint32_t ul_Flags;
-    float f_Mass;
-    float f_Limit1;
-    float f_Limit2;
-    MATH_tdst_Vector st_Vector;
-    MATH_tdst_Vector st_Position;
-};
-
 /// AI instance (identity 0x20); owned by the AI runtime.
 struct AI_tdst_Instance
 {
     uint32_t ul_LastWord;  ///< cleared when the object leaves a world
+    // What the time recorder saves and puts back of an instance.
+    uint32_t aul_TrackCursors[5];
+    uint32_t aul_TrackFunctions[5];
+    uint8_t* puc_Variables;    ///< the model's variable buffer; owned by the AI runtime
+    uint32_t ul_VariableSize;
+    uint32_t ul_MessageWord;   ///< 0x4000: cleared by an incoming message and by a restored state
 };
 
 struct EVE_tdst_TrackList;
