@@ -15,6 +15,9 @@
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/BIGfiles/LOAding/LOAyield.h"
 #include "contentkit/CollisionWriter.h"
+#include "contentkit/GraphicWriter.h"
+#include "gfx/GFXobject.h"
+#include "gfx/LIGHTlight.h"
 #include "contentkit/TrackListWriter.h"
 #include "support/EngineFixture.h"
 #include "support/WorldTestSupport.h"
@@ -365,4 +368,37 @@ TEST(GaoBytes, NewerVersionEndsInTheFatalReport)
               std::string::npos)
         << child.output;
 }
+}  // namespace
+
+namespace
+{
+
+TEST(GaoLight, TheLightTheFileNamesReplacesTheEmptyOne)
+{
+    GFX_InitObjectTypes();
+    LIGHT_InitLightType();
+    contentkit::Gao g;
+    g.identity = 0x1000 | 0x2000 | 0x10;  // base, extended, lights
+    g.ext.lightKey = 0x000C0002u;
+    contentkit::Light light;
+    light.flags = 0x200003;
+    light.colour = 0x00102030;
+    light.nearValue = 4.0f;
+    light.farValue = 9.0f;
+    contentkit::ContainerWriter w;
+    w.AddFile(kKey, contentkit::WriteGao(g, false));
+    w.AddFile(g.ext.lightKey, contentkit::WriteLight(light, 9));
+    OpenWorlds open(w.Build(), false);
+    void* out = nullptr;
+    LOA_AddPendingRef(kKey, &out, OBJ_ul_CallbackLoadGameObject, 1);
+    LOA_Resolve();
+    auto* o = static_cast<OBJ_tdst_GameObject*>(out);
+    ASSERT_NE(o, nullptr);
+    auto* l = static_cast<LIGHT_tdst_Light*>(o->pst_Extended->pst_Light);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->ul_Flags, 0x200003u);
+    EXPECT_EQ(l->f_Far, 9.0f);
+    OBJ_GameObject_Remove(o, false);
+}
+
 }  // namespace

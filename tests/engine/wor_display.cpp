@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -310,6 +311,33 @@ TEST_F(DisplayPass, VisibilityOnPlanesBehindAndAlwaysShown)
     EXPECT_EQ(behind.o.uc_LOD, 0);
     EXPECT_GT(ahead.o.uc_LOD, 0);
     EXPECT_EQ(GDI_gpst_CurrentDisplay, nullptr);
+}
+
+TEST_F(DisplayPass, ShownObjectsEqualABruteForceCount)
+{
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> pos(-40, 40), half(1, 6);
+    std::vector<std::unique_ptr<Thing>> things;
+    for (int i = 0; i < 400; ++i)
+    {
+        const float hx = float(half(rng)), hy = float(half(rng)), hz = float(half(rng));
+        things.push_back(std::make_unique<Thing>(MATH_tdst_Vector{float(pos(rng)), float(pos(rng)), float(pos(rng))},
+                                                 MATH_tdst_Vector{-hx, -hy, -hz}, MATH_tdst_Vector{hx, hy, hz}));
+        Add(*things.back());
+    }
+    WOR_World_Display(world, display);
+    size_t shown = 0, expected = 0;
+    for (const auto& t : things)
+    {
+        shown += t->Shown();
+        const MATH_tdst_Vector& p = t->m[0].T;
+        const MATH_tdst_Vector lo{p.x + t->bv.st_GMin.x, p.y + t->bv.st_GMin.y, p.z + t->bv.st_GMin.z};
+        const MATH_tdst_Vector hi{p.x + t->bv.st_GMax.x, p.y + t->bv.st_GMax.y, p.z + t->bv.st_GMax.z};
+        expected += !BruteBoxOutside(lo, hi, true, WOR_gst_CullState.f_Offset);
+    }
+    EXPECT_EQ(shown, expected);
+    EXPECT_GT(shown, 20u);
+    EXPECT_LT(shown, 380u);
 }
 
 TEST_F(DisplayPass, VisibilityValueAndDuplicateHiding)

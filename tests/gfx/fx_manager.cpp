@@ -83,7 +83,9 @@ protected:
     {
         InstallGraphicTypes();
         GDI_gpst_CurrentDisplay = rd.display;
-        for (int t : {4, 10, 23}) saved[t] = FX_gapst_TypeOps[t], FX_gapst_TypeOps[t] = &kOps;
+        for (int t : {4, 10, 11, 23}) saved[t] = FX_gapst_TypeOps[t];
+        for (int t : {4, 10, 23}) FX_gapst_TypeOps[t] = &kOps;
+        FX_gapst_TypeOps[11] = nullptr;
         g_Drawn.clear();
         g_Freed = 0;
         FX_gst_Work.ppst_CurrentList = nullptr;
@@ -93,7 +95,7 @@ protected:
     {
         FX_DestroyAll(&list, 0);
         FX_Close();
-        for (int t : {4, 10, 23}) FX_gapst_TypeOps[t] = saved[t];
+        for (int t : {4, 10, 11, 23}) FX_gapst_TypeOps[t] = saved[t];
         GDI_gpst_CurrentDisplay = nullptr;
     }
     std::vector<int> Ids() const
@@ -326,6 +328,33 @@ TEST_F(EffectsTest, WorkGeometryGrowsNeverShrinksAndKeepsTriangles)
     FX_Close();
     EXPECT_EQ(FX_gst_Work.pst_WorkObject, nullptr);
     EXPECT_EQ(FX_gst_Work.pul_Colors, nullptr);
+}
+
+std::vector<uint16_t> g_Overlays;
+FX_tdst_Effect** g_OverlayList = nullptr;
+void Overlay(FX_tdst_Effect* e)
+{
+    g_Overlays.push_back(e->uw_Id);
+    // A flare that has faded out deletes itself during its overlay draw.
+    if (static_cast<Payload*>(e->p_Data)->ul_FadeFlags & FX_Cul_FlareDeleteWhenFaded) FX_DestroyEffect(g_OverlayList, e->uw_Id);
+}
+
+TEST_F(EffectsTest, OverlayPassDrawsVisibleFlaresAndSurvivesASelfDeletion)
+{
+    static const FX_tdst_TypeOps flare = {&Create,  &Free,      &Render,   &Overlay, nullptr, nullptr, nullptr,
+                                          &FadeFlags, nullptr, kFloatDesc, kIntDesc, kVectorDesc, nullptr};
+    FX_gapst_TypeOps[5] = &flare;
+    g_OverlayList = &list;
+    for (int id : {1, 2, 3, 4}) FX_CreateEffectWithId(&list, id == 3 ? 10 : 5, id, nullptr);
+    for (int id : {1, 2, 3}) FX_SetEffectFlag(list, id, 0, true);  // 4 stays invisible
+    Data(2)->ul_FadeFlags = FX_Cul_FlareDeleteWhenFaded;
+    g_Overlays.clear();
+    FX_RenderOverlayList(list);
+    EXPECT_EQ(g_Overlays, (std::vector<uint16_t>{2, 1}));  // 4 invisible, 3 not a flare; 1 reached after 2 went
+    EXPECT_EQ(Ids(), (std::vector<int>{4, 3, 1}));
+    EXPECT_EQ(rd.display->st_MatrixStack.uw_Depth, 0);
+    FX_gapst_TypeOps[5] = nullptr;
+    FX_DestroyAll(&list, 0);
 }
 
 TEST(EffectVectors, NormAndNullTests)

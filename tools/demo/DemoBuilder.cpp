@@ -2,7 +2,8 @@
 // the local settings text, the sound pack pairs, Hardware.INI, the content
 // container Kaelor.BF with the demo's world list (one world: a floor, four
 // walls, a box, two lamps, a fog zone and a camera) and the machine-wide
-// profiles Profiles/DefaultProfile.DAT and Profiles/SafeProfile.DAT.
+// profiles Profiles/DefaultProfile.DAT and Profiles/SafeProfile.DAT (640 x 480
+// in a window).
 // scripts/play names the list and the camera object to the game
 // (KOO_START_LIST, KOO_START_CAMERA).
 //
@@ -26,10 +27,12 @@
 #include "demo/DemoGraphics.h"
 #include "demo/DemoText.h"
 #include "pc/GameSettingsMgr.h"
+#include "pc/PCChunk.h"
 #include "pc/PCProfile.h"
 #include "DemoNavigation.h"
 #include "DemoModifiers.h"
 #include "DemoWater.h"
+#include "DemoParticles.h"
 #include "DemoEffects.h"
 #include "DemoDynamics.h"
 #include "DemoPhysics.h"
@@ -212,6 +215,7 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
         Light(kFogLightKey, 0.0f, 0.0f, 1.0f),         // fog zone
     };
     for (const Gao& g : demo::ModifierObjects(Shape(kGeometryKey + 5, 0.0f, 0.0f, 0.0f))) objects.push_back(g);
+    for (const Gao& g : demo::AddParticles(c, kMaterialKey)) objects.push_back(g);
     for (Gao& g : objects)
         if (g.name == "crate")
         {
@@ -272,6 +276,20 @@ bool WriteProfiles(const std::filesystem::path& root)
     std::filesystem::create_directories(root / "Profiles");
     GameSettingsMgr settings;
     settings.LoadHardwareINI((root / "Hardware.INI").c_str());
+    // The demo runs at 640 x 480 in a window: its video record is read back
+    // as a profile's with those three values.
+    PCChunkWriter writer;
+    settings.SaveVideoData(&writer, false);
+    std::string chunk(reinterpret_cast<const char*>(writer.GetData()), writer.GetLength());
+    auto put = [&](size_t at, uint32_t v) {
+        for (size_t i = 0; i < 4 && at + i < chunk.size(); ++i) chunk[at + i] = char(v >> (8 * i));
+    };
+    put(2, 640);   // after the u16 version: width,
+    put(6, 480);   // height,
+    put(14, 0);    // and full screen off
+    PCChunkReader reader;
+    reader.SetData(chunk.data(), chunk.size());
+    settings.LoadVideoData(&reader);
     PC_gpst_GameSettingsMgr = &settings;
     bool ok = PCHD_SaveProfileFile((root / "Profiles" / "DefaultProfile.DAT").c_str(), u"Default",
                                    PCHD_CHUNK_VIDEO | PCHD_CHUNK_AUDIO) &&

@@ -49,7 +49,7 @@ void AddGraphics(contentkit::ContainerWriter& c, const GraphicKeys& k)
         Box(6.0f, 0.2f, 1.5f, 1),  // south wall
         Box(0.2f, 6.0f, 1.5f, 1),  // east wall
         Box(0.2f, 6.0f, 1.5f, 1),  // west wall
-        Box(0.5f, 0.5f, 0.5f, 1),  // box
+        Box(0.5f, 0.5f, 0.5f, 0),  // box: the floor's tiles, which do not scroll
     };
     for (uint32_t i = 0; i < shapes.size(); ++i) c.AddFile(k.firstGeometry + i, WriteGeometry(shapes[i], 5));
 
