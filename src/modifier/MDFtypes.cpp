@@ -9,6 +9,7 @@
 #include "modifier/MDFmorph.h"
 #include "modifier/MDFnoise.h"
 #include "modifier/MDFshadow.h"
+#include "modifier/MDFwind.h"
 
 const MDF_tdst_Desc MDF_gast_TypeRows[] = {
     MDF_gst_Desc_Snap,        // 0
@@ -22,6 +23,7 @@ const MDF_tdst_Desc MDF_gast_TypeRows[] = {
     MDF_gst_Desc_Mirror,      // 12
     MDF_gst_Desc_IK25,        // 25
     MDF_gst_Desc_NoiseScale,  // 26
+    MDF_gst_Desc_WindSource,  // 27
     MDF_gst_Desc_Instances,   // 31
 };
 const uint32_t MDF_gul_TypeRowCount = sizeof(MDF_gast_TypeRows) / sizeof(MDF_gast_TypeRows[0]);

@@ -21,6 +21,11 @@ bool CTimeRecorder::IsRewinding() const
 {
     return false;
 }
+// not built yet
+float CTimeRecorder::GetRewindSpeed() const
+{
+    return 1.0f;
+}
 void CTimeRecorder::Pause() {}                               // not built yet
 void CTimeRecorder::Resume() {}                              // not built yet
 void CTimeRecorder::Update() {}                              // not built yet

@@ -9,6 +9,8 @@ public:
     bool IsRecording() const;
     bool IsPaused() const;
     bool IsRewinding() const;
+    /// Factor of the frame time while rewinding (1.0 by default).
+    float GetRewindSpeed() const;
     void Pause();
     void Resume();
     void Update();

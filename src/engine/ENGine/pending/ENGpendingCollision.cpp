@@ -55,3 +55,12 @@ OBJ_tdst_GameObject* COL_FindZoneObject(OBJ_tdst_GameObject*, WOR_tdst_World*, u
 {
     return nullptr;
 }
+
+// not built yet: no collision objects are cast against, so nothing is hit.
+OBJ_tdst_GameObject* COL_RayCastObjects(WOR_tdst_World*, OBJ_tdst_GameObject*, const MATH_tdst_Vector*,
+                                        const MATH_tdst_Vector*, float, uint32_t, uint32_t, int32_t* anyHit, int, int,
+                                        int, int)
+{
+    if (anyHit) *anyHit = 1;
+    return nullptr;
+}

@@ -25,3 +25,11 @@ bool COL_RayBoxHit(const MATH_tdst_Vector* origin, const MATH_tdst_Vector* direc
 /// (preferred zone mask, else fallback mask); null until collision lands.
 OBJ_tdst_GameObject* COL_FindZoneObject(OBJ_tdst_GameObject* object, WOR_tdst_World* world, uint32_t preferred,
                                         uint32_t fallback);
+
+/// The nearest object whose collision objects the segment origin + t vector
+/// (t in 0..range) meets, caster excepted; with anyHit given, it starts at 1
+/// and a hit clears it and answers null at once.
+OBJ_tdst_GameObject* COL_RayCastObjects(WOR_tdst_World* world, OBJ_tdst_GameObject* caster,
+                                        const MATH_tdst_Vector* origin, const MATH_tdst_Vector* vector, float range,
+                                        uint32_t mask, uint32_t refusedMask, int32_t* anyHit, int recordPassed,
+                                        int skipFiltered, int skip1000, int skip200000);

@@ -5,9 +5,8 @@
 #include "engine/ENGine/pending/ENGpendingCore.h"
 #include "modifier/MDFik.h"
 #include "modifier/MDFmodifier.h"
+#include "modifier/MDFwind.h"
 
-void MDF_InitGlobalObjectTable();
-void MDF_CloseGlobalObjectTable();
 void MDF_World_PreEngineStep(WOR_tdst_World* world);
 void MDF_World_PostEngineStep(WOR_tdst_World* world);
 
