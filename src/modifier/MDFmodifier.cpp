@@ -68,6 +68,7 @@ const MDF_tdst_Services kDefaultServices = {
     },
     SND_IsPlaying,
     SND_Stop,
+    OBJ_DrawVisual,
 };
 
 MDF_tdst_Modifier*& ListHead(OBJ_tdst_GameObject* object) { return object->pst_Extended->pst_Modifiers; }

@@ -130,6 +130,8 @@ struct MDF_tdst_Services
     int32_t (*pfn_PlaySound)(OBJ_tdst_GameObject* object, int32_t category, uint32_t editorId, int32_t flag);
     bool (*pfn_IsPlaying)(int32_t instance);
     void (*pfn_StopSound)(int32_t instance, float fade);
+    /// Draws the object once through its visual, at its global matrix.
+    void (*pfn_DrawVisual)(OBJ_tdst_GameObject* object);
 };
 extern MDF_tdst_Services MDF_gst_Services;
 /// Puts the default services back.

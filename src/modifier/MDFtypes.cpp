@@ -4,11 +4,13 @@
 #include "modifier/MDFburst.h"
 #include "modifier/MDFcamera.h"
 #include "modifier/MDFdeform.h"
+#include "modifier/MDFdynbone.h"
 #include "modifier/MDFik.h"
 #include "modifier/MDFinstance.h"
 #include "modifier/MDFmorph.h"
 #include "modifier/MDFnoise.h"
 #include "modifier/MDFshadow.h"
+#include "modifier/MDFspring.h"
 #include "modifier/MDFwind.h"
 
 const MDF_tdst_Desc MDF_gast_TypeRows[] = {
@@ -21,9 +23,13 @@ const MDF_tdst_Desc MDF_gast_TypeRows[] = {
     MDF_gst_Desc_Shadow,      // 6
     MDF_gst_Desc_CameraBound, // 7
     MDF_gst_Desc_Mirror,      // 12
+    MDF_gst_Desc_Spring,      // 19
+    MDF_gst_Desc_DynamicBone, // 22
     MDF_gst_Desc_IK25,        // 25
     MDF_gst_Desc_NoiseScale,  // 26
     MDF_gst_Desc_WindSource,  // 27
     MDF_gst_Desc_Instances,   // 31
+    MDF_gst_Desc_BoneSet,     // 33
+    MDF_gst_Desc_BoneCopies,  // 34
 };
 const uint32_t MDF_gul_TypeRowCount = sizeof(MDF_gast_TypeRows) / sizeof(MDF_gast_TypeRows[0]);
