@@ -227,3 +227,35 @@ struct COL_tdst_ObjectCollision
     COL_tdst_ZoneSet* pst_ZoneSet;
     COL_tdst_CobSet* pst_CollisionSet;
 };
+
+// ------------------------------------------------------------ reports and ray hits
+
+/// One contact of the frame between a moving object A and the geometry of an
+/// object B, in world coordinates (the world's report table).
+struct COL_tdst_Report
+{
+    OBJ_tdst_GameObject* pst_A;  ///< the object that moved; not owned
+    OBJ_tdst_GameObject* pst_B;  ///< the object met, or null; not owned
+    MATH_tdst_Vector st_Point;
+    MATH_tdst_Vector st_Push;    ///< moves A out of the contact; zero when none is needed
+    MATH_tdst_Vector st_Normal;  ///< unit, pointing towards A
+    COL_tdst_GameMaterial* pst_Material;  ///< not owned; null when none
+    uint32_t ul_Flags;           ///< COL_Cul_Report*
+    int32_t l_Triangle;          ///< -1 for volume contacts
+    int32_t l_Element;           ///< -1 for volume contacts
+    uint32_t ul_Value;
+};
+constexpr uint32_t COL_Cul_MaxReports = 1000;
+
+/// What the last ray cast hit (kept in the world until another cast hits).
+struct COL_tdst_RayHit
+{
+    OBJ_tdst_GameObject* pst_Object;  ///< not owned
+    MATH_tdst_Vector st_Point;
+    MATH_tdst_Vector st_Normal;
+    int32_t l_Element;                ///< -1 for volume hits
+    int32_t l_Triangle;
+    int32_t l_Third;
+    COL_tdst_GameMaterial* pst_Material;  ///< null for visual hits; not owned
+};
+constexpr uint32_t COL_Cul_MaxPassedThrough = 16;
