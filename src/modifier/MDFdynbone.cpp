@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/ENGine/pending/ENGpendingGraphics.h"
+#include "collision/DYNdynamics.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJmemory.h"
@@ -523,7 +524,7 @@ MATH_tdst_Vector PusherSpeed(OBJ_tdst_GameObject* o)
 {
     const DYN_tdst_Dynamics* dyn = o->pst_Base ? o->pst_Base->pst_Dynamics : nullptr;
     if (!dyn) return MATH_tdst_Vector{0.0f, 0.0f, 0.0f};
-    return dyn->st_Vector;
+    return Scale(dyn->st_Momentum, dyn->f_InvMass);
 }
 
 void Apply34(MDF_tdst_Modifier* m, GFX_tdst_Object*)
