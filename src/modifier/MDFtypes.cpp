@@ -4,6 +4,7 @@
 #include "modifier/MDFburst.h"
 #include "modifier/MDFcamera.h"
 #include "modifier/MDFchain.h"
+#include "modifier/MDFcloth.h"
 #include "modifier/MDFdeform.h"
 #include "modifier/MDFdynbone.h"
 #include "modifier/MDFik.h"
@@ -24,6 +25,7 @@ const MDF_tdst_Desc MDF_gast_TypeRows[] = {
     MDF_gst_Desc_Shadow,      // 6
     MDF_gst_Desc_CameraBound, // 7
     MDF_gst_Desc_VerletChain, // 10
+    MDF_gst_Desc_Cloth,       // 18
     MDF_gst_Desc_Mirror,      // 12
     MDF_gst_Desc_Spring,      // 19
     MDF_gst_Desc_DynamicBone, // 22
