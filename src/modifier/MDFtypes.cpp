@@ -1,6 +1,7 @@
 // The rows of the built modifier types. A type's module defines its row; it
 // is listed here once, and MDF_InitDescriptors puts it at its type id.
 
+#include "modifier/MDFbridge.h"
 #include "modifier/MDFburst.h"
 #include "modifier/MDFcamera.h"
 #include "modifier/MDFchain.h"
@@ -32,6 +33,7 @@ const MDF_tdst_Desc MDF_gast_TypeRows[] = {
     MDF_gst_Desc_IK25,        // 25
     MDF_gst_Desc_NoiseScale,  // 26
     MDF_gst_Desc_WindSource,  // 27
+    MDF_gst_Desc_Bridge,      // 29
     MDF_gst_Desc_Instances,   // 31
     MDF_gst_Desc_BoneSet,     // 33
     MDF_gst_Desc_BoneCopies,  // 34
