@@ -12,6 +12,7 @@
 #include "modifier/MDFinstance.h"
 #include "modifier/MDFmorph.h"
 #include "modifier/MDFnoise.h"
+#include "modifier/MDFrope.h"
 #include "modifier/MDFshadow.h"
 #include "modifier/MDFspring.h"
 #include "modifier/MDFwind.h"
@@ -29,6 +30,7 @@ const MDF_tdst_Desc MDF_gast_TypeRows[] = {
     MDF_gst_Desc_Cloth,       // 18
     MDF_gst_Desc_Mirror,      // 12
     MDF_gst_Desc_Spring,      // 19
+    MDF_gst_Desc_Rope,        // 20
     MDF_gst_Desc_DynamicBone, // 22
     MDF_gst_Desc_IK25,        // 25
     MDF_gst_Desc_NoiseScale,  // 26
