@@ -28,6 +28,7 @@
 #include "pc/PCProfile.h"
 #include "DemoNavigation.h"
 #include "DemoModifiers.h"
+#include "DemoWind.h"
 
 namespace
 {
@@ -215,6 +216,7 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
         c.AddFile(keys.back(), WriteGao(objects[i], false));
     }
     demo::AddGraphics(c, {kGeometryKey, kMaterialKey, kMaterialKey + 1, kMaterialKey + 2, kLampLightKey, kFogLightKey});
+    demo::AddWindObjects(c, keys, Shape(kGeometryKey + 5, 0.0f, 0.0f, 0.0f));
     const demo::Navigation nav = demo::AddNavigation(c);
     keys.insert(keys.end(), nav.objectKeys.begin(), nav.objectKeys.end());
     Wow wow;
