@@ -134,6 +134,27 @@ TEST_F(Bones, StillPivotWithoutWindHangsTheTipBelow)
     }
 }
 
+TEST_F(Bones, RewindingTurnsTheInertiaAround)
+{
+    float lag[2] = {};
+    for (int rewinding = 0; rewinding < 2; ++rewinding)
+    {
+        g_Rewinding = rewinding != 0;
+        MDF_tdst_DynamicBone b;
+        MDF_DynamicBone_Init(&b);
+        b.st_Gravity = {0, 0, 0};
+        MATH_tdst_Matrix R = At(0, 0, 10), L = At(0, 0, -1), M = At(0, 0, 9);
+        MDF_DynamicBone_Reinit(&b, &M, &L, &R);
+        MATH_tdst_Matrix O = M, S = L;
+        R.T.x = 0.1f;  // the pivot moves along +x
+        MDF_DynamicBone_Update(&b, &O, &S, &R, nullptr, nullptr, false);
+        lag[rewinding] = b.st_TipOffset.x;
+    }
+    g_Rewinding = false;
+    EXPECT_LT(lag[0], 0.0f) << "forward: the tip lags behind";
+    EXPECT_NEAR(lag[1], -lag[0], 1e-6f) << "rewinding: the same lag the other way";
+}
+
 TEST_F(Bones, ZeroTipOffsetStays)
 {
     MDF_tdst_DynamicBone b;
