@@ -75,6 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     MDF_WindReceiver_CreateSampled(o);
     std::vector<LOA_tdst_PendingRef> refs;
+    bool fatal = false;
+    // What an earlier input's fatal report left behind stays; only this input's own is checked.
+    const uint32_t sourcesBefore = MDF_Wind_GetSourceTable()->ul_NbUsed;
+    const void* shadowsBefore = MDF_gpst_ShadowList;
     try
     {
         // The bytes go into a buffer of their own, so that a read past them is caught.
@@ -109,14 +113,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     catch (const FuzzFatalReport&)
     {
+        // The game ends there: what the interrupted step had made is not freed.
+        fatal = true;
     }
     g_Rewinding = false;
     OBJ_GameObject_Remove(copy, false);
     OBJ_GameObject_Remove(o, false);
     for (OBJ_tdst_GameObject* m : members) OBJ_GameObject_Remove(m, false);
     OBJ_GameObject_Remove(father, false);
-    if (MDF_Wind_GetSourceTable()->ul_NbUsed) __builtin_trap();  // a source outlived its modifier
-    if (MDF_gpst_ShadowList) __builtin_trap();  // a shadow outlived its modifier
+    if (!fatal && MDF_Wind_GetSourceTable()->ul_NbUsed != sourcesBefore) __builtin_trap();  // a source outlived its modifier
+    if (!fatal && MDF_gpst_ShadowList != shadowsBefore) __builtin_trap();  // a shadow outlived its modifier
     BIG_gb_BigEndian = 0;
     GDI_gpst_CurrentDisplay = nullptr;
     return 0;
