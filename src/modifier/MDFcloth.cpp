@@ -459,6 +459,13 @@ uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
     if (format == 3) d->ul_Flags = OBJ_Cursor_U32(c);
     d->ul_Iterations = OBJ_Cursor_U32(c);
     d->ul_StickIterations = OBJ_Cursor_U32(c);
+    // Every frame runs iterations x stick iterations passes: a count beyond
+    // any use would hang the frame.
+    if (d->ul_Iterations > MDF_Cul_ClothMaxIterations || d->ul_StickIterations > MDF_Cul_ClothMaxIterations)
+    {
+        d->ul_Iterations = d->ul_StickIterations = 0;
+        c->b_Bad = true;
+    }
     uint32_t np = OBJ_Cursor_U32(c), ns = OBJ_Cursor_U32(c), nq = OBJ_Cursor_U32(c);
     OBJ_Cursor_Vector(c, &d->st_Gravity);
     d->f_DtSmoothing = OBJ_Cursor_Float(c);

@@ -8,6 +8,9 @@
 #include "modifier/MDFmodifier.h"
 #include "sdk/MATHs/MATHnoise.h"
 
+/// The most outer and stick passes a cloth file may ask for.
+constexpr uint32_t MDF_Cul_ClothMaxIterations = 64;
+
 struct MDF_tdst_ClothParticle
 {
     uint32_t ul_Flags;  ///< 0x1 pinned

@@ -271,6 +271,13 @@ TEST_F(Cloth, BlockFormsAndBadCounts)
     f.sticks = {{0, 1, 1.0f}};  // particle 1 does not exist
     EXPECT_EQ(LoadList(NewObject(), contentkit::ModifierList({{18, 0, contentkit::ClothBlock(f, kLE)}}, kLE)), -1);
     f.sticks.clear();
+    f.iterations = 0xFFFFFFFF;  // would never end a frame
+    EXPECT_EQ(LoadList(NewObject(), contentkit::ModifierList({{18, 0, contentkit::ClothBlock(f, kLE)}}, kLE)), -1);
+    f.iterations = 2;
+    f.stickIterations = 65;
+    EXPECT_EQ(LoadList(NewObject(), contentkit::ModifierList({{18, 0, contentkit::ClothBlock(f, kLE)}}, kLE)), -1);
+    f.stickIterations = 64;
+    LoadOne(NewObject(), 18, contentkit::ClothBlock(f, kLE));
     f.particleCountOverride = 0x10000000;
     EXPECT_EQ(LoadList(NewObject(), contentkit::ModifierList({{18, 0, contentkit::ClothBlock(f, kLE)}}, kLE)), -1);
     contentkit::ClothFields empty;
