@@ -68,11 +68,14 @@ void COL_CreateReportBuffer(OBJ_tdst_GameObject* object)
     COL_tdst_ObjectCollision* col = COL_GetObjectCollision(object, true);
     if (col->pst_Report) return;
     col->pst_Report = OBJ_New<COL_tdst_OverlapList>();
+    col->pst_Report->ppst_Objects = static_cast<OBJ_tdst_GameObject**>(
+        OBJ_p_Alloc(COL_Cul_OverlapCapacity * uint32_t(sizeof(OBJ_tdst_GameObject*))));
 }
 
 void COL_FreeReportBuffer(COL_tdst_ObjectCollision* collision)
 {
     if (!collision || !collision->pst_Report) return;
+    OBJ_Free(collision->pst_Report->ppst_Objects);
     OBJ_Free(collision->pst_Report);
     collision->pst_Report = nullptr;
 }

@@ -15,11 +15,12 @@
 struct OBJ_tdst_GameObject;
 
 /// Objects the broad phase found overlapping the owner, handed to the pair
-/// test.
+/// test. The array has room for 100 entries, or exactly the count once it
+/// grew past them.
 constexpr uint32_t COL_Cul_OverlapCapacity = 100;
 struct COL_tdst_OverlapList
 {
-    OBJ_tdst_GameObject* apst_Objects[COL_Cul_OverlapCapacity];  ///< not owned
+    OBJ_tdst_GameObject** ppst_Objects;  ///< owned array; the objects are not owned
     uint32_t ul_Count;
 };
 /// The object code's name of the overlap list.

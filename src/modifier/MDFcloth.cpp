@@ -258,11 +258,11 @@ void ObjectPass(MDF_tdst_Cloth* d)
     OBJ_tdst_GameObject* owner = d->pst_Owner;
     if ((d->ul_Flags & 0x4u) || !owner->pst_Extended || !owner->pst_Extended->pst_Collision) return;
     const COL_tdst_OverlapList* list = owner->pst_Extended->pst_Collision->pst_Report;
-    if (!list) return;
+    if (!list || !list->ppst_Objects) return;
     uint32_t n = std::min(list->ul_Count, COL_Cul_OverlapCapacity);
     for (uint32_t i = 0; i < n; ++i)
     {
-        OBJ_tdst_GameObject* o = list->apst_Objects[i];
+        OBJ_tdst_GameObject* o = list->ppst_Objects[i];
         if (o && o != owner && CollideObject(d, o)) d->pst_LastHit = o;
     }
 }

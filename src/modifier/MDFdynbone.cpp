@@ -553,11 +553,11 @@ void Apply34(MDF_tdst_Modifier* m, GFX_tdst_Object*)
         if (a != 0)
         {
             MATH_tdst_Vector push{0.0f, 0.0f, 0.0f};
-            uint32_t n = pushers ? pushers->ul_Count : 0;
+            uint32_t n = pushers && pushers->ppst_Objects ? pushers->ul_Count : 0;
             if (n > COL_Cul_OverlapCapacity) n = COL_Cul_OverlapCapacity;
             for (uint32_t k = 0; a == 1 && k < n; ++k)
             {
-                OBJ_tdst_GameObject* p = pushers->apst_Objects[k];
+                OBJ_tdst_GameObject* p = pushers->ppst_Objects[k];
                 if (!p || p == o || !p->pst_Matrices) continue;
                 MATH_tdst_Vector dd = Sub(C.T, p->pst_Matrices->T);
                 if (!(Dot(dd, dd) < d->f_PushRadius2) || !(p->ul_IdentityFlags & OBJ_C_IdentityFlag_Dyna)) continue;

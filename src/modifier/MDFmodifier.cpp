@@ -7,6 +7,7 @@
 
 #include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/ENGine/pending/ENGpendingAnim.h"
+#include "collision/COLray.h"
 #include "engine/ENGine/pending/ENGpendingCollision.h"
 #include "engine/ENGine/pending/ENGpendingSound.h"
 #include "engine/ENGine/pending/ENGpendingGraphics.h"
@@ -42,8 +43,8 @@ bool KeyExists(uint32_t key) { return BIG_FindPositionOfKey(key) != 0xFFFFFFFFu;
 bool RayCastObjects(OBJ_tdst_GameObject* caster, const MATH_tdst_Vector* start, const MATH_tdst_Vector* vector,
                     float range)
 {
-    int32_t clear = 1;
-    COL_RayCastObjects(WOR_gpst_CurrentWorld, caster, start, vector, range, 0xFFFFFFFFu, 0, &clear, 0, 0, 0, 0);
+    int clear = 1;
+    COL_RayCastObjects(WOR_gpst_CurrentWorld, caster, start, vector, range, nullptr, &clear, 0);
     return clear == 0;
 }
 

@@ -247,11 +247,11 @@ void Collide(MDF_tdst_Rope* d, MDF_tdst_RopeNode& n)
     if (!self || !self->pst_Extended || !self->pst_Extended->pst_Collision) return;
     const COL_tdst_OverlapList* list = self->pst_Extended->pst_Collision->pst_Report;
     V* pos = MDF_Rope_NodePosition(&n);
-    if (!list || !pos) return;
+    if (!list || !list->ppst_Objects || !pos) return;
     uint32_t count = std::min(list->ul_Count, COL_Cul_OverlapCapacity);
     for (uint32_t k = 0; k < count; ++k)
     {
-        OBJ_tdst_GameObject* o = list->apst_Objects[k];
+        OBJ_tdst_GameObject* o = list->ppst_Objects[k];
         if (!o || o == d->pst_Owner || !(o->ul_IdentityFlags & OBJ_C_IdentityFlag_ColMap) || !o->pst_Extended ||
             !o->pst_Extended->pst_Collision || !o->pst_Extended->pst_Collision->pst_CollisionSet || !o->pst_Matrices)
             continue;

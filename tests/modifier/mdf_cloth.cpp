@@ -215,7 +215,8 @@ TEST_F(Cloth, ParticlesArePushedOutOfASphereThatTouchesTheOwner)
     bv->st_GMin = MATH_tdst_Vector{0, 0, 0};
     std::memcpy(&bv->st_GMax.z, &OBJ_Cul_BVSphereWord, 4);
     bv->st_GMax.x = 10.0f;
-    COL_tdst_OverlapList list{};
+    OBJ_tdst_GameObject* overlapping[2] = {};
+    COL_tdst_OverlapList list{overlapping, 0};
     COL_tdst_ObjectCollision ownCol{&list, nullptr, nullptr};
     o->pst_Extended->pst_Collision = &ownCol;
     // A sphere of radius 0.4 around the centre particle (0.5, 0.5, 0), slightly off.
@@ -233,8 +234,8 @@ TEST_F(Cloth, ParticlesArePushedOutOfASphereThatTouchesTheOwner)
     COL_tdst_ObjectCollision ballCol{nullptr, nullptr, &set};
     COL_tdst_ObjectCollision* savedBall = ball->pst_Extended->pst_Collision;
     ball->pst_Extended->pst_Collision = &ballCol;
-    list.apst_Objects[0] = o;  // the owner itself is skipped
-    list.apst_Objects[1] = ball;
+    overlapping[0] = o;  // the owner itself is skipped
+    overlapping[1] = ball;
     list.ul_Count = 2;
     m->pst_Desc->pfn_Apply(m, nullptr);
     float dist = Distance(Bones(o)[4].T, MATH_tdst_Vector{0.5f, 0.5f, -0.1f});

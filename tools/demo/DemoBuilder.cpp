@@ -29,6 +29,7 @@
 #include "DemoNavigation.h"
 #include "DemoModifiers.h"
 #include "DemoWind.h"
+#include "DemoDynamics.h"
 
 namespace
 {
@@ -206,6 +207,8 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
         Light(kFogLightKey, 0.0f, 0.0f, 1.0f),         // fog zone
     };
     for (const Gao& g : demo::ModifierObjects(Shape(kGeometryKey + 5, 0.0f, 0.0f, 0.0f))) objects.push_back(g);
+    for (Gao& g : objects)
+        if (g.name == "crate") demo::MakeDynamic(g, 0.5f);
     // The lever and the platform of the animation demo stand in the room too.
     const contentkit::AnimationDemoKeys animated;
     std::vector<uint32_t> keys = {kCameraKey, animated.lever, animated.platform};
@@ -219,6 +222,7 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
     demo::AddWindObjects(c, keys, Shape(kGeometryKey + 5, 0.0f, 0.0f, 0.0f));
     const demo::Navigation nav = demo::AddNavigation(c);
     keys.insert(keys.end(), nav.objectKeys.begin(), nav.objectKeys.end());
+    for (uint32_t key : demo::AddDynamicObjects(c, kMaterialKey)) keys.push_back(key);
     Wow wow;
     wow.name = "Demo room";
     wow.capacity = 64;

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <utility>
 
-void COL_SAP_SortAxes(WOR_tdst_World*, int) {}           // not built yet
-void COL_SAP_Rebuild(WOR_tdst_World*) {}                 // not built yet
 void COL_World_PrepareObjects(WOR_tdst_World*) {}        // not built yet
 void COL_ComputeWorldCollisions(WOR_tdst_World*) {}      // not built yet
 void COL_ComputeElementCollisions(WOR_tdst_World*) {}    // not built yet
@@ -48,19 +46,4 @@ bool COL_RayBoxHit(const MATH_tdst_Vector* o, const MATH_tdst_Vector* dir, const
     }
     if (hit) *hit = {org[0] + t0 * d[0], org[1] + t0 * d[1], org[2] + t0 * d[2]};
     return true;
-}
-
-// not built yet: no collision reports, so no zone.
-OBJ_tdst_GameObject* COL_FindZoneObject(OBJ_tdst_GameObject*, WOR_tdst_World*, uint32_t, uint32_t)
-{
-    return nullptr;
-}
-
-// not built yet: no collision objects are cast against, so nothing is hit.
-OBJ_tdst_GameObject* COL_RayCastObjects(WOR_tdst_World*, OBJ_tdst_GameObject*, const MATH_tdst_Vector*,
-                                        const MATH_tdst_Vector*, float, uint32_t, uint32_t, int32_t* anyHit, int, int,
-                                        int, int)
-{
-    if (anyHit) *anyHit = 1;
-    return nullptr;
 }
