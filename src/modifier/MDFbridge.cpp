@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "collision/COLcob.h"
+#include "collision/COLlineevent.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJmemory.h"
@@ -227,6 +228,22 @@ void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object* go)
             if (e.uc_Segment < n)
                 t->pst_Points[v] = Add(t->pst_SavedPoints[v], MDF_Bridge_BlendOffset(d, e.uc_Segment, e.f_Weight));
         }
+        // The movable line events of C follow too: each end from its rest point.
+        if (COL_tdst_LineEventSet* events = C->pst_LineEvents)
+            for (uint32_t k = 0; k < events->ul_Count && events->ppst_Elements; ++k)
+            {
+                COL_CLineEvent* le = events->ppst_Elements[k];
+                if (!le || le->GetClassKind() != COL_C_LineEventClass_Movable) continue;
+                auto* movable = static_cast<COL_CLineEventMovable*>(le);
+                for (int end = 0; end < 2; ++end)
+                {
+                    const V& rest = *movable->GetInitialPoint(end);
+                    float f = 0.0f;
+                    uint32_t segment = MDF_Bridge_FindSegment(d, &f, &rest);
+                    movable->ast_Points[end] =
+                        segment < n ? Add(rest, MDF_Bridge_BlendOffset(d, segment, f)) : rest;
+                }
+            }
     }
     if (rewinding)
     {

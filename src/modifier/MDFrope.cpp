@@ -840,6 +840,46 @@ float MDF_Rope_SwingPosition(const MDF_tdst_Rope* d)
     return a != 0.0f ? std::clamp(d->st_Swing.m_fValue / a, -1.0f, 1.0f) : 0.0f;
 }
 
+float MDF_Rope_SwingSpeed(const MDF_tdst_Rope* d) { return d->st_Swing.Speed(TIM_gf_FrameTime); }
+float MDF_Rope_GetAmplitude(const MDF_tdst_Rope* d) { return d->st_Swing.m_fAmplitude; }
+float MDF_Rope_GetEnvelope(const MDF_tdst_Rope* d) { return d->st_Swing.m_fEnvelope; }
+bool MDF_Rope_HasTurned(const MDF_tdst_Rope* d) { return d->st_Swing.m_ulTurned != 0; }
+float MDF_Rope_GetTurnSpeed(const MDF_tdst_Rope* d) { return d->f_TurnSpeed; }
+void MDF_Rope_SetTurnFactor(MDF_tdst_Rope* d, float factor) { d->f_TurnFactor = factor; }
+
+namespace
+{
+int32_t NodeOf(const MDF_tdst_Rope* d, OBJ_tdst_GameObject* object)
+{
+    for (uint32_t i = 0; object && i < d->ul_NodeCount; ++i)
+        if (!IsFreePoint(d->pst_Nodes[i]) && d->pst_Nodes[i].pst_Object == object) return int32_t(i);
+    return -1;
+}
+}  // namespace
+
+float MDF_Rope_NodeAnchorDistance(MDF_tdst_Rope* d, OBJ_tdst_GameObject* object)
+{
+    int32_t i = NodeOf(d, object);
+    if (i < 0 || !HasAnchor(d->pst_Nodes[i])) return -1.0f;
+    V* p = MDF_Rope_NodePosition(&d->pst_Nodes[i]);
+    return p ? Length(Sub(*p, AnchorPos(d->pst_Nodes[i]))) : -1.0f;
+}
+
+bool MDF_Rope_IsAtOrAboveFixedNode(const MDF_tdst_Rope* d, OBJ_tdst_GameObject* object)
+{
+    int32_t i = NodeOf(d, object);
+    if (i < 0) return false;
+    for (uint32_t j = uint32_t(i); j < d->ul_NodeCount; ++j)
+        if (d->pst_Nodes[j].ul_Kind == MDF_C_RopeFixed) return true;
+    return false;
+}
+
+OBJ_tdst_GameObject* MDF_Rope_GetNodeAnchor(const MDF_tdst_Rope* d, OBJ_tdst_GameObject* object)
+{
+    int32_t i = NodeOf(d, object);
+    return i < 0 ? nullptr : d->pst_Nodes[i].pst_Anchor;
+}
+
 void MDF_Rope_AddForce(MDF_tdst_Rope* d, OBJ_tdst_GameObject* object, const MATH_tdst_Vector* force)
 {
     for (uint32_t i = 0; i < d->ul_NodeCount; ++i)

@@ -93,6 +93,20 @@ void MDF_Rope_HoldSwing(MDF_tdst_Rope* data, bool on);
 void MDF_Rope_Turn(MDF_tdst_Rope* data, const MATH_tdst_Vector* direction, float duration, float ramp);
 bool MDF_Rope_IsStill(MDF_tdst_Rope* data, float tolerance);
 float MDF_Rope_SwingPosition(const MDF_tdst_Rope* data);
+/// The swing's speed over the last frame (radians per second, signed).
+float MDF_Rope_SwingSpeed(const MDF_tdst_Rope* data);
+float MDF_Rope_GetAmplitude(const MDF_tdst_Rope* data);
+float MDF_Rope_GetEnvelope(const MDF_tdst_Rope* data);
+bool MDF_Rope_HasTurned(const MDF_tdst_Rope* data);
+float MDF_Rope_GetTurnSpeed(const MDF_tdst_Rope* data);
+void MDF_Rope_SetTurnFactor(MDF_tdst_Rope* data, float factor);
+/// The distance from the object's node to the object it hangs from (-1
+/// when the object is no node or hangs from nothing).
+float MDF_Rope_NodeAnchorDistance(MDF_tdst_Rope* data, OBJ_tdst_GameObject* object);
+/// True when the object's node is a fixed node or lies above one.
+bool MDF_Rope_IsAtOrAboveFixedNode(const MDF_tdst_Rope* data, OBJ_tdst_GameObject* object);
+/// The object the object's node hangs from, or null.
+OBJ_tdst_GameObject* MDF_Rope_GetNodeAnchor(const MDF_tdst_Rope* data, OBJ_tdst_GameObject* object);
 void MDF_Rope_AddForce(MDF_tdst_Rope* data, OBJ_tdst_GameObject* object, const MATH_tdst_Vector* force);
 
 extern const MDF_tdst_Desc MDF_gst_Desc_Rope;  // 20

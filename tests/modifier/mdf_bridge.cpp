@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "contentkit/ModifierWriter.h"
+#include "collision/COLlineevent.h"
+#include "engine/OBJects/OBJmemory.h"
 #include "engine/WORld/WORworld.h"
 #include "modifier/MDFbridge.h"
 #include "modifier/support/ModifierFixture.h"
@@ -136,6 +138,48 @@ TEST_F(Bridge, SagsBetweenFixedEndsAndCarriesItsLoadThroughTheReportTable)
     EXPECT_EQ(last.z, d->pst_Offsets[4].z);
     MATH_tdst_Vector mid = MDF_Bridge_BlendOffset(d, 1, 0.5f);
     EXPECT_FLOAT_EQ(mid.z, 0.5f * (d->pst_Offsets[1].z + d->pst_Offsets[2].z));
+}
+
+TEST_F(Bridge, TheCollisionMeshAndItsMovableLineEventsFollow)
+{
+    m_Owner = NewObject(OBJ_C_IdentityFlag_ColMap);
+    contentkit::BridgeFields f;
+    f.segmentLength = 2.0f;
+    for (int i = 0; i < 5; ++i) f.points.push_back({2.0f * float(i), 0, 0});
+    f.collisionTable = {{1, 0.5f}, {2, 0.0f}, {4, 0.7f}, {9, 0.5f}};
+    m_Mod = LoadOne(m_Owner, 29, contentkit::BridgeBlock(f, kLE));
+    MDF_ReinitAll(m_Owner);
+    auto* d = static_cast<MDF_tdst_Bridge*>(m_Mod->p_Data);
+    MATH_tdst_Vector points[4] = {{3, 0, 0}, {4, 0, 0}, {8, 0, 0}, {5, 1, 0}};
+    COL_tdst_Triangles tri{};
+    tri.ul_PointCount = 4;
+    tri.pst_Points = points;
+    COL_CLineEventMovable edge;
+    edge.ast_InitialPoints[0] = {3, 0, 0};
+    edge.ast_InitialPoints[1] = {9, 0, 0};
+    COL_CLineEvent* elements[1] = {&edge};
+    COL_tdst_LineEventSet events{1, elements};
+    COL_tdst_Cob cob{};
+    cob.uc_Kind = COL_C_Kind_Triangles;
+    cob.p_KindData = &tri;
+    cob.pst_LineEvents = &events;
+    COL_tdst_Cob* cobs[1] = {&cob};
+    COL_tdst_CobSet set{1, 0xFF, 0, 0, cobs};
+    COL_tdst_ObjectCollision col{nullptr, nullptr, &set};
+    COL_tdst_ObjectCollision* saved = m_Owner->pst_Extended->pst_Collision;
+    m_Owner->pst_Extended->pst_Collision = &col;
+    for (int frame = 0; frame < 30; ++frame) Step();
+    ASSERT_NE(tri.pst_SavedPoints, nullptr) << "the rest points are kept";
+    EXPECT_EQ(tri.pst_SavedPoints[0].x, 3.0f);
+    EXPECT_FLOAT_EQ(points[0].z, 0.5f * (d->pst_Offsets[1].z + d->pst_Offsets[2].z));
+    EXPECT_FLOAT_EQ(points[1].z, d->pst_Offsets[2].z);
+    EXPECT_FLOAT_EQ(points[2].z, d->pst_Offsets[4].z) << "the last point's own offset";
+    EXPECT_EQ(points[3].z, 0.0f) << "an entry beyond the points is left alone";
+    EXPECT_LT(points[1].z, 0.0f);
+    EXPECT_FLOAT_EQ(edge.ast_Points[0].z, 0.5f * (d->pst_Offsets[1].z + d->pst_Offsets[2].z));
+    EXPECT_EQ(edge.ast_Points[1].z, 0.0f) << "beyond the span: its rest point";
+    m_Owner->pst_Extended->pst_Collision = saved;
+    OBJ_Free(tri.pst_SavedPoints);
 }
 
 TEST_F(Bridge, RewindKeepsNoSpeedAndSwapsAfter)

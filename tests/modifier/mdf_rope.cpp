@@ -194,6 +194,16 @@ TEST_F(Rope, ReinitLetsGoOfGrabAndLockedNodes)
     }
     EXPECT_EQ(b.d->st_Swing.m_ulActive, 0u);
     EXPECT_EQ(b.d->st_Swing.m_fAccelarationTime, 1.0f);
+    // The AI's questions about nodes.
+    EXPECT_EQ(MDF_Rope_GetNodeAnchor(b.d, b.nodes[2]), b.owner);
+    EXPECT_EQ(MDF_Rope_GetNodeAnchor(b.d, b.owner), nullptr);
+    EXPECT_GT(MDF_Rope_NodeAnchorDistance(b.d, b.nodes[2]), 0.0f);
+    EXPECT_EQ(MDF_Rope_NodeAnchorDistance(b.d, b.owner), -1.0f);
+    EXPECT_FALSE(MDF_Rope_IsAtOrAboveFixedNode(b.d, b.nodes[1]));
+    b.d->pst_Nodes[3].ul_Kind = MDF_C_RopeFixed;
+    EXPECT_TRUE(MDF_Rope_IsAtOrAboveFixedNode(b.d, b.nodes[1]));
+    EXPECT_TRUE(MDF_Rope_IsAtOrAboveFixedNode(b.d, b.nodes[3]));
+    EXPECT_FALSE(MDF_Rope_IsAtOrAboveFixedNode(b.d, b.nodes[4]));
     MDF_Rope_Release(b.d);
     EXPECT_FALSE(b.d->ul_Flags & 0x2u);
 }
