@@ -11,6 +11,7 @@
 
 #include "engine/OBJects/OBJgameobject.h"
 #include "gfx/GDIdisplay.h"
+#include "modifier/MDFhooked.h"
 #include "modifier/MDFmodifier.h"
 #include "modifier/MDFshadow.h"
 #include "modifier/MDFwind.h"
@@ -35,6 +36,13 @@ void Init()
         MDF_gst_Services.pfn_IsRewinding = Rewinding;
         MDF_Wind_Init();
         TIM_gf_FrameTime = 1.0f / 60.0f;
+        // No texture list here: shadow textures get a slot from their key.
+        MDF_gst_Services.pfn_TextureAdd = [](uint32_t key) { return int32_t(key & 0xFF); };
+        MDF_gst_Services.pfn_TextureFind = [](uint32_t) { return -1; };
+        MDF_gst_Services.pfn_TextureRetain = [](int32_t) {};
+        MDF_gst_Services.pfn_TextureRemove = [](int32_t) {};
+        // Sound on, so that sound zones and voice banks take their full paths.
+        MDF_gst_SoundServices.pfn_SoundOn = [] { return true; };
         return true;
     }();
     (void)s_bDone;
@@ -99,6 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             {
                 g_Rewinding = (data[0] & 4) && frame == 1;
                 TIM_gf_Time = float(frame) / 60.0f;
+                MDF_BeginHookedStep(o);
+                MDF_EndHookedStep(o);
                 MDF_ApplyFlagged(o, MDF_Cul_DisplayPass | MDF_Cul_EnginePass);
                 display.ul_ObjectFlags = 0;
                 MDF_ApplyAll(o);
@@ -113,8 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     catch (const FuzzFatalReport&)
     {
-        // The game ends there: what the interrupted step had made is not freed.
+        // The game ends here: what the interrupted step had made is not freed.
         fatal = true;
+        MDF_gpst_ShadowList = nullptr;
     }
     g_Rewinding = false;
     OBJ_GameObject_Remove(copy, false);

@@ -1,12 +1,15 @@
 #include "collision/COLcob.h"
 
 #include <cstring>
+#include <vector>
 
 #include "collision/COLlineevent.h"
 #include "collision/COLobject.h"
 #include "collision/COLoctree.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
+#include "gfx/GEOobject.h"
+#include "gfx/GFXobject.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/ERRors/ERRlog.h"
 
@@ -53,6 +56,7 @@ void COL_CobSet_Free(COL_tdst_CobSet* set)
 {
     if (!set) return;
     for (uint32_t i = 0; set->ppst_Cobs && i < set->uc_Count; ++i) COL_Cob_DropUser(set->ppst_Cobs[i]);
+    LOA_UnregisterAddress(set);
     OBJ_Free(set->ppst_Cobs);
     OBJ_Free(set);
 }
@@ -64,17 +68,24 @@ COL_tdst_CobSet* COL_CreateCobSet(OBJ_tdst_GameObject* object)
     return col->pst_CollisionSet;
 }
 
-void COL_CopyCobSet(OBJ_tdst_GameObject* object, const OBJ_tdst_GameObject* source, int)
+COL_tdst_CobSet* COL_CobSet_Clone(const COL_tdst_CobSet* ss)
 {
-    const COL_tdst_ObjectCollision* sc = source->pst_Extended ? source->pst_Extended->pst_Collision : nullptr;
-    if (!sc || !sc->pst_CollisionSet) return;
-    const COL_tdst_CobSet* ss = sc->pst_CollisionSet;
     COL_tdst_CobSet* s = COL_CobSet_New(ss->ppst_Cobs ? ss->uc_Count : 0, ss->uc_ActiveMask);
     s->uc_Count = ss->uc_Count;
     s->uc_Byte2 = ss->uc_Byte2;
     s->uc_Byte3 = ss->uc_Byte3;
+    for (uint32_t i = 0; s->ppst_Cobs && i < s->uc_Count; ++i) s->ppst_Cobs[i] = ss->ppst_Cobs[i];
+    return s;
+}
+
+void COL_CopyCobSet(OBJ_tdst_GameObject* object, const OBJ_tdst_GameObject* source, int)
+{
+    const COL_tdst_ObjectCollision* sc = source->pst_Extended ? source->pst_Extended->pst_Collision : nullptr;
+    if (!sc || !sc->pst_CollisionSet) return;
+    COL_tdst_CobSet* s = COL_CobSet_Clone(sc->pst_CollisionSet);
     for (uint32_t i = 0; s->ppst_Cobs && i < s->uc_Count; ++i)
-        if ((s->ppst_Cobs[i] = ss->ppst_Cobs[i])) ++s->ppst_Cobs[i]->uw_Users;
+        if (s->ppst_Cobs[i]) ++s->ppst_Cobs[i]->uw_Users;
+    s->pst_Owner = object;
     COL_tdst_ObjectCollision* col = COL_GetObjectCollision(object, true);
     COL_CobSet_Free(col->pst_CollisionSet);
     col->pst_CollisionSet = s;
@@ -200,11 +211,40 @@ void COL_Cob_InitSphere(COL_tdst_Cob* cob, const COL_tdst_Cob* tpl, const MATH_t
     cob->uc_Kind = COL_C_Kind_Sphere;
 }
 
+namespace
+{
+/// The mesh of the object's visual when it draws a geometry: its points and
+/// elements, whose triangles start with their three point indices.
+struct VisualMesh
+{
+    COL_tdst_MeshSource source{};
+    std::vector<COL_tdst_MeshElement> elements;
+
+    explicit VisualMesh(const OBJ_tdst_GameObject* object)
+    {
+        if (!object || !(object->ul_IdentityFlags & OBJ_C_IdentityFlag_Visu) || !object->pst_Base) return;
+        const auto* visual = static_cast<const OBJ_tdst_Visual*>(object->pst_Base->p_VisualOrAnim);
+        if (!visual || !visual->pst_GO || GFX_ul_Type(visual->pst_GO) != GFX_C_Type_Geometry) return;
+        const auto* g = reinterpret_cast<const GEO_tdst_Geometry*>(visual->pst_GO);
+        if (g->l_NbPoints <= 0 || !g->dst_Point || g->l_NbElements <= 0 || !g->dst_Element) return;
+        constexpr uint32_t stride = sizeof(GEO_tdst_Triangle) / sizeof(uint16_t);
+        for (int32_t e = 0; e < g->l_NbElements; ++e)
+        {
+            const GEO_tdst_Element& ge = g->dst_Element[e];
+            const uint32_t count = ge.dst_Triangle && ge.l_NbTriangles > 0 ? uint32_t(ge.l_NbTriangles) : 0;
+            elements.push_back({count, uint32_t(ge.l_MaterialId),
+                                count ? &ge.dst_Triangle[0].auw_Index[0] : nullptr, stride});
+        }
+        source = {uint32_t(g->l_NbPoints), g->dst_Point, uint32_t(elements.size()), elements.data()};
+    }
+};
+}  // namespace
+
 void COL_Cob_BuildTriangles(COL_tdst_Cob* cob, const COL_tdst_MeshSource* g, OBJ_tdst_GameObject* object)
 {
-    // The visual's graphic object carries no geometry the collision code can
-    // read yet, so without a geometry nothing is built.
-    if (!g || !g->ul_PointCount || !g->pst_Points || !g->ul_ElementCount || !g->pst_Elements) return;
+    VisualMesh visual(g ? nullptr : object);
+    if (!g) g = &visual.source;
+    if (!g->ul_PointCount || !g->pst_Points || !g->ul_ElementCount || !g->pst_Elements) return;
     cob->uc_Kind = COL_C_Kind_Triangles;
     if (cob->p_KindData) COL_FreeTriangles(cob);
     COL_tdst_Triangles* t = OBJ_New<COL_tdst_Triangles>();

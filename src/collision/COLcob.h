@@ -23,6 +23,8 @@ void COL_FreeCobSet(COL_tdst_ObjectCollision* collision);
 
 /// A new set as the loader builds it: count entries (all null) and the mask.
 COL_tdst_CobSet* COL_CobSet_New(uint8_t count, uint8_t activeMask);
+/// A new set naming the same collision objects, without adding users to them.
+COL_tdst_CobSet* COL_CobSet_Clone(const COL_tdst_CobSet* set);
 /// Frees a set not hung on an object yet, dropping one user of each entry.
 void COL_CobSet_Free(COL_tdst_CobSet* set);
 

@@ -103,6 +103,7 @@ struct COL_tdst_ZoneSet
     uint8_t uc_Byte25;
     uint32_t ul_Nudge;              ///< wall nudge allowed when non-zero (1 once read from a file)
     MATH_tdst_Matrix* pst_Matrix;   ///< the object's global matrix at preparation
+    OBJ_tdst_GameObject* pst_Owner; ///< the object prepared with it (see COL_tdst_CobSet)
 };
 
 // ------------------------------------------------------------ game materials
@@ -217,6 +218,9 @@ struct COL_tdst_CobSet
     uint8_t uc_Byte2;
     uint8_t uc_Byte3;
     COL_tdst_Cob** ppst_Cobs;  ///< uc_Count entries, each shared or null
+    /// The object the set was prepared for. Two objects naming one set file
+    /// resolve to one record; the second gets a copy of its own.
+    OBJ_tdst_GameObject* pst_Owner;
 };
 /// The object code's older name of the collision set.
 using COL_tdst_CollisionSet = COL_tdst_CobSet;

@@ -71,15 +71,13 @@ COL_tdst_ZoneDescriptor* COL_CreateZoneDescriptor()
     return d;
 }
 
-void COL_CopyZoneSet(OBJ_tdst_GameObject* object, const OBJ_tdst_GameObject* source, int)
+COL_tdst_ZoneSet* COL_ZoneSet_Clone(const COL_tdst_ZoneSet* s)
 {
-    const COL_tdst_ObjectCollision* sc = source->pst_Extended ? source->pst_Extended->pst_Collision : nullptr;
-    if (!sc || !sc->pst_ZoneSet) return;
-    const COL_tdst_ZoneSet* s = sc->pst_ZoneSet;
     COL_tdst_ZoneSet* z = COL_ZoneSet_New();
     MATH_tdst_Matrix* matrix = z->pst_Matrix;
     *z = *s;
     z->pst_Matrix = matrix;
+    z->pst_Owner = nullptr;
     z->pst_OwnZones = CopyZones(s->pst_OwnZones, s->uc_OwnCount);
     if (!z->pst_OwnZones) z->uc_OwnCount = 0;
     z->pst_Index = nullptr;
@@ -89,12 +87,22 @@ void COL_CopyZoneSet(OBJ_tdst_GameObject* object, const OBJ_tdst_GameObject* sou
         for (uint32_t i = 0; i < s->uc_ZoneCount; ++i)
         {
             z->pst_Index[i].ul_Index = s->pst_Index[i].ul_Index;
+            z->pst_Index[i].pst_Zone = nullptr;
             if (s->pst_Index[i].pst_Zone) z->pst_Index[i].pst_Zone = Repoint(z, i, s->pst_Index[i].ul_Index);
         }
     }
     else
         z->uc_ZoneCount = 0;
+    return z;
+}
+
+void COL_CopyZoneSet(OBJ_tdst_GameObject* object, const OBJ_tdst_GameObject* source, int)
+{
+    const COL_tdst_ObjectCollision* sc = source->pst_Extended ? source->pst_Extended->pst_Collision : nullptr;
+    if (!sc || !sc->pst_ZoneSet) return;
+    COL_tdst_ZoneSet* z = COL_ZoneSet_Clone(sc->pst_ZoneSet);
     if (z->pst_Descriptor) ++z->pst_Descriptor->uw_Users;
+    z->pst_Owner = object;
     COL_tdst_ObjectCollision* col = COL_GetObjectCollision(object, true);
     COL_ZoneSet_Free(col->pst_ZoneSet);
     col->pst_ZoneSet = z;
@@ -125,6 +133,7 @@ void COL_ZoneSet_Free(COL_tdst_ZoneSet* z)
 {
     if (!z) return;
     COL_ReleaseZoneDescriptor(z->pst_Descriptor);
+    LOA_UnregisterAddress(z);
     OBJ_Free(z->pst_Matrix);
     COL_Zones_Free(z->pst_OwnZones, z->uc_OwnCount);
     OBJ_Free(z->pst_Index);

@@ -10,6 +10,8 @@ struct OBJ_tdst_GameObject;
 
 /// A zeroed zone set with an identity matrix; no descriptor, no zones.
 COL_tdst_ZoneSet* COL_ZoneSet_New();
+/// A copy with its own zones, index and matrix; the descriptor gains no user.
+COL_tdst_ZoneSet* COL_ZoneSet_Clone(const COL_tdst_ZoneSet* set);
 /// Puts a new zone set in the object's collision record (created when
 /// missing) unless it has one, and answers it.
 COL_tdst_ZoneSet* COL_CreateZoneSet(OBJ_tdst_GameObject* object);

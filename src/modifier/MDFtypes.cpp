@@ -8,12 +8,14 @@
 #include "modifier/MDFcloth.h"
 #include "modifier/MDFdeform.h"
 #include "modifier/MDFdynbone.h"
+#include "modifier/MDFhooked.h"
 #include "modifier/MDFik.h"
 #include "modifier/MDFinstance.h"
 #include "modifier/MDFmorph.h"
 #include "modifier/MDFnoise.h"
 #include "modifier/MDFrope.h"
 #include "modifier/MDFshadow.h"
+#include "modifier/MDFsoundzone.h"
 #include "modifier/MDFspring.h"
 #include "modifier/MDFwind.h"
 
@@ -26,9 +28,12 @@ const MDF_tdst_Desc MDF_gast_TypeRows[] = {
     MDF_gst_Desc_FaceCamera,  // 5
     MDF_gst_Desc_Shadow,      // 6
     MDF_gst_Desc_CameraBound, // 7
+    MDF_gst_Desc_Type8,       // 8
     MDF_gst_Desc_VerletChain, // 10
-    MDF_gst_Desc_Cloth,       // 18
     MDF_gst_Desc_Mirror,      // 12
+    MDF_gst_Desc_SoundZone,   // 15
+    MDF_gst_Desc_Type16,      // 16
+    MDF_gst_Desc_Cloth,       // 18
     MDF_gst_Desc_Spring,      // 19
     MDF_gst_Desc_Rope,        // 20
     MDF_gst_Desc_DynamicBone, // 22
@@ -39,5 +44,7 @@ const MDF_tdst_Desc MDF_gast_TypeRows[] = {
     MDF_gst_Desc_Instances,   // 31
     MDF_gst_Desc_BoneSet,     // 33
     MDF_gst_Desc_BoneCopies,  // 34
+    MDF_gst_Desc_VoiceBank,   // 35
+    MDF_gst_Desc_Portal,      // 36
 };
 const uint32_t MDF_gul_TypeRowCount = sizeof(MDF_gast_TypeRows) / sizeof(MDF_gast_TypeRows[0]);

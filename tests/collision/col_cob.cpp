@@ -13,6 +13,8 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJload.h"
 #include "engine/OBJects/OBJmemory.h"
+#include "gfx/GEOobject.h"
+#include "gfx/GFXobject.h"
 
 namespace
 {
@@ -100,6 +102,43 @@ TEST_F(ColCob, TrianglesTakeTheScaleAndNormalsFollowTheScaledPoints)
     EXPECT_EQ(t->pst_Elements[1].uw_Word, 0);
 }
 
+// Without a geometry given, the object's visual supplies it: its points, its
+// elements' material ids and the first three words of each triangle.
+TEST_F(ColCob, TrianglesFromTheVisualsGeometry)
+{
+    OBJ_tdst_GameObject* v = OBJ_GameObject_Create(kFlags | OBJ_C_IdentityFlag_Visu);
+    auto* visual = static_cast<OBJ_tdst_Visual*>(v->pst_Base->p_VisualOrAnim);
+    EXPECT_EQ(COL_Cob_Add(v, COL_C_Kind_Triangles, nullptr, nullptr)->p_KindData, nullptr) << "a visual drawing nothing";
+    GEO_tdst_Geometry* g = GEO_Create(4, 0, 2, 0);
+    const std::vector<V> points = Points(4);
+    for (int i = 0; i < 4; ++i) g->dst_Point[i] = points[size_t(i)];
+    const Tri tris[2] = {{0, 1, 2}, {1, 3, 2}};
+    for (int e = 0; e < 2; ++e)
+    {
+        g->dst_Element[e].l_NbTriangles = 1;
+        g->dst_Element[e].l_MaterialId = 40 + e;
+        GEO_AllocElementTriangles(&g->dst_Element[e]);
+        for (int c = 0; c < 3; ++c) g->dst_Element[e].dst_Triangle[0].auw_Index[c] = tris[e][size_t(c)];
+        g->dst_Element[e].dst_Triangle[0].auw_UV[0] = 0x7777;  // not a point index
+    }
+    visual->pst_GO = GFX_Retain(&g->st_Header);
+    COL_tdst_Cob* cob = COL_Cob_Add(v, COL_C_Kind_Triangles, nullptr, nullptr);
+    const COL_tdst_Triangles* t = Tris(cob);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->ul_PointCount, 4u);
+    EXPECT_EQ(t->pst_Points[3].y, points[3].y);
+    ASSERT_EQ(t->ul_ElementCount, 2u);
+    EXPECT_EQ(t->ul_FaceCount, 2u);
+    for (int e = 0; e < 2; ++e)
+    {
+        EXPECT_EQ(t->pst_Elements[e].ul_MaterialId, uint32_t(40 + e));
+        ASSERT_EQ(t->pst_Elements[e].uw_TriangleCount, 1);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(t->pst_Elements[e].pst_Triangles[0].auw_Points[c], tris[e][size_t(c)]);
+    }
+    EXPECT_EQ(t->pst_Elements[0].pst_Triangles[0].auw_Neighbours[2], 1) << "corners 1 and 2 shared with the second";
+    OBJ_GameObject_Remove(v, false);
+}
+
 TEST_F(ColCob, NoGeometryBuildsNothing)
 {
     COL_tdst_Cob* cob = COL_Cob_Add(o, COL_C_Kind_Triangles, nullptr, nullptr);
@@ -172,6 +211,32 @@ TEST_F(ColCob, FindByEdgeAndRestPoints)
     COL_Triangles_KeepRestPoints(cob);
     EXPECT_EQ(t->pst_SavedPoints, kept);
     EXPECT_EQ(kept[3].x, 3.0f);
+}
+
+// Two objects naming one collision-set file resolve to one record: preparing
+// the second gives it a copy naming the same collision objects, so each set
+// is freed once and the shared object counts both users.
+TEST_F(ColCob, TwoObjectsNamingOneSetEachGetTheirOwn)
+{
+    COL_tdst_Cob* box = COL_Cob_Add(o, COL_C_Kind_Box, nullptr, nullptr);
+    box->uw_Users = 0;  // as read: no user yet
+    COL_tdst_CobSet* shared = Set();
+    OBJ_tdst_GameObject* b = OBJ_GameObject_Create(kFlags);
+    COL_CreateCobSet(b);
+    COL_CobSet_Free(b->pst_Extended->pst_Collision->pst_CollisionSet);
+    b->pst_Extended->pst_Collision->pst_CollisionSet = shared;  // as the loader hands it out
+    OBJ_PrepareCollision(o);
+    OBJ_PrepareCollision(b);
+    COL_tdst_CobSet* mine = b->pst_Extended->pst_Collision->pst_CollisionSet;
+    EXPECT_EQ(Set(), shared);
+    ASSERT_NE(mine, shared);
+    ASSERT_EQ(mine->uc_Count, 1);
+    EXPECT_EQ(mine->ppst_Cobs[0], box);
+    EXPECT_EQ(box->uw_Users, 2);
+    mine->uc_ActiveMask = 0;
+    EXPECT_EQ(shared->uc_ActiveMask, 255) << "one object's mask is its own";
+    OBJ_GameObject_Remove(b, false);
+    EXPECT_EQ(box->uw_Users, 1);
 }
 
 /// A material table of the ids given (in that order).

@@ -12,6 +12,7 @@
 #include "collision/COLzone.h"
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJload.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/WORld/WORworld.h"
 
@@ -273,5 +274,50 @@ TEST(ColZone, BothExtraBoxesPlacedRelativeToEachOther)
     b.o->pst_Matrices[0].T = V{0.9f, 0, 0};
     EXPECT_EQ(COL_ObjectsCollide(a.o, b.o, 1, 1, 0), 1);
     EXPECT_EQ(COL_ObjectsCollide(a.o, b.o, 0, 0, 0), 1) << "volumes alone";
+}
+// Two objects naming one zone-set file resolve to one record: preparing the
+// second gives it a copy, so each frees its own set and the descriptor counts
+// both users.
+TEST(ColZone, TwoObjectsNamingOneSetEachGetTheirOwn)
+{
+    const uint32_t flags = OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_ExtendedObject;
+    OBJ_tdst_GameObject* a = OBJ_GameObject_Create(flags);
+    OBJ_tdst_GameObject* b = OBJ_GameObject_Create(flags);
+    a->ul_IdentityFlags |= OBJ_C_IdentityFlag_ZDE;
+    b->ul_IdentityFlags |= OBJ_C_IdentityFlag_ZDE;
+    b->pst_Matrices[0].T = V{5, 0, 0};
+    b->pst_Matrices[0].lType |= MATH_Cul_TypeTranslation;
+    COL_tdst_ZoneSet* shared = COL_CreateZoneSet(a);
+    shared->pst_Descriptor = COL_CreateZoneDescriptor();
+    shared->pst_Descriptor->uc_ZoneCount = 2;
+    shared->pst_Descriptor->pst_Zones = static_cast<COL_tdst_Zone*>(OBJ_p_Alloc(2 * sizeof(COL_tdst_Zone)));
+    std::memset(shared->pst_Descriptor->pst_Zones, 0, 2 * sizeof(COL_tdst_Zone));
+    ZoneObject::Shape(&shared->pst_Descriptor->pst_Zones[1], COL_C_Kind_Sphere, {0, 0, 0, 2});
+    shared->uc_ZoneCount = 2, shared->uc_OwnCount = 1, shared->uw_OwnMask = 0x1;
+    shared->pst_OwnZones = OBJ_New<COL_tdst_Zone>();
+    ZoneObject::Shape(&shared->pst_OwnZones[0], COL_C_Kind_Sphere, {0, 0, 1, 1});
+    shared->pst_Index = static_cast<COL_tdst_ZoneIndex*>(OBJ_p_Alloc(2 * sizeof(COL_tdst_ZoneIndex)));
+    shared->pst_Index[0] = {0, nullptr};
+    shared->pst_Index[1] = {1, nullptr};
+    COL_CreateZoneSet(b);
+    COL_ZoneSet_Free(b->pst_Extended->pst_Collision->pst_ZoneSet);
+    b->pst_Extended->pst_Collision->pst_ZoneSet = shared;  // as the loader hands it out
+
+    OBJ_PrepareCollision(a);
+    OBJ_PrepareCollision(b);
+    COL_tdst_ZoneSet* za = a->pst_Extended->pst_Collision->pst_ZoneSet;
+    COL_tdst_ZoneSet* zb = b->pst_Extended->pst_Collision->pst_ZoneSet;
+    ASSERT_EQ(za, shared);
+    ASSERT_NE(zb, shared);
+    EXPECT_EQ(zb->pst_Descriptor, za->pst_Descriptor);
+    EXPECT_EQ(za->pst_Descriptor->uw_Users, 2);
+    EXPECT_EQ(zb->pst_Matrix->T.x, 5.0f) << "the copy takes its own object's matrix";
+    EXPECT_EQ(za->pst_Matrix->T.x, 0.0f);
+    ASSERT_NE(zb->pst_Index[0].pst_Zone, za->pst_Index[0].pst_Zone) << "own zones are copied";
+    EXPECT_EQ(zb->pst_Index[0].pst_Zone, &zb->pst_OwnZones[0]);
+    EXPECT_EQ(zb->pst_Index[1].pst_Zone, &za->pst_Descriptor->pst_Zones[1]);
+    OBJ_GameObject_Remove(a, false);
+    EXPECT_EQ(zb->pst_Descriptor->uw_Users, 1);
+    OBJ_GameObject_Remove(b, false);
 }
 }  // namespace

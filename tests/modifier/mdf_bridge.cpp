@@ -164,7 +164,7 @@ TEST_F(Bridge, TheCollisionMeshAndItsMovableLineEventsFollow)
     cob.p_KindData = &tri;
     cob.pst_LineEvents = &events;
     COL_tdst_Cob* cobs[1] = {&cob};
-    COL_tdst_CobSet set{1, 0xFF, 0, 0, cobs};
+    COL_tdst_CobSet set{1, 0xFF, 0, 0, cobs, nullptr};
     COL_tdst_ObjectCollision col{nullptr, nullptr, &set};
     COL_tdst_ObjectCollision* saved = m_Owner->pst_Extended->pst_Collision;
     m_Owner->pst_Extended->pst_Collision = &col;

@@ -230,7 +230,7 @@ TEST_F(Cloth, ParticlesArePushedOutOfASphereThatTouchesTheOwner)
     cob.uc_Kind = COL_C_Kind_Sphere;
     cob.p_KindData = &volume;
     COL_tdst_Cob* cobs[1] = {&cob};
-    COL_tdst_CobSet set{1, 0xFF, 0, 0, cobs};
+    COL_tdst_CobSet set{1, 0xFF, 0, 0, cobs, nullptr};
     COL_tdst_ObjectCollision ballCol{nullptr, nullptr, &set};
     COL_tdst_ObjectCollision* savedBall = ball->pst_Extended->pst_Collision;
     ball->pst_Extended->pst_Collision = &ballCol;

@@ -455,4 +455,73 @@ std::string RopeBlock(const RopeFields& f, const ModifierForm& form)
     return o.bytes;
 }
 
+std::string SoundRecordBlock(uint32_t version, const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.U32(version);
+    o.bytes.append(form.stream ? 104 : 124, '\0');
+    o.SPad(64);
+    return o.bytes;
+}
+
+std::string Type16Block(uint32_t version, const uint32_t values[9], const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.U32(version);
+    if (version != 256) return o.bytes;
+    for (int i = 0; i < 9; ++i) o.U32(values[i]);
+    o.SPad(256);
+    return o.bytes;
+}
+
+std::string VoiceBankBlock(uint32_t bankKey, const std::vector<uint32_t>& ids, const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.U32(0);
+    o.U32(bankKey);
+    o.U32(uint32_t(ids.size()));
+    for (uint32_t id : ids) o.U32(id);
+    return o.bytes;
+}
+
+std::string PortalBlock(bool present, uint32_t kind, uint32_t firstKey, uint32_t secondKey, uint32_t flags,
+                        const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.U32(present ? 1 : 0);
+    if (!present) return o.bytes;
+    o.U32(kind);
+    o.U32(firstKey);
+    o.U32(secondKey);
+    o.U32(flags);
+    return o.bytes;
+}
+
+std::string SoundZoneBlock(const SoundZoneFields& z, const ModifierForm& form)
+{
+    Out body{form, {}};
+    body.U32(z.flags);
+    for (const auto* list : {&z.enter, &z.exit})
+    {
+        body.U32(uint32_t(list->size()));
+        for (const SoundZoneEntry& e : *list)
+        {
+            body.U32(e.id);
+            if (z.version >= 2) body.U32(e.kind);
+        }
+    }
+    if (z.version == 2) body.bytes.append(16, '\0');
+    if (z.version == 1) body.bytes.append(8, '\0');
+    auto shape = [&](const SoundZoneShape& s) {
+        body.U8(s.shape);
+        for (float f : s.values) body.F(f);
+    };
+    shape(z.zone);
+    if (z.version < 3 || (!z.exit.empty() && !(z.flags & 0x10))) shape(z.exitZone);
+    Out o{form, {}};
+    o.U32(uint32_t(body.bytes.size()));
+    o.U32(z.version);
+    return o.bytes + body.bytes;
+}
+
 }  // namespace contentkit

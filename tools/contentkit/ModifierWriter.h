@@ -223,4 +223,36 @@ struct RopeFields
 };
 std::string RopeBlock(const RopeFields& f, const ModifierForm& form);
 
+/// Type 8: the version word (266 for a valid block), then the record the
+/// reader skips (124 bytes, 104 in the stream, then 64 the stream lacks).
+std::string SoundRecordBlock(uint32_t version, const ModifierForm& form);
+/// Type 16: version 256 with the nine values (state first), then 256 bytes
+/// the stream lacks; any other version is written alone.
+std::string Type16Block(uint32_t version, const uint32_t values[9], const ModifierForm& form);
+/// Type 35: unused word, bank key, the sound editor ids.
+std::string VoiceBankBlock(uint32_t bankKey, const std::vector<uint32_t>& ids, const ModifierForm& form);
+/// Type 36: present word 0 alone, or 1 with kind, keys and flags.
+std::string PortalBlock(bool present, uint32_t kind, uint32_t firstKey, uint32_t secondKey, uint32_t flags,
+                        const ModifierForm& form);
+/// Type 15: one zone, a box {upper, lower} or a sphere {centre, radius}.
+struct SoundZoneShape
+{
+    uint8_t shape = 2;
+    std::vector<float> values{0, 0, 0, 1};
+};
+struct SoundZoneEntry
+{
+    uint32_t id = 0, kind = 2;  ///< version 1 writes no kind
+};
+struct SoundZoneFields
+{
+    uint32_t version = 3, flags = 0;
+    std::vector<SoundZoneEntry> enter, exit;
+    SoundZoneShape zone;
+    /// Written by version 3 only when there are exit entries and the zone is
+    /// not directional; always by versions 1 and 2.
+    SoundZoneShape exitZone;
+};
+std::string SoundZoneBlock(const SoundZoneFields& z, const ModifierForm& form);
+
 }  // namespace contentkit

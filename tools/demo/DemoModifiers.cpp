@@ -21,6 +21,18 @@ contentkit::Gao Placed(const contentkit::Gao& shown, const char* name, float x, 
     g.ext.modifierList = contentkit::ModifierList({modifier}, {});
     return g;
 }
+
+/// A sphere of radius 2 at the door: a sound on entering, the area's music
+/// slot 4 on leaving a wider sphere.
+contentkit::SoundZoneFields DoorZone()
+{
+    contentkit::SoundZoneFields z;
+    z.zone = {2, {0, 0, 0, 2}};
+    z.enter = {{0x00D0C101u, 2}};
+    z.exit = {{0x00D0C102u, 4}};
+    z.exitZone = {2, {0, 0, 0, 3}};
+    return z;
+}
 }  // namespace
 
 std::vector<contentkit::Gao> ModifierObjects(const contentkit::Gao& shown)
@@ -36,6 +48,7 @@ std::vector<contentkit::Gao> ModifierObjects(const contentkit::Gao& shown)
         Placed(shown, "sign", 4, 5, 1, {5, 0, contentkit::SkipWordBlock(f)}),
         Placed(shown, "crate", -2, -2, 0.5f, {6, 0, contentkit::ShadowBlock(shadow, f)}),
         Placed(shown, "urn", 3, -3, 0.5f, {12, 0, contentkit::MirrorBlock(0x1, 0.0f, f)}),
+        Placed(contentkit::Gao{}, "door sound zone", 0, -5, 1, {15, 0, contentkit::SoundZoneBlock(DoorZone(), f)}),
     };
 }
 }  // namespace demo

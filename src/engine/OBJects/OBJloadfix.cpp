@@ -153,13 +153,15 @@ void OBJ_PostLoadFixUp(WOR_tdst_World* world, OBJ_tdst_GameObject* object, bool 
 
 namespace
 {
-// Collision set (0x100): a missing or empty set becomes an empty one with a
+// Collision set (0x100): a set another object holds is copied first; a missing or empty set becomes an empty one with a
 // triangle object; a null entry drops the set; every collision object gains a
 // user (and its material list one, on its first user) and a triangle object
 // gets its octree.
 void PrepareCobSet(OBJ_tdst_GameObject* object, COL_tdst_ObjectCollision* col)
 {
     COL_tdst_CobSet* set = col->pst_CollisionSet;
+    if (set && set->pst_Owner && set->pst_Owner != object) set = col->pst_CollisionSet = COL_CobSet_Clone(set);
+    if (set) set->pst_Owner = object;
     if (!set || !set->uc_Count)
     {
         if (!set) COL_CreateCobSet(object);
@@ -191,6 +193,8 @@ void PrepareZoneSet(OBJ_tdst_GameObject* object, COL_tdst_ObjectCollision* col)
 {
     const uint32_t zoneBits = OBJ_C_IdentityFlag_ZDM | OBJ_C_IdentityFlag_ZDE;
     COL_tdst_ZoneSet* set = col ? col->pst_ZoneSet : nullptr;
+    if (set && set->pst_Owner && set->pst_Owner != object) set = col->pst_ZoneSet = COL_ZoneSet_Clone(set);
+    if (set) set->pst_Owner = object;
     COL_tdst_ZoneDescriptor* descriptor = set ? set->pst_Descriptor : nullptr;
     if (!descriptor)
     {

@@ -3,12 +3,11 @@
 // are the modifier library's, the steps below are not built yet.
 
 #include "engine/ENGine/pending/ENGpendingCore.h"
+#include "modifier/MDFhooked.h"
 #include "modifier/MDFik.h"
 #include "modifier/MDFmodifier.h"
 #include "modifier/MDFwind.h"
 
-void MDF_World_PreEngineStep(WOR_tdst_World* world);
-void MDF_World_PostEngineStep(WOR_tdst_World* world);
 
 struct PCOQ_tdst_Key;
 /// The glow sprite's draw for the occlusion-query manager, brightness scaled by ratio.

@@ -2,8 +2,11 @@
 
 #include "engine/ENGine/pending/ENGpendingSound.h"
 
+#include "sdk/MATHs/MATHvector.h"
+
 int SND_gi_EngineRunning = 0;
 int SND_gb_SoundOff = 0;
+int SND_gi_EditorIdFlag = 0;
 
 void SND_InitSound() {}         // not built yet
 void SND_CloseSound() {}        // not built yet
@@ -50,3 +53,25 @@ CVoiceManager* CVoiceManager::GetInstance()
 }
 void CVoiceManager::Reset() {}  // not built yet
 void CVoiceManager::Update() {}  // not built yet
+// not built yet
+uint32_t SND_fn_hGetSoundEventHandleFromEditorId(uint32_t)
+{
+    return 0;
+}
+// not built yet
+int SND_PlayEventKeyed(int, OBJ_tdst_GameObject*, int, uint32_t, int)
+{
+    return -1;
+}
+// not built yet
+void SND_GetMicrophonePosition(MATH_tdst_Vector* out)
+{
+    out->x = out->y = out->z = 0.0f;
+}
+void CMusicManager::SetSlotEvent(int, uint32_t) {}  // not built yet
+// not built yet
+bool CVoiceManager::AddBank(OBJ_tdst_GameObject*, uint32_t, uint32_t, const uint32_t*, int)
+{
+    return false;
+}
+void CVoiceManager::RemoveBank(uint32_t) {}  // not built yet

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+struct MATH_tdst_Vector;
 struct OBJ_tdst_GameObject;
 
 /// Set by SND_InitSound when the sound engine started.
@@ -39,12 +40,25 @@ void SND_ResetLocatedSounds();
 /// Starts a fade of the sound parameters; answers its handle.
 int SND_StartParamFade(float target, int mode);
 
+/// While set, content readers keep sound editor ids as they are instead of
+/// converting them to event handles.
+extern int SND_gi_EditorIdFlag;
+/// The sound event handle of an editor id; 0 when unknown.
+uint32_t SND_fn_hGetSoundEventHandleFromEditorId(uint32_t id);
+/// Plays an event on the object (key other than -1) or without position;
+/// answers the instance or -1.
+int SND_PlayEventKeyed(int key, OBJ_tdst_GameObject* object, int category, uint32_t event, int exitFlag);
+/// The listener position ((0, 0, 0) without microphone).
+void SND_GetMicrophonePosition(MATH_tdst_Vector* out);
+
 class CMusicManager
 {
 public:
     static CMusicManager* GetInstance();
     void Update();
     void Reset();
+    /// Sets the music event of slot 0 to 6.
+    void SetSlotEvent(int slot, uint32_t event);
 };
 
 class CVoiceManager
@@ -53,4 +67,7 @@ public:
     static CVoiceManager* GetInstance();
     void Update();
     void Reset();
+    /// Registers a bank (the ids are copied); refuses a twentieth.
+    bool AddBank(OBJ_tdst_GameObject* owner, uint32_t key, uint32_t count, const uint32_t* ids, int flag);
+    void RemoveBank(uint32_t key);
 };
