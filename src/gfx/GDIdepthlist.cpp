@@ -12,6 +12,7 @@ GDI_tdst_DepthList GDI_gast_DepthLists[GDI_Cl_DepthListCount];
 GDI_tdst_DepthList* GDI_gpst_CurrentDepthList = &GDI_gast_DepthLists[0];
 GDI_tdst_DepthNodePool GDI_gst_DepthNodePool;
 bool GDI_gb_DepthListsSuspended = false;
+bool GDI_gb_DepthListsForeground = false;
 
 namespace
 {

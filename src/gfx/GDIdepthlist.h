@@ -58,6 +58,8 @@ extern GDI_tdst_DepthList* GDI_gpst_CurrentDepthList;
 extern GDI_tdst_DepthNodePool GDI_gst_DepthNodePool;
 /// While set, nothing can be queued.
 extern bool GDI_gb_DepthListsSuspended;
+/// On while the foreground effect pass runs.
+extern bool GDI_gb_DepthListsForeground;
 
 void GDI_DepthLists_Init();
 void GDI_DepthLists_Reset();

@@ -11,6 +11,7 @@
 #include "render/PCRender.h"
 #include "render/PCRenderDisplay.h"
 #include "render/PCRenderSettings.h"
+#include "render/PCScatter.h"
 #include "render/PCTextureMgr.h"
 #include "render/PCTextureStageState.h"
 #include "render/PCVertexShaderState.h"
@@ -200,6 +201,10 @@ uintptr_t PCDRV_l_Request(uint32_t id, uintptr_t data)
     {
     case 1: PCDRV_v_SetFog(reinterpret_cast<const GDI_tdst_FogParams*>(data)); break;
     case 22: break; // not built yet: the texture list's palette entries to copy from
+    case 18: PCDRV_v_ScatterBegin(); break;
+    case 19: PCDRV_v_ScatterSprite(data); break;
+    case 20: PCDRV_v_ScatterEnd(); break;
+    case 27: PCDRV_v_ReadDepth(data); break;
     case 31:
     case 32:
     case 35: break;

@@ -30,6 +30,7 @@
 #include "DemoModifiers.h"
 #include "DemoWind.h"
 #include "DemoDynamics.h"
+#include "DemoEffects.h"
 
 namespace
 {
@@ -218,6 +219,13 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
         keys.push_back(kFirstObjectKey + uint32_t(i));
         c.AddFile(keys.back(), WriteGao(objects[i], false));
     }
+    // The effect props and the scattered grass patch.
+    for (const auto& [key, gao] : demo::EffectObjects(Shape(kGeometryKey + 5, 0.0f, 0.0f, 0.0f)))
+    {
+        keys.push_back(key);
+        c.AddFile(key, WriteGao(gao, false));
+    }
+    demo::AddEffectContent(c);
     demo::AddGraphics(c, {kGeometryKey, kMaterialKey, kMaterialKey + 1, kMaterialKey + 2, kLampLightKey, kFogLightKey});
     demo::AddWindObjects(c, keys, Shape(kGeometryKey + 5, 0.0f, 0.0f, 0.0f));
     const demo::Navigation nav = demo::AddNavigation(c);

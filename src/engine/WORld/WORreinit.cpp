@@ -94,7 +94,7 @@ int WOR_World_Reinit(WOR_tdst_World* world, int mode)
     RemoveDuplicates(world, objects);
 
     WOR_World_ResetCollision(world);
-    for (void* list : world->apst_EffectLists) FX_DestroyAll(list, mode);
+    for (FX_tdst_Effect*& list : world->apst_EffectLists) FX_DestroyAll(&list, mode);
     for (OBJ_tdst_GameObject* o : LiveObjects(world)) COL_ResetObjectCollision(o);
 
     INO_ResetEnableMask();

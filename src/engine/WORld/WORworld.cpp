@@ -20,6 +20,7 @@
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORportal.h"
+#include "gfx/FXmanager.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/BIGfiles/LOAding/LOAyield.h"
 
@@ -125,6 +126,7 @@ int WOR_World_Close(WOR_tdst_World* world)
 {
     WOR_gb_ClosingWorld = 1;
     cLoader::Yield("WOR_World_Close", 1, 0);
+    for (FX_tdst_Effect*& list : world->apst_EffectLists) FX_DestroyAll(&list, 0);
     RemoveObjects(world);
     cLoader::Yield("WOR_World_Close", 3, 0);
     FreeTables(world);

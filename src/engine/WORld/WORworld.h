@@ -55,7 +55,8 @@ struct WOR_tdst_World
     /// done: [0] stamp 0x20, [1] the dynamics pass (0x40), [2] the hierarchy
     /// pass (0x80).
     uint32_t aul_FrameCounters[3];
-    void* apst_EffectLists[3];
+    /// Effect lists: object (ids 1024..2047), screen (0..1023), late (2048 and up).
+    struct FX_tdst_Effect* apst_EffectLists[3];
     uint32_t ul_ByteValue;                ///< 0..255 from the world file
     uint32_t ul_NbPortals;              ///< entries of dpst_Portals
     struct WOR_tdst_Portal** dpst_Portals;  ///< owned portals (WORportal.h); null when none

@@ -8,12 +8,10 @@ void STR_InitTextType() {}        // not built yet
 void PAG_InitParticleType() {}    // not built yet
 
 void STR_FreeWorkObject() {}  // not built yet
-void FX_Close() {}            // not built yet
 
 void TEX_Proc_ReleaseWorld(GDI_tdst_DisplayData*, WOR_tdst_World*) {}  // not built yet
-void FX_InvalidateMapPalettes(WOR_tdst_World*) {}                       // not built yet
-void FX_DrawOverlay(GDI_tdst_DisplayData*, WOR_tdst_World*) {}          // not built yet
 
 void GEO_PostLoad(GFX_tdst_Object*, uint32_t, uint32_t) {}   // not built yet
 
 
+void PCVertexShaderState_SetEffectMode() {}  // not built yet

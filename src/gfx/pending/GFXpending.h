@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "gfx/FXmanager.h"
 #include "gfx/GFXobject.h"
 #include "gfx/GFXtexparams.h"  // GFX_GetTextureParams
 #include "gfx/TEXlist.h"     // TEX_List_Init, TEX_List_Close, TEX_List_HasNewTextures, ...
@@ -26,16 +27,15 @@ void TWO_InitTwoTextureType();  ///< type 13's slots
 
 // Close-down.
 void STR_FreeWorkObject();
-void FX_Close();
 
 // Display services.
 void TEX_Proc_ReleaseWorld(GDI_tdst_DisplayData* display, WOR_tdst_World* world);
-void FX_InvalidateMapPalettes(WOR_tdst_World* world);
-void FX_DrawOverlay(GDI_tdst_DisplayData* display, WOR_tdst_World* world);
 
 // Renderer services.
 /// Resets the renderer's vertex-shader state before the depth lists are flushed.
 void GDI_ResetVertexShaderState();
+/// Switches the renderer's vertex-shader state to its effect mode.
+void PCVertexShaderState_SetEffectMode();
 struct GFX_tdst_Object;
 struct GFX_tdst_ColourBuffer;
 struct OBJ_tdst_GameObject;

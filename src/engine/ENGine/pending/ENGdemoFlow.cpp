@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "engine/ENGine/pending/ENGdemoEffects.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORlist.h"
 #include "engine/WORld/WORworld.h"
@@ -25,6 +26,7 @@ WOR_tdst_World* ENG_DemoFlow_Start()
     if (!listKey) return nullptr;
     ERR_LogPrintf("Demo flow: start list %08X\n", listKey);
     WOR_tdst_World* world = WOR_LoadWorldList(0, listKey, 0);
+    ENG_DemoEffects_Start(world);
     const uint32_t cameraKey = ENG_ul_DemoFlowKey("KOO_START_CAMERA");
     if (!world || !cameraKey || !world->ul_NbViews || !world->pst_Views) return world;
     const uint32_t pos = BIG_FindPositionOfKey(cameraKey);
@@ -40,4 +42,7 @@ WOR_tdst_World* ENG_DemoFlow_Start()
     return world;
 }
 
-void ENG_DemoFlow_Frame() {}
+void ENG_DemoFlow_Frame()
+{
+    ENG_DemoEffects_Frame();
+}

@@ -7,7 +7,6 @@ void GDI_ClearLoadedTextureCount() {}                     // not built yet
 void STR_ClearKeyList() {}                                // not built yet
 void GDI_DriverRequest(GDI_tdst_DisplayData*, uint32_t) {}  // not built yet
 void GDI_StampAfterLoad(GDI_tdst_DisplayData*) {}         // not built yet
-void FX_DestroyAll(void*, int) {}                         // not built yet
 // not built yet
 int32_t ShadowMgr::CreateShadow(OBJ_tdst_GameObject*, void*)
 {

@@ -37,8 +37,6 @@ void STR_ClearKeyList();
 void GDI_DriverRequest(GDI_tdst_DisplayData* display, uint32_t request);
 /// The display's load stamp: its frame counter plus 2000.
 void GDI_StampAfterLoad(GDI_tdst_DisplayData* display);
-/// Destroys the effects of one of a world's three effect lists.
-void FX_DestroyAll(void* list, int mode);
 
 /// The renderer's shadow manager: one shadow state per casting object (at
 /// most 32), cleared and drawn on request each frame.
