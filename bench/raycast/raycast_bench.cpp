@@ -199,6 +199,13 @@ bool Compare(int rounds)
                 ref.Run(results[1]);
             benchmark::DoNotOptimize(results[side].hit.data());
         });
+    const COL_tdst_Triangles* t = static_cast<const COL_tdst_Triangles*>(
+        ours.objects[0]->pst_Extended->pst_Collision->pst_CollisionSet->ppst_Cobs[0]->p_KindData);
+    size_t listed = 0;
+    for (int32_t i = 0; t->pst_Octree && i < t->pst_Octree->l_NodeCount; ++i)
+        for (int32_t e = 0; e < t->pst_Octree->pst_Nodes[i].l_EntryCount; ++e) listed += t->pst_Octree->pst_Nodes[i].pst_Entries[e].uw_Count;
+    std::printf("raycast: each tile's octree has %d nodes listing %zu triangles (of %u)\n",
+                t->pst_Octree ? t->pst_Octree->l_NodeCount : 0, listed, t->ul_FaceCount);
     size_t hits = 0, differ = 0, far = 0;
     for (size_t i = 0; i < kRays; ++i)
     {

@@ -1,6 +1,7 @@
 #include "collision/COLray.h"
 
 #include <cmath>
+#include <utility>
 
 #include "collision/COLcob.h"
 #include "collision/COLintersect.h"
@@ -50,6 +51,9 @@ struct Hit
     COL_tdst_RayHit st;
 };
 
+inline float Min(float a, float b) { return b < a ? b : a; }
+inline float Max(float a, float b) { return a < b ? b : a; }
+
 V Sub(const V& a, const V& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 V AddScaled(const V& a, const V& b, float s) { return {a.x + b.x * s, a.y + b.y * s, a.z + b.z * s}; }
 float Comp(const V& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
@@ -78,16 +82,65 @@ bool Takes(OBJ_tdst_GameObject* o, const OBJ_tdst_GameObject* caster, const COL_
     return !f || AI_ObjectMaskTest(o, f->ul_Selector, f->ul_Required, f->ul_Forbidden);
 }
 
-bool PreTest(OBJ_tdst_GameObject* o, const V* origin, const V* vector, float range)
+// The bounding-volume pre-tests on a prepared segment.
+
+int SphereVolume(const Segment& s, OBJ_tdst_GameObject* o, float* distance)
+{
+    V c;
+    MATH_TransformPoint(&c, M(o), &o->pst_BV->st_GMin);
+    const float r = OBJ_f_BV_GetRadius(o->pst_BV);
+    // Rejected when even the volume's far corner along the ray lies behind the origin.
+    const V far = {c.x + (s.dir.x < 0 ? -r : r), c.y + (s.dir.y < 0 ? -r : r), c.z + (s.dir.z < 0 ? -r : r)};
+    const V d = Sub(far, s.origin);
+    if (MATH_f_DotProduct(&d, &s.dir) < 0.0f) return 0;
+    const float sphere[4] = {c.x, c.y, c.z, r};
+    return COL_RayHitSphere(&s.origin, &s.dir, sphere, nullptr, s.length, distance);
+}
+
+int AABox(const Segment& s, const V box[2], float* distance)
+{
+    const V end = AddScaled(s.origin, s.dir, s.length);
+    for (int i = 0; i < 3; ++i)
+    {
+        const float o = Comp(s.origin, i), e = Comp(end, i);
+        if ((o < Comp(box[0], i) && e < Comp(box[0], i)) || (o > Comp(box[1], i) && e > Comp(box[1], i))) return 0;
+    }
+    return COL_RayHitBox(&s.origin, &s.dir, box, nullptr, s.length, distance) != 0;
+}
+
+int BoxVolume(const Segment& s, OBJ_tdst_GameObject* o, float* distance)
+{
+    const V& t = M(o)->T;
+    const V box[2] = {AddScaled(t, o->pst_BV->st_GMin, 1.0f), AddScaled(t, o->pst_BV->st_GMax, 1.0f)};
+    return AABox(s, box, distance);
+}
+
+int CylinderVolume(const Segment& s, OBJ_tdst_GameObject* o)
+{
+    V c;
+    MATH_TransformPoint(&c, M(o), &o->pst_BV->st_GMin);
+    const float r = o->pst_BV->st_GMax.x, h = o->pst_BV->st_GMax.y;
+    const float dx = s.origin.x - c.x, dy = s.origin.y - c.y;
+    if (dx * dx + dy * dy < r * r) return 1;
+    const V up = {0, 0, 1};
+    return COL_RayHitsCylinder(&s.origin, &s.dir, &c, &up, r, h, s.length, nullptr, nullptr, nullptr);
+}
+
+/// The pre-test of the object's volume kind; entry receives where the
+/// segment enters the volume (0 for an origin inside, or for a cylinder).
+bool PreTest(OBJ_tdst_GameObject* o, const Segment& s, float* entry)
 {
     if (!o->pst_BV) return false;
-    float d;
+    float d = -1.0f;
+    bool hit;
     switch (OBJ_BV_GetType(o->pst_BV))
     {
-    case OBJ_C_BV_Sphere: return COL_RayHitSphereVolume(origin, vector, o, &d, range) != 0;
-    case OBJ_C_BV_Cylinder: return COL_RayHitCylinderVolume(origin, vector, o, range) != 0;
-    default: return COL_RayHitBoxVolume(origin, vector, o, &d, range) != 0;
+    case OBJ_C_BV_Sphere: hit = SphereVolume(s, o, &d) != 0; break;
+    case OBJ_C_BV_Cylinder: hit = CylinderVolume(s, o) != 0; break;
+    default: hit = BoxVolume(s, o, &d) != 0; break;
     }
+    *entry = d > 0.0f ? d : 0.0f;
+    return hit;
 }
 
 /// Whether a material asks the walk to leave its element out.
@@ -142,8 +195,8 @@ bool BoxesMeet(const V& lo1, const V& hi1, const V& lo2, const V& hi2)
 void SegmentBox(const Segment& s, V* lo, V* hi)
 {
     const V e = AddScaled(s.origin, s.dir, s.length);
-    *lo = {std::fmin(s.origin.x, e.x), std::fmin(s.origin.y, e.y), std::fmin(s.origin.z, e.z)};
-    *hi = {std::fmax(s.origin.x, e.x), std::fmax(s.origin.y, e.y), std::fmax(s.origin.z, e.z)};
+    *lo = {Min(s.origin.x, e.x), Min(s.origin.y, e.y), Min(s.origin.z, e.z)};
+    *hi = {Max(s.origin.x, e.x), Max(s.origin.y, e.y), Max(s.origin.z, e.z)};
 }
 
 /// Everything a triangle walk needs about one triangle object.
@@ -176,8 +229,8 @@ bool TestTriangle(const MeshWalk& w, uint32_t element, uint32_t k, uint32_t face
     const V& a = w.t->pst_Points[tri.auw_Points[0]];
     const V& b = w.t->pst_Points[tri.auw_Points[1]];
     const V& c = w.t->pst_Points[tri.auw_Points[2]];
-    const V tlo = {std::fmin(a.x, std::fmin(b.x, c.x)), std::fmin(a.y, std::fmin(b.y, c.y)), std::fmin(a.z, std::fmin(b.z, c.z))};
-    const V thi = {std::fmax(a.x, std::fmax(b.x, c.x)), std::fmax(a.y, std::fmax(b.y, c.y)), std::fmax(a.z, std::fmax(b.z, c.z))};
+    const V tlo = {Min(a.x, Min(b.x, c.x)), Min(a.y, Min(b.y, c.y)), Min(a.z, Min(b.z, c.z))};
+    const V thi = {Max(a.x, Max(b.x, c.x)), Max(a.y, Max(b.y, c.y)), Max(a.z, Max(b.z, c.z))};
     if (!BoxesMeet(tlo, thi, lo, hi)) return false;
     float t;
     V p;
@@ -189,6 +242,56 @@ bool TestTriangle(const MeshWalk& w, uint32_t element, uint32_t k, uint32_t face
     idx[1] = int32_t(k);
     idx[2] = int32_t(face);
     return true;
+}
+
+/// Narrows [t0, t1] to the part of the segment inside the box widened by
+/// kNodeMargin; false when none is left.
+bool ClipToBox(const Segment& l, const V& lo, const V& hi, float* t0, float* t1)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        const float o = Comp(l.origin, i), d = Comp(l.dir, i);
+        const float a = Comp(lo, i) - kNodeMargin, b = Comp(hi, i) + kNodeMargin;
+        if (d == 0.0f)
+        {
+            if (o < a || o > b) return false;
+            continue;
+        }
+        float ta = (a - o) / d, tb = (b - o) / d;
+        if (ta > tb) std::swap(ta, tb);
+        if (ta > *t0) *t0 = ta;
+        if (tb < *t1) *t1 = tb;
+        if (*t0 > *t1) return false;
+    }
+    return true;
+}
+
+/// Tests the triangles of one octree node against the part t0..t1 of the
+/// segment inside the node's box, up to the best hit so far.
+bool WalkNode(const MeshWalk& w, const COL_tdst_OctreeNode& node, const Segment& l, float t0, float t1, float* best,
+              V* point, V* normal, int32_t idx[3])
+{
+    t1 = Min(t1, *best);
+    if (t0 > t1) return false;
+    const V a = AddScaled(l.origin, l.dir, t0), b = AddScaled(l.origin, l.dir, t1);
+    const V lo = {Min(a.x, b.x) - kNodeMargin, Min(a.y, b.y) - kNodeMargin, Min(a.z, b.z) - kNodeMargin};
+    const V hi = {Max(a.x, b.x) + kNodeMargin, Max(a.y, b.y) + kNodeMargin, Max(a.z, b.z) + kNodeMargin};
+    bool hit = false;
+    for (int32_t ei = 0; ei < node.l_EntryCount; ++ei)
+    {
+        const COL_tdst_OctreeEntry& entry = node.pst_Entries[ei];
+        if (entry.uw_Element >= w.t->ul_ElementCount || !entry.puw_Triangles) continue;
+        const COL_tdst_Element& el = w.t->pst_Elements[entry.uw_Element];
+        if (SkipMaterial(COL_GetGameMaterial(w.cob, &el), w.options, w.filterMask)) continue;
+        const uint32_t first = FirstFace(w.t, entry.uw_Element);
+        for (uint32_t i = 0; i < entry.uw_Count; ++i)
+        {
+            const uint32_t k = entry.puw_Triangles[i];
+            if (k < el.uw_TriangleCount)
+                hit |= TestTriangle(w, entry.uw_Element, k, first + k, l, lo, hi, best, point, normal, idx);
+        }
+    }
+    return hit;
 }
 
 /// The nearest triangle hit of a triangle object along the local segment,
@@ -212,28 +315,31 @@ bool WalkTriangles(const MeshWalk& w, const Segment& l, float* best, V* point, V
         }
         return hit;
     }
+    // Nodes the segment crosses, nearest entry first, so that the walk can
+    // stop at the first node entered past the best hit.
+    constexpr int32_t kSorted = 256;
+    struct Crossed
+    {
+        float t0, t1;
+        int32_t node;
+    } crossed[kSorted];
+    int32_t n = 0;
+    const bool sorted = oct->l_NodeCount <= kSorted;
     for (int32_t ni = 0; ni < oct->l_NodeCount; ++ni)
     {
-        const COL_tdst_OctreeNode& node = oct->pst_Nodes[ni];
-        const V box[2] = {{node.st_Min.x - kNodeMargin, node.st_Min.y - kNodeMargin, node.st_Min.z - kNodeMargin},
-                          {node.st_Max.x + kNodeMargin, node.st_Max.y + kNodeMargin, node.st_Max.z + kNodeMargin}};
-        float enter;
-        if (!COL_RayHitBox(&l.origin, &l.dir, box, nullptr, std::fmin(*best, l.length), &enter)) continue;
-        for (int32_t ei = 0; ei < node.l_EntryCount; ++ei)
+        float t0 = 0.0f, t1 = Min(*best, l.length);
+        if (!ClipToBox(l, oct->pst_Nodes[ni].st_Min, oct->pst_Nodes[ni].st_Max, &t0, &t1)) continue;
+        if (!sorted)
         {
-            const COL_tdst_OctreeEntry& entry = node.pst_Entries[ei];
-            if (entry.uw_Element >= w.t->ul_ElementCount || !entry.puw_Triangles) continue;
-            const COL_tdst_Element& el = w.t->pst_Elements[entry.uw_Element];
-            if (SkipMaterial(COL_GetGameMaterial(w.cob, &el), w.options, w.filterMask)) continue;
-            const uint32_t first = FirstFace(w.t, entry.uw_Element);
-            for (uint32_t i = 0; i < entry.uw_Count; ++i)
-            {
-                const uint32_t k = entry.puw_Triangles[i];
-                if (k < el.uw_TriangleCount)
-                    hit |= TestTriangle(w, entry.uw_Element, k, first + k, l, lo, hi, best, point, normal, idx);
-            }
+            hit |= WalkNode(w, oct->pst_Nodes[ni], l, t0, t1, best, point, normal, idx);
+            continue;
         }
+        int32_t k = n++;
+        for (; k > 0 && crossed[k - 1].t0 > t0; --k) crossed[k] = crossed[k - 1];
+        crossed[k] = {t0, t1, ni};
     }
+    for (int32_t k = 0; k < n && crossed[k].t0 <= *best; ++k)
+        hit |= WalkNode(w, oct->pst_Nodes[crossed[k].node], l, crossed[k].t0, crossed[k].t1, best, point, normal, idx);
     return hit;
 }
 
@@ -364,12 +470,15 @@ OBJ_tdst_GameObject* CastThrough(WOR_tdst_World* world, OBJ_tdst_GameObject* cas
     Hit best;
     bool stop = false;
     forEach([&](OBJ_tdst_GameObject* o) {
-        if (!PreTest(o, origin, vector, range)) return true;
+        float entry;
+        if (!PreTest(o, s, &entry)) return true;
         if ((options & COL_Cul_RayRecordPassed) && (o->ul_ControlFlags & kPassedThrough))
         {
             RecordPassed(world, o);
             return true;
         }
+        // A volume entered past the nearest hit holds no nearer one.
+        if (best.b_Found && entry > best.f_Distance) return true;
         if (TestCollision(o, s, options, filterMask, &best) && anyHit)
         {
             *anyHit = 0;
@@ -414,8 +523,8 @@ void TestGeometry(OBJ_tdst_GameObject* o, const GEO_tdst_Geometry* g, const Segm
             V n, e1 = Sub(b, a), e2 = Sub(c, a);
             MATH_CrossProduct(&n, &e1, &e2);
             if (MATH_f_DotProduct(&n, &l.dir) > 0.0f) continue;
-            const V tlo = {std::fmin(a.x, std::fmin(b.x, c.x)), std::fmin(a.y, std::fmin(b.y, c.y)), std::fmin(a.z, std::fmin(b.z, c.z))};
-            const V thi = {std::fmax(a.x, std::fmax(b.x, c.x)), std::fmax(a.y, std::fmax(b.y, c.y)), std::fmax(a.z, std::fmax(b.z, c.z))};
+            const V tlo = {Min(a.x, Min(b.x, c.x)), Min(a.y, Min(b.y, c.y)), Min(a.z, Min(b.z, c.z))};
+            const V thi = {Max(a.x, Max(b.x, c.x)), Max(a.y, Max(b.y, c.y)), Max(a.z, Max(b.z, c.z))};
             if (!BoxesMeet(tlo, thi, lo, hi)) continue;
             float t;
             V p;
@@ -471,46 +580,22 @@ bool FindSource(OBJ_tdst_GameObject* o, WOR_tdst_World* w, bool fromRayHit, Edge
 
 int COL_RayHitSphereVolume(const V* origin, const V* vector, OBJ_tdst_GameObject* o, float* distance, float range)
 {
-    V c;
-    MATH_TransformPoint(&c, M(o), &o->pst_BV->st_GMin);
-    const float r = OBJ_f_BV_GetRadius(o->pst_BV);
-    const V far = {c.x + (vector->x < 0 ? -r : r), c.y + (vector->y < 0 ? -r : r), c.z + (vector->z < 0 ? -r : r)};
-    const V d = Sub(far, *origin);
-    if (MATH_f_DotProduct(&d, vector) < 0.0f) return 0;
-    const Segment s = MakeSegment(origin, vector, range);
-    const float sphere[4] = {c.x, c.y, c.z, r};
-    return COL_RayHitSphere(&s.origin, &s.dir, sphere, nullptr, s.length, distance);
+    return SphereVolume(MakeSegment(origin, vector, range), o, distance);
 }
 
 int COL_RayHitAABox(const V* origin, const V* vector, const V box[2], float* distance, float range)
 {
-    const V end = AddScaled(*origin, *vector, range);
-    for (int i = 0; i < 3; ++i)
-    {
-        const float o = Comp(*origin, i), e = Comp(end, i);
-        if ((o < Comp(box[0], i) && e < Comp(box[0], i)) || (o > Comp(box[1], i) && e > Comp(box[1], i))) return 0;
-    }
-    const Segment s = MakeSegment(origin, vector, range);
-    return COL_RayHitBox(&s.origin, &s.dir, box, nullptr, s.length, distance) != 0;
+    return AABox(MakeSegment(origin, vector, range), box, distance);
 }
 
 int COL_RayHitBoxVolume(const V* origin, const V* vector, OBJ_tdst_GameObject* o, float* distance, float range)
 {
-    const V& t = M(o)->T;
-    const V box[2] = {AddScaled(t, o->pst_BV->st_GMin, 1.0f), AddScaled(t, o->pst_BV->st_GMax, 1.0f)};
-    return COL_RayHitAABox(origin, vector, box, distance, range);
+    return BoxVolume(MakeSegment(origin, vector, range), o, distance);
 }
 
 int COL_RayHitCylinderVolume(const V* origin, const V* vector, OBJ_tdst_GameObject* o, float range)
 {
-    V c;
-    MATH_TransformPoint(&c, M(o), &o->pst_BV->st_GMin);
-    const float r = o->pst_BV->st_GMax.x, h = o->pst_BV->st_GMax.y;
-    const float dx = origin->x - c.x, dy = origin->y - c.y;
-    if (dx * dx + dy * dy < r * r) return 1;
-    const Segment s = MakeSegment(origin, vector, range);
-    const V up = {0, 0, 1};
-    return COL_RayHitsCylinder(&s.origin, &s.dir, &c, &up, r, h, s.length, nullptr, nullptr, nullptr);
+    return CylinderVolume(MakeSegment(origin, vector, range), o);
 }
 
 OBJ_tdst_GameObject* COL_RayCastObjects(WOR_tdst_World* world, OBJ_tdst_GameObject* caster, const V* origin,
@@ -552,7 +637,8 @@ OBJ_tdst_GameObject* COL_RayCastVisuals(WOR_tdst_World* world, OBJ_tdst_GameObje
     ForActive(world, [&](OBJ_tdst_GameObject* o) {
         if (!(o->ul_IdentityFlags & (OBJ_C_IdentityFlag_Visu | OBJ_C_IdentityFlag_Anims))) return true;
         if (!Takes(o, caster, filter, kTakesPart) || (skipFlagged && (o->ul_ControlFlags & kPassedThrough))) return true;
-        if (!PreTest(o, origin, vector, range)) return true;
+        float entry;
+        if (!PreTest(o, s, &entry) || (best.b_Found && entry > best.f_Distance)) return true;
         const bool had = best.b_Found;
         const float before = best.f_Distance;
         if (const GEO_tdst_Geometry* g = VisibleGeometry(o)) TestGeometry(o, g, s, &best);
@@ -576,6 +662,8 @@ OBJ_tdst_GameObject* COL_RayCastBounds(WOR_tdst_World* world, const V* origin, c
                                        const COL_tdst_RayFilter* filter, bool skipPassed)
 {
     if (!world) return nullptr;
+    const Segment s = MakeSegment(origin, vector, range);
+    if (s.length <= 0.0f) return nullptr;
     OBJ_tdst_GameObject* found = nullptr;
     float best = 0.0f;
     ForActive(world, [&](OBJ_tdst_GameObject* o) {
@@ -584,8 +672,8 @@ OBJ_tdst_GameObject* COL_RayCastBounds(WOR_tdst_World* world, const V* origin, c
         float d = -1.0f;
         const int type = OBJ_BV_GetType(o->pst_BV);
         int hit = 0;
-        if (type == OBJ_C_BV_Sphere) hit = COL_RayHitSphereVolume(origin, vector, o, &d, range);
-        else if (type == OBJ_C_BV_AABBox) hit = COL_RayHitBoxVolume(origin, vector, o, &d, range);
+        if (type == OBJ_C_BV_Sphere) hit = SphereVolume(s, o, &d);
+        else if (type == OBJ_C_BV_AABBox) hit = BoxVolume(s, o, &d);
         if (hit && d >= 0.0f && (!found || d < best))
         {
             found = o;

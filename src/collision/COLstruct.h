@@ -165,7 +165,13 @@ struct COL_tdst_Octree
     int32_t l_NodeCount;
     COL_tdst_OctreeNode* pst_Nodes;
     int32_t l_Room;  ///< nodes the array has room for (a multiple of 50 when read)
+    /// Bounds of each run of COL_Cl_OctreeGroupSize nodes, so that a query
+    /// passes over whole runs at once; owned, built on first use
+    /// (COL_Octree_GetGroups), null until then.
+    COL_tdst_Box* pst_Groups;
+    int32_t l_GroupCount;
 };
+constexpr int32_t COL_Cl_OctreeGroupSize = 16;
 constexpr int32_t COL_Cl_OctreeNodeStep = 50;
 
 struct COL_tdst_Triangles

@@ -66,7 +66,9 @@ struct Scene
                                       ? o->pst_Extended->pst_Collision->pst_Report
                                       : nullptr;
         if (!l || !(o->ul_ControlFlags & OBJ_C_ControlFlag_ReportBuffer)) return {};
-        return std::vector<OBJ_tdst_GameObject*>(l->ppst_Objects, l->ppst_Objects + l->ul_Count);
+        std::vector<OBJ_tdst_GameObject*> out;
+        for (uint32_t i = 0; i < l->ul_Count; ++i) out.push_back(l->ppst_Objects[i]);
+        return out;
     }
     static bool Lists(OBJ_tdst_GameObject* o, OBJ_tdst_GameObject* other)
     {

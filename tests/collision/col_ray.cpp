@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "collision/COLcob.h"
+#include "collision/COLobject.h"
 #include "collision/COLoctree.h"
 #include "collision/COLray.h"
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORworld.h"
+#include "gfx/GEOobject.h"
 
 namespace
 {
@@ -287,5 +289,68 @@ TEST_F(RayWorld, OctreeMeshAgreesWithBruteForce)
         ASSERT_NEAR(d, best, 1e-5f) << "ray " << r;
     }
     EXPECT_GT(hits, 20000);
+}
+}  // namespace
+
+namespace
+{
+TEST_F(RayWorld, VisibleGeometryMeasuredInTheWorld)
+{
+    // A shown quad, facing up, on an object scaled by 2 at height 1.
+    OBJ_tdst_GameObject* shown =
+        OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_Visu);
+    shown->ul_ControlFlags |= OBJ_C_ControlFlag_Active | OBJ_C_ControlFlag_Live;
+    shown->pst_BV->st_GMin = {-5, -5, -5};
+    shown->pst_BV->st_GMax = {5, 5, 5};
+    MATH_tdst_Matrix* m = shown->pst_Matrices;
+    m->T = {0, 0, 1};
+    const V two = {2, 2, 2};
+    MATH_SetMatrixScale(m, &two);
+    m->lType |= MATH_Cul_TypeTranslation;
+    GEO_tdst_Geometry* g = GEO_Create(4, 0, 1, 0);
+    const V corners[4] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    for (int i = 0; i < 4; ++i) g->dst_Point[i] = corners[i];
+    g->dst_Element[0].l_NbTriangles = 2;
+    GEO_AllocElementTriangles(&g->dst_Element[0]);
+    const uint16_t tris[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (int k = 0; k < 2; ++k)
+        for (int i = 0; i < 3; ++i) g->dst_Element[0].dst_Triangle[k].auw_Index[i] = tris[k][i];
+    OBJ_tdst_Visual* visual = static_cast<OBJ_tdst_Visual*>(shown->pst_Base->p_VisualOrAnim);
+    visual->pst_GO = GFX_Retain(&g->st_Header);
+    ARR_PtrValueTable_Add(&world.st_ActiveObjects, shown, 0);
+    objects.push_back(shown);
+    const V origin = {1.5f, 1.5f, 5}, down = {0, 0, -1};
+    world.st_LastRayHit.pst_Material = reinterpret_cast<COL_tdst_GameMaterial*>(&world);
+    EXPECT_EQ(COL_RayCastVisuals(&world, nullptr, &origin, &down, 10, nullptr, nullptr, false), shown)
+        << "(1.5, 1.5) lies on the quad once it is scaled by 2";
+    EXPECT_TRUE(Near({1.5f, 1.5f, 1}, world.st_LastRayHit.st_Point)) << "distance 4 in the world";
+    EXPECT_TRUE(Near({0, 0, 1}, world.st_LastRayHit.st_Normal));
+    EXPECT_EQ(world.st_LastRayHit.pst_Material, nullptr) << "visual hits keep no material";
+    EXPECT_EQ(COL_RayCastVisuals(&world, nullptr, &origin, &down, 3.9f, nullptr, nullptr, false), nullptr);
+    shown->ul_ControlFlags |= 0x1000000u;
+    EXPECT_EQ(COL_RayCastVisuals(&world, nullptr, &origin, &down, 10, nullptr, nullptr, true), nullptr)
+        << "flagged objects skipped on request";
+    shown->ul_ControlFlags &= ~0x1000000u;
+    visual->ul_DrawMask &= ~0x08u;
+    EXPECT_EQ(COL_RayCastVisuals(&world, nullptr, &origin, &down, 10, nullptr, nullptr, false), nullptr)
+        << "visuals without draw flag 0x08 are not tested";
+}
+
+TEST_F(RayWorld, NeighboursAreTheCastersOverlapList)
+{
+    OBJ_tdst_GameObject* low = Floor(0);
+    OBJ_tdst_GameObject* high = Floor(3);
+    OBJ_tdst_GameObject* caster = Add({0, 0, 10});
+    COL_CreateReportBuffer(caster);
+    COL_tdst_OverlapList* list = caster->pst_Extended->pst_Collision->pst_Report;
+    list->ppst_Objects[0] = low;
+    list->ul_Count = 1;
+    const V o = {0.5f, 0.5f, 10}, down = {0, 0, -1};
+    EXPECT_EQ(COL_RayCastNeighbours(&world, caster, &o, &down, 20, nullptr, nullptr, nullptr, 0), low)
+        << "the higher floor is not a neighbour";
+    list->ppst_Objects[1] = high;
+    list->ul_Count = 2;
+    EXPECT_EQ(COL_RayCastNeighbours(&world, caster, &o, &down, 20, nullptr, nullptr, nullptr, 0), high);
+    EXPECT_EQ(COL_RayCastNeighbours(&world, caster, &o, &down, 20, nullptr, high, nullptr, 0), low) << "excluded";
 }
 }  // namespace

@@ -28,9 +28,10 @@
 #include "pc/PCProfile.h"
 #include "DemoNavigation.h"
 #include "DemoModifiers.h"
-#include "DemoWind.h"
-#include "DemoDynamics.h"
 #include "DemoEffects.h"
+#include "DemoDynamics.h"
+#include "DemoPhysics.h"
+#include "DemoWind.h"
 
 namespace
 {
@@ -209,7 +210,11 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
     };
     for (const Gao& g : demo::ModifierObjects(Shape(kGeometryKey + 5, 0.0f, 0.0f, 0.0f))) objects.push_back(g);
     for (Gao& g : objects)
-        if (g.name == "crate") demo::MakeDynamic(g, 0.5f);
+        if (g.name == "crate")
+        {
+            demo::MakeDynamic(g, 0.5f);
+            demo::MakeCollider(g);
+        }
     // The lever and the platform of the animation demo stand in the room too.
     const contentkit::AnimationDemoKeys animated;
     std::vector<uint32_t> keys = {kCameraKey, animated.lever, animated.platform};
@@ -230,7 +235,9 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
     demo::AddWindObjects(c, keys, Shape(kGeometryKey + 5, 0.0f, 0.0f, 0.0f));
     const demo::Navigation nav = demo::AddNavigation(c);
     keys.insert(keys.end(), nav.objectKeys.begin(), nav.objectKeys.end());
-    for (uint32_t key : demo::AddDynamicObjects(c, kMaterialKey)) keys.push_back(key);
+    const demo::BallStart ballStart = demo::PhysicsBallStart();
+    for (uint32_t key : demo::AddDynamicObjects(c, kMaterialKey, &ballStart)) keys.push_back(key);
+    demo::AddPhysics(c, kBoxCobKey);
     Wow wow;
     wow.name = "Demo room";
     wow.capacity = 64;

@@ -1,5 +1,6 @@
 #include "DemoDynamics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -57,7 +58,7 @@ void MakeDynamic(contentkit::Gao& g, float half)
     std::copy(box, box + 6, g.bv);
 }
 
-std::vector<uint32_t> AddDynamicObjects(contentkit::ContainerWriter& c, uint32_t materialKey)
+std::vector<uint32_t> AddDynamicObjects(contentkit::ContainerWriter& c, uint32_t materialKey, const BallStart* start)
 {
     using namespace contentkit;
     c.AddFile(kBallGeometryKey, WriteGeometry(Ball(kBallRadius, 1), 5));
@@ -76,6 +77,20 @@ std::vector<uint32_t> AddDynamicObjects(contentkit::ContainerWriter& c, uint32_t
     const uint32_t sphereWord = 0xFFFFFFFFu;
     ball.bv[3] = kBallRadius;
     std::memcpy(&ball.bv[5], &sphereWord, sizeof sphereWord);
+    if (start)
+    {
+        // Sight = -J: J points against the sight, I = J x up, K up.
+        const float jx = -start->sight[0], jy = -start->sight[1];
+        const float axes[12] = {jy, -jx, 0, 0, jx, jy, 0, 0, 0, 0, 1, 0};
+        std::copy(axes, axes + 12, ball.matrix.axes);
+        ball.matrix.type = 6;
+        ball.matrix.t[2] = start->height;
+        if (start->zoneSetKey != 0xFFFFFFFFu)
+        {
+            ball.identity |= 0x200;  // a collision mover
+            ball.zoneSetKey = start->zoneSetKey;
+        }
+    }
     c.AddFile(kBallKey, WriteGao(ball, false));
     return {kBallKey};
 }

@@ -4,7 +4,11 @@
 
 #include <cstring>
 
+#include "collision/COLpass.h"
+#include "collision/COLprobe.h"
+#include "collision/COLresponse.h"
 #include "collision/COLsap.h"
+#include "collision/DYNstep.h"
 #include "engine/ENGine/ENGmain.h"
 #include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/ENGine/pending/ENGpendingAnim.h"

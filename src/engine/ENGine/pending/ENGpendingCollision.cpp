@@ -5,10 +5,6 @@
 #include <cmath>
 #include <utility>
 
-void COL_World_PrepareObjects(WOR_tdst_World*) {}        // not built yet
-void COL_ComputeWorldCollisions(WOR_tdst_World*) {}      // not built yet
-void COL_ComputeElementCollisions(WOR_tdst_World*) {}    // not built yet
-void COL_ProcessReports(WOR_tdst_World*, int) {}         // not built yet
 
 bool COL_BoxInCone(const MATH_tdst_Vector* apex, float length, const MATH_tdst_Vector* axis,
                    const MATH_tdst_Vector* min, const MATH_tdst_Vector* max, float outerAngle)

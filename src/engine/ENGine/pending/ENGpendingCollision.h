@@ -4,11 +4,6 @@
 #include "collision/COLintersect.h"
 #include "engine/ENGine/pending/ENGpendingCore.h"
 
-void COL_World_PrepareObjects(WOR_tdst_World* world);
-void COL_ComputeWorldCollisions(WOR_tdst_World* world);
-void COL_ComputeElementCollisions(WOR_tdst_World* world);
-void COL_ProcessReports(WOR_tdst_World* world, int first);
-
 // Geometric tests the graphics library calls (plain bodies until the
 // collision module lands with its own).
 /// True when the box min..max lies (at least partly) in the cone of apex,
