@@ -169,6 +169,8 @@ int32_t GDI_ReattachWindow(GDI_tdst_DisplayData* display, uintptr_t window);
 int32_t GDI_AttachWorld(GDI_tdst_DisplayData* display, WOR_tdst_World* world);
 int32_t GDI_DetachWorld(GDI_tdst_DisplayData* display);
 void GDI_LoadWorldTextures(GDI_tdst_DisplayData* display, WOR_tdst_World* world);
+/// Clears the current display's counts of textures the last world load uploaded.
+void GDI_ClearLoadedTextureCount();
 
 // Frame.
 void GDI_BeginDisplay(GDI_tdst_DisplayData* display);

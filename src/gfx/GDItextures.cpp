@@ -58,3 +58,8 @@ void GDI_LoadWorldTextures(GDI_tdst_DisplayData* display, WOR_tdst_World* world)
     MEM_Free(used);
     EndSpeedModeTextureSection();
 }
+
+void GDI_ClearLoadedTextureCount()
+{
+    if (GDI_gpst_CurrentDisplay) GDI_gpst_CurrentDisplay->al_TextureCounts[0] = GDI_gpst_CurrentDisplay->al_TextureCounts[1] = 0;
+}

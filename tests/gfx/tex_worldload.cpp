@@ -102,6 +102,10 @@ TEST_F(WorldTextures, TrueColourTextureIsUploadedSizedAndCounted)
     EXPECT_EQ(rd.display->ul_TextureMemoryTotal, 32u);
     EXPECT_EQ(rd.display->al_TextureCounts[0], 1);
     EXPECT_FALSE(TEX_List_GetTexture(unused)->ul_Ref & TEX_Cul_InRenderer);
+    // A world-list load starts by clearing the counts of the current display.
+    GDI_gpst_CurrentDisplay = rd.display;
+    GDI_ClearLoadedTextureCount();
+    EXPECT_EQ(rd.display->al_TextureCounts[0], 0);
 }
 
 TEST_F(WorldTextures, PaletteReferenceWithRendererPalettesGetsModeOneAndAPaletteBinding)

@@ -2,7 +2,6 @@
 
 #include "engine/ENGine/pending/ENGpendingGraphics.h"
 
-void GDI_ClearLoadedTextureCount() {}                     // not built yet
 void PCRender_SetParameter(uint32_t, float) {}             // not built yet
 void ShadowMgr::ProjectShadows() {}                        // not built yet
 void PCObjectTargetPass::Draw() {}                         // not built yet

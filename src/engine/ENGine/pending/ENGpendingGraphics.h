@@ -30,7 +30,6 @@ void PCRender_ResetVideoState();
 
 // Graphics steps of a world-list load and of a world's reinitialisation.
 /// Clears the count of textures GDI_LoadWorldTextures has loaded.
-void GDI_ClearLoadedTextureCount();
 /// Renderer parameter by number (the view value and viewport: 54, 62..65).
 void PCRender_SetParameter(uint32_t id, float value);
 /// Driver request of that number on the display (WORdisplay.cpp).
