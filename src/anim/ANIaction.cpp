@@ -3,6 +3,7 @@
 // per-object animation step with its root motion.
 
 #include "anim/ANIplayer.h"
+#include "anim/EVErecord.h"
 
 #include "anim/EVEplay.h"
 #include "engine/ENGine/pending/ENGpendingAnim.h"
@@ -44,6 +45,17 @@ void ApplyItem(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, ANI_tdst_Action
     }
     main->uw_Flags = uint16_t(item->uc_Mode & ANI_C_PlayerFlag_ModeMask);
     ANI_Player_SetFrequency(&main->st_Player, item->f_Frequency);
+}
+
+/// While the time recorder records, a new action (or secondary action) is an event of its track.
+void NotifyRecorder(OBJ_tdst_GameObject* object, bool secondary)
+{
+    CTimeRecorder* r = ENG_gpst_TimeRecorder;
+    if (!r || !r->IsRecording()) return;
+    if (secondary)
+        r->OnSecondaryActionChanged(object);
+    else
+        r->OnActionChanged(object);
 }
 
 float Fraction(ANI_tdst_ActionPlayer* main)
@@ -201,6 +213,7 @@ void ACT_Action_Set(OBJ_tdst_GameObject* object, int32_t action, bool restart, A
     ApplyItem(object, anim, main, 0, !(forced || restart));
     anim->uc_Players |= kMainActive;
     ANI_gul_ActionChanged = 1;
+    NotifyRecorder(object, false);
     if (fraction >= 0.0f)
     {
         float f = (t->uc_Flags & 0x01) ? fraction : 1.0f - fraction;
@@ -217,6 +230,65 @@ void ACT_Action_Set(OBJ_tdst_GameObject* object, int32_t action, bool restart, A
     }
     if (ENG_gb_AIRunning) ApplyStartFrame(anim, main);
     if (ANI_Player_ChannelCount(&main->st_Player) == 1) ANI_UpdateObjectNow(object);
+}
+
+void ACT_SetActionTime(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, float t)
+{
+    ACT_tdst_Action* a = anim ? anim->pst_CurrentAction : nullptr;
+    ANI_tdst_ActionPlayer* main = anim ? anim->apst_Players[0] : nullptr;
+    if (!a || !a->uc_NbItems || !a->pst_Items || !main) return;
+    auto length = [](const ACT_tdst_ActionItem& item) {
+        const float f = item.f_Frequency > 0.0f ? item.f_Frequency : 60.0f;
+        return float(EVE_GetTrackDuration(item.apst_TrackList[0], 0)) / f;
+    };
+    auto repetitions = [](const ACT_tdst_ActionItem& item) { return item.uc_Repetitions ? uint32_t(item.uc_Repetitions) : 1u; };
+    const uint32_t loop = a->uc_LoopItem;
+    float loopLength = 0.0f;
+    for (uint32_t i = loop; i < a->uc_NbItems; ++i) loopLength += length(a->pst_Items[i]) * float(repetitions(a->pst_Items[i]));
+    const bool loops = loop != ACT_C_NoLoop && loop < a->uc_NbItems && loopLength > 0.0f;
+
+    t = t > 0.0f ? t : 0.0f;
+    uint32_t index = 0, passes = 0, reps = 0;
+    for (;;)
+    {
+        const ACT_tdst_ActionItem& item = a->pst_Items[index];
+        const float d = length(item);
+        const uint32_t total = repetitions(item);
+        for (reps = 0; d > 0.0f && reps < total && t >= d; ++reps) t -= d;
+        if (d > 0.0f && reps < total) break;
+        if (index + 1u < a->uc_NbItems)
+        {
+            ++index;
+            continue;
+        }
+        if (!loops)
+        {
+            // No loop: the last repetition of the last item, at its end.
+            reps = total - 1;
+            t = d;
+            break;
+        }
+        // Whole passes through the loop at once, then the walk goes on from the loop item.
+        const float whole = std::floor(t / loopLength);
+        passes += 1u + uint32_t(whole);
+        t -= whole * loopLength;
+        index = loop;
+    }
+    const ACT_tdst_ActionItem& item = a->pst_Items[index];
+    if (index != anim->uc_CurrentItem) ApplyItem(object, anim, main, index, true);
+    main->uw_Flags = uint16_t((main->uw_Flags & ~ANI_C_PlayerFlag_ModeMask) | (item.uc_Mode & ANI_C_PlayerFlag_ModeMask));
+    const EVE_tdst_BlendRestore blend = EVE_gst_BlendRestore;
+    EVE_gst_BlendRestore = EVE_tdst_BlendRestore{};
+    const bool recordsBlend = object->pst_Extended && (object->pst_Extended->uw_RecordFlags & 0x0080);
+    if (recordsBlend && blend.pf_Weights)
+        for (uint32_t i = 7; i >= 1; --i)
+        {
+            const float next = blend.pf_Next ? blend.pf_Next[i - 1] : blend.pf_Weights[i - 1];
+            if (i < ANI_Player_ChannelCount(&main->st_Player))
+                ANI_SetChannelWeight(&main->st_Player, i, blend.f_Fraction * blend.pf_Weights[i - 1] + (1.0f - blend.f_Fraction) * next);
+        }
+    ANI_StepObject(object, anim, t, nullptr);
+    anim->uc_RepetitionsLeft = uint8_t(std::min<uint32_t>(255u, repetitions(item) - reps + passes));
 }
 
 void ACT_NextItem(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, float step)
@@ -360,11 +432,15 @@ void ANI_SetSecondaryAction(OBJ_tdst_GameObject* object, int32_t action, bool re
     if (anim->apst_Players[1] && (anim->apst_Players[1]->uc_State & 0x02)) p->uc_Flags |= 0x80;
     ANI_Player_SetFrequency(&p->st_Player, item->f_Frequency);
     anim->uc_Players |= kSecondaryActive;
+    NotifyRecorder(object, true);
 }
 
 void ANI_StopSecondaryAction(OBJ_tdst_GameObject* object)
 {
-    if (ANI_tdst_Anim* anim = ANI_GetAnim(object)) anim->uc_Players &= uint8_t(~kSecondaryActive);
+    ANI_tdst_Anim* anim = ANI_GetAnim(object);
+    if (!anim || !(anim->uc_Players & kSecondaryActive)) return;
+    anim->uc_Players &= uint8_t(~kSecondaryActive);
+    NotifyRecorder(object, true);
 }
 
 void ANI_SecondaryPlayer_Play(ANI_tdst_ActionPlayer* player, OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, float step)

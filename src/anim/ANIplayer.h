@@ -133,6 +133,9 @@ void ACT_NextItem(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, float step);
 void ANI_PlayMainAction(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, ANI_tdst_ActionPlayer* main, float step);
 void ANI_StepObject(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, float step, MATH_tdst_Vector* velocity);
 void ANI_UpdateObjectNow(OBJ_tdst_GameObject* object);
+/// Runs an object's action players at once (bit 0 main, bit 1 secondary),
+/// keeping the play globals.
+void ANI_ApplyActionPlayersNow(OBJ_tdst_GameObject* object, int which);
 void ANI_SetSecondaryAction(OBJ_tdst_GameObject* object, int32_t action, bool restart);
 void ANI_StopSecondaryAction(OBJ_tdst_GameObject* object);
 float ANI_SecondaryPlayer_ComputeWeight(ANI_tdst_ActionPlayer* player, float step);

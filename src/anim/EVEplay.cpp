@@ -2,6 +2,8 @@
 
 #include "anim/EVEplay.h"
 
+#include "anim/ANIplayer.h"
+
 #include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/ENGine/pending/ENGpendingAnim.h"
 #include "engine/ENGine/pending/ENGpendingModifiers.h"

@@ -499,9 +499,12 @@ void FX_RenderList(FX_tdst_Effect** list, int mode)
         }
         d->ul_ObjectFlags = flags;
         FX_gst_Work.pst_LastEffect = n;
+        // A flare may delete itself while it draws: nothing of the node is
+        // read after its render unless its type can finish.
+        const uint8_t type = n->uc_Type;
         const int32_t result = (ops && ops->pfn_Render) ? ops->pfn_Render(n) : 1;
-        if (n->uc_Type == 17) GDI_SetCurrentMatrixToTop(d);
-        if (!kFacts[n->uc_Type].b_NeverFinishes && result == 0) n->uw_Flags |= FX_Cuw_Finished;
+        if (type == 17) GDI_SetCurrentMatrixToTop(d);
+        if (!kFacts[type].b_NeverFinishes && result == 0) n->uw_Flags |= FX_Cuw_Finished;
     }
 
     d->ul_ObjectFlags = savedFlags;

@@ -3,30 +3,32 @@
 
 #include "gfx/FXtypes.h"
 
+#include "gfx/FXcommon.h"
+
 const FX_tdst_TypeOps* FX_gapst_TypeOps[FX_Cul_TypeCount] = {
     nullptr,  // 0: none
-    nullptr,  // 1: not built yet
-    nullptr,  // 2: not built yet
+    &FX_gst_BeamOps,  // 1
+    &FX_gst_BoltOps,  // 2
     nullptr,  // 3: parameters only, never created
-    nullptr,  // 4: not built yet
-    nullptr,  // 5: not built yet
-    nullptr,  // 6: not built yet
-    nullptr,  // 7: not built yet
-    nullptr,  // 8: not built yet
-    nullptr,  // 9: not built yet
-    nullptr,  // 10: not built yet
+    &FX_gst_FlareOps,  // 4
+    &FX_gst_FlareStackOps,  // 5
+    &FX_gst_SmokeOps,  // 6
+    &FX_gst_GridOps,  // 7
+    &FX_gst_MotionStreakOps,  // 8
+    &FX_gst_DropOps,  // 9
+    &FX_gst_StreakOps,  // 10
     nullptr,  // 11: not built yet
-    nullptr,  // 12: not built yet
-    nullptr,  // 13: not built yet
-    nullptr,  // 14: not built yet
-    nullptr,  // 15: not built yet
+    &FX_gst_RibbonOps,  // 12
+    &FX_gst_SparkOps,  // 13
+    &FX_gst_MaskOps,  // 14
+    &FX_gst_WipeOps,  // 15
     nullptr,  // 16: not built yet
     nullptr,  // 17: not built yet
-    nullptr,  // 18: not built yet
+    &FX_gst_SunBurstOps,  // 18
     nullptr,  // 19: not built yet
-    nullptr,  // 20: not built yet
-    nullptr,  // 21: not built yet
-    nullptr,  // 22: not built yet
+    &FX_gst_GhostOps,  // 20
+    &FX_gst_GlowOps,  // 21
+    &FX_gst_DebrisOps,  // 22
     nullptr,  // 23: not built yet
     nullptr,  // 24: not built yet
     nullptr,  // 25: not built yet

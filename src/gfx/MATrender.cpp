@@ -7,7 +7,9 @@
 #include "engine/ENGine/pending/ENGpendingAnim.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "gfx/GDIdisplay.h"
+#include "gfx/GDIscatter.h"
 #include "gfx/GEOworkarea.h"
+#include "gfx/TEXlist.h"
 #include "gfx/pending/GFXpending.h"
 #include "pc/TIMframe.h"
 
@@ -63,6 +65,15 @@ struct SineTable
     }
 };
 const SineTable g_Sines;
+
+/// Texture flag 0x20: the texture names a parameter record and is drawn by
+/// the scatter rasteriser.
+bool IsReferenceTexture(int32_t texture)
+{
+    const TEX_tdst_List& list = TEX_gst_GlobalTexList;
+    return texture >= 0 && texture < list.l_NumberMaxOfTextures && list.dst_Texture &&
+           (list.dst_Texture[texture].uw_Flags & TEX_Cuw_Params);
+}
 
 uint32_t FrameStamp(GDI_tdst_DisplayData* d)
 {
@@ -279,8 +290,8 @@ void MAT_SetupLayerUVs(GEO_tdst_Geometry* g, GEO_tdst_Element*, MAT_tdst_Layer* 
     GEO_tdst_WorkWords* w = GEO_Work(d);
     const uint32_t mode = MAT_ul_TexCoordMode(l->ul_Flags);
     // Plain textures keep the geometry's coordinates; only reference textures
-    // (drawn by the software rasteriser, not built yet) and mode 10 generate.
-    const bool reference = false;
+    // (drawn by the scatter rasteriser) and mode 10 generate.
+    const bool reference = IsReferenceTexture(l->w_TextureId);
     if (!reference && mode != 10)
     {
         d->ul_ObjectFlags &= ~GDI_Cul_OF_FixedQuadUV;
@@ -333,6 +344,7 @@ void MAT_DrawElementLayers(GDI_tdst_DisplayData* d, GEO_tdst_Geometry* g, MAT_td
             w->pst_UVs = nullptr;
             w->pul_Colours = nullptr;
             w->ul_ConstantColour = 0;
+            const bool reference = IsReferenceTexture(l->w_TextureId);
             ColourSource(d, m, l->ul_Flags, false);
             Alpha(w, l);
             MAT_gf_DepthBias = (m->ul_Options & MAT_Cul_OptionDecal) ? kDecalBias : 0.0f;
@@ -343,6 +355,11 @@ void MAT_DrawElementLayers(GDI_tdst_DisplayData* d, GEO_tdst_Geometry* g, MAT_td
             d->st_Driver.pfn_SetTextureBlend(l->w_TextureId, blend, l->ul_AnimWord);
             MAT_SetupLayerUVs(g, e, l);
             MAT_tdst_Layer* next = l->pst_Next;
+            if (reference)
+            {
+                SWR_DrawReferenceTextureElement(d, g, l, e);
+                continue;
+            }
             if (next && (next->ul_Flags & MAT_Cul_LayerTwoTexture))
             {
                 w->ul_ConstantColour = m->ul_Colour & 0x00FFFFFF;

@@ -41,7 +41,8 @@ uint32_t PCDRV_l_DrawRotatedQuad(float x0, float y0, float x1, float y1, float u
 int32_t PCDRV_l_SetMatrix(const MATH_tdst_Matrix* matrix);
 /// Viewport and projection from the camera and the current display's view settings.
 void PCDRV_v_SetView(CAM_tdst_Camera* camera);
-/// 1: fog record; 22: palette upload; 31, 32, 35 accepted; others warned about. Always 0.
+/// 1: fog record; 18, 19, 20: scattered sprites; 22: palette upload; 27: depth
+/// read-back; 31, 32, 35 accepted; others warned about. Always 0.
 uintptr_t PCDRV_l_Request(uint32_t id, uintptr_t data);
 void PCDRV_v_SetFog(const GDI_tdst_FogParams* fog);
 /// A light of the lighting pass for the current object; a fifth is dropped.

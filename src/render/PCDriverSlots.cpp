@@ -21,6 +21,7 @@
 #include "render/PCStream.h"
 #include "render/PCRenderDisplay.h"
 #include "render/PCRenderSettings.h"
+#include "render/PCScatter.h"
 #include "render/PCTextureMgr.h"
 #include "render/PCTextureStageState.h"
 #include "render/PCVertexShaderState.h"
@@ -362,6 +363,10 @@ uintptr_t PCDRV_l_Request(uint32_t id, uintptr_t data)
     {
     case 1: PCDRV_v_SetFog(reinterpret_cast<const GDI_tdst_FogParams*>(data)); break;
     case 22: PCDRV_UploadListPalette((int32_t)data); break;
+    case 18: PCDRV_v_ScatterBegin(); break;
+    case 19: PCDRV_v_ScatterSprite(data); break;
+    case 20: PCDRV_v_ScatterEnd(); break;
+    case 27: PCDRV_v_ReadDepth(data); break;
     case 31:
     case 32:
     case 35: break;

@@ -63,6 +63,7 @@ public:
     void Commit();
     void SetWorldView(const GPU_Matrix& m);
     void SetProjection(const GPU_Matrix& m);
+    const GPU_Matrix& GetProjection() const { return m_st_Projection; }
     void SetTextureTransform(const float* a);  // six floats or null
     /// Counts above 50 are capped (the constant block ends at c191).
     void SetSkinMatrixCount(uint32_t n);

@@ -83,7 +83,7 @@ protected:
     {
         InstallGraphicTypes();
         GDI_gpst_CurrentDisplay = rd.display;
-        for (int t : {4, 10, 23}) FX_gapst_TypeOps[t] = &kOps;
+        for (int t : {4, 10, 23}) saved[t] = FX_gapst_TypeOps[t], FX_gapst_TypeOps[t] = &kOps;
         g_Drawn.clear();
         g_Freed = 0;
         FX_gst_Work.ppst_CurrentList = nullptr;
@@ -93,7 +93,7 @@ protected:
     {
         FX_DestroyAll(&list, 0);
         FX_Close();
-        for (int t : {4, 10, 23}) FX_gapst_TypeOps[t] = nullptr;
+        for (int t : {4, 10, 23}) FX_gapst_TypeOps[t] = saved[t];
         GDI_gpst_CurrentDisplay = nullptr;
     }
     std::vector<int> Ids() const
@@ -105,6 +105,7 @@ protected:
     Payload* Data(int id) { return static_cast<Payload*>(FX_FindEffect(&list, id)->p_Data); }
     RecordedDisplay rd;
     FX_tdst_Effect* list = nullptr;
+    const FX_tdst_TypeOps* saved[FX_Cul_TypeCount] = {};
 };
 
 TEST_F(EffectsTest, ExplicitIdsKeepDescendingOrderAndRefuseDuplicates)

@@ -145,6 +145,29 @@ std::string WriteProceduralPayload(uint16_t flags, uint16_t width, uint16_t heig
     return out + data;
 }
 
+std::string WriteTextureParamsPayload(const ScatterRecord& r, bool bigEndian)
+{
+    std::string out;
+    PutU32(out, 0xC0DE1999u, bigEndian);
+    PutU32(out, 0xC0DE2000u, bigEndian);
+    PutU32(out, r.textureKey, bigEndian);
+    PutU16(out, r.flags, bigEndian);
+    PutU16(out, 0xFFFF, bigEndian);  // texture index, filled on load
+    PutF32(out, r.size, bigEndian);
+    PutU32(out, r.format, bigEndian);
+    PutU32(out, 0x80000000u, bigEndian);
+    PutF32(out, r.normalOffset, bigEndian);
+    PutF32(out, r.jitter, bigEndian);
+    PutF32(out, r.sizeVariation, bigEndian);
+    PutF32(out, r.anisotropy, bigEndian);
+    PutU32(out, 0xFFFFFFFFu, bigEndian);
+    PutU32(out, 0, bigEndian);  // shared pixel link
+    PutF32(out, r.fadeDistance, bigEndian);
+    PutF32(out, r.height, bigEndian);
+    PutU32(out, 0, bigEndian);
+    return out;
+}
+
 std::string WritePaletteRefPayload(uint32_t raw, uint32_t palette, uint32_t alt, bool bigEndian)
 {
     std::string out;

@@ -45,6 +45,25 @@ std::string WriteBmp(uint16_t width, uint16_t height, uint8_t depth, const std::
 /// Kind 5 payload.
 std::string WriteProceduralPayload(uint16_t flags, uint16_t width, uint16_t height, uint16_t kind,
                                    const std::string& data, bool bigEndian = false);
+/// The scatter values a kind-4 texture-parameter record carries (the
+/// rasteriser's layout): u16 flags at byte 12, size 16, format 20 (u32),
+/// normal offset 28, jitter scale 32, size variation 36, anisotropy limit 40,
+/// fade distance 52, height 56; the other bytes keep the record's defaults.
+struct ScatterRecord
+{
+    uint32_t textureKey = 0xFFFFFFFFu;  ///< the texture it refers to
+    uint16_t flags = 0;
+    float size = 1.0f;
+    uint32_t format = 0;
+    float normalOffset = 0.0f;
+    float jitter = 0.0f;
+    float sizeVariation = 1.0f;
+    float anisotropy = 1.2f;
+    float fadeDistance = 1.0f;
+    float height = 0.0f;
+};
+/// Kind 4 payload: the 64-byte texture-parameter record.
+std::string WriteTextureParamsPayload(const ScatterRecord& r, bool bigEndian = false);
 /// Kind 7 payload; alt -1 leaves the third key out.
 std::string WritePaletteRefPayload(uint32_t raw, uint32_t palette, uint32_t alt = 0xFFFFFFFFu, bool bigEndian = false);
 struct AnimFrame

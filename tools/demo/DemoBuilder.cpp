@@ -31,6 +31,7 @@
 #include "pc/PCProfile.h"
 #include "DemoNavigation.h"
 #include "DemoModifiers.h"
+#include "DemoEffects.h"
 
 namespace
 {
@@ -221,6 +222,13 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
     }
     keys.push_back(demo::kTextObject);
     c.AddFile(demo::kTextObject, WriteGao(demo::AddText(c), false));
+    // The effect props and the scattered grass patch.
+    for (const auto& [key, gao] : demo::EffectObjects(Shape(kGeometryKey + 5, 0.0f, 0.0f, 0.0f)))
+    {
+        keys.push_back(key);
+        c.AddFile(key, WriteGao(gao, false));
+    }
+    demo::AddEffectContent(c);
     demo::AddGraphics(c, {kGeometryKey, kMaterialKey, kMaterialKey + 1, kMaterialKey + 2, kLampLightKey, kFogLightKey});
     const demo::Navigation nav = demo::AddNavigation(c);
     keys.insert(keys.end(), nav.objectKeys.begin(), nav.objectKeys.end());

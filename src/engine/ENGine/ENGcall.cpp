@@ -209,8 +209,8 @@ void ENG_NotifyWorldsLoaded()
             ENG_Step("AI_TriggerEvent 4");
             AI_TriggerEvent(object, 4);
         }
-        ENG_Step("CTimeRecorder::RegisterObject");
-        if (ENG_gpst_TimeRecorder) ENG_gpst_TimeRecorder->RegisterObject(object);
+        ENG_Step("CTimeRecorder::AddObject");
+        if (ENG_gpst_TimeRecorder) ENG_gpst_TimeRecorder->AddObject(object);
     });
     ENG_gb_Running = wasRunning;
 }

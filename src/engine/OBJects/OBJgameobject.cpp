@@ -29,6 +29,7 @@
 #include "engine/WORld/WORworld.h"
 #include "anim/ANIplayer.h"
 #include "anim/EVEtrack.h"
+#include "anim/TIMErecorder.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 
 uint32_t OBJ_gb_DeferDestruction;
@@ -797,6 +798,7 @@ void OBJ_GameObject_Remove(OBJ_tdst_GameObject* object, bool fromLoader)
         if (!OBJ_gb_Deferring) setDeferring = true;
         OBJ_gb_Deferring = 1;
     }
+    if (ENG_gpst_TimeRecorder) ENG_gpst_TimeRecorder->RemoveObject(object);
     COL_LineEventLists_ForgetObject(object);
     if (AI_gpst_MainActors[0] == object)
         AI_gpst_MainActors[0] = nullptr;

@@ -80,6 +80,12 @@ struct DYN_tdst_Dynamics
 struct AI_tdst_Instance
 {
     uint32_t ul_LastWord;  ///< cleared when the object leaves a world
+    // What the time recorder saves and puts back of an instance.
+    uint32_t aul_TrackCursors[5];
+    uint32_t aul_TrackFunctions[5];
+    uint8_t* puc_Variables;    ///< the model's variable buffer; owned by the AI runtime
+    uint32_t ul_VariableSize;
+    uint32_t ul_MessageWord;   ///< 0x4000: cleared by an incoming message and by a restored state
 };
 
 struct EVE_tdst_TrackList;

@@ -614,6 +614,21 @@ GPU_Result GPU_DeviceImpl::GetFrontBufferData(GPU_Surface* pDest)
     return ReadInto(dst, m_Params.backBufferWidth, m_Params.backBufferHeight);
 }
 
+GPU_Result GPU_DeviceImpl::ReadDepth(uint32_t x, uint32_t y, float* pDepth)
+{
+    Guard guard(this);
+    if (!pDepth || !m_Depth || x >= m_Depth->width || y >= m_Depth->height)
+        return GPU_E_INVALIDCALL;
+    ApplyFramebuffer();
+    // Rows are stored top first (the vertex stage flips y), so row y is read as is.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_DrawFbo);
+    GLfloat depth = 1.0f;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels((GLint)x, (GLint)y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    *pDepth = depth;
+    return GPU_OK;
+}
+
 GPU_Result GPU_DeviceImpl::StretchRect(GPU_Surface* pSource, const GPU_Rect* pSourceRect, GPU_Surface* pDest,
                                        const GPU_Rect* pDestRect, bool linear)
 {

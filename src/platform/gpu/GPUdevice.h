@@ -402,6 +402,14 @@ public:
     virtual GPU_Result GetRenderTargetData(GPU_Surface* pTarget, GPU_Surface* pDest) = 0;
     /// The last presented image -> an A8R8G8B8 system-memory surface at least that large.
     virtual GPU_Result GetFrontBufferData(GPU_Surface* pDest) = 0;
+    /// The depth (0..1, as the depth test compares it) of one pixel of the
+    /// current depth surface, pixel rows counted from the top. Fails outside
+    /// the surface or without one; devices that cannot read back say so.
+    virtual GPU_Result ReadDepth(uint32_t x, uint32_t y, float* pDepth)
+    {
+        (void)x, (void)y, (void)pDepth;
+        return GPU_E_NOTAVAILABLE;
+    }
     /// Copies (scaling with the filter) between render-target surfaces; null rectangles mean whole.
     virtual GPU_Result StretchRect(GPU_Surface* pSource, const GPU_Rect* pSourceRect, GPU_Surface* pDest,
                                    const GPU_Rect* pDestRect, bool linear) = 0;

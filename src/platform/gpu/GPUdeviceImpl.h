@@ -64,6 +64,7 @@ public:
     GPU_Result SetDepthStencilSurface(GPU_Surface* pSurface) override;
     GPU_Result GetRenderTargetData(GPU_Surface* pTarget, GPU_Surface* pDest) override;
     GPU_Result GetFrontBufferData(GPU_Surface* pDest) override;
+    GPU_Result ReadDepth(uint32_t x, uint32_t y, float* pDepth) override;
     GPU_Result StretchRect(GPU_Surface* pSource, const GPU_Rect* pSourceRect, GPU_Surface* pDest,
                            const GPU_Rect* pDestRect, bool linear) override;
     GPU_Result CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, GPU_Pool pool,

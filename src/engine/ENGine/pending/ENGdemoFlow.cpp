@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "engine/ENGine/pending/ENGdemoEffects.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORlist.h"
 #include "engine/WORld/WORworld.h"
@@ -50,6 +51,7 @@ WOR_tdst_World* ENG_DemoFlow_Start()
     // runs it and its views follow their cameras.
     const int32_t index = world ? WOR_GetWorldIndex(world) : -1;
     if (index >= 0) WOR_gst_AllWorlds.st_Worlds.p_Base[index].ul_Value |= WOR_Cul_WorldActive;
+    ENG_DemoEffects_Start(world);
     const uint32_t cameraKey = ENG_ul_DemoFlowKey("KOO_START_CAMERA");
     if (!world || !cameraKey || !world->ul_NbViews || !world->pst_Views) return world;
     const uint32_t pos = BIG_FindPositionOfKey(cameraKey);
@@ -65,4 +67,7 @@ WOR_tdst_World* ENG_DemoFlow_Start()
     return world;
 }
 
-void ENG_DemoFlow_Frame() {}
+void ENG_DemoFlow_Frame()
+{
+    ENG_DemoEffects_Frame();
+}

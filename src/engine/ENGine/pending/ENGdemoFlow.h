@@ -2,7 +2,8 @@
 // The demo flow: what the game-flow script does until the AI runtime runs
 // it. At start it loads the world list named by KOO_START_LIST (a hex key)
 // and points view 0 of the loaded world at the object named by
-// KOO_START_CAMERA (a hex key); nothing happens when KOO_START_LIST is unset.
+// KOO_START_CAMERA (a hex key), and creates the demo's effects; nothing
+// happens when KOO_START_LIST is unset.
 
 #include <cstdint>
 
@@ -13,5 +14,5 @@ uint32_t ENG_ul_DemoFlowKey(const char* variable);
 /// Loads the start list and points view 0 at the camera object; answers the
 /// loaded world, or null when there is no start list.
 WOR_tdst_World* ENG_DemoFlow_Start();
-/// Per-frame steps of the flow (none yet).
+/// Per-frame steps of the flow: the demo effects.
 void ENG_DemoFlow_Frame();

@@ -7,6 +7,7 @@
 int SND_gi_EngineRunning = 0;
 int SND_gb_SoundOff = 0;
 int SND_gi_EditorIdFlag = 0;
+int SND_gi_SoundAllowed = 1;
 
 void SND_InitSound() {}         // not built yet
 void SND_CloseSound() {}        // not built yet
@@ -73,3 +74,6 @@ bool CVoiceManager::AddBank(OBJ_tdst_GameObject*, uint32_t, uint32_t, const uint
     return false;
 }
 void CVoiceManager::RemoveBank(uint32_t) {}  // not built yet
+void SND_StopRewoundSounds() {}                  // not built yet
+void CMusicManager::RestartIfStopped() {}        // not built yet
+void CVoiceManager::DropFutureRequests() {}      // not built yet

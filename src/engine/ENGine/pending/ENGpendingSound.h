@@ -34,6 +34,10 @@ void SND_ResetLocatedSounds();
 /// Starts a fade of the sound parameters; answers its handle.
 int SND_StartParamFade(float target, int mode);
 
+/// Cleared by the time recorder while it rewinds: new sounds are refused.
+extern int SND_gi_SoundAllowed;
+/// Stops the sounds started in the time a rewind took back.
+void SND_StopRewoundSounds();
 /// While set, content readers keep sound editor ids as they are instead of
 /// converting them to event handles.
 extern int SND_gi_EditorIdFlag;
@@ -53,6 +57,8 @@ public:
     void Reset();
     /// Sets the music event of slot 0 to 6.
     void SetSlotEvent(int slot, uint32_t event);
+    /// Restarts the current music event when it no longer plays.
+    void RestartIfStopped();
 };
 
 class CVoiceManager
@@ -64,4 +70,6 @@ public:
     /// Registers a bank (the ids are copied); refuses a twentieth.
     bool AddBank(OBJ_tdst_GameObject* owner, uint32_t key, uint32_t count, const uint32_t* ids, int flag);
     void RemoveBank(uint32_t key);
+    /// Drops the voice requests queued after the present game time.
+    void DropFutureRequests();
 };

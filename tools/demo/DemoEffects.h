@@ -1,0 +1,28 @@
+#pragma once
+// The demo's effect content: two posts, a chimney and an object that the
+// demo flow moves on a circle (the flow hangs a beam, smoke puffs and a
+// ribbon on them), and a grass patch whose material's texture is a
+// reference texture carrying scatter values, so that the rasteriser covers
+// it with small sprites.
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "contentkit/ContainerWriter.h"
+#include "contentkit/WorldWriter.h"
+
+namespace demo
+{
+
+constexpr uint32_t kGrassTexture = 0x00D00701u;   ///< kind 4: scatter values over the floor texture
+constexpr uint32_t kGrassMaterial = 0x00D00702u;
+constexpr uint32_t kGrassGeometry = 0x00D00703u;
+
+/// The objects with their keys: copies of shown (a box) as posts, chimney
+/// and mover, and the grass patch.
+std::vector<std::pair<uint32_t, contentkit::Gao>> EffectObjects(const contentkit::Gao& shown);
+/// The grass patch's texture, material and geometry.
+void AddEffectContent(contentkit::ContainerWriter& container);
+
+}  // namespace demo
