@@ -8,6 +8,8 @@
 #include "anim/ANIplayer.h"
 #include "anim/EVEplay.h"
 #include "anim/EVErecord.h"
+#include "collision/COLpass.h"
+#include "collision/COLprobe.h"
 #include "collision/COLsap.h"
 #include "collision/COLstruct.h"
 #include "engine/ENGine/pending/ENGpendingAI.h"

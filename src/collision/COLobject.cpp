@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "collision/COLcob.h"
+#include "collision/COLreport.h"
 #include "collision/COLsap.h"
 #include "collision/COLzone.h"
 #include "engine/OBJects/OBJgameobject.h"
@@ -67,11 +68,14 @@ void COL_CreateReportBuffer(OBJ_tdst_GameObject* object)
     COL_tdst_ObjectCollision* col = COL_GetObjectCollision(object, true);
     if (col->pst_Report) return;
     col->pst_Report = OBJ_New<COL_tdst_OverlapList>();
+    col->pst_Report->ppst_Objects = static_cast<OBJ_tdst_GameObject**>(
+        OBJ_p_Alloc(COL_Cul_OverlapCapacity * uint32_t(sizeof(OBJ_tdst_GameObject*))));
 }
 
 void COL_FreeReportBuffer(COL_tdst_ObjectCollision* collision)
 {
     if (!collision || !collision->pst_Report) return;
+    OBJ_Free(collision->pst_Report->ppst_Objects);
     OBJ_Free(collision->pst_Report);
     collision->pst_Report = nullptr;
 }
@@ -98,4 +102,19 @@ void COL_ResetObjectCollision(OBJ_tdst_GameObject* object)
         col->pst_Report->ul_Count = 0;
     ResetZones(object, col);
     ResetCobs(object, col);
+}
+
+void COL_ForgetRemovedObject(OBJ_tdst_GameObject* object)
+{
+    WOR_tdst_World* worlds[2] = {object->pst_World, WOR_gpst_CurrentWorld};
+    for (int i = 0; i < 2; ++i)
+    {
+        WOR_tdst_World* w = worlds[i];
+        if (!w || (i == 1 && w == worlds[0])) continue;
+        COL_Report_RemoveObject(object, w);
+        COL_tdst_SAP* t = w->pst_BroadPhase;
+        const int16_t slot = object->w_SweepSlot;
+        if (t && slot >= 0 && uint32_t(slot) < COL_Cul_SAPSlots && t->apst_Slots[slot] == object)
+            COL_SAP_RemoveObject(object, w);
+    }
 }

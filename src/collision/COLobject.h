@@ -21,3 +21,7 @@ void COL_FreeObjectCollision(OBJ_tdst_GameObject* object);
 /// phase, report count 0, zone set and collision set back to their initial
 /// state (saved points restored over the points).
 void COL_ResetObjectCollision(OBJ_tdst_GameObject* object);
+/// Collision part of an object's removal: its reports leave the report
+/// tables and it leaves the broad phase of its own world and of the current
+/// world (only a table whose slot holds it).
+void COL_ForgetRemovedObject(OBJ_tdst_GameObject* object);

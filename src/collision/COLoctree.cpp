@@ -1,5 +1,7 @@
 #include "collision/COLoctree.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 
@@ -26,6 +28,14 @@ uint32_t CountTriangles(const COL_tdst_OctreeNode& node)
     uint32_t n = 0;
     for (int32_t i = 0; i < node.l_EntryCount; ++i) n += node.pst_Entries[i].uw_Count;
     return n;
+}
+
+// The group bounds follow the nodes: a change of nodes drops them.
+void DropGroups(COL_tdst_Octree* o)
+{
+    OBJ_Free(o->pst_Groups);
+    o->pst_Groups = nullptr;
+    o->l_GroupCount = 0;
 }
 
 void FreeEntries(COL_tdst_OctreeNode& node)
@@ -166,6 +176,7 @@ int COL_Octree_SplitNode(COL_tdst_Triangles* t, int32_t node, const uint32_t* fo
     COL_tdst_Octree* o = t->pst_Octree;
     const uint32_t mask = (forcedMask ? *forcedMask : SplitMask(o->pst_Nodes[node])) & 7u;
     if (!mask) return 0;
+    DropGroups(o);
     const int32_t children = 1 << __builtin_popcount(mask);
     const int32_t count = o->l_NodeCount + children;
     if (count > COL_Cl_OctreeMaxNodes) return 0;
@@ -221,6 +232,7 @@ void COL_Octree_FitNode(COL_tdst_OctreeNode* node, COL_tdst_Triangles* t, int bu
 
 void COL_Octree_Compact(COL_tdst_Octree* o, COL_tdst_Triangles* t, int build)
 {
+    DropGroups(o);
     int32_t kept = 0;
     for (int32_t n = 0; n < o->l_NodeCount; ++n)
     {
@@ -247,7 +259,40 @@ void COL_Octree_Free(COL_tdst_Octree* o)
     if (!o) return;
     for (int32_t n = 0; n < o->l_NodeCount; ++n) FreeEntries(o->pst_Nodes[n]);
     OBJ_Free(o->pst_Nodes);
+    OBJ_Free(o->pst_Groups);
     OBJ_Free(o);
+}
+
+const COL_tdst_Box* COL_Octree_GetGroups(COL_tdst_Octree* o, int32_t* count)
+{
+    *count = 0;
+    if (!o || o->l_NodeCount <= 0 || !o->pst_Nodes) return nullptr;
+    const int32_t groups = (o->l_NodeCount + COL_Cl_OctreeGroupSize - 1) / COL_Cl_OctreeGroupSize;
+    if (!o->pst_Groups || o->l_GroupCount != groups)
+    {
+        OBJ_Free(o->pst_Groups);
+        o->pst_Groups = static_cast<COL_tdst_Box*>(OBJ_p_Alloc(uint32_t(groups) * uint32_t(sizeof(COL_tdst_Box))));
+        o->l_GroupCount = groups;
+        for (int32_t g = 0; g < groups; ++g)
+        {
+            COL_tdst_Box& b = o->pst_Groups[g];
+            const int32_t first = g * COL_Cl_OctreeGroupSize;
+            const int32_t end = first + COL_Cl_OctreeGroupSize < o->l_NodeCount ? first + COL_Cl_OctreeGroupSize
+                                                                                 : o->l_NodeCount;
+            b.st_Min = o->pst_Nodes[first].st_Min;
+            b.st_Max = o->pst_Nodes[first].st_Max;
+            for (int32_t n = first + 1; n < end; ++n)
+            {
+                const COL_tdst_OctreeNode& node = o->pst_Nodes[n];
+                b.st_Min = {std::min(b.st_Min.x, node.st_Min.x), std::min(b.st_Min.y, node.st_Min.y),
+                            std::min(b.st_Min.z, node.st_Min.z)};
+                b.st_Max = {std::max(b.st_Max.x, node.st_Max.x), std::max(b.st_Max.y, node.st_Max.y),
+                            std::max(b.st_Max.z, node.st_Max.z)};
+            }
+        }
+    }
+    *count = groups;
+    return o->pst_Groups;
 }
 
 void COL_Cob_BuildOctree(COL_tdst_Cob* cob, int rebuild)

@@ -34,7 +34,11 @@ int COL_Octree_SplitNode(COL_tdst_Triangles* triangles, int32_t node, const uint
 void COL_Octree_Compact(COL_tdst_Octree* octree, COL_tdst_Triangles* triangles, int build);
 /// Intersects the node's box with the bounds of its triangles' vertices.
 void COL_Octree_FitNode(COL_tdst_OctreeNode* node, COL_tdst_Triangles* triangles, int build);
-/// Frees the nodes' entry lists, the nodes and the octree; null: nothing.
+/// The bounds of each run of COL_Cl_OctreeGroupSize nodes (built on first
+/// use, again when the node count changed); *count receives their number.
+const COL_tdst_Box* COL_Octree_GetGroups(COL_tdst_Octree* octree, int32_t* count);
+/// Frees the nodes' entry lists, the nodes, the group bounds and the octree;
+/// null: nothing.
 void COL_Octree_Free(COL_tdst_Octree* octree);
 /// The vertices of triangle of element (indices already checked).
 void COL_Octree_GetTriangle(const COL_tdst_Triangles* triangles, uint32_t element, uint32_t triangle,

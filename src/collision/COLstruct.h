@@ -15,11 +15,12 @@
 struct OBJ_tdst_GameObject;
 
 /// Objects the broad phase found overlapping the owner, handed to the pair
-/// test.
+/// test. The array has room for 100 entries, or exactly the count once it
+/// grew past them.
 constexpr uint32_t COL_Cul_OverlapCapacity = 100;
 struct COL_tdst_OverlapList
 {
-    OBJ_tdst_GameObject* apst_Objects[COL_Cul_OverlapCapacity];  ///< not owned
+    OBJ_tdst_GameObject** ppst_Objects;  ///< owned array; the objects are not owned
     uint32_t ul_Count;
 };
 /// The object code's name of the overlap list.
@@ -164,7 +165,13 @@ struct COL_tdst_Octree
     int32_t l_NodeCount;
     COL_tdst_OctreeNode* pst_Nodes;
     int32_t l_Room;  ///< nodes the array has room for (a multiple of 50 when read)
+    /// Bounds of each run of COL_Cl_OctreeGroupSize nodes, so that a query
+    /// passes over whole runs at once; owned, built on first use
+    /// (COL_Octree_GetGroups), null until then.
+    COL_tdst_Box* pst_Groups;
+    int32_t l_GroupCount;
 };
+constexpr int32_t COL_Cl_OctreeGroupSize = 16;
 constexpr int32_t COL_Cl_OctreeNodeStep = 50;
 
 struct COL_tdst_Triangles
@@ -231,3 +238,35 @@ struct COL_tdst_ObjectCollision
     COL_tdst_ZoneSet* pst_ZoneSet;
     COL_tdst_CobSet* pst_CollisionSet;
 };
+
+// ------------------------------------------------------------ reports and ray hits
+
+/// One contact of the frame between a moving object A and the geometry of an
+/// object B, in world coordinates (the world's report table).
+struct COL_tdst_Report
+{
+    OBJ_tdst_GameObject* pst_A;  ///< the object that moved; not owned
+    OBJ_tdst_GameObject* pst_B;  ///< the object met, or null; not owned
+    MATH_tdst_Vector st_Point;
+    MATH_tdst_Vector st_Push;    ///< moves A out of the contact; zero when none is needed
+    MATH_tdst_Vector st_Normal;  ///< unit, pointing towards A
+    COL_tdst_GameMaterial* pst_Material;  ///< not owned; null when none
+    uint32_t ul_Flags;           ///< COL_Cul_Report*
+    int32_t l_Triangle;          ///< -1 for volume contacts
+    int32_t l_Element;           ///< -1 for volume contacts
+    uint32_t ul_Value;
+};
+constexpr uint32_t COL_Cul_MaxReports = 1000;
+
+/// What the last ray cast hit (kept in the world until another cast hits).
+struct COL_tdst_RayHit
+{
+    OBJ_tdst_GameObject* pst_Object;  ///< not owned
+    MATH_tdst_Vector st_Point;
+    MATH_tdst_Vector st_Normal;
+    int32_t l_Element;                ///< -1 for volume hits
+    int32_t l_Triangle;
+    int32_t l_Third;
+    COL_tdst_GameMaterial* pst_Material;  ///< null for visual hits; not owned
+};
+constexpr uint32_t COL_Cul_MaxPassedThrough = 16;

@@ -116,7 +116,8 @@ TEST(ColSap, AFullTableRefusesTheNextObjectCleanly)
     for (int axis = 0; axis < 3; ++axis)
         for (uint32_t i = 0; i < w.T()->uw_EndPointCount; ++i)
             ASSERT_NE(w.T()->apst_Axes[axis]->pst_EndPoints[i].pst_Object, objects[300]);
-    EXPECT_EQ(COL_SAP_AddObject(late, w.T()), 1);
+    EXPECT_EQ(COL_SAP_AddObject(late, w.T()), 0) << "adding stops at 512 objects; the insert goes on to 1024";
+    EXPECT_EQ(COL_SAP_InsertBoxEnds(w.T(), late, &late->pst_BV->st_GMin, &late->pst_BV->st_GMax), 1);
     EXPECT_EQ(late->w_SweepSlot, 300);
     EXPECT_EQ(COL_PairBits_Locate(w.T()->apst_Axes[2]->aul_PairBits, 300, 17, 1024, &bit, &word), 0u);
     COL_SAP_ResetTables(&w.world);

@@ -19,7 +19,7 @@ struct PathFixture : public ::testing::Test
         MATH_Init();
         path = DYN_CreatePathConstraint();
         dyn.pst_Position = &position;
-        dyn.pst_Path = path;
+        dyn.pst_Constraint = path;
     }
     void TearDown() override { DYN_FreePathConstraint(path); }
 
@@ -40,12 +40,12 @@ struct PathFixture : public ::testing::Test
 
 TEST_F(PathFixture, CreatedRecordIsZeroed)
 {
-    EXPECT_EQ(DYN_Cuc_PathNone, path->uc_Mode);
+    EXPECT_EQ(DYN_C_ConstraintNone, path->ul_Kind);
     EXPECT_TRUE(Eq({0, 0, 0}, path->st_Axis, 0));
-    path->uc_Mode = DYN_Cuc_PathSegment;
+    path->ul_Kind = DYN_C_ConstraintSegment;
     path->st_Axis = {1, 0, 0};
     EXPECT_EQ(path, DYN_InitPathConstraint(path));
-    EXPECT_EQ(DYN_Cuc_PathNone, path->uc_Mode);
+    EXPECT_EQ(DYN_C_ConstraintNone, path->ul_Kind);
     EXPECT_TRUE(Eq({0, 0, 0}, path->st_Axis, 0));
 }
 
@@ -63,70 +63,70 @@ TEST_F(PathFixture, SegmentModeProjectsPositionAndSpeed)
         {{5, 0, 0}, {0.00005f, -0.0001f, 0.00002f}, 1.0f, {5, 0, 0}, {0.00005f, -0.0001f, 0.00002f}},
         {{5, 0, 0}, {300, 300, 0}, 0.0f, {5, 0, 0}, {300, 300, 0}},
     };
-    path->uc_Mode = DYN_Cuc_PathSegment;
+    path->ul_Kind = DYN_C_ConstraintSegment;
     path->st_A = {0, 0, 0};
     path->st_B = {10, 0, 0};
     for (const auto& c : cases)
     {
         position = c.position;
-        dyn.st_SpeedVector = c.speed;
-        dyn.f_SpeedFactor = c.factor;
+        dyn.st_Momentum = c.speed;
+        dyn.f_InvMass = c.factor;
         DYN_ApplyPathConstraint(&dyn, 0);
         EXPECT_TRUE(Eq(c.wantPosition, position)) << "from " << c.position.x << "," << c.position.y;
-        EXPECT_TRUE(Eq(c.wantSpeed, dyn.st_SpeedVector)) << "speed " << c.speed.x << "," << c.speed.y;
+        EXPECT_TRUE(Eq(c.wantSpeed, dyn.st_Momentum)) << "speed " << c.speed.x << "," << c.speed.y;
         EXPECT_TRUE(Eq({1, 0, 0}, path->st_Axis));
     }
 }
 
 TEST_F(PathFixture, DiagonalSegmentKeepsTheSpeedAlongIt)
 {
-    path->uc_Mode = DYN_Cuc_PathSegment;
+    path->ul_Kind = DYN_C_ConstraintSegment;
     path->st_A = {1, 1, 1};
     path->st_B = {4, 5, 1};  // axis (0.6, 0.8, 0)
     position = {2, 3, 7};
-    dyn.st_SpeedVector = {1, 0, 3};
-    dyn.f_SpeedFactor = 4.0f;
+    dyn.st_Momentum = {1, 0, 3};
+    dyn.f_InvMass = 4.0f;
     DYN_ApplyPathConstraint(&dyn, 0);
     EXPECT_TRUE(Eq({0.6f, 0.8f, 0}, path->st_Axis));
     // v = (4, 0, 12); v . axis = 2.4; stored = axis x 2.4 / 4.
-    EXPECT_TRUE(Eq({0.36f, 0.48f, 0}, dyn.st_SpeedVector));
+    EXPECT_TRUE(Eq({0.36f, 0.48f, 0}, dyn.st_Momentum));
     EXPECT_TRUE(Eq({1 + 0.6f * 2.2f, 1 + 0.8f * 2.2f, 1}, position));
 }
 
 TEST_F(PathFixture, DegenerateSegmentKeepsThePreviousAxis)
 {
-    path->uc_Mode = DYN_Cuc_PathSegment;
+    path->ul_Kind = DYN_C_ConstraintSegment;
     path->st_A = path->st_B = {2, 2, 2};
     position = {5, 5, 5};
-    dyn.st_SpeedVector = {1, 2, 3};
-    dyn.f_SpeedFactor = 1.0f;
+    dyn.st_Momentum = {1, 2, 3};
+    dyn.f_InvMass = 1.0f;
     DYN_ApplyPathConstraint(&dyn, 0);
     EXPECT_TRUE(Eq({2, 2, 2}, position));
-    EXPECT_TRUE(Eq({1, 2, 3}, dyn.st_SpeedVector)) << "no axis yet: the speed stays";
+    EXPECT_TRUE(Eq({1, 2, 3}, dyn.st_Momentum)) << "no axis yet: the speed stays";
 
     path->st_Axis = {0, 0, 1};
     DYN_ApplyPathConstraint(&dyn, 0);
     EXPECT_TRUE(Eq({0, 0, 1}, path->st_Axis));
-    EXPECT_TRUE(Eq({0, 0, 3}, dyn.st_SpeedVector));
+    EXPECT_TRUE(Eq({0, 0, 3}, dyn.st_Momentum));
 }
 
 TEST_F(PathFixture, ArcModeFollowsTheFittedCurve)
 {
     // The fitted curve runs from A' (radius 2 toward A) through a vertex nearer
     // the origin to B'.
-    path->uc_Mode = DYN_Cuc_PathParabola;
+    path->ul_Kind = DYN_C_ConstraintPath;
     path->st_A = {5, 0, 0};
     path->st_B = {0, 5, 0};
-    path->st_Origin = {0, 0, 0};
-    path->f_Radius = 2.0f;
+    path->st_C = {0, 0, 0};
+    path->f_Parameter = 2.0f;
     const MATH_tdst_Vector starts[] = {{2, 0.5f, 0}, {1, 1, 3}, {0.2f, 1.9f, -1}};
     for (const MATH_tdst_Vector& start : starts)
     {
         MATH_tdst_Vector wantPoint, tangent;
-        MATH_FitParabolaFrame(&wantPoint, &tangent, &start, &path->st_A, &path->st_B, &path->st_Origin, 2.0f);
+        MATH_FitParabolaFrame(&wantPoint, &tangent, &start, &path->st_A, &path->st_B, &path->st_C, 2.0f);
         position = start;
-        dyn.st_SpeedVector = {0.5f, 3, 1};
-        dyn.f_SpeedFactor = 2.0f;
+        dyn.st_Momentum = {0.5f, 3, 1};
+        dyn.f_InvMass = 2.0f;
         DYN_ApplyPathConstraint(&dyn, 0);
         EXPECT_TRUE(Eq(wantPoint, position));
         EXPECT_NEAR(1.0f, MATH_f_NormVector(&path->st_Axis), 1e-5f);
@@ -134,7 +134,7 @@ TEST_F(PathFixture, ArcModeFollowsTheFittedCurve)
         // v = (1, 6, 2): only its component along the axis remains, over the factor.
         MATH_tdst_Vector v = {1, 6, 2}, want;
         MATH_ScaleVector(&want, &path->st_Axis, MATH_f_DotProduct(&v, &path->st_Axis) / 2.0f);
-        EXPECT_TRUE(Eq(want, dyn.st_SpeedVector));
+        EXPECT_TRUE(Eq(want, dyn.st_Momentum));
     }
     // A' itself stays put and its tangent points along the radius there.
     position = {2, 0, 0};
@@ -146,9 +146,9 @@ TEST_F(PathFixture, ArcModeFollowsTheFittedCurve)
 TEST_F(PathFixture, ModeZeroDoesNothing)
 {
     position = {3, 4, 5};
-    dyn.st_SpeedVector = {1, 1, 1};
-    dyn.f_SpeedFactor = 1.0f;
+    dyn.st_Momentum = {1, 1, 1};
+    dyn.f_InvMass = 1.0f;
     DYN_ApplyPathConstraint(&dyn, 0);
     EXPECT_TRUE(Eq({3, 4, 5}, position, 0));
-    EXPECT_TRUE(Eq({1, 1, 1}, dyn.st_SpeedVector, 0));
+    EXPECT_TRUE(Eq({1, 1, 1}, dyn.st_Momentum, 0));
 }

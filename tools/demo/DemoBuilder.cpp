@@ -32,6 +32,8 @@
 #include "DemoNavigation.h"
 #include "DemoModifiers.h"
 #include "DemoEffects.h"
+#include "DemoDynamics.h"
+#include "DemoPhysics.h"
 
 namespace
 {
@@ -211,6 +213,12 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
         Light(kFogLightKey, 0.0f, 0.0f, 1.0f),         // fog zone
     };
     for (const Gao& g : demo::ModifierObjects(Shape(kGeometryKey + 5, 0.0f, 0.0f, 0.0f))) objects.push_back(g);
+    for (Gao& g : objects)
+        if (g.name == "crate")
+        {
+            demo::MakeDynamic(g, 0.5f);
+            demo::MakeCollider(g);
+        }
     // The lever and the platform of the animation demo stand in the room too.
     const contentkit::AnimationDemoKeys animated;
     std::vector<uint32_t> keys = {kCameraKey, animated.lever, animated.platform};
@@ -232,6 +240,9 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
     demo::AddGraphics(c, {kGeometryKey, kMaterialKey, kMaterialKey + 1, kMaterialKey + 2, kLampLightKey, kFogLightKey});
     const demo::Navigation nav = demo::AddNavigation(c);
     keys.insert(keys.end(), nav.objectKeys.begin(), nav.objectKeys.end());
+    const demo::BallStart ballStart = demo::PhysicsBallStart();
+    for (uint32_t key : demo::AddDynamicObjects(c, kMaterialKey, &ballStart)) keys.push_back(key);
+    demo::AddPhysics(c, kBoxCobKey);
     Wow wow;
     wow.name = "Demo room";
     wow.capacity = 64;

@@ -2,10 +2,11 @@
 
 #include "sdk/ARRays/ARRmem.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "base/core/Exception.h"
-#include "sdk/MATHs/MATHsolve.h"
+#include "collision/DYNrigid.h"
 
 namespace
 {
@@ -16,25 +17,6 @@ constexpr float Cf_SpeedEpsilon = 0.0001f;
 void* AllocZero(size_t size)
 {
     return ARR_p_AllocZero(size);
-}
-
-void ApplySegment(DYN_tdst_Dynamics* dyn, DYN_tdst_PathConstraint* path)
-{
-    MATH_ClosestPointOnSegment(dyn->pst_Position, dyn->pst_Position, &path->st_A, &path->st_B);
-    MATH_tdst_Vector axis;
-    MATH_SubVector(&axis, &path->st_B, &path->st_A);
-    float length = MATH_f_NormVector(&axis);
-    if (length > 0.0f) MATH_ScaleVector(&path->st_Axis, &axis, 1.0f / length);
-}
-
-void ApplyParabola(DYN_tdst_Dynamics* dyn, DYN_tdst_PathConstraint* path)
-{
-    MATH_tdst_Vector point, tangent;
-    MATH_FitParabolaFrame(&point, &tangent, dyn->pst_Position, &path->st_A, &path->st_B, &path->st_Origin,
-                          path->f_Radius);
-    *dyn->pst_Position = point;
-    float length = MATH_f_NormVector(&tangent);
-    if (length > 0.0f) MATH_ScaleVector(&path->st_Axis, &tangent, 1.0f / length);
 }
 
 } // namespace
@@ -48,26 +30,26 @@ void DYN_FreePathConstraint(DYN_tdst_PathConstraint* path) { ARR_FreeMem(path); 
 
 DYN_tdst_PathConstraint* DYN_InitPathConstraint(DYN_tdst_PathConstraint* path)
 {
-    path->uc_Mode = DYN_Cuc_PathNone;
+    path->ul_Kind = DYN_C_ConstraintNone;
     MATH_InitVector(&path->st_Axis, 0.0f, 0.0f, 0.0f);
     return path;
 }
 
 void DYN_ApplyPathConstraint(DYN_tdst_Dynamics* dyn, uint32_t)
 {
-    DYN_tdst_PathConstraint* path = dyn->pst_Path;
-    if (!path || path->uc_Mode == DYN_Cuc_PathNone) return;
-    if (path->uc_Mode == DYN_Cuc_PathSegment)
-        ApplySegment(dyn, path);
-    else if (path->uc_Mode == DYN_Cuc_PathParabola)
-        ApplyParabola(dyn, path);
+    DYN_tdst_PathConstraint* path = dyn->pst_Constraint;
+    if (!path || path->ul_Kind == DYN_C_ConstraintNone) return;
+    if (path->ul_Kind == DYN_C_ConstraintSegment)
+        DYN_Constraint_FollowSegment(dyn, &path->st_A, &path->st_B);
+    else if (path->ul_Kind == DYN_C_ConstraintPath)
+        DYN_Constraint_FollowPath(dyn, path, &path->st_B, &path->st_C, path->f_Parameter);
 
     MATH_tdst_Vector v;
-    MATH_ScaleVector(&v, &dyn->st_SpeedVector, dyn->f_SpeedFactor);
+    MATH_ScaleVector(&v, &dyn->st_Momentum, dyn->f_InvMass);
     if (std::fabs(v.x) <= Cf_SpeedEpsilon && std::fabs(v.y) <= Cf_SpeedEpsilon && std::fabs(v.z) <= Cf_SpeedEpsilon)
         return;
     // No usable axis yet (a degenerate path from the start): leave the speed.
     if (MATH_f_SqrNormVector(&path->st_Axis) == 0.0f) return;
     float d = MATH_f_DotProduct(&v, &path->st_Axis);
-    MATH_ScaleVector(&dyn->st_SpeedVector, &path->st_Axis, d / dyn->f_SpeedFactor);
+    MATH_ScaleVector(&dyn->st_Momentum, &path->st_Axis, d / dyn->f_InvMass);
 }

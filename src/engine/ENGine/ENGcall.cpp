@@ -4,6 +4,11 @@
 
 #include <cstring>
 
+#include "collision/COLpass.h"
+#include "collision/COLprobe.h"
+#include "collision/COLresponse.h"
+#include "collision/COLsap.h"
+#include "collision/DYNstep.h"
 #include "engine/ENGine/ENGmain.h"
 #include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/ENGine/pending/ENGpendingAnim.h"
@@ -129,14 +134,14 @@ void ENG_WorldCall(WOR_tdst_World* world)
     if (COL_gb_FullSort)
     {
         ENG_Step("COL_SAP_SortAxes");
-        COL_SAP_SortAxes(world, 0);
+        COL_SAP_SortAxes(world->pst_BroadPhase, 0);
     }
     ENG_Step("MDF_World_PreEngineStep");
     MDF_World_PreEngineStep(world);
     if (world->b_CollisionTableChanged)
     {
-        ENG_Step("COL_SAP_Rebuild");
-        COL_SAP_Rebuild(world);
+        ENG_Step("COL_SAP_AddActiveObjects");
+        COL_SAP_AddActiveObjects(world->pst_BroadPhase, &world->st_ActiveObjects);
         world->b_CollisionTableChanged = 0;
     }
     if (ENG_gpst_TimeRecorder && ENG_gpst_TimeRecorder->IsRewinding())

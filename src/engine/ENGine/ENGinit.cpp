@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "collision/COLcontext.h"
 #include "engine/ENGine/ENGmain.h"
 #include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/ENGine/pending/ENGpendingAnim.h"
@@ -45,6 +46,7 @@ void ENG_PreInit()
     ENG_NetworkWalk_Init(1000);
     ENG_Step("MATH_Init");
     MATH_Init();
+    COL_gst_Context.f_FloorThreshold = 0.5f;
     ENG_Step("ARR_InitTableRegistry");
     ARR_InitTableRegistry();
     ENG_Step("GFX_Init");

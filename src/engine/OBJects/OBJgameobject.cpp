@@ -83,13 +83,15 @@ ANI_tdst_Anim* NewAnim(bool withExtra)
     return a;
 }
 
-void InitDynamics(DYN_tdst_Dynamics* d, const MATH_tdst_Matrix* global)
+/// Active, no forces, unit mass, no speed limits, at rest, following the
+/// global matrix's translation.
+DYN_tdst_Dynamics* NewDynamics(MATH_tdst_Matrix* global)
 {
-    d->ul_Flags = 0x80000041u;
-    d->f_Mass = 1.0f;
-    d->f_Limit1 = d->f_Limit2 = FloatFromBits(0x7f7ffff8u);
-    MATH_InitVector(&d->st_Vector, 0.0f, 0.0f, 0.0f);
-    d->st_Position = global->T;
+    DYN_tdst_Dynamics* d = DYN_New();
+    const float noLimit = FloatFromBits(0x7f7ffff8u);
+    const MATH_tdst_Vector rest = {0.0f, 0.0f, 0.0f};
+    DYN_Init(d, 0x80000041u, 1.0f, noLimit, noLimit, &rest, &global->T);
+    return d;
 }
 
 OBJ_tdst_Hierarchy* NewHierarchy()
@@ -198,7 +200,7 @@ void FreeBase(OBJ_tdst_GameObject* o)
         OBJ_FreeVisual(static_cast<OBJ_tdst_Visual*>(b->p_VisualOrAnim));
     else if (Has(o->ul_IdentityFlags, OBJ_C_IdentityFlag_Anims))
         ANI_Free(static_cast<ANI_tdst_Anim*>(b->p_VisualOrAnim), false);
-    OBJ_Free(b->pst_Dynamics);
+    DYN_Free(b->pst_Dynamics);
     if (!Has(o->ul_IdentityFlags, OBJ_C_IdentityFlag_SharedMatrix)) OBJ_Free(b->pst_Hierarchy);
     FreeAddMatrices(b->pst_AddMatrices);
     OBJ_Free(b);
@@ -222,8 +224,7 @@ void CreateBase(OBJ_tdst_GameObject* o)
     if (Has(f, OBJ_C_IdentityFlag_Anims)) b->p_VisualOrAnim = NewAnim(Has(f, OBJ_C_IdentityFlag_AdditionalAnim));
     if (Has(f, OBJ_C_IdentityFlag_Dyna))
     {
-        b->pst_Dynamics = OBJ_New<DYN_tdst_Dynamics>();
-        InitDynamics(b->pst_Dynamics, o->pst_Matrices);
+        b->pst_Dynamics = NewDynamics(o->pst_Matrices);
     }
     if (Has(f, OBJ_C_IdentityFlag_Hierarchy)) b->pst_Hierarchy = NewHierarchy();
     if (Has(f, OBJ_C_IdentityFlag_AddMatArePointer)) o->ul_IdentityFlags |= OBJ_C_IdentityFlag_AddMatrix;
@@ -309,6 +310,8 @@ void ResizeMatrices(OBJ_tdst_GameObject* o, uint32_t from, uint32_t to)
 {
     o->pst_Matrices = static_cast<MATH_tdst_Matrix*>(
         OBJ_p_Resize(o->pst_Matrices, OBJ_ul_MatrixCount(from) * kMatrixSize, OBJ_ul_MatrixCount(to) * kMatrixSize));
+    // The dynamics record follows the global matrix wherever it moved.
+    if (o->pst_Base && o->pst_Base->pst_Dynamics) o->pst_Base->pst_Dynamics->pst_Position = &o->pst_Matrices->T;
 }
 
 void ChangeMatrices(OBJ_tdst_GameObject* o, uint32_t n, uint32_t& cur)
@@ -385,8 +388,7 @@ void ChangeDynamics(OBJ_tdst_GameObject* o, uint32_t n, uint32_t old)
     OBJ_tdst_BaseData* b = o->pst_Base;
     if (Added(n, old, OBJ_C_IdentityFlag_Dyna))
     {
-        b->pst_Dynamics = OBJ_New<DYN_tdst_Dynamics>();
-        InitDynamics(b->pst_Dynamics, o->pst_Matrices);
+        b->pst_Dynamics = NewDynamics(o->pst_Matrices);
         uint32_t counter = WOR_gpst_CurrentWorld ? WOR_gpst_CurrentWorld->aul_FrameCounters[1] : 0;
         if (counter & 1)
             o->uc_PassStamps |= OBJ_Cuc_StampDynamics;
@@ -395,7 +397,7 @@ void ChangeDynamics(OBJ_tdst_GameObject* o, uint32_t n, uint32_t old)
     }
     if (Dropped(n, old, OBJ_C_IdentityFlag_Dyna))
     {
-        OBJ_Free(b->pst_Dynamics);
+        DYN_Free(b->pst_Dynamics);
         b->pst_Dynamics = nullptr;
     }
 }
@@ -800,6 +802,7 @@ void OBJ_GameObject_Remove(OBJ_tdst_GameObject* object, bool fromLoader)
     }
     if (ENG_gpst_TimeRecorder) ENG_gpst_TimeRecorder->RemoveObject(object);
     COL_LineEventLists_ForgetObject(object);
+    COL_ForgetRemovedObject(object);
     if (AI_gpst_MainActors[0] == object)
         AI_gpst_MainActors[0] = nullptr;
     else if (AI_gpst_MainActors[1] == object)

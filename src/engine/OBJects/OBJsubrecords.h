@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "collision/COLstruct.h"
+#include "collision/DYNdynamics.h"
 #include "gfx/GFXobject.h"
 #include "gfx/pending/GFXpending.h"
 #include "sdk/MATHs/MATHmatrix.h"
@@ -64,17 +65,6 @@ struct ANI_tdst_Anim
     void* pst_MainTrackList = nullptr;               ///< list data the main player plays without a kit
 };
 constexpr uint32_t ANI_Cul_ExtraSize = 32;
-
-/// Dynamics (identity 0x4).
-struct DYN_tdst_Dynamics
-{
-    uint32_t ul_Flags;
-    float f_Mass;
-    float f_Limit1;
-    float f_Limit2;
-    MATH_tdst_Vector st_Vector;
-    MATH_tdst_Vector st_Position;
-};
 
 /// AI instance (identity 0x20); owned by the AI runtime.
 struct AI_tdst_Instance

@@ -40,8 +40,6 @@ void* WOR_gpst_MainDisplay;
 namespace
 {
 constexpr float kThreshold = 0.1f;
-constexpr uint32_t kReportCount = 1000;
-constexpr uint32_t kReportSize = 64;
 
 WOR_tdst_View* Views(WOR_tdst_World* w) { return static_cast<WOR_tdst_View*>(w->pst_Views); }
 
@@ -114,7 +112,8 @@ void WOR_World_Init(WOR_tdst_World* world, uint32_t capacity, bool full)
         ARR_List_Init(&world->st_DisplayList, &WOR_SortedList_NodeCompare);
         ARR_PtrValueTable_Init(&world->st_LightTable, 100, kThreshold);
         ARR_PtrValueTable_Init(&world->st_ThirdTable, 100, kThreshold);
-        world->pst_CollisionReports = OBJ_p_Alloc(kReportCount * kReportSize);
+        world->pst_CollisionReports =
+            static_cast<COL_tdst_Report*>(OBJ_p_Alloc(COL_Cul_MaxReports * uint32_t(sizeof(COL_tdst_Report))));
     }
     world->ul_NbViews = 0;
     WOR_AddView(world);
@@ -231,7 +230,8 @@ void WOR_RemoveFromWorldTable(WOR_tdst_World* world)
 
 void WOR_World_ResetCollision(WOR_tdst_World* world)
 {
-    if (world->pst_CollisionReports) std::memset(world->pst_CollisionReports, 0, kReportSize);
+    if (world->pst_CollisionReports) std::memset(world->pst_CollisionReports, 0, sizeof(COL_tdst_Report));
+    world->ul_NbReports = 0;
     WOR_World_RefreshNetworks(world);
     GRID_World_ResetWindows(world);
 }

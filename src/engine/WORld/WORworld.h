@@ -6,12 +6,14 @@
 #include <cstdint>
 
 #include "collision/COLlineevent.h"
+#include "collision/COLstruct.h"
 #include "engine/WORld/WORtables.h"
 #include "sdk/ARRays/ARRlist.h"
 #include "sdk/ARRays/ARRtable.h"
 #include "sdk/MATHs/MATHmatrix.h"
 
 struct COL_tdst_SAP;
+struct OBJ_tdst_GameObject;
 
 /// {array of network pointers, count}.
 struct WOR_tdst_Networks
@@ -40,7 +42,15 @@ struct WOR_tdst_World
     char asz_Name[60];
     void* pst_AllGrids;
     MATH_tdst_Matrix st_Matrix;
-    void* pst_CollisionReports;
+    /// The frame's collision reports (COL_Cul_MaxReports, allocated with a
+    /// full world) and how many are filled.
+    COL_tdst_Report* pst_CollisionReports;
+    uint32_t ul_NbReports;
+    /// Objects a ray cast passed through on request (status 0x1000000); the
+    /// 17th and later overwrite the last entry.
+    OBJ_tdst_GameObject* apst_PassedThrough[COL_Cul_MaxPassedThrough];
+    uint32_t ul_NbPassedThrough;
+    COL_tdst_RayHit st_LastRayHit;
     /// Pass counters; their parity says which value of a pass stamp means
     /// done: [0] stamp 0x20, [1] the dynamics pass (0x40), [2] the hierarchy
     /// pass (0x80).

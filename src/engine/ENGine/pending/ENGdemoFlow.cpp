@@ -3,7 +3,10 @@
 #include <cstdlib>
 
 #include "engine/ENGine/pending/ENGdemoEffects.h"
+#include "collision/DYNdynamics.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJhierarchy.h"
+#include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORlist.h"
 #include "engine/WORld/WORworld.h"
 #include "gfx/STRtext.h"
@@ -40,6 +43,32 @@ void SetDemoText()
 
 }  // namespace
 
+void ENG_DemoFlow_SetUpPhysics(WOR_tdst_World* world)
+{
+    if (!world) return;
+    constexpr uint32_t kMover = 0x200, kCollisionSet = 0x100;
+    uint32_t count = 0;
+    WOR_ForEachObject(&world->st_EngineTables.st_Dyna, [&count](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
+        DYN_tdst_Dynamics* d = DYN_GetObjectDynamics(o);
+        if (!d || !(o->ul_IdentityFlags & kMover)) return;
+        ++count;
+        const bool pushed = (o->ul_IdentityFlags & kCollisionSet) != 0;
+        DYN_SetFlags(d, d->ul_Flags | DYN_C_Active | DYN_C_HasForces | DYN_C_HasSlope | (pushed ? DYN_C_Pushable : 0u),
+                     d->ul_Flags);
+        d->pst_Forces->st_Gravity = {0.0f, 0.0f, -10.0f};
+        d->pst_Forces->af_Friction[0] = 0.0f;
+        // Flat floors keep the horizontal speed; walls take what runs into them.
+        d->pst_Slope->f_Slide = 1.0f;
+        d->pst_Slope->f_Bounce = 0.0f;
+        if (pushed) return;
+        MATH_tdst_Vector sight;
+        OBJ_GetSight(o, &sight);
+        MATH_ScaleEqualVector(&sight, 3.0f);
+        DYN_SetSpeedVector(d, &sight);
+    });
+    ERR_LogPrintf("Demo flow: physics for %u moving objects\n", count);
+}
+
 WOR_tdst_World* ENG_DemoFlow_Start()
 {
     const uint32_t listKey = ENG_ul_DemoFlowKey("KOO_START_LIST");
@@ -52,6 +81,7 @@ WOR_tdst_World* ENG_DemoFlow_Start()
     const int32_t index = world ? WOR_GetWorldIndex(world) : -1;
     if (index >= 0) WOR_gst_AllWorlds.st_Worlds.p_Base[index].ul_Value |= WOR_Cul_WorldActive;
     ENG_DemoEffects_Start(world);
+    ENG_DemoFlow_SetUpPhysics(world);
     const uint32_t cameraKey = ENG_ul_DemoFlowKey("KOO_START_CAMERA");
     if (!world || !cameraKey || !world->ul_NbViews || !world->pst_Views) return world;
     const uint32_t pos = BIG_FindPositionOfKey(cameraKey);

@@ -16,3 +16,8 @@ uint32_t ENG_ul_DemoFlowKey(const char* variable);
 WOR_tdst_World* ENG_DemoFlow_Start();
 /// Per-frame steps of the flow: the demo effects.
 void ENG_DemoFlow_Frame();
+/// The physics the game-flow script would give the demo's moving objects:
+/// every collision mover with dynamics falls with gravity (0, 0, -10) and
+/// slides on floors; one with collision objects of its own is pushable, the
+/// others start at 3 units a second along their sight.
+void ENG_DemoFlow_SetUpPhysics(WOR_tdst_World* world);

@@ -20,6 +20,13 @@ extern int AI_gi_PauseCount;
 /// Game time (µs) at which the AI time was paused; all ones while it runs.
 extern uint64_t AI_gull_PauseTimeUs;
 
+/// The object filter of the collision queries and ray casts: true when the
+/// object's flag word chosen by the selector holds every required bit and no
+/// forbidden bit. Stand-in until the AI runtime lands: selector 0 chooses the
+/// identity flags, 1 the status flags, any other the extended record's
+/// 16-bit mask word (0 without one).
+bool AI_ObjectMaskTest(OBJ_tdst_GameObject* object, uint32_t selector, uint32_t required, uint32_t forbidden);
+
 /// The AI module's start-up and shutdown steps (dispatch map, save buffer,
 /// delayed messages).
 void AI_InitModule();

@@ -5,12 +5,6 @@
 #include <cmath>
 #include <utility>
 
-void COL_SAP_SortAxes(WOR_tdst_World*, int) {}           // not built yet
-void COL_SAP_Rebuild(WOR_tdst_World*) {}                 // not built yet
-void COL_World_PrepareObjects(WOR_tdst_World*) {}        // not built yet
-void COL_ComputeWorldCollisions(WOR_tdst_World*) {}      // not built yet
-void COL_ComputeElementCollisions(WOR_tdst_World*) {}    // not built yet
-void COL_ProcessReports(WOR_tdst_World*, int) {}         // not built yet
 
 bool COL_BoxInCone(const MATH_tdst_Vector* apex, float length, const MATH_tdst_Vector* axis,
                    const MATH_tdst_Vector* min, const MATH_tdst_Vector* max, float outerAngle)
@@ -48,11 +42,5 @@ bool COL_RayBoxHit(const MATH_tdst_Vector* o, const MATH_tdst_Vector* dir, const
     }
     if (hit) *hit = {org[0] + t0 * d[0], org[1] + t0 * d[1], org[2] + t0 * d[2]};
     return true;
-}
-
-// not built yet: no collision reports, so no zone.
-OBJ_tdst_GameObject* COL_FindZoneObject(OBJ_tdst_GameObject*, WOR_tdst_World*, uint32_t, uint32_t)
-{
-    return nullptr;
 }
 void GRID_DisplayStep(CAM_tdst_Camera*, WOR_tdst_World*) {}  // not built yet

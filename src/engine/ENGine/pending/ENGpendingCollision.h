@@ -4,12 +4,6 @@
 #include "collision/COLintersect.h"
 #include "engine/ENGine/pending/ENGpendingCore.h"
 
-void COL_SAP_SortAxes(WOR_tdst_World* world, int mode);
-void COL_SAP_Rebuild(WOR_tdst_World* world);
-void COL_World_PrepareObjects(WOR_tdst_World* world);
-void COL_ComputeWorldCollisions(WOR_tdst_World* world);
-void COL_ComputeElementCollisions(WOR_tdst_World* world);
-void COL_ProcessReports(WOR_tdst_World* world, int first);
 struct CAM_tdst_Camera;
 /// The grid module's display step, once per view.
 void GRID_DisplayStep(CAM_tdst_Camera* camera, WOR_tdst_World* world);
@@ -24,7 +18,3 @@ bool COL_BoxInCone(const MATH_tdst_Vector* apex, float length, const MATH_tdst_V
 /// stores the hit point and answers true.
 bool COL_RayBoxHit(const MATH_tdst_Vector* origin, const MATH_tdst_Vector* direction, const MATH_tdst_Vector* min,
                    const MATH_tdst_Vector* max, MATH_tdst_Vector* hit, float maxDistance);
-/// The zone object of the world's collision reports that involves object
-/// (preferred zone mask, else fallback mask); null until collision lands.
-OBJ_tdst_GameObject* COL_FindZoneObject(OBJ_tdst_GameObject* object, WOR_tdst_World* world, uint32_t preferred,
-                                        uint32_t fallback);

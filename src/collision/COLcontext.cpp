@@ -1,0 +1,3 @@
+#include "collision/COLcontext.h"
+
+COL_tdst_Context COL_gst_Context;

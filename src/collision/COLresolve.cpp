@@ -1,0 +1,325 @@
+// Report resolution of one collision iteration.
+//
+// The range of an iteration is every report of the first pass, or the
+// reports written since the iteration began. A first walk keeps, per object,
+// the floor report with the highest push and postpones its walls to a later
+// iteration; a second walk keeps one wall or ceiling report per object
+// (a swept-only report first, else the smallest push). The kept pushes then
+// move their objects. When no object waits for another iteration, objects
+// touching walls are nudged 0.005 towards them and restore requests put
+// resting objects back at their stored place.
+
+#include "collision/COLresolve.h"
+
+#include <cmath>
+#include <utility>
+
+#include "collision/COLcob.h"
+#include "collision/COLpair.h"
+#include "collision/COLpasscore.h"
+#include "engine/OBJects/OBJhierarchy.h"
+
+namespace
+{
+
+typedef MATH_tdst_Vector V;
+
+constexpr uint32_t kSuperseded = 0x1000;
+constexpr uint32_t kWallOrCeiling = 0x80 | 0x100000;
+constexpr uint32_t kPushable = 0x2000000, kOnGround = 0x400000, kWallContact = 0x800000;
+constexpr uint8_t kExtPushes = 0x10;
+
+bool HasDyn(const OBJ_tdst_GameObject* o) { return o && (o->ul_IdentityFlags & OBJ_C_IdentityFlag_Dyna); }
+
+bool ExtPushes(const OBJ_tdst_GameObject* o) { return o && o->pst_Extended && (o->pst_Extended->uc_Byte45 & kExtPushes); }
+
+uint16_t State(const OBJ_tdst_GameObject* o)
+{
+    const COL_tdst_ZoneSet* s = COL_pst_Zones(o);
+    return s ? s->uw_State : 0;
+}
+
+void SetState(OBJ_tdst_GameObject* o, uint16_t bits)
+{
+    if (COL_tdst_ZoneSet* s = COL_pst_Zones(o)) s->uw_State |= bits;
+}
+
+uint32_t RangeStart(const COL_tdst_Context* c) { return c->b_UseStart ? c->ul_StartIndex : 0; }
+
+bool MutualCandidate(const COL_tdst_Report& s)
+{
+    if (!s.pst_B) return false;
+    return (HasDyn(s.pst_A) && HasDyn(s.pst_B)) || (ExtPushes(s.pst_A) && HasDyn(s.pst_B));
+}
+
+// Moves an object that rides another by d and keeps its ride link.
+void ShiftRider(OBJ_tdst_GameObject* o, const V* d)
+{
+    const V old = o->pst_Matrices[0].T;
+    MATH_AddVector(&o->pst_Matrices[0].T, &o->pst_Matrices[0].T, d);
+    OBJ_ComputeLocalMatrix(o);
+    OBJ_ComputeGlobalMatrix(o);
+    V moved;
+    MATH_SubVector(&moved, &o->pst_Matrices[0].T, &old);
+    ANI_OffsetRoots(o, &moved, 3);
+}
+
+void FirstWalk(COL_tdst_Context* c, COL_tdst_Report* r, OBJ_tdst_GameObject* camera)
+{
+    WOR_tdst_World* world = c->pst_World;
+    for (uint32_t i = RangeStart(c); i < COL_Report_Count(world); ++i)
+    {
+        COL_tdst_Report& s = r[i];
+        if (s.ul_Flags & 0x801F3080u) continue;
+        OBJ_tdst_GameObject* a = s.pst_A;
+        if (MutualCandidate(s))
+        {
+            OBJ_tdst_GameObject* b = s.pst_B;
+            if (COL_Report_AddMutual(&s, c))
+            {
+                COL_Context_AddRetest(c, b, 0x100);
+                continue;
+            }
+        }
+        if (a == camera) SetState(a, 0x4000);
+        const uint32_t end = COL_Report_Count(world);
+        bool marked = false;
+        for (uint32_t k = RangeStart(c); k < end; ++k)
+        {
+            if (k == i || r[k].pst_A != a) continue;
+            if ((r[k].ul_Flags & kWallOrCeiling) && !(r[k].ul_Flags & 0xF0000))
+            {
+                r[k].ul_Flags |= kSuperseded;
+                marked = true;
+            }
+        }
+        if (marked) COL_Context_AddRetest(c, a, 0x10);
+        bool keptSwept = !(s.ul_Flags & 0x20);
+        for (uint32_t k = i + 1; k < end; ++k)
+        {
+            COL_tdst_Report& q = r[k];
+            if (q.pst_A != a || (q.ul_Flags & 0x103080u)) continue;
+            if (q.st_Push.z > s.st_Push.z)
+            {
+                s.st_Push = q.st_Push;
+                s.st_Normal = q.st_Normal;
+                s.pst_B = q.pst_B;
+                s.ul_Flags = q.ul_Flags;
+                keptSwept = !(q.ul_Flags & 0x20);
+            }
+            q.ul_Flags |= kSuperseded;
+        }
+        if (State(a) & 0x4000)
+            COL_Context_AddRetest(c, a, 0x200);
+        else if (keptSwept)
+            COL_Context_AddRetest(c, a, 0x80);
+    }
+}
+
+void SecondWalk(COL_tdst_Context* c, COL_tdst_Report* r)
+{
+    WOR_tdst_World* world = c->pst_World;
+    for (uint32_t i = RangeStart(c); i < COL_Report_Count(world); ++i)
+    {
+        if (r[i].ul_Flags & 0x800F3040u) continue;
+        OBJ_tdst_GameObject* a = r[i].pst_A;
+        SetState(a, 0x4000);
+        if (MutualCandidate(r[i]))
+        {
+            OBJ_tdst_GameObject* b = r[i].pst_B;
+            if (COL_Report_AddMutual(&r[i], c))
+            {
+                COL_Context_AddRetest(c, b, 0x100);
+                continue;
+            }
+        }
+        float e = MATH_f_SqrNormVector(&r[i].st_Push), m = e;
+        bool swept = !(r[i].ul_Flags & 0x20);
+        const uint32_t end = COL_Report_Count(world);
+        for (uint32_t k = i + 1; k < end; ++k)
+        {
+            COL_tdst_Report& q = r[k];
+            if (q.pst_A != a || (q.ul_Flags & 0x800F3040u)) continue;
+            const float o = MATH_f_SqrNormVector(&q.st_Push);
+            bool take, keepsE = false;
+            if (swept)
+                take = !(q.ul_Flags & 0x20) && o > e;
+            else if (!(q.ul_Flags & 0x20))
+                take = swept = true;
+            else
+            {
+                take = o < m;
+                keepsE = true;
+                if (take) m = o;
+            }
+            if (take)
+            {
+                if (!keepsE) e = o;
+                std::swap(r[i], q);
+            }
+            q.ul_Flags |= kSuperseded;
+        }
+        COL_Context_AddRetest(c, a, 0x40);
+    }
+}
+
+void Nudge(COL_tdst_Context* c, COL_tdst_Report* r, uint32_t count, OBJ_tdst_GameObject* camera)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (r[i].ul_Flags & 0x80043850u) continue;
+        OBJ_tdst_GameObject* a = r[i].pst_A;
+        if (!a || a == camera) continue;
+        COL_tdst_ZoneSet* s = COL_pst_Zones(a);
+        if (!s || !s->ul_Nudge || (s->uw_State & 0x8000) || (s->uw_State & 0x0002)) continue;
+        const V d = {-0.005f * r[i].st_Normal.x, -0.005f * r[i].st_Normal.y, 0.0f};
+        if (a->ul_IdentityFlags & OBJ_C_IdentityFlag_Hierarchy)
+            ShiftRider(a, &d);
+        else
+            COL_ShiftObject(a, &d);
+    }
+    (void)c;
+}
+
+void Restore(COL_tdst_Report* r, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (r[i].ul_Flags & 0x80043000u) continue;
+        OBJ_tdst_GameObject* a = r[i].pst_A;
+        COL_tdst_ZoneSet* s = COL_pst_Zones(a);
+        if (!HasDyn(a) || !s || !(s->uw_State & 0x8000) || !s->pst_Matrix) continue;
+        V d;
+        MATH_SubVector(&d, &s->pst_Matrix->T, &a->pst_Matrices[0].T);
+        COL_ShiftObject(a, &d);
+        s->uw_State &= ~0x8000u;
+    }
+}
+
+}  // namespace
+
+OBJ_tdst_GameObject* COL_World_CameraObject(WOR_tdst_World* world)
+{
+    if (!world) return nullptr;
+    WOR_tdst_View* view = static_cast<WOR_tdst_View*>(world->pst_CurrentView);
+    if (!view && world->ul_NbViews) view = static_cast<WOR_tdst_View*>(world->pst_Views);
+    return view ? view->pst_CameraObject : nullptr;
+}
+
+bool COL_Report_AddMutual(COL_tdst_Report* s, COL_tdst_Context* c)
+{
+    OBJ_tdst_GameObject* a = s->pst_A;
+    OBJ_tdst_GameObject* b = s->pst_B;
+    DYN_tdst_Dynamics* da = COL_pst_Dyn(a);
+    DYN_tdst_Dynamics* db = COL_pst_Dyn(b);
+    if (da && db && (da->ul_Flags & kPushable) && (db->ul_Flags & kPushable))
+    {
+        if (!(s->ul_Flags & kWallOrCeiling)) return false;
+        if (State(a) & 0x100) return false;
+    }
+    else if (!ExtPushes(a))
+    {
+        const COL_tdst_ZoneSet* sa = COL_pst_Zones(a);
+        const COL_tdst_ZoneSet* sb = COL_pst_Zones(b);
+        if (!sb || !sa || sa->uc_Priority < sb->uc_Priority) return false;
+        const float ma = da ? std::fabs(da->st_Momentum.x) + std::fabs(da->st_Momentum.y) : 0.0f;
+        const float mb = db ? std::fabs(db->st_Momentum.x) + std::fabs(db->st_Momentum.y) : 0.0f;
+        if (!(mb > ma)) return false;
+    }
+    WOR_tdst_World* world = c->pst_World;
+    const uint32_t index = COL_Report_Count(world);
+    // A full table takes no mutual push: nothing is appended or superseded.
+    if (index >= COL_Cul_MaxReports) return false;
+    COL_tdst_Report* r = COL_Report_Table(world);
+    const uint32_t sIndex = uint32_t(s - r);
+    COL_tdst_Report& n = r[index];
+    n = *s;
+    n.pst_A = b;
+    n.pst_B = a;
+    MATH_NegVector(&n.st_Push, &s->st_Push);
+    MATH_NegVector(&n.st_Normal, &s->st_Normal);
+    n.pst_Material = nullptr;
+    if (COL_tdst_CobSet* set = COL_pst_Cobs(a))
+        if (set->uc_Count && set->ppst_Cobs && set->ppst_Cobs[0])
+        {
+            COL_tdst_Cob* cob = set->ppst_Cobs[0];
+            if (cob->pst_GameMaterials && cob->uc_Kind != COL_C_Kind_Triangles)
+                n.pst_Material = COL_GetGameMaterial(cob, nullptr);
+        }
+    COL_Report_SetCount(world, index + 1);
+    c->ul_NbReports = index + 1;
+    c->pst_A = b;
+    c->pst_B = a;
+    r[sIndex].ul_Flags |= kSuperseded;
+    const float mine = MATH_f_SqrNormVector(&r[sIndex].st_Push);
+    for (uint32_t k = RangeStart(c); k < index; ++k)
+    {
+        COL_tdst_Report& q = r[k];
+        if (q.pst_A != b || q.pst_B != a || (q.ul_Flags & 0x800F3000u)) continue;
+        if (mine < MATH_f_SqrNormVector(&q.st_Push))
+            n.ul_Flags |= kSuperseded;
+        else
+            q.ul_Flags |= kSuperseded;
+        break;
+    }
+    return true;
+}
+
+void COL_FilterReports(COL_tdst_Context* c)
+{
+    COL_tdst_Report* r = COL_Report_Table(c->pst_World);
+    FirstWalk(c, r, COL_World_CameraObject(c->pst_World));
+    SecondWalk(c, r);
+}
+
+void COL_ResolveRound(COL_tdst_Context* c)
+{
+    WOR_tdst_World* world = c->pst_World;
+    COL_tdst_Report* r = COL_Report_Table(world);
+    if (!world || !r) return;
+    if (COL_Report_Count(world) != RangeStart(c))
+    {
+        COL_FilterReports(c);
+        const uint32_t end = COL_Report_Count(world);
+        bool deferred = false;
+        for (uint32_t i = RangeStart(c); i < end; ++i)
+        {
+            COL_tdst_Report& q = r[i];
+            if (q.ul_Flags & 0x800F3000u) continue;
+            OBJ_tdst_GameObject* a = q.pst_A;
+            if (a->ul_IdentityFlags & OBJ_C_IdentityFlag_Hierarchy)
+            {
+                deferred = true;
+                continue;
+            }
+            if (DYN_tdst_Dynamics* d = COL_pst_Dyn(a))
+            {
+                if (q.ul_Flags & 0x40) d->ul_Flags |= kOnGround;
+                if (q.ul_Flags & kWallOrCeiling) d->ul_Flags |= kWallContact;
+            }
+            COL_ShiftObject(a, &q.st_Push);
+        }
+        for (uint32_t i = RangeStart(c); deferred && i < end; ++i)
+        {
+            COL_tdst_Report& q = r[i];
+            if (q.ul_Flags & 0x800F3000u) continue;
+            OBJ_tdst_GameObject* a = q.pst_A;
+            if (!(a->ul_IdentityFlags & OBJ_C_IdentityFlag_Hierarchy)) continue;
+            DYN_tdst_Dynamics* da = COL_pst_Dyn(a);
+            DYN_tdst_Dynamics* db = COL_pst_Dyn(q.pst_B);
+            if (da && db)
+            {
+                da->ul_Flags |= kWallContact;
+                db->ul_Flags |= kWallContact;
+            }
+            if (da && (q.ul_Flags & kWallOrCeiling)) da->ul_Flags |= kWallContact;
+            ShiftRider(a, &q.st_Push);
+        }
+    }
+    if (c->uc_NbRetests == 0 || COL_gb_LastIteration)
+    {
+        const uint32_t count = COL_Report_Count(world);
+        Nudge(c, r, count, COL_World_CameraObject(world));
+        Restore(r, count);
+    }
+}

@@ -1,0 +1,267 @@
+// Collision reports to responses.
+//
+// The reports of the frame are first ordered so that each dynamic object's
+// first eligible report is the one whose normal most opposes its speed; then
+// every report that is neither refused, filtered, superseded, without push
+// nor found by the probe pass (0x80443800) acts once: only the last report of
+// a pair of objects and a kind (wall, ceiling, floor) acts. A wall report
+// against a partner that reacts to dynamic partners exchanges an impulse;
+// everything else slides (and bounces, with a slope record) the moving
+// object along the surface.
+
+#include "collision/COLresponse.h"
+
+#include <cmath>
+#include <utility>
+
+#include "collision/COLpasscore.h"
+#include "collision/DYNrigid.h"
+
+namespace
+{
+
+constexpr uint32_t kNoOrdering = 0x80403000u;
+constexpr uint32_t kNoResponse = 0x80443800u;
+constexpr uint32_t kNoSupersede = 0x443800u;
+constexpr uint32_t kWall = 0x80u, kCeiling = 0x100000u, kFloor = 0x40u;
+constexpr uint32_t kPushable = 0x2000000u;
+constexpr uint32_t kActive = 0x80000000u, kRotation = 0x10000u, kSlope = 0x20000u, kForces = 0x4u;
+
+bool SharesKind(uint32_t a, uint32_t b)
+{
+    return ((a & kWall) && (b & kWall)) || ((a & kCeiling) && (b & kCeiling)) || ((a & kFloor) && (b & kFloor));
+}
+
+bool Superseded(const COL_tdst_Report* reports, uint32_t count, uint32_t i)
+{
+    const COL_tdst_Report& r = reports[i];
+    for (uint32_t k = i + 1; k < count; ++k)
+    {
+        const COL_tdst_Report& q = reports[k];
+        if (q.ul_Flags & kNoSupersede) continue;
+        if (!SharesKind(r.ul_Flags, q.ul_Flags)) continue;
+        if ((q.pst_A == r.pst_A && q.pst_B == r.pst_B) || (q.pst_A == r.pst_B && q.pst_B == r.pst_A)) return true;
+    }
+    return false;
+}
+
+void Flatten(MATH_tdst_Vector* n)
+{
+    n->z = 0.0f;
+    MATH_NormalizeEqualVectorSafe(n);
+}
+
+}  // namespace
+
+void COL_Reports_SortByApproach(WOR_tdst_World* world)
+{
+    COL_tdst_Report* reports = COL_Report_Table(world);
+    const uint32_t count = COL_Report_Count(world);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        COL_tdst_Report& r = reports[i];
+        if (r.ul_Flags & kNoOrdering) continue;
+        DYN_tdst_Dynamics* d = COL_pst_Dyn(r.pst_A);
+        if (!d) continue;
+        const MATH_tdst_Vector s = COL_Speed(d);
+        float f = MATH_f_DotProduct(&s, &r.st_Normal) - 0.001f;
+        uint32_t best = count;
+        for (uint32_t k = i + 1; k < count; ++k)
+        {
+            const COL_tdst_Report& q = reports[k];
+            if (q.pst_A != r.pst_A || (q.ul_Flags & kNoOrdering)) continue;
+            const float dq = MATH_f_DotProduct(&s, &q.st_Normal);
+            if (dq < f)
+            {
+                best = k;
+                f = dq - 0.001f;
+            }
+        }
+        if (best != count) std::swap(reports[i], reports[best]);
+    }
+}
+
+void COL_ProcessReports(WOR_tdst_World* world, int first)
+{
+    if (!world || !COL_Report_Table(world)) return;
+    COL_Reports_SortByApproach(world);
+    COL_tdst_Report* reports = COL_Report_Table(world);
+    const uint32_t count = COL_Report_Count(world);
+    for (uint32_t i = first > 0 ? uint32_t(first) : 0u; i < count; ++i)
+    {
+        const COL_tdst_Report& r = reports[i];
+        if (r.ul_Flags & kNoResponse) continue;
+        if (Superseded(reports, count, i)) continue;
+        DYN_tdst_Dynamics* da = COL_pst_Dyn(r.pst_A);
+        if (!da) continue;
+        if (r.ul_Flags & kWall)
+        {
+            DYN_tdst_Dynamics* db = COL_pst_Dyn(r.pst_B);
+            if (db && (db->ul_Flags & kPushable))
+            {
+                db->ul_Flags |= kActive;
+                COL_ApplyPairResponse(r.pst_A, r.pst_B, &r.st_Normal, &r.st_Point);
+                if (da->ul_Flags & kPushable)
+                {
+                    da->ul_Flags |= kActive;
+                    continue;
+                }
+            }
+        }
+        COL_ApplyResponse(r.pst_A, r.pst_B, &r.st_Normal, int(r.ul_Flags & kWall));
+    }
+}
+
+void COL_ApplyResponse(OBJ_tdst_GameObject* a, OBJ_tdst_GameObject*, const MATH_tdst_Vector* normal, int horizontal)
+{
+    DYN_tdst_Dynamics* d = COL_pst_Dyn(a);
+    if (!d) return;
+    MATH_tdst_Vector n = *normal;
+    if (horizontal) Flatten(&n);
+    const MATH_tdst_Vector v = COL_ComputeResponseSpeed(d, &n, 2);
+    COL_SetSpeed(d, &v);
+    DYN_ClampSpeed(d);
+}
+
+void COL_ImpulseBody_Init(COL_tdst_ImpulseBody* body, OBJ_tdst_GameObject* o, const MATH_tdst_Vector* point, bool isB)
+{
+    *body = {};
+    DYN_tdst_Dynamics* d = COL_pst_Dyn(o);
+    if (!d) return;
+    body->st_Speed = COL_Speed(d);
+    body->f_InvMass = d->f_InvMass;
+    if (!(d->ul_Flags & kRotation) || !d->pst_Rotation) return;
+    DYN_tdst_Rotation* rot = d->pst_Rotation;
+    body->pst_Spin = &rot->st_Spin;
+    MATH_tdst_Vector c;
+    MATH_TransformPoint(&c, &o->pst_Matrices[0], &rot->st_CentreOfMass);
+    MATH_SubVector(&body->st_Lever, point, &c);
+    if (isB) body->st_Lever.z = 0.0f;
+    DYN_GetWorldInverseInertia(&body->st_InvInertia, rot, &o->pst_Matrices[0]);
+}
+
+void COL_ComputePairImpulse(COL_tdst_ImpulseBody* a, COL_tdst_ImpulseBody* b, const MATH_tdst_Vector* normal,
+                            int horizontal, MATH_tdst_Vector* outA, MATH_tdst_Vector* outB)
+{
+    *outA = a->st_Speed;
+    *outB = b->st_Speed;
+    MATH_tdst_Vector n = *normal;
+    if (horizontal) Flatten(&n);
+    float vrel = MATH_f_DotProduct(&n, &a->st_Speed) - MATH_f_DotProduct(&n, &b->st_Speed);
+    MATH_tdst_Vector w;
+    if (a->pst_Spin)
+    {
+        MATH_CrossProduct(&w, a->pst_Spin, &a->st_Lever);
+        vrel += MATH_f_DotProduct(&n, &w);
+    }
+    if (b->pst_Spin)
+    {
+        MATH_CrossProduct(&w, b->pst_Spin, &b->st_Lever);
+        vrel -= MATH_f_DotProduct(&n, &w);
+    }
+    if (vrel >= 0.0f) return;
+    float k = 0.0f;
+    for (COL_tdst_ImpulseBody* body : {a, b})
+    {
+        if (!body->pst_Spin) continue;
+        MATH_tdst_Vector rn, wi, t;
+        MATH_CrossProduct(&rn, &body->st_Lever, &n);
+        MATH_RotateVectorNoScale(&wi, &body->st_InvInertia, &rn);
+        MATH_CrossProduct(&t, &wi, &body->st_Lever);
+        k += body->f_InvMass + MATH_f_DotProduct(&n, &t);
+    }
+    const float j = k != 0.0f ? -vrel / k : -vrel;
+    MATH_tdst_Vector J;
+    MATH_ScaleVector(&J, &n, j);
+    MATH_AddScaleVector(outA, &a->st_Speed, &J, a->f_InvMass);
+    MATH_AddScaleVector(outB, &b->st_Speed, &J, -b->f_InvMass);
+    MATH_tdst_Vector dw;
+    if (a->pst_Spin)
+    {
+        MATH_CrossProduct(&dw, &a->st_Lever, &J);
+        MATH_AddVector(a->pst_Spin, a->pst_Spin, &dw);
+    }
+    if (b->pst_Spin)
+    {
+        MATH_CrossProduct(&dw, &b->st_Lever, &J);
+        MATH_SubVector(b->pst_Spin, b->pst_Spin, &dw);
+    }
+}
+
+void COL_ApplyPairResponse(OBJ_tdst_GameObject* a, OBJ_tdst_GameObject* b, const MATH_tdst_Vector* normal,
+                           const MATH_tdst_Vector* point)
+{
+    COL_tdst_ImpulseBody ba, bb;
+    COL_ImpulseBody_Init(&ba, a, point, false);
+    COL_ImpulseBody_Init(&bb, b, point, true);
+    MATH_tdst_Vector va, vb;
+    COL_ComputePairImpulse(&ba, &bb, normal, 1, &va, &vb);
+    for (auto [o, v] : {std::pair{a, &va}, std::pair{b, &vb}})
+    {
+        DYN_tdst_Dynamics* d = COL_pst_Dyn(o);
+        if (!d || !(d->ul_Flags & kPushable)) continue;
+        COL_SetSpeed(d, v);
+        DYN_ClampSpeed(d);
+    }
+}
+
+void COL_SlideComponent(MATH_tdst_Vector* out, const MATH_tdst_Vector* n, const MATH_tdst_Vector* v, float factor)
+{
+    MATH_AddScaleVector(out, v, n, -MATH_f_DotProduct(v, n));
+    MATH_ScaleEqualVector(out, factor);
+}
+
+void COL_BounceComponent(MATH_tdst_Vector* out, const MATH_tdst_Vector* n, const MATH_tdst_Vector* v, float factor)
+{
+    MATH_ScaleVector(out, n, -MATH_f_DotProduct(v, n) * factor);
+}
+
+void COL_ComputeSlopeNormal(const DYN_tdst_Dynamics* d, MATH_tdst_Vector* out, const MATH_tdst_Vector* n,
+                            const MATH_tdst_Vector* down, int selector)
+{
+    MATH_tdst_Vector up;
+    MATH_NegVector(&up, down);
+    const float c = MATH_f_DotProduct(n, &up);
+    const DYN_tdst_Slope* s = (d->ul_Flags & kSlope) ? d->pst_Slope : nullptr;
+    const float t = s ? (selector == 1 ? s->f_FloorCosine : s->f_Threshold2) : 0.0f;
+    if (c >= t)
+    {
+        *out = up;
+        return;
+    }
+    const float f = (3.0f * t - 1.0f) / 2.0f;
+    if (c < f || t == f)
+    {
+        *out = *n;
+        return;
+    }
+    MATH_BlendVector(out, n, &up, (c - f) / (t - f));
+}
+
+MATH_tdst_Vector COL_ComputeResponseSpeed(const DYN_tdst_Dynamics* d, const MATH_tdst_Vector* n, int mode)
+{
+    const MATH_tdst_Vector v = COL_Speed(d);
+    MATH_tdst_Vector n2 = *n;
+    float slide = 0.0f, bounce = 0.0f;
+    if (d->ul_Flags & kSlope)
+    {
+        MATH_tdst_Vector down = {0.0f, 0.0f, -1.0f};
+        if ((d->ul_Flags & kForces) && d->pst_Forces)
+        {
+            MATH_tdst_Vector g = d->pst_Forces->st_Gravity;
+            MATH_NormalizeEqualVectorSafe(&g);
+            if (g.x != 0.0f || g.y != 0.0f || g.z != 0.0f) down = g;
+        }
+        COL_ComputeSlopeNormal(d, &n2, n, &down, 1);
+        slide = d->pst_Slope ? d->pst_Slope->f_Slide : 1.0f;
+        bounce = d->pst_Slope ? d->pst_Slope->f_Bounce : 0.0f;
+    }
+    if (std::fabs(v.x) <= 1e-7f && std::fabs(v.y) <= 1e-7f && std::fabs(v.z) <= 1e-7f) return MATH_tdst_Vector{0.0f, 0.0f, 0.0f};
+    const float vn = MATH_f_DotProduct(&v, &n2);
+    if (vn >= 0.0f || mode != 2) return v;
+    MATH_tdst_Vector s, b;
+    COL_SlideComponent(&s, &n2, &v, slide);
+    COL_BounceComponent(&b, &n2, &v, bounce);
+    if (MATH_f_NormVector(&b) > 0.01f) MATH_AddVector(&s, &s, &b);
+    return s;
+}
