@@ -8,6 +8,8 @@
 #include "anim/ANIplayer.h"
 #include "anim/EVEplay.h"
 #include "anim/TIMErecorder.h"
+#include "collision/COLstruct.h"
+#include "collision/DYNdynamics.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJmemory.h"
@@ -34,6 +36,19 @@ struct AIStateRecord
     uint32_t ul_VariableSize;  ///< the variables follow
 };
 static_assert(sizeof(AIStateRecord) == 72);
+
+struct DynamicsRecord
+{
+    EVE_tdst_RecordHeader st_Header;
+    MATH_tdst_Vector st_Momentum, st_Force;
+    MATH_tdst_Vector st_Friction, st_Gravity;  ///< with the forces record
+    MATH_tdst_Vector st_Spin;                  ///< with the rotation record
+    float f_InvMass, f_SpeedLimit, f_VerticalSpeedLimit, f_ContactThreshold;
+    uint32_t ul_Flags;
+    uint16_t uw_ZoneActive, uw_ZoneFilter;
+    uint8_t uc_CobsActive, uc_RotationFlags;
+};
+static_assert(sizeof(DynamicsRecord) == 92);
 
 struct FatherRecord
 {
@@ -147,6 +162,70 @@ void RecordAction(EVE_tdst_ActionRecord* r, OBJ_tdst_GameObject* o)
     if (anim->apst_Players[0]) r->f_Frequency = anim->apst_Players[0]->st_Player.f_Frequency;
 }
 
+COL_tdst_ObjectCollision* Collision(OBJ_tdst_GameObject* o)
+{
+    return o->pst_Extended ? o->pst_Extended->pst_Collision : nullptr;
+}
+
+void RecordDynamics(DynamicsRecord* r, OBJ_tdst_GameObject* o)
+{
+    const DYN_tdst_Dynamics* d = DYN_GetObjectDynamics(o);
+    if (!d) return;
+    r->st_Momentum = d->st_Momentum;
+    r->st_Force = d->st_Force;
+    if ((d->ul_Flags & DYN_C_HasForces) && d->pst_Forces)
+    {
+        r->st_Friction = MATH_tdst_Vector{d->pst_Forces->af_Friction[0], d->pst_Forces->af_Friction[1],
+                                          d->pst_Forces->af_Friction[2]};
+        r->st_Gravity = d->pst_Forces->st_Gravity;
+    }
+    if ((d->ul_Flags & DYN_C_Rotating) && d->pst_Rotation)
+    {
+        r->st_Spin = d->pst_Rotation->st_Spin;
+        r->uc_RotationFlags = d->pst_Rotation->uc_Flags;
+    }
+    r->f_InvMass = d->f_InvMass;
+    r->f_SpeedLimit = d->f_SpeedLimit;
+    r->f_VerticalSpeedLimit = d->f_VerticalSpeedLimit;
+    r->f_ContactThreshold = d->f_ContactThreshold;
+    r->ul_Flags = d->ul_Flags;
+    if (COL_tdst_ObjectCollision* c = Collision(o))
+    {
+        if (c->pst_ZoneSet) r->uw_ZoneActive = c->pst_ZoneSet->uw_ActiveMask, r->uw_ZoneFilter = c->pst_ZoneSet->uw_FilterMask;
+        if (c->pst_CollisionSet) r->uc_CobsActive = c->pst_CollisionSet->uc_ActiveMask;
+    }
+}
+
+void RestoreDynamics(const DynamicsRecord* r, OBJ_tdst_GameObject* o)
+{
+    DYN_tdst_Dynamics* d = DYN_GetObjectDynamics(o);
+    if (!d) return;
+    d->st_Momentum = r->st_Momentum;
+    d->st_Force = r->st_Force;
+    d->f_InvMass = r->f_InvMass;
+    d->f_SpeedLimit = r->f_SpeedLimit;
+    d->f_VerticalSpeedLimit = r->f_VerticalSpeedLimit;
+    d->f_ContactThreshold = r->f_ContactThreshold;
+    if (r->ul_Flags != d->ul_Flags) DYN_SetFlags(d, r->ul_Flags, d->ul_Flags);
+    if ((d->ul_Flags & DYN_C_HasForces) && d->pst_Forces)
+    {
+        d->pst_Forces->af_Friction[0] = r->st_Friction.x;
+        d->pst_Forces->af_Friction[1] = r->st_Friction.y;
+        d->pst_Forces->af_Friction[2] = r->st_Friction.z;
+        d->pst_Forces->st_Gravity = r->st_Gravity;
+    }
+    if ((d->ul_Flags & DYN_C_Rotating) && d->pst_Rotation)
+    {
+        d->pst_Rotation->st_Spin = r->st_Spin;
+        d->pst_Rotation->uc_Flags = r->uc_RotationFlags;
+    }
+    if (COL_tdst_ObjectCollision* c = Collision(o))
+    {
+        if (c->pst_ZoneSet) c->pst_ZoneSet->uw_ActiveMask = r->uw_ZoneActive, c->pst_ZoneSet->uw_FilterMask = r->uw_ZoneFilter;
+        if (c->pst_CollisionSet) c->pst_CollisionSet->uc_ActiveMask = r->uc_CobsActive;
+    }
+}
+
 void RecordFather(FatherRecord* r, OBJ_tdst_GameObject* o)
 {
     const OBJ_tdst_Hierarchy* h = o->pst_Base ? o->pst_Base->pst_Hierarchy : nullptr;
@@ -226,6 +305,7 @@ void EVE_PreallocTrackEvent(EVE_tdst_Track* track, EVE_tdst_TrackParams* params,
             size = uint32_t(sizeof(AIStateRecord)) + (ai ? ai->ul_VariableSize : 0);
             break;
         }
+        case EVE_C_Record_Dynamics: size = sizeof(DynamicsRecord); break;
         case EVE_C_Record_Father:
         case EVE_C_Record_Hierarchy: size = sizeof(FatherRecord); break;
         case EVE_C_Record_Vertices: return;  // needs the bridge modifier's polyline
@@ -319,6 +399,7 @@ void EVE_RecordState(EVE_tdst_Event* event, OBJ_tdst_GameObject* o)
     {
     case EVE_C_Record_Action: RecordAction(As<EVE_tdst_ActionRecord>(r), o); break;
     case EVE_C_Record_AIState: EVE_RecordAIState(event, o, nullptr, 0.0f); break;
+    case EVE_C_Record_Dynamics: RecordDynamics(As<DynamicsRecord>(r), o); break;
     case EVE_C_Record_Father:
     case EVE_C_Record_Hierarchy: RecordFather(As<FatherRecord>(r), o); break;
     case EVE_C_Record_Blend:
@@ -420,6 +501,9 @@ void EVE_PlayRecordEvent(EVE_tdst_Event* event)
         ai->ul_MessageWord &= ~0x4000u;
         break;
     }
+    case EVE_C_Record_Dynamics:
+        if (AtEventStart()) RestoreDynamics(As<DynamicsRecord>(r), o);
+        break;
     case EVE_C_Record_Father:
         if (!AtEventStart()) break;
         RestoreFather(As<FatherRecord>(r), o);

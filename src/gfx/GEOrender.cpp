@@ -14,6 +14,7 @@
 #include "gfx/LIGHTlight.h"
 #include "gfx/MATmaterial.h"
 #include "modifier/MDFmodifier.h"
+#include "modifier/MDFwater.h"
 #include "gfx/MATrender.h"
 #include "engine/ENGine/pending/ENGpendingAI.h"
 #include "gfx/pending/GFXpending.h"
@@ -373,6 +374,7 @@ void GEO_Render(OBJ_tdst_GameObject* o)
     // 12. Finish.
     if (g->pst_VertexBuffer) PCVertexShaderState_SetLightingPass(false);
     w->pul_DynamicColours = GEO_WorkArrays(d)->aul_LitColours;
+    if (MDF_gpst_WaterList) MDF_Water_AddImpulses(o, &g->st_Header);
     if (HasModifiers(o)) MDF_UnapplyAll(o);
     if ((o->ul_IdentityFlags & OBJ_C_IdentityFlag_AI) && o->pst_Extended && o->pst_Extended->pst_AI)
         AI_TriggerEvent(o, 1);

@@ -12,6 +12,7 @@
 #include "engine/WORld/WORworld.h"
 #include "gfx/GDIdepthlist.h"
 #include "gfx/GDIdisplay.h"
+#include "gfx/PGENgenerator.h"
 #include "gfx/pending/GFXpending.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/BIGread.h"
@@ -162,6 +163,8 @@ void* GFX_ul_CallbackLoadObject(uint32_t pos)
 
 void GFX_Visual_FreeExtras(OBJ_tdst_Visual* v)
 {
+    if (v->pst_EmitterList) PGEN_DeleteEmitterList(v->pst_EmitterList);
+    v->pst_EmitterList = nullptr;
     MEM_Free(v->pul_Values);
     v->pul_Values = nullptr;
     if (v->pst_LightMap) LIGHT_ReleaseLightMap(v->pst_LightMap);
@@ -186,6 +189,8 @@ void GFX_Visual_Copy(const OBJ_tdst_Visual* src, OBJ_tdst_Visual* dst)
         std::memcpy(dst->pul_Values, src->pul_Values, bytes);
     }
     dst->aul_InstanceWords[0] = dst->aul_InstanceWords[1] = 0;
+    // Every object builds its own emitter list.
+    dst->pst_EmitterList = nullptr;
     if (dst->pst_ColourBuffer) ++dst->pst_ColourBuffer->l_RefCount;
     // The light-map record is shared by reference as well.
     if (dst->pst_LightMap) LIGHT_RetainLightMap(dst->pst_LightMap);

@@ -109,6 +109,8 @@ struct OBJ_tdst_Visual
     /// Out flags of the last view test: bit 0 behind the view plane, bit 1 across a side plane.
     uint8_t uc_ClipFlags;
     void* apst_ObjectRefs[2];  ///< game objects the visual names (blocks C and D of its file)
+    /// Particle generators (type 11): the object's emitter list; owned, or null.
+    struct PGEN_tdst_EmitterList* pst_EmitterList;
 };
 constexpr uint32_t GFX_Cul_VisualDrawMask = 0x0D2255FF;
 constexpr uint8_t GFX_Cuc_AmbientUninitialised = 0x8;

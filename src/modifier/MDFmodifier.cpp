@@ -350,6 +350,11 @@ OBJ_tdst_GameObject* MDF_CurrentObject()
     return s_CurrentObject;
 }
 
+void MDF_ForgetCurrentObject(const OBJ_tdst_GameObject* object)
+{
+    if (s_CurrentObject == object) s_CurrentObject = nullptr;
+}
+
 void MDF_ApplyAll(OBJ_tdst_GameObject* object)
 {
     if (!HasList(object)) return;

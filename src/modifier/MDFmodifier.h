@@ -103,6 +103,8 @@ void* MDF_AllocData(MDF_tdst_Modifier* modifier, uint32_t size, const void* sour
 GFX_tdst_Object* MDF_GetPassGraphicObject(OBJ_tdst_GameObject* object);
 /// The object the display is drawing (the owner during apply), or null.
 OBJ_tdst_GameObject* MDF_CurrentObject();
+/// Forgets the object as the current one (it is being removed).
+void MDF_ForgetCurrentObject(const OBJ_tdst_GameObject* object);
 
 /// Services of other subsystems that the modifiers call; the defaults are the
 /// real functions (or their pending bodies). Tests install recording fakes.

@@ -4,13 +4,22 @@
 #include "modifier/MDFburst.h"
 #include "modifier/MDFcamera.h"
 #include "modifier/MDFdeform.h"
+#include "modifier/MDFglow.h"
 #include "modifier/MDFhooked.h"
 #include "modifier/MDFik.h"
 #include "modifier/MDFinstance.h"
+#include "modifier/MDFlag.h"
 #include "modifier/MDFmorph.h"
 #include "modifier/MDFnoise.h"
+#include "modifier/MDFscatter.h"
 #include "modifier/MDFshadow.h"
 #include "modifier/MDFsoundzone.h"
+#include "modifier/MDFspread.h"
+#include "modifier/MDFstrands.h"
+#include "modifier/MDFtrail.h"
+#include "modifier/MDFwake.h"
+#include "modifier/MDFwater.h"
+#include "modifier/MDFwatersurface.h"
 
 const MDF_tdst_Desc MDF_gast_TypeRows[] = {
     MDF_gst_Desc_Snap,        // 0
@@ -22,12 +31,23 @@ const MDF_tdst_Desc MDF_gast_TypeRows[] = {
     MDF_gst_Desc_Shadow,      // 6
     MDF_gst_Desc_CameraBound, // 7
     MDF_gst_Desc_Type8,       // 8
+    MDF_gst_Desc_Trail,       // 9
+    MDF_gst_Desc_SpriteScatter, // 11
     MDF_gst_Desc_Mirror,      // 12
+    MDF_gst_Desc_LagAxis,     // 13
+    MDF_gst_Desc_LagChain,    // 14
     MDF_gst_Desc_SoundZone,   // 15
     MDF_gst_Desc_Type16,      // 16
+    MDF_gst_Desc_Water,       // 17
+    MDF_gst_Desc_WaterSurface, // 21
+    MDF_gst_Desc_Strands,     // 23
+    MDF_gst_Desc_Wake,        // 24
     MDF_gst_Desc_IK25,        // 25
     MDF_gst_Desc_NoiseScale,  // 26
+    MDF_gst_Desc_Spread,      // 28
+    MDF_gst_Desc_Emit,        // 30
     MDF_gst_Desc_Instances,   // 31
+    MDF_gst_Desc_GlowSprite,  // 32
     MDF_gst_Desc_VoiceBank,   // 35
     MDF_gst_Desc_Portal,      // 36
 };

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "anim/EVErecord.h"
 #include "anim/TIMErecorder.h"
 #include "base/memory/Allocator.h"
+#include "collision/DYNdynamics.h"
 #include "engine/ENGine/pending/ENGpendingSound.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
@@ -223,6 +225,39 @@ TEST_F(Recorder, HierarchyChangesAreRecordedAtOnceAndRestatedEveryFiveSeconds)
     EXPECT_TRUE(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Hierarchy);
     EXPECT_EQ(o->pst_Base->pst_Hierarchy->pst_Father, father);
     EXPECT_EQ(o->pst_Base->pst_Hierarchy->st_LocalMatrix.T.x, 3.0f);
+}
+
+TEST_F(Recorder, DynamicsComeBackOnlyAtTheStartOfTheirEvent)
+{
+    OBJ_tdst_GameObject* o = NewObject(0x2000 | kPosition, OBJ_C_IdentityFlag_Dyna);
+    DYN_tdst_Dynamics* d = DYN_GetObjectDynamics(o);
+    ASSERT_NE(d, nullptr);
+    DYN_SetFlags(d, DYN_C_Active | DYN_C_HasForces, d->ul_Flags);
+    m_Recorder.AddObject(o);
+    m_Recorder.Start();
+    std::vector<float> recorded;
+    for (int i = 0; i < 120; ++i)
+    {
+        d->st_Momentum.x = float(i);  // changes every frame
+        d->pst_Forces->st_Gravity.z = -float(i);
+        RecordFrame({});
+        recorded.push_back(float(i));
+    }
+    DYN_SetFlags(d, DYN_C_Active, d->ul_Flags);  // the forces record goes
+    m_Recorder.StartRewind();
+    std::vector<float> seen;
+    for (int i = 0; i < 60 && m_Recorder.IsRewinding(); ++i)
+    {
+        RewindFrame();
+        if (seen.empty() || seen.back() != d->st_Momentum.x) seen.push_back(d->st_Momentum.x);
+    }
+    // Half-second samples: about two changes in a second, each to a recorded value.
+    EXPECT_LE(seen.size(), 3u);
+    EXPECT_LT(seen.back(), 100.0f);
+    for (float m : seen) EXPECT_NE(std::find(recorded.begin(), recorded.end(), m), recorded.end()) << m;
+    EXPECT_TRUE(d->ul_Flags & DYN_C_HasForces) << "the recorded flags bring the forces record back";
+    ASSERT_NE(d->pst_Forces, nullptr);
+    EXPECT_EQ(d->pst_Forces->st_Gravity.z, -seen.back());
 }
 
 TEST_F(Recorder, ObjectsCreatedOrRegisteredDuringTheRecording)

@@ -436,7 +436,7 @@ TEST_F(DisplayPass, ScreenEffectsDrawLastWithTheirOwnCamera)
 
 TEST(LevelOfDetail, ByteFromSizeAndDistance)
 {
-    MATH_Init();  // the square root's table
+    MATH_Init();  // the fast square root's tables, also when this test runs alone
     GDI_tdst_DisplayData* saved = GDI_gpst_CurrentDisplay;
     GDI_tdst_DisplayData dummy{};
     GDI_gpst_CurrentDisplay = &dummy;

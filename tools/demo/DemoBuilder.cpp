@@ -31,6 +31,7 @@
 #include "pc/PCProfile.h"
 #include "DemoNavigation.h"
 #include "DemoModifiers.h"
+#include "DemoWater.h"
 #include "DemoEffects.h"
 #include "DemoDynamics.h"
 #include "DemoPhysics.h"
@@ -219,6 +220,8 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
             demo::MakeDynamic(g, 0.5f);
             demo::MakeCollider(g);
         }
+    for (const Gao& g : demo::WaterObjects(Shape(kGeometryKey + 5, 0.0f, 0.0f, 0.0f))) objects.push_back(g);
+    demo::AddWaterGraphics(c);
     // The lever and the platform of the animation demo stand in the room too.
     const contentkit::AnimationDemoKeys animated;
     std::vector<uint32_t> keys = {kCameraKey, animated.lever, animated.platform};

@@ -801,6 +801,7 @@ void OBJ_GameObject_Remove(OBJ_tdst_GameObject* object, bool fromLoader)
         OBJ_gb_Deferring = 1;
     }
     if (ENG_gpst_TimeRecorder) ENG_gpst_TimeRecorder->RemoveObject(object);
+    MDF_ForgetCurrentObject(object);
     COL_LineEventLists_ForgetObject(object);
     COL_ForgetRemovedObject(object);
     if (AI_gpst_MainActors[0] == object)

@@ -17,6 +17,7 @@
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
+#include "gfx/PGENgenerator.h"
 #include "sdk/BIGfiles/BIGread.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/ERRors/ERRlog.h"
@@ -36,7 +37,11 @@ void FixUpVisual(OBJ_tdst_GameObject* o)
     OBJ_tdst_Visual* v = Visual(o);
     if (!v) return;
     if (v->pst_GO)
+    {
         GFX_Retain(v->pst_GO);
+        if (GFX_ul_Type(v->pst_GO) == GFX_C_Type_ParticleGenerator && !v->pst_EmitterList)
+            PGEN_CreateEmitterList(v);
+    }
     else
     {
         OBJ_Free(v->pul_Values);

@@ -4,7 +4,6 @@
 
 #include "engine/OBJects/OBJmemory.h"
 
-void PAG_InitParticleType() {}    // not built yet
 
 
 void TEX_Proc_ReleaseWorld(GDI_tdst_DisplayData*, WOR_tdst_World*) {}  // not built yet
@@ -13,3 +12,5 @@ void GEO_PostLoad(GFX_tdst_Object*, uint32_t, uint32_t) {}   // not built yet
 
 
 void PCVertexShaderState_SetEffectMode() {}  // not built yet
+void Xbox_l_DrawStripsPositionNormal(const MATH_tdst_Vector*, const MATH_tdst_Vector*, const float*,
+                                     const uint32_t*, uint32_t, uint32_t) {}  // not built yet

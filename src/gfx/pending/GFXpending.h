@@ -80,3 +80,10 @@ void PCTexture_EndTwoTexturePass();
 /// Depth bias of the following draws.
 void PCRender_SetDepthBias(float bias);
 
+
+// The renderer's strip draw used by the water surface.
+/// Triangle strips of positions and unnormalised normals, each entry {u16 vertex, u16 uv}.
+void Xbox_l_DrawStripsPositionNormal(const MATH_tdst_Vector* positions, const MATH_tdst_Vector* normals,
+                                     const float* uvs, const uint32_t* strips, uint32_t stripCount,
+                                     uint32_t stripLength);
+

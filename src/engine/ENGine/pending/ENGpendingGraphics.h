@@ -55,6 +55,11 @@ class PCObjectTargetPass
 {
 public:
     static void Draw();
+    /// True when the pass can draw (video option 7, pixel and vertex shaders).
+    static bool IsAvailable();
+    /// Draws a water patch at rest as one flat quad {x0, x1, y0, y1, four corner heights}.
+    static void DrawSurfaceQuad(const float* quad);
+    static void ClearQueue();
 };
 
 /// Prepares an animated object's skeleton at its global matrix and draws it.

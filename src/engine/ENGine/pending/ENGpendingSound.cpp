@@ -18,6 +18,7 @@ void SND_UnpauseAll() {}        // not built yet
 void SND_PlayEventByEditorId(int, int, uint32_t, int) {}  // not built yet
 void SynchroSound() {}          // not built yet
 void SND_StepParamFade() {}     // not built yet
+int SND_PlayLocatedSound(uint32_t, OBJ_tdst_GameObject*, const MATH_tdst_Vector*) { return 0; }  // not built yet
 void SND_TrimRewindSounds() {}  // not built yet
 void UpdateBankLoading() {}     // not built yet
 void RequestBankSetLoad(const char*, int) {}    // not built yet

@@ -29,6 +29,11 @@ void RequestBankSetUnload(const char* name, int flag);
 void SND_StartBankLoader();
 /// True while the bank loader has work left.
 bool SND_IsBankLoaderBusy();
+struct OBJ_tdst_GameObject;
+struct MATH_tdst_Vector;
+/// Plays a sound event at a world position on behalf of object (one slot an
+/// object, four in all); 1 when it took a slot.
+int SND_PlayLocatedSound(uint32_t eventKey, OBJ_tdst_GameObject* object, const MATH_tdst_Vector* position);
 /// Empties the located-sound table.
 void SND_ResetLocatedSounds();
 /// Starts a fade of the sound parameters; answers its handle.

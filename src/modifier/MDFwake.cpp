@@ -1,0 +1,129 @@
+// Wake emitter (type 24).
+
+#include "modifier/MDFwake.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJmemory.h"
+#include "modifier/MDFwatersurface.h"
+#include "pc/TIMframe.h"
+
+namespace
+{
+bool HasSkeleton(const OBJ_tdst_GameObject* o)
+{
+    constexpr uint32_t kBits = OBJ_C_IdentityFlag_Anims | OBJ_C_IdentityFlag_Dyna;
+    if ((o->ul_IdentityFlags & kBits) != kBits || !o->pst_Base || !o->pst_Base->p_VisualOrAnim) return false;
+    return static_cast<const ANI_tdst_Anim*>(o->pst_Base->p_VisualOrAnim)->pst_Skeleton != nullptr;
+}
+
+void Create(OBJ_tdst_GameObject*, MDF_tdst_Modifier* m, const void* source)
+{
+    auto* d = static_cast<MDF_tdst_Wake*>(MDF_AllocData(m, sizeof(MDF_tdst_Wake), source));
+    if (!source)
+    {
+        d->f_Strength = 1.0f;
+        d->f_Amplitude = 1.0f;
+    }
+    d->ul_SetUp = 0;
+    d->pst_Points = nullptr;
+    d->pf_Strengths = nullptr;
+    d->f_Timer = 0.0f;
+    m->ul_Flags = MDF_Cul_DisplayPass;
+}
+
+void Destroy(MDF_tdst_Modifier* m)
+{
+    auto* d = static_cast<MDF_tdst_Wake*>(m->p_Data);
+    if (!d) return;
+    OBJ_Free(d->pst_Points);
+    OBJ_Free(d->pf_Strengths);
+    MDF_FreeData(m);
+}
+
+uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
+{
+    auto* d = static_cast<MDF_tdst_Wake*>(m->p_Data);
+    OBJ_tdst_LoadCursor* c = &ctx->c;
+    const uint8_t* start = c->pc;
+    d->f_Strength = 1.8f;
+    uint32_t version = OBJ_Cursor_U32(c);
+    OBJ_Cursor_U32(c);
+    if (version < 2) return uint32_t(c->pc - start);
+    d->ul_Timed = OBJ_Cursor_U32(c);
+    d->f_Amplitude = OBJ_Cursor_Float(c);
+    d->f_Period = OBJ_Cursor_Float(c);
+    d->af_Stored[0] = OBJ_Cursor_Float(c);
+    d->af_Stored[1] = OBJ_Cursor_Float(c);
+    uint32_t k = OBJ_Cursor_U32(c);
+    if (!c->b_Bad) MDF_QueueObjectRef(ctx, k, &d->apst_Objects[0]);
+    d->aul_Stored[0] = OBJ_Cursor_U32(c);
+    d->aul_Stored[1] = OBJ_Cursor_U32(c);
+    k = OBJ_Cursor_U32(c);
+    if (!c->b_Bad) MDF_QueueObjectRef(ctx, k, &d->apst_Objects[1]);
+    d->aul_Stored[2] = OBJ_Cursor_U32(c);
+    d->aul_Stored[3] = OBJ_Cursor_U32(c);
+    k = OBJ_Cursor_U32(c);
+    if (!c->b_Bad) MDF_QueueObjectRef(ctx, k, &d->apst_Objects[2]);
+    d->aul_Stored[4] = OBJ_Cursor_U32(c);
+    return uint32_t(c->pc - start);
+}
+
+void Unapply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
+{
+    auto* d = static_cast<MDF_tdst_Wake*>(m->p_Data);
+    if (!d || d->ul_SetUp || !m->pst_Owner) return;
+    d->ul_Count = HasSkeleton(m->pst_Owner) ? 3 : 1;
+    d->pst_Points = static_cast<MATH_tdst_Vector*>(OBJ_p_Alloc(d->ul_Count * sizeof(MATH_tdst_Vector)));
+    d->pf_Strengths = static_cast<float*>(OBJ_p_Alloc(d->ul_Count * sizeof(float)));
+    // The points start at the owner, so the first step measures a real move
+    // rather than the distance from the origin.
+    for (uint32_t i = 0; i < d->ul_Count; ++i) d->pst_Points[i] = m->pst_Owner->pst_Matrices->T;
+    std::memset(d->pf_Strengths, 0, d->ul_Count * sizeof(float));
+    d->ul_SetUp = 1;
+}
+
+void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
+{
+    auto* d = static_cast<MDF_tdst_Wake*>(m->p_Data);
+    OBJ_tdst_GameObject* o = m->pst_Owner;
+    if (!d || !d->ul_SetUp || !o || !o->pst_Matrices) return;
+    const float dt = TIM_gf_FrameTime, k = d->f_Strength;
+    const MATH_tdst_Vector P = o->pst_Matrices->T;
+    if (d->ul_Count == 3)
+    {
+        MATH_tdst_Vector dv;
+        MATH_SubVector(&dv, &d->pst_Points[0], &P);
+        float s = MATH_f_NormVector(&dv) * k;
+        float ax = std::fabs(dv.x), ay = std::fabs(dv.y), az = std::fabs(dv.z);
+        if (ax * 2 < az && ay * 2 < az && az > 0.0001f) s += (az * k + 1.0f) * 50.0f;
+        d->pst_Points[0] = P;
+        d->pst_Points[1] = MATH_tdst_Vector{P.x - 0.05f, P.y - 0.05f, P.z};
+        d->pst_Points[2] = MATH_tdst_Vector{P.x + 0.05f, P.y - 0.05f, P.z};
+        d->pf_Strengths[0] = d->pf_Strengths[1] = d->pf_Strengths[2] = s;
+    }
+    else if (d->ul_Timed)
+    {
+        d->f_Timer += dt;
+        if (!(d->f_Timer > d->f_Period)) return;
+        d->f_Timer -= d->f_Period;
+        d->pf_Strengths[0] = MATH_f_RandBetween(-d->f_Amplitude, d->f_Amplitude);
+        d->pst_Points[0] = P;
+    }
+    else
+    {
+        MATH_tdst_Vector dv;
+        MATH_SubVector(&dv, &d->pst_Points[0], &P);
+        float s = MATH_f_NormVector(&dv) * k;
+        float ax = std::fabs(dv.x), ay = std::fabs(dv.y), az = std::fabs(dv.z);
+        if (ax * 2 < az && ay * 2 < az) s += az * k * 5.0f;
+        d->pf_Strengths[0] = s;
+        d->pst_Points[0] = P;
+    }
+    MDF_WaterSurface_AddImpulses(o, d->pst_Points, d->pf_Strengths, int32_t(d->ul_Count));
+}
+}  // namespace
+
+const MDF_tdst_Desc MDF_gst_Desc_Wake = {24, Create, Destroy, Apply, Unapply, Load, nullptr, nullptr};
