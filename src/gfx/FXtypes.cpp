@@ -4,6 +4,10 @@
 #include "gfx/FXtypes.h"
 
 #include "gfx/FXcommon.h"
+#include "gfx/FXhud.h"
+#include "gfx/FXmap.h"
+#include "gfx/FXpanel.h"
+#include "gfx/FXscreen.h"
 
 const FX_tdst_TypeOps* FX_gapst_TypeOps[FX_Cul_TypeCount] = {
     nullptr,  // 0: none
@@ -17,21 +21,21 @@ const FX_tdst_TypeOps* FX_gapst_TypeOps[FX_Cul_TypeCount] = {
     &FX_gst_MotionStreakOps,  // 8
     &FX_gst_DropOps,  // 9
     &FX_gst_StreakOps,  // 10
-    nullptr,  // 11: not built yet
+    &FX_gst_ColourCycleOps,  // 11
     &FX_gst_RibbonOps,  // 12
     &FX_gst_SparkOps,  // 13
     &FX_gst_MaskOps,  // 14
     &FX_gst_WipeOps,  // 15
-    nullptr,  // 16: not built yet
-    nullptr,  // 17: not built yet
+    &FX_gst_MapPanelOps,  // 16
+    &FX_gst_ObjectDisplayOps,  // 17
     &FX_gst_SunBurstOps,  // 18
-    nullptr,  // 19: not built yet
+    &FX_gst_ScreenTextOps,  // 19
     &FX_gst_GhostOps,  // 20
     &FX_gst_GlowOps,  // 21
     &FX_gst_DebrisOps,  // 22
-    nullptr,  // 23: not built yet
-    nullptr,  // 24: not built yet
-    nullptr,  // 25: not built yet
-    nullptr,  // 26: not built yet
+    &FX_gst_ScreenPanelOps,  // 23
+    &FX_gst_AnimatorSetOps,  // 24
+    &FX_gst_FlashOps,  // 25
+    &FX_gst_PostSequenceOps,  // 26
     nullptr,  // 27: none
 };

@@ -12,7 +12,6 @@
 #include "engine/WORld/WORworld.h"
 #include "gfx/GDIdepthlist.h"
 #include "gfx/GFXobject.h"
-#include "gfx/PGENgenerator.h"
 #include "gfx/GFXtexparams.h"
 #include "gfx/pending/GFXpending.h"
 #include "pc/GameSettingsMgr.h"
@@ -58,7 +57,6 @@ void GFX_Init()
 void GFX_Close()
 {
     STR_FreeWorkObject();
-    PGEN_FreeSpriteGeometry();
     FX_Close();
     TEX_List_Close();
     GFX_FreeTextureParams();

@@ -147,6 +147,7 @@ void GEO_FreeContent(GEO_tdst_Geometry* g)
     for (int32_t s = 0; s < g->l_NbSpritesElements && g->dst_SpritesElements; ++s)
         OBJ_Free(g->dst_SpritesElements[s].dst_Pairs);
     OBJ_Free(g->dst_SpritesElements);
+    GEO_FreeModifierArrays(g);
     g->dst_Point = g->dst_PointNormal = nullptr;
     g->dul_PointColors = nullptr;
     g->pst_SkinBlock = nullptr;

@@ -142,6 +142,8 @@ struct GEO_tdst_Geometry
     uint32_t ul_VertexFormat;  ///< 3 = skinned on the vertex shader
     GEO_tdst_RendererBuffer* pst_VertexBuffer;
     uint32_t ul_NoPrebuilt;  ///< 1 without a prebuilt vertex buffer
+    /// Per-element arrays of the modifiers' view of the geometry; owned.
+    struct GEO_tdst_ModifierArrays* pst_ModifierArrays;
 };
 
 constexpr uint32_t GEO_Cul_Flag_Strips = 0x1;
@@ -179,6 +181,22 @@ constexpr int32_t GEO_Cl_MaxShaderBones = 50;
 int32_t GEO_l_BoneCapacity();
 /// Reads the prebuilt buffers of a loaded geometry from cursor.
 void GEO_ReadPrebuiltBuffers(GEO_tdst_Geometry* geometry, OBJ_tdst_LoadCursor* cursor);
+
+/// The geometry record of object: an object of the installed geometry type's
+/// row (an element set draws through its geometry while that row answers the
+/// set's type number); null for anything else.
+GEO_tdst_Geometry* GEO_pst_FromObject(GFX_tdst_Object* object);
+
+// The vertex modifiers' view (installed by GEO_InitGeometryType).
+struct MDF_tdst_GeometryView;
+/// Fills the view when object is a geometry; false otherwise.
+bool GEO_GetModifierView(GFX_tdst_Object* object, MDF_tdst_GeometryView* view);
+/// A geometry of pointCount points (with normals) and model's elements:
+/// triangle counts, material ids and UV indexes copied, point indexes 0; the
+/// model's UVs, render flags and flags copied. Null when model is not a
+/// geometry or pointCount is outside 0..65535.
+GFX_tdst_Object* GEO_CreateForModifier(GFX_tdst_Object* model, int32_t pointCount);
+void GEO_FreeModifierArrays(GEO_tdst_Geometry* geometry);
 
 // Display.
 int32_t GEO_SelectForDisplay(OBJ_tdst_Visual* visual, GFX_tdst_Object** out);

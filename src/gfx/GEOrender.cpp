@@ -18,6 +18,7 @@
 #include "gfx/MATrender.h"
 #include "engine/ENGine/pending/ENGpendingAI.h"
 #include "gfx/pending/GFXpending.h"
+#include "modifier/MDFgeometry.h"
 
 namespace
 {
@@ -381,6 +382,14 @@ void GEO_Render(OBJ_tdst_GameObject* o)
     d->ul_CurrentAmbient = 0;
 }
 
+GEO_tdst_Geometry* GEO_pst_FromObject(GFX_tdst_Object* object)
+{
+    const GFX_tdst_ObjectType* row = &GFX_gast_ObjectTypes[GFX_C_Type_Geometry];
+    return object && object->pst_Type == row && row->pfn_Render == &GEO_Render
+               ? reinterpret_cast<GEO_tdst_Geometry*>(object)
+               : nullptr;
+}
+
 void GEO_InitGeometryType()
 {
     GFX_tdst_ObjectType& row = GFX_gast_ObjectTypes[GFX_C_Type_Geometry];
@@ -389,4 +398,6 @@ void GEO_InitGeometryType()
     row.pfn_MarkTextures = &GEO_MarkTextures;
     row.pfn_SelectForDisplay = &GEO_SelectForDisplay;
     row.pfn_Render = &GEO_Render;
+    MDF_gpfn_GetGeometry = &GEO_GetModifierView;
+    MDF_gpfn_CreateGeometry = &GEO_CreateForModifier;
 }

@@ -337,7 +337,10 @@ uint32_t LIGHT_ComputeAmbient(OBJ_tdst_GameObject* o, OBJ_tdst_Visual* v)
 void LIGHT_LightVertices(GDI_tdst_DisplayData* d, OBJ_tdst_GameObject* o, GEO_tdst_Geometry* g)
 {
     const GDI_tdst_StrongestLights& set = d->st_StrongestLights;
-    if (!set.l_Count || !g->dst_PointNormal) return;
+    // While the renderer lights the object on its vertex shader (prebuilt
+    // buffers carry their own normals) the lights are handed to it instead.
+    const bool hardware = PCVertexShaderState_IsLightingPass();
+    if (!set.l_Count || (!hardware && !g->dst_PointNormal)) return;
     uint32_t* out = GEO_WorkArrays(d)->aul_LitColours;
     const MATH_tdst_Vector* points = d->pst_CurrentPoints ? d->pst_CurrentPoints : g->dst_Point;
     const MATH_tdst_Vector* normals = g->dst_PointNormal;
@@ -362,6 +365,26 @@ void LIGHT_LightVertices(GDI_tdst_DisplayData* d, OBJ_tdst_GameObject* o, GEO_td
         const bool negative = (l->ul_Flags & LIGHT_Cul_Negative) != 0;
         const bool noNormal = (l->ul_Flags & LIGHT_Cul_NoNormal) != 0;
         const uint32_t colour = l->ul_Colour;
+        if (hardware)
+        {
+            const bool distanceLit = (l->ul_Flags & LIGHT_Cul_DistanceLit) != 0;
+            uint32_t hw = 0;
+            MATH_tdst_Vector towards = axis;
+            if (kind == LIGHT_Cul_Directional) hw = 1;
+            else if (kind == LIGHT_Cul_Spot) hw = 4;
+            else if (kind == LIGHT_Cul_Omni && !distanceLit) hw = 3;
+            else if (kind == LIGHT_Cul_Omni)
+            {
+                // Lights every point from the object's origin towards the light.
+                hw = 2;
+                const float dist = Length(pos);
+                towards = dist > 0.0f ? MATH_tdst_Vector{pos.x / dist, pos.y / dist, pos.z / dist} : pos;
+            }
+            if (hw)
+                PCVertexShaderState_AddHardwareLight(hw, &pos, &towards, colour, l->f_Near, l->f_Far, l->f_Value3,
+                                                     l->f_Value4);
+            continue;
+        }
         if (kind == LIGHT_Cul_Directional)
         {
             for (int32_t i = 0; i < n; ++i)

@@ -1,12 +1,13 @@
 // The type-11 render slot and the drawing of particles: camera-facing sprite
-// quads collected into one sprite geometry drawn through the geometry render
-// with the object's material, or one instance object drawn per particle.
+// quads collected into the effects' work geometry and drawn through its
+// geometry render with the object's material, or one instance object drawn per particle.
 
 #include <cstring>
 
 #include "engine/ENGine/ENGmain.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
+#include "gfx/FXmanager.h"
 #include "gfx/GDIdepthlist.h"
 #include "gfx/GDIdisplay.h"
 #include "gfx/GEOobject.h"
@@ -24,43 +25,10 @@ constexpr uint32_t kPaused = 0x04000000;   // game object control flag
 constexpr uint32_t kDrawNow = GDI_Cul_OF_TransparentAtOnce;
 constexpr uint32_t kInSortedPass = GDI_Cul_OF_TransparentAllAtOnce;
 
-// The sprite geometry, its drawing object and their capacities.
-GEO_tdst_Geometry* g_Sprites = nullptr;
-OBJ_tdst_GameObject* g_SpriteObject = nullptr;
-int32_t g_PointCapacity = 0, g_UVCapacity = 0, g_TriangleCapacity = 0;
-
 OBJ_tdst_Visual* VisualOf(OBJ_tdst_GameObject* o)
 {
     if (!o || !(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Visu) || !o->pst_Base) return nullptr;
     return static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim);
-}
-
-/// Makes the sprite geometry hold points, UVs and triangles (one element).
-void Reserve(int32_t points, int32_t uvs, int32_t triangles)
-{
-    if (!g_Sprites || points > g_PointCapacity || uvs > g_UVCapacity || triangles > g_TriangleCapacity)
-    {
-        if (!g_Sprites)
-            g_Sprites = GEO_Create(0, 0, 0, 0);
-        else
-            GEO_FreeContent(g_Sprites);
-        g_PointCapacity = points > g_PointCapacity ? points : g_PointCapacity;
-        g_UVCapacity = uvs > g_UVCapacity ? uvs : g_UVCapacity;
-        g_TriangleCapacity = triangles > g_TriangleCapacity ? triangles : g_TriangleCapacity;
-        g_Sprites->l_NbPoints = g_PointCapacity;
-        g_Sprites->l_NbUVs = g_UVCapacity;
-        g_Sprites->l_NbElements = 1;
-        GEO_AllocArrays(g_Sprites, false);
-        auto* block = static_cast<uint32_t*>(OBJ_p_Alloc(16 + 4 * uint32_t(g_PointCapacity)));
-        g_Sprites->dul_PointColors = block + 3;
-        g_Sprites->dst_Element[0].l_NbTriangles = g_TriangleCapacity;
-        GEO_AllocElementTriangles(&g_Sprites->dst_Element[0]);
-    }
-    g_Sprites->l_NbPoints = points;
-    g_Sprites->l_NbUVs = uvs;
-    g_Sprites->dul_PointColors[0] = uint32_t(points);
-    g_Sprites->dst_Element[0].l_NbTriangles = triangles;
-    g_Sprites->dst_Element[0].dst_Triangle[triangles].ul_Flags = 0xFFFFFFFF;
 }
 
 const MATH_tdst_Vector& Row(const MATH_tdst_Matrix* m, uint8_t which)
@@ -139,13 +107,15 @@ void PGEN_DrawSprites(OBJ_tdst_GameObject* o)
 
     const int32_t columns = g->uc_Columns ? g->uc_Columns : 1, rows = g->uc_Rows ? g->uc_Rows : 1;
     const int32_t cells = columns * rows > 64 ? 64 : columns * rows;
-    Reserve(4 * total, 4 * cells, 2 * total);
+    FX_WorkGeometry_ReserveSingle(uint32_t(4 * total), uint32_t(4 * cells), uint32_t(2 * total), true);
+    GEO_tdst_Geometry* geo = FX_gst_Work.pst_WorkGeometry;
+    if (!geo) return;
     for (int32_t cell = 0; cell < cells; ++cell)
     {
         const float u0 = float(cell % columns) / float(columns), u1 = float(cell % columns + 1) / float(columns);
         const float vTop = 1.0f - float(cell / columns) / float(rows);
         const float vBottom = 1.0f - float(cell / columns + 1) / float(rows);
-        GEO_tdst_UV* uv = g_Sprites->dst_UV + 4 * cell;
+        GEO_tdst_UV* uv = geo->dst_UV + 4 * cell;
         uv[0] = {u0, vBottom};
         uv[1] = {u0, vTop};
         uv[2] = {u1, vTop};
@@ -154,7 +124,7 @@ void PGEN_DrawSprites(OBJ_tdst_GameObject* o)
 
     const bool fixedSize = g->f_WidthMin == g->f_WidthMax && g->f_HeightMin == g->f_HeightMax &&
                            !(g->ul_Flags & PGEN_Cul_DepthSorted);
-    uint32_t* colours = g_Sprites->dul_PointColors + 1;
+    uint32_t* colours = geo->dul_PointColors + 1;
     int32_t q = 0;
     for (int32_t ei = 0; ei < list->l_Count; ++ei)
     {
@@ -191,7 +161,7 @@ void PGEN_DrawSprites(OBJ_tdst_GameObject* o)
                 MATH_ScaleVector(&B, &axisB, h);
                 if (p.ul_Rotation >> 22) TurnAxes(p.ul_Rotation, &A, &B);
             }
-            MATH_tdst_Vector* v = g_Sprites->dst_Point + 4 * q;
+            MATH_tdst_Vector* v = geo->dst_Point + 4 * q;
             MATH_SubVector(&v[0], &p.st_Pos, &A);
             MATH_SubVector(&v[0], &v[0], &B);
             MATH_SubVector(&v[1], &p.st_Pos, &A);
@@ -211,31 +181,24 @@ void PGEN_DrawSprites(OBJ_tdst_GameObject* o)
             const uint32_t turn = (p.ul_Flags & PGEN_Cul_Placed) ? (p.ul_Flags >> 4) & 3 : 0;
             uint16_t uvs[4];
             for (uint32_t k = 0; k < 4; ++k) uvs[k] = uint16_t(base + ((k + turn) & 3));
-            GEO_tdst_Triangle* t = g_Sprites->dst_Element[0].dst_Triangle + 2 * q;
+            GEO_tdst_Triangle* t = geo->dst_Element[0].dst_Triangle + 2 * q;
             const uint16_t first = uint16_t(4 * q);
             t[0] = {{first, uint16_t(first + 1), uint16_t(first + 2)}, {uvs[0], uvs[1], uvs[2]}, 0};
             t[1] = {{uint16_t(first + 2), uint16_t(first + 3), first}, {uvs[2], uvs[3], uvs[0]}, 0};
         }
     }
 
-    // Drawn through the sprite object with the generator object's material.
+    // Drawn through the work object with the generator object's material.
     GDI_tdst_DisplayData* d = GDI_gpst_CurrentDisplay;
-    if (!d) return;
-    if (!g_SpriteObject)
-    {
-        g_SpriteObject = OBJ_GameObject_Create(OBJ_C_IdentityFlag_Visu | OBJ_C_IdentityFlag_BaseObject);
-    }
-    OBJ_tdst_Visual* sv = VisualOf(g_SpriteObject);
+    OBJ_tdst_Visual* wv = VisualOf(FX_gst_Work.pst_WorkObject);
+    if (!d || !wv) return;
     OBJ_tdst_Visual* ov = VisualOf(o);
-    if (!sv) return;
-    sv->pst_GO = &g_Sprites->st_Header;
-    sv->pst_Material = ov ? ov->pst_Material : nullptr;
+    wv->pst_Material = ov ? ov->pst_Material : nullptr;
     const uint32_t savedMask = d->ul_CurrentDrawMask;
     d->ul_CurrentDrawMask = (d->ul_CurrentDrawMask & ~0x4000120u) | 0x800u;
-    GEO_Render(g_SpriteObject);
+    GEO_Render(FX_gst_Work.pst_WorkObject);
     d->ul_CurrentDrawMask = savedMask;
-    sv->pst_GO = nullptr;
-    sv->pst_Material = nullptr;
+    wv->pst_Material = nullptr;
 }
 
 void PGEN_DrawInstances(OBJ_tdst_GameObject* o)
@@ -294,6 +257,8 @@ void PGEN_Render(OBJ_tdst_GameObject* o)
         GDI_DepthList_AddElementAt(d, o, top ? top->T.z : 0.0f);
         return;
     }
+    // A reinitialised generator rebuilds the lists of every object that shows it.
+    if (list->l_Generation != g->l_RestartCount) PGEN_ResetEmitters(g, list);
     if (list->l_LastDrawnFrame != int32_t(d->ul_FrameCounter))
     {
         if (ENG_gb_Running && !(g->ul_Flags & PGEN_Cul_Frozen) && !(o->ul_ControlFlags & kPaused))
@@ -329,22 +294,5 @@ void PGEN_Render(OBJ_tdst_GameObject* o)
 
 GEO_tdst_Geometry* PGEN_pst_SpriteGeometry()
 {
-    return g_Sprites;
-}
-
-void PGEN_FreeSpriteGeometry()
-{
-    if (g_SpriteObject)
-    {
-        if (OBJ_tdst_Visual* v = VisualOf(g_SpriteObject)) v->pst_GO = v->pst_Material = nullptr;
-        OBJ_GameObject_Remove(g_SpriteObject, false);
-        g_SpriteObject = nullptr;
-    }
-    if (g_Sprites)
-    {
-        GEO_FreeContent(g_Sprites);
-        OBJ_Free(g_Sprites);
-        g_Sprites = nullptr;
-    }
-    g_PointCapacity = g_UVCapacity = g_TriangleCapacity = 0;
+    return FX_gst_Work.pst_WorkGeometry;
 }

@@ -225,10 +225,8 @@ uint32_t PGEN_ul_ParticleColour(const PGEN_tdst_Generator* generator, const PGEN
 /// The particle's width and height after the phase size rules.
 void PGEN_ParticleSize(const PGEN_tdst_Generator* generator, const PGEN_tdst_Particle* particle, float* width,
                        float* height);
-/// The sprite geometry the last PGEN_DrawSprites filled (4 points, 2
-/// triangles a particle); drawn through the object's material.
+/// The work geometry the last PGEN_DrawSprites filled (4 points, 2
+/// triangles a particle).
 GEO_tdst_Geometry* PGEN_pst_SpriteGeometry();
-/// Frees the sprite geometry (library close-down).
-void PGEN_FreeSpriteGeometry();
 /// Floor hits that killed a particle, over all generators (every 10th sounds).
 extern uint32_t PGEN_gul_FloorHits;

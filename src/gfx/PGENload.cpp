@@ -263,7 +263,7 @@ GFX_tdst_Object* PGEN_Load(GFX_tdst_Object*, OBJ_tdst_LoadCursor* c, uint32_t, u
     }
     if (V <= 12)
         for (uint32_t* colour : {&g->ul_ColourAStart, &g->ul_ColourBStart, &g->ul_ColourBEnd, &g->ul_ColourCEnd})
-            *colour = MATH_BlendColor(*colour, 0, 0.5f);
+            *colour = MATH_BlendColor(0, *colour, 0.5f);
     if (V > 17) g->ul_SoundKey = OBJ_Cursor_U32(c);
     if (V > 18) OBJ_Cursor_U32(c);
     if (V > 21)

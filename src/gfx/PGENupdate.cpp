@@ -285,6 +285,50 @@ bool EndPhases(OBJ_tdst_GameObject* o, PGEN_tdst_Generator* g, PGEN_tdst_Emitter
     return true;
 }
 
+
+/// A generator whose particles only fall freely: no sprite frames, spin,
+/// motion modes, planes or friction.
+bool Plain(const PGEN_tdst_Generator* g)
+{
+    constexpr uint32_t kBusy =
+        PGEN_Cul_Rotation | PGEN_Cul_MotionModes | PGEN_Cul_Floor | PGEN_Cul_Ceiling | PGEN_Cul_Friction;
+    return !(g->ul_Flags & kBusy) && uint32_t(g->uc_Columns) * g->uc_Rows < 2;
+}
+
+/// The update of a plain generator's emitter: the same steps as the general
+/// loop, with the flags tested once.
+void PlainUpdate(OBJ_tdst_GameObject* o, PGEN_tdst_Generator* g, PGEN_tdst_Emitter* e, const PGEN_tdst_Shape& shape,
+                 float step, int32_t n)
+{
+    const float gx = g->st_Gravity.x, gy = g->st_Gravity.y, gz = g->st_Gravity.z;
+    constexpr float kGravityStep = kStep * kHalfStep;
+    for (int32_t i = 0; i < e->uw_Count;)
+    {
+        PGEN_tdst_Particle* p = &e->pst_Particles[i];
+        if (p->f_TimeLeft < step && !EndPhases(o, g, e, i, step)) continue;
+        p->f_TimeLeft -= step;
+        const uint32_t f = p->ul_Flags;
+        if (f & (PGEN_Cul_OnBone | PGEN_Cul_OnTriangle))
+        {
+            if (!(f & PGEN_Cul_Placed)) PGEN_AttachedPosition(g, shape, p, &p->st_Pos);
+        }
+        else if (!(f & PGEN_Cul_Placed))
+        {
+            float x = p->st_Pos.x, y = p->st_Pos.y, z = p->st_Pos.z;
+            float u = p->st_Speed.x, v = p->st_Speed.y, w = p->st_Speed.z;
+            for (int32_t k = 0; k < n; ++k)
+            {
+                x = x + gx * kGravityStep, y = y + gy * kGravityStep, z = z + gz * kGravityStep;
+                x = x + u * kStep, y = y + v * kStep, z = z + w * kStep;
+                u = u + gx * kStep, v = v + gy * kStep, w = w + gz * kStep;
+            }
+            p->st_Pos = {x, y, z};
+            p->st_Speed = {u, v, w};
+        }
+        ++i;
+    }
+}
+
 }  // namespace
 
 bool PGEN_Update(OBJ_tdst_GameObject* o, PGEN_tdst_Generator* g, PGEN_tdst_EmitterList* list, float dt,
@@ -301,7 +345,8 @@ bool PGEN_Update(OBJ_tdst_GameObject* o, PGEN_tdst_Generator* g, PGEN_tdst_Emitt
             const int32_t n = int32_t(e->f_UpdateRemainder * 60.0f);
             const float step = float(n) * kStep;
             e->f_UpdateRemainder -= step;
-            for (int32_t i = 0; i < e->uw_Count;)
+            if (Plain(g)) PlainUpdate(o, g, e, shape, step, n);
+            for (int32_t i = 0; !Plain(g) && i < e->uw_Count;)
             {
                 NextFrame(g, e->pst_Particles[i], dt);
                 if (!EndPhases(o, g, e, i, step)) continue;  // the slot holds another particle now

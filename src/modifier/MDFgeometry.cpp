@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "gfx/GDIdisplay.h"
+#include "gfx/GEOworkarea.h"
 
 namespace
 {
-// The geometry objects do not fill the view yet (not built yet): until they
-// do, no graphic object counts as a geometry.
+// Until the geometry type is installed no graphic object counts as a geometry.
 bool NoGeometry(GFX_tdst_Object*, MDF_tdst_GeometryView*) { return false; }
 GFX_tdst_Object* NoNewGeometry(GFX_tdst_Object*, int32_t) { return nullptr; }
 }  // namespace
@@ -23,9 +23,10 @@ MATH_tdst_Vector* MDF_DrawPoints(const MDF_tdst_GeometryView* g, bool copy)
     if (!d) return copy ? nullptr : g->pst_Points;
     if (d->ul_ObjectFlags & MDF_Cul_VertexCopyFlag) return d->pst_CurrentPoints;
     if (!copy) return g->pst_Points;
-    uint32_t capacity = (GDI_Cul_WorkAreaSize - GDI_Cul_WorkScratchOffset) / sizeof(MATH_tdst_Vector);
-    if (!d->puc_WorkScratch || g->l_PointCount < 0 || uint32_t(g->l_PointCount) > capacity) return nullptr;
-    auto* points = reinterpret_cast<MATH_tdst_Vector*>(d->puc_WorkScratch);
+    // The first point array of the geometry renderer's work area: the
+    // skinning that follows reads the modified points from there.
+    if (!d->puc_WorkArea || g->l_PointCount < 0 || g->l_PointCount > GEO_Cl_WorkPoints) return nullptr;
+    MATH_tdst_Vector* points = GEO_WorkArrays(d)->ast_Points[0];
     if (g->l_PointCount) std::memcpy(points, g->pst_Points, size_t(g->l_PointCount) * sizeof(MATH_tdst_Vector));
     d->ul_ObjectFlags |= MDF_Cul_VertexCopyFlag;
     d->pst_CurrentPoints = points;

@@ -2,9 +2,9 @@
 // The least of a geometry graphic object (type 1) that the vertex modifiers
 // use: its points, normals, vertex colours and where each element's vertices
 // start. The geometry objects of the graphics library fill the view through
-// MDF_gpfn_GetGeometry; until they exist no graphic object is a geometry.
-// The display's work area holds the copy of the points that the draw uses
-// once a modifier has changed them (the display's vertex-copy flag).
+// MDF_gpfn_GetGeometry (installed with the geometry type). The first point
+// array of the display's work area holds the copy of the points that the
+// draw uses once a modifier has changed them (the display's vertex-copy flag).
 
 #include <cstdint>
 
@@ -41,5 +41,5 @@ constexpr uint32_t MDF_Cul_VertexCopyFlag = 0x400;
 /// set; otherwise, with copy set, the geometry's points are copied into the
 /// work area first (flag set, copy made the current points), else the
 /// geometry's own points. Null when there is no display or the copy does not
-/// fit into the work area.
+/// fit into the work area's point array (GEO_Cl_WorkPoints).
 MATH_tdst_Vector* MDF_DrawPoints(const MDF_tdst_GeometryView* geometry, bool copy);

@@ -6,11 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/OBJects/OBJgameobject.h"
 #include "gfx/GDIdisplay.h"
 #include "gfx/GEOobject.h"
 #include "gfx/GEOworkarea.h"
 #include "gfx/TEXfile.h"
 #include "gfx/TEXlist.h"
+#include "gfx/TEXprepare.h"
 #include "gfx/pending/GFXpending.h"
 #include "platform/window/WINwindow.h"
 #include "render/PCBufferMgr.h"
@@ -111,11 +113,32 @@ int32_t PCDRV_l_ReserveTextures(GDI_tdst_DisplayData*, int32_t, int32_t)
     return 0;
 }
 
-int32_t PCDRV_l_LoadTexture(GDI_tdst_DisplayData*, TEX_tdst_Texture* texture, TEX_tdst_FileDesc* descriptor)
+int32_t PCDRV_l_LoadTexture(GDI_tdst_DisplayData* display, TEX_tdst_Texture* texture, TEX_tdst_FileDesc* descriptor)
 {
     if (!texture || !descriptor || texture->w_Index < 0) return 0;
     PCTextureDescriptor pc;
     PCDRV_FillTextureDescriptor(descriptor, &pc);
+    // Pixels kept at 24 bits are packed three bytes a texel; the slots take
+    // words: they are widened first (colour order as the preparation's).
+    std::vector<uint8_t> widened;
+    if (pc.uc_BitsPerPixel == 24 && pc.puc_Data)
+    {
+        uint64_t texels = 0;
+        uint32_t levels = (pc.uc_Flags & 0x8) ? pc.uc_MipCount + 1u : 1u;
+        for (uint32_t l = 0, w = pc.uw_Width, h = pc.uw_Height; l < levels; l++)
+        {
+            texels += (uint64_t)w * h;
+            w = w > 1 ? w / 2 : 1;
+            h = h > 1 ? h / 2 : 1;
+        }
+        if (texels * 3 > pc.ul_DataSize) return 0;
+        widened.resize(texels * 4);
+        memcpy(widened.data(), pc.puc_Data, texels * 3);
+        const bool redFirst = display && (display->st_TexSettings.ul_Flags & TEX_Cul_SetRedFirst);
+        TEX_Expand24To32(widened.data(), (uint32_t)texels, redFirst);
+        pc.puc_Data = widened.data();
+        pc.ul_DataSize = widened.size();
+    }
     g_PCTextureMgr.LoadTexture((uint32_t)texture->w_Index, &pc);
     return 0;
 }
@@ -191,18 +214,19 @@ const GDI_tdst_Driver c_PCDriver = {
 
 } // namespace
 
-
 namespace
 {
 
-/// The geometry being drawn, known by its type row (an element set draws
-/// through its geometry while that row answers the set's type number).
 GEO_tdst_Geometry* CurrentGeometry(GDI_tdst_DisplayData* d)
 {
-    GFX_tdst_Object* object = d->pst_CurrentGraphicObject;
-    return object && object->pst_Type == &GFX_gast_ObjectTypes[GFX_C_Type_Geometry]
-               ? reinterpret_cast<GEO_tdst_Geometry*>(object)
-               : nullptr;
+    return GEO_pst_FromObject(d->pst_CurrentGraphicObject);
+}
+
+OBJ_tdst_Visual* CurrentVisual(GDI_tdst_DisplayData* d)
+{
+    OBJ_tdst_GameObject* o = d->pst_CurrentGameObject;
+    if (!o || !(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Visu) || !o->pst_Base) return nullptr;
+    return static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim);
 }
 
 } // namespace
@@ -239,10 +263,14 @@ void PCDRV_FillInputs(GDI_tdst_DisplayData* d, MATH_tdst_Vector* points, GEO_tds
         in->ul_UVCount = g->l_NbUVs > 0 ? (uint32_t)g->l_NbUVs : 0;
     else
         in->ul_UVCount = in->ul_PointCount;
-    // Colours from an array the work area does not own hold one per point
-    // of the geometry at most.
-    if (in->pul_Colours && g && in->pul_Colours == GEO_pul_Colours(g) && GEO_ul_ColourCount(g) < in->ul_PointCount)
-        in->pul_Colours = nullptr;
+    // How many colours the array holds depends on whose it is.
+    const uint32_t* colours = in->pul_Colours;
+    if (!colours || colours == a->aul_LitColours || colours == a->aul_BaseColours)
+        in->ul_ColourCount = (uint32_t)GEO_Cl_WorkPoints;
+    else if (g && colours == GEO_pul_Colours(g))
+        in->ul_ColourCount = GEO_ul_ColourCount(g);
+    else if (OBJ_tdst_Visual* v = CurrentVisual(d); v && v->pul_Values && colours == v->pul_Values + 1)
+        in->ul_ColourCount = v->pul_Values[0];
 }
 
 void PCDRV_FillElement(GDI_tdst_DisplayData* d, GEO_tdst_Element* element, PCR_tdst_ElementData* e)

@@ -61,7 +61,8 @@ bool FillVertex(const PCR_tdst_ElementInputs& in, uint32_t vertex, int32_t uv, c
 uint32_t VertexColour(const PCR_tdst_ElementInputs& in, uint32_t vertex)
 {
     if (in.ul_DisplayFlags & 0x2000) return 0xFF808080u;
-    uint32_t c = in.pul_Colours && vertex < in.ul_PointCount ? in.pul_Colours[vertex] : in.ul_ConstantColour;
+    uint32_t c = in.pul_Colours && vertex < in.ul_PointCount && vertex < in.ul_ColourCount ? in.pul_Colours[vertex]
+                                                                                          : in.ul_ConstantColour;
     return PCR_SwapRB((c | g_PCTextureStageState.GetAlphaOverride()) ^ in.ul_ColourXor);
 }
 

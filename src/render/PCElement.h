@@ -35,6 +35,7 @@ struct PCR_tdst_ElementInputs
     uint32_t ul_UVCount = 0;
     const float* pf_Normals = nullptr;    // three floats per point, or null
     const uint32_t* pul_Colours = nullptr; // per point 0xAABBGGRR, or null for the constant
+    uint32_t ul_ColourCount = 0xFFFFFFFFu; // entries of pul_Colours; points beyond take the constant
     uint32_t ul_ConstantColour = 0xFFFFFFFFu;
     uint32_t ul_ColourXor = 0;
     uint32_t ul_DisplayFlags = 0;  // 0x2 UVs by vertex, 0x10 face-mapped, 0x2000 UVs in sequence with 0xFF808080

@@ -6,6 +6,7 @@
 #include "render/PCGfxServices.h"
 
 #include <cstring>
+#include <new>
 
 #include "base/memory/Allocator.h"
 #include "engine/OBJects/OBJgameobject.h"
@@ -14,6 +15,8 @@
 #include "gfx/GFXobject.h"
 #include "gfx/pending/GFXpending.h"
 #include "render/PCBufferMgr.h"
+#include "render/PCDriver.h"
+#include "render/PCRenderDisplay.h"
 #include "render/PCStream.h"
 #include "render/PCTextureMgr.h"
 #include "render/PCTextureStageState.h"
@@ -117,7 +120,9 @@ PCVertexBuffer* PCR_GetGeoVertexBuffer(GEO_tdst_RendererBuffer* header)
 
 PCIndexList* PCR_GetGeoIndexList(GEO_tdst_RendererBuffer* header)
 {
-    if (!header || header->pfn_Release != &ReleaseIndices || !g_PCBufferMgr.GetDevice()) return nullptr;
+    // An element without triangles has nothing to draw and gets no buffer.
+    if (!header || header->pfn_Release != &ReleaseIndices || !header->ul_Count || !g_PCBufferMgr.GetDevice())
+        return nullptr;
     auto* b = reinterpret_cast<GeoBuffer*>(header);
     if (!Current(b->ul_Generation))
     {
@@ -216,6 +221,25 @@ void PCVertexShaderState_SetBoneCount(uint32_t count)
 void PCVertexShaderState_SetLightingPass(bool on)
 {
     g_PCVertexShaderState.SetLighting(on);
+}
+
+bool PCVertexShaderState_IsLightingPass()
+{
+    return (g_PCVertexShaderState.GetFlags() & PCVS_LIGHTING) != 0;
+}
+
+void PCVertexShaderState_AddHardwareLight(uint32_t kind, const MATH_tdst_Vector* position,
+                                          const MATH_tdst_Vector* direction, uint32_t colour, float rangeStart,
+                                          float rangeEnd, float innerAngle, float outerAngle)
+{
+    PCR_tdst_Light light = {{position->x, position->y, position->z},
+                            {direction->x, direction->y, direction->z},
+                            colour,
+                            rangeStart,
+                            rangeEnd,
+                            innerAngle,
+                            outerAngle};
+    PCDRV_v_AddLight(kind, light);
 }
 
 void PCTexture_SetUVTransform(const float* m)

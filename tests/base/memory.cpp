@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <set>
 #include <vector>
@@ -680,3 +681,46 @@ TEST(MemoryPages, ALimitedPageManagerAnswersNull)
 }
 
 }  // namespace
+
+TEST(MemoryPool, PageEmptiedWhileAnotherIsKeptLeavesItsListNeighbourAlone)
+{
+    // Pools past the thread-cache slots free every block on the slow path.
+    std::vector<std::unique_ptr<PoolAllocator>> pools;
+    for (uint32_t i = 0; i <= PoolAllocator::kThreadCacheSlots; ++i) pools.push_back(std::make_unique<PoolAllocator>());
+    PoolAllocator& pool = *pools.back();
+    constexpr uint32_t kSize = 256, kPerPage = 4064 / kSize;
+    std::vector<std::vector<void*>> pages(4);
+    for (auto& page : pages)
+        for (uint32_t i = 0; i < kPerPage; ++i) page.push_back(pool.Malloc(kSize));
+    auto pageOf = [](const void* p) { return uintptr_t(p) & ~uintptr_t(4095); };
+    for (const auto& page : pages)
+        for (void* p : page) ASSERT_EQ(pageOf(p), pageOf(page[0]));
+    // The first page empties and is kept; the third and fourth become
+    // available, in that order; then the third empties while one is kept.
+    for (void* p : pages[0]) pool.Free(p);
+    pool.Free(pages[2].back());
+    pages[2].pop_back();
+    pool.Free(pages[3].back());
+    pages[3].pop_back();
+    for (void* p : pages[2]) pool.Free(p);
+    // The fourth page still holds live blocks: it stays the pool's, and no
+    // new page may be it.
+    if (PageManager::GetInstance()->GetOwner(pages[3][0]) != &pool)
+    {
+        ADD_FAILURE() << "a page with live blocks went back to the page manager";
+        pools.back().release();  // its lists are broken: never torn down
+        return;
+    }
+    const uintptr_t live = pageOf(pages[3][0]);
+    void* a = pool.Malloc(16);
+    void* b = pool.Malloc(32);
+    EXPECT_NE(pageOf(a), live);
+    EXPECT_NE(pageOf(b), live);
+    std::memset(a, 0xAB, 16);
+    std::memset(b, 0xCD, 32);
+    pool.Free(a);
+    pool.Free(b);
+    for (void* p : pages[1]) pool.Free(p);
+    for (void* p : pages[3]) pool.Free(p);
+    EXPECT_EQ(pool.GetLiveCount(), 0u);
+}

@@ -83,7 +83,9 @@ protected:
     {
         InstallGraphicTypes();
         GDI_gpst_CurrentDisplay = rd.display;
-        for (int t : {4, 10, 23}) saved[t] = FX_gapst_TypeOps[t], FX_gapst_TypeOps[t] = &kOps;
+        for (int t : {4, 10, 11, 23}) saved[t] = FX_gapst_TypeOps[t];
+        for (int t : {4, 10, 23}) FX_gapst_TypeOps[t] = &kOps;
+        FX_gapst_TypeOps[11] = nullptr;
         g_Drawn.clear();
         g_Freed = 0;
         FX_gst_Work.ppst_CurrentList = nullptr;
@@ -93,7 +95,7 @@ protected:
     {
         FX_DestroyAll(&list, 0);
         FX_Close();
-        for (int t : {4, 10, 23}) FX_gapst_TypeOps[t] = saved[t];
+        for (int t : {4, 10, 11, 23}) FX_gapst_TypeOps[t] = saved[t];
         GDI_gpst_CurrentDisplay = nullptr;
     }
     std::vector<int> Ids() const

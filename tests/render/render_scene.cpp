@@ -5,12 +5,16 @@
 
 #include "support/RenderFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <tuple>
 #include <fstream>
 
+#include "base/memory/Allocator.h"
+#include "contentkit/ContainerWriter.h"
 #include "contentkit/GraphicWriter.h"
+#include "contentkit/TextureWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJmemory.h"
@@ -22,8 +26,10 @@
 #include "gfx/MATmaterial.h"
 #include "gfx/TEXfile.h"
 #include "gfx/TEXlist.h"
+#include "gfx/TEXprepare.h"
 #include "gfx/pending/GFXpending.h"
 #include "gfx/support/GfxContent.h"
+#include "gfx/support/TextureTestSupport.h"
 #include "pc/PCShellHooks.h"
 #include "render/PCRenderDisplay.h"
 #include "render/PCTextureStageState.h"
@@ -271,17 +277,16 @@ protected:
 
     /// A directional light shining towards +z, +y and +x, so that the box's
     /// near, top and left faces are lit differently.
-    void AddLight()
+    void AddLight(MATH_tdst_Vector j = {-0.45f, -0.6f, -0.66f}, uint32_t colour = 0x00F0E0D0u)
     {
         OBJ_tdst_GameObject* o =
             OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_Visu | OBJ_C_IdentityFlag_Lights);
         auto* v = static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim);
         auto* l = reinterpret_cast<LIGHT_tdst_Light*>(LIGHT_Create(GFX_C_Type_Light));
         l->ul_Flags = LIGHT_Cul_Directional;
-        l->ul_Colour = 0x00F0E0D0u;
+        l->ul_Colour = colour;
         v->pst_GO = GFX_Retain(Hold(&l->st_Header));
         // J points at the light.
-        MATH_tdst_Vector j = {-0.45f, -0.6f, -0.66f};
         float n = std::sqrt(j.x * j.x + j.y * j.y + j.z * j.z);
         j = {j.x / n, j.y / n, j.z / n};
         MATH_tdst_Vector i = {j.z, 0, -j.x};
@@ -429,6 +434,14 @@ TEST_F(SceneTest, KitSceneThroughTheDriverSlotsMatchesTheGolden)
     for (OBJ_tdst_GameObject* o : objects)
         if (!(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Lights)) GFX_DisplayObject(o);
     display->st_Driver.pfn_Flip();
+    // The box was skinned on the processor: its top corners turned with bone 1.
+    const MATH_tdst_Vector* skinned = GEO_WorkArrays(display)->ast_Points[0];
+    const MATH_tdst_Matrix& b1 = bones[1];
+    const MATH_tdst_Vector top = {-0.8f, 0.8f, -0.8f};  // point 2
+    EXPECT_NEAR(skinned[2].x, top.x * b1.I.x + top.y * b1.J.x + top.z * b1.K.x, 1e-5f);
+    EXPECT_NEAR(skinned[2].z, top.x * b1.I.z + top.y * b1.J.z + top.z * b1.K.z, 1e-5f);
+    EXPECT_NE(skinned[2].z, top.z);
+    EXPECT_EQ(skinned[0].x, -0.8f) << "bone 0 leaves the bottom";
 
     s_ShotDir = dir.Path();
     PC_gst_ShellHooks.pfn_GetCurrentDir = &ShotDir;
@@ -639,4 +652,147 @@ TEST_F(SceneTest, PaletteRequestCopiesTheListPaletteIntoItsSlot)
     EXPECT_TRUE(g_PCTextureMgr.GetSlot(1)->m_b_Dirty) << "expanded again at its next bind";
     p->pul_Colors = nullptr;
     TEX_List_Close();
+}
+
+TEST_F(SceneTest, TextureFilesReachTheSlotsInTheirOwnColours)
+{
+    if (!opened) return;
+    TEX_List_Init();
+    TEX_InitDisplaySettings(display);
+    // 2 x 2 TGA images, stored rows: blue green, then red white.
+    struct Case
+    {
+        const char* name;
+        uint8_t depth;
+        bool keep24;
+    } cases[] = {{"24-bit", 24, false}, {"32-bit", 32, false}, {"24-bit kept at 24 bits", 24, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string pixels;
+        for (uint32_t bgr : {0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFFFFFFu})  // bytes b, g, r
+        {
+            pixels += char(bgr >> 16);
+            pixels += char(bgr >> 8);
+            pixels += char(bgr);
+            if (c.depth == 32) pixels += char(0xFF);
+        }
+        contentkit::TextureTrailer trailer;
+        trailer.width = trailer.height = 2;
+        contentkit::ContainerWriter container;
+        const uint32_t key = 0x1C00E000u + c.depth + (c.keep24 ? 1 : 0);
+        container.AddFile(key, contentkit::WriteTextureFile(contentkit::WriteTga(2, 2, c.depth, pixels), trailer));
+        textest::OpenContainer open(container.Build(), false);
+        // The world texture load: header, budget pass, upload (which reads
+        // the pixels).
+        const int16_t index = TEX_List_AddTexture(key, 0, 0);
+        TEX_tdst_FileDesc d{};
+        ASSERT_EQ(TEX_File_ReadHeader(key, &d, 1), 1);
+        d.uw_TargetWidth = d.uw_Width;
+        d.uw_TargetHeight = d.uw_Height;
+        d.uc_TargetBits = c.keep24 ? d.uc_Bits : 32;
+        TEX_File_Upload(display, TEX_List_GetTexture(index), &d, index);
+        TEX_File_FreeDesc(&d);
+        ASSERT_NE(g_PCTextureMgr.GetSlot((uint32_t)index), nullptr);
+        ASSERT_NE(g_PCTextureMgr.GetSlot((uint32_t)index)->m_pst_Device, nullptr);
+
+        for (OBJ_tdst_GameObject* o : objects) OBJ_GameObject_Remove(o, false);
+        objects.clear();
+        contentkit::LayeredMaterial m;
+        m.colour = 0xFF808080u;
+        m.layers.push_back({0, (4u << 13), 0, 0, 0, 0xFFFFFFFFu});
+        GFX_tdst_Object* mat = Hold(LoadGraphic(contentkit::WriteLayeredMaterial(m, 6)));
+        reinterpret_cast<MAT_tdst_LayeredMaterial*>(mat)->pst_FirstLayer->w_TextureId = index;
+        Show(Quad(), mat, At(0, 0, 0));
+        Image frame = Draw();
+        // Rows reach the texture as the file stores them (the first stored
+        // row at v = 0, the quad's top): blue, green over red, white.
+        EXPECT_TRUE(Near(frame.At(16, 16), 0x0000FF, 3)) << Hex(frame.At(16, 16));
+        EXPECT_TRUE(Near(frame.At(48, 16), 0x00FF00, 3)) << Hex(frame.At(48, 16));
+        EXPECT_TRUE(Near(frame.At(16, 48), 0xFF0000, 3)) << Hex(frame.At(16, 48));
+        EXPECT_TRUE(Near(frame.At(48, 48), 0xFFFFFF, 3)) << Hex(frame.At(48, 48));
+    }
+    TEX_List_Close();
+}
+
+TEST_F(SceneTest, PointsBeyondTheObjectsColoursTakeTheConstantColour)
+{
+    if (!opened) return;
+    // The object's own colours (draw mask 0x40) cover two of the four points.
+    OBJ_tdst_GameObject* o = Show(Quad(), Material(-1, 0), At(0, 0, 0));  // colour source 0
+    auto* v = static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim);
+    v->ul_DrawMask |= 0x40;
+    v->pul_Values = static_cast<uint32_t*>(MEM_GetAllocator(MEM_ALLOCATOR_DEFAULT)->MallocOrThrow(3 * 4));
+    v->pul_Values[0] = 2;
+    v->pul_Values[1] = v->pul_Values[2] = 0xFF00FF00u;
+    Image frame = Draw();
+    EXPECT_TRUE(Near(frame.At(32, 9), 0x00FF00, 8)) << "top edge: the object's colours " << Hex(frame.At(32, 9));
+    EXPECT_TRUE(Near(frame.At(32, 55), 0x000000, 8)) << "bottom edge: the constant " << Hex(frame.At(32, 55));
+}
+
+TEST_F(SceneTest, PrebuiltGeometryIsLitOnTheVertexShaderAsTheProcessorLightsOthers)
+{
+    if (!opened) return;
+    LoadChecker();
+    AddLight({0.4f, 0.0f, -1.0f}, 0x00406080u);
+    GFX_tdst_Object* lit = Material(0, 0);  // colour source 0: the lit colours
+    // The processor lights a quad with normals...
+    contentkit::Geometry g;
+    g.points = {{-3.5f, -2.5f, 4}, {-0.5f, -2.5f, 4}, {-0.5f, 0.5f, 4}, {-3.5f, 0.5f, 4}};
+    g.normals.assign(4, {0.0f, 0.0f, -1.0f});
+    g.hasNormals = true;
+    g.uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    contentkit::GeoElement e;
+    e.triangles.push_back({{0, 1, 2}, {0, 1, 2}, 0});
+    e.triangles.push_back({{0, 2, 3}, {0, 2, 3}, 0});
+    g.elements = {e};
+    OBJ_tdst_GameObject* cpu = Show(Hold(LoadGraphic(contentkit::WriteGeometry(g, 5))), lit, At(0, 0, 0));
+    Image processor = Draw();
+    // ...and the renderer the same quad from its prebuilt buffer.
+    OBJ_GameObject_Remove(cpu, false);
+    objects.erase(std::find(objects.begin(), objects.end(), cpu));
+    Show(PrebuiltQuad(2), lit, At(0, 0, 0));
+    rec->calls.clear();
+    Image shader = Draw();
+    EXPECT_TRUE(g_PCVertexShaderState.GetCommittedFlags() & 0x2u) << "drawn with the lighting shader";
+    EXPECT_EQ((g_PCVertexShaderState.GetCommittedFlags() >> 2) & 7, 1u) << "one directional light in slot 0";
+    EXPECT_EQ(rec->Count("DrawIndexedPrimitive 4 0 4 2"), 1u);
+    // N . J = 1 / sqrt(1.16) of the light's colour, times twice the texel.
+    const float f = 1.0f / std::sqrt(1.16f);
+    for (auto [x, y, texel] : {std::tuple{20u, 20u, kTexelA}, {44u, 20u, kTexelB}})
+    {
+        uint32_t want = 0;
+        for (int s = 0; s < 24; s += 8)
+        {
+            const float light = float((0x00406080u >> s) & 255) * f / 255.0f;
+            const float c = float((texel >> s) & 255) * 2.0f * light;
+            want |= uint32_t(std::min(255.0f, c)) << s;
+        }
+        EXPECT_TRUE(Near(processor.At(x, y), PCR_SwapRB(want), 3)) << "processor " << Hex(processor.At(x, y));
+        EXPECT_TRUE(Near(shader.At(x, y), PCR_SwapRB(want), 3)) << "shader " << Hex(shader.At(x, y));
+    }
+}
+
+TEST_F(SceneTest, ElementWithoutTrianglesMakesNoIndexBuffer)
+{
+    if (!opened) return;
+    LoadChecker();
+    GFX_tdst_Object* go = PrebuiltQuad(2);
+    auto* geo = reinterpret_cast<GEO_tdst_Geometry*>(go);
+    // The quad's element then an empty one with an empty index list.
+    GEO_tdst_Element* elements = static_cast<GEO_tdst_Element*>(OBJ_p_Alloc(2 * sizeof(GEO_tdst_Element)));
+    elements[0] = geo->dst_Element[0];
+    const uint16_t none = 0;
+    elements[1].l_NbTriangles = 0;
+    GEO_AllocElementTriangles(&elements[1]);
+    elements[1].pst_IndexBuffer = PCIndexList_Create(0, reinterpret_cast<const uint8_t*>(&none));
+    OBJ_Free(geo->dst_Element);
+    geo->dst_Element = elements;
+    geo->l_NbElements = 2;
+    Show(go, Material(0, 4u << 13), At(0, 0, 0));
+    rec->calls.clear();
+    Image frame = Draw();
+    EXPECT_EQ(rec->Count("CreateIndexBuffer 0"), 0u);
+    EXPECT_EQ(rec->Count("DrawIndexedPrimitive 4 0 4 2"), 1u) << "the quad's element still draws";
+    EXPECT_TRUE(Near(frame.At(20, 20), Modulate2x(kTexelA, 0x80), 2)) << Hex(frame.At(20, 20));
 }

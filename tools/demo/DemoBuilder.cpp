@@ -32,6 +32,7 @@
 #include "DemoNavigation.h"
 #include "DemoModifiers.h"
 #include "DemoWater.h"
+#include "DemoParticles.h"
 #include "DemoEffects.h"
 #include "DemoDynamics.h"
 #include "DemoPhysics.h"
@@ -214,6 +215,7 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
         Light(kFogLightKey, 0.0f, 0.0f, 1.0f),         // fog zone
     };
     for (const Gao& g : demo::ModifierObjects(Shape(kGeometryKey + 5, 0.0f, 0.0f, 0.0f))) objects.push_back(g);
+    for (const Gao& g : demo::AddParticles(c, kMaterialKey)) objects.push_back(g);
     for (Gao& g : objects)
         if (g.name == "crate")
         {

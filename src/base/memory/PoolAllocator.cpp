@@ -276,6 +276,9 @@ PoolAllocator::Page* PoolAllocator::ReturnToPage(SizeClass& sc, Page* page, void
     }
     if (page->allocated != 0) return nullptr;
     Unlink(sc.availableHead, sc.availableTail, page);
+    // Out of every list: a stale link would make ReleasePages follow it into
+    // pages that are still in use.
+    page->prev = page->next = 0;
     sc.counters.pages.Sub(1);
     m_Totals.pages.Sub(1);
     if (sc.kept) return page;

@@ -72,6 +72,15 @@ void PCStream_Bind(uint32_t vertexFormat, GEO_tdst_RendererBuffer* buffer, uint3
 void PCVertexShaderState_SetBoneMatrix(uint32_t slot, const MATH_tdst_Matrix* matrix);
 void PCVertexShaderState_SetBoneCount(uint32_t count);
 void PCVertexShaderState_SetLightingPass(bool on);
+/// True while the renderer lights the current object on the vertex shader.
+bool PCVertexShaderState_IsLightingPass();
+/// One light of the current object handed to the renderer, in the object's
+/// space: kind 1 directional, 2 distance-lit omni, 3 omni, 4 spot; direction
+/// points towards the light; colour 0xAABBGGRR; angles in radians. The
+/// renderer keeps at most 4.
+void PCVertexShaderState_AddHardwareLight(uint32_t kind, const MATH_tdst_Vector* position,
+                                          const MATH_tdst_Vector* direction, uint32_t colour, float rangeStart,
+                                          float rangeEnd, float innerAngle, float outerAngle);
 /// Sets the renderer's texture transform from a layer's UV matrix (null: none).
 void PCTexture_SetUVTransform(const float* matrix);
 /// Two-texture pass of the renderer with the given layer's texture.

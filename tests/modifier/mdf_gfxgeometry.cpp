@@ -1,0 +1,176 @@
+// Vertex modifiers over the graphics library's own geometries: the view a
+// geometry gives, a sine wave on one element drawn through the geometry
+// render, and the burst copy the modifiers make of a geometry.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "contentkit/GraphicWriter.h"
+#include "gfx/GEOobject.h"
+#include "gfx/GEOworkarea.h"
+#include "gfx/MATmaterial.h"
+#include "gfx/support/GfxContent.h"
+#include "gfx/support/RecordingDriver.h"
+#include "modifier/MDFburst.h"
+#include "modifier/MDFgeometry.h"
+#include "pc/TIMframe.h"
+#include "support/ModifierFixture.h"
+
+using namespace mdftest;
+
+namespace
+{
+
+const contentkit::ModifierForm kLE{};
+
+/// Two elements ordered by element: material 3 on points 0..3 (two
+/// triangles), material 7 on points 4..7 (one triangle and a corner of
+/// another), with colours.
+contentkit::Geometry TwoElements()
+{
+    contentkit::Geometry g;
+    for (int i = 0; i < 8; ++i) g.points.push_back({float(i), 0.0f, 1.0f});
+    g.normals = g.points;
+    g.hasNormals = true;
+    g.hasColours = true;
+    g.colourCount = 8;
+    for (uint32_t i = 0; i < 8; ++i) g.colours.push_back(0xFF000000u | i);
+    g.uvs = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    contentkit::GeoElement a, b;
+    a.materialId = 3;
+    a.triangles = {{{1, 0, 2}, {0, 1, 2}, 0}, {{1, 2, 3}, {1, 2, 3}, 0}};
+    b.materialId = 7;
+    b.triangles = {{{5, 6, 7}, {3, 2, 1}, 0}, {{4, 7, 6}, {0, 1, 2}, 0}};
+    g.elements = {a, b};
+    return g;
+}
+
+std::vector<MATH_tdst_Vector> g_Drawn;
+int32_t RecordPoints(GEO_tdst_Element*, MATH_tdst_Vector* points, GEO_tdst_UV*, int32_t count)
+{
+    g_Drawn.assign(points, points + count);
+    return 0;
+}
+
+class GfxGeometryModifiers : public ModifierTest
+{
+protected:
+    void SetUp() override
+    {
+        ModifierTest::SetUp();
+        InstallGraphicTypes();
+        GDI_gpst_CurrentDisplay = rd.display;
+        rd.display->st_Driver.pfn_DrawElement = &RecordPoints;
+        g_Drawn.clear();
+        TIM_gf_FrameTime = 0.0f;
+    }
+    void TearDown() override
+    {
+        for (GFX_tdst_Object* o : held) GFX_Release(o);
+        ModifierTest::TearDown();
+        GFX_InitObjectTypes();
+        TIM_gf_FrameTime = 0.0f;
+    }
+    GFX_tdst_Object* Load(const contentkit::Geometry& g)
+    {
+        GFX_tdst_Object* o = GFX_Retain(LoadGraphic(contentkit::WriteGeometry(g, 5)));
+        EXPECT_NE(o, nullptr);
+        held.push_back(o);
+        return o;
+    }
+    OBJ_tdst_GameObject* Showing(GFX_tdst_Object* geometry)
+    {
+        OBJ_tdst_GameObject* o = NewObject(OBJ_C_IdentityFlag_Visu);
+        auto* v = static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim);
+        v->pst_GO = GFX_Retain(geometry);
+        return o;
+    }
+
+    RecordedDisplay rd;
+    std::vector<GFX_tdst_Object*> held;
+};
+
+} // namespace
+
+TEST_F(GfxGeometryModifiers, GeometryGivesItsPointsColoursAndElements)
+{
+    GFX_tdst_Object* go = Load(TwoElements());
+    auto* geo = reinterpret_cast<GEO_tdst_Geometry*>(go);
+    MDF_tdst_GeometryView v{};
+    ASSERT_TRUE(MDF_gpfn_GetGeometry(go, &v));
+    EXPECT_EQ(v.pst_Points, geo->dst_Point);
+    EXPECT_EQ(v.l_PointCount, 8);
+    EXPECT_EQ(v.pst_Normals, geo->dst_PointNormal);
+    ASSERT_EQ(v.l_ColourCount, 8);
+    EXPECT_EQ(v.pul_Colours[5], 0xFF000005u);
+    ASSERT_EQ(v.l_ElementCount, 2);
+    EXPECT_EQ(v.pl_ElementMaterials[0], 3);
+    EXPECT_EQ(v.pl_ElementMaterials[1], 7);
+    EXPECT_EQ(v.pl_ElementFirstVertex[0], 0);
+    EXPECT_EQ(v.pl_ElementFirstVertex[1], 4) << "the smallest point the element draws";
+    EXPECT_EQ(v.pl_TriangleCounts[1], 2);
+    // Triangle 1 of element 1, corner 2, through the stride.
+    EXPECT_EQ(v.ppuw_Triangles[1][1 * v.ul_TriangleStride + 2], 6);
+
+    contentkit::LayeredMaterial m;
+    GFX_tdst_Object* material = LoadGraphic(contentkit::WriteLayeredMaterial(m, 6));
+    held.push_back(GFX_Retain(material));
+    EXPECT_FALSE(MDF_gpfn_GetGeometry(material, &v)) << "a material is no geometry";
+    EXPECT_FALSE(MDF_gpfn_GetGeometry(nullptr, &v));
+}
+
+TEST_F(GfxGeometryModifiers, SineOnOneElementMovesOnlyItsPointsInTheDraw)
+{
+    GFX_tdst_Object* go = Load(TwoElements());
+    auto* geo = reinterpret_cast<GEO_tdst_Geometry*>(go);
+    OBJ_tdst_GameObject* o = Showing(go);
+    LoadOne(o, 1, contentkit::SineBlock(28, 0x1, 1.0f, 1.0f, 1.0f, 0.0f, 7, kLE));
+    rd.display->ul_CurrentDrawMask = GDI_Cul_InitialDrawMask;
+    rd.display->pst_CurrentGameObject = o;
+    GEO_Render(o);
+    ASSERT_EQ(g_Drawn.size(), 8u) << "the elements were drawn";
+    for (int i = 0; i < 8; ++i)
+    {
+        const bool moved = std::fabs(g_Drawn[size_t(i)].y) > 0.01f;
+        EXPECT_EQ(moved, i >= 4) << i;
+        EXPECT_EQ(geo->dst_Point[i].y, 0.0f) << "the geometry's own points stay";
+    }
+}
+
+TEST_F(GfxGeometryModifiers, BurstCopyIsAGeometryOfThreePointsATriangle)
+{
+    GFX_tdst_Object* go = Load(TwoElements());
+    OBJ_tdst_GameObject* o = Showing(go);
+    MDF_tdst_Modifier* m = LoadOne(o, 2, contentkit::SkipWordBlock(kLE));
+    auto* d = static_cast<MDF_tdst_Burst*>(m->p_Data);
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d->pst_Burst, nullptr);
+    ASSERT_EQ(GFX_ul_Type(d->pst_Burst), GFX_C_Type_Geometry);
+    auto* burst = reinterpret_cast<GEO_tdst_Geometry*>(d->pst_Burst);
+    auto* own = reinterpret_cast<GEO_tdst_Geometry*>(go);
+    EXPECT_EQ(burst->l_NbPoints, 12);
+    ASSERT_EQ(burst->l_NbElements, 2);
+    EXPECT_EQ(burst->dst_Element[1].l_MaterialId, 7);
+    EXPECT_EQ(burst->l_NbUVs, 4);
+    for (int e = 0; e < 2; ++e)
+        for (int t = 0; t < 2; ++t)
+            for (int k = 0; k < 3; ++k)
+            {
+                const GEO_tdst_Triangle& bt = burst->dst_Element[e].dst_Triangle[t];
+                const GEO_tdst_Triangle& ot = own->dst_Element[e].dst_Triangle[t];
+                EXPECT_EQ(bt.auw_Index[k], 6 * e + 3 * t + k) << "corners renumbered";
+                EXPECT_EQ(bt.auw_UV[k], ot.auw_UV[k]) << "UV indexes kept";
+                const MATH_tdst_Vector& p = burst->dst_Point[bt.auw_Index[k]];
+                EXPECT_EQ(p.x, own->dst_Point[ot.auw_Index[k]].x);
+            }
+    EXPECT_EQ(burst->dst_Element[1].dst_Triangle[2].ul_Flags, 0xFFFFFFFFu) << "terminator";
+    // The copy is drawn in place of the geometry.
+    MDF_ApplyFlagged(o, MDF_Cul_DisplayPass);
+    rd.display->ul_CurrentDrawMask = GDI_Cul_InitialDrawMask;
+    rd.display->pst_CurrentGameObject = o;
+    GEO_Render(o);
+    EXPECT_EQ(g_Drawn.size(), 12u);
+    MDF_UnapplyDisplayPass(o);
+}
