@@ -1,6 +1,9 @@
 // Feeds the input to the modifier-list reader of game objects, then runs the
 // passes over what it read, copies the list and destroys it. The first byte
-// picks the byte order; the rest is the list. A fatal report is an accepted
+// picks the byte order (bit 0), a linked wind receiver block of 8 bytes ahead
+// of the list (bit 1) and a rewinding time recorder (bit 2); the rest is the
+// list. The object has a father, bone matrices, a group and a wind receiver,
+// so that the types that use them run their steps. A fatal report is an accepted
 // end of bad input: it becomes an exception so the next input runs.
 
 #include <cstdint>
@@ -17,6 +20,8 @@
 #include "modifier/MDFtrail.h"
 #include "modifier/MDFwater.h"
 #include "modifier/MDFwatersurface.h"
+#include "modifier/MDFwind.h"
+#include "pc/TIMframe.h"
 #include "sdk/BIGfiles/LOAding/LOAread.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "FuzzSupport.h"
@@ -24,6 +29,8 @@
 namespace
 {
 bool AnyKey(uint32_t) { return true; }
+bool g_Rewinding = false;
+bool Rewinding() { return g_Rewinding; }
 
 void Init()
 {
@@ -33,6 +40,9 @@ void Init()
         MDF_InitDescriptors();
         MDF_gst_Services.pfn_KeyExists = AnyKey;
         GDI_DepthLists_Init();
+        MDF_gst_Services.pfn_IsRewinding = Rewinding;
+        MDF_Wind_Init();
+        TIM_gf_FrameTime = 1.0f / 60.0f;
         // No texture list here: shadow textures get a slot from their key.
         MDF_gst_Services.pfn_TextureAdd = [](uint32_t key) { return int32_t(key & 0xFF); };
         MDF_gst_Services.pfn_TextureFind = [](uint32_t) { return -1; };
@@ -63,18 +73,53 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     display.puc_WorkScratch = s_Work.data() + GDI_Cul_WorkScratchOffset;
     GDI_gpst_CurrentDisplay = &display;
     BIG_gb_BigEndian = data[0] & 1;
-    OBJ_tdst_GameObject* o = OBJ_GameObject_Create(OBJ_C_IdentityFlag_ExtendedObject);
-    OBJ_tdst_GameObject* copy = OBJ_GameObject_Create(OBJ_C_IdentityFlag_ExtendedObject);
+    g_Rewinding = false;
+    const uint32_t kShape = OBJ_C_IdentityFlag_ExtendedObject | OBJ_C_IdentityFlag_BaseObject |
+                            OBJ_C_IdentityFlag_Hierarchy;
+    OBJ_tdst_GameObject* father = OBJ_GameObject_Create(OBJ_C_IdentityFlag_ExtendedObject);
+    OBJ_tdst_GameObject* o = OBJ_GameObject_Create(kShape);
+    OBJ_tdst_GameObject* copy = OBJ_GameObject_Create(kShape);
+    OBJ_tdst_GameObject* members[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        members[i] = OBJ_GameObject_Create(OBJ_C_IdentityFlag_ExtendedObject);
+        members[i]->pst_Matrices->T = MATH_tdst_Vector{0.0f, 0.0f, -float(i + 1)};
+    }
+    GRP_tdst_Group group{members, 4};
+    for (OBJ_tdst_GameObject* x : {o, copy})
+    {
+        OBJ_SetAddMatrixCount(x, 8, false);
+        x->pst_Base->pst_Hierarchy->pst_Father = x->pst_Base->pst_Hierarchy->pst_InitialFather = father;
+        MATH_SetIdentityMatrix(&x->pst_Base->pst_Hierarchy->st_LocalMatrix);
+        x->pst_Base->pst_Hierarchy->st_LocalMatrix.T = MATH_tdst_Vector{1.0f, 0.0f, 0.0f};
+        x->pst_Extended->pst_Group = &group;
+    }
+    MDF_WindReceiver_CreateSampled(o);
     std::vector<LOA_tdst_PendingRef> refs;
     bool fatal = false;
+    // What an earlier input's fatal report left behind stays; only this input's own is checked.
+    const uint32_t sourcesBefore = MDF_Wind_GetSourceTable()->ul_NbUsed;
+    const void* shadowsBefore = MDF_gpst_ShadowList;
     try
     {
         // The bytes go into a buffer of their own, so that a read past them is caught.
         std::vector<uint8_t> list(data + 1, data + size);
+        size_t skip = 0;
+        if (data[0] & 2)
+        {
+            int32_t n = MDF_WindReceiver_LoadLinked(o, list.data(), uint32_t(list.size()), 0x00F00F00u, &refs);
+            skip = n > 0 ? size_t(n) : list.size();
+            if (auto* r = dynamic_cast<MDF_tdst_LinkedWindReceiver*>(MDF_Wind_GetReceiver(o))) r->pst_Linked = o;
+        }
+        list.erase(list.begin(), list.begin() + long(skip));
         if (MDF_LoadObjectList(o, list.data(), uint32_t(list.size()), 0x00F00F00u, &refs) >= 0)
         {
-            for (int frame = 0; frame < 2; ++frame)
+            MDF_ReinitAll(o);
+            if (MDF_tdst_WindReceiver* r = MDF_Wind_GetReceiver(o)) r->Reset();
+            for (int frame = 0; frame < 3; ++frame)
             {
+                g_Rewinding = (data[0] & 4) && frame == 1;
+                TIM_gf_Time = float(frame) / 60.0f;
                 MDF_BeginHookedStep(o);
                 MDF_EndHookedStep(o);
                 MDF_Water_UpdateAll();
@@ -99,9 +144,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // is dropped so that the next input starts clean.
         fatal = true;
     }
+    g_Rewinding = false;
     GDI_DepthLists_Reset();
     OBJ_GameObject_Remove(copy, false);
     OBJ_GameObject_Remove(o, false);
+    for (OBJ_tdst_GameObject* m : members) OBJ_GameObject_Remove(m, false);
+    OBJ_GameObject_Remove(father, false);
     if (fatal)
     {
         MDF_gpst_ShadowList = nullptr;
@@ -111,8 +159,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         MDF_gul_TrailCount = 0;
         MDF_gul_StrandQueueCount = 0;
     }
-    if (MDF_gpst_ShadowList) __builtin_trap();  // a shadow outlived its modifier
     // Nothing stays listed once its modifier is gone.
+    if (!fatal && MDF_Wind_GetSourceTable()->ul_NbUsed != sourcesBefore) __builtin_trap();
+    if (!fatal && MDF_gpst_ShadowList != shadowsBefore) __builtin_trap();
     if (MDF_gpst_WaterList || MDF_gpst_WaterSurfaceList) __builtin_trap();
     for (MDF_tdst_Trail* t : MDF_gapst_TrailList)
         if (t) __builtin_trap();

@@ -29,16 +29,24 @@ struct Segment
     V origin;
     V dir;
     float length;
+    V inv;  ///< 1 / dir per axis (0 where dir is 0), for the node clipping
 };
+
+void SetInverse(Segment* s)
+{
+    s->inv = {s->dir.x != 0.0f ? 1.0f / s->dir.x : 0.0f, s->dir.y != 0.0f ? 1.0f / s->dir.y : 0.0f,
+              s->dir.z != 0.0f ? 1.0f / s->dir.z : 0.0f};
+}
 
 Segment MakeSegment(const V* origin, const V* vector, float range)
 {
-    Segment s{*origin, {0, 0, 0}, 0.0f};
+    Segment s{*origin, {0, 0, 0}, 0.0f, {0, 0, 0}};
     const float n = MATH_f_NormVector(vector);
     if (n > 0.0f)
     {
         MATH_ScaleVector(&s.dir, vector, 1.0f / n);
         s.length = range * n;
+        SetInverse(&s);
     }
     return s;
 }
@@ -184,6 +192,7 @@ Segment IntoFrame(const Segment& s, const MATH_tdst_Matrix* m)
     l.dir = Sub(e, l.origin);
     l.length = MATH_f_NormVector(&l.dir);
     if (l.length > 0.0f) MATH_ScaleVector(&l.dir, &l.dir, 1.0f / l.length);
+    SetInverse(&l);
     return l;
 }
 
@@ -257,7 +266,8 @@ bool ClipToBox(const Segment& l, const V& lo, const V& hi, float* t0, float* t1)
             if (o < a || o > b) return false;
             continue;
         }
-        float ta = (a - o) / d, tb = (b - o) / d;
+        const float inv = Comp(l.inv, i);
+        float ta = (a - o) * inv, tb = (b - o) * inv;
         if (ta > tb) std::swap(ta, tb);
         if (ta > *t0) *t0 = ta;
         if (tb < *t1) *t1 = tb;

@@ -1,11 +1,15 @@
 // The modifier record, the type table, the list reader and the passes.
 
 #include "modifier/MDFmodifier.h"
+#include "modifier/MDFwind.h"
 
 #include <cstring>
 
 #include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/ENGine/pending/ENGpendingAnim.h"
+#include "collision/COLray.h"
+#include "engine/ENGine/pending/ENGpendingCollision.h"
+#include "engine/ENGine/pending/ENGpendingSound.h"
 #include "engine/ENGine/pending/ENGpendingGraphics.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
@@ -36,6 +40,13 @@ int32_t TextureFind(uint32_t key)
     return t ? int32_t(t - TEX_gst_GlobalTexList.dst_Texture) : -1;
 }
 bool KeyExists(uint32_t key) { return BIG_FindPositionOfKey(key) != 0xFFFFFFFFu; }
+bool RayCastObjects(OBJ_tdst_GameObject* caster, const MATH_tdst_Vector* start, const MATH_tdst_Vector* vector,
+                    float range)
+{
+    int clear = 1;
+    COL_RayCastObjects(WOR_gpst_CurrentWorld, caster, start, vector, range, nullptr, &clear, 0);
+    return clear == 0;
+}
 
 const MDF_tdst_Services kDefaultServices = {
     TriggerEvent,
@@ -51,6 +62,14 @@ const MDF_tdst_Services kDefaultServices = {
     TEX_List_RemoveTexture,
 
     KeyExists,
+    []() { return ENG_gpst_TimeRecorder ? ENG_gpst_TimeRecorder->GetRewindSpeed() : 1.0f; },
+    RayCastObjects,
+    [](OBJ_tdst_GameObject* o, int32_t category, uint32_t id, int32_t flag) {
+        return SND_PlayEventByEditorId(o, category, id, flag);
+    },
+    SND_IsPlaying,
+    SND_Stop,
+    OBJ_DrawVisual,
 };
 
 MDF_tdst_Modifier*& ListHead(OBJ_tdst_GameObject* object) { return object->pst_Extended->pst_Modifiers; }
@@ -119,6 +138,8 @@ void MDF_InitDescriptors()
     }
     for (uint32_t t = 0; t < MDF_Cul_TypeCount; ++t) MDF_gast_Desc[t].ul_Type = t;
     OBJ_gst_ModifierReaders.pfn_LoadList = MDF_LoadObjectList;
+    OBJ_gst_ModifierReaders.pfn_LoadWind = MDF_WindReceiver_LoadLinked;
+    OBJ_gst_ModifierReaders.pfn_CreateSampledWind = MDF_WindReceiver_CreateSampled;
 }
 
 bool MDF_b_TypeBuilt(uint32_t type)

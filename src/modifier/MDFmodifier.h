@@ -122,6 +122,18 @@ struct MDF_tdst_Services
     void (*pfn_TextureRetain)(int32_t index);
     void (*pfn_TextureRemove)(int32_t index);
     bool (*pfn_KeyExists)(uint32_t key);
+    /// The time recorder's rewind speed (a factor of the frame time).
+    float (*pfn_RewindSpeed)();
+    /// True when the segment start + t vector (t in 0..range) meets the
+    /// collision objects of the current world, caster excepted.
+    bool (*pfn_RayCastObjects)(OBJ_tdst_GameObject* caster, const MATH_tdst_Vector* start,
+                               const MATH_tdst_Vector* vector, float range);
+    /// Sound events on objects: the instance id, or -1.
+    int32_t (*pfn_PlaySound)(OBJ_tdst_GameObject* object, int32_t category, uint32_t editorId, int32_t flag);
+    bool (*pfn_IsPlaying)(int32_t instance);
+    void (*pfn_StopSound)(int32_t instance, float fade);
+    /// Draws the object once through its visual, at its global matrix.
+    void (*pfn_DrawVisual)(OBJ_tdst_GameObject* object);
 };
 extern MDF_tdst_Services MDF_gst_Services;
 /// Puts the default services back.

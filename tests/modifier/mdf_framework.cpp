@@ -48,7 +48,8 @@ using ModifierList = ModifierTest;
 // The object reader hands the list hook the bytes after the extended block;
 // the wind hook then sees exactly the bytes written after the terminator.
 std::string g_WindSeen;
-int32_t RecordWind(OBJ_tdst_GameObject*, const uint8_t* cursor, uint32_t left)
+int32_t RecordWind(OBJ_tdst_GameObject*, const uint8_t* cursor, uint32_t left, uint32_t,
+                   std::vector<LOA_tdst_PendingRef>*)
 {
     g_WindSeen.assign(reinterpret_cast<const char*>(cursor), left < 8 ? left : 8);
     return 8;

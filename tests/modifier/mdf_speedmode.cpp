@@ -22,7 +22,8 @@ namespace
 constexpr uint32_t kKey = 0x00030077u;
 
 std::string g_Wind;
-int32_t RecordWind(OBJ_tdst_GameObject*, const uint8_t* cursor, uint32_t left)
+int32_t RecordWind(OBJ_tdst_GameObject*, const uint8_t* cursor, uint32_t left, uint32_t,
+                   std::vector<LOA_tdst_PendingRef>*)
 {
     g_Wind.assign(reinterpret_cast<const char*>(cursor), left < 8 ? left : 8);
     return 8;

@@ -223,6 +223,238 @@ std::string InstancesBlock(const uint32_t keys[5], const std::vector<InstanceRec
     return o.bytes;
 }
 
+std::string WindSourceBlock(const WindFields& w, const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.U32(w.noParameters);
+    if (w.noParameters) return o.bytes;
+    o.U32(0);
+    for (float f : {w.minStrength, w.maxStrength, w.levelRandomness, w.bias, w.jitter, w.gustFrequency, w.halfWidth,
+                    w.halfDepth, w.noiseAmplitude, w.noiseFrequency})
+        o.F(f);
+    return o.bytes;
+}
+
+std::string LinkedWindBlock(uint32_t linkedKey, const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.U32(0);
+    o.U32(linkedKey);
+    return o.bytes;
+}
+
+namespace
+{
+void V(Out& o, const float v[3])
+{
+    for (int i = 0; i < 3; ++i) o.F(v[i]);
+}
+void Bone(Out& o, const DynamicBoneFields& b)
+{
+    o.U32(b.version);
+    o.U32(b.flags);
+    o.F(b.inertia);
+    o.F(b.velocity);
+    V(o, b.gravity);
+    o.U32(b.countOverride >= 0 ? uint32_t(b.countOverride) : uint32_t(b.limits.size()));
+    for (const BoneLimitFields& l : b.limits)
+    {
+        V(o, l.a);
+        V(o, l.b);
+        V(o, l.d);
+        V(o, l.c);
+        o.SPad(16);
+    }
+    if (b.version == 1) o.F(b.wind);
+}
+}  // namespace
+
+std::string DynamicBoneBlock(const DynamicBoneFields& b, const ModifierForm& form)
+{
+    Out o{form, {}};
+    Bone(o, b);
+    return o.bytes;
+}
+
+std::string BoneSetBlock(uint32_t version, float stored, const std::vector<BoneSetEntry>& entries,
+                         const ModifierForm& form, int64_t countOverride)
+{
+    Out o{form, {}};
+    o.U32(version);
+    if (version != 1) return o.bytes;
+    o.U32(countOverride >= 0 ? uint32_t(countOverride) : uint32_t(entries.size()));
+    o.F(stored);
+    for (const BoneSetEntry& e : entries)
+    {
+        o.U32(e.bone);
+        o.M(e.rest);
+        Bone(o, e.dyn);
+    }
+    return o.bytes;
+}
+
+std::string BoneCopiesBlock(const BoneCopiesFields& f, const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.U32(f.version);
+    if (f.version > 2) return o.bytes;
+    if (f.version == 2)
+    {
+        o.U32(f.impactSound);
+        o.F(f.impactThreshold);
+    }
+    o.F(f.pushRadius2);
+    o.F(f.pushFactor);
+    o.F(f.verticalPush);
+    o.U32(f.countOverride >= 0 ? uint32_t(f.countOverride) : uint32_t(f.copies.size()));
+    for (const BoneCopy& c : f.copies)
+    {
+        o.M(c.restLocal);
+        o.M(c.placement);
+        Bone(o, c.dyn);
+    }
+    return o.bytes;
+}
+
+std::string SpringBlock(const SpringFields& f, const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.SU32(0);
+    o.U32(f.version);
+    if (f.version == 0) return o.bytes;
+    o.F(f.stiffness);
+    o.F(f.damping);
+    V(o, f.boxMin);
+    V(o, f.boxMax);
+    V(o, f.gravity);
+    if (f.version == 2) o.F(f.wind);
+    return o.bytes;
+}
+
+std::string VerletChainBlock(const VerletChainFields& f, const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.SU32(0);
+    o.U32(f.format);
+    if (f.format == 0) return o.bytes;
+    o.F(f.restLength);
+    if (f.format == 1)
+        o.F(f.gravity[2]);
+    else
+        V(o, f.gravity);
+    o.U32(f.valueC);
+    o.F(f.floor);
+    o.U32(f.valueB);
+    o.U32(f.valueA);
+    o.U32(f.flags);
+    o.U32(f.linkCount);
+    o.I32(f.anchor);
+    for (int32_t l : f.links) o.I32(l);
+    return o.bytes;
+}
+
+std::string ClothBlock(const ClothFields& f, const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.SU32(0);
+    o.U32(f.format);
+    if (f.format == 0) return o.bytes;
+    if (f.format == 3) o.U32(f.flags);
+    o.U32(f.iterations);
+    o.U32(f.stickIterations);
+    o.U32(f.particleCountOverride >= 0 ? uint32_t(f.particleCountOverride) : uint32_t(f.particles.size()));
+    o.U32(uint32_t(f.sticks.size()));
+    o.U32(uint32_t(f.planes.size()));
+    V(o, f.gravity);
+    o.F(f.smoothing);
+    V(o, f.windMin);
+    V(o, f.windMax);
+    for (float n : f.noise) o.F(n);
+    if (f.format > 1)
+    {
+        o.F(f.restFriction);
+        o.F(f.slideFriction);
+    }
+    for (const ClothParticle& p : f.particles)
+    {
+        o.U32(p.flags);
+        o.U32(p.binding);
+        o.F(p.u);
+        o.F(p.v);
+    }
+    for (const ClothStick& st : f.sticks)
+    {
+        o.U32(st.a);
+        o.U32(st.b);
+        o.F(st.rest);
+    }
+    for (const ClothPlane& pl : f.planes)
+    {
+        V(o, pl.normal);
+        o.F(pl.d);
+    }
+    return o.bytes;
+}
+
+std::string BridgeBlock(const BridgeFields& f, const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.U32(f.format);
+    if (f.format != 0) return o.bytes;
+    o.U32(f.flags);
+    o.U32(f.pointCountOverride >= 0 ? uint32_t(f.pointCountOverride) : uint32_t(f.points.size()));
+    o.F(f.segmentLength);
+    o.F(f.weight);
+    o.F(f.windScale);
+    V(o, f.gravity);
+    for (const auto& p : f.points) V(o, p.data());
+    o.SU32(0);
+    for (const auto* table : {&f.vertexTable, &f.collisionTable})
+    {
+        o.U32(uint32_t(table->size()));
+        for (const BridgeTableEntry& e : *table)
+        {
+            o.U8(e.segment);
+            o.F(e.weight);
+        }
+    }
+    return o.bytes;
+}
+
+std::string RopeBlock(const RopeFields& f, const ModifierForm& form)
+{
+    Out o{form, {}};
+    o.U32(f.format);
+    if (f.format > 3)
+    {
+        o.F(f.amplitude);
+        o.F(f.period);
+    }
+    if (f.format > 2)
+    {
+        o.F(f.damping);
+        o.F(f.stiffness);
+    }
+    if (f.format > 1)
+    {
+        o.F(f.valueD);
+        o.F(f.valueE);
+    }
+    if (f.format == 0) return o.bytes;
+    o.F(f.segmentLength);
+    V(o, f.gravity);
+    o.U32(f.valueF);
+    o.U32(f.valueG);
+    o.U32(f.flags);
+    o.U32(f.nodeCountOverride >= 0 ? uint32_t(f.nodeCountOverride) : uint32_t(f.nodes.size()));
+    for (const RopeNode& n : f.nodes)
+    {
+        o.U32(n.kind);
+        if (n.kind != 8) o.U32(n.object);
+    }
+    return o.bytes;
+}
+
 std::string SoundRecordBlock(uint32_t version, const ModifierForm& form)
 {
     Out o{form, {}};

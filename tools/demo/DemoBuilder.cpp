@@ -36,6 +36,7 @@
 #include "DemoEffects.h"
 #include "DemoDynamics.h"
 #include "DemoPhysics.h"
+#include "DemoWind.h"
 
 namespace
 {
@@ -243,6 +244,7 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
     }
     demo::AddEffectContent(c);
     demo::AddGraphics(c, {kGeometryKey, kMaterialKey, kMaterialKey + 1, kMaterialKey + 2, kLampLightKey, kFogLightKey});
+    demo::AddWindObjects(c, keys, Shape(kGeometryKey + 5, 0.0f, 0.0f, 0.0f));
     const demo::Navigation nav = demo::AddNavigation(c);
     keys.insert(keys.end(), nav.objectKeys.begin(), nav.objectKeys.end());
     const demo::BallStart ballStart = demo::PhysicsBallStart();

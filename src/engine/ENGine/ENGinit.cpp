@@ -63,8 +63,8 @@ void ENG_PreInit()
     WOR_AllWorlds_Init();
     ENG_Step("CTimeRecorder");
     ENG_gpst_TimeRecorder = new CTimeRecorder;
-    ENG_Step("MDF_InitGlobalObjectTable");
-    MDF_InitGlobalObjectTable();
+    ENG_Step("MDF_Wind_Init");
+    MDF_Wind_Init();
     ENG_Step("ScriptMenu_Create");
     ScriptMenu_Create();
     ENG_Step("BIG_InitStreamer");
@@ -97,8 +97,8 @@ void ENG_Close()
     WOR_AllWorlds_Close();
     ENG_Step("TEXT_Close");
     TEXT_Close();
-    ENG_Step("MDF_CloseGlobalObjectTable");
-    MDF_CloseGlobalObjectTable();
+    ENG_Step("MDF_Wind_FreeSourceTable");
+    MDF_Wind_FreeSourceTable();
     if (ScriptMenu_gpst_Manager)
     {
         ENG_Step("ScriptMenu_Destroy");

@@ -344,13 +344,18 @@ bool ReadModifiersAndWind(Reader& r, bool modifiers)
         if (n < 0 || !OBJ_Cursor_Need(&r.c, uint32_t(n) + 4, 0)) return false;
         r.c.pc += uint32_t(n) + 4;
     }
-    if (!(r.o->uc_StateFlags & 0x10u)) return true;
+    if (!(r.o->uc_StateFlags & 0x10u))
+    {
+        if ((r.o->uc_StateFlags & 0x20u) && OBJ_gst_ModifierReaders.pfn_CreateSampledWind)
+            OBJ_gst_ModifierReaders.pfn_CreateSampledWind(r.o);
+        return true;
+    }
     if (!OBJ_gst_ModifierReaders.pfn_LoadWind)
     {
         OBJ_Cursor_Skip(&r.c, OBJ_Cul_WindBlockSize);
         return true;
     }
-    int32_t n = OBJ_gst_ModifierReaders.pfn_LoadWind(r.o, r.c.pc, OBJ_Cursor_Left(&r.c));
+    int32_t n = OBJ_gst_ModifierReaders.pfn_LoadWind(r.o, r.c.pc, OBJ_Cursor_Left(&r.c), r.c.ul_Key, &r.refs);
     if (n < 0 || !OBJ_Cursor_Need(&r.c, uint32_t(n), 0)) return false;
     r.c.pc += n;
     return true;

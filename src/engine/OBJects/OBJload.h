@@ -43,7 +43,7 @@ void OBJ_SkipNameBlock(OBJ_tdst_LoadCursor* cursor);
 /// Readers that belong to the object modifiers: the modifier list at the end
 /// of the extended block (answers the bytes read, not counting the 4-byte
 /// terminator, or -1 on bad content) and the wind sub-structure of kind 1
-/// (answers its size). Null while no modifier reader is installed: a file with
+/// (answers its size, -1 on bad content). Null while no modifier reader is installed: a file with
 /// a modifier list is then refused with a content error, and a wind block of
 /// kind 1 (8 bytes) is stepped over. The list reader reads at most left bytes
 /// at the cursor, names the file's key in its errors and adds the references
@@ -53,7 +53,10 @@ struct OBJ_tdst_ModifierReaders
 {
     int32_t (*pfn_LoadList)(OBJ_tdst_GameObject* object, const uint8_t* cursor, uint32_t left, uint32_t key,
                             std::vector<LOA_tdst_PendingRef>* refs);
-    int32_t (*pfn_LoadWind)(OBJ_tdst_GameObject* object, const uint8_t* cursor, uint32_t left);
+    int32_t (*pfn_LoadWind)(OBJ_tdst_GameObject* object, const uint8_t* cursor, uint32_t left, uint32_t key,
+                            std::vector<LOA_tdst_PendingRef>* refs);
+    /// The receiver of flag 0x20, which has no file data.
+    void (*pfn_CreateSampledWind)(OBJ_tdst_GameObject* object);
 };
 extern OBJ_tdst_ModifierReaders OBJ_gst_ModifierReaders;
 constexpr uint32_t OBJ_Cul_WindBlockSize = 8;

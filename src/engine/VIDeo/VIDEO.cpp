@@ -298,7 +298,7 @@ int VIDEO_Update()
             if (s_Loop)
             {
                 ENG_Step("SND_PlayEventByEditorId");
-                SND_PlayEventByEditorId(-1, 2, 0xE0005, 0);
+                SND_PlayEventByEditorId(nullptr, 2, 0xE0005, 0);
             }
             finished = true;
         }

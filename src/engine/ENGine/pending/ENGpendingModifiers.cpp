@@ -3,6 +3,4 @@
 #include "engine/ENGine/pending/ENGpendingModifiers.h"
 #include "modifier/MDFmodifier.h"
 
-void MDF_InitGlobalObjectTable() {}                         // not built yet
-void MDF_CloseGlobalObjectTable() {}                        // not built yet
 void MDF_ScreenSpaceStep(WOR_tdst_World*) {}    // not built yet

@@ -6,9 +6,8 @@
 #include "modifier/MDFhooked.h"
 #include "modifier/MDFik.h"
 #include "modifier/MDFmodifier.h"
+#include "modifier/MDFwind.h"
 
-void MDF_InitGlobalObjectTable();
-void MDF_CloseGlobalObjectTable();
 // Display steps of the world display pass.
 void MDF_Water_UpdateAll();
 void MDF_WaterSurface_BeginFrame();

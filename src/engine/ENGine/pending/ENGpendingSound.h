@@ -18,7 +18,13 @@ void SND_PauseAll();
 void SND_ResumeAll();
 /// Pause and resume of every sound around a full-screen movie.
 void SND_UnpauseAll();
-void SND_PlayEventByEditorId(int object, int kind, uint32_t id, int flags);
+/// Plays a sound event on an object (null: without position); the instance
+/// id, or -1.
+int32_t SND_PlayEventByEditorId(OBJ_tdst_GameObject* object, int kind, uint32_t id, int flags);
+/// True while the sound engine still holds the instance.
+bool SND_IsPlaying(int32_t instance);
+/// Stops one instance with a fade of the given seconds.
+void SND_Stop(int32_t instance, float fade);
 void SynchroSound();
 void SND_StepParamFade();
 void SND_TrimRewindSounds();
