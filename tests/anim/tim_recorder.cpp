@@ -267,10 +267,8 @@ TEST_F(Recorder, ObjectsCreatedOrRegisteredDuringTheRecording)
     m_Recorder.Start();
     for (int i = 0; i < 120; ++i) RecordFrame({keeper});
     // Created during play (duplicated): removed when the rewind passes its creation.
-    OBJ_tdst_GameObject* spawned =
-        OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_ExtendedObject | OBJ_C_IdentityFlag_Generated);
-    spawned->pst_Extended->uw_RecordFlags = kPosition;
-    m_Recorder.AddObject(spawned);
+    OBJ_tdst_GameObject* spawned = OBJ_GameObject_Duplicate(nullptr, keeper, false, false, nullptr);
+    ASSERT_NE(m_Recorder.FindEntry(spawned), nullptr) << "a duplicate registers itself";
     // Registered late but loaded: freezes instead.
     OBJ_tdst_GameObject* late = NewObject(kPosition);
     m_Recorder.AddObject(late);

@@ -765,6 +765,7 @@ OBJ_tdst_GameObject* OBJ_GameObject_Duplicate(WOR_tdst_World* world, OBJ_tdst_Ga
     CopyBaseParts(o, source);
     OBJ_BV_Copy(source, o);
     CopyExtendedParts(o, source);
+    if (ENG_gpst_TimeRecorder) ENG_gpst_TimeRecorder->AddObject(o);
     return o;
 }
 
