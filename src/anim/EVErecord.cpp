@@ -13,7 +13,9 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJmemory.h"
+#include "modifier/MDFbridge.h"
 #include "modifier/MDFinstance.h"
+#include "modifier/MDFrope.h"
 #include "pc/TIMframe.h"
 #include "sdk/ERRors/ERRlog.h"
 #include "sdk/MATHs/MATHquaternion.h"
@@ -57,6 +59,23 @@ struct FatherRecord
     uintptr_t ul_Father;  ///< EVE_C_NoFather when detached
     MATH_tdst_Matrix st_Local;
 };
+
+constexpr uint32_t kRopeKinds = 20;
+struct RopeRecord
+{
+    EVE_tdst_RecordHeader st_Header;
+    uint32_t ul_Flags;
+    float f_TurnSpeed, f_TurnFactor, f_TurnAngle, f_TurnAccel, f_TurnRamp;
+    float f_Envelope, f_AccelerationTime;
+    uint32_t aul_NodeKinds[kRopeKinds];
+};
+static_assert(sizeof(RopeRecord) == 116);
+
+MDF_tdst_Rope* RopeOf(OBJ_tdst_GameObject* o)
+{
+    MDF_tdst_Modifier* m = MDF_FindModifier(o, 20, true, 0);
+    return m ? static_cast<MDF_tdst_Rope*>(m->p_Data) : nullptr;
+}
 
 struct VerticesRecord
 {
@@ -308,7 +327,14 @@ void EVE_PreallocTrackEvent(EVE_tdst_Track* track, EVE_tdst_TrackParams* params,
         case EVE_C_Record_Dynamics: size = sizeof(DynamicsRecord); break;
         case EVE_C_Record_Father:
         case EVE_C_Record_Hierarchy: size = sizeof(FatherRecord); break;
-        case EVE_C_Record_Vertices: return;  // needs the bridge modifier's polyline
+        case EVE_C_Record_Rope: size = sizeof(RopeRecord); break;
+        case EVE_C_Record_Vertices:
+        {
+            const MDF_tdst_Bridge* bridge = object ? MDF_FindType29(object) : nullptr;
+            if (!bridge) return;  // the polyline of the object's bridge
+            size = uint32_t(sizeof(VerticesRecord)) + 12u * bridge->ul_PointCount;
+            break;
+        }
         case EVE_C_Record_Blend: size = sizeof(BlendRecord); break;
         case EVE_C_Record_Secondary: size = sizeof(SecondaryRecord); break;
         case EVE_C_Record_Type31:
@@ -400,6 +426,27 @@ void EVE_RecordState(EVE_tdst_Event* event, OBJ_tdst_GameObject* o)
     case EVE_C_Record_Action: RecordAction(As<EVE_tdst_ActionRecord>(r), o); break;
     case EVE_C_Record_AIState: EVE_RecordAIState(event, o, nullptr, 0.0f); break;
     case EVE_C_Record_Dynamics: RecordDynamics(As<DynamicsRecord>(r), o); break;
+    case EVE_C_Record_Rope:
+        if (const MDF_tdst_Rope* rope = RopeOf(o))
+        {
+            auto* k = As<RopeRecord>(r);
+            k->ul_Flags = rope->ul_Flags;
+            k->f_TurnSpeed = rope->f_TurnSpeed, k->f_TurnFactor = rope->f_TurnFactor, k->f_TurnAngle = rope->f_TurnAngle;
+            k->f_TurnAccel = rope->f_TurnAccel, k->f_TurnRamp = rope->f_TurnRamp;
+            k->f_Envelope = rope->st_Swing.m_fEnvelope, k->f_AccelerationTime = rope->st_Swing.m_fAccelarationTime;
+            for (uint32_t i = 0; i < kRopeKinds; ++i)
+                k->aul_NodeKinds[i] = i < rope->ul_NodeCount && rope->pst_Nodes ? rope->pst_Nodes[i].ul_Kind : 0;
+        }
+        break;
+    case EVE_C_Record_Vertices:
+        if (const MDF_tdst_Bridge* bridge = MDF_FindType29(o))
+        {
+            auto* v = As<VerticesRecord>(r);
+            const uint32_t room = (r->uw_Size - uint32_t(sizeof(VerticesRecord))) / 12u;
+            v->ul_Count = std::min(room, bridge->pst_Pos ? bridge->ul_PointCount : 0u);
+            if (v->ul_Count) std::memcpy(v + 1, bridge->pst_Pos, 12u * v->ul_Count);
+        }
+        break;
     case EVE_C_Record_Father:
     case EVE_C_Record_Hierarchy: RecordFather(As<FatherRecord>(r), o); break;
     case EVE_C_Record_Blend:
@@ -512,6 +559,32 @@ void EVE_PlayRecordEvent(EVE_tdst_Event* event)
     case EVE_C_Record_Hierarchy:
         RestoreFather(As<FatherRecord>(r), o);
         MarkEntered();
+        break;
+    case EVE_C_Record_Rope:
+        if (MDF_tdst_Rope* rope = RopeOf(o))
+        {
+            const auto* k = As<RopeRecord>(r);
+            rope->ul_Flags = k->ul_Flags;
+            rope->f_TurnSpeed = k->f_TurnSpeed, rope->f_TurnFactor = k->f_TurnFactor, rope->f_TurnAngle = k->f_TurnAngle;
+            rope->f_TurnAccel = k->f_TurnAccel, rope->f_TurnRamp = k->f_TurnRamp;
+            rope->st_Swing.m_fEnvelope = k->f_Envelope, rope->st_Swing.m_fAccelarationTime = k->f_AccelerationTime;
+            for (uint32_t i = 0; i < kRopeKinds && i < rope->ul_NodeCount && rope->pst_Nodes; ++i)
+                rope->pst_Nodes[i].ul_Kind = k->aul_NodeKinds[i];
+            MarkEntered();
+        }
+        break;
+    case EVE_C_Record_Vertices:
+        if (MDF_tdst_Bridge* bridge = MDF_FindType29(o); bridge && bridge->pst_Pos)
+        {
+            const auto* v = As<VerticesRecord>(r);
+            const EVE_tdst_RecordHeader* n = EVE_GetRecord(next);
+            const auto* w = n && n->uw_Kind == EVE_C_Record_Vertices ? reinterpret_cast<const VerticesRecord*>(n) : v;
+            const auto* a = reinterpret_cast<const MATH_tdst_Vector*>(v + 1);
+            const auto* b = reinterpret_cast<const MATH_tdst_Vector*>(w + 1);
+            const float f = EventFraction(event);
+            for (uint32_t i = 0; i < v->ul_Count && i < bridge->ul_PointCount; ++i)
+                MATH_BlendVector(&bridge->pst_Pos[i], &a[i], i < w->ul_Count ? &b[i] : &a[i], f);
+        }
         break;
     case EVE_C_Record_Blend:
     {
