@@ -233,7 +233,10 @@ WIN_tdh_Window WIN_CreateWindow(const char* className, const char* title, uint32
     if (StartVideo())
     {
         uint32_t flags = SDL_WINDOW_HIDDEN | ((style & WIN_STYLE_POPUP) ? SDL_WINDOW_BORDERLESS : 0);
-        w.surface = SDL_CreateWindow(title ? title : "", x, y, width, height, flags);
+        // The renderer draws into the window with OpenGL: ask for a window it
+        // can draw into, and take a plain one where the video driver has none.
+        w.surface = SDL_CreateWindow(title ? title : "", x, y, width, height, flags | SDL_WINDOW_OPENGL);
+        if (!w.surface) w.surface = SDL_CreateWindow(title ? title : "", x, y, width, height, flags);
     }
     WIN_tdh_Window handle = HandleOf(slot);
     WIN_SendMessage(handle, WIN_WM_CREATE, 0, 0);
