@@ -1,6 +1,8 @@
 // The modifier record, the type table, the list reader and the passes.
 
 #include "modifier/MDFmodifier.h"
+
+#include "gfx/LODsmall.h"
 #include "modifier/MDFwind.h"
 
 #include <cstring>
@@ -359,9 +361,11 @@ int32_t MDF_CallExtraAll(MDF_tdst_Modifier* first, uint8_t* marks)
 
 GFX_tdst_Object* MDF_GetPassGraphicObject(OBJ_tdst_GameObject* object)
 {
-    // Level-of-detail objects have no levels yet in the graphics library;
-    // the visual's object is handed on as it is.
-    return BaseGraphicObject(object);
+    GFX_tdst_Object* go = BaseGraphicObject(object);
+    if (!go || GFX_ul_Type(go) != GFX_C_Type_LOD) return go;
+    // The modifiers work on a level-of-detail object's first level.
+    const auto* lod = reinterpret_cast<const LOD_tdst_LevelOfDetail*>(go);
+    return lod->uc_Count ? lod->apst_Levels[0] : nullptr;
 }
 
 OBJ_tdst_GameObject* MDF_CurrentObject()

@@ -10,6 +10,9 @@
 #include "engine/OBJects/OBJload.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
+#include "gfx/GEOobject.h"
+#include "gfx/GFXobject.h"
+#include "gfx/LODsmall.h"
 #include "gfx/TEXlist.h"
 #include "modifier/MDFcamera.h"
 #include "modifier/MDFdeform.h"
@@ -472,4 +475,24 @@ TEST(ModifierServices, DefaultTextureServicesUseTheTextureList)
     TEX_List_Close();
 }
 
+
+// The passes hand a level-of-detail object's first level to the modifiers.
+TEST_F(ModifierList, PassesWorkOnTheFirstLevelOfALevelOfDetailObject)
+{
+    OBJ_tdst_GameObject* o = NewObject(OBJ_C_IdentityFlag_Visu);
+    auto* visual = static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim);
+    GEO_tdst_Geometry* near = GEO_Create(3, 0, 1, 0);
+    LOD_tdst_LevelOfDetail lod{};
+    GFX_Object_Init(&lod.st_Header, GFX_C_Type_LOD);
+    lod.uc_Count = 1;
+    lod.apst_Levels[0] = &near->st_Header;
+    visual->pst_GO = &lod.st_Header;
+    EXPECT_EQ(MDF_GetPassGraphicObject(o), &near->st_Header);
+    lod.uc_Count = 0;
+    EXPECT_EQ(MDF_GetPassGraphicObject(o), nullptr) << "no level, nothing to work on";
+    visual->pst_GO = &near->st_Header;
+    EXPECT_EQ(MDF_GetPassGraphicObject(o), &near->st_Header) << "other objects as they are";
+    visual->pst_GO = nullptr;
+    GEO_Release(&near->st_Header);
+}
 }  // namespace
