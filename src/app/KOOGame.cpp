@@ -1,7 +1,10 @@
 // The game executable: records the command line and runs the shell's entry.
-// KOO_FRAMES=n asks for a close after n frames (runs without a display).
+// KOO_FRAMES=n asks for a close after n frames (runs without a display);
+// KOO_FRAME_TIME_US=t makes every frame last t µs of game time (repeatable runs).
 
 #include <cstdlib>
+
+#include "pc/TIMframe.h"
 
 #include "pc/PCmain.h"
 #include "platform/os/OSprocess.h"
@@ -30,6 +33,7 @@ int main(int argc, char** argv)
         const long count = std::strtol(frames, nullptr, 10);
         if (count > 0) WIN_SetCloseAfterCycles(uint32_t(count));
     }
+    if (const char* frame = std::getenv("KOO_FRAME_TIME_US")) TIM_gull_FixedFrameUs = std::strtoull(frame, nullptr, 10);
     // The system keeps the low 8 bits of an exit status; KOOError.DAT keeps the whole code.
     return int(PC_Main());
 }

@@ -9,6 +9,7 @@ ixo::Stopwatch TIM_gst_Stopwatch;
 uint64_t TIM_gull_RealTimeUs = 0;
 uint64_t TIM_gull_PrevRealTimeUs = 0;
 int64_t TIM_gll_RemainderUs = 0;
+uint64_t TIM_gull_FixedFrameUs = 0;
 uint64_t TIM_gull_FrameTimeUs = 0;
 uint64_t TIM_gull_TimeUs = 0;
 float TIM_gf_FrameTime = 0.0f;
@@ -86,7 +87,7 @@ void TIM_Update()
     const uint64_t perUs = ixo::Clock::GetInstance()->GetTicksPerMicrosecond();
     TIM_gull_RealTimeUs = perUs ? TIM_gst_Stopwatch.GetElapsed() / perUs : 0;
 
-    int64_t f = ChooseFrameUs();
+    int64_t f = TIM_gull_FixedFrameUs ? int64_t(TIM_gull_FixedFrameUs) : ChooseFrameUs();
     if (f <= kStepUs) f = kStepUs;
     float seconds = float(f) * 1e-6f;
     if (seconds > kLongestSeconds) seconds = kLongestSeconds;

@@ -91,6 +91,8 @@ TEST_F(DemoFrame, TheDemoWorldAt640x480MatchesItsGolden)
         ::setenv("KOO_HEADLESS", "1", 1);
         ::setenv("KOO_RUNTIME_DIR", (m_Dir / "rt").c_str(), 1);
         ::setenv("KOO_FRAMES", "30", 1);
+        // A second of game time whatever the machine's speed: the start flash has ended.
+        ::setenv("KOO_FRAME_TIME_US", "33333", 1);
         ::setenv("KOO_SCREENSHOT", "1", 1);
         ::setenv("KOO_START_LIST", "00D00001", 1);
         ::setenv("KOO_START_CAMERA", "00D00010", 1);
