@@ -294,24 +294,11 @@ void TriangleWalk(COL_tdst_Context* c)
         if (node.st_Max.x < sLo.x || node.st_Min.x > sHi.x || node.st_Max.y < sLo.y || node.st_Min.y > sHi.y ||
             node.st_Max.z < sLo.z || node.st_Min.z > sHi.z || !COL_SphereHitsBox(&sc, sr, &node.st_Min, &node.st_Max))
             continue;
-        for (int32_t i = 0; i < node.l_EntryCount; ++i)
-        {
-            const COL_tdst_OctreeEntry& entry = node.pst_Entries[i];
-            if (entry.uw_Element >= t->ul_ElementCount) continue;
-            COL_tdst_Element* el = &t->pst_Elements[entry.uw_Element];
-            if (ElementSkipped(c, el)) continue;
-            uint32_t first = 0;
-            for (uint32_t e = 0; e < entry.uw_Element; ++e) first += t->pst_Elements[e].uw_TriangleCount;
-            c->pst_Element = el;
-            for (uint32_t j = 0; j < entry.uw_Count; ++j)
-            {
-                const uint32_t k = entry.puw_Triangles[j];
-                if (k >= el->uw_TriangleCount || first + k >= t->ul_FaceCount) continue;
-                c->pst_Triangle = &el->pst_Triangles[k];
-                COL_TestSphereTriangleBounds(c, c->pst_Triangle, &t->pst_FaceNormals[first + k], entry.uw_Element, k,
-                                             &boxMin, &boxMax, swept);
-            }
-        }
+        COL_ForEachNodeTriangle(
+            c, t, node, [&](COL_tdst_Element* el) { return ElementSkipped(c, el); },
+            [&](COL_tdst_Triangle* tri, MATH_tdst_Vector* normal, auto element, auto k) {
+                COL_TestSphereTriangleBounds(c, tri, normal, element, k, &boxMin, &boxMax, swept);
+            });
     }
 }
 

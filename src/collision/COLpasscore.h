@@ -8,6 +8,7 @@
 
 #include "collision/COLbits.h"
 #include "collision/COLcontext.h"
+#include "collision/COLoctree.h"
 #include "collision/COLpass.h"
 #include "collision/COLreport.h"
 #include "collision/COLstruct.h"
@@ -84,3 +85,30 @@ inline void COL_Report_SetCount(WOR_tdst_World* w, uint32_t n) { w->ul_NbReports
 
 /// True when the entry of a world table is an object (not empty or freed).
 inline bool COL_b_LiveEntry(const void* p) { return p && !ARR_IsFreeEntry(p); }
+
+/// Every triangle an octree node lists, in the elements skip(element) keeps:
+/// the context's element and triangle are set, then test(triangle, its face
+/// normal, element index, triangle index) runs. Entries naming an element or
+/// a triangle that is not there are passed over.
+template <typename Skip, typename Test>
+void COL_ForEachNodeTriangle(COL_tdst_Context* c, COL_tdst_Triangles* t, const COL_tdst_OctreeNode& node, Skip skip,
+                             Test test)
+{
+    for (int32_t i = 0; i < node.l_EntryCount; ++i)
+    {
+        const COL_tdst_OctreeEntry& entry = node.pst_Entries[i];
+        if (entry.uw_Element >= t->ul_ElementCount) continue;
+        COL_tdst_Element* el = &t->pst_Elements[entry.uw_Element];
+        if (skip(el)) continue;
+        uint32_t first = 0;
+        for (uint32_t e = 0; e < entry.uw_Element; ++e) first += t->pst_Elements[e].uw_TriangleCount;
+        c->pst_Element = el;
+        for (uint32_t j = 0; j < entry.uw_Count; ++j)
+        {
+            const uint32_t k = entry.puw_Triangles[j];
+            if (k >= el->uw_TriangleCount || first + k >= t->ul_FaceCount) continue;
+            c->pst_Triangle = &el->pst_Triangles[k];
+            test(c->pst_Triangle, &t->pst_FaceNormals[first + k], entry.uw_Element, k);
+        }
+    }
+}
