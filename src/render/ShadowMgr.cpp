@@ -10,6 +10,7 @@
 #include "gfx/GEOobject.h"
 #include "gfx/GEOworkarea.h"
 #include "gfx/GFXobject.h"
+#include "gfx/MATmaterial.h"
 #include "gfx/pending/GFXpending.h"
 #include "modifier/MDFshadow.h"
 #include "render/PCDriver.h"
@@ -73,6 +74,15 @@ private:
     uint32_t m_ul_Size = 0;
     float m_af_Saved[18] = {};
 };
+
+/// The material's flag byte (the low byte of its options) has 0x80, the
+/// receiving mark, and not 0x40, which decals carry.
+bool ReceivesShadows(GFX_tdst_Object* material)
+{
+    if (!material || GFX_ul_Type(material) != GFX_C_Type_Material) return false;
+    const uint32_t flags = reinterpret_cast<MAT_tdst_LayeredMaterial*>(material)->ul_Options & 0xFF;
+    return (flags & 0xC0) == 0x80;
+}
 
 /// Bounding radius of a copy of the object's volume taken as a sphere.
 float SphereRadius(OBJ_tdst_GameObject* o)
@@ -304,13 +314,10 @@ void ShadowMgr::ProjectShadows()
                 GPU_Matrix map = WorldOf(r.pst_Object);
                 GPU_MatrixMultiply(&map, &map, &t);
                 g_PCVertexShaderState.SetShadowMapMatrix(&map);
-                GFX_tdst_Object* material = v->pst_Material;
                 for (int32_t e = 0; e < g->l_NbElements; e++)
                 {
                     GEO_tdst_Element* el = &g->dst_Element[e];
-                    const uint32_t flags =
-                        material ? material->pst_Type->pfn_GetMaterialFlags(material, el->l_MaterialId) & 0xFF : 0;
-                    if ((flags & 0xC0) != 0x80) continue;
+                    if (!ReceivesShadows(MAT_PickSubMaterial(v->pst_Material, el->l_MaterialId))) continue;
                     d->st_Driver.pfn_DrawElement(el, g->dst_Point, g->dst_UV, g->l_NbPoints);
                 }
             }
