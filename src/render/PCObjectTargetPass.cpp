@@ -141,6 +141,8 @@ void PCObjectTargetPass::Draw()
                                  float(c >> 16 & 0xFF) / 255.0f, float(c >> 24) / 255.0f};
         MDF_tdst_WaterSurface* s = MDF_WaterSurface_Find(o);
         g_PCVertexShaderState.SetWaterColour(colour, s ? &s->st_SurfaceMatrix : &m_ast_Matrices[n]);
+        // An object queued twice is drawn twice: the mark of the previous draw goes.
+        if (s) s->ul_Drawn = 0;
         MDF_WaterSurface_Draw(o);
     }
     EndPass();

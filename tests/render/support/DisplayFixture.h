@@ -79,11 +79,11 @@ protected:
     }
 
     /// Constant grey, untextured; options' low byte is the shadow flag byte.
-    GFX_tdst_Object* Material(uint32_t options)
+    GFX_tdst_Object* Material(uint32_t options, uint32_t layerFlags = 0)
     {
         contentkit::LayeredMaterial m;
         m.options = options;
-        m.layers.push_back({0, 4u << 13, 0, 0, 0, 0xFFFFFFFFu});
+        m.layers.push_back({0, (4u << 13) | layerFlags, 0, 0, 0, 0xFFFFFFFFu});
         GFX_tdst_Object* o = Hold(LoadGraphic(contentkit::WriteLayeredMaterial(m, 6)));
         reinterpret_cast<MAT_tdst_LayeredMaterial*>(o)->pst_FirstLayer->w_TextureId = -1;
         return o;
