@@ -230,14 +230,16 @@ TEST_F(ShadowTest, ABoxCasterKeepsItsVolumeAfterTheProjection)
     OBJ_tdst_GameObject* receiver = Receiver();
     OBJ_tdst_GameObject* caster = Caster(0.3f, 1.0f, &data);
     SetBox(caster, 0.3f);
-    const OBJ_tdst_BV before = *caster->pst_BV;
+    float before[12];
+    static_assert(sizeof(before) == OBJ_Cul_BVSmallSize);
+    std::memcpy(before, caster->pst_BV, sizeof(before));
     display->st_Driver.pfn_Clear(3, 0xFF000000u);
     GFX_DisplayObject(receiver);
     GFX_DisplayObject(caster);
     rec->calls.clear();
     g_ShadowMgr.ProjectShadows();
     EXPECT_EQ(rec->Count("Draw"), 1u) << "tested as a sphere against the receiver";
-    EXPECT_EQ(std::memcmp(&before, caster->pst_BV, OBJ_Cul_BVSmallSize), 0);
+    EXPECT_EQ(std::memcmp(before, caster->pst_BV, sizeof(before)), 0);
 }
 
 TEST_F(ShadowTest, ShadowLevelZeroRendersProjectsAndCollectsNothing)
