@@ -6,6 +6,7 @@
 
 #include "anim/ANIplayer.h"
 #include "anim/EVEplay.h"
+#include "anim/EVErecord.h"
 #include "contentkit/ActionWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/ENGine/ENGmain.h"
@@ -133,6 +134,34 @@ TEST_F(AniAction, ItemsRepeatAndLoopItem255EndsOnTheLastFrame)
     EXPECT_NEAR(m_Object->pst_Matrices->T.x, 120.0f, 1e-3f) << "stays on the last frame";
     Step(0.5f);
     EXPECT_NEAR(m_Object->pst_Matrices->T.x, 120.0f, 1e-3f);
+}
+
+// Setting an action's time (the recorder's restore) walks items,
+// repetitions and whole loop passes.
+TEST_F(AniAction, SettingTheActionTimeWalksItemsRepetitionsAndLoops)
+{
+    struct Case
+    {
+        int32_t action;
+        float seconds;
+        uint8_t item;
+        float elapsed;
+    } cases[] = {
+        {0, 3.5f, 0, 0.5f},   // 3.5 cycles into a looping one-item action: half a cycle
+        {0, 0.0f, 0, 0.0f},   //
+        {1, 0.75f, 0, 0.25f}, // the second repetition of item 0
+        {1, 1.25f, 1, 0.25f}, // into item 1
+        {1, 5.0f, 1, 1.0f},   // no loop: the end of the last item
+    };
+    ANI_gb_Transitions = false;
+    for (const Case& c : cases)
+    {
+        ACT_Action_Set(m_Object, int32_t(uint32_t(c.action) | 0x80000000u), false, nullptr);
+        ACT_SetActionTime(m_Object, m_Anim, c.seconds);
+        EXPECT_EQ(m_Anim->uc_CurrentItem, c.item) << c.action << " at " << c.seconds;
+        EXPECT_NEAR(Elapsed(), c.elapsed, 1e-4f) << c.action << " at " << c.seconds;
+    }
+    ANI_gb_Transitions = true;
 }
 
 TEST_F(AniAction, TransitionPlaysFirstThenTheRequestedAction)
