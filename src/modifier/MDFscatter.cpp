@@ -42,7 +42,9 @@ MATH_tdst_Matrix s_W, s_InvW;
 std::vector<MATH_tdst_Vector> s_DrawPoints;
 std::vector<uint32_t> s_DrawColours;
 
-uint8_t DefaultFade(OBJ_tdst_GameObject*) { return 64; }
+/// The owner's level-of-detail byte: the display pass lowers it with the
+/// distance to the camera, so far scatter fades out.
+uint8_t DefaultFade(OBJ_tdst_GameObject* o) { return o ? o->uc_LOD : 0; }
 
 void DefaultFlush(const MATH_tdst_Vector* points, const uint32_t* colours, int32_t count,
                   GEO_tdst_SpriteElement* layers, const bool* drawLayer)

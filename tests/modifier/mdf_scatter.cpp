@@ -67,6 +67,7 @@ protected:
     {
         ModifierTest::SetUp();
         m_SavedGeometry = MDF_gpfn_GetGeometry;
+        m_SavedFade = MDF_gpfn_FadeLevel;
         MDF_gpfn_GetGeometry = Geometry;
         MDF_gpfn_ScatterFlush = RecordFlush;
         MDF_gpfn_FadeLevel = [](OBJ_tdst_GameObject*) { return g_Fade; };
@@ -84,6 +85,7 @@ protected:
     {
         ModifierTest::TearDown();
         MDF_gpfn_GetGeometry = m_SavedGeometry;
+        MDF_gpfn_FadeLevel = m_SavedFade;
     }
     MDF_tdst_SpriteScatter* NewScatter(OBJ_tdst_GameObject* o, contentkit::ScatterFields f = {})
     {
@@ -97,6 +99,7 @@ protected:
         return n;
     }
     bool (*m_SavedGeometry)(GFX_tdst_Object*, MDF_tdst_GeometryView*) = nullptr;
+    uint8_t (*m_SavedFade)(OBJ_tdst_GameObject*) = nullptr;
 };
 
 TEST_F(Scatter, LevelTwoTriangleOwningAllEdgesGivesTwelvePoints)
@@ -167,6 +170,24 @@ TEST_F(Scatter, FadeBelowHalfDrawsNothingAndTheDrawUsesTheGeometry)
         MDF_UnapplyAll(o);
         // 45: (45 x 4 / 256)^2 = 0.494; 46: 0.516.
         EXPECT_EQ(Points(), fade == 45 ? 0u : 3u + 3u) << int(fade);
+    }
+}
+
+// Without a replacement the fade level is the owner's level-of-detail byte,
+// which the display pass lowers with distance.
+TEST_F(Scatter, TheDefaultFadeIsTheOwnersLevelOfDetail)
+{
+    MDF_gpfn_FadeLevel = m_SavedFade;
+    contentkit::ScatterFields f;
+    f.flags = 0;
+    for (uint8_t lod : {uint8_t(0), uint8_t(45), uint8_t(46), uint8_t(255)})
+    {
+        OBJ_tdst_GameObject* o = NewObject();
+        o->uc_LOD = lod;
+        NewScatter(o, f);
+        g_Flushes.clear();
+        MDF_UnapplyAll(o);
+        EXPECT_EQ(Points(), lod <= 45 ? 0u : 3u + 3u) << int(lod);
     }
 }
 
