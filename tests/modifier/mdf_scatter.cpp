@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <vector>
 
 #include "base/memory/Allocator.h"
@@ -25,6 +27,7 @@ struct Flushed
     std::vector<bool> drawn;
     std::vector<MATH_tdst_Vector> points;
     std::vector<uint32_t> colours;
+    float size0 = 0;  ///< layer 0's sprite size
 };
 std::vector<Flushed> g_Flushes;
 void RecordFlush(const MATH_tdst_Vector* p, const uint32_t* c, int32_t n, GEO_tdst_SpriteElement* layers,
@@ -36,6 +39,7 @@ void RecordFlush(const MATH_tdst_Vector* p, const uint32_t* c, int32_t n, GEO_td
         f.layerCounts.push_back(layers[l].ul_VertexCount);
         f.drawn.push_back(draw[l]);
     }
+    std::memcpy(&f.size0, &layers[0].ul_Size, 4);
     g_Flushes.push_back(f);
 }
 
@@ -125,6 +129,34 @@ TEST_F(Scatter, LevelTwoTriangleOwningAllEdgesGivesTwelvePoints)
     MDF_SpriteScatter_FlushRest(false);
     EXPECT_EQ(g_Flushes[0].count, 3);
     EXPECT_EQ(g_Flushes[0].layerCounts, (std::vector<uint32_t>{1, 1, 1, 0}));
+}
+
+// Flag 0x4 divides the sprite sizes by the camera's focal value when the
+// camera asks for it (its flag 0x100) and the value is not 0.
+TEST_F(Scatter, SizesDividedByTheFocalValueOnlyWhenBothAsk)
+{
+    struct Case
+    {
+        uint32_t scatterFlags, cameraFlags;
+        float focal, size;
+    } cases[] = {{0x4, 0x100, 0.5f, 4.0f}, {0x4, 0, 0.5f, 2.0f}, {0, 0x100, 0.5f, 2.0f}, {0x4, 0x100, 0.0f, 2.0f}};
+    for (const Case& c : cases)
+    {
+        MDF_tdst_SpriteScatter d;
+        MDF_SpriteScatter_SetDefaults(&d);
+        d.ul_Flags = c.scatterFlags;
+        d.f_BaseSize = 2.0f;
+        d.ast_Layers[0].f_SizeScale = 1.0f;
+        m_Display.st_Camera.ul_Flags = c.cameraFlags;
+        m_Display.st_Camera.f_FieldOfVision = c.focal;
+        g_Flushes.clear();
+        MDF_SpriteScatter_BeginEmission(&d, 3, 1.0f, nullptr, nullptr);
+        const MATH_tdst_Vector a{0, 0, 0}, b{4, 0, 0}, e{0, 4, 0};
+        MDF_SpriteScatter_EmitTriangle(&d, &a, &b, &e, 0xFF000000u, 0xFF0000FFu, 0xFFFF0000u, 7, 2);
+        MDF_SpriteScatter_FlushRest(false);
+        ASSERT_EQ(g_Flushes.size(), 1u);
+        EXPECT_FLOAT_EQ(g_Flushes[0].size0, c.size) << c.scatterFlags << " " << c.cameraFlags << " " << c.focal;
+    }
 }
 
 TEST_F(Scatter, ThresholdPicksTheLevelFromTheShorterEdge)
