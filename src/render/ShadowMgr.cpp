@@ -179,7 +179,10 @@ bool ShadowMgr::AssignShadowTextureIndex(ShadowMgr_tdst_State* s)
 {
     for (uint32_t n = 0; n < MaxShadows; n++)
     {
-        if (m_auc_ShadowUsed[n]) continue;
+        // A shadow texture whose creation failed is never handed out: the
+        // silhouette would land on the back buffer.
+        const PCTexture* t = g_PCTextureMgr.GetShadow(n);
+        if (m_auc_ShadowUsed[n] || !t || !t->m_pst_Device) continue;
         m_auc_ShadowUsed[n] = 1;
         s->l_ShadowIndex = (int32_t)n;
         return true;

@@ -57,7 +57,7 @@ public:
     void DestroyShadow(OBJ_tdst_GameObject* owner);
     /// The owner's shadow texture is cleared before its next render.
     void RequestClear(OBJ_tdst_GameObject* owner);
-    /// The first free shadow index; false when all 16 are used this frame.
+    /// The first free shadow index whose texture exists; false when none is left this frame.
     bool AssignShadowTextureIndex(ShadowMgr_tdst_State* state);
     /// Renders the silhouette of the object being drawn into its shadow texture.
     void RenderShadowTexture(OBJ_tdst_GameObject* object, GEO_tdst_Geometry* geometry);

@@ -11,6 +11,7 @@
 #include "modifier/MDFmodifier.h"
 #include "modifier/MDFshadow.h"
 #include "render/PCTextureMgr.h"
+#include "platform/gpu/GPUdevice.h"
 
 using namespace rendertest;
 
@@ -327,6 +328,39 @@ TEST_F(ShadowTest, RequestsBeyondTheLimitsAreRefused)
     g_ShadowMgr.ProjectShadows();
     EXPECT_EQ(g_ShadowMgr.GetReceiverCount(), 0u);
     for (OBJ_tdst_GameObject* c : casters) g_ShadowMgr.DestroyShadow(c);
+}
+
+TEST_F(ShadowTest, AShadowTextureThatCouldNotBeMadeIsNeverUsed)
+{
+    OpenScene();
+    if (!opened) return;
+    MDF_tdst_Shadow data{};
+    data.ul_Colour = kGrey;
+    OBJ_tdst_GameObject* caster = Caster(0.3f, 1.0f, &data);
+    // Texture 0 missing: the caster renders into texture 1.
+    PCTexture* first = g_PCTextureMgr.GetShadow(0);
+    GPU_Texture* kept = first->m_pst_Device;
+    first->m_pst_Device = nullptr;
+    GFX_DisplayObject(caster);
+    EXPECT_EQ(g_ShadowMgr.FindState(caster)->l_ShadowIndex, 1);
+    g_ShadowMgr.ProjectShadows();
+    first->m_pst_Device = kept;
+    // None at all: nothing is rendered, the back buffer keeps its pixels.
+    std::vector<GPU_Texture*> all;
+    for (uint32_t n = 0; n < ShadowMgr::MaxShadows; n++)
+    {
+        all.push_back(g_PCTextureMgr.GetShadow(n)->m_pst_Device);
+        g_PCTextureMgr.GetShadow(n)->m_pst_Device = nullptr;
+    }
+    display->st_Driver.pfn_Clear(3, 0xFF000000u);
+    const std::vector<uint32_t> before = ReadFrame();
+    rec->calls.clear();
+    g_ShadowMgr.RenderShadowTexture(caster, GEO_pst_FromObject(
+        static_cast<OBJ_tdst_Visual*>(caster->pst_Base->p_VisualOrAnim)->pst_GO));
+    EXPECT_EQ(rec->Count("Draw"), 0u);
+    EXPECT_FALSE(g_ShadowMgr.FindState(caster)->uc_Rendered);
+    EXPECT_EQ(ReadFrame(), before);
+    for (uint32_t n = 0; n < ShadowMgr::MaxShadows; n++) g_PCTextureMgr.GetShadow(n)->m_pst_Device = all[n];
 }
 
 TEST_F(ShadowTest, TheShadowModifierOwnsAStateWhileItLives)
