@@ -543,6 +543,46 @@ TEST(MemoryPackedCache, AFreedBlockServesRequestsOfTheClassItCovers)
     EXPECT_EQ(counters.allocations.current, live);
 }
 
+// More frees of a class than a thread's cache holds: the blocks it sheds
+// serve the next burst of requests of the class (no new run is made for
+// them), no block is handed out twice, and statistics put every stored block
+// back so the runs empty and go back to the page manager.
+TEST(MemoryPackedCache, BlocksShedByAFullCacheServeTheNextBurstAndGoBackAtStatistics)
+{
+    Allocator* hybrid = MEM_GetDefaultAllocator();
+    PackedAllocator* packed = dynamic_cast<PackedAllocator*>(MEM_GetAllocator(1));
+    ASSERT_TRUE(packed && packed->HasThreadCaches());
+    const mem::UsageCounters before = packed->GetCounters();
+    constexpr uint32_t kBlocks = 3 * PackedAllocator::kThreadCacheBlocks;
+    std::vector<uint8_t*> first;
+    for (uint32_t i = 0; i < kBlocks; ++i)
+    {
+        first.push_back(static_cast<uint8_t*>(hybrid->Malloc(6000)));
+        ASSERT_NE(first.back(), nullptr);
+        std::memset(first.back(), int(i & 0xFF), 6000);
+    }
+    const uint32_t pagesInUse = packed->GetCounters().pages.current;
+    for (uint8_t* p : first) MEM_Free(p);
+    EXPECT_EQ(packed->GetLiveCount(), before.allocations.current) << "shed and cached blocks count as free";
+    std::set<uint8_t*> second;
+    for (uint32_t i = 0; i < kBlocks; ++i)
+    {
+        uint8_t* p = static_cast<uint8_t*>(hybrid->Malloc(5500));
+        ASSERT_NE(p, nullptr);
+        std::memset(p, 0x5A, 5500);
+        second.insert(p);
+    }
+    EXPECT_EQ(second.size(), size_t(kBlocks)) << "a block was handed out twice";
+    const std::set<uint8_t*> firstSet(first.begin(), first.end());
+    for (uint8_t* p : second) EXPECT_EQ(firstSet.count(p), 1u) << "a request of the class made a new block";
+    EXPECT_EQ(packed->GetCounters().pages.current, pagesInUse);
+    for (uint8_t* p : second) MEM_Free(p);
+    const mem::UsageCounters after = packed->GetCounters();
+    EXPECT_EQ(after.allocations.current, before.allocations.current);
+    EXPECT_EQ(after.used.current, before.used.current);
+    EXPECT_EQ(after.pages.current, before.pages.current) << "stored blocks went back and their runs emptied";
+}
+
 // Freeing a block twice ends in the fatal report whether the first free put
 // it in the thread cache or gave its run back to the page manager.
 TEST(MemoryPackedCache, ASecondFreeIsFatal)
@@ -552,16 +592,23 @@ TEST(MemoryPackedCache, ASecondFreeIsFatal)
         const char* what;
         uint32_t size;
         bool throughOwner;
+        bool shed;  // more frees of the class follow, so the block leaves the cache for the shared store
     };
-    const Row rows[] = {{"cached, through MEM_Free", 6000, true},
-                        {"cached, through the allocator", 300, false},
-                        {"run given back", 1u << 20, true}};
+    const Row rows[] = {{"cached, through MEM_Free", 6000, true, false},
+                        {"cached, through the allocator", 300, false, false},
+                        {"shed into the shared store", 6000, true, true},
+                        {"run given back", 1u << 20, true, false}};
     for (const Row& row : rows)
     {
         kootest::ChildResult child = kootest::RunInChild([&] {
             Allocator* hybrid = MEM_GetDefaultAllocator();
             void* block = hybrid->Malloc(row.size);
+            std::vector<void*> later;
+            if (row.shed)
+                for (uint32_t i = 0; i < 2 * PackedAllocator::kThreadCacheBlocks; ++i)
+                    later.push_back(hybrid->Malloc(row.size));
             MEM_Free(block);
+            for (void* p : later) MEM_Free(p);
             if (row.throughOwner)
                 MEM_Free(block);
             else

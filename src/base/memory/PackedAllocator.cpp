@@ -20,7 +20,7 @@ struct PackedClassCache
     uint32_t count = 0;
 };
 
-constexpr uint32_t kPackedCacheClasses = 36;
+constexpr uint32_t kPackedCacheClasses = PackedAllocator::kCacheClasses;
 
 /// A thread's cache. The classes, bytes and peaks are the thread's alone; the
 /// deltas (taken minus given since the last fold) are written by the thread
@@ -283,19 +283,23 @@ void* PackedAllocator::Malloc(uint32_t size)
             return block;
         }
         // A miss takes a block of the class's full size, so it can serve the class once cached.
-        return MallocSlow(ClassSize(c));
+        return MallocSlow(ClassSize(c), int32_t(c));
     }
     return MallocSlow(size);
 }
 
-void* PackedAllocator::MallocSlow(uint32_t size)
+void* PackedAllocator::MallocSlow(uint32_t size, int32_t cls)
 {
     mem::PackedThreadCache* cache = ThreadCache();
-    void* block;
+    void* block = nullptr;
     {
         mem::SpinGuard lock(m_Lock);
-        if (cache) FoldCounters(*cache);
-        block = MallocLocked(size);
+        if (cache)
+        {
+            FoldCounters(*cache);
+            if (cls >= 0) block = TakeStored(*cache, uint32_t(cls));
+        }
+        if (!block) block = MallocLocked(size);
     }
     if (!block)
         RaiseWarning(MEM_GetMemoryCategory(), &s_lNoPageWarning, "packedallocator", 121,
@@ -404,7 +408,7 @@ void PackedAllocator::FreeSlow(void* block, uint32_t usable)
                 void* older = mem::LoadPointer(last);
                 mem::StorePointer(last, nullptr);
                 cc.count = kThreadCacheBlocks / 2;
-                ReturnCachedBlocks(*cache, older, emptied);
+                StoreCachedBlocks(*cache, older, emptied);
             }
             // Past the byte budget every class keeps its newest half (all of
             // it goes once halving no longer helps), so a burst of frees
@@ -421,13 +425,13 @@ void PackedAllocator::FreeSlow(void* block, uint32_t usable)
                     void* older = mem::LoadPointer(last);
                     mem::StorePointer(last, nullptr);
                     other.count = keep;
-                    ReturnCachedBlocks(*cache, older, emptied);
+                    StoreCachedBlocks(*cache, older, emptied);
                     halved = true;
                 }
                 if (halved) continue;
                 for (mem::PackedClassCache& other : cache->classes)
                 {
-                    ReturnCachedBlocks(*cache, other.head, emptied);
+                    StoreCachedBlocks(*cache, other.head, emptied);
                     other.head = nullptr;
                     other.count = 0;
                 }
@@ -525,6 +529,80 @@ void PackedAllocator::ReturnCachedBlocks(mem::PackedThreadCache& cache, void* li
     }
 }
 
+void PackedAllocator::StoreCachedBlocks(mem::PackedThreadCache& cache, void* list, Run*& chain)
+{
+    while (list)
+    {
+        void* next = mem::LoadPointer(list);
+        uint8_t* header = static_cast<uint8_t*>(list) - kBlockHeaderSize;
+        const uint32_t usable = mem::Load32(header + 4);
+        cache.bytes -= usable;
+        if (m_ullStoreBytes + usable <= kStoreBytes)
+        {
+            StoreClass& sc = m_aStore[FloorClass(usable)];
+            mem::StorePointer(list, sc.head);
+            sc.head = list;
+            ++sc.count;
+            m_ullStoreBytes += usable;
+        }
+        else
+        {
+            mem::Store32(header, kBlockMarker);
+            if (Run* run = ReturnToRun(list)) ChainEmptied(run, chain);
+        }
+        list = next;
+    }
+}
+
+void* PackedAllocator::TakeStored(mem::PackedThreadCache& cache, uint32_t cls)
+{
+    StoreClass& sc = m_aStore[cls];
+    void* block = sc.head;
+    if (!block) return nullptr;
+    uint8_t* header = static_cast<uint8_t*>(block) - kBlockHeaderSize;
+    const uint32_t usable = mem::Load32(header + 4);
+    sc.head = mem::LoadPointer(block);
+    --sc.count;
+    m_ullStoreBytes -= usable;
+    mem::Store32(header, kBlockMarker);
+    m_Counters.allocations.Add(1);
+    m_Counters.requested.Add(usable);
+    m_Counters.used.Add(usable);
+    // A batch more for the cache, within its bounds; they stay counted free.
+    mem::PackedClassCache& cc = cache.classes[cls];
+    for (uint32_t n = 0; n < kStoreBatch && sc.head && cc.count < kThreadCacheBlocks; ++n)
+    {
+        void* extra = sc.head;
+        const uint32_t bytes = mem::Load32(static_cast<uint8_t*>(extra) - kBlockHeaderSize + 4);
+        if (cache.bytes + bytes > kThreadCacheBytes) break;
+        sc.head = mem::LoadPointer(extra);
+        --sc.count;
+        m_ullStoreBytes -= bytes;
+        mem::StorePointer(extra, cc.head);
+        cc.head = extra;
+        ++cc.count;
+        cache.bytes += bytes;
+    }
+    MEM_UNPOISON(block, usable);
+    return block;
+}
+
+void PackedAllocator::ReturnStore(Run*& chain)
+{
+    for (StoreClass& sc : m_aStore)
+    {
+        for (void* list = sc.head; list;)
+        {
+            void* next = mem::LoadPointer(list);
+            mem::Store32(static_cast<uint8_t*>(list) - kBlockHeaderSize, kBlockMarker);
+            if (Run* run = ReturnToRun(list)) ChainEmptied(run, chain);
+            list = next;
+        }
+        sc = StoreClass{};
+    }
+    m_ullStoreBytes = 0;
+}
+
 void PackedAllocator::ChainEmptied(Run* run, Run*& chain)
 {
     // The run has left its tree, but its tree links still hold what they
@@ -535,6 +613,7 @@ void PackedAllocator::ChainEmptied(Run* run, Run*& chain)
 
 void PackedAllocator::FlushOwnCache(Run*& chain)
 {
+    ReturnStore(chain);
     mem::PackedThreadCache* cache = BoundThreadCache();
     if (!cache) return;
     FoldCounters(*cache);
@@ -601,6 +680,9 @@ void PackedAllocator::FreeAll()
     // on its next call without reading the blocks (their runs are gone).
     while (m_pCaches) Unregister(*m_pCaches);
     m_ullGeneration.store(s_ullNextGeneration++, std::memory_order_relaxed);
+    // Stored blocks go with their runs.
+    for (StoreClass& sc : m_aStore) sc = StoreClass{};
+    m_ullStoreBytes = 0;
     RunTraits traits{*this};
     mem::AvlTree<RunTraits> tree(traits);
     for (uint32_t* root : {&m_ulAvailableRoot, &m_ulFullRoot})

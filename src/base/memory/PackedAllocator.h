@@ -19,6 +19,15 @@
 // changes, added by readers under the lock, as the pool does), and go back
 // into their runs when their thread exits, and for the calling thread before
 // statistics, run inspection and the destructor. FreeAll drops every cache.
+//
+// Behind the thread caches sits one shared store per class (under the lock,
+// at most kStoreBytes in all): what a cache sheds when it overflows goes
+// there instead of back into the runs, and a cache that misses takes a batch
+// from there before it searches the runs, so a burst of frees followed by a
+// burst of requests (a level unloaded, the next one loaded), or blocks freed
+// by another thread than the one that asked for them, skip the run trees.
+// Stored blocks are counted free and keep kCachedMarker; any thread's
+// statistics, run inspection or destructor put the store back into the runs.
 
 #include "base/memory/Allocator.h"
 #include "base/memory/MemoryStatistics.h"
@@ -50,6 +59,11 @@ public:
     static constexpr uint64_t kThreadCacheBytes = 64u << 20;
     /// Largest request served through the thread caches.
     static constexpr uint32_t kMaxCachedSize = 128u << 10;
+    static constexpr uint32_t kCacheClasses = 36;
+    /// Usable bytes the shared store holds at most.
+    static constexpr uint64_t kStoreBytes = 256u << 20;
+    /// Blocks a cache miss moves from the store into the thread's cache.
+    static constexpr uint32_t kStoreBatch = 32;
 
     /// name: its error category, registered under "Memory". A run whose largest
     /// free range is at most fullThreshold bytes is not offered to requests.
@@ -117,7 +131,16 @@ private:
     Run* ReturnToRun(void* block);
 
     // Thread caches (see the top of this file).
-    void* MallocSlow(uint32_t size);
+    /// cls: the cache class of a request served through the caches, or -1.
+    void* MallocSlow(uint32_t size, int32_t cls = -1);
+    /// With the lock held: moves a list of cached blocks into the store
+    /// (into their runs once it is full); emptied runs join chain.
+    void StoreCachedBlocks(mem::PackedThreadCache& cache, void* list, Run*& chain);
+    /// With the lock held: a block of class cls from the store for the
+    /// caller (counted live), and a batch more into the cache; null if none.
+    void* TakeStored(mem::PackedThreadCache& cache, uint32_t cls);
+    /// With the lock held: puts every stored block back into its run.
+    void ReturnStore(Run*& chain);
     void FreeSlow(void* block, uint32_t usable);
     mem::PackedThreadCache* ThreadCache();
     mem::PackedThreadCache* BindThreadCache(mem::PackedThreadCache& cache);
@@ -148,6 +171,13 @@ private:
     uint8_t m_aucPad[64];
 
     mem::PackedThreadCache* m_pCaches = nullptr;  // registered caches (lock held)
+    struct StoreClass
+    {
+        void* head = nullptr;  // linked through the blocks' first bytes
+        uint32_t count = 0;
+    };
+    StoreClass m_aStore[kCacheClasses];  // lock held
+    uint64_t m_ullStoreBytes = 0;
     mem::UsageCounters m_Counters;
     int32_t m_lCategory;
     mem::SpinLock m_Lock;

@@ -396,6 +396,12 @@ void PoolAllocator::ReturnCachedBlocks(void* newest, Page*& chain)
 
 void PoolAllocator::FlushOwnCache(Page*& chain)
 {
+    for (SizeClass& sc : m_Classes)
+    {
+        ReturnCachedBlocks(sc.stored, chain);
+        sc.stored = nullptr;
+        sc.storedCount = 0;
+    }
     mem::PoolThreadCache* cache = BoundThreadCache();
     if (!cache) return;
     FoldCounters(*cache);
@@ -495,9 +501,32 @@ void* PoolAllocator::MallocSlow(uint32_t size, uint32_t index)
             // cache never opens a page nor takes a page's last free block, so
             // page counts and their peaks move only with the caller's blocks.
             FoldCounters(*cache);
-            block = MallocLocked(size);
             SizeClass& sc = m_Classes[index];
             mem::PoolClassCache& cc = cache->classes[index];
+            if (sc.stored)
+            {
+                // The newest stored block goes to the caller, a batch more
+                // to the cache (they stay counted free).
+                block = sc.stored;
+                sc.stored = mem::LoadPointer(block);
+                --sc.storedCount;
+                CountTake(sc, sc.blockSize);
+                if (sc.stored)
+                {
+                    void* first = sc.stored;
+                    void* last = first;
+                    uint32_t n = 1;
+                    for (; n < kThreadCacheBatch && mem::LoadPointer(last); ++n) last = mem::LoadPointer(last);
+                    sc.stored = mem::LoadPointer(last);
+                    sc.storedCount -= n;
+                    mem::StorePointer(last, cc.head);
+                    cc.head = first;
+                    cc.count += n;
+                }
+                MEM_UNPOISON(block, sc.blockSize);
+                return block;
+            }
+            block = MallocLocked(size);
             if (block && PoolAllocator::GetBlockSize(block) == sc.blockSize)
             {
                 void* rest = cc.head;  // empty unless the cache was only just bound
@@ -578,8 +607,20 @@ void PoolAllocator::FreeSlow(void* block, Page* page, uint32_t index)
                 for (uint32_t n = 1; n < keep; ++n) last = mem::LoadPointer(last);
                 void* older = mem::LoadPointer(last);
                 mem::StorePointer(last, nullptr);
+                const uint32_t shed = cc.count - keep;
                 cc.count = keep;
-                ReturnCachedBlocks(older, emptied);
+                // The shed batch (newest first, all newer than what the
+                // store holds) goes on top of the store while it has room.
+                if (sc.storedCount + shed <= kStoreBlocks)
+                {
+                    void* tail = older;
+                    while (mem::LoadPointer(tail)) tail = mem::LoadPointer(tail);
+                    mem::StorePointer(tail, sc.stored);
+                    sc.stored = older;
+                    sc.storedCount += shed;
+                }
+                else
+                    ReturnCachedBlocks(older, emptied);
             }
         }
     }
@@ -605,6 +646,8 @@ void PoolAllocator::FreeAll()
             }
         if (sc.kept) m_pPageManager->FreePages(this, sc.kept, 1);
         sc.fullHead = sc.fullTail = sc.availableHead = sc.availableTail = sc.kept = nullptr;
+        sc.stored = nullptr;  // stored blocks go with their pages
+        sc.storedCount = 0;
         sc.counters.ClearCurrent();
     }
     m_Totals.ClearCurrent();
