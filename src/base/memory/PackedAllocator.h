@@ -61,7 +61,7 @@ public:
     static constexpr uint32_t kMaxCachedSize = 128u << 10;
     static constexpr uint32_t kCacheClasses = 36;
     /// Usable bytes the shared store holds at most.
-    static constexpr uint64_t kStoreBytes = 256u << 20;
+    static constexpr uint64_t kStoreBytes = 512u << 20;
     /// Blocks a cache miss moves from the store into the thread's cache.
     static constexpr uint32_t kStoreBatch = 32;
 

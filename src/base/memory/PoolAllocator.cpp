@@ -398,9 +398,12 @@ void PoolAllocator::FlushOwnCache(Page*& chain)
 {
     for (SizeClass& sc : m_Classes)
     {
-        ReturnCachedBlocks(sc.stored, chain);
-        sc.stored = nullptr;
-        sc.storedCount = 0;
+        for (uint32_t b = 0; b < sc.storedBatches; ++b)
+        {
+            ReturnCachedBlocks(sc.stored[b], chain);
+            sc.stored[b] = nullptr;
+        }
+        sc.storedBatches = 0;
     }
     mem::PoolThreadCache* cache = BoundThreadCache();
     if (!cache) return;
@@ -503,26 +506,16 @@ void* PoolAllocator::MallocSlow(uint32_t size, uint32_t index)
             FoldCounters(*cache);
             SizeClass& sc = m_Classes[index];
             mem::PoolClassCache& cc = cache->classes[index];
-            if (sc.stored)
+            if (sc.storedBatches && !cc.head)
             {
-                // The newest stored block goes to the caller, a batch more
-                // to the cache (they stay counted free).
-                block = sc.stored;
-                sc.stored = mem::LoadPointer(block);
-                --sc.storedCount;
+                // The newest batch: its first block goes to the caller, the
+                // rest becomes the cache (they stay counted free).
+                const uint32_t b = --sc.storedBatches;
+                block = sc.stored[b];
+                cc.head = mem::LoadPointer(block);
+                cc.count = sc.storedCounts[b] - 1;
+                sc.stored[b] = nullptr;
                 CountTake(sc, sc.blockSize);
-                if (sc.stored)
-                {
-                    void* first = sc.stored;
-                    void* last = first;
-                    uint32_t n = 1;
-                    for (; n < kThreadCacheBatch && mem::LoadPointer(last); ++n) last = mem::LoadPointer(last);
-                    sc.stored = mem::LoadPointer(last);
-                    sc.storedCount -= n;
-                    mem::StorePointer(last, cc.head);
-                    cc.head = first;
-                    cc.count += n;
-                }
                 MEM_UNPOISON(block, sc.blockSize);
                 return block;
             }
@@ -593,34 +586,32 @@ void PoolAllocator::FreeSlow(void* block, Page* page, uint32_t index)
         }
         else
         {
-            // Overflow: keep the newest blocks, put the oldest batch back.
+            // Overflow (or a cache only just bound, which simply takes the block).
             FoldCounters(*cache);
             CountGive(sc, sc.blockSize);
             mem::PoolClassCache& cc = cache->classes[index];
             mem::StorePointer(block, cc.head);
             cc.head = block;
             ++cc.count;
-            if (cc.count > kThreadCacheBlocks - kThreadCacheBatch)
+            // The whole list goes to the store as one batch while it has
+            // room; else the oldest part goes back into the pages.
+            const bool over = cc.count > kThreadCacheBlocks - kThreadCacheBatch;
+            if (over && sc.storedBatches < kStoreBatches)
+            {
+                sc.stored[sc.storedBatches] = cc.head;
+                sc.storedCounts[sc.storedBatches++] = cc.count;
+                cc.head = nullptr;
+                cc.count = 0;
+            }
+            else if (over)
             {
                 const uint32_t keep = kThreadCacheBlocks - kThreadCacheBatch;
                 void* last = cc.head;
                 for (uint32_t n = 1; n < keep; ++n) last = mem::LoadPointer(last);
                 void* older = mem::LoadPointer(last);
                 mem::StorePointer(last, nullptr);
-                const uint32_t shed = cc.count - keep;
                 cc.count = keep;
-                // The shed batch (newest first, all newer than what the
-                // store holds) goes on top of the store while it has room.
-                if (sc.storedCount + shed <= kStoreBlocks)
-                {
-                    void* tail = older;
-                    while (mem::LoadPointer(tail)) tail = mem::LoadPointer(tail);
-                    mem::StorePointer(tail, sc.stored);
-                    sc.stored = older;
-                    sc.storedCount += shed;
-                }
-                else
-                    ReturnCachedBlocks(older, emptied);
+                ReturnCachedBlocks(older, emptied);
             }
         }
     }
@@ -646,8 +637,8 @@ void PoolAllocator::FreeAll()
             }
         if (sc.kept) m_pPageManager->FreePages(this, sc.kept, 1);
         sc.fullHead = sc.fullTail = sc.availableHead = sc.availableTail = sc.kept = nullptr;
-        sc.stored = nullptr;  // stored blocks go with their pages
-        sc.storedCount = 0;
+        for (void*& batch : sc.stored) batch = nullptr;  // stored blocks go with their pages
+        sc.storedBatches = 0;
         sc.counters.ClearCurrent();
     }
     m_Totals.ClearCurrent();

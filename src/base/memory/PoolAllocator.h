@@ -31,12 +31,13 @@
 // their pages list them among the live blocks and stay counted.
 //
 // Behind the caches each class has a shared store (under the lock, at most
-// kStoreBlocks blocks): a cache that overflows sheds its oldest batch there
-// instead of into the pages, and a cache that runs dry takes a batch from
-// there first, so bursts of frees and requests, and blocks freed by another
-// thread than the one that asked for them, skip the page lists. Stored blocks
-// are counted free; the store goes back into the pages (oldest first) before
-// the calling thread's cache whenever that is put back.
+// kStoreBatches lists): a cache that overflows hands its whole list there as
+// one batch instead of putting blocks back into the pages, and a cache that
+// runs dry takes the newest batch whole, so bursts of frees and requests, and
+// blocks freed by another thread than the one that asked for them, skip the
+// page lists and move in constant time. Stored blocks are counted free; the
+// store goes back into the pages (oldest first) before the calling thread's
+// cache whenever that is put back.
 //
 // At most kThreadCacheSlots pools have thread caches at once (each takes a
 // slot when built); further pools lock on every call.
@@ -65,7 +66,7 @@ public:
     static constexpr uint32_t kThreadCacheBlocks = 256;
     static constexpr uint32_t kThreadCacheBatch = 128;
     static constexpr uint32_t kThreadCacheSlots = 8;
-    static constexpr uint32_t kStoreBlocks = 2048;
+    static constexpr uint32_t kStoreBatches = 16;
 
     /// categoryName: registered under "Memory" with the three allocator options.
     explicit PoolAllocator(const char* categoryName = "PoolAllocator-");
@@ -115,8 +116,9 @@ private:
         Page* fullHead;
         Page* fullTail;
         Page* kept;  // an emptied page kept for the next NewPage, or null
-        void* stored;  // the shared store, newest first
-        uint32_t storedCount;
+        void* stored[kStoreBatches];  // the shared store's batches, oldest first
+        uint32_t storedCounts[kStoreBatches];
+        uint32_t storedBatches;
         uint32_t blockSize;
     };
 
