@@ -170,8 +170,8 @@ TEST(MemoryThreadCaches, CountsAreExactWhileAnotherThreadHoldsFullCachesAndItsEx
     EXPECT_EQ(pool.GetCounters(16).pages.current, 0u);
 }
 
-// FreeAll gives the pages back while a thread's cache still holds blocks of
-// them; that thread's next calls must not hand them out.
+// FreeAll gives the pages back while a thread's cache and the shared store still
+// hold blocks of them; that thread's next calls must not hand them out.
 TEST(MemoryThreadCaches, FreeAllDropsTheCachesOfOtherThreads)
 {
     PoolAllocator pool;
@@ -180,7 +180,9 @@ TEST(MemoryThreadCaches, FreeAllDropsTheCachesOfOtherThreads)
     Signal parked, resume;
     std::vector<uint8_t*> before, after;
     std::thread worker([&] {
-        for (int i = 0; i < 20; ++i) before.push_back(static_cast<uint8_t*>(pool.Malloc(32)));
+        // More than a cache holds: some of them sit in the shared store.
+        for (uint32_t i = 0; i < 3 * PoolAllocator::kThreadCacheBlocks; ++i)
+            before.push_back(static_cast<uint8_t*>(pool.Malloc(32)));
         for (uint8_t* p : before) pool.Free(p);
         parked.Raise();
         resume.Wait();
@@ -189,7 +191,7 @@ TEST(MemoryThreadCaches, FreeAllDropsTheCachesOfOtherThreads)
     });
     parked.Wait();
     pool.FreeAll();
-    EXPECT_EQ(pages->GetOwner(before[0]), nullptr) << "FreeAll gave the page back";
+    for (uint8_t* p : before) ASSERT_EQ(pages->GetOwner(p), nullptr) << "FreeAll gave every page back";
     resume.Raise();
     worker.join();
     for (uint8_t* p : after) EXPECT_EQ(pages->GetOwner(p), &pool) << "a stale cached block was handed out";
@@ -197,6 +199,7 @@ TEST(MemoryThreadCaches, FreeAllDropsTheCachesOfOtherThreads)
     EXPECT_EQ(std::set<uint8_t*>(after.begin(), after.end()).size(), 20u);
     for (uint8_t* p : after) pool.Free(p);
     EXPECT_EQ(pool.GetLiveCount(), 0u);
+    EXPECT_EQ(pool.GetCounters(PoolAllocator::kClassCount).pages.current, 0u);
 }
 
 // A pool destroyed while another thread still has a cache bound to it: the

@@ -270,6 +270,7 @@ void* PackedAllocator::Malloc(uint32_t size)
             uint8_t* header = static_cast<uint8_t*>(block) - kBlockHeaderSize;
             const uint32_t usable = mem::Load32(header + 4);
             cc.head = mem::LoadPointer(block);
+            if (cc.head) __builtin_prefetch(static_cast<uint8_t*>(cc.head) - kBlockHeaderSize);
             --cc.count;
             cache.bytes -= usable;
             mem::Store32(header, kBlockMarker);

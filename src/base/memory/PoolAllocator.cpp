@@ -476,6 +476,8 @@ void* PoolAllocator::Malloc(uint32_t size)
         {
             const uint32_t blockSize = 16 * (index + 1);
             cc.head = mem::LoadPointer(block);
+            // The next block of the class is read at the class's next request.
+            __builtin_prefetch(cc.head);
             --cc.count;
             const int32_t delta = cc.delta.load(std::memory_order_relaxed) + 1;
             cc.delta.store(delta, std::memory_order_relaxed);

@@ -66,7 +66,7 @@ public:
     static constexpr uint32_t kThreadCacheBlocks = 256;
     static constexpr uint32_t kThreadCacheBatch = 128;
     static constexpr uint32_t kThreadCacheSlots = 8;
-    static constexpr uint32_t kStoreBatches = 16;
+    static constexpr uint32_t kStoreBatches = 32;
 
     /// categoryName: registered under "Memory" with the three allocator options.
     explicit PoolAllocator(const char* categoryName = "PoolAllocator-");
