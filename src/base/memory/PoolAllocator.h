@@ -16,7 +16,8 @@
 // kThreadCacheBlocks freed blocks (a stack linked through their first bytes).
 // Malloc pops from the calling thread's cache and Free pushes to it, with no
 // lock and no atomic read-modify-write; only an empty or overfull cache takes
-// the lock, to move kThreadCacheBatch blocks from or to the pages. A block is
+// the lock, to move a batch of blocks from or to the shared store below (or
+// the pages, when the store has none or no room). A block is
 // counted free the moment it enters a cache: each cache keeps its own change
 // of every class's count (an atomic word that only its thread writes, with
 // plain loads and stores), and readers add the changes of every registered
