@@ -154,19 +154,30 @@ int CylinderVolume(const Segment& s, OBJ_tdst_GameObject* o)
 
 /// The pre-test of the object's volume kind; entry receives where the
 /// segment enters the volume (0 for an origin inside, or for a cylinder).
-inline bool PreTest(OBJ_tdst_GameObject* o, const Segment& s, float* entry)
+bool PreTestRound(OBJ_tdst_GameObject* o, const Segment& s, uint32_t word, float* entry)
 {
-    if (!o->pst_BV) return false;
     float d = -1.0f;
-    bool hit;
-    switch (OBJ_ul_BV_TypeWord(o->pst_BV))
-    {
-    case OBJ_Cul_BVSphereWord: hit = SphereVolume(s, o, &d) != 0; break;
-    case OBJ_Cul_BVCylinderWord: hit = CylinderVolume(s, o) != 0; break;
-    default: hit = BoxVolume(s, o, &d) != 0; break;
-    }
+    const bool hit = word == OBJ_Cul_BVSphereWord ? SphereVolume(s, o, &d) != 0 : CylinderVolume(s, o) != 0;
     *entry = d > 0.0f ? d : 0.0f;
     return hit;
+}
+
+inline bool PreTest(OBJ_tdst_GameObject* o, const Segment& s, float* entry)
+{
+    const OBJ_tdst_BV* bv = o->pst_BV;
+    if (!bv) return false;
+    const uint32_t word = OBJ_ul_BV_TypeWord(bv);
+    if (word == OBJ_Cul_BVSphereWord || word == OBJ_Cul_BVCylinderWord) return PreTestRound(o, s, word, entry);
+    // A box (most volumes): the segment's bounds beside it reject at once.
+    const V& t = M(o)->T;
+    const V box[2] = {AddScaled(t, bv->st_GMin, 1.0f), AddScaled(t, bv->st_GMax, 1.0f)};
+    if ((s.hi.x < box[0].x) | (s.lo.x > box[1].x) | (s.hi.y < box[0].y) | (s.lo.y > box[1].y) | (s.hi.z < box[0].z) |
+        (s.lo.z > box[1].z))
+        return false;
+    float d = -1.0f;
+    if (!COL_RayHitBox(&s.origin, &s.dir, box, nullptr, s.length, &d)) return false;
+    *entry = d > 0.0f ? d : 0.0f;
+    return true;
 }
 
 /// Whether a material asks the walk to leave its element out.

@@ -208,7 +208,7 @@ struct COL_tdst_OctreeCastData
     COL_tdst_CastBox* pst_Boxes;
     COL_tdst_ListedTriangle* pst_Triangles;  ///< the nodes' lists, reordered leaf by leaf
 };
-constexpr int32_t COL_Cl_OctreeCastLeaf = 4;
+constexpr int32_t COL_Cl_OctreeCastLeaf = 8;
 constexpr int32_t COL_Cl_OctreeGroupSize = 16;
 constexpr int32_t COL_Cl_OctreeNodeStep = 50;
 
