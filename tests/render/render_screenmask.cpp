@@ -10,7 +10,9 @@
 #include "engine/ENGine/ENGmain.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "gfx/CAMcamera.h"
+#include "contentkit/GraphicWriter.h"
 #include "gfx/FXmanager.h"
+#include "gfx/MATmaterial.h"
 #include "gfx/FXtypes.h"
 #include "gfx/GDIdisplay.h"
 #include "gfx/support/GfxContent.h"
@@ -24,7 +26,7 @@ namespace
 {
 
 constexpr uint32_t kWidth = 128, kHeight = 96;
-constexpr uint32_t kClear = 0xFF000000u;
+constexpr uint32_t kClear = 0xFF404040u;
 constexpr uint32_t kMask = 0xFF2080F0u;  // 0xAABBGGRR
 
 class ScreenMaskOnDevice : public RenderTest
@@ -48,6 +50,14 @@ protected:
         MATH_tdst_Matrix identity;
         MATH_SetIdentityMatrix(&identity);
         CAM_SetFromObjectMatrix(display, &identity);
+        // A perspective view over the whole surface, as the world's view
+        // leaves the camera.
+        CAM_tdst_Camera& c = display->st_Camera;
+        c.f_XScale = c.f_YScale = 64.0f;
+        c.f_CenterX = kWidth / 2.0f;
+        c.f_CenterY = kHeight / 2.0f;
+        c.f_ViewportWidth = float(kWidth);
+        c.f_ViewportHeight = float(kHeight);
         display->st_Driver.pfn_SetView(&display->st_Camera);
         CAM_ComputeViewMatrix(&display->st_Camera);
         GDI_ResetMatrixStack(&display->st_MatrixStack, &display->st_Camera.st_InverseMatrix);
@@ -62,6 +72,7 @@ protected:
         {
             FX_DestroyAll(&list, 0);
             FX_Close();
+            if (material) GFX_Release(material);
             ENG_gb_Running = savedRunning;
             GDI_gpst_CurrentDisplay = nullptr;
             GDI_DestroyDisplayData(display);
@@ -117,6 +128,7 @@ protected:
     }
 
     GDI_tdst_DisplayData* display = nullptr;
+    GFX_tdst_Object* material = nullptr;
     FX_tdst_Effect* list = nullptr;
     int savedRunning = 0;
 };
@@ -131,6 +143,13 @@ TEST_F(ScreenMaskOnDevice, MaskColourOutsideTheRectangleOnlyUntilItClosesAndEnds
     for (int k = 0; k < 4; ++k) FX_SetEffectFloat(list, id, 14000 + k, rect[k]);
     FX_SetEffectInt(list, id, 14101, int32_t(kMask));
     FX_SetEffectFlag(list, id, 0, true);
+    // Untextured, coloured by its vertices (colour source 3).
+    contentkit::LayeredMaterial m;
+    m.layers.push_back({0, 3u << 13, 0, 0, 0, 0xFFFFFFFFu});
+    material = GFX_Retain(LoadGraphic(contentkit::WriteLayeredMaterial(m, 6)));
+    ASSERT_NE(material, nullptr);
+    reinterpret_cast<MAT_tdst_LayeredMaterial*>(material)->pst_FirstLayer->w_TextureId = -1;
+    FX_SetEffectMaterial(list, id, material);
 
     std::vector<uint32_t> px = Frame();
     Count c = Masked(px, 32, 24, 96, 72);
