@@ -46,6 +46,8 @@ struct Segment
     float length;
     V inv;     ///< 1 / dir per axis (1 / kTiny where dir is 0), for the box clipping
     V lo, hi;  ///< the segment's bounds
+    V nearLo;  ///< origin + kNodeMargin: (box minimum - nearLo) x inv enters a widened box
+    V nearHi;  ///< origin - kNodeMargin, the same for the box maximum
 };
 
 /// Fills the derived fields after origin, dir or length changed.
@@ -57,11 +59,13 @@ void Prepare(Segment* s)
                  s->origin.z + s->dir.z * s->length};
     s->lo = {Min(s->origin.x, e.x), Min(s->origin.y, e.y), Min(s->origin.z, e.z)};
     s->hi = {Max(s->origin.x, e.x), Max(s->origin.y, e.y), Max(s->origin.z, e.z)};
+    s->nearLo = {s->origin.x + kNodeMargin, s->origin.y + kNodeMargin, s->origin.z + kNodeMargin};
+    s->nearHi = {s->origin.x - kNodeMargin, s->origin.y - kNodeMargin, s->origin.z - kNodeMargin};
 }
 
 Segment MakeSegment(const V* origin, const V* vector, float range)
 {
-    Segment s{*origin, {0, 0, 0}, 0.0f, {0, 0, 0}, *origin, *origin};
+    Segment s{*origin, {0, 0, 0}, 0.0f, {0, 0, 0}, *origin, *origin, *origin, *origin};
     const float n = MATH_f_NormVector(vector);
     if (n > 0.0f)
     {
@@ -212,6 +216,8 @@ Segment IntoFrame(const Segment& s, const MATH_tdst_Matrix* m)
         l.origin = Sub(s.origin, m->T);
         l.lo = Sub(s.lo, m->T);
         l.hi = Sub(s.hi, m->T);
+        l.nearLo = Sub(s.nearLo, m->T);
+        l.nearHi = Sub(s.nearHi, m->T);
         return l;
     }
     MATH_tdst_Matrix inv;
@@ -308,9 +314,9 @@ inline bool TestTriangle(const MeshWalk& w, uint32_t element, uint32_t k, uint32
 /// kNodeMargin; false when none is left.
 inline bool ClipToBox(const Segment& l, const V& lo, const V& hi, float* t0, float* t1)
 {
-    const float ax = (lo.x - kNodeMargin - l.origin.x) * l.inv.x, bx = (hi.x + kNodeMargin - l.origin.x) * l.inv.x;
-    const float ay = (lo.y - kNodeMargin - l.origin.y) * l.inv.y, by = (hi.y + kNodeMargin - l.origin.y) * l.inv.y;
-    const float az = (lo.z - kNodeMargin - l.origin.z) * l.inv.z, bz = (hi.z + kNodeMargin - l.origin.z) * l.inv.z;
+    const float ax = (lo.x - l.nearLo.x) * l.inv.x, bx = (hi.x - l.nearHi.x) * l.inv.x;
+    const float ay = (lo.y - l.nearLo.y) * l.inv.y, by = (hi.y - l.nearHi.y) * l.inv.y;
+    const float az = (lo.z - l.nearLo.z) * l.inv.z, bz = (hi.z - l.nearHi.z) * l.inv.z;
     const float n = Max(Max(Min(ax, bx), Min(ay, by)), Max(Min(az, bz), *t0));
     const float f = Min(Min(Max(ax, bx), Max(ay, by)), Min(Max(az, bz), *t1));
     if (n > f) return false;
