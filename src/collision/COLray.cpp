@@ -84,7 +84,6 @@ struct Hit
     COL_tdst_RayHit st;
 };
 
-
 V Sub(const V& a, const V& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 V AddScaled(const V& a, const V& b, float s) { return {a.x + b.x * s, a.y + b.y * s, a.z + b.z * s}; }
 float Comp(const V& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
@@ -156,8 +155,7 @@ int CylinderVolume(const Segment& s, OBJ_tdst_GameObject* o)
     return COL_RayHitsCylinder(&s.origin, &s.dir, &c, &up, r, h, s.length, nullptr, nullptr, nullptr);
 }
 
-/// The pre-test of the object's volume kind; entry receives where the
-/// segment enters the volume (0 for an origin inside, or for a cylinder).
+/// The pre-test of a sphere (word OBJ_Cul_BVSphereWord) or cylinder volume.
 bool PreTestRound(OBJ_tdst_GameObject* o, const Segment& s, uint32_t word, float* entry)
 {
     float d = -1.0f;
@@ -166,6 +164,8 @@ bool PreTestRound(OBJ_tdst_GameObject* o, const Segment& s, uint32_t word, float
     return hit;
 }
 
+/// The pre-test of the object's volume kind; entry receives where the
+/// segment enters the volume (0 for an origin inside, or for a cylinder).
 inline bool PreTest(OBJ_tdst_GameObject* o, const Segment& s, float* entry)
 {
     const OBJ_tdst_BV* bv = o->pst_BV;
