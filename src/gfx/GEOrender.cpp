@@ -57,6 +57,14 @@ const MATH_tdst_Matrix* BoneMatrix(OBJ_tdst_GameObject* o, uint32_t index, bool&
 
 }  // namespace
 
+const MATH_tdst_Matrix* GEO_pst_BoneCurrentMatrix(OBJ_tdst_GameObject* o, uint32_t index, bool* beyond)
+{
+    bool past = false;
+    const MATH_tdst_Matrix* m = BoneMatrix(o, index, past);
+    if (beyond) *beyond = past;
+    return m;
+}
+
 void GEO_ComputeBoneMatrix(OBJ_tdst_GameObject* o, const GEO_tdst_Bone* bone, bool mirrored, MATH_tdst_Matrix* out)
 {
     bool beyond = false;
