@@ -343,7 +343,10 @@ void GEO_Render(OBJ_tdst_GameObject* o)
                 OBJ_tdst_GameObject* zone = nullptr;
                 d->ul_CurrentAmbient = LIGHT_ComputeAmbient(o, v, &zone);
                 // The zone's lighting object lends its light settings for this draw.
-                if (OBJ_tdst_Visual* zv = zone != o ? VisualOf(zone) : nullptr)
+                OBJ_tdst_Visual* zv = zone && zone != o && (zone->ul_IdentityFlags & OBJ_C_IdentityFlag_Lights)
+                                          ? VisualOf(zone)
+                                          : nullptr;
+                if (zv)
                 {
                     lent = true;
                     v->ul_DisplayWord = (v->ul_DisplayWord & ~0xFFu) | (zv->ul_DisplayWord & 0xFF);
