@@ -271,7 +271,8 @@ bool OutsideLight(uint32_t flags)
 
 bool LIGHT_GetWorldBox(OBJ_tdst_GameObject* o, MATH_tdst_Vector* min, MATH_tdst_Vector* max)
 {
-    if (!o || !o->pst_BV) return false;
+    // An empty volume (never computed) bounds nothing.
+    if (!o || !o->pst_BV || OBJ_BV_IsEmpty(o)) return false;
     const OBJ_tdst_BV* bv = o->pst_BV;
     const int32_t type = OBJ_BV_GetType(bv);
     if (type == OBJ_C_BV_AABBox)

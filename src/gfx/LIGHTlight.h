@@ -173,7 +173,8 @@ bool LIGHT_b_LightSetPrepared(OBJ_tdst_GameObject* object);
 /// point (channels of mask excluded); directional and distance-lit omni
 /// lights only when outside lights are allowed and they lack 0x8000.
 uint32_t LIGHT_LightPoint(const MATH_tdst_Vector* point, uint32_t start, bool outsideLights, uint32_t mask);
-/// The object's bounding volume as a world box; false without one.
+/// The object's bounding volume as a world box; false without one or with
+/// an empty one.
 bool LIGHT_GetWorldBox(OBJ_tdst_GameObject* object, MATH_tdst_Vector* min, MATH_tdst_Vector* max);
 /// Depth along the unit view axis at which the line of sight from the eye to
 /// the object's position enters its box (0 when it does not).
