@@ -859,7 +859,9 @@ namespace
 
 void DropSlot(LIGHT_tdst_LightSet* s, int i, float* weights)
 {
+    if (s->uw_Count > 3) s->uw_Count = 3;
     const int last = int(s->uw_Count) - 1;
+    if (i < 0 || i > last) return;
     LOA_Handle_Release(s->apst_Handles[i]);
     s->apst_Lights[i] = s->apst_Lights[last];
     s->apst_Handles[i] = s->apst_Handles[last];
@@ -982,7 +984,7 @@ bool LIGHT_ReleaseStaticSet(LIGHT_tdst_LightSet* s, const MATH_tdst_Vector* posi
     MATH_SubVector(&moved, position, &s->st_Position);
     if (Dot(moved, moved) <= 100.0f) return false;
     s->uc_Flags = uint8_t((s->uc_Flags & ~LIGHT_Cuc_SetStatic) | LIGHT_Cuc_SetFades);
-    while (s->uw_Count > 3) DropSlot(s, int(s->uw_Count) - 1, nullptr);
+    if (s->uw_Count > 3) s->uw_Count = 3;
     for (int i = 0; i < s->uw_Count; ++i)
     {
         s->auc_State[i] = 2;
