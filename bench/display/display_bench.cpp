@@ -511,6 +511,12 @@ bool Compare(int rounds)
                 emptyMs, engineMs > 0 ? 100.0 * emptyMs / engineMs : 0.0, bareMs);
     std::printf("engine frames without the glow and soft-focus post effects: %.2f ms (%.1f frames/s)\n", noPostMs,
                 1e3 / noPostMs);
+    // Process CPU time (the software rasteriser's threads included) is less
+    // disturbed by other load on the machine than wall time.
+    const auto cpuMs = [&](size_t side) { return r.MedianCpu(side) / c_FramesPerBlock * 1e3; };
+    std::printf("CPU time per frame: engine %.2f ms, plain GL %.2f ms, objects hidden %.2f ms, begin and end %.2f ms, "
+                "without post effects %.2f ms\n",
+                cpuMs(0), cpuMs(1), cpuMs(2), cpuMs(3), cpuMs(4));
     bench::PrintRatio("engine / plain GL frame rate", r.Ratios(0, 1), 0.7);
     bench::PrintRatio("engine without post effects / plain GL frame rate", r.Ratios(4, 1), 0.7);
     return lit[0] > 0 && lit[1] > 0;

@@ -48,6 +48,7 @@ public:
     GPU_Result EndScene() override { return GPU_OK; }
     void ReleaseThread() override;
     GPU_Result Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) override;
+    bool IsTargetAlphaZero() override;
     GPU_Result SetViewport(const GPU_Viewport& viewport) override;
     GPU_Result GetViewport(GPU_Viewport* pViewport) override;
     void SetGammaRamp(const GPU_GammaRamp& ramp) override;
@@ -130,6 +131,8 @@ private:
     bool m_FboDirty = true;
     GPU_Viewport m_Viewport{};
     GPU_GammaRamp m_Gamma{};
+    bool m_GammaIdentity = true; // every entry gives its own 8-bit level back
+    bool m_BackAlphaZero = false; // the back buffer's alpha is 0 everywhere (see IsTargetAlphaZero)
     GLuint m_GammaTex = 0, m_PresentProgram = 0;
 
     // State.
@@ -155,6 +158,7 @@ private:
     uint32_t m_VSRingCount = 0; // constant registers valid in the current block (the rest is unwritten)
     GLint m_UboAlign = 0;
     GLuint m_Program = 0;
+    uint32_t m_ProgramVariant = 0; // GPU_VARIANT_* switches the current program was chosen with
     std::map<std::string, GLuint> m_Programs;
     std::map<std::string, GLuint> m_VertexObjects;
 
@@ -175,5 +179,10 @@ private:
     bool PrepareDraw(GPU_PrimitiveType type);
     void PresentToWindow();
 };
+
+/// Switches compiled into a fragment program rather than tested per pixel:
+/// stage k divides by its last coordinate (PROJECTED0 << k), the alpha test
+/// is on, texture sets are point-sprite coordinates.
+enum : uint32_t { GPU_VARIANT_PROJECTED0 = 1, GPU_VARIANT_ALPHATEST = 16, GPU_VARIANT_SPRITE = 32 };
 
 GLuint GPU_CompileShader(GLenum type, const std::string& source);

@@ -497,6 +497,8 @@ bool GPU_DeviceImpl::PrepareDraw(GPU_PrimitiveType type)
 {
     if (!m_Target)
         return false;
+    if ((m_RS[GPU_RS_COLORWRITEENABLE] & 8) && m_Target->texture == m_BackTexture)
+        m_BackAlphaZero = false;
     ApplyFramebuffer();
     if (m_RasterDirty)
         ApplyRaster();
@@ -504,6 +506,17 @@ bool GPU_DeviceImpl::PrepareDraw(GPU_PrimitiveType type)
     // The program (and the constant blocks' bindings) change only when the
     // program was reselected; anything else that uses another program marks
     // it for reselection.
+    uint32_t variant = m_RS[GPU_RS_ALPHATESTENABLE] ? (uint32_t)GPU_VARIANT_ALPHATEST : 0u;
+    if (type == GPU_PT_POINTLIST && m_RS[GPU_RS_POINTSPRITEENABLE])
+        variant |= GPU_VARIANT_SPRITE;
+    for (uint32_t i = 0; i < GPU_MAX_STAGES; i++)
+        if (m_Stages.state[i][GPU_TSS_TEXTURETRANSFORMFLAGS] & GPU_TTFF_PROJECTED)
+            variant |= GPU_VARIANT_PROJECTED0 << i;
+    if (variant != m_ProgramVariant)
+    {
+        m_ProgramVariant = variant;
+        m_ProgramDirty = true;
+    }
     bool rebind = m_ProgramDirty;
     if (m_ProgramDirty)
     {

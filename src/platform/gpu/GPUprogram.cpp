@@ -3,8 +3,12 @@
 // with pre-transformed positions) and a fragment part (the translated pixel
 // shader, or a program generated from the texture-stage states). Pairs are
 // linked once and cached under a text key. Every fragment program ends with
-// the same epilogue: alpha test, then the fog of the current fog mode (part of
-// the key). A fragment program declares only the vertex outputs its pixel
+// the same epilogue: alpha test, then the fog of the current fog mode. The fog
+// mode, whether the alpha test is on, which stages divide by their last
+// coordinate and whether point-sprite coordinates replace the texture sets are
+// part of the key and written into the text as constants, so a pixel does no
+// work for a switch that is off (the software rasteriser would otherwise pay
+// for both sides of each test). A fragment program declares only the vertex outputs its pixel
 // program reads: the linker drops the others from the vertex part, so a draw
 // interpolates only what it uses (the vertex part still writes them all, and
 // a program relinked to capture them gets them).
@@ -29,10 +33,10 @@ struct Varying
 const Varying c_Varyings[] = {
     {"gpu_vD0", "gpu_Diffuse", "    gpu_Diffuse = gpu_vD0;\n"},
     {"gpu_vD1", "gpu_Specular", "    gpu_Specular = gpu_vD1;\n"},
-    {"gpu_vT0", "gpu_TexCoord[0]", "    gpu_TexCoord[0] = gpu_Sprite.x > 0.5 ? vec4(gl_PointCoord, 0.0, 1.0) : gpu_vT0;\n"},
-    {"gpu_vT1", "gpu_TexCoord[1]", "    gpu_TexCoord[1] = gpu_Sprite.x > 0.5 ? vec4(gl_PointCoord, 0.0, 1.0) : gpu_vT1;\n"},
-    {"gpu_vT2", "gpu_TexCoord[2]", "    gpu_TexCoord[2] = gpu_Sprite.x > 0.5 ? vec4(gl_PointCoord, 0.0, 1.0) : gpu_vT2;\n"},
-    {"gpu_vT3", "gpu_TexCoord[3]", "    gpu_TexCoord[3] = gpu_Sprite.x > 0.5 ? vec4(gl_PointCoord, 0.0, 1.0) : gpu_vT3;\n"},
+    {"gpu_vT0", "gpu_TexCoord[0]", "    gpu_TexCoord[0] = gpu_vT0;\n"},
+    {"gpu_vT1", "gpu_TexCoord[1]", "    gpu_TexCoord[1] = gpu_vT1;\n"},
+    {"gpu_vT2", "gpu_TexCoord[2]", "    gpu_TexCoord[2] = gpu_vT2;\n"},
+    {"gpu_vT3", "gpu_TexCoord[3]", "    gpu_TexCoord[3] = gpu_vT3;\n"},
 };
 
 const char* const c_FragmentPrologue =
@@ -50,7 +54,7 @@ const char* const c_FragmentPrologue =
     "    vec4 gpu_Reserved;\n"
     "};\n"
     "out vec4 gpu_FragColour;\n"
-    "vec4 gpu_Diffuse = vec4(0.0);\nvec4 gpu_Specular = vec4(0.0);\nvec4 gpu_TexCoord[4];\nbool gpu_Projected[4];\n";
+    "vec4 gpu_Diffuse = vec4(0.0);\nvec4 gpu_Specular = vec4(0.0);\nvec4 gpu_TexCoord[4];\n";
 
 const char* const c_FragmentCompare =
     "bool gpu_Compare(float f, float a, float r) {\n"
@@ -64,9 +68,8 @@ const char* const c_FragmentCompare =
     "    return true;\n"
     "}\n";
 
-const char* const c_FragmentEpilogue =
-    "    vec4 colour = gpu_PixelProgram();\n"
-    "    if (gpu_AlphaTest.z > 0.5 && !gpu_Compare(gpu_AlphaTest.x, floor(colour.a * 255.0 + 0.5), gpu_AlphaTest.y))\n"
+const char* const c_FragmentAlphaTest =
+    "    if (!gpu_Compare(gpu_AlphaTest.x, floor(colour.a * 255.0 + 0.5), gpu_AlphaTest.y))\n"
     "        discard;\n";
 
 // The fog factor of each fog mode (none has no fog step).
@@ -76,23 +79,32 @@ const char* const c_TableFog =
     "                     clamp((gpu_Fog.y - 1.0 / gl_FragCoord.w) / (gpu_Fog.y - gpu_Fog.x), 0.0, 1.0));\n";
 
 // The whole fragment program around a pixel program: inputs it reads, main
-// taking them over, then alpha test and the fog of the given mode.
-std::string FragmentProgram(const std::string& pixel, GPU_FogMode fog)
+// taking them over (point-sprite coordinates instead, for a sprite draw),
+// then the alpha test when on and the fog of the given mode.
+std::string FragmentProgram(const std::string& pixel, GPU_FogMode fog, uint32_t variant)
 {
     std::string s = c_FragmentPrologue, main;
+    s += "const bool gpu_Projected[4] = bool[4](";
+    for (uint32_t i = 0; i < 4; i++)
+        s += std::string(i ? ", " : "") + ((variant & (GPU_VARIANT_PROJECTED0 << i)) ? "true" : "false");
+    s += ");\n";
     for (const Varying& v : c_Varyings)
         if (pixel.find(v.use) != std::string::npos)
         {
             s += std::string("in vec4 ") + v.name + ";\n";
             main += v.assign;
         }
+    if (variant & GPU_VARIANT_SPRITE)
+        for (int i = 0; i < 4; i++)
+            main += "    gpu_TexCoord[" + std::to_string(i) + "] = vec4(gl_PointCoord, 0.0, 1.0);\n";
     if (fog == GPU_FogMode::Vertex)
         s += "in float gpu_vFog;\n";
     s += pixel;
     s += c_FragmentCompare;
     s += "void main() {\n" + main;
-    s += "    for (int i = 0; i < 4; i++) gpu_Projected[i] = gpu_ProjectedF[i] > 0.5;\n";
-    s += c_FragmentEpilogue;
+    s += "    vec4 colour = gpu_PixelProgram();\n";
+    if (variant & GPU_VARIANT_ALPHATEST)
+        s += c_FragmentAlphaTest;
     if (fog == GPU_FogMode::Vertex)
         s += c_VertexFog;
     else if (fog == GPU_FogMode::Table)
@@ -270,11 +282,11 @@ GLuint GPU_DeviceImpl::SelectProgram()
     bool pre = !m_VS || (m_Decl && m_Decl->pretransformed);
     GPU_FogMode fog = FogMode();
     std::string key = (pre ? std::string("t") : "v" + std::to_string(m_VS->id)) + "/" + FragmentKey() + "/" +
-                      std::to_string((int)fog);
+                      std::to_string((int)fog) + "/" + std::to_string(m_ProgramVariant);
     auto it = m_Programs.find(key);
     if (it != m_Programs.end())
         return it->second;
-    std::string fs = FragmentProgram(m_PS ? m_PS->glsl : FixedStages(m_Stages), fog);
+    std::string fs = FragmentProgram(m_PS ? m_PS->glsl : FixedStages(m_Stages), fog, m_ProgramVariant);
     GLuint program = LinkProgram(pre ? std::string(c_PretransformedVS) : m_VS->glsl, fs);
     m_Programs[key] = program;
     return program;
