@@ -232,6 +232,9 @@ GPU_Result GPU_DeviceImpl::SetRenderState(GPU_RenderState state, uint32_t value)
     if (state >= GPU_RS_COUNT)
         return GPU_E_INVALIDCALL;
     Guard guard(this);
+    // A state set to the value it holds changes nothing to apply.
+    if (m_RS[state] == value)
+        return GPU_OK;
     m_RS[state] = value;
     m_RasterDirty = m_PSDirty = true;
     if (state == GPU_RS_FOGENABLE || state == GPU_RS_FOGTABLEMODE)
@@ -266,6 +269,8 @@ GPU_Result GPU_DeviceImpl::SetSamplerState(uint32_t sampler, GPU_SamplerState st
     if (sampler >= GPU_MAX_STAGES || state >= GPU_SAMP_COUNT)
         return GPU_E_INVALIDCALL;
     Guard guard(this);
+    if (m_Samp[sampler][state] == value)
+        return GPU_OK;
     m_Samp[sampler][state] = value;
     m_SamplerDirty[sampler] = true;
     return GPU_OK;
