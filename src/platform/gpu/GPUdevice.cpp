@@ -373,7 +373,13 @@ GPU_Result GPU_DeviceImpl::Present()
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     PresentToWindow();
     uint32_t interval = m_Params.presentationInterval;
-    SDL_GL_SetSwapInterval(interval == GPU_PRESENT_INTERVAL_IMMEDIATE || (m_Params.windowed && interval == 0) ? 0 : 1);
+    // Set only when it changes: the call may wait on a round trip to the display server.
+    int swapInterval = interval == GPU_PRESENT_INTERVAL_IMMEDIATE || (m_Params.windowed && interval == 0) ? 0 : 1;
+    if (swapInterval != m_SwapInterval)
+    {
+        SDL_GL_SetSwapInterval(swapInterval);
+        m_SwapInterval = swapInterval;
+    }
     SDL_GL_SwapWindow(m_Window);
     return GPU_OK;
 }

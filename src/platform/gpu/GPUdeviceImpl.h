@@ -132,6 +132,7 @@ private:
     GPU_Viewport m_Viewport{};
     GPU_GammaRamp m_Gamma{};
     bool m_GammaIdentity = true; // every entry gives its own 8-bit level back
+    int m_SwapInterval = -1;     // the swap interval last given to the window's context (-1: none yet)
     bool m_BackAlphaZero = false; // the back buffer's alpha is 0 everywhere (see IsTargetAlphaZero)
     GLuint m_GammaTex = 0, m_PresentProgram = 0;
 
