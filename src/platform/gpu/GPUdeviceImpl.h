@@ -20,6 +20,15 @@ struct GPU_StageSetup
 /// linear fog from the pixel's depth.
 enum class GPU_FogMode { None, Vertex, Table };
 
+// What a draw's state switches on or off in its fragment program.
+struct GPU_FragmentOptions
+{
+    GPU_FogMode fog = GPU_FogMode::None;
+    uint32_t projected = 0; // bit i: stage i reads its texture projected
+    bool alphaTest = false;
+    bool sprite = false;    // point-sprite texture coordinates
+};
+
 class GPU_DeviceImpl : public GPU_Counted<GPU_Device>
 {
 public:
@@ -159,7 +168,7 @@ private:
     uint32_t m_VSRingCount = 0; // constant registers valid in the current block (the rest is unwritten)
     GLint m_UboAlign = 0;
     GLuint m_Program = 0;
-    uint32_t m_ProgramVariant = 0; // GPU_VARIANT_* switches the current program was chosen with
+    bool m_ProgramSprite = false; // the selected program gives point-sprite coordinates
     std::map<std::string, GLuint> m_Programs;
     std::map<std::string, GLuint> m_VertexObjects;
 
@@ -180,10 +189,5 @@ private:
     bool PrepareDraw(GPU_PrimitiveType type);
     void PresentToWindow();
 };
-
-/// Switches compiled into a fragment program rather than tested per pixel:
-/// stage k divides by its last coordinate (PROJECTED0 << k), the alpha test
-/// is on, texture sets are point-sprite coordinates.
-enum : uint32_t { GPU_VARIANT_PROJECTED0 = 1, GPU_VARIANT_ALPHATEST = 16, GPU_VARIANT_SPRITE = 32 };
 
 GLuint GPU_CompileShader(GLenum type, const std::string& source);

@@ -235,10 +235,12 @@ GPU_Result GPU_DeviceImpl::SetRenderState(GPU_RenderState state, uint32_t value)
     // A state set to the value it holds changes nothing to apply.
     if (m_RS[state] == value)
         return GPU_OK;
-    m_RS[state] = value;
-    m_RasterDirty = m_PSDirty = true;
     if (state == GPU_RS_FOGENABLE || state == GPU_RS_FOGTABLEMODE)
         m_ProgramDirty = true; // the fog mode picks the fragment program
+    if (state == GPU_RS_ALPHATESTENABLE && (m_RS[state] != 0) != (value != 0))
+        m_ProgramDirty = true; // so does the alpha test being on
+    m_RS[state] = value;
+    m_RasterDirty = m_PSDirty = true;
     return GPU_OK;
 }
 
@@ -511,15 +513,10 @@ bool GPU_DeviceImpl::PrepareDraw(GPU_PrimitiveType type)
     // The program (and the constant blocks' bindings) change only when the
     // program was reselected; anything else that uses another program marks
     // it for reselection.
-    uint32_t variant = m_RS[GPU_RS_ALPHATESTENABLE] ? (uint32_t)GPU_VARIANT_ALPHATEST : 0u;
-    if (type == GPU_PT_POINTLIST && m_RS[GPU_RS_POINTSPRITEENABLE])
-        variant |= GPU_VARIANT_SPRITE;
-    for (uint32_t i = 0; i < GPU_MAX_STAGES; i++)
-        if (m_Stages.state[i][GPU_TSS_TEXTURETRANSFORMFLAGS] & GPU_TTFF_PROJECTED)
-            variant |= GPU_VARIANT_PROJECTED0 << i;
-    if (variant != m_ProgramVariant)
+    const bool sprite = type == GPU_PT_POINTLIST && m_RS[GPU_RS_POINTSPRITEENABLE];
+    if (sprite != m_ProgramSprite)
     {
-        m_ProgramVariant = variant;
+        m_ProgramSprite = sprite;
         m_ProgramDirty = true;
     }
     bool rebind = m_ProgramDirty;
