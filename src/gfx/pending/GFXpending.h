@@ -34,7 +34,6 @@ void TEX_Proc_ReleaseWorld(GDI_tdst_DisplayData* display, WOR_tdst_World* world)
 /// Resets the renderer's vertex-shader state before the depth lists are flushed.
 void GDI_ResetVertexShaderState();
 /// Switches the renderer's vertex-shader state to its effect mode.
-void PCVertexShaderState_SetEffectMode();
 struct GFX_tdst_Object;
 struct GFX_tdst_ColourBuffer;
 struct OBJ_tdst_GameObject;
