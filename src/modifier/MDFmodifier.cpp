@@ -20,6 +20,7 @@
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
 #include "gfx/GDIdisplay.h"
+#include "gfx/GFXobject.h"
 #include "gfx/TEXlist.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"

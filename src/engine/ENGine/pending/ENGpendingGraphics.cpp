@@ -17,7 +17,6 @@ int32_t ShadowMgr::CreateShadow(OBJ_tdst_GameObject*, void*)
 void ShadowMgr::DestroyShadow(OBJ_tdst_GameObject*) {}              // not built yet
 void ShadowMgr::RequestClear(OBJ_tdst_GameObject*) {}               // not built yet
 void OBJ_PrepareSkeletonDisplay(OBJ_tdst_GameObject*) {}            // not built yet
-void OBJ_DrawVisual(OBJ_tdst_GameObject*) {}                        // not built yet
 
 void PCRender_ClearAndPresent() {}                                    // not built yet
 // not built yet
