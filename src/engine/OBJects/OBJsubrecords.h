@@ -23,6 +23,10 @@ struct GRP_tdst_Group
     int32_t l_Capacity = 0;  ///< entries allocated (grown by a tenth)
     uint32_t ul_Word = 0;
     int32_t l_NbRefs = 0;
+    /// A group read from a group record: its object table, whose objects it
+    /// copies once the loader has resolved them (one reference held from then).
+    GRP_tdst_Group* pst_Table = nullptr;
+    uint8_t b_TableAdopted = 0;
 };
 
 struct ANI_tdst_ActionPlayer;
