@@ -442,6 +442,13 @@ TEX_tdst_Procedural* TEX_Proc_Find(int16_t texture)
     return nullptr;
 }
 
+TEX_tdst_Procedural* TEX_Proc_FindKey(uint32_t key)
+{
+    for (size_t i = 0; i < TEX_gst_Procedurals.size() && i < s_Keys.size(); i++)
+        if (s_Keys[i] == key) return &TEX_gst_Procedurals[i];
+    return nullptr;
+}
+
 void TEX_Proc_FreeAll(GDI_tdst_DisplayData*)
 {
     for (TEX_tdst_Procedural& record : TEX_gst_Procedurals)

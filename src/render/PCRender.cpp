@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/VIDeo/VIDEO.h"
 #include "pc/InputManagerPC.h"
 #include "pc/PCShellHooks.h"
 #include "platform/gpu/GPUutil.h"
@@ -14,6 +15,7 @@
 #include "render/PCPixelShader.h"
 #include "render/PCPostFXMgr.h"
 #include "render/PCRenderSettings.h"
+#include "render/PCRenderVideo.h"
 #include "render/PCStream.h"
 #include "render/PCTextureMgr.h"
 #include "render/PCTextureStageState.h"
@@ -250,6 +252,7 @@ void PCRender::ReleaseDeviceObjects()
     // Object pass render target: not built yet.
     g_PCOcclusionQueryMgr.ReleaseAll();
     g_PCTextureMgr.ReleaseForReset();
+    PCRender_ReleaseVideoDevice();
 }
 
 void PCRender::RestoreDeviceObjects()
@@ -291,7 +294,7 @@ void PCRender::ResetDevice()
     SetDefaultStates();
     SetGamma(m_f_Brightness);
     PC_gst_InputManager.CenterCursor();
-    // The video player's textures: not built yet.
+    VIDEO_RestoreAfterReset();
     ERR_LogPrintf("\nDevice reset succeeded\n\n");
 }
 

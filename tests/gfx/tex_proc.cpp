@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "contentkit/ContainerWriter.h"
+#include "contentkit/TextureWriter.h"
+#include "engine/WORld/WORworld.h"
 #include "gfx/GDIdisplay.h"
 #include "gfx/GDIdriver.h"
+#include "gfx/TEXfile.h"
 #include "gfx/TEXproc.h"
 #include "platform/crt/CRTrand.h"
 #include "sdk/BIGfiles/BIGopen.h"
@@ -243,6 +246,21 @@ TEST_F(ProceduralTexture, RequestsHandPixelsToTheRenderer)
     EXPECT_EQ(2u, g_Requests.size());
 }
 
+TEST_F(ProceduralTexture, DetachingTheWorldFreesEveryRecord)
+{
+    Add(3, 1, 16, 16);
+    Add(4, 2, 16, 16);
+    // No world attached: nothing to release.
+    GDI_DetachWorld(m_Display);
+    EXPECT_EQ(2u, TEX_gst_Procedurals.size());
+    WOR_tdst_World world{};
+    m_Display->pst_World = &world;
+    GDI_DetachWorld(m_Display);
+    EXPECT_TRUE(TEX_gst_Procedurals.empty());
+    EXPECT_EQ(nullptr, TEX_Proc_Find(3));
+    EXPECT_EQ(nullptr, m_Display->pst_World);
+}
+
 TEST_F(ProceduralTexture, VideoPlaysItsStreamFromTheContainerAndLoops)
 {
     kootest::TempDir dir;
@@ -260,9 +278,16 @@ TEST_F(ProceduralTexture, VideoPlaysItsStreamFromTheContainerAndLoops)
     } cases[] = {{0x00001234u, true}, {0x00001235u, false}, {0x00009999u, false}};
     for (const Case& c : cases)
     {
-        const uint8_t data[8] = {8, 0, 0, 0, uint8_t(c.key), uint8_t(c.key >> 8), 0, 0};
-        void* state = TEX_Proc_Create(3, data, 8, 16, 16);
-        TEX_Proc_AddRecord(20, 3, 0, state, 16, 16, 0);
+        // The kit's video texture file, read as the world texture load reads it.
+        std::string file = contentkit::WriteVideoTexture(16, 16, c.key);
+        TEX_tdst_FileDesc desc{};
+        desc.uw_Request = TEX_Cuw_ReqHeader | TEX_Cuw_ReqHeaderOnly;
+        ASSERT_EQ(1, TEX_File_ReadData(0x00D01161u, &desc, reinterpret_cast<const uint8_t*>(file.data()),
+                                       uint32_t(file.size()), false));
+        ASSERT_EQ(3u, desc.aul_Param[0]);
+        TEX_Proc_AddRecord(20, 3, uint16_t(desc.aul_Param[2]), desc.p_KindData, desc.uw_Width, desc.uw_Height, 0);
+        desc.p_KindData = nullptr;
+        TEX_File_FreeDesc(&desc);
         TEX_Proc_AllocPixels(m_Display);
         TEX_tdst_Procedural* record = TEX_Proc_Find(20);
         std::vector<uint32_t> shown;
