@@ -38,6 +38,7 @@ void PCRender_ClearAndPresent()
     device->EndScene();
     device->Present();
     device->BeginScene();
+    device->ReleaseThread();
 }
 
 bool PCRender_IsDeviceLost()
@@ -101,6 +102,19 @@ void PCRender_DrawVideoQuad(const VIDEO_tdst_Vertex* quad, const uint32_t* texel
     PCDRV_l_DrawRotatedQuad(quad[0].x * sx, quad[0].y * sy, quad[3].x * sx, quad[3].y * sy, quad[0].u, quad[0].v,
                             quad[3].u, quad[3].v, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0.0f, 0,
                             &s_Texture);
+    // The frame loop does not present while a movie plays. The loading
+    // screen draws from its own thread: the device is left free for the
+    // other thread after each picture.
+    GPU_Device* device = g_PCRender.GetDevice();
+    device->EndScene();
+    device->Present();
+    device->BeginScene();
+    device->ReleaseThread();
+}
+
+void PCRender_ReleaseDeviceThread()
+{
+    if (GPU_Device* device = g_PCRender.GetDevice()) device->ReleaseThread();
 }
 
 void PCRender_ResetVideoState()

@@ -18,9 +18,12 @@ void PCRender_GetScreenOffsets(float* x, float* y);
 /// size, replacing the previous one; false when the device cannot. Without
 /// a device there is nothing to draw on and any size up to 4096 is taken.
 bool PCRender_CanCreateTexture(uint32_t width, uint32_t height);
-/// Copies the texels (0xAARRGGBB, width x height) into the video texture
-/// and draws the four-vertex quad with it.
+/// Copies the texels (0xAARRGGBB, width x height) into the video texture,
+/// draws the four-vertex quad with it and presents the frame.
 void PCRender_DrawVideoQuad(const VIDEO_tdst_Vertex* quad, const uint32_t* texels, uint32_t width, uint32_t height);
+/// Leaves the device free for another thread (the loading screen's) until
+/// this thread's next call; every video draw ends so.
+void PCRender_ReleaseDeviceThread();
 /// Releases the video texture and restores 2D drawing.
 void PCRender_ResetVideoState();
 /// Releases the device side of the video texture before a device reset.

@@ -2,6 +2,7 @@
 // centred on the back buffer, and its texture made again after a device
 // reset while the movie plays.
 
+#include <cstring>
 #include <string>
 
 #include "engine/VIDeo/VIDEO.h"
@@ -63,13 +64,22 @@ protected:
         PC_gsz_VideoFolder[0] = 0;
         RenderTest::TearDown();
     }
-    // The next movie frame drawn over a green back buffer.
+    // The next movie frame drawn over a green back buffer, as presented.
     std::vector<uint32_t> NextFrame()
     {
         g_Now += kFrameUs;
         Dev()->Clear(GPU_CLEAR_TARGET, kBackground, 1.0f, 0);
         VIDEO_Update();
-        return ReadBack();
+        GPU_Surface* copy = nullptr;
+        Dev()->CreateOffscreenPlainSurface(W, H, GPU_FMT_A8R8G8B8, &copy);
+        std::vector<uint32_t> out(W * H);
+        EXPECT_EQ(Dev()->GetFrontBufferData(copy), GPU_OK);
+        GPU_LockedRect lr;
+        copy->LockRect(&lr, nullptr, GPU_LOCK_READONLY);
+        for (uint32_t y = 0; y < H; y++) memcpy(&out[y * W], (uint8_t*)lr.pBits + y * lr.pitch, W * 4);
+        copy->UnlockRect();
+        copy->Release();
+        return out;
     }
     // The picture covers the middle half on both axes, the rest keeps the
     // background; the texel is drawn at 254/255 by the screen quads' colour.

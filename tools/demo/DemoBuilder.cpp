@@ -3,7 +3,7 @@
 // container Kaelor.BF with the demo's world list (one world: a floor, four
 // walls, a box, two lamps, a fog zone and a camera) and the machine-wide
 // profiles Profiles/DefaultProfile.DAT and Profiles/SafeProfile.DAT (640 x 480
-// in a window).
+// in a window), and the movies of the video folder.
 // scripts/play names the list and the camera object to the game
 // (KOO_START_LIST, KOO_START_CAMERA).
 //
@@ -37,6 +37,7 @@
 #include "DemoDynamics.h"
 #include "DemoPhysics.h"
 #include "DemoWind.h"
+#include "DemoMovies.h"
 
 namespace
 {
@@ -328,6 +329,7 @@ int main(int argc, char** argv)
     demo::AddTextures(container);
     ok = ok && Write(root / "Kaelor.BF", container.Build());
     ok = ok && WriteProfiles(root);
+    ok = ok && demo::WriteMovies(root);
     if (!ok)
     {
         std::fprintf(stderr, "koo_demo: cannot write into %s\n", argv[1]);
