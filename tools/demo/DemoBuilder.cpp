@@ -38,6 +38,7 @@
 #include "DemoPhysics.h"
 #include "DemoWind.h"
 #include "DemoMovies.h"
+#include "DemoScreens.h"
 
 namespace
 {
@@ -244,6 +245,12 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
         c.AddFile(key, WriteGao(gao, false));
     }
     demo::AddEffectContent(c);
+    // The rippling floor patch and the video screen on the north wall.
+    for (const auto& [key, gao] : demo::ScreenObjects(Shape(kGeometryKey + 5, 0.0f, 0.0f, 0.0f)))
+    {
+        keys.push_back(key);
+        c.AddFile(key, WriteGao(gao, false));
+    }
     demo::AddGraphics(c, {kGeometryKey, kMaterialKey, kMaterialKey + 1, kMaterialKey + 2, kLampLightKey, kFogLightKey});
     demo::AddWindObjects(c, keys, Shape(kGeometryKey + 5, 0.0f, 0.0f, 0.0f));
     const demo::Navigation nav = demo::AddNavigation(c);
@@ -327,6 +334,7 @@ int main(int argc, char** argv)
     // The animated pieces (a lever, a platform) with their content.
     for (const auto& [key, bytes] : contentkit::AnimationDemoFiles()) container.AddFile(key, bytes);
     demo::AddTextures(container);
+    ok = ok && demo::AddScreens(container);
     ok = ok && Write(root / "Kaelor.BF", container.Build());
     ok = ok && WriteProfiles(root);
     ok = ok && demo::WriteMovies(root);
