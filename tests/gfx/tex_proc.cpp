@@ -17,6 +17,7 @@
 #include "platform/crt/CRTrand.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
+#include "sdk/ERRors/ERRlog.h"
 #include "support/MpegClips.h"
 #include "support/TestSupport.h"
 
@@ -263,7 +264,8 @@ TEST_F(ProceduralTexture, DetachingTheWorldFreesEveryRecord)
 
 TEST_F(ProceduralTexture, VideoPlaysItsStreamFromTheContainerAndLoops)
 {
-    kootest::TempDir dir;
+    kootest::TempDir dir(true);
+    ERR_InitLog();
     ASSERT_TRUE(kootest::MakeMpeg(dir / "v.m2v", kootest::GreyGraph(3), "mpeg2video"));
     contentkit::ContainerWriter writer;
     writer.AddFile(0x00001234u, kootest::ReadFile(dir / "v.m2v"));
@@ -313,6 +315,11 @@ TEST_F(ProceduralTexture, VideoPlaysItsStreamFromTheContainerAndLoops)
     }
     LOA_ClearAddressTables();
     BIG_Close();
+    ERR_CloseLog();
+    // The file that is no video stream is named in the log; the others are not.
+    std::string log = kootest::ReadFile(dir / "KOO.LOG");
+    EXPECT_NE(std::string::npos, log.find("Bad content: key 00001235: not a playable MPEG video stream"));
+    EXPECT_EQ(std::string::npos, log.find("key 00001234"));
 }
 
 }  // namespace
