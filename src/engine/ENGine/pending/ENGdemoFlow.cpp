@@ -9,11 +9,13 @@
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORlist.h"
+#include "engine/VIDeo/VIDEO.h"
 #include "engine/WORld/WORworld.h"
 #include "gfx/FXhud.h"
 #include "gfx/FXmanager.h"
 #include "gfx/FXscreen.h"
 #include "gfx/STRtext.h"
+#include "pc/PCLoadingScreen.h"
 #include "pc/TIMframe.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
@@ -118,7 +120,15 @@ WOR_tdst_World* ENG_DemoFlow_Start()
     const uint32_t listKey = ENG_ul_DemoFlowKey("KOO_START_LIST");
     if (!listKey) return nullptr;
     ERR_LogPrintf("Demo flow: start list %08X\n", listKey);
+    // The loading screen runs around the load: the first time the logo and
+    // its outro, played to their end.
+    PCLoadingScreen* screen = PCLoadingScreen::Get();
+    screen->Start();
     WOR_tdst_World* world = WOR_LoadWorldList(0, listKey, 0);
+    screen->Stop();
+    // Then the interstitial the environment names, if any.
+    if (const uint32_t interstitial = ENG_ul_DemoFlowKey("KOO_INTERSTITIAL"))
+        VIDEO_RequestByNumber(2, int(interstitial), 1, 0);
     SetDemoText();
     // The game-flow script activates the world it shows: the engine pass then
     // runs it and its views follow their cameras.
