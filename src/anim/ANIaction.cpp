@@ -3,9 +3,10 @@
 // per-object animation step with its root motion.
 
 #include "anim/ANIplayer.h"
-#include "anim/EVErecord.h"
 
+#include "anim/EVErecord.h"
 #include "anim/EVEplay.h"
+#include "collision/DYNdynamics.h"
 #include "engine/ENGine/pending/ENGpendingAnim.h"
 #include "engine/ENGine/pending/ENGpendingCore.h"
 #include "engine/ENGine/ENGmain.h"
@@ -45,6 +46,34 @@ void ApplyItem(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, ANI_tdst_Action
     }
     main->uw_Flags = uint16_t(item->uc_Mode & ANI_C_PlayerFlag_ModeMask);
     ANI_Player_SetFrequency(&main->st_Player, item->f_Frequency);
+}
+
+/// The blend-out player ended a cycle of its item: its own repetitions, next
+/// item and loop item, as the main player's. False when the old action has
+/// run out (the player then holds).
+bool BlendOutNextItem(ANI_tdst_Anim* anim, ANI_tdst_ActionPlayer* out)
+{
+    ACT_tdst_ActionKit* kit = anim->pst_ActionKit;
+    if (!kit || out->w_Action < 0 || uint32_t(out->w_Action) >= kit->uw_NbActions) return false;
+    ACT_tdst_Action* a = kit->apst_Actions[out->w_Action];
+    if (!a || !a->uc_NbItems || !a->pst_Items) return false;
+    if (out->uc_Repetitions > 1)
+    {
+        out->uc_Repetitions--;
+        return true;
+    }
+    uint32_t next = uint32_t(out->uc_Item) + 1;
+    if (next >= a->uc_NbItems)
+    {
+        if (a->uc_LoopItem == ACT_C_NoLoop) return false;
+        next = a->uc_LoopItem < a->uc_NbItems ? a->uc_LoopItem : a->uc_NbItems - 1u;
+    }
+    ACT_tdst_ActionItem* item = &a->pst_Items[next];
+    ANI_Player_SetLists(&out->st_Player, item->apst_TrackList, true, false, next == out->uc_Item);
+    ANI_Player_SetFrequency(&out->st_Player, item->f_Frequency);
+    out->uc_Item = uint8_t(next);
+    out->uc_Repetitions = item->uc_Repetitions;
+    return true;
 }
 
 /// While the time recorder records, a new action (or secondary action) is an event of its track.
@@ -176,9 +205,18 @@ void ACT_Action_Set(OBJ_tdst_GameObject* object, int32_t action, bool restart, A
             ANI_tdst_ActionPlayer*& out = anim->apst_Players[1];
             bool wasBlending = (anim->uc_Players & kBlending) != 0;
             if (!out) out = ANI_ActionPlayer_Create(object);
-            ANI_Player_Copy(&out->st_Player, &main->st_Player);
+            // The blocks are swapped: the old lists keep playing, with their
+            // params, on the blend-out player.
+            if (ANI_Player_ChannelCount(&out->st_Player) == ANI_Player_ChannelCount(&main->st_Player))
+            {
+                out->st_Player.pst_Channels = ANI_Player_SwapBlock(&main->st_Player, out->st_Player.pst_Channels);
+                out->st_Player.f_Frequency = main->st_Player.f_Frequency;
+            }
+            else
+                ANI_Player_Copy(&out->st_Player, &main->st_Player);
             out->w_Action = int16_t(anim->uw_CurrentAction);
             out->uc_Item = anim->uc_CurrentItem;
+            out->uc_Repetitions = anim->uc_RepetitionsLeft;
             out->uc_Flags = uint8_t(t->uc_Flags | (wasBlending ? 0x80u : 0u));
             out->uc_Blend = t->uc_Blend;
             out->uw_BlendProgress = 0;
@@ -489,10 +527,32 @@ void ANI_StepObject(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, float step
             out->uw_BlendProgress = uint16_t(p * 15360.0f);
             float factor = ANI_ShapeBlend(p / length, out->uc_Blend & 0x40, out->uc_Blend & 0x80);
             MATH_tdst_Matrix result = *object->pst_Matrices;
-            if (!(out->uc_State & 0x02))
+            float left = step;
+            // The old action plays on, item by item; each pass ends a cycle or uses the step up.
+            for (int pass = 0; pass < 64 && !(out->uc_State & 0x02); pass++)
             {
-                ANI_tdst_PlayRequest r{object, anim, out, step, ANI_C_Play_BlendOut};
-                if (ANI_Player_Play(&out->st_Player, &r)) out->uc_State |= 0x02;
+                ANI_tdst_PlayRequest r{object, anim, out, left, ANI_C_Play_BlendOut};
+                if (!ANI_Player_Play(&out->st_Player, &r)) break;
+                left = r.f_Step;
+                if (!BlendOutNextItem(anim, out))
+                {
+                    // Run out: hold where it stands, moving on at the speed the
+                    // animation left off with for what is left of the step.
+                    out->uw_Flags |= ANI_C_PlayerFlag_Finished;
+                    out->uc_State |= 0x02;
+                    out->uc_Flags |= 0x04;
+                    out->st_Matrix = *object->pst_Matrices;
+                    break;
+                }
+                if (left == 0.0f) break;
+            }
+            MATH_tdst_Vector speed;
+            if ((out->uc_State & 0x02) && left > 0.0f && ANI_GetEndRootMotion(&out->st_Player, &speed))
+            {
+                MATH_tdst_Vector move;
+                MATH_RotateVector(&move, &result, &speed);
+                MATH_InitVector(&out->st_Matrix.T, out->st_Matrix.T.x + move.x * left, out->st_Matrix.T.y + move.y * left,
+                                out->st_Matrix.T.z + move.z * left);
             }
             MATH_tdst_Vector old = (out->uc_State & 0x02) ? out->st_Matrix.T : object->pst_Matrices->T;
             *object->pst_Matrices = result;
@@ -505,11 +565,26 @@ void ANI_StepObject(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, float step
     if (second && (anim->uc_Players & kSecondaryActive) && !(ENG_gpst_TimeRecorder && ENG_gpst_TimeRecorder->IsRewinding()))
         ANI_SecondaryPlayer_Play(second, object, anim, step);
 
-    // Root motion handed to the velocity output (mode 0).
-    if (velocity && main && (main->uw_Flags & ANI_C_PlayerFlag_ModeMask) == 0 && step != 0.0f)
+    // Root motion. Mode 6 always, and mode 0 when a velocity is asked for,
+    // hand the move (in the father's space for an attached object) to the
+    // dynamics and collision code: the object goes back to the origin and the
+    // move over the step becomes its dynamics speed, which the collision pass
+    // moves it by. Mode 6 on an object without dynamics keeps the move, having
+    // nothing to hand it to.
+    uint16_t mode = main ? uint16_t(main->uw_Flags & ANI_C_PlayerFlag_ModeMask) : 0xFFFFu;
+    if (step != 0.0f && (mode == 6 || (mode == 0 && velocity)))
     {
-        MATH_tdst_Vector now = local ? local->T : object->pst_Matrices->T;
-        MATH_InitVector(velocity, (now.x - origin.x) / step, (now.y - origin.y) / step, (now.z - origin.z) / step);
+        MATH_tdst_Vector* now = local ? &local->T : &object->pst_Matrices->T;
+        MATH_tdst_Vector speed;
+        MATH_InitVector(&speed, (now->x - origin.x) / step, (now->y - origin.y) / step, (now->z - origin.z) / step);
+        DYN_tdst_Dynamics* dyn = (object->ul_IdentityFlags & OBJ_C_IdentityFlag_Dyna) ? DYN_GetObjectDynamics(object) : nullptr;
+        if (dyn || mode == 0)
+        {
+            *now = origin;
+            if (local) OBJ_ComputeGlobalMatrix(object);
+            if (dyn) DYN_SetSpeedVector(dyn, &speed);
+        }
+        if (velocity) *velocity = speed;
     }
 }
 

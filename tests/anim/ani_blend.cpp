@@ -139,3 +139,69 @@ TEST_F(AniBlend, RootMotionOfTheChannelsIsMixedByWeight)
     EXPECT_FLOAT_EQ(m_Object->pst_Matrices->T.x, 11.0f);
     ANI_ActionPlayer_Free(single, false);
 }
+
+TEST_F(AniBlend, AChannelEndingBeforeChannelZeroEndsTheCycleWithItsLeftover)
+{
+    SetLists(List(40), List(80));
+    ANI_SetChannelWeight(P(), 1, 0.25f);  // 48 and 96 frames per second
+    EVE_SetListTime(&Ch(1).st_List, 1.3f);  // 1/30 s of its own time before its end
+    float left = 0.0f;
+    EXPECT_TRUE(Play(0.05f, &left)) << "channel 1 ended its cycle; channel 0 had not";
+    // 0.05 s is 0.08 s of channel 1's time; 0.08 - 1/30 left over, back to seconds at 96.
+    EXPECT_NEAR(left, (0.08f - 1.0f / 30.0f) * 60.0f / 96.0f, 1e-4f);
+    for (int i = 0; i < 2; i++)
+    {
+        float elapsed, total;
+        EVE_GetTrackTime(&Ch(i).st_List, 0, &elapsed, &total);
+        EXPECT_FLOAT_EQ(elapsed, total) << "channel " << i << " at its end";
+    }
+    EXPECT_FALSE(Play(0.1f));
+    float e0, t0, e1, t1;
+    EVE_GetTrackTime(&Ch(0).st_List, 0, &e0, &t0);
+    EVE_GetTrackTime(&Ch(1).st_List, 0, &e1, &t1);
+    EXPECT_NEAR(e0 / t0, 0.1f * 48.0f / 40.0f, 1e-4f) << "the next cycle starts together";
+    EXPECT_NEAR(e1 / t1, e0 / t0, 1e-4f);
+}
+
+TEST_F(AniBlend, SwapBlockCarriesTheChannelsAndDetachesTheReceivedLists)
+{
+    SetLists(List(40), List(80));
+    ANI_SetChannelWeight(P(), 1, 0.25f);
+    Ch(1).f_ScaledTime = 0.5f;
+    Ch(1).uc_Flags |= ANI_C_ChannelFlag_KeepWeight;
+    ANI_tdst_ActionPlayer* other = ANI_ActionPlayer_Create(m_Object);
+    EVE_tdst_TrackListData* otherLists[8] = {List(20), List(20)};
+    ANI_Player_SetLists(&other->st_Player, otherLists, true, false, false);
+    EVE_tdst_TrackListData* mine = Ch(0).st_List.pst_Data;
+
+    ANI_tdst_Channel* old = ANI_Player_SwapBlock(P(), other->st_Player.pst_Channels);
+    other->st_Player.pst_Channels = old;
+    EXPECT_EQ(old[0].st_List.pst_Data, mine) << "the previous block keeps its lists";
+    EXPECT_EQ(Ch(0).st_List.pst_Data, nullptr);
+    EXPECT_EQ(Ch(1).st_List.pst_Data, nullptr) << "the received block's lists are detached";
+    EXPECT_FLOAT_EQ(Ch(0).f_Weight, 0.75f);
+    EXPECT_FLOAT_EQ(Ch(1).f_Weight, 0.25f);
+    EXPECT_FLOAT_EQ(Ch(1).f_ScaledTime, 0.5f);
+    EXPECT_TRUE(Ch(1).uc_Flags & ANI_C_ChannelFlag_KeepWeight);
+    EXPECT_TRUE(Ch(0).uc_Flags & ANI_C_ChannelFlag_Eight);
+    ANI_ActionPlayer_Free(other, false);
+}
+
+TEST_F(AniBlend, ComputePoseMixesTheChannelsAndLeavesTheObject)
+{
+    SetLists(List(60, 2.0f), List(60, 10.0f));
+    ANI_SetChannelWeight(P(), 1, 0.25f);
+    m_Object->pst_Matrices->T = {1.0f, 0.0f, 0.0f};
+    m_Object->pst_Matrices->lType |= MATH_Cul_TypeTranslation;
+    MATH_tdst_Matrix pose;
+    ASSERT_TRUE(ANI_Player_ComputePose(P(), m_Object, &pose));
+    EXPECT_NEAR(pose.T.x, 3.0f, 1e-5f) << "2 + (10 - 2) x 0.25, seen from the object at x = 1";
+    EXPECT_EQ(m_Object->pst_Matrices->T.x, 1.0f) << "the object is left where it was";
+    // With the saved-pose flag the scaled times weigh the channels.
+    Ch(0).uc_Flags |= ANI_C_ChannelFlag_SavedPose;
+    Ch(0).f_ScaledTime = Ch(1).f_ScaledTime = 0.5f;
+    ASSERT_TRUE(ANI_Player_ComputePose(P(), m_Object, &pose));
+    EXPECT_NEAR(pose.T.x, 5.0f, 1e-5f);
+    Ch(0).f_ScaledTime = Ch(1).f_ScaledTime = 0.0f;
+    EXPECT_FALSE(ANI_Player_ComputePose(P(), m_Object, &pose)) << "nothing weighs";
+}
