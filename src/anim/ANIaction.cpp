@@ -7,6 +7,7 @@
 #include "anim/EVErecord.h"
 #include "anim/EVEplay.h"
 #include "collision/DYNdynamics.h"
+#include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/ENGine/pending/ENGpendingAnim.h"
 #include "engine/ENGine/pending/ENGpendingCore.h"
 #include "engine/ENGine/ENGmain.h"
@@ -14,6 +15,8 @@
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
+#include "modifier/MDFik.h"
+#include "sdk/MATHs/MATHquaternion.h"
 #include "pc/TIMframe.h"
 
 #include <cmath>
@@ -47,6 +50,50 @@ void ApplyItem(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, ANI_tdst_Action
     main->uw_Flags = uint16_t(item->uc_Mode & ANI_C_PlayerFlag_ModeMask);
     ANI_Player_SetFrequency(&main->st_Player, item->f_Frequency);
 }
+
+/// The matrix a bone's pose lives in: its local matrix when attached, else its global one.
+MATH_tdst_Matrix* PoseMatrix(OBJ_tdst_GameObject* bone)
+{
+    MATH_tdst_Matrix* local = OBJ_GetFather(bone) ? OBJ_GetLocalMatrix(bone) : nullptr;
+    return local ? local : bone->pst_Matrices;
+}
+
+/// The bone poses of the object's group (at most 64) and the object's own,
+/// in a buffer of one matrix per bone and the owner's in the last slot.
+struct BonePose
+{
+    MATH_tdst_Matrix am_Bones[ANI_C_MaxBones + 1];
+    int32_t l_Count = 0;
+
+    void Save(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim)
+    {
+        GRP_tdst_Group* g = anim->pst_Skeleton;
+        l_Count = g ? (g->l_Count < int32_t(ANI_C_MaxBones) ? g->l_Count : int32_t(ANI_C_MaxBones)) : 0;
+        for (int32_t i = 0; i < l_Count; i++)
+            if (OBJ_tdst_GameObject* bone = g->ppst_Objects[i]) am_Bones[i] = *PoseMatrix(bone);
+        am_Bones[ANI_C_MaxBones] = *PoseMatrix(object);
+    }
+
+    // Each pose goes from the saved one towards the one it has now by w:
+    // rotations spherically, translations linearly.
+    void MixBack(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, float w)
+    {
+        GRP_tdst_Group* g = anim->pst_Skeleton;
+        for (int32_t i = 0; i <= l_Count; i++)
+        {
+            OBJ_tdst_GameObject* o = i == l_Count ? object : g->ppst_Objects[i];
+            if (!o) continue;
+            const MATH_tdst_Matrix& saved = am_Bones[i == l_Count ? ANI_C_MaxBones : uint32_t(i)];
+            MATH_tdst_Matrix* now = PoseMatrix(o);
+            MATH_tdst_Matrix mixed = *now;
+            MATH_InterpolateMatrixRotation(&mixed, &saved, now, w, true);
+            MATH_InitVector(&mixed.T, saved.T.x + (now->T.x - saved.T.x) * w, saved.T.y + (now->T.y - saved.T.y) * w,
+                            saved.T.z + (now->T.z - saved.T.z) * w);
+            *now = mixed;
+            if (now != o->pst_Matrices) OBJ_ComputeGlobalMatrix(o);
+        }
+    }
+};
 
 /// The blend-out player ended a cycle of its item: its own repetitions, next
 /// item and loop item, as the main player's. False when the old action has
@@ -228,6 +275,7 @@ void ACT_Action_Set(OBJ_tdst_GameObject* object, int32_t action, bool restart, A
             }
             out->st_Matrix = *object->pst_Matrices;
             anim->uc_Players |= kBlending;
+            anim->uc_BlendFlags &= uint8_t(~0x01);  // AI event 3 not sent yet for this blend
         }
         if (t->w_Action >= 0 && uint32_t(t->w_Action) < kit->uw_NbActions)
         {
@@ -386,6 +434,13 @@ void ANI_PlayMainAction(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, ANI_td
         step = left > 0.0f ? left : 0.0f;
         anim->f_DeferredTime = 0.0f;
     }
+    // A blend from a held pose starts from the poses the bones have now.
+    ANI_tdst_ActionPlayer* out = anim->apst_Players[1];
+    const bool heldBlend = (anim->uc_Players & kBlending) && out && (out->uc_Flags & 0x80);
+    static BonePose s_Held;  // main thread; one object at a time
+    if (heldBlend) s_Held.Save(object, anim);
+    const float frameStep = step;
+
     ANI_tdst_ActionPlayer* second = anim->pst_SecondaryPlayer;
     uint32_t savedMask[2] = {EVE_gaul_HiddenTracks[0], EVE_gaul_HiddenTracks[1]};
     if (second && (anim->uc_Players & kSecondaryActive))
@@ -406,6 +461,32 @@ void ANI_PlayMainAction(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, ANI_td
     }
     EVE_gaul_HiddenTracks[0] = savedMask[0];
     EVE_gaul_HiddenTracks[1] = savedMask[1];
+
+    if (!heldBlend || !(anim->uc_Players & kBlending)) return;
+    if (!(anim->uc_BlendFlags & 0x01))
+    {
+        MDF_IK_SaveChainPoses(object, s_Held.l_Count);
+        AI_TriggerEvent(object, 3);
+        anim->uc_BlendFlags |= 0x01;
+    }
+    // The held poses are mixed back over the blend length: each frame takes
+    // s / (s + what is left), so the new pose is reached at the end.
+    float factor = object->pst_Extended && object->pst_Extended->pst_Events ? object->pst_Extended->pst_Events->f_TimeFactor : 1.0f;
+    float s = frameStep * factor;
+    float length = BlendLength(out->uc_Blend);
+    float p = float(out->uw_BlendProgress) / 15360.0f + s;
+    if (p < length && s > 0.0f)
+    {
+        out->uw_BlendProgress = uint16_t(p * 15360.0f);
+        s_Held.MixBack(object, anim, s / (s + (length - p)));
+    }
+    else if (p >= length)
+    {
+        anim->uc_Players &= uint8_t(~kBlending);
+        anim->uc_BlendFlags &= uint8_t(~0x01);
+    }
+    else
+        s_Held.MixBack(object, anim, 0.0f);  // no time passed: the held pose stays
 }
 
 float ANI_SecondaryPlayer_ComputeWeight(ANI_tdst_ActionPlayer* player, float step)
@@ -516,7 +597,7 @@ void ANI_StepObject(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, float step
 
     // Cross-fade from the previous action's pose.
     ANI_tdst_ActionPlayer* out = anim->apst_Players[1];
-    if ((anim->uc_Players & kBlending) && out && main)
+    if ((anim->uc_Players & kBlending) && out && main && !(out->uc_Flags & 0x80))
     {
         float length = BlendLength(out->uc_Blend);
         float p = float(out->uw_BlendProgress) / 15360.0f + step;

@@ -205,3 +205,55 @@ TEST_F(AniBlend, ComputePoseMixesTheChannelsAndLeavesTheObject)
     Ch(0).f_ScaledTime = Ch(1).f_ScaledTime = 0.0f;
     EXPECT_FALSE(ANI_Player_ComputePose(P(), m_Object, &pose)) << "nothing weighs";
 }
+
+// A blend from a held pose: the bones start where they stood and reach the
+// new action's pose at the end of the blend length, each frame taking
+// s / (s + what is left) of the way.
+TEST(AniHeldBlend, BonesAreMixedBackFromTheirHeldPose)
+{
+    OBJ_tdst_GameObject* object = OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_ExtendedObject);
+    OBJ_ChangeIdentityFlags(object, object->ul_IdentityFlags | OBJ_C_IdentityFlag_Anims, 0xFFFFFFFFu);
+    ANI_tdst_Anim* anim = ANI_GetAnim(object);
+    OBJ_tdst_GameObject* bone = OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject);
+    GRP_tdst_Group* group = GRP_Create();
+    GRP_AddObject(group, bone);
+    anim->pst_Skeleton = group;
+    // Bone 0 moves along x from 0 to 60 over 60 frames.
+    LoadedList list(OneTrack(PlainTrack({KeyEvent(60, 0x0001, key::Floats({0, 0, 0})),
+                                         KeyEvent(60, 0x0001, key::Floats({60, 0, 0}))},
+                                        0x8003, 0)));
+    ANI_tdst_ActionPlayer* main = anim->apst_Players[0] = ANI_ActionPlayer_Create(object);
+    EVE_tdst_TrackListData* lists[8] = {list.Data()};
+    ANI_Player_SetLists(&main->st_Player, lists, true, false, false);
+    anim->uc_Players |= 0x01;
+    ANI_tdst_ActionPlayer* out = anim->apst_Players[1] = ANI_ActionPlayer_Create(object);
+    out->uc_Flags = 0x80;  // blending from a held pose
+    out->uc_Blend = 9;     // 10 frames
+    anim->uc_Players |= 0x02;
+    bone->pst_Matrices->T.x = 50.0f;
+
+    struct Frame
+    {
+        float step, x;
+        bool blending;
+    } frames[] = {
+        {0.1f, 50.0f + (6.0f - 50.0f) * 0.6f, true},     // 0.1 / (0.1 + 1/6 - 0.1)
+        {0.05f, 23.6f + (9.0f - 23.6f) * 0.75f, true},   // 0.05 / (0.05 + 1/6 - 0.15)
+        {0.05f, 12.0f, false},                           // past the length: the new pose
+    };
+    for (const Frame& f : frames)
+    {
+        ANI_StepObject(object, anim, f.step, nullptr);
+        EXPECT_NEAR(bone->pst_Matrices->T.x, f.x, 1e-3f);
+        EXPECT_EQ((anim->uc_Players & 0x02) != 0, f.blending);
+    }
+    anim->pst_Skeleton = nullptr;
+    for (ANI_tdst_ActionPlayer*& p : anim->apst_Players)
+    {
+        ANI_ActionPlayer_Free(p, false);  // the lists belong to the test
+        p = nullptr;
+    }
+    OBJ_GameObject_Remove(bone, false);
+    GRP_Release(group);
+    OBJ_GameObject_Remove(object, false);
+}
