@@ -437,8 +437,8 @@ void ANI_PlayMainAction(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, ANI_td
     // A blend from a held pose starts from the poses the bones have now.
     ANI_tdst_ActionPlayer* out = anim->apst_Players[1];
     const bool heldBlend = (anim->uc_Players & kBlending) && out && (out->uc_Flags & 0x80);
-    static BonePose s_Held;  // main thread; one object at a time
-    if (heldBlend) s_Held.Save(object, anim);
+    BonePose held;  // on the stack: starting an action may step the object again from inside
+    if (heldBlend) held.Save(object, anim);
     const float frameStep = step;
 
     ANI_tdst_ActionPlayer* second = anim->pst_SecondaryPlayer;
@@ -465,7 +465,7 @@ void ANI_PlayMainAction(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, ANI_td
     if (!heldBlend || !(anim->uc_Players & kBlending)) return;
     if (!(anim->uc_BlendFlags & 0x01))
     {
-        MDF_IK_SaveChainPoses(object, s_Held.l_Count);
+        MDF_IK_SaveChainPoses(object, held.l_Count);
         AI_TriggerEvent(object, 3);
         anim->uc_BlendFlags |= 0x01;
     }
@@ -478,7 +478,7 @@ void ANI_PlayMainAction(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, ANI_td
     if (p < length && s > 0.0f)
     {
         out->uw_BlendProgress = uint16_t(p * 15360.0f);
-        s_Held.MixBack(object, anim, s / (s + (length - p)));
+        held.MixBack(object, anim, s / (s + (length - p)));
     }
     else if (p >= length)
     {
@@ -486,7 +486,7 @@ void ANI_PlayMainAction(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, ANI_td
         anim->uc_BlendFlags &= uint8_t(~0x01);
     }
     else
-        s_Held.MixBack(object, anim, 0.0f);  // no time passed: the held pose stays
+        held.MixBack(object, anim, 0.0f);  // no time passed: the held pose stays
 }
 
 float ANI_SecondaryPlayer_ComputeWeight(ANI_tdst_ActionPlayer* player, float step)

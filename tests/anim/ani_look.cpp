@@ -145,8 +145,7 @@ TEST_F(AniLook, BoneNumbersFindTheirIndex)
         {"mapped number 1", true, 1, 2},
         {"number the map does not hold", true, 2, 255},
         {"negative number", true, -1, 255},
-        {"no map: the number is the index", false, 2, 2},
-        {"no map: past the group", false, 3, 255},
+        {"no map: no numbers", false, 1, 255},
     };
     for (const Case& c : cases)
     {

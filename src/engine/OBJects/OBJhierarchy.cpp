@@ -370,7 +370,7 @@ int32_t OBJ_GetBoneIndex(OBJ_tdst_GameObject* object, int32_t n)
     if (!anim || !anim->pst_Skeleton || n < 0) return 255;
     int32_t count = anim->pst_Skeleton->l_Count;
     const ANI_tdst_BoneMap* map = anim->pst_CurrentBoneMap;
-    if (!map) return n < count && n < 255 ? n : 255;
+    if (!map) return 255;
     for (int32_t i = 0; i < count && i < int32_t(ANI_C_MaxBones); i++)
         if (map->auc_First[i] == n) return i;
     return 255;
