@@ -627,6 +627,7 @@ void CTimeRecorder::PlayEntry(CTimeRecorderEntry* e, float step)
 void CTimeRecorder::RewindObjects(float seconds)
 {
     m_ll_History = std::max<int64_t>(0, int64_t(float(m_ll_History) + seconds * 1000000.0f));
+    if (WOR_gpst_CurrentWorld) WOR_gpst_CurrentWorld->f_TimeMarker = 0.0f;
     const int64_t stepUs = int64_t(seconds * 1000000.0f);
     const bool rewinding = IsRewinding();
     for (size_t i = 0; i < m_Entries.size();)

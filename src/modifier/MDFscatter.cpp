@@ -10,6 +10,7 @@
 
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORtables.h"
+#include "gfx/CAMcamera.h"
 #include "gfx/GDIdepthlist.h"
 #include "gfx/GDIdisplay.h"
 #include "gfx/MATmaterial.h"
@@ -42,7 +43,9 @@ MATH_tdst_Matrix s_W, s_InvW;
 std::vector<MATH_tdst_Vector> s_DrawPoints;
 std::vector<uint32_t> s_DrawColours;
 
-uint8_t DefaultFade(OBJ_tdst_GameObject*) { return 64; }
+/// The owner's level-of-detail byte: the display pass lowers it with the
+/// distance to the camera, so far scatter fades out.
+uint8_t DefaultFade(OBJ_tdst_GameObject* o) { return o ? o->uc_LOD : 0; }
 
 void DefaultFlush(const MATH_tdst_Vector* points, const uint32_t* colours, int32_t count,
                   GEO_tdst_SpriteElement* layers, const bool* drawLayer)
@@ -389,8 +392,13 @@ void MDF_SpriteScatter_BeginEmission(MDF_tdst_SpriteScatter* d, int32_t vertexCo
     s_VertexCount = vertexCount;
     s_Ground = d->ul_GroundMode != 0;
     s_Count = 0;
-    // The camera record has no focal value yet, so sizes are never divided by it.
-    const float f = 1.0f;
+    // Sizes divided by the camera's focal value (its field of view) on request.
+    float f = 1.0f;
+    if (const GDI_tdst_DisplayData* display = GDI_gpst_CurrentDisplay; display && (d->ul_Flags & 0x4))
+    {
+        const CAM_tdst_Camera& camera = display->st_Camera;
+        if ((camera.ul_Flags & 0x100) && camera.f_FieldOfVision != 0.0f) f = 1.0f / camera.f_FieldOfVision;
+    }
     for (int l = 0; l < 4; ++l)
     {
         const MDF_tdst_ScatterLayer& L = d->ast_Layers[l];

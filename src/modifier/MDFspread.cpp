@@ -217,21 +217,6 @@ void SetMaterialLevel(float intensity, GFX_tdst_Object* M)
     }
 }
 
-/// A copy of the palette of the sub-material's texture, or null.
-uint32_t* SavePalette(MAT_tdst_LayeredMaterial* s)
-{
-    if (!s || !s->pst_FirstLayer) return nullptr;
-    const TEX_tdst_Texture* t = TEX_List_GetTexture(s->pst_FirstLayer->w_TextureId);
-    if (!t || !(t->uw_Flags & 0x40) || (t->uw_Flags & 0x100)) return nullptr;
-    const TEX_tdst_Palette* p = TEX_List_GetPalette(t->w_Palette);
-    if (!p || !p->pul_Colors) return nullptr;
-    const uint32_t n = (p->uc_Flags & 1) ? 16 : 256;
-    auto* out = static_cast<uint32_t*>(OBJ_p_Alloc(256 * 4));
-    std::memset(out, 0, 256 * 4);
-    std::memcpy(out, p->pul_Colors, n * 4);
-    return out;
-}
-
 void FadePalette(MAT_tdst_LayeredMaterial* s, float a, uint32_t mode, float c, const uint32_t* saved, uint32_t target)
 {
     if (!s || !s->pst_FirstLayer || !saved) return;
@@ -364,8 +349,8 @@ void SpreadUpdate(MDF_tdst_Modifier* m)
         MAT_tdst_LayeredMaterial* second = Sub(M, d->l_SecondSub);
         if (!d->b_PalettesSaved)
         {
-            d->apul_SavedPalettes[0] = SavePalette(first);
-            d->apul_SavedPalettes[1] = SavePalette(second);
+            d->apul_SavedPalettes[0] = MDF_Spread_SavePalette(first, M);
+            d->apul_SavedPalettes[1] = MDF_Spread_SavePalette(second, M);
             d->b_PalettesSaved = true;
         }
         switch (d->ul_PaletteState)
@@ -798,3 +783,39 @@ uint32_t MDF_Spread_ActiveWalkers(const MDF_tdst_Spread* d)
 }
 
 const MDF_tdst_Desc MDF_gst_Desc_Spread = {28, Create, Destroy, Apply, MDF_EmptyOperation, Load, Reinit, nullptr};
+
+uint32_t* MDF_Spread_SavePalette(MAT_tdst_LayeredMaterial* s, GFX_tdst_Object* M)
+{
+    if (!s || !s->pst_FirstLayer) return nullptr;
+    const int32_t shared = s->pst_FirstLayer->w_TextureId;
+    const TEX_tdst_Texture* t = TEX_List_GetTexture(shared);
+    if (!t) return nullptr;
+    if (s->ul_Options & MAT_Cul_OptionOwnCopy)
+    {
+        if (!(t->uw_Flags & TEX_Cuw_Paletted) || (t->uw_Flags & TEX_Cuw_Variant)) return nullptr;
+        const int16_t variant = TEX_List_MakePaletteVariant(shared);
+        if (variant != shared)
+        {
+            // Every sub-material showing the shared texture moves to the variant.
+            auto* multi = M && GFX_ul_Type(M) == 4 ? reinterpret_cast<MAT_tdst_MultiMaterial*>(M) : nullptr;
+            const int32_t n = multi ? multi->l_NumberOfSubMaterials : 0;
+            for (int32_t i = -1; i < n; ++i)
+            {
+                MAT_tdst_LayeredMaterial* other = i < 0 ? s : Sub(M, i);
+                if (!other || !other->pst_FirstLayer || other->pst_FirstLayer->w_TextureId != shared) continue;
+                if (i >= 0 && other == s) continue;
+                other->pst_FirstLayer->w_TextureId = variant;
+                TEX_List_RetainTexture(variant);
+                TEX_List_RemoveTexture(shared);
+            }
+            t = TEX_List_GetTexture(variant);
+        }
+    }
+    const TEX_tdst_Palette* p = t ? TEX_List_GetPalette(t->w_Palette) : nullptr;
+    if (!p || !p->pul_Colors || !(t->uw_Flags & TEX_Cuw_Paletted)) return nullptr;
+    const uint32_t n = (p->uc_Flags & TEX_Cuc_Pal16) ? 16 : 256;
+    auto* out = static_cast<uint32_t*>(OBJ_p_Alloc(256 * 4));
+    std::memset(out, 0, 256 * 4);
+    std::memcpy(out, p->pul_Colors, n * 4);
+    return out;
+}

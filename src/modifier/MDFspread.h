@@ -91,4 +91,12 @@ void MDF_Type28_Request(MDF_tdst_Modifier* modifier, uint32_t request);
 /// Active walkers of a spread.
 uint32_t MDF_Spread_ActiveWalkers(const MDF_tdst_Spread* data);
 
+struct MAT_tdst_LayeredMaterial;
+/// The palette a spread fades from (256 entries, owned by the caller), or
+/// null. A sub-material asking for its own copy (option 0x100) of a shared
+/// paletted texture first moves, with every sub-material of multi showing
+/// that texture, to a private variant of it, whose palette is saved; a
+/// texture that is not paletted or already a variant saves nothing then.
+uint32_t* MDF_Spread_SavePalette(MAT_tdst_LayeredMaterial* sub, GFX_tdst_Object* multi);
+
 extern const MDF_tdst_Desc MDF_gst_Desc_Spread;

@@ -526,17 +526,36 @@ uint32_t MDF_Strands_GeneratePoints(MDF_tdst_Modifier* m)
         return d->ul_PointCount;
     case 4:
     {
-        // Skinned strands: the owner's bone matrices move each record's vertex.
+        // Skinned strands: the skin matrices of the owner's geometry (each
+        // skin bone's reference then its current bone matrix) move each
+        // record's vertex, as the geometry's own points move.
+        const OBJ_tdst_Visual* visual = o && (o->ul_IdentityFlags & OBJ_C_IdentityFlag_Visu) && o->pst_Base
+                                            ? static_cast<const OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim)
+                                            : nullptr;
+        const GEO_tdst_Geometry* g = visual && visual->pst_GO ? GEO_pst_FromObject(visual->pst_GO) : nullptr;
+        const GEO_tdst_SkinBlock* skin = g ? g->pst_SkinBlock : nullptr;
+        if (!skin || !skin->dpst_Bones || !d->pst_Skin || !((d->l_V & 0x3) || g->dst_PointNormal))
+            return d->ul_PointCount = 0;
+        static MATH_tdst_Matrix s_SkinMatrices[256];
+        const uint32_t boneCount = std::min<uint32_t>(skin->uw_BoneCount, 256u);
+        const bool mirrored = (visual->ul_DrawMask & 0x8000) != 0;
+        for (uint32_t b = 0; b < boneCount; ++b)
+        {
+            if (skin->dpst_Bones[b])
+                GEO_ComputeBoneMatrix(o, skin->dpst_Bones[b], mirrored, &s_SkinMatrices[b]);
+            else
+                MATH_SetIdentityMatrix(&s_SkinMatrices[b]);
+        }
+        // The root: the stored bone of the owner's skeleton, or the reference object.
+        MATH_tdst_Vector root{0, 0, 0};
         const OBJ_tdst_AddMatrices* am =
-            (o && o->pst_Base && (o->ul_IdentityFlags & OBJ_C_IdentityFlag_AddMatrix) &&
+            (o->pst_Base && (o->ul_IdentityFlags & OBJ_C_IdentityFlag_AddMatrix) &&
              !(o->ul_IdentityFlags & OBJ_C_IdentityFlag_AddMatArePointer))
                 ? o->pst_Base->pst_AddMatrices
                 : nullptr;
-        if (!am || !am->p_Entries || !d->pst_Skin || !(d->l_V & 0x3)) return d->ul_PointCount = 0;
-        const auto* bones = static_cast<const MATH_tdst_Matrix*>(am->p_Entries);
-        MATH_tdst_Vector root{0, 0, 0};
         const uint32_t bone = uint32_t(d->l_V) >> 16;
-        if ((d->l_V & 0x1) && bone < uint32_t(am->l_Count)) root = bones[bone].T;
+        if ((d->l_V & 0x1) && am && am->p_Entries && bone < uint32_t(am->l_Count))
+            root = static_cast<const MATH_tdst_Matrix*>(am->p_Entries)[bone].T;
         if ((d->l_V & 0x2) && d->pst_Reference && d->pst_Reference->pst_Matrices)
             MATH_InverseTransformPoint(&root, o->pst_Matrices, &d->pst_Reference->pst_Matrices->T);
         Reserve(d, d->ul_SkinCount);
@@ -546,10 +565,10 @@ uint32_t MDF_Strands_GeneratePoints(MDF_tdst_Modifier* m)
             MATH_tdst_Vector p{0, 0, 0};
             for (int b = 0; b < 4; ++b)
             {
-                // Bone numbers beyond the owner's bones add nothing.
-                if (s.auc_Bones[b] >= am->l_Count || !s.auc_Weights[b]) continue;
+                // Bone numbers beyond the geometry's skin add nothing.
+                if (s.auc_Bones[b] >= boneCount || !s.auc_Weights[b]) continue;
                 MATH_tdst_Vector t;
-                MATH_TransformPoint(&t, &bones[s.auc_Bones[b]], &s.st_Vertex);
+                MATH_TransformPoint(&t, &s_SkinMatrices[s.auc_Bones[b]], &s.st_Vertex);
                 MATH_AddScaleVector(&p, &p, &t, float(s.auc_Weights[b]) / 255.0f);
             }
             MDF_tdst_StrandPoint& out = d->pst_Points[k];

@@ -2,9 +2,11 @@
 
 #include "modifier/MDFwake.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "collision/DYNdynamics.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "modifier/MDFwatersurface.h"
@@ -17,6 +19,34 @@ bool HasSkeleton(const OBJ_tdst_GameObject* o)
     constexpr uint32_t kBits = OBJ_C_IdentityFlag_Anims | OBJ_C_IdentityFlag_Dyna;
     if ((o->ul_IdentityFlags & kBits) != kBits || !o->pst_Base || !o->pst_Base->p_VisualOrAnim) return false;
     return static_cast<const ANI_tdst_Anim*>(o->pst_Base->p_VisualOrAnim)->pst_Skeleton != nullptr;
+}
+
+/// The rigid-body record of the owner's dynamics, or null.
+const DYN_tdst_Rotation* RigidBody(const OBJ_tdst_GameObject* o, float* invMass)
+{
+    const DYN_tdst_Dynamics* dyn = DYN_GetObjectDynamics(o);
+    if (!dyn || !dyn->pst_Rotation) return nullptr;
+    *invMass = dyn->f_InvMass;
+    return dyn->pst_Rotation;
+}
+
+/// The lowest point of a rigid body: its centre moved down along the body
+/// axis nearest to vertical by half the box extent its inertia gives, in
+/// world space.
+MATH_tdst_Vector RigidContact(const OBJ_tdst_GameObject* o, const DYN_tdst_Rotation* r, float invMass)
+{
+    const MATH_tdst_Matrix* m = o->pst_Matrices;
+    const float z[3] = {m->I.z, m->J.z, m->K.z};
+    int axis = std::fabs(z[1]) >= std::fabs(z[0]) ? 1 : 0;
+    if (std::fabs(z[2]) >= std::fabs(z[axis])) axis = 2;
+    const float inertia[3] = {r->st_Inertia.I.x, r->st_Inertia.J.y, r->st_Inertia.K.z};
+    const float others = inertia[(axis + 1) % 3] + inertia[(axis + 2) % 3] - inertia[axis];
+    const float half = std::sqrt(std::max(0.0f, invMass * others * 1.5f)) * 0.5f;
+    MATH_tdst_Vector local = r->st_CentreOfMass;
+    (&local.x)[axis] += z[axis] > 0.0f ? -half : half;
+    MATH_tdst_Vector world;
+    MATH_TransformPoint(&world, m, &local);
+    return world;
 }
 
 void Create(OBJ_tdst_GameObject*, MDF_tdst_Modifier* m, const void* source)
@@ -81,6 +111,9 @@ void Unapply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
     // The points start at the owner, so the first step measures a real move
     // rather than the distance from the origin.
     for (uint32_t i = 0; i < d->ul_Count; ++i) d->pst_Points[i] = m->pst_Owner->pst_Matrices->T;
+    float invMass = 0.0f;
+    if (const DYN_tdst_Rotation* r = d->ul_Count == 1 ? RigidBody(m->pst_Owner, &invMass) : nullptr)
+        d->pst_Points[0] = RigidContact(m->pst_Owner, r, invMass);
     std::memset(d->pf_Strengths, 0, d->ul_Count * sizeof(float));
     d->ul_SetUp = 1;
 }
@@ -111,6 +144,17 @@ void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
         d->f_Timer -= d->f_Period;
         d->pf_Strengths[0] = MATH_f_RandBetween(-d->f_Amplitude, d->f_Amplitude);
         d->pst_Points[0] = P;
+    }
+    else if (float invMass = 0.0f; const DYN_tdst_Rotation* r = RigidBody(o, &invMass))
+    {
+        const MATH_tdst_Vector contact = RigidContact(o, r, invMass);
+        MATH_tdst_Vector dv;
+        MATH_SubVector(&dv, &d->pst_Points[0], &contact);
+        float s = MATH_f_NormVector(&dv) * k;
+        // Signed: only a contact point going down gets the bonus.
+        if (dv.x * 2 < dv.z && dv.z > dv.y * 2) s += std::fabs(dv.z) * k * 5.0f;
+        d->pf_Strengths[0] = s;
+        d->pst_Points[0] = contact;
     }
     else
     {

@@ -6,6 +6,7 @@
 
 #include "anim/ANIplayer.h"
 #include "anim/EVEplay.h"
+#include "anim/EVErecord.h"
 #include "collision/DYNdynamics.h"
 #include "contentkit/ActionWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
@@ -146,6 +147,63 @@ TEST_F(AniAction, ItemsRepeatAndLoopItem255EndsOnTheLastFrame)
     EXPECT_NEAR(m_Object->pst_Matrices->T.x, 120.0f, 1e-3f) << "stays on the last frame";
     Step(0.5f);
     EXPECT_NEAR(m_Object->pst_Matrices->T.x, 120.0f, 1e-3f);
+}
+
+// Setting an action's time (the recorder's restore) walks items,
+// repetitions and whole loop passes.
+TEST_F(AniAction, SettingTheActionTimeWalksItemsRepetitionsAndLoops)
+{
+    struct Case
+    {
+        int32_t action;
+        float seconds;
+        uint8_t item;
+        float elapsed;
+    } cases[] = {
+        {0, 3.5f, 0, 0.5f},   // 3.5 cycles into a looping one-item action: half a cycle
+        {0, 0.0f, 0, 0.0f},   //
+        {1, 0.75f, 0, 0.25f}, // the second repetition of item 0
+        {1, 1.25f, 1, 0.25f}, // into item 1
+        {1, 5.0f, 1, 1.0f},   // no loop: the end of the last item
+    };
+    ANI_gb_Transitions = false;
+    for (const Case& c : cases)
+    {
+        ACT_Action_Set(m_Object, int32_t(uint32_t(c.action) | 0x80000000u), false, nullptr);
+        ACT_SetActionTime(m_Object, m_Anim, c.seconds);
+        EXPECT_EQ(m_Anim->uc_CurrentItem, c.item) << c.action << " at " << c.seconds;
+        EXPECT_NEAR(Elapsed(), c.elapsed, 1e-4f) << c.action << " at " << c.seconds;
+    }
+    ANI_gb_Transitions = true;
+}
+
+// A rewind that lands half-way through a blend event restores each
+// channel's weight as the average of that event's and the next one's.
+TEST_F(AniAction, RestoredBlendWeightsMixTheEventAndTheNextOne)
+{
+    OBJ_tdst_GameObject* o = OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_ExtendedObject);
+    OBJ_ChangeIdentityFlags(o, o->ul_IdentityFlags | OBJ_C_IdentityFlag_Anims | OBJ_C_IdentityFlag_EightChannels,
+                            0xFFFFFFFFu);
+    ANI_SetActionKit(o, m_Anim->pst_ActionKit);
+    o->pst_Extended->uw_RecordFlags = 0x0080;  // the blend track
+    ACT_Action_Set(o, 0, false, nullptr);
+    ANI_tdst_Anim* anim = ANI_GetAnim(o);
+    ANI_tdst_Player* player = &anim->apst_Players[0]->st_Player;
+    ASSERT_EQ(ANI_Player_ChannelCount(player), 8u);
+    const float weights[7] = {0.2f, 0.4f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    const float next[7] = {0.6f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f};
+    EVE_gst_BlendRestore = EVE_tdst_BlendRestore{weights, next, 0.5f};
+    ACT_SetActionTime(o, anim, 0.25f);
+    EXPECT_FLOAT_EQ(player->pst_Channels[1].f_Weight, 0.4f);
+    EXPECT_FLOAT_EQ(player->pst_Channels[2].f_Weight, 0.2f);
+    EXPECT_FLOAT_EQ(player->pst_Channels[7].f_Weight, 0.75f);
+    EXPECT_EQ(EVE_gst_BlendRestore.pf_Weights, nullptr) << "used once";
+    // Without the blend flag the weights are left alone.
+    o->pst_Extended->uw_RecordFlags = 0;
+    EVE_gst_BlendRestore = EVE_tdst_BlendRestore{next, nullptr, 1.0f};
+    ACT_SetActionTime(o, anim, 0.25f);
+    EXPECT_FLOAT_EQ(player->pst_Channels[1].f_Weight, 0.4f);
+    OBJ_GameObject_Remove(o, false);
 }
 
 TEST_F(AniAction, TransitionPlaysFirstThenTheRequestedAction)

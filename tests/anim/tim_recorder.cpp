@@ -16,6 +16,7 @@
 #include "engine/ENGine/pending/ENGpendingSound.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
+#include "engine/WORld/WORworld.h"
 #include "pc/TIMframe.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "sdk/MATHs/MATHquaternion.h"
@@ -108,7 +109,12 @@ TEST_F(Recorder, HistoryStepAndStartOfARewind)
     EXPECT_LT(m_Recorder.GetHistory(), CTimeRecorder::MaxHistory);
     EXPECT_GE(m_Recorder.GetHistory(), CTimeRecorder::MaxHistory - CTimeRecorder::SampleLength);
     EXPECT_EQ(SND_gi_SoundAllowed, 0) << "no new sound while rewinding";
+    WOR_tdst_World world{};
+    world.f_TimeMarker = 3.0f;
+    WOR_gpst_CurrentWorld = &world;
     RewindFrame();
+    WOR_gpst_CurrentWorld = nullptr;
+    EXPECT_EQ(world.f_TimeMarker, 0.0f) << "the world's time marker is cleared";
     EXPECT_EQ(m_Recorder.GetRewindStep(), -17000);
     m_Recorder.SetRewindSpeed(2.0f);
     RewindFrame();

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "anim/TIMErecorder.h"
 #include "contentkit/ContainerWriter.h"
 #include "contentkit/GraphicWriter.h"
 #include "contentkit/WorldWriter.h"
@@ -65,7 +66,8 @@ TEST(DemoFlow, LoadsTheStartListAndPointsViewZeroAtTheCamera)
     contentkit::Gao camera;
     camera.identity = 0x1000;
     contentkit::Gao shape;
-    shape.identity = 0x1000 | 0x4000;
+    shape.identity = 0x1000 | 0x2000 | 0x4000;
+    shape.ext.recordFlags = 0x0100;  // its position
     shape.visual.goKey = kGeometry;
     w.AddFile(kCamera, contentkit::WriteGao(camera, false));
     w.AddFile(kShape, contentkit::WriteGao(shape, false));
@@ -82,7 +84,13 @@ TEST(DemoFlow, LoadsTheStartListAndPointsViewZeroAtTheCamera)
         EXPECT_EQ(ENG_DemoFlow_Start(), nullptr);
     }
     Env env("00D00001", "00D00010");
+    CTimeRecorder recorder;
+    ENG_gpst_TimeRecorder = &recorder;
     WOR_tdst_World* world = ENG_DemoFlow_Start();
+    ENG_gpst_TimeRecorder = nullptr;
+    EXPECT_EQ(recorder.GetState(), CTimeRecorder::Recording) << "the flow starts the time recorder";
+    EXPECT_EQ(recorder.GetEntryCount(), 1u) << "the shape; the camera records nothing";
+    recorder.RemoveAll();
     ASSERT_NE(world, nullptr);
     EXPECT_EQ(world, WOR_gpst_ActiveWorld);
     ASSERT_GE(world->ul_NbViews, 1u);

@@ -2,14 +2,13 @@
 
 #include <cmath>
 
-#include "anim/TIMErecorder.h"
 #include "contentkit/ModifierWriter.h"
 #include "collision/COLlineevent.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/WORld/WORworld.h"
 #include "modifier/MDFbridge.h"
 #include "modifier/support/ModifierFixture.h"
-#include "pc/TIMframe.h"
+#include "modifier/support/RecordedRun.h"
 
 using namespace mdftest;
 
@@ -189,31 +188,17 @@ TEST_F(Bridge, TheTimeRecorderRewindsThePolyline)
 {
     MDF_tdst_Bridge* d = Build();
     m_Owner->pst_Extended->uw_RecordFlags = 0x0040;
-    CTimeRecorder recorder;
-    TIM_gull_TimeUs = 5000000;
-    TIM_gull_FrameTimeUs = 16666;
-    const uint64_t start = TIM_gull_TimeUs;
-    auto sag = [&](uint64_t t) { return -0.5f * float(double(t - start) / 1e6); };
-    recorder.AddObject(m_Owner);
-    ASSERT_NE(recorder.FindEntry(m_Owner), nullptr);
-    recorder.Start();
-    for (int i = 0; i < 120; ++i)
-    {
-        TIM_gull_TimeUs += 16666;
-        d->pst_Pos[2].z = sag(TIM_gull_TimeUs);
-        recorder.Update();
-    }
-    recorder.StartRewind();
-    for (int i = 0; i < 45; ++i)
-    {
-        TIM_gull_TimeUs += 16666;
-        recorder.RewindStep();
+    RecordedRun run(m_Owner);
+    ASSERT_NE(run.Recorder().FindEntry(m_Owner), nullptr);
+    auto sag = [](double seconds) { return -0.5f * float(seconds); };
+    run.Record(120, [&](double t) { d->pst_Pos[2].z = sag(t); });
+    run.Rewind(45, [&](int i, double t) {
         // The last fast sample's value holds until the rewind is back at it.
         if (i >= 8)
         {
-            ASSERT_NEAR(d->pst_Pos[2].z, sag(recorder.GetTime()), 2e-3) << "frame " << i;
+            ASSERT_NEAR(d->pst_Pos[2].z, sag(t), 2e-3) << "frame " << i;
         }
-    }
+    });
     EXPECT_EQ(d->pst_Pos[1].z, 0.0f) << "points that never moved stay";
 }
 

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "contentkit/EffectModifierWriter.h"
 #include "contentkit/GraphicWriter.h"
 #include "gfx/GEOobject.h"
 #include "gfx/GEOworkarea.h"
@@ -15,6 +17,7 @@
 #include "gfx/support/RecordingDriver.h"
 #include "modifier/MDFburst.h"
 #include "modifier/MDFgeometry.h"
+#include "modifier/MDFstrands.h"
 #include "pc/TIMframe.h"
 #include "support/ModifierFixture.h"
 
@@ -174,3 +177,60 @@ TEST_F(GfxGeometryModifiers, BurstCopyIsAGeometryOfThreePointsATriangle)
     EXPECT_EQ(g_Drawn.size(), 12u);
     MDF_UnapplyDisplayPass(o);
 }
+
+// Skinned strands move with the geometry's skin: each skin bone's reference
+// then its current bone matrix, as the geometry's own points move. A strand
+// bound at z 5 to a bone raised from 5 to 7 stands at z 7; skin bone
+// numbers beyond the skin add nothing.
+TEST_F(GfxGeometryModifiers, SkinnedStrandsFollowTheGeometrysSkinMatrices)
+{
+    contentkit::Geometry g = TwoElements();
+    contentkit::GeoBone root, raised;
+    root.index = 0;
+    root.weights = {{0, 1.0f}};
+    raised.index = 1;
+    raised.reference.t[2] = -5.0f;  // bound at z 5
+    raised.reference.type = 2;
+    raised.weights = {{1, 1.0f}};
+    g.bones = {root, raised};
+    OBJ_tdst_GameObject* o = Showing(Load(g));
+    OBJ_ChangeIdentityFlags(o, o->ul_IdentityFlags | OBJ_C_IdentityFlag_AddMatrix, o->ul_IdentityFlags);
+    OBJ_SetAddMatrixCount(o, 2, false);
+    auto* bones = static_cast<MATH_tdst_Matrix*>(o->pst_Base->pst_AddMatrices->p_Entries);
+    MATH_SetIdentityMatrix(&bones[0]);
+    MATH_SetIdentityMatrix(&bones[1]);
+    bones[1].T = MATH_tdst_Vector{0, 0, 7};
+    bones[1].lType |= MATH_Cul_TypeTranslation;
+
+    contentkit::StrandFields f;
+    f.version = 7;
+    f.kind = 4;
+    f.v = 1;  // root at the stored bone
+    f.bone = 0;
+    f.skinCount = 2;
+    f.skin.assign(40, 0);
+    auto record = [&](int r, MATH_tdst_Vector vertex, uint8_t b0, uint8_t w0, uint8_t b1, uint8_t w1) {
+        std::memcpy(&f.skin[size_t(20 * r)], &vertex, 12);
+        f.skin[size_t(20 * r + 12)] = b0;
+        f.skin[size_t(20 * r + 13)] = b1;
+        f.skin[size_t(20 * r + 16)] = w0;
+        f.skin[size_t(20 * r + 17)] = w1;
+    };
+    record(0, {1, 0, 5}, 1, 255, 0, 0);      // on the raised bone
+    record(1, {2, 0, 0}, 0, 255, 200, 255);  // bone 200 is beyond the skin
+    MDF_tdst_Modifier* m = LoadOne(o, 23, contentkit::StrandsBlock(f, kLE));
+    ASSERT_NE(m, nullptr);
+    auto* d = static_cast<MDF_tdst_Strands*>(m->p_Data);
+    ASSERT_EQ(MDF_Strands_GeneratePoints(m), 2u);
+    EXPECT_NEAR(d->pst_Points[0].st_Position.z, 7.0f, 1e-5f);
+    EXPECT_NEAR(d->pst_Points[0].st_Position.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(d->pst_Points[0].st_Direction.z, 7.0f / std::sqrt(50.0f), 1e-5f) << "from the root bone at 0";
+    EXPECT_NEAR(d->pst_Points[1].st_Position.x, 2.0f, 1e-5f);
+    EXPECT_NEAR(d->pst_Points[1].st_Position.z, 0.0f, 1e-5f);
+
+    // A geometry without skin gives no strand.
+    OBJ_tdst_GameObject* plain = Showing(Load(TwoElements()));
+    MDF_tdst_Modifier* pm = LoadOne(plain, 23, contentkit::StrandsBlock(f, kLE));
+    EXPECT_EQ(MDF_Strands_GeneratePoints(pm), 0u);
+}
+

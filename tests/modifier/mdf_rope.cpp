@@ -6,6 +6,7 @@
 #include "contentkit/ModifierWriter.h"
 #include "modifier/MDFrope.h"
 #include "modifier/support/ModifierFixture.h"
+#include "modifier/support/RecordedRun.h"
 #include "pc/TIMframe.h"
 
 using namespace mdftest;
@@ -287,6 +288,36 @@ TEST_F(Rope, AfterARewindPositionsAndValuesAreExchanged)
     EXPECT_EQ(a.d->st_Swing.m_fValue, 0.3f);
     EXPECT_EQ(a.d->st_Swing.m_fPrevious, 0.4f);
     EXPECT_NEAR(a.d->st_Swing.m_fPhase, 0.3046927f, 1e-5f) << "re-phased: asin 0.3, going down";
+}
+
+// With the rope flag of its owner the recorder keeps the swing values and
+// the node kinds; a rewind brings back those of the moment it reaches.
+TEST_F(Rope, TheTimeRecorderRewindsItsValuesAndNodeKinds)
+{
+    Built& b = Build();
+    b.owner->pst_Extended->uw_RecordFlags = 0x0020;
+    RecordedRun run(b.owner);
+    ASSERT_NE(run.Recorder().FindEntry(b.owner), nullptr);
+    // The turn angle is the game time; node 2 is grabbed from 1 s on.
+    run.Record(120, [&](double t) {
+        b.d->f_TurnAngle = float(t);
+        b.d->st_Swing.m_fEnvelope = 2.0f * float(t);
+        b.d->pst_Nodes[2].ul_Kind = t >= 1.0 ? 3u : 0u;
+    });
+    int checked = 0;
+    run.Rewind(100, [&](int, double t) {
+        // States are sampled every half second: the restored one is at most
+        // a sample older than the rewind's time and never newer.
+        const double angle = b.d->f_TurnAngle;
+        ASSERT_LE(angle, t + 1e-3);
+        ASSERT_GT(angle, t - 0.55);
+        EXPECT_FLOAT_EQ(b.d->st_Swing.m_fEnvelope, 2.0f * b.d->f_TurnAngle);
+        EXPECT_EQ(b.d->pst_Nodes[2].ul_Kind, angle >= 1.0 ? 3u : 0u) << "at " << angle;
+        ++checked;
+    });
+    EXPECT_GT(checked, 60);
+    EXPECT_LT(b.d->f_TurnAngle, 0.6f) << "back over the grab";
+    EXPECT_EQ(b.d->pst_Nodes[2].ul_Kind, 0u);
 }
 
 TEST_F(Rope, BlockFormsAndBadNodes)

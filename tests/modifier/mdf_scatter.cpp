@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <vector>
 
 #include "base/memory/Allocator.h"
@@ -25,6 +27,7 @@ struct Flushed
     std::vector<bool> drawn;
     std::vector<MATH_tdst_Vector> points;
     std::vector<uint32_t> colours;
+    float size0 = 0;  ///< layer 0's sprite size
 };
 std::vector<Flushed> g_Flushes;
 void RecordFlush(const MATH_tdst_Vector* p, const uint32_t* c, int32_t n, GEO_tdst_SpriteElement* layers,
@@ -36,6 +39,7 @@ void RecordFlush(const MATH_tdst_Vector* p, const uint32_t* c, int32_t n, GEO_td
         f.layerCounts.push_back(layers[l].ul_VertexCount);
         f.drawn.push_back(draw[l]);
     }
+    std::memcpy(&f.size0, &layers[0].ul_Size, 4);
     g_Flushes.push_back(f);
 }
 
@@ -67,6 +71,7 @@ protected:
     {
         ModifierTest::SetUp();
         m_SavedGeometry = MDF_gpfn_GetGeometry;
+        m_SavedFade = MDF_gpfn_FadeLevel;
         MDF_gpfn_GetGeometry = Geometry;
         MDF_gpfn_ScatterFlush = RecordFlush;
         MDF_gpfn_FadeLevel = [](OBJ_tdst_GameObject*) { return g_Fade; };
@@ -84,6 +89,7 @@ protected:
     {
         ModifierTest::TearDown();
         MDF_gpfn_GetGeometry = m_SavedGeometry;
+        MDF_gpfn_FadeLevel = m_SavedFade;
     }
     MDF_tdst_SpriteScatter* NewScatter(OBJ_tdst_GameObject* o, contentkit::ScatterFields f = {})
     {
@@ -97,6 +103,7 @@ protected:
         return n;
     }
     bool (*m_SavedGeometry)(GFX_tdst_Object*, MDF_tdst_GeometryView*) = nullptr;
+    uint8_t (*m_SavedFade)(OBJ_tdst_GameObject*) = nullptr;
 };
 
 TEST_F(Scatter, LevelTwoTriangleOwningAllEdgesGivesTwelvePoints)
@@ -122,6 +129,34 @@ TEST_F(Scatter, LevelTwoTriangleOwningAllEdgesGivesTwelvePoints)
     MDF_SpriteScatter_FlushRest(false);
     EXPECT_EQ(g_Flushes[0].count, 3);
     EXPECT_EQ(g_Flushes[0].layerCounts, (std::vector<uint32_t>{1, 1, 1, 0}));
+}
+
+// Flag 0x4 divides the sprite sizes by the camera's focal value when the
+// camera asks for it (its flag 0x100) and the value is not 0.
+TEST_F(Scatter, SizesDividedByTheFocalValueOnlyWhenBothAsk)
+{
+    struct Case
+    {
+        uint32_t scatterFlags, cameraFlags;
+        float focal, size;
+    } cases[] = {{0x4, 0x100, 0.5f, 4.0f}, {0x4, 0, 0.5f, 2.0f}, {0, 0x100, 0.5f, 2.0f}, {0x4, 0x100, 0.0f, 2.0f}};
+    for (const Case& c : cases)
+    {
+        MDF_tdst_SpriteScatter d;
+        MDF_SpriteScatter_SetDefaults(&d);
+        d.ul_Flags = c.scatterFlags;
+        d.f_BaseSize = 2.0f;
+        d.ast_Layers[0].f_SizeScale = 1.0f;
+        m_Display.st_Camera.ul_Flags = c.cameraFlags;
+        m_Display.st_Camera.f_FieldOfVision = c.focal;
+        g_Flushes.clear();
+        MDF_SpriteScatter_BeginEmission(&d, 3, 1.0f, nullptr, nullptr);
+        const MATH_tdst_Vector a{0, 0, 0}, b{4, 0, 0}, e{0, 4, 0};
+        MDF_SpriteScatter_EmitTriangle(&d, &a, &b, &e, 0xFF000000u, 0xFF0000FFu, 0xFFFF0000u, 7, 2);
+        MDF_SpriteScatter_FlushRest(false);
+        ASSERT_EQ(g_Flushes.size(), 1u);
+        EXPECT_FLOAT_EQ(g_Flushes[0].size0, c.size) << c.scatterFlags << " " << c.cameraFlags << " " << c.focal;
+    }
 }
 
 TEST_F(Scatter, ThresholdPicksTheLevelFromTheShorterEdge)
@@ -167,6 +202,24 @@ TEST_F(Scatter, FadeBelowHalfDrawsNothingAndTheDrawUsesTheGeometry)
         MDF_UnapplyAll(o);
         // 45: (45 x 4 / 256)^2 = 0.494; 46: 0.516.
         EXPECT_EQ(Points(), fade == 45 ? 0u : 3u + 3u) << int(fade);
+    }
+}
+
+// Without a replacement the fade level is the owner's level-of-detail byte,
+// which the display pass lowers with distance.
+TEST_F(Scatter, TheDefaultFadeIsTheOwnersLevelOfDetail)
+{
+    MDF_gpfn_FadeLevel = m_SavedFade;
+    contentkit::ScatterFields f;
+    f.flags = 0;
+    for (uint8_t lod : {uint8_t(0), uint8_t(45), uint8_t(46), uint8_t(255)})
+    {
+        OBJ_tdst_GameObject* o = NewObject();
+        o->uc_LOD = lod;
+        NewScatter(o, f);
+        g_Flushes.clear();
+        MDF_UnapplyAll(o);
+        EXPECT_EQ(Points(), lod <= 45 ? 0u : 3u + 3u) << int(lod);
     }
 }
 

@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "contentkit/EffectModifierWriter.h"
+#include "base/memory/Allocator.h"
+#include "gfx/MATmaterial.h"
+#include "gfx/TEXlist.h"
+#include "engine/OBJects/OBJmemory.h"
 #include "engine/ENGine/pending/ENGpendingAI.h"
 #include "modifier/MDFspread.h"
 #include "pc/TIMframe.h"
@@ -323,3 +327,93 @@ TEST_F(Spread, CopiesOwnTheirLinksAndNeverTakeTheSourcesEffectObjects)
     EXPECT_EQ(c->pst_Links[0].auc_Next[0], 1);
 }
 }  // namespace
+
+namespace
+{
+// A multi-material built by hand: sub-materials of one layer each.
+GFX_tdst_ObjectType Row(uint32_t type)
+{
+    GFX_tdst_ObjectType row{};
+    row.ul_Type = type;
+    return row;
+}
+const GFX_tdst_ObjectType kMultiRow = Row(4), kLayeredRow = Row(5);
+
+struct HandMaterials
+{
+    MAT_tdst_Layer layers[3]{};
+    MAT_tdst_LayeredMaterial subs[3]{};
+    GFX_tdst_Object* table[3]{};
+    MAT_tdst_MultiMaterial multi{};
+    HandMaterials(int16_t t0, int16_t t1, int16_t t2)
+    {
+        const int16_t textures[3] = {t0, t1, t2};
+        for (int i = 0; i < 3; ++i)
+        {
+            layers[i].w_TextureId = textures[i];
+            subs[i].st_Header.pst_Type = &kLayeredRow;
+            subs[i].pst_FirstLayer = &layers[i];
+            table[i] = &subs[i].st_Header;
+        }
+        multi.st_Header.pst_Type = &kMultiRow;
+        multi.l_NumberOfSubMaterials = 3;
+        multi.dpst_SubMaterial = table;
+    }
+};
+
+uint32_t Refs(int32_t i) { return TEX_List_GetTexture(i)->ul_Ref & TEX_Cul_RefCountMask; }
+}  // namespace
+
+// A sub-material asking for its own copy of a shared paletted texture moves,
+// with every sub-material showing that texture, to a private variant whose
+// palette is saved; without the request the shared palette is copied.
+TEST(SpreadPalette, OwnCopyMovesEverySharingSubMaterialToAVariant)
+{
+    TEX_List_Init();
+    GDI_gpst_CurrentDisplay = nullptr;
+    const int16_t shared = TEX_List_AddTexture(0x20, 0, 0);
+    const int16_t raw = TEX_List_AddTexture(0x21, 0, 0);
+    const int16_t other = TEX_List_AddTexture(0x22, 0, 0);
+    const int16_t p = TEX_List_AddPalette(0x30, 0);
+    TEX_List_SetTexturePalette(shared, p);
+    TEX_List_LinkTexture(shared, raw);
+    TEX_List_GetTexture(shared)->uw_Flags |= TEX_Cuw_Paletted;
+    TEX_tdst_Palette* pal = TEX_List_GetPalette(p);
+    pal->uc_Flags = TEX_Cuc_Pal16 | TEX_Cuc_PalOwned;
+    pal->pul_Colors = static_cast<uint32_t*>(MEM_GetAllocator(MEM_ALLOCATOR_DEFAULT)->MallocOrThrow(64));
+    for (uint32_t i = 0; i < 16; ++i) pal->pul_Colors[i] = 0xFF000000u | i;
+    for (int i = 0; i < 3; ++i) TEX_List_RetainTexture(shared);  // held by the world and two sub-materials
+    TEX_List_RetainTexture(other);
+
+    HandMaterials plain(shared, shared, other);
+    uint32_t* copy = MDF_Spread_SavePalette(&plain.subs[0], &plain.multi.st_Header);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy[15], 0xFF00000Fu);
+    EXPECT_EQ(plain.layers[0].w_TextureId, shared) << "no copy asked: the texture stays shared";
+    OBJ_Free(copy);
+
+    HandMaterials own(shared, shared, other);
+    own.subs[0].ul_Options |= MAT_Cul_OptionOwnCopy;
+    const uint32_t before = Refs(shared);
+    uint32_t* saved = MDF_Spread_SavePalette(&own.subs[0], &own.multi.st_Header);
+    ASSERT_NE(saved, nullptr);
+    const int16_t variant = own.layers[0].w_TextureId;
+    ASSERT_NE(variant, shared);
+    EXPECT_TRUE(TEX_List_GetTexture(variant)->uw_Flags & TEX_Cuw_Variant);
+    EXPECT_EQ(own.layers[1].w_TextureId, variant) << "the other sharer moves too";
+    EXPECT_EQ(own.layers[2].w_TextureId, other);
+    EXPECT_EQ(Refs(shared), before - 2);
+    EXPECT_EQ(Refs(variant), 2u);
+    EXPECT_EQ(saved[15], 0xFF00000Fu);
+    const TEX_tdst_Palette* vp = TEX_List_GetPalette(TEX_List_GetTexture(variant)->w_Palette);
+    EXPECT_NE(vp->pul_Colors, pal->pul_Colors) << "the variant has its own palette to fade";
+    OBJ_Free(saved);
+
+    // Already a variant, or not paletted: nothing saved.
+    EXPECT_EQ(MDF_Spread_SavePalette(&own.subs[0], &own.multi.st_Header), nullptr);
+    own.layers[2].w_TextureId = other;
+    own.subs[2].ul_Options |= MAT_Cul_OptionOwnCopy;
+    EXPECT_EQ(MDF_Spread_SavePalette(&own.subs[2], &own.multi.st_Header), nullptr);
+    TEX_List_Close();
+}
+

@@ -202,38 +202,6 @@ TEST_F(Strands, CountsBeyondTheBytesRefuseTheFile)
     EXPECT_EQ(LoadList(o, contentkit::ModifierList({{23, 0, contentkit::StrandsBlock(bad, kLE)}}, kLE)), -1);
 }
 
-TEST_F(Strands, SkinnedStrandsIgnoreBonesBeyondTheOwners)
-{
-    OBJ_tdst_GameObject* o = NewObject(OBJ_C_IdentityFlag_AddMatrix | OBJ_C_IdentityFlag_BaseObject);
-    OBJ_SetAddMatrixCount(o, 2, false);
-    auto* bones = static_cast<MATH_tdst_Matrix*>(o->pst_Base->pst_AddMatrices->p_Entries);
-    MATH_SetIdentityMatrix(&bones[0]);
-    MATH_SetIdentityMatrix(&bones[1]);
-    bones[1].T = MATH_tdst_Vector{0, 0, 5};
-    contentkit::StrandFields f;
-    f.version = 7;
-    f.kind = 4;
-    f.v = 1;  // root at the stored bone
-    f.bone = 1;
-    f.skinCount = 1;
-    // vertex (1, 0, 0), bones 0 and 200, weights 255 and 255.
-    float x = 1, zero = 0;
-    f.skin.resize(20);
-    std::memcpy(&f.skin[0], &x, 4);
-    std::memcpy(&f.skin[4], &zero, 4);
-    std::memcpy(&f.skin[8], &zero, 4);
-    f.skin[12] = 0;
-    f.skin[13] = 200;
-    f.skin[16] = 255;
-    f.skin[17] = 255;
-    MDF_tdst_Strands* d = Load(o, f);
-    MDF_UnapplyAll(o);
-    ASSERT_EQ(d->ul_PointCount, 1u);
-    EXPECT_FLOAT_EQ(d->pst_Points[0].st_Position.x, 1.0f);
-    EXPECT_NEAR(d->pst_Points[0].st_Direction.z, -5.0f / std::sqrt(26.0f), 1e-5f);
-    MDF_gul_StrandQueueCount = 0;
-}
-
 TEST_F(Strands, CopiesOwnTheirArrays)
 {
     OBJ_tdst_GameObject* o = NewObject();

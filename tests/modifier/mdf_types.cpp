@@ -16,6 +16,7 @@
 #include "engine/ENGine/pending/ENGpendingAI.h"
 #include "pc/TIMframe.h"
 #include "support/ModifierFixture.h"
+#include "support/RecordedRun.h"
 
 using namespace mdftest;
 
@@ -427,6 +428,44 @@ TEST_F(InstanceCopies, AccessorsGrowZeroAndCheckRanges)
     MDF_Type31_SetRecordCount(m, 0);
     EXPECT_EQ(d->pst_Records, nullptr);
     EXPECT_EQ(MDF_Type31_GetRecordObject(m, 0), 0);
+}
+
+// With the owner's instance flag the recorder keeps the records; a rewind
+// puts back their count, objects, enabled words and matrices, blended
+// between the samples around the rewind's time.
+TEST_F(InstanceCopies, TheTimeRecorderRewindsTheRecords)
+{
+    MDF_tdst_Modifier* m = Setup({At(0, 0, 1), At(5, 2, 1)});
+    auto* d = static_cast<MDF_tdst_Instances*>(m->p_Data);
+    owner->pst_Extended->uw_RecordFlags = 0x0020;
+    RecordedRun run(owner);
+    ASSERT_NE(run.Recorder().FindEntry(owner), nullptr);
+    // Record 0 slides along x at 1 unit/s; a third record appears at 1 s.
+    run.Record(120, [&](double t) {
+        if (t >= 1.0 && d->l_Count == 2) MDF_Type31_SetRecordCount(m, 3);
+        d->pst_Records[0].st_Matrix.T.x = float(t);
+        if (d->l_Count == 3)
+        {
+            MDF_Type31_SetRecordObject(m, 2, 4);
+            MDF_Type31_SetRecordEnabled(m, 2, 1);
+        }
+    });
+    int blended = 0;
+    run.Rewind(100, [&](int, double t) {
+        ASSERT_GE(d->l_Count, 2);
+        EXPECT_EQ(d->pst_Records[1].ul_Object, 2u);
+        EXPECT_EQ(d->pst_Records[1].st_Matrix.T.x, 5.0f) << "still records stay";
+        const float x = d->pst_Records[0].st_Matrix.T.x;
+        ASSERT_NEAR(x, t, 0.55) << "at " << t;
+        if (std::fabs(x - float(t)) < 0.05f) ++blended;
+        if (d->l_Count == 3)
+        {
+            EXPECT_EQ(d->pst_Records[2].ul_Object, 4u);
+        }
+    });
+    EXPECT_GT(blended, 20) << "between samples the matrix follows the time";
+    EXPECT_EQ(d->l_Count, 2) << "back before the third record";
+    EXPECT_LT(d->pst_Records[0].st_Matrix.T.x, 0.6f);
 }
 
 TEST_F(InstanceCopies, CopyGetsZeroedRecordsOfTheSameCount)

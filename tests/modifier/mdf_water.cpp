@@ -12,6 +12,7 @@
 #include "gfx/GFXobject.h"
 #include "modifier/MDFgeometry.h"
 #include "modifier/MDFwake.h"
+#include "collision/DYNdynamics.h"
 #include "modifier/MDFwater.h"
 #include "modifier/MDFwatersurface.h"
 #include "pc/TIMframe.h"
@@ -606,6 +607,42 @@ TEST_F(Wake, ThreePointsForASkeletonWithTheVerticalBonus)
     EXPECT_FLOAT_EQ(w->pst_Points[1].x, -0.05f);
     EXPECT_FLOAT_EQ(w->pst_Points[2].y, -0.05f);
     static_cast<ANI_tdst_Anim*>(o->pst_Base->p_VisualOrAnim)->pst_Skeleton = nullptr;
+}
+
+// A rigid body's contact point is its centre moved down along the body axis
+// nearest to vertical by the half extent its inertia gives: a 2 x 4 x 6 box
+// of mass 1 turned so its 4-unit axis stands up touches 1 below its centre.
+TEST_F(Wake, RigidBodyContactSitsBelowItsCentreAlongTheUprightAxis)
+{
+    OBJ_tdst_GameObject* o = NewObject(OBJ_C_IdentityFlag_Dyna | OBJ_C_IdentityFlag_BaseObject, 5, 5, 1);
+    DYN_tdst_Dynamics* dyn = DYN_GetObjectDynamics(o);
+    ASSERT_NE(dyn, nullptr);
+    DYN_SetFlags(dyn, dyn->ul_Flags | DYN_C_Rotating, dyn->ul_Flags);
+    ASSERT_NE(dyn->pst_Rotation, nullptr);
+    dyn->f_InvMass = 1.0f;
+    MATH_SetIdentityMatrix(&dyn->pst_Rotation->st_Inertia);
+    dyn->pst_Rotation->st_Inertia.I.x = 52.0f / 12.0f;  // (4^2 + 6^2) / 12
+    dyn->pst_Rotation->st_Inertia.J.y = 40.0f / 12.0f;  // (2^2 + 6^2) / 12
+    dyn->pst_Rotation->st_Inertia.K.z = 20.0f / 12.0f;  // (2^2 + 4^2) / 12
+    MATH_tdst_Matrix* m = o->pst_Matrices;
+    m->J = MATH_tdst_Vector{0, 0, 1};  // a quarter turn about x: J points up
+    m->K = MATH_tdst_Vector{0, -1, 0};
+    m->lType |= MATH_Cul_TypeRotation;
+    MDF_tdst_Wake* w = NewWake(o);
+    Step(o);
+    ASSERT_EQ(w->ul_Count, 1u);
+    EXPECT_NEAR(w->pst_Points[0].z, 0.0f, 1e-5f) << "1 below the centre at z 1";
+    // Sinking by 0.5: d = (0, 0, 0.5) gets the downward bonus.
+    m->T.z = 0.5f;
+    Step(o);
+    const float k = 1.8f;
+    EXPECT_NEAR(w->pst_Points[0].z, -0.5f, 1e-5f);
+    EXPECT_NEAR(w->pst_Points[0].x, 5.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(w->pf_Strengths[0], 0.5f * k + 0.5f * k * 5.0f);
+    // Rising gets no bonus.
+    m->T.z = 1.0f;
+    Step(o);
+    EXPECT_FLOAT_EQ(w->pf_Strengths[0], 0.5f * k);
 }
 
 TEST_F(Wake, TimedWithPeriodZeroEmitsEveryFrame)

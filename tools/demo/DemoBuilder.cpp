@@ -201,6 +201,17 @@ contentkit::Gao Camera()
     return g;
 }
 
+/// The time recorder keeps the placement of every object with extended data,
+/// and the dynamics of the moving ones.
+void RecordInTheTimeRecorder(contentkit::Gao& g)
+{
+    constexpr uint32_t kDynamics = 0x4;
+    constexpr uint16_t kPosition = 0x0100, kRotation = 0x0200, kDynamicsRecord = 0x2000;
+    if (!(g.identity & kExtended)) return;
+    g.ext.recordFlags |= kPosition | kRotation;
+    if (g.identity & kDynamics) g.ext.recordFlags |= kDynamicsRecord;
+}
+
 void AddDemoWorld(contentkit::ContainerWriter& c)
 {
     using namespace contentkit;
@@ -231,6 +242,7 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
     c.AddFile(kCameraKey, WriteGao(Camera(), false));
     for (size_t i = 0; i < objects.size(); ++i)
     {
+        RecordInTheTimeRecorder(objects[i]);
         keys.push_back(kFirstObjectKey + uint32_t(i));
         c.AddFile(keys.back(), WriteGao(objects[i], false));
     }

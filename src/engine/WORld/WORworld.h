@@ -74,6 +74,8 @@ struct WOR_tdst_World
     void* pst_SectorObjects;
     /// The line-event lists 0 and 1 that the shape queries fill.
     COL_tdst_LineEventList ast_LineEventLists[COL_Cul_LineEventLists];
+    /// Game-time marker of the world's scripts; every rewind step clears it.
+    float f_TimeMarker;
 };
 
 /// {u32 count, u32 keys[count]}, keys ascending.

@@ -3,8 +3,9 @@
 #include <cstdlib>
 
 #include "anim/ANIplayer.h"
-#include "engine/ENGine/pending/ENGdemoEffects.h"
+#include "anim/TIMErecorder.h"
 #include "collision/DYNdynamics.h"
+#include "engine/ENGine/pending/ENGdemoEffects.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/WORld/WORtables.h"
@@ -141,6 +142,15 @@ WOR_tdst_World* ENG_DemoFlow_Start()
     ENG_DemoEffects_Start(world);
     ENG_DemoFlow_SetUpPhysics(world);
     ENG_DemoFlow_StartActions(world);
+    // The game-flow script starts the time recorder once its world is in
+    // (the engine registers the same objects again after the load: no-ops).
+    if (CTimeRecorder* recorder = world ? ENG_gpst_TimeRecorder : nullptr)
+    {
+        WOR_ForEachObject(&world->st_AllWorldObjects,
+                          [recorder](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) { recorder->AddObject(o); });
+        recorder->Start();
+        ERR_LogPrintf("Demo flow: the time recorder records %u objects\n", recorder->GetEntryCount());
+    }
     const uint32_t cameraKey = ENG_ul_DemoFlowKey("KOO_START_CAMERA");
     if (world) StartScreenEffects(world);
     if (!world || !cameraKey || !world->ul_NbViews || !world->pst_Views) return world;
