@@ -140,7 +140,12 @@ void GRP_AttachBones(GRP_tdst_Group* group, OBJ_tdst_GameObject* owner)
             h->pst_Father = h->pst_InitialFather = owner;
             OBJ_ComputeLocalMatrix(bone);
         }
-        if (owner && owner->pst_World) WOR_World_AddObject(owner->pst_World, bone, 0);
+        // In the owner's world: freeing the bone group takes them out again.
+        if (owner && owner->pst_World)
+        {
+            WOR_World_AddObject(owner->pst_World, bone, 0);
+            if (!bone->pst_World) bone->pst_World = owner->pst_World;
+        }
     }
     // The owner's bone links point at the bones' matrices.
     if (!owner || !(owner->ul_IdentityFlags & OBJ_C_IdentityFlag_AddMatrix) ||

@@ -505,6 +505,7 @@ TEST(AniObject, AttachedBonesJoinTheWorldAndTheOwnersLinks)
         EXPECT_EQ(links[i].pst_Object, bones[i]);
     }
     EXPECT_EQ(links[2].pst_Object, nullptr) << "no third bone";
+    EXPECT_EQ(bones[0]->pst_World, &world) << "the bone group's release takes it out of this world";
     EXPECT_EQ(world.st_AllWorldObjects.ul_NbUsed, 2u) << "each bone once";
     GRP_AddSkeletonToWorld(group, &world);
     EXPECT_EQ(world.st_AllWorldObjects.ul_NbUsed, 2u) << "already there";
@@ -521,11 +522,12 @@ TEST(AniObject, AttachedBonesJoinTheWorldAndTheOwnersLinks)
     EXPECT_EQ(links[1].pst_Matrix, static_cast<MATH_tdst_Matrix*>(other->pst_Base->pst_AddMatrices->p_Entries) + 1);
     EXPECT_EQ(links[2].pst_Matrix, nullptr) << "past the linked object's matrices";
 
+    // Released, the bones leave the world's table before they are freed.
+    GRP_ReleaseBoneGroup(group, false);
+    EXPECT_EQ(world.st_AllWorldObjects.ul_NbUsed, 0u);
     owner->pst_World = nullptr;
-    for (OBJ_tdst_GameObject* b : bones) OBJ_GameObject_Remove(b, false);
     OBJ_GameObject_Remove(other, false);
     OBJ_GameObject_Remove(owner, false);
-    GRP_Release(group);
     ARR_Table_Free(&world.st_AllWorldObjects);
 }
 
