@@ -131,6 +131,7 @@ struct GDI_tdst_DisplayData
     GDI_tdst_ShadowRecord* pst_ShadowRecord;  ///< owned
     uint8_t uc_MainPass;  ///< set by the world display pass when it draws the visible objects
     uint32_t ul_FrameCounter;  ///< frames begun with a clear
+    float f_MotionBlurSuspend;  ///< the motion blur draws nothing while above 0
 };
 
 /// The display the graphics code draws now.

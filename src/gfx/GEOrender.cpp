@@ -267,8 +267,9 @@ void GEO_Render(OBJ_tdst_GameObject* o)
         return;
     }
 
-    // 3. Light maps.
+    // 3. Light maps and shadow receivers.
     if (v->pst_LightMap) LIGHT_QueueLightMap(o);
+    if (d->ul_CurrentDrawMask & 0x10000) ShadowMgr_AddReceiver(o);
 
     // 4, 5. Draw now or queue.
     uint32_t f = GFX_GetMaterialFlags(material, -1, g);
@@ -277,12 +278,17 @@ void GEO_Render(OBJ_tdst_GameObject* o)
     const bool opaque = !(b & 0xC0);
     const bool now = (d->ul_ObjectFlags & (GDI_Cul_OF_TransparentAtOnce | GDI_Cul_OF_TransparentAllAtOnce)) ||
                      opaque || (!(b & 0x40) && !(v->ul_DrawMask & 0x20000000)) || (v->ul_DrawMask & 0x10000000) ||
-                     (displayFlags & 0x6);
+                     (displayFlags & 0x6) || PCObjectTargetPass_IsQueued(o);
     if (!now)
     {
-        // The renderer's object-target pass is not built yet: queue instead.
-        GDI_DepthList_AddElement(d, o);
-        return;
+        // Objects that show the scene through themselves go to the
+        // object-target pass; when it cannot take them they are drawn now.
+        if (displayFlags != 1)
+        {
+            GDI_DepthList_AddElement(d, o);
+            return;
+        }
+        if (PCObjectTargetPass_Queue(o, d->st_Camera.pst_CurrentMatrix)) return;
     }
 
     // 6. Drawing now.
@@ -375,6 +381,7 @@ void GEO_Render(OBJ_tdst_GameObject* o)
     // 12. Finish.
     if (g->pst_VertexBuffer) PCVertexShaderState_SetLightingPass(false);
     w->pul_DynamicColours = GEO_WorkArrays(d)->aul_LitColours;
+    ShadowMgr_RenderShadowTexture(d->pst_LightingSource ? d->pst_LightingSource : o, g);
     if (MDF_gpst_WaterList) MDF_Water_AddImpulses(o, &g->st_Header);
     if (HasModifiers(o)) MDF_UnapplyAll(o);
     if ((o->ul_IdentityFlags & OBJ_C_IdentityFlag_AI) && o->pst_Extended && o->pst_Extended->pst_AI)

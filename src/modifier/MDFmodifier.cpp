@@ -13,6 +13,7 @@
 #include "engine/ENGine/pending/ENGpendingCollision.h"
 #include "engine/ENGine/pending/ENGpendingSound.h"
 #include "engine/ENGine/pending/ENGpendingGraphics.h"
+#include "render/ShadowMgr.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJload.h"
@@ -55,9 +56,9 @@ const MDF_tdst_Services kDefaultServices = {
     IsRewinding,
     OBJ_ComputeGlobalMatrixRecursive,
     OBJ_PrepareSkeletonDisplay,
-    [](OBJ_tdst_GameObject* owner, void* data) { return ShadowMgr::CreateShadow(owner, data); },
-    [](OBJ_tdst_GameObject* owner) { ShadowMgr::DestroyShadow(owner); },
-    [](OBJ_tdst_GameObject* owner) { ShadowMgr::RequestClear(owner); },
+    [](OBJ_tdst_GameObject* owner, void* data) { return g_ShadowMgr.CreateShadow(owner, data); },
+    [](OBJ_tdst_GameObject* owner) { g_ShadowMgr.DestroyShadow(owner); },
+    [](OBJ_tdst_GameObject* owner) { g_ShadowMgr.RequestClear(owner); },
     TextureAdd,
     TextureFind,
     [](int32_t index) { TEX_List_RetainTexture(index); },

@@ -17,6 +17,7 @@
 #include "modifier/MDFgeometry.h"
 #include "pc/TIMframe.h"
 #include "platform/crt/CRTrand.h"
+#include "render/PCObjectTargetPass.h"
 #include "render/PCVertexShaderState.h"
 
 MDF_tdst_WaterSurface* MDF_gpst_WaterSurfaceList = nullptr;
@@ -407,7 +408,7 @@ void DrawPatch(MDF_tdst_WaterSurface* s, MDF_tdst_WaterPatch* p)
     if (d && d->st_Driver.pfn_SetMatrix) d->st_Driver.pfn_SetMatrix(&s->st_SurfaceMatrix);
     if (!Moving(p) && PCObjectTargetPass::IsAvailable())
     {
-        PCObjectTargetPass::DrawSurfaceQuad(&p->x0);
+        g_PCObjectTargetPass.DrawSurfaceQuad(&p->x0);
         return;
     }
     g_PCVertexShaderState.Set2DMode();
@@ -422,7 +423,7 @@ bool (*MDF_gpfn_WaterBoxOutside)(const MATH_tdst_Vector*, const MATH_tdst_Vector
 void MDF_WaterSurface_BeginFrame()
 {
     for (MDF_tdst_WaterSurface* s = MDF_gpst_WaterSurfaceList; s; s = s->pst_Next) s->ul_Updated = s->ul_Drawn = 0;
-    PCObjectTargetPass::ClearQueue();
+    g_PCObjectTargetPass.ClearQueue();
 }
 
 MDF_tdst_WaterSurface* MDF_WaterSurface_Find(OBJ_tdst_GameObject* owner)

@@ -12,6 +12,7 @@
 #include "pc/PCShellHooks.h"
 #include "pc/PCmain.h"
 #include "pc/TIMframe.h"
+#include "render/PCObjectTargetPass.h"
 #include "render/PCRender.h"
 #include "render/PCTextureMgr.h"
 #include "sdk/INOut/INOjoystick.h"
@@ -75,6 +76,14 @@ void RendererCreateShadowTextures()
     g_PCTextureMgr.CreateShadowTextures();
 }
 
+void RendererSetTargetPass(bool on)
+{
+    if (on)
+        g_PCObjectTargetPass.CreateTarget();
+    else
+        g_PCObjectTargetPass.Release();
+}
+
 void RendererApplyDisplayMode()
 {
     g_PCRender.ChangeDisplayMode();
@@ -103,6 +112,7 @@ void PC_InstallShellHooks()
     hooks.pfn_SetGamma = RendererSetGamma;
     hooks.pfn_ReleaseShadowTextures = RendererReleaseShadowTextures;
     hooks.pfn_CreateShadowTextures = RendererCreateShadowTextures;
+    hooks.pfn_SetTargetPass = RendererSetTargetPass;
     hooks.pfn_ApplyDisplayMode = RendererApplyDisplayMode;
     hooks.pfn_SaveScreenshot = RendererSaveScreenshot;
     INO_SetTextSources(KeyName, nullptr);

@@ -5,6 +5,7 @@
 
 #include "render/PCBufferMgr.h"
 #include "render/PCDrawRecorder.h"
+#include "render/PCObjectTargetPass.h"
 #include "render/PCOcclusionQueryMgr.h"
 #include "render/PCPostFXMgr.h"
 #include "render/PCPixelShader.h"
@@ -15,6 +16,7 @@
 #include "render/PCTextureStageState.h"
 #include "render/PCVertexShaderState.h"
 #include "render/VertexShaderMgr.h"
+#include "render/ShadowMgr.h"
 
 namespace
 {
@@ -57,10 +59,10 @@ uint32_t PCDRV_l_Init(void* window, void* display)
     g_PCPixelShaderSet.Init(device);
     g_PCVertexShaderState.SetDevice(device);
     g_PCBufferMgr.SetDevice(device);
-    // Object pass: not built yet.
+    g_PCObjectTargetPass.Init(device);
     g_PCOcclusionQueryMgr.SetDevice(device);
     g_PCDrawRecorder.SetDevice(device);
-    // Shadow manager: not built yet.
+    g_ShadowMgr.SetDevice(device);
     g_PCRender.SetBackBufferTarget();
     g_PCRender.SetViewport(nullptr, false);
     return 0;
@@ -74,7 +76,9 @@ uint32_t PCDRV_l_Close()
     g_PCTextureMgr.Release();
     g_PCPixelShaderSet.ReleaseAll();
     g_VertexShaderMgr.ReleaseAll();
-    // Object pass: not built yet.
+    g_PCObjectTargetPass.Release();
+    g_ShadowMgr.DropFrame();
+    g_ShadowMgr.SetDevice(nullptr);
     g_PCOcclusionQueryMgr.ReleaseAll();
     g_PCOcclusionQueryMgr.SetDevice(nullptr);
     g_PCTextureStageState.SetDevice(nullptr);

@@ -15,12 +15,14 @@
 #include "gfx/GFXobject.h"
 #include "gfx/pending/GFXpending.h"
 #include "render/PCBufferMgr.h"
+#include "render/PCObjectTargetPass.h"
 #include "render/PCDriver.h"
 #include "render/PCRenderDisplay.h"
 #include "render/PCStream.h"
 #include "render/PCTextureMgr.h"
 #include "render/PCTextureStageState.h"
 #include "render/PCVertexShaderState.h"
+#include "render/ShadowMgr.h"
 
 namespace
 {
@@ -282,4 +284,24 @@ void PCTexture_EndTwoTexturePass()
 void PCRender_SetDepthBias(float bias)
 {
     g_PCTextureStageState.SetDepthBias(0.0f, bias);
+}
+
+void ShadowMgr_AddReceiver(OBJ_tdst_GameObject* object)
+{
+    g_ShadowMgr.AddReceiver(object);
+}
+
+void ShadowMgr_RenderShadowTexture(OBJ_tdst_GameObject* object, GEO_tdst_Geometry* geometry)
+{
+    g_ShadowMgr.RenderShadowTexture(object, geometry);
+}
+
+bool PCObjectTargetPass_IsQueued(const OBJ_tdst_GameObject* object)
+{
+    return g_PCObjectTargetPass.IsQueued(object);
+}
+
+bool PCObjectTargetPass_Queue(OBJ_tdst_GameObject* object, const MATH_tdst_Matrix* matrix)
+{
+    return PCObjectTargetPass::IsAvailable() && g_PCObjectTargetPass.Queue(object, matrix);
 }

@@ -403,7 +403,7 @@ void PCMotionBlurPostEffect::SetParam(uint32_t n, float)
 
 void PCMotionBlurPostEffect::Render()
 {
-    // The display's motion-blur suspension value: not built yet (never above 0).
+    if (GDI_gpst_CurrentDisplay && GDI_gpst_CurrentDisplay->f_MotionBlurSuspend > 0.0f) return;
     PCPostFXMgr* m = m_pst_Mgr;
     m->BeginPass(false);
     float dx = 0.0f, dy = 0.0f;

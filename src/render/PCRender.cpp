@@ -10,6 +10,7 @@
 #include "platform/os/OSfile.h"
 #include "render/PCBufferMgr.h"
 #include "render/PCD3DError.h"
+#include "render/PCObjectTargetPass.h"
 #include "render/PCOcclusionQueryMgr.h"
 #include "render/PCPixelShader.h"
 #include "render/PCPostFXMgr.h"
@@ -20,6 +21,7 @@
 #include "render/PCVertexShaderState.h"
 #include "render/PCRenderDisplay.h"
 #include "render/VertexShaderMgr.h"
+#include "render/ShadowMgr.h"
 #include "sdk/ERRors/ERRlog.h"
 
 PCRender g_PCRender;
@@ -247,7 +249,8 @@ void PCRender::ReleaseDeviceObjects()
     g_PCStream.ReleaseAll();
     g_VertexShaderMgr.ReleaseAll();
     g_PCPixelShaderSet.ReleaseAll();
-    // Object pass render target: not built yet.
+    g_PCObjectTargetPass.Release();
+    g_ShadowMgr.DropFrame();
     g_PCOcclusionQueryMgr.ReleaseAll();
     g_PCTextureMgr.ReleaseForReset();
 }
@@ -259,9 +262,9 @@ void PCRender::RestoreDeviceObjects()
     g_PCPixelShaderSet.Init(m_pst_Device);
     g_PCTextureMgr.RestoreAfterReset();
     g_PCVertexShaderState.SetDevice(m_pst_Device);
-    // Object pass: not built yet.
+    g_PCObjectTargetPass.Init(m_pst_Device);
     g_PCOcclusionQueryMgr.SetDevice(m_pst_Device);
-    // Shadow manager: not built yet.
+    g_ShadowMgr.SetDevice(m_pst_Device);
     g_PCBufferMgr.RestoreDevice();
     g_PCPostFXMgr.RestoreDevice();
 }

@@ -64,6 +64,7 @@ public:
     void SetWorldView(const GPU_Matrix& m);
     void SetProjection(const GPU_Matrix& m);
     const GPU_Matrix& GetProjection() const { return m_st_Projection; }
+    const GPU_Matrix& GetWorldView() const { return m_st_WorldView; }
     void SetTextureTransform(const float* a);  // six floats or null
     /// Counts above 50 are capped (the constant block ends at c191).
     void SetSkinMatrixCount(uint32_t n);

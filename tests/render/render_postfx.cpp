@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/RenderFixture.h"
+#include "gfx/GDIdisplay.h"
 #include "render/PCPostFXMgr.h"
 #include "render/PCPixelShader.h"
 
@@ -161,6 +162,31 @@ TEST_F(PostFXTest, MotionBlurWithoutMovementCopiesTheSceneOnce)
     for (uint32_t y = 0; y < H; y++)
         for (uint32_t x : {4u, 20u, 43u, 60u})
             ASSERT_TRUE(Near(after[y * W + x] & 0xFFFFFF, before[y * W + x] & 0xFFFFFF, 1)) << x << "," << y;
+}
+
+TEST_F(PostFXTest, MotionBlurDrawsNothingWhileTheDisplaySuspendsIt)
+{
+    Open();
+    OnlyEnabled({4});
+    rec->recordTargets = true;
+    GDI_tdst_DisplayData* display = GDI_CreateDisplayData();
+    CAM_InitCamera(&display->st_Camera);
+    GDI_gpst_CurrentDisplay = display;
+    Scene(0xFF204060u, 0xFFC0A080u);
+    std::vector<uint32_t> before = ReadBack();
+    for (float suspend : {0.5f, 0.0f})
+    {
+        display->f_MotionBlurSuspend = suspend;
+        rec->calls.clear();
+        g_PCPostFXMgr.RenderAll();
+        EXPECT_EQ(rec->Count("Draw"), suspend > 0 ? 0u : 1u) << suspend;
+        EXPECT_EQ(rec->Count("StretchRect"), suspend > 0 ? 0u : 1u) << suspend;
+        if (suspend > 0)
+        {
+            EXPECT_EQ(ReadBack(), before);
+        }
+    }
+    GDI_DestroyDisplayData(display);
 }
 
 TEST_F(PostFXTest, LensDrawsOnlyWithExponentAndOpacity)

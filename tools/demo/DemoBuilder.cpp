@@ -63,12 +63,14 @@ const char* const kHardwareIni =
     "AdapterFormats=D3DFMT_X8R8G8B8\r\n"
     "[D3DFMT_X8R8G8B8]\r\n"
     "TextureFormats=D3DFMT_A8R8G8B8,D3DFMT_X8R8G8B8,D3DFMT_R5G6B5,D3DFMT_DXT1,D3DFMT_DXT3,D3DFMT_DXT5\r\n"
-    "RenderTargets=D3DFMT_A8R8G8B8\r\n"
+    "RenderTargets=D3DFMT_A8R8G8B8,D3DFMT_R5G6B5\r\n"
     "BufferDepths=D3DFMT_D24S8\r\n"
     "[CAPS]\r\n"
     "NonPow2Textures=1\r\n"
     "StreamsCount=4\r\n"
-    "MaxVertexShaderConst=256\r\n";
+    "MaxVertexShaderConst=256\r\n"
+    "ColorDiffusion=1\r\n"
+    "ShadowScaling=1\r\n";
 
 constexpr uint32_t kDemoInfoKey = 0x0100DE00u;
 const char* const kDemoInfo = "Kaelor of Ostrel demo data 0.1";
@@ -176,6 +178,14 @@ contentkit::Gao Shape(uint32_t geometryKey, float x, float y, float z)
     return g;
 }
 
+/// The object receives the shadows cast over it (where its material has the
+/// receiving mark).
+contentkit::Gao Receiving(contentkit::Gao g)
+{
+    g.visual.drawMask |= 0x10000u;
+    return g;
+}
+
 contentkit::Gao Light(uint32_t lightKey, float x, float y, float z)
 {
     contentkit::Gao g;
@@ -216,7 +226,7 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
 {
     using namespace contentkit;
     std::vector<Gao> objects = {
-        Colliding(Shape(kGeometryKey + 0, 0.0f, 0.0f, 0.0f), kFloorSetKey),               // floor
+        Colliding(Receiving(Shape(kGeometryKey + 0, 0.0f, 0.0f, 0.0f)), kFloorSetKey),    // floor
         Colliding(Shape(kGeometryKey + 1, 0.0f, 6.0f, 1.5f), kNorthSetKey),               // north wall
         Colliding(Shape(kGeometryKey + 2, 0.0f, -6.0f, 1.5f), kSouthSetKey),              // south wall
         Colliding(Shape(kGeometryKey + 3, 6.0f, 0.0f, 1.5f), kEastSetKey),               // east wall

@@ -55,6 +55,7 @@ void AddGraphics(contentkit::ContainerWriter& c, const GraphicKeys& k)
 
     // Lit by the vertex lighting (colour source 0), opaque.
     LayeredMaterial floor;
+    floor.options = 0x80;  // receives shadows
     floor.layers.push_back({0, 0, 0, 0, 0, kDemoFloorTexture});
     c.AddFile(k.floorMaterial, WriteLayeredMaterial(floor, 6));
     // The walls' layer scrolls along U at 0.1 a second (bit 30, offset 0.1).

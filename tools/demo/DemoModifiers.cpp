@@ -40,7 +40,7 @@ std::vector<contentkit::Gao> ModifierObjects(const contentkit::Gao& shown)
     const contentkit::ModifierForm f{};
     float lampMin[3] = {0.9f, 0.9f, 0.95f}, lampMax[3] = {1.1f, 1.1f, 1.05f}, lampSpeed[3] = {0.7f, 0.7f, 0.5f};
     contentkit::ShadowFields shadow;
-    shadow.colour = 0x80000000u;
+    shadow.colour = 0x80808080u;  // half-strength grey silhouette
     return {
         // Flag 0x10: the pole keeps still where the vertex alpha is 0.
         Placed(shown, "banner", -4, 5, 2, {1, 0, contentkit::SineBlock(28, 0x1 | 0x10, 0, 0.3f, 2, 0.1f, -1, f)}),

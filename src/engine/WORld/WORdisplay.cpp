@@ -25,9 +25,11 @@
 #include "gfx/MATmaterial.h"
 #include "modifier/MDFshadow.h"
 #include "render/PCDrawRecorder.h"
+#include "render/PCObjectTargetPass.h"
 #include "render/PCOcclusionQueryMgr.h"
 #include "render/PCPostFXMgr.h"
 #include "render/PCVertexShaderState.h"
+#include "render/ShadowMgr.h"
 #include "sdk/ARRays/ARRlist.h"
 #include "sdk/MATHs/MATHfast.h"
 
@@ -422,7 +424,7 @@ void WOR_World_Display(WOR_tdst_World* w, GDI_tdst_DisplayData* d)
 
         WOR_World_DrawObjects(w, d);
 
-        ShadowMgr::ProjectShadows();
+        g_ShadowMgr.ProjectShadows();
         LIGHT_DrawLightMaps();
         FX_RenderList(&w->apst_EffectLists[FX_Cl_ObjectList], 0);
         MDF_Strands_DrawQueued();
@@ -434,7 +436,7 @@ void WOR_World_Display(WOR_tdst_World* w, GDI_tdst_DisplayData* d)
 
         g_PCDrawRecorder.Replay();
         g_PCOcclusionQueryMgr.RunFrame();
-        PCObjectTargetPass::Draw();
+        g_PCObjectTargetPass.Draw();
         g_PCPostFXMgr.RenderAll();
 
         if (!(d->ul_StateFlags & 0x4000000) && w->apst_EffectLists[FX_Cl_ScreenList])

@@ -89,6 +89,18 @@ void PCTexture_EndTwoTexturePass();
 /// Depth bias of the following draws.
 void PCRender_SetDepthBias(float bias);
 
+// The renderer's passes after the scene.
+/// Records the object being drawn as a shadow receiver.
+void ShadowMgr_AddReceiver(OBJ_tdst_GameObject* object);
+/// Renders the geometry being drawn into the object's shadow texture when
+/// the object casts a shadow.
+void ShadowMgr_RenderShadowTexture(OBJ_tdst_GameObject* object, GEO_tdst_Geometry* geometry);
+/// True while the object-target pass holds the object this frame.
+bool PCObjectTargetPass_IsQueued(const OBJ_tdst_GameObject* object);
+/// Hands the object and its matrix to the object-target pass; false when the
+/// pass is off, has no target or is full (the object is then drawn directly).
+bool PCObjectTargetPass_Queue(OBJ_tdst_GameObject* object, const MATH_tdst_Matrix* matrix);
+
 
 // The renderer's strip draw used by the water surface.
 /// Triangle strips of positions and unnormalised normals, each entry {u16 vertex, u16 uv}.

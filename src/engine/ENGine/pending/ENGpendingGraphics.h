@@ -37,30 +37,6 @@ void GDI_DriverRequest(GDI_tdst_DisplayData* display, uint32_t request);
 /// The display's load stamp: its frame counter plus 2000.
 void GDI_StampAfterLoad(GDI_tdst_DisplayData* display);
 
-/// The renderer's shadow manager: one shadow state per casting object (at
-/// most 32), cleared and drawn on request each frame.
-class ShadowMgr
-{
-public:
-    /// Gives the owner a shadow state; answers its index, -1 when none is left.
-    static int32_t CreateShadow(OBJ_tdst_GameObject* owner, void* shadowData);
-    static void DestroyShadow(OBJ_tdst_GameObject* owner);
-    static void RequestClear(OBJ_tdst_GameObject* owner);
-    static void ProjectShadows();
-};
-
-/// The renderer's object render-target pass.
-class PCObjectTargetPass
-{
-public:
-    static void Draw();
-    /// True when the pass can draw (video option 7, pixel and vertex shaders).
-    static bool IsAvailable();
-    /// Draws a water patch at rest as one flat quad {x0, x1, y0, y1, four corner heights}.
-    static void DrawSurfaceQuad(const float* quad);
-    static void ClearQueue();
-};
-
 /// Prepares an animated object's skeleton at its global matrix and draws it.
 void OBJ_PrepareSkeletonDisplay(OBJ_tdst_GameObject* object);
 /// Draws the object once through its visual at its global matrix.
