@@ -63,6 +63,7 @@ struct ANI_tdst_Anim
     uint8_t uc_BlendFlags = 0;         ///< 0x01 AI event 3 sent; 0x02 blend set up under a secondary action
     GRP_tdst_Group* pst_TemplateSkeleton = nullptr;  ///< the skeleton read from the content (shared)
     void* pst_MainTrackList = nullptr;               ///< list data the main player plays without a kit
+    LIGHT_tdst_LightSet* pst_LightSet = nullptr;      ///< the lights fading on the object; owned
     GRP_tdst_Group* pst_SavedSkeleton = nullptr;     ///< its own bone group while another object's is borrowed
     float af_LookTurn[3] = {};  ///< the look control's last turns: bone 0 yaw and pitch, bone 1 yaw
 };

@@ -88,6 +88,8 @@ void PCTexture_BeginTwoTexturePass(int32_t texture, uint32_t blendFlags, uint32_
 void PCTexture_EndTwoTexturePass();
 /// Depth bias of the following draws.
 void PCRender_SetDepthBias(float bias);
+/// Draws the geometry's elements with the light-map texture already bound.
+void PCLightMapPass_Draw(OBJ_tdst_Visual* visual, GEO_tdst_Geometry* geometry);
 
 // The renderer's passes after the scene.
 /// Records the object being drawn as a shadow receiver.
