@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "anim/ANIplayer.h"
 #include "anim/TIMErecorder.h"
 #include "collision/DYNdynamics.h"
 #include "engine/ENGine/pending/ENGdemoEffects.h"
@@ -115,6 +116,20 @@ void ENG_DemoFlow_SetUpPhysics(WOR_tdst_World* world)
     ERR_LogPrintf("Demo flow: physics for %u moving objects\n", count);
 }
 
+void ENG_DemoFlow_StartActions(WOR_tdst_World* world)
+{
+    if (!world) return;
+    // What a script would ask of an animated object with actions: its first one.
+    uint32_t count = 0;
+    WOR_ForEachObject(&world->st_EngineTables.st_Anims, [&count](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
+        ANI_tdst_Anim* anim = ANI_GetAnim(o);
+        if (!anim || !anim->pst_ActionKit || anim->uw_CurrentAction != 0xFFFF) return;
+        ACT_Action_Set(o, 0, false, nullptr);
+        ++count;
+    });
+    ERR_LogPrintf("Demo flow: actions started on %u animated objects\n", count);
+}
+
 WOR_tdst_World* ENG_DemoFlow_Start()
 {
     const uint32_t listKey = ENG_ul_DemoFlowKey("KOO_START_LIST");
@@ -136,6 +151,7 @@ WOR_tdst_World* ENG_DemoFlow_Start()
     if (index >= 0) WOR_gst_AllWorlds.st_Worlds.p_Base[index].ul_Value |= WOR_Cul_WorldActive;
     ENG_DemoEffects_Start(world);
     ENG_DemoFlow_SetUpPhysics(world);
+    ENG_DemoFlow_StartActions(world);
     // The game-flow script starts the time recorder once its world is in
     // (the engine registers the same objects again after the load: no-ops).
     if (CTimeRecorder* recorder = world ? ENG_gpst_TimeRecorder : nullptr)
