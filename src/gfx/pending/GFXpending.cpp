@@ -6,11 +6,9 @@
 
 
 
-void TEX_Proc_ReleaseWorld(GDI_tdst_DisplayData*, WOR_tdst_World*) {}  // not built yet
 
 void GEO_PostLoad(GFX_tdst_Object*, uint32_t, uint32_t) {}   // not built yet
 
 
-void PCVertexShaderState_SetEffectMode() {}  // not built yet
 void Xbox_l_DrawStripsPositionNormal(const MATH_tdst_Vector*, const MATH_tdst_Vector*, const float*,
                                      const uint32_t*, uint32_t, uint32_t) {}  // not built yet

@@ -27,14 +27,10 @@ void TWO_InitTwoTextureType();  ///< type 13's slots
 
 // Close-down.
 
-// Display services.
-void TEX_Proc_ReleaseWorld(GDI_tdst_DisplayData* display, WOR_tdst_World* world);
-
 // Renderer services.
 /// Resets the renderer's vertex-shader state before the depth lists are flushed.
 void GDI_ResetVertexShaderState();
 /// Switches the renderer's vertex-shader state to its effect mode.
-void PCVertexShaderState_SetEffectMode();
 struct GFX_tdst_Object;
 struct GFX_tdst_ColourBuffer;
 struct OBJ_tdst_GameObject;
