@@ -18,6 +18,7 @@
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJload.h"
 #include "engine/OBJects/OBJmemory.h"
+#include "engine/WORld/WORdisplay.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
 #include "gfx/GDIdisplay.h"

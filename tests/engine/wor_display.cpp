@@ -558,6 +558,63 @@ struct Shown
     }
 };
 
+// The bones of an animated object without a visual: a skinned bone (more
+// than one additional matrix) is drawn at the owner's matrix; plain bones
+// only while the owner is linked; bones kept out of the display tables never.
+std::vector<OBJ_tdst_GameObject*> g_Rendered;
+int32_t SelectItself(OBJ_tdst_Visual* v, GFX_tdst_Object** out)
+{
+    *out = v->pst_GO;
+    return 1;
+}
+void RenderRecord(OBJ_tdst_GameObject* o)
+{
+    g_Rendered.push_back(o);
+}
+
+TEST_F(DisplayPass, SkeletonBonesDrawBySkinningLinkAndDisplayTables)
+{
+    static GFX_tdst_ObjectType row = Row(GFX_C_Type_Geometry);
+    row.pfn_SelectForDisplay = &SelectItself;
+    row.pfn_Render = &RenderRecord;
+    GFX_tdst_Object go{&row, 0};
+    Shown plain(&go), skinned(&go), hidden(&go);
+    MATH_tdst_Matrix skin[2];
+    OBJ_tdst_AddMatrices own{2, skin};
+    for (Shown* b : {&skinned, &hidden})
+    {
+        b->o.ul_IdentityFlags |= OBJ_C_IdentityFlag_AddMatrix;
+        b->base.pst_AddMatrices = &own;
+    }
+    hidden.o.ul_ControlFlags |= OBJ_C_ControlFlag_NoDisplay;
+    plain.m.T = MATH_tdst_Vector{0, -20, 0};
+    OBJ_tdst_GameObject* bones[3] = {&plain.o, &skinned.o, &hidden.o};
+    GRP_tdst_Group group{bones, 3};
+    ANI_tdst_Anim anim{};
+    anim.pst_Skeleton = &group;
+    MATH_tdst_Matrix ownerMatrix;
+    MATH_SetIdentityMatrix(&ownerMatrix);
+    ownerMatrix.T = MATH_tdst_Vector{5, -10, 0};
+    OBJ_tdst_BaseData ownerBase{};
+    ownerBase.p_VisualOrAnim = &anim;
+    OBJ_tdst_GameObject owner{};
+    owner.ul_IdentityFlags = OBJ_C_IdentityFlag_Anims;
+    owner.pst_Base = &ownerBase;
+    owner.pst_Matrices = &ownerMatrix;
+
+    GDI_gpst_CurrentDisplay = display;
+    g_Rendered.clear();
+    OBJ_PrepareSkeletonDisplay(&owner);
+    EXPECT_EQ(g_Rendered, std::vector<OBJ_tdst_GameObject*>{&skinned.o});
+    EXPECT_EQ(skinned.m.T.x, 5.0f) << "at the owner's matrix";
+    EXPECT_EQ(plain.o.uc_LOD, 255) << "every bone gets its level of detail";
+    owner.ul_ControlFlags |= OBJ_C_ControlFlag_Linked;
+    g_Rendered.clear();
+    OBJ_PrepareSkeletonDisplay(&owner);
+    EXPECT_EQ(g_Rendered, (std::vector<OBJ_tdst_GameObject*>{&plain.o, &skinned.o}));
+    GDI_gpst_CurrentDisplay = nullptr;
+}
+
 TEST(SortedList, PassClassesAndOrder)
 {
     static const GFX_tdst_ObjectType geoRow = Row(GFX_C_Type_Geometry), textRow = Row(GFX_C_Type_Text),

@@ -258,6 +258,42 @@ uint8_t WOR_Object_ComputeLOD(OBJ_tdst_GameObject* o, WOR_tdst_View*, float squa
     return uint8_t(b == 0 ? 1 : b);
 }
 
+void OBJ_PrepareSkeletonDisplay(OBJ_tdst_GameObject* o)
+{
+    GDI_tdst_DisplayData* d = GDI_gpst_CurrentDisplay;
+    if (!d || !o || !(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Anims) || !o->pst_Base) return;
+    auto* anim = static_cast<ANI_tdst_Anim*>(o->pst_Base->p_VisualOrAnim);
+    d->pst_CurrentGameObject = o;
+    GRP_tdst_Group* group = anim ? anim->pst_Skeleton : nullptr;
+    if (!group || !group->ppst_Objects) return;
+    int32_t count = group->l_Count;
+    const OBJ_tdst_AddMatrices* own = (o->ul_IdentityFlags & OBJ_C_IdentityFlag_AddMatrix) ? o->pst_Base->pst_AddMatrices : nullptr;
+    if (anim->apst_Players[0]) count = std::min(count, own ? own->l_Count : 0);
+    const MATH_tdst_Vector& eye = d->st_Camera.st_Matrix.T;
+    WOR_tdst_World* w = o->pst_World;
+    WOR_tdst_View* view = w && w->ul_NbViews && w->pst_Views ? static_cast<WOR_tdst_View*>(w->pst_Views) : nullptr;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        OBJ_tdst_GameObject* bone = group->ppst_Objects[i];
+        if (!bone || !bone->pst_Matrices) continue;
+        const MATH_tdst_Vector& p = bone->pst_Matrices->T;
+        const MATH_tdst_Vector to{p.x - eye.x, p.y - eye.y, p.z - eye.z};
+        bone->uc_LOD = WOR_Object_ComputeLOD(bone, view, MATH_f_SqrNormVector(&to));
+        if (!VisualOf(bone) || (bone->ul_ControlFlags & OBJ_C_ControlFlag_NoDisplay)) continue;
+        const OBJ_tdst_AddMatrices* boneOwn =
+            (bone->ul_IdentityFlags & OBJ_C_IdentityFlag_AddMatrix) && bone->pst_Base ? bone->pst_Base->pst_AddMatrices
+                                                                                       : nullptr;
+        if (boneOwn && boneOwn->l_Count > 1)
+        {
+            // A skinned bone: its points follow the bone matrices from the owner's frame.
+            *bone->pst_Matrices = *o->pst_Matrices;
+            GFX_DisplayObject(bone);
+        }
+        else if (o->ul_ControlFlags & OBJ_C_ControlFlag_Linked)
+            GFX_DisplayObject(bone);
+    }
+}
+
 void WOR_World_ComputeVisibility(WOR_tdst_World* w, GDI_tdst_DisplayData*)
 {
     WOR_tdst_View* view = (w->ul_NbViews && w->pst_Views) ? &Views(w)[0] : nullptr;

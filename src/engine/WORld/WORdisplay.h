@@ -38,6 +38,12 @@ void WOR_View_ApplyCamera(WOR_tdst_View* view);
 void WOR_World_ComputeVisibility(WOR_tdst_World* world, GDI_tdst_DisplayData* display);
 void WOR_World_DrawObjects(WOR_tdst_World* world, GDI_tdst_DisplayData* display);
 uint8_t WOR_Object_ComputeLOD(OBJ_tdst_GameObject* object, WOR_tdst_View* view, float squaredDistance);
+/// Draws the bones of an animated object without a visual of its own: each
+/// bone's level of detail from its distance to the camera; bones with a
+/// visual that are not kept out of the display tables are drawn (a skinned
+/// bone, with more than one additional matrix, at the owner's matrix; the
+/// others only while the owner is linked).
+void OBJ_PrepareSkeletonDisplay(OBJ_tdst_GameObject* object);
 /// -1, 0, 1: the draw order of the world's sorted list.
 int WOR_SortedList_Compare(OBJ_tdst_GameObject* a, OBJ_tdst_GameObject* b);
 /// The sorted list's node compare (new node against an existing one).

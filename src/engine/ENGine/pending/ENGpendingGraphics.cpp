@@ -4,4 +4,3 @@
 
 void PCRender_SetParameter(uint32_t, float) {}             // not built yet
 void GDI_StampAfterLoad(GDI_tdst_DisplayData*) {}         // not built yet
-void OBJ_PrepareSkeletonDisplay(OBJ_tdst_GameObject*) {}            // not built yet

@@ -26,5 +26,3 @@ void GDI_DriverRequest(GDI_tdst_DisplayData* display, uint32_t request);
 /// The display's load stamp: its frame counter plus 2000.
 void GDI_StampAfterLoad(GDI_tdst_DisplayData* display);
 
-/// Prepares an animated object's skeleton at its global matrix and draws it.
-void OBJ_PrepareSkeletonDisplay(OBJ_tdst_GameObject* object);
