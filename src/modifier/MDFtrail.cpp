@@ -173,7 +173,9 @@ void Draw(MDF_tdst_Trail* d)
 {
     if (d->ul_Count == 0 || !d->pst_Samples || !d->pst_Owner || !d->pst_Owner->pst_Matrices) return;
     const float dt = TIM_gf_FrameTime;
-    const bool restarted = d->ul_LastFrame + 1 != MDF_gul_TrailFrame;
+    // A trail never drawn (last frame 0) starts collapsed too, even in the
+    // counter's first frame: its samples are not yet on its path.
+    const bool restarted = d->ul_LastFrame == 0 || d->ul_LastFrame + 1 != MDF_gul_TrailFrame;
     if (restarted)
     {
         d->ul_History = 0;
@@ -357,7 +359,7 @@ void MDF_Trail_DrawAll()
 {
     if (GDI_gpst_CurrentDisplay)
         GDI_gpst_CurrentDisplay->ul_ObjectFlags = (GDI_gpst_CurrentDisplay->ul_ObjectFlags & ~0x400u) | 0x800u | 0x2u;
-    ++MDF_gul_TrailFrame;
+    if (++MDF_gul_TrailFrame == 0) ++MDF_gul_TrailFrame;  // 0 stays "never drawn"
     for (int32_t i = int32_t(MDF_gul_TrailCount) - 1; i >= 0; --i)
     {
         MDF_tdst_Trail* d = MDF_gapst_TrailList[i];
