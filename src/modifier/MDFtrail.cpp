@@ -10,6 +10,7 @@
 #include "gfx/CAMcamera.h"
 #include "gfx/GDIdisplay.h"
 #include "gfx/GEOobject.h"
+#include "gfx/GEOworkarea.h"
 #include "gfx/MATmaterial.h"
 #include "gfx/MATrender.h"
 #include "modifier/MDFfxshared.h"
@@ -30,10 +31,16 @@ void DefaultDrawStrip(GEO_tdst_Geometry* g, GFX_tdst_Object* material)
 {
     GDI_tdst_DisplayData* d = GDI_gpst_CurrentDisplay;
     if (!d || !material) return;
+    // The strip's points, UVs and geometry stay the trail's: the display gets
+    // back what the next draw expects (a later layer may keep the UVs it finds).
     MATH_tdst_Vector* saved = d->pst_CurrentPoints;
+    GFX_tdst_Object* savedObject = d->pst_CurrentGraphicObject;
+    GEO_tdst_UV* savedUVs = d->puc_WorkArea ? GEO_Work(d)->pst_UVs : nullptr;
     d->pst_CurrentPoints = g->dst_Point;
     MAT_BeginElementMaterial(g, material, &g->dst_Element[0]);
     d->pst_CurrentPoints = saved;
+    d->pst_CurrentGraphicObject = savedObject;
+    if (d->puc_WorkArea) GEO_Work(d)->pst_UVs = savedUVs;
 }
 
 void InitShared()

@@ -32,6 +32,7 @@ protected:
     void SetUp() override
     {
         ModifierTest::SetUp();
+        m_SavedDraw = MDF_gpfn_TrailDrawStrip;
         MDF_gpfn_TrailDrawStrip = RecordStrip;
         g_Strips.clear();
         MDF_gul_TrailCount = 0;
@@ -43,7 +44,9 @@ protected:
         MDF_gul_TrailCount = 0;
         for (auto*& e : MDF_gapst_TrailList) EXPECT_EQ(e, nullptr) << "a trail outlived its modifier";
         TIM_gf_FrameTime = 0;
+        MDF_gpfn_TrailDrawStrip = m_SavedDraw;
     }
+    void (*m_SavedDraw)(GEO_tdst_Geometry*, GFX_tdst_Object*) = nullptr;
     MDF_tdst_Trail* NewTrail(OBJ_tdst_GameObject* o, uint32_t flags = 0, float period = 0.0f, uint32_t points = 2)
     {
         std::vector<contentkit::TrailPointRecord> p(points);
