@@ -220,6 +220,27 @@ INSTANTIATE_TEST_SUITE_P(Gpu, AlphaTest,
                                            AlphaTestCase{GPU_CMP_EQUAL, 0x40, 0x41, false},
                                            AlphaTestCase{GPU_CMP_NEVER, 0x00, 0xFF, false}));
 
+// The alpha test is chosen with the draw's program: switching it off and on
+// between draws on one device must take effect at the next draw.
+TEST_F(DeviceTest, AlphaTestSwitchesBetweenDraws)
+{
+    dev->Clear(GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    dev->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_SELECTARG2);
+    dev->SetTextureStageState(0, GPU_TSS_ALPHAOP, GPU_TOP_SELECTARG2);
+    dev->SetTextureStageState(0, GPU_TSS_COLORARG2, GPU_TA_DIFFUSE);
+    dev->SetTextureStageState(0, GPU_TSS_ALPHAARG2, GPU_TA_DIFFUSE);
+    dev->SetRenderState(GPU_RS_ALPHAFUNC, GPU_CMP_GREATER);
+    dev->SetRenderState(GPU_RS_ALPHAREF, 0x80);
+    const uint32_t enable[] = {1, 0, 2, 2, 0};  // any value other than 0 switches it on
+    for (uint32_t i = 0; i < 5; ++i)
+    {
+        dev->SetRenderState(GPU_RS_ALPHATESTENABLE, enable[i]);
+        DrawQuad(float(8 * i), 0, float(8 * i + 4), 4, 0x40FFFFFFu);
+    }
+    for (uint32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(Pixel(8 * i + 1, 1) & 0x00FFFFFFu, enable[i] ? 0u : 0x00FFFFFFu) << "draw " << i;
+}
+
 TEST_F(DeviceTest, DepthTestHidesFartherQuadAndOcclusionCountsIt)
 {
     dev->Clear(GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "sdk/MATHs/MATHinit.h"
 #include "sdk/MATHs/MATHquaternion.h"
@@ -115,6 +116,64 @@ TEST_F(MathMatrix, UnscaledProductGivesTheFormulasFloats)
             if (want.T.x != 0.0f || want.T.y != 0.0f || want.T.z != 0.0f) flags |= MATH_Cul_TypeTranslation;
             ASSERT_EQ(flags, got.lType) << "run " << run;
         }
+    }
+}
+
+// The product with a scale is computed four floats at a time too: every float
+// and flag must be the ones of the one-float-at-a-time steps, also for axes
+// that shrink to nothing, lengths too large to round in an int32, and values
+// that are not numbers.
+TEST_F(MathMatrix, ScaledProductGivesTheStepByStepFloats)
+{
+    auto same = [](const MATH_tdst_Matrix& got, const MATH_tdst_Matrix& want) {
+        return std::memcmp(&got.I.x, &want.I.x, 16 * sizeof(float)) == 0 && got.lType == want.lType;
+    };
+    auto check = [&](const MATH_tdst_Matrix& A, const MATH_tdst_Matrix& B, const char* what) {
+        MATH_tdst_Matrix want{};
+        MATH_MulMatrixMatrixScaled(&want, &A, &B);
+        MATH_tdst_Matrix results[3] = {{}, A, B};
+        MATH_MulMatrixMatrix(&results[0], &A, &B);
+        MATH_MulMatrixMatrix(&results[1], &results[1], &B);  // dst is A
+        MATH_MulMatrixMatrix(&results[2], &A, &results[2]);  // dst is B
+        for (const MATH_tdst_Matrix& got : results)
+            if (!same(got, want)) return ::testing::AssertionFailure() << what;
+        return ::testing::AssertionSuccess();
+    };
+    for (int run = 0; run < kRuns; ++run)
+    {
+        // At least one operand scaled; the other anything.
+        MATH_tdst_Matrix A = RandomMatrix(rng, rng.Int(0, 15)), B = RandomMatrix(rng, rng.Int(4, 15));
+        A.lType |= 0x100;  // a user bit: the product's flags start at 0
+        ASSERT_TRUE(check(A, B, "A then B")) << "run " << run;
+        ASSERT_TRUE(check(B, A, "B then A")) << "run " << run;
+    }
+    struct Case
+    {
+        const char* name;
+        MATH_tdst_Vector scaleA, scaleB;
+        float axisX;  // first float of A's axis I
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"an axis scaled to nothing", {0.0f, 1.0f, 2.0f}, {1.5f, 1.5f, 1.5f}, 1.0f},
+        {"all axes round to nothing", {0.0002f, 0.0002f, 0.0002f}, {0.1f, 0.1f, 0.1f}, 1.0f},
+        {"scales that cancel to 1", {2.0f, 4.0f, 0.5f}, {0.5f, 0.25f, 2.0f}, 1.0f},
+        {"lengths that round to 1", {1.00012f, 1.00012f, 1.00012f}, {0.9999f, 0.9999f, 0.9999f}, 1.0f},
+        {"lengths that round just off 1", {1.00031f, 1.00031f, 1.00031f}, {0.9999f, 0.9999f, 0.9999f}, 1.0f},
+        {"length too large for an int32", {300000.0f, 1.0f, 1.0f}, {1.0f, 2.0f, 1.0f}, 1.0f},
+        {"length at the int32 edge", {214748.36f, 1.0f, 1.0f}, {1.0f, 1.0f, 3.0f}, 1.0f},
+        {"infinite axis", {2.0f, 1.0f, 1.0f}, {1.0f, 3.0f, 1.0f}, inf},
+        {"axis not a number", {2.0f, 1.0f, 1.0f}, {1.0f, 3.0f, 1.0f}, nan},
+    };
+    for (const Case& c : cases)
+    {
+        MATH_tdst_Matrix A = RandomMatrix(rng, 1 | 2), B = RandomMatrix(rng, 1 | 2);
+        A.I.x = c.axisX;
+        MATH_SetMatrixScale(&A, &c.scaleA);
+        MATH_SetMatrixScale(&B, &c.scaleB);
+        ASSERT_TRUE(MATH_b_TestScaleType(&A) && MATH_b_TestScaleType(&B)) << c.name;
+        EXPECT_TRUE(check(A, B, c.name));
+        EXPECT_TRUE(check(B, A, c.name));
     }
 }
 

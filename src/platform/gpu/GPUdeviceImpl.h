@@ -20,6 +20,15 @@ struct GPU_StageSetup
 /// linear fog from the pixel's depth.
 enum class GPU_FogMode { None, Vertex, Table };
 
+// What a draw's state switches on or off in its fragment program.
+struct GPU_FragmentOptions
+{
+    GPU_FogMode fog = GPU_FogMode::None;
+    uint32_t projected = 0; // bit i: stage i reads its texture projected
+    bool alphaTest = false;
+    bool sprite = false;    // point-sprite texture coordinates
+};
+
 class GPU_DeviceImpl : public GPU_Counted<GPU_Device>
 {
 public:
@@ -155,6 +164,7 @@ private:
     uint32_t m_VSRingCount = 0; // constant registers valid in the current block (the rest is unwritten)
     GLint m_UboAlign = 0;
     GLuint m_Program = 0;
+    bool m_ProgramSprite = false; // the selected program gives point-sprite coordinates
     std::map<std::string, GLuint> m_Programs;
     std::map<std::string, GLuint> m_VertexObjects;
 

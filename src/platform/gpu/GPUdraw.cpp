@@ -232,10 +232,12 @@ GPU_Result GPU_DeviceImpl::SetRenderState(GPU_RenderState state, uint32_t value)
     if (state >= GPU_RS_COUNT)
         return GPU_E_INVALIDCALL;
     Guard guard(this);
-    m_RS[state] = value;
-    m_RasterDirty = m_PSDirty = true;
     if (state == GPU_RS_FOGENABLE || state == GPU_RS_FOGTABLEMODE)
         m_ProgramDirty = true; // the fog mode picks the fragment program
+    if (state == GPU_RS_ALPHATESTENABLE && (m_RS[state] != 0) != (value != 0))
+        m_ProgramDirty = true; // so does the alpha test being on
+    m_RS[state] = value;
+    m_RasterDirty = m_PSDirty = true;
     return GPU_OK;
 }
 
@@ -504,6 +506,12 @@ bool GPU_DeviceImpl::PrepareDraw(GPU_PrimitiveType type)
     // The program (and the constant blocks' bindings) change only when the
     // program was reselected; anything else that uses another program marks
     // it for reselection.
+    const bool sprite = type == GPU_PT_POINTLIST && m_RS[GPU_RS_POINTSPRITEENABLE];
+    if (sprite != m_ProgramSprite)
+    {
+        m_ProgramSprite = sprite;
+        m_ProgramDirty = true;
+    }
     bool rebind = m_ProgramDirty;
     if (m_ProgramDirty)
     {

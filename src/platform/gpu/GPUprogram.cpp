@@ -3,8 +3,11 @@
 // with pre-transformed positions) and a fragment part (the translated pixel
 // shader, or a program generated from the texture-stage states). Pairs are
 // linked once and cached under a text key. Every fragment program ends with
-// the same epilogue: alpha test, then the fog of the current fog mode (part of
-// the key). A fragment program declares only the vertex outputs its pixel
+// the same epilogue: alpha test, then the fog of the current fog mode. What
+// the draw's state switches on or off (fog mode, alpha test, projected
+// texture reads per stage, point-sprite coordinates) is part of the key and
+// written into the program as constants, so a pixel does no work for what is
+// off; the alpha function and reference stay in the constant block. A fragment program declares only the vertex outputs its pixel
 // program reads: the linker drops the others from the vertex part, so a draw
 // interpolates only what it uses (the vertex part still writes them all, and
 // a program relinked to capture them gets them).
@@ -24,15 +27,16 @@ struct Varying
     const char* name;     // the vertex stage's output
     const char* use;      // the text that shows the pixel program reads it
     const char* assign;   // the statement in main that takes it over
+    const char* sprite;   // the statement instead for point-sprite coordinates (null: the same)
 };
 
 const Varying c_Varyings[] = {
-    {"gpu_vD0", "gpu_Diffuse", "    gpu_Diffuse = gpu_vD0;\n"},
-    {"gpu_vD1", "gpu_Specular", "    gpu_Specular = gpu_vD1;\n"},
-    {"gpu_vT0", "gpu_TexCoord[0]", "    gpu_TexCoord[0] = gpu_Sprite.x > 0.5 ? vec4(gl_PointCoord, 0.0, 1.0) : gpu_vT0;\n"},
-    {"gpu_vT1", "gpu_TexCoord[1]", "    gpu_TexCoord[1] = gpu_Sprite.x > 0.5 ? vec4(gl_PointCoord, 0.0, 1.0) : gpu_vT1;\n"},
-    {"gpu_vT2", "gpu_TexCoord[2]", "    gpu_TexCoord[2] = gpu_Sprite.x > 0.5 ? vec4(gl_PointCoord, 0.0, 1.0) : gpu_vT2;\n"},
-    {"gpu_vT3", "gpu_TexCoord[3]", "    gpu_TexCoord[3] = gpu_Sprite.x > 0.5 ? vec4(gl_PointCoord, 0.0, 1.0) : gpu_vT3;\n"},
+    {"gpu_vD0", "gpu_Diffuse", "    gpu_Diffuse = gpu_vD0;\n", nullptr},
+    {"gpu_vD1", "gpu_Specular", "    gpu_Specular = gpu_vD1;\n", nullptr},
+    {"gpu_vT0", "gpu_TexCoord[0]", "    gpu_TexCoord[0] = gpu_vT0;\n", "    gpu_TexCoord[0] = vec4(gl_PointCoord, 0.0, 1.0);\n"},
+    {"gpu_vT1", "gpu_TexCoord[1]", "    gpu_TexCoord[1] = gpu_vT1;\n", "    gpu_TexCoord[1] = vec4(gl_PointCoord, 0.0, 1.0);\n"},
+    {"gpu_vT2", "gpu_TexCoord[2]", "    gpu_TexCoord[2] = gpu_vT2;\n", "    gpu_TexCoord[2] = vec4(gl_PointCoord, 0.0, 1.0);\n"},
+    {"gpu_vT3", "gpu_TexCoord[3]", "    gpu_TexCoord[3] = gpu_vT3;\n", "    gpu_TexCoord[3] = vec4(gl_PointCoord, 0.0, 1.0);\n"},
 };
 
 const char* const c_FragmentPrologue =
@@ -64,9 +68,8 @@ const char* const c_FragmentCompare =
     "    return true;\n"
     "}\n";
 
-const char* const c_FragmentEpilogue =
-    "    vec4 colour = gpu_PixelProgram();\n"
-    "    if (gpu_AlphaTest.z > 0.5 && !gpu_Compare(gpu_AlphaTest.x, floor(colour.a * 255.0 + 0.5), gpu_AlphaTest.y))\n"
+const char* const c_AlphaTest =
+    "    if (!gpu_Compare(gpu_AlphaTest.x, floor(colour.a * 255.0 + 0.5), gpu_AlphaTest.y))\n"
     "        discard;\n";
 
 // The fog factor of each fog mode (none has no fog step).
@@ -76,26 +79,30 @@ const char* const c_TableFog =
     "                     clamp((gpu_Fog.y - 1.0 / gl_FragCoord.w) / (gpu_Fog.y - gpu_Fog.x), 0.0, 1.0));\n";
 
 // The whole fragment program around a pixel program: inputs it reads, main
-// taking them over, then alpha test and the fog of the given mode.
-std::string FragmentProgram(const std::string& pixel, GPU_FogMode fog)
+// taking them over, then alpha test and fog as the options ask.
+std::string FragmentProgram(const std::string& pixel, const GPU_FragmentOptions& o)
 {
     std::string s = c_FragmentPrologue, main;
     for (const Varying& v : c_Varyings)
         if (pixel.find(v.use) != std::string::npos)
         {
             s += std::string("in vec4 ") + v.name + ";\n";
-            main += v.assign;
+            main += o.sprite && v.sprite ? v.sprite : v.assign;
         }
-    if (fog == GPU_FogMode::Vertex)
+    if (o.fog == GPU_FogMode::Vertex)
         s += "in float gpu_vFog;\n";
     s += pixel;
-    s += c_FragmentCompare;
+    if (o.alphaTest)
+        s += c_FragmentCompare;
     s += "void main() {\n" + main;
-    s += "    for (int i = 0; i < 4; i++) gpu_Projected[i] = gpu_ProjectedF[i] > 0.5;\n";
-    s += c_FragmentEpilogue;
-    if (fog == GPU_FogMode::Vertex)
+    for (int i = 0; i < 4; i++)
+        s += "    gpu_Projected[" + std::to_string(i) + "] = " + ((o.projected >> i) & 1 ? "true" : "false") + ";\n";
+    s += "    vec4 colour = gpu_PixelProgram();\n";
+    if (o.alphaTest)
+        s += c_AlphaTest;
+    if (o.fog == GPU_FogMode::Vertex)
         s += c_VertexFog;
-    else if (fog == GPU_FogMode::Table)
+    else if (o.fog == GPU_FogMode::Table)
         s += c_TableFog;
     return s + "    gpu_FragColour = colour;\n}\n";
 }
@@ -136,7 +143,7 @@ std::string Operation(uint32_t op, const std::string& a1, const std::string& a2,
 // The fixed stages as a pixel program: each enabled stage combines its
 // arguments into "cur"; the first stage whose colour operation is DISABLE
 // ends the chain.
-std::string FixedStages(const GPU_StageSetup& s)
+std::string FixedStages(const GPU_StageSetup& s, uint32_t projected)
 {
     std::string out = "vec4 gpu_PixelProgram() {\n    vec4 cur = gpu_Diffuse;\n";
     for (uint32_t i = 0; i < GPU_MAX_STAGES; i++)
@@ -146,8 +153,8 @@ std::string FixedStages(const GPU_StageSetup& s)
             break;
         std::string n = std::to_string(i), set = std::to_string(st[GPU_TSS_TEXCOORDINDEX] & 3);
         out += "    { vec4 tc = gpu_TexCoord[" + set + "];\n";
-        out += "      vec4 tex = gpu_Projected[" + n + "] ? textureProj(gpu_Sampler" + n + ", tc.xyw) : texture(gpu_Sampler" +
-               n + ", tc.xy);\n";
+        out += (projected >> i) & 1 ? "      vec4 tex = textureProj(gpu_Sampler" + n + ", tc.xyw);\n"
+                                    : "      vec4 tex = texture(gpu_Sampler" + n + ", tc.xy);\n";
         std::string c = Operation(st[GPU_TSS_COLOROP], Arg(st[GPU_TSS_COLORARG1], "tex"), Arg(st[GPU_TSS_COLORARG2], "tex"),
                                   Arg(st[GPU_TSS_COLORARG0], "tex"));
         uint32_t aop = st[GPU_TSS_ALPHAOP] == GPU_TOP_DISABLE ? 0 : st[GPU_TSS_ALPHAOP];
@@ -268,13 +275,20 @@ GPU_FogMode GPU_DeviceImpl::FogMode() const
 GLuint GPU_DeviceImpl::SelectProgram()
 {
     bool pre = !m_VS || (m_Decl && m_Decl->pretransformed);
-    GPU_FogMode fog = FogMode();
+    GPU_FragmentOptions o;
+    o.fog = FogMode();
+    o.alphaTest = m_RS[GPU_RS_ALPHATESTENABLE] != 0;
+    o.sprite = m_ProgramSprite;
+    for (uint32_t i = 0; i < 4; i++)
+        if (m_Stages.state[i][GPU_TSS_TEXTURETRANSFORMFLAGS] & GPU_TTFF_PROJECTED)
+            o.projected |= 1u << i;
     std::string key = (pre ? std::string("t") : "v" + std::to_string(m_VS->id)) + "/" + FragmentKey() + "/" +
-                      std::to_string((int)fog);
+                      std::to_string((int)o.fog) + "/" + std::to_string(o.projected) + (o.alphaTest ? "a" : "") +
+                      (o.sprite ? "s" : "");
     auto it = m_Programs.find(key);
     if (it != m_Programs.end())
         return it->second;
-    std::string fs = FragmentProgram(m_PS ? m_PS->glsl : FixedStages(m_Stages), fog);
+    std::string fs = FragmentProgram(m_PS ? m_PS->glsl : FixedStages(m_Stages, o.projected), o);
     GLuint program = LinkProgram(pre ? std::string(c_PretransformedVS) : m_VS->glsl, fs);
     m_Programs[key] = program;
     return program;

@@ -417,6 +417,90 @@ void MATH_MulMatrixMatrixScaled(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* A
     *dst = r;
 }
 
+namespace
+{
+
+using MATH_detail::Splat;
+using MATH_detail::WithFourthLane;
+
+/// Each axis times its scale (the fourth lane, which the product ignores).
+void BakeScale(__m128& I, __m128& J, __m128& K)
+{
+    I = _mm_mul_ps(I, Splat<3>(I));
+    J = _mm_mul_ps(J, Splat<3>(J));
+    K = _mm_mul_ps(K, Splat<3>(K));
+}
+
+/// Scale extraction of the scaled product: the lengths of the three axes
+/// (0 when the squared length is not above 0), rounded to 0.0001; when they
+/// are not all 1 or all 0 within 0.0001, the axes are divided by them, the
+/// lengths become the scale floats and the scale flag is set in flags.
+/// Returns false, with nothing changed, when a length times 10,000 does not
+/// fit an int32 (the scalar rounding wraps such values).
+bool ExtractScale(__m128& I, __m128& J, __m128& K, uint32_t& flags, uint32_t scaleFlag)
+{
+    const __m128 sI = _mm_mul_ps(I, I), sJ = _mm_mul_ps(J, J), sK = _mm_mul_ps(K, K);
+    const __m128 lo = _mm_unpacklo_ps(sI, sJ), hi = _mm_unpackhi_ps(sI, sJ);
+    const __m128 x = _mm_movelh_ps(lo, sK);                               // Ix Jx Kx -
+    const __m128 y = _mm_shuffle_ps(lo, sK, _MM_SHUFFLE(1, 1, 3, 2));     // Iy Jy Ky -
+    const __m128 z = _mm_shuffle_ps(hi, sK, _MM_SHUFFLE(2, 2, 1, 0));     // Iz Jz Kz -
+    const __m128 squared = _mm_add_ps(_mm_add_ps(x, y), z);
+    const __m128 length = _mm_and_ps(_mm_sqrt_ps(squared), _mm_cmpgt_ps(squared, _mm_setzero_ps()));
+    const __m128 steps = _mm_mul_ps(length, _mm_set1_ps(10000.0f));
+    if ((_mm_movemask_ps(_mm_cmplt_ps(steps, _mm_set1_ps(2147483648.0f))) & 7) != 7) return false;
+    const __m128 scale = _mm_mul_ps(_mm_cvtepi32_ps(_mm_cvtps_epi32(steps)), _mm_set1_ps(0.0001f));
+    const __m128 sign = _mm_set1_ps(-0.0f), eps = _mm_set1_ps(0.0001f);
+    const int nearOne = _mm_movemask_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, _mm_sub_ps(scale, _mm_set1_ps(1.0f))), eps));
+    const int nearZero = _mm_movemask_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, scale), eps));
+    if ((nearOne & 7) == 7 || (nearZero & 7) == 7)
+    {
+        const __m128 zero = _mm_setzero_ps();
+        I = WithFourthLane(I, zero);
+        J = WithFourthLane(J, zero);
+        K = WithFourthLane(K, zero);
+        return true;
+    }
+    const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), scale);
+    I = WithFourthLane(_mm_mul_ps(I, Splat<0>(inverse)), Splat<0>(scale));
+    J = WithFourthLane(_mm_mul_ps(J, Splat<1>(inverse)), Splat<1>(scale));
+    K = WithFourthLane(_mm_mul_ps(K, Splat<2>(inverse)), Splat<2>(scale));
+    flags |= scaleFlag;
+    return true;
+}
+
+} // namespace
+
+void MATH_MulMatrixMatrixScaledFast(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* A, const MATH_tdst_Matrix* B)
+{
+    using namespace MATH_detail;
+    const uint32_t typeA = A->lType, typeB = B->lType;
+    uint32_t flags = (typeA | typeB) & MATH_Cul_TypeRotation;
+    const float* a = &A->I.x;
+    const float* b = &B->I.x;
+    __m128 aI = _mm_loadu_ps(a), aJ = _mm_loadu_ps(a + 4), aK = _mm_loadu_ps(a + 8);
+    __m128 bI = _mm_loadu_ps(b), bJ = _mm_loadu_ps(b + 4), bK = _mm_loadu_ps(b + 8);
+    const __m128 aT = _mm_loadu_ps(a + 12), bT = _mm_loadu_ps(b + 12);
+    if (typeA & MATH_Cul_TypeScale) BakeScale(aI, aJ, aK);
+    if (typeB & MATH_Cul_TypeScale) BakeScale(bI, bJ, bK);
+    __m128 rI = CombineRow(aI, bI, bJ, bK);
+    __m128 rJ = CombineRow(aJ, bI, bJ, bK);
+    __m128 rK = CombineRow(aK, bI, bJ, bK);
+    const __m128 rT = WithFourthLane(_mm_add_ps(CombineRow(aT, bI, bJ, bK), bT), _mm_set1_ps(1.0f));
+    if (!ExtractScale(rI, rJ, rK, flags, MATH_Cul_TypeScale))
+    {
+        MATH_MulMatrixMatrixScaled(dst, A, B);  // nothing written yet
+        return;
+    }
+    // Either sign of zero counts as zero.
+    if ((_mm_movemask_ps(_mm_cmpneq_ps(rT, _mm_setzero_ps())) & 7) != 0) flags |= MATH_Cul_TypeTranslation;
+    float* d = &dst->I.x;  // A and B are read whole before dst is written
+    _mm_storeu_ps(d, rI);
+    _mm_storeu_ps(d + 4, rJ);
+    _mm_storeu_ps(d + 8, rK);
+    _mm_storeu_ps(d + 12, rT);
+    dst->lType = flags;
+}
+
 void MATH_CopyRotation(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* M)
 {
     Set3x3(dst, M->I, M->J, M->K);

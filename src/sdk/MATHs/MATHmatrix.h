@@ -136,50 +136,66 @@ void MATH_OrthonormalizeKeepK(MATH_tdst_Matrix* M, bool clear);
 void MATH_OrthonormalizeMatrix(MATH_tdst_Matrix* M);
 
 // Products and inverses. dst may be an input.
-/// dst = A then B; flags recomputed (0x02, 0x04, 0x08 only).
-/// The product when A or B has the scale flag (steps 3 and 4 of the product).
+/// The product when A or B has the scale flag, one float at a time: axes
+/// times their scales, the unscaled product, axis lengths rounded to 0.0001
+/// as the new scale (none when all three are 1 or 0 within 0.0001), axes
+/// divided by them. MATH_MulMatrixMatrix gives the same floats four at a
+/// time and calls this for lengths it cannot round that way (above 214,748,
+/// infinite or not a number).
 void MATH_MulMatrixMatrixScaled(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* A, const MATH_tdst_Matrix* B);
 
 namespace MATH_detail
 {
-// The unscaled product four floats at a time: each row of A times B's rows,
-// in the same order of multiplications and additions as the scalar formula
-// (no fused operations), so the results are the same floats. Rows are read as
-// I, Sx / J, Sy / K, Sz / T, w; the fourth lanes are set afterwards.
+// The product four floats at a time, in the same order of multiplications and
+// additions as the scalar formula (no fused operations), so the results are
+// the same floats. Rows are read as I, Sx / J, Sy / K, Sz / T, w; the fourth
+// lanes are set afterwards.
+template <int Lane>
+inline __m128 Splat(__m128 v)
+{
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(Lane, Lane, Lane, Lane));
+}
+
 inline __m128 CombineRow(__m128 v, __m128 bI, __m128 bJ, __m128 bK)
 {
-    __m128 x = _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
-    __m128 y = _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
-    __m128 z = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
-    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, bI), _mm_mul_ps(y, bJ)), _mm_mul_ps(z, bK));
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(Splat<0>(v), bI), _mm_mul_ps(Splat<1>(v), bJ)),
+                      _mm_mul_ps(Splat<2>(v), bK));
 }
+
+/// Lanes 0-2 of row, lane 3 of fourth.
+inline __m128 WithFourthLane(__m128 row, __m128 fourth)
+{
+    const __m128 keep = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+    return _mm_or_ps(_mm_and_ps(row, keep), _mm_andnot_ps(keep, fourth));
+}
+
 }  // namespace MATH_detail
 
-/// dst = A then B; dst may be A or B.
+/// The product when A or B has the scale flag, four floats at a time (the
+/// floats of MATH_MulMatrixMatrixScaled).
+void MATH_MulMatrixMatrixScaledFast(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* A, const MATH_tdst_Matrix* B);
+
+/// dst = A then B; dst may be A or B. Flags recomputed (0x02, 0x04, 0x08 only).
 inline void MATH_MulMatrixMatrix(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* A, const MATH_tdst_Matrix* B)
 {
-    using MATH_detail::CombineRow;
-    if (MATH_b_TestScaleType(A) || MATH_b_TestScaleType(B))
+    using namespace MATH_detail;
+    if ((A->lType | B->lType) & MATH_Cul_TypeScale)
     {
-        MATH_MulMatrixMatrixScaled(dst, A, B);
+        MATH_MulMatrixMatrixScaledFast(dst, A, B);
         return;
     }
     uint32_t flags = (A->lType | B->lType) & MATH_Cul_TypeRotation;
     const float* a = &A->I.x;
     const float* b = &B->I.x;
     const __m128 bI = _mm_loadu_ps(b), bJ = _mm_loadu_ps(b + 4), bK = _mm_loadu_ps(b + 8), bT = _mm_loadu_ps(b + 12);
-    __m128 rI = CombineRow(_mm_loadu_ps(a), bI, bJ, bK);
-    __m128 rJ = CombineRow(_mm_loadu_ps(a + 4), bI, bJ, bK);
-    __m128 rK = CombineRow(_mm_loadu_ps(a + 8), bI, bJ, bK);
-    __m128 rT = _mm_add_ps(CombineRow(_mm_loadu_ps(a + 12), bI, bJ, bK), bT);
+    const __m128 zero = _mm_setzero_ps();
     // Fourth lanes: scale floats 0, w 1.
-    const __m128 keep = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
-    rI = _mm_and_ps(rI, keep);
-    rJ = _mm_and_ps(rJ, keep);
-    rK = _mm_and_ps(rK, keep);
-    rT = _mm_or_ps(_mm_and_ps(rT, keep), _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f));
+    const __m128 rI = WithFourthLane(CombineRow(_mm_loadu_ps(a), bI, bJ, bK), zero);
+    const __m128 rJ = WithFourthLane(CombineRow(_mm_loadu_ps(a + 4), bI, bJ, bK), zero);
+    const __m128 rK = WithFourthLane(CombineRow(_mm_loadu_ps(a + 8), bI, bJ, bK), zero);
+    const __m128 rT = WithFourthLane(_mm_add_ps(CombineRow(_mm_loadu_ps(a + 12), bI, bJ, bK), bT), _mm_set1_ps(1.0f));
     // Flag 0x02 when a component of T is not zero (either sign of zero is zero).
-    if ((_mm_movemask_ps(_mm_cmpneq_ps(rT, _mm_setzero_ps())) & 7) != 0) flags |= MATH_Cul_TypeTranslation;
+    if ((_mm_movemask_ps(_mm_cmpneq_ps(rT, zero)) & 7) != 0) flags |= MATH_Cul_TypeTranslation;
     float* d = &dst->I.x;  // A and B are read whole before dst is written
     _mm_storeu_ps(d, rI);
     _mm_storeu_ps(d + 4, rJ);
