@@ -278,6 +278,21 @@ const char* const c_FS = "#version 330 core\n"
                          "in vec4 vColour;\nin vec2 vUV;\nuniform sampler2D tex;\nout vec4 o;\n"
                          "void main() { o = texture(tex, vUV) * vColour; }\n";
 
+// The reference soft focus: the same passes as the engine's overlay (scene
+// copied to 512 x 512 without filtering, halved, blurred down to a quarter
+// and back with the three-tap kernel, blended over the screen at 0x68).
+const char* const c_PostVS = "#version 330 core\n"
+                             "layout(location = 0) in vec2 pos;\nuniform vec2 uvMax;\nout vec2 vUV;\n"
+                             "void main() { gl_Position = vec4(pos * 2.0 - 1.0, 0.0, 1.0); vUV = pos * uvMax; }\n";
+// Compiled twice, with TAPS 1 (copies and the overlay) and 3 (the blur).
+const char* const c_PostFS = "in vec2 vUV;\nuniform sampler2D tex;\nuniform vec2 taps[3];\n"
+                             "uniform vec4 scale;\nout vec4 o;\n"
+                             "void main() {\n"
+                             "    vec4 sum = vec4(0.0);\n"
+                             "    for (int i = 0; i < TAPS; ++i) sum += texture(tex, vUV + taps[i]);\n"
+                             "    o = clamp(sum * scale, 0.0, 1.0);\n"
+                             "}\n";
+
 struct PlainSide
 {
     SDL_Window* window = nullptr;
@@ -289,6 +304,8 @@ struct PlainSide
     GLint textFirst = 0;
     GLsizei textCount = 0;
     float world[16] = {}, screen[16] = {};
+    GLuint post[2] = {}, postVao = 0, postVbo = 0, postTex[3] = {}, postFbo[3] = {};  ///< one/three taps; scene, G1, G2
+    GLint postUVMax[2] = {-1, -1}, postTaps[2] = {-1, -1}, postScale[2] = {-1, -1};
 
     static GLuint Compile(GLenum type, const char* text)
     {
@@ -393,10 +410,92 @@ struct PlainSide
         glViewport(0, 0, c_Width, c_Height);
         glDepthFunc(GL_LEQUAL);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+        for (int k = 0; k < 2; ++k)
+        {
+            post[k] = glCreateProgram();
+            const std::string fs = std::string("#version 330 core\n#define TAPS ") + (k ? "3" : "1") + "\n" + c_PostFS;
+            v = Compile(GL_VERTEX_SHADER, c_PostVS);
+            f = Compile(GL_FRAGMENT_SHADER, fs.c_str());
+            glAttachShader(post[k], v);
+            glAttachShader(post[k], f);
+            glLinkProgram(post[k]);
+            glDeleteShader(v);
+            glDeleteShader(f);
+            postUVMax[k] = glGetUniformLocation(post[k], "uvMax");
+            postTaps[k] = glGetUniformLocation(post[k], "taps");
+            postScale[k] = glGetUniformLocation(post[k], "scale");
+        }
+        const float quad[12] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
+        glGenVertexArrays(1, &postVao);
+        glBindVertexArray(postVao);
+        glGenBuffers(1, &postVbo);
+        glBindBuffer(GL_ARRAY_BUFFER, postVbo);
+        glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+        glEnableVertexAttribArray(0);
+        glGenTextures(3, postTex);
+        glGenFramebuffers(3, postFbo);
+        for (int t = 0; t < 3; ++t)
+        {
+            glBindTexture(GL_TEXTURE_2D, postTex[t]);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 512, 512, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glBindFramebuffer(GL_FRAMEBUFFER, postFbo[t]);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, postTex[t], 0);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindVertexArray(vao);
+        glUseProgram(program);
         return true;
     }
 
-    void Frame()
+    /// One pass of the reference soft focus: into target (0: the window) at
+    /// w x h, reading source over 0..uvMax, with taps (in 512ths) and a scale.
+    void PostPass(GLuint target, GLsizei w, GLsizei h, GLuint source, float uvMax, int tapCount,
+                  const float (*taps)[2], const float scale[4])
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        glViewport(0, 0, w, h);
+        glBindTexture(GL_TEXTURE_2D, source);
+        const int k = tapCount == 3;
+        glUseProgram(post[k]);
+        glUniform2f(postUVMax[k], uvMax, uvMax);
+        float offsets[6] = {};
+        for (int i = 0; i < tapCount; ++i) offsets[2 * i] = taps[i][0] / 512, offsets[2 * i + 1] = taps[i][1] / 512;
+        glUniform2fv(postTaps[k], 3, offsets);
+        glUniform4fv(postScale[k], 1, scale);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+    }
+
+    void SoftFocus()
+    {
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, postFbo[0]);
+        glBlitFramebuffer(0, 0, c_Width, c_Height, 0, 0, 512, 512, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindVertexArray(postVao);
+        const float none[1][2] = {{0, 0}}, kernel[3][2] = {{-1, -1}, {1, 0}, {0, 1}};
+        const float copy[4] = {256.0f / 255, 256.0f / 255, 256.0f / 255, 0.5f}, third[4] = {1.0f / 3, 1.0f / 3, 1.0f / 3, 1.0f / 3};
+        const float overlay[4] = {1, 1, 1, 0};
+        PostPass(postFbo[2], 256, 256, postTex[0], 1.0f, 1, none, copy);
+        PostPass(postFbo[1], 128, 128, postTex[2], 0.5f, 3, kernel, third);
+        PostPass(postFbo[2], 256, 256, postTex[1], 0.25f, 3, kernel, third);
+        glEnable(GL_BLEND);
+        glBlendColor(0, 0, 0, float(0x68) / 255);
+        glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
+        PostPass(0, c_Width, c_Height, postTex[2], 0.5f, 1, none, overlay);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glViewport(0, 0, c_Width, c_Height);
+        glBindVertexArray(vao);
+        glUseProgram(program);
+    }
+
+    void Frame(bool softFocus = false)
     {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -410,6 +509,7 @@ struct PlainSide
         glUniformMatrix4fv(mvp, 1, GL_FALSE, screen);
         glBindTexture(GL_TEXTURE_2D, textures[1]);
         glDrawArrays(GL_TRIANGLES, textFirst, textCount);
+        if (softFocus) SoftFocus();
         SDL_GL_SwapWindow(window);
         glFinish();
     }
@@ -419,6 +519,11 @@ struct PlainSide
         if (context)
         {
             glDeleteTextures(2, textures);
+            glDeleteTextures(3, postTex);
+            glDeleteFramebuffers(3, postFbo);
+            glDeleteBuffers(1, &postVbo);
+            glDeleteVertexArrays(1, &postVao);
+            for (GLuint p : post) glDeleteProgram(p);
             glDeleteBuffers(1, &vbo);
             glDeleteVertexArrays(1, &vao);
             glDeleteProgram(program);
@@ -460,23 +565,26 @@ bool Compare(int rounds)
     plain.Frame();
     SDL_GL_MakeCurrent(plain.window, nullptr);
     size_t current = 99;
-    uint64_t lit[5] = {};
+    uint64_t lit[6] = {};
+    const auto isPlain = [](size_t side) { return side == 1 || side == 5; };
     auto makeCurrent = [&](size_t side) {
-        if (side == current) return;
-        if (current == 1)
+        if (side == current || (isPlain(side) && current != 99 && isPlain(current))) return;
+        if (current != 99 && isPlain(current))
             SDL_GL_MakeCurrent(plain.window, nullptr);
         else if (current != 99)
             g_PCRender.GetDevice()->ReleaseThread();
-        if (side == 1) SDL_GL_MakeCurrent(plain.window, plain.context);
+        if (isPlain(side)) SDL_GL_MakeCurrent(plain.window, plain.context);
         current = side;
     };
     // Side 0: engine frames; side 1: plain GL; side 2: engine frames with every
     // object hidden; side 3: the frame's begin and end alone; side 4: engine
-    // frames with the two post effects (glow, soft focus) switched off.
+    // frames with the two post effects (glow, soft focus) switched off; side
+    // 5: plain GL with the same soft-focus overlay (a reference: the same work
+    // as the engine's frame with the glow, which the settings do not draw).
     auto frame = [&](size_t side) {
-        if (side == 1)
+        if (isPlain(side))
         {
-            plain.Frame();
+            plain.Frame(side == 5);
             return;
         }
         engine.Hide(side == 2);
@@ -484,7 +592,7 @@ bool Compare(int rounds)
         engine.Frame(side != 3);
     };
     bench::Rounds r = bench::Alternate(
-        5, rounds,
+        6, rounds,
         [&](size_t side) {
             makeCurrent(side);
             frame(side);
@@ -502,6 +610,7 @@ bool Compare(int rounds)
     const double emptyMs = r.MedianWall(2) / c_FramesPerBlock * 1e3;
     const double bareMs = r.MedianWall(3) / c_FramesPerBlock * 1e3;
     const double noPostMs = r.MedianWall(4) / c_FramesPerBlock * 1e3;
+    const double plainSoftMs = r.MedianWall(5) / c_FramesPerBlock * 1e3;
     std::printf("640 x 480 frames in blocks of %d: engine %.2f ms (%.1f frames/s), plain GL %.2f ms (%.1f frames/s); "
                 "lit pixels engine %llu, plain GL %llu\n",
                 c_FramesPerBlock, engineMs, 1e3 / engineMs, plainMs, 1e3 / plainMs, (unsigned long long)lit[0],
@@ -509,11 +618,19 @@ bool Compare(int rounds)
     std::printf("after-scene share: a frame with every object hidden takes %.2f ms, %.0f %% of a full frame; the "
                 "frame's begin and end alone %.2f ms\n",
                 emptyMs, engineMs > 0 ? 100.0 * emptyMs / engineMs : 0.0, bareMs);
-    std::printf("engine frames without the glow and soft-focus post effects: %.2f ms (%.1f frames/s)\n", noPostMs,
-                1e3 / noPostMs);
+    std::printf("engine frames without the glow and soft-focus post effects: %.2f ms (%.1f frames/s); plain GL "
+                "with the soft-focus overlay %.2f ms (%.1f frames/s)\n",
+                noPostMs, 1e3 / noPostMs, plainSoftMs, 1e3 / plainSoftMs);
+    // Process CPU time (the software rasteriser's threads included) is less
+    // disturbed by other load on the machine than wall time.
+    const auto cpuMs = [&](size_t side) { return r.MedianCpu(side) / c_FramesPerBlock * 1e3; };
+    std::printf("CPU time per frame: engine %.2f ms, plain GL %.2f ms, objects hidden %.2f ms, begin and end %.2f ms, "
+                "without post effects %.2f ms, plain GL with the soft-focus overlay %.2f ms\n",
+                cpuMs(0), cpuMs(1), cpuMs(2), cpuMs(3), cpuMs(4), cpuMs(5));
     bench::PrintRatio("engine / plain GL frame rate", r.Ratios(0, 1), 0.7);
     bench::PrintRatio("engine without post effects / plain GL frame rate", r.Ratios(4, 1), 0.7);
-    return lit[0] > 0 && lit[1] > 0;
+    bench::PrintRatio("engine / plain GL with the soft-focus overlay frame rate", r.Ratios(0, 5), 0);
+    return lit[0] > 0 && lit[1] > 0 && lit[5] > 0;
 }
 
 void BM_EngineFrame(benchmark::State& state)

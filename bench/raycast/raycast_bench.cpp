@@ -1,6 +1,7 @@
 // Ray casts through collision meshes against a physics library's world ray
-// test on the same scene: 50 bumpy ground tiles of 450 triangles each
-// (octrees on our side, bounding-volume trees on the reference's), 10^5
+// test on the same scene: 50 bumpy ground tiles of 450 triangles each, one
+// mesh placed 50 times on both sides (one octree shared by the tiles' sets
+// on our side, one bounding-volume tree on the reference's), 10^5
 // random rays, the nearest front-facing hit each. Each block casts every
 // ray once; the hits and their distances are compared ray by ray.
 
@@ -104,8 +105,15 @@ struct Ours
             o->pst_Matrices->lType |= MATH_Cul_TypeTranslation;
             o->pst_BV->st_GMin = {0, 0, -1.6f};
             o->pst_BV->st_GMax = {kTileSize, kTileSize, 1.6f};
-            COL_Cob_Add(o, COL_C_Kind_Triangles, const_cast<COL_tdst_MeshSource*>(&source), nullptr);
-            COL_BuildOctree(o, nullptr, 0);
+            // One mesh for every tile, as the reference shares one shape: the
+            // first tile builds it, the others share its collision objects.
+            if (objects.empty())
+            {
+                COL_Cob_Add(o, COL_C_Kind_Triangles, const_cast<COL_tdst_MeshSource*>(&source), nullptr);
+                COL_BuildOctree(o, nullptr, 0);
+            }
+            else
+                COL_CopyCobSet(o, objects[0], 0);
             ARR_PtrValueTable_Add(&world.st_ActiveObjects, o, 0);
             objects.push_back(o);
         }

@@ -3,7 +3,7 @@
 // square-root tables against the same placement with plain divisions and
 // sqrtf. Both sides must hand over the same number of sprites at the same
 // places (within 2e-3); a mismatch ends the program. Sides alternate in
-// blocks of 20 scatters.
+// blocks of 200 scatters.
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +27,7 @@ namespace
 {
 
 constexpr int kSide = 10;
+constexpr int kBlock = 200;  ///< scatters per timed block
 
 std::vector<GDI_tdst_ScatterSprite>* g_Out = nullptr;
 double g_Sum = 0.0;
@@ -155,7 +156,7 @@ int main(int argc, char** argv)
     if (!SameSprites(s)) return 1;
     int64_t sprites = 0;
     bench::Rounds r = bench::Alternate(2, rounds, [](size_t) {}, [&](size_t side) {
-        for (int k = 0; k < 20; ++k) sprites += side == 0 ? Fast(s) : Exact(s);
+        for (int k = 0; k < kBlock; ++k) sprites += side == 0 ? Fast(s) : Exact(s);
     });
     std::printf("sprites per scatter: %d (checksum %.1f)\n", Fast(s), g_Sum);
     bench::PrintRatio("plain divisions / scatter tables, 200 triangles", r.Ratios(0, 1), 1.0);

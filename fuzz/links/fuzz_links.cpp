@@ -1,9 +1,11 @@
 // Feeds one link file to one link reader. The first input byte picks the
-// reader (low two bits: link set, link table, world link-set list), the form
+// reader (low two bits: link set, link table, world link-set list, group
+// record), the form
 // (0x8: the file is the next record of a speed-mode stream) and the byte
 // order (0x10: big-endian); the rest is the file. The references a reader
 // queues are dropped unresolved, and the record is freed.
 
+#include "anim/ACTkit.h"
 #include "contentkit/ContainerWriter.h"
 #include "engine/NETworks/NETload.h"
 #include "engine/OBJects/OBJmemory.h"
@@ -28,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FUZZ_Init();
     if (size < 1) return 0;
-    const uint32_t reader = (data[0] & 3u) % 3u;
+    const uint32_t reader = data[0] & 3u;
     const bool stream = (data[0] & 8u) != 0;
     const bool big = (data[0] & 0x10u) != 0;
     const std::string file(reinterpret_cast<const char*>(data + 1), size - 1);
@@ -49,11 +51,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             LOA_SetFetchAnyFile(1);
         }
         const uint32_t pos = BIG_FindPositionOfKey(kFileKey);
-        void* record = reader == 0 ? NET_LoadLinkSet(pos) : reader == 1 ? NET_LoadLinkTable(pos) : NET_LoadWorldLinkSets(pos);
+        void* record = reader == 0   ? NET_LoadLinkSet(pos)
+                       : reader == 1 ? NET_LoadLinkTable(pos)
+                       : reader == 2 ? NET_LoadWorldLinkSets(pos)
+                                     : GRP_ReadGroupHeader(pos);
         LOA_InitAddressTables();  // drops the references the reader queued into the record
         if (reader == 0) OBJ_Free(record);
         else if (reader == 1) OBJ_FreeLinkLists(static_cast<OBJ_tdst_LinkTable*>(record));
-        else WOR_FreeNetworks(static_cast<WOR_tdst_Networks*>(record));
+        else if (reader == 2) WOR_FreeNetworks(static_cast<WOR_tdst_Networks*>(record));
+        else if (auto* group = static_cast<GRP_tdst_Group*>(record))
+        {
+            group->l_NbRefs = 1;
+            GRP_Release(group);
+        }
     }
     catch (const FuzzFatalReport&)
     {

@@ -85,6 +85,8 @@ void ACT_ForgetRecord(const void* record)
     Kinds().erase(record);
 }
 
+ACT_tde_RecordKind ACT_GetRecordKind(const void* record) { return KindOf(record); }
+
 void ANI_ReleaseBoneMap(ANI_tdst_BoneMap* map)
 {
     if (!map) return;
@@ -274,6 +276,7 @@ void GRP_Release(GRP_tdst_Group* group)
 {
     if (!group) return;
     if (--group->l_NbRefs > 0) return;
+    if (group->pst_Table && group->b_TableAdopted) GRP_Release(group->pst_Table);
     if (group->ppst_Objects) MEM_Free(group->ppst_Objects);
     LOA_UnregisterAddress(group);
     ACT_ForgetRecord(group);

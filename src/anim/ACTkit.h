@@ -85,9 +85,12 @@ enum ACT_tde_RecordKind : uint8_t
     ACT_C_Record_Action,
     ACT_C_Record_BoneMap,
     ACT_C_Record_Group,
+    ACT_C_Record_GroupHeader,  // a group record naming its object table (GRP_ReadGroupHeader)
 };
 void ACT_RegisterRecord(const void* record, ACT_tde_RecordKind kind);
 void ACT_ForgetRecord(const void* record);
+/// The kind a record was registered with; ACT_C_Record_Other when none.
+ACT_tde_RecordKind ACT_GetRecordKind(const void* record);
 
 // Loader callbacks (the file at pos; bad content ends in the fatal report
 // naming the container and the key; nothing half-built is left).
@@ -120,7 +123,8 @@ void ANI_ReleaseBoneMap(ANI_tdst_BoneMap* map);
 GRP_tdst_Group* GRP_Create();
 void GRP_AddObject(GRP_tdst_Group* group, OBJ_tdst_GameObject* object);
 OBJ_tdst_GameObject* GRP_GetObject(const GRP_tdst_Group* group, int32_t index);
-/// Drops a reference; frees the table and the group at zero (the objects are not touched).
+/// Drops a reference; frees the table and the group at zero (the objects are
+/// not touched); a group record gives back its reference on its object table.
 void GRP_Release(GRP_tdst_Group* group);
 
 /// Resolver of the game objects a group file names; the game-object module installs its reader.

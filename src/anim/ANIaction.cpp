@@ -110,6 +110,13 @@ void ANI_SetActionKit(OBJ_tdst_GameObject* object, ACT_tdst_ActionKit* kit)
     if (kit) ACT_AddRefActionKit(kit);
     ACT_FreeActionKit(&anim->pst_ActionKit, false);
     anim->pst_ActionKit = kit;
+    ANI_ResetActionState(object);
+}
+
+void ANI_ResetActionState(OBJ_tdst_GameObject* object)
+{
+    ANI_tdst_Anim* anim = ANI_GetAnim(object);
+    if (!anim) return;
     anim->pst_CurrentAction = nullptr;
     anim->uw_CurrentAction = 0xFFFF;
     anim->uc_CurrentItem = 255;

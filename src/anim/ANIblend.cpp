@@ -508,6 +508,8 @@ void ANI_Free(ANI_tdst_Anim* anim, bool log)
     anim->pst_TemplateSkeleton = nullptr;
     if (anim->pst_DefaultBoneMap && (anim->uc_Flags & 0x04)) ANI_ReleaseBoneMap(anim->pst_DefaultBoneMap);
     anim->pst_DefaultBoneMap = anim->pst_CurrentBoneMap = nullptr;
+    LIGHT_FreeLightSet(anim->pst_LightSet);
+    anim->pst_LightSet = nullptr;
     OBJ_Free(anim->pst_Extra);
     OBJ_Free(anim);
 }

@@ -144,6 +144,8 @@ float ANI_ShapeBlend(float value, bool easeIn, bool easeOut);
 void ANI_StopBlending(OBJ_tdst_GameObject* object);
 /// Gives the object the kit (one reference taken) and resets its action state.
 void ANI_SetActionKit(OBJ_tdst_GameObject* object, ACT_tdst_ActionKit* kit);
+/// No current, transition or pending action; the kit is kept.
+void ANI_ResetActionState(OBJ_tdst_GameObject* object);
 /// The skeleton index of a bone role (the look bones are roles 0 and 1); tests may replace it.
 extern int32_t (*ANI_gpfn_GetBoneIndex)(OBJ_tdst_GameObject* object, int32_t role);
 /// Turns the two look bones towards target (null: back to rest).

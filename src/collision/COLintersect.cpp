@@ -371,6 +371,19 @@ int COL_AxisSeparates2(float p, float e, float half)
 
 namespace
 {
+/// COL_AxisSeparates3 and COL_AxisSeparates2 as bits, without branches.
+inline bool Separates3(float p, float e0, float e1, float half)
+{
+    const float q = p + e0, s = p + e1;
+    return (std::fabs(p) >= kEps) & (((p > half) & (q > half) & (s > half)) | ((p < -half) & (q < -half) & (s < -half)));
+}
+
+inline bool Separates2(float p, float e, float half)
+{
+    const float q = p + e;
+    return (std::fabs(p) >= kEps) & (((p > half) & (q > half)) | ((p < -half) & (q < -half)));
+}
+
 /// The axis (box axis k) x edge, with the edge's components e1, e2 on the
 /// two other axes k1, k2 (axis = (-e2, e1) there): the triangle projects to
 /// the first corner p and the opposite corner q; half the box's extent r.
@@ -380,7 +393,7 @@ inline bool CrossSeparates(float e1, float e2, float p1, float p2, float q1, flo
     const float p = p1 * ax1 + p2 * ax2;
     const float q = q1 * ax1 + q2 * ax2;
     const float r = h1 * std::fabs(ax1) + h2 * std::fabs(ax2);
-    return COL_AxisSeparates2(p, q - p, r);
+    return Separates2(p, q - p, r);
 }
 }  // namespace
 
@@ -389,25 +402,28 @@ int COL_TriangleHitsBox(const V* min, const V* max, const V* v0, const V* v1, co
     const V c = Scale(Add(*min, *max), 0.5f), h = Scale(Sub(*max, *min), 0.5f);
     const V p0 = Sub(*v0, c), p1 = Sub(*v1, c), p2 = Sub(*v2, c);
     const V e0 = Sub(p1, p0), e1 = Sub(p2, p0);
-    // The box axes first: every test must pass, and these reject most cheaply.
-    if (COL_AxisSeparates3(p0.x, e0.x, e1.x, h.x) || COL_AxisSeparates3(p0.y, e0.y, e1.y, h.y) ||
-        COL_AxisSeparates3(p0.z, e0.z, e1.z, h.z))
+    // The box axes first (the bounds of the triangle against the box): they
+    // reject most cheaply. Each group of tests is combined as bits, so that
+    // only one branch per group is taken.
+    if (Separates3(p0.x, e0.x, e1.x, h.x) | Separates3(p0.y, e0.y, e1.y, h.y) | Separates3(p0.z, e0.z, e1.z, h.z))
         return 0;
     const V n = Cross(e0, e1);
-    if (std::fabs(Dot(n, p0)) > h.x * std::fabs(n.x) + h.y * std::fabs(n.y) + h.z * std::fabs(n.z)) return 0;
     // Box axis k crossed with each edge; on such an axis the edge's two ends
     // project alike, so the triangle spans the first and the opposite corner.
     const V f1 = Sub(p2, p1), f2 = Sub(p0, p2);
     // x: components y, z; y: z, x; z: x, y.
-    return !(CrossSeparates(e0.y, e0.z, p0.y, p0.z, p2.y, p2.z, h.y, h.z) ||
-             CrossSeparates(f1.y, f1.z, p0.y, p0.z, p1.y, p1.z, h.y, h.z) ||
-             CrossSeparates(f2.y, f2.z, p0.y, p0.z, p1.y, p1.z, h.y, h.z) ||
-             CrossSeparates(e0.z, e0.x, p0.z, p0.x, p2.z, p2.x, h.z, h.x) ||
-             CrossSeparates(f1.z, f1.x, p0.z, p0.x, p1.z, p1.x, h.z, h.x) ||
-             CrossSeparates(f2.z, f2.x, p0.z, p0.x, p1.z, p1.x, h.z, h.x) ||
-             CrossSeparates(e0.x, e0.y, p0.x, p0.y, p2.x, p2.y, h.x, h.y) ||
-             CrossSeparates(f1.x, f1.y, p0.x, p0.y, p1.x, p1.y, h.x, h.y) ||
-             CrossSeparates(f2.x, f2.y, p0.x, p0.y, p1.x, p1.y, h.x, h.y));
+    const bool apart =
+        (std::fabs(Dot(n, p0)) > h.x * std::fabs(n.x) + h.y * std::fabs(n.y) + h.z * std::fabs(n.z)) |
+        CrossSeparates(e0.y, e0.z, p0.y, p0.z, p2.y, p2.z, h.y, h.z) |
+        CrossSeparates(f1.y, f1.z, p0.y, p0.z, p1.y, p1.z, h.y, h.z) |
+        CrossSeparates(f2.y, f2.z, p0.y, p0.z, p1.y, p1.z, h.y, h.z) |
+        CrossSeparates(e0.z, e0.x, p0.z, p0.x, p2.z, p2.x, h.z, h.x) |
+        CrossSeparates(f1.z, f1.x, p0.z, p0.x, p1.z, p1.x, h.z, h.x) |
+        CrossSeparates(f2.z, f2.x, p0.z, p0.x, p1.z, p1.x, h.z, h.x) |
+        CrossSeparates(e0.x, e0.y, p0.x, p0.y, p2.x, p2.y, h.x, h.y) |
+        CrossSeparates(f1.x, f1.y, p0.x, p0.y, p1.x, p1.y, h.x, h.y) |
+        CrossSeparates(f2.x, f2.y, p0.x, p0.y, p1.x, p1.y, h.x, h.y);
+    return !apart;
 }
 
 int COL_SegmentHitsOBB(const V* start, const V* d, const COL_tdst_OBB* box)
@@ -586,56 +602,45 @@ int COL_RayHitSphere(const V* o, const V* dir, const float* sphere, V* point, fl
     return 1;
 }
 
-namespace
-{
-/// One axis of the slab method: the candidate plane of the origin's side
-/// (none inside the slab) and its distance along the ray when the ray is not
-/// parallel to it; -1 when there is none.
-inline float SlabCandidate(float o, float d, float lo, float hi, float* plane, bool* outside)
-{
-    const bool below = o < lo, above = o > hi;
-    *plane = below ? lo : hi;
-    *outside = below || above;
-    return (below || above) && d != 0.0f ? (*plane - o) / d : -1.0f;
-}
-}  // namespace
-
 int COL_RayHitBox(const V* o, const V* dir, const V box[2], V* point, float maxDistance, float* t)
 {
-    float px, py, pz;
-    bool ox, oy, oz;
-    const float tx = SlabCandidate(o->x, dir->x, box[0].x, box[1].x, &px, &ox);
-    const float ty = SlabCandidate(o->y, dir->y, box[0].y, box[1].y, &py, &oy);
-    const float tz = SlabCandidate(o->z, dir->z, box[0].z, box[1].z, &pz, &oz);
-    if (!ox && !oy && !oz)
+    const V& lo = box[0];
+    const V& hi = box[1];
+    // Sides of the origin per axis; all comparisons are made at once (as
+    // bits), so that random rays cost no mispredicted branches.
+    const bool bx = o->x < lo.x, by = o->y < lo.y, bz = o->z < lo.z;
+    const bool ax = o->x > hi.x, ay = o->y > hi.y, az = o->z > hi.z;
+    const bool ox = bx | ax, oy = by | ay, oz = bz | az;
+    if (!(ox | oy | oz))
     {
         if (point) *point = *o;
         if (t) *t = -1.0f;
         return 1;
     }
+    // The end of the segment beyond the same face as the origin: no hit.
+    const float ex = o->x + dir->x * maxDistance, ey = o->y + dir->y * maxDistance, ez = o->z + dir->z * maxDistance;
+    if ((bx & (ex < lo.x)) | (ax & (ex > hi.x)) | (by & (ey < lo.y)) | (ay & (ey > hi.y)) | (bz & (ez < lo.z)) |
+        (az & (ez > hi.z)))
+        return 0;
+    // Per axis the plane of the origin's side and its distance along the
+    // ray; -1 inside the slab or parallel to it.
+    const float px = bx ? lo.x : hi.x, py = by ? lo.y : hi.y, pz = bz ? lo.z : hi.z;
+    const float tx = ox & (dir->x != 0.0f) ? (px - o->x) / dir->x : -1.0f;
+    const float ty = oy & (dir->y != 0.0f) ? (py - o->y) / dir->y : -1.0f;
+    const float tz = oz & (dir->z != 0.0f) ? (pz - o->z) / dir->z : -1.0f;
     // The largest distance wins; a later axis only with a strictly larger one.
-    float best = tx;
-    int axis = 0;
-    if (ty > best) best = ty, axis = 1;
-    if (tz > best) best = tz, axis = 2;
-    if (best < 0 || best > maxDistance) return 0;
+    const int axis = ty > tx ? (tz > ty ? 2 : 1) : (tz > tx ? 2 : 0);
+    const float best = axis == 0 ? tx : axis == 1 ? ty : tz;
+    if ((best < 0) | (best > maxDistance)) return 0;
+    // The hit point, on the plane along the winning axis, within the box on
+    // the two others.
+    const float hx = axis == 0 ? px : o->x + best * dir->x;
+    const float hy = axis == 1 ? py : o->y + best * dir->y;
+    const float hz = axis == 2 ? pz : o->z + best * dir->z;
+    if (((axis != 0) & ((hx < lo.x) | (hx > hi.x))) | ((axis != 1) & ((hy < lo.y) | (hy > hi.y))) |
+        ((axis != 2) & ((hz < lo.z) | (hz > hi.z))))
+        return 0;
     if (t) *t = best;
-    float hx = px, hy = py, hz = pz;
-    if (axis != 0)
-    {
-        hx = o->x + best * dir->x;
-        if (hx < box[0].x || hx > box[1].x) return 0;
-    }
-    if (axis != 1)
-    {
-        hy = o->y + best * dir->y;
-        if (hy < box[0].y || hy > box[1].y) return 0;
-    }
-    if (axis != 2)
-    {
-        hz = o->z + best * dir->z;
-        if (hz < box[0].z || hz > box[1].z) return 0;
-    }
     if (point) MATH_InitVector(point, hx, hy, hz);
     return 2 + axis;
 }

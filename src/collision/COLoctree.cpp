@@ -1,6 +1,8 @@
 #include "collision/COLoctree.h"
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 #include <cmath>
 #include <cstring>
@@ -30,12 +32,25 @@ uint32_t CountTriangles(const COL_tdst_OctreeNode& node)
     return n;
 }
 
-// The group bounds follow the nodes: a change of nodes drops them.
+void DropCastData(COL_tdst_Octree* o)
+{
+    COL_tdst_OctreeCastData* c = o->pst_CastData;
+    if (!c) return;
+    OBJ_Free(c->pl_NodeRoot);
+    OBJ_Free(c->pst_NodeBoxes);
+    OBJ_Free(c->pst_Boxes);
+    OBJ_Free(c->pst_Triangles);
+    OBJ_Free(c);
+    o->pst_CastData = nullptr;
+}
+
+// The group bounds and the cast data follow the nodes: a change of nodes drops them.
 void DropGroups(COL_tdst_Octree* o)
 {
     OBJ_Free(o->pst_Groups);
     o->pst_Groups = nullptr;
     o->l_GroupCount = 0;
+    DropCastData(o);
 }
 
 void FreeEntries(COL_tdst_OctreeNode& node)
@@ -259,8 +274,126 @@ void COL_Octree_Free(COL_tdst_Octree* o)
     if (!o) return;
     for (int32_t n = 0; n < o->l_NodeCount; ++n) FreeEntries(o->pst_Nodes[n]);
     OBJ_Free(o->pst_Nodes);
-    OBJ_Free(o->pst_Groups);
+    DropGroups(o);
     OBJ_Free(o);
+}
+
+namespace
+{
+/// A listed triangle with its bounds while a cast hierarchy is built.
+struct CastItem
+{
+    COL_tdst_ListedTriangle st_Triangle;
+    COL_tdst_Box st_Box;
+    float Centre(int axis) const { return Axis(st_Box.st_Min, axis) + Axis(st_Box.st_Max, axis); }
+};
+
+COL_tdst_Box Enclose(const CastItem* items, size_t count)
+{
+    COL_tdst_Box b = items[0].st_Box;
+    for (size_t i = 1; i < count; ++i)
+    {
+        const COL_tdst_Box& x = items[i].st_Box;
+        b.st_Min = {std::min(b.st_Min.x, x.st_Min.x), std::min(b.st_Min.y, x.st_Min.y), std::min(b.st_Min.z, x.st_Min.z)};
+        b.st_Max = {std::max(b.st_Max.x, x.st_Max.x), std::max(b.st_Max.y, x.st_Max.y), std::max(b.st_Max.z, x.st_Max.z)};
+    }
+    return b;
+}
+
+/// Fills box at with items [first, first + count) of the reordered list,
+/// halving at the median of the longest side of the triangles' centres.
+void BuildCastBox(std::vector<COL_tdst_CastBox>& boxes, std::vector<CastItem>& items, size_t at, size_t first,
+                  size_t count)
+{
+    boxes[at].st_Box = Enclose(&items[first], count);
+    if (count <= size_t(COL_Cl_OctreeCastLeaf))
+    {
+        boxes[at].l_First = int32_t(first);
+        boxes[at].l_Count = int32_t(count);
+        return;
+    }
+    float lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) lo[a] = hi[a] = items[first].Centre(a);
+    for (size_t i = first + 1; i < first + count; ++i)
+        for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], items[i].Centre(a)), hi[a] = std::max(hi[a], items[i].Centre(a));
+    int axis = 0;
+    for (int a = 1; a < 3; ++a)
+        if (hi[a] - lo[a] > hi[axis] - lo[axis]) axis = a;
+    const size_t half = count / 2;
+    std::nth_element(items.begin() + ptrdiff_t(first), items.begin() + ptrdiff_t(first + half),
+                     items.begin() + ptrdiff_t(first + count),
+                     [axis](const CastItem& a, const CastItem& b) { return a.Centre(axis) < b.Centre(axis); });
+    const size_t left = boxes.size();
+    boxes[at].l_First = int32_t(left);
+    boxes[at].l_Count = 0;
+    boxes.resize(left + 2);
+    BuildCastBox(boxes, items, left, first, half);
+    BuildCastBox(boxes, items, left + 1, first + half, count - half);
+}
+}  // namespace
+
+const COL_tdst_OctreeCastData* COL_Octree_GetCastData(COL_tdst_Octree* o, const COL_tdst_Triangles* t)
+{
+    if (!o || o->l_NodeCount <= 0 || !o->pst_Nodes || !t) return nullptr;
+    if (o->pst_CastData && o->pst_CastData->l_NodeCount == o->l_NodeCount) return o->pst_CastData;
+    DropCastData(o);
+    // Global face numbers of each element's first triangle.
+    std::vector<uint32_t> firstFace(t->ul_ElementCount + 1, 0);
+    for (uint32_t e = 0; e < t->ul_ElementCount; ++e) firstFace[e + 1] = firstFace[e] + t->pst_Elements[e].uw_TriangleCount;
+    std::vector<CastItem> items;
+    std::vector<COL_tdst_CastBox> boxes;
+    std::vector<int32_t> roots(size_t(o->l_NodeCount), -1);
+    for (int32_t n = 0; n < o->l_NodeCount; ++n)
+    {
+        const size_t first = items.size();
+        for (int32_t i = 0; i < o->pst_Nodes[n].l_EntryCount; ++i)
+        {
+            const COL_tdst_OctreeEntry& e = o->pst_Nodes[n].pst_Entries[i];
+            if (e.uw_Element >= t->ul_ElementCount || !e.puw_Triangles) continue;
+            const COL_tdst_Element& el = t->pst_Elements[e.uw_Element];
+            for (uint32_t k = 0; k < e.uw_Count; ++k)
+            {
+                const uint16_t tri = e.puw_Triangles[k];
+                if (tri >= el.uw_TriangleCount) continue;
+                const uint32_t face = firstFace[e.uw_Element] + tri;
+                const uint16_t* ix = el.pst_Triangles[tri].auw_Points;
+                if (ix[0] >= t->ul_PointCount || ix[1] >= t->ul_PointCount || ix[2] >= t->ul_PointCount ||
+                    face >= t->ul_FaceCount)
+                    continue;
+                const V &p = t->pst_Points[ix[0]], &q = t->pst_Points[ix[1]], &r = t->pst_Points[ix[2]];
+                items.push_back({{e.uw_Element, tri, face, {ix[0], ix[1], ix[2]}},
+                                 {{std::min(p.x, std::min(q.x, r.x)), std::min(p.y, std::min(q.y, r.y)),
+                                   std::min(p.z, std::min(q.z, r.z))},
+                                  {std::max(p.x, std::max(q.x, r.x)), std::max(p.y, std::max(q.y, r.y)),
+                                   std::max(p.z, std::max(q.z, r.z))}}});
+            }
+        }
+        if (items.size() == first) continue;
+        roots[size_t(n)] = int32_t(boxes.size());
+        boxes.resize(boxes.size() + 1);
+        BuildCastBox(boxes, items, boxes.size() - 1, first, items.size() - first);
+    }
+    COL_tdst_OctreeCastData* c = o->pst_CastData = OBJ_New<COL_tdst_OctreeCastData>();
+    c->l_NodeCount = o->l_NodeCount;
+    c->pl_NodeRoot = static_cast<int32_t*>(OBJ_p_Alloc(uint32_t(roots.size() * sizeof(int32_t))));
+    std::memcpy(c->pl_NodeRoot, roots.data(), roots.size() * sizeof(int32_t));
+    c->pst_NodeBoxes = static_cast<COL_tdst_Box*>(OBJ_p_Alloc(uint32_t(roots.size() * sizeof(COL_tdst_Box))));
+    for (size_t n = 0; n < roots.size(); ++n)
+    {
+        const COL_tdst_OctreeNode& node = o->pst_Nodes[n];
+        COL_tdst_Box& b = c->pst_NodeBoxes[n];
+        b = {node.st_Min, node.st_Max};
+        if (roots[n] < 0) continue;
+        const COL_tdst_Box& t = boxes[size_t(roots[n])].st_Box;
+        b.st_Min = {std::max(b.st_Min.x, t.st_Min.x), std::max(b.st_Min.y, t.st_Min.y), std::max(b.st_Min.z, t.st_Min.z)};
+        b.st_Max = {std::min(b.st_Max.x, t.st_Max.x), std::min(b.st_Max.y, t.st_Max.y), std::min(b.st_Max.z, t.st_Max.z)};
+    }
+    c->pst_Boxes = static_cast<COL_tdst_CastBox*>(OBJ_p_Alloc(uint32_t((boxes.size() + 1) * sizeof(COL_tdst_CastBox))));
+    if (!boxes.empty()) std::memcpy(c->pst_Boxes, boxes.data(), boxes.size() * sizeof(COL_tdst_CastBox));
+    c->pst_Triangles =
+        static_cast<COL_tdst_ListedTriangle*>(OBJ_p_Alloc(uint32_t((items.size() + 1) * sizeof(COL_tdst_ListedTriangle))));
+    for (size_t i = 0; i < items.size(); ++i) c->pst_Triangles[i] = items[i].st_Triangle;
+    return c;
 }
 
 const COL_tdst_Box* COL_Octree_GetGroups(COL_tdst_Octree* o, int32_t* count)

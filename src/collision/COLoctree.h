@@ -37,6 +37,9 @@ void COL_Octree_FitNode(COL_tdst_OctreeNode* node, COL_tdst_Triangles* triangles
 /// The bounds of each run of COL_Cl_OctreeGroupSize nodes (built on first
 /// use, again when the node count changed); *count receives their number.
 const COL_tdst_Box* COL_Octree_GetGroups(COL_tdst_Octree* octree, int32_t* count);
+/// The octree's cast data (see COL_tdst_OctreeCastData), built on first
+/// use, again when the nodes changed; null without nodes.
+const COL_tdst_OctreeCastData* COL_Octree_GetCastData(COL_tdst_Octree* octree, const COL_tdst_Triangles* triangles);
 /// Frees the nodes' entry lists, the nodes, the group bounds and the octree;
 /// null: nothing.
 void COL_Octree_Free(COL_tdst_Octree* octree);

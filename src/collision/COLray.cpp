@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "collision/COLcob.h"
 #include "collision/COLintersect.h"
+#include "collision/COLoctree.h"
 #include "collision/COLreport.h"
 #include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/OBJects/OBJBoundingvolume.h"
@@ -19,9 +21,22 @@ typedef MATH_tdst_Vector V;
 constexpr uint32_t kPassedThrough = 0x1000000u;
 constexpr uint32_t kMaterialSkip1000 = 0x1000u;
 constexpr uint32_t kMaterialSkip200000 = 0x200000u;
+constexpr uint32_t kMaterialSkips = COL_Cul_RaySkipFiltered | COL_Cul_RaySkip1000 | COL_Cul_RaySkip200000;
 /// Octree node boxes are widened by this much for the cull, so that a hit
 /// on a face lying in a node's boundary plane is not lost to rounding.
 constexpr float kNodeMargin = 1e-4f;
+/// Triangles whose determinant is below this are parallel to the ray (as in
+/// the intersection primitive).
+constexpr float kDegenerate = 0.00001f;
+
+inline float Min(float a, float b) { return b < a ? b : a; }
+inline float Max(float a, float b) { return a < b ? b : a; }
+
+/// Stands for a zero direction component in the reciprocals: a segment
+/// parallel to a slab then gets entry and exit distances of the same huge
+/// size, of opposite signs when its origin lies inside the slab and of the
+/// same sign when outside.
+constexpr float kTiny = 1e-30f;
 
 /// The segment in world units: unit direction and length.
 struct Segment
@@ -29,24 +44,34 @@ struct Segment
     V origin;
     V dir;
     float length;
-    V inv;  ///< 1 / dir per axis (0 where dir is 0), for the node clipping
+    V inv;     ///< 1 / dir per axis (1 / kTiny where dir is 0), for the box clipping
+    V lo, hi;  ///< the segment's bounds
+    V nearLo;  ///< origin + kNodeMargin: (box minimum - nearLo) x inv enters a widened box
+    V nearHi;  ///< origin - kNodeMargin, the same for the box maximum
 };
 
-void SetInverse(Segment* s)
+/// Fills the derived fields after origin, dir or length changed.
+void Prepare(Segment* s)
 {
-    s->inv = {s->dir.x != 0.0f ? 1.0f / s->dir.x : 0.0f, s->dir.y != 0.0f ? 1.0f / s->dir.y : 0.0f,
-              s->dir.z != 0.0f ? 1.0f / s->dir.z : 0.0f};
+    s->inv = {1.0f / (s->dir.x != 0.0f ? s->dir.x : kTiny), 1.0f / (s->dir.y != 0.0f ? s->dir.y : kTiny),
+              1.0f / (s->dir.z != 0.0f ? s->dir.z : kTiny)};
+    const V e = {s->origin.x + s->dir.x * s->length, s->origin.y + s->dir.y * s->length,
+                 s->origin.z + s->dir.z * s->length};
+    s->lo = {Min(s->origin.x, e.x), Min(s->origin.y, e.y), Min(s->origin.z, e.z)};
+    s->hi = {Max(s->origin.x, e.x), Max(s->origin.y, e.y), Max(s->origin.z, e.z)};
+    s->nearLo = {s->origin.x + kNodeMargin, s->origin.y + kNodeMargin, s->origin.z + kNodeMargin};
+    s->nearHi = {s->origin.x - kNodeMargin, s->origin.y - kNodeMargin, s->origin.z - kNodeMargin};
 }
 
 Segment MakeSegment(const V* origin, const V* vector, float range)
 {
-    Segment s{*origin, {0, 0, 0}, 0.0f, {0, 0, 0}};
+    Segment s{*origin, {0, 0, 0}, 0.0f, {0, 0, 0}, *origin, *origin, *origin, *origin};
     const float n = MATH_f_NormVector(vector);
     if (n > 0.0f)
     {
         MATH_ScaleVector(&s.dir, vector, 1.0f / n);
         s.length = range * n;
-        SetInverse(&s);
+        Prepare(&s);
     }
     return s;
 }
@@ -58,9 +83,6 @@ struct Hit
     bool b_Found = false;
     COL_tdst_RayHit st;
 };
-
-inline float Min(float a, float b) { return b < a ? b : a; }
-inline float Max(float a, float b) { return a < b ? b : a; }
 
 V Sub(const V& a, const V& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 V AddScaled(const V& a, const V& b, float s) { return {a.x + b.x * s, a.y + b.y * s, a.z + b.z * s}; }
@@ -105,18 +127,17 @@ int SphereVolume(const Segment& s, OBJ_tdst_GameObject* o, float* distance)
     return COL_RayHitSphere(&s.origin, &s.dir, sphere, nullptr, s.length, distance);
 }
 
-int AABox(const Segment& s, const V box[2], float* distance)
+inline int AABox(const Segment& s, const V box[2], float* distance)
 {
-    const V end = AddScaled(s.origin, s.dir, s.length);
-    for (int i = 0; i < 3; ++i)
-    {
-        const float o = Comp(s.origin, i), e = Comp(end, i);
-        if ((o < Comp(box[0], i) && e < Comp(box[0], i)) || (o > Comp(box[1], i) && e > Comp(box[1], i))) return 0;
-    }
+    // Both ends beyond one face: all six comparisons at once, since most
+    // volumes are rejected here.
+    const bool apart = (s.hi.x < box[0].x) | (s.lo.x > box[1].x) | (s.hi.y < box[0].y) | (s.lo.y > box[1].y) |
+                       (s.hi.z < box[0].z) | (s.lo.z > box[1].z);
+    if (apart) return 0;
     return COL_RayHitBox(&s.origin, &s.dir, box, nullptr, s.length, distance) != 0;
 }
 
-int BoxVolume(const Segment& s, OBJ_tdst_GameObject* o, float* distance)
+inline int BoxVolume(const Segment& s, OBJ_tdst_GameObject* o, float* distance)
 {
     const V& t = M(o)->T;
     const V box[2] = {AddScaled(t, o->pst_BV->st_GMin, 1.0f), AddScaled(t, o->pst_BV->st_GMax, 1.0f)};
@@ -134,21 +155,33 @@ int CylinderVolume(const Segment& s, OBJ_tdst_GameObject* o)
     return COL_RayHitsCylinder(&s.origin, &s.dir, &c, &up, r, h, s.length, nullptr, nullptr, nullptr);
 }
 
-/// The pre-test of the object's volume kind; entry receives where the
-/// segment enters the volume (0 for an origin inside, or for a cylinder).
-bool PreTest(OBJ_tdst_GameObject* o, const Segment& s, float* entry)
+/// The pre-test of a sphere (word OBJ_Cul_BVSphereWord) or cylinder volume.
+bool PreTestRound(OBJ_tdst_GameObject* o, const Segment& s, uint32_t word, float* entry)
 {
-    if (!o->pst_BV) return false;
     float d = -1.0f;
-    bool hit;
-    switch (OBJ_BV_GetType(o->pst_BV))
-    {
-    case OBJ_C_BV_Sphere: hit = SphereVolume(s, o, &d) != 0; break;
-    case OBJ_C_BV_Cylinder: hit = CylinderVolume(s, o) != 0; break;
-    default: hit = BoxVolume(s, o, &d) != 0; break;
-    }
+    const bool hit = word == OBJ_Cul_BVSphereWord ? SphereVolume(s, o, &d) != 0 : CylinderVolume(s, o) != 0;
     *entry = d > 0.0f ? d : 0.0f;
     return hit;
+}
+
+/// The pre-test of the object's volume kind; entry receives where the
+/// segment enters the volume (0 for an origin inside, or for a cylinder).
+inline bool PreTest(OBJ_tdst_GameObject* o, const Segment& s, float* entry)
+{
+    const OBJ_tdst_BV* bv = o->pst_BV;
+    if (!bv) return false;
+    const uint32_t word = OBJ_ul_BV_TypeWord(bv);
+    if (word == OBJ_Cul_BVSphereWord || word == OBJ_Cul_BVCylinderWord) return PreTestRound(o, s, word, entry);
+    // A box (most volumes): the segment's bounds beside it reject at once.
+    const V& t = M(o)->T;
+    const V box[2] = {AddScaled(t, bv->st_GMin, 1.0f), AddScaled(t, bv->st_GMax, 1.0f)};
+    if ((s.hi.x < box[0].x) | (s.lo.x > box[1].x) | (s.hi.y < box[0].y) | (s.lo.y > box[1].y) | (s.hi.z < box[0].z) |
+        (s.lo.z > box[1].z))
+        return false;
+    float d = -1.0f;
+    if (!COL_RayHitBox(&s.origin, &s.dir, box, nullptr, s.length, &d)) return false;
+    *entry = d > 0.0f ? d : 0.0f;
+    return true;
 }
 
 /// Whether a material asks the walk to leave its element out.
@@ -181,6 +214,10 @@ Segment IntoFrame(const Segment& s, const MATH_tdst_Matrix* m)
     if (!MATH_b_TestAnyType(m))
     {
         l.origin = Sub(s.origin, m->T);
+        l.lo = Sub(s.lo, m->T);
+        l.hi = Sub(s.hi, m->T);
+        l.nearLo = Sub(s.nearLo, m->T);
+        l.nearHi = Sub(s.nearHi, m->T);
         return l;
     }
     MATH_tdst_Matrix inv;
@@ -192,7 +229,7 @@ Segment IntoFrame(const Segment& s, const MATH_tdst_Matrix* m)
     l.dir = Sub(e, l.origin);
     l.length = MATH_f_NormVector(&l.dir);
     if (l.length > 0.0f) MATH_ScaleVector(&l.dir, &l.dir, 1.0f / l.length);
-    SetInverse(&l);
+    Prepare(&l);
     return l;
 }
 
@@ -203,9 +240,8 @@ bool BoxesMeet(const V& lo1, const V& hi1, const V& lo2, const V& hi2)
 
 void SegmentBox(const Segment& s, V* lo, V* hi)
 {
-    const V e = AddScaled(s.origin, s.dir, s.length);
-    *lo = {Min(s.origin.x, e.x), Min(s.origin.y, e.y), Min(s.origin.z, e.z)};
-    *hi = {Max(s.origin.x, e.x), Max(s.origin.y, e.y), Max(s.origin.z, e.z)};
+    *lo = s.lo;
+    *hi = s.hi;
 }
 
 /// Everything a triangle walk needs about one triangle object.
@@ -217,33 +253,52 @@ struct MeshWalk
     uint16_t filterMask;
 };
 
-uint32_t FirstFace(const COL_tdst_Triangles* t, uint32_t element)
+/// The ray-triangle test of COL_RayHitsTriangle, inlined for the walks and
+/// with the same operations (so the same answers): a hit in [0, best) gives
+/// its distance and barycentric point.
+inline bool RayTriangle(const V& o, const V& d, const V& a, const V& b, const V& c, float best, float* t, V* p)
 {
-    uint32_t n = 0;
-    for (uint32_t e = 0; e < element; ++e) n += t->pst_Elements[e].uw_TriangleCount;
-    return n;
+    const V e1 = Sub(b, a), e2 = Sub(c, a);
+    const V pv = {d.y * e2.z - d.z * e2.y, d.z * e2.x - d.x * e2.z, d.x * e2.y - d.y * e2.x};
+    const float det = e1.x * pv.x + e1.y * pv.y + e1.z * pv.z;
+    if (std::fabs(det) < kDegenerate) return false;
+    const float inv = 1.0f / det;
+    const V tv = Sub(o, a);
+    const float u = (tv.x * pv.x + tv.y * pv.y + tv.z * pv.z) * inv;
+    if (u < 0 || u > 1) return false;
+    const V qv = {tv.y * e1.z - tv.z * e1.y, tv.z * e1.x - tv.x * e1.z, tv.x * e1.y - tv.y * e1.x};
+    const float v = (d.x * qv.x + d.y * qv.y + d.z * qv.z) * inv;
+    if (v < 0 || u + v > 1) return false;
+    const float tt = (e2.x * qv.x + e2.y * qv.y + e2.z * qv.z) * inv;
+    if (!(tt >= 0) || tt >= best) return false;
+    *t = tt;
+    const float w = 1 - u - v;
+    *p = {a.x * w + b.x * u + c.x * v, a.y * w + b.y * u + c.y * v, a.z * w + b.z * u + c.z * v};
+    return true;
 }
 
 /// Tests one triangle against the local segment; a nearer hit is kept in
 /// local coordinates (point, face normal) with its indices.
-bool TestTriangle(const MeshWalk& w, uint32_t element, uint32_t k, uint32_t face, const Segment& l, const V& lo,
-                  const V& hi, float* best, V* point, V* normal, int32_t idx[3])
+inline bool TestTriangle(const MeshWalk& w, uint32_t element, uint32_t k, uint32_t face, const Segment& l, const V* lo,
+                         const V* hi, float* best, V* point, V* normal, int32_t idx[3])
 {
     const COL_tdst_Triangle& tri = w.t->pst_Elements[element].pst_Triangles[k];
     const uint32_t np = w.t->ul_PointCount;
     if (tri.auw_Points[0] >= np || tri.auw_Points[1] >= np || tri.auw_Points[2] >= np || face >= w.t->ul_FaceCount)
         return false;
-    const V& n = w.t->pst_FaceNormals[face];
-    if (MATH_f_DotProduct(&n, &l.dir) > 0.0f) return false;
     const V& a = w.t->pst_Points[tri.auw_Points[0]];
     const V& b = w.t->pst_Points[tri.auw_Points[1]];
     const V& c = w.t->pst_Points[tri.auw_Points[2]];
-    const V tlo = {Min(a.x, Min(b.x, c.x)), Min(a.y, Min(b.y, c.y)), Min(a.z, Min(b.z, c.z))};
-    const V thi = {Max(a.x, Max(b.x, c.x)), Max(a.y, Max(b.y, c.y)), Max(a.z, Max(b.z, c.z))};
-    if (!BoxesMeet(tlo, thi, lo, hi)) return false;
+    // The triangle's bounds against the segment's, unless the caller
+    // compared its stored bounds already.
+    if (lo && (Max(a.x, Max(b.x, c.x)) < lo->x || Min(a.x, Min(b.x, c.x)) > hi->x || Max(a.y, Max(b.y, c.y)) < lo->y ||
+               Min(a.y, Min(b.y, c.y)) > hi->y || Max(a.z, Max(b.z, c.z)) < lo->z || Min(a.z, Min(b.z, c.z)) > hi->z))
+        return false;
+    const V& n = w.t->pst_FaceNormals[face];
+    if (n.x * l.dir.x + n.y * l.dir.y + n.z * l.dir.z > 0.0f) return false;
     float t;
     V p;
-    if (!COL_RayHitsTriangle(&l.origin, &l.dir, &a, &b, &c, &t, &p, 0) || t >= *best || t > l.length) return false;
+    if (!RayTriangle(l.origin, l.dir, a, b, c, *best, &t, &p) || t > l.length) return false;
     *best = t;
     *point = p;
     *normal = n;
@@ -255,51 +310,85 @@ bool TestTriangle(const MeshWalk& w, uint32_t element, uint32_t k, uint32_t face
 
 /// Narrows [t0, t1] to the part of the segment inside the box widened by
 /// kNodeMargin; false when none is left.
-bool ClipToBox(const Segment& l, const V& lo, const V& hi, float* t0, float* t1)
+/// Narrows [t0, t1] to the part of the segment inside the box widened by
+/// kNodeMargin; false when none is left.
+inline bool ClipToBox(const Segment& l, const V& lo, const V& hi, float* t0, float* t1)
 {
-    for (int i = 0; i < 3; ++i)
-    {
-        const float o = Comp(l.origin, i), d = Comp(l.dir, i);
-        const float a = Comp(lo, i) - kNodeMargin, b = Comp(hi, i) + kNodeMargin;
-        if (d == 0.0f)
-        {
-            if (o < a || o > b) return false;
-            continue;
-        }
-        const float inv = Comp(l.inv, i);
-        float ta = (a - o) * inv, tb = (b - o) * inv;
-        if (ta > tb) std::swap(ta, tb);
-        if (ta > *t0) *t0 = ta;
-        if (tb < *t1) *t1 = tb;
-        if (*t0 > *t1) return false;
-    }
+    const float ax = (lo.x - l.nearLo.x) * l.inv.x, bx = (hi.x - l.nearHi.x) * l.inv.x;
+    const float ay = (lo.y - l.nearLo.y) * l.inv.y, by = (hi.y - l.nearHi.y) * l.inv.y;
+    const float az = (lo.z - l.nearLo.z) * l.inv.z, bz = (hi.z - l.nearHi.z) * l.inv.z;
+    const float n = Max(Max(Min(ax, bx), Min(ay, by)), Max(Min(az, bz), *t0));
+    const float f = Min(Min(Max(ax, bx), Max(ay, by)), Min(Max(az, bz), *t1));
+    if (n > f) return false;
+    *t0 = n;
+    *t1 = f;
     return true;
 }
 
-/// Tests the triangles of one octree node against the part t0..t1 of the
-/// segment inside the node's box, up to the best hit so far.
-bool WalkNode(const MeshWalk& w, const COL_tdst_OctreeNode& node, const Segment& l, float t0, float t1, float* best,
-              V* point, V* normal, int32_t idx[3])
+/// Tests the triangles of an octree node's box hierarchy, from top box root
+/// whose box the segment crosses from t0 to t1, nearer half first, up to the
+/// best hit so far.
+bool WalkNode(const MeshWalk& w, const COL_tdst_OctreeCastData& cd, int32_t root, const Segment& l, float t0, float t1,
+              float* best, V* point, V* normal, int32_t idx[3])
 {
-    t1 = Min(t1, *best);
-    if (t0 > t1) return false;
-    const V a = AddScaled(l.origin, l.dir, t0), b = AddScaled(l.origin, l.dir, t1);
-    const V lo = {Min(a.x, b.x) - kNodeMargin, Min(a.y, b.y) - kNodeMargin, Min(a.z, b.z) - kNodeMargin};
-    const V hi = {Max(a.x, b.x) + kNodeMargin, Max(a.y, b.y) + kNodeMargin, Max(a.z, b.z) + kNodeMargin};
-    bool hit = false;
-    for (int32_t ei = 0; ei < node.l_EntryCount; ++ei)
+    struct Pending
     {
-        const COL_tdst_OctreeEntry& entry = node.pst_Entries[ei];
-        if (entry.uw_Element >= w.t->ul_ElementCount || !entry.puw_Triangles) continue;
-        const COL_tdst_Element& el = w.t->pst_Elements[entry.uw_Element];
-        if (SkipMaterial(COL_GetGameMaterial(w.cob, &el), w.options, w.filterMask)) continue;
-        const uint32_t first = FirstFace(w.t, entry.uw_Element);
-        for (uint32_t i = 0; i < entry.uw_Count; ++i)
+        int32_t box;
+        float t0, t1;
+    } stack[96];
+    int32_t depth = 0;
+    stack[depth++] = {root, t0, t1};
+    bool hit = false;
+    while (depth > 0)
+    {
+        const Pending p = stack[--depth];
+        const float r1 = Min(p.t1, *best);
+        if (p.t0 > r1) continue;
+        const COL_tdst_CastBox& box = cd.pst_Boxes[p.box];
+        if (box.l_Count > 0)
         {
-            const uint32_t k = entry.puw_Triangles[i];
-            if (k < el.uw_TriangleCount)
-                hit |= TestTriangle(w, entry.uw_Element, k, first + k, l, lo, hi, best, point, normal, idx);
+            const V a = AddScaled(l.origin, l.dir, p.t0), b = AddScaled(l.origin, l.dir, r1);
+            const V lo = {Min(a.x, b.x) - kNodeMargin, Min(a.y, b.y) - kNodeMargin, Min(a.z, b.z) - kNodeMargin};
+            const V hi = {Max(a.x, b.x) + kNodeMargin, Max(a.y, b.y) + kNodeMargin, Max(a.z, b.z) + kNodeMargin};
+            for (int32_t j = box.l_First; j < box.l_First + box.l_Count; ++j)
+            {
+                const COL_tdst_ListedTriangle& lt = cd.pst_Triangles[j];
+                const V& ta = w.t->pst_Points[lt.auw_Points[0]];
+                const V& tb = w.t->pst_Points[lt.auw_Points[1]];
+                const V& tc = w.t->pst_Points[lt.auw_Points[2]];
+                if (Max(ta.x, Max(tb.x, tc.x)) < lo.x || Min(ta.x, Min(tb.x, tc.x)) > hi.x ||
+                    Max(ta.y, Max(tb.y, tc.y)) < lo.y || Min(ta.y, Min(tb.y, tc.y)) > hi.y ||
+                    Max(ta.z, Max(tb.z, tc.z)) < lo.z || Min(ta.z, Min(tb.z, tc.z)) > hi.z)
+                    continue;
+                const V& n = w.t->pst_FaceNormals[lt.ul_Face];
+                if (n.x * l.dir.x + n.y * l.dir.y + n.z * l.dir.z > 0.0f) continue;
+                if ((w.options & kMaterialSkips) &&
+                    SkipMaterial(COL_GetGameMaterial(w.cob, &w.t->pst_Elements[lt.uw_Element]), w.options, w.filterMask))
+                    continue;
+                float t;
+                V q;
+                if (!RayTriangle(l.origin, l.dir, ta, tb, tc, *best, &t, &q) || t > l.length) continue;
+                *best = t;
+                *point = q;
+                *normal = n;
+                idx[0] = lt.uw_Element;
+                idx[1] = lt.uw_Triangle;
+                idx[2] = int32_t(lt.ul_Face);
+                hit = true;
+            }
+            continue;
         }
+        Pending half[2];
+        int32_t met = 0;
+        for (int32_t k = 0; k < 2; ++k)
+        {
+            const COL_tdst_Box& b = cd.pst_Boxes[box.l_First + k].st_Box;
+            float c0 = p.t0, c1 = r1;
+            if (ClipToBox(l, b.st_Min, b.st_Max, &c0, &c1)) half[met++] = {box.l_First + k, c0, c1};
+        }
+        // The farther half goes below the nearer one on the stack.
+        if (met == 2 && half[1].t0 > half[0].t0) std::swap(half[0], half[1]);
+        for (int32_t k = 0; k < met && depth < 96; ++k) stack[depth++] = half[k];
     }
     return hit;
 }
@@ -308,19 +397,20 @@ bool WalkNode(const MeshWalk& w, const COL_tdst_OctreeNode& node, const Segment&
 /// through its octree when it has one (and no rest points).
 bool WalkTriangles(const MeshWalk& w, const Segment& l, float* best, V* point, V* normal, int32_t idx[3])
 {
-    V lo, hi;
-    SegmentBox(l, &lo, &hi);
     bool hit = false;
-    const COL_tdst_Octree* oct = w.t->pst_SavedPoints ? nullptr : w.t->pst_Octree;
-    if (!oct)
+    COL_tdst_Octree* oct = w.t->pst_SavedPoints ? nullptr : w.t->pst_Octree;
+    const COL_tdst_OctreeCastData* cd = oct ? COL_Octree_GetCastData(oct, w.t) : nullptr;
+    if (!cd)
     {
+        V lo, hi;
+        SegmentBox(l, &lo, &hi);
         uint32_t face = 0;
         for (uint32_t e = 0; e < w.t->ul_ElementCount; ++e)
         {
             const COL_tdst_Element& el = w.t->pst_Elements[e];
-            if (!SkipMaterial(COL_GetGameMaterial(w.cob, &el), w.options, w.filterMask))
+            if (!(w.options & kMaterialSkips) || !SkipMaterial(COL_GetGameMaterial(w.cob, &el), w.options, w.filterMask))
                 for (uint32_t k = 0; k < el.uw_TriangleCount; ++k)
-                    hit |= TestTriangle(w, e, k, face + k, l, lo, hi, best, point, normal, idx);
+                    hit |= TestTriangle(w, e, k, face + k, l, &lo, &hi, best, point, normal, idx);
             face += el.uw_TriangleCount;
         }
         return hit;
@@ -331,25 +421,28 @@ bool WalkTriangles(const MeshWalk& w, const Segment& l, float* best, V* point, V
     struct Crossed
     {
         float t0, t1;
-        int32_t node;
+        int32_t root;
     } crossed[kSorted];
     int32_t n = 0;
     const bool sorted = oct->l_NodeCount <= kSorted;
     for (int32_t ni = 0; ni < oct->l_NodeCount; ++ni)
     {
+        // The node's box cut to its triangles' bounds.
+        const int32_t root = cd->pl_NodeRoot[ni];
+        if (root < 0) continue;
         float t0 = 0.0f, t1 = Min(*best, l.length);
-        if (!ClipToBox(l, oct->pst_Nodes[ni].st_Min, oct->pst_Nodes[ni].st_Max, &t0, &t1)) continue;
+        if (!ClipToBox(l, cd->pst_NodeBoxes[ni].st_Min, cd->pst_NodeBoxes[ni].st_Max, &t0, &t1)) continue;
         if (!sorted)
         {
-            hit |= WalkNode(w, oct->pst_Nodes[ni], l, t0, t1, best, point, normal, idx);
+            hit |= WalkNode(w, *cd, root, l, t0, t1, best, point, normal, idx);
             continue;
         }
         int32_t k = n++;
         for (; k > 0 && crossed[k - 1].t0 > t0; --k) crossed[k] = crossed[k - 1];
-        crossed[k] = {t0, t1, ni};
+        crossed[k] = {t0, t1, root};
     }
     for (int32_t k = 0; k < n && crossed[k].t0 <= *best; ++k)
-        hit |= WalkNode(w, oct->pst_Nodes[crossed[k].node], l, crossed[k].t0, crossed[k].t1, best, point, normal, idx);
+        hit |= WalkNode(w, *cd, crossed[k].root, l, crossed[k].t0, crossed[k].t1, best, point, normal, idx);
     return hit;
 }
 
@@ -466,6 +559,13 @@ void RecordPassed(WOR_tdst_World* w, OBJ_tdst_GameObject* o)
         w->apst_PassedThrough[COL_Cul_MaxPassedThrough - 1] = o;
 }
 
+/// An object whose volume the segment enters at f_Entry.
+struct Candidate
+{
+    float f_Entry;
+    OBJ_tdst_GameObject* pst_Object;
+};
+
 /// Shared body of the two casts through collision objects.
 template <typename Each>
 OBJ_tdst_GameObject* CastThrough(WOR_tdst_World* world, OBJ_tdst_GameObject* caster, const V* origin, const V* vector,
@@ -478,26 +578,52 @@ OBJ_tdst_GameObject* CastThrough(WOR_tdst_World* world, OBJ_tdst_GameObject* cas
     if (s.length <= 0.0f) return nullptr;
     const uint16_t filterMask = FilterMask(caster);
     Hit best;
-    bool stop = false;
+    if (anyHit)
+    {
+        // Any hit ends the cast: the objects in table order.
+        forEach([&](OBJ_tdst_GameObject* o) {
+            float entry;
+            if (!PreTest(o, s, &entry)) return true;
+            if ((options & COL_Cul_RayRecordPassed) && (o->ul_ControlFlags & kPassedThrough))
+            {
+                RecordPassed(world, o);
+                return true;
+            }
+            if (!TestCollision(o, s, options, filterMask, &best)) return true;
+            *anyHit = 0;
+            return false;
+        });
+        return nullptr;
+    }
+    // The nearest hit: every object whose volume the segment meets, nearest
+    // entry first, so that the walk stops at the first volume entered past
+    // the nearest hit (a volume holds no nearer one). Equal entries keep
+    // table order.
+    thread_local std::vector<Candidate> candidates;
+    candidates.clear();
     forEach([&](OBJ_tdst_GameObject* o) {
         float entry;
         if (!PreTest(o, s, &entry)) return true;
         if ((options & COL_Cul_RayRecordPassed) && (o->ul_ControlFlags & kPassedThrough))
-        {
             RecordPassed(world, o);
-            return true;
-        }
-        // A volume entered past the nearest hit holds no nearer one.
-        if (best.b_Found && entry > best.f_Distance) return true;
-        if (TestCollision(o, s, options, filterMask, &best) && anyHit)
-        {
-            *anyHit = 0;
-            stop = true;
-            return false;
-        }
+        else
+            candidates.push_back({entry, o});
         return true;
     });
-    if (stop || !best.b_Found) return nullptr;
+    // Insertion sort: few volumes meet one segment.
+    for (size_t i = 1; i < candidates.size(); ++i)
+    {
+        const Candidate c = candidates[i];
+        size_t k = i;
+        for (; k > 0 && candidates[k - 1].f_Entry > c.f_Entry; --k) candidates[k] = candidates[k - 1];
+        candidates[k] = c;
+    }
+    for (const Candidate& c : candidates)
+    {
+        if (best.b_Found && c.f_Entry > best.f_Distance) break;
+        TestCollision(c.pst_Object, s, options, filterMask, &best);
+    }
+    if (!best.b_Found) return nullptr;
     world->st_LastRayHit = best.st;
     return best.st.pst_Object;
 }

@@ -170,7 +170,45 @@ struct COL_tdst_Octree
     /// (COL_Octree_GetGroups), null until then.
     COL_tdst_Box* pst_Groups;
     int32_t l_GroupCount;
+    /// What the ray casts keep about the listed triangles; owned, built on
+    /// first use (COL_Octree_GetCastData), dropped with the group bounds.
+    struct COL_tdst_OctreeCastData* pst_CastData;
 };
+
+/// One triangle of an octree node's list: element, index in the element,
+/// global face number and its corners' point indices (checked).
+struct COL_tdst_ListedTriangle
+{
+    uint16_t uw_Element;
+    uint16_t uw_Triangle;
+    uint32_t ul_Face;
+    uint16_t auw_Points[3];
+};
+
+/// A box of a node's cast hierarchy: with l_Count > 0 a leaf holding listed
+/// triangles l_First .. l_First + l_Count - 1; else an inner box whose two
+/// halves are boxes l_First and l_First + 1.
+struct COL_tdst_CastBox
+{
+    COL_tdst_Box st_Box;
+    int32_t l_First;
+    int32_t l_Count;
+};
+
+/// The octree's triangles as the ray casts walk them: each node's list in a
+/// small hierarchy of boxes (halved at the median along the longest side
+/// until at most COL_Cl_OctreeCastLeaf triangles remain), so that a cast
+/// inside a node tests only the triangles near the segment. Entries naming a
+/// triangle or point that does not exist are left out.
+struct COL_tdst_OctreeCastData
+{
+    int32_t l_NodeCount;                     ///< the octree's node count when built
+    int32_t* pl_NodeRoot;                    ///< per node its top box; -1 for a node without triangles
+    COL_tdst_Box* pst_NodeBoxes;             ///< per node its box cut to its triangles' bounds
+    COL_tdst_CastBox* pst_Boxes;
+    COL_tdst_ListedTriangle* pst_Triangles;  ///< the nodes' lists, reordered leaf by leaf
+};
+constexpr int32_t COL_Cl_OctreeCastLeaf = 8;
 constexpr int32_t COL_Cl_OctreeGroupSize = 16;
 constexpr int32_t COL_Cl_OctreeNodeStep = 50;
 

@@ -15,6 +15,7 @@
 #include "gfx/GDIdisplay.h"
 #include "gfx/pending/GFXpending.h"
 #include "pc/TIMframe.h"
+#include "render/PCVertexShaderState.h"
 
 const float FX_Cf_Forever = std::bit_cast<float>(uint32_t(0x7F7FFFF8));
 uint16_t FX_guw_NextObjectId = FX_Cuw_ObjectIdBase;
@@ -455,7 +456,7 @@ void FX_RenderList(FX_tdst_Effect** list, int mode)
     if (mode == 1) GDI_gb_DepthListsForeground = true;
     if (mode == 0) d->ul_ObjectFlags |= 8;
     const uint32_t f = d->ul_ObjectFlags;
-    PCVertexShaderState_SetEffectMode();
+    g_PCVertexShaderState.Set2DMode();
 
     FX_tdst_Effect* next = nullptr;
     for (FX_tdst_Effect* n = *list; n; n = next)

@@ -152,6 +152,11 @@ void GDI_BuildJitterTables()
 namespace
 {
 
+// Minimum and maximum of finite values, inline (the library's fminf and
+// fmaxf are calls that also sort out not-a-number operands).
+inline float Min(float a, float b) { return b < a ? b : a; }
+inline float Max(float a, float b) { return a < b ? b : a; }
+
 /// Reciprocals, square roots and rounding from the tables.
 struct FastMath
 {
@@ -171,9 +176,8 @@ struct FastMath
     static int32_t Ceil(float f)
     {
         const float s = f + 12582912.0f;
-        int32_t i = int32_t(Bits(s) & 0x7FFFFF) - 0x400000;
-        if (float(i) < f) ++i;
-        return i;
+        const int32_t i = int32_t(Bits(s) & 0x7FFFFF) - 0x400000;
+        return i + int32_t(float(i) < f);  // no branch: the fraction is random
     }
     static int32_t Round(float f) { return int32_t(Bits(f + 12582912.0f) & 0x7FFFFF) - 0x400000; }
 };
@@ -264,6 +268,16 @@ void ClipPolygon(const Poly& in, Poly& kept, Poly* cut, Dist dist)
 {
     kept.n = 0;
     if (cut) cut->n = 0;
+    // Wholly on the kept side (the usual case): the same vertices in the
+    // same order, without the walk.
+    bool inside = true;
+    for (int i = 0; i < in.n; ++i) inside &= dist(in.v[i]) >= 0.0f;
+    if (inside)
+    {
+        kept.n = in.n;
+        std::memcpy(kept.v, in.v, sizeof(Vtx) * size_t(in.n));
+        return;
+    }
     for (int i = 0; i < in.n; ++i)
     {
         const Vtx& a = in.v[i];
@@ -370,8 +384,8 @@ void ScatterScanPolygon(Context& c, const Poly& poly)
     float minU = poly.v[0].f[kU], maxU = minU;
     for (int i = 1; i < poly.n; ++i)
     {
-        minU = std::fmin(minU, poly.v[i].f[kU]);
-        maxU = std::fmax(maxU, poly.v[i].f[kU]);
+        minU = Min(minU, poly.v[i].f[kU]);
+        maxU = Max(maxU, poly.v[i].f[kU]);
     }
     int32_t first = M::Ceil(minU - kSnap);
     float end = maxU - kSnap;
@@ -401,7 +415,7 @@ void ScatterScanPolygon(Context& c, const Poly& poly)
         {
             const Vtx& a = poly.v[i];
             const Vtx& b = poly.v[(i + 1) % poly.n];
-            if (a.f[kU] == b.f[kU] || u < std::fmin(a.f[kU], b.f[kU]) || u > std::fmax(a.f[kU], b.f[kU])) continue;
+            if (a.f[kU] == b.f[kU] || u < Min(a.f[kU], b.f[kU]) || u > Max(a.f[kU], b.f[kU])) continue;
             Vtx m;
             Lerp<M>(m, a, b, (u - a.f[kU]) * inv[i]);
             if (!found)
@@ -470,8 +484,8 @@ void ScatterTriangle(Context& c, const uint32_t idx[3], const uint32_t uv[3])
     float minU = v[0].f[kU], maxU = minU, minV = v[0].f[kV], maxV = minV;
     for (int i = 1; i < 3; ++i)
     {
-        minU = std::fmin(minU, v[i].f[kU]), maxU = std::fmax(maxU, v[i].f[kU]);
-        minV = std::fmin(minV, v[i].f[kV]), maxV = std::fmax(maxV, v[i].f[kV]);
+        minU = Min(minU, v[i].f[kU]), maxU = Max(maxU, v[i].f[kU]);
+        minV = Min(minV, v[i].f[kV]), maxV = Max(maxV, v[i].f[kV]);
     }
     if (M::Round(minU) == M::Round(maxU) || M::Round(minV) == M::Round(maxV)) return;
     const float u1 = v[1].f[kU] - v[0].f[kU], v1 = v[1].f[kV] - v[0].f[kV];
@@ -493,7 +507,7 @@ void ScatterTriangle(Context& c, const uint32_t idx[3], const uint32_t uv[3])
     if (!(area > 0.0f) || !std::isfinite(area)) return;
 
     // Shape and size.
-    const float e2 = std::fmax(MATH_f_SqrNormVector(&rs), MATH_f_SqrNormVector(&cs));
+    const float e2 = Max(MATH_f_SqrNormVector(&rs), MATH_f_SqrNormVector(&cs));
     const float rootArea = M::Sqrt(area);
     if (rootArea * p.f_Anisotropy < M::Sqrt(e2)) return;
     const float cellScale = 200.0f * rootArea;
@@ -511,9 +525,14 @@ void ScatterTriangle(Context& c, const uint32_t idx[3], const uint32_t uv[3])
     for (int k = 0; k < 4; ++k)
     {
         const float* plane = c.planes[k];
-        ClipPolygon<M>(a, b, nullptr, [&](const Vtx& x) { return PlaneDistance(plane, x) + margin; });
+        auto dist = [&](const Vtx& x) { return PlaneDistance(plane, x) + margin; };
+        bool inside = true;
+        for (int i = 0; i < a.n; ++i) inside &= dist(a.v[i]) >= 0.0f;
+        if (inside) continue;  // nothing cut: the polygon stays as it is
+        ClipPolygon<M>(a, b, nullptr, dist);
         if (b.n < 3) return;
-        a = b;
+        a.n = b.n;
+        std::memcpy(a.v, b.v, sizeof(Vtx) * size_t(b.n));
     }
 
     // Distance fading along the view direction.
@@ -521,7 +540,7 @@ void ScatterTriangle(Context& c, const uint32_t idx[3], const uint32_t uv[3])
     const float nearCut = 0.01f, farCut = 0.8f * s, fadeStart = 0.125f * s;
     float minD = a.v[0].f[kDepth], maxD = minD;
     for (int i = 1; i < a.n; ++i)
-        minD = std::fmin(minD, a.v[i].f[kDepth]), maxD = std::fmax(maxD, a.v[i].f[kDepth]);
+        minD = Min(minD, a.v[i].f[kDepth]), maxD = Max(maxD, a.v[i].f[kDepth]);
     if (maxD < nearCut || minD > farCut || !(farCut > nearCut)) return;
     ClipPolygon<M>(a, b, nullptr, [&](const Vtx& x) { return x.f[kDepth] - nearCut; });
     if (b.n < 3) return;

@@ -212,3 +212,6 @@ struct GEO_tdst_Bone;
 /// for a missing bone or an index beyond the skeleton.
 void GEO_ComputeBoneMatrix(OBJ_tdst_GameObject* object, const GEO_tdst_Bone* bone, bool mirrored,
                            MATH_tdst_Matrix* out);
+/// The current matrix of bone index of the object's skeleton; null for a
+/// missing bone, and beyond set when the index is past the skeleton.
+const MATH_tdst_Matrix* GEO_pst_BoneCurrentMatrix(OBJ_tdst_GameObject* object, uint32_t index, bool* beyond);

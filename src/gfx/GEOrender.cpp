@@ -19,6 +19,8 @@
 #include "engine/ENGine/pending/ENGpendingAI.h"
 #include "gfx/pending/GFXpending.h"
 #include "modifier/MDFgeometry.h"
+#include "modifier/MDFwind.h"
+#include "engine/ENGine/pending/ENGpendingModifiers.h"
 
 namespace
 {
@@ -27,6 +29,18 @@ OBJ_tdst_Visual* VisualOf(OBJ_tdst_GameObject* o)
 {
     if (!o || !(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Visu) || !o->pst_Base) return nullptr;
     return static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim);
+}
+
+bool IsAnimated(OBJ_tdst_GameObject* o)
+{
+    return o && (o->ul_IdentityFlags & OBJ_C_IdentityFlag_Anims) && o->pst_Base && o->pst_Base->p_VisualOrAnim;
+}
+
+/// The engine's wind flag: a wind source is running.
+bool WindBlows()
+{
+    const ARR_tdst_PtrTable* t = MDF_Wind_GetSourceTable();
+    return t && t->ul_NbUsed > 0;
 }
 
 bool HasModifiers(OBJ_tdst_GameObject* o)
@@ -56,6 +70,14 @@ const MATH_tdst_Matrix* BoneMatrix(OBJ_tdst_GameObject* o, uint32_t index, bool&
 }
 
 }  // namespace
+
+const MATH_tdst_Matrix* GEO_pst_BoneCurrentMatrix(OBJ_tdst_GameObject* o, uint32_t index, bool* beyond)
+{
+    bool past = false;
+    const MATH_tdst_Matrix* m = BoneMatrix(o, index, past);
+    if (beyond) *beyond = past;
+    return m;
+}
 
 void GEO_ComputeBoneMatrix(OBJ_tdst_GameObject* o, const GEO_tdst_Bone* bone, bool mirrored, MATH_tdst_Matrix* out)
 {
@@ -310,6 +332,9 @@ void GEO_Render(OBJ_tdst_GameObject* o)
     }
 
     // 9. Colours and lighting.
+    const uint32_t ownDisplayWord = v->ul_DisplayWord;
+    OBJ_tdst_GameObject* const ownFogLight = v->pst_FogLight;
+    bool lent = false;
     w->pul_Colours = nullptr;
     w->pul_DynamicColours = GEO_WorkArrays(d)->aul_LitColours;
     if (b & 0x13)
@@ -317,7 +342,29 @@ void GEO_Render(OBJ_tdst_GameObject* o)
         GEO_SetupVertexColours(d, g, v);
         if (!(d->ul_CurrentDrawMask & 0x40))
         {
-            if (d->ul_CurrentDrawMask & 0x100) d->ul_CurrentAmbient = LIGHT_ComputeAmbient(o, v);
+            bool sourceHere = false;
+            if (!(d->pst_LightingSource && LIGHT_b_LightSetPrepared(d->pst_LightingSource)) &&
+                (d->ul_CurrentDrawMask & 0x100))
+            {
+                OBJ_tdst_GameObject* zone = nullptr;
+                d->ul_CurrentAmbient = LIGHT_ComputeAmbient(o, v, &zone);
+                // The zone's lighting object lends its light settings for this draw.
+                OBJ_tdst_Visual* zv = zone && zone != o && (zone->ul_IdentityFlags & OBJ_C_IdentityFlag_Lights)
+                                          ? VisualOf(zone)
+                                          : nullptr;
+                if (zv)
+                {
+                    lent = true;
+                    v->ul_DisplayWord = (v->ul_DisplayWord & ~0xFFu) | (zv->ul_DisplayWord & 0xFF);
+                    v->pst_FogLight = zv->pst_FogLight;
+                }
+                OBJ_tdst_GameObject* lighting = IsAnimated(zone) ? zone : (IsAnimated(o) ? o : nullptr);
+                if (lighting && (LIGHT_b_LightSetPrepared(lighting) || LIGHT_PrepareLightSet(lighting)))
+                {
+                    d->pst_LightingSource = lighting;
+                    sourceHere = true;
+                }
+            }
             if (!d->pst_LightingSource && (d->ul_CurrentDrawMask & 0x20))
                 LIGHT_SelectStrongest(&d->st_LightList, o, &d->st_StrongestLights, nullptr);
             if (d->ul_CurrentDrawMask & 0x20)
@@ -325,6 +372,7 @@ void GEO_Render(OBJ_tdst_GameObject* o)
                 if (g->pst_VertexBuffer) PCVertexShaderState_SetLightingPass(true);
                 LIGHT_LightVertices(d, o, g);
             }
+            if (sourceHere) d->pst_LightingSource = nullptr;
         }
     }
 
@@ -383,10 +431,16 @@ void GEO_Render(OBJ_tdst_GameObject* o)
     w->pul_DynamicColours = GEO_WorkArrays(d)->aul_LitColours;
     ShadowMgr_RenderShadowTexture(d->pst_LightingSource ? d->pst_LightingSource : o, g);
     if (MDF_gpst_WaterList) MDF_Water_AddImpulses(o, &g->st_Header);
+    if (WindBlows()) MDF_WindDeformPoints(o, g);
     if (HasModifiers(o)) MDF_UnapplyAll(o);
     if ((o->ul_IdentityFlags & OBJ_C_IdentityFlag_AI) && o->pst_Extended && o->pst_Extended->pst_AI)
         AI_TriggerEvent(o, 1);
     d->ul_CurrentAmbient = 0;
+    if (lent)
+    {
+        v->ul_DisplayWord = ownDisplayWord;
+        v->pst_FogLight = ownFogLight;
+    }
 }
 
 GEO_tdst_Geometry* GEO_pst_FromObject(GFX_tdst_Object* object)

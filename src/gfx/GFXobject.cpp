@@ -349,6 +349,11 @@ void GFX_DisplayObject(OBJ_tdst_GameObject* o)
     GDI_gpst_CurrentDepthList = &GDI_gast_DepthLists[4];
 }
 
+void OBJ_DrawVisual(OBJ_tdst_GameObject* object)
+{
+    if (object) GFX_DisplayObject(object);
+}
+
 // Textures.
 
 void GFX_MarkMaterialTextures(GFX_tdst_Object*, uint8_t* used, GFX_tdst_Object* material)

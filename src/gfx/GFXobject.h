@@ -156,6 +156,9 @@ bool GFX_Visual_ReadColourBuffer(OBJ_tdst_Visual* visual, OBJ_tdst_LoadCursor* c
 
 // Drawing and textures.
 void GFX_DisplayObject(OBJ_tdst_GameObject* object);
+/// Draws the object once through its visual at its current global matrix
+/// (the modifiers that draw an object several times call it once per copy).
+void OBJ_DrawVisual(OBJ_tdst_GameObject* object);
 /// A new byte array of count bytes (allocator 2): 1 for every texture the world uses.
 uint8_t* GFX_MarkWorldTextures(GDI_tdst_DisplayData* display, int32_t count, WOR_tdst_World* world);
 void GFX_MarkMaterialTextures(GFX_tdst_Object* object, uint8_t* used, GFX_tdst_Object* material);

@@ -12,6 +12,8 @@ struct GDI_tdst_DisplayData;
 struct GDI_tdst_LightList;
 struct GDI_tdst_StrongestLights;
 struct GEO_tdst_Geometry;
+struct LOA_tdst_Handle;
+struct WOR_tdst_World;
 
 constexpr uint32_t LIGHT_Cul_KindMask = 0xF;
 constexpr uint32_t LIGHT_Cul_Omni = 0;
@@ -78,21 +80,41 @@ int32_t LIGHT_PickStrongest(OBJ_tdst_GameObject** lights, float* weights, int32_
 void LIGHT_SelectStrongest(GDI_tdst_LightList* list, OBJ_tdst_GameObject* object, GDI_tdst_StrongestLights* out,
                            const MATH_tdst_Vector* position);
 
-/// The object's ambient colour (no zones without the collision system: 0).
-uint32_t LIGHT_ComputeAmbient(OBJ_tdst_GameObject* object, OBJ_tdst_Visual* visual);
 /// Ambient transition state: from previous to target over 2 units of travel.
 struct LIGHT_tdst_Ambient
 {
-    MATH_tdst_Vector st_Position;
+    MATH_tdst_Vector st_Position;  ///< where the last change started
     uint32_t ul_Current;
     uint32_t ul_Target;
     uint32_t ul_Previous;
-    uint8_t uc_Flags;  ///< 0x8 uninitialised, 0x40 transition running
+    uint8_t uc_Flags;  ///< LIGHT_Cuc_Ambient*
 };
-void LIGHT_UpdateAmbient(LIGHT_tdst_Ambient* state, uint32_t target, const MATH_tdst_Vector* position);
+constexpr uint8_t LIGHT_Cuc_AmbientExcludes = 0x1;      ///< the current zone excludes outside lights
+constexpr uint8_t LIGHT_Cuc_AmbientExcludedBefore = 0x2;  ///< the previous zone's value of that flag
+constexpr uint8_t LIGHT_Cuc_AmbientUninitialised = 0x8;
+constexpr uint8_t LIGHT_Cuc_AmbientTransition = 0x40;
+/// Moves the state towards target; a change of target or of the zone flag
+/// starts a transition at position.
+void LIGHT_UpdateAmbient(LIGHT_tdst_Ambient* state, uint32_t target, bool excludes, const MATH_tdst_Vector* position);
+/// Progress of a running transition at position (1 when none runs).
+float LIGHT_f_AmbientFactor(const LIGHT_tdst_Ambient* state, const MATH_tdst_Vector* position);
+/// The zone object of an object in the world: the other party of its
+/// collision reports with zone masks 64, else 128, tried on the object and
+/// then on the main actor it hangs under; null when none.
+OBJ_tdst_GameObject* LIGHT_FindZoneObject(OBJ_tdst_GameObject* object, WOR_tdst_World* world);
+/// The object's ambient colour: the colour of its zone's ambient light (a
+/// light object), reached over a transition; zoneObject receives the zone
+/// object (or null).
+uint32_t LIGHT_ComputeAmbient(OBJ_tdst_GameObject* object, LIGHT_tdst_Ambient* state,
+                              OBJ_tdst_GameObject** zoneObject);
+/// The same with the ambient state kept in the visual.
+uint32_t LIGHT_ComputeAmbient(OBJ_tdst_GameObject* object, OBJ_tdst_Visual* visual,
+                              OBJ_tdst_GameObject** zoneObject = nullptr);
 
-/// Lights the geometry's points with the display's strongest lights into the
-/// work area's lit colours (at most 15,000 points).
+/// Lights the geometry's points into the work area's lit colours (at most
+/// 15,000 points): with the light set of the display's lighting source when
+/// one is set (fade levels and a rim light when it fades), else with the
+/// display's strongest lights.
 void LIGHT_LightVertices(GDI_tdst_DisplayData* display, OBJ_tdst_GameObject* object, GEO_tdst_Geometry* geometry);
 void LIGHT_FinishColours(GDI_tdst_DisplayData* display, GEO_tdst_Geometry* geometry, int32_t count);
 constexpr int32_t LIGHT_Cl_MaxLitPoints = 15000;
@@ -109,16 +131,19 @@ LIGHT_tdst_LightMap* LIGHT_GetLightMap(uint32_t key, bool create, bool addRefere
 void LIGHT_QueueLightMap(OBJ_tdst_GameObject* object);
 void LIGHT_DrawLightMaps();
 
-/// Light set of an animated object: up to 3 lights fading in and out.
+/// Light set of an animated object: up to 3 lights fading in and out. Each
+/// light is held through a loader handle, which forgets removed objects.
 struct LIGHT_tdst_LightSet
 {
     OBJ_tdst_GameObject* apst_Lights[3];
-    uint32_t aul_Handles[3];
+    LOA_tdst_Handle* apst_Handles[3];
     uint8_t auc_State[3];  ///< 0 fading in, 1 fading out, 2 on
     float af_Level[3];     ///< 0 to 1
     uint16_t uw_Count;
     uint8_t uc_Flags;  ///< 0x1 initialised, 0x2 fades in use, 0x4 static
     MATH_tdst_Vector st_Position;  ///< where a static set was computed
+    uint32_t ul_PreparedFrame;     ///< display frame counter + 1 of the last preparation
+    LIGHT_tdst_Ambient st_Ambient;  ///< the animated object's ambient state
 };
 constexpr uint8_t LIGHT_Cuc_SetInitialised = 0x1;
 constexpr uint8_t LIGHT_Cuc_SetFades = 0x2;
@@ -133,6 +158,33 @@ void LIGHT_UpdateLightSet(GDI_tdst_LightList* list, OBJ_tdst_GameObject* object,
 /// A static set whose object has moved more than 10 units from where it was
 /// computed becomes a fading set with its lights on; answers true then.
 bool LIGHT_ReleaseStaticSet(LIGHT_tdst_LightSet* set, const MATH_tdst_Vector* position);
+/// Releases the set's handles and frees it (null ignored).
+void LIGHT_FreeLightSet(LIGHT_tdst_LightSet* set);
+/// The light set of an animated object (its animation record), or null.
+LIGHT_tdst_LightSet* LIGHT_pst_GetLightSet(OBJ_tdst_GameObject* object);
+/// Prepares an animated object's light set for the current frame (see the
+/// geometry render); answers the set, or null for an object without
+/// animation data.
+LIGHT_tdst_LightSet* LIGHT_PrepareLightSet(OBJ_tdst_GameObject* object);
+/// True when the object's set was prepared in the display's current frame.
+bool LIGHT_b_LightSetPrepared(OBJ_tdst_GameObject* object);
+
+/// The sum, saturated, of start and every light of the display's list at
+/// point (channels of mask excluded); directional and distance-lit omni
+/// lights only when outside lights are allowed and they lack 0x8000.
+uint32_t LIGHT_LightPoint(const MATH_tdst_Vector* point, uint32_t start, bool outsideLights, uint32_t mask);
+/// The object's bounding volume as a world box; false without one or with
+/// an empty one.
+bool LIGHT_GetWorldBox(OBJ_tdst_GameObject* object, MATH_tdst_Vector* min, MATH_tdst_Vector* max);
+/// Depth along the unit view axis at which the line of sight from the eye to
+/// the object's position enters its box (0 when it does not).
+float LIGHT_RayDepth(const MATH_tdst_Vector* eye, const MATH_tdst_Vector* viewAxis, OBJ_tdst_GameObject* object);
+/// Distance from the eye at which a ray cast from 1,000 units ahead of the
+/// eye back towards it meets the object's box (1,000 when it does not).
+float LIGHT_ReverseRayDistance(const MATH_tdst_Vector* eye, const MATH_tdst_Vector* viewAxis,
+                               OBJ_tdst_GameObject* object);
+/// Rim light colour of objects lit through a fading light set.
+constexpr uint32_t LIGHT_Cul_RimColour = 0x40404040;
 
 /// The geometry a graphic object draws: itself for types 1 and 12, the first
 /// level of a level of detail; null otherwise.

@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "engine/OBJects/OBJmemory.h"
+#include "gfx/GDIscatter.h"
 #include "gfx/GEOobject.h"
+#include "gfx/GFXtexparams.h"
 #include "gfx/LIGHTcolour.h"
 #include "gfx/pending/GFXpending.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
@@ -401,7 +403,13 @@ void MAT_MarkUsedTextures(GFX_tdst_Object* material, uint8_t* used)
     if (!m || !used) return;
     const int32_t capacity = TEX_List_GetCapacity();
     for (MAT_tdst_Layer* l = m->pst_FirstLayer; l; l = l->pst_Next)
-        if (l->w_TextureId >= 0 && l->w_TextureId < capacity) used[l->w_TextureId] = 1;
+    {
+        if (l->w_TextureId < 0 || l->w_TextureId >= capacity) continue;
+        used[l->w_TextureId] = 1;
+        // A reference texture draws the texture its record names.
+        if (const GFX_tdst_TextureParams* r = GDI_ReferenceTextureParams(l->w_TextureId))
+            if (r->w_TextureIndex >= 0 && r->w_TextureIndex < capacity) used[r->w_TextureIndex] = 1;
+    }
 }
 
 // Packed parameters.

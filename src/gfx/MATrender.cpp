@@ -3,6 +3,7 @@
 #include "gfx/MATrender.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/ENGine/pending/ENGpendingAnim.h"
 #include "engine/OBJects/OBJgameobject.h"
@@ -12,6 +13,7 @@
 #include "gfx/TEXlist.h"
 #include "gfx/pending/GFXpending.h"
 #include "pc/TIMframe.h"
+#include "sdk/MATHs/MATHfast.h"
 
 float MAT_gf_DepthBias = 0.0f;
 
@@ -95,26 +97,62 @@ void TransformUVs(const MAT_tdst_UVMatrix& m, const GEO_tdst_UV* in, int32_t cou
     }
 }
 
+/// Matrix of projection space (layer flags bits 6 to 7) with the scale baked
+/// in; false for space 0 (no matrix).
+bool ProjectionMatrix(GDI_tdst_DisplayData* d, OBJ_tdst_GameObject* o, uint32_t flags, MATH_tdst_Matrix* m)
+{
+    MATH_SetIdentityMatrix(m);
+    switch ((flags >> 6) & 3)
+    {
+        case 1:
+            if (!o) return false;
+            MATH_BakeMatrixScale(m, OBJ_pst_GetAbsoluteMatrix(o));
+            return true;
+        case 2:
+        {
+            MATH_BakeMatrixScale(m, d->st_MatrixStack.pst_Top);
+            const CAM_tdst_Camera& c = d->st_Camera;
+            const float k = c.f_CenterX != 0.0f ? c.f_XScale / c.f_CenterX : 1.0f;
+            for (MATH_tdst_Vector* v : {&m->I, &m->J, &m->K, &m->T}) MATH_ScaleVector(v, v, k);
+            return true;
+        }
+        case 3:
+        {
+            if (!o || !(o->ul_IdentityFlags & OBJ_C_IdentityFlag_AddMatrix)) return false;
+            const uint32_t bone = (flags >> 8) & 7;
+            bool beyond = false;
+            const MATH_tdst_Matrix* current = GEO_pst_BoneCurrentMatrix(o, bone, &beyond);
+            if (beyond)
+            {
+                MATH_BakeMatrixScale(m, OBJ_pst_GetAbsoluteMatrix(o));
+                return true;
+            }
+            if (!current) return true;  // a missing bone: the identity
+            // Combined with the bone's reference matrix when the drawn
+            // geometry's skin block has one for it.
+            GEO_tdst_Geometry* g = GEO_pst_FromObject(d->pst_CurrentGraphicObject);
+            if (g && g->pst_SkinBlock)
+                for (uint32_t b = 0; b < g->pst_SkinBlock->uw_BoneCount; ++b)
+                {
+                    const GEO_tdst_Bone* record = g->pst_SkinBlock->dpst_Bones[b];
+                    if (!record || record->uw_BoneIndex != bone) continue;
+                    GEO_ComputeBoneMatrix(o, record, false, m);
+                    return true;
+                }
+            MATH_BakeMatrixScale(m, current);
+            return true;
+        }
+        default: return false;
+    }
+}
+
 void Planar(GDI_tdst_DisplayData* d, GEO_tdst_Geometry* g, MAT_tdst_Layer* layer)
 {
     GEO_tdst_WorkWords* w = GEO_Work(d);
     GEO_tdst_WorkArrays* a = GEO_WorkArrays(d);
-    const uint32_t space = (layer->ul_Flags >> 6) & 3;
     const uint32_t axis = (layer->ul_Flags >> 4) & 3;
     MATH_tdst_Matrix m;
-    MATH_SetIdentityMatrix(&m);
-    bool use = false;
-    OBJ_tdst_GameObject* o = d->pst_CurrentGameObject;
-    if (space == 1 && o)
-    {
-        MATH_BakeMatrixScale(&m, OBJ_pst_GetAbsoluteMatrix(o));
-        use = true;
-    }
-    else if (space == 2)
-    {
-        MATH_BakeMatrixScale(&m, d->st_MatrixStack.pst_Top);
-        use = true;
-    }
+    const bool use = ProjectionMatrix(d, d->pst_CurrentGameObject, layer->ul_Flags, &m);
     const MATH_tdst_Vector* points = d->pst_CurrentPoints ? d->pst_CurrentPoints : g->dst_Point;
     const int32_t n = g->l_NbPoints < GEO_Cl_WorkPoints ? g->l_NbPoints : GEO_Cl_WorkPoints;
     for (int32_t i = 0; i < n; ++i)
@@ -131,6 +169,59 @@ void Planar(GDI_tdst_DisplayData* d, GEO_tdst_Geometry* g, MAT_tdst_Layer* layer
         }
     }
     w->pst_UVs = a->ast_GeneratedUVs;
+    d->ul_ObjectFlags |= GDI_Cul_OF_UVPerPoint;
+}
+
+/// Mode 3: u from the brightness of each point's lit colour, v from the angle
+/// between its normal and the direction to the eye.
+void ShadeAndRim(GDI_tdst_DisplayData* d, GEO_tdst_Geometry* g)
+{
+    GEO_tdst_WorkArrays* a = GEO_WorkArrays(d);
+    const MATH_tdst_Vector* points = d->pst_CurrentPoints ? d->pst_CurrentPoints : g->dst_Point;
+    const int32_t n = g->l_NbPoints < GEO_Cl_WorkPoints ? g->l_NbPoints : GEO_Cl_WorkPoints;
+    MATH_tdst_Vector eye;
+    const MATH_tdst_Vector origin = {0.0f, 0.0f, 0.0f};
+    MATH_InverseTransformPoint(&eye, d->st_MatrixStack.pst_Top, &origin);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const uint32_t c = a->aul_LitColours[i];
+        const float u = float((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF)) / 768.0f;
+        MATH_tdst_Vector D;
+        MATH_SubVector(&D, &eye, &points[i]);
+        const float length = std::sqrt(D.x * D.x + D.y * D.y + D.z * D.z);
+        float v = 1.0f;
+        if (g->dst_PointNormal && length > 0.0f)
+        {
+            const MATH_tdst_Vector& N = g->dst_PointNormal[i];
+            v = 1.0f - (N.x * D.x + N.y * D.y + N.z * D.z) / length;
+        }
+        v = v < 0.1f ? 0.1f : (v > 0.9f ? 0.9f : v);
+        a->ast_GeneratedUVs[i] = {u, v};
+    }
+    GEO_Work(d)->pst_UVs = a->ast_GeneratedUVs;
+    d->ul_ObjectFlags |= GDI_Cul_OF_UVPerPoint;
+}
+
+/// Mode 8: u the depth of each point along the view axis from the eye, v its
+/// world height.
+void DepthHeight(GDI_tdst_DisplayData* d, GEO_tdst_Geometry* g)
+{
+    GEO_tdst_WorkArrays* a = GEO_WorkArrays(d);
+    const MATH_tdst_Vector* points = d->pst_CurrentPoints ? d->pst_CurrentPoints : g->dst_Point;
+    const int32_t n = g->l_NbPoints < GEO_Cl_WorkPoints ? g->l_NbPoints : GEO_Cl_WorkPoints;
+    const MATH_tdst_Matrix* view = d->st_MatrixStack.pst_Top;
+    OBJ_tdst_GameObject* o = d->pst_CurrentGameObject;
+    MATH_tdst_Matrix identity;
+    MATH_SetIdentityMatrix(&identity);
+    const MATH_tdst_Matrix* world = o ? OBJ_pst_GetAbsoluteMatrix(o) : &identity;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        MATH_tdst_Vector inView, inWorld;
+        MATH_TransformPoint(&inView, view, &points[i]);
+        MATH_TransformPoint(&inWorld, world, &points[i]);
+        a->ast_GeneratedUVs[i] = {inView.z, inWorld.z};
+    }
+    GEO_Work(d)->pst_UVs = a->ast_GeneratedUVs;
     d->ul_ObjectFlags |= GDI_Cul_OF_UVPerPoint;
 }
 
@@ -152,6 +243,8 @@ void RunMode(uint32_t mode, GDI_tdst_DisplayData* d, GEO_tdst_Geometry* g, MAT_t
         case 1: GeometryUVs(d, g, true); break;
         case 2:
         case 10: w->pst_UVs = nullptr; break;  // the renderer builds the transform
+        case 3: ShadeAndRim(d, g); break;
+        case 8: DepthHeight(d, g); break;
         case 4: w->pst_UVs = GEO_WorkArrays(d)->ast_GeneratedUVs; d->ul_ObjectFlags |= GDI_Cul_OF_UVPerPoint; break;
         case 5:
             if (!w->pst_UVs) GeometryUVs(d, g, false);
@@ -224,6 +317,26 @@ float MATH_f_Min(float a, float b)
 float MATH_f_Max(float a, float b)
 {
     return a > b ? a : b;
+}
+
+float MATH_f_FastInvSqrt(float x)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    // Exponent halved and negated (379 = 3 x 127 - 2 leaves room for the
+    // table word, whose first half carries one more exponent step).
+    const uint32_t exponent = ((0xBD800000u - (bits & 0x7F800000u)) >> 1) & 0x7F800000u;
+    const uint32_t out = exponent + MATH_gaul_RecSqrtTable[(bits >> 13) & 0x7FF];
+    float f;
+    std::memcpy(&f, &out, sizeof f);
+    return f;
+}
+
+void MAT_ComputeProjectionMatrix(GDI_tdst_DisplayData* d, OBJ_tdst_GameObject* o, uint32_t flags,
+                                 MATH_tdst_Matrix* out)
+{
+    ProjectionMatrix(d, o, flags, out);
+    MATH_Transpose3x3InPlace(out);
 }
 
 bool MAT_IsIdentityUV(const MAT_tdst_Layer* l)

@@ -9,6 +9,7 @@
 #include "gfx/MATmaterial.h"
 
 struct GDI_tdst_DisplayData;
+struct OBJ_tdst_GameObject;
 
 /// Six floats: the 2 x 2 part m0..m3 and the offset m4, m5; (u, v) becomes
 /// (m0 u + m2 v + m4, m1 u + m3 v + m5).
@@ -33,5 +34,13 @@ void MAT_SetupLayerUVs(GEO_tdst_Geometry* geometry, GEO_tdst_Element* element, M
 void MAT_ComputeLayerUVMatrix(MAT_tdst_Layer* layer, MAT_tdst_UVMatrix* out);
 bool MAT_IsIdentityUV(const MAT_tdst_Layer* layer);
 
+/// The matrix planar projection uses for the given layer flags (world,
+/// camera or bone space, scale baked in; the identity for space 0), with its
+/// 3 x 3 part transposed.
+void MAT_ComputeProjectionMatrix(GDI_tdst_DisplayData* display, OBJ_tdst_GameObject* object, uint32_t layerFlags,
+                                 MATH_tdst_Matrix* out);
+
+/// 1 / square root of x > 0 from the fast-math table (10 bits of mantissa).
+float MATH_f_FastInvSqrt(float x);
 float MATH_f_Min(float a, float b);
 float MATH_f_Max(float a, float b);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "anim/ANIplayer.h"
 #include "collision/COLcob.h"
 #include "collision/COLlineevent.h"
 #include "engine/OBJects/OBJgameobject.h"
@@ -92,6 +93,13 @@ void Reinit(MDF_tdst_Modifier* m)
     d->f_StepSmoothing = 0.05f;
     d->f_SmoothedStep = 1.0f / 30.0f;
     d->ul_Flags &= ~0x4u;
+    // Bit 0x4 of the owner's extra flag word, held by the recorder's word and
+    // by the event-track record: its tracks play only while it is shown.
+    if (OBJ_tdst_Extended* e = m->pst_Owner ? m->pst_Owner->pst_Extended : nullptr)
+    {
+        e->uw_RecordFlags |= 0x4u;
+        if (e->pst_Events) e->pst_Events->uw_ExtraFlags |= 0x4u;
+    }
 }
 
 void Relax(MDF_tdst_Bridge* d)
@@ -117,6 +125,26 @@ void Relax(MDF_tdst_Bridge* d)
                 b = Sub(b, Scale(e, 0.5f));
             }
         }
+}
+
+/// Moves a standing object with the polyline: its position, its collision
+/// record's stored matrix and, for an animated object that keeps an extra
+/// matrix, that matrix and the bones of its skeleton.
+void Carry(OBJ_tdst_GameObject* o, const V& by)
+{
+    o->pst_Matrices->T = Add(o->pst_Matrices->T, by);
+    COL_tdst_ObjectCollision* col = o->pst_Extended ? o->pst_Extended->pst_Collision : nullptr;
+    if (col && col->pst_ZoneSet && col->pst_ZoneSet->pst_Matrix && col->pst_ZoneSet->pst_Matrix != o->pst_Matrices)
+        col->pst_ZoneSet->pst_Matrix->T = Add(col->pst_ZoneSet->pst_Matrix->T, by);
+    if (!(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Anims) || !(o->ul_IdentityFlags & OBJ_C_IdentityFlag_ExtraMatrix)) return;
+    if (MATH_tdst_Matrix* extra = OBJ_GetExtraMatrix(o)) extra->T = Add(extra->T, by);
+    const ANI_tdst_Anim* anim = ANI_GetAnim(o);
+    const GRP_tdst_Group* skeleton = anim ? anim->pst_Skeleton : nullptr;
+    for (int32_t b = 0; skeleton && skeleton->ppst_Objects && b < skeleton->l_Count; ++b)
+    {
+        OBJ_tdst_GameObject* bone = skeleton->ppst_Objects[b];
+        if (bone && bone != o && bone->pst_Matrices) bone->pst_Matrices->T = Add(bone->pst_Matrices->T, by);
+    }
 }
 
 void Standing(MDF_tdst_Modifier* m, MDF_tdst_Bridge* d)
@@ -154,9 +182,7 @@ void Standing(MDF_tdst_Modifier* m, MDF_tdst_Bridge* d)
         ClearRunAxis(d, &D);
         V world;
         MATH_RotateVector(&world, owner->pst_Matrices, &D);
-        o->pst_Matrices->T = Add(o->pst_Matrices->T, world);
-        if ((o->ul_IdentityFlags & OBJ_C_IdentityFlag_Anims) && (o->ul_IdentityFlags & OBJ_C_IdentityFlag_ExtraMatrix))
-            if (MATH_tdst_Matrix* extra = OBJ_GetExtraMatrix(o)) extra->T = Add(extra->T, world);
+        Carry(o, world);
         bool arrived = true;
         for (uint32_t p = 0; p < d->ul_PrevStandingCount; ++p)
             if (d->apst_PrevStanding[p] == o) arrived = false;

@@ -12,6 +12,7 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJmemory.h"
+#include "gfx/GEOobject.h"
 #include "modifier/MDFwind.h"
 #include "pc/TIMframe.h"
 
@@ -100,6 +101,8 @@ bool CollideObject(MDF_tdst_Cloth* d, OBJ_tdst_GameObject* o)
     if (!(o->ul_IdentityFlags & OBJ_C_IdentityFlag_ColMap) || !o->pst_Extended || !o->pst_Extended->pst_Collision ||
         !o->pst_Extended->pst_Collision->pst_CollisionSet || !o->pst_Matrices || !owner->pst_BV || !o->pst_BV)
         return false;
+    // The collision switch byte: negative while the object's collision objects are live.
+    if (!(int8_t(o->pst_Extended->uc_Byte44) < 0)) return false;
     const COL_tdst_CobSet* set = o->pst_Extended->pst_Collision->pst_CollisionSet;
     // Coarse test: the owner's bounding sphere against the object's volume.
     V centre;
@@ -343,6 +346,7 @@ void Reinit(MDF_tdst_Modifier* m)
     d->f_NoiseOffsetU = d->f_NoiseOffsetV = 0.0f;
     d->f_SmoothedStep = 0.033333335f;
     d->f_DtSmoothing = 0.5f;
+    MDF_Cloth_PlaceSkinBones(m->pst_Owner);
 }
 
 void AddWind(MDF_tdst_Cloth* d, float h)
@@ -576,6 +580,25 @@ int32_t MDF_Cloth_BindParticles(MDF_tdst_Modifier* m)
         p.st_Accel = p.st_Wind = p.st_Impulse = kZero;
     }
     return grouped || bones ? 1 : 0;
+}
+
+void MDF_Cloth_PlaceSkinBones(OBJ_tdst_GameObject* owner)
+{
+    if (!owner || (owner->ul_IdentityFlags & OBJ_C_IdentityFlag_AddMatArePointer)) return;
+    GEO_tdst_Geometry* g = GEO_pst_FromObject(static_cast<GFX_tdst_Object*>(OBJ_GetGraphicObject(owner)));
+    const GEO_tdst_SkinBlock* skin = g ? g->pst_SkinBlock : nullptr;
+    uint32_t count = 0;
+    MATH_tdst_Matrix* bones = BoneMatrices(owner, &count);
+    if (!skin || !skin->dpst_Bones || !bones) return;
+    for (uint32_t b = 0; b < skin->uw_BoneCount; ++b)
+    {
+        const GEO_tdst_Bone* bone = skin->dpst_Bones[b];
+        // A record naming a bone the skeleton lacks places nothing.
+        if (!bone || bone->uw_BoneIndex >= count) continue;
+        bones[bone->uw_BoneIndex].T = bone->st_Reference.T;
+        bones[bone->uw_BoneIndex].lType |= MATH_Cul_TypeTranslation;
+    }
+    for (uint32_t i = 0; i < count; ++i) bones[i].T = V{-bones[i].T.x, -bones[i].T.y, -bones[i].T.z};
 }
 
 float MDF_Type18_GetMeanMotion(OBJ_tdst_GameObject* o)

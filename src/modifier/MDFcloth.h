@@ -65,6 +65,11 @@ struct MDF_tdst_Cloth
 float MDF_Noise2(const MATH_tdst_NoiseTables* tables, const float point[2]);
 
 int32_t MDF_Cloth_BindParticles(MDF_tdst_Modifier* modifier);
+/// Reinit's skeleton step: when the owner's geometry has a skin block and the
+/// owner keeps matrices of its own, each bone matrix a skin record names takes
+/// the record's offset (its reference translation) and every bone matrix's
+/// translation is then negated.
+void MDF_Cloth_PlaceSkinBones(OBJ_tdst_GameObject* owner);
 float MDF_Type18_GetMeanMotion(OBJ_tdst_GameObject* object);
 void MDF_Cloth_SetWindRange(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* minimum,
                             const MATH_tdst_Vector* maximum);

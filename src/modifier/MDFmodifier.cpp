@@ -21,6 +21,7 @@
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
 #include "gfx/GDIdisplay.h"
+#include "gfx/GFXobject.h"
 #include "gfx/TEXlist.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
@@ -424,7 +425,8 @@ void MDF_World_ApplyEngineModifiers(WOR_tdst_World* world)
 {
     if (!world) return;
     WOR_ForEachObject(&world->st_EngineTables.st_ClassModifiersB, [](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
-        if (!(o->uc_StateFlags & 0x4u)) MDF_ApplyFlagged(o, MDF_Cul_EnginePass);
+        // The status word's 0x4 skips an object; the state byte's 0x4 (fixed up after loading) does not.
+        if (!(o->ul_ControlFlags & OBJ_C_ControlFlag_Hidden)) MDF_ApplyFlagged(o, MDF_Cul_EnginePass);
     });
 }
 

@@ -305,3 +305,12 @@ bool PCObjectTargetPass_Queue(OBJ_tdst_GameObject* object, const MATH_tdst_Matri
 {
     return PCObjectTargetPass::IsAvailable() && g_PCObjectTargetPass.Queue(object, matrix);
 }
+
+void PCLightMapPass_Draw(OBJ_tdst_Visual*, GEO_tdst_Geometry* g)
+{
+    GDI_tdst_DisplayData* d = GDI_gpst_CurrentDisplay;
+    if (!d || !g || !g->dst_Point || g->l_NbPoints <= 0) return;
+    d->pst_CurrentPoints = g->dst_Point;
+    for (int32_t e = 0; e < g->l_NbElements; ++e)
+        d->st_Driver.pfn_DrawElement(&g->dst_Element[e], g->dst_Point, g->dst_UV, g->l_NbPoints);
+}

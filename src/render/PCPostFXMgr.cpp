@@ -374,13 +374,13 @@ void PCSoftFocusPostEffect::Render()
     GPU_Texture* G1 = m->m_apst_WorkTexture[0];
     GPU_Texture* G2 = m->m_apst_WorkTexture[1];
     m->BeginPass(false);
-    Target(m->m_apst_WorkSurface[0]);
+    // The half-size image is taken from the scene copy directly: a copy of it
+    // at full work size first would only scale colours by 0x80 x 2 once more
+    // (at most one level of difference in the blurred overlay).
+    Target(m->m_apst_WorkSurface[1]);
     Stages(m->m_pst_SceneTexture);
     Blend(false);
     g_PCPixelShaderSet.Select(1);
-    m->DrawQuad(0, 0, (float)W2, (float)H2, 0x80808080u, kFull);
-    Target(m->m_apst_WorkSurface[1]);
-    Stages(G1);
     m->DrawQuad(0, 0, (float)W2 / 2, (float)H2 / 2, 0x80808080u, kFull);
     m->Filter(G1, W2 / 4, H2 / 4, G2, W2 / 2, H2 / 2, kSoftFocus, 3, 0.0f, 0.5f, 0.5f);
     m->Filter(G2, W2 / 2, H2 / 2, G1, W2 / 4, H2 / 4, kSoftFocus, 3, 0.0f, 0.25f, 0.25f);

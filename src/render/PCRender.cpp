@@ -350,6 +350,13 @@ void PCRender::ClearChannels(uint32_t flags, uint32_t colour, float depth, float
 
     bool colourOnly = (flags & 1) && !(flags & 4), alphaOnly = (flags & 4) && !(flags & 1);
     if (!colourOnly && !alphaOnly) return;
+    // Clearing alpha that is 0 everywhere already would change nothing (the
+    // frame's clear left it 0 and no surface has written alpha since).
+    if (alphaOnly && !(colour >> 24) && m_pst_Device->IsTargetAlphaZero())
+    {
+        g_PCPixelShaderSet.Select(0);
+        return;
+    }
     float c7[4];
     if (colourOnly)
     {

@@ -290,6 +290,80 @@ TEST_F(RayWorld, OctreeMeshAgreesWithBruteForce)
     }
     EXPECT_GT(hits, 20000);
 }
+
+/// The nearest front-facing hit among all of t's triangles, placed at
+/// offset; -1 for none.
+float BruteNearest(const COL_tdst_Triangles* t, const V& offset, const V& origin, const V& dir, float range)
+{
+    const V o = {origin.x - offset.x, origin.y - offset.y, origin.z - offset.z};
+    float best = range;
+    bool found = false;
+    const COL_tdst_Element& el = t->pst_Elements[0];
+    for (uint32_t k = 0; k < el.uw_TriangleCount; ++k)
+    {
+        const uint16_t* ix = el.pst_Triangles[k].auw_Points;
+        if (MATH_f_DotProduct(&t->pst_FaceNormals[k], &dir) > 0.0f) continue;
+        float d;
+        if (COL_RayHitsTriangle(&o, &dir, &t->pst_Points[ix[0]], &t->pst_Points[ix[1]], &t->pst_Points[ix[2]], &d,
+                                nullptr, 0) &&
+            d < best)
+            best = d, found = true;
+    }
+    return found ? best : -1.0f;
+}
+
+TEST_F(RayWorld, SharedMeshAndAnOctreeChangedAfterCastsAgreeWithBruteForce)
+{
+    // One bumpy 450-triangle mesh shared by two objects side by side.
+    OBJ_tdst_GameObject* a = Add({0, 0, 0}, 20);
+    OBJ_tdst_GameObject* b = Add({20, 0, 1}, 20);
+    Mesh m;
+    const int n = 16;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            m.points.push_back({float(x) - 8, float(y) - 8, std::sin(float(x)) * std::cos(float(y) * 0.8f)});
+    for (int y = 0; y + 1 < n; ++y)
+        for (int x = 0; x + 1 < n; ++x)
+        {
+            const uint16_t p = uint16_t(y * n + x), q = uint16_t(p + 1), r = uint16_t(p + n), s = uint16_t(r + 1);
+            m.Triangle(p, q, s);
+            m.Triangle(p, s, r);
+        }
+    COL_tdst_Cob* cob = COL_Cob_Add(a, COL_C_Kind_Triangles, const_cast<COL_tdst_MeshSource*>(m.Source()), nullptr);
+    COL_BuildOctree(a, nullptr, 0);
+    COL_CopyCobSet(b, a, 0);
+    COL_tdst_Triangles* t = static_cast<COL_tdst_Triangles*>(cob->p_KindData);
+    ASSERT_NE(t->pst_Octree, nullptr);
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> u(-1, 1);
+    auto check = [&](const char* when) {
+        int hits = 0;
+        for (int r = 0; r < 20000; ++r)
+        {
+            const V origin = {10 + u(rng) * 20, u(rng) * 10, 3 + u(rng) * 2};
+            V dir = {u(rng), u(rng), -0.3f + u(rng) * 0.2f};
+            MATH_NormalizeEqualVectorSafe(&dir);
+            const float da = BruteNearest(t, a->pst_Matrices[0].T, origin, dir, 25);
+            const float db = BruteNearest(t, b->pst_Matrices[0].T, origin, dir, 25);
+            OBJ_tdst_GameObject* want = da < 0 ? (db < 0 ? nullptr : b) : (db < 0 || da <= db ? a : b);
+            OBJ_tdst_GameObject* got = Cast(origin, dir, 25);
+            ASSERT_EQ(got, want) << when << " ray " << r;
+            if (!got) continue;
+            ++hits;
+            V d;
+            MATH_SubVector(&d, &world.st_LastRayHit.st_Point, &origin);
+            ASSERT_NEAR(MATH_f_NormVector(&d), want == a ? da : db, 1e-4f) << when << " ray " << r;
+        }
+        EXPECT_GT(hits, 5000) << when;
+    };
+    check("first casts");
+    // Splitting a node changes the node list the casts walk.
+    const int32_t before = t->pst_Octree->l_NodeCount;
+    const uint32_t alongX = 0x4;
+    ASSERT_EQ(COL_Octree_SplitNode(t, 0, &alongX, 0), 1);
+    ASSERT_NE(t->pst_Octree->l_NodeCount, before);
+    check("after a split");
+}
 }  // namespace
 
 namespace

@@ -8,14 +8,18 @@
 #include "collision/ColTestSupport.h"
 #include "collision/GRIcompute.h"
 #include "collision/GRIload.h"
+#include "anim/ACTkit.h"
+#include "contentkit/ActionWriter.h"
 #include "contentkit/GridWriter.h"
 #include "contentkit/LinkWriter.h"
 #include "engine/NETworks/NETload.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORload.h"
+#include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORsuper.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
+#include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "support/WorldTestSupport.h"
 
 using namespace worldtest;
@@ -286,4 +290,94 @@ TEST(NetLinks, KeysNamingRecordsOfAnotherKindOrOwnerAreDropped)
     WOR_World_Free(second);
     WOR_World_Free(first);
     EXPECT_EQ(GRID_guc_AllGrids_Count, 0);
+}
+
+TEST(NetLinks, GroupKeysResolveIntoSharedCountedGroups)
+{
+    constexpr uint32_t kHeader = 0x3D000061u, kTableFile = 0x3D000062u, kOther = 0x3D000063u, kE = 0x3D000064u;
+    ContainerWriter w;
+    Gao a = SimpleObject(1), e = SimpleObject(5), d = SimpleObject(4);
+    a.identity = e.identity = d.identity = OBJ_C_IdentityFlag_Group | OBJ_C_IdentityFlag_ExtendedObject;
+    a.ext.groupKey = e.ext.groupKey = kHeader;  // one record shared by two objects
+    d.ext.groupKey = kS1;                       // a link set, not a group record
+    Wow wow;
+    wow.objectListKey = kList;
+    wow.networkKey = kSets;
+    w.AddFile(kWorld, WriteWow(wow, false));
+    w.AddFile(kList, WriteObjectList({kA, kB, kC, 0x3D000053u, kE}, false));
+    w.AddFile(kA, WriteGao(a, false));
+    w.AddFile(kB, WriteGao(SimpleObject(2), false));
+    w.AddFile(kC, WriteGao(SimpleObject(3), false));
+    w.AddFile(0x3D000053u, WriteGao(d, false));
+    w.AddFile(kE, WriteGao(e, false));
+    w.AddFile(kSets, WriteWorldLinkSets({kS1}, false));
+    w.AddFile(kS1, WriteLinkSet(kA, 0x11));
+    w.AddFile(kHeader, WriteGroupRecord(kTableFile, 0xABCD));
+    // Members in table order: C, none, B, and a key naming the link set.
+    w.AddFile(kTableFile, ActionWriter::Group({kC, 0xFFFFFFFFu, kB, kS1}));
+    w.AddFile(kOther, WriteGroupRecord(kS1, 0));
+    OpenWorlds open(w.Build(), false);
+    WOR_tdst_World* world = WOR_LoadWorldByKey(kWorld, 0, 0);
+    ASSERT_NE(world, nullptr);
+    OBJ_tdst_GameObject *oa = Object(world, 1), *ob = Object(world, 2), *oc = Object(world, 3), *od = Object(world, 4),
+                        *oe = Object(world, 5);
+    ASSERT_TRUE(oa && ob && oc && od && oe);
+
+    GRP_tdst_Group* g = oa->pst_Extended->pst_Group;
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(oe->pst_Extended->pst_Group, g) << "one record per key";
+    EXPECT_EQ(g->l_NbRefs, 2) << "one reference per object holding it";
+    EXPECT_EQ(g->ul_Word, 0xABCDu);
+    ASSERT_EQ(g->l_Count, 4);
+    EXPECT_EQ(g->ppst_Objects[0], oc);
+    EXPECT_EQ(g->ppst_Objects[1], nullptr);
+    EXPECT_EQ(g->ppst_Objects[2], ob);
+    EXPECT_EQ(g->ppst_Objects[3], nullptr) << "a key naming something else is no member";
+    EXPECT_TRUE(oa->ul_IdentityFlags & OBJ_C_IdentityFlag_Group);
+
+    EXPECT_EQ(od->pst_Extended->pst_Group, nullptr) << "a group key naming a link set";
+    EXPECT_FALSE(od->ul_IdentityFlags & OBJ_C_IdentityFlag_Group);
+
+    // A group record whose table key names a link set gives an empty group.
+    void* other = nullptr;
+    LOA_AddPendingRef(kOther, &other, GRP_ReadGroupHeader, LOA_C_MustExist);
+    LOA_Resolve();
+    auto* og = static_cast<GRP_tdst_Group*>(other);
+    ASSERT_NE(og, nullptr);
+    GRP_AdoptTable(og);
+    EXPECT_EQ(og->l_Count, 0);
+    EXPECT_EQ(og->pst_Table, nullptr);
+    og->l_NbRefs = 1;
+    GRP_Release(og);
+
+    // Dropping the flag from one holder, then removing the other, frees the
+    // record and its table with the last holder.
+    OBJ_ChangeIdentityFlags(oe, oe->ul_IdentityFlags & ~OBJ_C_IdentityFlag_Group, 0xFFFFFFFFu);
+    EXPECT_EQ(oe->pst_Extended->pst_Group, nullptr);
+    EXPECT_EQ(g->l_NbRefs, 1);
+    const GRP_tdst_Group* table = g->pst_Table;
+    ASSERT_EQ(ACT_GetRecordKind(table), ACT_C_Record_Group);
+    EXPECT_EQ(table->l_NbRefs, 1) << "the record holds its table";
+    WOR_World_RemoveObject(world, oa);
+    OBJ_GameObject_Remove(oa, false);
+    EXPECT_EQ(ACT_GetRecordKind(g), ACT_C_Record_Other) << "the record was freed";
+    EXPECT_EQ(ACT_GetRecordKind(table), ACT_C_Record_Other) << "and its table with it";
+    WOR_World_Free(world);
+}
+
+TEST(NetLinks, GroupRecordCutShortIsRefused)
+{
+    for (size_t n : {size_t(0), size_t(4), size_t(7)})
+    {
+        coltest::Loaded loaded({{kGroup, WriteGroupRecord(kTable, 1).substr(0, n)}}, kGroup, GRP_ReadGroupHeader, false);
+        EXPECT_EQ(loaded.Get<void>(), nullptr) << n << " bytes";
+    }
+    coltest::Loaded loaded({{kGroup, WriteGroupRecord(0xFFFFFFFFu, 0x01020304u, true)}}, kGroup, GRP_ReadGroupHeader,
+                           false, true);
+    auto* g = loaded.Get<GRP_tdst_Group>();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->ul_Word, 0x01020304u) << "big-endian content";
+    EXPECT_EQ(g->pst_Table, nullptr) << "table key -1: none";
+    g->l_NbRefs = 1;
+    GRP_Release(g);
 }

@@ -18,6 +18,7 @@
 #include "gfx/support/GfxContent.h"
 #include "gfx/support/RecordingDriver.h"
 #include "pc/TIMframe.h"
+#include "render/PCVertexShaderState.h"
 
 namespace
 {
@@ -39,6 +40,7 @@ struct Drawn
 {
     uint16_t id;
     uint32_t modeFlags;
+    uint32_t shaderFlags;  ///< the renderer's vertex-shader state while the effect draws
 };
 std::vector<Drawn> g_Drawn;
 int g_Freed = 0;
@@ -56,7 +58,7 @@ void Free(FX_tdst_Effect*)
 }
 int32_t Render(FX_tdst_Effect* e)
 {
-    g_Drawn.push_back({e->uw_Id, GDI_gpst_CurrentDisplay->ul_ObjectFlags});
+    g_Drawn.push_back({e->uw_Id, GDI_gpst_CurrentDisplay->ul_ObjectFlags, g_PCVertexShaderState.GetFlags()});
     return static_cast<Payload*>(e->p_Data)->l_Result;
 }
 void SetInt(void* payload, int32_t param, int32_t value, uint16_t descriptor)
@@ -288,14 +290,35 @@ TEST_F(EffectsTest, ModeFlagsByModeAndDepthBits)
     }
 }
 
+TEST_F(EffectsTest, EffectsDrawWithTheVertexShaderStateInScreenMode)
+{
+    // Lit, skinned, shadow-mapped object drawing before the pass: the effects
+    // draw transformed, one texture set, without lighting or skinning.
+    g_PCVertexShaderState.SetLighting(true);
+    g_PCVertexShaderState.SetSkinMatrixCount(3);
+    g_PCVertexShaderState.SetTexCoordCount(2);
+    FX_CreateEffectWithId(&list, 10, 1, nullptr);
+    FX_SetEffectFlag(list, 1, 0, true);
+    FX_RenderList(&list, 0);
+    ASSERT_EQ(g_Drawn.size(), 1u);
+    EXPECT_EQ(g_Drawn[0].shaderFlags & 0x1060FFFFu, 0u) << std::hex << g_Drawn[0].shaderFlags;
+    EXPECT_EQ(g_Drawn[0].shaderFlags & 0x140000u, 0x140000u) << std::hex << g_Drawn[0].shaderFlags;
+    EXPECT_EQ(g_PCVertexShaderState.GetSkinMatrixCount(), 0u);
+    g_PCVertexShaderState.SetLighting(false);
+}
+
 TEST_F(EffectsTest, EmptyListLeavesTheDisplayUntouched)
 {
     rd.display->ul_ObjectFlags = 0x40;
     rd.display->ul_CurrentDrawMask = 0x1234;
     rd.driver.Clear();
+    g_PCVertexShaderState.SetLighting(true);
+    const uint32_t shaderFlags = g_PCVertexShaderState.GetFlags();
     FX_RenderList(&list, 0);
     FX_RenderList(&list, 1);
     EXPECT_TRUE(rd.driver.calls.empty());
+    EXPECT_EQ(g_PCVertexShaderState.GetFlags(), shaderFlags);
+    g_PCVertexShaderState.SetLighting(false);
     EXPECT_EQ(rd.display->ul_ObjectFlags, 0x40u);
     EXPECT_EQ(rd.display->ul_CurrentDrawMask, 0x1234u);
     EXPECT_EQ(FX_gst_Work.ppst_CurrentList, nullptr);

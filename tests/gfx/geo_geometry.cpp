@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 
+#include "contentkit/ContainerWriter.h"
 #include "contentkit/GraphicWriter.h"
 #include "gfx/GEOobject.h"
 #include "gfx/GEOworkarea.h"
 #include "gfx/support/GfxContent.h"
+#include "gfx/support/TextureTestSupport.h"
 #include "pc/GameSettingsMgr.h"
+#include "sdk/BIGfiles/BIGstream.h"
+#include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -310,6 +315,136 @@ TEST_F(GeometryTest, PrebuiltBuffersAndBoneCapacity)
     GEO_ReadPrebuiltBuffers(b, &c);
     EXPECT_EQ(b->pst_VertexBuffer, nullptr);
     EXPECT_EQ(b->ul_NoPrebuilt, 1u);
+}
+
+/// Everything a loaded geometry holds, written out for comparison.
+std::string Describe(const GEO_tdst_Geometry* g)
+{
+    std::ostringstream o;
+    o << "points " << g->l_NbPoints << " uvs " << g->l_NbUVs << " flags " << g->ul_Flags << " render "
+      << g->ul_RenderFlags << " format " << g->ul_VertexFormat << " noprebuilt " << g->ul_NoPrebuilt << "\n";
+    for (int32_t i = 0; i < g->l_NbPoints; ++i)
+    {
+        o << g->dst_Point[i].x << "," << g->dst_Point[i].y << "," << g->dst_Point[i].z;
+        if (g->dst_PointNormal) o << " n " << g->dst_PointNormal[i].z;
+        o << "\n";
+    }
+    if (const uint32_t* c = GEO_pul_Colours(const_cast<GEO_tdst_Geometry*>(g)))
+        for (uint32_t i = 0; i < GEO_ul_ColourCount(const_cast<GEO_tdst_Geometry*>(g)); ++i) o << "c " << c[i] << "\n";
+    for (int32_t i = 0; i < g->l_NbUVs; ++i) o << "uv " << g->dst_UV[i].fU << "," << g->dst_UV[i].fV << "\n";
+    for (int32_t e = 0; e < g->l_NbElements; ++e)
+    {
+        const GEO_tdst_Element& el = g->dst_Element[e];
+        o << "element " << el.l_MaterialId << " triangles " << el.l_NbTriangles << " index "
+          << (el.pst_IndexBuffer ? el.pst_IndexBuffer->ul_Count : 0) << "\n";
+        for (int32_t t = 0; t < el.l_NbTriangles && el.dst_Triangle; ++t)
+            for (int k = 0; k < 3; ++k) o << el.dst_Triangle[t].auw_Index[k] << "/" << el.dst_Triangle[t].auw_UV[k] << " ";
+        if (el.pst_Strips)
+            for (uint32_t s = 0; s < el.pst_Strips->ul_StripCount; ++s)
+            {
+                o << "strip";
+                for (uint32_t v = 0; v < el.pst_Strips->dst_Strips[s].ul_VertexCount; ++v)
+                    o << " " << el.pst_Strips->dst_Strips[s].pst_Pairs[v].uw_Point << "/"
+                      << el.pst_Strips->dst_Strips[s].pst_Pairs[v].uw_UV;
+                o << "\n";
+            }
+    }
+    for (int32_t s = 0; s < g->l_NbSpritesElements; ++s)
+        o << "sprite " << g->dst_SpritesElements[s].ul_MaterialId << " " << g->dst_SpritesElements[s].ul_Size << " "
+          << g->dst_SpritesElements[s].ul_VertexCount << "\n";
+    if (g->pst_SkinBlock)
+        for (uint32_t b = 0; b < g->pst_SkinBlock->uw_BoneCount; ++b)
+        {
+            const GEO_tdst_Bone* bone = g->pst_SkinBlock->dpst_Bones[b];
+            o << "bone " << bone->uw_BoneIndex << " " << bone->st_Reference.T.x << " weights " << bone->uw_WeightCount
+              << "\n";
+        }
+    if (g->pst_VertexBuffer) o << "vertices " << g->pst_VertexBuffer->ul_Count << "\n";
+    return o.str();
+}
+
+TEST_F(GeometryTest, SpeedModeStreamReadsTheSameGeometry)
+{
+    constexpr uint32_t kGeometry = 0x0B000010, kBuffers = 0x0B000011;
+    Geometry g = Triangle();
+    g.renderFlags = 0x3000;
+    g.hasNormals = true;
+    g.hasColours = true;
+    g.colourCount = 3;
+    g.colours = {0x11223344, 0x55667788, 0x99AABBCC};
+    GeoElement second;
+    second.materialId = 4;
+    second.triangles.push_back({{2, 1, 0}, {2, 1, 0}, 0});
+    second.triangles.push_back({{0, 2, 1}, {0, 2, 1}, 0});
+    g.elements.push_back(second);
+    contentkit::GeoBone bone;
+    bone.index = 3;
+    bone.reference.t[0] = 2.5f;
+    bone.weights = {{0, 0.5f}, {2, 1.0f}};
+    g.bones = {bone, contentkit::GeoBone{}};
+    g.sprites.push_back({7, 8, 1, {{0, 0}, {2, 1}}});
+    g.options = 0x4;
+    g.prebuiltKey = kBuffers;
+    g.prebuilt.format = 1;
+    g.prebuilt.vertexCount = 3;
+    g.prebuilt.stride = 12;
+    g.prebuilt.vertices.assign(36, 'v');
+    g.prebuilt.indexes = true;
+    // Strips in a second geometry: the stream leaves out the skipped words.
+    Geometry stripped = Triangle();
+    stripped.flags = 1;
+    contentkit::GeoStrip counted, skipped;
+    counted.pairs = {{0, 0}, {1, 1}, {2, 2}};
+    skipped.countOnly = false;
+    skipped.pairs = {{2, 2}, {1, 0}, {0, 1}, {2, 2}};
+    stripped.elements[0].strips = {counted, skipped};
+
+    for (const Geometry* geometry : {&g, &stripped})
+    {
+        std::string seen[2];
+        for (bool stream : {false, true})
+        {
+            SCOPED_TRACE(stream);
+            contentkit::ContainerWriter w;
+            w.AddFile(kGeometry, contentkit::WriteGeometry(*geometry, 7));
+            w.AddFile(kBuffers, contentkit::WritePrebuiltBuffers(*geometry));
+            w.AddStream(0xFF000000u | BIG_KeyIndex(kGeometry),
+                        {{kGeometry, contentkit::WriteGeometry(*geometry, 7, true)}});
+            textest::OpenContainer open(w.Build(), stream);
+            if (stream) BIG_SpeedMode_Start(kGeometry, 0);
+            ASSERT_EQ(BIG_IsSpeedModeActive(), stream);
+            void* out = nullptr;
+            // Each container starts with empty address tables (positions repeat).
+            LOA_InitAddressTables();
+            LOA_AddPendingRef(kGeometry, &out, GFX_ul_CallbackLoadObject, 1);
+            LOA_Resolve();
+            BIG_SpeedMode_Stop();
+            LOA_ClearAddressTables();
+            ASSERT_NE(out, nullptr);
+            auto* geo = static_cast<GEO_tdst_Geometry*>(out);
+            loaded.push_back(GFX_Retain(&geo->st_Header));
+            seen[stream] = Describe(geo);
+            if (geometry == &g)
+            {
+                ASSERT_NE(geo->pst_VertexBuffer, nullptr) << "from the file, or inline in the stream";
+                EXPECT_EQ(geo->pst_VertexBuffer->ul_Count, 3u);
+                ASSERT_NE(geo->dst_Element[1].pst_IndexBuffer, nullptr);
+                EXPECT_EQ(geo->dst_Element[1].pst_IndexBuffer->ul_Count, 2u);
+                ASSERT_NE(geo->pst_SkinBlock, nullptr);
+                EXPECT_EQ(geo->pst_SkinBlock->dpst_Bones[0]->uw_BoneIndex, 3);
+                ASSERT_EQ(geo->l_NbSpritesElements, 1);
+                ASSERT_NE(geo->dst_PointNormal, nullptr);
+            }
+            else
+            {
+                ASSERT_NE(geo->dst_Element[0].pst_Strips, nullptr);
+                ASSERT_EQ(geo->dst_Element[0].pst_Strips->ul_StripCount, 2u);
+                EXPECT_EQ(geo->dst_Element[0].pst_Strips->dst_Strips[1].ul_VertexCount, 4u);
+                EXPECT_EQ(geo->dst_Element[0].pst_Strips->dst_Strips[1].pst_Pairs[1].uw_Point, 1);
+            }
+        }
+        EXPECT_EQ(seen[0], seen[1]);
+    }
 }
 
 TEST_F(GeometryTest, CreateAllocatesWhatTheCountsAsk)

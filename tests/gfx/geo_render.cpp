@@ -16,6 +16,10 @@
 #include "gfx/GDIdisplay.h"
 #include "gfx/GEOobject.h"
 #include "gfx/GEOworkarea.h"
+#include "gfx/LIGHTlight.h"
+#include "collision/COLreport.h"
+#include "engine/OBJects/OBJhierarchy.h"
+#include "engine/WORld/WORworld.h"
 #include "gfx/MATmaterial.h"
 #include "gfx/MATrender.h"
 #include "gfx/support/GfxContent.h"
@@ -297,6 +301,71 @@ TEST_F(RenderTest, StaticRotationTurnsTheScales)
     EXPECT_NEAR(m.m[1], -3.0f, 1e-5f);
     EXPECT_NEAR(m.m[2], 2.0f, 1e-5f);
     EXPECT_NEAR(m.m[3], 0.0f, 1e-5f);
+}
+
+TEST_F(RenderTest, ZoneLendsItsLightSettingsAndAnAnimatedZoneLightsThroughItsSet)
+{
+    Show(Material({{-1, MatLayer{0, 0, 0, 0, 0, 0xFFFFFFFF}}}));  // lit colours, opaque
+    GDI_tdst_DisplayData* d = rd.display;
+    WOR_tdst_World world{};
+    std::vector<COL_tdst_Report> reports(4);
+    world.pst_CollisionReports = reports.data();
+    d->pst_World = &world;
+    std::vector<OBJ_tdst_GameObject*> made;
+    const auto lightObject = [&](uint32_t flags, uint32_t colour) {
+        OBJ_tdst_GameObject* o =
+            OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_Visu | OBJ_C_IdentityFlag_Lights);
+        auto* l = reinterpret_cast<LIGHT_tdst_Light*>(GFX_Retain(LIGHT_Create(GFX_C_Type_Light)));
+        l->ul_Flags = flags;
+        l->ul_Colour = colour;
+        static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim)->pst_GO = &l->st_Header;
+        made.push_back(o);
+        return o;
+    };
+    // A directional light of channel 2 along +x: it lights point 1, whose normal is (1, 0, 0).
+    OBJ_tdst_GameObject* sun = lightObject(LIGHT_Cul_Directional | (2u << 24), 0x00404040);
+    MATH_tdst_Matrix m;
+    MATH_SetIdentityMatrix(&m);
+    m.J = {1, 0, 0};
+    m.I = {0, -1, 0};
+    OBJ_SetGlobalMatrix(sun, &m);
+    GDI_LightList_Add(&d->st_LightList, sun);
+    const auto draw = [&]() {
+        rd.driver.Clear();
+        d->ul_CurrentDrawMask = GDI_Cul_InitialDrawMask & ~0x40u;  // lit here, not by the object's colours
+        d->pst_CurrentGameObject = object;
+        GEO_Render(object);
+        return GEO_WorkArrays(d)->aul_LitColours[1] & 0x00FFFFFF;
+    };
+    EXPECT_EQ(draw(), 0x00404040u) << "no zone";
+
+    // A zone light whose light byte shuts channel 2 out lends it for the draw.
+    OBJ_tdst_GameObject* zone = lightObject(LIGHT_Cul_Omni, 0x00000000);
+    auto* zv = static_cast<OBJ_tdst_Visual*>(zone->pst_Base->p_VisualOrAnim);
+    zv->ul_DisplayWord = (zv->ul_DisplayWord & ~0xFFu) | (1u << 2);
+    zv->pst_FogLight = sun;
+    reports[0].pst_A = object;
+    reports[0].pst_B = zone;
+    reports[0].ul_Flags = 0x40;
+    world.ul_NbReports = 1;
+    const uint32_t ownWord = visual->ul_DisplayWord;
+    EXPECT_EQ(draw(), 0u) << "channel 2 shut out by the zone's light byte";
+    EXPECT_EQ(visual->ul_DisplayWord, ownWord) << "given back after the draw";
+    EXPECT_EQ(visual->pst_FogLight, nullptr);
+
+    // An animated zone object lights the object through its prepared set.
+    OBJ_tdst_GameObject* animated = OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_Anims);
+    made.push_back(animated);
+    reports[0].pst_B = animated;
+    d->ul_FrameCounter = 5;
+    EXPECT_EQ(draw(), 0x00404040u);
+    EXPECT_TRUE(LIGHT_b_LightSetPrepared(animated));
+    ASSERT_NE(LIGHT_pst_GetLightSet(animated), nullptr);
+    EXPECT_EQ(LIGHT_pst_GetLightSet(animated)->apst_Lights[0], sun);
+    EXPECT_EQ(d->pst_LightingSource, nullptr) << "the source holds for one draw";
+
+    d->pst_World = nullptr;
+    for (OBJ_tdst_GameObject* o : made) OBJ_GameObject_Remove(o, false);
 }
 
 /// p through a row-vector matrix: x I + y J + z K + T.

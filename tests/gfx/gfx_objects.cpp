@@ -29,6 +29,7 @@ struct RenderLog
     GDI_tdst_DepthList* list = nullptr;
     uint16_t depth = 0;
     uint32_t drawMask = 0;
+    std::vector<float> placedX;  ///< x of the matrix on top of the stack, per render
 };
 RenderLog g_Render;
 int32_t g_Selection = 1;
@@ -40,6 +41,7 @@ void RecordRender(OBJ_tdst_GameObject*)
     g_Render.list = GDI_gpst_CurrentDepthList;
     g_Render.depth = d->st_MatrixStack.uw_Depth;
     g_Render.drawMask = d->ul_CurrentDrawMask;
+    g_Render.placedX.push_back(d->st_MatrixStack.ast_Matrices[d->st_MatrixStack.uw_Depth].T.x);
 }
 
 int32_t Select(OBJ_tdst_Visual*, GFX_tdst_Object** out)
@@ -116,6 +118,24 @@ TEST_F(DrawObjectTest, LayerSelectsTheDepthListAndListFourIsCurrentAfterwards)
         EXPECT_EQ(g_Render.list, &GDI_gast_DepthLists[c.list]) << "layer " << int(c.layer);
         EXPECT_EQ(GDI_gpst_CurrentDepthList, &GDI_gast_DepthLists[4]);
     }
+}
+
+TEST_F(DrawObjectTest, DrawVisualDrawsOnceAtTheMatrixTheObjectHasNow)
+{
+    MATH_tdst_Matrix m = {};
+    MATH_SetIdentityMatrix(&m);
+    m.lType = MATH_Cul_TypeTranslation;
+    GDI_ResetMatrixStack(&rd.display->st_MatrixStack, nullptr);
+    for (float x : {1.0f, 2.5f})
+    {
+        m.T = {x, 0.0f, 0.0f};
+        OBJ_SetGlobalMatrix(object, &m);
+        OBJ_DrawVisual(object);
+    }
+    EXPECT_EQ(g_Render.placedX, (std::vector<float>{1.0f, 2.5f})) << "one draw per call, each at its placement";
+    EXPECT_EQ(rd.display->st_MatrixStack.uw_Depth, 0);
+    OBJ_DrawVisual(nullptr);
+    EXPECT_EQ(g_Render.calls, 2);
 }
 
 TEST_F(DrawObjectTest, RenderRunsOnThePushedMatrixWhichIsDroppedAfterwards)

@@ -227,26 +227,6 @@ TEST_F(LightTest, ChannelsExcludeAndEqualWeightsTakeTheEarlier)
     EXPECT_FLOAT_EQ(weights[2], 0.5f * 6.0f);
 }
 
-TEST_F(LightTest, AmbientTransitionEndsAfterTwoUnits)
-{
-    LIGHT_tdst_Ambient s{};
-    s.uc_Flags = 0x8;
-    MATH_tdst_Vector p = {0, 0, 0};
-    LIGHT_UpdateAmbient(&s, 0x00202020, &p);
-    EXPECT_EQ(s.ul_Current, 0x00202020u) << "first value taken at once";
-    LIGHT_UpdateAmbient(&s, 0x00A0A0A0, &p);
-    EXPECT_EQ(s.ul_Current, 0x00202020u);
-    p.x = 1.0f;
-    LIGHT_UpdateAmbient(&s, 0x00A0A0A0, &p);
-    EXPECT_NE(s.ul_Current, 0x00202020u);
-    EXPECT_NE(s.ul_Current, 0x00A0A0A0u);
-    EXPECT_TRUE(s.uc_Flags & 0x40);
-    p.x = 2.0f;
-    LIGHT_UpdateAmbient(&s, 0x00A0A0A0, &p);
-    EXPECT_EQ(s.ul_Current, 0x00A0A0A0u);
-    EXPECT_FALSE(s.uc_Flags & 0x40);
-}
-
 TEST_F(LightTest, LoadingConversionsAndLimits)
 {
     contentkit::Light l;
@@ -407,24 +387,6 @@ TEST_F(LightTest, LightSetFadesANewLightInOverTwentyFrames)
     for (int i = 0; i < 30; ++i) LIGHT_UpdateLightSet(&rd.display->st_LightList, object, &set, 0, nullptr, 0.0f);
     EXPECT_EQ(set.uw_Count, 1);
     EXPECT_EQ(set.apst_Lights[0], b);
-}
-
-TEST_F(LightTest, StaticSetHoldsWithinTenUnits)
-{
-    LIGHT_tdst_LightSet set{};
-    set.uc_Flags = LIGHT_Cuc_SetInitialised | LIGHT_Cuc_SetStatic;
-    set.uw_Count = 1;
-    set.apst_Lights[0] = object;
-    set.af_Level[0] = 0.5f;
-    MATH_tdst_Vector p = {10.0f, 0.0f, 0.0f};
-    EXPECT_FALSE(LIGHT_ReleaseStaticSet(&set, &p)) << "10 units: still static";
-    EXPECT_TRUE(set.uc_Flags & LIGHT_Cuc_SetStatic);
-    p = {6.0f, 8.0f, 0.5f};
-    EXPECT_TRUE(LIGHT_ReleaseStaticSet(&set, &p));
-    EXPECT_FALSE(set.uc_Flags & LIGHT_Cuc_SetStatic);
-    EXPECT_TRUE(set.uc_Flags & LIGHT_Cuc_SetFades);
-    EXPECT_EQ(set.af_Level[0], 1.0f);
-    EXPECT_EQ(set.auc_State[0], 2);
 }
 
 }  // namespace

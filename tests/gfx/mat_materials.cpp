@@ -10,6 +10,8 @@
 
 #include "contentkit/GraphicWriter.h"
 #include "gfx/GEOobject.h"
+#include "gfx/GFXtexparams.h"
+#include "gfx/TEXlist.h"
 #include "gfx/LIGHTcolour.h"
 #include "gfx/MATmaterial.h"
 #include "gfx/support/GfxContent.h"
@@ -271,6 +273,45 @@ TEST_F(MaterialTest, MultiMaterialNamingItselfIsNotFollowed)
     GFX_Release(&twice->st_Header);
     EXPECT_EQ(sub->l_RefCount, 1);
     GFX_Release(sub);
+}
+
+TEST_F(MaterialTest, MarkingFollowsReferenceTextures)
+{
+    TEX_List_Init();
+    const int16_t plain = TEX_List_AddTexture(0x100, 0, 1);
+    const int16_t reference = TEX_List_AddTexture(0x200, 0, 1);
+    const int16_t target = TEX_List_AddTexture(0x300, 0, 1);
+    const int16_t unrelated = TEX_List_AddTexture(0x400, 0, 1);
+    GFX_tdst_TextureParams params{};
+    params.w_TextureIndex = target;
+    TEX_gst_GlobalTexList.dst_Texture[reference].uw_Flags |= TEX_Cuw_Params;
+    TEX_gst_GlobalTexList.dp_Params[reference] = &params;
+
+    MAT_tdst_Layer layers[3] = {};
+    layers[0].w_TextureId = plain;
+    layers[0].pst_Next = &layers[1];
+    layers[1].w_TextureId = -1;
+    layers[1].pst_Next = &layers[2];
+    layers[2].w_TextureId = reference;
+    MAT_tdst_LayeredMaterial m = {};
+    GFX_Object_Init(&m.st_Header, GFX_C_Type_Material);
+    m.pst_FirstLayer = &layers[0];
+    std::vector<uint8_t> used(size_t(TEX_List_GetCapacity()), 0);
+    MAT_MarkUsedTextures(&m.st_Header, used.data());
+    EXPECT_EQ(used[size_t(plain)], 1);
+    EXPECT_EQ(used[size_t(reference)], 1);
+    EXPECT_EQ(used[size_t(target)], 1) << "the texture the reference record names";
+    EXPECT_EQ(used[size_t(unrelated)], 0);
+
+    // A record naming no texture marks only the reference texture itself.
+    std::fill(used.begin(), used.end(), 0);
+    params.w_TextureIndex = -1;
+    MAT_MarkUsedTextures(&m.st_Header, used.data());
+    EXPECT_EQ(used[size_t(reference)], 1);
+    EXPECT_EQ(used[size_t(target)], 0);
+
+    TEX_gst_GlobalTexList.dp_Params[reference] = nullptr;
+    TEX_List_Close();
 }
 
 TEST_F(MaterialTest, PackedParameters)

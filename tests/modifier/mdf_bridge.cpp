@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "anim/ANIplayer.h"
 #include "contentkit/ModifierWriter.h"
 #include "collision/COLlineevent.h"
+#include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/WORld/WORworld.h"
 #include "modifier/MDFbridge.h"
@@ -138,6 +140,40 @@ TEST_F(Bridge, SagsBetweenFixedEndsAndCarriesItsLoadThroughTheReportTable)
     EXPECT_EQ(last.z, d->pst_Offsets[4].z);
     MATH_tdst_Vector mid = MDF_Bridge_BlendOffset(d, 1, 0.5f);
     EXPECT_FLOAT_EQ(mid.z, 0.5f * (d->pst_Offsets[1].z + d->pst_Offsets[2].z));
+}
+
+TEST_F(Bridge, ACarriedObjectTakesItsZoneMatrixExtraMatrixAndSkeletonAlong)
+{
+    MDF_tdst_Bridge* d = Build();
+    EXPECT_EQ(m_Owner->pst_Extended->uw_RecordFlags & 0x4, 0x4) << "the reinit marks the owner's extra flag word";
+    const uint32_t animated = OBJ_C_IdentityFlag_Anims | OBJ_C_IdentityFlag_ExtraMatrix;
+    OBJ_tdst_GameObject* walker = NewObject(animated, 4.0f, 0, 0.5f);
+    OBJ_tdst_GameObject* bones[2] = {NewObject(0, 4.0f, 0, 1.0f), NewObject(0, 4.0f, 0, 1.5f)};
+    GRP_tdst_Group skeleton{bones, 2};
+    ANI_tdst_Anim* anim = ANI_GetAnim(walker);
+    MATH_tdst_Matrix* extra = OBJ_GetExtraMatrix(walker);
+    ASSERT_TRUE(anim && extra);
+    anim->pst_Skeleton = &skeleton;
+    extra->T = walker->pst_Matrices->T;
+    MATH_tdst_Matrix stored = *walker->pst_Matrices;
+    COL_tdst_ZoneSet zones{};
+    zones.pst_Matrix = &stored;
+    COL_tdst_ObjectCollision col{nullptr, &zones, nullptr};
+    COL_tdst_ObjectCollision* saved = walker->pst_Extended->pst_Collision;
+    walker->pst_Extended->pst_Collision = &col;
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        MDF_Bridge_AddStanding(d, walker);
+        Step();
+    }
+    const float moved = walker->pst_Matrices->T.z - 0.5f;
+    EXPECT_LT(moved, -0.1f) << "carried down";
+    EXPECT_FLOAT_EQ(extra->T.z - 0.5f, moved);
+    EXPECT_FLOAT_EQ(stored.T.z - 0.5f, moved);
+    EXPECT_FLOAT_EQ(bones[0]->pst_Matrices->T.z - 1.0f, moved);
+    EXPECT_FLOAT_EQ(bones[1]->pst_Matrices->T.z - 1.5f, moved);
+    anim->pst_Skeleton = nullptr;
+    walker->pst_Extended->pst_Collision = saved;
 }
 
 TEST_F(Bridge, TheCollisionMeshAndItsMovableLineEventsFollow)

@@ -5,6 +5,8 @@
 
 #include "contentkit/ModifierWriter.h"
 #include "engine/OBJects/OBJBoundingvolume.h"
+#include "gfx/GEOobject.h"
+#include "gfx/pending/GFXpending.h"
 #include "modifier/MDFcloth.h"
 #include "modifier/support/ModifierFixture.h"
 #include "pc/TIMframe.h"
@@ -237,12 +239,68 @@ TEST_F(Cloth, ParticlesArePushedOutOfASphereThatTouchesTheOwner)
     overlapping[0] = o;  // the owner itself is skipped
     overlapping[1] = ball;
     list.ul_Count = 2;
+    // The collision switch byte: objects whose collision objects are not live are left alone.
+    const MATH_tdst_Vector before = Bones(o)[4].T;
+    ball->pst_Extended->uc_Byte44 = 127;
+    m->pst_Desc->pfn_Apply(m, nullptr);
+    EXPECT_EQ(Distance(Bones(o)[4].T, before), 0.0f) << "switch not negative";
+    EXPECT_EQ(d->pst_LastHit, nullptr);
+    ball->pst_Extended->uc_Byte44 = 0x80;
     m->pst_Desc->pfn_Apply(m, nullptr);
     float dist = Distance(Bones(o)[4].T, MATH_tdst_Vector{0.5f, 0.5f, -0.1f});
     EXPECT_NEAR(dist, 0.4f, 1e-4f) << "put on the sphere";
     EXPECT_EQ(d->pst_LastHit, ball);
     o->pst_Extended->pst_Collision = nullptr;
     ball->pst_Extended->pst_Collision = savedBall;
+}
+
+TEST_F(Cloth, ReinitPlacesTheSkinsBonesAndNegatesEveryTranslation)
+{
+    GEO_InitGeometryType();
+    OBJ_tdst_GameObject* o = NewObject(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_Visu);
+    OBJ_SetAddMatrixCount(o, 3, false);
+    MATH_tdst_Matrix* bones = Bones(o);
+    for (int i = 0; i < 3; ++i)
+    {
+        MATH_SetIdentityMatrix(&bones[i]);
+        bones[i].T = MATH_tdst_Vector{1, 2, 3};
+    }
+    GEO_tdst_Geometry* g = GEO_Create(3, 0, 1, 0);
+    GEO_tdst_Bone named{}, beyond{};
+    named.uw_BoneIndex = 1;
+    named.st_Reference.T = MATH_tdst_Vector{5, 0, -4};
+    beyond.uw_BoneIndex = 3;  // the skeleton has three bones
+    beyond.st_Reference.T = MATH_tdst_Vector{9, 9, 9};
+    GEO_tdst_Bone* records[2] = {&named, &beyond};
+    GEO_tdst_SkinBlock skin{0, 2, records};
+    g->pst_SkinBlock = &skin;
+    static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim)->pst_GO = &g->st_Header;
+
+    contentkit::ClothFields f;
+    f.particles = {{1, 0, 0, 0}};
+    MDF_tdst_Modifier* m = LoadOne(o, 18, contentkit::ClothBlock(f, kLE));
+    MDF_ReinitAll(o);
+    EXPECT_EQ(bones[1].T.x, -5.0f);
+    EXPECT_EQ(bones[1].T.z, 4.0f);
+    EXPECT_TRUE(bones[1].lType & MATH_Cul_TypeTranslation);
+    for (int i : {0, 2})
+    {
+        EXPECT_EQ(bones[i].T.x, -1.0f) << i << ": every translation is negated";
+        EXPECT_EQ(bones[i].T.z, -3.0f) << i;
+    }
+    (void)m;
+
+    // Bone references instead of matrices: nothing is placed.
+    o->ul_IdentityFlags |= OBJ_C_IdentityFlag_AddMatArePointer;
+    MDF_Cloth_PlaceSkinBones(o);
+    o->ul_IdentityFlags &= ~OBJ_C_IdentityFlag_AddMatArePointer;
+    EXPECT_EQ(bones[1].T.x, -5.0f);
+    // Without a skin block nothing changes either.
+    g->pst_SkinBlock = nullptr;
+    MDF_Cloth_PlaceSkinBones(o);
+    EXPECT_EQ(bones[0].T.x, -1.0f);
+    static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim)->pst_GO = nullptr;
+    GEO_Release(&g->st_Header);
 }
 
 TEST_F(Cloth, BlockFormsAndBadCounts)

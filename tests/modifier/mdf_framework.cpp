@@ -299,7 +299,8 @@ TEST_F(ModifierRecords, EnginePassSkipsHiddenObjects)
         First(o)->ul_Flags = MDF_Cul_EnginePass;
         ARR_PtrValueTable_Add(&world.st_EngineTables.st_ClassModifiersB, o, 0);
     }
-    hidden->uc_StateFlags |= 0x4;
+    hidden->ul_ControlFlags |= OBJ_C_ControlFlag_Hidden;
+    shown->uc_StateFlags |= 0x4;  // fixed up after loading: still stepped
     MDF_gast_Desc[3].pfn_Apply = RecApply;
     g_Passes.clear();
     MDF_World_ApplyEngineModifiers(&world);

@@ -384,3 +384,161 @@ TEST_F(DeviceTest, VertexProgramsReadTheConstantsSetBeforeTheirDraw)
     for (GPU_VertexShader* p : programs)
         p->Release();
 }
+
+// Switches compiled into the fragment program: a draw that divides by its
+// last texture coordinate, a point-sprite draw and a plain draw, in turns,
+// each showing its own texels.
+TEST_F(DeviceTest, ProjectedAndSpriteDrawsKeepTheirOwnTexels)
+{
+    struct ProjectedVertex
+    {
+        float x, y, z, rhw;
+        uint32_t colour;
+        float s, t, r, q;
+    };
+    const GPU_VertexElement elements[] = {{0, 0, GPU_DECLTYPE_FLOAT4, GPU_DECLUSAGE_POSITIONT, 0},
+                                          {0, 16, GPU_DECLTYPE_COLOR, GPU_DECLUSAGE_COLOR, 0},
+                                          {0, 20, GPU_DECLTYPE_FLOAT4, GPU_DECLUSAGE_TEXCOORD, 0},
+                                          GPU_DECL_END};
+    GPU_VertexDeclaration* decl = nullptr;
+    ASSERT_EQ(dev->CreateVertexDeclaration(elements, &decl), GPU_OK);
+    GPU_Texture* tex = MakeTexture(2, 2, {c_Texels[0], c_Texels[1], c_Texels[2], c_Texels[3]});
+    dev->SetTexture(0, tex);
+    dev->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_SELECTARG1);
+    dev->SetTextureStageState(0, GPU_TSS_COLORARG1, GPU_TA_TEXTURE);
+    dev->SetTextureStageState(0, GPU_TSS_ALPHAOP, GPU_TOP_SELECTARG1);
+    dev->SetTextureStageState(0, GPU_TSS_ALPHAARG1, GPU_TA_TEXTURE);
+    dev->SetSamplerState(0, GPU_SAMP_MINFILTER, GPU_TEXF_POINT);
+    dev->SetSamplerState(0, GPU_SAMP_MAGFILTER, GPU_TEXF_POINT);
+    const uint32_t at[4] = {0, 1, W, W + 1};
+    enum Kind { Plain, Projected, Sprite };
+    // A 2 x 2 pixel quad whose coordinates run 0..2 with q = 2 (point
+    // sampling at the pixel centres): divided, each pixel sees its own texel;
+    // undivided, the coordinates 0 and 1 both land on texel 0 (repeating). A
+    // one-pixel sprite samples the middle of the texture (texel 3), not its
+    // vertex's coordinates (texel 0).
+    struct Step
+    {
+        const char* name;
+        Kind kind;
+        uint32_t expected[4];
+        int checked;
+    } steps[] = {
+        {"divided", Projected, {c_Texels[0], c_Texels[1], c_Texels[2], c_Texels[3]}, 4},
+        {"undivided", Plain, {c_Texels[0], c_Texels[0], c_Texels[0], c_Texels[0]}, 4},
+        {"sprite", Sprite, {c_Texels[3]}, 1},
+        {"divided again", Projected, {c_Texels[0], c_Texels[1], c_Texels[2], c_Texels[3]}, 4},
+        {"undivided again", Plain, {c_Texels[0], c_Texels[0], c_Texels[0], c_Texels[0]}, 4},
+    };
+    for (const Step& step : steps)
+    {
+        dev->Clear(GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        dev->SetVertexShader(nullptr);
+        dev->SetVertexDeclaration(decl);
+        dev->SetTextureStageState(0, GPU_TSS_TEXTURETRANSFORMFLAGS,
+                                  step.kind == Projected ? GPU_TTFF_COUNT4 | GPU_TTFF_PROJECTED : 0u);
+        dev->SetRenderState(GPU_RS_POINTSPRITEENABLE, step.kind == Sprite);
+        if (step.kind == Sprite)
+        {
+            ProjectedVertex p = {0, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0, 2};
+            ASSERT_EQ(dev->DrawPrimitiveUP(GPU_PT_POINTLIST, 1, &p, sizeof p), GPU_OK);
+        }
+        else
+        {
+            ProjectedVertex v[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0, 2},
+                                    {2, 0, 0.5f, 1, 0xFFFFFFFFu, 2, 0, 0, 2},
+                                    {0, 2, 0.5f, 1, 0xFFFFFFFFu, 0, 2, 0, 2},
+                                    {2, 2, 0.5f, 1, 0xFFFFFFFFu, 2, 2, 0, 2}};
+            ASSERT_EQ(dev->DrawPrimitiveUP(GPU_PT_TRIANGLESTRIP, 2, v, sizeof(ProjectedVertex)), GPU_OK);
+        }
+        std::vector<uint32_t> px = ReadBack();
+        for (int i = 0; i < step.checked; i++)
+            EXPECT_EQ(px[at[i]], step.expected[i]) << step.name << ", pixel " << i << ": got " << Hex(px[at[i]]);
+    }
+    dev->SetRenderState(GPU_RS_POINTSPRITEENABLE, 0);
+    dev->SetTexture(0, nullptr);
+    tex->Release();
+    decl->Release();
+}
+
+// What the device says about the back buffer's alpha must hold for every
+// pixel: clears with alpha 0 over the whole target make it so, draws that
+// write alpha and partial or non-zero clears undo it.
+TEST_F(DeviceTest, TargetAlphaZeroHoldsWhenReported)
+{
+    GPU_Texture* rt = nullptr;
+    ASSERT_EQ(dev->CreateTexture(16, 16, 1, GPU_USAGE_RENDERTARGET, GPU_FMT_A8R8G8B8, GPU_POOL_DEFAULT, &rt), GPU_OK);
+    GPU_Surface* rtSurface = nullptr;
+    GPU_Surface* back = nullptr;
+    rt->GetSurfaceLevel(0, &rtSurface);
+    dev->GetBackBuffer(&back);
+    dev->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_SELECTARG2);
+    dev->SetTextureStageState(0, GPU_TSS_COLORARG2, GPU_TA_DIFFUSE);
+    dev->SetTextureStageState(0, GPU_TSS_ALPHAOP, GPU_TOP_SELECTARG2);
+    dev->SetTextureStageState(0, GPU_TSS_ALPHAARG2, GPU_TA_DIFFUSE);
+    const GPU_Viewport full = {0, 0, W, H, 0.0f, 1.0f}, part = {4, 4, 8, 8, 0.0f, 1.0f};
+    enum Op { ClearZero, ClearOpaque, ClearPartZero, DrawRgbOnly, DrawWithAlpha, OtherTarget, BackTarget, CopyIn };
+    struct Step
+    {
+        const char* name;
+        Op op;
+        bool zero;
+    } steps[] = {
+        {"clear with alpha 0", ClearZero, true},
+        {"a draw that writes colour only", DrawRgbOnly, true},
+        {"a draw that writes alpha", DrawWithAlpha, false},
+        {"a clear with alpha 0 over part of it", ClearPartZero, false},
+        {"a clear with alpha 0 over all of it", ClearZero, true},
+        {"another render target", OtherTarget, false},
+        {"the back buffer again", BackTarget, true},
+        {"a copy into the back buffer", CopyIn, false},
+        {"a clear with alpha 0 again", ClearZero, true},
+        {"a part of it cleared with alpha 0", ClearPartZero, true},
+        {"a clear with opaque alpha", ClearOpaque, false},
+    };
+    for (const Step& step : steps)
+    {
+        dev->SetRenderState(GPU_RS_COLORWRITEENABLE, 15);
+        switch (step.op)
+        {
+        case ClearZero: dev->Clear(GPU_CLEAR_TARGET, 0x00203040u, 1.0f, 0); break;
+        case ClearOpaque: dev->Clear(GPU_CLEAR_TARGET, 0xFF203040u, 1.0f, 0); break;
+        case ClearPartZero:
+            dev->SetViewport(part);
+            dev->Clear(GPU_CLEAR_TARGET, 0x00102030u, 1.0f, 0);
+            dev->SetViewport(full);
+            break;
+        case DrawRgbOnly:
+            dev->SetRenderState(GPU_RS_COLORWRITEENABLE, 7);
+            DrawQuad(2, 2, 10, 10, 0x80FF0000u);
+            break;
+        case DrawWithAlpha: DrawQuad(2, 2, 10, 10, 0x80FF0000u); break;
+        case OtherTarget: dev->SetRenderTarget(0, rtSurface); break;
+        case BackTarget:
+            dev->SetRenderTarget(0, back);
+            dev->SetViewport(full);
+            break;
+        case CopyIn:
+        {
+            dev->SetRenderTarget(0, rtSurface);
+            dev->Clear(GPU_CLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
+            dev->SetRenderTarget(0, back);
+            dev->SetViewport(full);
+            GPU_Rect to = {0, 0, 16, 16};
+            ASSERT_EQ(dev->StretchRect(rtSurface, nullptr, back, &to, false), GPU_OK);
+            break;
+        }
+        }
+        EXPECT_EQ(dev->IsTargetAlphaZero(), step.zero) << step.name;
+        if (dev->IsTargetAlphaZero())
+        {
+            std::vector<uint32_t> px = ReadBack();
+            for (uint32_t i = 0; i < px.size(); i++)
+                ASSERT_EQ(px[i] >> 24, 0u) << step.name << ": pixel " << i;
+        }
+    }
+    dev->SetRenderTarget(0, back);
+    back->Release();
+    rtSurface->Release();
+    rt->Release();
+}

@@ -8,6 +8,7 @@
 #include "pc/PCShellHooks.h"
 #include "platform/os/OSfile.h"
 #include "render/PCBufferMgr.h"
+#include "render/PCRenderDisplay.h"
 #include "render/PCTextureMgr.h"
 
 using namespace rendertest;
@@ -219,6 +220,30 @@ TEST_F(RenderTest, ChannelClearsWriteOneSideOnly)
     g_PCRender.ClearChannels(1, 0xFF405060u, 1.0f, 0);
     px = ReadBack();
     EXPECT_TRUE(Near(px[100], 0x40605040u, 1)) << Hex(px[100]);
+}
+
+TEST_F(RenderTest, AlphaOnlyClearDrawsOnlyWhereAlphaMayBeSet)
+{
+    Open();
+    struct Case
+    {
+        uint32_t frameClear;
+        bool draws;
+    } cases[] = {{0x00102030u, false}, {0x80102030u, true}, {0x00405060u, false}};
+    for (const Case& c : cases)
+    {
+        PCDRV_l_Clear(3, c.frameClear);
+        rec->calls.clear();
+        g_PCRender.ClearChannels(4, 0, 1.0f, 0);
+        bool drew = false;
+        for (const std::string& call : rec->calls) drew |= call.rfind("Draw", 0) == 0;
+        EXPECT_EQ(drew, c.draws) << Hex(c.frameClear);
+        // Either way every pixel ends with alpha 0 and its colour.
+        std::vector<uint32_t> px = ReadBack();
+        const uint32_t colour = PCR_SwapRB(c.frameClear) & 0xFFFFFFu;
+        for (size_t i = 0; i < px.size(); i++)
+            ASSERT_EQ(px[i], colour) << Hex(c.frameClear) << " pixel " << i << " " << Hex(px[i]);
+    }
 }
 
 TEST_F(RenderTest, ShadowRenderTargetNeedsShadowTextures)

@@ -279,8 +279,10 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
     wow.gridKeyB = nav.gridGroupKey;
     wow.networkKey = nav.linkSetListKey;
     c.AddFile(kWorldKey, WriteWow(wow, false));
+    const uint32_t storeWorld = demo::AddSectors(c, kWorldKey, keys);
     c.AddFile(kObjectListKey, WriteObjectList(keys, false));
-    c.AddFile(kListKey, WriteWol({{kWorldKey, false}}));
+    // The store room first: the list's last world is its main world.
+    c.AddFile(kListKey, WriteWol({{storeWorld, false}, {kWorldKey, false}}));
 }
 
 bool Write(const std::filesystem::path& path, const std::string& bytes)

@@ -2,6 +2,7 @@
 
 #include "contentkit/GridWriter.h"
 #include "contentkit/LinkWriter.h"
+#include "contentkit/ModifierWriter.h"
 #include "contentkit/WorldWriter.h"
 
 namespace demo
@@ -69,4 +70,46 @@ Navigation AddNavigation(contentkit::ContainerWriter& container)
     return nav;
 }
 
+
+uint32_t AddSectors(contentkit::ContainerWriter& container, uint32_t roomWorldKey, std::vector<uint32_t>& roomKeys)
+{
+    using namespace contentkit;
+    constexpr uint32_t kStoreWorld = 0x00D00F40u, kStoreList = 0x00D00F41u,
+                       kStoreSector = 0x00D00F43u, kRoomSector = 0x00D00F44u, kDoor = 0x00D00F45u;
+    constexpr uint32_t kBase = 0x1000, kExtended = 0x2000;
+    const ModifierForm f{};
+    // An object without a visual whose box (offsets from its position) is
+    // the sector's or the portal's volume.
+    auto volume = [&](float x, float y, float z, const float half[3], uint32_t kind, uint32_t a, uint32_t b) {
+        Gao g;
+        g.identity = kBase | kExtended;
+        g.name = kind == 0 ? "sector" : "door portal";
+        g.matrix.t[0] = x;
+        g.matrix.t[1] = y;
+        g.matrix.t[2] = z;
+        g.matrix.type = 2;
+        for (int i = 0; i < 3; ++i)
+        {
+            g.bv[i] = -half[i];
+            g.bv[3 + i] = half[i];
+        }
+        g.ext.modifierList = ModifierList({{36, 0, PortalBlock(true, kind, a, b, 0, f)}}, f);
+        return WriteGao(g, false);
+    };
+    const float room[3] = {6.0f, 6.0f, 3.0f}, store[3] = {6.0f, 3.0f, 3.0f}, door[3] = {1.0f, 0.3f, 1.2f};
+    container.AddFile(kRoomSector, volume(0.0f, 0.0f, 1.5f, room, 0, roomWorldKey, 0));
+    container.AddFile(kDoor, volume(0.0f, 6.0f, 1.2f, door, 1, roomWorldKey, kStoreWorld));
+    roomKeys.push_back(kRoomSector);
+    roomKeys.push_back(kDoor);
+
+    // The store room holds its sector alone.
+    container.AddFile(kStoreSector, volume(0.0f, 9.2f, 1.5f, store, 0, kStoreWorld, 0));
+    Wow wow;
+    wow.name = "Store room";
+    wow.capacity = 8;
+    wow.objectListKey = kStoreList;
+    container.AddFile(kStoreWorld, WriteWow(wow, false));
+    container.AddFile(kStoreList, WriteObjectList({kStoreSector}, false));
+    return kStoreWorld;
+}
 }  // namespace demo

@@ -2,7 +2,8 @@
 // The demo room's navigation content: a grid over its floor with its walls
 // and the box marked, and a link network of waypoints around the box. The
 // world file names the grid group and the link-set list; the waypoints join
-// its object list.
+// its object list. The room is a sector joined by a door portal to a store
+// room, a second world.
 
 #include <cstdint>
 #include <vector>
@@ -19,4 +20,10 @@ struct Navigation
 };
 
 Navigation AddNavigation(contentkit::ContainerWriter& container);
+
+/// The room and a store room behind its north wall as two sectors joined by
+/// a door portal: the store room is a second world (its key is answered; the
+/// world list loads it beside the room), the room's sector and the portal
+/// join roomKeys.
+uint32_t AddSectors(contentkit::ContainerWriter& container, uint32_t roomWorldKey, std::vector<uint32_t>& roomKeys);
 }  // namespace demo

@@ -1,5 +1,7 @@
 #include "DemoWind.h"
 
+#include "contentkit/ActionWriter.h"
+#include "contentkit/LinkWriter.h"
 #include "contentkit/ModifierWriter.h"
 
 namespace demo
@@ -7,7 +9,11 @@ namespace demo
 namespace
 {
 constexpr uint32_t kFirstKey = 0x00D00A00u;
-constexpr uint32_t kExtended = 0x2000, kBoneMatrices = 0x200000, kAttached = 0x400000;
+// The hanging chain and the rope: their owners, group records, group tables and links.
+constexpr uint32_t kChainKey = 0x00D00F00u, kChainGroup = 0x00D00F01u, kChainTable = 0x00D00F02u,
+                   kChainLinks = 0x00D00F10u, kRopeKey = 0x00D00F20u, kRopeGroup = 0x00D00F21u,
+                   kRopeTable = 0x00D00F22u, kRopeNodes = 0x00D00F30u;
+constexpr uint32_t kExtended = 0x2000, kBoneMatrices = 0x200000, kAttached = 0x400000, kGroupMember = 0x800000;
 constexpr uint8_t kSampledWind = 0x20;
 
 contentkit::Matrix At(float x, float y, float z)
@@ -108,5 +114,55 @@ void AddWindObjects(contentkit::ContainerWriter& c, std::vector<uint32_t>& keys,
         c.AddFile(key, contentkit::WriteGao(objects[i], false));
         keys.push_back(key);
     }
+    AddHangingObjects(c, keys, shown);
+}
+
+void AddHangingObjects(contentkit::ContainerWriter& c, std::vector<uint32_t>& keys, const contentkit::Gao& shown)
+{
+    const contentkit::ModifierForm f{};
+    // Each owner names a group record; its table lists the hanging objects,
+    // which the modifier finds by their number in the group.
+    auto addGroup = [&](contentkit::Gao& owner, uint32_t record, uint32_t table, uint32_t firstMember, uint32_t n,
+                        auto place) {
+        owner.identity |= kGroupMember;
+        owner.ext.groupKey = record;
+        std::vector<uint32_t> members;
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            contentkit::Gao link = shown;
+            link.name = "hanging link";
+            link.matrix = place(i);
+            c.AddFile(firstMember + i, contentkit::WriteGao(link, false));
+            members.push_back(firstMember + i);
+            keys.push_back(firstMember + i);
+        }
+        c.AddFile(record, contentkit::WriteGroupRecord(table, 0));
+        c.AddFile(table, contentkit::ActionWriter::Group(members));
+    };
+
+    // A chain of three links hung from a block in the north-west corner; the
+    // links start out sideways, so they fall and swing.
+    contentkit::VerletChainFields chain;
+    chain.restLength = 1.0f;
+    chain.floor = 0.6f;
+    chain.linkCount = 3;
+    for (int32_t i = 0; i < 50; ++i) chain.links[i] = i;
+    contentkit::Gao chainOwner = With(shown, "chain hook", At(-4.5f, 4.0f, 3.5f), {{10, 0, contentkit::VerletChainBlock(chain, f)}});
+    addGroup(chainOwner, kChainGroup, kChainTable, kChainLinks, 3,
+             [](uint32_t i) { return At(-4.5f + float(i + 1), 4.0f, 3.5f); });
+    c.AddFile(kChainKey, contentkit::WriteGao(chainOwner, false));
+    keys.push_back(kChainKey);
+
+    // A rope of three nodes from a block in the north-east corner, hanging
+    // freely and pulled down under the block.
+    contentkit::RopeFields rope;
+    rope.segmentLength = 0.9f;
+    rope.flags = 0x20;
+    for (uint32_t i = 0; i < 3; ++i) rope.nodes.push_back({0, i});
+    contentkit::Gao ropeOwner = With(shown, "rope hook", At(4.5f, 4.0f, 3.5f), {{20, 0, contentkit::RopeBlock(rope, f)}});
+    addGroup(ropeOwner, kRopeGroup, kRopeTable, kRopeNodes, 3,
+             [](uint32_t i) { return At(4.5f - 0.9f * float(i + 1), 4.0f, 3.5f); });
+    c.AddFile(kRopeKey, contentkit::WriteGao(ropeOwner, false));
+    keys.push_back(kRopeKey);
 }
 }  // namespace demo

@@ -7,6 +7,7 @@
 
 #include <unordered_map>
 
+#include "anim/ACTkit.h"
 #include "engine/OBJects/OBJload.h"
 #include "engine/OBJects/OBJloadcursor.h"
 #include "engine/OBJects/OBJmemory.h"
@@ -136,6 +137,43 @@ void* NET_LoadWorldLinkSets(uint32_t pos)
     return list;
 }
 
+void* GRP_ReadGroupHeader(uint32_t pos)
+{
+    OBJ_tdst_LoadCursor c = Open(pos);
+    const uint32_t table = OBJ_Cursor_U32(&c);
+    const uint32_t value = OBJ_Cursor_U32(&c);
+    if (c.b_Bad) return OBJ_Cursor_ContentError(&c, "group record cut short");
+    if (!RoomForRefs(1)) return OBJ_Cursor_ContentError(&c, "more references than the loader can hold");
+    GRP_tdst_Group* group = GRP_Create();
+    group->ul_Word = value;
+    LOA_AddPendingRef(table, reinterpret_cast<void**>(&group->pst_Table), GRP_ReadGroup, LOA_C_MustExist);
+    ACT_RegisterRecord(group, ACT_C_Record_GroupHeader);
+    return group;
+}
+
+void GRP_AdoptTable(GRP_tdst_Group* group)
+{
+    if (!group || ACT_GetRecordKind(group) != ACT_C_Record_GroupHeader) return;
+    GRP_tdst_Group* table = group->pst_Table;
+    if (!table || group->b_TableAdopted) return;
+    group->b_TableAdopted = 1;
+    // The loader shares records by position: a table key naming a file read
+    // as something else, or the header itself, gives no objects.
+    if (ACT_GetRecordKind(table) != ACT_C_Record_Group)
+    {
+        ERR_LogPrintf("Bad content: group record %08x: its table key names a file of another kind\n",
+                      LOA_FindPosOfAddress(group));
+        group->pst_Table = nullptr;
+        return;
+    }
+    table->l_NbRefs++;
+    for (int32_t i = 0; table->ppst_Objects && i < table->l_Count; ++i)
+    {
+        OBJ_tdst_GameObject* o = table->ppst_Objects[i];
+        GRP_AddObject(group, OBJ_IsLoadedObject(o) ? o : nullptr);
+    }
+}
+
 void NET_ForgetRecord(const void* record) { Built().erase(record); }
 
 void NET_World_DropMistyped(WOR_tdst_World* world)
@@ -157,6 +195,12 @@ void NET_World_DropMistyped(WOR_tdst_World* world)
     }
     std::unordered_map<const void*, const OBJ_tdst_GameObject*> claimed;
     WOR_ForEachObject(&world->st_AllWorldObjects, [&](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
+        if (o->pst_Extended && o->pst_Extended->pst_Group && o->st_Keys.ul_Group &&
+            ACT_GetRecordKind(o->pst_Extended->pst_Group) != ACT_C_Record_GroupHeader)
+        {
+            ERR_LogPrintf("Bad content: object %08x: its group key names a file of another kind\n", o->st_Keys.ul_Group);
+            o->pst_Extended->pst_Group = nullptr;
+        }
         if (!o->pst_Extended || !o->pst_Extended->pst_Links) return;
         NET_tdst_LinkTable*& t = o->pst_Extended->pst_Links;
         const auto [it, fresh] = claimed.emplace(t, o);

@@ -26,10 +26,22 @@ void* NET_LoadLinkTable(uint32_t pos);
 /// the speed-mode stream); key 0 and -1 are skipped.
 void* NET_LoadWorldLinkSets(uint32_t pos);
 
+/// Group record file: u32 key of a group object table, u32 value. Answers a
+/// GRP_tdst_Group with no references whose table is queued with GRP_ReadGroup;
+/// the object table is taken over by GRP_AdoptTable once the loader has
+/// resolved it.
+void* GRP_ReadGroupHeader(uint32_t pos);
+/// Gives a group read by GRP_ReadGroupHeader its own copy of its table's
+/// objects (entries that are not game objects become null) and one reference
+/// on the table, which it releases when it is freed. A record that is not a
+/// group header, or one that took its table over already, is left as it is.
+void GRP_AdoptTable(GRP_tdst_Group* group);
+
 /// After a world is read: drops the references the loader filled from files
 /// of another kind (a key naming something loaded before as another record):
 /// the world's list, its entries, the objects' link tables, their sets and
-/// targets; a link table is kept by the first object that names it.
+/// targets, the objects' groups; a link table is kept by the first object
+/// that names it.
 void NET_World_DropMistyped(WOR_tdst_World* world);
 /// Forgets a record of these readers that is being freed.
 void NET_ForgetRecord(const void* record);

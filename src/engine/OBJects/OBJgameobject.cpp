@@ -27,6 +27,7 @@
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
+#include "anim/ACTkit.h"
 #include "anim/ANIplayer.h"
 #include "anim/EVEtrack.h"
 #include "anim/TIMErecorder.h"
@@ -163,10 +164,18 @@ void FreeModifiers(OBJ_tdst_Extended* e)
     MDF_DestroyList(m);
 }
 
+/// Groups that count their holders (loaded or attached) lose this one.
+void ReleaseGroup(OBJ_tdst_Extended* e)
+{
+    GRP_tdst_Group* g = e->pst_Group;
+    e->pst_Group = nullptr;
+    if (g && g->l_NbRefs > 0) GRP_Release(g);
+}
+
 void FreeExtended(OBJ_tdst_Extended* e)
 {
     if (!e) return;
-    e->pst_Group = nullptr;
+    ReleaseGroup(e);
     OBJ_Free(e->pst_AI);
     EVE_FreeObjectTracks(e->pst_Events);
     if (e->pst_Links) OBJ_FreeLinkLists(e->pst_Links);
@@ -588,7 +597,7 @@ uint32_t ChangeExtendedParts(OBJ_tdst_GameObject* o, uint32_t n, uint32_t old)
     n = ChangeCollision(o, n, old);
     n = ChangeAI(o, n, old);
     n &= ~((OBJ_C_IdentityFlag_Group | OBJ_C_IdentityFlag_FileWord) & ~old);
-    if (Dropped(n, old, OBJ_C_IdentityFlag_Group)) e->pst_Group = nullptr;
+    if (Dropped(n, old, OBJ_C_IdentityFlag_Group)) ReleaseGroup(e);
     if (Dropped(n, old, OBJ_C_IdentityFlag_Events))
     {
         EVE_FreeObjectTracks(e->pst_Events);
@@ -713,7 +722,11 @@ void CopyExtendedParts(OBJ_tdst_GameObject* o, OBJ_tdst_GameObject* src)
     e->uw_InitialMask = se->uw_InitialMask;
     e->uc_Byte44 = se->uc_Byte44;
     uint32_t f = o->ul_IdentityFlags;
-    if (Has(f, OBJ_C_IdentityFlag_Group)) e->pst_Group = se->pst_Group;
+    if (Has(f, OBJ_C_IdentityFlag_Group))
+    {
+        e->pst_Group = se->pst_Group;
+        if (e->pst_Group && e->pst_Group->l_NbRefs > 0) e->pst_Group->l_NbRefs++;
+    }
     MDF_CopyList(o, se->pst_Modifiers);
     if (Has(f, OBJ_C_IdentityFlag_Events) && se->pst_Events)
     {
@@ -858,6 +871,7 @@ void OBJ_ResetObject(OBJ_tdst_GameObject* object)
     OBJ_RestoreInitialMatrix(object);
     if (object->pst_Base) object->pst_Base->pst_OverlayMaterial = nullptr;
     if (OBJ_tdst_Visual* v = Visual(object)) v->uc_AmbientFlags |= GFX_Cuc_AmbientUninitialised;
+    MDF_ReinitAll(object);
     if (object->pst_Extended && object->pst_Extended->pst_SubStructure) object->pst_Extended->pst_SubStructure->Reset();
     OBJ_gpst_Resetting = nullptr;
 }

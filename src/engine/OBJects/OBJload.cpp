@@ -365,7 +365,13 @@ bool ReadExtended(Reader& r)
 {
     OBJ_tdst_Extended* e = r.o->pst_Extended;
     uint32_t group = OBJ_Cursor_U32(&r.c);
-    if (Has(r.o->ul_IdentityFlags, OBJ_C_IdentityFlag_Group) && group) r.o->st_Keys.ul_Group = group;
+    if (Has(r.o->ul_IdentityFlags, OBJ_C_IdentityFlag_Group) && group)
+    {
+        r.o->st_Keys.ul_Group = group;
+        // A key the container lacks stays a key: the object keeps no group.
+        if (LOA_KeyTable_Search(&BIG_gst.st_KeyTable, group) != LOA_C_NotFound)
+            r.Queue(group, reinterpret_cast<void**>(&e->pst_Group), GRP_ReadGroupHeader, 0);
+    }
     uint32_t modifiers = OBJ_Cursor_U32(&r.c);
     e->ul_Value48 = OBJ_Cursor_U32(&r.c);
     OBJ_Cursor_U32(&r.c);

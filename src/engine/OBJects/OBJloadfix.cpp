@@ -11,6 +11,7 @@
 #include "collision/COLcob.h"
 #include "collision/COLoctree.h"
 #include "collision/COLzone.h"
+#include "engine/NETworks/NETload.h"
 
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
@@ -146,6 +147,11 @@ void OBJ_PostLoadFixUp(WOR_tdst_World* world, OBJ_tdst_GameObject* object, bool 
     uint32_t id = object->ul_IdentityFlags;
     if (Has(id, OBJ_C_IdentityFlag_Group) && object->pst_Extended && !object->pst_Extended->pst_Group)
         OBJ_ChangeIdentityFlags(object, id & ~OBJ_C_IdentityFlag_Group, 0xFFFFFFFFu);
+    else if (Has(id, OBJ_C_IdentityFlag_Group) && object->pst_Extended)
+    {
+        GRP_AdoptTable(object->pst_Extended->pst_Group);
+        object->pst_Extended->pst_Group->l_NbRefs++;
+    }
     if (Has(id, OBJ_C_IdentityFlag_Lights) && object->pst_Extended && object->pst_Extended->pst_Light)
         GFX_Retain(static_cast<GFX_tdst_Object*>(object->pst_Extended->pst_Light));
     if (Has(id, OBJ_C_IdentityFlag_Hierarchy) && object->pst_Base && object->pst_Base->pst_Hierarchy &&
@@ -246,6 +252,9 @@ void OBJ_PrepareCollision(OBJ_tdst_GameObject* object)
 
 void OBJ_ReinitLoadedObject(WOR_tdst_World* world, OBJ_tdst_GameObject* object, bool prepare, bool fixUp)
 {
+    // The modifiers' reinit in the reset resolves object numbers in the group.
+    if (Has(object->ul_IdentityFlags, OBJ_C_IdentityFlag_Group) && object->pst_Extended)
+        GRP_AdoptTable(object->pst_Extended->pst_Group);
     OBJ_ResetObject(object);
     if (Has(object->ul_IdentityFlags, OBJ_C_IdentityFlag_ColMap | OBJ_C_IdentityFlag_ZDM | OBJ_C_IdentityFlag_ZDE))
         OBJ_PrepareCollision(object);

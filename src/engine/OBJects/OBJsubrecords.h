@@ -23,6 +23,10 @@ struct GRP_tdst_Group
     int32_t l_Capacity = 0;  ///< entries allocated (grown by a tenth)
     uint32_t ul_Word = 0;
     int32_t l_NbRefs = 0;
+    /// A group read from a group record: its object table, whose objects it
+    /// copies once the loader has resolved them (one reference held from then).
+    GRP_tdst_Group* pst_Table = nullptr;
+    uint8_t b_TableAdopted = 0;
 };
 
 struct ANI_tdst_ActionPlayer;
@@ -63,6 +67,7 @@ struct ANI_tdst_Anim
     uint8_t uc_BlendFlags = 0;         ///< 0x01 AI event 3 sent; 0x02 blend set up under a secondary action
     GRP_tdst_Group* pst_TemplateSkeleton = nullptr;  ///< the skeleton read from the content (shared)
     void* pst_MainTrackList = nullptr;               ///< list data the main player plays without a kit
+    LIGHT_tdst_LightSet* pst_LightSet = nullptr;      ///< the lights fading on the object; owned
 };
 constexpr uint32_t ANI_Cul_ExtraSize = 32;
 

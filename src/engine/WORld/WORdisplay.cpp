@@ -105,17 +105,7 @@ bool EyeInZone(OBJ_tdst_GameObject* o, const LIGHT_tdst_Light* light, const MATH
 float EntryDepth(OBJ_tdst_GameObject* o)
 {
     const WOR_tdst_CullState& s = WOR_gst_CullState;
-    if (!o->pst_BV) return 0.0f;
-    MATH_tdst_Vector min, max, hit;
-    WorldBox(o, &min, &max);
-    const MATH_tdst_Vector& p = o->pst_Matrices->T;
-    MATH_tdst_Vector dir{p.x - s.st_Eye.x, p.y - s.st_Eye.y, p.z - s.st_Eye.z};
-    const float length = MATH_f_NormVector(&dir);
-    if (length <= 0.0f) return 0.0f;
-    MATH_ScaleVector(&dir, &dir, 1.0f / length);
-    if (!COL_RayBoxHit(&s.st_Eye, &dir, &min, &max, &hit, length)) return 0.0f;
-    const MATH_tdst_Vector rel{hit.x - s.st_Eye.x, hit.y - s.st_Eye.y, hit.z - s.st_Eye.z};
-    return MATH_f_DotProduct(&rel, &s.st_ViewAxis);
+    return LIGHT_RayDepth(&s.st_Eye, &s.st_ViewAxis, o);
 }
 
 void GatherZonesAndLights(WOR_tdst_World* w, GDI_tdst_DisplayData* d)

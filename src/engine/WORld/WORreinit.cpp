@@ -2,7 +2,12 @@
 // its views, its objects (duplicates made at run time are destroyed), its
 // collision state, effects and sounds.
 
+#include <cfloat>
+#include <cstring>
 #include <vector>
+
+#include "anim/ANIplayer.h"
+#include "anim/EVEtrack.h"
 
 #include "collision/COLobject.h"
 #include "collision/COLsap.h"
@@ -11,6 +16,7 @@
 #include "engine/ENGine/pending/ENGpendingCore.h"
 #include "engine/ENGine/pending/ENGpendingGraphics.h"
 #include "engine/ENGine/pending/ENGpendingSound.h"
+#include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJsubrecords.h"
 #include "engine/WORld/WORobjects.h"
@@ -21,6 +27,11 @@
 namespace
 {
 constexpr uint8_t kViewInUse = 0x01, kViewReinit = 0x02;
+// Word 19 of the script data (its second word block starts at word 11) and
+// the message box's word that a restart clears.
+constexpr uint32_t kScriptWord19 = 19 - 11, kMessageWord = 260;
+// Control flag that keeps the AI-disabled flag over a restart.
+constexpr uint32_t kKeepAIDisabled = 0x40000000u;
 
 std::vector<OBJ_tdst_GameObject*> LiveObjects(WOR_tdst_World* world)
 {
@@ -55,6 +66,85 @@ WOR_tdst_View* Views(WOR_tdst_World* world)
     return static_cast<WOR_tdst_View*>(world->pst_Views);
 }
 }  // namespace
+
+void OBJ_Reinit(OBJ_tdst_GameObject* object, int mode)
+{
+    if (!object) return;
+    if (mode != 13) OBJ_ResetObject(object);
+    WOR_tdst_World* world = WOR_gpst_CurrentWorld;
+    if (world)
+        for (int i = 0; i < 3; ++i)
+        {
+            const uint8_t bit = uint8_t(0x20u << i);
+            object->uc_PassStamps = uint8_t((object->uc_PassStamps & ~bit) | ((world->aul_FrameCounters[i] & 1u) ? bit : 0u));
+        }
+    const uint32_t id = object->ul_IdentityFlags;
+    OBJ_tdst_Extended* e = object->pst_Extended;
+    if (e)
+    {
+        if ((id & OBJ_C_IdentityFlag_AI) && e->pst_AI) AI_ReinitInstance(e->pst_AI, 0);
+        if ((id & OBJ_C_IdentityFlag_DesignStruct) && e->pst_ScriptData)
+            e->pst_ScriptData->aul_Words2[kScriptWord19] = e->pst_ScriptData->aul_Words2[kScriptWord19 + 1];
+        if ((id & OBJ_C_IdentityFlag_Events) && e->pst_Events && e->pst_Events->pst_List)
+            EVE_ResetAllTracks(e->pst_Events->pst_List);
+        if (id & OBJ_C_IdentityFlag_Links) OBJ_ResetLinks(object, mode);
+        if ((id & OBJ_C_IdentityFlag_Msg) && e->p_MessageBox)
+            std::memset(static_cast<uint8_t*>(e->p_MessageBox) + kMessageWord, 0, 4);
+    }
+    OBJ_ComputeBV(object, 0, OBJ_C_BV_Keep);
+    COL_ResetObjectCollision(object);
+
+    OBJ_tdst_Hierarchy* h = object->pst_Base ? object->pst_Base->pst_Hierarchy : nullptr;
+    if ((object->ul_IdentityFlags & OBJ_C_IdentityFlag_Hierarchy) && h)
+    {
+        if (h->pst_InitialFather)
+            h->pst_Father = h->pst_InitialFather;
+        else
+            OBJ_ChangeIdentityFlags(object, object->ul_IdentityFlags & ~OBJ_C_IdentityFlag_Hierarchy, 0xFFFFFFFFu);
+    }
+    if (ANI_tdst_Anim* anim = (object->ul_IdentityFlags & OBJ_C_IdentityFlag_Anims) ? ANI_GetAnim(object) : nullptr)
+    {
+        ANI_ResetActionState(object);
+        if (anim->pst_ActionKit) ACT_Action_Set(object, 0, false, nullptr);
+    }
+    if ((object->ul_IdentityFlags & OBJ_C_IdentityFlag_Dyna) && object->pst_Base && object->pst_Base->pst_Dynamics &&
+        object->pst_Matrices)
+    {
+        DYN_tdst_Dynamics* d = object->pst_Base->pst_Dynamics;
+        // The mass is the record's own: the restart changes only its motion.
+        const float mass = d->f_InvMass > 0.0f ? 1.0f / d->f_InvMass : 1.0f;
+        const MATH_tdst_Vector rest = {0.0f, 0.0f, 0.0f};
+        DYN_Init(d, 0x80000041u, mass, FLT_MAX, FLT_MAX, &rest, &object->pst_Matrices->T);
+    }
+    if (object->ul_ControlFlags & OBJ_C_ControlFlag_AIInactive)
+    {
+        object->ul_ControlFlags &= ~OBJ_C_ControlFlag_AIInactive;
+        if (world) WOR_World_ActivateObject(object, world);
+    }
+    object->uc_PassStamps = uint8_t((object->uc_PassStamps & ~0x3u) | ((object->uc_PassStamps >> 2) & 0x3u));
+    if (e)
+    {
+        e->uw_RecordFlags &= uint16_t(~0x8u);
+        e->w_AIList = e->w_AIListIndex = -1;
+    }
+    object->ul_ControlFlags &= ~(OBJ_C_ControlFlag_DuplicateHidden | OBJ_C_ControlFlag_PoseKeepsGlobal);
+    object->uc_StateFlags &= uint8_t(~0x01u);
+    if (object->ul_ControlFlags & OBJ_C_ControlFlag_BoneHidden)
+        object->ul_ControlFlags |= OBJ_C_ControlFlag_NoDisplay;
+    else if (object->ul_ControlFlags & OBJ_C_ControlFlag_NoDisplay)
+    {
+        object->ul_ControlFlags &= ~OBJ_C_ControlFlag_NoDisplay;
+        if (world) WOR_World_LinkObject(object, world);
+    }
+    if (object->ul_ControlFlags & kKeepAIDisabled)
+        object->ul_ControlFlags |= OBJ_C_ControlFlag_AIDisabled;
+    else if (object->ul_ControlFlags & OBJ_C_ControlFlag_AIDisabled)
+    {
+        object->ul_ControlFlags &= ~OBJ_C_ControlFlag_AIDisabled;
+        if (world) WOR_World_ActivateObject(object, world);
+    }
+    if (e) e->uw_Mask = e->uw_InitialMask;
+}
 
 void WOR_World_RemoveDuplicates(WOR_tdst_World* world)
 {

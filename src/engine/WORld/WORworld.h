@@ -155,6 +155,11 @@ void WOR_World_ResetCollision(WOR_tdst_World* world);
 /// whose control flag 0x4000000 is set); answers the sound fade's result, 0
 /// for a null world.
 int WOR_World_Reinit(WOR_tdst_World* world, int mode);
+/// Puts one object back to its starting state for a restart: unless mode is
+/// 13 its matrix (the object reset), then its pass stamps, AI, script data,
+/// tracks, links, message word, volume, collision, hierarchy, action,
+/// dynamics and control flags, in the current world.
+void OBJ_Reinit(OBJ_tdst_GameObject* object, int mode);
 /// Takes every duplicated object (identity 0x20000) out of the world and
 /// destroys it.
 void WOR_World_RemoveDuplicates(WOR_tdst_World* world);

@@ -11,4 +11,3 @@ void TEX_Proc_ReleaseWorld(GDI_tdst_DisplayData*, WOR_tdst_World*) {}  // not bu
 void GEO_PostLoad(GFX_tdst_Object*, uint32_t, uint32_t) {}   // not built yet
 
 
-void PCVertexShaderState_SetEffectMode() {}  // not built yet

@@ -34,7 +34,6 @@ void TEX_Proc_ReleaseWorld(GDI_tdst_DisplayData* display, WOR_tdst_World* world)
 /// Resets the renderer's vertex-shader state before the depth lists are flushed.
 void GDI_ResetVertexShaderState();
 /// Switches the renderer's vertex-shader state to its effect mode.
-void PCVertexShaderState_SetEffectMode();
 struct GFX_tdst_Object;
 struct GFX_tdst_ColourBuffer;
 struct OBJ_tdst_GameObject;
@@ -88,6 +87,8 @@ void PCTexture_BeginTwoTexturePass(int32_t texture, uint32_t blendFlags, uint32_
 void PCTexture_EndTwoTexturePass();
 /// Depth bias of the following draws.
 void PCRender_SetDepthBias(float bias);
+/// Draws the geometry's elements with the light-map texture already bound.
+void PCLightMapPass_Draw(OBJ_tdst_Visual* visual, GEO_tdst_Geometry* geometry);
 
 // The renderer's passes after the scene.
 /// Records the object being drawn as a shadow receiver.

@@ -219,6 +219,7 @@ GPU_Result GPU_DeviceImpl::CreateTargets()
         m_Params.backBufferHeight = h;
     }
     m_BackTexture = new GPU_TextureImpl(this, w, h, 1, GPU_USAGE_RENDERTARGET, m_Params.backBufferFormat, GPU_POOL_DEFAULT);
+    m_BackAlphaZero = false;
     m_FrontTexture = new GPU_TextureImpl(this, w, h, 1, GPU_USAGE_RENDERTARGET, GPU_FMT_A8R8G8B8, GPU_POOL_DEFAULT);
     GPU_Surface* s = nullptr;
     m_BackTexture->GetSurfaceLevel(0, &s);
@@ -333,6 +334,16 @@ void GPU_DeviceImpl::PresentToWindow()
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(m_Window, &ww, &wh);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    if (m_GammaIdentity)
+    {
+        // A ramp that gives every 8-bit level back unchanged: a flipped copy
+        // shows the same pixels as the ramp lookups (the back buffer is still
+        // attached to the read framebuffer by Present).
+        GLint w = (GLint)m_Params.backBufferWidth, h = (GLint)m_Params.backBufferHeight;
+        glBlitFramebuffer(0, 0, w, h, 0, wh, ww, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        m_FboDirty = true;
+        return;
+    }
     glViewport(0, 0, ww, wh);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
@@ -362,7 +373,13 @@ GPU_Result GPU_DeviceImpl::Present()
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     PresentToWindow();
     uint32_t interval = m_Params.presentationInterval;
-    SDL_GL_SetSwapInterval(interval == GPU_PRESENT_INTERVAL_IMMEDIATE || (m_Params.windowed && interval == 0) ? 0 : 1);
+    // Set only when it changes: the call may wait on a round trip to the display server.
+    int swapInterval = interval == GPU_PRESENT_INTERVAL_IMMEDIATE || (m_Params.windowed && interval == 0) ? 0 : 1;
+    if (swapInterval != m_SwapInterval)
+    {
+        SDL_GL_SetSwapInterval(swapInterval);
+        m_SwapInterval = swapInterval;
+    }
     SDL_GL_SwapWindow(m_Window);
     return GPU_OK;
 }
@@ -371,6 +388,11 @@ void GPU_DeviceImpl::SetGammaRamp(const GPU_GammaRamp& ramp)
 {
     Guard guard(this);
     m_Gamma = ramp;
+    m_GammaIdentity = true;
+    for (int i = 0; i < 256; i++)
+        for (uint16_t entry : {ramp.red[i], ramp.green[i], ramp.blue[i]})
+            if ((entry * 255u + 32767u) / 65535u != (uint32_t)i)
+                m_GammaIdentity = false;
     uint16_t texels[256 * 3];
     for (int i = 0; i < 256; i++)
         texels[i * 3] = ramp.red[i], texels[i * 3 + 1] = ramp.green[i], texels[i * 3 + 2] = ramp.blue[i];
@@ -441,6 +463,12 @@ void GPU_DeviceImpl::ApplyFramebuffer()
     m_RasterDirty = true;
 }
 
+bool GPU_DeviceImpl::IsTargetAlphaZero()
+{
+    Guard guard(this);
+    return m_BackAlphaZero && m_Target && m_Target->texture == m_BackTexture;
+}
+
 GPU_Result GPU_DeviceImpl::SetViewport(const GPU_Viewport& viewport)
 {
     Guard guard(this);
@@ -486,6 +514,13 @@ GPU_Result GPU_DeviceImpl::Clear(uint32_t flags, uint32_t colour, float z, uint3
     if (bits)
         glClear(bits);
     glDisable(GL_SCISSOR_TEST);
+    if ((flags & GPU_CLEAR_TARGET) && m_Target && m_Target->texture == m_BackTexture)
+    {
+        bool whole = m_Viewport.x == 0 && m_Viewport.y == 0 && m_Viewport.width >= m_Target->width &&
+                     m_Viewport.height >= m_Target->height;
+        m_BackAlphaZero = (colour >> 24) == 0 && m_Params.backBufferFormat == GPU_FMT_A8R8G8B8 &&
+                          (whole || m_BackAlphaZero);
+    }
     m_RasterDirty = true;
     return GPU_OK;
 }
@@ -640,6 +675,8 @@ GPU_Result GPU_DeviceImpl::StretchRect(GPU_Surface* pSource, const GPU_Rect* pSo
         return GPU_E_INVALIDCALL;
     GPU_Rect s = pSourceRect ? *pSourceRect : GPU_Rect{0, 0, (int32_t)src->width, (int32_t)src->height};
     GPU_Rect d = pDestRect ? *pDestRect : GPU_Rect{0, 0, (int32_t)dst->width, (int32_t)dst->height};
+    if (dst->texture == m_BackTexture)
+        m_BackAlphaZero = false;
     BindReadSurface(src);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_FrontFbo);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, dst->texture->tex, (GLint)dst->level);

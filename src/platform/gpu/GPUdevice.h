@@ -410,6 +410,10 @@ public:
         (void)x, (void)y, (void)pDepth;
         return GPU_E_NOTAVAILABLE;
     }
+    /// Whether the alpha of every pixel of the current render target is known
+    /// to be 0: a clear with alpha 0 covered it and nothing has written its
+    /// alpha since (kept for the back buffer; no for other targets).
+    virtual bool IsTargetAlphaZero() { return false; }
     /// Copies (scaling with the filter) between render-target surfaces; null rectangles mean whole.
     virtual GPU_Result StretchRect(GPU_Surface* pSource, const GPU_Rect* pSourceRect, GPU_Surface* pDest,
                                    const GPU_Rect* pDestRect, bool linear) = 0;

@@ -57,6 +57,7 @@ public:
     GPU_Result EndScene() override { return GPU_OK; }
     void ReleaseThread() override;
     GPU_Result Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) override;
+    bool IsTargetAlphaZero() override;
     GPU_Result SetViewport(const GPU_Viewport& viewport) override;
     GPU_Result GetViewport(GPU_Viewport* pViewport) override;
     void SetGammaRamp(const GPU_GammaRamp& ramp) override;
@@ -139,6 +140,9 @@ private:
     bool m_FboDirty = true;
     GPU_Viewport m_Viewport{};
     GPU_GammaRamp m_Gamma{};
+    bool m_GammaIdentity = true; // every entry gives its own 8-bit level back
+    int m_SwapInterval = -1;     // the swap interval last given to the window's context (-1: none yet)
+    bool m_BackAlphaZero = false; // the back buffer's alpha is 0 everywhere (see IsTargetAlphaZero)
     GLuint m_GammaTex = 0, m_PresentProgram = 0;
 
     // State.

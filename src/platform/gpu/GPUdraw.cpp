@@ -232,6 +232,9 @@ GPU_Result GPU_DeviceImpl::SetRenderState(GPU_RenderState state, uint32_t value)
     if (state >= GPU_RS_COUNT)
         return GPU_E_INVALIDCALL;
     Guard guard(this);
+    // A state set to the value it holds changes nothing to apply.
+    if (m_RS[state] == value)
+        return GPU_OK;
     if (state == GPU_RS_FOGENABLE || state == GPU_RS_FOGTABLEMODE)
         m_ProgramDirty = true; // the fog mode picks the fragment program
     if (state == GPU_RS_ALPHATESTENABLE && (m_RS[state] != 0) != (value != 0))
@@ -268,6 +271,8 @@ GPU_Result GPU_DeviceImpl::SetSamplerState(uint32_t sampler, GPU_SamplerState st
     if (sampler >= GPU_MAX_STAGES || state >= GPU_SAMP_COUNT)
         return GPU_E_INVALIDCALL;
     Guard guard(this);
+    if (m_Samp[sampler][state] == value)
+        return GPU_OK;
     m_Samp[sampler][state] = value;
     m_SamplerDirty[sampler] = true;
     return GPU_OK;
@@ -499,6 +504,8 @@ bool GPU_DeviceImpl::PrepareDraw(GPU_PrimitiveType type)
 {
     if (!m_Target)
         return false;
+    if ((m_RS[GPU_RS_COLORWRITEENABLE] & 8) && m_Target->texture == m_BackTexture)
+        m_BackAlphaZero = false;
     ApplyFramebuffer();
     if (m_RasterDirty)
         ApplyRaster();

@@ -103,6 +103,7 @@ public:
     GPU_Result GetRenderTargetData(GPU_Surface* t, GPU_Surface* d) override { return m_Inner->GetRenderTargetData(t, d); }
     GPU_Result GetFrontBufferData(GPU_Surface* d) override { return m_Inner->GetFrontBufferData(d); }
     GPU_Result ReadDepth(uint32_t x, uint32_t y, float* d) override { return m_Inner->ReadDepth(x, y, d); }
+    bool IsTargetAlphaZero() override { return m_Inner->IsTargetAlphaZero(); }
     GPU_Result StretchRect(GPU_Surface* s, const GPU_Rect* sr, GPU_Surface* d, const GPU_Rect* dr, bool l) override
     {
         if (recordTargets) Log("StretchRect");

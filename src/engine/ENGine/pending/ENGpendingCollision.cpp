@@ -2,6 +2,8 @@
 
 #include "engine/ENGine/pending/ENGpendingCollision.h"
 
+#include "collision/COLreport.h"
+
 #include <cmath>
 #include <utility>
 
@@ -43,4 +45,10 @@ bool COL_RayBoxHit(const MATH_tdst_Vector* o, const MATH_tdst_Vector* dir, const
     if (hit) *hit = {org[0] + t0 * d[0], org[1] + t0 * d[1], org[2] + t0 * d[2]};
     return true;
 }
+OBJ_tdst_GameObject* COL_FindZoneObject(OBJ_tdst_GameObject* o, WOR_tdst_World* w, uint32_t preferred,
+                                        uint32_t fallback)
+{
+    return COL_Report_FindOther(o, w, preferred, fallback);
+}
+
 void GRID_DisplayStep(CAM_tdst_Camera*, WOR_tdst_World*) {}  // not built yet

@@ -18,3 +18,7 @@ bool COL_BoxInCone(const MATH_tdst_Vector* apex, float length, const MATH_tdst_V
 /// stores the hit point and answers true.
 bool COL_RayBoxHit(const MATH_tdst_Vector* origin, const MATH_tdst_Vector* direction, const MATH_tdst_Vector* min,
                    const MATH_tdst_Vector* max, MATH_tdst_Vector* hit, float maxDistance);
+/// The other party of the world's collision reports of the object holding
+/// the preferred zone bits, else the fallback bits; null when none.
+OBJ_tdst_GameObject* COL_FindZoneObject(OBJ_tdst_GameObject* object, WOR_tdst_World* world, uint32_t preferred,
+                                        uint32_t fallback);

@@ -5,7 +5,6 @@
 
 int WOR_gb_ReattachDisplay = 0;
 
-void OBJ_Reinit(OBJ_tdst_GameObject*, int) {}                // not built yet
 // not built yet
 int32_t OBJ_GetBoneIndex(OBJ_tdst_GameObject*, int32_t)
 {

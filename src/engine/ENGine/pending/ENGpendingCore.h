@@ -1,6 +1,6 @@
 #pragma once
 // Engine-core services the main loop calls whose modules are not built yet:
-// the global AI instance, worlds' reinitialisation, the list load's reattach
+// the global AI instance, the list load's reattach
 // request, the dynamic loader's bodies,
 // the network walk, the object module's start-up hooks and the animation
 // step. The world record itself and the object record are
@@ -19,11 +19,6 @@ struct AI_tdst_Instance;
 
 /// Forces the next display callback to attach the active world again.
 extern int WOR_gb_ReattachDisplay;
-
-/// Reinitialises one object with the reset mode (its matrix, stamps,
-/// AI, script data, tracks, links, volume, collision, hierarchy, action,
-/// dynamics and flags).
-void OBJ_Reinit(OBJ_tdst_GameObject* object, int mode);
 
 /// The animation step of the world's animated objects.
 void OBJ_World_AnimationStep(WOR_tdst_World* world);

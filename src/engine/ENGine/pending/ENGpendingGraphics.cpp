@@ -5,7 +5,6 @@
 void PCRender_SetParameter(uint32_t, float) {}             // not built yet
 void GDI_StampAfterLoad(GDI_tdst_DisplayData*) {}         // not built yet
 void OBJ_PrepareSkeletonDisplay(OBJ_tdst_GameObject*) {}            // not built yet
-void OBJ_DrawVisual(OBJ_tdst_GameObject*) {}                        // not built yet
 
 void PCRender_ClearAndPresent() {}                                    // not built yet
 // not built yet

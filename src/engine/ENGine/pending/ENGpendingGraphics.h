@@ -39,5 +39,3 @@ void GDI_StampAfterLoad(GDI_tdst_DisplayData* display);
 
 /// Prepares an animated object's skeleton at its global matrix and draws it.
 void OBJ_PrepareSkeletonDisplay(OBJ_tdst_GameObject* object);
-/// Draws the object once through its visual at its global matrix.
-void OBJ_DrawVisual(OBJ_tdst_GameObject* object);

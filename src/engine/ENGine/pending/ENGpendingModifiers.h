@@ -8,6 +8,10 @@
 #include "modifier/MDFmodifier.h"
 #include "modifier/MDFwind.h"
 
+struct GEO_tdst_Geometry;
+/// While wind sources exist, bends the points of a drawn geometry.
+void MDF_WindDeformPoints(OBJ_tdst_GameObject* object, GEO_tdst_Geometry* geometry);
+
 // Display steps of the world display pass.
 void MDF_Water_UpdateAll();
 void MDF_WaterSurface_BeginFrame();
