@@ -3,9 +3,11 @@
 // per-object animation step with its root motion.
 
 #include "anim/ANIplayer.h"
-#include "anim/EVErecord.h"
 
+#include "anim/EVErecord.h"
 #include "anim/EVEplay.h"
+#include "collision/DYNdynamics.h"
+#include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/ENGine/pending/ENGpendingAnim.h"
 #include "engine/ENGine/pending/ENGpendingCore.h"
 #include "engine/ENGine/ENGmain.h"
@@ -13,6 +15,8 @@
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
+#include "modifier/MDFik.h"
+#include "sdk/MATHs/MATHquaternion.h"
 #include "pc/TIMframe.h"
 
 #include <cmath>
@@ -45,6 +49,78 @@ void ApplyItem(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, ANI_tdst_Action
     }
     main->uw_Flags = uint16_t(item->uc_Mode & ANI_C_PlayerFlag_ModeMask);
     ANI_Player_SetFrequency(&main->st_Player, item->f_Frequency);
+}
+
+/// The matrix a bone's pose lives in: its local matrix when attached, else its global one.
+MATH_tdst_Matrix* PoseMatrix(OBJ_tdst_GameObject* bone)
+{
+    MATH_tdst_Matrix* local = OBJ_GetFather(bone) ? OBJ_GetLocalMatrix(bone) : nullptr;
+    return local ? local : bone->pst_Matrices;
+}
+
+/// The bone poses of the object's group (at most 64) and the object's own,
+/// in a buffer of one matrix per bone and the owner's in the last slot.
+struct BonePose
+{
+    MATH_tdst_Matrix am_Bones[ANI_C_MaxBones + 1];
+    int32_t l_Count = 0;
+
+    void Save(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim)
+    {
+        GRP_tdst_Group* g = anim->pst_Skeleton;
+        l_Count = g ? (g->l_Count < int32_t(ANI_C_MaxBones) ? g->l_Count : int32_t(ANI_C_MaxBones)) : 0;
+        for (int32_t i = 0; i < l_Count; i++)
+            if (OBJ_tdst_GameObject* bone = g->ppst_Objects[i]) am_Bones[i] = *PoseMatrix(bone);
+        am_Bones[ANI_C_MaxBones] = *PoseMatrix(object);
+    }
+
+    // Each pose goes from the saved one towards the one it has now by w:
+    // rotations spherically, translations linearly.
+    void MixBack(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, float w)
+    {
+        GRP_tdst_Group* g = anim->pst_Skeleton;
+        for (int32_t i = 0; i <= l_Count; i++)
+        {
+            OBJ_tdst_GameObject* o = i == l_Count ? object : g->ppst_Objects[i];
+            if (!o) continue;
+            const MATH_tdst_Matrix& saved = am_Bones[i == l_Count ? ANI_C_MaxBones : uint32_t(i)];
+            MATH_tdst_Matrix* now = PoseMatrix(o);
+            MATH_tdst_Matrix mixed = *now;
+            MATH_InterpolateMatrixRotation(&mixed, &saved, now, w, true);
+            MATH_InitVector(&mixed.T, saved.T.x + (now->T.x - saved.T.x) * w, saved.T.y + (now->T.y - saved.T.y) * w,
+                            saved.T.z + (now->T.z - saved.T.z) * w);
+            *now = mixed;
+            if (now != o->pst_Matrices) OBJ_ComputeGlobalMatrix(o);
+        }
+    }
+};
+
+/// The blend-out player ended a cycle of its item: its own repetitions, next
+/// item and loop item, as the main player's. False when the old action has
+/// run out (the player then holds).
+bool BlendOutNextItem(ANI_tdst_Anim* anim, ANI_tdst_ActionPlayer* out)
+{
+    ACT_tdst_ActionKit* kit = anim->pst_ActionKit;
+    if (!kit || out->w_Action < 0 || uint32_t(out->w_Action) >= kit->uw_NbActions) return false;
+    ACT_tdst_Action* a = kit->apst_Actions[out->w_Action];
+    if (!a || !a->uc_NbItems || !a->pst_Items) return false;
+    if (out->uc_Repetitions > 1)
+    {
+        out->uc_Repetitions--;
+        return true;
+    }
+    uint32_t next = uint32_t(out->uc_Item) + 1;
+    if (next >= a->uc_NbItems)
+    {
+        if (a->uc_LoopItem == ACT_C_NoLoop) return false;
+        next = a->uc_LoopItem < a->uc_NbItems ? a->uc_LoopItem : a->uc_NbItems - 1u;
+    }
+    ACT_tdst_ActionItem* item = &a->pst_Items[next];
+    ANI_Player_SetLists(&out->st_Player, item->apst_TrackList, true, false, next == out->uc_Item);
+    ANI_Player_SetFrequency(&out->st_Player, item->f_Frequency);
+    out->uc_Item = uint8_t(next);
+    out->uc_Repetitions = item->uc_Repetitions;
+    return true;
 }
 
 /// While the time recorder records, a new action (or secondary action) is an event of its track.
@@ -183,9 +259,18 @@ void ACT_Action_Set(OBJ_tdst_GameObject* object, int32_t action, bool restart, A
             ANI_tdst_ActionPlayer*& out = anim->apst_Players[1];
             bool wasBlending = (anim->uc_Players & kBlending) != 0;
             if (!out) out = ANI_ActionPlayer_Create(object);
-            ANI_Player_Copy(&out->st_Player, &main->st_Player);
+            // The blocks are swapped: the old lists keep playing, with their
+            // params, on the blend-out player.
+            if (ANI_Player_ChannelCount(&out->st_Player) == ANI_Player_ChannelCount(&main->st_Player))
+            {
+                out->st_Player.pst_Channels = ANI_Player_SwapBlock(&main->st_Player, out->st_Player.pst_Channels);
+                out->st_Player.f_Frequency = main->st_Player.f_Frequency;
+            }
+            else
+                ANI_Player_Copy(&out->st_Player, &main->st_Player);
             out->w_Action = int16_t(anim->uw_CurrentAction);
             out->uc_Item = anim->uc_CurrentItem;
+            out->uc_Repetitions = anim->uc_RepetitionsLeft;
             out->uc_Flags = uint8_t(t->uc_Flags | (wasBlending ? 0x80u : 0u));
             out->uc_Blend = t->uc_Blend;
             out->uw_BlendProgress = 0;
@@ -197,6 +282,7 @@ void ACT_Action_Set(OBJ_tdst_GameObject* object, int32_t action, bool restart, A
             }
             out->st_Matrix = *object->pst_Matrices;
             anim->uc_Players |= kBlending;
+            anim->uc_BlendFlags &= uint8_t(~0x01);  // AI event 3 not sent yet for this blend
         }
         if (t->w_Action >= 0 && uint32_t(t->w_Action) < kit->uw_NbActions)
         {
@@ -355,6 +441,13 @@ void ANI_PlayMainAction(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, ANI_td
         step = left > 0.0f ? left : 0.0f;
         anim->f_DeferredTime = 0.0f;
     }
+    // A blend from a held pose starts from the poses the bones have now.
+    ANI_tdst_ActionPlayer* out = anim->apst_Players[1];
+    const bool heldBlend = (anim->uc_Players & kBlending) && out && (out->uc_Flags & 0x80);
+    BonePose held;  // on the stack: starting an action may step the object again from inside
+    if (heldBlend) held.Save(object, anim);
+    const float frameStep = step;
+
     ANI_tdst_ActionPlayer* second = anim->pst_SecondaryPlayer;
     uint32_t savedMask[2] = {EVE_gaul_HiddenTracks[0], EVE_gaul_HiddenTracks[1]};
     if (second && (anim->uc_Players & kSecondaryActive))
@@ -375,6 +468,32 @@ void ANI_PlayMainAction(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, ANI_td
     }
     EVE_gaul_HiddenTracks[0] = savedMask[0];
     EVE_gaul_HiddenTracks[1] = savedMask[1];
+
+    if (!heldBlend || !(anim->uc_Players & kBlending)) return;
+    if (!(anim->uc_BlendFlags & 0x01))
+    {
+        MDF_IK_SaveChainPoses(object, held.l_Count);
+        AI_TriggerEvent(object, 3);
+        anim->uc_BlendFlags |= 0x01;
+    }
+    // The held poses are mixed back over the blend length: each frame takes
+    // s / (s + what is left), so the new pose is reached at the end.
+    float factor = object->pst_Extended && object->pst_Extended->pst_Events ? object->pst_Extended->pst_Events->f_TimeFactor : 1.0f;
+    float s = frameStep * factor;
+    float length = BlendLength(out->uc_Blend);
+    float p = float(out->uw_BlendProgress) / 15360.0f + s;
+    if (p < length && s > 0.0f)
+    {
+        out->uw_BlendProgress = uint16_t(p * 15360.0f);
+        held.MixBack(object, anim, s / (s + (length - p)));
+    }
+    else if (p >= length)
+    {
+        anim->uc_Players &= uint8_t(~kBlending);
+        anim->uc_BlendFlags &= uint8_t(~0x01);
+    }
+    else
+        held.MixBack(object, anim, 0.0f);  // no time passed: the held pose stays
 }
 
 float ANI_SecondaryPlayer_ComputeWeight(ANI_tdst_ActionPlayer* player, float step)
@@ -485,7 +604,7 @@ void ANI_StepObject(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, float step
 
     // Cross-fade from the previous action's pose.
     ANI_tdst_ActionPlayer* out = anim->apst_Players[1];
-    if ((anim->uc_Players & kBlending) && out && main)
+    if ((anim->uc_Players & kBlending) && out && main && !(out->uc_Flags & 0x80))
     {
         float length = BlendLength(out->uc_Blend);
         float p = float(out->uw_BlendProgress) / 15360.0f + step;
@@ -496,10 +615,32 @@ void ANI_StepObject(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, float step
             out->uw_BlendProgress = uint16_t(p * 15360.0f);
             float factor = ANI_ShapeBlend(p / length, out->uc_Blend & 0x40, out->uc_Blend & 0x80);
             MATH_tdst_Matrix result = *object->pst_Matrices;
-            if (!(out->uc_State & 0x02))
+            float left = step;
+            // The old action plays on, item by item; each pass ends a cycle or uses the step up.
+            for (int pass = 0; pass < 64 && !(out->uc_State & 0x02); pass++)
             {
-                ANI_tdst_PlayRequest r{object, anim, out, step, ANI_C_Play_BlendOut};
-                if (ANI_Player_Play(&out->st_Player, &r)) out->uc_State |= 0x02;
+                ANI_tdst_PlayRequest r{object, anim, out, left, ANI_C_Play_BlendOut};
+                if (!ANI_Player_Play(&out->st_Player, &r)) break;
+                left = r.f_Step;
+                if (!BlendOutNextItem(anim, out))
+                {
+                    // Run out: hold where it stands, moving on at the speed the
+                    // animation left off with for what is left of the step.
+                    out->uw_Flags |= ANI_C_PlayerFlag_Finished;
+                    out->uc_State |= 0x02;
+                    out->uc_Flags |= 0x04;
+                    out->st_Matrix = *object->pst_Matrices;
+                    break;
+                }
+                if (left == 0.0f) break;
+            }
+            MATH_tdst_Vector speed;
+            if ((out->uc_State & 0x02) && left > 0.0f && ANI_GetEndRootMotion(&out->st_Player, &speed))
+            {
+                MATH_tdst_Vector move;
+                MATH_RotateVector(&move, &result, &speed);
+                MATH_InitVector(&out->st_Matrix.T, out->st_Matrix.T.x + move.x * left, out->st_Matrix.T.y + move.y * left,
+                                out->st_Matrix.T.z + move.z * left);
             }
             MATH_tdst_Vector old = (out->uc_State & 0x02) ? out->st_Matrix.T : object->pst_Matrices->T;
             *object->pst_Matrices = result;
@@ -512,11 +653,26 @@ void ANI_StepObject(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, float step
     if (second && (anim->uc_Players & kSecondaryActive) && !(ENG_gpst_TimeRecorder && ENG_gpst_TimeRecorder->IsRewinding()))
         ANI_SecondaryPlayer_Play(second, object, anim, step);
 
-    // Root motion handed to the velocity output (mode 0).
-    if (velocity && main && (main->uw_Flags & ANI_C_PlayerFlag_ModeMask) == 0 && step != 0.0f)
+    // Root motion. Mode 6 always, and mode 0 when a velocity is asked for,
+    // hand the move (in the father's space for an attached object) to the
+    // dynamics and collision code: the object goes back to the origin and the
+    // move over the step becomes its dynamics speed, which the collision pass
+    // moves it by. Mode 6 on an object without dynamics keeps the move, having
+    // nothing to hand it to.
+    uint16_t mode = main ? uint16_t(main->uw_Flags & ANI_C_PlayerFlag_ModeMask) : 0xFFFFu;
+    if (step != 0.0f && (mode == 6 || (mode == 0 && velocity)))
     {
-        MATH_tdst_Vector now = local ? local->T : object->pst_Matrices->T;
-        MATH_InitVector(velocity, (now.x - origin.x) / step, (now.y - origin.y) / step, (now.z - origin.z) / step);
+        MATH_tdst_Vector* now = local ? &local->T : &object->pst_Matrices->T;
+        MATH_tdst_Vector speed;
+        MATH_InitVector(&speed, (now->x - origin.x) / step, (now->y - origin.y) / step, (now->z - origin.z) / step);
+        DYN_tdst_Dynamics* dyn = (object->ul_IdentityFlags & OBJ_C_IdentityFlag_Dyna) ? DYN_GetObjectDynamics(object) : nullptr;
+        if (dyn || mode == 0)
+        {
+            *now = origin;
+            if (local) OBJ_ComputeGlobalMatrix(object);
+            if (dyn) DYN_SetSpeedVector(dyn, &speed);
+        }
+        if (velocity) *velocity = speed;
     }
 }
 

@@ -236,6 +236,28 @@ void ANI_Player_AddRefs(ANI_tdst_Player* player)
     if (player) player->f_Frequency = 60.0f;
 }
 
+ANI_tdst_Channel* ANI_Player_SwapBlock(ANI_tdst_Player* player, ANI_tdst_Channel* block)
+{
+    if (!player || !block) return nullptr;
+    ANI_tdst_Channel* old = player->pst_Channels;
+    uint32_t n = ANI_Player_ChannelCount(player);
+    uint32_t m = (block[0].uc_Flags & ANI_C_ChannelFlag_Eight) ? ACT_C_NbChannels : 1u;
+    for (uint32_t i = 0; i < m; i++)
+    {
+        ANI_tdst_Channel* c = &block[i];
+        // The lists stay with the block's previous player; the params are the block's own.
+        c->st_List.pst_Data = nullptr;
+        if (n == ACT_C_NbChannels && m == ACT_C_NbChannels)
+        {
+            c->f_Weight = old[i].f_Weight;
+            c->f_ScaledTime = old[i].f_ScaledTime;
+            c->uc_Flags = old[i].uc_Flags;
+        }
+    }
+    player->pst_Channels = block;
+    return old;
+}
+
 bool ANI_Channel_IsValid(const ANI_tdst_Player* player, uint32_t n)
 {
     return n < ANI_Player_ChannelCount(player) && Plays(&player->pst_Channels[n]);
@@ -419,7 +441,7 @@ bool ANI_Player_Play(ANI_tdst_Player* player, ANI_tdst_PlayRequest* r)
         MATH_tdst_Vector mixPos{};
         MATH_tdst_Quaternion mixRot{0, 0, 0, 1};
         float weights = 0.0f;
-        bool first = true, zeroEnded = false;
+        bool first = true, zeroEnded = false, lateEnd = false;
         float zeroLeft = 0.0f;
         for (uint32_t i = 0; i < n; i++)
         {
@@ -441,7 +463,20 @@ bool ANI_Player_Play(ANI_tdst_Player* player, ANI_tdst_PlayRequest* r)
                 if (cycle && c->f_Frequency != 0.0f) zeroLeft = left * 60.0f / c->f_Frequency;
             }
             else if (cycle && !zeroEnded)
-                TakePhase(player, c);
+            {
+                // A channel that ends its cycle before channel 0 ends the
+                // blended cycle: its leftover, brought from its own time to
+                // seconds by its frequency, is the player's, and every list
+                // goes to its end so that the next step starts the cycle
+                // again together. Without a step it only takes channel 0's phase.
+                if (step == 0.0f || c->f_Frequency == 0.0f)
+                    TakePhase(player, c);
+                else
+                {
+                    zeroEnded = lateEnd = true;
+                    zeroLeft = left * 60.0f / c->f_Frequency;
+                }
+            }
             if (first)
             {
                 mixPos = pos;
@@ -472,6 +507,7 @@ bool ANI_Player_Play(ANI_tdst_Player* player, ANI_tdst_PlayRequest* r)
             else
                 *object->pst_Matrices = m;
         }
+        if (lateEnd) ANI_Player_SetEnds(player);
         ended = zeroEnded;
         r->f_Step = zeroLeft;
         if (zeroLeft != 0.0f) ch[0].uc_Flags |= ANI_C_ChannelFlag_ResetEnds;
@@ -484,6 +520,80 @@ bool ANI_Player_Play(ANI_tdst_Player* player, ANI_tdst_PlayRequest* r)
     EVE_gb_NotDominant = savedDominance;
     TIM_gf_FrameTime = savedStep;
     return ended;
+}
+
+bool ANI_Player_ComputePose(ANI_tdst_Player* player, OBJ_tdst_GameObject* object, MATH_tdst_Matrix* out)
+{
+    uint32_t n = ANI_Player_ChannelCount(player);
+    if (!n || !object || !out) return false;
+    ANI_tdst_Channel* ch = player->pst_Channels;
+    bool byTime = (ch[0].uc_Flags & ANI_C_ChannelFlag_SavedPose) != 0;
+    MATH_tdst_Matrix* pose = OBJ_GetFather(object) ? OBJ_GetLocalMatrix(object) : nullptr;
+    if (!pose) pose = object->pst_Matrices;
+    const MATH_tdst_Matrix saved = *pose;
+
+    OBJ_tdst_GameObject* savedOwner = EVE_gpst_Owner;
+    MATH_tdst_Matrix* savedRef = EVE_gpst_CurrentRefMatrix;
+    MATH_tdst_Vector* savedPos = EVE_gpst_RootPosition;
+    MATH_tdst_Quaternion* savedRot = EVE_gpst_RootRotation;
+    bool savedRebase = EVE_gb_Rebase;
+    float savedStep = TIM_gf_FrameTime;
+    MATH_tdst_Matrix identity;
+    MATH_SetIdentityMatrix(&identity);
+    EVE_gpst_Owner = object;
+    EVE_gpst_CurrentRefMatrix = &identity;
+    EVE_gpst_RootPosition = nullptr;
+    EVE_gpst_RootRotation = nullptr;
+    EVE_gb_Rebase = false;
+    TIM_gf_FrameTime = 0.0f;
+
+    MATH_tdst_Vector mixPos{};
+    MATH_tdst_Quaternion mixRot{0, 0, 0, 1};
+    float sum = 0.0f;
+    for (uint32_t i = 0; i < n; i++)
+    {
+        ANI_tdst_Channel* c = &ch[i];
+        float w = byTime ? c->f_ScaledTime : c->f_Weight;
+        if (!Plays(c) || w <= 0.0f) continue;
+        *pose = saved;
+        EVE_RunAllTracks(&c->st_List, true);
+        EVE_PlayTrackList(&c->st_List, nullptr);
+        MATH_tdst_Quaternion q;
+        MATH_MatrixToQuaternion(&q, pose);
+        if (sum == 0.0f)
+        {
+            mixPos = pose->T;
+            mixRot = q;
+        }
+        else
+        {
+            float t = w / (sum + w);
+            MATH_tdst_Vector p;
+            Lerp(&p, &mixPos, &pose->T, t);
+            mixPos = p;
+            MATH_tdst_Quaternion mixed;
+            MATH_SlerpQuaternion(&mixed, &mixRot, &q, t, true);
+            mixRot = mixed;
+        }
+        sum += w;
+    }
+    *pose = saved;
+    EVE_gpst_Owner = savedOwner;
+    EVE_gpst_CurrentRefMatrix = savedRef;
+    EVE_gpst_RootPosition = savedPos;
+    EVE_gpst_RootRotation = savedRot;
+    EVE_gb_Rebase = savedRebase;
+    TIM_gf_FrameTime = savedStep;
+    if (sum == 0.0f) return false;
+
+    MATH_tdst_Matrix mixed, inverse;
+    MATH_SetIdentityMatrix(&mixed);
+    MATH_QuaternionToMatrix(&mixed, &mixRot);
+    mixed.T = mixPos;
+    mixed.lType |= MATH_Cul_TypeTranslation;
+    MATH_InvertMatrix(&inverse, &saved);
+    MATH_MulMatrixMatrix(out, &mixed, &inverse);
+    return true;
 }
 
 // ------------------------------------------------------------ record
@@ -501,6 +611,12 @@ void ANI_Free(ANI_tdst_Anim* anim, bool log)
     anim->pst_SecondaryPlayer = nullptr;
     ACT_FreeActionKit(&anim->pst_ActionKit, false);
     anim->pst_CurrentAction = nullptr;
+    // Borrowed bones stay with their owner; the object's own group is freed.
+    if (anim->pst_SavedSkeleton)
+    {
+        anim->pst_Skeleton = anim->pst_SavedSkeleton;
+        anim->pst_SavedSkeleton = nullptr;
+    }
     // Only groups this module made hold references; others belong to their maker.
     if (anim->pst_Skeleton && anim->pst_Skeleton->l_NbRefs > 0) GRP_ReleaseBoneGroup(anim->pst_Skeleton, log);
     anim->pst_Skeleton = nullptr;

@@ -8,7 +8,6 @@
 
 #include "anim/ANIplayer.h"
 
-#include "engine/ENGine/pending/ENGpendingCore.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 
@@ -32,6 +31,25 @@ float Yaw(const MATH_tdst_Vector& rest, const MATH_tdst_Vector& d)
 float Pitch(const MATH_tdst_Vector& d) { return std::atan2(d.z, std::sqrt(d.x * d.x + d.y * d.y)); }
 
 float Clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// One angle's move by the rate towards its goal, clamped. A goal still between
+// the current angle and the current angle plus the last turn is reached
+// directly. A goal reached (directly or at rate 1) or lying behind the current
+// angle in the direction of the last turn leaves the remembered turn at 0, so
+// the next frame moves by the rate again.
+float Approach(float current, float goal, float rate, float lo, float hi, float* last)
+{
+    float diff = goal - current;
+    if (*last != 0.0f && diff * *last >= 0.0f && std::fabs(diff) <= std::fabs(*last))
+    {
+        *last = 0.0f;
+        return Clamp(goal, lo, hi);
+    }
+    bool settle = rate >= 1.0f || diff * *last < 0.0f;
+    float next = Clamp(current + diff * rate, lo, hi);
+    *last = settle ? 0.0f : next - current;
+    return next;
+}
 
 // Rotates v about the unit axis by angle (right-handed).
 void Rotate(MATH_tdst_Vector* v, const MATH_tdst_Vector& k, float angle)
@@ -126,13 +144,16 @@ void ANI_LookAt(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* target, flo
 
     // 4. Bone 0 turns by the rate towards its goal, bone 1 takes its share.
     float yaw0 = Yaw(rest, d0), pitch0 = Pitch(d0) - Pitch(rest);
-    float newYaw0 = Clamp(yaw0 + (goalYaw - yaw0) * rate, -yawLimit, yawLimit);
-    float newPitch0 = Clamp(pitch0 + (goalPitch + (allowed && target ? o : 0.0f) - pitch0) * rate, lowWindow, highWindow);
+    float* last = anim->af_LookTurn;
+    float newYaw0 = Approach(yaw0, goalYaw, rate, -yawLimit, yawLimit, &last[0]);
+    float newPitch0 = Approach(pitch0, goalPitch + (allowed && target ? o : 0.0f), rate, lowWindow, highWindow, &last[1]);
     float share = secondTakesAll ? 1.0f : secondTakesNone ? 0.0f : 1.0f / 3.0f;
-    // Bone 1's own yaw over bone 0's, clamped by the pitch limits as the kind gives them.
+    // Bone 1 is measured in bone 0's space: its own yaw over bone 0's, clamped
+    // by the pitch limits as the kind gives them; it has no pitch of its own
+    // and moves with bone 0.
     float goal1 = goalYaw * share;
     float relative1 = Yaw(rest, d1) - yaw0;
-    float newRelative1 = Clamp(relative1 + (goal1 - relative1) * rate, pitchDown, pitchUp);
+    float newRelative1 = Approach(relative1, goal1, rate, pitchDown, pitchUp, &last[2]);
     Apply(b0, newYaw0 - yaw0, newPitch0 - pitch0);
     Apply(b1, (newYaw0 - yaw0) + (newRelative1 - relative1), newPitch0 - pitch0);
 }

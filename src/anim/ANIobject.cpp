@@ -93,6 +93,7 @@ void ANI_AttachAnimation(OBJ_tdst_GameObject* object, WOR_tdst_World* world)
     OBJ_tdst_AddMatrices* am = object->pst_Base ? object->pst_Base->pst_AddMatrices : nullptr;
     if (bones && (object->ul_IdentityFlags & OBJ_C_IdentityFlag_AddMatrix) && (!am || am->l_Count < bones))
         OBJ_SetAddMatrixCount(object, bones, false);
+    ANI_ResolveBoneLinks(object);
     MATH_tdst_Matrix m = *object->pst_Matrices;
     EVE_StoreReferenceMatrix(object, &m);
 }
@@ -139,7 +140,100 @@ void GRP_AttachBones(GRP_tdst_Group* group, OBJ_tdst_GameObject* owner)
             h->pst_Father = h->pst_InitialFather = owner;
             OBJ_ComputeLocalMatrix(bone);
         }
+        // In the owner's world: freeing the bone group takes them out again.
+        if (owner && owner->pst_World)
+        {
+            WOR_World_AddObject(owner->pst_World, bone, 0);
+            if (!bone->pst_World) bone->pst_World = owner->pst_World;
+        }
     }
+    // The owner's bone links point at the bones' matrices.
+    if (!owner || !(owner->ul_IdentityFlags & OBJ_C_IdentityFlag_AddMatrix) ||
+        !(owner->ul_IdentityFlags & OBJ_C_IdentityFlag_AddMatArePointer) || !owner->pst_Base)
+        return;
+    OBJ_tdst_AddMatrices* am = owner->pst_Base->pst_AddMatrices;
+    if (!am || !am->p_Entries) return;
+    auto* links = static_cast<OBJ_tdst_MatrixRef*>(am->p_Entries);
+    for (int32_t i = 0; i < am->l_Count && i < group->l_Count; i++)
+        if (OBJ_tdst_GameObject* bone = group->ppst_Objects[i]) links[i] = {bone->pst_Matrices, bone, -1};
+}
+
+void GRP_AddSkeletonToWorld(GRP_tdst_Group* skeleton, WOR_tdst_World* world)
+{
+    if (!skeleton || !world) return;
+    for (int32_t i = 0; i < skeleton->l_Count; i++)
+    {
+        OBJ_tdst_GameObject* o = skeleton->ppst_Objects[i];
+        if (!o) continue;
+        WOR_World_AddObject(world, o, 0);  // nothing when it is there already
+        // The members of the object's own group come along.
+        GRP_tdst_Group* own = ((o->ul_IdentityFlags & OBJ_C_IdentityFlag_Group) && o->pst_Extended) ? o->pst_Extended->pst_Group
+                                                                                                     : nullptr;
+        for (int32_t j = 0; own && own != skeleton && j < own->l_Count; j++)
+            if (own->ppst_Objects[j]) WOR_World_AddObject(world, own->ppst_Objects[j], 0);
+    }
+}
+
+void ANI_ResolveBoneLinks(OBJ_tdst_GameObject* object)
+{
+    const uint32_t flags = OBJ_C_IdentityFlag_AddMatrix | OBJ_C_IdentityFlag_AddMatArePointer;
+    if (!object || (object->ul_IdentityFlags & flags) != flags || !object->pst_Base) return;
+    OBJ_tdst_AddMatrices* am = object->pst_Base->pst_AddMatrices;
+    if (!am || !am->p_Entries) return;
+    auto* links = static_cast<OBJ_tdst_MatrixRef*>(am->p_Entries);
+    for (int32_t i = 0; i < am->l_Count; i++)
+    {
+        OBJ_tdst_MatrixRef& link = links[i];
+        OBJ_tdst_GameObject* o = link.pst_Object;
+        link.pst_Matrix = nullptr;
+        if (!o) continue;
+        if (link.l_Index == -1)
+        {
+            link.pst_Matrix = o->pst_Matrices;
+            continue;
+        }
+        // A bone matrix of the linked object: only its own matrices, not links of its own.
+        OBJ_tdst_AddMatrices* theirs = o->pst_Base ? o->pst_Base->pst_AddMatrices : nullptr;
+        if (!(o->ul_IdentityFlags & OBJ_C_IdentityFlag_AddMatrix) || (o->ul_IdentityFlags & OBJ_C_IdentityFlag_AddMatArePointer) ||
+            !theirs || !theirs->p_Entries || link.l_Index < 0 || link.l_Index >= theirs->l_Count)
+            continue;
+        link.pst_Matrix = static_cast<MATH_tdst_Matrix*>(theirs->p_Entries) + link.l_Index;
+    }
+}
+
+namespace
+{
+// Bones of the group whose hierarchy father is from are given to to.
+void Refather(GRP_tdst_Group* group, OBJ_tdst_GameObject* from, OBJ_tdst_GameObject* to)
+{
+    for (int32_t i = 0; group && i < group->l_Count; i++)
+    {
+        OBJ_tdst_Hierarchy* h = Hierarchy(group->ppst_Objects[i]);
+        if (!h || h->pst_Father != from) continue;
+        h->pst_Father = to;
+        OBJ_ComputeLocalMatrix(group->ppst_Objects[i]);
+    }
+}
+}  // namespace
+
+void ANI_BorrowBones(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other)
+{
+    ANI_tdst_Anim* anim = ANI_GetAnim(object);
+    ANI_tdst_Anim* theirs = ANI_GetAnim(other);
+    if (!anim || !theirs || anim == theirs || anim->pst_SavedSkeleton || !theirs->pst_Skeleton) return;
+    anim->pst_SavedSkeleton = anim->pst_Skeleton;
+    anim->pst_Skeleton = theirs->pst_Skeleton;
+    Refather(anim->pst_Skeleton, other, object);
+}
+
+void ANI_ReturnBones(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other)
+{
+    ANI_tdst_Anim* anim = ANI_GetAnim(object);
+    ANI_tdst_Anim* theirs = ANI_GetAnim(other);
+    if (!anim || !theirs || !anim->pst_SavedSkeleton || anim->pst_Skeleton != theirs->pst_Skeleton) return;
+    Refather(anim->pst_Skeleton, object, other);
+    anim->pst_Skeleton = anim->pst_SavedSkeleton;
+    anim->pst_SavedSkeleton = nullptr;
 }
 
 void GRP_ReleaseBoneGroup(GRP_tdst_Group* group, bool log)

@@ -98,6 +98,11 @@ void ANI_Player_SetLists(ANI_tdst_Player* player, EVE_tdst_TrackListData* const 
 void ANI_Player_Reset(ANI_tdst_Player* player);
 void ANI_Player_Copy(ANI_tdst_Player* player, const ANI_tdst_Player* source);
 void ANI_Player_AddRefs(ANI_tdst_Player* player);
+/// Gives the player another channel block (of the same channel count): with
+/// eight channels each channel's weight, scaled time and flags are carried
+/// over; the received block's lists are detached (its params stay its own).
+/// Returns the player's previous block, lists and params untouched.
+ANI_tdst_Channel* ANI_Player_SwapBlock(ANI_tdst_Player* player, ANI_tdst_Channel* block);
 bool ANI_Channel_IsValid(const ANI_tdst_Player* player, uint32_t n);
 bool ANI_Player_HasOtherChannels(const ANI_tdst_Player* player);
 void ANI_SetChannelWeight(ANI_tdst_Player* player, uint32_t n, float weight);
@@ -108,6 +113,12 @@ void ANI_Player_SetEnds(ANI_tdst_Player* player);
 /// Plays the player for the request's step; true when channel 0 ended a cycle
 /// (its leftover, in seconds, goes back in the request's step).
 bool ANI_Player_Play(ANI_tdst_Player* player, ANI_tdst_PlayRequest* request);
+/// Plays every channel with a weight (scaled time when the block's saved-pose
+/// flag is set) at step 0, every track started, without re-basing and with
+/// the identity as reference, and mixes the poses they give the object by
+/// weight; out = the mix, then the inverse of the object's pose (its local
+/// matrix when attached), which is left as it was. False when nothing played.
+bool ANI_Player_ComputePose(ANI_tdst_Player* player, OBJ_tdst_GameObject* object, MATH_tdst_Matrix* out);
 void ANI_Player_SetFrequencyFromSpeed(ANI_tdst_Player* player, const MATH_tdst_Vector* a, const MATH_tdst_Vector* b);
 /// The speed at which channel 0's first owner track left off; false without two translation keys.
 bool ANI_GetEndRootMotion(const ANI_tdst_Player* player, MATH_tdst_Vector* out);
@@ -172,7 +183,22 @@ OBJ_tdst_GameObject* ANI_GetBoneOwner(OBJ_tdst_GameObject* object);
 void ANI_NotifyGroupChanged(OBJ_tdst_GameObject* object, GRP_tdst_Group* group);
 /// A new group of copies of the skeleton's objects, fathers re-pointed to the copies.
 GRP_tdst_Group* GRP_DuplicateSkeleton(WOR_tdst_World* world, GRP_tdst_Group* skeleton);
+/// Makes the group's objects the owner's bones: hierarchy and bone flags, the
+/// owner as father of bones without one, each bone in the owner's world; with
+/// bone links (additional matrices given as references) link i points at
+/// bone i's matrix.
 void GRP_AttachBones(GRP_tdst_Group* group, OBJ_tdst_GameObject* owner);
+/// Adds the skeleton's objects, and the members of their own groups, to the
+/// world when they are not there yet.
+void GRP_AddSkeletonToWorld(GRP_tdst_Group* skeleton, WOR_tdst_World* world);
+/// Each bone link of an object with references for additional matrices gets
+/// the global matrix of its object (index -1) or that object's additional
+/// matrix of its index; null when there is none.
+void ANI_ResolveBoneLinks(OBJ_tdst_GameObject* object);
+/// The object takes over the other's bone group (its own kept aside) and the
+/// bones the other fathered hang on the object; the return undoes both.
+void ANI_BorrowBones(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other);
+void ANI_ReturnBones(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other);
 /// Drops a reference; at zero removes the bone objects and frees the group.
 void GRP_ReleaseBoneGroup(GRP_tdst_Group* group, bool log);
 void GRP_ObjAttachGroup(OBJ_tdst_GameObject* object, GRP_tdst_Group* group);

@@ -3,6 +3,7 @@
 #include "anim/EVEplay.h"
 
 #include "anim/ANIplayer.h"
+#include "collision/COLstruct.h"
 
 #include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/ENGine/pending/ENGpendingAnim.h"
@@ -235,6 +236,17 @@ void EVE_PlayKeyEvent(EVE_tdst_Event* event)
         }
         dst->T = pos;
         dst->lType |= MATH_Cul_TypeTranslation;
+        // A hold key also places the zone set where the collision will look
+        // for the object (through the father's matrix for an attached bone).
+        COL_tdst_ObjectCollision* col = object->pst_Extended ? object->pst_Extended->pst_Collision : nullptr;
+        if ((event->uw_Flags & EVE_C_EventFlag_Hold) && (object->ul_IdentityFlags & OBJ_C_IdentityFlag_ZDM) && col &&
+            col->pst_ZoneSet && col->pst_ZoneSet->pst_Matrix)
+        {
+            MATH_tdst_Vector at = pos;
+            if (throughHierarchy) MATH_TransformPoint(&at, h->pst_Father->pst_Matrices, &pos);
+            col->pst_ZoneSet->pst_Matrix->T = at;
+            col->pst_ZoneSet->pst_Matrix->lType |= MATH_Cul_TypeTranslation;
+        }
     }
     MATH_tdst_Quaternion q;
     if (EVE_InterpolateKeyRotation(track, event, next, t, &q))

@@ -13,6 +13,7 @@
 #include "gfx/GDIdepthlist.h"
 #include "gfx/GFXobject.h"
 #include "gfx/GFXtexparams.h"
+#include "gfx/TEXproc.h"
 #include "gfx/pending/GFXpending.h"
 #include "pc/GameSettingsMgr.h"
 
@@ -186,7 +187,7 @@ int32_t GDI_DetachWorld(GDI_tdst_DisplayData* display)
     if (display->pst_World)
     {
         GDI_gpst_CurrentDisplay = display;
-        TEX_Proc_ReleaseWorld(display, display->pst_World);
+        TEX_Proc_FreeAll(display);
         display->pst_World = nullptr;
     }
     return 1;

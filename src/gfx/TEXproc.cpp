@@ -12,6 +12,7 @@
 #include "gfx/VIDmpeg.h"
 #include "platform/crt/CRTrand.h"
 #include "sdk/BIGfiles/BIGio.h"
+#include "sdk/ERRors/ERRlog.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/BIGread.h"
 #include "sdk/ERRors/ERRlog.h"
@@ -289,7 +290,12 @@ void* VideoCreate(const uint8_t* data, uint32_t size, uint16_t width, uint16_t h
     video->st_Source.pfn_Read = VideoRead;
     video->st_Source.pfn_Rewind = VideoRewind;
     s_ActiveVideo = video;
-    if (MPEG_OpenStream(&video->st_Source) != 0) video->l_Position = -1;
+    if (MPEG_OpenStream(&video->st_Source) != 0)
+    {
+        // Not a stream the decoder plays: the texture stays blank.
+        ERR_LogPrintf("Bad content: key %08X: not a playable MPEG video stream\n", video->ul_Key);
+        video->l_Position = -1;
+    }
     return video;
 }
 
@@ -439,6 +445,13 @@ TEX_tdst_Procedural* TEX_Proc_Find(int16_t texture)
 {
     for (TEX_tdst_Procedural& record : TEX_gst_Procedurals)
         if (record.w_Texture == texture) return &record;
+    return nullptr;
+}
+
+TEX_tdst_Procedural* TEX_Proc_FindKey(uint32_t key)
+{
+    for (size_t i = 0; i < TEX_gst_Procedurals.size() && i < s_Keys.size(); i++)
+        if (s_Keys[i] == key) return &TEX_gst_Procedurals[i];
     return nullptr;
 }
 

@@ -73,6 +73,8 @@ void TEX_Proc_AddRecord(int16_t texture, uint16_t kind, uint16_t flags, void* st
 void TEX_Proc_AllocPixels(GDI_tdst_DisplayData* display);
 void TEX_Proc_Update(GDI_tdst_DisplayData* display);
 TEX_tdst_Procedural* TEX_Proc_Find(int16_t texture);
+/// The record of the texture whose entry has that content key, or null.
+TEX_tdst_Procedural* TEX_Proc_FindKey(uint32_t key);
 void TEX_Proc_FreeAll(GDI_tdst_DisplayData* display);
 
 /// The ripple drops shared by every ripple texture, back to their start.

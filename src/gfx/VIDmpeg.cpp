@@ -106,13 +106,17 @@ void Dither(uint32_t* out, int parity)
                                     chromaParity, &scratchU, state->i_ChromaWidth);
         const uint8_t* V = FieldRow(state->apuc_Planes[2], state->ai_Strides[2], state->i_ChromaHeight, chromaRow,
                                     chromaParity, &scratchV, state->i_ChromaWidth);
+        // The tables in locals: the stores into the texels could otherwise
+        // alias them and force a reload per pixel.
         const uint8_t* d = kDither[row & 3];
+        const uint32_t* cube = s_Adapter.aul_Cube;
+        const uint8_t *yTab = s_Adapter.auc_YTab, *uTab = s_Adapter.auc_UTab, *vTab = s_Adapter.auc_VTab;
+        const int shift = state->i_ChromaFormat == 3 ? 0 : 1;
         for (int32_t x = 0; x < width; x++)
         {
-            int32_t c = state->i_ChromaFormat == 3 ? x : x / 2;
-            uint8_t o = d[x & 3];
-            line[x] = s_Adapter.aul_Cube[s_Adapter.auc_YTab[Y[x] + o] | s_Adapter.auc_UTab[U[c] / 2 + o] |
-                                         s_Adapter.auc_VTab[V[c] / 2 + o]];
+            const int32_t c = x >> shift;
+            const uint8_t o = d[x & 3];
+            line[x] = cube[yTab[Y[x] + o] | uTab[U[c] / 2 + o] | vTab[V[c] / 2 + o]];
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "platform/movie/MOVplayer.h"
 #include "platform/os/OSfile.h"
 #include "platform/os/OSthread.h"
+#include "render/PCRenderVideo.h"
 
 PCLoadingScreen* PC_gpst_LoadingScreen = nullptr;
 
@@ -107,6 +108,7 @@ void PCLoadingScreen::Start()
         OpenNextMovie();
     }
     m_b_StopRequest = false;
+    PCRender_ReleaseDeviceThread();  // the thread draws the movie
     try
     {
         m_Thread = std::thread([this] {
@@ -158,6 +160,7 @@ void PCLoadingScreen::Stop()
 {
     if (!m_b_Active) return;
     m_b_StopRequest = true;
+    PCRender_ReleaseDeviceThread();  // the thread may be drawing its last pictures
     if (m_b_LoopingMode)
     {
         if (m_b_HaveThread) m_Thread.join();

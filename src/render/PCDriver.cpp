@@ -11,6 +11,7 @@
 #include "render/PCPixelShader.h"
 #include "render/PCRender.h"
 #include "render/PCRenderDisplay.h"
+#include "render/PCRenderVideo.h"
 #include "render/PCStream.h"
 #include "render/PCTextureMgr.h"
 #include "render/PCTextureStageState.h"
@@ -74,6 +75,7 @@ uint32_t PCDRV_l_Close()
     g_PCStream.ReleaseAll();
     g_PCBufferMgr.Close();
     g_PCTextureMgr.Release();
+    PCRender_ReleaseVideoDevice();
     g_PCPixelShaderSet.ReleaseAll();
     g_VertexShaderMgr.ReleaseAll();
     g_PCObjectTargetPass.Release();
@@ -107,6 +109,7 @@ void PCDRV_v_Flip()
     device->BeginScene();
     g_PCRender.CheckLostDevice();
     g_PCBufferMgr.EndFrame();
+    g_PCTextureMgr.EndFrame();
 }
 
 void PCDRV_v_SetTextureBlend(int32_t texture, uint32_t blendFlags, uint32_t colour)

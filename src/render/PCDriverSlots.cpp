@@ -13,6 +13,7 @@
 #include "gfx/TEXfile.h"
 #include "gfx/TEXlist.h"
 #include "gfx/TEXprepare.h"
+#include "gfx/TEXproc.h"
 #include "gfx/pending/GFXpending.h"
 #include "platform/window/WINwindow.h"
 #include "render/PCBufferMgr.h"
@@ -385,12 +386,33 @@ void PCDRV_v_SetFog(const GDI_tdst_FogParams* fog)
     }
 }
 
+// Request 12: a procedural texture's new pixels, sized by its record.
+static void PCDRV_v_TakeProceduralPixels(const TEX_tdst_ProcPixels* pixels)
+{
+    if (!pixels || pixels->l_Texture < 0) return;
+    const TEX_tdst_Procedural* record = TEX_Proc_Find(int16_t(pixels->l_Texture));
+    if (!record) return;
+    g_PCTextureMgr.TakePixels(uint32_t(pixels->l_Texture), pixels->pul_Pixels, record->uw_Width, record->uw_Height);
+}
+
+// Request 34: the renderer's pixel buffer of the procedural texture with the key.
+static void PCDRV_v_GiveProceduralBuffer(TEX_tdst_ProcBuffer* buffer)
+{
+    if (!buffer) return;
+    const TEX_tdst_Procedural* record = TEX_Proc_FindKey(buffer->ul_Key);
+    buffer->pul_Pixels = record && record->w_Texture >= 0
+                             ? g_PCTextureMgr.DirectBuffer(uint32_t(record->w_Texture), record->uw_Width, record->uw_Height)
+                             : nullptr;
+}
+
 uintptr_t PCDRV_l_Request(uint32_t id, uintptr_t data)
 {
     switch (id)
     {
     case 1: PCDRV_v_SetFog(reinterpret_cast<const GDI_tdst_FogParams*>(data)); break;
+    case 12: PCDRV_v_TakeProceduralPixels(reinterpret_cast<const TEX_tdst_ProcPixels*>(data)); break;
     case 22: PCDRV_UploadListPalette((int32_t)data); break;
+    case 34: PCDRV_v_GiveProceduralBuffer(reinterpret_cast<TEX_tdst_ProcBuffer*>(data)); break;
     case 18: PCDRV_v_ScatterBegin(); break;
     case 19: PCDRV_v_ScatterSprite(data); break;
     case 20: PCDRV_v_ScatterEnd(); break;

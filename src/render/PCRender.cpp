@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/VIDeo/VIDEO.h"
 #include "pc/InputManagerPC.h"
 #include "pc/PCShellHooks.h"
 #include "platform/gpu/GPUutil.h"
@@ -15,6 +16,7 @@
 #include "render/PCPixelShader.h"
 #include "render/PCPostFXMgr.h"
 #include "render/PCRenderSettings.h"
+#include "render/PCRenderVideo.h"
 #include "render/PCStream.h"
 #include "render/PCTextureMgr.h"
 #include "render/PCTextureStageState.h"
@@ -253,6 +255,7 @@ void PCRender::ReleaseDeviceObjects()
     g_ShadowMgr.DropFrame();
     g_PCOcclusionQueryMgr.ReleaseAll();
     g_PCTextureMgr.ReleaseForReset();
+    PCRender_ReleaseVideoDevice();
 }
 
 void PCRender::RestoreDeviceObjects()
@@ -294,7 +297,7 @@ void PCRender::ResetDevice()
     SetDefaultStates();
     SetGamma(m_f_Brightness);
     PC_gst_InputManager.CenterCursor();
-    // The video player's textures: not built yet.
+    VIDEO_RestoreAfterReset();
     ERR_LogPrintf("\nDevice reset succeeded\n\n");
 }
 

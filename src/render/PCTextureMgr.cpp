@@ -244,6 +244,30 @@ void PCTexture::CopyFrom(GPU_Device* device, const PCTexture& source)
     Create(device, desc.width, desc.height, source.m_pst_System->GetLevelCount(), desc.format);
 }
 
+bool PCTexture::WritePixels(GPU_Device* device, const uint32_t* pixels, uint32_t w, uint32_t h)
+{
+    GPU_SurfaceDesc desc{};
+    if (m_pst_System) m_pst_System->GetLevelDesc(0, &desc);
+    if (!m_pst_System || m_b_Palettised || desc.width != w || desc.height != h || desc.format != GPU_FMT_A8R8G8B8 ||
+        m_pst_System->GetLevelCount() != 1)
+    {
+        Release();
+        m_b_Palettised = false;
+        m_dc_Indices.clear();
+        if (!Create(device, w, h, 1, GPU_FMT_A8R8G8B8) || !m_pst_System) return false;
+    }
+    GPU_LockedRect lr;
+    if (m_pst_System->LockRect(0, &lr, nullptr, 0) < 0) return false;
+    for (uint32_t y = 0; y < h; y++)
+    {
+        uint32_t* row = (uint32_t*)((uint8_t*)lr.pBits + (size_t)y * lr.pitch);
+        for (uint32_t x = 0; x < w; x++) row[x] = PCR_SwapRB(pixels[(size_t)y * w + x]);
+    }
+    m_pst_System->UnlockRect(0);
+    if (m_pst_Device) device->UpdateTexture(m_pst_System, m_pst_Device);
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // The manager.
 
@@ -348,9 +372,35 @@ void PCTextureMgr::BindTexture(uint32_t stage, int32_t slot)
         m_pst_Device->SetTexture(stage, nullptr);
         return;
     }
+    if (!t->m_dul_Direct.empty() && t->m_ul_DirectFrame != m_ul_Frame)
+    {
+        t->m_ul_DirectFrame = m_ul_Frame;
+        t->WritePixels(m_pst_Device, t->m_dul_Direct.data(), t->m_ul_DirectWidth, t->m_ul_DirectHeight);
+    }
     if (t->m_b_Palettised && t->m_b_Dirty)
         if (const uint32_t* colours = GetPalette(t->m_ul_Palette)) t->ExpandPalette(m_pst_Device, colours);
     m_pst_Device->SetTexture(stage, t->m_pst_Device);
+}
+
+void PCTextureMgr::TakePixels(uint32_t slot, const uint32_t* pixels, uint32_t w, uint32_t h)
+{
+    PCTexture* t = GetSlot(slot);
+    if (!t || !m_pst_Device || !pixels || !w || !h) return;
+    t->WritePixels(m_pst_Device, pixels, w, h);
+}
+
+uint32_t* PCTextureMgr::DirectBuffer(uint32_t slot, uint32_t w, uint32_t h)
+{
+    PCTexture* t = GetSlot(slot);
+    if (!t || !w || !h) return nullptr;
+    if (t->m_ul_DirectWidth != w || t->m_ul_DirectHeight != h)
+    {
+        t->m_dul_Direct.assign((size_t)w * h, 0);
+        t->m_ul_DirectWidth = w;
+        t->m_ul_DirectHeight = h;
+    }
+    t->m_ul_DirectFrame = 0;
+    return t->m_dul_Direct.data();
 }
 
 void PCTextureMgr::BindNamedTexture(uint32_t stage, PCNamedTexture* texture)

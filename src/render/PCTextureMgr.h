@@ -57,6 +57,9 @@ public:
     void ExpandPalette(GPU_Device* device, const uint32_t* colours);
     void RestoreAfterReset(GPU_Device* device);
     void CopyFrom(GPU_Device* device, const PCTexture& source);
+    /// Writes w x h pixels (0xAABBGGRR) into a one-level 32-bit texture of
+    /// that size, made first when the slot holds another.
+    bool WritePixels(GPU_Device* device, const uint32_t* pixels, uint32_t w, uint32_t h);
     /// Both textures (the index data stays).
     void Release();
 
@@ -66,6 +69,11 @@ public:
     uint32_t m_ul_Palette = 0;
     bool m_b_Dirty = false;
     GPU_Texture* m_pst_System = nullptr;
+    /// A procedural texture's pixels the renderer owns (request 34), written
+    /// by the engine and copied into the texture at its first bind of a frame.
+    std::vector<uint32_t> m_dul_Direct;
+    uint32_t m_ul_DirectWidth = 0, m_ul_DirectHeight = 0;
+    uint32_t m_ul_DirectFrame = 0;
 
 private:
     bool Create(GPU_Device* device, uint32_t w, uint32_t h, uint32_t levels, GPU_Format format);
@@ -88,6 +96,13 @@ public:
     void SetTexturePalette(uint32_t slot, uint32_t paletteSlot);
     void CopyTexture(uint32_t source, uint32_t target);
     void BindTexture(uint32_t stage, int32_t slot);
+    /// A procedural texture's new pixels (w x h, 0xAABBGGRR) for the slot.
+    void TakePixels(uint32_t slot, const uint32_t* pixels, uint32_t w, uint32_t h);
+    /// The renderer's pixel buffer of the slot's procedural texture (w x h),
+    /// made on first request; null for a slot that does not exist.
+    uint32_t* DirectBuffer(uint32_t slot, uint32_t w, uint32_t h);
+    /// A new frame: direct buffers are copied again at their next bind.
+    void EndFrame() { m_ul_Frame++; }
     void BindNamedTexture(uint32_t stage, PCNamedTexture* texture);
     void SetShadowRenderTarget(uint32_t shadow);
     void CreateShadowTextures();
@@ -113,6 +128,7 @@ private:
     std::map<std::string, PCNamedTexture*> m_map_Named;
     std::vector<PCTexture*> m_dst_Shadows;
     uint32_t m_ul_ShadowSize = 0;
+    uint32_t m_ul_Frame = 1;
 };
 
 extern PCTextureMgr g_PCTextureMgr;

@@ -7,10 +7,13 @@
 #include "anim/ANIplayer.h"
 #include "anim/EVEplay.h"
 #include "anim/EVErecord.h"
+#include "collision/DYNdynamics.h"
 #include "contentkit/ActionWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/ENGine/ENGmain.h"
 #include "engine/OBJects/OBJhierarchy.h"
+#include "engine/WORld/WORworld.h"
+#include "sdk/ARRays/ARRtable.h"
 #include "pc/TIMframe.h"
 
 #include <map>
@@ -24,7 +27,8 @@ namespace key = contentkit::key;
 namespace
 {
 constexpr uint32_t kKit = 0x2D000001u;
-constexpr uint32_t kA0 = 0x2D000010u, kA1 = 0x2D000011u, kA2 = 0x2D000012u, kA3 = 0x2D000013u;
+constexpr uint32_t kA0 = 0x2D000010u, kA1 = 0x2D000011u, kA2 = 0x2D000012u, kA3 = 0x2D000013u, kA4 = 0x2D000014u,
+                   kA5 = 0x2D000015u;
 constexpr uint32_t kL30 = 0x2D000020u, kL60 = 0x2D000021u, kLLong = 0x2D000022u;
 
 // A list of one track: keys moving x from 0 to frames over frames.
@@ -60,8 +64,17 @@ protected:
         Action wave;  // 3: a secondary action fading in over 10 frames
         wave.items = {ItemOf(kLLong)};
         wave.items[0].transitions = {{0xFFFFFFFEu, 0, 0, 9}, {0xFFFFFFFDu, 0, 0, 0}};
+        Action wind;  // 4: two items, then the end; asking for 0 cross-fades over 60 frames
+        wind.items = {ItemOf(kL30), ItemOf(kL30)};
+        for (ActionItem& i : wind.items) i.transitions = {{0, -1, 0x00, 59}};
+        Action pushed;  // 5: root-motion mode 6
+        pushed.loopItem = 0;
+        pushed.items = {ItemOf(kL60)};
+        pushed.items[0].mode = 6;
         contentkit::ContainerWriter w;
-        w.AddFile(kKit, ActionWriter::Kit({kA0, kA1, kA2, kA3}));
+        w.AddFile(kKit, ActionWriter::Kit({kA0, kA1, kA2, kA3, kA4, kA5}));
+        w.AddFile(kA5, ActionWriter::Write(pushed));
+        w.AddFile(kA4, ActionWriter::Write(wind));
         w.AddFile(kA0, ActionWriter::Write(idle));
         w.AddFile(kA1, ActionWriter::Write(run));
         w.AddFile(kA2, ActionWriter::Write(turn));
@@ -335,6 +348,76 @@ TEST_F(AniAction, SecondaryFadeIn9ReachesFullWeightAfterASixthOfASecond)
     EXPECT_FALSE(m_Anim->uc_Players & 0x10);
 }
 
+TEST_F(AniAction, BlendOutPlaysItsOwnItemsThenHoldsMovingAtItsEndSpeed)
+{
+    ACT_Action_Set(m_Object, 4, false, nullptr);
+    Step(0.25f);
+    ACT_Action_Set(m_Object, 0, false, nullptr);
+    ANI_tdst_ActionPlayer* out = m_Anim->apst_Players[1];
+    ASSERT_NE(out, nullptr);
+    ASSERT_TRUE(m_Anim->uc_Players & 0x02) << "blending out";
+    EXPECT_EQ(out->w_Action, 4);
+    EXPECT_EQ(m_Anim->uw_CurrentAction, 0);
+    float e = 0.0f;
+    EVE_GetTrackTime(&out->st_Player.pst_Channels[0].st_List, 0, &e, nullptr);
+    EXPECT_NEAR(e, 0.25f, 1e-5f) << "the old lists keep their time on the blend-out player";
+
+    Step(0.3f);  // item 0 of the old action ends 0.05 s into the step
+    EXPECT_EQ(out->uc_Item, 1) << "the blend-out action advances its own item";
+    EVE_GetTrackTime(&out->st_Player.pst_Channels[0].st_List, 0, &e, nullptr);
+    EXPECT_NEAR(e, 0.05f, 1e-4f);
+    EXPECT_FALSE(out->uc_State & 0x02);
+
+    Step(0.5f);  // item 1 ends 0.05 s into the step: the old action has run out
+    EXPECT_TRUE(out->uc_State & 0x02) << "holds";
+    EXPECT_TRUE(out->uw_Flags & ANI_C_PlayerFlag_Finished);
+    EXPECT_TRUE(out->uc_Flags & 0x04);
+    ASSERT_TRUE(m_Anim->uc_Players & 0x02) << "0.8 s of a 1 s cross-fade";
+    // The end speed of the old item: 30 units over 30 frames, 60 per second.
+    float held = out->st_Matrix.T.x;
+    Step(0.1f);
+    EXPECT_NEAR(out->st_Matrix.T.x - held, 6.0f, 1e-3f);
+    Step(0.2f);
+    EXPECT_FALSE(m_Anim->uc_Players & 0x02) << "the cross-fade has ended";
+}
+
+TEST_F(AniAction, RootMotionGoesToTheDynamicsInModes6And0)
+{
+    // Mode 0 with a velocity output: back at the origin, the move per second out.
+    ACT_Action_Set(m_Object, 0, false, nullptr);
+    MATH_tdst_Vector v{};
+    ANI_StepObject(m_Object, m_Anim, 0.25f, &v);
+    EXPECT_NEAR(v.x, 60.0f, 1e-3f) << "15 units in 0.25 s";
+    EXPECT_NEAR(m_Object->pst_Matrices->T.x, 0.0f, 1e-5f);
+
+    // Mode 6 without dynamics keeps the move in the matrix.
+    ACT_Action_Set(m_Object, 5, false, nullptr);
+    float before = m_Object->pst_Matrices->T.x;
+    Step(0.25f);
+    EXPECT_NEAR(m_Object->pst_Matrices->T.x - before, 15.0f, 1e-3f);
+
+    // Mode 6 with dynamics: the object stays, its dynamics speed carries the move.
+    OBJ_ChangeIdentityFlags(m_Object, m_Object->ul_IdentityFlags | OBJ_C_IdentityFlag_Dyna, 0xFFFFFFFFu);
+    DYN_tdst_Dynamics* dyn = DYN_GetObjectDynamics(m_Object);
+    ASSERT_NE(dyn, nullptr);
+    ACT_Action_Set(m_Object, int32_t(0x80000005u), false, nullptr);
+    before = m_Object->pst_Matrices->T.x;
+    Step(0.25f);
+    EXPECT_NEAR(m_Object->pst_Matrices->T.x, before, 1e-5f);
+    MATH_tdst_Vector speed;
+    DYN_GetSpeedVector(dyn, &speed);
+    EXPECT_NEAR(speed.x, 60.0f, 1e-3f);
+    // Mode 0 without a velocity output leaves the move in the matrix and the speed alone.
+    ACT_Action_Set(m_Object, int32_t(0x80000001u), false, nullptr);
+    v = {};
+    DYN_SetSpeedVector(dyn, &v);
+    before = m_Object->pst_Matrices->T.x;
+    Step(0.25f);
+    EXPECT_GT(m_Object->pst_Matrices->T.x - before, 1.0f);
+    DYN_GetSpeedVector(dyn, &speed);
+    EXPECT_EQ(speed.x, 0.0f);
+}
+
 TEST(AniShapeBlend, Curves)
 {
     struct Case
@@ -391,4 +474,96 @@ TEST(AniObject, DuplicateGetsItsOwnBonesFatheredToIt)
     OBJ_GameObject_Remove(copy, false);
     OBJ_GameObject_Remove(owner, false);
     for (OBJ_tdst_GameObject* t : templates) OBJ_GameObject_Remove(t, false);
+}
+
+// Bones placed in the owner's world and links, and bones lent to another object.
+TEST(AniObject, AttachedBonesJoinTheWorldAndTheOwnersLinks)
+{
+    WOR_tdst_World world{};
+    ARR_PtrValueTable_Init(&world.st_AllWorldObjects, 16, ARR_Cf_NoCompaction);
+    const uint32_t base = OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_ExtendedObject;
+    OBJ_tdst_GameObject* owner = OBJ_GameObject_Create(base);
+    OBJ_ChangeIdentityFlags(owner,
+                            owner->ul_IdentityFlags | OBJ_C_IdentityFlag_Anims | OBJ_C_IdentityFlag_AddMatrix |
+                                OBJ_C_IdentityFlag_AddMatArePointer,
+                            0xFFFFFFFFu);
+    OBJ_SetAddMatrixCount(owner, 3, true);
+    owner->pst_World = &world;
+    GRP_tdst_Group* group = GRP_Create();
+    OBJ_tdst_GameObject* bones[2];
+    for (OBJ_tdst_GameObject*& b : bones)
+    {
+        b = OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject);
+        GRP_AddObject(group, b);
+    }
+    GRP_AttachBones(group, owner);
+    auto* links = static_cast<OBJ_tdst_MatrixRef*>(owner->pst_Base->pst_AddMatrices->p_Entries);
+    for (int i = 0; i < 2; i++)
+    {
+        EXPECT_TRUE(ARR_PtrValueTable_Find(&world.st_AllWorldObjects, bones[i])) << "bone " << i << " in the world";
+        EXPECT_EQ(links[i].pst_Matrix, bones[i]->pst_Matrices) << "link " << i;
+        EXPECT_EQ(links[i].pst_Object, bones[i]);
+    }
+    EXPECT_EQ(links[2].pst_Object, nullptr) << "no third bone";
+    EXPECT_EQ(bones[0]->pst_World, &world) << "the bone group's release takes it out of this world";
+    EXPECT_EQ(world.st_AllWorldObjects.ul_NbUsed, 2u) << "each bone once";
+    GRP_AddSkeletonToWorld(group, &world);
+    EXPECT_EQ(world.st_AllWorldObjects.ul_NbUsed, 2u) << "already there";
+
+    // Links resolve to a global matrix (-1) or an additional matrix of the linked object.
+    OBJ_tdst_GameObject* other = OBJ_GameObject_Create(base);
+    OBJ_ChangeIdentityFlags(other, other->ul_IdentityFlags | OBJ_C_IdentityFlag_AddMatrix, 0xFFFFFFFFu);
+    OBJ_SetAddMatrixCount(other, 2, false);
+    links[0] = {nullptr, other, -1};
+    links[1] = {nullptr, other, 1};
+    links[2] = {nullptr, other, 2};
+    ANI_ResolveBoneLinks(owner);
+    EXPECT_EQ(links[0].pst_Matrix, other->pst_Matrices);
+    EXPECT_EQ(links[1].pst_Matrix, static_cast<MATH_tdst_Matrix*>(other->pst_Base->pst_AddMatrices->p_Entries) + 1);
+    EXPECT_EQ(links[2].pst_Matrix, nullptr) << "past the linked object's matrices";
+
+    // Released, the bones leave the world's table before they are freed.
+    GRP_ReleaseBoneGroup(group, false);
+    EXPECT_EQ(world.st_AllWorldObjects.ul_NbUsed, 0u);
+    owner->pst_World = nullptr;
+    OBJ_GameObject_Remove(other, false);
+    OBJ_GameObject_Remove(owner, false);
+    ARR_Table_Free(&world.st_AllWorldObjects);
+}
+
+TEST(AniObject, BorrowedBonesHangOnTheBorrowerUntilReturned)
+{
+    const uint32_t base = OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_ExtendedObject;
+    OBJ_tdst_GameObject* objects[2];
+    GRP_tdst_Group* groups[2];
+    OBJ_tdst_GameObject* bones[2];
+    for (int i = 0; i < 2; i++)
+    {
+        objects[i] = OBJ_GameObject_Create(base);
+        OBJ_ChangeIdentityFlags(objects[i], objects[i]->ul_IdentityFlags | OBJ_C_IdentityFlag_Anims, 0xFFFFFFFFu);
+        groups[i] = GRP_Create();
+        bones[i] = OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject);
+        GRP_AddObject(groups[i], bones[i]);
+        GRP_AttachBones(groups[i], objects[i]);
+        ANI_GetAnim(objects[i])->pst_Skeleton = groups[i];
+    }
+    ANI_tdst_Anim* anim = ANI_GetAnim(objects[0]);
+    ANI_BorrowBones(objects[0], objects[1]);
+    EXPECT_EQ(anim->pst_Skeleton, groups[1]);
+    EXPECT_EQ(OBJ_GetFather(bones[1]), objects[0]);
+    EXPECT_EQ(ANI_GetBoneOwner(bones[1]), objects[0]);
+    ANI_BorrowBones(objects[0], objects[1]);
+    EXPECT_EQ(anim->pst_SavedSkeleton, groups[0]) << "a second borrow keeps the own group aside";
+    ANI_ReturnBones(objects[0], objects[1]);
+    EXPECT_EQ(anim->pst_Skeleton, groups[0]);
+    EXPECT_EQ(anim->pst_SavedSkeleton, nullptr);
+    EXPECT_EQ(OBJ_GetFather(bones[1]), objects[1]);
+    EXPECT_EQ(OBJ_GetFather(bones[0]), objects[0]);
+    for (int i = 0; i < 2; i++)
+    {
+        ANI_GetAnim(objects[i])->pst_Skeleton = nullptr;
+        OBJ_GameObject_Remove(bones[i], false);
+        OBJ_GameObject_Remove(objects[i], false);
+        GRP_Release(groups[i]);
+    }
 }

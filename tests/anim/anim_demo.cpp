@@ -8,8 +8,11 @@
 #include "anim/ANIplayer.h"
 #include "anim/EVEplay.h"
 #include "contentkit/AnimationDemo.h"
+#include "engine/ENGine/pending/ENGdemoFlow.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
+#include "engine/WORld/WORworld.h"
+#include "sdk/ARRays/ARRtable.h"
 #include "engine/OBJects/OBJload.h"
 #include "gfx/GEOobject.h"
 #include "modifier/MDFmodifier.h"
@@ -57,7 +60,13 @@ TEST(AnimDemo, LeverBendsAndPlatformRises)
     l->ul_ControlFlags |= 0x2;  // shown: the tracks after the second play outside the event pass
     ASSERT_NE(anim->pst_Skeleton, nullptr);
     ASSERT_EQ(anim->pst_Skeleton->l_Count, 3);
-    ACT_Action_Set(l, 0, false, nullptr);
+    // The demo flow starts the lever's first action, as a script would.
+    WOR_tdst_World world{};
+    ARR_PtrValueTable_Init(&world.st_EngineTables.st_Anims, 4, ARR_Cf_NoCompaction);
+    ARR_PtrValueTable_Add(&world.st_EngineTables.st_Anims, l, 0);
+    ENG_DemoFlow_StartActions(&world);
+    ARR_Table_Free(&world.st_EngineTables.st_Anims);
+    EXPECT_EQ(anim->uw_CurrentAction, 0);
     ANI_StepObject(l, anim, 0.375f, nullptr);  // half of the 45-frame pull
     OBJ_tdst_GameObject* tip = anim->pst_Skeleton->ppst_Objects[2];
     // The tip's own share of the bend is 1.2 at the end of the pull: 0.6 now.

@@ -7,6 +7,8 @@
 
 #include "anim/EVEplay.h"
 #include "base/memory/Allocator.h"
+#include "collision/COLstruct.h"
+#include "collision/COLzone.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "pc/TIMframe.h"
@@ -321,4 +323,21 @@ TEST_F(EvePlay, BoneKeySolvesFatherAndGrandfather)
     EXPECT_EQ(OBJ_GetFather(b), f);
     EXPECT_EQ(g_Solves.size(), 1u);
     static_cast<ANI_tdst_Anim*>(owner->pst_Base->p_VisualOrAnim)->pst_Skeleton = nullptr;
+}
+
+TEST_F(EvePlay, AHoldKeyAlsoPlacesTheZoneSet)
+{
+    OBJ_tdst_GameObject* owner = Object(OBJ_C_IdentityFlag_Anims);
+    COL_tdst_ZoneSet* zones = COL_CreateZoneSet(owner);
+    ASSERT_NE(zones, nullptr);
+    owner->ul_IdentityFlags |= OBJ_C_IdentityFlag_ZDM;  // as the reader sets it with the zone set
+    EVE_tdst_TrackList* list =
+        List(OneTrack(PlainTrack({Pos(10, 5, 6, 7, 0x0080 | 0x0800), Pos(10, 1, 1, 1)}, 0x8000 | 0x0001)));
+    Play(owner, list, 0.05f);
+    EXPECT_EQ(owner->pst_Matrices->T.x, 5.0f) << "held, no interpolation";
+    EXPECT_EQ(zones->pst_Matrix->T.x, 5.0f);
+    EXPECT_EQ(zones->pst_Matrix->T.z, 7.0f);
+    Play(owner, list, 0.15f);  // into the second key, which does not hold
+    EXPECT_EQ(owner->pst_Matrices->T.x, 1.0f);
+    EXPECT_EQ(zones->pst_Matrix->T.x, 5.0f) << "only hold keys place it";
 }

@@ -189,6 +189,14 @@ TEST_F(FrameTest, FrameStepsRunInOrderForNormalPausedAndMovieFrames)
     };
     for (const Case& c : cases)
     {
+        if (c.movie)
+        {
+            // A stop request an earlier close left (tests sharing the
+            // process) would end the movie at once: let one update take it.
+            VIDEO_gb_Playing = 1;
+            VIDEO_SetLoop(1);
+            VIDEO_Update();
+        }
         SetUp();
         ENG_gb_Pause = c.pause;
         VIDEO_gb_Playing = c.movie;

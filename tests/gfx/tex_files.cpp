@@ -365,6 +365,32 @@ TEST(TexFiles, HeaderOnlyReadsOfProceduralAndAnimatedKindsRunTheReader)
     EXPECT_EQ(tga.d.puc_FilePixels, nullptr);  // the TGA reader did not run
 }
 
+TEST(TexFiles, KitProceduralFilesGiveTheirKindSizeAndState)
+{
+    const struct
+    {
+        std::string file;
+        uint32_t kind;
+        uint16_t width, height;
+        bool direct;
+    } cases[] = {
+        {WriteRippleTexture(32, 16), 1, 32, 16, false},
+        {WriteFireTexture(16, 64, 1), 2, 16, 64, true},
+        {WriteVideoTexture(64, 32, 0x00D01160u), 3, 64, 32, false},
+    };
+    for (const auto& c : cases)
+    {
+        Read r(c.file, TEX_Cuw_ReqHeader | TEX_Cuw_ReqHeaderOnly);
+        ASSERT_EQ(r.ok, 1) << c.kind;
+        EXPECT_EQ(r.d.uc_Kind, 5);
+        EXPECT_EQ(r.d.aul_Param[0], c.kind);
+        EXPECT_EQ(r.d.uw_Width, c.width);
+        EXPECT_EQ(r.d.uw_Height, c.height);
+        EXPECT_EQ(bool(r.d.uw_TrailerFlags & TEX_Cuw_TrDirect), c.direct) << c.kind;
+        EXPECT_NE(r.d.p_KindData, nullptr) << c.kind;  // the kind accepted its data
+    }
+}
+
 TEST(TexFiles, PaletteReferenceKeysDependOnThePayloadSize)
 {
     Read two(Tex(WritePaletteRefPayload(1, 2), 7));

@@ -8,12 +8,16 @@
 #include <vector>
 
 #include "contentkit/ContainerWriter.h"
+#include "contentkit/TextureWriter.h"
+#include "engine/WORld/WORworld.h"
 #include "gfx/GDIdisplay.h"
 #include "gfx/GDIdriver.h"
+#include "gfx/TEXfile.h"
 #include "gfx/TEXproc.h"
 #include "platform/crt/CRTrand.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
+#include "sdk/ERRors/ERRlog.h"
 #include "support/MpegClips.h"
 #include "support/TestSupport.h"
 
@@ -243,9 +247,25 @@ TEST_F(ProceduralTexture, RequestsHandPixelsToTheRenderer)
     EXPECT_EQ(2u, g_Requests.size());
 }
 
+TEST_F(ProceduralTexture, DetachingTheWorldFreesEveryRecord)
+{
+    Add(3, 1, 16, 16);
+    Add(4, 2, 16, 16);
+    // No world attached: nothing to release.
+    GDI_DetachWorld(m_Display);
+    EXPECT_EQ(2u, TEX_gst_Procedurals.size());
+    WOR_tdst_World world{};
+    m_Display->pst_World = &world;
+    GDI_DetachWorld(m_Display);
+    EXPECT_TRUE(TEX_gst_Procedurals.empty());
+    EXPECT_EQ(nullptr, TEX_Proc_Find(3));
+    EXPECT_EQ(nullptr, m_Display->pst_World);
+}
+
 TEST_F(ProceduralTexture, VideoPlaysItsStreamFromTheContainerAndLoops)
 {
-    kootest::TempDir dir;
+    kootest::TempDir dir(true);
+    ERR_InitLog();
     ASSERT_TRUE(kootest::MakeMpeg(dir / "v.m2v", kootest::GreyGraph(3), "mpeg2video"));
     contentkit::ContainerWriter writer;
     writer.AddFile(0x00001234u, kootest::ReadFile(dir / "v.m2v"));
@@ -260,9 +280,16 @@ TEST_F(ProceduralTexture, VideoPlaysItsStreamFromTheContainerAndLoops)
     } cases[] = {{0x00001234u, true}, {0x00001235u, false}, {0x00009999u, false}};
     for (const Case& c : cases)
     {
-        const uint8_t data[8] = {8, 0, 0, 0, uint8_t(c.key), uint8_t(c.key >> 8), 0, 0};
-        void* state = TEX_Proc_Create(3, data, 8, 16, 16);
-        TEX_Proc_AddRecord(20, 3, 0, state, 16, 16, 0);
+        // The kit's video texture file, read as the world texture load reads it.
+        std::string file = contentkit::WriteVideoTexture(16, 16, c.key);
+        TEX_tdst_FileDesc desc{};
+        desc.uw_Request = TEX_Cuw_ReqHeader | TEX_Cuw_ReqHeaderOnly;
+        ASSERT_EQ(1, TEX_File_ReadData(0x00D01161u, &desc, reinterpret_cast<const uint8_t*>(file.data()),
+                                       uint32_t(file.size()), false));
+        ASSERT_EQ(3u, desc.aul_Param[0]);
+        TEX_Proc_AddRecord(20, 3, uint16_t(desc.aul_Param[2]), desc.p_KindData, desc.uw_Width, desc.uw_Height, 0);
+        desc.p_KindData = nullptr;
+        TEX_File_FreeDesc(&desc);
         TEX_Proc_AllocPixels(m_Display);
         TEX_tdst_Procedural* record = TEX_Proc_Find(20);
         std::vector<uint32_t> shown;
@@ -288,6 +315,11 @@ TEST_F(ProceduralTexture, VideoPlaysItsStreamFromTheContainerAndLoops)
     }
     LOA_ClearAddressTables();
     BIG_Close();
+    ERR_CloseLog();
+    // The file that is no video stream is named in the log; the others are not.
+    std::string log = kootest::ReadFile(dir / "KOO.LOG");
+    EXPECT_NE(std::string::npos, log.find("Bad content: key 00001235: not a playable MPEG video stream"));
+    EXPECT_EQ(std::string::npos, log.find("key 00001234"));
 }
 
 }  // namespace

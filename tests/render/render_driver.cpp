@@ -117,12 +117,13 @@ TEST(DriverTable, InstalledSlotsAndRequests)
     OS_SetDebugSink(CollectDebug, &debug);
     for (uint32_t id : {31u, 32u, 35u}) EXPECT_EQ(d->st_Driver.pfn_Request(id, 0), 0u);
     EXPECT_TRUE(debug.empty());
-    // 18 to 20 (scattered sprites) and 27 (depth read-back) are served.
-    for (uint32_t id : {18u, 19u, 20u, 27u}) EXPECT_EQ(d->st_Driver.pfn_Request(id, 0), 0u);
+    // 12 and 34 (procedural pixels), 18 to 20 (scattered sprites) and 27
+    // (depth read-back) are served.
+    for (uint32_t id : {12u, 18u, 19u, 20u, 27u, 34u}) EXPECT_EQ(d->st_Driver.pfn_Request(id, 0), 0u);
     EXPECT_TRUE(debug.empty());
-    EXPECT_EQ(d->st_Driver.pfn_Request(34, 0), 0u);
+    EXPECT_EQ(d->st_Driver.pfn_Request(33, 0), 0u);
     OS_SetDebugSink(nullptr, nullptr);
-    EXPECT_EQ(debug, "\nWARNING: PCDRV_l_Request(): Unsupported request id (0x00000022)\n");
+    EXPECT_EQ(debug, "\nWARNING: PCDRV_l_Request(): Unsupported request id (0x00000021)\n");
     GDI_DestroyDisplayData(d);
 }
 

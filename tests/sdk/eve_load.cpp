@@ -125,7 +125,7 @@ TEST_P(EveLoad, KitListRoundTripsFieldByField)
 
     // Track A: flags masked, object resolved through the loader, AI code in its block.
     const EVE_tdst_Track& a = list->pst_AllTracks[0];
-    EXPECT_EQ(a.uw_Flags, 0x0001) << where;
+    EXPECT_EQ(a.uw_Flags, 0x0011) << "its AI events mark it for the fix-up; " << where;
     EXPECT_EQ(a.uw_Gizmo, 7) << where;
     ASSERT_EQ(g_ObjectReads.size(), 1u) << where;
     EXPECT_EQ(a.pst_GameObject, &g_Objects[g_ObjectReads[0]]) << where;
@@ -243,3 +243,40 @@ TEST(EveLoadBad, EveryTruncationIsReported)
 }
 
 }  // namespace
+
+// The readers of one event's data, on hand-written bytes: what they consume,
+// where the data goes and how much of the track's block it takes.
+TEST(EveEventReaders, KeyAndAIDataReportTheBytesTheyConsume)
+{
+    const float quat[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    uint8_t key[20];
+    const uint16_t size = 20, flags = 0x0010;  // a quaternion of four floats
+    std::memcpy(key, &size, 2);
+    std::memcpy(key + 2, &flags, 2);
+    std::memcpy(key + 4, quat, 16);
+    EVE_tdst_Event events[2] = {};
+    EVE_tdst_Track track = {};
+    track.pst_AllEvents = events;
+    track.uw_NumEvents = 2;
+    alignas(8) uint8_t block[64] = {};
+    EVE_tdst_DataSpace space{block, sizeof(block)};
+    EVE_tdst_KeyReadState state = {};
+    const uint8_t* at = key;
+    EXPECT_EQ(EVE_ReadKeyEventData(&events[0], nullptr, &at, key + sizeof(key), &space, &track, 0, &state, 0x2B000001u), 20u);
+    EXPECT_EQ(at, key + sizeof(key));
+    EXPECT_EQ(events[0].ul_Data, reinterpret_cast<uintptr_t>(block));
+    uint16_t kept[2];
+    std::memcpy(kept, block, 4);
+    EXPECT_EQ(kept[0], 12) << "the floats are kept as four i16";
+    EXPECT_EQ(kept[1], 0x1010);
+    EXPECT_EQ(space.puc_Next, block + 12);
+
+    uint8_t ai[4 + 16] = {2};  // two nodes of 8 bytes
+    at = ai;
+    EXPECT_EQ(EVE_ReadAIEventData(&events[1], &at, ai + sizeof(ai), &space, 0x2B000001u), 20u);
+    EXPECT_EQ(events[1].ul_Data, reinterpret_cast<uintptr_t>(block + 12));
+    uint32_t stored;
+    std::memcpy(&stored, block + 12, 4);
+    EXPECT_EQ(stored, 20u) << "4 + 8 x the node count";
+    EXPECT_EQ(space.ul_Left, sizeof(block) - 32u);
+}

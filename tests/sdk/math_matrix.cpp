@@ -363,7 +363,7 @@ TEST_F(MathMatrix, SlerpMatchesEigen)
         MATH_SlerpQuaternion(&out, &qa, &qb, t, true);
         Eigen::Quaterniond e = a.slerp(t, b);
         Eigen::Vector4d x(out.x, out.y, out.z, out.w), y(e.x(), e.y(), e.z(), e.w());
-        ASSERT_LT(std::min((x - y).norm(), (x + y).norm()), 2e-4) << "run " << run << " t " << t;
+        ASSERT_LT(std::min((x - y).norm(), (x + y).norm()), 2e-6) << "run " << run << " t " << t;
         // The shortest arc negates the second quaternion in place.
         if (a.dot(b) < 0)
         {

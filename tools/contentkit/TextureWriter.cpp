@@ -145,6 +145,37 @@ std::string WriteProceduralPayload(uint16_t flags, uint16_t width, uint16_t heig
     return out + data;
 }
 
+namespace
+{
+std::string ProceduralFile(uint16_t kind, uint16_t width, uint16_t height, uint16_t flags, const std::string& data,
+                           bool bigEndian)
+{
+    TextureTrailer t;
+    t.kind = 5;
+    t.width = width;
+    t.height = height;
+    return WriteTextureFile(WriteProceduralPayload(flags, width, height, kind, data, bigEndian), t, bigEndian);
+}
+}  // namespace
+
+std::string WriteRippleTexture(uint16_t width, uint16_t height, uint16_t flags, bool bigEndian)
+{
+    return ProceduralFile(1, width, height, flags, "", bigEndian);
+}
+
+std::string WriteFireTexture(uint16_t width, uint16_t height, uint16_t flags, bool bigEndian)
+{
+    return ProceduralFile(2, width, height, flags, "", bigEndian);
+}
+
+std::string WriteVideoTexture(uint16_t width, uint16_t height, uint32_t videoKey, uint16_t flags, bool bigEndian)
+{
+    std::string data;
+    PutU32(data, 8, false);
+    PutU32(data, videoKey, false);
+    return ProceduralFile(3, width, height, flags, data, bigEndian);
+}
+
 std::string WriteTextureParamsPayload(const ScatterRecord& r, bool bigEndian)
 {
     std::string out;

@@ -45,6 +45,15 @@ std::string WriteBmp(uint16_t width, uint16_t height, uint8_t depth, const std::
 /// Kind 5 payload.
 std::string WriteProceduralPayload(uint16_t flags, uint16_t width, uint16_t height, uint16_t kind,
                                    const std::string& data, bool bigEndian = false);
+/// Whole kind-5 texture files (payload and trailer, width and height in
+/// both) of the procedural kinds: water ripple (1), fire (2), and video (3),
+/// whose data is its own size (8) and the content key of its MPEG-2 stream,
+/// a plain file of the container. The video data's two words are written
+/// little-endian in either byte order, as the reader takes them.
+std::string WriteRippleTexture(uint16_t width, uint16_t height, uint16_t flags = 0, bool bigEndian = false);
+std::string WriteFireTexture(uint16_t width, uint16_t height, uint16_t flags = 0, bool bigEndian = false);
+std::string WriteVideoTexture(uint16_t width, uint16_t height, uint32_t videoKey, uint16_t flags = 0,
+                              bool bigEndian = false);
 /// The scatter values a kind-4 texture-parameter record carries (the
 /// rasteriser's layout): u16 flags at byte 12, size 16, format 20 (u32),
 /// normal offset 28, jitter scale 32, size variation 36, anisotropy limit 40,

@@ -3,7 +3,7 @@
 // container Kaelor.BF with the demo's world list (one world: a floor, four
 // walls, a box, two lamps, a fog zone and a camera) and the machine-wide
 // profiles Profiles/DefaultProfile.DAT and Profiles/SafeProfile.DAT (640 x 480
-// in a window).
+// in a window), and the movies of the video folder.
 // scripts/play names the list and the camera object to the game
 // (KOO_START_LIST, KOO_START_CAMERA).
 //
@@ -37,6 +37,8 @@
 #include "DemoDynamics.h"
 #include "DemoPhysics.h"
 #include "DemoWind.h"
+#include "DemoMovies.h"
+#include "DemoScreens.h"
 
 namespace
 {
@@ -265,6 +267,12 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
         c.AddFile(key, WriteGao(gao, false));
     }
     demo::AddEffectContent(c);
+    // The rippling floor patch and the video screen on the north wall.
+    for (const auto& [key, gao] : demo::ScreenObjects(Shape(kGeometryKey + 5, 0.0f, 0.0f, 0.0f)))
+    {
+        keys.push_back(key);
+        c.AddFile(key, WriteGao(gao, false));
+    }
     demo::AddGraphics(c, {kGeometryKey, kMaterialKey, kMaterialKey + 1, kMaterialKey + 2, kLampLightKey, kFogLightKey});
     demo::AddWindObjects(c, keys, Shape(kGeometryKey + 5, 0.0f, 0.0f, 0.0f));
     const demo::Navigation nav = demo::AddNavigation(c);
@@ -352,8 +360,10 @@ int main(int argc, char** argv)
     animatedKeys.trailMaterial = kMaterialKey;
     for (const auto& [key, bytes] : contentkit::AnimationDemoFiles(animatedKeys)) container.AddFile(key, bytes);
     demo::AddTextures(container);
+    ok = ok && demo::AddScreens(container);
     ok = ok && Write(root / "Kaelor.BF", container.Build());
     ok = ok && WriteProfiles(root);
+    ok = ok && demo::WriteMovies(root);
     if (!ok)
     {
         std::fprintf(stderr, "koo_demo: cannot write into %s\n", argv[1]);

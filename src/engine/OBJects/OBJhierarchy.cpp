@@ -1,5 +1,7 @@
 #include "engine/OBJects/OBJhierarchy.h"
 
+#include "anim/ACTkit.h"
+
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORworld.h"
@@ -360,6 +362,18 @@ OBJ_tdst_GameObject* OBJ_GetBoneObject(OBJ_tdst_GameObject* object, int32_t inde
     ANI_tdst_Anim* anim = Anim(object);
     if (!anim || !anim->pst_Skeleton || index < 0 || index >= anim->pst_Skeleton->l_Count) return nullptr;
     return anim->pst_Skeleton->ppst_Objects[index];
+}
+
+int32_t OBJ_GetBoneIndex(OBJ_tdst_GameObject* object, int32_t n)
+{
+    ANI_tdst_Anim* anim = object ? Anim(object) : nullptr;
+    if (!anim || !anim->pst_Skeleton || n < 0) return 255;
+    int32_t count = anim->pst_Skeleton->l_Count;
+    const ANI_tdst_BoneMap* map = anim->pst_CurrentBoneMap;
+    if (!map) return 255;
+    for (int32_t i = 0; i < count && i < int32_t(ANI_C_MaxBones); i++)
+        if (map->auc_First[i] == n) return i;
+    return 255;
 }
 
 void OBJ_ComputeBoneMatrix(OBJ_tdst_GameObject* bone, OBJ_tdst_GameObject* owner, MATH_tdst_Matrix* slot, bool apply)

@@ -68,6 +68,10 @@ constexpr uint8_t OBJ_Cuc_StampHierarchy = 0x80;
 
 // Skeleton.
 OBJ_tdst_GameObject* OBJ_GetBoneObject(OBJ_tdst_GameObject* object, int32_t index);
+/// Index in the object's bone group of the bone whose number is n (the look
+/// bones are numbers 0 and 1), as the current bone map's number table gives
+/// it; 255 when absent (also without a bone map).
+int32_t OBJ_GetBoneIndex(OBJ_tdst_GameObject* object, int32_t n);
 void OBJ_ComputeBoneMatrix(OBJ_tdst_GameObject* bone, OBJ_tdst_GameObject* owner, MATH_tdst_Matrix* slot, bool apply);
 void OBJ_ComputeSkeletonPose(OBJ_tdst_GameObject* object);
 void OBJ_PoseFatherChain(OBJ_tdst_GameObject* object);

@@ -68,6 +68,8 @@ struct ANI_tdst_Anim
     GRP_tdst_Group* pst_TemplateSkeleton = nullptr;  ///< the skeleton read from the content (shared)
     void* pst_MainTrackList = nullptr;               ///< list data the main player plays without a kit
     LIGHT_tdst_LightSet* pst_LightSet = nullptr;      ///< the lights fading on the object; owned
+    GRP_tdst_Group* pst_SavedSkeleton = nullptr;     ///< its own bone group while another object's is borrowed
+    float af_LookTurn[3] = {};  ///< the look control's last turns: bone 0 yaw and pitch, bone 1 yaw
 };
 constexpr uint32_t ANI_Cul_ExtraSize = 32;
 

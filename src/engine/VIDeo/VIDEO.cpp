@@ -44,6 +44,7 @@ int s_Loop = 0;
 int s_Paused = 0;
 int s_SkipClear = 0;
 int s_QuadOutdated = 0;
+int s_TextureOutdated = 0;  // the renderer's texture is made again before the next frame
 float s_StartTime = 0.0f;
 float s_UScale = 1.0f;
 float s_VScale = 1.0f;
@@ -223,6 +224,7 @@ int VIDEO_Load()
     }
     s_Texture = new VIDEO_tdst_Texture{textureWidth, textureHeight, textureWidth * 4,
                                        std::vector<uint32_t>(size_t(textureWidth) * textureHeight, 0)};
+    s_TextureOutdated = 0;
     if (!s_SkipClear) ClearScreen();
     s_SkipClear = 0;
     BuildQuad();
@@ -258,6 +260,11 @@ void VIDEO_DrawFrame()
     }
     if (s_QuadOutdated) BuildQuad();
     if (!s_Texture) return;
+    if (s_TextureOutdated)
+    {
+        s_TextureOutdated = 0;
+        PCRender_CanCreateTexture(s_Texture->ul_Width, s_Texture->ul_Height);
+    }
     ENG_Step("PCRender_DrawVideoQuad");
     PCRender_DrawVideoQuad(s_Quad, s_Texture->aul_Texels.data(), s_Texture->ul_Width, s_Texture->ul_Height);
 }
@@ -367,6 +374,18 @@ void VIDEO_InvalidateQuad()
         BuildQuad();
     else
         s_QuadOutdated = 1;
+}
+
+void VIDEO_RestoreAfterReset()
+{
+    if (VIDEO_gb_Playing && s_Texture)
+    {
+        s_TextureOutdated = 0;
+        PCRender_CanCreateTexture(s_Texture->ul_Width, s_Texture->ul_Height);
+    }
+    else
+        s_TextureOutdated = 1;
+    VIDEO_InvalidateQuad();
 }
 
 const VIDEO_tdst_Texture* VIDEO_GetTexture()

@@ -49,6 +49,9 @@ void VIDEO_Resume();
 void VIDEO_SetLoop(int on);
 void VIDEO_SkipNextClear();
 void VIDEO_InvalidateQuad();
+/// After a device reset: re-creates the renderer's video texture at once
+/// while a movie plays, else at the next movie frame; rebuilds the quad.
+void VIDEO_RestoreAfterReset();
 
 // The player's state, read by the loading screen and the tests.
 const VIDEO_tdst_Texture* VIDEO_GetTexture();

@@ -27,9 +27,6 @@ void TWO_InitTwoTextureType();  ///< type 13's slots
 
 // Close-down.
 
-// Display services.
-void TEX_Proc_ReleaseWorld(GDI_tdst_DisplayData* display, WOR_tdst_World* world);
-
 // Renderer services.
 /// Resets the renderer's vertex-shader state before the depth lists are flushed.
 void GDI_ResetVertexShaderState();

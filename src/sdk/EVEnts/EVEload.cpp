@@ -69,12 +69,7 @@ void* Alloc(size_t size)
     return block;
 }
 
-// Where the next payload of a track goes in its data block.
-struct DataSpace
-{
-    uint8_t* puc_Next;
-    uint32_t ul_Left;
-};
+using DataSpace = EVE_tdst_DataSpace;
 
 void ReadAICode(Cursor& c, EVE_tdst_Event* event, DataSpace& space)
 {
@@ -268,43 +263,35 @@ void ReadKeyPayload(Cursor& c, uint16_t fileFlags, uint16_t memFlags, const EVE_
     }
 }
 
-// Per-track state of the key reader.
-struct KeyTrackState
-{
-    bool compact;
-    uint32_t stride;     // compact tracks: bytes of one event's key data
-    uint32_t blockKeys;  // compact tracks: bytes of the block the keys index
-    bool haveFirst;
-    uint16_t firstFlags;  // file flags of the track's first key
-};
+using KeyTrackState = EVE_tdst_KeyReadState;
 
-void ReadKey(Cursor& c, EVE_tdst_Track* track, uint32_t index, uint16_t load, DataSpace& space, KeyTrackState& st)
+void ReadKey(Cursor& c, EVE_tdst_Track* track, EVE_tdst_Event* event, const EVE_tdst_Event* previous, uint16_t load,
+             DataSpace& space, KeyTrackState& st)
 {
-    EVE_tdst_Event* event = &track->pst_AllEvents[index];
-    const EVE_tdst_Event* previous = index ? event - 1 : nullptr;
+    uint32_t index = uint32_t(event - track->pst_AllEvents);
     const uint8_t* start = c.pc;
     int32_t declared = -1;
-    if (!st.compact)
+    if (!st.b_Compact)
     {
         declared = int16_t(c.U16());
         if (declared < 4) Corrupt(c.key, "Track list key size is wrong");
         c.Need(uint32_t(declared) - 2u);
     }
-    uint16_t fileFlags = ((load & EVE_C_TrackLoad_SharedKeyFlags) && st.haveFirst) ? st.firstFlags : c.U16();
-    if (!st.haveFirst)
+    uint16_t fileFlags = ((load & EVE_C_TrackLoad_SharedKeyFlags) && st.b_HaveFirst) ? st.uw_FirstFlags : c.U16();
+    if (!st.b_HaveFirst)
     {
-        st.haveFirst = true;
-        st.firstFlags = fileFlags;
+        st.b_HaveFirst = true;
+        st.uw_FirstFlags = fileFlags;
     }
-    uint16_t memFlags = MemoryKeyFlags(fileFlags, st.compact);
+    uint16_t memFlags = MemoryKeyFlags(fileFlags, st.b_Compact);
     uint32_t payload = KeyPayloadSize(memFlags);
 
-    if (st.compact)
+    if (st.b_Compact)
     {
-        if (payload != st.stride || uint64_t(index + 1) * st.stride > st.blockKeys)
+        if (payload != st.ul_Stride || uint64_t(index + 1) * st.ul_Stride > st.ul_BlockKeys)
             Corrupt(c.key, "Track list compact key does not fit its stride");
-        ReadKeyPayload(c, fileFlags, memFlags, track, previous, track->p_DataBlock + size_t(index) * st.stride);
-        event->ul_Data = uintptr_t((st.stride + 4u) * 2u + 1u) | (uintptr_t(memFlags) << 16);
+        ReadKeyPayload(c, fileFlags, memFlags, track, previous, track->p_DataBlock + size_t(index) * st.ul_Stride);
+        event->ul_Data = uintptr_t((st.ul_Stride + 4u) * 2u + 1u) | (uintptr_t(memFlags) << 16);
         return;
     }
 
@@ -348,11 +335,14 @@ void ReadPayload(Cursor& c, EVE_tdst_Track* track, uint32_t index, uint16_t load
     EVE_tdst_Event* event = &track->pst_AllEvents[index];
     uint16_t type = event->uw_Flags & EVE_C_EventFlag_TypeMask;
     if (type == EVE_C_EventType_AICode)
-        ReadAICode(c, event, space);
+    {
+        track->uw_Flags |= EVE_C_TrackFlag_HasReferences;
+        EVE_ReadAIEventData(event, &c.pc, c.end, &space, c.key);
+    }
     else if (type == EVE_C_EventType_Key && (event->uw_Flags & EVE_C_EventFlag_Reference))
         event->ul_Data = c.U32();
     else if (type == EVE_C_EventType_Key)
-        ReadKey(c, track, index, load, space, st);
+        EVE_ReadKeyEventData(event, index ? event - 1 : nullptr, &c.pc, c.end, &space, track, load, &st, c.key);
 }
 
 // The stride of a compact track: the in-memory payload of its first key,
@@ -402,21 +392,21 @@ void ReadTrackEvents(Cursor& c, EVE_tdst_Track* track, uint16_t load, uint32_t d
     c.Need(count);
     if (uint64_t(dataSize) > 4 * c.Left() + 64) Corrupt(c.key);
     KeyTrackState st{(load & EVE_C_TrackLoad_Compact) != 0, 0, 0, false, 0};
-    if (st.compact)
+    if (st.b_Compact)
     {
-        st.stride = PeekCompactStride(c, load, wideFlags);
-        st.blockKeys = st.stride * count;
-        if (st.blockKeys > dataSize) Corrupt(c.key, "Track list compact stride exceeds its track's data size");
+        st.ul_Stride = PeekCompactStride(c, load, wideFlags);
+        st.ul_BlockKeys = st.ul_Stride * count;
+        if (st.ul_BlockKeys > dataSize) Corrupt(c.key, "Track list compact stride exceeds its track's data size");
     }
     track->uw_NumEvents = uint16_t(count);
     size_t eventsAt = (size_t(dataSize) + alignof(EVE_tdst_Event) - 1) & ~(alignof(EVE_tdst_Event) - 1);
     size_t bytes = eventsAt + count * sizeof(EVE_tdst_Event);
-    DataSpace space{nullptr, dataSize - st.blockKeys};
+    DataSpace space{nullptr, dataSize - st.ul_BlockKeys};
     if (dataSize)
     {
         track->p_DataBlock = static_cast<uint8_t*>(Alloc(bytes));
         track->pst_AllEvents = reinterpret_cast<EVE_tdst_Event*>(track->p_DataBlock + eventsAt);
-        space.puc_Next = track->p_DataBlock + st.blockKeys;
+        space.puc_Next = track->p_DataBlock + st.ul_BlockKeys;
     }
     else if (count)
         track->pst_AllEvents = static_cast<EVE_tdst_Event*>(Alloc(count * sizeof(EVE_tdst_Event)));
@@ -481,6 +471,27 @@ void ValidateReferences(const EVE_tdst_TrackListData* list, uint32_t key)
 }
 }  // namespace
 
+uint32_t EVE_ReadKeyEventData(EVE_tdst_Event* event, const EVE_tdst_Event* previous, const uint8_t** cursor,
+                              const uint8_t* end, EVE_tdst_DataSpace* destination, EVE_tdst_Track* track, uint16_t load,
+                              EVE_tdst_KeyReadState* state, uint32_t key)
+{
+    Cursor c{*cursor, end, key};
+    ReadKey(c, track, event, previous, load, *destination, *state);
+    uint32_t used = uint32_t(c.pc - *cursor);
+    *cursor = c.pc;
+    return used;
+}
+
+uint32_t EVE_ReadAIEventData(EVE_tdst_Event* event, const uint8_t** cursor, const uint8_t* end,
+                             EVE_tdst_DataSpace* destination, uint32_t key)
+{
+    Cursor c{*cursor, end, key};
+    ReadAICode(c, event, *destination);
+    uint32_t used = uint32_t(c.pc - *cursor);
+    *cursor = c.pc;
+    return used;
+}
+
 void EVE_SetGameObjectResolver(LOA_tdpfn_Resolve resolver)
 {
     s_pfnLoadGameObject = resolver;
@@ -509,6 +520,11 @@ void EVE_ResolveTrackList(EVE_tdst_TrackListData* list)
         for (uint32_t e = 0; e < track->uw_NumEvents; e++)
         {
             EVE_tdst_Event* event = &track->pst_AllEvents[e];
+            if ((event->uw_Flags & EVE_C_EventFlag_TypeMask) == EVE_C_EventType_AICode && event->ul_Data)
+            {
+                EVE_ResolveAIEventData(event);
+                continue;
+            }
             if ((event->uw_Flags & EVE_C_EventFlag_TypeMask) != EVE_C_EventType_Key ||
                 !(event->uw_Flags & EVE_C_EventFlag_Reference))
                 continue;

@@ -49,7 +49,7 @@ enum : uint16_t
     EVE_C_EventType_AICode = 0x0040,
     EVE_C_EventType_Key = 0x0080,
 
-    EVE_C_TrackFlag_HasReferences = 0x0010,  // set by the reader
+    EVE_C_TrackFlag_HasReferences = 0x0010,  // set by the reader: AI events or data references
     EVE_C_TrackFlag_Cleared = 0x0040,
     EVE_C_TrackFlag_Kept = 0x40BF,            // bits stored from the file
     EVE_C_TrackLoad_ShortDuration = 0x0200,
@@ -107,9 +107,43 @@ void* EVE_ul_CallbackLoadTrackList(uint32_t pos);
 /// Resolver given to LOA_AddPendingRef for the game objects tracks name; the
 /// game-object module installs its reader here.
 void EVE_SetGameObjectResolver(LOA_tdpfn_Resolve resolver);
+/// Where a track's event payloads go: the next free byte of its data block and the bytes left.
+struct EVE_tdst_DataSpace
+{
+    uint8_t* puc_Next;
+    uint32_t ul_Left;
+};
+
+/// What the key reader keeps from one key of a track to the next.
+struct EVE_tdst_KeyReadState
+{
+    bool b_Compact;
+    uint32_t ul_Stride;      ///< compact tracks: bytes of one event's key data
+    uint32_t ul_BlockKeys;   ///< compact tracks: bytes of the block the keys index
+    bool b_HaveFirst;
+    uint16_t uw_FirstFlags;  ///< file flags of the track's first key
+};
+
+/// Decodes one key's file data at *cursor (at most up to end) into the
+/// destination space, or, on a compact track, into the track's block and the
+/// event's descriptor; previous is the event before it (delta rotations).
+/// Advances the cursor and returns the bytes consumed. Content that does not
+/// fit ends in the fatal report naming the key.
+uint32_t EVE_ReadKeyEventData(EVE_tdst_Event* event, const EVE_tdst_Event* previous, const uint8_t** cursor,
+                              const uint8_t* end, EVE_tdst_DataSpace* destination, EVE_tdst_Track* track, uint16_t load,
+                              EVE_tdst_KeyReadState* state, uint32_t key);
+/// Reads an AI event's node count and nodes into the destination space
+/// (u32 size, then the nodes); returns the bytes consumed.
+uint32_t EVE_ReadAIEventData(EVE_tdst_Event* event, const uint8_t** cursor, const uint8_t* end,
+                             EVE_tdst_DataSpace* destination, uint32_t key);
+/// Translates the nodes of an AI event's data through the AI interpreter's
+/// tables and resolves its content references (the AI runtime's work).
+void EVE_ResolveAIEventData(EVE_tdst_Event* event);
+
 /// Replaces the data of every referring key event (flag 0x20) by the data of
 /// the event it names, once per list (EVE_C_ListFlag_Resolved). The reader has
-/// checked that each reference names an event of the list.
+/// checked that each reference names an event of the list. The nodes of every
+/// AI event are resolved (EVE_ResolveAIEventData) in the same pass.
 void EVE_ResolveTrackList(EVE_tdst_TrackListData* list);
 /// Frees the list data, its tracks and their events and blocks.
 void EVE_FreeTrackListData(EVE_tdst_TrackListData* list);

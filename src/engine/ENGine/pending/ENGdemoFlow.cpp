@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "anim/ANIplayer.h"
 #include "anim/TIMErecorder.h"
 #include "collision/DYNdynamics.h"
 #include "engine/ENGine/pending/ENGdemoEffects.h"
@@ -9,11 +10,13 @@
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORlist.h"
+#include "engine/VIDeo/VIDEO.h"
 #include "engine/WORld/WORworld.h"
 #include "gfx/FXhud.h"
 #include "gfx/FXmanager.h"
 #include "gfx/FXscreen.h"
 #include "gfx/STRtext.h"
+#include "pc/PCLoadingScreen.h"
 #include "pc/TIMframe.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
@@ -113,12 +116,34 @@ void ENG_DemoFlow_SetUpPhysics(WOR_tdst_World* world)
     ERR_LogPrintf("Demo flow: physics for %u moving objects\n", count);
 }
 
+void ENG_DemoFlow_StartActions(WOR_tdst_World* world)
+{
+    if (!world) return;
+    // What a script would ask of an animated object with actions: its first one.
+    uint32_t count = 0;
+    WOR_ForEachObject(&world->st_EngineTables.st_Anims, [&count](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
+        ANI_tdst_Anim* anim = ANI_GetAnim(o);
+        if (!anim || !anim->pst_ActionKit || anim->uw_CurrentAction != 0xFFFF) return;
+        ACT_Action_Set(o, 0, false, nullptr);
+        ++count;
+    });
+    ERR_LogPrintf("Demo flow: actions started on %u animated objects\n", count);
+}
+
 WOR_tdst_World* ENG_DemoFlow_Start()
 {
     const uint32_t listKey = ENG_ul_DemoFlowKey("KOO_START_LIST");
     if (!listKey) return nullptr;
     ERR_LogPrintf("Demo flow: start list %08X\n", listKey);
+    // The loading screen runs around the load: the first time the logo and
+    // its outro, played to their end.
+    PCLoadingScreen* screen = PCLoadingScreen::Get();
+    screen->Start();
     WOR_tdst_World* world = WOR_LoadWorldList(0, listKey, 0);
+    screen->Stop();
+    // Then the interstitial the environment names, if any.
+    if (const uint32_t interstitial = ENG_ul_DemoFlowKey("KOO_INTERSTITIAL"))
+        VIDEO_RequestByNumber(2, int(interstitial), 1, 0);
     SetDemoText();
     // The game-flow script activates the world it shows: the engine pass then
     // runs it and its views follow their cameras.
@@ -126,6 +151,7 @@ WOR_tdst_World* ENG_DemoFlow_Start()
     if (index >= 0) WOR_gst_AllWorlds.st_Worlds.p_Base[index].ul_Value |= WOR_Cul_WorldActive;
     ENG_DemoEffects_Start(world);
     ENG_DemoFlow_SetUpPhysics(world);
+    ENG_DemoFlow_StartActions(world);
     // The game-flow script starts the time recorder once its world is in
     // (the engine registers the same objects again after the load: no-ops).
     if (CTimeRecorder* recorder = world ? ENG_gpst_TimeRecorder : nullptr)

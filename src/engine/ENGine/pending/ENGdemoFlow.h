@@ -21,3 +21,6 @@ void ENG_DemoFlow_Frame();
 /// slides on floors; one with collision objects of its own is pushable, the
 /// others start at 3 units a second along their sight.
 void ENG_DemoFlow_SetUpPhysics(WOR_tdst_World* world);
+/// Starts action 0 of every animated object of the world that has actions
+/// and plays none, as the scripts would.
+void ENG_DemoFlow_StartActions(WOR_tdst_World* world);

@@ -5,6 +5,7 @@
 
 #include "engine/ENGine/pending/ENGdemoFlow.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "sdk/EVEnts/EVEload.h"
 
 AI_tdst_Instance* AI_gpst_CurrentInstance = nullptr;
 AI_tdst_Instance* AI_gpst_FuncInstance = nullptr;
@@ -69,3 +70,4 @@ AI_tdst_Instance* AI_LoadInstance(uint32_t)
 }
 void AI_FreeInstance(AI_tdst_Instance*) {}  // not built yet
 void AI_RunNodeList(OBJ_tdst_GameObject*, const uint8_t*, uint32_t) {}  // not built yet
+void EVE_ResolveAIEventData(EVE_tdst_Event*) {}                        // not built yet

@@ -5,8 +5,3 @@
 
 int WOR_gb_ReattachDisplay = 0;
 
-// not built yet
-int32_t OBJ_GetBoneIndex(OBJ_tdst_GameObject*, int32_t)
-{
-    return 255;
-}

@@ -22,8 +22,5 @@ extern int WOR_gb_ReattachDisplay;
 
 /// The animation step of the world's animated objects.
 void OBJ_World_AnimationStep(WOR_tdst_World* world);
-/// Index in the object's skeleton of the bone with the given role (0 and 1:
-/// the look bones); 255 when absent.
-int32_t OBJ_GetBoneIndex(OBJ_tdst_GameObject* object, int32_t role);
 
 

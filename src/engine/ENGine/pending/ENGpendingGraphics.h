@@ -12,21 +12,10 @@
 #include "gfx/STRtext.h"
 #include "gfx/TEXproc.h"
 #include "gfx/pending/GFXpending.h"
+#include "render/PCRenderVideo.h"
 
 void TEX_Anim_Update();  ///< gfx/TEXfile.h
 
-// The renderer's side of the full-screen video player.
-struct VIDEO_tdst_Vertex;
-/// Clears the screen and presents it.
-void PCRender_ClearAndPresent();
-bool PCRender_IsDeviceLost();
-/// The renderer's screen offsets added to screen-space positions.
-void PCRender_GetScreenOffsets(float* x, float* y);
-/// True when a 32-bit texture of that size can be created.
-bool PCRender_CanCreateTexture(uint32_t width, uint32_t height);
-/// Draws the four-vertex quad in 2D with the 32-bit texels (0xAARRGGBB).
-void PCRender_DrawVideoQuad(const VIDEO_tdst_Vertex* quad, const uint32_t* texels, uint32_t width, uint32_t height);
-void PCRender_ResetVideoState();
 
 // Graphics steps of a world-list load and of a world's reinitialisation.
 /// Clears the count of textures GDI_LoadWorldTextures has loaded.
