@@ -10,6 +10,7 @@
 #include "gfx/CAMcamera.h"
 #include "gfx/GDIdisplay.h"
 #include "gfx/GEOobject.h"
+#include "gfx/GEOworkarea.h"
 #include "gfx/MATmaterial.h"
 #include "gfx/MATrender.h"
 #include "modifier/MDFfxshared.h"
@@ -30,10 +31,16 @@ void DefaultDrawStrip(GEO_tdst_Geometry* g, GFX_tdst_Object* material)
 {
     GDI_tdst_DisplayData* d = GDI_gpst_CurrentDisplay;
     if (!d || !material) return;
+    // The strip's points, UVs and geometry stay the trail's: the display gets
+    // back what the next draw expects (a later layer may keep the UVs it finds).
     MATH_tdst_Vector* saved = d->pst_CurrentPoints;
+    GFX_tdst_Object* savedObject = d->pst_CurrentGraphicObject;
+    GEO_tdst_UV* savedUVs = d->puc_WorkArea ? GEO_Work(d)->pst_UVs : nullptr;
     d->pst_CurrentPoints = g->dst_Point;
     MAT_BeginElementMaterial(g, material, &g->dst_Element[0]);
     d->pst_CurrentPoints = saved;
+    d->pst_CurrentGraphicObject = savedObject;
+    if (d->puc_WorkArea) GEO_Work(d)->pst_UVs = savedUVs;
 }
 
 void InitShared()
@@ -173,7 +180,9 @@ void Draw(MDF_tdst_Trail* d)
 {
     if (d->ul_Count == 0 || !d->pst_Samples || !d->pst_Owner || !d->pst_Owner->pst_Matrices) return;
     const float dt = TIM_gf_FrameTime;
-    const bool restarted = d->ul_LastFrame + 1 != MDF_gul_TrailFrame;
+    // A trail never drawn (last frame 0) starts collapsed too, even in the
+    // counter's first frame: its samples are not yet on its path.
+    const bool restarted = d->ul_LastFrame == 0 || d->ul_LastFrame + 1 != MDF_gul_TrailFrame;
     if (restarted)
     {
         d->ul_History = 0;
@@ -357,7 +366,7 @@ void MDF_Trail_DrawAll()
 {
     if (GDI_gpst_CurrentDisplay)
         GDI_gpst_CurrentDisplay->ul_ObjectFlags = (GDI_gpst_CurrentDisplay->ul_ObjectFlags & ~0x400u) | 0x800u | 0x2u;
-    ++MDF_gul_TrailFrame;
+    if (++MDF_gul_TrailFrame == 0) ++MDF_gul_TrailFrame;  // 0 stays "never drawn"
     for (int32_t i = int32_t(MDF_gul_TrailCount) - 1; i >= 0; --i)
     {
         MDF_tdst_Trail* d = MDF_gapst_TrailList[i];

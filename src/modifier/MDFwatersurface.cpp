@@ -17,6 +17,7 @@
 #include "modifier/MDFgeometry.h"
 #include "pc/TIMframe.h"
 #include "platform/crt/CRTrand.h"
+#include "render/PCElement.h"
 #include "render/PCObjectTargetPass.h"
 #include "render/PCVertexShaderState.h"
 
@@ -30,6 +31,7 @@ constexpr int32_t kMaxNodes = 4096;
 constexpr float kRainPeriod = 0.16666f;
 float s_Accel[kMaxNodes];
 MATH_tdst_Vector s_Normals[kMaxNodes];
+PCR_tdst_Strip s_Strips[256];  // ny - 3 strips, ny at most 255
 MDF_tdst_WaterSurface* s_Current = nullptr;
 
 bool DefaultBoxOutside(const MATH_tdst_Vector* min, const MATH_tdst_Vector* max, const MATH_tdst_Matrix* owner)
@@ -412,8 +414,20 @@ void DrawPatch(MDF_tdst_WaterSurface* s, MDF_tdst_WaterPatch* p)
         return;
     }
     g_PCVertexShaderState.Set2DMode();
-    Xbox_l_DrawStripsPositionNormal(p->pst_Positions, s_Normals, p->pf_UVs, p->pul_Strips, uint32_t(ny - 3),
-                                    p->ul_StripLength);
+    // The strips over the patch's own arrays: each entry's halves are the
+    // same vertex index, read as a pair of u16.
+    const uint32_t strips = uint32_t(ny - 3);
+    for (uint32_t r = 0; r < strips; ++r)
+        s_Strips[r] = {p->ul_StripLength, reinterpret_cast<const uint16_t*>(p->pul_Strips + r * p->ul_StripLength)};
+    PCR_tdst_ElementData element;
+    element.ul_StripFlags = 1;
+    element.ul_StripCount = strips;
+    element.pst_Strips = p->pul_Strips ? s_Strips : nullptr;
+    PCR_tdst_ElementInputs in;
+    in.pf_Positions = &p->pst_Positions[0].x;
+    in.ul_PointCount = uint32_t(vx * (ny - 2));
+    in.pf_Normals = &s_Normals[0].x;
+    PCDRV_l_DrawStripsPositionNormal(element, in);
 }
 }  // namespace
 

@@ -265,6 +265,11 @@ uint32_t PCDRV_l_DrawStripsPositionNormal(const PCR_tdst_ElementData& e, const P
 {
     if (!g_PCRender.IsReady() || !e.pst_Strips || !(e.ul_StripFlags & 1)) return 0;
     PCDynVertexBuffer* vb = g_PCRender.GetDynamicBuffer();
+    if (!vb) return 0;
+    // The work-area format with its normal; the caller's shader flags
+    // (screen-space or water) take effect here.
+    g_PCStream.Bind(6, vb, nullptr);
+    g_PCVertexShaderState.Commit();
     for (uint32_t s = 0; s < e.ul_StripCount; s++)
     {
         const PCR_tdst_Strip& strip = e.pst_Strips[s];

@@ -66,5 +66,7 @@ uint32_t PCDRV_l_DrawSpritesData(const PCR_tdst_SpriteList& list, const PCR_tdst
 
 /// The zig-zag strips between two rows of a grid (the water surface): strip s
 /// runs i, k, i + 1, k + 1, ... from the first indices of its first two pairs;
-/// only positions and normals are written. Nothing without a strip block.
+/// only positions and normals are written (colour and UV stay as the buffer
+/// holds them). Binds the work-area format and commits the vertex-shader
+/// state as the caller left it. Nothing without a strip block or flag bit 0.
 uint32_t PCDRV_l_DrawStripsPositionNormal(const PCR_tdst_ElementData& element, const PCR_tdst_ElementInputs& in);

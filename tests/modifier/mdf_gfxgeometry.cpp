@@ -18,6 +18,7 @@
 #include "modifier/MDFburst.h"
 #include "modifier/MDFgeometry.h"
 #include "modifier/MDFstrands.h"
+#include "modifier/MDFtrail.h"
 #include "pc/TIMframe.h"
 #include "support/ModifierFixture.h"
 
@@ -234,3 +235,34 @@ TEST_F(GfxGeometryModifiers, SkinnedStrandsFollowTheGeometrysSkinMatrices)
     EXPECT_EQ(MDF_Strands_GeneratePoints(pm), 0u);
 }
 
+
+TEST_F(GfxGeometryModifiers, ATrailStripLeavesTheDisplaysGeometryAndUVsAsItFoundThem)
+{
+    contentkit::LayeredMaterial lm;
+    lm.layers.push_back(contentkit::MatLayer{0, 0, 0, 0, 0, 0xFFFFFFFF});
+    GFX_tdst_Object* material = LoadGraphic(contentkit::WriteLayeredMaterial(lm, 6));
+    ASSERT_NE(material, nullptr);
+    held.push_back(GFX_Retain(material));
+    OBJ_tdst_GameObject* o = NewObject();
+    const float noOffset[3] = {0, 0, 0};
+    MDF_tdst_Modifier* m =
+        LoadOne(o, 9, contentkit::TrailBlock(4, 0, {{0, 0.5f}, {0, 0.5f}}, 0xFFFFFFFFu, 0, 0.0f, 0, noOffset, {}));
+    ASSERT_NE(m, nullptr);
+    static_cast<MDF_tdst_Trail*>(m->p_Data)->pst_Material = material;
+    // What the display held before: the next draw's UVs and geometry.
+    GEO_tdst_UV before[4] = {};
+    GEO_Work(rd.display)->pst_UVs = before;
+    GFX_tdst_Object* current = material;
+    rd.display->pst_CurrentGraphicObject = current;
+    MDF_gul_TrailCount = 0;
+    for (float x : {0.0f, 1.0f})
+    {
+        o->pst_Matrices->T.x = x;
+        MDF_ApplyFlagged(o, MDF_Cul_DisplayPass);
+        g_Drawn.clear();
+        MDF_Trail_DrawAll();
+        EXPECT_EQ(g_Drawn.size(), 16u) << "the strip reached the driver";
+        EXPECT_EQ(GEO_Work(rd.display)->pst_UVs, before);
+        EXPECT_EQ(rd.display->pst_CurrentGraphicObject, current);
+    }
+}

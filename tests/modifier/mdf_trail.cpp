@@ -32,6 +32,7 @@ protected:
     void SetUp() override
     {
         ModifierTest::SetUp();
+        m_SavedDraw = MDF_gpfn_TrailDrawStrip;
         MDF_gpfn_TrailDrawStrip = RecordStrip;
         g_Strips.clear();
         MDF_gul_TrailCount = 0;
@@ -43,7 +44,9 @@ protected:
         MDF_gul_TrailCount = 0;
         for (auto*& e : MDF_gapst_TrailList) EXPECT_EQ(e, nullptr) << "a trail outlived its modifier";
         TIM_gf_FrameTime = 0;
+        MDF_gpfn_TrailDrawStrip = m_SavedDraw;
     }
+    void (*m_SavedDraw)(GEO_tdst_Geometry*, GFX_tdst_Object*) = nullptr;
     MDF_tdst_Trail* NewTrail(OBJ_tdst_GameObject* o, uint32_t flags = 0, float period = 0.0f, uint32_t points = 2)
     {
         std::vector<contentkit::TrailPointRecord> p(points);
@@ -145,6 +148,26 @@ TEST_F(Trail, AfterAHiddenFrameItRestartsCollapsed)
         }
     ASSERT_EQ(g_Strips.size(), 1u);
     for (const MATH_tdst_Vector& v : g_Strips[0]) EXPECT_FLOAT_EQ(v.x, 50.0f);
+}
+
+TEST_F(Trail, ANewTrailStartsCollapsedWhateverTheFrameCounter)
+{
+    // Counter values where a new trail's last frame (0) would pass for the
+    // frame before, and where the counter wraps.
+    for (uint32_t counter : {0u, 5u, 0xFFFFFFFFu})
+    {
+        MDF_gul_TrailFrame = counter;
+        OBJ_tdst_GameObject* o = NewObject();
+        MDF_tdst_Trail* d = NewTrail(o);
+        o->pst_Matrices->T = MATH_tdst_Vector{7, 3, 1};
+        Register(o);
+        g_Strips.clear();
+        MDF_Trail_DrawAll();
+        EXPECT_NE(MDF_gul_TrailFrame, 0u);
+        ASSERT_EQ(g_Strips.size(), 1u) << counter;
+        for (const MATH_tdst_Vector& v : g_Strips[0]) EXPECT_FLOAT_EQ(v.x, 7.0f) << counter;
+        for (uint32_t s = 0; s < 8; ++s) EXPECT_FLOAT_EQ(MDF_Trail_Edge(d, 1, s, 1)->y, 3.0f) << counter;
+    }
 }
 
 TEST_F(Trail, PeriodZeroSamplesEveryFrameALongPeriodOverwritesTheNewest)

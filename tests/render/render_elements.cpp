@@ -278,6 +278,10 @@ TEST_F(RenderTest, GridStripsZigZagBetweenTwoRows)
     PCDRV_l_DrawStripsPositionNormal(e, in); // flag bit 0 clear: nothing
     EXPECT_EQ(rec->Count("Draw"), 0u);
     e.ul_StripFlags = 1;
+    e.pst_Strips = nullptr; // no strip block: nothing
+    PCDRV_l_DrawStripsPositionNormal(e, in);
+    EXPECT_EQ(rec->Count("Draw"), 0u);
+    e.pst_Strips = &strip;
     PCDRV_l_DrawStripsPositionNormal(e, in);
     ASSERT_EQ(rec->Count("DrawPrimitive 5 "), 1u);
     // The vertices went in as 0, 3, 1, 4, 2, 5.

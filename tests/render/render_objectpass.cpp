@@ -217,3 +217,56 @@ TEST_F(ObjectPassTest, WithVideoOptionSevenOffNothingIsQueuedOrCreated)
     Frame({water});
     EXPECT_EQ(g_PCObjectTargetPass.GetQueueCount(), 0u);
 }
+
+TEST_F(ObjectPassTest, AMovingPatchMasksTheSamePixelsWithItsStrips)
+{
+    OpenScene();
+    if (!opened) return;
+    OBJ_tdst_GameObject* water = Water(-0.5f, -0.2f, 3.0f);
+    MDF_tdst_WaterSurface* s = MDF_WaterSurface_Find(water);
+    ASSERT_NE(s, nullptr);
+    ASSERT_GT(s->l_Rows * s->l_Columns, 0);
+    // The alpha the pass gives each pixel, and the triangle-strip draws made.
+    const auto pass = [&](bool moving, size_t* stripDraws) {
+        Frame({water});
+        ASSERT_TRUE(g_PCObjectTargetPass.IsQueued(water));
+        for (int32_t i = 0; i < s->l_Rows * s->l_Columns; i++)
+            if (MDF_tdst_WaterPatch* p = s->ppst_Patches[i])
+                p->ul_Flags = moving ? p->ul_Flags & ~MDF_Cul_Patch_Rest : p->ul_Flags | MDF_Cul_Patch_Rest;
+        rec->calls.clear();
+        g_PCObjectTargetPass.Draw();
+        *stripDraws = rec->Count("DrawPrimitive 5 ");
+    };
+    const auto alphas = [&] {
+        GPU_Surface* target = nullptr;
+        EXPECT_EQ(g_PCObjectTargetPass.GetTargetTexture()->GetSurfaceLevel(0, &target), GPU_OK);
+        std::vector<uint32_t> a = ReadSurface(target);
+        target->Release();
+        for (uint32_t& v : a) v >>= 24;
+        return a;
+    };
+    size_t quadDraws = 0, stripDraws = 0;
+    pass(false, &quadDraws);
+    const std::vector<uint32_t> atRest = alphas();
+    pass(true, &stripDraws);
+    const std::vector<uint32_t> moving = alphas();
+
+    // At rest: one quad per patch for the mask and one for the pass. Moving:
+    // ny - 3 strips per patch, each drawn for the mask and for the pass.
+    size_t patches = 0, strips = 0;
+    for (int32_t i = 0; i < s->l_Rows * s->l_Columns; i++)
+        if (MDF_tdst_WaterPatch* p = s->ppst_Patches[i]; p && !(p->ul_Flags & MDF_Cul_Patch_Outside))
+            patches++, strips += size_t(p->uc_Ny - 3);
+    ASSERT_GT(patches, 0u);
+    EXPECT_EQ(quadDraws, 2 * patches);
+    EXPECT_EQ(stripDraws, 2 * strips);
+    EXPECT_GT(strips, patches);
+
+    uint32_t covered = 0;
+    for (uint32_t i = 0; i < kSize * kSize; i++)
+    {
+        ASSERT_EQ(moving[i], atRest[i]) << "pixel " << i % kSize << "," << i / kSize;
+        covered += atRest[i] == 255;
+    }
+    EXPECT_GT(covered, 100u);
+}

@@ -1,6 +1,8 @@
 #include "contentkit/AnimationDemo.h"
 
 #include "contentkit/ActionWriter.h"
+#include "contentkit/EffectModifierWriter.h"
+#include "contentkit/ModifierWriter.h"
 #include "contentkit/TrackListWriter.h"
 #include "contentkit/WorldWriter.h"
 
@@ -10,7 +12,8 @@ namespace contentkit
 {
 namespace
 {
-constexpr uint32_t kBase = 0x1000, kExtended = 0x2000, kAnims = 0x2, kHierarchy = 0x400000, kEvents = 0x2000000;
+constexpr uint32_t kBase = 0x1000, kExtended = 0x2000, kAnims = 0x2, kHierarchy = 0x400000, kEvents = 0x2000000,
+                   kBoneMatrices = 0x200000;
 
 TrackEvent Key(uint16_t duration, uint16_t keyFlags, std::vector<KeyField> fields, uint16_t eventFlags = 0x0080)
 {
@@ -72,9 +75,15 @@ std::map<uint32_t, std::string> AnimationDemoFiles(const AnimationDemoKeys& k)
     files[k.kit] = ActionWriter::Kit({k.action});
     Gao lever;
     lever.name = "lever";
-    lever.identity = kBase | kExtended | kAnims;
+    lever.identity = kBase | kExtended | kAnims | kBoneMatrices;
     lever.animWords[2] = k.skeleton;
     lever.actionKitKey = k.kit;
+    // The bone matrix set the pose fills each frame; a trail from the middle
+    // bone to the tip, a new sample every frame.
+    lever.addMatrices.assign(3, Matrix{});
+    const float noOffset[3] = {0, 0, 0};
+    lever.ext.modifierList = ModifierList(
+        {{9, 0, TrailBlock(4, 0, {{1, 0.25f}, {2, 0.25f}}, k.trailMaterial, 0, 0.0f, 0, noOffset, {})}}, {});
     files[k.lever] = WriteGao(lever, false);
 
     // The platform: a track of its own moving it up and back down, looping.

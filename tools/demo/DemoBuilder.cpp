@@ -356,7 +356,9 @@ int main(int argc, char** argv)
     AddCollision(container);
     AddDemoWorld(container);
     // The animated pieces (a lever, a platform) with their content.
-    for (const auto& [key, bytes] : contentkit::AnimationDemoFiles()) container.AddFile(key, bytes);
+    contentkit::AnimationDemoKeys animatedKeys;
+    animatedKeys.trailMaterial = kMaterialKey;
+    for (const auto& [key, bytes] : contentkit::AnimationDemoFiles(animatedKeys)) container.AddFile(key, bytes);
     demo::AddTextures(container);
     ok = ok && demo::AddScreens(container);
     ok = ok && Write(root / "Kaelor.BF", container.Build());

@@ -10,5 +10,3 @@
 void GEO_PostLoad(GFX_tdst_Object*, uint32_t, uint32_t) {}   // not built yet
 
 
-void Xbox_l_DrawStripsPositionNormal(const MATH_tdst_Vector*, const MATH_tdst_Vector*, const float*,
-                                     const uint32_t*, uint32_t, uint32_t) {}  // not built yet

@@ -100,9 +100,3 @@ bool PCObjectTargetPass_IsQueued(const OBJ_tdst_GameObject* object);
 bool PCObjectTargetPass_Queue(OBJ_tdst_GameObject* object, const MATH_tdst_Matrix* matrix);
 
 
-// The renderer's strip draw used by the water surface.
-/// Triangle strips of positions and unnormalised normals, each entry {u16 vertex, u16 uv}.
-void Xbox_l_DrawStripsPositionNormal(const MATH_tdst_Vector* positions, const MATH_tdst_Vector* normals,
-                                     const float* uvs, const uint32_t* strips, uint32_t stripCount,
-                                     uint32_t stripLength);
-
