@@ -2,6 +2,7 @@
 // slots: each sprite lands where its position projects and shows the sheet
 // cell of its frame.
 
+#include "support/PCDisplay.h"
 #include "support/RenderFixture.h"
 
 #include <vector>
@@ -49,19 +50,9 @@ protected:
         settings.ul_Height = kHeight;
         Open();
         if (!opened) return;
-        InstallGraphicTypes();
+        // 16 pixels a unit at depth 4 around (64, 48).
+        display = NewPCDisplay(kWidth, kHeight);
         PGEN_InstallType();
-        GDI_DepthLists_Init();
-        display = GDI_CreateDisplayData();
-        GDI_InstallPCDriver(display);
-        GDI_gpst_CurrentDisplay = display;
-        display->l_ScreenWidth = int32_t(kWidth);
-        display->l_ScreenHeight = int32_t(kHeight);
-        CAM_InitCamera(&display->st_Camera);
-        // The view space is the world space: x right, y down, z away; 16
-        // pixels a unit at depth 4 around (64, 48).
-        GDI_ResetMatrixStack(&display->st_MatrixStack, nullptr);
-        display->st_Driver.pfn_SetView(&display->st_Camera);
     }
 
     void TearDown() override

@@ -3,6 +3,7 @@
 // GFX_DisplayObject. Probes are checked against the texel, vertex-colour and
 // clear-colour arithmetic; the saved frame against a reviewed golden BMP.
 
+#include "support/PCDisplay.h"
 #include "support/RenderFixture.h"
 
 #include <algorithm>
@@ -114,17 +115,7 @@ protected:
         settings.ul_Height = kHeight;
         Open();
         if (!opened) return;
-        InstallGraphicTypes();
-        GDI_DepthLists_Init();
-        display = GDI_CreateDisplayData();
-        GDI_InstallPCDriver(display);
-        GDI_gpst_CurrentDisplay = display;
-        display->l_ScreenWidth = (int32_t)kWidth;
-        display->l_ScreenHeight = (int32_t)kHeight;
-        CAM_InitCamera(&display->st_Camera);
-        // The view space is the world space: x right, y down, z away.
-        GDI_ResetMatrixStack(&display->st_MatrixStack, nullptr);
-        display->st_Driver.pfn_SetView(&display->st_Camera);
+        display = NewPCDisplay(kWidth, kHeight);
     }
 
     void TearDown() override

@@ -3,6 +3,7 @@
 // colour covers the screen outside its rectangle only, and the rectangle
 // closing to the whole screen ends the effect.
 
+#include "support/PCDisplay.h"
 #include "support/RenderFixture.h"
 
 #include <vector>
@@ -40,13 +41,7 @@ protected:
         Open();
         if (!opened) return;
         MATH_Init();
-        InstallGraphicTypes();
-        display = GDI_CreateDisplayData();
-        GDI_InstallPCDriver(display);
-        GDI_gpst_CurrentDisplay = display;
-        display->l_ScreenWidth = int32_t(kWidth);
-        display->l_ScreenHeight = int32_t(kHeight);
-        CAM_InitCamera(&display->st_Camera);
+        display = NewPCDisplay(kWidth, kHeight);
         MATH_tdst_Matrix identity;
         MATH_SetIdentityMatrix(&identity);
         CAM_SetFromObjectMatrix(display, &identity);

@@ -4,6 +4,7 @@
 // the PC driver installed and an identity camera (x right, y down, z away),
 // untextured constant-grey materials, flat rectangles, and the frame read back.
 
+#include "PCDisplay.h"
 #include "RenderFixture.h"
 
 #include <cstring>
@@ -43,15 +44,7 @@ protected:
     {
         Open();
         if (!opened) return;
-        InstallGraphicTypes();
-        GDI_DepthLists_Init();
-        display = GDI_CreateDisplayData();
-        GDI_InstallPCDriver(display);
-        GDI_gpst_CurrentDisplay = display;
-        display->l_ScreenWidth = display->l_ScreenHeight = (int32_t)kSize;
-        CAM_InitCamera(&display->st_Camera);
-        GDI_ResetMatrixStack(&display->st_MatrixStack, nullptr);
-        display->st_Driver.pfn_SetView(&display->st_Camera);
+        display = NewPCDisplay(kSize, kSize);
     }
 
     void TearDown() override
