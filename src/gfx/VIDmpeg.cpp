@@ -3,10 +3,15 @@
 #include "gfx/VIDmpeg.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/mpeg2/MPG2decoder.h"
 #include "sdk/ERRors/ERRlog.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -27,8 +32,10 @@ struct Adapter
     uint32_t aul_Cube[kLumaLevels * kChromaLevels * kChromaLevels] = {};
     uint32_t ul_CubeOptions = ~0u;
     uint8_t auc_YTab[256 + 16] = {};
-    uint8_t auc_UTab[128 + 16] = {};
-    uint8_t auc_VTab[128 + 16] = {};
+    // Chroma tables indexed by the full sample plus twice the offset: the
+    // halving folded into the table.
+    uint8_t auc_UTab[256 + 32] = {};
+    uint8_t auc_VTab[256 + 32] = {};
 };
 Adapter s_Adapter;
 
@@ -46,9 +53,9 @@ void BuildTables(bool swapRB)
 {
     Adapter& a = s_Adapter;
     for (int i = 0; i < 256 + 16; i++) a.auc_YTab[i] = uint8_t(std::min(kLumaLevels - 1, i / 18) * 16);
-    for (int i = 0; i < 128 + 16; i++)
+    for (int i = 0; i < 256 + 32; i++)
     {
-        int level = std::clamp((i - 40) / 16, 0, kChromaLevels - 1);
+        int level = std::clamp((i / 2 - 40) / 16, 0, kChromaLevels - 1);
         a.auc_UTab[i] = uint8_t(level * 4);
         a.auc_VTab[i] = uint8_t(level);
     }
@@ -106,17 +113,80 @@ void Dither(uint32_t* out, int parity)
                                     chromaParity, &scratchU, state->i_ChromaWidth);
         const uint8_t* V = FieldRow(state->apuc_Planes[2], state->ai_Strides[2], state->i_ChromaHeight, chromaRow,
                                     chromaParity, &scratchV, state->i_ChromaWidth);
-        // The tables in locals: the stores into the texels could otherwise
-        // alias them and force a reload per pixel.
+        // Each column of the 4 x 4 block gets its own table pointers with its
+        // dither offset folded in; four pixels per step, so the offsets are
+        // constants of the loop and a chroma pair is loaded once.
         const uint8_t* d = kDither[row & 3];
         const uint32_t* cube = s_Adapter.aul_Cube;
-        const uint8_t *yTab = s_Adapter.auc_YTab, *uTab = s_Adapter.auc_UTab, *vTab = s_Adapter.auc_VTab;
+        const uint8_t *y0 = s_Adapter.auc_YTab + d[0], *y1 = s_Adapter.auc_YTab + d[1],
+                      *y2 = s_Adapter.auc_YTab + d[2], *y3 = s_Adapter.auc_YTab + d[3];
+        const uint8_t *u0 = s_Adapter.auc_UTab + 2 * d[0], *u1 = s_Adapter.auc_UTab + 2 * d[1],
+                      *u2 = s_Adapter.auc_UTab + 2 * d[2], *u3 = s_Adapter.auc_UTab + 2 * d[3];
+        const uint8_t *v0 = s_Adapter.auc_VTab + 2 * d[0], *v1 = s_Adapter.auc_VTab + 2 * d[1],
+                      *v2 = s_Adapter.auc_VTab + 2 * d[2], *v3 = s_Adapter.auc_VTab + 2 * d[3];
         const int shift = state->i_ChromaFormat == 3 ? 0 : 1;
-        for (int32_t x = 0; x < width; x++)
+        int32_t x = 0;
+#if defined(__SSE2__)
+        // Sixteen cube indices at once with the table arithmetic: luminance
+        // level min(14, (Y + o) / 18), the division as a multiply by 3641 and
+        // a 16-bit shift (exact below 300); chroma level
+        // min(3, max(0, (C + 2 o) / 2 - 40) / 16).
+        if (shift == 1)
+        {
+            const __m128i offsets = _mm_setr_epi16(d[0], d[1], d[2], d[3], d[0], d[1], d[2], d[3]);
+            const __m128i offsets2 = _mm_add_epi16(offsets, offsets);
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i recip = _mm_set1_epi16(3641);
+            const __m128i maxY = _mm_set1_epi16(kLumaLevels - 1);
+            const __m128i maxC = _mm_set1_epi16(kChromaLevels - 1);
+            const __m128i bias = _mm_set1_epi16(40);
+            alignas(16) uint8_t index[16];
+            for (; x + 16 <= width; x += 16)
+            {
+                __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Y + x));
+                __m128i u, v;
+                {
+                    uint64_t u8, v8;
+                    std::memcpy(&u8, U + (x >> 1), 8);
+                    std::memcpy(&v8, V + (x >> 1), 8);
+                    u = _mm_cvtsi64_si128(int64_t(u8));
+                    v = _mm_cvtsi64_si128(int64_t(v8));
+                }
+                u = _mm_unpacklo_epi8(u, u);
+                v = _mm_unpacklo_epi8(v, v);
+                __m128i half[2];
+                for (int h = 0; h < 2; h++)
+                {
+                    __m128i yw = h ? _mm_unpackhi_epi8(y, zero) : _mm_unpacklo_epi8(y, zero);
+                    __m128i uw = h ? _mm_unpackhi_epi8(u, zero) : _mm_unpacklo_epi8(u, zero);
+                    __m128i vw = h ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero);
+                    __m128i ly = _mm_min_epi16(_mm_mulhi_epu16(_mm_add_epi16(yw, offsets), recip), maxY);
+                    __m128i lu = _mm_min_epi16(
+                        _mm_srli_epi16(_mm_subs_epu16(_mm_srli_epi16(_mm_add_epi16(uw, offsets2), 1), bias), 4), maxC);
+                    __m128i lv = _mm_min_epi16(
+                        _mm_srli_epi16(_mm_subs_epu16(_mm_srli_epi16(_mm_add_epi16(vw, offsets2), 1), bias), 4), maxC);
+                    half[h] = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(ly, 4), _mm_slli_epi16(lu, 2)), lv);
+                }
+                _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_packus_epi16(half[0], half[1]));
+                for (int j = 0; j < 16; j++) line[x + j] = cube[index[j]];
+            }
+        }
+#endif
+        if (shift == 1)
+            for (; x + 4 <= width; x += 4)
+            {
+                const uint32_t ua = U[x >> 1], va = V[x >> 1], ub = U[(x >> 1) + 1], vb = V[(x >> 1) + 1];
+                line[x] = cube[y0[Y[x]] | u0[ua] | v0[va]];
+                line[x + 1] = cube[y1[Y[x + 1]] | u1[ua] | v1[va]];
+                line[x + 2] = cube[y2[Y[x + 2]] | u2[ub] | v2[vb]];
+                line[x + 3] = cube[y3[Y[x + 3]] | u3[ub] | v3[vb]];
+            }
+        const uint8_t *yTab = s_Adapter.auc_YTab, *uTab = s_Adapter.auc_UTab, *vTab = s_Adapter.auc_VTab;
+        for (; x < width; x++)
         {
             const int32_t c = x >> shift;
             const uint8_t o = d[x & 3];
-            line[x] = cube[yTab[Y[x] + o] | uTab[U[c] / 2 + o] | vTab[V[c] / 2 + o]];
+            line[x] = cube[yTab[Y[x] + o] | uTab[U[c] + 2 * o] | vTab[V[c] + 2 * o]];
         }
     }
 }

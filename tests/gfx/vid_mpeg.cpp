@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "gfx/VIDmpeg.h"
+#include "platform/mpeg2/MPG2decoder.h"
 #include "support/MpegClips.h"
 #include "support/TestSupport.h"
 
@@ -51,6 +53,9 @@ protected:
                                       "cr='if(lt(Y,8),cr(X,Y),128)'",
                                       "mpeg2video"));
         ASSERT_TRUE(kootest::MakeMpeg(*s_Dir / "grey.ts", kootest::GreyGraph(3), "mpegts"));
+        // Colourful, 40 wide: whole blocks of 16 columns and a rest of 8.
+        ASSERT_TRUE(kootest::MakeMpeg(*s_Dir / "colours.m2v", "testsrc=s=40x24:r=30:d=0.099,format=yuv420p",
+                                      "mpeg2video"));
     }
     static void TearDownTestSuite()
     {
@@ -206,3 +211,64 @@ TEST_F(VideoTexture, PicturesOfANewSizeMidStreamAreNotShown)
 }
 
 }  // namespace
+
+namespace
+{
+int32_t ReadPlanes(uint8_t* buffer, void* user)
+{
+    return static_cast<kootest::MemorySource*>(user)->Read(buffer);
+}
+void RewindPlanes(void* user)
+{
+    static_cast<kootest::MemorySource*>(user)->position = 0;
+}
+
+// The dithered texel of one pixel as documented: 4 x 4 ordered-dither offset
+// o added to the luminance (15 steps of 18) and to the halved chroma (four
+// steps of 16 from 40), the cube colour at the steps' centres.
+uint32_t ExpectedTexel(int Y, int U, int V, int o)
+{
+    auto clamp = [](float value) { return uint32_t(std::clamp(value + 0.5f, 0.0f, 255.0f)); };
+    int y = std::min(14, (Y + o) / 18);
+    int u = std::clamp((U / 2 + o - 40) / 16, 0, 3), v = std::clamp((V / 2 + o - 40) / 16, 0, 3);
+    float L = 1.164f * (float(y * 18 + 9) - 16.0f);
+    float Cb = float(81 + 32 * u) - 128.0f, Cr = float(81 + 32 * v) - 128.0f;
+    return clamp(L + 1.596f * Cr) << 16 | clamp(L - 0.391f * Cb - 0.813f * Cr) << 8 | clamp(L + 2.018f * Cb);
+}
+}  // namespace
+
+TEST_F(VideoTexture, DitheredTexelsFollowTheDecodedPlanes)
+{
+    static const int kDither[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    kootest::MemorySource planes{kootest::ReadFile(*s_Dir / "colours.m2v"), 0};
+    MPG2_tdst_Decoder* decoder = MPG2_Open(ReadPlanes, RewindPlanes, &planes, nullptr);
+    ASSERT_NE(nullptr, decoder);
+    g_Source = {kootest::ReadFile(*s_Dir / "colours.m2v"), 0};
+    VID_tdst_MpegSource source = MakeSource(0);
+    ASSERT_EQ(0, VID_MpegOpen(&source));
+    for (int picture = 0; picture < 3; picture++)
+    {
+        ASSERT_EQ(0, VID_MpegDecodeNext());
+        ASSERT_NE(nullptr, source.pul_Texels);
+        const MPG2_tdst_State* state = MPG2_GetState(decoder);
+        ASSERT_EQ(40, state->i_Width);
+        int mismatches = 0, distinct = 0;
+        for (int row = 0; row < 24; row++)
+            for (int x = 0; x < 40; x++)
+            {
+                int Y = state->apuc_Planes[0][row * state->ai_Strides[0] + x];
+                int U = state->apuc_Planes[1][row / 2 * state->ai_Strides[1] + x / 2];
+                int V = state->apuc_Planes[2][row / 2 * state->ai_Strides[2] + x / 2];
+                uint32_t expected = ExpectedTexel(Y, U, V, kDither[row & 3][x & 3]);
+                mismatches += source.pul_Texels[row * 40 + x] != expected;
+                distinct += expected != ExpectedTexel(Y, U, V, 0);
+            }
+        EXPECT_EQ(0, mismatches) << "picture " << picture;
+        EXPECT_GT(distinct, 0);  // the offsets matter in this picture
+        if (picture < 2)
+        {
+            ASSERT_EQ(1, MPG2_NextPicture(decoder));
+        }
+    }
+    MPG2_Close(decoder);
+}

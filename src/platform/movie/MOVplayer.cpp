@@ -102,7 +102,9 @@ struct MOV_Player : MOV_Movie
     AUD_Stream* voice = nullptr;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
-    std::vector<uint8_t> pixels;  // BGRA, Width x 4 bytes per row
+    AVFrame* picture = nullptr;   // the decoded frame shown, converted on demand
+    std::vector<uint8_t> pixels;  // BGRA, Width x 4 bytes per row, once converted
+    bool converted = false;
     std::vector<int16_t> samples;
     uint32_t decoded = 0;        // video frames decoded since the last rewind
     bool haveFrame = false;
@@ -173,6 +175,7 @@ void Release(MOV_Player* player)
     if (player->audio) avcodec_free_context(&player->audio);
     if (player->packet) av_packet_free(&player->packet);
     if (player->frame) av_frame_free(&player->frame);
+    if (player->picture) av_frame_free(&player->picture);
     CloseFormat(player);
     if (player->source.file) fclose(player->source.file);
     delete player;
@@ -207,7 +210,10 @@ void DrainAudio(MOV_Player* player)
     }
 }
 
-bool ConvertVideo(MOV_Player* player)
+// Keeps the decoded frame as the one shown; its conversion to BGRA waits for
+// the copy, which then writes straight into the caller's buffer when it takes
+// the whole picture.
+bool KeepVideo(MOV_Player* player)
 {
     AVFrame* frame = player->frame;
     if (frame->width != int(player->Width) || frame->height != int(player->Height)) return false;
@@ -215,10 +221,18 @@ bool ConvertVideo(MOV_Player* player)
                                           frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr,
                                           nullptr);
     if (!player->scaler) return false;
-    uint8_t* planes[1] = {player->pixels.data()};
-    int strides[1] = {int(player->Width * 4)};
-    sws_scale(player->scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    av_frame_unref(player->picture);
+    av_frame_move_ref(player->picture, frame);
+    player->converted = false;
     return true;
+}
+
+void ConvertVideo(MOV_Player* player, uint8_t* out, int stride)
+{
+    AVFrame* frame = player->picture;
+    uint8_t* planes[1] = {out};
+    int strides[1] = {stride};
+    sws_scale(player->scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
 }
 
 // Reads until the video decoder gives its next frame. False at the end.
@@ -229,7 +243,7 @@ bool DecodeNext(MOV_Player* player)
         int result = avcodec_receive_frame(player->video, player->frame);
         if (result == 0)
         {
-            bool ok = ConvertVideo(player);
+            bool ok = KeepVideo(player);
             av_frame_unref(player->frame);
             if (!ok) return false;
             player->decoded++;
@@ -342,7 +356,8 @@ MOV_Movie* MOV_Open(const char* path, uint32_t flags)
     // Count the video packets: each is one frame of the codecs movies use.
     player->packet = av_packet_alloc();
     player->frame = av_frame_alloc();
-    if (!player->packet || !player->frame) return Fail(player, "out of memory");
+    player->picture = av_frame_alloc();
+    if (!player->packet || !player->frame || !player->picture) return Fail(player, "out of memory");
     uint32_t frames = 0;
     while (av_read_frame(player->format, player->packet) >= 0)
     {
@@ -427,6 +442,16 @@ int MOV_CopyToBuffer(MOV_Movie* movie, void* dest, uint32_t pitch, uint32_t dest
     uint32_t width = player->Width < destWidth - x ? player->Width : destWidth - x;
     uint32_t height = player->Height < destHeight - y ? player->Height : destHeight - y;
     uint8_t* out = static_cast<uint8_t*>(dest);
+    if (x == 0 && y == 0 && width == player->Width && height == player->Height && pitch <= uint32_t(INT32_MAX))
+    {
+        ConvertVideo(player, out, int(pitch));
+        return 0;
+    }
+    if (!player->converted)
+    {
+        ConvertVideo(player, player->pixels.data(), int(player->Width * 4));
+        player->converted = true;
+    }
     for (uint32_t row = 0; row < height; row++)
         memcpy(out + size_t(y + row) * pitch + size_t(x) * 4, player->pixels.data() + size_t(row) * player->Width * 4,
                size_t(width) * 4);
