@@ -5,6 +5,7 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJmemory.h"
+#include "gfx/GDIdisplay.h"
 
 namespace
 {
@@ -55,6 +56,10 @@ void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
         if (!o || !(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Anims) || !o->pst_Base || !o->pst_Base->p_VisualOrAnim ||
             !o->pst_Matrices)
             continue;
+        // The object's draw context (its overlay material) goes to the display,
+        // as the world display pass hands it for an animated object.
+        if (GDI_tdst_DisplayData* display = GDI_gpst_CurrentDisplay)
+            display->pst_OverlayMaterial = static_cast<GFX_tdst_Object*>(o->pst_Base->pst_OverlayMaterial);
         bool rewinding = MDF_gst_Services.pfn_IsRewinding();
         if (!rewinding) MDF_gst_Services.pfn_TriggerEvent(o, 0);
         MATH_tdst_Matrix saved;

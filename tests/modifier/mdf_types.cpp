@@ -377,7 +377,11 @@ TEST_F(InstanceCopies, EnabledRecordsDrawTheObjectAtTheirMatrices)
     MDF_tdst_Modifier* m = Setup({At(10, 0, 1), At(20, 0, 0), At(30, 0, 1), At(40, 1, 1)});
     EXPECT_EQ(m->ul_Flags, MDF_Cul_DisplayPass);
     EXPECT_EQ(MDF_Type31_CountEnabled(m), 3);
+    GFX_tdst_Object overlay{};
+    animated->pst_Base->pst_OverlayMaterial = &overlay;
     MDF_ApplyFlagged(owner, MDF_Cul_DisplayPass);
+    EXPECT_EQ(m_Display.pst_OverlayMaterial, &overlay) << "the object's draw context";
+    animated->pst_Base->pst_OverlayMaterial = nullptr;
     std::vector<std::string> expected{"event 0", "draw 10.0 0.0 0.0", "draw 30.0 0.0 0.0", "event 1"};
     EXPECT_EQ(g_Calls, expected);
     EXPECT_EQ(animated->pst_Matrices->T.x, 1.0f);
