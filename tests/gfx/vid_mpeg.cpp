@@ -223,7 +223,7 @@ void RewindPlanes(void* user)
     static_cast<kootest::MemorySource*>(user)->position = 0;
 }
 
-// The dithered texel of one pixel as documented: 4 x 4 ordered-dither offset
+// The dithered texel of one pixel by the plain formula: 4 x 4 ordered-dither offset
 // o added to the luminance (15 steps of 18) and to the halved chroma (four
 // steps of 16 from 40), the cube colour at the steps' centres.
 uint32_t ExpectedTexel(int Y, int U, int V, int o)
