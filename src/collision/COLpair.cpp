@@ -247,24 +247,11 @@ void TriangleWalk(COL_tdst_Context* c)
     const V boxMin = {centre.x - r, centre.y - r, centre.z - r}, boxMax = {centre.x + r, centre.y + r, centre.z + r};
     if (!t->pst_Octree || t->pst_SavedPoints)
     {
-        uint32_t global = 0;
-        for (uint32_t e = 0; e < t->ul_ElementCount; ++e)
-        {
-            COL_tdst_Element* el = &t->pst_Elements[e];
-            if (ElementSkipped(c, el))
-            {
-                global += el->uw_TriangleCount;
-                continue;
-            }
-            c->pst_Element = el;
-            for (uint32_t k = 0; k < el->uw_TriangleCount; ++k, ++global)
-            {
-                if (global >= t->ul_FaceCount) return;
-                c->pst_Triangle = &el->pst_Triangles[k];
-                COL_TestSphereTriangleBounds(c, c->pst_Triangle, &t->pst_FaceNormals[global], e, k, &boxMin, &boxMax,
-                                             swept);
-            }
-        }
+        COL_ForEachElementTriangle(
+            c, t, [&](COL_tdst_Element* el) { return ElementSkipped(c, el); },
+            [&](COL_tdst_Triangle* tri, MATH_tdst_Vector* normal, uint32_t e, uint32_t k) {
+                COL_TestSphereTriangleBounds(c, tri, normal, e, k, &boxMin, &boxMax, swept);
+            });
         return;
     }
     COL_tdst_Octree* tree = t->pst_Octree;

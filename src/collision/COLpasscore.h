@@ -86,10 +86,35 @@ inline void COL_Report_SetCount(WOR_tdst_World* w, uint32_t n) { w->ul_NbReports
 /// True when the entry of a world table is an object (not empty or freed).
 inline bool COL_b_LiveEntry(const void* p) { return p && !ARR_IsFreeEntry(p); }
 
-/// Every triangle an octree node lists, in the elements skip(element) keeps:
-/// the context's element and triangle are set, then test(triangle, its face
-/// normal, element index, triangle index) runs. Entries naming an element or
-/// a triangle that is not there are passed over.
+/// Every triangle of the set in the elements skip(element) does not pass
+/// over, in order: the context's element and triangle are set, then
+/// test(triangle, its face normal, element index, triangle index) runs. The
+/// walk ends at the set's face count.
+template <typename Skip, typename Test>
+void COL_ForEachElementTriangle(COL_tdst_Context* c, COL_tdst_Triangles* t, Skip skip, Test test)
+{
+    uint32_t global = 0;
+    for (uint32_t e = 0; e < t->ul_ElementCount; ++e)
+    {
+        COL_tdst_Element* el = &t->pst_Elements[e];
+        if (skip(el))
+        {
+            global += el->uw_TriangleCount;
+            continue;
+        }
+        c->pst_Element = el;
+        for (uint32_t k = 0; k < el->uw_TriangleCount; ++k, ++global)
+        {
+            if (global >= t->ul_FaceCount) return;
+            c->pst_Triangle = &el->pst_Triangles[k];
+            test(c->pst_Triangle, &t->pst_FaceNormals[global], e, k);
+        }
+    }
+}
+
+/// Every triangle an octree node lists, as COL_ForEachElementTriangle walks
+/// the whole set. Entries naming an element or a triangle that is not there
+/// are passed over.
 template <typename Skip, typename Test>
 void COL_ForEachNodeTriangle(COL_tdst_Context* c, COL_tdst_Triangles* t, const COL_tdst_OctreeNode& node, Skip skip,
                              Test test)

@@ -163,23 +163,11 @@ void COL_Probe_TestCob(COL_tdst_Context* c)
         }
         return;
     }
-    uint32_t global = 0;
-    for (uint32_t e = 0; e < t->ul_ElementCount; ++e)
-    {
-        COL_tdst_Element* el = &t->pst_Elements[e];
-        if (ElementSkipped(c, el))
-        {
-            global += el->uw_TriangleCount;
-            continue;
-        }
-        c->pst_Element = el;
-        for (uint32_t k = 0; k < el->uw_TriangleCount; ++k, ++global)
-        {
-            if (global >= t->ul_FaceCount) return;
-            c->pst_Triangle = &el->pst_Triangles[k];
-            COL_Probe_TestTriangle(c, c->pst_Triangle, &t->pst_FaceNormals[global], e, k, &lo, &hi);
-        }
-    }
+    COL_ForEachElementTriangle(
+        c, t, [&](COL_tdst_Element* el) { return ElementSkipped(c, el); },
+        [&](COL_tdst_Triangle* tri, MATH_tdst_Vector* normal, uint32_t e, uint32_t k) {
+            COL_Probe_TestTriangle(c, tri, normal, e, k, &lo, &hi);
+        });
 }
 
 void COL_Probe_TestTriangle(COL_tdst_Context* c, COL_tdst_Triangle* tri, V* n, uint32_t element, uint32_t index,
