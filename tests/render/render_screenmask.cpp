@@ -83,20 +83,8 @@ protected:
         display->ul_ObjectFlags |= 0x800;
         FX_RenderList(&list, 1);
         display->ul_ObjectFlags &= ~0x800u;
-        std::vector<uint32_t> px(kWidth * kHeight, 0);
-        GPU_Surface* back = nullptr;
-        GPU_Surface* copy = nullptr;
-        Dev()->GetBackBuffer(&back);
-        Dev()->CreateOffscreenPlainSurface(kWidth, kHeight, GPU_FMT_A8R8G8B8, &copy);
-        EXPECT_EQ(Dev()->GetRenderTargetData(back, copy), GPU_OK);
-        GPU_LockedRect lr;
-        copy->LockRect(&lr, nullptr, GPU_LOCK_READONLY);
-        for (uint32_t y = 0; y < kHeight; y++)
-            for (uint32_t x = 0; x < kWidth; x++)
-                px[y * kWidth + x] = ((const uint32_t*)((const uint8_t*)lr.pBits + y * lr.pitch))[x] & 0xFFFFFF;
-        copy->UnlockRect();
-        copy->Release();
-        back->Release();
+        std::vector<uint32_t> px = ReadBack();
+        for (uint32_t& p : px) p &= 0xFFFFFF;
         return px;
     }
 

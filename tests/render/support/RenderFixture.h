@@ -78,18 +78,19 @@ protected:
 
     GPU_Device* Dev() const { return g_PCRender.GetDevice(); }
 
-    /// The back buffer as 0xAARRGGBB words, row 0 at the top.
+    /// The back buffer (of the settings' size) as 0xAARRGGBB words, row 0 at the top.
     std::vector<uint32_t> ReadBack()
     {
+        const uint32_t w = settings.ul_Width, h = settings.ul_Height;
         GPU_Surface* back = nullptr;
         GPU_Surface* copy = nullptr;
         Dev()->GetBackBuffer(&back);
-        Dev()->CreateOffscreenPlainSurface(W, H, GPU_FMT_A8R8G8B8, &copy);
+        Dev()->CreateOffscreenPlainSurface(w, h, GPU_FMT_A8R8G8B8, &copy);
         EXPECT_EQ(Dev()->GetRenderTargetData(back, copy), GPU_OK);
         GPU_LockedRect lr;
         copy->LockRect(&lr, nullptr, GPU_LOCK_READONLY);
-        std::vector<uint32_t> out(W * H);
-        for (uint32_t y = 0; y < H; y++) memcpy(&out[y * W], (uint8_t*)lr.pBits + y * lr.pitch, W * 4);
+        std::vector<uint32_t> out(size_t(w) * h);
+        for (uint32_t y = 0; y < h; y++) memcpy(&out[size_t(y) * w], (uint8_t*)lr.pBits + y * lr.pitch, w * 4);
         copy->UnlockRect();
         copy->Release();
         back->Release();
