@@ -1,21 +1,29 @@
 // Whole engine frames of the demo room at 640 x 480 (software GL): the
 // display's frame begin, the world display pass (views, culling, fog zones,
-// lights, the objects, effects, depth lists, the after-scene passes, the text
-// object) and the frame end with its present, against a plain OpenGL program
-// drawing the same triangles with the same textures (world-space vertices
-// made once, one draw per object, the text's glyph quads blended), in the
-// same run. Blocks of frames alternate, the order swapped every block; both
+// lights, the objects, effects, depth lists, the after-scene passes with the
+// soft-focus post effect, the text object) and the frame end with its
+// present, against a plain OpenGL program drawing the same passes in the
+// same run: the objects the view holds (one draw each, the same vertex
+// lighting and unfiltered texels), the text's glyph quads blended, then the
+// soft focus's scene copy, half-size copy, two blur passes and the blended
+// full-screen overlay at the same sizes. One untimed frame of each side is
+// read back and the pictures compared (a mismatch ends the program without a
+// ratio). Blocks of frames alternate, the order swapped every block; both
 // frame rates, the median ratio (plain GL time / engine time) and the share
 // of a frame that is not the objects (the same engine frame with every object
-// hidden, over the full frame) are printed.
+// hidden, over the full frame) are printed, and, for information, the same
+// comparison with the post effects off on both sides and the engine's full
+// frame against the plain scene alone.
 
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -132,8 +140,11 @@ struct EngineSide
     GFX_tdst_Object *material = nullptr, *fontMaterial = nullptr, *lamp = nullptr;
     bool ok = false;
 
-    void LoadTexture(int16_t slot, const std::vector<uint32_t>& texels, uint16_t size)
+    /// Texels as the texture preparation leaves them for the driver: 32-bit
+    /// words 0xAABBGGRR.
+    void LoadTexture(int16_t slot, std::vector<uint32_t> texels, uint16_t size)
     {
+        for (uint32_t& t : texels) t = (t & 0xFF00FF00u) | ((t >> 16) & 0xFFu) | ((t & 0xFFu) << 16);
         TEX_tdst_FileDesc d{};
         d.uw_Width = d.uw_Height = size;
         d.uc_Bits = 32;
@@ -262,104 +273,229 @@ struct EngineSide
     }
 };
 
-struct Vertex
+/// The engine's back buffer as 0xAARRGGBB words, row 0 at the top (its
+/// context current).
+std::vector<uint32_t> ReadEngineFrame()
 {
-    float x, y, z;
-    uint32_t colour;
-    float u, v;
+    std::vector<uint32_t> out(c_Width * c_Height);
+    GPU_Device* dev = g_PCRender.GetDevice();
+    GPU_Surface *back = nullptr, *copy = nullptr;
+    dev->GetBackBuffer(&back);
+    dev->CreateOffscreenPlainSurface(c_Width, c_Height, GPU_FMT_A8R8G8B8, &copy);
+    GPU_LockedRect lr{};
+    if (back && copy && dev->GetRenderTargetData(back, copy) == GPU_OK &&
+        copy->LockRect(&lr, nullptr, GPU_LOCK_READONLY) == GPU_OK)
+    {
+        for (uint32_t y = 0; y < c_Height; ++y)
+            std::memcpy(&out[y * c_Width], static_cast<const uint8_t*>(lr.pBits) + size_t(y) * lr.pitch, c_Width * 4);
+        copy->UnlockRect();
+    }
+    if (copy) copy->Release();
+    if (back) back->Release();
+    return out;
+}
+
+struct SceneVertex
+{
+    float x, y, z, nx, ny, nz, u, v;
+};
+struct TextVertex
+{
+    float x, y, u, v;
 };
 
-const char* const c_VS = "#version 330 core\n"
-                         "layout(location = 0) in vec3 pos;\nlayout(location = 1) in vec4 colour;\n"
-                         "layout(location = 2) in vec2 uv;\nuniform mat4 mvp;\n"
-                         "out vec4 vColour;\nout vec2 vUV;\n"
-                         "void main() { gl_Position = mvp * vec4(pos, 1.0); vColour = colour; vUV = uv; }\n";
-const char* const c_FS = "#version 330 core\n"
-                         "in vec4 vColour;\nin vec2 vUV;\nuniform sampler2D tex;\nout vec4 o;\n"
-                         "void main() { o = texture(tex, vUV) * vColour; }\n";
-
-// The reference soft focus: the same passes as the engine's overlay (scene
-// copied to 512 x 512 without filtering, halved, blurred down to a quarter
-// and back with the three-tap kernel, blended over the screen at 0x68).
-const char* const c_PostVS = "#version 330 core\n"
-                             "layout(location = 0) in vec2 pos;\nuniform vec2 uvMax;\nout vec2 vUV;\n"
-                             "void main() { gl_Position = vec4(pos * 2.0 - 1.0, 0.0, 1.0); vUV = pos * uvMax; }\n";
-// Compiled twice, with TAPS 1 (copies and the overlay) and 3 (the blur).
-const char* const c_PostFS = "in vec2 vUV;\nuniform sampler2D tex;\nuniform vec2 taps[3];\n"
-                             "uniform vec4 scale;\nout vec4 o;\n"
+// The scene: the same vertex lighting as the engine's (two omni lights, full
+// within near, falling linearly to far, times the cosine with the point's
+// normal; near and far scaled by the mean axis scale 0.333 x 3) and the same
+// texture stage (texel x colour x 2, alpha texel x colour).
+const char* const c_SceneVS =
+    "#version 330 core\n"
+    "layout(location = 0) in vec3 pos;\nlayout(location = 1) in vec3 normal;\nlayout(location = 2) in vec2 uv;\n"
+    "uniform mat4 mvp;\nuniform vec3 lightPos[2];\nuniform vec3 lightColour;\nuniform vec2 range;\n"
+    "out vec3 vColour;\nout vec2 vUV;\n"
+    "void main() {\n"
+    "    vec3 c = vec3(0.0);\n"
+    "    for (int i = 0; i < 2; ++i) {\n"
+    "        vec3 l = pos - lightPos[i];\n"
+    "        float d = length(l);\n"
+    "        float f = d <= range.x ? 1.0 : max((range.y - d) / (range.y - range.x), 0.0);\n"
+    "        f *= d > 0.0 ? max(-dot(normal, l) / d, 0.0) : 0.0;\n"
+    "        c += lightColour * f;\n"
+    "    }\n"
+    "    vColour = min(c, 1.0);\n"
+    "    vUV = uv;\n"
+    "    gl_Position = mvp * vec4(pos, 1.0);\n"
+    "}\n";
+const char* const c_SceneFS = "#version 330 core\n"
+                              "in vec3 vColour;\nin vec2 vUV;\nuniform sampler2D tex;\nout vec4 o;\n"
+                              "void main() { vec4 t = texture(tex, vUV); o = vec4(min(2.0 * t.rgb * vColour, 1.0), t.a); }\n";
+// The text: screen pixels (y down; the engine's glyph quads land half a pixel
+// right of their pixel edges), white glyphs from the font's texels.
+const char* const c_TextVS = "#version 330 core\n"
+                             "layout(location = 0) in vec2 pos;\nlayout(location = 1) in vec2 uv;\nout vec2 vUV;\n"
                              "void main() {\n"
-                             "    vec4 sum = vec4(0.0);\n"
-                             "    for (int i = 0; i < TAPS; ++i) sum += texture(tex, vUV + taps[i]);\n"
-                             "    o = clamp(sum * scale, 0.0, 1.0);\n"
+                             "    gl_Position = vec4((pos.x + 0.5) * (2.0 / 640.0) - 1.0, 1.0 - pos.y * (2.0 / 480.0), 0.0, 1.0);\n"
+                             "    vUV = uv;\n"
                              "}\n";
+const char* const c_TextFS = "#version 330 core\n"
+                             "in vec2 vUV;\nuniform sampler2D tex;\nout vec4 o;\n"
+                             "void main() { o = texture(tex, vUV); }\n";
+
+// The soft focus, pass for pass as the engine draws it: the scene copied to
+// 512 x 512 without filtering; that copy drawn into a quarter of the second
+// work texture (256 x 256, colour x 128/255 x 2); the three-tap blur (a third
+// each) down into 128 x 128 of the first work texture and back up into
+// 256 x 256 of the second; that drawn over the whole screen, blended with
+// alpha 0x68.
+const char* const c_PostVS = "layout(location = 0) in vec2 pos;\nuniform float uvMax;\nout vec2 vUV;\n"
+                             "void main() {\n"
+                             "    gl_Position = vec4(pos * 2.0 - 1.0, 0.0, 1.0);\n"
+                             "#if defined(OVERLAY)\n"
+                             "    vUV = vec2(pos.x, 1.0 - pos.y) * uvMax;\n"
+                             "#else\n"
+                             "    vUV = pos * uvMax;\n"
+                             "#endif\n"
+                             "}\n";
+// The work textures hold their rows top first, as the engine's do (the
+// window's rows are bottom first: the copy and the overlay turn them over).
+// Compiled three times: COPY (colour scaled), BLUR (three taps), OVERLAY (alpha 0x68).
+const char* const c_PostFS = "in vec2 vUV;\nuniform sampler2D tex;\nout vec4 o;\n"
+                             "void main() {\n"
+                             "#if defined(COPY)\n"
+                             "    o = vec4(min(texture(tex, vUV).rgb * (256.0 / 255.0), 1.0), 1.0);\n"
+                             "#elif defined(BLUR)\n"
+                             "    const float t = 1.0 / 512.0;\n"
+                             "    o = (texture(tex, vUV + vec2(-t, -t)) + texture(tex, vUV + vec2(t, 0.0)) +\n"
+                             "         texture(tex, vUV + vec2(0.0, t))) * (1.0 / 3.0);\n"
+                             "#else\n"
+                             "    o = vec4(texture(tex, vUV).rgb, 104.0 / 255.0);\n"
+                             "#endif\n"
+                             "}\n";
+
+GLuint Program(const char* vs, const std::string& fs)
+{
+    const auto compile = [](GLenum type, const char* text) {
+        GLuint sh = glCreateShader(type);
+        glShaderSource(sh, 1, &text, nullptr);
+        glCompileShader(sh);
+        return sh;
+    };
+    GLuint p = glCreateProgram(), v = compile(GL_VERTEX_SHADER, vs), f = compile(GL_FRAGMENT_SHADER, fs.c_str());
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint linked = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &linked);
+    return linked ? p : 0;
+}
 
 struct PlainSide
 {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
-    GLuint program = 0, vao = 0, vbo = 0, textures[2] = {};
-    GLint mvp = -1;
-    std::vector<Vertex> vertices;
-    std::vector<std::pair<GLint, GLsizei>> objects;  ///< first vertex, count per object
-    GLint textFirst = 0;
-    GLsizei textCount = 0;
-    float world[16] = {}, screen[16] = {};
-    GLuint post[2] = {}, postVao = 0, postVbo = 0, postTex[3] = {}, postFbo[3] = {};  ///< one/three taps; scene, G1, G2
-    GLint postUVMax[2] = {-1, -1}, postTaps[2] = {-1, -1}, postScale[2] = {-1, -1};
-
-    static GLuint Compile(GLenum type, const char* text)
+    GLuint scene = 0, text = 0, post[3] = {};  ///< post: copy, blur, overlay
+    GLuint sceneVao = 0, textVao = 0, postVao = 0, buffers[3] = {}, textures[2] = {};
+    GLuint postTex[3] = {}, postFbo[3] = {};  ///< the scene copy and the two work textures
+    GLint postUVMax[3] = {};
+    struct Object
     {
-        GLuint sh = glCreateShader(type);
-        glShaderSource(sh, 1, &text, nullptr);
-        glCompileShader(sh);
-        return sh;
-    }
+        GLint first;
+        GLsizei count;
+        float min[3], max[3];
+    };
+    std::vector<Object> objects;
+    GLsizei textCount = 0;
+    float mvp[16] = {};
+    uint32_t drawn = 0;  ///< objects drawn by the last frame
 
-    /// Column-major: camera by the south wall looking +y, up +z, 90 degrees, 4:3, near 1, far 1000.
+    /// Column-major: the engine's camera (by the south wall looking +y, up +z,
+    /// 90 degrees across, 4:3, near 1, far 1000, pixel centres as the
+    /// engine's device places them).
     void Matrices()
     {
         const float n = 1.0f, f = 1000.0f;
         // view x = world x, view y = world z - 2.5, view -z = world y + 5.5 (GL looks down -z).
-        float view[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, -2.5f, -5.5f, 1};
-        float proj[16] = {1, 0, 0, 0, 0, 4.0f / 3.0f, 0, 0, 0, 0, -(f + n) / (f - n), -1, 0, 0, -2 * f * n / (f - n), 0};
+        const float view[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, -2.5f, -5.5f, 1};
+        const float proj[16] = {1, 0, 0, 0, 0, 4.0f / 3.0f, 0, 0, 0, 0, -(f + n) / (f - n), -1, 0, 0, -2 * f * n / (f - n), 0};
         for (int c = 0; c < 4; ++c)
             for (int r = 0; r < 4; ++r)
             {
                 float sum = 0;
                 for (int k = 0; k < 4; ++k) sum += proj[k * 4 + r] * view[c * 4 + k];
-                world[c * 4 + r] = sum;
+                mvp[c * 4 + r] = sum;
             }
-        // Screen pixels (y down) to clip space.
-        const float sc[16] = {2.0f / c_Width, 0, 0, 0, 0, -2.0f / c_Height, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
-        std::memcpy(screen, sc, sizeof sc);
+        // The engine's pixel centres: half a pixel right and down.
+        for (int c = 0; c < 4; ++c)
+        {
+            mvp[c * 4] += mvp[c * 4 + 3] / c_Width;
+            mvp[c * 4 + 1] -= mvp[c * 4 + 3] / c_Height;
+        }
     }
 
-    void Geometry()
+    /// A box outside the view: all eight corners beyond one clip plane.
+    bool Outside(const Object& o) const
+    {
+        for (int plane = 0; plane < 6; ++plane)
+        {
+            const int axis = plane / 2;
+            const float sign = plane % 2 ? -1.0f : 1.0f;
+            bool allOut = true;
+            for (int i = 0; i < 8 && allOut; ++i)
+            {
+                const float p[3] = {(i & 1) ? o.max[0] : o.min[0], (i & 2) ? o.max[1] : o.min[1],
+                                    (i & 4) ? o.max[2] : o.min[2]};
+                float clip[4];
+                for (int r = 0; r < 4; ++r) clip[r] = mvp[r] * p[0] + mvp[4 + r] * p[1] + mvp[8 + r] * p[2] + mvp[12 + r];
+                allOut = sign * clip[axis] > clip[3];
+            }
+            if (allOut) return true;
+        }
+        return false;
+    }
+
+    void Geometry(std::vector<SceneVertex>* sceneVertices, std::vector<TextVertex>* textVertices)
     {
         for (const Shape& s : c_Shapes)
         {
             const contentkit::Geometry g = Box(s);
-            const GLint first = GLint(vertices.size());
+            Object o{GLint(sceneVertices->size()), 0, {s.x - s.hx, s.y - s.hy, s.z - s.hz}, {s.x + s.hx, s.y + s.hy, s.z + s.hz}};
             for (const contentkit::GeoTriangle& t : g.elements[0].triangles)
                 for (int k = 0; k < 3; ++k)
                 {
                     const auto& p = g.points[t.points[k]];
+                    const auto& n = g.normals[t.points[k]];
                     const auto& uv = g.uvs[t.uvs[k]];
-                    vertices.push_back({p[0] + s.x, p[1] + s.y, p[2] + s.z, 0xFF808080u, uv[0], uv[1]});
+                    sceneVertices->push_back({p[0] + s.x, p[1] + s.y, p[2] + s.z, n[0], n[1], n[2], uv[0], uv[1]});
                 }
-            objects.push_back({first, GLsizei(vertices.size()) - first});
+            o.count = GLsizei(sceneVertices->size()) - o.first;
+            objects.push_back(o);
         }
-        textFirst = GLint(vertices.size());
-        float x = 0.08f * c_Width;
-        for (const char* c = c_Text; *c; ++c, x += 32 * 0.65f)
+        // The engine's glyph quads: 32 x 24 virtual pixels a character from
+        // the pen (51, 28), scaled by 0.65 towards the screen's centre line.
+        int x = int(c_Width * 0.08f);
+        const float top = float(int(c_Height * 0.06f)), bottom = top + std::ceil(0.65f * 24);
+        for (const char* c = c_Text; *c; ++c, x += 32)
         {
-            const float cx = float((uint8_t(*c) - 32) % 16 * 8) / 128, cy = float((uint8_t(*c) - 32) / 16 * 16) / 128;
-            const float x0 = x, x1 = x + 20, y0 = 0.06f * c_Height, y1 = y0 + 15;
-            const Vertex q[4] = {{x0, y0, 0, ~0u, cx, cy}, {x0, y1, 0, ~0u, cx, cy + 0.125f},
-                                 {x1, y1, 0, ~0u, cx + 0.0625f, cy + 0.125f}, {x1, y0, 0, ~0u, cx + 0.0625f, cy}};
-            for (int k : {0, 1, 2, 0, 2, 3}) vertices.push_back(q[k]);
+            const float u0 = float((uint8_t(*c) - 32) % 16 * 8) / 128, v0 = float((uint8_t(*c) - 32) / 16 * 16) / 128;
+            const float u1 = u0 + 8.0f / 128, v1 = v0 + 16.0f / 128;
+            const float half = c_Width / 2.0f;
+            const float x0 = std::trunc(half - (half - float(x)) * 0.65f), x1 = x0 + std::trunc(0.65f * 32);
+            const TextVertex q[4] = {{x0, top, u0, v1}, {x0, bottom, u0, v0}, {x1, bottom, u1, v0}, {x1, top, u1, v1}};
+            for (int k : {0, 1, 2, 0, 2, 3}) textVertices->push_back(q[k]);
         }
-        textCount = GLsizei(vertices.size()) - textFirst;
+        textCount = GLsizei(textVertices->size());
+    }
+
+    static void Texture(GLuint name, GLsizei size, const void* texels, GLint filter)
+    {
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
 
     bool Init()
@@ -375,99 +511,84 @@ struct PlainSide
         context = SDL_GL_CreateContext(window);
         if (!context) return false;
         SDL_GL_MakeCurrent(window, context);
+        SDL_GL_SetSwapInterval(0);
         Matrices();
-        Geometry();
-        program = glCreateProgram();
-        GLuint v = Compile(GL_VERTEX_SHADER, c_VS), f = Compile(GL_FRAGMENT_SHADER, c_FS);
-        glAttachShader(program, v);
-        glAttachShader(program, f);
-        glLinkProgram(program);
-        glDeleteShader(v);
-        glDeleteShader(f);
-        glUseProgram(program);
-        mvp = glGetUniformLocation(program, "mvp");
-        glUniform1i(glGetUniformLocation(program, "tex"), 0);
-        glGenVertexArrays(1, &vao);
-        glBindVertexArray(vao);
-        glGenBuffers(1, &vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STATIC_DRAW);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
-        glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<const void*>(12));
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(16));
-        for (GLuint i = 0; i < 3; ++i) glEnableVertexAttribArray(i);
-        glGenTextures(2, textures);
-        const std::vector<uint32_t> tiles = Tiles(), font = Font();
-        const std::pair<const std::vector<uint32_t>*, int> images[2] = {{&tiles, 64}, {&font, 128}};
-        for (int t = 0; t < 2; ++t)
-        {
-            glBindTexture(GL_TEXTURE_2D, textures[t]);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, images[t].second, images[t].second, 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                         images[t].first->data());
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        }
-        glViewport(0, 0, c_Width, c_Height);
-        glDepthFunc(GL_LEQUAL);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        std::vector<SceneVertex> sceneVertices;
+        std::vector<TextVertex> textVertices;
+        Geometry(&sceneVertices, &textVertices);
 
-        for (int k = 0; k < 2; ++k)
+        scene = Program(c_SceneVS, c_SceneFS);
+        text = Program(c_TextVS, c_TextFS);
+        const char* const defines[3] = {"COPY", "BLUR", "OVERLAY"};
+        for (int k = 0; k < 3; ++k)
         {
-            post[k] = glCreateProgram();
-            const std::string fs = std::string("#version 330 core\n#define TAPS ") + (k ? "3" : "1") + "\n" + c_PostFS;
-            v = Compile(GL_VERTEX_SHADER, c_PostVS);
-            f = Compile(GL_FRAGMENT_SHADER, fs.c_str());
-            glAttachShader(post[k], v);
-            glAttachShader(post[k], f);
-            glLinkProgram(post[k]);
-            glDeleteShader(v);
-            glDeleteShader(f);
+            const std::string header = std::string("#version 330 core\n#define ") + defines[k] + "\n";
+            post[k] = Program((header + c_PostVS).c_str(), header + c_PostFS);
             postUVMax[k] = glGetUniformLocation(post[k], "uvMax");
-            postTaps[k] = glGetUniformLocation(post[k], "taps");
-            postScale[k] = glGetUniformLocation(post[k], "scale");
         }
+        if (!scene || !text || !post[0] || !post[1] || !post[2]) return false;
+        // Uniforms are set once: the view and the lights do not move.
+        glUseProgram(scene);
+        glUniformMatrix4fv(glGetUniformLocation(scene, "mvp"), 1, GL_FALSE, mvp);
+        const float lights[6] = {-3, 3, 2.5f, 3, -3, 2.5f};
+        glUniform3fv(glGetUniformLocation(scene, "lightPos"), 2, lights);
+        glUniform3f(glGetUniformLocation(scene, "lightColour"), 1.0f, 192.0f / 255, 128.0f / 255);
+        glUniform2f(glGetUniformLocation(scene, "range"), 2.0f * 0.999f, 7.0f * 0.999f);
+
+        glGenBuffers(3, buffers);
+        glGenVertexArrays(1, &sceneVao);
+        glBindVertexArray(sceneVao);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sceneVertices.size() * sizeof(SceneVertex)), sceneVertices.data(),
+                     GL_STATIC_DRAW);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SceneVertex), nullptr);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(SceneVertex), reinterpret_cast<const void*>(12));
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(SceneVertex), reinterpret_cast<const void*>(24));
+        for (GLuint i = 0; i < 3; ++i) glEnableVertexAttribArray(i);
+        glGenVertexArrays(1, &textVao);
+        glBindVertexArray(textVao);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(textVertices.size() * sizeof(TextVertex)), textVertices.data(),
+                     GL_STATIC_DRAW);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(TextVertex), nullptr);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(TextVertex), reinterpret_cast<const void*>(8));
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
         const float quad[12] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
         glGenVertexArrays(1, &postVao);
         glBindVertexArray(postVao);
-        glGenBuffers(1, &postVbo);
-        glBindBuffer(GL_ARRAY_BUFFER, postVbo);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[2]);
         glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
         glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
         glEnableVertexAttribArray(0);
+
+        // The engine's materials: unfiltered, clamped texels.
+        glGenTextures(2, textures);
+        Texture(textures[0], 64, Tiles().data(), GL_NEAREST);
+        Texture(textures[1], 128, Font().data(), GL_NEAREST);
         glGenTextures(3, postTex);
         glGenFramebuffers(3, postFbo);
         for (int t = 0; t < 3; ++t)
         {
-            glBindTexture(GL_TEXTURE_2D, postTex[t]);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 512, 512, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            Texture(postTex[t], 512, nullptr, GL_LINEAR);
             glBindFramebuffer(GL_FRAMEBUFFER, postFbo[t]);
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, postTex[t], 0);
         }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glBindVertexArray(vao);
-        glUseProgram(program);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_CULL_FACE);
+        glClearColor(0, 0, 0, 0);
         return true;
     }
 
-    /// One pass of the reference soft focus: into target (0: the window) at
-    /// w x h, reading source over 0..uvMax, with taps (in 512ths) and a scale.
-    void PostPass(GLuint target, GLsizei w, GLsizei h, GLuint source, float uvMax, int tapCount,
-                  const float (*taps)[2], const float scale[4])
+    /// One post pass: the source texture over 0..uvMax into w x h of a target.
+    void PostPass(int program, GLuint target, GLsizei w, GLsizei h, GLuint source, float uvMax)
     {
-        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
         glViewport(0, 0, w, h);
         glBindTexture(GL_TEXTURE_2D, source);
-        const int k = tapCount == 3;
-        glUseProgram(post[k]);
-        glUniform2f(postUVMax[k], uvMax, uvMax);
-        float offsets[6] = {};
-        for (int i = 0; i < tapCount; ++i) offsets[2 * i] = taps[i][0] / 512, offsets[2 * i + 1] = taps[i][1] / 512;
-        glUniform2fv(postTaps[k], 3, offsets);
-        glUniform4fv(postScale[k], 1, scale);
+        glUseProgram(post[program]);
+        glUniform1f(postUVMax[program], uvMax);
         glDrawArrays(GL_TRIANGLES, 0, 6);
     }
 
@@ -475,41 +596,56 @@ struct PlainSide
     {
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glDisable(GL_CULL_FACE);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, postFbo[0]);
-        glBlitFramebuffer(0, 0, c_Width, c_Height, 0, 0, 512, 512, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBlitFramebuffer(0, 0, c_Width, c_Height, 0, 512, 512, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindVertexArray(postVao);
-        const float none[1][2] = {{0, 0}}, kernel[3][2] = {{-1, -1}, {1, 0}, {0, 1}};
-        const float copy[4] = {256.0f / 255, 256.0f / 255, 256.0f / 255, 0.5f}, third[4] = {1.0f / 3, 1.0f / 3, 1.0f / 3, 1.0f / 3};
-        const float overlay[4] = {1, 1, 1, 0};
-        PostPass(postFbo[2], 256, 256, postTex[0], 1.0f, 1, none, copy);
-        PostPass(postFbo[1], 128, 128, postTex[2], 0.5f, 3, kernel, third);
-        PostPass(postFbo[2], 256, 256, postTex[1], 0.25f, 3, kernel, third);
+        PostPass(0, postFbo[2], 256, 256, postTex[0], 1.0f);
+        PostPass(1, postFbo[1], 128, 128, postTex[2], 0.5f);
+        PostPass(1, postFbo[2], 256, 256, postTex[1], 0.25f);
         glEnable(GL_BLEND);
-        glBlendColor(0, 0, 0, float(0x68) / 255);
-        glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
-        PostPass(0, c_Width, c_Height, postTex[2], 0.5f, 1, none, overlay);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        PostPass(2, 0, c_Width, c_Height, postTex[2], 0.5f);
         glViewport(0, 0, c_Width, c_Height);
-        glBindVertexArray(vao);
-        glUseProgram(program);
+        glEnable(GL_CULL_FACE);
     }
 
-    void Frame(bool softFocus = false)
+    /// One frame; with pixels, its picture is read before it is shown
+    /// (0xAARRGGBB words, row 0 at the top).
+    void Frame(bool softFocus, std::vector<uint32_t>* pixels = nullptr)
     {
-        glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);
-        glUniformMatrix4fv(mvp, 1, GL_FALSE, world);
+        glUseProgram(scene);
+        glBindVertexArray(sceneVao);
         glBindTexture(GL_TEXTURE_2D, textures[0]);
-        for (const auto& [first, count] : objects) glDrawArrays(GL_TRIANGLES, first, count);
+        drawn = 0;
+        for (const Object& o : objects)
+            if (!Outside(o))
+            {
+                glDrawArrays(GL_TRIANGLES, o.first, o.count);
+                ++drawn;
+            }
         glDisable(GL_DEPTH_TEST);
         glEnable(GL_BLEND);
-        glUniformMatrix4fv(mvp, 1, GL_FALSE, screen);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(text);
+        glBindVertexArray(textVao);
         glBindTexture(GL_TEXTURE_2D, textures[1]);
-        glDrawArrays(GL_TRIANGLES, textFirst, textCount);
-        if (softFocus) SoftFocus();
+        glDrawArrays(GL_TRIANGLES, 0, textCount);
+        if (softFocus)
+        {
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            SoftFocus();
+        }
+        if (pixels)
+        {
+            std::vector<uint32_t> rows(c_Width * c_Height);
+            glReadPixels(0, 0, c_Width, c_Height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+            pixels->resize(rows.size());
+            for (uint32_t y = 0; y < c_Height; ++y)
+                std::memcpy(&(*pixels)[y * c_Width], &rows[(c_Height - 1 - y) * c_Width], c_Width * 4);
+        }
         SDL_GL_SwapWindow(window);
         glFinish();
     }
@@ -521,12 +657,9 @@ struct PlainSide
             glDeleteTextures(2, textures);
             glDeleteTextures(3, postTex);
             glDeleteFramebuffers(3, postFbo);
-            glDeleteBuffers(1, &postVbo);
-            glDeleteVertexArrays(1, &postVao);
-            for (GLuint p : post) glDeleteProgram(p);
-            glDeleteBuffers(1, &vbo);
-            glDeleteVertexArrays(1, &vao);
-            glDeleteProgram(program);
+            glDeleteBuffers(3, buffers);
+            for (GLuint vao : {sceneVao, textVao, postVao}) glDeleteVertexArrays(1, &vao);
+            for (GLuint p : {scene, text, post[0], post[1], post[2]}) glDeleteProgram(p);
             SDL_GL_MakeCurrent(window, nullptr);
             SDL_GL_DeleteContext(context);
         }
@@ -535,15 +668,35 @@ struct PlainSide
     }
 };
 
-/// Non-black pixels of the current read framebuffer.
-uint64_t LitPixels()
+/// How far two pictures are apart: the share of pixels whose three colour
+/// channels are all within the tolerance, the largest channel difference,
+/// and the pixels that are not background in the first.
+struct Match
 {
-    std::vector<uint32_t> pixels(c_Width * c_Height);
-    glReadPixels(0, 0, c_Width, c_Height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    uint64_t lit = 0;
-    for (uint32_t p : pixels) lit += (p & 0x00FFFFFFu) != 0;
-    return lit;
+    double share = 0;
+    int largest = 0;
+    uint64_t drawn = 0;
+};
+Match ComparePictures(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int tolerance)
+{
+    Match m;
+    if (a.size() != b.size() || a.empty()) return m;
+    uint64_t close = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        int worst = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            worst = std::max(worst, std::abs(int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF)));
+        close += worst <= tolerance;
+        m.largest = std::max(m.largest, worst);
+        m.drawn += (a[i] & 0xFFFFFFu) != 0;
+    }
+    m.share = double(close) / double(a.size());
+    return m;
 }
+
+constexpr int c_Tolerance = 3;
+constexpr double c_MinShare = 0.99;
 
 bool Compare(int rounds)
 {
@@ -562,10 +715,9 @@ bool Compare(int rounds)
         std::printf("ratio engine / plain GL frame rate: not measured (no GL 3.3 context)\n");
         return false;
     }
-    plain.Frame();
+    plain.Frame(true);
     SDL_GL_MakeCurrent(plain.window, nullptr);
     size_t current = 99;
-    uint64_t lit[6] = {};
     const auto isPlain = [](size_t side) { return side == 1 || side == 5; };
     auto makeCurrent = [&](size_t side) {
         if (side == current || (isPlain(side) && current != 99 && isPlain(current))) return;
@@ -576,61 +728,83 @@ bool Compare(int rounds)
         if (isPlain(side)) SDL_GL_MakeCurrent(plain.window, plain.context);
         current = side;
     };
-    // Side 0: engine frames; side 1: plain GL; side 2: engine frames with every
-    // object hidden; side 3: the frame's begin and end alone; side 4: engine
-    // frames with the two post effects (glow, soft focus) switched off; side
-    // 5: plain GL with the same soft-focus overlay (a reference: the same work
-    // as the engine's frame with the glow, which the settings do not draw).
+    // Side 0: engine frames; side 1: plain GL drawing the same passes (the
+    // scene, the text, the soft focus's copy, blur and overlay); side 2:
+    // engine frames with every object hidden; side 3: the frame's begin and
+    // end alone; side 4: engine frames with the post effects switched off;
+    // side 5: plain GL drawing the scene and the text alone.
     auto frame = [&](size_t side) {
         if (isPlain(side))
         {
-            plain.Frame(side == 5);
+            plain.Frame(side == 1);
             return;
         }
         engine.Hide(side == 2);
         g_Settings.aul_Switches[1] = g_Settings.aul_Switches[2] = side == 4 ? 0 : 1;
         engine.Frame(side != 3);
     };
+    // The pictures of the first round's untimed frames are compared.
+    std::vector<uint32_t> pictures[6];
     bench::Rounds r = bench::Alternate(
         6, rounds,
         [&](size_t side) {
             makeCurrent(side);
-            frame(side);
+            if (!pictures[side].empty() || side == 2 || side == 3)
+                frame(side);
+            else if (isPlain(side))
+                plain.Frame(side == 1, &pictures[side]);
+            else
+            {
+                frame(side);
+                pictures[side] = ReadEngineFrame();
+            }
         },
         [&](size_t side) {
             for (int i = 0; i < c_FramesPerBlock; ++i) frame(side);
-            lit[side] = LitPixels();
         });
     makeCurrent(1);
+    const uint32_t plainDrawn = plain.drawn;
     plain.Shutdown();
     makeCurrent(0);
     engine.Hide(false);
     engine.Shutdown();
-    const double engineMs = r.MedianWall(0) / c_FramesPerBlock * 1e3, plainMs = r.MedianWall(1) / c_FramesPerBlock * 1e3;
-    const double emptyMs = r.MedianWall(2) / c_FramesPerBlock * 1e3;
-    const double bareMs = r.MedianWall(3) / c_FramesPerBlock * 1e3;
-    const double noPostMs = r.MedianWall(4) / c_FramesPerBlock * 1e3;
-    const double plainSoftMs = r.MedianWall(5) / c_FramesPerBlock * 1e3;
-    std::printf("640 x 480 frames in blocks of %d: engine %.2f ms (%.1f frames/s), plain GL %.2f ms (%.1f frames/s); "
-                "lit pixels engine %llu, plain GL %llu\n",
-                c_FramesPerBlock, engineMs, 1e3 / engineMs, plainMs, 1e3 / plainMs, (unsigned long long)lit[0],
-                (unsigned long long)lit[1]);
+    const Match full = ComparePictures(pictures[0], pictures[1], c_Tolerance);
+    const Match sceneOnly = ComparePictures(pictures[4], pictures[5], c_Tolerance);
+    const bool same = full.share >= c_MinShare && sceneOnly.share >= c_MinShare && full.drawn > c_Width * c_Height / 20 &&
+                      sceneOnly.drawn > c_Width * c_Height / 20;
+    std::printf("pictures compared (within %d per channel): with the post effects %.2f %% of pixels (largest "
+                "difference %d, %llu not background), scene and text alone %.2f %% (largest %d, %llu not "
+                "background); at least %.1f %% wanted: %s; plain GL drew %u of %zu objects\n",
+                c_Tolerance, 100.0 * full.share, full.largest, (unsigned long long)full.drawn, 100.0 * sceneOnly.share,
+                sceneOnly.largest, (unsigned long long)sceneOnly.drawn, 100.0 * c_MinShare, same ? "same" : "DIFFERENT",
+                plainDrawn, std::size(c_Shapes));
+    const auto ms = [&](size_t side) { return r.MedianWall(side) / c_FramesPerBlock * 1e3; };
+    std::printf("640 x 480 frames in blocks of %d: engine %.2f ms (%.1f frames/s), plain GL with the same passes "
+                "%.2f ms (%.1f frames/s)\n",
+                c_FramesPerBlock, ms(0), 1e3 / ms(0), ms(1), 1e3 / ms(1));
     std::printf("after-scene share: a frame with every object hidden takes %.2f ms, %.0f %% of a full frame; the "
                 "frame's begin and end alone %.2f ms\n",
-                emptyMs, engineMs > 0 ? 100.0 * emptyMs / engineMs : 0.0, bareMs);
-    std::printf("engine frames without the glow and soft-focus post effects: %.2f ms (%.1f frames/s); plain GL "
-                "with the soft-focus overlay %.2f ms (%.1f frames/s)\n",
-                noPostMs, 1e3 / noPostMs, plainSoftMs, 1e3 / plainSoftMs);
+                ms(2), ms(0) > 0 ? 100.0 * ms(2) / ms(0) : 0.0, ms(3));
+    std::printf("scene and text alone (post effects off): engine %.2f ms (%.1f frames/s), plain GL %.2f ms (%.1f "
+                "frames/s)\n",
+                ms(4), 1e3 / ms(4), ms(5), 1e3 / ms(5));
     // Process CPU time (the software rasteriser's threads included) is less
     // disturbed by other load on the machine than wall time.
     const auto cpuMs = [&](size_t side) { return r.MedianCpu(side) / c_FramesPerBlock * 1e3; };
     std::printf("CPU time per frame: engine %.2f ms, plain GL %.2f ms, objects hidden %.2f ms, begin and end %.2f ms, "
-                "without post effects %.2f ms, plain GL with the soft-focus overlay %.2f ms\n",
+                "scene and text alone: engine %.2f ms, plain GL %.2f ms\n",
                 cpuMs(0), cpuMs(1), cpuMs(2), cpuMs(3), cpuMs(4), cpuMs(5));
+    if (!same)
+    {
+        std::printf("ratio engine / plain GL frame rate: not measured (the pictures differ)\n");
+        return false;
+    }
     bench::PrintRatio("engine / plain GL frame rate", r.Ratios(0, 1), 0.7);
-    bench::PrintRatio("engine without post effects / plain GL frame rate", r.Ratios(4, 1), 0.7);
-    bench::PrintRatio("engine / plain GL with the soft-focus overlay frame rate", r.Ratios(0, 5), 0);
-    return lit[0] > 0 && lit[1] > 0 && lit[5] > 0;
+    bench::PrintRatio("informational, scene and text alone: engine without post effects / plain GL without them",
+                      r.Ratios(4, 5), 0);
+    bench::PrintRatio("informational, not the same work: engine with post effects / plain GL scene and text alone",
+                      r.Ratios(0, 5), 0);
+    return true;
 }
 
 void BM_EngineFrame(benchmark::State& state)
