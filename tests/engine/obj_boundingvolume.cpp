@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "gfx/GDIdisplay.h"
+#include "gfx/GEOobject.h"
+#include "gfx/LODsmall.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/EngineFixture.h"
 
@@ -246,6 +249,92 @@ TEST_F(ObjBV, LightsGiveSpheresByTheirKind)
         OBJ_ComputeBV(o, 0, OBJ_C_BV_Keep);
         EXPECT_EQ(OBJ_BV_IsSphere(o->pst_BV), r.sphere);
         EXPECT_EQ(o->pst_BV->st_GMax.x, r.expected) << "the unit volume is not applied after a light";
+        OBJ_GameObject_Remove(o, false);
+    }
+}
+
+TEST_F(ObjBV, ShownGeometriesGiveTheirPointsBounds)
+{
+    // Points symmetric about the origin: a quarter turn about z swaps the x
+    // and y extents whichever way it turns.
+    MATH_tdst_Vector cross[8];
+    for (int i = 0; i < 8; ++i) MATH_InitVector(&cross[i], (i & 1) ? 1.0f : -1.0f, (i & 2) ? 2.0f : -2.0f, (i & 4) ? 3.0f : -3.0f);
+    MATH_tdst_Vector flat[2];
+    MATH_InitVector(&flat[0], 1.0f, 1.0f, 0.0f);
+    MATH_InitVector(&flat[1], -1.0f, 0.0f, 0.0f);
+    MATH_tdst_Vector line[2];
+    MATH_InitVector(&line[0], -1.0f, 0.0f, 0.0f);
+    MATH_InitVector(&line[1], 3.0f, 0.0f, 0.0f);
+    GEO_tdst_Geometry crossGeo{}, flatGeo{}, lineGeo{};
+    for (auto [g, points, n] : {std::tuple{&crossGeo, cross, 8}, std::tuple{&flatGeo, flat, 2}, std::tuple{&lineGeo, line, 2}})
+    {
+        g->st_Header.pst_Type = &GFX_gast_ObjectTypes[GFX_C_Type_Geometry];
+        g->l_NbPoints = n;
+        g->dst_Point = points;
+    }
+    LOD_tdst_LevelOfDetail lod{};
+    lod.st_Header.pst_Type = &GFX_gast_ObjectTypes[GFX_C_Type_LOD];
+    lod.uc_Count = 1;
+    lod.apst_Levels[0] = &crossGeo.st_Header;
+    GFX_tdst_Object halfUnit{};
+    halfUnit.pst_Type = &GFX_gast_ObjectTypes[6];
+
+    enum Matrix { Turned, Scaled, Plain };
+    struct Row
+    {
+        const char* name;
+        GFX_tdst_Object* shown;
+        uint32_t identity;
+        Matrix matrix;
+        int32_t kind;
+        bool sphere;
+        Vec mn, mx;  ///< global box, or centre and (radius, 0, 0)
+    } rows[] = {
+        {"turned box, translation left out", &crossGeo.st_Header, 0, Turned, OBJ_C_BV_Keep, false, {-2, -1, -3}, {2, 1, 3}},
+        {"scaled points, flat axis opened", &flatGeo.st_Header, 0, Scaled, OBJ_C_BV_Keep, false, {-2, 0, -0.01f}, {2, 3, 0}},
+        {"sphere grown point by point", &lineGeo.st_Header, 0, Plain, OBJ_C_BV_Sphere, true, {1, 0, 0}, {2, 0, 0}},
+        {"level of detail: its first level", &lod.st_Header, 0, Turned, OBJ_C_BV_Keep, false, {-2, -1, -3}, {2, 1, 3}},
+        {"type 6: half a unit", &halfUnit, 0, Turned, OBJ_C_BV_Keep, false, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+        {"unit volume on top", &crossGeo.st_Header, OBJ_C_IdentityFlag_UnitBV, Turned, OBJ_C_BV_Keep, false, {-1, -1, -1}, {1, 1, 1}},
+        {"second box, then its turned bounds", &crossGeo.st_Header, OBJ_C_IdentityFlag_OBBox, Turned, OBJ_C_BV_Keep, false,
+         {-2, -1, -3}, {2, 1, 3}},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        OBJ_tdst_GameObject* o =
+            OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_Visu | (r.identity & OBJ_C_IdentityFlag_UnitBV));
+        if (r.identity & OBJ_C_IdentityFlag_OBBox) OBJ_ChangeIdentityFlags(o, o->ul_IdentityFlags | OBJ_C_IdentityFlag_OBBox, 0xFFFFFFFFu);
+        auto* v = static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim);
+        v->pst_GO = r.shown;
+        MATH_tdst_Matrix m = Translation(10, 20, 30);
+        if (r.matrix == Turned) MATH_MakeRotationZ(&m, 1.5707964f, false);
+        if (r.matrix == Scaled)
+        {
+            m.Sx = 2, m.Sy = 3, m.Sz = 4;
+            m.lType |= MATH_Cul_TypeScale;
+        }
+        OBJ_SetGlobalMatrix(o, &m);
+        OBJ_ComputeBV(o, 0, r.kind);
+        const OBJ_tdst_BV* bv = o->pst_BV;
+        ASSERT_EQ(OBJ_BV_IsSphere(bv), r.sphere);
+        EXPECT_NEAR(bv->st_GMin.x, r.mn.x, 1e-5f);
+        EXPECT_NEAR(bv->st_GMin.y, r.mn.y, 1e-5f);
+        EXPECT_NEAR(bv->st_GMin.z, r.mn.z, 1e-5f);
+        EXPECT_NEAR(bv->st_GMax.x, r.mx.x, 1e-5f);
+        if (!r.sphere)
+        {
+            EXPECT_NEAR(bv->st_GMax.y, r.mx.y, 1e-5f);
+            EXPECT_NEAR(bv->st_GMax.z, r.mx.z, 1e-5f);
+            EXPECT_EQ(std::memcmp(&bv->st_RefMin, &bv->st_GMin, sizeof bv->st_GMin), 0) << "reference box = global box";
+            EXPECT_EQ(std::memcmp(&bv->st_RefMax, &bv->st_GMax, sizeof bv->st_GMax), 0);
+        }
+        if (r.identity & OBJ_C_IdentityFlag_OBBox)
+        {
+            ExpectVec(bv->st_BoxMin, {-1, -2, -3}, "second box");
+            ExpectVec(bv->st_BoxMax, {1, 2, 3}, "second box");
+        }
+        v->pst_GO = nullptr;
         OBJ_GameObject_Remove(o, false);
     }
 }

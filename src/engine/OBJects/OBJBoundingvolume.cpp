@@ -4,6 +4,8 @@
 
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
+#include "gfx/GEOobject.h"
+#include "gfx/LODsmall.h"
 #include "sdk/ERRors/ERRlog.h"
 #include "sdk/MATHs/MATHfast.h"
 
@@ -140,6 +142,53 @@ void ComputeFromLight(OBJ_tdst_GameObject* object, const GFX_tdst_Object* header
     OBJ_BV_InitSphere(object->pst_BV, &origin, bits, nullptr);
 }
 
+/// Graphic objects of type 6 have a volume of half a unit.
+constexpr uint32_t kHalfUnitType = 6;
+
+/// Lowers the minimum of every axis whose extent is zero by 0.01.
+void OpenFlatAxes(MATH_tdst_Vector* min, const MATH_tdst_Vector* max)
+{
+    if (min->x == max->x) min->x -= 0.01f;
+    if (min->y == max->y) min->y -= 0.01f;
+    if (min->z == max->z) min->z -= 0.01f;
+}
+
+/// The volume of kind k from the geometry's points.
+void ComputeFromGeometry(OBJ_tdst_GameObject* object, const GEO_tdst_Geometry* g, int32_t kind)
+{
+    if (g->l_NbPoints <= 0 || !g->dst_Point) return;
+    OBJ_tdst_BV* bv = object->pst_BV;
+    const MATH_tdst_Matrix* m = object->pst_Matrices;
+    MATH_tdst_Vector scaleValues;
+    MATH_InitVector(&scaleValues, m->Sx, m->Sy, m->Sz);
+    const MATH_tdst_Vector* scale = MATH_b_TestScaleType(m) ? &scaleValues : nullptr;
+    if (OBJ_b_TestIdentityFlag(object, OBJ_C_IdentityFlag_OBBox))
+    {
+        OBJ_BV_InitSecondBox(bv, &g->dst_Point[0], scale);
+        for (int32_t i = 1; i < g->l_NbPoints; ++i) OBJ_BV_GrowSecondBox(bv, &g->dst_Point[i], scale);
+        OpenFlatAxes(&bv->st_BoxMin, &bv->st_BoxMax);
+        if (kind == OBJ_C_BV_Sphere)
+        {
+            OBJ_BV_SphereFromSecondBox(object);
+            OBJ_BV_SetTypeWord(bv, OBJ_Cul_BVSphereWord);
+        }
+        else
+            OBJ_BV_BoxFromSecondBox(object);
+        return;
+    }
+    if (kind == OBJ_C_BV_Sphere)
+    {
+        OBJ_BV_InitSphere(bv, &g->dst_Point[0], 0, scale);
+        for (int32_t i = 1; i < g->l_NbPoints; ++i) OBJ_BV_GrowSphere(bv, &g->dst_Point[i], scale);
+        return;
+    }
+    OBJ_BV_InitBox(bv, m, &g->dst_Point[0]);
+    for (int32_t i = 1; i < g->l_NbPoints; ++i) OBJ_BV_AddTransformedPoint(bv, m, &g->dst_Point[i], false);
+    OpenFlatAxes(&bv->st_GMin, &bv->st_GMax);
+    bv->st_RefMin = bv->st_GMin;
+    bv->st_RefMax = bv->st_GMax;
+}
+
 }  // namespace
 
 uint32_t OBJ_ul_BVSize(uint32_t identityFlags)
@@ -244,6 +293,17 @@ int OBJ_ComputeBV(OBJ_tdst_GameObject* object, int onlyIfEmpty, int32_t kind)
     {
         OBJ_tdst_Visual* visual = static_cast<OBJ_tdst_Visual*>(object->pst_Base->p_VisualOrAnim);
         if (!visual || !visual->pst_GO) return 0;
+        const GFX_tdst_Object* shown = visual->pst_GO;
+        // A level of detail stands for its first level.
+        if (GFX_ul_Type(shown) == GFX_C_Type_LOD)
+            shown = reinterpret_cast<const LOD_tdst_LevelOfDetail*>(shown)->apst_Levels[0];
+        if (shown && MayCompute(object, onlyIfEmpty))
+        {
+            if (GFX_ul_Type(shown) == GFX_C_Type_Geometry)
+                ComputeFromGeometry(object, reinterpret_cast<const GEO_tdst_Geometry*>(shown), kind);
+            else if (GFX_ul_Type(shown) == kHalfUnitType)
+                OBJ_BV_SetHalfUnit(object, kind == OBJ_C_BV_Sphere);
+        }
     }
     if (OBJ_b_TestIdentityFlag(object, OBJ_C_IdentityFlag_UnitBV) && MayCompute(object, onlyIfEmpty))
         OBJ_BV_SetUnit(object, kind == OBJ_C_BV_Sphere);
