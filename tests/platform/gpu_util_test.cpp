@@ -1,6 +1,10 @@
 // Utilities over a live device: textures from files in memory with their
 // mip levels, the texture filter, and screenshots written as BMP.
 
+#include <cstring>
+#include <functional>
+#include <vector>
+
 #include "gpu_image_support.h"
 #include "gpu_support.h"
 #include "platform/gpu/GPUformat.h"
@@ -189,4 +193,80 @@ TEST_F(Screenshot, FrontBufferCopyAfterPresentSavesTheSameBytes)
     ASSERT_EQ(GPU_SaveSurfaceToBMP(front, &rect, &file), GPU_OK);
     EXPECT_EQ(file, Expected());
     front->Release();
+}
+
+namespace
+{
+
+/// The surface's pixels as 0xAARRGGBB words (an A8R8G8B8 surface of w x h).
+std::vector<uint32_t> Pixels(GPU_Surface* surface, uint32_t w, uint32_t h)
+{
+    GPU_LockedRect lr{};
+    std::vector<uint32_t> out(size_t(w) * h);
+    if (surface->LockRect(&lr, nullptr, GPU_LOCK_READONLY) != GPU_OK) return {};
+    for (uint32_t y = 0; y < h; y++) memcpy(&out[size_t(y) * w], (const uint8_t*)lr.pBits + y * lr.pitch, w * 4);
+    surface->UnlockRect();
+    return out;
+}
+
+} // namespace
+
+// What was presented stays readable as the front image whatever next changes
+// the back buffer (a whole clear, a clear of a part, a draw over it), and the
+// back buffer keeps the shown frame until something changes it.
+TEST_F(Screenshot, FrontImageIsTheShownFrameWhateverChangesTheBackBufferNext)
+{
+    GPU_Surface *back = nullptr, *front = nullptr, *copy = nullptr;
+    ASSERT_EQ(dev->GetBackBuffer(&back), GPU_OK);
+    ASSERT_EQ(dev->CreateOffscreenPlainSurface(W, H, GPU_FMT_A8R8G8B8, &front), GPU_OK);
+    ASSERT_EQ(dev->CreateOffscreenPlainSurface(W, H, GPU_FMT_A8R8G8B8, &copy), GPU_OK);
+    const GPU_Viewport full{0, 0, W, H, 0.0f, 1.0f}, part{8, 8, 16, 16, 0.0f, 1.0f};
+    struct Case
+    {
+        const char* name;
+        std::function<void()> next;
+        uint32_t at[2][3];  ///< back-buffer pixels after the change: x, y, colour
+    } cases[] = {
+        {"nothing", [] {}, {{0, 0, 0xFF102030u}, {2, 2, 0xFFFF0000u}}},
+        {"a whole clear", [&] { dev->Clear(GPU_CLEAR_TARGET, 0xFF0000FFu, 1.0f, 0); },
+         {{0, 0, 0xFF0000FFu}, {2, 2, 0xFF0000FFu}}},
+        {"a clear of a part",
+         [&] {
+             dev->SetViewport(part);
+             dev->Clear(GPU_CLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);
+             dev->SetViewport(full);
+         },
+         {{2, 2, 0xFFFF0000u}, {10, 10, 0xFF0000FFu}}},
+        {"a draw over it", [&] { DrawQuad(0, 0, 2, 2, 0xFFFFFFFFu); }, {{0, 0, 0xFFFFFFFFu}, {2, 2, 0xFFFF0000u}}},
+        {"a whole clear and a draw",
+         [&] {
+             dev->Clear(GPU_CLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);
+             DrawQuad(0, 0, 2, 2, 0xFFFFFFFFu);
+         },
+         {{0, 0, 0xFFFFFFFFu}, {2, 2, 0xFF0000FFu}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DrawScene();
+        ASSERT_EQ(dev->Present(), GPU_OK);
+        const std::vector<uint32_t> shown = [&] {
+            EXPECT_EQ(dev->GetRenderTargetData(back, copy), GPU_OK);
+            return Pixels(copy, W, H);
+        }();
+        ASSERT_EQ(shown.size(), size_t(W) * H);
+        c.next();
+        ASSERT_EQ(dev->GetFrontBufferData(front), GPU_OK);
+        EXPECT_EQ(Pixels(front, W, H), shown);
+        ASSERT_EQ(dev->GetRenderTargetData(back, copy), GPU_OK);
+        const std::vector<uint32_t> now = Pixels(copy, W, H);
+        for (const auto& p : c.at) EXPECT_EQ(now[p[1] * W + p[0]], p[2]) << p[0] << "," << p[1];
+        // Shown again: the front image follows.
+        ASSERT_EQ(dev->Present(), GPU_OK);
+        ASSERT_EQ(dev->GetFrontBufferData(front), GPU_OK);
+        EXPECT_EQ(Pixels(front, W, H), now);
+    }
+    copy->Release();
+    front->Release();
+    back->Release();
 }

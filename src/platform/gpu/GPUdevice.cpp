@@ -22,6 +22,7 @@
 #include "platform/gpu/GPUformat.h"
 
 #include <cstring>
+#include <utility>
 
 #ifdef KOO_ASAN
 #include <dlfcn.h>
@@ -220,6 +221,7 @@ GPU_Result GPU_DeviceImpl::CreateTargets()
     }
     m_BackTexture = new GPU_TextureImpl(this, w, h, 1, GPU_USAGE_RENDERTARGET, m_Params.backBufferFormat, GPU_POOL_DEFAULT);
     m_BackAlphaZero = false;
+    m_FrontInBack = false;
     m_FrontTexture = new GPU_TextureImpl(this, w, h, 1, GPU_USAGE_RENDERTARGET, GPU_FMT_A8R8G8B8, GPU_POOL_DEFAULT);
     GPU_Surface* s = nullptr;
     m_BackTexture->GetSurfaceLevel(0, &s);
@@ -359,18 +361,48 @@ void GPU_DeviceImpl::PresentToWindow()
     m_ProgramDirty = m_RasterDirty = m_FboDirty = true;
 }
 
+void GPU_DeviceImpl::KeepFrontImage(bool wholeOverwrite)
+{
+    if (!m_FrontInBack)
+        return;
+    m_FrontInBack = false;
+    if (wholeOverwrite && m_BackTexture->format == m_FrontTexture->format &&
+        m_BackTexture->width == m_FrontTexture->width && m_BackTexture->height == m_FrontTexture->height)
+    {
+        // Nothing of the back buffer survives the change: the front texture
+        // takes the shown image's storage and the back texture the old front's.
+        std::swap(m_BackTexture->tex, m_FrontTexture->tex);
+        for (uint32_t i = 0; i < GPU_MAX_STAGES; i++)
+            if (m_Textures[i] == m_BackTexture || m_Textures[i] == m_FrontTexture)
+            {
+                glActiveTexture(GL_TEXTURE0 + i);
+                glBindTexture(GL_TEXTURE_2D, m_Textures[i]->tex);
+            }
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_FrontFbo);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_FrontTexture->tex, 0);
+    }
+    else
+    {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, scratchFbo);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_BackTexture->tex, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_FrontFbo);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_FrontTexture->tex, 0);
+        GLint w = (GLint)m_FrontTexture->width, h = (GLint)m_FrontTexture->height;
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    m_FboDirty = true;
+}
+
 GPU_Result GPU_DeviceImpl::Present()
 {
     Guard guard(this);
     if (m_Lost)
         return GPU_E_DEVICELOST;
-    // The front image keeps what was shown, for screenshots.
+    // What was shown stays in the back texture until the back texture next
+    // changes (KeepFrontImage): screenshots read it from there meanwhile.
+    m_FrontInBack = true;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, scratchFbo);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_BackTexture->tex, 0);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_FrontFbo);
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_FrontTexture->tex, 0);
-    GLint w = (GLint)m_Params.backBufferWidth, h = (GLint)m_Params.backBufferHeight;
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     PresentToWindow();
     uint32_t interval = m_Params.presentationInterval;
     // Set only when it changes: the call may wait on a round trip to the display server.
@@ -487,6 +519,10 @@ GPU_Result GPU_DeviceImpl::GetViewport(GPU_Viewport* pViewport)
 GPU_Result GPU_DeviceImpl::Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil)
 {
     Guard guard(this);
+    const bool whole = m_Target && m_Viewport.x == 0 && m_Viewport.y == 0 && m_Viewport.width >= m_Target->width &&
+                       m_Viewport.height >= m_Target->height;
+    if ((flags & GPU_CLEAR_TARGET) && m_Target && m_Target->texture == m_BackTexture)
+        KeepFrontImage(whole);
     ApplyFramebuffer();
     GLbitfield bits = 0;
     glEnable(GL_SCISSOR_TEST);
@@ -516,8 +552,6 @@ GPU_Result GPU_DeviceImpl::Clear(uint32_t flags, uint32_t colour, float z, uint3
     glDisable(GL_SCISSOR_TEST);
     if ((flags & GPU_CLEAR_TARGET) && m_Target && m_Target->texture == m_BackTexture)
     {
-        bool whole = m_Viewport.x == 0 && m_Viewport.y == 0 && m_Viewport.width >= m_Target->width &&
-                     m_Viewport.height >= m_Target->height;
         m_BackAlphaZero = (colour >> 24) == 0 && m_Params.backBufferFormat == GPU_FMT_A8R8G8B8 &&
                           (whole || m_BackAlphaZero);
     }
@@ -554,6 +588,8 @@ GPU_Result GPU_DeviceImpl::UpdateTexture(GPU_Texture* pSource, GPU_Texture* pDes
         src->width != dst->width || src->height != dst->height || src->levels < dst->levels)
         return GPU_E_INVALIDCALL;
     Guard guard(this);
+    if (dst == m_BackTexture)
+        KeepFrontImage(false);
     for (uint32_t i = 0; i < dst->levels; i++)
         dst->Upload(i, src->memory[i].data());
     return GPU_OK;
@@ -645,7 +681,10 @@ GPU_Result GPU_DeviceImpl::GetFrontBufferData(GPU_Surface* pDest)
     auto* dst = (GPU_SurfaceImpl*)pDest;
     if (!dst || dst->format != GPU_FMT_A8R8G8B8)
         return GPU_E_INVALIDCALL;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_FrontFbo);
+    if (m_FrontInBack)
+        BindReadSurface(m_BackBuffer);
+    else
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_FrontFbo);
     return ReadInto(dst, m_Params.backBufferWidth, m_Params.backBufferHeight);
 }
 
@@ -676,7 +715,10 @@ GPU_Result GPU_DeviceImpl::StretchRect(GPU_Surface* pSource, const GPU_Rect* pSo
     GPU_Rect s = pSourceRect ? *pSourceRect : GPU_Rect{0, 0, (int32_t)src->width, (int32_t)src->height};
     GPU_Rect d = pDestRect ? *pDestRect : GPU_Rect{0, 0, (int32_t)dst->width, (int32_t)dst->height};
     if (dst->texture == m_BackTexture)
+    {
+        KeepFrontImage(false);
         m_BackAlphaZero = false;
+    }
     BindReadSurface(src);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_FrontFbo);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, dst->texture->tex, (GLint)dst->level);

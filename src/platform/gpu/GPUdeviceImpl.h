@@ -143,6 +143,7 @@ private:
     bool m_GammaIdentity = true; // every entry gives its own 8-bit level back
     int m_SwapInterval = -1;     // the swap interval last given to the window's context (-1: none yet)
     bool m_BackAlphaZero = false; // the back buffer's alpha is 0 everywhere (see IsTargetAlphaZero)
+    bool m_FrontInBack = false;   // the image last presented is still in the back texture (see KeepFrontImage)
     GLuint m_GammaTex = 0, m_PresentProgram = 0;
 
     // State.
@@ -188,6 +189,11 @@ private:
     void ApplyAttributes(uint32_t baseVertex);
     bool PrepareDraw(GPU_PrimitiveType type);
     void PresentToWindow();
+    /// Before the back texture changes: the image it holds (the one last
+    /// presented) becomes the front texture's, by exchanging the two
+    /// textures' storage when the change overwrites the whole back buffer,
+    /// by a copy otherwise.
+    void KeepFrontImage(bool wholeOverwrite);
 };
 
 GLuint GPU_CompileShader(GLenum type, const std::string& source);

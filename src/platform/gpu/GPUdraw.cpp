@@ -504,8 +504,12 @@ bool GPU_DeviceImpl::PrepareDraw(GPU_PrimitiveType type)
 {
     if (!m_Target)
         return false;
-    if ((m_RS[GPU_RS_COLORWRITEENABLE] & 8) && m_Target->texture == m_BackTexture)
-        m_BackAlphaZero = false;
+    if (m_Target->texture == m_BackTexture)
+    {
+        KeepFrontImage(false);
+        if (m_RS[GPU_RS_COLORWRITEENABLE] & 8)
+            m_BackAlphaZero = false;
+    }
     ApplyFramebuffer();
     if (m_RasterDirty)
         ApplyRaster();
