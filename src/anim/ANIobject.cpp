@@ -283,6 +283,17 @@ OBJ_tdst_GameObject* ANI_GetBoneOwner(OBJ_tdst_GameObject* object)
     return (object && !(object->ul_IdentityFlags & OBJ_C_IdentityFlag_Bone)) ? object : nullptr;
 }
 
+void ANI_ApplyBoneMap(OBJ_tdst_GameObject* object)
+{
+    ANI_tdst_Anim* anim = ANI_GetAnim(object);
+    if (!anim) return;
+    const ANI_tdst_BoneMap* map = anim->pst_CurrentBoneMap;
+    GRP_tdst_Group* skeleton = anim->pst_Skeleton;
+    for (int32_t i = 0; map && skeleton && i < skeleton->l_Count && i < int32_t(ANI_C_MaxBones); i++)
+        OBJ_SetBoneMode(object, i, int8_t(map->auc_Mode[i]), false);
+    OBJ_RefreshSkeletonFlag(object);
+}
+
 void ANI_NotifyGroupChanged(OBJ_tdst_GameObject*, GRP_tdst_Group*)
 {
     // The modifier framework offers no group-changed operation to call.
