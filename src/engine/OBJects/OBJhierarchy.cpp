@@ -381,9 +381,12 @@ int32_t OBJ_GetBoneIndex(OBJ_tdst_GameObject* object, int32_t n)
 
 namespace
 {
+/// The visual of an object that shows one; an animated object's base record holds its animation instead.
 OBJ_tdst_Visual* VisualOf(OBJ_tdst_GameObject* o)
 {
-    if (!o || !(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Visu) || !o->pst_Base) return nullptr;
+    if (!o || (o->ul_IdentityFlags & (OBJ_C_IdentityFlag_Visu | OBJ_C_IdentityFlag_Anims)) != OBJ_C_IdentityFlag_Visu ||
+        !o->pst_Base)
+        return nullptr;
     return static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim);
 }
 
@@ -510,7 +513,7 @@ void OBJ_SetBoneMode(OBJ_tdst_GameObject* object, int32_t n, int32_t mode, bool 
     // A member that does not exist leaves the bone's look as it is.
     GRP_tdst_Group* group = OwnGroup(bone);
     OBJ_tdst_GameObject* member = group && mode < group->l_Count ? group->ppst_Objects[mode] : nullptr;
-    if (member && member != bone) TakeLook(bone, member, object);
+    if (member && member != bone && !(bone->ul_IdentityFlags & OBJ_C_IdentityFlag_Anims)) TakeLook(bone, member, object);
     ShowBone(bone, object);
     OBJ_ComputeBV(bone, 0, OBJ_C_BV_Keep);
 }
