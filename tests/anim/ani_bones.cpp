@@ -322,7 +322,8 @@ TEST_F(BoneModes, ABoneMapSetsEveryBoneAndTheVisualFlag)
 
 namespace
 {
-constexpr uint32_t kKit = 0x2E000001u, kAction = 0x2E000010u, kMap = 0x2E000020u, kList = 0x2E000030u;
+constexpr uint32_t kKit = 0x2E000001u, kAction = 0x2E000010u, kMap = 0x2E000020u, kMap2 = 0x2E000021u,
+                   kList = 0x2E000030u;
 }
 
 TEST_F(BoneModes, StartingAnActionAppliesItsItemsBoneMap)
@@ -332,11 +333,14 @@ TEST_F(BoneModes, StartingAnActionAppliesItsItemsBoneMap)
     contentkit::ActionItem item;
     item.lists = {kList, 0, 0, 0, 0, 0, 0, 0};
     item.boneMapKey = kMap;
-    a.items = {item};
+    contentkit::ActionItem second = item;
+    second.boneMapKey = kMap2;
+    a.items = {item, second};
     contentkit::ContainerWriter w;
     w.AddFile(kKit, contentkit::ActionWriter::Kit({kAction}));
     w.AddFile(kAction, contentkit::ActionWriter::Write(a));
     w.AddFile(kMap, contentkit::ActionWriter::BoneMap({{0, 0, 2}, {1, 1, 253}}));
+    w.AddFile(kMap2, contentkit::ActionWriter::BoneMap({{0, 0, 1}, {2, 2, 253}}));
     w.AddFile(kList, contentkit::TrackListWriter::Write(
                          OneTrack(PlainTrack({KeyEvent(30, 0x0001, contentkit::key::Floats({0, 0, 0}))}, 0x8003))));
     auto open = std::make_unique<bigtest::OpenContainer>(w.Build());
@@ -355,10 +359,17 @@ TEST_F(BoneModes, StartingAnActionAppliesItsItemsBoneMap)
     EXPECT_EQ(m_Bones[1]->ul_ControlFlags & kHidden, kHidden);
     EXPECT_EQ(m_Anim->uc_BoneVisualFlags & 0x01, 0x01);
 
-    // Restarting the action applies the map again: bone 1 is hidden anew.
+    // The second item brings its own map.
+    ANI_StepObject(m_Owner, m_Anim, 0.6f, nullptr);
+    ASSERT_EQ(m_Anim->uc_CurrentItem, 1);
+    EXPECT_EQ(VisualOf(m_Bones[0])->pst_GO, m_A);
+    EXPECT_EQ(m_Bones[2]->ul_ControlFlags & kHidden, kHidden);
+
+    // Restarting the action applies the first map again: bone 1 is hidden anew.
     m_Bones[1]->ul_ControlFlags &= ~kHidden;
     ACT_Action_Set(m_Owner, int32_t(0x80000000u), false, nullptr);
     EXPECT_EQ(m_Bones[1]->ul_ControlFlags & kHidden, kHidden);
+    EXPECT_EQ(VisualOf(m_Bones[0])->pst_GO, m_B);
 
     ACT_FreeActionKit(&m_Anim->pst_ActionKit, false);
     ANI_ActionPlayer_Free(m_Anim->apst_Players[0], false);
