@@ -9,6 +9,7 @@
 #include "contentkit/ActionWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
+#include "gfx/GEOobject.h"
 #include "gfx/GFXobject.h"
 #include "modifier/MDFmodifier.h"
 
@@ -36,9 +37,11 @@ OBJ_tdst_GameObject* NewShowing(GFX_tdst_Object* go)
     return o;
 }
 
-/// A bare graphic object of the given type, no reference held yet.
+/// A bare graphic object of the given type (an empty geometry for type 1),
+/// no reference held yet.
 GFX_tdst_Object* NewGraphic(uint32_t type)
 {
+    if (type == GFX_C_Type_Geometry) return &GEO_Create(0, 0, 0, 0)->st_Header;
     GFX_tdst_Object* go = GFX_Object_Create(type);
     GFX_Object_Init(go, type);
     return go;
