@@ -25,6 +25,7 @@ void OnBlocksArrived(uintptr_t argument)
     int32_t size = count * static_cast<int32_t>(CacheBlockSize());
     stream->m_lAvailable.fetch_add(size);
     stream->m_lInFlight.fetch_sub(size);
+    stream->NotifyArrival();
 }
 
 /// Blocks asked for by one read of a lone stream: one system call brings
@@ -34,6 +35,25 @@ constexpr uint32_t kGroup = 2;
 const FILE_tdpfn_Callback s_Arrived[kGroup] = {&OnBlocksArrived<1>, &OnBlocksArrived<2>};
 
 }  // namespace
+
+void ReadAheadStream::NotifyArrival()
+{
+    // Sequentially consistent with the waiter's count and check: either the
+    // waiter sees this arrival, or this sees the waiter and wakes it (under
+    // its mutex, so the wake-up cannot fall between its check and its sleep).
+    m_ulArrivals.fetch_add(1);
+    if (m_ulWaiters.load() == 0) return;
+    std::lock_guard<std::mutex> lock(m_WaitMutex);
+    m_Arrived.notify_all();
+}
+
+void ReadAheadStream::WaitForArrival(uint32_t arrivals, uint32_t milliseconds)
+{
+    std::unique_lock<std::mutex> lock(m_WaitMutex);
+    m_ulWaiters.fetch_add(1);
+    m_Arrived.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return m_ulArrivals.load() != arrivals; });
+    m_ulWaiters.fetch_sub(1);
+}
 
 ReadAheadManager::ReadAheadManager(FileDevice* device)
     : m_pDevice(device),

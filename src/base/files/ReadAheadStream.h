@@ -25,7 +25,9 @@
 #include "base/files/FileDevice.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace ixo
@@ -51,6 +53,25 @@ public:
     bool IsOpen() const { return m_ulEnd != 0; }
     /// Available bytes >= n.
     bool HasBytes(uint32_t n) const { return m_lAvailable.load() >= static_cast<int64_t>(n); }
+
+    /// Counts the block reads of the stream that have arrived; a reader
+    /// takes it before looking for bytes and hands it to WaitForArrival.
+    uint32_t GetArrivals() const { return m_ulArrivals.load(); }
+    /// Sleeps until a block read arrives after arrivals was taken, or at most
+    /// milliseconds (a read that found no free cache block arrives never and
+    /// is asked for again only by the next Pump). Answers at once when one
+    /// has arrived already.
+    void WaitForArrival(uint32_t arrivals, uint32_t milliseconds);
+    /// Called with each arrival: wakes the readers waiting, if any (none
+    /// waits while the stream keeps ahead of its reader, so a wake-up costs
+    /// nothing then).
+    void NotifyArrival();
+
+private:
+    std::atomic<uint32_t> m_ulArrivals{0};
+    std::atomic<uint32_t> m_ulWaiters{0};
+    std::mutex m_WaitMutex;
+    std::condition_variable m_Arrived;
 };
 
 class ReadAheadManager : public FileHeapObject
