@@ -1,8 +1,8 @@
 #pragma once
 // Read-ahead for long sequential reads. A reader opens a stream over a byte
 // range of a file; Pump keeps block reads queued on the file's device ahead of
-// the reader, up to the stream's target (a lone stream asks for two blocks per
-// read, so that one system call brings both; competing streams one each);
+// the reader, up to the stream's target (a lone stream asks for four blocks per
+// read, so that one system call brings them all; competing streams one each);
 // Read copies bytes out of the blocks that have arrived, oldest first, and
 // never waits. Peek lends the arrived bytes in place instead of copying them,
 // and RunQueued lets a reader with nothing to read run its own queued block
@@ -125,6 +125,9 @@ private:
     bool CopyRequest(ReadAheadStream* stream, FileRequest* request, uint8_t* out, uint32_t length,
                      uint32_t* copied);
     void CloseLocked(ReadAheadStream* stream);
+    /// Blocks of budget a completed request still holds when it is handed
+    /// back: those it holds and those it asked for and never got.
+    static uint32_t HeldBudgetBlocks(const FileRequest* request);
 
     std::vector<ReadAheadStream*> m_Streams;  // the open streams
     OS_CriticalSection m_Lock;
