@@ -161,14 +161,13 @@ inline float Max(float a, float b) { return a < b ? b : a; }
 struct FastMath
 {
     /// The table's reciprocal refined by one Newton step, so that edges
-    /// through grid corners land within the snap below.
+    /// through grid corners land within the snap below. The table formula
+    /// carries the sign bit of v through, so negative values need no masking.
     static float Rec(float v)
     {
-        const uint32_t b = Bits(v) & 0x7FFFFFFFu;
-        const float a = FromBits(b);
+        const uint32_t b = Bits(v);
         float r = FromBits(MATH_gaul_RecTable[(b >> 13) & 0x3FF] - (b & 0xFF800000u) + 0x7E800000u);
-        r *= 2.0f - a * r;
-        return FromBits(Bits(r) | (Bits(v) & 0x80000000u));
+        return r * (2.0f - v * r);
     }
     static float Sqrt(float v) { return MATH_f_FastSqrt(v); }
     /// Smallest integer at or above f (|f| below 2^22): rounded by the
