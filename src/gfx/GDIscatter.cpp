@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "gfx/CAMcamera.h"
 #include "gfx/GDIdisplay.h"
@@ -206,6 +207,8 @@ enum
     kDepth,
     kCount
 };
+/// The interpolants a sprite uses (the first ones).
+constexpr int kEmitted = kA + 1;
 
 struct Vtx
 {
@@ -261,26 +264,21 @@ void Lerp(Vtx& out, const Vtx& a, const Vtx& b, float t)
 }
 
 /// One Sutherland-Hodgman pass: the part where dist(v) >= 0 goes to kept, the
-/// rest to cut; a vertex made on the plane is in both, with fade 1.
+/// rest to cut; a vertex made on the plane is in both, with fade 1. When in
+/// lies wholly on the kept side (the usual case) nothing is written but an
+/// empty cut, and the answer is false: in is the kept part as it is.
 template <class M, class Dist>
-void ClipPolygon(const Poly& in, Poly& kept, Poly* cut, Dist dist)
+bool ClipPolygon(const Poly& in, Poly& kept, Poly* cut, Dist dist)
 {
-    kept.n = 0;
     if (cut) cut->n = 0;
-    // Wholly on the kept side (the usual case): the same vertices in the
-    // same order, without the walk.
     bool inside = true;
     for (int i = 0; i < in.n; ++i) inside &= dist(in.v[i]) >= 0.0f;
-    if (inside)
-    {
-        kept.n = in.n;
-        std::memcpy(kept.v, in.v, sizeof(Vtx) * size_t(in.n));
-        return;
-    }
+    if (inside) return false;
+    kept.n = 0;
     for (int i = 0; i < in.n; ++i)
     {
         const Vtx& a = in.v[i];
-        const Vtx& b = in.v[(i + 1) % in.n];
+        const Vtx& b = in.v[i + 1 < in.n ? i + 1 : 0];
         const float da = dist(a), db = dist(b);
         if (da >= 0.0f)
         {
@@ -297,6 +295,7 @@ void ClipPolygon(const Poly& in, Poly& kept, Poly* cut, Dist dist)
             if (cut && cut->n < kMaxPoly) cut->v[cut->n++] = m;
         }
     }
+    return true;
 }
 
 uint32_t Channel(float c)
@@ -307,7 +306,7 @@ uint32_t Channel(float c)
 }
 
 template <class M>
-void EmitSprite(Context& c, const float* at, float jitterA, float jitterB, float jitterC)
+void EmitSprite(Context& c, const float (&at)[kEmitted], float jitterA, float jitterB, float jitterC)
 {
     const GDI_tdst_ScatterParams& p = c.p;
     float size = c.spriteSize;
@@ -339,31 +338,30 @@ void EmitSprite(Context& c, const float* at, float jitterA, float jitterB, float
     ++c.sprites;
 }
 
-/// The cells of row r between two edge points.
+/// The cells of a row between its edge crossings lv <= rv: the first cell
+/// and the end, bounded by the grid unless bit 1 of the layer's flags lets
+/// it repeat. False when the row has no cell.
 template <class M>
-void ScatterSpan(Context& c, int32_t r, const Vtx& e0, const Vtx& e1)
+bool CellRange(const Context& c, float lv, float rv, int32_t& first, float& end)
 {
-    const Vtx& l = e0.f[kV] <= e1.f[kV] ? e0 : e1;
-    const Vtx& rt = e0.f[kV] <= e1.f[kV] ? e1 : e0;
-    int32_t first = M::Ceil(l.f[kV] - kSnap);
-    float end = rt.f[kV] - kSnap;
+    first = M::Ceil(lv - kSnap);
+    end = rv - kSnap;
     if (!(c.layerFlags & 0x2))
     {
-        if (end < 0.0f || first > GDI_Cl_ScatterGrid) return;
+        if (end < 0.0f || first > GDI_Cl_ScatterGrid) return false;
         if (end > float(GDI_Cl_ScatterGrid)) end = float(GDI_Cl_ScatterGrid);
         if (first < 0) first = 0;
     }
     else if (end > float(first + GDI_Cl_ScatterMaxUnclamped))
         end = float(first + GDI_Cl_ScatterMaxUnclamped);
-    if (end <= float(first)) return;
-    const float inv = M::Rec(rt.f[kV] - l.f[kV]);
-    float at[kCount], step[kCount];
-    const float t0 = float(first) - l.f[kV];
-    for (int k = 0; k < kCount; ++k)
-    {
-        step[k] = (rt.f[k] - l.f[k]) * inv;
-        at[k] = l.f[k] + step[k] * t0;
-    }
+    return end > float(first);
+}
+
+/// One sprite per cell of row r from first while the cell is below end; at
+/// holds the emitted interpolants at the first cell, step their change per cell.
+template <class M>
+void EmitCells(Context& c, int32_t r, int32_t first, float end, float (&at)[kEmitted], const float (&step)[kEmitted])
+{
     const uint32_t ur = uint32_t(r);
     const uint32_t hash = (1u << (ur & 15)) + ((uint32_t(r >> 1)) & 15) + ((uint32_t(r >> 2)) & 7) + uint32_t(first);
     uint32_t k = 0;
@@ -371,37 +369,69 @@ void ScatterSpan(Context& c, int32_t r, const Vtx& e0, const Vtx& e1)
     {
         const uint32_t n = ((hash + k) & 255) ^ (ur & 255);
         EmitSprite<M>(c, at, GDI_gaf_JitterA[n], GDI_gaf_JitterB[n], GDI_gaf_JitterC[n]);
-        for (int j = 0; j < kCount; ++j) at[j] += step[j];
+        for (int j = 0; j < kEmitted; ++j) at[j] += step[j];
     }
 }
 
-/// The rows of one convex polygon.
+/// The cells of row r between two edge points, interpolated along the row.
 template <class M>
-void ScatterScanPolygon(Context& c, const Poly& poly)
+void ScatterSpan(Context& c, int32_t r, const Vtx& e0, const Vtx& e1)
 {
-    if (poly.n < 3) return;
+    const Vtx& l = e0.f[kV] <= e1.f[kV] ? e0 : e1;
+    const Vtx& rt = e0.f[kV] <= e1.f[kV] ? e1 : e0;
+    int32_t first;
+    float end;
+    if (!CellRange<M>(c, l.f[kV], rt.f[kV], first, end)) return;
+    const float inv = M::Rec(rt.f[kV] - l.f[kV]);
+    float at[kEmitted], step[kEmitted];
+    const float t0 = float(first) - l.f[kV];
+    for (int k = 0; k < kEmitted; ++k)
+    {
+        step[k] = (rt.f[k] - l.f[k]) * inv;
+        at[k] = l.f[k] + step[k] * t0;
+    }
+    EmitCells<M>(c, r, first, end, at, step);
+}
+
+/// The rows of a polygon: the first row and the end, bounded by the grid
+/// unless bit 0 of the layer's flags lets it repeat. False when none.
+template <class M>
+bool RowRange(const Context& c, const Poly& poly, int32_t& first, float& end)
+{
     float minU = poly.v[0].f[kU], maxU = minU;
     for (int i = 1; i < poly.n; ++i)
     {
         minU = Min(minU, poly.v[i].f[kU]);
         maxU = Max(maxU, poly.v[i].f[kU]);
     }
-    int32_t first = M::Ceil(minU - kSnap);
-    float end = maxU - kSnap;
+    first = M::Ceil(minU - kSnap);
+    end = maxU - kSnap;
     if (!(c.layerFlags & 0x1))
     {
-        if (end < 0.0f || first > GDI_Cl_ScatterGrid) return;
+        if (end < 0.0f || first > GDI_Cl_ScatterGrid) return false;
         if (end > float(GDI_Cl_ScatterGrid)) end = float(GDI_Cl_ScatterGrid);
         if (first < 0) first = 0;
     }
     else if (end > float(first + GDI_Cl_ScatterMaxUnclamped))
         end = float(first + GDI_Cl_ScatterMaxUnclamped);
-    if (end < float(first)) return;
+    return end >= float(first);
+}
+
+/// The rows of one convex polygon whose vertex values are not all on one
+/// plane (channels faded per vertex): every interpolant is carried along
+/// the edges and across each row.
+template <class M>
+void ScatterScanPolygon(Context& c, const Poly& poly)
+{
+    if (poly.n < 3) return;
+    int32_t first;
+    float end;
+    if (!RowRange<M>(c, poly, first, end)) return;
     // Edge reciprocals once per polygon.
     float inv[kMaxPoly];
     for (int i = 0; i < poly.n; ++i)
     {
-        const float du = poly.v[(i + 1) % poly.n].f[kU] - poly.v[i].f[kU];
+        const float du = poly.v[i + 1 < poly.n ? i + 1 : 0].f[kU] - poly.v[i].f[kU];
         inv[i] = du != 0.0f ? M::Rec(du) : 0.0f;
     }
     int32_t r = first;
@@ -413,7 +443,7 @@ void ScatterScanPolygon(Context& c, const Poly& poly)
         for (int i = 0; i < poly.n; ++i)
         {
             const Vtx& a = poly.v[i];
-            const Vtx& b = poly.v[(i + 1) % poly.n];
+            const Vtx& b = poly.v[i + 1 < poly.n ? i + 1 : 0];
             if (a.f[kU] == b.f[kU] || u < Min(a.f[kU], b.f[kU]) || u > Max(a.f[kU], b.f[kU])) continue;
             Vtx m;
             Lerp<M>(m, a, b, (u - a.f[kU]) * inv[i]);
@@ -428,6 +458,72 @@ void ScatterScanPolygon(Context& c, const Poly& poly)
                 hi = m;
         }
         if (found) ScatterSpan<M>(c, r, lo, hi);
+        ++r;
+    } while (float(r) < end);
+}
+
+/// The rows of one convex polygon whose interpolants lie on one plane:
+/// only the edges' crossings of each row are found; the values at a row's
+/// first cell come from the vertex starting its nearer edge and the plane's
+/// steps per row and per cell.
+template <class M>
+void ScatterScanPlanar(Context& c, const Poly& poly, const float (&rowStep)[kEmitted],
+                       const float (&cellStep)[kEmitted])
+{
+    if (poly.n < 3) return;
+    int32_t first;
+    float end;
+    if (!RowRange<M>(c, poly, first, end)) return;
+    struct Edge
+    {
+        float u0, v0, dv, inv, lo, hi;
+        int start;
+    };
+    Edge edges[kMaxPoly];
+    int count = 0;
+    for (int i = 0; i < poly.n; ++i)
+    {
+        const Vtx& a = poly.v[i];
+        const Vtx& b = poly.v[i + 1 < poly.n ? i + 1 : 0];
+        const float du = b.f[kU] - a.f[kU];
+        if (du == 0.0f) continue;
+        edges[count++] = {a.f[kU], a.f[kV], b.f[kV] - a.f[kV], M::Rec(du), Min(a.f[kU], b.f[kU]),
+                          Max(a.f[kU], b.f[kU]), i};
+    }
+    int32_t r = first;
+    do
+    {
+        const float u = float(r);
+        float lv = 0.0f, rv = 0.0f;
+        int start = -1;
+        for (int i = 0; i < count; ++i)
+        {
+            const Edge& e = edges[i];
+            if (u < e.lo || u > e.hi) continue;
+            const float v = e.v0 + e.dv * ((u - e.u0) * e.inv);
+            if (start < 0)
+            {
+                lv = rv = v;
+                start = e.start;
+            }
+            else if (v < lv)
+            {
+                lv = v;
+                start = e.start;
+            }
+            else if (v > rv)
+                rv = v;
+        }
+        int32_t cell;
+        float cellEnd;
+        if (start >= 0 && CellRange<M>(c, lv, rv, cell, cellEnd))
+        {
+            const Vtx& a = poly.v[start];
+            const float du = u - a.f[kU], dv = float(cell) - a.f[kV];
+            float at[kEmitted];
+            for (int k = 0; k < kEmitted; ++k) at[k] = a.f[k] + rowStep[k] * du + cellStep[k] * dv;
+            EmitCells<M>(c, r, cell, cellEnd, at, cellStep);
+        }
         ++r;
     } while (float(r) < end);
 }
@@ -516,58 +612,67 @@ void ScatterTriangle(Context& c, const uint32_t idx[3], const uint32_t uv[3])
     if (c.g->dst_PointNormal) c.normal0 = c.g->dst_PointNormal[idx[0]];
 
     // View culling against the side planes, pushed out by a margin.
-    const float margin = absolute ? 0.03f * cellScale / 200.0f + 0.1f * p.f_Size * 0.01f
-                                  : p.f_Size * 0.01f * cellScale * 0.03f / 200.0f;
-    Poly a, b;
-    a.n = 3;
-    a.v[0] = v[0], a.v[1] = v[1], a.v[2] = v[2];
+    // (c / 200 is the root of the cell area.)
+    const float margin = absolute ? 0.03f * rootArea + 0.1f * p.f_Size * 0.01f : p.f_Size * 0.01f * rootArea * 0.03f;
+    // The polygon being cut is *cur; a cut writes into *spare and the two swap.
+    Poly bufA, bufB;
+    Poly *cur = &bufA, *spare = &bufB;
+    bufA.n = 3;
+    bufA.v[0] = v[0], bufA.v[1] = v[1], bufA.v[2] = v[2];
+    auto clip = [&](auto dist) {
+        if (ClipPolygon<M>(*cur, *spare, nullptr, dist)) std::swap(cur, spare);
+        return cur->n >= 3;
+    };
     for (int k = 0; k < 4; ++k)
     {
         const float* plane = c.planes[k];
-        auto dist = [&](const Vtx& x) { return PlaneDistance(plane, x) + margin; };
-        bool inside = true;
-        for (int i = 0; i < a.n; ++i) inside &= dist(a.v[i]) >= 0.0f;
-        if (inside) continue;  // nothing cut: the polygon stays as it is
-        ClipPolygon<M>(a, b, nullptr, dist);
-        if (b.n < 3) return;
-        a.n = b.n;
-        std::memcpy(a.v, b.v, sizeof(Vtx) * size_t(b.n));
+        if (!clip([&](const Vtx& x) { return PlaneDistance(plane, x) + margin; })) return;
     }
 
     // Distance fading along the view direction.
     const float s = p.f_FadeDistance * cellScale * c.cot;
     const float nearCut = 0.01f, farCut = 0.8f * s, fadeStart = 0.125f * s;
-    float minD = a.v[0].f[kDepth], maxD = minD;
-    for (int i = 1; i < a.n; ++i)
-        minD = Min(minD, a.v[i].f[kDepth]), maxD = Max(maxD, a.v[i].f[kDepth]);
+    float minD = cur->v[0].f[kDepth], maxD = minD;
+    for (int i = 1; i < cur->n; ++i)
+        minD = Min(minD, cur->v[i].f[kDepth]), maxD = Max(maxD, cur->v[i].f[kDepth]);
     if (maxD < nearCut || minD > farCut || !(farCut > nearCut)) return;
-    ClipPolygon<M>(a, b, nullptr, [&](const Vtx& x) { return x.f[kDepth] - nearCut; });
-    if (b.n < 3) return;
-    ClipPolygon<M>(b, a, nullptr, [&](const Vtx& x) { return farCut - x.f[kDepth]; });
-    if (a.n < 3) return;
-    Poly nearPart, farPart;
-    ClipPolygon<M>(a, nearPart, &farPart, [&](const Vtx& x) { return fadeStart - x.f[kDepth]; });
-    const float fadeScale = farCut > fadeStart ? M::Rec(farCut - fadeStart) : 0.0f;
-    for (int i = 0; i < nearPart.n; ++i) nearPart.v[i].f[kFade] = 1.0f;
+    if (!clip([&](const Vtx& x) { return x.f[kDepth] - nearCut; })) return;
+    if (!clip([&](const Vtx& x) { return farCut - x.f[kDepth]; })) return;
+    // Every vertex so far has fade 1, so the near part needs no new fade.
+    Poly farPart;
+    const Poly* nearPart = cur;
+    if (ClipPolygon<M>(*cur, *spare, &farPart, [&](const Vtx& x) { return fadeStart - x.f[kDepth]; }))
+        nearPart = spare;
+    const float fadeScale = farPart.n > 0 && farCut > fadeStart ? M::Rec(farCut - fadeStart) : 0.0f;
     for (int i = 0; i < farPart.n; ++i)
     {
         float f = (farCut - farPart.v[i].f[kDepth]) * fadeScale;
         farPart.v[i].f[kFade] = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
     }
-    Poly* parts[2] = {&nearPart, &farPart};
-    for (Poly* part : parts)
+    // The near part has fade 1 throughout: its values lie on the triangle's
+    // plane. So do those of the far part, whose fade falls with the depth,
+    // unless its channels are faded per vertex.
+    float rowStep[kEmitted], cellStep[kEmitted];
+    for (int k = 0; k < kEmitted; ++k) rowStep[k] = c.rowStep[k], cellStep[k] = c.cellStep[k];
+    rowStep[kFade] = cellStep[kFade] = 0.0f;
+    ScatterScanPlanar<M>(c, *nearPart, rowStep, cellStep);
+    if (farPart.n >= 3 && (p.uw_Flags & GDI_Cuw_ScatterFadeColour))
     {
-        if (part->n < 3) continue;
-        if (p.uw_Flags & GDI_Cuw_ScatterFadeColour)
-            for (int i = 0; i < part->n; ++i)
-            {
-                float* f = part->v[i].f;
-                if (colourFormat)
-                    for (int k = kR; k <= kB; ++k) f[k] = (f[k] - 0.05f) * f[kFade] + 0.05f;
-                else
-                    f[kA] = (f[kA] - 0.05f) * f[kFade] + 0.05f;
-            }
-        ScatterScanPolygon<M>(c, *part);
+        for (int i = 0; i < farPart.n; ++i)
+        {
+            float* f = farPart.v[i].f;
+            if (colourFormat)
+                for (int k = kR; k <= kB; ++k) f[k] = (f[k] - 0.05f) * f[kFade] + 0.05f;
+            else
+                f[kA] = (f[kA] - 0.05f) * f[kFade] + 0.05f;
+        }
+        ScatterScanPolygon<M>(c, farPart);
+    }
+    else if (farPart.n >= 3)
+    {
+        rowStep[kFade] = -c.rowStep[kDepth] * fadeScale;
+        cellStep[kFade] = -c.cellStep[kDepth] * fadeScale;
+        ScatterScanPlanar<M>(c, farPart, rowStep, cellStep);
     }
 }
 
