@@ -2,6 +2,8 @@
 
 #include "gfx/GDIscatter.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -180,6 +182,18 @@ struct FastMath
         return i + int32_t(float(i) < f);  // no branch: the fraction is random
     }
     static int32_t Round(float f) { return int32_t(Bits(f + 12582912.0f) & 0x7FFFFF) - 0x400000; }
+    /// The channels r, g, b, a (0 to 255) packed low byte first, all four at
+    /// once: clamped (not-a-number to 0), then biased by 768.5, which puts
+    /// 256 + the rounded channel in the bits from 14 up.
+    static uint32_t Colour(const float* rgba)
+    {
+        __m128 c = _mm_loadu_ps(rgba);
+        c = _mm_min_ps(_mm_max_ps(c, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+        __m128i b = _mm_srli_epi32(_mm_castps_si128(_mm_add_ps(c, _mm_set1_ps(768.5f))), 14);
+        b = _mm_sub_epi32(b, _mm_set1_epi32((0x44000000 >> 14) + 256));
+        b = _mm_packs_epi32(b, b);
+        return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(b, b)));
+    }
 };
 
 /// The same with plain divisions and library square roots.
@@ -189,6 +203,16 @@ struct ExactMath
     static float Sqrt(float v) { return sqrtf(v); }
     static int32_t Ceil(float f) { return int32_t(std::ceil(f)); }
     static int32_t Round(float f) { return int32_t(std::nearbyint(f)); }
+    static uint32_t Channel(float c)
+    {
+        if (!(c > 0.0f)) return 0;
+        if (c >= 255.0f) return 255;
+        return uint32_t(c + 0.5f);
+    }
+    static uint32_t Colour(const float* rgba)
+    {
+        return Channel(rgba[0]) | (Channel(rgba[1]) << 8) | (Channel(rgba[2]) << 16) | (Channel(rgba[3]) << 24);
+    }
 };
 
 // Interpolants of a polygon vertex.
@@ -298,13 +322,6 @@ bool ClipPolygon(const Poly& in, Poly& kept, Poly* cut, Dist dist)
     return true;
 }
 
-uint32_t Channel(float c)
-{
-    if (!(c > 0.0f)) return 0;
-    if (c >= 255.0f) return 255;
-    return uint32_t(c + 0.5f);
-}
-
 template <class M>
 void EmitSprite(Context& c, const float (&at)[kEmitted], float jitterA, float jitterB, float jitterC)
 {
@@ -333,7 +350,7 @@ void EmitSprite(Context& c, const float (&at)[kEmitted], float jitterA, float ji
         s.af_Corners[k][1] = pos.y + u * a1.y + v * a2.y;
         s.af_Corners[k][2] = pos.z + u * a1.z + v * a2.z;
     }
-    s.ul_Colour = Channel(at[kR]) | (Channel(at[kG]) << 8) | (Channel(at[kB]) << 16) | (Channel(at[kA]) << 24);
+    s.ul_Colour = M::Colour(&at[kR]);
     c.d->st_Driver.pfn_Request(GDI_Cul_RequestScatterSprite, reinterpret_cast<uintptr_t>(&s));
     ++c.sprites;
 }

@@ -360,6 +360,9 @@ TEST_F(ScatterTest, ExactAndTableVersionsPlaceTheSameSprites)
     params.aul_Value28[1] = Word(1.0f);  // jitter scale
     params.aul_Value56[0] = Word(0.5f);  // height
     params.f_Value36 = 0.3f;             // size variation
+    // Colours interpolated between four different corners.
+    uint32_t colours[4] = {0xFF0000FFu, 0x8000FF00u, 0x40FF0000u, 0xFF808080u};
+    GEO_Work(d)->pul_Colours = colours;
     CRT_srand(1);
     GDI_BuildJitterTables();
     Run();
@@ -368,9 +371,28 @@ TEST_F(ScatterTest, ExactAndTableVersionsPlaceTheSameSprites)
     GDI_ScatterElementExact(d, &g, &layer, &element, &params);
     ASSERT_EQ(fast.size(), g_Sprites.size());
     for (size_t i = 0; i < fast.size(); ++i)
+    {
         for (int k = 0; k < 4; ++k)
             for (int j = 0; j < 3; ++j) ASSERT_NEAR(fast[i].af_Corners[k][j], g_Sprites[i].af_Corners[k][j], 2e-3f);
+        for (int k = 0; k < 32; k += 8)
+            ASSERT_NEAR(int((fast[i].ul_Colour >> k) & 0xFF), int((g_Sprites[i].ul_Colour >> k) & 0xFF), 1) << i;
+    }
     (void)Bits;
+}
+
+// Each channel becomes 0.9 c + 0.05 rounded, in the byte it came from.
+TEST_F(ScatterTest, ConstantColoursArePackedChannelByChannel)
+{
+    for (uint32_t colour : {0xFFFFFFFFu, 0x80402010u, 0x01FE7F03u, 0xFF000000u, 0x0A141E28u})
+    {
+        Square(3.0f, 1.0f, 1.0f);
+        GEO_Work(d)->ul_ConstantColour = colour;
+        g_Sprites.clear();
+        ASSERT_GT(Run(), 0) << std::hex << colour;
+        uint32_t expected = 0;
+        for (int k = 0; k < 32; k += 8) expected |= uint32_t(0.9f * float((colour >> k) & 0xFF) + 0.55f) << k;
+        for (const GDI_tdst_ScatterSprite& s : g_Sprites) ASSERT_EQ(s.ul_Colour, expected) << std::hex << colour;
+    }
 }
 
 // Without clipping or fading each sprite sits on its cell's grid point,
