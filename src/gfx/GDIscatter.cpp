@@ -269,6 +269,7 @@ struct Context
     MATH_tdst_Vector axis1, axis2;  // the camera's first two axes in object space
     float depthPlane[4];            // camera-space depth of an object point
     float planes[4][4];             // side planes, inside where positive
+    __m128 planeX, planeY, planeZ, planeW;  // the same, one plane a lane
     // Per triangle.
     float rowStep[kCount], cellStep[kCount];
     MATH_tdst_Vector normal0;
@@ -545,9 +546,10 @@ void ScatterScanPlanar(Context& c, const Poly& poly, const float (&rowStep)[kEmi
     } while (float(r) < end);
 }
 
+/// Finite and within the grid limit (not-a-number compares false).
 bool Finite(float f)
 {
-    return std::isfinite(f) && std::fabs(f) < kGridLimit;
+    return std::fabs(f) < kGridLimit;
 }
 
 template <class M>
@@ -555,7 +557,10 @@ void ScatterTriangle(Context& c, const uint32_t idx[3], const uint32_t uv[3])
 {
     const GDI_tdst_ScatterParams& p = c.p;
     const bool colourFormat = p.ul_Format >= 4;
-    Vtx v[3];
+    // The corners are built in the first polygon buffer.
+    Poly bufA, bufB;
+    bufA.n = 3;
+    Vtx* v = bufA.v;
     for (int i = 0; i < 3; ++i)
     {
         if (idx[i] >= uint32_t(c.g->l_NbPoints) || uv[i] >= uint32_t(c.uvCount)) return;
@@ -577,7 +582,7 @@ void ScatterTriangle(Context& c, const uint32_t idx[3], const uint32_t uv[3])
         for (int k = 0; k < 3; ++k)
         {
             const float ch = float((col >> (8 * k)) & 0xFF);
-            o.f[kR + k] = (p.uw_Flags & GDI_Cuw_ScatterPremultiply) && colourFormat ? 0.9f * ch * (a / 255.0f) + 0.05f
+            o.f[kR + k] = (p.uw_Flags & GDI_Cuw_ScatterPremultiply) && colourFormat ? 0.9f * ch * (a * (1.0f / 255.0f)) + 0.05f
                                                                                      : 0.9f * ch + 0.05f;
         }
         o.f[kFade] = 1.0f;
@@ -632,15 +637,27 @@ void ScatterTriangle(Context& c, const uint32_t idx[3], const uint32_t uv[3])
     // (c / 200 is the root of the cell area.)
     const float margin = absolute ? 0.03f * rootArea + 0.1f * p.f_Size * 0.01f : p.f_Size * 0.01f * rootArea * 0.03f;
     // The polygon being cut is *cur; a cut writes into *spare and the two swap.
-    Poly bufA, bufB;
     Poly *cur = &bufA, *spare = &bufB;
-    bufA.n = 3;
-    bufA.v[0] = v[0], bufA.v[1] = v[1], bufA.v[2] = v[2];
     auto clip = [&](auto dist) {
         if (ClipPolygon<M>(*cur, *spare, nullptr, dist)) std::swap(cur, spare);
         return cur->n >= 3;
     };
-    for (int k = 0; k < 4; ++k)
+    // The usual triangle lies inside all four planes: the twelve distances
+    // at once (the same sums as PlaneDistance's), and no pass when none is
+    // negative.
+    int outside = 0;
+    const __m128 zero = _mm_setzero_ps(), push = _mm_set1_ps(margin);
+    for (int i = 0; i < 3; ++i)
+    {
+        const __m128 d =
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c.planeX, _mm_set1_ps(v[i].f[kX])),
+                                                        _mm_mul_ps(c.planeY, _mm_set1_ps(v[i].f[kY]))),
+                                             _mm_mul_ps(c.planeZ, _mm_set1_ps(v[i].f[kZ]))),
+                                  c.planeW),
+                       push);
+        outside |= _mm_movemask_ps(_mm_cmpnge_ps(d, zero));
+    }
+    for (int k = 0; k < 4 && outside; ++k)
     {
         const float* plane = c.planes[k];
         if (!clip([&](const Vtx& x) { return PlaneDistance(plane, x) + margin; })) return;
@@ -653,13 +670,18 @@ void ScatterTriangle(Context& c, const uint32_t idx[3], const uint32_t uv[3])
     for (int i = 1; i < cur->n; ++i)
         minD = Min(minD, cur->v[i].f[kDepth]), maxD = Max(maxD, cur->v[i].f[kDepth]);
     if (maxD < nearCut || minD > farCut || !(farCut > nearCut)) return;
-    if (!clip([&](const Vtx& x) { return x.f[kDepth] - nearCut; })) return;
-    if (!clip([&](const Vtx& x) { return farCut - x.f[kDepth]; })) return;
     // Every vertex so far has fade 1, so the near part needs no new fade.
+    // The usual polygon lies wholly before the fading: no cut.
     Poly farPart;
     const Poly* nearPart = cur;
-    if (ClipPolygon<M>(*cur, *spare, &farPart, [&](const Vtx& x) { return fadeStart - x.f[kDepth]; }))
-        nearPart = spare;
+    if (!(minD >= nearCut && maxD <= fadeStart && maxD <= farCut))
+    {
+        if (!clip([&](const Vtx& x) { return x.f[kDepth] - nearCut; })) return;
+        if (!clip([&](const Vtx& x) { return farCut - x.f[kDepth]; })) return;
+        nearPart = cur;
+        if (ClipPolygon<M>(*cur, *spare, &farPart, [&](const Vtx& x) { return fadeStart - x.f[kDepth]; }))
+            nearPart = spare;
+    }
     const float fadeScale = farPart.n > 0 && farCut > fadeStart ? M::Rec(farCut - fadeStart) : 0.0f;
     for (int i = 0; i < farPart.n; ++i)
     {
@@ -748,6 +770,10 @@ int32_t Scatter(GDI_tdst_DisplayData* d, GEO_tdst_Geometry* g, MAT_tdst_Layer* l
         const float sign = (k & 1) ? -1.0f : 1.0f;
         for (int j = 0; j < 4; ++j) c.planes[k][j] = (row[2][j] + sign * c.cot * row[axis][j]) * norm;
     }
+    c.planeX = _mm_setr_ps(c.planes[0][0], c.planes[1][0], c.planes[2][0], c.planes[3][0]);
+    c.planeY = _mm_setr_ps(c.planes[0][1], c.planes[1][1], c.planes[2][1], c.planes[3][1]);
+    c.planeZ = _mm_setr_ps(c.planes[0][2], c.planes[1][2], c.planes[2][2], c.planes[3][2]);
+    c.planeW = _mm_setr_ps(c.planes[0][3], c.planes[1][3], c.planes[2][3], c.planes[3][3]);
 
     d->st_Driver.pfn_SetTextureBlend(params->w_TextureIndex, layer ? layer->ul_Flags : 0,
                                      layer ? layer->ul_AnimWord : 0);
