@@ -595,8 +595,9 @@ void ScatterTriangle(Context& c, const uint32_t idx[3], const uint32_t uv[3])
         for (int k = 0; k < 3; ++k)
         {
             const float ch = float((col >> (8 * k)) & 0xFF);
-            o.f[kR + k] = (p.uw_Flags & GDI_Cuw_ScatterPremultiply) && colourFormat ? 0.9f * ch * (a * (1.0f / 255.0f)) + 0.05f
-                                                                                     : 0.9f * ch + 0.05f;
+            o.f[kR + k] = (p.uw_Flags & GDI_Cuw_ScatterPremultiply) && colourFormat
+                              ? 0.9f * ch * (a * (1.0f / 255.0f)) + 0.05f
+                              : 0.9f * ch + 0.05f;
         }
         o.f[kFade] = 1.0f;
         o.f[kDepth] = c.depthPlane[0] * pos.x + c.depthPlane[1] * pos.y + c.depthPlane[2] * pos.z + c.depthPlane[3];

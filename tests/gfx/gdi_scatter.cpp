@@ -414,7 +414,8 @@ TEST_F(ScatterTest, SpritesSitOnTheirCellsJitteredByTheRowHash)
     for (const GDI_tdst_ScatterSprite& s : g_Sprites)
     {
         float x = 0, y = 0, z = 0;
-        for (int k = 0; k < 4; ++k) x += s.af_Corners[k][0] / 4, y += s.af_Corners[k][1] / 4, z += s.af_Corners[k][2] / 4;
+        for (int k = 0; k < 4; ++k)
+            x += s.af_Corners[k][0] / 4, y += s.af_Corners[k][1] / 4, z += s.af_Corners[k][2] / 4;
         const int r = int(std::lround((x + 0.5f) * 32.0f)), cell = int(std::lround((y + 0.5f) * 32.0f));
         ASSERT_TRUE(seen.insert({r, cell}).second) << r << " " << cell;
         // The lower triangle covers cells 0 to r - 1 of row r, the upper one r to 31.
@@ -426,7 +427,8 @@ TEST_F(ScatterTest, SpritesSitOnTheirCellsJitteredByTheRowHash)
         EXPECT_NEAR(y, float(cell) / 32.0f - 0.5f + b / 32.0f, 2e-5f) << r << " " << cell;
         EXPECT_NEAR(z, 3.0f - std::fabs(b) * 0.5f, 2e-5f) << r << " " << cell;
         // Half width: 0.01 x size x 200 sqrt(cell area) x (1 + C x variation).
-        EXPECT_NEAR(s.af_Corners[1][0] - s.af_Corners[0][0], 2.0f * 0.0625f * (1.0f + GDI_gaf_JitterC[n] * 0.3f), 2e-5f);
+        const float width = 2.0f * 0.0625f * (1.0f + GDI_gaf_JitterC[n] * 0.3f);
+        EXPECT_NEAR(s.af_Corners[1][0] - s.af_Corners[0][0], width, 2e-5f);
     }
 }
 
