@@ -165,7 +165,9 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    const int rounds = bench::RoundsFromArgs(argc, argv, 21);
+    // Blocks take a few milliseconds: many rounds, so that the median holds
+    // on a loaded machine.
+    const int rounds = bench::RoundsFromArgs(argc, argv, 101);
     Scene& s = TheScene();
     if (!SameSprites(s)) return 1;
     int64_t sprites = 0;
@@ -173,6 +175,9 @@ int main(int argc, char** argv)
         for (int k = 0; k < kBlock; ++k) sprites += side == 0 ? Fast(s) : Exact(s);
     });
     std::printf("sprites per scatter: %d (checksum %.1f)\n", Fast(s), g_Sum);
+    std::printf("microseconds per scatter (median, wall / cpu): tables %.1f / %.1f, plain divisions %.1f / %.1f\n",
+                r.MedianWall(0) / kBlock * 1e6, r.MedianCpu(0) / kBlock * 1e6, r.MedianWall(1) / kBlock * 1e6,
+                r.MedianCpu(1) / kBlock * 1e6);
     bench::PrintRatio("plain divisions / scatter tables, 200 triangles", r.Ratios(0, 1), 1.0);
     return SameSprites(s) ? 0 : 1;
 }
