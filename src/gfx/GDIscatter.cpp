@@ -480,47 +480,34 @@ void ScatterScanPolygon(Context& c, const Poly& poly)
     } while (float(r) < end);
 }
 
-/// The edges of a polygon that cross rows: where each starts, its change of
-/// v and the reciprocal of its change of u.
-struct Edge
-{
-    float u0, v0, dv, inv, lo, hi;
-    int start;
-};
-struct Edges
-{
-    int count = 0;
-    Edge e[kMaxPoly];
-};
-
-template <class M>
-void SetupEdges(const Poly& poly, Edges& out)
-{
-    out.count = 0;
-    for (int i = 0; i < poly.n; ++i)
-    {
-        const Vtx& a = poly.v[i];
-        const Vtx& b = poly.v[i + 1 < poly.n ? i + 1 : 0];
-        const float du = b.f[kU] - a.f[kU];
-        if (du == 0.0f) continue;
-        out.e[out.count++] = {a.f[kU], a.f[kV], b.f[kV] - a.f[kV], M::Rec(du), Min(a.f[kU], b.f[kU]),
-                              Max(a.f[kU], b.f[kU]), i};
-    }
-}
-
 /// The rows of one convex polygon whose interpolants lie on one plane:
 /// only the edges' crossings of each row are found; the values at a row's
 /// first cell come from the vertex starting its nearer edge and the plane's
 /// steps per row and per cell.
 template <class M>
-void ScatterScanPlanar(Context& c, const Poly& poly, const Edges& edges, const float (&rowStep)[kEmitted],
+void ScatterScanPlanar(Context& c, const Poly& poly, const float (&rowStep)[kEmitted],
                        const float (&cellStep)[kEmitted])
 {
     if (poly.n < 3) return;
     int32_t first;
     float end;
     if (!RowRange<M>(c, poly, first, end)) return;
-    const int count = edges.count;
+    struct Edge
+    {
+        float u0, v0, dv, inv, lo, hi;
+        int start;
+    };
+    Edge edges[kMaxPoly];
+    int count = 0;
+    for (int i = 0; i < poly.n; ++i)
+    {
+        const Vtx& a = poly.v[i];
+        const Vtx& b = poly.v[i + 1 < poly.n ? i + 1 : 0];
+        const float du = b.f[kU] - a.f[kU];
+        if (du == 0.0f) continue;
+        edges[count++] = {a.f[kU], a.f[kV], b.f[kV] - a.f[kV], M::Rec(du), Min(a.f[kU], b.f[kU]),
+                          Max(a.f[kU], b.f[kU]), i};
+    }
     int32_t r = first;
     do
     {
@@ -529,7 +516,7 @@ void ScatterScanPlanar(Context& c, const Poly& poly, const Edges& edges, const f
         int start = -1;
         for (int i = 0; i < count; ++i)
         {
-            const Edge& e = edges.e[i];
+            const Edge& e = edges[i];
             if (u < e.lo || u > e.hi) continue;
             const float v = e.v0 + e.dv * ((u - e.u0) * e.inv);
             if (start < 0)
@@ -619,10 +606,6 @@ void ScatterTriangle(Context& c, const uint32_t idx[3], const uint32_t uv[3])
         minV = Min(minV, v[i].f[kV]), maxV = Max(maxV, v[i].f[kV]);
     }
     if (M::Round(minU) == M::Round(maxU) || M::Round(minV) == M::Round(maxV)) return;
-    // The triangle's edges now, while the set-up below does not need them:
-    // the usual triangle is scanned as it is.
-    Edges edges;
-    SetupEdges<M>(bufA, edges);
     const float u1 = v[1].f[kU] - v[0].f[kU], v1 = v[1].f[kV] - v[0].f[kV];
     const float u2 = v[2].f[kU] - v[0].f[kU], v2 = v[2].f[kV] - v[0].f[kV];
     const float det = u1 * v2 - u2 * v1;
@@ -656,13 +639,8 @@ void ScatterTriangle(Context& c, const uint32_t idx[3], const uint32_t uv[3])
     const float margin = absolute ? 0.03f * rootArea + 0.1f * p.f_Size * 0.01f : p.f_Size * 0.01f * rootArea * 0.03f;
     // The polygon being cut is *cur; a cut writes into *spare and the two swap.
     Poly *cur = &bufA, *spare = &bufB;
-    bool whole = true;  // no cut so far: the triangle's edges hold
     auto clip = [&](auto dist) {
-        if (ClipPolygon<M>(*cur, *spare, nullptr, dist))
-        {
-            std::swap(cur, spare);
-            whole = false;
-        }
+        if (ClipPolygon<M>(*cur, *spare, nullptr, dist)) std::swap(cur, spare);
         return cur->n >= 3;
     };
     // The usual triangle lies inside all four planes: the twelve distances
@@ -703,10 +681,7 @@ void ScatterTriangle(Context& c, const uint32_t idx[3], const uint32_t uv[3])
         if (!clip([&](const Vtx& x) { return farCut - x.f[kDepth]; })) return;
         nearPart = cur;
         if (ClipPolygon<M>(*cur, *spare, &farPart, [&](const Vtx& x) { return fadeStart - x.f[kDepth]; }))
-        {
             nearPart = spare;
-            whole = false;
-        }
     }
     const float fadeScale = farPart.n > 0 && farCut > fadeStart ? M::Rec(farCut - fadeStart) : 0.0f;
     for (int i = 0; i < farPart.n; ++i)
@@ -720,8 +695,7 @@ void ScatterTriangle(Context& c, const uint32_t idx[3], const uint32_t uv[3])
     float rowStep[kEmitted], cellStep[kEmitted];
     for (int k = 0; k < kEmitted; ++k) rowStep[k] = c.rowStep[k], cellStep[k] = c.cellStep[k];
     rowStep[kFade] = cellStep[kFade] = 0.0f;
-    if (!whole) SetupEdges<M>(*nearPart, edges);
-    ScatterScanPlanar<M>(c, *nearPart, edges, rowStep, cellStep);
+    ScatterScanPlanar<M>(c, *nearPart, rowStep, cellStep);
     if (farPart.n >= 3 && (p.uw_Flags & GDI_Cuw_ScatterFadeColour))
     {
         for (int i = 0; i < farPart.n; ++i)
@@ -738,8 +712,7 @@ void ScatterTriangle(Context& c, const uint32_t idx[3], const uint32_t uv[3])
     {
         rowStep[kFade] = -c.rowStep[kDepth] * fadeScale;
         cellStep[kFade] = -c.cellStep[kDepth] * fadeScale;
-        SetupEdges<M>(farPart, edges);
-        ScatterScanPlanar<M>(c, farPart, edges, rowStep, cellStep);
+        ScatterScanPlanar<M>(c, farPart, rowStep, cellStep);
     }
 }
 
