@@ -203,15 +203,14 @@ struct ExactMath
     static float Sqrt(float v) { return sqrtf(v); }
     static int32_t Ceil(float f) { return int32_t(std::ceil(f)); }
     static int32_t Round(float f) { return int32_t(std::nearbyint(f)); }
-    static uint32_t Channel(float c)
-    {
-        if (!(c > 0.0f)) return 0;
-        if (c >= 255.0f) return 255;
-        return uint32_t(c + 0.5f);
-    }
+    /// The four channels clamped, rounded half up and converted at once.
     static uint32_t Colour(const float* rgba)
     {
-        return Channel(rgba[0]) | (Channel(rgba[1]) << 8) | (Channel(rgba[2]) << 16) | (Channel(rgba[3]) << 24);
+        __m128 c = _mm_loadu_ps(rgba);
+        c = _mm_min_ps(_mm_max_ps(c, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+        __m128i b = _mm_cvttps_epi32(_mm_add_ps(c, _mm_set1_ps(0.5f)));
+        b = _mm_packs_epi32(b, b);
+        return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(b, b)));
     }
 };
 
