@@ -45,7 +45,14 @@ struct Segment
     float length;
     V inv;     ///< 1 / dir per axis (1 / kTiny where dir is 0), for the box clipping
     V lo, hi;  ///< the segment's bounds
+    __m128 lo4, hi4;  ///< the same in four-float registers (last lane 0)
 };
+
+void SetBounds4(Segment* s)
+{
+    s->lo4 = _mm_setr_ps(s->lo.x, s->lo.y, s->lo.z, 0.0f);
+    s->hi4 = _mm_setr_ps(s->hi.x, s->hi.y, s->hi.z, 0.0f);
+}
 
 /// Fills the derived fields after origin, dir or length changed.
 void Prepare(Segment* s)
@@ -56,11 +63,12 @@ void Prepare(Segment* s)
                  s->origin.z + s->dir.z * s->length};
     s->lo = {Min(s->origin.x, e.x), Min(s->origin.y, e.y), Min(s->origin.z, e.z)};
     s->hi = {Max(s->origin.x, e.x), Max(s->origin.y, e.y), Max(s->origin.z, e.z)};
+    SetBounds4(s);
 }
 
 Segment MakeSegment(const V* origin, const V* vector, float range)
 {
-    Segment s{*origin, {0, 0, 0}, 0.0f, {0, 0, 0}, *origin, *origin};
+    Segment s{*origin, {0, 0, 0}, 0.0f, {0, 0, 0}, *origin, *origin, _mm_setzero_ps(), _mm_setzero_ps()};
     const float n = MATH_f_NormVector(vector);
     if (n > 0.0f)
     {
@@ -167,12 +175,16 @@ inline bool PreTest(OBJ_tdst_GameObject* o, const Segment& s, float* entry)
     if (!bv) return false;
     const uint32_t word = OBJ_ul_BV_TypeWord(bv);
     if (word == OBJ_Cul_BVSphereWord || word == OBJ_Cul_BVCylinderWord) return PreTestRound(o, s, word, entry);
-    // A box (most volumes): the segment's bounds beside it reject at once.
-    const V& t = M(o)->T;
+    // A box (most volumes): the segment's bounds beside it reject at once,
+    // the three axes in one register (a volume record holds at least 12
+    // floats and the matrix's w follows its translation, so that four floats
+    // may be read from each).
+    const MATH_tdst_Matrix* m = M(o);
+    const __m128 t4 = _mm_loadu_ps(&m->T.x);
+    const __m128 lo4 = _mm_add_ps(t4, _mm_loadu_ps(&bv->st_GMin.x)), hi4 = _mm_add_ps(t4, _mm_loadu_ps(&bv->st_GMax.x));
+    if (_mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(s.hi4, lo4), _mm_cmpgt_ps(s.lo4, hi4))) & 7) return false;
+    const V& t = m->T;
     const V box[2] = {AddScaled(t, bv->st_GMin, 1.0f), AddScaled(t, bv->st_GMax, 1.0f)};
-    if ((s.hi.x < box[0].x) | (s.lo.x > box[1].x) | (s.hi.y < box[0].y) | (s.lo.y > box[1].y) | (s.hi.z < box[0].z) |
-        (s.lo.z > box[1].z))
-        return false;
     float d = -1.0f;
     if (!COL_RayHitBox(&s.origin, &s.dir, box, nullptr, s.length, &d)) return false;
     *entry = d > 0.0f ? d : 0.0f;
@@ -211,6 +223,7 @@ Segment IntoFrame(const Segment& s, const MATH_tdst_Matrix* m)
         l.origin = Sub(s.origin, m->T);
         l.lo = Sub(s.lo, m->T);
         l.hi = Sub(s.hi, m->T);
+        SetBounds4(&l);
         return l;
     }
     MATH_tdst_Matrix inv;
@@ -315,24 +328,19 @@ Lanes MakeLanes(const Segment& l)
             {_mm_set1_ps(l.inv.x), _mm_set1_ps(l.inv.y), _mm_set1_ps(l.inv.z)}};
 }
 
-/// Entry and exit distances of the segment's line through the slabs of one
-/// axis, lane by lane.
-inline void Slab(const Lanes& r, int a, __m128 lo, __m128 hi, __m128* in, __m128* out)
-{
-    const __m128 t0 = _mm_mul_ps(_mm_sub_ps(lo, r.o[a]), r.inv[a]);
-    const __m128 t1 = _mm_mul_ps(_mm_sub_ps(hi, r.o[a]), r.inv[a]);
-    *in = _mm_min_ps(t0, t1);
-    *out = _mm_max_ps(t0, t1);
-}
-
 /// Lanes of the boxes lo[axis], hi[axis] that the segment crosses between
 /// distance 0 and far; near receives where it enters them.
 inline __m128 CrossesBoxes(const Lanes& r, const float (*lo)[4], const float (*hi)[4], __m128 far, __m128* near)
 {
-    __m128 in[3], out[3];
-    for (int a = 0; a < 3; ++a) Slab(r, a, _mm_loadu_ps(lo[a]), _mm_loadu_ps(hi[a]), &in[a], &out[a]);
-    const __m128 n = _mm_max_ps(_mm_max_ps(in[0], in[1]), _mm_max_ps(in[2], _mm_setzero_ps()));
-    const __m128 f = _mm_min_ps(_mm_min_ps(out[0], out[1]), _mm_min_ps(out[2], far));
+    const __m128 ax = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(lo[0]), r.o[0]), r.inv[0]);
+    const __m128 bx = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(hi[0]), r.o[0]), r.inv[0]);
+    const __m128 ay = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(lo[1]), r.o[1]), r.inv[1]);
+    const __m128 by = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(hi[1]), r.o[1]), r.inv[1]);
+    const __m128 az = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(lo[2]), r.o[2]), r.inv[2]);
+    const __m128 bz = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(hi[2]), r.o[2]), r.inv[2]);
+    const __m128 n = _mm_max_ps(_mm_max_ps(_mm_min_ps(ax, bx), _mm_min_ps(ay, by)),
+                                _mm_max_ps(_mm_min_ps(az, bz), _mm_setzero_ps()));
+    const __m128 f = _mm_min_ps(_mm_min_ps(_mm_max_ps(ax, bx), _mm_max_ps(ay, by)), _mm_min_ps(_mm_max_ps(az, bz), far));
     *near = n;
     return _mm_cmple_ps(n, f);
 }
@@ -450,16 +458,14 @@ bool WalkCastData(const MeshWalk& w, const COL_tdst_OctreeCastData& cd, const Se
         const COL_tdst_CastNode& node = cd.pst_Nodes[p.ref];
         // Both halves at once: lanes 0 and 1 hold their minima, 2 and 3
         // their maxima.
-        __m128 in[3], out[3];
-        for (int a = 0; a < 3; ++a)
-        {
-            const __m128 t = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(node.aaf_Bounds[a]), r.o[a]), r.inv[a]);
-            const __m128 u = _mm_movehl_ps(t, t);
-            in[a] = _mm_min_ps(t, u);
-            out[a] = _mm_max_ps(t, u);
-        }
-        const __m128 nearV = _mm_max_ps(_mm_max_ps(in[0], in[1]), _mm_max_ps(in[2], _mm_setzero_ps()));
-        const __m128 farV = _mm_min_ps(_mm_min_ps(out[0], out[1]), _mm_min_ps(out[2], _mm_set1_ps(n.t)));
+        const __m128 tx = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(node.aaf_Bounds[0]), r.o[0]), r.inv[0]);
+        const __m128 ty = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(node.aaf_Bounds[1]), r.o[1]), r.inv[1]);
+        const __m128 tz = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(node.aaf_Bounds[2]), r.o[2]), r.inv[2]);
+        const __m128 ux = _mm_movehl_ps(tx, tx), uy = _mm_movehl_ps(ty, ty), uz = _mm_movehl_ps(tz, tz);
+        const __m128 nearV = _mm_max_ps(_mm_max_ps(_mm_min_ps(tx, ux), _mm_min_ps(ty, uy)),
+                                        _mm_max_ps(_mm_min_ps(tz, uz), _mm_setzero_ps()));
+        const __m128 farV = _mm_min_ps(_mm_min_ps(_mm_max_ps(tx, ux), _mm_max_ps(ty, uy)),
+                                       _mm_min_ps(_mm_max_ps(tz, uz), _mm_set1_ps(n.t)));
         const int met = _mm_movemask_ps(_mm_cmple_ps(nearV, farV)) & 3;
         if (!met) continue;
         alignas(16) float nears[4];
