@@ -627,44 +627,49 @@ int COL_RayHitSphere(const V* o, const V* dir, const float* sphere, V* point, fl
 
 int COL_RayHitBox(const V* o, const V* dir, const V box[2], V* point, float maxDistance, float* t)
 {
-    const V& lo = box[0];
-    const V& hi = box[1];
-    // Sides of the origin per axis; all comparisons are made at once (as
-    // bits), so that random rays cost no mispredicted branches.
-    const bool bx = o->x < lo.x, by = o->y < lo.y, bz = o->z < lo.z;
-    const bool ax = o->x > hi.x, ay = o->y > hi.y, az = o->z > hi.z;
-    const bool ox = bx | ax, oy = by | ay, oz = bz | az;
-    if (!(ox | oy | oz))
+    // Per axis in one register: the origin's side of the box, the face on
+    // that side and its distance along the ray; all comparisons are made at
+    // once (as bits), so that random rays cost no mispredicted branches.
+    const __m128 O = Load3(o), D = Load3(dir), lo = Load3(&box[0]), hi = Load3(&box[1]);
+    const __m128 below = _mm_cmplt_ps(O, lo), above = _mm_cmpgt_ps(O, hi);
+    const __m128 outside = _mm_or_ps(below, above);
+    if (!(_mm_movemask_ps(outside) & 7))
     {
         if (point) *point = *o;
         if (t) *t = -1.0f;
         return 1;
     }
     // The end of the segment beyond the same face as the origin: no hit.
-    const float ex = o->x + dir->x * maxDistance, ey = o->y + dir->y * maxDistance, ez = o->z + dir->z * maxDistance;
-    if ((bx & (ex < lo.x)) | (ax & (ex > hi.x)) | (by & (ey < lo.y)) | (ay & (ey > hi.y)) | (bz & (ez < lo.z)) |
-        (az & (ez > hi.z)))
+    const __m128 E = _mm_add_ps(O, _mm_mul_ps(D, _mm_set1_ps(maxDistance)));
+    if (_mm_movemask_ps(_mm_or_ps(_mm_and_ps(below, _mm_cmplt_ps(E, lo)), _mm_and_ps(above, _mm_cmpgt_ps(E, hi)))) & 7)
         return 0;
     // Per axis the plane of the origin's side and its distance along the
     // ray; -1 inside the slab or parallel to it.
-    const float px = bx ? lo.x : hi.x, py = by ? lo.y : hi.y, pz = bz ? lo.z : hi.z;
-    const float tx = ox & (dir->x != 0.0f) ? (px - o->x) / dir->x : -1.0f;
-    const float ty = oy & (dir->y != 0.0f) ? (py - o->y) / dir->y : -1.0f;
-    const float tz = oz & (dir->z != 0.0f) ? (pz - o->z) / dir->z : -1.0f;
+    const __m128 P = _mm_or_ps(_mm_and_ps(below, lo), _mm_andnot_ps(below, hi));
+    const __m128 zero = _mm_cmpeq_ps(D, _mm_setzero_ps());
+    const __m128 valid = _mm_andnot_ps(zero, outside);
+    const __m128 q = _mm_div_ps(_mm_sub_ps(P, O), _mm_or_ps(_mm_andnot_ps(zero, D), _mm_and_ps(zero, _mm_set1_ps(1.0f))));
+    const __m128 T = _mm_or_ps(_mm_and_ps(valid, q), _mm_andnot_ps(valid, _mm_set1_ps(-1.0f)));
+    alignas(16) float ts[4], ps[4];
+    _mm_store_ps(ts, T);
+    _mm_store_ps(ps, P);
     // The largest distance wins; a later axis only with a strictly larger one.
-    const int axis = ty > tx ? (tz > ty ? 2 : 1) : (tz > tx ? 2 : 0);
-    const float best = axis == 0 ? tx : axis == 1 ? ty : tz;
+    const int axis = ts[1] > ts[0] ? (ts[2] > ts[1] ? 2 : 1) : (ts[2] > ts[0] ? 2 : 0);
+    const float best = ts[axis];
     if ((best < 0) | (best > maxDistance)) return 0;
     // The hit point, on the plane along the winning axis, within the box on
     // the two others.
-    const float hx = axis == 0 ? px : o->x + best * dir->x;
-    const float hy = axis == 1 ? py : o->y + best * dir->y;
-    const float hz = axis == 2 ? pz : o->z + best * dir->z;
-    if (((axis != 0) & ((hx < lo.x) | (hx > hi.x))) | ((axis != 1) & ((hy < lo.y) | (hy > hi.y))) |
-        ((axis != 2) & ((hz < lo.z) | (hz > hi.z))))
-        return 0;
+    const __m128 H = _mm_add_ps(O, _mm_mul_ps(_mm_set1_ps(best), D));
+    const int out = _mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(H, lo), _mm_cmpgt_ps(H, hi))) & 7 & ~(1 << axis);
+    if (out) return 0;
     if (t) *t = best;
-    if (point) MATH_InitVector(point, hx, hy, hz);
+    if (point)
+    {
+        alignas(16) float hs[4];
+        _mm_store_ps(hs, H);
+        hs[axis] = ps[axis];
+        MATH_InitVector(point, hs[0], hs[1], hs[2]);
+    }
     return 2 + axis;
 }
 
