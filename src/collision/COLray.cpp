@@ -48,6 +48,12 @@ struct Segment
     __m128 lo4, hi4;  ///< the same in four-float registers (last lane 0)
 };
 
+inline void Store3(V* v, __m128 x)
+{
+    _mm_storel_pi(reinterpret_cast<__m64*>(&v->x), x);
+    _mm_store_ss(&v->z, _mm_movehl_ps(x, x));
+}
+
 void SetBounds4(Segment* s)
 {
     s->lo4 = _mm_setr_ps(s->lo.x, s->lo.y, s->lo.z, 0.0f);
@@ -183,8 +189,11 @@ inline bool PreTest(OBJ_tdst_GameObject* o, const Segment& s, float* entry)
     const __m128 t4 = _mm_loadu_ps(&m->T.x);
     const __m128 lo4 = _mm_add_ps(t4, _mm_loadu_ps(&bv->st_GMin.x)), hi4 = _mm_add_ps(t4, _mm_loadu_ps(&bv->st_GMax.x));
     if (_mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(s.hi4, lo4), _mm_cmpgt_ps(s.lo4, hi4))) & 7) return false;
-    const V& t = m->T;
-    const V box[2] = {AddScaled(t, bv->st_GMin, 1.0f), AddScaled(t, bv->st_GMax, 1.0f)};
+    // The box written as the ray-box test reads it (x and y together, then
+    // z), so that its reads are served straight from these writes.
+    V box[2];
+    Store3(&box[0], lo4);
+    Store3(&box[1], hi4);
     float d = -1.0f;
     if (!COL_RayHitBox(&s.origin, &s.dir, box, nullptr, s.length, &d)) return false;
     *entry = d > 0.0f ? d : 0.0f;
