@@ -679,14 +679,16 @@ int COL_RayHitsTriangle(const V* o, const V* dir, const V* v0, const V* v1, cons
     const V e1 = Sub(*v1, *v0), e2 = Sub(*v2, *v0);
     const V pv = Cross(*dir, e2);
     const float det = Dot(e1, pv);
-    if (std::fabs(det) < kEps) return 0;
-    const float inv = 1.0f / det;
+    const bool flat = std::fabs(det) < kEps;
+    // Both barycentric coordinates are formed before any of them is tested,
+    // and the tests are combined as bits: one branch instead of three that
+    // random rays mispredict.
+    const float inv = 1.0f / (flat ? 1.0f : det);
     const V tv = Sub(*o, *v0);
     const float u = Dot(tv, pv) * inv;
-    if (u < 0 || u > 1) return 0;
     const V qv = Cross(tv, e1);
     const float v = Dot(*dir, qv) * inv;
-    if (v < 0 || u + v > 1) return 0;
+    if (flat | (u < 0) | (u > 1) | (v < 0) | (u + v > 1)) return 0;
     if (point) *point = Add(Add(Scale(*v0, 1 - u - v), Scale(*v1, u)), Scale(*v2, v));
     if (noDistance) return 1;
     const float tt = Dot(e2, qv) * inv;
