@@ -447,11 +447,14 @@ bool WalkCastData(const MeshWalk& w, const COL_tdst_OctreeCastData& cd, const Se
     const Lanes r = MakeLanes(l);
     // Ties with a hit found before the walk keep that hit.
     Nearest n = {*best, 0};
+    // The hierarchy is at most about 50 boxes deep (COL_Octree_GetCastData
+    // halves at the median below depth 24), and each step adds one entry.
+    constexpr int32_t kStack = 64;
     struct Pending
     {
         int32_t ref;
         float near;
-    } stack[64];
+    } stack[kStack];
     int32_t depth = 0;
     stack[depth++] = {cd.l_Top, 0.0f};
     bool hit = false;
@@ -476,7 +479,7 @@ bool WalkCastData(const MeshWalk& w, const COL_tdst_OctreeCastData& cd, const Se
         const __m128 farV = _mm_min_ps(_mm_min_ps(_mm_max_ps(tx, ux), _mm_max_ps(ty, uy)),
                                        _mm_min_ps(_mm_max_ps(tz, uz), _mm_set1_ps(n.t)));
         const int met = _mm_movemask_ps(_mm_cmple_ps(nearV, farV)) & 3;
-        if (!met) continue;
+        if (!met || depth + 2 > kStack) continue;
         alignas(16) float nears[4];
         _mm_store_ps(nears, nearV);
         if (met == 3)
