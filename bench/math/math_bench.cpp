@@ -27,7 +27,7 @@ namespace
 {
 
 constexpr size_t kPairs = 256;
-constexpr int kProductRepeats = 400;  // passes over the pairs per timed block
+constexpr int kProductRepeats = 2000;  // passes over the pairs per timed block (a few ms)
 
 enum Kind
 {
@@ -113,18 +113,21 @@ struct ProductSet
     /// Eigen: axis lengths rounded to 0.0001 (ties to even), no scale when all
     /// three are 1 or all 0 within 0.0001, else the axes divided by them. The
     /// scales go in the fourth column, which the affine product leaves 0.
+    /// Eigen stores columns, so a column holds one component of every row and
+    /// the squared lengths of the rows are sums of whole columns.
     void TheirsWithScale()
     {
-        const Eigen::Array3f one = Eigen::Array3f::Ones();
         for (size_t i = 0; i < kPairs; ++i)
         {
             Eigen::Matrix4f& p = escaled[i];
             p.noalias() = ea[i] * eb[i];
-            const Eigen::Array3f scale =
-                (p.topLeftCorner<3, 3>().rowwise().norm().array() * 10000.0f).rint() * 0.0001f;
-            if (((scale - one).abs() < 0.0001f).all() || (scale.abs() < 0.0001f).all()) continue;
-            p.topLeftCorner<3, 3>().array().colwise() /= scale;
-            p.topRightCorner<3, 1>() = scale.matrix();
+            const Eigen::Array4f squared =
+                p.col(0).array().square() + p.col(1).array().square() + p.col(2).array().square();
+            Eigen::Array4f scale = (squared.sqrt() * 10000.0f).rint() * 0.0001f;
+            scale(3) = 1.0f;  // the translation row keeps its length
+            if (((scale - 1.0f).abs() < 0.0001f).all() || (scale.head<3>().abs() < 0.0001f).all()) continue;
+            p.leftCols<3>().array().colwise() /= scale;
+            p.col(3) = scale.matrix();
         }
     }
     /// Largest difference between the two sides' products (with the scale step:
@@ -143,7 +146,7 @@ struct ProductSet
             Eigen::Vector3f scale = theirs.topRightCorner<3, 1>();
             if (scale.isZero()) scale.setOnes();
             theirs.topLeftCorner<3, 3>() = scale.asDiagonal() * theirs.topLeftCorner<3, 3>();
-            theirs.topRightCorner<3, 1>().setZero();
+            theirs.col(3) << 0, 0, 0, 1;
             worst = std::max(worst, (ToEigen(out[i]) - theirs).cwiseAbs().maxCoeff());
             const Eigen::Vector3f ours = MATH_b_TestScaleType(&out[i])
                                              ? Eigen::Vector3f(out[i].Sx, out[i].Sy, out[i].Sz)

@@ -428,8 +428,6 @@ using MATH_detail::Splat;
 alignas(16) const float kLengthSteps[4] = {10000.0f, 10000.0f, 10000.0f, 1.0f};
 alignas(16) const float kStepLength[4] = {0.0001f, 0.0001f, 0.0001f, 1.0f};
 alignas(16) const float kOnes[4] = {1.0f, 1.0f, 1.0f, 2.0f};
-alignas(16) const float kFourthOne[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-alignas(16) const int32_t kFirstThree[4] = {-1, -1, -1, 0};
 alignas(16) const int32_t kUnitSteps[4] = {10000, 10000, 10000, 0};
 alignas(16) const int32_t kOutOfRange[4] = {INT32_MIN, INT32_MIN, INT32_MIN, 0};
 
@@ -473,7 +471,7 @@ void MATH_MulMatrixMatrixScaledFast(MATH_tdst_Matrix* dst, const MATH_tdst_Matri
     const __m128 I = CombineRow(aI, bI, bJ, bK);
     const __m128 J = CombineRow(aJ, bI, bJ, bK);
     const __m128 K = CombineRow(aK, bI, bJ, bK);
-    const __m128 firstThree = _mm_castsi128_ps(Load(kFirstThree)), fourthOne = Load(kFourthOne);
+    const __m128 firstThree = FirstThreeLanes(), fourthOne = FourthLaneOne();
     // T with w = 1.
     const __m128 T = _mm_or_ps(_mm_and_ps(_mm_add_ps(CombineRow(aT, bI, bJ, bK), bT), firstThree), fourthOne);
 
