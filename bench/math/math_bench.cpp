@@ -110,11 +110,13 @@ struct ProductSet
         for (size_t i = 0; i < kPairs; ++i) eout[i].noalias() = ea[i] * eb[i];
     }
     /// The product, then the scale step of the flagged product written with
-    /// Eigen: axis lengths rounded to 0.0001 (ties to even), no scale when all
-    /// three are 1 or all 0 within 0.0001, else the axes divided by them. The
-    /// scales go in the fourth column, which the affine product leaves 0.
-    /// Eigen stores columns, so a column holds one component of every row and
-    /// the squared lengths of the rows are sums of whole columns.
+    /// Eigen: axis lengths rounded to 0.0001 with Eigen's rint (which, built
+    /// for SSE2, rounds some lengths lying within a float of a half step the
+    /// other way: the scales may differ by one step), no scale when all three
+    /// are 1 or all 0 within 0.0001, else the axes divided by them. The scales
+    /// go in the fourth column, which the affine product leaves 0. Eigen
+    /// stores columns, so a column holds one component of every row and the
+    /// squared lengths of the rows are sums of whole columns.
     void TheirsWithScale()
     {
         for (size_t i = 0; i < kPairs; ++i)
@@ -230,47 +232,49 @@ void PrintErrors()
                 sinError <= sinBound ? "within" : "OUT OF BOUNDS");
 }
 
-/// The fast functions against std:: over the same inputs, sums compared.
+/// One fast function against the library's over the same inputs, both inlined
+/// in their loops. The sums are checked against each other within the fast
+/// function's largest error: relative (of every value, all of one sign) or
+/// absolute (per value).
+template <class Fast, class Lib>
+void CompareFunction(const char* name, const char* libName, const std::vector<float>& in, Fast fast, Lib lib,
+                     double bound, bool relative, int rounds)
+{
+    constexpr int kRepeats = 200;
+    double sums[2] = {};
+    bench::Rounds r = bench::Alternate(
+        2, rounds, [](size_t) {},
+        [&](size_t side) {
+            double sum = 0;
+            for (int rep = 0; rep < kRepeats; ++rep)
+            {
+                if (side == 0)
+                    for (float x : in) sum += fast(x);
+                else
+                    for (float x : in) sum += lib(x);
+                benchmark::ClobberMemory();
+            }
+            sums[side] = sum;
+        });
+    const double allowed = relative ? bound * std::fabs(sums[1]) : bound * kRepeats * double(in.size());
+    if (!(std::fabs(sums[0] - sums[1]) <= allowed))
+    {
+        std::fprintf(stderr, "fast %s: results far from %s (sums %.9g and %.9g)\n", name, libName, sums[0], sums[1]);
+        std::exit(1);
+    }
+    bench::PrintRatio(std::string("math fast ") + name + " / " + libName, r.Ratios(0, 1), 0);
+}
+
+/// The fast functions against the C library's, with the bounds of PrintErrors.
 void CompareFunctions(int rounds)
 {
-    const std::vector<float> roots = Inputs(0.01f, 1e4f, 4096), angles = Inputs(-20.0f, 20.0f, 4096);
-    struct Case
-    {
-        const char* name;
-        const char* libName;
-        const std::vector<float>* in;
-        float (*fast)(float);
-        float (*lib)(float);
-        double tolerance;  // on the mean difference of the two sums
-    };
-    const Case cases[] = {
-        {"sqrt", "std::sqrt", &roots, [](float x) { return MATH_f_FastSqrt(x); }, [](float x) { return std::sqrt(x); }, 1e-3},
-        // 1 / x over the same inputs: values up to 100, so a larger tolerance.
-        {"reciprocal", "1 / x", &roots, [](float x) { return GDI_f_FastRec(x); }, [](float x) { return 1.0f / x; }, 1e-1},
-        {"sin", "std::sin", &angles, [](float x) { return MATH_f_FastSin(x); }, [](float x) { return std::sin(x); }, 4e-3},
-    };
-    for (const Case& c : cases)
-    {
-        double sums[2] = {};
-        bench::Rounds r = bench::Alternate(
-            2, rounds, [](size_t) {},
-            [&](size_t side) {
-                double sum = 0;
-                for (int rep = 0; rep < 200; ++rep)
-                {
-                    float s = 0;
-                    for (float x : *c.in) s += side == 0 ? c.fast(x) : c.lib(x);
-                    sum += s;
-                }
-                sums[side] = sum;
-            });
-        if (std::fabs(sums[0] - sums[1]) > c.tolerance * 200 * double(c.in->size()) * 100)
-        {
-            std::fprintf(stderr, "fast %s: results far from %s\n", c.name, c.libName);
-            std::exit(1);
-        }
-        bench::PrintRatio(std::string("math fast ") + c.name + " / " + c.libName, r.Ratios(0, 1), 0);
-    }
+    const std::vector<float> positive = Inputs(0.01f, 1e4f, 4096), angles = Inputs(-20.0f, 20.0f, 4096);
+    CompareFunction("sqrt", "std::sqrt", positive, [](float x) { return MATH_f_FastSqrt(x); },
+                    [](float x) { return std::sqrt(x); }, 1.0 / 1024, true, rounds);
+    CompareFunction("reciprocal", "1 / x", positive, [](float x) { return GDI_f_FastRec(x); },
+                    [](float x) { return 1.0f / x; }, 1.0 / 1024, true, rounds);
+    CompareFunction("sin", "std::sin", angles, [](float x) { return MATH_f_FastSin(x); },
+                    [](float x) { return std::sin(x); }, M_PI / 1024 * 1.01, false, rounds);
 }
 
 // Each product on its own, in Google Benchmark's usual form.

@@ -452,7 +452,7 @@ inline int Lanes(__m128i a, __m128i b) { return _mm_movemask_ps(_mm_castsi128_ps
 // with the processor's round-to-nearest-even, which gives the integers of the
 // 3 x 2^51 constant wherever a length times 10,000 fits an int32; elsewhere
 // (too large, infinite, not a number) the conversion gives INT32_MIN, which no
-// length below that gives, and the one-float-at-a-time steps take over.
+// length that fits gives, and the one-float-at-a-time steps take over.
 // Rounded lengths are 0 or 1 within 0.0001 exactly when they are 0 or 10,000
 // steps (lengths are never negative), so whether the product keeps a scale is
 // decided on the integers.
