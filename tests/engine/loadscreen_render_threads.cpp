@@ -1,10 +1,12 @@
-// The loading screen's movie on a real device while a world list loads:
-// the movie's thread draws its pictures through the renderer while the
-// loading side puts the list's textures into the renderer's slots, gives its
-// geometries their renderer buffers and releases those of the worlds it
-// unloads. The movie keeps going between the texture loads (the loading side
-// hands the device back after each), and the two threads never use the
-// renderer's shared state at once (ThreadSanitizer).
+// The renderer shared by the threads of a world-list load, on a real device.
+// The loading screen's thread draws the movie's pictures while the loading
+// side (the main thread's synchronous load, or the dynamic loader's thread)
+// puts the list's textures into the renderer's slots, gives its geometries
+// their renderer buffers and releases those of the world it unloads: the
+// movie keeps going between the texture loads (the loading side hands the
+// device back after each), the two never use the renderer's shared state at
+// once (ThreadSanitizer), and the loader's thread gets the device between the
+// main thread's frames when no loading screen runs.
 
 #include <gtest/gtest.h>
 
@@ -183,6 +185,28 @@ size_t MakeRendererBuffers(WOR_tdst_World* world)
     return made;
 }
 
+// The second world's textures that have a device texture in their slot.
+int SecondWorldTexturesInRenderer()
+{
+    int count = 0;
+    for (int32_t index = 0; index < TEX_List_GetCapacity(); index++)
+    {
+        const TEX_tdst_Texture* t = TEX_List_GetTexture(index);
+        const PCTexture* slot = g_PCTextureMgr.GetSlot(uint32_t(index));
+        if (t && t->ul_Key >= kFirstTexture + kObjectsPerWorld && t->ul_Key < kFirstTexture + 2 * kObjectsPerWorld &&
+            slot && slot->m_pst_Device)
+            count++;
+    }
+    return count;
+}
+
+// Slices end after three counter reads, so a list takes several slices.
+uint64_t s_Ticks;
+uint64_t Tick()
+{
+    return ++s_Ticks;
+}
+
 class LoadingScreenRenderer : public ::testing::Test
 {
 protected:
@@ -226,6 +250,8 @@ protected:
         VIDEO_Close();
         VIDEO_Update();
         ENG_gpfn_StepObserver = nullptr;
+        WOR_StopLoader();
+        cLoader_SetCounter(nullptr, 0);
         WOR_AllWorlds_Close();
         WOR_AllWorlds_Init();
         if (m_Opened)
@@ -287,17 +313,80 @@ TEST_F(LoadingScreenRenderer, MovieKeepsPlayingWhileAListLoadsTexturesAndRelease
     EXPECT_TRUE(playing) << "the movie stopped after the load";
 
     // The textures are in the renderer and the main thread draws again.
-    int inRenderer = 0;
-    for (int16_t index = 0; index < TEX_List_GetCapacity(); index++)
-    {
-        const TEX_tdst_Texture* t = TEX_List_GetTexture(index);
-        const PCTexture* slot = g_PCTextureMgr.GetSlot(uint32_t(index));
-        if (t && t->ul_Key >= kFirstTexture + kObjectsPerWorld && t->ul_Key < kFirstTexture + 2 * kObjectsPerWorld &&
-            slot && slot->m_pst_Device)
-            inRenderer++;
-    }
-    EXPECT_EQ(inRenderer, kObjectsPerWorld);
+    EXPECT_EQ(SecondWorldTexturesInRenderer(), kObjectsPerWorld);
     EXPECT_EQ(MakeRendererBuffers(second), size_t(kObjectsPerWorld));
+    EXPECT_EQ(PCDRV_l_Clear(1, 0), 0u);
+    PCDRV_v_Flip();
+}
+
+TEST_F(LoadingScreenRenderer, TexturesLoadedOnTheLoadersThreadLeaveTheDeviceToTheMovie)
+{
+    PCLoadingScreen* screen = PCLoadingScreen::Get();
+    screen->PreloadMovies();
+    screen->Start();  // the logo run
+    screen->Stop();
+    ASSERT_TRUE(screen->IsLooping());
+
+    cLoader_SetCounter(Tick, 3000);
+    WOR_gpst_SuperWorld = WOR_CreateSuperWorld();
+    if (!cLoader_gpst_Loader) WOR_StartLoader(WOR_gpst_SuperWorld);
+    cLoader* loader = cLoader_gpst_Loader;
+    ASSERT_NE(loader, nullptr);
+
+    // The loader's thread loads the list's textures in its slices while the
+    // movie loops; the main thread hands it a slice whenever the movie has
+    // drawn again.
+    m_Display->st_Driver.pfn_LoadTexture = PacedLoadTexture;
+    screen->Start();
+    ASSERT_TRUE(screen->IsRunning());
+    WOR_gst_PortalServices.pfn_LoaderRequest(kList2, 1);
+    int slices = 0, slicesWithoutPicture = 0;
+    while (slices < 10000 && !(loader->IsIdle() && loader->ul_LoadedKey == kList2))
+    {
+        if (slicesWithoutPicture == 0 && !WaitForDraws(2)) slicesWithoutPicture++;
+        WOR_gst_PortalServices.pfn_LoaderRunSlice();
+        slices++;
+    }
+    const bool playing = WaitForDraws(2);
+    screen->Stop();
+    m_Display->st_Driver.pfn_LoadTexture = g_RealLoadTexture;
+    EXPECT_TRUE(loader->IsIdle());
+    EXPECT_EQ(loader->ul_LoadedKey, kList2);
+    EXPECT_GT(slices, 1) << "the load was not spread over slices";
+    EXPECT_EQ(g_TexturesLoaded, kObjectsPerWorld);
+    EXPECT_EQ(g_TexturesWithoutPicture, 0) << "the movie stopped while the loader's thread loaded textures";
+    EXPECT_EQ(slicesWithoutPicture, 0) << "the movie stopped between the loader's slices";
+    EXPECT_TRUE(playing) << "the movie stopped after the load";
+
+    // The textures are in the renderer, and the main thread can draw again
+    // (the loader's thread did not keep the device).
+    EXPECT_EQ(SecondWorldTexturesInRenderer(), kObjectsPerWorld);
+    EXPECT_EQ(PCDRV_l_Clear(1, 0), 0u);
+    PCDRV_v_Flip();
+}
+
+// Without a loading screen: the main thread draws its frames and gives the
+// loader's thread a slice after each; the loader's texture loads need the
+// device the main thread drew with.
+TEST_F(LoadingScreenRenderer, LoadersThreadLoadsTexturesBetweenTheMainThreadsFrames)
+{
+    cLoader_SetCounter(Tick, 3000);
+    WOR_gpst_SuperWorld = WOR_CreateSuperWorld();
+    if (!cLoader_gpst_Loader) WOR_StartLoader(WOR_gpst_SuperWorld);
+    cLoader* loader = cLoader_gpst_Loader;
+    ASSERT_NE(loader, nullptr);
+    WOR_gst_PortalServices.pfn_LoaderRequest(kList2, 1);
+    int frames = 0;
+    while (frames < 10000 && !(loader->IsIdle() && loader->ul_LoadedKey == kList2))
+    {
+        PCDRV_l_Clear(1, 0);
+        PCDRV_v_Flip();
+        WOR_gst_PortalServices.pfn_LoaderRunSlice();
+        frames++;
+    }
+    EXPECT_GT(frames, 1) << "the load was not spread over frames";
+    EXPECT_EQ(loader->ul_LoadedKey, kList2);
+    EXPECT_EQ(SecondWorldTexturesInRenderer(), kObjectsPerWorld);
     EXPECT_EQ(PCDRV_l_Clear(1, 0), 0u);
     PCDRV_v_Flip();
 }

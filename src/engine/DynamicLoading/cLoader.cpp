@@ -33,6 +33,7 @@
 #include "engine/WORld/WORworld.h"
 #include "pc/TIMframe.h"
 #include "platform/os/OStime.h"
+#include "render/PCRenderVideo.h"
 #include "sdk/ARRays/ARRtable.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/BIGstream.h"
@@ -104,6 +105,9 @@ void cLoaderThread::YieldToMain()
 
 void cLoaderThread::RunLoader()
 {
+    // The loader's turn may put textures into the renderer: the device goes
+    // with it (its GL context stays with the thread that last used it).
+    PCRender_ReleaseDeviceThread();
     m_LoaderSema.Release(1);
     m_MainSema.Wait();
 }
