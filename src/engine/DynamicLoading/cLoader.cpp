@@ -99,6 +99,8 @@ void cLoaderThread::Create(void (*start)(void*), uint32_t, uint32_t, void* param
 
 void cLoaderThread::YieldToMain()
 {
+    // Nor does the device stay with the loader while the main thread runs.
+    PCRender_ReleaseDeviceThread();
     m_MainSema.Release(1);
     m_LoaderSema.Wait();
 }
@@ -120,6 +122,7 @@ bool cLoaderThread::IsLoaderThread() const
 int cLoaderThread::ExitIfLoaderThread()
 {
     if (!IsLoaderThread()) return 0;
+    PCRender_ReleaseDeviceThread();
     m_MainSema.Release(1);
     return 1;
 }
