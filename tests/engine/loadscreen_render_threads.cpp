@@ -392,3 +392,12 @@ TEST_F(LoadingScreenRenderer, LoadersThreadLoadsTexturesBetweenTheMainThreadsFra
 }
 
 }  // namespace
+
+#ifdef KOO_ASAN
+// The system's message-bus library, loaded by the video subsystem, keeps one
+// allocation for the life of the process.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+#endif
