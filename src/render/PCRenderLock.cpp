@@ -9,7 +9,13 @@
 namespace
 {
 
-std::recursive_mutex s_Lock;
+// Never destroyed: buffers freed by exit-time destructors still take it.
+std::recursive_mutex& Lock()
+{
+    static auto* s_Lock = new std::recursive_mutex;
+    return *s_Lock;
+}
+
 std::atomic<std::thread::id> s_Owner{};
 std::atomic<bool> s_SharedDrawing{false};
 thread_local int t_Depth = 0;
@@ -28,14 +34,14 @@ PCRenderLock::PCRenderLock()
     // The renderer's thread may hold the context from calls outside the
     // lock; the drawing thread may be waiting for it inside the lock.
     if (t_Depth == 0 && s_SharedDrawing.load() && std::this_thread::get_id() == s_Owner.load()) ReleaseDevice();
-    s_Lock.lock();
+    Lock().lock();
     t_Depth++;
 }
 
 PCRenderLock::~PCRenderLock()
 {
     if (--t_Depth == 0 && (s_SharedDrawing.load() || std::this_thread::get_id() != s_Owner.load())) ReleaseDevice();
-    s_Lock.unlock();
+    Lock().unlock();
 }
 
 void PCRenderLock_SetOwnerThread()
@@ -46,9 +52,4 @@ void PCRenderLock_SetOwnerThread()
 void PCRenderLock_SetSharedDrawing(bool on)
 {
     s_SharedDrawing = on;
-}
-
-bool PCRenderLock_IsSharedDrawing()
-{
-    return s_SharedDrawing.load();
 }

@@ -10,8 +10,9 @@
 // The GL context stays with the thread that last called the device. Leaving
 // the lock hands it back, so that the other thread's next call does not wait
 // for ever: on any thread but the renderer's own, and on the renderer's own
-// while the loading screen's thread draws (which also frees it before it
-// waits for the lock).
+// while the loading screen's thread draws. Meanwhile the renderer's own
+// thread also frees it before it waits for the lock: the drawing thread may
+// be waiting for it inside.
 
 /// Scoped: enters the renderer's lock; leaving the outermost one frees the
 /// device for the other thread as above.
@@ -28,4 +29,3 @@ public:
 void PCRenderLock_SetOwnerThread();
 /// Another thread draws through the renderer from now on (on) or no longer.
 void PCRenderLock_SetSharedDrawing(bool on);
-bool PCRenderLock_IsSharedDrawing();
