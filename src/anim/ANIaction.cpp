@@ -34,12 +34,19 @@ ACT_tdst_ActionItem* Item(ANI_tdst_Anim* anim, uint32_t index)
     return (a && index < a->uc_NbItems) ? &a->pst_Items[index] : nullptr;
 }
 
-void ApplyItem(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, ANI_tdst_ActionPlayer* main, uint32_t index, bool sameTest)
+/// Puts item index of the current action on the main player. Its bone map is
+/// applied to the bones when it differs from the current one, or always with
+/// applyMap (a new action).
+void ApplyItem(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, ANI_tdst_ActionPlayer* main, uint32_t index, bool sameTest,
+               bool applyMap = false)
 {
     ACT_tdst_ActionItem* item = Item(anim, index);
     if (!item) return;
     ANI_Player_SetLists(&main->st_Player, item->apst_TrackList, true, false, sameTest);
-    anim->pst_CurrentBoneMap = item->pst_BoneMap ? item->pst_BoneMap : anim->pst_DefaultBoneMap;
+    ANI_tdst_BoneMap* map = item->pst_BoneMap ? item->pst_BoneMap : anim->pst_DefaultBoneMap;
+    applyMap = applyMap || map != anim->pst_CurrentBoneMap;
+    anim->pst_CurrentBoneMap = map;
+    if (applyMap && map) ANI_ApplyBoneMap(object);
     anim->uc_CurrentItem = uint8_t(index);
     anim->uc_RepetitionsLeft = item->uc_Repetitions;
     if ((object->ul_IdentityFlags & OBJ_C_IdentityFlag_Dyna) && object->pst_Base && object->pst_Base->pst_Dynamics)
@@ -303,7 +310,7 @@ void ACT_Action_Set(OBJ_tdst_GameObject* object, int32_t action, bool restart, A
         return;
     }
     if (!main) main = anim->apst_Players[0] = ANI_ActionPlayer_Create(object);
-    ApplyItem(object, anim, main, 0, !(forced || restart));
+    ApplyItem(object, anim, main, 0, !(forced || restart), true);
     anim->uc_Players |= kMainActive;
     ANI_gul_ActionChanged = 1;
     NotifyRecorder(object, false);

@@ -94,6 +94,7 @@ void ANI_AttachAnimation(OBJ_tdst_GameObject* object, WOR_tdst_World* world)
     if (bones && (object->ul_IdentityFlags & OBJ_C_IdentityFlag_AddMatrix) && (!am || am->l_Count < bones))
         OBJ_SetAddMatrixCount(object, bones, false);
     ANI_ResolveBoneLinks(object);
+    OBJ_RefreshSkeletonFlag(object);
     MATH_tdst_Matrix m = *object->pst_Matrices;
     EVE_StoreReferenceMatrix(object, &m);
 }
@@ -224,6 +225,7 @@ void ANI_BorrowBones(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other)
     anim->pst_SavedSkeleton = anim->pst_Skeleton;
     anim->pst_Skeleton = theirs->pst_Skeleton;
     Refather(anim->pst_Skeleton, other, object);
+    OBJ_RefreshSkeletonFlag(object);
 }
 
 void ANI_ReturnBones(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other)
@@ -234,6 +236,7 @@ void ANI_ReturnBones(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other)
     Refather(anim->pst_Skeleton, object, other);
     anim->pst_Skeleton = anim->pst_SavedSkeleton;
     anim->pst_SavedSkeleton = nullptr;
+    OBJ_RefreshSkeletonFlag(object);
 }
 
 void GRP_ReleaseBoneGroup(GRP_tdst_Group* group, bool log)
@@ -283,6 +286,17 @@ OBJ_tdst_GameObject* ANI_GetBoneOwner(OBJ_tdst_GameObject* object)
     return (object && !(object->ul_IdentityFlags & OBJ_C_IdentityFlag_Bone)) ? object : nullptr;
 }
 
+void ANI_ApplyBoneMap(OBJ_tdst_GameObject* object)
+{
+    ANI_tdst_Anim* anim = ANI_GetAnim(object);
+    if (!anim) return;
+    const ANI_tdst_BoneMap* map = anim->pst_CurrentBoneMap;
+    GRP_tdst_Group* skeleton = anim->pst_Skeleton;
+    for (int32_t i = 0; map && skeleton && i < skeleton->l_Count && i < int32_t(ANI_C_MaxBones); i++)
+        OBJ_SetBoneMode(object, i, int8_t(map->auc_Mode[i]), false);
+    OBJ_RefreshSkeletonFlag(object);
+}
+
 void ANI_NotifyGroupChanged(OBJ_tdst_GameObject*, GRP_tdst_Group*)
 {
     // The modifier framework offers no group-changed operation to call.
@@ -329,6 +343,7 @@ void ANI_Copy(WOR_tdst_World* world, OBJ_tdst_GameObject* object, OBJ_tdst_GameO
             if (h->pst_InitialFather == source) h->pst_InitialFather = object;
         }
     }
+    OBJ_RefreshSkeletonFlag(object);
 }
 
 void ANI_SetPoseFromTemplate(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* source, int32_t action)
@@ -345,6 +360,7 @@ void ANI_SetPoseFromTemplate(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* s
         if (anim->pst_Skeleton && anim->pst_Skeleton->l_NbRefs > 0) GRP_ReleaseBoneGroup(anim->pst_Skeleton, false);
         anim->pst_Skeleton = GRP_DuplicateSkeleton(object->pst_World, t->pst_TemplateSkeleton);
         GRP_AttachBones(anim->pst_Skeleton, object);
+        OBJ_RefreshSkeletonFlag(object);
     }
     // Its bone map (a reference held once the record is attached, as the default map's).
     if (t->pst_DefaultBoneMap != anim->pst_DefaultBoneMap)

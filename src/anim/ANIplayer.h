@@ -179,6 +179,10 @@ void ANI_Reinit(OBJ_tdst_GameObject* object);
 /// that action of the template's kit and freezes it there (frequency 0).
 void ANI_SetPoseFromTemplate(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* source, int32_t action);
 OBJ_tdst_GameObject* ANI_GetBoneOwner(OBJ_tdst_GameObject* object);
+/// Every bone of the skeleton (up to 64) takes its mode from the current bone
+/// map (OBJ_SetBoneMode by index; untouched entries change nothing), then the
+/// bone-visual flag is recomputed.
+void ANI_ApplyBoneMap(OBJ_tdst_GameObject* object);
 /// The modifier framework has no group-changed operation: nothing is called.
 void ANI_NotifyGroupChanged(OBJ_tdst_GameObject* object, GRP_tdst_Group* group);
 /// A new group of copies of the skeleton's objects, fathers re-pointed to the copies.

@@ -13,6 +13,7 @@
 #include "engine/ENGine/ENGmain.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/WORld/WORworld.h"
+#include "gfx/GFXobject.h"
 #include "sdk/ARRays/ARRtable.h"
 #include "pc/TIMframe.h"
 
@@ -449,9 +450,19 @@ TEST(AniObject, DuplicateGetsItsOwnBonesFatheredToIt)
         GRP_AddObject(skeleton, t);
     }
     templates[1]->pst_Base->pst_Hierarchy->pst_Father = templates[1]->pst_Base->pst_Hierarchy->pst_InitialFather = templates[0];
+    // The second bone shows a geometry.
+    GFX_InitObjectTypes();
+    GFX_tdst_Object* geometry = GFX_Object_Create(GFX_C_Type_Geometry);
+    GFX_Object_Init(geometry, GFX_C_Type_Geometry);
+    GFX_Retain(geometry);  // the test's own
+    OBJ_ChangeIdentityFlags(templates[1], templates[1]->ul_IdentityFlags | OBJ_C_IdentityFlag_Visu, 0xFFFFFFFFu);
+    auto* visual = static_cast<OBJ_tdst_Visual*>(templates[1]->pst_Base->p_VisualOrAnim);
+    visual->pst_GO = GFX_Retain(geometry);
+    visual->ul_DrawMask = 0;
     ANI_tdst_Anim* anim = ANI_GetAnim(owner);
     anim->pst_TemplateSkeleton = skeleton;
     ANI_AttachAnimation(owner, nullptr);
+    EXPECT_EQ(anim->uc_BoneVisualFlags, 0x01) << "a bone shows a geometry";
     GRP_tdst_Group* bones = anim->pst_Skeleton;
     ASSERT_NE(bones, nullptr);
     ASSERT_EQ(bones->l_Count, 2);
@@ -471,9 +482,12 @@ TEST(AniObject, DuplicateGetsItsOwnBonesFatheredToIt)
     EXPECT_EQ(OBJ_GetFather(copied->pst_Skeleton->ppst_Objects[1]), copied->pst_Skeleton->ppst_Objects[0]);
     EXPECT_EQ(ANI_GetBoneOwner(copied->pst_Skeleton->ppst_Objects[1]), copy);
     EXPECT_EQ(skeleton->l_NbRefs, 2) << "the template is shared";
+    EXPECT_EQ(copied->uc_BoneVisualFlags, 0x01) << "its bones show the same";
     OBJ_GameObject_Remove(copy, false);
     OBJ_GameObject_Remove(owner, false);
     for (OBJ_tdst_GameObject* t : templates) OBJ_GameObject_Remove(t, false);
+    EXPECT_EQ(geometry->l_RefCount, 1) << "only the test holds it still";
+    GFX_Release(geometry);
 }
 
 // Bones placed in the owner's world and links, and bones lent to another object.

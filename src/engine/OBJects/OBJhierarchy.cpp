@@ -4,7 +4,10 @@
 
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORworld.h"
+#include "gfx/GFXobject.h"
+#include "modifier/MDFmodifier.h"
 #include "sdk/ERRors/ERRlog.h"
 
 namespace
@@ -374,6 +377,162 @@ int32_t OBJ_GetBoneIndex(OBJ_tdst_GameObject* object, int32_t n)
     for (int32_t i = 0; i < count && i < int32_t(ANI_C_MaxBones); i++)
         if (map->auc_First[i] == n) return i;
     return 255;
+}
+
+namespace
+{
+/// The visual of an object that shows one; an animated object's base record holds its animation instead.
+OBJ_tdst_Visual* VisualOf(OBJ_tdst_GameObject* o)
+{
+    if (!o || (o->ul_IdentityFlags & (OBJ_C_IdentityFlag_Visu | OBJ_C_IdentityFlag_Anims)) != OBJ_C_IdentityFlag_Visu ||
+        !o->pst_Base)
+        return nullptr;
+    return static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim);
+}
+
+GRP_tdst_Group* OwnGroup(OBJ_tdst_GameObject* o)
+{
+    if (!(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Group) || !o->pst_Extended) return nullptr;
+    return o->pst_Extended->pst_Group;
+}
+
+/// Modes above this name no member (the mode byte's special values lie above).
+constexpr int32_t kLastMemberMode = 240;
+
+/// Where OBJ_SetBoneMode stores a bone's mode: up to two bone maps at one index.
+struct ModeSlots
+{
+    ANI_tdst_BoneMap* apst_Maps[2] = {};
+    int32_t l_Index = 255;
+
+    void Store(int32_t mode) const
+    {
+        if (l_Index < 0 || l_Index >= int32_t(ANI_C_MaxBones)) return;
+        for (ANI_tdst_BoneMap* map : apst_Maps)
+            if (map) map->auc_Mode[l_Index] = uint8_t(mode);
+    }
+};
+
+void ShowBone(OBJ_tdst_GameObject* bone, OBJ_tdst_GameObject* owner)
+{
+    bone->ul_ControlFlags &= ~(OBJ_C_ControlFlag_NoDisplay | OBJ_C_ControlFlag_BoneHidden);
+    if (WOR_tdst_World* w = bone->pst_World ? bone->pst_World : owner->pst_World) WOR_World_LinkObject(bone, w);
+}
+
+/// The bone takes the look of member: its visual (the bone's own light
+/// references kept when the member's visual has none), the member's
+/// additional references pointed into the owner's additional matrices, and
+/// the member's modifiers when it has any.
+void TakeLook(OBJ_tdst_GameObject* bone, OBJ_tdst_GameObject* member, OBJ_tdst_GameObject* owner)
+{
+    void* lights[2] = {};
+    if (OBJ_tdst_Visual* v = VisualOf(bone))
+    {
+        lights[0] = v->apst_ObjectRefs[0];
+        lights[1] = v->apst_ObjectRefs[1];
+        GFX_Visual_FreeExtras(v);
+        GFX_Release(v->pst_GO);
+        GFX_Release(v->pst_Material);
+        v->pst_GO = v->pst_Material = nullptr;
+    }
+    OBJ_ChangeIdentityFlags(bone, bone->ul_IdentityFlags | OBJ_C_IdentityFlag_Visu, 0xFFFFFFFFu);
+    OBJ_tdst_Visual* v = VisualOf(bone);
+    if (!v) return;
+    if (const OBJ_tdst_Visual* mv = VisualOf(member)) GFX_Visual_Copy(mv, v);
+    if (!v->apst_ObjectRefs[0] && !v->apst_ObjectRefs[1])
+    {
+        v->apst_ObjectRefs[0] = lights[0];
+        v->apst_ObjectRefs[1] = lights[1];
+    }
+
+    const uint32_t refs = OBJ_C_IdentityFlag_AddMatrix | OBJ_C_IdentityFlag_AddMatArePointer;
+    const OBJ_tdst_AddMatrices* theirs = (member->ul_IdentityFlags & refs) == refs && member->pst_Base
+                                             ? member->pst_Base->pst_AddMatrices
+                                             : nullptr;
+    if (theirs && theirs->l_Count > 0 && theirs->p_Entries)
+    {
+        const auto* from = static_cast<const OBJ_tdst_MatrixRef*>(theirs->p_Entries);
+        OBJ_SetAddMatrixCount(bone, theirs->l_Count, true);
+        auto* to = static_cast<OBJ_tdst_MatrixRef*>(bone->pst_Base->pst_AddMatrices->p_Entries);
+        for (int32_t k = 0; k < theirs->l_Count; k++) to[k] = {AddMatrix(owner, from[k].l_Index), owner, from[k].l_Index};
+    }
+    else if (bone->ul_IdentityFlags & OBJ_C_IdentityFlag_AddMatrix)
+        OBJ_ChangeIdentityFlags(bone, bone->ul_IdentityFlags & ~refs, 0xFFFFFFFFu);
+
+    if (member->pst_Extended && member->pst_Extended->pst_Modifiers)
+        MDF_CopyList(bone, member->pst_Extended->pst_Modifiers);
+}
+}  // namespace
+
+void OBJ_SetBoneMode(OBJ_tdst_GameObject* object, int32_t n, int32_t mode, bool byNumber)
+{
+    if (mode == -1) return;
+    ANI_tdst_Anim* anim = object ? Anim(object) : nullptr;
+    GRP_tdst_Group* skeleton = anim ? anim->pst_Skeleton : nullptr;
+    if (!skeleton) return;
+    OBJ_tdst_GameObject* bone = nullptr;
+    ModeSlots slots;
+    if (byNumber)
+    {
+        bone = OBJ_GetBoneObject(object, n);
+        slots.l_Index = OBJ_GetBoneIndex(object, n);
+        slots.apst_Maps[0] = anim->pst_DefaultBoneMap;
+        if (anim->pst_CurrentBoneMap != anim->pst_DefaultBoneMap) slots.apst_Maps[1] = anim->pst_CurrentBoneMap;
+    }
+    else
+    {
+        if (n < 0 || n >= skeleton->l_Count) return;
+        bone = skeleton->ppst_Objects[n];
+        slots.l_Index = n;
+        slots.apst_Maps[0] = anim->pst_CurrentBoneMap;
+    }
+    slots.Store(mode);
+    if (!bone) return;
+
+    if (mode == -2)
+    {
+        ShowBone(bone, object);
+        GRP_tdst_Group* group = OwnGroup(bone);
+        const OBJ_tdst_Visual* v = VisualOf(bone);
+        if (!group || !v || !v->pst_GO) return;
+        for (int32_t j = 0; j < group->l_Count && j <= kLastMemberMode; j++)
+        {
+            const OBJ_tdst_Visual* mv = group->ppst_Objects[j] ? VisualOf(group->ppst_Objects[j]) : nullptr;
+            if (!mv || mv->pst_GO != v->pst_GO) continue;
+            slots.Store(j);
+            return;
+        }
+        return;
+    }
+    if (mode == -3)
+    {
+        bone->ul_ControlFlags |= OBJ_C_ControlFlag_NoDisplay | OBJ_C_ControlFlag_BoneHidden;
+        return;
+    }
+    if (mode < 0) return;
+    // A member that does not exist leaves the bone's look as it is.
+    GRP_tdst_Group* group = OwnGroup(bone);
+    OBJ_tdst_GameObject* member = group && mode < group->l_Count ? group->ppst_Objects[mode] : nullptr;
+    if (member && member != bone && !(bone->ul_IdentityFlags & OBJ_C_IdentityFlag_Anims)) TakeLook(bone, member, object);
+    ShowBone(bone, object);
+    OBJ_ComputeBV(bone, 0, OBJ_C_BV_Keep);
+}
+
+void OBJ_RefreshSkeletonFlag(OBJ_tdst_GameObject* object)
+{
+    ANI_tdst_Anim* anim = object ? Anim(object) : nullptr;
+    if (!anim) return;
+    anim->uc_BoneVisualFlags &= uint8_t(~0x01);
+    GRP_tdst_Group* skeleton = anim->pst_Skeleton;
+    for (int32_t i = 0; skeleton && i < skeleton->l_Count; i++)
+    {
+        const OBJ_tdst_Visual* v = VisualOf(skeleton->ppst_Objects[i]);
+        if (!v || !v->pst_GO || (v->ul_DrawMask & 0x40)) continue;
+        const uint32_t type = v->pst_GO->pst_Type ? v->pst_GO->pst_Type->ul_Type : GFX_C_Type_Empty;
+        if (type != GFX_C_Type_Geometry && type != GFX_C_Type_LOD) continue;
+        anim->uc_BoneVisualFlags |= 0x01;
+        return;
+    }
 }
 
 void OBJ_ComputeBoneMatrix(OBJ_tdst_GameObject* bone, OBJ_tdst_GameObject* owner, MATH_tdst_Matrix* slot, bool apply)

@@ -73,6 +73,19 @@ OBJ_tdst_GameObject* OBJ_GetBoneObject(OBJ_tdst_GameObject* object, int32_t inde
 /// it; 255 when absent (also without a bone map).
 int32_t OBJ_GetBoneIndex(OBJ_tdst_GameObject* object, int32_t n);
 void OBJ_ComputeBoneMatrix(OBJ_tdst_GameObject* bone, OBJ_tdst_GameObject* owner, MATH_tdst_Matrix* slot, bool apply);
+/// Sets the mode of a bone of the object's skeleton: -1 changes nothing; -2
+/// shows the bone again and stores as its mode the first member of the bone's
+/// group that shows the same graphic object (-2 stays when none does); -3
+/// hides the bone, which stays linked; m >= 0 gives the bone the look of
+/// member m of its group (visual, references into the owner's additional
+/// matrices, modifiers). By number, the bone is OBJ_GetBoneObject (n) and the
+/// mode is stored in the default and current bone maps at OBJ_GetBoneIndex
+/// (n); by index, the bone is entry n of the bone group and the mode goes into
+/// the current bone map only.
+void OBJ_SetBoneMode(OBJ_tdst_GameObject* object, int32_t n, int32_t mode, bool byNumber);
+/// Bit 0x01 of the animation's bone-visual flags: set when a bone of the
+/// skeleton shows a geometry or level-of-detail object whose draw mask lacks 0x40.
+void OBJ_RefreshSkeletonFlag(OBJ_tdst_GameObject* object);
 void OBJ_ComputeSkeletonPose(OBJ_tdst_GameObject* object);
 void OBJ_PoseFatherChain(OBJ_tdst_GameObject* object);
 void OBJ_World_PosePass(WOR_tdst_World* world);

@@ -14,6 +14,7 @@
 #include "engine/NETworks/NETload.h"
 
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORtables.h"
@@ -158,6 +159,7 @@ void OBJ_PostLoadFixUp(WOR_tdst_World* world, OBJ_tdst_GameObject* object, bool 
         object->pst_Base->pst_Hierarchy->pst_Father)
         object->pst_Base->pst_Hierarchy->pst_Father->ul_ControlFlags |= OBJ_C_ControlFlag_Father;
     FixUpVisual(object);
+    OBJ_RefreshSkeletonFlag(object);
     world->b_ObjectTablesChanged = 1;
     object->uc_StateFlags |= 0x4u;
 }

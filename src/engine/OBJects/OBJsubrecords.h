@@ -65,6 +65,7 @@ struct ANI_tdst_Anim
     uint16_t uw_PendingFrame = 0;      ///< frames at 60 per second; 0 none
     float f_DeferredTime = 0.0f;
     uint8_t uc_BlendFlags = 0;         ///< 0x01 AI event 3 sent; 0x02 blend set up under a secondary action
+    uint8_t uc_BoneVisualFlags = 0;    ///< 0x01 a bone shows a geometry or level-of-detail object (OBJ_RefreshSkeletonFlag)
     GRP_tdst_Group* pst_TemplateSkeleton = nullptr;  ///< the skeleton read from the content (shared)
     void* pst_MainTrackList = nullptr;               ///< list data the main player plays without a kit
     LIGHT_tdst_LightSet* pst_LightSet = nullptr;      ///< the lights fading on the object; owned
