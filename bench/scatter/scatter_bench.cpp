@@ -1,9 +1,10 @@
 // One 200-triangle element (a 10 x 10 grid of quads over the whole texture,
-// tilted in front of the camera) scattered with the reciprocal and
-// square-root tables against the same placement with plain divisions and
-// sqrtf. Both sides must hand over the same number of sprites at the same
-// places (within 2e-3); a mismatch ends the program. Sides alternate in
-// blocks of 200 scatters.
+// tilted in front of the camera, its colours changing across it) scattered
+// with the reciprocal and square-root tables against the same placement with
+// plain divisions and sqrtf. Both sides must hand over the same number of
+// sprites at the same places (within 2e-3) with the same colours (within 1
+// per channel); a mismatch ends the program. Sides alternate in blocks of
+// 200 scatters.
 
 #include <benchmark/benchmark.h>
 
@@ -37,7 +38,7 @@ uintptr_t Collect(uint32_t id, uintptr_t data)
     if (id != GDI_Cul_RequestScatterSprite) return 0;
     const auto* s = reinterpret_cast<const GDI_tdst_ScatterSprite*>(data);
     if (g_Out) g_Out->push_back(*s);
-    g_Sum += double(s->af_Corners[0][0]) + double(s->af_Corners[2][1]) + double(s->ul_Colour & 0xFF);
+    g_Sum += double(s->af_Corners[0][0]) + double(s->af_Corners[2][1]) + double(s->ul_Colour & 0xFFFF);
     return 0;
 }
 
@@ -47,6 +48,7 @@ struct Scene
     MATH_tdst_Matrix view;
     std::vector<MATH_tdst_Vector> points;
     std::vector<GEO_tdst_UV> uvs;
+    std::vector<uint32_t> colours;
     std::vector<GEO_tdst_Triangle> triangles;
     GEO_tdst_Element element{};
     GEO_tdst_Geometry geometry{};
@@ -72,6 +74,7 @@ Scene& TheScene()
             const float u = float(i) / kSide, v = float(j) / kSide;
             s.points.push_back({u * 2.0f - 1.0f, v * 2.0f - 1.0f, 3.0f + v * 2.0f});
             s.uvs.push_back({u, v});
+            s.colours.push_back(0xFF000000u | uint32_t(j * 25) << 16 | uint32_t(i * 25) << 8 | uint32_t((i + j) * 12));
         }
     for (int j = 0; j < kSide; ++j)
         for (int i = 0; i < kSide; ++i)
@@ -100,7 +103,7 @@ Scene& TheScene()
     s.display->pst_CurrentPoints = s.points.data();
     GEO_tdst_WorkWords* w = GEO_Work(s.display);
     w->pst_UVs = s.uvs.data();
-    w->ul_ConstantColour = 0xFF80C040u;
+    w->pul_Colours = s.colours.data();
     s.params.f_Value16 = 1.0f;
     s.params.f_Value40 = 10.0f;
     s.params.f_Value52 = 100.0f;
@@ -135,6 +138,7 @@ bool SameSprites(Scene& s)
         return false;
     }
     for (size_t i = 0; i < a.size(); ++i)
+    {
         for (int k = 0; k < 4; ++k)
             for (int j = 0; j < 3; ++j)
                 if (std::fabs(a[i].af_Corners[k][j] - b[i].af_Corners[k][j]) > 2e-3f)
@@ -142,6 +146,16 @@ bool SameSprites(Scene& s)
                     std::fprintf(stderr, "sprite %zu corner %d differs\n", i, k);
                     return false;
                 }
+        for (int k = 0; k < 32; k += 8)
+        {
+            const int ca = int((a[i].ul_Colour >> k) & 0xFF), cb = int((b[i].ul_Colour >> k) & 0xFF);
+            if (ca - cb > 1 || cb - ca > 1)
+            {
+                std::fprintf(stderr, "sprite %zu colour %08x against %08x\n", i, a[i].ul_Colour, b[i].ul_Colour);
+                return false;
+            }
+        }
+    }
     return true;
 }
 
@@ -151,7 +165,9 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    const int rounds = bench::RoundsFromArgs(argc, argv, 21);
+    // Blocks take a few milliseconds: many rounds, so that the median holds
+    // on a loaded machine.
+    const int rounds = bench::RoundsFromArgs(argc, argv, 101);
     Scene& s = TheScene();
     if (!SameSprites(s)) return 1;
     int64_t sprites = 0;
@@ -159,6 +175,9 @@ int main(int argc, char** argv)
         for (int k = 0; k < kBlock; ++k) sprites += side == 0 ? Fast(s) : Exact(s);
     });
     std::printf("sprites per scatter: %d (checksum %.1f)\n", Fast(s), g_Sum);
+    std::printf("microseconds per scatter (median, wall / cpu): tables %.1f / %.1f, plain divisions %.1f / %.1f\n",
+                r.MedianWall(0) / kBlock * 1e6, r.MedianCpu(0) / kBlock * 1e6, r.MedianWall(1) / kBlock * 1e6,
+                r.MedianCpu(1) / kBlock * 1e6);
     bench::PrintRatio("plain divisions / scatter tables, 200 triangles", r.Ratios(0, 1), 1.0);
     return SameSprites(s) ? 0 : 1;
 }

@@ -2,8 +2,11 @@
 
 #include "gfx/GDIscatter.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "gfx/CAMcamera.h"
 #include "gfx/GDIdisplay.h"
@@ -161,14 +164,13 @@ inline float Max(float a, float b) { return a < b ? b : a; }
 struct FastMath
 {
     /// The table's reciprocal refined by one Newton step, so that edges
-    /// through grid corners land within the snap below.
+    /// through grid corners land within the snap below. The table formula
+    /// carries the sign bit of v through, so negative values need no masking.
     static float Rec(float v)
     {
-        const uint32_t b = Bits(v) & 0x7FFFFFFFu;
-        const float a = FromBits(b);
+        const uint32_t b = Bits(v);
         float r = FromBits(MATH_gaul_RecTable[(b >> 13) & 0x3FF] - (b & 0xFF800000u) + 0x7E800000u);
-        r *= 2.0f - a * r;
-        return FromBits(Bits(r) | (Bits(v) & 0x80000000u));
+        return r * (2.0f - v * r);
     }
     static float Sqrt(float v) { return MATH_f_FastSqrt(v); }
     /// Smallest integer at or above f (|f| below 2^22): rounded by the
@@ -180,6 +182,18 @@ struct FastMath
         return i + int32_t(float(i) < f);  // no branch: the fraction is random
     }
     static int32_t Round(float f) { return int32_t(Bits(f + 12582912.0f) & 0x7FFFFF) - 0x400000; }
+    /// The channels r, g, b, a (0 to 255) packed low byte first, all four at
+    /// once: clamped (not-a-number to 0), then biased by 768.5, which puts
+    /// 256 + the rounded channel in the bits from 14 up.
+    static uint32_t Colour(const float* rgba)
+    {
+        __m128 c = _mm_loadu_ps(rgba);
+        c = _mm_min_ps(_mm_max_ps(c, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+        __m128i b = _mm_srli_epi32(_mm_castps_si128(_mm_add_ps(c, _mm_set1_ps(768.5f))), 14);
+        b = _mm_sub_epi32(b, _mm_set1_epi32((0x44000000 >> 14) + 256));
+        b = _mm_packs_epi32(b, b);
+        return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(b, b)));
+    }
 };
 
 /// The same with plain divisions and library square roots.
@@ -189,6 +203,15 @@ struct ExactMath
     static float Sqrt(float v) { return sqrtf(v); }
     static int32_t Ceil(float f) { return int32_t(std::ceil(f)); }
     static int32_t Round(float f) { return int32_t(std::nearbyint(f)); }
+    /// The four channels clamped, rounded half up and converted at once.
+    static uint32_t Colour(const float* rgba)
+    {
+        __m128 c = _mm_loadu_ps(rgba);
+        c = _mm_min_ps(_mm_max_ps(c, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+        __m128i b = _mm_cvttps_epi32(_mm_add_ps(c, _mm_set1_ps(0.5f)));
+        b = _mm_packs_epi32(b, b);
+        return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(b, b)));
+    }
 };
 
 // Interpolants of a polygon vertex.
@@ -207,6 +230,8 @@ enum
     kDepth,
     kCount
 };
+/// The interpolants a sprite uses (the first ones).
+constexpr int kEmitted = kA + 1;
 
 struct Vtx
 {
@@ -243,6 +268,7 @@ struct Context
     MATH_tdst_Vector axis1, axis2;  // the camera's first two axes in object space
     float depthPlane[4];            // camera-space depth of an object point
     float planes[4][4];             // side planes, inside where positive
+    __m128 planeX, planeY, planeZ, planeW;  // the same, one plane a lane
     // Per triangle.
     float rowStep[kCount], cellStep[kCount];
     MATH_tdst_Vector normal0;
@@ -262,26 +288,21 @@ void Lerp(Vtx& out, const Vtx& a, const Vtx& b, float t)
 }
 
 /// One Sutherland-Hodgman pass: the part where dist(v) >= 0 goes to kept, the
-/// rest to cut; a vertex made on the plane is in both, with fade 1.
+/// rest to cut; a vertex made on the plane is in both, with fade 1. When in
+/// lies wholly on the kept side (the usual case) nothing is written but an
+/// empty cut, and the answer is false: in is the kept part as it is.
 template <class M, class Dist>
-void ClipPolygon(const Poly& in, Poly& kept, Poly* cut, Dist dist)
+bool ClipPolygon(const Poly& in, Poly& kept, Poly* cut, Dist dist)
 {
-    kept.n = 0;
     if (cut) cut->n = 0;
-    // Wholly on the kept side (the usual case): the same vertices in the
-    // same order, without the walk.
     bool inside = true;
     for (int i = 0; i < in.n; ++i) inside &= dist(in.v[i]) >= 0.0f;
-    if (inside)
-    {
-        kept.n = in.n;
-        std::memcpy(kept.v, in.v, sizeof(Vtx) * size_t(in.n));
-        return;
-    }
+    if (inside) return false;
+    kept.n = 0;
     for (int i = 0; i < in.n; ++i)
     {
         const Vtx& a = in.v[i];
-        const Vtx& b = in.v[(i + 1) % in.n];
+        const Vtx& b = in.v[i + 1 < in.n ? i + 1 : 0];
         const float da = dist(a), db = dist(b);
         if (da >= 0.0f)
         {
@@ -298,17 +319,11 @@ void ClipPolygon(const Poly& in, Poly& kept, Poly* cut, Dist dist)
             if (cut && cut->n < kMaxPoly) cut->v[cut->n++] = m;
         }
     }
-}
-
-uint32_t Channel(float c)
-{
-    if (!(c > 0.0f)) return 0;
-    if (c >= 255.0f) return 255;
-    return uint32_t(c + 0.5f);
+    return true;
 }
 
 template <class M>
-void EmitSprite(Context& c, const float* at, float jitterA, float jitterB, float jitterC)
+void EmitSprite(Context& c, const float (&at)[kEmitted], float jitterA, float jitterB, float jitterC)
 {
     const GDI_tdst_ScatterParams& p = c.p;
     float size = c.spriteSize;
@@ -335,36 +350,35 @@ void EmitSprite(Context& c, const float* at, float jitterA, float jitterB, float
         s.af_Corners[k][1] = pos.y + u * a1.y + v * a2.y;
         s.af_Corners[k][2] = pos.z + u * a1.z + v * a2.z;
     }
-    s.ul_Colour = Channel(at[kR]) | (Channel(at[kG]) << 8) | (Channel(at[kB]) << 16) | (Channel(at[kA]) << 24);
+    s.ul_Colour = M::Colour(&at[kR]);
     c.d->st_Driver.pfn_Request(GDI_Cul_RequestScatterSprite, reinterpret_cast<uintptr_t>(&s));
     ++c.sprites;
 }
 
-/// The cells of row r between two edge points.
+/// The cells of a row between its edge crossings lv <= rv: the first cell
+/// and the end, bounded by the grid unless bit 1 of the layer's flags lets
+/// it repeat. False when the row has no cell.
 template <class M>
-void ScatterSpan(Context& c, int32_t r, const Vtx& e0, const Vtx& e1)
+bool CellRange(const Context& c, float lv, float rv, int32_t& first, float& end)
 {
-    const Vtx& l = e0.f[kV] <= e1.f[kV] ? e0 : e1;
-    const Vtx& rt = e0.f[kV] <= e1.f[kV] ? e1 : e0;
-    int32_t first = M::Ceil(l.f[kV] - kSnap);
-    float end = rt.f[kV] - kSnap;
+    first = M::Ceil(lv - kSnap);
+    end = rv - kSnap;
     if (!(c.layerFlags & 0x2))
     {
-        if (end < 0.0f || first > GDI_Cl_ScatterGrid) return;
+        if (end < 0.0f || first > GDI_Cl_ScatterGrid) return false;
         if (end > float(GDI_Cl_ScatterGrid)) end = float(GDI_Cl_ScatterGrid);
         if (first < 0) first = 0;
     }
     else if (end > float(first + GDI_Cl_ScatterMaxUnclamped))
         end = float(first + GDI_Cl_ScatterMaxUnclamped);
-    if (end <= float(first)) return;
-    const float inv = M::Rec(rt.f[kV] - l.f[kV]);
-    float at[kCount], step[kCount];
-    const float t0 = float(first) - l.f[kV];
-    for (int k = 0; k < kCount; ++k)
-    {
-        step[k] = (rt.f[k] - l.f[k]) * inv;
-        at[k] = l.f[k] + step[k] * t0;
-    }
+    return end > float(first);
+}
+
+/// One sprite per cell of row r from first while the cell is below end; at
+/// holds the emitted interpolants at the first cell, step their change per cell.
+template <class M>
+void EmitCells(Context& c, int32_t r, int32_t first, float end, float (&at)[kEmitted], const float (&step)[kEmitted])
+{
     const uint32_t ur = uint32_t(r);
     const uint32_t hash = (1u << (ur & 15)) + ((uint32_t(r >> 1)) & 15) + ((uint32_t(r >> 2)) & 7) + uint32_t(first);
     uint32_t k = 0;
@@ -372,37 +386,69 @@ void ScatterSpan(Context& c, int32_t r, const Vtx& e0, const Vtx& e1)
     {
         const uint32_t n = ((hash + k) & 255) ^ (ur & 255);
         EmitSprite<M>(c, at, GDI_gaf_JitterA[n], GDI_gaf_JitterB[n], GDI_gaf_JitterC[n]);
-        for (int j = 0; j < kCount; ++j) at[j] += step[j];
+        for (int j = 0; j < kEmitted; ++j) at[j] += step[j];
     }
 }
 
-/// The rows of one convex polygon.
+/// The cells of row r between two edge points, interpolated along the row.
 template <class M>
-void ScatterScanPolygon(Context& c, const Poly& poly)
+void ScatterSpan(Context& c, int32_t r, const Vtx& e0, const Vtx& e1)
 {
-    if (poly.n < 3) return;
+    const Vtx& l = e0.f[kV] <= e1.f[kV] ? e0 : e1;
+    const Vtx& rt = e0.f[kV] <= e1.f[kV] ? e1 : e0;
+    int32_t first;
+    float end;
+    if (!CellRange<M>(c, l.f[kV], rt.f[kV], first, end)) return;
+    const float inv = M::Rec(rt.f[kV] - l.f[kV]);
+    float at[kEmitted], step[kEmitted];
+    const float t0 = float(first) - l.f[kV];
+    for (int k = 0; k < kEmitted; ++k)
+    {
+        step[k] = (rt.f[k] - l.f[k]) * inv;
+        at[k] = l.f[k] + step[k] * t0;
+    }
+    EmitCells<M>(c, r, first, end, at, step);
+}
+
+/// The rows of a polygon: the first row and the end, bounded by the grid
+/// unless bit 0 of the layer's flags lets it repeat. False when none.
+template <class M>
+bool RowRange(const Context& c, const Poly& poly, int32_t& first, float& end)
+{
     float minU = poly.v[0].f[kU], maxU = minU;
     for (int i = 1; i < poly.n; ++i)
     {
         minU = Min(minU, poly.v[i].f[kU]);
         maxU = Max(maxU, poly.v[i].f[kU]);
     }
-    int32_t first = M::Ceil(minU - kSnap);
-    float end = maxU - kSnap;
+    first = M::Ceil(minU - kSnap);
+    end = maxU - kSnap;
     if (!(c.layerFlags & 0x1))
     {
-        if (end < 0.0f || first > GDI_Cl_ScatterGrid) return;
+        if (end < 0.0f || first > GDI_Cl_ScatterGrid) return false;
         if (end > float(GDI_Cl_ScatterGrid)) end = float(GDI_Cl_ScatterGrid);
         if (first < 0) first = 0;
     }
     else if (end > float(first + GDI_Cl_ScatterMaxUnclamped))
         end = float(first + GDI_Cl_ScatterMaxUnclamped);
-    if (end < float(first)) return;
+    return end >= float(first);
+}
+
+/// The rows of one convex polygon whose vertex values are not all on one
+/// plane (channels faded per vertex): every interpolant is carried along
+/// the edges and across each row.
+template <class M>
+void ScatterScanPolygon(Context& c, const Poly& poly)
+{
+    if (poly.n < 3) return;
+    int32_t first;
+    float end;
+    if (!RowRange<M>(c, poly, first, end)) return;
     // Edge reciprocals once per polygon.
     float inv[kMaxPoly];
     for (int i = 0; i < poly.n; ++i)
     {
-        const float du = poly.v[(i + 1) % poly.n].f[kU] - poly.v[i].f[kU];
+        const float du = poly.v[i + 1 < poly.n ? i + 1 : 0].f[kU] - poly.v[i].f[kU];
         inv[i] = du != 0.0f ? M::Rec(du) : 0.0f;
     }
     int32_t r = first;
@@ -414,7 +460,7 @@ void ScatterScanPolygon(Context& c, const Poly& poly)
         for (int i = 0; i < poly.n; ++i)
         {
             const Vtx& a = poly.v[i];
-            const Vtx& b = poly.v[(i + 1) % poly.n];
+            const Vtx& b = poly.v[i + 1 < poly.n ? i + 1 : 0];
             if (a.f[kU] == b.f[kU] || u < Min(a.f[kU], b.f[kU]) || u > Max(a.f[kU], b.f[kU])) continue;
             Vtx m;
             Lerp<M>(m, a, b, (u - a.f[kU]) * inv[i]);
@@ -433,9 +479,76 @@ void ScatterScanPolygon(Context& c, const Poly& poly)
     } while (float(r) < end);
 }
 
+/// The rows of one convex polygon whose interpolants lie on one plane:
+/// only the edges' crossings of each row are found; the values at a row's
+/// first cell come from the vertex starting its nearer edge and the plane's
+/// steps per row and per cell.
+template <class M>
+void ScatterScanPlanar(Context& c, const Poly& poly, const float (&rowStep)[kEmitted],
+                       const float (&cellStep)[kEmitted])
+{
+    if (poly.n < 3) return;
+    int32_t first;
+    float end;
+    if (!RowRange<M>(c, poly, first, end)) return;
+    struct Edge
+    {
+        float u0, v0, dv, inv, lo, hi;
+        int start;
+    };
+    Edge edges[kMaxPoly];
+    int count = 0;
+    for (int i = 0; i < poly.n; ++i)
+    {
+        const Vtx& a = poly.v[i];
+        const Vtx& b = poly.v[i + 1 < poly.n ? i + 1 : 0];
+        const float du = b.f[kU] - a.f[kU];
+        if (du == 0.0f) continue;
+        edges[count++] = {a.f[kU], a.f[kV], b.f[kV] - a.f[kV], M::Rec(du), Min(a.f[kU], b.f[kU]),
+                          Max(a.f[kU], b.f[kU]), i};
+    }
+    int32_t r = first;
+    do
+    {
+        const float u = float(r);
+        float lv = 0.0f, rv = 0.0f;
+        int start = -1;
+        for (int i = 0; i < count; ++i)
+        {
+            const Edge& e = edges[i];
+            if (u < e.lo || u > e.hi) continue;
+            const float v = e.v0 + e.dv * ((u - e.u0) * e.inv);
+            if (start < 0)
+            {
+                lv = rv = v;
+                start = e.start;
+            }
+            else if (v < lv)
+            {
+                lv = v;
+                start = e.start;
+            }
+            else if (v > rv)
+                rv = v;
+        }
+        int32_t cell;
+        float cellEnd;
+        if (start >= 0 && CellRange<M>(c, lv, rv, cell, cellEnd))
+        {
+            const Vtx& a = poly.v[start];
+            const float du = u - a.f[kU], dv = float(cell) - a.f[kV];
+            float at[kEmitted];
+            for (int k = 0; k < kEmitted; ++k) at[k] = a.f[k] + rowStep[k] * du + cellStep[k] * dv;
+            EmitCells<M>(c, r, cell, cellEnd, at, cellStep);
+        }
+        ++r;
+    } while (float(r) < end);
+}
+
+/// Finite and within the grid limit (not-a-number compares false).
 bool Finite(float f)
 {
-    return std::isfinite(f) && std::fabs(f) < kGridLimit;
+    return std::fabs(f) < kGridLimit;
 }
 
 template <class M>
@@ -443,7 +556,10 @@ void ScatterTriangle(Context& c, const uint32_t idx[3], const uint32_t uv[3])
 {
     const GDI_tdst_ScatterParams& p = c.p;
     const bool colourFormat = p.ul_Format >= 4;
-    Vtx v[3];
+    // The corners are built in the first polygon buffer.
+    Poly bufA, bufB;
+    bufA.n = 3;
+    Vtx* v = bufA.v;
     for (int i = 0; i < 3; ++i)
     {
         if (idx[i] >= uint32_t(c.g->l_NbPoints) || uv[i] >= uint32_t(c.uvCount)) return;
@@ -465,8 +581,9 @@ void ScatterTriangle(Context& c, const uint32_t idx[3], const uint32_t uv[3])
         for (int k = 0; k < 3; ++k)
         {
             const float ch = float((col >> (8 * k)) & 0xFF);
-            o.f[kR + k] = (p.uw_Flags & GDI_Cuw_ScatterPremultiply) && colourFormat ? 0.9f * ch * (a / 255.0f) + 0.05f
-                                                                                     : 0.9f * ch + 0.05f;
+            o.f[kR + k] = (p.uw_Flags & GDI_Cuw_ScatterPremultiply) && colourFormat
+                              ? 0.9f * ch * (a * (1.0f / 255.0f)) + 0.05f
+                              : 0.9f * ch + 0.05f;
         }
         o.f[kFade] = 1.0f;
         o.f[kDepth] = c.depthPlane[0] * pos.x + c.depthPlane[1] * pos.y + c.depthPlane[2] * pos.z + c.depthPlane[3];
@@ -517,58 +634,84 @@ void ScatterTriangle(Context& c, const uint32_t idx[3], const uint32_t uv[3])
     if (c.g->dst_PointNormal) c.normal0 = c.g->dst_PointNormal[idx[0]];
 
     // View culling against the side planes, pushed out by a margin.
-    const float margin = absolute ? 0.03f * cellScale / 200.0f + 0.1f * p.f_Size * 0.01f
-                                  : p.f_Size * 0.01f * cellScale * 0.03f / 200.0f;
-    Poly a, b;
-    a.n = 3;
-    a.v[0] = v[0], a.v[1] = v[1], a.v[2] = v[2];
-    for (int k = 0; k < 4; ++k)
+    // (c / 200 is the root of the cell area.)
+    const float margin = absolute ? 0.03f * rootArea + 0.1f * p.f_Size * 0.01f : p.f_Size * 0.01f * rootArea * 0.03f;
+    // The polygon being cut is *cur; a cut writes into *spare and the two swap.
+    Poly *cur = &bufA, *spare = &bufB;
+    auto clip = [&](auto dist) {
+        if (ClipPolygon<M>(*cur, *spare, nullptr, dist)) std::swap(cur, spare);
+        return cur->n >= 3;
+    };
+    // The usual triangle lies inside all four planes: the twelve distances
+    // at once (the same sums as PlaneDistance's), and no pass when none is
+    // negative.
+    int outside = 0;
+    const __m128 zero = _mm_setzero_ps(), push = _mm_set1_ps(margin);
+    for (int i = 0; i < 3; ++i)
+    {
+        const __m128 d =
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c.planeX, _mm_set1_ps(v[i].f[kX])),
+                                                        _mm_mul_ps(c.planeY, _mm_set1_ps(v[i].f[kY]))),
+                                             _mm_mul_ps(c.planeZ, _mm_set1_ps(v[i].f[kZ]))),
+                                  c.planeW),
+                       push);
+        outside |= _mm_movemask_ps(_mm_cmpnge_ps(d, zero));
+    }
+    for (int k = 0; k < 4 && outside; ++k)
     {
         const float* plane = c.planes[k];
-        auto dist = [&](const Vtx& x) { return PlaneDistance(plane, x) + margin; };
-        bool inside = true;
-        for (int i = 0; i < a.n; ++i) inside &= dist(a.v[i]) >= 0.0f;
-        if (inside) continue;  // nothing cut: the polygon stays as it is
-        ClipPolygon<M>(a, b, nullptr, dist);
-        if (b.n < 3) return;
-        a.n = b.n;
-        std::memcpy(a.v, b.v, sizeof(Vtx) * size_t(b.n));
+        if (!clip([&](const Vtx& x) { return PlaneDistance(plane, x) + margin; })) return;
     }
 
     // Distance fading along the view direction.
     const float s = p.f_FadeDistance * cellScale * c.cot;
     const float nearCut = 0.01f, farCut = 0.8f * s, fadeStart = 0.125f * s;
-    float minD = a.v[0].f[kDepth], maxD = minD;
-    for (int i = 1; i < a.n; ++i)
-        minD = Min(minD, a.v[i].f[kDepth]), maxD = Max(maxD, a.v[i].f[kDepth]);
+    float minD = cur->v[0].f[kDepth], maxD = minD;
+    for (int i = 1; i < cur->n; ++i)
+        minD = Min(minD, cur->v[i].f[kDepth]), maxD = Max(maxD, cur->v[i].f[kDepth]);
     if (maxD < nearCut || minD > farCut || !(farCut > nearCut)) return;
-    ClipPolygon<M>(a, b, nullptr, [&](const Vtx& x) { return x.f[kDepth] - nearCut; });
-    if (b.n < 3) return;
-    ClipPolygon<M>(b, a, nullptr, [&](const Vtx& x) { return farCut - x.f[kDepth]; });
-    if (a.n < 3) return;
-    Poly nearPart, farPart;
-    ClipPolygon<M>(a, nearPart, &farPart, [&](const Vtx& x) { return fadeStart - x.f[kDepth]; });
-    const float fadeScale = farCut > fadeStart ? M::Rec(farCut - fadeStart) : 0.0f;
-    for (int i = 0; i < nearPart.n; ++i) nearPart.v[i].f[kFade] = 1.0f;
+    // Every vertex so far has fade 1, so the near part needs no new fade.
+    // The usual polygon lies wholly before the fading: no cut.
+    Poly farPart;
+    const Poly* nearPart = cur;
+    if (!(minD >= nearCut && maxD <= fadeStart && maxD <= farCut))
+    {
+        if (!clip([&](const Vtx& x) { return x.f[kDepth] - nearCut; })) return;
+        if (!clip([&](const Vtx& x) { return farCut - x.f[kDepth]; })) return;
+        nearPart = cur;
+        if (ClipPolygon<M>(*cur, *spare, &farPart, [&](const Vtx& x) { return fadeStart - x.f[kDepth]; }))
+            nearPart = spare;
+    }
+    const float fadeScale = farPart.n > 0 && farCut > fadeStart ? M::Rec(farCut - fadeStart) : 0.0f;
     for (int i = 0; i < farPart.n; ++i)
     {
         float f = (farCut - farPart.v[i].f[kDepth]) * fadeScale;
         farPart.v[i].f[kFade] = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
     }
-    Poly* parts[2] = {&nearPart, &farPart};
-    for (Poly* part : parts)
+    // The near part has fade 1 throughout: its values lie on the triangle's
+    // plane. So do those of the far part, whose fade falls with the depth,
+    // unless its channels are faded per vertex.
+    float rowStep[kEmitted], cellStep[kEmitted];
+    for (int k = 0; k < kEmitted; ++k) rowStep[k] = c.rowStep[k], cellStep[k] = c.cellStep[k];
+    rowStep[kFade] = cellStep[kFade] = 0.0f;
+    ScatterScanPlanar<M>(c, *nearPart, rowStep, cellStep);
+    if (farPart.n >= 3 && (p.uw_Flags & GDI_Cuw_ScatterFadeColour))
     {
-        if (part->n < 3) continue;
-        if (p.uw_Flags & GDI_Cuw_ScatterFadeColour)
-            for (int i = 0; i < part->n; ++i)
-            {
-                float* f = part->v[i].f;
-                if (colourFormat)
-                    for (int k = kR; k <= kB; ++k) f[k] = (f[k] - 0.05f) * f[kFade] + 0.05f;
-                else
-                    f[kA] = (f[kA] - 0.05f) * f[kFade] + 0.05f;
-            }
-        ScatterScanPolygon<M>(c, *part);
+        for (int i = 0; i < farPart.n; ++i)
+        {
+            float* f = farPart.v[i].f;
+            if (colourFormat)
+                for (int k = kR; k <= kB; ++k) f[k] = (f[k] - 0.05f) * f[kFade] + 0.05f;
+            else
+                f[kA] = (f[kA] - 0.05f) * f[kFade] + 0.05f;
+        }
+        ScatterScanPolygon<M>(c, farPart);
+    }
+    else if (farPart.n >= 3)
+    {
+        rowStep[kFade] = -c.rowStep[kDepth] * fadeScale;
+        cellStep[kFade] = -c.cellStep[kDepth] * fadeScale;
+        ScatterScanPlanar<M>(c, farPart, rowStep, cellStep);
     }
 }
 
@@ -627,6 +770,10 @@ int32_t Scatter(GDI_tdst_DisplayData* d, GEO_tdst_Geometry* g, MAT_tdst_Layer* l
         const float sign = (k & 1) ? -1.0f : 1.0f;
         for (int j = 0; j < 4; ++j) c.planes[k][j] = (row[2][j] + sign * c.cot * row[axis][j]) * norm;
     }
+    c.planeX = _mm_setr_ps(c.planes[0][0], c.planes[1][0], c.planes[2][0], c.planes[3][0]);
+    c.planeY = _mm_setr_ps(c.planes[0][1], c.planes[1][1], c.planes[2][1], c.planes[3][1]);
+    c.planeZ = _mm_setr_ps(c.planes[0][2], c.planes[1][2], c.planes[2][2], c.planes[3][2]);
+    c.planeW = _mm_setr_ps(c.planes[0][3], c.planes[1][3], c.planes[2][3], c.planes[3][3]);
 
     d->st_Driver.pfn_SetTextureBlend(params->w_TextureIndex, layer ? layer->ul_Flags : 0,
                                      layer ? layer->ul_AnimWord : 0);

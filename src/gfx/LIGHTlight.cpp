@@ -12,6 +12,7 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJmemory.h"
+#include "engine/WORld/WORdisplay.h"
 #include "gfx/GDIdisplay.h"
 #include "gfx/GEOobject.h"
 #include "gfx/GEOworkarea.h"
@@ -750,6 +751,29 @@ struct QueueEntry
 QueueEntry g_Queue[kQueueCapacity];
 int32_t g_QueueCount = 0;
 
+/// The fog an object's light map is drawn with: the zone record of its fog
+/// light with a black colour (the light-map blend leaves what lies below
+/// unchanged where the fog is thick), else the current zone's record; false
+/// when there is none.
+bool LightMapFog(const OBJ_tdst_Visual* v, GDI_tdst_FogParams* out)
+{
+    const WOR_tdst_FogZone* zone = nullptr;
+    bool own = false;
+    const LIGHT_tdst_Light* fogLight = LIGHT_pst_OfObject(v->pst_FogLight);
+    if (fogLight && fogLight->uc_FogIndex < WOR_gl_FogZoneCount)
+    {
+        zone = &WOR_gast_FogZones[fogLight->uc_FogIndex];
+        own = true;
+    }
+    else if (WOR_gl_CurrentFogZone >= 0 && WOR_gl_CurrentFogZone < WOR_gl_FogZoneCount)
+    {
+        zone = &WOR_gast_FogZones[WOR_gl_CurrentFogZone];
+    }
+    if (!zone) return false;
+    *out = {zone->uc_Kind, own ? 0u : zone->ul_Colour, zone->f_Near, zone->f_Far, zone->f_Density};
+    return true;
+}
+
 }  // namespace
 
 LIGHT_tdst_LightMap* LIGHT_GetLightMap(uint32_t key, bool create, bool addReference, bool noTexture)
@@ -839,7 +863,8 @@ void LIGHT_DrawLightMaps()
         d->pst_CurrentGameObject = o;
         auto* v = static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim);
         d->pst_CurrentGraphicObject = v->pst_GO;
-        d->st_Driver.pfn_Request(1, reinterpret_cast<uintptr_t>(&d->st_Fog));
+        GDI_tdst_FogParams fog;
+        d->st_Driver.pfn_Request(1, LightMapFog(v, &fog) ? reinterpret_cast<uintptr_t>(&fog) : 0);
         GEO_tdst_WorkWords* w = GEO_Work(d);
         w->ul_ConstantColour = 0xFF808080;
         w->pul_Colours = nullptr;
@@ -1044,6 +1069,10 @@ LIGHT_tdst_LightSet* LIGHT_PrepareLightSet(OBJ_tdst_GameObject* o)
 
     uint32_t mask = 0;
     if (OBJ_tdst_Visual* v = VisualOf(o)) mask = v->ul_DisplayWord & 0xFF;
+    // An object carried by a father moves with it: its set fades from the
+    // start instead of holding what it found where it stood.
+    if (OBJ_HasFather(o))
+        s->uc_Flags = uint8_t((s->uc_Flags & ~LIGHT_Cuc_SetStatic) | LIGHT_Cuc_SetFades);
     if (!(s->uc_Flags & LIGHT_Cuc_SetInitialised) && !(s->uc_Flags & LIGHT_Cuc_SetFades))
     {
         // A static set from the strongest lights where the object stands.
@@ -1060,7 +1089,17 @@ LIGHT_tdst_LightSet* LIGHT_PrepareLightSet(OBJ_tdst_GameObject* o)
         LIGHT_FadeLightSet(s, nullptr);  // drops lights that are gone
         LIGHT_ReleaseStaticSet(s, &position);
     }
-    if (s->uc_Flags & LIGHT_Cuc_SetFades) LIGHT_UpdateLightSet(&d->st_LightList, o, s, mask, &position, 0.0f);
+    if (s->uc_Flags & LIGHT_Cuc_SetFades)
+    {
+        // The lights are weighed as if the object stood nearer them by its
+        // distance to the eye (the centre of its box, else its position).
+        MATH_tdst_Vector centre = position, min, max;
+        if (LIGHT_GetWorldBox(o, &min, &max))
+            centre = {0.5f * (min.x + max.x), 0.5f * (min.y + max.y), 0.5f * (min.z + max.z)};
+        MATH_tdst_Vector fromEye;
+        MATH_SubVector(&fromEye, &centre, &d->st_Camera.st_Matrix.T);
+        LIGHT_UpdateLightSet(&d->st_LightList, o, s, mask, &position, Length(fromEye));
+    }
     s->ul_PreparedFrame = stamp;
     return s;
 }

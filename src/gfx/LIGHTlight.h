@@ -163,8 +163,11 @@ void LIGHT_FreeLightSet(LIGHT_tdst_LightSet* set);
 /// The light set of an animated object (its animation record), or null.
 LIGHT_tdst_LightSet* LIGHT_pst_GetLightSet(OBJ_tdst_GameObject* object);
 /// Prepares an animated object's light set for the current frame (see the
-/// geometry render); answers the set, or null for an object without
-/// animation data.
+/// geometry render): shared from its zone object's set when that one is
+/// ready; else static where it stands until it moves 10 units, fading from
+/// the start for an object carried by a father, the fading update weighing
+/// lights by the eye's distance to the object's box. Answers the set, or null
+/// for an object without animation data.
 LIGHT_tdst_LightSet* LIGHT_PrepareLightSet(OBJ_tdst_GameObject* object);
 /// True when the object's set was prepared in the display's current frame.
 bool LIGHT_b_LightSetPrepared(OBJ_tdst_GameObject* object);

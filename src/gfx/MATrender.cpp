@@ -185,7 +185,7 @@ void ShadeAndRim(GDI_tdst_DisplayData* d, GEO_tdst_Geometry* g)
     for (int32_t i = 0; i < n; ++i)
     {
         const uint32_t c = a->aul_LitColours[i];
-        const float u = float((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF)) / 768.0f;
+        float u = float((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF)) / 768.0f;
         MATH_tdst_Vector D;
         MATH_SubVector(&D, &eye, &points[i]);
         const float length = std::sqrt(D.x * D.x + D.y * D.y + D.z * D.z);
@@ -195,6 +195,8 @@ void ShadeAndRim(GDI_tdst_DisplayData* d, GEO_tdst_Geometry* g)
             const MATH_tdst_Vector& N = g->dst_PointNormal[i];
             v = 1.0f - (N.x * D.x + N.y * D.y + N.z * D.z) / length;
         }
+        // Both coordinates stay away from the texture's edges.
+        u = u < 0.1f ? 0.1f : (u > 0.9f ? 0.9f : u);
         v = v < 0.1f ? 0.1f : (v > 0.9f ? 0.9f : v);
         a->ast_GeneratedUVs[i] = {u, v};
     }

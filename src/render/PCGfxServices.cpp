@@ -19,6 +19,7 @@
 #include "render/PCDriver.h"
 #include "render/PCRenderDisplay.h"
 #include "render/PCRenderLock.h"
+#include "render/PCRenderSettings.h"
 #include "render/PCStream.h"
 #include "render/PCTextureMgr.h"
 #include "render/PCTextureStageState.h"
@@ -315,6 +316,8 @@ bool PCObjectTargetPass_Queue(OBJ_tdst_GameObject* object, const MATH_tdst_Matri
 void PCLightMapPass_Draw(OBJ_tdst_Visual*, GEO_tdst_Geometry* g)
 {
     GDI_tdst_DisplayData* d = GDI_gpst_CurrentDisplay;
+    // Video option 5: the player's "Lightmaps" switch.
+    if (!PCR_IsVideoOptionOn(5)) return;
     if (!d || !g || !g->dst_Point || g->l_NbPoints <= 0) return;
     d->pst_CurrentPoints = g->dst_Point;
     for (int32_t e = 0; e < g->l_NbElements; ++e)

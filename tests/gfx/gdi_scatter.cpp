@@ -360,6 +360,9 @@ TEST_F(ScatterTest, ExactAndTableVersionsPlaceTheSameSprites)
     params.aul_Value28[1] = Word(1.0f);  // jitter scale
     params.aul_Value56[0] = Word(0.5f);  // height
     params.f_Value36 = 0.3f;             // size variation
+    // Colours interpolated between four different corners.
+    uint32_t colours[4] = {0xFF0000FFu, 0x8000FF00u, 0x40FF0000u, 0xFF808080u};
+    GEO_Work(d)->pul_Colours = colours;
     CRT_srand(1);
     GDI_BuildJitterTables();
     Run();
@@ -368,9 +371,126 @@ TEST_F(ScatterTest, ExactAndTableVersionsPlaceTheSameSprites)
     GDI_ScatterElementExact(d, &g, &layer, &element, &params);
     ASSERT_EQ(fast.size(), g_Sprites.size());
     for (size_t i = 0; i < fast.size(); ++i)
+    {
         for (int k = 0; k < 4; ++k)
             for (int j = 0; j < 3; ++j) ASSERT_NEAR(fast[i].af_Corners[k][j], g_Sprites[i].af_Corners[k][j], 2e-3f);
+        for (int k = 0; k < 32; k += 8)
+            ASSERT_NEAR(int((fast[i].ul_Colour >> k) & 0xFF), int((g_Sprites[i].ul_Colour >> k) & 0xFF), 1) << i;
+    }
     (void)Bits;
+}
+
+// Each channel becomes 0.9 c + 0.05 rounded, in the byte it came from.
+TEST_F(ScatterTest, ConstantColoursArePackedChannelByChannel)
+{
+    for (uint32_t colour : {0xFFFFFFFFu, 0x80402010u, 0x01FE7F03u, 0xFF000000u, 0x0A141E28u})
+    {
+        Square(3.0f, 1.0f, 1.0f);
+        GEO_Work(d)->ul_ConstantColour = colour;
+        g_Sprites.clear();
+        ASSERT_GT(Run(), 0) << std::hex << colour;
+        uint32_t expected = 0;
+        for (int k = 0; k < 32; k += 8) expected |= uint32_t(0.9f * float((colour >> k) & 0xFF) + 0.55f) << k;
+        for (const GDI_tdst_ScatterSprite& s : g_Sprites) ASSERT_EQ(s.ul_Colour, expected) << std::hex << colour;
+    }
+}
+
+// Without clipping or fading each sprite sits on its cell's grid point,
+// moved by the jitter of the table entry its row hash and cell give: along
+// the row and cell steps and, by |B| x height, along the first vertex's normal.
+TEST_F(ScatterTest, SpritesSitOnTheirCellsJitteredByTheRowHash)
+{
+    Square(3.0f, 1.0f, 1.0f);
+    MATH_tdst_Vector normals[4];
+    for (auto& n : normals) n = {0.0f, 0.0f, -1.0f};
+    g.dst_PointNormal = normals;
+    params.aul_Value28[1] = Word(1.0f);  // jitter scale
+    params.aul_Value56[0] = Word(0.5f);  // height
+    params.f_Value36 = 0.3f;             // size variation
+    CRT_srand(1);
+    GDI_BuildJitterTables();
+    ASSERT_EQ(Run(), 32 * 32);
+    std::set<std::pair<int, int>> seen;
+    for (const GDI_tdst_ScatterSprite& s : g_Sprites)
+    {
+        float x = 0, y = 0, z = 0;
+        for (int k = 0; k < 4; ++k)
+            x += s.af_Corners[k][0] / 4, y += s.af_Corners[k][1] / 4, z += s.af_Corners[k][2] / 4;
+        const int r = int(std::lround((x + 0.5f) * 32.0f)), cell = int(std::lround((y + 0.5f) * 32.0f));
+        ASSERT_TRUE(seen.insert({r, cell}).second) << r << " " << cell;
+        // The lower triangle covers cells 0 to r - 1 of row r, the upper one r to 31.
+        const int first = cell < r ? 0 : r;
+        const uint32_t hash = (1u << (r & 15)) + ((r >> 1) & 15) + ((r >> 2) & 7) + uint32_t(first);
+        const uint32_t n = ((hash + uint32_t(cell - first)) & 255) ^ uint32_t(r & 255);
+        const float a = GDI_gaf_JitterA[n], b = GDI_gaf_JitterB[n];
+        EXPECT_NEAR(x, float(r) / 32.0f - 0.5f + a / 32.0f, 2e-5f) << r << " " << cell;
+        EXPECT_NEAR(y, float(cell) / 32.0f - 0.5f + b / 32.0f, 2e-5f) << r << " " << cell;
+        EXPECT_NEAR(z, 3.0f - std::fabs(b) * 0.5f, 2e-5f) << r << " " << cell;
+        // Half width: 0.01 x size x 200 sqrt(cell area) x (1 + C x variation).
+        const float width = 2.0f * 0.0625f * (1.0f + GDI_gaf_JitterC[n] * 0.3f);
+        EXPECT_NEAR(s.af_Corners[1][0] - s.af_Corners[0][0], width, 2e-5f);
+    }
+}
+
+// A square tilted away from the camera (depth 0.5 to 6.5 along v) with the
+// far cut at depth 5.6 and the fade from 0.875: every sprite's fade follows
+// its depth, whether the fade scales the size or the colour or alpha
+// channels fade per vertex.
+TEST_F(ScatterTest, FadeFollowsEachSpritesDepth)
+{
+    struct Case
+    {
+        const char* name;
+        uint16_t flags;
+        uint32_t format;
+    } cases[] = {{"size", GDI_Cuw_ScatterAbsoluteSize | GDI_Cuw_ScatterFadeSize, 0},
+                 {"colour channels", GDI_Cuw_ScatterAbsoluteSize | GDI_Cuw_ScatterFadeColour, 4},
+                 {"alpha", GDI_Cuw_ScatterAbsoluteSize | GDI_Cuw_ScatterFadeColour, 0}};
+    // Steps (1/32, 0, 0) per row and (0, 1/32, 6/32) per cell: c = 200 sqrt(cell area).
+    const float c = 200.0f * std::sqrt((1.0f / 32.0f) * std::sqrt(37.0f) / 32.0f);
+    const float cot = std::cos(0.75f) / std::sin(0.75f);
+    const float farCut = 5.6f, fadeStart = 0.875f;
+    for (const Case& k : cases)
+    {
+        Square(3.0f, 1.0f, 1.0f);
+        for (int i = 0; i < 4; ++i) points[i].z = 0.5f + 6.0f * uvs[i].fV;
+        GEO_Work(d)->ul_ConstantColour = 0xC8C8C8C8u;
+        params.uw_Value12 = k.flags;
+        params.ul_Value20 = k.format;
+        params.f_Value52 = (farCut / 0.8f) / (c * cot);
+        g_Sprites.clear();
+        Run();
+        int nearCount = 0, farCount = 0;
+        for (const GDI_tdst_ScatterSprite& s : g_Sprites)
+        {
+            const float z = (s.af_Corners[0][2] + s.af_Corners[2][2]) / 2;
+            ASSERT_LT(z, farCut + 1e-4f) << k.name;
+            const float fade = z < fadeStart ? 1.0f : (farCut - z) / (farCut - fadeStart);
+            (z < fadeStart ? nearCount : farCount)++;
+            const float width = s.af_Corners[1][0] - s.af_Corners[0][0];
+            const float channel = 0.9f * 200.0f;  // 0.9 c + 0.05, less the 0.05 kept
+            const float faded = channel * fade + 0.05f, full = channel + 0.05f;
+            const uint32_t red = s.ul_Colour & 0xFF, alpha = s.ul_Colour >> 24;
+            if (k.flags & GDI_Cuw_ScatterFadeSize)
+            {
+                EXPECT_NEAR(width, 0.02f * fade, 1e-4f) << k.name << " at depth " << z;
+                EXPECT_NEAR(float(red), full, 1.0f) << k.name;
+            }
+            else if (k.format >= 4)
+            {
+                EXPECT_NEAR(width, 0.02f, 1e-5f) << k.name;
+                EXPECT_NEAR(float(red), faded, 1.0f) << k.name << " at depth " << z;
+                EXPECT_NEAR(float(alpha), full, 1.0f) << k.name;
+            }
+            else
+            {
+                EXPECT_NEAR(float(red), full, 1.0f) << k.name;
+                EXPECT_NEAR(float(alpha), faded, 1.0f) << k.name << " at depth " << z;
+            }
+        }
+        EXPECT_GT(nearCount, 32) << k.name;
+        EXPECT_GT(farCount, 300) << k.name;
+    }
 }
 
 TEST_F(ScatterTest, DarkOrClearTrianglesAreSkipped)

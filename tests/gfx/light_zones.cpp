@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJmemory.h"
+#include "engine/WORld/WORdisplay.h"
 #include "engine/WORld/WORworld.h"
 #include "gfx/GDIdisplay.h"
 #include "gfx/GEOobject.h"
@@ -26,6 +28,7 @@
 #include "gfx/LIGHTlight.h"
 #include "gfx/support/GfxContent.h"
 #include "gfx/support/RecordingDriver.h"
+#include "render/PCRenderSettings.h"
 #include "sdk/MATHs/MATHinit.h"
 
 namespace
@@ -292,6 +295,98 @@ TEST_F(ZoneTest, LightSetIsStaticWithinTenUnitsThenFades)
     EXPECT_EQ(set->apst_Lights[0], a);
 }
 
+TEST_F(ZoneTest, CarriedObjectsFadeFromTheStart)
+{
+    OBJ_tdst_GameObject* father = Create(OBJ_C_IdentityFlag_BaseObject);
+    OBJ_tdst_GameObject* sun = Light(LIGHT_Cul_Directional, 0x00202020, 0, 0, {0, 0, 0});
+    struct Case
+    {
+        const char* name;
+        bool hierarchy;
+        bool attached;
+        bool fades;
+    };
+    const Case cases[] = {
+        {"attached to a father", true, true, true},
+        {"hierarchy record without a father", true, false, false},
+        {"no hierarchy", false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        OBJ_tdst_GameObject* o = Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_Anims |
+                                        (c.hierarchy ? OBJ_C_IdentityFlag_Hierarchy : 0u));
+        Place(o, {0, 0, 0});
+        if (c.attached) o->pst_Base->pst_Hierarchy->pst_Father = father;
+        LIGHT_tdst_LightSet* set = LIGHT_PrepareLightSet(o);
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(bool(set->uc_Flags & LIGHT_Cuc_SetFades), c.fades);
+        EXPECT_NE(bool(set->uc_Flags & LIGHT_Cuc_SetStatic), c.fades);
+        // Either way the first preparation takes the light at full level.
+        ASSERT_EQ(set->uw_Count, 1);
+        EXPECT_EQ(set->apst_Lights[0], sun);
+        EXPECT_EQ(set->auc_State[0], 2);
+        EXPECT_EQ(set->af_Level[0], 1.0f);
+    }
+
+    // A static set whose object is then attached starts to fade: a new
+    // light comes in from level 0.
+    OBJ_tdst_GameObject* o = Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_Anims |
+                                    OBJ_C_IdentityFlag_Hierarchy);
+    Place(o, {0, 0, 0});
+    LIGHT_tdst_LightSet* set = LIGHT_PrepareLightSet(o);
+    ASSERT_TRUE(set->uc_Flags & LIGHT_Cuc_SetStatic);
+    OBJ_tdst_GameObject* lamp = Light(LIGHT_Cul_Directional, 0x00404040, 0, 0, {0, 0, 0});
+    o->pst_Base->pst_Hierarchy->pst_Father = father;
+    NextFrame();
+    LIGHT_PrepareLightSet(o);
+    EXPECT_FALSE(set->uc_Flags & LIGHT_Cuc_SetStatic);
+    ASSERT_EQ(set->uw_Count, 2);
+    EXPECT_EQ(set->apst_Lights[1], lamp);
+    EXPECT_EQ(set->auc_State[1], 0);
+    EXPECT_NEAR(set->af_Level[1], 0.0f, 1e-6f);
+}
+
+TEST_F(ZoneTest, FadingUpdateWeighsLightsByTheEyesDistanceToTheBox)
+{
+    // Three dim lamps close by (weight 48 each) and a bright one whose
+    // distance factor at 5.5 units is 0.1 (weight 38.4): it joins the three
+    // strongest only when the eye's distance to the box centre shortens its
+    // distance enough.
+    OBJ_tdst_GameObject* father = Create(OBJ_C_IdentityFlag_BaseObject);
+    for (int i = 0; i < 3; ++i) Light(LIGHT_Cul_Omni, 0x00101010, 2.0f, 3.0f, {1.5f, 0, 0});
+    OBJ_tdst_GameObject* bright = Light(LIGHT_Cul_Omni, 0x00808080, 1.0f, 6.0f, {5.5f, 0, 0});
+    struct Case
+    {
+        const char* name;
+        MATH_tdst_Vector eye;
+        bool bright;
+    };
+    const Case cases[] = {
+        {"eye at the box centre", {0, 0, 2}, false},
+        {"eye at the object's position, 2 from the box centre", {0, 0, 0}, true},  // factor 0.5
+        {"eye 5 above the box centre", {0, 0, 7}, true},
+        {"eye 0.1 from the box centre", {0, 0, 2.1f}, false},  // factor 0.12: weight 46.08
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        OBJ_tdst_GameObject* o = Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_Anims |
+                                        OBJ_C_IdentityFlag_Hierarchy);
+        Place(o, {0, 0, 0});
+        OBJ_BV_SetUnit(o, false);
+        o->pst_BV->st_GMin = {-1, -1, 1};  // box centre (0, 0, 2)
+        o->pst_BV->st_GMax = {1, 1, 3};
+        o->pst_Base->pst_Hierarchy->pst_Father = father;
+        rd.display->st_Camera.st_Matrix.T = c.eye;
+        LIGHT_tdst_LightSet* set = LIGHT_PrepareLightSet(o);
+        ASSERT_NE(set, nullptr);
+        ASSERT_EQ(set->uw_Count, 3);
+        const bool has = std::find(set->apst_Lights, set->apst_Lights + 3, bright) != set->apst_Lights + 3;
+        EXPECT_EQ(has, c.bright);
+    }
+}
+
 TEST_F(ZoneTest, FadingSetLightsWithItsLevelsAndARimLight)
 {
     OBJ_tdst_GameObject* animated = Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_Anims);
@@ -384,6 +479,114 @@ TEST_F(ZoneTest, VisibilityRaysAgainstTheBox)
     EXPECT_EQ(LIGHT_ReverseRayDistance(&eye, &aside, box), 1000.0f) << "nothing on that line";
     const MATH_tdst_Vector inside = {10.0f, 0.0f, 0.0f};
     EXPECT_EQ(LIGHT_RayDepth(&inside, &ahead, box), 0.0f);
+}
+
+/// The fog zone records of the world display pass, restored afterwards.
+class LightMapFogTest : public ZoneTest
+{
+protected:
+    void SetUp() override
+    {
+        ZoneTest::SetUp();
+        std::copy(std::begin(WOR_gast_FogZones), std::end(WOR_gast_FogZones), saved);
+        savedCount = WOR_gl_FogZoneCount;
+        savedCurrent = WOR_gl_CurrentFogZone;
+        WOR_gast_FogZones[0] = {0, 1, 10.0f, 40.0f, 0x00336699, 0.75f, 8.0f, nullptr};
+        WOR_gast_FogZones[1] = {0, 5, 3.0f, 9.0f, 0x00AABBCC, 0.5f, 1.0f, nullptr};
+        WOR_gl_FogZoneCount = 2;
+    }
+    void TearDown() override
+    {
+        std::copy(std::begin(saved), std::end(saved), WOR_gast_FogZones);
+        WOR_gl_FogZoneCount = savedCount;
+        WOR_gl_CurrentFogZone = savedCurrent;
+        PCR_SetSettingsOverride(nullptr);
+        ZoneTest::TearDown();
+    }
+    /// A geometry of two one-triangle elements shown by the object, with a
+    /// light map of texture 7.
+    void ShowWithLightMap()
+    {
+        contentkit::Geometry geo;
+        geo.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        geo.uvs = {{0, 0}, {1, 0}, {0, 1}};
+        contentkit::GeoElement e;
+        e.triangles.push_back({{0, 1, 2}, {0, 1, 2}, 0});
+        geo.elements = {e, e};
+        GFX_tdst_Object* g = GFX_Retain(LoadGraphic(contentkit::WriteGeometry(geo, 5)));
+        held.push_back(g);
+        Visual(object)->pst_GO = GFX_Retain(g);
+        Visual(object)->pst_LightMap = &map;
+    }
+    void Draw()
+    {
+        LIGHT_QueueLightMap(object);
+        rd.driver.Clear();
+        LIGHT_DrawLightMaps();
+    }
+
+    LIGHT_tdst_LightMap map{0x1234, 7, 1, nullptr};
+    WOR_tdst_FogZone saved[WOR_Cl_MaxFogZones];
+    int32_t savedCount = 0, savedCurrent = -1;
+};
+
+TEST_F(LightMapFogTest, FogFromTheObjectsFogLightElseTheCurrentZone)
+{
+    ShowWithLightMap();
+    OBJ_tdst_GameObject* fogLight =
+        Light(LIGHT_Cul_FogZone | 0x200000, 0x00AABBCC, 3.0f, 9.0f, {0, 0, 0}, false);
+    struct Case
+    {
+        const char* name;
+        int fogIndex;  // the fog light's record, -1 for no fog light
+        int32_t current;
+        bool fog;
+        GDI_tdst_FogParams want;
+    };
+    const Case cases[] = {
+        {"the fog light's record, black", 1, 0, true, {5, 0, 3.0f, 9.0f, 0.5f}},
+        {"no fog light: the current zone's record", -1, 0, true, {1, 0x00336699, 10.0f, 40.0f, 0.75f}},
+        {"no fog light and no current zone", -1, -1, false, {}},
+        {"a fog light naming no record: the current zone's", 4, 0, true, {1, 0x00336699, 10.0f, 40.0f, 0.75f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Visual(object)->pst_FogLight = c.fogIndex >= 0 ? fogLight : nullptr;
+        if (c.fogIndex >= 0) LIGHT_pst_OfObject(fogLight)->uc_FogIndex = uint8_t(c.fogIndex);
+        WOR_gl_CurrentFogZone = c.current;
+        Draw();
+        ASSERT_EQ(rd.driver.fogs.size(), 1u);
+        const size_t at = size_t(std::find(rd.driver.calls.begin(), rd.driver.calls.end(), "Request(1)") -
+                                 rd.driver.calls.begin());
+        ASSERT_LT(at, rd.driver.calls.size());
+        EXPECT_EQ(rd.driver.pointers[at] != 0, c.fog);
+        const GDI_tdst_FogParams& got = rd.driver.fogs[0];
+        EXPECT_EQ(got.ul_Flags, c.want.ul_Flags);
+        EXPECT_EQ(got.ul_Colour, c.want.ul_Colour);
+        EXPECT_EQ(got.f_Start, c.want.f_Start);
+        EXPECT_EQ(got.f_End, c.want.f_End);
+        EXPECT_EQ(got.f_Density, c.want.f_Density);
+    }
+    EXPECT_EQ(WOR_gast_FogZones[1].ul_Colour, 0x00AABBCCu) << "the zone's own record keeps its colour";
+    Visual(object)->pst_FogLight = nullptr;
+    Visual(object)->pst_LightMap = nullptr;
+}
+
+TEST_F(LightMapFogTest, TheLightmapsSwitchDecidesWhetherTheGeometryIsDrawn)
+{
+    ShowWithLightMap();
+    PCR_tdst_Settings settings;
+    PCR_SetSettingsOverride(&settings);
+    for (const bool on : {true, false, true})
+    {
+        SCOPED_TRACE(on ? "switch 5 on" : "switch 5 off");
+        settings.aul_Switches[5] = on ? 1 : 0;
+        Draw();
+        EXPECT_EQ(rd.driver.Count("SetTextureBlend(7, 0x74284, 0)"), 1u) << "the pass itself runs";
+        EXPECT_EQ(rd.driver.Count("DrawElement"), on ? 2u : 0u);
+    }
+    Visual(object)->pst_LightMap = nullptr;
 }
 
 TEST_F(ZoneTest, LightMapPassDrawsEveryQueuedGeometry)

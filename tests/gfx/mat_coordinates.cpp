@@ -163,19 +163,22 @@ TEST_F(CoordinateTest, BrightnessAndRim)
     // The eye in object space: the view matrix is rigid, so its inverse
     // takes the origin to -T expressed on its axes.
     const MATH_tdst_Vector eye = {-Dot(view.T, view.I), -Dot(view.T, view.J), -Dot(view.T, view.K)};
+    // Black and white brightness fall outside 0.1 .. 0.9, the other two not.
     const float brightness[] = {0.0f, 765.0f / 768.0f, float(0x10 + 0x20 + 0x30) / 768.0f, 384.0f / 768.0f};
-    int clamped = 0;
+    const auto clamp = [](float x) { return std::min(0.9f, std::max(0.1f, x)); };
+    int clampedU = 0, clampedV = 0;
     for (int i = 0; i < 4; ++i)
     {
         const MATH_tdst_Vector& p = geometry->dst_Point[i];
         const MATH_tdst_Vector D = {eye.x - p.x, eye.y - p.y, eye.z - p.z};
         const float raw = 1.0f - Dot(geometry->dst_PointNormal[i], D) / std::sqrt(Dot(D, D));
-        const float v = std::min(0.9f, std::max(0.1f, raw));
-        if (v != raw) ++clamped;
-        EXPECT_NEAR(uv[i].fU, brightness[i], 1e-6f) << i;
-        EXPECT_NEAR(uv[i].fV, v, 1e-5f) << i;
+        if (clamp(raw) != raw) ++clampedV;
+        if (clamp(brightness[i]) != brightness[i]) ++clampedU;
+        EXPECT_NEAR(uv[i].fU, clamp(brightness[i]), 1e-6f) << i;
+        EXPECT_NEAR(uv[i].fV, clamp(raw), 1e-5f) << i;
     }
-    EXPECT_LT(clamped, 4) << "the fixture exercises the unclamped formula too";
+    EXPECT_EQ(clampedU, 2) << "the fixture clamps u at both ends and keeps two values";
+    EXPECT_LT(clampedV, 4) << "the fixture exercises the unclamped formula too";
 }
 
 TEST_F(CoordinateTest, PlanarProjectionBySpaceAndAxis)

@@ -82,6 +82,9 @@ int32_t DrawElement(GEO_tdst_Element* e, MATH_tdst_Vector*, GEO_tdst_UV*, int32_
 uintptr_t Request(uint32_t id, uintptr_t data)
 {
     Log(data, "Request(%u)", id);
+    // The fog record lives only for the call: keep a copy.
+    if (id == 1 && g_Recorder)
+        g_Recorder->fogs.push_back(data ? *reinterpret_cast<const GDI_tdst_FogParams*>(data) : GDI_tdst_FogParams{});
     return 0;
 }
 void SetTextureBlend(int32_t texture, uint32_t blend, uint32_t value)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/GDIdisplay.h"
 #include "gfx/GDIdriver.h"
 
 struct RecordingDriver
@@ -18,6 +19,9 @@ struct RecordingDriver
     /// Pointers the calls passed, by call, for checks of identity (0 when the
     /// call took none).
     std::vector<uintptr_t> pointers;
+    /// Copies of the fog records of the Request(1) calls, in order (all zero
+    /// for a call without one).
+    std::vector<GDI_tdst_FogParams> fogs;
 
     RecordingDriver();
     ~RecordingDriver();
@@ -29,6 +33,7 @@ struct RecordingDriver
     {
         calls.clear();
         pointers.clear();
+        fogs.clear();
     }
 };
 
