@@ -3,6 +3,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include <emmintrin.h>
+
 namespace
 {
 typedef MATH_tdst_Vector V;
@@ -371,59 +373,80 @@ int COL_AxisSeparates2(float p, float e, float half)
 
 namespace
 {
-/// COL_AxisSeparates3 and COL_AxisSeparates2 as bits, without branches.
-inline bool Separates3(float p, float e0, float e1, float half)
+// The triangle-box test works on four-float registers holding x, y, z and a
+// zero. Each group of axes is tested in all its lanes at once and the groups
+// are combined as bit masks.
+
+inline __m128 Load3(const V* v)
 {
-    const float q = p + e0, s = p + e1;
-    return (std::fabs(p) >= kEps) & (((p > half) & (q > half) & (s > half)) | ((p < -half) & (q < -half) & (s < -half)));
+    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v)));
+    return _mm_movelh_ps(xy, _mm_load_ss(&v->z));
 }
 
-inline bool Separates2(float p, float e, float half)
+/// (y, z, x, w).
+inline __m128 Yzx(__m128 v)
 {
-    const float q = p + e;
-    return (std::fabs(p) >= kEps) & (((p > half) & (q > half)) | ((p < -half) & (q < -half)));
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 2, 1));
 }
 
-/// The axis (box axis k) x edge, with the edge's components e1, e2 on the
-/// two other axes k1, k2 (axis = (-e2, e1) there): the triangle projects to
-/// the first corner p and the opposite corner q; half the box's extent r.
-inline bool CrossSeparates(float e1, float e2, float p1, float p2, float q1, float q2, float h1, float h2)
+inline __m128 Abs4(__m128 v)
 {
-    const float ax1 = -e2, ax2 = e1;
-    const float p = p1 * ax1 + p2 * ax2;
-    const float q = q1 * ax1 + q2 * ax2;
-    const float r = h1 * std::fabs(ax1) + h2 * std::fabs(ax2);
-    return Separates2(p, q - p, r);
+    return _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+}
+
+/// Lanes where the first corner's projection p is at least kEps in magnitude
+/// (an axis nearer 0 never separates).
+inline __m128 Counts(__m128 p)
+{
+    return _mm_cmpge_ps(Abs4(p), _mm_set1_ps(kEps));
+}
+
+/// Lanes where the box axis (box axis k) x e separates: lane 0 holds the
+/// z axis, lane 1 x, lane 2 y (the order the products come out in). p0yzx,
+/// qyzx and hyzx are p0, q and h in (y, z, x) order; p0 and q are the two
+/// distinct corners on these axes (the edge's own ends project alike).
+inline __m128 EdgeAxesSeparate(__m128 e, __m128 p0, __m128 p0yzx, __m128 q, __m128 qyzx, __m128 h, __m128 hyzx)
+{
+    const __m128 eyzx = Yzx(e);
+    // Projections: the components of e x p0 and e x q.
+    const __m128 p = _mm_sub_ps(_mm_mul_ps(e, p0yzx), _mm_mul_ps(eyzx, p0));
+    const __m128 s = _mm_sub_ps(_mm_mul_ps(e, qyzx), _mm_mul_ps(eyzx, q));
+    // The box's radius on the axis: h1 |e2| + h2 |e1| over the other two axes.
+    const __m128 a = Abs4(e);
+    const __m128 r = _mm_add_ps(_mm_mul_ps(h, Yzx(a)), _mm_mul_ps(hyzx, a));
+    const __m128 nr = _mm_xor_ps(r, _mm_set1_ps(-0.0f));
+    const __m128 above = _mm_and_ps(_mm_cmpgt_ps(p, r), _mm_cmpgt_ps(s, r));
+    const __m128 below = _mm_and_ps(_mm_cmplt_ps(p, nr), _mm_cmplt_ps(s, nr));
+    return _mm_and_ps(_mm_or_ps(above, below), Counts(p));
 }
 }  // namespace
 
 int COL_TriangleHitsBox(const V* min, const V* max, const V* v0, const V* v1, const V* v2)
 {
-    const V c = Scale(Add(*min, *max), 0.5f), h = Scale(Sub(*max, *min), 0.5f);
-    const V p0 = Sub(*v0, c), p1 = Sub(*v1, c), p2 = Sub(*v2, c);
-    const V e0 = Sub(p1, p0), e1 = Sub(p2, p0);
-    // The box axes first (the bounds of the triangle against the box): they
-    // reject most cheaply. Each group of tests is combined as bits, so that
-    // only one branch per group is taken.
-    if (Separates3(p0.x, e0.x, e1.x, h.x) | Separates3(p0.y, e0.y, e1.y, h.y) | Separates3(p0.z, e0.z, e1.z, h.z))
-        return 0;
-    const V n = Cross(e0, e1);
-    // Box axis k crossed with each edge; on such an axis the edge's two ends
-    // project alike, so the triangle spans the first and the opposite corner.
-    const V f1 = Sub(p2, p1), f2 = Sub(p0, p2);
-    // x: components y, z; y: z, x; z: x, y.
-    const bool apart =
-        (std::fabs(Dot(n, p0)) > h.x * std::fabs(n.x) + h.y * std::fabs(n.y) + h.z * std::fabs(n.z)) |
-        CrossSeparates(e0.y, e0.z, p0.y, p0.z, p2.y, p2.z, h.y, h.z) |
-        CrossSeparates(f1.y, f1.z, p0.y, p0.z, p1.y, p1.z, h.y, h.z) |
-        CrossSeparates(f2.y, f2.z, p0.y, p0.z, p1.y, p1.z, h.y, h.z) |
-        CrossSeparates(e0.z, e0.x, p0.z, p0.x, p2.z, p2.x, h.z, h.x) |
-        CrossSeparates(f1.z, f1.x, p0.z, p0.x, p1.z, p1.x, h.z, h.x) |
-        CrossSeparates(f2.z, f2.x, p0.z, p0.x, p1.z, p1.x, h.z, h.x) |
-        CrossSeparates(e0.x, e0.y, p0.x, p0.y, p2.x, p2.y, h.x, h.y) |
-        CrossSeparates(f1.x, f1.y, p0.x, p0.y, p1.x, p1.y, h.x, h.y) |
-        CrossSeparates(f2.x, f2.y, p0.x, p0.y, p1.x, p1.y, h.x, h.y);
-    return !apart;
+    const __m128 lo = Load3(min), hi = Load3(max), half = _mm_set1_ps(0.5f);
+    const __m128 c = _mm_mul_ps(_mm_add_ps(lo, hi), half), h = _mm_mul_ps(_mm_sub_ps(hi, lo), half);
+    const __m128 p0 = _mm_sub_ps(Load3(v0), c), p1 = _mm_sub_ps(Load3(v1), c), p2 = _mm_sub_ps(Load3(v2), c);
+    // The box axes first (the triangle's bounds against the box): they are
+    // the cheapest and reject most triangles that miss.
+    const __m128 nh = _mm_xor_ps(h, _mm_set1_ps(-0.0f));
+    const __m128 above = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(p0, h), _mm_cmpgt_ps(p1, h)), _mm_cmpgt_ps(p2, h));
+    const __m128 below = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(p0, nh), _mm_cmplt_ps(p1, nh)), _mm_cmplt_ps(p2, nh));
+    const __m128 box = _mm_and_ps(_mm_or_ps(above, below), Counts(p0));
+    const __m128 e0 = _mm_sub_ps(p1, p0), e1 = _mm_sub_ps(p2, p0);
+    const __m128 f1 = _mm_sub_ps(p2, p1), f2 = _mm_sub_ps(p0, p2);
+    // The normal e0 x e1 against the box's radius on it, both dot products
+    // summed x + y, then + z.
+    const __m128 n = Yzx(_mm_sub_ps(_mm_mul_ps(e0, Yzx(e1)), _mm_mul_ps(Yzx(e0), e1)));
+    const __m128 terms = _mm_unpacklo_ps(_mm_mul_ps(n, p0), _mm_mul_ps(h, Abs4(n)));  // dx rx dy ry
+    const __m128 zs = _mm_unpackhi_ps(_mm_mul_ps(n, p0), _mm_mul_ps(h, Abs4(n)));     // dz rz
+    const __m128 sums = _mm_add_ps(_mm_add_ps(terms, _mm_movehl_ps(terms, terms)), zs);  // d r
+    const __m128 normal = _mm_cmpgt_ss(Abs4(sums), _mm_shuffle_ps(sums, sums, _MM_SHUFFLE(1, 1, 1, 1)));
+    // The nine box axes crossed with the edges.
+    const __m128 p0yzx = Yzx(p0), p1yzx = Yzx(p1), hyzx = Yzx(h);
+    const __m128 edges = _mm_or_ps(_mm_or_ps(EdgeAxesSeparate(e0, p0, p0yzx, p2, Yzx(p2), h, hyzx),
+                                             EdgeAxesSeparate(f1, p0, p0yzx, p1, p1yzx, h, hyzx)),
+                                   EdgeAxesSeparate(f2, p0, p0yzx, p1, p1yzx, h, hyzx));
+    return ((_mm_movemask_ps(normal) & 1) | (_mm_movemask_ps(_mm_or_ps(edges, box)) & 7)) == 0;
 }
 
 int COL_SegmentHitsOBB(const V* start, const V* d, const COL_tdst_OBB* box)
@@ -604,44 +627,49 @@ int COL_RayHitSphere(const V* o, const V* dir, const float* sphere, V* point, fl
 
 int COL_RayHitBox(const V* o, const V* dir, const V box[2], V* point, float maxDistance, float* t)
 {
-    const V& lo = box[0];
-    const V& hi = box[1];
-    // Sides of the origin per axis; all comparisons are made at once (as
-    // bits), so that random rays cost no mispredicted branches.
-    const bool bx = o->x < lo.x, by = o->y < lo.y, bz = o->z < lo.z;
-    const bool ax = o->x > hi.x, ay = o->y > hi.y, az = o->z > hi.z;
-    const bool ox = bx | ax, oy = by | ay, oz = bz | az;
-    if (!(ox | oy | oz))
+    // Per axis in one register: the origin's side of the box, the face on
+    // that side and its distance along the ray; all comparisons are made at
+    // once (as bits), so that random rays cost no mispredicted branches.
+    const __m128 O = Load3(o), D = Load3(dir), lo = Load3(&box[0]), hi = Load3(&box[1]);
+    const __m128 below = _mm_cmplt_ps(O, lo), above = _mm_cmpgt_ps(O, hi);
+    const __m128 outside = _mm_or_ps(below, above);
+    if (!(_mm_movemask_ps(outside) & 7))
     {
         if (point) *point = *o;
         if (t) *t = -1.0f;
         return 1;
     }
     // The end of the segment beyond the same face as the origin: no hit.
-    const float ex = o->x + dir->x * maxDistance, ey = o->y + dir->y * maxDistance, ez = o->z + dir->z * maxDistance;
-    if ((bx & (ex < lo.x)) | (ax & (ex > hi.x)) | (by & (ey < lo.y)) | (ay & (ey > hi.y)) | (bz & (ez < lo.z)) |
-        (az & (ez > hi.z)))
+    const __m128 E = _mm_add_ps(O, _mm_mul_ps(D, _mm_set1_ps(maxDistance)));
+    if (_mm_movemask_ps(_mm_or_ps(_mm_and_ps(below, _mm_cmplt_ps(E, lo)), _mm_and_ps(above, _mm_cmpgt_ps(E, hi)))) & 7)
         return 0;
     // Per axis the plane of the origin's side and its distance along the
     // ray; -1 inside the slab or parallel to it.
-    const float px = bx ? lo.x : hi.x, py = by ? lo.y : hi.y, pz = bz ? lo.z : hi.z;
-    const float tx = ox & (dir->x != 0.0f) ? (px - o->x) / dir->x : -1.0f;
-    const float ty = oy & (dir->y != 0.0f) ? (py - o->y) / dir->y : -1.0f;
-    const float tz = oz & (dir->z != 0.0f) ? (pz - o->z) / dir->z : -1.0f;
+    const __m128 P = _mm_or_ps(_mm_and_ps(below, lo), _mm_andnot_ps(below, hi));
+    const __m128 zero = _mm_cmpeq_ps(D, _mm_setzero_ps());
+    const __m128 valid = _mm_andnot_ps(zero, outside);
+    const __m128 q = _mm_div_ps(_mm_sub_ps(P, O), _mm_or_ps(_mm_andnot_ps(zero, D), _mm_and_ps(zero, _mm_set1_ps(1.0f))));
+    const __m128 T = _mm_or_ps(_mm_and_ps(valid, q), _mm_andnot_ps(valid, _mm_set1_ps(-1.0f)));
+    alignas(16) float ts[4], ps[4];
+    _mm_store_ps(ts, T);
+    _mm_store_ps(ps, P);
     // The largest distance wins; a later axis only with a strictly larger one.
-    const int axis = ty > tx ? (tz > ty ? 2 : 1) : (tz > tx ? 2 : 0);
-    const float best = axis == 0 ? tx : axis == 1 ? ty : tz;
+    const int axis = ts[1] > ts[0] ? (ts[2] > ts[1] ? 2 : 1) : (ts[2] > ts[0] ? 2 : 0);
+    const float best = ts[axis];
     if ((best < 0) | (best > maxDistance)) return 0;
     // The hit point, on the plane along the winning axis, within the box on
     // the two others.
-    const float hx = axis == 0 ? px : o->x + best * dir->x;
-    const float hy = axis == 1 ? py : o->y + best * dir->y;
-    const float hz = axis == 2 ? pz : o->z + best * dir->z;
-    if (((axis != 0) & ((hx < lo.x) | (hx > hi.x))) | ((axis != 1) & ((hy < lo.y) | (hy > hi.y))) |
-        ((axis != 2) & ((hz < lo.z) | (hz > hi.z))))
-        return 0;
+    const __m128 H = _mm_add_ps(O, _mm_mul_ps(_mm_set1_ps(best), D));
+    const int out = _mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(H, lo), _mm_cmpgt_ps(H, hi))) & 7 & ~(1 << axis);
+    if (out) return 0;
     if (t) *t = best;
-    if (point) MATH_InitVector(point, hx, hy, hz);
+    if (point)
+    {
+        alignas(16) float hs[4];
+        _mm_store_ps(hs, H);
+        hs[axis] = ps[axis];
+        MATH_InitVector(point, hs[0], hs[1], hs[2]);
+    }
     return 2 + axis;
 }
 
@@ -651,14 +679,16 @@ int COL_RayHitsTriangle(const V* o, const V* dir, const V* v0, const V* v1, cons
     const V e1 = Sub(*v1, *v0), e2 = Sub(*v2, *v0);
     const V pv = Cross(*dir, e2);
     const float det = Dot(e1, pv);
-    if (std::fabs(det) < kEps) return 0;
-    const float inv = 1.0f / det;
+    const bool flat = std::fabs(det) < kEps;
+    // Both barycentric coordinates are formed before any of them is tested,
+    // and the tests are combined as bits: one branch instead of three that
+    // random rays mispredict.
+    const float inv = 1.0f / (flat ? 1.0f : det);
     const V tv = Sub(*o, *v0);
     const float u = Dot(tv, pv) * inv;
-    if (u < 0 || u > 1) return 0;
     const V qv = Cross(tv, e1);
     const float v = Dot(*dir, qv) * inv;
-    if (v < 0 || u + v > 1) return 0;
+    if (flat | (u < 0) | (u > 1) | (v < 0) | (u + v > 1)) return 0;
     if (point) *point = Add(Add(Scale(*v0, 1 - u - v), Scale(*v1, u)), Scale(*v2, v));
     if (noDistance) return 1;
     const float tt = Dot(e2, qv) * inv;

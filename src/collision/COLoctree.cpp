@@ -36,10 +36,8 @@ void DropCastData(COL_tdst_Octree* o)
 {
     COL_tdst_OctreeCastData* c = o->pst_CastData;
     if (!c) return;
-    OBJ_Free(c->pl_NodeRoot);
-    OBJ_Free(c->pst_NodeBoxes);
-    OBJ_Free(c->pst_Boxes);
-    OBJ_Free(c->pst_Triangles);
+    OBJ_Free(c->pst_Nodes);
+    OBJ_Free(c->pst_Leaves);
     OBJ_Free(c);
     o->pst_CastData = nullptr;
 }
@@ -280,7 +278,8 @@ void COL_Octree_Free(COL_tdst_Octree* o)
 
 namespace
 {
-/// A listed triangle with its bounds while a cast hierarchy is built.
+/// A listing (a node's triangle) with its box while the cast hierarchy is
+/// built.
 struct CastItem
 {
     COL_tdst_ListedTriangle st_Triangle;
@@ -288,47 +287,151 @@ struct CastItem
     float Centre(int axis) const { return Axis(st_Box.st_Min, axis) + Axis(st_Box.st_Max, axis); }
 };
 
+COL_tdst_Box Join(const COL_tdst_Box& a, const COL_tdst_Box& b)
+{
+    return {{std::min(a.st_Min.x, b.st_Min.x), std::min(a.st_Min.y, b.st_Min.y), std::min(a.st_Min.z, b.st_Min.z)},
+            {std::max(a.st_Max.x, b.st_Max.x), std::max(a.st_Max.y, b.st_Max.y), std::max(a.st_Max.z, b.st_Max.z)}};
+}
+
 COL_tdst_Box Enclose(const CastItem* items, size_t count)
 {
     COL_tdst_Box b = items[0].st_Box;
-    for (size_t i = 1; i < count; ++i)
-    {
-        const COL_tdst_Box& x = items[i].st_Box;
-        b.st_Min = {std::min(b.st_Min.x, x.st_Min.x), std::min(b.st_Min.y, x.st_Min.y), std::min(b.st_Min.z, x.st_Min.z)};
-        b.st_Max = {std::max(b.st_Max.x, x.st_Max.x), std::max(b.st_Max.y, x.st_Max.y), std::max(b.st_Max.z, x.st_Max.z)};
-    }
+    for (size_t i = 1; i < count; ++i) b = Join(b, items[i].st_Box);
     return b;
 }
 
-/// Fills box at with items [first, first + count) of the reordered list,
-/// halving at the median of the longest side of the triangles' centres.
-void BuildCastBox(std::vector<COL_tdst_CastBox>& boxes, std::vector<CastItem>& items, size_t at, size_t first,
-                  size_t count)
+/// Half the surface area of a box (the chance that a segment crossing its
+/// parent crosses it, up to a common factor).
+float HalfArea(const COL_tdst_Box& b)
 {
-    boxes[at].st_Box = Enclose(&items[first], count);
-    if (count <= size_t(COL_Cl_OctreeCastLeaf))
-    {
-        boxes[at].l_First = int32_t(first);
-        boxes[at].l_Count = int32_t(count);
-        return;
-    }
+    const float dx = b.st_Max.x - b.st_Min.x, dy = b.st_Max.y - b.st_Min.y, dz = b.st_Max.z - b.st_Min.z;
+    return dx * dy + dy * dz + dz * dx;
+}
+
+/// Beyond this depth the hierarchy halves at the median, which bounds its
+/// depth (and the casts' stack) for any input.
+constexpr int kSurfaceRuleDepth = 24;
+constexpr int kBins = 12;
+
+struct CastBuild
+{
+    const COL_tdst_Triangles* t;
+    std::vector<CastItem> items;
+    std::vector<COL_tdst_CastNode> nodes;
+    std::vector<COL_tdst_CastLeaf> leaves;
+};
+
+/// Reorders items [first, first + count) and answers how many go to the
+/// first half: the split of least area x count over binned centres (the
+/// surface-area rule), or the median of the longest spread of centres.
+size_t Split(CastBuild& b, size_t first, size_t count, int depth)
+{
+    CastItem* items = &b.items[first];
     float lo[3], hi[3];
-    for (int a = 0; a < 3; ++a) lo[a] = hi[a] = items[first].Centre(a);
-    for (size_t i = first + 1; i < first + count; ++i)
+    for (int a = 0; a < 3; ++a) lo[a] = hi[a] = items[0].Centre(a);
+    for (size_t i = 1; i < count; ++i)
         for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], items[i].Centre(a)), hi[a] = std::max(hi[a], items[i].Centre(a));
+    auto bin = [&](const CastItem& it, int a) {
+        const int k = int((it.Centre(a) - lo[a]) * (float(kBins) / (hi[a] - lo[a])));
+        return k < 0 ? 0 : k >= kBins ? kBins - 1 : k;
+    };
+    int bestAxis = -1, bestBin = 0;
+    float bestCost = std::numeric_limits<float>::max();
+    for (int a = 0; depth < kSurfaceRuleDepth && a < 3; ++a)
+    {
+        if (!(hi[a] > lo[a])) continue;
+        size_t n[kBins] = {};
+        COL_tdst_Box box[kBins];
+        for (size_t i = 0; i < count; ++i)
+        {
+            const int k = bin(items[i], a);
+            box[k] = n[k]++ ? Join(box[k], items[i].st_Box) : items[i].st_Box;
+        }
+        // The bins' bounds gathered from the right, then swept from the left.
+        float rightArea[kBins] = {};
+        size_t rightCount[kBins] = {};
+        COL_tdst_Box acc{};
+        size_t accCount = 0;
+        for (int k = kBins - 1; k > 0; --k)
+        {
+            if (n[k]) acc = accCount ? Join(acc, box[k]) : box[k], accCount += n[k];
+            rightArea[k] = accCount ? HalfArea(acc) : 0.0f;
+            rightCount[k] = accCount;
+        }
+        accCount = 0;
+        for (int k = 0; k + 1 < kBins; ++k)
+        {
+            if (n[k]) acc = accCount ? Join(acc, box[k]) : box[k], accCount += n[k];
+            if (!accCount || !rightCount[k + 1]) continue;
+            const float cost = HalfArea(acc) * float(accCount) + rightArea[k + 1] * float(rightCount[k + 1]);
+            if (cost < bestCost) bestCost = cost, bestAxis = a, bestBin = k + 1;
+        }
+    }
+    if (bestAxis >= 0)
+    {
+        const CastItem* mid =
+            std::partition(items, items + count, [&](const CastItem& it) { return bin(it, bestAxis) < bestBin; });
+        return size_t(mid - items);
+    }
     int axis = 0;
     for (int a = 1; a < 3; ++a)
         if (hi[a] - lo[a] > hi[axis] - lo[axis]) axis = a;
     const size_t half = count / 2;
-    std::nth_element(items.begin() + ptrdiff_t(first), items.begin() + ptrdiff_t(first + half),
-                     items.begin() + ptrdiff_t(first + count),
-                     [axis](const CastItem& a, const CastItem& b) { return a.Centre(axis) < b.Centre(axis); });
-    const size_t left = boxes.size();
-    boxes[at].l_First = int32_t(left);
-    boxes[at].l_Count = 0;
-    boxes.resize(left + 2);
-    BuildCastBox(boxes, items, left, first, half);
-    BuildCastBox(boxes, items, left + 1, first + half, count - half);
+    std::nth_element(items, items + half, items + count,
+                     [axis](const CastItem& x, const CastItem& y) { return x.Centre(axis) < y.Centre(axis); });
+    return half;
+}
+
+/// Answers the new leaf's number for items [first, first + count).
+int32_t MakeLeaf(CastBuild& b, size_t first, size_t count)
+{
+    COL_tdst_CastLeaf leaf{};
+    leaf.l_Count = int32_t(count);
+    for (size_t k = 0; k < count; ++k)
+    {
+        const CastItem& it = b.items[first + k];
+        const COL_tdst_ListedTriangle& lt = it.st_Triangle;
+        const V& p = b.t->pst_Points[lt.auw_Points[0]];
+        const V& q = b.t->pst_Points[lt.auw_Points[1]];
+        const V& r = b.t->pst_Points[lt.auw_Points[2]];
+        const V& n = b.t->pst_FaceNormals[lt.ul_Face];
+        const V e1 = {q.x - p.x, q.y - p.y, q.z - p.z}, e2 = {r.x - p.x, r.y - p.y, r.z - p.z};
+        for (int a = 0; a < 3; ++a)
+        {
+            leaf.aaf_Min[a][k] = Axis(it.st_Box.st_Min, a);
+            leaf.aaf_Max[a][k] = Axis(it.st_Box.st_Max, a);
+            leaf.aaf_Corner[a][k] = Axis(p, a);
+            leaf.aaf_Edge1[a][k] = Axis(e1, a);
+            leaf.aaf_Edge2[a][k] = Axis(e2, a);
+            leaf.aaf_Normal[a][k] = Axis(n, a);
+        }
+        leaf.ast_Triangles[k] = lt;
+    }
+    b.leaves.push_back(leaf);
+    return int32_t(b.leaves.size() - 1);
+}
+
+/// Builds the hierarchy over items [first, first + count); answers its
+/// reference (an inner box, or ~leaf).
+int32_t BuildCast(CastBuild& b, size_t first, size_t count, int depth)
+{
+    if (count <= size_t(COL_Cl_OctreeCastLeaf)) return ~MakeLeaf(b, first, count);
+    const size_t half = Split(b, first, count, depth);
+    const int32_t at = int32_t(b.nodes.size());
+    b.nodes.emplace_back();
+    const int32_t left = BuildCast(b, first, half, depth + 1);
+    const int32_t right = BuildCast(b, first + half, count - half, depth + 1);
+    const COL_tdst_Box halves[2] = {Enclose(&b.items[first], half), Enclose(&b.items[first + half], count - half)};
+    COL_tdst_CastNode& node = b.nodes[size_t(at)];
+    for (int a = 0; a < 3; ++a)
+        for (int k = 0; k < 2; ++k)
+        {
+            node.aaf_Bounds[a][k] = Axis(halves[k].st_Min, a);
+            node.aaf_Bounds[a][2 + k] = Axis(halves[k].st_Max, a);
+        }
+    node.al_Half[0] = left;
+    node.al_Half[1] = right;
+    return at;
 }
 }  // namespace
 
@@ -340,15 +443,15 @@ const COL_tdst_OctreeCastData* COL_Octree_GetCastData(COL_tdst_Octree* o, const 
     // Global face numbers of each element's first triangle.
     std::vector<uint32_t> firstFace(t->ul_ElementCount + 1, 0);
     for (uint32_t e = 0; e < t->ul_ElementCount; ++e) firstFace[e + 1] = firstFace[e] + t->pst_Elements[e].uw_TriangleCount;
-    std::vector<CastItem> items;
-    std::vector<COL_tdst_CastBox> boxes;
-    std::vector<int32_t> roots(size_t(o->l_NodeCount), -1);
+    CastBuild b;
+    b.t = t;
+    const float m = COL_Cf_OctreeCastMargin;
     for (int32_t n = 0; n < o->l_NodeCount; ++n)
     {
-        const size_t first = items.size();
-        for (int32_t i = 0; i < o->pst_Nodes[n].l_EntryCount; ++i)
+        const COL_tdst_OctreeNode& node = o->pst_Nodes[n];
+        for (int32_t i = 0; i < node.l_EntryCount; ++i)
         {
-            const COL_tdst_OctreeEntry& e = o->pst_Nodes[n].pst_Entries[i];
+            const COL_tdst_OctreeEntry& e = node.pst_Entries[i];
             if (e.uw_Element >= t->ul_ElementCount || !e.puw_Triangles) continue;
             const COL_tdst_Element& el = t->pst_Elements[e.uw_Element];
             for (uint32_t k = 0; k < e.uw_Count; ++k)
@@ -361,38 +464,29 @@ const COL_tdst_OctreeCastData* COL_Octree_GetCastData(COL_tdst_Octree* o, const 
                     face >= t->ul_FaceCount)
                     continue;
                 const V &p = t->pst_Points[ix[0]], &q = t->pst_Points[ix[1]], &r = t->pst_Points[ix[2]];
-                items.push_back({{e.uw_Element, tri, face, {ix[0], ix[1], ix[2]}},
-                                 {{std::min(p.x, std::min(q.x, r.x)), std::min(p.y, std::min(q.y, r.y)),
-                                   std::min(p.z, std::min(q.z, r.z))},
-                                  {std::max(p.x, std::max(q.x, r.x)), std::max(p.y, std::max(q.y, r.y)),
-                                   std::max(p.z, std::max(q.z, r.z))}}});
+                // The triangle's bounds cut to the node's box, widened.
+                const COL_tdst_Box box = {
+                    {std::max(node.st_Min.x, std::min(p.x, std::min(q.x, r.x))) - m,
+                     std::max(node.st_Min.y, std::min(p.y, std::min(q.y, r.y))) - m,
+                     std::max(node.st_Min.z, std::min(p.z, std::min(q.z, r.z))) - m},
+                    {std::min(node.st_Max.x, std::max(p.x, std::max(q.x, r.x))) + m,
+                     std::min(node.st_Max.y, std::max(p.y, std::max(q.y, r.y))) + m,
+                     std::min(node.st_Max.z, std::max(p.z, std::max(q.z, r.z))) + m}};
+                // A listing wholly outside its node's box meets no segment there.
+                if (box.st_Min.x > box.st_Max.x || box.st_Min.y > box.st_Max.y || box.st_Min.z > box.st_Max.z) continue;
+                b.items.push_back({{e.uw_Element, tri, face, {ix[0], ix[1], ix[2]}}, box});
             }
         }
-        if (items.size() == first) continue;
-        roots[size_t(n)] = int32_t(boxes.size());
-        boxes.resize(boxes.size() + 1);
-        BuildCastBox(boxes, items, boxes.size() - 1, first, items.size() - first);
     }
     COL_tdst_OctreeCastData* c = o->pst_CastData = OBJ_New<COL_tdst_OctreeCastData>();
     c->l_NodeCount = o->l_NodeCount;
-    c->pl_NodeRoot = static_cast<int32_t*>(OBJ_p_Alloc(uint32_t(roots.size() * sizeof(int32_t))));
-    std::memcpy(c->pl_NodeRoot, roots.data(), roots.size() * sizeof(int32_t));
-    c->pst_NodeBoxes = static_cast<COL_tdst_Box*>(OBJ_p_Alloc(uint32_t(roots.size() * sizeof(COL_tdst_Box))));
-    for (size_t n = 0; n < roots.size(); ++n)
-    {
-        const COL_tdst_OctreeNode& node = o->pst_Nodes[n];
-        COL_tdst_Box& b = c->pst_NodeBoxes[n];
-        b = {node.st_Min, node.st_Max};
-        if (roots[n] < 0) continue;
-        const COL_tdst_Box& t = boxes[size_t(roots[n])].st_Box;
-        b.st_Min = {std::max(b.st_Min.x, t.st_Min.x), std::max(b.st_Min.y, t.st_Min.y), std::max(b.st_Min.z, t.st_Min.z)};
-        b.st_Max = {std::min(b.st_Max.x, t.st_Max.x), std::min(b.st_Max.y, t.st_Max.y), std::min(b.st_Max.z, t.st_Max.z)};
-    }
-    c->pst_Boxes = static_cast<COL_tdst_CastBox*>(OBJ_p_Alloc(uint32_t((boxes.size() + 1) * sizeof(COL_tdst_CastBox))));
-    if (!boxes.empty()) std::memcpy(c->pst_Boxes, boxes.data(), boxes.size() * sizeof(COL_tdst_CastBox));
-    c->pst_Triangles =
-        static_cast<COL_tdst_ListedTriangle*>(OBJ_p_Alloc(uint32_t((items.size() + 1) * sizeof(COL_tdst_ListedTriangle))));
-    for (size_t i = 0; i < items.size(); ++i) c->pst_Triangles[i] = items[i].st_Triangle;
+    if (b.items.empty()) return c;
+    c->l_Top = BuildCast(b, 0, b.items.size(), 0);
+    c->l_LeafCount = int32_t(b.leaves.size());
+    c->pst_Nodes = static_cast<COL_tdst_CastNode*>(OBJ_p_Alloc(uint32_t((b.nodes.size() + 1) * sizeof(COL_tdst_CastNode))));
+    if (!b.nodes.empty()) std::memcpy(c->pst_Nodes, b.nodes.data(), b.nodes.size() * sizeof(COL_tdst_CastNode));
+    c->pst_Leaves = static_cast<COL_tdst_CastLeaf*>(OBJ_p_Alloc(uint32_t(b.leaves.size() * sizeof(COL_tdst_CastLeaf))));
+    std::memcpy(c->pst_Leaves, b.leaves.data(), b.leaves.size() * sizeof(COL_tdst_CastLeaf));
     return c;
 }
 

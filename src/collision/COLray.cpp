@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include <emmintrin.h>
+
 #include "collision/COLcob.h"
 #include "collision/COLintersect.h"
 #include "collision/COLoctree.h"
@@ -22,9 +24,6 @@ constexpr uint32_t kPassedThrough = 0x1000000u;
 constexpr uint32_t kMaterialSkip1000 = 0x1000u;
 constexpr uint32_t kMaterialSkip200000 = 0x200000u;
 constexpr uint32_t kMaterialSkips = COL_Cul_RaySkipFiltered | COL_Cul_RaySkip1000 | COL_Cul_RaySkip200000;
-/// Octree node boxes are widened by this much for the cull, so that a hit
-/// on a face lying in a node's boundary plane is not lost to rounding.
-constexpr float kNodeMargin = 1e-4f;
 /// Triangles whose determinant is below this are parallel to the ray (as in
 /// the intersection primitive).
 constexpr float kDegenerate = 0.00001f;
@@ -46,9 +45,20 @@ struct Segment
     float length;
     V inv;     ///< 1 / dir per axis (1 / kTiny where dir is 0), for the box clipping
     V lo, hi;  ///< the segment's bounds
-    V nearLo;  ///< origin + kNodeMargin: (box minimum - nearLo) x inv enters a widened box
-    V nearHi;  ///< origin - kNodeMargin, the same for the box maximum
+    __m128 lo4, hi4;  ///< the same in four-float registers (last lane 0)
 };
+
+inline void Store3(V* v, __m128 x)
+{
+    _mm_storel_pi(reinterpret_cast<__m64*>(&v->x), x);
+    _mm_store_ss(&v->z, _mm_movehl_ps(x, x));
+}
+
+void SetBounds4(Segment* s)
+{
+    s->lo4 = _mm_setr_ps(s->lo.x, s->lo.y, s->lo.z, 0.0f);
+    s->hi4 = _mm_setr_ps(s->hi.x, s->hi.y, s->hi.z, 0.0f);
+}
 
 /// Fills the derived fields after origin, dir or length changed.
 void Prepare(Segment* s)
@@ -59,13 +69,12 @@ void Prepare(Segment* s)
                  s->origin.z + s->dir.z * s->length};
     s->lo = {Min(s->origin.x, e.x), Min(s->origin.y, e.y), Min(s->origin.z, e.z)};
     s->hi = {Max(s->origin.x, e.x), Max(s->origin.y, e.y), Max(s->origin.z, e.z)};
-    s->nearLo = {s->origin.x + kNodeMargin, s->origin.y + kNodeMargin, s->origin.z + kNodeMargin};
-    s->nearHi = {s->origin.x - kNodeMargin, s->origin.y - kNodeMargin, s->origin.z - kNodeMargin};
+    SetBounds4(s);
 }
 
 Segment MakeSegment(const V* origin, const V* vector, float range)
 {
-    Segment s{*origin, {0, 0, 0}, 0.0f, {0, 0, 0}, *origin, *origin, *origin, *origin};
+    Segment s{*origin, {0, 0, 0}, 0.0f, {0, 0, 0}, *origin, *origin, _mm_setzero_ps(), _mm_setzero_ps()};
     const float n = MATH_f_NormVector(vector);
     if (n > 0.0f)
     {
@@ -172,12 +181,19 @@ inline bool PreTest(OBJ_tdst_GameObject* o, const Segment& s, float* entry)
     if (!bv) return false;
     const uint32_t word = OBJ_ul_BV_TypeWord(bv);
     if (word == OBJ_Cul_BVSphereWord || word == OBJ_Cul_BVCylinderWord) return PreTestRound(o, s, word, entry);
-    // A box (most volumes): the segment's bounds beside it reject at once.
-    const V& t = M(o)->T;
-    const V box[2] = {AddScaled(t, bv->st_GMin, 1.0f), AddScaled(t, bv->st_GMax, 1.0f)};
-    if ((s.hi.x < box[0].x) | (s.lo.x > box[1].x) | (s.hi.y < box[0].y) | (s.lo.y > box[1].y) | (s.hi.z < box[0].z) |
-        (s.lo.z > box[1].z))
-        return false;
+    // A box (most volumes): the segment's bounds beside it reject at once,
+    // the three axes in one register (a volume record holds at least 12
+    // floats and the matrix's w follows its translation, so that four floats
+    // may be read from each).
+    const MATH_tdst_Matrix* m = M(o);
+    const __m128 t4 = _mm_loadu_ps(&m->T.x);
+    const __m128 lo4 = _mm_add_ps(t4, _mm_loadu_ps(&bv->st_GMin.x)), hi4 = _mm_add_ps(t4, _mm_loadu_ps(&bv->st_GMax.x));
+    if (_mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(s.hi4, lo4), _mm_cmpgt_ps(s.lo4, hi4))) & 7) return false;
+    // The box written as the ray-box test reads it (x and y together, then
+    // z), so that its reads are served straight from these writes.
+    V box[2];
+    Store3(&box[0], lo4);
+    Store3(&box[1], hi4);
     float d = -1.0f;
     if (!COL_RayHitBox(&s.origin, &s.dir, box, nullptr, s.length, &d)) return false;
     *entry = d > 0.0f ? d : 0.0f;
@@ -216,8 +232,7 @@ Segment IntoFrame(const Segment& s, const MATH_tdst_Matrix* m)
         l.origin = Sub(s.origin, m->T);
         l.lo = Sub(s.lo, m->T);
         l.hi = Sub(s.hi, m->T);
-        l.nearLo = Sub(s.nearLo, m->T);
-        l.nearHi = Sub(s.nearHi, m->T);
+        SetBounds4(&l);
         return l;
     }
     MATH_tdst_Matrix inv;
@@ -308,88 +323,179 @@ inline bool TestTriangle(const MeshWalk& w, uint32_t element, uint32_t k, uint32
     return true;
 }
 
-/// Narrows [t0, t1] to the part of the segment inside the box widened by
-/// kNodeMargin; false when none is left.
-/// Narrows [t0, t1] to the part of the segment inside the box widened by
-/// kNodeMargin; false when none is left.
-inline bool ClipToBox(const Segment& l, const V& lo, const V& hi, float* t0, float* t1)
+/// The local segment in four-float registers for the cast hierarchy: per
+/// axis the origin, the direction and its reciprocal, each in every lane.
+struct Lanes
 {
-    const float ax = (lo.x - l.nearLo.x) * l.inv.x, bx = (hi.x - l.nearHi.x) * l.inv.x;
-    const float ay = (lo.y - l.nearLo.y) * l.inv.y, by = (hi.y - l.nearHi.y) * l.inv.y;
-    const float az = (lo.z - l.nearLo.z) * l.inv.z, bz = (hi.z - l.nearHi.z) * l.inv.z;
-    const float n = Max(Max(Min(ax, bx), Min(ay, by)), Max(Min(az, bz), *t0));
-    const float f = Min(Min(Max(ax, bx), Max(ay, by)), Min(Max(az, bz), *t1));
-    if (n > f) return false;
-    *t0 = n;
-    *t1 = f;
+    __m128 o[3], d[3], inv[3];
+};
+
+Lanes MakeLanes(const Segment& l)
+{
+    return {{_mm_set1_ps(l.origin.x), _mm_set1_ps(l.origin.y), _mm_set1_ps(l.origin.z)},
+            {_mm_set1_ps(l.dir.x), _mm_set1_ps(l.dir.y), _mm_set1_ps(l.dir.z)},
+            {_mm_set1_ps(l.inv.x), _mm_set1_ps(l.inv.y), _mm_set1_ps(l.inv.z)}};
+}
+
+/// Lanes of the boxes lo[axis], hi[axis] that the segment crosses between
+/// distance 0 and far; near receives where it enters them.
+inline __m128 CrossesBoxes(const Lanes& r, const float (*lo)[4], const float (*hi)[4], __m128 far, __m128* near)
+{
+    const __m128 ax = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(lo[0]), r.o[0]), r.inv[0]);
+    const __m128 bx = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(hi[0]), r.o[0]), r.inv[0]);
+    const __m128 ay = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(lo[1]), r.o[1]), r.inv[1]);
+    const __m128 by = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(hi[1]), r.o[1]), r.inv[1]);
+    const __m128 az = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(lo[2]), r.o[2]), r.inv[2]);
+    const __m128 bz = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(hi[2]), r.o[2]), r.inv[2]);
+    const __m128 n = _mm_max_ps(_mm_max_ps(_mm_min_ps(ax, bx), _mm_min_ps(ay, by)),
+                                _mm_max_ps(_mm_min_ps(az, bz), _mm_setzero_ps()));
+    const __m128 f = _mm_min_ps(_mm_min_ps(_mm_max_ps(ax, bx), _mm_max_ps(ay, by)), _mm_min_ps(_mm_max_ps(az, bz), far));
+    *near = n;
+    return _mm_cmple_ps(n, f);
+}
+
+/// The nearest hit of a walk: distance, face number for ties, and what the
+/// caller keeps.
+struct Nearest
+{
+    float t;
+    uint32_t face;
+};
+
+/// Tests the listed triangles of a leaf as the ray-triangle test does (the
+/// same operations in the same order, four at a time), after the listing's
+/// box and the facing test; a hit nearer than the best, or as near with a
+/// lower face number, replaces it.
+bool TestLeaf(const MeshWalk& w, const COL_tdst_CastLeaf& lf, const Segment& l, const Lanes& r, Nearest* best,
+              V* point, V* normal, int32_t idx[3])
+{
+    static const int kCountMask[5] = {0x0, 0x1, 0x3, 0x7, 0xF};
+    const __m128 bestT = _mm_set1_ps(best->t);
+    __m128 near;
+    int ok = _mm_movemask_ps(CrossesBoxes(r, lf.aaf_Min, lf.aaf_Max, bestT, &near)) & kCountMask[lf.l_Count];
+    if (!ok) return false;
+    auto row = [](const float (*v)[4], int a) { return _mm_loadu_ps(v[a]); };
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    // Facing: the face normal . direction not above 0.
+    const __m128 nd = _mm_add_ps(_mm_add_ps(_mm_mul_ps(row(lf.aaf_Normal, 0), r.d[0]), _mm_mul_ps(row(lf.aaf_Normal, 1), r.d[1])),
+                                 _mm_mul_ps(row(lf.aaf_Normal, 2), r.d[2]));
+    __m128 keep = _mm_cmpngt_ps(nd, zero);
+    const __m128 e1[3] = {row(lf.aaf_Edge1, 0), row(lf.aaf_Edge1, 1), row(lf.aaf_Edge1, 2)};
+    const __m128 e2[3] = {row(lf.aaf_Edge2, 0), row(lf.aaf_Edge2, 1), row(lf.aaf_Edge2, 2)};
+    const __m128* d = r.d;
+    const __m128 pv[3] = {_mm_sub_ps(_mm_mul_ps(d[1], e2[2]), _mm_mul_ps(d[2], e2[1])),
+                          _mm_sub_ps(_mm_mul_ps(d[2], e2[0]), _mm_mul_ps(d[0], e2[2])),
+                          _mm_sub_ps(_mm_mul_ps(d[0], e2[1]), _mm_mul_ps(d[1], e2[0]))};
+    const __m128 det =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(e1[0], pv[0]), _mm_mul_ps(e1[1], pv[1])), _mm_mul_ps(e1[2], pv[2]));
+    keep = _mm_andnot_ps(_mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), det), _mm_set1_ps(kDegenerate)), keep);
+    const __m128 inv = _mm_div_ps(one, det);
+    const __m128 tv[3] = {_mm_sub_ps(r.o[0], row(lf.aaf_Corner, 0)), _mm_sub_ps(r.o[1], row(lf.aaf_Corner, 1)),
+                          _mm_sub_ps(r.o[2], row(lf.aaf_Corner, 2))};
+    const __m128 u = _mm_mul_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(tv[0], pv[0]), _mm_mul_ps(tv[1], pv[1])), _mm_mul_ps(tv[2], pv[2])), inv);
+    keep = _mm_andnot_ps(_mm_or_ps(_mm_cmplt_ps(u, zero), _mm_cmpgt_ps(u, one)), keep);
+    const __m128 qv[3] = {_mm_sub_ps(_mm_mul_ps(tv[1], e1[2]), _mm_mul_ps(tv[2], e1[1])),
+                          _mm_sub_ps(_mm_mul_ps(tv[2], e1[0]), _mm_mul_ps(tv[0], e1[2])),
+                          _mm_sub_ps(_mm_mul_ps(tv[0], e1[1]), _mm_mul_ps(tv[1], e1[0]))};
+    const __m128 v = _mm_mul_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(d[0], qv[0]), _mm_mul_ps(d[1], qv[1])), _mm_mul_ps(d[2], qv[2])), inv);
+    keep = _mm_andnot_ps(_mm_or_ps(_mm_cmplt_ps(v, zero), _mm_cmpgt_ps(_mm_add_ps(u, v), one)), keep);
+    const __m128 t = _mm_mul_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(e2[0], qv[0]), _mm_mul_ps(e2[1], qv[1])), _mm_mul_ps(e2[2], qv[2])), inv);
+    keep = _mm_and_ps(keep, _mm_and_ps(_mm_cmpge_ps(t, zero), _mm_cmple_ps(t, bestT)));
+    keep = _mm_andnot_ps(_mm_cmpgt_ps(t, _mm_set1_ps(l.length)), keep);
+    ok &= _mm_movemask_ps(keep);
+    if (!ok) return false;
+    alignas(16) float ts[4], us[4], vs[4];
+    _mm_store_ps(ts, t);
+    _mm_store_ps(us, u);
+    _mm_store_ps(vs, v);
+    int chosen = -1;
+    for (int k = 0; k < 4; ++k)
+    {
+        if (!((ok >> k) & 1)) continue;
+        const COL_tdst_ListedTriangle& lt = lf.ast_Triangles[k];
+        if (!(ts[k] < best->t || (ts[k] == best->t && lt.ul_Face < best->face))) continue;
+        if ((w.options & kMaterialSkips) &&
+            SkipMaterial(COL_GetGameMaterial(w.cob, &w.t->pst_Elements[lt.uw_Element]), w.options, w.filterMask))
+            continue;
+        best->t = ts[k];
+        best->face = lt.ul_Face;
+        chosen = k;
+    }
+    if (chosen < 0) return false;
+    const COL_tdst_ListedTriangle& lt = lf.ast_Triangles[chosen];
+    const V& a = w.t->pst_Points[lt.auw_Points[0]];
+    const V& b = w.t->pst_Points[lt.auw_Points[1]];
+    const V& c = w.t->pst_Points[lt.auw_Points[2]];
+    const float uu = us[chosen], vv = vs[chosen], ww = 1 - uu - vv;
+    *point = {a.x * ww + b.x * uu + c.x * vv, a.y * ww + b.y * uu + c.y * vv, a.z * ww + b.z * uu + c.z * vv};
+    *normal = w.t->pst_FaceNormals[lt.ul_Face];
+    idx[0] = lt.uw_Element;
+    idx[1] = lt.uw_Triangle;
+    idx[2] = int32_t(lt.ul_Face);
     return true;
 }
 
-/// Tests the triangles of an octree node's box hierarchy, from top box root
-/// whose box the segment crosses from t0 to t1, nearer half first, up to the
-/// best hit so far.
-bool WalkNode(const MeshWalk& w, const COL_tdst_OctreeCastData& cd, int32_t root, const Segment& l, float t0, float t1,
-              float* best, V* point, V* normal, int32_t idx[3])
+/// Walks the cast hierarchy nearest box first, passing over boxes entered
+/// beyond the best hit.
+bool WalkCastData(const MeshWalk& w, const COL_tdst_OctreeCastData& cd, const Segment& l, float* best, V* point,
+                  V* normal, int32_t idx[3])
 {
+    if (cd.l_LeafCount <= 0) return false;
+    const Lanes r = MakeLanes(l);
+    // Ties with a hit found before the walk keep that hit.
+    Nearest n = {*best, 0};
+    // The hierarchy is at most about 50 boxes deep (COL_Octree_GetCastData
+    // halves at the median below depth 24), and each step adds one entry.
+    constexpr int32_t kStack = 64;
     struct Pending
     {
-        int32_t box;
-        float t0, t1;
-    } stack[96];
+        int32_t ref;
+        float near;
+    } stack[kStack];
     int32_t depth = 0;
-    stack[depth++] = {root, t0, t1};
+    stack[depth++] = {cd.l_Top, 0.0f};
     bool hit = false;
     while (depth > 0)
     {
         const Pending p = stack[--depth];
-        const float r1 = Min(p.t1, *best);
-        if (p.t0 > r1) continue;
-        const COL_tdst_CastBox& box = cd.pst_Boxes[p.box];
-        if (box.l_Count > 0)
+        if (p.near > n.t) continue;
+        if (p.ref < 0)
         {
-            const V a = AddScaled(l.origin, l.dir, p.t0), b = AddScaled(l.origin, l.dir, r1);
-            const V lo = {Min(a.x, b.x) - kNodeMargin, Min(a.y, b.y) - kNodeMargin, Min(a.z, b.z) - kNodeMargin};
-            const V hi = {Max(a.x, b.x) + kNodeMargin, Max(a.y, b.y) + kNodeMargin, Max(a.z, b.z) + kNodeMargin};
-            for (int32_t j = box.l_First; j < box.l_First + box.l_Count; ++j)
-            {
-                const COL_tdst_ListedTriangle& lt = cd.pst_Triangles[j];
-                const V& ta = w.t->pst_Points[lt.auw_Points[0]];
-                const V& tb = w.t->pst_Points[lt.auw_Points[1]];
-                const V& tc = w.t->pst_Points[lt.auw_Points[2]];
-                if (Max(ta.x, Max(tb.x, tc.x)) < lo.x || Min(ta.x, Min(tb.x, tc.x)) > hi.x ||
-                    Max(ta.y, Max(tb.y, tc.y)) < lo.y || Min(ta.y, Min(tb.y, tc.y)) > hi.y ||
-                    Max(ta.z, Max(tb.z, tc.z)) < lo.z || Min(ta.z, Min(tb.z, tc.z)) > hi.z)
-                    continue;
-                const V& n = w.t->pst_FaceNormals[lt.ul_Face];
-                if (n.x * l.dir.x + n.y * l.dir.y + n.z * l.dir.z > 0.0f) continue;
-                if ((w.options & kMaterialSkips) &&
-                    SkipMaterial(COL_GetGameMaterial(w.cob, &w.t->pst_Elements[lt.uw_Element]), w.options, w.filterMask))
-                    continue;
-                float t;
-                V q;
-                if (!RayTriangle(l.origin, l.dir, ta, tb, tc, *best, &t, &q) || t > l.length) continue;
-                *best = t;
-                *point = q;
-                *normal = n;
-                idx[0] = lt.uw_Element;
-                idx[1] = lt.uw_Triangle;
-                idx[2] = int32_t(lt.ul_Face);
-                hit = true;
-            }
+            hit |= TestLeaf(w, cd.pst_Leaves[~p.ref], l, r, &n, point, normal, idx);
             continue;
         }
-        Pending half[2];
-        int32_t met = 0;
-        for (int32_t k = 0; k < 2; ++k)
+        const COL_tdst_CastNode& node = cd.pst_Nodes[p.ref];
+        // Both halves at once: lanes 0 and 1 hold their minima, 2 and 3
+        // their maxima.
+        const __m128 tx = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(node.aaf_Bounds[0]), r.o[0]), r.inv[0]);
+        const __m128 ty = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(node.aaf_Bounds[1]), r.o[1]), r.inv[1]);
+        const __m128 tz = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(node.aaf_Bounds[2]), r.o[2]), r.inv[2]);
+        const __m128 ux = _mm_movehl_ps(tx, tx), uy = _mm_movehl_ps(ty, ty), uz = _mm_movehl_ps(tz, tz);
+        const __m128 nearV = _mm_max_ps(_mm_max_ps(_mm_min_ps(tx, ux), _mm_min_ps(ty, uy)),
+                                        _mm_max_ps(_mm_min_ps(tz, uz), _mm_setzero_ps()));
+        const __m128 farV = _mm_min_ps(_mm_min_ps(_mm_max_ps(tx, ux), _mm_max_ps(ty, uy)),
+                                       _mm_min_ps(_mm_max_ps(tz, uz), _mm_set1_ps(n.t)));
+        const int met = _mm_movemask_ps(_mm_cmple_ps(nearV, farV)) & 3;
+        if (!met || depth + 2 > kStack) continue;
+        alignas(16) float nears[4];
+        _mm_store_ps(nears, nearV);
+        if (met == 3)
         {
-            const COL_tdst_Box& b = cd.pst_Boxes[box.l_First + k].st_Box;
-            float c0 = p.t0, c1 = r1;
-            if (ClipToBox(l, b.st_Min, b.st_Max, &c0, &c1)) half[met++] = {box.l_First + k, c0, c1};
+            // The farther half goes below the nearer one.
+            const int first = nears[1] < nears[0] ? 1 : 0;
+            stack[depth++] = {node.al_Half[1 - first], nears[1 - first]};
+            stack[depth++] = {node.al_Half[first], nears[first]};
         }
-        // The farther half goes below the nearer one on the stack.
-        if (met == 2 && half[1].t0 > half[0].t0) std::swap(half[0], half[1]);
-        for (int32_t k = 0; k < met && depth < 96; ++k) stack[depth++] = half[k];
+        else
+        {
+            const int k = met - 1;
+            stack[depth++] = {node.al_Half[k], nears[k]};
+        }
     }
+    *best = n.t;
     return hit;
 }
 
@@ -397,52 +503,21 @@ bool WalkNode(const MeshWalk& w, const COL_tdst_OctreeCastData& cd, int32_t root
 /// through its octree when it has one (and no rest points).
 bool WalkTriangles(const MeshWalk& w, const Segment& l, float* best, V* point, V* normal, int32_t idx[3])
 {
-    bool hit = false;
     COL_tdst_Octree* oct = w.t->pst_SavedPoints ? nullptr : w.t->pst_Octree;
-    const COL_tdst_OctreeCastData* cd = oct ? COL_Octree_GetCastData(oct, w.t) : nullptr;
-    if (!cd)
+    if (const COL_tdst_OctreeCastData* cd = oct ? COL_Octree_GetCastData(oct, w.t) : nullptr)
+        return WalkCastData(w, *cd, l, best, point, normal, idx);
+    bool hit = false;
+    V lo, hi;
+    SegmentBox(l, &lo, &hi);
+    uint32_t face = 0;
+    for (uint32_t e = 0; e < w.t->ul_ElementCount; ++e)
     {
-        V lo, hi;
-        SegmentBox(l, &lo, &hi);
-        uint32_t face = 0;
-        for (uint32_t e = 0; e < w.t->ul_ElementCount; ++e)
-        {
-            const COL_tdst_Element& el = w.t->pst_Elements[e];
-            if (!(w.options & kMaterialSkips) || !SkipMaterial(COL_GetGameMaterial(w.cob, &el), w.options, w.filterMask))
-                for (uint32_t k = 0; k < el.uw_TriangleCount; ++k)
-                    hit |= TestTriangle(w, e, k, face + k, l, &lo, &hi, best, point, normal, idx);
-            face += el.uw_TriangleCount;
-        }
-        return hit;
+        const COL_tdst_Element& el = w.t->pst_Elements[e];
+        if (!(w.options & kMaterialSkips) || !SkipMaterial(COL_GetGameMaterial(w.cob, &el), w.options, w.filterMask))
+            for (uint32_t k = 0; k < el.uw_TriangleCount; ++k)
+                hit |= TestTriangle(w, e, k, face + k, l, &lo, &hi, best, point, normal, idx);
+        face += el.uw_TriangleCount;
     }
-    // Nodes the segment crosses, nearest entry first, so that the walk can
-    // stop at the first node entered past the best hit.
-    constexpr int32_t kSorted = 256;
-    struct Crossed
-    {
-        float t0, t1;
-        int32_t root;
-    } crossed[kSorted];
-    int32_t n = 0;
-    const bool sorted = oct->l_NodeCount <= kSorted;
-    for (int32_t ni = 0; ni < oct->l_NodeCount; ++ni)
-    {
-        // The node's box cut to its triangles' bounds.
-        const int32_t root = cd->pl_NodeRoot[ni];
-        if (root < 0) continue;
-        float t0 = 0.0f, t1 = Min(*best, l.length);
-        if (!ClipToBox(l, cd->pst_NodeBoxes[ni].st_Min, cd->pst_NodeBoxes[ni].st_Max, &t0, &t1)) continue;
-        if (!sorted)
-        {
-            hit |= WalkNode(w, *cd, root, l, t0, t1, best, point, normal, idx);
-            continue;
-        }
-        int32_t k = n++;
-        for (; k > 0 && crossed[k - 1].t0 > t0; --k) crossed[k] = crossed[k - 1];
-        crossed[k] = {t0, t1, root};
-    }
-    for (int32_t k = 0; k < n && crossed[k].t0 <= *best; ++k)
-        hit |= WalkNode(w, *cd, crossed[k].root, l, crossed[k].t0, crossed[k].t1, best, point, normal, idx);
     return hit;
 }
 

@@ -185,30 +185,54 @@ struct COL_tdst_ListedTriangle
     uint16_t auw_Points[3];
 };
 
-/// A box of a node's cast hierarchy: with l_Count > 0 a leaf holding listed
-/// triangles l_First .. l_First + l_Count - 1; else an inner box whose two
-/// halves are boxes l_First and l_First + 1.
-struct COL_tdst_CastBox
+/// An inner box of the cast hierarchy: the boxes of its two halves side by
+/// side, per axis (minimum of half 0, of half 1, maximum of half 0, of
+/// half 1), so that one pass of four-float arithmetic clips the segment to
+/// both; a half >= 0 names an inner box, ~k names leaf k.
+struct COL_tdst_CastNode
 {
-    COL_tdst_Box st_Box;
-    int32_t l_First;
+    float aaf_Bounds[3][4];
+    int32_t al_Half[2];
+    int32_t al_Unused[2];
+};
+
+/// A leaf of the cast hierarchy: up to COL_Cl_OctreeCastLeaf listed
+/// triangles side by side (lane k holds triangle k), each value [axis][lane]:
+/// the listing's box (the triangle's bounds cut to the box of the octree node
+/// that lists it, widened by the cast margin), the first corner, the edges
+/// from it to the second and third corners (as the ray-triangle test forms
+/// them) and the face normal. Lanes from l_Count on are unused.
+struct COL_tdst_CastLeaf
+{
+    float aaf_Min[3][4];
+    float aaf_Max[3][4];
+    float aaf_Corner[3][4];
+    float aaf_Edge1[3][4];
+    float aaf_Edge2[3][4];
+    float aaf_Normal[3][4];
+    COL_tdst_ListedTriangle ast_Triangles[4];
     int32_t l_Count;
 };
 
-/// The octree's triangles as the ray casts walk them: each node's list in a
-/// small hierarchy of boxes (halved at the median along the longest side
-/// until at most COL_Cl_OctreeCastLeaf triangles remain), so that a cast
-/// inside a node tests only the triangles near the segment. Entries naming a
+/// The octree's triangles as the ray casts walk them: every listing of a
+/// node (a triangle listed by two nodes appears twice, cut to each node's
+/// box) in one hierarchy of boxes built by the surface-area rule, so that a
+/// cast tests only the listings whose boxes the segment crosses, nearest
+/// box first. The corners are copies: triangles whose points move keep rest
+/// points, and the casts walk those without the octree. Entries naming a
 /// triangle or point that does not exist are left out.
 struct COL_tdst_OctreeCastData
 {
-    int32_t l_NodeCount;                     ///< the octree's node count when built
-    int32_t* pl_NodeRoot;                    ///< per node its top box; -1 for a node without triangles
-    COL_tdst_Box* pst_NodeBoxes;             ///< per node its box cut to its triangles' bounds
-    COL_tdst_CastBox* pst_Boxes;
-    COL_tdst_ListedTriangle* pst_Triangles;  ///< the nodes' lists, reordered leaf by leaf
+    int32_t l_NodeCount;           ///< the octree's node count when built
+    int32_t l_Top;                 ///< the top box (>= 0 an inner box, ~k leaf k); unused without leaves
+    int32_t l_LeafCount;           ///< 0: no listed triangle
+    COL_tdst_CastNode* pst_Nodes;  ///< inner boxes
+    COL_tdst_CastLeaf* pst_Leaves;
 };
-constexpr int32_t COL_Cl_OctreeCastLeaf = 8;
+constexpr int32_t COL_Cl_OctreeCastLeaf = 4;
+/// Widening of the listings' boxes, so that a hit on a face lying in a
+/// node's boundary plane is not lost to rounding.
+constexpr float COL_Cf_OctreeCastMargin = 1e-4f;
 constexpr int32_t COL_Cl_OctreeGroupSize = 16;
 constexpr int32_t COL_Cl_OctreeNodeStep = 50;
 

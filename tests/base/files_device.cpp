@@ -411,6 +411,78 @@ TEST_F(FileDeviceTest, OneStreamQueuesItsTargetAndReopeningReleasesIt)
     ReadAheadStream_Destroy(stream);
 }
 
+// A lone stream asks for its blocks four at a time (one system call each) and
+// asks again only once a whole group is wanted; the range's tail comes in a
+// shorter read.
+TEST_F(FileDeviceTest, ALoneStreamReadsFourBlocksAtATime)
+{
+    const uint32_t size = 17 * kBlock + 100;  // blocks 0 to 17
+    std::unique_ptr<FileObject> file(OpenFixture(size));
+    ReadAheadManager manager(file->GetDevice());
+    ReadAheadStream* stream = ReadAheadStream_Create(file.get(), 3145728);
+    manager.Open(stream, 0, size);
+    auto asked = [&] {
+        std::vector<uint32_t> firstAndCount;
+        for (FileRequest* request : stream->m_Requests)
+        {
+            request->Wait(0);
+            firstAndCount.push_back(request->GetFirstBlock());
+            firstAndCount.push_back(request->GetRequestedCount());
+        }
+        return firstAndCount;
+    };
+    manager.Pump();
+    EXPECT_EQ(asked(), (std::vector<uint32_t>{0, 4, 4, 4, 8, 4}));
+    std::string got(size, '\0');
+    uint32_t at = manager.Read(stream, 3 * kBlock, got.data());
+    ASSERT_EQ(at, 3 * kBlock);
+    manager.Pump();
+    EXPECT_EQ(asked(), (std::vector<uint32_t>{0, 4, 4, 4, 8, 4})) << "three blocks wanted: no read yet";
+    at += manager.Read(stream, kBlock, got.data() + at);
+    manager.Pump();
+    EXPECT_EQ(asked(), (std::vector<uint32_t>{4, 4, 8, 4, 12, 4}));
+    at += manager.Read(stream, 4 * kBlock, got.data() + at);
+    manager.Pump();
+    EXPECT_EQ(asked(), (std::vector<uint32_t>{8, 4, 12, 4, 16, 2})) << "the tail: blocks 16 and 17";
+    while (at < size && stream->IsOpen())
+    {
+        manager.Pump();
+        at += manager.Read(stream, size - at, got.data() + at);
+    }
+    EXPECT_EQ(at, size);
+    EXPECT_TRUE(got == m_Bytes);
+    EXPECT_EQ(manager.GetBudget(), 4194304);
+    ReadAheadStream_Destroy(stream);
+}
+
+// Blocks a stream asked for and will never read give their budget back when
+// their read is handed back: those past an end moved closer, and those the
+// read never got because the file ended inside it.
+TEST_F(FileDeviceTest, BlocksNeverReadGiveTheirBudgetBack)
+{
+    std::unique_ptr<FileObject> file(OpenFixture(8 * kBlock));
+    ReadAheadManager manager(file->GetDevice());
+    ReadAheadStream* stream = ReadAheadStream_Create(file.get(), 3145728);
+    manager.Open(stream, 0, 8 * kBlock);
+    manager.Pump();
+    ASSERT_EQ(stream->m_Requests.front()->GetRequestedCount(), 4u);
+    manager.SetEnd(stream, kBlock + 10);  // inside the first read's second block
+    EXPECT_TRUE(ReadRange(manager, stream, 8 * kBlock) == m_Bytes.substr(0, kBlock + 10));
+    EXPECT_FALSE(stream->IsOpen());
+    EXPECT_EQ(manager.GetBudget(), 4194304) << "the end moved inside a read";
+
+    ReadAheadStream_Destroy(stream);
+
+    std::unique_ptr<FileObject> cut(OpenFixture(8 * kBlock, "cut.bin"));  // no block of it cached
+    stream = ReadAheadStream_Create(cut.get(), 3145728);
+    manager.Open(stream, 0, 8 * kBlock);
+    std::filesystem::resize_file(m_Dir / "cut.bin", kBlock / 2);  // after the open took the size
+    EXPECT_TRUE(ReadRange(manager, stream, 8 * kBlock) == m_Bytes.substr(0, kBlock / 2));
+    EXPECT_FALSE(stream->IsOpen());
+    EXPECT_EQ(manager.GetBudget(), 4194304) << "the file ended inside a read";
+    ReadAheadStream_Destroy(stream);
+}
+
 TEST_F(FileDeviceTest, ReadAheadWaitsForAFreeBlockInsteadOfStalling)
 {
     std::unique_ptr<FileObject> file(OpenFixture(24 * kBlock));

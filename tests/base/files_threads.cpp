@@ -1,4 +1,5 @@
 #include "base/files/FileManager.h"
+#include "base/files/ReadAheadBlockProvider.h"
 #include "base/files/ReadAheadStream.h"
 #include "platform/os/OSthread.h"
 #include "files_support.h"
@@ -178,6 +179,70 @@ TEST(FileDeviceThreads, ReadersSharingBlocksGetWholeBytes)
     other.join();
     EXPECT_EQ(manager.GetBudget(), 4194304);
     EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(DiskCache::GetInstance()->CountFreeBlocks(), 16u);
+}
+
+// Two threads hand a turn back and forth through the arrival counts of two
+// streams, each sleeping in WaitForArrival until the other's arrival: a
+// wake-up lost between a waiter's check and its sleep would leave it asleep
+// for the whole (ten-minute) wait, far past the test's time limit.
+TEST(FileDeviceThreads, ArrivalsWakeAWaitingReaderEveryTime)
+{
+    constexpr uint32_t kTurns = 3000;
+    constexpr uint32_t kLongWait = 600000;
+    ReadAheadStream* ping = ReadAheadStream_Create(nullptr, 0);
+    ReadAheadStream* pong = ReadAheadStream_Create(nullptr, 0);
+    auto waitPast = [&](ReadAheadStream* stream, uint32_t seen) {
+        while (stream->GetArrivals() == seen) stream->WaitForArrival(seen, kLongWait);
+        return stream->GetArrivals();
+    };
+    std::thread other([&] {
+        uint32_t seen = 0;
+        for (uint32_t turn = 0; turn < kTurns; ++turn)
+        {
+            seen = waitPast(ping, seen);
+            pong->NotifyArrival();
+        }
+    });
+    uint32_t seen = 0;
+    for (uint32_t turn = 0; turn < kTurns; ++turn)
+    {
+        ping->NotifyArrival();
+        seen = waitPast(pong, seen);
+    }
+    other.join();
+    EXPECT_EQ(ping->GetArrivals(), kTurns);
+    EXPECT_EQ(pong->GetArrivals(), kTurns);
+    ReadAheadStream_Destroy(ping);
+    ReadAheadStream_Destroy(pong);
+}
+
+// A block provider waiting for a read that found every cache block taken:
+// no arrival ever comes for it, so the provider must wake by itself and pump
+// again (which asks for the read anew) once another reader lets blocks go.
+TEST(FileDeviceThreads, ProviderGetsAReadThatFoundNoFreeBlockOnceBlocksComeFree)
+{
+    Fixture fixture(24 * kBlock);
+    std::unique_ptr<FileRequest> hold(fixture.file->ReadBlocks(0, 16));
+    hold->Wait(0);
+    ASSERT_EQ(DiskCache::GetInstance()->CountFreeBlocks(), 0u);
+    ReadAheadManager manager(fixture.file->GetDevice());
+    ReadAheadStream* stream = ReadAheadStream_Create(fixture.file.get(), 3145728);
+    manager.Open(stream, 20 * kBlock + 7, 1000);
+    std::string got;
+    std::thread reader([&] {
+        ReadAheadBlockProvider provider(&manager, stream);
+        BlockReaderStream blocks(&provider);
+        char chunk[1000];
+        got.assign(chunk, blocks.Read(chunk, sizeof(chunk)));
+    });
+    OS_Sleep(20);  // lets the reader find the read failed and fall asleep
+    hold.reset();
+    reader.join();
+    EXPECT_TRUE(got == fixture.bytes.substr(20 * kBlock + 7, 1000)) << "got " << got.size() << " bytes";
+    EXPECT_FALSE(stream->IsOpen());
+    ReadAheadStream_Destroy(stream);
+    EXPECT_EQ(manager.GetBudget(), 4194304);
     EXPECT_EQ(DiskCache::GetInstance()->CountFreeBlocks(), 16u);
 }
 

@@ -364,6 +364,82 @@ TEST_F(RayWorld, SharedMeshAndAnOctreeChangedAfterCastsAgreeWithBruteForce)
     ASSERT_NE(t->pst_Octree->l_NodeCount, before);
     check("after a split");
 }
+
+TEST_F(RayWorld, OctreeCastSkipsFlaggedMaterialsAndTiesGoToTheLowerFace)
+{
+    // Two unit-grid floors of 10 x 10 quads in one mesh: element 0 at z 2
+    // (material 7, flagged 0x1000), element 1 at z 0 (material 8).
+    OBJ_tdst_GameObject* o = Add({0, 0, 0}, 20);
+    std::vector<V> points;
+    std::vector<uint16_t> words[2];
+    const int n = 11;
+    for (int e = 0; e < 2; ++e)
+    {
+        const uint16_t base = uint16_t(points.size());
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) points.push_back({float(x), float(y), e == 0 ? 2.0f : 0.0f});
+        for (int y = 0; y + 1 < n; ++y)
+            for (int x = 0; x + 1 < n; ++x)
+            {
+                const uint16_t a = uint16_t(base + y * n + x), b = uint16_t(a + 1), c = uint16_t(a + n), d = uint16_t(c + 1);
+                words[e].insert(words[e].end(), {a, b, d, a, d, c});
+            }
+    }
+    const COL_tdst_MeshElement elements[2] = {{uint32_t(words[0].size() / 3), 7, words[0].data(), 3},
+                                              {uint32_t(words[1].size() / 3), 8, words[1].data(), 3}};
+    const COL_tdst_MeshSource source = {uint32_t(points.size()), points.data(), 2, elements};
+    COL_tdst_Cob* cob = COL_Cob_Add(o, COL_C_Kind_Triangles, const_cast<COL_tdst_MeshSource*>(&source), nullptr);
+    COL_BuildOctree(o, nullptr, 0);
+    const COL_tdst_Triangles* t = static_cast<const COL_tdst_Triangles*>(cob->p_KindData);
+    ASSERT_NE(t->pst_Octree, nullptr);
+    uint32_t ids[2] = {7, 8};
+    COL_tdst_GameMaterial materials[2] = {};
+    materials[0].ul_Flags = 0x1000;
+    COL_tdst_GameMaterialList list{};
+    list.ul_Count = 2, list.pul_Ids = ids, list.pst_Materials = materials, list.ul_RefCount = 1;
+    cob->pst_GameMaterials = &list;
+    cob->uc_Flags |= COL_C_CobFlag_GameMaterials;
+    struct Case
+    {
+        V origin;
+        uint32_t options;
+        int32_t element;
+        float distance;
+    };
+    // Straight down onto a quad's diagonal and onto a corner shared by six
+    // triangles: every triangle there is met at exactly the same distance.
+    const Case cases[] = {
+        {{3.5f, 4.5f, 10}, 0, 0, 8},
+        {{3.5f, 4.5f, 10}, COL_Cul_RaySkip1000, 1, 10},
+        {{6, 2, 10}, 0, 0, 8},
+        {{6, 2, 10}, COL_Cul_RaySkip1000, 1, 10},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "origin (" << c.origin.x << ", " << c.origin.y << ") options " << c.options);
+        ASSERT_EQ(Cast(c.origin, {0, 0, -1}, 20, nullptr, c.options), o);
+        const COL_tdst_RayHit& h = world.st_LastRayHit;
+        EXPECT_EQ(h.l_Element, c.element);
+        EXPECT_TRUE(Near({c.origin.x, c.origin.y, c.origin.z - c.distance}, h.st_Point));
+        EXPECT_EQ(h.pst_Material, &materials[c.element]);
+        // The lowest-numbered triangle of the element that the ray meets there.
+        const COL_tdst_Element& el = t->pst_Elements[c.element];
+        int32_t lowest = -1;
+        for (uint32_t k = 0; k < el.uw_TriangleCount && lowest < 0; ++k)
+        {
+            const uint16_t* ix = el.pst_Triangles[k].auw_Points;
+            const V down = {0, 0, -1};
+            float d;
+            if (COL_RayHitsTriangle(&c.origin, &down, &t->pst_Points[ix[0]], &t->pst_Points[ix[1]],
+                                    &t->pst_Points[ix[2]], &d, nullptr, 0) &&
+                d == c.distance)
+                lowest = int32_t(k);
+        }
+        EXPECT_EQ(h.l_Triangle, lowest);
+    }
+    cob->pst_GameMaterials = nullptr;
+    cob->uc_Flags &= uint8_t(~COL_C_CobFlag_GameMaterials);
+}
 }  // namespace
 
 namespace

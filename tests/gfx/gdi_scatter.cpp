@@ -105,8 +105,16 @@ TEST(Projection, PointsBehindAPerspectiveCameraGetTheMarker)
 TEST(Scatter, FastReciprocalIsCloseEverywhere)
 {
     MATH_Init();
-    for (float v : {1e-6f, 0.001f, 0.37f, 1.0f, 1.5f, 2.0f, 3.999f, 1234.5f, 3e12f})
-        EXPECT_NEAR(GDI_f_FastRec(v) * v, 1.0f, 2e-3f) << v;
+    // 10 bits of mantissa: a relative error below 1 / 1024, at every magnitude
+    // and on both sides of a table step.
+    for (float v : {1e-6f, 0.001f, 0.37f, 1.0f, 1.5f, 2.0f, 3.999f, 1234.5f, 3e12f, 1.00097f, 1.0009765f, 1.9990234f})
+        EXPECT_NEAR(GDI_f_FastRec(v) * v, 1.0f, 1.0f / 1024.0f) << v;
+    for (int e = -40; e <= 40; ++e)
+        for (int step = 0; step < 1024; ++step)
+        {
+            const float v = std::ldexp(1.0f + (float(step) + 0.999f) / 1024.0f, e);
+            ASSERT_NEAR(GDI_f_FastRec(v) * double(v), 1.0, 1.0 / 1024.0) << v;
+        }
 }
 
 TEST(Scatter, JitterTablesAreMirroredAfterSeedOne)

@@ -164,6 +164,11 @@ TEST_F(MathMatrix, ScaledProductGivesTheStepByStepFloats)
         {"length at the int32 edge", {214748.36f, 1.0f, 1.0f}, {1.0f, 1.0f, 3.0f}, 1.0f},
         {"infinite axis", {2.0f, 1.0f, 1.0f}, {1.0f, 3.0f, 1.0f}, inf},
         {"axis not a number", {2.0f, 1.0f, 1.0f}, {1.0f, 3.0f, 1.0f}, nan},
+        // (1, 1, 1) leaves B without a scale: one operand scaled.
+        {"two unit axes and a stretched one", {1.0f, 1.0f, 2.0f}, {1.0f, 1.0f, 1.0f}, 1.0f},
+        {"one unit axis", {0.5f, 1.0f, 3.0f}, {1.0f, 1.0f, 1.0f}, 1.0f},
+        {"one axis scaled to nothing, the others unit", {1.0f, 0.00004f, 1.0f}, {1.0f, 1.0f, 1.0f}, 1.0f},
+        {"one length just below 214,748.3647", {214748.36f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}, 1.0f},
     };
     for (const Case& c : cases)
     {
@@ -171,10 +176,88 @@ TEST_F(MathMatrix, ScaledProductGivesTheStepByStepFloats)
         A.I.x = c.axisX;
         MATH_SetMatrixScale(&A, &c.scaleA);
         MATH_SetMatrixScale(&B, &c.scaleB);
-        ASSERT_TRUE(MATH_b_TestScaleType(&A) && MATH_b_TestScaleType(&B)) << c.name;
+        ASSERT_TRUE(MATH_b_TestScaleType(&A)) << c.name;
         EXPECT_TRUE(check(A, B, c.name));
         EXPECT_TRUE(check(B, A, c.name));
     }
+}
+
+// What the scaled product stores, checked against the definition in double
+// precision rather than against the step-by-step function: the scale floats
+// are the lengths of the product's axes rounded to 0.0001, the axes times
+// them give the product, no scale when all three round to 1, and neither the
+// scale floats of an operand without the scale flag nor its w take part.
+TEST_F(MathMatrix, ScaledProductStoresRoundedAxisLengths)
+{
+    int rounded = 0, unscaled = 0;
+    for (int run = 0; run < kRuns; ++run)
+    {
+        MATH_tdst_Matrix A = RandomMatrix(rng, rng.Int(0, 15)), B = RandomMatrix(rng, rng.Int(4, 15));
+        if (run % 3 == 0) std::swap(A, B);
+        if (run % 7 == 0)
+        {
+            // Scales that cancel: lengths within a few floats of 1.
+            A = RandomMatrix(rng, 1 | 2 | 4);
+            MATH_InvertMatrix(&B, &A);
+        }
+        if (run % 5 == 0)
+        {
+            // An operand with neither rotation nor scale flag, whose scale floats
+            // and w hold leftovers: they must be ignored.
+            MATH_tdst_Matrix& M = MATH_b_TestScaleType(&A) ? B : A;
+            if (!MATH_b_TestScaleType(&M))
+            {
+                M.Sx = 7.0f;
+                M.Sy = -3.0f;
+                M.Sz = 0.25f;
+            }
+        }
+        A.w = 2.0f;
+        B.w = -5.0f;
+        MATH_tdst_Matrix clean[2] = {A, B};
+        for (MATH_tdst_Matrix& M : clean)
+        {
+            M.w = 1.0f;
+            if (!MATH_b_TestScaleType(&M)) M.Sx = M.Sy = M.Sz = 0.0f;
+        }
+        const Mat4 product = ToEigen(clean[0]) * ToEigen(clean[1]);
+        MATH_tdst_Matrix D;
+        MATH_MulMatrixMatrix(&D, &A, &B);
+        ASSERT_EQ(1.0f, D.w);
+        const float* axes[3] = {&D.I.x, &D.J.x, &D.K.x};
+        const float scales[3] = {D.Sx, D.Sy, D.Sz};
+        bool allUnit = true, nearBoundary = false;
+        double rounds[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            const double steps = product.row(i).head<3>().norm() * 10000.0;
+            rounds[i] = std::nearbyint(steps) / 10000.0;
+            nearBoundary |= std::fabs(steps - std::floor(steps) - 0.5) < 0.01;
+            allUnit &= rounds[i] == 1.0;
+        }
+        if (nearBoundary) continue;  // float and double lengths may round apart
+        if (allUnit)
+        {
+            ++unscaled;
+            ASSERT_FALSE(MATH_b_TestScaleType(&D)) << "run " << run;
+            ASSERT_TRUE(D.Sx == 0.0f && D.Sy == 0.0f && D.Sz == 0.0f) << "run " << run;
+        }
+        else
+        {
+            ++rounded;
+            ASSERT_TRUE(MATH_b_TestScaleType(&D)) << "run " << run;
+            for (int i = 0; i < 3; ++i)
+            {
+                ASSERT_NEAR(rounds[i], scales[i], 2e-7 * rounds[i]) << "run " << run << " axis " << i;
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_NEAR(product(i, k), double(axes[i][k]) * scales[i], 2e-6 * std::max(1.0, rounds[i]))
+                        << "run " << run << " axis " << i;
+            }
+        }
+        for (int k = 0; k < 3; ++k) ASSERT_NEAR(product(3, k), (&D.T.x)[k], 5e-4) << "run " << run;
+    }
+    EXPECT_GT(rounded, kRuns / 2);
+    EXPECT_GT(unscaled, 10);
 }
 
 TEST_F(MathMatrix, InverseOfRotationWithUniformScaleMatchesEigen)

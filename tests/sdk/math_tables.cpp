@@ -40,7 +40,7 @@ TEST_F(MathTables, FastSqrtHoldsTenBitsOverManyMagnitudes)
     {
         float x = std::ldexp(rng.Uniform(1.0f, 2.0f), rng.Int(-60, 60));
         float got = MATH_f_FastSqrt(x), want = std::sqrt(x);
-        ASSERT_NEAR(want, got, want / 512.0f) << "x " << x;
+        ASSERT_NEAR(want, got, want / 1024.0f) << "x " << x;  // 10 bits
     }
     EXPECT_EQ(2.0f, MATH_f_FastSqrt(4.0f));
     EXPECT_EQ(1.0f, MATH_f_FastSqrt(1.0f));

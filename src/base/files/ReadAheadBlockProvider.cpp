@@ -1,21 +1,12 @@
 #include "base/files/ReadAheadBlockProvider.h"
 
-#include <thread>
-
 namespace ixo
 {
 namespace
 {
-/// Checks of the arrived-byte count before the processor is yielded: about
-/// the time a block read takes.
-constexpr uint32_t kSpins = 2000;
-
-void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
+/// Longest sleep before the read-ahead is pumped again: a read that found
+/// every cache block taken never arrives and is asked for again by a Pump.
+constexpr uint32_t kWaitMilliseconds = 1;
 }  // namespace
 
 ReadAheadBlockProvider::ReadAheadBlockProvider(ReadAheadManager* manager, ReadAheadStream* stream)
@@ -29,6 +20,9 @@ void ReadAheadBlockProvider::GetBlock(uint32_t, uint8_t** block, uint8_t** curso
     m_ulLent = 0;
     for (;;)
     {
+        // Taken before looking, so that a read arriving meanwhile ends the
+        // wait below at once.
+        uint32_t arrivals = m_pStream->GetArrivals();
         m_pManager->Pump();
         uint32_t bytes = 0;
         const uint8_t* lent = m_pManager->Peek(m_pStream, &bytes);
@@ -43,8 +37,10 @@ void ReadAheadBlockProvider::GetBlock(uint32_t, uint8_t** block, uint8_t** curso
         }
         if (!m_pStream->IsOpen()) return;
         if (m_pManager->RunQueued(m_pStream)) continue;
-        for (uint32_t i = 0; i < kSpins && !m_pStream->HasBytes(1); ++i) CpuRelax();
-        if (!m_pStream->HasBytes(1)) std::this_thread::yield();
+        // The block wanted is being read on the I/O thread: sleep until a
+        // read arrives. Spinning would burn a core for as long as the I/O
+        // thread waits for one, which on a busy machine is most of the time.
+        m_pStream->WaitForArrival(arrivals, kWaitMilliseconds);
     }
 }
 

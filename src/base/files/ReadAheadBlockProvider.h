@@ -9,9 +9,11 @@
 // GetBlock waits for its bytes: it keeps the read-ahead pumped, runs the
 // stream's block reads still waiting in the device's queue on the calling
 // thread (so the reader reads alongside the I/O thread instead of idling),
-// and otherwise watches the stream's arrived-byte count for a short while
-// before yielding the processor, which is cheaper than sleeping and being
-// woken for every block.
+// and otherwise sleeps until the stream's next read arrives (at most 1 ms,
+// after which it pumps again: a read that found every cache block taken is
+// asked for again only by a Pump). It never spins: on a busy machine the I/O
+// thread may wait long for a processor, and a spinning reader would burn its
+// own for all that time.
 
 #include "base/files/ReadAheadStream.h"
 #include "base/streams/BlockStream.h"

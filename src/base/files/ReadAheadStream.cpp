@@ -25,15 +25,39 @@ void OnBlocksArrived(uintptr_t argument)
     int32_t size = count * static_cast<int32_t>(CacheBlockSize());
     stream->m_lAvailable.fetch_add(size);
     stream->m_lInFlight.fetch_sub(size);
+    stream->NotifyArrival();
 }
 
-/// Blocks asked for by one read of a lone stream: one system call brings
-/// them both, and with the 3 MB target six reads stay ahead of the reader, so
-/// that a reader running queued reads and the I/O thread each find one.
-constexpr uint32_t kGroup = 2;
-const FILE_tdpfn_Callback s_Arrived[kGroup] = {&OnBlocksArrived<1>, &OnBlocksArrived<2>};
+/// Blocks asked for by one read of a lone stream: one system call brings 1 MB,
+/// and with the 3 MB target three reads stay ahead of the reader. Each read
+/// the reader catches up with costs a wake-up of the I/O thread or of the
+/// reader, which costs more processor time than the system call itself, so
+/// fewer, larger reads keep the processor time per byte close to a plain
+/// read's.
+constexpr uint32_t kGroup = 4;
+const FILE_tdpfn_Callback s_Arrived[kGroup] = {&OnBlocksArrived<1>, &OnBlocksArrived<2>, &OnBlocksArrived<3>,
+                                               &OnBlocksArrived<4>};
 
 }  // namespace
+
+void ReadAheadStream::NotifyArrival()
+{
+    // Sequentially consistent with the waiter's count and check: either the
+    // waiter sees this arrival, or this sees the waiter and wakes it (under
+    // its mutex, so the wake-up cannot fall between its check and its sleep).
+    m_ulArrivals.fetch_add(1);
+    if (m_ulWaiters.load() == 0) return;
+    std::lock_guard<std::mutex> lock(m_WaitMutex);
+    m_Arrived.notify_all();
+}
+
+void ReadAheadStream::WaitForArrival(uint32_t arrivals, uint32_t milliseconds)
+{
+    std::unique_lock<std::mutex> lock(m_WaitMutex);
+    m_ulWaiters.fetch_add(1);
+    m_Arrived.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return m_ulArrivals.load() != arrivals; });
+    m_ulWaiters.fetch_sub(1);
+}
 
 ReadAheadManager::ReadAheadManager(FileDevice* device)
     : m_pDevice(device),
@@ -105,11 +129,14 @@ uint32_t ReadAheadManager::GroupSize(const ReadAheadStream* stream, uint32_t wan
 void ReadAheadManager::Fill(ReadAheadStream* stream, float factor)
 {
     RetryFailed(stream);
-    float ahead = static_cast<float>(stream->m_lAvailable.load() + stream->m_lInFlight.load());
-    float ratio = stream->m_ulTarget ? ahead / static_cast<float>(stream->m_ulTarget) : 1.0f;
-    if (ratio >= 1.0f) return;
-    float want = std::min(static_cast<float>(stream->m_ulRemaining),
-                          static_cast<float>(stream->m_ulTarget) * (factor - ratio));
+    // ratio = ahead / target and want = target x (factor - ratio), taken as
+    // factor x target - ahead in doubles, where every value is exact: in
+    // floats the ratio rounds, and a stream one group short of its target
+    // would want a hair less than a group and ask for nothing.
+    double ahead = static_cast<double>(stream->m_lAvailable.load()) + stream->m_lInFlight.load();
+    double target = stream->m_ulTarget;
+    if (target == 0 || ahead >= target) return;
+    double want = std::min(static_cast<double>(stream->m_ulRemaining), target * factor - ahead);
     uint32_t n = std::max<uint32_t>(static_cast<uint32_t>(want) / m_ulBlockSize, 1);
     if (m_Streams.size() > 1)
     {
@@ -184,9 +211,12 @@ uint32_t ReadAheadManager::Read(ReadAheadStream* stream, uint32_t length, void* 
         FileRequest* request = stream->m_Requests.front();
         if (request->GetState() != FileRequest::STATE_COMPLETE) break;
         if (!CopyRequest(stream, request, out, length, &copied)) break;
-        // Every block of the request is consumed: hand it back.
+        // Every block the stream wants of the request is consumed: hand it
+        // back, with the budget of the blocks it holds still (past a closer
+        // end) or never got (the file ended inside it).
         stream->m_Requests.erase(stream->m_Requests.begin());
         stream->m_ulConsumed = 0;
+        m_lBudget += static_cast<int32_t>(m_ulBlockSize * HeldBudgetBlocks(request));
         request->GetFile()->GetDevice()->ReleaseRequest(request);
         if (stream->m_ulRemaining == 0) CloseLocked(stream);
     }
@@ -227,6 +257,16 @@ const uint8_t* ReadAheadManager::Peek(ReadAheadStream* stream, uint32_t* bytes)
     return block->m_pData + stream->m_ulOffset;
 }
 
+uint32_t ReadAheadManager::HeldBudgetBlocks(const FileRequest* request)
+{
+    // Blocks consumed gave their budget back when dropped (their entries are
+    // null); blocks the request never got (the file ended inside it, so its
+    // list is shorter than asked) still hold theirs, as do blocks not read.
+    uint32_t held = request->GetRequestedCount() - std::min(request->GetRequestedCount(), request->GetBlockCount());
+    for (uint32_t i = 0; i < request->GetBlockCount(); ++i) held += request->GetBlock(i) != nullptr;
+    return held;
+}
+
 void ReadAheadManager::CloseLocked(ReadAheadStream* stream)
 {
     auto at = std::find(m_Streams.begin(), m_Streams.end(), stream);
@@ -236,14 +276,9 @@ void ReadAheadManager::CloseLocked(ReadAheadStream* stream)
         {
             // A request still queued or running gives back all it asked for:
             // its block list belongs to the I/O thread until it completes, so
-            // only a completed request's list is read. Blocks already
-            // consumed gave their budget back when dropped.
+            // only a completed request's list is read.
             uint32_t returned = request->GetRequestedCount();
-            if (request->GetState() == FileRequest::STATE_COMPLETE)
-            {
-                returned = 0;
-                for (uint32_t i = 0; i < request->GetBlockCount(); ++i) returned += request->GetBlock(i) != nullptr;
-            }
+            if (request->GetState() == FileRequest::STATE_COMPLETE) returned = HeldBudgetBlocks(request);
             m_lBudget += static_cast<int32_t>(m_ulBlockSize * returned);
             request->GetFile()->GetDevice()->ReleaseRequest(request);
         }

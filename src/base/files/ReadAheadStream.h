@@ -1,8 +1,8 @@
 #pragma once
 // Read-ahead for long sequential reads. A reader opens a stream over a byte
 // range of a file; Pump keeps block reads queued on the file's device ahead of
-// the reader, up to the stream's target (a lone stream asks for two blocks per
-// read, so that one system call brings both; competing streams one each);
+// the reader, up to the stream's target (a lone stream asks for four blocks per
+// read, so that one system call brings them all; competing streams one each);
 // Read copies bytes out of the blocks that have arrived, oldest first, and
 // never waits. Peek lends the arrived bytes in place instead of copying them,
 // and RunQueued lets a reader with nothing to read run its own queued block
@@ -25,7 +25,9 @@
 #include "base/files/FileDevice.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace ixo
@@ -51,6 +53,25 @@ public:
     bool IsOpen() const { return m_ulEnd != 0; }
     /// Available bytes >= n.
     bool HasBytes(uint32_t n) const { return m_lAvailable.load() >= static_cast<int64_t>(n); }
+
+    /// Counts the block reads of the stream that have arrived; a reader
+    /// takes it before looking for bytes and hands it to WaitForArrival.
+    uint32_t GetArrivals() const { return m_ulArrivals.load(); }
+    /// Sleeps until a block read arrives after arrivals was taken, or at most
+    /// milliseconds (a read that found no free cache block arrives never and
+    /// is asked for again only by the next Pump). Answers at once when one
+    /// has arrived already.
+    void WaitForArrival(uint32_t arrivals, uint32_t milliseconds);
+    /// Called with each arrival: wakes the readers waiting, if any (none
+    /// waits while the stream keeps ahead of its reader, so a wake-up costs
+    /// nothing then).
+    void NotifyArrival();
+
+private:
+    std::atomic<uint32_t> m_ulArrivals{0};
+    std::atomic<uint32_t> m_ulWaiters{0};
+    std::mutex m_WaitMutex;
+    std::condition_variable m_Arrived;
 };
 
 class ReadAheadManager : public FileHeapObject
@@ -104,6 +125,9 @@ private:
     bool CopyRequest(ReadAheadStream* stream, FileRequest* request, uint8_t* out, uint32_t length,
                      uint32_t* copied);
     void CloseLocked(ReadAheadStream* stream);
+    /// Blocks of budget a completed request still holds when it is handed
+    /// back: those it holds and those it asked for and never got.
+    static uint32_t HeldBudgetBlocks(const FileRequest* request);
 
     std::vector<ReadAheadStream*> m_Streams;  // the open streams
     OS_CriticalSection m_Lock;

@@ -421,55 +421,41 @@ namespace
 {
 
 using MATH_detail::Splat;
-using MATH_detail::WithFourthLane;
+
+// Constants of the scaled product as whole vectors. Their fourth lanes, which
+// the product never reads back, differ from the others so that the compiler
+// loads them as they are instead of broadcasting one float.
+alignas(16) const float kLengthSteps[4] = {10000.0f, 10000.0f, 10000.0f, 1.0f};
+alignas(16) const float kStepLength[4] = {0.0001f, 0.0001f, 0.0001f, 1.0f};
+alignas(16) const float kOnes[4] = {1.0f, 1.0f, 1.0f, 2.0f};
+alignas(16) const int32_t kUnitSteps[4] = {10000, 10000, 10000, 0};
+alignas(16) const int32_t kOutOfRange[4] = {INT32_MIN, INT32_MIN, INT32_MIN, 0};
+
+inline __m128 Load(const float (&c)[4]) { return _mm_load_ps(c); }
+inline __m128i Load(const int32_t (&c)[4]) { return _mm_load_si128(reinterpret_cast<const __m128i*>(c)); }
 
 /// Each axis times its scale (the fourth lane, which the product ignores).
-void BakeScale(__m128& I, __m128& J, __m128& K)
+inline void BakeScale(__m128& I, __m128& J, __m128& K)
 {
     I = _mm_mul_ps(I, Splat<3>(I));
     J = _mm_mul_ps(J, Splat<3>(J));
     K = _mm_mul_ps(K, Splat<3>(K));
 }
 
-/// Scale extraction of the scaled product: the lengths of the three axes
-/// (0 when the squared length is not above 0), rounded to 0.0001; when they
-/// are not all 1 or all 0 within 0.0001, the axes are divided by them, the
-/// lengths become the scale floats and the scale flag is set in flags.
-/// Returns false, with nothing changed, when a length times 10,000 does not
-/// fit an int32 (the scalar rounding wraps such values).
-bool ExtractScale(__m128& I, __m128& J, __m128& K, uint32_t& flags, uint32_t scaleFlag)
-{
-    const __m128 sI = _mm_mul_ps(I, I), sJ = _mm_mul_ps(J, J), sK = _mm_mul_ps(K, K);
-    const __m128 lo = _mm_unpacklo_ps(sI, sJ), hi = _mm_unpackhi_ps(sI, sJ);
-    const __m128 x = _mm_movelh_ps(lo, sK);                               // Ix Jx Kx -
-    const __m128 y = _mm_shuffle_ps(lo, sK, _MM_SHUFFLE(1, 1, 3, 2));     // Iy Jy Ky -
-    const __m128 z = _mm_shuffle_ps(hi, sK, _MM_SHUFFLE(2, 2, 1, 0));     // Iz Jz Kz -
-    const __m128 squared = _mm_add_ps(_mm_add_ps(x, y), z);
-    const __m128 length = _mm_and_ps(_mm_sqrt_ps(squared), _mm_cmpgt_ps(squared, _mm_setzero_ps()));
-    const __m128 steps = _mm_mul_ps(length, _mm_set1_ps(10000.0f));
-    if ((_mm_movemask_ps(_mm_cmplt_ps(steps, _mm_set1_ps(2147483648.0f))) & 7) != 7) return false;
-    const __m128 scale = _mm_mul_ps(_mm_cvtepi32_ps(_mm_cvtps_epi32(steps)), _mm_set1_ps(0.0001f));
-    const __m128 sign = _mm_set1_ps(-0.0f), eps = _mm_set1_ps(0.0001f);
-    const int nearOne = _mm_movemask_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, _mm_sub_ps(scale, _mm_set1_ps(1.0f))), eps));
-    const int nearZero = _mm_movemask_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, scale), eps));
-    if ((nearOne & 7) == 7 || (nearZero & 7) == 7)
-    {
-        const __m128 zero = _mm_setzero_ps();
-        I = WithFourthLane(I, zero);
-        J = WithFourthLane(J, zero);
-        K = WithFourthLane(K, zero);
-        return true;
-    }
-    const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), scale);
-    I = WithFourthLane(_mm_mul_ps(I, Splat<0>(inverse)), Splat<0>(scale));
-    J = WithFourthLane(_mm_mul_ps(J, Splat<1>(inverse)), Splat<1>(scale));
-    K = WithFourthLane(_mm_mul_ps(K, Splat<2>(inverse)), Splat<2>(scale));
-    flags |= scaleFlag;
-    return true;
-}
+/// Bits 0-2: the first three lanes in which a equals b.
+inline int Lanes(__m128i a, __m128i b) { return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, b))) & 7; }
 
 } // namespace
 
+// The steps of MATH_MulMatrixMatrixScaled four floats at a time, the same
+// multiplications and additions in the same order. The lengths are rounded
+// with the processor's round-to-nearest-even, which gives the integers of the
+// 3 x 2^51 constant wherever a length times 10,000 fits an int32; elsewhere
+// (too large, infinite, not a number) the conversion gives INT32_MIN, which no
+// length that fits gives, and the one-float-at-a-time steps take over.
+// Rounded lengths are 0 or 1 within 0.0001 exactly when they are 0 or 10,000
+// steps (lengths are never negative), so whether the product keeps a scale is
+// decided on the integers.
 void MATH_MulMatrixMatrixScaledFast(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* A, const MATH_tdst_Matrix* B)
 {
     using namespace MATH_detail;
@@ -482,22 +468,58 @@ void MATH_MulMatrixMatrixScaledFast(MATH_tdst_Matrix* dst, const MATH_tdst_Matri
     const __m128 aT = _mm_loadu_ps(a + 12), bT = _mm_loadu_ps(b + 12);
     if (typeA & MATH_Cul_TypeScale) BakeScale(aI, aJ, aK);
     if (typeB & MATH_Cul_TypeScale) BakeScale(bI, bJ, bK);
-    __m128 rI = CombineRow(aI, bI, bJ, bK);
-    __m128 rJ = CombineRow(aJ, bI, bJ, bK);
-    __m128 rK = CombineRow(aK, bI, bJ, bK);
-    const __m128 rT = WithFourthLane(_mm_add_ps(CombineRow(aT, bI, bJ, bK), bT), _mm_set1_ps(1.0f));
-    if (!ExtractScale(rI, rJ, rK, flags, MATH_Cul_TypeScale))
+    const __m128 I = CombineRow(aI, bI, bJ, bK);
+    const __m128 J = CombineRow(aJ, bI, bJ, bK);
+    const __m128 K = CombineRow(aK, bI, bJ, bK);
+    const __m128 firstThree = FirstThreeLanes(), fourthOne = FourthLaneOne();
+    // T with w = 1.
+    const __m128 T = _mm_or_ps(_mm_and_ps(_mm_add_ps(CombineRow(aT, bI, bJ, bK), bT), firstThree), fourthOne);
+
+    // Squared lengths (x x + y y) + z z, one axis a lane.
+    const __m128 sI = _mm_mul_ps(I, I), sJ = _mm_mul_ps(J, J), sK = _mm_mul_ps(K, K);
+    const __m128 lo = _mm_unpacklo_ps(sI, sJ), hi = _mm_unpackhi_ps(sI, sJ);
+    const __m128 x = _mm_movelh_ps(lo, sK);                            // Ix Jx Kx -
+    const __m128 y = _mm_shuffle_ps(lo, sK, _MM_SHUFFLE(1, 1, 3, 2));  // Iy Jy Ky -
+    const __m128 z = _mm_shuffle_ps(hi, sK, _MM_SHUFFLE(2, 2, 1, 0));  // Iz Jz Kz -
+    const __m128 squared = _mm_add_ps(_mm_add_ps(x, y), z);
+    // A squared length is +0 or above (or not a number, caught below), so the
+    // square root is the length, 0 included.
+    const __m128i steps = _mm_cvtps_epi32(_mm_mul_ps(_mm_sqrt_ps(squared), Load(kLengthSteps)));
+    if (Lanes(steps, Load(kOutOfRange)) != 0)
     {
         MATH_MulMatrixMatrixScaled(dst, A, B);  // nothing written yet
         return;
     }
+    __m128 rI, rJ, rK;
+    if (Lanes(steps, Load(kUnitSteps)) == 7 || Lanes(steps, _mm_setzero_si128()) == 7)
+    {
+        // No scale: the axes as they are, the scale floats 0.
+        rI = _mm_and_ps(I, firstThree);
+        rJ = _mm_and_ps(J, firstThree);
+        rK = _mm_and_ps(K, firstThree);
+    }
+    else
+    {
+        const __m128 scale = _mm_mul_ps(_mm_cvtepi32_ps(steps), Load(kStepLength));
+        const __m128 inverse = _mm_div_ps(Load(kOnes), scale);
+        // Per axis (1 / s, 1 / s, 1 / s, s) times (x, y, z, 1): the axis divided
+        // by its scale with the scale float after it.
+        const __m128 pairs01 = _mm_unpacklo_ps(inverse, scale), pairs2 = _mm_unpackhi_ps(inverse, scale);
+        rI = _mm_mul_ps(_mm_or_ps(_mm_and_ps(I, firstThree), fourthOne),
+                        _mm_shuffle_ps(inverse, pairs01, _MM_SHUFFLE(1, 0, 0, 0)));
+        rJ = _mm_mul_ps(_mm_or_ps(_mm_and_ps(J, firstThree), fourthOne),
+                        _mm_shuffle_ps(inverse, pairs01, _MM_SHUFFLE(3, 2, 1, 1)));
+        rK = _mm_mul_ps(_mm_or_ps(_mm_and_ps(K, firstThree), fourthOne),
+                        _mm_shuffle_ps(inverse, pairs2, _MM_SHUFFLE(1, 0, 2, 2)));
+        flags |= MATH_Cul_TypeScale;
+    }
     // Either sign of zero counts as zero.
-    if ((_mm_movemask_ps(_mm_cmpneq_ps(rT, _mm_setzero_ps())) & 7) != 0) flags |= MATH_Cul_TypeTranslation;
+    if ((_mm_movemask_ps(_mm_cmpneq_ps(T, _mm_setzero_ps())) & 7) != 0) flags |= MATH_Cul_TypeTranslation;
     float* d = &dst->I.x;  // A and B are read whole before dst is written
     _mm_storeu_ps(d, rI);
     _mm_storeu_ps(d + 4, rJ);
     _mm_storeu_ps(d + 8, rK);
-    _mm_storeu_ps(d + 12, rT);
+    _mm_storeu_ps(d + 12, T);
     dst->lType = flags;
 }
 

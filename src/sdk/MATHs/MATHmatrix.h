@@ -162,12 +162,17 @@ inline __m128 CombineRow(__m128 v, __m128 bI, __m128 bJ, __m128 bK)
                       _mm_mul_ps(Splat<2>(v), bK));
 }
 
-/// Lanes 0-2 of row, lane 3 of fourth.
-inline __m128 WithFourthLane(__m128 row, __m128 fourth)
+// Whole-vector constants, loaded as they are rather than built from a float.
+alignas(16) inline constexpr int32_t ci_FirstThreeLanes[4] = {-1, -1, -1, 0};
+alignas(16) inline constexpr float cf_FourthLaneOne[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+
+/// All bits set in lanes 0-2, none in lane 3.
+inline __m128 FirstThreeLanes()
 {
-    const __m128 keep = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
-    return _mm_or_ps(_mm_and_ps(row, keep), _mm_andnot_ps(keep, fourth));
+    return _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(ci_FirstThreeLanes)));
 }
+/// (0, 0, 0, 1).
+inline __m128 FourthLaneOne() { return _mm_load_ps(cf_FourthLaneOne); }
 
 }  // namespace MATH_detail
 
@@ -188,14 +193,15 @@ inline void MATH_MulMatrixMatrix(MATH_tdst_Matrix* dst, const MATH_tdst_Matrix* 
     const float* a = &A->I.x;
     const float* b = &B->I.x;
     const __m128 bI = _mm_loadu_ps(b), bJ = _mm_loadu_ps(b + 4), bK = _mm_loadu_ps(b + 8), bT = _mm_loadu_ps(b + 12);
-    const __m128 zero = _mm_setzero_ps();
+    const __m128 firstThree = FirstThreeLanes();
     // Fourth lanes: scale floats 0, w 1.
-    const __m128 rI = WithFourthLane(CombineRow(_mm_loadu_ps(a), bI, bJ, bK), zero);
-    const __m128 rJ = WithFourthLane(CombineRow(_mm_loadu_ps(a + 4), bI, bJ, bK), zero);
-    const __m128 rK = WithFourthLane(CombineRow(_mm_loadu_ps(a + 8), bI, bJ, bK), zero);
-    const __m128 rT = WithFourthLane(_mm_add_ps(CombineRow(_mm_loadu_ps(a + 12), bI, bJ, bK), bT), _mm_set1_ps(1.0f));
+    const __m128 rI = _mm_and_ps(CombineRow(_mm_loadu_ps(a), bI, bJ, bK), firstThree);
+    const __m128 rJ = _mm_and_ps(CombineRow(_mm_loadu_ps(a + 4), bI, bJ, bK), firstThree);
+    const __m128 rK = _mm_and_ps(CombineRow(_mm_loadu_ps(a + 8), bI, bJ, bK), firstThree);
+    const __m128 rT =
+        _mm_or_ps(_mm_and_ps(_mm_add_ps(CombineRow(_mm_loadu_ps(a + 12), bI, bJ, bK), bT), firstThree), FourthLaneOne());
     // Flag 0x02 when a component of T is not zero (either sign of zero is zero).
-    if ((_mm_movemask_ps(_mm_cmpneq_ps(rT, zero)) & 7) != 0) flags |= MATH_Cul_TypeTranslation;
+    if ((_mm_movemask_ps(_mm_cmpneq_ps(rT, _mm_setzero_ps())) & 7) != 0) flags |= MATH_Cul_TypeTranslation;
     float* d = &dst->I.x;  // A and B are read whole before dst is written
     _mm_storeu_ps(d, rI);
     _mm_storeu_ps(d + 4, rJ);
