@@ -12,6 +12,7 @@
 #include "platform/movie/MOVplayer.h"
 #include "platform/os/OSfile.h"
 #include "platform/os/OSthread.h"
+#include "render/PCRenderLock.h"
 #include "render/PCRenderVideo.h"
 
 PCLoadingScreen* PC_gpst_LoadingScreen = nullptr;
@@ -108,7 +109,9 @@ void PCLoadingScreen::Start()
         OpenNextMovie();
     }
     m_b_StopRequest = false;
-    PCRender_ReleaseDeviceThread();  // the thread draws the movie
+    // The thread draws the movie: from now on the renderer is shared.
+    PCRenderLock_SetSharedDrawing(true);
+    PCRender_ReleaseDeviceThread();
     try
     {
         m_Thread = std::thread([this] {
@@ -120,6 +123,7 @@ void PCLoadingScreen::Start()
     catch (const std::system_error&)
     {
         m_b_HaveThread = false;
+        PCRenderLock_SetSharedDrawing(false);
     }
 }
 
@@ -158,13 +162,21 @@ void PCLoadingScreen::ThreadBody()
 
 void PCLoadingScreen::Stop()
 {
-    if (!m_b_Active) return;
+    if (!m_b_Active)
+    {
+        // A logo run that played to its end by itself: its thread is over.
+        if (m_b_HaveThread) m_Thread.join();
+        m_b_HaveThread = false;
+        PCRenderLock_SetSharedDrawing(false);
+        return;
+    }
     m_b_StopRequest = true;
     PCRender_ReleaseDeviceThread();  // the thread may be drawing its last pictures
     if (m_b_LoopingMode)
     {
         if (m_b_HaveThread) m_Thread.join();
         m_b_HaveThread = false;
+        PCRenderLock_SetSharedDrawing(false);
         VIDEO_Close();
         StepWhileActive();
         m_b_Active = false;
@@ -172,6 +184,7 @@ void PCLoadingScreen::Stop()
     }
     if (m_b_HaveThread) m_Thread.join();
     m_b_HaveThread = false;
+    PCRenderLock_SetSharedDrawing(false);
     m_b_LoopingMode = true;
     m_b_Active = false;
 }

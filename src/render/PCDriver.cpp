@@ -149,12 +149,18 @@ uint32_t PCDRV_l_DrawRectangle(float x, float y, float widthFraction, float heig
     return 0;
 }
 
-uint32_t PCDRV_l_DrawRotatedQuad(float x0, float y0, float x1, float y1, float uLeft, float vTop, float uRight,
-                                float vBottom, uint32_t colour0, uint32_t colour1, uint32_t colour2, uint32_t colour3,
-                                float angle, uint32_t blendMode, PCNamedTexture* texture)
+namespace
 {
-    if (!g_PCRender.IsReady()) return 0;
-    g_PCTextureStageState.SetBlend((blendMode & 0xF) << 16 | 0x204, 0, -1);
+
+void DrawRotated(float x0, float y0, float x1, float y1, float uLeft, float vTop, float uRight, float vBottom,
+                 uint32_t colour0, uint32_t colour1, uint32_t colour2, uint32_t colour3, float angle,
+                 uint32_t blendMode, PCNamedTexture* texture, bool displayColours)
+{
+    const uint32_t blend = (blendMode & 0xF) << 16 | 0x204;
+    if (displayColours)
+        g_PCTextureStageState.SetBlend(blend, 0, -1);
+    else
+        g_PCTextureStageState.SetScreenBlend(blend);
     g_PCTextureStageState.SetTextureObject(texture);
     g_PCTextureStageState.Commit(0x800);
     float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, hx = x1 - cx, hy = y0 - cy;
@@ -171,5 +177,25 @@ uint32_t PCDRV_l_DrawRotatedQuad(float x0, float y0, float x1, float y1, float u
         quad[i] = {cx + c * dx + s * dy, cy - s * dx + c * dy, 0, 1, halved, uvs[i][0], uvs[i][1]};
     }
     DrawScreenQuad(quad);
+}
+
+} // namespace
+
+uint32_t PCDRV_l_DrawRotatedQuad(float x0, float y0, float x1, float y1, float uLeft, float vTop, float uRight,
+                                float vBottom, uint32_t colour0, uint32_t colour1, uint32_t colour2, uint32_t colour3,
+                                float angle, uint32_t blendMode, PCNamedTexture* texture)
+{
+    if (!g_PCRender.IsReady()) return 0;
+    DrawRotated(x0, y0, x1, y1, uLeft, vTop, uRight, vBottom, colour0, colour1, colour2, colour3, angle, blendMode,
+                texture, true);
+    return 0;
+}
+
+uint32_t PCDRV_l_DrawScreenPicture(float x0, float y0, float x1, float y1, float uLeft, float vTop, float uRight,
+                                  float vBottom, PCNamedTexture* texture)
+{
+    if (!g_PCRender.IsReady()) return 0;
+    DrawRotated(x0, y0, x1, y1, uLeft, vTop, uRight, vBottom, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0.0f,
+                0, texture, false);
     return 0;
 }

@@ -36,6 +36,11 @@ uint32_t PCDRV_l_DrawRectangle(float x, float y, float widthFraction, float heig
 uint32_t PCDRV_l_DrawRotatedQuad(float x0, float y0, float x1, float y1, float uLeft, float vTop, float uRight,
                                 float vBottom, uint32_t colour0, uint32_t colour1, uint32_t colour2, uint32_t colour3,
                                 float angle, uint32_t blendMode, PCNamedTexture* texture);
+/// The textured quad (x0, y0) to (x1, y1) in pixels, white, opaque, for a
+/// picture drawn apart from the game's display (the movies): nothing of the
+/// current display is read.
+uint32_t PCDRV_l_DrawScreenPicture(float x0, float y0, float x1, float y1, float uLeft, float vTop, float uRight,
+                                  float vBottom, PCNamedTexture* texture);
 
 /// Object-to-view matrix of the following draws (slots 8 and 23).
 int32_t PCDRV_l_SetMatrix(const MATH_tdst_Matrix* matrix);

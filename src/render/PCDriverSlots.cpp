@@ -23,6 +23,7 @@
 #include "render/PCRender.h"
 #include "render/PCStream.h"
 #include "render/PCRenderDisplay.h"
+#include "render/PCRenderLock.h"
 #include "render/PCRenderSettings.h"
 #include "render/PCScatter.h"
 #include "render/PCTextureMgr.h"
@@ -117,6 +118,9 @@ int32_t PCDRV_l_ReserveTextures(GDI_tdst_DisplayData*, int32_t, int32_t)
 int32_t PCDRV_l_LoadTexture(GDI_tdst_DisplayData* display, TEX_tdst_Texture* texture, TEX_tdst_FileDesc* descriptor)
 {
     if (!texture || !descriptor || texture->w_Index < 0) return 0;
+    // Texture slots are filled by the loading side, also while the loading
+    // screen's thread draws: under the renderer's lock.
+    PCRenderLock lock;
     PCTextureDescriptor pc;
     PCDRV_FillTextureDescriptor(descriptor, &pc);
     // Pixels kept at 24 bits are packed three bytes a texel; the slots take
@@ -156,23 +160,27 @@ int32_t PCDRV_l_LoadPalette(GDI_tdst_DisplayData*, TEX_tdst_Palette* palette, in
     PCPaletteEntry entry;
     entry.pul_Colours = palette->pul_Colors;
     entry.uc_Flags = palette->uc_Flags & (TEX_Cuc_Pal16 | TEX_Cuc_PalAlpha);
+    PCRenderLock lock;
     g_PCTextureMgr.LoadPalette((uint32_t)index, entry);
     return 0;
 }
 
 void PCDRV_v_SetTexturePalette(GDI_tdst_DisplayData*, int32_t texture, int32_t, int32_t palette, int32_t copySource)
 {
+    PCRenderLock lock;
     if (copySource != -1) g_PCTextureMgr.CopyTexture((uint32_t)copySource, (uint32_t)texture);
     g_PCTextureMgr.SetTexturePalette((uint32_t)texture, (uint32_t)palette);
 }
 
 void PCDRV_v_UnloadTexture(GDI_tdst_DisplayData*, int32_t texture)
 {
+    PCRenderLock lock;
     g_PCTextureMgr.UnloadTexture((uint32_t)texture);
 }
 
 void PCDRV_v_UnloadPalette(GDI_tdst_DisplayData*, int32_t palette)
 {
+    PCRenderLock lock;
     g_PCTextureMgr.UnloadPalette((uint32_t)palette);
 }
 
@@ -410,9 +418,20 @@ uintptr_t PCDRV_l_Request(uint32_t id, uintptr_t data)
     switch (id)
     {
     case 1: PCDRV_v_SetFog(reinterpret_cast<const GDI_tdst_FogParams*>(data)); break;
-    case 12: PCDRV_v_TakeProceduralPixels(reinterpret_cast<const TEX_tdst_ProcPixels*>(data)); break;
-    case 22: PCDRV_UploadListPalette((int32_t)data); break;
-    case 34: PCDRV_v_GiveProceduralBuffer(reinterpret_cast<TEX_tdst_ProcBuffer*>(data)); break;
+    case 12:
+    case 22:
+    case 34:
+    {
+        // The texture slots' requests, made by the loading side too.
+        PCRenderLock lock;
+        if (id == 12)
+            PCDRV_v_TakeProceduralPixels(reinterpret_cast<const TEX_tdst_ProcPixels*>(data));
+        else if (id == 22)
+            PCDRV_UploadListPalette((int32_t)data);
+        else
+            PCDRV_v_GiveProceduralBuffer(reinterpret_cast<TEX_tdst_ProcBuffer*>(data));
+        break;
+    }
     case 18: PCDRV_v_ScatterBegin(); break;
     case 19: PCDRV_v_ScatterSprite(data); break;
     case 20: PCDRV_v_ScatterEnd(); break;

@@ -18,6 +18,7 @@
 #include "render/PCObjectTargetPass.h"
 #include "render/PCDriver.h"
 #include "render/PCRenderDisplay.h"
+#include "render/PCRenderLock.h"
 #include "render/PCRenderSettings.h"
 #include "render/PCStream.h"
 #include "render/PCTextureMgr.h"
@@ -61,8 +62,11 @@ bool Current(uint32_t generation)
     return generation == g_PCBufferMgr.GetGeneration();
 }
 
+// Geometries are freed by the loading side too, also while the loading
+// screen's thread draws: their buffers go back under the renderer's lock.
 void ReleaseVertex(GEO_tdst_RendererBuffer* header)
 {
+    PCRenderLock lock;
     auto* b = reinterpret_cast<GeoBuffer*>(header);
     if (b->pst_Vertex && Current(b->ul_Generation)) b->pst_Vertex->Release();
     MEM_Free(b);
@@ -70,6 +74,7 @@ void ReleaseVertex(GEO_tdst_RendererBuffer* header)
 
 void ReleaseIndices(GEO_tdst_RendererBuffer* header)
 {
+    PCRenderLock lock;
     auto* b = reinterpret_cast<GeoBuffer*>(header);
     if (b->b_HasList && Current(b->ul_Generation)) b->st_List.Release();
     b->st_List.~PCIndexList();
@@ -80,6 +85,7 @@ void ReleaseColours(GFX_tdst_ColourBuffer* header)
 {
     auto* b = reinterpret_cast<ColourBuffer*>(header);
     if (--b->st_Header.l_RefCount > 0) return;
+    PCRenderLock lock;
     if (b->pst_Vertex && Current(b->ul_Generation)) b->pst_Vertex->Release();
     MEM_Free(b);
 }

@@ -15,6 +15,7 @@
 #include "render/PCOcclusionQueryMgr.h"
 #include "render/PCPixelShader.h"
 #include "render/PCPostFXMgr.h"
+#include "render/PCRenderLock.h"
 #include "render/PCRenderSettings.h"
 #include "render/PCRenderVideo.h"
 #include "render/PCStream.h"
@@ -106,6 +107,7 @@ uint32_t PCRender::Create(void* window, void*)
     }
     m_pst_Device = device;
     m_pv_Window = window;
+    PCRenderLock_SetOwnerThread();
     m_pst_Device->GetCaps(&m_st_Caps);
     LogDeviceInfo();
     if (!CheckCaps())

@@ -6,6 +6,7 @@
 #include "render/PCD3DError.h"
 #include "render/PCDriver.h"
 #include "render/PCRender.h"
+#include "render/PCRenderLock.h"
 #include "render/PCTextureMgr.h"
 #include "render/PCTextureStageState.h"
 #include "render/PCVertexShaderState.h"
@@ -32,6 +33,7 @@ void ReleaseTextures()
 
 void PCRender_ClearAndPresent()
 {
+    PCRenderLock lock;
     if (!g_PCRender.IsReady()) return;
     GPU_Device* device = g_PCRender.GetDevice();
     device->Clear(GPU_CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
@@ -43,6 +45,7 @@ void PCRender_ClearAndPresent()
 
 bool PCRender_IsDeviceLost()
 {
+    PCRenderLock lock;
     GPU_Device* device = g_PCRender.GetDevice();
     if (!device) return false;
     g_PCRender.CheckLostDevice();
@@ -61,6 +64,7 @@ void PCRender_GetScreenOffsets(float* x, float* y)
 bool PCRender_CanCreateTexture(uint32_t width, uint32_t height)
 {
     if (!width || !height || width > 4096 || height > 4096) return false;
+    PCRenderLock lock;
     GPU_Device* device = g_PCRender.GetDevice();
     if (!device) return true;
     ReleaseTextures();
@@ -87,6 +91,7 @@ bool PCRender_CanCreateTexture(uint32_t width, uint32_t height)
 
 void PCRender_DrawVideoQuad(const VIDEO_tdst_Vertex* quad, const uint32_t* texels, uint32_t width, uint32_t height)
 {
+    PCRenderLock lock;
     if (!g_PCRender.IsReady() || !quad || !texels) return;
     if (!s_Texture.pst_Texture || width != s_Width || height != s_Height) return;
     GPU_LockedRect lr;
@@ -99,9 +104,8 @@ void PCRender_DrawVideoQuad(const VIDEO_tdst_Vertex* quad, const uint32_t* texel
     // The 640 x 480 screen space scaled to the back buffer.
     float sx = float(g_PCRender.GetBackBufferWidth()) / 640.0f;
     float sy = float(g_PCRender.GetBackBufferHeight()) / 480.0f;
-    PCDRV_l_DrawRotatedQuad(quad[0].x * sx, quad[0].y * sy, quad[3].x * sx, quad[3].y * sy, quad[0].u, quad[0].v,
-                            quad[3].u, quad[3].v, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0.0f, 0,
-                            &s_Texture);
+    PCDRV_l_DrawScreenPicture(quad[0].x * sx, quad[0].y * sy, quad[3].x * sx, quad[3].y * sy, quad[0].u, quad[0].v,
+                              quad[3].u, quad[3].v, &s_Texture);
     // The frame loop does not present while a movie plays. The loading
     // screen draws from its own thread: the device is left free for the
     // other thread after each picture.
@@ -119,6 +123,7 @@ void PCRender_ReleaseDeviceThread()
 
 void PCRender_ResetVideoState()
 {
+    PCRenderLock lock;
     ReleaseTextures();
     s_Width = s_Height = 0;
     g_PCTextureStageState.SetTextureObject(nullptr);
@@ -128,6 +133,7 @@ void PCRender_ResetVideoState()
 
 void PCRender_ReleaseVideoDevice()
 {
+    PCRenderLock lock;
     ReleaseTextures();
 }
 

@@ -20,6 +20,17 @@ bool FogAllowedByMode(uint32_t mode)
 
 void PCTextureStageState::SetBlend(uint32_t flags, uint32_t alphaRef, int32_t textureSlot)
 {
+    ApplyBlend(flags, alphaRef, textureSlot, PCR_GetDisplayConstantColour(), PCR_GetDisplayColourMask());
+}
+
+void PCTextureStageState::SetScreenBlend(uint32_t flags)
+{
+    ApplyBlend(flags, 0, -1, PCR_gst_Display.ul_ConstantColour, PCR_gst_Display.ul_ColourMask);
+}
+
+void PCTextureStageState::ApplyBlend(uint32_t flags, uint32_t alphaRef, int32_t textureSlot, uint32_t constantColour,
+                                     uint32_t colourMask)
+{
     uint32_t d = flags ^ m_ul_BlendFlags;
     if (d & 0x7) m_ul_Dirty |= PCTSS_DIRTY_SAMPLER;
     if (d & 0x68) m_ul_Dirty |= PCTSS_DIRTY_COLOURWRITE;
@@ -35,7 +46,7 @@ void PCTextureStageState::SetBlend(uint32_t flags, uint32_t alphaRef, int32_t te
         m_ul_Dirty |= PCTSS_DIRTY_FACTOR;
         m_ul_AlphaOverride = (flags & 0x400) ? 0xFF000000u : 0;
     }
-    uint32_t factor = (PCR_GetDisplayConstantColour() | m_ul_AlphaOverride) ^ PCR_GetDisplayColourMask();
+    uint32_t factor = (constantColour | m_ul_AlphaOverride) ^ colourMask;
     if (factor != m_ul_TextureFactor)
     {
         m_ul_Dirty |= PCTSS_DIRTY_FACTOR;

@@ -33,6 +33,12 @@ public:
         Invalidate();
     }
     void SetBlend(uint32_t blendFlags, uint32_t alphaRef, int32_t textureSlot);
+    /// SetBlend without alpha reference and slot, the texture factor made from
+    /// the renderer's own constant colour and mask instead of the current
+    /// display's: for pictures drawn apart from the game's display (the
+    /// movies, which the loading screen's thread draws while the loading side
+    /// changes the displays).
+    void SetScreenBlend(uint32_t blendFlags);
     void SetTextureObject(PCNamedTexture* texture);
     void Invalidate();
     void SetFogEnable(bool on);
@@ -60,6 +66,8 @@ public:
     PCNamedTexture* GetTextureObject() const { return m_pst_TextureObject; }
 
 private:
+    void ApplyBlend(uint32_t flags, uint32_t alphaRef, int32_t textureSlot, uint32_t constantColour,
+                    uint32_t colourMask);
     void CommitBlendMode();
 
     uint32_t m_ul_AppliedRenderFlags = 0xFFFFFFFFu;

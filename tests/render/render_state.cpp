@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <cstring>
 
+#include "gfx/GDIdisplay.h"
+#include "gfx/GEOworkarea.h"
 #include "render/PCBufferMgr.h"
+#include "render/PCRenderDisplay.h"
 #include "render/PCStream.h"
 #include "render/PCTextureStageState.h"
 #include "render/PCVertexShaderState.h"
@@ -185,6 +188,33 @@ TEST_F(RenderTest, TextureStageMarksAndCommitsOnlyWhatChanged)
     t.Commit(0x800);
     EXPECT_EQ(rec->Count("RS 23 8"), 0u);
     EXPECT_EQ(rec->Count("RS 23 0"), 1u); // no colour writes
+}
+
+TEST(TextureStageState, ScreenBlendTakesTheRenderersColoursNotTheCurrentDisplays)
+{
+    // A current display whose work area carries another constant colour and
+    // mask: the game's draws take them, a screen picture does not.
+    GDI_tdst_DisplayData* display = GDI_CreateDisplayData();
+    GDI_tdst_DisplayData* previous = GDI_gpst_CurrentDisplay;
+    GDI_gpst_CurrentDisplay = display;
+    GEO_tdst_WorkWords* w = GEO_Work(display);
+    w->ul_ConstantColour = 0x80123456u;
+    w->ul_SecondColour = 0x00FF0000u;
+    const uint32_t own = PCR_gst_Display.ul_ConstantColour ^ PCR_gst_Display.ul_ColourMask;
+    PCTextureStageState t;
+    t.SetBlend(0x204, 0, 7);
+    EXPECT_EQ(t.GetTextureFactor(), 0x80123456u ^ 0x00FF0000u);
+    EXPECT_EQ(t.GetTextureSlot(), 7);
+    t.SetScreenBlend(0x204);
+    EXPECT_EQ(t.GetTextureFactor(), own);
+    EXPECT_EQ(t.GetTextureSlot(), -1);
+    EXPECT_EQ(t.GetAlphaRef(), 0u);
+    EXPECT_EQ(t.GetBlendFlags(), 0x204u);
+    // With the alpha override the renderer's colour gets an opaque alpha.
+    t.SetScreenBlend(0x604);
+    EXPECT_EQ(t.GetTextureFactor(), (PCR_gst_Display.ul_ConstantColour | 0xFF000000u) ^ PCR_gst_Display.ul_ColourMask);
+    GDI_gpst_CurrentDisplay = previous;
+    GDI_DestroyDisplayData(display);
 }
 
 TEST_F(RenderTest, SamplerFiltersFollowTheFilteringLevel)

@@ -33,6 +33,7 @@
 #include "engine/WORld/WORworld.h"
 #include "pc/TIMframe.h"
 #include "platform/os/OStime.h"
+#include "render/PCRenderVideo.h"
 #include "sdk/ARRays/ARRtable.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/BIGstream.h"
@@ -98,12 +99,17 @@ void cLoaderThread::Create(void (*start)(void*), uint32_t, uint32_t, void* param
 
 void cLoaderThread::YieldToMain()
 {
+    // Nor does the device stay with the loader while the main thread runs.
+    PCRender_ReleaseDeviceThread();
     m_MainSema.Release(1);
     m_LoaderSema.Wait();
 }
 
 void cLoaderThread::RunLoader()
 {
+    // The loader's turn may put textures into the renderer: the device goes
+    // with it (its GL context stays with the thread that last used it).
+    PCRender_ReleaseDeviceThread();
     m_LoaderSema.Release(1);
     m_MainSema.Wait();
 }
@@ -116,6 +122,7 @@ bool cLoaderThread::IsLoaderThread() const
 int cLoaderThread::ExitIfLoaderThread()
 {
     if (!IsLoaderThread()) return 0;
+    PCRender_ReleaseDeviceThread();
     m_MainSema.Release(1);
     return 1;
 }

@@ -19,6 +19,7 @@
 #include "pc/TIMframe.h"
 #include "platform/audio/AUDdevice.h"
 #include "platform/movie/MOVplayer.h"
+#include "render/PCRenderLock.h"
 #include "sdk/ERRors/ERRlog.h"
 #include "sdk/INOut/INOjoystick.h"
 
@@ -77,6 +78,7 @@ uint32_t TextureSize(uint32_t size)
 
 void ClearScreen()
 {
+    PCRenderLock lock;
     ENG_Step("PCRender_ClearAndPresent");
     PCRender_ClearAndPresent();
     PCRender_ClearAndPresent();
@@ -253,6 +255,9 @@ int VIDEO_ShowFrame()
 
 void VIDEO_DrawFrame()
 {
+    // The whole picture under the renderer's lock: the loading screen's
+    // thread draws it while the loading side uses the renderer.
+    PCRenderLock lock;
     if (PCRender_IsDeviceLost())
     {
         ClearScreen();
