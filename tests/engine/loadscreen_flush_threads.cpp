@@ -23,6 +23,7 @@
 #include "platform/movie/MOVplayer.h"
 #include "platform/os/OSthread.h"
 #include "support/MovieClips.h"
+#include "support/MovieFolder.h"
 #include "support/TestSupport.h"
 #include "support/WorldTestSupport.h"
 
@@ -105,13 +106,8 @@ protected:
     }
     void SetUp() override
     {
-        ASSERT_EQ(0, std::system("mkdir -p Video"));
-        std::string clip = kootest::ReadFile(*s_Clips / "clip.int");
-        for (const char* name : {"koologo.int", "koo_out.int", "loading.int", "Cine_002.int"})
-            kootest::WriteFile(m_Game / (std::string("Video/") + name), clip);
-        std::snprintf(PC_gsz_VideoFolder, sizeof PC_gsz_VideoFolder, "Video\\");
-        m_Sound = AUD_OpenLoopback(44100, 1);
-        VIDEO_gpst_SoundDevice = m_Sound;
+        m_Sound = kootest::OpenMovieFolder(m_Game, kootest::ReadFile(*s_Clips / "clip.int"),
+                                           {"koologo.int", "koo_out.int", "loading.int", "Cine_002.int"});
         cLoader_SetCounter(Tick, 3000);
         ENG_gpfn_StepObserver = Record;
     }
@@ -124,9 +120,7 @@ protected:
         WOR_AllWorlds_Close();
         WOR_AllWorlds_Init();
         cLoader_SetCounter(nullptr, 0);
-        VIDEO_gpst_SoundDevice = nullptr;
-        AUD_CloseDevice(m_Sound);
-        PC_gsz_VideoFolder[0] = 0;
+        kootest::CloseMovieFolder(m_Sound);
     }
 
     // Requests the list and gives the loader one slice per frame until it

@@ -45,6 +45,7 @@
 #include "sdk/ERRors/ERRlog.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/MovieClips.h"
+#include "support/MovieFolder.h"
 #include "support/TestSupport.h"
 #include "support/WorldTestSupport.h"
 
@@ -223,13 +224,8 @@ protected:
     }
     void SetUp() override
     {
-        ASSERT_EQ(0, std::system("mkdir -p Video"));
-        const std::string clip = kootest::ReadFile(*s_Clips / "clip.int");
-        for (const char* name : {"koologo.int", "koo_out.int", "loading.int"})
-            kootest::WriteFile(m_Game / (std::string("Video/") + name), clip);
-        std::snprintf(PC_gsz_VideoFolder, sizeof PC_gsz_VideoFolder, "Video\\");
-        m_Sound = AUD_OpenLoopback(44100, 1);
-        VIDEO_gpst_SoundDevice = m_Sound;
+        m_Sound = kootest::OpenMovieFolder(m_Game, kootest::ReadFile(*s_Clips / "clip.int"),
+                                           {"koologo.int", "koo_out.int", "loading.int"});
         m_Settings.ul_Width = m_Settings.ul_Height = 64;
         PCR_SetSettingsOverride(&m_Settings);
         ERR_InitLog();
@@ -265,9 +261,7 @@ protected:
         }
         ERR_CloseLog();
         PCR_SetSettingsOverride(nullptr);
-        VIDEO_gpst_SoundDevice = nullptr;
-        AUD_CloseDevice(m_Sound);
-        PC_gsz_VideoFolder[0] = 0;
+        kootest::CloseMovieFolder(m_Sound);
     }
 
     static kootest::TempDir* s_Clips;

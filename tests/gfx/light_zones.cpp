@@ -156,6 +156,23 @@ protected:
     std::vector<COL_tdst_Report> reports = std::vector<COL_tdst_Report>(16);
     OBJ_tdst_GameObject* object = nullptr;
     std::vector<OBJ_tdst_GameObject*> objects;
+    /// A geometry of two one-triangle elements shown by the object, with a
+    /// light map of texture 7.
+    void ShowWithLightMap()
+    {
+        contentkit::Geometry geo;
+        geo.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        geo.uvs = {{0, 0}, {1, 0}, {0, 1}};
+        contentkit::GeoElement e;
+        e.triangles.push_back({{0, 1, 2}, {0, 1, 2}, 0});
+        geo.elements = {e, e};
+        GFX_tdst_Object* g = GFX_Retain(LoadGraphic(contentkit::WriteGeometry(geo, 5)));
+        held.push_back(g);
+        Visual(object)->pst_GO = GFX_Retain(g);
+        Visual(object)->pst_LightMap = &map;
+    }
+
+    LIGHT_tdst_LightMap map{0x1234, 7, 1, nullptr};
     std::vector<GFX_tdst_Object*> held;
 };
 
@@ -503,21 +520,6 @@ protected:
         PCR_SetSettingsOverride(nullptr);
         ZoneTest::TearDown();
     }
-    /// A geometry of two one-triangle elements shown by the object, with a
-    /// light map of texture 7.
-    void ShowWithLightMap()
-    {
-        contentkit::Geometry geo;
-        geo.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-        geo.uvs = {{0, 0}, {1, 0}, {0, 1}};
-        contentkit::GeoElement e;
-        e.triangles.push_back({{0, 1, 2}, {0, 1, 2}, 0});
-        geo.elements = {e, e};
-        GFX_tdst_Object* g = GFX_Retain(LoadGraphic(contentkit::WriteGeometry(geo, 5)));
-        held.push_back(g);
-        Visual(object)->pst_GO = GFX_Retain(g);
-        Visual(object)->pst_LightMap = &map;
-    }
     void Draw()
     {
         LIGHT_QueueLightMap(object);
@@ -525,7 +527,6 @@ protected:
         LIGHT_DrawLightMaps();
     }
 
-    LIGHT_tdst_LightMap map{0x1234, 7, 1, nullptr};
     WOR_tdst_FogZone saved[WOR_Cl_MaxFogZones];
     int32_t savedCount = 0, savedCurrent = -1;
 };
@@ -591,18 +592,8 @@ TEST_F(LightMapFogTest, TheLightmapsSwitchDecidesWhetherTheGeometryIsDrawn)
 
 TEST_F(ZoneTest, LightMapPassDrawsEveryQueuedGeometry)
 {
-    contentkit::Geometry geo;
-    geo.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    geo.uvs = {{0, 0}, {1, 0}, {0, 1}};
-    contentkit::GeoElement e;
-    e.triangles.push_back({{0, 1, 2}, {0, 1, 2}, 0});
-    geo.elements = {e, e};
-    GFX_tdst_Object* g = GFX_Retain(LoadGraphic(contentkit::WriteGeometry(geo, 5)));
-    held.push_back(g);
+    ShowWithLightMap();
     OBJ_tdst_Visual* v = Visual(object);
-    v->pst_GO = GFX_Retain(g);
-    LIGHT_tdst_LightMap map{0x1234, 7, 1, nullptr};
-    v->pst_LightMap = &map;
     LIGHT_QueueLightMap(object);
     rd.driver.Clear();
     LIGHT_DrawLightMaps();

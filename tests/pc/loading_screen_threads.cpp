@@ -16,6 +16,7 @@
 #include "platform/movie/MOVplayer.h"
 #include "platform/os/OSthread.h"
 #include "support/MovieClips.h"
+#include "support/MovieFolder.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -60,12 +61,8 @@ protected:
     {
         m_Game = new kootest::TempDir(true);
         ASSERT_EQ(0, std::system("mkdir -p Video/Intersti"));
-        std::string clip = kootest::ReadFile(*s_Dir / "clip.int");
-        for (const char* name : {"koologo.int", "koo_out.int", "loading.int", "Cine_002.int"})
-            kootest::WriteFile(*m_Game / (std::string("Video/") + name), clip);
-        std::snprintf(PC_gsz_VideoFolder, sizeof PC_gsz_VideoFolder, "Video\\");
-        m_Device = AUD_OpenLoopback(44100, 1);
-        VIDEO_gpst_SoundDevice = m_Device;
+        m_Device = kootest::OpenMovieFolder(*m_Game, kootest::ReadFile(*s_Dir / "clip.int"),
+                                            {"koologo.int", "koo_out.int", "loading.int", "Cine_002.int"});
         g_Drawn.clear();
         g_LastFrame = 0;
         ENG_gpfn_StepObserver = Record;
@@ -76,9 +73,7 @@ protected:
         VIDEO_Close();
         VIDEO_Update();
         ENG_gpfn_StepObserver = nullptr;
-        VIDEO_gpst_SoundDevice = nullptr;
-        AUD_CloseDevice(m_Device);
-        PC_gsz_VideoFolder[0] = 0;
+        kootest::CloseMovieFolder(m_Device);
         delete m_Game;
     }
     static kootest::TempDir* s_Dir;
