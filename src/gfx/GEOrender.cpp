@@ -381,7 +381,10 @@ void GEO_Render(OBJ_tdst_GameObject* o)
         LIGHT_FinishColours(d, g, g->l_NbPoints);
     else
         w->ul_ColourWord = 0;
-    d->st_Driver.pfn_Request(1, reinterpret_cast<uintptr_t>(&d->st_Fog));
+    // Fog of the object's zone, else the display's own.
+    GDI_tdst_FogParams zoneFog;
+    const GDI_tdst_FogParams* fog = LIGHT_ZoneFog(v, false, &zoneFog) ? &zoneFog : &d->st_Fog;
+    d->st_Driver.pfn_Request(1, reinterpret_cast<uintptr_t>(fog));
     PCStream_Bind(g->ul_VertexFormat, g->pst_VertexBuffer, v->ul_DrawMask);
 
     // 11. Elements, sprites and the overlay material.

@@ -751,15 +751,13 @@ struct QueueEntry
 QueueEntry g_Queue[kQueueCapacity];
 int32_t g_QueueCount = 0;
 
-/// The fog an object's light map is drawn with: the zone record of its fog
-/// light with a black colour (the light-map blend leaves what lies below
-/// unchanged where the fog is thick), else the current zone's record; false
-/// when there is none.
-bool LightMapFog(const OBJ_tdst_Visual* v, GDI_tdst_FogParams* out)
+}  // namespace
+
+bool LIGHT_ZoneFog(const OBJ_tdst_Visual* v, bool blackOwn, GDI_tdst_FogParams* out)
 {
     const WOR_tdst_FogZone* zone = nullptr;
     bool own = false;
-    const LIGHT_tdst_Light* fogLight = LIGHT_pst_OfObject(v->pst_FogLight);
+    const LIGHT_tdst_Light* fogLight = v ? LIGHT_pst_OfObject(v->pst_FogLight) : nullptr;
     if (fogLight && fogLight->uc_FogIndex < WOR_gl_FogZoneCount)
     {
         zone = &WOR_gast_FogZones[fogLight->uc_FogIndex];
@@ -770,11 +768,9 @@ bool LightMapFog(const OBJ_tdst_Visual* v, GDI_tdst_FogParams* out)
         zone = &WOR_gast_FogZones[WOR_gl_CurrentFogZone];
     }
     if (!zone) return false;
-    *out = {zone->uc_Kind, own ? 0u : zone->ul_Colour, zone->f_Near, zone->f_Far, zone->f_Density};
+    *out = {zone->uc_Kind, own && blackOwn ? 0u : zone->ul_Colour, zone->f_Near, zone->f_Far, zone->f_Density};
     return true;
 }
-
-}  // namespace
 
 LIGHT_tdst_LightMap* LIGHT_GetLightMap(uint32_t key, bool create, bool addReference, bool noTexture)
 {
@@ -864,7 +860,7 @@ void LIGHT_DrawLightMaps()
         auto* v = static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim);
         d->pst_CurrentGraphicObject = v->pst_GO;
         GDI_tdst_FogParams fog;
-        d->st_Driver.pfn_Request(1, LightMapFog(v, &fog) ? reinterpret_cast<uintptr_t>(&fog) : 0);
+        d->st_Driver.pfn_Request(1, LIGHT_ZoneFog(v, true, &fog) ? reinterpret_cast<uintptr_t>(&fog) : 0);
         GEO_tdst_WorkWords* w = GEO_Work(d);
         w->ul_ConstantColour = 0xFF808080;
         w->pul_Colours = nullptr;

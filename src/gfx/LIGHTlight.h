@@ -9,6 +9,7 @@
 #include "sdk/MATHs/MATHmatrix.h"
 
 struct GDI_tdst_DisplayData;
+struct GDI_tdst_FogParams;
 struct GDI_tdst_LightList;
 struct GDI_tdst_StrongestLights;
 struct GEO_tdst_Geometry;
@@ -128,6 +129,11 @@ struct LIGHT_tdst_LightMap
     LIGHT_tdst_LightMap* pst_Next;
 };
 LIGHT_tdst_LightMap* LIGHT_GetLightMap(uint32_t key, bool create, bool addReference, bool noTexture);
+/// The fog record an object is drawn with: the world display pass's zone
+/// record of its fog light (its colour black with blackOwn, as the light-map
+/// pass asks, so that thick fog leaves what lies below unchanged), else the
+/// current zone's record; false when there is neither.
+bool LIGHT_ZoneFog(const OBJ_tdst_Visual* v, bool blackOwn, GDI_tdst_FogParams* out);
 void LIGHT_QueueLightMap(OBJ_tdst_GameObject* object);
 void LIGHT_DrawLightMaps();
 

@@ -574,6 +574,46 @@ TEST_F(LightMapFogTest, FogFromTheObjectsFogLightElseTheCurrentZone)
     Visual(object)->pst_LightMap = nullptr;
 }
 
+TEST_F(LightMapFogTest, GeometryDrawsWithItsZonesFogElseTheDisplays)
+{
+    ShowWithLightMap();
+    Visual(object)->pst_LightMap = nullptr;
+    OBJ_tdst_GameObject* fogLight =
+        Light(LIGHT_Cul_FogZone | 0x200000, 0x00AABBCC, 3.0f, 9.0f, {0, 0, 0}, false);
+    rd.display->st_Fog = {0, 0x00102030, 1.0f, 2.0f, 0.25f};
+    struct Case
+    {
+        const char* name;
+        int fogIndex;  // the fog light's record, -1 for no fog light
+        int32_t current;
+        GDI_tdst_FogParams want;
+    };
+    const Case cases[] = {
+        {"the fog light's record, in its colour", 1, 0, {5, 0x00AABBCC, 3.0f, 9.0f, 0.5f}},
+        {"no fog light: the current zone's record", -1, 0, {1, 0x00336699, 10.0f, 40.0f, 0.75f}},
+        {"no zone: the display's own", -1, -1, {0, 0x00102030, 1.0f, 2.0f, 0.25f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Visual(object)->pst_FogLight = c.fogIndex >= 0 ? fogLight : nullptr;
+        if (c.fogIndex >= 0) LIGHT_pst_OfObject(fogLight)->uc_FogIndex = uint8_t(c.fogIndex);
+        WOR_gl_CurrentFogZone = c.current;
+        rd.driver.Clear();
+        rd.display->ul_CurrentDrawMask = GDI_Cul_InitialDrawMask;
+        rd.display->pst_CurrentGameObject = object;
+        GEO_Render(object);
+        ASSERT_EQ(rd.driver.fogs.size(), 1u);
+        const GDI_tdst_FogParams& got = rd.driver.fogs[0];
+        EXPECT_EQ(got.ul_Flags, c.want.ul_Flags);
+        EXPECT_EQ(got.ul_Colour, c.want.ul_Colour);
+        EXPECT_EQ(got.f_Start, c.want.f_Start);
+        EXPECT_EQ(got.f_End, c.want.f_End);
+        EXPECT_EQ(got.f_Density, c.want.f_Density);
+    }
+    Visual(object)->pst_FogLight = nullptr;
+}
+
 TEST_F(LightMapFogTest, TheLightmapsSwitchDecidesWhetherTheGeometryIsDrawn)
 {
     ShowWithLightMap();
