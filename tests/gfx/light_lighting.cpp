@@ -21,6 +21,7 @@
 #include "gfx/LODsmall.h"
 #include "gfx/support/GfxContent.h"
 #include "gfx/support/RecordingDriver.h"
+#include "gfx/support/UnitSphere.h"
 #include "sdk/MATHs/MATHinit.h"
 
 namespace
@@ -72,18 +73,7 @@ protected:
     /// A unit sphere of rings x segments points with outward normals.
     GEO_tdst_Geometry* Sphere(int rings, int segments)
     {
-        contentkit::Geometry g;
-        for (int r = 0; r < rings; ++r)
-            for (int s = 0; s < segments; ++s)
-            {
-                const float th = 3.14159265f * (float(r) + 0.5f) / float(rings);
-                const float ph = 6.2831853f * float(s) / float(segments);
-                const std::array<float, 3> p = {std::sin(th) * std::cos(ph), std::sin(th) * std::sin(ph), std::cos(th)};
-                g.points.push_back(p);
-                g.normals.push_back(p);
-            }
-        g.hasNormals = true;
-        GFX_tdst_Object* o = GFX_Retain(LoadGraphic(contentkit::WriteGeometry(g, 5)));
+        GFX_tdst_Object* o = GFX_Retain(LoadGraphic(contentkit::WriteGeometry(UnitSphere(rings, segments), 5)));
         held.push_back(o);
         return reinterpret_cast<GEO_tdst_Geometry*>(o);
     }

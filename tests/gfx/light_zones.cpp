@@ -28,6 +28,7 @@
 #include "gfx/LIGHTlight.h"
 #include "gfx/support/GfxContent.h"
 #include "gfx/support/RecordingDriver.h"
+#include "gfx/support/UnitSphere.h"
 #include "render/PCRenderSettings.h"
 #include "sdk/MATHs/MATHinit.h"
 
@@ -133,18 +134,7 @@ protected:
     /// A unit sphere with outward normals.
     GEO_tdst_Geometry* Sphere()
     {
-        contentkit::Geometry g;
-        for (int r = 0; r < 8; ++r)
-            for (int s = 0; s < 12; ++s)
-            {
-                const float th = 3.14159265f * (float(r) + 0.5f) / 8.0f;
-                const float ph = 6.2831853f * float(s) / 12.0f;
-                const std::array<float, 3> p = {std::sin(th) * std::cos(ph), std::sin(th) * std::sin(ph), std::cos(th)};
-                g.points.push_back(p);
-                g.normals.push_back(p);
-            }
-        g.hasNormals = true;
-        GFX_tdst_Object* o = GFX_Retain(LoadGraphic(contentkit::WriteGeometry(g, 5)));
+        GFX_tdst_Object* o = GFX_Retain(LoadGraphic(contentkit::WriteGeometry(UnitSphere(8, 12), 5)));
         held.push_back(o);
         return reinterpret_cast<GEO_tdst_Geometry*>(o);
     }
