@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include <emmintrin.h>
+#include "sdk/MATHs/MATHvalue.h"
 
 namespace
 {
@@ -16,38 +17,7 @@ float Comp(const V& v, int i)
     return i == 0 ? v.x : i == 1 ? v.y : v.z;
 }
 
-V Sub(const V& a, const V& b)
-{
-    V r;
-    MATH_SubVector(&r, &a, &b);
-    return r;
-}
-
-V Add(const V& a, const V& b)
-{
-    V r;
-    MATH_AddVector(&r, &a, &b);
-    return r;
-}
-
-V Scale(const V& a, float s)
-{
-    V r;
-    MATH_ScaleVector(&r, &a, s);
-    return r;
-}
-
-V Cross(const V& a, const V& b)
-{
-    V r;
-    MATH_CrossProduct(&r, &a, &b);
-    return r;
-}
-
-float Dot(const V& a, const V& b)
-{
-    return MATH_f_DotProduct(&a, &b);
-}
+using namespace MATH_Val;
 
 float Sqr(float x)
 {

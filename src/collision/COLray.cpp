@@ -15,6 +15,7 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORworld.h"
 #include "gfx/GEOobject.h"
+#include "sdk/MATHs/MATHvalue.h"
 
 namespace
 {
@@ -93,7 +94,7 @@ struct Hit
     COL_tdst_RayHit st;
 };
 
-V Sub(const V& a, const V& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+using namespace MATH_Val;
 V AddScaled(const V& a, const V& b, float s) { return {a.x + b.x * s, a.y + b.y * s, a.z + b.z * s}; }
 float Comp(const V& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
 

@@ -15,44 +15,14 @@
 #include "gfx/LIGHTcolour.h"
 #include "sdk/MATHs/MATHfast.h"
 #include "pc/TIMframe.h"
+#include "sdk/MATHs/MATHvalue.h"
 
 namespace
 {
 
 using V = MATH_tdst_Vector;
 
-V Add(const V& a, const V& b)
-{
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-V Sub(const V& a, const V& b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-V Mul(const V& a, float s)
-{
-    return {a.x * s, a.y * s, a.z * s};
-}
-float Dot(const V& a, const V& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-V Cross(const V& a, const V& b)
-{
-    V o;
-    MATH_CrossProduct(&o, &a, &b);
-    return o;
-}
-float Length(const V& a)
-{
-    return std::sqrt(Dot(a, a));
-}
-/// a / |a|, or the zero vector.
-V Normalised(const V& a)
-{
-    const float l = Length(a);
-    return l > 0.0f ? Mul(a, 1.0f / l) : V{0, 0, 0};
-}
+using namespace MATH_Val;
 
 /// The side of a camera-facing band from start to end: the closest point of
 /// the segment to the camera, crossed with the segment; fallback when zero.
@@ -64,10 +34,10 @@ V BandSide(const V& start, const V& end, const V& fallback, float width)
     const float dd = Dot(d, d);
     float t = dd > 0.0f ? Dot(Sub(cam.st_Position, start), d) / dd : 0.0f;
     t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-    const V k = Add(start, Mul(d, t));
-    V s = Normalised(Cross(Sub(k, cam.st_Position), d));
+    const V k = Add(start, Scale(d, t));
+    V s = Unit(Cross(Sub(k, cam.st_Position), d));
     if (MATH_b_NullVector(&s)) s = fallback;
-    return Mul(s, width);
+    return Scale(s, width);
 }
 
 // ---------------------------------------------------------------------------
@@ -98,7 +68,7 @@ int32_t BeamRender(FX_tdst_Effect* e)
             inner = 0.0f;
             k = len * 0.5f;
         }
-        const V c = Mul(d, k / len);
+        const V c = Scale(d, k / len);
         const V s = BandSide(b->st_Start, b->st_End, b->st_Fallback, b->f_Width);
         const V a = Add(b->st_Start, c), z = Sub(b->st_End, c);
         FX_tdst_WorkArrays w = FX_Work(8, 8, 6, true, 0);
@@ -243,9 +213,9 @@ int32_t BoltRender(FX_tdst_Effect* e)
 
     const int32_t n = b->l_Count;
     const V d = Sub(b->st_End, b->st_Start);
-    const V j = Normalised(Cross(b->st_Axis, d));
+    const V j = Unit(Cross(b->st_Axis, d));
     V side = BandSide(b->st_Start, b->st_End, V{0, 0, 0}, b->f_Width);
-    if (MATH_b_NullVector(&side)) side = Mul(b->st_Axis, b->f_Width);
+    if (MATH_b_NullVector(&side)) side = Scale(b->st_Axis, b->f_Width);
     // The polyline: the ends and the points, with their place along the bolt.
     std::vector<V> pts(size_t(n) + 2);
     std::vector<float> along(size_t(n) + 2);
@@ -253,8 +223,8 @@ int32_t BoltRender(FX_tdst_Effect* e)
     for (int32_t k = 0; k < n; ++k)
     {
         const FX_tdst_BoltPoint& p = b->dst_Points[k];
-        const V jag = Add(Mul(j, MATH_f_FastCos(p.f_Angle)), Mul(b->st_Axis, MATH_f_FastSin(p.f_Angle)));
-        pts[size_t(k) + 1] = Add(Add(b->st_Start, Mul(d, p.f_Position)), Mul(jag, p.f_Radius));
+        const V jag = Add(Scale(j, MATH_f_FastCos(p.f_Angle)), Scale(b->st_Axis, MATH_f_FastSin(p.f_Angle)));
+        pts[size_t(k) + 1] = Add(Add(b->st_Start, Scale(d, p.f_Position)), Scale(jag, p.f_Radius));
         along[size_t(k) + 1] = p.f_Position;
     }
     pts[size_t(n) + 1] = b->st_End, along[size_t(n) + 1] = 1.0f;
@@ -269,7 +239,7 @@ int32_t BoltRender(FX_tdst_Effect* e)
     auto pointAt = [&](float x, V* p, float* a) {
         const int32_t i = int32_t(x) < n + 1 ? int32_t(x) : n;
         const float f = x - float(i);
-        *p = Add(pts[size_t(i)], Mul(Sub(pts[size_t(i) + 1], pts[size_t(i)]), f));
+        *p = Add(pts[size_t(i)], Scale(Sub(pts[size_t(i) + 1], pts[size_t(i)]), f));
         *a = along[size_t(i)] + (along[size_t(i) + 1] - along[size_t(i)]) * f;
     };
     std::vector<V> line;
@@ -356,22 +326,22 @@ void DropFree(FX_tdst_Effect* e)
 void DropEmit(FX_tdst_Drops* p)
 {
     p->f_Countdown -= TIM_gf_FrameTime;
-    const V dir = Normalised(p->st_Direction);
+    const V dir = Unit(p->st_Direction);
     V t1 = Cross(dir, V{0, 0, 1});
     if (MATH_b_NullVector(&t1)) t1 = Cross(dir, V{0, 1, 0});
-    t1 = Normalised(t1);
-    const V t2 = Normalised(Cross(dir, t1));
+    t1 = Unit(t1);
+    const V t2 = Unit(Cross(dir, t1));
     while (p->f_Countdown < 0.0f && p->l_Count < p->l_Allocated)
     {
         p->f_Countdown += p->f_Interval;
         FX_tdst_Drop& d = p->dst_Drops[p->l_Count++];
         const float tilt = FX_f_Random(-p->f_HalfAngle, p->f_HalfAngle);
         const float azimuth = FX_f_Random(0.0f, 6.2831855f);
-        const V across = Add(Mul(t1, MATH_f_FastCos(azimuth)), Mul(t2, MATH_f_FastSin(azimuth)));
-        const V v = Add(Mul(dir, MATH_f_FastCos(tilt)), Mul(across, MATH_f_FastSin(tilt)));
+        const V across = Add(Scale(t1, MATH_f_FastCos(azimuth)), Scale(t2, MATH_f_FastSin(azimuth)));
+        const V v = Add(Scale(dir, MATH_f_FastCos(tilt)), Scale(across, MATH_f_FastSin(tilt)));
         d.ul_Flags = 0;
         d.st_Position = p->st_Emitter;
-        d.st_Velocity = Mul(v, FX_f_Random(p->f_SpeedMin, p->f_SpeedMax));
+        d.st_Velocity = Scale(v, FX_f_Random(p->f_SpeedMin, p->f_SpeedMax));
         d.f_TimeLeft = FX_f_Random(p->f_LifeMin, p->f_LifeMax);
         d.f_LingerRec = 0.0f;
     }
@@ -432,32 +402,32 @@ int32_t DropRender(FX_tdst_Effect* e)
         float rest = ft;
         while (rest >= 2.0f * kSixtieth)
         {
-            d.st_Position = Add(d.st_Position, Mul(d.st_Velocity, kSixtieth));
-            d.st_Velocity = Mul(Add(d.st_Velocity, Mul(p->st_Acceleration, kSixtieth)), p->f_Damping);
+            d.st_Position = Add(d.st_Position, Scale(d.st_Velocity, kSixtieth));
+            d.st_Velocity = Scale(Add(d.st_Velocity, Scale(p->st_Acceleration, kSixtieth)), p->f_Damping);
             rest -= kSixtieth;
         }
         const V before = d.st_Position;
-        d.st_Position = Add(d.st_Position, Mul(d.st_Velocity, rest));
+        d.st_Position = Add(d.st_Position, Scale(d.st_Velocity, rest));
         if (w.pst_Points)
         {
             V a = before, b = d.st_Position;
             const V dv = Sub(b, a);
             switch (p->l_Flags & 3)
             {
-            case 0: b = Add(a, Mul(dv, p->f_Stretch)); break;
+            case 0: b = Add(a, Scale(dv, p->f_Stretch)); break;
             case 1:
             {
-                const V c = Mul(Add(a, b), 0.5f);
-                a = Sub(c, Mul(dv, 0.5f * p->f_Stretch));
-                b = Add(c, Mul(dv, 0.5f * p->f_Stretch));
+                const V c = Scale(Add(a, b), 0.5f);
+                a = Sub(c, Scale(dv, 0.5f * p->f_Stretch));
+                b = Add(c, Scale(dv, 0.5f * p->f_Stretch));
                 break;
             }
-            case 2: a = Sub(b, Mul(dv, p->f_Stretch)); break;
+            case 2: a = Sub(b, Scale(dv, p->f_Stretch)); break;
             default: break;
             }
             float width = std::sqrt(Dot(dv, dv) * std::fabs(p->f_Stretch));
             if (width > p->f_MaxWidth) width = p->f_MaxWidth;
-            const V side = Mul(Normalised(Cross(Sub(a, cam.st_Position), Sub(b, a))), width * 0.5f);
+            const V side = Scale(Unit(Cross(Sub(a, cam.st_Position), Sub(b, a))), width * 0.5f);
             const uint32_t colour =
                 (d.ul_Flags & 1) ? MATH_ScaleColor(p->ul_Colour, d.f_TimeLeft * d.f_LingerRec) : p->ul_Colour;
             MATH_tdst_Vector* q = w.pst_Points + 4 * quads;
@@ -468,7 +438,7 @@ int32_t DropRender(FX_tdst_Effect* e)
             FX_SetTriangle(&w.pst_Triangles[2 * quads + 1], uint16_t(k + 2), uint16_t(k + 3), k, 2, 3, 0);
             ++quads;
         }
-        d.st_Velocity = Mul(Add(d.st_Velocity, Mul(p->st_Acceleration, ft)), p->f_Damping);
+        d.st_Velocity = Scale(Add(d.st_Velocity, Scale(p->st_Acceleration, ft)), p->f_Damping);
         ++i;
     }
     if (w.pst_Points && quads)

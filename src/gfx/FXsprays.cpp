@@ -13,6 +13,7 @@
 #include "gfx/GEOobject.h"
 #include "gfx/LIGHTcolour.h"
 #include "pc/TIMframe.h"
+#include "sdk/MATHs/MATHvalue.h"
 
 float FX_gaf_SparkAgeTable[256];
 
@@ -24,14 +25,7 @@ constexpr float kStep = 0.02f;
 /// Four vertices per particle must stay addressable by 16-bit indices.
 constexpr int32_t kMaxParticles = 16383;
 
-MATH_tdst_Vector Add(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
-{
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-MATH_tdst_Vector Scale(const MATH_tdst_Vector& a, float s)
-{
-    return {a.x * s, a.y * s, a.z * s};
-}
+using namespace MATH_Val;
 
 /// The eight frames of the camera-facing quads at 45-degree steps.
 void OrientationTable(MATH_tdst_Vector a[8], MATH_tdst_Vector b[8])

@@ -17,6 +17,7 @@
 #include "gfx/LIGHTcolour.h"
 #include "sdk/MATHs/MATHfast.h"
 #include "pc/TIMframe.h"
+#include "sdk/MATHs/MATHvalue.h"
 
 namespace
 {
@@ -26,29 +27,7 @@ using V = MATH_tdst_Vector;
 constexpr int32_t kMaxElements = 16383;
 constexpr float kPi = 3.14159265f;
 
-V Add(const V& a, const V& b)
-{
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-V Sub(const V& a, const V& b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-V Mul(const V& a, float s)
-{
-    return {a.x * s, a.y * s, a.z * s};
-}
-V Cross(const V& a, const V& b)
-{
-    V o;
-    MATH_CrossProduct(&o, &a, &b);
-    return o;
-}
-V Normalised(const V& a)
-{
-    const float l = std::sqrt(MATH_f_SqrNormVector(&a));
-    return l > 0.0f ? Mul(a, 1.0f / l) : V{0, 0, 0};
-}
+using namespace MATH_Val;
 
 /// A screen point in pixels at depth, as a world point.
 V ScreenToWorld(float x, float y, float depth)
@@ -140,8 +119,8 @@ int32_t SmokeRender(FX_tdst_Effect* e)
             }
             for (int32_t s = 0; s < n; ++s)
             {
-                q.st_Position = Add(q.st_Position, Mul(q.st_Velocity, 1.0f / 60.0f));
-                q.st_Velocity = Mul(q.st_Velocity, p->f_Damping);
+                q.st_Position = Add(q.st_Position, Scale(q.st_Velocity, 1.0f / 60.0f));
+                q.st_Velocity = Scale(q.st_Velocity, p->f_Damping);
             }
             ++i;
         }
@@ -155,7 +134,7 @@ int32_t SmokeRender(FX_tdst_Effect* e)
         const FX_tdst_Puff& q = p->dst_Puffs[i];
         const float t = p->f_Lifetime > 0.0f ? q.f_Age / p->f_Lifetime : 1.0f;
         const float h = 0.5f * (p->f_StartSize + (p->f_EndSize - p->f_StartSize) * t);
-        const V r = Mul(cam.st_Right, h), u = Mul(cam.st_Up, h);
+        const V r = Scale(cam.st_Right, h), u = Scale(cam.st_Up, h);
         const V& c = q.st_Position;
         PutQuad(w, uint32_t(i), Add(Sub(c, r), u), Add(Add(c, r), u), Sub(Add(c, r), u), Sub(Sub(c, r), u),
                 MATH_BlendColor(p->ul_StartColour, p->ul_EndColour, t));
@@ -269,7 +248,7 @@ int32_t StreakRender(FX_tdst_Effect* e)
     MATH_TransformPoint(&prev, &d->st_Camera.st_Matrix, &prevCam);
     FX_tdst_CameraFrame cam;
     FX_GetCameraFrame(&cam);
-    const V side = Mul(Normalised(Cross(Sub(pos, cam.st_Position), Sub(pos, prev))), 0.5f * s->f_Width);
+    const V side = Scale(Unit(Cross(Sub(pos, cam.st_Position), Sub(pos, prev))), 0.5f * s->f_Width);
     FX_tdst_WorkArrays w = FX_Work(4, 4, 2, true, 0);
     FX_SetQuadUVs(w.pst_UVs);
     PutQuad(w, 0, Add(pos, side), Add(prev, side), Sub(prev, side), Sub(pos, side), s->ul_Colour);
@@ -468,7 +447,7 @@ V SunCentre(const FX_tdst_SunBurst* p)
     if (p->l_Flags & 0x4) return p->st_Point;
     FX_tdst_CameraFrame cam;
     FX_GetCameraFrame(&cam);
-    return Add(cam.st_Position, Mul(Normalised(p->st_Point), p->af_Params[13]));
+    return Add(cam.st_Position, Scale(Unit(p->st_Point), p->af_Params[13]));
 }
 
 int32_t SunRender(FX_tdst_Effect* e)
@@ -529,10 +508,10 @@ int32_t SunRender(FX_tdst_Effect* e)
         // The ray lies in the camera plane: from the centre along its angle,
         // its base widened across it; lengths in tenths of offset 52's scale.
         const float scale = p->af_Params[10] * 0.1f;
-        const V dir = Add(Mul(cam.st_Right, r.f_Cos), Mul(cam.st_Up, r.f_Sin));
-        const V across = Add(Mul(cam.st_Right, -r.f_Sin), Mul(cam.st_Up, r.f_Cos));
-        const V tip = Add(centre, Mul(dir, r.f_Length * scale));
-        const V half = Mul(across, 0.5f * r.f_Width * scale);
+        const V dir = Add(Scale(cam.st_Right, r.f_Cos), Scale(cam.st_Up, r.f_Sin));
+        const V across = Add(Scale(cam.st_Right, -r.f_Sin), Scale(cam.st_Up, r.f_Cos));
+        const V tip = Add(centre, Scale(dir, r.f_Length * scale));
+        const V half = Scale(across, 0.5f * r.f_Width * scale);
         w.pst_Points[3 * k] = centre;
         w.pst_Points[3 * k + 1] = Sub(tip, half);
         w.pst_Points[3 * k + 2] = Add(tip, half);
@@ -585,7 +564,7 @@ void* GhostCreate(OBJ_tdst_GameObject* owner)
     auto* p = static_cast<FX_tdst_GhostTrail*>(FX_AllocZeroed(sizeof(FX_tdst_GhostTrail)));
     V second;
     OwnerFrame(owner, &p->st_Position, &second, &p->st_Plane);
-    p->st_Travel = Mul(second, -1.0f);
+    p->st_Travel = Scale(second, -1.0f);
     p->f_Lifetime = 5.0f;
     p->f_Growth = 1.0f;
     p->f_Interval = 0.2f;
@@ -629,7 +608,7 @@ int32_t GhostRender(FX_tdst_Effect* e)
             FX_tdst_Ghost& g = p->dst_Elements[p->l_Count++];
             V second;
             OwnerFrame(e->pst_Owner, &g.st_Position, &second, &g.st_Plane);
-            g.st_Axis = Mul(second, -1.0f);
+            g.st_Axis = Scale(second, -1.0f);
             g.f_TimeLeft = p->f_Lifetime;
             if (p->f_Interval == 0.0f)
             {
@@ -648,7 +627,7 @@ int32_t GhostRender(FX_tdst_Effect* e)
             g = p->dst_Elements[--p->l_Count];
             continue;
         }
-        g.st_Position = Add(g.st_Position, Mul(g.st_Axis, ft * p->f_Speed));
+        g.st_Position = Add(g.st_Position, Scale(g.st_Axis, ft * p->f_Speed));
         ++i;
     }
     if (p->l_Count == 0) return (p->l_Flags & 1) ? 0 : 1;
@@ -659,7 +638,7 @@ int32_t GhostRender(FX_tdst_Effect* e)
     {
         const FX_tdst_Ghost& g = p->dst_Elements[i];
         const float half = 0.5f * (p->f_Lifetime - g.f_TimeLeft) * p->f_Growth;
-        const V a = Mul(g.st_Plane, half), b = Mul(Cross(g.st_Axis, g.st_Plane), half);
+        const V a = Scale(g.st_Plane, half), b = Scale(Cross(g.st_Axis, g.st_Plane), half);
         const float t = p->f_Lifetime > 0.0f ? g.f_TimeLeft / p->f_Lifetime : 0.0f;
         const V& c = g.st_Position;
         PutQuad(w, uint32_t(i), Sub(Sub(c, a), b), Sub(Add(c, a), b), Add(Add(c, a), b), Add(Sub(c, a), b),
@@ -684,7 +663,7 @@ void* GlowCreate(OBJ_tdst_GameObject* owner)
     auto* p = static_cast<FX_tdst_Glow*>(FX_AllocZeroed(sizeof(FX_tdst_Glow)));
     V second, third;
     OwnerFrame(owner, &p->st_Position, &second, &third);
-    p->st_Axis = Mul(second, -1.0f);
+    p->st_Axis = Scale(second, -1.0f);
     p->f_Size = 1.0f;
     p->f_StretchCap = 0.8f;
     p->ul_Colour = 0xFFFFFFFFu;
@@ -697,12 +676,12 @@ int32_t GlowRender(FX_tdst_Effect* e)
     if (!FX_b_OwnerVisible(e)) return 1;
     FX_tdst_CameraFrame cam;
     FX_GetCameraFrame(&cam);
-    const V d = Normalised(Sub(p->st_Position, cam.st_Position));
-    const V side = Mul(Normalised(Cross(d, p->st_Axis)), p->f_Size);
+    const V d = Unit(Sub(p->st_Position, cam.st_Position));
+    const V side = Scale(Unit(Cross(d, p->st_Axis)), p->f_Size);
     float g = MATH_f_DotProduct(&d, &p->st_Axis) + 1.0f;
     if (g > p->f_StretchCap) g = p->f_StretchCap;
-    const V offset = Mul(p->st_Axis, g * p->f_Stretch);
-    const V up = Mul(Normalised(Cross(side, d)), p->f_Size);
+    const V offset = Scale(p->st_Axis, g * p->f_Stretch);
+    const V up = Scale(Unit(Cross(side, d)), p->f_Size);
     V top = Add(p->st_Position, up), bottom = Sub(p->st_Position, up);
     // The stretch goes on the point on the far side from the camera.
     if (MATH_f_DotProduct(&up, &p->st_Axis) >= 0.0f)

@@ -21,6 +21,7 @@
 #include "gfx/pending/GFXpending.h"
 #include "sdk/BIGfiles/LOAding/LOAdefs.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
+#include "sdk/MATHs/MATHvalue.h"
 
 namespace
 {
@@ -74,15 +75,7 @@ void Apply(uint32_t* c, uint32_t colour, bool negative)
         MATH_AddColorSat(c, colour);
 }
 
-float Length(const MATH_tdst_Vector& v)
-{
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-
-float Dot(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
+using namespace MATH_Val;
 
 }  // namespace
 

@@ -13,13 +13,12 @@
 #include "engine/WORld/WORworld.h"
 #include "modifier/MDFgeometry.h"
 #include "modifier/MDFwind.h"
+#include "sdk/MATHs/MATHvalue.h"
 
 namespace
 {
 using V = MATH_tdst_Vector;
-V Sub(const V& a, const V& b) { return V{a.x - b.x, a.y - b.y, a.z - b.z}; }
-V Add(const V& a, const V& b) { return V{a.x + b.x, a.y + b.y, a.z + b.z}; }
-V Scale(const V& a, float s) { return V{a.x * s, a.y * s, a.z * s}; }
+using namespace MATH_Val;
 const V kZero{0.0f, 0.0f, 0.0f};
 
 float RunAxis(const MDF_tdst_Bridge* d, const V& v) { return (d->ul_Flags & 0x2u) ? v.y : v.x; }

@@ -9,24 +9,13 @@
 #include "engine/OBJects/OBJhierarchy.h"
 #include "gfx/GDIdisplay.h"
 #include "sdk/MATHs/MATHfast.h"
+#include "sdk/MATHs/MATHvalue.h"
 
 namespace
 {
 bool IsNull(const MATH_tdst_Vector& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
-MATH_tdst_Vector Unit(const MATH_tdst_Vector& v)
-{
-    MATH_tdst_Vector r;
-    MATH_NormalizeVectorOrZero(&r, &v);
-    return r;
-}
-
-MATH_tdst_Vector Cross(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
-{
-    MATH_tdst_Vector r;
-    MATH_CrossProduct(&r, &a, &b);
-    return r;
-}
+using namespace MATH_Val;
 
 // Type 5 ---------------------------------------------------------------------
 

@@ -8,31 +8,11 @@
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "pc/TIMframe.h"
+#include "sdk/MATHs/MATHvalue.h"
 
 namespace
 {
-MATH_tdst_Vector Sub(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
-{
-    return MATH_tdst_Vector{a.x - b.x, a.y - b.y, a.z - b.z};
-}
-MATH_tdst_Vector Add(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
-{
-    return MATH_tdst_Vector{a.x + b.x, a.y + b.y, a.z + b.z};
-}
-MATH_tdst_Vector Scale(const MATH_tdst_Vector& a, float s) { return MATH_tdst_Vector{a.x * s, a.y * s, a.z * s}; }
-float Dot(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-MATH_tdst_Vector Unit(const MATH_tdst_Vector& v)
-{
-    MATH_tdst_Vector r;
-    MATH_NormalizeVectorOrZero(&r, &v);
-    return r;
-}
-MATH_tdst_Vector Cross(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
-{
-    MATH_tdst_Vector r;
-    MATH_CrossProduct(&r, &a, &b);
-    return r;
-}
+using namespace MATH_Val;
 
 /// Links in use: the counted links up to the first that has no object.
 uint32_t LiveLinks(const MDF_tdst_VerletChain* d)

@@ -15,14 +15,12 @@
 #include "gfx/GEOobject.h"
 #include "modifier/MDFwind.h"
 #include "pc/TIMframe.h"
+#include "sdk/MATHs/MATHvalue.h"
 
 namespace
 {
 using V = MATH_tdst_Vector;
-V Sub(const V& a, const V& b) { return V{a.x - b.x, a.y - b.y, a.z - b.z}; }
-V Add(const V& a, const V& b) { return V{a.x + b.x, a.y + b.y, a.z + b.z}; }
-V Scale(const V& a, float s) { return V{a.x * s, a.y * s, a.z * s}; }
-float Dot(const V& a, const V& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+using namespace MATH_Val;
 const V kZero{0.0f, 0.0f, 0.0f};
 
 bool Pinned(const MDF_tdst_ClothParticle& p) { return (p.ul_Flags & 0x1u) != 0; }

@@ -14,25 +14,11 @@
 #include "modifier/MDFwind.h"
 #include "pc/TIMframe.h"
 #include "sdk/BIGfiles/BIGstream.h"
+#include "sdk/MATHs/MATHvalue.h"
 
 namespace
 {
-MATH_tdst_Vector Sub(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
-{
-    return MATH_tdst_Vector{a.x - b.x, a.y - b.y, a.z - b.z};
-}
-float Dot(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-MATH_tdst_Vector Scale(const MATH_tdst_Vector& a, float s) { return MATH_tdst_Vector{a.x * s, a.y * s, a.z * s}; }
-MATH_tdst_Vector Add(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
-{
-    return MATH_tdst_Vector{a.x + b.x, a.y + b.y, a.z + b.z};
-}
-MATH_tdst_Vector Unit(const MATH_tdst_Vector& v)
-{
-    MATH_tdst_Vector r;
-    MATH_NormalizeVectorOrZero(&r, &v);
-    return r;
-}
+using namespace MATH_Val;
 /// v loses its component along X.
 void Lose(MATH_tdst_Vector* v, const MATH_tdst_Vector& X)
 {

@@ -5,27 +5,11 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "sdk/MATHs/MATHfast.h"
+#include "sdk/MATHs/MATHvalue.h"
 
 namespace
 {
-MATH_tdst_Vector Sub(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
-{
-    MATH_tdst_Vector r;
-    MATH_SubVector(&r, &a, &b);
-    return r;
-}
-MATH_tdst_Vector Cross(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
-{
-    MATH_tdst_Vector r;
-    MATH_CrossProduct(&r, &a, &b);
-    return r;
-}
-MATH_tdst_Vector Unit(const MATH_tdst_Vector& v)
-{
-    MATH_tdst_Vector r;
-    MATH_NormalizeVectorOrZero(&r, &v);
-    return r;
-}
+using namespace MATH_Val;
 
 /// Distance c of the middle joint's foot from R along R->G and its height h.
 bool FootAndHeight(float a, float b, float d, float* c, float* h)

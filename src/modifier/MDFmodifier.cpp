@@ -289,16 +289,6 @@ OBJ_tdst_GameObject* MDF_GetGroupObject(MDF_tdst_Modifier* modifier, int32_t n)
     return g->ppst_Objects[n];
 }
 
-void MATH_NormalizeVectorOrZero(MATH_tdst_Vector* dst, const MATH_tdst_Vector* src)
-{
-    if (src->x == 0.0f && src->y == 0.0f && src->z == 0.0f)
-    {
-        *dst = MATH_tdst_Vector{0.0f, 0.0f, 0.0f};
-        return;
-    }
-    MATH_ScaleVector(dst, src, 1.0f / MATH_f_NormVector(src));
-}
-
 void MDF_RemoveFromList(OBJ_tdst_GameObject* object, MDF_tdst_Modifier* modifier)
 {
     if (modifier->pst_Prev)

@@ -74,7 +74,6 @@ MDF_tdst_Modifier* MDF_FindModifier(OBJ_tdst_GameObject* object, uint32_t type, 
 GRP_tdst_Group* MDF_GetGroup(MDF_tdst_Modifier* modifier);
 /// The n-th object of the modifier's group, or null.
 OBJ_tdst_GameObject* MDF_GetGroupObject(MDF_tdst_Modifier* modifier, int32_t n);
-void MATH_NormalizeVectorOrZero(MATH_tdst_Vector* dst, const MATH_tdst_Vector* src);
 void MDF_RemoveFromList(OBJ_tdst_GameObject* object, MDF_tdst_Modifier* modifier);
 /// Appends the modifier at the end of the object's list.
 void MDF_AddToList(OBJ_tdst_GameObject* object, MDF_tdst_Modifier* modifier);

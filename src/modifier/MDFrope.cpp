@@ -14,22 +14,13 @@
 #include "engine/OBJects/OBJmemory.h"
 #include "pc/TIMframe.h"
 #include "sdk/ERRors/ERRlog.h"
+#include "sdk/MATHs/MATHvalue.h"
 
 namespace
 {
 using V = MATH_tdst_Vector;
 constexpr float kPi = 3.14159265f;
-V Sub(const V& a, const V& b) { return V{a.x - b.x, a.y - b.y, a.z - b.z}; }
-V Add(const V& a, const V& b) { return V{a.x + b.x, a.y + b.y, a.z + b.z}; }
-V Scale(const V& a, float s) { return V{a.x * s, a.y * s, a.z * s}; }
-float Dot(const V& a, const V& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float Length(const V& v) { return std::sqrt(Dot(v, v)); }
-V Unit(const V& v)
-{
-    V r;
-    MATH_NormalizeVectorOrZero(&r, &v);
-    return r;
-}
+using namespace MATH_Val;
 const V kZero{0.0f, 0.0f, 0.0f};
 }  // namespace
 

@@ -9,14 +9,11 @@
 #include "engine/OBJects/OBJhierarchy.h"
 #include "modifier/MDFwind.h"
 #include "pc/TIMframe.h"
+#include "sdk/MATHs/MATHvalue.h"
 
 namespace
 {
-MATH_tdst_Vector Sub(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
-{
-    return MATH_tdst_Vector{a.x - b.x, a.y - b.y, a.z - b.z};
-}
-float Dot(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+using namespace MATH_Val;
 
 OBJ_tdst_Hierarchy* Attached(OBJ_tdst_GameObject* o)
 {

@@ -89,6 +89,16 @@ inline void MATH_NormalizeVector(MATH_tdst_Vector* out, const MATH_tdst_Vector* 
     MATH_ScaleVector(out, v, 1.0f / MATH_f_Sqrt(MATH_f_SqrNormVector(v)));
 }
 
+/// out = v / |v|, or the zero vector when v is too short to have a length.
+inline void MATH_NormalizeVectorOrZero(MATH_tdst_Vector* out, const MATH_tdst_Vector* v)
+{
+    const float l = MATH_f_NormVector(v);
+    if (l > 0.0f)
+        MATH_ScaleVector(out, v, 1.0f / l);
+    else
+        MATH_InitVector(out, 0.0f, 0.0f, 0.0f);
+}
+
 /// a (1 - t) + b t with t clamped to 0..1: t = 0 copies a, t = 1 copies b.
 inline void MATH_BlendVector(MATH_tdst_Vector* out, const MATH_tdst_Vector* a, const MATH_tdst_Vector* b, float t)
 {
