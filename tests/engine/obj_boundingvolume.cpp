@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <tuple>
 
+#include "collision/COLstruct.h"
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
@@ -337,6 +339,119 @@ TEST_F(ObjBV, ShownGeometriesGiveTheirPointsBounds)
         v->pst_GO = nullptr;
         OBJ_GameObject_Remove(o, false);
     }
+}
+
+TEST_F(ObjBV, CollisionTrianglesGiveBoundsAndWidenTheShownGeometry)
+{
+    // A flat triangle set (every z 0.5); the third point lies inside the
+    // sphere of the first two. A volume object of the set is not a source.
+    MATH_tdst_Vector points[3];
+    MATH_InitVector(&points[0], -1.0f, -2.0f, 0.5f);
+    MATH_InitVector(&points[1], 4.0f, 1.0f, 0.5f);
+    MATH_InitVector(&points[2], 1.0f, 0.0f, 0.5f);
+    COL_tdst_Triangles triangles{};
+    triangles.ul_PointCount = 3;
+    triangles.pst_Points = points;
+    COL_tdst_Cob mesh{}, volume{};
+    mesh.uc_Kind = COL_C_Kind_Triangles;
+    mesh.p_KindData = &triangles;
+    volume.uc_Kind = COL_C_Kind_Sphere;
+    COL_tdst_Cob* cobs[3] = {&volume, nullptr, &mesh};
+    COL_tdst_CobSet set{};
+    set.uc_Count = 3;
+    set.ppst_Cobs = cobs;
+
+    MATH_tdst_Vector cross[8];
+    for (int i = 0; i < 8; ++i) MATH_InitVector(&cross[i], (i & 1) ? 1.0f : -1.0f, (i & 2) ? 2.0f : -2.0f, (i & 4) ? 3.0f : -3.0f);
+    GEO_tdst_Geometry crossGeo{};
+    crossGeo.st_Header.pst_Type = &GFX_gast_ObjectTypes[GFX_C_Type_Geometry];
+    crossGeo.l_NbPoints = 8;
+    crossGeo.dst_Point = cross;
+
+    const float pairRadius = std::sqrt(10.0f * 10.0f + 9.0f * 9.0f) / 2;  // scaled (-2, -6) to (8, 3)
+    const float boxRadius = std::sqrt(10.0f * 10.0f + 9.0f * 9.0f + 0.01f * 0.01f) / 2;
+    enum Visual { None, NoGraphic, Shown };
+    struct Row
+    {
+        const char* name;
+        Visual visual;
+        uint32_t identity;  ///< UnitBV and OBBox
+        int32_t kind;
+        bool sphere;
+        Vec mn, mx;  ///< global box, or centre and (radius, 0, 0)
+        Vec secondMin{}, secondMax{};
+    } rows[] = {
+        {"box: points turned without scale, flat axis opened", None, 0, OBJ_C_BV_Keep, false, {-1, -2, 0.49f}, {4, 1, 0.5f}},
+        {"sphere grown by the scaled points", None, 0, OBJ_C_BV_Sphere, true, {3, -1.5f, 2}, {pairRadius, 0, 0}},
+        {"second box of the scaled points; box from the points", None, OBJ_C_IdentityFlag_OBBox, OBJ_C_BV_Keep, false,
+         {-1, -2, 0.49f}, {4, 1, 0.5f}, {-2, -6, 1.99f}, {8, 3, 2}},
+        {"sphere from the second box", None, OBJ_C_IdentityFlag_OBBox, OBJ_C_BV_Sphere, true, {3, -1.5f, 1.995f},
+         {boxRadius, 0, 0}, {-2, -6, 1.99f}, {8, 3, 2}},
+        {"unit volume on top of the collision set", None, OBJ_C_IdentityFlag_UnitBV, OBJ_C_BV_Keep, false, {-1, -1, -1}, {1, 1, 1}},
+        {"visual without graphic object: the set, no unit volume", NoGraphic, OBJ_C_IdentityFlag_UnitBV, OBJ_C_BV_Keep, false,
+         {-1, -2, 0.49f}, {4, 1, 0.5f}},
+        {"geometry scaled, collision points not", Shown, 0, OBJ_C_BV_Keep, false, {-2, -6, -12}, {4, 6, 12}},
+        {"second box: geometry scaled, collision points as they are", Shown, OBJ_C_IdentityFlag_OBBox, OBJ_C_BV_Keep, false,
+         {-2, -6, -12}, {4, 6, 12}, {-2, -6, -12}, {4, 6, 12}},
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        uint32_t identity = OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_ExtendedObject | OBJ_C_IdentityFlag_ColMap |
+                            (r.identity & OBJ_C_IdentityFlag_UnitBV);
+        if (r.visual != None) identity |= OBJ_C_IdentityFlag_Visu;
+        OBJ_tdst_GameObject* o = OBJ_GameObject_Create(identity);
+        ASSERT_TRUE(o->pst_Extended && o->pst_Extended->pst_Collision);
+        COL_tdst_ObjectCollision* col = o->pst_Extended->pst_Collision;
+        COL_tdst_CobSet* ownSet = col->pst_CollisionSet;
+        col->pst_CollisionSet = &set;
+        if (r.identity & OBJ_C_IdentityFlag_OBBox) OBJ_ChangeIdentityFlags(o, o->ul_IdentityFlags | OBJ_C_IdentityFlag_OBBox, 0xFFFFFFFFu);
+        ASSERT_EQ(o->pst_Extended->pst_Collision, col);
+        auto* v = r.visual == None ? nullptr : static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim);
+        if (r.visual == Shown) v->pst_GO = &crossGeo.st_Header;
+        MATH_tdst_Matrix m = Translation(10, 20, 30);
+        m.Sx = 2, m.Sy = 3, m.Sz = 4;
+        m.lType |= MATH_Cul_TypeScale;
+        OBJ_SetGlobalMatrix(o, &m);
+        SetBV(o, OBJ_tdst_BV{});  // empty, so that a sphere is computed rather than converted to
+        OBJ_ComputeBV(o, 0, r.kind);
+        const OBJ_tdst_BV* bv = o->pst_BV;
+        EXPECT_EQ(OBJ_BV_IsSphere(bv), r.sphere);
+        EXPECT_NEAR(bv->st_GMin.x, r.mn.x, 1e-5f);
+        EXPECT_NEAR(bv->st_GMin.y, r.mn.y, 1e-5f);
+        EXPECT_NEAR(bv->st_GMin.z, r.mn.z, 1e-5f);
+        EXPECT_NEAR(bv->st_GMax.x, r.mx.x, 1e-5f);
+        if (!r.sphere)
+        {
+            EXPECT_NEAR(bv->st_GMax.y, r.mx.y, 1e-5f);
+            EXPECT_NEAR(bv->st_GMax.z, r.mx.z, 1e-5f);
+            EXPECT_EQ(std::memcmp(&bv->st_RefMin, &bv->st_GMin, sizeof bv->st_GMin), 0) << "reference box = global box";
+            EXPECT_EQ(std::memcmp(&bv->st_RefMax, &bv->st_GMax, sizeof bv->st_GMax), 0);
+        }
+        if (r.identity & OBJ_C_IdentityFlag_OBBox)
+        {
+            ExpectVec(bv->st_BoxMin, r.secondMin, "second box");
+            ExpectVec(bv->st_BoxMax, r.secondMax, "second box");
+        }
+        if (v) v->pst_GO = nullptr;
+        col->pst_CollisionSet = ownSet;
+        OBJ_GameObject_Remove(o, false);
+    }
+
+    // A set with no triangle points leaves the volume as it was.
+    OBJ_tdst_GameObject* o = OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_ExtendedObject | OBJ_C_IdentityFlag_ColMap);
+    COL_tdst_Cob* volumes[1] = {&volume};
+    COL_tdst_CobSet noTriangles{};
+    noTriangles.uc_Count = 1;
+    noTriangles.ppst_Cobs = volumes;
+    COL_tdst_CobSet* ownSet = o->pst_Extended->pst_Collision->pst_CollisionSet;
+    o->pst_Extended->pst_Collision->pst_CollisionSet = &noTriangles;
+    SetBV(o, Box({1, 2, 3}, {4, 5, 6}));
+    OBJ_ComputeBV(o, 0, OBJ_C_BV_Keep);
+    ExpectVec(o->pst_BV->st_GMin, {1, 2, 3}, "untouched");
+    ExpectVec(o->pst_BV->st_GMax, {4, 5, 6}, "untouched");
+    o->pst_Extended->pst_Collision->pst_CollisionSet = ownSet;
+    OBJ_GameObject_Remove(o, false);
 }
 
 }  // namespace

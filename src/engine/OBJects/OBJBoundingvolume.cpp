@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "collision/COLpasscore.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "gfx/GEOobject.h"
@@ -153,19 +154,53 @@ void OpenFlatAxes(MATH_tdst_Vector* min, const MATH_tdst_Vector* max)
     if (min->z == max->z) min->z -= 0.01f;
 }
 
-/// The volume of kind k from the geometry's points.
+/// The matrix's scale, or null when the matrix has none.
+const MATH_tdst_Vector* MatrixScale(const MATH_tdst_Matrix* m, MATH_tdst_Vector* storage)
+{
+    if (!MATH_b_TestScaleType(m)) return nullptr;
+    MATH_InitVector(storage, m->Sx, m->Sy, m->Sz);
+    return storage;
+}
+
+/// Calls visit(point) for every point of the triangle collision objects of
+/// the object's collision set, in set order.
+template <typename Visit>
+void ForEachCollisionPoint(const OBJ_tdst_GameObject* object, Visit&& visit)
+{
+    const COL_tdst_CobSet* set = COL_pst_Cobs(object);
+    if (!set || !set->ppst_Cobs) return;
+    for (uint32_t i = 0; i < set->uc_Count; ++i)
+    {
+        const COL_tdst_Cob* cob = set->ppst_Cobs[i];
+        if (!cob || cob->uc_Kind != COL_C_Kind_Triangles || !cob->p_KindData) continue;
+        const auto* triangles = static_cast<const COL_tdst_Triangles*>(cob->p_KindData);
+        if (!triangles->pst_Points) continue;
+        for (uint32_t p = 0; p < triangles->ul_PointCount; ++p) visit(triangles->pst_Points[p]);
+    }
+}
+
+bool HasCollisionPoints(const OBJ_tdst_GameObject* object)
+{
+    bool any = false;
+    ForEachCollisionPoint(object, [&](const MATH_tdst_Vector&) { any = true; });
+    return any;
+}
+
+/// The volume of kind k from the geometry's points, widened by the points of
+/// the triangle collision objects.
 void ComputeFromGeometry(OBJ_tdst_GameObject* object, const GEO_tdst_Geometry* g, int32_t kind)
 {
     if (g->l_NbPoints <= 0 || !g->dst_Point) return;
     OBJ_tdst_BV* bv = object->pst_BV;
     const MATH_tdst_Matrix* m = object->pst_Matrices;
     MATH_tdst_Vector scaleValues;
-    MATH_InitVector(&scaleValues, m->Sx, m->Sy, m->Sz);
-    const MATH_tdst_Vector* scale = MATH_b_TestScaleType(m) ? &scaleValues : nullptr;
+    const MATH_tdst_Vector* scale = MatrixScale(m, &scaleValues);
     if (OBJ_b_TestIdentityFlag(object, OBJ_C_IdentityFlag_OBBox))
     {
         OBJ_BV_InitSecondBox(bv, &g->dst_Point[0], scale);
         for (int32_t i = 1; i < g->l_NbPoints; ++i) OBJ_BV_GrowSecondBox(bv, &g->dst_Point[i], scale);
+        // The collision points are in the object's axes already scaled.
+        ForEachCollisionPoint(object, [&](const MATH_tdst_Vector& p) { OBJ_BV_GrowSecondBox(bv, &p, nullptr); });
         OpenFlatAxes(&bv->st_BoxMin, &bv->st_BoxMax);
         if (kind == OBJ_C_BV_Sphere)
         {
@@ -184,6 +219,57 @@ void ComputeFromGeometry(OBJ_tdst_GameObject* object, const GEO_tdst_Geometry* g
     }
     OBJ_BV_InitBox(bv, m, &g->dst_Point[0]);
     for (int32_t i = 1; i < g->l_NbPoints; ++i) OBJ_BV_AddTransformedPoint(bv, m, &g->dst_Point[i], false);
+    ForEachCollisionPoint(object, [&](const MATH_tdst_Vector& p) { OBJ_BV_AddTransformedPoint(bv, m, &p, true); });
+    OpenFlatAxes(&bv->st_GMin, &bv->st_GMax);
+    bv->st_RefMin = bv->st_GMin;
+    bv->st_RefMax = bv->st_GMax;
+}
+
+/// The volume of kind k from the points of the triangle collision objects:
+/// a box (0) or a sphere (1); other kinds compute nothing beyond the second
+/// box. A set without triangle points leaves the volume as it is.
+void ComputeFromCollision(OBJ_tdst_GameObject* object, int32_t kind)
+{
+    if (!HasCollisionPoints(object)) return;
+    OBJ_tdst_BV* bv = object->pst_BV;
+    const MATH_tdst_Matrix* m = object->pst_Matrices;
+    MATH_tdst_Vector scaleValues;
+    const MATH_tdst_Vector* scale = MatrixScale(m, &scaleValues);
+    const bool secondBox = OBJ_b_TestIdentityFlag(object, OBJ_C_IdentityFlag_OBBox);
+    bool first = true;
+    if (secondBox)
+    {
+        ForEachCollisionPoint(object, [&](const MATH_tdst_Vector& p) {
+            if (first)
+                OBJ_BV_InitSecondBox(bv, &p, scale);
+            else
+                OBJ_BV_GrowSecondBox(bv, &p, scale);
+            first = false;
+        });
+        OpenFlatAxes(&bv->st_BoxMin, &bv->st_BoxMax);
+    }
+    if (kind == OBJ_C_BV_Sphere)
+    {
+        if (secondBox)
+            OBJ_BV_SphereFromSecondBox(object);
+        else
+        {
+            first = true;
+            ForEachCollisionPoint(object, [&](const MATH_tdst_Vector& p) {
+                if (first)
+                    OBJ_BV_InitSphere(bv, &p, 0, scale);
+                else
+                    OBJ_BV_GrowSphere(bv, &p, scale);
+                first = false;
+            });
+        }
+        OBJ_BV_SetTypeWord(bv, OBJ_Cul_BVSphereWord);
+        return;
+    }
+    if (kind != OBJ_C_BV_AABBox) return;
+    MATH_InitVector(&bv->st_GMin, kHuge, kHuge, kHuge);
+    MATH_InitVector(&bv->st_GMax, -kHuge, -kHuge, -kHuge);
+    ForEachCollisionPoint(object, [&](const MATH_tdst_Vector& p) { OBJ_BV_AddTransformedPoint(bv, m, &p, true); });
     OpenFlatAxes(&bv->st_GMin, &bv->st_GMax);
     bv->st_RefMin = bv->st_GMin;
     bv->st_RefMax = bv->st_GMax;
@@ -292,7 +378,13 @@ int OBJ_ComputeBV(OBJ_tdst_GameObject* object, int onlyIfEmpty, int32_t kind)
     if (OBJ_b_TestIdentityFlag(object, OBJ_C_IdentityFlag_Visu))
     {
         OBJ_tdst_Visual* visual = static_cast<OBJ_tdst_Visual*>(object->pst_Base->p_VisualOrAnim);
-        if (!visual || !visual->pst_GO) return 0;
+        if (!visual || !visual->pst_GO)
+        {
+            // A visual without a graphic object takes the collision triangles and ends there.
+            if (OBJ_b_TestIdentityFlag(object, OBJ_C_IdentityFlag_ColMap) && MayCompute(object, onlyIfEmpty))
+                ComputeFromCollision(object, kind);
+            return 0;
+        }
         const GFX_tdst_Object* shown = visual->pst_GO;
         // A level of detail stands for its first level.
         if (GFX_ul_Type(shown) == GFX_C_Type_LOD)
@@ -305,6 +397,8 @@ int OBJ_ComputeBV(OBJ_tdst_GameObject* object, int onlyIfEmpty, int32_t kind)
                 OBJ_BV_SetHalfUnit(object, kind == OBJ_C_BV_Sphere);
         }
     }
+    else if (OBJ_b_TestIdentityFlag(object, OBJ_C_IdentityFlag_ColMap) && MayCompute(object, onlyIfEmpty))
+        ComputeFromCollision(object, kind);
     if (OBJ_b_TestIdentityFlag(object, OBJ_C_IdentityFlag_UnitBV) && MayCompute(object, onlyIfEmpty))
         OBJ_BV_SetUnit(object, kind == OBJ_C_BV_Sphere);
     return 0;
