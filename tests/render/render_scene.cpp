@@ -99,8 +99,7 @@ uint32_t Modulate2x(uint32_t texel, uint32_t grey)
 
 std::string GoldenPath()
 {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/golden/kit_scene.bmp";
+    return std::string(KOO_TEST_SOURCE_DIR) + "/golden/kit_scene.bmp";
 }
 
 class SceneTest : public RenderTest
