@@ -61,6 +61,21 @@ void SetBV(OBJ_tdst_GameObject* o, const OBJ_tdst_BV& bv)
     std::memcpy(o->pst_BV, &bv, OBJ_ul_BVSize(o->ul_IdentityFlags));
 }
 
+/// A computed volume: a box (global = reference) or a sphere's centre and (radius, 0, 0).
+void ExpectComputed(const OBJ_tdst_BV* bv, bool sphere, Vec mn, Vec mx)
+{
+    EXPECT_EQ(OBJ_BV_IsSphere(bv), sphere);
+    EXPECT_NEAR(bv->st_GMin.x, mn.x, 1e-5f);
+    EXPECT_NEAR(bv->st_GMin.y, mn.y, 1e-5f);
+    EXPECT_NEAR(bv->st_GMin.z, mn.z, 1e-5f);
+    EXPECT_NEAR(bv->st_GMax.x, mx.x, 1e-5f);
+    if (sphere) return;
+    EXPECT_NEAR(bv->st_GMax.y, mx.y, 1e-5f);
+    EXPECT_NEAR(bv->st_GMax.z, mx.z, 1e-5f);
+    EXPECT_EQ(std::memcmp(&bv->st_RefMin, &bv->st_GMin, sizeof bv->st_GMin), 0) << "reference box = global box";
+    EXPECT_EQ(std::memcmp(&bv->st_RefMax, &bv->st_GMax, sizeof bv->st_GMax), 0);
+}
+
 class ObjBV : public testing::Test
 {
 protected:
@@ -319,18 +334,7 @@ TEST_F(ObjBV, ShownGeometriesGiveTheirPointsBounds)
         OBJ_SetGlobalMatrix(o, &m);
         OBJ_ComputeBV(o, 0, r.kind);
         const OBJ_tdst_BV* bv = o->pst_BV;
-        ASSERT_EQ(OBJ_BV_IsSphere(bv), r.sphere);
-        EXPECT_NEAR(bv->st_GMin.x, r.mn.x, 1e-5f);
-        EXPECT_NEAR(bv->st_GMin.y, r.mn.y, 1e-5f);
-        EXPECT_NEAR(bv->st_GMin.z, r.mn.z, 1e-5f);
-        EXPECT_NEAR(bv->st_GMax.x, r.mx.x, 1e-5f);
-        if (!r.sphere)
-        {
-            EXPECT_NEAR(bv->st_GMax.y, r.mx.y, 1e-5f);
-            EXPECT_NEAR(bv->st_GMax.z, r.mx.z, 1e-5f);
-            EXPECT_EQ(std::memcmp(&bv->st_RefMin, &bv->st_GMin, sizeof bv->st_GMin), 0) << "reference box = global box";
-            EXPECT_EQ(std::memcmp(&bv->st_RefMax, &bv->st_GMax, sizeof bv->st_GMax), 0);
-        }
+        ExpectComputed(bv, r.sphere, r.mn, r.mx);
         if (r.identity & OBJ_C_IdentityFlag_OBBox)
         {
             ExpectVec(bv->st_BoxMin, {-1, -2, -3}, "second box");
@@ -416,18 +420,7 @@ TEST_F(ObjBV, CollisionTrianglesGiveBoundsAndWidenTheShownGeometry)
         SetBV(o, OBJ_tdst_BV{});  // empty, so that a sphere is computed rather than converted to
         OBJ_ComputeBV(o, 0, r.kind);
         const OBJ_tdst_BV* bv = o->pst_BV;
-        EXPECT_EQ(OBJ_BV_IsSphere(bv), r.sphere);
-        EXPECT_NEAR(bv->st_GMin.x, r.mn.x, 1e-5f);
-        EXPECT_NEAR(bv->st_GMin.y, r.mn.y, 1e-5f);
-        EXPECT_NEAR(bv->st_GMin.z, r.mn.z, 1e-5f);
-        EXPECT_NEAR(bv->st_GMax.x, r.mx.x, 1e-5f);
-        if (!r.sphere)
-        {
-            EXPECT_NEAR(bv->st_GMax.y, r.mx.y, 1e-5f);
-            EXPECT_NEAR(bv->st_GMax.z, r.mx.z, 1e-5f);
-            EXPECT_EQ(std::memcmp(&bv->st_RefMin, &bv->st_GMin, sizeof bv->st_GMin), 0) << "reference box = global box";
-            EXPECT_EQ(std::memcmp(&bv->st_RefMax, &bv->st_GMax, sizeof bv->st_GMax), 0);
-        }
+        ExpectComputed(bv, r.sphere, r.mn, r.mx);
         if (r.identity & OBJ_C_IdentityFlag_OBBox)
         {
             ExpectVec(bv->st_BoxMin, r.secondMin, "second box");
