@@ -1,16 +1,42 @@
 // The demo world drawn by the real game at 640 x 480 (headless, software GL):
 // the last frame of a short run is saved by KOO_SCREENSHOT=1 and checked at
 // probes (the clear colour where nothing is drawn, the lit box, the text's
-// glyphs) and against a reviewed golden frame.
+// glyphs) and against a reviewed golden frame. With the post effects off, the
+// box's pixels are checked against its texels times its vertex light,
+// computed here from the demo content as the engine loads it.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/ENGine/ENGmain.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/WORld/WORlist.h"
+#include "engine/WORld/WORworld.h"
+#include "gfx/GEOobject.h"
+#include "gfx/GFXobject.h"
+#include "gfx/LIGHTlight.h"
+#include "gfx/MATmaterial.h"
+#include "gfx/TEXfile.h"
+#include "gfx/TEXlist.h"
+#include "modifier/MDFmodifier.h"
+#include "pc/GameSettingsMgr.h"
+#include "pc/PCChunk.h"
+#include "pc/PCProfile.h"
+#include "sdk/BIGfiles/BIGopen.h"
+#include "sdk/BIGfiles/BIGread.h"
+#include "sdk/BIGfiles/BIGstream.h"
+#include "sdk/BIGfiles/LOAding/LOAresolve.h"
+#include "sdk/MATHs/MATHinit.h"
+#include "sdk/MATHs/MATHmatrix.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -67,6 +93,11 @@ std::pair<uint32_t, uint32_t> Probe()
     return {365, 320};
 }
 
+constexpr uint32_t kWidth = 640, kHeight = 480;
+constexpr uint32_t kDemoList = 0x00D00001u, kDemoCamera = 0x00D00010u;
+/// The demo room's box: the object after the floor and the four walls.
+constexpr uint32_t kDemoBox = 0x00D00016u;
+
 class DemoFrame : public testing::Test
 {
 protected:
@@ -75,37 +106,50 @@ protected:
         for (const char* exe : {"KOOGame", "KaelorOfOstrel"}) fs::copy_file(Exe(exe), m_Dir / exe);
     }
     static std::string Exe(const char* name) { return std::string(name) == "KOOGame" ? KOO_GAME_EXE : KOO_LAUNCHER_EXE; }
+
+    /// The demo data, built into the test's folder.
+    void BuildDemo()
+    {
+        const std::string folder = m_Dir.Path();
+        kootest::ChildResult built = kootest::RunInChild([&] {
+            char* argv[] = {const_cast<char*>(KOO_DEMO_EXE), const_cast<char*>(folder.c_str()), nullptr};
+            ::execv(KOO_DEMO_EXE, argv);
+            std::_Exit(127);
+        });
+        ASSERT_EQ(0, built.exitCode) << built.output;
+    }
+
+    /// Runs the game on the demo data and reads its last frame.
+    void RunGame(Image* frame)
+    {
+        kootest::ChildResult run = kootest::RunInChild([&] {
+            ::setenv("KOO_HEADLESS", "1", 1);
+            ::setenv("KOO_RUNTIME_DIR", (m_Dir / "rt").c_str(), 1);
+            ::setenv("KOO_FRAMES", "30", 1);
+            // A second of game time whatever the machine's speed: the start flash has ended.
+            ::setenv("KOO_FRAME_TIME_US", "33333", 1);
+            ::setenv("KOO_SCREENSHOT", "1", 1);
+            ::setenv("KOO_START_LIST", "00D00001", 1);
+            ::setenv("KOO_START_CAMERA", "00D00010", 1);
+            const std::string path = m_Dir / "KaelorOfOstrel";
+            char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+            ::execv(path.c_str(), argv);
+            std::_Exit(127);
+        });
+        ASSERT_EQ(0, run.exitCode) << run.output;
+        ASSERT_TRUE(ReadBmp(kootest::ReadFile(m_Dir / "Screenshot0000.BMP"), frame)) << run.output;
+        ASSERT_EQ(frame->width, kWidth);
+        ASSERT_EQ(frame->height, kHeight);
+    }
+
     kootest::TempDir m_Dir;
 };
 
 TEST_F(DemoFrame, TheDemoWorldAt640x480MatchesItsGolden)
 {
-    const std::string folder = m_Dir.Path();
-    kootest::ChildResult built = kootest::RunInChild([&] {
-        char* argv[] = {const_cast<char*>(KOO_DEMO_EXE), const_cast<char*>(folder.c_str()), nullptr};
-        ::execv(KOO_DEMO_EXE, argv);
-        std::_Exit(127);
-    });
-    ASSERT_EQ(0, built.exitCode) << built.output;
-    kootest::ChildResult run = kootest::RunInChild([&] {
-        ::setenv("KOO_HEADLESS", "1", 1);
-        ::setenv("KOO_RUNTIME_DIR", (m_Dir / "rt").c_str(), 1);
-        ::setenv("KOO_FRAMES", "30", 1);
-        // A second of game time whatever the machine's speed: the start flash has ended.
-        ::setenv("KOO_FRAME_TIME_US", "33333", 1);
-        ::setenv("KOO_SCREENSHOT", "1", 1);
-        ::setenv("KOO_START_LIST", "00D00001", 1);
-        ::setenv("KOO_START_CAMERA", "00D00010", 1);
-        const std::string path = m_Dir / "KaelorOfOstrel";
-        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-        ::execv(path.c_str(), argv);
-        std::_Exit(127);
-    });
-    ASSERT_EQ(0, run.exitCode) << run.output;
+    ASSERT_NO_FATAL_FAILURE(BuildDemo());
     Image frame;
-    ASSERT_TRUE(ReadBmp(kootest::ReadFile(m_Dir / "Screenshot0000.BMP"), &frame)) << run.output;
-    ASSERT_EQ(frame.width, 640u);
-    ASSERT_EQ(frame.height, 480u);
+    ASSERT_NO_FATAL_FAILURE(RunGame(&frame));
 
     // Nothing drawn above the room's far wall: the world's clear colour (black).
     for (uint32_t x : {40u, 320u, 600u}) EXPECT_TRUE(Near(frame.At(x, 120), 0x000000, 3)) << x;
@@ -131,6 +175,454 @@ TEST_F(DemoFrame, TheDemoWorldAt640x480MatchesItsGolden)
     for (size_t i = 0; i < frame.px.size(); i++) close += Near(frame.px[i], golden.px[i], 3);
     EXPECT_GE(close * 1000, frame.px.size() * 995) << close << " of " << frame.px.size();
     for (auto [x, y] : {std::pair{320u, 120u}, Probe()}) EXPECT_TRUE(Near(frame.At(x, y), golden.At(x, y), 3)) << x << " " << y;
+}
+
+// The box's pixels against its texels times its light.
+
+/// Rewrites the default profile of the demo data in root with the soft focus
+/// (video switch 1) and the colour diffusion (switch 2) off, the rest as it
+/// was: those overlays mix a blurred copy into every pixel. Effect level 3
+/// keeps the switches as the profile holds them (levels 0 to 2 are presets).
+bool SwitchPostEffectsOff(const fs::path& root)
+{
+    const std::string profile = root / "Profiles" / "DefaultProfile.DAT";
+    GameSettingsMgr settings;
+    settings.LoadHardwareINI((root / "Hardware.INI").c_str());
+    PC_gpst_GameSettingsMgr = &settings;
+    bool ok = PCHD_LoadProfileFile(profile.c_str(), PCHD_CHUNK_VIDEO | PCHD_CHUNK_AUDIO);
+    PCChunkWriter writer;
+    settings.SaveVideoData(&writer, false);
+    std::string chunk(reinterpret_cast<const char*>(writer.GetData()), writer.GetLength());
+    // Words after the u16 version: width, height, depth, full screen, gamma,
+    // the four options, the eleven switches.
+    auto put = [&](size_t word, uint32_t v) {
+        for (size_t i = 0; i < 4 && 2 + 4 * word + i < chunk.size(); ++i) chunk[2 + 4 * word + i] = char(v >> (8 * i));
+    };
+    put(5 + 1, 3);  // option 1: the effect level
+    put(9 + 1, 0);  // switch 1: the soft focus
+    put(9 + 2, 0);  // switch 2: the colour diffusion
+    PCChunkReader reader;
+    reader.SetData(chunk.data(), chunk.size());
+    settings.LoadVideoData(&reader);
+    ok = ok && PCHD_SaveProfileFile(profile.c_str(), u"Default", PCHD_CHUNK_VIDEO | PCHD_CHUNK_AUDIO);
+    PC_gpst_GameSettingsMgr = nullptr;
+    return ok && !settings.GetVideoSettings().aul_Switches[1] && !settings.GetVideoSettings().aul_Switches[2];
+}
+
+/// The demo world loaded in this process from the container the demo
+/// builder wrote, through the engine's own readers.
+class LoadedDemo
+{
+public:
+    explicit LoadedDemo(const fs::path& root)
+    {
+        MATH_Init();
+        GFX_Init();
+        MDF_InitDescriptors();
+        BIG_Open((root / "Kaelor.BF").c_str());
+        LOA_InitAddressTables();
+        ENG_gb_DynamicLoading = 0;
+        WOR_AllWorlds_Init();
+        WOR_LoadWorldListTable();
+        WOR_gb_SyncListLoad = 1;
+        m_World = WOR_LoadWorldList(0, kDemoList, 0);
+    }
+    ~LoadedDemo()
+    {
+        ENG_gb_DynamicLoading = 1;  // closing worlds removes their objects only then
+        WOR_AllWorlds_Close();
+        WOR_FreeWorldListTable();
+        ENG_gb_DynamicLoading = 0;
+        BIG_SpeedMode_Stop();
+        LOA_ClearAddressTables();
+        BIG_Close();
+        LOA_SetFetchAnyFile(0);
+        GFX_Close();
+    }
+    LoadedDemo(const LoadedDemo&) = delete;
+    LoadedDemo& operator=(const LoadedDemo&) = delete;
+
+    WOR_tdst_World* World() const { return m_World; }
+    /// The loaded object of a content key, or null (a key the container
+    /// lacks comes back from the position look-up unchanged).
+    static OBJ_tdst_GameObject* Object(uint32_t key)
+    {
+        const uint32_t pos = BIG_FindPositionOfKey(key);
+        void* p = pos == key ? nullptr : LOA_FindAddressOfPos(pos);
+        return p == LOA_pv_NotFound ? nullptr : static_cast<OBJ_tdst_GameObject*>(p);
+    }
+
+private:
+    WOR_tdst_World* m_World = nullptr;
+};
+
+using Vec = MATH_tdst_Vector;
+
+Vec operator+(const Vec& a, const Vec& b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vec operator-(const Vec& a, const Vec& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec operator*(const Vec& a, float s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+float Dot(const Vec& a, const Vec& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vec Cross(const Vec& a, const Vec& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+Vec Unit(const Vec& v)
+{
+    return v * (1.0f / std::sqrt(Dot(v, v)));
+}
+
+OBJ_tdst_Visual* VisualOf(OBJ_tdst_GameObject* o)
+{
+    if (!o || !o->pst_Base || !(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Visu)) return nullptr;
+    return static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim);
+}
+
+/// A drawn geometry with its points in world space and a sphere around them.
+struct Shape
+{
+    OBJ_tdst_GameObject* object;
+    GEO_tdst_Geometry* geometry;
+    std::vector<Vec> points;
+    Vec centre;
+    float radius;
+};
+
+/// Every object of the world that shows a geometry.
+std::vector<Shape> Shapes(WOR_tdst_World* world)
+{
+    std::vector<Shape> out;
+    const ARR_tdst_PtrValueTable& all = world->st_AllWorldObjects;
+    for (const ARR_tdst_PtrValueEntry* e = all.p_Base; e && e < all.p_End; ++e)
+    {
+        if (ARR_IsFreeEntry(e->p)) continue;
+        auto* o = static_cast<OBJ_tdst_GameObject*>(e->p);
+        const OBJ_tdst_Visual* v = VisualOf(o);
+        if (!v || !v->pst_GO || GFX_ul_Type(v->pst_GO) != GFX_C_Type_Geometry) continue;
+        auto* g = reinterpret_cast<GEO_tdst_Geometry*>(v->pst_GO);
+        Shape s{o, g, {}, {0, 0, 0}, 0.0f};
+        for (int32_t i = 0; i < g->l_NbPoints; ++i)
+        {
+            Vec p;
+            MATH_TransformPoint(&p, OBJ_pst_GetAbsoluteMatrix(o), &g->dst_Point[i]);
+            s.points.push_back(p);
+            s.centre = s.centre + p * (1.0f / float(g->l_NbPoints));
+        }
+        for (const Vec& p : s.points) s.radius = std::max(s.radius, std::sqrt(Dot(p - s.centre, p - s.centre)));
+        if (!s.points.empty()) out.push_back(std::move(s));
+    }
+    return out;
+}
+
+/// Where a ray first meets a shape: the triangle, its plane's unit normal,
+/// the distance along the ray and the weights of the triangle's corners.
+struct Hit
+{
+    const Shape* shape = nullptr;
+    const GEO_tdst_Triangle* triangle = nullptr;
+    Vec normal{};
+    float distance = 0.0f;
+    float weights[3] = {};
+};
+
+/// The nearest triangle of the shapes along the ray from eye along dir.
+Hit Nearest(const std::vector<Shape>& shapes, const Vec& eye, const Vec& dir)
+{
+    Hit best;
+    for (const Shape& s : shapes)
+    {
+        const Vec towards = s.centre - eye;
+        const float along = Dot(towards, dir) / Dot(dir, dir);
+        const Vec miss = towards - dir * along;
+        if (Dot(miss, miss) > s.radius * s.radius) continue;
+        for (int32_t e = 0; e < s.geometry->l_NbElements; ++e)
+        {
+            const GEO_tdst_Element& el = s.geometry->dst_Element[e];
+            for (int32_t t = 0; t < el.l_NbTriangles; ++t)
+            {
+                const GEO_tdst_Triangle& tri = el.dst_Triangle[t];
+                const Vec& a = s.points[tri.auw_Index[0]];
+                const Vec e1 = s.points[tri.auw_Index[1]] - a, e2 = s.points[tri.auw_Index[2]] - a;
+                const Vec p = Cross(dir, e2);
+                const float det = Dot(e1, p);
+                if (std::fabs(det) < 1e-9f) continue;
+                const Vec q = eye - a;
+                const float u = Dot(q, p) / det, v = Dot(dir, Cross(q, e1)) / det;
+                const float d = Dot(e2, Cross(q, e1)) / det;
+                if (u < 0.0f || v < 0.0f || u + v > 1.0f || d <= 0.0f || (best.shape && d >= best.distance)) continue;
+                best = {&s, &tri, Unit(Cross(e1, e2)), d, {1.0f - u - v, u, v}};
+            }
+        }
+    }
+    return best;
+}
+
+/// The demo camera's view: the view takes -I as right, K as up and -J as
+/// forward; 90 degrees across at 4:3, and the device puts the pixel centres
+/// at whole coordinates of the viewport.
+struct View
+{
+    Vec eye, right, up, forward;
+
+    explicit View(const MATH_tdst_Matrix& m)
+        : eye(m.T), right(Unit(m.I * -1.0f)), up(Unit(m.K)), forward(Unit(m.J * -1.0f))
+    {
+    }
+    /// The direction of the ray through the centre of pixel (x, y).
+    Vec Ray(float x, float y) const
+    {
+        const float across = 2.0f * x / float(kWidth) - 1.0f, down = 2.0f * y / float(kHeight) - 1.0f;
+        return forward + right * across - up * (down * float(kHeight) / float(kWidth));
+    }
+    /// The pixel a point is drawn at (x, y, unrounded).
+    std::pair<float, float> Pixel(const Vec& p) const
+    {
+        const Vec d = p - eye;
+        const float depth = Dot(d, forward);
+        return {(Dot(d, right) / depth + 1.0f) * float(kWidth) / 2.0f,
+                (1.0f - Dot(d, up) / depth * float(kWidth) / float(kHeight)) * float(kHeight) / 2.0f};
+    }
+};
+
+/// A DXT1 texture as its file holds it: blocks of 4 x 4 texels, each two
+/// 5:6:5 colours and sixteen 2-bit choices.
+struct Dxt1Texture
+{
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> blocks;
+
+    /// The texel at (x, y) as 0x00RRGGBB.
+    uint32_t Texel(uint32_t x, uint32_t y) const
+    {
+        const uint8_t* b = &blocks[(size_t(y / 4) * (width / 4) + x / 4) * 8];
+        const uint32_t c0 = b[0] | b[1] << 8, c1 = b[2] | b[3] << 8;
+        const uint32_t choices = b[4] | b[5] << 8 | b[6] << 16 | uint32_t(b[7]) << 24;
+        const uint32_t choice = (choices >> (2 * ((y % 4) * 4 + x % 4))) & 3;
+        auto expand = [](uint32_t c) {
+            const uint32_t red = c >> 11, green = (c >> 5) & 63, blue = c & 31;
+            return std::array<int, 3>{int(red << 3 | red >> 2), int(green << 2 | green >> 4), int(blue << 3 | blue >> 2)};
+        };
+        const std::array<int, 3> e0 = expand(c0), e1 = expand(c1);
+        uint32_t out = 0;
+        for (int k = 0; k < 3; ++k)
+        {
+            // c0 > c1: two more colours at a third and two thirds between;
+            // otherwise the midpoint and black.
+            int v = choice == 0 ? e0[k] : choice == 1 ? e1[k] : 0;
+            if (choice == 2) v = c0 > c1 ? (2 * e0[k] + e1[k]) / 3 : (e0[k] + e1[k]) / 2;
+            if (choice == 3 && c0 > c1) v = (e0[k] + 2 * e1[k]) / 3;
+            out |= uint32_t(v) << (16 - 8 * k);
+        }
+        return out;
+    }
+    /// True when every texel within two of (x, y) equals it: neither the
+    /// filtering nor a fraction of a pixel changes what is drawn there.
+    bool Uniform(uint32_t x, uint32_t y) const
+    {
+        for (uint32_t v = y < 2 ? 0 : y - 2; v <= std::min(y + 2, height - 1); ++v)
+            for (uint32_t u = x < 2 ? 0 : x - 2; u <= std::min(x + 2, width - 1); ++u)
+                if (Texel(u, v) != Texel(x, y)) return false;
+        return true;
+    }
+};
+
+/// The DXT1 texture of the first layer of a sub-material, read from its file.
+bool ReadLayerTexture(GFX_tdst_Object* material, int32_t id, Dxt1Texture* out)
+{
+    if (material && GFX_ul_Type(material) == GFX_C_Type_MultiMaterial)
+    {
+        auto* multi = reinterpret_cast<MAT_tdst_MultiMaterial*>(material);
+        material = id >= 0 && id < multi->l_NumberOfSubMaterials ? multi->dpst_SubMaterial[id] : nullptr;
+    }
+    if (!material || GFX_ul_Type(material) != GFX_C_Type_Material) return false;
+    const MAT_tdst_Layer* layer = reinterpret_cast<MAT_tdst_LayeredMaterial*>(material)->pst_FirstLayer;
+    if (!layer || layer->w_TextureId < 0 || layer->w_TextureId >= TEX_gst_GlobalTexList.l_NumberOfTextures) return false;
+    TEX_tdst_FileDesc d{};
+    d.uw_Request = TEX_Cuw_ReqHeader | TEX_Cuw_ReqPixels;
+    const bool read = TEX_File_Read(TEX_gst_GlobalTexList.dst_Texture[layer->w_TextureId].ul_Key, &d) &&
+                      d.uc_Format == TEX_FMT_DXT1 && d.puc_Pixels &&
+                      d.ul_PixelBytes >= uint32_t(d.uw_Width / 4) * (d.uw_Height / 4) * 8;
+    if (read)
+    {
+        out->width = d.uw_Width;
+        out->height = d.uw_Height;
+        out->blocks.assign(d.puc_Pixels, d.puc_Pixels + size_t(d.uw_Width / 4) * (d.uw_Height / 4) * 8);
+    }
+    TEX_File_FreeDesc(&d);
+    return read;
+}
+
+/// A colour as red, green and blue, 0 to 255.
+using Rgb = std::array<int, 3>;
+
+/// The engine's saturated colour sum: by halves, so each term loses its
+/// lowest bit.
+int AddSat(int a, int b)
+{
+    const int half = a / 2 + b / 2;
+    return half > 127 ? 255 : 2 * half;
+}
+
+/// An omni lamp in the lit object's space.
+struct Lamp
+{
+    Vec position;
+    uint32_t colour;  ///< 0x00BBGGRR
+    float nearValue, farValue;
+};
+
+/// The vertex light of a point (object space, unit normal n) as the engine's
+/// lighting computes it: each lamp's colour times the distance factor (full
+/// within near, falling linearly to 0 at far, both scaled by the object's
+/// mean axis scale) times the cosine between the normal and the direction to
+/// the lamp, each channel truncated, the terms summed with saturation; then
+/// the ambient colour of the object's zone added the same way (black: the
+/// room has no zone with an ambient light).
+Rgb VertexLight(const Vec& p, const Vec& n, const std::vector<Lamp>& lamps, float meanScale)
+{
+    Rgb sum = {0, 0, 0};
+    for (const Lamp& lamp : lamps)
+    {
+        const Vec l = p - lamp.position;
+        const float d = std::sqrt(Dot(l, l)), nearD = lamp.nearValue * meanScale, farD = lamp.farValue * meanScale;
+        if (d > farD || d <= 0.0f) continue;
+        const float f = (d <= nearD ? 1.0f : (farD - d) / (farD - nearD)) * std::max(0.0f, -Dot(n, l) / d);
+        if (f <= 0.0f) continue;
+        for (int k = 0; k < 3; ++k) sum[k] = AddSat(sum[k], int(float((lamp.colour >> (8 * k)) & 0xFF) * f));
+    }
+    for (int& c : sum) c = AddSat(c, 0);
+    return sum;
+}
+
+/// The omni lamps of the world's light list in the space of the object at
+/// om. The list's other lights may only be fog zones' lights, which light no
+/// point; with no more than three lights in all, every one is among the
+/// strongest three an object is lit by.
+void ListedLamps(WOR_tdst_World* world, const MATH_tdst_Matrix* om, std::vector<Lamp>* out)
+{
+    uint32_t listed = 0;
+    const ARR_tdst_PtrValueTable& lights = world->st_LightTable;
+    for (const ARR_tdst_PtrValueEntry* e = lights.p_Base; e && e < lights.p_End; ++e)
+    {
+        if (ARR_IsFreeEntry(e->p)) continue;
+        auto* o = static_cast<OBJ_tdst_GameObject*>(e->p);
+        const LIGHT_tdst_Light* l = LIGHT_pst_OfObject(o);
+        if (!l || !(l->ul_Flags & LIGHT_Cul_InList)) continue;
+        ++listed;
+        if ((l->ul_Flags & LIGHT_Cul_KindMask) == LIGHT_Cul_FogZone) continue;
+        const uint32_t modelled = LIGHT_Cul_KindMask | LIGHT_Cul_NoNormal | LIGHT_Cul_Negative | LIGHT_Cul_DistanceLit;
+        ASSERT_EQ(l->ul_Flags & modelled, LIGHT_Cul_Omni) << "a light other than a plain omni lamp";
+        Lamp lamp{{}, l->ul_Colour, l->f_Near, l->f_Far};
+        MATH_InverseTransformPoint(&lamp.position, om, &OBJ_pst_GetAbsoluteMatrix(o)->T);
+        out->push_back(lamp);
+    }
+    ASSERT_LE(listed, 3u);
+    ASSERT_FALSE(out->empty());
+}
+
+/// What the pixel showing a hit on a textured, lit geometry holds: the texel
+/// at the hit's UVs times the light interpolated between the corners' lit
+/// colours, times 2 (the texture stage). Nothing where the texels around
+/// differ.
+std::optional<uint32_t> TexelTimesLight(const Hit& hit, const std::vector<Rgb>& lit, const Dxt1Texture& texture)
+{
+    const GEO_tdst_Geometry* g = hit.shape->geometry;
+    float u = 0.0f, v = 0.0f, light[3] = {};
+    for (int k = 0; k < 3; ++k)
+    {
+        const GEO_tdst_UV& uv = g->dst_UV[hit.triangle->auw_UV[k]];
+        u += hit.weights[k] * uv.fU;
+        v += hit.weights[k] * uv.fV;
+        for (int c = 0; c < 3; ++c) light[c] += hit.weights[k] * float(lit[hit.triangle->auw_Index[k]][c]);
+    }
+    const uint32_t tx = std::min(uint32_t(std::max(0.0f, u * float(texture.width))), texture.width - 1);
+    const uint32_t ty = std::min(uint32_t(std::max(0.0f, v * float(texture.height))), texture.height - 1);
+    if (!texture.Uniform(tx, ty)) return std::nullopt;
+    const uint32_t texel = texture.Texel(tx, ty);
+    uint32_t out = 0;
+    for (int c = 0; c < 3; ++c)
+    {
+        const float value = 2.0f * float(Channel(texel, 16 - 8 * c)) * light[c] / 255.0f;
+        out |= uint32_t(std::min(255.0f, std::round(value))) << (16 - 8 * c);
+    }
+    return out;
+}
+
+TEST_F(DemoFrame, TheBoxShowsItsTexelsTimesItsVertexLight)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildDemo());
+    ASSERT_TRUE(SwitchPostEffectsOff(m_Dir.Path()));
+    Image frame;
+    ASSERT_NO_FATAL_FAILURE(RunGame(&frame));
+
+    LoadedDemo demo(m_Dir.Path());
+    ASSERT_NE(demo.World(), nullptr);
+    OBJ_tdst_GameObject* const camera = LoadedDemo::Object(kDemoCamera);
+    OBJ_tdst_GameObject* const boxObject = LoadedDemo::Object(kDemoBox);
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(boxObject, nullptr);
+    const std::vector<Shape> shapes = Shapes(demo.World());
+    const auto box = std::find_if(shapes.begin(), shapes.end(), [&](const Shape& s) { return s.object == boxObject; });
+    ASSERT_NE(box, shapes.end());
+    const GEO_tdst_Geometry* g = box->geometry;
+    // Lit by the lamps alone: normals, no colours of its own, one element.
+    ASSERT_NE(g->dst_PointNormal, nullptr);
+    ASSERT_EQ(g->dul_PointColors, nullptr);
+    ASSERT_EQ(g->l_NbElements, 1);
+    Dxt1Texture texture;
+    ASSERT_TRUE(ReadLayerTexture(VisualOf(boxObject)->pst_Material, g->dst_Element[0].l_MaterialId, &texture));
+    const MATH_tdst_Matrix* om = OBJ_pst_GetAbsoluteMatrix(boxObject);
+    std::vector<Lamp> lamps;
+    ASSERT_NO_FATAL_FAILURE(ListedLamps(demo.World(), om, &lamps));
+    MATH_tdst_Vector scale;
+    MATH_GetAxisLengths(&scale, om);
+    std::vector<Rgb> lit;
+    for (int32_t i = 0; i < g->l_NbPoints; ++i)
+        lit.push_back(VertexLight(g->dst_Point[i], g->dst_PointNormal[i], lamps, 0.333f * (scale.x + scale.y + scale.z)));
+
+    // Every pixel whose ray and whose four neighbours' rays meet the box
+    // first, on one face turned towards the eye (seen nearly edge-on a pixel
+    // spans several texels), where the texels around are alike.
+    const View view(*OBJ_pst_GetAbsoluteMatrix(camera));
+    float x0 = float(kWidth), y0 = float(kHeight), x1 = 0.0f, y1 = 0.0f;
+    for (const Vec& p : box->points)
+    {
+        const auto [x, y] = view.Pixel(p);
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+    auto onFace = [&](int x, int y, const Hit& face) {
+        const Hit hit = Nearest(shapes, view.eye, view.Ray(float(x), float(y)));
+        return hit.shape == &*box && Dot(hit.normal, face.normal) > 0.999f;
+    };
+    uint32_t probes = 0, wrong = 0;
+    for (int y = int(std::max(1.0f, y0)); y < int(std::min(float(kHeight) - 1, y1 + 1)); ++y)
+        for (int x = int(std::max(1.0f, x0)); x < int(std::min(float(kWidth) - 1, x1 + 1)); ++x)
+        {
+            const Hit hit = Nearest(shapes, view.eye, view.Ray(float(x), float(y)));
+            if (hit.shape != &*box || Dot(hit.normal, Unit(view.Ray(float(x), float(y)))) > -0.3f) continue;
+            if (!onFace(x - 1, y, hit) || !onFace(x + 1, y, hit) || !onFace(x, y - 1, hit) || !onFace(x, y + 1, hit))
+                continue;
+            const std::optional<uint32_t> expected = TexelTimesLight(hit, lit, texture);
+            if (!expected) continue;
+            ++probes;
+            const uint32_t pixel = frame.At(uint32_t(x), uint32_t(y));
+            if (!Near(pixel, *expected, 3) && ++wrong <= 10)
+                ADD_FAILURE() << "pixel " << x << " " << y << ": " << std::hex << pixel << ", expected " << *expected;
+        }
+    EXPECT_EQ(wrong, 0u) << "of " << probes;
+    // The box's front face alone is some 45 pixels square.
+    EXPECT_GT(probes, 300u);
 }
 
 }  // namespace
