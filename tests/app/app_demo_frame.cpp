@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/ENGine/ENGmain.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORlist.h"
 #include "engine/WORld/WORworld.h"
+#include "gfx/GDIdisplay.h"
 #include "gfx/GEOobject.h"
 #include "gfx/GFXobject.h"
 #include "gfx/LIGHTlight.h"
@@ -33,11 +33,11 @@
 #include "pc/PCProfile.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/BIGread.h"
-#include "sdk/BIGfiles/BIGstream.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "sdk/MATHs/MATHmatrix.h"
 #include "support/TestSupport.h"
+#include "support/WorldTestSupport.h"
 
 namespace
 {
@@ -209,38 +209,30 @@ bool SwitchPostEffectsOff(const fs::path& root)
     return ok && !settings.GetVideoSettings().aul_Switches[1] && !settings.GetVideoSettings().aul_Switches[2];
 }
 
+/// The graphics library's tables: set up before the demo's worlds open and
+/// closed after they close.
+struct GraphicsTables
+{
+    GraphicsTables()
+    {
+        MATH_Init();
+        GFX_Init();
+        MDF_InitDescriptors();
+    }
+    ~GraphicsTables() { GFX_Close(); }
+    GraphicsTables(const GraphicsTables&) = delete;
+    GraphicsTables& operator=(const GraphicsTables&) = delete;
+};
+
 /// The demo world loaded in this process from the container the demo
 /// builder wrote, through the engine's own readers.
 class LoadedDemo
 {
 public:
-    explicit LoadedDemo(const fs::path& root)
+    explicit LoadedDemo(const fs::path& root) : m_Worlds(kootest::ReadFile(root / "Kaelor.BF"), false)
     {
-        MATH_Init();
-        GFX_Init();
-        MDF_InitDescriptors();
-        BIG_Open((root / "Kaelor.BF").c_str());
-        LOA_InitAddressTables();
-        ENG_gb_DynamicLoading = 0;
-        WOR_AllWorlds_Init();
-        WOR_LoadWorldListTable();
-        WOR_gb_SyncListLoad = 1;
         m_World = WOR_LoadWorldList(0, kDemoList, 0);
     }
-    ~LoadedDemo()
-    {
-        ENG_gb_DynamicLoading = 1;  // closing worlds removes their objects only then
-        WOR_AllWorlds_Close();
-        WOR_FreeWorldListTable();
-        ENG_gb_DynamicLoading = 0;
-        BIG_SpeedMode_Stop();
-        LOA_ClearAddressTables();
-        BIG_Close();
-        LOA_SetFetchAnyFile(0);
-        GFX_Close();
-    }
-    LoadedDemo(const LoadedDemo&) = delete;
-    LoadedDemo& operator=(const LoadedDemo&) = delete;
 
     WOR_tdst_World* World() const { return m_World; }
     /// The loaded object of a content key, or null (a key the container
@@ -253,6 +245,8 @@ public:
     }
 
 private:
+    GraphicsTables m_Tables;  // first in, last out
+    worldtest::OpenWorlds m_Worlds;
     WOR_tdst_World* m_World = nullptr;
 };
 
