@@ -36,7 +36,7 @@ int s_ExitStatus = 0;  // set once a report starts
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr unsigned kReportSeconds = 10;
 // Room for the report's line buffers and the demangler, which keeps its parse
-// on the stack (about 64 bytes per character of the longest name it takes).
+// on the stack (some 70 bytes per character of the longest name it takes).
 alignas(16) char s_AltStack[1 << 18];
 constexpr size_t kLongestDemangledName = 1024;
 
