@@ -4,20 +4,22 @@
 // executable size and time), the description of the fault, the address and
 // registers, the memory status, the loaded modules and a stack walk with the
 // function of every frame. Registers and addresses are written in full
-// 64-bit width. The report is written from the fault handler, so it formats
-// into fixed buffers and writes straight to the file descriptor.
+// 64-bit width. The report is written from the fault handler, on a thread
+// that may hold any lock of the C library: it formats into fixed buffers with
+// the crash layer's formatter, writes straight to the file descriptor, and
+// takes local time from the zone offsets read at installation.
 
 #include "pc/PCCrash.h"
 
 #include "platform/os/OSfile.h"
 
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 
 namespace
@@ -25,6 +27,10 @@ namespace
 char s_Caption[128] = "Crash Report";
 char s_FileName[64] = "Crash.log";
 int s_Fd = -1;
+// Seconds east of UTC, read at installation: now and at the executable's
+// modification time (daylight saving may differ).
+long s_UtcOffset = 0;
+long s_ExeUtcOffset = 0;
 
 void Line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -34,13 +40,31 @@ void Line(const char* format, ...)
     char buffer[1024];
     va_list args;
     va_start(args, format);
-    int n = std::vsnprintf(buffer, sizeof(buffer) - 2, format, args);
+    size_t length = CRASH_FormatV(buffer, sizeof(buffer) - 2, format, args);
     va_end(args);
-    size_t length = n < 0 ? 0 : std::min<size_t>(size_t(n), sizeof(buffer) - 3);
     buffer[length++] = '\r';
     buffer[length++] = '\n';
     ssize_t written = ::write(s_Fd, buffer, length);
     (void)written;
+}
+
+struct CtimeBuffer
+{
+    char sz_Text[32];
+};
+
+// A time in the C library's ctime form ("Wed Jun 30 21:49:08 1993\n").
+CtimeBuffer CtimeText(int64_t seconds)
+{
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    CRASH_tdst_Time t;
+    CRASH_SplitTime(seconds, &t);
+    CtimeBuffer out;
+    CRASH_Format(out.sz_Text, sizeof(out.sz_Text), "%s %s%3d %02d:%02d:%02d %d\n", kDays[t.i_WeekDay],
+                 kMonths[t.i_Month - 1], t.i_Day, t.i_Hour, t.i_Minute, t.i_Second, t.i_Year);
+    return out;
 }
 
 void WriteHeader()
@@ -48,18 +72,15 @@ void WriteHeader()
     Line("************************************************");
     Line("**");
     Line("**  Crash Report for: %s ", s_Caption);
-    time_t now = std::time(nullptr);
-    struct tm t;
-    localtime_r(&now, &t);
-    Line("**  Date:             %02d/%02d/%d %02d:%02d:%02d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900, t.tm_hour,
-         t.tm_min, t.tm_sec);
+    CRASH_tdst_Time t;
+    CRASH_SplitTime(int64_t(std::time(nullptr)) + s_UtcOffset, &t);
+    Line("**  Date:             %02d/%02d/%d %02d:%02d:%02d", t.i_Month, t.i_Day, t.i_Year, t.i_Hour, t.i_Minute,
+         t.i_Second);
     struct stat st;
     if (::stat("/proc/self/exe", &st) == 0)
     {
-        char when[64];
-        ctime_r(&st.st_mtime, when);
-        Line("**  Executable Size:  %s", PCCrash_Grouped(uint64_t(st.st_size)).c_str());
-        Line("**  Executable Time:  %s**", when);
+        Line("**  Executable Size:  %s", PCCrash_Grouped(uint64_t(st.st_size)).sz_Text);
+        Line("**  Executable Time:  %s**", CtimeText(int64_t(st.st_mtime) + s_ExeUtcOffset).sz_Text);
     }
     Line("************************************************");
 }
@@ -92,7 +113,12 @@ void WriteDescription(const CRASH_tdst_Fault& f)
         Line("%s", text);
     else
         Line("Exception error 0x%08X", f.ul_Code);
-    if (f.i_Signal) Line("Signal: %d (%s)", f.i_Signal, strsignal(f.i_Signal));
+    if (f.i_Signal)
+    {
+        // The untranslated description: strsignal may read the message catalogues.
+        const char* text = sigdescr_np(f.i_Signal);
+        Line("Signal: %d (%s)", f.i_Signal, text ? text : "Unknown signal");
+    }
     uint32_t thread = CRASH_GetThreadId();
     Line("Error occured in thread: 0x%08X (%d)", thread, static_cast<int>(thread));
 }
@@ -119,15 +145,15 @@ void WriteMemory()
     CRASH_GetMemoryStatus(&m);
     Line("\r\n-- MEMORY STATUS --\r\n");
     Line("Load          = %15s  Total Physical    = %15s  Available Physical = %15s",
-         PCCrash_Grouped(m.ul_Load).c_str(), PCCrash_Grouped(m.ull_TotalPhysical).c_str(),
-         PCCrash_Grouped(m.ull_AvailablePhysical).c_str());
-    Line("Total Virtual = %15s  Available Virtual = %15s", PCCrash_Grouped(m.ull_TotalVirtual).c_str(),
-         PCCrash_Grouped(m.ull_AvailableVirtual).c_str());
+         PCCrash_Grouped(m.ul_Load).sz_Text, PCCrash_Grouped(m.ull_TotalPhysical).sz_Text,
+         PCCrash_Grouped(m.ull_AvailablePhysical).sz_Text);
+    Line("Total Virtual = %15s  Available Virtual = %15s", PCCrash_Grouped(m.ull_TotalVirtual).sz_Text,
+         PCCrash_Grouped(m.ull_AvailableVirtual).sz_Text);
 }
 
 void WriteModule(const char* path, uint64_t base, uint64_t size, void*)
 {
-    Line("Module: %-48s  Size: %10s   Base Adress: 0x%016llX", path, PCCrash_Grouped(size).c_str(),
+    Line("Module: %-48s  Size: %10s   Base Adress: 0x%016llX", path, PCCrash_Grouped(size).sz_Text,
          static_cast<unsigned long long>(base));
 }
 
@@ -150,15 +176,18 @@ void WriteStack(const CRASH_tdst_Fault& f)
 void Reporter(const CRASH_tdst_Fault& fault) { PCCrash_WriteReport(fault); }
 }  // namespace
 
-std::string PCCrash_Grouped(uint64_t value)
+PCCrash_tdst_Grouped PCCrash_Grouped(uint64_t value)
 {
-    std::string digits = std::to_string(value);
-    std::string out;
-    for (size_t i = 0; i < digits.size(); ++i)
+    char digits[24];
+    size_t count = CRASH_Format(digits, sizeof(digits), "%llu", static_cast<unsigned long long>(value));
+    PCCrash_tdst_Grouped out;
+    size_t n = 0;
+    for (size_t i = 0; i < count; ++i)
     {
-        if (i && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
+        if (i && (count - i) % 3 == 0) out.sz_Text[n++] = ',';
+        out.sz_Text[n++] = digits[i];
     }
+    out.sz_Text[n] = 0;
     return out;
 }
 
@@ -183,5 +212,10 @@ void PCCrash_Install(const char* caption, const char* fileName)
     std::snprintf(s_Caption, sizeof(s_Caption), "%s", caption);
     std::snprintf(s_FileName, sizeof(s_FileName), "%s", fileName);
     OS_DeleteFile(s_FileName);
+    time_t now = std::time(nullptr);
+    struct tm local;
+    if (localtime_r(&now, &local)) s_UtcOffset = local.tm_gmtoff;
+    struct stat st;
+    if (::stat("/proc/self/exe", &st) == 0 && localtime_r(&st.st_mtime, &local)) s_ExeUtcOffset = local.tm_gmtoff;
     CRASH_Install(&Reporter);
 }

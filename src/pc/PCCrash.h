@@ -5,7 +5,6 @@
 #include "platform/crash/CRASHhandler.h"
 
 #include <cstdint>
-#include <string>
 
 /// Copies the caption and the report file name, deletes an old report and
 /// installs the handlers. The game calls it from a static initialiser
@@ -16,5 +15,10 @@ void PCCrash_Install(const char* caption, const char* fileName);
 /// file cannot be created.
 bool PCCrash_WriteReport(const CRASH_tdst_Fault& fault);
 
-/// A number with a comma between groups of three digits ("1,234,567").
-std::string PCCrash_Grouped(uint64_t value);
+/// A number with a comma between groups of three digits ("1,234,567"), in a
+/// fixed buffer: the report is written where the heap may be locked.
+struct PCCrash_tdst_Grouped
+{
+    char sz_Text[32];
+};
+PCCrash_tdst_Grouped PCCrash_Grouped(uint64_t value);

@@ -322,8 +322,9 @@ TEST_F(RunningGame, ASecondStartLeavesItAloneAndTermClosesItCleanly)
 TEST_F(RunningGame, SegvSentFromAShellNamesTheSenderAndNoDataAddress)
 {
     StartFirst();
-    // The signal goes once start-up has opened the device: a report written
-    // while another thread is inside fork() or malloc would wait on the heap.
+    // The signal goes once start-up has opened the device: the report then
+    // comes from a game that runs its frames (and from whichever thread the
+    // signal interrupts, maybe inside the heap or the driver).
     for (int i = 0; i < 6000 && Log().find("Device successfully created") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ::kill(m_First, SIGSEGV);
@@ -334,6 +335,9 @@ TEST_F(RunningGame, SegvSentFromAShellNamesTheSenderAndNoDataAddress)
     EXPECT_NE(std::string::npos, report.find("Signal sent by process " + std::to_string(::getpid()) + "\r\n"))
         << report;
     EXPECT_EQ(std::string::npos, report.find("data at 0x")) << report;
+    const size_t walk = report.find("\r\n-- STACK WALK --\r\n");
+    EXPECT_NE(std::string::npos, walk) << "the report was written to its end\n" << report;
+    EXPECT_NE(std::string::npos, report.find("Address: 0x", walk)) << report;
     EXPECT_TRUE(Exists("KaelorSM")) << "a crash leaves the marker for the next start";
 }
 

@@ -5,8 +5,10 @@
 
 #include <stdexcept>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <string>
 
 // Exported (not static) so that the report can name them.
@@ -44,8 +46,13 @@ TEST(PCCrash, NullWriteIsReported)
     });
     EXPECT_EQ(r.exitCode, 5);  // low byte of the access-violation code
     std::string log = kootest::ReadFile(dir / "Crash.log");
+    struct stat exe{};
+    ASSERT_EQ(0, ::stat("/proc/self/exe", &exe));
+    char when[64];
+    const std::string exeTime = std::string("**  Executable Time:  ") + ctime_r(&exe.st_mtime, when) + "**\r\n";
     const char* expected[] = {
         "**  Crash Report for: Kaelor of Ostrel \r\n",
+        exeTime.c_str(),
         "\r\n-- DESCRIPTION --\r\n",
         "Access Violation: Attempt to write data at 0x0000000000000000\r\n",
         "Signal: 11",
@@ -104,7 +111,7 @@ TEST(PCCrash, GroupedNumbers)
 {
     const std::pair<uint64_t, const char*> cases[] = {
         {0, "0"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"}, {2147483648u, "2,147,483,648"},
-        {17179869184ull, "17,179,869,184"}};
-    for (auto [value, text] : cases) EXPECT_EQ(PCCrash_Grouped(value), text) << value;
+        {17179869184ull, "17,179,869,184"}, {UINT64_MAX, "18,446,744,073,709,551,615"}};
+    for (auto [value, text] : cases) EXPECT_STREQ(PCCrash_Grouped(value).sz_Text, text) << value;
 }
 }  // namespace

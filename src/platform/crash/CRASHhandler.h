@@ -4,7 +4,13 @@
 // program (the terminate handler). The first fault is handed to one installed
 // reporter with what the system knows about it; the process then ends with the
 // low 8 bits of the fault code as its exit status.
+//
+// The reporter runs inside a signal handler, on a thread interrupted anywhere:
+// maybe inside malloc, the time-zone code or the dynamic loader, holding their
+// locks. Every query below is therefore safe there: no heap, no stdio, no lock
+// that a normal thread may hold.
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -48,6 +54,8 @@ struct CRASH_tdst_Fault
 typedef void (*CRASH_tdpfn_Reporter)(const CRASH_tdst_Fault& fault);
 
 /// Installs the handlers once; the reporter runs for the first fault only.
+/// A report that has not ended the process after 10 s is cut short: the
+/// process ends with the fault's exit status all the same.
 void CRASH_Install(CRASH_tdpfn_Reporter reporter);
 
 struct CRASH_tdst_MemoryStatus
@@ -61,11 +69,29 @@ typedef void (*CRASH_tdpfn_Module)(const char* path, uint64_t base, uint64_t siz
 /// Calls back for every loaded module, the executable first.
 void CRASH_ForEachModule(CRASH_tdpfn_Module callback, void* context);
 
-/// The function containing an address ("" when unknown), demangled into out.
-/// A return address points just past its call, maybe past the function's
-/// end: it is looked up by the byte before it. A faulting instruction's
-/// address is looked up as it is (it may be the function's first byte).
+/// The exported function containing an address ("" when unknown), demangled
+/// into out (cut to size - 1 characters). A return address points just past
+/// its call, maybe past the function's end: it is looked up by the byte
+/// before it. A faulting instruction's address is looked up as it is (it may
+/// be the function's first byte).
 void CRASH_GetFunctionName(void* address, bool returnAddress, char* out, size_t size);
+
+/// Formats like snprintf for the conversions a report uses: d, u, x, X, s, c
+/// and %%, with the flags '-' and '0', a width and the length l or ll. The
+/// result is cut to size - 1 characters; returns its length.
+size_t CRASH_FormatV(char* out, size_t size, const char* format, va_list args);
+size_t CRASH_Format(char* out, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+struct CRASH_tdst_Time
+{
+    int i_Year, i_Month, i_Day;  // month 1 to 12
+    int i_Hour, i_Minute, i_Second;
+    int i_WeekDay;  // 0 for Sunday
+};
+/// Splits seconds since 1970-01-01 00:00 into the calendar (proleptic
+/// Gregorian, no leap seconds). Local time is the same with the zone's
+/// offset added to the seconds.
+void CRASH_SplitTime(int64_t seconds, CRASH_tdst_Time* time);
 
 /// Thread id of the caller.
 uint32_t CRASH_GetThreadId();
