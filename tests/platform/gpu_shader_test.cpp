@@ -130,3 +130,61 @@ TEST_F(DeviceTest, PixelShaderConstantReachesTheTarget)
     dev->SetPixelShader(nullptr);
     ps->Release();
 }
+
+// A stage without a texture reads opaque black, in a pixel program and in the
+// fixed stages alike, and a texture set again is read again: binding and
+// unbinding between draws switches the program each draw uses.
+TEST_F(DeviceTest, StagesWithoutTextureReadOpaqueBlack)
+{
+    const char* const text = "ps.1.1\ntex t0\ntex t1\nadd r0, t0, t1\n";
+    std::vector<uint32_t> tokens;
+    ASSERT_EQ(GPU_AssembleShader(text, strlen(text) + 1, &tokens, nullptr), GPU_OK);
+    GPU_PixelShader* ps = nullptr;
+    ASSERT_EQ(dev->CreatePixelShader(tokens.data(), &ps), GPU_OK);
+    GPU_Texture* a = MakeTexture(2, 2, std::vector<uint32_t>(4, 0x40102030u));
+    GPU_Texture* b = MakeTexture(2, 2, std::vector<uint32_t>(4, 0x20405060u));
+    dev->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_ADD);
+    dev->SetTextureStageState(0, GPU_TSS_COLORARG1, GPU_TA_TEXTURE);
+    dev->SetTextureStageState(0, GPU_TSS_COLORARG2, GPU_TA_DIFFUSE);
+    dev->SetTextureStageState(0, GPU_TSS_ALPHAOP, GPU_TOP_SELECTARG1);
+    dev->SetTextureStageState(0, GPU_TSS_ALPHAARG1, GPU_TA_TEXTURE);
+    struct Step
+    {
+        const char* name;
+        bool pixelProgram;
+        GPU_Texture *stage0, *stage1;
+        uint32_t expected;
+    } steps[] = {
+        {"program, stage 1 empty", true, a, nullptr, 0xFF102030u},
+        {"program, both stages", true, a, b, 0x60507090u},
+        {"program, both empty", true, nullptr, nullptr, 0xFF000000u},
+        {"program, stage 0 empty", true, nullptr, b, 0xFF405060u},
+        {"program, both stages again", true, a, b, 0x60507090u},
+        {"fixed stage empty", false, nullptr, nullptr, 0xFF010203u},
+        {"fixed stage", false, a, nullptr, 0x40112233u},
+        {"fixed stage empty again", false, nullptr, nullptr, 0xFF010203u},
+        {"fixed stage again", false, b, nullptr, 0x20415263u},
+    };
+    // The pixel program is set only when the kind of step changes, so only
+    // the textures tell the device which program to draw with.
+    bool withProgram = true;
+    dev->SetPixelShader(ps);
+    for (const Step& step : steps)
+    {
+        dev->Clear(GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER, 0, 1.0f, 0);
+        if (step.pixelProgram != withProgram)
+            dev->SetPixelShader(step.pixelProgram ? ps : nullptr);
+        withProgram = step.pixelProgram;
+        dev->SetTexture(0, step.stage0);
+        dev->SetTexture(1, step.stage1);
+        DrawQuad(0, 0, 2, 2, 0x00010203u);
+        const uint32_t got = Pixel(1, 1);
+        EXPECT_TRUE(Near(got, step.expected, 1)) << step.name << ": expected " << Hex(step.expected) << ", got " << Hex(got);
+    }
+    dev->SetPixelShader(nullptr);
+    dev->SetTexture(0, nullptr);
+    dev->SetTexture(1, nullptr);
+    a->Release();
+    b->Release();
+    ps->Release();
+}

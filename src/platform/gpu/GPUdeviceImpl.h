@@ -25,6 +25,7 @@ struct GPU_FragmentOptions
 {
     GPU_FogMode fog = GPU_FogMode::None;
     uint32_t projected = 0; // bit i: stage i reads its texture projected
+    uint32_t empty = 0;     // bit i: stage i has no texture
     bool alphaTest = false;
     bool sprite = false;    // point-sprite texture coordinates
 };

@@ -183,6 +183,9 @@ GPU_Result GPU_DeviceImpl::CreatePixelShader(const uint32_t* pTokens, GPU_PixelS
         return GPU_E_INVALIDCALL;
     auto* ps = new GPU_PixelShaderImpl();
     ps->glsl = GPU_TranslatePixelShader(program);
+    for (uint32_t i = 0; i < 4; i++)
+        if (ps->glsl.find("gpu_Sample" + std::to_string(i) + "()") != std::string::npos)
+            ps->sampled |= 1u << i;
     Guard guard(this);
     ps->id = nextId++;
     *ppShader = ps;
@@ -288,6 +291,9 @@ GPU_Result GPU_DeviceImpl::SetTexture(uint32_t stage, GPU_Texture* pTexture)
         t = nullptr;
     // The sampler's minification filter depends on whether the texture has mip levels.
     bool mips = m_Textures[stage] && m_Textures[stage]->levels > 1;
+    // Programs read a stage without a texture as a constant.
+    if (!m_Textures[stage] != !t)
+        m_ProgramDirty = true;
     Assign(m_Textures[stage], t);
     glActiveTexture(GL_TEXTURE0 + stage);
     glBindTexture(GL_TEXTURE_2D, t ? t->tex : 0);

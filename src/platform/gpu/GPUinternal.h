@@ -141,6 +141,7 @@ class GPU_PixelShaderImpl : public GPU_Counted<GPU_PixelShader>
 public:
     std::string glsl;
     uint32_t id = 0;
+    uint32_t sampled = 0; // bit i: the program loads texture register i
 };
 
 class GPU_QueryImpl : public GPU_Counted<GPU_Query>

@@ -5,12 +5,15 @@
 // linked once and cached under a text key. Every fragment program ends with
 // the same epilogue: alpha test, then the fog of the current fog mode. What
 // the draw's state switches on or off (fog mode, alpha test, projected
-// texture reads per stage, point-sprite coordinates) is part of the key and
-// written into the program as constants, so a pixel does no work for what is
-// off; the alpha function and reference stay in the constant block. A fragment program declares only the vertex outputs its pixel
-// program reads: the linker drops the others from the vertex part, so a draw
-// interpolates only what it uses (the vertex part still writes them all, and
-// a program relinked to capture them gets them).
+// texture reads per stage, stages without a texture, point-sprite
+// coordinates) is part of the key and written into the program as constants,
+// so a pixel does no work for what is off; the alpha function and reference
+// stay in the constant block. A stage without a texture reads (0, 0, 0, 1),
+// what GL gives for a unit with no texture, without sampling. A fragment
+// program declares only the vertex outputs its pixel program reads: the
+// linker drops the others from the vertex part, so a draw interpolates only
+// what it uses (the vertex part still writes them all, and a program relinked
+// to capture them gets them).
 
 #include "platform/gpu/GPUdeviceImpl.h"
 
@@ -54,7 +57,7 @@ const char* const c_FragmentPrologue =
     "    vec4 gpu_Reserved;\n"
     "};\n"
     "out vec4 gpu_FragColour;\n"
-    "vec4 gpu_Diffuse = vec4(0.0);\nvec4 gpu_Specular = vec4(0.0);\nvec4 gpu_TexCoord[4];\nbool gpu_Projected[4];\n";
+    "vec4 gpu_Diffuse = vec4(0.0);\nvec4 gpu_Specular = vec4(0.0);\nvec4 gpu_TexCoord[4];\n";
 
 const char* const c_FragmentCompare =
     "bool gpu_Compare(float f, float a, float r) {\n"
@@ -78,25 +81,43 @@ const char* const c_TableFog =
     "    colour.rgb = mix(gpu_FogColour.rgb, colour.rgb,\n"
     "                     clamp((gpu_Fog.y - 1.0 / gl_FragCoord.w) / (gpu_Fog.y - gpu_Fog.x), 0.0, 1.0));\n";
 
-// The whole fragment program around a pixel program: inputs it reads, main
-// taking them over, then alpha test and fog as the options ask.
+// What a texture read of stage i gives: the texel at the stage's
+// coordinates (divided by their last component when projected), or the
+// value of a unit without a texture.
+std::string Texel(uint32_t i, const std::string& coordinates, const GPU_FragmentOptions& o)
+{
+    const std::string n = std::to_string(i);
+    if ((o.empty >> i) & 1)
+        return "vec4(0.0, 0.0, 0.0, 1.0)";
+    return (o.projected >> i) & 1 ? "textureProj(gpu_Sampler" + n + ", " + coordinates + ".xyw)"
+                                  : "texture(gpu_Sampler" + n + ", " + coordinates + ".xy)";
+}
+
+// The whole fragment program around a pixel program: the texture reads it
+// calls, the inputs it reads, main taking them over, then alpha test and fog
+// as the options ask.
 std::string FragmentProgram(const std::string& pixel, const GPU_FragmentOptions& o)
 {
+    std::string reads;
+    for (uint32_t i = 0; i < 4; i++)
+    {
+        const std::string name = "gpu_Sample" + std::to_string(i) + "()";
+        if (pixel.find(name) != std::string::npos)
+            reads += "vec4 " + name + " { return " + Texel(i, "gpu_TexCoord[" + std::to_string(i) + "]", o) + "; }\n";
+    }
     std::string s = c_FragmentPrologue, main;
     for (const Varying& v : c_Varyings)
-        if (pixel.find(v.use) != std::string::npos)
+        if (reads.find(v.use) != std::string::npos || pixel.find(v.use) != std::string::npos)
         {
             s += std::string("in vec4 ") + v.name + ";\n";
             main += o.sprite && v.sprite ? v.sprite : v.assign;
         }
     if (o.fog == GPU_FogMode::Vertex)
         s += "in float gpu_vFog;\n";
-    s += pixel;
+    s += reads + pixel;
     if (o.alphaTest)
         s += c_FragmentCompare;
     s += "void main() {\n" + main;
-    for (int i = 0; i < 4; i++)
-        s += "    gpu_Projected[" + std::to_string(i) + "] = " + ((o.projected >> i) & 1 ? "true" : "false") + ";\n";
     s += "    vec4 colour = gpu_PixelProgram();\n";
     if (o.alphaTest)
         s += c_AlphaTest;
@@ -143,7 +164,7 @@ std::string Operation(uint32_t op, const std::string& a1, const std::string& a2,
 // The fixed stages as a pixel program: each enabled stage combines its
 // arguments into "cur"; the first stage whose colour operation is DISABLE
 // ends the chain.
-std::string FixedStages(const GPU_StageSetup& s, uint32_t projected)
+std::string FixedStages(const GPU_StageSetup& s, const GPU_FragmentOptions& o)
 {
     std::string out = "vec4 gpu_PixelProgram() {\n    vec4 cur = gpu_Diffuse;\n";
     for (uint32_t i = 0; i < GPU_MAX_STAGES; i++)
@@ -151,10 +172,8 @@ std::string FixedStages(const GPU_StageSetup& s, uint32_t projected)
         const uint32_t* st = s.state[i];
         if (st[GPU_TSS_COLOROP] == GPU_TOP_DISABLE)
             break;
-        std::string n = std::to_string(i), set = std::to_string(st[GPU_TSS_TEXCOORDINDEX] & 3);
-        out += "    { vec4 tc = gpu_TexCoord[" + set + "];\n";
-        out += (projected >> i) & 1 ? "      vec4 tex = textureProj(gpu_Sampler" + n + ", tc.xyw);\n"
-                                    : "      vec4 tex = texture(gpu_Sampler" + n + ", tc.xy);\n";
+        const std::string set = std::to_string(st[GPU_TSS_TEXCOORDINDEX] & 3);
+        out += "    { vec4 tex = " + Texel(i, "gpu_TexCoord[" + set + "]", o) + ";\n";
         std::string c = Operation(st[GPU_TSS_COLOROP], Arg(st[GPU_TSS_COLORARG1], "tex"), Arg(st[GPU_TSS_COLORARG2], "tex"),
                                   Arg(st[GPU_TSS_COLORARG0], "tex"));
         uint32_t aop = st[GPU_TSS_ALPHAOP] == GPU_TOP_DISABLE ? 0 : st[GPU_TSS_ALPHAOP];
@@ -279,16 +298,25 @@ GLuint GPU_DeviceImpl::SelectProgram()
     o.fog = FogMode();
     o.alphaTest = m_RS[GPU_RS_ALPHATESTENABLE] != 0;
     o.sprite = m_ProgramSprite;
+    // Stages the program reads: the pixel shader's texture registers, or the
+    // fixed stages up to the first disabled one.
+    uint32_t read = m_PS ? m_PS->sampled : 0;
+    for (uint32_t i = 0; !m_PS && i < GPU_MAX_STAGES && m_Stages.state[i][GPU_TSS_COLOROP] != GPU_TOP_DISABLE; i++)
+        read |= 1u << i;
     for (uint32_t i = 0; i < 4; i++)
+    {
         if (m_Stages.state[i][GPU_TSS_TEXTURETRANSFORMFLAGS] & GPU_TTFF_PROJECTED)
             o.projected |= 1u << i;
+        if (((read >> i) & 1) && !m_Textures[i])
+            o.empty |= 1u << i;
+    }
     std::string key = (pre ? std::string("t") : "v" + std::to_string(m_VS->id)) + "/" + FragmentKey() + "/" +
-                      std::to_string((int)o.fog) + "/" + std::to_string(o.projected) + (o.alphaTest ? "a" : "") +
-                      (o.sprite ? "s" : "");
+                      std::to_string((int)o.fog) + "/" + std::to_string(o.projected) + "/" +
+                      std::to_string(o.empty) + (o.alphaTest ? "a" : "") + (o.sprite ? "s" : "");
     auto it = m_Programs.find(key);
     if (it != m_Programs.end())
         return it->second;
-    std::string fs = FragmentProgram(m_PS ? m_PS->glsl : FixedStages(m_Stages, o.projected), o);
+    std::string fs = FragmentProgram(m_PS ? m_PS->glsl : FixedStages(m_Stages, o), o);
     GLuint program = LinkProgram(pre ? std::string(c_PretransformedVS) : m_VS->glsl, fs);
     m_Programs[key] = program;
     return program;

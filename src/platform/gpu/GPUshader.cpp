@@ -711,23 +711,12 @@ std::string GPU_TranslateVertexShader(const GPU_ShaderProgram& program)
 
 std::string GPU_TranslatePixelShader(const GPU_ShaderProgram& program)
 {
-    // Samplers of the texture registers the program loads, and nothing more:
-    // the coordinates a pixel program mentions are the ones the vertex stage
-    // must pass on.
-    bool sampled[4] = {};
-    for (const GPU_ShaderInstr& in : program.instrs)
-        if (in.op == GPU_SOP_TEX)
-            sampled[in.dst.index & 3] = true;
-    std::string s;
-    for (int i = 0; i < 4; i++)
-        if (sampled[i])
-            s += "vec4 gpu_Sample" + Num(i) + "() { return gpu_Projected[" + Num(i) + "] ? textureProj(gpu_Sampler" + Num(i) +
-             ", gpu_TexCoord[" + Num(i) + "].xyw) : texture(gpu_Sampler" + Num(i) + ", gpu_TexCoord[" + Num(i) +
-             "].xy); }\n";
-    s += "vec4 gpu_PixelProgram() {\n"
-         "    vec4 pc[8] = gpu_PC;\n"
-         "    vec4 r0 = vec4(0.0), r1 = vec4(0.0);\n"
-         "    vec4 t0 = vec4(0.0), t1 = vec4(0.0), t2 = vec4(0.0), t3 = vec4(0.0);\n";
+    // Texture loads call gpu_SampleN(); the fragment program around the body
+    // defines those functions for the draw's state (see GPUprogram.cpp).
+    std::string s = "vec4 gpu_PixelProgram() {\n"
+                    "    vec4 pc[8] = gpu_PC;\n"
+                    "    vec4 r0 = vec4(0.0), r1 = vec4(0.0);\n"
+                    "    vec4 t0 = vec4(0.0), t1 = vec4(0.0), t2 = vec4(0.0), t3 = vec4(0.0);\n";
     for (const GPU_ShaderDef& d : program.defs)
     {
         char buf[160];
