@@ -113,20 +113,28 @@ TEST_F(DeviceTest, RendererShadersCompileOnTheDevice)
     vs->Release();
 }
 
-// ps.1.1 text 8 writes constant c7: a pixel program's result reaches the target.
+// ps.1.1 text 8 writes constant c7: a pixel program's result reaches the
+// target, and a constant set again reaches the next draw of the same program.
 TEST_F(DeviceTest, PixelShaderConstantReachesTheTarget)
 {
     std::vector<uint32_t> tokens;
     ASSERT_EQ(GPU_AssembleShader(c_PixelTexts[7], strlen(c_PixelTexts[7]) + 1, &tokens, nullptr), GPU_OK);
     GPU_PixelShader* ps = nullptr;
     ASSERT_EQ(dev->CreatePixelShader(tokens.data(), &ps), GPU_OK);
-    const float c7[4] = {1.0f, 0.5f, 0.25f, 1.0f};
-    dev->SetPixelShaderConstantF(7, c7, 1);
-    dev->Clear(GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER, 0, 1.0f, 0);
     dev->SetPixelShader(ps);
-    DrawQuad(0, 0, 4, 4, 0xFF000000u);
-    uint32_t got = Pixel(1, 1);
-    EXPECT_TRUE(Near(got, 0xFFFF8040u, 1)) << Hex(got);
+    const struct
+    {
+        float c7[4];
+        uint32_t expected;
+    } draws[] = {{{1.0f, 0.5f, 0.25f, 1.0f}, 0xFFFF8040u}, {{0.25f, 1.0f, 0.5f, 0.5f}, 0x8040FF80u}};
+    for (const auto& draw : draws)
+    {
+        dev->SetPixelShaderConstantF(7, draw.c7, 1);
+        dev->Clear(GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER, 0, 1.0f, 0);
+        DrawQuad(0, 0, 4, 4, 0xFF000000u);
+        uint32_t got = Pixel(1, 1);
+        EXPECT_TRUE(Near(got, draw.expected, 1)) << "expected " << Hex(draw.expected) << ", got " << Hex(got);
+    }
     dev->SetPixelShader(nullptr);
     ps->Release();
 }

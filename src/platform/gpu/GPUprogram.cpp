@@ -13,7 +13,9 @@
 // program declares only the vertex outputs its pixel program reads: the
 // linker drops the others from the vertex part, so a draw interpolates only
 // what it uses (the vertex part still writes them all, and a program relinked
-// to capture them gets them).
+// to capture them gets them). The constant registers a pixel shader reads
+// come from the vertex part as flat outputs: software rasterisers read an
+// input that does not vary across a primitive faster than a constant block.
 
 #include "platform/gpu/GPUdeviceImpl.h"
 
@@ -42,10 +44,8 @@ const Varying c_Varyings[] = {
     {"gpu_vT3", "gpu_TexCoord[3]", "    gpu_TexCoord[3] = gpu_vT3;\n", "    gpu_TexCoord[3] = vec4(gl_PointCoord, 0.0, 1.0);\n"},
 };
 
-const char* const c_FragmentPrologue =
-    "#version 330 core\n"
-    "uniform sampler2D gpu_Sampler0;\nuniform sampler2D gpu_Sampler1;\nuniform sampler2D gpu_Sampler2;\n"
-    "uniform sampler2D gpu_Sampler3;\n"
+// The pixel constant block, declared alike in both parts of a program.
+const char* const c_PixelConstantBlock =
     "layout(std140) uniform GPU_PSConstants {\n"
     "    vec4 gpu_PC[8];\n"
     "    vec4 gpu_TFactor;\n"
@@ -55,7 +55,12 @@ const char* const c_FragmentPrologue =
     "    vec4 gpu_ProjectedF; // per stage: 0, or the component count to divide by\n"
     "    vec4 gpu_Sprite;     // x: 1 = point sprite coordinates\n"
     "    vec4 gpu_Reserved;\n"
-    "};\n"
+    "};\n";
+
+const char* const c_FragmentPrologue =
+    "#version 330 core\n"
+    "uniform sampler2D gpu_Sampler0;\nuniform sampler2D gpu_Sampler1;\nuniform sampler2D gpu_Sampler2;\n"
+    "uniform sampler2D gpu_Sampler3;\n"
     "out vec4 gpu_FragColour;\n"
     "vec4 gpu_Diffuse = vec4(0.0);\nvec4 gpu_Specular = vec4(0.0);\nvec4 gpu_TexCoord[4];\n";
 
@@ -93,9 +98,53 @@ std::string Texel(uint32_t i, const std::string& coordinates, const GPU_Fragment
                                   : "texture(gpu_Sampler" + n + ", " + coordinates + ".xy)";
 }
 
-// The whole fragment program around a pixel program: the texture reads it
-// calls, the inputs it reads, main taking them over, then alpha test and fog
-// as the options ask.
+// The constant registers a pixel shader's body reads (bit i: register i).
+uint32_t ConstantsRead(const std::string& pixel)
+{
+    uint32_t read = 0;
+    for (uint32_t i = 0; i < GPU_PS_CONSTANTS; i++)
+        if (pixel.find("pc[" + std::to_string(i) + "]") != std::string::npos)
+            read |= 1u << i;
+    return read;
+}
+
+// The flat inputs that carry the constants, and the function that gives
+// them to the body (registers it does not read are 0).
+std::string ConstantInputs(uint32_t read)
+{
+    std::string inputs, list;
+    for (uint32_t i = 0; i < GPU_PS_CONSTANTS; i++)
+    {
+        const std::string name = "gpu_vPC" + std::to_string(i);
+        if ((read >> i) & 1)
+            inputs += "flat in vec4 " + name + ";\n";
+        list += std::string(i ? ", " : "") + ((read >> i) & 1 ? name : "vec4(0.0)");
+    }
+    return inputs + "vec4[8] gpu_PixelConstants() { return vec4[8](" + list + "); }\n";
+}
+
+// A vertex part that also hands the constants read on to the pixel part.
+std::string WithConstantOutputs(std::string vertex, uint32_t read)
+{
+    if (!read)
+        return vertex;
+    std::string outputs = c_PixelConstantBlock, copies;
+    for (uint32_t i = 0; i < GPU_PS_CONSTANTS; i++)
+        if ((read >> i) & 1)
+        {
+            const std::string n = std::to_string(i);
+            outputs += "flat out vec4 gpu_vPC" + n + ";\n";
+            copies += "    gpu_vPC" + n + " = gpu_PC[" + n + "];\n";
+        }
+    // After the version line; the copies at the end of main, the last function.
+    vertex.insert(vertex.rfind('}'), copies);
+    vertex.insert(vertex.find('\n') + 1, outputs);
+    return vertex;
+}
+
+// The whole fragment program around a pixel program: the texture reads and
+// constants it calls, the inputs it reads, main taking them over, then alpha
+// test and fog as the options ask.
 std::string FragmentProgram(const std::string& pixel, const GPU_FragmentOptions& o)
 {
     std::string reads;
@@ -105,7 +154,9 @@ std::string FragmentProgram(const std::string& pixel, const GPU_FragmentOptions&
         if (pixel.find(name) != std::string::npos)
             reads += "vec4 " + name + " { return " + Texel(i, "gpu_TexCoord[" + std::to_string(i) + "]", o) + "; }\n";
     }
-    std::string s = c_FragmentPrologue, main;
+    if (pixel.find("gpu_PixelConstants()") != std::string::npos)
+        reads += ConstantInputs(ConstantsRead(pixel));
+    std::string s = std::string(c_FragmentPrologue) + c_PixelConstantBlock, main;
     for (const Varying& v : c_Varyings)
         if (reads.find(v.use) != std::string::npos || pixel.find(v.use) != std::string::npos)
         {
@@ -317,7 +368,8 @@ GLuint GPU_DeviceImpl::SelectProgram()
     if (it != m_Programs.end())
         return it->second;
     std::string fs = FragmentProgram(m_PS ? m_PS->glsl : FixedStages(m_Stages, o), o);
-    GLuint program = LinkProgram(pre ? std::string(c_PretransformedVS) : m_VS->glsl, fs);
+    const std::string vertex = pre ? std::string(c_PretransformedVS) : m_VS->glsl;
+    GLuint program = LinkProgram(m_PS ? WithConstantOutputs(vertex, ConstantsRead(m_PS->glsl)) : vertex, fs);
     m_Programs[key] = program;
     return program;
 }

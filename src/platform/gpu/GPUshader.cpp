@@ -711,10 +711,11 @@ std::string GPU_TranslateVertexShader(const GPU_ShaderProgram& program)
 
 std::string GPU_TranslatePixelShader(const GPU_ShaderProgram& program)
 {
-    // Texture loads call gpu_SampleN(); the fragment program around the body
-    // defines those functions for the draw's state (see GPUprogram.cpp).
+    // Texture loads call gpu_SampleN() and the constants come from
+    // gpu_PixelConstants(); the fragment program around the body defines
+    // those functions for the draw's state (see GPUprogram.cpp).
     std::string s = "vec4 gpu_PixelProgram() {\n"
-                    "    vec4 pc[8] = gpu_PC;\n"
+                    "    vec4 pc[8] = gpu_PixelConstants();\n"
                     "    vec4 r0 = vec4(0.0), r1 = vec4(0.0);\n"
                     "    vec4 t0 = vec4(0.0), t1 = vec4(0.0), t2 = vec4(0.0), t3 = vec4(0.0);\n";
     for (const GPU_ShaderDef& d : program.defs)

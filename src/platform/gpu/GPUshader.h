@@ -122,8 +122,7 @@ bool GPU_DecodeShader(const uint32_t* pTokens, GPU_ShaderProgram* pProgram);
 /// gpu_HalfPixel (x = 1/width, y = 1/height of the render target).
 std::string GPU_TranslateVertexShader(const GPU_ShaderProgram& program);
 /// GLSL body of a pixel program: a function "vec4 gpu_PixelProgram()" reading
-/// gpu_Diffuse, gpu_Specular, gpu_TexCoord[4] and uniform block
-/// "GPU_PSConstants" (binding 1, vec4 gpu_PC[8]); texture register N is
-/// loaded by calling "vec4 gpu_SampleN()", which the caller defines before
-/// the body.
+/// gpu_Diffuse, gpu_Specular and gpu_TexCoord[4]; texture register N is
+/// loaded by calling "vec4 gpu_SampleN()" and the constant registers by
+/// "vec4[8] gpu_PixelConstants()", which the caller defines before the body.
 std::string GPU_TranslatePixelShader(const GPU_ShaderProgram& program);
