@@ -633,7 +633,10 @@ std::string Write(const GPU_ShaderInstr& in, bool pixel, const std::string& valu
     std::string v = value;
     if (in.scale2)
         v = "(" + v + ") * 2.0";
-    if (pixel)
+    // Texels (every texture format holds 0..1) and clamped coordinates need
+    // no clamp of their own.
+    const bool inRange = (in.op == GPU_SOP_TEX || in.op == GPU_SOP_TEXCOORD) && !in.scale2;
+    if (pixel && !inRange)
         v = in.saturate ? "clamp(" + v + ", 0.0, 1.0)" : "clamp(" + v + ", -1.0, 1.0)";
     if (in.dst.mask == 0xF)
         return "    " + dst + " = " + v + ";\n";
