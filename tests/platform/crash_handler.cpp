@@ -97,20 +97,12 @@ TEST(CRASHhandler, ModulesCoverTheirCode)
     EXPECT_NE(std::string::npos, holder(reinterpret_cast<const void*>(&std::terminate)).find("libstdc++.so"));
 }
 
-// The C library's formatting and the handler's, cut to size on purpose.
+// The C library's formatting, to compare the handler's with.
 int Reference(char* out, size_t size, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
     int n = std::vsnprintf(out, size, format, args);
-    va_end(args);
-    return n;
-}
-size_t Handler(char* out, size_t size, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    size_t n = CRASH_FormatV(out, size, format, args);
     va_end(args);
     return n;
 }
@@ -121,7 +113,7 @@ void ExpectAsSnprintf(size_t size, const char* format, Args... args)
     char expected[256], actual[256];
     std::memset(actual, 'x', sizeof(actual));
     int n = Reference(expected, size, format, args...);
-    size_t length = Handler(actual, size, format, args...);
+    size_t length = CRASH_Format(actual, size, format, args...);
     EXPECT_STREQ(expected, actual) << "format \"" << format << "\" size " << size;
     EXPECT_EQ(std::min<size_t>(size_t(n), size - 1), length) << format;
 }
