@@ -489,6 +489,16 @@ TEST_F(ZoneTest, VisibilityRaysAgainstTheBox)
 }
 
 /// The fog zone records of the world display pass, restored afterwards.
+/// The fog record a draw asked for, field by field.
+void ExpectFog(const GDI_tdst_FogParams& got, const GDI_tdst_FogParams& want)
+{
+    EXPECT_EQ(got.ul_Flags, want.ul_Flags);
+    EXPECT_EQ(got.ul_Colour, want.ul_Colour);
+    EXPECT_EQ(got.f_Start, want.f_Start);
+    EXPECT_EQ(got.f_End, want.f_End);
+    EXPECT_EQ(got.f_Density, want.f_Density);
+}
+
 class LightMapFogTest : public ZoneTest
 {
 protected:
@@ -552,12 +562,7 @@ TEST_F(LightMapFogTest, FogFromTheObjectsFogLightElseTheCurrentZone)
                                  rd.driver.calls.begin());
         ASSERT_LT(at, rd.driver.calls.size());
         EXPECT_EQ(rd.driver.pointers[at] != 0, c.fog);
-        const GDI_tdst_FogParams& got = rd.driver.fogs[0];
-        EXPECT_EQ(got.ul_Flags, c.want.ul_Flags);
-        EXPECT_EQ(got.ul_Colour, c.want.ul_Colour);
-        EXPECT_EQ(got.f_Start, c.want.f_Start);
-        EXPECT_EQ(got.f_End, c.want.f_End);
-        EXPECT_EQ(got.f_Density, c.want.f_Density);
+        ExpectFog(rd.driver.fogs[0], c.want);
     }
     EXPECT_EQ(WOR_gast_FogZones[1].ul_Colour, 0x00AABBCCu) << "the zone's own record keeps its colour";
     Visual(object)->pst_FogLight = nullptr;
@@ -594,12 +599,7 @@ TEST_F(LightMapFogTest, GeometryDrawsWithItsZonesFogElseTheDisplays)
         rd.display->pst_CurrentGameObject = object;
         GEO_Render(object);
         ASSERT_EQ(rd.driver.fogs.size(), 1u);
-        const GDI_tdst_FogParams& got = rd.driver.fogs[0];
-        EXPECT_EQ(got.ul_Flags, c.want.ul_Flags);
-        EXPECT_EQ(got.ul_Colour, c.want.ul_Colour);
-        EXPECT_EQ(got.f_Start, c.want.f_Start);
-        EXPECT_EQ(got.f_End, c.want.f_End);
-        EXPECT_EQ(got.f_Density, c.want.f_Density);
+        ExpectFog(rd.driver.fogs[0], c.want);
     }
     Visual(object)->pst_FogLight = nullptr;
 }
