@@ -75,9 +75,11 @@ void Visit(MNU_CXmlDoc& doc, Result& r)
     doc.LeaveElement();
 }
 
+// Both sides keep their reader between passes (its buffers stay allocated),
+// so that each pass measures parsing rather than the system's page faults.
 Result RunOurs()
 {
-    MNU_CXmlDoc doc;
+    static MNU_CXmlDoc doc;
     Result r;
     if (!doc.Parse(Package())) return r;
     while (doc.FindChild(nullptr)) Visit(doc, r);
@@ -96,7 +98,8 @@ struct ExpatState
 Result RunExpat()
 {
     ExpatState s;
-    XML_Parser parser = XML_ParserCreate(nullptr);
+    static XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_ParserReset(parser, nullptr);
     XML_SetUserData(parser, &s);
     XML_SetElementHandler(
         parser,
@@ -116,7 +119,6 @@ Result RunExpat()
     });
     const std::string& text = Package();
     if (XML_Parse(parser, text.data(), int(text.size()), 1) != XML_STATUS_OK) s.result = Result{};
-    XML_ParserFree(parser);
     return s.result;
 }
 

@@ -1,6 +1,7 @@
 #include "menu/MNU_XmlDoc.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -15,25 +16,41 @@ namespace
 constexpr size_t kMaxText = 0x7FFFFFFF;
 constexpr size_t kErrorBuffer = 300;
 
+// Byte classes of the token rules, one table read a byte.
+enum : uint8_t
+{
+    kSpace = 1,
+    kDelimiter = 2,
+};
+
+constexpr std::array<uint8_t, 256> MakeClasses()
+{
+    std::array<uint8_t, 256> classes{};
+    for (unsigned char c : {' ', '\t', '\n', '\r'}) classes[c] = kSpace;
+    for (unsigned char c : {'<', '>', '=', '\\', '/', '?', '!'}) classes[c] = kDelimiter;
+    return classes;
+}
+constexpr std::array<uint8_t, 256> kClasses = MakeClasses();
+
 bool IsSpace(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    return kClasses[static_cast<unsigned char>(c)] & kSpace;
 }
 
 bool IsDelimiter(char c)
 {
-    return std::strchr("<>=\\/?!", c) != nullptr && c != '\0';
+    return kClasses[static_cast<unsigned char>(c)] & kDelimiter;
 }
 
 // A tag (token) against a wanted name: the wanted name starts with the token
 // and ends there or continues with a space, '=', '/' or '['.
-bool NameMatches(std::string_view token, const char* wanted)
+bool NameMatches(std::string_view token, std::string_view wanted)
 {
-    if (!wanted || !*wanted) return true;
-    size_t length = std::strlen(wanted);
-    if (length < token.size() || std::memcmp(wanted, token.data(), token.size()) != 0) return false;
+    if (wanted.empty()) return true;
+    if (wanted.size() < token.size() || wanted.compare(0, token.size(), token) != 0) return false;
+    if (wanted.size() == token.size()) return true;
     char after = wanted[token.size()];
-    return after == '\0' || after == ' ' || after == '=' || after == '/' || after == '[';
+    return after == ' ' || after == '=' || after == '/' || after == '[';
 }
 }  // namespace
 
@@ -42,36 +59,37 @@ MNU_CXmlDoc::MNU_CXmlDoc()
     Parse(static_cast<const char*>(nullptr));
 }
 
-MNU_CXmlDoc::Token MNU_CXmlDoc::ReadToken(int32_t at) const
+// Reads the text through a local pointer: the build lets any store alias
+// the string's own pointer, which would otherwise be loaded again per byte.
+[[gnu::always_inline]] inline MNU_CXmlDoc::Token MNU_CXmlDoc::ReadToken(int32_t at) const
 {
+    const char* text = m_Text.data();
     const int32_t length = static_cast<int32_t>(m_Text.size());
-    while (at < length && IsSpace(m_Text[at])) ++at;
+    while (at < length && IsSpace(text[at])) ++at;
     Token t;
     if (at >= length) return t;
     t.exists = true;
-    int32_t after;
-    if (IsDelimiter(m_Text[at]))
+    if (IsDelimiter(text[at]))
     {
         t.begin = at;
-        t.end = after = at + 1;
+        t.end = t.after = at + 1;
     }
-    else if (m_Text[at] == '"')
+    else if (text[at] == '"')
     {
         t.quoted = true;
         t.begin = at + 1;
-        t.end = Find("\"", t.begin, length);
-        if (t.end < 0) t.end = length;
-        after = std::min(t.end + 1, length);
+        const void* quote = t.begin < length ? std::memchr(text + t.begin, '"', size_t(length - t.begin)) : nullptr;
+        t.end = quote ? int32_t(static_cast<const char*>(quote) - text) : length;
+        t.after = std::min(t.end + 1, length);
     }
     else
     {
+        int32_t end = at + 1;
+        while (end < length && !(kClasses[static_cast<unsigned char>(text[end])] & (kSpace | kDelimiter))) ++end;
         t.begin = at;
-        int32_t end = at;
-        while (end < length && !IsSpace(m_Text[end]) && !IsDelimiter(m_Text[end])) ++end;
-        t.end = after = end;
+        t.end = t.after = end;
     }
-    t.after = after;
-    t.found = after < length;
+    t.found = t.after < length;
     return t;
 }
 
@@ -83,23 +101,36 @@ std::string_view MNU_CXmlDoc::TokenText(const Token& t) const
 
 bool MNU_CXmlDoc::TagMatches(int32_t element, const char* wanted) const
 {
-    return NameMatches(TokenText(ReadToken(m_Records[element].start + 1)), wanted);
+    return NameMatches(TokenText(ReadToken(m_Records[element].start + 1)), wanted ? wanted : "");
 }
 
 int32_t MNU_CXmlDoc::Find(std::string_view what, int32_t from, int32_t before) const
 {
     if (from < 0 || from >= before) return -1;
+    if (what.size() == 1)
+    {
+        const void* at = std::memchr(m_Text.data() + from, what[0], size_t(before - from));
+        return at ? int32_t(static_cast<const char*>(at) - m_Text.data()) : -1;
+    }
     std::string_view range = std::string_view(m_Text).substr(from, before - from);
     size_t at = range.find(what);
     return at == std::string_view::npos ? -1 : from + static_cast<int32_t>(at);
 }
 
+// The table holds exactly the records given out; its capacity is reserved
+// from the text length and grows by half, so no record is made before it is
+// used.
 int32_t MNU_CXmlDoc::TakeRecord()
 {
-    int32_t size = static_cast<int32_t>(m_Records.size());
-    if (m_NextFree == size) m_Records.resize(size + std::max(size / 2, 1));
-    m_Records[m_NextFree] = Record{};
+    if (m_Records.size() == m_Records.capacity()) m_Records.reserve(m_Records.size() + m_Records.size() / 2 + 1);
+    m_Records.emplace_back();
     return m_NextFree++;
+}
+
+void MNU_CXmlDoc::GiveBackRecord()
+{
+    m_Records.pop_back();
+    --m_NextFree;
 }
 
 // Stores the error text, formatted with the element's name and cut to the
@@ -122,21 +153,17 @@ int32_t MNU_CXmlDoc::Fail(const char* format, int32_t element)
 int32_t MNU_CXmlDoc::ParseStart(int32_t parent, bool* empty)
 {
     const int32_t length = static_cast<int32_t>(m_Text.size());
-    const int32_t element = TakeRecord();
-    m_Records[element].parent = parent;
-    int32_t scan = m_Records[parent].scan;
+    int32_t scan = m_Records[parent].endStart;
     for (;;)
     {
         int32_t open = Find("<", scan, length);
         if (open < 0)
         {
-            GiveBackRecord();
             if (parent == 0) return Fail("Element tag not found", 0);
-            m_Records[parent].scan = length;
+            m_Records[parent].endStart = length;
             return 0;
         }
-        m_Records[parent].scan = open;
-        m_Records[element].start = open;
+        m_Records[parent].endStart = open;
         Token token = ReadToken(open + 1);
         if (!token.found) return Fail("Abrupt end within tag", 0);
         if (token.quoted) return Fail("Tag starts with quote", 0);
@@ -148,11 +175,7 @@ int32_t MNU_CXmlDoc::ParseStart(int32_t parent, bool* empty)
             const char next = m_Text[token.after];
             terminator = next == '[' ? "]]>" : next == '-' ? "-->" : ">";
         }
-        else if (first == '/')
-        {
-            GiveBackRecord();
-            return 0;
-        }
+        else if (first == '/') return 0;
         if (terminator)
         {
             scan = Find(terminator, token.after, length);
@@ -161,8 +184,13 @@ int32_t MNU_CXmlDoc::ParseStart(int32_t parent, bool* empty)
         }
         int32_t close = Find(">", token.after, length);
         if (close < 0) return Fail("End of tag not found", 0);
+        // Only a start tag takes a record.
+        const int32_t element = TakeRecord();
         Record& record = m_Records[element];
+        record.parent = parent;
+        record.start = open;
         record.startEnd = close;
+        record.nameEnd = token.end;
         *empty = m_Text[close - 1] == '/';
         if (*empty)
         {
@@ -173,14 +201,42 @@ int32_t MNU_CXmlDoc::ParseStart(int32_t parent, bool* empty)
     }
 }
 
+// The common end tag "</name>" (white space allowed around the name) read
+// straight from the bytes; 0 sends anything else (quoted tokens, more tokens
+// before the '>', a name that differs) to the general reading.
+int32_t MNU_CXmlDoc::ParsePlainEndTag(int32_t element, int32_t open)
+{
+    const char* text = m_Text.data();
+    const int32_t length = static_cast<int32_t>(m_Text.size());
+    auto skip = [&](int32_t at) {
+        while (at < length && IsSpace(text[at])) ++at;
+        return at;
+    };
+    int32_t at = skip(open + 1);
+    if (at >= length || text[at] != '/') return 0;
+    at = skip(at + 1);
+    Record& r = m_Records[element];
+    const int32_t nameBegin = skip(r.start + 1);
+    const int32_t nameLength = r.nameEnd - nameBegin;
+    if (nameLength <= 0 || at + nameLength > length || std::memcmp(text + at, text + nameBegin, size_t(nameLength)) != 0)
+        return 0;
+    at += nameLength;
+    if (at < length && !IsSpace(text[at]) && !IsDelimiter(text[at])) return 0;  // a longer name
+    at = skip(at);
+    if (at >= length || text[at] != '>') return 0;
+    r.end = at;
+    return element;
+}
+
 // Checks the end tag that starts at or after the element's scan position: a
 // '/', then the element's own name, then anything up to a '>'.
 int32_t MNU_CXmlDoc::ParseEndTag(int32_t element)
 {
     const int32_t length = static_cast<int32_t>(m_Text.size());
-    int32_t open = Find("<", m_Records[element].scan, length);
+    int32_t open = Find("<", m_Records[element].endStart, length);
     if (open < 0) return Fail("End tag of %s element not found", element);
     m_Records[element].endStart = open;
+    if (int32_t plain = ParsePlainEndTag(element, open)) return plain;
     auto nextUnquoted = [this](int32_t at) {
         Token t = ReadToken(at);
         while (t.exists && t.quoted) t = ReadToken(t.after);
@@ -189,8 +245,8 @@ int32_t MNU_CXmlDoc::ParseEndTag(int32_t element)
     Token slash = nextUnquoted(open + 1);
     if (TokenText(slash) != "/") return Fail("Expecting end tag of element %s", element);
     Token name = nextUnquoted(slash.after);
-    std::string own(TokenText(ReadToken(m_Records[element].start + 1)));
-    if (!name.exists || !NameMatches(TokenText(name), own.c_str()))
+    std::string_view own = TokenText(ReadToken(m_Records[element].start + 1));
+    if (!name.exists || !NameMatches(TokenText(name), own))
         return Fail("End tag does not correspond to %s", element);
     int32_t lastEnd = -1;
     for (Token t = ReadToken(name.after); t.exists; t = ReadToken(t.after))
@@ -243,14 +299,14 @@ int32_t MNU_CXmlDoc::ParseRoot()
             if (!empty)
             {
                 open.push_back({found, 0});
-                m_Records[found].scan = m_Records[found].startEnd + 1;
+                m_Records[found].endStart = m_Records[found].startEnd + 1;
                 parent = found;
                 continue;
             }
             done = found;
         }
         if (parent == 0) return done;
-        m_Records[parent].scan = m_Records[done].end + 1;
+        m_Records[parent].endStart = m_Records[done].end + 1;
     }
 }
 
@@ -279,13 +335,13 @@ bool MNU_CXmlDoc::Parse(std::string_view text)
         return false;
     }
     m_Text.assign(text);
-    size_t wanted = m_Text.size() / 64 + 8;
-    if (m_Records.size() < wanted) m_Records.resize(wanted);
-    m_Records[0] = Record{};
+    m_Records.clear();
+    m_Records.reserve(m_Text.size() / 64 + 8);
+    m_Records.emplace_back();
     int32_t root = ParseRoot();
     if (root <= 0)
     {
-        m_Records[0] = Record{};
+        m_Records.assign(1, Record{});
         Reset();
         return false;
     }

@@ -56,9 +56,9 @@ private:
     {
         int32_t start = 0;     ///< '<' of the start tag
         int32_t startEnd = 0;  ///< '>' of the start tag
-        int32_t endStart = 0;  ///< '<' of the end tag
+        int32_t endStart = 0;  ///< '<' of the end tag; while its children are parsed, where parsing continues
         int32_t end = 0;       ///< '>' of the end tag
-        int32_t scan = 0;      ///< where parsing of its children continues
+        int32_t nameEnd = 0;   ///< one past the tag name (scratch of the parse)
         int32_t parent = 0;
         int32_t firstChild = 0;  ///< 0: none
         int32_t next = 0;        ///< next sibling, 0: none
@@ -79,10 +79,11 @@ private:
     int32_t Find(std::string_view what, int32_t from, int32_t before) const;
 
     int32_t TakeRecord();
-    void GiveBackRecord() { --m_NextFree; }
+    void GiveBackRecord();
     int32_t Fail(const char* format, int32_t element);
     int32_t ParseStart(int32_t parent, bool* empty);
     int32_t ParseEndTag(int32_t element);
+    int32_t ParsePlainEndTag(int32_t element, int32_t open);
     int32_t ParseRoot();
     void Reset();
 
