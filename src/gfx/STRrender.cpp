@@ -144,7 +144,7 @@ void STR_Render(OBJ_tdst_GameObject* o)
     GDI_tdst_DisplayData* d = GDI_gpst_CurrentDisplay;
     STR_tdst_Text* t = STR_GetObjectText(o);
     if (!d || !t || !t->dst_Chars || !STR_gpst_GlyphObject) return;
-    if ((MNU_gpst_Manager && MNU_gpst_Manager->m_PageStack.l_Count > 0) || VIDEO_gb_Playing) return;
+    if ((MNU_gpst_Manager && MNU_gpst_Manager->m_PageStack.GetCount() > 0) || VIDEO_gb_Playing) return;
     if (t->l_LastDrawnFrame == int32_t(d->ul_FrameCounter)) return;
     t->l_LastDrawnFrame = int32_t(d->ul_FrameCounter);
     t->uw_ScreenWidth = uint16_t(std::clamp(d->l_ScreenWidth, 0, 0xFFFF));

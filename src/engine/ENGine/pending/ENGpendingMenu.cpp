@@ -1,8 +1,5 @@
-// The menu framework; placeholders until it lands.
+// The menu framework's root; a stand-in until the engine binding lands.
 
 #include "engine/ENGine/pending/ENGpendingMenu.h"
 
 MNU_CManager* MNU_gpst_Manager = nullptr;
-
-void MNU_CPageStack::Update(float) {}  // not built yet
-void MNU_CPageStack::Draw() {}  // not built yet

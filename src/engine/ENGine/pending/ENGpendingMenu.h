@@ -1,20 +1,14 @@
 #pragma once
 
-#include <cstdint>
-// The menu framework's root and page stack; not built yet.
+#include "menu/MNU_PageStack.h"
 
-class MNU_CPageStack
-{
-public:
-    void Update(float frameTime);
-    void Draw();
-    int32_t l_Count = 0;  ///< pages shown
-};
+// The menu framework's root: a stand-in holding the page stack until the
+// engine binding builds the real root.
 
 class MNU_CManager
 {
 public:
-    MNU_CPageStack m_PageStack;
+    MNU_CPageStack m_PageStack{1, 1};
 };
 
 /// The menu framework's root, or null.

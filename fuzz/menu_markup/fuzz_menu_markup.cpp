@@ -1,0 +1,45 @@
+// Parses one menu markup text and walks it at random. The input is a count
+// byte n, then n walk bytes, then the text. Each walk byte picks an operation
+// (bits 0-1: find a child, enter, leave, read the child's text and tags) and
+// a wanted name (bits 2-4) from names the package format uses.
+
+#include "menu/MNU_XmlDoc.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace
+{
+const char* const kNames[8] = {nullptr, "", "PACKAGE", "PAGE", "AREA", "ELEMENT[", "KEYFRAME x", "A"};
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0) return 0;
+    size_t walk = data[0];
+    if (walk > size - 1) walk = size - 1;
+    const uint8_t* steps = data + 1;
+    std::string_view text(reinterpret_cast<const char*>(data + 1 + walk), size - 1 - walk);
+
+    MNU_CXmlDoc doc;
+    doc.Parse(text);
+    size_t read = 0;
+    for (size_t i = 0; i < walk; ++i)
+    {
+        const char* name = kNames[(steps[i] >> 2) & 7];
+        switch (steps[i] & 3)
+        {
+        case 0: doc.FindChild(name); break;
+        case 1: doc.EnterChild(); break;
+        case 2: doc.LeaveElement(); break;
+        default:
+            read += doc.GetChildText().size() + doc.GetChildTag().size() + doc.GetTagName().size();
+            if (steps[i] & 0x80) doc.SelectContainer(name);
+            break;
+        }
+    }
+    if (doc.GetDepth() < 0) __builtin_trap();  // the cursor never leaves the document level
+    (void)read;
+    return 0;
+}

@@ -1,0 +1,227 @@
+#include "menu/MNU_Button.h"
+
+#include "menu/MNU_Assert.h"
+#include "menu/MNU_DisplayStack.h"
+#include "menu/MNU_Focusable.h"
+#include "menu/MNU_Visitor.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr const char* kMnuModule = "Common/MNU_Button";
+
+// Key codes of the input layer the buttons answer.
+constexpr int32_t kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
+constexpr int32_t kKeyReturn = 13, kKeyConfirm = 128;
+constexpr int32_t kKeyEscape = 27, kKeyCancel = 129, kKeyCancel2 = 133;
+
+void Unite(MNU_tdst_Rect& into, const MNU_tdst_Rect& box)
+{
+    into.left = std::min(into.left, box.left);
+    into.top = std::min(into.top, box.top);
+    into.right = std::max(into.right, box.right);
+    into.bottom = std::max(into.bottom, box.bottom);
+}
+
+void Move(MNU_tdst_Rect& box, const MNU_CState& by)
+{
+    MNU_tdst_Point p = by.GetPosition();
+    box.left = int16_t(box.left + p.x);
+    box.right = int16_t(box.right + p.x);
+    box.top = int16_t(box.top + p.y);
+    box.bottom = int16_t(box.bottom + p.y);
+}
+}  // namespace
+
+MNU_CButton::MNU_CButton() : m_Timings{0, 10, 20, 30, 40}
+{
+    MNU_ASSERT(m_Timings.size() == size_t(MNU_CFocusable::NB_STATES));
+}
+
+void MNU_CButton::Accept(MNU_CVisitor& visitor)
+{
+    visitor.VisitButton(this);
+}
+
+void MNU_CButton::GotoState(int32_t iStateIndex, bool runActions)
+{
+    MNU_ASSERT(iStateIndex >= 0 && iStateIndex < int32_t(m_Timings.size()));
+    if (iStateIndex < 0 || iStateIndex >= int32_t(m_Timings.size())) return;
+    SetTime(float(m_Timings[iStateIndex]) * float(m_iFrameDuration) / 1000.0f, runActions);
+}
+
+MNU_CCheckBox::MNU_CCheckBox()
+{
+    m_Timings.insert(m_Timings.end(), {50, 60, 70, 80, 90});
+    MNU_ASSERT(m_Timings.size() == size_t(MNU_CCheckable::NB_STATES));
+}
+
+void MNU_CCheckBox::Accept(MNU_CVisitor& visitor)
+{
+    visitor.VisitCheckBox(this);
+}
+
+MNU_CAreaInstance::MNU_CAreaInstance() : MNU_CWidget(std::make_unique<MNU_CPositionState>()) {}
+
+void MNU_CAreaInstance::Accept(MNU_CVisitor& visitor)
+{
+    visitor.VisitAreaInstance(this);
+}
+
+void MNU_CAreaInstance::Draw()
+{
+    MNU_CArea* area = m_Link.GetArea();
+    if (!area) return;
+    MNU_CDisplayStack::Push(*m_pState);
+    area->Draw();
+    MNU_CDisplayStack::Drop();
+}
+
+void MNU_CAreaInstance::GetBox(MNU_tdst_Rect* box)
+{
+    MNU_CArea* area = m_Link.GetArea();
+    *box = MNU_tdst_Rect{0, 0, 0, 0};
+    if (!area) return;
+    *box = area->GetBounds();
+    Move(*box, *m_pState);
+}
+
+void MNU_CAreaInstance::SetTime(float t)
+{
+    if (m_bSynchronized && m_Link.GetArea()) m_Link.GetArea()->SetTime(t, true);
+}
+
+void MNU_CButtonInstance::Accept(MNU_CVisitor& visitor)
+{
+    visitor.VisitButtonInstance(this);
+}
+
+template <class Each>
+void MNU_CButtonInstance::ForEachWithOverrides(Each&& each)
+{
+    MNU_CArea* area = m_Link.GetArea();
+    area->SetTime(m_fAreaTime, false);
+    for (const auto& element : area->GetElements())
+    {
+        MNU_CDrawContext::pTextOverride = m_Label.empty() ? nullptr : &m_Label;
+        MNU_CDrawContext::pImageOverride = m_pMaterial;
+        each(element.get());
+        MNU_CDrawContext::pTextOverride = nullptr;
+        MNU_CDrawContext::pImageOverride = nullptr;
+    }
+}
+
+void MNU_CButtonInstance::Draw()
+{
+    if (!m_Link.GetArea()) return;
+    MNU_CDisplayStack::Push(*m_pState);
+    ForEachWithOverrides([](MNU_CElement* element) { element->Draw(); });
+    MNU_CDisplayStack::Drop();
+}
+
+void MNU_CButtonInstance::GetBox(MNU_tdst_Rect* pBox)
+{
+    MNU_ASSERT(pBox);
+    if (!pBox) return;
+    *pBox = MNU_tdst_Rect{0, 0, 0, 0};
+    if (!m_Link.GetArea()) return;
+    MNU_tdst_Rect bounds{0, 0, 0, 0};
+    ForEachWithOverrides([&](MNU_CElement* element) {
+        MNU_tdst_Rect box{0, 0, 0, 0};
+        element->GetWidget()->GetBox(&box);
+        Unite(bounds, box);
+    });
+    Move(bounds, *m_pState);
+    *pBox = bounds;
+}
+
+void MNU_CButtonInstance::OnStateChanged(MNU_CFocusable* pFocusable)
+{
+    MNU_ASSERT(pFocusable);
+    MNU_CArea* area = m_Link.GetArea();
+    if (!pFocusable || !area) return;
+    if (area->GetKind() != MNU_E_BUTTON && area->GetKind() != MNU_E_CHECKBOX) return;
+    static_cast<MNU_CButton*>(area)->GotoState(pFocusable->GetState(), true);
+    m_fAreaTime = area->m_fTime;
+}
+
+bool MNU_CButtonInstance::OnKeyDown(MNU_CFocusable* pElement, const MNU_tdst_KeyEvent& key)
+{
+    MNU_CWidget::OnKeyDown(pElement, key);
+    if (!m_bInput || !pElement) return !m_bInput;
+    switch (key.l_Key)
+    {
+    case kKeyLeft: pElement->MoveFocus(MNU_E_LEFT); break;
+    case kKeyUp: pElement->MoveFocus(MNU_E_UP); break;
+    case kKeyRight: pElement->MoveFocus(MNU_E_RIGHT); break;
+    case kKeyDown: pElement->MoveFocus(MNU_E_DOWN); break;
+    default: break;
+    }
+    return false;
+}
+
+bool MNU_CButtonInstance::OnKeyUp(MNU_CFocusable* pElement, const MNU_tdst_KeyEvent& key)
+{
+    MNU_CWidget::OnKeyUp(pElement, key);
+    if (!m_bInput || !pElement) return !m_bInput;
+    if (key.l_Key == kKeyReturn || key.l_Key == kKeyConfirm) pElement->Activate();
+    else if (key.l_Key == kKeyEscape || key.l_Key == kKeyCancel || key.l_Key == kKeyCancel2) pElement->Cancel();
+    return false;
+}
+
+bool MNU_CButtonInstance::OnPointerDown(MNU_CFocusable* pElement, const MNU_tdst_PointerEvent& pointer)
+{
+    MNU_CWidget::OnPointerDown(pElement, pointer);
+    if (!m_bInput || !pElement) return !m_bInput;
+    pElement->SetPressed(1);
+    return false;
+}
+
+bool MNU_CButtonInstance::OnPointerUp(MNU_CFocusable* pElement, const MNU_tdst_PointerEvent& pointer)
+{
+    MNU_CWidget::OnPointerUp(pElement, pointer);
+    if (!m_bInput || !pElement) return !m_bInput;
+    pElement->SetPressed(0);
+    pElement->Activate();
+    return false;
+}
+
+bool MNU_CButtonInstance::OnDoubleClick(MNU_CFocusable* pElement, const MNU_tdst_PointerEvent& pointer)
+{
+    MNU_CWidget::OnDoubleClick(pElement, pointer);
+    return !m_bInput;
+}
+
+bool MNU_CButtonInstance::OnPointerMove(MNU_CFocusable* pElement, const MNU_tdst_PointerEvent& pointer)
+{
+    MNU_CWidget::OnPointerMove(pElement, pointer);
+    return !m_bInput;
+}
+
+bool MNU_CButtonInstance::OnPointerEnter(MNU_CFocusable* pElement)
+{
+    MNU_CWidget::OnPointerEnter(pElement);
+    if (!m_bInput || !pElement) return !m_bInput;
+    pElement->SetActive(1);
+    return false;
+}
+
+bool MNU_CButtonInstance::OnPointerLeave(MNU_CFocusable* pElement)
+{
+    MNU_CWidget::OnPointerLeave(pElement);
+    if (!m_bInput || !pElement) return !m_bInput;
+    pElement->SetActive(0);
+    pElement->SetPressed(0);
+    return false;
+}
+
+void MNU_CCheckBoxInstance::Accept(MNU_CVisitor& visitor)
+{
+    visitor.VisitCheckBoxInstance(this);
+}
+
+void MNU_CRadioButtonInstance::Accept(MNU_CVisitor& visitor)
+{
+    visitor.VisitRadioButtonInstance(this);
+}
