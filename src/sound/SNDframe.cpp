@@ -3,6 +3,7 @@
 #include "sound/SNDframe.h"
 
 #include "sound/SNDerror.h"
+#include "sound/SNDfile.h"
 #include "sound/SNDmaths.h"
 #include "sound/SNDmemory.h"
 #include "sound/SNDoptions.h"
@@ -57,6 +58,7 @@ void DesInitSoundEngine()
         CloseResources();
     }
     s_RendererStarted = 0;
+    SND_CloseSoundPacks();
     SND_fn_vDesInitThreadSnd();
     SND_fn_vDesInitMallocSnd();
     SND_fn_vDesInitErrorSnd();
