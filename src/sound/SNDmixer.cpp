@@ -110,6 +110,16 @@ int32_t TMixer::Pull(Entry& entry, SndRequest* request, uint32_t* frames, int32_
     return 0;
 }
 
+int32_t TMixer::Contribute(Entry& entry, uint32_t count, int16_t* into, int32_t* merged, void* caller)
+{
+    if (!entry.p_Node) return 0;
+    SndRequest request = {count, into};
+    uint32_t frames = 0;
+    bool silent = false;
+    if (Pull(entry, &request, &frames, merged, &silent, caller) < 0) return -1;
+    return silent ? 0 : int32_t(frames);
+}
+
 int32_t TMixer::MixOne(SndRequest* request, uint32_t* out, void* caller)
 {
     const size_t bytes = size_t(request->ul_Count) * m_ulBytesPerFrame;
@@ -138,12 +148,9 @@ int32_t TMixer::MixTwo(SndRequest* request, uint32_t* out, void* caller)
     bool any = false;
     for (Entry& entry : m_Inputs)
     {
-        if (!entry.p_Node) continue;
-        SndRequest into = {request->ul_Count, any ? m_pWork : request->p_Buffer};
-        uint32_t frames = 0;
-        bool silent = false;
-        if (Pull(entry, &into, &frames, &merged, &silent, caller) < 0) return SND_C_PullError;
-        if (frames == 0 || silent) continue;
+        const int32_t frames = Contribute(entry, request->ul_Count, any ? m_pWork : request->p_Buffer, &merged, caller);
+        if (frames < 0) return SND_C_PullError;
+        if (frames == 0) continue;
         const size_t samples = size_t(frames) * m_ulChannels;
         if (!any)
         {
@@ -155,7 +162,7 @@ int32_t TMixer::MixTwo(SndRequest* request, uint32_t* out, void* caller)
             for (size_t i = 0; i < samples; ++i)
                 request->p_Buffer[i] = SND_Saturate16(int32_t(request->p_Buffer[i]) + m_pWork[i]);
         }
-        if (frames > *out) *out = frames;
+        if (uint32_t(frames) > *out) *out = uint32_t(frames);
     }
     if (!any) std::memset(request->p_Buffer, 0, bytes);
     return merged;
@@ -172,12 +179,9 @@ int32_t TMixer::MixMany(SndRequest* request, uint32_t* out, void* caller)
     bool any = false;
     for (Entry& entry : m_Inputs)
     {
-        if (!entry.p_Node) continue;
-        SndRequest into = {request->ul_Count, m_pWork};
-        uint32_t frames = 0;
-        bool silent = false;
-        if (Pull(entry, &into, &frames, &merged, &silent, caller) < 0) return SND_C_PullError;
-        if (frames == 0 || silent) continue;
+        const int32_t frames = Contribute(entry, request->ul_Count, m_pWork, &merged, caller);
+        if (frames < 0) return SND_C_PullError;
+        if (frames == 0) continue;
         const size_t samples = size_t(frames) * m_ulChannels;
         if (!any)
         {
@@ -189,7 +193,7 @@ int32_t TMixer::MixMany(SndRequest* request, uint32_t* out, void* caller)
         {
             for (size_t i = 0; i < samples; ++i) sum[i] += m_pWork[i];
         }
-        if (frames > *out) *out = frames;
+        if (uint32_t(frames) > *out) *out = uint32_t(frames);
     }
     const size_t produced = size_t(*out) * m_ulChannels;
     for (size_t i = 0; i < produced; ++i) request->p_Buffer[i] = SND_Saturate16(sum[i]);

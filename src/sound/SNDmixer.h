@@ -33,6 +33,8 @@ private:
     int32_t MixOne(SndRequest* request, uint32_t* out, void* caller);
     int32_t MixTwo(SndRequest* request, uint32_t* out, void* caller);
     int32_t MixMany(SndRequest* request, uint32_t* out, void* caller);
+    /// Frames an input wrote into `into` (0: none or silent; -1: error).
+    int32_t Contribute(Entry& entry, uint32_t count, int16_t* into, int32_t* merged, void* caller);
     int32_t Pull(Entry& entry, SndRequest* request, uint32_t* frames, int32_t* merged, bool* silent, void* caller);
 
     std::vector<Entry> m_Inputs;

@@ -40,8 +40,7 @@ struct ProjectSettings
 
 uint32_t Word(const uint8_t* record, uint32_t offset)
 {
-    return uint32_t(record[offset]) | uint32_t(record[offset + 1]) << 8 | uint32_t(record[offset + 2]) << 16 |
-           uint32_t(record[offset + 3]) << 24;
+    return SND_RecordWord(record, offset);
 }
 
 uintptr_t Convert(const uint8_t* record, SND_tdst_BinRes* res, const uint8_t* extra, uint32_t type)

@@ -20,8 +20,7 @@ const SND_tdst_ResourceOps* s_Players[kTypes] = {};
 
 uint32_t Word(const uint8_t* record, uint32_t offset)
 {
-    return uint32_t(record[offset]) | uint32_t(record[offset + 1]) << 8 | uint32_t(record[offset + 2]) << 16 |
-           uint32_t(record[offset + 3]) << 24;
+    return SND_RecordWord(record, offset);
 }
 
 // Samples, MultiTracks and silences play as sound manager voices.

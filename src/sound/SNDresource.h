@@ -24,6 +24,13 @@ enum : uint32_t
     SND_C_ResSilence = 15,
 };
 
+/// A little-endian u32 of a file record.
+inline uint32_t SND_RecordWord(const uint8_t* record, uint32_t offset)
+{
+    return uint32_t(record[offset]) | uint32_t(record[offset + 1]) << 8 | uint32_t(record[offset + 2]) << 16 |
+           uint32_t(record[offset + 3]) << 24;
+}
+
 /// Voice needs mark of a resource that cannot be played.
 #define SND_C_NotPlayable 80000000u
 

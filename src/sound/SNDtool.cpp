@@ -107,10 +107,7 @@ int32_t StepVoiceDataJob(intptr_t)
 
 int32_t ConvertMultiTrackTool(const uint8_t* record, SND_tdst_BinRes* res, const uint8_t* extra)
 {
-    auto word = [record](uint32_t o) {
-        return uint32_t(record[o]) | uint32_t(record[o + 1]) << 8 | uint32_t(record[o + 2]) << 16 |
-               uint32_t(record[o + 3]) << 24;
-    };
+    auto word = [record](uint32_t o) { return SND_RecordWord(record, o); };
     res->p_TrackHeader = extra ? extra + word(12) : nullptr;
     res->ul_TrackCount = word(32);
     res->ul_Loop = word(40);
@@ -119,8 +116,7 @@ int32_t ConvertMultiTrackTool(const uint8_t* record, SND_tdst_BinRes* res, const
 
 int32_t ConvertSilenceTool(const uint8_t* record, SND_tdst_BinRes* res)
 {
-    res->r_Duration = SndReal(uint32_t(record[24]) | uint32_t(record[25]) << 8 | uint32_t(record[26]) << 16 |
-                              uint32_t(record[27]) << 24);
+    res->r_Duration = SndReal(SND_RecordWord(record, 24));
     return 1;
 }
 
