@@ -93,6 +93,19 @@ void EnterCriticalSectionTool_()
     Enter(g_hMutexTool, s_ToolHeld, "g_hMutexTool is NULL; maybe ZARO is currenlty not initialized.");
 }
 
+bool TryEnterCriticalSectionTool()
+{
+    std::recursive_mutex* mutex = g_hMutexTool.load();
+    if (!mutex)
+    {
+        SND_fn_vDisplayError(31, "g_hMutexTool is NULL; maybe ZARO is currenlty not initialized.");
+        return true;
+    }
+    if (!mutex->try_lock()) return false;
+    s_ToolHeld.store(1);
+    return true;
+}
+
 void QuitCriticalSectionTool()
 {
     Quit(g_hMutexTool, s_ToolHeld);

@@ -19,6 +19,9 @@ void SND_fn_vQuitCriticalSectionThreadSnd();
 void SND_fn_vMouchardThreadsnd(const char* path, int32_t line);
 
 void EnterCriticalSectionTool_();
+/// Enters the tool lock when it is free (or absent); false while another
+/// thread holds it. The renderer's tick waits with it in turns.
+bool TryEnterCriticalSectionTool();
 void QuitCriticalSectionTool();
 /// Formats "Enter: %s Line %d\n" into the tool trace.
 void MouchardThreadTool(const char* text, int32_t line);
