@@ -1,6 +1,8 @@
 // Resources and play handles; the tool layer without a sound manager.
 
 #include "sound/SNDresource.h"
+
+#include "contentkit/sound/SampleRecordWriter.h"
 #include "sound/SNDerror.h"
 #include "sound/SNDthread.h"
 #include "sound/SNDtool.h"
@@ -258,4 +260,32 @@ TEST(SoundProjectSettings, StoreFadesPresetsAndValues)
     FreeProjectSettings();
     EXPECT_EQ(nullptr, FindReverbPreset(12));
     EXPECT_EQ(-12, ParseSignedDecimal("-12"));
+}
+
+TEST(SoundSampleRecords, KitRecordsPlaceTheirFields)
+{
+    contentkit::SoundSample s;
+    s.editorId = 0x00030009;
+    s.channels = 2;
+    s.samples.assign(2 * 1000, 5);
+    s.loops = true;
+    s.loopStartFrame = 250;
+    s.premadePairs = 2;
+    s.voiceLimit = 4;
+    s.volumeOffset = -3 * 65536;
+    const std::string text = contentkit::SampleRecord(s);
+    ASSERT_EQ(128u, text.size());
+    const uint8_t* r = reinterpret_cast<const uint8_t*>(text.data());
+    struct Field
+    {
+        uint32_t offset, value;
+    };
+    const Field fields[] = {{0, 0x00030009}, {4, 1},     {8, 4000},   {20, uint32_t(-3 * 65536)}, {40, 1},
+                            {48, 250},       {52, 1000}, {56, 750},   {60, 3000},                 {64, 176400},
+                            {68, 44100},     {120, 2},   {124, 4}};
+    for (const Field& f : fields) EXPECT_EQ(f.value, SND_RecordWord(r, f.offset)) << "offset " << f.offset;
+    EXPECT_EQ(0, GetResourceSubBlock(r)) << "pre-made pairs and a voice limit: the main block";
+    s.streamed = true;
+    EXPECT_EQ(-2, GetResourceSubBlock(reinterpret_cast<const uint8_t*>(contentkit::SampleRecord(s).data())));
+    EXPECT_EQ(4000u, contentkit::SampleData(s).size());
 }
