@@ -16,6 +16,7 @@
 #include "render/PCRender.h"
 #include "render/PCTextureMgr.h"
 #include "sdk/INOut/INOjoystick.h"
+#include "sound/SNDframe.h"
 
 namespace
 {
@@ -94,6 +95,16 @@ void RendererSaveScreenshot()
     g_PCRender.SaveBackBufferToFile();
 }
 
+void SoundSetForceSoftwareMixing(bool on)
+{
+    SetForceSoftwareMixing(on ? 1 : 0);
+}
+
+void SoundSetDS3DAlgorithm(uint32_t algorithm)
+{
+    SetDS3DAlgorithm(int32_t(algorithm));
+}
+
 }  // namespace
 
 void PC_InstallShellHooks()
@@ -115,5 +126,7 @@ void PC_InstallShellHooks()
     hooks.pfn_SetTargetPass = RendererSetTargetPass;
     hooks.pfn_ApplyDisplayMode = RendererApplyDisplayMode;
     hooks.pfn_SaveScreenshot = RendererSaveScreenshot;
+    hooks.pfn_SetForceSoftwareMixing = SoundSetForceSoftwareMixing;
+    hooks.pfn_SetDS3DAlgorithm = SoundSetDS3DAlgorithm;
     INO_SetTextSources(KeyName, nullptr);
 }

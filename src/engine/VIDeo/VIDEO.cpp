@@ -171,7 +171,13 @@ void VIDEO_SelectSoundSystem()
     {
         // Opened once and kept: movies opened ahead (the loading screen's)
         // hold voices on it until they are played.
+        static bool s_NoDeviceLogged = false;
         if (!s_OwnDevice) s_OwnDevice = AUD_OpenDevice();
+        if (!s_OwnDevice && !s_NoDeviceLogged)
+        {
+            s_NoDeviceLogged = true;
+            ERR_LogPrintf("[Sound] No sound output: %s; the game runs silent.\n", AUD_GetLastError());
+        }
         device = s_OwnDevice;
     }
     MOV_SetSoundSystem(device);

@@ -8,7 +8,12 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <string>
 #include <vector>
 
 struct AUD_Device
@@ -40,6 +45,25 @@ std::recursive_mutex& Lock()
     return s_Lock;
 }
 
+std::string s_LastError;
+
+// The audio libraries write their own diagnostics to the terminal (OpenAL
+// Soft through its log level, ALSA through its error handler, e.g. on a
+// machine without a sound card). Both are quietened once, before the first
+// call into OpenAL; an explicit ALSOFT_LOGLEVEL in the environment is kept.
+void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAudioLibraries()
+{
+    static std::once_flag s_Once;
+    std::call_once(s_Once, [] {
+        setenv("ALSOFT_LOGLEVEL", "0", 0);
+        typedef int (*SetHandler)(void (*)(const char*, int, const char*, int, const char*, ...));
+        if (void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL))
+            if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&QuietAlsaError);
+    });
+}
+
 void MakeCurrent(AUD_Device* device)
 {
     alcMakeContextCurrent(device->context);
@@ -63,11 +87,20 @@ void Reclaim(AUD_Stream* stream)
 AUD_Device* AUD_OpenDevice()
 {
     std::lock_guard<std::recursive_mutex> guard(Lock());
+    QuietAudioLibraries();
     ALCdevice* device = alcOpenDevice(nullptr);
-    if (!device) return nullptr;
+    if (!device)
+    {
+        const ALCchar* name = alcGetString(nullptr, ALC_DEFAULT_DEVICE_SPECIFIER);
+        s_LastError = (name && *name) ? "the output device \"" + std::string(name) +
+                                            "\" cannot be opened (in use by another program or gone)"
+                                      : std::string("no sound output device on this machine");
+        return nullptr;
+    }
     ALCcontext* context = alcCreateContext(device, nullptr);
     if (!context)
     {
+        s_LastError = "the output device refused a mixing context";
         alcCloseDevice(device);
         return nullptr;
     }
@@ -80,6 +113,7 @@ AUD_Device* AUD_OpenDevice()
 AUD_Device* AUD_OpenLoopback(uint32_t rate, uint32_t channels)
 {
     std::lock_guard<std::recursive_mutex> guard(Lock());
+    QuietAudioLibraries();
     if (channels < 1 || channels > 2) return nullptr;
     if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return nullptr;
     auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
@@ -210,4 +244,10 @@ void AUD_DestroyStream(AUD_Stream* stream)
     for (const auto& entry : stream->queued) alDeleteBuffers(1, &entry.first);
     for (ALuint buffer : stream->free) alDeleteBuffers(1, &buffer);
     delete stream;
+}
+
+const char* AUD_GetLastError()
+{
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    return s_LastError.c_str();
 }

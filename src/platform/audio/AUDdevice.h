@@ -9,8 +9,13 @@
 struct AUD_Device;
 struct AUD_Stream;
 
-/// The default output device; null when none can be opened.
+/// The default output device; null when none can be opened (AUD_GetLastError
+/// then names the cause). Nothing of the audio libraries' own messages
+/// reaches the terminal.
 AUD_Device* AUD_OpenDevice();
+/// Why the last AUD_OpenDevice failed ("" before any failure). The text stays
+/// valid until the next failure.
+const char* AUD_GetLastError();
 /// A loopback device mixing 16-bit samples at rate with channels (1 or 2);
 /// null when the loopback extension is missing.
 AUD_Device* AUD_OpenLoopback(uint32_t rate, uint32_t channels);

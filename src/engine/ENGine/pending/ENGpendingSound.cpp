@@ -18,7 +18,6 @@ void SND_UnpauseAll() {}        // not built yet
 int32_t SND_PlayEventByEditorId(OBJ_tdst_GameObject*, int, uint32_t, int) { return -1; }  // not built yet
 bool SND_IsPlaying(int32_t) { return false; }                                           // not built yet
 void SND_Stop(int32_t, float) {}                                                        // not built yet
-void SynchroSound() {}          // not built yet
 void SND_StepParamFade() {}     // not built yet
 int SND_PlayLocatedSound(uint32_t, OBJ_tdst_GameObject*, const MATH_tdst_Vector*) { return 0; }  // not built yet
 void SND_TrimRewindSounds() {}  // not built yet

@@ -1,0 +1,55 @@
+#pragma once
+// The tool layer: the only door between the engine's data side (sound lock)
+// and the sound manager with its renderer (tool lock, also taken by the
+// renderer's tick). Each locked entry takes the tool lock, traces its line,
+// makes one call into the manager and leaves. Without a sound manager the
+// entries give a fixed empty answer and take no lock.
+
+#include "sound/SNDtypes.h"
+
+#include <cstdint>
+
+struct SND_tdst_BinRes;
+struct SND_tdst_InitParameters;
+class SndManager;
+
+/// The one sound manager; null before StartRenderer and after StopRenderer.
+extern SndManager* g_pSndManager;
+
+/// 1 when the manager and its renderer came up, else 0.
+int32_t StartRenderer(const SND_tdst_InitParameters* parameters);
+void StopRenderer();
+
+int32_t PlaySampleTool(SND_tdst_BinRes* res, const SndPar* par, const void* source);
+int32_t PlayMultiTrackTool(SND_tdst_BinRes* res, const SndPar* par, const void* source);
+int32_t PlaySilenceTool(SND_tdst_BinRes* res, const SndPar* par, const void* source);
+void PauseVoiceTool(int32_t voice);
+void ResumeVoiceTool(int32_t voice);
+void StopVoiceTool(int32_t voice);
+int32_t IsVoicePlayingTool(int32_t voice);
+int32_t SetVoiceParametersTool(int32_t voice, const void* a, const void* b);
+SndReal GetVoicePositionTool(int32_t voice);
+void SetDefaultRollOffTool(const SND_tdst_RollOff* rollOff);
+void SetDopplerFactorTool(SndReal factor);
+int32_t SetProjectDataTool(const void* record);
+void SetReverbEffectTool(uint32_t presetId);
+/// The renderer-side microphone node, or -1 (as a pointer) without manager.
+void* AttachListenerTool(const void* placement);
+void SetListenerTool(void* listener, const void* placement);
+void DetachListenerTool(void* listener);
+/// End of a synchronisation pass: the manager's update, then (unlocked) the
+/// MultiTrack players' pass.
+void EndOfPassTool();
+int32_t IsProjectReadyTool();
+void CloseProjectTool();
+void* CreateMttChannelTool(uint32_t id);
+void ReleaseMttChannelTool(void* channel);
+
+// Without the lock (resource records and voice-data jobs, main thread).
+intptr_t BeginVoiceDataJob(const uint8_t* fileRecord, SND_tdst_BinRes* res, const uint8_t* data,
+                           const uint8_t* extra);
+int32_t StepVoiceDataJob(intptr_t job);
+int32_t ConvertMultiTrackTool(const uint8_t* fileRecord, SND_tdst_BinRes* res, const uint8_t* extra);
+int32_t ConvertSilenceTool(const uint8_t* fileRecord, SND_tdst_BinRes* res);
+void ReleaseResourceDataTool(SND_tdst_BinRes* res);
+SndReal GetMultiTrackDurationTool(const SND_tdst_BinRes* res);

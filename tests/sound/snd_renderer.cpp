@@ -1,0 +1,125 @@
+// The renderer's streaming core on a scripted output ring.
+
+#include "sound/SNDrenderer.h"
+
+#include "platform/os/OSdebug.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+// Cursors set by the test; every write recorded.
+class ScriptedRing : public SndRingOutput
+{
+public:
+    bool GetCursors(uint32_t* play, uint32_t* write) override
+    {
+        *play = m_Play;
+        *write = m_Write;
+        return true;
+    }
+    bool Write(uint32_t offset, const uint8_t*, uint32_t bytes) override
+    {
+        writes.push_back({offset, bytes});
+        return true;
+    }
+    void Set(uint32_t play, uint32_t write)
+    {
+        m_Play = play;
+        m_Write = write;
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> writes;
+
+private:
+    uint32_t m_Play = 0, m_Write = 0;
+};
+
+// A client answering a constant.
+class Tone : public SndNode
+{
+public:
+    int32_t GetData(SndRequest* request, uint32_t* out, void*) override
+    {
+        for (uint32_t i = 0; i < request->ul_Count * 2; ++i) request->p_Buffer[i] = 1000;
+        *out = request->ul_Count;
+        return SND_C_PullData;
+    }
+};
+
+std::vector<std::string> g_Lines;
+void Sink(const char* text, void*)
+{
+    g_Lines.push_back(text);
+}
+
+const SndFormat kStereo = {1, 16, 2, 44100};
+}  // namespace
+
+TEST(SoundRenderer, FormatsAndBufferSize)
+{
+    struct Case
+    {
+        SndFormat format;
+        int32_t result;
+        uint32_t bytes;
+    };
+    const Case cases[] = {{kStereo, 0, 69632}, {{1, 16, 1, 44100}, 0, 34816}, {{1, 16, 2, 22050}, 0, 34816},
+                          {{1, 8, 2, 44100}, -1, 0},   {{1, 16, 3, 44100}, -1, 0},  {{0, 16, 2, 44100}, -1, 0}};
+    for (const Case& c : cases)
+    {
+        RDSound3D* r = nullptr;
+        EXPECT_EQ(c.result, RDSound3D_Create(&c.format, new ScriptedRing, &r)) << c.format.uw_Bits << "/" << c.format.uw_Channels;
+        if (!r) continue;
+        EXPECT_EQ(c.bytes, RDSound3D_GetBufferBytes(r));
+        RDSound3D_Destroy(r);
+    }
+}
+
+TEST(SoundRenderer, StreamsAheadAndResyncsOnLag)
+{
+    auto* ring = new ScriptedRing;
+    RDSound3D* r = nullptr;
+    ASSERT_EQ(0, RDSound3D_Create(&kStereo, ring, &r));
+    Tone tone;
+    const SndFormat f = kStereo;
+    tone.SetFormat(&f);
+    ASSERT_EQ(0, RDSound3D_Connect(r, &tone));
+    EXPECT_EQ(-1, RDSound3D_Connect(r, &tone)) << "one client";
+    OS_SetDebugSink(&Sink, nullptr);
+    g_Lines.clear();
+
+    EXPECT_EQ(0, RDSound3D_StreamToolBuffer(r)) << "nothing moved";
+    ring->Set(0, 1764);  // 10 ms
+    EXPECT_EQ(1, RDSound3D_StreamToolBuffer(r));
+    EXPECT_GE(RDSound3D_GetLead(r), 13230u) << "75 ms at least";
+    ASSERT_FALSE(ring->writes.empty());
+    EXPECT_EQ(1024u, ring->writes.front().first) << "starts at the cursor truncated to 1024";
+    g_Lines.clear();
+
+    // Steady ticks: the data stays at least the lead ahead of the cursor.
+    uint32_t cursor = 1764;
+    for (int tick = 0; tick < 100; ++tick)
+    {
+        cursor = (cursor + 1764) % 69632;
+        ring->Set((cursor + 69632 - 1764) % 69632, cursor);
+        ASSERT_EQ(1, RDSound3D_StreamToolBuffer(r));
+        const uint32_t ahead = (RDSound3D_GetWriteOffset(r) + 69632 - cursor) % 69632;
+        ASSERT_GE(ahead + 1024, RDSound3D_GetLead(r)) << "tick " << tick;
+    }
+    EXPECT_TRUE(g_Lines.empty()) << g_Lines.front();
+
+    // The write cursor jumps past the data: one lag line, resync.
+    const uint32_t jump = (RDSound3D_GetWriteOffset(r) + 5000) % 69632;
+    ring->writes.clear();
+    ring->Set((jump + 69632 - 1764) % 69632, jump);
+    EXPECT_EQ(1, RDSound3D_StreamToolBuffer(r));
+    ASSERT_EQ(1u, g_Lines.size());
+    EXPECT_EQ(0u, g_Lines[0].find("Lag in RDSound3D tool buffer Driver:"));
+    ASSERT_FALSE(ring->writes.empty());
+    EXPECT_EQ(jump / 1024 * 1024, ring->writes.front().first);
+    OS_SetDebugSink(nullptr, nullptr);
+    RDSound3D_Destroy(r);
+}
