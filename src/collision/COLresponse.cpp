@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "collision/COLpasscore.h"
 #include "collision/DYNrigid.h"
@@ -23,6 +24,8 @@ namespace
 constexpr uint32_t kNoOrdering = 0x80403000u;
 constexpr uint32_t kNoResponse = 0x80443800u;
 constexpr uint32_t kNoSupersede = 0x443800u;
+constexpr uint32_t kNeverActs = 0x402000u;  // found by the probe pass, or filtered
+constexpr uint32_t kRefused = 0x80000000u, kSupersededBit = 0x1000u;
 constexpr uint32_t kWall = 0x80u, kCeiling = 0x100000u, kFloor = 0x40u;
 constexpr uint32_t kPushable = 0x2000000u;
 constexpr uint32_t kActive = 0x80000000u, kRotation = 0x10000u, kSlope = 0x20000u, kForces = 0x4u;
@@ -49,6 +52,83 @@ void Flatten(MATH_tdst_Vector* n)
 {
     n->z = 0.0f;
     MATH_NormalizeEqualVectorSafe(n);
+}
+
+bool Pushable(const OBJ_tdst_GameObject* o)
+{
+    const DYN_tdst_Dynamics* d = COL_pst_Dyn(o);
+    return d && (d->ul_Flags & kPushable);
+}
+
+/// The pairs of objects that exchanged an impulse this frame (either order).
+struct Pairs
+{
+    std::vector<std::pair<const OBJ_tdst_GameObject*, const OBJ_tdst_GameObject*>> list;
+    void Add(const OBJ_tdst_GameObject* a, const OBJ_tdst_GameObject* b) { list.emplace_back(a, b); }
+    bool Has(const OBJ_tdst_GameObject* a, const OBJ_tdst_GameObject* b) const
+    {
+        for (const auto& [x, y] : list)
+            if ((x == a && y == b) || (x == b && y == a)) return true;
+        return false;
+    }
+};
+
+// Two pushable bodies whose wall contacts were all refused or superseded
+// (both standing on ground, or the push handed from one to the other) still
+// meet: they end with no speed towards each other along the horizontal
+// normal (a contact without bounce, so that resting bodies lose their
+// speed). Probe and filtered reports never act.
+void StopLeftPairs(const COL_tdst_Report* reports, uint32_t start, uint32_t count, Pairs* exchanged)
+{
+    for (uint32_t i = start; i < count; ++i)
+    {
+        const COL_tdst_Report& r = reports[i];
+        if (!(r.ul_Flags & kWall) || (r.ul_Flags & kNeverActs)) continue;
+        if (!Pushable(r.pst_A) || !Pushable(r.pst_B) || exchanged->Has(r.pst_A, r.pst_B)) continue;
+        exchanged->Add(r.pst_A, r.pst_B);
+        DYN_tdst_Dynamics* da = COL_pst_Dyn(r.pst_A);
+        DYN_tdst_Dynamics* db = COL_pst_Dyn(r.pst_B);
+        da->ul_Flags |= kActive;
+        db->ul_Flags |= kActive;
+        MATH_tdst_Vector n = r.st_Normal;
+        Flatten(&n);
+        MATH_tdst_Vector va = COL_Speed(da), vb = COL_Speed(db);
+        const float vrel = MATH_f_DotProduct(&n, &va) - MATH_f_DotProduct(&n, &vb);
+        const float k = da->f_InvMass + db->f_InvMass;
+        if (!(vrel < 0.0f) || !(k > 0.0f)) continue;
+        const float j = -vrel / k;
+        MATH_AddScaleVector(&va, &va, &n, j * da->f_InvMass);
+        MATH_AddScaleVector(&vb, &vb, &n, -j * db->f_InvMass);
+        COL_SetSpeed(da, &va);
+        COL_SetSpeed(db, &vb);
+    }
+}
+
+// Every contact that held its object back takes away the part of the
+// object's speed that runs into it: a wall also when a later wall of the
+// same object and partner acted (the two walls of a corner in one mesh) and
+// after an impulse has handed the object a speed into it, and any contact
+// that the resolution superseded (a body resting on several others keeps
+// one floor report). Walls work horizontally. Between two pushable bodies a
+// wall's response is the impulse.
+void StopIntoContacts(const COL_tdst_Report* reports, uint32_t start, uint32_t count)
+{
+    for (uint32_t i = start; i < count; ++i)
+    {
+        const COL_tdst_Report& r = reports[i];
+        const bool wall = (r.ul_Flags & kWall) != 0;
+        if (!(r.ul_Flags & (kWall | kFloor | kCeiling)) || (r.ul_Flags & (kNeverActs | kRefused))) continue;
+        if (!(r.ul_Flags & kSupersededBit) && !(wall && !(r.ul_Flags & kNoResponse))) continue;
+        DYN_tdst_Dynamics* d = COL_pst_Dyn(r.pst_A);
+        if (!d || (wall && Pushable(r.pst_A) && Pushable(r.pst_B))) continue;
+        MATH_tdst_Vector n = r.st_Normal;
+        if (wall) Flatten(&n);
+        MATH_tdst_Vector v = COL_Speed(d);
+        const float into = MATH_f_DotProduct(&v, &n);
+        if (!(into < 0.0f)) continue;
+        MATH_AddScaleVector(&v, &v, &n, -into);
+        COL_SetSpeed(d, &v);
+    }
 }
 
 }  // namespace
@@ -87,7 +167,9 @@ void COL_ProcessReports(WOR_tdst_World* world, int first)
     COL_Reports_SortByApproach(world);
     COL_tdst_Report* reports = COL_Report_Table(world);
     const uint32_t count = COL_Report_Count(world);
-    for (uint32_t i = first > 0 ? uint32_t(first) : 0u; i < count; ++i)
+    const uint32_t start = first > 0 ? uint32_t(first) : 0u;
+    Pairs exchanged;
+    for (uint32_t i = start; i < count; ++i)
     {
         const COL_tdst_Report& r = reports[i];
         if (r.ul_Flags & kNoResponse) continue;
@@ -101,6 +183,7 @@ void COL_ProcessReports(WOR_tdst_World* world, int first)
             {
                 db->ul_Flags |= kActive;
                 COL_ApplyPairResponse(r.pst_A, r.pst_B, &r.st_Normal, &r.st_Point);
+                exchanged.Add(r.pst_A, r.pst_B);
                 if (da->ul_Flags & kPushable)
                 {
                     da->ul_Flags |= kActive;
@@ -110,6 +193,8 @@ void COL_ProcessReports(WOR_tdst_World* world, int first)
         }
         COL_ApplyResponse(r.pst_A, r.pst_B, &r.st_Normal, int(r.ul_Flags & kWall));
     }
+    StopLeftPairs(reports, start, count, &exchanged);
+    StopIntoContacts(reports, start, count);
 }
 
 void COL_ApplyResponse(OBJ_tdst_GameObject* a, OBJ_tdst_GameObject*, const MATH_tdst_Vector* normal, int horizontal)
