@@ -105,12 +105,13 @@ void StopLeftPairs(const COL_tdst_Report* reports, uint32_t start, uint32_t coun
 }
 
 // Every contact that held its object back takes away the part of the
-// object's speed that runs into it: a wall also when a later wall of the
-// same object and partner acted (the two walls of a corner in one mesh) and
-// after an impulse has handed the object a speed into it, and any contact
-// that the resolution superseded (a body resting on several others keeps
-// one floor report). Walls work horizontally. Between two pushable bodies a
-// wall's response is the impulse.
+// object's speed that runs into it: every wall the object touches (also
+// one too close for a push, one superseded by a later wall of the same
+// object and partner as the two walls of a corner in one mesh, and after an
+// impulse has handed the object a speed into it), and any contact that the
+// resolution superseded (a body resting on several others keeps one floor
+// report). Walls work horizontally. Between two pushable bodies a wall's
+// response is the impulse.
 void StopIntoContacts(const COL_tdst_Report* reports, uint32_t start, uint32_t count)
 {
     for (uint32_t i = start; i < count; ++i)
@@ -118,7 +119,7 @@ void StopIntoContacts(const COL_tdst_Report* reports, uint32_t start, uint32_t c
         const COL_tdst_Report& r = reports[i];
         const bool wall = (r.ul_Flags & kWall) != 0;
         if (!(r.ul_Flags & (kWall | kFloor | kCeiling)) || (r.ul_Flags & (kNeverActs | kRefused))) continue;
-        if (!(r.ul_Flags & kSupersededBit) && !(wall && !(r.ul_Flags & kNoResponse))) continue;
+        if (!(r.ul_Flags & kSupersededBit) && !wall) continue;
         DYN_tdst_Dynamics* d = COL_pst_Dyn(r.pst_A);
         if (!d || (wall && Pushable(r.pst_A) && Pushable(r.pst_B))) continue;
         MATH_tdst_Vector n = r.st_Normal;

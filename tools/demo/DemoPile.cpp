@@ -165,7 +165,7 @@ void PileMesh(std::vector<PilePoint>* points, std::vector<PileTriangle>* tris)
     Grid(points, tris, {-h, h, 0}, {cell, 0, 0}, {0, 0, up}, kFloorCells, kWallRows);    // y = +2, facing -y
 }
 
-std::vector<uint32_t> AddPile(contentkit::ContainerWriter& c)
+std::vector<uint32_t> AddPile(contentkit::ContainerWriter& c, const std::vector<PilePoint>& starts)
 {
     using namespace contentkit;
     const CollisionForm form{};
@@ -175,8 +175,7 @@ std::vector<uint32_t> AddPile(contentkit::ContainerWriter& c)
     AddSphereParts(c);
     std::vector<uint32_t> keys = {kBoxKey};
     c.AddFile(kBoxKey, WriteGao(BoxObject(), false));
-    const std::vector<PilePoint> starts = PileStarts();
-    for (size_t i = 0; i < starts.size(); ++i)
+    for (size_t i = 0; i < starts.size() && i < 64; ++i)
     {
         keys.push_back(kFirstSphereKey + uint32_t(i));
         c.AddFile(keys.back(), WriteGao(SphereObject(starts[i]), false));

@@ -30,8 +30,9 @@ using PileTriangle = std::array<uint16_t, 3>;
 std::vector<PilePoint> PileStarts();
 /// The box's mesh: points and triangles, counter-clockwise seen from inside.
 void PileMesh(std::vector<PilePoint>* points, std::vector<PileTriangle>* triangles);
-/// Writes the box and the spheres; answers the object keys, the box first.
-std::vector<uint32_t> AddPile(contentkit::ContainerWriter& container);
+/// Writes the box and a sphere at each start (at most 64); answers the
+/// object keys, the box first.
+std::vector<uint32_t> AddPile(contentkit::ContainerWriter& container, const std::vector<PilePoint>& starts = PileStarts());
 
 /// The pile read from the open container (written by AddPile) into a world
 /// of its own; the spheres get their physics as the play pass gives them.
