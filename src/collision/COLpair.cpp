@@ -214,6 +214,63 @@ void MotionAndUp(COL_tdst_Context* c)
         if (std::fabs(m[i]) < 0.00001f) m[i] = 0.0f;
 }
 
+// What culls the triangles of one walk: the same for all of them.
+struct TriangleCull
+{
+    const COL_tdst_Triangles* t;
+    V boxMin, boxMax;
+    bool byMotion;  ///< A's dynamics are active and the Cob lets motion cull
+    bool upright;   ///< B's local z axis is upright
+    V motion, up;
+    float floorThreshold;
+};
+
+TriangleCull MakeCull(COL_tdst_Context* c, const V* boxMin, const V* boxMax)
+{
+    TriangleCull k{};
+    k.t = Triangles(c);
+    k.boxMin = *boxMin;
+    k.boxMax = *boxMax;
+    const DYN_tdst_Dynamics* d = COL_pst_Dyn(c->pst_A);
+    k.byMotion = d && (d->ul_Flags & kActive) && !(c->pst_Cob->uc_Flags & kCobNoMotionCull);
+    const bool riding = (c->pst_A->ul_IdentityFlags & OBJ_C_IdentityFlag_Hierarchy) && c->ul_Iteration == 0;
+    k.motion = riding ? c->st_Motion : c->st_Movement;
+    k.upright = Upright(c->pst_BMatrix);
+    k.up = *c->pst_Up;
+    k.floorThreshold = c->f_FloorThreshold;
+    return k;
+}
+
+// The culls of one triangle (a cleaned null normal, the triangle's box
+// against the culling box, the motion against the face; each only rejects),
+// then the contact.
+void TestCulled(COL_tdst_Context* c, const TriangleCull& k, COL_tdst_Triangle* tri, V* n, uint32_t element,
+                uint32_t index, int swept)
+{
+    float* f = &n->x;
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(f[i]) < 0.00001f) f[i] = 0.0f;
+    if (IsNull(*n)) return;
+    const V* v[3];
+    if (!k.t || !Corners(k.t, tri, v)) return;
+    // The triangle's box against the culling box (touching overlaps): apart
+    // when all three corners lie below or above the box on some axis.
+    for (int a = 0; a < 3; ++a)
+    {
+        const float p0 = (&v[0]->x)[a], p1 = (&v[1]->x)[a], p2 = (&v[2]->x)[a];
+        const float lo = (&k.boxMin.x)[a], hi = (&k.boxMax.x)[a];
+        if ((p0 < lo && p1 < lo && p2 < lo) || (p0 > hi && p1 > hi && p2 > hi)) return;
+    }
+    if (k.byMotion)
+    {
+        const V& m = k.motion;
+        const bool wallKeeps = k.upright && std::fabs(MATH_f_DotProduct(n, &k.up)) < k.floorThreshold &&
+                               m.x * n->x + m.y * n->y <= 0.0f;
+        if (!wallKeeps && MATH_f_DotProduct(&m, n) > 0.0f) return;
+    }
+    COL_TestSphereTriangle(c, tri, v[0], v[1], v[2], n, index, element, swept);
+}
+
 bool ElementSkipped(COL_tdst_Context* c, COL_tdst_Element* e)
 {
     const COL_tdst_GameMaterial* m = COL_GetGameMaterial(c->pst_Cob, e);
@@ -245,12 +302,13 @@ void TriangleWalk(COL_tdst_Context* c)
     const V centre = swept ? c->st_SweptCentre : c->st_Centre;
     const float r = swept ? c->f_SweptRadius : c->f_Radius;
     const V boxMin = {centre.x - r, centre.y - r, centre.z - r}, boxMax = {centre.x + r, centre.y + r, centre.z + r};
+    const TriangleCull cull = MakeCull(c, &boxMin, &boxMax);
     if (!t->pst_Octree || t->pst_SavedPoints)
     {
         COL_ForEachElementTriangle(
             c, t, [&](COL_tdst_Element* el) { return ElementSkipped(c, el); },
             [&](COL_tdst_Triangle* tri, MATH_tdst_Vector* normal, uint32_t e, uint32_t k) {
-                COL_TestSphereTriangleBounds(c, tri, normal, e, k, &boxMin, &boxMax, swept);
+                TestCulled(c, cull, tri, normal, e, k, swept);
             });
         return;
     }
@@ -284,7 +342,7 @@ void TriangleWalk(COL_tdst_Context* c)
         COL_ForEachNodeTriangle(
             c, t, node, [&](COL_tdst_Element* el) { return ElementSkipped(c, el); },
             [&](COL_tdst_Triangle* tri, MATH_tdst_Vector* normal, auto element, auto k) {
-                COL_TestSphereTriangleBounds(c, tri, normal, element, k, &boxMin, &boxMax, swept);
+                TestCulled(c, cull, tri, normal, element, k, swept);
             });
     }
 }
@@ -308,33 +366,8 @@ void COL_TestSphereAgainstCob(COL_tdst_Context* c)
 void COL_TestSphereTriangleBounds(COL_tdst_Context* c, COL_tdst_Triangle* tri, V* n, uint32_t element, uint32_t index,
                                   const V* boxMin, const V* boxMax, int swept)
 {
-    float* f = &n->x;
-    for (int i = 0; i < 3; ++i)
-        if (std::fabs(f[i]) < 0.00001f) f[i] = 0.0f;
-    if (IsNull(*n)) return;
-    DYN_tdst_Dynamics* d = COL_pst_Dyn(c->pst_A);
-    if (d && (d->ul_Flags & kActive) && !(c->pst_Cob->uc_Flags & kCobNoMotionCull))
-    {
-        const bool riding = (c->pst_A->ul_IdentityFlags & OBJ_C_IdentityFlag_Hierarchy) && c->ul_Iteration == 0;
-        const V& motion = riding ? c->st_Motion : c->st_Movement;
-        bool cull = true;
-        if (Upright(c->pst_BMatrix) && std::fabs(MATH_f_DotProduct(n, c->pst_Up)) < c->f_FloorThreshold &&
-            motion.x * n->x + motion.y * n->y <= 0.0f)
-            cull = false;
-        if (cull && MATH_f_DotProduct(&motion, n) > 0.0f) return;
-    }
-    const COL_tdst_Triangles* t = Triangles(c);
-    const V* v[3];
-    if (!t || !Corners(t, tri, v)) return;
-    // The triangle's box against the culling box (touching overlaps): apart
-    // when all three corners lie below or above the box on some axis.
-    for (int a = 0; a < 3; ++a)
-    {
-        const float p0 = (&v[0]->x)[a], p1 = (&v[1]->x)[a], p2 = (&v[2]->x)[a];
-        const float lo = (&boxMin->x)[a], hi = (&boxMax->x)[a];
-        if ((p0 < lo && p1 < lo && p2 < lo) || (p0 > hi && p1 > hi && p2 > hi)) return;
-    }
-    COL_TestSphereTriangle(c, tri, v[0], v[1], v[2], n, index, element, swept);
+    const TriangleCull cull = MakeCull(c, boxMin, boxMax);
+    TestCulled(c, cull, tri, n, element, index, swept);
 }
 
 void COL_TestSphereTriangle(COL_tdst_Context* c, COL_tdst_Triangle*, const V* v0, const V* v1, const V* v2,

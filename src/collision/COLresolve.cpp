@@ -271,24 +271,35 @@ void MoveApart(OBJ_tdst_GameObject* o, const V& way, float distance, const V& n)
     COL_SetSpeed(dyn, &v);
 }
 
-// The way d with the parts that run into what held o this frame taken away:
-// the surfaces o met that are not pushable bodies (o slides along them).
-V FreeWay(const COL_tdst_Report* r, uint32_t count, const OBJ_tdst_GameObject* o, V d)
+// The normals of the surfaces each object met this frame that are not
+// pushable bodies, by object (in table order for each).
+typedef std::vector<std::pair<const OBJ_tdst_GameObject*, V>> Holds;
+
+Holds HoldsOf(const COL_tdst_Report* r, uint32_t count)
 {
+    Holds holds;
     for (uint32_t i = 0; i < count; ++i)
+        if (!(r[i].ul_Flags & 0x400000u) && !Pushable(r[i].pst_B)) holds.emplace_back(r[i].pst_A, r[i].st_Normal);
+    std::stable_sort(holds.begin(), holds.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    return holds;
+}
+
+// The way d with the parts that run into what held o this frame taken away
+// (o slides along those surfaces).
+V FreeWay(const Holds& holds, const OBJ_tdst_GameObject* o, V d)
+{
+    auto it = std::lower_bound(holds.begin(), holds.end(), o, [](const auto& x, const OBJ_tdst_GameObject* y) { return x.first < y; });
+    for (; it != holds.end() && it->first == o; ++it)
     {
-        if (r[i].pst_A != o || (r[i].ul_Flags & 0x400000u)) continue;
-        const DYN_tdst_Dynamics* db = COL_pst_Dyn(r[i].pst_B);
-        if (db && (db->ul_Flags & kPushable)) continue;
-        const float into = MATH_f_DotProduct(&d, &r[i].st_Normal);
-        if (into < 0.0f) MATH_AddScaleVector(&d, &d, &r[i].st_Normal, -into);
+        const float into = MATH_f_DotProduct(&d, &it->second);
+        if (into < 0.0f) MATH_AddScaleVector(&d, &d, &it->second, -into);
     }
     return d;
 }
 
 // One sweep over the pairs; true when a pair was moved apart.
 bool SeparateOnce(const std::vector<std::pair<OBJ_tdst_GameObject*, OBJ_tdst_GameObject*>>& pairs,
-                  const COL_tdst_Report* r, uint32_t count)
+                  const Holds& holds)
 {
     bool moved = false;
     for (const auto& [a, b] : pairs)
@@ -301,7 +312,7 @@ bool SeparateOnce(const std::vector<std::pair<OBJ_tdst_GameObject*, OBJ_tdst_Gam
         // (it slides along the surfaces that hold it); the freer body takes
         // the larger share, and a body the world holds on that side none.
         const V back = {-n.x, -n.y, -n.z};
-        V wayA = FreeWay(r, count, a, n), wayB = FreeWay(r, count, b, back);
+        V wayA = FreeWay(holds, a, n), wayB = FreeWay(holds, b, back);
         float gainA = std::fmax(0.0f, MATH_f_DotProduct(&wayA, &n));
         float gainB = std::fmax(0.0f, MATH_f_DotProduct(&wayB, &back));
         if (gainA < 0.2f && gainB < 0.2f)
@@ -339,9 +350,10 @@ void COL_SeparatePushablePairs(WOR_tdst_World* world)
         }
         done.push_back(a);
     });
-    const uint32_t count = COL_Report_Count(world);
+    if (pairs.empty()) return;
+    const Holds holds = HoldsOf(r, COL_Report_Count(world));
     // A body wedged between several others needs a few sweeps.
-    for (int sweep = 0; sweep < 8 && SeparateOnce(pairs, r, count); ++sweep)
+    for (int sweep = 0; sweep < 8 && SeparateOnce(pairs, holds); ++sweep)
     {
     }
 }

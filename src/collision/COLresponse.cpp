@@ -11,6 +11,7 @@
 
 #include "collision/COLresponse.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -35,17 +36,43 @@ bool SharesKind(uint32_t a, uint32_t b)
     return ((a & kWall) && (b & kWall)) || ((a & kCeiling) && (b & kCeiling)) || ((a & kFloor) && (b & kFloor));
 }
 
-bool Superseded(const COL_tdst_Report* reports, uint32_t count, uint32_t i)
+/// The reports of each object A in table order, to visit the later reports
+/// of one object without scanning the whole table.
+class ReportsOfA
+{
+public:
+    ReportsOfA(const COL_tdst_Report* reports, uint32_t count)
+    {
+        m_Sorted.reserve(count);
+        for (uint32_t i = 0; i < count; ++i) m_Sorted.emplace_back(reports[i].pst_A, i);
+        std::sort(m_Sorted.begin(), m_Sorted.end());
+    }
+    /// Calls visit(k) for each report k after i whose object A is o, in
+    /// table order, until visit answers true.
+    template <class Visit>
+    bool AnyLater(const OBJ_tdst_GameObject* o, uint32_t i, Visit visit) const
+    {
+        auto it = std::lower_bound(m_Sorted.begin(), m_Sorted.end(), Entry(o, i + 1));
+        for (; it != m_Sorted.end() && it->first == o; ++it)
+            if (visit(it->second)) return true;
+        return false;
+    }
+
+private:
+    typedef std::pair<const OBJ_tdst_GameObject*, uint32_t> Entry;
+    std::vector<Entry> m_Sorted;
+};
+
+bool Superseded(const COL_tdst_Report* reports, const ReportsOfA& byA, uint32_t i)
 {
     const COL_tdst_Report& r = reports[i];
-    for (uint32_t k = i + 1; k < count; ++k)
-    {
-        const COL_tdst_Report& q = reports[k];
-        if (q.ul_Flags & kNoSupersede) continue;
-        if (!SharesKind(r.ul_Flags, q.ul_Flags)) continue;
-        if ((q.pst_A == r.pst_A && q.pst_B == r.pst_B) || (q.pst_A == r.pst_B && q.pst_B == r.pst_A)) return true;
-    }
-    return false;
+    auto same = [&](const OBJ_tdst_GameObject* b) {
+        return [&, b](uint32_t k) {
+            const COL_tdst_Report& q = reports[k];
+            return !(q.ul_Flags & kNoSupersede) && SharesKind(r.ul_Flags, q.ul_Flags) && q.pst_B == b;
+        };
+    };
+    return byA.AnyLater(r.pst_A, i, same(r.pst_B)) || (r.pst_B != r.pst_A && byA.AnyLater(r.pst_B, i, same(r.pst_A)));
 }
 
 void Flatten(MATH_tdst_Vector* n)
@@ -138,6 +165,8 @@ void COL_Reports_SortByApproach(WOR_tdst_World* world)
 {
     COL_tdst_Report* reports = COL_Report_Table(world);
     const uint32_t count = COL_Report_Count(world);
+    // Swaps exchange two reports of one object: each object keeps its slots.
+    const ReportsOfA byA(reports, count);
     for (uint32_t i = 0; i < count; ++i)
     {
         COL_tdst_Report& r = reports[i];
@@ -147,17 +176,17 @@ void COL_Reports_SortByApproach(WOR_tdst_World* world)
         const MATH_tdst_Vector s = COL_Speed(d);
         float f = MATH_f_DotProduct(&s, &r.st_Normal) - 0.001f;
         uint32_t best = count;
-        for (uint32_t k = i + 1; k < count; ++k)
-        {
+        byA.AnyLater(r.pst_A, i, [&](uint32_t k) {
             const COL_tdst_Report& q = reports[k];
-            if (q.pst_A != r.pst_A || (q.ul_Flags & kNoOrdering)) continue;
+            if (q.ul_Flags & kNoOrdering) return false;
             const float dq = MATH_f_DotProduct(&s, &q.st_Normal);
             if (dq < f)
             {
                 best = k;
                 f = dq - 0.001f;
             }
-        }
+            return false;
+        });
         if (best != count) std::swap(reports[i], reports[best]);
     }
 }
@@ -169,12 +198,13 @@ void COL_ProcessReports(WOR_tdst_World* world, int first)
     COL_tdst_Report* reports = COL_Report_Table(world);
     const uint32_t count = COL_Report_Count(world);
     const uint32_t start = first > 0 ? uint32_t(first) : 0u;
+    const ReportsOfA byA(reports, count);
     Pairs exchanged;
     for (uint32_t i = start; i < count; ++i)
     {
         const COL_tdst_Report& r = reports[i];
         if (r.ul_Flags & kNoResponse) continue;
-        if (Superseded(reports, count, i)) continue;
+        if (Superseded(reports, byA, i)) continue;
         DYN_tdst_Dynamics* da = COL_pst_Dyn(r.pst_A);
         if (!da) continue;
         if (r.ul_Flags & kWall)
