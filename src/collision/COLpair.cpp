@@ -277,6 +277,37 @@ bool ElementSkipped(COL_tdst_Context* c, COL_tdst_Element* e)
     return m && (m->ul_Flags & kMaterialSkipped) && !(c->pst_Zone->uc_Flags & kZoneKeepFiltered);
 }
 
+// One octree node's triangles as COL_ForEachNodeTriangle visits them,
+// passing over those whose listed box lies apart from the culling box (the
+// same test as the corners': their normals need no cleaning).
+void WalkNodeByBoxes(COL_tdst_Context* c, const TriangleCull& k, COL_tdst_Triangles* t, const COL_tdst_OctreeNode& node,
+                     const float* box, int swept)
+{
+    for (int32_t i = 0; i < node.l_EntryCount; ++i)
+    {
+        const COL_tdst_OctreeEntry& entry = node.pst_Entries[i];
+        const float* boxes = box;
+        box += 6 * entry.uw_Count;
+        if (entry.uw_Element >= t->ul_ElementCount) continue;
+        COL_tdst_Element* el = &t->pst_Elements[entry.uw_Element];
+        if (ElementSkipped(c, el)) continue;
+        uint32_t first = 0;
+        for (uint32_t e = 0; e < entry.uw_Element; ++e) first += t->pst_Elements[e].uw_TriangleCount;
+        c->pst_Element = el;
+        for (uint32_t j = 0; j < entry.uw_Count; ++j)
+        {
+            const float* b = boxes + 6 * j;
+            if (b[3] < k.boxMin.x || b[0] > k.boxMax.x || b[4] < k.boxMin.y || b[1] > k.boxMax.y || b[5] < k.boxMin.z ||
+                b[2] > k.boxMax.z)
+                continue;
+            const uint32_t tri = entry.puw_Triangles[j];
+            if (tri >= el->uw_TriangleCount || first + tri >= t->ul_FaceCount) continue;
+            c->pst_Triangle = &el->pst_Triangles[tri];
+            TestCulled(c, k, c->pst_Triangle, &t->pst_FaceNormals[first + tri], entry.uw_Element, tri, swept);
+        }
+    }
+}
+
 void TriangleWalk(COL_tdst_Context* c)
 {
     COL_tdst_Triangles* t = Triangles(c);
@@ -320,6 +351,10 @@ void TriangleWalk(COL_tdst_Context* c)
     const int32_t nodeCount = tree->l_NodeCount;
     int32_t groupCount = 0;
     const COL_tdst_Box* groups = COL_Octree_GetGroups(tree, &groupCount);
+    // With clean face normals the listed triangles' boxes settle most of
+    // them before any other work.
+    const COL_tdst_OctreeWalkBounds* bounds = COL_Octree_GetWalkBounds(tree, t);
+    if (bounds && !bounds->b_CleanNormals) bounds = nullptr;
     for (int32_t n = 0; n < nodeCount; ++n)
     {
         // A run of nodes whose bounds the sphere's box misses is passed over.
@@ -339,6 +374,11 @@ void TriangleWalk(COL_tdst_Context* c)
         if (node.st_Max.x < sLo.x || node.st_Min.x > sHi.x || node.st_Max.y < sLo.y || node.st_Min.y > sHi.y ||
             node.st_Max.z < sLo.z || node.st_Min.z > sHi.z || !COL_SphereHitsBox(&sc, sr, &node.st_Min, &node.st_Max))
             continue;
+        if (bounds)
+        {
+            WalkNodeByBoxes(c, cull, t, node, bounds->pf_Boxes + 6 * bounds->pl_First[n], swept);
+            continue;
+        }
         COL_ForEachNodeTriangle(
             c, t, node, [&](COL_tdst_Element* el) { return ElementSkipped(c, el); },
             [&](COL_tdst_Triangle* tri, MATH_tdst_Vector* normal, auto element, auto k) {
