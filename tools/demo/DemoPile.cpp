@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "DemoDynamics.h"
+#include "DemoPhysics.h"
 #include "collision/COLpass.h"
 #include "collision/COLprobe.h"
 #include "collision/COLresponse.h"
@@ -28,7 +29,6 @@ constexpr uint32_t kBoxKey = 0x00D00A10u, kFirstSphereKey = 0x00D00A20u;
 constexpr uint32_t kBase = 0x1000, kExtended = 0x2000, kCollisionSet = 0x100, kCollisionMover = 0x200;
 /// Listed in the broad phase (0x80) with an overlap list (0x100000).
 constexpr uint32_t kBroadPhase = 0x80, kWantsOverlapList = 0x100000;
-constexpr uint8_t kColliding = 0x01 | 0x04, kSphereKind = 2;
 constexpr int kFloorCells = 8, kWallRows = 4;  // 0.5 m cells
 
 PilePoint Sub(const PilePoint& a, const PilePoint& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
@@ -93,16 +93,7 @@ void AddSphereParts(contentkit::ContainerWriter& c)
     sphere.shape = {0, 0, 0, kPileRadius};
     c.AddFile(kSphereCobKey, WriteCobFile(sphere, form));
     c.AddFile(kSphereSetKey, WriteCobSetFile({kSphereCobKey}, 0xFF, form));
-    ZoneDescriptorFile zones;
-    zones.indexTable.fill(0xFF);
-    zones.indexTable[0] = 0;
-    zones.zones = {{kColliding, kSphereKind, 0, 0, "pile sphere", {0, 0, 0, kPileRadius}}};
-    c.AddFile(kZonesKey, WriteZoneDescriptorFile(zones, form));
-    ZoneSetFile set;
-    set.descriptorKey = kZonesKey;
-    set.zoneCount = 1, set.sharedCount = 1, set.indices = {0};
-    set.activeZone = -1;
-    c.AddFile(kZoneSetKey, WriteZoneSetFile(set, form));
+    AddSphereZone(c, kZonesKey, kZoneSetKey, "pile sphere", kPileRadius);
 }
 
 contentkit::Gao BoxObject()
