@@ -7,12 +7,21 @@
 // on a BVH triangle mesh shape). Each timed block runs 120 frames from the
 // same start; the spheres are far enough apart never to meet each other.
 // Both sides must end with every sphere resting on the ground.
+//
+// The pile: 50 spheres of radius 0.3 dropped into a 4 m box of four walls
+// (one mesh of 384 triangles), the collision tests' scene written with the
+// content kit and read through the object reader. Each timed block runs the
+// 600 frames (10 s at 60 Hz) from the start; the reference steps the same
+// spheres and triangles without and with sleeping bodies. Every side must end
+// with no sphere outside the box, none passed into another, and a mean rest
+// height within 0.1 of the others'.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
@@ -35,6 +44,10 @@
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORworld.h"
 #include "pc/TIMframe.h"
+#include "demo/DemoPile.h"
+#include "sdk/BIGfiles/BIGopen.h"
+#include "sdk/BIGfiles/BIGread.h"
+#include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "support/BenchSupport.h"
 
 namespace
@@ -310,6 +323,186 @@ bool Resting(const Side& side, const char* name)
     return true;
 }
 
+// ------------------------------------------------------------ the pile
+
+constexpr int kPileFrames = 600;
+
+/// Our pile: the kit's content in a container file, read back into a world
+/// for each block.
+class PileOurs
+{
+public:
+    PileOurs()
+    {
+        contentkit::ContainerWriter kit;
+        m_Keys = demo::AddPile(kit);
+        m_Path = bench::MakeTempFile("/dev/shm", "bench_collision", ".BF");
+        const std::string bytes = kit.Build();
+        if (FILE* f = std::fopen(m_Path.c_str(), "wb"))
+        {
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+        BIG_SetRedirectSelector(4);
+        BIG_Open(m_Path.c_str());
+        LOA_InitAddressTables();
+    }
+    ~PileOurs()
+    {
+        m_World.reset();
+        LOA_ClearAddressTables();
+        BIG_Close();
+    }
+    void Reset()
+    {
+        m_World.reset();
+        m_World = std::make_unique<demo::PileWorld>(m_Keys);
+    }
+    void Frames(int n)
+    {
+        for (int f = 0; f < n; ++f) m_World->Frame(kDt);
+    }
+    V Centre(int i) const { return m_World->Sphere(i)->pst_Matrices[0].T; }
+
+private:
+    std::vector<uint32_t> m_Keys;
+    std::string m_Path;
+    std::unique_ptr<demo::PileWorld> m_World;
+};
+
+/// The library's pile: the same triangles as one BVH mesh, the same spheres.
+class PileReference
+{
+public:
+    explicit PileReference(bool sleeping) : m_Sleeping(sleeping)
+    {
+        std::vector<demo::PilePoint> points;
+        std::vector<demo::PileTriangle> tris;
+        demo::PileMesh(&points, &tris);
+        for (const demo::PilePoint& p : points) m_Vertices.insert(m_Vertices.end(), {p[0], p[1], p[2]});
+        for (const demo::PileTriangle& t : tris) m_Indices.insert(m_Indices.end(), {int(t[0]), int(t[1]), int(t[2])});
+        m_Array = std::make_unique<btTriangleIndexVertexArray>(int(tris.size()), m_Indices.data(), 3 * int(sizeof(int)),
+                                                               int(points.size()), m_Vertices.data(),
+                                                               3 * int(sizeof(float)));
+        m_BoxShape = std::make_unique<btBvhTriangleMeshShape>(m_Array.get(), true);
+        m_Sphere = std::make_unique<btSphereShape>(demo::kPileRadius);
+        m_Sphere->calculateLocalInertia(1.0f, m_Inertia);
+    }
+    ~PileReference() { Clear(); }
+    void Reset()
+    {
+        Clear();
+        m_Config = std::make_unique<btDefaultCollisionConfiguration>();
+        m_Dispatcher = std::make_unique<btCollisionDispatcher>(m_Config.get());
+        m_Broadphase = std::make_unique<btDbvtBroadphase>();
+        m_Solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+        m_World = std::make_unique<btDiscreteDynamicsWorld>(m_Dispatcher.get(), m_Broadphase.get(), m_Solver.get(),
+                                                            m_Config.get());
+        m_World->setGravity(btVector3(0, 0, -10));
+        m_Box = std::make_unique<btRigidBody>(0.0f, nullptr, m_BoxShape.get());
+        m_World->addRigidBody(m_Box.get());
+        for (const demo::PilePoint& s : demo::PileStarts())
+        {
+            btTransform tr;
+            tr.setIdentity();
+            tr.setOrigin(btVector3(s[0], s[1], s[2]));
+            btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, m_Sphere.get(), m_Inertia);
+            info.m_startWorldTransform = tr;
+            m_Bodies.push_back(std::make_unique<btRigidBody>(info));
+            if (!m_Sleeping) m_Bodies.back()->setActivationState(DISABLE_DEACTIVATION);
+            m_World->addRigidBody(m_Bodies.back().get());
+        }
+    }
+    void Frames(int n)
+    {
+        for (int f = 0; f < n; ++f) m_World->stepSimulation(kDt, 0);
+    }
+    V Centre(int i) const
+    {
+        const btVector3& p = m_Bodies[size_t(i)]->getWorldTransform().getOrigin();
+        return {float(p.x()), float(p.y()), float(p.z())};
+    }
+
+private:
+    void Clear()
+    {
+        if (m_World)
+        {
+            for (auto& b : m_Bodies) m_World->removeRigidBody(b.get());
+            m_World->removeRigidBody(m_Box.get());
+        }
+        m_Bodies.clear();
+        m_Box.reset();
+        m_World.reset();
+        m_Solver.reset();
+        m_Broadphase.reset();
+        m_Dispatcher.reset();
+        m_Config.reset();
+    }
+
+    bool m_Sleeping;
+    std::vector<float> m_Vertices;
+    std::vector<int> m_Indices;
+    std::unique_ptr<btTriangleIndexVertexArray> m_Array;
+    std::unique_ptr<btBvhTriangleMeshShape> m_BoxShape;
+    std::unique_ptr<btSphereShape> m_Sphere;
+    btVector3 m_Inertia;
+    std::unique_ptr<btDefaultCollisionConfiguration> m_Config;
+    std::unique_ptr<btCollisionDispatcher> m_Dispatcher;
+    std::unique_ptr<btDbvtBroadphase> m_Broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> m_Solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> m_World;
+    std::unique_ptr<btRigidBody> m_Box;
+    std::vector<std::unique_ptr<btRigidBody>> m_Bodies;
+};
+
+// No sphere outside the box or inside its walls or floor, none passed into
+// another (a tenth of the radius at most); answers the mean rest height, or
+// a negative value when the pile is broken.
+template <class Side>
+float PileHeight(const Side& side, const char* name)
+{
+    const float r = demo::kPileRadius, slack = 0.1f * r, h = demo::kPileHalf;
+    float sum = 0.0f;
+    for (int i = 0; i < demo::kPileSpheres; ++i)
+    {
+        const V p = side.Centre(i);
+        if (!(p.z > r - slack && std::fabs(p.x) < h - r + slack && std::fabs(p.y) < h - r + slack))
+        {
+            std::fprintf(stderr, "bench_collision: %s pile sphere %d ends at (%.3f, %.3f, %.3f)\n", name, i,
+                         double(p.x), double(p.y), double(p.z));
+            return -1.0f;
+        }
+        for (int j = 0; j < i; ++j)
+        {
+            const V q = side.Centre(j);
+            const float d = std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z));
+            if (d < 2.0f * r - slack)
+            {
+                std::fprintf(stderr, "bench_collision: %s pile spheres %d and %d end %.3f apart\n", name, i, j, double(d));
+                return -1.0f;
+            }
+        }
+        sum += p.z;
+    }
+    return sum / float(demo::kPileSpheres);
+}
+
+bool PileAgrees(const PileOurs& ours, const PileReference& awake, const PileReference& sleeping)
+{
+    const float a = PileHeight(ours, "ours"), b = PileHeight(awake, "reference"),
+                c = PileHeight(sleeping, "reference with sleeping");
+    std::printf("pile mean rest height: ours %.3f, reference %.3f, with sleeping %.3f\n", double(a), double(b),
+                double(c));
+    if (a < 0.0f || b < 0.0f || c < 0.0f) return false;
+    if (std::fabs(a - b) > 0.1f || std::fabs(a - c) > 0.1f)
+    {
+        std::fprintf(stderr, "bench_collision: the piles' mean rest heights differ\n");
+        return false;
+    }
+    return true;
+}
+
 void BM_Ours(benchmark::State& state)
 {
     Ours ours;
@@ -334,8 +527,63 @@ void BM_Reference(benchmark::State& state)
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
 }
+void BM_PileOurs(benchmark::State& state)
+{
+    PileOurs ours;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        ours.Reset();
+        state.ResumeTiming();
+        ours.Frames(kPileFrames);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kPileFrames);
+}
+void BM_PileReference(benchmark::State& state)
+{
+    PileReference ref(state.range(0) != 0);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        ref.Reset();
+        state.ResumeTiming();
+        ref.Frames(kPileFrames);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kPileFrames);
+}
 BENCHMARK(BM_Ours)->Name("ours/physics_frames")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reference)->Name("reference/physics_frames")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PileOurs)->Name("ours/pile_frames")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PileReference)->Name("reference/pile_frames")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The pile against the library without and with sleeping bodies; false when
+// a side's pile is broken.
+bool ComparePile(int rounds)
+{
+    PileOurs ours;
+    PileReference awake(false), sleeping(true);
+    const bench::Rounds r = bench::Alternate(
+        3, rounds,
+        [&](size_t side) {
+            if (side == 0)
+                ours.Reset();
+            else
+                (side == 1 ? awake : sleeping).Reset();
+        },
+        [&](size_t side) {
+            if (side == 0)
+                ours.Frames(kPileFrames);
+            else
+                (side == 1 ? awake : sleeping).Frames(kPileFrames);
+        });
+    if (!PileAgrees(ours, awake, sleeping)) return false;
+    std::printf("pile frame: ours %.1f us, reference %.1f us, with sleeping %.1f us\n",
+                r.MedianWall(0) * 1e6 / kPileFrames, r.MedianWall(1) * 1e6 / kPileFrames,
+                r.MedianWall(2) * 1e6 / kPileFrames);
+    bench::PrintRatio("collision pile / library without sleeping", r.Ratios(0, 1), 1.0);
+    bench::PrintRatio("collision pile / library with sleeping", r.Ratios(0, 2), 0.5);
+    return true;
+}
 
 }  // namespace
 
@@ -364,5 +612,5 @@ int main(int argc, char** argv)
     const bool ok = Resting(ours, "ours") && Resting(ref, "reference");
     if (!ok) return 1;
     bench::PrintRatio("physics_frame", r.Ratios(0, 1), 1.0);
-    return 0;
+    return ComparePile(rounds) ? 0 : 1;
 }

@@ -43,12 +43,43 @@ void DropCastData(COL_tdst_Octree* o)
 }
 
 // The group bounds and the cast data follow the nodes: a change of nodes drops them.
+void DropWalkBounds(COL_tdst_Octree* o)
+{
+    COL_tdst_OctreeWalkBounds* w = o->pst_WalkBounds;
+    if (!w) return;
+    OBJ_Free(w->pl_First);
+    OBJ_Free(w->pf_Boxes);
+    OBJ_Free(w);
+    o->pst_WalkBounds = nullptr;
+}
+
 void DropGroups(COL_tdst_Octree* o)
 {
     OBJ_Free(o->pst_Groups);
     o->pst_Groups = nullptr;
     o->l_GroupCount = 0;
     DropCastData(o);
+    DropWalkBounds(o);
+}
+
+// The box of one listed triangle (see COL_tdst_OctreeWalkBounds).
+void ListedBox(const COL_tdst_Triangles* t, const COL_tdst_Element& el, uint32_t k, float* box)
+{
+    for (int a = 0; a < 3; ++a)
+    {
+        box[a] = -std::numeric_limits<float>::infinity();
+        box[3 + a] = std::numeric_limits<float>::infinity();
+    }
+    if (k >= el.uw_TriangleCount) return;
+    const uint16_t* ix = el.pst_Triangles[k].auw_Points;
+    if (ix[0] >= t->ul_PointCount || ix[1] >= t->ul_PointCount || ix[2] >= t->ul_PointCount) return;
+    for (int a = 0; a < 3; ++a)
+    {
+        const float p0 = Axis(t->pst_Points[ix[0]], a), p1 = Axis(t->pst_Points[ix[1]], a), p2 = Axis(t->pst_Points[ix[2]], a);
+        if (std::isnan(p0) || std::isnan(p1) || std::isnan(p2)) continue;
+        box[a] = std::min(p0, std::min(p1, p2));
+        box[3 + a] = std::max(p0, std::max(p1, p2));
+    }
 }
 
 void FreeEntries(COL_tdst_OctreeNode& node)
@@ -488,6 +519,45 @@ const COL_tdst_OctreeCastData* COL_Octree_GetCastData(COL_tdst_Octree* o, const 
     c->pst_Leaves = static_cast<COL_tdst_CastLeaf*>(OBJ_p_Alloc(uint32_t(b.leaves.size() * sizeof(COL_tdst_CastLeaf))));
     std::memcpy(c->pst_Leaves, b.leaves.data(), b.leaves.size() * sizeof(COL_tdst_CastLeaf));
     return c;
+}
+
+const COL_tdst_OctreeWalkBounds* COL_Octree_GetWalkBounds(COL_tdst_Octree* o, const COL_tdst_Triangles* t)
+{
+    if (!o || o->l_NodeCount <= 0 || !o->pst_Nodes || !t) return nullptr;
+    if (o->pst_WalkBounds && o->pst_WalkBounds->l_NodeCount == o->l_NodeCount) return o->pst_WalkBounds;
+    DropWalkBounds(o);
+    COL_tdst_OctreeWalkBounds* w = o->pst_WalkBounds = OBJ_New<COL_tdst_OctreeWalkBounds>();
+    w->l_NodeCount = o->l_NodeCount;
+    w->pl_First = static_cast<int32_t*>(OBJ_p_Alloc(uint32_t(o->l_NodeCount + 1) * uint32_t(sizeof(int32_t))));
+    uint32_t listed = 0;
+    for (int32_t n = 0; n < o->l_NodeCount; ++n)
+    {
+        w->pl_First[n] = int32_t(listed);
+        for (int32_t i = 0; i < o->pst_Nodes[n].l_EntryCount; ++i) listed += o->pst_Nodes[n].pst_Entries[i].uw_Count;
+    }
+    w->pl_First[o->l_NodeCount] = int32_t(listed);
+    w->pf_Boxes = static_cast<float*>(OBJ_p_Alloc((listed + 1) * 6u * uint32_t(sizeof(float))));
+    float* box = w->pf_Boxes;
+    for (int32_t n = 0; n < o->l_NodeCount; ++n)
+        for (int32_t i = 0; i < o->pst_Nodes[n].l_EntryCount; ++i)
+        {
+            const COL_tdst_OctreeEntry& e = o->pst_Nodes[n].pst_Entries[i];
+            for (uint32_t j = 0; j < e.uw_Count; ++j, box += 6)
+            {
+                if (e.uw_Element < t->ul_ElementCount && t->pst_Elements && e.puw_Triangles)
+                    ListedBox(t, t->pst_Elements[e.uw_Element], e.puw_Triangles[j], box);
+                else
+                    ListedBox(t, COL_tdst_Element{}, 1, box);
+            }
+        }
+    w->b_CleanNormals = 1;
+    for (uint32_t f = 0; f < t->ul_FaceCount && t->pst_FaceNormals && w->b_CleanNormals; ++f)
+        for (int a = 0; a < 3; ++a)
+        {
+            const float c = Axis(t->pst_FaceNormals[f], a);
+            if (c != 0.0f && std::fabs(c) < 0.00001f) w->b_CleanNormals = 0;
+        }
+    return w;
 }
 
 const COL_tdst_Box* COL_Octree_GetGroups(COL_tdst_Octree* o, int32_t* count)

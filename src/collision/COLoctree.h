@@ -40,6 +40,8 @@ const COL_tdst_Box* COL_Octree_GetGroups(COL_tdst_Octree* octree, int32_t* count
 /// The octree's cast data (see COL_tdst_OctreeCastData), built on first
 /// use, again when the nodes changed; null without nodes.
 const COL_tdst_OctreeCastData* COL_Octree_GetCastData(COL_tdst_Octree* octree, const COL_tdst_Triangles* triangles);
+/// The boxes of the listed triangles for the sphere walk (built on first use).
+const COL_tdst_OctreeWalkBounds* COL_Octree_GetWalkBounds(COL_tdst_Octree* octree, const COL_tdst_Triangles* triangles);
 /// Frees the nodes' entry lists, the nodes, the group bounds and the octree;
 /// null: nothing.
 void COL_Octree_Free(COL_tdst_Octree* octree);

@@ -214,10 +214,98 @@ void MotionAndUp(COL_tdst_Context* c)
         if (std::fabs(m[i]) < 0.00001f) m[i] = 0.0f;
 }
 
+// What culls the triangles of one walk: the same for all of them.
+struct TriangleCull
+{
+    const COL_tdst_Triangles* t;
+    V boxMin, boxMax;
+    bool byMotion;  ///< A's dynamics are active and the Cob lets motion cull
+    bool upright;   ///< B's local z axis is upright
+    V motion, up;
+    float floorThreshold;
+};
+
+TriangleCull MakeCull(COL_tdst_Context* c, const V* boxMin, const V* boxMax)
+{
+    TriangleCull k{};
+    k.t = Triangles(c);
+    k.boxMin = *boxMin;
+    k.boxMax = *boxMax;
+    const DYN_tdst_Dynamics* d = COL_pst_Dyn(c->pst_A);
+    k.byMotion = d && (d->ul_Flags & kActive) && !(c->pst_Cob->uc_Flags & kCobNoMotionCull);
+    const bool riding = (c->pst_A->ul_IdentityFlags & OBJ_C_IdentityFlag_Hierarchy) && c->ul_Iteration == 0;
+    k.motion = riding ? c->st_Motion : c->st_Movement;
+    k.upright = Upright(c->pst_BMatrix);
+    k.up = *c->pst_Up;
+    k.floorThreshold = c->f_FloorThreshold;
+    return k;
+}
+
+// The culls of one triangle (a cleaned null normal, the triangle's box
+// against the culling box, the motion against the face; each only rejects),
+// then the contact.
+void TestCulled(COL_tdst_Context* c, const TriangleCull& k, COL_tdst_Triangle* tri, V* n, uint32_t element,
+                uint32_t index, int swept)
+{
+    float* f = &n->x;
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(f[i]) < 0.00001f) f[i] = 0.0f;
+    if (IsNull(*n)) return;
+    const V* v[3];
+    if (!k.t || !Corners(k.t, tri, v)) return;
+    // The triangle's box against the culling box (touching overlaps): apart
+    // when all three corners lie below or above the box on some axis.
+    for (int a = 0; a < 3; ++a)
+    {
+        const float p0 = (&v[0]->x)[a], p1 = (&v[1]->x)[a], p2 = (&v[2]->x)[a];
+        const float lo = (&k.boxMin.x)[a], hi = (&k.boxMax.x)[a];
+        if ((p0 < lo && p1 < lo && p2 < lo) || (p0 > hi && p1 > hi && p2 > hi)) return;
+    }
+    if (k.byMotion)
+    {
+        const V& m = k.motion;
+        const bool wallKeeps = k.upright && std::fabs(MATH_f_DotProduct(n, &k.up)) < k.floorThreshold &&
+                               m.x * n->x + m.y * n->y <= 0.0f;
+        if (!wallKeeps && MATH_f_DotProduct(&m, n) > 0.0f) return;
+    }
+    COL_TestSphereTriangle(c, tri, v[0], v[1], v[2], n, index, element, swept);
+}
+
 bool ElementSkipped(COL_tdst_Context* c, COL_tdst_Element* e)
 {
     const COL_tdst_GameMaterial* m = COL_GetGameMaterial(c->pst_Cob, e);
     return m && (m->ul_Flags & kMaterialSkipped) && !(c->pst_Zone->uc_Flags & kZoneKeepFiltered);
+}
+
+// One octree node's triangles as COL_ForEachNodeTriangle visits them,
+// passing over those whose listed box lies apart from the culling box (the
+// same test as the corners': their normals need no cleaning).
+void WalkNodeByBoxes(COL_tdst_Context* c, const TriangleCull& k, COL_tdst_Triangles* t, const COL_tdst_OctreeNode& node,
+                     const float* box, int swept)
+{
+    for (int32_t i = 0; i < node.l_EntryCount; ++i)
+    {
+        const COL_tdst_OctreeEntry& entry = node.pst_Entries[i];
+        const float* boxes = box;
+        box += 6 * entry.uw_Count;
+        if (entry.uw_Element >= t->ul_ElementCount) continue;
+        COL_tdst_Element* el = &t->pst_Elements[entry.uw_Element];
+        if (ElementSkipped(c, el)) continue;
+        uint32_t first = 0;
+        for (uint32_t e = 0; e < entry.uw_Element; ++e) first += t->pst_Elements[e].uw_TriangleCount;
+        c->pst_Element = el;
+        for (uint32_t j = 0; j < entry.uw_Count; ++j)
+        {
+            const float* b = boxes + 6 * j;
+            if (b[3] < k.boxMin.x || b[0] > k.boxMax.x || b[4] < k.boxMin.y || b[1] > k.boxMax.y || b[5] < k.boxMin.z ||
+                b[2] > k.boxMax.z)
+                continue;
+            const uint32_t tri = entry.puw_Triangles[j];
+            if (tri >= el->uw_TriangleCount || first + tri >= t->ul_FaceCount) continue;
+            c->pst_Triangle = &el->pst_Triangles[tri];
+            TestCulled(c, k, c->pst_Triangle, &t->pst_FaceNormals[first + tri], entry.uw_Element, tri, swept);
+        }
+    }
 }
 
 void TriangleWalk(COL_tdst_Context* c)
@@ -245,12 +333,13 @@ void TriangleWalk(COL_tdst_Context* c)
     const V centre = swept ? c->st_SweptCentre : c->st_Centre;
     const float r = swept ? c->f_SweptRadius : c->f_Radius;
     const V boxMin = {centre.x - r, centre.y - r, centre.z - r}, boxMax = {centre.x + r, centre.y + r, centre.z + r};
+    const TriangleCull cull = MakeCull(c, &boxMin, &boxMax);
     if (!t->pst_Octree || t->pst_SavedPoints)
     {
         COL_ForEachElementTriangle(
             c, t, [&](COL_tdst_Element* el) { return ElementSkipped(c, el); },
             [&](COL_tdst_Triangle* tri, MATH_tdst_Vector* normal, uint32_t e, uint32_t k) {
-                COL_TestSphereTriangleBounds(c, tri, normal, e, k, &boxMin, &boxMax, swept);
+                TestCulled(c, cull, tri, normal, e, k, swept);
             });
         return;
     }
@@ -262,6 +351,10 @@ void TriangleWalk(COL_tdst_Context* c)
     const int32_t nodeCount = tree->l_NodeCount;
     int32_t groupCount = 0;
     const COL_tdst_Box* groups = COL_Octree_GetGroups(tree, &groupCount);
+    // With clean face normals the listed triangles' boxes settle most of
+    // them before any other work.
+    const COL_tdst_OctreeWalkBounds* bounds = COL_Octree_GetWalkBounds(tree, t);
+    if (bounds && !bounds->b_CleanNormals) bounds = nullptr;
     for (int32_t n = 0; n < nodeCount; ++n)
     {
         // A run of nodes whose bounds the sphere's box misses is passed over.
@@ -281,10 +374,15 @@ void TriangleWalk(COL_tdst_Context* c)
         if (node.st_Max.x < sLo.x || node.st_Min.x > sHi.x || node.st_Max.y < sLo.y || node.st_Min.y > sHi.y ||
             node.st_Max.z < sLo.z || node.st_Min.z > sHi.z || !COL_SphereHitsBox(&sc, sr, &node.st_Min, &node.st_Max))
             continue;
+        if (bounds)
+        {
+            WalkNodeByBoxes(c, cull, t, node, bounds->pf_Boxes + 6 * bounds->pl_First[n], swept);
+            continue;
+        }
         COL_ForEachNodeTriangle(
             c, t, node, [&](COL_tdst_Element* el) { return ElementSkipped(c, el); },
             [&](COL_tdst_Triangle* tri, MATH_tdst_Vector* normal, auto element, auto k) {
-                COL_TestSphereTriangleBounds(c, tri, normal, element, k, &boxMin, &boxMax, swept);
+                TestCulled(c, cull, tri, normal, element, k, swept);
             });
     }
 }
@@ -308,33 +406,8 @@ void COL_TestSphereAgainstCob(COL_tdst_Context* c)
 void COL_TestSphereTriangleBounds(COL_tdst_Context* c, COL_tdst_Triangle* tri, V* n, uint32_t element, uint32_t index,
                                   const V* boxMin, const V* boxMax, int swept)
 {
-    float* f = &n->x;
-    for (int i = 0; i < 3; ++i)
-        if (std::fabs(f[i]) < 0.00001f) f[i] = 0.0f;
-    if (IsNull(*n)) return;
-    DYN_tdst_Dynamics* d = COL_pst_Dyn(c->pst_A);
-    if (d && (d->ul_Flags & kActive) && !(c->pst_Cob->uc_Flags & kCobNoMotionCull))
-    {
-        const bool riding = (c->pst_A->ul_IdentityFlags & OBJ_C_IdentityFlag_Hierarchy) && c->ul_Iteration == 0;
-        const V& motion = riding ? c->st_Motion : c->st_Movement;
-        bool cull = true;
-        if (Upright(c->pst_BMatrix) && std::fabs(MATH_f_DotProduct(n, c->pst_Up)) < c->f_FloorThreshold &&
-            motion.x * n->x + motion.y * n->y <= 0.0f)
-            cull = false;
-        if (cull && MATH_f_DotProduct(&motion, n) > 0.0f) return;
-    }
-    const COL_tdst_Triangles* t = Triangles(c);
-    const V* v[3];
-    if (!t || !Corners(t, tri, v)) return;
-    // The triangle's box against the culling box (touching overlaps): apart
-    // when all three corners lie below or above the box on some axis.
-    for (int a = 0; a < 3; ++a)
-    {
-        const float p0 = (&v[0]->x)[a], p1 = (&v[1]->x)[a], p2 = (&v[2]->x)[a];
-        const float lo = (&boxMin->x)[a], hi = (&boxMax->x)[a];
-        if ((p0 < lo && p1 < lo && p2 < lo) || (p0 > hi && p1 > hi && p2 > hi)) return;
-    }
-    COL_TestSphereTriangle(c, tri, v[0], v[1], v[2], n, index, element, swept);
+    const TriangleCull cull = MakeCull(c, boxMin, boxMax);
+    TestCulled(c, cull, tri, n, element, index, swept);
 }
 
 void COL_TestSphereTriangle(COL_tdst_Context* c, COL_tdst_Triangle*, const V* v0, const V* v1, const V* v2,

@@ -281,6 +281,7 @@ void COL_ComputeWorldCollisions(WOR_tdst_World* world)
     if (COL_Report_Count(world)) COL_ResolveRound(c);
     RetestIterations(c);
     if (c->ul_Iteration >= kMaxIterations && c->uc_NbRetests) PutBack(c, true);
+    COL_SeparatePushablePairs(world);
     COL_StorePreviousMatrices(world);
 }
 

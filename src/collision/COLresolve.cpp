@@ -11,12 +11,15 @@
 
 #include "collision/COLresolve.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "collision/COLcob.h"
 #include "collision/COLpair.h"
 #include "collision/COLpasscore.h"
+#include "collision/COLzone.h"
 #include "engine/OBJects/OBJhierarchy.h"
 
 namespace
@@ -196,7 +199,164 @@ void Restore(COL_tdst_Report* r, uint32_t count)
     }
 }
 
+float MaxScale(const MATH_tdst_Matrix* m) { return MATH_b_TestScaleType(m) ? MATH_f_GetMaxScale(m) : 1.0f; }
+
+// The deepest overlap of a's colliding sphere zones with b's sphere
+// collision objects, with its normal (from b towards a); false when none.
+bool SphereOverlap(OBJ_tdst_GameObject* a, OBJ_tdst_GameObject* b, V* normal, float* depth)
+{
+    const COL_tdst_ZoneSet* s = COL_pst_Zones(a);
+    const COL_tdst_CobSet* set = COL_pst_Cobs(b);
+    if (!s || !s->pst_Index || !set || !set->ppst_Cobs) return false;
+    const MATH_tdst_Matrix* ma = &a->pst_Matrices[0];
+    const MATH_tdst_Matrix* mb = &b->pst_Matrices[0];
+    V scale = {1.0f, 1.0f, 1.0f};
+    if (MATH_b_TestScaleType(mb)) MATH_GetMatrixScale(&scale, mb);
+    bool found = false;
+    for (uint32_t i = 0; i < s->uc_ZoneCount; ++i)
+    {
+        const COL_tdst_Zone* zone = s->pst_Index[i].pst_Zone;
+        if (!zone || !(zone->uc_Flags & COL_C_ZoneFlag_Collides) || zone->uc_Kind != COL_C_Kind_Sphere ||
+            !zone->p_Shape || !COL_ZoneActive(s, i))
+            continue;
+        const auto* zs = static_cast<const COL_tdst_Sphere*>(zone->p_Shape);
+        const bool noScale = (zone->uc_Flags & COL_C_ZoneFlag_NoScale) != 0;
+        V ca;
+        if (noScale)
+            MATH_TransformPointNoScale(&ca, ma, &zs->st_Center);
+        else
+            MATH_TransformPoint(&ca, ma, &zs->st_Center);
+        const float ra = noScale ? zs->f_Radius : zs->f_Radius * MaxScale(ma);
+        for (uint32_t k = 0; k < set->uc_Count && k < COL_Cul_MaxCobs; ++k)
+        {
+            const COL_tdst_Cob* cob = set->ppst_Cobs[k];
+            if (!((set->uc_ActiveMask >> k) & 1) || !cob || cob->uc_Kind != COL_C_Kind_Sphere || !cob->p_KindData)
+                continue;
+            const auto* cs = static_cast<const COL_tdst_Sphere*>(static_cast<const COL_tdst_Volume*>(cob->p_KindData)->p_Shape);
+            if (!cs) continue;
+            const V local = {cs->st_Center.x * scale.x, cs->st_Center.y * scale.y, cs->st_Center.z * scale.z};
+            V cb, d;
+            MATH_TransformPointNoScale(&cb, mb, &local);
+            MATH_SubVector(&d, &ca, &cb);
+            const float len = MATH_f_NormVector(&d);
+            const float overlap = ra + cs->f_Radius * MATH_f_Max3(scale.x, scale.y, scale.z) - len;
+            if (overlap <= *depth) continue;
+            *depth = overlap;
+            *normal = len > 1e-6f ? V{d.x / len, d.y / len, d.z / len} : V{1.0f, 0.0f, 0.0f};
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool Pushable(const OBJ_tdst_GameObject* o)
+{
+    const DYN_tdst_Dynamics* d = COL_pst_Dyn(o);
+    return d && (d->ul_Flags & kPushable);
+}
+
+// Moves o by distance along way and takes away the part of its speed that
+// runs against n (into the other body).
+void MoveApart(OBJ_tdst_GameObject* o, const V& way, float distance, const V& n)
+{
+    if (!(distance > 0.0f)) return;
+    V d;
+    MATH_ScaleVector(&d, &way, distance);
+    COL_ShiftObject(o, &d);
+    DYN_tdst_Dynamics* dyn = COL_pst_Dyn(o);
+    V v = COL_Speed(dyn);
+    const float into = MATH_f_DotProduct(&v, &n);
+    if (!(into < 0.0f)) return;
+    MATH_AddScaleVector(&v, &v, &n, -into);
+    COL_SetSpeed(dyn, &v);
+}
+
+// The normals of the surfaces each object met this frame that are not
+// pushable bodies, by object (in table order for each).
+typedef std::vector<std::pair<const OBJ_tdst_GameObject*, V>> Holds;
+
+Holds HoldsOf(const COL_tdst_Report* r, uint32_t count)
+{
+    Holds holds;
+    for (uint32_t i = 0; i < count; ++i)
+        if (!(r[i].ul_Flags & 0x400000u) && !Pushable(r[i].pst_B)) holds.emplace_back(r[i].pst_A, r[i].st_Normal);
+    std::stable_sort(holds.begin(), holds.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    return holds;
+}
+
+// The way d with the parts that run into what held o this frame taken away
+// (o slides along those surfaces).
+V FreeWay(const Holds& holds, const OBJ_tdst_GameObject* o, V d)
+{
+    auto it = std::lower_bound(holds.begin(), holds.end(), o, [](const auto& x, const OBJ_tdst_GameObject* y) { return x.first < y; });
+    for (; it != holds.end() && it->first == o; ++it)
+    {
+        const float into = MATH_f_DotProduct(&d, &it->second);
+        if (into < 0.0f) MATH_AddScaleVector(&d, &d, &it->second, -into);
+    }
+    return d;
+}
+
+// One sweep over the pairs; true when a pair was moved apart.
+bool SeparateOnce(const std::vector<std::pair<OBJ_tdst_GameObject*, OBJ_tdst_GameObject*>>& pairs,
+                  const Holds& holds)
+{
+    bool moved = false;
+    for (const auto& [a, b] : pairs)
+    {
+        V n = {0.0f, 0.0f, 0.0f};
+        float depth = 0.001f;
+        if (!SphereOverlap(a, b, &n, &depth)) continue;
+        depth += 0.00001f;
+        // Each body goes back along what the world leaves free of the normal
+        // (it slides along the surfaces that hold it); the freer body takes
+        // the larger share, and a body the world holds on that side none.
+        const V back = {-n.x, -n.y, -n.z};
+        V wayA = FreeWay(holds, a, n), wayB = FreeWay(holds, b, back);
+        float gainA = std::fmax(0.0f, MATH_f_DotProduct(&wayA, &n));
+        float gainB = std::fmax(0.0f, MATH_f_DotProduct(&wayB, &back));
+        if (gainA < 0.2f && gainB < 0.2f)
+        {
+            wayA = n, wayB = back;
+            gainA = gainB = 1.0f;
+        }
+        const float shareA = gainA * gainA / (gainA * gainA + gainB * gainB);
+        if (gainA > 0.0f) MoveApart(a, wayA, depth * shareA / gainA, n);
+        if (gainB > 0.0f) MoveApart(b, wayB, depth * (1.0f - shareA) / gainB, back);
+        moved = true;
+    }
+    return moved;
+}
+
 }  // namespace
+
+void COL_SeparatePushablePairs(WOR_tdst_World* world)
+{
+    const COL_tdst_Report* r = COL_Report_Table(world);
+    if (!r) return;
+    // The pairs of pushable bodies that the broad phase lists together.
+    std::vector<std::pair<OBJ_tdst_GameObject*, OBJ_tdst_GameObject*>> pairs;
+    std::vector<const OBJ_tdst_GameObject*> done;
+    WOR_ForEachObject(&world->st_EngineTables.st_ZDM, [&](OBJ_tdst_GameObject* a, ARR_tdst_PtrValueEntry*) {
+        const COL_tdst_OverlapList* list = COL_pst_Overlaps(a);
+        if (!list || !Pushable(a)) return;
+        for (uint32_t i = 0; i < list->ul_Count; ++i)
+        {
+            OBJ_tdst_GameObject* b = list->ppst_Objects[i];
+            if (!b || b == a || !Pushable(b)) continue;
+            // Each pair once, in table order: b's own list named a already.
+            if (COL_pst_Overlaps(b) && std::find(done.begin(), done.end(), b) != done.end()) continue;
+            pairs.emplace_back(a, b);
+        }
+        done.push_back(a);
+    });
+    if (pairs.empty()) return;
+    const Holds holds = HoldsOf(r, COL_Report_Count(world));
+    // A body wedged between several others needs a few sweeps.
+    for (int sweep = 0; sweep < 8 && SeparateOnce(pairs, holds); ++sweep)
+    {
+    }
+}
 
 OBJ_tdst_GameObject* COL_World_CameraObject(WOR_tdst_World* world)
 {

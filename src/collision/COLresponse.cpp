@@ -11,8 +11,10 @@
 
 #include "collision/COLresponse.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "collision/COLpasscore.h"
 #include "collision/DYNrigid.h"
@@ -23,6 +25,8 @@ namespace
 constexpr uint32_t kNoOrdering = 0x80403000u;
 constexpr uint32_t kNoResponse = 0x80443800u;
 constexpr uint32_t kNoSupersede = 0x443800u;
+constexpr uint32_t kNeverActs = 0x402000u;  // found by the probe pass, or filtered
+constexpr uint32_t kRefused = 0x80000000u, kSupersededBit = 0x1000u;
 constexpr uint32_t kWall = 0x80u, kCeiling = 0x100000u, kFloor = 0x40u;
 constexpr uint32_t kPushable = 0x2000000u;
 constexpr uint32_t kActive = 0x80000000u, kRotation = 0x10000u, kSlope = 0x20000u, kForces = 0x4u;
@@ -32,17 +36,43 @@ bool SharesKind(uint32_t a, uint32_t b)
     return ((a & kWall) && (b & kWall)) || ((a & kCeiling) && (b & kCeiling)) || ((a & kFloor) && (b & kFloor));
 }
 
-bool Superseded(const COL_tdst_Report* reports, uint32_t count, uint32_t i)
+/// The reports of each object A in table order, to visit the later reports
+/// of one object without scanning the whole table.
+class ReportsOfA
+{
+public:
+    ReportsOfA(const COL_tdst_Report* reports, uint32_t count)
+    {
+        m_Sorted.reserve(count);
+        for (uint32_t i = 0; i < count; ++i) m_Sorted.emplace_back(reports[i].pst_A, i);
+        std::sort(m_Sorted.begin(), m_Sorted.end());
+    }
+    /// Calls visit(k) for each report k after i whose object A is o, in
+    /// table order, until visit answers true.
+    template <class Visit>
+    bool AnyLater(const OBJ_tdst_GameObject* o, uint32_t i, Visit visit) const
+    {
+        auto it = std::lower_bound(m_Sorted.begin(), m_Sorted.end(), Entry(o, i + 1));
+        for (; it != m_Sorted.end() && it->first == o; ++it)
+            if (visit(it->second)) return true;
+        return false;
+    }
+
+private:
+    typedef std::pair<const OBJ_tdst_GameObject*, uint32_t> Entry;
+    std::vector<Entry> m_Sorted;
+};
+
+bool Superseded(const COL_tdst_Report* reports, const ReportsOfA& byA, uint32_t i)
 {
     const COL_tdst_Report& r = reports[i];
-    for (uint32_t k = i + 1; k < count; ++k)
-    {
-        const COL_tdst_Report& q = reports[k];
-        if (q.ul_Flags & kNoSupersede) continue;
-        if (!SharesKind(r.ul_Flags, q.ul_Flags)) continue;
-        if ((q.pst_A == r.pst_A && q.pst_B == r.pst_B) || (q.pst_A == r.pst_B && q.pst_B == r.pst_A)) return true;
-    }
-    return false;
+    auto same = [&](const OBJ_tdst_GameObject* b) {
+        return [&, b](uint32_t k) {
+            const COL_tdst_Report& q = reports[k];
+            return !(q.ul_Flags & kNoSupersede) && SharesKind(r.ul_Flags, q.ul_Flags) && q.pst_B == b;
+        };
+    };
+    return byA.AnyLater(r.pst_A, i, same(r.pst_B)) || (r.pst_B != r.pst_A && byA.AnyLater(r.pst_B, i, same(r.pst_A)));
 }
 
 void Flatten(MATH_tdst_Vector* n)
@@ -51,12 +81,92 @@ void Flatten(MATH_tdst_Vector* n)
     MATH_NormalizeEqualVectorSafe(n);
 }
 
+bool Pushable(const OBJ_tdst_GameObject* o)
+{
+    const DYN_tdst_Dynamics* d = COL_pst_Dyn(o);
+    return d && (d->ul_Flags & kPushable);
+}
+
+/// The pairs of objects that exchanged an impulse this frame (either order).
+struct Pairs
+{
+    std::vector<std::pair<const OBJ_tdst_GameObject*, const OBJ_tdst_GameObject*>> list;
+    void Add(const OBJ_tdst_GameObject* a, const OBJ_tdst_GameObject* b) { list.emplace_back(a, b); }
+    bool Has(const OBJ_tdst_GameObject* a, const OBJ_tdst_GameObject* b) const
+    {
+        for (const auto& [x, y] : list)
+            if ((x == a && y == b) || (x == b && y == a)) return true;
+        return false;
+    }
+};
+
+// Two pushable bodies whose wall contacts were all refused or superseded
+// (both standing on ground, or the push handed from one to the other) still
+// meet: they end with no speed towards each other along the horizontal
+// normal (a contact without bounce, so that resting bodies lose their
+// speed). Probe and filtered reports never act.
+void StopLeftPairs(const COL_tdst_Report* reports, uint32_t start, uint32_t count, Pairs* exchanged)
+{
+    for (uint32_t i = start; i < count; ++i)
+    {
+        const COL_tdst_Report& r = reports[i];
+        if (!(r.ul_Flags & kWall) || (r.ul_Flags & kNeverActs)) continue;
+        if (!Pushable(r.pst_A) || !Pushable(r.pst_B) || exchanged->Has(r.pst_A, r.pst_B)) continue;
+        exchanged->Add(r.pst_A, r.pst_B);
+        DYN_tdst_Dynamics* da = COL_pst_Dyn(r.pst_A);
+        DYN_tdst_Dynamics* db = COL_pst_Dyn(r.pst_B);
+        da->ul_Flags |= kActive;
+        db->ul_Flags |= kActive;
+        MATH_tdst_Vector n = r.st_Normal;
+        Flatten(&n);
+        MATH_tdst_Vector va = COL_Speed(da), vb = COL_Speed(db);
+        const float vrel = MATH_f_DotProduct(&n, &va) - MATH_f_DotProduct(&n, &vb);
+        const float k = da->f_InvMass + db->f_InvMass;
+        if (!(vrel < 0.0f) || !(k > 0.0f)) continue;
+        const float j = -vrel / k;
+        MATH_AddScaleVector(&va, &va, &n, j * da->f_InvMass);
+        MATH_AddScaleVector(&vb, &vb, &n, -j * db->f_InvMass);
+        COL_SetSpeed(da, &va);
+        COL_SetSpeed(db, &vb);
+    }
+}
+
+// Every contact that held its object back takes away the part of the
+// object's speed that runs into it: every wall the object touches (also
+// one too close for a push, one superseded by a later wall of the same
+// object and partner as the two walls of a corner in one mesh, and after an
+// impulse has handed the object a speed into it), and any contact that the
+// resolution superseded (a body resting on several others keeps one floor
+// report). Walls work horizontally. Between two pushable bodies a wall's
+// response is the impulse.
+void StopIntoContacts(const COL_tdst_Report* reports, uint32_t start, uint32_t count)
+{
+    for (uint32_t i = start; i < count; ++i)
+    {
+        const COL_tdst_Report& r = reports[i];
+        const bool wall = (r.ul_Flags & kWall) != 0;
+        if (!(r.ul_Flags & (kWall | kFloor | kCeiling)) || (r.ul_Flags & (kNeverActs | kRefused))) continue;
+        if (!(r.ul_Flags & kSupersededBit) && !wall) continue;
+        DYN_tdst_Dynamics* d = COL_pst_Dyn(r.pst_A);
+        if (!d || (wall && Pushable(r.pst_A) && Pushable(r.pst_B))) continue;
+        MATH_tdst_Vector n = r.st_Normal;
+        if (wall) Flatten(&n);
+        MATH_tdst_Vector v = COL_Speed(d);
+        const float into = MATH_f_DotProduct(&v, &n);
+        if (!(into < 0.0f)) continue;
+        MATH_AddScaleVector(&v, &v, &n, -into);
+        COL_SetSpeed(d, &v);
+    }
+}
+
 }  // namespace
 
 void COL_Reports_SortByApproach(WOR_tdst_World* world)
 {
     COL_tdst_Report* reports = COL_Report_Table(world);
     const uint32_t count = COL_Report_Count(world);
+    // Swaps exchange two reports of one object: each object keeps its slots.
+    const ReportsOfA byA(reports, count);
     for (uint32_t i = 0; i < count; ++i)
     {
         COL_tdst_Report& r = reports[i];
@@ -66,17 +176,17 @@ void COL_Reports_SortByApproach(WOR_tdst_World* world)
         const MATH_tdst_Vector s = COL_Speed(d);
         float f = MATH_f_DotProduct(&s, &r.st_Normal) - 0.001f;
         uint32_t best = count;
-        for (uint32_t k = i + 1; k < count; ++k)
-        {
+        byA.AnyLater(r.pst_A, i, [&](uint32_t k) {
             const COL_tdst_Report& q = reports[k];
-            if (q.pst_A != r.pst_A || (q.ul_Flags & kNoOrdering)) continue;
+            if (q.ul_Flags & kNoOrdering) return false;
             const float dq = MATH_f_DotProduct(&s, &q.st_Normal);
             if (dq < f)
             {
                 best = k;
                 f = dq - 0.001f;
             }
-        }
+            return false;
+        });
         if (best != count) std::swap(reports[i], reports[best]);
     }
 }
@@ -87,11 +197,14 @@ void COL_ProcessReports(WOR_tdst_World* world, int first)
     COL_Reports_SortByApproach(world);
     COL_tdst_Report* reports = COL_Report_Table(world);
     const uint32_t count = COL_Report_Count(world);
-    for (uint32_t i = first > 0 ? uint32_t(first) : 0u; i < count; ++i)
+    const uint32_t start = first > 0 ? uint32_t(first) : 0u;
+    const ReportsOfA byA(reports, count);
+    Pairs exchanged;
+    for (uint32_t i = start; i < count; ++i)
     {
         const COL_tdst_Report& r = reports[i];
         if (r.ul_Flags & kNoResponse) continue;
-        if (Superseded(reports, count, i)) continue;
+        if (Superseded(reports, byA, i)) continue;
         DYN_tdst_Dynamics* da = COL_pst_Dyn(r.pst_A);
         if (!da) continue;
         if (r.ul_Flags & kWall)
@@ -101,6 +214,7 @@ void COL_ProcessReports(WOR_tdst_World* world, int first)
             {
                 db->ul_Flags |= kActive;
                 COL_ApplyPairResponse(r.pst_A, r.pst_B, &r.st_Normal, &r.st_Point);
+                exchanged.Add(r.pst_A, r.pst_B);
                 if (da->ul_Flags & kPushable)
                 {
                     da->ul_Flags |= kActive;
@@ -110,6 +224,8 @@ void COL_ProcessReports(WOR_tdst_World* world, int first)
         }
         COL_ApplyResponse(r.pst_A, r.pst_B, &r.st_Normal, int(r.ul_Flags & kWall));
     }
+    StopLeftPairs(reports, start, count, &exchanged);
+    StopIntoContacts(reports, start, count);
 }
 
 void COL_ApplyResponse(OBJ_tdst_GameObject* a, OBJ_tdst_GameObject*, const MATH_tdst_Vector* normal, int horizontal)

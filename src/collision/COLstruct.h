@@ -173,6 +173,23 @@ struct COL_tdst_Octree
     /// What the ray casts keep about the listed triangles; owned, built on
     /// first use (COL_Octree_GetCastData), dropped with the group bounds.
     struct COL_tdst_OctreeCastData* pst_CastData;
+    /// The box of every listed triangle, for the sphere walk; owned, built on
+    /// first use (COL_Octree_GetWalkBounds), dropped with the group bounds.
+    struct COL_tdst_OctreeWalkBounds* pst_WalkBounds;
+};
+
+/// The boxes of the listed triangles in the order the nodes list them: node
+/// n's entries from pl_First[n] on, each entry's triangles in a row (six
+/// floats a triangle: minimum, then maximum; an axis on which a corner is not
+/// a number, or a triangle naming a point that does not exist, spans
+/// everything). b_CleanNormals: no face normal has a component below
+/// 0.00001 in magnitude other than 0, so cleaning them changes nothing.
+struct COL_tdst_OctreeWalkBounds
+{
+    int32_t l_NodeCount;  ///< the octree's node count when built
+    int32_t b_CleanNormals;
+    int32_t* pl_First;
+    float* pf_Boxes;
 };
 
 /// One triangle of an octree node's list: element, index in the element,

@@ -16,6 +16,8 @@ constexpr uint32_t kCollisionSet = 0x100, kCollisionMover = 0x200, kExtended = 0
 constexpr uint8_t kColliding = 0x01 | 0x04;
 constexpr uint8_t kSphere = 2;
 
+}  // namespace
+
 void AddSphereZone(contentkit::ContainerWriter& c, uint32_t listKey, uint32_t setKey, const char* name, float radius)
 {
     using namespace contentkit;
@@ -31,7 +33,6 @@ void AddSphereZone(contentkit::ContainerWriter& c, uint32_t listKey, uint32_t se
     set.activeZone = -1;
     c.AddFile(setKey, WriteZoneSetFile(set, form));
 }
-}  // namespace
 
 void AddPhysics(contentkit::ContainerWriter& c, uint32_t boxCobKey)
 {

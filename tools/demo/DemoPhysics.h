@@ -14,6 +14,10 @@
 
 namespace demo
 {
+/// Writes a zone list of one colliding sphere zone (centred, of the radius)
+/// and a zone set naming it.
+void AddSphereZone(contentkit::ContainerWriter& container, uint32_t listKey, uint32_t setKey, const char* name,
+                   float radius);
 /// Writes the zone lists, zone sets and the crate's collision set (naming the
 /// room's box collision object).
 void AddPhysics(contentkit::ContainerWriter& container, uint32_t boxCobKey);
