@@ -208,7 +208,15 @@ void ACT_FreeActionKit(ACT_tdst_ActionKit** slot, bool log)
     ACT_tdst_ActionKit* kit = slot ? *slot : nullptr;
     if (!kit) return;
     ACT_ActionRestoreInit(kit, log);
-    for (uint32_t i = 0; i < kit->uw_NbActions; i++) ACT_FreeAction(&kit->apst_Actions[i], log);
+    // Every holder drops its reference on each action. The slots belong to
+    // the kit, which other holders may still use: they are cleared only when
+    // the kit itself goes.
+    const bool last = kit->w_NbRefs <= 1;
+    for (uint32_t i = 0; i < kit->uw_NbActions; i++)
+    {
+        ACT_tdst_Action* held = kit->apst_Actions[i];
+        ACT_FreeAction(last ? &kit->apst_Actions[i] : &held, log);
+    }
     Yield(log, "ACT_FreeActionKit");
     if (--kit->w_NbRefs <= 0)
     {

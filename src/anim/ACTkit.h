@@ -113,6 +113,9 @@ void ACT_ActionRestoreInit(ACT_tdst_ActionKit* kit, bool log);
 /// Replaces action n of the kit (keeping the initial ones); the kit takes the
 /// caller's reference on the new action.
 void ACT_ReplaceAction(ACT_tdst_ActionKit* kit, uint32_t n, ACT_tdst_Action* action);
+/// One holder lets go of the kit: the initial actions are restored, one
+/// reference on every action dropped and the holder's slot cleared; the
+/// kit's own slots are cleared and the kit freed only with its last holder.
 void ACT_FreeActionKit(ACT_tdst_ActionKit** slot, bool log);
 /// The transition stored under key in item's table, or null.
 ACT_tdst_Transition* ACT_FindTransition(ACT_tdst_ActionKit* kit, int32_t action, int32_t item, uint32_t key);

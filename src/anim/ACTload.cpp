@@ -2,7 +2,8 @@
 //
 // Each file is checked whole against its size before anything is built, so a
 // bad file ends in the fatal report (naming the container and the key)
-// without leaving a half-built record behind.
+// without leaving a half-built record behind. Kit and group files are read
+// entry by entry: bytes after the last whole entry are not read.
 
 #include "anim/ACTkit.h"
 
@@ -59,9 +60,9 @@ void* ACT_ReadActionKit(uint32_t pos)
     uint32_t n;
     const uint8_t* pc = ReadFile(pos, &n);
     uint32_t key = LOA_GetResolvingKey();
-    if (n % 8) Corrupt(key, "Action kit corrupt");
     auto* kit = static_cast<ACT_tdst_ActionKit*>(Alloc(sizeof(ACT_tdst_ActionKit)));
     ACT_RegisterRecord(kit, ACT_C_Record_Kit);
+    // Whole entries only: a trailing part entry is not read.
     uint32_t count = n / 8;
     if (count > 0xFFFFu) Corrupt(key, "Action kit corrupt");
     kit->uw_NbActions = uint16_t(count);
@@ -169,14 +170,15 @@ void* ANI_ReadBoneMap(uint32_t pos)
     const uint8_t* pc = ReadFile(pos, &n);
     uint32_t key = LOA_GetResolvingKey();
     if (!pc || n < 1) Corrupt(key, "Bone map corrupt");
-    uint32_t count = LOA_ReadU8(&pc, 0);
+    // More than 64 entries are read as 64: only those need to be in the file.
+    uint32_t count = std::min<uint32_t>(LOA_ReadU8(&pc, 0), ANI_C_MaxBones);
     if (uint64_t(1) + count * 3ull > n) Corrupt(key, "Bone map entry count exceeds its file");
     auto* map = static_cast<ANI_tdst_BoneMap*>(Alloc(sizeof(ANI_tdst_BoneMap)));
     ACT_RegisterRecord(map, ACT_C_Record_BoneMap);
     std::memset(map->auc_First, 0xFF, sizeof(map->auc_First));
     std::memset(map->auc_Mode, 0xFF, sizeof(map->auc_Mode));
-    // More than 64 entries keep the first 64; bone indices of 64 or more are skipped.
-    map->uw_Count = uint16_t(count > ANI_C_MaxBones ? ANI_C_MaxBones : count);
+    // Bone indices of 64 or more are skipped.
+    map->uw_Count = uint16_t(count);
     for (uint32_t i = 0; i < map->uw_Count; i++)
     {
         uint8_t bone = LOA_ReadU8(&pc, 0);
@@ -193,10 +195,9 @@ void* GRP_ReadGroup(uint32_t pos)
 {
     uint32_t n;
     const uint8_t* pc = ReadFile(pos, &n);
-    uint32_t key = LOA_GetResolvingKey();
-    if (n % 8) Corrupt(key, "Group corrupt");
     GRP_tdst_Group* group = GRP_Create();
     ACT_RegisterRecord(group, ACT_C_Record_Group);
+    // Whole entries only: a trailing part entry is not read.
     uint32_t count = n / 8;
     // The table is sized first: the loader writes the objects into its slots later.
     group->ppst_Objects = count ? static_cast<OBJ_tdst_GameObject**>(Alloc(count * sizeof(OBJ_tdst_GameObject*))) : nullptr;

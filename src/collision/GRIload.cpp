@@ -46,8 +46,6 @@ enum
     kGridKind,
     kCellKind
 };
-/// Largest window side in cells: window coordinates and path parents are i16.
-constexpr int32_t kMaxWindowCells = 1024;
 
 const uint8_t* ReadFile(uint32_t pos, uint32_t* size)
 {
@@ -228,13 +226,18 @@ void* GRID_ul_CallbackLoadGrid(uint32_t pos)
     if (c.b_Bad) return Refuse(key, "header cut short");
     if (g.w_GroupsX <= 0 || g.w_GroupsY <= 0) return Refuse(key, "no groups");
     if (g.c_GroupSize <= 0) return Refuse(key, "group size not positive");
-    if (g.w_WindowW <= 0 || g.w_WindowH <= 0 || g.w_WindowW * g.c_GroupSize > kMaxWindowCells ||
-        g.w_WindowH * g.c_GroupSize > kMaxWindowCells)
-        return Refuse(key, "window size out of range");
     if (int32_t(g.w_GroupsX) * g.c_GroupSize > 32767 || int32_t(g.w_GroupsY) * g.c_GroupSize > 32767)
         return Refuse(key, "grid larger than its cell coordinates");
     const uint32_t groups = uint32_t(g.w_GroupsX) * uint32_t(g.w_GroupsY);
     if (!COL_Cursor_NeedItems(&c, groups, 4)) return Refuse(key, "group table past the end");
+    // The window's cells are allocated at load: it may hold no more groups
+    // than the grid, whose table the file holds, and its cell coordinates
+    // and path parents are i16.
+    if (g.w_WindowW <= 0 || g.w_WindowH <= 0 || uint32_t(g.w_WindowW) * uint32_t(g.w_WindowH) > groups ||
+        int32_t(g.w_WindowW) * g.c_GroupSize > 32767 || int32_t(g.w_WindowH) * g.c_GroupSize > 32767)
+        return Refuse(key, "window size out of range");
+    if (uint64_t(GRID_ul_WindowCellCount(&g)) * sizeof(GRID_tdst_Cell) > UINT32_MAX)
+        return Refuse(key, "window size out of range");
     // The window is placed at 0, 0 when the grid is registered; an offset
     // outside the grid is brought inside meanwhile.
     if (g.w_WindowOffsetX < 0 || g.w_WindowOffsetX >= g.w_GroupsX) g.w_WindowOffsetX = 0;

@@ -113,6 +113,15 @@ void CAM_InitCamera(CAM_tdst_Camera* c)
 namespace
 {
 
+// A viewport side truncated to whole pixels. A scale or zoom of 0 makes a
+// side infinite and bad settings make it NaN: NaN and negative sides give 0,
+// sides past 2^24 pixels are held there.
+int32_t Pixels(float size)
+{
+    if (!(size > 0.0f)) return 0;
+    return size < 16777216.0f ? int32_t(size) : 16777216;
+}
+
 float AspectOf(const CAM_tdst_ViewSettings* s, const CAM_tdst_Camera* c)
 {
     if (!(c->ul_Flags & CAM_Cul_Perspective)) return 1.0f;
@@ -157,8 +166,8 @@ int32_t CAM_SetupViewport(const CAM_tdst_ViewSettings* s, CAM_tdst_Camera* c, in
             w = L;
         }
     }
-    const int32_t halfW = int32_t(float(int32_t(w)) * c->f_ViewportFractionX) / 2;
-    const int32_t halfH = int32_t(float(int32_t(h)) * c->f_ViewportFractionY) / 2;
+    const int32_t halfW = Pixels(float(Pixels(w)) * c->f_ViewportFractionX) / 2;
+    const int32_t halfH = Pixels(float(Pixels(h)) * c->f_ViewportFractionY) / 2;
     c->f_ViewportWidth = float(2 * halfW);
     c->f_ViewportHeight = float(2 * halfH);
     if (!fitH && !fitW)

@@ -10,6 +10,7 @@
 #include "engine/OBJects/OBJmemory.h"
 #include "gfx/GDIdisplay.h"
 #include "gfx/GEOobject.h"
+#include "gfx/GFXobject.h"
 #include "gfx/LIGHTcolour.h"
 #include "gfx/MATmaterial.h"
 #include "gfx/MATrender.h"
@@ -38,10 +39,54 @@ QueueEntry s_Queue[MDF_Cul_StrandQueueSize];
 float P(const MDF_tdst_Strands* d, MDF_tde_StrandParam i) { return d->af_Params[i]; }
 float TimeIf(const MDF_tdst_Strands* d, uint32_t flag) { return (d->ul_Flags & flag) ? MDF_gf_StrandTime : 1.0f; }
 
+// The field's material, or without one the owner's visual material (whose
+// textures the field marks then).
+GFX_tdst_Object* MaterialOf(MDF_tdst_Strands* d, OBJ_tdst_GameObject* owner)
+{
+    return d->pst_Material ? d->pst_Material : MDF_OwnerMaterial(owner);
+}
+
+// The loader hands the material over after the load: the field retains it
+// from its first use until it goes.
+void HoldMaterial(MDF_tdst_Strands* d)
+{
+    if (d->pst_Material == d->pst_HeldMaterial) return;
+    GFX_Retain(d->pst_Material);
+    GFX_Release(d->pst_HeldMaterial);
+    d->pst_HeldMaterial = d->pst_Material;
+}
+
+// The object whose space the strands are built in: the owner, or with flag
+// 0x4000 the object the display draws.
+OBJ_tdst_GameObject* SpaceObject(const MDF_tdst_Strands* d, OBJ_tdst_GameObject* owner)
+{
+    GDI_tdst_DisplayData* disp = GDI_gpst_CurrentDisplay;
+    if ((d->ul_Flags & 0x4000u) && disp && disp->pst_CurrentGameObject) return disp->pst_CurrentGameObject;
+    return owner;
+}
+
+// Object-to-view of the strands' space, as the driver's matrix slot takes
+// it: the matrix the display handed the driver when it draws that object
+// now, otherwise the object's global matrix followed by the view matrix.
+void SpaceToView(OBJ_tdst_GameObject* space, MATH_tdst_Matrix* out)
+{
+    GDI_tdst_DisplayData* disp = GDI_gpst_CurrentDisplay;
+    const MATH_tdst_Matrix* current = disp ? disp->st_Camera.pst_CurrentMatrix : nullptr;
+    if (disp && current && disp->pst_CurrentGameObject == space && disp->st_MatrixStack.uw_Depth > 0)
+        *out = *current;
+    else if (disp && space && space->pst_Matrices)
+        MATH_MulMatrixMatrix(out, space->pst_Matrices, &disp->st_Camera.st_InverseMatrix);
+    else if (space && space->pst_Matrices)
+        *out = *space->pst_Matrices;
+    else
+        MATH_SetIdentityMatrix(out);
+}
+
 void DefaultDrawOne(MDF_tdst_Strands* d, OBJ_tdst_GameObject* owner, const MATH_tdst_Matrix* matrix)
 {
     GDI_tdst_DisplayData* disp = GDI_gpst_CurrentDisplay;
-    if (!disp || !d->pst_Draw || !d->pst_Material) return;
+    GFX_tdst_Object* material = MaterialOf(d, owner);
+    if (!disp || !d->pst_Draw || !material) return;
     disp->pst_CurrentGameObject = owner;
     if (disp->st_Driver.pfn_SetMatrix) disp->st_Driver.pfn_SetMatrix(matrix);
     const uint32_t savedFlags = disp->ul_ObjectFlags;
@@ -50,9 +95,9 @@ void DefaultDrawOne(MDF_tdst_Strands* d, OBJ_tdst_GameObject* owner, const MATH_
     uint32_t* savedColours = disp->pul_CurrentGeoColours;
     disp->pst_CurrentPoints = d->pst_Draw->dst_Point;
     disp->pul_CurrentGeoColours = d->pul_VertexColours;
-    MAT_BeginElementMaterial(d->pst_Draw, d->pst_Material, &d->pst_Draw->dst_Element[0]);
+    MAT_BeginElementMaterial(d->pst_Draw, material, &d->pst_Draw->dst_Element[0]);
     if ((d->ul_Flags & 0x1u) && d->pst_Draw->l_NbElements > 1 && d->pst_Draw->dst_Element[1].l_NbTriangles)
-        MAT_BeginElementMaterial(d->pst_Draw, d->pst_Material, &d->pst_Draw->dst_Element[1]);
+        MAT_BeginElementMaterial(d->pst_Draw, material, &d->pst_Draw->dst_Element[1]);
     disp->pst_CurrentPoints = savedPoints;
     disp->pul_CurrentGeoColours = savedColours;
     disp->ul_ObjectFlags = savedFlags;
@@ -169,13 +214,11 @@ MATH_tdst_Vector Side(const MATH_tdst_Vector& eye, const MATH_tdst_Vector& at, c
     return side;
 }
 
-void BuildVertices(MDF_tdst_Strands* d, OBJ_tdst_GameObject* o)
+// eye: the camera's position in the strands' space.
+void BuildVertices(MDF_tdst_Strands* d, OBJ_tdst_GameObject* o, const MATH_tdst_Vector& eye)
 {
     GEO_tdst_Geometry* g = d->pst_Draw;
     if (!g) return;
-    MATH_tdst_Vector eye{0, 0, 0};
-    if (GDI_gpst_CurrentDisplay && o && o->pst_Matrices)
-        MATH_InverseTransformPoint(&eye, o->pst_Matrices, &GDI_gpst_CurrentDisplay->st_Camera.st_Matrix.T);
     const uint32_t n = d->ul_PointCount;
     const bool feet = (d->ul_Flags & 0x1u) && !(d->ul_Flags & 0x8u);
     MATH_tdst_Vector fu = d->st_FootU, fv = d->st_FootV;
@@ -279,6 +322,9 @@ void Create(OBJ_tdst_GameObject*, MDF_tdst_Modifier* m, const void* source)
         d->pst_Draw = nullptr;
         d->pul_VertexColours = nullptr;
         d->ul_VertexCapacity = 0;
+        // The copy uses the same material: it holds a reference of its own.
+        d->pst_HeldMaterial = nullptr;
+        HoldMaterial(d);
     }
     else
     {
@@ -302,6 +348,7 @@ void Destroy(MDF_tdst_Modifier* m)
     OBJ_Free(d->pst_Skin);
     OBJ_Free(d->pul_VertexColours);
     if (d->pst_Draw) GEO_Release(&d->pst_Draw->st_Header);
+    GFX_Release(d->pst_HeldMaterial);
     MDF_FreeData(m);
 }
 
@@ -398,20 +445,22 @@ void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
     if (MDF_Strands_GeneratePoints(m) == 0) return;
     const uint32_t feet = (d->ul_Flags & 0x1u) ? ((d->ul_Flags & 0x8u) ? 1u : d->ul_PointCount) : 0u;
     if (d->ul_Rebuild || !d->pst_Draw || 4 * (d->ul_PointCount + feet) > d->ul_VertexCapacity) AllocateBuffers(d);
-    BuildVertices(d, m->pst_Owner);
+    HoldMaterial(d);
+    OBJ_tdst_GameObject* space = SpaceObject(d, m->pst_Owner);
+    MATH_tdst_Matrix toView;
+    SpaceToView(space, &toView);
+    // The camera's position in the strands' space.
+    MATH_tdst_Vector eye{0, 0, 0};
+    if (GDI_gpst_CurrentDisplay && space && space->pst_Matrices)
+        MATH_InverseTransformPoint(&eye, space->pst_Matrices, &GDI_gpst_CurrentDisplay->st_Camera.st_Matrix.T);
+    BuildVertices(d, m->pst_Owner, eye);
     // The queue holds 128 fields; later ones are left out of the frame.
     if (MDF_gul_StrandQueueCount < MDF_Cul_StrandQueueSize)
     {
         QueueEntry& e = s_Queue[MDF_gul_StrandQueueCount++];
         e.pst_Data = d;
         e.pst_Owner = m->pst_Owner;
-        OBJ_tdst_GameObject* current =
-            GDI_gpst_CurrentDisplay ? GDI_gpst_CurrentDisplay->pst_CurrentGameObject : nullptr;
-        if (!current) current = m->pst_Owner;
-        if (current && current->pst_Matrices)
-            e.st_Matrix = *current->pst_Matrices;
-        else
-            MATH_SetIdentityMatrix(&e.st_Matrix);
+        e.st_Matrix = toView;
     }
     d->ul_Rebuild = 0;
 }
@@ -419,7 +468,7 @@ void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
 int32_t MarkTextures(MDF_tdst_Modifier* m, uint8_t* marks)
 {
     auto* d = static_cast<MDF_tdst_Strands*>(m->p_Data);
-    GFX_tdst_Object* material = d && d->pst_Material ? d->pst_Material : MDF_OwnerMaterial(m->pst_Owner);
+    GFX_tdst_Object* material = d ? MaterialOf(d, m->pst_Owner) : MDF_OwnerMaterial(m->pst_Owner);
     if (material) MAT_MarkUsedTextures(material, marks);
     return 0;
 }

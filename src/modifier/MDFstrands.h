@@ -49,7 +49,8 @@ struct MDF_tdst_Strands
     GEO_tdst_Geometry* pst_Draw;  ///< vertices and the strand and foot elements
     uint32_t* pul_VertexColours;
     uint32_t ul_VertexCapacity;
-    GFX_tdst_Object* pst_Material;
+    GFX_tdst_Object* pst_Material;      ///< the loader's slot for the material of ul_MaterialKey
+    GFX_tdst_Object* pst_HeldMaterial;  ///< the material the field retains (from its first use; released on destroy)
     uint32_t ul_MaterialKey;
     uint32_t ul_Rebuild;
 };

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "engine/DynamicLoading/cLoader.h"
+#include "engine/ENGine/ENGmain.h"
 #include "engine/VIDeo/VIDEO.h"
 #include "pc/PCmain.h"
 #include "platform/movie/MOVplayer.h"
@@ -160,12 +161,25 @@ void PCLoadingScreen::ThreadBody()
     m_b_Active = false;
 }
 
+void PCLoadingScreen::ReleaseLoader()
+{
+    // The thread switched the loader off for the chosen movie; when that
+    // movie could not be opened nothing will play and end the wait.
+    if (!m_b_NextMovieChosen || m_pst_NextMovie) return;
+    m_b_NextMovieChosen = false;
+    if (ENG_gb_DynamicLoading && cLoader_gpst_Loader) cLoader_gpst_Loader->i_Enabled = 1;
+}
+
 void PCLoadingScreen::Stop()
 {
     if (!m_b_Active)
     {
         // A logo run that played to its end by itself: its thread is over.
-        if (m_b_HaveThread) m_Thread.join();
+        if (m_b_HaveThread)
+        {
+            m_Thread.join();
+            ReleaseLoader();
+        }
         m_b_HaveThread = false;
         PCRenderLock_SetSharedDrawing(false);
         return;
@@ -177,6 +191,7 @@ void PCLoadingScreen::Stop()
         if (m_b_HaveThread) m_Thread.join();
         m_b_HaveThread = false;
         PCRenderLock_SetSharedDrawing(false);
+        ReleaseLoader();
         VIDEO_Close();
         StepWhileActive();
         m_b_Active = false;
@@ -185,6 +200,7 @@ void PCLoadingScreen::Stop()
     if (m_b_HaveThread) m_Thread.join();
     m_b_HaveThread = false;
     PCRenderLock_SetSharedDrawing(false);
+    ReleaseLoader();
     m_b_LoopingMode = true;
     m_b_Active = false;
 }

@@ -44,6 +44,8 @@ private:
     ~PCLoadingScreen();
     void ThreadBody();
     void StepWhileActive();
+    /// Switches the loader on again when a next movie was chosen but none was opened.
+    void ReleaseLoader();
 
     std::thread m_Thread;
     bool m_b_HaveThread = false;

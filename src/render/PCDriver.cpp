@@ -12,6 +12,7 @@
 #include "render/PCRender.h"
 #include "render/PCRenderDisplay.h"
 #include "render/PCRenderVideo.h"
+#include "render/PCScatter.h"
 #include "render/PCStream.h"
 #include "render/PCTextureMgr.h"
 #include "render/PCTextureStageState.h"
@@ -110,6 +111,7 @@ void PCDRV_v_Flip()
     g_PCRender.CheckLostDevice();
     g_PCBufferMgr.EndFrame();
     g_PCTextureMgr.EndFrame();
+    PCDRV_v_ScatterEndFrame();
 }
 
 void PCDRV_v_SetTextureBlend(int32_t texture, uint32_t blendFlags, uint32_t colour)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 #include "gfx/GDIdisplay.h"
 #include "sdk/MATHs/MATHmatrix.h"
@@ -86,6 +87,13 @@ void WarnOnce(const char* what)
     if (s_Warned) return;
     s_Warned = true;
     ERR_LogPrintf("[PostFX] %s: ignored\n", what);
+}
+
+// The enabled set holds effects 0 to 24; the effect numbers are the
+// program's own, so a number past it is a fault of the caller.
+void CheckEffectNumber(uint32_t effect)
+{
+    if (effect >= PCPostFXMgr::EffectCount) throw std::out_of_range("invalid bitset<N> position");
 }
 
 } // namespace
@@ -195,11 +203,7 @@ void PCPostFXMgr::Shutdown()
 
 void PCPostFXMgr::SetEnabled(uint32_t effect, bool on)
 {
-    if (effect >= EffectCount)
-    {
-        WarnOnce("post effect number above 24");
-        return;
-    }
+    CheckEffectNumber(effect);
     uint32_t bit = 1u << effect;
     if (effect == 1 && on && !(m_ul_Enabled & bit) && m_apo_Effects[1])
         static_cast<PCTrailPostEffect*>(m_apo_Effects[1])->m_uc_SkipNextFrame = 1;
@@ -210,11 +214,7 @@ void PCPostFXMgr::SetEnabled(uint32_t effect, bool on)
 
 bool PCPostFXMgr::IsEnabled(uint32_t effect) const
 {
-    if (effect >= EffectCount)
-    {
-        WarnOnce("post effect number above 24");
-        return false;
-    }
+    CheckEffectNumber(effect);
     return (m_ul_Enabled >> effect) & 1;
 }
 
@@ -344,7 +344,9 @@ void PCTrailPostEffect::SetParam(uint32_t n, float v)
 {
     if (n != 0) return;
     m_f_Opacity = v;
-    m_ul_Colour = (uint32_t)(v * 255.0f) << 24;
+    // Clamped first: a value outside 0..1 (or NaN) would not fit the alpha byte.
+    const float alpha = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+    m_ul_Colour = (uint32_t)(alpha * 255.0f) << 24;
 }
 
 void PCTrailPostEffect::Render()

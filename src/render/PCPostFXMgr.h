@@ -119,6 +119,7 @@ public:
     /// Deletes the effects and releases the targets (exit, or a closed display).
     void Shutdown();
 
+    /// Effect numbers above 24 throw std::out_of_range ("invalid bitset<N> position").
     void SetEnabled(uint32_t effect, bool on);
     bool IsEnabled(uint32_t effect) const;
     PCPostEffect* GetEffect(uint32_t effect) const { return effect < EffectCount ? m_apo_Effects[effect] : nullptr; }

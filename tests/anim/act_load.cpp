@@ -158,6 +158,51 @@ TEST_F(ActLoad, BoneIndicesOf64AndMoreAreSkipped)
     ANI_ReleaseBoneMap(map);
 }
 
+// Kit and group files count whole entries (bytes after the last one are not
+// read), and a bone map announcing more than 64 entries needs only the 64 it
+// reads.
+TEST_F(ActLoad, PartEntriesAreNotReadAndBoneMapsNeedOnlyTheirFirst64)
+{
+    std::string kitFile = ActionWriter::Kit({kAction1, kAction1});
+    kitFile.resize(kitFile.size() - 4);  // the second entry cut in half
+    std::string groupFile = ActionWriter::Group({0x2C000050u});
+    groupFile.append(5, '\x01');
+    std::vector<std::array<uint8_t, 3>> entries;
+    for (int i = 0; i < 64; i++) entries.push_back({uint8_t(63 - i), uint8_t(i), 1});
+    Open({{kKit, kitFile},
+          {kAction1, ActionWriter::Write(Action{})},
+          {kGroup, groupFile},
+          {0x2C000050u, "a"},
+          {kMap, ActionWriter::BoneMap(entries, 200)}});
+    static char s_Object[8];
+    GRP_SetGameObjectResolver([](uint32_t) -> void* { return s_Object; });
+    void* kit = nullptr;
+    void* group = nullptr;
+    void* map = nullptr;
+    LOA_AddPendingRef(kKit, &kit, &ACT_ReadActionKit, LOA_C_MustExist);
+    LOA_AddPendingRef(kGroup, &group, &GRP_ReadGroup, LOA_C_MustExist);
+    LOA_AddPendingRef(kMap, &map, &ANI_ReadBoneMap, LOA_C_MustExist);
+    LOA_Resolve();
+    GRP_SetGameObjectResolver(nullptr);
+    auto* k = static_cast<ACT_tdst_ActionKit*>(kit);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->uw_NbActions, 1);
+    EXPECT_NE(k->apst_Actions[0], nullptr);
+    auto* g = static_cast<GRP_tdst_Group*>(group);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->l_Count, 1);
+    EXPECT_EQ(GRP_GetObject(g, 0), reinterpret_cast<OBJ_tdst_GameObject*>(s_Object));
+    auto* m = static_cast<ANI_tdst_BoneMap*>(map);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->uw_Count, 64);
+    EXPECT_EQ(m->auc_First[0], 63);
+    EXPECT_EQ(m->auc_First[63], 0);
+    ACT_AddRefActionKit(k);
+    ACT_FreeActionKit(&k, false);
+    GRP_Release(g);
+    ANI_ReleaseBoneMap(m);
+}
+
 // Two kits share action 0; the first replaces its action 3 and is freed:
 // the replacement goes, the shared action stays for the second kit.
 TEST_F(ActLoad, ReplacedActionsAndSharedActionsSurviveTheirHolders)
@@ -248,8 +293,6 @@ TEST(ActLoadBad, CountsPastTheFileAreReportedWithTheKey)
         {"cut action", kAction0, cut, &ACT_ReadAction, "Action transition"},
         {"short action", kAction0, std::string("\x01", 1), &ACT_ReadAction, "Action corrupt"},
         {"bone map count", kMap, ActionWriter::BoneMap({{1, 2, 3}}, 2), &ANI_ReadBoneMap, "Bone map entry count"},
-        {"kit size", kKit, std::string(12, '\0'), &ACT_ReadActionKit, "Action kit corrupt"},
-        {"group size", kGroup, std::string(5, '\0'), &GRP_ReadGroup, "Group corrupt"},
     };
     for (const Case& c : cases)
     {

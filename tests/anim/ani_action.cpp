@@ -4,6 +4,10 @@
 
 #include "AnimTestSupport.h"
 
+#include "base/memory/Allocator.h"
+#include "contentkit/WorldWriter.h"
+#include "engine/OBJects/OBJload.h"
+
 #include "anim/ANIplayer.h"
 #include "anim/EVEplay.h"
 #include "anim/EVErecord.h"
@@ -580,4 +584,80 @@ TEST(AniObject, BorrowedBonesHangOnTheBorrowerUntilReturned)
         OBJ_GameObject_Remove(objects[i], false);
         GRP_Release(groups[i]);
     }
+}
+
+// Objects loaded with one kit key share one kit record, and so does a
+// duplicate: each holder that goes leaves the kit whole for the others, and
+// the last one frees the kit with its actions and track lists.
+TEST(AniKitSharing, HoldersThatGoLeaveTheKitToTheOthersAndTheLastFreesIt)
+{
+    constexpr uint32_t kObjA = 0x2D000101u, kObjB = 0x2D000102u;
+    constexpr uint32_t kBase = 0x1000, kExtended = 0x2000;
+    contentkit::ContainerWriter w;
+    Action idle, run;
+    idle.loopItem = run.loopItem = 0;
+    idle.items = {ItemOf(kL60)};
+    run.items = {ItemOf(kL30)};
+    w.AddFile(kKit, ActionWriter::Kit({kA0, kA1}));
+    w.AddFile(kA0, ActionWriter::Write(idle));
+    w.AddFile(kA1, ActionWriter::Write(run));
+    w.AddFile(kL30, Moving(30));
+    w.AddFile(kL60, Moving(60));
+    for (uint32_t key : {kObjA, kObjB})
+    {
+        contentkit::Gao gao;
+        gao.identity = kBase | kExtended | OBJ_C_IdentityFlag_Anims;
+        gao.actionKitKey = kKit;
+        w.AddFile(key, contentkit::WriteGao(gao, false));
+    }
+    bigtest::OpenContainer open(w.Build());
+    uint32_t size = 0;
+    BIG_ReadFileToTemp(BIG_FindPositionOfKey(kObjA), &size, 1);  // the container's read buffer stays open
+    ixo::Allocator* heap = MEM_GetDefaultAllocator();
+    const uint32_t live = heap->GetLiveCount();
+    LOA_InitAddressTables();
+    void* loaded[2] = {};
+    LOA_AddPendingRef(kObjA, &loaded[0], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
+    LOA_AddPendingRef(kObjB, &loaded[1], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
+    LOA_Resolve();
+    auto* a = static_cast<OBJ_tdst_GameObject*>(loaded[0]);
+    auto* b = static_cast<OBJ_tdst_GameObject*>(loaded[1]);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    for (OBJ_tdst_GameObject* o : {a, b}) ANI_AttachAnimation(o, nullptr);
+    ACT_tdst_ActionKit* kit = ANI_GetAnim(a)->pst_ActionKit;
+    ASSERT_NE(kit, nullptr);
+    ASSERT_EQ(ANI_GetAnim(b)->pst_ActionKit, kit) << "one record for one key";
+    OBJ_tdst_GameObject* c = OBJ_GameObject_Duplicate(nullptr, b, false, false, nullptr);
+    ASSERT_EQ(ANI_GetAnim(c)->pst_ActionKit, kit);
+    EXPECT_EQ(kit->w_NbRefs, 3);
+    // Setting the kit an object holds already changes nothing in the kit.
+    ANI_SetActionKit(a, kit);
+    EXPECT_EQ(kit->w_NbRefs, 3);
+    for (OBJ_tdst_GameObject* o : {a, b, c}) ACT_Action_Set(o, 0, false, nullptr);
+
+    // The survivors still change actions and play them.
+    for (OBJ_tdst_GameObject* gone : {a, b})
+    {
+        OBJ_GameObject_Remove(gone, false);
+        for (OBJ_tdst_GameObject* o : {b, c})
+        {
+            if (o == gone) continue;
+            ASSERT_NE(kit->apst_Actions[0], nullptr);
+            ASSERT_NE(kit->apst_Actions[1], nullptr);
+            ANI_tdst_Anim* anim = ANI_GetAnim(o);
+            const uint16_t next = anim->uw_CurrentAction == 0 ? 1 : 0;
+            ACT_Action_Set(o, next, false, nullptr);
+            EXPECT_EQ(anim->uw_CurrentAction, next);
+            EXPECT_EQ(anim->pst_CurrentAction, kit->apst_Actions[next]);
+            ANI_StepObject(o, anim, 0.1f, nullptr);
+            const float x = o->pst_Matrices->T.x;
+            ANI_StepObject(o, anim, 0.1f, nullptr);
+            EXPECT_NEAR(o->pst_Matrices->T.x - x, 6.0f, 1e-3f) << "the action plays";
+        }
+    }
+    EXPECT_EQ(kit->w_NbRefs, 1);
+    OBJ_GameObject_Remove(c, false);
+    LOA_ClearAddressTables();
+    EXPECT_EQ(heap->GetLiveCount(), live) << "the kit, its actions and lists went with the last holder";
 }

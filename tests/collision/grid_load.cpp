@@ -147,6 +147,7 @@ TEST_F(GridLoad, BadGridFilesAreRefused)
         {"group size not positive", [](GridFile& g) { g.groupSize = 0x80; }, 0},
         {"no window", [](GridFile& g) { g.windowW = 0; }, 0},
         {"window too large", [](GridFile& g) { g.windowH = 30000; }, 0},
+        {"window of more groups than the grid", [](GridFile& g) { g.windowW = 3; }, 0},
         {"more groups than the table holds", [](GridFile& g) { g.groupsX = 3; }, 0},
     };
     for (const Case& c : cases)
@@ -168,6 +169,34 @@ TEST_F(GridLoad, BadGridFilesAreRefused)
             GRID_AddGrids(loaded.Get<GRID_tdst_AllGrids>());
         },
         testing::ExitedWithCode(255), "Not a real Grid to add.*31000002");
+}
+
+// A window side of more than 1024 cells is accepted when the grid holds the
+// groups for it (9 groups of 127 cells: 1143 cells across), and the grid is
+// registered with its window decoded.
+TEST_F(GridLoad, WindowsWiderThan1024CellsAreRegistered)
+{
+    Sample a = MakeSample(kCellsA, 9, 1, 127, 5, false);
+    a.file.windowW = 9;
+    a.file.windowH = 1;
+    const std::string cells = BuildCellData(a.file, a.cells);
+    Loaded loaded({{kGroup, GridGroupFile({{kGridA, ".gri"}})}, {kGridA, WriteGridFile(a.file)}, {kCellsA, cells}},
+                  kGroup, GRID_ul_CallbackLoadGroup, false);
+    auto* group = loaded.Get<GRID_tdst_AllGrids>();
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->ul_Count, 1u);
+    GRID_tdst_Grid* grid = group->ppst_AllGrids[0];
+    ASSERT_NE(grid, nullptr);
+    GRID_AddGrids(group);
+    ASSERT_EQ(GRID_guc_AllGrids_Count, 1);
+    EXPECT_EQ(GRID_l_WindowStride(grid), 1143);
+    for (int y : {0, 126})
+        for (int x : {0, 1024, 1142})
+        {
+            const uint8_t c = a.cells[size_t(y) * 1143 + size_t(x)];
+            EXPECT_EQ(Cell(grid, x, y), c ? uint8_t(c | 0x80) : 0) << x << "," << y;
+        }
+    GRID_FreeGroup(&group);
 }
 
 TEST_F(GridLoad, BlocksOutsideTheCellDataReadAsEmpty)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <mutex>
 #include <string>
 
@@ -198,5 +199,53 @@ TEST_F(LoadingScreenLoader, MovieRunsThroughTheLoadsAndTheLoaderIsFlushedBeforeT
     EXPECT_FALSE(screen->IsNextMovieChosen());
     WOR_StopLoader();
 }
+
+// A missing movie: "loading.int" (the loop plays nothing) or the chosen next
+// movie (nothing follows the screen). Either way the loader the screen's
+// thread switched off is switched on again, and a later list still loads.
+class LoadingScreenMissingMovie : public LoadingScreenLoader, public ::testing::WithParamInterface<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        LoadingScreenLoader::SetUp();
+        ASSERT_TRUE(std::filesystem::remove(std::filesystem::path(m_Game / "Video") / GetParam()));
+    }
+};
+
+TEST_P(LoadingScreenMissingMovie, ALaterWorldListStillLoads)
+{
+    PCLoadingScreen* screen = PCLoadingScreen::Get();
+    screen->PreloadMovies();
+    screen->Start();  // the logo run
+    screen->Stop();
+    WOR_gpst_SuperWorld = WOR_CreateSuperWorld();
+    cLoader* loader = cLoader_gpst_Loader;
+    ASSERT_NE(loader, nullptr);
+
+    screen->SetNextMovie(1, 2);
+    screen->Start();
+    ASSERT_LT(Load(L1, false), kFrameCap);
+    WOR_gst_PortalServices.pfn_LoaderSwitchToList(L1, 1);
+    screen->Stop();
+    // What the synchronous list load does next: the opened movie, if any, plays.
+    if (MOV_Movie* next = screen->TakeNextMovie())
+    {
+        VIDEO_SetCurrentBink(next);
+        ASSERT_EQ(1, VIDEO_RequestByName("Cine_002.int", 1, 0));
+        VIDEO_Update();
+        VIDEO_Close();
+        VIDEO_Update();
+    }
+    EXPECT_FALSE(screen->IsNextMovieChosen());
+    EXPECT_EQ(loader->i_Enabled, 1);
+    EXPECT_LT(Load(L2, false), kFrameCap) << "the loader stayed off";
+    WOR_StopLoader();
+}
+
+INSTANTIATE_TEST_SUITE_P(Movies, LoadingScreenMissingMovie, ::testing::Values("loading.int", "Cine_002.int"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param[0] == 'l' ? "Loop" : "Next");
+                         });
 
 }  // namespace

@@ -107,6 +107,39 @@ TEST_F(CameraTest, ViewportAndProjectionScales)
     }
 }
 
+// A scale or zoom of 0 (an infinite side) and a NaN aspect give defined
+// sizes: infinite sides stop at 2^24 pixels, NaN sides are 0.
+TEST_F(CameraTest, ZeroScaleOrZoomAndNaNAspectGiveDefinedViewports)
+{
+    struct Case
+    {
+        const char* name;
+        float scale, zoom, freeAspect;
+        int32_t aspectMode;
+        uint32_t fitFlags;
+        float viewportW, viewportH, xScale;
+    } cases[] = {
+        {"zoom 0, fit width", 1.0f, 0.0f, 1.0f, 2, CAM_Cul_FitWidth, 16777216.0f, 480, 8388608.0f},
+        {"scale 0, fit height", 0.0f, 1.0f, 1.0f, 2, CAM_Cul_FitHeight, 640, 0, 320},
+        {"zoom 0, width-driven, fit width", 1.0f, 0.0f, 1.0f, 2, CAM_Cul_WidthDriven | CAM_Cul_FitWidth,
+         16777216.0f, 480, 0.75f * 8388608.0f},
+        {"NaN aspect, fit width", 1.0f, 1.0f, std::nanf(""), 0, CAM_Cul_FitWidth, 640, 0, 320},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CAM_tdst_Camera cam;
+        CAM_InitCamera(&cam);
+        cam.f_Zoom = c.zoom;
+        cam.f_ViewportFractionX = cam.f_ViewportFractionY = 1.0f;
+        CAM_tdst_ViewSettings s{c.fitFlags, c.scale, c.freeAspect, c.aspectMode};
+        EXPECT_EQ(CAM_SetupViewport(&s, &cam, 640, 480), 240);
+        EXPECT_EQ(cam.f_ViewportWidth, c.viewportW);
+        EXPECT_EQ(cam.f_ViewportHeight, c.viewportH);
+        EXPECT_FLOAT_EQ(cam.f_XScale, c.xScale);
+    }
+}
+
 TEST_F(CameraTest, EngineAxesBecomeCameraAxes)
 {
     RecordedDisplay rd;

@@ -272,3 +272,31 @@ TEST_F(Strands, TheAIReachesParametersAndColoursByInstance)
     EXPECT_FLOAT_EQ(MDF_Strands_GetParam(MDF_FindModifier(o, 23, false, 5), 12), 0.0f);
 }
 }  // namespace
+
+namespace
+{
+// The matrix a field is drawn with takes its space to view space: the
+// owner's, or with flag 0x4000 that of the object the display draws.
+TEST_F(Strands, Flag4000BuildsInTheSpaceOfTheObjectTheDisplayDraws)
+{
+    static MATH_tdst_Matrix s_Drawn;
+    MDF_gpfn_StrandsDrawOne = [](MDF_tdst_Strands*, OBJ_tdst_GameObject*, const MATH_tdst_Matrix* m) { s_Drawn = *m; };
+    MATH_SetIdentityMatrix(&m_Display.st_Camera.st_InverseMatrix);
+    m_Display.st_Camera.st_InverseMatrix.T = {0, 0, 10};  // the view sits 10 units behind the world's origin
+    MATH_UpdateMatrixType(&m_Display.st_Camera.st_InverseMatrix);
+    OBJ_tdst_GameObject* drawn = NewObject(0, 5, 0, 0);
+    for (uint32_t flags : {0u, 0x4000u})
+    {
+        OBJ_tdst_GameObject* o = NewObject(0, 1, 0, 0);
+        contentkit::StrandFields f;
+        f.flags = flags;
+        Load(o, f);
+        m_Display.pst_CurrentGameObject = drawn;
+        MDF_UnapplyAll(o);
+        MDF_Strands_DrawQueued();
+        EXPECT_FLOAT_EQ(s_Drawn.T.x, flags ? 5.0f : 1.0f) << std::hex << flags;
+        EXPECT_FLOAT_EQ(s_Drawn.T.z, 10.0f) << "followed by the view matrix";
+    }
+    m_Display.pst_CurrentGameObject = nullptr;
+}
+}  // namespace

@@ -2,6 +2,8 @@
 // drawn over a real back buffer and read back.
 
 #include <cmath>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "support/RenderFixture.h"
@@ -80,12 +82,28 @@ TEST_F(PostFXTest, SwitchesAndParametersAsScriptsSetThem)
         EXPECT_EQ(PCPostFXMgr_GetEffectParam(c.effect, c.param), c.expect) << c.effect << "/" << c.param;
     }
 
-    // Numbers without an object, and above 24: ignored with one warning line.
+    // Numbers without an object: ignored with one warning line. Numbers above
+    // 24 are the caller's fault: the enabled set's range error.
     PCPostFXMgr_SetEffectParam(3, 0, 1.0f);
     EXPECT_EQ(PCPostFXMgr_GetEffectParam(3, 0), 0.0f);
-    PCPostFXMgr_EnableEffect(25, 1);
-    PCPostFXMgr_EnableAndSetParam(40, 1, 0, 1.0f);
-    EXPECT_FALSE(PCPostFXMgr_IsEffectEnabled(25));
+    PCPostFXMgr_SetEffectParam(40, 0, 1.0f);
+    for (uint32_t effect : {25u, 40u})
+    {
+        EXPECT_THROW(PCPostFXMgr_EnableEffect(effect, 1), std::out_of_range) << effect;
+        EXPECT_THROW(PCPostFXMgr_IsEffectEnabled(effect), std::out_of_range) << effect;
+        EXPECT_THROW(PCPostFXMgr_EnableAndSetParam(effect, 1, 0, 1.0f), std::out_of_range) << effect;
+    }
+    std::string what;
+    try
+    {
+        PCPostFXMgr_EnableEffect(25, 0);
+    }
+    catch (const std::out_of_range& e)
+    {
+        what = e.what();
+    }
+    EXPECT_EQ(what, "invalid bitset<N> position");
+    EXPECT_NO_THROW(PCPostFXMgr_IsEffectEnabled(24));
     ERR_CloseLog();
     std::string log = Log();
     size_t at = log.find("[PostFX]");
@@ -107,6 +125,32 @@ TEST_F(PostFXTest, OptionsOffDrawNothingAndRestoreTheBackBuffer)
     EXPECT_EQ(rec->Count("StretchRect"), 0u);
     EXPECT_EQ(rec->Count("SetRenderTarget 0"), 1u) << "back buffer made current again";
     EXPECT_EQ(ReadBack(), before);
+}
+
+// Opacities outside 0..1 are clamped before they become the quad's alpha:
+// above 1 the previous frame covers the new one, below 0 (or NaN) nothing shows.
+TEST_F(PostFXTest, TrailOpacityOutsideZeroToOneIsClamped)
+{
+    Open();
+    OnlyEnabled({1});
+    for (float opacity : {1.5f, -0.5f, std::nanf("")})
+    {
+        PCPostFXMgr_EnableEffect(1, 0);
+        PCPostFXMgr_EnableEffect(1, 1);
+        PCPostFXMgr_SetEffectParam(1, 0, opacity);
+        Scene(0xFF0000FFu, 0xFF0000FFu);
+        std::vector<uint32_t> first = ReadBack();
+        g_PCPostFXMgr.RenderAll();
+        Scene(0xFFFF0000u, 0xFF00FF00u);
+        std::vector<uint32_t> second = ReadBack();
+        g_PCPostFXMgr.RenderAll();
+        std::vector<uint32_t> px = ReadBack();
+        const std::vector<uint32_t>& want = opacity > 1.0f ? first : second;
+        for (uint32_t y = 0; y < H; y += 7)
+            for (uint32_t x = 0; x < W; x += 5)
+                ASSERT_TRUE(Near(At(px, x, y), At(want, x, y), 2))
+                    << opacity << " at " << x << "," << y << " " << Hex(At(px, x, y)) << " " << Hex(At(want, x, y));
+    }
 }
 
 TEST_F(PostFXTest, TrailShowsThePreviousFrameFromTheSecondFrame)

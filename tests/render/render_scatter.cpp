@@ -71,6 +71,45 @@ protected:
         return GDI_gf_ReadDepth;
     }
 
+    /// A green square above the view axis in camera space (y from 0.1 to
+    /// 0.9) whose UVs run from 0 to uvMax, scattered with the layer flags;
+    /// answers the rasteriser's sprite count.
+    int32_t ScatterSquare(float uvMax, uint32_t layerFlags)
+    {
+        MATH_tdst_Vector points[4] = {{-0.4f, 0.1f, 3}, {0.4f, 0.1f, 3}, {0.4f, 0.9f, 3}, {-0.4f, 0.9f, 3}};
+        GEO_tdst_UV uvs[4] = {{0, 0}, {uvMax, 0}, {uvMax, uvMax}, {0, uvMax}};
+        GEO_tdst_Triangle tris[3] = {};
+        const uint16_t t[2][3] = {{0, 1, 2}, {0, 2, 3}};
+        for (int i = 0; i < 2; ++i)
+            for (int k = 0; k < 3; ++k) tris[i].auw_Index[k] = tris[i].auw_UV[k] = t[i][k];
+        tris[2].ul_Flags = 0xFFFFFFFF;
+        GEO_tdst_Element e = {};
+        e.l_NbTriangles = 2;
+        e.dst_Triangle = tris;
+        GEO_tdst_Geometry g = {};
+        g.l_NbPoints = 4;
+        g.dst_Point = points;
+        g.l_NbUVs = 4;
+        g.dst_UV = uvs;
+        g.l_NbElements = 1;
+        g.dst_Element = &e;
+        display->pst_CurrentPoints = points;
+        GEO_tdst_WorkWords* w = GEO_Work(display);
+        w->pst_UVs = uvs;
+        w->ul_ConstantColour = 0xFF00FF00u;
+        GFX_tdst_TextureParams params = {};
+        params.w_TextureIndex = -1;
+        params.f_Value16 = 1.0f;
+        params.f_Value40 = 10.0f;
+        params.f_Value52 = 100.0f;
+        MAT_tdst_Layer layer = {};
+        layer.ul_Flags = layerFlags;
+        const int32_t n = GDI_ScatterElement(display, &g, &layer, &e, &params);
+        display->pst_CurrentPoints = nullptr;
+        w->pst_UVs = nullptr;
+        return n;
+    }
+
     GDI_tdst_DisplayData* display = nullptr;
     MATH_tdst_Matrix identity;
 };
@@ -121,40 +160,43 @@ TEST_F(ScatterDriverTest, DepthReadBackGivesTheCameraDepthOfThePixel)
 TEST_F(ScatterDriverTest, ScatteredElementCoversItsSquareAndCameraYRunsDownTheScreen)
 {
     OpenWithCamera();
-    // A square above the view axis in camera space (y from 0.1 to 0.9).
-    MATH_tdst_Vector points[4] = {{-0.4f, 0.1f, 3}, {0.4f, 0.1f, 3}, {0.4f, 0.9f, 3}, {-0.4f, 0.9f, 3}};
-    GEO_tdst_UV uvs[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    GEO_tdst_Triangle tris[3] = {};
-    const uint16_t t[2][3] = {{0, 1, 2}, {0, 2, 3}};
-    for (int i = 0; i < 2; ++i)
-        for (int k = 0; k < 3; ++k) tris[i].auw_Index[k] = tris[i].auw_UV[k] = t[i][k];
-    tris[2].ul_Flags = 0xFFFFFFFF;
-    GEO_tdst_Element e = {};
-    e.l_NbTriangles = 2;
-    e.dst_Triangle = tris;
-    GEO_tdst_Geometry g = {};
-    g.l_NbPoints = 4;
-    g.dst_Point = points;
-    g.l_NbUVs = 4;
-    g.dst_UV = uvs;
-    g.l_NbElements = 1;
-    g.dst_Element = &e;
-    display->pst_CurrentPoints = points;
-    GEO_tdst_WorkWords* w = GEO_Work(display);
-    w->pst_UVs = uvs;
-    w->ul_ConstantColour = 0xFF00FF00u;
-    GFX_tdst_TextureParams params = {};
-    params.w_TextureIndex = -1;
-    params.f_Value16 = 1.0f;
-    params.f_Value40 = 10.0f;
-    params.f_Value52 = 100.0f;
-    MAT_tdst_Layer layer = {};
-    const int32_t n = GDI_ScatterElement(display, &g, &layer, &e, &params);
+    const int32_t n = ScatterSquare(1.0f, 0);
     EXPECT_GT(n, 500);
     std::vector<uint32_t> px = ReadBack();
     // Camera +y is down on the screen: the lower half is lit, the upper not.
     EXPECT_GT(Lit(px, 36, 64), 30);
     EXPECT_EQ(Lit(px, 0, 30), 0);
+}
+
+// A layer that repeats its texture (flag bits 0 and 1) over UVs 0..17 asks
+// for 544 x 544 sprites: the driver draws them in fixed-size batches and
+// stops at its frame cap (logged once); the next frame draws again.
+TEST_F(ScatterDriverTest, RepeatingLayerIsDrawnInBoundedBatchesUpToTheFrameCap)
+{
+    OpenWithCamera();
+    if (!opened) return;
+    const int32_t n = ScatterSquare(17.0f, 0x3);
+    EXPECT_GT(uint32_t(n), PCDRV_Cul_ScatterSpritesPerFrame) << "the layer asks for more than a frame draws";
+    EXPECT_EQ(PCDRV_ul_ScatterFrameSprites(), PCDRV_Cul_ScatterSpritesPerFrame);
+    EXPECT_EQ(PCDRV_ul_ScatterPending(), 0u);
+    EXPECT_LE(PCDRV_ul_ScatterBatchBytes(), size_t(4) * PCDRV_Cul_ScatterQuadsPerBatch * 24);
+    EXPECT_GT(Lit(ReadBack(), 36, 64), 10) << "the batches were drawn";
+    // A second element in the same frame draws nothing more.
+    ScatterSquare(1.0f, 0);
+    EXPECT_EQ(PCDRV_ul_ScatterFrameSprites(), PCDRV_Cul_ScatterSpritesPerFrame);
+    // The next frame takes sprites again.
+    PCDRV_v_Flip();
+    GDI_tdst_ScatterSprite sprite = {};
+    PCDRV_l_Request(18, 0);
+    PCDRV_l_Request(19, reinterpret_cast<uintptr_t>(&sprite));
+    EXPECT_EQ(PCDRV_ul_ScatterPending(), 1u);
+    PCDRV_l_Request(20, 0);
+    EXPECT_EQ(PCDRV_ul_ScatterFrameSprites(), 1u);
+    ERR_CloseLog();
+    const std::string log = Log();
+    const size_t at = log.find("[Scatter] more than 262144 sprites in one frame");
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find("[Scatter]", at + 1), std::string::npos) << "logged once";
 }
 
 }  // namespace

@@ -119,6 +119,15 @@ int32_t Volume()
     return int32_t(volume * 32768.0f);
 }
 
+// Switches the dynamic loader's list requests on again, unless the loading
+// screen still waits for the movie it chose to follow the load.
+void ResumeLoader()
+{
+    PCLoadingScreen* screen = PC_gpst_LoadingScreen;
+    bool waiting = screen && screen->IsNextMovieChosen();
+    if (ENG_gb_DynamicLoading && !waiting && cLoader_gpst_Loader) cLoader_gpst_Loader->i_Enabled = 1;
+}
+
 void SetVolumes(MOV_Movie* movie, int32_t volume)
 {
     for (uint32_t track = 0; track < 5; track++) MOV_SetVolume(movie, track, volume);
@@ -301,6 +310,8 @@ int VIDEO_Update()
             VIDEO_gb_Playing = 0;
             ENG_Step("SND_UnpauseAll");
             SND_UnpauseAll();
+            // No close follows a movie that did not open: the loader is switched on here.
+            ResumeLoader();
         }
     }
     if (VIDEO_gb_Playing)
@@ -345,7 +356,10 @@ void VIDEO_Close()
     s_StopRequested = 1;
     PCLoadingScreen* screen = PC_gpst_LoadingScreen;
     bool waiting = screen && screen->IsNextMovieChosen();
-    if (ENG_gb_DynamicLoading && !waiting && cLoader_gpst_Loader) cLoader_gpst_Loader->i_Enabled = 1;
+    ResumeLoader();
+    // The loading screen's movie ends here, opened or not: the wait passes to
+    // the next movie, whose close switches the loader on.
+    if (waiting) screen->EndNextMovieWait();
     if (!s_Movie) return;
     ENG_Step("PCRender_ResetVideoState");
     PCRender_ResetVideoState();
@@ -354,7 +368,6 @@ void VIDEO_Close()
     s_HandedOver = false;
     ReleaseTexture();
     s_HaveQuad = false;
-    if (waiting) screen->EndNextMovieWait();
 }
 
 void VIDEO_Pause()

@@ -43,6 +43,8 @@ int VIDEO_Load();
 int VIDEO_Update();
 int VIDEO_ShowFrame();
 void VIDEO_DrawFrame();
+/// Stops and frees the movie. Ends the loading screen's wait for its next
+/// movie (opened or not); otherwise switches the dynamic loader on again.
 void VIDEO_Close();
 void VIDEO_Pause();
 void VIDEO_Resume();
