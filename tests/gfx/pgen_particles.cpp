@@ -127,10 +127,10 @@ TEST_F(Particles, EveryVersionReadsBackWhatWasWritten)
             EXPECT_FLOAT_EQ(g->st_Gravity.z, -9);
             EXPECT_FLOAT_EQ(g->f_Friction, 0.9f);
             EXPECT_FLOAT_EQ(g->f_SpinMax, 2);
+            // Up to 12 each channel v becomes v/4 + v/8 + ... + v/128 (0xFF: 0x78).
             std::array<uint32_t, 4> colours = d.colours;
-            if (V <= 10) colours.fill(d.colours[0]);
-            if (V <= 12)
-                for (uint32_t& c : colours) c = MATH_BlendColor(0, c, 0.5f);
+            if (V <= 12) colours = {0x3F1F0F07u, 0x78000078u, 0x00780078u, 0x78787878u};
+            if (V <= 10) colours.fill(colours[0]);
             EXPECT_EQ(g->ul_ColourAStart, colours[0]);
             EXPECT_EQ(g->ul_ColourBStart, colours[1]);
             EXPECT_EQ(g->ul_ColourBEnd, colours[2]);

@@ -433,6 +433,36 @@ TEST_F(Bones, SpringDefaultBoxStopsAFall)
     }
 }
 
+// Two steps worked by hand. Rest (0, 1, 1) under a father at the origin, the
+// object let go 0.5 above it along y, dt 0.1, stiffness 10, damping 0.1, no
+// gravity or wind.
+// Step 1: the anchor moved by l = (0, -0.5, 0) from the stored start, t = 0,
+// so w = (t - l) / dt = (0, 5, 0); r = (0, 1, 0), k = 0.5;
+// a = -(0.1 x 5 + 10 x 0.5) r = (0, -5.5, 0); y = 1.5 - 5.5 x 0.01 = 1.445.
+// Step 2: l = 0, t = (0, -0.055, 0), w = (0, -0.55, 0), k = 0.445;
+// a = -(0.1 x -0.55 + 10 x 0.445) = -4.395; y = 1.445 - 0.055 - 0.04395.
+TEST_F(Bones, SpringAndDampingTermsOverTwoSteps)
+{
+    OBJ_tdst_GameObject* father = NewObject(0, 0, 0, 0);
+    OBJ_tdst_GameObject* o = NewObject(OBJ_C_IdentityFlag_Hierarchy);
+    Attach(o, father, {0, 1, 1});
+    contentkit::SpringFields f;
+    f.gravity[2] = 0;
+    LoadOne(o, 19, contentkit::SpringBlock(f, kLE));
+    MDF_ReinitAll(o);  // rest at (0, 1, 1)
+    Attach(o, father, {0, 1.5f, 1});
+    TIM_gf_FrameTime = 0.1f;
+    const float expected[] = {1.445f, 1.34605f};
+    for (float y : expected)
+    {
+        MDF_ApplyFlagged(o, MDF_Cul_DisplayPass);
+        EXPECT_NEAR(o->pst_Matrices->T.y, y, 1e-5f);
+        EXPECT_FLOAT_EQ(o->pst_Matrices->T.x, 0.0f);
+        EXPECT_FLOAT_EQ(o->pst_Matrices->T.z, 1.0f);
+        EXPECT_NEAR(OBJ_GetLocalMatrix(o)->T.y, y, 1e-5f);
+    }
+}
+
 TEST_F(Bones, SpringAtItsAnchorWithoutForcesStaysAndVersionsRead)
 {
     OBJ_tdst_GameObject* father = NewObject(0, 3, 0, 10);
