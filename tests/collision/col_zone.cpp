@@ -70,7 +70,8 @@ struct ZoneObject
     /// bit's change) that makes the object keep an overlap list.
     void EnterBroadPhase(COL_tdst_SAP* sap, bool keepsList)
     {
-        OBJ_ChangeIdentityFlags(o, o->ul_IdentityFlags | OBJ_C_IdentityFlag_Visu | OBJ_C_IdentityFlag_ColMap, 0xFFFFFFFFu);
+        const uint32_t cobs = OBJ_C_IdentityFlag_Visu | OBJ_C_IdentityFlag_ColMap;
+        OBJ_ChangeIdentityFlags(o, o->ul_IdentityFlags | cobs, 0xFFFFFFFFu);
         if (keepsList) KeepOverlapList();
         COL_SAP_AddObject(o, sap);
     }

@@ -150,8 +150,9 @@ float Elevation(const MATH_tdst_Vector* v)
 
 void WOR_World_ActivateObject(OBJ_tdst_GameObject* object, WOR_tdst_World* world)
 {
-    const uint32_t blocked = OBJ_C_ControlFlag_AIDisabled | OBJ_C_ControlFlag_AIInactive | OBJ_C_ControlFlag_Active;
-    if (IsBone(object) || (object->ul_ControlFlags & blocked) || !world->st_ActiveObjects.p_Base) return;
+    const uint32_t blocked = OBJ_C_ControlFlag_AIDisabled | OBJ_C_ControlFlag_AIInactive;
+    if (IsBone(object) || OBJ_b_IsActive(object) || (object->ul_ControlFlags & blocked)) return;
+    if (!world->st_ActiveObjects.p_Base) return;
     ARR_PtrValueTable_Add(&world->st_ActiveObjects, object, object->ul_IdentityFlags);
     object->ul_ControlFlags |= OBJ_C_ControlFlag_Active;
     WOR_tdst_EngineTables* t = &world->st_EngineTables;
