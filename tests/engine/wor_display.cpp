@@ -318,11 +318,16 @@ TEST_F(DisplayPass, VisibilityOnPlanesBehindAndAlwaysShown)
 // box path would read its type word as a corner.
 TEST_F(DisplayPass, CylinderIsCulledAndDetailedAsItsSphere)
 {
-    Thing cylinder({0, -40, 0}), sphere({0, -40, 0}), behind({0, 40, 0});
-    OBJ_BV_ConvertType(&cylinder.bv, OBJ_C_BV_Cylinder);
-    OBJ_BV_ConvertType(&sphere.bv, OBJ_C_BV_Sphere);
-    OBJ_BV_ConvertType(&behind.bv, OBJ_C_BV_Cylinder);
+    Thing cylinder({0, -4, 0}), sphere({0, -4, 0}), behind({0, 40, 0});
+    // Converted from the reference box (-1..1): centre 0, the box's radius.
+    for (Thing* t : {&cylinder, &sphere, &behind})
+    {
+        t->bv.st_RefMin = t->bv.st_GMin;
+        t->bv.st_RefMax = t->bv.st_GMax;
+        OBJ_BV_ConvertType(&t->bv, t == &sphere ? OBJ_C_BV_Sphere : OBJ_C_BV_Cylinder);
+    }
     ASSERT_EQ(OBJ_BV_GetType(&cylinder.bv), OBJ_C_BV_Cylinder);
+    ASSERT_GT(OBJ_f_BV_GetRadius(&sphere.bv), 0.0f);
     ASSERT_EQ(OBJ_f_BV_GetRadius(&cylinder.bv), OBJ_f_BV_GetRadius(&sphere.bv));
     for (Thing* t : {&cylinder, &sphere, &behind}) Add(*t);
     WOR_World_Display(world, display);
