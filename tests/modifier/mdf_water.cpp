@@ -531,10 +531,9 @@ TEST_F(Surface, DuplicateStepsOnceItsWorldLinksIt)
     NewSurface(source);
     OBJ_tdst_GameObject* copy = OBJ_GameObject_Duplicate(m_World, source, false, false, nullptr);
     m_Objects.push_back(copy);
-    MDF_tdst_WaterSurface* s = MDF_WaterSurface_Find(copy);
-    ASSERT_NE(s, nullptr);
-    ASSERT_NE(s, MDF_WaterSurface_Find(source));
-    const MATH_tdst_Vector at{1.0f, 1.0f, -0.1f};
+    ASSERT_NE(First(copy), nullptr);
+    ASSERT_NE(First(copy)->p_Data, First(source)->p_Data) << "a surface of its own";
+    const MATH_tdst_Vector at{0.5f, 0.5f, -0.1f};  // inside the first cell
     float v = 1.0f;
     const auto stepsOver = [&](int frames) {
         const uint64_t before = MDF_gull_WaterPatchSteps;
