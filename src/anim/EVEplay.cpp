@@ -476,7 +476,7 @@ bool EVE_PlayTrackList(EVE_tdst_TrackList* list, float* leftover)
         EVE_tdst_TrackParams* p = &list->pst_Params[i];
         OBJ_tdst_GameObject* target = track->pst_GameObject ? static_cast<OBJ_tdst_GameObject*>(track->pst_GameObject) : owner;
         if (!EVE_gb_WorldPass && i >= 2 && track->uw_NumEvents && Type(&track->pst_AllEvents[0]) == EVE_C_EventType_Key &&
-            target && !((target->ul_ControlFlags & 0x2u) && !(target->ul_ControlFlags & 0x4u)))
+            target && !(OBJ_b_IsLinked(target) && !OBJ_b_IsHiddenThisFrame(target)))
         {
             if ((target->ul_IdentityFlags & OBJ_C_IdentityFlag_Anims) && target->pst_Base && target->pst_Base->p_VisualOrAnim)
                 static_cast<ANI_tdst_Anim*>(target->pst_Base->p_VisualOrAnim)->uc_Flags &= uint8_t(~0x01u);

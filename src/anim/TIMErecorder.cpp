@@ -645,6 +645,8 @@ void CTimeRecorder::RewindObjects(float seconds)
             ++i;
             continue;
         }
+        // The entry steps back only while its history holds the whole step:
+        // it never plays before its first sample.
         if (e->ll_RecordedTime + stepUs >= 0)
         {
             e->ll_RecordedTime += stepUs;
@@ -681,7 +683,7 @@ void CTimeRecorder::FinishObjects()
     {
         OBJ_tdst_GameObject* o = e->pst_Object;
         if (!e->IsAIOnly()) e->EndRewind();
-        if (o->ul_IdentityFlags & OBJ_C_IdentityFlag_Anims) ANI_ApplyActionPlayersNow(o, 3);
+        if (o->ul_IdentityFlags & OBJ_C_IdentityFlag_ExtraMatrix) ANI_ApplyActionPlayersNow(o, 3);  // reference matrix
         if ((o->ul_IdentityFlags & OBJ_C_IdentityFlag_Dyna) && o->pst_Base && o->pst_Base->pst_Dynamics)
             o->pst_Base->pst_Dynamics->ul_Flags |= 0x800000u;
         if ((o->ul_IdentityFlags & OBJ_C_IdentityFlag_ZDM) && o->pst_Extended && o->pst_Extended->pst_Collision)

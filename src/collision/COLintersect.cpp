@@ -859,3 +859,21 @@ int COL_CapsuleTouchesTriangle(const V* sc, float sr, const V* p, float r, const
     if (Dot(off, off) > sr * sr) return 0;
     return SqrDistanceToLine(*p, nearest, *u) <= r * r;
 }
+
+int COL_BoxInCone(const V* apex, float length, const V* axis, const V* min, const V* max, float halfAngle)
+{
+    if (!(halfAngle > 0.0f)) return 0;
+    // The box as its bounding sphere: within the cone's length, then in its angle.
+    const V centre = Scale(Add(*min, *max), 0.5f);
+    const V half = Scale(Sub(*max, *min), 0.5f);
+    const float r = std::sqrt(Dot(half, half));
+    if (Dot(Sub(centre, *apex), *axis) > length + r) return 0;
+    return COL_SphereInCone(&centre, r, apex, axis, 0.0f, halfAngle);
+}
+
+int COL_RayBoxHit(const V* o, const V* dir, const V* min, const V* max, V* hit, float maxDistance)
+{
+    const V box[2] = {*min, *max};
+    float t = 0.0f;
+    return COL_RayHitBox(o, dir, box, hit, maxDistance, &t) != 0;
+}

@@ -122,3 +122,12 @@ int COL_SphereCylinderContact(const COL_tdst_V* c, float r, const COL_tdst_V* cc
 int COL_CapsuleTouchesTriangle(const COL_tdst_V* sc, float sr, const COL_tdst_V* p, float r, const COL_tdst_V* u,
                                const COL_tdst_V* v0, const COL_tdst_V* v1, const COL_tdst_V* v2,
                                const COL_tdst_V* n, COL_tdst_V* point, uint32_t* kind);
+/// 1 when the box min..max meets the cone of apex, unit axis, length and half
+/// angle (radians): the box's bounding sphere within the length along the
+/// axis and in the cone (COL_SphereInCone). 0 for a half angle of 0 or less.
+int COL_BoxInCone(const COL_tdst_V* apex, float length, const COL_tdst_V* axis, const COL_tdst_V* min,
+                  const COL_tdst_V* max, float halfAngle);
+/// COL_RayHitBox on the box min..max: 1 on a hit within maxDistance, the hit
+/// point (the origin when it lies inside) written to hit when asked.
+int COL_RayBoxHit(const COL_tdst_V* origin, const COL_tdst_V* direction, const COL_tdst_V* min,
+                  const COL_tdst_V* max, COL_tdst_V* hit, float maxDistance);

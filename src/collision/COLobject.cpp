@@ -98,7 +98,7 @@ void COL_ResetObjectCollision(OBJ_tdst_GameObject* object)
     else
         object->w_SweepSlot = -1;
     COL_tdst_ObjectCollision* col = COL_GetObjectCollision(object, false);
-    if ((object->ul_ControlFlags & OBJ_C_ControlFlag_ReportBuffer) && col && col->pst_Report)
+    if (OBJ_b_HasReportBuffer(object) && col && col->pst_Report)
         col->pst_Report->ul_Count = 0;
     ResetZones(object, col);
     ResetCobs(object, col);

@@ -30,15 +30,21 @@ constexpr uint32_t kMaxIterations = 6;
 constexpr uint32_t kActive = 0x80000000u, kRotating = 0x10000, kOnGround = 0x400000, kWallContact = 0x800000,
                    kFrozen = 0x20000000;
 constexpr uint32_t kMovers = OBJ_C_IdentityFlag_ZDM;
-constexpr uint32_t kRunnable = OBJ_C_ControlFlag_Live | OBJ_C_ControlFlag_Active | OBJ_C_ControlFlag_ReportBuffer;
 
 bool Attached(const OBJ_tdst_GameObject* o) { return (o->ul_IdentityFlags & OBJ_C_IdentityFlag_Hierarchy) != 0; }
+
+/// A mover the pass tests: live, active, with a report buffer, AI enabled.
+bool Runnable(const OBJ_tdst_GameObject* o)
+{
+    return OBJ_b_TestControlFlag(o, OBJ_C_ControlFlag_Live) && OBJ_b_IsActive(o) && OBJ_b_HasReportBuffer(o) &&
+           !OBJ_b_TestControlFlag(o, OBJ_C_ControlFlag_AIDisabled);
+}
 
 // A candidate of the overlap list takes part when it has collision objects,
 // is active and is not attached to the mover.
 bool Candidate(OBJ_tdst_GameObject* a, OBJ_tdst_GameObject* b)
 {
-    if (!b || !(b->ul_IdentityFlags & OBJ_C_IdentityFlag_ColMap) || !(b->ul_ControlFlags & OBJ_C_ControlFlag_Active))
+    if (!b || !(b->ul_IdentityFlags & OBJ_C_IdentityFlag_ColMap) || !OBJ_b_IsActive(b))
         return false;
     return !Attached(b) || COL_pst_Father(b) != a;
 }
@@ -104,7 +110,7 @@ bool RestTest(OBJ_tdst_GameObject* o, V* m)
         {
             const OBJ_tdst_GameObject* b = list->ppst_Objects[i];
             partner = b && (b->ul_IdentityFlags & OBJ_C_IdentityFlag_ColMap) &&
-                      (b->ul_IdentityFlags & OBJ_C_IdentityFlag_Dyna) && (b->ul_ControlFlags & OBJ_C_ControlFlag_Active);
+                      (b->ul_IdentityFlags & OBJ_C_IdentityFlag_Dyna) && OBJ_b_IsActive(b);
         }
     if (partner)
     {
@@ -129,7 +135,7 @@ bool RestTest(OBJ_tdst_GameObject* o, V* m)
 
 void AddToBroadPhase(WOR_tdst_World* world, OBJ_tdst_GameObject* o)
 {
-    if ((o->ul_ControlFlags & OBJ_C_ControlFlag_HasCobs) || !world || !world->pst_BroadPhase) return;
+    if (OBJ_b_HasCobs(o) || !world || !world->pst_BroadPhase) return;
     o->ul_ControlFlags |= OBJ_C_ControlFlag_HasCobs;
     COL_SAP_AddObject(o, world->pst_BroadPhase);
     COL_SAP_SortAxes(world->pst_BroadPhase, 0);
@@ -249,8 +255,7 @@ void COL_FirstPass(WOR_tdst_World* world)
     c->b_UseStart = 0;
     COL_Report_SetCount(world, 0);
     WOR_ForEachObject(&world->st_EngineTables.st_ZDM, [&](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
-        if ((o->ul_ControlFlags & kRunnable) != kRunnable || (o->ul_ControlFlags & OBJ_C_ControlFlag_AIDisabled))
-            return;
+        if (!Runnable(o)) return;
         DYN_tdst_Dynamics* d = COL_pst_Dyn(o);
         if (d && (d->ul_Flags & kFrozen)) return;
         if (COL_FirstCollidingZone(o) < 0) return;
@@ -313,11 +318,11 @@ void COL_ComputeObjectCollisions(OBJ_tdst_GameObject* o)
     c->ul_Iteration = 0;
     c->b_UseStart = 1;
     c->uc_NbRetests = 0;
-    if (!(o->ul_ControlFlags & OBJ_C_ControlFlag_Active) || (o->ul_ControlFlags & OBJ_C_ControlFlag_AIDisabled)) return;
+    if (!OBJ_b_IsActive(o) || OBJ_b_TestControlFlag(o, OBJ_C_ControlFlag_AIDisabled)) return;
     c->b_SingleObject = 1;
     if (world->pst_BroadPhase) COL_SAP_SortAxes(world->pst_BroadPhase, 0);
     COL_tdst_OverlapList* list = COL_pst_Overlaps(o);
-    if (!(o->ul_ControlFlags & OBJ_C_ControlFlag_ReportBuffer) || COL_FirstCollidingZone(o) < 0 || !list ||
+    if (!OBJ_b_HasReportBuffer(o) || COL_FirstCollidingZone(o) < 0 || !list ||
         !list->ul_Count)
         return;
     COL_pst_Zones(o)->uw_State = 0;

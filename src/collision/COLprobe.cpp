@@ -362,8 +362,8 @@ void COL_ComputeElementCollisions(WOR_tdst_World* world)
     WOR_ForEachObject(&world->st_EngineTables.st_ZDM, [&](OBJ_tdst_GameObject* a, ARR_tdst_PtrValueEntry*) {
         const uint32_t first = COL_Report_Count(world);
         c->ul_NbReports = first;
-        const uint32_t need = OBJ_C_ControlFlag_Active | OBJ_C_ControlFlag_ReportBuffer;
-        if ((a->ul_ControlFlags & need) != need || (a->ul_ControlFlags & OBJ_C_ControlFlag_AIDisabled)) return;
+        if (!OBJ_b_IsActive(a) || !OBJ_b_HasReportBuffer(a) || OBJ_b_TestControlFlag(a, OBJ_C_ControlFlag_AIDisabled))
+            return;
         DYN_tdst_Dynamics* d = COL_pst_Dyn(a);
         if (!d || !(d->ul_Flags & kProbe)) return;
         COL_tdst_OverlapList* list = COL_pst_Overlaps(a);
@@ -377,7 +377,7 @@ void COL_ComputeElementCollisions(WOR_tdst_World* world)
         {
             OBJ_tdst_GameObject* b = list->ppst_Objects[i];
             if (!b || !(b->ul_IdentityFlags & OBJ_C_IdentityFlag_ColMap) ||
-                !(b->ul_ControlFlags & OBJ_C_ControlFlag_Active))
+                !OBJ_b_IsActive(b))
                 continue;
             if ((b->ul_IdentityFlags & OBJ_C_IdentityFlag_Hierarchy) && COL_pst_Father(b) == a) continue;
             COL_Context_SetPair(a, b);

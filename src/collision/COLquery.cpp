@@ -85,7 +85,10 @@ uint8_t COL_CollectObjects(OBJ_tdst_GameObject* asker, uint32_t selector, uint32
 {
     code &= 0xFFu;
     bool zoneTable = false;
-    if (!asker || !world || !out || n >= kZoneNumbers || !TestOf(code, &zoneTable)) return 0;
+    if (!asker || !world || !out || !TestOf(code, &zoneTable)) return 0;
+    // 252 and 253 test bounding volumes only: their zone number is unused.
+    const bool usesZone = code != 252 && code != 253;
+    if (usesZone && n >= kZoneNumbers) return 0;
     if (code < kZoneNumbers && !(asker->ul_IdentityFlags & OBJ_C_IdentityFlag_ZDE)) return 0;
     ARR_tdst_PtrValueTable* table = zoneTable ? &world->st_EngineTables.st_ZDE : &world->st_ActiveObjects;
     uint32_t count = 0;
@@ -128,8 +131,7 @@ uint32_t COL_CollectLinked(const COL_tdst_ObjectLink* holder, uint32_t selector,
 int COL_ZoneSwept(OBJ_tdst_GameObject* asker, const MATH_tdst_Vector* p, const MATH_tdst_Vector* q,
                   OBJ_tdst_GameObject* other, uint32_t n)
 {
-    const uint32_t present = OBJ_C_ControlFlag_Active;
-    if (!asker || !other || !(asker->ul_ControlFlags & present) || !(other->ul_ControlFlags & present)) return 0;
+    if (!asker || !other || !OBJ_b_IsActive(asker) || !OBJ_b_IsActive(other)) return 0;
     COL_tdst_ZoneSet* mine = ZoneSet(asker);
     COL_tdst_ZoneSet* theirs = ZoneSet(other);
     if (!mine || !theirs || !mine->pst_Matrix || n >= kZoneNumbers) return 0;

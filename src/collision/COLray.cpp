@@ -116,9 +116,12 @@ uint16_t FilterMask(OBJ_tdst_GameObject* o)
     return z ? z->uw_FilterMask : 0;
 }
 
-bool Takes(OBJ_tdst_GameObject* o, const OBJ_tdst_GameObject* caster, const COL_tdst_RayFilter* f, uint32_t status)
+/// A live object other than the caster that passes the filter; needActive
+/// asks for an object of the active tables too.
+bool Takes(OBJ_tdst_GameObject* o, const OBJ_tdst_GameObject* caster, const COL_tdst_RayFilter* f, bool needActive)
 {
-    if (o == caster || (o->ul_ControlFlags & status) != status) return false;
+    if (o == caster || !OBJ_b_TestControlFlag(o, OBJ_C_ControlFlag_Live) || (needActive && !OBJ_b_IsActive(o)))
+        return false;
     return !f || AI_ObjectMaskTest(o, f->ul_Selector, f->ul_Required, f->ul_Forbidden);
 }
 
@@ -713,7 +716,7 @@ void ForActive(WOR_tdst_World* world, Fn fn)
         if (!ARR_IsFreeEntry(e->p) && !fn(static_cast<OBJ_tdst_GameObject*>(e->p))) return;
 }
 
-const uint32_t kTakesPart = OBJ_C_ControlFlag_Live | OBJ_C_ControlFlag_Active;
+constexpr bool kTakesPart = true;  // live and active
 
 // ------------------------------------------------------------ visuals
 
@@ -879,7 +882,7 @@ OBJ_tdst_GameObject* COL_RayCastBounds(WOR_tdst_World* world, const V* origin, c
     OBJ_tdst_GameObject* found = nullptr;
     float best = 0.0f;
     ForActive(world, [&](OBJ_tdst_GameObject* o) {
-        if (!o->pst_BV || !Takes(o, nullptr, filter, OBJ_C_ControlFlag_Live)) return true;
+        if (!o->pst_BV || !Takes(o, nullptr, filter, false)) return true;
         if (skipPassed && (o->ul_ControlFlags & kPassedThrough)) return true;
         float d = -1.0f;
         const int type = OBJ_BV_GetType(o->pst_BV);

@@ -67,7 +67,7 @@ void InsertEnd(COL_tdst_SAP* t, OBJ_tdst_GameObject* o, uint8_t flags, const voi
 
 bool KeepsOverlapList(const OBJ_tdst_GameObject* o)
 {
-    return (o->ul_ControlFlags & OBJ_C_ControlFlag_ReportBuffer) && o->pst_Extended &&
+    return OBJ_b_HasReportBuffer(o) && o->pst_Extended &&
            o->pst_Extended->pst_Collision && o->pst_Extended->pst_Collision->pst_Report;
 }
 
@@ -254,7 +254,7 @@ void COL_SAP_AddTable(COL_tdst_SAP* t, ARR_tdst_PtrValueTable* table)
         if (t->uw_EndPointCount >= COL_Cul_SAPAddLimit) return;
         if (ARR_IsFreeEntry(e->p)) continue;
         OBJ_tdst_GameObject* o = static_cast<OBJ_tdst_GameObject*>(e->p);
-        if ((o->ul_ControlFlags & OBJ_C_ControlFlag_HasCobs) && o->w_SweepSlot == -1) COL_SAP_AddObject(o, t);
+        if (OBJ_b_HasCobs(o) && o->w_SweepSlot == -1) COL_SAP_AddObject(o, t);
     }
 }
 

@@ -15,8 +15,6 @@ namespace
 {
 typedef MATH_tdst_Vector V;
 
-constexpr uint8_t kPresent = 0x1, kMoving = 0x20, kInBroadPhase = 0x80;
-
 [[noreturn]] void Fatal(const char* text)
 {
     ERR_ReportFatal(0, __FILE__, __LINE__, "type", text, nullptr, 1);
@@ -131,7 +129,7 @@ const COL_tdst_Zone* QueryZone(OBJ_tdst_GameObject* owner, uint32_t n)
 
 bool BothPresent(OBJ_tdst_GameObject* a, OBJ_tdst_GameObject* b)
 {
-    return (a->uc_StateFlags & kPresent) && (b->uc_StateFlags & kPresent);
+    return OBJ_b_IsActive(a) && OBJ_b_IsActive(b);
 }
 
 int PointInZone(const COL_tdst_Zone* zone, OBJ_tdst_GameObject* owner, const V& point)
@@ -196,14 +194,14 @@ int COL_BVsIntersect(OBJ_tdst_GameObject* a, OBJ_tdst_GameObject* b)
 int COL_ObjectsCollide(OBJ_tdst_GameObject* a, OBJ_tdst_GameObject* b, int boxA, int boxB, int broad)
 {
     const COL_tdst_SAP* sap = WOR_gpst_CurrentWorld ? WOR_gpst_CurrentWorld->pst_BroadPhase : nullptr;
-    if (broad && !(sap && (a->uc_StateFlags & kInBroadPhase) && (b->uc_StateFlags & kInBroadPhase) &&
+    if (broad && !(sap && OBJ_b_HasCobs(a) && OBJ_b_HasCobs(b) &&
                    a->w_SweepSlot >= 0 && b->w_SweepSlot >= 0 && a->w_SweepSlot != b->w_SweepSlot &&
                    uint32_t(a->w_SweepSlot) < COL_Cul_SAPSlots && uint32_t(b->w_SweepSlot) < COL_Cul_SAPSlots &&
-                   ((a->uc_StateFlags | b->uc_StateFlags) & kMoving)))
+                   (OBJ_b_HasReportBuffer(a) || OBJ_b_HasReportBuffer(b))))
         broad = 0;
     if (!(a->ul_IdentityFlags & OBJ_C_IdentityFlag_OBBox)) boxA = 0;
     if (!(b->ul_IdentityFlags & OBJ_C_IdentityFlag_OBBox)) boxB = 0;
-    const bool aFirst = a->uc_StateFlags & kMoving;
+    const bool aFirst = OBJ_b_HasReportBuffer(a);
     OBJ_tdst_GameObject* p = aFirst ? a : b;
     OBJ_tdst_GameObject* q = aFirst ? b : a;
     const int boxP = aFirst ? boxA : boxB, boxQ = aFirst ? boxB : boxA;

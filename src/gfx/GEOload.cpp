@@ -389,8 +389,9 @@ GFX_tdst_Object* GEO_ul_Load(GFX_tdst_Object*, OBJ_tdst_LoadCursor* c, uint32_t,
     OBJ_Cursor_Skip(c, 4, kAbsent);
     if (version <= 1) OBJ_Cursor_U32(c);
     if (c->b_Bad) return Fail(g, c, "geometry shorter than its header");
-    if (int32_t(points) > GEO_Cl_WorkPoints || points > 0xFFFF + 1)
-        return Fail(g, c, "geometry point count beyond the work area");
+    // Triangles name points by 16-bit index; the draw clamps its work to the
+    // work area's arrays on its own.
+    if (points > 0xFFFF + 1) return Fail(g, c, "geometry point count beyond 16-bit indices");
     if (!OBJ_Cursor_Fits(c, points, 12) || !OBJ_Cursor_Fits(c, uvs, 8) || !OBJ_Cursor_Fits(c, elements, 8))
         return Fail(g, c, "geometry counts beyond the data");
     g->l_NbPoints = int32_t(points);

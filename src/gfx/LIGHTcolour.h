@@ -12,6 +12,10 @@ void MATH_ModulateColorArray(const uint32_t* source, const uint32_t* factors, in
 /// a for t <= 0.02, b for t >= 0.98, else the sum of seven parts (1/2 .. 1/128),
 /// each taken from b or a by the bits of round(t x 256).
 uint32_t MATH_BlendColor(uint32_t a, uint32_t b, float t);
+/// The colour of an old file brought halfway toward black, the one rule of
+/// every reader that converts one: the colour blended with 0 at 0.5 (0xFF
+/// becomes 0x78).
+inline uint32_t MATH_ul_HalveOldColor(uint32_t colour) { return MATH_BlendColor(colour, 0, 0.5f); }
 uint32_t MATH_ScaleColor(uint32_t colour, float t);
 uint32_t MATH_ScaleColorDirect(uint32_t colour, float t);
 /// The 8-bit fraction of t: the low byte of the bits of t + 49152.0.

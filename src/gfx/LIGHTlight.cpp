@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "collision/COLintersect.h"
 #include "collision/COLreport.h"
 #include "engine/ENGine/pending/ENGpendingCollision.h"
 #include "engine/OBJects/OBJBoundingvolume.h"
@@ -101,7 +102,7 @@ GFX_tdst_Object* LIGHT_Load(GFX_tdst_Object*, OBJ_tdst_LoadCursor* c, uint32_t, 
     if (version < 2 && (flags & 0x8)) flags = (flags & ~0x8u) | 0x200000;
     if (version < 3) flags = (flags & ~0x8FE60u) | 0x100;
     uint32_t colour = OBJ_Cursor_U32(c);
-    if (version < 4) colour = MATH_BlendColor(colour, 0, 0.5f);
+    if (version < 4) colour = MATH_ul_HalveOldColor(colour);
     if (version >= 5) OBJ_Cursor_Skip(c, 4, kAbsent);
     auto* l = OBJ_New<LIGHT_tdst_Light>();
     GFX_Object_Init(&l->st_Header, GFX_C_Type_Light);

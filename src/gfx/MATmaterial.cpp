@@ -182,7 +182,7 @@ GFX_tdst_Object* MAT_LoadLayered(GFX_tdst_Object*, OBJ_tdst_LoadCursor* c, uint3
     if (version >= 2 || (version == 1 && size == 64)) OBJ_Cursor_Skip(c, 4, LOA_C_StreamAbsent);
     if (c->b_Bad) return Bad(c, "layered material shorter than its header");
 
-    if (version <= 3) colour = MATH_BlendColor(colour, 0, 0.5f);
+    if (version <= 3) colour = MATH_ul_HalveOldColor(colour);
     if (version < 2) options = 26;
 
     auto* m = OBJ_New<MAT_tdst_LayeredMaterial>();

@@ -20,7 +20,6 @@
 namespace
 {
 
-constexpr uint32_t kFinished = 0x08;       // game object state flag: hidden, the generator has finished
 constexpr uint32_t kPaused = 0x04000000;   // game object control flag
 constexpr uint32_t kDrawNow = GDI_Cul_OF_TransparentAtOnce;
 constexpr uint32_t kInSortedPass = GDI_Cul_OF_TransparentAllAtOnce;
@@ -248,7 +247,7 @@ void PGEN_Render(OBJ_tdst_GameObject* o)
     if (!g || !list || !d) return;
     if (!(g->ul_Flags & PGEN_Cul_Active))
     {
-        o->uc_StateFlags |= kFinished;
+        o->uc_StateFlags |= OBJ_C_StateFlag_KeptHidden;  // the generator has finished
         return;
     }
     if (!(d->ul_ObjectFlags & kInSortedPass) && (g->ul_Flags & PGEN_Cul_DepthSorted))
@@ -271,7 +270,7 @@ void PGEN_Render(OBJ_tdst_GameObject* o)
     }
     bool any = false;
     for (int32_t i = 0; i < list->l_Count && !any; ++i) any = list->pst_Emitters[i].uw_Count > 0;
-    if (!(o->ul_ControlFlags & OBJ_C_ControlFlag_Hidden) && any)
+    if (!OBJ_b_IsHiddenThisFrame(o) && any)
     {
         const uint32_t savedFlags = d->ul_ObjectFlags;
         d->ul_ObjectFlags |= kDrawNow;

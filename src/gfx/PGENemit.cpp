@@ -361,7 +361,7 @@ void PGEN_Emit(OBJ_tdst_GameObject* object, PGEN_tdst_Generator* g, PGEN_tdst_Em
             if (e->l_Budget < 0) e->l_Budget = 0;
         }
         if (n <= 0) continue;
-        if (object) object->uc_StateFlags &= uint8_t(~0x08u);
+        if (object) object->uc_StateFlags &= uint8_t(~OBJ_C_StateFlag_KeptHidden);
         const MATH_tdst_Matrix* F0 = e->st_Frame.lType == 0 && object && object->pst_Matrices
                                          ? OBJ_pst_GetAbsoluteMatrix(object)
                                          : &e->st_Frame;
@@ -414,7 +414,7 @@ void PGEN_EmitParticle(PGEN_tdst_Generator* g, OBJ_tdst_GameObject* object, cons
     MATH_InitVector(&p->st_Speed, q.x, q.y, q.z);
     std::memcpy(&p->ul_Rotation, &q.w, 4);
     if (e->pul_Angles) e->pul_Angles[2 * (e->uw_Count - 1)] = e->pul_Angles[2 * (e->uw_Count - 1) + 1] = 0;
-    object->uc_StateFlags &= uint8_t(~0x08u);
+    object->uc_StateFlags &= uint8_t(~OBJ_C_StateFlag_KeptHidden);
 }
 
 void PGEN_SetRadialVelocity(PGEN_tdst_EmitterList* list, const MATH_tdst_Vector* point, float a, float b, float e)

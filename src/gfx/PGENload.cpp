@@ -263,7 +263,7 @@ GFX_tdst_Object* PGEN_Load(GFX_tdst_Object*, OBJ_tdst_LoadCursor* c, uint32_t, u
     }
     if (V <= 12)
         for (uint32_t* colour : {&g->ul_ColourAStart, &g->ul_ColourBStart, &g->ul_ColourBEnd, &g->ul_ColourCEnd})
-            *colour = MATH_BlendColor(0, *colour, 0.5f);
+            *colour = MATH_ul_HalveOldColor(*colour);
     if (V > 17) g->ul_SoundKey = OBJ_Cursor_U32(c);
     if (V > 18) OBJ_Cursor_U32(c);
     if (V > 21)
@@ -408,7 +408,7 @@ int32_t PGEN_AddEmitter(PGEN_tdst_Generator* g, OBJ_tdst_GameObject* object, con
         MATH_MakeMatrix(&e.st_Frame, I, J, K, &T, &unit, 6);
     }
     e.st_LocalFrame = e.st_Frame;
-    object->uc_StateFlags &= uint8_t(~0x08u);
+    object->uc_StateFlags &= uint8_t(~OBJ_C_StateFlag_KeptHidden);
     return e.l_Id;
 }
 

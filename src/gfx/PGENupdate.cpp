@@ -395,7 +395,8 @@ bool PGEN_Update(OBJ_tdst_GameObject* o, PGEN_tdst_Generator* g, PGEN_tdst_Emitt
         const PGEN_tdst_Emitter& e = list->pst_Emitters[ei];
         alive = e.uw_Count > 0 || ((g->ul_Flags & PGEN_Cul_Budget) && e.l_Budget > 0);
     }
-    if (!alive && (g->ul_Flags & (PGEN_Cul_Budget | PGEN_Cul_NoEmission)) && o) o->uc_StateFlags |= 0x08;
+    if (!alive && (g->ul_Flags & (PGEN_Cul_Budget | PGEN_Cul_NoEmission)) && o)
+        o->uc_StateFlags |= OBJ_C_StateFlag_KeptHidden;
     return !alive;
 }
 

@@ -417,7 +417,7 @@ void MDF_World_ApplyEngineModifiers(WOR_tdst_World* world)
     if (!world) return;
     WOR_ForEachObject(&world->st_EngineTables.st_ClassModifiersB, [](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
         // The status word's 0x4 skips an object; the state byte's 0x4 (fixed up after loading) does not.
-        if (!(o->ul_ControlFlags & OBJ_C_ControlFlag_Hidden)) MDF_ApplyFlagged(o, MDF_Cul_EnginePass);
+        if (!OBJ_b_IsHiddenThisFrame(o)) MDF_ApplyFlagged(o, MDF_Cul_EnginePass);
     });
 }
 

@@ -113,7 +113,7 @@ void MDF_Shadow_MarkVisible()
     {
         OBJ_tdst_GameObject* o = d->pst_Owner;
         if (!(d->ul_Flags & MDF_Cul_Shadow_DrawWhenActive) || !o) continue;
-        if ((o->uc_StateFlags & 0x1u) && !(o->uc_StateFlags & 0x4u)) MDF_gst_Services.pfn_ShadowRequestClear(o);
+        if (OBJ_b_IsActive(o) && !OBJ_b_IsHiddenThisFrame(o)) MDF_gst_Services.pfn_ShadowRequestClear(o);
     }
 }
 

@@ -334,7 +334,7 @@ void SpreadUpdate(MDF_tdst_Modifier* m)
                     if (e)
                     {
                         if (GDI_gpst_CurrentDisplay) GDI_DepthLists_ForgetObject(GDI_gpst_CurrentDisplay, e);
-                        e->uc_StateFlags |= 0x8u;
+                        e->uc_StateFlags |= OBJ_C_StateFlag_KeptHidden;
                     }
         }
         break;

@@ -567,7 +567,7 @@ void MDF_WaterSurface_Step(MDF_tdst_WaterSurface* s, MDF_tdst_WaterPatch* p, flo
         }
         if (s->f_NearDistance != 0.0f && d > s->f_NearDistance) far = true;
     }
-    if (!s->pst_Owner || !(s->pst_Owner->uc_StateFlags & 0x2u)) return;
+    if (!s->pst_Owner || !OBJ_b_IsLinked(s->pst_Owner)) return;
     ++MDF_gull_WaterPatchSteps;
     const int32_t nx = p->uc_Nx, ny = p->uc_Ny;
     float* A = s_Accel;

@@ -11,7 +11,9 @@
 #include "engine/ENGine/pending/ENGdemoFlow.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
+#include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORworld.h"
+#include "sdk/ARRays/ARRlist.h"
 #include "sdk/ARRays/ARRtable.h"
 #include "engine/OBJects/OBJload.h"
 #include "gfx/GEOobject.h"
@@ -26,6 +28,20 @@ void RecordStrip(GEO_tdst_Geometry* g, GFX_tdst_Object*)
 {
     g_Strip.assign(g->dst_Point, g->dst_Point + g->l_NbPoints);
 }
+
+/// A world's display tables: linking an object there shows it (control bit
+/// 0x2), so the tracks after its second play outside the event pass.
+struct DisplayTables
+{
+    WOR_tdst_World w{};
+    DisplayTables() { ARR_List_Init(&w.st_DisplayList, nullptr); }
+    ~DisplayTables() { ARR_List_Free(&w.st_DisplayList); }
+    void Link(OBJ_tdst_GameObject* o)
+    {
+        WOR_World_LinkObject(o, &w);
+        EXPECT_TRUE(OBJ_b_IsLinked(o));
+    }
+};
 
 float Distance(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
 {
@@ -57,7 +73,8 @@ TEST(AnimDemo, LeverBendsAndPlatformRises)
     ASSERT_NE(anim->pst_ActionKit, nullptr);
     ASSERT_NE(anim->pst_TemplateSkeleton, nullptr);
     ANI_AttachAnimation(l, nullptr);
-    l->ul_ControlFlags |= 0x2;  // shown: the tracks after the second play outside the event pass
+    DisplayTables shown;
+    shown.Link(l);
     ASSERT_NE(anim->pst_Skeleton, nullptr);
     ASSERT_EQ(anim->pst_Skeleton->l_Count, 3);
     // The demo flow starts the lever's first action, as a script would.
@@ -111,7 +128,8 @@ TEST(AnimDemo, LeverTrailFollowsItsMiddleBoneAndTip)
     ANI_tdst_Anim* anim = ANI_GetAnim(l);
     ASSERT_NE(anim, nullptr);
     ANI_AttachAnimation(l, nullptr);
-    l->ul_ControlFlags |= 0x2;
+    DisplayTables shown;
+    shown.Link(l);
     ASSERT_NE(anim->pst_Skeleton, nullptr);
     ASSERT_EQ(anim->pst_Skeleton->l_Count, 3);
     ACT_Action_Set(l, 0, false, nullptr);

@@ -151,8 +151,7 @@ public:
     {
         OBJ_tdst_GameObject* o =
             Object(OBJ_C_IdentityFlag_ZDM | (dynamics ? OBJ_C_IdentityFlag_Dyna : 0u), at);
-        o->ul_ControlFlags |= OBJ_C_ControlFlag_ReportBuffer;
-        COL_CreateReportBuffer(o);
+        OBJ_CreateReportBuffer(o);
         COL_tdst_ZoneSet* z = COL_CreateZoneSet(o);
         z->pst_Descriptor = COL_CreateZoneDescriptor();
         z->pst_Descriptor->uw_Users = 1;

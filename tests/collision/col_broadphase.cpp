@@ -33,10 +33,13 @@ struct Scene
     COL_tdst_SAP* T() { return world.pst_BroadPhase; }
 
     /// A box (half extents h) or a sphere (radius h, centre offset along x)
-    /// at p, keeping an overlap list unless told otherwise.
-    OBJ_tdst_GameObject* Add(MATH_tdst_Vector p, float h, bool sphere, bool keepsList = true)
+    /// at p, keeping an overlap list unless told otherwise. Its collision
+    /// objects come with the identity change that adds them (the cob flag the
+    /// broad phase takes); cobs false leaves them out.
+    OBJ_tdst_GameObject* Add(MATH_tdst_Vector p, float h, bool sphere, bool keepsList = true, bool cobs = true)
     {
-        OBJ_tdst_GameObject* o = OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject);
+        OBJ_tdst_GameObject* o = OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_Visu);
+        if (cobs) OBJ_ChangeIdentityFlags(o, o->ul_IdentityFlags | OBJ_C_IdentityFlag_ColMap, 0xFFFFFFFFu);
         o->pst_Matrices[0].T = p;
         if (sphere)
         {
@@ -50,12 +53,7 @@ struct Scene
             o->pst_BV->st_GMin = {-h, -h * 0.5f, -h};
             o->pst_BV->st_GMax = {h, h * 0.5f, h};
         }
-        o->ul_ControlFlags |= OBJ_C_ControlFlag_HasCobs;
-        if (keepsList)
-        {
-            COL_CreateReportBuffer(o);
-            o->ul_ControlFlags |= OBJ_C_ControlFlag_ReportBuffer;
-        }
+        if (keepsList) OBJ_CreateReportBuffer(o);
         objects.push_back(o);
         return o;
     }
@@ -65,7 +63,7 @@ struct Scene
         COL_tdst_OverlapList* l = o->pst_Extended && o->pst_Extended->pst_Collision
                                       ? o->pst_Extended->pst_Collision->pst_Report
                                       : nullptr;
-        if (!l || !(o->ul_ControlFlags & OBJ_C_ControlFlag_ReportBuffer)) return {};
+        if (!l || !OBJ_b_HasReportBuffer(o)) return {};
         std::vector<OBJ_tdst_GameObject*> out;
         for (uint32_t i = 0; i < l->ul_Count; ++i) out.push_back(l->ppst_Objects[i]);
         return out;
@@ -234,8 +232,8 @@ TEST(ColBroadPhase, AddingStopsAtThe513thObject)
     ARR_tdst_PtrValueTable table{};
     ARR_PtrValueTable_Init(&table, 600, ARR_Cf_NoCompaction);
     for (OBJ_tdst_GameObject* o : s.objects) ARR_PtrValueTable_Add(&table, o, 0);
-    OBJ_tdst_GameObject* unflagged = s.Add({0, 0, 0}, 1, false);
-    unflagged->ul_ControlFlags &= ~OBJ_C_ControlFlag_HasCobs;
+    OBJ_tdst_GameObject* unflagged = s.Add({0, 0, 0}, 1, false, true, false);
+    ASSERT_FALSE(OBJ_b_HasCobs(unflagged));
     ARR_PtrValueTable_Add(&table, unflagged, 0);
     COL_SAP_AddActiveObjects(s.T(), &table);
     EXPECT_EQ(s.T()->uw_EndPointCount, 1024);

@@ -191,7 +191,7 @@ TEST_F(Probe, MaterialsElevenAndTwelveNeverStopAProbe)
         sc.Link(ball, sc.MeshObject(m));
         Run();
         EXPECT_EQ(sc.Count(), id == 13 ? 1u : 0u) << "material " << id;
-        ball->ul_ControlFlags &= ~OBJ_C_ControlFlag_Active;  // the next ball probes alone
+        WOR_World_DeactivateObject(ball, &sc.world);  // the next ball probes alone
         Scene::Dyn(ball)->ul_Flags &= ~DYN_C_Probe;
     }
 }

@@ -12,6 +12,7 @@
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
+#include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORworld.h"
 
 namespace
@@ -19,7 +20,8 @@ namespace
 typedef MATH_tdst_Vector V;
 
 /// A world with the two tables the queries walk; objects own zones given as
-/// {number, kind, floats} (sphere: centre, radius; box: max, min).
+/// {number, kind, floats} (sphere: centre, radius; box: max, min) and enter
+/// the world as a loaded world's objects do: added (activated) and marked live.
 struct QueryWorld : public ::testing::Test
 {
     struct ZoneSpec
@@ -33,12 +35,14 @@ struct QueryWorld : public ::testing::Test
 
     void SetUp() override
     {
+        ARR_PtrValueTable_Init(&world.st_AllWorldObjects, 16, ARR_Cf_NoCompaction);
         ARR_PtrValueTable_Init(&world.st_ActiveObjects, 16, ARR_Cf_NoCompaction);
         ARR_PtrValueTable_Init(&world.st_EngineTables.st_ZDE, 16, ARR_Cf_NoCompaction);
     }
     void TearDown() override
     {
         for (OBJ_tdst_GameObject* o : objects) OBJ_GameObject_Remove(o, false);
+        ARR_Table_Free(&world.st_AllWorldObjects);
         ARR_Table_Free(&world.st_ActiveObjects);
         ARR_Table_Free(&world.st_EngineTables.st_ZDE);
     }
@@ -46,8 +50,6 @@ struct QueryWorld : public ::testing::Test
     OBJ_tdst_GameObject* Add(V at, std::vector<ZoneSpec> zones, bool detection = true)
     {
         OBJ_tdst_GameObject* o = OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_ExtendedObject);
-        o->uc_StateFlags |= 0x1;
-        o->ul_ControlFlags |= OBJ_C_ControlFlag_Active | OBJ_C_ControlFlag_Live;
         o->pst_Matrices[0].T = at;
         o->pst_Matrices[0].lType |= MATH_Cul_TypeTranslation;
         o->pst_BV->st_GMin = V{-1, -1, -1};
@@ -76,9 +78,9 @@ struct QueryWorld : public ::testing::Test
                 z->pst_Index[i] = {i, &zone};
                 z->pst_Descriptor->puc_IndexTable[zones[i].number] = i;
             }
-            if (detection) ARR_PtrValueTable_Add(&world.st_EngineTables.st_ZDE, o, 0);
         }
-        ARR_PtrValueTable_Add(&world.st_ActiveObjects, o, 0);
+        WOR_World_AddObject(&world, o, 0);  // activation fills the active and zone tables
+        OBJ_World_MarkLive(&world);
         objects.push_back(o);
         return o;
     }
@@ -134,7 +136,13 @@ TEST_F(QueryWorld, CodesAndNumbersNamingNoZoneAnswerNothing)
     for (int i = 0; i < 4; ++i) Add({0.5f * float(i), 0, 0}, {{2, kSphere, {0, 0, 0, 5}}});
     EXPECT_EQ(Collect(asker, 2, 2).size(), 4u);
     for (uint32_t code : {16u, 100u, 237u, 240u, 249u}) EXPECT_TRUE(Collect(asker, 2, code).empty()) << code;
-    for (uint32_t n : {16u, 200u, 0xFFFFFFFFu}) EXPECT_TRUE(Collect(asker, n, 238).empty()) << n;
+    for (uint32_t n : {16u, 200u, 0xFFFFFFFFu})
+    {
+        EXPECT_TRUE(Collect(asker, n, 238).empty()) << n;
+        // The volume codes use no zone: any number answers as any other.
+        EXPECT_EQ(Collect(asker, n, 252).size(), 2u) << "volumes (x from -1 and -0.5) holding the asker, number " << n;
+        EXPECT_EQ(Collect(asker, n, 253).size(), 2u) << "positions 0 and 0.5 strictly inside, number " << n;
+    }
     EXPECT_EQ(Collect(asker, 2, 2, 3).size(), 3u) << "the capacity bounds the answer";
     EXPECT_TRUE(Collect(asker, 2, 2, 0).empty());
 }

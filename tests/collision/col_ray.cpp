@@ -14,6 +14,8 @@
 #include "collision/COLray.h"
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/WORld/WORobjects.h"
+#include "sdk/ARRays/ARRlist.h"
 #include "engine/WORld/WORworld.h"
 #include "gfx/GEOobject.h"
 
@@ -50,22 +52,34 @@ struct RayWorld : public ::testing::Test
 {
     WOR_tdst_World world{};
     std::vector<OBJ_tdst_GameObject*> objects;
-    void SetUp() override { ARR_PtrValueTable_Init(&world.st_ActiveObjects, 16, ARR_Cf_NoCompaction); }
+    void SetUp() override
+    {
+        ARR_PtrValueTable_Init(&world.st_AllWorldObjects, 16, ARR_Cf_NoCompaction);
+        ARR_PtrValueTable_Init(&world.st_ActiveObjects, 16, ARR_Cf_NoCompaction);
+    }
     void TearDown() override
     {
         for (OBJ_tdst_GameObject* o : objects) OBJ_GameObject_Remove(o, false);
+        ARR_Table_Free(&world.st_AllWorldObjects);
         ARR_Table_Free(&world.st_ActiveObjects);
+        ARR_List_Free(&world.st_DisplayList);
+    }
+    /// The object enters the world as a loaded world's objects do: added
+    /// (activated, linked when shown) and marked live.
+    void Enter(OBJ_tdst_GameObject* o)
+    {
+        WOR_World_AddObject(&world, o, 0);
+        OBJ_World_MarkLive(&world);
+        objects.push_back(o);
     }
     OBJ_tdst_GameObject* Add(V at, float half = 50)
     {
         OBJ_tdst_GameObject* o = OBJ_GameObject_Create(kFlags);
-        o->ul_ControlFlags |= OBJ_C_ControlFlag_Active | OBJ_C_ControlFlag_Live;
         o->pst_Matrices[0].T = at;
         o->pst_Matrices[0].lType |= MATH_Cul_TypeTranslation;
         o->pst_BV->st_GMin = {-half, -half, -half};
         o->pst_BV->st_GMax = {half, half, half};
-        ARR_PtrValueTable_Add(&world.st_ActiveObjects, o, 0);
-        objects.push_back(o);
+        Enter(o);
         return o;
     }
     /// A floor quad of two triangles at height z, 10 wide, facing up.
@@ -449,7 +463,6 @@ TEST_F(RayWorld, VisibleGeometryMeasuredInTheWorld)
     // A shown quad, facing up, on an object scaled by 2 at height 1.
     OBJ_tdst_GameObject* shown =
         OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_Visu);
-    shown->ul_ControlFlags |= OBJ_C_ControlFlag_Active | OBJ_C_ControlFlag_Live;
     shown->pst_BV->st_GMin = {-5, -5, -5};
     shown->pst_BV->st_GMax = {5, 5, 5};
     MATH_tdst_Matrix* m = shown->pst_Matrices;
@@ -467,8 +480,7 @@ TEST_F(RayWorld, VisibleGeometryMeasuredInTheWorld)
         for (int i = 0; i < 3; ++i) g->dst_Element[0].dst_Triangle[k].auw_Index[i] = tris[k][i];
     OBJ_tdst_Visual* visual = static_cast<OBJ_tdst_Visual*>(shown->pst_Base->p_VisualOrAnim);
     visual->pst_GO = GFX_Retain(&g->st_Header);
-    ARR_PtrValueTable_Add(&world.st_ActiveObjects, shown, 0);
-    objects.push_back(shown);
+    Enter(shown);
     const V origin = {1.5f, 1.5f, 5}, down = {0, 0, -1};
     world.st_LastRayHit.pst_Material = reinterpret_cast<COL_tdst_GameMaterial*>(&world);
     EXPECT_EQ(COL_RayCastVisuals(&world, nullptr, &origin, &down, 10, nullptr, nullptr, false), shown)

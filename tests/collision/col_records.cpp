@@ -80,8 +80,7 @@ TEST(ColRecords, DuplicatesShareObjectsAndDescriptorAndOwnTheirZones)
 TEST(ColRecords, ResetRestoresSavedPointsMaskAndZoneState)
 {
     OBJ_tdst_GameObject* o = Source();
-    o->ul_ControlFlags |= OBJ_C_ControlFlag_ReportBuffer;
-    COL_CreateReportBuffer(o);
+    OBJ_CreateReportBuffer(o);
     COL_tdst_ObjectCollision* c = o->pst_Extended->pst_Collision;
     c->pst_Report->ul_Count = 9;
     c->pst_CollisionSet->uc_ActiveMask = 0x3;

@@ -14,6 +14,7 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJload.h"
 #include "engine/OBJects/OBJmemory.h"
+#include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORworld.h"
 
 namespace
@@ -23,16 +24,19 @@ typedef MATH_tdst_Vector V;
 /// An object at a translation with a box volume and zones: zone number 2 is
 /// an own box (max (1, 2, 3), min (-1, 0, 1)), number 5 an own sphere at
 /// (0, 0, 1) of radius 1, number 7 a shared sphere, number 9 maps to an index
-/// past the zone count.
+/// past the zone count. It is activated in a world of its own, as a world
+/// activates its objects.
 struct ZoneObject
 {
+    WOR_tdst_World world{};
     OBJ_tdst_GameObject* o;
     COL_tdst_ZoneSet* z;
     explicit ZoneObject(V at)
     {
+        ARR_PtrValueTable_Init(&world.st_ActiveObjects, 4, ARR_Cf_NoCompaction);
         o = OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_ExtendedObject);
         o->ul_IdentityFlags |= OBJ_C_IdentityFlag_ZDE;
-        o->uc_StateFlags |= 0x1;
+        WOR_World_ActivateObject(o, &world);
         o->pst_Matrices[0].T = at;
         o->pst_Matrices[0].lType |= MATH_Cul_TypeTranslation;
         o->pst_BV->st_GMin = V{-1, -1, -1};
@@ -55,7 +59,23 @@ struct ZoneObject
         map[2] = 0, map[5] = 1, map[7] = 2, map[9] = 3;
         z->uw_ActiveMask = 0xFFFF;
     }
-    ~ZoneObject() { OBJ_GameObject_Remove(o, false); }
+    ~ZoneObject()
+    {
+        WOR_World_DeactivateObject(o, &world);
+        OBJ_GameObject_Remove(o, false);
+        ARR_Table_Free(&world.st_ActiveObjects);
+    }
+    /// Collision objects (the cob flag, through the identity change) and
+    /// entry in the broad phase; keepsList adds the report buffer (the AI
+    /// bit's change) that makes the object keep an overlap list.
+    void EnterBroadPhase(COL_tdst_SAP* sap, bool keepsList)
+    {
+        const uint32_t cobs = OBJ_C_IdentityFlag_Visu | OBJ_C_IdentityFlag_ColMap;
+        OBJ_ChangeIdentityFlags(o, o->ul_IdentityFlags | cobs, 0xFFFFFFFFu);
+        if (keepsList) KeepOverlapList();
+        COL_SAP_AddObject(o, sap);
+    }
+    void KeepOverlapList() { OBJ_ChangeIdentityFlags(o, o->ul_IdentityFlags | OBJ_C_IdentityFlag_AI, 0xFFFFFFFFu); }
     static void Shape(COL_tdst_Zone* zone, uint8_t kind, std::vector<float> f)
     {
         zone->uc_Kind = kind;
@@ -145,8 +165,8 @@ TEST(ColZone, PointsInVolumesAreStrictlyInside)
         b.o->pst_Matrices[0].T = c.point;
         EXPECT_EQ(COL_IntersectBVs(b.o, a.o, 1), c.inside) << c.name;
     }
-    b.o->uc_StateFlags = 0;
-    EXPECT_EQ(COL_IntersectBVs(b.o, a.o, 1), 0) << "absent";
+    WOR_World_DeactivateObject(b.o, &b.world);
+    EXPECT_EQ(COL_IntersectBVs(b.o, a.o, 1), 0) << "not active";
 }
 
 TEST(ColZone, NoScaleFlagUnscaledBoundsScaledPointTest)
@@ -212,18 +232,17 @@ TEST(ColZone, BroadPhaseOptionNeedsAMovingObject)
     COL_SAP_CreateTables(&world);
     WOR_tdst_World* saved = WOR_gpst_CurrentWorld;
     WOR_gpst_CurrentWorld = &world;
-    ZoneObject a({0, 0, 0}), b({10, 0, 0});
-    a.o->uc_StateFlags |= 0x80, b.o->uc_StateFlags |= 0x80;
-    a.o->w_SweepSlot = 3, b.o->w_SweepSlot = 4;
-    for (COL_tdst_SAPAxis* axis : world.pst_BroadPhase->apst_Axes)
-    {
-        uint32_t bit, word;
-        COL_PairBits_Set(axis->aul_PairBits, 3, 4, COL_Cul_SAPSlots, &bit, &word, 1);
-    }
-    // Apart by their volumes, paired in the broad phase.
-    EXPECT_EQ(COL_ObjectsCollide(a.o, b.o, 0, 0, 1), 0) << "no 0x20: the volumes decide";
-    a.o->uc_StateFlags |= 0x20;
-    EXPECT_EQ(COL_ObjectsCollide(a.o, b.o, 0, 0, 1), 1);
+    ZoneObject a({0, 0, 0}), b({1.5f, 0, 0});
+    a.EnterBroadPhase(world.pst_BroadPhase, false);
+    b.EnterBroadPhase(world.pst_BroadPhase, false);
+    ASSERT_TRUE(OBJ_b_HasCobs(a.o) && OBJ_b_HasCobs(b.o));
+    COL_SAP_SortAxes(world.pst_BroadPhase, 0);  // paired on the three axes
+    // Apart by their volumes, still paired in the broad phase (not sorted again).
+    b.o->pst_Matrices[0].T = V{10, 0, 0};
+    EXPECT_EQ(COL_ObjectsCollide(a.o, b.o, 0, 0, 1), 0) << "no overlap list kept: the volumes decide";
+    a.KeepOverlapList();
+    ASSERT_TRUE(OBJ_b_HasReportBuffer(a.o));
+    EXPECT_EQ(COL_ObjectsCollide(a.o, b.o, 0, 0, 1), 1) << "the pair bits decide";
     EXPECT_EQ(COL_ObjectsCollide(a.o, b.o, 0, 0, 0), 0);
     b.o->pst_Matrices[0].T = V{1.5f, 0, 0};
     EXPECT_EQ(COL_BVsIntersect(a.o, b.o), 1);
@@ -263,7 +282,7 @@ TEST(ColZone, BothExtraBoxesPlacedRelativeToEachOther)
         z->o->pst_BV->st_BoxMin = V{-0.4f, -0.4f, -0.4f};
         z->o->pst_BV->st_BoxMax = V{0.4f, 0.4f, 0.4f};
     }
-    a.o->uc_StateFlags |= 0x20;
+    a.KeepOverlapList();
     EXPECT_EQ(COL_ObjectsCollide(a.o, b.o, 1, 1, 0), 0) << "0.8 wide, 1 apart";
     // Turned 45 degrees about z, b's box reaches 0.57 towards a.
     MATH_tdst_Matrix* m = b.o->pst_Matrices;

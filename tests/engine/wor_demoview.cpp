@@ -144,7 +144,7 @@ TEST(DemoView, DrawnObjectsEqualABruteForceVisibilityCount)
         // Every corner of the box (a sphere's bounding cube) moved by the
         // object's position: outside when all eight lie behind one plane.
         const OBJ_tdst_BV* bv = o->pst_BV;
-        const bool sphere = OBJ_BV_IsSphere(bv);
+        const bool sphere = OBJ_BV_IsRound(bv);
         const float r = OBJ_f_BV_GetRadius(bv);
         MATH_tdst_Vector centre;
         MATH_TransformPoint(&centre, o->pst_Matrices, &bv->st_GMin);

@@ -16,6 +16,7 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORcull.h"
 #include "engine/WORld/WORdisplay.h"
+#include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORworld.h"
 #include "base/memory/Allocator.h"
 #include "gfx/CAMcamera.h"
@@ -313,6 +314,30 @@ TEST_F(DisplayPass, VisibilityOnPlanesBehindAndAlwaysShown)
     EXPECT_EQ(GDI_gpst_CurrentDisplay, nullptr);
 }
 
+// A cylinder volume is culled and detailed as the sphere of its radius: the
+// box path would read its type word as a corner.
+TEST_F(DisplayPass, CylinderIsCulledAndDetailedAsItsSphere)
+{
+    Thing cylinder({0, -4, 0}), sphere({0, -4, 0}), behind({0, 40, 0});
+    // Converted from the reference box (-1..1): centre 0, the box's radius.
+    for (Thing* t : {&cylinder, &sphere, &behind})
+    {
+        t->bv.st_RefMin = t->bv.st_GMin;
+        t->bv.st_RefMax = t->bv.st_GMax;
+        OBJ_BV_ConvertType(&t->bv, t == &sphere ? OBJ_C_BV_Sphere : OBJ_C_BV_Cylinder);
+    }
+    ASSERT_EQ(OBJ_BV_GetType(&cylinder.bv), OBJ_C_BV_Cylinder);
+    ASSERT_GT(OBJ_f_BV_GetRadius(&sphere.bv), 0.0f);
+    ASSERT_EQ(OBJ_f_BV_GetRadius(&cylinder.bv), OBJ_f_BV_GetRadius(&sphere.bv));
+    for (Thing* t : {&cylinder, &sphere, &behind}) Add(*t);
+    WOR_World_Display(world, display);
+    EXPECT_FALSE(behind.Shown());
+    EXPECT_EQ(behind.o.uc_LOD, 0);
+    EXPECT_TRUE(cylinder.Shown());
+    EXPECT_GT(sphere.o.uc_LOD, 1) << "a byte that tells the distance";
+    EXPECT_EQ(cylinder.o.uc_LOD, sphere.o.uc_LOD);
+}
+
 TEST_F(DisplayPass, ShownObjectsEqualABruteForceCount)
 {
     std::mt19937 rng(7);
@@ -608,7 +633,8 @@ TEST_F(DisplayPass, SkeletonBonesDrawBySkinningLinkAndDisplayTables)
     EXPECT_EQ(g_Rendered, std::vector<OBJ_tdst_GameObject*>{&skinned.o});
     EXPECT_EQ(skinned.m.T.x, 5.0f) << "at the owner's matrix";
     EXPECT_EQ(plain.o.uc_LOD, 255) << "every bone gets its level of detail";
-    owner.ul_ControlFlags |= OBJ_C_ControlFlag_Linked;
+    WOR_World_LinkObject(&owner, world);  // in the display tables
+    ASSERT_TRUE(OBJ_b_IsLinked(&owner));
     g_Rendered.clear();
     OBJ_PrepareSkeletonDisplay(&owner);
     EXPECT_EQ(g_Rendered, (std::vector<OBJ_tdst_GameObject*>{&plain.o, &skinned.o}));

@@ -249,7 +249,7 @@ TEST_F(GeometryTest, BadContentIsRefused)
     bone.weights = {{3, 1.0f}};  // point 3 of 3
     weightBeyond.bones = {bone};
     Geometry tooMany = Triangle();
-    tooMany.points.resize(GEO_Cl_WorkPoints + 1);
+    tooMany.points.resize(0x10000 + 1);  // more than 16-bit indices can name
     tooMany.normals.clear();
     std::string truncated = contentkit::WriteGeometry(Triangle(), 5);
     truncated.resize(truncated.size() - 10);
@@ -258,7 +258,7 @@ TEST_F(GeometryTest, BadContentIsRefused)
     hugeCount[8 + 7] = char(0x0F);
     const Case cases[] = {
         {"skin weight beyond the points", contentkit::WriteGeometry(weightBeyond, 5)},
-        {"points beyond the work area", contentkit::WriteGeometry(tooMany, 5)},
+        {"points beyond 16-bit indices", contentkit::WriteGeometry(tooMany, 5)},
         {"truncated", truncated},
         {"count beyond the data", hugeCount},
     };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -366,6 +367,55 @@ TEST_F(RenderTest, ZoneLendsItsLightSettingsAndAnAnimatedZoneLightsThroughItsSet
 
     d->pst_World = nullptr;
     for (OBJ_tdst_GameObject* o : made) OBJ_GameObject_Remove(o, false);
+}
+
+TEST_F(RenderTest, GeometryBeyondTheWorkAreaLoadsDrawsAndLightsItsFirstPoints)
+{
+    // 20,000 points facing +x; one triangle reaches the last point.
+    contentkit::Geometry big;
+    big.points.resize(20000);
+    for (size_t i = 0; i < big.points.size(); ++i) big.points[i] = {0, float(i % 100), float(i / 100)};
+    big.normals.assign(big.points.size(), {1, 0, 0});
+    big.hasNormals = true;
+    big.uvs = {{0, 0}};
+    contentkit::GeoElement e;
+    e.triangles.push_back({{0, 1, 19999}, {0, 0, 0}, 0});
+    big.elements = {e};
+    GFX_tdst_Object* loaded = GFX_Retain(LoadGraphic(contentkit::WriteGeometry(big, 5)));
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(reinterpret_cast<GEO_tdst_Geometry*>(loaded)->l_NbPoints, 20000);
+    GFX_Release(visual->pst_GO);
+    visual->pst_GO = loaded;
+    Show(Material({{-1, MatLayer{0, 0, 0, 0, 0, 0xFFFFFFFF}}}));
+
+    OBJ_tdst_GameObject* sun =
+        OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_Visu | OBJ_C_IdentityFlag_Lights);
+    auto* l = reinterpret_cast<LIGHT_tdst_Light*>(GFX_Retain(LIGHT_Create(GFX_C_Type_Light)));
+    l->ul_Flags = LIGHT_Cul_Directional | (2u << 24);
+    l->ul_Colour = 0x00404040;
+    static_cast<OBJ_tdst_Visual*>(sun->pst_Base->p_VisualOrAnim)->pst_GO = &l->st_Header;
+    MATH_tdst_Matrix m;
+    MATH_SetIdentityMatrix(&m);
+    m.J = {1, 0, 0};  // shining along +x
+    m.I = {0, -1, 0};
+    OBJ_SetGlobalMatrix(sun, &m);
+    GDI_LightList_Add(&rd.display->st_LightList, sun);
+    GEO_tdst_WorkArrays* a = GEO_WorkArrays(rd.display);
+    std::memset(a->aul_LitColours, 0, sizeof(a->aul_LitColours));
+    a->aul_BaseColours[0] = 0x12345678;
+
+    rd.driver.Clear();
+    rd.display->ul_CurrentDrawMask = GDI_Cul_InitialDrawMask & ~0x40u;
+    rd.display->pst_CurrentGameObject = object;
+    GEO_Render(object);
+    const std::vector<std::string> draws = Draws();
+    EXPECT_NE(std::find(draws.begin(), draws.end(), "DrawElement(20000)"), draws.end())
+        << "the element is drawn with all its points";
+    EXPECT_EQ(a->aul_LitColours[0] & 0x00FFFFFF, 0x00404040u);
+    EXPECT_EQ(a->aul_LitColours[14999] & 0x00FFFFFF, 0x00404040u);
+    EXPECT_EQ(a->aul_BaseColours[0], 0x12345678u) << "nothing lit past the 15,000th point";
+    GDI_LightList_Clear(&rd.display->st_LightList);
+    OBJ_GameObject_Remove(sun, false);
 }
 
 /// p through a row-vector matrix: x I + y J + z K + T.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <cstring>
 #include <vector>
 
@@ -398,6 +399,13 @@ TEST(CollisionContracts, BoxDistanceConeAndRay)
     EXPECT_FALSE(COL_BoxInCone(&apex, 5.0f, &down, &lo, &hi, 0.2f)) << "too short";
     const MATH_tdst_Vector side = {1, 0, 0};
     EXPECT_FALSE(COL_BoxInCone(&apex, 20.0f, &side, &lo, &hi, 0.2f)) << "pointing away";
+    // Beside the axis: the cone is 10 tan 0.2 = 2.03 wide at the box's depth and
+    // the box's sphere (radius 1.73) reaches 1.73 / cos 0.2 = 1.77 across its rim.
+    for (const auto& [x, in] : {std::pair{3.5f, true}, std::pair{4.2f, false}})
+    {
+        const MATH_tdst_Vector l = {x - 1, -1, -1}, h = {x + 1, 1, 1};
+        EXPECT_EQ(COL_BoxInCone(&apex, 20.0f, &down, &l, &h, 0.2f) != 0, in) << x;
+    }
 
     MATH_tdst_Vector hit;
     const MATH_tdst_Vector origin = {-5, 0.5f, 0}, dir = {1, 0, 0};
@@ -406,6 +414,9 @@ TEST(CollisionContracts, BoxDistanceConeAndRay)
     EXPECT_FALSE(COL_RayBoxHit(&origin, &dir, &lo, &hi, &hit, 3.0f)) << "box beyond the distance";
     const MATH_tdst_Vector above = {-5, 2.0f, 0};
     EXPECT_FALSE(COL_RayBoxHit(&above, &dir, &lo, &hi, &hit, 100.0f));
+    const MATH_tdst_Vector inside = {0.5f, 0, 0};
+    ASSERT_TRUE(COL_RayBoxHit(&inside, &dir, &lo, &hi, &hit, 100.0f));
+    EXPECT_FLOAT_EQ(hit.x, 0.5f) << "from inside: the origin";
 }
 
 }  // namespace

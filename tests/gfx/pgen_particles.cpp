@@ -127,10 +127,10 @@ TEST_F(Particles, EveryVersionReadsBackWhatWasWritten)
             EXPECT_FLOAT_EQ(g->st_Gravity.z, -9);
             EXPECT_FLOAT_EQ(g->f_Friction, 0.9f);
             EXPECT_FLOAT_EQ(g->f_SpinMax, 2);
+            // Up to 12 each channel v becomes v/4 + v/8 + ... + v/128 (0xFF: 0x78).
             std::array<uint32_t, 4> colours = d.colours;
-            if (V <= 10) colours.fill(d.colours[0]);
-            if (V <= 12)
-                for (uint32_t& c : colours) c = MATH_BlendColor(0, c, 0.5f);
+            if (V <= 12) colours = {0x3F1F0F07u, 0x78000078u, 0x00780078u, 0x78787878u};
+            if (V <= 10) colours.fill(colours[0]);
             EXPECT_EQ(g->ul_ColourAStart, colours[0]);
             EXPECT_EQ(g->ul_ColourBStart, colours[1]);
             EXPECT_EQ(g->ul_ColourBEnd, colours[2]);
@@ -196,7 +196,7 @@ TEST_F(Particles, HandWrittenVersion12FileMatchesTheWriter)
     f32(0.25f), f32(1), f32(2), f32(3), f32(2);
     for (int i = 0; i < 14; ++i) f32(float(i));
     f32(0), f32(0), f32(-1), f32(0.5f), f32(0);
-    u32(0x02020202), u32(0x04040404), u32(0x06060606), u32(0x08080808);
+    u32(0xFF804020), u32(0x04040404), u32(0x06060606), u32(0x08080808);
     for (int i = 0; i < 8; ++i) f32(0);
     b.push_back(2), b.push_back(2), b.push_back(3);
     u32(0xFFFFFFFF), u32(0xFFFFFFFF), b.append(2, '\0'), u32(0xFFFFFFFF), b.append(2, '\0');
@@ -211,8 +211,9 @@ TEST_F(Particles, HandWrittenVersion12FileMatchesTheWriter)
     EXPECT_FLOAT_EQ(g->f_LifeAMax, 13);
     EXPECT_FLOAT_EQ(g->st_Gravity.z, -1);
     EXPECT_FLOAT_EQ(g->f_Friction, 0.5f);
-    EXPECT_EQ(g->ul_ColourAStart, 0x01010101u);  // halved
-    EXPECT_EQ(g->ul_ColourCEnd, 0x04040404u);
+    // Halved toward 0: each channel v/4 + v/8 + ... + v/128.
+    EXPECT_EQ(g->ul_ColourAStart, 0x783F1F0Fu);
+    EXPECT_EQ(g->ul_ColourCEnd, 0x03030303u);
     EXPECT_EQ(g->uc_FramePeriod, 12);
     Free(g);
 
@@ -221,7 +222,7 @@ TEST_F(Particles, HandWrittenVersion12FileMatchesTheWriter)
     d.speedMin = 0, d.speedMax = 1, d.angle1 = 2, d.angle2 = 3, d.widthMin = 4, d.widthMax = 5, d.heightMin = 6;
     d.heightMax = 7, d.lifeBMin = 8, d.lifeBMax = 9, d.lifeCMin = 10, d.lifeCMax = 11, d.lifeAMin = 12;
     d.lifeAMax = 13, d.gravity = {0, 0, -1}, d.friction = 0.5f, d.growth = 0;
-    d.colours = {0x02020202, 0x04040404, 0x06060606, 0x08080808};
+    d.colours = {0xFF804020, 0x04040404, 0x06060606, 0x08080808};
     d.columns = 2, d.rows = 2, d.framePeriod = 3;
     EXPECT_EQ(contentkit::WriteParticleGenerator(d, 12), b);
 }

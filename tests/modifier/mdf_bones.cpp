@@ -57,6 +57,19 @@ protected:
         h->st_LocalMatrix.lType |= MATH_Cul_TypeTranslation;
         OBJ_ComputeGlobalMatrixRecursive(o);
     }
+    /// An object hung at local under father by a type-19 modifier without
+    /// gravity, reinitialised so that its rest is local.
+    MDF_tdst_Modifier* HangWithoutGravity(OBJ_tdst_GameObject* father, MATH_tdst_Vector local,
+                                          OBJ_tdst_GameObject** hung)
+    {
+        *hung = NewObject(OBJ_C_IdentityFlag_Hierarchy);
+        Attach(*hung, father, local);
+        contentkit::SpringFields f;
+        f.gravity[2] = 0;
+        MDF_tdst_Modifier* m = LoadOne(*hung, 19, contentkit::SpringBlock(f, kLE));
+        MDF_ReinitAll(*hung);
+        return m;
+    }
     float m_Frame = 0;
 };
 
@@ -433,20 +446,43 @@ TEST_F(Bones, SpringDefaultBoxStopsAFall)
     }
 }
 
+// Two steps worked by hand. Rest (0, 1, 1) under a father at the origin, the
+// object let go 0.5 above it along y, dt 0.1, stiffness 10, damping 0.1, no
+// gravity or wind.
+// Step 1: the anchor moved by l = (0, -0.5, 0) from the stored start, t = 0,
+// so w = (t - l) / dt = (0, 5, 0); r = (0, 1, 0), k = 0.5;
+// a = -(0.1 x 5 + 10 x 0.5) r = (0, -5.5, 0); y = 1.5 - 5.5 x 0.01 = 1.445.
+// Step 2: l = 0, t = (0, -0.055, 0), w = (0, -0.55, 0), k = 0.445;
+// a = -(0.1 x -0.55 + 10 x 0.445) = -4.395; y = 1.445 - 0.055 - 0.04395.
+TEST_F(Bones, SpringAndDampingTermsOverTwoSteps)
+{
+    OBJ_tdst_GameObject* father = NewObject(0, 0, 0, 0);
+    OBJ_tdst_GameObject* o = nullptr;
+    HangWithoutGravity(father, {0, 1, 1}, &o);
+    Attach(o, father, {0, 1.5f, 1});
+    TIM_gf_FrameTime = 0.1f;
+    const float expected[] = {1.445f, 1.34605f};
+    for (float y : expected)
+    {
+        MDF_ApplyFlagged(o, MDF_Cul_DisplayPass);
+        EXPECT_NEAR(o->pst_Matrices->T.y, y, 1e-5f);
+        EXPECT_FLOAT_EQ(o->pst_Matrices->T.x, 0.0f);
+        EXPECT_FLOAT_EQ(o->pst_Matrices->T.z, 1.0f);
+        EXPECT_NEAR(OBJ_GetLocalMatrix(o)->T.y, y, 1e-5f);
+    }
+}
+
 TEST_F(Bones, SpringAtItsAnchorWithoutForcesStaysAndVersionsRead)
 {
     OBJ_tdst_GameObject* father = NewObject(0, 3, 0, 10);
-    OBJ_tdst_GameObject* o = NewObject(OBJ_C_IdentityFlag_Hierarchy);
-    Attach(o, father, {0, 1, 1});
-    contentkit::SpringFields f;
-    f.gravity[2] = 0;
-    MDF_tdst_Modifier* m = LoadOne(o, 19, contentkit::SpringBlock(f, kLE));
-    MDF_ReinitAll(o);
+    OBJ_tdst_GameObject* o = nullptr;
+    MDF_tdst_Modifier* m = HangWithoutGravity(father, {0, 1, 1}, &o);
     for (int i = 0; i < 50; ++i) MDF_ApplyFlagged(o, MDF_Cul_DisplayPass);
     EXPECT_FLOAT_EQ(o->pst_Matrices->T.x, 3.0f);
     EXPECT_FLOAT_EQ(o->pst_Matrices->T.y, 1.0f);
     EXPECT_FLOAT_EQ(o->pst_Matrices->T.z, 11.0f);
     EXPECT_EQ(static_cast<MDF_tdst_Spring*>(m->p_Data)->f_WindFactor, 5.0f);
+    contentkit::SpringFields f;
     f.version = 1;
     f.wind = 9;
     f.stiffness = 3;

@@ -8,6 +8,8 @@
 #include "contentkit/ModifierWriter.h"
 #include "contentkit/WorldWriter.h"
 #include "engine/OBJects/OBJload.h"
+#include "engine/WORld/WORdisplay.h"
+#include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
 #include "gfx/GEOobject.h"
@@ -23,6 +25,7 @@
 #include "sdk/BIGfiles/LOAding/LOAread.h"
 #include "platform/os/OSdebug.h"
 #include "sdk/ERRors/ERRlog.h"
+#include "support/EngineFixture.h"
 #include "support/ModifierFixture.h"
 #include "support/TestSupport.h"
 
@@ -287,26 +290,35 @@ TEST_F(ModifierRecords, PassesPickTheirModifiersByFlags)
     EXPECT_EQ(m_Display.pst_CurrentGameObject, o);
 }
 
+// The shown object went through the post-load fix-up (state byte 0x4, which
+// must not skip it); the other is in the world but not live, so the world's
+// visibility pass hides it this frame.
 TEST_F(ModifierRecords, EnginePassSkipsHiddenObjects)
 {
-    WOR_tdst_World world{};
-    ARR_PtrValueTable_Init(&world.st_EngineTables.st_ClassModifiersB, 4, 4);
-    OBJ_tdst_GameObject* shown = NewObject();
-    OBJ_tdst_GameObject* hidden = NewObject();
+    WOR_tdst_World* world = NewTestWorld();
+    OBJ_tdst_GameObject* shown = NewObject(OBJ_C_IdentityFlag_Visu);
+    OBJ_tdst_GameObject* hidden = NewObject(OBJ_C_IdentityFlag_Visu);
     for (OBJ_tdst_GameObject* o : {shown, hidden})
     {
         LoadOne(o, 3, IK());
         First(o)->ul_Flags = MDF_Cul_EnginePass;
-        ARR_PtrValueTable_Add(&world.st_EngineTables.st_ClassModifiersB, o, 0);
     }
-    hidden->ul_ControlFlags |= OBJ_C_ControlFlag_Hidden;
-    shown->uc_StateFlags |= 0x4;  // fixed up after loading: still stepped
+    OBJ_PostLoadFixUp(world, shown, true);
+    OBJ_World_MarkLive(world);
+    WOR_World_AddObject(world, hidden, 0);
+    WOR_World_ComputeVisibility(world, &m_Display);
+    ASSERT_TRUE(OBJ_b_IsFixedUp(shown));
+    ASSERT_FALSE(OBJ_b_IsHiddenThisFrame(shown));
+    ASSERT_TRUE(OBJ_b_IsHiddenThisFrame(hidden));
+    for (OBJ_tdst_GameObject* o : {shown, hidden})
+        if (!ARR_PtrValueTable_Find(&world->st_EngineTables.st_ClassModifiersB, o))
+            ARR_PtrValueTable_Add(&world->st_EngineTables.st_ClassModifiersB, o, 0);
     MDF_gast_Desc[3].pfn_Apply = RecApply;
     g_Passes.clear();
-    MDF_World_ApplyEngineModifiers(&world);
+    MDF_World_ApplyEngineModifiers(world);
     MDF_InitDescriptors();
     EXPECT_EQ(g_Passes, std::vector<std::string>{"a8"});
-    ARR_Table_Free(&world.st_EngineTables.st_ClassModifiersB);
+    FreeTestWorld(world);
 }
 
 TEST_F(ModifierRecords, CopyReplacesTheTargetsListInSourceOrder)

@@ -7,6 +7,8 @@
 #include <random>
 
 #include "engine/OBJects/OBJBoundingvolume.h"
+#include "engine/WORld/WORdisplay.h"
+#include "engine/WORld/WORobjects.h"
 #include "modifier/MDFcamera.h"
 #include "modifier/MDFinstance.h"
 #include "modifier/MDFnoise.h"
@@ -15,6 +17,7 @@
 #include "sdk/MATHs/MATHinit.h"
 #include "engine/ENGine/pending/ENGpendingAI.h"
 #include "pc/TIMframe.h"
+#include "support/EngineFixture.h"
 #include "support/ModifierFixture.h"
 #include "support/RecordedRun.h"
 
@@ -317,31 +320,42 @@ TEST_F(ShadowModifier, LoadReadsItsBytesAndFindsTheTexture)
     }
 }
 
+// The owner enters a world (activated and linked) and goes through its
+// visibility pass: only an active owner that the pass shows casts.
 TEST_F(ShadowModifier, OnlyActiveShownOwnersCast)
 {
     struct Case
     {
-        uint8_t state;
+        const char* what;
+        bool live, deactivated;
         uint32_t flags;
         bool casts;
     } cases[] = {
-        {0x1, 0x40000, true}, {0x0, 0x40000, false}, {0x5, 0x40000, false}, {0x1, 0x0, false},
+        {"active and shown", true, false, 0x40000, true},
+        {"deactivated", true, true, 0x40000, false},
+        {"hidden by the pass (not live)", false, false, 0x40000, false},
+        {"not drawn while active", true, false, 0x0, false},
     };
     GDI_tdst_ShadowRecord record{5, nullptr};
     m_Display.pst_ShadowRecord = &record;
     for (const Case& c : cases)
     {
-        OBJ_tdst_GameObject* o = NewObject();
+        OBJ_tdst_GameObject* o = NewObject(OBJ_C_IdentityFlag_Visu);
         contentkit::ShadowFields f;
         f.flags = c.flags;
         LoadOne(o, 6, contentkit::ShadowBlock(f, kLE));
-        o->uc_StateFlags = c.state;
+        WOR_tdst_World* world = NewTestWorld();
+        WOR_World_AddObject(world, o, 0);
+        if (c.live) OBJ_World_MarkLive(world);
+        if (c.deactivated) WOR_World_DeactivateObject(o, world);
+        WOR_World_ComputeVisibility(world, &m_Display);
+        FreeTestWorld(world);
         g_Calls.clear();
         record.ul_Count = 5;
         MDF_Shadow_MarkVisible();
         EXPECT_EQ(record.ul_Count, 0u);
         EXPECT_EQ(g_Calls, c.casts ? std::vector<std::string>{"shadow clear"} : std::vector<std::string>{})
-            << int(c.state);
+            << c.what;
         OBJ_GameObject_Remove(o, false);
         m_Objects.pop_back();
     }

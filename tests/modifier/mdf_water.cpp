@@ -13,10 +13,12 @@
 #include "modifier/MDFgeometry.h"
 #include "modifier/MDFwake.h"
 #include "collision/DYNdynamics.h"
+#include "engine/WORld/WORobjects.h"
 #include "modifier/MDFwater.h"
 #include "modifier/MDFwatersurface.h"
 #include "pc/TIMframe.h"
 #include "platform/crt/CRTrand.h"
+#include "support/EngineFixture.h"
 #include "support/ModifierFixture.h"
 
 using namespace mdftest;
@@ -302,9 +304,21 @@ void MakeGrid(int columns, int rows, float cell, uint32_t colour = 0xFF000000u)
         }
 }
 
+/// Surfaces on objects that a world has activated and linked (in its display
+/// tables): only such an owner's patches step.
 class Surface : public Water
 {
 protected:
+    void SetUp() override
+    {
+        Water::SetUp();
+        m_World = NewTestWorld();
+    }
+    void TearDown() override
+    {
+        Water::TearDown();
+        FreeTestWorld(m_World);
+    }
     MDF_tdst_WaterSurface* NewSurface(OBJ_tdst_GameObject* o, contentkit::WaterSurfaceFields f = {})
     {
         MDF_tdst_Modifier* m = LoadOne(o, 21, contentkit::WaterSurfaceBlock(f, kLE));
@@ -314,7 +328,8 @@ protected:
     OBJ_tdst_GameObject* Owner()
     {
         OBJ_tdst_GameObject* o = NewObject(OBJ_C_IdentityFlag_Visu);
-        o->uc_StateFlags |= 0x2;
+        WOR_World_AddObject(m_World, o, 0);
+        EXPECT_TRUE(OBJ_b_IsLinked(o));
         return o;
     }
     void Frame(OBJ_tdst_GameObject* o)
@@ -322,6 +337,7 @@ protected:
         MDF_WaterSurface_BeginFrame();
         MDF_ApplyAll(o);
     }
+    WOR_tdst_World* m_World = nullptr;
 };
 
 TEST_F(Surface, LoadKeepsItsFixedValuesAndReadsTheRest)
@@ -505,6 +521,32 @@ TEST_F(Surface, PatchesAtRestAreSkippedAndFramesAllocateNothing)
     for (int i = 0; i < 10; ++i) Frame(o);
     EXPECT_GT(MDF_gull_WaterPatchSteps, steps);
     EXPECT_EQ(a->GetLiveCount(), live);
+}
+
+// A duplicate carries its own surface; it steps once its world links it.
+TEST_F(Surface, DuplicateStepsOnceItsWorldLinksIt)
+{
+    MakeGrid(2, 2, 1.0f);
+    OBJ_tdst_GameObject* source = Owner();
+    NewSurface(source);
+    OBJ_tdst_GameObject* copy = OBJ_GameObject_Duplicate(m_World, source, false, false, nullptr);
+    m_Objects.push_back(copy);
+    ASSERT_NE(First(copy), nullptr);
+    ASSERT_NE(First(copy)->p_Data, First(source)->p_Data) << "a surface of its own";
+    const MATH_tdst_Vector at{0.5f, 0.5f, -0.1f};  // inside the first cell
+    float v = 1.0f;
+    const auto stepsOver = [&](int frames) {
+        const uint64_t before = MDF_gull_WaterPatchSteps;
+        MDF_WaterSurface_AddImpulses(nullptr, &at, &v, 1);
+        for (int i = 0; i < frames; ++i) Frame(copy);
+        return MDF_gull_WaterPatchSteps - before;
+    };
+    Frame(copy);
+    EXPECT_EQ(stepsOver(5), 0u) << "not in a world's display tables";
+    WOR_World_AddObject(m_World, copy, 0);
+    ASSERT_TRUE(OBJ_b_IsLinked(copy));
+    Frame(copy);
+    EXPECT_GT(stepsOver(5), 0u);
 }
 
 TEST_F(Surface, WaveCrossingAPatchBorderKeepsSharedNodesEqual)

@@ -170,6 +170,47 @@ TEST_P(EveLoad, KitListRoundTripsFieldByField)
     EVE_FreeTrackListData(list);
 }
 
+// A reference flag on an event that is no key: the reference is all it
+// stores, so the events after it read in step. Track t's middle event (flags
+// 0x0020, then an AI event's 0x0060) names event 0 of its own track.
+TEST_P(EveLoad, ReferenceOnANonKeyEventKeepsTheListInStep)
+{
+    const Variant v = GetParam();
+    const uint16_t middle[2] = {0x0020, 0x0060};
+    TrackList list;
+    list.headerWord = v.headerWord;
+    for (uint32_t t = 0; t < 2; ++t)
+    {
+        Track track;
+        track.flags = 0x8000;
+        track.events = {{10, 0x0040, {{7, 1, 2, 3}}, 0},
+                        {20, middle[t], {}, t},
+                        {30, 0x0040, {{-9, 4, 5, 6}}, 0}};
+        list.tracks.push_back(track);
+    }
+    EVE_tdst_TrackListData* l = Load(list, v);
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->uw_NumTracks, 2);
+    for (uint32_t t = 0; t < 2; ++t)
+    {
+        SCOPED_TRACE(testing::Message() << "middle flags 0x" << std::hex << middle[t]);
+        const EVE_tdst_Track& track = l->pst_AllTracks[t];
+        ASSERT_EQ(track.uw_NumEvents, 3);
+        EXPECT_EQ(track.pst_AllEvents[1].uw_Duration, 20);
+        EXPECT_EQ(track.pst_AllEvents[1].uw_Flags, middle[t]);
+        EXPECT_EQ(track.pst_AllEvents[2].uw_Duration, 30);
+        EXPECT_EQ(track.pst_AllEvents[2].uw_Flags, 0x0040);
+        const auto* last = reinterpret_cast<const uint8_t*>(track.pst_AllEvents[2].ul_Data);
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(int32_t(NodeWord(last, 4)), -9) << "the last event's own code";
+    }
+    EVE_ResolveTrackList(l);
+    for (uint32_t t = 0; t < 2; ++t)
+        EXPECT_EQ(l->pst_AllTracks[t].pst_AllEvents[1].ul_Data, l->pst_AllTracks[t].pst_AllEvents[0].ul_Data)
+            << "track " << t << " resolved to its event 0's data";
+    EVE_FreeTrackListData(l);
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, EveLoad,
                          ::testing::Values(Variant{false, false, false}, Variant{true, false, false},
                                            Variant{true, true, false}, Variant{false, false, true},

@@ -122,7 +122,9 @@ void WriteEvent(Out& out, const Track& track, const TrackEvent& event, size_t in
             out.U16(flags);
     }
     uint16_t type = flags & 0x17C0;
-    if (type == 0x40)
+    if (flags & 0x20)
+        out.U32(event.reference);
+    else if (type == 0x40)
     {
         out.U32(event.nodeCount >= 0 ? uint32_t(event.nodeCount) : uint32_t(event.nodes.size()));
         for (const TrackEvent::Node& node : event.nodes)
@@ -133,8 +135,6 @@ void WriteEvent(Out& out, const Track& track, const TrackEvent& event, size_t in
             out.U8(node.b);
         }
     }
-    else if (type == 0x80 && (flags & 0x20))
-        out.U32(event.reference);
     else if (type == 0x80)
         WriteKey(out, track, event, index);
 }
@@ -177,8 +177,9 @@ uint32_t TrackListWriter::DataSize(const Track& track)
         const TrackEvent& event = track.events[i];
         uint16_t flags = (track.flags & 0x800) ? track.events[0].flags : event.flags;
         uint16_t type = flags & 0x17C0;
+        if (flags & 0x20) continue;  // a reference takes no data
         if (type == 0x40 && !event.nodes.empty()) size += 4 + 8 * uint32_t(event.nodes.size());
-        if (type == 0x80 && !(flags & 0x20) && !compact)
+        if (type == 0x80 && !compact)
         {
             uint16_t kf = (track.flags & 0x1000) ? track.events[0].keyFlags : event.keyFlags;
             bool plain = !((kf & 0x14) && (kf & 0x0780)) && !((kf & 3) && kf > 2047);

@@ -53,7 +53,7 @@ struct TrackEvent
         uint8_t a, b;
     };
     std::vector<Node> nodes;
-    uint32_t reference = 0;  // type 0x80 with flag 0x20: track | event << 16
+    uint32_t reference = 0;  // any type with flag 0x20: track | event << 16, in place of the payload
     int64_t nodeCount = -1;  // override of the node count written, for bad files
     /// Key payload (type 0x80 without 0x20): the file key flags and fields.
     uint16_t keyFlags = 0;

@@ -42,6 +42,9 @@ uint32_t OBJ_ul_BVSize(uint32_t identityFlags);
 
 int32_t OBJ_BV_GetType(const OBJ_tdst_BV* bv);
 bool OBJ_BV_IsSphere(const OBJ_tdst_BV* bv);
+/// A sphere or a cylinder: the view tests and the level of detail take both
+/// as the sphere of their radius around their centre.
+inline bool OBJ_BV_IsRound(const OBJ_tdst_BV* bv) { return OBJ_BV_GetType(bv) != OBJ_C_BV_AABBox; }
 /// Radius 0 for a sphere or cylinder; maximum corner (0, 0, 0) for a box.
 bool OBJ_BV_IsEmpty(const OBJ_tdst_GameObject* object);
 void OBJ_BV_GetGlobalCenter(const OBJ_tdst_GameObject* object, MATH_tdst_Vector* out);

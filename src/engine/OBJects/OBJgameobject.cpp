@@ -246,11 +246,7 @@ void CreateExtendedParts(OBJ_tdst_GameObject* o)
     o->pst_Extended = NewExtended();
     if (Has(f, OBJ_C_IdentityFlag_ColMap | OBJ_C_IdentityFlag_ZDM | OBJ_C_IdentityFlag_ZDE))
         Collision(o->pst_Extended);
-    if (Has(f, OBJ_C_IdentityFlag_AI))
-    {
-        o->ul_ControlFlags |= OBJ_C_ControlFlag_ReportBuffer;
-        OBJ_CreateReportBuffer(o);
-    }
+    if (Has(f, OBJ_C_IdentityFlag_AI)) OBJ_CreateReportBuffer(o);
     if (Has(f, OBJ_C_IdentityFlag_Msg)) o->pst_Extended->p_MessageBox = OBJ_p_Alloc(OBJ_Cul_MessageBoxSize);
 }
 
@@ -274,6 +270,7 @@ OBJ_tdst_GameObject* OBJ_GameObject_Create(uint32_t identityFlags)
 void OBJ_CreateReportBuffer(OBJ_tdst_GameObject* object)
 {
     COL_CreateReportBuffer(object);
+    object->ul_ControlFlags |= OBJ_C_ControlFlag_ReportBuffer;
 }
 
 void OBJ_CreateExtendedData(OBJ_tdst_GameObject* object)
@@ -436,7 +433,7 @@ void ChangeHierarchy(OBJ_tdst_GameObject* o, uint32_t n, uint32_t old)
     if (Added(n, old, OBJ_C_IdentityFlag_Hierarchy))
     {
         b->pst_Hierarchy = NewHierarchy();
-        if (w && w->st_EngineTables.st_Hierarchy.p_Base && (o->ul_ControlFlags & OBJ_C_ControlFlag_Active))
+        if (w && w->st_EngineTables.st_Hierarchy.p_Base && OBJ_b_IsActive(o))
             ARR_PtrValueTable_Add(&w->st_EngineTables.st_Hierarchy, o, n);
     }
     if (!Dropped(n, old, OBJ_C_IdentityFlag_Hierarchy) || !b->pst_Hierarchy) return;
@@ -557,7 +554,6 @@ uint32_t ChangeAI(OBJ_tdst_GameObject* o, uint32_t n, uint32_t old)
     if (Added(n, old, OBJ_C_IdentityFlag_AI))
     {
         OBJ_CreateReportBuffer(o);
-        o->ul_ControlFlags |= OBJ_C_ControlFlag_ReportBuffer;
         return n & ~OBJ_C_IdentityFlag_AI;
     }
     if (!Dropped(n, old, OBJ_C_IdentityFlag_AI)) return n;

@@ -59,6 +59,16 @@ constexpr uint32_t OBJ_C_ControlFlag_AlwaysShown = 0x10000000;
 constexpr uint32_t OBJ_C_ControlFlag_BoneHidden = 0x20000000;
 constexpr uint32_t OBJ_C_ControlFlag_PoseKeepsGlobal = 0x80000000;
 
+// State byte (uc_StateFlags). Its low bits share their values with the low
+// bits of the control word but mean other things: read both through the
+// named accessors below, never by value.
+constexpr uint8_t OBJ_C_StateFlag_InitEventsDone = 0x01;  ///< the AI received its start events 5 and 4
+constexpr uint8_t OBJ_C_StateFlag_Resolved = 0x02;        ///< loaded references resolved
+constexpr uint8_t OBJ_C_StateFlag_FixedUp = 0x04;         ///< went through the post-load fix-up
+constexpr uint8_t OBJ_C_StateFlag_KeptHidden = 0x08;      ///< hidden by the visibility pass whatever else holds
+constexpr uint8_t OBJ_C_StateFlag_WindKind1 = 0x10;       ///< from the file: a wind sub-structure of kind 1
+constexpr uint8_t OBJ_C_StateFlag_WindKind2 = 0x20;       ///< from the file: a wind sub-structure of kind 2
+
 /// Object attached to a father.
 struct OBJ_tdst_Hierarchy
 {
@@ -253,7 +263,8 @@ void OBJ_ResetObject(OBJ_tdst_GameObject* object);
 void OBJ_SetDeferredDestruction(uint32_t on);
 void OBJ_FlushDeferredVisuals(bool force);
 void OBJ_FreeVisual(OBJ_tdst_Visual* visual);
-/// Gives the object a collision-report buffer (and the records it hangs on).
+/// Gives the object a collision-report buffer (and the records it hangs on)
+/// and sets control bit 0x20, which tells the buffer is there.
 void OBJ_CreateReportBuffer(OBJ_tdst_GameObject* object);
 
 /// Number of matrices the identity flags give an object (1 to 3).
@@ -264,4 +275,36 @@ inline uint32_t OBJ_ul_MatrixCount(uint32_t identity)
 }
 inline bool OBJ_b_TestIdentityFlag(const OBJ_tdst_GameObject* o, uint32_t f) { return (o->ul_IdentityFlags & f) != 0; }
 inline bool OBJ_b_TestControlFlag(const OBJ_tdst_GameObject* o, uint32_t f) { return (o->ul_ControlFlags & f) != 0; }
+
+// The low byte of the control word (the status flags), one accessor a bit.
+/// In its world's active-object tables (set by world activation).
+inline bool OBJ_b_IsActive(const OBJ_tdst_GameObject* o) { return o->ul_ControlFlags & OBJ_C_ControlFlag_Active; }
+/// In its world's display tables (set by world linking).
+inline bool OBJ_b_IsLinked(const OBJ_tdst_GameObject* o) { return o->ul_ControlFlags & OBJ_C_ControlFlag_Linked; }
+/// Not shown this frame (set by the visibility pass).
+inline bool OBJ_b_IsHiddenThisFrame(const OBJ_tdst_GameObject* o)
+{
+    return o->ul_ControlFlags & OBJ_C_ControlFlag_Hidden;
+}
+/// The collision record holds a report buffer; such an object keeps an
+/// overlap list in the broad phase.
+inline bool OBJ_b_HasReportBuffer(const OBJ_tdst_GameObject* o)
+{
+    return o->ul_ControlFlags & OBJ_C_ControlFlag_ReportBuffer;
+}
+/// Father of attached objects.
+inline bool OBJ_b_IsFather(const OBJ_tdst_GameObject* o) { return o->ul_ControlFlags & OBJ_C_ControlFlag_Father; }
+/// Has collision objects and is listed in the broad phase once it has a slot.
+inline bool OBJ_b_HasCobs(const OBJ_tdst_GameObject* o) { return o->ul_ControlFlags & OBJ_C_ControlFlag_HasCobs; }
+
+// The state byte, one accessor a bit.
+inline bool OBJ_b_InitEventsDone(const OBJ_tdst_GameObject* o)
+{
+    return o->uc_StateFlags & OBJ_C_StateFlag_InitEventsDone;
+}
+inline bool OBJ_b_IsResolved(const OBJ_tdst_GameObject* o) { return o->uc_StateFlags & OBJ_C_StateFlag_Resolved; }
+inline bool OBJ_b_IsFixedUp(const OBJ_tdst_GameObject* o) { return o->uc_StateFlags & OBJ_C_StateFlag_FixedUp; }
+inline bool OBJ_b_IsKeptHidden(const OBJ_tdst_GameObject* o) { return o->uc_StateFlags & OBJ_C_StateFlag_KeptHidden; }
+inline bool OBJ_b_AsksWindKind1(const OBJ_tdst_GameObject* o) { return o->uc_StateFlags & OBJ_C_StateFlag_WindKind1; }
+inline bool OBJ_b_AsksWindKind2(const OBJ_tdst_GameObject* o) { return o->uc_StateFlags & OBJ_C_StateFlag_WindKind2; }
 inline MATH_tdst_Matrix* OBJ_pst_GetAbsoluteMatrix(OBJ_tdst_GameObject* o) { return o->pst_Matrices; }

@@ -591,7 +591,7 @@ void OBJ_World_PosePass(WOR_tdst_World* world)
     });
     WOR_ForEachObject(table, [](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
         ANI_tdst_Anim* a = Anim(o);
-        if (!a || (a->uc_Flags & 0x2) || (o->ul_ControlFlags & OBJ_C_ControlFlag_Hidden)) return;
+        if (!a || (a->uc_Flags & 0x2) || OBJ_b_IsHiddenThisFrame(o)) return;
         if (!(o->ul_ControlFlags & OBJ_C_ControlFlag_Live)) return;
         OBJ_tdst_GameObject* f = Father(o);
         if (f && IsBone(f)) OBJ_PoseFatherChain(o);

@@ -84,10 +84,7 @@ void ReadControlFlags(Reader& r)
     flags |= word & 0xff00u;
     o->ul_ControlFlags = flags;
     if (!(flags & OBJ_C_ControlFlag_ReportBuffer) && (flags & OBJ_C_ControlFlag_WantsReport))
-    {
-        o->ul_ControlFlags |= OBJ_C_ControlFlag_ReportBuffer;
         OBJ_CreateReportBuffer(o);
-    }
 }
 
 void ReadBoundingVolume(Reader& r)
@@ -344,9 +341,9 @@ bool ReadModifiersAndWind(Reader& r, bool modifiers)
         if (n < 0 || !OBJ_Cursor_Need(&r.c, uint32_t(n) + 4, 0)) return false;
         r.c.pc += uint32_t(n) + 4;
     }
-    if (!(r.o->uc_StateFlags & 0x10u))
+    if (!OBJ_b_AsksWindKind1(r.o))
     {
-        if ((r.o->uc_StateFlags & 0x20u) && OBJ_gst_ModifierReaders.pfn_CreateSampledWind)
+        if (OBJ_b_AsksWindKind2(r.o) && OBJ_gst_ModifierReaders.pfn_CreateSampledWind)
             OBJ_gst_ModifierReaders.pfn_CreateSampledWind(r.o);
         return true;
     }

@@ -136,8 +136,8 @@ void OBJ_PrepareLoadedObject(OBJ_tdst_GameObject* object)
 void OBJ_World_ResolveLoadedObjects(WOR_tdst_World* world)
 {
     WOR_ForEachObject(&world->st_AllWorldObjects, [](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
-        if ((o->uc_StateFlags & 0x2u) || Has(o->ul_IdentityFlags, OBJ_C_IdentityFlag_Generated)) return;
-        o->uc_StateFlags |= 0x2u;
+        if (OBJ_b_IsResolved(o) || Has(o->ul_IdentityFlags, OBJ_C_IdentityFlag_Generated)) return;
+        o->uc_StateFlags |= OBJ_C_StateFlag_Resolved;
         OBJ_PrepareLoadedObject(o);
     });
 }
@@ -161,7 +161,7 @@ void OBJ_PostLoadFixUp(WOR_tdst_World* world, OBJ_tdst_GameObject* object, bool 
     FixUpVisual(object);
     OBJ_RefreshSkeletonFlag(object);
     world->b_ObjectTablesChanged = 1;
-    object->uc_StateFlags |= 0x4u;
+    object->uc_StateFlags |= OBJ_C_StateFlag_FixedUp;
 }
 
 namespace

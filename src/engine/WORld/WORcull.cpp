@@ -123,7 +123,7 @@ bool WOR_View_IsObjectOutside(OBJ_tdst_GameObject* o, int32_t)
 {
     if (!o->pst_BV || OBJ_BV_IsEmpty(o)) return false;
     const OBJ_tdst_BV* bv = o->pst_BV;
-    if (OBJ_BV_IsSphere(bv)) return SphereOutside(o);
+    if (OBJ_BV_IsRound(bv)) return SphereOutside(o);
     const MATH_tdst_Vector& t = o->pst_Matrices->T;
     const MATH_tdst_Vector min{bv->st_GMin.x + t.x, bv->st_GMin.y + t.y, bv->st_GMin.z + t.z};
     const MATH_tdst_Vector max{bv->st_GMax.x + t.x, bv->st_GMax.y + t.y, bv->st_GMax.z + t.z};
@@ -141,7 +141,7 @@ bool WOR_View_IsObjectOutsideFast(OBJ_tdst_GameObject* o)
 {
     if (!o->pst_BV || OBJ_BV_IsEmpty(o)) return false;
     const OBJ_tdst_BV* bv = o->pst_BV;
-    if (OBJ_BV_IsSphere(bv)) return SphereOutside(o);
+    if (OBJ_BV_IsRound(bv)) return SphereOutside(o);
     const MATH_tdst_Vector& t = o->pst_Matrices->T;
     const MATH_tdst_Vector& e = WOR_gst_CullState.st_Eye;
     const MATH_tdst_Vector min{bv->st_GMin.x + t.x - e.x, bv->st_GMin.y + t.y - e.y, bv->st_GMin.z + t.z - e.z};

@@ -238,7 +238,7 @@ uint8_t WOR_Object_ComputeLOD(OBJ_tdst_GameObject* o, WOR_tdst_View*, float squa
     if (squaredDistance == 0.0f || !GDI_gpst_CurrentDisplay || !o->pst_BV) return 255;
     const OBJ_tdst_BV* bv = o->pst_BV;
     float size2;
-    if (OBJ_BV_IsSphere(bv))
+    if (OBJ_BV_IsRound(bv))
     {
         const float r = WOR_gf_LODDistance * bv->st_GMax.x;
         size2 = r * r;
@@ -289,7 +289,7 @@ void OBJ_PrepareSkeletonDisplay(OBJ_tdst_GameObject* o)
             *bone->pst_Matrices = *o->pst_Matrices;
             GFX_DisplayObject(bone);
         }
-        else if (o->ul_ControlFlags & OBJ_C_ControlFlag_Linked)
+        else if (OBJ_b_IsLinked(o))
             GFX_DisplayObject(bone);
     }
 }
@@ -301,7 +301,7 @@ void WOR_World_ComputeVisibility(WOR_tdst_World* w, GDI_tdst_DisplayData*)
     {
         auto* o = static_cast<OBJ_tdst_GameObject*>(n->p_Value);
         o->ul_ControlFlags |= OBJ_C_ControlFlag_Hidden;
-        if (!(o->ul_ControlFlags & OBJ_C_ControlFlag_Live) || (o->uc_StateFlags & 0x08)) continue;
+        if (!(o->ul_ControlFlags & OBJ_C_ControlFlag_Live) || OBJ_b_IsKeptHidden(o)) continue;
         if ((o->ul_ControlFlags & OBJ_C_ControlFlag_DuplicateHidden) && AI_gb_HideDuplicates)
         {
             o->uc_LOD = 0;
@@ -353,7 +353,7 @@ void WOR_World_DrawObjects(WOR_tdst_World* w, GDI_tdst_DisplayData* d)
     for (ARR_tdst_ListNode* n = w->st_DisplayList.p_Head; n; n = n->p_Next)
     {
         auto* o = static_cast<OBJ_tdst_GameObject*>(n->p_Value);
-        if (o->ul_ControlFlags & OBJ_C_ControlFlag_Hidden) continue;
+        if (OBJ_b_IsHiddenThisFrame(o)) continue;
         MDF_ApplyFlagged(o, 0x1000000);
         OBJ_tdst_Visual* v = VisualOf(o);
         if (v)

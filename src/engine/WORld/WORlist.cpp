@@ -349,7 +349,7 @@ WOR_tdst_World* WOR_LoadWorldForMerge(uint32_t worldKey)
     GRID_World_DropMistyped(w);
     NET_World_DropMistyped(w);
     WOR_ForEachObject(&w->st_AllWorldObjects, [&](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
-        if ((o->uc_PassStamps & 0x10u) || (o->uc_StateFlags & 0x04u)) return;
+        if ((o->uc_PassStamps & 0x10u) || OBJ_b_IsFixedUp(o)) return;
         OBJ_ReinitLoadedObject(w, o, false, false);
         OBJ_PostLoadFixUp(w, o, false);
     });

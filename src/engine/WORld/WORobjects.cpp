@@ -100,7 +100,7 @@ void DetachChildren(WOR_tdst_World* w, OBJ_tdst_GameObject* father)
         if (OBJ_GetFather(o) != father || !(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Hierarchy)) return;
         OBJ_RebaseOnDetach(o);
         o->ul_IdentityFlags &= ~OBJ_C_IdentityFlag_Hierarchy;
-        if (o->ul_ControlFlags & OBJ_C_ControlFlag_Active)
+        if (OBJ_b_IsActive(o))
         {
             Remove(&w->st_EngineTables.st_Hierarchy, o);
             Remove(&w->st_EngineTables.st_BoneChildren, o);
@@ -150,8 +150,9 @@ float Elevation(const MATH_tdst_Vector* v)
 
 void WOR_World_ActivateObject(OBJ_tdst_GameObject* object, WOR_tdst_World* world)
 {
-    const uint32_t blocked = OBJ_C_ControlFlag_AIDisabled | OBJ_C_ControlFlag_AIInactive | OBJ_C_ControlFlag_Active;
-    if (IsBone(object) || (object->ul_ControlFlags & blocked) || !world->st_ActiveObjects.p_Base) return;
+    const uint32_t blocked = OBJ_C_ControlFlag_AIDisabled | OBJ_C_ControlFlag_AIInactive;
+    if (IsBone(object) || OBJ_b_IsActive(object) || (object->ul_ControlFlags & blocked)) return;
+    if (!world->st_ActiveObjects.p_Base) return;
     ARR_PtrValueTable_Add(&world->st_ActiveObjects, object, object->ul_IdentityFlags);
     object->ul_ControlFlags |= OBJ_C_ControlFlag_Active;
     WOR_tdst_EngineTables* t = &world->st_EngineTables;
@@ -166,7 +167,7 @@ void WOR_World_ActivateObject(OBJ_tdst_GameObject* object, WOR_tdst_World* world
 
 void WOR_World_DeactivateObject(OBJ_tdst_GameObject* object, WOR_tdst_World* world)
 {
-    if (!(object->ul_ControlFlags & OBJ_C_ControlFlag_Active)) return;
+    if (!OBJ_b_IsActive(object)) return;
     object->ul_ControlFlags &= ~OBJ_C_ControlFlag_Active;
     LeaveKindTables(object, world);
     Remove(&world->st_ActiveObjects, object);
@@ -174,7 +175,7 @@ void WOR_World_DeactivateObject(OBJ_tdst_GameObject* object, WOR_tdst_World* wor
 
 void WOR_World_LinkObject(OBJ_tdst_GameObject* object, WOR_tdst_World* world)
 {
-    if (IsBone(object) || (object->ul_ControlFlags & OBJ_C_ControlFlag_Linked)) return;
+    if (IsBone(object) || OBJ_b_IsLinked(object)) return;
     if (object->ul_ControlFlags & OBJ_C_ControlFlag_NoDisplay)
     {
         object->uc_LOD = 0;
@@ -199,7 +200,7 @@ void WOR_World_LinkObject(OBJ_tdst_GameObject* object, WOR_tdst_World* world)
 
 void WOR_World_UnlinkObject(OBJ_tdst_GameObject* object, WOR_tdst_World* world)
 {
-    if (!(object->ul_ControlFlags & OBJ_C_ControlFlag_Linked)) return;
+    if (!OBJ_b_IsLinked(object)) return;
     object->ul_ControlFlags &= ~OBJ_C_ControlFlag_Linked;
     LeaveDisplayTables(object, world);
 }
@@ -228,16 +229,16 @@ void WOR_World_RemoveObject(WOR_tdst_World* world, OBJ_tdst_GameObject* object)
     }
     WOR_tdst_World* w = WOR_gpst_SuperWorld;
     if (!w) return;
-    if (object->ul_ControlFlags & OBJ_C_ControlFlag_Father) DetachChildren(w, object);
+    if (OBJ_b_IsFather(object)) DetachChildren(w, object);
     Remove(&w->st_AllWorldObjects, object);
     bool lastWorld = object->l_WorldCount < 1;
-    if (object->ul_ControlFlags & OBJ_C_ControlFlag_Active)
+    if (OBJ_b_IsActive(object))
     {
         LeaveKindTables(object, w);
         Remove(&w->st_ActiveObjects, object);
         if (lastWorld) object->ul_ControlFlags &= ~OBJ_C_ControlFlag_Active;
     }
-    if ((object->ul_ControlFlags & OBJ_C_ControlFlag_Linked) || OBJ_NeedsDisplay(object))
+    if (OBJ_b_IsLinked(object) || OBJ_NeedsDisplay(object))
     {
         LeaveDisplayTables(object, w);
         if (lastWorld) object->ul_ControlFlags &= ~OBJ_C_ControlFlag_Linked;
@@ -253,7 +254,7 @@ int32_t WOR_World_FindChildren(WOR_tdst_World* world, OBJ_tdst_GameObject* fathe
     int32_t n = 0;
     WOR_ForEachObject(&world->st_AllWorldObjects, [&](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
         if (n >= capacity) return;
-        if (!(o->ul_ControlFlags & OBJ_C_ControlFlag_Active) || (o->ul_ControlFlags & OBJ_C_ControlFlag_AIDisabled))
+        if (!OBJ_b_IsActive(o) || (o->ul_ControlFlags & OBJ_C_ControlFlag_AIDisabled))
             return;
         if ((o->ul_IdentityFlags & OBJ_C_IdentityFlag_Hierarchy) && OBJ_GetFather(o) == father) out[n++] = o;
     });

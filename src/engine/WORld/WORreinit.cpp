@@ -128,7 +128,7 @@ void OBJ_Reinit(OBJ_tdst_GameObject* object, int mode)
         e->w_AIList = e->w_AIListIndex = -1;
     }
     object->ul_ControlFlags &= ~(OBJ_C_ControlFlag_DuplicateHidden | OBJ_C_ControlFlag_PoseKeepsGlobal);
-    object->uc_StateFlags &= uint8_t(~0x01u);
+    object->uc_StateFlags &= uint8_t(~OBJ_C_StateFlag_InitEventsDone);
     if (object->ul_ControlFlags & OBJ_C_ControlFlag_BoneHidden)
         object->ul_ControlFlags |= OBJ_C_ControlFlag_NoDisplay;
     else if (object->ul_ControlFlags & OBJ_C_ControlFlag_NoDisplay)

@@ -334,13 +334,14 @@ void ReadPayload(Cursor& c, EVE_tdst_Track* track, uint32_t index, uint16_t load
 {
     EVE_tdst_Event* event = &track->pst_AllEvents[index];
     uint16_t type = event->uw_Flags & EVE_C_EventFlag_TypeMask;
-    if (type == EVE_C_EventType_AICode)
+    // Any event with the reference flag stores the reference alone, whatever its type.
+    if (event->uw_Flags & EVE_C_EventFlag_Reference)
+        event->ul_Data = c.U32();
+    else if (type == EVE_C_EventType_AICode)
     {
         track->uw_Flags |= EVE_C_TrackFlag_HasReferences;
         EVE_ReadAIEventData(event, &c.pc, c.end, &space, c.key);
     }
-    else if (type == EVE_C_EventType_Key && (event->uw_Flags & EVE_C_EventFlag_Reference))
-        event->ul_Data = c.U32();
     else if (type == EVE_C_EventType_Key)
         EVE_ReadKeyEventData(event, index ? event - 1 : nullptr, &c.pc, c.end, &space, track, load, &st, c.key);
 }
@@ -460,9 +461,7 @@ void ValidateReferences(const EVE_tdst_TrackListData* list, uint32_t key)
         for (uint32_t e = 0; e < track->uw_NumEvents; e++)
         {
             const EVE_tdst_Event* event = &track->pst_AllEvents[e];
-            if ((event->uw_Flags & EVE_C_EventFlag_TypeMask) != EVE_C_EventType_Key ||
-                !(event->uw_Flags & EVE_C_EventFlag_Reference))
-                continue;
+            if (!(event->uw_Flags & EVE_C_EventFlag_Reference)) continue;
             uint32_t target = uint32_t(event->ul_Data) & 0xFFFFu, index = uint32_t(event->ul_Data) >> 16;
             if (target >= list->uw_NumTracks || index >= list->pst_AllTracks[target].uw_NumEvents)
                 Corrupt(key, "Track list event reference names no event");
@@ -520,14 +519,12 @@ void EVE_ResolveTrackList(EVE_tdst_TrackListData* list)
         for (uint32_t e = 0; e < track->uw_NumEvents; e++)
         {
             EVE_tdst_Event* event = &track->pst_AllEvents[e];
-            if ((event->uw_Flags & EVE_C_EventFlag_TypeMask) == EVE_C_EventType_AICode && event->ul_Data)
+            if (!(event->uw_Flags & EVE_C_EventFlag_Reference))
             {
-                EVE_ResolveAIEventData(event);
+                if ((event->uw_Flags & EVE_C_EventFlag_TypeMask) == EVE_C_EventType_AICode && event->ul_Data)
+                    EVE_ResolveAIEventData(event);
                 continue;
             }
-            if ((event->uw_Flags & EVE_C_EventFlag_TypeMask) != EVE_C_EventType_Key ||
-                !(event->uw_Flags & EVE_C_EventFlag_Reference))
-                continue;
             // The reader checked that the reference names an event of the list.
             uint32_t ref = uint32_t(event->ul_Data);
             uint32_t target = ref & 0xFFFFu, index = ref >> 16;

@@ -1,4 +1,4 @@
-// Time recorder and event tracks; placeholders until their modules land.
+// The world's event-track pass under the name the world call uses.
 
 #include "engine/ENGine/pending/ENGpendingAnim.h"
 

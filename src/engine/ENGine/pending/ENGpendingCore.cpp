@@ -1,5 +1,4 @@
-// Engine-core services called by the main loop; placeholders until their
-// modules land.
+// The list load's reattach request.
 
 #include "engine/ENGine/pending/ENGpendingCore.h"
 

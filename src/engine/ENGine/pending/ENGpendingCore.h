@@ -1,10 +1,7 @@
 #pragma once
-// Engine-core services the main loop calls whose modules are not built yet:
-// the global AI instance, the list load's reattach
-// request, the dynamic loader's bodies,
-// the network walk, the object module's start-up hooks and the animation
-// step. The world record itself and the object record are
-// the real ones.
+// Engine-core services the main loop calls: the list load's reattach request
+// (kept here) and the animation step (the animation library's). The world
+// record and the object record are the real ones.
 
 #include <cstdint>
 

@@ -1,5 +1,4 @@
-// Foundation services called by the engine's start-up; placeholders until
-// their bodies land.
+// Foundation services called by the engine's start-up: nothing is left here.
 
 #include "engine/ENGine/pending/ENGpendingFoundation.h"
 

@@ -1,6 +1,6 @@
 #pragma once
-// Foundation services the engine's start-up calls whose bodies are not built
-// yet: the loader's key table.
+// Foundation services the engine's start-up calls: the container and the
+// loader's key table, all built; this header only gathers them.
 
 #include "sdk/BIGfiles/BIGio.h"
 

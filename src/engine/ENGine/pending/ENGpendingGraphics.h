@@ -1,8 +1,8 @@
 #pragma once
 // Graphics-library services the spine calls. The display data, its driver
 // slots, window and world attach, the frame's begin and end and the animated
-// textures' step are those of the graphics library; the world display pass and
-// the procedural textures' step are not built yet.
+// textures' step are those of the graphics library; the renderer's parameter
+// slot and the display's load stamp are not built yet.
 
 #include <cstdint>
 
