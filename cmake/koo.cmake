@@ -41,9 +41,10 @@ function(koo_discover_tests target labels)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
   # The whole executable once more in one process: tests then run after one
   # another, sharing singletons, allocators and I/O threads as the game does,
-  # which finds faults that one test per process never meets.
+  # which finds faults that one test per process never meets. It takes as
+  # long as all of its tests together, hence a longer limit than one test's.
   add_test(NAME ${target}.whole COMMAND ${target})
-  set_tests_properties(${target}.whole PROPERTIES LABELS "${labels};whole")
+  set_tests_properties(${target}.whole PROPERTIES LABELS "${labels};whole" TIMEOUT 1200)
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
   file(WRITE ${file} "foreach(t IN LISTS ${target}_TESTS)\n  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\")\nendforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
