@@ -103,7 +103,9 @@ print_summary() {
     awk -F'\t' '{ s[$2] += $1; if ($3 ~ /\.whole$/) w[$2] += $1 }
       END { for (p in s) printf "%-8s %8.0f  whole %6.0f\n", p, s[p], w[p] }' "$summary_dir/tests"
     echo "=== The 15 slowest tests (seconds)"
-    sort -t$'\t' -k1,1 -g -r "$summary_dir/tests" | head -15 |
-      awk -F'\t' '{ printf "%8.1f  %-8s %s\n", $1, $2, $3 }'
+    # awk reads to the end: an early "head" would stop sort with SIGPIPE,
+    # which pipefail turns into a failed run.
+    sort -t$'\t' -k1,1 -g -r "$summary_dir/tests" |
+      awk -F'\t' 'NR <= 15 { printf "%8.1f  %-8s %s\n", $1, $2, $3 }'
   fi
 }
