@@ -41,9 +41,10 @@ function(koo_discover_tests target labels)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
   # The whole executable once more in one process: tests then run after one
   # another, sharing singletons, allocators and I/O threads as the game does,
-  # which finds faults that one test per process never meets.
+  # which finds faults that one test per process never meets. It takes as
+  # long as all of its tests together, hence a longer limit than one test's.
   add_test(NAME ${target}.whole COMMAND ${target})
-  set_tests_properties(${target}.whole PROPERTIES LABELS "${labels};whole")
+  set_tests_properties(${target}.whole PROPERTIES LABELS "${labels};whole" TIMEOUT 1200)
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
   file(WRITE ${file} "foreach(t IN LISTS ${target}_TESTS)\n  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\")\nendforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
@@ -52,6 +53,13 @@ endfunction()
 # koo_add_tests(<folder> [LIBS libs...]): one GoogleTest executable for the
 # folder's *.cpp files, and a second one for its *_threads.cpp files, which
 # carry the label "threads" and are the ones built under ThreadSanitizer.
+# Test executables link as fixed-position programs: each test starts its own
+# process, and a position-independent sanitizer build spends a large part of
+# a short test relocating over a million pointers in the sanitizers' data.
+function(koo_test_link target)
+  target_link_options(${target} PRIVATE -no-pie)
+endfunction()
+
 function(koo_add_tests folder)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -68,11 +76,13 @@ function(koo_add_tests folder)
   if(plain AND NOT KOO_THREADS_ONLY)
     add_executable(test_${folder} ${plain} ${support})
     target_link_libraries(test_${folder} PRIVATE koo koo_testsupport ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    koo_test_link(test_${folder})
     koo_discover_tests(test_${folder} "${folder}")
   endif()
   if(threaded)
     add_executable(test_${folder}_threads ${threaded} ${support})
     target_link_libraries(test_${folder}_threads PRIVATE koo koo_testsupport ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    koo_test_link(test_${folder}_threads)
     koo_discover_tests(test_${folder}_threads "${folder};threads")
   endif()
 endfunction()

@@ -1,6 +1,6 @@
-// Sweep and prune: overlap lists against a brute-force interval test over a
-// long coherent motion, the sort modes and tolerance, the add limit, slot
-// reuse, removal and overlap-list growth.
+// Sweep and prune: overlap lists against a reference sweep, sorted afresh
+// every frame, over a long coherent motion; the sort modes and tolerance,
+// the add limit, slot reuse, removal and overlap-list growth.
 
 #include <gtest/gtest.h>
 
@@ -105,6 +105,41 @@ struct Intervals
         }
         return all ? 1 : 0;
     }
+    /// The pairs (i < j) of the first n slots whose Overlap is 1, found by
+    /// sorting on the lower ends along x and sweeping.
+    std::vector<std::pair<size_t, size_t>> OverlappingPairs(size_t n) const
+    {
+        std::vector<size_t> order(n);
+        for (size_t i = 0; i < n; ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return lo[0][a] < lo[0][b]; });
+        std::vector<std::pair<size_t, size_t>> out;
+        for (size_t k = 0; k < n; ++k)
+            for (size_t m = k + 1; m < n && lo[0][order[m]] < hi[0][order[k]]; ++m)
+                if (Overlap(int(order[k]), int(order[m])) == 1)
+                    out.emplace_back(std::min(order[k], order[m]), std::max(order[k], order[m]));
+        return out;
+    }
+    /// The number of pairs (i < j < n) for which Overlap is -1: on some axis
+    /// one's upper end lies within the tolerance of the other's lower end.
+    size_t PairsWithinTheTolerance(size_t n) const
+    {
+        std::set<std::pair<size_t, size_t>> pairs;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            std::vector<std::pair<float, size_t>> lower;
+            for (size_t i = 0; i < n; ++i) lower.emplace_back(lo[axis][i], i);
+            std::sort(lower.begin(), lower.end());
+            for (size_t a = 0; a < n; ++a)
+            {
+                // A window wider than the tolerance; the test itself is Overlap's.
+                auto it = std::lower_bound(lower.begin(), lower.end(), std::make_pair(hi[axis][a] - 0.01f, size_t(0)));
+                for (; it != lower.end() && it->first <= hi[axis][a] + 0.01f; ++it)
+                    if (it->second != a && std::fabs(hi[axis][a] - it->first) <= 0.001f)
+                        pairs.emplace(std::min(a, it->second), std::max(a, it->second));
+            }
+        }
+        return pairs.size();
+    }
 };
 
 TEST(ColBroadPhase, OverlapListsMatchBruteForceOverACoherentMotion)
@@ -120,6 +155,8 @@ TEST(ColBroadPhase, OverlapListsMatchBruteForceOverACoherentMotion)
         ASSERT_EQ(COL_SAP_AddObject(s.objects.back(), s.T()), 1);
     }
     size_t linked = 0, checked = 0;
+    const size_t n = s.objects.size();
+    std::vector<uint8_t> listed(n * n, 0);
     for (int frame = 0; frame < 600; ++frame)
     {
         for (size_t i = 0; i < s.objects.size(); ++i)
@@ -133,26 +170,35 @@ TEST(ColBroadPhase, OverlapListsMatchBruteForceOverACoherentMotion)
         }
         COL_SAP_SortAxes(s.T(), 0);
         const Intervals iv(s.T());
-        // listed[i * n + j]: j appears in i's list (objects hold slots 0..n-1).
-        const size_t n = s.objects.size();
-        std::vector<uint8_t> listed(n * n, 0);
+        // listed[i * n + j]: j appears in i's list (objects hold slots 0..n-1);
+        // cleared entry by entry at the end of the frame.
+        std::vector<std::pair<size_t, size_t>> entries;
         for (size_t i = 0; i < n; ++i)
             for (OBJ_tdst_GameObject* other : Scene::List(s.objects[i]))
             {
                 uint8_t& mark = listed[i * n + size_t(other->w_SweepSlot)];
                 ASSERT_EQ(mark, 0) << "duplicate in the list of object " << i << " at frame " << frame;
                 mark = 1;
+                entries.emplace_back(i, size_t(other->w_SweepSlot));
             }
-        for (size_t i = 0; i < n; ++i)
-            for (size_t j = i + 1; j < n; ++j)
-            {
-                const int want = iv.Overlap(int(i), int(j));
-                if (want < 0) continue;
-                ++checked;
-                ASSERT_EQ(listed[i * n + j], want) << "objects " << i << " and " << j << " at frame " << frame;
-                ASSERT_EQ(listed[j * n + i], want) << "objects " << j << " and " << i << " at frame " << frame;
-                linked += size_t(want);
-            }
+        // Every pair outside the tolerance is checked both ways: a pair that
+        // overlaps must be listed (the overlapping pairs are found by the
+        // reference sweep), and every listed pair must overlap (so no other
+        // pair is listed).
+        for (const auto& [i, j] : iv.OverlappingPairs(n))
+        {
+            ASSERT_EQ(listed[i * n + j], 1) << "objects " << i << " and " << j << " at frame " << frame;
+            ASSERT_EQ(listed[j * n + i], 1) << "objects " << j << " and " << i << " at frame " << frame;
+            ++linked;
+        }
+        for (const auto& [i, j] : entries)
+        {
+            const int want = iv.Overlap(int(i), int(j));
+            if (want < 0) continue;
+            ASSERT_EQ(listed[i * n + j], want) << "objects " << i << " and " << j << " at frame " << frame;
+        }
+        checked += n * (n - 1) / 2 - iv.PairsWithinTheTolerance(n);
+        for (const auto& [i, j] : entries) listed[i * n + j] = 0;
     }
     EXPECT_GT(linked, 5000u) << "the scene must produce overlaps";
     EXPECT_GT(checked, 70000000u);

@@ -266,6 +266,18 @@ TEST_F(RayWorld, OctreeMeshAgreesWithBruteForce)
     ASSERT_GT(t->pst_Octree->l_NodeCount, 8);
     ASSERT_EQ(t->ul_FaceCount, 2000u);
     const COL_tdst_Element& el = t->pst_Elements[0];
+    // Each triangle's bounding box, for the brute force's cull below.
+    std::vector<V> bounds(2 * el.uw_TriangleCount);
+    for (uint32_t k = 0; k < el.uw_TriangleCount; ++k)
+    {
+        const uint16_t* ix = el.pst_Triangles[k].auw_Points;
+        const V &a = t->pst_Points[ix[0]], &b = t->pst_Points[ix[1]], &c = t->pst_Points[ix[2]];
+        bounds[2 * k] = {std::fmin(a.x, std::fmin(b.x, c.x)), std::fmin(a.y, std::fmin(b.y, c.y)),
+                         std::fmin(a.z, std::fmin(b.z, c.z))};
+        bounds[2 * k + 1] = {std::fmax(a.x, std::fmax(b.x, c.x)), std::fmax(a.y, std::fmax(b.y, c.y)),
+                             std::fmax(a.z, std::fmax(b.z, c.z))};
+    }
+    const V* box = bounds.data();
     int hits = 0;
     for (int r = 0; r < 100000; ++r)
     {
@@ -282,13 +294,11 @@ TEST_F(RayWorld, OctreeMeshAgreesWithBruteForce)
         bool found = false;
         for (uint32_t k = 0; k < el.uw_TriangleCount; ++k)
         {
+            const V &min = box[2 * k], &max = box[2 * k + 1];
+            if (max.x < lo.x || min.x > hi.x || max.y < lo.y || min.y > hi.y || max.z < lo.z || min.z > hi.z) continue;
+            if (MATH_f_DotProduct(&t->pst_FaceNormals[k], &dir) > 0.0f) continue;
             const uint16_t* ix = el.pst_Triangles[k].auw_Points;
             const V &a = t->pst_Points[ix[0]], &b = t->pst_Points[ix[1]], &c = t->pst_Points[ix[2]];
-            if (std::fmax(a.x, std::fmax(b.x, c.x)) < lo.x || std::fmin(a.x, std::fmin(b.x, c.x)) > hi.x ||
-                std::fmax(a.y, std::fmax(b.y, c.y)) < lo.y || std::fmin(a.y, std::fmin(b.y, c.y)) > hi.y ||
-                std::fmax(a.z, std::fmax(b.z, c.z)) < lo.z || std::fmin(a.z, std::fmin(b.z, c.z)) > hi.z)
-                continue;
-            if (MATH_f_DotProduct(&t->pst_FaceNormals[k], &dir) > 0.0f) continue;
             float d;
             if (COL_RayHitsTriangle(&origin, &dir, &a, &b, &c, &d, nullptr, 0) && d < best) best = d, found = true;
         }

@@ -1,0 +1,111 @@
+# Stage timing, the test runner and the closing summary of scripts/test.
+# Sourced, not run.
+
+jobs="$(nproc)"
+summary_dir="$(mktemp -d)"
+trap 'rm -rf "$summary_dir"' EXIT
+: > "$summary_dir/stages"
+: > "$summary_dir/tests"
+
+# CPU seconds (user + system) of every child this shell has waited for.
+# "times" runs in this shell, not in a command substitution's subshell,
+# whose own children are none.
+children_cpu() {
+  times > "$summary_dir/times"
+  awk 'NR == 2 {
+    split($1, u, /[ms]/); split($2, s, /[ms]/)
+    printf "%.1f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$summary_dir/times" > "$summary_dir/cpu"
+}
+
+# stage <name> <command...>: runs the command and records its wall and CPU
+# time; on failure prints the summary so far and stops with its status.
+stage() {
+  local name="$1"; shift
+  local t0 c0 rc=0
+  t0="$(date +%s.%N)"
+  children_cpu; c0="$(cat "$summary_dir/cpu")"
+  echo "=== $name ($(cut -d' ' -f1-3 /proc/loadavg) load)"
+  "$@" || rc=$?
+  children_cpu
+  awk -v n="$name" -v t0="$t0" -v t1="$(date +%s.%N)" -v c0="$c0" -v c1="$(cat "$summary_dir/cpu")" \
+      -v l="$(cut -d' ' -f1 /proc/loadavg)" -v rc="$rc" \
+      'BEGIN { printf "%s\t%.0f\t%.0f\t%s\t%s\n", n, t1 - t0, c1 - c0, l, rc ? "FAILED" : "" }' \
+      >> "$summary_dir/stages"
+  if [ "$rc" -ne 0 ]; then
+    print_summary
+    exit "$rc"
+  fi
+}
+
+# Reads a ctest LastTest.log; prints "<test>\t<tracer>\t<gtest-failed>\t<seconds>"
+# for every test in it.
+scan_log() {
+  awk '
+    function flush() { if (name != "") printf "%s\t%d\t%d\t%s\n", name, tracer, failed, secs }
+    /^[0-9]+\/[0-9]+ Testing: / { flush(); name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name)
+                                  tracer = 0; failed = 0; secs = "" }
+    /Tracer caught signal/ { tracer = 1 }
+    /\[  FAILED  \]/ { failed = 1 }
+    /^Test time = / { secs = $4 }
+    END { flush() }' "$1"
+}
+
+ctest_once() {
+  xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --preset "$1" -j "$jobs" --test-output-truncation middle "${@:2}"
+}
+
+# run_tests <preset>: every test of the preset once. A failed test is run
+# again only when its output shows LeakSanitizer's own fault at exit
+# ("Tracer caught signal": its stop-the-world pass now and then faults inside
+# the GL driver's threads under full load, after the test has passed) and no
+# failed test case; up to twice more. Any other failure fails the run at once.
+run_tests() {
+  local preset="$1" dir="build/$1/Testing/Temporary" attempt=1 name tracer failed real
+  ctest_once "$preset"
+  local rc=$?
+  scan_log "$dir/LastTest.log" | awk -F'\t' -v p="$preset" '{ print $4 "\t" p "\t" $1 }' \
+    >> "$summary_dir/tests"
+  while [ "$rc" -ne 0 ]; do
+    [ -s "$dir/LastTestsFailed.log" ] || { echo "FAILED: ctest failed with no failed test listed"; return 1; }
+    scan_log "$dir/LastTest.log" > "$summary_dir/scan"
+    cut -d: -f2- "$dir/LastTestsFailed.log" > "$summary_dir/failed"
+    real=0
+    while IFS= read -r name; do
+      tracer=0 failed=0
+      IFS=$'\t' read -r _ tracer failed _ < <(awk -F'\t' -v n="$name" '$1 == n' "$summary_dir/scan") || true
+      if [ "$tracer" != 1 ] || [ "$failed" != 0 ]; then
+        echo "FAILED: $name: a real failure (not LeakSanitizer's tracer fault), not run again"
+        real=1
+      fi
+    done < "$summary_dir/failed"
+    [ "$real" -eq 0 ] || return 1
+    if [ "$attempt" -ge 3 ]; then
+      sed 's/^/FAILED: /; s/$/: LeakSanitizer'"'"'s tracer fault on all 3 runs/' "$summary_dir/failed"
+      return 1
+    fi
+    sed 's/^/RETRY: /; s/$/: LeakSanitizer'"'"'s tracer faulted at exit ("Tracer caught signal") and no test case failed/' \
+      "$summary_dir/failed"
+    attempt=$((attempt + 1))
+    ctest_once "$preset" --rerun-failed
+    rc=$?
+  done
+}
+
+print_summary() {
+  echo
+  echo "=== Stages (seconds; CPU = user + system of every process; load at the end)"
+  printf "%-14s %8s %8s %6s\n" stage wall CPU load
+  awk -F'\t' '{ printf "%-14s %8d %8d %6s %s\n", $1, $2, $3, $4, $5; w += $2; c += $3 }
+    END { printf "%-14s %8d %8d\n", "total", w, c }' "$summary_dir/stages"
+  if [ -s "$summary_dir/tests" ]; then
+    echo "=== Test seconds per run (sum of every test's wall time; whole = the .whole tests)"
+    awk -F'\t' '{ s[$2] += $1; if ($3 ~ /\.whole$/) w[$2] += $1 }
+      END { for (p in s) printf "%-8s %8.0f  whole %6.0f\n", p, s[p], w[p] }' "$summary_dir/tests"
+    echo "=== The 15 slowest tests (seconds)"
+    # awk reads to the end: an early "head" would stop sort with SIGPIPE,
+    # which pipefail turns into a failed run.
+    sort -t$'\t' -k1,1 -g -r "$summary_dir/tests" |
+      awk -F'\t' 'NR <= 15 { printf "%8.1f  %-8s %s\n", $1, $2, $3 }'
+  fi
+}
