@@ -475,6 +475,20 @@ int PretransformedSlot(const GPU_VertexElement& e)
     }
 }
 
+/// The attribute slot of an element (-1: none): the fixed slot of screen-space
+/// vertices, else the input register the vertex shader declares for it.
+int ElementSlot(const GPU_VertexElement& e, bool pretransformed, const GPU_VertexShaderImpl* vs)
+{
+    int slot = -1;
+    if (pretransformed)
+        slot = PretransformedSlot(e);
+    else
+        for (const GPU_ShaderDecl& d : vs->program.decls)
+            if (d.usage == e.usage && d.usageIndex == e.usageIndex)
+                slot = d.reg;
+    return slot < 16 ? slot : -1;
+}
+
 void Attribute(GLuint slot, const GPU_VertexElement& e, uint32_t stride, uintptr_t offset)
 {
     const void* p = (const void*)offset;
@@ -509,16 +523,8 @@ void GPU_DeviceImpl::ApplyAttributes(uint32_t baseVertex)
         for (const GPU_VertexElement& e : m_Decl->elements)
         {
             const Stream& s = m_Streams[e.stream];
-            if (!s.buffer)
-                continue;
-            int slot = -1;
-            if (pre)
-                slot = PretransformedSlot(e);
-            else
-                for (const GPU_ShaderDecl& d : m_VS->program.decls)
-                    if (d.usage == e.usage && d.usageIndex == e.usageIndex)
-                        slot = d.reg;
-            if (slot < 0 || slot >= 16)
+            const int slot = ElementSlot(e, pre, m_VS);
+            if (!s.buffer || slot < 0)
                 continue;
             glBindBuffer(GL_ARRAY_BUFFER, s.buffer->buffer);
             Attribute((GLuint)slot, e, s.stride, (uintptr_t)s.offset + e.offset + (uintptr_t)baseVertex * s.stride);
@@ -626,15 +632,11 @@ GPU_Result GPU_DeviceImpl::DrawPrimitiveUP(GPU_PrimitiveType type, uint32_t prim
     {
         if (e.stream != 0)
             continue;
-        int slot = -1;
-        if (pre)
-            slot = PretransformedSlot(e);
-        else
-            for (const GPU_ShaderDecl& d : m_VS->program.decls)
-                if (d.usage == e.usage && d.usageIndex == e.usageIndex)
-                    slot = d.reg;
-        if (slot >= 0)
-            Attribute((GLuint)slot, e, stride, e.offset);
+        const int slot = ElementSlot(e, pre, m_VS);
+        if (slot < 0)
+            continue;
+        Attribute((GLuint)slot, e, stride, e.offset);
+        m_AttribArrays |= 1u << slot;  // disabled by the next draw that does not use it
     }
     glDrawArrays(mode, 0, (GLsizei)vertices);
     SetStreamSource(0, nullptr, 0, 0);
