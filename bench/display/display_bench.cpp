@@ -11,8 +11,8 @@
 // ratio). Blocks of frames alternate, the order swapped every block; both
 // frame rates, the median ratio (plain GL time / engine time) and the share
 // of a frame that is not the objects (the same engine frame with every object
-// hidden, over the full frame) are printed, and, for information, the same
-// comparison with the post effects off on both sides and the engine's full
+// hidden, over the full frame) are printed, then the same comparison with the
+// post effects off on both sides and, for information, the engine's full
 // frame against the plain scene alone.
 
 #include <benchmark/benchmark.h>
@@ -800,13 +800,13 @@ bool Compare(int rounds)
         return false;
     }
     bench::PrintRatio("engine / plain GL frame rate", r.Ratios(0, 1), 0.7);
-    bench::PrintRatio("informational, scene and text alone: engine without post effects / plain GL without them",
-                      r.Ratios(4, 5), 0);
+    bench::PrintRatio("scene and text alone: engine without post effects / plain GL without them", r.Ratios(4, 5), 0.8);
     bench::PrintRatio("informational, not the same work: engine with post effects / plain GL scene and text alone",
                       r.Ratios(0, 5), 0);
     return true;
 }
 
+/// Argument: the post effects on (1) or off (0).
 void BM_EngineFrame(benchmark::State& state)
 {
     EngineSide engine;
@@ -815,11 +815,27 @@ void BM_EngineFrame(benchmark::State& state)
         state.SkipWithError("no GL 3.3 context for the device");
         return;
     }
+    g_Settings.aul_Switches[1] = g_Settings.aul_Switches[2] = uint32_t(state.range(0));
     engine.Frame();
     for (auto _ : state) engine.Frame();
     engine.Shutdown();
 }
-BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_EngineFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+void BM_PlainFrame(benchmark::State& state)
+{
+    PlainSide plain;
+    if (!plain.Init())
+    {
+        plain.Shutdown();
+        state.SkipWithError("no GL 3.3 context");
+        return;
+    }
+    plain.Frame(state.range(0) != 0);
+    for (auto _ : state) plain.Frame(state.range(0) != 0);
+    plain.Shutdown();
+}
+BENCHMARK(BM_PlainFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 }  // namespace
 

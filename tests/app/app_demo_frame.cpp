@@ -3,7 +3,8 @@
 // probes (the clear colour where nothing is drawn, the lit box, the text's
 // glyphs) and against a reviewed golden frame. With the post effects off, the
 // box's pixels are checked against its texels times its vertex light,
-// computed here from the demo content as the engine loads it.
+// computed here from the demo content as the engine loads it, and the text's
+// words against the demo font's own rasterisation.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "contentkit/FontRasteriser.h"
+#include "demo/DemoText.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORlist.h"
 #include "engine/WORld/WORworld.h"
@@ -153,8 +156,8 @@ TEST_F(DemoFrame, TheDemoWorldAt640x480MatchesItsGolden)
 
     // Nothing drawn above the room's far wall: the world's clear colour (black).
     for (uint32_t x : {40u, 320u, 600u}) EXPECT_TRUE(Near(frame.At(x, 120), 0x000000, 3)) << x;
-    // The text's glyphs: white box outlines in the top row of the screen,
-    // clear colour inside them and between the words.
+    // The text's glyphs: white strokes in the top row of the screen over the
+    // clear colour.
     uint32_t bright = 0;
     for (uint32_t y = 28; y < 46; ++y)
         for (uint32_t x = 40; x < 600; ++x) bright += Channel(frame.At(x, y), 0) > 150 && Channel(frame.At(x, y), 16) > 150;
@@ -617,6 +620,81 @@ TEST_F(DemoFrame, TheBoxShowsItsTexelsTimesItsVertexLight)
     EXPECT_EQ(wrong, 0u) << "of " << probes;
     // The box's front face alone is some 45 pixels square.
     EXPECT_GT(probes, 300u);
+}
+
+// The text line against the font.
+
+/// A word as the demo font draws it: the kit's rasterisation of each
+/// character into a cell of the demo's glyph size, the cells side by side
+/// (coverage 0 to 255, rows top first).
+struct Word
+{
+    uint32_t width = 0, height = 0;
+    std::vector<int> coverage;
+};
+
+Word RasterisedWord(const contentkit::FontRasteriser& font, const std::string& text)
+{
+    Word w{uint32_t(text.size()) * demo::kGlyphWidth, demo::kGlyphHeight, {}};
+    w.coverage.assign(size_t(w.width) * w.height, 0);
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const std::vector<uint8_t> cell = font.Glyph(uint8_t(text[i]), demo::kGlyphWidth, demo::kGlyphHeight);
+        for (uint32_t y = 0; y < w.height; ++y)
+            for (uint32_t x = 0; x < demo::kGlyphWidth; ++x)
+                w.coverage[size_t(y) * w.width + i * demo::kGlyphWidth + x] = cell[size_t(y) * demo::kGlyphWidth + x];
+    }
+    return w;
+}
+
+/// The smallest mean difference (per pixel, 0 to 255) between the word's
+/// coverage and the frame's green channel, over the places whose top left
+/// corner lies in [x0, x1] x [y0, y1].
+double BestMatch(const Image& frame, const Word& w, uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1)
+{
+    double best = 255.0;
+    for (uint32_t y = y0; y <= y1 && y + w.height <= frame.height; ++y)
+        for (uint32_t x = x0; x <= x1 && x + w.width <= frame.width; ++x)
+        {
+            uint64_t sum = 0;
+            for (uint32_t v = 0; v < w.height; ++v)
+                for (uint32_t u = 0; u < w.width; ++u)
+                    sum += uint64_t(std::abs(Channel(frame.At(x + u, y + v), 8) - w.coverage[size_t(v) * w.width + u]));
+            best = std::min(best, double(sum) / double(w.coverage.size()));
+        }
+    return best;
+}
+
+TEST_F(DemoFrame, TheTextLineShowsTheDemoFontsGlyphs)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildDemo());
+    ASSERT_TRUE(SwitchPostEffectsOff(m_Dir.Path()));
+    Image frame;
+    ASSERT_NO_FATAL_FAILURE(RunGame(&frame));
+    const contentkit::FontRasteriser font(kootest::ReadFile(demo::kFontFile));
+    ASSERT_TRUE(font.Ok()) << demo::kFontFile;
+
+    // The text's strokes: the bright pixels above the room's far wall.
+    uint32_t left = kWidth, right = 0, top = kHeight;
+    for (uint32_t y = 0; y < 120; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x)
+            if (Channel(frame.At(x, y), 8) > 128) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y);
+    ASSERT_LT(left, right);
+    const uint32_t y0 = top > demo::kGlyphHeight ? top - demo::kGlyphHeight : 0;
+    const uint32_t x0 = left > demo::kGlyphWidth ? left - demo::kGlyphWidth : 0;
+    // Each word somewhere along the line, drawn as the font draws it: the
+    // glyphs the kit rasterised, one texel to a pixel.
+    for (const char* text : {"Kaelor", "Ostrel", "demo"})
+    {
+        const Word word = RasterisedWord(font, text);
+        double ink = 0.0;
+        for (int c : word.coverage) ink += c;
+        ink /= double(word.coverage.size());
+        const double difference = BestMatch(frame, word, x0, right, y0, top);
+        // Dark strokes or hollow boxes differ from the word by about its
+        // mean coverage; the glyphs themselves by a fraction of it.
+        EXPECT_LT(difference, ink / 8) << text << ": mean coverage " << ink;
+    }
 }
 
 }  // namespace

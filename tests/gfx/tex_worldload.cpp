@@ -222,6 +222,7 @@ TEST_F(WorldTextures, ABadFileIsSkippedAndStaysPending)
 
 }  // namespace
 
+#include "demo/DemoText.h"
 #include "demo/DemoTextures.h"
 
 namespace
@@ -230,7 +231,7 @@ namespace
 TEST_F(WorldTextures, TheDemoTexturesAllLoad)
 {
     ContainerWriter w;
-    demo::AddTextures(w);
+    ASSERT_TRUE(demo::AddTextures(w));
     textest::OpenContainer open(w.Build(), false);
     std::vector<int16_t> textures;
     for (uint32_t key : {demo::kWallTexture, demo::kFloorTexture, demo::kSignTexture, demo::kFontTexture})
@@ -245,8 +246,11 @@ TEST_F(WorldTextures, TheDemoTexturesAllLoad)
         EXPECT_TRUE(TEX_List_GetTexture(t)->ul_Ref & TEX_Cul_InRenderer) << t;
     const TEX_tdst_FontTable* font = TEX_Font_Find(demo::kFontTexture);
     ASSERT_NE(font, nullptr);
-    EXPECT_EQ(font->uw_TextureWidth, 128);
-    EXPECT_FLOAT_EQ(font->ast_Glyphs['A' - 32].f_U1, (('A' - 32) % 16 * 8 + 8) / 128.0f);
+    // The demo font's cells: U0 and V0 a half texel inside.
+    EXPECT_EQ(font->uw_TextureWidth, 256);
+    const TEX_tdst_Glyph& a = font->ast_Glyphs['A' - 32];
+    EXPECT_FLOAT_EQ(a.f_U1 - a.f_U0, (demo::kGlyphWidth - 0.5f) / 256.0f);
+    EXPECT_FLOAT_EQ(a.f_V1 - a.f_V0, (demo::kGlyphHeight - 0.5f) / 256.0f);
     TEX_Font_Close();
 }
 

@@ -94,3 +94,62 @@ TEST_F(DeviceTest, BatchesInOneDynamicBufferKeepTheirVerticesAndConstants)
     vs->Release();
     decl->Release();
 }
+
+// Three frames of more batches than the two vertex-constant rings hold, each
+// frame starting with a discard: a buffer whose frames have finished is
+// written over in place and a full constant ring gives way to the other one,
+// twice a frame. Every batch of every frame must show its own place and
+// colour.
+TEST_F(DeviceTest, FramesOfManyBatchesKeepTheirVerticesAndConstantsAcrossDiscards)
+{
+    const int c_Batches = 600; // more blocks of constants than two rings hold
+    GPU_VertexDeclaration* decl = nullptr;
+    GPU_VertexShader* vs = nullptr;
+    GPU_VertexBuffer* vb = nullptr;
+    ASSERT_EQ(dev->CreateVertexDeclaration(c_PosDecl, &decl), GPU_OK);
+    std::vector<uint32_t> tokens;
+    ASSERT_EQ(GPU_AssembleShader(c_ConstColourText, strlen(c_ConstColourText), &tokens, nullptr), GPU_OK);
+    ASSERT_EQ(dev->CreateVertexShader(tokens.data(), &vs), GPU_OK);
+    ASSERT_EQ(dev->CreateVertexBuffer(c_Batches * 6 * 12, GPU_USAGE_WRITEONLY | GPU_USAGE_DYNAMIC, 0, GPU_POOL_DEFAULT, &vb),
+              GPU_OK);
+    dev->SetRenderState(GPU_RS_CULLMODE, GPU_CULL_NONE);
+    dev->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_SELECTARG2);
+    dev->SetTextureStageState(0, GPU_TSS_COLORARG2, GPU_TA_DIFFUSE);
+    auto colour = [](int frame, int i) { return 0xFF000000u | uint32_t(i * 7 % 256) << 16 | uint32_t(frame * 80) << 8 | uint32_t(i % 256); };
+    for (int frame = 0; frame < 3; frame++)
+    {
+        dev->Clear(GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER, 0, 1.0f, 0);
+        for (int i = 0; i < c_Batches; i++)
+        {
+            // Pixel (i % 64, i / 64 + 12 * frame) as two triangles.
+            const float x0 = float(i % 64) / 32.0f - 1.0f, x1 = x0 + 1.0f / 32.0f;
+            const float y0 = 1.0f - float(i / 64 + 12 * frame) / 32.0f, y1 = y0 - 1.0f / 32.0f;
+            const float corners[6][3] = {{x0, y0, 0.5f}, {x1, y0, 0.5f}, {x1, y1, 0.5f},
+                                         {x0, y0, 0.5f}, {x1, y1, 0.5f}, {x0, y1, 0.5f}};
+            void* p = nullptr;
+            ASSERT_EQ(vb->Lock(uint32_t(i) * 72, 72, &p, i == 0 ? GPU_LOCK_DISCARD : GPU_LOCK_NOOVERWRITE), GPU_OK);
+            memcpy(p, corners, 72);
+            vb->Unlock();
+            const uint32_t c = colour(frame, i);
+            const float k[4] = {float((c >> 16) & 255) / 255.0f, float((c >> 8) & 255) / 255.0f, float(c & 255) / 255.0f, 1.0f};
+            dev->SetVertexShaderConstantF(5, k, 1);
+            dev->SetVertexShader(vs);
+            dev->SetVertexDeclaration(decl);
+            dev->SetStreamSource(0, vb, 0, 12);
+            ASSERT_EQ(dev->DrawPrimitive(GPU_PT_TRIANGLELIST, uint32_t(i) * 6, 2), GPU_OK);
+        }
+        const std::vector<uint32_t> target = ReadBack();
+        int wrong = 0;
+        for (int i = 0; i < c_Batches; i++)
+        {
+            const uint32_t got = target[uint32_t(i / 64 + 12 * frame) * W + uint32_t(i % 64)];
+            if (!Near(got, colour(frame, i), 1) && ++wrong <= 5)
+                ADD_FAILURE() << "frame " << frame << " batch " << i << ": expected " << Hex(colour(frame, i)) << ", got " << Hex(got);
+        }
+        EXPECT_EQ(wrong, 0) << "frame " << frame;
+        ASSERT_EQ(dev->Present(), GPU_OK);
+    }
+    vb->Release();
+    vs->Release();
+    decl->Release();
+}

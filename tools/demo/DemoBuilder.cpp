@@ -1,7 +1,7 @@
 // Builds the demo data set into a folder: the front-end pack KOOData.BF with
 // the local settings text, the sound pack pairs, Hardware.INI, the content
 // container Kaelor.BF with the demo's world list (one world: a floor, four
-// walls, a box, two lamps, a fog zone and a camera) and the machine-wide
+// walls, a box, three lamps, a fog zone and a camera) and the machine-wide
 // profiles Profiles/DefaultProfile.DAT and Profiles/SafeProfile.DAT (640 x 480
 // in a window), and the movies of the video folder.
 // scripts/play names the list and the camera object to the game
@@ -235,7 +235,7 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
         Colliding(Shape(kGeometryKey + 4, -6.0f, 0.0f, 1.5f), kWestSetKey),              // west wall
         Colliding(Shape(kGeometryKey + 5, 1.0f, 2.0f, 0.5f), kBoxSetKey, kBoxZoneSetKey),  // box
         Light(kLampLightKey, -3.0f, 3.0f, 2.5f),       // lamp
-        Light(kLampLightKey, 3.0f, -3.0f, 2.5f),       // lamp
+        Light(kLampLightKey, -2.0f, -5.6f, 2.8f),      // lamp
         Light(kFogLightKey, 0.0f, 0.0f, 1.0f),         // fog zone
     };
     for (const Gao& g : demo::ModifierObjects(Shape(kGeometryKey + 5, 0.0f, 0.0f, 0.0f))) objects.push_back(g);
@@ -248,6 +248,9 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
         }
     for (const Gao& g : demo::WaterObjects(Shape(kGeometryKey + 5, 0.0f, 0.0f, 0.0f))) objects.push_back(g);
     demo::AddWaterGraphics(c);
+    // A third lamp over the far right of the room (listed last: the keys
+    // before it stay as they were).
+    objects.push_back(Light(kLampLightKey, 3.0f, 3.5f, 2.5f));
     // The lever and the platform of the animation demo stand in the room too.
     const contentkit::AnimationDemoKeys animated;
     std::vector<uint32_t> keys = {kCameraKey, animated.lever, animated.platform};
@@ -359,7 +362,7 @@ int main(int argc, char** argv)
     contentkit::AnimationDemoKeys animatedKeys;
     animatedKeys.trailMaterial = kMaterialKey;
     for (const auto& [key, bytes] : contentkit::AnimationDemoFiles(animatedKeys)) container.AddFile(key, bytes);
-    demo::AddTextures(container);
+    ok = ok && demo::AddTextures(container);
     ok = ok && demo::AddScreens(container);
     ok = ok && Write(root / "Kaelor.BF", container.Build());
     ok = ok && WriteProfiles(root);

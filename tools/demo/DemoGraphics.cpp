@@ -1,5 +1,6 @@
 #include "demo/DemoGraphics.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -12,28 +13,45 @@ namespace
 {
 
 /// A box of half sizes (hx, hy, hz) around the object's origin, drawn with
-/// sub-material id, its UVs repeating every 2 units.
+/// sub-material id. Each face has its own points with the face's normal, on
+/// a grid of cells of at most one unit so that the lamps' fall-off shows
+/// across it; its UVs repeat every 2 units.
 contentkit::Geometry Box(float hx, float hy, float hz, uint32_t id)
 {
     contentkit::Geometry g;
-    for (int i = 0; i < 8; ++i)
-    {
-        const float x = (i & 1) ? hx : -hx, y = (i & 2) ? hy : -hy, z = (i & 4) ? hz : -hz;
-        g.points.push_back({x, y, z});
-        const float n = std::sqrt(x * x + y * y + z * z);
-        g.normals.push_back({x / n, y / n, z / n});
-    }
     g.hasNormals = true;
-    g.uvs = {{0, 0}, {hx, 0}, {0, hy}, {hx, hy}};
-    // Faces as pairs of triangles (outward winding), corners by bit index.
-    const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     contentkit::GeoElement e;
     e.materialId = id;
-    for (const auto& f : faces)
-    {
-        e.triangles.push_back({{uint16_t(f[0]), uint16_t(f[1]), uint16_t(f[2])}, {0, 1, 3}, 0});
-        e.triangles.push_back({{uint16_t(f[0]), uint16_t(f[2]), uint16_t(f[3])}, {0, 3, 2}, 0});
-    }
+    const std::array<float, 3> half = {hx, hy, hz};
+    for (int axis = 0; axis < 3; ++axis)
+        for (const float side : {-1.0f, 1.0f})
+        {
+            // The face's two other axes, a then b, with a x b along the outward normal.
+            const int a = side > 0 ? (axis + 1) % 3 : (axis + 2) % 3, b = side > 0 ? (axis + 2) % 3 : (axis + 1) % 3;
+            const int na = std::max(1, int(std::ceil(2.0f * half[a] - 0.001f)));
+            const int nb = std::max(1, int(std::ceil(2.0f * half[b] - 0.001f)));
+            const uint16_t first = uint16_t(g.points.size());
+            for (int j = 0; j <= nb; ++j)
+                for (int i = 0; i <= na; ++i)
+                {
+                    std::array<float, 3> p{}, n{};
+                    p[axis] = side * half[axis];
+                    p[a] = -half[a] + 2.0f * half[a] * float(i) / float(na);
+                    p[b] = -half[b] + 2.0f * half[b] * float(j) / float(nb);
+                    n[axis] = side;
+                    g.points.push_back(p);
+                    g.normals.push_back(n);
+                    g.uvs.push_back({(p[a] + half[a]) / 2.0f, (p[b] + half[b]) / 2.0f});
+                }
+            for (int j = 0; j < nb; ++j)
+                for (int i = 0; i < na; ++i)
+                {
+                    const uint16_t p00 = uint16_t(first + j * (na + 1) + i), p10 = uint16_t(p00 + 1);
+                    const uint16_t p01 = uint16_t(p00 + na + 1), p11 = uint16_t(p01 + 1);
+                    e.triangles.push_back({{p00, p10, p11}, {p00, p10, p11}, 0});
+                    e.triangles.push_back({{p00, p11, p01}, {p00, p11, p01}, 0});
+                }
+        }
     g.elements = {e};
     return g;
 }
@@ -66,11 +84,12 @@ void AddGraphics(contentkit::ContainerWriter& c, const GraphicKeys& k)
     c.AddFile(k.wallMaterial, WriteLayeredMaterial(wall, 6));
     c.AddFile(k.material, WriteMultiMaterial({k.floorMaterial, k.wallMaterial}));
 
+    // Three warm lamps light the whole room, each reaching past its middle.
     Light lamp;
     lamp.flags = 0x200;  // omni, in the display's light list
-    lamp.colour = 0x0080C0FF;
-    lamp.nearValue = 2.0f;
-    lamp.farValue = 7.0f;
+    lamp.colour = 0x00608098;
+    lamp.nearValue = 4.0f;
+    lamp.farValue = 13.0f;
     c.AddFile(k.lampLight, WriteLight(lamp, 9));
     Light fog;
     fog.flags = 0x200003;  // fog zone of the world display pass

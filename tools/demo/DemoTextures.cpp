@@ -1,9 +1,15 @@
 #include "demo/DemoTextures.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "contentkit/FontRasteriser.h"
 #include "contentkit/TextureWriter.h"
+#include "demo/DemoText.h"
 #include "platform/gpu/GPUformat.h"
 #include "platform/gpu/GPUimage.h"
 
@@ -55,9 +61,15 @@ std::vector<uint32_t> Tiles(uint32_t size)
     return px;
 }
 
+std::string ReadFontFile()
+{
+    std::ifstream in(kFontFile, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
-void AddTextures(ContainerWriter& container)
+bool AddTextures(ContainerWriter& container)
 {
     // Walls: 64 x 64, 32 bits, run-length packed.
     container.AddFile(kWallTexture, File(WriteTga(64, 64, 32, PackTgaRle(Pixels(Bricks(64)), 4), true), 1, 16, 64, 64));
@@ -82,22 +94,19 @@ void AddTextures(ContainerWriter& container)
     container.AddFile(kSignPalette, WritePaletteFile(colours, false));
     container.AddFile(kSignTexture, File(WritePaletteRefPayload(kSignIndices, kSignPalette), 7, 64, 32, 16));
 
-    // Font: 128 x 128, 16 x 6 cells of 8 x 16 pixels for the codes 32..127;
-    // each glyph is a box so that text shows where it is drawn.
-    std::vector<uint32_t> font(128 * 128, 0x00FFFFFFu);
-    std::vector<FontEntry> entries;
-    for (uint32_t code = 32; code < 128; ++code)
+    // Font: the demo font's characters 32..126 in cells of kGlyphWidth x
+    // kGlyphHeight, as many as fit across 256 texels.
+    const FontRasteriser font(ReadFontFile());
+    if (!font.Ok())
     {
-        const uint32_t cx = (code - 32) % 16 * 8, cy = (code - 32) / 16 * 16;
-        if (code != 32)
-            for (uint32_t y = cy + 3; y < cy + 13; ++y)
-                for (uint32_t x = cx + 1; x < cx + 7; ++x)
-                    if (y == cy + 3 || y == cy + 12 || x == cx + 1 || x == cx + 6) font[y * 128 + x] = 0xFFFFFFFFu;
-        entries.push_back({code, cx / 128.0f, cy / 128.0f, (cx + 8) / 128.0f, (cy + 16) / 128.0f});
+        std::fprintf(stderr, "koo_demo: cannot read the font %s\n", kFontFile);
+        return false;
     }
-    container.AddFile(kFontTexture,
-                      File(WriteTga(128, 128, 32, Pixels(font)), 1, 16, 128, 128, 0x40, kFontDescriptor));
-    container.AddFile(kFontDescriptor, WriteFontDescriptor(entries));
+    const FontAtlas atlas = BuildFontAtlas(font, 32, 126, kGlyphWidth, kGlyphHeight, 256, 256);
+    container.AddFile(kFontTexture, File(WriteTga(256, 256, 32, Pixels(atlas.argb)), 1,
+                                         16, 256, 256, 0x40, kFontDescriptor));
+    container.AddFile(kFontDescriptor, WriteFontDescriptor(atlas.entries));
+    return true;
 }
 
 }  // namespace demo

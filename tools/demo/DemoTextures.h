@@ -1,6 +1,7 @@
 #pragma once
 // The demo world's textures in the content container: run-length TGA walls,
-// a DXT1 floor, an 8-bit paletted sign and a font with its descriptor.
+// a DXT1 floor, an 8-bit paletted sign and the demo font (DemoText.h) with
+// its descriptor.
 
 #include <cstdint>
 
@@ -17,6 +18,7 @@ constexpr uint32_t kSignPalette = 0x1C00D005u;
 constexpr uint32_t kFontTexture = 0x1C00D006u;
 constexpr uint32_t kFontDescriptor = 0x1C00D007u;
 
-void AddTextures(contentkit::ContainerWriter& container);
+/// Adds the textures; false (with a message) when the font file cannot be read.
+bool AddTextures(contentkit::ContainerWriter& container);
 
 }  // namespace demo

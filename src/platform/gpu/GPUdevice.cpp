@@ -162,6 +162,7 @@ GPU_Result GPU_DeviceImpl::Init(void* window, const GPU_PresentParams& params)
     glGenVertexArrays(1, &m_Vao);
     glBindVertexArray(m_Vao);
     glGenBuffers(1, &m_VSUbo);
+    glGenBuffers(1, &m_VSUboSpare);
     glGenBuffers(1, &m_PSUbo);
     glGenBuffers(1, &m_UserVbo);
     glGenFramebuffers(1, &m_DrawFbo);
@@ -192,12 +193,15 @@ GPU_DeviceImpl::~GPU_DeviceImpl()
             for (auto& p : m_Programs)
                 glDeleteProgram(p.second);
             glDeleteProgram(m_PresentProgram);
+            for (GLsync fence : m_FrameFence)
+                if (fence)
+                    glDeleteSync(fence);
             glDeleteTextures(1, &m_GammaTex);
             glDeleteSamplers(GPU_MAX_STAGES, m_Samplers);
             GLuint fbos[] = {m_DrawFbo, m_FrontFbo, scratchFbo};
             glDeleteFramebuffers(3, fbos);
-            GLuint bufs[] = {m_VSUbo, m_PSUbo, m_UserVbo};
-            glDeleteBuffers(3, bufs);
+            GLuint bufs[] = {m_VSUbo, m_VSUboSpare, m_PSUbo, m_UserVbo};
+            glDeleteBuffers(4, bufs);
             glDeleteVertexArrays(1, &m_Vao);
         }
         SDL_GL_MakeCurrent(m_Window, nullptr);
@@ -278,6 +282,8 @@ void GPU_DeviceImpl::SetDefaultStates()
     }
     m_Viewport = {0, 0, m_Params.backBufferWidth, m_Params.backBufferHeight, 0.0f, 1.0f};
     m_VSDirty = m_PSDirty = m_ProgramDirty = m_RasterDirty = m_FboDirty = m_AttribsDirty = true;
+    m_AttribArrays = 0xFFFFu;
+    m_GenericWhite = -1;
 }
 
 GPU_Result GPU_DeviceImpl::GetCaps(GPU_Caps* pCaps)
@@ -361,6 +367,34 @@ void GPU_DeviceImpl::PresentToWindow()
     m_ProgramDirty = m_RasterDirty = m_FboDirty = true;
 }
 
+void GPU_DeviceImpl::EndFrame()
+{
+    if (m_FrameFence[0])
+        glDeleteSync(m_FrameFence[0]);
+    for (int i = 1; i < kFrameFences; i++)
+    {
+        m_FrameFence[i - 1] = m_FrameFence[i];
+        m_FenceFrame[i - 1] = m_FenceFrame[i];
+    }
+    m_FrameFence[kFrameFences - 1] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    m_FenceFrame[kFrameFences - 1] = m_Frame++;
+}
+
+bool GPU_DeviceImpl::FrameFinished(uint64_t frame)
+{
+    if (frame == 0)
+        return true;
+    // Fences pass in order: the first fence at or after the frame answers
+    // for it (a frame whose own fence was dropped has later ones).
+    for (int i = 0; i < kFrameFences; i++)
+        if (m_FrameFence[i] && m_FenceFrame[i] >= frame)
+        {
+            const GLenum status = glClientWaitSync(m_FrameFence[i], 0, 0);
+            return status == GL_ALREADY_SIGNALED || status == GL_CONDITION_SATISFIED;
+        }
+    return false;
+}
+
 void GPU_DeviceImpl::KeepFrontImage(bool wholeOverwrite)
 {
     if (!m_FrontInBack)
@@ -404,6 +438,7 @@ GPU_Result GPU_DeviceImpl::Present()
     glBindFramebuffer(GL_READ_FRAMEBUFFER, scratchFbo);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_BackTexture->tex, 0);
     PresentToWindow();
+    EndFrame();
     uint32_t interval = m_Params.presentationInterval;
     // Set only when it changes: the call may wait on a round trip to the display server.
     int swapInterval = interval == GPU_PRESENT_INTERVAL_IMMEDIATE || (m_Params.windowed && interval == 0) ? 0 : 1;

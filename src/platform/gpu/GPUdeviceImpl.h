@@ -108,6 +108,9 @@ public:
     void BindReadSurface(GPU_SurfaceImpl* pSurface);
     GLuint scratchFbo = 0;
     uint32_t nextId = 1;
+    /// True when every command of frame (numbered from 1 by Present, and of
+    /// the frames before it) has been carried out; frame 0 stands for none.
+    bool FrameFinished(uint64_t frame);
 
 private:
     friend class Guard;
@@ -159,13 +162,24 @@ private:
     GPU_PixelShaderImpl* m_PS = nullptr;
     Stream m_Streams[GPU_MAX_STREAMS];
     GPU_IndexBufferImpl* m_Indices = nullptr;
+    // A fence after each of the last frames' commands, oldest first.
+    static constexpr int kFrameFences = 3;
+    uint64_t m_Frame = 1;
+    GLsync m_FrameFence[kFrameFences] = {};
+    uint64_t m_FenceFrame[kFrameFences] = {};
     float m_VSConst[GPU_VS_CONSTANTS + 2][4] = {};
     float m_PSBlock[8 + 7][4] = {};
     bool m_VSDirty = true, m_PSDirty = true, m_ProgramDirty = true, m_RasterDirty = true;
     bool m_AttribsDirty = true; // the vertex array's pointers need setting from the declaration and streams
+    uint32_t m_AttribArrays = 0xFFFFu; // slots whose arrays may be enabled
+    int m_GenericWhite = -1;           // slot 1's value without an array is white (1), black (0), unknown (-1)
     GLuint m_VSUbo = 0, m_PSUbo = 0, m_Vao = 0, m_UserVbo = 0;
     // Vertex constants stream through a ring in m_VSUbo: each upload takes the
-    // next block, so draws still pending keep theirs and nothing waits.
+    // next block, so draws still pending keep theirs and nothing waits. A full
+    // ring changes places with the spare one, which is written over in place
+    // once the frames that drew from it have finished.
+    GLuint m_VSUboSpare = 0;
+    uint64_t m_VSUboFrame = 0, m_VSUboSpareFrame = 0;  // the last frames that drew from each
     GLintptr m_VSRingNext = -1, m_VSRingBlock = 0;  // -1: ring not allocated yet
     uint32_t m_VSRingCount = 0; // constant registers valid in the current block (the rest is unwritten)
     GLint m_UboAlign = 0;
@@ -190,6 +204,8 @@ private:
     void ApplyAttributes(uint32_t baseVertex);
     bool PrepareDraw(GPU_PrimitiveType type);
     void PresentToWindow();
+    /// Ends the frame: a fence after its commands, the oldest fence dropped.
+    void EndFrame();
     /// Before the back texture changes: the image it holds (the one last
     /// presented) becomes the front texture's, by exchanging the two
     /// textures' storage when the change overwrites the whole back buffer,

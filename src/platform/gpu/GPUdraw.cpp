@@ -375,13 +375,28 @@ void GPU_DeviceImpl::UploadVertexConstants(uint32_t count)
             m_UboAlign = 256;
     }
     GLintptr step = ((GLintptr)sizeof m_VSConst + m_UboAlign - 1) / m_UboAlign * m_UboAlign;
-    glBindBuffer(GL_UNIFORM_BUFFER, m_VSUbo);
-    if (m_VSRingNext < 0 || m_VSRingNext + step > c_RingBytes)
+    if (m_VSRingNext >= 0 && m_VSRingNext + step > c_RingBytes)
     {
-        // Fresh storage; draws still reading the old ring keep it.
+        std::swap(m_VSUbo, m_VSUboSpare);
+        std::swap(m_VSUboFrame, m_VSUboSpareFrame);
+        glBindBuffer(GL_UNIFORM_BUFFER, m_VSUbo);
+        // Fresh storage unless every draw that read it has been carried
+        // out; draws still reading the old storage keep it.
+        if (!m_VSUboFrame || !FrameFinished(m_VSUboFrame))
+            glBufferData(GL_UNIFORM_BUFFER, c_RingBytes, nullptr, GL_STREAM_DRAW);
+        m_VSRingNext = 0;
+    }
+    else if (m_VSRingNext < 0)
+    {
+        glBindBuffer(GL_UNIFORM_BUFFER, m_VSUbo);
         glBufferData(GL_UNIFORM_BUFFER, c_RingBytes, nullptr, GL_STREAM_DRAW);
         m_VSRingNext = 0;
     }
+    else
+    {
+        glBindBuffer(GL_UNIFORM_BUFFER, m_VSUbo);
+    }
+    m_VSUboFrame = m_Frame;
     void* p = glMapBufferRange(GL_UNIFORM_BUFFER, m_VSRingNext, sizeof m_VSConst,
                                GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
     const size_t tail = (size_t)GPU_VS_CONSTANTS * 16;
@@ -460,6 +475,20 @@ int PretransformedSlot(const GPU_VertexElement& e)
     }
 }
 
+/// The attribute slot of an element (-1: none): the fixed slot of screen-space
+/// vertices, else the input register the vertex shader declares for it.
+int ElementSlot(const GPU_VertexElement& e, bool pretransformed, const GPU_VertexShaderImpl* vs)
+{
+    int slot = -1;
+    if (pretransformed)
+        slot = PretransformedSlot(e);
+    else
+        for (const GPU_ShaderDecl& d : vs->program.decls)
+            if (d.usage == e.usage && d.usageIndex == e.usageIndex)
+                slot = d.reg;
+    return slot < 16 ? slot : -1;
+}
+
 void Attribute(GLuint slot, const GPU_VertexElement& e, uint32_t stride, uintptr_t offset)
 {
     const void* p = (const void*)offset;
@@ -478,32 +507,34 @@ void GPU_DeviceImpl::ApplyAttributes(uint32_t baseVertex)
     if (!m_AttribsDirty)
         return;
     m_AttribsDirty = false;
+    // The values of slots without an array: set again only when they change
+    // (each change makes the driver upload them anew).
+    const int white = !m_VS || (m_Decl && m_Decl->pretransformed) ? 1 : 0;
+    if (white != m_GenericWhite)
+    {
+        for (GLuint i = 0; i < 16; i++)
+            glVertexAttrib4f(i, i == 1 && white ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, 1.0f);
+        m_GenericWhite = white;
+    }
+    uint32_t enabled = 0;
+    if (m_Decl)
+    {
+        const bool pre = !m_VS || m_Decl->pretransformed;
+        for (const GPU_VertexElement& e : m_Decl->elements)
+        {
+            const Stream& s = m_Streams[e.stream];
+            const int slot = ElementSlot(e, pre, m_VS);
+            if (!s.buffer || slot < 0)
+                continue;
+            glBindBuffer(GL_ARRAY_BUFFER, s.buffer->buffer);
+            Attribute((GLuint)slot, e, s.stride, (uintptr_t)s.offset + e.offset + (uintptr_t)baseVertex * s.stride);
+            enabled |= 1u << slot;
+        }
+    }
     for (GLuint i = 0; i < 16; i++)
-    {
-        glDisableVertexAttribArray(i);
-        glVertexAttrib4f(i, i == 1 && (!m_VS || (m_Decl && m_Decl->pretransformed)) ? 1.0f : 0.0f,
-                         i == 1 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, 1.0f);
-    }
-    if (!m_Decl)
-        return;
-    bool pre = !m_VS || m_Decl->pretransformed;
-    for (const GPU_VertexElement& e : m_Decl->elements)
-    {
-        const Stream& s = m_Streams[e.stream];
-        if (!s.buffer)
-            continue;
-        int slot = -1;
-        if (pre)
-            slot = PretransformedSlot(e);
-        else
-            for (const GPU_ShaderDecl& d : m_VS->program.decls)
-                if (d.usage == e.usage && d.usageIndex == e.usageIndex)
-                    slot = d.reg;
-        if (slot < 0)
-            continue;
-        glBindBuffer(GL_ARRAY_BUFFER, s.buffer->buffer);
-        Attribute((GLuint)slot, e, s.stride, (uintptr_t)s.offset + e.offset + (uintptr_t)baseVertex * s.stride);
-    }
+        if ((m_AttribArrays & ~enabled) & (1u << i))
+            glDisableVertexAttribArray(i);
+    m_AttribArrays = enabled;
 }
 
 bool GPU_DeviceImpl::PrepareDraw(GPU_PrimitiveType type)
@@ -540,6 +571,12 @@ bool GPU_DeviceImpl::PrepareDraw(GPU_PrimitiveType type)
     if (!m_Program)
         return false;
     ApplyConstants(type == GPU_PT_POINTLIST, rebind);
+    for (Stream& s : m_Streams)
+        if (s.buffer)
+            s.buffer->drawnInFrame = m_Frame;
+    if (m_Indices)
+        m_Indices->store->drawnInFrame = m_Frame;
+    m_VSUboFrame = m_Frame;
     return true;
 }
 
@@ -595,15 +632,11 @@ GPU_Result GPU_DeviceImpl::DrawPrimitiveUP(GPU_PrimitiveType type, uint32_t prim
     {
         if (e.stream != 0)
             continue;
-        int slot = -1;
-        if (pre)
-            slot = PretransformedSlot(e);
-        else
-            for (const GPU_ShaderDecl& d : m_VS->program.decls)
-                if (d.usage == e.usage && d.usageIndex == e.usageIndex)
-                    slot = d.reg;
-        if (slot >= 0)
-            Attribute((GLuint)slot, e, stride, e.offset);
+        const int slot = ElementSlot(e, pre, m_VS);
+        if (slot < 0)
+            continue;
+        Attribute((GLuint)slot, e, stride, e.offset);
+        m_AttribArrays |= 1u << slot;  // disabled by the next draw that does not use it
     }
     glDrawArrays(mode, 0, (GLsizei)vertices);
     SetStreamSource(0, nullptr, 0, 0);

@@ -104,6 +104,7 @@ public:
     std::vector<uint8_t> shadow;
     uint32_t lockOffset = 0, lockSize = 0, lockFlags = 0;
     bool locked = false;
+    uint64_t drawnInFrame = 0;  ///< the device's last frame that drew from the buffer (0: none)
 };
 
 /// Index buffers share the vertex buffer's storage code.

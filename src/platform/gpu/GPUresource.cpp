@@ -202,11 +202,24 @@ GPU_Result GPU_VertexBufferImpl::Unlock()
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     // Discard: fresh storage, so the GPU may still read the old contents;
     // only the locked range is defined afterwards, which is all a discarding
-    // writer may rely on.
-    if (lockFlags & GPU_LOCK_DISCARD)
+    // writer may rely on. Once every draw that read the buffer has been
+    // carried out its storage is reused as it is instead (fresh storage may
+    // cost an allocation and a clear of the whole buffer).
+    if ((lockFlags & GPU_LOCK_DISCARD) && !device->FrameFinished(drawnInFrame))
         glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)shadow.size(), nullptr, GL_DYNAMIC_DRAW);
-    if (lockSize)
-        glBufferSubData(GL_ARRAY_BUFFER, lockOffset, lockSize, shadow.data() + lockOffset);
+    if (!lockSize)
+        return GPU_OK;
+    // No overwrite: the writer promises that no queued draw reads the range,
+    // so it is written in place without waiting for them (a plain sub-data
+    // write into a buffer that queued draws read goes through fresh storage).
+    if ((lockFlags & (GPU_LOCK_NOOVERWRITE | GPU_LOCK_DISCARD)) == GPU_LOCK_NOOVERWRITE)
+        if (void* p = glMapBufferRange(GL_ARRAY_BUFFER, lockOffset, lockSize, GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT))
+        {
+            memcpy(p, shadow.data() + lockOffset, lockSize);
+            glUnmapBuffer(GL_ARRAY_BUFFER);
+            return GPU_OK;
+        }
+    glBufferSubData(GL_ARRAY_BUFFER, lockOffset, lockSize, shadow.data() + lockOffset);
     return GPU_OK;
 }
 

@@ -84,6 +84,9 @@ void SetDemoText()
     if (found == LOA_pv_NotFound || !found) return;
     auto* object = static_cast<OBJ_tdst_GameObject*>(found);
     if (!STR_SetString(object, 0, "Kaelor of Ostrel demo")) return;
+    // Characters of 20 x 40 virtual pixels: the text pass draws them at 0.65
+    // of that, 13 x 26 pixels, the size of the demo font's cells.
+    STR_SetCharsSize(object, 0, 0, -1, 20.0f / 640.0f, 40.0f / 480.0f);
     const MATH_tdst_Vector at{0.08f, 0.06f, 0.0f};
     STR_SetStringPosition(STR_GetObjectText(object), 0, &at);
 }
