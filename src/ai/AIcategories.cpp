@@ -62,25 +62,35 @@ int32_t TakeIndex()
     return AI_Word(v);
 }
 
+/// Bytes of the array at array (dimension words and elements); an array
+/// that does not fit before end is fatal. The element count is bounded at
+/// each step, so no product of dimension words can wrap.
+uint32_t ArraySpan(const uint8_t* array, const uint8_t* end, int dims, uint32_t size)
+{
+    const uint64_t room = uint64_t(end - array);
+    uint64_t bytes = size;
+    for (int d = 0; d < dims && bytes <= room; ++d)
+    {
+        uint32_t w;
+        std::memcpy(&w, array + 4 * d, 4);
+        bytes *= w;
+    }
+    bytes += 4u * uint32_t(dims);
+    if (bytes > room) Fatal("AI Engine Error: array outside its storage");
+    return uint32_t(bytes);
+}
+
 /// Pushes the element reference; answers the whole array's span.
 uint32_t PushElement(AI_tdst_Node* node, uint8_t* array, const uint8_t* end, int dims, const int32_t* idx)
 {
     if (array + 4 * dims > end) Fatal("AI Engine Error: array outside its storage");
+    const uint32_t span = ArraySpan(array, end, dims, AI_TypeSize(node->w_Param));
     uint8_t* element = nullptr;
     if (dims == 1) element = AI_Array_GetElement1D(node->w_Param, array, idx[0]);
     if (dims == 2) element = AI_Array_GetElement2D(node->w_Param, array, idx[1], idx[0]);
     if (dims == 3) element = AI_Array_GetElement3D(node->w_Param, array, idx[2], idx[1], idx[0]);
-    uint64_t count = 1;
-    for (int d = 0; d < dims; ++d)
-    {
-        uint32_t w;
-        std::memcpy(&w, array + 4 * d, 4);
-        count *= w;
-    }
-    const uint64_t span = 4u * dims + count * AI_TypeSize(node->w_Param);
-    if (span > uint64_t(end - array)) Fatal("AI Engine Error: array outside its storage");
     AI_PushValueDesc(node->w_Param, element);
-    return uint32_t(span);
+    return span;
 }
 
 /// Indices in the order the script pushed them.
@@ -127,16 +137,12 @@ uint32_t AI_ReadLocalArrayDims(AI_tdst_Node* node, uint8_t* array, const uint8_t
     const int32_t n = TakeIndex();
     if (n < 1 || n > 3) Fatal("AI Engine Error: an array has 1 to 3 dimensions");
     if (array + 4 * n > end) Fatal("AI Engine Error: array outside its storage");
-    uint64_t count = 1;
     for (int32_t d = 0; d < n; ++d)
     {
         const uint32_t w = uint32_t(TakeIndex());
         std::memcpy(array + 4 * d, &w, 4);
-        count *= w;
     }
-    const uint64_t span = 4u * n + count * AI_TypeSize(node->w_Param);
-    if (span > uint64_t(end - array)) Fatal("AI Engine Error: array outside its storage");
-    return uint32_t(span);
+    return ArraySpan(array, end, n, AI_TypeSize(node->w_Param));
 }
 
 AI_tdst_Node* AI_EvalCateg_Constant(AI_tdst_Node* node)

@@ -181,11 +181,23 @@ TEST_F(AICalls, BadVariablesAndIndicesAreFatal)
         {"array past the stack",
          [](AINodeAssembler& a) { a.Const(5000).Const(1).ArrayDecl(0, ai::Int); }, "array outside its storage"},
         {"four dimensions", [](AINodeAssembler& a) { a.Const(4).ArrayDecl(0, ai::Int); }, "1 to 3 dimensions"},
+        {"dimension words whose product wraps",
+         [](AINodeAssembler& a) {
+             a.Const(0x40000000).Const(0x40000000).Const(0x40000000).Const(3).ArrayDecl(0, ai::Int);
+         },
+         "array outside its storage"},
+        {"instance array whose product wraps",
+         [](AINodeAssembler& a) {
+             a.Const(1).Const(1).Const(1).VarArray(3, 0, ai::Message);
+         },
+         "array outside its storage"},
         {"unknown dynamic function", [](AINodeAssembler& a) { a.Call(3).EndArgs(); }, "Unknown function ID Ref"},
         {"end-of-arguments node dispatched", [](AINodeAssembler& a) { a.EndArgs(); }, "DEBUG (Not suppose to be called)"},
         {"body end dispatched", [](AINodeAssembler& a) { a.BodyEnd(); }, "DEBUG (Not suppose to be called)"},
         {"call without its end of arguments", [](AINodeAssembler& a) { a.Call(0); }, "the list ends inside a call"},
     };
+    const uint32_t wrapping[3] = {0x40000000, 0x40000000, 0x40000000};
+    std::memcpy(self->pst_Extended->pst_AI->puc_Variables, wrapping, sizeof wrapping);
     for (const auto& c : cases)
     {
         AIDynTable table(1);
