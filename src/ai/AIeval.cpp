@@ -159,11 +159,9 @@ const AI_tdst_FunctionInfo* AI_GetFunctionInfo(uint32_t* count)
     return Infos().data();
 }
 
-AI_tdst_Node* AI_EvalNode(AI_tdst_Node* node)
+void AI_FatalNode()
 {
-    if (node->c_Type >= AI_Cul_NbCategoryRows)
-        ERR_ReportFatal(0, __FILE__, __LINE__, "", "Invalid AI Node. See an engineer", nullptr, 1);
-    return AI_gast_EvalTable[node->c_Type].pfn_Eval(node);
+    ERR_ReportFatal(0, __FILE__, __LINE__, "", "Invalid AI Node. See an engineer", nullptr, 1);
 }
 
 void AI_InitModule()

@@ -87,6 +87,12 @@ const AI_tdst_FunctionInfo* AI_GetFunctionInfo(uint32_t* count);
 
 // Handlers shared across parts.
 AI_tdst_Node* AI_EvalNop(AI_tdst_Node* node);
+[[noreturn]] void AI_FatalNode();
 /// Runs one node through its category row (the node loop's step); a
 /// category byte outside the 22 rows is fatal.
-AI_tdst_Node* AI_EvalNode(AI_tdst_Node* node);
+inline AI_tdst_Node* AI_EvalNode(AI_tdst_Node* node)
+{
+    if (node->c_Type >= AI_Cul_NbCategoryRows) [[unlikely]]
+        AI_FatalNode();
+    return AI_gast_EvalTable[node->c_Type].pfn_Eval(node);
+}

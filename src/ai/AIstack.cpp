@@ -60,10 +60,9 @@ void CopyBytes(const void* source, void* destination)
 {
     std::memcpy(destination, source, N);
 }
+}  // namespace
 
-/// Objects: the references 1 and 2 become the main actors as they are now;
-/// a handle whose object is gone becomes null.
-void CopyObject(const void* source, void* destination)
+void AI_CopyObjectValue(const void* source, void* destination)
 {
     uint32_t w;
     std::memcpy(&w, source, 4);
@@ -74,6 +73,8 @@ void CopyObject(const void* source, void* destination)
     std::memcpy(destination, &w, 4);
 }
 
+namespace
+{
 constexpr AI_tdst_EvalEntry Type(uint16_t id, uint16_t size, AI_tdpfn_Copy copy)
 {
     return AI_tdst_EvalEntry{id, size, nullptr, copy};
@@ -83,7 +84,7 @@ constexpr AI_tdst_EvalEntry Type(uint16_t id, uint16_t size, AI_tdpfn_Copy copy)
 const AI_tdst_EvalEntry AI_gast_TypeRows[AI_Cul_NbTypeRows] = {
     Type(0x20, 4, CopyBytes<4>),  Type(0x21, 4, CopyBytes<4>),   Type(0x22, 4, CopyBytes<4>),
     Type(0x25, 12, CopyBytes<12>), Type(0x26, 4, CopyBytes<4>),  Type(0x27, 4, CopyBytes<4>),
-    Type(0x28, 4, CopyObject),    Type(0x29, 52, CopyBytes<52>), Type(0x2a, 4, CopyBytes<4>),
+    Type(0x28, 4, AI_CopyObjectValue),    Type(0x29, 52, CopyBytes<52>), Type(0x2a, 4, CopyBytes<4>),
     Type(0x2b, 4, CopyBytes<4>),  Type(0x2c, 8, CopyBytes<8>),   Type(0x2d, 4, CopyBytes<4>),
     Type(0x2e, 4, CopyBytes<4>),  Type(0x2f, 4, CopyBytes<4>),   Type(0x30, 4, CopyBytes<4>),
     Type(0x32, 8, CopyBytes<8>),  Type(0x7c, 12, CopyBytes<12>), Type(0x7d, 12, CopyBytes<12>),
@@ -92,60 +93,17 @@ const AI_tdst_EvalEntry AI_gast_TypeRows[AI_Cul_NbTypeRows] = {
     Type(0x84, 4, CopyBytes<4>),  Type(0x85, 12, CopyBytes<12>),
 };
 
-void AI_CheckTypeRow(int16_t row)
+void AI_FatalTypeRow()
 {
-    ERR_X_ErrorAssert(row >= 0 && uint32_t(row) < AI_Cul_NbTypeRows, "Invalid AI type. See an engineer", nullptr);
+    ERR_ReportFatal(0, __FILE__, __LINE__, "", "Invalid AI type. See an engineer", nullptr, 1);
 }
 
-uint32_t AI_TypeSize(int16_t row)
+void AI_FatalStack(const char* text)
 {
-    AI_CheckTypeRow(row);
-    return AI_gast_TypeRows[row].uw_Extra;
-}
-
-void AI_CopyValue(int16_t row, const void* source, void* destination)
-{
-    AI_CheckTypeRow(row);
-    AI_gast_TypeRows[row].pfn_Copy(source, destination);
+    ERR_ReportFatal(0, __FILE__, __LINE__, "", text, nullptr, 1);
 }
 
 // ---------------------------------------------------------------- value stack
-
-namespace
-{
-uint8_t* NextSlot()
-{
-    ERR_X_ErrorAssert(uint32_t(AI_gi_StackDepth) < AI_Cul_StackSlots, "AI Engine Error: the value stack is full",
-                      nullptr);
-    return AI_gac_StackValues + AI_gi_StackOffset;
-}
-
-void Pushed(int16_t row, void* pointer)
-{
-    AI_gast_StackDesc[AI_gi_StackDepth] = AI_tdst_StackDesc{row, pointer};
-    ++AI_gi_StackDepth;
-    AI_gi_StackOffset += int32_t(AI_Cul_StackSlotSize);
-}
-
-void CheckTake(int32_t n)
-{
-    ERR_X_ErrorAssert(n >= 0 && AI_gi_StackDepth >= n, "AI Engine Error: the value stack is empty", nullptr);
-}
-}  // namespace
-
-void AI_PushValue(const void* value, int16_t row)
-{
-    uint8_t* slot = NextSlot();
-    AI_CopyValue(row, value, slot);
-    Pushed(row, slot);
-}
-
-void AI_PushValueDesc(int16_t row, void* pointer)
-{
-    uint8_t* slot = NextSlot();
-    AI_CopyValue(row, pointer, slot);
-    Pushed(row, pointer);
-}
 
 void AI_PushInt(int32_t value)
 {
@@ -166,37 +124,6 @@ void AI_PushObject(OBJ_tdst_GameObject* object)
 {
     const uint32_t w = AI_ObjectToValue(object);
     AI_PushValue(&w, AI_Cw_RowObject);
-}
-
-int16_t AI_TakeValue(void* out)
-{
-    CheckTake(1);
-    --AI_gi_StackDepth;
-    AI_gi_StackOffset -= int32_t(AI_Cul_StackSlotSize);
-    const AI_tdst_StackDesc& d = AI_gast_StackDesc[AI_gi_StackDepth];
-    AI_CopyValue(d.w_Type, d.p_Value, out);
-    return d.w_Type;
-}
-
-AI_tdst_StackDesc AI_TakeDesc()
-{
-    CheckTake(1);
-    --AI_gi_StackDepth;
-    AI_gi_StackOffset -= int32_t(AI_Cul_StackSlotSize);
-    return AI_gast_StackDesc[AI_gi_StackDepth];
-}
-
-void AI_DropValues(int32_t n)
-{
-    CheckTake(n);
-    AI_gi_StackDepth -= n;
-    AI_gi_StackOffset -= n * int32_t(AI_Cul_StackSlotSize);
-}
-
-AI_tdst_StackDesc* AI_TopDesc()
-{
-    CheckTake(1);
-    return &AI_gast_StackDesc[AI_gi_StackDepth - 1];
 }
 
 int32_t AI_TakeInt()

@@ -89,28 +89,110 @@ extern int32_t AI_i_DynAIFunctionTTLevel;
 /// level, the current track, the function level and the register stack.
 void AI_ResetRegisters();
 
-// Type rows: size and copy routine (the type part of the dispatch table).
-uint32_t AI_TypeSize(int16_t row);
-void AI_CopyValue(int16_t row, const void* source, void* destination);
-/// Fatal unless row names one of the 26 types.
-void AI_CheckTypeRow(int16_t row);
+// Type rows: size and copy routine. The type part of the dispatch table
+// holds the same sizes and routines; these inline forms serve the hot path.
+inline constexpr uint8_t AI_gauc_TypeSizes[26] = {4, 4, 4, 12, 4, 4, 4,  52, 4,  4,  8,  4,  4,
+                                                  4, 4, 8, 12, 12, 12, 12, 12, 12, 12, 12, 4, 12};
+[[noreturn]] void AI_FatalTypeRow();
+[[noreturn]] void AI_FatalStack(const char* text);
+/// Objects: the references 1 and 2 become the main actors as they are now; a
+/// handle whose object is gone becomes null.
+void AI_CopyObjectValue(const void* source, void* destination);
 
-void AI_PushValue(const void* value, int16_t row);
+/// Fatal unless row names one of the 26 types.
+inline void AI_CheckTypeRow(int16_t row)
+{
+    if (uint16_t(row) >= 26) [[unlikely]]
+        AI_FatalTypeRow();
+}
+inline uint32_t AI_TypeSize(int16_t row)
+{
+    AI_CheckTypeRow(row);
+    return AI_gauc_TypeSizes[row];
+}
+inline void AI_CopyValue(int16_t row, const void* source, void* destination)
+{
+    switch (AI_TypeSize(row))
+    {
+    case 4:
+        if (row == AI_Cw_RowObject)
+            AI_CopyObjectValue(source, destination);
+        else
+            std::memcpy(destination, source, 4);
+        return;
+    case 8: std::memcpy(destination, source, 8); return;
+    case 12: std::memcpy(destination, source, 12); return;
+    default: std::memcpy(destination, source, 52); return;
+    }
+}
+
+inline uint8_t* AI_NextStackSlot()
+{
+    if (uint32_t(AI_gi_StackDepth) >= AI_Cul_StackSlots) [[unlikely]]
+        AI_FatalStack("AI Engine Error: the value stack is full");
+    return AI_gac_StackValues + AI_gi_StackOffset;
+}
+inline void AI_StackPushed(int16_t row, void* pointer)
+{
+    AI_gast_StackDesc[AI_gi_StackDepth] = AI_tdst_StackDesc{row, pointer};
+    ++AI_gi_StackDepth;
+    AI_gi_StackOffset += int32_t(AI_Cul_StackSlotSize);
+}
+inline void AI_CheckTake(int32_t n)
+{
+    if (n < 0 || AI_gi_StackDepth < n) [[unlikely]]
+        AI_FatalStack("AI Engine Error: the value stack is empty");
+}
+
+inline void AI_PushValue(const void* value, int16_t row)
+{
+    uint8_t* slot = AI_NextStackSlot();
+    AI_CopyValue(row, value, slot);
+    AI_StackPushed(row, slot);
+}
 /// Pushes a reference: the slot gets a copy, the descriptor keeps pointer.
-void AI_PushValueDesc(int16_t row, void* pointer);
+inline void AI_PushValueDesc(int16_t row, void* pointer)
+{
+    uint8_t* slot = AI_NextStackSlot();
+    AI_CopyValue(row, pointer, slot);
+    AI_StackPushed(row, pointer);
+}
 void AI_PushInt(int32_t value);
 void AI_PushFloat(float value);
 void AI_PushVector(const float value[3]);
 void AI_PushObject(OBJ_tdst_GameObject* object);
 /// Takes the top value through its type's copy routine into out (room for
 /// AI_Cul_TakeBufferSize bytes); answers its type row.
-int16_t AI_TakeValue(void* out);
+inline int16_t AI_TakeValue(void* out)
+{
+    AI_CheckTake(1);
+    --AI_gi_StackDepth;
+    AI_gi_StackOffset -= int32_t(AI_Cul_StackSlotSize);
+    const AI_tdst_StackDesc& d = AI_gast_StackDesc[AI_gi_StackDepth];
+    AI_CopyValue(d.w_Type, d.p_Value, out);
+    return d.w_Type;
+}
 /// Takes the top descriptor itself (a reference keeps its variable's address).
-AI_tdst_StackDesc AI_TakeDesc();
+inline AI_tdst_StackDesc AI_TakeDesc()
+{
+    AI_CheckTake(1);
+    --AI_gi_StackDepth;
+    AI_gi_StackOffset -= int32_t(AI_Cul_StackSlotSize);
+    return AI_gast_StackDesc[AI_gi_StackDepth];
+}
 /// Drops n values without copying them.
-void AI_DropValues(int32_t n);
+inline void AI_DropValues(int32_t n)
+{
+    AI_CheckTake(n);
+    AI_gi_StackDepth -= n;
+    AI_gi_StackOffset -= n * int32_t(AI_Cul_StackSlotSize);
+}
 /// The top descriptor (fatal on an empty stack).
-AI_tdst_StackDesc* AI_TopDesc();
+inline AI_tdst_StackDesc* AI_TopDesc()
+{
+    AI_CheckTake(1);
+    return &AI_gast_StackDesc[AI_gi_StackDepth - 1];
+}
 int32_t AI_TakeInt();
 float AI_TakeFloat();
 void AI_TakeVector(float out[3]);

@@ -147,3 +147,19 @@ TEST_F(AIDispatch, IdListsParseRangesAndRefuseBadOnes)
         EXPECT_THROW(AI_ForEachId(bad, [](uint16_t) {}), AIFatal) << bad;
 }
 }  // namespace
+
+namespace
+{
+TEST(AITypes, TheTypePartAndTheInlineCopiesAgree)
+{
+    for (int16_t row = 0; row < int16_t(AI_Cul_NbTypeRows); ++row)
+    {
+        EXPECT_EQ(AI_gast_TypeRows[row].uw_Extra, AI_TypeSize(row)) << row;
+        uint8_t source[56], viaTable[56] = {}, inline_[56] = {};
+        for (int i = 0; i < 56; ++i) source[i] = uint8_t(i + 3);  // 3: not a main-actor reference
+        AI_gast_TypeRows[row].pfn_Copy(source, viaTable);
+        AI_CopyValue(row, source, inline_);
+        EXPECT_EQ(std::memcmp(viaTable, inline_, sizeof inline_), 0) << row;
+    }
+}
+}  // namespace

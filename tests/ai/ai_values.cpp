@@ -130,7 +130,8 @@ TEST_F(AIValues, StacksRefuseOverflowAndUnderflow)
     EXPECT_THROW(AI_SaveRegisters(), AIFatal);
     AI_ResetRegisters();
     const int16_t badRows[] = {-1, 26, 1000};
-    for (int16_t row : badRows) EXPECT_THROW(AI_PushValue("abcd", row), AIFatal) << row;
+    const uint8_t value[AI_Cul_TakeBufferSize] = {};
+    for (int16_t row : badRows) EXPECT_THROW(AI_PushValue(value, row), AIFatal) << row;
 }
 
 TEST_F(AIValues, ResetRegistersClearsStacksAndRegisters)
