@@ -49,6 +49,7 @@ private:
     size_t m_Pos = 0;
 };
 
+constexpr uint32_t kFirstJumpRow = 52;  // keyword rows 52-57: the six jump keywords
 constexpr uint16_t kTypes[] = {0x20, 0x21, 0x22, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2b, 0x2c, 0x2d, 0x32, 0x7c, 0x85};
 constexpr uint16_t kFields[] = {0x200, 0x201, 0x202, 0x203, 0x204, 0x205, 0x20b, 0x226, 0x22b, 0x22d, 0x231, 0x233};
 constexpr uint16_t kFunctions[] = {0x1000, 0x1004, 0x1008, 0x100a, 0x1013, 0x1016, 0x101a, 0x1770,
@@ -79,7 +80,13 @@ void Step(Reader& in, kootest::AINodeAssembler& a, int& labels, bool flow)
     case 1: a.Const(in.Value(), type); break;
     case 2:
     case 3:
-    case 4: a.Key(AI_gast_KeywordRows[in.Byte() % AI_Cul_NbKeywordRows].uw_Id, in.Value()); break;
+    case 4:
+    {
+        uint32_t row = in.Byte() % AI_Cul_NbKeywordRows;
+        if (!flow && row >= kFirstJumpRow && row < kFirstJumpRow + 6) row = 0;  // a jump would loop
+        a.Key(AI_gast_KeywordRows[row].uw_Id, in.Value());
+        break;
+    }
     case 5: a.Func(kFunctions[in.Byte() % (sizeof kFunctions / sizeof kFunctions[0])]); break;
     case 6: a.Field(kFields[in.Byte() % (sizeof kFields / sizeof kFields[0])]); break;
     case 7: a.Local(in.Value() * 4, type); break;
@@ -90,7 +97,7 @@ void Step(Reader& in, kootest::AINodeAssembler& a, int& labels, bool flow)
     case 12: a.Label("L" + std::to_string(labels++)); break;
     case 13:
     {
-        const uint16_t jump = AI_gast_KeywordRows[52 + in.Byte() % 6].uw_Id;  // the six jump keywords
+        const uint16_t jump = AI_gast_KeywordRows[kFirstJumpRow + in.Byte() % 6].uw_Id;
         a.JumpTo(jump, labels ? "L" + std::to_string(in.Byte() % labels) : std::string("end"));
         break;
     }
