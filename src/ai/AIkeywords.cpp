@@ -22,11 +22,12 @@ namespace
     ERR_ReportFatal(0, __FILE__, __LINE__, "", text, nullptr, 1);
 }
 
-/// A value taken off the stack: its row and a copy of its bytes.
-struct Operand
+/// A value taken off the stack: its row and a copy of its first N bytes.
+template <size_t N>
+struct OperandN
 {
     int16_t row;
-    alignas(8) uint8_t v[AI_Cul_TakeBufferSize];
+    alignas(8) uint8_t v[N];
     int32_t Word() const { return AI_Word(v); }
     float Bits() const { return AI_FloatOf(v); }
     bool IsFloat() const { return row == AI_Cw_RowFloat; }
@@ -35,12 +36,29 @@ struct Operand
     /// As an integer: a float rounded, anything else its word.
     int32_t AsInt() const { return IsFloat() ? AI_FloatToInt(Bits()) : Word(); }
 };
+/// A whole value (room for a message).
+using Operand = OperandN<AI_Cul_TakeBufferSize>;
+/// The first 4 bytes of a value, all that integer, float, boolean and object
+/// work reads.
+using Scalar = OperandN<4>;
 
 Operand Take()
 {
     Operand o;
     o.row = AI_TakeValue(o.v);
     return o;
+}
+
+Scalar TakeScalar()
+{
+    const AI_tdst_StackDesc d = AI_TakeDesc();
+    Scalar s;
+    s.row = d.w_Type;
+    if (d.w_Type == AI_Cw_RowObject)
+        AI_CopyObjectValue(d.p_Value, s.v);
+    else
+        std::memcpy(s.v, d.p_Value, 4);
+    return s;
 }
 
 /// The variable reference an assignment writes through; it must hold bytes.
@@ -137,7 +155,7 @@ bool IsBitwise(Op op)
 template <Op op>
 AI_tdst_Node* Binary(AI_tdst_Node* node)
 {
-    const Operand r = Take(), l = Take();
+    const Scalar r = TakeScalar(), l = TakeScalar();
     if (!l.IsFloat() && !r.IsFloat())
         AI_PushInt(IntOp(op, l.Word(), r.Word()));
     else if (IsBitwise(op))
@@ -151,7 +169,7 @@ AI_tdst_Node* Binary(AI_tdst_Node* node)
 template <Op op>
 AI_tdst_Node* BinaryAssign(AI_tdst_Node* node)
 {
-    const Operand r = Take();
+    const Scalar r = TakeScalar();
     const AI_tdst_StackDesc d = TakeTarget(4);
     const int32_t word = AI_Word(d.p_Value);
     if (d.w_Type != AI_Cw_RowFloat)
@@ -197,7 +215,7 @@ void PushBool(bool b)
 template <Cmp c>
 AI_tdst_Node* Comparison(AI_tdst_Node* node)
 {
-    const Operand r = Take(), l = Take();
+    const Scalar r = TakeScalar(), l = TakeScalar();
     if (l.IsFloat())
         PushBool(Compare(c, l.Bits(), r.AsFloat()));
     else if (l.row == AI_Cw_RowInt && r.IsFloat())
@@ -319,7 +337,7 @@ AI_tdst_Node* AI_EvalKeyword_Jump(AI_tdst_Node* node)
 template <bool jumpIfTrue, bool keep>
 AI_tdst_Node* JumpIf(AI_tdst_Node* node)
 {
-    const int32_t word = keep ? KeepTopAsInt() : Take().Word();
+    const int32_t word = keep ? KeepTopAsInt() : TakeScalar().Word();
     return (word != 0) == jumpIfTrue ? AI_JumpTarget(node, node->l_Param) : node + 1;
 }
 
@@ -376,7 +394,7 @@ AI_tdst_Node* AI_EvalKeyword_DropParams(AI_tdst_Node* node)
 
 AI_tdst_Node* AI_EvalKeyword_OpAssign(AI_tdst_Node* node)
 {
-    const Operand r = Take();
+    const Scalar r = TakeScalar();
     const AI_tdst_StackDesc d = TakeTarget(4);
     if (d.w_Type == AI_Cw_RowFloat && r.row == AI_Cw_RowInt)
         StoreFloat(d, float(r.Word()));
