@@ -19,6 +19,16 @@ namespace
 {
 class AIOperators : public AITest
 {
+protected:
+    /// Runs the list; expects one value of that row and bits.
+    void ExpectOneValue(AINodeAssembler& a, const char* name, int16_t row, int32_t bits)
+    {
+        RunToEnd(a.Finish());
+        ASSERT_EQ(AI_gi_StackDepth, 1) << name;
+        EXPECT_EQ(TopRow(), row) << name;
+        EXPECT_EQ(Top<int32_t>(), bits) << name;
+        AI_ResetRegisters();
+    }
 };
 
 struct Operand
@@ -72,11 +82,7 @@ TEST_F(AIOperators, BinaryOperatorsFollowTheirOperandsTypes)
     {
         AINodeAssembler a;
         a.Const(c.left.bits, c.left.type).Const(c.right.bits, c.right.type).Key(c.op);
-        RunToEnd(a.Finish());
-        ASSERT_EQ(AI_gi_StackDepth, 1) << c.name;
-        EXPECT_EQ(TopRow(), c.row) << c.name;
-        EXPECT_EQ(Top<int32_t>(), c.bits) << c.name;
-        AI_ResetRegisters();
+        ExpectOneValue(a, c.name, c.row, c.bits);
     }
 }
 
@@ -107,11 +113,7 @@ TEST_F(AIOperators, UnaryOperatorsKeepOrSetTheirType)
     {
         AINodeAssembler a;
         a.Const(c.value.bits, c.value.type).Key(c.op);
-        RunToEnd(a.Finish());
-        ASSERT_EQ(AI_gi_StackDepth, 1) << c.name;
-        EXPECT_EQ(TopRow(), c.row) << c.name;
-        EXPECT_EQ(Top<int32_t>(), c.bits) << c.name;
-        AI_ResetRegisters();
+        ExpectOneValue(a, c.name, c.row, c.bits);
     }
 }
 
