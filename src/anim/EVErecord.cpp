@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ai/AIhandles.h"
 #include "anim/ANIplayer.h"
 #include "anim/EVEplay.h"
 #include "anim/TIMErecorder.h"
@@ -484,7 +485,7 @@ void EVE_RecordAIState(EVE_tdst_Event* event, OBJ_tdst_GameObject* o, const EVE_
     AI_tdst_Instance* ai = o ? Instance(o) : nullptr;
     if (!r || r->uw_Kind != EVE_C_Record_AIState || !ai) return;
     auto* s = As<AIStateRecord>(r);
-    std::memcpy(s->aul_Cursors, ai->aul_TrackCursors, sizeof s->aul_Cursors);
+    AI_GetCursorWords(ai, s->aul_Cursors);
     std::memcpy(s->aul_Functions, ai->aul_TrackFunctions, sizeof s->aul_Functions);
     const EVE_tdst_RecordHeader* action = EVE_GetRecord(actionEvent);
     if ((o->ul_IdentityFlags & OBJ_C_IdentityFlag_Anims) && action && action->uw_Kind == EVE_C_Record_Action)
@@ -541,8 +542,8 @@ void EVE_PlayRecordEvent(EVE_tdst_Event* event)
         AI_tdst_Instance* ai = Instance(o);
         if (!AtEventStart() || !ai) break;
         auto* s = As<AIStateRecord>(r);
-        std::memcpy(ai->aul_TrackCursors, s->aul_Cursors, sizeof s->aul_Cursors);
         std::memcpy(ai->aul_TrackFunctions, s->aul_Functions, sizeof s->aul_Functions);
+        AI_SetCursorWords(ai, s->aul_Cursors);
         if (ai->puc_Variables)
             std::memcpy(ai->puc_Variables, s + 1, std::min(s->ul_VariableSize, ai->ul_VariableSize));
         ai->ul_MessageWord &= ~0x4000u;

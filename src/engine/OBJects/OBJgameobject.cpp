@@ -14,6 +14,7 @@
 #include <cstring>
 #include <new>
 
+#include "ai/AIhandles.h"
 #include "collision/COLcob.h"
 #include "collision/COLlineevent.h"
 #include "collision/COLobject.h"
@@ -823,6 +824,7 @@ void OBJ_GameObject_Remove(OBJ_tdst_GameObject* object, bool fromLoader)
     FreeExtended(object->pst_Extended);
     OBJ_Free(object->pst_BV);
     LOA_Handle_ForgetObject(object);
+    AI_Handle_Forget(object);
     LOA_UnregisterAddress(object);
     OBJ_ForgetLoadedObject(object);
     if (OBJ_gpst_LastLoaded == object) OBJ_gpst_LastLoaded = nullptr;

@@ -1,11 +1,12 @@
 #pragma once
 // Records that game objects carry for subsystems that arrive later
-// animation, dynamics, collision, event tracks, modifiers, AI). Only the
+// animation, dynamics, collision, event tracks, modifiers). Only the
 // fields the object code creates, copies, frees or reads are declared here;
 // each subsystem takes its record over, with its behaviour, when it lands.
 
 #include <cstdint>
 
+#include "ai/AIstruct.h"
 #include "collision/COLstruct.h"
 #include "collision/DYNdynamics.h"
 #include "gfx/GFXobject.h"
@@ -73,18 +74,6 @@ struct ANI_tdst_Anim
     float af_LookTurn[3] = {};  ///< the look control's last turns: bone 0 yaw and pitch, bone 1 yaw
 };
 constexpr uint32_t ANI_Cul_ExtraSize = 32;
-
-/// AI instance (identity 0x20); owned by the AI runtime.
-struct AI_tdst_Instance
-{
-    uint32_t ul_LastWord;  ///< cleared when the object leaves a world
-    // What the time recorder saves and puts back of an instance.
-    uint32_t aul_TrackCursors[5];
-    uint32_t aul_TrackFunctions[5];
-    uint8_t* puc_Variables;    ///< the model's variable buffer; owned by the AI runtime
-    uint32_t ul_VariableSize;
-    uint32_t ul_MessageWord;   ///< 0x4000: cleared by an incoming message and by a restored state
-};
 
 struct EVE_tdst_TrackList;
 /// Event-track record (identity 0x2000000): the object's own track list.

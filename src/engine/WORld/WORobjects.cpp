@@ -244,7 +244,7 @@ void WOR_World_RemoveObject(WOR_tdst_World* world, OBJ_tdst_GameObject* object)
         if (lastWorld) object->ul_ControlFlags &= ~OBJ_C_ControlFlag_Linked;
     }
     object->ul_ControlFlags |= OBJ_C_ControlFlag_NoDisplay | OBJ_C_ControlFlag_AIDisabled;
-    if (object->pst_Extended && object->pst_Extended->pst_AI) object->pst_Extended->pst_AI->ul_LastWord = 0;
+    if (object->pst_Extended && object->pst_Extended->pst_AI) object->pst_Extended->pst_AI->pst_FactoryData = nullptr;
 }
 
 int32_t WOR_World_FindChildren(WOR_tdst_World* world, OBJ_tdst_GameObject* father, OBJ_tdst_GameObject** out,

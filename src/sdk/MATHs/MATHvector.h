@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 struct MATH_tdst_Vector
 {
@@ -124,16 +125,29 @@ inline void MATH_NormalizeEqualVectorSafe(MATH_tdst_Vector* v)
     MATH_NormalizeVector(v, v);
 }
 
-/// True when every component of v is below eps in size.
-inline bool MATH_b_NulVectorWithEpsilon(const MATH_tdst_Vector* v, float eps)
+/// True when x is not above the tolerance in size, compared as bit patterns:
+/// |x|'s pattern against the tolerance's, as signed integers. For the
+/// non-negative tolerances callers pass this is |x| <= eps; a NaN never
+/// passes; -0.0 counts as 0.
+inline bool MATH_b_WithinEpsilon(float x, float eps)
 {
-    return std::fabs(v->x) < eps && std::fabs(v->y) < eps && std::fabs(v->z) < eps;
+    int32_t m, t;
+    std::memcpy(&m, &x, 4);
+    std::memcpy(&t, &eps, 4);
+    return (m & 0x7FFFFFFF) <= t;
 }
 
-/// True when a and b differ by less than eps on every component.
+/// True when every component of v is within eps in size (MATH_b_WithinEpsilon).
+inline bool MATH_b_NulVectorWithEpsilon(const MATH_tdst_Vector* v, float eps)
+{
+    return MATH_b_WithinEpsilon(v->x, eps) && MATH_b_WithinEpsilon(v->y, eps) && MATH_b_WithinEpsilon(v->z, eps);
+}
+
+/// True when a - b (single precision) is within eps on every component.
 inline bool MATH_b_EqVectorWithEpsilon(const MATH_tdst_Vector* a, const MATH_tdst_Vector* b, float eps)
 {
-    return std::fabs(a->x - b->x) < eps && std::fabs(a->y - b->y) < eps && std::fabs(a->z - b->z) < eps;
+    return MATH_b_WithinEpsilon(a->x - b->x, eps) && MATH_b_WithinEpsilon(a->y - b->y, eps) &&
+           MATH_b_WithinEpsilon(a->z - b->z, eps);
 }
 
 inline float MATH_f_Min3(float a, float b, float c)

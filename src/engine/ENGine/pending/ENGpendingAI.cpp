@@ -7,8 +7,6 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "sdk/EVEnts/EVEload.h"
 
-AI_tdst_Instance* AI_gpst_CurrentInstance = nullptr;
-AI_tdst_Instance* AI_gpst_FuncInstance = nullptr;
 uint32_t AI_gul_NbDestroyedObjects = 0;
 float AI_gf_TimeScale = 1.0f;
 float AI_gf_TimeMark = 0.0f;
@@ -28,9 +26,7 @@ bool AI_ObjectMaskTest(OBJ_tdst_GameObject* object, uint32_t selector, uint32_t 
     return (word & required) == required && !(word & forbidden);
 }
 
-void AI_InitModule() {}                                    // not built yet
 void AI_CloseModule() {}                                   // not built yet
-void AI_ResetRegisters() {}                                // not built yet
 // not built yet: the demo flow's per-frame steps stand in for the script.
 void AI_RunInstance(AI_tdst_Instance*)
 {

@@ -3,12 +3,10 @@
 
 #include <cstdint>
 
+#include "ai/AIeval.h"
+#include "ai/AIstack.h"
 #include "engine/ENGine/pending/ENGpendingCore.h"
 
-struct AI_tdst_Instance;
-
-extern AI_tdst_Instance* AI_gpst_CurrentInstance;
-extern AI_tdst_Instance* AI_gpst_FuncInstance;
 /// Objects destroyed this frame; the engine call empties it.
 extern uint32_t AI_gul_NbDestroyedObjects;
 /// Scale of game time against real time (1.0 unless a script changes it).
@@ -27,11 +25,8 @@ extern uint64_t AI_gull_PauseTimeUs;
 /// 16-bit mask word (0 without one).
 bool AI_ObjectMaskTest(OBJ_tdst_GameObject* object, uint32_t selector, uint32_t required, uint32_t forbidden);
 
-/// The AI module's start-up and shutdown steps (dispatch map, save buffer,
-/// delayed messages).
-void AI_InitModule();
+/// The AI module's shutdown step (save buffer, delayed messages).
 void AI_CloseModule();
-void AI_ResetRegisters();
 void AI_RunInstance(AI_tdst_Instance* instance);
 void AI_RunWorld(WOR_tdst_World* world);
 void AI_TriggerEvent(OBJ_tdst_GameObject* object, int event);

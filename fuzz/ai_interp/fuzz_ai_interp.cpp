@@ -1,0 +1,151 @@
+// Runs random node lists through the node interpreter. The input is read as
+// a program for the node assembler: each step picks a node kind (constants
+// of every small type, keywords, library functions, fields, local and
+// instance variables and arrays, array declarations, jumps, dynamic calls)
+// and its operands, and three dynamic bodies follow the track. The test
+// node loop runs the list with a node budget; a run ends with a status, the
+// end node, the budget or the fatal report (thrown), never a crash. After a
+// run that did not end in the fatal report, the register stack, the
+// function level and the frame base are back where they started and the
+// value stack's offset matches its depth.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "ai/AIeval.h"
+#include "ai/AIhandles.h"
+#include "ai/AIstack.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJmemory.h"
+#include "engine/OBJects/OBJsubrecords.h"
+#include "support/AIAssembler.h"
+
+namespace
+{
+class Reader
+{
+public:
+    Reader(const uint8_t* data, size_t size) : m_Data(data), m_Size(size) {}
+    bool More() const { return m_Pos < m_Size; }
+    uint8_t Byte() { return m_Pos < m_Size ? m_Data[m_Pos++] : 0; }
+    int32_t Word()
+    {
+        uint32_t w = 0;
+        for (int i = 0; i < 4; ++i) w = (w << 8) | Byte();
+        return int32_t(w);
+    }
+    /// Small values most of the time, any word sometimes.
+    int32_t Value()
+    {
+        const uint8_t k = Byte();
+        return k < 200 ? int32_t(k % 16) - 4 : Word();
+    }
+
+private:
+    const uint8_t* m_Data;
+    size_t m_Size;
+    size_t m_Pos = 0;
+};
+
+constexpr uint32_t kFirstJumpRow = 52;  // keyword rows 52-57: the six jump keywords
+constexpr uint16_t kTypes[] = {0x20, 0x21, 0x22, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2b, 0x2c, 0x2d, 0x32, 0x7c, 0x85};
+constexpr uint16_t kFields[] = {0x200, 0x201, 0x202, 0x203, 0x204, 0x205, 0x20b, 0x226, 0x22b, 0x22d, 0x231, 0x233};
+constexpr uint16_t kFunctions[] = {0x1000, 0x1004, 0x1008, 0x100a, 0x1013, 0x1016, 0x101a, 0x1770,
+                                   0x178f, 0x1790, 0x1794, 0x2eed, 0x2f00, 0x2f16, 0x4000, 0x1780};
+
+OBJ_tdst_GameObject* Actor()
+{
+    OBJ_tdst_GameObject* o = OBJ_GameObject_Create(OBJ_C_IdentityFlag_ExtendedObject | OBJ_C_IdentityFlag_AI);
+    auto* instance = OBJ_New<AI_tdst_Instance>();
+    *instance = AI_tdst_Instance{};
+    instance->puc_Variables = new uint8_t[128]();
+    instance->ul_VariableSize = 128;
+    o->pst_Extended->pst_AI = instance;
+    o->pst_Extended->pst_ScriptData = OBJ_New<OBJ_tdst_ScriptData>();
+    *o->pst_Extended->pst_ScriptData = OBJ_tdst_ScriptData{};
+    return o;
+}
+
+/// One node or a few; without flow, labels and jumps become constants.
+void Step(Reader& in, kootest::AINodeAssembler& a, int& labels, bool flow)
+{
+    uint8_t kind = in.Byte() % 16;
+    if (!flow && (kind == 12 || kind == 13)) kind = 0;
+    const uint16_t type = kTypes[in.Byte() % (sizeof kTypes / sizeof kTypes[0])];
+    switch (kind)
+    {
+    case 0:
+    case 1: a.Const(in.Value(), type); break;
+    case 2:
+    case 3:
+    case 4:
+    {
+        uint32_t row = in.Byte() % AI_Cul_NbKeywordRows;
+        if (!flow && row >= kFirstJumpRow && row < kFirstJumpRow + 6) row = 0;  // a jump would loop
+        a.Key(AI_gast_KeywordRows[row].uw_Id, in.Value());
+        break;
+    }
+    case 5: a.Func(kFunctions[in.Byte() % (sizeof kFunctions / sizeof kFunctions[0])]); break;
+    case 6: a.Field(kFields[in.Byte() % (sizeof kFields / sizeof kFields[0])]); break;
+    case 7: a.Local(in.Value() * 4, type); break;
+    case 8: a.Var(in.Value() * 4, type); break;
+    case 9: a.LocalArray(1 + in.Byte() % 3, in.Value() * 4, type); break;
+    case 10: a.VarArray(1 + in.Byte() % 3, in.Value() * 4, type); break;
+    case 11: a.ArrayDecl(in.Value() * 4, type); break;
+    case 12: a.Label("L" + std::to_string(labels++)); break;
+    case 13:
+    {
+        const uint16_t jump = AI_gast_KeywordRows[kFirstJumpRow + in.Byte() % 6].uw_Id;
+        a.JumpTo(jump, labels ? "L" + std::to_string(in.Byte() % labels) : std::string("end"));
+        break;
+    }
+    case 14: a.Call(int16_t(in.Byte() % 4)).Const(in.Value()).Key(0x836).EndArgs(); break;
+    default: a.Text(uint32_t(in.Word()), in.Byte()); break;
+    }
+}
+
+/// A body: straight-line steps, no jumps (a loop inside a body would
+/// outlast the node budget, which counts the track's level only).
+void Body(Reader& in, kootest::AINodeAssembler& a, int16_t index)
+{
+    a.BodyStart(index);
+    int noLabels = 0;
+    for (int n = in.Byte() % 8; n > 0 && in.More(); --n) Step(in, a, noLabels, false);
+    a.BodyEnd();
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FUZZ_Init();
+    kootest::AIPrepare();
+    ERR_SetFatalHook(&FUZZ_ThrowOnFatal);
+    static OBJ_tdst_GameObject* s_Self = Actor();
+    static OBJ_tdst_GameObject* s_Other = Actor();
+    AI_gpst_MainActors[0] = s_Self;
+    AI_gpst_MainActors[1] = s_Other;
+    kootest::AIDynTable table(3);
+    Reader in(data, size);
+    kootest::AINodeAssembler a;
+    int labels = 0;
+    for (int n = 0; n < 200 && in.More(); ++n) Step(in, a, labels, true);
+    for (int16_t i = 0; i < 3; ++i) Body(in, a, i);
+    a.Label("end");
+    try
+    {
+        AI_tdst_Function* f = a.Finish();
+        AI_gpst_CurrentGameObject = AI_gpst_FuncGameObject = s_Self;
+        AI_gpst_CurrentInstance = AI_gpst_FuncInstance = s_Self->pst_Extended->pst_AI;
+        AI_tdst_Node* cursor = nullptr;
+        kootest::AIRunNodes(f, &cursor, 5000);
+        if (AI_gi_RegisterStackDepth != 0 || AI_gi_FunctionStackLevel != 0 || AI_gul_SizeLocalStack != 0 ||
+            AI_gi_StackOffset != AI_gi_StackDepth * int32_t(AI_Cul_StackSlotSize))
+            std::abort();
+    }
+    catch (const FuzzFatalReport&)
+    {
+    }
+    return 0;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The node interpreter's category handlers. A function without compiled
+// code runs as a list of nodes in postfix order: value nodes push onto the
+// value stack, keyword and function nodes take their operands off it. Each
+// handler takes its node and returns the next node, or a run status below 7
+// (AI_IsStatus).
+//
+// Frames: a track's locals lie at AI_gul_SizeLocalStack + offset in the
+// local stack; a dynamic function called from a track gets the frame at
+// 7,168, a nested one the caller's base + its frame extent + 128 bytes. The
+// extent of an array local counts the whole array, so nested frames never
+// overlap it.
+
+#include "ai/AIstruct.h"
+
+AI_tdst_Node* AI_EvalCateg_Constant(AI_tdst_Node* node);
+AI_tdst_Node* AI_EvalCateg_Keyword(AI_tdst_Node* node);
+AI_tdst_Node* AI_EvalCateg_Function(AI_tdst_Node* node);
+AI_tdst_Node* AI_EvalCateg_Field(AI_tdst_Node* node);
+AI_tdst_Node* AI_EvalCateg_LocalVar(AI_tdst_Node* node);
+AI_tdst_Node* AI_EvalCateg_LocalArray1D(AI_tdst_Node* node);
+AI_tdst_Node* AI_EvalCateg_LocalArray2D(AI_tdst_Node* node);
+AI_tdst_Node* AI_EvalCateg_LocalArray3D(AI_tdst_Node* node);
+AI_tdst_Node* AI_EvalCateg_InstanceVar(AI_tdst_Node* node);
+AI_tdst_Node* AI_EvalCateg_InstanceArray1D(AI_tdst_Node* node);
+AI_tdst_Node* AI_EvalCateg_InstanceArray2D(AI_tdst_Node* node);
+AI_tdst_Node* AI_EvalCateg_InstanceArray3D(AI_tdst_Node* node);
+AI_tdst_Node* AI_EvalCateg_TextConstant(AI_tdst_Node* node);
+AI_tdst_Node* AI_EvalCateg_LocalArrayDecl(AI_tdst_Node* node);
+AI_tdst_Node* AI_EvalCateg_EngineValue(AI_tdst_Node* node);
+/// Runs a dynamic AI function of the translation table: its argument
+/// expressions up to the 0x10 node, then its body in a frame of its own;
+/// returns the node after the 0x10 node, or the body's run status.
+AI_tdst_Node* AI_EvalCateg_CallDynFunction(AI_tdst_Node* node);
+/// 0x10, 0x1c and 0x1d are never dispatched: fatal "DEBUG".
+AI_tdst_Node* AI_EvalCateg_NotCalled(AI_tdst_Node* node);
+
+/// Take the indices off the value stack (each its first 4 bytes, the last
+/// pushed first) and push a reference to the element of the array at array;
+/// answer the bytes the whole array spans. end bounds the array's storage
+/// (an element past it is fatal).
+uint32_t AI_PushArrayElement1D(AI_tdst_Node* node, uint8_t* array, const uint8_t* end);
+uint32_t AI_PushArrayElement2D(AI_tdst_Node* node, uint8_t* array, const uint8_t* end);
+uint32_t AI_PushArrayElement3D(AI_tdst_Node* node, uint8_t* array, const uint8_t* end);
+/// Takes a count (1 to 3) and that many dimension values into the array's
+/// words; answers the bytes the whole array spans (fatal past end).
+uint32_t AI_ReadLocalArrayDims(AI_tdst_Node* node, uint8_t* array, const uint8_t* end);
+
+/// The node distance nodes after node; fatal when it leaves the running
+/// function's node list.
+AI_tdst_Node* AI_JumpTarget(AI_tdst_Node* node, int32_t distance);
+/// The next node of category 0x1d after node (a dynamic body's end).
+AI_tdst_Node* AI_FindBodyEnd(AI_tdst_Node* node);

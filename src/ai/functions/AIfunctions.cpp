@@ -1,0 +1,76 @@
+// The explicit list of the function tables, and the handlers the stub and
+// pending rows share.
+
+#include "ai/functions/AIfunctions.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "ai/AIstack.h"
+#include "sdk/ERRors/ERRlog.h"
+
+extern const AI_tdst_FunctionTable AI_gst_ControlFunctions;
+
+const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
+    &AI_gst_ControlFunctions,
+};
+const uint32_t AI_gul_NbFunctionTables = sizeof AI_gapst_FunctionTables / sizeof AI_gapst_FunctionTables[0];
+
+namespace
+{
+const AI_tdst_StubRow* s_StubOfRow[AI_Cul_MaxFunctionRows];
+
+void PushConstant(AI_tden_StubPush push)
+{
+    static const float kNullVector[3] = {0.0f, 0.0f, 0.0f};
+    switch (push)
+    {
+    case AI_tden_StubPush::IntMinusOne: AI_PushInt(-1); break;
+    case AI_tden_StubPush::IntZero: AI_PushInt(0); break;
+    case AI_tden_StubPush::FloatZero: AI_PushFloat(0.0f); break;
+    case AI_tden_StubPush::NullVector: AI_PushVector(kNullVector); break;
+    case AI_tden_StubPush::None: break;
+    }
+}
+}  // namespace
+
+void AI_SetStubOfRow(uint32_t row, const AI_tdst_StubRow* stub)
+{
+    s_StubOfRow[row] = stub;
+}
+
+AI_tdst_Node* AI_EvalStub(AI_tdst_Node* node)
+{
+    const AI_tdst_StubRow* stub = s_StubOfRow[uint16_t(node->w_Param)];
+    if (stub->b_OnObject) AI_ResetFuncRegisters();
+    if (stub->b_Typed)
+    {
+        alignas(8) uint8_t v[AI_Cul_TakeBufferSize];
+        AI_TakeValue(v);
+    }
+    else
+        AI_DropValues(stub->uc_Takes);
+    PushConstant(stub->e_Push);
+    return node + 1;
+}
+
+AI_tdst_Node* AI_EvalPending(AI_tdst_Node* node)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "AI function 0x%04X is not built yet",
+                  AI_gapst_EvalParts[AI_Cl_PartFunctions][uint16_t(node->w_Param)].uw_Id);
+    ERR_ReportFatal(0, __FILE__, __LINE__, "", text, nullptr, 1);
+}
+
+bool AI_NextIdRange(const char** cursor, uint32_t* first, uint32_t* last)
+{
+    const char* p = *cursor;
+    while (*p == ' ' || *p == ',' || *p == '\n') ++p;
+    if (!*p) return false;
+    char* end;
+    *first = *last = uint32_t(std::strtoul(p, &end, 16));
+    if (end != p && *end == '-') *last = uint32_t(std::strtoul(end + 1, &end, 16));
+    ERR_X_ErrorAssert(end != p && *first <= *last && *last <= AI_Cul_MaxId, "AI function id list is malformed", p);
+    *cursor = end;
+    return true;
+}

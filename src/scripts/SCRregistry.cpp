@@ -1,0 +1,9 @@
+// The explicit list of the compiled-script tables: each group of scripts
+// exports its {content key, function} table and is named here once, before
+// the closing null.
+
+#include "ai/AIcompiled.h"
+
+const AI_tdst_CompiledTable* const AI_gapst_CompiledTables[] = {
+    nullptr,
+};
