@@ -1,18 +1,28 @@
 #pragma once
 // Shared by the fuzz targets: the engine's fatal report throws FuzzFatalReport
 // instead of ending the process, so that one bad input ends one run, and no
-// message box ever waits for an answer.
+// message box ever waits for an answer. FUZZ_RunChecked runs one input and
+// checks that it left the engine's heap as it found it; FUZZ_MutateAfter
+// keeps the tables and counts at the start of an input while the rest mutates.
 
+#include "base/memory/Allocator.h"
 #include "sdk/ERRors/ERRlog.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 struct FuzzFatalReport
 {
 };
 
+/// Set when the fatal report ended the current input.
+inline bool FUZZ_gb_FatalReported = false;
+
 inline void FUZZ_ThrowOnFatal(const char*, const char*)
 {
+    FUZZ_gb_FatalReported = true;
     throw FuzzFatalReport{};
 }
 
@@ -25,4 +35,53 @@ inline void FUZZ_Init()
         return true;
     }();
     (void)s_bDone;
+}
+
+/// Blocks live in the engine's pool and packed allocators, which serve the
+/// default allocator too. The engine's arena is a root region of the leak
+/// sanitizer, so these counts are the only way to see a block the engine lost.
+inline uint64_t FUZZ_LiveBlocks()
+{
+    uint64_t live = 0;
+    for (int32_t id : {MEM_ALLOCATOR_POOL, MEM_ALLOCATOR_PACKED})
+        if (ixo::Allocator* a = MEM_GetAllocator(id)) live += a->GetLiveCount();
+    return live;
+}
+
+/// Runs input(data, size). Unless the fatal report ended it (the game would
+/// end there), the engine allocators must hold as many blocks as before: any
+/// other count is reported and aborts, so that libFuzzer keeps the input.
+template <class Input>
+int FUZZ_RunChecked(const uint8_t* data, size_t size, Input input)
+{
+    FUZZ_Init();
+    FUZZ_gb_FatalReported = false;
+    const uint64_t before = FUZZ_LiveBlocks();
+    input(data, size);
+    const uint64_t after = FUZZ_LiveBlocks();
+    if (!FUZZ_gb_FatalReported && after != before)
+    {
+        std::fprintf(stderr, "==FUZZ== engine heap: %llu live blocks before the input, %llu after\n",
+                     static_cast<unsigned long long>(before), static_cast<unsigned long long>(after));
+        std::abort();
+    }
+    return 0;
+}
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+/// Mutation for inputs whose first keep bytes hold the tables and counts a
+/// reader checks before anything else: three times in four only the bytes
+/// after them change, so that most runs reach past those checks; the fourth
+/// time the whole input does.
+inline size_t FUZZ_MutateAfter(uint8_t* data, size_t size, size_t maxSize, unsigned int seed, size_t keep)
+{
+    if (keep == 0 || keep >= size || keep >= maxSize || seed % 4 == 0) return LLVMFuzzerMutate(data, size, maxSize);
+    return keep + LLVMFuzzerMutate(data + keep, size - keep, maxSize - keep);
+}
+
+/// Little-endian word at p.
+inline uint32_t FUZZ_LE32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
