@@ -2,7 +2,7 @@
 // Shared by the fuzz targets: the engine's fatal report throws FuzzFatalReport
 // instead of ending the process, so that one bad input ends one run, and no
 // message box ever waits for an answer. FUZZ_RunChecked runs one input and
-// checks that it left the engine's heap as it found it; FUZZ_MutateAfter
+// checks that running it again leaves the engine's heap as it found it; FUZZ_MutateAfter
 // keeps the tables and counts at the start of an input while the rest mutates.
 
 #include "base/memory/Allocator.h"
@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
 struct FuzzFatalReport
 {
@@ -48,14 +49,18 @@ inline uint64_t FUZZ_LiveBlocks()
     return live;
 }
 
-/// Runs input(data, size). Unless the fatal report ended it (the game would
-/// end there), the engine allocators must hold as many blocks as before: any
-/// other count is reported and aborts, so that libFuzzer keeps the input.
+/// Runs input(data, size) twice. The first run makes what the engine makes
+/// once on first use (file layer, tables, caches); unless the fatal report
+/// ended either run (the game would end there), the second must leave the
+/// engine allocators holding as many blocks as before it: any other count is
+/// reported and aborts, so that libFuzzer keeps the input.
 template <class Input>
 int FUZZ_RunChecked(const uint8_t* data, size_t size, Input input)
 {
     FUZZ_Init();
     FUZZ_gb_FatalReported = false;
+    input(data, size);
+    if (FUZZ_gb_FatalReported) return 0;
     const uint64_t before = FUZZ_LiveBlocks();
     input(data, size);
     const uint64_t after = FUZZ_LiveBlocks();
