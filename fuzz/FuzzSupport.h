@@ -8,11 +8,13 @@
 #include "base/memory/Allocator.h"
 #include "sdk/ERRors/ERRlog.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <thread>
 
 struct FuzzFatalReport
 {
@@ -41,12 +43,26 @@ inline void FUZZ_Init()
 /// Blocks live in the engine's pool and packed allocators, which serve the
 /// default allocator too. The engine's arena is a root region of the leak
 /// sanitizer, so these counts are the only way to see a block the engine lost.
+/// The file devices' I/O threads delete the read requests released to them
+/// after the reader moves on: the count is read until it holds still over
+/// three reads half a millisecond apart.
 inline uint64_t FUZZ_LiveBlocks()
 {
-    uint64_t live = 0;
-    for (int32_t id : {MEM_ALLOCATOR_POOL, MEM_ALLOCATOR_PACKED})
-        if (ixo::Allocator* a = MEM_GetAllocator(id)) live += a->GetLiveCount();
-    return live;
+    auto read = [] {
+        uint64_t live = 0;
+        for (int32_t id : {MEM_ALLOCATOR_POOL, MEM_ALLOCATOR_PACKED})
+            if (ixo::Allocator* a = MEM_GetAllocator(id)) live += a->GetLiveCount();
+        return live;
+    };
+    uint64_t last = read();
+    for (int steady = 0, round = 0; steady < 3 && round < 4000; ++round)
+    {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        const uint64_t now = read();
+        steady = now == last ? steady + 1 : 0;
+        last = now;
+    }
+    return last;
 }
 
 /// Runs input(data, size) twice. The first run makes what the engine makes
