@@ -45,7 +45,7 @@ inline void FUZZ_Init()
 /// sanitizer, so these counts are the only way to see a block the engine lost.
 /// The file devices' I/O threads delete the read requests released to them
 /// after the reader moves on: the count is read until it holds still over
-/// three reads half a millisecond apart.
+/// four reads a millisecond apart.
 inline uint64_t FUZZ_LiveBlocks()
 {
     auto read = [] {
@@ -55,9 +55,9 @@ inline uint64_t FUZZ_LiveBlocks()
         return live;
     };
     uint64_t last = read();
-    for (int steady = 0, round = 0; steady < 3 && round < 4000; ++round)
+    for (int steady = 0, round = 0; steady < 4 && round < 2000; ++round)
     {
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const uint64_t now = read();
         steady = now == last ? steady + 1 : 0;
         last = now;
@@ -67,9 +67,10 @@ inline uint64_t FUZZ_LiveBlocks()
 
 /// Runs input(data, size) twice. The first run makes what the engine makes
 /// once on first use (file layer, tables, caches); unless the fatal report
-/// ended either run (the game would end there), the second must leave the
-/// engine allocators holding as many blocks as before it: any other count is
-/// reported and aborts, so that libFuzzer keeps the input.
+/// ended either run (the game would end there), the second must not leave the
+/// engine allocators holding more blocks than before it: more is reported and
+/// aborts, so that libFuzzer keeps the input. Fewer is no loss: a request an
+/// I/O thread deleted late.
 template <class Input>
 int FUZZ_RunChecked(const uint8_t* data, size_t size, Input input)
 {
@@ -80,7 +81,7 @@ int FUZZ_RunChecked(const uint8_t* data, size_t size, Input input)
     const uint64_t before = FUZZ_LiveBlocks();
     input(data, size);
     const uint64_t after = FUZZ_LiveBlocks();
-    if (!FUZZ_gb_FatalReported && after != before)
+    if (!FUZZ_gb_FatalReported && after > before)
     {
         std::fprintf(stderr, "==FUZZ== engine heap: %llu live blocks before the input, %llu after\n",
                      static_cast<unsigned long long>(before), static_cast<unsigned long long>(after));
