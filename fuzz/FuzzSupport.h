@@ -1,18 +1,31 @@
 #pragma once
 // Shared by the fuzz targets: the engine's fatal report throws FuzzFatalReport
 // instead of ending the process, so that one bad input ends one run, and no
-// message box ever waits for an answer.
+// message box ever waits for an answer. FUZZ_RunChecked runs one input and
+// checks that running it again leaves the engine's heap as it found it; FUZZ_MutateAfter
+// keeps the tables and counts at the start of an input while the rest mutates.
 
+#include "base/memory/Allocator.h"
 #include "sdk/ERRors/ERRlog.h"
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
+#include <thread>
 
 struct FuzzFatalReport
 {
 };
 
+/// Set when the fatal report ended the current input.
+inline bool FUZZ_gb_FatalReported = false;
+
 inline void FUZZ_ThrowOnFatal(const char*, const char*)
 {
+    FUZZ_gb_FatalReported = true;
     throw FuzzFatalReport{};
 }
 
@@ -25,4 +38,72 @@ inline void FUZZ_Init()
         return true;
     }();
     (void)s_bDone;
+}
+
+/// Blocks live in the engine's pool and packed allocators, which serve the
+/// default allocator too. The engine's arena is a root region of the leak
+/// sanitizer, so these counts are the only way to see a block the engine lost.
+/// The file devices' I/O threads delete the read requests released to them
+/// after the reader moves on: the count is read until it holds still over
+/// four reads a millisecond apart.
+inline uint64_t FUZZ_LiveBlocks()
+{
+    auto read = [] {
+        uint64_t live = 0;
+        for (int32_t id : {MEM_ALLOCATOR_POOL, MEM_ALLOCATOR_PACKED})
+            if (ixo::Allocator* a = MEM_GetAllocator(id)) live += a->GetLiveCount();
+        return live;
+    };
+    uint64_t last = read();
+    for (int steady = 0, round = 0; steady < 4 && round < 2000; ++round)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const uint64_t now = read();
+        steady = now == last ? steady + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
+/// Runs input(data, size) twice. The first run makes what the engine makes
+/// once on first use (file layer, tables, caches); unless the fatal report
+/// ended either run (the game would end there), the second must not leave the
+/// engine allocators holding more blocks than before it: more is reported and
+/// aborts, so that libFuzzer keeps the input. Fewer is no loss: a request an
+/// I/O thread deleted late.
+template <class Input>
+int FUZZ_RunChecked(const uint8_t* data, size_t size, Input input)
+{
+    FUZZ_Init();
+    FUZZ_gb_FatalReported = false;
+    input(data, size);
+    if (FUZZ_gb_FatalReported) return 0;
+    const uint64_t before = FUZZ_LiveBlocks();
+    input(data, size);
+    const uint64_t after = FUZZ_LiveBlocks();
+    if (!FUZZ_gb_FatalReported && after > before)
+    {
+        std::fprintf(stderr, "==FUZZ== engine heap: %llu live blocks before the input, %llu after\n",
+                     static_cast<unsigned long long>(before), static_cast<unsigned long long>(after));
+        std::abort();
+    }
+    return 0;
+}
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+/// Mutation for inputs whose first keep bytes hold the tables and counts a
+/// reader checks before anything else: three times in four only the bytes
+/// after them change, so that most runs reach past those checks; the fourth
+/// time the whole input does.
+inline size_t FUZZ_MutateAfter(uint8_t* data, size_t size, size_t maxSize, unsigned int seed, size_t keep)
+{
+    if (keep == 0 || keep >= size || keep >= maxSize || seed % 4 == 0) return LLVMFuzzerMutate(data, size, maxSize);
+    return keep + LLVMFuzzerMutate(data + keep, size - keep, maxSize - keep);
+}
+
+/// Little-endian word at p.
+inline uint32_t FUZZ_LE32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }

@@ -88,7 +88,7 @@ void* Read(uint32_t reader)
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int OneInput(const uint8_t* data, size_t size)
 {
     FUZZ_Init();
     if (size < 1) return 0;
@@ -122,4 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ENG_gb_DynamicLoading = 0;
     BIG_Close();
     return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return FUZZ_RunChecked(data, size, OneInput);
 }

@@ -10,6 +10,7 @@
 #include "sdk/ERRors/ERRlog.h"
 #include "FuzzSupport.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -80,9 +81,24 @@ void ReadEverything()
     for (uint32_t key : keys) ReadStream(key);
     ENG_gb_DynamicLoading = 0;
 }
+// The header, the first descriptor and its file table, as the kit writes
+// them: everything before the lowest record the table names (or the table's
+// end when a record comes first).
+size_t TablesEnd(const uint8_t* data, size_t size)
+{
+    constexpr size_t kDescriptor = 44, kDescriptorSize = 24, kEntrySize = 8;
+    if (size < kDescriptor + kDescriptorSize) return 0;
+    const uint32_t entries = FUZZ_LE32(data + kDescriptor);
+    const uint64_t table = FUZZ_LE32(data + kDescriptor + 8);
+    const uint64_t tableEnd = table + uint64_t(entries) * kEntrySize;
+    if (entries == 0 || tableEnd > size) return 0;
+    uint64_t lowest = size;
+    for (uint32_t i = 0; i < entries; i++) lowest = std::min<uint64_t>(lowest, FUZZ_LE32(data + table + i * kEntrySize));
+    return size_t(lowest < tableEnd ? tableEnd : lowest);
+}
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int OneInput(const uint8_t* data, size_t size)
 {
     FUZZ_Init();
     static const std::string s_Path = InputPath();
@@ -101,4 +117,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     BIG_Close();
     return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return FUZZ_RunChecked(data, size, OneInput);
+}
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    return FUZZ_MutateAfter(data, size, maxSize, seed, TablesEnd(data, size));
 }

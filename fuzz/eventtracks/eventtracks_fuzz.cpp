@@ -35,7 +35,7 @@ std::string InputPath()
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int OneInput(const uint8_t* data, size_t size)
 {
     static bool s_Init = [] {
         FUZZ_Init();
@@ -69,4 +69,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LOA_ClearAddressTables();
     BIG_Close();
     return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return FUZZ_RunChecked(data, size, OneInput);
+}
+
+// The byte-order byte and the list's header (track count, flags), which the
+// reader checks against the bytes that follow before anything else.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    size_t keep = 0;
+    if (size >= 3)
+    {
+        const bool bigEndian = data[0] & 1;
+        const uint16_t first = bigEndian ? uint16_t(data[1] << 8 | data[2]) : uint16_t(data[2] << 8 | data[1]);
+        keep = 1 + ((first & EVE_C_ListHeader_Mark) ? 6 : 4);
+    }
+    return FUZZ_MutateAfter(data, size, maxSize, seed, keep);
 }

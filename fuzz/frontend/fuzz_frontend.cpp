@@ -12,6 +12,7 @@
 #include "pc/PCDataPack.h"
 #include "pc/PCLocalSettings.h"
 #include "pc/PCmain.h"
+#include "FuzzSupport.h"
 
 namespace
 {
@@ -60,7 +61,7 @@ void FuzzSettings(const uint8_t* data, size_t size)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int OneInput(const uint8_t* data, size_t size)
 {
     if (size == 0) return 0;
     if (data[0] & 1)
@@ -68,4 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else
         FuzzPack(data + 1, size - 1);
     return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return FUZZ_RunChecked(data, size, OneInput);
 }

@@ -8,8 +8,9 @@
 
 #include "platform/gpu/GPUformat.h"
 #include "platform/gpu/GPUimage.h"
+#include "FuzzSupport.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int OneInput(const uint8_t* data, size_t size)
 {
     GPU_Image image;
     std::string error;
@@ -34,4 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         h = h > 1 ? h / 2 : 1;
     }
     return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return FUZZ_RunChecked(data, size, OneInput);
 }

@@ -44,7 +44,7 @@ void Exercise(GRID_tdst_Grid* grid, void* cells)
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int OneInput(const uint8_t* data, size_t size)
 {
     FUZZ_Init();
     if (size < 3) return 0;
@@ -106,4 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BIG_Close();
     BIG_gb_BigEndian = 0;
     return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return FUZZ_RunChecked(data, size, OneInput);
 }

@@ -26,7 +26,7 @@ constexpr uint32_t kFileKey = 0x21000001u;
 constexpr uint32_t kWorldKey = 0x3D000123u;
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int OneInput(const uint8_t* data, size_t size)
 {
     FUZZ_Init();
     if (size < 1) return 0;
@@ -74,4 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BIG_Close();
     BIG_gb_BigEndian = 0;
     return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return FUZZ_RunChecked(data, size, OneInput);
 }

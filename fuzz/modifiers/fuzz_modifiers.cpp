@@ -56,7 +56,7 @@ void Init()
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int OneInput(const uint8_t* data, size_t size)
 {
     Init();
     if (size < 1) return 0;
@@ -96,8 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     MDF_WindReceiver_CreateSampled(o);
     std::vector<LOA_tdst_PendingRef> refs;
-    bool fatal = false;
-    // What an earlier input's fatal report left behind stays; only this input's own is checked.
     const uint32_t sourcesBefore = MDF_Wind_GetSourceTable()->ul_NbUsed;
     const void* shadowsBefore = MDF_gpst_ShadowList;
     try
@@ -140,9 +138,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     catch (const FuzzFatalReport&)
     {
-        // The game ends here; what a half-read list left in the global lists
-        // is dropped so that the next input starts clean.
-        fatal = true;
     }
     g_Rewinding = false;
     GDI_DepthLists_Reset();
@@ -150,18 +145,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     OBJ_GameObject_Remove(o, false);
     for (OBJ_tdst_GameObject* m : members) OBJ_GameObject_Remove(m, false);
     OBJ_GameObject_Remove(father, false);
-    if (fatal)
-    {
-        MDF_gpst_ShadowList = nullptr;
-        MDF_gpst_WaterList = nullptr;
-        MDF_gpst_WaterSurfaceList = nullptr;
-        for (MDF_tdst_Trail*& t : MDF_gapst_TrailList) t = nullptr;
-        MDF_gul_TrailCount = 0;
-        MDF_gul_StrandQueueCount = 0;
-    }
-    // Nothing stays listed once its modifier is gone.
-    if (!fatal && MDF_Wind_GetSourceTable()->ul_NbUsed != sourcesBefore) __builtin_trap();
-    if (!fatal && MDF_gpst_ShadowList != shadowsBefore) __builtin_trap();
+    // Nothing stays listed once its modifier is gone, whether the list read
+    // to its end or the fatal report cut it short.
+    if (MDF_Wind_GetSourceTable()->ul_NbUsed != sourcesBefore) __builtin_trap();
+    if (MDF_gpst_ShadowList != shadowsBefore) __builtin_trap();
     if (MDF_gpst_WaterList || MDF_gpst_WaterSurfaceList) __builtin_trap();
     for (MDF_tdst_Trail* t : MDF_gapst_TrailList)
         if (t) __builtin_trap();
@@ -169,4 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BIG_gb_BigEndian = 0;
     GDI_gpst_CurrentDisplay = nullptr;
     return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return FUZZ_RunChecked(data, size, OneInput);
 }

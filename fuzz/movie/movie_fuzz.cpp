@@ -12,7 +12,7 @@
 #include "FuzzSupport.h"
 #include "platform/movie/MOVplayer.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int OneInput(const uint8_t* data, size_t size)
 {
     FUZZ_Init();
     if (size < 1) return 0;
@@ -36,4 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     std::remove(s_Path.c_str());
     return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return FUZZ_RunChecked(data, size, OneInput);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#include "FuzzSupport.h"
 
 namespace
 {
@@ -46,7 +47,7 @@ private:
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int OneInput(const uint8_t* data, size_t size)
 {
     if (size < 5) return 0;
     uint32_t blockSize = 1 + data[0] % 64;
@@ -72,4 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     ixo::BigFile::FreeMap(&map);
     return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return FUZZ_RunChecked(data, size, OneInput);
 }

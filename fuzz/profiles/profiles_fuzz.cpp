@@ -8,8 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include "FuzzSupport.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int OneInput(const uint8_t* data, size_t size)
 {
     if (size == 0) return 0;
     static GameSettingsMgr s_Settings;
@@ -32,4 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     default: PC_ReadPadLayouts(body, n); break;
     }
     return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return FUZZ_RunChecked(data, size, OneInput);
 }

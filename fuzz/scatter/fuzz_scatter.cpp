@@ -66,7 +66,7 @@ GDI_tdst_DisplayData* Display()
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int OneInput(const uint8_t* data, size_t size)
 {
     GDI_tdst_DisplayData* d = Display();
     Reader r{data, size};
@@ -137,4 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int64_t perTriangle = (layer.ul_Flags & 3) ? 2LL * 1025 * 1025 : 2LL * 33 * 33;
     if (g_Sprites != answered || g_Sprites > perTriangle * triCount) __builtin_trap();
     return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return FUZZ_RunChecked(data, size, OneInput);
 }

@@ -97,7 +97,7 @@ void LoadAndRead(int32_t language)
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int OneInput(const uint8_t* data, size_t size)
 {
     if (size < 1) return 0;
     FUZZ_Init();
@@ -127,4 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BIG_Close();
     std::remove(path.c_str());
     return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return FUZZ_RunChecked(data, size, OneInput);
 }

@@ -48,7 +48,7 @@ void Texture(const uint8_t* data, uint32_t size, uint8_t mode)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int OneInput(const uint8_t* data, size_t size)
 {
     FUZZ_Init();
     if (size < 1 || size > (1u << 20)) return 0;
@@ -82,4 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
     }
     return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return FUZZ_RunChecked(data, size, OneInput);
 }

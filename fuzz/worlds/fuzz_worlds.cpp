@@ -75,7 +75,7 @@ void Run(uint8_t mode, uint32_t inputKey)
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+static int OneInput(const uint8_t* data, size_t size)
 {
     if (size < 1) return 0;
     FUZZ_Init();
@@ -97,8 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     catch (const FuzzFatalReport&)
     {
+        // What a load that ended in the fatal report left: the world being
+        // built with the objects of its table, then every other object read.
+        ENG_gb_DynamicLoading = 1;
+        WOR_World_Free(WOR_gpst_LoadingWorld);
+        OBJ_RemoveLoadedObjects();
     }
-    // Objects a failed world left behind are not the reader's to free here.
     BIG_SpeedMode_Stop();
     LOA_SetFetchAnyFile(0);
     WOR_FreeWorldListTable();
@@ -107,4 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BIG_Close();
     ENG_gb_DynamicLoading = 0;
     return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return FUZZ_RunChecked(data, size, OneInput);
 }

@@ -56,12 +56,20 @@ GFX_tdst_Object* Bad(const OBJ_tdst_LoadCursor* c, const char* what)
 }
 
 /// A sub-material slot may name any graphic object through its content key,
-/// even one that holds the multi-material: only layered materials (which
-/// hold no other graphic object) are followed, so no release, retain or
-/// query loops.
+/// even one that holds the multi-material: queries and copies follow only
+/// layered materials (which hold no other graphic object), so they never loop.
 bool Followed(GFX_tdst_Object* sub)
 {
     return sub && GFX_ul_Type(sub) == GFX_C_Type_Material;
+}
+
+/// A slot's object is retained and released with the multi-material whatever
+/// its type (a slot naming a geometry or a light would leak it otherwise),
+/// except another multi-material: two naming each other would release in a
+/// loop. No other type releases a multi-material it holds.
+bool Counted(GFX_tdst_Object* sub)
+{
+    return sub && GFX_ul_Type(sub) != GFX_C_Type_MultiMaterial;
 }
 
 /// Slot i is the first slot naming its object: an object named by several
@@ -130,7 +138,7 @@ int32_t MAT_ReleaseMulti(GFX_tdst_Object* material)
     MAT_tdst_MultiMaterial* m = AsMulti(material);
     if (!m) return 0;
     for (int32_t i = 0; i < m->l_NumberOfSubMaterials; ++i)
-        if (FirstSlot(m->dpst_SubMaterial, i) && Followed(m->dpst_SubMaterial[i])) GFX_Release(m->dpst_SubMaterial[i]);
+        if (FirstSlot(m->dpst_SubMaterial, i) && Counted(m->dpst_SubMaterial[i])) GFX_Release(m->dpst_SubMaterial[i]);
     const int32_t before = m->st_Header.l_RefCount--;
     if (before > 1) return m->st_Header.l_RefCount;
     OBJ_Free(m->dpst_SubMaterial);
@@ -144,7 +152,7 @@ GFX_tdst_Object* MAT_RetainMulti(GFX_tdst_Object* material)
     MAT_tdst_MultiMaterial* m = AsMulti(material);
     if (!m) return material;
     for (int32_t i = 0; i < m->l_NumberOfSubMaterials; ++i)
-        if (FirstSlot(m->dpst_SubMaterial, i) && Followed(m->dpst_SubMaterial[i])) GFX_Retain(m->dpst_SubMaterial[i]);
+        if (FirstSlot(m->dpst_SubMaterial, i) && Counted(m->dpst_SubMaterial[i])) GFX_Retain(m->dpst_SubMaterial[i]);
     ++m->st_Header.l_RefCount;
     return material;
 }

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
+#include "base/core/Exception.h"
 #include "base/memory/Allocator.h"
 #include "gfx/TEXlist.h"
 #include "gfx/pending/GFXpending.h"
@@ -224,6 +226,9 @@ int32_t ReadProcedural(uint32_t key, TEX_tdst_FileDesc* d, const uint8_t* p, uin
         data = p + 12;
         dataSize = size - 12;
     }
+    // The state and the pixel buffer are width x height cells each: sizes the
+    // renderer cannot take are refused before anything is allocated.
+    if (w > TEX_C_ProcMaxSize || h > TEX_C_ProcMaxSize) return Bad(key, "procedural texture larger than 1024 x 1024");
     d->uw_Width = d->uw_TargetWidth = w;
     d->uw_Height = d->uw_TargetHeight = h;
     if (flags & 1) d->uw_TrailerFlags |= TEX_Cuw_TrDirect;
@@ -376,6 +381,23 @@ int32_t ReadNative(uint32_t key, TEX_tdst_FileDesc* d, const uint8_t* p, uint32_
     return 1;
 }
 
+int32_t ReadKind(uint32_t key, TEX_tdst_FileDesc* d, const uint8_t* payload, uint32_t payloadSize, bool inStream)
+{
+    switch (d->uc_Kind)
+    {
+    case 1: return ReadTGA(key, d, payload, payloadSize);
+    case 2: return ReadBMP(key, d, payload, payloadSize);
+    case 3: ERR_DebugPrintf("Jpeg no longer supported (key %08X)\n", key); return 0;
+    case 4: return ReadParams(key, d, payload, payloadSize);
+    case 5: return ReadProcedural(key, d, payload, payloadSize);
+    case 6: return ReadRaw(key, d, payload, payloadSize);
+    case 7: return ReadPaletteRef(key, d, payload, payloadSize);
+    case 9: return ReadAnimated(key, d, payload, payloadSize, inStream);
+    case 10: return ReadNative(key, d, payload, payloadSize);
+    default: return Bad(key, "texture kind not supported");
+    }
+}
+
 }  // namespace
 
 uint32_t TEX_File_MipChainSize(uint32_t w, uint32_t h, float bytesPerPixel, uint32_t n)
@@ -473,18 +495,17 @@ int32_t TEX_File_ReadData(uint32_t key, TEX_tdst_FileDesc* d, const uint8_t* dat
     if (d->uw_Request & TEX_Cuw_ReqHeaderOnly) return 1;
 
     int32_t ok = 0;
-    switch (kind)
+    try
     {
-    case 1: ok = ReadTGA(key, d, payload, payloadSize); break;
-    case 2: ok = ReadBMP(key, d, payload, payloadSize); break;
-    case 3: ERR_DebugPrintf("Jpeg no longer supported (key %08X)\n", key); return 0;
-    case 4: ok = ReadParams(key, d, payload, payloadSize); break;
-    case 5: ok = ReadProcedural(key, d, payload, payloadSize); break;
-    case 6: ok = ReadRaw(key, d, payload, payloadSize); break;
-    case 7: ok = ReadPaletteRef(key, d, payload, payloadSize); break;
-    case 9: ok = ReadAnimated(key, d, payload, payloadSize, inStream); break;
-    case 10: ok = ReadNative(key, d, payload, payloadSize); break;
-    default: return Bad(key, "texture kind not supported");
+        ok = ReadKind(key, d, payload, payloadSize, inStream);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return Bad(key, "not enough memory for the texture");
+    }
+    catch (const ixo::MemoryException&)
+    {
+        return Bad(key, "not enough memory for the texture");
     }
     if (!ok) return 0;
     if ((d->uw_Request & TEX_Cuw_ReqPixels) && (d->uw_TrailerFlags & TEX_Cuw_TrFont)) TEX_Font_LoadForTexture(key, d);

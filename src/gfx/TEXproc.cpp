@@ -272,7 +272,7 @@ uint32_t ReadU32(const uint8_t* p)
 
 void* VideoCreate(const uint8_t* data, uint32_t size, uint16_t width, uint16_t height)
 {
-    if (width == 0 || height == 0 || width > TEX_C_ProcMaxWidth) return nullptr;
+    if (width == 0 || height == 0) return nullptr;
     VideoState* video = new VideoState{};
     video->l_Position = -1;
     video->uw_Width = width;
@@ -331,9 +331,9 @@ int32_t VideoRender(TEX_tdst_Procedural* record)
     {
         const uint32_t Wd = record->uw_Width, Hd = record->uw_Height;
         const uint32_t Ws = uint32_t(video->st_Source.i_Width), Hs = uint32_t(video->st_Source.i_Height);
-        uint32_t columns[TEX_C_ProcMaxWidth];
+        uint32_t columns[TEX_C_ProcMaxSize];
         float step = float(Ws) / float(Wd), at = 0.0f;
-        for (uint32_t i = 0; i < Wd && i < TEX_C_ProcMaxWidth; i++, at += step) columns[i] = std::min(Ws - 1, uint32_t(at));
+        for (uint32_t i = 0; i < Wd && i < TEX_C_ProcMaxSize; i++, at += step) columns[i] = std::min(Ws - 1, uint32_t(at));
         float rowStep = float(Hs) / float(Hd), rowAt = 0.0f;
         for (uint32_t j = 0; j < Hd; j++, rowAt += rowStep)
         {
@@ -367,7 +367,7 @@ void TEX_Proc_Init()
 
 void* TEX_Proc_Create(uint16_t kind, const uint8_t* data, uint32_t size, uint16_t width, uint16_t height)
 {
-    if (kind > 3) return nullptr;
+    if (kind > 3 || width > TEX_C_ProcMaxSize || height > TEX_C_ProcMaxSize) return nullptr;
     if (!TEX_gast_ProcKinds[kind].pfn_Create) TEX_Proc_Init();
     return TEX_gast_ProcKinds[kind].pfn_Create(data, size, width, height);
 }

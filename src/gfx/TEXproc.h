@@ -37,7 +37,7 @@ enum : uint32_t
     TEX_C_ProcRequestPixels = 12,     // {pixels, texture index}: take new pixels
     TEX_C_ProcRequestBuffer = 34,     // the renderer's pixel buffer of a texture
     TEX_C_ProcDirectMode = 0x200000,  // display texture flag
-    TEX_C_ProcMaxWidth = 1024,
+    TEX_C_ProcMaxSize = 1024,  // widest and tallest procedural texture
 };
 
 /// The record of request 12.
@@ -59,7 +59,7 @@ extern std::vector<TEX_tdst_Procedural> TEX_gst_Procedurals;
 
 void TEX_Proc_Init();
 /// A kind's state from its file data; null when the kind or the data is
-/// refused (sizes of 8 or less for ripples, widths above 1024 for videos).
+/// refused (sizes of 8 or less for ripples, sides above TEX_C_ProcMaxSize).
 void* TEX_Proc_Create(uint16_t kind, const uint8_t* data, uint32_t size, uint16_t width, uint16_t height);
 struct TEX_tdst_FileDesc;
 /// Appends a record of a kind-5 texture: kind, flags and state from the

@@ -203,7 +203,20 @@ int32_t MDF_LoadList(MDF_tdst_Modifier** first, MDF_tdst_LoadContext* ctx, bool 
             else
                 *first = m;
             last = m;
-            m->pst_Desc->pfn_Load(m, ctx);
+            try
+            {
+                m->pst_Desc->pfn_Load(m, ctx);
+            }
+            catch (...)
+            {
+                // A fatal report leaving by an exception: the list read so far
+                // belongs to no object yet, and its modifiers leave the global
+                // lists (shadows, water, trails, wind) with it.
+                MDF_DestroyList(*first);
+                *first = nullptr;
+                ctx->refs->resize(refsBefore);
+                throw;
+            }
             if (ctx->c.b_Bad) error = "modifier data cut short or inconsistent";
         }
         if (!error && follow)

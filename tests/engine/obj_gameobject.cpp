@@ -149,8 +149,8 @@ TEST(ObjMatrices, CreateAndChangeKeepInitialAndExtraMatricesInPlace)
 TEST(ObjLifetime, RandomCreateDuplicateChangeRemoveLeavesLiveCountUnchanged)
 {
     std::mt19937 rng(1234);
-    // Every bit that create or change handles, bones and shared matrices aside.
-    const uint32_t pool = 0x3FFFFFFEu & ~(OBJ_C_IdentityFlag_SharedMatrix | OBJ_C_IdentityFlag_Generated);
+    // Every bit that create or change handles, generated objects aside.
+    const uint32_t pool = 0x3FFFFFFEu & ~OBJ_C_IdentityFlag_Generated;
     auto randomFlags = [&] {
         uint32_t f = rng() & pool;
         if ((f & OBJ_C_IdentityFlag_Visu) && (f & OBJ_C_IdentityFlag_Anims)) f &= ~OBJ_C_IdentityFlag_Anims;

@@ -315,6 +315,28 @@ TEST(GaoBytes, CutShortAnywhereGivesNoObjectAndNoLeak)
     }
 }
 
+TEST(GaoBytes, LoadAndRemoveLeaveTheLiveBlockCount)
+{
+    // Identity 0x8 once kept remove from freeing the matrices and the hierarchy record.
+    const uint32_t identities[] = {0x1000 | 0x400000, 0x8 | 0x1000, 0x8 | 0x1000 | 0x400000 | 0x10000,
+                                   0x8 | 0x1000 | 0x2000 | 0x400000};
+    for (uint32_t identity : identities)
+    {
+        contentkit::Gao g;
+        g.identity = identity;
+        contentkit::ContainerWriter w;
+        w.AddFile(kKey, contentkit::WriteGao(g, false));
+        OpenWorlds open(w.Build(), false);
+        const uint32_t live = LiveBlocks();
+        void* out = nullptr;
+        LOA_AddPendingRef(kKey, &out, OBJ_ul_CallbackLoadGameObject, 1);
+        LOA_Resolve();
+        ASSERT_NE(out, nullptr) << std::hex << identity;
+        OBJ_GameObject_Remove(static_cast<OBJ_tdst_GameObject*>(out), false);
+        EXPECT_EQ(LiveBlocks(), live) << std::hex << identity;
+    }
+}
+
 TEST(GaoBytes, CountsLargerThanTheFileAreRefused)
 {
     struct Case
@@ -367,6 +389,9 @@ TEST(GaoBytes, NewerVersionEndsInTheFatalReport)
     EXPECT_NE(child.output.find("The gao file format is newer than supported by this version of the editor"),
               std::string::npos)
         << child.output;
+    // Data the file got wrong, not a broken invariant.
+    EXPECT_NE(child.output.find("Error detected"), std::string::npos) << child.output;
+    EXPECT_EQ(child.output.find("Assertion failed"), std::string::npos) << child.output;
 }
 }  // namespace
 

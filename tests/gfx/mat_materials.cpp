@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/memory/Allocator.h"
+#include "contentkit/ContainerWriter.h"
 #include "contentkit/GraphicWriter.h"
 #include "gfx/GEOobject.h"
 #include "gfx/GFXtexparams.h"
@@ -15,6 +17,7 @@
 #include "gfx/LIGHTcolour.h"
 #include "gfx/MATmaterial.h"
 #include "gfx/support/GfxContent.h"
+#include "gfx/support/TextureTestSupport.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 
 namespace
@@ -273,6 +276,39 @@ TEST_F(MaterialTest, MultiMaterialNamingItselfIsNotFollowed)
     GFX_Release(&twice->st_Header);
     EXPECT_EQ(sub->l_RefCount, 1);
     GFX_Release(sub);
+}
+
+TEST_F(MaterialTest, SlotsNamingOtherKindsGoWithTheMultiMaterial)
+{
+    // Slots name a layered material, a light, a two-texture object, no key,
+    // the multi-material itself and the light again.
+    constexpr uint32_t kMulti = 0x00050010u, kLayered = 0x00050011u, kLight = 0x00050012u, kTwo = 0x00050013u;
+    contentkit::ContainerWriter w;
+    w.AddFile(kMulti, contentkit::WriteMultiMaterial({kLayered, kLight, kTwo, 0, kMulti, kLight}));
+    w.AddFile(kLayered, contentkit::WriteLayeredMaterial(LayeredMaterial{}, 7));
+    w.AddFile(kLight, contentkit::WriteLight(contentkit::Light{}, 9));
+    w.AddFile(kTwo, contentkit::WriteTwoTexture(1, 0xFFFFFFFFu, 0xFFFFFFFFu));
+    const std::string container = w.Build();
+    auto loadAndRelease = [&] {
+        // The container's read buffer lives until it closes.
+        textest::OpenContainer open(container, false);
+        LOA_InitAddressTables();
+        void* out = nullptr;
+        LOA_AddPendingRef(kMulti, &out, GFX_ul_CallbackLoadObject, 1);
+        LOA_Resolve();
+        ASSERT_NE(out, nullptr);
+        auto* multi = static_cast<MAT_tdst_MultiMaterial*>(out);
+        ASSERT_EQ(multi->l_NumberOfSubMaterials, 6);
+        EXPECT_EQ(GFX_ul_Type(multi->dpst_SubMaterial[1]), GFX_C_Type_Light);
+        EXPECT_EQ(GFX_ul_Type(multi->dpst_SubMaterial[2]), GFX_C_Type_TwoTexture);
+        EXPECT_EQ(multi->dpst_SubMaterial[4], &multi->st_Header);
+        GFX_Release(GFX_Retain(&multi->st_Header));
+        LOA_ClearAddressTables();
+    };
+    loadAndRelease();  // the file layer's first use makes blocks that stay
+    const uint32_t live = MEM_GetDefaultAllocator()->GetLiveCount();
+    loadAndRelease();
+    EXPECT_EQ(MEM_GetDefaultAllocator()->GetLiveCount(), live);
 }
 
 TEST_F(MaterialTest, MarkingFollowsReferenceTextures)

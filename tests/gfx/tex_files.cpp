@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "gfx/support/TextureTestSupport.h"
 #include "pc/TIMframe.h"
 #include "platform/gpu/GPUformat.h"
+#include "platform/os/OSdebug.h"
 #include "sdk/BIGfiles/BIGstream.h"
 #include "sdk/BIGfiles/LOAding/LOAread.h"
 
@@ -389,6 +391,68 @@ TEST(TexFiles, KitProceduralFilesGiveTheirKindSizeAndState)
         EXPECT_EQ(bool(r.d.uw_TrailerFlags & TEX_Cuw_TrDirect), c.direct) << c.kind;
         EXPECT_NE(r.d.p_KindData, nullptr) << c.kind;  // the kind accepted its data
     }
+}
+
+/// Peak resident bytes since the last reset (the kernel's high-water mark).
+uint64_t PeakResidentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
+
+void ResetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+void Collect(const char* text, void* context)
+{
+    *static_cast<std::string*>(context) += text;
+}
+
+TEST(TexFiles, ProceduralSidesAboveTheLimitAreContentErrorsWithoutTheirAllocation)
+{
+    const struct
+    {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"ripple 65535 x 65535", WriteRippleTexture(0xFFFF, 0xFFFF)},
+        {"ripple 1025 x 16", WriteRippleTexture(1025, 16)},
+        {"fire 16 x 1025", WriteFireTexture(16, 1025)},
+        {"fire 65535 x 65535", WriteFireTexture(0xFFFF, 0xFFFF, 1)},
+        {"video 1024 x 65535", WriteVideoTexture(1024, 0xFFFF, 0x00D01160u)},
+        {"kind 0 65535 x 65535", Tex(WriteProceduralPayload(0, 0xFFFF, 0xFFFF, 0, ""), 5)},
+    };
+    const uint32_t live = MEM_GetDefaultAllocator()->GetLiveCount();
+    for (const auto& c : cases)
+        for (uint16_t request : {uint16_t(TEX_Cuw_ReqHeader | TEX_Cuw_ReqHeaderOnly),
+                                 uint16_t(TEX_Cuw_ReqHeader | TEX_Cuw_ReqPixels)})
+        {
+            SCOPED_TRACE(testing::Message() << c.name << " request 0x" << std::hex << request);
+            std::string debug;
+            OS_tdpfn_DebugSink previous = OS_SetDebugSink(Collect, &debug);
+            ResetPeakResident();
+            const uint64_t before = PeakResidentBytes();
+            {
+                Read r(c.file, request);
+                EXPECT_EQ(r.ok, 0);
+                EXPECT_EQ(r.d.p_KindData, nullptr);
+            }
+            EXPECT_LT(PeakResidentBytes() - before, uint64_t(64) << 20);
+            OS_SetDebugSink(previous, nullptr);
+            EXPECT_NE(debug.find("Bad content: key 1C000010: procedural texture larger than 1024 x 1024"),
+                      std::string::npos)
+                << debug;
+        }
+    EXPECT_EQ(MEM_GetDefaultAllocator()->GetLiveCount(), live);
+    // Both sides at the limit are still read.
+    Read largest(WriteRippleTexture(1024, 1024));
+    EXPECT_EQ(largest.ok, 1);
+    EXPECT_NE(largest.d.p_KindData, nullptr);
 }
 
 TEST(TexFiles, PaletteReferenceKeysDependOnThePayloadSize)

@@ -3,6 +3,8 @@
 
 #include "BigTestSupport.h"
 
+#include "sdk/BIGfiles/LOAding/LOAresolve.h"
+
 #include <functional>
 
 using namespace bigtest;
@@ -58,6 +60,7 @@ struct BadCase
     std::function<std::string()> bytes;
     std::function<void()> action;  // after the open
     const char* text;
+    const char* detail = "Kaelor.BF";
 };
 
 void ReadKey()
@@ -68,6 +71,33 @@ void ReadKey()
 void ReadKeyAlloc()
 {
     ReadAlloc(kKey);
+}
+
+// Resolvers reading the record at a position as the loader's readers do.
+void* ReadToTemp(uint32_t pos)
+{
+    uint32_t n;
+    return BIG_ReadFileToTemp(pos, &n, 1);
+}
+
+void* ReadToAlloc(uint32_t pos)
+{
+    uint32_t n;
+    BIGio_Free(BIG_ReadFileAlloc(pos, &n, 1));
+    return nullptr;
+}
+
+void* LengthOnly(uint32_t pos)
+{
+    BIG_GetFileLength(pos);
+    return nullptr;
+}
+
+void Resolve(uint32_t key, LOA_tdpfn_Resolve reader)
+{
+    void* out = nullptr;
+    LOA_AddPendingRef(key, &out, reader, 0);
+    LOA_Resolve();
 }
 
 void FetchFromWorld()
@@ -105,6 +135,14 @@ std::vector<BadCase> Cases()
         {"record length past the end, alloc", [] { std::string b = OneFile(); Put32(b, 76, 0x00001000u); return b; },
          ReadKeyAlloc, "Error while reading file"},
         {"absent key read at its own value", OneFile, [] { ReadTemp(0x00F00000u); }, "Error while reading file"},
+        // Keys the container lacks whose values lie inside it: in the header,
+        // inside a record, and the length asked of one.
+        {"absent key inside the header", OneFile, [] { Resolve(0x2u, ReadToTemp); }, "Error while reading file (",
+         "Kaelor.BF, key 00000002)"},
+        {"absent key inside a record", OneFile, [] { Resolve(77u, ReadToAlloc); }, "Error while reading file (",
+         "Kaelor.BF, key 0000004d)"},
+        {"length of an absent key", OneFile, [] { Resolve(0x44u, LengthOnly); }, "Error while reading file (",
+         "Kaelor.BF, key 00000044)"},
         {"corrupt LZO block", [] { return StreamOf(Block(4096, 12, "garbage data")); },
          FetchFromWorld, "Big file corrupt"},
         {"LZO block unpacks short",
@@ -138,7 +176,7 @@ TEST(BigBadInput, EachEndsInItsFatalReport)
             c.action();
         });
         EXPECT_NE(out.find(c.text), std::string::npos) << c.name << ": expected \"" << c.text << "\", got: " << out;
-        EXPECT_NE(out.find("Kaelor.BF"), std::string::npos) << c.name << ": the report names the file: " << out;
+        EXPECT_NE(out.find(c.detail), std::string::npos) << c.name << ": the report names the file: " << out;
     }
 }
 

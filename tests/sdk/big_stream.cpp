@@ -135,6 +135,7 @@ TEST(BigStream, MissingKeyEndsInTheEndOfStreamReport)
             BIG_ReadFileToTemp(0, &n, 1);
         });
         EXPECT_NE(out.find("Reached End Of Stream"), std::string::npos) << out;
+        EXPECT_NE(out.find("Error detected"), std::string::npos) << "a content error, not an assertion: " << out;
     }
 }
 
@@ -149,6 +150,7 @@ TEST(BigStream, RecordLargerThanTheDecodedWindowIsReported)
         Fetch(0x1u);
     });
     EXPECT_NE(out.find("Decompression Buffer not big enough. Need 1048577 bytes"), std::string::npos) << out;
+    EXPECT_NE(out.find("Error detected"), std::string::npos) << "a content error, not an assertion: " << out;
 }
 
 }  // namespace

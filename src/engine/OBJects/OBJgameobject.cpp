@@ -211,7 +211,7 @@ void FreeBase(OBJ_tdst_GameObject* o)
     else if (Has(o->ul_IdentityFlags, OBJ_C_IdentityFlag_Anims))
         ANI_Free(static_cast<ANI_tdst_Anim*>(b->p_VisualOrAnim), false);
     DYN_Free(b->pst_Dynamics);
-    if (!Has(o->ul_IdentityFlags, OBJ_C_IdentityFlag_SharedMatrix)) OBJ_Free(b->pst_Hierarchy);
+    OBJ_Free(b->pst_Hierarchy);
     FreeAddMatrices(b->pst_AddMatrices);
     OBJ_Free(b);
     o->pst_Base = nullptr;
@@ -819,7 +819,10 @@ void OBJ_GameObject_Remove(OBJ_tdst_GameObject* object, bool fromLoader)
         AI_gpst_MainActors[0] = nullptr;
     else if (AI_gpst_MainActors[1] == object)
         AI_gpst_MainActors[1] = nullptr;
-    if (!Has(object->ul_IdentityFlags, OBJ_C_IdentityFlag_SharedMatrix)) OBJ_Free(object->pst_Matrices);
+    // Every object's matrices and hierarchy record are its own (create and the
+    // reader make them whatever the identity word says), so identity 0x8 frees
+    // them too.
+    OBJ_Free(object->pst_Matrices);
     FreeBase(object);
     FreeExtended(object->pst_Extended);
     OBJ_Free(object->pst_BV);

@@ -44,6 +44,14 @@ std::unordered_set<const void*>& LoadedObjects()
 bool OBJ_IsLoadedObject(const void* address) { return LoadedObjects().count(address) != 0; }
 void OBJ_ForgetLoadedObject(const void* address) { LoadedObjects().erase(address); }
 
+void OBJ_RemoveLoadedObjects()
+{
+    // Removing an object takes it out of the set: work on a copy.
+    const std::vector<const void*> objects(LoadedObjects().begin(), LoadedObjects().end());
+    for (const void* o : objects)
+        OBJ_GameObject_Remove(static_cast<OBJ_tdst_GameObject*>(const_cast<void*>(o)), true);
+}
+
 namespace
 {
 constexpr uint32_t S = LOA_C_StreamAbsent;
@@ -464,7 +472,7 @@ OBJ_tdst_GameObject* OBJ_ReadGameObject(const uint8_t* data, uint32_t length, ui
     r.c.pc += 4;
     r.version = OBJ_Cursor_U32(&r.c);
     if (r.version > OBJ_Cul_GaoMaxVersion)
-        ERR_ReportFatal(1, __FILE__, __LINE__, "ulGaoVersion <= 10",
+        ERR_ReportFatal(0, __FILE__, __LINE__, "ulGaoVersion <= 10",
                         "The gao file format is newer than supported by this version of the editor", nullptr, 1);
     OBJ_Cursor_Skip(&r.c, 4);
     uint32_t identity = OBJ_Cursor_U32(&r.c);

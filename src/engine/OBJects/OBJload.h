@@ -30,6 +30,9 @@ OBJ_tdst_GameObject* OBJ_ReadGameObject(const uint8_t* data, uint32_t length, ui
 bool OBJ_IsLoadedObject(const void* address);
 /// Called when an object is destroyed.
 void OBJ_ForgetLoadedObject(const void* address);
+/// Removes every object the reader built that is still live: what a load
+/// that ended in the fatal report leaves behind.
+void OBJ_RemoveLoadedObjects();
 /// Clears the object's references to game objects that resolved to anything
 /// but a loaded object, and frees such entries of the world's object table.
 void OBJ_World_DropMistypedReferences(WOR_tdst_World* world);

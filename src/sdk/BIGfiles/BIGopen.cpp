@@ -27,14 +27,30 @@
 #include "sdk/BIGfiles/LOAding/LOAkeytable.h"
 #include "sdk/ERRors/ERRlog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 BIG_tdst_Global BIG_gst = [] {
     BIG_tdst_Global st{};
     st.i_RedirectSelector = 1;
     return st;
 }();
+
+namespace
+{
+/// Positions of the key table's records, sorted.
+std::vector<uint32_t> s_RecordStarts;
+
+void CollectRecordStarts()
+{
+    const LOA_tdst_KeyTable& table = BIG_gst.st_KeyTable;
+    s_RecordStarts.clear();
+    for (int32_t i = 0; i < table.i_Count; ++i) s_RecordStarts.push_back(table.pst_Pairs[i].ul_Value);
+    std::sort(s_RecordStarts.begin(), s_RecordStarts.end());
+}
+}  // namespace
 
 void BIG_ReportFatal(const char* text)
 {
@@ -60,12 +76,14 @@ void BIG_Open(const char* path)
         ERR_ReportFatal(0, __FILE__, __LINE__, "0", "Unable to open file", path, 1);
     BIGfat_ReadHeader();
     BIGfat_ReadTables();
+    CollectRecordStarts();
     BIG_LoadStreamLengths();
 }
 
 void BIG_FreeTables()
 {
     LOA_KeyTable_Free(&BIG_gst.st_KeyTable);
+    s_RecordStarts.clear();
     BIGio_Free(BIG_gst.dst_FatTable);
     BIG_gst.dst_FatTable = nullptr;
     BIGio_Free(BIG_gst.dst_FileTable);
@@ -92,4 +110,10 @@ uint32_t BIG_FindPositionOfKey(uint32_t key)
 void BIG_AddKey(uint32_t key, uint32_t pos)
 {
     LOA_KeyTable_Insert(&BIG_gst.st_KeyTable, key, pos);
+    CollectRecordStarts();
+}
+
+bool BIG_IsRecordStart(uint32_t pos)
+{
+    return std::binary_search(s_RecordStarts.begin(), s_RecordStarts.end(), pos);
 }

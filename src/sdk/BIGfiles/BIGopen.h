@@ -72,6 +72,10 @@ void BIG_Close();
 /// unchanged (the engine runs in compiled mode); 0xFFFFFFFF comes back as is.
 uint32_t BIG_FindPositionOfKey(uint32_t key);
 void BIG_AddKey(uint32_t key, uint32_t pos);
+/// True when a record of the key table starts at pos. A key the container
+/// lacks comes back from BIG_FindPositionOfKey as a position where, almost
+/// always, no record starts: plain reads check this before reading.
+bool BIG_IsRecordStart(uint32_t pos);
 void BIG_FreeTables();
 /// Reports a corrupt container ("Big file corrupt") naming the file and key.
 [[noreturn]] void BIG_ReportCorrupt(uint32_t key);

@@ -7,14 +7,26 @@
 #include "sdk/BIGfiles/LOAding/LOAread.h"
 #include "sdk/ERRors/ERRlog.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace
 {
-// Reads the length word at pos and checks that the n bytes behind it lie in
-// the file. Answers the word as stored (bit 31 kept).
-uint32_t ReadLengthWord(uint32_t pos, uint32_t* n)
+// A read at a position where no record starts: a key the container lacks
+// comes back from BIG_FindPositionOfKey as its own value.
+[[noreturn]] void ReportNoRecord(uint32_t key)
 {
+    char detail[BIG_C_PathSize + 32];
+    std::snprintf(detail, sizeof(detail), "%s, key %08x", BIG_gst.asz_Path, key);
+    ERR_ReportFatal(0, __FILE__, __LINE__, "0", "Error while reading file", detail, 1);
+}
+
+// Reads the length word of the record at pos, read for key (BIG_C_InvalidKey:
+// the key the loader fetches), and checks that the n bytes behind it lie in
+// the file. Answers the word as stored (bit 31 kept).
+uint32_t ReadLengthWord(uint32_t pos, uint32_t* n, uint32_t key)
+{
+    if (!BIG_IsRecordStart(pos)) ReportNoRecord(key == BIG_C_InvalidKey ? LOA_GetFetchKey() : key);
     uint8_t raw[4];
     if (BIG_fseek(&BIG_gst.h_CLibFileHandle, pos, 0) != 0) BIG_ReportFatal("fseek error");
     if (!BIGio_ReadAt(&BIG_gst.h_CLibFileHandle, pos, raw, 4)) BIG_ReportFatal("Error while reading file");
@@ -38,10 +50,10 @@ void CheckRedirectHops(uint32_t hops, uint32_t key)
     if (hops > uint32_t(BIG_gst.st_KeyTable.i_Count)) BIG_ReportCorrupt(key);
 }
 
-uint8_t* ReadAlloc(uint32_t pos, uint32_t* length, int follow, uint32_t hops)
+uint8_t* ReadAlloc(uint32_t pos, uint32_t* length, int follow, uint32_t hops, uint32_t key)
 {
     uint32_t n;
-    uint32_t word = ReadLengthWord(pos, &n);
+    uint32_t word = ReadLengthWord(pos, &n, key);
     uint8_t* buffer = nullptr;
     if (n || (word & BIG_C_RedirectBit))
     {
@@ -52,16 +64,16 @@ uint8_t* ReadAlloc(uint32_t pos, uint32_t* length, int follow, uint32_t hops)
     }
     if (length) *length = n;
     if (!(word & BIG_C_RedirectBit) || !follow) return n ? buffer : (BIGio_Free(buffer), nullptr);
-    uint32_t key = BIG_PickRedirectKey(buffer, n);
+    const uint32_t target = BIG_PickRedirectKey(buffer, n);
     BIGio_Free(buffer);
-    CheckRedirectHops(hops, key);
-    uint32_t next = BIG_FindPositionOfKey(key);
+    CheckRedirectHops(hops, target);
+    uint32_t next = BIG_FindPositionOfKey(target);
     if (next == BIG_C_InvalidKey)
     {
         if (length) *length = 0;
         return nullptr;
     }
-    return ReadAlloc(next, length, follow, hops + 1);
+    return ReadAlloc(next, length, follow, hops + 1, target);
 }
 }  // namespace
 
@@ -73,13 +85,13 @@ uint32_t BIG_GetFileLength(uint32_t pos)
         return LOA_ReadU32(&pc, 0) & ~BIG_C_RedirectBit;
     }
     uint32_t n;
-    ReadLengthWord(pos, &n);
+    ReadLengthWord(pos, &n, BIG_C_InvalidKey);
     return n;
 }
 
 uint8_t* BIG_ReadFileAlloc(uint32_t pos, uint32_t* length, int follow)
 {
-    return ReadAlloc(pos, length, follow, 0);
+    return ReadAlloc(pos, length, follow, 0, BIG_C_InvalidKey);
 }
 
 uint8_t* BIG_GetTempBuffer(uint32_t size)
@@ -95,17 +107,18 @@ uint8_t* BIG_GetTempBuffer(uint32_t size)
 uint8_t* BIG_ReadFileToTemp(uint32_t pos, uint32_t* length, int follow)
 {
     if (BIG_IsSpeedModeActive()) return LOA_FetchFile(length);
+    uint32_t key = BIG_C_InvalidKey;
     for (uint32_t hops = 0;; hops++)
     {
         uint32_t n;
         BIG_GetTempBuffer(4);
-        uint32_t word = ReadLengthWord(pos, &n);
+        uint32_t word = ReadLengthWord(pos, &n, key);
         if (length) *length = n;
         uint8_t* buffer = BIG_GetTempBuffer(n + 1);
         ReadData(pos, buffer, n);
         buffer[n] = 0;
         if (!(word & BIG_C_RedirectBit) || !follow) return buffer;
-        uint32_t key = BIG_PickRedirectKey(buffer, n);
+        key = BIG_PickRedirectKey(buffer, n);
         CheckRedirectHops(hops, key);
         pos = BIG_FindPositionOfKey(key);
         if (pos == BIG_C_InvalidKey)

@@ -48,7 +48,7 @@ uint32_t BIG_si_BinFileSize = 0;  // raw bytes of the stream still to fetch
     char text[160];
     std::snprintf(text, sizeof(text), "\nReached End Of Stream. Looks like a key[%08x] was not found in the stream.\n",
                   LOA_GetResolvingKey());
-    ERR_ReportFatal(1, __FILE__, __LINE__, "BIG_si_BinFileSize != 0", text, BIG_gst.asz_Path, 1);
+    ERR_ReportFatal(0, __FILE__, __LINE__, "BIG_si_BinFileSize != 0", text, BIG_gst.asz_Path, 1);
 }
 
 void EnsureBuffers()
@@ -156,7 +156,7 @@ void CheckRequest(uint32_t size)
     char text[128];
     std::snprintf(text, sizeof(text), "Decompression Buffer not big enough. Need %u bytes to go through decompression.",
                   size);
-    ERR_ReportFatal(1, __FILE__, __LINE__, "_i_Size <= BIG_gi_ReadSize", text, BIG_gst.asz_Path, 1);
+    ERR_ReportFatal(0, __FILE__, __LINE__, "_i_Size <= BIG_gi_ReadSize", text, BIG_gst.asz_Path, 1);
 }
 
 void DecodeMore(uint32_t size)
@@ -264,7 +264,7 @@ const uint8_t* BIG_SpeedMode_GetBytes(uint32_t size)
 uint8_t* LOA_FetchFile(uint32_t* size)
 {
     if (!BIG_IsSpeedModeActive()) return nullptr;
-    uint32_t expected = s_st.ul_FetchKey == BIG_C_InvalidKey ? LOA_GetResolvingKey() : s_st.ul_FetchKey;
+    const uint32_t expected = LOA_GetFetchKey();
     for (;;)
     {
         const uint8_t* pc = BIG_SpeedMode_GetBytes(LOA_C_StreamHeaderSize);
@@ -284,6 +284,11 @@ uint8_t* LOA_FetchFile(uint32_t* size)
 void LOA_SetFetchKey(uint32_t key)
 {
     s_st.ul_FetchKey = key;
+}
+
+uint32_t LOA_GetFetchKey()
+{
+    return s_st.ul_FetchKey == BIG_C_InvalidKey ? LOA_GetResolvingKey() : s_st.ul_FetchKey;
 }
 
 void LOA_SetFetchAnyFile(int32_t on)

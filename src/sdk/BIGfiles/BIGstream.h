@@ -39,6 +39,8 @@ const uint8_t* BIG_SpeedMode_GetBytes(uint32_t size);
 uint8_t* LOA_FetchFile(uint32_t* size);
 /// Expected key of the next record; BIG_C_InvalidKey: the key being resolved.
 void LOA_SetFetchKey(uint32_t key);
+/// The key a read is for: the one set above, else the key being resolved.
+uint32_t LOA_GetFetchKey();
 void LOA_SetFetchAnyFile(int32_t on);
 /// Frees the stream buffers (container close).
 void BIG_SpeedMode_Release();

@@ -185,7 +185,7 @@ void LOA_AddPendingRef(uint32_t key, void** out, LOA_tdpfn_Resolve resolver, uin
     {
         char detail[32];
         std::snprintf(detail, sizeof(detail), "key %08x", key);
-        ERR_ReportFatal(1, __FILE__, __LINE__, "next != read", "Too many pending references", detail, 1);
+        ERR_ReportFatal(0, __FILE__, __LINE__, "next != read", "Too many pending references", detail, 1);
     }
     s_ast_Ring[s_i_Write] = LOA_tdst_PendingRef{key, out, resolver, flags};
     s_i_Write = next;
