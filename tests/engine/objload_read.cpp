@@ -327,13 +327,13 @@ TEST(GaoBytes, LoadAndRemoveLeaveTheLiveBlockCount)
         contentkit::ContainerWriter w;
         w.AddFile(kKey, contentkit::WriteGao(g, false));
         OpenWorlds open(w.Build(), false);
-        const uint32_t live = LiveBlocks();
+        const uint32_t live = SettledLiveBlocks();
         void* out = nullptr;
         LOA_AddPendingRef(kKey, &out, OBJ_ul_CallbackLoadGameObject, 1);
         LOA_Resolve();
         ASSERT_NE(out, nullptr) << std::hex << identity;
         OBJ_GameObject_Remove(static_cast<OBJ_tdst_GameObject*>(out), false);
-        EXPECT_EQ(LiveBlocks(), live) << std::hex << identity;
+        EXPECT_EQ(SettledLiveBlocks(), live) << std::hex << identity;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "support/TestSupport.h"
 #include "base/memory/Allocator.h"
 #include "contentkit/ContainerWriter.h"
 #include "contentkit/GraphicWriter.h"
@@ -306,9 +307,9 @@ TEST_F(MaterialTest, SlotsNamingOtherKindsGoWithTheMultiMaterial)
         LOA_ClearAddressTables();
     };
     loadAndRelease();  // the file layer's first use makes blocks that stay
-    const uint32_t live = MEM_GetDefaultAllocator()->GetLiveCount();
+    const uint32_t live = SettledLiveBlocks();
     loadAndRelease();
-    EXPECT_EQ(MEM_GetDefaultAllocator()->GetLiveCount(), live);
+    EXPECT_EQ(SettledLiveBlocks(), live);
 }
 
 TEST_F(MaterialTest, MarkingFollowsReferenceTextures)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/TestSupport.h"
 #include "base/memory/Allocator.h"
 #include "contentkit/ContainerWriter.h"
 #include "contentkit/TextureWriter.h"
@@ -427,7 +428,7 @@ TEST(TexFiles, ProceduralSidesAboveTheLimitAreContentErrorsWithoutTheirAllocatio
         {"video 1024 x 65535", WriteVideoTexture(1024, 0xFFFF, 0x00D01160u)},
         {"kind 0 65535 x 65535", Tex(WriteProceduralPayload(0, 0xFFFF, 0xFFFF, 0, ""), 5)},
     };
-    const uint32_t live = MEM_GetDefaultAllocator()->GetLiveCount();
+    const uint32_t live = SettledLiveBlocks();
     for (const auto& c : cases)
         for (uint16_t request : {uint16_t(TEX_Cuw_ReqHeader | TEX_Cuw_ReqHeaderOnly),
                                  uint16_t(TEX_Cuw_ReqHeader | TEX_Cuw_ReqPixels)})
@@ -448,7 +449,7 @@ TEST(TexFiles, ProceduralSidesAboveTheLimitAreContentErrorsWithoutTheirAllocatio
                       std::string::npos)
                 << debug;
         }
-    EXPECT_EQ(MEM_GetDefaultAllocator()->GetLiveCount(), live);
+    EXPECT_EQ(SettledLiveBlocks(), live);
     // Both sides at the limit are still read.
     Read largest(WriteRippleTexture(1024, 1024));
     EXPECT_EQ(largest.ok, 1);

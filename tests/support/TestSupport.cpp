@@ -1,5 +1,8 @@
 #include "support/TestSupport.h"
 
+#include "base/memory/Allocator.h"
+#include "platform/os/OSthread.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,3 +93,16 @@ void WriteFile(const std::string& path, const std::string& bytes)
 }
 
 }  // namespace kootest
+
+uint32_t SettledLiveBlocks()
+{
+    uint32_t last = MEM_GetDefaultAllocator()->GetLiveCount();
+    for (int steady = 0, round = 0; steady < 5 && round < 1000; ++round)
+    {
+        OS_Sleep(2);
+        uint32_t now = MEM_GetDefaultAllocator()->GetLiveCount();
+        steady = now == last ? steady + 1 : 0;
+        last = now;
+    }
+    return last;
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the test executables.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -40,3 +41,9 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 
 }  // namespace kootest
+
+/// The live-block count of the engine's default allocator once the file
+/// devices' I/O threads have deleted the read requests released to them (they
+/// do so after the reader moves on): the count read until it holds still over
+/// five reads 2 ms apart (at most 2 s).
+uint32_t SettledLiveBlocks();

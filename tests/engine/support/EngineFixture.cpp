@@ -26,19 +26,6 @@ const bool s_bListening = [] {
 }  // namespace
 
 
-uint32_t SettledLiveBlocks()
-{
-    uint32_t last = LiveBlocks();
-    for (int steady = 0, round = 0; steady < 5 && round < 1000; ++round)
-    {
-        OS_Sleep(2);
-        uint32_t now = LiveBlocks();
-        steady = now == last ? steady + 1 : 0;
-        last = now;
-    }
-    return last;
-}
-
 WOR_tdst_World* NewTestWorld()
 {
     // From the C++ heap, so that the leak checker of a child that ends in a

@@ -7,16 +7,13 @@
 #include "base/memory/Allocator.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORworld.h"
+#include "support/TestSupport.h"
 
 inline uint32_t LiveBlocks()
 {
     return MEM_GetDefaultAllocator()->GetLiveCount();
 }
 
-/// The live-block count once the file devices' I/O threads have deleted the
-/// read requests released to them (they do so after the reader moves on): the
-/// count read until it holds still over five reads 2 ms apart (at most 2 s).
-uint32_t SettledLiveBlocks();
 
 /// A zeroed world with its object, active, display and engine tables.
 WOR_tdst_World* NewTestWorld();
