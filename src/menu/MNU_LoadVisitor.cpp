@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <unordered_map>
 
 namespace
 {
@@ -288,6 +289,53 @@ void MNU_CLoadVisitor::ReadPackage()
     MNU_CLinkSolverVisitor solver(m_Packages);
     m_pPackage->Accept(solver);
     m_iUnresolved = solver.GetUnresolvedCount();
+    CheckHostCycles();
+}
+
+// An area shown inside itself through area instances or buttons would be
+// drawn and moved without end. Packages loaded earlier cannot show areas of
+// this one, so a cycle lies within this package: a depth-first walk over its
+// areas (0 unseen, 1 on the walk, 2 done) finds it.
+void MNU_CLoadVisitor::CheckHostCycles()
+{
+    const auto& areas = m_pPackage->GetAreas();
+    std::unordered_map<const MNU_CArea*, size_t> index;
+    for (size_t i = 0; i < areas.size(); ++i) index.emplace(areas[i].get(), i);
+    auto hosted = [&](const MNU_CElement& element) -> size_t {
+        auto* host = dynamic_cast<MNU_CAreaInstance*>(element.GetWidget());
+        if (!host || host->GetLink().GetPackage() != m_pPackage) return SIZE_MAX;
+        auto it = index.find(host->GetLink().GetArea());
+        return it == index.end() ? SIZE_MAX : it->second;
+    };
+    std::vector<uint8_t> state(areas.size(), 0);
+    std::vector<std::pair<size_t, size_t>> walk;  // area, next element
+    for (size_t root = 0; root < areas.size(); ++root)
+    {
+        if (state[root]) continue;
+        state[root] = 1;
+        walk.push_back({root, 0});
+        while (!walk.empty())
+        {
+            const size_t area = walk.back().first;
+            const size_t next = walk.back().second++;
+            const auto& elements = areas[area]->GetElements();
+            if (next == elements.size())
+            {
+                state[area] = 2;
+                walk.pop_back();
+                continue;
+            }
+            const size_t target = hosted(*elements[next]);
+            if (target == SIZE_MAX || state[target] == 2) continue;
+            if (state[target] == 1)
+            {
+                m_Path = {"PACKAGE", "CHILDREN"};
+                Refuse(areas[target]->GetName(), "the area is shown inside itself");
+            }
+            state[target] = 1;
+            walk.push_back({target, 0});
+        }
+    }
 }
 
 void MNU_CLoadVisitor::ReadMaterials()

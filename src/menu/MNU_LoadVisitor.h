@@ -10,7 +10,8 @@
 // Use: construct for (package, root folder, loaded packages); LoadFile; the
 // package accepts the builder; then ask Failed(). Bad content (a keyword
 // outside its table, a missing required element, a number out of its range,
-// a frame rate of 0, two keyframes at one index, a movie element) stops the
+// a frame rate of 0, two keyframes at one index, a movie element, an area
+// shown inside itself through its area instances or buttons) stops the
 // build with one log line naming the file and the element path, and the
 // caller must delete the half-built package. Links are resolved at the end;
 // those whose area was not found are counted.
@@ -109,6 +110,7 @@ private:
     void ReadElements(MNU_CArea* area);
     void ReadKeyframes(MNU_CElement* element);
     void ReadActions(MNU_CKeyframe* keyframe);
+    void CheckHostCycles();
 
     std::vector<MNU_CPackage*> m_Packages;
     std::string m_strRootPath;

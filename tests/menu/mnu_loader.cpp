@@ -450,6 +450,12 @@ TEST_F(LoaderTest, BadContentFailsTheLoadWithTheElementPath)
         {Package(Tag("FONTS", Tag("F", std::string(65, 'x'))), "4"), "PACKAGE/FONTS/F: font name"},
         {Package(Tag("FONTS", Tag("External", Tag("NAME", "E") + Tag("SIZE", "256")))), "FONTS/External/SIZE"},
         {Package(Tag("FONTSUBST", Tag("Pixmap", Tag("NAME", "E")))), "FONTSUBST/Pixmap/REPLACES: missing"},
+        {Package(Tag("CHILDREN", Area("AREA", "Self", Element("AREAINST", "I", Key(0, ""), Link("LINK", "Test", "self"))))),
+         "PACKAGE/CHILDREN/Self: the area is shown inside itself"},
+        {Package(Tag("CHILDREN", Area("PAGE", "P", Element("AREAINST", "I", Key(0, ""), Link("LINK", "Test", "A"))) +
+                                     Area("AREA", "A", Element("AREAINST", "I", Key(0, ""), Link("LINK", "Test", "B"))) +
+                                     Area("BUTTON", "B", Element("BUTTONINST", "I", Key(0, ""), Link("LINK", "Test", "a"))))),
+         "PACKAGE/CHILDREN/A: the area is shown inside itself"},
     };
     for (const auto& c : cases)
     {
