@@ -243,6 +243,20 @@ void MNU_CLoadVisitor::ReadTimings(MNU_CButton* area, int count)
     Leave();
 }
 
+template <class Make, class Add>
+void MNU_CLoadVisitor::ReadEach(int32_t tagType, Make&& make, Add&& add)
+{
+    while (m_xml.FindChild(nullptr))
+    {
+        const std::string tag = m_xml.GetChildTag();
+        auto object = make(Keyword(tag.c_str(), tagType, tag));
+        Enter();
+        object->Accept(*this);
+        Leave();
+        add(std::move(object));
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Package
 
@@ -419,16 +433,9 @@ void MNU_CLoadVisitor::ReadAreas()
 {
     if (!Find("CHILDREN")) return;
     Enter();
-    while (m_xml.FindChild(nullptr))
-    {
-        const std::string tag = m_xml.GetChildTag();
-        const int32_t kind = Keyword(tag.c_str(), kTagArea, tag);
-        std::unique_ptr<MNU_CArea> area = Factory().CreateArea(kind);
-        Enter();
-        area->Accept(*this);
-        Leave();
-        m_pPackage->AddArea(std::move(area));
-    }
+    ReadEach(
+        kTagArea, [](int32_t kind) { return Factory().CreateArea(kind); },
+        [this](std::unique_ptr<MNU_CArea> area) { m_pPackage->AddArea(std::move(area)); });
     Leave();
 }
 
@@ -585,16 +592,9 @@ void MNU_CLoadVisitor::VisitKeyframe(MNU_CKeyframe* keyframe)
 
 void MNU_CLoadVisitor::ReadActions(MNU_CKeyframe* keyframe)
 {
-    while (m_xml.FindChild(nullptr))
-    {
-        const std::string tag = m_xml.GetChildTag();
-        const int32_t kind = Keyword(tag.c_str(), kTagAction, tag);
-        std::unique_ptr<MNU_CAction> action = Factory().CreateAction(kind);
-        Enter();
-        action->Accept(*this);
-        Leave();
-        keyframe->m_Actions.push_back(std::move(action));
-    }
+    ReadEach(
+        kTagAction, [](int32_t kind) { return Factory().CreateAction(kind); },
+        [keyframe](std::unique_ptr<MNU_CAction> action) { keyframe->m_Actions.push_back(std::move(action)); });
 }
 
 void MNU_CLoadVisitor::VisitState(MNU_CState* state)

@@ -102,6 +102,10 @@ private:
     /// The entries of the TIMINGS (or STATES) child just found.
     void ReadTimings(MNU_CButton* area, int count);
 
+    /// For each child of the container: make(kind of its tag), read it, add it.
+    template <class Make, class Add>
+    void ReadEach(int32_t tagType, Make&& make, Add&& add);
+
     void ReadPackage();
     void ReadMaterials();
     void ReadFontSubstitutes(const std::string& fontsFolder);
