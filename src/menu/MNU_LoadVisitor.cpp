@@ -167,14 +167,15 @@ int32_t MNU_CLoadVisitor::Int(const char* key, int64_t lo, int64_t hi)
     const std::string text = Text();
     const char* at = text.c_str();
     bool digits = false;
-    const int64_t value = ScanInt(at, &digits);
-    if (digits && (value < lo || value > hi))
+    int64_t value = ScanInt(at, &digits);
+    if (!digits) value = 0;  // a text without digits reads 0, which must fit too
+    if (value < lo || value > hi)
     {
         const std::string what =
             "value '" + text + "' outside " + std::to_string(lo) + ".." + std::to_string(hi);
         Refuse(key, what.c_str());
     }
-    return digits ? int32_t(uint32_t(uint64_t(value))) : 0;
+    return int32_t(uint32_t(uint64_t(value)));
 }
 
 float MNU_CLoadVisitor::Real(const char* key)

@@ -416,6 +416,7 @@ TEST_F(LoaderTest, BadContentFailsTheLoadWithTheElementPath)
         {Tag("PACKAGE", Tag("VERSION", "4")), "PACKAGE/NAME: missing"},
         {inPage("", "0"), page + "FRAMERATE: value '0' outside 1..1000"},
         {inPage("", "-5"), page + "FRAMERATE"},
+        {inPage("", "fast"), page + "FRAMERATE: value 'fast' outside 1..1000"},  // no digits reads 0
         {Package(Tag("PAGESIZE", "0 480")), "PACKAGE/PAGESIZE"},
         {Package(Tag("PAGESIZE", "640")), "PACKAGE/PAGESIZE: '640' needs 2 numbers"},
         {Package(Tag("CHILDREN", Tag("WINDOW", ""))), "PACKAGE/CHILDREN/WINDOW: 'WINDOW' is not one"},
