@@ -162,6 +162,13 @@ void MNU_CLoadVisitor::Leave()
     m_Path.pop_back();
 }
 
+std::string MNU_CLoadVisitor::Text() const
+{
+    std::string text = m_xml.GetChildText();
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
 int32_t MNU_CLoadVisitor::Int(const char* key, int64_t lo, int64_t hi)
 {
     const std::string text = Text();

@@ -91,7 +91,8 @@ private:
     void Require(const char* tag);
     void Enter();
     void Leave();
-    std::string Text() const { return m_xml.GetChildText(); }
+    /// The current child's text up to its first zero byte.
+    std::string Text() const;
     int32_t Int(const char* key, int64_t lo, int64_t hi);
     float Real(const char* key);
     void Ints(const char* key, int32_t* out, int count, int64_t lo, int64_t hi);

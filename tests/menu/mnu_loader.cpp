@@ -423,6 +423,7 @@ TEST_F(LoaderTest, BadContentFailsTheLoadWithTheElementPath)
         {inPage(Tag("MOVIE", "")), page + "CHILDREN/MOVIE: movie elements"},
         {inPage(Tag("BUTTON", "")), page + "CHILDREN/BUTTON: 'BUTTON' is not one"},
         {Package(Tag("MATERIALS", Tag("M", Tag("NAME", "")))), "PACKAGE/MATERIALS/M/NAME: empty"},
+        {Package(Tag("MATERIALS", Tag("M", Tag("NAME", std::string("\0M", 2))))), "PACKAGE/MATERIALS/M/NAME: empty"},
         {Package(Tag("MATERIALS", Tag("M", Tag("NAME", "A") + Tag("STAGE", Tag("REGION", "0 0 70000 1"))))),
          "PACKAGE/MATERIALS/M/STAGE/REGION"},
         {keyed(Key(3, "") + Key(3, "")), key + "IDX: two keyframes"},
