@@ -34,6 +34,8 @@ public:
     void SetName(const char* name);
     const char* GetName() const { return m_szName; }
     uint8_t m_ucLineHeight = 0;
+    /// Vertical offset of the drawn lines, set from the package (external fonts).
+    int32_t m_lOffsetY = 0;
 
 private:
     char m_szName[MAX_NAME_STRLEN + 1] = {};

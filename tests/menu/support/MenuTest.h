@@ -72,6 +72,12 @@ public:
     }
     bool Scales() const override { return m_bScales; }
     int32_t GetKind() const override { return kind; }
+    /// External fonts read their own values from a package.
+    void Accept(MNU_CVisitor& visitor) override
+    {
+        if (kind == FNT_E_EXTERNAL) visitor.VisitExternalFont(this);
+        else FNT_CFont::Accept(visitor);
+    }
 
     std::vector<DrawnLine> drawn;
     std::vector<std::string> loads;
@@ -86,7 +92,11 @@ private:
 class TestMaterial : public MNU_CMaterial
 {
 public:
-    bool LoadImage(MNU_CPackage*, const std::string&, const std::string&) override { return true; }
+    bool LoadImage(MNU_CPackage*, const std::string& root, const std::string& file) override
+    {
+        loadedImage = root + "|" + file;
+        return true;
+    }
     void DefaultMaterialChanged(MNU_CMaterial* current, MNU_CMaterial*) override { seenDefault = current; }
     void GetImageSize(int16_t* width, int16_t* height) const override
     {
@@ -95,6 +105,7 @@ public:
     }
     int16_t w = 128, h = 128;
     MNU_CMaterial* seenDefault = nullptr;
+    std::string loadedImage;  ///< "root|file" of the last LoadImage
 };
 
 class TestWidgetFactory : public MNU_CWidgetFactory
