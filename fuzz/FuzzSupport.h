@@ -5,6 +5,7 @@
 // checks that running it again leaves the engine's heap as it found it; FUZZ_MutateAfter
 // keeps the tables and counts at the start of an input while the rest mutates.
 
+#include "base/files/FileManager.h"
 #include "base/memory/Allocator.h"
 #include "sdk/ERRors/ERRlog.h"
 
@@ -44,10 +45,12 @@ inline void FUZZ_Init()
 /// default allocator too. The engine's arena is a root region of the leak
 /// sanitizer, so these counts are the only way to see a block the engine lost.
 /// The file devices' I/O threads delete the read requests released to them
-/// after the reader moves on: the count is read until it holds still over
-/// four reads a millisecond apart.
+/// after the reader moves on: the count is read once the devices are idle,
+/// until it holds still over four reads a millisecond apart.
 inline uint64_t FUZZ_LiveBlocks()
 {
+    for (int wait = 0; wait < 2000 && ixo::FileManager::GetInstance()->IsAnyDeviceBusy(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     auto read = [] {
         uint64_t live = 0;
         for (int32_t id : {MEM_ALLOCATOR_POOL, MEM_ALLOCATOR_PACKED})

@@ -503,53 +503,39 @@ bool PileAgrees(const PileOurs& ours, const PileReference& awake, const PileRefe
     return true;
 }
 
-void BM_Ours(benchmark::State& state)
+// Times frames of a scene, each iteration from its start.
+template <class Scene>
+void TimeFrames(benchmark::State& state, Scene& scene, int frames)
 {
-    Ours ours;
     for (auto _ : state)
     {
         state.PauseTiming();
-        ours.Reset();
+        scene.Reset();
         state.ResumeTiming();
-        ours.Frames(kFrames);
+        scene.Frames(frames);
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
+    state.SetItemsProcessed(int64_t(state.iterations()) * frames);
+}
+
+void BM_Ours(benchmark::State& state)
+{
+    Ours ours;
+    TimeFrames(state, ours, kFrames);
 }
 void BM_Reference(benchmark::State& state)
 {
     Reference ref;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        ref.Reset();
-        state.ResumeTiming();
-        ref.Frames(kFrames);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
+    TimeFrames(state, ref, kFrames);
 }
 void BM_PileOurs(benchmark::State& state)
 {
     PileOurs ours;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        ours.Reset();
-        state.ResumeTiming();
-        ours.Frames(kPileFrames);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kPileFrames);
+    TimeFrames(state, ours, kPileFrames);
 }
 void BM_PileReference(benchmark::State& state)
 {
     PileReference ref(state.range(0) != 0);
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        ref.Reset();
-        state.ResumeTiming();
-        ref.Frames(kPileFrames);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kPileFrames);
+    TimeFrames(state, ref, kPileFrames);
 }
 BENCHMARK(BM_Ours)->Name("ours/physics_frames")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reference)->Name("reference/physics_frames")->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 // (bits 0-1: find a child, enter, leave, read the child's text and tags) and
 // a wanted name (bits 2-4) from names the package format uses.
 
+#include "FuzzSupport.h"
 #include "menu/MNU_XmlDoc.h"
 
 #include <cstddef>
@@ -12,11 +13,10 @@
 namespace
 {
 const char* const kNames[8] = {nullptr, "", "PACKAGE", "PAGE", "AREA", "ELEMENT[", "KEYFRAME x", "A"};
-}
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+void OneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0) return 0;
+    if (size == 0) return;
     size_t walk = data[0];
     if (walk > size - 1) walk = size - 1;
     const uint8_t* steps = data + 1;
@@ -41,5 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (doc.GetDepth() < 0) __builtin_trap();  // the cursor never leaves the document level
     (void)read;
-    return 0;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return FUZZ_RunChecked(data, size, OneInput);
 }

@@ -142,6 +142,28 @@ TEST(FileDeviceThreads, ReaderRunsItsQueuedReadsWhileTheIoThreadIsBusy)
     delete gate;  // waits for it to end
 }
 
+// The device is busy while a request runs, while one waits behind it, and
+// while a released one waits for the I/O thread to delete it; idle after.
+TEST(FileDeviceThreads, BusyUntilEveryRequestIsDone)
+{
+    Fixture fixture(2 * kBlock);
+    FileDevice* device = fixture.file->GetDevice();
+    FileManager* manager = FileManager::GetInstance();
+    auto* gate = new GateRequest(fixture.file.get());
+    device->QueueRequest(gate);
+    while (gate->GetState() != FileRequest::STATE_RUNNING) OS_Sleep(1);
+    EXPECT_TRUE(device->IsBusy(0)) << "running";
+    FileRequest* queued = fixture.file->ReadBlocks(0, 1);
+    device->ReleaseRequest(queued);
+    device->ReleaseRequest(gate);
+    EXPECT_TRUE(device->IsBusy(0)) << "released while running";
+    EXPECT_TRUE(manager->IsAnyDeviceBusy());
+    gate->m_bOpen = true;
+    for (int wait = 0; wait < 2000 && device->IsBusy(0); ++wait) OS_Sleep(1);
+    EXPECT_FALSE(device->IsBusy(0)) << "both requests deleted";
+    EXPECT_FALSE(manager->IsAnyDeviceBusy());
+}
+
 // Two readers stream the same blocks of a file through one manager while
 // running queued reads on their threads: a block one thread is reading is
 // found by another, which must wait for its bytes.

@@ -7,6 +7,7 @@
 
 #include "contentkit/ModifierWriter.h"
 #include "contentkit/WorldWriter.h"
+#include "base/memory/Allocator.h"
 #include "engine/OBJects/OBJload.h"
 #include "engine/WORld/WORdisplay.h"
 #include "engine/WORld/WORobjects.h"
@@ -161,6 +162,46 @@ TEST_F(ModifierList, BadRecordsRefuseTheListAndLeaveNothingBehind)
         EXPECT_EQ(MDF_gpst_ShadowList, nullptr) << c.what;
     }
     EXPECT_TRUE(m_Refs.empty());
+}
+
+struct FatalInsideList
+{
+};
+void ThrowOnFatal(const char*, const char*) { throw FatalInsideList{}; }
+
+uint64_t EngineLiveBlocks()
+{
+    uint64_t live = 0;
+    for (int32_t id : {MEM_ALLOCATOR_POOL, MEM_ALLOCATOR_PACKED})
+        if (ixo::Allocator* a = MEM_GetAllocator(id)) live += a->GetLiveCount();
+    return live;
+}
+
+// A fatal report that leaves a list's reader by an exception (as in the fuzz
+// targets) takes the modifiers read so far with it: nothing stays in the
+// shadow list or the engine heap, and the object keeps no list.
+TEST_F(ModifierList, FatalReportInsideAListFreesTheListReadSoFar)
+{
+    const std::string list =
+        contentkit::ModifierList({{6, 0, Shadow()}, {8, 0, contentkit::SoundRecordBlock(265, kLE)}}, kLE);
+    OBJ_tdst_GameObject* o = NewObject();
+    const uint64_t before = EngineLiveBlocks();
+    ERR_SetFatalHook(&ThrowOnFatal);
+    bool thrown = false;
+    try
+    {
+        LoadList(o, list);
+    }
+    catch (const FatalInsideList&)
+    {
+        thrown = true;
+    }
+    ERR_SetFatalHook(nullptr);
+    ASSERT_TRUE(thrown) << "a sound record of version 265 is fatal";
+    EXPECT_EQ(First(o), nullptr);
+    EXPECT_EQ(MDF_gpst_ShadowList, nullptr);
+    EXPECT_TRUE(m_Refs.empty());
+    EXPECT_EQ(EngineLiveBlocks(), before);
 }
 
 void Collect(const char* text, void* context) { *static_cast<std::string*>(context) += text; }

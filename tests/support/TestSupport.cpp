@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include "base/files/FileManager.h"
 #include "base/memory/Allocator.h"
 #include "platform/os/OSthread.h"
 
@@ -96,6 +97,7 @@ void WriteFile(const std::string& path, const std::string& bytes)
 
 uint32_t SettledLiveBlocks()
 {
+    for (int wait = 0; wait < 1000 && ixo::FileManager::GetInstance()->IsAnyDeviceBusy(); ++wait) OS_Sleep(2);
     uint32_t last = MEM_GetDefaultAllocator()->GetLiveCount();
     for (int steady = 0, round = 0; steady < 5 && round < 1000; ++round)
     {

@@ -44,6 +44,6 @@ void WriteFile(const std::string& path, const std::string& bytes);
 
 /// The live-block count of the engine's default allocator once the file
 /// devices' I/O threads have deleted the read requests released to them (they
-/// do so after the reader moves on): the count read until it holds still over
-/// five reads 2 ms apart (at most 2 s).
+/// do so after the reader moves on): once no device is busy, the count read
+/// until it holds still over five reads 2 ms apart (at most 2 s each).
 uint32_t SettledLiveBlocks();

@@ -450,6 +450,13 @@ FileRequest* FileDeviceNative::TakeNext()
     return next;
 }
 
+bool FileDeviceNative::IsBusy(uint32_t)
+{
+    OS_Lock lock(m_Lock);
+    std::lock_guard<std::mutex> signal(m_SignalMutex);
+    return !m_Queue.empty() || !m_Released.empty() || m_pRunningFile;
+}
+
 void FileDeviceNative::DrainFile(const FileObject* file)
 {
     std::unique_lock<std::mutex> lock(m_SignalMutex);

@@ -29,6 +29,9 @@ public:
     void CreateDirectory(const ResolvedPath& resolved) override;
     void RemoveDirectory(const ResolvedPath& resolved) override;
     bool RunQueued(FileRequest* request) override;
+    /// True while a request is queued or running, or a released one waits
+    /// for the I/O thread to delete it.
+    bool IsBusy(uint32_t) override;
 
     uint32_t GetBlockSize() const { return m_ulBlockSize; }
 

@@ -258,6 +258,14 @@ uint32_t FileManager::FindMount(const char* name, FileMount** mount)
     return FM_OK;
 }
 
+bool FileManager::IsAnyDeviceBusy()
+{
+    OS_Lock lock(m_Lock);
+    for (FileMount* mount : m_Mounts)
+        if (mount->m_lKind == FileMount::KIND_DEVICE && mount->m_pDevice && mount->m_pDevice->IsBusy(0)) return true;
+    return false;
+}
+
 void FileManager::ToVirtualPath(const char* nativePath, char* out, uint32_t size)
 {
     if (size == 0) return;

@@ -101,6 +101,8 @@ public:
     uint32_t Unmount(const char* name);
     /// 0 with a new reference in *mount, or 3 when no mount has exactly this name.
     uint32_t FindMount(const char* name, FileMount** mount);
+    /// True while a mounted device is busy (FileDevice::IsBusy).
+    bool IsAnyDeviceBusy();
     /// Copies at most size - 1 characters of a host path, lower-cased, '\' as
     /// '/'; "x:" becomes "/x"; an absolute path gets "/disks/" in front.
     static void ToVirtualPath(const char* nativePath, char* out, uint32_t size);
