@@ -19,15 +19,14 @@ namespace
 {
 constexpr uint16_t kTrackIs = 0x1783, kTrackChange = 0x1785, kTrackClear = 0x1786, kTrackGet = 0x178a;
 
-/// Fatal unless first <= slot <= last, naming the function and the running key.
+/// Fatal unless 0 <= slot <= last.
 int32_t CheckedSlot(int32_t slot, int32_t last, uint16_t id)
 {
     if (slot >= 0 && slot <= last) [[likely]]
         return slot;
-    char text[128];
-    std::snprintf(text, sizeof text, "AI function 0x%04X: slot %d is outside 0 to %d (function 0x%08X)", id, slot,
-                  last, AI_gpst_CurrentFunction ? AI_gpst_CurrentFunction->ul_Key : 0u);
-    ERR_ReportFatal(0, __FILE__, __LINE__, "slot in range", text, nullptr, 1);
+    char what[48];
+    std::snprintf(what, sizeof what, "slot %d is outside 0 to %d", slot, last);
+    AI_FunctionFatal(id, what);
 }
 
 int32_t TrackSlot(int32_t slot, uint16_t id)
@@ -72,11 +71,9 @@ void ClearTrack(AI_tdst_Instance* instance, int32_t slot)
 
 AI_tdst_Instance* InstanceOrFatal(AI_tdst_Instance* instance, uint16_t id)
 {
-    if (instance) [[likely]]
-        return instance;
-    char text[64];
-    std::snprintf(text, sizeof text, "AI function 0x%04X: no AI instance", id);
-    ERR_ReportFatal(0, __FILE__, __LINE__, "instance", text, nullptr, 1);
+    if (!instance) [[unlikely]]
+        AI_FunctionFatal(id, "no AI instance");
+    return instance;
 }
 
 AI_tdst_Instance* FuncInstance(uint16_t id)
