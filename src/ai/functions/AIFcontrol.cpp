@@ -223,22 +223,6 @@ int32_t AI_EvalFunc_COLObjectsCollide_C(OBJ_tdst_GameObject* object, OBJ_tdst_Ga
 
 namespace
 {
-/// Handlers of functions on the function instance: the C implementation
-/// reads the function registers, which are set back after it.
-template <auto Fn>
-struct InstanceHandler;
-
-template <typename R, typename... A, R (*Fn)(A...)>
-struct InstanceHandler<Fn>
-{
-    static AI_tdst_Node* Eval(AI_tdst_Node* node)
-    {
-        AI_tdst_Node* next = ai_detail::Run<R, A...>(node, [](A... a) { return Fn(a...); });
-        AI_ResetFuncRegisters();
-        return next;
-    }
-};
-
 AI_tdst_Node* AI_EvalFunc_AITrackCurClear(AI_tdst_Node* node)
 {
     AI_ResetFuncRegisters();
@@ -301,18 +285,15 @@ AI_tdst_Node* AI_EvalFunc_DBGMarkNextNode(AI_tdst_Node* node)
     return node + 1;
 }
 
-template <auto Fn>
-constexpr AI_tdpfn_Eval AI_InstanceHandler = &InstanceHandler<Fn>::Eval;
-
 const AI_tdst_FunctionRow kRows[] = {
     AI_ROW(0x1004, DBGMarkNextNode, AI_EvalFunc_DBGMarkNextNode),
     AI_ROW(0x1770, MATHMakeVector, AI_Handler<AI_EvalFunc_MATHMakeVector_C>),
     AI_ROW(0x1780, AIOneFrameIn2, AI_ObjHandler<AI_EvalFunc_AIOneFrameIn2_C>),
     AI_ROW(0x1781, AIOneFrameIn5, AI_ObjHandler<AI_EvalFunc_AIOneFrameIn5_C>),
     AI_ROW(0x1782, AIOneFrameIn11, AI_ObjHandler<AI_EvalFunc_AIOneFrameIn11_C>),
-    AI_ROW(0x1783, AITrackIs, AI_InstanceHandler<AI_EvalFunc_AITrackIs_C>),
-    AI_ROW(0x1785, AITrackChange, AI_InstanceHandler<AI_EvalFunc_AITrackChange_C>),
-    AI_ROW(0x1786, AITrackClear, AI_InstanceHandler<AI_EvalFunc_AITrackClear_C>),
+    AI_ROW(0x1783, AITrackIs, AI_HandlerResetAfter<AI_EvalFunc_AITrackIs_C>),
+    AI_ROW(0x1785, AITrackChange, AI_HandlerResetAfter<AI_EvalFunc_AITrackChange_C>),
+    AI_ROW(0x1786, AITrackClear, AI_HandlerResetAfter<AI_EvalFunc_AITrackClear_C>),
     AI_ROW(0x1787, AITrackCurChange, AI_Handler<AI_EvalFunc_AITrackCurChange_C>),
     AI_ROW(0x1788, AITrackCurClear, AI_EvalFunc_AITrackCurClear),
     AI_ROW(0x1789, AITrackCurChangeNow, AI_EvalFunc_AITrackCurChangeNow),

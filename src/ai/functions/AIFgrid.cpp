@@ -166,21 +166,6 @@ int32_t AI_EvalFunc_GRIDGetAllGridsCount_C()
 
 namespace
 {
-/// Handlers of the module words: the function registers stay as they are.
-template <auto Fn>
-struct KeepRegisters;
-
-template <typename R, typename... A, R (*Fn)(A...)>
-struct KeepRegisters<Fn>
-{
-    static AI_tdst_Node* Eval(AI_tdst_Node* node)
-    {
-        return ai_detail::Run<R, A...>(node, [](A... a) { return Fn(a...); });
-    }
-};
-template <auto Fn>
-constexpr AI_tdpfn_Eval AI_KeepHandler = &KeepRegisters<Fn>::Eval;
-
 void GRIDAddCellValue(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* position, int32_t amount)
 {
     AI_EvalFunc_GRIDAddCellValue_C(object, position, amount);
@@ -279,14 +264,14 @@ const AI_tdst_FunctionRow kRows[] = {
     AI_ROW(0x3171, GRIDAddBlockValue, AI_Handler<GRIDAddBlockValue>),
     AI_ROW(0x3172, GRIDTrimPath, AI_EvalFunc_GRIDTrimPath),
     AI_ROW(0x3173, GRIDAddPairValue, AI_Handler<GRIDAddPairValue>),
-    AI_ROW(0x3174, GRIDSetQueryParam0, AI_KeepHandler<AI_EvalFunc_GRIDSetQueryParam0_C>),
-    AI_ROW(0x3175, GRIDSetQueryParam1, AI_KeepHandler<AI_EvalFunc_GRIDSetQueryParam1_C>),
-    AI_ROW(0x3176, GRIDSetOptions, AI_KeepHandler<AI_EvalFunc_GRIDSetOptions_C>),
+    AI_ROW(0x3174, GRIDSetQueryParam0, AI_HandlerKeepRegisters<AI_EvalFunc_GRIDSetQueryParam0_C>),
+    AI_ROW(0x3175, GRIDSetQueryParam1, AI_HandlerKeepRegisters<AI_EvalFunc_GRIDSetQueryParam1_C>),
+    AI_ROW(0x3176, GRIDSetOptions, AI_HandlerKeepRegisters<AI_EvalFunc_GRIDSetOptions_C>),
     AI_ROW(0x3177, GRIDFreePointToward, AI_ObjHandler<GRIDFreePointToward>),
     AI_ROW(0x3178, GRIDAddBoxValue, AI_EvalFunc_GRIDAddBoxValue),
     AI_ROW(0x3179, GRIDCheckObjectGrid, AI_ObjHandler<AI_EvalFunc_GRIDCheckObjectGrid_C>),
     AI_ROW(0x317a, GRIDAddRectValue, AI_ObjHandler<AI_EvalFunc_GRIDAddRectValue_C>),
-    AI_ROW(0x317b, GRIDGetAllGridsCount, AI_KeepHandler<AI_EvalFunc_GRIDGetAllGridsCount_C>),
+    AI_ROW(0x317b, GRIDGetAllGridsCount, AI_HandlerKeepRegisters<AI_EvalFunc_GRIDGetAllGridsCount_C>),
 };
 }  // namespace
 
