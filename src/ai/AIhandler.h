@@ -143,7 +143,29 @@ struct ObjHandler<Fn>
         return Run<R, A...>(node, [object](A... a) { return Fn(object, a...); });
     }
 };
+
+template <auto Fn, bool ResetAfter>
+struct PlainHandler;
+
+template <typename R, typename... A, R (*Fn)(A...), bool ResetAfter>
+struct PlainHandler<Fn, ResetAfter>
+{
+    static AI_tdst_Node* Eval(AI_tdst_Node* node)
+    {
+        AI_tdst_Node* next = Run<R, A...>(node, [](A... a) { return Fn(a...); });
+        if constexpr (ResetAfter) AI_ResetFuncRegisters();
+        return next;
+    }
+};
 }  // namespace ai_detail
+
+/// For a C implementation that reads the function registers itself: they
+/// are reset after the call.
+template <auto Fn>
+constexpr AI_tdpfn_Eval AI_HandlerResetAfter = &ai_detail::PlainHandler<Fn, true>::Eval;
+/// For a function that leaves the function registers as they are.
+template <auto Fn>
+constexpr AI_tdpfn_Eval AI_HandlerKeepRegisters = &ai_detail::PlainHandler<Fn, false>::Eval;
 
 template <auto Fn>
 constexpr AI_tdpfn_Eval AI_Handler = &ai_detail::Handler<Fn>::Eval;

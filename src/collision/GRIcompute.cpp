@@ -349,7 +349,8 @@ bool GRID_SnapToFreeCell(const GRID_tdst_Grid* g, MATH_tdst_Vector* pos)
     return false;
 }
 
-int GRID_AddDiscValue(GRID_tdst_Grid* g, const MATH_tdst_Vector* pos, float radius, int8_t amount)
+int GRID_AddDiscValue(GRID_tdst_Grid* g, const MATH_tdst_Vector* pos, float radius, int8_t amount,
+                      MATH_tdst_Vector* cells, uint32_t* nbCells)
 {
     int32_t x, y;
     GRID_GetCellCoords(g, pos, &x, &y);
@@ -357,16 +358,15 @@ int GRID_AddDiscValue(GRID_tdst_Grid* g, const MATH_tdst_Vector* pos, float radi
     const float dx = pos->x - c.x, dy = pos->y - c.y, m = 0.5f - radius;
     const float sx = dx > m ? 1.0f : (dx < -m ? -1.0f : 0.0f);
     const float sy = dy > m ? 1.0f : (dy < -m ? -1.0f : 0.0f);
-    GRID_AddCellValue(g, &c, amount);
-    MATH_tdst_Vector p = c;
-    if (sx != 0.0f) p.x = c.x + sx, GRID_AddCellValue(g, &p, amount);
-    p = c;
-    if (sy != 0.0f) p.y = c.y + sy, GRID_AddCellValue(g, &p, amount);
-    if (sx != 0.0f && sy != 0.0f)
-    {
-        p = MATH_tdst_Vector{c.x + sx, c.y + sy, 0.0f};
-        GRID_AddCellValue(g, &p, amount);
-    }
+    MATH_tdst_Vector covered[4] = {c};
+    uint32_t n = 1;
+    if (sx != 0.0f) covered[n++] = MATH_tdst_Vector{c.x + sx, c.y, c.z};
+    if (sy != 0.0f) covered[n++] = MATH_tdst_Vector{c.x, c.y + sy, c.z};
+    if (sx != 0.0f && sy != 0.0f) covered[n++] = MATH_tdst_Vector{c.x + sx, c.y + sy, 0.0f};
+    for (uint32_t i = 0; i < n; ++i) GRID_AddCellValue(g, &covered[i], amount);
+    if (cells)
+        for (uint32_t i = 0; i < n; ++i) cells[i] = covered[i];
+    if (nbCells) *nbCells = n;
     return 1;
 }
 

@@ -56,7 +56,11 @@ int GRID_AddCellValue(GRID_tdst_Grid* grid, const MATH_tdst_Vector* pos, int8_t 
 float GRID_GetStepCost(const GRID_tdst_Grid* a, int32_t xa, int32_t ya, const GRID_tdst_Grid* b, int32_t xb,
                        int32_t yb);
 bool GRID_SnapToFreeCell(const GRID_tdst_Grid* grid, MATH_tdst_Vector* pos);
-int GRID_AddDiscValue(GRID_tdst_Grid* grid, const MATH_tdst_Vector* pos, float radius, int8_t amount);
+/// Adds amount to the 1, 2 or 4 cells a square of half size radius around
+/// pos covers; their centres go to cells (room for 4) and their number to
+/// *nbCells when given. Answers 1.
+int GRID_AddDiscValue(GRID_tdst_Grid* grid, const MATH_tdst_Vector* pos, float radius, int8_t amount,
+                      MATH_tdst_Vector* cells = nullptr, uint32_t* nbCells = nullptr);
 int GRID_AddLineValue(GRID_tdst_Grid* grid, const MATH_tdst_Vector* pos, int single, const MATH_tdst_Vector* dir,
                       int8_t amount);
 int GRID_AddBlockValue(GRID_tdst_Grid* grid, const MATH_tdst_Vector* pos, int kind, int8_t amount);

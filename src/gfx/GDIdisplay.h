@@ -132,6 +132,7 @@ struct GDI_tdst_DisplayData
     uint8_t uc_MainPass;  ///< set by the world display pass when it draws the visible objects
     uint32_t ul_FrameCounter;  ///< frames begun with a clear
     float f_MotionBlurSuspend;  ///< the motion blur draws nothing while above 0
+    float f_Letterbox;  ///< fraction of the screen height under black bars at the top and bottom; 0 none
 };
 
 /// The display the graphics code draws now.

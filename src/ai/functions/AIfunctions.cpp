@@ -5,14 +5,21 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "ai/AIstack.h"
 #include "sdk/ERRors/ERRlog.h"
 
 extern const AI_tdst_FunctionTable AI_gst_ControlFunctions;
+extern const AI_tdst_FunctionTable AI_gst_WorldFunctions;
+extern const AI_tdst_FunctionTable AI_gst_ViewFunctions;
+extern const AI_tdst_FunctionTable AI_gst_GridFunctions;
 
 const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ControlFunctions,
+    &AI_gst_WorldFunctions,
+    &AI_gst_ViewFunctions,
+    &AI_gst_GridFunctions,
 };
 const uint32_t AI_gul_NbFunctionTables = sizeof AI_gapst_FunctionTables / sizeof AI_gapst_FunctionTables[0];
 
@@ -60,6 +67,27 @@ AI_tdst_Node* AI_EvalPending(AI_tdst_Node* node)
     std::snprintf(text, sizeof text, "AI function 0x%04X is not built yet",
                   AI_gapst_EvalParts[AI_Cl_PartFunctions][uint16_t(node->w_Param)].uw_Id);
     ERR_ReportFatal(0, __FILE__, __LINE__, "", text, nullptr, 1);
+}
+
+void AI_FunctionFatal(uint16_t id, const char* what)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "AI function 0x%04X: %s (function 0x%08X)", id, what,
+                  AI_gpst_CurrentFunction ? AI_gpst_CurrentFunction->ul_Key : 0u);
+    ERR_ReportFatal(0, __FILE__, __LINE__, "", text, nullptr, 1);
+}
+
+size_t AI_ReferenceRoom(const void* p)
+{
+    const auto* b = static_cast<const uint8_t*>(p);
+    for (const AI_tdst_Instance* in : {AI_gpst_CurrentInstance, AI_gpst_FuncInstance})
+        if (in && in->puc_Variables && b >= in->puc_Variables && b < in->puc_Variables + in->ul_VariableSize)
+            return size_t(in->puc_Variables + in->ul_VariableSize - b);
+    if (b >= AI_gac_LocalStack && b < AI_gac_LocalStack + AI_Cul_LocalStackSize)
+        return size_t(AI_gac_LocalStack + AI_Cul_LocalStackSize - b);
+    if (b >= AI_gac_StackValues && b < AI_gac_StackValues + sizeof AI_gac_StackValues)
+        return AI_Cul_StackSlotSize - size_t(b - AI_gac_StackValues) % AI_Cul_StackSlotSize;
+    return 4;
 }
 
 bool AI_NextIdRange(const char** cursor, uint32_t* first, uint32_t* last)

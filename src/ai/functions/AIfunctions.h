@@ -9,6 +9,7 @@
 // A file adds its table to the list in AIfunctions.cpp; nothing registers
 // itself.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ai/AIeval.h"
@@ -61,6 +62,19 @@ AI_tdst_Node* AI_EvalStub(AI_tdst_Node* node);
 AI_tdst_Node* AI_EvalPending(AI_tdst_Node* node);
 /// The stub of a function row, null for other rows (set while the table is assembled).
 void AI_SetStubOfRow(uint32_t row, const AI_tdst_StubRow* stub);
+
+/// Refuses an argument of library function id: the fatal report
+/// "AI function 0x%04X: <what> (function 0x%08X)", with the key of the
+/// running function.
+[[noreturn]] void AI_FunctionFatal(uint16_t id, const char* what);
+
+/// Bytes from p, the address a reference argument names (an array passed
+/// by its first element), to the end of the storage it lies in: the running
+/// or function instance's variables, the local stack, a value-stack slot;
+/// elsewhere 4 bytes.
+/// Functions that write or read several elements through a reference keep
+/// within it.
+size_t AI_ReferenceRoom(const void* p);
 
 /// Calls fn(id) for each id of a list like sz_Ids; a malformed list is fatal.
 template <typename Fn>

@@ -17,6 +17,7 @@
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
+#include "gfx/GFXobject.h"
 
 namespace
 {
@@ -346,4 +347,15 @@ void OBJ_InitQueryConstants()
 void OBJ_InitAIConstant()
 {
     AI_gf_EngineParameter = 0.5f;
+}
+
+void WOR_World_ReleaseObjectCaches(WOR_tdst_World* world)
+{
+    if (!world) return;
+    WOR_ForEachObject(&world->st_AllWorldObjects, [](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
+        if (!(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Visu) || !o->pst_Base || !o->pst_Base->p_VisualOrAnim) return;
+        auto* visual = static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim);
+        visual->pst_Zone = nullptr;
+        visual->pst_FogLight = nullptr;
+    });
 }

@@ -27,6 +27,10 @@ void WOR_World_UnlinkObject(OBJ_tdst_GameObject* object, WOR_tdst_World* world);
 bool OBJ_NeedsDisplay(const OBJ_tdst_GameObject* object);
 void WOR_World_AddObject(WOR_tdst_World* world, OBJ_tdst_GameObject* object, uint32_t value);
 void WOR_World_RemoveObject(WOR_tdst_World* world, OBJ_tdst_GameObject* object);
+/// Before a world-list change: every visual object of the world (null:
+/// nothing) drops the pointers it caches into content the change may unload
+/// (its sector record and its fog light), which are found again on use.
+void WOR_World_ReleaseObjectCaches(WOR_tdst_World* world);
 /// Active, not AI-disabled, attached objects of the world whose current
 /// father is father, up to capacity; returns how many were written.
 int32_t WOR_World_FindChildren(WOR_tdst_World* world, OBJ_tdst_GameObject* father, OBJ_tdst_GameObject** out,

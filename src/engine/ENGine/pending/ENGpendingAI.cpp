@@ -54,11 +54,8 @@ int AI_EvalFunc_TIMEResume_C()
     return 0;
 }
 void AI_EvalFunc_SFXCreateType25_C(float, float) {}        // not built yet
-void AI_EvalFunc_WORDeactivateObjects_C(int, int) {}       // not built yet
-void AI_EvalFunc_WORActivateObjects_C(int, int) {}         // not built yet
 void AI_ResetWorldState() {}      // not built yet
 void AI_FreeDynAIFunctionTT() {}  // not built yet
-void AI_ResetGridQuery() {}        // not built yet
 // not built yet
 AI_tdst_Instance* AI_LoadInstance(uint32_t)
 {
