@@ -36,12 +36,9 @@ float Float(SndReal value)
     return float(SND_RealToDouble(value));
 }
 
-// (x, y, -z): the engine's axes to the device's.
 void ToDevice(const SND_tdst_Vector& v, float out[3])
 {
-    out[0] = Float(v.x);
-    out[1] = Float(v.y);
-    out[2] = -Float(v.z);
+    RDSound3D_VectorToDevice(&v, out);
 }
 
 void ApplyListener(RDSound3D* r, const SND_tdst_MicroPlacement* placement)
@@ -62,6 +59,14 @@ void ApplyListener(RDSound3D* r, const SND_tdst_MicroPlacement* placement)
     AUD_SetListener(r->p_Device, position, velocity, at, up);
 }
 }  // namespace
+
+void RDSound3D_VectorToDevice(const SND_tdst_Vector* v, float out[3])
+{
+    // Both frames are right-handed with the same axes: only the unit changes.
+    out[0] = Float(v->x);
+    out[1] = Float(v->y);
+    out[2] = Float(v->z);
+}
 
 SndRingOutput* SND_CreateDeviceRing(AUD_Device* device, const SndFormat* format)
 {

@@ -45,6 +45,8 @@ struct RDSound3D
 
 /// The renderer the voice entry points act on (the last one created).
 extern RDSound3D* g_pRDSound3D;
+/// The engine's frame to the output device's (16.16 to floats).
+void RDSound3D_VectorToDevice(const SND_tdst_Vector* v, float out[3]);
 /// Starts waiting voices (the per-frame commit runs first).
 void RDSound3D_StartWaitingVoices(RDSound3D* renderer);
 /// From the tick, under the renderer's mutex.

@@ -113,19 +113,12 @@ void SetPlacement(AUD_Voice* voice, const SndPar* par)
                                  "buffers.\n)");
         return;
     }
-    const auto& p = par->st_Position;
-    const float position[3] = {float(SND_RealToDouble(p.x)), float(SND_RealToDouble(p.y)),
-                               -float(SND_RealToDouble(p.z))};
-    float velocity[3];
+    float position[3], velocity[3];
+    RDSound3D_VectorToDevice(&par->st_Position, position);
     if (par->ul_Flags & SND_C_SndParWithListener)
         std::memcpy(velocity, g_pRDSound3D->af_ListenerVelocity, sizeof(velocity));
     else
-    {
-        const auto& u = par->st_Velocity;
-        velocity[0] = float(SND_RealToDouble(u.x));
-        velocity[1] = float(SND_RealToDouble(u.y));
-        velocity[2] = -float(SND_RealToDouble(u.z));
-    }
+        RDSound3D_VectorToDevice(&par->st_Velocity, velocity);
     AUD_VoiceSetPlacement(voice, position, velocity);
 }
 
@@ -230,6 +223,7 @@ void Report(const SND_tdst_BinRes* res, const uint8_t* record, const char* what)
     std::memcpy(name, record + 80, 40);
     name[40] = 0;
     ERR_LogPrintf("Bad content: sound resource %08X (%s): %s\n", res->ul_EditorId, name, what);
+    SND_fn_vDisplayErrorFormat(13, "Bad content: sound resource %08X (%s): %s", res->ul_EditorId, name, what);
 }
 
 // The record's checks; null when it is sound, else what is wrong.
