@@ -9,6 +9,7 @@
 #include "sound/SNDerror.h"
 #include "sound/SNDframe.h"
 #include "sound/SNDmanager.h"
+#include "sound/SNDmixer.h"
 #include "sound/SNDrdprivate.h"
 #include "sound/SNDrenderer.h"
 #include "sound/SNDresource.h"
@@ -390,4 +391,53 @@ TEST_F(SoundVoices, BudgetOfTwentyStopsTheOldestLoopUntilRoomComesBack)
     Frame();
     EXPECT_NE(-1, last->l_Handle) << "back when a voice ends";
     for (size_t i = 0; i < 20; ++i) StopVoiceTool(voices[i]);
+}
+
+TEST_F(SoundVoices, ResourceLimitOfTwoDropsTheOldestOneShot)
+{
+    contentkit::SoundSample s;
+    s.samples = Tone(44100, 1);
+    s.voiceLimit = 2;
+    SND_tdst_BinRes* res = Make(s);
+    ASSERT_NE(nullptr, res);
+    ASSERT_NE(nullptr, res->p_OwnBudget);
+    const SndPar par = Flat(64);
+    const int32_t voices[3] = {PlaySampleTool(res, &par, nullptr), PlaySampleTool(res, &par, nullptr),
+                               PlaySampleTool(res, &par, nullptr)};
+    Frame();
+    Render(441);
+    EXPECT_EQ(0, IsVoicePlayingTool(voices[0])) << "the oldest one-shot is dropped";
+    EXPECT_EQ(1, IsVoicePlayingTool(voices[1]));
+    EXPECT_EQ(1, IsVoicePlayingTool(voices[2])) << "the newest sounds at once";
+    StopVoiceTool(voices[1]);
+    StopVoiceTool(voices[2]);
+}
+
+// The renderer's ring on the device: what the mixing chain gives reaches
+// the output, tick after tick.
+TEST_F(SoundVoices, RingCarriesTheMixedOutputToTheDevice)
+{
+    class Constant : public SndNode
+    {
+    public:
+        Constant() { m_stFormat = kStereo; }
+        int32_t GetData(SndRequest* request, uint32_t* out, void*) override
+        {
+            for (uint32_t i = 0; i < request->ul_Count * 2; ++i) request->p_Buffer[i] = 3000;
+            *out = request->ul_Count;
+            return SND_C_PullData;
+        }
+    } source;
+    const int32_t key = g_pSndManager->m_pMixer->ConnectInput(&source);
+    ASSERT_GT(key, 0);
+    uint32_t firstWrite = RDSound3D_GetWriteOffset(m_pRenderer);
+    std::vector<int16_t> out;
+    for (int tick = 0; tick < 30; ++tick)  // 300 ms
+    {
+        RDSound3D_StreamToolBuffer(m_pRenderer);
+        out = Render(441);
+    }
+    EXPECT_NE(firstWrite, RDSound3D_GetWriteOffset(m_pRenderer));
+    for (size_t i : {size_t(0), size_t(441), out.size() - 1}) EXPECT_NEAR(3000, out[i], 1) << i << " (dither)";
+    g_pSndManager->m_pMixer->DisconnectKey(uint32_t(key));
 }
