@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -115,7 +116,7 @@ void ChainPass(Chain* chain, std::vector<int16_t>* out)
 {
     for (uint32_t at = 0; at < kOutFrames; at += kBlock)
     {
-        SndRequest request = {kBlock, out->data() + size_t(at) * 2};
+        SndRequest request = {std::min(kBlock, kOutFrames - at), out->data() + size_t(at) * 2};
         uint32_t frames = 0;
         chain->mixer->GetData(&request, &frames, nullptr);
     }
@@ -157,17 +158,19 @@ void Restart(Loopback* l)
 void LoopbackPass(Loopback* l, std::vector<int16_t>* out)
 {
     for (uint32_t at = 0; at < kOutFrames; at += kBlock)
-        AUD_RenderLoopback(l->device, out->data() + size_t(at) * 2, kBlock);
+        AUD_RenderLoopback(l->device, out->data() + size_t(at) * 2, std::min(kBlock, kOutFrames - at));
 }
 
-// The difference of the outputs against the output, in dB.
-double DifferenceDb(const std::vector<int16_t>& a, const std::vector<int16_t>& b)
+// The difference of the outputs against the output, in dB, with b read
+// lag frames later than a.
+double DifferenceDb(const std::vector<int16_t>& a, const std::vector<int16_t>& b, int lag)
 {
     double signal = 0, difference = 0;
-    for (size_t i = 2 * 4096; i < a.size(); ++i)  // past the device's gain ramps
+    for (size_t i = 2 * 4096; i + 2 * 128 < a.size(); ++i)  // past the device's gain ramps
     {
+        const double d = double(a[i]) - b[i + 2 * lag];
         signal += double(a[i]) * a[i];
-        difference += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+        difference += d * d;
     }
     return 10.0 * std::log10((difference + 1.0) / (signal + 1.0));
 }
@@ -205,19 +208,23 @@ BENCHMARK(BM_Loopback)->Unit(benchmark::kMillisecond);
 void Compare(int rounds)
 {
     std::unique_ptr<Loopback> l = OpenLoopback();
-    std::unique_ptr<Chain> chain;
+    std::unique_ptr<Chain> chain = BuildChain();
     std::vector<int16_t> ours(size_t(kOutFrames) * 2), theirs(ours.size());
-    if (!l)
+    if (!l || !chain)
     {
         bench::PrintRatio("sound mixing chain / OpenAL Soft loopback", {}, 0.8);
         return;
     }
-    chain = BuildChain();
     Restart(l.get());
     ChainPass(chain.get(), &ours);
     LoopbackPass(l.get(), &theirs);
-    const double difference = DifferenceDb(ours, theirs);
-    std::printf("outputs differ by %.1f dB of the output\n", difference);
+    // The device's output comes a fixed number of frames late (its mixing
+    // latency): the outputs are compared at the best of 128 lags.
+    int lag = 0;
+    double difference = DifferenceDb(ours, theirs, 0);
+    for (int k = 1; k < 128; ++k)
+        if (const double d = DifferenceDb(ours, theirs, k); d < difference) difference = d, lag = k;
+    std::printf("outputs differ by %.1f dB of the output (the device %d frames late)\n", difference, lag);
     if (difference > -30.0)
     {
         std::fprintf(stderr, "the chain and the loopback mixed other outputs\n");
