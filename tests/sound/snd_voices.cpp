@@ -441,3 +441,15 @@ TEST_F(SoundVoices, RingCarriesTheMixedOutputToTheDevice)
     for (size_t i : {size_t(0), size_t(441), out.size() - 1}) EXPECT_NEAR(3000, out[i], 1) << i << " (dither)";
     g_pSndManager->m_pMixer->DisconnectKey(uint32_t(key));
 }
+
+// Headless, nobody can free a busy device: the box's default is Cancel, so
+// the renderer's retry loop ends; a scripted Retry is still honoured.
+TEST(SoundDriverBusy, HeadlessDefaultGivesUp)
+{
+    setenv("KOO_HEADLESS", "1", 1);
+    setenv("KOO_MSGBOX_ANSWERS", "retry", 1);
+    EXPECT_EQ(2, SND_fn_iSoundDriverBusy(46));
+    EXPECT_EQ(3, SND_fn_iSoundDriverBusy(46)) << "no scripted answer left";
+    unsetenv("KOO_MSGBOX_ANSWERS");
+    EXPECT_EQ(3, SND_fn_iSoundDriverBusy(46));
+}
