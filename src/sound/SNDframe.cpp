@@ -7,6 +7,7 @@
 #include "sound/SNDmaths.h"
 #include "sound/SNDmemory.h"
 #include "sound/SNDoptions.h"
+#include "sound/SNDrdprivate.h"
 #include "sound/SNDresource.h"
 #include "sound/SNDthread.h"
 #include "sound/SNDtool.h"
@@ -20,7 +21,7 @@ int32_t s_RendererStarted = 0;
 int32_t s_SynchroBusy = 0;
 SND_tdpfn_SynchroPass s_Pass = nullptr;
 std::atomic<int32_t> s_ForceSoftware{0};
-std::atomic<int32_t> s_Algorithm{0};
+std::atomic<int32_t> s_Algorithm{-1};  // the device's own choice until set
 }  // namespace
 
 int32_t InitSoundEngine(const SND_tdst_InitParameters* parameters)
@@ -94,7 +95,11 @@ void SetForceSoftwareMixing(int32_t flag)
 
 void SetDS3DAlgorithm(int32_t choice)
 {
-    if (choice >= 0 && choice <= 2) s_Algorithm.store(choice);
+    if (choice < 0 || choice > 2) return;
+    s_Algorithm.store(choice);
+    EnterCriticalSectionTool();
+    RDSound3D_ApplyAlgorithm(g_pRDSound3D, choice);
+    QuitCriticalSectionTool();
 }
 
 int32_t SND_GetForceSoftwareMixing()
@@ -109,7 +114,7 @@ int32_t SND_GetDS3DAlgorithm()
 
 int32_t IsEAXCompatible()
 {
-    return 0;  // no renderer without the sound manager
+    return 0;  // the output device offers no environmental reverb
 }
 
 int32_t EnableEAX(int32_t)
@@ -119,7 +124,7 @@ int32_t EnableEAX(int32_t)
 
 AUD_Device* GetDirectSoundObject()
 {
-    return nullptr;
+    return RDSound3D_GetDevice(g_pRDSound3D);
 }
 
 int32_t GetDataFileDigit(char* digit)

@@ -1,5 +1,8 @@
 #include "sound/SNDrenderer.h"
 
+#include "sound/SNDrdprivate.h"
+
+#include "platform/audio/AUDdevice.h"
 #include "platform/os/OSdebug.h"
 #include "sound/SNDmemory.h"
 #include "sound/SNDqueue.h"
@@ -15,27 +18,8 @@
 #include <new>
 #include <thread>
 
-struct RDSound3D
-{
-    SndFormat st_Format;
-    uint32_t ul_BytesPerSecond;
-    uint32_t ul_FrameSize;
-    int32_t S;
-    SndRingOutput* p_Ring;
-    SndNode* p_Client = nullptr;
-    uint8_t* p_Tool = nullptr;
-    // Streaming state, bytes.
-    int32_t W = 0, P = 0, l_Copied = 0, l_LastWrite = 0, L = 0, l_TicksSinceRaise = 0, l_Queued = 0;
-    float f_Advance = 0.0f, f_Jitter = 0.0f;
-    // The tick thread.
-    std::mutex st_Mutex;
-    std::thread st_Thread;
-    std::atomic<int32_t> i_Running{0};
-    std::mutex st_WaitMutex;
-    std::condition_variable st_Wake;
-    std::atomic<uint32_t> ul_Steps{0};
-    std::atomic<uint32_t> ul_Attempts{0};
-};
+
+RDSound3D* g_pRDSound3D = nullptr;
 
 namespace
 {
@@ -112,6 +96,7 @@ void TickThread(RDSound3D* r)
         if (r->i_Running.load())
         {
             std::lock_guard<std::mutex> guard(r->st_Mutex);
+            RDSound3D_SwitchFinishedAttacks(r);
             RDSound3D_StreamToolBuffer(r);
             r->ul_Steps.fetch_add(1);
         }
@@ -121,6 +106,13 @@ void TickThread(RDSound3D* r)
     }
 }
 }  // namespace
+
+uint32_t RDSound3D_RingBytes(const SndFormat* format)
+{
+    const uint32_t frame = format->uw_Channels * 2u;
+    const uint32_t bytes = uint32_t(uint64_t(format->ul_Rate) * frame * 400 / 1000) / 1024 * 1024;
+    return (bytes + frame - 1) / frame * frame;
+}
 
 int32_t RDSound3D_Create(const SndFormat* format, SndRingOutput* ring, RDSound3D** out)
 {
@@ -136,8 +128,7 @@ int32_t RDSound3D_Create(const SndFormat* format, SndRingOutput* ring, RDSound3D
     r->st_Format = *format;
     r->ul_FrameSize = format->uw_Channels * 2u;
     r->ul_BytesPerSecond = format->ul_Rate * r->ul_FrameSize;
-    int32_t bytes = int32_t(uint64_t(r->ul_BytesPerSecond) * 400 / 1000) / 1024 * 1024;
-    bytes = (bytes + int32_t(r->ul_FrameSize) - 1) / int32_t(r->ul_FrameSize) * int32_t(r->ul_FrameSize);
+    const int32_t bytes = int32_t(RDSound3D_RingBytes(format));
     r->S = bytes;
     r->p_Ring = ring;
     r->p_Tool = static_cast<uint8_t*>(SND_fn_pvMallocSnd_Real(uint32_t(bytes), 0));
@@ -147,6 +138,7 @@ int32_t RDSound3D_Create(const SndFormat* format, SndRingOutput* ring, RDSound3D
         return -1;
     }
     std::memset(r->p_Tool, 0, size_t(bytes));
+    g_pRDSound3D = r;
     *out = r;
     return 0;
 }
@@ -186,8 +178,11 @@ void RDSound3D_Destroy(RDSound3D* r)
 {
     if (!r) return;
     RDSound3D_StopTicks(r);
+    RDSound3D_FreeVoices(r);
     SND_fn_vFreeSnd(r->p_Tool);
     delete r->p_Ring;
+    if (r->p_Device) AUD_CloseDevice(r->p_Device);
+    if (g_pRDSound3D == r) g_pRDSound3D = nullptr;
     delete r;
 }
 

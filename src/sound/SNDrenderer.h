@@ -28,6 +28,15 @@ public:
 };
 
 struct RDSound3D;
+struct AUD_Device;
+struct SND_tdst_BinRes;
+struct SND_tdst_MicroPlacement;
+
+/// Bytes of the ring for a format: 400 ms truncated to 1024, then raised to
+/// a whole frame.
+uint32_t RDSound3D_RingBytes(const SndFormat* format);
+/// The ring of an output device; null when it cannot be made.
+SndRingOutput* SND_CreateDeviceRing(AUD_Device* device, const SndFormat* format);
 
 /// Refuses (-1) a format other than 16-bit mono or stereo, or a null ring.
 /// The ring is owned by the renderer from then on.
@@ -47,6 +56,49 @@ void RDSound3D_Disconnect(RDSound3D* renderer);
 
 /// One streaming step (the tick's work); 1 done, 0 failed or nothing moved.
 int32_t RDSound3D_StreamToolBuffer(RDSound3D* renderer);
+
+/// Opens the default output device, asking the player to retry while it is
+/// busy (headless: no retry unless scripted); with it the renderer and its
+/// ring, ticking. -1 (one log line naming the cause) when there is none.
+int32_t RDSound3D_CreateOnDevice(const SndFormat* format, RDSound3D** out);
+/// Retry (2) or give up (3): the "Cannot initialize Sound Driver" box.
+int32_t SND_fn_iSoundDriverBusy(int32_t argument);
+/// The device the voices play on; the renderer closes it when destroyed.
+void RDSound3D_AttachDevice(RDSound3D* renderer, AUD_Device* device);
+AUD_Device* RDSound3D_GetDevice(const RDSound3D* renderer);
+
+// Per frame and settings (main thread, under the tool lock).
+/// Commits the deferred 3-D settings, starts the waiting voices.
+void RDSound3D_Tick(RDSound3D* renderer);
+uint32_t RDSound3D_GetAudibleVoices();
+void RDSound3D_SetDistanceDefaults(RDSound3D* renderer, const SND_tdst_RollOff* rollOff);
+/// Clamped to 0..10.
+void RDSound3D_SetDopplerFactor(RDSound3D* renderer, SndReal factor);
+/// The first microphone drives the listener; later ones are ignored.
+void RDSound3D_AttachListener(RDSound3D* renderer, const SND_tdst_MicroPlacement* placement);
+void RDSound3D_SetListener(RDSound3D* renderer, const SND_tdst_MicroPlacement* placement);
+void RDSound3D_DetachListener(RDSound3D* renderer);
+/// 0 full HRTF, 1 light HRTF (both on), 2 off.
+void RDSound3D_ApplyAlgorithm(RDSound3D* renderer, int32_t choice);
+
+// Voice data of sample resources.
+/// Fills a sample's record from its 128-byte file record and its data
+/// (data, dataBytes: the block holding it) and makes its device samples.
+/// False after a content error naming the resource.
+bool RDSound3D_FillVoiceData(RDSound3D* renderer, const uint8_t* fileRecord, SND_tdst_BinRes* res,
+                             const uint8_t* data, uint32_t dataBytes);
+void RDSound3D_ReleaseVoiceData(RDSound3D* renderer, SND_tdst_BinRes* res);
+
+// Voices of the global renderer (the sound manager's voice operations).
+int32_t RDSound3D_PlayVoice(SND_tdst_BinRes* res, const SndPar* par, int32_t priority);
+int32_t RDSound3D_UpdateVoice(int32_t voice, const SndPar* par);
+void RDSound3D_PauseVoice(int32_t voice);
+int32_t RDSound3D_ResumeVoice(int32_t voice);
+void RDSound3D_StopVoice(int32_t voice);
+SndReal RDSound3D_GetVoicePosition(int32_t voice);
+int32_t RDSound3D_PollVoice(int32_t voice);
+/// The voice operations above as a table.
+const struct SndVoiceOps* RDSound3D_GetVoiceOps();
 
 // State readers (diagnostics and tests).
 uint32_t RDSound3D_GetBufferBytes(const RDSound3D* renderer);

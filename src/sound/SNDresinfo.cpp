@@ -66,7 +66,7 @@ void FreeChannels()
 }  // namespace
 
 SND_tdhResCreation StartResourceCreation(const uint8_t* record, SND_tdst_BinRes* res, const uint8_t* data,
-                                         const uint8_t* extra)
+                                         uint32_t dataBytes, const uint8_t* extra)
 {
     if (!record || !res) return -1;
     auto* job = static_cast<Creation*>(SND_fn_pvMallocSnd_Real(sizeof(Creation), 0));
@@ -80,7 +80,7 @@ SND_tdhResCreation StartResourceCreation(const uint8_t* record, SND_tdst_BinRes*
     if (type == SND_C_ResSample)
     {
         res->ul_Type = SND_C_ResSample;
-        job->l_Request = BeginVoiceDataJob(record, res, data, extra);
+        job->l_Request = BeginVoiceDataJob(record, res, data, dataBytes, extra);
         if (job->l_Request == -1)
         {
             SND_fn_vFreeSnd(job);
@@ -114,10 +114,10 @@ int32_t PollResourceCreation(SND_tdhResCreation handle)
     return state;
 }
 
-bool CreateResourceAndWait(const uint8_t* record, SND_tdst_BinRes* res, const uint8_t* data,
+bool CreateResourceAndWait(const uint8_t* record, SND_tdst_BinRes* res, const uint8_t* data, uint32_t dataBytes,
                            const uint8_t* extra)
 {
-    const SND_tdhResCreation job = StartResourceCreation(record, res, data, extra);
+    const SND_tdhResCreation job = StartResourceCreation(record, res, data, dataBytes, extra);
     if (job == -1) return false;
     int32_t state;
     while ((state = PollResourceCreation(job)) == 2)
@@ -137,6 +137,8 @@ SndReal GetResourceDuration(const SND_tdst_BinRes* res)
     if (!res) return SND_C_MinusOne;
     if (res->ul_Type == SND_C_ResSilence) return res->r_Duration;
     if (res->ul_Type == SND_C_ResMultiTrack) return GetMultiTrackDurationTool(res);
+    if (res->ul_Type == SND_C_ResSample && res->ul_Rate && res->uw_Channels)
+        return SndReal((uint64_t(res->ul_EndBytes / (res->uw_Channels * 2u)) << 16) / res->ul_Rate);
     const SND_tdst_ResourceOps* ops = SND_GetResourcePlayer(res->ul_Type);
     if (ops && ops->pfn_GetDuration) return ops->pfn_GetDuration(res);
     SND_fn_vDisplayError(24, "");
@@ -148,12 +150,13 @@ int32_t GetResourceLoopState(const SND_tdst_BinRes* res)
     if (!res) return 0;
     if (res->ul_Type == SND_C_ResSilence) return 1;
     if (res->ul_Type == SND_C_ResMultiTrack) return res->ul_Loop ? 2 : 1;
+    if (res->ul_Type == SND_C_ResSample) return res->ul_LoopFlag ? 2 : 1;
     return 0;
 }
 
-int32_t GetResourceChannelCount(const SND_tdst_BinRes*)
+int32_t GetResourceChannelCount(const SND_tdst_BinRes* res)
 {
-    return 0;
+    return res && res->ul_Type == SND_C_ResSample ? res->uw_Channels : 0;
 }
 
 void AddResourceVoiceNeeds(const SND_tdst_BinRes* res, uint32_t* flags)
@@ -169,6 +172,8 @@ void AddResourceVoiceNeeds(const SND_tdst_BinRes* res, uint32_t* flags)
     if (res->ul_Type == SND_C_ResSilence) return;
     if (res->ul_Type == SND_C_ResMultiTrack)
         *flags |= 4u;
+    else if (res->ul_Type == SND_C_ResSample)
+        *flags |= !res->ul_Streamed ? 4u : res->ul_NoOwnBuffers ? 1u : 2u;
     else
         *flags |= SND_C_NotPlayable;
 }

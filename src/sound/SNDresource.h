@@ -47,6 +47,24 @@ struct SND_tdst_BinRes
     uint32_t ul_Loop;              // MultiTrack: its loop word (file offset 40)
     SndReal r_Duration;            // silence: seconds (file offset 24)
     void* p_Player;                // composites: their player's record
+    // Samples (type 1), from the file record.
+    uint32_t ul_PanFlag = 0;
+    uint32_t ul_ReverbFlag = 0;
+    uint32_t ul_3DFlag = 0;
+    uint32_t ul_LoopFlag = 0;
+    uint32_t ul_NoOwnBuffers = 0;   // software-mixed or streamed
+    uint32_t ul_AttackBytes = 0;    // loop start, or the whole length
+    uint32_t ul_EndBytes = 0;       // loop end, or the whole length
+    uint32_t ul_Rate = 0;
+    uint16_t uw_Bits = 0;
+    uint16_t uw_Channels = 0;
+    uint32_t ul_Streamed = 0;
+    uint32_t ul_BytesPerSecond = 0;
+    int32_t l_VoiceLimit = -1;       // -1 none
+    const uint8_t* p_SampleData = nullptr;
+    struct AUD_Sample* p_AttackSample = nullptr;  // attack and the loop's first 200 ms; null: loops from byte 0
+    struct AUD_Sample* p_LoopSample = nullptr;    // null without loop
+    class SndVoiceBudget* p_OwnBudget = nullptr;  // with a voice limit
 };
 
 /// Operations of one resource type on a voice.
@@ -88,12 +106,13 @@ void CloseResources();
 
 // Creation from a file record (128 bytes, little-endian).
 typedef intptr_t SND_tdhResCreation;
+/// data, dataBytes: the block holding a sample's data.
 SND_tdhResCreation StartResourceCreation(const uint8_t* fileRecord, SND_tdst_BinRes* res, const uint8_t* data,
-                                         const uint8_t* extra);
+                                         uint32_t dataBytes, const uint8_t* extra);
 /// 3 created, 2 in progress, other values failed; the handle is freed when finished.
 int32_t PollResourceCreation(SND_tdhResCreation handle);
 bool CreateResourceAndWait(const uint8_t* fileRecord, SND_tdst_BinRes* res, const uint8_t* data,
-                           const uint8_t* extra);
+                           uint32_t dataBytes, const uint8_t* extra);
 /// The sub-block kind (0, 1 or 2) holding a resource's data; -2 refused.
 int32_t GetResourceSubBlock(const uint8_t* fileRecord);
 void SND_fn_vUnLoadResBinarySnd(SND_tdst_BinRes* res);

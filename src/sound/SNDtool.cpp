@@ -1,11 +1,17 @@
-// The tool layer. The sound manager has no code yet, so the holder stays
-// null and every entry gives its without-manager answer; StartRenderer then
-// reports that no renderer came up.
+// The tool layer. Each locked entry takes the tool lock, traces its line,
+// makes one call into the sound manager and leaves; without a manager it
+// gives its empty answer and takes no lock.
 
 #include "sound/SNDtool.h"
 
+#include "sound/SNDconvert.h"
 #include "sound/SNDerror.h"
+#include "sound/SNDframe.h"
+#include "sound/SNDmanager.h"
 #include "sound/SNDmaths.h"
+#include "sound/SNDmemory.h"
+#include "sound/SNDoptions.h"
+#include "sound/SNDrenderer.h"
 #include "sound/SNDresource.h"
 #include "sound/SNDthread.h"
 
@@ -16,74 +22,173 @@ SndManager* g_pSndManager = nullptr;
 namespace
 {
 void* const kNoListener = reinterpret_cast<void*>(intptr_t(-1));
-}
 
-int32_t StartRenderer(const SND_tdst_InitParameters*)
+// The tool lock for one entry.
+struct ToolLock
 {
-    return 0;  // not built yet: the sound manager and its renderer
-}
+    explicit ToolLock(int32_t line)
+    {
+        EnterCriticalSectionTool_();
+        MouchardThreadTool(__FILE__, line);
+    }
+    ~ToolLock() { QuitCriticalSectionTool(); }
+    ToolLock(const ToolLock&) = delete;
+    ToolLock& operator=(const ToolLock&) = delete;
+};
 
-void StopRenderer() {}
-
-int32_t PlaySampleTool(SND_tdst_BinRes*, const SndPar*, const void*)
+RDSound3D* Renderer()
 {
-    return -1;
+    return g_pSndManager ? g_pSndManager->m_pRenderer : nullptr;
 }
 
-int32_t PlayMultiTrackTool(SND_tdst_BinRes*, const SndPar*, const void*)
+int32_t Play(SND_tdst_BinRes* res, const SndPar* par, int32_t line)
 {
-    return -1;
+    if (!g_pSndManager) return -1;
+    ToolLock lock(line);
+    return g_pSndManager->PlayResource(res, par, 0);
 }
+}  // namespace
 
-int32_t PlaySilenceTool(SND_tdst_BinRes*, const SndPar*, const void*)
+int32_t StartRenderer(const SND_tdst_InitParameters* parameters)
 {
-    return -1;
+    const SndFormat format = {1, 16, 2, SND_GetOutputFrequency()};
+    SND_InitMicrophoneList();
+    ToolLock lock(__LINE__);
+    if (g_pSndManager) return 1;
+    return SndManager_Create(&g_pSndManager, &format, parameters) == 0 ? 1 : 0;
 }
 
-void PauseVoiceTool(int32_t) {}
-void ResumeVoiceTool(int32_t) {}
-void StopVoiceTool(int32_t) {}
-
-int32_t IsVoicePlayingTool(int32_t)
+void StopRenderer()
 {
-    return 0;
+    if (!g_pSndManager) return;
+    ToolLock lock(__LINE__);
+    SndManager_Destroy(&g_pSndManager);
 }
 
-int32_t SetVoiceParametersTool(int32_t, const void*, const void*)
+int32_t PlaySampleTool(SND_tdst_BinRes* res, const SndPar* par, const void*)
 {
-    return 0;
+    return Play(res, par, __LINE__);
 }
 
-SndReal GetVoicePositionTool(int32_t)
+int32_t PlayMultiTrackTool(SND_tdst_BinRes* res, const SndPar* par, const void*)
 {
-    return SND_C_MinusOne;
+    return Play(res, par, __LINE__);
 }
 
-void SetDefaultRollOffTool(const SND_tdst_RollOff*) {}
-void SetDopplerFactorTool(SndReal) {}
+int32_t PlaySilenceTool(SND_tdst_BinRes* res, const SndPar* par, const void*)
+{
+    return Play(res, par, __LINE__);
+}
+
+void PauseVoiceTool(int32_t voice)
+{
+    if (!g_pSndManager) return;
+    ToolLock lock(__LINE__);
+    g_pSndManager->PauseVoice(voice);
+}
+
+void ResumeVoiceTool(int32_t voice)
+{
+    if (!g_pSndManager) return;
+    ToolLock lock(__LINE__);
+    g_pSndManager->ResumeVoice(voice);
+}
+
+void StopVoiceTool(int32_t voice)
+{
+    if (!g_pSndManager) return;
+    ToolLock lock(__LINE__);
+    g_pSndManager->StopVoice(voice);
+}
+
+int32_t IsVoicePlayingTool(int32_t voice)
+{
+    if (!g_pSndManager) return 0;
+    ToolLock lock(__LINE__);
+    return g_pSndManager->PollVoice(voice);
+}
+
+int32_t SetVoiceParametersTool(int32_t voice, const void* a, const void*)
+{
+    if (!g_pSndManager) return 0;
+    ToolLock lock(__LINE__);
+    return g_pSndManager->UpdateVoice(voice, static_cast<const SndPar*>(a));
+}
+
+SndReal GetVoicePositionTool(int32_t voice)
+{
+    if (!g_pSndManager) return SND_C_MinusOne;
+    ToolLock lock(__LINE__);
+    return g_pSndManager->GetVoicePosition(voice);
+}
+
+void SetDefaultRollOffTool(const SND_tdst_RollOff* rollOff)
+{
+    if (!g_pSndManager) return;
+    ToolLock lock(__LINE__);
+    RDSound3D_SetDistanceDefaults(Renderer(), rollOff);
+}
+
+void SetDopplerFactorTool(SndReal factor)
+{
+    if (!g_pSndManager) return;
+    ToolLock lock(__LINE__);
+    RDSound3D_SetDopplerFactor(Renderer(), factor);
+}
 
 int32_t SetProjectDataTool(const void*)
 {
-    return 0;
+    if (!g_pSndManager) return 0;
+    ToolLock lock(__LINE__);
+    return 1;
 }
 
 void SetReverbEffectTool(uint32_t)
 {
-    SND_fn_vDisplayError(8, "Cannot set effect until Manager has been initialized.");
+    if (!g_pSndManager) return SND_fn_vDisplayError(8, "Cannot set effect until Manager has been initialized.");
+    ToolLock lock(__LINE__);
+    // The output device has no environmental reverb: the preset changes nothing.
 }
 
-void* AttachListenerTool(const void*)
+void* AttachListenerTool(const void* placement)
 {
-    return kNoListener;
+    if (!g_pSndManager) return kNoListener;
+    ToolLock lock(__LINE__);
+    const auto* p = static_cast<const SND_tdst_MicroPlacement*>(placement);
+    SND_tdst_MicroNode* node = SND_CreateMicrophoneNode(p);
+    RDSound3D_AttachListener(Renderer(), p);
+    return node;
 }
 
-void SetListenerTool(void*, const void*) {}
-void DetachListenerTool(void*) {}
-void EndOfPassTool() {}
+void SetListenerTool(void* listener, const void* placement)
+{
+    if (!g_pSndManager || listener == kNoListener) return;
+    ToolLock lock(__LINE__);
+    const auto* p = static_cast<const SND_tdst_MicroPlacement*>(placement);
+    SND_UpdateMicrophoneNode(static_cast<SND_tdst_MicroNode*>(listener), p);
+    RDSound3D_SetListener(Renderer(), p);
+}
+
+void DetachListenerTool(void* listener)
+{
+    if (!g_pSndManager || listener == kNoListener) return;
+    ToolLock lock(__LINE__);
+    SND_DestroyMicrophoneNode(static_cast<SND_tdst_MicroNode*>(listener));
+    RDSound3D_DetachListener(Renderer());
+}
+
+void EndOfPassTool()
+{
+    if (!g_pSndManager) return;
+    ToolLock lock(__LINE__);
+    g_pSndManager->Update();
+}
 
 int32_t IsProjectReadyTool()
 {
-    return 1;
+    if (!g_pSndManager) return 1;
+    ToolLock lock(__LINE__);
+    return g_pSndManager->ReinitVoices();
 }
 
 void CloseProjectTool() {}
@@ -95,14 +200,25 @@ void* CreateMttChannelTool(uint32_t)
 
 void ReleaseMttChannelTool(void*) {}
 
-intptr_t BeginVoiceDataJob(const uint8_t*, SND_tdst_BinRes*, const uint8_t*, const uint8_t*)
+intptr_t BeginVoiceDataJob(const uint8_t* record, SND_tdst_BinRes* res, const uint8_t* data, uint32_t dataBytes,
+                           const uint8_t*)
 {
-    return -1;
+    // The device copies a sample's PCM in one call: the job is done at once
+    // and its step reports how it ended.
+    if (!Renderer()) return -1;
+    auto* status = static_cast<int32_t*>(SND_fn_pvMallocSnd_Real(sizeof(int32_t), 0));
+    if (!status) return -1;
+    *status = RDSound3D_FillVoiceData(Renderer(), record, res, data, dataBytes) ? 3 : 1;
+    return reinterpret_cast<intptr_t>(status);
 }
 
-int32_t StepVoiceDataJob(intptr_t)
+int32_t StepVoiceDataJob(intptr_t job)
 {
-    return 1;
+    if (job == 0 || job == -1) return 0;
+    auto* status = reinterpret_cast<int32_t*>(job);
+    const int32_t result = *status;
+    SND_fn_vFreeSnd(status);
+    return result;
 }
 
 int32_t ConvertMultiTrackTool(const uint8_t* record, SND_tdst_BinRes* res, const uint8_t* extra)
@@ -124,6 +240,13 @@ void ReleaseResourceDataTool(SND_tdst_BinRes* res)
 {
     if (!res) return;
     if (res->ul_Type == SND_C_ResMultiTrack) res->p_TrackHeader = nullptr;
+    if (res->ul_Type == SND_C_ResSample && g_pSndManager)
+    {
+        // The tick switches the resource's voices to their loops: it must
+        // not find them half freed.
+        ToolLock lock(__LINE__);
+        RDSound3D_ReleaseVoiceData(Renderer(), res);
+    }
     res->ul_Data = 0;
 }
 

@@ -46,7 +46,9 @@ void* CreateMttChannelTool(uint32_t id);
 void ReleaseMttChannelTool(void* channel);
 
 // Without the lock (resource records and voice-data jobs, main thread).
-intptr_t BeginVoiceDataJob(const uint8_t* fileRecord, SND_tdst_BinRes* res, const uint8_t* data,
+/// data, dataBytes: the block holding a sample's data (the record's offset
+/// is into it). -1 without renderer.
+intptr_t BeginVoiceDataJob(const uint8_t* fileRecord, SND_tdst_BinRes* res, const uint8_t* data, uint32_t dataBytes,
                            const uint8_t* extra);
 int32_t StepVoiceDataJob(intptr_t job);
 int32_t ConvertMultiTrackTool(const uint8_t* fileRecord, SND_tdst_BinRes* res, const uint8_t* extra);

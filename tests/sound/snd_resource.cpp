@@ -96,7 +96,7 @@ protected:
         SND_RegisterResourcePlayer(SND_C_ResSequence, &kSequence);
         EXPECT_EQ(0, InitResources(nullptr));
         const std::vector<uint8_t> record = Record(0x00020007, SND_C_ResSequence, {});
-        ASSERT_TRUE(CreateResourceAndWait(record.data(), &m_Res, nullptr, nullptr));
+        ASSERT_TRUE(CreateResourceAndWait(record.data(), &m_Res, nullptr, 0, nullptr));
     }
     void TearDown() override
     {
@@ -172,7 +172,7 @@ TEST_F(SoundResources, UnloadedAndUnplayableResources)
     // sound manager, which does not exist here.
     SND_tdst_BinRes silence = {};
     const std::vector<uint8_t> record = Record(9, SND_C_ResSilence, {{20, uint32_t(-3 * 65536)}, {24, 2 * 65536}});
-    ASSERT_TRUE(CreateResourceAndWait(record.data(), &silence, nullptr, nullptr));
+    ASSERT_TRUE(CreateResourceAndWait(record.data(), &silence, nullptr, 0, nullptr));
     EXPECT_EQ(2 * SND_C_RealOne, GetResourceDuration(&silence));
     EXPECT_EQ(-3 * SND_C_RealOne, silence.r_VolumeOffset);
     needs = 0;
@@ -182,9 +182,9 @@ TEST_F(SoundResources, UnloadedAndUnplayableResources)
 
     const std::vector<uint8_t> odd = Record(3, 99, {});
     SND_tdst_BinRes unknown = {};
-    EXPECT_FALSE(CreateResourceAndWait(odd.data(), &unknown, nullptr, nullptr));
+    EXPECT_FALSE(CreateResourceAndWait(odd.data(), &unknown, nullptr, 0, nullptr));
     const std::vector<uint8_t> sample = Record(4, SND_C_ResSample, {});
-    EXPECT_FALSE(CreateResourceAndWait(sample.data(), &unknown, nullptr, nullptr)) << "no renderer";
+    EXPECT_FALSE(CreateResourceAndWait(sample.data(), &unknown, nullptr, 0, nullptr)) << "no renderer";
 }
 
 TEST_F(SoundResources, SubBlockOfTheData)

@@ -4,6 +4,8 @@
 
 #include "platform/audio/AUDdevice.h"
 
+#include "platform/audio/AUDinternal.h"
+
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
@@ -15,14 +17,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-struct AUD_Device
-{
-    ALCdevice* device = nullptr;
-    ALCcontext* context = nullptr;
-    bool loopback = false;
-    LPALCRENDERSAMPLESSOFT render = nullptr;
-};
 
 struct AUD_Stream
 {
@@ -37,14 +31,6 @@ struct AUD_Stream
 
 namespace
 {
-// OpenAL's current context is process-wide; one lock keeps callers on
-// different threads from switching it under each other.
-std::recursive_mutex& Lock()
-{
-    static std::recursive_mutex s_Lock;
-    return s_Lock;
-}
-
 std::string s_LastError;
 
 // The audio libraries write their own diagnostics to the terminal (OpenAL
@@ -64,11 +50,6 @@ void QuietAudioLibraries()
     });
 }
 
-void MakeCurrent(AUD_Device* device)
-{
-    alcMakeContextCurrent(device->context);
-}
-
 // Returns the buffers the source has finished to the free list.
 void Reclaim(AUD_Stream* stream)
 {
@@ -84,9 +65,20 @@ void Reclaim(AUD_Stream* stream)
 }
 }  // namespace
 
+std::recursive_mutex& AUD_Lock()
+{
+    static std::recursive_mutex s_Lock;
+    return s_Lock;
+}
+
+void AUD_MakeCurrent(AUD_Device* device)
+{
+    alcMakeContextCurrent(device->context);
+}
+
 AUD_Device* AUD_OpenDevice()
 {
-    std::lock_guard<std::recursive_mutex> guard(Lock());
+    std::lock_guard<std::recursive_mutex> guard(AUD_Lock());
     QuietAudioLibraries();
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device)
@@ -112,7 +104,7 @@ AUD_Device* AUD_OpenDevice()
 
 AUD_Device* AUD_OpenLoopback(uint32_t rate, uint32_t channels)
 {
-    std::lock_guard<std::recursive_mutex> guard(Lock());
+    std::lock_guard<std::recursive_mutex> guard(AUD_Lock());
     QuietAudioLibraries();
     if (channels < 1 || channels > 2) return nullptr;
     if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return nullptr;
@@ -142,16 +134,16 @@ AUD_Device* AUD_OpenLoopback(uint32_t rate, uint32_t channels)
 
 bool AUD_RenderLoopback(AUD_Device* device, int16_t* out, size_t frames)
 {
-    std::lock_guard<std::recursive_mutex> guard(Lock());
+    std::lock_guard<std::recursive_mutex> guard(AUD_Lock());
     if (!device || !device->loopback) return false;
-    MakeCurrent(device);
+    AUD_MakeCurrent(device);
     device->render(device->device, out, ALCsizei(frames));
     return true;
 }
 
 void AUD_CloseDevice(AUD_Device* device)
 {
-    std::lock_guard<std::recursive_mutex> guard(Lock());
+    std::lock_guard<std::recursive_mutex> guard(AUD_Lock());
     if (!device) return;
     if (alcGetCurrentContext() == device->context) alcMakeContextCurrent(nullptr);
     alcDestroyContext(device->context);
@@ -161,9 +153,9 @@ void AUD_CloseDevice(AUD_Device* device)
 
 AUD_Stream* AUD_CreateStream(AUD_Device* device, uint32_t rate, uint32_t channels)
 {
-    std::lock_guard<std::recursive_mutex> guard(Lock());
+    std::lock_guard<std::recursive_mutex> guard(AUD_Lock());
     if (!device || rate == 0 || channels < 1 || channels > 2) return nullptr;
-    MakeCurrent(device);
+    AUD_MakeCurrent(device);
     AUD_Stream* stream = new AUD_Stream;
     stream->device = device;
     stream->rate = rate;
@@ -181,9 +173,9 @@ AUD_Stream* AUD_CreateStream(AUD_Device* device, uint32_t rate, uint32_t channel
 
 void AUD_StreamWrite(AUD_Stream* stream, const int16_t* samples, size_t frames)
 {
-    std::lock_guard<std::recursive_mutex> guard(Lock());
+    std::lock_guard<std::recursive_mutex> guard(AUD_Lock());
     if (!stream || !samples || frames == 0) return;
-    MakeCurrent(stream->device);
+    AUD_MakeCurrent(stream->device);
     Reclaim(stream);
     ALuint buffer = 0;
     if (!stream->free.empty())
@@ -204,17 +196,17 @@ void AUD_StreamWrite(AUD_Stream* stream, const int16_t* samples, size_t frames)
 
 void AUD_StreamSetVolume(AUD_Stream* stream, float gain)
 {
-    std::lock_guard<std::recursive_mutex> guard(Lock());
+    std::lock_guard<std::recursive_mutex> guard(AUD_Lock());
     if (!stream) return;
-    MakeCurrent(stream->device);
+    AUD_MakeCurrent(stream->device);
     alSourcef(stream->source, AL_GAIN, gain < 0.0f ? 0.0f : gain);
 }
 
 void AUD_StreamPause(AUD_Stream* stream, bool paused)
 {
-    std::lock_guard<std::recursive_mutex> guard(Lock());
+    std::lock_guard<std::recursive_mutex> guard(AUD_Lock());
     if (!stream || stream->paused == paused) return;
-    MakeCurrent(stream->device);
+    AUD_MakeCurrent(stream->device);
     stream->paused = paused;
     if (paused)
         alSourcePause(stream->source);
@@ -224,9 +216,9 @@ void AUD_StreamPause(AUD_Stream* stream, bool paused)
 
 size_t AUD_StreamQueued(AUD_Stream* stream)
 {
-    std::lock_guard<std::recursive_mutex> guard(Lock());
+    std::lock_guard<std::recursive_mutex> guard(AUD_Lock());
     if (!stream) return 0;
-    MakeCurrent(stream->device);
+    AUD_MakeCurrent(stream->device);
     Reclaim(stream);
     size_t frames = 0;
     for (const auto& entry : stream->queued) frames += entry.second;
@@ -235,9 +227,9 @@ size_t AUD_StreamQueued(AUD_Stream* stream)
 
 void AUD_DestroyStream(AUD_Stream* stream)
 {
-    std::lock_guard<std::recursive_mutex> guard(Lock());
+    std::lock_guard<std::recursive_mutex> guard(AUD_Lock());
     if (!stream) return;
-    MakeCurrent(stream->device);
+    AUD_MakeCurrent(stream->device);
     alSourceStop(stream->source);
     alSourcei(stream->source, AL_BUFFER, 0);
     alDeleteSources(1, &stream->source);
@@ -248,6 +240,6 @@ void AUD_DestroyStream(AUD_Stream* stream)
 
 const char* AUD_GetLastError()
 {
-    std::lock_guard<std::recursive_mutex> guard(Lock());
+    std::lock_guard<std::recursive_mutex> guard(AUD_Lock());
     return s_LastError.c_str();
 }

@@ -1,0 +1,31 @@
+#pragma once
+// What the files of the OpenAL output share: the device record, the lock that
+// keeps threads from switching OpenAL's process-wide current context under
+// each other, and the switch to a device's context.
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <mutex>
+#include <vector>
+
+struct AUD_Voice;
+
+struct AUD_Device
+{
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    bool loopback = false;
+    bool hrtf = false;
+    LPALCRENDERSAMPLESSOFT render = nullptr;
+    // Voices (for the deferred settings) and the deferred listener.
+    std::vector<AUD_Voice*> voices;
+    bool listenerPending = false;
+    float listener[15] = {};  // position, velocity, at, up
+    bool dopplerPending = false;
+    float doppler = 1.0f;
+};
+
+std::recursive_mutex& AUD_Lock();
+void AUD_MakeCurrent(AUD_Device* device);

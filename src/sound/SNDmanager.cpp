@@ -1,0 +1,266 @@
+#include "sound/SNDmanager.h"
+
+#include "sound/SNDconvert.h"
+#include "sound/SNDerror.h"
+#include "sound/SNDmemory.h"
+#include "sound/SNDmixer.h"
+#include "sound/SNDrdprivate.h"
+#include "sound/SNDresampler.h"
+#include "sound/SNDresource.h"
+
+#include <new>
+
+namespace
+{
+// Where a renderer voice lives: the resource's own budget or the renderer.
+struct DispatchHandle
+{
+    uint32_t ul_Own;
+    int32_t l_Inner;  // renderer voice (not own)
+    SndBudgetVoice* p_Inner;
+    SND_tdst_BinRes* p_Res;
+};
+
+std::vector<DispatchHandle*> s_Dispatch;  // the handle is the index
+bool s_NoMicroWarned = false;
+
+DispatchHandle* Dispatch(int32_t handle)
+{
+    return handle >= 0 && size_t(handle) < s_Dispatch.size() ? s_Dispatch[size_t(handle)] : nullptr;
+}
+
+void FreeDispatch(int32_t handle)
+{
+    delete s_Dispatch[size_t(handle)];
+    s_Dispatch[size_t(handle)] = nullptr;
+}
+
+int32_t DispatchPlay(SND_tdst_BinRes* res, const SndPar* par, int32_t priority)
+{
+    auto* d = new (std::nothrow) DispatchHandle{res->l_VoiceLimit != -1 && res->p_OwnBudget, -1, nullptr, res};
+    if (!d) return -1;
+    if (d->ul_Own)
+        d->p_Inner = res->p_OwnBudget->AddVoice(res, par, priority);
+    else
+        d->l_Inner = RDSound3D_PlayVoice(res, par, priority);
+    if (d->ul_Own ? !d->p_Inner : d->l_Inner == -1) return delete d, -1;
+    for (size_t i = 0; i < s_Dispatch.size(); ++i)
+        if (!s_Dispatch[i]) return s_Dispatch[i] = d, int32_t(i);
+    s_Dispatch.push_back(d);
+    return int32_t(s_Dispatch.size() - 1);
+}
+
+int32_t DispatchUpdate(int32_t handle, const SndPar* par)
+{
+    DispatchHandle* d = Dispatch(handle);
+    if (!d) return 0;
+    const int32_t alive = d->ul_Own ? d->p_Res->p_OwnBudget->UpdateVoice(d->p_Inner, par)
+                                    : RDSound3D_UpdateVoice(d->l_Inner, par);
+    if (!alive) FreeDispatch(handle);
+    return alive;
+}
+
+void DispatchPause(int32_t handle)
+{
+    if (DispatchHandle* d = Dispatch(handle))
+        d->ul_Own ? d->p_Res->p_OwnBudget->PauseVoice(d->p_Inner) : RDSound3D_PauseVoice(d->l_Inner);
+}
+
+int32_t DispatchResume(int32_t handle)
+{
+    DispatchHandle* d = Dispatch(handle);
+    if (!d) return -1;
+    return d->ul_Own ? d->p_Res->p_OwnBudget->ResumeVoice(d->p_Inner) : RDSound3D_ResumeVoice(d->l_Inner);
+}
+
+void DispatchStop(int32_t handle)
+{
+    DispatchHandle* d = Dispatch(handle);
+    if (!d) return;
+    d->ul_Own ? d->p_Res->p_OwnBudget->StopVoice(d->p_Inner) : RDSound3D_StopVoice(d->l_Inner);
+    FreeDispatch(handle);
+}
+
+SndReal DispatchPosition(int32_t handle)
+{
+    DispatchHandle* d = Dispatch(handle);
+    if (!d) return SND_C_MinusOne;
+    return d->ul_Own ? d->p_Res->p_OwnBudget->GetVoicePosition(d->p_Inner) : RDSound3D_GetVoicePosition(d->l_Inner);
+}
+
+int32_t DispatchPoll(int32_t handle)
+{
+    DispatchHandle* d = Dispatch(handle);
+    if (!d) return 0;
+    const int32_t alive = d->ul_Own ? d->p_Res->p_OwnBudget->PollVoice(d->p_Inner) : RDSound3D_PollVoice(d->l_Inner);
+    if (!alive) FreeDispatch(handle);
+    return alive;
+}
+
+int32_t Loops(const SND_tdst_BinRes* res)
+{
+    return int32_t(res->ul_Type == SND_C_ResMultiTrack ? res->ul_Loop != 0 : res->ul_LoopFlag != 0);
+}
+
+const SndVoiceOps kDispatchOps = {&DispatchPlay, &DispatchUpdate,   &DispatchPause, &DispatchResume, &DispatchStop,
+                                  &DispatchPosition, &DispatchPoll, nullptr,        &Loops};
+
+bool SoftwareMixed(const SND_tdst_BinRes* res)
+{
+    return res->ul_Type != SND_C_ResSample || res->ul_NoOwnBuffers;
+}
+}  // namespace
+
+SndManager::~SndManager()
+{
+    for (size_t i = 0; i < m_Voices.size(); ++i)
+        if (m_Voices[i]) StopVoice(int32_t(i));
+    if (m_pRenderer) RDSound3D_Disconnect(m_pRenderer);
+    delete m_pMixer;
+    delete m_pResampler;
+    RDSound3D_Destroy(m_pRenderer);
+}
+
+int32_t SndManager::Init(const SndFormat* format, const SND_tdst_InitParameters* parameters)
+{
+    if (!parameters) return -1;
+    m_pRenderer = g_pRDSound3D;
+    if (!m_pRenderer && RDSound3D_CreateOnDevice(format, &m_pRenderer) != 0) return -1;
+    const uint32_t total = RDSound3D_GetAudibleVoices();
+    if (total == 0) SND_fn_vDisplayError(8, "Number of voices is set to \"0\" in your .ini file!");
+    m_stOps = kDispatchOps;
+    m_stFormat = *format;
+    if (!m_Budget.Init(&m_stOps, total, &total, 1) || TResampler_CreateWithFormat(&m_pResampler, format) != 0 ||
+        TMixer_Create(&m_pMixer, format) != 0 || RDSound3D_Connect(m_pRenderer, m_pResampler) != 0 ||
+        m_pResampler->Connect(m_pMixer) != 0)
+    {
+        RDSound3D_Disconnect(m_pRenderer);
+        delete m_pMixer;
+        delete m_pResampler;
+        m_pMixer = nullptr;
+        m_pResampler = nullptr;
+        RDSound3D_Destroy(m_pRenderer);
+        m_pRenderer = nullptr;
+        return -1;
+    }
+    return 0;
+}
+
+SndManagerVoice* SndManager::Find(int32_t voice) const
+{
+    return voice >= 0 && size_t(voice) < m_Voices.size() ? m_Voices[size_t(voice)] : nullptr;
+}
+
+void SndManager::Remove(int32_t voice)
+{
+    delete m_Voices[size_t(voice)];
+    m_Voices[size_t(voice)] = nullptr;
+}
+
+uint32_t SndManager::VoiceCount() const
+{
+    uint32_t count = 0;
+    for (const SndManagerVoice* v : m_Voices) count += v != nullptr;
+    return count;
+}
+
+int32_t SndManager::PlayResource(SND_tdst_BinRes* res, const SndPar* par, int32_t priority)
+{
+    if (!res || !par) return -1;
+    if (!(par->ul_Flags & SND_C_SndParNotPositional) && SND_GetMicrophoneCount() == 0 && !s_NoMicroWarned)
+    {
+        s_NoMicroWarned = true;
+        SND_fn_vDisplayError(8, "You are playing a 3D sound and there is no micro");
+    }
+    if (SoftwareMixed(res)) return -1;  // the software players have no code yet
+    SndBudgetVoice* inner = m_Budget.AddVoice(res, par, priority);
+    if (!inner) return -1;
+    auto* v = new (std::nothrow) SndManagerVoice{uint32_t(Loops(res)), 0, inner};
+    if (!v)
+    {
+        SND_fn_vDisplayError(10, "Out of Memory!");
+        m_Budget.StopVoice(inner);
+        return -1;
+    }
+    for (size_t i = 0; i < m_Voices.size(); ++i)
+        if (!m_Voices[i]) return m_Voices[i] = v, int32_t(i);
+    m_Voices.push_back(v);
+    return int32_t(m_Voices.size() - 1);
+}
+
+int32_t SndManager::UpdateVoice(int32_t voice, const SndPar* par)
+{
+    SndManagerVoice* v = Find(voice);
+    if (!v || !par) return 0;
+    if (m_Budget.UpdateVoice(v->p_BudgetVoice, par)) return 1;
+    Remove(voice);
+    return 0;
+}
+
+int32_t SndManager::PollVoice(int32_t voice)
+{
+    SndManagerVoice* v = Find(voice);
+    if (!v) return 0;
+    if (m_Budget.PollVoice(v->p_BudgetVoice)) return 1;
+    Remove(voice);
+    return 0;
+}
+
+void SndManager::StopVoice(int32_t voice)
+{
+    SndManagerVoice* v = Find(voice);
+    if (!v) return;
+    m_Budget.StopVoice(v->p_BudgetVoice);
+    Remove(voice);
+}
+
+void SndManager::PauseVoice(int32_t voice)
+{
+    if (SndManagerVoice* v = Find(voice)) m_Budget.PauseVoice(v->p_BudgetVoice);
+}
+
+int32_t SndManager::ResumeVoice(int32_t voice)
+{
+    SndManagerVoice* v = Find(voice);
+    return v ? m_Budget.ResumeVoice(v->p_BudgetVoice) : -1;
+}
+
+SndReal SndManager::GetVoicePosition(int32_t voice)
+{
+    SndManagerVoice* v = Find(voice);
+    return v ? m_Budget.GetVoicePosition(v->p_BudgetVoice) : SND_C_MinusOne;
+}
+
+void SndManager::Update()
+{
+    m_Budget.Rebalance();
+    RDSound3D_Tick(m_pRenderer);
+}
+
+int32_t SndManager::ReinitVoices()
+{
+    const uint32_t total = RDSound3D_GetAudibleVoices();
+    if (total == 0) SND_fn_vDisplayError(8, "Number of voices is set to \"0\" in your .ini file!");
+    return m_Budget.SetGroups(total, &total, 1) ? 1 : 0;
+}
+
+int32_t SndManager_Create(SndManager** holder, const SndFormat* format, const SND_tdst_InitParameters* parameters)
+{
+    if (!holder || !format) return -1;
+    auto* manager = new (std::nothrow) SndManager;
+    if (!manager) return -1;
+    if (manager->Init(format, parameters) != 0)
+    {
+        delete manager;
+        return -1;
+    }
+    *holder = manager;
+    return 0;
+}
+
+void SndManager_Destroy(SndManager** holder)
+{
+    if (!holder || !*holder) return;
+    delete *holder;
+    *holder = nullptr;
+}

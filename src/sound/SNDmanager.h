@@ -1,0 +1,69 @@
+#pragma once
+// The sound manager: between the tool layer (which calls it under the tool
+// lock) and the renderer. It owns the renderer, the software mixing chain's
+// end (the mixer, pulled by the renderer through a resampler) and its voices,
+// and limits the renderer's voices with a voice budget of "NB_AUDIBLE_VOICES"
+// voices. A resource with a voice limit carries a second budget of its own;
+// a dispatch handle says which budget (or the renderer) holds a voice.
+//
+// Software-mixed resources (MultiTracks, silences and samples marked for
+// software mixing) need the players of the mixing chain, which have no code
+// yet: their plays answer -1.
+
+#include "sound/SNDbudget.h"
+#include "sound/SNDtypes.h"
+
+#include <cstdint>
+#include <vector>
+
+struct RDSound3D;
+struct SND_tdst_BinRes;
+struct SND_tdst_InitParameters;
+struct SND_tdst_MicroPlacement;
+class TMixer;
+class TResampler;
+
+struct SndManagerVoice
+{
+    uint32_t ul_Kind;      // the resource's loop flag
+    uint32_t ul_Software;  // 0: renderer voice through the budget
+    SndBudgetVoice* p_BudgetVoice;
+};
+
+class SndManager
+{
+public:
+    ~SndManager();
+    /// 0, or -1 when the renderer or the chain cannot be made (all undone).
+    int32_t Init(const SndFormat* format, const SND_tdst_InitParameters* parameters);
+
+    int32_t PlayResource(SND_tdst_BinRes* res, const SndPar* par, int32_t priority);
+    int32_t UpdateVoice(int32_t voice, const SndPar* par);
+    int32_t PollVoice(int32_t voice);
+    void StopVoice(int32_t voice);
+    void PauseVoice(int32_t voice);
+    int32_t ResumeVoice(int32_t voice);
+    SndReal GetVoicePosition(int32_t voice);
+    /// Once per engine frame: the budget is rebalanced, the renderer ticks.
+    void Update();
+    /// 1 when the voices could be rebuilt for the renderer's voice count.
+    int32_t ReinitVoices();
+    uint32_t VoiceCount() const;
+
+    SndVoiceBudget m_Budget;
+    SndVoiceOps m_stOps = {};
+    RDSound3D* m_pRenderer = nullptr;
+    TMixer* m_pMixer = nullptr;
+    TResampler* m_pResampler = nullptr;
+    SndFormat m_stFormat = {0, 0, 0, 0};
+
+private:
+    SndManagerVoice* Find(int32_t voice) const;
+    void Remove(int32_t voice);
+    std::vector<SndManagerVoice*> m_Voices;  // the voice is the index
+};
+
+/// Makes the manager (holder set) with the renderer: the one already made,
+/// else one on the default output device. 0, or -1.
+int32_t SndManager_Create(SndManager** holder, const SndFormat* format, const SND_tdst_InitParameters* parameters);
+void SndManager_Destroy(SndManager** holder);

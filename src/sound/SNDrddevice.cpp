@@ -1,0 +1,181 @@
+// The renderer on its output device: the device's ring, the listener, the
+// distance and doppler settings and the per-frame commit.
+
+#include "sound/SNDrdprivate.h"
+
+#include "platform/audio/AUDdevice.h"
+#include "platform/audio/AUDvoice.h"
+#include "platform/os/OSmessagebox.h"
+#include "sdk/ERRors/ERRlog.h"
+#include "sound/SNDframe.h"
+#include "sound/SNDconvert.h"
+#include "sound/SNDmaths.h"
+#include "sound/SNDoptions.h"
+
+#include <new>
+
+namespace
+{
+class DeviceRing : public SndRingOutput
+{
+public:
+    explicit DeviceRing(AUD_Ring* ring) : m_pRing(ring) {}
+    ~DeviceRing() override { AUD_DestroyRing(m_pRing); }
+    bool GetCursors(uint32_t* play, uint32_t* write) override { return AUD_RingGetCursors(m_pRing, play, write); }
+    bool Write(uint32_t offset, const uint8_t* data, uint32_t bytes) override
+    {
+        return AUD_RingWrite(m_pRing, offset, data, bytes);
+    }
+
+private:
+    AUD_Ring* m_pRing;
+};
+
+float Float(SndReal value)
+{
+    return float(SND_RealToDouble(value));
+}
+
+void ToDevice(const SND_tdst_Vector& v, float out[3])
+{
+    RDSound3D_VectorToDevice(&v, out);
+}
+
+void ApplyListener(RDSound3D* r, const SND_tdst_MicroPlacement* placement)
+{
+    float position[3] = {0, 0, 0}, velocity[3] = {0, 0, 0}, at[3] = {1, 0, 0}, up[3] = {0, 0, 1};
+    r->st_ListenerPosition = {0, 0, 0};
+    if (placement)
+    {
+        SND_tdst_Vector top;
+        SND_fn_vProduitVectorSnd(&placement->st_AxisB, &placement->st_AxisA, &top);
+        ToDevice(placement->st_Position, position);
+        ToDevice(placement->st_Velocity, velocity);
+        ToDevice(placement->st_AxisA, at);
+        ToDevice(top, up);
+        r->st_ListenerPosition = placement->st_Position;
+    }
+    for (int i = 0; i < 3; ++i) r->af_ListenerVelocity[i] = velocity[i];
+    AUD_SetListener(r->p_Device, position, velocity, at, up);
+}
+}  // namespace
+
+void RDSound3D_VectorToDevice(const SND_tdst_Vector* v, float out[3])
+{
+    // Both frames are right-handed with the same axes: only the unit changes.
+    out[0] = Float(v->x);
+    out[1] = Float(v->y);
+    out[2] = Float(v->z);
+}
+
+SndRingOutput* SND_CreateDeviceRing(AUD_Device* device, const SndFormat* format)
+{
+    if (!format || format->uw_Bits != 16) return nullptr;
+    AUD_Ring* ring = AUD_CreateRing(device, format->ul_Rate, format->uw_Channels, RDSound3D_RingBytes(format));
+    if (!ring) return nullptr;
+    auto* out = new (std::nothrow) DeviceRing(ring);
+    if (!out) AUD_DestroyRing(ring);
+    return out;
+}
+
+void RDSound3D_AttachDevice(RDSound3D* r, AUD_Device* device)
+{
+    r->p_Device = device;
+    ApplyListener(r, nullptr);
+    AUD_SetDopplerFactor(device, Float(r->r_Doppler));
+    AUD_CommitDeferred(device);
+}
+
+AUD_Device* RDSound3D_GetDevice(const RDSound3D* r)
+{
+    return r ? r->p_Device : nullptr;
+}
+
+void RDSound3D_Tick(RDSound3D* r)
+{
+    if (!r) return;
+    AUD_CommitDeferred(r->p_Device);
+    RDSound3D_StartWaitingVoices(r);
+    ++r->ul_TickCounter;
+}
+
+uint32_t RDSound3D_GetAudibleVoices()
+{
+    return SND_GetAudibleVoicesOption();
+}
+
+void RDSound3D_SetDistanceDefaults(RDSound3D* r, const SND_tdst_RollOff* rollOff)
+{
+    if (!r || !rollOff) return;
+    r->af_DefaultDistances[0] = Float(rollOff->r_DistSatur);
+    r->af_DefaultDistances[1] = rollOff->r_TransitLinear == SND_C_MinusOne ? 1.0e9f : Float(rollOff->r_DistInaudible);
+}
+
+void RDSound3D_SetDopplerFactor(RDSound3D* r, SndReal factor)
+{
+    if (!r) return;
+    r->r_Doppler = factor < 0 ? 0 : factor > 10 * SND_C_RealOne ? 10 * SND_C_RealOne : factor;
+    AUD_SetDopplerFactor(r->p_Device, Float(r->r_Doppler));
+}
+
+void RDSound3D_AttachListener(RDSound3D* r, const SND_tdst_MicroPlacement* placement)
+{
+    if (!r || r->l_ListenerAttached == 1) return;
+    r->l_ListenerAttached = 1;
+    ApplyListener(r, placement);
+}
+
+void RDSound3D_SetListener(RDSound3D* r, const SND_tdst_MicroPlacement* placement)
+{
+    if (r && r->l_ListenerAttached == 1) ApplyListener(r, placement);
+}
+
+void RDSound3D_DetachListener(RDSound3D* r)
+{
+    if (r) r->l_ListenerAttached = -1;
+}
+
+void RDSound3D_ApplyAlgorithm(RDSound3D* r, int32_t choice)
+{
+    if (r && r->p_Device && choice >= 0 && choice <= 2) AUD_SetHrtf(r->p_Device, choice != 2);
+}
+
+int32_t SND_fn_iSoundDriverBusy(int32_t)
+{
+    // Headless, Cancel is the default answer: nobody can free the device.
+    const uint32_t kind = uint32_t(OS_MB_RETRYCANCEL | OS_MB_ICONEXCLAMATION) | (OS_IsHeadless() ? uint32_t(OS_MB_DEFAULT2) : 0u);
+    const uint32_t answer = OS_MessageBox(kind, "Cannot initialize Sound Driver",
+                                          "Your Sound-Driver is currently used by an other application.\n"
+                                          "Close any application using your Sound-Driver and try again ...\n"
+                                          "else you'll not be able to hear any sounds or musics.");
+    return answer == OS_ID_RETRY ? 2 : 3;
+}
+
+int32_t RDSound3D_CreateOnDevice(const SndFormat* format, RDSound3D** out)
+{
+    *out = nullptr;
+    AUD_Device* device = nullptr;
+    while (!(device = AUD_OpenDevice()))
+        if (SND_fn_iSoundDriverBusy(46) != 2)
+        {
+            ERR_LogPrintf("[Sound] No sound output: %s; the game runs silent.\n", AUD_GetLastError());
+            return -1;
+        }
+    SndRingOutput* ring = SND_CreateDeviceRing(device, format);
+    RDSound3D* r = nullptr;
+    if (!ring || RDSound3D_Create(format, ring, &r) != 0)
+    {
+        AUD_CloseDevice(device);
+        ERR_LogPrintf("[Sound] No sound output: the output device refused the streaming voice; the game runs silent.\n");
+        return -1;
+    }
+    RDSound3D_AttachDevice(r, device);
+    RDSound3D_ApplyAlgorithm(r, SND_GetDS3DAlgorithm());
+    if (RDSound3D_StartTicks(r) != 0)
+    {
+        RDSound3D_Destroy(r);
+        return -1;
+    }
+    *out = r;
+    return 0;
+}

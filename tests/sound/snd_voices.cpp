@@ -1,0 +1,455 @@
+// The sound manager's voices on a loopback output device (44.1 kHz stereo):
+// samples are made from kit records, played through the tool layer, and the
+// levels are measured on the samples the device renders.
+
+#include "contentkit/sound/SampleRecordWriter.h"
+#include "platform/audio/AUDdevice.h"
+#include "platform/audio/AUDvoice.h"
+#include "sound/SNDconvert.h"
+#include "sound/SNDerror.h"
+#include "sound/SNDframe.h"
+#include "sound/SNDmanager.h"
+#include "sound/SNDmixer.h"
+#include "sound/SNDrdprivate.h"
+#include "sound/SNDrenderer.h"
+#include "sound/SNDresource.h"
+#include "sound/SNDtool.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr uint32_t kRate = 44100;
+const SndFormat kStereo = {1, 16, 2, kRate};
+
+std::vector<std::string> g_Reports;
+void Collect(int32_t, const char* text)
+{
+    g_Reports.push_back(text);
+}
+
+// A 1 kHz tone at half scale.
+std::vector<int16_t> Tone(uint32_t frames, uint32_t channels)
+{
+    std::vector<int16_t> out(size_t(frames) * channels);
+    for (uint32_t f = 0; f < frames; ++f)
+        for (uint32_t c = 0; c < channels; ++c)
+            out[size_t(f) * channels + c] = int16_t(16000.0 * std::sin(2.0 * M_PI * 1000.0 * f / kRate));
+    return out;
+}
+
+SndPar Flat(uint32_t pan)
+{
+    SndPar par = {};
+    par.r_Pitch = SND_C_RealOne;
+    par.ul_Pan = pan;
+    par.ul_Flags = SND_C_SndParNotPositional;
+    return par;
+}
+
+void* g_Mic = nullptr;
+
+// A positional voice heard by the test's microphone.
+SndPar At(double x, double y)
+{
+    SndPar par = Flat(64);
+    par.ul_Flags = 0;
+    par.st_Position = {SND_RealFromFloat(x), SND_RealFromFloat(y), 0};
+    par.ul_NbMicroLinks = 1;
+    par.ast_Links[0] = {g_Mic, 1};
+    return par;
+}
+
+struct Levels
+{
+    double left, right;  // dB of the RMS
+};
+
+class SoundVoices : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_Reports.clear();
+        SND_SetErrorHook(&Collect);
+        m_pDevice = AUD_OpenLoopback(kRate, 2);
+        if (!m_pDevice) GTEST_SKIP() << "the loopback extension is missing";
+        ASSERT_EQ(0, RDSound3D_Create(&kStereo, SND_CreateDeviceRing(m_pDevice, &kStereo), &m_pRenderer));
+        RDSound3D_AttachDevice(m_pRenderer, m_pDevice);
+        SND_InitMicrophoneList();
+        const SND_tdst_InitParameters parameters = {nullptr, nullptr, ""};
+        ASSERT_EQ(0, SndManager_Create(&g_pSndManager, &kStereo, &parameters));
+        // The listener at the origin looking along x, its side (right) along y.
+        const SND_tdst_MicroPlacement mic = {{0, 0, 0}, {0, 0, 0}, {SND_C_RealOne, 0, 0}, {0, SND_C_RealOne, 0}};
+        m_pMic = g_Mic = AttachListenerTool(&mic);
+    }
+    void TearDown() override
+    {
+        for (SND_tdst_BinRes* res : m_Resources) ReleaseResourceDataTool(res);
+        if (m_pMic) DetachListenerTool(m_pMic);
+        SndManager_Destroy(&g_pSndManager);  // destroys the renderer and closes the device
+        SND_SetErrorHook(nullptr);
+    }
+
+    SND_tdst_BinRes* Make(const contentkit::SoundSample& sample)
+    {
+        m_Data.push_back(contentkit::SampleData(sample));
+        const std::string record = contentkit::SampleRecord(sample);
+        auto* res = new SND_tdst_BinRes();
+        m_Owned.emplace_back(res);
+        const auto* data = reinterpret_cast<const uint8_t*>(m_Data.back().data());
+        if (!CreateResourceAndWait(reinterpret_cast<const uint8_t*>(record.data()), res, data,
+                                   uint32_t(m_Data.back().size()), nullptr))
+            return nullptr;
+        m_Resources.push_back(res);
+        return res;
+    }
+    SND_tdst_BinRes* MakeTone(uint32_t frames, uint32_t channels, bool positional, bool loops, bool pan = true)
+    {
+        contentkit::SoundSample s;
+        s.editorId = 0x10000 + uint32_t(m_Owned.size());
+        s.channels = uint16_t(channels);
+        s.samples = Tone(frames, channels);
+        s.positional = positional;
+        s.loops = loops;
+        s.pan = pan;
+        return Make(s);
+    }
+    // One engine frame: the budget, then the per-frame commit and starts.
+    void Frame() { EndOfPassTool(); }
+    std::vector<int16_t> Render(uint32_t frames)
+    {
+        std::vector<int16_t> out(size_t(frames) * 2);
+        AUD_RenderLoopback(m_pDevice, out.data(), frames);
+        return out;
+    }
+    // Levels of frames rendered after the gain ramps have settled. The
+    // device dithers: silence measures about -6 dB, the test tone 81 dB.
+    Levels Measure(uint32_t frames = 8192)
+    {
+        Render(4096);
+        const std::vector<int16_t> out = Render(frames);
+        double sum[2] = {0, 0};
+        for (size_t i = 0; i < out.size(); ++i) sum[i & 1] += double(out[i]) * out[i];
+        auto db = [frames](double s) { return 10.0 * std::log10(s / frames + 1e-12); };
+        return {db(sum[0]), db(sum[1])};
+    }
+    // The level of a lone voice of res played with par.
+    Levels Sound(SND_tdst_BinRes* res, const SndPar& par)
+    {
+        const int32_t voice = PlaySampleTool(res, &par, nullptr);
+        EXPECT_NE(-1, voice);
+        Frame();
+        const Levels levels = Measure();
+        StopVoiceTool(voice);
+        return levels;
+    }
+
+    AUD_Device* m_pDevice = nullptr;
+    RDSound3D* m_pRenderer = nullptr;
+    void* m_pMic = nullptr;
+    std::vector<std::string> m_Data;
+    std::vector<std::unique_ptr<SND_tdst_BinRes>> m_Owned;
+    std::vector<SND_tdst_BinRes*> m_Resources;
+};
+}  // namespace
+
+TEST_F(SoundVoices, AttackPartHoldsTheLoopsFirst200Ms)
+{
+    struct Case
+    {
+        uint32_t attackFrames, loopFrames, attackBytes;
+    };
+    // 88,200 bytes per second (mono): 10,000 bytes + 17,640 of the loop; a
+    // loop shorter than 200 ms whole.
+    for (const Case& c : {Case{5000, 50000, 27640}, Case{5000, 2500, 15000}})
+    {
+        contentkit::SoundSample s;
+        s.editorId = 7;
+        s.samples = Tone(c.attackFrames + c.loopFrames, 1);
+        s.loops = true;
+        s.loopStartFrame = c.attackFrames;
+        SND_tdst_BinRes* res = Make(s);
+        ASSERT_NE(nullptr, res);
+        EXPECT_EQ(c.attackBytes, AUD_SampleFrames(res->p_AttackSample) * 2) << c.loopFrames;
+        EXPECT_EQ(c.loopFrames, AUD_SampleFrames(res->p_LoopSample));
+    }
+}
+
+TEST_F(SoundVoices, LoopFromTheFirstBytePlaysTheLoopAtOnceAndForEver)
+{
+    contentkit::SoundSample s;
+    s.samples = Tone(4410, 1);
+    s.loops = true;
+    SND_tdst_BinRes* res = Make(s);
+    ASSERT_NE(nullptr, res);
+    EXPECT_EQ(nullptr, res->p_AttackSample);
+    const SndPar par = Flat(64);
+    const int32_t voice = PlaySampleTool(res, &par, nullptr);
+    ASSERT_NE(-1, voice);
+    Frame();
+    Render(3 * 4410);  // three times the loop
+    EXPECT_EQ(1, IsVoicePlayingTool(voice));
+    EXPECT_GT(Measure().left, 70.0);
+    StopVoiceTool(voice);
+}
+
+TEST_F(SoundVoices, AttackSwitchesToTheLoopAndKeepsSounding)
+{
+    contentkit::SoundSample s;
+    s.samples = Tone(30000, 1);
+    s.loops = true;
+    s.loopStartFrame = 4410;  // 100 ms, then a 580 ms loop
+    SND_tdst_BinRes* res = Make(s);
+    ASSERT_NE(nullptr, res);
+    const SndPar par = Flat(64);
+    const int32_t voice = PlaySampleTool(res, &par, nullptr);
+    Frame();
+    for (int step = 0; step < 100; ++step)  // 1 s in ticks of 10 ms
+    {
+        Render(441);
+        RDSound3D_SwitchFinishedAttacks(m_pRenderer);
+    }
+    EXPECT_EQ(1, IsVoicePlayingTool(voice));
+    const double position = SND_RealToDouble(GetVoicePositionTool(voice));
+    EXPECT_NEAR(1.0 - 0.58, position, 0.02) << "inside the loop's second pass";
+    EXPECT_GT(Measure().left, 70.0);
+    StopVoiceTool(voice);
+}
+
+TEST_F(SoundVoices, OneShotEndsAtThePollAfterItStops)
+{
+    SND_tdst_BinRes* res = MakeTone(2205, 1, false, false);
+    ASSERT_NE(nullptr, res);
+    const SndPar par = Flat(64);
+    const int32_t voice = PlaySampleTool(res, &par, nullptr);
+    EXPECT_EQ(1, IsVoicePlayingTool(voice)) << "waiting to start";
+    Frame();
+    Render(4410);
+    EXPECT_EQ(0, IsVoicePlayingTool(voice));
+    EXPECT_EQ(0, IsVoicePlayingTool(voice)) << "removed";
+}
+
+TEST_F(SoundVoices, DistanceLawOfPositionalVoices)
+{
+    SND_tdst_BinRes* res = MakeTone(44100, 1, true, true);
+    ASSERT_NE(nullptr, res);
+    SND_tdst_RollOff defaults = {SND_C_RealOne, SND_C_MinusOne, SND_C_MinusOne, SND_C_MinusOne};
+    SetDefaultRollOffTool(&defaults);
+    const Levels satur = Sound(res, At(1.0, 0.0));
+    EXPECT_GT(satur.left, 70.0) << "heard";
+    EXPECT_NEAR(6.02, satur.left - Sound(res, At(2.0, 0.0)).left, 0.2);
+    SndPar own = At(15.0, 0.0);
+    own.ul_Flags = SND_C_SndParOwnRollOff;
+    own.st_RollOff = {SND_C_RealOne, SND_C_MinusOne, 10 * SND_C_RealOne, 20 * SND_C_RealOne};
+    EXPECT_NEAR(25.2, satur.left - Sound(res, own).left, 0.3);
+}
+
+TEST_F(SoundVoices, SourceOnTheRightIsLouderOnTheRight)
+{
+    SND_tdst_BinRes* res = MakeTone(44100, 1, true, true);
+    ASSERT_NE(nullptr, res);
+    const Levels right = Sound(res, At(0.0, 1.0));
+    EXPECT_GT(right.right, 70.0) << "heard";
+    EXPECT_GT(right.right - right.left, 10.0);
+    const Levels left = Sound(res, At(0.0, -1.0));
+    EXPECT_GT(left.left - left.right, 10.0);
+}
+
+TEST_F(SoundVoices, PanOfFlatVoicesIsAPairOfChannelGains)
+{
+    SND_tdst_BinRes* res = MakeTone(44100, 1, false, true);
+    ASSERT_NE(nullptr, res);
+    struct Case
+    {
+        uint32_t pan;
+        double rightUnderLeft;
+    };
+    for (const Case& c : {Case{64, 0.0}, Case{32, 6.02}, Case{96, -6.02}})
+    {
+        const Levels l = Sound(res, Flat(c.pan));
+        EXPECT_NEAR(c.rightUnderLeft, l.left - l.right, 0.05) << c.pan;
+    }
+}
+
+TEST_F(SoundVoices, StereoSampleWithThe3DFlagIsPannedOrCentred)
+{
+    struct Case
+    {
+        bool pan;
+        bool louderRight;
+    };
+    for (const Case& c : {Case{true, true}, Case{false, false}})
+    {
+        SND_tdst_BinRes* res = MakeTone(44100, 2, true, true, c.pan);
+        ASSERT_NE(nullptr, res);
+        const Levels l = Sound(res, At(0.0, 3.0));
+        if (c.louderRight)
+            EXPECT_GT(l.right - l.left, 3.0);
+        else
+            EXPECT_NEAR(0.0, l.right - l.left, 0.05);
+    }
+}
+
+TEST_F(SoundVoices, OutOfRangeFrequencyIsReportedAndKept)
+{
+    SND_tdst_BinRes* res = MakeTone(44100, 1, false, false);
+    ASSERT_NE(nullptr, res);
+    SndPar par = Flat(64);
+    par.r_Pitch = 4 * SND_C_RealOne;
+    const int32_t voice = PlaySampleTool(res, &par, nullptr);
+    Frame();
+    Render(22050);
+    bool reported = false;
+    for (const std::string& r : g_Reports) reported |= r == "frequency: 176400 out of range for Direct Sound";
+    EXPECT_TRUE(reported);
+    EXPECT_NEAR(0.5, SND_RealToDouble(GetVoicePositionTool(voice)), 0.01) << "played at 44,100 Hz";
+    StopVoiceTool(voice);
+}
+
+TEST_F(SoundVoices, PausedVoiceKeepsItsPositionAndResumesThere)
+{
+    SND_tdst_BinRes* res = MakeTone(3 * 44100, 1, false, false);
+    ASSERT_NE(nullptr, res);
+    const SndPar par = Flat(64);
+    const int32_t voice = PlaySampleTool(res, &par, nullptr);
+    Frame();
+    Render(66150);
+    PauseVoiceTool(voice);
+    Render(44100);
+    EXPECT_NEAR(1.5, SND_RealToDouble(GetVoicePositionTool(voice)), 0.001);
+    EXPECT_EQ(1, IsVoicePlayingTool(voice));
+    EXPECT_LT(Measure().left, 0.0) << "silent (the device's dither) while paused";
+    ResumeVoiceTool(voice);
+    Render(4410);
+    EXPECT_NEAR(1.6, SND_RealToDouble(GetVoicePositionTool(voice)), 0.001);
+    StopVoiceTool(voice);
+}
+
+TEST_F(SoundVoices, BadSampleRecordsAreRefusedNamingTheResource)
+{
+    struct Case
+    {
+        const char* what;
+        void (*spoil)(contentkit::SoundSample*, std::string* record);
+    };
+    const Case cases[] = {
+        {"sample data outside its block", [](contentkit::SoundSample* s, std::string*) { s->dataOffset = 2; }},
+        {"loop past the end of the data",
+         [](contentkit::SoundSample*, std::string* r) { (*r)[60] = char(0x40), (*r)[61] = char(0x1F); }},
+        {"channel count other than 1 or 2", [](contentkit::SoundSample*, std::string* r) { (*r)[74] = 0; }},
+        {"channel count other than 1 or 2", [](contentkit::SoundSample*, std::string* r) { (*r)[74] = 3; }},
+        {"sample bits other than 16", [](contentkit::SoundSample*, std::string* r) { (*r)[72] = 12; }},
+    };
+    for (const Case& c : cases)
+    {
+        contentkit::SoundSample s;
+        s.editorId = 0x00030009;
+        s.fileName = "door.wav";
+        s.samples = Tone(1000, 1);
+        s.loops = true;
+        s.loopStartFrame = 500;
+        std::string record = contentkit::SampleRecord(s);
+        c.spoil(&s, &record);
+        if (s.dataOffset) record = contentkit::SampleRecord(s);
+        const std::string data = contentkit::SampleData(s);
+        g_Reports.clear();
+        SND_tdst_BinRes res = {};
+        EXPECT_FALSE(CreateResourceAndWait(reinterpret_cast<const uint8_t*>(record.data()), &res,
+                                           reinterpret_cast<const uint8_t*>(data.data()), uint32_t(data.size()),
+                                           nullptr))
+            << c.what;
+        EXPECT_FALSE(IsResourceLoaded(&res));
+        EXPECT_EQ(0u, res.ul_Type);
+        ASSERT_FALSE(g_Reports.empty());
+        EXPECT_EQ(std::string("Bad content: sound resource 00030009 (door.wav): ") + c.what, g_Reports.back());
+    }
+}
+
+TEST_F(SoundVoices, BudgetOfTwentyStopsTheOldestLoopUntilRoomComesBack)
+{
+    SND_tdst_BinRes* res = MakeTone(4410, 1, false, true);
+    ASSERT_NE(nullptr, res);
+    const SndPar par = Flat(64);
+    std::vector<int32_t> voices;
+    for (int i = 0; i < 21; ++i) voices.push_back(PlaySampleTool(res, &par, nullptr));
+    Frame();
+    uint32_t sounding = 0;
+    for (const SndBudgetVoice* v = g_pSndManager->m_Budget.First(); v; v = v->p_Next) sounding += v->l_Handle != -1;
+    EXPECT_EQ(20u, sounding);
+    const SndBudgetVoice* last = nullptr;
+    for (const SndBudgetVoice* v = g_pSndManager->m_Budget.First(); v; v = v->p_Next) last = v;
+    ASSERT_NE(nullptr, last);
+    EXPECT_EQ(-1, last->l_Handle) << "the oldest is silent";
+    EXPECT_EQ(1, IsVoicePlayingTool(voices[0])) << "a silent loop lives on";
+    StopVoiceTool(voices[20]);
+    Frame();
+    EXPECT_NE(-1, last->l_Handle) << "back when a voice ends";
+    for (size_t i = 0; i < 20; ++i) StopVoiceTool(voices[i]);
+}
+
+TEST_F(SoundVoices, ResourceLimitOfTwoDropsTheOldestOneShot)
+{
+    contentkit::SoundSample s;
+    s.samples = Tone(44100, 1);
+    s.voiceLimit = 2;
+    SND_tdst_BinRes* res = Make(s);
+    ASSERT_NE(nullptr, res);
+    ASSERT_NE(nullptr, res->p_OwnBudget);
+    const SndPar par = Flat(64);
+    const int32_t voices[3] = {PlaySampleTool(res, &par, nullptr), PlaySampleTool(res, &par, nullptr),
+                               PlaySampleTool(res, &par, nullptr)};
+    Frame();
+    Render(441);
+    EXPECT_EQ(0, IsVoicePlayingTool(voices[0])) << "the oldest one-shot is dropped";
+    EXPECT_EQ(1, IsVoicePlayingTool(voices[1]));
+    EXPECT_EQ(1, IsVoicePlayingTool(voices[2])) << "the newest sounds at once";
+    StopVoiceTool(voices[1]);
+    StopVoiceTool(voices[2]);
+}
+
+// The renderer's ring on the device: what the mixing chain gives reaches
+// the output, tick after tick.
+TEST_F(SoundVoices, RingCarriesTheMixedOutputToTheDevice)
+{
+    class Constant : public SndNode
+    {
+    public:
+        Constant() { m_stFormat = kStereo; }
+        int32_t GetData(SndRequest* request, uint32_t* out, void*) override
+        {
+            for (uint32_t i = 0; i < request->ul_Count * 2; ++i) request->p_Buffer[i] = 3000;
+            *out = request->ul_Count;
+            return SND_C_PullData;
+        }
+    } source;
+    const int32_t key = g_pSndManager->m_pMixer->ConnectInput(&source);
+    ASSERT_GT(key, 0);
+    uint32_t firstWrite = RDSound3D_GetWriteOffset(m_pRenderer);
+    std::vector<int16_t> out;
+    for (int tick = 0; tick < 30; ++tick)  // 300 ms
+    {
+        RDSound3D_StreamToolBuffer(m_pRenderer);
+        out = Render(441);
+    }
+    EXPECT_NE(firstWrite, RDSound3D_GetWriteOffset(m_pRenderer));
+    for (size_t i : {size_t(0), size_t(441), out.size() - 1}) EXPECT_NEAR(3000, out[i], 1) << i << " (dither)";
+    g_pSndManager->m_pMixer->DisconnectKey(uint32_t(key));
+}
+
+// Headless, nobody can free a busy device: the box's default is Cancel, so
+// the renderer's retry loop ends; a scripted Retry is still honoured.
+TEST(SoundDriverBusy, HeadlessDefaultGivesUp)
+{
+    setenv("KOO_HEADLESS", "1", 1);
+    setenv("KOO_MSGBOX_ANSWERS", "retry", 1);
+    EXPECT_EQ(2, SND_fn_iSoundDriverBusy(46));
+    EXPECT_EQ(3, SND_fn_iSoundDriverBusy(46)) << "no scripted answer left";
+    unsetenv("KOO_MSGBOX_ANSWERS");
+    EXPECT_EQ(3, SND_fn_iSoundDriverBusy(46));
+}
