@@ -164,8 +164,8 @@ void AI_FreeInstance(AI_tdst_Instance* instance)
 {
     if (!instance) return;
     cLoader::Yield("AI_FreeInstance", 0, 0);
-    if (!instance->pst_Model) return;
-    if (--instance->pst_Model->w_NbRefs == 0) AI_FreeModel(instance->pst_Model);
+    // An instance without a model is freed all the same: nothing else owns it.
+    if (instance->pst_Model && --instance->pst_Model->w_NbRefs == 0) AI_FreeModel(instance->pst_Model);
     cLoader::Yield("AI_FreeInstance", 1, 0);
     LOA_UnregisterAddress(instance);
     AI_Handle_Forget(instance);

@@ -95,9 +95,10 @@ protected:
     }
 
     /// An AI object of the test model in the world (with hierarchy data when asked).
-    OBJ_tdst_GameObject* Object(bool hierarchy = false)
+    OBJ_tdst_GameObject* Object(bool hierarchy = false, uint32_t more = 0)
     {
-        uint32_t identity = OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_ExtendedObject | OBJ_C_IdentityFlag_AI;
+        uint32_t identity =
+            OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_ExtendedObject | OBJ_C_IdentityFlag_AI | more;
         if (hierarchy) identity |= OBJ_C_IdentityFlag_Hierarchy;
         OBJ_tdst_GameObject* o = OBJ_GameObject_Create(identity);
         auto* instance = OBJ_New<AI_tdst_Instance>();
@@ -299,6 +300,40 @@ TEST_F(AiPass, DelayedMessagesWaitOnAFullBoxAndAgeOut)
     a->pst_Extended->p_MessageBox = b->pst_Extended->p_MessageBox = nullptr;
     AI_SetMessageBoxOps(nullptr);
     AI_SetDelayedMessageClock(nullptr);
+}
+
+TEST_F(AiPass, DuplicateClonesTheInstanceAndRemovalSendsEvent6AndPurges)
+{
+    AI_tdst_Function procedure{};
+    procedure.pfn_CompiledFunction = &Second;
+    AI_tdst_Function* procs[7] = {};
+    procs[6] = &procedure;
+    m_Vars.ul_NbEventProcs = 7;
+    m_Vars.ppst_EventProcs = procs;
+    OBJ_tdst_GameObject* a = Object(false, OBJ_C_IdentityFlag_Msg);
+    const int16_t refs = m_Model.w_NbRefs;
+    OBJ_tdst_GameObject* copy = OBJ_GameObject_Duplicate(&m_World, a, false, false, nullptr);
+    AI_tdst_Instance* cloned = copy->pst_Extended->pst_AI;
+    ASSERT_NE(cloned, nullptr);
+    EXPECT_NE(cloned, a->pst_Extended->pst_AI);
+    EXPECT_EQ(cloned->pst_Model, &m_Model);
+    EXPECT_EQ(m_Model.w_NbRefs, refs + 1);
+    EXPECT_EQ(AI_ValueToFunction(cloned->aul_TrackFunctions[3]), &m_Tracks[3]);
+
+    AI_tdst_Message m{};
+    AI_PostDelayedMessage(copy, &m, 1.0f);
+    m.ul_Object2 = AI_ObjectToValue(copy);
+    AI_PostDelayedMessage(a, &m, 1.0f);
+    ASSERT_EQ(AI_CountDelayedMessages(), 2u);
+    g_Runs.clear();
+    AI_gi_CurrentTrack = 0;
+    OBJ_GameObject_Remove(copy, false);
+    EXPECT_EQ(g_Runs, (std::vector<SlotRun>{{copy, 10}})) << "event 6 ran as the removed object";
+    EXPECT_EQ(AI_CountDelayedMessages(), 0u) << "aimed at it, or naming it as second object";
+    EXPECT_EQ(m_Model.w_NbRefs, refs);
+    m_Vars.ul_NbEventProcs = 0;
+    m_Vars.ppst_EventProcs = nullptr;
+    AI_Handle_Forget(&procedure);
 }
 
 }  // namespace
