@@ -35,6 +35,7 @@ struct AI_tdst_Function
     uint32_t ul_NbNodes;         ///< nodes in the list, end node included (bounds jumps)
     uint32_t ul_SizeLocalStack;  ///< bytes of locals the function needs
     uint8_t* pc_Data;            ///< constant data (string bytes); owned
+    uint32_t ul_DataSize;        ///< bytes of pc_Data (string offsets are checked against it)
     int16_t w_NbRefs;
     int16_t w_Spare;
     /// Compiled body bound by content key (AI_BindCompiledFunction), or null.

@@ -3,6 +3,7 @@
 #include "base/memory/Allocator.h"
 
 #include "base/core/Exception.h"
+#include "sdk/CRC/CRCcompute.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,30 +12,11 @@ namespace
 {
 constexpr size_t kGrowSlack = 262144;
 
-struct ChecksumTable
-{
-    uint32_t entries[256];
-    ChecksumTable()
-    {
-        for (uint32_t i = 0; i < 256; ++i)
-        {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            entries[i] = c;
-        }
-    }
-};
-
-// Built once, before the entry runs.
-const ChecksumTable s_Table;
 }  // namespace
 
 uint32_t PC_Checksum(const void* data, size_t size)
 {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) crc = s_Table.entries[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-    return crc;
+    return CRC_Compute(CRC_gpul_Table, data, size);
 }
 
 uint32_t PC_GetU32(const uint8_t* p)

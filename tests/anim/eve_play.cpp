@@ -5,6 +5,7 @@
 
 #include "AnimTestSupport.h"
 
+#include "ai/AIeval.h"
 #include "anim/EVEplay.h"
 #include "base/memory/Allocator.h"
 #include "collision/COLstruct.h"
@@ -56,7 +57,7 @@ TrackEvent AIEvent(uint16_t duration, uint16_t flags, int32_t value)
     TrackEvent e;
     e.duration = duration;
     e.flags = flags;
-    e.nodes = {{value, 0, 0, 0}, {0, 0, 31, 0}};
+    e.nodes = {{value, 0x21, 0, 1}, {0, 0, 0, 31}};  // an int constant, then the end node
     return e;
 }
 
@@ -78,6 +79,7 @@ class EvePlay : public testing::Test
 protected:
     void SetUp() override
     {
+        AI_BuildIdToRow();  // the loader fixes the events' AI code up to dispatch rows
         g_AICalls.clear();
         g_Solves.clear();
         m_SavedRun = EVE_gpfn_RunNodeList;

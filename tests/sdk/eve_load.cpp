@@ -2,6 +2,7 @@
 
 #include "BigTestSupport.h"
 
+#include "ai/AIeval.h"
 #include "contentkit/TrackListWriter.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/EVEnts/EVEload.h"
@@ -43,7 +44,7 @@ TrackList SampleList(bool headerWord)
     a.objectKey = kObjectKey;
     a.name = "hero track name!";
     a.events = {{30, 0x0007, {}, 0},
-                {12, 0x0040, {{-5, 3, 1, 2}, {0x01020304, -1, 250, 31}}, 0},
+                {12, 0x0040, {{-5, 0x21, 1, 1}, {0x01020304, -1, 250, 31}}, 0},
                 {6, 0x0043, {}, 0}};
     Track b;
     b.flags = 0x8000 | 0x0800 | 0x0200 | 0x0002;
@@ -80,6 +81,7 @@ protected:
         g_ObjectReads.clear();
         LOA_InitAddressTables();
         EVE_SetGameObjectResolver(&ReadObject);
+        AI_BuildIdToRow();  // the AI code of the events is fixed up to dispatch rows
     }
     void TearDown() override
     {
@@ -163,6 +165,9 @@ TEST_P(EveLoad, KitListRoundTripsFieldByField)
 
     EVE_ResolveTrackList(list);
     EXPECT_EQ(list->uw_Flags, 0x0001 | EVE_C_ListFlag_Resolved) << where;
+    ASSERT_EQ(a.pst_AllEvents[1].ul_Data, reinterpret_cast<uintptr_t>(ai)) << "valid AI code is kept; " << where;
+    EXPECT_EQ(ai[11], AI_IdToRow(0x01)) << "fixed up to the constant's row; " << where;
+    EXPECT_EQ(ai[19], AI_Cuc_RowEndList) << where;
     EXPECT_EQ(b.pst_AllEvents[0].ul_Data, a.pst_AllEvents[1].ul_Data) << "track 0, event 1; " << where;
     EXPECT_EQ(b.pst_AllEvents[2].ul_Data, a.pst_AllEvents[2].ul_Data) << "track 0, event 2; " << where;
     EVE_ResolveTrackList(list);
@@ -183,9 +188,9 @@ TEST_P(EveLoad, ReferenceOnANonKeyEventKeepsTheListInStep)
     {
         Track track;
         track.flags = 0x8000;
-        track.events = {{10, 0x0040, {{7, 1, 2, 3}}, 0},
+        track.events = {{10, 0x0040, {{7, 0x21, 2, 1}, {0, 0, 0, 31}}, 0},
                         {20, middle[t], {}, t},
-                        {30, 0x0040, {{-9, 4, 5, 6}}, 0}};
+                        {30, 0x0040, {{-9, 0x21, 5, 1}, {0, 0, 0, 31}}, 0}};
         list.tracks.push_back(track);
     }
     EVE_tdst_TrackListData* l = Load(list, v);

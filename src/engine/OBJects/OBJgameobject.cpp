@@ -15,6 +15,8 @@
 #include <new>
 
 #include "ai/AIhandles.h"
+#include "ai/AIload.h"
+#include "ai/AIpass.h"
 #include "collision/COLcob.h"
 #include "collision/COLlineevent.h"
 #include "collision/COLobject.h"
@@ -177,7 +179,7 @@ void FreeExtended(OBJ_tdst_Extended* e)
 {
     if (!e) return;
     ReleaseGroup(e);
-    OBJ_Free(e->pst_AI);
+    AI_FreeInstance(e->pst_AI);
     EVE_FreeObjectTracks(e->pst_Events);
     if (e->pst_Links) OBJ_FreeLinkLists(e->pst_Links);
     GFX_Release(static_cast<GFX_tdst_Object*>(e->pst_Light));
@@ -563,7 +565,7 @@ uint32_t ChangeAI(OBJ_tdst_GameObject* o, uint32_t n, uint32_t old)
         COL_FreeReportBuffer(e->pst_Collision);
         o->ul_ControlFlags &= ~OBJ_C_ControlFlag_ReportBuffer;
     }
-    OBJ_Free(e->pst_AI);
+    AI_FreeInstance(e->pst_AI);
     e->pst_AI = nullptr;
     if (WOR_gpst_CurrentWorld) WOR_gpst_CurrentWorld->b_ObjectTablesChanged = 1;
     return n;
@@ -775,6 +777,7 @@ OBJ_tdst_GameObject* OBJ_GameObject_Duplicate(WOR_tdst_World* world, OBJ_tdst_Ga
     CopyBaseParts(o, source);
     OBJ_BV_Copy(source, o);
     CopyExtendedParts(o, source);
+    AI_CloneInstance(source, o);
     if (ENG_gpst_TimeRecorder) ENG_gpst_TimeRecorder->AddObject(o);
     return o;
 }
@@ -811,6 +814,8 @@ void OBJ_GameObject_Remove(OBJ_tdst_GameObject* object, bool fromLoader)
         if (!OBJ_gb_Deferring) setDeferring = true;
         OBJ_gb_Deferring = 1;
     }
+    AI_TriggerEvent(object, 6);
+    AI_PurgeDelayedMessages(object);
     if (ENG_gpst_TimeRecorder) ENG_gpst_TimeRecorder->RemoveObject(object);
     MDF_ForgetCurrentObject(object);
     COL_LineEventLists_ForgetObject(object);

@@ -83,6 +83,7 @@ void ReadAICode(Cursor& c, EVE_tdst_Event* event, DataSpace& space)
     {
         LOA_tdst_AINode node;
         LOA_ReadAINode(&c.pc, &node, 0);
+        if (i == 0) node.uc_A &= uint8_t(~0x04u);  // the fixed-up mark is set by the fix-up alone
         std::memcpy(space.puc_Next + 4 + i * LOA_C_AINodeSize, &node, LOA_C_AINodeSize);
     }
     event->ul_Data = reinterpret_cast<uintptr_t>(space.puc_Next);

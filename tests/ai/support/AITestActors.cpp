@@ -14,7 +14,8 @@ OBJ_tdst_GameObject* AINewActor(uint32_t variableBytes)
                                                    OBJ_C_IdentityFlag_DesignStruct);
     auto* instance = OBJ_New<AI_tdst_Instance>();
     std::memset(instance, 0, sizeof *instance);
-    instance->puc_Variables = new uint8_t[variableBytes]();
+    instance->puc_Variables = static_cast<uint8_t*>(OBJ_p_Alloc(variableBytes));
+    std::memset(instance->puc_Variables, 0, variableBytes);
     instance->ul_VariableSize = variableBytes;
     o->pst_Extended->pst_AI = instance;
     o->pst_Extended->pst_ScriptData = OBJ_New<OBJ_tdst_ScriptData>();
@@ -24,7 +25,6 @@ OBJ_tdst_GameObject* AINewActor(uint32_t variableBytes)
 
 void AIRemoveActor(OBJ_tdst_GameObject* object)
 {
-    delete[] object->pst_Extended->pst_AI->puc_Variables;
     OBJ_GameObject_Remove(object, false);
 }
 

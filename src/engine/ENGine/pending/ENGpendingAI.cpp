@@ -27,22 +27,7 @@ bool AI_ObjectMaskTest(OBJ_tdst_GameObject* object, uint32_t selector, uint32_t 
 }
 
 void AI_CloseModule() {}                                   // not built yet
-// not built yet: the demo flow's per-frame steps stand in for the script.
-void AI_RunInstance(AI_tdst_Instance*)
-{
-    ENG_DemoFlow_Frame();
-}
-void AI_RunWorld(WOR_tdst_World*) {}                       // not built yet
-void AI_TriggerEvent(OBJ_tdst_GameObject*, int) {}         // not built yet
-// not built yet
-int AI_TriggerEventAll(WOR_tdst_World*, int)
-{
-    return 0;
-}
 void AI_Factory_RestoreAll() {}                            // not built yet
-void AI_ReinitInstance(AI_tdst_Instance*, int) {}          // not built yet
-void AI_ResolveDynAINodes() {}                             // not built yet
-void AI_ResetDynAINodeStacks() {}                          // not built yet
 // not built yet
 int AI_EvalFunc_TIMEPause_C()
 {
@@ -55,12 +40,3 @@ int AI_EvalFunc_TIMEResume_C()
 }
 void AI_EvalFunc_SFXCreateType25_C(float, float) {}        // not built yet
 void AI_ResetWorldState() {}      // not built yet
-void AI_FreeDynAIFunctionTT() {}  // not built yet
-// not built yet
-AI_tdst_Instance* AI_LoadInstance(uint32_t)
-{
-    return nullptr;
-}
-void AI_FreeInstance(AI_tdst_Instance*) {}  // not built yet
-void AI_RunNodeList(OBJ_tdst_GameObject*, const uint8_t*, uint32_t) {}  // not built yet
-void EVE_ResolveAIEventData(EVE_tdst_Event*) {}                        // not built yet

@@ -1,0 +1,43 @@
+#pragma once
+// Shared by the AI loaders: the bounded cursor over a file's bytes and the
+// record allocation. Not a public interface.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ai_load
+{
+/// Ends in the fatal report naming the container, the key and what is wrong.
+[[noreturn]] void Corrupt(uint32_t key, const char* what);
+/// The fatal report with a fixed text (and the key as detail when not 0).
+[[noreturn]] void Fatal(const char* text, uint32_t key = 0);
+
+/// A load cursor that knows where its file ends; every read is checked.
+struct Cursor
+{
+    const uint8_t* pc;
+    const uint8_t* end;
+    uint32_t key;
+
+    uint64_t Left() const { return uint64_t(end - pc); }
+    void Need(uint64_t n, const char* what) const;
+    uint32_t U32();
+    uint16_t U16();
+    uint64_t U64();
+    void Skip(uint64_t n, const char* what);
+};
+
+/// Dimension words before a variable's elements (none for a scalar).
+inline uint32_t DimensionWords(uint32_t elementWord)
+{
+    return elementWord == 1 ? 0 : elementWord >> 30;
+}
+
+/// A zeroed block from the engine's allocator (MEM_Free frees it).
+void* Zeroed(size_t size);
+template <typename T>
+T* New(size_t count = 1)
+{
+    return static_cast<T*>(Zeroed(sizeof(T) * count));
+}
+}  // namespace ai_load

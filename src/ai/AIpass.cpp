@@ -1,0 +1,349 @@
+// The AI pass, the instance and track runners, events and delayed messages.
+
+#include "ai/AIpass.h"
+
+#include <list>
+
+#include "ai/AIcompiled.h"
+#include "ai/AIeval.h"
+#include "ai/AIhandles.h"
+#include "ai/AIinterp.h"
+#include "ai/AIload.h"
+#include "ai/AIstack.h"
+#include "anim/EVEplay.h"
+#include "engine/ENGine/ENGmain.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJhierarchy.h"
+#include "engine/WORld/WORtables.h"
+#include "engine/WORld/WORworld.h"
+#include "pc/TIMframe.h"
+
+namespace
+{
+constexpr uint8_t kPassStamp = 0x20;
+
+void ClearSlotState()
+{
+    AI_gul_SizeLocalStack = 0;
+    AI_gi_StackDepth = AI_gi_StackOffset = 0;
+    AI_gi_ParamStackDepth = AI_gi_ParamStackOffset = 0;
+    AI_gul_LocalFrameSize = 0;
+    AI_gi_FunctionStackLevel = 0;
+}
+
+/// False when the slot's wait timer holds it back this frame.
+bool TimerLetsRun(float& timer)
+{
+    if (timer <= 0.0f) return true;
+    timer -= TIM_gf_FrameTime;
+    if (timer < 0.0f) timer = 0.0f;
+    return timer == 0.0f;
+}
+
+void ResetCursor(AI_tdst_Instance* instance, int slot)
+{
+    instance->apst_CurrentNode[slot] = AI_TrackStart(AI_ValueToFunction(instance->aul_TrackFunctions[slot]));
+}
+
+enum class SlotEnd
+{
+    Next,
+    StopInstance,
+    StopPass,
+};
+
+SlotEnd RunSlot(AI_tdst_Instance* instance, int slot)
+{
+    for (;;)
+    {
+        ClearSlotState();
+        AI_gi_CurrentTrack = slot;
+        if (!TimerLetsRun(instance->af_WaitTimers[slot])) return SlotEnd::Next;
+        AI_tdst_Function* track = AI_ValueToFunction(instance->aul_TrackFunctions[slot]);
+        if (!track) return SlotEnd::Next;
+        const int result = AI_RunTrack(track, &instance->apst_CurrentNode[slot], 0, 0);
+        switch (result)
+        {
+        case AI_Cl_Yield: return SlotEnd::Next;
+        case AI_Cl_StopKeepCursor: return SlotEnd::StopInstance;
+        default: break;
+        }
+        ResetCursor(instance, slot);
+        if (result == AI_Cl_StopInstance) return SlotEnd::StopInstance;
+        if (result == AI_Cl_AbortPass) return SlotEnd::StopPass;
+        if (result != AI_Cl_RunAgain) return SlotEnd::Next;
+    }
+}
+
+OBJ_tdst_GameObject* UnstampedFather(OBJ_tdst_GameObject* object, uint32_t counter)
+{
+    const OBJ_tdst_BaseData* base = object->pst_Base;
+    OBJ_tdst_GameObject* father = base && base->pst_Hierarchy ? base->pst_Hierarchy->pst_Father : nullptr;
+    return father && !OBJ_IsPassStamped(father, counter, kPassStamp) ? father : nullptr;
+}
+
+/// Runs the chosen object's instance; false when the pass must stop.
+bool RunObject(OBJ_tdst_GameObject* object)
+{
+    AI_tdst_Instance* instance = AI_InstanceOfObject(object);
+    if (!instance) return true;
+    AI_gpst_CurrentGameObject = AI_gpst_FuncGameObject = object;
+    if (object->ul_ControlFlags & OBJ_C_ControlFlag_AIDisabled) return true;
+    return AI_RunInstance(instance) != 0;
+}
+
+/// Event 5 sets the init-done bit unless event 4 will: the model has a
+/// procedure for 4, or a registration for 4 comes before any for 5.
+bool Event5SetsInitDone(const AI_tdst_Instance* instance, const AI_tdst_Vars* vars)
+{
+    if (vars && vars->ul_NbEventProcs > 4 && vars->ppst_EventProcs[4]) return false;
+    if (instance->ul_NbEventRegistrations == 0) return false;
+    for (uint32_t i = 0; i < instance->ul_NbEventRegistrations; ++i)
+    {
+        const AI_tdst_EventRegistration& r = instance->pst_EventRegistrations[i];
+        if (!r.pst_Procedure) continue;
+        if (r.l_Event == 4) return false;
+        if (r.l_Event == 5) return true;
+    }
+    return true;
+}
+
+/// False when the object does not take the event now; sets the init-done
+/// bit for the load events.
+bool TakesEvent(OBJ_tdst_GameObject* object, const AI_tdst_Instance* instance, const AI_tdst_Vars* vars, int event)
+{
+    const bool initDone = object->uc_StateFlags & OBJ_C_StateFlag_InitEventsDone;
+    if (object->ul_ControlFlags & OBJ_C_ControlFlag_AIDisabled) return event == 8 || (event == 6 && initDone);
+    if ((event == 4 || event == 5) && initDone) return false;
+    if (event == 4 || (event == 5 && Event5SetsInitDone(instance, vars)))
+        object->uc_StateFlags |= OBJ_C_StateFlag_InitEventsDone;
+    return true;
+}
+
+void RunProcedure(AI_tdst_Function* procedure, OBJ_tdst_GameObject* as)
+{
+    AI_gpst_CurrentGameObject = AI_gpst_FuncGameObject = as;
+    AI_gpst_CurrentInstance = AI_gpst_FuncInstance = AI_InstanceOfObject(as);
+    AI_gi_ParamStackDepth = AI_gi_ParamStackOffset = 0;
+    AI_tdst_Node* cursor = procedure->pst_Nodes;
+    AI_RunTrack(procedure, &cursor, AI_gul_SizeLocalStack, AI_gi_StackOffset);
+}
+
+struct DelayedMessage
+{
+    OBJ_tdst_GameObject* pst_Target;
+    AI_tdst_Message st_Message;
+    int64_t ll_Due;
+    int64_t ll_Post;
+    uint32_t ul_Delivered;
+};
+std::list<DelayedMessage> s_Delayed;
+const AI_tdst_MessageBoxOps* s_BoxOps = nullptr;
+int64_t (*s_Clock)() = nullptr;
+
+int64_t Now()
+{
+    return s_Clock ? s_Clock() : 0;
+}
+
+/// Steps one listed message; false when it leaves the list.
+bool DeliverOne(DelayedMessage& m, int64_t now)
+{
+    if (m.ll_Due > now) m.ul_Delivered = 0;
+    if (m.ll_Post > now) return false;  // the clock went back past its posting
+    if (m.ll_Due <= now && !m.ul_Delivered && s_BoxOps)
+    {
+        if (s_BoxOps->pfn_Count(m.pst_Target) < 5)
+        {
+            s_BoxOps->pfn_Send(m.pst_Target, &m.st_Message);
+            m.ul_Delivered = 1;
+        }
+        else if (now - m.ll_Due > 5000000)
+            return false;
+    }
+    return !(m.ul_Delivered && m.ll_Due < now - 13000000);
+}
+}  // namespace
+
+int AI_RunTrack(AI_tdst_Function* function, AI_tdst_Node** cursor, uint32_t frameBase, int32_t stackOffset)
+{
+    AI_gul_SizeLocalStack = 0;
+    AI_gi_ParamStackDepth = AI_gi_ParamStackOffset = 0;
+    AI_gul_LocalFrameSize = 0;
+    AI_gppst_CurrentNode = cursor;
+    AI_gpst_CurrentFunction = function;
+    if (AI_gb_CompiledMode && function->pfn_CompiledFunction) return function->pfn_CompiledFunction();
+    AI_tdst_Node* node = *cursor;
+    if (!node || node == AI_Cpst_CompiledCursor) node = function->pst_Nodes;
+    if (!node) return AI_Cl_EndNode;
+    if (AI_IsStatus(node)) return AI_Cl_Yield;  // a status left as cursor runs nothing
+    AI_gul_SizeLocalStack = frameBase;
+    AI_gi_StackOffset = stackOffset;
+    int result = AI_Cl_EndNode;
+    while (node->c_Type != AI_Cuc_RowEndList)
+    {
+        AI_gppst_CurrentNode = cursor;
+        if (node->c_Type == AI_Cuc_RowBodyStart)
+        {
+            node = AI_FindBodyEnd(node) + 1;
+            continue;
+        }
+        node = AI_EvalNode(node);
+        if (AI_IsStatus(node))
+        {
+            result = int(reinterpret_cast<uintptr_t>(node));
+            break;
+        }
+    }
+    AI_gul_SizeLocalStack -= frameBase;
+    AI_gi_StackOffset = stackOffset;
+    return result;
+}
+
+int AI_RunInstance(AI_tdst_Instance* instance)
+{
+    if (!instance || !instance->pst_Model) return 1;
+    AI_gpst_CurrentInstance = AI_gpst_FuncInstance = instance;
+    AI_gi_ExecuteLevel = 0;
+    for (int slot = 0; slot < 5; ++slot)
+    {
+        const SlotEnd end = RunSlot(instance, slot);
+        if (end == SlotEnd::StopPass) return 0;
+        if (end == SlotEnd::StopInstance) return 1;
+    }
+    return 1;
+}
+
+void AI_RunWorld(WOR_tdst_World* world)
+{
+    ++AI_guc_PassCounter;
+    EVE_gpst_CurrentEvent = nullptr;
+    AI_DeliverDelayedMessages();
+    ARR_tdst_PtrValueTable& table = world->st_EngineTables.st_AI;
+    const uint32_t counter = world->aul_FrameCounters[0];
+    for (ARR_tdst_PtrValueEntry* e = table.p_Base; e && e < table.p_End; ++e)
+    {
+        if (ARR_IsFreeEntry(e->p)) continue;
+        auto* object = static_cast<OBJ_tdst_GameObject*>(e->p);
+        if (!(object->ul_ControlFlags & OBJ_C_ControlFlag_Live) || OBJ_IsPassStamped(object, counter, kPassStamp))
+            continue;
+        OBJ_tdst_GameObject* chosen = object;
+        while (OBJ_tdst_GameObject* father = UnstampedFather(chosen, counter)) chosen = father;
+        OBJ_SetPassStamp(chosen, counter, kPassStamp);
+        if (!RunObject(chosen))
+        {
+            // The objects left out are stamped too: with the count raised
+            // they all run in the next pass instead of reading as done.
+            for (++e; e < table.p_End; ++e)
+                if (!ARR_IsFreeEntry(e->p)) OBJ_SetPassStamp(static_cast<OBJ_tdst_GameObject*>(e->p), counter, kPassStamp);
+            break;
+        }
+        if (chosen != object) --e;  // the child's turn comes after its father's
+    }
+    ++world->aul_FrameCounters[0];
+}
+
+void AI_RunNodeList(OBJ_tdst_GameObject* object, const uint8_t* bytes, uint32_t count)
+{
+    if (!bytes || count == 0) return;
+    auto* nodes = reinterpret_cast<AI_tdst_Node*>(const_cast<uint8_t*>(bytes));
+    AI_gpst_CurrentGameObject = AI_gpst_FuncGameObject = object;
+    AI_gpst_CurrentInstance = AI_gpst_FuncInstance = AI_InstanceOfObject(object);
+    AI_tdst_Node* node = nodes;
+    if (count > 2 && nodes[0].l_Param == 0 && nodes[1].c_Type == AI_IdToRow(AI_Cuc_CategKeyword) &&
+        nodes[1].w_Param == int16_t(AI_IdToRow(0x806)))
+        node = nodes + 2;
+    while (node < nodes + count && node->c_Type != AI_Cuc_RowEndList)
+    {
+        node = AI_EvalNode(node);
+        if (AI_IsStatus(node)) return;
+    }
+}
+
+int AI_TriggerEvent(OBJ_tdst_GameObject* object, int event)
+{
+    AI_tdst_Instance* instance = AI_InstanceOfObject(object);
+    if (!instance || !instance->pst_Model) return 0;
+    const AI_tdst_Vars* vars = instance->pst_Model->pst_VarDes;
+    const uint32_t procs = vars ? vars->ul_NbEventProcs : 0;
+    if (!procs && !instance->ul_NbEventRegistrations) return 0;
+    if (!TakesEvent(object, instance, vars, event)) return 0;
+
+    AI_tdst_Node** node = AI_gppst_CurrentNode;
+    AI_tdst_Function* function = AI_gpst_CurrentFunction;
+    OBJ_tdst_GameObject* current = AI_gpst_CurrentGameObject;
+    AI_tdst_Instance* currentInstance = AI_gpst_CurrentInstance;
+    const int32_t depth = AI_gi_StackDepth, offset = AI_gi_StackOffset;
+    const uint32_t frameSize = AI_gul_LocalFrameSize, base = AI_gul_SizeLocalStack;
+
+    if (uint32_t(event) < procs && vars->ppst_EventProcs[event]) RunProcedure(vars->ppst_EventProcs[event], object);
+    // The array may grow while a procedure runs: read it again each time.
+    for (uint32_t i = 0; i < instance->ul_NbEventRegistrations; ++i)
+    {
+        const AI_tdst_EventRegistration r = instance->pst_EventRegistrations[i];
+        if (r.pst_Procedure && r.l_Event == event) RunProcedure(r.pst_Procedure, r.pst_Registrant);
+    }
+
+    AI_gppst_CurrentNode = node;
+    AI_gpst_CurrentFunction = function;
+    AI_gpst_CurrentGameObject = AI_gpst_FuncGameObject = current;
+    AI_gpst_CurrentInstance = AI_gpst_FuncInstance = currentInstance;
+    AI_gi_StackDepth = depth;
+    AI_gi_StackOffset = offset;
+    AI_gul_LocalFrameSize = frameSize;
+    AI_gul_SizeLocalStack = base;
+    return 1;
+}
+
+int AI_TriggerEventAll(WOR_tdst_World* world, int event)
+{
+    if (!ENG_gb_Running) return 0;
+    int any = 0;
+    WOR_ForEachObject(&world->st_EngineTables.st_AI, [&](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
+        if (o->ul_ControlFlags & OBJ_C_ControlFlag_Live) any |= AI_TriggerEvent(o, event);
+    });
+    return any;
+}
+
+// ---------------------------------------------------------------- delayed messages
+
+void AI_SetMessageBoxOps(const AI_tdst_MessageBoxOps* ops)
+{
+    s_BoxOps = ops;
+}
+
+void AI_SetDelayedMessageClock(int64_t (*clock)())
+{
+    s_Clock = clock;
+}
+
+void AI_PostDelayedMessage(OBJ_tdst_GameObject* target, const AI_tdst_Message* message, float delay)
+{
+    if (!target || !target->pst_Extended || !target->pst_Extended->p_MessageBox) return;
+    const int64_t now = Now();
+    s_Delayed.push_back({target, *message, now + int64_t(double(delay) * 1000000.0), now, 0});
+}
+
+void AI_DeliverDelayedMessages()
+{
+    const int64_t now = Now();
+    for (auto it = s_Delayed.begin(); it != s_Delayed.end();)
+        it = DeliverOne(*it, now) ? std::next(it) : s_Delayed.erase(it);
+}
+
+void AI_PurgeDelayedMessages(OBJ_tdst_GameObject* object)
+{
+    s_Delayed.remove_if([object](const DelayedMessage& m) {
+        return m.pst_Target == object || AI_ValueToObject(m.st_Message.ul_Object2) == object;
+    });
+}
+
+uint32_t AI_CountDelayedMessages()
+{
+    return uint32_t(s_Delayed.size());
+}
+
+void AI_FreeDelayedMessages()
+{
+    s_Delayed.clear();
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The AI pass: the world's AI objects run their instances once per frame,
+// fathers before children; an instance runs its five track slots; a slot
+// runs its track as compiled code or node by node until a handler ends it
+// with a run status. Also the AI events and the list of delayed messages.
+
+#include <cstdint>
+
+#include "ai/AIstruct.h"
+
+struct OBJ_tdst_GameObject;
+struct WOR_tdst_World;
+
+/// AI_RunTrack's answer when the node list reached its end node.
+constexpr int AI_Cl_EndNode = 7;
+
+/// The AI pass over the world: due delayed messages, then every active AI
+/// object once, fathers first. Answers nothing; status 3 ends the pass.
+void AI_RunWorld(WOR_tdst_World* world);
+/// Runs the five slots; 0 when a track returned status 3, else 1.
+int AI_RunInstance(AI_tdst_Instance* instance);
+/// Runs one track from *cursor; a run status, AI_Cl_EndNode, or what the
+/// compiled function returns.
+int AI_RunTrack(AI_tdst_Function* function, AI_tdst_Node** cursor, uint32_t frameBase, int32_t stackOffset);
+/// Runs a bare node list (event-track AI code) until its end node or a
+/// status, as object.
+void AI_RunNodeList(OBJ_tdst_GameObject* object, const uint8_t* nodes, uint32_t count);
+
+/// Sends an AI event; 1 when anything ran.
+int AI_TriggerEvent(OBJ_tdst_GameObject* object, int event);
+/// Sends the event to every AI object of the world's AI table while the
+/// main loop runs; 1 when any object took it.
+int AI_TriggerEventAll(WOR_tdst_World* world, int event);
+
+// ---------------------------------------------------------------- delayed messages
+
+/// The box operations the message functions provide: the messages an
+/// object's box holds, and the send into it.
+struct AI_tdst_MessageBoxOps
+{
+    int (*pfn_Count)(OBJ_tdst_GameObject* target);
+    void (*pfn_Send)(OBJ_tdst_GameObject* target, const AI_tdst_Message* message);
+};
+/// Installs the operations (null: delayed messages stay listed).
+void AI_SetMessageBoxOps(const AI_tdst_MessageBoxOps* ops);
+/// The AI clock the delivery reads, in microseconds (set by the time
+/// functions; null: 0).
+void AI_SetDelayedMessageClock(int64_t (*clock)());
+
+/// Lists a message for the target after delay seconds; nothing when the
+/// target has no message box.
+void AI_PostDelayedMessage(OBJ_tdst_GameObject* target, const AI_tdst_Message* message, float delay);
+/// Delivers the due messages (start of every AI pass).
+void AI_DeliverDelayedMessages();
+/// Drops every message aimed at the object or naming it as second object.
+void AI_PurgeDelayedMessages(OBJ_tdst_GameObject* object);
+/// Messages listed (tests and the module's shutdown).
+uint32_t AI_CountDelayedMessages();
+void AI_FreeDelayedMessages();

@@ -1,0 +1,339 @@
+// The AI pass and the instance runner, with compiled test tracks that log
+// which object and slot ran and answer a chosen status once.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "ai/AIcompiled.h"
+#include "ai/AIhandles.h"
+#include "ai/AIload.h"
+#include "ai/AIpass.h"
+#include "ai/AIstack.h"
+#include "engine/ENGine/ENGmain.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJhierarchy.h"
+#include "engine/OBJects/OBJmemory.h"
+#include "engine/WORld/WORobjects.h"
+#include "engine/WORld/WORworld.h"
+#include "pc/TIMframe.h"
+#include "support/AIAssembler.h"
+
+namespace
+{
+struct SlotRun
+{
+    OBJ_tdst_GameObject* object;
+    int slot;
+    bool operator==(const SlotRun&) const = default;
+};
+std::vector<SlotRun> g_Runs;
+/// Status the next run of a slot answers once (then 1000); per object.
+std::vector<std::pair<std::pair<OBJ_tdst_GameObject*, int>, int>> g_Answers;
+AI_tdst_Function* g_SwitchTo = nullptr;
+
+int Answer()
+{
+    OBJ_tdst_GameObject* o = AI_gpst_CurrentGameObject;
+    g_Runs.push_back({o, AI_gi_CurrentTrack});
+    for (auto it = g_Answers.begin(); it != g_Answers.end(); ++it)
+        if (it->first == std::make_pair(o, AI_gi_CurrentTrack))
+        {
+            const int status = it->second;
+            g_Answers.erase(it);
+            if (g_SwitchTo)
+            {
+                AI_gpst_CurrentInstance->aul_TrackFunctions[AI_gi_CurrentTrack] = AI_FunctionToValue(g_SwitchTo);
+                g_SwitchTo = nullptr;
+            }
+            return status;
+        }
+    return AI_Cl_CompiledDone;
+}
+
+int Second()
+{
+    g_Runs.push_back({AI_gpst_CurrentGameObject, 10 + AI_gi_CurrentTrack});
+    return AI_Cl_CompiledDone;
+}
+
+class AiPass : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        kootest::AIPrepare();
+        g_Runs.clear();
+        g_Answers.clear();
+        for (auto& f : m_Tracks)
+        {
+            f.pfn_CompiledFunction = &Answer;
+            f.w_NbRefs = 1;
+        }
+        m_Other.pfn_CompiledFunction = &Second;
+        for (int n = 0; n < 5; ++n) m_Vars.apst_InitTracks[n] = &m_Tracks[n];
+        m_Model.pst_VarDes = &m_Vars;
+        m_Model.w_NbRefs = 1;
+        m_Model.c_PostProcessed = 1;
+        WOR_World_Init(&m_World, 64, true);
+        TIM_gf_FrameTime = 0.02f;
+    }
+    void TearDown() override
+    {
+        for (OBJ_tdst_GameObject* o : m_Objects)
+        {
+            WOR_World_DeactivateObject(o, &m_World);
+            WOR_World_RemoveObject(&m_World, o);
+            OBJ_GameObject_Remove(o, false);
+        }
+        WOR_World_Close(&m_World);
+        for (auto& f : m_Tracks) AI_Handle_Forget(&f);
+        AI_Handle_Forget(&m_Other);
+        AI_ResetRegisters();
+    }
+
+    /// An AI object of the test model in the world (with hierarchy data when asked).
+    OBJ_tdst_GameObject* Object(bool hierarchy = false, uint32_t more = 0)
+    {
+        uint32_t identity =
+            OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_ExtendedObject | OBJ_C_IdentityFlag_AI | more;
+        if (hierarchy) identity |= OBJ_C_IdentityFlag_Hierarchy;
+        OBJ_tdst_GameObject* o = OBJ_GameObject_Create(identity);
+        auto* instance = OBJ_New<AI_tdst_Instance>();
+        std::memset(instance, 0, sizeof *instance);
+        instance->pst_Model = &m_Model;
+        AI_AllocInstanceVars(instance);
+        AI_ReinitInstance(instance, 0);
+        o->pst_Extended->pst_AI = instance;
+        o->pst_World = &m_World;
+        WOR_World_AddObject(&m_World, o, 0);
+        WOR_World_ActivateObject(o, &m_World);
+        OBJ_World_MarkLive(&m_World);
+        m_Objects.push_back(o);
+        return o;
+    }
+
+    AI_tdst_Function m_Tracks[5]{};
+    AI_tdst_Function m_Other{};
+    AI_tdst_Vars m_Vars{};
+    AI_tdst_Model m_Model{};
+    WOR_tdst_World m_World{};
+    std::vector<OBJ_tdst_GameObject*> m_Objects;
+};
+
+std::vector<SlotRun> Slots(OBJ_tdst_GameObject* o, std::initializer_list<int> slots)
+{
+    std::vector<SlotRun> runs;
+    for (int s : slots) runs.push_back({o, s});
+    return runs;
+}
+
+TEST_F(AiPass, StatusesByTheirEffectOnLaterSlotsAndObjects)
+{
+    struct Case
+    {
+        int status;
+        std::initializer_list<int> first;  // slots of the first object
+        bool secondRuns;                   // the next object in the table runs
+    };
+    const Case cases[] = {
+        {AI_Cl_Yield, {0, 1, 2, 3, 4}, true},   {AI_Cl_StopInstance, {0, 1}, true},
+        {AI_Cl_NextSlot, {0, 1, 2, 3, 4}, true}, {AI_Cl_AbortPass, {0, 1}, false},
+        {AI_Cl_TrackEnded, {0, 1, 2, 3, 4}, true}, {AI_Cl_RunAgain, {0, 1, 1, 2, 3, 4}, true},
+        {AI_Cl_StopKeepCursor, {0, 1}, true},    {AI_Cl_CompiledDone, {0, 1, 2, 3, 4}, true},
+    };
+    OBJ_tdst_GameObject* a = Object();
+    OBJ_tdst_GameObject* b = Object();
+    for (const Case& c : cases)
+    {
+        g_Runs.clear();
+        g_Answers = {{{a, 1}, c.status}};
+        AI_RunWorld(&m_World);
+        std::vector<SlotRun> expected = Slots(a, c.first);
+        if (c.secondRuns)
+            for (SlotRun r : Slots(b, {0, 1, 2, 3, 4})) expected.push_back(r);
+        EXPECT_EQ(g_Runs, expected) << "status " << c.status;
+    }
+}
+
+TEST_F(AiPass, WaitTimerHoldsTheSlotUntilItRunsOut)
+{
+    OBJ_tdst_GameObject* a = Object();
+    AI_tdst_Instance* instance = a->pst_Extended->pst_AI;
+    instance->af_WaitTimers[2] = 0.03f;
+    AI_gpst_CurrentGameObject = a;
+    AI_RunInstance(instance);
+    EXPECT_EQ(g_Runs, Slots(a, {0, 1, 3, 4})) << "0.03 - 0.02 leaves the slot waiting";
+    g_Runs.clear();
+    AI_gpst_CurrentGameObject = a;
+    AI_RunInstance(instance);
+    EXPECT_EQ(g_Runs, Slots(a, {0, 1, 2, 3, 4})) << "0.01 - 0.02 goes below 0: 0, and it runs";
+    EXPECT_EQ(instance->af_WaitTimers[2], 0.0f);
+}
+
+TEST_F(AiPass, RunAgainAfterATrackChangeRunsTheNewTrackAtOnce)
+{
+    OBJ_tdst_GameObject* a = Object();
+    g_Answers = {{{a, 1}, AI_Cl_RunAgain}};
+    g_SwitchTo = &m_Other;
+    AI_RunWorld(&m_World);
+    EXPECT_EQ(g_Runs, (std::vector<SlotRun>{{a, 0}, {a, 1}, {a, 11}, {a, 2}, {a, 3}, {a, 4}}));
+    EXPECT_EQ(a->pst_Extended->pst_AI->apst_CurrentNode[1], AI_Cpst_CompiledCursor);
+}
+
+TEST_F(AiPass, FatherRunsBeforeItsChildEachOnce)
+{
+    // The child stands first in the AI table.
+    OBJ_tdst_GameObject* child = Object(true);
+    OBJ_tdst_GameObject* father = Object();
+    child->pst_Base->pst_Hierarchy->pst_Father = father;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        g_Runs.clear();
+        AI_RunWorld(&m_World);
+        std::vector<SlotRun> expected = Slots(father, {0, 1, 2, 3, 4});
+        for (SlotRun r : Slots(child, {0, 1, 2, 3, 4})) expected.push_back(r);
+        EXPECT_EQ(g_Runs, expected) << "pass " << pass;
+    }
+}
+
+TEST_F(AiPass, DisabledObjectIsStampedNotRunAndTakesOnlyEvent8)
+{
+    AI_tdst_Function procedure{};
+    procedure.pfn_CompiledFunction = &Second;
+    AI_tdst_Function* procs[9] = {};
+    procs[4] = procs[5] = procs[8] = &procedure;
+    m_Vars.ul_NbEventProcs = 9;
+    m_Vars.ppst_EventProcs = procs;
+    OBJ_tdst_GameObject* a = Object();
+    OBJ_tdst_GameObject* b = Object();
+    OBJ_SetControlFlags(a, a->ul_ControlFlags | OBJ_C_ControlFlag_AIDisabled);
+    AI_RunWorld(&m_World);
+    EXPECT_EQ(g_Runs, Slots(b, {0, 1, 2, 3, 4}));
+    EXPECT_TRUE(OBJ_IsPassStamped(a, m_World.aul_FrameCounters[0] - 1, 0x20));
+    g_Runs.clear();
+    AI_gi_CurrentTrack = 0;
+    EXPECT_EQ(AI_TriggerEvent(a, 5), 0);
+    EXPECT_EQ(AI_TriggerEvent(a, 8), 1);
+    EXPECT_EQ(g_Runs.size(), 1u);
+
+    // Events 5 then 4 reach an enabled object once.
+    g_Runs.clear();
+    AI_gi_CurrentTrack = 0;
+    AI_gpst_CurrentGameObject = nullptr;
+    EXPECT_EQ(AI_TriggerEvent(b, 5), 1);
+    EXPECT_EQ(AI_TriggerEvent(b, 4), 1);
+    EXPECT_EQ(AI_TriggerEvent(b, 5), 0);
+    EXPECT_EQ(AI_TriggerEvent(b, 4), 0);
+    EXPECT_EQ(g_Runs, (std::vector<SlotRun>{{b, 10}, {b, 10}})) << "each procedure ran once";
+    EXPECT_EQ(AI_gpst_CurrentGameObject, nullptr) << "registers restored";
+    AI_Handle_Forget(&procedure);
+    m_Vars.ul_NbEventProcs = 0;
+    m_Vars.ppst_EventProcs = nullptr;
+}
+
+// ---------------------------------------------------------------- delayed messages
+
+int64_t g_Now = 0;
+int64_t Clock()
+{
+    return g_Now;
+}
+std::vector<std::pair<OBJ_tdst_GameObject*, int32_t>> g_Sent;
+int g_BoxCount = 0;
+int Count(OBJ_tdst_GameObject*)
+{
+    return g_BoxCount;
+}
+void Send(OBJ_tdst_GameObject* target, const AI_tdst_Message* m)
+{
+    g_Sent.push_back({target, m->l_Id});
+}
+const AI_tdst_MessageBoxOps kOps{&Count, &Send};
+
+TEST_F(AiPass, DelayedMessagesWaitOnAFullBoxAndAgeOut)
+{
+    AI_SetDelayedMessageClock(&Clock);
+    AI_SetMessageBoxOps(&kOps);
+    OBJ_tdst_GameObject* a = Object();
+    OBJ_tdst_GameObject* b = Object();
+    uint8_t boxA[OBJ_Cul_MessageBoxSize] = {}, boxB[OBJ_Cul_MessageBoxSize] = {};
+    a->pst_Extended->p_MessageBox = boxA;
+    b->pst_Extended->p_MessageBox = boxB;
+    g_Now = 1000000;
+    g_BoxCount = 5;
+    AI_tdst_Message m{};
+    m.l_Id = 7;
+    AI_PostDelayedMessage(a, &m, 0.0f);
+    m.l_Id = 8;
+    AI_PostDelayedMessage(b, &m, 0.0f);
+    m.l_Id = 9;
+    m.ul_Object2 = AI_ObjectToValue(a);
+    AI_PostDelayedMessage(b, &m, 1.0f);
+    EXPECT_EQ(AI_CountDelayedMessages(), 3u);
+
+    g_Now = 1000000 + 5000000;
+    AI_DeliverDelayedMessages();
+    EXPECT_TRUE(g_Sent.empty()) << "full boxes";
+    EXPECT_EQ(AI_CountDelayedMessages(), 3u) << "still within 5 s of their due time";
+    g_BoxCount = 0;
+    AI_PurgeDelayedMessages(a);
+    EXPECT_EQ(AI_CountDelayedMessages(), 1u) << "aimed at a, or naming a as second object";
+    AI_DeliverDelayedMessages();
+    EXPECT_EQ(g_Sent, (std::vector<std::pair<OBJ_tdst_GameObject*, int32_t>>{{b, 8}}));
+    g_Now = 1000000 + 13000000;
+    AI_DeliverDelayedMessages();
+    EXPECT_EQ(AI_CountDelayedMessages(), 1u) << "delivered, kept 13 s after its due time";
+    g_Now += 1;
+    AI_DeliverDelayedMessages();
+    EXPECT_EQ(AI_CountDelayedMessages(), 0u);
+    EXPECT_EQ(g_Sent.size(), 1u);
+
+    // A full box drops a message once it is more than 5 s overdue.
+    g_BoxCount = 5;
+    AI_PostDelayedMessage(b, &m, 0.0f);
+    g_Now += 5000001;
+    AI_DeliverDelayedMessages();
+    EXPECT_EQ(AI_CountDelayedMessages(), 0u);
+    a->pst_Extended->p_MessageBox = b->pst_Extended->p_MessageBox = nullptr;
+    AI_SetMessageBoxOps(nullptr);
+    AI_SetDelayedMessageClock(nullptr);
+}
+
+TEST_F(AiPass, DuplicateClonesTheInstanceAndRemovalSendsEvent6AndPurges)
+{
+    AI_tdst_Function procedure{};
+    procedure.pfn_CompiledFunction = &Second;
+    AI_tdst_Function* procs[7] = {};
+    procs[6] = &procedure;
+    m_Vars.ul_NbEventProcs = 7;
+    m_Vars.ppst_EventProcs = procs;
+    OBJ_tdst_GameObject* a = Object(false, OBJ_C_IdentityFlag_Msg);
+    const int16_t refs = m_Model.w_NbRefs;
+    OBJ_tdst_GameObject* copy = OBJ_GameObject_Duplicate(&m_World, a, false, false, nullptr);
+    AI_tdst_Instance* cloned = copy->pst_Extended->pst_AI;
+    ASSERT_NE(cloned, nullptr);
+    EXPECT_NE(cloned, a->pst_Extended->pst_AI);
+    EXPECT_EQ(cloned->pst_Model, &m_Model);
+    EXPECT_EQ(m_Model.w_NbRefs, refs + 1);
+    EXPECT_EQ(AI_ValueToFunction(cloned->aul_TrackFunctions[3]), &m_Tracks[3]);
+
+    AI_tdst_Message m{};
+    AI_PostDelayedMessage(copy, &m, 1.0f);
+    m.ul_Object2 = AI_ObjectToValue(copy);
+    AI_PostDelayedMessage(a, &m, 1.0f);
+    ASSERT_EQ(AI_CountDelayedMessages(), 2u);
+    g_Runs.clear();
+    AI_gi_CurrentTrack = 0;
+    OBJ_GameObject_Remove(copy, false);
+    EXPECT_EQ(g_Runs, (std::vector<SlotRun>{{copy, 10}})) << "event 6 ran as the removed object";
+    EXPECT_EQ(AI_CountDelayedMessages(), 0u) << "aimed at it, or naming it as second object";
+    EXPECT_EQ(m_Model.w_NbRefs, refs);
+    m_Vars.ul_NbEventProcs = 0;
+    m_Vars.ppst_EventProcs = nullptr;
+    AI_Handle_Forget(&procedure);
+}
+
+}  // namespace
