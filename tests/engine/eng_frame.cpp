@@ -116,6 +116,7 @@ protected:
         ENG_gpfn_StepObserver = Record;
         ENG_gb_Pause = 0;
         ENG_gb_PauseApplied = 0;
+        while (AI_gi_PauseCount > 0) AI_EvalFunc_TIMEResume_C();  // a pause an earlier frame left open
         ENG_gb_ResetRequest = 0;
         ENG_gb_PostLoad = 0;
         ENG_gb_Running = 0;
@@ -182,7 +183,10 @@ TEST_F(FrameTest, FrameStepsRunInOrderForNormalPausedAndMovieFrames)
         {"normal", 0, 0,
          Concat(Concat(Concat(Concat(head, menus), {"ENG_EngineCall"}), kDisplayAndSound), kTail)},
         {"paused", 1, 0,
-         Concat(Concat(Concat(Concat({"SND_PauseAll", "SynchroSound", "AI_EvalFunc_TIMEPause_C"}, head), menus),
+         Concat(Concat(Concat(Concat({"SND_PauseAll", "SynchroSound", "AI_EvalFunc_TIMEPause_C",
+                                      "AI_EvalFunc_WORDeactivateObjects_C"},
+                                     head),
+                              menus),
                        kDisplayAndSound),
                 kTail)},
         {"movie", 0, 1, Concat(Concat(head, {"VIDEO_Update"}), kTail)},

@@ -8,10 +8,6 @@
 #include "sdk/EVEnts/EVEload.h"
 
 uint32_t AI_gul_NbDestroyedObjects = 0;
-float AI_gf_TimeScale = 1.0f;
-float AI_gf_TimeMark = 0.0f;
-int AI_gi_PauseCount = 0;
-uint64_t AI_gull_PauseTimeUs = ~0ull;
 
 // not built yet: the AI library's flag words stand in through the object's own.
 bool AI_ObjectMaskTest(OBJ_tdst_GameObject* object, uint32_t selector, uint32_t required, uint32_t forbidden)
@@ -43,16 +39,6 @@ void AI_Factory_RestoreAll() {}                            // not built yet
 void AI_ReinitInstance(AI_tdst_Instance*, int) {}          // not built yet
 void AI_ResolveDynAINodes() {}                             // not built yet
 void AI_ResetDynAINodeStacks() {}                          // not built yet
-// not built yet
-int AI_EvalFunc_TIMEPause_C()
-{
-    return 0;
-}
-// not built yet
-int AI_EvalFunc_TIMEResume_C()
-{
-    return 0;
-}
 void AI_EvalFunc_SFXCreateType25_C(float, float) {}        // not built yet
 void AI_EvalFunc_WORDeactivateObjects_C(int, int) {}       // not built yet
 void AI_EvalFunc_WORActivateObjects_C(int, int) {}         // not built yet
