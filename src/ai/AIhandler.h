@@ -114,6 +114,10 @@ inline void Push(OBJ_tdst_GameObject* v)
 {
     AI_PushObject(v);
 }
+inline void Push(const AI_tdst_Message* v)
+{
+    AI_PushValue(v, AI_Cw_RowMessage);
+}
 inline void Push(AI_tdst_Function* v)
 {
     const uint32_t w = AI_FunctionToValue(v);

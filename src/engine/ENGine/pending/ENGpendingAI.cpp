@@ -3,6 +3,7 @@
 
 #include "engine/ENGine/pending/ENGpendingAI.h"
 
+#include "ai/functions/AIFmath.h"
 #include "engine/ENGine/pending/ENGdemoFlow.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "sdk/EVEnts/EVEload.h"
@@ -42,7 +43,12 @@ void AI_ResetDynAINodeStacks() {}                          // not built yet
 void AI_EvalFunc_SFXCreateType25_C(float, float) {}        // not built yet
 void AI_EvalFunc_WORDeactivateObjects_C(int, int) {}       // not built yet
 void AI_EvalFunc_WORActivateObjects_C(int, int) {}         // not built yet
-void AI_ResetWorldState() {}      // not built yet
+// not built yet but for the math tolerance, which every activation and
+// reinitialisation puts back.
+void AI_ResetWorldState()
+{
+    AI_ResetEpsilon();
+}
 void AI_FreeDynAIFunctionTT() {}  // not built yet
 void AI_ResetGridQuery() {}        // not built yet
 // not built yet
