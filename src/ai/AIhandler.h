@@ -5,6 +5,9 @@
 // a float is rounded, a float given as an integer converted); resets the
 // function registers; calls the C implementation with the arguments in
 // declaration order; pushes the result with the row of its type.
+// A non-const pointer parameter (MATH_tdst_Vector*, float*,
+// AI_tdst_Message*) takes its argument by reference: the C implementation
+// writes the variable the value came from (a value of another size is fatal).
 // AI_ObjHandler<&Fn> does the same for a C implementation whose first
 // parameter is the function object (AI_gpst_FuncGameObject, read before the
 // registers are reset).
@@ -55,6 +58,26 @@ struct Arg<const MATH_tdst_Vector*>
     static const MATH_tdst_Vector* Pass(const Store& s) { return &s; }
 };
 
+/// The storage a reference argument names, checked against the value size.
+template <typename T>
+T* TakeReference()
+{
+    const AI_tdst_StackDesc d = AI_TakeDesc();
+    if (AI_TypeSize(d.w_Type) != sizeof(T)) [[unlikely]]
+        AI_FatalStack("AI Engine Error: a reference argument of another type");
+    return static_cast<T*>(d.p_Value);
+}
+
+template <typename T>
+    requires(!std::is_const_v<T> && (std::is_same_v<T, MATH_tdst_Vector> || std::is_same_v<T, float> ||
+                                     std::is_same_v<T, AI_tdst_Message>))
+struct Arg<T*>
+{
+    using Store = T*;
+    static Store Take() { return TakeReference<T>(); }
+    static T* Pass(Store s) { return s; }
+};
+
 template <>
 struct Arg<OBJ_tdst_GameObject*>
 {
@@ -90,6 +113,10 @@ inline void Push(const MATH_tdst_Vector& v)
 inline void Push(OBJ_tdst_GameObject* v)
 {
     AI_PushObject(v);
+}
+inline void Push(const AI_tdst_Message* v)
+{
+    AI_PushValue(v, AI_Cw_RowMessage);
 }
 inline void Push(AI_tdst_Function* v)
 {

@@ -2,7 +2,6 @@
 
 #include "ai/AIpass.h"
 
-#include <list>
 
 #include "ai/AIcompiled.h"
 #include "ai/AIeval.h"
@@ -10,6 +9,7 @@
 #include "ai/AIinterp.h"
 #include "ai/AIload.h"
 #include "ai/AIstack.h"
+#include "ai/functions/AIFmessage.h"
 #include "anim/EVEplay.h"
 #include "engine/ENGine/ENGmain.h"
 #include "engine/OBJects/OBJgameobject.h"
@@ -129,40 +129,6 @@ void RunProcedure(AI_tdst_Function* procedure, OBJ_tdst_GameObject* as)
     AI_RunTrack(procedure, &cursor, AI_gul_SizeLocalStack, AI_gi_StackOffset);
 }
 
-struct DelayedMessage
-{
-    OBJ_tdst_GameObject* pst_Target;
-    AI_tdst_Message st_Message;
-    int64_t ll_Due;
-    int64_t ll_Post;
-    uint32_t ul_Delivered;
-};
-std::list<DelayedMessage> s_Delayed;
-const AI_tdst_MessageBoxOps* s_BoxOps = nullptr;
-int64_t (*s_Clock)() = nullptr;
-
-int64_t Now()
-{
-    return s_Clock ? s_Clock() : 0;
-}
-
-/// Steps one listed message; false when it leaves the list.
-bool DeliverOne(DelayedMessage& m, int64_t now)
-{
-    if (m.ll_Due > now) m.ul_Delivered = 0;
-    if (m.ll_Post > now) return false;  // the clock went back past its posting
-    if (m.ll_Due <= now && !m.ul_Delivered && s_BoxOps)
-    {
-        if (s_BoxOps->pfn_Count(m.pst_Target) < 5)
-        {
-            s_BoxOps->pfn_Send(m.pst_Target, &m.st_Message);
-            m.ul_Delivered = 1;
-        }
-        else if (now - m.ll_Due > 5000000)
-            return false;
-    }
-    return !(m.ul_Delivered && m.ll_Due < now - 13000000);
-}
 }  // namespace
 
 int AI_RunTrack(AI_tdst_Function* function, AI_tdst_Node** cursor, uint32_t frameBase, int32_t stackOffset)
@@ -305,45 +271,3 @@ int AI_TriggerEventAll(WOR_tdst_World* world, int event)
     return any;
 }
 
-// ---------------------------------------------------------------- delayed messages
-
-void AI_SetMessageBoxOps(const AI_tdst_MessageBoxOps* ops)
-{
-    s_BoxOps = ops;
-}
-
-void AI_SetDelayedMessageClock(int64_t (*clock)())
-{
-    s_Clock = clock;
-}
-
-void AI_PostDelayedMessage(OBJ_tdst_GameObject* target, const AI_tdst_Message* message, float delay)
-{
-    if (!target || !target->pst_Extended || !target->pst_Extended->p_MessageBox) return;
-    const int64_t now = Now();
-    s_Delayed.push_back({target, *message, now + int64_t(double(delay) * 1000000.0), now, 0});
-}
-
-void AI_DeliverDelayedMessages()
-{
-    const int64_t now = Now();
-    for (auto it = s_Delayed.begin(); it != s_Delayed.end();)
-        it = DeliverOne(*it, now) ? std::next(it) : s_Delayed.erase(it);
-}
-
-void AI_PurgeDelayedMessages(OBJ_tdst_GameObject* object)
-{
-    s_Delayed.remove_if([object](const DelayedMessage& m) {
-        return m.pst_Target == object || AI_ValueToObject(m.st_Message.ul_Object2) == object;
-    });
-}
-
-uint32_t AI_CountDelayedMessages()
-{
-    return uint32_t(s_Delayed.size());
-}
-
-void AI_FreeDelayedMessages()
-{
-    s_Delayed.clear();
-}

@@ -32,28 +32,3 @@ int AI_TriggerEvent(OBJ_tdst_GameObject* object, int event);
 /// main loop runs; 1 when any object took it.
 int AI_TriggerEventAll(WOR_tdst_World* world, int event);
 
-// ---------------------------------------------------------------- delayed messages
-
-/// The box operations the message functions provide: the messages an
-/// object's box holds, and the send into it.
-struct AI_tdst_MessageBoxOps
-{
-    int (*pfn_Count)(OBJ_tdst_GameObject* target);
-    void (*pfn_Send)(OBJ_tdst_GameObject* target, const AI_tdst_Message* message);
-};
-/// Installs the operations (null: delayed messages stay listed).
-void AI_SetMessageBoxOps(const AI_tdst_MessageBoxOps* ops);
-/// The AI clock the delivery reads, in microseconds (set by the time
-/// functions; null: 0).
-void AI_SetDelayedMessageClock(int64_t (*clock)());
-
-/// Lists a message for the target after delay seconds; nothing when the
-/// target has no message box.
-void AI_PostDelayedMessage(OBJ_tdst_GameObject* target, const AI_tdst_Message* message, float delay);
-/// Delivers the due messages (start of every AI pass).
-void AI_DeliverDelayedMessages();
-/// Drops every message aimed at the object or naming it as second object.
-void AI_PurgeDelayedMessages(OBJ_tdst_GameObject* object);
-/// Messages listed (tests and the module's shutdown).
-uint32_t AI_CountDelayedMessages();
-void AI_FreeDelayedMessages();

@@ -132,6 +132,15 @@ struct AI_tdst_Message
 };
 static_assert(sizeof(AI_tdst_Message) == 52);
 
+/// A game object's message box (extended data, identity flag 0x8000): the
+/// waiting messages occupy slots 0 to i_Count - 1 in arrival order.
+struct AI_tdst_MessageBox
+{
+    AI_tdst_Message ast_Messages[5];
+    int32_t i_Count;
+};
+static_assert(sizeof(AI_tdst_MessageBox) == 264);
+
 /// A text reference value (type 0x2c).
 struct AI_tdst_TextRef
 {

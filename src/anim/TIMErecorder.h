@@ -123,6 +123,8 @@ public:
     float GetActionLeftover() const { return m_f_ActionLeftover; }
     void SetActionLeftover(float seconds) { m_f_ActionLeftover = seconds; }
     uint64_t GetTime() const { return m_ull_Time; }
+    /// Moves the time base by us (the AI clock's paused span at its last resume).
+    void ShiftTimeBase(int64_t us) { m_ull_Time = uint64_t(int64_t(m_ull_Time) + us); }
     int64_t GetRewindStep() const { return m_ll_RewindStep; }
     uint32_t GetEntryCount() const { return uint32_t(m_Entries.size()); }
     CTimeRecorderEntry* FindEntry(const OBJ_tdst_GameObject* object) const;

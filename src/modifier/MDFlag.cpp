@@ -18,7 +18,6 @@ namespace
 constexpr uint32_t S = LOA_C_StreamAbsent;
 
 float Clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
-float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
 
 // ------------------------------------------------------------ type 13
 
@@ -57,8 +56,9 @@ void AxisApply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
     MATH_AddVector(&s, &saved.K, &moved);
     MATH_NormalizeVectorOrZero(&s, &s);
     MATH_InverseTransformVector(&s, d->pst_Father->pst_Matrices, &s);
-    MATH_tdst_Vector v{Lerp(s.x, d->st_RestK.x, dt * d->af_Rates[0]), Lerp(s.y, d->st_RestK.y, dt * d->af_Rates[1]),
-                       Lerp(s.z, d->st_RestK.z, dt * d->af_Rates[2])};
+    MATH_tdst_Vector v{MATH_f_Lerp(s.x, d->st_RestK.x, dt * d->af_Rates[0]),
+                       MATH_f_Lerp(s.y, d->st_RestK.y, dt * d->af_Rates[1]),
+                       MATH_f_Lerp(s.z, d->st_RestK.z, dt * d->af_Rates[2])};
     MATH_NormalizeVectorOrZero(&v, &v);
     if (MATH_f_SqrNormVector(&v) == 0.0f) return;
     local->K = v;

@@ -12,6 +12,7 @@
 #include "ai/AIload.h"
 #include "ai/AIpass.h"
 #include "ai/AIstack.h"
+#include "ai/functions/AIFmessage.h"
 #include "engine/ENGine/ENGmain.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
@@ -234,74 +235,6 @@ TEST_F(AiPass, DisabledObjectIsStampedNotRunAndTakesOnlyEvent8)
     m_Vars.ppst_EventProcs = nullptr;
 }
 
-// ---------------------------------------------------------------- delayed messages
-
-int64_t g_Now = 0;
-int64_t Clock()
-{
-    return g_Now;
-}
-std::vector<std::pair<OBJ_tdst_GameObject*, int32_t>> g_Sent;
-int g_BoxCount = 0;
-int Count(OBJ_tdst_GameObject*)
-{
-    return g_BoxCount;
-}
-void Send(OBJ_tdst_GameObject* target, const AI_tdst_Message* m)
-{
-    g_Sent.push_back({target, m->l_Id});
-}
-const AI_tdst_MessageBoxOps kOps{&Count, &Send};
-
-TEST_F(AiPass, DelayedMessagesWaitOnAFullBoxAndAgeOut)
-{
-    AI_SetDelayedMessageClock(&Clock);
-    AI_SetMessageBoxOps(&kOps);
-    OBJ_tdst_GameObject* a = Object();
-    OBJ_tdst_GameObject* b = Object();
-    uint8_t boxA[OBJ_Cul_MessageBoxSize] = {}, boxB[OBJ_Cul_MessageBoxSize] = {};
-    a->pst_Extended->p_MessageBox = boxA;
-    b->pst_Extended->p_MessageBox = boxB;
-    g_Now = 1000000;
-    g_BoxCount = 5;
-    AI_tdst_Message m{};
-    m.l_Id = 7;
-    AI_PostDelayedMessage(a, &m, 0.0f);
-    m.l_Id = 8;
-    AI_PostDelayedMessage(b, &m, 0.0f);
-    m.l_Id = 9;
-    m.ul_Object2 = AI_ObjectToValue(a);
-    AI_PostDelayedMessage(b, &m, 1.0f);
-    EXPECT_EQ(AI_CountDelayedMessages(), 3u);
-
-    g_Now = 1000000 + 5000000;
-    AI_DeliverDelayedMessages();
-    EXPECT_TRUE(g_Sent.empty()) << "full boxes";
-    EXPECT_EQ(AI_CountDelayedMessages(), 3u) << "still within 5 s of their due time";
-    g_BoxCount = 0;
-    AI_PurgeDelayedMessages(a);
-    EXPECT_EQ(AI_CountDelayedMessages(), 1u) << "aimed at a, or naming a as second object";
-    AI_DeliverDelayedMessages();
-    EXPECT_EQ(g_Sent, (std::vector<std::pair<OBJ_tdst_GameObject*, int32_t>>{{b, 8}}));
-    g_Now = 1000000 + 13000000;
-    AI_DeliverDelayedMessages();
-    EXPECT_EQ(AI_CountDelayedMessages(), 1u) << "delivered, kept 13 s after its due time";
-    g_Now += 1;
-    AI_DeliverDelayedMessages();
-    EXPECT_EQ(AI_CountDelayedMessages(), 0u);
-    EXPECT_EQ(g_Sent.size(), 1u);
-
-    // A full box drops a message once it is more than 5 s overdue.
-    g_BoxCount = 5;
-    AI_PostDelayedMessage(b, &m, 0.0f);
-    g_Now += 5000001;
-    AI_DeliverDelayedMessages();
-    EXPECT_EQ(AI_CountDelayedMessages(), 0u);
-    a->pst_Extended->p_MessageBox = b->pst_Extended->p_MessageBox = nullptr;
-    AI_SetMessageBoxOps(nullptr);
-    AI_SetDelayedMessageClock(nullptr);
-}
-
 TEST_F(AiPass, DuplicateClonesTheInstanceAndRemovalSendsEvent6AndPurges)
 {
     AI_tdst_Function procedure{};
@@ -324,12 +257,12 @@ TEST_F(AiPass, DuplicateClonesTheInstanceAndRemovalSendsEvent6AndPurges)
     AI_PostDelayedMessage(copy, &m, 1.0f);
     m.ul_Object2 = AI_ObjectToValue(copy);
     AI_PostDelayedMessage(a, &m, 1.0f);
-    ASSERT_EQ(AI_CountDelayedMessages(), 2u);
+    ASSERT_EQ(AI_GetDelayedMessageCount(), 2u);
     g_Runs.clear();
     AI_gi_CurrentTrack = 0;
     OBJ_GameObject_Remove(copy, false);
     EXPECT_EQ(g_Runs, (std::vector<SlotRun>{{copy, 10}})) << "event 6 ran as the removed object";
-    EXPECT_EQ(AI_CountDelayedMessages(), 0u) << "aimed at it, or naming it as second object";
+    EXPECT_EQ(AI_GetDelayedMessageCount(), 0u) << "aimed at it, or naming it as second object";
     EXPECT_EQ(m_Model.w_NbRefs, refs);
     m_Vars.ul_NbEventProcs = 0;
     m_Vars.ppst_EventProcs = nullptr;

@@ -116,6 +116,7 @@ protected:
         ENG_gpfn_StepObserver = Record;
         ENG_gb_Pause = 0;
         ENG_gb_PauseApplied = 0;
+        while (AI_gi_PauseCount > 0) AI_EvalFunc_TIMEResume_C();  // a pause an earlier frame left open
         ENG_gb_ResetRequest = 0;
         ENG_gb_PostLoad = 0;
         ENG_gb_Running = 0;
@@ -132,9 +133,14 @@ protected:
         ENG_gpfn_EngineCall = ENG_EngineCall;
         ENG_gpfn_DisplayCallback = ENG_DisplayCallback;
         ENG_gpfn_FrameCallback = INO_FrameCallbackForTests;
+        if (m_World) WOR_World_Free(m_World);  // the cases of one test set up again
         ClearWorldSet();
         WOR_gpst_ActiveWorld = nullptr;
         PC_gul_ErrorCode = 0;
+        // A pause deactivates the objects of the table's first world.
+        m_World = WOR_World_Alloc();
+        WOR_World_Init(m_World, 16, true);
+        WOR_AddToWorldTable(m_World);
     }
     void TearDown() override
     {
@@ -144,12 +150,15 @@ protected:
         AI_gpst_MainActors[0] = nullptr;
         MNU_gpst_Manager = nullptr;
         ScriptMenu_Destroy();
+        WOR_World_Free(m_World);
+        m_World = nullptr;
         ClearWorldSet();
         WIN_Reset();
     }
     static void INO_FrameCallbackForTests() {}
 
     GDI_tdst_DisplayData* m_Display = nullptr;
+    WOR_tdst_World* m_World = nullptr;
     OBJ_tdst_GameObject m_Hero = MakeObject(0);
     MNU_CManager m_Menus;
 };
@@ -182,7 +191,10 @@ TEST_F(FrameTest, FrameStepsRunInOrderForNormalPausedAndMovieFrames)
         {"normal", 0, 0,
          Concat(Concat(Concat(Concat(head, menus), {"ENG_EngineCall"}), kDisplayAndSound), kTail)},
         {"paused", 1, 0,
-         Concat(Concat(Concat(Concat({"SND_PauseAll", "SynchroSound", "AI_EvalFunc_TIMEPause_C"}, head), menus),
+         Concat(Concat(Concat(Concat({"SND_PauseAll", "SynchroSound", "AI_EvalFunc_TIMEPause_C",
+                                      "AI_EvalFunc_WORDeactivateObjects_C"},
+                                     head),
+                              menus),
                        kDisplayAndSound),
                 kTail)},
         {"movie", 0, 1, Concat(Concat(head, {"VIDEO_Update"}), kTail)},

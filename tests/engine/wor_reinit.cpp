@@ -150,7 +150,7 @@ TEST(ObjectReinit, RecordsGoBackToTheirStartingState)
     e->w_AIList = e->w_AIListIndex = 5;
     e->pst_ScriptData->aul_Words2[8] = 1;  // word 19
     e->pst_ScriptData->aul_Words2[9] = 42;  // word 20
-    std::memset(e->p_MessageBox, 0xAB, 264);
+    std::memset(e->p_MessageBox, 0xAB, sizeof *e->p_MessageBox);
     DYN_tdst_Dynamics* d = o->pst_Base->pst_Dynamics;
     d->f_InvMass = 0.25f;
     d->st_Momentum = {4, 0, 8};
@@ -166,10 +166,8 @@ TEST(ObjectReinit, RecordsGoBackToTheirStartingState)
     EXPECT_EQ(e->w_AIList, -1);
     EXPECT_EQ(e->w_AIListIndex, -1);
     EXPECT_EQ(e->pst_ScriptData->aul_Words2[8], 42u);
-    uint32_t word = 1;
-    std::memcpy(&word, static_cast<uint8_t*>(e->p_MessageBox) + 260, 4);
-    EXPECT_EQ(word, 0u);
-    EXPECT_EQ(static_cast<uint8_t*>(e->p_MessageBox)[259], 0xAB) << "only the last word";
+    EXPECT_EQ(e->p_MessageBox->i_Count, 0);
+    EXPECT_EQ(e->p_MessageBox->ast_Messages[4].l_Id, int32_t(0xABABABAB)) << "only the count";
     EXPECT_EQ(d->st_Momentum.x, 0.0f) << "the body stops";
     EXPECT_EQ(d->st_Momentum.z, 0.0f);
     EXPECT_EQ(d->f_InvMass, 0.25f) << "and keeps its mass";

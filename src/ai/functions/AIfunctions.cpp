@@ -14,12 +14,20 @@ extern const AI_tdst_FunctionTable AI_gst_ControlFunctions;
 extern const AI_tdst_FunctionTable AI_gst_WorldFunctions;
 extern const AI_tdst_FunctionTable AI_gst_ViewFunctions;
 extern const AI_tdst_FunctionTable AI_gst_GridFunctions;
+extern const AI_tdst_FunctionTable AI_gst_TimeFunctions;
+extern const AI_tdst_FunctionTable AI_gst_MathFunctions;
+extern const AI_tdst_FunctionTable AI_gst_InputFunctions;
+extern const AI_tdst_FunctionTable AI_gst_MessageFunctions;
 
 const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ControlFunctions,
     &AI_gst_WorldFunctions,
     &AI_gst_ViewFunctions,
     &AI_gst_GridFunctions,
+    &AI_gst_TimeFunctions,
+    &AI_gst_MathFunctions,
+    &AI_gst_InputFunctions,
+    &AI_gst_MessageFunctions,
 };
 const uint32_t AI_gul_NbFunctionTables = sizeof AI_gapst_FunctionTables / sizeof AI_gapst_FunctionTables[0];
 

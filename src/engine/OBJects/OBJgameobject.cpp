@@ -17,6 +17,7 @@
 #include "ai/AIhandles.h"
 #include "ai/AIload.h"
 #include "ai/AIpass.h"
+#include "ai/functions/AIFmessage.h"
 #include "collision/COLcob.h"
 #include "collision/COLlineevent.h"
 #include "collision/COLobject.h"
@@ -250,7 +251,7 @@ void CreateExtendedParts(OBJ_tdst_GameObject* o)
     if (Has(f, OBJ_C_IdentityFlag_ColMap | OBJ_C_IdentityFlag_ZDM | OBJ_C_IdentityFlag_ZDE))
         Collision(o->pst_Extended);
     if (Has(f, OBJ_C_IdentityFlag_AI)) OBJ_CreateReportBuffer(o);
-    if (Has(f, OBJ_C_IdentityFlag_Msg)) o->pst_Extended->p_MessageBox = OBJ_p_Alloc(OBJ_Cul_MessageBoxSize);
+    if (Has(f, OBJ_C_IdentityFlag_Msg)) o->pst_Extended->p_MessageBox = OBJ_New<AI_tdst_MessageBox>();
 }
 
 }  // namespace
@@ -587,7 +588,7 @@ uint32_t ChangeExtendedParts(OBJ_tdst_GameObject* o, uint32_t n, uint32_t old)
     OBJ_tdst_Extended* e = o->pst_Extended;
     if (!e) return n;
     ToggleRecord(e->pst_ScriptData, n, old, OBJ_C_IdentityFlag_DesignStruct, NewScriptData);
-    if (Added(n, old, OBJ_C_IdentityFlag_Msg) && !e->p_MessageBox) e->p_MessageBox = OBJ_p_Alloc(OBJ_Cul_MessageBoxSize);
+    if (Added(n, old, OBJ_C_IdentityFlag_Msg) && !e->p_MessageBox) e->p_MessageBox = OBJ_New<AI_tdst_MessageBox>();
     if (Dropped(n, old, OBJ_C_IdentityFlag_Msg))
     {
         OBJ_Free(e->p_MessageBox);

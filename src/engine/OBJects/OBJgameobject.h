@@ -152,8 +152,6 @@ struct OBJ_tdst_SubStructure
     virtual void Reset() = 0;
 };
 
-constexpr uint32_t OBJ_Cul_MessageBoxSize = 264;
-
 struct OBJ_tdst_Extended
 {
     COL_tdst_ObjectCollision* pst_Collision;
@@ -161,7 +159,7 @@ struct OBJ_tdst_Extended
     OBJ_tdst_ScriptData* pst_ScriptData;
     GRP_tdst_Group* pst_Group;  ///< not owned
     void* pst_Light;
-    void* p_MessageBox;
+    AI_tdst_MessageBox* p_MessageBox;
     OBJ_tdst_LinkTable* pst_Links;
     MDF_tdst_Modifier* pst_Modifiers;
     EVE_tdst_ObjectTracks* pst_Events;

@@ -1,12 +1,12 @@
 // The starting slots of the portal step's services. The dynamic loader's
 // slots call it and the list-load slot loads the list at once. The previous
 // position is the one the portal step kept for the object at its last call
-// (the step runs once a frame for main actor 0). The AI messages belong to a
-// module that is not built yet; until it lands, its slot says so and does
-// nothing.
+// (the step runs once a frame for main actor 0). Listeners get an AI
+// message {id kind, value 1 message, value 2 list key}.
 
 #include "engine/WORld/WORportal.h"
 
+#include "ai/functions/AIFmessage.h"
 #include "engine/DynamicLoading/cLoader.h"
 #include "engine/WORld/WORlist.h"
 
@@ -38,9 +38,9 @@ void LoadWorldList(uint32_t listKey)
     WOR_LoadWorldList(0, listKey, 0);
 }
 
-// Not built yet: AI_EvalFunc_MSGSendId2_C.
-void SendMessage(OBJ_tdst_GameObject*, int32_t, int32_t, uint32_t)
+void SendMessage(OBJ_tdst_GameObject* object, int32_t kind, int32_t message, uint32_t value)
 {
+    AI_EvalFunc_MSGSendId2_C(object, kind, message, int32_t(value));
 }
 
 bool PreviousPosition(OBJ_tdst_GameObject* object, MATH_tdst_Vector* out)

@@ -29,7 +29,7 @@ namespace
 constexpr uint8_t kViewInUse = 0x01, kViewReinit = 0x02;
 // Word 19 of the script data (its second word block starts at word 11) and
 // the message box's word that a restart clears.
-constexpr uint32_t kScriptWord19 = 19 - 11, kMessageWord = 260;
+constexpr uint32_t kScriptWord19 = 19 - 11;
 // Control flag that keeps the AI-disabled flag over a restart.
 constexpr uint32_t kKeepAIDisabled = 0x40000000u;
 
@@ -89,7 +89,7 @@ void OBJ_Reinit(OBJ_tdst_GameObject* object, int mode)
             EVE_ResetAllTracks(e->pst_Events->pst_List);
         if (id & OBJ_C_IdentityFlag_Links) OBJ_ResetLinks(object, mode);
         if ((id & OBJ_C_IdentityFlag_Msg) && e->p_MessageBox)
-            std::memset(static_cast<uint8_t*>(e->p_MessageBox) + kMessageWord, 0, 4);
+            e->p_MessageBox->i_Count = 0;
     }
     OBJ_ComputeBV(object, 0, OBJ_C_BV_Keep);
     COL_ResetObjectCollision(object);

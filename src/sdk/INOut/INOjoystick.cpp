@@ -166,10 +166,11 @@ void INO_ResetDevices()
 }
 
 void INO_ForceActionPress() { s_b_ForcePending = true; }
-bool INO_IsPadValid(uint32_t pad) { return pad == 0; }
+bool INO_IsPadValid(uint32_t pad) { return (pad & 0xFFu) == 0; }
 uint32_t INO_GetPadOption() { return s_ul_PadOption; }
 void INO_SetPadOption(uint32_t value) { s_ul_PadOption = value; }
 void INO_SetPadOption2(uint32_t value) { s_ul_PadOption2 = value; }
+uint32_t INO_GetPadOption2() { return s_ul_PadOption2; }
 void INO_SetPadMessageFlag(uint32_t flag) { s_ul_PadMessageFlag = flag; }
 void INO_ResetEnableMask() { INO_gul_EnableMask = 0xFFFFFFFFu; }
 

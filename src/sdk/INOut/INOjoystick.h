@@ -27,10 +27,12 @@ bool INO_IsActionJustReleased(uint32_t pad, uint32_t bit);
 void INO_GetStick(uint32_t pad, INO_tdst_Vector* vector, uint32_t stick);
 void INO_ResetDevices();
 void INO_ForceActionPress();
+/// Only the low 8 bits name the pad: true when they name pad 0.
 bool INO_IsPadValid(uint32_t pad);
 uint32_t INO_GetPadOption();
 void INO_SetPadOption(uint32_t value);
 void INO_SetPadOption2(uint32_t value);
+uint32_t INO_GetPadOption2();
 void INO_SetPadMessageFlag(uint32_t flag);
 void INO_ResetEnableMask();
 /// The long key names for a button letter of game texts. The name and text

@@ -6,26 +6,6 @@
 namespace
 {
 
-// Angle between two vectors from the cosine of their normalised forms: 0 at or
-// above 1, pi at or below -1; a null vector has cosine 0.
-float Angle(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
-{
-    float la = MATH_f_NormVector(&a), lb = MATH_f_NormVector(&b);
-    float c = (la > 0.0f && lb > 0.0f) ? MATH_f_DotProduct(&a, &b) / (la * lb) : 0.0f;
-    if (c >= 1.0f) return 0.0f;
-    if (c <= -1.0f) return 3.1415927f;
-    return std::acos(c);
-}
-
-// The angle above, negative when a turns to b the other way about axis.
-float SignedAngle(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b, const MATH_tdst_Vector& axis)
-{
-    MATH_tdst_Vector c;
-    MATH_CrossProduct(&c, &a, &b);
-    float angle = Angle(a, b);
-    return MATH_f_DotProduct(&c, &axis) < 0.0f ? -angle : angle;
-}
-
 float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 
 // v turned about the unit axis by angle (right-handed).
@@ -64,10 +44,44 @@ MATH_tdst_Vector BlendUnit(const MATH_tdst_Vector& na, const MATH_tdst_Vector& n
         return TurnAbout(na, PerpendicularAxis(na), t * 3.1415927f);
     }
     MATH_NormalizeVector(&normal, &normal);
-    return TurnAbout(na, normal, t * SignedAngle(na, nb, normal));
+    return TurnAbout(na, normal, t * MATH_f_SignedAngle(&na, &nb, &normal));
 }
 
 } // namespace
+
+float MATH_f_CosAngle(const MATH_tdst_Vector* a, const MATH_tdst_Vector* b)
+{
+    const float la = MATH_f_NormVector(a), lb = MATH_f_NormVector(b);
+    if (la <= 0.0f || lb <= 0.0f) return 0.0f;
+    MATH_tdst_Vector na, nb;
+    MATH_ScaleVector(&na, a, 1.0f / la);
+    MATH_ScaleVector(&nb, b, 1.0f / lb);
+    return MATH_f_DotProduct(&na, &nb);
+}
+
+float MATH_f_Angle(const MATH_tdst_Vector* a, const MATH_tdst_Vector* b)
+{
+    const float c = MATH_f_CosAngle(a, b);
+    if (c >= 1.0f) return 0.0f;
+    if (c <= -1.0f) return 3.1415927f;
+    return std::acos(c);
+}
+
+float MATH_f_AngleSign(const MATH_tdst_Vector* a, const MATH_tdst_Vector* b, const MATH_tdst_Vector* axis)
+{
+    MATH_tdst_Vector na, nb, c;
+    MATH_NormalizeVectorOrZero(&na, a);
+    MATH_NormalizeVectorOrZero(&nb, b);
+    MATH_CrossProduct(&c, &na, &nb);
+    const float l = MATH_f_NormVector(&c);
+    return MATH_f_DotProduct(&c, axis) < 0.0f ? -l : l;
+}
+
+float MATH_f_SignedAngle(const MATH_tdst_Vector* a, const MATH_tdst_Vector* b, const MATH_tdst_Vector* axis)
+{
+    const float angle = MATH_f_Angle(a, b);
+    return MATH_f_AngleSign(a, b, axis) < 0.0f ? -angle : angle;
+}
 
 float MATH_f_RandBetween(float a, float b)
 {

@@ -111,6 +111,13 @@ inline void MATH_BlendVector(MATH_tdst_Vector* out, const MATH_tdst_Vector* a, c
         MATH_InitVector(out, a->x * (1.0f - t) + b->x * t, a->y * (1.0f - t) + b->y * t, a->z * (1.0f - t) + b->z * t);
 }
 
+/// (1 - t) a + t b with t clamped to 0..1.
+inline float MATH_f_Lerp(float a, float b, float t)
+{
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    return (1.0f - t) * a + t * b;
+}
+
 /// The tangent.
 inline float MATH_f_Tan(float x)
 {
@@ -161,6 +168,18 @@ inline float MATH_f_Max3(float a, float b, float c)
     float m = a > b ? a : b;
     return m > c ? m : c;
 }
+
+/// (a / |a|) . (b / |b|); 0 when either is null.
+float MATH_f_CosAngle(const MATH_tdst_Vector* a, const MATH_tdst_Vector* b);
+/// 0 to pi from the cosine above (0 at or above 1, pi at or below -1): a
+/// null vector lies at pi / 2 from anything.
+float MATH_f_Angle(const MATH_tdst_Vector* a, const MATH_tdst_Vector* b);
+/// |a' x b'| of the unit vectors, negative when (a' x b') . axis < 0 (a null
+/// axis gives the unsigned length).
+float MATH_f_AngleSign(const MATH_tdst_Vector* a, const MATH_tdst_Vector* b, const MATH_tdst_Vector* axis);
+/// The angle, negative when a turns to b the other way about axis; equal
+/// directions give 0, opposite ones +pi.
+float MATH_f_SignedAngle(const MATH_tdst_Vector* a, const MATH_tdst_Vector* b, const MATH_tdst_Vector* axis);
 
 /// a + (b - a) rand() / 32767, drawn from the engine's generator.
 float MATH_f_RandBetween(float a, float b);
