@@ -11,10 +11,12 @@
 
 extern const AI_tdst_FunctionTable AI_gst_ControlFunctions;
 extern const AI_tdst_FunctionTable AI_gst_ColZoneFunctions;
+extern const AI_tdst_FunctionTable AI_gst_ColOverlapFunctions;
 
 const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ControlFunctions,
     &AI_gst_ColZoneFunctions,
+    &AI_gst_ColOverlapFunctions,
 };
 const uint32_t AI_gul_NbFunctionTables = sizeof AI_gapst_FunctionTables / sizeof AI_gapst_FunctionTables[0];
 

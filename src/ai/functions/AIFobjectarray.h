@@ -1,0 +1,33 @@
+#pragma once
+// An AI array of game objects passed by reference (the reference to its
+// first element) as a typed handler argument: the functions that fill one
+// write at most as many elements as the dimension word before that element
+// allows.
+
+#include <cstdint>
+
+#include "ai/AIhandler.h"
+
+struct AI_tdst_ObjectArray
+{
+    uint8_t* puc_First;      ///< the first element; null when the argument is no object array
+    uint32_t ul_Capacity;    ///< elements the array holds
+};
+
+/// The array of the top value of the stack, taken.
+AI_tdst_ObjectArray AI_TakeObjectArray();
+/// Writes the objects as object words from index 0 (at most the capacity);
+/// writes a null after them when writeNull is set and room remains.
+void AI_ObjectArray_Fill(const AI_tdst_ObjectArray* array, OBJ_tdst_GameObject* const* objects, uint32_t count,
+                         bool writeNull = false);
+
+namespace ai_detail
+{
+template <>
+struct Arg<const AI_tdst_ObjectArray*>
+{
+    using Store = AI_tdst_ObjectArray;
+    static Store Take() { return AI_TakeObjectArray(); }
+    static const AI_tdst_ObjectArray* Pass(const Store& s) { return &s; }
+};
+}  // namespace ai_detail
