@@ -35,3 +35,15 @@ void AI_ObjectArray_Fill(const AI_tdst_ObjectArray* array, OBJ_tdst_GameObject* 
         std::memcpy(array->puc_First + 4 * n, &none, 4);
     }
 }
+
+int32_t AI_tdst_IntRef::Get() const
+{
+    int32_t v;
+    std::memcpy(&v, p_Value, 4);
+    return v;
+}
+
+void AI_tdst_IntRef::Set(int32_t value) const
+{
+    std::memcpy(p_Value, &value, 4);
+}

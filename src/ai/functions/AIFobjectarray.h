@@ -1,8 +1,8 @@
 #pragma once
-// An AI array of game objects passed by reference (the reference to its
-// first element) as a typed handler argument: the functions that fill one
-// write at most as many elements as the dimension word before that element
-// allows.
+// Arguments passed by reference, as typed handler arguments: an AI array of
+// game objects (the reference to its first element; the functions that fill
+// one write at most as many elements as the dimension word before that
+// element allows), and an integer variable.
 
 #include <cstdint>
 
@@ -21,8 +21,25 @@ AI_tdst_ObjectArray AI_TakeObjectArray();
 void AI_ObjectArray_Fill(const AI_tdst_ObjectArray* array, OBJ_tdst_GameObject* const* objects, uint32_t count,
                          bool writeNull = false);
 
+/// An integer variable passed by reference (a plain value's stack slot when
+/// the script passed no variable: the write is then lost).
+struct AI_tdst_IntRef
+{
+    void* p_Value;
+    int32_t Get() const;
+    void Set(int32_t value) const;
+};
+
 namespace ai_detail
 {
+template <>
+struct Arg<const AI_tdst_IntRef*>
+{
+    using Store = AI_tdst_IntRef;
+    static Store Take() { return AI_tdst_IntRef{AI_TakeDesc().p_Value}; }
+    static const AI_tdst_IntRef* Pass(const Store& s) { return &s; }
+};
+
 template <>
 struct Arg<const AI_tdst_ObjectArray*>
 {

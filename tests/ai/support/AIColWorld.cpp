@@ -51,6 +51,28 @@ uint32_t KitWorld::AddObject(const contentkit::Gao& gao)
     return key;
 }
 
+uint32_t KitWorld::AddFile(const std::string& bytes)
+{
+    const uint32_t key = NextKey();
+    kit.AddFile(key, bytes);
+    return key;
+}
+
+uint32_t KitWorld::AddMaterial(uint32_t flags)
+{
+    return AddFile(contentkit::WriteGameMaterialFile({{1, flags, 0, 0, 0, 1, 0}}, {}));
+}
+
+uint32_t KitWorld::AddBoxSet(const std::vector<float>& box, uint32_t materialKey)
+{
+    contentkit::CobFile cob;
+    cob.materialKey = materialKey;
+    cob.kind = 1;
+    cob.volumeValue = 1;
+    cob.shape = box;
+    return AddCobSet({cob});
+}
+
 uint32_t KitWorld::AddZones(const contentkit::ZoneDescriptorFile& descriptor, const contentkit::ZoneSetFile& set)
 {
     const uint32_t descriptorKey = NextKey(), setKey = NextKey();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "contentkit/CollisionWriter.h"
@@ -43,6 +44,12 @@ public:
     uint32_t AddZones(const contentkit::ZoneDescriptorFile& descriptor, const contentkit::ZoneSetFile& set);
     /// Writes a collision object file and a set of it; answers the set key.
     uint32_t AddCobSet(const std::vector<contentkit::CobFile>& cobs, uint8_t activeMask = 0xFF);
+    /// Writes a file under a new key; answers the key.
+    uint32_t AddFile(const std::string& bytes);
+    /// A game-material file of one material (id 1) with the flags.
+    uint32_t AddMaterial(uint32_t flags);
+    /// A one-box collision set (box: min then max) of material 1 in the list.
+    uint32_t AddBoxSet(const std::vector<float>& box, uint32_t materialKey = 0xFFFFFFFFu);
     /// Reads every object written, in order; prepares and adds them.
     void Load();
     OBJ_tdst_GameObject* operator[](size_t i) const { return m_Objects[i]; }
