@@ -13,9 +13,18 @@ struct AI_tdst_ObjectArray
     uint8_t* puc_First;      ///< the first element; null when the argument is no object array
     uint32_t ul_Capacity;    ///< elements the array holds
 };
+/// The same for an array of vectors.
+struct AI_tdst_VectorArray
+{
+    uint8_t* puc_First;
+    uint32_t ul_Capacity;
+};
 
 /// The array of the top value of the stack, taken.
 AI_tdst_ObjectArray AI_TakeObjectArray();
+AI_tdst_VectorArray AI_TakeVectorArray();
+/// Writes the vectors from index 0, at most the capacity.
+void AI_VectorArray_Fill(const AI_tdst_VectorArray* array, const MATH_tdst_Vector* vectors, uint32_t count);
 /// Writes the objects as object words from index 0 (at most the capacity);
 /// writes a null after them when writeNull is set and room remains.
 void AI_ObjectArray_Fill(const AI_tdst_ObjectArray* array, OBJ_tdst_GameObject* const* objects, uint32_t count,
@@ -30,8 +39,29 @@ struct AI_tdst_IntRef
     void Set(int32_t value) const;
 };
 
+/// A vector variable passed by reference.
+struct AI_tdst_VectorRef
+{
+    void* p_Value;
+    void Set(const MATH_tdst_Vector& v) const;
+};
+
 namespace ai_detail
 {
+template <>
+struct Arg<const AI_tdst_VectorArray*>
+{
+    using Store = AI_tdst_VectorArray;
+    static Store Take() { return AI_TakeVectorArray(); }
+    static const AI_tdst_VectorArray* Pass(const Store& s) { return &s; }
+};
+template <>
+struct Arg<const AI_tdst_VectorRef*>
+{
+    using Store = AI_tdst_VectorRef;
+    static Store Take() { return AI_tdst_VectorRef{AI_TakeDesc().p_Value}; }
+    static const AI_tdst_VectorRef* Pass(const Store& s) { return &s; }
+};
 template <>
 struct Arg<const AI_tdst_IntRef*>
 {

@@ -13,12 +13,14 @@ extern const AI_tdst_FunctionTable AI_gst_ControlFunctions;
 extern const AI_tdst_FunctionTable AI_gst_ColZoneFunctions;
 extern const AI_tdst_FunctionTable AI_gst_ColOverlapFunctions;
 extern const AI_tdst_FunctionTable AI_gst_RayCastFunctions;
+extern const AI_tdst_FunctionTable AI_gst_ColReportFunctions;
 
 const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ControlFunctions,
     &AI_gst_ColZoneFunctions,
     &AI_gst_ColOverlapFunctions,
     &AI_gst_RayCastFunctions,
+    &AI_gst_ColReportFunctions,
 };
 const uint32_t AI_gul_NbFunctionTables = sizeof AI_gapst_FunctionTables / sizeof AI_gapst_FunctionTables[0];
 
