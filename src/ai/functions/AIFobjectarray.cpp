@@ -39,6 +39,19 @@ AI_tdst_VectorArray AI_TakeVectorArray()
     return a;
 }
 
+AI_tdst_IntArray AI_TakeIntArray()
+{
+    AI_tdst_IntArray a;
+    TakeArray(AI_Cw_RowInt, &a.puc_First, &a.ul_Capacity);
+    return a;
+}
+
+void AI_IntArray_Fill(const AI_tdst_IntArray* array, const int32_t* values, uint32_t count)
+{
+    const uint32_t n = count < array->ul_Capacity ? count : array->ul_Capacity;
+    if (n) std::memcpy(array->puc_First, values, size_t(n) * 4);
+}
+
 void AI_VectorArray_Fill(const AI_tdst_VectorArray* array, const MATH_tdst_Vector* vectors, uint32_t count)
 {
     const uint32_t n = count < array->ul_Capacity ? count : array->ul_Capacity;

@@ -20,9 +20,19 @@ struct AI_tdst_VectorArray
     uint32_t ul_Capacity;
 };
 
+/// The same for an array of integers.
+struct AI_tdst_IntArray
+{
+    uint8_t* puc_First;
+    uint32_t ul_Capacity;
+};
+
 /// The array of the top value of the stack, taken.
 AI_tdst_ObjectArray AI_TakeObjectArray();
 AI_tdst_VectorArray AI_TakeVectorArray();
+AI_tdst_IntArray AI_TakeIntArray();
+/// Writes the integers from index 0, at most the capacity.
+void AI_IntArray_Fill(const AI_tdst_IntArray* array, const int32_t* values, uint32_t count);
 /// Writes the vectors from index 0, at most the capacity.
 void AI_VectorArray_Fill(const AI_tdst_VectorArray* array, const MATH_tdst_Vector* vectors, uint32_t count);
 /// Writes the objects as object words from index 0 (at most the capacity);
@@ -54,6 +64,13 @@ struct Arg<const AI_tdst_VectorArray*>
     using Store = AI_tdst_VectorArray;
     static Store Take() { return AI_TakeVectorArray(); }
     static const AI_tdst_VectorArray* Pass(const Store& s) { return &s; }
+};
+template <>
+struct Arg<const AI_tdst_IntArray*>
+{
+    using Store = AI_tdst_IntArray;
+    static Store Take() { return AI_TakeIntArray(); }
+    static const AI_tdst_IntArray* Pass(const Store& s) { return &s; }
 };
 template <>
 struct Arg<const AI_tdst_VectorRef*>

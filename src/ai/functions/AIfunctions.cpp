@@ -14,6 +14,7 @@ extern const AI_tdst_FunctionTable AI_gst_ColZoneFunctions;
 extern const AI_tdst_FunctionTable AI_gst_ColOverlapFunctions;
 extern const AI_tdst_FunctionTable AI_gst_RayCastFunctions;
 extern const AI_tdst_FunctionTable AI_gst_ColReportFunctions;
+extern const AI_tdst_FunctionTable AI_gst_LineEventFunctions;
 
 const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ControlFunctions,
@@ -21,6 +22,7 @@ const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ColOverlapFunctions,
     &AI_gst_RayCastFunctions,
     &AI_gst_ColReportFunctions,
+    &AI_gst_LineEventFunctions,
 };
 const uint32_t AI_gul_NbFunctionTables = sizeof AI_gapst_FunctionTables / sizeof AI_gapst_FunctionTables[0];
 
