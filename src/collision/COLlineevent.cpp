@@ -546,6 +546,37 @@ int COL_LineEvent_QueryRect(uint32_t n, OBJ_tdst_GameObject* object, const V* po
     return Fill(n, object, COL_C_LineQuery_Rect, reinterpret_cast<const float*>(&rect), 12);
 }
 
+int COL_LineEvent_QueryWorldBox(uint32_t n, OBJ_tdst_GameObject* object, const V* a, const V* b)
+{
+    COL_tdst_OBB box;
+    MATH_AddVector(&box.st_Center, a, b);
+    MATH_ScaleEqualVector(&box.st_Center, 0.5f);
+    MATH_InitVector(&box.ast_Axis[0], 1.0f, 0.0f, 0.0f);
+    MATH_InitVector(&box.ast_Axis[1], 0.0f, 1.0f, 0.0f);
+    MATH_InitVector(&box.ast_Axis[2], 0.0f, 0.0f, 1.0f);
+    box.af_Half[0] = (b->x - a->x) * 0.5f, box.af_Half[1] = (b->y - a->y) * 0.5f, box.af_Half[2] = (b->z - a->z) * 0.5f;
+    return Fill(n, object, COL_C_LineQuery_Box, reinterpret_cast<const float*>(&box), 15);
+}
+
+int COL_LineEvent_QueryQuad(uint32_t n, OBJ_tdst_GameObject* object, const V* centre, const V* axisA, const V* axisB)
+{
+    COL_tdst_Rect rect;
+    rect.st_Origin = *centre;
+    rect.st_U = *axisA;
+    rect.st_V = *axisB;
+    MATH_CrossProduct(&rect.st_Normal, axisA, axisB);
+    MATH_NormalizeVectorOrZero(&rect.st_Normal, &rect.st_Normal);
+    if (std::fabs(MATH_f_DotProduct(axisA, axisB)) > 0.0001f)
+    {
+        // Skewed axes: the second is made perpendicular, keeping its length.
+        const float length = MATH_f_NormVector(axisB);
+        MATH_CrossProduct(&rect.st_V, &rect.st_Normal, axisA);
+        MATH_NormalizeVectorOrZero(&rect.st_V, &rect.st_V);
+        MATH_ScaleEqualVector(&rect.st_V, length);
+    }
+    return Fill(n, object, COL_C_LineQuery_Rect, reinterpret_cast<const float*>(&rect), 12);
+}
+
 uint32_t COL_LineEventList_GetCount(uint32_t n)
 {
     COL_tdst_LineEventList* list = COL_LineEventList_Get(n);

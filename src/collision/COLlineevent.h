@@ -132,6 +132,13 @@ int COL_LineEvent_QueryBox(uint32_t n, OBJ_tdst_GameObject* object, const MATH_t
                            const MATH_tdst_Vector* b);
 int COL_LineEvent_QueryRect(uint32_t n, OBJ_tdst_GameObject* object, const MATH_tdst_Vector* point, float sizeA,
                             float sizeB);
+/// An axis-aligned box in world space between corners a and b.
+int COL_LineEvent_QueryWorldBox(uint32_t n, OBJ_tdst_GameObject* object, const MATH_tdst_Vector* a,
+                                const MATH_tdst_Vector* b);
+/// A rectangle in world space: centre, two half-size axes (the second made
+/// perpendicular to the first when they are not), normal a x b.
+int COL_LineEvent_QueryQuad(uint32_t n, OBJ_tdst_GameObject* object, const MATH_tdst_Vector* centre,
+                            const MATH_tdst_Vector* axisA, const MATH_tdst_Vector* axisB);
 
 uint32_t COL_LineEventList_GetCount(uint32_t n);
 uint32_t COL_LineEventList_GetKind(uint32_t n, uint32_t i);

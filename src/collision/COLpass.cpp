@@ -133,14 +133,6 @@ bool RestTest(OBJ_tdst_GameObject* o, V* m)
     return true;
 }
 
-void AddToBroadPhase(WOR_tdst_World* world, OBJ_tdst_GameObject* o)
-{
-    if (OBJ_b_HasCobs(o) || !world || !world->pst_BroadPhase) return;
-    o->ul_ControlFlags |= OBJ_C_ControlFlag_HasCobs;
-    COL_SAP_AddObject(o, world->pst_BroadPhase);
-    COL_SAP_SortAxes(world->pst_BroadPhase, 0);
-}
-
 void RetestIterations(COL_tdst_Context* c)
 {
     while (c->uc_NbRetests && c->ul_Iteration < kMaxIterations)
@@ -259,7 +251,7 @@ void COL_FirstPass(WOR_tdst_World* world)
         DYN_tdst_Dynamics* d = COL_pst_Dyn(o);
         if (d && (d->ul_Flags & kFrozen)) return;
         if (COL_FirstCollidingZone(o) < 0) return;
-        AddToBroadPhase(world, o);
+        COL_JoinBroadPhase(world, o);
         COL_tdst_OverlapList* list = COL_pst_Overlaps(o);
         if (!list || !list->ul_Count) return;
         COL_tdst_ZoneSet* s = COL_pst_Zones(o);
@@ -337,4 +329,12 @@ void COL_ComputeObjectCollisions(OBJ_tdst_GameObject* o)
     RetestIterations(c);
     if (c->ul_Iteration >= kMaxIterations && c->uc_NbRetests) PutBack(c, false);
     COL_StorePreviousMatrices(world);
+}
+
+void COL_JoinBroadPhase(WOR_tdst_World* world, OBJ_tdst_GameObject* o)
+{
+    if (!o || OBJ_b_HasCobs(o) || !world || !world->pst_BroadPhase) return;
+    o->ul_ControlFlags |= OBJ_C_ControlFlag_HasCobs;
+    COL_SAP_AddObject(o, world->pst_BroadPhase);
+    COL_SAP_SortAxes(world->pst_BroadPhase, 0);
 }

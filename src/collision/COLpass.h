@@ -19,6 +19,9 @@ void COL_ComputeWorldCollisions(WOR_tdst_World* world);
 /// The same tests for one object (AI library); reports already in the table
 /// are kept.
 void COL_ComputeObjectCollisions(OBJ_tdst_GameObject* object);
+/// Puts an object not yet in the world's broad-phase lists into them
+/// (status 0x80) and sorts the lists again at once.
+void COL_JoinBroadPhase(WOR_tdst_World* world, OBJ_tdst_GameObject* object);
 /// Extends the box volume of each collision mover over its movement since
 /// the last pass.
 void COL_SweepBoxBVs(ARR_tdst_PtrValueTable* table);

@@ -79,9 +79,9 @@ COL_tdst_ZoneSet* ZoneSet(OBJ_tdst_GameObject* o)
 }
 }  // namespace
 
-uint8_t COL_CollectObjects(OBJ_tdst_GameObject* asker, uint32_t selector, uint32_t required, uint32_t forbidden,
-                           uint32_t n, WOR_tdst_World* world, OBJ_tdst_GameObject** out, uint32_t capacity,
-                           uint32_t code)
+uint32_t COL_CollectObjects(OBJ_tdst_GameObject* asker, uint32_t selector, uint32_t required, uint32_t forbidden,
+                            uint32_t n, WOR_tdst_World* world, OBJ_tdst_GameObject** out, uint32_t capacity,
+                            uint32_t code)
 {
     code &= 0xFFu;
     bool zoneTable = false;
@@ -92,13 +92,12 @@ uint8_t COL_CollectObjects(OBJ_tdst_GameObject* asker, uint32_t selector, uint32
     if (code < kZoneNumbers && !(asker->ul_IdentityFlags & OBJ_C_IdentityFlag_ZDE)) return 0;
     ARR_tdst_PtrValueTable* table = zoneTable ? &world->st_EngineTables.st_ZDE : &world->st_ActiveObjects;
     uint32_t count = 0;
-    const uint32_t room = capacity < 255u ? capacity : 255u;
     Walk(table, asker, {selector, required, forbidden}, [&](OBJ_tdst_GameObject* q) {
-        if (count >= room) return false;
+        if (count >= capacity) return false;
         if (Test(code, asker, n, q)) out[count++] = q;
-        return count < room;
+        return count < capacity;
     });
-    return uint8_t(count);
+    return count;
 }
 
 OBJ_tdst_GameObject* COL_FindObjectNear(WOR_tdst_World* world, const MATH_tdst_Vector* point, float distance,

@@ -31,9 +31,9 @@ struct COL_tdst_ObjectLink
 /// against the asker's volume (detection-zone table); 255: the asker's zone
 /// n against the object's volume (active table). Codes and zone numbers that
 /// name no zone (16 to 237, 240 to 249, n above 15) answer nothing.
-uint8_t COL_CollectObjects(OBJ_tdst_GameObject* asker, uint32_t selector, uint32_t required, uint32_t forbidden,
-                           uint32_t n, WOR_tdst_World* world, OBJ_tdst_GameObject** out, uint32_t capacity,
-                           uint32_t code);
+uint32_t COL_CollectObjects(OBJ_tdst_GameObject* asker, uint32_t selector, uint32_t required, uint32_t forbidden,
+                            uint32_t n, WOR_tdst_World* world, OBJ_tdst_GameObject** out, uint32_t capacity,
+                            uint32_t code);
 /// The first active object passing the filter whose translation lies
 /// strictly closer than distance to the point; null when none or no world.
 OBJ_tdst_GameObject* COL_FindObjectNear(WOR_tdst_World* world, const MATH_tdst_Vector* point, float distance,

@@ -647,15 +647,14 @@ struct Candidate
 
 /// Shared body of the two casts through collision objects.
 template <typename Each>
-OBJ_tdst_GameObject* CastThrough(WOR_tdst_World* world, OBJ_tdst_GameObject* caster, const V* origin, const V* vector,
-                                 float range, int* anyHit, uint32_t options, Each forEach)
+OBJ_tdst_GameObject* CastThrough(WOR_tdst_World* world, const V* origin, const V* vector, float range, int* anyHit,
+                                 uint32_t options, uint16_t filterMask, Each forEach)
 {
     if (anyHit) *anyHit = 1;
     if (!world) return nullptr;
     world->ul_NbPassedThrough = 0;
     const Segment s = MakeSegment(origin, vector, range);
     if (s.length <= 0.0f) return nullptr;
-    const uint16_t filterMask = FilterMask(caster);
     Hit best;
     if (anyHit)
     {
@@ -817,16 +816,19 @@ OBJ_tdst_GameObject* COL_RayCastObjects(WOR_tdst_World* world, OBJ_tdst_GameObje
                                         const V* vector, float range, const COL_tdst_RayFilter* filter, int* anyHit,
                                         uint32_t options)
 {
-    return CastThrough(world, caster, origin, vector, range, anyHit, options, [&](auto visit) {
+    return CastThrough(world, origin, vector, range, anyHit, options, FilterMask(caster), [&](auto visit) {
         ForActive(world, [&](OBJ_tdst_GameObject* o) { return !Takes(o, caster, filter, kTakesPart) || visit(o); });
     });
 }
 
 OBJ_tdst_GameObject* COL_RayCastNeighbours(WOR_tdst_World* world, OBJ_tdst_GameObject* caster, const V* origin,
                                            const V* vector, float range, const COL_tdst_RayFilter* filter,
-                                           OBJ_tdst_GameObject* exclude, int* anyHit, uint32_t options)
+                                           OBJ_tdst_GameObject* exclude, int* anyHit, uint32_t options,
+                                           uint16_t defaultFilterMask)
 {
-    return CastThrough(world, caster, origin, vector, range, anyHit, options, [&](auto visit) {
+    const bool zoned = caster && (caster->ul_IdentityFlags & OBJ_C_IdentityFlag_ZDM);
+    const uint16_t filterMask = zoned ? FilterMask(caster) : defaultFilterMask;
+    return CastThrough(world, origin, vector, range, anyHit, options, filterMask, [&](auto visit) {
         COL_tdst_ObjectCollision* col = caster && caster->pst_Extended ? caster->pst_Extended->pst_Collision : nullptr;
         COL_tdst_OverlapList* list = col ? col->pst_Report : nullptr;
         for (uint32_t i = 0; list && i < list->ul_Count; ++i)

@@ -49,11 +49,12 @@ OBJ_tdst_GameObject* COL_RayCastObjects(WOR_tdst_World* world, OBJ_tdst_GameObje
                                         const MATH_tdst_Vector* origin, const MATH_tdst_Vector* vector, float range,
                                         const COL_tdst_RayFilter* filter, int* anyHit, uint32_t options);
 /// The same through the caster's overlap list only (objects with a collision
-/// set, the excluded object left out).
+/// set, the excluded object left out). A caster without collision-mover
+/// zones filters materials with defaultFilterMask.
 OBJ_tdst_GameObject* COL_RayCastNeighbours(WOR_tdst_World* world, OBJ_tdst_GameObject* caster,
                                            const MATH_tdst_Vector* origin, const MATH_tdst_Vector* vector, float range,
                                            const COL_tdst_RayFilter* filter, OBJ_tdst_GameObject* exclude,
-                                           int* anyHit, uint32_t options);
+                                           int* anyHit, uint32_t options, uint16_t defaultFilterMask = 0);
 /// The nearest hit against visible geometry (visuals flagged 0x08 whose
 /// graphic object is a geometry) and volume collision objects; with
 /// skipFlagged, objects with status 0x1000000 are left out. The hit keeps a
@@ -61,6 +62,20 @@ OBJ_tdst_GameObject* COL_RayCastNeighbours(WOR_tdst_World* world, OBJ_tdst_GameO
 OBJ_tdst_GameObject* COL_RayCastVisuals(WOR_tdst_World* world, OBJ_tdst_GameObject* caster,
                                         const MATH_tdst_Vector* origin, const MATH_tdst_Vector* vector, float range,
                                         const COL_tdst_RayFilter* filter, int* anyHit, bool skipFlagged);
+// Bits of the free-direction search's flags.
+constexpr uint32_t COL_Cul_FreeDirectionFound = 0x10;  ///< a free direction was found
+constexpr uint32_t COL_Cul_FreeDirectionSide = 0x20;   ///< the one found is not reachable from the caster
+
+/// A move of move's length along the first free one of 17 directions around
+/// move (move itself, six turns about Z and the opposite, the same for its
+/// horizontal part, and a side direction), cast with the visual caster from
+/// the origin snapped to a 0.1 grid. A free direction whose end the caster's
+/// position also sees is taken at once (flag 0x10); else the first free one
+/// (0x10 and 0x20); none leaves both flags clear and answers the last
+/// candidate. The other bits of *flags are kept.
+MATH_tdst_Vector COL_FindFreeDirection(WOR_tdst_World* world, OBJ_tdst_GameObject* caster,
+                                       const MATH_tdst_Vector* origin, const MATH_tdst_Vector* move,
+                                       const COL_tdst_RayFilter* filter, bool skipPassed, uint32_t* flags);
 /// The nearest object whose sphere or box volume the segment meets; an origin
 /// inside does not count. No geometry test, nothing stored.
 OBJ_tdst_GameObject* COL_RayCastBounds(WOR_tdst_World* world, const MATH_tdst_Vector* origin,

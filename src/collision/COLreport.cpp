@@ -298,7 +298,7 @@ uint8_t COL_Report_GetMaterialType(OBJ_tdst_GameObject* o, WOR_tdst_World* w, ui
 int32_t COL_Report_GetMaterialId(OBJ_tdst_GameObject* o, WOR_tdst_World* w, uint32_t mask)
 {
     const COL_tdst_GameMaterial* m = MaterialOf(o, w, mask);
-    return m ? int32_t(m->uw_Id) : -1;
+    return m && m->uw_Id != 0xFFFFu ? int32_t(m->uw_Id) : -1;
 }
 
 int32_t COL_Report_FindByMaterialFlags(OBJ_tdst_GameObject* o, WOR_tdst_World* w, uint32_t mask, uint32_t bits)

@@ -129,7 +129,7 @@ const COL_tdst_Zone* QueryZone(OBJ_tdst_GameObject* owner, uint32_t n)
 
 bool BothPresent(OBJ_tdst_GameObject* a, OBJ_tdst_GameObject* b)
 {
-    return OBJ_b_IsActive(a) && OBJ_b_IsActive(b);
+    return a && b && OBJ_b_IsActive(a) && OBJ_b_IsActive(b);
 }
 
 int PointInZone(const COL_tdst_Zone* zone, OBJ_tdst_GameObject* owner, const V& point)

@@ -88,7 +88,7 @@ struct QueryWorld : public ::testing::Test
                                               uint32_t capacity = 8)
     {
         std::vector<OBJ_tdst_GameObject*> out(capacity + 1, nullptr);
-        const uint8_t count = COL_CollectObjects(asker, 0, 0, 0, n, &world, out.data(), capacity, code);
+        const uint32_t count = COL_CollectObjects(asker, 0, 0, 0, n, &world, out.data(), capacity, code);
         EXPECT_EQ(out[capacity], nullptr) << "written past the capacity";
         out.resize(count);
         return out;
@@ -112,6 +112,14 @@ TEST_F(QueryWorld, ZoneCodeNamesTheCandidatesZoneNumber)
     EXPECT_EQ(COL_CollectObjects(asker, 1, 0x8, 0, 2, &world, out, 4, 3), 0);
     three->ul_ControlFlags &= ~OBJ_C_ControlFlag_Live;
     EXPECT_TRUE(Collect(asker, 2, 3).empty()) << "objects without status 0x40000 take no part";
+}
+
+TEST_F(QueryWorld, CollectionsCountPast255)
+{
+    OBJ_tdst_GameObject* asker = Add({0, 0, 0}, {});
+    for (int i = 0; i < 300; ++i) Add({0.001f * float(i), 0, 0}, {});
+    EXPECT_EQ(Collect(asker, 0, 253, 400).size(), 300u) << "every position in the asker's volume";
+    EXPECT_EQ(Collect(asker, 0, 253, 260).size(), 260u) << "bounded by the capacity only";
 }
 
 TEST_F(QueryWorld, AskersWithoutDetectionZonesGetPointAndVolumeAnswers)

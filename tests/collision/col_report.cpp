@@ -270,6 +270,10 @@ TEST_F(Reports, MaterialGettersAndTheLastRayHit)
     EXPECT_EQ(COL_Report_GetMaterialId(a, &world, 0), 7);
     world.st_LastRayHit.pst_Material = &materials[1];
     EXPECT_EQ(COL_Report_GetMaterialFlags(c, &world, 0xFFFF), 0x10u);
+    const uint16_t id = materials[1].uw_Id;
+    materials[1].uw_Id = 0xFFFF;
+    EXPECT_EQ(COL_Report_GetMaterialId(c, &world, 0xFFFF), -1) << "the id 0xFFFF names no material";
+    materials[1].uw_Id = id;
     EXPECT_EQ(uint32_t(COL_Report_FindByMaterialFlags(a, &world, 0, 0x4)), 0x80000001u);
     EXPECT_EQ(COL_Report_FindByMaterialFlags(a, &world, 0, 0x8), -1);
     int32_t index;

@@ -224,6 +224,12 @@ TEST(ColZone, ZonesAgainstVolumesAndZones)
     EXPECT_EQ(COL_ZonesIntersect(a.o, 2, 2, b.o), 1);
     EXPECT_EQ(COL_ZonesIntersect(a.o, 2, 7, b.o), 1);
     EXPECT_EQ(COL_ZonesIntersect(a.o, 9, 7, b.o), 0) << "index past the count";
+    // A missing object answers 0 in every pair test.
+    EXPECT_EQ(COL_ZonesIntersect(a.o, 7, 7, nullptr), 0);
+    EXPECT_EQ(COL_ZoneIntersectsBV(a.o, 7, nullptr, 0), 0);
+    EXPECT_EQ(COL_IsPositionInZone(nullptr, 7, a.o, 0), 0);
+    EXPECT_EQ(COL_IsCentreInZone(a.o, 7, nullptr, 1), 0);
+    EXPECT_EQ(COL_IntersectBVs(a.o, nullptr, 0), 0);
 }
 
 TEST(ColZone, BroadPhaseOptionNeedsAMovingObject)

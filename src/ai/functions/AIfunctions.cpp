@@ -18,6 +18,11 @@ extern const AI_tdst_FunctionTable AI_gst_TimeFunctions;
 extern const AI_tdst_FunctionTable AI_gst_MathFunctions;
 extern const AI_tdst_FunctionTable AI_gst_InputFunctions;
 extern const AI_tdst_FunctionTable AI_gst_MessageFunctions;
+extern const AI_tdst_FunctionTable AI_gst_ColZoneFunctions;
+extern const AI_tdst_FunctionTable AI_gst_ColOverlapFunctions;
+extern const AI_tdst_FunctionTable AI_gst_RayCastFunctions;
+extern const AI_tdst_FunctionTable AI_gst_ColReportFunctions;
+extern const AI_tdst_FunctionTable AI_gst_LineEventFunctions;
 
 const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ControlFunctions,
@@ -28,6 +33,11 @@ const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_MathFunctions,
     &AI_gst_InputFunctions,
     &AI_gst_MessageFunctions,
+    &AI_gst_ColZoneFunctions,
+    &AI_gst_ColOverlapFunctions,
+    &AI_gst_RayCastFunctions,
+    &AI_gst_ColReportFunctions,
+    &AI_gst_LineEventFunctions,
 };
 const uint32_t AI_gul_NbFunctionTables = sizeof AI_gapst_FunctionTables / sizeof AI_gapst_FunctionTables[0];
 
