@@ -10,9 +10,19 @@
 #include "sdk/ERRors/ERRlog.h"
 
 extern const AI_tdst_FunctionTable AI_gst_ControlFunctions;
+extern const AI_tdst_FunctionTable AI_gst_ObjFlagsFunctions;
+extern const AI_tdst_FunctionTable AI_gst_ObjPositionFunctions;
+extern const AI_tdst_FunctionTable AI_gst_ObjHierarchyFunctions;
+extern const AI_tdst_FunctionTable AI_gst_ObjOrientFunctions;
+extern const AI_tdst_FunctionTable AI_gst_ObjCreateFunctions;
 
 const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ControlFunctions,
+    &AI_gst_ObjFlagsFunctions,
+    &AI_gst_ObjPositionFunctions,
+    &AI_gst_ObjHierarchyFunctions,
+    &AI_gst_ObjOrientFunctions,
+    &AI_gst_ObjCreateFunctions,
 };
 const uint32_t AI_gul_NbFunctionTables = sizeof AI_gapst_FunctionTables / sizeof AI_gapst_FunctionTables[0];
 
