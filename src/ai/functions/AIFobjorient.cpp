@@ -225,11 +225,16 @@ void AI_EvalFunc_OBJSetLocalMatrix_C(OBJ_tdst_GameObject* object, const MATH_tds
     MATH_tdst_Matrix* local = Attached(object) ? OBJ_GetLocalMatrix(object) : nullptr;
     if (!local) return;
     local->T = *position;
-    local->lType |= MATH_Cul_TypeTranslation;
     local->I = *side;
     MATH_NegVector(&local->J, sight);
     local->K = *up;
-    MATH_UpdateMatrixType(local);
+    // The type flags without MATH_UpdateMatrixType, which would orthonormalise
+    // the axes: the script's vectors are used as given.
+    const bool identity = side->x == 1.0f && side->y == 0.0f && side->z == 0.0f && sight->x == 0.0f &&
+                          sight->y == -1.0f && sight->z == 0.0f && up->x == 0.0f && up->y == 0.0f && up->z == 1.0f;
+    local->lType &= ~(MATH_Cul_TypeScale | MATH_Cul_TypeRotation);
+    local->lType |= MATH_Cul_TypeTranslation | (identity ? 0u : MATH_Cul_TypeRotation);
+    local->Sx = local->Sy = local->Sz = 0.0f;
     OBJ_ComputeGlobalMatrix(object);
     if (MATH_tdst_Matrix* extra = OBJ_GetExtraMatrix(object)) MATH_CopyMatrix(extra, local);
 }
