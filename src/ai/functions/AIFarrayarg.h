@@ -16,8 +16,13 @@ struct AI_tdst_ArrayArg
     uint32_t ul_Count;      ///< elements that may be read and written
 };
 
+/// The fatal report of a bad argument: "AI function 0x%04X: what (function
+/// key 0x%08X)", naming the running function's content key.
+[[noreturn]] void AI_FatalArgument(uint16_t id, const char* what);
+
 /// Takes the array reference off the value stack. Its elements must be of
 /// type row and lie in the variables of instance (the function instance
 /// before the call reset it), of the running instance or in the local stack;
-/// anything else is fatal, naming the function id.
-AI_tdst_ArrayArg AI_TakeArrayArg(int16_t row, uint16_t id, const AI_tdst_Instance* instance);
+/// anything else is fatal (AI_FatalArgument). When local is not null it
+/// tells whether the array lies in the local stack.
+AI_tdst_ArrayArg AI_TakeArrayArg(int16_t row, uint16_t id, const AI_tdst_Instance* instance, bool* local = nullptr);

@@ -15,6 +15,7 @@ extern const AI_tdst_FunctionTable AI_gst_ObjPositionFunctions;
 extern const AI_tdst_FunctionTable AI_gst_ObjHierarchyFunctions;
 extern const AI_tdst_FunctionTable AI_gst_ObjOrientFunctions;
 extern const AI_tdst_FunctionTable AI_gst_ObjCreateFunctions;
+extern const AI_tdst_FunctionTable AI_gst_ArrayFunctions;
 
 const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ControlFunctions,
@@ -23,6 +24,7 @@ const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ObjHierarchyFunctions,
     &AI_gst_ObjOrientFunctions,
     &AI_gst_ObjCreateFunctions,
+    &AI_gst_ArrayFunctions,
 };
 const uint32_t AI_gul_NbFunctionTables = sizeof AI_gapst_FunctionTables / sizeof AI_gapst_FunctionTables[0];
 
