@@ -16,6 +16,7 @@ extern const AI_tdst_FunctionTable AI_gst_ObjHierarchyFunctions;
 extern const AI_tdst_FunctionTable AI_gst_ObjOrientFunctions;
 extern const AI_tdst_FunctionTable AI_gst_ObjCreateFunctions;
 extern const AI_tdst_FunctionTable AI_gst_ArrayFunctions;
+extern const AI_tdst_FunctionTable AI_gst_LinkSetFunctions;
 
 const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ControlFunctions,
@@ -25,6 +26,7 @@ const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ObjOrientFunctions,
     &AI_gst_ObjCreateFunctions,
     &AI_gst_ArrayFunctions,
+    &AI_gst_LinkSetFunctions,
 };
 const uint32_t AI_gul_NbFunctionTables = sizeof AI_gapst_FunctionTables / sizeof AI_gapst_FunctionTables[0];
 
