@@ -21,11 +21,7 @@ protected:
     /// Runs "object function(args...)" on the actor and answers the int it pushes.
     int32_t RunInt(OBJ_tdst_GameObject* actor, std::initializer_list<int32_t> args, uint16_t id)
     {
-        RunAs(actor);
-        AINodeAssembler a;
-        for (int32_t v : args) a.Const(v);
-        a.Func(id);
-        RunToEnd(a.Finish());
+        RunVoid(actor, args, id);
         const int32_t v = Top<int32_t>();
         AI_DropValues(1);
         return v;

@@ -241,29 +241,6 @@ void AI_EvalFunc_OBJSetLocalMatrix_C(OBJ_tdst_GameObject* object, const MATH_tds
 
 namespace
 {
-/// A turn handler whose angle vector is scaled where it lives.
-template <void (*Fn)(OBJ_tdst_GameObject*, MATH_tdst_Vector*)>
-AI_tdst_Node* TurnInPlace(AI_tdst_Node* node)
-{
-    OBJ_tdst_GameObject* object = AI_gpst_FuncGameObject;
-    AI_ResetFuncRegisters();
-    const AI_tdst_StackDesc d = AI_TakeDesc();
-    if (d.w_Type != AI_Cw_RowVector) AI_FatalTypeRow();
-    MATH_tdst_Vector v;
-    std::memcpy(&v, d.p_Value, sizeof v);
-    Fn(object, &v);
-    std::memcpy(d.p_Value, &v, sizeof v);
-    return node + 1;
-}
-
-template <void (*Fn)(OBJ_tdst_GameObject*, MATH_tdst_Vector*)>
-MATH_tdst_Vector Get(OBJ_tdst_GameObject* o)
-{
-    MATH_tdst_Vector v{};
-    Fn(o, &v);
-    return v;
-}
-
 void SetScale(OBJ_tdst_GameObject* o, const MATH_tdst_Vector* s)
 {
     OBJ_SetScale(o, s);
@@ -320,19 +297,19 @@ MATH_tdst_Vector GetLocalUp(OBJ_tdst_GameObject* o)
 }
 
 const AI_tdst_FunctionRow kRows[] = {
-    AI_ROW(0x1fa8, OBJRotateLocal, TurnInPlace<AI_EvalFunc_OBJRotateLocal_C>),
+    AI_ROW(0x1fa8, OBJRotateLocal, AI_VectorInPlaceHandler<AI_EvalFunc_OBJRotateLocal_C>),
     AI_ROW(0x1fa9, OBJRotateX, AI_ObjHandler<AI_EvalFunc_OBJRotateX_C>),
     AI_ROW(0x1faa, OBJRotateY, AI_ObjHandler<AI_EvalFunc_OBJRotateY_C>),
     AI_ROW(0x1fab, OBJRotateLocalZ, AI_ObjHandler<AI_EvalFunc_OBJRotateLocalZ_C>),
-    AI_ROW(0x1fac, OBJRotateWorld, TurnInPlace<AI_EvalFunc_OBJRotateWorld_C>),
+    AI_ROW(0x1fac, OBJRotateWorld, AI_VectorInPlaceHandler<AI_EvalFunc_OBJRotateWorld_C>),
     AI_ROW(0x1fad, OBJRotateWorldX, AI_ObjHandler<AI_EvalFunc_OBJRotateWorldX_C>),
     AI_ROW(0x1fae, OBJRotateWorldY, AI_ObjHandler<AI_EvalFunc_OBJRotateWorldY_C>),
     AI_ROW(0x1faf, OBJRotateZ, AI_ObjHandler<AI_EvalFunc_OBJRotateZ_C>),
     AI_ROW(0x1fb6, OBJSetSight, AI_ObjHandler<AI_EvalFunc_OBJSetSight_C>),
-    AI_ROW(0x1fb7, OBJGetSight, AI_ObjHandler<Get<AI_EvalFunc_OBJGetSight_C>>),
+    AI_ROW(0x1fb7, OBJGetSight, AI_ObjHandler<AI_OutVector<AI_EvalFunc_OBJGetSight_C>>),
     AI_ROW(0x1fb9, OBJSetSightUp, AI_ObjHandler<AI_EvalFunc_OBJSetSightUp_C>),
-    AI_ROW(0x1fba, OBJGetSide, AI_ObjHandler<Get<AI_EvalFunc_OBJGetSide_C>>),
-    AI_ROW(0x1fbb, OBJGetUp, AI_ObjHandler<Get<AI_EvalFunc_OBJGetUp_C>>),
+    AI_ROW(0x1fba, OBJGetSide, AI_ObjHandler<AI_OutVector<AI_EvalFunc_OBJGetSide_C>>),
+    AI_ROW(0x1fbb, OBJGetUp, AI_ObjHandler<AI_OutVector<AI_EvalFunc_OBJGetUp_C>>),
     AI_ROW(0x1fbc, OBJSetUp, AI_ObjHandler<AI_EvalFunc_OBJSetUp_C>),
     AI_ROW(0x1fbd, OBJSetUpSight, AI_ObjHandler<AI_EvalFunc_OBJSetUpSight_C>),
     AI_ROW(0x1fbe, OBJSetScale, AI_ObjHandler<SetScale>),
@@ -341,7 +318,7 @@ const AI_tdst_FunctionRow kRows[] = {
     AI_ROW(0x1fc1, OBJGetMaxScale, AI_ObjHandler<GetMaxScale>),
     AI_ROW(0x1fd7, OBJLookAt, AI_ObjHandler<AI_EvalFunc_OBJLookAt_C>),
     AI_ROW(0x1fe4, OBJRotateAxis, AI_ObjHandler<AI_EvalFunc_OBJRotateAxis_C>),
-    AI_ROW(0x1fe6, OBJGetInitSight, AI_ObjHandler<Get<AI_EvalFunc_OBJGetInitSight_C>>),
+    AI_ROW(0x1fe6, OBJGetInitSight, AI_ObjHandler<AI_OutVector<AI_EvalFunc_OBJGetInitSight_C>>),
     AI_ROW(0x1ff5, OBJSetLocalMatrix, AI_ObjHandler<AI_EvalFunc_OBJSetLocalMatrix_C>),
     AI_ROW(0x1ff6, OBJGetLocalPos, AI_ObjHandler<GetLocalPos>),
     AI_ROW(0x1ff7, OBJGetLocalSight, AI_ObjHandler<GetLocalSight>),

@@ -174,50 +174,23 @@ float AI_EvalFunc_OBJDistInSightCone_C(OBJ_tdst_GameObject* object, const MATH_t
 
 namespace
 {
-/// A move handler: the vector is scaled where it lives, so a variable given
-/// as the argument holds the scaled move afterwards.
-template <void (*Fn)(OBJ_tdst_GameObject*, MATH_tdst_Vector*)>
-AI_tdst_Node* MoveInPlace(AI_tdst_Node* node)
-{
-    OBJ_tdst_GameObject* object = AI_gpst_FuncGameObject;
-    AI_ResetFuncRegisters();
-    const AI_tdst_StackDesc d = AI_TakeDesc();
-    MATH_tdst_Vector v;
-    if (d.w_Type != AI_Cw_RowVector) AI_FatalTypeRow();
-    std::memcpy(&v, d.p_Value, sizeof v);
-    Fn(object, &v);
-    std::memcpy(d.p_Value, &v, sizeof v);
-    return node + 1;
-}
-MATH_tdst_Vector GetPos(OBJ_tdst_GameObject* o)
-{
-    MATH_tdst_Vector v;
-    AI_EvalFunc_OBJGetPos_C(o, &v);
-    return v;
-}
-MATH_tdst_Vector GetInitPos(OBJ_tdst_GameObject* o)
-{
-    MATH_tdst_Vector v;
-    AI_EvalFunc_OBJGetInitPos_C(o, &v);
-    return v;
-}
 void RestoreInitialMatrix(OBJ_tdst_GameObject* o)
 {
     OBJ_RestoreInitialMatrix(o);
 }
 
 const AI_tdst_FunctionRow kRows[] = {
-    AI_ROW(0x1fa4, OBJMove, MoveInPlace<AI_EvalFunc_OBJMove_C>),
-    AI_ROW(0x1fa5, OBJGetPos, AI_ObjHandler<GetPos>),
+    AI_ROW(0x1fa4, OBJMove, AI_VectorInPlaceHandler<AI_EvalFunc_OBJMove_C>),
+    AI_ROW(0x1fa5, OBJGetPos, AI_ObjHandler<AI_OutVector<AI_EvalFunc_OBJGetPos_C>>),
     AI_ROW(0x1fa6, OBJSetPos, AI_ObjHandler<AI_EvalFunc_OBJSetPos_C>),
-    AI_ROW(0x1fb8, OBJGetInitPos, AI_ObjHandler<GetInitPos>),
+    AI_ROW(0x1fb8, OBJGetInitPos, AI_ObjHandler<AI_OutVector<AI_EvalFunc_OBJGetInitPos_C>>),
     AI_ROW(0x1fda, OBJCopyPos, AI_ObjHandler<AI_EvalFunc_OBJCopyPos_C>),
     AI_ROW(0x1fdb, OBJCopyMatrix, AI_ObjHandler<AI_EvalFunc_OBJCopyMatrix_C>),
     AI_ROW(0x1fe5, OBJDistInSightCone, AI_ObjHandler<AI_EvalFunc_OBJDistInSightCone_C>),
     AI_ROW(0x1fe8, OBJDistSqr, AI_ObjHandler<AI_EvalFunc_OBJDistSqr_C>),
     AI_ROW(0x1fea, OBJDistSqrXY, AI_ObjHandler<AI_EvalFunc_OBJDistSqrXY_C>),
     AI_ROW(0x1fec, OBJRestoreInitialMatrix, AI_ObjHandler<RestoreInitialMatrix>),
-    AI_ROW(0x1ff4, OBJMoveLocal, MoveInPlace<AI_EvalFunc_OBJMoveLocal_C>),
+    AI_ROW(0x1ff4, OBJMoveLocal, AI_VectorInPlaceHandler<AI_EvalFunc_OBJMoveLocal_C>),
 };
 }  // namespace
 

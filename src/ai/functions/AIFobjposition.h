@@ -9,10 +9,37 @@
 // the running event this pass covers.
 
 #include <cstdint>
+#include <cstring>
 
+#include "ai/AIstack.h"
 #include "sdk/MATHs/MATHmatrix.h"
 
 struct OBJ_tdst_GameObject;
+
+/// The handler of a move or turn whose vector argument is scaled where it
+/// lives, so that a variable given as the argument holds the scaled vector.
+template <void (*Fn)(OBJ_tdst_GameObject*, MATH_tdst_Vector*)>
+AI_tdst_Node* AI_VectorInPlaceHandler(AI_tdst_Node* node)
+{
+    OBJ_tdst_GameObject* object = AI_gpst_FuncGameObject;
+    AI_ResetFuncRegisters();
+    const AI_tdst_StackDesc d = AI_TakeDesc();
+    if (d.w_Type != AI_Cw_RowVector) AI_FatalTypeRow();
+    MATH_tdst_Vector v;
+    std::memcpy(&v, d.p_Value, sizeof v);
+    Fn(object, &v);
+    std::memcpy(d.p_Value, &v, sizeof v);
+    return node + 1;
+}
+
+/// The value form of a getter that writes an out vector.
+template <void (*Fn)(OBJ_tdst_GameObject*, MATH_tdst_Vector*)>
+MATH_tdst_Vector AI_OutVector(OBJ_tdst_GameObject* object)
+{
+    MATH_tdst_Vector v{};
+    Fn(object, &v);
+    return v;
+}
 
 /// The event-pass factor (1 outside the event pass or for an event without length).
 float AI_EventPassFactor();
