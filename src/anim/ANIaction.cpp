@@ -485,7 +485,7 @@ void ANI_PlayMainAction(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, ANI_td
     }
     // The held poses are mixed back over the blend length: each frame takes
     // s / (s + what is left), so the new pose is reached at the end.
-    float factor = object->pst_Extended && object->pst_Extended->pst_Events ? object->pst_Extended->pst_Events->f_TimeFactor : 1.0f;
+    float factor = object->pst_Extended ? object->pst_Extended->f_TimeFactor : 1.0f;
     float s = frameStep * factor;
     float length = BlendLength(out->uc_Blend);
     float p = float(out->uw_BlendProgress) / 15360.0f + s;

@@ -38,10 +38,7 @@ void ANI_QueueObjectContent(OBJ_tdst_GameObject* o)
     const OBJ_tdst_ContentKeys& k = o->st_Keys;
     if ((o->ul_IdentityFlags & OBJ_C_IdentityFlag_Events) && o->pst_Extended && !o->pst_Extended->pst_Events &&
         !NoKey(k.ul_Events))
-    {
         o->pst_Extended->pst_Events = OBJ_New<EVE_tdst_ObjectTracks>();
-        o->pst_Extended->pst_Events->f_TimeFactor = 1.0f;
-    }
     if (o->pst_Extended && o->pst_Extended->pst_Events && !NoKey(k.ul_Events) && !o->pst_Extended->pst_Events->pst_List)
     {
         auto* list = static_cast<EVE_tdst_TrackList*>(MEM_GetDefaultAllocator()->MallocOrThrow(sizeof(EVE_tdst_TrackList)));

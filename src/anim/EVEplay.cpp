@@ -464,7 +464,7 @@ bool EVE_PlayTrackList(EVE_tdst_TrackList* list, float* leftover)
     EVE_gpst_CurrentData = list->pst_Data;
     OBJ_tdst_GameObject* owner = EVE_gpst_Owner;
     float factor = 1.0f;
-    if (owner && owner->pst_Extended && owner->pst_Extended->pst_Events) factor = owner->pst_Extended->pst_Events->f_TimeFactor;
+    if (owner && owner->pst_Extended) factor = owner->pst_Extended->f_TimeFactor;
     TIM_gf_FrameTime = saved.step * factor;
     MATH_tdst_Matrix* ownerRef = EVE_gpst_CurrentRefMatrix;
     bool ended = false;

@@ -3,7 +3,7 @@
 #include "collision/COLintersect.h"
 #include "collision/COLvolume.h"
 #include "collision/COLzone.h"
-#include "engine/ENGine/pending/ENGpendingAI.h"
+#include "ai/functions/AIFobjflags.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORworld.h"
 

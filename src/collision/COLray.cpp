@@ -10,7 +10,7 @@
 #include "collision/COLintersect.h"
 #include "collision/COLoctree.h"
 #include "collision/COLreport.h"
-#include "engine/ENGine/pending/ENGpendingAI.h"
+#include "ai/functions/AIFobjflags.h"
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORworld.h"

@@ -57,7 +57,7 @@ bool HasInitial(OBJ_tdst_GameObject* o) { return (o->ul_IdentityFlags & OBJ_C_Id
 
 MATH_tdst_Vector RestPosition(OBJ_tdst_GameObject* o)
 {
-    return HasInitial(o) ? OBJ_GetInitialMatrix(o)->T : Global(o)->T;
+    return *OBJ_GetInitialPositionPtr(o);
 }
 
 float RestLength(OBJ_tdst_GameObject* o)

@@ -22,6 +22,8 @@ using namespace kootest;
 
 namespace
 {
+/// Mask selector 10 with no required bit: every object passes.
+constexpr int32_t kEveryObject = 10;
 typedef MATH_tdst_Vector V;
 constexpr uint8_t kSphereZone = 2, kQueries = 0x04;
 constexpr uint32_t kIdentityDetection = 0x400;
@@ -91,7 +93,7 @@ protected:
     std::vector<OBJ_tdst_GameObject*> Collected(OBJ_tdst_GameObject* caller, int32_t code)
     {
         ScriptArray out(4);
-        const int32_t n = AI_EvalFunc_COLGetCollidingObjects_C(caller, &out.array, 0, code, 0, 0, 0);
+        const int32_t n = AI_EvalFunc_COLGetCollidingObjects_C(caller, &out.array, 0, code, 0, 0, kEveryObject);
         std::vector<OBJ_tdst_GameObject*> objects;
         for (int32_t i = 0; i < n; ++i) objects.push_back(out.At(uint32_t(i)));
         return objects;
@@ -170,7 +172,7 @@ TEST_F(AIColOverlap, CollectionsStopAtTheArraysDimension)
     a.Const(1).Const(1).ArrayDecl(0, ai::Object);  // one element at byte 4
     a.Local(8, ai::Int).Const(77).Key(ai::Assign);
     // C's volume holds the positions of A and B: two objects, room for one.
-    a.Const(target, ai::Object).Key(ai::CallOn).Const(0).LocalArray(1, 0, ai::Object).Const(0).Const(0).Const(0);
+    a.Const(target, ai::Object).Key(ai::CallOn).Const(0).LocalArray(1, 0, ai::Object).Const(0).Const(0).Const(kEveryObject);
     a.Func(0x2b62);  // GetPositionsInBV
     RunToEnd(a.Finish());
     EXPECT_EQ(AI_TakeInt(), 1);
@@ -245,12 +247,12 @@ TEST_F(AIColOverlap, SphereMeetingsCountPastTheCapacity)
     s.Load();
     ScriptArray out(4);
     const V centre{0.5f, 0, 0};
-    EXPECT_EQ(AI_EvalFunc_COLGetObjectsInSphere_C(s[1], &out.array, &centre, 1.0f, 0, 0, 0, 0, 2), 5);
+    EXPECT_EQ(AI_EvalFunc_COLGetObjectsInSphere_C(s[1], &out.array, &centre, 1.0f, 0, 0, kEveryObject, 0, 2), 5);
     EXPECT_EQ(out.At(0), s[0]);
     EXPECT_EQ(out.At(1), s[0]);
     EXPECT_EQ(out.words[3], 0xA5A5A5A5u) << "two written";
     ScriptArray small(1);
-    EXPECT_EQ(AI_EvalFunc_COLGetObjectsInSphere_C(s[1], &small.array, &centre, 1.0f, 0, 0, 0, 0, 8), 5);
+    EXPECT_EQ(AI_EvalFunc_COLGetObjectsInSphere_C(s[1], &small.array, &centre, 1.0f, 0, 0, kEveryObject, 0, 8), 5);
     EXPECT_EQ(small.Guard(), 0xA5A5A5A5u) << "bounded by the array's dimension";
 }
 }  // namespace

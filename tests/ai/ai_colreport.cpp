@@ -21,6 +21,8 @@ using namespace kootest;
 
 namespace
 {
+/// Mask selector 10 with no required bit: every object passes.
+constexpr int32_t kEveryObject = 10;
 typedef MATH_tdst_Vector V;
 constexpr uint32_t kBroadPhase = 0x80, kWantsOverlapList = 0x100000;
 constexpr uint32_t kMaterialFlags = 0x0300, kMaterialId = 42;
@@ -106,7 +108,7 @@ TEST_F(AIColReport, MaterialsAndTheIndexFormOfTheFinders)
     // Mask 0xFFFF: the material of the last ray hit.
     OBJ_tdst_GameObject* none = nullptr;
     const V from{0, 0, 5}, down{0, 0, -10};
-    ASSERT_EQ(AI_EvalFunc_COLRayCast_C(none, &from, &down, 0, 0, 0, 1), floorObject);
+    ASSERT_EQ(AI_EvalFunc_COLRayCast_C(none, &from, &down, 0, 0, kEveryObject, 1), floorObject);
     EXPECT_EQ(AI_EvalFunc_COLGetReportMaterialId_C(none, 0xFFFF), int32_t(kMaterialId));
 }
 

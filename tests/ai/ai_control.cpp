@@ -5,6 +5,7 @@
 
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
+#include "ai/functions/AIFcoloverlap.h"
 #include "ai/functions/AIFcontrol.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/OBJects/OBJsubrecords.h"
@@ -24,12 +25,6 @@ protected:
         return a.Finish();
     }
     static uint32_t H(AI_tdst_Function* f) { return AI_FunctionToValue(f); }
-    void TearDown() override
-    {
-        for (OBJ_tdst_GameObject* o : m_Registered) OBJ_Free(o->pst_Extended->pst_AI->pst_EventRegistrations);
-        AITest::TearDown();
-    }
-    std::vector<OBJ_tdst_GameObject*> m_Registered;
 };
 
 TEST_F(AIControl, TrackChangeKeepsTheCursorOfTheRunningTrackAndRestartsAnother)
@@ -186,7 +181,6 @@ TEST_F(AIControl, RegisteringTwiceLeavesTwoEntriesAndUnregisteringOnceLeavesOne)
     AI_tdst_Function* proc = Track(tp);
     OBJ_tdst_GameObject* self = Actor();
     OBJ_tdst_GameObject* target = Actor();
-    m_Registered.push_back(target);
     AI_tdst_Instance* in = target->pst_Extended->pst_AI;
     RunAs(self);
     // Handler order: target, event (a float is rounded), procedure.

@@ -21,6 +21,8 @@ using namespace kootest;
 
 namespace
 {
+/// Mask selector 10 with no required bit: every object passes.
+constexpr int32_t kEveryObject = 10;
 typedef MATH_tdst_Vector V;
 constexpr uint32_t kIdentityAnims = 0x2;
 constexpr uint32_t kPassThrough = 0x1000000, kBroadPhase = 0x80, kWantsOverlapList = 0x100000;
@@ -84,7 +86,7 @@ protected:
 
 TEST_F(AIRayCast, TypesPickTheCasterAndThePassThroughList)
 {
-    EXPECT_EQ(AI_EvalFunc_COLRayCast_C(caster, &origin, &ray, 0, 0, 0, kCollisionObjects), wall);
+    EXPECT_EQ(AI_EvalFunc_COLRayCast_C(caster, &origin, &ray, 0, 0, kEveryObject, kCollisionObjects), wall);
     EXPECT_EQ(w.world.ul_NbPassedThrough, 1u) << "the pass-through object listed once";
     EXPECT_EQ(w.world.apst_PassedThrough[0], passed);
     V point, normal;
@@ -93,35 +95,35 @@ TEST_F(AIRayCast, TypesPickTheCasterAndThePassThroughList)
     EXPECT_TRUE(Near(point, {5.5f, 0, 0}));
     EXPECT_TRUE(Near(normal, {-1, 0, 0}));
 
-    EXPECT_EQ(AI_EvalFunc_COLRayCast_C(caster, &origin, &ray, 0, 0, 0, kVisuals), wall);
+    EXPECT_EQ(AI_EvalFunc_COLRayCast_C(caster, &origin, &ray, 0, 0, kEveryObject, kVisuals), wall);
     EXPECT_EQ(w.world.ul_NbPassedThrough, 0u) << "the visual cast skips pass-through objects";
 
     w.world.st_LastRayHit.st_Point = V{7, 7, 7};
     const V none{0, 0, 0};
-    EXPECT_EQ(AI_EvalFunc_COLRayCast_C(caster, &origin, &none, 0, 0, 0, kCollisionObjects), nullptr);
-    EXPECT_EQ(AI_EvalFunc_COLRayCast_C(caster, &origin, &ray, 0, 0, 0, 6), nullptr) << "type 6 casts nothing";
+    EXPECT_EQ(AI_EvalFunc_COLRayCast_C(caster, &origin, &none, 0, 0, kEveryObject, kCollisionObjects), nullptr);
+    EXPECT_EQ(AI_EvalFunc_COLRayCast_C(caster, &origin, &ray, 0, 0, kEveryObject, 6), nullptr) << "type 6 casts nothing";
     AI_EvalFunc_COLGetRayHitPoint_C(caster, &point);
     EXPECT_TRUE(Near(point, {7, 7, 7})) << "the record is left as it was";
 
     const V unit{1, 0, 0};
-    EXPECT_EQ(AI_EvalFunc_COLRayCastDir_C(caster, &origin, &unit, 5.0f, 0, 0, 0, kCollisionObjects), nullptr)
+    EXPECT_EQ(AI_EvalFunc_COLRayCastDir_C(caster, &origin, &unit, 5.0f, 0, 0, kEveryObject, kCollisionObjects), nullptr)
         << "the wall lies past 5";
-    EXPECT_EQ(AI_EvalFunc_COLRayCastDir_C(caster, &origin, &unit, 6.0f, 0, 0, 0, kCollisionObjects), wall);
-    EXPECT_EQ(AI_EvalFunc_COLRayCastBV_C(caster, &origin, &ray, 0, 0, 0), wall)
+    EXPECT_EQ(AI_EvalFunc_COLRayCastDir_C(caster, &origin, &unit, 6.0f, 0, 0, kEveryObject, kCollisionObjects), wall);
+    EXPECT_EQ(AI_EvalFunc_COLRayCastBV_C(caster, &origin, &ray, 0, 0, kEveryObject), wall)
         << "volumes only; the pass-through object is left out";
 }
 
 TEST_F(AIRayCast, ExtendedCastsUseTheDefaultFilterMaskWithoutZones)
 {
     // The wall's material has filter bit 0x0002; the caster has no zones.
-    EXPECT_EQ(AI_EvalFunc_COLRayCastEx_C(caster, &origin, &ray, 0, 0, 0, kCollisionObjects, 0x0004, nullptr), wall);
-    EXPECT_EQ(AI_EvalFunc_COLRayCastEx_C(caster, &origin, &ray, 0, 0, 0, kCollisionObjects, 0x0002, nullptr), nullptr);
-    EXPECT_EQ(AI_EvalFunc_COLRayCastEx_C(caster, &origin, &ray, 0, 0, 0, 2, 0x0002, nullptr), wall)
+    EXPECT_EQ(AI_EvalFunc_COLRayCastEx_C(caster, &origin, &ray, 0, 0, kEveryObject, kCollisionObjects, 0x0004, nullptr), wall);
+    EXPECT_EQ(AI_EvalFunc_COLRayCastEx_C(caster, &origin, &ray, 0, 0, kEveryObject, kCollisionObjects, 0x0002, nullptr), nullptr);
+    EXPECT_EQ(AI_EvalFunc_COLRayCastEx_C(caster, &origin, &ray, 0, 0, kEveryObject, 2, 0x0002, nullptr), wall)
         << "type 2 does not test the filter mask";
-    EXPECT_EQ(AI_EvalFunc_COLRayCastEx_C(caster, &origin, &ray, 0, 0, 0, kCollisionObjects, 0, wall), nullptr)
+    EXPECT_EQ(AI_EvalFunc_COLRayCastEx_C(caster, &origin, &ray, 0, 0, kEveryObject, kCollisionObjects, 0, wall), nullptr)
         << "the skipped object";
     const V unit{1, 0, 0};
-    EXPECT_EQ(AI_EvalFunc_COLRayCastDirEx_C(caster, &origin, &unit, 10.0f, 0, 0, 0, kCollisionObjects, 0, nullptr),
+    EXPECT_EQ(AI_EvalFunc_COLRayCastDirEx_C(caster, &origin, &unit, 10.0f, 0, 0, kEveryObject, kCollisionObjects, 0, nullptr),
               wall);
 }
 
@@ -156,7 +158,7 @@ TEST(AIRayCastTypes, MaterialFlagsByType)
         size_t wall;
     } cases[] = {{1, 2}, {2, 2}, {3, 1}, {4, 3}, {5, 3}};
     for (const auto& c : cases)
-        EXPECT_EQ(AI_EvalFunc_COLRayCast_C(w[0], &origin, &ray, 0, 0, 0, c.type), w[c.wall]) << "type " << c.type;
+        EXPECT_EQ(AI_EvalFunc_COLRayCast_C(w[0], &origin, &ray, 0, 0, kEveryObject, c.type), w[c.wall]) << "type " << c.type;
 }
 
 TEST(AIRayCastList, SeventeenPassThroughObjectsKeepTheLastInTheSixteenthEntry)
@@ -166,7 +168,7 @@ TEST(AIRayCastList, SeventeenPassThroughObjectsKeepTheLastInTheSixteenthEntry)
     for (int i = 0; i < 17; ++i) w.AddObject(PassThrough(w, 1.0f + 0.5f * float(i)));
     w.Load();
     const V origin{0, 0, 0}, ray{20, 0, 0};
-    EXPECT_EQ(AI_EvalFunc_COLRayCast_C(w[0], &origin, &ray, 0, 0, 0, kCollisionObjects), nullptr);
+    EXPECT_EQ(AI_EvalFunc_COLRayCast_C(w[0], &origin, &ray, 0, 0, kEveryObject, kCollisionObjects), nullptr);
     EXPECT_EQ(w.world.ul_NbPassedThrough, 16u);
     EXPECT_EQ(w.world.apst_PassedThrough[15], w[17]);
     EXPECT_EQ(w.world.apst_PassedThrough[14], w[15]);
@@ -183,7 +185,7 @@ protected:
         a.Local(0, ai::Int).Const(*flags).Key(ai::Assign);
         a.Const(0).Const(0).Const(0).Func(0x1770);
         a.ConstF(move.x).ConstF(move.y).ConstF(move.z).Func(0x1770);
-        a.Const(0).Const(0).Const(0).Const(1).Local(0, ai::Int);
+        a.Const(0).Const(0).Const(kEveryObject).Const(1).Local(0, ai::Int);
         a.Const(int32_t(AI_ObjectToValue(caller)), ai::Object).Key(ai::CallOn).Func(0x2b0f);
         RunToEnd(a.Finish());
         std::memcpy(flags, AI_gac_LocalStack, 4);

@@ -138,7 +138,7 @@ TEST_F(AITime, FrameTimeTakesTheRunningObjectsFactor)
     Advance(1);
     OBJ_tdst_GameObject* slow = Actor();
     OBJ_tdst_GameObject* plain = OBJ_GameObject_Create(0);
-    slow->pst_Extended->f_Float60 = 0.5f;
+    slow->pst_Extended->f_TimeFactor = 0.5f;
     RunAs(slow);
     EXPECT_FLOAT_EQ(Call<float>(kFrameTime), 0.005f);
     // Not the function object's factor: the running object's.

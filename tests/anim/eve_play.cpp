@@ -223,8 +223,8 @@ TEST_F(EvePlay, TimeFactorScalesOnlyItsOwnersStep)
     OBJ_tdst_GameObject* slow = Object(OBJ_C_IdentityFlag_Events | OBJ_C_IdentityFlag_Anims);
     OBJ_tdst_GameObject* normal = Object(OBJ_C_IdentityFlag_Events);
     ASSERT_NE(slow->pst_Extended->pst_Events, nullptr);
-    EXPECT_EQ(normal->pst_Extended->pst_Events->f_TimeFactor, 1.0f) << "1.0 when created";
-    slow->pst_Extended->pst_Events->f_TimeFactor = 0.5f;
+    EXPECT_EQ(normal->pst_Extended->f_TimeFactor, 1.0f) << "1.0 when created";
+    slow->pst_Extended->f_TimeFactor = 0.5f;
     EVE_tdst_TrackList* a = List(OneTrack(PlainTrack({Wait(60), Pos(0, 0, 0, 0)}, 0x8003)));
     EVE_tdst_TrackList* b = List(OneTrack(PlainTrack({Wait(60)}, 0x8001)));
     Play(slow, a, 0.5f);

@@ -15,6 +15,9 @@
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORworld.h"
 
+
+/// The object filter that passes every object (every bit of 0 held).
+constexpr uint32_t kEveryObject = 10;
 namespace
 {
 typedef MATH_tdst_Vector V;
@@ -88,7 +91,7 @@ struct QueryWorld : public ::testing::Test
                                               uint32_t capacity = 8)
     {
         std::vector<OBJ_tdst_GameObject*> out(capacity + 1, nullptr);
-        const uint32_t count = COL_CollectObjects(asker, 0, 0, 0, n, &world, out.data(), capacity, code);
+        const uint32_t count = COL_CollectObjects(asker, kEveryObject, 0, 0, n, &world, out.data(), capacity, code);
         EXPECT_EQ(out[capacity], nullptr) << "written past the capacity";
         out.resize(count);
         return out;
@@ -107,9 +110,9 @@ TEST_F(QueryWorld, ZoneCodeNamesTheCandidatesZoneNumber)
     EXPECT_EQ(Collect(asker, 2, 0x103), std::vector<OBJ_tdst_GameObject*>{three}) << "the low 8 bits";
     EXPECT_TRUE(Collect(asker, 3, 3).empty()) << "the asker has no zone 3";
     EXPECT_TRUE(Collect(three, 3, 3).empty()) << "never the asker; the other zone-3 object is far";
-    // A filter the stand-in understands: required status bit 0x8 nobody has.
+    // A filter on the status word: required bit 0x8 nobody has.
     OBJ_tdst_GameObject* out[4];
-    EXPECT_EQ(COL_CollectObjects(asker, 1, 0x8, 0, 2, &world, out, 4, 3), 0);
+    EXPECT_EQ(COL_CollectObjects(asker, 15, 0x8, 0, 2, &world, out, 4, 3), 0);
     three->ul_ControlFlags &= ~OBJ_C_ControlFlag_Live;
     EXPECT_TRUE(Collect(asker, 2, 3).empty()) << "objects without status 0x40000 take no part";
 }
@@ -160,19 +163,19 @@ TEST_F(QueryWorld, NearestByDistanceAndLinkedLists)
     OBJ_tdst_GameObject* a = Add({3, 0, 0}, {});
     OBJ_tdst_GameObject* b = Add({0, 1, 0}, {});
     const V origin = {0, 0, 0};
-    EXPECT_EQ(COL_FindObjectNear(&world, &origin, 0, 0, 0, 0), nullptr) << "distance 0 finds nothing";
-    EXPECT_EQ(COL_FindObjectNear(&world, &origin, 1, 0, 0, 0), nullptr) << "strictly closer";
-    EXPECT_EQ(COL_FindObjectNear(&world, &origin, 1.01f, 0, 0, 0), b);
-    EXPECT_EQ(COL_FindObjectNear(&world, &origin, 5, 0, 0, 0), a) << "the first in table order";
-    EXPECT_EQ(COL_FindObjectNear(nullptr, &origin, 5, 0, 0, 0), nullptr);
+    EXPECT_EQ(COL_FindObjectNear(&world, &origin, 0, kEveryObject, 0, 0), nullptr) << "distance 0 finds nothing";
+    EXPECT_EQ(COL_FindObjectNear(&world, &origin, 1, kEveryObject, 0, 0), nullptr) << "strictly closer";
+    EXPECT_EQ(COL_FindObjectNear(&world, &origin, 1.01f, kEveryObject, 0, 0), b);
+    EXPECT_EQ(COL_FindObjectNear(&world, &origin, 5, kEveryObject, 0, 0), a) << "the first in table order";
+    EXPECT_EQ(COL_FindObjectNear(nullptr, &origin, 5, kEveryObject, 0, 0), nullptr);
     a->pst_World = b->pst_World = &world;
     COL_tdst_ObjectLink l3{nullptr, b}, l2{&l3, nullptr}, l1{&l2, a};
     OBJ_tdst_GameObject* out[2] = {};
-    EXPECT_EQ(COL_CollectLinked(&l1, 0, 0, 0, out, 2), 2u);
+    EXPECT_EQ(COL_CollectLinked(&l1, kEveryObject, 0, 0, out, 2), 2u);
     EXPECT_EQ(out[1], b);
-    EXPECT_EQ(COL_CollectLinked(&l1, 0, 0, 0, out, 1), 1u) << "capacity";
+    EXPECT_EQ(COL_CollectLinked(&l1, kEveryObject, 0, 0, out, 1), 1u) << "capacity";
     b->pst_World = nullptr;
-    EXPECT_EQ(COL_CollectLinked(&l1, 0, 0, 0, out, 2), 1u) << "objects outside worlds are left out";
+    EXPECT_EQ(COL_CollectLinked(&l1, kEveryObject, 0, 0, out, 2), 1u) << "objects outside worlds are left out";
     a->pst_World = nullptr;
 }
 
@@ -193,14 +196,14 @@ TEST_F(QueryWorld, SweptZonesAndTheCapacity)
     EXPECT_EQ(COL_ZoneSwept(asker, &p, &q, ball, 4), 1) << "a sphere zone touching the swept triangles";
     EXPECT_EQ(COL_ZoneSwept(asker, &p, &q, crossed[2], 5), 0) << "no zone 5";
     OBJ_tdst_GameObject* out[8] = {};
-    EXPECT_EQ(COL_CollectSwept(&world, asker, &p, &q, 4, 0, 0, 0, out, 8), 6u);
-    EXPECT_EQ(COL_CollectSwept(&world, asker, &p, &q, 4, 0, 0, 0, out, 3), 3u);
+    EXPECT_EQ(COL_CollectSwept(&world, asker, &p, &q, 4, kEveryObject, 0, 0, out, 8), 6u);
+    EXPECT_EQ(COL_CollectSwept(&world, asker, &p, &q, 4, kEveryObject, 0, 0, out, 3), 3u);
     EXPECT_EQ(out[2], crossed[2]);
-    EXPECT_EQ(COL_CollectSwept(&world, asker, &p, &q, 4, 0, 0, 0, out, 0), 0u);
+    EXPECT_EQ(COL_CollectSwept(&world, asker, &p, &q, 4, kEveryObject, 0, 0, out, 0), 0u);
     crossed[2]->pst_Extended->pst_Collision->pst_ZoneSet->pst_OwnZones[0].uc_Flags = 0;
     EXPECT_EQ(COL_ZoneSwept(asker, &p, &q, crossed[2], 4), 0) << "zone flag 0x04 is required";
     asker->ul_IdentityFlags &= ~OBJ_C_IdentityFlag_ZDE;
     asker->ul_IdentityFlags |= OBJ_C_IdentityFlag_ZDM;
-    EXPECT_EQ(COL_CollectSwept(&world, asker, &p, &q, 4, 0, 0, 0, out, 8), 0u) << "the asker needs 0x400";
+    EXPECT_EQ(COL_CollectSwept(&world, asker, &p, &q, 4, kEveryObject, 0, 0, out, 8), 0u) << "the asker needs 0x400";
 }
 }  // namespace

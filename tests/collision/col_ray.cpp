@@ -185,7 +185,7 @@ TEST_F(RayWorld, NearestOfSeveralAndTheBoundsCast)
     EXPECT_EQ(COL_RayCastBounds(&world, &o, &down, 20, nullptr, false), high);
     const V inside = {0, 0, 3.5f};
     EXPECT_EQ(COL_RayCastBounds(&world, &inside, &down, 20, nullptr, false), low) << "inside a volume does not count";
-    const COL_tdst_RayFilter notColMap = {0, 0, OBJ_C_IdentityFlag_ColMap};
+    const COL_tdst_RayFilter notColMap = {10, 0, OBJ_C_IdentityFlag_ColMap};  // identity flags
     EXPECT_EQ(COL_RayCastObjects(&world, nullptr, &o, &down, 20, &notColMap, nullptr, 0), nullptr) << "the filter";
 }
 

@@ -16,6 +16,9 @@
 #include "engine/WORld/WORworld.h"
 #include "support/WorldTestSupport.h"
 
+
+/// The object filter that passes every object (every bit of 0 held).
+constexpr uint32_t kEveryObject = 10;
 namespace
 {
 constexpr uint32_t kWorld = 0x00010071u, kList = 0x00020072u, kObjects = 0x00040073u;
@@ -45,7 +48,7 @@ OBJ_tdst_GameObject* At(WOR_tdst_World* world, float x)
 std::vector<OBJ_tdst_GameObject*> Collect(OBJ_tdst_GameObject* asker, WOR_tdst_World* world, uint32_t code)
 {
     std::vector<OBJ_tdst_GameObject*> out(8, nullptr);
-    out.resize(COL_CollectObjects(asker, 0, 0, 0, 0, world, out.data(), 8, code));
+    out.resize(COL_CollectObjects(asker, kEveryObject, 0, 0, 0, world, out.data(), 8, code));
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "ai/functions/AIFobjcreate.h"
 #include "engine/DynamicLoading/cLoader.h"
 #include "engine/ENGine/ENGmain.h"
 #include "engine/ENGine/pending/ENGpendingAI.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ai/AIhandler.h"
+#include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIfunctions.h"
 #include "collision/COLpass.h"
 #include "collision/COLpasscore.h"

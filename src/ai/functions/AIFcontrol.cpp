@@ -8,7 +8,6 @@
 #include "ai/AIcompiled.h"
 #include "ai/AIhandler.h"
 #include "ai/functions/AIfunctions.h"
-#include "collision/COLvolume.h"
 #include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
@@ -214,11 +213,6 @@ OBJ_tdst_GameObject* AI_EvalFunc_AIGetMainActor_C(int32_t slot)
 void AI_EvalFunc_AIClearMainActor_C(int32_t slot)
 {
     AI_gpst_MainActors[CheckedSlot(slot, 1, 0x1794)] = nullptr;
-}
-
-int32_t AI_EvalFunc_COLObjectsCollide_C(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other)
-{
-    return other ? COL_ObjectsCollide(object, other, 1, 1, 1) : 0;
 }
 
 namespace

@@ -55,7 +55,3 @@ void AI_EvalFunc_AIUnregisterEvent_C(OBJ_tdst_GameObject* registrant, OBJ_tdst_G
 void AI_EvalFunc_AISetMainActor_C(OBJ_tdst_GameObject* object, int32_t slot);
 OBJ_tdst_GameObject* AI_EvalFunc_AIGetMainActor_C(int32_t slot);
 void AI_EvalFunc_AIClearMainActor_C(int32_t slot);
-
-/// False for a null other object; else whether the two objects' collision
-/// geometry meets (COL_ObjectsCollide with its three options set).
-int32_t AI_EvalFunc_COLObjectsCollide_C(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other);

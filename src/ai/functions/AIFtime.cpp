@@ -65,7 +65,7 @@ int32_t AI_EvalFunc_TIMEElapsed_C(float start, float duration)
 float AI_EvalFunc_TIMEGetFrameTime_C()
 {
     const OBJ_tdst_GameObject* o = AI_gpst_CurrentGameObject;
-    const float factor = o && o->pst_Extended ? o->pst_Extended->f_Float60 : 1.0f;
+    const float factor = o && o->pst_Extended ? o->pst_Extended->f_TimeFactor : 1.0f;
     return TIM_gf_FrameTime * factor;
 }
 

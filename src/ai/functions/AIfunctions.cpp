@@ -23,6 +23,13 @@ extern const AI_tdst_FunctionTable AI_gst_ColOverlapFunctions;
 extern const AI_tdst_FunctionTable AI_gst_RayCastFunctions;
 extern const AI_tdst_FunctionTable AI_gst_ColReportFunctions;
 extern const AI_tdst_FunctionTable AI_gst_LineEventFunctions;
+extern const AI_tdst_FunctionTable AI_gst_ObjFlagsFunctions;
+extern const AI_tdst_FunctionTable AI_gst_ObjPositionFunctions;
+extern const AI_tdst_FunctionTable AI_gst_ObjHierarchyFunctions;
+extern const AI_tdst_FunctionTable AI_gst_ObjOrientFunctions;
+extern const AI_tdst_FunctionTable AI_gst_ObjCreateFunctions;
+extern const AI_tdst_FunctionTable AI_gst_ArrayFunctions;
+extern const AI_tdst_FunctionTable AI_gst_LinkSetFunctions;
 
 const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ControlFunctions,
@@ -38,6 +45,13 @@ const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_RayCastFunctions,
     &AI_gst_ColReportFunctions,
     &AI_gst_LineEventFunctions,
+    &AI_gst_ObjFlagsFunctions,
+    &AI_gst_ObjPositionFunctions,
+    &AI_gst_ObjHierarchyFunctions,
+    &AI_gst_ObjOrientFunctions,
+    &AI_gst_ObjCreateFunctions,
+    &AI_gst_ArrayFunctions,
+    &AI_gst_LinkSetFunctions,
 };
 const uint32_t AI_gul_NbFunctionTables = sizeof AI_gapst_FunctionTables / sizeof AI_gapst_FunctionTables[0];
 

@@ -10,6 +10,7 @@
 // active world. Every step is reported to ENG_gpfn_StepObserver by the name of
 // what it calls, so the order can be checked without the subsystems.
 
+#include "ai/functions/AIFobjcreate.h"
 #include "engine/ENGine/ENGmain.h"
 
 #include "engine/ENGine/pending/ENGpendingAI.h"
@@ -264,6 +265,6 @@ void ENG_EngineCall()
         if (!ARR_IsFreeEntry(entry.p) && (entry.ul_Value & WOR_Cul_WorldActive))
             ENG_WorldCall(static_cast<WOR_tdst_World*>(entry.p));
     }
-    AI_gul_NbDestroyedObjects = 0;
+    AI_ResetDestroyedObjects();
     COL_gb_FullSort = 0;
 }

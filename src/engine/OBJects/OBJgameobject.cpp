@@ -122,7 +122,7 @@ OBJ_tdst_Extended* NewExtended()
 {
     OBJ_tdst_Extended* e = OBJ_New<OBJ_tdst_Extended>();
     e->uc_Byte44 = 127;
-    e->f_Float60 = 1.0f;
+    e->f_TimeFactor = 1.0f;
     return e;
 }
 
@@ -515,9 +515,7 @@ void ToggleRecord(T*& slot, uint32_t n, uint32_t old, uint32_t bit, T* (*create)
 OBJ_tdst_ScriptData* NewScriptData() { return OBJ_New<OBJ_tdst_ScriptData>(); }
 EVE_tdst_ObjectTracks* NewTracks()
 {
-    EVE_tdst_ObjectTracks* t = OBJ_New<EVE_tdst_ObjectTracks>();
-    t->f_TimeFactor = 1.0f;
-    return t;
+    return OBJ_New<EVE_tdst_ObjectTracks>();
 }
 
 /// Collision set and zones; returns the new flags with refused bits dropped.

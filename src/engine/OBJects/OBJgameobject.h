@@ -55,6 +55,7 @@ constexpr uint32_t OBJ_C_ControlFlag_NoDisplay = 0x00200000;
 constexpr uint32_t OBJ_C_ControlFlag_AIDisabled = 0x00400000;
 constexpr uint32_t OBJ_C_ControlFlag_BVFrozen = 0x02000000;
 constexpr uint32_t OBJ_C_ControlFlag_AIInactive = 0x04000000;
+constexpr uint32_t OBJ_C_ControlFlag_NeverTakenOut = 0x08000000;  ///< a script never takes it out of the active tables
 constexpr uint32_t OBJ_C_ControlFlag_AlwaysShown = 0x10000000;
 constexpr uint32_t OBJ_C_ControlFlag_BoneHidden = 0x20000000;
 constexpr uint32_t OBJ_C_ControlFlag_PoseKeepsGlobal = 0x80000000;
@@ -173,7 +174,7 @@ struct OBJ_tdst_Extended
     uint32_t ul_Value52;
     int16_t w_AIList;
     int16_t w_AIListIndex;
-    float f_Float60;
+    float f_TimeFactor;  ///< factor of the object's event step; 1.0 when created
     OBJ_tdst_SubStructure* pst_SubStructure;
     uint32_t ul_Reserved;
 };

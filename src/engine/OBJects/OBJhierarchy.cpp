@@ -82,6 +82,11 @@ MATH_tdst_Matrix* OBJ_GetInitialMatrix(OBJ_tdst_GameObject* object)
     return HasInitial(object) ? object->pst_Matrices + 1 : object->pst_Matrices;
 }
 
+MATH_tdst_Vector* OBJ_GetInitialPositionPtr(OBJ_tdst_GameObject* object)
+{
+    return &OBJ_GetInitialMatrix(object)->T;
+}
+
 MATH_tdst_Matrix* OBJ_GetExtraMatrix(OBJ_tdst_GameObject* object)
 {
     if (!(object->ul_IdentityFlags & OBJ_C_IdentityFlag_ExtraMatrix)) return nullptr;

@@ -21,6 +21,9 @@ struct WOR_tdst_World;
 // Matrix access.
 OBJ_tdst_GameObject* OBJ_GetFather(OBJ_tdst_GameObject* object);
 MATH_tdst_Matrix* OBJ_GetInitialMatrix(OBJ_tdst_GameObject* object);
+/// Address of the initial matrix's translation (identity 0x10000), else of
+/// the global matrix's.
+MATH_tdst_Vector* OBJ_GetInitialPositionPtr(OBJ_tdst_GameObject* object);
 MATH_tdst_Matrix* OBJ_GetExtraMatrix(OBJ_tdst_GameObject* object);
 MATH_tdst_Matrix* OBJ_GetLocalMatrix(OBJ_tdst_GameObject* object);
 void OBJ_SetGlobalMatrix(OBJ_tdst_GameObject* object, const MATH_tdst_Matrix* m);

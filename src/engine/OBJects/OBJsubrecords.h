@@ -80,7 +80,6 @@ struct EVE_tdst_TrackList;
 struct EVE_tdst_ObjectTracks
 {
     EVE_tdst_TrackList* pst_List;  ///< owned (its list data is shared), or null
-    float f_TimeFactor;            ///< factor of the event step; 1.0 when created
     uint16_t uw_ExtraFlags;        ///< 0x0004: tracks play only while the display marker is set
     uint8_t uc_DisplayMarker;      ///< set by the display pass when the object was shown
     uint8_t uc_Spare;

@@ -15,6 +15,8 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJmemory.h"
+#include "engine/OBJects/OBJsubrecords.h"
+#include "engine/WORld/WORportal.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
 #include "gfx/GFXobject.h"
@@ -287,6 +289,7 @@ void OBJ_MoveToOwnerWorldOf(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* ot
         if (!ARR_PtrValueTable_Find(&to->st_AllWorldObjects, object))
             ARR_PtrValueTable_Add(&to->st_AllWorldObjects, object, 0);
     }
+    if (object == AI_gpst_MainActors[0]) WOR_gpst_CurrentPortal = nullptr;
     object->pst_World = to;
 }
 

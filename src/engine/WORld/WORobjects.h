@@ -38,6 +38,9 @@ int32_t WOR_World_FindChildren(WOR_tdst_World* world, OBJ_tdst_GameObject* fathe
 /// Replaces the upper 16 control bits and follows the membership changes in
 /// the current world.
 void OBJ_SetControlFlags(OBJ_tdst_GameObject* object, uint32_t flags);
+/// Gives object the owning world of other (nothing when other has none or
+/// object has it already): a run-time object changes object tables; main
+/// actor 0 leaves the current portal.
 void OBJ_MoveToOwnerWorldOf(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other);
 void OBJ_World_MarkLive(WOR_tdst_World* world);
 void OBJ_World_Leave(WOR_tdst_World* world);

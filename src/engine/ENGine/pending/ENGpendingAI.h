@@ -10,16 +10,6 @@
 #include "ai/functions/AIFtime.h"
 #include "engine/ENGine/pending/ENGpendingCore.h"
 
-/// Objects destroyed this frame; the engine call empties it.
-extern uint32_t AI_gul_NbDestroyedObjects;
-
-/// The object filter of the collision queries and ray casts: true when the
-/// object's flag word chosen by the selector holds every required bit and no
-/// forbidden bit. Stand-in until the AI runtime lands: selector 0 chooses the
-/// identity flags, 1 the status flags, any other the extended record's
-/// 16-bit mask word (0 without one).
-bool AI_ObjectMaskTest(OBJ_tdst_GameObject* object, uint32_t selector, uint32_t required, uint32_t forbidden);
-
 /// The AI module's shutdown step (save buffer, delayed messages).
 void AI_CloseModule();
 void AI_Factory_RestoreAll();

@@ -1,0 +1,297 @@
+// Object hierarchy, creation, destruction and world membership functions.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ai/AIhandles.h"
+#include "ai/functions/AIFobjcreate.h"
+#include "ai/functions/AIFobjflags.h"
+#include "ai/functions/AIFobjhierarchy.h"
+#include "ai/functions/AIFobjposition.h"
+#include "engine/OBJects/OBJhierarchy.h"
+#include "engine/WORld/WORobjects.h"
+#include "engine/WORld/WORportal.h"
+#include "engine/support/EngineFixture.h"
+#include "support/AIObjectFixture.h"
+
+using namespace kootest;
+
+namespace
+{
+constexpr uint32_t kBase = OBJ_C_IdentityFlag_BaseObject;
+
+void Put(OBJ_tdst_GameObject* o, float x, float y, float z)
+{
+    const MATH_tdst_Vector v{x, y, z};
+    OBJ_SetPosition(o, &v);
+}
+
+int32_t Entries(ARR_tdst_PtrValueTable* t, const OBJ_tdst_GameObject* o)
+{
+    int32_t n = 0;
+    for (ARR_tdst_PtrValueEntry* e = t->p_Base; e && e < t->p_End; ++e) n += e->p == o;
+    return n;
+}
+
+class AIObjLife : public AIObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        AIObjectTest::SetUp();
+        AI_ResetDestroyedObjects();
+    }
+};
+
+TEST_F(AIObjLife, AttachingKeepsThePlaceAndAnswersThePreviousFather)
+{
+    OBJ_tdst_GameObject* f1 = InWorld(kBase);
+    OBJ_tdst_GameObject* f2 = InWorld(kBase);
+    OBJ_tdst_GameObject* child = InWorld(kBase | OBJ_C_IdentityFlag_ExtraMatrix);
+    Put(f1, 1, 0, 0);
+    Put(f2, 0, 5, 0);
+    Put(child, 2, 2, 2);
+    EXPECT_EQ(AI_EvalFunc_OBJAttachToFather_C(child, f1), nullptr);
+    EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(child), f1);
+    MATH_tdst_Vector p;
+    AI_EvalFunc_OBJGetPos_C(child, &p);
+    EXPECT_FLOAT_EQ(p.x, 2.0f) << "stays where it is";
+    EXPECT_FLOAT_EQ(OBJ_GetLocalMatrix(child)->T.x, 1.0f);
+
+    const MATH_tdst_Matrix extra = *OBJ_GetExtraMatrix(child);
+    Put(f1, 3, 0, 0);  // the father moved: attaching again recomputes the local matrix
+    EXPECT_EQ(AI_EvalFunc_OBJAttachToFather_C(child, f1), f1) << "the same father";
+    EXPECT_FLOAT_EQ(OBJ_GetLocalMatrix(child)->T.x, -1.0f);
+    EXPECT_EQ(std::memcmp(&extra, OBJ_GetExtraMatrix(child), sizeof extra), 0) << "no rebase for the same father";
+    EXPECT_EQ(AI_EvalFunc_OBJAttachToFather_C(child, f2), f1);
+    EXPECT_NE(std::memcmp(&extra, OBJ_GetExtraMatrix(child), sizeof extra), 0) << "rebased on the new father";
+    EXPECT_TRUE(InTable(&m_World->st_EngineTables.st_Hierarchy, child));
+
+    AI_EvalFunc_OBJDetachFromFather_C(child);
+    EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(child), nullptr);
+    EXPECT_FALSE(InTable(&m_World->st_EngineTables.st_Hierarchy, child));
+    OBJ_tdst_GameObject* loose = InWorld(kBase);
+    const MATH_tdst_Matrix before = *loose->pst_Matrices;
+    AI_EvalFunc_OBJDetachFromFather_C(loose);
+    EXPECT_EQ(std::memcmp(&before, loose->pst_Matrices, sizeof before), 0) << "never attached: nothing";
+}
+
+TEST_F(AIObjLife, AChainReachingABoneEntersTheUnderBoneTableOnce)
+{
+    OBJ_tdst_GameObject* owner = InWorld(kBase);
+    OBJ_tdst_GameObject* bone = Plain(kBase | OBJ_C_IdentityFlag_Bone);
+    AI_EvalFunc_OBJAttachToFather_C(bone, owner);
+    OBJ_tdst_GameObject* mid = InWorld(kBase);
+    OBJ_tdst_GameObject* sword = InWorld(kBase);
+    AI_EvalFunc_OBJAttachToFather_C(mid, bone);
+    for (int i = 0; i < 3; ++i) AI_EvalFunc_OBJAttachToFather_C(sword, mid);
+    ARR_tdst_PtrValueTable* t = &m_World->st_EngineTables.st_BoneChildren;
+    EXPECT_EQ(Entries(t, sword), 1);
+    EXPECT_EQ(Entries(t, mid), 1);
+    EXPECT_EQ(Entries(t, bone), 0) << "a bone itself is not listed";
+    AI_EvalFunc_OBJDetachFromFather_C(sword);
+    EXPECT_EQ(Entries(t, sword), 0);
+}
+
+TEST_F(AIObjLife, ChildrenFillTheArrayUpToTheMaximumAndTheArraysSize)
+{
+    OBJ_tdst_GameObject* actor = ActorInWorld();
+    OBJ_tdst_GameObject* kids[3] = {InWorld(kBase), InWorld(kBase), InWorld(kBase)};
+    for (OBJ_tdst_GameObject* k : kids) AI_EvalFunc_OBJAttachToFather_C(k, actor);
+    RunAs(actor);
+    const struct
+    {
+        int32_t dimension, maximum, found;
+    } cases[] = {{4, 10, 3}, {4, 2, 2}, {2, 10, 2}, {4, 0, 0}, {1000000, 10, 3}};
+    uint8_t* vars = actor->pst_Extended->pst_AI->puc_Variables;  // 64 bytes: room for 15 handles
+    for (const auto& c : cases)
+    {
+        std::memset(vars, 0, 64);
+        std::memcpy(vars, &c.dimension, 4);
+        AINodeAssembler a;
+        a.Var(0, ai::Object).Const(c.maximum).Func(0x1fdf);
+        RunToEnd(a.Finish());
+        EXPECT_EQ(Top<int32_t>(), c.found) << c.dimension << " " << c.maximum;
+        AI_DropValues(1);
+        for (int32_t i = 0; i < c.found; ++i)
+            EXPECT_EQ(AI_WordToObject(uint32_t(AI_Word(vars + 4 + 4 * i))), kids[i]);
+        EXPECT_EQ(AI_Word(vars + 4 + 4 * c.found), 0) << "nothing written past the children";
+    }
+}
+
+TEST_F(AIObjLife, TwoBonesWithoutAGrandfatherDoNothing)
+{
+    OBJ_tdst_GameObject* father = InWorld(kBase);
+    OBJ_tdst_GameObject* end = InWorld(kBase);
+    Put(end, 1, 1, 0);
+    AI_EvalFunc_OBJAttachToFather_C(end, father);
+    RunAs(Actor());
+    AI_gpst_FuncGameObject = end;
+    const MATH_tdst_Matrix before = *OBJ_GetLocalMatrix(end);
+    AINodeAssembler a;
+    a.Func(0x2042);
+    AI_gpst_CurrentGameObject = end;
+    RunToEnd(a.Finish());
+    EXPECT_EQ(std::memcmp(&before, OBJ_GetLocalMatrix(end), sizeof before), 0);
+}
+
+TEST_F(AIObjLife, DestroyedObjectsAreRecordedUpTo200PerEngineCall)
+{
+    std::vector<OBJ_tdst_GameObject*> loaded;
+    for (int i = 0; i < 201; ++i)
+    {
+        loaded.push_back(InWorld(kBase));
+        EXPECT_EQ(AI_EvalFunc_OBJ_Destroy_C(loaded.back()), 1000);
+    }
+    RunAs(Actor());
+    auto isDestroyed = [&](OBJ_tdst_GameObject* o) {
+        AI_PushObject(o);
+        AINodeAssembler a;
+        a.Func(0x1ff3);
+        RunToEnd(a.Finish());
+        const int32_t v = Top<int32_t>();
+        AI_DropValues(1);
+        return v;
+    };
+    EXPECT_EQ(isDestroyed(loaded[0]), 1);
+    EXPECT_EQ(isDestroyed(loaded[199]), 1);
+    EXPECT_EQ(isDestroyed(loaded[200]), 0) << "the 201st is not recorded";
+    AI_ResetDestroyedObjects();
+    EXPECT_EQ(isDestroyed(loaded[0]), 0) << "emptied by the engine call";
+
+    // A run-time object is freed; one made after it (the allocator may give
+    // it the same address) is not taken for it.
+    OBJ_tdst_GameObject* source = InWorld(kBase);
+    const MATH_tdst_Vector p{0, 0, 0};
+    OBJ_tdst_GameObject* first = AI_EvalFunc_OBJDuplicate_C(source, &p, source);
+    ASSERT_TRUE(first->ul_IdentityFlags & OBJ_C_IdentityFlag_Generated);
+    EXPECT_EQ(AI_EvalFunc_OBJ_Destroy_C(first), 1000);
+    EXPECT_EQ(AI_EvalFunc_OBJIsInCurrentWorld_C(first), 0) << "out of the world's table";
+    OBJ_tdst_GameObject* second = AI_EvalFunc_OBJDuplicate_C(source, &p, source);
+    EXPECT_EQ(isDestroyed(second), 0) << (first == second ? "same address" : "new address");
+    AI_EvalFunc_OBJ_Destroy_C(second);
+}
+
+TEST_F(AIObjLife, DestroyingItselfEndsTheRun)
+{
+    OBJ_tdst_GameObject* self = ActorInWorld();
+    OBJ_tdst_GameObject* other = InWorld(kBase);
+    RunAs(self);
+    AI_gpst_FuncGameObject = other;
+    AINodeAssembler a;
+    a.Func(0x1fb1);
+    RunToEnd(a.Finish());
+    AINodeAssembler b;
+    b.Func(0x1fb1).Const(1);
+    const AIRunResult r = Run(b.Finish());
+    EXPECT_EQ(r.end, AIRunEnd::Status);
+    EXPECT_EQ(r.status, 6);
+}
+
+TEST_F(AIObjLife, ALoadedObjectIsSwitchedOffAndDetachedNotFreed)
+{
+    OBJ_tdst_GameObject* father = InWorld(kBase);
+    OBJ_tdst_GameObject* o = InWorld(kBase | OBJ_C_IdentityFlag_Visu);
+    AI_EvalFunc_OBJAttachToFather_C(o, father);
+    EXPECT_EQ(AI_EvalFunc_OBJ_Destroy_C(o), 1000);
+    EXPECT_EQ(o->ul_ControlFlags & (OBJ_C_ControlFlag_NoDisplay | OBJ_C_ControlFlag_AIDisabled),
+              OBJ_C_ControlFlag_NoDisplay | OBJ_C_ControlFlag_AIDisabled);
+    EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(o), nullptr);
+    EXPECT_FALSE(InTable(&m_World->st_ActiveObjects, o));
+    EXPECT_FALSE(InList(&m_World->st_DisplayList, o));
+    EXPECT_EQ(AI_EvalFunc_OBJIsInCurrentWorld_C(o), 1) << "kept in the world";
+    EXPECT_EQ(AI_EvalFunc_OBJIsDestroyed_C(o), 1);
+}
+
+TEST_F(AIObjLife, ReinitSendsTheStartEventsForModesFEAndFF)
+{
+    OBJ_tdst_GameObject* actor = ActorInWorld();
+    const struct
+    {
+        int32_t mode;
+        size_t events;
+    } cases[] = {{0x1fe, 2}, {0xff, 2}, {13, 0}, {0xfd, 0}};
+    for (const auto& c : cases)
+    {
+        s_Events.clear();
+        AI_EvalFunc_OBJReinit_C(actor, c.mode);
+        EXPECT_EQ(s_Events.size(), c.events) << std::hex << c.mode;
+    }
+}
+
+TEST_F(AIObjLife, ADuplicateReceivesItsStartEventsBeforeItsWorld)
+{
+    WOR_tdst_World* other = NewTestWorld();
+    OBJ_tdst_GameObject* source = Plain(kBase | OBJ_C_IdentityFlag_ExtendedObject | OBJ_C_IdentityFlag_AI);
+    source->pst_World = m_World;
+    OBJ_tdst_GameObject* elsewhere = Plain(kBase);
+    elsewhere->pst_World = other;
+    WOR_tdst_World* worldAtEvent = nullptr;
+    static WOR_tdst_World** s_Seen;
+    s_Seen = &worldAtEvent;
+    AI_gpfn_ObjectEvent = [](OBJ_tdst_GameObject* o, int event) {
+        s_Events.emplace_back(o, event);
+        *s_Seen = o->pst_World;
+        return 1;
+    };
+    const MATH_tdst_Vector p{4, 5, 6};
+    OBJ_tdst_GameObject* copy = AI_EvalFunc_OBJDuplicate_C(source, &p, elsewhere);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(s_Events.size(), 2u);
+    EXPECT_EQ(s_Events[0], std::make_pair(copy, 5));
+    EXPECT_EQ(s_Events[1], std::make_pair(copy, 4));
+    EXPECT_NE(worldAtEvent, other) << "events before the world changes";
+    EXPECT_EQ(copy->pst_World, other);
+    EXPECT_TRUE(InTable(&other->st_AllWorldObjects, copy));
+    EXPECT_FALSE(InTable(&m_World->st_AllWorldObjects, copy));
+    EXPECT_FLOAT_EQ(copy->pst_Matrices->T.y, 5.0f);
+    WOR_World_RemoveObject(other, copy);
+    OBJ_GameObject_Remove(copy, false);
+    elsewhere->pst_World = nullptr;
+    FreeTestWorld(other);
+}
+
+TEST_F(AIObjLife, WorldMembership)
+{
+    WOR_tdst_World* loaded = NewTestWorld();
+    loaded->ul_OwnKey = 0x0b000123;
+    m_World->ul_OwnKey = 0x0b000001;
+    ARR_PtrValueTable_Init(&WOR_gst_AllWorlds.st_Worlds, 4, 0.1f);
+    ARR_PtrValueTable_Add(&WOR_gst_AllWorlds.st_Worlds, loaded, 0);
+    ARR_PtrValueTable_Add(&WOR_gst_AllWorlds.st_Worlds, m_World, 0);
+    OBJ_tdst_GameObject* source = InWorld(kBase);
+    const MATH_tdst_Vector p{0, 0, 0};
+    OBJ_tdst_GameObject* made = AI_EvalFunc_OBJDuplicate_C(source, &p, source);
+
+    AI_EvalFunc_OBJSetWorld_C(made, 0x0b000001);
+    EXPECT_EQ(made->pst_World, m_World) << "its own key: nothing";
+    AI_EvalFunc_OBJSetWorld_C(made, 0x0b000999);
+    EXPECT_EQ(made->pst_World, m_World) << "a key not loaded: nothing";
+    AI_EvalFunc_OBJSetWorld_C(made, 0x0b000123);
+    EXPECT_EQ(made->pst_World, loaded);
+    EXPECT_TRUE(InTable(&loaded->st_AllWorldObjects, made)) << "entered in the new world's table";
+    EXPECT_EQ(AI_EvalFunc_OBJSameWorld_C(made, source), 0);
+    AI_EvalFunc_OBJResetWorld_C(made);
+    EXPECT_EQ(made->pst_World, m_World);
+    EXPECT_FALSE(InTable(&loaded->st_AllWorldObjects, made));
+    EXPECT_EQ(AI_EvalFunc_OBJSameWorld_C(made, source), 1);
+
+    WOR_tdst_Portal portal{};
+    OBJ_tdst_GameObject* hero = InWorld(kBase);
+    OBJ_tdst_GameObject* there = Plain(kBase);
+    there->pst_World = loaded;
+    AI_gpst_MainActors[0] = hero;
+    WOR_gpst_CurrentPortal = &portal;
+    AI_EvalFunc_OBJCopyWorld_C(hero, there);
+    EXPECT_EQ(hero->pst_World, loaded);
+    EXPECT_EQ(WOR_gpst_CurrentPortal, nullptr) << "main actor 0 leaves the portal";
+    EXPECT_FALSE(InTable(&loaded->st_AllWorldObjects, hero)) << "a loaded object changes no table";
+
+    AI_EvalFunc_OBJ_Destroy_C(made);
+    hero->pst_World = there->pst_World = nullptr;
+    ARR_Table_Free(&WOR_gst_AllWorlds.st_Worlds);
+    FreeTestWorld(loaded);
+}
+
+}  // namespace
