@@ -1,3 +1,4 @@
+#include "contentkit/menu/MenuPackageWriter.h"
 #include "menu/MNU_DisplayStack.h"
 #include "menu/MNU_EditBox.h"
 #include "menu/MNU_List.h"
@@ -440,6 +441,57 @@ TEST_F(LoaderTest, ListsSlidersAndEditBoxesReadTheirValuesAndLinks)
     // The caret is hidden until the box has the focus; its elements keep their flag.
     EXPECT_EQ(caret->m_bVisible, 0);
     EXPECT_EQ(caret->GetElements()[0]->m_bVisible, 1);
+}
+
+TEST_F(LoaderTest, KitPackagesReadBackToTheTreeTheyWrote)
+{
+    using namespace contentkit;
+    auto pos = [](int x, int y) { return MenuValue("POSITION", std::to_string(x) + " " + std::to_string(y)); };
+    const MenuNode page = MenuArea(
+        "PAGE", "P_Kit", 25,
+        {MenuElement("TEXT", "Title", {MenuKeyframe(0, "None", {MenuValue("LEFT", "5"), MenuValue("RIGHT", "90")})},
+                     {MenuValue("ALIGNMENT", "CENTER"), MenuValue("STRING", "A & B <ok>")}),
+         MenuElement("BUTTONINST", "Go", {MenuKeyframe(4, "Linear", {pos(7, 8)}), MenuKeyframe(0, "None", {pos(1, 2)})},
+                     {MenuValue("LABEL", "Go"), MenuLink("LINK", "Kit", "B_Row"),
+                      MenuNode{"NEIGHBORS", "", {MenuValue("DOWN", "Rows")}}, MenuValue("DEFAULT", "1")}),
+         MenuElement("LIST", "Rows", {MenuKeyframe(0, "None", {pos(0, 40)})},
+                     {MenuValue("BUTTONCOUNT", "4"), MenuLink("ITEMLINK", "Kit", "B_Row"), MenuLink("HEADERLINK", "", ""),
+                      MenuLink("FOOTERLINK", "", ""), MenuNode{"NEIGHBORS", "", {MenuValue("UP", "Go")}}}),
+         MenuElement("AREAINST", "Spin", {MenuKeyframe(0, "None", {}, {MenuNode{"GotoFrame", "", {MenuLink("AREALINK", "Kit", "A_Spin"), MenuValue("FRAMEIDX", "3")}}})},
+                     {MenuLink("LINK", "Kit", "A_Spin")})});
+    const MenuNode package = MenuPackage(
+        "Kit", "4.1", 800, 600,
+        {MenuNode{"CHILDREN", "", {page, MenuArea("AREA", "A_Spin", 10, {}),
+                                   MenuArea("BUTTON", "B_Row", 10, {}, {MenuNode{"TIMINGS", "", {MenuValue("OVER", "7")}}}),
+                                   MenuArea("CURSOR", "C_Default", 10, {}, {MenuValue("HOTSPOT", "3 4")})}},
+         MenuValue("LASTACTIVEAREA", "P_Kit")});
+    auto built = Build(WriteMenuMarkup(package));
+    ASSERT_NE(built, nullptr) << error;
+    EXPECT_EQ(unresolved, 0);
+    EXPECT_EQ(built->m_wPageWidth, 800);
+    ASSERT_EQ(built->GetAreas().size(), 4u);
+    auto* kit = AreaOf<MNU_CPage>(*built, "P_Kit");
+    ASSERT_NE(kit, nullptr);
+    EXPECT_EQ(lastActive, kit);
+    EXPECT_EQ(kit->m_iFrameDuration, 40);
+    ASSERT_EQ(kit->GetElements().size(), 4u);
+    EXPECT_EQ(static_cast<MNU_CText*>(ElementOf(kit, "Title")->GetWidget())->m_Text, u"A & B <ok>");
+    auto* go = dynamic_cast<MNU_CFocusable*>(ElementOf(kit, "Go"));
+    ASSERT_NE(go, nullptr);
+    ASSERT_EQ(go->GetKeyframes().size(), 2u);
+    EXPECT_EQ(go->GetKeyframes()[0]->GetFrameIdx(), 0);
+    EXPECT_EQ(go->GetKeyframes()[1]->GetState()->GetPosition().x, 7);
+    EXPECT_EQ(go->m_Neighbors[MNU_E_DOWN], ElementOf(kit, "Rows"));
+    EXPECT_EQ(static_cast<MNU_CButtonInstance*>(go->GetWidget())->GetLink().GetArea(), built->FindPage("B_Row"));
+    auto* rows = static_cast<MNU_CList*>(ElementOf(kit, "Rows")->GetWidget());
+    EXPECT_EQ(rows->m_iVisibleRows, 4);
+    EXPECT_EQ(rows->GetItemLink().GetArea(), built->FindPage("B_Row"));
+    const auto& actions = ElementOf(kit, "Spin")->GetKeyframes()[0]->m_Actions;
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(static_cast<MNU_CGotoFrameAction*>(actions[0].get())->m_iFrame, 3);
+    EXPECT_EQ(actions[0]->GetLink().GetArea(), built->FindPage("A_Spin"));
+    EXPECT_EQ(AreaOf<MNU_CButton>(*built, "B_Row")->m_Timings[MNU_E_OVER], 7);
+    EXPECT_EQ(AreaOf<MNU_CCursor>(*built, "C_Default")->m_wHotSpotX, -3);
 }
 
 /// A chain of depth areas, each showing the next one; the first is a page.

@@ -3,7 +3,9 @@
 
 #include "support/RenderFixture.h"
 
+#include "contentkit/FontRasteriser.h"
 #include "contentkit/frontend/FrontEndPackWriter.h"
+#include "contentkit/menu/MenuFontWriter.h"
 #include "menu/MNU_Factory.h"
 #include "menu/MNU_Package.h"
 #include "menu/MNU_Page.h"
@@ -227,6 +229,22 @@ TEST_F(MenuBindingTest, BoldDrawsEachGlyphTwiceOneScaledPixelRight)
     EXPECT_EQ(Quads()[1].y0, a.y0);
     // The pen advances by the scaled advance of 'A'.
     EXPECT_FLOAT_EQ(Quads()[2].x0, (2 * 1 + 10 + 2 * ('A' % 7 + 3)) * 2 - 0.5f);
+}
+
+TEST_F(MenuBindingTest, KitFontsLoadWithTheirGlyphs)
+{
+    Open();
+    const contentkit::FontRasteriser sans(kootest::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    ASSERT_TRUE(sans.Ok());
+    Disk("Fonts/Sans.mft", contentkit::WriteMenuFont(sans, "Sans", 16, 20));
+    FNT_CPixmapFontQuil font;
+    ASSERT_TRUE(font.Load("Fonts\\", "Sans")) << Log();
+    EXPECT_EQ(font.m_ucLineHeight, 20);
+    EXPECT_EQ(font.GetTexture()->ul_Width, 256u);
+    EXPECT_EQ(font.GetTexture()->ul_Height, 280u);
+    EXPECT_LT(font.GetCharWidth(u'i'), font.GetCharWidth(u'W'));
+    EXPECT_GT(font.GetCharWidth(u'\xE9'), 1);  // Latin-1 letters have glyphs
+    EXPECT_GT(font.GetCharWidth(u' '), 0);
 }
 
 // The root and its builder with the engine's classes.
