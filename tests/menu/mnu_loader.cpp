@@ -7,6 +7,7 @@
 #include "support/MenuTest.h"
 
 #include <cstdio>
+#include <expat.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -465,7 +466,12 @@ TEST_F(LoaderTest, KitPackagesReadBackToTheTreeTheyWrote)
                                    MenuArea("BUTTON", "B_Row", 10, {}, {MenuNode{"TIMINGS", "", {MenuValue("OVER", "7")}}}),
                                    MenuArea("CURSOR", "C_Default", 10, {}, {MenuValue("HOTSPOT", "3 4")})}},
          MenuValue("LASTACTIVEAREA", "P_Kit")});
-    auto built = Build(WriteMenuMarkup(package));
+    const std::string markup = WriteMenuMarkup(package);
+    XML_Parser expat = XML_ParserCreate("ISO-8859-1");
+    const bool wellFormed = XML_Parse(expat, markup.data(), int(markup.size()), 1) == XML_STATUS_OK;
+    XML_ParserFree(expat);
+    EXPECT_TRUE(wellFormed) << markup;
+    auto built = Build(markup);
     ASSERT_NE(built, nullptr) << error;
     EXPECT_EQ(unresolved, 0);
     EXPECT_EQ(built->m_wPageWidth, 800);
