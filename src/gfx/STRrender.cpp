@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/ENGine/pending/ENGpendingMenu.h"
+#include "pc/menu/MNU_Manager.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/VIDeo/VIDEO.h"

@@ -11,26 +11,10 @@ namespace
 {
 constexpr const char* kMnuModule = "Common/MNU_Button";
 
-// Key codes of the input layer the buttons answer.
-constexpr int32_t kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
-constexpr int32_t kKeyReturn = 13, kKeyConfirm = 128;
-constexpr int32_t kKeyEscape = 27, kKeyCancel = 129, kKeyCancel2 = 133;
-
-void Unite(MNU_tdst_Rect& into, const MNU_tdst_Rect& box)
-{
-    into.left = std::min(into.left, box.left);
-    into.top = std::min(into.top, box.top);
-    into.right = std::max(into.right, box.right);
-    into.bottom = std::max(into.bottom, box.bottom);
-}
-
 void Move(MNU_tdst_Rect& box, const MNU_CState& by)
 {
-    MNU_tdst_Point p = by.GetPosition();
-    box.left = int16_t(box.left + p.x);
-    box.right = int16_t(box.right + p.x);
-    box.top = int16_t(box.top + p.y);
-    box.bottom = int16_t(box.bottom + p.y);
+    const MNU_tdst_Point p = by.GetPosition();
+    MNU_Offset(box, p.x, p.y);
 }
 }  // namespace
 
@@ -49,6 +33,13 @@ void MNU_CButton::GotoState(int32_t iStateIndex, bool runActions)
     MNU_ASSERT(iStateIndex >= 0 && iStateIndex < int32_t(m_Timings.size()));
     if (iStateIndex < 0 || iStateIndex >= int32_t(m_Timings.size())) return;
     SetTime(float(m_Timings[iStateIndex]) * float(m_iFrameDuration) / 1000.0f, runActions);
+}
+
+bool MNU_CButton::GotoAreaState(MNU_CArea* area, int32_t iStateIndex, bool runActions)
+{
+    if (!area || (area->GetKind() != MNU_E_BUTTON && area->GetKind() != MNU_E_CHECKBOX)) return false;
+    static_cast<MNU_CButton*>(area)->GotoState(iStateIndex, runActions);
+    return true;
 }
 
 MNU_CCheckBox::MNU_CCheckBox()
@@ -130,7 +121,7 @@ void MNU_CButtonInstance::GetBox(MNU_tdst_Rect* pBox)
     ForEachWithOverrides([&](MNU_CElement* element) {
         MNU_tdst_Rect box{0, 0, 0, 0};
         element->GetWidget()->GetBox(&box);
-        Unite(bounds, box);
+        MNU_Unite(bounds, box);
     });
     Move(bounds, *m_pState);
     *pBox = bounds;
@@ -140,9 +131,7 @@ void MNU_CButtonInstance::OnStateChanged(MNU_CFocusable* pFocusable)
 {
     MNU_ASSERT(pFocusable);
     MNU_CArea* area = m_Link.GetArea();
-    if (!pFocusable || !area) return;
-    if (area->GetKind() != MNU_E_BUTTON && area->GetKind() != MNU_E_CHECKBOX) return;
-    static_cast<MNU_CButton*>(area)->GotoState(pFocusable->GetState(), true);
+    if (!pFocusable || !MNU_CButton::GotoAreaState(area, pFocusable->GetState(), true)) return;
     m_fAreaTime = area->m_fTime;
 }
 
@@ -152,10 +141,10 @@ bool MNU_CButtonInstance::OnKeyDown(MNU_CFocusable* pElement, const MNU_tdst_Key
     if (!m_bInput || !pElement) return !m_bInput;
     switch (key.l_Key)
     {
-    case kKeyLeft: pElement->MoveFocus(MNU_E_LEFT); break;
-    case kKeyUp: pElement->MoveFocus(MNU_E_UP); break;
-    case kKeyRight: pElement->MoveFocus(MNU_E_RIGHT); break;
-    case kKeyDown: pElement->MoveFocus(MNU_E_DOWN); break;
+    case MNU_KEY_LEFT: pElement->MoveFocus(MNU_E_LEFT); break;
+    case MNU_KEY_UP: pElement->MoveFocus(MNU_E_UP); break;
+    case MNU_KEY_RIGHT: pElement->MoveFocus(MNU_E_RIGHT); break;
+    case MNU_KEY_DOWN: pElement->MoveFocus(MNU_E_DOWN); break;
     default: break;
     }
     return false;
@@ -165,8 +154,8 @@ bool MNU_CButtonInstance::OnKeyUp(MNU_CFocusable* pElement, const MNU_tdst_KeyEv
 {
     MNU_CWidget::OnKeyUp(pElement, key);
     if (!m_bInput || !pElement) return !m_bInput;
-    if (key.l_Key == kKeyReturn || key.l_Key == kKeyConfirm) pElement->Activate();
-    else if (key.l_Key == kKeyEscape || key.l_Key == kKeyCancel || key.l_Key == kKeyCancel2) pElement->Cancel();
+    if (MNU_IsConfirmKey(key.l_Key)) pElement->Activate();
+    else if (MNU_IsCancelKey(key.l_Key)) pElement->Cancel();
     return false;
 }
 

@@ -23,6 +23,9 @@ public:
     int32_t GetKind() const override { return MNU_E_BUTTON; }
     /// Moves the time line to the frame of the state.
     void GotoState(int32_t iStateIndex, bool runActions);
+    /// GotoState on a BUTTON or CHECKBOX area; other kinds keep their time.
+    /// Answers whether area is one of them.
+    static bool GotoAreaState(MNU_CArea* area, int32_t iStateIndex, bool runActions);
     std::vector<int32_t> m_Timings;
 };
 

@@ -19,6 +19,14 @@ int32_t MNU_CDisplayStack::Push(const MNU_CState& state)
     return m_nStates;
 }
 
+int32_t MNU_CDisplayStack::Push(int16_t x, int16_t y)
+{
+    MNU_CPositionState at;
+    at.x = x;
+    at.y = y;
+    return Push(at);
+}
+
 void MNU_CDisplayStack::Drop()
 {
     MNU_ASSERT(m_nStates > 0);

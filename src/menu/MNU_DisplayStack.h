@@ -15,6 +15,8 @@ public:
 
     /// Stores state's rotation and position as the new top; answers the count.
     static int32_t Push(const MNU_CState& state);
+    /// A new top at (x, y) without rotation; answers the count.
+    static int32_t Push(int16_t x, int16_t y);
     static void Drop();
     /// destination := source, moved by the top entry's position when there is one.
     static void Apply(MNU_CState& destination, const MNU_CState& source);

@@ -2,8 +2,11 @@
 
 #include "menu/MNU_Assert.h"
 #include "menu/MNU_Button.h"
+#include "menu/MNU_EditBox.h"
 #include "menu/MNU_Focusable.h"
+#include "menu/MNU_List.h"
 #include "menu/MNU_Page.h"
+#include "menu/MNU_Slider.h"
 
 namespace
 {
@@ -67,7 +70,10 @@ std::unique_ptr<MNU_CWidget> MNU_CFactory::CreateWidget(int32_t kind) const
     case MNU_E_IMAGE: return Own(m_pWidgetFactory->CreateImage());
     case MNU_E_TEXT: return Own(m_pWidgetFactory->CreateText());
     case MNU_E_PLACEHOLDER: return Own(m_pWidgetFactory->CreatePlaceholder());
-    default: MNU_ASSERT(false); return nullptr;  // movies; edit boxes, lists and sliders come later
+    case MNU_E_EDITBOX: return std::make_unique<MNU_CEditBox>();
+    case MNU_E_LIST: return std::make_unique<MNU_CList>();
+    case MNU_E_SLIDER: return std::make_unique<MNU_CSlider>();
+    default: MNU_ASSERT(false); return nullptr;  // movies
     }
 }
 

@@ -3,15 +3,20 @@
 #include "menu/FNT_FontServer.h"
 #include "menu/MNU_Assert.h"
 #include "menu/MNU_Button.h"
+#include "menu/MNU_DisplayStack.h"
+#include "menu/MNU_EditBox.h"
 #include "menu/MNU_Factory.h"
 #include "menu/MNU_Focusable.h"
+#include "menu/MNU_List.h"
 #include "menu/MNU_Package.h"
 #include "menu/MNU_Page.h"
+#include "menu/MNU_Slider.h"
 #include "menu/MNU_Text.h"
 #include "menu/MNU_Util.h"
 #include "platform/os/OSfile.h"
 #include "sdk/ERRors/ERRlog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -24,7 +29,10 @@ constexpr const char* kMnuModule = "Common/MNU_LoadVisitor";
 
 // Tag types of MNU_CUtil's table.
 constexpr int32_t kTagArea = 0, kTagInterpolation = 1, kTagInstance = 2, kTagAlignment = 3, kTagDirection = 4,
-                  kTagCheckStates = 6, kTagAction = 7, kTagFontKind = 8;
+                  kTagCheckStates = 6, kTagAction = 7, kTagFontKind = 8, kTagPlacement = 9, kTagOrientation = 10;
+
+// Slider ends stay where a float value holds every whole number.
+constexpr int64_t kMaxRangeEnd = int64_t(1) << 24;
 
 constexpr size_t kMaxPath = 1024;              // with the terminator
 constexpr long kMaxText = 64L * 1024 * 1024;  // far above any package
@@ -72,10 +80,42 @@ std::u16string Widen(const std::string& text)
     return wide;
 }
 
-bool IsLaterKind(int32_t kind)
+/// Collects the areas a widget shows inside itself.
+class HostedAreas : public MNU_CWidgetVisitor
 {
-    return kind == MNU_E_EDITBOX || kind == MNU_E_LIST || kind == MNU_E_SLIDER;
-}
+public:
+    void VisitAreaInstance(MNU_CAreaInstance* widget) override { Add(widget->GetLink()); }
+    void VisitList(MNU_CList* widget) override
+    {
+        for (MNU_CAreaLink* link : {&widget->GetItemLink(), &widget->GetHeaderLink(), &widget->GetFooterLink()})
+            Add(*link);
+    }
+    void VisitEditBox(MNU_CEditBox* widget) override
+    {
+        Add(widget->GetFieldLink());
+        Add(widget->GetCursorLink());
+    }
+    void VisitSlider(MNU_CSlider* widget) override
+    {
+        for (MNU_CAreaLink* link : {&widget->GetDecreaseLink(), &widget->GetIncreaseLink(), &widget->GetThumbLink(),
+                                    &widget->GetTrackLink()})
+            Add(*link);
+    }
+
+    static std::vector<const MNU_CArea*> Of(const MNU_CArea& area)
+    {
+        HostedAreas collector;
+        for (const auto& element : area.GetElements()) element->GetWidget()->Accept(collector);
+        return std::move(collector.m_Areas);
+    }
+
+private:
+    void Add(const MNU_CAreaLink& link)
+    {
+        if (link.GetArea()) m_Areas.push_back(link.GetArea());
+    }
+    std::vector<const MNU_CArea*> m_Areas;
+};
 }  // namespace
 
 MNU_CLoadVisitor::MNU_CLoadVisitor(MNU_CPackage* pPackage, const char* szRootPath,
@@ -311,51 +351,53 @@ void MNU_CLoadVisitor::ReadPackage()
     MNU_CLinkSolverVisitor solver(m_Packages);
     m_pPackage->Accept(solver);
     m_iUnresolved = solver.GetUnresolvedCount();
-    CheckHostCycles();
+    CheckHosting();
 }
 
-// An area shown inside itself through area instances or buttons would be
-// drawn and moved without end. Packages loaded earlier cannot show areas of
-// this one, so a cycle lies within this package: a depth-first walk over its
-// areas (0 unseen, 1 on the walk, 2 done) finds it.
-void MNU_CLoadVisitor::CheckHostCycles()
+// Every area an area shows inside itself takes one display stack entry while
+// it is drawn: an area shown inside itself would be drawn without end, and
+// a chain deeper than the stack would be drawn at the wrong places. A
+// depth-first walk from every area of this package (into loaded packages
+// too, whose areas cannot show this package's) finds both: depth is the
+// entries an area needs, -1 while the area is on the walk.
+void MNU_CLoadVisitor::CheckHosting()
 {
-    const auto& areas = m_pPackage->GetAreas();
-    std::unordered_map<const MNU_CArea*, size_t> index;
-    for (size_t i = 0; i < areas.size(); ++i) index.emplace(areas[i].get(), i);
-    auto hosted = [&](const MNU_CElement& element) -> size_t {
-        auto* host = dynamic_cast<MNU_CAreaInstance*>(element.GetWidget());
-        if (!host || host->GetLink().GetPackage() != m_pPackage) return SIZE_MAX;
-        auto it = index.find(host->GetLink().GetArea());
-        return it == index.end() ? SIZE_MAX : it->second;
-    };
-    std::vector<uint8_t> state(areas.size(), 0);
-    std::vector<std::pair<size_t, size_t>> walk;  // area, next element
-    for (size_t root = 0; root < areas.size(); ++root)
+    struct Step
     {
-        if (state[root]) continue;
-        state[root] = 1;
-        walk.push_back({root, 0});
+        const MNU_CArea* area;
+        std::vector<const MNU_CArea*> shown;
+        size_t next;
+        int32_t depth;
+    };
+    std::unordered_map<const MNU_CArea*, int32_t> depth;
+    std::vector<Step> walk;
+    m_Path = {"PACKAGE", "CHILDREN"};
+    for (const auto& root : m_pPackage->GetAreas())
+    {
+        if (depth.count(root.get())) continue;
+        depth[root.get()] = -1;
+        walk.push_back({root.get(), HostedAreas::Of(*root), 0, 0});
         while (!walk.empty())
         {
-            const size_t area = walk.back().first;
-            const size_t next = walk.back().second++;
-            const auto& elements = areas[area]->GetElements();
-            if (next == elements.size())
+            Step& top = walk.back();
+            if (top.next == top.shown.size())
             {
-                state[area] = 2;
+                if (top.depth > MNU_CDisplayStack::MAX_STACK)
+                    Refuse(top.area->GetName(), "areas shown inside each other deeper than 10");
+                const int32_t reached = depth[top.area] = top.depth;
                 walk.pop_back();
+                if (!walk.empty()) walk.back().depth = std::max(walk.back().depth, reached + 1);
                 continue;
             }
-            const size_t target = hosted(*elements[next]);
-            if (target == SIZE_MAX || state[target] == 2) continue;
-            if (state[target] == 1)
+            const MNU_CArea* target = top.shown[top.next++];
+            auto known = depth.find(target);
+            if (known == depth.end())
             {
-                m_Path = {"PACKAGE", "CHILDREN"};
-                Refuse(areas[target]->GetName(), "the area is shown inside itself");
+                depth[target] = -1;
+                walk.push_back({target, HostedAreas::Of(*target), 0, 0});
             }
-            state[target] = 1;
-            walk.push_back({target, 0});
+            else if (known->second < 0) Refuse(target->GetName(), "the area is shown inside itself");
+            else top.depth = std::max(top.depth, known->second + 1);
         }
     }
 }
@@ -526,11 +568,6 @@ void MNU_CLoadVisitor::ReadElements(MNU_CArea* area)
         const std::string tag = m_xml.GetChildTag();
         const int32_t kind = Keyword(tag.c_str(), kTagInstance, tag);
         if (kind == MNU_E_MOVIE) Refuse(tag.c_str(), "movie elements are not supported");
-        if (IsLaterKind(kind))
-        {
-            ++m_iSkipped;
-            continue;
-        }
         std::unique_ptr<MNU_CElement> element = Factory().CreateElement(kind);
         Enter();
         element->Accept(*this);
@@ -738,4 +775,38 @@ void MNU_CLoadVisitor::VisitText(MNU_CText* widget)
         if (Int(tag, INT32_MIN, INT32_MAX) != 0) widget->m_ucStyle |= flag.bit;
     }
     if (Find("STRING")) widget->m_Text = Widen(Text());
+}
+
+void MNU_CLoadVisitor::VisitList(MNU_CList* widget)
+{
+    if (Find("BUTTONCOUNT")) widget->m_iVisibleRows = Int("BUTTONCOUNT", 0, INT16_MAX);
+    if (Find("HEADERFOOTERPOS")) widget->m_ePlacement = Keyword("HEADERFOOTERPOS", kTagPlacement, Text());
+    ReadLink("ITEMLINK", widget->GetItemLink(), false);
+    ReadLink("HEADERLINK", widget->GetHeaderLink(), false);
+    ReadLink("FOOTERLINK", widget->GetFooterLink(), false);
+}
+
+void MNU_CLoadVisitor::VisitEditBox(MNU_CEditBox* widget)
+{
+    if (Find("LIMIT")) widget->m_wLimit = int16_t(Int("LIMIT", 0, INT16_MAX));
+    ReadLink("FIELDLINK", widget->GetFieldLink(), false);
+    ReadLink("CURSORLINK", widget->GetCursorLink(), false);
+}
+
+void MNU_CLoadVisitor::VisitSlider(MNU_CSlider* widget)
+{
+    Require("RANGEMIN");
+    const int32_t min = Int("RANGEMIN", -kMaxRangeEnd, kMaxRangeEnd);
+    Require("RANGEMAX");
+    const int32_t max = Int("RANGEMAX", -kMaxRangeEnd, kMaxRangeEnd);
+    if (min >= max) Refuse("RANGEMAX", "RANGEMIN is not below RANGEMAX");
+    widget->SetRange(min, max);
+    Require("MARGIN");
+    widget->m_iMargin = Int("MARGIN", INT16_MIN, INT16_MAX);
+    Require("ORIENTATION");
+    widget->m_eOrientation = Keyword("ORIENTATION", kTagOrientation, Text());
+    ReadLink("HEADERLINK", widget->GetDecreaseLink(), false);
+    ReadLink("FOOTERLINK", widget->GetIncreaseLink(), false);
+    ReadLink("HANDLELINK", widget->GetThumbLink(), false);
+    ReadLink("SURFACELINK", widget->GetTrackLink(), false);
 }

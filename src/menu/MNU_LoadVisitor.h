@@ -10,8 +10,9 @@
 // Use: construct for (package, root folder, loaded packages); LoadFile; the
 // package accepts the builder; then ask Failed(). Bad content (a keyword
 // outside its table, a missing required element, a number out of its range,
-// a frame rate of 0, two keyframes at one index, a movie element, an area
-// shown inside itself through its area instances or buttons) stops the
+// a frame rate of 0, two keyframes at one index, a movie element, a slider
+// range that is empty, an area shown inside itself or areas shown inside
+// each other deeper than the display stack holds) stops the
 // build with one log line naming the file and the element path, and the
 // caller must delete the half-built package. Links are resolved at the end;
 // those whose area was not found are counted.
@@ -61,6 +62,9 @@ public:
     void VisitButtonInstance(MNU_CButtonInstance* widget) override;
     void VisitImage(MNU_CImage* widget) override;
     void VisitText(MNU_CText* widget) override;
+    void VisitList(MNU_CList* widget) override;
+    void VisitEditBox(MNU_CEditBox* widget) override;
+    void VisitSlider(MNU_CSlider* widget) override;
 
     /// True when the content was refused; GetError() holds the log line.
     bool Failed() const { return !m_strError.empty(); }
@@ -70,9 +74,6 @@ public:
     MNU_CArea* GetLastActiveArea() const { return m_pLastActiveArea; }
     /// Links whose area was named but not found.
     int32_t GetUnresolvedCount() const { return m_iUnresolved; }
-    /// Elements of kinds this build does not make (edit boxes, lists,
-    /// sliders), read past and left out.
-    int32_t GetSkippedCount() const { return m_iSkipped; }
 
 protected:
     /// Reads the whole file at path (an engine path with backslashes) into
@@ -115,7 +116,7 @@ private:
     void ReadElements(MNU_CArea* area);
     void ReadKeyframes(MNU_CElement* element);
     void ReadActions(MNU_CKeyframe* keyframe);
-    void CheckHostCycles();
+    void CheckHosting();
 
     std::vector<MNU_CPackage*> m_Packages;
     std::string m_strRootPath;
@@ -125,5 +126,4 @@ private:
     float m_fVersion = 0;
     MNU_CArea* m_pLastActiveArea = nullptr;
     int32_t m_iUnresolved = 0;
-    int32_t m_iSkipped = 0;
 };

@@ -10,11 +10,6 @@
 namespace
 {
 constexpr const char* kMnuModule = "Common/MNU_Page";
-
-bool Contains(const MNU_tdst_Rect& box, const MNU_tdst_Point& p)
-{
-    return p.x >= box.left && p.x <= box.right && p.y >= box.top && p.y <= box.bottom;
-}
 }  // namespace
 
 void MNU_CPage::Accept(MNU_CVisitor& visitor)
@@ -103,7 +98,7 @@ MNU_CFocusable* MNU_CPage::FindInstanceAt(const MNU_tdst_Point& point) const
         if (!MNU_CUtil::IsFocusableType(element)) continue;
         MNU_tdst_Rect box{0, 0, 0, 0};
         element->GetWidget()->GetBox(&box);
-        if (Contains(box, point)) return static_cast<MNU_CFocusable*>(element);
+        if (MNU_Contains(box, point)) return static_cast<MNU_CFocusable*>(element);
     }
     return nullptr;
 }

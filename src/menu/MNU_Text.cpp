@@ -11,13 +11,6 @@
 namespace
 {
 constexpr const char* kMnuModule = "Common/MNU_Text";
-
-int16_t ToField(float value)
-{
-    if (!(value > -32768.0f)) return -32768;
-    if (!(value < 32767.0f)) return 32767;
-    return int16_t(value);
-}
 }  // namespace
 
 MNU_CText::MNU_CText() : MNU_CWidget(std::make_unique<MNU_CTextState>()) {}
@@ -82,7 +75,7 @@ void MNU_CText::Measure(MNU_tdst_Rect* rect) const
     int32_t width = 0;
     int32_t lines = 0;
     auto endLine = [&] {
-        rect->right = std::max(rect->right, ToField(float(rect->left) + float(width) * scale));
+        rect->right = std::max(rect->right, MNU_ToField(float(rect->left) + float(width) * scale));
         ++lines;
         width = 0;
     };
@@ -92,7 +85,7 @@ void MNU_CText::Measure(MNU_tdst_Rect* rect) const
         else width += m_pFont->GetCharWidth(c);
     }
     endLine();
-    rect->bottom = ToField(float(rect->top) + float(m_pFont->m_ucLineHeight) * float(lines) * scale);
+    rect->bottom = MNU_ToField(float(rect->top) + float(m_pFont->m_ucLineHeight) * float(lines) * scale);
 }
 
 int32_t MNU_CText::GetLineOffset(const char16_t* line) const

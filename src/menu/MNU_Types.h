@@ -21,12 +21,76 @@ struct MNU_tdst_Point
     int16_t y = 0;
 };
 
+/// Edges count as inside.
+inline bool MNU_Contains(const MNU_tdst_Rect& box, const MNU_tdst_Point& p)
+{
+    return p.x >= box.left && p.x <= box.right && p.y >= box.top && p.y <= box.bottom;
+}
+
+/// A page coordinate from a float: truncated toward zero, held to the 16-bit
+/// range (NaN gives the lowest).
+inline int16_t MNU_ToField(float value)
+{
+    if (!(value > -32768.0f)) return -32768;
+    if (!(value < 32767.0f)) return 32767;
+    return int16_t(value);
+}
+
+/// Grows into to hold box.
+inline void MNU_Unite(MNU_tdst_Rect& into, const MNU_tdst_Rect& box)
+{
+    if (box.left < into.left) into.left = box.left;
+    if (box.top < into.top) into.top = box.top;
+    if (box.right > into.right) into.right = box.right;
+    if (box.bottom > into.bottom) into.bottom = box.bottom;
+}
+
+/// Moves box by (dx, dy), keeping its size.
+inline void MNU_Offset(MNU_tdst_Rect& box, int32_t dx, int32_t dy)
+{
+    box.left = int16_t(box.left + dx);
+    box.right = int16_t(box.right + dx);
+    box.top = int16_t(box.top + dy);
+    box.bottom = int16_t(box.bottom + dy);
+}
+
 /// A key: the input layer's code, or 0 with the character in c_Char.
 struct MNU_tdst_KeyEvent
 {
     int32_t l_Key = 0;
     char16_t c_Char = 0;
 };
+
+/// Key codes of the input layer that the widgets answer.
+enum MNU_teKey : int32_t
+{
+    MNU_KEY_CHARACTER = 0,
+    MNU_KEY_BACKSPACE = 8,
+    MNU_KEY_RETURN = 13,
+    MNU_KEY_ESCAPE = 27,
+    MNU_KEY_END = 35,
+    MNU_KEY_HOME = 36,
+    MNU_KEY_LEFT = 37,
+    MNU_KEY_UP = 38,
+    MNU_KEY_RIGHT = 39,
+    MNU_KEY_DOWN = 40,
+    MNU_KEY_DELETE = 127,
+    MNU_KEY_CONFIRM = 128,
+    MNU_KEY_CANCEL = 129,
+    MNU_KEY_CANCEL2 = 133,
+};
+
+/// Return or the pad's confirm button.
+inline bool MNU_IsConfirmKey(int32_t key)
+{
+    return key == MNU_KEY_RETURN || key == MNU_KEY_CONFIRM;
+}
+
+/// Escape or one of the pad's cancel buttons.
+inline bool MNU_IsCancelKey(int32_t key)
+{
+    return key == MNU_KEY_ESCAPE || key == MNU_KEY_CANCEL || key == MNU_KEY_CANCEL2;
+}
 
 /// A pointer event: button 1 first, 2 second, 0 none.
 struct MNU_tdst_PointerEvent

@@ -2,6 +2,9 @@
 
 #include "menu/MNU_Assert.h"
 #include "menu/MNU_Button.h"
+#include "menu/MNU_EditBox.h"
+#include "menu/MNU_List.h"
+#include "menu/MNU_Slider.h"
 #include "menu/MNU_Focusable.h"
 #include "menu/MNU_Package.h"
 #include "menu/MNU_Page.h"
@@ -90,6 +93,28 @@ void MNU_CLinkSolverVisitor::VisitKeyframe(MNU_CKeyframe* keyframe)
 void MNU_CLinkSolverVisitor::VisitAreaInstance(MNU_CAreaInstance* widget)
 {
     VisitAreaLink(&widget->GetLink());
+}
+
+void MNU_CLinkSolverVisitor::VisitList(MNU_CList* widget)
+{
+    VisitAreaLink(&widget->GetItemLink());
+    VisitAreaLink(&widget->GetHeaderLink());
+    VisitAreaLink(&widget->GetFooterLink());
+}
+
+void MNU_CLinkSolverVisitor::VisitEditBox(MNU_CEditBox* widget)
+{
+    VisitAreaLink(&widget->GetFieldLink());
+    VisitAreaLink(&widget->GetCursorLink());
+    // The caret shows only while the box has the focus.
+    if (MNU_CArea* caret = widget->GetCursorLink().GetArea()) caret->SetVisible(0, false);
+}
+
+void MNU_CLinkSolverVisitor::VisitSlider(MNU_CSlider* widget)
+{
+    for (MNU_CAreaLink* link : {&widget->GetDecreaseLink(), &widget->GetIncreaseLink(), &widget->GetThumbLink(),
+                                &widget->GetTrackLink()})
+        VisitAreaLink(link);
 }
 
 void MNU_CLinkSolverVisitor::VisitGotoFrameAction(MNU_CGotoFrameAction* action)

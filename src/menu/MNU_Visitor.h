@@ -32,6 +32,9 @@ class MNU_CGotoFrameAction;
 class MNU_CContinueAction;
 class MNU_CStopAction;
 class MNU_CWidget;
+class MNU_CList;
+class MNU_CSlider;
+class MNU_CEditBox;
 class MNU_CText;
 class MNU_CImage;
 class MNU_CPlaceholder;
@@ -48,10 +51,10 @@ public:
     virtual void VisitPackage(MNU_CPackage*) {}
     virtual void VisitText(MNU_CText*) {}
     virtual void VisitImage(MNU_CImage*) {}
-    virtual void VisitList(MNU_CWidget*) {}
-    virtual void VisitEditBox(MNU_CWidget*) {}
+    virtual void VisitList(MNU_CList*) {}
+    virtual void VisitEditBox(MNU_CEditBox*) {}
     virtual void VisitPlaceholder(MNU_CPlaceholder*) {}
-    virtual void VisitSlider(MNU_CWidget*) {}
+    virtual void VisitSlider(MNU_CSlider*) {}
     virtual void VisitAreaInstance(MNU_CAreaInstance*) {}
     virtual void VisitButtonInstance(MNU_CButtonInstance*) {}
     virtual void VisitCheckBoxInstance(MNU_CCheckBoxInstance*) {}
@@ -113,6 +116,9 @@ public:
     void VisitElement(MNU_CElement* element) override;
     void VisitKeyframe(MNU_CKeyframe* keyframe) override;
     void VisitAreaInstance(MNU_CAreaInstance* widget) override;
+    void VisitList(MNU_CList* widget) override;
+    void VisitEditBox(MNU_CEditBox* widget) override;
+    void VisitSlider(MNU_CSlider* widget) override;
     void VisitGotoFrameAction(MNU_CGotoFrameAction* action) override;
     void VisitContinueAction(MNU_CContinueAction* action) override;
     void VisitStopAction(MNU_CStopAction* action) override;
@@ -122,6 +128,6 @@ public:
     int32_t GetUnresolvedCount() const { return m_iUnresolved; }
 
 private:
-    const std::vector<MNU_CPackage*>& m_Packages;
+    std::vector<MNU_CPackage*> m_Packages;  ///< a copy: callers may pass a temporary
     int32_t m_iUnresolved = 0;
 };

@@ -15,7 +15,7 @@
 #include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/ENGine/pending/ENGpendingCore.h"
 #include "engine/ENGine/pending/ENGpendingGameFlow.h"
-#include "engine/ENGine/pending/ENGpendingMenu.h"
+#include "pc/menu/MNU_Manager.h"
 #include "engine/ENGine/pending/ENGpendingSound.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJsubrecords.h"

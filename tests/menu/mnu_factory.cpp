@@ -30,6 +30,13 @@ TEST_F(MenuTest, FactoryMakesEachKindsStateElementAndArea)
     EXPECT_EQ(typeid(*Factory().CreateElement(MNU_E_BUTTONINST)), typeid(MNU_CFocusable));
     EXPECT_EQ(typeid(*Factory().CreateElement(MNU_E_CHECKBOXINST)), typeid(MNU_CCheckable));
     EXPECT_EQ(typeid(*Factory().CreateElement(MNU_E_RADIOBUTTONINST)), typeid(MNU_CRadioButton));
+    for (int32_t kind : {int32_t(MNU_E_EDITBOX), int32_t(MNU_E_LIST), int32_t(MNU_E_SLIDER)})
+    {
+        auto element = Factory().CreateElement(kind);
+        EXPECT_EQ(typeid(*element), typeid(MNU_CFocusable)) << kind;
+        EXPECT_EQ(element->GetWidget()->GetType(), kind);
+        EXPECT_NE(dynamic_cast<MNU_CPositionState*>(Factory().CreateState(kind).get()), nullptr) << kind;
+    }
 
     const int32_t areaKinds[] = {MNU_E_PAGE, MNU_E_AREA, MNU_E_BUTTON, MNU_E_CHECKBOX, MNU_E_CURSOR};
     for (int32_t kind : areaKinds) EXPECT_EQ(Factory().CreateArea(kind)->GetKind(), kind);
@@ -39,9 +46,8 @@ TEST_F(MenuTest, FactoryMakesEachKindsStateElementAndArea)
 
 TEST_F(MenuTest, FactoryRefusesKindsItCannotMake)
 {
-    // Movies have no widget; edit boxes, lists and sliders are made by the
-    // package widgets' own module, not built into this factory yet.
-    for (int32_t kind : {int32_t(MNU_E_MOVIE), int32_t(MNU_E_EDITBOX), int32_t(MNU_E_LIST), int32_t(MNU_E_SLIDER), 11, -1})
+    // Movies have no widget.
+    for (int32_t kind : {int32_t(MNU_E_MOVIE), 11, -1})
         EXPECT_THROW(Factory().CreateElement(kind), AssertFailure) << kind;
     EXPECT_THROW(Factory().CreateState(MNU_E_MOVIE), AssertFailure);
     EXPECT_THROW(Factory().CreateArea(5), AssertFailure);

@@ -1,8 +1,13 @@
+#include "contentkit/menu/MenuPackageWriter.h"
 #include "menu/MNU_DisplayStack.h"
+#include "menu/MNU_EditBox.h"
+#include "menu/MNU_List.h"
 #include "menu/MNU_LoadVisitor.h"
+#include "menu/MNU_Slider.h"
 #include "support/MenuTest.h"
 
 #include <cstdio>
+#include <expat.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -99,7 +104,6 @@ protected:
         if (read) package->Accept(loader);
         error = loader.GetError();
         unresolved = loader.GetUnresolvedCount();
-        skipped = loader.GetSkippedCount();
         version = loader.GetVersion();
         lastActive = loader.GetLastActiveArea();
         if (!read || loader.Failed()) return nullptr;
@@ -124,7 +128,7 @@ protected:
     std::map<std::string, std::string> files;
     std::vector<std::string> asked;
     std::string error;
-    int32_t unresolved = 0, skipped = 0;
+    int32_t unresolved = 0;
     float version = 0;
     MNU_CArea* lastActive = nullptr;
 };
@@ -382,18 +386,141 @@ TEST_F(LoaderTest, LinksReachOtherLoadedPackagesByExactName)
     EXPECT_EQ(unresolved, 1);  // the empty link is no link
 }
 
-TEST_F(LoaderTest, ListsSlidersAndEditBoxesAreLeftOut)
+TEST_F(LoaderTest, ListsSlidersAndEditBoxesReadTheirValuesAndLinks)
 {
     const std::string elements =
         Button("Ok", "", "Volume") +
-        Tag("SLIDER", Tag("NAME", "Volume") + Tag("RANGEMIN", "5") + Tag("RANGEMAX", "1")) +
-        Tag("LIST", Tag("NAME", "Rows")) + Tag("EDITBOX", Tag("NAME", "Name"));
-    auto package = Build(Package(Tag("CHILDREN", Area("PAGE", "P", elements))));
+        Element("SLIDER", "Volume", Key(0, Pos(10, 20)),
+                Tag("RANGEMIN", "5") + Tag("RANGEMAX", "15") + Tag("MARGIN", "3") + Tag("ORIENTATION", "vertical") +
+                    Link("HEADERLINK", "Test", "B_Less") + Link("FOOTERLINK", "Test", "B_More") +
+                    Link("HANDLELINK", "Test", "B_Thumb") + Link("SURFACELINK", "", "") +
+                    Tag("NEIGHBORS", Tag("UP", "Ok") + Tag("DOWN", "Rows"))) +
+        Element("LIST", "Rows", Key(0, ""),
+                Tag("BUTTONCOUNT", "5") + Tag("HEADERFOOTERPOS", "LEFT AND RIGHT") + Link("ITEMLINK", "Test", "B_Row") +
+                    Link("HEADERLINK", "", "") + Link("FOOTERLINK", "Test", "B_More")) +
+        Element("EDITBOX", "Name", Key(0, ""),
+                Tag("LIMIT", "8") + Link("FIELDLINK", "Test", "B_Row") + Link("CURSORLINK", "Test", "A_Caret"));
+    const std::string templates = Area("BUTTON", "B_Less", "") + Area("BUTTON", "B_More", "") +
+                                  Area("BUTTON", "B_Thumb", "") + Area("BUTTON", "B_Row", "") +
+                                  Area("BUTTON", "B_Template", "") +
+                                  Area("AREA", "A_Caret", Element("PLACEHOLDER", "Bar", Key(0, "")));
+    auto package = Build(Package(Tag("CHILDREN", Area("PAGE", "P", elements) + templates)));
     ASSERT_NE(package, nullptr) << error;
-    EXPECT_EQ(skipped, 3);
-    const auto& built = package->GetAreas()[0]->GetElements();
-    ASSERT_EQ(built.size(), 1u);
-    EXPECT_EQ(static_cast<MNU_CFocusable*>(built[0].get())->m_Neighbors[MNU_E_DOWN], nullptr);
+    EXPECT_EQ(unresolved, 0);
+    const MNU_CArea* page = package->GetAreas()[0].get();
+    ASSERT_EQ(page->GetElements().size(), 4u);
+
+    auto* volume = dynamic_cast<MNU_CFocusable*>(ElementOf(page, "Volume"));
+    ASSERT_NE(volume, nullptr);
+    auto* slider = dynamic_cast<MNU_CSlider*>(volume->GetWidget());
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->GetMin(), 5);
+    EXPECT_EQ(slider->GetMax(), 15);
+    EXPECT_EQ(slider->m_iMargin, 3);
+    EXPECT_EQ(slider->m_eOrientation, MNU_CSlider::E_VERTICAL);
+    EXPECT_EQ(slider->GetDecreaseLink().GetArea(), package->FindPage("B_Less"));
+    EXPECT_EQ(slider->GetIncreaseLink().GetArea(), package->FindPage("B_More"));
+    EXPECT_EQ(slider->GetThumbLink().GetArea(), package->FindPage("B_Thumb"));
+    EXPECT_EQ(slider->GetTrackLink().GetArea(), nullptr);
+    EXPECT_EQ(slider->GetState()->GetPosition().x, 10);
+    EXPECT_EQ(volume->m_Neighbors[MNU_E_DOWN], ElementOf(page, "Rows"));
+
+    auto* list = dynamic_cast<MNU_CList*>(ElementOf(page, "Rows")->GetWidget());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->m_iVisibleRows, 5);
+    EXPECT_EQ(list->m_ePlacement, MNU_CList::E_LEFT_AND_RIGHT);
+    EXPECT_EQ(list->GetItemLink().GetArea(), package->FindPage("B_Row"));
+    EXPECT_EQ(list->GetHeaderLink().GetArea(), nullptr);
+    EXPECT_EQ(list->GetFooterLink().GetArea(), package->FindPage("B_More"));
+
+    auto* box = dynamic_cast<MNU_CEditBox*>(ElementOf(page, "Name")->GetWidget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->m_wLimit, 8);
+    EXPECT_EQ(box->GetFieldLink().GetArea(), package->FindPage("B_Row"));
+    MNU_CArea* caret = package->FindPage("A_Caret");
+    EXPECT_EQ(box->GetCursorLink().GetArea(), caret);
+    // The caret is hidden until the box has the focus; its elements keep their flag.
+    EXPECT_EQ(caret->m_bVisible, 0);
+    EXPECT_EQ(caret->GetElements()[0]->m_bVisible, 1);
+}
+
+TEST_F(LoaderTest, KitPackagesReadBackToTheTreeTheyWrote)
+{
+    using namespace contentkit;
+    auto pos = [](int x, int y) { return MenuValue("POSITION", std::to_string(x) + " " + std::to_string(y)); };
+    const MenuNode page = MenuArea(
+        "PAGE", "P_Kit", 25,
+        {MenuElement("TEXT", "Title", {MenuKeyframe(0, "None", {MenuValue("LEFT", "5"), MenuValue("RIGHT", "90")})},
+                     {MenuValue("ALIGNMENT", "CENTER"), MenuValue("STRING", "A & B <ok>")}),
+         MenuElement("BUTTONINST", "Go", {MenuKeyframe(4, "Linear", {pos(7, 8)}), MenuKeyframe(0, "None", {pos(1, 2)})},
+                     {MenuValue("LABEL", "Go"), MenuLink("LINK", "Kit", "B_Row"),
+                      MenuNode{"NEIGHBORS", "", {MenuValue("DOWN", "Rows")}}, MenuValue("DEFAULT", "1")}),
+         MenuElement("LIST", "Rows", {MenuKeyframe(0, "None", {pos(0, 40)})},
+                     {MenuValue("BUTTONCOUNT", "4"), MenuLink("ITEMLINK", "Kit", "B_Row"), MenuLink("HEADERLINK", "", ""),
+                      MenuLink("FOOTERLINK", "", ""), MenuNode{"NEIGHBORS", "", {MenuValue("UP", "Go")}}}),
+         MenuElement("AREAINST", "Spin", {MenuKeyframe(0, "None", {}, {MenuNode{"GotoFrame", "", {MenuLink("AREALINK", "Kit", "A_Spin"), MenuValue("FRAMEIDX", "3")}}})},
+                     {MenuLink("LINK", "Kit", "A_Spin")})});
+    const MenuNode package = MenuPackage(
+        "Kit", "4.1", 800, 600,
+        {MenuNode{"CHILDREN", "", {page, MenuArea("AREA", "A_Spin", 10, {}),
+                                   MenuArea("BUTTON", "B_Row", 10, {}, {MenuNode{"TIMINGS", "", {MenuValue("OVER", "7")}}}),
+                                   MenuArea("CURSOR", "C_Default", 10, {}, {MenuValue("HOTSPOT", "3 4")})}},
+         MenuValue("LASTACTIVEAREA", "P_Kit")});
+    const std::string markup = WriteMenuMarkup(package);
+    XML_Parser expat = XML_ParserCreate("ISO-8859-1");
+    const bool wellFormed = XML_Parse(expat, markup.data(), int(markup.size()), 1) == XML_STATUS_OK;
+    XML_ParserFree(expat);
+    EXPECT_TRUE(wellFormed) << markup;
+    auto built = Build(markup);
+    ASSERT_NE(built, nullptr) << error;
+    EXPECT_EQ(unresolved, 0);
+    EXPECT_EQ(built->m_wPageWidth, 800);
+    ASSERT_EQ(built->GetAreas().size(), 4u);
+    auto* kit = AreaOf<MNU_CPage>(*built, "P_Kit");
+    ASSERT_NE(kit, nullptr);
+    EXPECT_EQ(lastActive, kit);
+    EXPECT_EQ(kit->m_iFrameDuration, 40);
+    ASSERT_EQ(kit->GetElements().size(), 4u);
+    EXPECT_EQ(static_cast<MNU_CText*>(ElementOf(kit, "Title")->GetWidget())->m_Text, u"A & B <ok>");
+    auto* go = dynamic_cast<MNU_CFocusable*>(ElementOf(kit, "Go"));
+    ASSERT_NE(go, nullptr);
+    ASSERT_EQ(go->GetKeyframes().size(), 2u);
+    EXPECT_EQ(go->GetKeyframes()[0]->GetFrameIdx(), 0);
+    EXPECT_EQ(go->GetKeyframes()[1]->GetState()->GetPosition().x, 7);
+    EXPECT_EQ(go->m_Neighbors[MNU_E_DOWN], ElementOf(kit, "Rows"));
+    EXPECT_EQ(static_cast<MNU_CButtonInstance*>(go->GetWidget())->GetLink().GetArea(), built->FindPage("B_Row"));
+    auto* rows = static_cast<MNU_CList*>(ElementOf(kit, "Rows")->GetWidget());
+    EXPECT_EQ(rows->m_iVisibleRows, 4);
+    EXPECT_EQ(rows->GetItemLink().GetArea(), built->FindPage("B_Row"));
+    const auto& actions = ElementOf(kit, "Spin")->GetKeyframes()[0]->m_Actions;
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(static_cast<MNU_CGotoFrameAction*>(actions[0].get())->m_iFrame, 3);
+    EXPECT_EQ(actions[0]->GetLink().GetArea(), built->FindPage("A_Spin"));
+    EXPECT_EQ(AreaOf<MNU_CButton>(*built, "B_Row")->m_Timings[MNU_E_OVER], 7);
+    EXPECT_EQ(AreaOf<MNU_CCursor>(*built, "C_Default")->m_wHotSpotX, -3);
+}
+
+/// A chain of depth areas, each showing the next one; the first is a page.
+std::string HostChain(int depth)
+{
+    std::string areas;
+    for (int i = 0; i <= depth; ++i)
+    {
+        const std::string name = "A" + std::to_string(i), next = "A" + std::to_string(i + 1);
+        const std::string host =
+            i < depth ? Element("AREAINST", "I", Key(0, ""), Link("LINK", "Test", next.c_str())) : std::string();
+        areas += Area(i == 0 ? "PAGE" : "AREA", name.c_str(), host);
+    }
+    return Package(Tag("CHILDREN", areas));
+}
+
+TEST_F(LoaderTest, AreasShownTenDeepLoadAndElevenDoNot)
+{
+    EXPECT_NE(Build(HostChain(10)), nullptr) << error;
+    EXPECT_EQ(Build(HostChain(11)), nullptr);
+    EXPECT_NE(error.find("Menu\\Test.MGM: PACKAGE/CHILDREN/A0: areas shown inside each other deeper than 10"),
+              std::string::npos)
+        << error;
 }
 
 // Each row is one fault; the load fails with a line naming the file and the
@@ -452,6 +579,26 @@ TEST_F(LoaderTest, BadContentFailsTheLoadWithTheElementPath)
         {Package(Tag("FONTS", Tag("F", std::string(65, 'x'))), "4"), "PACKAGE/FONTS/F: font name"},
         {Package(Tag("FONTS", Tag("External", Tag("NAME", "E") + Tag("SIZE", "256")))), "FONTS/External/SIZE"},
         {Package(Tag("FONTSUBST", Tag("Pixmap", Tag("NAME", "E")))), "FONTSUBST/Pixmap/REPLACES: missing"},
+        {inPage(Element("SLIDER", "S", Key(0, ""), Tag("RANGEMIN", "5") + Tag("RANGEMAX", "5"))),
+         page + "CHILDREN/SLIDER/RANGEMAX: RANGEMIN is not below RANGEMAX"},
+        {inPage(Element("SLIDER", "S", Key(0, ""), Tag("RANGEMIN", "0") + Tag("RANGEMAX", "99999999"))),
+         page + "CHILDREN/SLIDER/RANGEMAX: value"},
+        {inPage(Element("SLIDER", "S", Key(0, ""),
+                        Tag("RANGEMIN", "0") + Tag("RANGEMAX", "9") + Tag("MARGIN", "0") + Tag("ORIENTATION", "Diagonal"))),
+         page + "CHILDREN/SLIDER/ORIENTATION: 'Diagonal'"},
+        {inPage(Element("SLIDER", "S", Key(0, ""),
+                        Tag("RANGEMIN", "0") + Tag("RANGEMAX", "9") + Tag("MARGIN", "0") + Tag("ORIENTATION", "Vertical") +
+                            Link("HEADERLINK", "", "") + Link("FOOTERLINK", "", "") + Link("HANDLELINK", "", ""))),
+         page + "CHILDREN/SLIDER/SURFACELINK: missing"},
+        {inPage(Element("LIST", "L", Key(0, ""), Tag("BUTTONCOUNT", "-1"))), page + "CHILDREN/LIST/BUTTONCOUNT"},
+        {inPage(Element("LIST", "L", Key(0, ""), Tag("HEADERFOOTERPOS", "Middle"))), page + "CHILDREN/LIST/HEADERFOOTERPOS"},
+        {inPage(Element("LIST", "L", Key(0, ""), Link("ITEMLINK", "", "") + Link("FOOTERLINK", "", ""))),
+         page + "CHILDREN/LIST/HEADERLINK: missing"},
+        {inPage(Element("EDITBOX", "E", Key(0, ""), Tag("LIMIT", "40000"))), page + "CHILDREN/EDITBOX/LIMIT"},
+        {inPage(Element("EDITBOX", "E", Key(0, ""), Link("FIELDLINK", "", ""))), page + "CHILDREN/EDITBOX/CURSORLINK: missing"},
+        {Package(Tag("CHILDREN", Area("PAGE", "P", Element("LIST", "L", Key(0, ""), Link("ITEMLINK", "Test", "p") +
+                                                            Link("HEADERLINK", "", "") + Link("FOOTERLINK", "", ""))))),
+         "PACKAGE/CHILDREN/P: the area is shown inside itself"},
         {Package(Tag("CHILDREN", Area("AREA", "Self", Element("AREAINST", "I", Key(0, ""), Link("LINK", "Test", "self"))))),
          "PACKAGE/CHILDREN/Self: the area is shown inside itself"},
         {Package(Tag("CHILDREN", Area("PAGE", "P", Element("AREAINST", "I", Key(0, ""), Link("LINK", "Test", "A"))) +

@@ -10,7 +10,7 @@
 #include "engine/ENGine/pending/ENGpendingAnim.h"
 #include "engine/ENGine/pending/ENGpendingFoundation.h"
 #include "engine/ENGine/pending/ENGpendingGameFlow.h"
-#include "engine/ENGine/pending/ENGpendingMenu.h"
+#include "pc/menu/MNU_Manager.h"
 #include "engine/ENGine/pending/ENGpendingModifiers.h"
 #include "engine/ENGine/pending/ENGpendingSound.h"
 #include "engine/Text/TEXT.h"

@@ -17,7 +17,7 @@
 #include "engine/ENGine/pending/ENGpendingAnim.h"
 #include "engine/ENGine/pending/ENGpendingCollision.h"
 #include "engine/ENGine/pending/ENGpendingGameFlow.h"
-#include "engine/ENGine/pending/ENGpendingMenu.h"
+#include "pc/menu/MNU_Manager.h"
 #include "engine/ENGine/pending/ENGpendingModifiers.h"
 #include "engine/ENGine/pending/ENGpendingSound.h"
 #include "pc/PCmain.h"

@@ -9,7 +9,7 @@
 #include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/ENGine/pending/ENGpendingCollision.h"
 #include "engine/ENGine/pending/ENGpendingGraphics.h"
-#include "engine/ENGine/pending/ENGpendingMenu.h"
+#include "pc/menu/MNU_Manager.h"
 #include "engine/ENGine/pending/ENGpendingModifiers.h"
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJgameobject.h"

@@ -6,3 +6,4 @@ PCMenuManager* PC_gpst_MenuManager = nullptr;
 
 void PCMenuManager::Init() {}                    // not built yet
 void PCMenuManager::ReleasePendingPackages() {}  // not built yet
+void PCMenuManager::AttachHandlers(MNU_CPage*) {}  // not built yet

@@ -4,11 +4,15 @@
 
 #include <string>
 
+class MNU_CPage;
+
 class PCMenuManager
 {
 public:
     void Init();
     void ReleasePendingPackages();
+    /// Gives a page built from a package the front end's handlers.
+    void AttachHandlers(MNU_CPage* page);
 
     bool m_bHoldsPause = false;        // the front-end menus hold the game paused
     bool m_bMessageBoxShown = false;   // a message box is shown

@@ -9,11 +9,14 @@
 #include "menu/FNT_FontServer.h"
 #include "menu/MNU_Assert.h"
 #include "menu/MNU_Button.h"
+#include "menu/MNU_EditBox.h"
 #include "menu/MNU_Factory.h"
 #include "menu/MNU_Focusable.h"
 #include "menu/MNU_Interpolator.h"
+#include "menu/MNU_List.h"
 #include "menu/MNU_Package.h"
 #include "menu/MNU_Page.h"
+#include "menu/MNU_Slider.h"
 #include "menu/MNU_Text.h"
 #include "menu/MNU_Util.h"
 
@@ -192,6 +195,15 @@ protected:
         // A host links to nothing until the test names its area, as a
         // package without a LINK builds it.
         if (auto* host = dynamic_cast<MNU_CAreaInstance*>(element->GetWidget())) host->GetLink().SetTags("", "");
+        if (auto* list = dynamic_cast<MNU_CList*>(element->GetWidget()))
+            for (MNU_CAreaLink* link : {&list->GetItemLink(), &list->GetHeaderLink(), &list->GetFooterLink()})
+                link->SetTags("", "");
+        if (auto* slider = dynamic_cast<MNU_CSlider*>(element->GetWidget()))
+            for (MNU_CAreaLink* link : {&slider->GetDecreaseLink(), &slider->GetIncreaseLink(),
+                                        &slider->GetThumbLink(), &slider->GetTrackLink()})
+                link->SetTags("", "");
+        if (auto* box = dynamic_cast<MNU_CEditBox*>(element->GetWidget()))
+            for (MNU_CAreaLink* link : {&box->GetFieldLink(), &box->GetCursorLink()}) link->SetTags("", "");
         Element* raw = static_cast<Element*>(element.get());
         area.AddElement(std::move(element));
         return raw;
