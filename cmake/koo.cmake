@@ -58,6 +58,32 @@ endfunction()
 # a short test relocating over a million pointers in the sanitizers' data.
 function(koo_test_link target)
   target_link_options(${target} PRIVATE -no-pie)
+  koo_test_pch(${target})
+endfunction()
+
+# Debug builds (the dev preset) compile the test framework and the standard
+# headers the tests use once, into one precompiled header that every test
+# executable reuses (tests/CMakeLists.txt). Optimised builds compile without
+# it: there GCC 12 raised false array-bounds warnings inside std::string.
+# The holder and the executables must agree on position-independence for GCC
+# to accept the header; the executables link fixed-position anyway.
+function(koo_test_pch target)
+  if(NOT TARGET koo_test_pch)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_precompile_headers(${target} REUSE_FROM koo_test_pch)
+  koo_pch_launcher(${target})
+endfunction()
+
+# ccache caches compiles that include a precompiled header only when told to
+# trust the header's macros.
+function(koo_pch_launcher target)
+  get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
+  if(launcher MATCHES "ccache")
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros;${launcher}")
+  endif()
 endfunction()
 
 function(koo_add_tests folder)

@@ -556,14 +556,11 @@ std::optional<uint32_t> TexelTimesLight(const Hit& hit, const std::vector<Rgb>& 
     return out;
 }
 
-TEST_F(DemoFrame, TheBoxShowsItsTexelsTimesItsVertexLight)
+/// The box shows its texels times its vertex light (the demo built in folder,
+/// frame drawn with the post effects off).
+void CheckBoxTexelsTimesVertexLight(const std::string& folder, const Image& frame)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildDemo());
-    ASSERT_TRUE(SwitchPostEffectsOff(m_Dir.Path()));
-    Image frame;
-    ASSERT_NO_FATAL_FAILURE(RunGame(&frame));
-
-    LoadedDemo demo(m_Dir.Path());
+    LoadedDemo demo(folder);
     ASSERT_NE(demo.World(), nullptr);
     OBJ_tdst_GameObject* const camera = LoadedDemo::Object(kDemoCamera);
     OBJ_tdst_GameObject* const boxObject = LoadedDemo::Object(kDemoBox);
@@ -665,12 +662,10 @@ double BestMatch(const Image& frame, const Word& w, uint32_t x0, uint32_t x1, ui
     return best;
 }
 
-TEST_F(DemoFrame, TheTextLineShowsTheDemoFontsGlyphs)
+/// The text line shows the demo font's glyphs (frame drawn with the post
+/// effects off).
+void CheckTextLineGlyphs(const Image& frame)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildDemo());
-    ASSERT_TRUE(SwitchPostEffectsOff(m_Dir.Path()));
-    Image frame;
-    ASSERT_NO_FATAL_FAILURE(RunGame(&frame));
     const contentkit::FontRasteriser font(kootest::ReadFile(demo::kFontFile));
     ASSERT_TRUE(font.Ok()) << demo::kFontFile;
 
@@ -694,6 +689,24 @@ TEST_F(DemoFrame, TheTextLineShowsTheDemoFontsGlyphs)
         // Dark strokes or hollow boxes differ from the word by about its
         // mean coverage; the glyphs themselves by a fraction of it.
         EXPECT_LT(difference, ink / 8) << text << ": mean coverage " << ink;
+    }
+}
+
+// One frame with the post effects off (building the demo and running the game
+// is most of the cost), checked two ways.
+TEST_F(DemoFrame, WithoutPostEffectsTheBoxAndTheTextLineMatchTheirSources)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildDemo());
+    ASSERT_TRUE(SwitchPostEffectsOff(m_Dir.Path()));
+    Image frame;
+    ASSERT_NO_FATAL_FAILURE(RunGame(&frame));
+    {
+        SCOPED_TRACE("the box shows its texels times its vertex light");
+        CheckBoxTexelsTimesVertexLight(m_Dir.Path(), frame);
+    }
+    {
+        SCOPED_TRACE("the text line shows the demo font's glyphs");
+        CheckTextLineGlyphs(frame);
     }
 }
 

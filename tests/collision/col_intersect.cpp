@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <random>
+#include <span>
 
 #include "collision/COLintersect.h"
 
@@ -457,7 +458,7 @@ TEST(ColIntersectRandom, RayHitBox)
 
 /// Largest normalised gap between the projections of two point sets over the
 /// axes (positive: apart by that much).
-double Gap(const std::vector<D3>& axes, const std::vector<D3>& a, const std::vector<D3>& b)
+double Gap(std::span<const D3> axes, std::span<const D3> a, std::span<const D3> b)
 {
     double best = -1e30;
     for (D3 ax : axes)
@@ -473,12 +474,12 @@ double Gap(const std::vector<D3>& axes, const std::vector<D3>& a, const std::vec
     return best;
 }
 
-std::vector<D3> BoxCorners(D3 c, const D3 axes[3], const double half[3])
+std::array<D3, 8> BoxCorners(D3 c, const D3 axes[3], const double half[3])
 {
-    std::vector<D3> out;
+    std::array<D3, 8> out;
     for (int s = 0; s < 8; ++s)
-        out.push_back(c + axes[0] * ((s & 1 ? 1 : -1) * half[0]) + axes[1] * ((s & 2 ? 1 : -1) * half[1]) +
-                      axes[2] * ((s & 4 ? 1 : -1) * half[2]));
+        out[s] = c + axes[0] * ((s & 1 ? 1 : -1) * half[0]) + axes[1] * ((s & 2 ? 1 : -1) * half[1]) +
+                 axes[2] * ((s & 4 ? 1 : -1) * half[2]);
     return out;
 }
 
@@ -500,12 +501,15 @@ TEST(ColIntersectRandom, TriangleHitsBox)
         const V v0 = rnd.Point(2), v1 = rnd.Point(2), v2 = rnd.Point(2);
         const D3 t[3] = {D(v0), D(v1), D(v2)};
         const D3 e[3] = {t[1] - t[0], t[2] - t[1], t[0] - t[2]};
-        std::vector<D3> axes = {unit[0], unit[1], unit[2], cross(e[0], e[1])};
+        // The box's three axes, the triangle's normal, and each box axis
+        // crossed with each edge.
+        std::array<D3, 13> axes = {unit[0], unit[1], unit[2], cross(e[0], e[1])};
+        size_t n = 4;
         for (const D3& u : unit)
-            for (const D3& ed : e) axes.push_back(cross(u, ed));
+            for (const D3& ed : e) axes[n++] = cross(u, ed);
         const D3 c = (D(min) + D(max)) * 0.5;
         const double half[3] = {(max.x - min.x) * 0.5, (max.y - min.y) * 0.5, (max.z - min.z) * 0.5};
-        const int ref = GapVerdict(Gap(axes, BoxCorners(c, unit, half), {t[0], t[1], t[2]}));
+        const int ref = GapVerdict(Gap(axes, BoxCorners(c, unit, half), t));
         Check(tally, COL_TriangleHitsBox(&min, &max, &v0, &v1, &v2), ref, "triangle-box", i);
     }
     ExpectSpread(tally);
@@ -525,9 +529,11 @@ TEST(ColIntersectRandom, BoxesOrientedOverlap)
         rnd.Axes(axes);
         const V centre = rnd.Point(2.5f), half = Vec(rnd.F(0.05f, 1), rnd.F(0.05f, 1), rnd.F(0.05f, 1));
         const D3 ba[3] = {D(axes[0]), D(axes[1]), D(axes[2])};
-        std::vector<D3> sep = {unit[0], unit[1], unit[2], ba[0], ba[1], ba[2]};
+        // Both boxes' axes, and each axis of one crossed with each of the other.
+        std::array<D3, 15> sep = {unit[0], unit[1], unit[2], ba[0], ba[1], ba[2]};
+        size_t n = 6;
         for (const D3& u : unit)
-            for (const D3& w : ba) sep.push_back(cross(u, w));
+            for (const D3& w : ba) sep[n++] = cross(u, w);
         const double ha[3] = {(maxA.x - minA.x) * 0.5, (maxA.y - minA.y) * 0.5, (maxA.z - minA.z) * 0.5};
         const double hb[3] = {half.x, half.y, half.z};
         const int ref = GapVerdict(Gap(sep, BoxCorners((D(minA) + D(maxA)) * 0.5, unit, ha), BoxCorners(D(centre), ba, hb)));
