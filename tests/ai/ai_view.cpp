@@ -143,9 +143,12 @@ TEST_F(AIView, AnUnchangedFocaleCallsNothingAndAChangedOneReachesTheCamera)
 
 TEST_F(AIView, FocaleBlendFollowsTheRunningEvent)
 {
-    EVE_tdst_Event event{};
+    // Static: the running-event pointers outlive the test body until TearDown.
+    static EVE_tdst_Event event;
+    event = EVE_tdst_Event{};
     event.uw_Duration = 60;
-    EVE_tdst_TrackParams params{};
+    static EVE_tdst_TrackParams params;
+    params = EVE_tdst_TrackParams{};
     params.f_Time = 0.25f;
     EVE_gpst_CurrentEvent = &event;
     EVE_gpst_CurrentParam = &params;
