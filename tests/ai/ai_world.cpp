@@ -6,6 +6,7 @@
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFcontrol.h"
+#include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFworld.h"
 #include "engine/ENGine/ENGmain.h"
 #include "engine/OBJects/OBJBoundingvolume.h"
@@ -113,7 +114,7 @@ TEST_F(AIWorld, DeactivateObjectsSkipsKeptOnAndInactiveObjectsAndMaskZeroChanges
 {
     OBJ_tdst_GameObject* plain = Add(0x100);
     OBJ_tdst_GameObject* kept = Add(0x100);
-    kept->ul_ControlFlags |= kKeptOn;  // the flag under test
+    AI_EvalFunc_OBJSetControlFlags_C(kept, int32_t(kKeptOn), 0);  // as a script keeps it on
     OBJ_tdst_GameObject* off = Add(0x100);
     WOR_World_DeactivateObject(off, m_Worlds[0]);
     OBJ_tdst_GameObject* other = Add(0x200);
