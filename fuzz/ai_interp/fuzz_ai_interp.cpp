@@ -7,7 +7,8 @@
 // end node, the budget or the fatal report (thrown), never a crash. After a
 // run that did not end in the fatal report, the register stack, the
 // function level and the frame base are back where they started and the
-// value stack's offset matches its depth.
+// value stack's offset matches its depth, and a second run of the input
+// leaves the engine's heap as the first left it.
 
 #include <cstdint>
 #include <cstdlib>
@@ -117,11 +118,12 @@ void Body(Reader& in, kootest::AINodeAssembler& a, int16_t index)
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace
 {
-    FUZZ_Init();
+void OneInput(const uint8_t* data, size_t size)
+{
     kootest::AIPrepare();
-    ERR_SetFatalHook(&FUZZ_ThrowOnFatal);
+    ERR_SetFatalHook(&FUZZ_ThrowOnFatal);  // the assembler's preparation installs its own
     static OBJ_tdst_GameObject* s_Self = Actor();
     static OBJ_tdst_GameObject* s_Other = Actor();
     AI_gpst_MainActors[0] = s_Self;
@@ -147,5 +149,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     catch (const FuzzFatalReport&)
     {
     }
-    return 0;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return FUZZ_RunChecked(data, size, OneInput);
 }
