@@ -642,3 +642,10 @@ uint32_t SND_GetBankMode()
 {
     return s_Mode;
 }
+
+const uint8_t* SND_GetBankSubBlock(const SND_tdst_Bank* bank, uint32_t index, uint32_t* size)
+{
+    if (!bank || index >= bank->ul_SubBlockCount || !bank->p_SubBlocks) return nullptr;
+    if (size) *size = bank->p_SubBlocks[index].ul_Size;
+    return bank->p_SubBlocks[index].p_Data;
+}

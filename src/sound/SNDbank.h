@@ -85,6 +85,9 @@ int32_t SND_GetBankState(const SND_tdst_Bank* bank);
 uint32_t SND_GetBankRefCount(const SND_tdst_Bank* bank);
 /// 1 single banks (no sets in the project), 2 bank sets.
 uint32_t SND_GetBankMode();
+/// The data of a loaded sub-block (null when absent or freed); its size in
+/// *size.
+const uint8_t* SND_GetBankSubBlock(const SND_tdst_Bank* bank, uint32_t index, uint32_t* size);
 /// Bank file opens since start (diagnostics).
 uint32_t SND_GetBankFileOpens();
 /// Called with (0, bytes) for every staging read of sub-block data and
