@@ -395,7 +395,9 @@ bool CreateSubMapResources(const MapSlot& slot, const uint8_t* sub, const std::v
         if (!owner.p_Res || index >= owner.ul_ResCount)
             return SND_fn_vDisplayError(8, "ERROR: Cannot find block resource memory"), false;
         const uint8_t* record = owner.p_FileRes + 128 * index;
-        if (!CreatedWithSubMap(record)) continue;
+        // A resource another reference already made keeps its voice data:
+        // making it again would lose that data.
+        if (!CreatedWithSubMap(record) || IsResourceLoaded(&owner.p_Res[index])) continue;
         const int32_t kind = GetResourceSubBlock(record);
         const SubBlockPair* data = nullptr;
         for (const SubBlockPair& p : pairs)
@@ -503,12 +505,15 @@ bool UnloadMapSlots(bool fix, bool keep)
 {
     MapSlot& plain = s_Slots[SlotIndex(fix, false)];
     if (plain.l_MapId == -2) return SND_fn_vDisplayError(8, "ERROR: Can't unload Map, map Id specified is invalid."), false;
-    if (plain.l_SubMap != -2 && !UnloadSubMap(plain.l_SubMap, fix)) return false;
-    if (plain.b_FixLoaded && !UnloadSubMap(-1, fix)) return false;
+    // A submap unload that reports a resource it found not loaded has still
+    // freed its sub-blocks: the map goes too, so that its block is not lost.
+    bool ok = true;
+    if (plain.l_SubMap != -2) ok = UnloadSubMap(plain.l_SubMap, fix) && ok;
+    if (plain.b_FixLoaded) ok = UnloadSubMap(-1, fix) && ok;
     EmptySlot(plain, keep);
     MapSlot& localised = s_Slots[SlotIndex(fix, true)];
     if (localised.l_MapId != -2) EmptySlot(localised, keep);
-    return true;
+    return ok;
 }
 
 // Loads the slots of a descriptor pair and the submap fix; undoes on failure.

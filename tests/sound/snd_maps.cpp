@@ -171,3 +171,18 @@ TEST_F(SoundMaps, DamagedMapsFilesAreRefused)
         EXPECT_EQ(1, UnloadSoundProject());
     }
 }
+
+TEST_F(SoundMaps, AMapWhoseResourceNeverLoadedIsStillUnloaded)
+{
+    contentkit::SoundMap fix = Map("Fix", 1, true, 0x100);
+    contentkit::SoundSample broken = Tone(0x10001);
+    broken.channels = 7;  // no voice can be made of it
+    fix.resources = {contentkit::SampleRecord(broken)};
+    Load(contentkit::SoundMapsFile({fix}));
+    ASSERT_TRUE(LoadMap("Fix", nullptr, 0, nullptr, 0)) << "a resource that cannot be made only leaves it unloaded";
+    EXPECT_FALSE(IsResourceLoaded(GetMapResourceByRef(int32_t(kFixRef))));
+    EXPECT_FALSE(UnloadMapFix()) << "the submap fix reports the resource";
+    EXPECT_TRUE(ReportedPart("which is not loaded"));
+    EXPECT_EQ(-2, SND_GetMapSlotId(2)) << "the map is gone all the same";
+    EXPECT_TRUE(LoadMap("Fix", nullptr, 0, nullptr, 0)) << "and can be loaded again";
+}
