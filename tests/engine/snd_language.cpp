@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-
 TEST(SoundLanguage, TextLanguageIndexNamesTheSoundLanguage)
 {
     const struct
