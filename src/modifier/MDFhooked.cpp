@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/ENGine/pending/ENGpendingSound.h"
+#include "sound/SNDproject.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/SECtors/MDFsector.h"

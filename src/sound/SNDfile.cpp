@@ -160,6 +160,12 @@ void SND_fn_vDestroyStreamAsyncSnd(SND_tdhSndStream handle)
     delete s;
 }
 
+uint32_t SND_GetStreamSizeSnd(SND_tdhSndStream handle)
+{
+    Stream* s = GetStream(handle);
+    return s ? s->p_File->m_ulSize : 0;
+}
+
 void SND_CloseSoundPacks()
 {
     delete s_Primary;

@@ -32,6 +32,8 @@ void SND_fn_vAbortLastStreamAsyncSnd(SND_tdhSndStream stream);
 int32_t SND_fn_eSynchStreamAsyncSnd(SND_tdhSndStream stream, uint32_t count, void* buffer, uint32_t* received);
 bool SND_fn_bIsLastStreamAsyncDoneSnd(SND_tdhSndStream stream);
 void SND_fn_vDestroyStreamAsyncSnd(SND_tdhSndStream stream);
+/// Size in bytes of the member a stream reads; 0 for no stream.
+uint32_t SND_GetStreamSizeSnd(SND_tdhSndStream stream);
 
 /// Closes both packs (engine shutdown); the next use opens them again.
 void SND_CloseSoundPacks();

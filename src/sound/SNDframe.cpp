@@ -2,11 +2,13 @@
 
 #include "sound/SNDframe.h"
 
+#include "sound/SNDdirectory.h"
 #include "sound/SNDerror.h"
 #include "sound/SNDfile.h"
 #include "sound/SNDmaths.h"
 #include "sound/SNDmemory.h"
 #include "sound/SNDoptions.h"
+#include "sound/SNDproject.h"
 #include "sound/SNDrdprivate.h"
 #include "sound/SNDresource.h"
 #include "sound/SNDthread.h"
@@ -28,6 +30,7 @@ int32_t InitSoundEngine(const SND_tdst_InitParameters* parameters)
 {
     SND_fn_vInitThreadSnd();
     QuitCriticalSectionTool();
+    SND_fn_vSetSoftDirectory(parameters ? parameters->sz_SoftDirectory : "");
     SND_fn_vInitErrorSnd(parameters);
     if (!SND_fn_bInitMallocSnd())
     {
@@ -42,6 +45,8 @@ int32_t InitSoundEngine(const SND_tdst_InitParameters* parameters)
     SetDefaultRollOffTool(&rollOff);
     SeedSoundRandom();
     InitProjectSettings();
+    SND_fn_vInitSndToc();
+    SND_SetRefreshLocalised(&RefreshLocalisedProject);
     s_Initialised = 1;
     s_RendererStarted = started == 1;
     SND_fn_vQuitCriticalSectionThreadSnd();
@@ -53,9 +58,11 @@ void DesInitSoundEngine()
     if (!s_Initialised) return;
     s_Initialised = 0;
     SND_fn_vEnterCriticalSectionThreadSnd();
+    UnloadSoundProject();
     if (s_RendererStarted)
     {
         FreeProjectSettings();
+        SND_fn_vFreeSndToc();
         CloseResources();
     }
     s_RendererStarted = 0;

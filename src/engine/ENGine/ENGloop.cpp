@@ -20,6 +20,7 @@
 #include "pc/menu/MNU_Manager.h"
 #include "engine/ENGine/pending/ENGpendingModifiers.h"
 #include "engine/ENGine/pending/ENGpendingSound.h"
+#include "sound/SNDbank.h"
 #include "pc/PCmain.h"
 #include "pc/TIMframe.h"
 #include "engine/OBJects/OBJgameobject.h"

@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "engine/OBJects/OBJmemory.h"
+#include "engine/Sound/SNDlanguage.h"
 #include "engine/Text/TEXTload.h"
 #include "engine/WORld/WORworld.h"
 #include "pc/PCLocalSettings.h"
@@ -41,11 +42,6 @@ namespace
 int32_t SettingsLanguage()
 {
     return PC_gpst_LocalSettings ? int32_t(PC_gpst_LocalSettings->GetLanguage()) : -1;
-}
-
-// Not built yet: SND_SetLanguage.
-void SetSoundLanguage(int32_t)
-{
 }
 
 // Reads the text list of key into list and takes one reference on each bank.
@@ -130,7 +126,7 @@ void TEXT_SetLanguage(int32_t language)
     BIG_SpeedMode_Start(TEXT_StreamKey(WOR_gul_TextBankKey, language), 0);
     TEXT_LoadBanks(WOR_gul_TextBankKey);
     BIG_SpeedMode_Stop();
-    SetSoundLanguage(language);
+    SND_SetLanguage(language);
 }
 
 void TEXT_LoadWorldBank(uint32_t listKey)

@@ -23,6 +23,7 @@
 #include "engine/ENGine/pending/ENGpendingAnim.h"
 #include "engine/ENGine/pending/ENGpendingGraphics.h"
 #include "engine/ENGine/pending/ENGpendingSound.h"
+#include "sound/SNDbank.h"
 #include "engine/NETworks/NETload.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJload.h"

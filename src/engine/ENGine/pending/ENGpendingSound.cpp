@@ -21,20 +21,11 @@ void SND_Stop(int32_t, float) {}                                                
 void SND_StepParamFade() {}     // not built yet
 int SND_PlayLocatedSound(uint32_t, OBJ_tdst_GameObject*, const MATH_tdst_Vector*) { return 0; }  // not built yet
 void SND_TrimRewindSounds() {}  // not built yet
-void UpdateBankLoading() {}     // not built yet
-void RequestBankSetLoad(const char*, int) {}    // not built yet
-void RequestBankSetUnload(const char*, int) {}  // not built yet
-void SND_StartBankLoader() {}                   // not built yet
 void SND_ResetLocatedSounds() {}                // not built yet
 // not built yet
 int SND_StartParamFade(float, int)
 {
     return 0;
-}
-// not built yet
-bool SND_IsBankLoaderBusy()
-{
-    return false;
 }
 
 // not built yet
@@ -54,11 +45,6 @@ CVoiceManager* CVoiceManager::GetInstance()
 }
 void CVoiceManager::Reset() {}  // not built yet
 void CVoiceManager::Update() {}  // not built yet
-// not built yet
-uint32_t SND_fn_hGetSoundEventHandleFromEditorId(uint32_t)
-{
-    return 0;
-}
 // not built yet
 int SND_PlayEventKeyed(int, OBJ_tdst_GameObject*, int, uint32_t, int)
 {

@@ -28,13 +28,6 @@ void SND_Stop(int32_t instance, float fade);
 void SynchroSound();
 void SND_StepParamFade();
 void SND_TrimRewindSounds();
-void UpdateBankLoading();
-/// Queue a bank set by name ("0x%08x" with a list key).
-void RequestBankSetLoad(const char* name, int flag);
-void RequestBankSetUnload(const char* name, int flag);
-void SND_StartBankLoader();
-/// True while the bank loader has work left.
-bool SND_IsBankLoaderBusy();
 struct OBJ_tdst_GameObject;
 struct MATH_tdst_Vector;
 /// Plays a sound event at a world position on behalf of object (one slot an
@@ -52,8 +45,6 @@ void SND_StopRewoundSounds();
 /// While set, content readers keep sound editor ids as they are instead of
 /// converting them to event handles.
 extern int SND_gi_EditorIdFlag;
-/// The sound event handle of an editor id; 0 when unknown.
-uint32_t SND_fn_hGetSoundEventHandleFromEditorId(uint32_t id);
 /// Plays an event on the object (key other than -1) or without position;
 /// answers the instance or -1.
 int SND_PlayEventKeyed(int key, OBJ_tdst_GameObject* object, int category, uint32_t event, int exitFlag);
