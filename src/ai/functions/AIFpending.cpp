@@ -8,8 +8,6 @@
 const char* const AI_gsz_PendingIds =
     // AIFcontrol.cpp
     "0x1784 0x1795 "
-    // AIFobjhierarchy.cpp
-    "0x3bc7 "
     // AIFobjvisual.cpp
     "0x1fde 0x1ff1 0x1ffa-0x1ffc 0x1ffe-0x2002 "
     // AIFobjphysics.cpp
