@@ -9,6 +9,9 @@
 
 #include "ai/AIcompiled.h"
 #include "ai/AIinterp.h"
+#include "ai/AIfactory.h"
+#include "ai/AIsavebuffer.h"
+#include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIfunctions.h"
 #include "sdk/ERRors/ERRlog.h"
 
@@ -168,4 +171,11 @@ void AI_InitModule()
 {
     AI_BuildIdToRow();
     AI_BuildCompiledFunctions();
+    AI_ClearSaveBuffer();
+}
+
+void AI_CloseModule()
+{
+    AI_Factory_FreeAll(true);
+    AI_FreeDelayedMessages();
 }

@@ -60,9 +60,12 @@ extern uint16_t AI_gaw_IdToRow[AI_Cul_MaxId + 1];
 /// Assembles the table (once) and rebuilds the id map, part by part. A
 /// function id named twice among the function tables is fatal.
 void AI_BuildIdToRow();
-/// The engine's start-up step of the AI runtime: the id map and the
-/// registry of compiled functions.
+/// The engine's start-up step of the AI runtime: the id map, the registry
+/// of compiled functions and a zeroed save buffer.
 void AI_InitModule();
+/// The engine's shutdown step of the AI runtime: every factory record
+/// (stored ones forgotten) and every delayed message.
+void AI_CloseModule();
 
 /// The row of an id in its part (AI_gaw_IdToRow), with the id range checked.
 uint16_t AI_IdToRow(uint32_t id);

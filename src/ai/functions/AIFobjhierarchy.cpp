@@ -9,10 +9,13 @@
 #include "ai/AIhandler.h"
 #include "ai/functions/AIFarrayarg.h"
 #include "ai/functions/AIfunctions.h"
+#include "anim/ACTkit.h"
+#include "anim/ANIplayer.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORworld.h"
+#include "gfx/GFXobject.h"
 #include "modifier/MDFik.h"
 #include "sdk/ARRays/ARRtable.h"
 
@@ -117,6 +120,53 @@ void AI_EvalFunc_OBJSolveTwoBones_C(OBJ_tdst_GameObject* end, OBJ_tdst_GameObjec
 
 namespace
 {
+/// The mode byte of bone n in the current bone map (0xFF: no mode).
+uint8_t BoneMode(OBJ_tdst_GameObject* animated, int32_t n)
+{
+    const ANI_tdst_BoneMap* map = ANI_GetAnim(animated)->pst_CurrentBoneMap;
+    const int32_t index = OBJ_GetBoneIndex(animated, n);
+    return map && index >= 0 && index < int32_t(ANI_C_MaxBones) ? map->auc_Mode[index] : 0xFF;
+}
+
+void DropLook(OBJ_tdst_GameObject* bone, bool noMode)
+{
+    if (!(bone->ul_IdentityFlags & OBJ_C_IdentityFlag_Visu) || !bone->pst_Base) return;
+    auto* v = static_cast<OBJ_tdst_Visual*>(bone->pst_Base->p_VisualOrAnim);
+    if (v)
+    {
+        GFX_Visual_FreeExtras(v);
+        GFX_Release(v->pst_GO);
+        GFX_Release(v->pst_Material);
+        v->pst_GO = v->pst_Material = nullptr;
+    }
+    // Through the identity change, so that the visual record goes with its flag.
+    if (noMode) OBJ_ChangeIdentityFlags(bone, bone->ul_IdentityFlags & ~OBJ_C_IdentityFlag_Visu, bone->ul_IdentityFlags);
+}
+}  // namespace
+
+void AI_EvalFunc_OBJSetBoneGroup_C(OBJ_tdst_GameObject* animated, int32_t n, OBJ_tdst_GameObject* group)
+{
+    if (!animated || !ANI_GetAnim(animated)) return;
+    OBJ_tdst_GameObject* bone = OBJ_GetBoneObject(animated, n);
+    if (!bone) return;
+    if (group && (group->ul_IdentityFlags & OBJ_C_IdentityFlag_Group) && group->pst_Extended)
+    {
+        if (!bone->pst_Extended)
+            OBJ_ChangeIdentityFlags(bone, bone->ul_IdentityFlags | OBJ_C_IdentityFlag_ExtendedObject,
+                                    bone->ul_IdentityFlags);
+        GRP_ObjAttachGroup(bone, group->pst_Extended->pst_Group);
+        OBJ_SetBoneMode(animated, n, 0, true);
+    }
+    else
+    {
+        GRP_ObjDetachGroup(bone, false);
+        DropLook(bone, BoneMode(animated, n) == 0xFF);
+    }
+    OBJ_RefreshSkeletonFlag(animated);
+}
+
+namespace
+{
 void DetachFromFather(OBJ_tdst_GameObject* o)
 {
     AI_EvalFunc_OBJDetachFromFather_C(o);
@@ -167,6 +217,7 @@ const AI_tdst_FunctionRow kRows[] = {
     AI_ROW(0x1fdf, OBJGetChildren, AI_EvalFunc_OBJGetChildren),
     AI_ROW(0x2042, OBJSolveTwoBonesAuto, AI_ObjHandler<SolveTwoBonesAuto>),
     AI_ROW(0x2043, OBJSolveTwoBones, AI_ObjHandler<SolveTwoBones>),
+    AI_ROW(0x3bc7, OBJSetBoneGroup, AI_ObjHandler<AI_EvalFunc_OBJSetBoneGroup_C>),
 };
 }  // namespace
 

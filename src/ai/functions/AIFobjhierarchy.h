@@ -19,3 +19,9 @@ void AI_EvalFunc_OBJDetachFromFather_C(OBJ_tdst_GameObject* object);
 /// length of 0 is read from the object's initial (or global) translation.
 void AI_EvalFunc_OBJSolveTwoBones_C(OBJ_tdst_GameObject* end, OBJ_tdst_GameObject* upper, OBJ_tdst_GameObject* middle,
                                     float middleLength, float endLength);
+/// Bone n of the animated object joins the group of object group (when
+/// that object is in a group; the bone's mode becomes 0), or else leaves its
+/// group and drops its look: graphic object, material and value array, and
+/// its visual too when the bone has no mode. The skeleton's visible flag is
+/// recomputed. Nothing without animation data or without that bone.
+void AI_EvalFunc_OBJSetBoneGroup_C(OBJ_tdst_GameObject* animated, int32_t n, OBJ_tdst_GameObject* group);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ai/functions/AIFsave.h"
 #include "collision/GRIload.h"
 #include "engine/DynamicLoading/cLoader.h"
 #include "engine/ENGine/pending/ENGdemoFlow.h"
@@ -187,8 +188,16 @@ void WOR_LoadGlobalAI(uint32_t key)
     WOR_gst_AllWorlds.uc_PendingChange = 254;
     WOR_gpst_SuperWorld = WOR_CreateSuperWorld();
     BIG_SpeedMode_Start(key, 0);
-    WOR_gst_AllWorlds.pst_GlobalAI = key == 0xFFFFFFFFu ? nullptr : AI_LoadInstance(key);
+    auto* global = key == 0xFFFFFFFFu ? nullptr : AI_LoadInstance(key);
     BIG_SpeedMode_Stop();
+    // Saved games keep the global variables flagged for saving in 200 bytes:
+    // a model whose saved variables do not fit is refused.
+    if (global && !AI_CheckSavedVariables(global, key))
+    {
+        AI_FreeInstance(global);
+        global = nullptr;
+    }
+    WOR_gst_AllWorlds.pst_GlobalAI = global;
     // Until the AI runtime runs the game-flow script, the demo flow stands in
     // for it.
     if (!WOR_gst_AllWorlds.pst_GlobalAI) ENG_DemoFlow_Start();

@@ -9,12 +9,6 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "sdk/EVEnts/EVEload.h"
 
-// not built yet but for the delayed messages (the save buffer waits).
-void AI_CloseModule()
-{
-    AI_FreeDelayedMessages();
-}
-void AI_Factory_RestoreAll() {}                            // not built yet
 void AI_EvalFunc_SFXCreateType25_C(float, float) {}        // not built yet
 // not built yet but for the math tolerance, which every activation and
 // reinitialisation puts back.

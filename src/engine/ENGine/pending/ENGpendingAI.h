@@ -4,15 +4,13 @@
 #include <cstdint>
 
 #include "ai/AIeval.h"
+#include "ai/AIfactory.h"
 #include "ai/AIload.h"
 #include "ai/AIpass.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFtime.h"
 #include "engine/ENGine/pending/ENGpendingCore.h"
 
-/// The AI module's shutdown step (save buffer, delayed messages).
-void AI_CloseModule();
-void AI_Factory_RestoreAll();
 /// Clears the AI state tied to the running world.
 void AI_ResetWorldState();
 /// Clears the AI's grid query parameters.
