@@ -32,6 +32,7 @@ extern const AI_tdst_FunctionTable AI_gst_ArrayFunctions;
 extern const AI_tdst_FunctionTable AI_gst_LinkSetFunctions;
 extern const AI_tdst_FunctionTable AI_gst_ActionFunctions;
 extern const AI_tdst_FunctionTable AI_gst_AnimFunctions;
+extern const AI_tdst_FunctionTable AI_gst_RecorderFunctions;
 
 const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ControlFunctions,
@@ -56,6 +57,7 @@ const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_LinkSetFunctions,
     &AI_gst_ActionFunctions,
     &AI_gst_AnimFunctions,
+    &AI_gst_RecorderFunctions,
 };
 const uint32_t AI_gul_NbFunctionTables = sizeof AI_gapst_FunctionTables / sizeof AI_gapst_FunctionTables[0];
 
