@@ -135,13 +135,17 @@ OBJ_tdst_GameObject* AI_EvalFunc_ANIGetBoneGroupObject_C(OBJ_tdst_GameObject* ob
     return g && member < g->l_Count ? g->ppst_Objects[member] : nullptr;
 }
 
-void AI_EvalFunc_ANISyncToMusic_C(OBJ_tdst_GameObject* const* objects, int32_t count, float offset)
+float AI_GetMusicTime()
 {
-    float t = -1.0f;
     int32_t instance = -1;
     if (SND_MusicSlot_IsPlaying(&instance) && instance != -1 && SND_IsPlaying(instance))
-        t = Sound3D_GetInstanceTime(instance);
-    t += offset;
+        return Sound3D_GetInstanceTime(instance);
+    return -1.0f;
+}
+
+void AI_EvalFunc_ANISyncToMusic_C(OBJ_tdst_GameObject* const* objects, int32_t count, float offset)
+{
+    const float t = AI_GetMusicTime() + offset;
     if (t < 0.0f) return;
     for (int32_t i = 0; i < count; i++)
         if (ANI_tdst_ActionPlayer* p = PlayerOf(objects[i], 0))

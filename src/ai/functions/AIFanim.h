@@ -35,6 +35,8 @@ void AI_EvalFunc_ANIGoToEnd_C(OBJ_tdst_GameObject* object);
 /// Member of the group of the bone's object; member 255 (low byte) takes the
 /// bone's selector byte, of which above 240 gives null.
 OBJ_tdst_GameObject* AI_EvalFunc_ANIGetBoneGroupObject_C(OBJ_tdst_GameObject* object, int32_t bone, int32_t member);
+/// The play time (s) of the music the music manager plays; -1 without music.
+float AI_GetMusicTime();
 /// Sets the main players of the objects to the music's play time plus the
 /// offset (frames at each player's frequency); nothing when that is negative.
 void AI_EvalFunc_ANISyncToMusic_C(OBJ_tdst_GameObject* const* objects, int32_t count, float offset);

@@ -36,8 +36,6 @@ const char* const AI_gsz_PendingIds =
     "0x2b7c "
     // AIFtext.cpp
     "0x34bd-0x34c3 0x3520-0x3522 "
-    // AIFevents.cpp
-    "0x3b60-0x3b70 "
     // AIFzones.cpp
     "0x3bc6 0x3bf6 0x3bf8-0x3bfa "
     // AIFsfx.cpp
