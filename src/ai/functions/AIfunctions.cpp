@@ -34,6 +34,7 @@ extern const AI_tdst_FunctionTable AI_gst_ActionFunctions;
 extern const AI_tdst_FunctionTable AI_gst_AnimFunctions;
 extern const AI_tdst_FunctionTable AI_gst_RecorderFunctions;
 extern const AI_tdst_FunctionTable AI_gst_EventFunctions;
+extern const AI_tdst_FunctionTable AI_gst_TextFunctions;
 
 const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ControlFunctions,
@@ -60,6 +61,7 @@ const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_AnimFunctions,
     &AI_gst_RecorderFunctions,
     &AI_gst_EventFunctions,
+    &AI_gst_TextFunctions,
 };
 const uint32_t AI_gul_NbFunctionTables = sizeof AI_gapst_FunctionTables / sizeof AI_gapst_FunctionTables[0];
 
