@@ -35,6 +35,7 @@ extern const AI_tdst_FunctionTable AI_gst_AnimFunctions;
 extern const AI_tdst_FunctionTable AI_gst_RecorderFunctions;
 extern const AI_tdst_FunctionTable AI_gst_EventFunctions;
 extern const AI_tdst_FunctionTable AI_gst_TextFunctions;
+extern const AI_tdst_FunctionTable AI_gst_FrontEndFunctions;
 
 const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ControlFunctions,
@@ -62,6 +63,7 @@ const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_RecorderFunctions,
     &AI_gst_EventFunctions,
     &AI_gst_TextFunctions,
+    &AI_gst_FrontEndFunctions,
 };
 const uint32_t AI_gul_NbFunctionTables = sizeof AI_gapst_FunctionTables / sizeof AI_gapst_FunctionTables[0];
 

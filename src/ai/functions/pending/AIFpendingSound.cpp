@@ -6,15 +6,12 @@
 
 #include "sdk/ERRors/ERRlog.h"
 
-namespace
-{
-void Record(const char* name, std::string args)
+void AI_RecordPendingCall(const char* name, std::string args)
 {
     static std::set<std::string> s_Logged;
     if (s_Logged.insert(name).second) ERR_LogPrintf("%s: not built yet", name);
     AI_PendingSoundCalls().push_back({name, std::move(args)});
 }
-}  // namespace
 
 std::vector<AI_tdst_PendingCall>& AI_PendingSoundCalls()
 {
@@ -24,13 +21,13 @@ std::vector<AI_tdst_PendingCall>& AI_PendingSoundCalls()
 
 bool SND_MusicSlot_IsPlaying(int32_t* instance)
 {
-    Record("SND_MusicSlot_IsPlaying", "");
+    AI_RecordPendingCall("SND_MusicSlot_IsPlaying", "");
     if (instance) *instance = -1;
     return false;
 }
 
 float Sound3D_GetInstanceTime(int32_t instance)
 {
-    Record("Sound3D_GetInstanceTime", std::to_string(instance));
+    AI_RecordPendingCall("Sound3D_GetInstanceTime", std::to_string(instance));
     return 0.0f;
 }

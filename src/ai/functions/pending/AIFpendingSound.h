@@ -20,5 +20,7 @@ struct AI_tdst_PendingCall
     std::string sz_Name;
     std::string sz_Args;
 };
-/// The calls the stand-ins recorded, oldest first (cleared by the tests).
+/// The calls the stand-ins of ai/functions/pending/ recorded, oldest first (cleared by the tests).
 std::vector<AI_tdst_PendingCall>& AI_PendingSoundCalls();
+/// Logs "<name>: not built yet" the first time, then records the call.
+void AI_RecordPendingCall(const char* name, std::string args);
