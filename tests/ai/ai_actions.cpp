@@ -111,6 +111,13 @@ TEST_F(AIActions, TheFrequencyRestartsAndChangesOnlyWhenItDiffers)
     EXPECT_EQ(Anim(a)->apst_Players[0]->st_Player.f_Frequency, 30.0f);
     Step(a, 0.0f);
     EXPECT_EQ(Anim(a)->apst_Players[0]->st_Player.f_Frequency, 45.0f);
+    ENG_gb_EventsRunning = 1;
+    EVE_gb_WorldPass = true;
+    CallOn(a, kSetFrequency, {0, 1000.0f});
+    EVE_gb_WorldPass = false;
+    ENG_gb_EventsRunning = 0;
+    Step(a, 0.0f);
+    EXPECT_EQ(Anim(a)->apst_Players[0]->st_Player.f_Frequency, 254.0f) << "kept within the byte, not read as 255";
 }
 
 TEST_F(AIActions, ItemFlagsWordsAndDurations)

@@ -127,7 +127,9 @@ void AI_EvalFunc_ACTSetActionFrequency_C(OBJ_tdst_GameObject* object, int32_t ac
     if (!anim) return;
     if (ENG_gb_EventsRunning)
     {
-        anim->uc_DeferredAction = uint8_t(int32_t(frequency));
+        // 255 in that byte asks for the action alone; a frequency beyond the
+        // byte (or not a number) is kept within it.
+        anim->uc_DeferredAction = frequency > 0.0f ? (frequency < 254.0f ? uint8_t(frequency) : 254) : 0;
         return;
     }
     ANI_tdst_ActionPlayer* main = anim->apst_Players[0];
