@@ -2,6 +2,8 @@
 
 #include "anim/ACTkit.h"
 
+#include <algorithm>
+
 #include "anim/EVEtrack.h"
 #include "base/memory/Allocator.h"
 #include "sdk/BIGfiles/LOAding/LOAyield.h"
@@ -182,6 +184,21 @@ void ACT_ReplaceAction(ACT_tdst_ActionKit* kit, uint32_t n, ACT_tdst_Action* act
     ACT_SaveInitialActions(kit);
     ACT_FreeAction(&kit->apst_Actions[n], false);
     kit->apst_Actions[n] = action;
+}
+
+void ACT_CopyActionRange(ACT_tdst_ActionKit* kit, const ACT_tdst_ActionKit* other, int32_t first, int32_t last,
+                         bool force)
+{
+    if (!kit || !other) return;
+    ACT_SaveInitialActions(kit);
+    const int32_t end = std::min<int32_t>(last, int32_t(std::min(kit->uw_NbActions, other->uw_NbActions)) - 1);
+    for (int32_t i = std::max(first, 0); i <= end; i++)
+    {
+        ACT_tdst_Action* a = other->apst_Actions[i];
+        if (!a && !force) continue;
+        ACT_AddRefAction(a);
+        ACT_ReplaceAction(kit, uint32_t(i), a);
+    }
 }
 
 void ACT_ActionRestoreInit(ACT_tdst_ActionKit* kit, bool log)

@@ -113,6 +113,12 @@ void ACT_ActionRestoreInit(ACT_tdst_ActionKit* kit, bool log);
 /// Replaces action n of the kit (keeping the initial ones); the kit takes the
 /// caller's reference on the new action.
 void ACT_ReplaceAction(ACT_tdst_ActionKit* kit, uint32_t n, ACT_tdst_Action* action);
+/// Saves the kit's initial actions, then puts the other kit's actions first
+/// to last (inclusive; nothing when last < first) into it, each with a
+/// reference of its own. An empty entry of the other kit is skipped, or with
+/// force empties the kit's entry. Indices beyond either kit are skipped.
+void ACT_CopyActionRange(ACT_tdst_ActionKit* kit, const ACT_tdst_ActionKit* other, int32_t first, int32_t last,
+                         bool force);
 /// One holder lets go of the kit: the initial actions are restored, one
 /// reference on every action dropped and the holder's slot cleared; the
 /// kit's own slots are cleared and the kit freed only with its last holder.

@@ -310,7 +310,9 @@ void ACT_Action_Set(OBJ_tdst_GameObject* object, int32_t action, bool restart, A
         return;
     }
     if (!main) main = anim->apst_Players[0] = ANI_ActionPlayer_Create(object);
-    ApplyItem(object, anim, main, 0, !(forced || restart), true);
+    // Only a change of action may keep lists it shares with the old one
+    // playing; the same action asked again after its end starts over.
+    ApplyItem(object, anim, main, 0, !(forced || restart || current), true);
     anim->uc_Players |= kMainActive;
     ANI_gul_ActionChanged = 1;
     NotifyRecorder(object, false);
@@ -566,6 +568,11 @@ void ANI_SetSecondaryAction(OBJ_tdst_GameObject* object, int32_t action, bool re
     ANI_Player_SetFrequency(&p->st_Player, item->f_Frequency);
     anim->uc_Players |= kSecondaryActive;
     NotifyRecorder(object, true);
+}
+
+bool ANI_SecondaryActionActive(const ANI_tdst_Anim* anim)
+{
+    return anim && (anim->uc_Players & kSecondaryActive) && anim->pst_SecondaryPlayer;
 }
 
 void ANI_StopSecondaryAction(OBJ_tdst_GameObject* object)

@@ -149,6 +149,8 @@ void ANI_UpdateObjectNow(OBJ_tdst_GameObject* object);
 void ANI_ApplyActionPlayersNow(OBJ_tdst_GameObject* object, int which);
 void ANI_SetSecondaryAction(OBJ_tdst_GameObject* object, int32_t action, bool restart);
 void ANI_StopSecondaryAction(OBJ_tdst_GameObject* object);
+/// True when the record is not null, its secondary action plays and it has a secondary player.
+bool ANI_SecondaryActionActive(const ANI_tdst_Anim* anim);
 float ANI_SecondaryPlayer_ComputeWeight(ANI_tdst_ActionPlayer* player, float step);
 void ANI_SecondaryPlayer_Play(ANI_tdst_ActionPlayer* player, OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, float step);
 float ANI_ShapeBlend(float value, bool easeIn, bool easeOut);

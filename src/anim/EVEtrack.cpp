@@ -165,17 +165,20 @@ void EVE_SetListTime(EVE_tdst_TrackList* list, float t)
     }
 }
 
+void EVE_SetTrackToEnd(EVE_tdst_TrackList* list, uint32_t index)
+{
+    if (!list || !list->pst_Data || !list->pst_Params || index >= list->pst_Data->uw_NumTracks) return;
+    EVE_tdst_Track* track = &list->pst_Data->pst_AllTracks[index];
+    if (!track->uw_NumEvents) return;
+    EVE_tdst_TrackParams* p = &list->pst_Params[index];
+    p->uw_CurrentEvent = uint16_t(track->uw_NumEvents - 1);
+    p->f_Time = Length(EVE_GetEvent(track, p, p->uw_CurrentEvent));
+}
+
 void EVE_SetTracksToEnd(EVE_tdst_TrackList* list)
 {
-    if (!list || !list->pst_Data || !list->pst_Params) return;
-    for (uint32_t i = 0; i < list->pst_Data->uw_NumTracks; i++)
-    {
-        EVE_tdst_Track* track = &list->pst_Data->pst_AllTracks[i];
-        if (!track->uw_NumEvents) continue;
-        EVE_tdst_TrackParams* p = &list->pst_Params[i];
-        p->uw_CurrentEvent = uint16_t(track->uw_NumEvents - 1);
-        p->f_Time = Length(EVE_GetEvent(track, p, p->uw_CurrentEvent));
-    }
+    if (!list || !list->pst_Data) return;
+    for (uint32_t i = 0; i < list->pst_Data->uw_NumTracks; i++) EVE_SetTrackToEnd(list, i);
 }
 
 int32_t EVE_FindLabel(const EVE_tdst_Track* track, uint16_t label, float* timeBefore)

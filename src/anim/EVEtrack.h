@@ -84,6 +84,9 @@ uint16_t EVE_GetTrackDuration(const EVE_tdst_TrackListData* data, uint32_t track
 void EVE_GetTrackTime(const EVE_tdst_TrackList* list, uint32_t track, float* elapsed, float* total);
 void EVE_SetListTime(EVE_tdst_TrackList* list, float t);
 void EVE_SetTracksToEnd(EVE_tdst_TrackList* list);
+/// Track index at the end of its last event; a track without events, or an
+/// index beyond the list, is left alone.
+void EVE_SetTrackToEnd(EVE_tdst_TrackList* list, uint32_t index);
 /// Index of the first non-go-to event with the label nibble, and the time
 /// before it; -1 when none.
 int32_t EVE_FindLabel(const EVE_tdst_Track* track, uint16_t label, float* timeBefore);

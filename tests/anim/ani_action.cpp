@@ -132,6 +132,19 @@ TEST_F(AniAction, AskingThePlayingActionDoesNothingAndTheTopBitRestarts)
     EXPECT_EQ(m_Anim->uw_CurrentAction, 0) << "a number outside the kit does nothing";
 }
 
+TEST_F(AniAction, TheEndedActionAskedAgainStartsOverFromItsFirstFrame)
+{
+    ACT_Action_Set(m_Object, 2, false, nullptr);
+    Step(1.0f);
+    ASSERT_TRUE(m_Anim->apst_Players[0]->uw_Flags & ANI_C_PlayerFlag_Finished);
+    ASSERT_NEAR(Elapsed(), 0.5f, 1e-5f);
+    ACT_Action_Set(m_Object, 2, false, nullptr);
+    EXPECT_FALSE(m_Anim->apst_Players[0]->uw_Flags & ANI_C_PlayerFlag_Finished);
+    EXPECT_NEAR(Elapsed(), 0.0f, 1e-5f) << "its lists start again, though they are the same";
+    Step(0.25f);
+    EXPECT_NEAR(Elapsed(), 0.25f, 1e-5f);
+}
+
 TEST_F(AniAction, ItemsRepeatAndLoopItem255EndsOnTheLastFrame)
 {
     ANI_gb_Transitions = false;

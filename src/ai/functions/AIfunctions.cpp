@@ -32,6 +32,12 @@ extern const AI_tdst_FunctionTable AI_gst_ArrayFunctions;
 extern const AI_tdst_FunctionTable AI_gst_LinkSetFunctions;
 extern const AI_tdst_FunctionTable AI_gst_SaveFunctions;
 extern const AI_tdst_FunctionTable AI_gst_FactoryFunctions;
+extern const AI_tdst_FunctionTable AI_gst_ActionFunctions;
+extern const AI_tdst_FunctionTable AI_gst_AnimFunctions;
+extern const AI_tdst_FunctionTable AI_gst_RecorderFunctions;
+extern const AI_tdst_FunctionTable AI_gst_EventFunctions;
+extern const AI_tdst_FunctionTable AI_gst_TextFunctions;
+extern const AI_tdst_FunctionTable AI_gst_FrontEndFunctions;
 
 const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ControlFunctions,
@@ -56,6 +62,12 @@ const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_LinkSetFunctions,
     &AI_gst_SaveFunctions,
     &AI_gst_FactoryFunctions,
+    &AI_gst_ActionFunctions,
+    &AI_gst_AnimFunctions,
+    &AI_gst_RecorderFunctions,
+    &AI_gst_EventFunctions,
+    &AI_gst_TextFunctions,
+    &AI_gst_FrontEndFunctions,
 };
 const uint32_t AI_gul_NbFunctionTables = sizeof AI_gapst_FunctionTables / sizeof AI_gapst_FunctionTables[0];
 

@@ -10,6 +10,7 @@
 // deferred ring, because the display may still hold them.
 
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJextraflags.h"
 
 #include <cstring>
 #include <new>
@@ -300,6 +301,11 @@ bool OBJ_HasFather(OBJ_tdst_GameObject* object)
 {
     return Has(object->ul_IdentityFlags, OBJ_C_IdentityFlag_Hierarchy) && object->pst_Base &&
            object->pst_Base->pst_Hierarchy && object->pst_Base->pst_Hierarchy->pst_Father;
+}
+
+uint32_t OBJ_MaskExtraFlags(const OBJ_tdst_GameObject* object, uint32_t mask)
+{
+    return object && object->pst_Extended ? object->pst_Extended->uw_RecordFlags & mask : 0u;
 }
 
 void OBJ_FreeVisual(OBJ_tdst_Visual* visual)
