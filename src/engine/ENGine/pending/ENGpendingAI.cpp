@@ -15,7 +15,6 @@ void AI_CloseModule()
     AI_FreeDelayedMessages();
 }
 void AI_Factory_RestoreAll() {}                            // not built yet
-void AI_EvalFunc_SFXCreateType25_C(float, float) {}        // not built yet
 // not built yet but for the math tolerance, which every activation and
 // reinitialisation puts back.
 void AI_ResetWorldState()
