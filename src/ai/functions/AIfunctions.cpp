@@ -30,6 +30,11 @@ extern const AI_tdst_FunctionTable AI_gst_ObjOrientFunctions;
 extern const AI_tdst_FunctionTable AI_gst_ObjCreateFunctions;
 extern const AI_tdst_FunctionTable AI_gst_ArrayFunctions;
 extern const AI_tdst_FunctionTable AI_gst_LinkSetFunctions;
+extern const AI_tdst_FunctionTable AI_gst_SfxFunctions;
+extern const AI_tdst_FunctionTable AI_gst_ParticleFunctions;
+extern const AI_tdst_FunctionTable AI_gst_ModTableFunctions;
+extern const AI_tdst_FunctionTable AI_gst_LightFunctions;
+extern const AI_tdst_FunctionTable AI_gst_MaterialFunctions;
 
 const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ControlFunctions,
@@ -52,6 +57,11 @@ const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ObjCreateFunctions,
     &AI_gst_ArrayFunctions,
     &AI_gst_LinkSetFunctions,
+    &AI_gst_SfxFunctions,
+    &AI_gst_ParticleFunctions,
+    &AI_gst_ModTableFunctions,
+    &AI_gst_LightFunctions,
+    &AI_gst_MaterialFunctions,
 };
 const uint32_t AI_gul_NbFunctionTables = sizeof AI_gapst_FunctionTables / sizeof AI_gapst_FunctionTables[0];
 
