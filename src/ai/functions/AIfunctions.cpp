@@ -35,6 +35,7 @@ extern const AI_tdst_FunctionTable AI_gst_ParticleFunctions;
 extern const AI_tdst_FunctionTable AI_gst_ModTableFunctions;
 extern const AI_tdst_FunctionTable AI_gst_LightFunctions;
 extern const AI_tdst_FunctionTable AI_gst_MaterialFunctions;
+extern const AI_tdst_FunctionTable AI_gst_ObjPhysicsFunctions;
 
 const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ControlFunctions,
@@ -62,6 +63,7 @@ const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ModTableFunctions,
     &AI_gst_LightFunctions,
     &AI_gst_MaterialFunctions,
+    &AI_gst_ObjPhysicsFunctions,
 };
 const uint32_t AI_gul_NbFunctionTables = sizeof AI_gapst_FunctionTables / sizeof AI_gapst_FunctionTables[0];
 
