@@ -21,12 +21,6 @@ constexpr uint32_t kLargestIndex = 0xFFFFFF;
 constexpr uint32_t kLayerDisabled = MAT_Cul_LayerDisabled;
 constexpr uint32_t kRotationOn = 0x8000;
 
-OBJ_tdst_Visual* VisualOf(OBJ_tdst_GameObject* o)
-{
-    if (!o || !(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Visu) || !o->pst_Base) return nullptr;
-    return static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim);
-}
-
 MAT_tdst_MultiMaterial* AsMulti(GFX_tdst_Object* m)
 {
     return m && GFX_ul_Type(m) == GFX_C_Type_MultiMaterial ? reinterpret_cast<MAT_tdst_MultiMaterial*>(m) : nullptr;
@@ -71,6 +65,12 @@ float LiveOffset(MAT_tdst_Layer* l, int axis)
 }
 }  // namespace
 
+OBJ_tdst_Visual* AI_VisualOf(OBJ_tdst_GameObject* object)
+{
+    if (!object || !(object->ul_IdentityFlags & OBJ_C_IdentityFlag_Visu) || !object->pst_Base) return nullptr;
+    return static_cast<OBJ_tdst_Visual*>(object->pst_Base->p_VisualOrAnim);
+}
+
 GFX_tdst_Object* AI_MAT_FindBySelector(OBJ_tdst_GameObject* object, int32_t selector)
 {
     if (uint32_t(selector) > kLargestIndex)
@@ -78,7 +78,7 @@ GFX_tdst_Object* AI_MAT_FindBySelector(OBJ_tdst_GameObject* object, int32_t sele
         const uint32_t pos = BIG_FindPositionOfKey(uint32_t(selector));
         return pos == 0xFFFFFFFFu ? nullptr : LoadedMaterial(LOA_FindAddressOfPos(pos));
     }
-    OBJ_tdst_Visual* v = VisualOf(object);
+    OBJ_tdst_Visual* v = AI_VisualOf(object);
     GFX_tdst_Object* m = v ? v->pst_Material : nullptr;
     MAT_tdst_MultiMaterial* multi = AsMulti(m);
     if (!multi) return m;
@@ -94,7 +94,7 @@ int32_t AI_EvalFunc_MATColorFromBytes_C(int32_t b0, int32_t b1, int32_t b2, int3
 
 void AI_EvalFunc_MATMakeUnique_C(OBJ_tdst_GameObject* object)
 {
-    OBJ_tdst_Visual* v = VisualOf(object);
+    OBJ_tdst_Visual* v = AI_VisualOf(object);
     if (!v || !v->pst_Material) return;
     GFX_tdst_Object* copy = MAT_Duplicate(v->pst_Material);
     if (!copy) return;
@@ -105,8 +105,8 @@ void AI_EvalFunc_MATMakeUnique_C(OBJ_tdst_GameObject* object)
 
 void AI_EvalFunc_MATShareFrom_C(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other)
 {
-    OBJ_tdst_Visual* v = VisualOf(object);
-    OBJ_tdst_Visual* from = VisualOf(other);
+    OBJ_tdst_Visual* v = AI_VisualOf(object);
+    OBJ_tdst_Visual* from = AI_VisualOf(other);
     if (!v || !from || !from->pst_Material || v->pst_Material == from->pst_Material) return;
     GFX_Release(v->pst_Material);
     v->pst_Material = GFX_Retain(from->pst_Material);
@@ -233,7 +233,7 @@ AI_tdst_Node* ReturnZero(AI_tdst_Node* node)
 }
 void SelectSubMaterial(OBJ_tdst_GameObject* o, int32_t n)
 {
-    OBJ_tdst_Visual* v = VisualOf(o);
+    OBJ_tdst_Visual* v = AI_VisualOf(o);
     MAT_tdst_MultiMaterial* multi = v ? AsMulti(v->pst_Material) : nullptr;
     if (!multi || n < 0 || multi->l_NumberOfSubMaterials <= 0 || !v->pst_GO ||
         GFX_ul_Type(v->pst_GO) != GFX_C_Type_Geometry)

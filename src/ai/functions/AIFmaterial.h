@@ -10,7 +10,11 @@
 #include <cstdint>
 
 struct OBJ_tdst_GameObject;
+struct OBJ_tdst_Visual;
 struct GFX_tdst_Object;
+
+/// The object's visual (identity flag 0x4000), or null; null for a null object.
+OBJ_tdst_Visual* AI_VisualOf(OBJ_tdst_GameObject* object);
 
 /// The material a selector names for the object, or null.
 GFX_tdst_Object* AI_MAT_FindBySelector(OBJ_tdst_GameObject* object, int32_t selector);

@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "ai/AIhandler.h"
+#include "ai/functions/AIFmaterial.h"
 #include "ai/functions/AIfunctions.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "gfx/PGENgenerator.h"
@@ -26,12 +27,6 @@ static_assert(offsetof(PGEN_tdst_Generator, f_SpinMax) - offsetof(PGEN_tdst_Gene
 float* FloatParam(PGEN_tdst_Generator* g, int32_t index)
 {
     return &g->f_AxisOffset + index;
-}
-
-OBJ_tdst_Visual* VisualOf(OBJ_tdst_GameObject* o)
-{
-    if (!o || !(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Visu) || !o->pst_Base) return nullptr;
-    return static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim);
 }
 
 void ChangeFlags(OBJ_tdst_GameObject* o, uint32_t PGEN_tdst_Generator::*word, int32_t set, int32_t clear)
@@ -115,7 +110,7 @@ void AI_EvalFunc_SFXParticleSetSourceObject_C(OBJ_tdst_GameObject* object, OBJ_t
 
 void AI_EvalFunc_SFXParticleMakeUnique_C(OBJ_tdst_GameObject* object)
 {
-    OBJ_tdst_Visual* v = VisualOf(object);
+    OBJ_tdst_Visual* v = AI_VisualOf(object);
     PGEN_tdst_Generator* g = PGEN_GetObjectGenerator(object);
     if (!v || !g) return;
     GFX_tdst_Object* copy = GFX_Retain(PGEN_Duplicate(&g->st_Header));

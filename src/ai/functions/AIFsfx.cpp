@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ai/AIhandler.h"
+#include "ai/functions/AIFmaterial.h"
 #include "ai/functions/AIfunctions.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORworld.h"
@@ -35,12 +36,6 @@ FX_tdst_Effect* Find(int32_t id)
 {
     FX_tdst_Effect** list = AI_SFXList(id);
     return list ? FX_FindEffect(list, id) : nullptr;
-}
-
-OBJ_tdst_Visual* VisualOf(OBJ_tdst_GameObject* o)
-{
-    if (!o || !(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Visu) || !o->pst_Base) return nullptr;
-    return static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim);
 }
 
 /// Destroys every effect of type 26 in one list.
@@ -161,7 +156,7 @@ void AI_EvalFunc_SFXSetFlag_C(OBJ_tdst_GameObject*, int32_t id, int32_t bit, int
 
 void AI_EvalFunc_SFXSetGraphic_C(OBJ_tdst_GameObject*, int32_t id, OBJ_tdst_GameObject* other, int32_t n)
 {
-    OBJ_tdst_Visual* visual = VisualOf(other);
+    OBJ_tdst_Visual* visual = AI_VisualOf(other);
     if (!visual) return;
     GFX_tdst_Object* m = visual->pst_Material;
     if (m && n >= 0 && GFX_ul_Type(m) == GFX_C_Type_MultiMaterial)
