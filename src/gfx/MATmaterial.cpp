@@ -4,6 +4,7 @@
 
 #include "gfx/MATmaterial.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/OBJects/OBJmemory.h"
@@ -480,6 +481,18 @@ void MAT_SetPackedRotation(uint32_t* u, uint32_t* v, float value)
     const uint32_t index = (BitsOf(12288.0f + value) >> 10) & 15;
     *u = (*u & ~0x10001u) | ((index >> 3) & 1) << 16 | ((index >> 2) & 1);
     *v = (*v & ~0x10001u) | ((index >> 1) & 1) << 16 | (index & 1);
+}
+
+void MAT_SetPackedFraction(uint32_t* u, uint32_t* v, float value)
+{
+    const float scaled = std::nearbyint(value * 256.0f);
+    const int32_t whole = scaled > -2147483648.0f && scaled < 2147483648.0f ? int32_t(scaled) : 0;
+    MAT_SetPackedRotation(u, v, float((uint32_t(whole) >> 4) & 15));
+}
+
+float MAT_GetPackedFraction(uint32_t u, uint32_t v)
+{
+    return float(MAT_GetRotationIndex(u, v)) / 16.0f;
 }
 
 // Type rows.

@@ -116,3 +116,8 @@ uint32_t MAT_SetPackedOffset(uint32_t word, float offset);
 uint32_t MAT_GetRotationIndex(uint32_t uWord, uint32_t vWord);
 float MAT_GetPackedRotation(uint32_t uWord, uint32_t vWord);
 void MAT_SetPackedRotation(uint32_t* uWord, uint32_t* vWord, float index);
+/// A fraction in sixteenths kept in the rotation bits of the pair: round(value
+/// x 256), its bits 4-7 to U bit 16, U bit 0, V bit 16 and V bit 0.
+void MAT_SetPackedFraction(uint32_t* uWord, uint32_t* vWord, float value);
+/// The fraction those four bits hold, a multiple of 1/16.
+float MAT_GetPackedFraction(uint32_t uWord, uint32_t vWord);

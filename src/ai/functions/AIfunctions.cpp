@@ -38,6 +38,12 @@ extern const AI_tdst_FunctionTable AI_gst_RecorderFunctions;
 extern const AI_tdst_FunctionTable AI_gst_EventFunctions;
 extern const AI_tdst_FunctionTable AI_gst_TextFunctions;
 extern const AI_tdst_FunctionTable AI_gst_FrontEndFunctions;
+extern const AI_tdst_FunctionTable AI_gst_SfxFunctions;
+extern const AI_tdst_FunctionTable AI_gst_ParticleFunctions;
+extern const AI_tdst_FunctionTable AI_gst_ModTableFunctions;
+extern const AI_tdst_FunctionTable AI_gst_LightFunctions;
+extern const AI_tdst_FunctionTable AI_gst_MaterialFunctions;
+extern const AI_tdst_FunctionTable AI_gst_ObjPhysicsFunctions;
 
 const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ControlFunctions,
@@ -68,6 +74,12 @@ const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_EventFunctions,
     &AI_gst_TextFunctions,
     &AI_gst_FrontEndFunctions,
+    &AI_gst_SfxFunctions,
+    &AI_gst_ParticleFunctions,
+    &AI_gst_ModTableFunctions,
+    &AI_gst_LightFunctions,
+    &AI_gst_MaterialFunctions,
+    &AI_gst_ObjPhysicsFunctions,
 };
 const uint32_t AI_gul_NbFunctionTables = sizeof AI_gapst_FunctionTables / sizeof AI_gapst_FunctionTables[0];
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "ai/functions/AIFsfx.h"
 #include "engine/DynamicLoading/cLoader.h"
 #include "engine/ENGine/ENGmain.h"
 #include "engine/ENGine/pending/ENGpendingAI.h"
@@ -346,7 +347,7 @@ int VIDEO_Update()
     if (finished && std::strcmp(s_FileName, "koo_in") != 0 && std::strncmp(s_FileName, "Vis_", 4) != 0)
     {
         ENG_Step("AI_EvalFunc_SFXCreateType25_C");
-        AI_EvalFunc_SFXCreateType25_C(0.5f, 0.5f);
+        AI_EvalFunc_SFXCreateType25_C(0, 0.0f, 0.5f, 0.5f);
     }
     return result;
 }

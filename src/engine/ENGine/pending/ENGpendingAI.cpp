@@ -9,7 +9,6 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "sdk/EVEnts/EVEload.h"
 
-void AI_EvalFunc_SFXCreateType25_C(float, float) {}        // not built yet
 // not built yet but for the math tolerance, which every activation and
 // reinitialisation puts back.
 void AI_ResetWorldState()

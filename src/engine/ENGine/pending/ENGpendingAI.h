@@ -15,7 +15,5 @@
 void AI_ResetWorldState();
 /// Clears the AI's grid query parameters.
 void AI_ResetGridQuery();
-/// Creates the type-25 screen effect (a fade-in) with its two durations.
-void AI_EvalFunc_SFXCreateType25_C(float first, float second);
 void AI_EvalFunc_WORDeactivateObjects_C(int world, int mask);
 void AI_EvalFunc_WORActivateObjects_C(int world, int mask);

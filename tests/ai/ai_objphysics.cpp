@@ -1,0 +1,126 @@
+// Object modifier and service functions: modifiers switched off and on by
+// type (sound zones leave first), by instance id, and the answers of the
+// wind and collision-flag functions for an object without those records.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ai/functions/AIFobjphysics.h"
+#include "contentkit/ModifierWriter.h"
+#include "modifier/MDFhooked.h"
+#include "modifier/MDFmodifier.h"
+#include "modifier/MDFsoundzone.h"
+#include "sdk/BIGfiles/LOAding/LOAread.h"
+#include "support/AIVisualFixture.h"
+
+using namespace kootest;
+
+namespace
+{
+std::vector<std::string> s_Played;
+
+class AIObjPhysics : public AIVisualTest
+{
+protected:
+    void SetUp() override
+    {
+        AIVisualTest::SetUp();
+        MDF_InitDescriptors();
+        MDF_ResetServices();
+        m_SavedSound = MDF_gst_SoundServices;
+        MDF_gst_SoundServices.pfn_SoundOn = [] { return true; };
+        MDF_gst_SoundServices.pfn_KeepEditorIds = [] { return true; };
+        MDF_gst_SoundServices.pfn_PlayEventKeyed = [](int, OBJ_tdst_GameObject*, int, uint32_t event, int exit) {
+            s_Played.push_back((exit ? "exit " : "enter ") + std::to_string(event));
+            return 0;
+        };
+        s_Played.clear();
+    }
+    void TearDown() override
+    {
+        AIVisualTest::TearDown();
+        MDF_gst_SoundServices = m_SavedSound;
+        MDF_ResetServices();
+    }
+    /// An actor whose modifier list is read from these records.
+    OBJ_tdst_GameObject* WithModifiers(const std::vector<contentkit::ModifierRecord>& records)
+    {
+        OBJ_tdst_GameObject* o = ActorInWorld();
+        const contentkit::ModifierForm form;
+        const std::string list = contentkit::ModifierList(records, form);
+        std::vector<LOA_tdst_PendingRef> refs;
+        EXPECT_EQ(MDF_LoadObjectList(o, reinterpret_cast<const uint8_t*>(list.data()), uint32_t(list.size()),
+                                     0x00ABCDEFu, &refs),
+                  int32_t(list.size()) - 4);
+        return o;
+    }
+    static std::string SoundZone(uint32_t flags, uint32_t exitEvent)
+    {
+        contentkit::SoundZoneFields z;
+        z.flags = flags;
+        z.enter = {{0x100, 2}};
+        z.exit = {{exitEvent, 2}};
+        return contentkit::SoundZoneBlock(z, {});
+    }
+    static std::string Morph()
+    {
+        contentkit::MorphTarget t;
+        t.indices = {0};
+        t.offsets = {0, 0, 0};
+        const float wave[2] = {1, 1}, rate[4] = {0, 0, 0, 0};
+        return contentkit::MorphBlock(0, 0, 8, {t}, {}, wave, rate, {});
+    }
+    static std::vector<uint32_t> Flags(OBJ_tdst_GameObject* o)
+    {
+        std::vector<uint32_t> f;
+        for (MDF_tdst_Modifier* m = o->pst_Extended->pst_Modifiers; m; m = m->pst_Next)
+            f.push_back(m->ul_Flags & MDF_Cul_Disabled);
+        return f;
+    }
+    MDF_tdst_SoundServices m_SavedSound{};
+};
+
+TEST_F(AIObjPhysics, SoundZonesSwitchedOffLeaveAndDoNotComeBack)
+{
+    OBJ_tdst_GameObject* o = WithModifiers({{15, 0, SoundZone(MDF_Cul_SoundZoneInside | MDF_Cul_SoundZoneFront, 7)},
+                                            {4, 0, Morph()},
+                                            {15, 0, SoundZone(0, 8)},
+                                            {15, 0, SoundZone(MDF_Cul_SoundZoneInside | MDF_Cul_SoundZoneDirectional, 9)}});
+    const uint32_t D = MDF_Cul_Disabled;
+    Call(o, 0x1fed, {15, -1, 1});
+    EXPECT_EQ(Flags(o), (std::vector<uint32_t>{D, 0, D, D}));
+    EXPECT_EQ(s_Played, (std::vector<std::string>{"exit 7"})) << "only the zone inside and not directional";
+    auto* first = static_cast<MDF_tdst_SoundZone*>(o->pst_Extended->pst_Modifiers->p_Data);
+    EXPECT_EQ(first->ul_Flags & 0x61u, 0u);
+    Call(o, 0x1fed, {15, -1, 0});
+    EXPECT_EQ(Flags(o), (std::vector<uint32_t>{0, 0, 0, 0}));
+    EXPECT_EQ(s_Played.size(), 1u) << "switched on again: no sound";
+    Call(o, 0x1fed, {4, -1, 1});
+    EXPECT_EQ(Flags(o), (std::vector<uint32_t>{0, D, 0, 0}));
+    Call(o, 0x1fed, {22, -1, 1});
+    Call(o, 0x1fed, {23, 4, 1});
+    EXPECT_EQ(Flags(o), (std::vector<uint32_t>{0, D, 0, 0})) << "types the object lacks";
+    Call(ActorInWorld(), 0x1fed, {15, -1, 1});
+}
+
+TEST_F(AIObjPhysics, ByInstanceIdOtherThanType23IsFatal)
+{
+    OBJ_tdst_GameObject* o = WithModifiers({{4, 0, Morph()}});
+    RunAs(o);
+    AINodeAssembler a;
+    AIPushArgs(a, {4, 0, 1});
+    a.Func(0x1fed);
+    EXPECT_EQ(RunFatal(a.Finish()), "Modifier Type is Not Implemented for multiple instance");
+}
+
+TEST_F(AIObjPhysics, NoWindNoCollisionSet)
+{
+    OBJ_tdst_GameObject* o = ActorInWorld();
+    const MATH_tdst_Vector w = Vector(o, 0x2120, {});
+    EXPECT_EQ(w.x + w.y + w.z, 0.0f);
+    EXPECT_EQ(Int(o, 0x1fef, {}), 0);
+    EXPECT_EQ(AI_EvalFunc_OBJTestCollisionFlag_C(nullptr), 0);
+}
+}  // namespace
