@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ai/AIhandles.h"
+#include "ai/functions/AIFobjflags.h"
 #include "sdk/CRC/CRCcompute.h"
 #include "sdk/ERRors/ERRlog.h"
 
@@ -65,6 +66,11 @@ AI_tdst_Function* FunctionOfKey(uint32_t key)
 AI_tdst_Model* ModelOfKey(uint32_t key)
 {
     return AI_ValueToModel(AI_ResolveKey('*', key));
+}
+
+void SetInactive(OBJ_tdst_GameObject* object, int32_t on)
+{
+    if (object) AI_EvalFunc_OBJSetInactive_C(object, on);
 }
 
 int32_t WordOfObject(OBJ_tdst_GameObject* object, uint32_t offset)

@@ -57,6 +57,9 @@ AI_tdst_Model* ModelOfKey(uint32_t key);
 /// thresholds, button sequences).
 void SetupTables(Vars& v);
 
+/// Shows (0) or hides (1) an object; nothing without one.
+void SetInactive(OBJ_tdst_GameObject* object, int32_t on);
+
 /// Word at a byte offset of an object's AI variables; 0 without the object
 /// or when the offset lies outside its buffer.
 int32_t WordOfObject(OBJ_tdst_GameObject* object, uint32_t offset);

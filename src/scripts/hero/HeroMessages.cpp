@@ -45,10 +45,10 @@ void Pending(const char* name, std::initializer_list<double> args)
 void ApplyAbilityFlags(Target& t, int32_t flags)
 {
     t.V().Set(mb_PowerAbility, (flags & 1) ? 0 : 1);
-    AI_EvalFunc_OBJSetInactive_C(t.V().Object(mo_SecondWeapon), flags & 1);
-    AI_EvalFunc_OBJSetInactive_C(AI2C_RefToObject(g_Refs.sheath), t.V().Get(mb_PowerAbility) ? 0 : 1);
+    SetInactive(t.V().Object(mo_SecondWeapon), flags & 1);
+    SetInactive(AI2C_RefToObject(g_Refs.sheath), t.V().Get(mb_PowerAbility) ? 0 : 1);
     t.V().Set(mb_SwordAbility, (flags & 2) ? 0 : 1);
-    AI_EvalFunc_OBJSetInactive_C(t.V().Object(mo_EquippedWeapon), (flags & 2) ? 1 : 0);
+    SetInactive(t.V().Object(mo_EquippedWeapon), (flags & 2) ? 1 : 0);
 }
 
 void TakeControl(Target& t, int32_t value4)

@@ -46,10 +46,10 @@ void ApplyAbilities(Vars& v)
 {
     const int32_t w = WordOfObject(ObjectOfKey(kGameStateKey), kAbilityOffset);
     v.Set(mb_PowerAbility, w & 1);
-    if (!(w & 1)) AI_EvalFunc_OBJSetInactive_C(v.Object(mo_SecondWeapon), 1);
-    if (!v.Get(mb_PowerAbility)) AI_EvalFunc_OBJSetInactive_C(ObjectOfKey(0x2e010f40u), 1);
+    if (!(w & 1)) SetInactive(v.Object(mo_SecondWeapon), 1);
+    if (!v.Get(mb_PowerAbility)) SetInactive(ObjectOfKey(0x2e010f40u), 1);
     v.Set(mb_SwordAbility, w & 2);
-    if (!(w & 2)) AI_EvalFunc_OBJSetInactive_C(v.Object(mo_EquippedWeapon), 1);
+    if (!(w & 2)) SetInactive(v.Object(mo_EquippedWeapon), 1);
 }
 
 void InitActive(OBJ_tdst_GameObject* hero, Vars& v)
@@ -108,8 +108,11 @@ int Kaelor_Trk_Setup()
     if (kind >= 0 && kind < 6) t.V().Set(mo_EquippedWeapon, t.V().Get(mao_WeaponTable[uint32_t(kind)]));
     for (auto weapon : {mo_SecondWeapon, mo_EquippedWeapon})
     {
-        AI_EvalFunc_OBJSetInactive_C(t.V().Object(weapon), 0);
-        AI_EvalFunc_OBJSetAIDisabled_C(t.V().Object(weapon), 0);
+        if (OBJ_tdst_GameObject* o = t.V().Object(weapon))
+        {
+            AI_EvalFunc_OBJSetInactive_C(o, 0);
+            AI_EvalFunc_OBJSetAIDisabled_C(o, 0);
+        }
     }
     pending::Record("Kaelor_fn_SnapSword", {0, 3});
     Kaelor_fn_SetWeaponActivation(hero, -1, 0);

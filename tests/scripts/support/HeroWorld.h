@@ -1,0 +1,49 @@
+#pragma once
+// A kit world with the hero: the hero object (0xcc000431) and the ray caster
+// (0x330057fd) written with the content kit, read back through the object
+// reader, the hero's AI instance loaded from the kit's model through the AI
+// loader and given to the object, the object added to the world and
+// activated (event 5, which runs the object setup). Frames run the world's
+// AI pass at a fixed frame time.
+
+#include <cstdint>
+#include <memory>
+
+#include "contentkit/ContainerWriter.h"
+#include "contentkit/HeroWriter.h"
+#include "engine/WORld/WORworld.h"
+#include "scripts/hero/HeroVars.h"
+
+struct OBJ_tdst_GameObject;
+struct AI_tdst_Instance;
+
+namespace bigtest
+{
+class OpenContainer;
+}
+
+namespace herotest
+{
+class HeroWorld
+{
+public:
+    explicit HeroWorld(const contentkit::HeroModel& model = {});
+    ~HeroWorld();
+
+    /// Writes, loads and activates everything.
+    void Load();
+    /// One frame: the clock moves by the frame time, then the AI pass.
+    void Frame(float seconds = 1.0f / 60.0f);
+
+    OBJ_tdst_GameObject* hero = nullptr;
+    OBJ_tdst_GameObject* caster = nullptr;
+    AI_tdst_Instance* instance = nullptr;
+    hero::Vars Vars() const { return hero::Vars(instance); }
+    WOR_tdst_World world{};
+    contentkit::HeroModel model;
+
+private:
+    contentkit::ContainerWriter m_Kit;
+    std::unique_ptr<bigtest::OpenContainer> m_Open;
+};
+}  // namespace herotest
