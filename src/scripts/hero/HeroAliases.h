@@ -6,6 +6,7 @@
 #include "scripts/hero/HeroProcs.h"
 
 inline constexpr auto& Kaelor_Trk_EndOfFrame = Kaelor_PreFrame;
+inline constexpr auto& Kaelor_fn_SetCameraFocusPoint = Kaelor_fnv_SetFocusPoint;
 
 // Registered function keys under their names.
 inline constexpr uint32_t Kaelor_Bhv_Air = 0xbb000016u;

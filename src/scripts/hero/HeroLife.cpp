@@ -6,6 +6,7 @@
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace hero;
 
@@ -38,9 +39,9 @@ void Kaelor_fnb_TakeLifeFromObject(OBJ_tdst_GameObject* obj, int32_t* empty)
     float gain = 30.0f;
     if (t.V().Get(i_LifeSourceKind) == 0)
     {
-        const double held = double(t.V().Get(mo_HeldObject));
-        gain = float(pending::Record("IO_fnv_TakeReserve", {held, 30.0}));
-        *empty = pending::Record("IO_fni_GetReserve", {held}) == 0.0 ? 1 : 0;
+        OBJ_tdst_GameObject* source = t.V().Object(gao_InteractObject);
+        gain = IO_fnv_TakeReserve(source, 30.0f);
+        *empty = IO_fni_GetReserve(source) == 0 ? 1 : 0;
     }
     const float life = std::fmin(float(t.V().Get(mi_Life)) + gain, float(t.V().Get(mi_MaxLife)));
     t.V().Set(mi_Life, AI_FloatToInt(life));

@@ -12,6 +12,8 @@
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/pending/SCRpendingEnemies.h"
+#include "scripts/pending/SCRpendingEngine.h"
 
 using namespace hero;
 
@@ -19,18 +21,19 @@ namespace
 {
 constexpr int32_t kHurt = 1, kEvent = 2, kControl = 7;
 constexpr int32_t kTake = 2, kGiveBack = 3;
-constexpr uint32_t kHeldObjectModelKey = 0x320000dcu, kSheathObjectKey = 0x2e010f40u;
+constexpr uint32_t kHeldObjectModelKey = 0x320000dcu, kSheathObjectKey = 0x2e010f40u, kParticleKey = 0x2e005825u;
 
 struct Refs
 {
     AI2C_KeyCache cache;
-    uint32_t heldModel = 0, sheath = 0, scriptControl = 0;
+    uint32_t heldModel = 0, sheath = 0, scriptControl = 0, particle = 0;
     void Refresh()
     {
         if (!cache.Refresh()) return;
         heldModel = AI_ResolveKey('*', kHeldObjectModelKey);
         sheath = AI_ResolveKey('(', kSheathObjectKey);
         scriptControl = AI_ResolveKey('\'', kScriptControlTrackKey);
+        particle = AI_ResolveKey('(', kParticleKey);
     }
 };
 Refs g_Refs;
@@ -66,8 +69,8 @@ void TakeControl(Target& t, int32_t value4)
     Kaelor_SetupZde(t.Obj(), 0);
     t.V().Set(mi_ControlLockCount, t.V().Get(mi_ControlLockCount) + 1);
     AI_EvalFunc_COLChangeActiveZones_C(t.Obj(), 0, 19);
-    Pending("AI_EvalFunc_DYNSetSpeed_C", {0, 0, 0});
-    Pending("AI_EvalFunc_DYNSetGravity_C", {0, 0, 0});
+    scr::engine::DYNSetSpeed(t.Obj(), {0, 0, 0});
+    scr::engine::DYNSetGravity(t.Obj(), {0, 0, 0});
     const int32_t sub = t.V().Get(mi_BhvSubState);
     if (t.V().Get(mi_BhvState) == 25 && (sub == 2501 || sub == 2502)) Pending("Kaelor_fnv_DropHeldObject", {});
     if (t.V().Get(mi_BhvState) == 25 && sub == 2503) Pending("Kaelor_fnv_ReleaseHeldObject", {});
@@ -77,7 +80,7 @@ void TakeControl(Target& t, int32_t value4)
     if (flags & 8) Pending("Kaelor_fn_SnapSword", {0, 3});
     t.V().Set(mb_GotoMode, 0);
     t.V().Set(mb_Dead, 0);
-    if (pending::Record("AI_EvalFunc_ACTGetAction_C", {}) != 0.0) Pending("AI_EvalFunc_ACTSetAction_C", {1});
+    if (scr::engine::ACTGetAction(t.Obj()) != 0) scr::engine::ACTSetAction(t.Obj(), 1);
     Pending("Kaelor_fn_SetGroundAlignMode", {0, -1.0, 0});
     t.V().Set(mi_BhvState, 17);
     t.V().Set(mi_BhvSubState, 1700);
@@ -126,7 +129,7 @@ int32_t GiveBack(Target& t, int32_t value4)
     }
     ApplyReleaseFlags(t);
     AI_EvalFunc_COLChangeActiveZones_C(t.Obj(), 19, 0);
-    Pending("AI_EvalFunc_DYNSetGravity_C", {0, 0, -25});
+    scr::engine::DYNSetGravity(t.Obj(), {0, 0, -25});
     Pending("Kaelor_fn_SetGroundAlignMode", {1, 1.0, 0});
     if (t.V().Get(mi_RestoreMode) == 2)
         Pending("Kaelor_fn_EnterCombat", {450});
@@ -166,12 +169,12 @@ void HandleHurt(Target& t, const AI_tdst_Message& m)
     {
         if (AI_EvalFunc_AIHasModel_C(held, AI_ValueToModel(g_Refs.heldModel)))
         {
-            Pending("HeldObject_fnv_SetVar4", {double(t.V().Get(mo_HeldObject)), 0});
+            HeldObject_fnv_SetVar4(held, 0);
             AI_EvalFunc_MSGSendId_C(held, kEvent, 207);
         }
     }
     t.V().Set(mo_HeldObject, 0u);
-    Pending("AI_EvalFunc_SFXParticleSetFlags_C", {double(0x2e005825u), double(0x40000), 0});
+    scr::engine::SFXParticleSetFlags(AI2C_RefToObject(g_Refs.particle), 0x40000, 0);
 }
 }  // namespace
 

@@ -21,6 +21,9 @@ int Kaelor_ProcessMessages();
 int Kaelor_Trk_ScriptControl();
 /// The registered hero functions later work writes: logs and records once.
 int Kaelor_PendingTrack();
+/// Slot 0's track until the input track lands: runs the message hub once per
+/// frame (as the input track does first) and records itself.
+int Kaelor_Trk_InputPending();
 
 // ---------------------------------------------------------------- collision zone sets
 void Kaelor_SetupZde(OBJ_tdst_GameObject* obj, int32_t set);
@@ -36,6 +39,10 @@ void Kaelor_fnb_IsAvailable(OBJ_tdst_GameObject* obj, int32_t* out);
 void Kaelor_fnb_IsDead(OBJ_tdst_GameObject* obj, int32_t* out);
 
 // ---------------------------------------------------------------- geometry and services
+/// Stores the camera's focus point and tells the camera whether one is set
+/// (the null vector: none).
+void Kaelor_fnv_SetFocusPoint(OBJ_tdst_GameObject* obj, const MATH_tdst_Vector* point);
+void Kaelor_fnv_GetFocusPoint(OBJ_tdst_GameObject* obj, MATH_tdst_Vector* out);
 void Kaelor_fn_vSegmentPlaneIntersection(OBJ_tdst_GameObject* obj, MATH_tdst_Vector* out, const MATH_tdst_Vector* p,
                                          const MATH_tdst_Vector* n, const MATH_tdst_Vector* a,
                                          const MATH_tdst_Vector* b);
@@ -49,7 +56,21 @@ void Kaelor_fn_fGetTimeToTravelAtSpeed(OBJ_tdst_GameObject* obj, float* out, flo
 /// The z of a and b is set to 0 in place.
 void Kaelor_fn_vGetPerpendicularDir(OBJ_tdst_GameObject* obj, MATH_tdst_Vector* out, MATH_tdst_Vector* a,
                                     MATH_tdst_Vector* b);
+/// The current action item lasts the given time (frequency at most 255).
+void Kaelor_fnv_FitActionDuration(OBJ_tdst_GameObject* obj, int32_t channel, float seconds);
+void Kaelor_fnv_GetTargetPos(OBJ_tdst_GameObject* obj, MATH_tdst_Vector* out);
+/// A carrier (design flag 1 without 16) becomes the hero's father; anything
+/// else detaches the hero from its father.
+void Kaelor_fnv_AttachToCarrier(OBJ_tdst_GameObject* obj, OBJ_tdst_GameObject* object);
+/// Every 3 s, or when forced: the material under the point (-1 for none).
+void Kaelor_fnv_ScanGroundMaterial(OBJ_tdst_GameObject* obj, const MATH_tdst_Vector* from, int32_t force);
+/// Pushes the pushable objects of the hero's fitting collision reports aside
+/// (two or more at once; one only after 2 s in the air or while landing keeps
+/// the interaction); out = 1 when one was pushed.
 void Kaelor_fnb_PushAwayObjects(OBJ_tdst_GameObject* obj, int32_t* out, int32_t mask);
+/// 1 when a hero fits above pos: nothing within 0.4 of pos + 0.6 up and no
+/// hit on the 1.2 above it.
+void Kaelor_fnb_IsSpaceFree(OBJ_tdst_GameObject* obj, int32_t* out, const MATH_tdst_Vector* pos);
 
 // ---------------------------------------------------------------- state changes and fight values
 void Kaelor_fn_SetActionAndState(OBJ_tdst_GameObject* obj, AI_tdst_Function* function, int32_t action,

@@ -5,6 +5,7 @@
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/pending/SCRpendingEngine.h"
 
 using namespace hero;
 
@@ -48,7 +49,7 @@ void Kaelor_fn_SetActionAndState(OBJ_tdst_GameObject* obj, AI_tdst_Function* fun
 {
     Target t(obj, "Kaelor_fn_SetActionAndState");
     if (!t) return;
-    pending::Record("AI_EvalFunc_ACTSetAction_C", {double(uint32_t(action))});
+    scr::engine::ACTSetAction(t.Obj(), action);
     t.V().Set(i_State, state);
     t.V().Set(i_SubState, subState);
     AI_EvalFunc_AITrackCurChange_C(function);
@@ -76,7 +77,7 @@ void Kaelor_fni_GetAttackWeight(OBJ_tdst_GameObject* obj, int32_t* out)
         *out = v->attack;
         return;
     }
-    const int32_t secondary = int32_t(pending::Record("AI_EvalFunc_ANIGetSecondaryAction_C", {}));
+    const int32_t secondary = scr::engine::ANIGetSecondaryAction(t.Obj());
     *out = AttackOfAction(t.V().Get(i_Action), secondary);
 }
 

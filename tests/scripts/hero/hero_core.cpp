@@ -116,7 +116,6 @@ TEST_F(HeroCore, InitBindsItsTracksOnAnActiveHero)
 
 TEST_F(HeroCore, ControlRequestsNestAndTheLockCountNeverGoesBelowZero)
 {
-    w.instance->aul_TrackFunctions[1] = AI_FunctionToValue(w.instance->pst_Model->ppst_Functions[4]);  // hub
     Send(7, 2, 0);
     Send(7, 2, 0);
     Send(7, 3, 0);

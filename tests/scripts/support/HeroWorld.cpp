@@ -62,6 +62,8 @@ HeroWorld::~HeroWorld()
 
 void HeroWorld::Load()
 {
+    // A new load, as a world list's: compiled scripts resolve their keys again.
+    ++WOR_gul_LoadGeneration;
     contentkit::Gao heroGao = Object(OBJ_C_IdentityFlag_AI);
     heroGao.ext.aiKey = kInstanceKey;
     m_Kit.AddFile(0xcc000431u, contentkit::WriteGao(heroGao, false));
@@ -92,6 +94,7 @@ void HeroWorld::Load()
 
 void HeroWorld::Frame(float seconds)
 {
+    TIM_gf_FrameTime = seconds;
     TIM_gf_Time += seconds;
     AI_RunWorld(&world);
 }
