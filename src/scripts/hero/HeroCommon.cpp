@@ -2,11 +2,8 @@
 
 #include "scripts/hero/HeroCommon.h"
 
-#include <cstring>
-
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFobjflags.h"
-#include "sdk/CRC/CRCcompute.h"
 #include "sdk/ERRors/ERRlog.h"
 
 namespace hero
@@ -16,11 +13,7 @@ namespace
 bool NamesHeroVariables(const AI_tdst_Model* model)
 {
     if (!model || !model->pst_VarDes || !model->pst_VarDes->pst_VarIds) return false;
-    static const uint32_t s_Id = [] {
-        char field[30] = {};
-        std::strncpy(field, "mi_BhvState", sizeof field);
-        return CRC_Compute(CRC_gpul_Table, field, sizeof field);
-    }();
+    static const uint32_t s_Id = VarNameId("mi_BhvState");
     for (uint32_t i = 0; i < model->pst_VarDes->ul_NbVars; ++i)
         if (model->pst_VarDes->pst_VarIds[i].ul_Id == s_Id) return true;
     return false;

@@ -28,12 +28,6 @@ int16_t TypeRow(VarType t)
     }
 }
 
-uint32_t NameId(const char* name)
-{
-    char field[30] = {};
-    std::strncpy(field, name, sizeof field);
-    return CRC_Compute(CRC_gpul_Table, field, sizeof field);
-}
 
 [[noreturn]] void Mismatch(const char* name, const char* what, uint32_t found)
 {
@@ -44,7 +38,7 @@ uint32_t NameId(const char* name)
 
 const AI_tdst_VarDes* FindVar(const AI_tdst_Vars* vars, const char* name)
 {
-    const uint32_t id = NameId(name);
+    const uint32_t id = hero::VarNameId(name);
     for (uint32_t i = 0; i < vars->ul_NbVars; ++i)
         if (vars->pst_VarIds && vars->pst_VarIds[i].ul_Id == id) return &vars->pst_VarsInfos[i];
     return nullptr;
@@ -111,3 +105,10 @@ void CheckModelVars(const AI_tdst_Instance* instance)
     s_Generation = WOR_gul_LoadGeneration;
 }
 }  // namespace hero
+
+uint32_t hero::VarNameId(const char* name)
+{
+    char field[30] = {};
+    std::memcpy(field, name, strnlen(name, sizeof field));
+    return CRC_Compute(CRC_gpul_Table, field, sizeof field);
+}

@@ -1433,4 +1433,7 @@ private:
 /// other dimensions, or a buffer smaller than kBufferSize, is fatal and the
 /// report names it.
 void CheckModelVars(const AI_tdst_Instance* instance);
+/// The id a model's variables descriptor gives a variable name (the name in
+/// a 30-byte field, zero-filled).
+uint32_t VarNameId(const char* name);
 }  // namespace hero
