@@ -37,9 +37,10 @@ uint32_t F(float f)
 
 /// A loaded, activated hero after its first frame; words are the model's
 /// initial values (active unless words say otherwise, no saved record).
-std::unique_ptr<HeroWorld> Hero(Words words = {})
+std::unique_ptr<HeroWorld> Hero(Words words = {}, Words gameState = {})
 {
     auto w = std::make_unique<HeroWorld>();
+    w->gameStateWords = gameState;
     w->model.initWords[mb_Active.offset] = 1;
     w->model.initWords[mk_FactoryKey.offset] = kNoKey;
     for (const auto& [offset, word] : words) w->model.initWords[offset] = word;
@@ -141,6 +142,17 @@ TEST(HeroInit, AnActiveHeroWithoutManagersOrCameraStillStarts)
     EXPECT_EQ(Slot(*w, 3)->ul_Key, 0xbb000030u);
 }
 
+TEST(HeroInit, TheGameStateWordGivesTheAbilities)
+{
+    for (uint32_t word : {0u, 1u, 2u, 3u})
+    {
+        auto w = Hero({}, {{172, word}});
+        ASSERT_NE(w->gameState, nullptr);
+        EXPECT_EQ(w->Vars().Get(mb_PowerAbility), int32_t(word & 1)) << "word " << word;
+        EXPECT_EQ(w->Vars().Get(mb_SwordAbility), int32_t(word & 2)) << "word " << word;
+    }
+}
+
 // ---------------------------------------------------------------- message hub
 
 TEST(HeroHub, ATakeAndLaterGiveOfOneSenderInOneFrameAreHandledTakeFirst)
@@ -215,6 +227,26 @@ TEST(HeroWeights, SubStateAndActionGiveTheFightValues)
 }
 
 // ---------------------------------------------------------------- life
+
+TEST(HeroLife, RegenerationGivesOnePointPerSecondWhileTheGameAllowsIt)
+{
+    for (uint32_t flag : {0u, 1u})
+    {
+        auto w = Hero({}, {{0xdc, flag}});
+        w->Vars().Set(mi_Life, 97);
+        const struct
+        {
+            float seconds;
+            int32_t life;
+        } frames[] = {{0.6f, 97}, {0.6f, 98}, {3.0f, 99}, {1.2f, 100}, {1.2f, 100}};
+        for (const auto& f : frames)
+        {
+            w->Frame(f.seconds);
+            EXPECT_EQ(w->Vars().Get(mi_Life), flag ? f.life : 97) << "flag " << flag << " after " << f.seconds;
+        }
+        EXPECT_EQ(w->Vars().Get(mi_MaxLife), 100);
+    }
+}
 
 TEST(HeroLife, DrinkingTakesWhatTheReserveGivesUpToTheMaximum)
 {

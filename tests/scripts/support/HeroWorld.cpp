@@ -22,6 +22,24 @@ namespace herotest
 namespace
 {
 constexpr uint32_t kInstanceKey = 0x3d00b002u, kModelKey = 0x3d00b003u;
+constexpr uint32_t kGameStateKey = 0xcc00008eu, kStateInstanceKey = 0x3d00b004u, kStateModelKey = 0x3d00b005u,
+                   kStateVarsKey = 0x3d00b006u;
+
+/// A model of 64 plain words with the given initial values, in the kit.
+void AddWordModel(contentkit::ContainerWriter& kit, const contentkit::AiWriter& w,
+                  const std::map<uint32_t, uint32_t>& words)
+{
+    contentkit::AiVariable v;
+    v.name = "ai_Words";
+    v.elementWord = 64;
+    v.words.assign(64, 0);
+    for (const auto& [offset, word] : words) v.words.at(offset / 4) = word;
+    contentkit::AiVars vars;
+    vars.variables.push_back(v);
+    kit.AddFile(kStateModelKey, w.Model({{kStateVarsKey, ".ova"}}));
+    kit.AddFile(kStateVarsKey, w.Vars(vars));
+    kit.AddFile(kStateInstanceKey, w.Instance(kStateModelKey, 0));
+}
 
 contentkit::Gao Object(uint32_t identity)
 {
@@ -46,7 +64,7 @@ HeroWorld::HeroWorld(const contentkit::HeroModel& m) : model(m)
 
 HeroWorld::~HeroWorld()
 {
-    for (OBJ_tdst_GameObject* o : {hero, caster})
+    for (OBJ_tdst_GameObject* o : {hero, caster, gameState})
     {
         if (!o) continue;
         WOR_World_DeactivateObject(o, &world);
@@ -71,19 +89,36 @@ void HeroWorld::Load()
     contentkit::AiWriter w;
     m_Kit.AddFile(kInstanceKey, w.Instance(kModelKey, 0));
     for (const auto& [key, bytes] : contentkit::HeroModelFiles(model, kModelKey, w)) m_Kit.AddFile(key, bytes);
+    if (!gameStateWords.empty())
+    {
+        contentkit::Gao stateGao = Object(OBJ_C_IdentityFlag_AI);
+        stateGao.ext.aiKey = kStateInstanceKey;
+        m_Kit.AddFile(kGameStateKey, contentkit::WriteGao(stateGao, false));
+        AddWordModel(m_Kit, w, gameStateWords);
+    }
     m_Open = std::make_unique<bigtest::OpenContainer>(m_Kit.Build());
     void* loaded[2] = {nullptr, nullptr};
     LOA_AddPendingRef(0xcc000431u, &loaded[0], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
     LOA_AddPendingRef(0x330057fdu, &loaded[1], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
+    void* state = nullptr;
+    if (!gameStateWords.empty())
+        LOA_AddPendingRef(kGameStateKey, &state, &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
     LOA_Resolve();
     hero = static_cast<OBJ_tdst_GameObject*>(loaded[0]);
     caster = static_cast<OBJ_tdst_GameObject*>(loaded[1]);
+    gameState = static_cast<OBJ_tdst_GameObject*>(state);
     ASSERT_TRUE(hero && caster);
     instance = AI_LoadInstance(hero->st_Keys.ul_AI);
     ASSERT_NE(instance, nullptr);
     hero->pst_Extended->pst_AI = instance;
-    for (OBJ_tdst_GameObject* o : {hero, caster})
+    if (gameState)
     {
+        gameState->pst_Extended->pst_AI = AI_LoadInstance(gameState->st_Keys.ul_AI);
+        ASSERT_NE(gameState->pst_Extended->pst_AI, nullptr);
+    }
+    for (OBJ_tdst_GameObject* o : {hero, caster, gameState})
+    {
+        if (!o) continue;
         OBJ_PrepareCollision(o);
         o->pst_World = &world;
         OBJ_PostLoadFixUp(&world, o, true);

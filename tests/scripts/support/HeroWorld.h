@@ -7,6 +7,7 @@
 // AI pass at a fixed frame time.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 
 #include "contentkit/ContainerWriter.h"
@@ -37,6 +38,10 @@ public:
 
     OBJ_tdst_GameObject* hero = nullptr;
     OBJ_tdst_GameObject* caster = nullptr;
+    /// The game-state object (0xcc00008e), written only when gameStateWords
+    /// is not empty: an AI object whose variables are 64 words, these set.
+    OBJ_tdst_GameObject* gameState = nullptr;
+    std::map<uint32_t, uint32_t> gameStateWords;
     AI_tdst_Instance* instance = nullptr;
     hero::Vars Vars() const { return hero::Vars(instance); }
     WOR_tdst_World world{};
