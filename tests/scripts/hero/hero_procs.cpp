@@ -29,6 +29,7 @@ namespace
 {
 using Words = std::map<uint32_t, uint32_t>;
 constexpr uint32_t kNoKey = 0xFFFFFFFFu;
+constexpr uint32_t kGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u;
 
 uint32_t F(float f)
 {
@@ -40,7 +41,7 @@ uint32_t F(float f)
 std::unique_ptr<HeroWorld> Hero(Words words = {}, Words gameState = {})
 {
     auto w = std::make_unique<HeroWorld>();
-    w->gameStateWords = gameState;
+    if (!gameState.empty()) w->wordObjects.push_back({kGameStateKey, kGameStateModelKey, gameState});
     w->model.initWords[mb_Active.offset] = 1;
     w->model.initWords[mk_FactoryKey.offset] = kNoKey;
     for (const auto& [offset, word] : words) w->model.initWords[offset] = word;
@@ -147,7 +148,7 @@ TEST(HeroInit, TheGameStateWordGivesTheAbilities)
     for (uint32_t word : {0u, 1u, 2u, 3u})
     {
         auto w = Hero({}, {{172, word}});
-        ASSERT_NE(w->gameState, nullptr);
+        ASSERT_NE(w->Other(kGameStateKey), nullptr);
         EXPECT_EQ(w->Vars().Get(mb_PowerAbility), int32_t(word & 1)) << "word " << word;
         EXPECT_EQ(w->Vars().Get(mb_SwordAbility), int32_t(word & 2)) << "word " << word;
     }
@@ -187,6 +188,36 @@ TEST(HeroHub, ReleaseFlagsRefillChargesAfterSettingThem)
     w->Frame();
     EXPECT_EQ(w->Vars().Get(mi_RewindCharges), 4);
     EXPECT_EQ(w->Vars().Get(mi_MaxRewindCharges), 4);
+}
+
+TEST(HeroHub, AHandledHurtTellsTheHeldObjectAndLetsItGo)
+{
+    constexpr uint32_t kHeldKey = 0x3d00c001u, kHeldModelKey = 0x320000dcu;
+    for (double handled : {0.0, 1.0})
+    {
+        auto w = std::make_unique<HeroWorld>();
+        w->model.initWords[mb_Active.offset] = 1;
+        w->model.initWords[mk_FactoryKey.offset] = kNoKey;
+        w->wordObjects.push_back({kHeldKey, kHeldModelKey, {}});
+        w->Load();
+        w->Frame();
+        OBJ_tdst_GameObject* held = w->Other(kHeldKey);
+        ASSERT_NE(held, nullptr);
+        AI_EvalFunc_MSGEnable_C(held);  // as the held object's own start-up does
+        // Picking objects up is later work: the hero holds it as that code would leave it.
+        w->Vars().Set(mo_HeldObject, AI_ObjectToValue(held));
+        pending::Script("Kaelor_fn_bProcessHurtMessages", handled);
+        Send(*w, 1, 0, 0, w->caster);
+        w->Frame();
+        EXPECT_EQ(w->Vars().Get(mo_HeldObject), handled ? 0u : AI_ObjectToValue(held)) << "handled " << handled;
+        ASSERT_EQ(AI_EvalFunc_MSGCount_C(held), handled ? 1 : 0);
+        if (!handled) continue;
+        const AI_tdst_Message* m = AI_EvalFunc_MSGGet_C(held, 0);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->l_Id, 2);
+        EXPECT_EQ(m->l_Int1, 207);
+        EXPECT_EQ(LastArg("HeldObject_fnv_SetVar4", 0), double(AI_ObjectToValue(held)));
+    }
 }
 
 TEST(HeroHub, MessagesOfOtherIdsAreDropped)

@@ -22,24 +22,6 @@ namespace herotest
 namespace
 {
 constexpr uint32_t kInstanceKey = 0x3d00b002u, kModelKey = 0x3d00b003u;
-constexpr uint32_t kGameStateKey = 0xcc00008eu, kStateInstanceKey = 0x3d00b004u, kStateModelKey = 0x3d00b005u,
-                   kStateVarsKey = 0x3d00b006u;
-
-/// A model of 64 plain words with the given initial values, in the kit.
-void AddWordModel(contentkit::ContainerWriter& kit, const contentkit::AiWriter& w,
-                  const std::map<uint32_t, uint32_t>& words)
-{
-    contentkit::AiVariable v;
-    v.name = "ai_Words";
-    v.elementWord = 64;
-    v.words.assign(64, 0);
-    for (const auto& [offset, word] : words) v.words.at(offset / 4) = word;
-    contentkit::AiVars vars;
-    vars.variables.push_back(v);
-    kit.AddFile(kStateModelKey, w.Model({{kStateVarsKey, ".ova"}}));
-    kit.AddFile(kStateVarsKey, w.Vars(vars));
-    kit.AddFile(kStateInstanceKey, w.Instance(kStateModelKey, 0));
-}
 
 contentkit::Gao Object(uint32_t identity)
 {
@@ -49,6 +31,25 @@ contentkit::Gao Object(uint32_t identity)
     const float box[6] = {-1, -1, -1, 1, 1, 1};
     std::copy(box, box + 6, g.bv);
     return g;
+}
+
+/// A model of 64 plain words with the given initial values, and an instance
+/// of it, in the kit; answers the instance key.
+uint32_t AddWordModel(contentkit::ContainerWriter& kit, const contentkit::AiWriter& w, uint32_t modelKey,
+                      const std::map<uint32_t, uint32_t>& words)
+{
+    const uint32_t varsKey = modelKey ^ 0x00100000u, instanceKey = modelKey ^ 0x00200000u;
+    contentkit::AiVariable v;
+    v.name = "ai_Words";
+    v.elementWord = 64;
+    v.words.assign(64, 0);
+    for (const auto& [offset, word] : words) v.words.at(offset / 4) = word;
+    contentkit::AiVars vars;
+    vars.variables.push_back(v);
+    kit.AddFile(modelKey, w.Model({{varsKey, ".ova"}}));
+    kit.AddFile(varsKey, w.Vars(vars));
+    kit.AddFile(instanceKey, w.Instance(modelKey, 0));
+    return instanceKey;
 }
 }  // namespace
 
@@ -64,7 +65,9 @@ HeroWorld::HeroWorld(const contentkit::HeroModel& m) : model(m)
 
 HeroWorld::~HeroWorld()
 {
-    for (OBJ_tdst_GameObject* o : {hero, caster, gameState})
+    std::vector<OBJ_tdst_GameObject*> all{hero, caster};
+    for (const WordObject& o : wordObjects) all.push_back(o.object);
+    for (OBJ_tdst_GameObject* o : all)
     {
         if (!o) continue;
         WOR_World_DeactivateObject(o, &world);
@@ -89,34 +92,37 @@ void HeroWorld::Load()
     contentkit::AiWriter w;
     m_Kit.AddFile(kInstanceKey, w.Instance(kModelKey, 0));
     for (const auto& [key, bytes] : contentkit::HeroModelFiles(model, kModelKey, w)) m_Kit.AddFile(key, bytes);
-    if (!gameStateWords.empty())
+    for (const WordObject& o : wordObjects)
     {
-        contentkit::Gao stateGao = Object(OBJ_C_IdentityFlag_AI);
-        stateGao.ext.aiKey = kStateInstanceKey;
-        m_Kit.AddFile(kGameStateKey, contentkit::WriteGao(stateGao, false));
-        AddWordModel(m_Kit, w, gameStateWords);
+        contentkit::Gao gao = Object(OBJ_C_IdentityFlag_AI);
+        gao.ext.aiKey = AddWordModel(m_Kit, w, o.modelKey, o.words);
+        m_Kit.AddFile(o.key, contentkit::WriteGao(gao, false));
     }
     m_Open = std::make_unique<bigtest::OpenContainer>(m_Kit.Build());
     void* loaded[2] = {nullptr, nullptr};
     LOA_AddPendingRef(0xcc000431u, &loaded[0], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
     LOA_AddPendingRef(0x330057fdu, &loaded[1], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
-    void* state = nullptr;
-    if (!gameStateWords.empty())
-        LOA_AddPendingRef(kGameStateKey, &state, &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
+    std::vector<void*> others(wordObjects.size(), nullptr);
+    for (size_t i = 0; i < wordObjects.size(); ++i)
+        LOA_AddPendingRef(wordObjects[i].key, &others[i], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
     LOA_Resolve();
     hero = static_cast<OBJ_tdst_GameObject*>(loaded[0]);
     caster = static_cast<OBJ_tdst_GameObject*>(loaded[1]);
-    gameState = static_cast<OBJ_tdst_GameObject*>(state);
+    for (size_t i = 0; i < wordObjects.size(); ++i)
+        wordObjects[i].object = static_cast<OBJ_tdst_GameObject*>(others[i]);
     ASSERT_TRUE(hero && caster);
     instance = AI_LoadInstance(hero->st_Keys.ul_AI);
     ASSERT_NE(instance, nullptr);
     hero->pst_Extended->pst_AI = instance;
-    if (gameState)
+    std::vector<OBJ_tdst_GameObject*> all{hero, caster};
+    for (const WordObject& o : wordObjects)
     {
-        gameState->pst_Extended->pst_AI = AI_LoadInstance(gameState->st_Keys.ul_AI);
-        ASSERT_NE(gameState->pst_Extended->pst_AI, nullptr);
+        ASSERT_NE(o.object, nullptr);
+        o.object->pst_Extended->pst_AI = AI_LoadInstance(o.object->st_Keys.ul_AI);
+        ASSERT_NE(o.object->pst_Extended->pst_AI, nullptr);
+        all.push_back(o.object);
     }
-    for (OBJ_tdst_GameObject* o : {hero, caster, gameState})
+    for (OBJ_tdst_GameObject* o : all)
     {
         if (!o) continue;
         OBJ_PrepareCollision(o);
@@ -132,5 +138,12 @@ void HeroWorld::Frame(float seconds)
     TIM_gf_FrameTime = seconds;
     TIM_gf_Time += seconds;
     AI_RunWorld(&world);
+}
+
+OBJ_tdst_GameObject* HeroWorld::Other(uint32_t key) const
+{
+    for (const WordObject& o : wordObjects)
+        if (o.key == key) return o.object;
+    return nullptr;
 }
 }  // namespace herotest

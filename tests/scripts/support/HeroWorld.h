@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "contentkit/ContainerWriter.h"
 #include "contentkit/HeroWriter.h"
@@ -38,10 +39,17 @@ public:
 
     OBJ_tdst_GameObject* hero = nullptr;
     OBJ_tdst_GameObject* caster = nullptr;
-    /// The game-state object (0xcc00008e), written only when gameStateWords
-    /// is not empty: an AI object whose variables are 64 words, these set.
-    OBJ_tdst_GameObject* gameState = nullptr;
-    std::map<uint32_t, uint32_t> gameStateWords;
+    /// Other AI objects of the world: an object of the key whose model (of
+    /// the model key) has 64 plain words of variables, these set.
+    struct WordObject
+    {
+        uint32_t key, modelKey;
+        std::map<uint32_t, uint32_t> words;
+        OBJ_tdst_GameObject* object = nullptr;  ///< set by Load
+    };
+    std::vector<WordObject> wordObjects;
+    /// The loaded object of the key among wordObjects; null when none.
+    OBJ_tdst_GameObject* Other(uint32_t key) const;
     AI_tdst_Instance* instance = nullptr;
     hero::Vars Vars() const { return hero::Vars(instance); }
     WOR_tdst_World world{};
