@@ -4,6 +4,9 @@
 
 #include "ai/AIcompiled.h"
 
+extern const AI_tdst_CompiledTable kHeroCompiledTable;
+
 const AI_tdst_CompiledTable* const AI_gapst_CompiledTables[] = {
+    &kHeroCompiledTable,
     nullptr,
 };

@@ -123,6 +123,7 @@ int32_t AI_EvalFunc_OBJTestIdentityFlags_C(OBJ_tdst_GameObject* object, int32_t 
 
 int32_t AI_EvalFunc_OBJSetInactive_C(OBJ_tdst_GameObject* object, int32_t on)
 {
+    if (!object) return 0;
     const uint32_t status = object->ul_ControlFlags;
     const bool inactive = status & OBJ_C_ControlFlag_NoDisplay;
     if (on && !inactive) OBJ_SetControlFlags(object, (status & kControlHalf) | OBJ_C_ControlFlag_NoDisplay);
@@ -132,6 +133,7 @@ int32_t AI_EvalFunc_OBJSetInactive_C(OBJ_tdst_GameObject* object, int32_t on)
 
 void AI_EvalFunc_OBJSetAIDisabled_C(OBJ_tdst_GameObject* object, int32_t on)
 {
+    if (!object) return;
     const uint32_t status = object->ul_ControlFlags;
     if (bool(on) == bool(status & OBJ_C_ControlFlag_AIDisabled)) return;
     const uint32_t half = status & kControlHalf;

@@ -32,11 +32,12 @@ int32_t AI_EvalFunc_OBJTestDesignFlags_C(OBJ_tdst_GameObject* object, int32_t ma
 int32_t AI_EvalFunc_OBJSetCustomBits_C(OBJ_tdst_GameObject* object, int32_t set, int32_t clear);
 int32_t AI_EvalFunc_OBJGetCustomBits_C(OBJ_tdst_GameObject* object);
 int32_t AI_EvalFunc_OBJTestIdentityFlags_C(OBJ_tdst_GameObject* object, int32_t mask);
-/// Inactive (control flag 0x200000) on or off; answers the control half.
+/// Inactive (control flag 0x200000) on or off; answers the control half (0
+/// without object).
 int32_t AI_EvalFunc_OBJSetInactive_C(OBJ_tdst_GameObject* object, int32_t on);
 /// AI switched off (control flag 0x400000): switching it off detaches a
 /// plain father link; switching it back on sends events 5, 4 to an AI object
-/// whose start events were not done.
+/// whose start events were not done. Nothing without object.
 void AI_EvalFunc_OBJSetAIDisabled_C(OBJ_tdst_GameObject* object, int32_t on);
 void AI_EvalFunc_OBJSetIdentityFlags_C(OBJ_tdst_GameObject* object, int32_t set, int32_t clear);
 void AI_EvalFunc_OBJSetExtraFlags_C(OBJ_tdst_GameObject* object, int32_t set, int32_t clear);

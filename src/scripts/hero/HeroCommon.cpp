@@ -1,0 +1,75 @@
+// The hero's procedure scope and reference helpers.
+
+#include "scripts/hero/HeroCommon.h"
+
+#include "ai/AIhandles.h"
+#include "ai/functions/AIFobjflags.h"
+#include "sdk/ERRors/ERRlog.h"
+
+namespace hero
+{
+namespace
+{
+bool NamesHeroVariables(const AI_tdst_Model* model)
+{
+    if (!model || !model->pst_VarDes || !model->pst_VarDes->pst_VarIds) return false;
+    static const uint32_t s_Id = VarNameId("mi_BhvState");
+    for (uint32_t i = 0; i < model->pst_VarDes->ul_NbVars; ++i)
+        if (model->pst_VarDes->pst_VarIds[i].ul_Id == s_Id) return true;
+    return false;
+}
+}  // namespace
+
+bool IsHero(OBJ_tdst_GameObject* object)
+{
+    AI_tdst_Instance* instance = AI_InstanceOfObject(object);
+    if (!instance || !NamesHeroVariables(instance->pst_Model)) return false;
+    CheckModelVars(instance);
+    return Vars(instance).Valid();
+}
+
+Target::Target(OBJ_tdst_GameObject* object, const char* procedure)
+{
+    if (!IsHero(object))
+    {
+        ERR_LogPrintf("%s: not a hero object\n", procedure);
+        return;
+    }
+    m_Object = object;
+    m_Vars = Vars(AI_InstanceOfObject(object));
+    m_Scope.emplace(object);
+}
+
+Vars CurrentVars()
+{
+    if (AI_gpst_CurrentInstance) CheckModelVars(AI_gpst_CurrentInstance);
+    return Vars(AI_gpst_CurrentInstance);
+}
+
+OBJ_tdst_GameObject* ObjectOfKey(uint32_t key)
+{
+    return AI_ValueToObject(AI_ResolveKey('(', key));
+}
+
+AI_tdst_Function* FunctionOfKey(uint32_t key)
+{
+    return AI_ValueToFunction(AI_ResolveKey('\'', key));
+}
+
+AI_tdst_Model* ModelOfKey(uint32_t key)
+{
+    return AI_ValueToModel(AI_ResolveKey('*', key));
+}
+
+void SetInactive(OBJ_tdst_GameObject* object, int32_t on)
+{
+    if (object) AI_EvalFunc_OBJSetInactive_C(object, on);
+}
+
+int32_t WordOfObject(OBJ_tdst_GameObject* object, uint32_t offset)
+{
+    AI_tdst_Instance* instance = AI_InstanceOfObject(object);
+    if (!instance || !instance->puc_Variables || uint64_t(offset) + 4 > instance->ul_VariableSize) return 0;
+    return AI_Word(instance->puc_Variables + offset);
+}
+}  // namespace hero

@@ -1,0 +1,52 @@
+// The hero model's registered functions: a row per content key. Functions
+// later work writes share one pending track until their bodies land.
+
+#include "ai/AIcompiled.h"
+#include "scripts/hero/HeroPending.h"
+#include "scripts/hero/HeroProcs.h"
+
+int Kaelor_PendingTrack()
+{
+    hero::pending::Record("Kaelor_PendingTrack", {});
+    return AI_Cl_CompiledDone;
+}
+
+namespace
+{
+constexpr CompiledEntry kHeroCompiled[] = {
+    {0xbb000011u, &Kaelor_Init},
+    {0x0a000420u, &Kaelor_Trk_Setup},
+    {0xbb000030u, &Kaelor_PreFrame},
+    {0x330001bbu, &Kaelor_PostFrame},
+    {0xbb000020u, &Kaelor_ProcessMessages},
+    {0x33000819u, &Kaelor_Trk_ScriptControl},
+    // Slot 0's input track: runs the message hub until its body lands.
+    {0xbb00002fu, &Kaelor_Trk_InputPending},
+    // Registered functions whose bodies later work writes.
+    {0x330009f6u, &Kaelor_PendingTrack},  // lever turn
+    {0xbb000016u, &Kaelor_PendingTrack},  // air (fall)
+    {0xbb000017u, &Kaelor_PendingTrack},  // rewind
+    {0xbb00001au, &Kaelor_PendingTrack},  // lever hold
+    {0xbb00001cu, &Kaelor_PendingTrack},  // wall run
+    {0xbb000021u, &Kaelor_PendingTrack},  // free flight
+    {0xbb000023u, &Kaelor_PendingTrack},  // debug ground probes
+    {0xbb000024u, &Kaelor_PendingTrack},  // hang on line
+    {0xbb000028u, &Kaelor_PendingTrack},  // take-off
+    {0x057cc848u, &Kaelor_PendingTrack},  // column
+    {0x057cc96fu, &Kaelor_PendingTrack},  // approach line event
+    {0x057cc9cbu, &Kaelor_PendingTrack},  // ledge hang
+    {0x0a0001fau, &Kaelor_PendingTrack},  // drop catch
+    {0x33000166u, &Kaelor_PendingTrack},  // vault over actor
+    {0x0a000434u, &Kaelor_PendingTrack},  // hand targets
+    {0x0a000529u, &Kaelor_PendingTrack},  // actor hold
+    {0x33000b82u, &Kaelor_PendingTrack},  // column attack
+    {0x33000c23u, &Kaelor_PendingTrack},  // drop
+    {0x33000f20u, &Kaelor_PendingTrack},  // push off wall
+    {0x3204b0edu, &Kaelor_PendingTrack},  // message sound
+    {0xbb000013u, &Kaelor_PendingTrack},  // ground movement
+    {0x33001341u, &Kaelor_PendingTrack},  // life upgrade
+};
+}  // namespace
+
+extern const AI_tdst_CompiledTable kHeroCompiledTable;
+const AI_tdst_CompiledTable kHeroCompiledTable{"hero", kHeroCompiled, sizeof kHeroCompiled / sizeof kHeroCompiled[0]};

@@ -1,0 +1,21 @@
+#pragma once
+// Procedures of the interactive objects and the encounter managers that
+// other scripts call, until those scripts land (recorded stand-ins, see
+// SCRpending.h).
+
+#include <cstdint>
+
+#include "sdk/MATHs/MATHvector.h"
+
+struct OBJ_tdst_GameObject;
+
+/// Registers an actor of a kind (0 the player's, 1 a plain actor).
+void Actor_Manager_fnv_AddActor(OBJ_tdst_GameObject* manager, int32_t kind, OBJ_tdst_GameObject* actor);
+/// Registers a fighter of a type; out = 1 when it was taken.
+void Fight_Manager_fnb_AddActor(OBJ_tdst_GameObject* manager, int32_t* out, int32_t type, OBJ_tdst_GameObject* actor);
+void VCR_Manager_fnv_RaiseAvailableTime(OBJ_tdst_GameObject* manager, float seconds);
+/// Takes up to amount from the object's reserve; answers what it gave.
+float IO_fnv_TakeReserve(OBJ_tdst_GameObject* object, float amount);
+int32_t IO_fni_GetReserve(OBJ_tdst_GameObject* object);
+/// Starts the object sliding by a push vector.
+void IO_fnv_StartPushed(OBJ_tdst_GameObject* object, const MATH_tdst_Vector& push);

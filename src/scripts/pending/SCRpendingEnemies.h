@@ -1,0 +1,12 @@
+#pragma once
+// Procedures of the enemy models and their managers that other scripts
+// call, until those scripts land (recorded stand-ins, see SCRpending.h).
+
+#include <cstdint>
+
+struct OBJ_tdst_GameObject;
+
+/// Registers an object with the sector manager.
+void Sector_Manager_fnv_AddIO(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object);
+/// Stores value in the held object's variable at byte 4.
+void HeldObject_fnv_SetVar4(OBJ_tdst_GameObject* object, int32_t value);

@@ -1,0 +1,149 @@
+#include "HeroWorld.h"
+
+#include <gtest/gtest.h>
+
+#include "ai/AIcompiled.h"
+#include "ai/AIload.h"
+#include "ai/AIpass.h"
+#include "collision/COLsap.h"
+#include "contentkit/WorldWriter.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJsubrecords.h"
+#include "engine/OBJects/OBJload.h"
+#include "engine/WORld/WORobjects.h"
+#include "scripts/hero/HeroPending.h"
+#include "sdk/BigTestSupport.h"
+#include "sdk/BIGfiles/LOAding/LOAresolve.h"
+#include "pc/TIMframe.h"
+#include "support/AIAssembler.h"
+
+namespace herotest
+{
+namespace
+{
+constexpr uint32_t kInstanceKey = 0x3d00b002u, kModelKey = 0x3d00b003u;
+
+contentkit::Gao Object(uint32_t identity)
+{
+    contentkit::Gao g;
+    g.identity = 0x1000 | 0x2000 | identity;
+    g.matrix.type = 2;
+    const float box[6] = {-1, -1, -1, 1, 1, 1};
+    std::copy(box, box + 6, g.bv);
+    return g;
+}
+
+/// A model of 64 plain words with the given initial values, and an instance
+/// of it, in the kit; answers the instance key.
+uint32_t AddWordModel(contentkit::ContainerWriter& kit, const contentkit::AiWriter& w, uint32_t modelKey,
+                      const std::map<uint32_t, uint32_t>& words)
+{
+    const uint32_t varsKey = modelKey ^ 0x00100000u, instanceKey = modelKey ^ 0x00200000u;
+    contentkit::AiVariable v;
+    v.name = "ai_Words";
+    v.elementWord = 64;
+    v.words.assign(64, 0);
+    for (const auto& [offset, word] : words) v.words.at(offset / 4) = word;
+    contentkit::AiVars vars;
+    vars.variables.push_back(v);
+    kit.AddFile(modelKey, w.Model({{varsKey, ".ova"}}));
+    kit.AddFile(varsKey, w.Vars(vars));
+    kit.AddFile(instanceKey, w.Instance(modelKey, 0));
+    return instanceKey;
+}
+}  // namespace
+
+HeroWorld::HeroWorld(const contentkit::HeroModel& m) : model(m)
+{
+    kootest::AIPrepare();
+    AI_BuildCompiledFunctions();
+    hero::pending::Clear();
+    LOA_InitAddressTables();
+    WOR_World_Init(&world, 64, true);
+    WOR_gpst_CurrentWorld = &world;
+}
+
+HeroWorld::~HeroWorld()
+{
+    std::vector<OBJ_tdst_GameObject*> all{hero, caster};
+    for (const WordObject& o : wordObjects) all.push_back(o.object);
+    for (OBJ_tdst_GameObject* o : all)
+    {
+        if (!o) continue;
+        WOR_World_DeactivateObject(o, &world);
+        WOR_World_RemoveObject(&world, o);
+        OBJ_GameObject_Remove(o, false);
+    }
+    WOR_World_Close(&world);
+    WOR_gpst_CurrentWorld = nullptr;
+    AI_gpst_MainActors[0] = AI_gpst_MainActors[1] = nullptr;
+    m_Open.reset();
+    LOA_ClearAddressTables();
+}
+
+void HeroWorld::Load()
+{
+    // A new load, as a world list's: compiled scripts resolve their keys again.
+    ++WOR_gul_LoadGeneration;
+    contentkit::Gao heroGao = Object(OBJ_C_IdentityFlag_AI);
+    heroGao.ext.aiKey = kInstanceKey;
+    m_Kit.AddFile(0xcc000431u, contentkit::WriteGao(heroGao, false));
+    m_Kit.AddFile(0x330057fdu, contentkit::WriteGao(Object(0), false));
+    contentkit::AiWriter w;
+    m_Kit.AddFile(kInstanceKey, w.Instance(kModelKey, 0));
+    for (const auto& [key, bytes] : contentkit::HeroModelFiles(model, kModelKey, w)) m_Kit.AddFile(key, bytes);
+    for (const WordObject& o : wordObjects)
+    {
+        contentkit::Gao gao = Object(OBJ_C_IdentityFlag_AI);
+        gao.ext.aiKey = AddWordModel(m_Kit, w, o.modelKey, o.words);
+        m_Kit.AddFile(o.key, contentkit::WriteGao(gao, false));
+    }
+    m_Open = std::make_unique<bigtest::OpenContainer>(m_Kit.Build());
+    void* loaded[2] = {nullptr, nullptr};
+    LOA_AddPendingRef(0xcc000431u, &loaded[0], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
+    LOA_AddPendingRef(0x330057fdu, &loaded[1], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
+    std::vector<void*> others(wordObjects.size(), nullptr);
+    for (size_t i = 0; i < wordObjects.size(); ++i)
+        LOA_AddPendingRef(wordObjects[i].key, &others[i], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
+    LOA_Resolve();
+    hero = static_cast<OBJ_tdst_GameObject*>(loaded[0]);
+    caster = static_cast<OBJ_tdst_GameObject*>(loaded[1]);
+    for (size_t i = 0; i < wordObjects.size(); ++i)
+        wordObjects[i].object = static_cast<OBJ_tdst_GameObject*>(others[i]);
+    ASSERT_TRUE(hero && caster);
+    instance = AI_LoadInstance(hero->st_Keys.ul_AI);
+    ASSERT_NE(instance, nullptr);
+    hero->pst_Extended->pst_AI = instance;
+    std::vector<OBJ_tdst_GameObject*> all{hero, caster};
+    for (const WordObject& o : wordObjects)
+    {
+        ASSERT_NE(o.object, nullptr);
+        o.object->pst_Extended->pst_AI = AI_LoadInstance(o.object->st_Keys.ul_AI);
+        ASSERT_NE(o.object->pst_Extended->pst_AI, nullptr);
+        all.push_back(o.object);
+    }
+    for (OBJ_tdst_GameObject* o : all)
+    {
+        if (!o) continue;
+        OBJ_PrepareCollision(o);
+        o->pst_World = &world;
+        OBJ_PostLoadFixUp(&world, o, true);
+    }
+    OBJ_World_MarkLive(&world);
+    AI_TriggerEvent(hero, 5);
+}
+
+void HeroWorld::Frame(float seconds)
+{
+    TIM_gf_FrameTime = seconds;
+    TIM_gf_Time += seconds;
+    AI_RunWorld(&world);
+}
+
+OBJ_tdst_GameObject* HeroWorld::Other(uint32_t key) const
+{
+    for (const WordObject& o : wordObjects)
+        if (o.key == key) return o.object;
+    return nullptr;
+}
+}  // namespace herotest

@@ -1,0 +1,89 @@
+#include "contentkit/HeroWriter.h"
+
+#include <algorithm>
+
+#include "scripts/hero/HeroVars.h"
+
+namespace contentkit
+{
+namespace
+{
+uint16_t TypeId(hero::VarType t)
+{
+    switch (t)
+    {
+    case hero::VarType::F32: return 0x22;
+    case hero::VarType::Vec: return 0x25;
+    case hero::VarType::Obj: return 0x28;
+    case hero::VarType::Fn: return 0x27;
+    default: return 0x21;
+    }
+}
+
+AiVariable Filler(uint32_t offset, uint32_t bytes)
+{
+    AiVariable v;
+    v.name = "pad_" + std::to_string(offset);
+    v.elementWord = bytes / 4;
+    v.words.assign(bytes / 4, 0);
+    return v;
+}
+
+/// Elements a row keeps in the file: a table of plain words stops where the
+/// next variable starts (that variable names its later element).
+uint32_t KeptCount(const hero::VarRow& row, uint32_t next)
+{
+    if (row.dims != 0 || hero::RowEnd(row) <= next) return row.count;
+    return (next - row.offset) / hero::TypeBytes(row.type);
+}
+
+AiVariable Variable(const hero::VarRow& row, uint32_t count, const HeroModel& model)
+{
+    AiVariable v;
+    v.name = row.name;
+    v.type = TypeId(row.type);
+    v.elementWord = count | (uint32_t(row.dims) << 30);
+    if (row.dims == 2) v.words = {row.outer, row.count / row.outer};
+    const uint32_t first = row.offset + 4u * row.dims, words = count * hero::TypeBytes(row.type) / 4;
+    for (uint32_t k = 0; k < words; ++k)
+    {
+        auto it = model.initWords.find(first + 4 * k);
+        v.words.push_back(it == model.initWords.end() ? 0 : it->second);
+    }
+    return v;
+}
+}  // namespace
+
+AiVars HeroVariables(const HeroModel& model)
+{
+    AiVars vars;
+    uint32_t at = 0;
+    const size_t n = std::size(hero::kVarTable);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const hero::VarRow& row = hero::kVarTable[i];
+        const uint32_t next = i + 1 < n ? hero::kVarTable[i + 1].offset : hero::kBufferSize;
+        if (row.offset > at) vars.variables.push_back(Filler(at, row.offset - at));
+        AiVariable v = Variable(row, KeptCount(row, next), model);
+        at = row.offset + uint32_t(v.words.size() * 4);
+        auto moved = model.moved.find(row.name);
+        if (moved != model.moved.end()) v.offset = int64_t(row.offset) + moved->second;
+        vars.variables.push_back(std::move(v));
+    }
+    for (int s = 0; s < 5; ++s) vars.initTracks[s] = model.initTracks[s];
+    vars.events = true;
+    vars.eventProcs = {0, 0, 0, 0, 0, model.setupKey};
+    return vars;
+}
+
+std::vector<std::pair<uint32_t, std::string>> HeroModelFiles(const HeroModel& model, uint32_t modelKey,
+                                                             const AiWriter& writer)
+{
+    std::vector<AiModelEntry> entries{{model.varsKey, ".ova"}};
+    for (uint32_t key : model.functionKeys) entries.push_back({key, ".ofc"});
+    std::vector<std::pair<uint32_t, std::string>> files{{modelKey, writer.Model(entries)},
+                                                        {model.varsKey, writer.Vars(HeroVariables(model))}};
+    for (uint32_t key : model.functionKeys) files.push_back({key, writer.Function(AiFunction{})});
+    return files;
+}
+}  // namespace contentkit

@@ -1,0 +1,35 @@
+#pragma once
+// The hero model's AI files: the variables file laid out by the hero's
+// variable table (fillers put each variable on its offset), with the
+// initial tracks and the event procedures of the model, and the model file
+// naming the hero's function keys.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "contentkit/AiWriter.h"
+
+namespace contentkit
+{
+struct HeroModel
+{
+    uint32_t varsKey = 0x3d00b001u;
+    uint32_t initTracks[5] = {0xbb000011u, 0, 0, 0, 0x330001bbu};
+    uint32_t setupKey = 0x0a000420u;  ///< event 5
+    std::vector<uint32_t> functionKeys = {0xbb000011u, 0x0a000420u, 0xbb000030u, 0x330001bbu, 0xbb000020u,
+                                          0x33000819u, 0xbb00002fu, 0xbb000013u, 0x33001341u};
+    /// Initial words by byte offset (the rest are 0; AI arrays get their
+    /// dimension words).
+    std::map<uint32_t, uint32_t> initWords;
+    /// Variables moved by this many bytes, for bad models.
+    std::map<std::string, int32_t> moved;
+};
+
+/// The variables of the hero model.
+AiVars HeroVariables(const HeroModel& model);
+/// {key, bytes} of the model, its variables and one file per function key.
+std::vector<std::pair<uint32_t, std::string>> HeroModelFiles(const HeroModel& model, uint32_t modelKey,
+                                                             const AiWriter& writer);
+}  // namespace contentkit
