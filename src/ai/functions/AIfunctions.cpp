@@ -30,6 +30,9 @@ extern const AI_tdst_FunctionTable AI_gst_ObjOrientFunctions;
 extern const AI_tdst_FunctionTable AI_gst_ObjCreateFunctions;
 extern const AI_tdst_FunctionTable AI_gst_ArrayFunctions;
 extern const AI_tdst_FunctionTable AI_gst_LinkSetFunctions;
+extern const AI_tdst_FunctionTable AI_gst_DynRecordFunctions;
+extern const AI_tdst_FunctionTable AI_gst_DynForcesFunctions;
+extern const AI_tdst_FunctionTable AI_gst_DynRotationFunctions;
 
 const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ControlFunctions,
@@ -52,6 +55,9 @@ const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ObjCreateFunctions,
     &AI_gst_ArrayFunctions,
     &AI_gst_LinkSetFunctions,
+    &AI_gst_DynRecordFunctions,
+    &AI_gst_DynForcesFunctions,
+    &AI_gst_DynRotationFunctions,
 };
 const uint32_t AI_gul_NbFunctionTables = sizeof AI_gapst_FunctionTables / sizeof AI_gapst_FunctionTables[0];
 
