@@ -4,11 +4,13 @@
 // Each input is a list of calls: an id picked among the rows of those
 // files, the function object, then up to six values of random types. A call
 // ends in the fatal report (thrown) or returns; when it returns, the values
-// below its arguments are untouched, the stack's offset matches its depth,
-// and the change in depth is the one the same id showed before (each id
-// takes and pushes a fixed number of values).
+// below its arguments (eight sentinels, so that a function given too few
+// values takes sentinels) are untouched, the stack's offset matches its
+// depth, and the change in depth is the one the same id showed before (each
+// id takes and pushes a fixed number of values).
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -81,8 +83,9 @@ OBJ_tdst_GameObject* Actor()
     OBJ_tdst_GameObject* o = OBJ_GameObject_Create(OBJ_C_IdentityFlag_ExtendedObject | OBJ_C_IdentityFlag_AI);
     auto* instance = OBJ_New<AI_tdst_Instance>();
     *instance = AI_tdst_Instance{};
-    instance->puc_Variables = new uint8_t[256]();
-    instance->ul_VariableSize = 256;
+    static uint8_t s_Variables[256];  // the scene lives as long as the process
+    instance->puc_Variables = s_Variables;
+    instance->ul_VariableSize = sizeof s_Variables;
     o->pst_Extended->pst_AI = instance;
     o->pst_Extended->pst_ScriptData = OBJ_New<OBJ_tdst_ScriptData>();
     *o->pst_Extended->pst_ScriptData = OBJ_tdst_ScriptData{};
@@ -136,12 +139,21 @@ void PushRandom(Reader& in, kootest::AINodeAssembler& a, const Scene& s)
     }
 }
 
-constexpr int32_t kSentinel = 0x5EED5EED;
+/// Values below the arguments, enough for any function given too few.
+constexpr int32_t kSentinels = 8, kSentinel = 0x5EED0000;
 
-bool SentinelHolds()
+/// The sentinels not taken as arguments are untouched: every slot below the
+/// top one (which may be the call's result) up to the eighth.
+bool SentinelsHold()
 {
-    return AI_gi_StackDepth >= 1 && AI_gast_StackDesc[0].w_Type == AI_Cw_RowInt &&
-           std::memcmp(AI_gast_StackDesc[0].p_Value, &kSentinel, 4) == 0;
+    const int32_t count = AI_gi_StackDepth - 1 < kSentinels ? AI_gi_StackDepth - 1 : kSentinels;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const int32_t expected = kSentinel + i;
+        if (AI_gast_StackDesc[i].w_Type != AI_Cw_RowInt || std::memcmp(AI_gast_StackDesc[i].p_Value, &expected, 4) != 0)
+            return false;
+    }
+    return true;
 }
 
 /// Runs one call; false when it returned with the stack in a bad state.
@@ -152,7 +164,7 @@ bool OneCall(Reader& in, const std::vector<uint16_t>& ids, Scene& s, std::map<ui
     OBJ_tdst_GameObject* object = on[in.Byte() % 4];
     const int args = in.Byte() % 7;
     kootest::AINodeAssembler a;
-    a.Const(kSentinel);
+    for (int32_t i = 0; i < kSentinels; ++i) a.Const(kSentinel + i);
     for (int n = 0; n < args; ++n) PushRandom(in, a, s);
     AI_tdst_Function* f = a.Finish();
     AI_ResetRegisters();
@@ -169,13 +181,15 @@ bool OneCall(Reader& in, const std::vector<uint16_t>& ids, Scene& s, std::map<ui
     AI_gpst_FuncInstance = AI_InstanceOfObject(object);
     cursor = nullptr;
     kootest::AIRunNodes(call, &cursor, 100);
-    if (AI_gi_StackOffset != AI_gi_StackDepth * int32_t(AI_Cul_StackSlotSize)) return false;
     const int32_t change = AI_gi_StackDepth - before;
-    // A call that took more than the random values it had hit the sentinel
-    // as an argument; the check below the arguments covers the rest.
-    if (change < -args) return true;
-    if (!SentinelHolds()) return false;
+    if (AI_gi_StackOffset != AI_gi_StackDepth * int32_t(AI_Cul_StackSlotSize) || !SentinelsHold())
+    {
+        std::fprintf(stderr, "0x%04X left the value stack broken\n", id);
+        return false;
+    }
     const auto [it, added] = balance.emplace(id, change);
+    if (!added && it->second != change)
+        std::fprintf(stderr, "0x%04X changed the depth by %d, before by %d\n", id, change, it->second);
     return added || it->second == change;
 }
 }  // namespace
