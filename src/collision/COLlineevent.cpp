@@ -271,37 +271,33 @@ void COL_LineEventSet_Place(OBJ_tdst_GameObject* object, const MATH_tdst_Matrix*
     }
 }
 
-void COL_LineEventSet_Orient(OBJ_tdst_GameObject* object, const MATH_tdst_Matrix* axes, const V* centre)
+bool COL_UprightTurn(const MATH_tdst_Matrix* axes, const V* centre, MATH_tdst_Matrix* turn)
 {
     const float x = axes->I.z, y = axes->J.z, z = axes->K.z;
     const float kQuarter = 1.5707964f, kHalf = 3.1415927f;
     V axis;
     float angle;
-    if (std::fabs(y) < std::fabs(x))
-    {
-        if (std::fabs(z) < std::fabs(x)) MATH_InitVector(&axis, 0, 1, 0), angle = x >= 0 ? kQuarter : -kQuarter;
-        else if (z >= 0)
-        {
-            COL_LineEventSet_ResetAll(FirstCobSet(object));
-            return;
-        }
-        else MATH_InitVector(&axis, 1, 0, 0), angle = kHalf;
-    }
+    if (std::fabs(y) < std::fabs(x) && std::fabs(z) < std::fabs(x))
+        MATH_InitVector(&axis, 0, 1, 0), angle = x >= 0 ? kQuarter : -kQuarter;
+    else if (std::fabs(y) >= std::fabs(x) && std::fabs(z) < std::fabs(y))
+        MATH_InitVector(&axis, 1, 0, 0), angle = y >= 0 ? -kQuarter : kQuarter;
+    else if (z >= 0)
+        return false;
     else
-    {
-        if (std::fabs(z) < std::fabs(y)) MATH_InitVector(&axis, 1, 0, 0), angle = y >= 0 ? -kQuarter : kQuarter;
-        else if (z >= 0)
-        {
-            COL_LineEventSet_ResetAll(FirstCobSet(object));
-            return;
-        }
-        else MATH_InitVector(&axis, 1, 0, 0), angle = kHalf;
-    }
-    MATH_tdst_Matrix m;
+        MATH_InitVector(&axis, 1, 0, 0), angle = kHalf;
     MATH_tdst_Quaternion q;
-    MATH_SetIdentityMatrix(&m);
-    MATH_MakeRotationAroundPoint(&m, centre, &axis, angle, &q, true);
-    COL_LineEventSet_Place(object, &m);
+    MATH_SetIdentityMatrix(turn);
+    MATH_MakeRotationAroundPoint(turn, centre, &axis, angle, &q, true);
+    return true;
+}
+
+void COL_LineEventSet_Orient(OBJ_tdst_GameObject* object, const MATH_tdst_Matrix* axes, const V* centre)
+{
+    MATH_tdst_Matrix m;
+    if (COL_UprightTurn(axes, centre, &m))
+        COL_LineEventSet_Place(object, &m);
+    else
+        COL_LineEventSet_ResetAll(FirstCobSet(object));
 }
 
 // ------------------------------------------------------------ lists

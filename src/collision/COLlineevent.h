@@ -114,6 +114,10 @@ COL_tdst_LineEventSet* COL_Cob_GetLineEvents(OBJ_tdst_GameObject* object);
 /// Movable elements: points := initial points placed by the matrix,
 /// direction := initial direction rotated by it.
 void COL_LineEventSet_Place(OBJ_tdst_GameObject* object, const MATH_tdst_Matrix* matrix);
+/// The quarter or half turn around the centre (in the object's frame) that
+/// brings the most vertical of the axes' I, J, K upright: false, with turn
+/// untouched, when K already points up.
+bool COL_UprightTurn(const MATH_tdst_Matrix* axes, const MATH_tdst_Vector* centre, MATH_tdst_Matrix* turn);
 /// Places the movable elements by the quarter or half turn around the centre
 /// that the object's axes call for, or resets them.
 void COL_LineEventSet_Orient(OBJ_tdst_GameObject* object, const MATH_tdst_Matrix* axes,

@@ -107,3 +107,11 @@ void DYN_SetSpeedVector(DYN_tdst_Dynamics* d, const MATH_tdst_Vector* speed)
     else
         MATH_InitVector(&d->st_Momentum, speed->x / d->f_InvMass, speed->y / d->f_InvMass, speed->z / d->f_InvMass);
 }
+
+void DYN_SetSpeedNorm(DYN_tdst_Dynamics* d, float s)
+{
+    MATH_tdst_Vector v;
+    DYN_GetSpeedVector(d, &v);
+    const float length = MATH_f_NormVector(&v);
+    if (length > 0.0f) MATH_ScaleVector(&d->st_Momentum, &d->st_Momentum, s / length);
+}

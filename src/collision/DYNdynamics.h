@@ -132,3 +132,6 @@ void DYN_GetSpeedVector(const DYN_tdst_Dynamics* dyn, MATH_tdst_Vector* speed);
 /// Momentum = speed / inverse mass; an infinite mass (inverse 0) keeps a zero
 /// momentum.
 void DYN_SetSpeedVector(DYN_tdst_Dynamics* dyn, const MATH_tdst_Vector* speed);
+/// Scales the momentum so that the speed's length becomes s; a null speed
+/// stays null.
+void DYN_SetSpeedNorm(DYN_tdst_Dynamics* dyn, float s);

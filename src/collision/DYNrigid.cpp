@@ -347,6 +347,7 @@ void DYN_Constraint_FollowPath(DYN_tdst_Dynamics* d, DYN_tdst_Constraint* c, con
 
 bool COL_Object_IsStill(OBJ_tdst_GameObject* o)
 {
+    if (!o) return true;
     COL_tdst_ZoneSet* set = ZoneSet(o);
     if (!set || !set->pst_Matrix) return true;
     const MATH_tdst_Vector& was = set->pst_Matrix->T;

@@ -73,5 +73,5 @@ void DYN_Constraint_FollowPath(DYN_tdst_Dynamics* dyn, DYN_tdst_Constraint* cons
                                const MATH_tdst_Vector* c, float parameter);
 
 /// True when the object has not moved (0.0001 per axis) since its zone set
-/// stored its matrix and does not spin; true without zones.
+/// stored its matrix and does not spin; true without zones or object.
 bool COL_Object_IsStill(OBJ_tdst_GameObject* object);

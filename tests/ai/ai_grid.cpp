@@ -227,4 +227,13 @@ TEST_F(AIGrid, NoGridIsFatal)
         }
     }
 }
+TEST_F(AIGrid, AnObjectFunctionCalledOnANullObjectEndsInTheFatalReport)
+{
+    RunAs(Actor());
+    AINodeAssembler a;
+    a.Const(0, ai::Object).Key(ai::CallOn).Func(0x3179);
+    AI_tdst_Function* f = a.Finish();
+    f->ul_Key = 0x77;
+    EXPECT_EQ(RunFatal(f), "AI function 0x3179: no function object (function 0x00000077)");
+}
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "ai/functions/AIFinput.h"
 #include "pc/InputManagerPC.h"
 #include "pc/PCShellHooks.h"
 #include "sdk/INOut/INOjoystick.h"
@@ -204,5 +205,28 @@ TEST_F(AIInput, NoOpsTakeTheirValuesAndZerosPushZero)
         }
         EXPECT_EQ(AI_TakeInt(), 77) << std::hex << c.id;
     }
+}
+TEST_F(AIInput, CompiledScriptsReadTheSameMaskSticksAndOptionThroughTheCFunctions)
+{
+    INP_InjectKey(INP_KEY_SPACE, true);
+    INP_InjectKey(INP_KEY_W, true);
+    Frame();
+    EXPECT_EQ(AI_EvalFunc_INOIsActionDown_C(0, 0), 255);
+    EXPECT_EQ(AI_EvalFunc_INOIsActionDown_C(1, 0), 0);
+    EXPECT_EQ(AI_EvalFunc_INOIsActionJustPressed_C(0, 0), 1);
+    EXPECT_EQ(AI_EvalFunc_INOIsActionJustReleased_C(0, 0), 0);
+    EXPECT_EQ(AI_EvalFunc_INOIsPadValid_C(256), 1);
+    MATH_tdst_Vector v{9, 9, 9};
+    AI_EvalFunc_INOGetStick0_C(0, &v);
+    EXPECT_EQ(v.y, 1.0f);
+    AI_EvalFunc_INOGetStick1_C(3, &v);
+    EXPECT_EQ(v.x, 0.0f) << "another pad reads nothing";
+    AI_EvalFunc_INOSetPadOption_C(12);
+    EXPECT_EQ(AI_EvalFunc_INOGetPadOption_C(), 12);
+    INP_InjectKey(INP_KEY_SPACE, false);
+    Frame();
+    EXPECT_EQ(AI_EvalFunc_INOIsActionJustReleased_C(0, 0), 1);
+    AI_EvalFunc_INOFlush_C(5);
+    EXPECT_EQ(INO_gul_ActionMask, 0u);
 }
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include "ai/AIcompiled.h"
 #include "ai/AIhandler.h"
+#include "ai/AIload.h"
+#include "ai/AIpass.h"
 #include "ai/functions/AIfunctions.h"
 #include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/OBJects/OBJgameobject.h"
@@ -90,6 +92,44 @@ void FatalInFunction(const char* text)
     if (AI_gi_FunctionStackLevel != 0)
         ERR_ReportFatal(1, __FILE__, __LINE__, "AI_gi_FunctionStackLevel == 0", text, nullptr, 1);
 }
+
+/// Executed functions nest at most this deep (a function that executes
+/// itself would otherwise recurse without end).
+constexpr int32_t kMaxExecuteLevel = 32;
+
+/// The registers and stack counters a track run changes, put back after
+/// AIExecute.
+struct ExecuteSaved
+{
+    AI_tdst_Node** ppst_Cursor = AI_gppst_CurrentNode;
+    AI_tdst_Function* pst_Function = AI_gpst_CurrentFunction;
+    uint32_t ul_FrameBase = AI_gul_SizeLocalStack, ul_FrameSize = AI_gul_LocalFrameSize;
+    int32_t i_Depth = AI_gi_StackDepth, i_Offset = AI_gi_StackOffset;
+    int32_t i_ParamDepth = AI_gi_ParamStackDepth, i_ParamOffset = AI_gi_ParamStackOffset;
+
+    void Restore() const
+    {
+        AI_gppst_CurrentNode = ppst_Cursor;
+        AI_gpst_CurrentFunction = pst_Function;
+        AI_gul_SizeLocalStack = ul_FrameBase;
+        AI_gul_LocalFrameSize = ul_FrameSize;
+        AI_gi_StackDepth = i_Depth;
+        AI_gi_StackOffset = i_Offset;
+        AI_gi_ParamStackDepth = i_ParamDepth;
+        AI_gi_ParamStackOffset = i_ParamOffset;
+    }
+};
+
+/// Frame base of an executed function: above the running function's locals,
+/// below the frames of dynamic functions.
+uint32_t ExecuteFrameBase(const AI_tdst_Function* function)
+{
+    const AI_tdst_Function* running = AI_gpst_CurrentFunction;
+    const uint64_t base = uint64_t(AI_gul_SizeLocalStack) + (running ? running->ul_SizeLocalStack : 0u);
+    if (AI_gi_ExecuteLevel >= kMaxExecuteLevel || base + function->ul_SizeLocalStack > AI_Cul_DynFrameBase)
+        AI_FunctionFatal(0x1784, "executed functions nest too deep");
+    return uint32_t(base);
+}
 }  // namespace
 
 MATH_tdst_Vector AI_EvalFunc_MATHMakeVector_C(float x, float y, float z)
@@ -149,6 +189,27 @@ int32_t AI_EvalFunc_AITrackCurChangeNow_C(AI_tdst_Function* track)
     instance->apst_CurrentNode[slot] = StartCursor(track);
     AI_gpst_CurrentFunction = track;
     return AI_Cl_RunAgain;
+}
+
+int32_t AI_EvalFunc_AIExecute_C(AI_tdst_Function* function)
+{
+    FatalInFunction("The function [AIExecute] cannot be use inside a function");
+    if (!function) return AI_Cl_CompiledDone;
+    const ExecuteSaved saved;
+    const uint32_t base = ExecuteFrameBase(function);
+    AI_tdst_Node* cursor = StartCursor(function);
+    ++AI_gi_ExecuteLevel;
+    const int result = AI_RunTrack(function, &cursor, base, saved.i_Offset);
+    --AI_gi_ExecuteLevel;
+    saved.Restore();
+    switch (result)
+    {
+    case AI_Cl_StopInstance:
+    case AI_Cl_AbortPass:
+    case AI_Cl_TrackEnded:
+    case AI_Cl_RunAgain: return result;
+    default: return AI_Cl_CompiledDone;
+    }
 }
 
 AI_tdst_Function* AI_EvalFunc_AITrackGet_C(int32_t slot)
@@ -232,6 +293,21 @@ AI_tdst_Node* AI_EvalFunc_AITrackCurChangeNow(AI_tdst_Node* node)
     return result == AI_Cl_CompiledDone ? node + 1 : AI_Status(result);
 }
 
+AI_tdst_Node* AI_EvalFunc_AIExecute(AI_tdst_Node* node)
+{
+    AI_ResetFuncRegisters();
+    AI_tdst_Function* function = AI_ValueToFunction(uint32_t(AI_TakeInt()));
+    const int32_t result = AI_EvalFunc_AIExecute_C(function);
+    return result == AI_Cl_CompiledDone ? node + 1 : AI_Status(result);
+}
+
+AI_tdst_Node* AI_EvalFunc_AIReinitUniverse(AI_tdst_Node* node)
+{
+    AI_ResetFuncRegisters();
+    AI_ReinitGlobalAI();
+    return node + 1;
+}
+
 AI_tdst_Node* AI_EvalFunc_AITrackCurGet(AI_tdst_Node* node)
 {
     AI_ResetFuncRegisters();
@@ -286,6 +362,7 @@ const AI_tdst_FunctionRow kRows[] = {
     AI_ROW(0x1781, AIOneFrameIn5, AI_ObjHandler<AI_EvalFunc_AIOneFrameIn5_C>),
     AI_ROW(0x1782, AIOneFrameIn11, AI_ObjHandler<AI_EvalFunc_AIOneFrameIn11_C>),
     AI_ROW(0x1783, AITrackIs, AI_HandlerResetAfter<AI_EvalFunc_AITrackIs_C>),
+    AI_ROW(0x1784, AIExecute, AI_EvalFunc_AIExecute),
     AI_ROW(0x1785, AITrackChange, AI_HandlerResetAfter<AI_EvalFunc_AITrackChange_C>),
     AI_ROW(0x1786, AITrackClear, AI_HandlerResetAfter<AI_EvalFunc_AITrackClear_C>),
     AI_ROW(0x1787, AITrackCurChange, AI_Handler<AI_EvalFunc_AITrackCurChange_C>),
@@ -302,6 +379,7 @@ const AI_tdst_FunctionRow kRows[] = {
     AI_ROW(0x1792, AIUnregisterEvent, AI_ObjHandler<AI_EvalFunc_AIUnregisterEvent_C>),
     AI_ROW(0x1793, AIGetCurrentTrack, AI_EvalFunc_AIGetCurrentTrack),
     AI_ROW(0x1794, AIClearMainActor, AI_Handler<AI_EvalFunc_AIClearMainActor_C>),
+    AI_ROW(0x1795, AIReinitUniverse, AI_EvalFunc_AIReinitUniverse),
     AI_ROW(0x1796, AIReinit, AI_EvalFunc_AIReinit),
 };
 }  // namespace

@@ -38,6 +38,11 @@ int32_t AI_EvalFunc_AITrackCurClear_C();
 /// current function take it from its start; 5 (run the slot again now).
 /// Fatal inside a dynamic function.
 int32_t AI_EvalFunc_AITrackCurChangeNow_C(AI_tdst_Function* track);
+/// Runs the function now from its start, its locals above the running
+/// function's: a run status 1, 3, 4 or 5 from it is passed on (the caller's
+/// track ends as it says), anything else gives 1000 (go on). A null function
+/// runs nothing. Fatal inside a dynamic function and past 32 nested runs.
+int32_t AI_EvalFunc_AIExecute_C(AI_tdst_Function* function);
 /// The current instance's track in the slot.
 AI_tdst_Function* AI_EvalFunc_AITrackGet_C(int32_t slot);
 /// Whether the object's instance uses the model (false without one).

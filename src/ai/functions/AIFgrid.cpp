@@ -30,8 +30,12 @@ GRID_tdst_Grid* GridUnder(const MATH_tdst_Vector* position, const char* text = "
     return grid;
 }
 
-const MATH_tdst_Vector* Position(OBJ_tdst_GameObject* object)
+/// The function object's position; fatal without an object (a call on a
+/// null object).
+const MATH_tdst_Vector* Position(OBJ_tdst_GameObject* object, uint16_t id)
 {
+    if (!object || !object->pst_Matrices) [[unlikely]]
+        AI_FunctionFatal(id, "no function object");
     return &OBJ_pst_GetAbsoluteMatrix(object)->T;
 }
 
@@ -133,7 +137,7 @@ void AI_EvalFunc_GRIDFreePointToward_C(OBJ_tdst_GameObject* object, const MATH_t
                                        float maxDistance, MATH_tdst_Vector* out)
 {
     const GRID_tdst_Grid* g = GridUnder(position);
-    const MATH_tdst_Vector* from = Position(object);
+    const MATH_tdst_Vector* from = Position(object, 0x3177);
     const MATH_tdst_Vector v{position->x - from->x, position->y - from->y, position->z - from->z};
     const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     if (length == 0.0f)
@@ -149,7 +153,7 @@ void AI_EvalFunc_GRIDFreePointToward_C(OBJ_tdst_GameObject* object, const MATH_t
 
 int32_t AI_EvalFunc_GRIDCheckObjectGrid_C(OBJ_tdst_GameObject* object)
 {
-    GridUnder(Position(object));
+    GridUnder(Position(object, 0x3179));
     return 0;
 }
 

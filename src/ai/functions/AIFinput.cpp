@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "ai/functions/AIFinput.h"
+
 #include "ai/AIhandler.h"
 #include "ai/functions/AIfunctions.h"
 #include "sdk/ERRors/ERRlog.h"
@@ -13,41 +15,78 @@ namespace
 {
 constexpr uint32_t kActionBits = 31;
 
-int32_t IsPadValid(int32_t pad)
+void Stick(int32_t pad, uint32_t stick, MATH_tdst_Vector* out)
+{
+    INO_tdst_Vector v;
+    INO_GetStick(uint32_t(pad), &v, stick);
+    *out = MATH_tdst_Vector{v.x, v.y, v.z};
+}
+}  // namespace
+
+int32_t AI_EvalFunc_INOIsPadValid_C(int32_t pad)
 {
     return INO_IsPadValid(uint32_t(pad)) ? 1 : 0;
 }
 
-int32_t IsActionDown(int32_t pad, int32_t action)
+int32_t AI_EvalFunc_INOIsActionDown_C(int32_t pad, int32_t action)
 {
     return INO_IsActionDown(uint32_t(pad), uint32_t(action) & kActionBits) ? 255 : 0;
 }
 
-int32_t IsActionJustPressed(int32_t pad, int32_t action)
+int32_t AI_EvalFunc_INOIsActionJustPressed_C(int32_t pad, int32_t action)
 {
     return INO_IsActionJustPressed(uint32_t(pad), uint32_t(action) & kActionBits) ? 1 : 0;
 }
 
-int32_t IsActionJustReleased(int32_t pad, int32_t action)
+int32_t AI_EvalFunc_INOIsActionJustReleased_C(int32_t pad, int32_t action)
 {
     return INO_IsActionJustReleased(uint32_t(pad), uint32_t(action) & kActionBits) ? 1 : 0;
 }
 
-MATH_tdst_Vector Stick(int32_t pad, uint32_t stick)
+void AI_EvalFunc_INOGetStick0_C(int32_t pad, MATH_tdst_Vector* out)
 {
-    INO_tdst_Vector v;
-    INO_GetStick(uint32_t(pad), &v, stick);
-    return MATH_tdst_Vector{v.x, v.y, v.z};
+    Stick(pad, 0, out);
 }
 
+void AI_EvalFunc_INOGetStick1_C(int32_t pad, MATH_tdst_Vector* out)
+{
+    Stick(pad, 1, out);
+}
+
+void AI_EvalFunc_INOFlush_C(int32_t)
+{
+    INO_ResetDevices();
+}
+
+void AI_EvalFunc_INOSetPadOption_C(int32_t value)
+{
+    INO_SetPadOption(uint32_t(value));
+}
+
+int32_t AI_EvalFunc_INOGetPadOption_C()
+{
+    return int32_t(INO_GetPadOption());
+}
+
+void AI_EvalFunc_INOSetPadMessageFlag_C(int32_t flag)
+{
+    INO_SetPadMessageFlag(uint32_t(flag));
+}
+
+namespace
+{
 MATH_tdst_Vector GetStick0(int32_t pad)
 {
-    return Stick(pad, 0);
+    MATH_tdst_Vector v;
+    AI_EvalFunc_INOGetStick0_C(pad, &v);
+    return v;
 }
 
 MATH_tdst_Vector GetStick1(int32_t pad)
 {
-    return Stick(pad, 1);
+    MATH_tdst_Vector v;
+    AI_EvalFunc_INOGetStick1_C(pad, &v);
+    return v;
 }
 
 /// Ends in the fatal report naming the function and the running script.
@@ -82,21 +121,6 @@ int32_t SetDisabledActions(int32_t index, int32_t mask)
     return int32_t(~previous);
 }
 
-void Flush(int32_t)
-{
-    INO_ResetDevices();
-}
-
-void SetPadOption(int32_t value)
-{
-    INO_SetPadOption(uint32_t(value));
-}
-
-int32_t GetPadOption()
-{
-    return int32_t(INO_GetPadOption());
-}
-
 int32_t ReturnZero()
 {
     return 0;
@@ -105,11 +129,6 @@ int32_t ReturnZero()
 void SetPadOption2(int32_t value)
 {
     INO_SetPadOption2(uint32_t(value));
-}
-
-void SetPadMessageFlag(int32_t flag)
-{
-    INO_SetPadMessageFlag(uint32_t(flag));
 }
 
 /// Takes n values unread; pushes 0 when push is set.
@@ -123,24 +142,24 @@ AI_tdst_Node* TakeUnread(AI_tdst_Node* node)
 }
 
 const AI_tdst_FunctionRow kRows[] = {
-    AI_ROW(0x1b58, INOIsPadValid, AI_Handler<IsPadValid>),
-    AI_ROW(0x1b59, INOIsPadValid, AI_Handler<IsPadValid>),
+    AI_ROW(0x1b58, INOIsPadValid, AI_Handler<AI_EvalFunc_INOIsPadValid_C>),
+    AI_ROW(0x1b59, INOIsPadValid, AI_Handler<AI_EvalFunc_INOIsPadValid_C>),
     AI_ROW(0x1b5a, INOReturnZeroOf1, (TakeUnread<1, true>)),
     AI_ROW(0x1b5b, INOReturnZeroOf1, (TakeUnread<1, true>)),
-    AI_ROW(0x1b5c, INOIsActionDown, AI_Handler<IsActionDown>),
+    AI_ROW(0x1b5c, INOIsActionDown, AI_Handler<AI_EvalFunc_INOIsActionDown_C>),
     AI_ROW(0x1b5d, INOGetStick0, AI_Handler<GetStick0>),
-    AI_ROW(0x1b5e, INOIsActionJustPressed, AI_Handler<IsActionJustPressed>),
-    AI_ROW(0x1b5f, INOIsActionJustReleased, AI_Handler<IsActionJustReleased>),
+    AI_ROW(0x1b5e, INOIsActionJustPressed, AI_Handler<AI_EvalFunc_INOIsActionJustPressed_C>),
+    AI_ROW(0x1b5f, INOIsActionJustReleased, AI_Handler<AI_EvalFunc_INOIsActionJustReleased_C>),
     AI_ROW(0x1b60, INOGetStick1, AI_Handler<GetStick1>),
     AI_ROW(0x1b61, INOSetDisabledActions, AI_Handler<SetDisabledActions>),
     AI_ROW(0x1b62, INONoOp2, (TakeUnread<2, false>)),
     AI_ROW(0x1b63, INONoOp3, (TakeUnread<3, false>)),
-    AI_ROW(0x1b64, INOFlush, AI_Handler<Flush>),
-    AI_ROW(0x1b67, INOSetPadOption, AI_Handler<SetPadOption>),
-    AI_ROW(0x1b68, INOGetPadOption, AI_Handler<GetPadOption>),
+    AI_ROW(0x1b64, INOFlush, AI_Handler<AI_EvalFunc_INOFlush_C>),
+    AI_ROW(0x1b67, INOSetPadOption, AI_Handler<AI_EvalFunc_INOSetPadOption_C>),
+    AI_ROW(0x1b68, INOGetPadOption, AI_Handler<AI_EvalFunc_INOGetPadOption_C>),
     AI_ROW(0x1b69, INOReturnZero, AI_Handler<ReturnZero>),
     AI_ROW(0x1b6a, INOSetPadOption2, AI_Handler<SetPadOption2>),
-    AI_ROW(0x1b6b, INOSetPadMessageFlag, AI_Handler<SetPadMessageFlag>),
+    AI_ROW(0x1b6b, INOSetPadMessageFlag, AI_Handler<AI_EvalFunc_INOSetPadMessageFlag_C>),
 };
 }  // namespace
 

@@ -44,6 +44,9 @@ extern const AI_tdst_FunctionTable AI_gst_ModTableFunctions;
 extern const AI_tdst_FunctionTable AI_gst_LightFunctions;
 extern const AI_tdst_FunctionTable AI_gst_MaterialFunctions;
 extern const AI_tdst_FunctionTable AI_gst_ObjPhysicsFunctions;
+extern const AI_tdst_FunctionTable AI_gst_DynRecordFunctions;
+extern const AI_tdst_FunctionTable AI_gst_DynForcesFunctions;
+extern const AI_tdst_FunctionTable AI_gst_DynRotationFunctions;
 
 const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ControlFunctions,
@@ -80,6 +83,9 @@ const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_LightFunctions,
     &AI_gst_MaterialFunctions,
     &AI_gst_ObjPhysicsFunctions,
+    &AI_gst_DynRecordFunctions,
+    &AI_gst_DynForcesFunctions,
+    &AI_gst_DynRotationFunctions,
 };
 const uint32_t AI_gul_NbFunctionTables = sizeof AI_gapst_FunctionTables / sizeof AI_gapst_FunctionTables[0];
 

@@ -1,0 +1,140 @@
+// AI functions on the rotation record of the function object's dynamics,
+// the rest test, settling and tipping, and the upright turn of a body lying
+// on a side.
+
+#include "ai/functions/AIFdynrotation.h"
+
+#include "ai/AIhandler.h"
+#include "ai/functions/AIfunctions.h"
+#include "collision/COLlineevent.h"
+#include "collision/DYNdynamics.h"
+#include "collision/DYNrigid.h"
+#include "collision/DYNstep.h"
+#include "engine/OBJects/OBJgameobject.h"
+
+namespace
+{
+constexpr MATH_tdst_Vector kZero{0.0f, 0.0f, 0.0f};
+
+DYN_tdst_Rotation* Rotation(OBJ_tdst_GameObject* object)
+{
+    DYN_tdst_Dynamics* d = DYN_GetObjectDynamics(object);
+    return d ? d->pst_Rotation : nullptr;
+}
+}  // namespace
+
+void AI_EvalFunc_DYNSetAngularMomentum_C(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* v)
+{
+    if (DYN_tdst_Rotation* r = Rotation(object)) r->st_Spin = *v;
+}
+
+void AI_EvalFunc_DYNGetAngularMomentum_C(OBJ_tdst_GameObject* object, MATH_tdst_Vector* out)
+{
+    const DYN_tdst_Rotation* r = Rotation(object);
+    *out = r ? r->st_Spin : kZero;
+}
+
+void AI_EvalFunc_DYNGetTorque_C(OBJ_tdst_GameObject* object, MATH_tdst_Vector* out)
+{
+    const DYN_tdst_Rotation* r = Rotation(object);
+    *out = r ? r->st_Torque : kZero;
+}
+
+void AI_EvalFunc_DYNAddImpulse_C(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* point,
+                                 const MATH_tdst_Vector* force)
+{
+    DYN_tdst_Rotation* r = Rotation(object);
+    if (!r) return;
+    MATH_tdst_Vector arm, world, turn;
+    MATH_SubVector(&arm, point, &r->st_CentreOfMass);
+    MATH_RotateVector(&world, OBJ_pst_GetAbsoluteMatrix(object), &arm);
+    MATH_CrossProduct(&turn, &world, force);
+    MATH_AddVector(&r->st_Spin, &r->st_Spin, &turn);
+}
+
+void AI_EvalFunc_DYNChangeRotationFlags_C(OBJ_tdst_GameObject* object, int32_t set, int32_t clear)
+{
+    if (DYN_tdst_Rotation* r = Rotation(object)) r->uc_Flags = uint8_t(uint32_t(set) | (r->uc_Flags & ~uint32_t(clear)));
+}
+
+int32_t AI_EvalFunc_COLStartSettling_C(OBJ_tdst_GameObject* object)
+{
+    return DYN_AlignSpinToVertical(object);
+}
+
+int32_t AI_EvalFunc_COLTipOverEdge_C(OBJ_tdst_GameObject* object, float push, float turn)
+{
+    return DYN_TipOverEdge(object, push, turn);
+}
+
+int32_t AI_EvalFunc_COLIsAtRest_C(OBJ_tdst_GameObject* object)
+{
+    return COL_Object_IsStill(object) ? 1 : 0;
+}
+
+void AI_EvalFunc_COLGetUprightPosition_C(OBJ_tdst_GameObject* object, MATH_tdst_Vector* out)
+{
+    if (!object || !object->pst_Matrices)
+    {
+        *out = kZero;
+        return;
+    }
+    const MATH_tdst_Matrix* m = OBJ_pst_GetAbsoluteMatrix(object);
+    const DYN_tdst_Rotation* r = Rotation(object);
+    MATH_tdst_Matrix turn;
+    if (r && COL_UprightTurn(m, &r->st_CentreOfMass, &turn))
+        MATH_TransformPoint(out, m, &turn.T);
+    else
+        *out = m->T;
+}
+
+void AI_EvalFunc_COLPlaceLineEventsUpright_C(OBJ_tdst_GameObject* object)
+{
+    if (DYN_tdst_Rotation* r = Rotation(object))
+        COL_LineEventSet_Orient(object, OBJ_pst_GetAbsoluteMatrix(object), &r->st_CentreOfMass);
+}
+
+namespace
+{
+template <void (*Fn)(OBJ_tdst_GameObject*, MATH_tdst_Vector*)>
+MATH_tdst_Vector Returned(OBJ_tdst_GameObject* object)
+{
+    MATH_tdst_Vector v;
+    Fn(object, &v);
+    return v;
+}
+
+void SetTorque(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* v)
+{
+    if (DYN_tdst_Rotation* r = Rotation(object)) r->st_Torque = *v;
+}
+
+void SetAngularLimit(OBJ_tdst_GameObject* object, float limit)
+{
+    if (DYN_tdst_Rotation* r = Rotation(object)) r->f_SpinLimit = limit;
+}
+
+float GetAngularLimit(OBJ_tdst_GameObject* object)
+{
+    const DYN_tdst_Rotation* r = Rotation(object);
+    return r ? r->f_SpinLimit : 0.0f;
+}
+
+const AI_tdst_FunctionRow kRows[] = {
+    AI_ROW(0x2729, DYNSetTorque, AI_ObjHandler<SetTorque>),
+    AI_ROW(0x272a, DYNGetTorque, AI_ObjHandler<Returned<AI_EvalFunc_DYNGetTorque_C>>),
+    AI_ROW(0x272b, DYNSetAngularMomentum, AI_ObjHandler<AI_EvalFunc_DYNSetAngularMomentum_C>),
+    AI_ROW(0x272c, DYNGetAngularMomentum, AI_ObjHandler<Returned<AI_EvalFunc_DYNGetAngularMomentum_C>>),
+    AI_ROW(0x272d, DYNSetAngularLimit, AI_ObjHandler<SetAngularLimit>),
+    AI_ROW(0x272e, DYNGetAngularLimit, AI_ObjHandler<GetAngularLimit>),
+    AI_ROW(0x2748, DYNAddImpulse, AI_ObjHandler<AI_EvalFunc_DYNAddImpulse_C>),
+    AI_ROW(0x274a, DYNChangeRotationFlags, AI_ObjHandler<AI_EvalFunc_DYNChangeRotationFlags_C>),
+    AI_ROW(0x2bb1, COLIsAtRest, AI_ObjHandler<AI_EvalFunc_COLIsAtRest_C>),
+    AI_ROW(0x2bb2, COLTipOverEdge, AI_ObjHandler<AI_EvalFunc_COLTipOverEdge_C>),
+    AI_ROW(0x2bb3, COLStartSettling, AI_ObjHandler<AI_EvalFunc_COLStartSettling_C>),
+    AI_ROW(0x2bb4, COLPlaceLineEventsUpright, AI_ObjHandler<AI_EvalFunc_COLPlaceLineEventsUpright_C>),
+    AI_ROW(0x2bb5, COLGetUprightPosition, AI_ObjHandler<Returned<AI_EvalFunc_COLGetUprightPosition_C>>),
+};
+}  // namespace
+
+extern const AI_tdst_FunctionTable AI_gst_DynRotationFunctions{"AIFdynrotation.cpp", kRows, sizeof kRows / sizeof kRows[0]};
