@@ -16,6 +16,7 @@ void AI_CloseModule()
 }
 void AI_Factory_RestoreAll() {}                            // not built yet
 void AI_EvalFunc_SFXCreateType25_C(float, float) {}        // not built yet
+void AI_UpdateObjectZone(OBJ_tdst_GameObject*) {}           // not built yet
 // not built yet but for the math tolerance, which every activation and
 // reinitialisation puts back.
 void AI_ResetWorldState()

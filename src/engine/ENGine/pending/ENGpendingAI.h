@@ -10,6 +10,8 @@
 #include "ai/functions/AIFtime.h"
 #include "engine/ENGine/pending/ENGpendingCore.h"
 
+struct OBJ_tdst_GameObject;
+
 /// The AI module's shutdown step (save buffer, delayed messages).
 void AI_CloseModule();
 void AI_Factory_RestoreAll();
@@ -21,3 +23,6 @@ void AI_ResetGridQuery();
 void AI_EvalFunc_SFXCreateType25_C(float first, float second);
 void AI_EvalFunc_WORDeactivateObjects_C(int world, int mask);
 void AI_EvalFunc_WORActivateObjects_C(int world, int mask);
+/// Files the object under the first zone that holds it (the AI pass calls it
+/// for its moving objects).
+void AI_UpdateObjectZone(OBJ_tdst_GameObject* object);
