@@ -3,7 +3,9 @@
 // the closing null.
 
 #include "ai/AIcompiled.h"
+#include "scripts/demo/SCRdemo.h"
 
 const AI_tdst_CompiledTable* const AI_gapst_CompiledTables[] = {
+    &SCR_gst_DemoTable,
     nullptr,
 };
