@@ -141,11 +141,15 @@ void AI_FreeVars(AI_tdst_Vars* vars)
 void AI_FreeModel(AI_tdst_Model* model)
 {
     if (!model) return;
+    // Tracks and procedures the variables name outside the function array
+    // are held like the array's functions.
+    const std::vector<AI_tdst_Function*> unlisted = ai_load::UnlistedFunctions(model);
     for (uint32_t i = 0; i < model->ul_NbFunctions; ++i)
     {
         if (model->ppst_Functions[i]) LOA_UnregisterAddress(model->ppst_Functions[i]);
         cLoader::Yield("AI_FreeModel", 0, i);
     }
+    for (AI_tdst_Function* f : unlisted) LOA_UnregisterAddress(f);
     LOA_UnregisterAddress(model);
     AI_Handle_Forget(model);
     AI_FreeVars(model->pst_VarDes);
@@ -156,6 +160,8 @@ void AI_FreeModel(AI_tdst_Model* model)
         AI_tdst_Function* f = model->ppst_Functions[i];
         if (f && model->c_PostProcessed && --f->w_NbRefs <= 0) FreeFunction(f);
     }
+    for (AI_tdst_Function* f : unlisted)
+        if (model->c_PostProcessed && --f->w_NbRefs <= 0) FreeFunction(f);
     FreeBlock(model->ppst_Functions);
     MEM_Free(model);
 }

@@ -2,10 +2,12 @@
 
 #include "ai/AIload.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "ai/AIcompiled.h"
 #include "ai/AIloadfiles.h"
@@ -136,9 +138,9 @@ void ReadVarIds(Cursor& c, AI_tdst_Vars* vars)
 {
     const uint32_t ids = c.U32();
     if (ids != vars->ul_NbVars) Corrupt(c.key, "variable id count differs from the entry count");
-    vars->pst_VarIds = ids ? New<AI_tdst_VarId>(ids) : nullptr;
     const bool speed = SpeedMode();
     c.Need(uint64_t(ids) * (speed ? 4 : 34), "variable names past the end");
+    vars->pst_VarIds = ids ? New<AI_tdst_VarId>(ids) : nullptr;
     for (uint32_t i = 0; i < ids; ++i)
     {
         if (speed)
@@ -339,7 +341,20 @@ const char* StoreEntry(const AI_tdst_DynAIFunction& e)
     return nullptr;
 }
 
-const char* ParseEntry(const char*& p)
+/// Stores parsed entries once they all are read: the table takes all of
+/// them or, when the new IDs do not fit, none.
+const char* StoreAll(const std::vector<AI_tdst_DynAIFunction>& entries)
+{
+    std::vector<int32_t> added;
+    for (const AI_tdst_DynAIFunction& e : entries)
+        if (!AI_FindDynAIFunction(e.l_Id) && std::find(added.begin(), added.end(), e.l_Id) == added.end())
+            added.push_back(e.l_Id);
+    if (uint64_t(AI_i_DynAIFunctionTTLevel) + added.size() > AI_Cul_MaxDynAIFunctions) return kTableFull;
+    for (const AI_tdst_DynAIFunction& e : entries) StoreEntry(e);
+    return nullptr;
+}
+
+const char* ParseEntry(const char*& p, std::vector<AI_tdst_DynAIFunction>& out)
 {
     AI_tdst_DynAIFunction e{};
     int64_t v[5];
@@ -359,13 +374,19 @@ const char* ParseEntry(const char*& p)
         if (!Field(p, "ParamType=", 10, &t)) return kTableCorrupt;
         e.al_ParamTypes[i] = int32_t(t);
     }
-    return StoreEntry(e);
+    out.push_back(e);
+    return nullptr;
 }
 
 void ReadBinaryTable(Cursor& c)
 {
     const uint32_t count = c.U32();
     if (AI_GetCompiledFunctionCount() > 1) return;
+    // Five words at least per entry: the count is checked against the bytes
+    // before anything is read into the table.
+    c.Need(uint64_t(count) * 20, "dynamic functions past the end");
+    std::vector<AI_tdst_DynAIFunction> entries;
+    entries.reserve(count);
     for (uint32_t i = 0; i < count; ++i)
     {
         AI_tdst_DynAIFunction e{};
@@ -377,8 +398,9 @@ void ReadBinaryTable(Cursor& c)
         e.l_NbParams = int32_t(params);
         e.l_ReturnType = int32_t(c.U32());
         for (uint32_t k = 0; k < params; ++k) e.al_ParamTypes[k] = int32_t(c.U32());
-        if (const char* error = StoreEntry(e)) Fatal(error, c.key);
+        entries.push_back(e);
     }
+    if (const char* error = StoreAll(entries)) Fatal(error, c.key);
 }
 }  // namespace
 
@@ -480,12 +502,13 @@ const char* AI_ParseDynAIFunctionTT(const char* text)
     if (!p) return kTableCorrupt;
     if (version != 1) return nullptr;
     p = SkipSpace(p + 1);
+    std::vector<AI_tdst_DynAIFunction> entries;
     while (*p)
     {
-        if (const char* error = ParseEntry(p)) return error;
+        if (const char* error = ParseEntry(p, entries)) return error;
         p = SkipSpace(p);
     }
-    return nullptr;
+    return StoreAll(entries);
 }
 
 AI_tdst_DynAIFunction* AI_FindDynAIFunction(int32_t id)

@@ -4,6 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+struct AI_tdst_Function;
+struct AI_tdst_Model;
 
 namespace ai_load
 {
@@ -26,6 +30,11 @@ struct Cursor
     uint64_t U64();
     void Skip(uint64_t n, const char* what);
 };
+
+/// The functions a model reaches that its function array does not list: its
+/// variables' initial tracks and event procedures, one entry per mention.
+/// A prepared model holds a reference on each, as on its array's.
+std::vector<AI_tdst_Function*> UnlistedFunctions(const AI_tdst_Model* model);
 
 /// Dimension words before a variable's elements (none for a scalar).
 inline uint32_t DimensionWords(uint32_t elementWord)

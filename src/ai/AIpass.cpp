@@ -12,6 +12,7 @@
 #include "ai/functions/AIFmessage.h"
 #include "anim/EVEplay.h"
 #include "engine/ENGine/ENGmain.h"
+#include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/WORld/WORtables.h"
@@ -21,6 +22,11 @@
 namespace
 {
 constexpr uint8_t kPassStamp = 0x20;
+/// Extended AI flag bit: the AI runs only while the activity byte (uc_LOD,
+/// zero while the object is not shown) is non-zero.
+constexpr uint8_t kAIFlagNeedsActivity = 0x04;
+/// Control flag: the object is left out of the zone update.
+constexpr uint32_t kSkipZones = 0x00010000;
 
 void ClearSlotState()
 {
@@ -82,11 +88,43 @@ OBJ_tdst_GameObject* UnstampedFather(OBJ_tdst_GameObject* object, uint32_t count
     return father && !OBJ_IsPassStamped(father, counter, kPassStamp) ? father : nullptr;
 }
 
+/// An object of the AI table that takes its turn in this pass.
+bool TakesTurn(const OBJ_tdst_GameObject* object, uint32_t counter)
+{
+    if (!(object->ul_ControlFlags & OBJ_C_ControlFlag_Live) || OBJ_IsPassStamped(object, counter, kPassStamp))
+        return false;
+    const OBJ_tdst_Extended* e = object->pst_Extended;
+    return !e || !(e->uc_Byte45 & kAIFlagNeedsActivity) || object->uc_LOD != 0;
+}
+
+/// Objects that show something or animate are filed under their zone, unless
+/// they are kept out of the display tables or left out of the zone test.
+void RefreshZone(OBJ_tdst_GameObject* object)
+{
+    if (object->ul_ControlFlags & (OBJ_C_ControlFlag_NoDisplay | kSkipZones)) return;
+    if (object->ul_IdentityFlags & (OBJ_C_IdentityFlag_Visu | OBJ_C_IdentityFlag_Anims)) AI_UpdateObjectZone(object);
+}
+
+/// A stamp reads as done or not by the parity of the count: the objects the
+/// pass left out (skipped, or after a status 3) are stamped at its end, so
+/// that with the count raised they all take their turn in the next pass
+/// instead of reading as done.
+void StampTheRest(const ARR_tdst_PtrValueTable& table, uint32_t counter)
+{
+    for (const ARR_tdst_PtrValueEntry* e = table.p_Base; e && e < table.p_End; ++e)
+    {
+        if (ARR_IsFreeEntry(e->p)) continue;
+        auto* object = static_cast<OBJ_tdst_GameObject*>(e->p);
+        if (!OBJ_IsPassStamped(object, counter, kPassStamp)) OBJ_SetPassStamp(object, counter, kPassStamp);
+    }
+}
+
 /// Runs the chosen object's instance; false when the pass must stop.
 bool RunObject(OBJ_tdst_GameObject* object)
 {
     AI_tdst_Instance* instance = AI_InstanceOfObject(object);
     if (!instance) return true;
+    RefreshZone(object);
     AI_gpst_CurrentGameObject = AI_gpst_FuncGameObject = object;
     if (object->ul_ControlFlags & OBJ_C_ControlFlag_AIDisabled) return true;
     return AI_RunInstance(instance) != 0;
@@ -191,21 +229,14 @@ void AI_RunWorld(WOR_tdst_World* world)
     {
         if (ARR_IsFreeEntry(e->p)) continue;
         auto* object = static_cast<OBJ_tdst_GameObject*>(e->p);
-        if (!(object->ul_ControlFlags & OBJ_C_ControlFlag_Live) || OBJ_IsPassStamped(object, counter, kPassStamp))
-            continue;
+        if (!TakesTurn(object, counter)) continue;
         OBJ_tdst_GameObject* chosen = object;
         while (OBJ_tdst_GameObject* father = UnstampedFather(chosen, counter)) chosen = father;
         OBJ_SetPassStamp(chosen, counter, kPassStamp);
-        if (!RunObject(chosen))
-        {
-            // The objects left out are stamped too: with the count raised
-            // they all run in the next pass instead of reading as done.
-            for (++e; e < table.p_End; ++e)
-                if (!ARR_IsFreeEntry(e->p)) OBJ_SetPassStamp(static_cast<OBJ_tdst_GameObject*>(e->p), counter, kPassStamp);
-            break;
-        }
+        if (!RunObject(chosen)) break;
         if (chosen != object) --e;  // the child's turn comes after its father's
     }
+    StampTheRest(table, counter);
     ++world->aul_FrameCounters[0];
 }
 

@@ -194,6 +194,22 @@ void AI_ResolveNode(AI_tdst_Function* function)
     FixNodes(function->pst_Nodes, function->ul_NbNodes, function);
 }
 
+std::vector<AI_tdst_Function*> ai_load::UnlistedFunctions(const AI_tdst_Model* model)
+{
+    std::vector<AI_tdst_Function*> out;
+    const AI_tdst_Vars* vars = model->pst_VarDes;
+    if (!vars) return out;
+    auto add = [&](AI_tdst_Function* f) {
+        if (!f) return;
+        for (uint32_t i = 0; i < model->ul_NbFunctions; ++i)
+            if (model->ppst_Functions[i] == f) return;
+        out.push_back(f);
+    };
+    for (AI_tdst_Function* f : vars->apst_InitTracks) add(f);
+    for (uint32_t e = 0; e < vars->ul_NbEventProcs; ++e) add(vars->ppst_EventProcs[e]);
+    return out;
+}
+
 void AI_ResolveModelNodes(AI_tdst_Model* model)
 {
     for (uint32_t i = 0; i < model->ul_NbFunctions; ++i) AI_ResolveNode(model->ppst_Functions[i]);
@@ -277,6 +293,7 @@ void AI_PrepareInstance(AI_tdst_Instance* instance)
             AI_ResolveVarValues(vars->pc_BufferInit, vars->pst_VarsInfos, vars->ul_NbVars, true);
         for (uint32_t i = 0; i < model->ul_NbFunctions; ++i)
             if (model->ppst_Functions[i]) ++model->ppst_Functions[i]->w_NbRefs;
+        for (AI_tdst_Function* f : ai_load::UnlistedFunctions(model)) ++f->w_NbRefs;
         model->c_PostProcessed = 1;
     }
     AI_AllocInstanceVars(instance);

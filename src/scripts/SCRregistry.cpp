@@ -3,10 +3,12 @@
 // the closing null.
 
 #include "ai/AIcompiled.h"
+#include "scripts/demo/SCRdemo.h"
 
 extern const AI_tdst_CompiledTable kHeroCompiledTable;
 
 const AI_tdst_CompiledTable* const AI_gapst_CompiledTables[] = {
     &kHeroCompiledTable,
+    &SCR_gst_DemoTable,
     nullptr,
 };

@@ -263,8 +263,14 @@ TEST_F(AiLoadFile, SharedFunctionReadOnceAndKeptWhenOneModelIsFreed)
     EXPECT_EQ(shared->w_NbRefs, 2);
     const uint32_t handle = AI_FunctionToValue(shared);
     const uint32_t modelHandle = AI_ModelToValue(a->pst_Model);
+    // The event procedure only the variables name is held by the model too.
+    AI_tdst_Function* procedure = a->pst_Model->pst_VarDes->ppst_EventProcs[1];
+    ASSERT_NE(procedure, nullptr);
+    EXPECT_EQ(procedure->w_NbRefs, 1);
+    const uint32_t procedureHandle = AI_FunctionToValue(procedure);
     AI_FreeInstance(a);
     EXPECT_EQ(AI_ValueToModel(modelHandle), nullptr) << "the first model went with its instance";
+    EXPECT_EQ(AI_ValueToFunction(procedureHandle), nullptr) << "and the procedure with it";
     EXPECT_EQ(AI_ValueToFunction(handle), shared) << "the function stays for the second model";
     EXPECT_EQ(shared->w_NbRefs, 1);
     EXPECT_EQ(shared->pst_Nodes[4].c_Type, AI_Cuc_RowEndList);
@@ -349,6 +355,7 @@ TEST(AiTable, ParserCases)
 {
     const std::string one = "Version #1\nID=5\nname\nMODEL=ab\nFile=cd\nNBParam=1\nReturnType=33\nParamType=34\n";
     const std::string corrupt = "The Translation table is corupt. Remove all engine AI reference from AI menu";
+    const std::string goodThenBad = one + "ID=6\nname\nMODEL=ab\n";
     const TableCase cases[] = {
         {"Version #1\n", nullptr, 0},
         {"Version #1\r\n  \t\r\n", nullptr, 0},
@@ -359,6 +366,8 @@ TEST(AiTable, ParserCases)
         {"Version #1\nID=5\nname\nMODEL=ab\nFile=cd\nNBParam=2\nReturnType=33\nParamType=1\n", corrupt.c_str(), 0},
         {"Version #1\nID=5\nname\nMODEL=ab\n", corrupt.c_str(), 0},
         {"Version #1\nXX=5\n", corrupt.c_str(), 0},
+        // A good entry before a damaged one: the table takes none of them.
+        {goodThenBad.c_str(), corrupt.c_str(), 0},
     };
     for (const TableCase& c : cases)
     {

@@ -269,4 +269,38 @@ TEST_F(AiPass, DuplicateClonesTheInstanceAndRemovalSendsEvent6AndPurges)
     AI_Handle_Forget(&procedure);
 }
 
+TEST_F(AiPass, AnObjectAskingForActivityRunsOnlyWhileItsActivityByteIsSet)
+{
+    // The AI flag byte comes with the object file, the activity byte from
+    // the display pass; the pass only reads them. One pass per case: an
+    // object left out of one pass takes its turn in the next.
+    struct Case
+    {
+        uint8_t aiFlags;
+        uint8_t activity;
+        bool runs;
+    };
+    const Case cases[] = {{0x04, 0, false}, {0x04, 3, true}, {0x00, 0, true}, {0xFB, 0, true}};
+    OBJ_tdst_GameObject* a = Object();
+    for (const Case& c : cases)
+    {
+        a->pst_Extended->uc_Byte45 = c.aiFlags;
+        a->uc_LOD = c.activity;
+        g_Runs.clear();
+        AI_RunWorld(&m_World);
+        EXPECT_EQ(g_Runs, c.runs ? Slots(a, {0, 1, 2, 3, 4}) : std::vector<SlotRun>{})
+            << "flags " << int(c.aiFlags) << " activity " << int(c.activity);
+    }
+    // A father runs first even while its own activity byte is clear.
+    OBJ_tdst_GameObject* child = Object(true);
+    child->pst_Base->pst_Hierarchy->pst_Father = a;
+    a->pst_Extended->uc_Byte45 = 0x04;
+    a->uc_LOD = 0;
+    g_Runs.clear();
+    AI_RunWorld(&m_World);
+    std::vector<SlotRun> expected = Slots(a, {0, 1, 2, 3, 4});
+    for (SlotRun r : Slots(child, {0, 1, 2, 3, 4})) expected.push_back(r);
+    EXPECT_EQ(g_Runs, expected);
+}
+
 }  // namespace

@@ -132,8 +132,6 @@ protected:
             // A second of game time whatever the machine's speed: the start flash has ended.
             ::setenv("KOO_FRAME_TIME_US", "33333", 1);
             ::setenv("KOO_SCREENSHOT", "1", 1);
-            ::setenv("KOO_START_LIST", "00D00001", 1);
-            ::setenv("KOO_START_CAMERA", "00D00010", 1);
             const std::string path = m_Dir / "KaelorOfOstrel";
             char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
             ::execv(path.c_str(), argv);

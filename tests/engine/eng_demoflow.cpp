@@ -1,8 +1,6 @@
-// The demo flow: the start list and camera named by the environment.
+// The demo flow: the start list and camera its script names.
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 #include "anim/TIMErecorder.h"
 #include "contentkit/ContainerWriter.h"
@@ -24,42 +22,6 @@ namespace
 constexpr uint32_t kList = 0x00D00001u, kWorld = 0x00D00002u, kObjects = 0x00D00003u;
 constexpr uint32_t kCamera = 0x00D00010u, kShape = 0x00D00011u, kGeometry = 0x00D00100u;
 
-struct Env
-{
-    Env(const char* list, const char* camera)
-    {
-        Set("KOO_START_LIST", list);
-        Set("KOO_START_CAMERA", camera);
-    }
-    ~Env()
-    {
-        unsetenv("KOO_START_LIST");
-        unsetenv("KOO_START_CAMERA");
-    }
-    static void Set(const char* name, const char* value)
-    {
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-};
-
-TEST(DemoFlow, KeysAreHexAndUnreadableOnesAreZero)
-{
-    const struct
-    {
-        const char* text;
-        uint32_t key;
-    } cases[] = {{"00D00001", 0x00D00001u}, {"d00001", 0x00D00001u}, {"", 0}, {"xyz", 0}, {"12 ", 0},
-                 {"FFFFFFFF", 0}, {"123456789", 0}, {nullptr, 0}};
-    for (const auto& c : cases)
-    {
-        Env env(c.text, nullptr);
-        EXPECT_EQ(ENG_ul_DemoFlowKey("KOO_START_LIST"), c.key) << (c.text ? c.text : "unset");
-    }
-}
-
 TEST(DemoFlow, LoadsTheStartListAndPointsViewZeroAtTheCamera)
 {
     contentkit::ContainerWriter w;
@@ -79,14 +41,10 @@ TEST(DemoFlow, LoadsTheStartListAndPointsViewZeroAtTheCamera)
     w.AddFile(kList, contentkit::WriteWol({{kWorld, false}}));
     worldtest::OpenWorlds open(w.Build(), false);
 
-    {
-        Env none(nullptr, nullptr);
-        EXPECT_EQ(ENG_DemoFlow_Start(), nullptr);
-    }
-    Env env("00D00001", "00D00010");
+    EXPECT_EQ(ENG_DemoFlow_Start(0, kCamera, 0), nullptr) << "no list";
     CTimeRecorder recorder;
     ENG_gpst_TimeRecorder = &recorder;
-    WOR_tdst_World* world = ENG_DemoFlow_Start();
+    WOR_tdst_World* world = ENG_DemoFlow_Start(kList, kCamera, 0);
     ENG_gpst_TimeRecorder = nullptr;
     EXPECT_EQ(recorder.GetState(), CTimeRecorder::Recording) << "the flow starts the time recorder";
     EXPECT_EQ(recorder.GetEntryCount(), 1u) << "the shape; the camera records nothing";
@@ -129,8 +87,7 @@ TEST(DemoFlow, CreatesTheEffectsOfTheObjectsItFinds)
     w.AddFile(kObjects, contentkit::WriteObjectList({demoeffects::kChimneyKey, demoeffects::kRibbonMoverKey}, false));
     w.AddFile(kList, contentkit::WriteWol({{kWorld, false}}));
     worldtest::OpenWorlds open(w.Build(), false);
-    Env env("00D00001", nullptr);
-    WOR_tdst_World* world = ENG_DemoFlow_Start();
+    WOR_tdst_World* world = ENG_DemoFlow_Start(kList, 0, 0);
     ASSERT_NE(world, nullptr);
     int types = 0;
     for (FX_tdst_Effect* e = world->apst_EffectLists[FX_Cl_ObjectList]; e; e = e->pst_Next)

@@ -14,6 +14,7 @@
 #include "sdk/BIGfiles/BIGstream.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/BIGfiles/LOAding/LOAyield.h"
+#include "contentkit/AiWriter.h"
 #include "contentkit/CollisionWriter.h"
 #include "contentkit/GraphicWriter.h"
 #include "gfx/GFXobject.h"
@@ -104,14 +105,18 @@ OBJ_tdst_GameObject* Load(const contentkit::Gao& gao, bool stream, std::unique_p
     contentkit::TrackList tracks;
     tracks.tracks = {wait};
     auto trackFile = [&](bool inStream) { return contentkit::TrackListWriter::Write(tracks, false, inStream); };
+    // The object's AI instance: no model, no variables of its own.
+    const std::string instanceFile = contentkit::AiWriter().Instance(0, 0);
     contentkit::ContainerWriter w;
     w.AddFile(kKey, contentkit::WriteGao(gao, false));
     w.AddFile(gao.zoneSetKey, zoneFile(false));
     w.AddFile(gao.collisionSetKey, cobFile(false));
     w.AddFile(kSphereKey, sphereFile(false));
     w.AddFile(gao.ext.eventsKey, trackFile(false));
+    w.AddFile(gao.ext.aiKey, instanceFile);
     // The stream holds the files in the order the loader asks for them.
     w.AddStream(0xFF000000u | BIG_KeyIndex(kKey), {{kKey, contentkit::WriteGao(gao, true)},
+                                                   {gao.ext.aiKey, instanceFile},
                                                    {gao.zoneSetKey, zoneFile(true)},
                                                    {gao.collisionSetKey, cobFile(true)},
                                                    {gao.ext.eventsKey, trackFile(true)},
@@ -206,6 +211,9 @@ TEST_P(GaoVersions, ReadFieldExact)
     EXPECT_EQ(e->uc_Byte45, 45);
     EXPECT_EQ(e->uw_RecordFlags, c.recordFlags);
     EXPECT_EQ(o->st_Keys.ul_AI, 0x00090001u);
+    // The instance the object names is read in the same resolve.
+    ASSERT_NE(e->pst_AI, nullptr);
+    EXPECT_EQ(e->pst_AI->pst_Model, nullptr) << "the instance file names no model";
     EXPECT_EQ(o->st_Keys.ul_Events, 0x000A0001u);
     // The track list the object names is read in the same resolve.
     ASSERT_NE(e->pst_Events, nullptr);

@@ -3,15 +3,16 @@
 // container Kaelor.BF with the demo's world list (one world: a floor, four
 // walls, a box, three lamps, a fog zone and a camera) and the machine-wide
 // profiles Profiles/DefaultProfile.DAT and Profiles/SafeProfile.DAT (640 x 480
-// in a window), and the movies of the video folder.
-// scripts/play names the list and the camera object to the game
-// (KOO_START_LIST, KOO_START_CAMERA).
+// in a window), and the movies of the video folder. The container's global
+// AI instance is the demo's script: it loads the list, points the view at the
+// camera object and plays interstitial N after the load when N is given.
 //
-// Usage: koo_demo <folder>
+// Usage: koo_demo [--interstitial N] <folder>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,6 +30,7 @@
 #include "pc/GameSettingsMgr.h"
 #include "pc/PCChunk.h"
 #include "pc/PCProfile.h"
+#include "DemoAI.h"
 #include "DemoNavigation.h"
 #include "DemoModifiers.h"
 #include "DemoWater.h"
@@ -335,16 +337,35 @@ bool WriteProfiles(const std::filesystem::path& root)
     return ok;
 }
 
+/// The command line: [--interstitial N] <folder>; false when it is not that.
+bool ReadArguments(int argc, char** argv, std::filesystem::path* root, uint32_t* interstitial)
+{
+    int at = 1;
+    *interstitial = 0;
+    if (argc == 4 && std::string(argv[1]) == "--interstitial")
+    {
+        char* end = nullptr;
+        const unsigned long n = std::strtoul(argv[2], &end, 10);
+        if (!*argv[2] || *end || n == 0 || n > 99) return false;
+        *interstitial = uint32_t(n);
+        at = 3;
+    }
+    if (argc != at + 1) return false;
+    *root = argv[at];
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    std::filesystem::path root;
+    uint32_t interstitial = 0;
+    if (!ReadArguments(argc, argv, &root, &interstitial))
     {
-        std::fprintf(stderr, "usage: koo_demo <folder>\n");
+        std::fprintf(stderr, "usage: koo_demo [--interstitial N] <folder>   (N from 1 to 99)\n");
         return 2;
     }
-    const std::filesystem::path root = argv[1];
     contentkit::FrontEndPackWriter pack;
     pack.Add("koo4pclocal.dat", kLocalSettings);
     bool ok = Write(root / "KOOData.BF", pack.BuildSingleFile());
@@ -352,10 +373,11 @@ int main(int argc, char** argv)
     // Sound packs: empty packs (no member) until a pack writer exists.
     for (const char* name : {"Sound/Sound.BIG", "Sound/Sound.FAT", "Sound/SoundLocal.BIG", "Sound/SoundLocal.FAT"})
         ok = ok && Write(root / name, "");
-    // The content container: no global AI instance (the demo flow stands in
-    // for the game-flow script), the demo's identity record and its world.
+    // The content container: the demo's script as global AI instance, the
+    // demo's identity record and its world.
     contentkit::ContainerWriter container;
     container.AddFile(kDemoInfoKey, kDemoInfo);
+    demo::AddGlobalAI(container, {kListKey, kCameraKey, interstitial});
     AddCollision(container);
     AddDemoWorld(container);
     // The animated pieces (a lever, a platform) with their content.
@@ -369,7 +391,7 @@ int main(int argc, char** argv)
     ok = ok && demo::WriteMovies(root);
     if (!ok)
     {
-        std::fprintf(stderr, "koo_demo: cannot write into %s\n", argv[1]);
+        std::fprintf(stderr, "koo_demo: cannot write into %s\n", root.c_str());
         return 1;
     }
     return 0;

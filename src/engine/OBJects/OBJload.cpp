@@ -19,6 +19,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "ai/AIload.h"
 #include "engine/NETworks/NETload.h"
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJcolref.h"
@@ -312,7 +313,15 @@ void ReadExtendedKeys(Reader& r, OBJ_tdst_Extended* e)
 {
     uint32_t id = r.o->ul_IdentityFlags;
     OBJ_tdst_ContentKeys& k = r.o->st_Keys;
-    if (Has(id, OBJ_C_IdentityFlag_AI)) k.ul_AI = OBJ_Cursor_U32(&r.c);
+    if (Has(id, OBJ_C_IdentityFlag_AI))
+    {
+        k.ul_AI = OBJ_Cursor_U32(&r.c);
+        // The instance comes with the object: the loader reads it, its model,
+        // variables and functions in the same walk. The object owns it, so it
+        // is not shared with another object that names the same file.
+        r.Queue(k.ul_AI, reinterpret_cast<void**>(&e->pst_AI), AI_ul_CallbackLoadInstance,
+                LOA_C_MustExist | LOA_C_DontRegister | 16);
+    }
     if (Has(id, OBJ_C_IdentityFlag_Events)) k.ul_Events = OBJ_Cursor_U32(&r.c);
     if (Has(id, OBJ_C_IdentityFlag_FileWord)) OBJ_Cursor_Skip(&r.c, 4);
     if (Has(id, OBJ_C_IdentityFlag_Params)) ReadParams(r, e);

@@ -8,6 +8,7 @@
 
 #include "engine/OBJects/OBJload.h"
 
+#include "ai/AIload.h"
 #include "collision/COLcob.h"
 #include "collision/COLoctree.h"
 #include "collision/COLzone.h"
@@ -128,9 +129,13 @@ void OBJ_World_DropMistypedReferences(WOR_tdst_World* world)
 
 void OBJ_PrepareLoadedObject(OBJ_tdst_GameObject* object)
 {
-    // The AI instance, the event tracks and the action kits are prepared by
-    // their own subsystems; the object holds only their keys so far.
-    (void)object;
+    // The AI instance read with the object is prepared once its world is in;
+    // the event tracks and the action kits are prepared by their own
+    // subsystems.
+    AI_tdst_Instance* instance = object->pst_Extended ? object->pst_Extended->pst_AI : nullptr;
+    if (!instance || !Has(object->ul_IdentityFlags, OBJ_C_IdentityFlag_AI)) return;
+    AI_PrepareInstance(instance);
+    AI_ReinitInstance(instance, 0);
 }
 
 void OBJ_World_ResolveLoadedObjects(WOR_tdst_World* world)

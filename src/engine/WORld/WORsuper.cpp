@@ -17,6 +17,7 @@
 #include "engine/SECtors/MDFsector.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
+#include "engine/WORld/WORlist.h"
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
@@ -179,6 +180,25 @@ void WOR_RemoveWorld(WOR_tdst_World* super, WOR_tdst_World* world)
     MDF_Sector_FreeWorldObjectList(world);
 }
 
+namespace
+{
+/// The global instance runs before any world list is loaded, so its dynamic
+/// calls are linked at once, and the translation table its model read must
+/// outlive the first list load: that load's emptying of the table is done
+/// here, before the instance is read.
+AI_tdst_Instance* LoadGlobalInstance(uint32_t key)
+{
+    if (WOR_gb_FirstDynAIFree)
+    {
+        AI_FreeDynAIFunctionTT();
+        WOR_gb_FirstDynAIFree = 0;
+    }
+    AI_tdst_Instance* instance = AI_LoadInstance(key);
+    AI_ResolveDynAINodes();
+    return instance;
+}
+}  // namespace
+
 void WOR_LoadGlobalAI(uint32_t key)
 {
     WOR_CloseSuperWorld();
@@ -188,7 +208,7 @@ void WOR_LoadGlobalAI(uint32_t key)
     WOR_gst_AllWorlds.uc_PendingChange = 254;
     WOR_gpst_SuperWorld = WOR_CreateSuperWorld();
     BIG_SpeedMode_Start(key, 0);
-    auto* global = key == 0xFFFFFFFFu ? nullptr : AI_LoadInstance(key);
+    auto* global = key == 0xFFFFFFFFu ? nullptr : LoadGlobalInstance(key);
     BIG_SpeedMode_Stop();
     // Saved games keep the global variables flagged for saving in 200 bytes:
     // a model whose saved variables do not fit is refused.
@@ -198,7 +218,7 @@ void WOR_LoadGlobalAI(uint32_t key)
         global = nullptr;
     }
     WOR_gst_AllWorlds.pst_GlobalAI = global;
-    // Until the AI runtime runs the game-flow script, the demo flow stands in
-    // for it.
-    if (!WOR_gst_AllWorlds.pst_GlobalAI) ENG_DemoFlow_Start();
+    // A container without a global instance has no game-flow script: the
+    // demo flow stands in for it.
+    if (!WOR_gst_AllWorlds.pst_GlobalAI) ENG_DemoFlow_StartWithoutScript();
 }

@@ -147,7 +147,8 @@ void ENG_DemoEffects_Frame()
     {
         g_Demo.angle += TIM_gf_FrameTime * 1.2f;
         MATH_tdst_Matrix& m = g_Demo.mover->pst_Matrices[0];
-        m.T = {2.5f * std::cos(g_Demo.angle) - 2.0f, 2.5f * std::sin(g_Demo.angle) - 1.0f, 1.2f};
+        // The circle stays left of the line from the camera to the box.
+        m.T = {2.5f * std::cos(g_Demo.angle) - 2.5f, 2.5f * std::sin(g_Demo.angle) - 1.0f, 1.2f};
         m.lType |= MATH_Cul_TypeTranslation;
         FX_SetEffectVector(*list, g_Demo.ribbon, 12206, &m.T);
         FX_SetEffectInt(*list, g_Demo.ribbon, 12103, 1);

@@ -1,7 +1,5 @@
 #include "engine/ENGine/pending/ENGdemoFlow.h"
 
-#include <cstdlib>
-
 #include "anim/ANIplayer.h"
 #include "anim/TIMErecorder.h"
 #include "collision/DYNdynamics.h"
@@ -21,16 +19,6 @@
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/ERRors/ERRlog.h"
-
-uint32_t ENG_ul_DemoFlowKey(const char* variable)
-{
-    const char* text = std::getenv(variable);
-    if (!text || !*text) return 0;
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text, &end, 16);
-    if (*end || value == 0 || value > 0xFFFFFFFEul) return 0;
-    return uint32_t(value);
-}
 
 namespace
 {
@@ -133,9 +121,8 @@ void ENG_DemoFlow_StartActions(WOR_tdst_World* world)
     ERR_LogPrintf("Demo flow: actions started on %u animated objects\n", count);
 }
 
-WOR_tdst_World* ENG_DemoFlow_Start()
+WOR_tdst_World* ENG_DemoFlow_Start(uint32_t listKey, uint32_t cameraKey, uint32_t interstitial)
 {
-    const uint32_t listKey = ENG_ul_DemoFlowKey("KOO_START_LIST");
     if (!listKey) return nullptr;
     ERR_LogPrintf("Demo flow: start list %08X\n", listKey);
     // The loading screen runs around the load: the first time the logo and
@@ -144,9 +131,8 @@ WOR_tdst_World* ENG_DemoFlow_Start()
     screen->Start();
     WOR_tdst_World* world = WOR_LoadWorldList(0, listKey, 0);
     screen->Stop();
-    // Then the interstitial the environment names, if any.
-    if (const uint32_t interstitial = ENG_ul_DemoFlowKey("KOO_INTERSTITIAL"))
-        VIDEO_RequestByNumber(2, int(interstitial), 1, 0);
+    // Then the interstitial, if any.
+    if (interstitial) VIDEO_RequestByNumber(2, int(interstitial), 1, 0);
     SetDemoText();
     // The game-flow script activates the world it shows: the engine pass then
     // runs it and its views follow their cameras.
@@ -164,7 +150,6 @@ WOR_tdst_World* ENG_DemoFlow_Start()
         recorder->Start();
         ERR_LogPrintf("Demo flow: the time recorder records %u objects\n", recorder->GetEntryCount());
     }
-    const uint32_t cameraKey = ENG_ul_DemoFlowKey("KOO_START_CAMERA");
     if (world) StartScreenEffects(world);
     if (!world || !cameraKey || !world->ul_NbViews || !world->pst_Views) return world;
     const uint32_t pos = BIG_FindPositionOfKey(cameraKey);
@@ -178,6 +163,13 @@ WOR_tdst_World* ENG_DemoFlow_Start()
     view->pst_CameraObject = static_cast<OBJ_tdst_GameObject*>(camera);
     view->uc_Flags |= 1;
     return world;
+}
+
+void ENG_DemoFlow_StartWithoutScript()
+{
+    const uint32_t pos = BIG_FindPositionOfKey(ENG_Cul_DemoListKey);
+    if (pos == ENG_Cul_DemoListKey || pos == BIG_C_InvalidKey) return;
+    ENG_DemoFlow_Start(ENG_Cul_DemoListKey, ENG_Cul_DemoCameraKey, 0);
 }
 
 void ENG_DemoFlow_Frame()

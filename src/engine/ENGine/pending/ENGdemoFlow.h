@@ -1,19 +1,25 @@
 #pragma once
-// The demo flow: what the game-flow script does until the AI runtime runs
-// it. At start it loads the world list named by KOO_START_LIST (a hex key)
-// and points view 0 of the loaded world at the object named by
-// KOO_START_CAMERA (a hex key), and creates the demo's effects; nothing
-// happens when KOO_START_LIST is unset.
+// The demo flow: what the game-flow script does until it is built. The demo's
+// global AI script (src/scripts/demo/) starts it with the start list, the
+// camera and the interstitial its variables hold: the list is loaded, view 0
+// of the loaded world follows the camera object and the demo's effects are
+// created; then the script runs its frame steps every pass.
 
 #include <cstdint>
 
 struct WOR_tdst_World;
 
-/// Reads the two variables; 0 for an unset or unreadable one.
-uint32_t ENG_ul_DemoFlowKey(const char* variable);
-/// Loads the start list and points view 0 at the camera object; answers the
-/// loaded world, or null when there is no start list.
-WOR_tdst_World* ENG_DemoFlow_Start();
+/// The demo data's start list and camera object (tools/demo).
+constexpr uint32_t ENG_Cul_DemoListKey = 0x00D00001u;
+constexpr uint32_t ENG_Cul_DemoCameraKey = 0x00D00010u;
+
+/// Loads the start list, plays interstitial number interstitial (0: none) and
+/// points view 0 at the camera object (0: none); answers the loaded world, or
+/// null when listKey is 0.
+WOR_tdst_World* ENG_DemoFlow_Start(uint32_t listKey, uint32_t cameraKey, uint32_t interstitial);
+/// The stand-in for containers without a global AI instance: the demo flow
+/// on the demo's list and camera, when the container holds that list.
+void ENG_DemoFlow_StartWithoutScript();
 /// Per-frame steps of the flow: the demo effects.
 void ENG_DemoFlow_Frame();
 /// The physics the game-flow script would give the demo's moving objects:

@@ -9,6 +9,7 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "sdk/EVEnts/EVEload.h"
 
+void AI_UpdateObjectZone(OBJ_tdst_GameObject*) {}           // not built yet
 // not built yet but for the math tolerance, which every activation and
 // reinitialisation puts back.
 void AI_ResetWorldState()

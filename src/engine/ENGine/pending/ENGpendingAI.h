@@ -11,9 +11,14 @@
 #include "ai/functions/AIFtime.h"
 #include "engine/ENGine/pending/ENGpendingCore.h"
 
+struct OBJ_tdst_GameObject;
+
 /// Clears the AI state tied to the running world.
 void AI_ResetWorldState();
 /// Clears the AI's grid query parameters.
 void AI_ResetGridQuery();
 void AI_EvalFunc_WORDeactivateObjects_C(int world, int mask);
 void AI_EvalFunc_WORActivateObjects_C(int world, int mask);
+/// Files the object under the first zone that holds it (the AI pass calls it
+/// for its moving objects).
+void AI_UpdateObjectZone(OBJ_tdst_GameObject* object);

@@ -1,0 +1,147 @@
+// The demo's global AI script: the demo data built by the kit, run by the
+// real game headless for 600 frames; both tracks run every pass, so the
+// counter the interpreted track raises equals the flow track's pass count in
+// every line the flow track logs. Also what koo_demo writes into the
+// script's variables.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ai/AIcompiled.h"
+#include "ai/AIload.h"
+#include "ai/AIstack.h"
+#include "engine/ENGine/pending/ENGdemoFlow.h"
+#include "scripts/demo/SCRdemo.h"
+#include "sdk/BIGfiles/LOAding/LOAresolve.h"
+#include "support/AIAssembler.h"
+#include "support/TestSupport.h"
+#include "support/WorldTestSupport.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+struct LogLine
+{
+    unsigned pass;
+    int counter;
+};
+
+/// The "AI demo" lines of a log, in order.
+std::vector<LogLine> DemoLines(const std::string& log)
+{
+    std::vector<LogLine> lines;
+    const std::string mark = "AI demo: ";
+    for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1))
+    {
+        LogLine l{};
+        if (std::sscanf(log.c_str() + at, "AI demo: pass %u, counter %d", &l.pass, &l.counter) == 2) lines.push_back(l);
+    }
+    return lines;
+}
+
+class ScriptDemo : public testing::Test
+{
+protected:
+    /// koo_demo with these arguments before the folder.
+    void BuildDemo(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), KOO_DEMO_EXE);
+        args.push_back(m_Dir.Path());
+        kootest::ChildResult built = kootest::RunInChild([&] {
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(KOO_DEMO_EXE, argv.data());
+            std::_Exit(127);
+        });
+        ASSERT_EQ(0, built.exitCode) << built.output;
+    }
+
+    kootest::TempDir m_Dir;
+};
+
+TEST_F(ScriptDemo, BothTracksRunEveryPassOfA600FrameRun)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildDemo({}));
+    for (const char* exe : {"KOOGame", "KaelorOfOstrel"})
+        fs::copy_file(std::string(exe) == std::string("KOOGame") ? KOO_GAME_EXE : KOO_LAUNCHER_EXE, m_Dir / exe);
+    kootest::ChildResult run = kootest::RunInChild([&] {
+        ::setenv("KOO_HEADLESS", "1", 1);
+        ::setenv("KOO_RUNTIME_DIR", (m_Dir / "rt").c_str(), 1);
+        ::setenv("KOO_FRAMES", "600", 1);
+        ::setenv("KOO_FRAME_TIME_US", "33333", 1);
+        const std::string path = m_Dir / "KaelorOfOstrel";
+        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        ::execv(path.c_str(), argv);
+        std::_Exit(127);
+    });
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const std::string log = kootest::ReadFile(m_Dir / "KOO.LOG");
+    EXPECT_NE(log.find("Demo flow: start list 00D00001"), std::string::npos) << "the script started the flow";
+    const std::vector<LogLine> lines = DemoLines(log);
+    ASSERT_GE(lines.size(), 2u) << log;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        EXPECT_EQ(lines[i].pass, scrdemo::kLogPeriod * (i + 1)) << "line " << i;
+        EXPECT_EQ(lines[i].counter, int(lines[i].pass)) << "line " << i;
+    }
+    EXPECT_EQ(log.find("[Content error]"), std::string::npos) << log;
+}
+
+TEST_F(ScriptDemo, TheBuilderWritesTheInterstitialIntoTheScriptsVariables)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        uint32_t interstitial;
+    };
+    const Case cases[] = {{{}, 0}, {{"--interstitial", "1"}, 1}, {{"--interstitial", "12"}, 12}};
+    kootest::AIPrepare();
+    AI_BuildCompiledFunctions();
+    for (const Case& c : cases)
+    {
+        ASSERT_NO_FATAL_FAILURE(BuildDemo(c.args));
+        worldtest::OpenWorlds open(kootest::ReadFile(m_Dir / "Kaelor.BF"), false);
+        AI_tdst_Instance* instance = AI_LoadInstance(scrdemo::kInstanceKey);
+        ASSERT_NE(instance, nullptr);
+        ASSERT_GE(instance->ul_VariableSize, scrdemo::kVariableBytes);
+        const auto word = [&](uint32_t offset) {
+            uint32_t w;
+            std::memcpy(&w, instance->puc_Variables + offset, 4);
+            return w;
+        };
+        EXPECT_EQ(word(scrdemo::kStartListOffset), ENG_Cul_DemoListKey);
+        EXPECT_EQ(word(scrdemo::kCameraOffset), ENG_Cul_DemoCameraKey);
+        EXPECT_EQ(word(scrdemo::kInterstitialOffset), c.interstitial) << c.args.size();
+        EXPECT_EQ(word(scrdemo::kCounterOffset), 0u);
+        EXPECT_NE(instance->pst_Model->pst_VarDes->apst_InitTracks[1]->pfn_CompiledFunction, nullptr)
+            << "the flow track is bound to the compiled script";
+        AI_FreeInstance(instance);
+        AI_FreeDynAIFunctionTT();
+        AI_ResetDynAINodeStacks();
+    }
+}
+
+TEST_F(ScriptDemo, TheBuilderRefusesABadInterstitial)
+{
+    for (const char* n : {"0", "100", "x", ""})
+    {
+        kootest::ChildResult built = kootest::RunInChild([&] {
+            std::string folder = m_Dir.Path();
+            char* argv[] = {const_cast<char*>(KOO_DEMO_EXE), const_cast<char*>("--interstitial"), const_cast<char*>(n),
+                            folder.data(), nullptr};
+            ::execv(KOO_DEMO_EXE, argv);
+            std::_Exit(127);
+        });
+        EXPECT_EQ(built.exitCode, 2) << n;
+    }
+}
+}  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+// The demo's global AI instance: the game-flow script of the demo
+// (src/scripts/demo/SCRdemo.h holds its keys and variable layout).
+
+#include <cstdint>
+
+#include "contentkit/ContainerWriter.h"
+
+namespace demo
+{
+/// What the script starts with.
+struct FlowStart
+{
+    uint32_t listKey;
+    uint32_t cameraKey;
+    uint32_t interstitial;  ///< number of the interstitial movie played after the load; 0: none
+};
+
+/// Writes the instance, its model, variables, tracks and translation table
+/// and names the instance as the container's global AI instance.
+void AddGlobalAI(contentkit::ContainerWriter& container, const FlowStart& start);
+}  // namespace demo
