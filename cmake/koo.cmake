@@ -25,6 +25,17 @@ endif()
 
 set(KOO_SYSTEM_LIBS "" CACHE INTERNAL "")
 
+# Links with lld where the compiler can (scripts/install-deps installs it): it
+# links the large sanitizer test programs in about half the CPU time of the
+# default linker.
+function(koo_use_fast_linker)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld KOO_HAVE_LLD)
+  if(KOO_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endfunction()
+
 # koo_add_folder(<name> [LIBS libs...]): an object library from every .cpp of
 # the current folder and its sub-folders.
 function(koo_add_folder name)
@@ -45,8 +56,11 @@ function(koo_discover_tests target labels)
   # long as all of its tests together, hence a longer limit than one test's.
   add_test(NAME ${target}.whole COMMAND ${target})
   set_tests_properties(${target}.whole PROPERTIES LABELS "${labels};whole" TIMEOUT 1200)
+  # The leak check runs in the whole run only: it still sees every test's
+  # memory there, while its exit scan (a second or more in a process that
+  # holds a GL driver) is spared in the one-test processes.
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
-  file(WRITE ${file} "foreach(t IN LISTS ${target}_TESTS)\n  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\")\nendforeach()\n")
+  file(WRITE ${file} "foreach(t IN LISTS ${target}_TESTS)\n  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\"\n    ENVIRONMENT_MODIFICATION \"ASAN_OPTIONS=string_append::detect_leaks=0\")\nendforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 

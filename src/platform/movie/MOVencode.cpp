@@ -3,13 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-extern "C"
-{
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/movie/MOVmedia.h"
 
 namespace
 {
@@ -25,30 +19,30 @@ struct Output
 
     ~Output()
     {
-        for (AVCodecContext*& c : codecs) avcodec_free_context(&c);
-        av_packet_free(&packet);
+        for (AVCodecContext*& c : codecs) MOV_Media().avcodec_free_context(&c);
+        MOV_Media().av_packet_free(&packet);
         if (format)
         {
-            if (format->pb) avio_closep(&format->pb);
-            avformat_free_context(format);
+            if (format->pb) MOV_Media().avio_closep(&format->pb);
+            MOV_Media().avformat_free_context(format);
         }
     }
 
     bool Open(const char* path, const char* muxer)
     {
-        packet = av_packet_alloc();
-        return packet && avformat_alloc_output_context2(&format, nullptr, muxer, path) >= 0 && format;
+        packet = MOV_Media().av_packet_alloc();
+        return packet && MOV_Media().avformat_alloc_output_context2(&format, nullptr, muxer, path) >= 0 && format;
     }
 
     AVCodecContext* AddStream(AVCodecID id)
     {
-        const AVCodec* codec = avcodec_find_encoder(id);
+        const AVCodec* codec = MOV_Media().avcodec_find_encoder(id);
         if (!codec) return nullptr;
-        AVStream* stream = avformat_new_stream(format, nullptr);
-        AVCodecContext* c = avcodec_alloc_context3(codec);
+        AVStream* stream = MOV_Media().avformat_new_stream(format, nullptr);
+        AVCodecContext* c = MOV_Media().avcodec_alloc_context3(codec);
         if (!stream || !c)
         {
-            avcodec_free_context(&c);
+            MOV_Media().avcodec_free_context(&c);
             return nullptr;
         }
         if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -61,27 +55,27 @@ struct Output
     {
         for (size_t i = 0; i < codecs.size(); i++)
         {
-            if (avcodec_open2(codecs[i], codecs[i]->codec, nullptr) < 0) return false;
-            if (avcodec_parameters_from_context(streams[i]->codecpar, codecs[i]) < 0) return false;
+            if (MOV_Media().avcodec_open2(codecs[i], codecs[i]->codec, nullptr) < 0) return false;
+            if (MOV_Media().avcodec_parameters_from_context(streams[i]->codecpar, codecs[i]) < 0) return false;
             streams[i]->time_base = codecs[i]->time_base;
         }
-        if (avio_open(&format->pb, path, AVIO_FLAG_WRITE) < 0) return false;
-        return avformat_write_header(format, nullptr) >= 0;
+        if (MOV_Media().avio_open(&format->pb, path, AVIO_FLAG_WRITE) < 0) return false;
+        return MOV_Media().avformat_write_header(format, nullptr) >= 0;
     }
 
     /// Sends a frame (null flushes) and writes every packet the encoder gives.
     bool Encode(size_t index, const AVFrame* frame)
     {
         AVCodecContext* c = codecs[index];
-        if (avcodec_send_frame(c, frame) < 0) return false;
+        if (MOV_Media().avcodec_send_frame(c, frame) < 0) return false;
         for (;;)
         {
-            int r = avcodec_receive_packet(c, packet);
+            int r = MOV_Media().avcodec_receive_packet(c, packet);
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
             if (r < 0) return false;
-            av_packet_rescale_ts(packet, c->time_base, streams[index]->time_base);
+            MOV_Media().av_packet_rescale_ts(packet, c->time_base, streams[index]->time_base);
             packet->stream_index = int(index);
-            if (av_interleaved_write_frame(format, packet) < 0) return false;
+            if (MOV_Media().av_interleaved_write_frame(format, packet) < 0) return false;
         }
     }
 
@@ -89,19 +83,19 @@ struct Output
     {
         for (size_t i = 0; i < codecs.size(); i++)
             if (!Encode(i, nullptr)) return false;
-        return av_write_trailer(format) >= 0;
+        return MOV_Media().av_write_trailer(format) >= 0;
     }
 };
 
 /// A frame of the format with its buffers.
 AVFrame* NewVideoFrame(AVPixelFormat format, uint32_t width, uint32_t height)
 {
-    AVFrame* f = av_frame_alloc();
+    AVFrame* f = MOV_Media().av_frame_alloc();
     if (!f) return nullptr;
     f->format = format;
     f->width = int(width);
     f->height = int(height);
-    if (av_frame_get_buffer(f, 0) < 0) av_frame_free(&f);
+    if (MOV_Media().av_frame_get_buffer(f, 0) < 0) MOV_Media().av_frame_free(&f);
     return f;
 }
 
@@ -109,7 +103,7 @@ AVFrame* NewVideoFrame(AVPixelFormat format, uint32_t width, uint32_t height)
 bool PaintInto(AVFrame* bgra, std::vector<uint32_t>& pixels, uint32_t n, uint32_t width, uint32_t height,
                MOV_tdpfn_Paint paint, void* user)
 {
-    if (av_frame_make_writable(bgra) < 0) return false;
+    if (MOV_Media().av_frame_make_writable(bgra) < 0) return false;
     paint(n, pixels.data(), width, height, user);
     for (uint32_t y = 0; y < height; y++)
         std::memcpy(bgra->data[0] + size_t(y) * bgra->linesize[0], pixels.data() + size_t(y) * width, size_t(width) * 4);
@@ -137,13 +131,13 @@ bool MOV_WriteMovie(const char* path, uint32_t frames, uint32_t width, uint32_t 
         if (!audio) return false;
         audio->sample_fmt = AV_SAMPLE_FMT_S16;
         audio->sample_rate = kRate;
-        av_channel_layout_default(&audio->ch_layout, 1);
+        MOV_Media().av_channel_layout_default(&audio->ch_layout, 1);
         audio->time_base = AVRational{1, kRate};
     }
     if (!out.Start(path)) return false;
 
     AVFrame* picture = NewVideoFrame(AV_PIX_FMT_BGR0, width, height);
-    AVFrame* sound = av_frame_alloc();
+    AVFrame* sound = MOV_Media().av_frame_alloc();
     std::vector<uint32_t> pixels(size_t(width) * height);
     bool ok = picture && sound;
     const int perFrame = kRate / 30;
@@ -152,8 +146,8 @@ bool MOV_WriteMovie(const char* path, uint32_t frames, uint32_t width, uint32_t 
         sound->format = AV_SAMPLE_FMT_S16;
         sound->sample_rate = kRate;
         sound->nb_samples = perFrame;
-        av_channel_layout_default(&sound->ch_layout, 1);
-        ok = av_frame_get_buffer(sound, 0) >= 0;
+        MOV_Media().av_channel_layout_default(&sound->ch_layout, 1);
+        ok = MOV_Media().av_frame_get_buffer(sound, 0) >= 0;
     }
     for (uint32_t n = 0; ok && n < frames; n++)
     {
@@ -162,7 +156,7 @@ bool MOV_WriteMovie(const char* path, uint32_t frames, uint32_t width, uint32_t 
         ok = ok && out.Encode(0, picture);
         for (size_t t = 0; ok && t < tonesHz.size(); t++)
         {
-            ok = av_frame_make_writable(sound) >= 0;
+            ok = MOV_Media().av_frame_make_writable(sound) >= 0;
             if (!ok) break;
             auto* samples = reinterpret_cast<int16_t*>(sound->data[0]);
             for (int i = 0; i < perFrame; i++)
@@ -174,8 +168,8 @@ bool MOV_WriteMovie(const char* path, uint32_t frames, uint32_t width, uint32_t 
             ok = out.Encode(t + 1, sound);
         }
     }
-    av_frame_free(&picture);
-    av_frame_free(&sound);
+    MOV_Media().av_frame_free(&picture);
+    MOV_Media().av_frame_free(&sound);
     return ok && out.Finish();
 }
 
@@ -199,20 +193,20 @@ bool MOV_WriteMpeg2(const char* path, uint32_t frames, uint32_t width, uint32_t 
 
     AVFrame* bgra = NewVideoFrame(AV_PIX_FMT_BGRA, width, height);
     AVFrame* yuv = NewVideoFrame(AV_PIX_FMT_YUV420P, width, height);
-    SwsContext* sws = sws_getContext(int(width), int(height), AV_PIX_FMT_BGRA, int(width), int(height),
+    SwsContext* sws = MOV_Media().sws_getContext(int(width), int(height), AV_PIX_FMT_BGRA, int(width), int(height),
                                      AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
     std::vector<uint32_t> pixels(size_t(width) * height);
     bool ok = bgra && yuv && sws;
     for (uint32_t n = 0; ok && n < frames; n++)
     {
-        ok = PaintInto(bgra, pixels, n, width, height, paint, user) && av_frame_make_writable(yuv) >= 0;
+        ok = PaintInto(bgra, pixels, n, width, height, paint, user) && MOV_Media().av_frame_make_writable(yuv) >= 0;
         if (!ok) break;
-        sws_scale(sws, bgra->data, bgra->linesize, 0, int(height), yuv->data, yuv->linesize);
+        MOV_Media().sws_scale(sws, bgra->data, bgra->linesize, 0, int(height), yuv->data, yuv->linesize);
         yuv->pts = n;
         ok = out.Encode(0, yuv);
     }
-    sws_freeContext(sws);
-    av_frame_free(&bgra);
-    av_frame_free(&yuv);
+    MOV_Media().sws_freeContext(sws);
+    MOV_Media().av_frame_free(&bgra);
+    MOV_Media().av_frame_free(&yuv);
     return ok && out.Finish();
 }

@@ -6,14 +6,7 @@
 
 #include "platform/movie/MOVplayer.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/imgutils.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/movie/MOVmedia.h"
 
 #include <chrono>
 #include <cstdio>
@@ -119,11 +112,11 @@ namespace
 {
 void CloseFormat(MOV_Player* player)
 {
-    if (player->format) avformat_close_input(&player->format);
+    if (player->format) MOV_Media().avformat_close_input(&player->format);
     if (player->io)
     {
-        av_freep(&player->io->buffer);
-        avio_context_free(&player->io);
+        MOV_Media().av_freep(&player->io->buffer);
+        MOV_Media().avio_context_free(&player->io);
     }
 }
 
@@ -131,35 +124,35 @@ bool OpenFormat(MOV_Player* player)
 {
     CloseFormat(player);
     player->source.position = 0;
-    uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
+    uint8_t* buffer = static_cast<uint8_t*>(MOV_Media().av_malloc(kIoBufferSize));
     if (!buffer) return false;
-    player->io = avio_alloc_context(buffer, kIoBufferSize, 0, &player->source, ReadPacket, nullptr, Seek);
+    player->io = MOV_Media().avio_alloc_context(buffer, kIoBufferSize, 0, &player->source, ReadPacket, nullptr, Seek);
     if (!player->io)
     {
-        av_free(buffer);
+        MOV_Media().av_free(buffer);
         return false;
     }
-    player->format = avformat_alloc_context();
+    player->format = MOV_Media().avformat_alloc_context();
     if (!player->format) return false;
     player->format->pb = player->io;
     player->format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    if (avformat_open_input(&player->format, nullptr, nullptr, nullptr) < 0)
+    if (MOV_Media().avformat_open_input(&player->format, nullptr, nullptr, nullptr) < 0)
     {
         player->format = nullptr;  // freed by the failed open
         return false;
     }
-    return avformat_find_stream_info(player->format, nullptr) >= 0;
+    return MOV_Media().avformat_find_stream_info(player->format, nullptr) >= 0;
 }
 
 AVCodecContext* OpenDecoder(AVStream* stream)
 {
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* codec = MOV_Media().avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) return nullptr;
-    AVCodecContext* context = avcodec_alloc_context3(codec);
+    AVCodecContext* context = MOV_Media().avcodec_alloc_context3(codec);
     if (!context) return nullptr;
-    if (avcodec_parameters_to_context(context, stream->codecpar) < 0 || avcodec_open2(context, codec, nullptr) < 0)
+    if (MOV_Media().avcodec_parameters_to_context(context, stream->codecpar) < 0 || MOV_Media().avcodec_open2(context, codec, nullptr) < 0)
     {
-        avcodec_free_context(&context);
+        MOV_Media().avcodec_free_context(&context);
         return nullptr;
     }
     context->thread_count = 1;
@@ -169,13 +162,13 @@ AVCodecContext* OpenDecoder(AVStream* stream)
 void Release(MOV_Player* player)
 {
     if (player->voice) AUD_DestroyStream(player->voice);
-    if (player->scaler) sws_freeContext(player->scaler);
-    if (player->resampler) swr_free(&player->resampler);
-    if (player->video) avcodec_free_context(&player->video);
-    if (player->audio) avcodec_free_context(&player->audio);
-    if (player->packet) av_packet_free(&player->packet);
-    if (player->frame) av_frame_free(&player->frame);
-    if (player->picture) av_frame_free(&player->picture);
+    if (player->scaler) MOV_Media().sws_freeContext(player->scaler);
+    if (player->resampler) MOV_Media().swr_free(&player->resampler);
+    if (player->video) MOV_Media().avcodec_free_context(&player->video);
+    if (player->audio) MOV_Media().avcodec_free_context(&player->audio);
+    if (player->packet) MOV_Media().av_packet_free(&player->packet);
+    if (player->frame) MOV_Media().av_frame_free(&player->frame);
+    if (player->picture) MOV_Media().av_frame_free(&player->picture);
     CloseFormat(player);
     if (player->source.file) fclose(player->source.file);
     delete player;
@@ -192,21 +185,21 @@ void PlayAudio(MOV_Player* player)
 {
     AVFrame* frame = player->frame;
     if (!player->voice || !player->resampler) return;
-    int out = swr_get_out_samples(player->resampler, frame->nb_samples);
+    int out = MOV_Media().swr_get_out_samples(player->resampler, frame->nb_samples);
     if (out <= 0) return;
     player->samples.resize(size_t(out) * 2);
     uint8_t* target = reinterpret_cast<uint8_t*>(player->samples.data());
-    int got = swr_convert(player->resampler, &target, out, const_cast<const uint8_t**>(frame->extended_data),
+    int got = MOV_Media().swr_convert(player->resampler, &target, out, const_cast<const uint8_t**>(frame->extended_data),
                           frame->nb_samples);
     if (got > 0) AUD_StreamWrite(player->voice, player->samples.data(), size_t(got));
 }
 
 void DrainAudio(MOV_Player* player)
 {
-    while (avcodec_receive_frame(player->audio, player->frame) == 0)
+    while (MOV_Media().avcodec_receive_frame(player->audio, player->frame) == 0)
     {
         PlayAudio(player);
-        av_frame_unref(player->frame);
+        MOV_Media().av_frame_unref(player->frame);
     }
 }
 
@@ -217,12 +210,12 @@ bool KeepVideo(MOV_Player* player)
 {
     AVFrame* frame = player->frame;
     if (frame->width != int(player->Width) || frame->height != int(player->Height)) return false;
-    player->scaler = sws_getCachedContext(player->scaler, frame->width, frame->height, AVPixelFormat(frame->format),
+    player->scaler = MOV_Media().sws_getCachedContext(player->scaler, frame->width, frame->height, AVPixelFormat(frame->format),
                                           frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr,
                                           nullptr);
     if (!player->scaler) return false;
-    av_frame_unref(player->picture);
-    av_frame_move_ref(player->picture, frame);
+    MOV_Media().av_frame_unref(player->picture);
+    MOV_Media().av_frame_move_ref(player->picture, frame);
     player->converted = false;
     return true;
 }
@@ -232,7 +225,7 @@ void ConvertVideo(MOV_Player* player, uint8_t* out, int stride)
     AVFrame* frame = player->picture;
     uint8_t* planes[1] = {out};
     int strides[1] = {stride};
-    sws_scale(player->scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    MOV_Media().sws_scale(player->scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
 }
 
 // Reads until the video decoder gives its next frame. False at the end.
@@ -240,11 +233,11 @@ bool DecodeNext(MOV_Player* player)
 {
     for (;;)
     {
-        int result = avcodec_receive_frame(player->video, player->frame);
+        int result = MOV_Media().avcodec_receive_frame(player->video, player->frame);
         if (result == 0)
         {
             bool ok = KeepVideo(player);
-            av_frame_unref(player->frame);
+            MOV_Media().av_frame_unref(player->frame);
             if (!ok) return false;
             player->decoded++;
             player->haveFrame = true;
@@ -252,27 +245,27 @@ bool DecodeNext(MOV_Player* player)
         }
         if (result == AVERROR_EOF || (result != AVERROR(EAGAIN))) return false;
         if (player->ended) return false;
-        if (av_read_frame(player->format, player->packet) < 0)
+        if (MOV_Media().av_read_frame(player->format, player->packet) < 0)
         {
             player->ended = true;
-            avcodec_send_packet(player->video, nullptr);
+            MOV_Media().avcodec_send_packet(player->video, nullptr);
             continue;
         }
         if (player->packet->stream_index == player->videoStream)
-            avcodec_send_packet(player->video, player->packet);
+            MOV_Media().avcodec_send_packet(player->video, player->packet);
         else if (player->audio && player->packet->stream_index == player->audioStream)
         {
-            if (avcodec_send_packet(player->audio, player->packet) == 0) DrainAudio(player);
+            if (MOV_Media().avcodec_send_packet(player->audio, player->packet) == 0) DrainAudio(player);
         }
-        av_packet_unref(player->packet);
+        MOV_Media().av_packet_unref(player->packet);
     }
 }
 
 bool Rewind(MOV_Player* player)
 {
     if (!OpenFormat(player)) return false;
-    avcodec_flush_buffers(player->video);
-    if (player->audio) avcodec_flush_buffers(player->audio);
+    MOV_Media().avcodec_flush_buffers(player->video);
+    if (player->audio) MOV_Media().avcodec_flush_buffers(player->audio);
     player->decoded = 0;
     player->ended = false;
     return true;
@@ -331,12 +324,12 @@ const char* MOV_GetError()
 MOV_Movie* MOV_Open(const char* path, uint32_t flags)
 {
     s_Error.clear();
-    av_log_set_level(AV_LOG_QUIET);
+    MOV_Media().av_log_set_level(AV_LOG_QUIET);
     if (!path) return nullptr;
     MOV_Player* player = new MOV_Player;
     if (!ReadSource(player, path, flags & MOV_C_Preload)) return Fail(player, "cannot read the file");
     if (!OpenFormat(player)) return Fail(player, "not a movie");
-    player->videoStream = av_find_best_stream(player->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    player->videoStream = MOV_Media().av_find_best_stream(player->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (player->videoStream < 0) return Fail(player, "no video stream");
     AVStream* stream = player->format->streams[player->videoStream];
     if (stream->codecpar->width <= 0 || stream->codecpar->height <= 0 ||
@@ -354,15 +347,15 @@ MOV_Movie* MOV_Open(const char* path, uint32_t flags)
     player->NumTracks = uint32_t(player->trackStreams.size());
 
     // Count the video packets: each is one frame of the codecs movies use.
-    player->packet = av_packet_alloc();
-    player->frame = av_frame_alloc();
-    player->picture = av_frame_alloc();
+    player->packet = MOV_Media().av_packet_alloc();
+    player->frame = MOV_Media().av_frame_alloc();
+    player->picture = MOV_Media().av_frame_alloc();
     if (!player->packet || !player->frame || !player->picture) return Fail(player, "out of memory");
     uint32_t frames = 0;
-    while (av_read_frame(player->format, player->packet) >= 0)
+    while (MOV_Media().av_read_frame(player->format, player->packet) >= 0)
     {
         if (player->packet->stream_index == player->videoStream) frames++;
-        av_packet_unref(player->packet);
+        MOV_Media().av_packet_unref(player->packet);
     }
     if (frames == 0) return Fail(player, "no frames");
     player->Frames = frames;
@@ -384,11 +377,11 @@ MOV_Movie* MOV_Open(const char* path, uint32_t flags)
         if (player->audio && player->audio->sample_rate > 0)
         {
             AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-            if (swr_alloc_set_opts2(&player->resampler, &stereo, AV_SAMPLE_FMT_S16, player->audio->sample_rate,
+            if (MOV_Media().swr_alloc_set_opts2(&player->resampler, &stereo, AV_SAMPLE_FMT_S16, player->audio->sample_rate,
                                     &player->audio->ch_layout, player->audio->sample_fmt,
                                     player->audio->sample_rate, 0, nullptr) < 0 ||
-                swr_init(player->resampler) < 0)
-                swr_free(&player->resampler);
+                MOV_Media().swr_init(player->resampler) < 0)
+                MOV_Media().swr_free(&player->resampler);
             if (player->resampler)
                 player->voice = AUD_CreateStream(s_SoundDevice, uint32_t(player->audio->sample_rate), 2);
         }

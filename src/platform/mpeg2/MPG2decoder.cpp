@@ -5,10 +5,7 @@
 
 #include "platform/mpeg2/MPG2decoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
+#include "platform/movie/MOVmedia.h"
 
 #include <cstring>
 #include <vector>
@@ -74,49 +71,49 @@ int32_t CheckStart(MPG2_tdst_Decoder* decoder, int32_t* system)
 
 void CloseStream(MPG2_tdst_Decoder* decoder)
 {
-    if (decoder->pst_Codec) avcodec_free_context(&decoder->pst_Codec);
-    if (decoder->pst_Format) avformat_close_input(&decoder->pst_Format);
+    if (decoder->pst_Codec) MOV_Media().avcodec_free_context(&decoder->pst_Codec);
+    if (decoder->pst_Format) MOV_Media().avformat_close_input(&decoder->pst_Format);
     if (decoder->pst_Io)
     {
-        av_freep(&decoder->pst_Io->buffer);
-        avio_context_free(&decoder->pst_Io);
+        MOV_Media().av_freep(&decoder->pst_Io->buffer);
+        MOV_Media().avio_context_free(&decoder->pst_Io);
     }
 }
 
 bool OpenStream(MPG2_tdst_Decoder* decoder)
 {
     decoder->pfn_Rewind(decoder->p_User);
-    uint8_t* buffer = static_cast<uint8_t*>(av_malloc(MPG2_C_ReadSize));
+    uint8_t* buffer = static_cast<uint8_t*>(MOV_Media().av_malloc(MPG2_C_ReadSize));
     if (!buffer) return false;
-    decoder->pst_Io = avio_alloc_context(buffer, MPG2_C_ReadSize, 0, decoder, ReadPacket, nullptr, nullptr);
+    decoder->pst_Io = MOV_Media().avio_alloc_context(buffer, MPG2_C_ReadSize, 0, decoder, ReadPacket, nullptr, nullptr);
     if (!decoder->pst_Io)
     {
-        av_free(buffer);
+        MOV_Media().av_free(buffer);
         return false;
     }
-    decoder->pst_Format = avformat_alloc_context();
+    decoder->pst_Format = MOV_Media().avformat_alloc_context();
     if (!decoder->pst_Format) return false;
     decoder->pst_Format->pb = decoder->pst_Io;
     decoder->pst_Format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    const AVInputFormat* format = av_find_input_format(decoder->st_State.i_SystemStream ? "mpeg" : "mpegvideo");
-    if (!format || avformat_open_input(&decoder->pst_Format, nullptr, format, nullptr) < 0)
+    const AVInputFormat* format = MOV_Media().av_find_input_format(decoder->st_State.i_SystemStream ? "mpeg" : "mpegvideo");
+    if (!format || MOV_Media().avformat_open_input(&decoder->pst_Format, nullptr, format, nullptr) < 0)
     {
         decoder->pst_Format = nullptr;
         return false;
     }
-    if (avformat_find_stream_info(decoder->pst_Format, nullptr) < 0) return false;
-    decoder->i_Stream = av_find_best_stream(decoder->pst_Format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (MOV_Media().avformat_find_stream_info(decoder->pst_Format, nullptr) < 0) return false;
+    decoder->i_Stream = MOV_Media().av_find_best_stream(decoder->pst_Format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (decoder->i_Stream < 0) return false;
     AVCodecParameters* parameters = decoder->pst_Format->streams[decoder->i_Stream]->codecpar;
     if (parameters->codec_id != AV_CODEC_ID_MPEG2VIDEO && parameters->codec_id != AV_CODEC_ID_MPEG1VIDEO)
         return false;
-    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+    const AVCodec* codec = MOV_Media().avcodec_find_decoder(parameters->codec_id);
     if (!codec) return false;
-    decoder->pst_Codec = avcodec_alloc_context3(codec);
+    decoder->pst_Codec = MOV_Media().avcodec_alloc_context3(codec);
     if (!decoder->pst_Codec) return false;
     decoder->pst_Codec->thread_count = 1;
-    if (avcodec_parameters_to_context(decoder->pst_Codec, parameters) < 0 ||
-        avcodec_open2(decoder->pst_Codec, codec, nullptr) < 0)
+    if (MOV_Media().avcodec_parameters_to_context(decoder->pst_Codec, parameters) < 0 ||
+        MOV_Media().avcodec_open2(decoder->pst_Codec, codec, nullptr) < 0)
         return false;
     decoder->b_Ended = false;
     decoder->b_Flushed = false;
@@ -158,13 +155,13 @@ void Describe(MPG2_tdst_Decoder* decoder)
         state.apuc_Planes[i] = plane.data();
         state.ai_Strides[i] = widths[i];
     }
-    av_frame_unref(frame);
+    MOV_Media().av_frame_unref(frame);
 }
 }  // namespace
 
 MPG2_tdst_Decoder* MPG2_Open(MPG2_tdpfn_Read read, MPG2_tdpfn_Rewind rewind, void* user, int32_t* error)
 {
-    av_log_set_level(AV_LOG_QUIET);
+    MOV_Media().av_log_set_level(AV_LOG_QUIET);
     int32_t dummy = 0;
     if (!error) error = &dummy;
     *error = MPG2_C_BadStream;
@@ -182,8 +179,8 @@ MPG2_tdst_Decoder* MPG2_Open(MPG2_tdpfn_Read read, MPG2_tdpfn_Rewind rewind, voi
         return nullptr;
     }
     decoder->st_State.i_SystemStream = system;
-    decoder->pst_Packet = av_packet_alloc();
-    decoder->pst_Frame = av_frame_alloc();
+    decoder->pst_Packet = MOV_Media().av_packet_alloc();
+    decoder->pst_Frame = MOV_Media().av_frame_alloc();
     if (!decoder->pst_Packet || !decoder->pst_Frame || !OpenStream(decoder) || MPG2_NextPicture(decoder) != 1)
     {
         MPG2_Close(decoder);
@@ -201,17 +198,17 @@ const MPG2_tdst_State* MPG2_GetState(const MPG2_tdst_Decoder* decoder)
 int32_t MPG2_NextPicture(MPG2_tdst_Decoder* decoder)
 {
     if (!decoder || !decoder->pst_Codec) return 0;
-    av_frame_unref(decoder->pst_Frame);
+    MOV_Media().av_frame_unref(decoder->pst_Frame);
     for (;;)
     {
-        int result = avcodec_receive_frame(decoder->pst_Codec, decoder->pst_Frame);
+        int result = MOV_Media().avcodec_receive_frame(decoder->pst_Codec, decoder->pst_Frame);
         if (result == 0)
         {
             if (decoder->pst_Frame->width <= 0 || decoder->pst_Frame->height <= 0 ||
                 (decoder->pst_Frame->format != AV_PIX_FMT_YUV420P && decoder->pst_Frame->format != AV_PIX_FMT_YUV422P &&
                  decoder->pst_Frame->format != AV_PIX_FMT_YUV444P))
             {
-                av_frame_unref(decoder->pst_Frame);
+                MOV_Media().av_frame_unref(decoder->pst_Frame);
                 continue;
             }
             Describe(decoder);
@@ -222,17 +219,17 @@ int32_t MPG2_NextPicture(MPG2_tdst_Decoder* decoder)
         {
             if (decoder->b_Flushed) return 0;
             decoder->b_Flushed = true;
-            avcodec_send_packet(decoder->pst_Codec, nullptr);
+            MOV_Media().avcodec_send_packet(decoder->pst_Codec, nullptr);
             continue;
         }
-        if (av_read_frame(decoder->pst_Format, decoder->pst_Packet) < 0)
+        if (MOV_Media().av_read_frame(decoder->pst_Format, decoder->pst_Packet) < 0)
         {
             decoder->b_Ended = true;
             continue;
         }
         if (decoder->pst_Packet->stream_index == decoder->i_Stream)
-            avcodec_send_packet(decoder->pst_Codec, decoder->pst_Packet);
-        av_packet_unref(decoder->pst_Packet);
+            MOV_Media().avcodec_send_packet(decoder->pst_Codec, decoder->pst_Packet);
+        MOV_Media().av_packet_unref(decoder->pst_Packet);
     }
 }
 
@@ -240,7 +237,7 @@ void MPG2_Close(MPG2_tdst_Decoder* decoder)
 {
     if (!decoder) return;
     CloseStream(decoder);
-    if (decoder->pst_Packet) av_packet_free(&decoder->pst_Packet);
-    if (decoder->pst_Frame) av_frame_free(&decoder->pst_Frame);
+    if (decoder->pst_Packet) MOV_Media().av_packet_free(&decoder->pst_Packet);
+    if (decoder->pst_Frame) MOV_Media().av_frame_free(&decoder->pst_Frame);
     delete decoder;
 }
