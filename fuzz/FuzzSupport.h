@@ -21,6 +21,26 @@ struct FuzzFatalReport
 {
 };
 
+/// Reads an input front to back: bytes, big-endian words, zeros past the end.
+class FuzzReader
+{
+public:
+    FuzzReader(const uint8_t* data, size_t size) : m_Data(data), m_Size(size) {}
+    bool More() const { return m_Pos < m_Size; }
+    uint8_t Byte() { return m_Pos < m_Size ? m_Data[m_Pos++] : 0; }
+    int32_t Word()
+    {
+        uint32_t w = 0;
+        for (int i = 0; i < 4; ++i) w = (w << 8) | Byte();
+        return int32_t(w);
+    }
+
+private:
+    const uint8_t* m_Data;
+    size_t m_Size;
+    size_t m_Pos = 0;
+};
+
 /// Set when the fatal report ended the current input.
 inline bool FUZZ_gb_FatalReported = false;
 

@@ -32,25 +32,6 @@
 
 namespace
 {
-class Reader
-{
-public:
-    Reader(const uint8_t* data, size_t size) : m_Data(data), m_Size(size) {}
-    bool More() const { return m_Pos < m_Size; }
-    uint8_t Byte() { return m_Pos < m_Size ? m_Data[m_Pos++] : 0; }
-    int32_t Word()
-    {
-        uint32_t w = 0;
-        for (int i = 0; i < 4; ++i) w = (w << 8) | Byte();
-        return int32_t(w);
-    }
-
-private:
-    const uint8_t* m_Data;
-    size_t m_Size;
-    size_t m_Pos = 0;
-};
-
 /// Files whose functions are fuzzed; a later category adds its file here.
 const char* const kFiles[] = {"AIFcontrol.cpp",   "AIFmath.cpp",      "AIFinput.cpp",      "AIFgrid.cpp",
                               "AIFview.cpp",      "AIFtime.cpp",      "AIFcolzones.cpp",   "AIFcoloverlap.cpp",
@@ -113,7 +94,7 @@ Scene& TheScene()
 
 /// A value of a random type: int, float, vector, object handle, function
 /// word, or any word of another type.
-void PushRandom(Reader& in, kootest::AINodeAssembler& a, const Scene& s)
+void PushRandom(FuzzReader& in, kootest::AINodeAssembler& a, const Scene& s)
 {
     switch (in.Byte() % 8)
     {
@@ -157,7 +138,7 @@ bool SentinelsHold()
 }
 
 /// Runs one call; false when it returned with the stack in a bad state.
-bool OneCall(Reader& in, const std::vector<uint16_t>& ids, Scene& s, std::map<uint16_t, int32_t>& balance)
+bool OneCall(FuzzReader& in, const std::vector<uint16_t>& ids, Scene& s, std::map<uint16_t, int32_t>& balance)
 {
     const uint16_t id = ids[(size_t(in.Byte()) << 8 | in.Byte()) % ids.size()];
     OBJ_tdst_GameObject* on[] = {s.actor, s.mover, s.plain, nullptr};
@@ -206,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The mover carries every optional record.
     if (DYN_tdst_Dynamics* d = scene.mover->pst_Base ? scene.mover->pst_Base->pst_Dynamics : nullptr)
         if (!d->pst_Forces) AI_EvalFunc_DYNChangeFlags_C(scene.mover, 0x00230004, 0);
-    Reader in(data, size);
+    FuzzReader in(data, size);
     for (int n = 0; n < 16 && in.More(); ++n)
     {
         try

@@ -25,30 +25,12 @@
 
 namespace
 {
-class Reader
+/// Small values most of the time, any word sometimes.
+int32_t Value(FuzzReader& in)
 {
-public:
-    Reader(const uint8_t* data, size_t size) : m_Data(data), m_Size(size) {}
-    bool More() const { return m_Pos < m_Size; }
-    uint8_t Byte() { return m_Pos < m_Size ? m_Data[m_Pos++] : 0; }
-    int32_t Word()
-    {
-        uint32_t w = 0;
-        for (int i = 0; i < 4; ++i) w = (w << 8) | Byte();
-        return int32_t(w);
-    }
-    /// Small values most of the time, any word sometimes.
-    int32_t Value()
-    {
-        const uint8_t k = Byte();
-        return k < 200 ? int32_t(k % 16) - 4 : Word();
-    }
-
-private:
-    const uint8_t* m_Data;
-    size_t m_Size;
-    size_t m_Pos = 0;
-};
+    const uint8_t k = in.Byte();
+    return k < 200 ? int32_t(k % 16) - 4 : in.Word();
+}
 
 constexpr uint32_t kFirstJumpRow = 52;  // keyword rows 52-57: the six jump keywords
 constexpr uint16_t kTypes[] = {0x20, 0x21, 0x22, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2b, 0x2c, 0x2d, 0x32, 0x7c, 0x85};
@@ -70,7 +52,7 @@ OBJ_tdst_GameObject* Actor()
 }
 
 /// One node or a few; without flow, labels and jumps become constants.
-void Step(Reader& in, kootest::AINodeAssembler& a, int& labels, bool flow)
+void Step(FuzzReader& in, kootest::AINodeAssembler& a, int& labels, bool flow)
 {
     uint8_t kind = in.Byte() % 16;
     if (!flow && (kind == 12 || kind == 13)) kind = 0;
@@ -78,23 +60,23 @@ void Step(Reader& in, kootest::AINodeAssembler& a, int& labels, bool flow)
     switch (kind)
     {
     case 0:
-    case 1: a.Const(in.Value(), type); break;
+    case 1: a.Const(Value(in), type); break;
     case 2:
     case 3:
     case 4:
     {
         uint32_t row = in.Byte() % AI_Cul_NbKeywordRows;
         if (!flow && row >= kFirstJumpRow && row < kFirstJumpRow + 6) row = 0;  // a jump would loop
-        a.Key(AI_gast_KeywordRows[row].uw_Id, in.Value());
+        a.Key(AI_gast_KeywordRows[row].uw_Id, Value(in));
         break;
     }
     case 5: a.Func(kFunctions[in.Byte() % (sizeof kFunctions / sizeof kFunctions[0])]); break;
     case 6: a.Field(kFields[in.Byte() % (sizeof kFields / sizeof kFields[0])]); break;
-    case 7: a.Local(in.Value() * 4, type); break;
-    case 8: a.Var(in.Value() * 4, type); break;
-    case 9: a.LocalArray(1 + in.Byte() % 3, in.Value() * 4, type); break;
-    case 10: a.VarArray(1 + in.Byte() % 3, in.Value() * 4, type); break;
-    case 11: a.ArrayDecl(in.Value() * 4, type); break;
+    case 7: a.Local(Value(in) * 4, type); break;
+    case 8: a.Var(Value(in) * 4, type); break;
+    case 9: a.LocalArray(1 + in.Byte() % 3, Value(in) * 4, type); break;
+    case 10: a.VarArray(1 + in.Byte() % 3, Value(in) * 4, type); break;
+    case 11: a.ArrayDecl(Value(in) * 4, type); break;
     case 12: a.Label("L" + std::to_string(labels++)); break;
     case 13:
     {
@@ -102,14 +84,14 @@ void Step(Reader& in, kootest::AINodeAssembler& a, int& labels, bool flow)
         a.JumpTo(jump, labels ? "L" + std::to_string(in.Byte() % labels) : std::string("end"));
         break;
     }
-    case 14: a.Call(int16_t(in.Byte() % 4)).Const(in.Value()).Key(0x836).EndArgs(); break;
+    case 14: a.Call(int16_t(in.Byte() % 4)).Const(Value(in)).Key(0x836).EndArgs(); break;
     default: a.Text(uint32_t(in.Word()), in.Byte()); break;
     }
 }
 
 /// A body: straight-line steps, no jumps (a loop inside a body would
 /// outlast the node budget, which counts the track's level only).
-void Body(Reader& in, kootest::AINodeAssembler& a, int16_t index)
+void Body(FuzzReader& in, kootest::AINodeAssembler& a, int16_t index)
 {
     a.BodyStart(index);
     int noLabels = 0;
@@ -129,7 +111,7 @@ void OneInput(const uint8_t* data, size_t size)
     AI_gpst_MainActors[0] = s_Self;
     AI_gpst_MainActors[1] = s_Other;
     kootest::AIDynTable table(3);
-    Reader in(data, size);
+    FuzzReader in(data, size);
     kootest::AINodeAssembler a;
     int labels = 0;
     for (int n = 0; n < 200 && in.More(); ++n) Step(in, a, labels, true);

@@ -189,27 +189,26 @@ void AI_EvalFunc_OBJActivate_C(OBJ_tdst_GameObject* object)
     }
 }
 
-namespace
+void AI_ForEachGroupMember(OBJ_tdst_GameObject* object, void (*fn)(OBJ_tdst_GameObject* member, int32_t arg),
+                           int32_t arg)
 {
-template <typename Fn>
-void ForEachGroupMember(OBJ_tdst_GameObject* object, Fn fn)
-{
-    if (!(object->ul_IdentityFlags & OBJ_C_IdentityFlag_Group) || !object->pst_Extended) return;
+    if (!object || !(object->ul_IdentityFlags & OBJ_C_IdentityFlag_Group) || !object->pst_Extended) return;
     GRP_tdst_Group* g = object->pst_Extended->pst_Group;
     if (!g || !g->ppst_Objects) return;
     for (int32_t i = 0; i < g->l_Count; ++i)
-        if (OBJ_tdst_GameObject* m = g->ppst_Objects[i]; m && !ARR_IsFreeEntry(m)) fn(m);
+        if (OBJ_tdst_GameObject* m = g->ppst_Objects[i]; m && !ARR_IsFreeEntry(m)) fn(m, arg);
 }
-}  // namespace
 
 void AI_EvalFunc_OBJGroupSetInactive_C(OBJ_tdst_GameObject* object, int32_t on)
 {
-    ForEachGroupMember(object, [on](OBJ_tdst_GameObject* m) { AI_EvalFunc_OBJSetInactive_C(m, on); });
+    AI_ForEachGroupMember(
+        object, [](OBJ_tdst_GameObject* m, int32_t set) { AI_EvalFunc_OBJSetInactive_C(m, set); }, on);
 }
 
 void AI_EvalFunc_OBJGroupSetAIDisabled_C(OBJ_tdst_GameObject* object, int32_t on)
 {
-    ForEachGroupMember(object, [on](OBJ_tdst_GameObject* m) { AI_EvalFunc_OBJSetAIDisabled_C(m, on); });
+    AI_ForEachGroupMember(
+        object, [](OBJ_tdst_GameObject* m, int32_t set) { AI_EvalFunc_OBJSetAIDisabled_C(m, set); }, on);
 }
 
 namespace

@@ -19,6 +19,10 @@ void AI_SendStartEvents(OBJ_tdst_GameObject* object);
 /// animation matrices rebased, out of the current world's table of objects
 /// under a bone, hierarchy record freed. Other objects are left alone.
 void AI_DetachPlainFather(OBJ_tdst_GameObject* object);
+/// Calls fn(member, arg) for every live member of the object's group; nothing
+/// for a null object or one that is not a group.
+void AI_ForEachGroupMember(OBJ_tdst_GameObject* object, void (*fn)(OBJ_tdst_GameObject* member, int32_t arg),
+                           int32_t arg);
 
 OBJ_tdst_GameObject* AI_EvalFunc_OBJGetCurrent_C();
 /// New control half := set | (status & ~clear & 0xffff0000); answers it.

@@ -2,13 +2,13 @@
 // list of actors the current attack has hit, and the attack state reset.
 
 #include "ai/functions/AIFcolzones.h"
+#include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFtime.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJsubrecords.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingEngine.h"
-#include "sdk/ARRays/ARRtable.h"
 #include "sdk/ERRors/ERRlog.h"
 
 using namespace hero;
@@ -28,17 +28,6 @@ bool Slots(int32_t index, const char* report, int32_t& first, int32_t& last)
     first = index == -1 ? 0 : index;
     last = index == -1 ? 2 : index;
     return true;
-}
-
-/// The members of the object's group, when it is a group.
-template <typename Fn>
-void ForEachGroupMember(OBJ_tdst_GameObject* object, Fn fn)
-{
-    if (!(object->ul_IdentityFlags & OBJ_C_IdentityFlag_Group) || !object->pst_Extended) return;
-    GRP_tdst_Group* g = object->pst_Extended->pst_Group;
-    if (!g || !g->ppst_Objects) return;
-    for (int32_t i = 0; i < g->l_Count; ++i)
-        if (OBJ_tdst_GameObject* m = g->ppst_Objects[i]; m && !ARR_IsFreeEntry(m)) fn(m);
 }
 }  // namespace
 
@@ -65,7 +54,8 @@ void Kaelor_fn_SetWeaponModifierActivation(OBJ_tdst_GameObject* obj, int32_t ind
         OBJ_tdst_GameObject* o = t.V().Object(mao_WeaponModObjects[uint32_t(s)]);
         if (!o) continue;
         scr::engine::MDF9Enable(o, 0, on);
-        ForEachGroupMember(o, [on](OBJ_tdst_GameObject* m) { scr::engine::MDF9Enable(m, 0, on); });
+        AI_ForEachGroupMember(
+            o, [](OBJ_tdst_GameObject* m, int32_t enable) { scr::engine::MDF9Enable(m, 0, enable); }, on);
     }
 }
 
