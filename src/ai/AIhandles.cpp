@@ -9,25 +9,31 @@
 #include "ai/AIstruct.h"
 #include "sdk/ERRors/ERRlog.h"
 
+// Null and zero until the first handle is made: every read answers null.
+const AI_tdst_HandleEntry* AI_gpst_HandleEntries = nullptr;
+uint32_t AI_gul_HandleEntryCount = 0;
+
 namespace
 {
-constexpr uint32_t kIndexBits = 20;
+constexpr uint32_t kIndexBits = AI_Cul_HandleIndexBits;
 constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
 constexpr uint32_t kMaxIndex = kIndexMask - 1;  // keeps 0xFFFFFFFF out of reach
 constexpr uint32_t kMaxGeneration = 0xFFF;
 
-struct Entry
-{
-    const void* p_Pointer;   // null: free
-    uint16_t uw_Generation;  // 1..kMaxGeneration
-    AI_tden_HandleKind e_Kind;
-};
+using Entry = AI_tdst_HandleEntry;
 
 struct Table
 {
     std::vector<Entry> entries{Entry{nullptr, 1, AI_tden_HandleKind::Object}};  // index 0 is never handed out
     std::vector<uint32_t> freeIndices;
     std::unordered_map<const void*, uint32_t> indexOf;
+
+    /// The inline reads see the rows through the published pointer and count.
+    void Publish()
+    {
+        AI_gpst_HandleEntries = entries.data();
+        AI_gul_HandleEntryCount = uint32_t(entries.size());
+    }
 };
 
 Table& Handles()
@@ -54,6 +60,7 @@ uint32_t NewEntry(Table& t, const void* pointer, AI_tden_HandleKind kind)
         index = uint32_t(t.entries.size());
         ERR_X_ErrorAssert(index <= kMaxIndex, "AI handle table is full", nullptr);
         t.entries.push_back(Entry{nullptr, 1, kind});
+        t.Publish();
     }
     t.entries[index].p_Pointer = pointer;
     t.entries[index].e_Kind = kind;
@@ -71,16 +78,6 @@ uint32_t AI_Handle_Of(const void* pointer, AI_tden_HandleKind kind)
     const uint32_t index = it != t.indexOf.end() ? it->second : NewEntry(t, pointer, kind);
     ERR_X_ErrorAssert(t.entries[index].e_Kind == kind, "AI handle asked with another kind", nullptr);
     return MakeHandle(index, t.entries[index]);
-}
-
-void* AI_Handle_Get(uint32_t handle, AI_tden_HandleKind kind)
-{
-    const Table& t = Handles();
-    const uint32_t index = handle & kIndexMask;
-    if (index == 0 || index >= t.entries.size()) return nullptr;
-    const Entry& e = t.entries[index];
-    if (!e.p_Pointer || e.e_Kind != kind || (handle >> kIndexBits) != e.uw_Generation) return nullptr;
-    return const_cast<void*>(e.p_Pointer);
 }
 
 bool AI_Handle_IsLive(uint32_t handle)

@@ -24,12 +24,33 @@ enum class AI_tden_HandleKind : uint8_t
     String,
 };
 
+/// One row of the table: null pointer for a free row.
+struct AI_tdst_HandleEntry
+{
+    const void* p_Pointer;
+    uint16_t uw_Generation;  ///< 1..0xFFF
+    AI_tden_HandleKind e_Kind;
+};
+/// The table's rows as the reads see them (kept current by the table, which
+/// owns them): handles are read on every track and reference, so the read
+/// is inline.
+extern const AI_tdst_HandleEntry* AI_gpst_HandleEntries;
+extern uint32_t AI_gul_HandleEntryCount;
+constexpr uint32_t AI_Cul_HandleIndexBits = 20;
+
 /// The handle of the pointer (made on first use); 0 for null. A pointer has
 /// one handle whatever kind asks; asking with another kind is fatal.
 uint32_t AI_Handle_Of(const void* pointer, AI_tden_HandleKind kind);
 /// The pointer of a live handle of that kind; null for 0, 1, 2, 0xFFFFFFFF,
 /// a stale handle or one of another kind.
-void* AI_Handle_Get(uint32_t handle, AI_tden_HandleKind kind);
+inline void* AI_Handle_Get(uint32_t handle, AI_tden_HandleKind kind)
+{
+    const uint32_t index = handle & ((1u << AI_Cul_HandleIndexBits) - 1);
+    if (index == 0 || index >= AI_gul_HandleEntryCount) return nullptr;
+    const AI_tdst_HandleEntry& e = AI_gpst_HandleEntries[index];
+    if (!e.p_Pointer || e.e_Kind != kind || (handle >> AI_Cul_HandleIndexBits) != e.uw_Generation) return nullptr;
+    return const_cast<void*>(e.p_Pointer);
+}
 /// True for a handle that still names a live pointer of any kind.
 bool AI_Handle_IsLive(uint32_t handle);
 /// The pointer leaves the table: its handles read null from now on.
