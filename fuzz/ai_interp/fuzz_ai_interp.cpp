@@ -9,14 +9,21 @@
 // function level and the frame base are back where they started and the
 // value stack's offset matches its depth, and a second run of the input
 // leaves the engine's heap as the first left it.
+//
+// An input starting with 'R' is raw: a node count, that many 8-byte nodes as
+// a function file stores them (ids, not rows) and a data block of the rest.
+// The nodes go through the loader's fix-up, which must refuse what it cannot
+// fix with the fatal report, then run as above.
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "ai/AIeval.h"
 #include "ai/AIhandles.h"
+#include "ai/AIload.h"
 #include "ai/AIstack.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
@@ -102,6 +109,62 @@ void Body(FuzzReader& in, kootest::AINodeAssembler& a, int16_t index)
 
 namespace
 {
+constexpr uint8_t kRawMode = 'R';
+
+/// After a run that did not end in the fatal report.
+void CheckRegisters()
+{
+    if (AI_gi_RegisterStackDepth != 0 || AI_gi_FunctionStackLevel != 0 || AI_gul_SizeLocalStack != 0 ||
+        AI_gi_StackOffset != AI_gi_StackDepth * int32_t(AI_Cul_StackSlotSize))
+        std::abort();
+}
+
+/// Raw nodes through the fix-up, then the node loop. The function record
+/// lives on this frame; its string handles are forgotten as the loader's
+/// free does.
+void RawInput(FuzzReader& in, OBJ_tdst_GameObject* self)
+{
+    std::vector<AI_tdst_Node> nodes(in.Byte());
+    for (AI_tdst_Node& n : nodes)
+    {
+        n.l_Param = in.Word();
+        const uint8_t low = in.Byte(), high = in.Byte();
+        n.w_Param = int16_t(low | high << 8);
+        n.c_Flags = 0;
+        n.c_Type = in.Byte();
+    }
+    nodes.push_back(AI_tdst_Node{0, 0, 0, AI_Cuc_CategEndList});
+    std::vector<uint8_t> block;
+    while (in.More()) block.push_back(in.Byte());
+    AI_tdst_Function f{};
+    f.pst_Nodes = nodes.data();
+    f.ul_NbNodes = uint32_t(nodes.size());
+    f.pc_Data = block.empty() ? nullptr : block.data();
+    f.ul_DataSize = uint32_t(block.size());
+    f.w_NbRefs = 1;
+    try
+    {
+        // Bodies stay unlinked: a loop inside one would outlast the node
+        // budget, which counts the track's level only.
+        AI_ResolveNode(&f);
+        AI_ResetDynAINodeStacks();
+        AI_gpst_CurrentGameObject = AI_gpst_FuncGameObject = self;
+        AI_gpst_CurrentInstance = AI_gpst_FuncInstance = self->pst_Extended->pst_AI;
+        AI_tdst_Node* cursor = nullptr;
+        kootest::AIRunNodes(&f, &cursor, 5000);
+        CheckRegisters();
+    }
+    catch (const FuzzFatalReport&)
+    {
+        AI_ResetDynAINodeStacks();
+    }
+    if (nodes[0].c_Flags & AI_Cuc_NodeFixedUp)
+        for (const AI_tdst_Node& n : nodes)
+            if (n.c_Type == AI_IdToRow(AI_Cuc_CategConstant) && n.w_Param == AI_Cw_RowString)
+                AI_Handle_Forget(AI_ValueToString(uint32_t(n.l_Param)));
+    AI_Handle_Forget(&f);
+}
+
 void OneInput(const uint8_t* data, size_t size)
 {
     kootest::AIPrepare();
@@ -112,6 +175,12 @@ void OneInput(const uint8_t* data, size_t size)
     AI_gpst_MainActors[1] = s_Other;
     kootest::AIDynTable table(3);
     FuzzReader in(data, size);
+    if (size > 0 && data[0] == kRawMode)
+    {
+        in.Byte();
+        RawInput(in, s_Self);
+        return;
+    }
     kootest::AINodeAssembler a;
     int labels = 0;
     for (int n = 0; n < 200 && in.More(); ++n) Step(in, a, labels, true);
@@ -124,9 +193,7 @@ void OneInput(const uint8_t* data, size_t size)
         AI_gpst_CurrentInstance = AI_gpst_FuncInstance = s_Self->pst_Extended->pst_AI;
         AI_tdst_Node* cursor = nullptr;
         kootest::AIRunNodes(f, &cursor, 5000);
-        if (AI_gi_RegisterStackDepth != 0 || AI_gi_FunctionStackLevel != 0 || AI_gul_SizeLocalStack != 0 ||
-            AI_gi_StackOffset != AI_gi_StackDepth * int32_t(AI_Cul_StackSlotSize))
-            std::abort();
+        CheckRegisters();
     }
     catch (const FuzzFatalReport&)
     {
