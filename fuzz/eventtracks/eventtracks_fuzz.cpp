@@ -4,8 +4,15 @@
 // stand-in so only the list reader is exercised. A fatal report is the
 // expected end of bad input: it is turned into an exception, and the loader's
 // ring and tables are cleared so the next input runs in the same process.
+// AI-code events go through the AI fix-up as the loader's resolution pass
+// runs it (the dispatch rows are built first).
+//
+// KOO_FUZZ_SEED_DIR=<dir> makes the target write its kit seeds with AI-code
+// events (both byte orders) into dir and exit.
 
+#include "ai/AIeval.h"
 #include "contentkit/ContainerWriter.h"
+#include "contentkit/TrackListWriter.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/BIGread.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
@@ -39,6 +46,7 @@ static int OneInput(const uint8_t* data, size_t size)
 {
     static bool s_Init = [] {
         FUZZ_Init();
+        AI_BuildIdToRow();
         EVE_SetGameObjectResolver(&StandInObject);
         return true;
     }();
@@ -69,6 +77,54 @@ static int OneInput(const uint8_t* data, size_t size)
     LOA_ClearAddressTables();
     BIG_Close();
     return 0;
+}
+
+namespace
+{
+/// A list of two tracks: AI code of every node kind the fix-up maps (a
+/// constant, a keyword, a function, a field, the end), a wait, and an event
+/// naming the first one.
+std::string AISeedList(bool bigEndian)
+{
+    using contentkit::TrackEvent;
+    TrackEvent code;
+    code.duration = 10;
+    code.flags = 0x40;
+    code.nodes = {{5, 0x21, 0, 0x01}, {7, 0x21, 0, 0x01}, {0, 0x8a8, 0, 0x02}, {0, 0x1770, 0, 0x03},
+                  {0, 0x200, 0, 0x04}, {0, 0, 0, 0x1f}};
+    TrackEvent wait;
+    wait.duration = 20;
+    TrackEvent ref;
+    ref.duration = 5;
+    ref.flags = 0x60;
+    ref.reference = 0;  // track 0, event 0
+    contentkit::TrackList list;
+    list.headerWord = true;
+    contentkit::Track first, second;
+    first.flags = 0x8000;
+    first.events = {code, wait};
+    second.flags = 0x8000;
+    second.events = {ref};
+    list.tracks = {first, second};
+    return contentkit::TrackListWriter::Write(list, bigEndian);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    const char* dir = std::getenv("KOO_FUZZ_SEED_DIR");
+    if (!dir) return 0;
+    for (int bigEndian = 0; bigEndian < 2; ++bigEndian)
+    {
+        const std::string path = std::string(dir) + "/ai_code_" + (bigEndian ? "big" : "little") + ".bin";
+        FILE* out = std::fopen(path.c_str(), "wb");
+        if (!out) std::exit(1);
+        const std::string bytes = AISeedList(bigEndian != 0);
+        std::fputc(bigEndian, out);
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
+    std::exit(0);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
