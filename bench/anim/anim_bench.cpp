@@ -175,12 +175,14 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    const int rounds = bench::RoundsFromArgs(argc, argv, 15);
+    const int rounds = bench::RoundsFromArgs(argc, argv, 41);
     Data d = Make();
     Check(d);
     MATH_tdst_Quaternion a[kBones];
     Eigen::Quaternionf b[kBones];
-    constexpr int kPosesPerBlock = 300;
+    // Short blocks (a few milliseconds) and many rounds: on a shared machine a
+    // block that loses its processor is one outlier among many rounds.
+    constexpr int kPosesPerBlock = 100;
     const bench::Rounds r = bench::Alternate(
         2, rounds, [](size_t) {},
         [&](size_t side) {
@@ -199,8 +201,9 @@ int main(int argc, char** argv)
                 benchmark::ClobberMemory();
             }
         });
-    std::printf("pose: engine %.1f us, Eigen %.1f us (medians per pose)\n", r.MedianWall(0) * 1e6 / kPosesPerBlock,
-                r.MedianWall(1) * 1e6 / kPosesPerBlock);
+    std::printf("pose: engine %.1f us, Eigen %.1f us (medians per pose; CPU %.1f us against %.1f us)\n",
+                r.MedianWall(0) * 1e6 / kPosesPerBlock, r.MedianWall(1) * 1e6 / kPosesPerBlock,
+                r.MedianCpu(0) * 1e6 / kPosesPerBlock, r.MedianCpu(1) * 1e6 / kPosesPerBlock);
     bench::PrintRatio("blended pose / Eigen slerp", r.Ratios(0, 1), 1.0);
     return 0;
 }
