@@ -1,9 +1,10 @@
 // Blended pose of 8 channels on a 64-bone skeleton with quaternion keys: the
 // event-track key decoding and interpolation with the engine's spherical mix,
-// against the same mix done with Eigen (Quaternionf::slerp) on the same
-// decoded keys. Both sides compute the same 64 rotations per pose and are
-// checked against each other; the sides run in alternating blocks (order
-// swapped every block) and the median ratio is printed at the end.
+// against the same pose done with Eigen (Quaternionf::slerp), which decodes
+// the same 16-bit key words from the same records. Both sides compute the
+// same 64 rotations per pose and are checked against each other; the sides
+// run in alternating blocks (order reversed every round) and the median ratio
+// goes through bench::PrintRatio.
 
 #include <benchmark/benchmark.h>
 
@@ -12,9 +13,8 @@
 #include "anim/EVEplay.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "sdk/MATHs/MATHquaternion.h"
+#include "support/BenchSupport.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +32,6 @@ struct Data
     std::vector<uint8_t> records;                  // kChannels * kBones * 2 records of 12 bytes
     std::vector<EVE_tdst_Event> events;            // same order
     std::vector<EVE_tdst_Track> tracks;            // kChannels * kBones
-    std::vector<Eigen::Quaternionf> decodedA, decodedB;
     float weights[kChannels];
     float t = 0.3f;  // seconds into a 1 s key
 };
@@ -65,13 +64,6 @@ Data Make()
         t.pst_AllEvents = &d.events[size_t(i) * 2];
         t.uw_NumEvents = 2;
         t.uw_Gizmo = uint16_t(i % kBones);
-        // The same decoded keys for the reference side.
-        for (int k = 0; k < 2; k++)
-        {
-            MATH_tdst_Quaternion q;
-            EVE_GetKeyQuaternion(EVE_GetKey(&t, &t.pst_AllEvents[k]), false, &q);
-            (k ? d.decodedB : d.decodedA).emplace_back(q.w, q.x, q.y, q.z);
-        }
     }
     float sum = 0.0f;
     for (float& w : d.weights) sum += (w = 0.05f + float(rng() % 100) / 100.0f);
@@ -106,6 +98,15 @@ void EnginePose(const Data& d, MATH_tdst_Quaternion* pose)
     }
 }
 
+// A key's four 16-bit words (x, y, z, w in units of 2^-15) as Eigen reads them.
+Eigen::Quaternionf EigenKey(const uint8_t* record)
+{
+    int16_t w[4];
+    std::memcpy(w, record + 4, 8);
+    const float unit = 1.0f / 32768.0f;
+    return Eigen::Quaternionf(float(w[3]) * unit, float(w[0]) * unit, float(w[1]) * unit, float(w[2]) * unit);
+}
+
 void EigenPose(const Data& d, Eigen::Quaternionf* pose)
 {
     float sum = 0.0f;
@@ -116,8 +117,8 @@ void EigenPose(const Data& d, Eigen::Quaternionf* pose)
         float t = w / (sum + w);
         for (int b = 0; b < kBones; b++)
         {
-            size_t i = size_t(c) * kBones + b;
-            Eigen::Quaternionf q = d.decodedA[i].slerp(s, d.decodedB[i]);
+            const uint8_t* keys = &d.records[(size_t(c) * kBones + b) * 2 * 12];
+            Eigen::Quaternionf q = EigenKey(keys).slerp(s, EigenKey(keys + 12));
             pose[b] = c == 0 ? q : pose[b].slerp(t, q);
         }
         sum += w;
@@ -168,49 +169,41 @@ void BM_EigenPose(benchmark::State& state)
 BENCHMARK(BM_EnginePose);
 BENCHMARK(BM_EigenPose);
 
-template <class F>
-double Time(F f, int reps)
-{
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < reps; i++) f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 }  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    const int rounds = bench::RoundsFromArgs(argc, argv, 41);
     Data d = Make();
     Check(d);
     MATH_tdst_Quaternion a[kBones];
     Eigen::Quaternionf b[kBones];
-    auto engine = [&] {
-        EnginePose(d, a);
-        benchmark::DoNotOptimize(a);
-    };
-    auto eigen = [&] {
-        EigenPose(d, b);
-        benchmark::DoNotOptimize(b);
-    };
-    std::vector<double> ratios;
-    for (int block = 0; block < 15; block++)
-    {
-        double te, tr;
-        if (block % 2)
-        {
-            tr = Time(eigen, 2000);
-            te = Time(engine, 2000);
-        }
-        else
-        {
-            te = Time(engine, 2000);
-            tr = Time(eigen, 2000);
-        }
-        ratios.push_back(tr / te);
-    }
-    std::sort(ratios.begin(), ratios.end());
-    std::printf("ratio eigen/engine pose = %.3f (spread %.3f .. %.3f over %zu blocks; above 1 the engine is faster)\n",
-                ratios[ratios.size() / 2], ratios.front(), ratios.back(), ratios.size());
+    // Short blocks (a few milliseconds) and many rounds: on a shared machine a
+    // block that loses its processor is one outlier among many rounds.
+    constexpr int kPosesPerBlock = 100;
+    const bench::Rounds r = bench::Alternate(
+        2, rounds, [](size_t) {},
+        [&](size_t side) {
+            for (int i = 0; i < kPosesPerBlock; i++)
+            {
+                if (side == 0)
+                {
+                    EnginePose(d, a);
+                    benchmark::DoNotOptimize(a);
+                }
+                else
+                {
+                    EigenPose(d, b);
+                    benchmark::DoNotOptimize(b);
+                }
+                benchmark::ClobberMemory();
+            }
+        });
+    std::printf("pose: engine %.1f us, Eigen %.1f us (medians per pose; CPU %.1f us against %.1f us)\n",
+                r.MedianWall(0) * 1e6 / kPosesPerBlock, r.MedianWall(1) * 1e6 / kPosesPerBlock,
+                r.MedianCpu(0) * 1e6 / kPosesPerBlock, r.MedianCpu(1) * 1e6 / kPosesPerBlock);
+    bench::PrintRatio("blended pose / Eigen slerp", r.Ratios(0, 1), 1.0);
     return 0;
 }

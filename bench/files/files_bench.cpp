@@ -5,10 +5,14 @@
 // read through its block provider twice: once copied by a block reader stream
 // into a 1 MB buffer like read()'s, once used where the provider lends it (in
 // the disk cache), so that each byte is copied once, as read() copies it. The
-// page cache is warm for every side after the first pass. Every side sums the
-// 64-bit words it read, and the sums are compared. The comparison runs the
-// sides in alternating passes, the order reversed every round, and prints the
-// CPU time per GB of every reader (all of the process's threads counted).
+// page cache is warm for every side after the first pass. The comparison runs
+// twice, once per consumer of the bytes: one that sums every 64-bit word it
+// read (a reader that checks or unpacks everything), and one that adds the
+// byte at each 64-byte file offset (a parser that touches every cache line
+// but does little with it, so the copy into memory is most of the cost). The
+// consumers' sums of every side are compared. Each comparison runs the sides
+// in alternating passes, the order reversed every round, and prints the CPU
+// time per GB of every reader (all of the process's threads counted).
 
 #include "base/files/FileManager.h"
 #include "base/files/ReadAheadBlockProvider.h"
@@ -52,14 +56,30 @@ const std::string& BenchFile()
     return path;
 }
 
-/// One pass with read() into a 1 MB buffer; answers the word sum.
-uint64_t PlainPass(std::vector<char>& buffer)
+/// What a side does with the bytes it read.
+enum class Consumer
+{
+    WORDS,  // every 64-bit word summed
+    LINES,  // the byte at every 64-byte file offset added
+};
+
+/// Adds n bytes at file offset `offset` into sum, as consumer does.
+uint64_t Consume(Consumer consumer, const void* data, size_t n, uint64_t offset, uint64_t sum)
+{
+    if (consumer == Consumer::WORDS) return bench::WordSum(data, n, sum);
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = (64 - offset % 64) % 64; i < n; i += 64) sum += p[i];
+    return sum;
+}
+
+/// One pass with read() into a 1 MB buffer; answers the consumer's sum.
+uint64_t PlainPass(Consumer consumer, std::vector<char>& buffer)
 {
     int fd = ::open(BenchFile().c_str(), O_RDONLY);
     uint64_t sum = 0, total = 0;
     for (ssize_t n; (n = ::read(fd, buffer.data(), kChunk)) > 0;)
     {
-        sum = bench::WordSum(buffer.data(), size_t(n), sum);
+        sum = Consume(consumer, buffer.data(), size_t(n), total, sum);
         total += static_cast<uint64_t>(n);
     }
     ::close(fd);
@@ -68,7 +88,7 @@ uint64_t PlainPass(std::vector<char>& buffer)
 
 /// One pass by two threads, each reading every other 1 MB piece with pread()
 /// into a 1 MB buffer of its own.
-uint64_t PreadPass(bench::Workers& workers, std::vector<std::vector<char>>& buffers)
+uint64_t PreadPass(Consumer consumer, bench::Workers& workers, std::vector<std::vector<char>>& buffers)
 {
     int fd = ::open(BenchFile().c_str(), O_RDONLY);
     uint64_t sums[2] = {}, totals[2] = {};
@@ -77,7 +97,7 @@ uint64_t PreadPass(bench::Workers& workers, std::vector<std::vector<char>>& buff
         {
             ssize_t n = ::pread(fd, buffers[t].data(), kChunk, off_t(offset));
             if (n <= 0) break;
-            sums[t] = bench::WordSum(buffers[t].data(), size_t(n), sums[t]);
+            sums[t] = Consume(consumer, buffers[t].data(), size_t(n), offset, sums[t]);
             totals[t] += uint64_t(n);
         }
     });
@@ -89,7 +109,7 @@ void BM_PlainRead(benchmark::State& state)
 {
     std::vector<char> buffer(kChunk);
     for (auto _ : state)
-        if (!PlainPass(buffer)) state.SkipWithError("short read");
+        if (!PlainPass(Consumer::WORDS, buffer)) state.SkipWithError("short read");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileSize);
 }
 
@@ -118,7 +138,7 @@ struct ReadAhead
 
 /// One pass of a block reader stream over the read-ahead, copying the file
 /// into the same 1 MB buffer as read().
-uint64_t StreamPass(ReadAhead& readAhead, std::vector<char>& buffer)
+uint64_t StreamPass(Consumer consumer, ReadAhead& readAhead, std::vector<char>& buffer)
 {
     readAhead.manager->Open(readAhead.stream, 0, kFileSize);
     ReadAheadBlockProvider provider(readAhead.manager, readAhead.stream);
@@ -126,7 +146,7 @@ uint64_t StreamPass(ReadAhead& readAhead, std::vector<char>& buffer)
     uint64_t total = 0, sum = 0;
     for (uint32_t got; (got = reader.Read(buffer.data(), kChunk)) > 0;)
     {
-        sum = bench::WordSum(buffer.data(), got, sum);
+        sum = Consume(consumer, buffer.data(), got, total, sum);
         total += got;
     }
     return total == kFileSize ? sum : 0;
@@ -136,7 +156,7 @@ uint64_t StreamPass(ReadAhead& readAhead, std::vector<char>& buffer)
 /// they lie, in the disk cache: each byte is copied once, from the system's
 /// file cache into memory the reader can use, as read() copies it once into
 /// its buffer.
-uint64_t LentPass(ReadAhead& readAhead)
+uint64_t LentPass(Consumer consumer, ReadAhead& readAhead)
 {
     readAhead.manager->Open(readAhead.stream, 0, kFileSize);
     ReadAheadBlockProvider provider(readAhead.manager, readAhead.stream);
@@ -146,7 +166,7 @@ uint64_t LentPass(ReadAhead& readAhead)
         uint8_t *block, *cursor, *end;
         provider.GetBlock(static_cast<uint32_t>(total), &block, &cursor, &end);
         if (cursor == end) break;
-        sum = bench::WordSum(cursor, size_t(end - cursor), sum);
+        sum = Consume(consumer, cursor, size_t(end - cursor), total, sum);
         total += static_cast<uint64_t>(end - cursor);
         provider.ReleaseBlock(block);
     }
@@ -158,7 +178,7 @@ void BM_ReadAheadStream(benchmark::State& state)
     ReadAhead readAhead;
     std::vector<char> buffer(kChunk);
     for (auto _ : state)
-        if (!StreamPass(readAhead, buffer)) state.SkipWithError("short read");
+        if (!StreamPass(Consumer::WORDS, readAhead, buffer)) state.SkipWithError("short read");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileSize);
 }
 
@@ -166,7 +186,7 @@ void BM_ReadAheadLent(benchmark::State& state)
 {
     ReadAhead readAhead;
     for (auto _ : state)
-        if (!LentPass(readAhead)) state.SkipWithError("short read");
+        if (!LentPass(Consumer::WORDS, readAhead)) state.SkipWithError("short read");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileSize);
 }
 
@@ -175,7 +195,7 @@ void BM_TwoThreadPread(benchmark::State& state)
     bench::Workers workers(2);
     std::vector<std::vector<char>> buffers(2, std::vector<char>(kChunk));
     for (auto _ : state)
-        if (!PreadPass(workers, buffers)) state.SkipWithError("short read");
+        if (!PreadPass(Consumer::WORDS, workers, buffers)) state.SkipWithError("short read");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileSize);
 }
 
@@ -196,7 +216,7 @@ enum Side : size_t
 const char* const kSideNames[SIDE_COUNT] = {"read()", "2-thread pread()", "read-ahead copied", "read-ahead lent"};
 
 /// Alternating passes of every side (three passes per timed block).
-void Compare(int rounds)
+void Compare(Consumer consumer, const char* consumerName, int rounds)
 {
     constexpr int kPassesPerBlock = 3;
     ReadAhead readAhead;
@@ -208,13 +228,13 @@ void Compare(int rounds)
         switch (side)
         {
         case SIDE_READ:
-            return PlainPass(buffer);
+            return PlainPass(consumer, buffer);
         case SIDE_PREAD2:
-            return PreadPass(workers, buffers);
+            return PreadPass(consumer, workers, buffers);
         case SIDE_STREAM:
-            return StreamPass(readAhead, buffer);
+            return StreamPass(consumer, readAhead, buffer);
         default:
-            return LentPass(readAhead);
+            return LentPass(consumer, readAhead);
         }
     };
     for (size_t side = 0; side < SIDE_COUNT; ++side) sums[side] = pass(side);  // warms the page cache
@@ -229,16 +249,18 @@ void Compare(int rounds)
                 }
         });
     const double gb = double(kFileSize) * kPassesPerBlock / 1e9;
+    std::printf("consumer: %s\n", consumerName);
     for (size_t side = 0; side < SIDE_COUNT; ++side)
         std::printf("%-18s median %.2f GB/s, CPU %.3f s per GB\n", kSideNames[side], gb / r.MedianWall(side),
                     r.MedianCpu(side) / gb);
     const double cpuRatio = r.MedianCpu(SIDE_LENT) / r.MedianCpu(SIDE_READ);
-    std::printf("read-ahead lent CPU per GB / read() CPU per GB: %.2f (target at most 1.50: %s)\n", cpuRatio,
-                cpuRatio <= 1.5 ? "met" : "MISSED");
-    bench::PrintRatio("files read-ahead lent / read()", r.Ratios(SIDE_LENT, SIDE_READ), 0.9);
-    bench::PrintRatio("files read-ahead lent / 2-thread pread()", r.Ratios(SIDE_LENT, SIDE_PREAD2), 0.9);
-    bench::PrintRatio("files read-ahead copied / read()", r.Ratios(SIDE_STREAM, SIDE_READ), 0);
-    bench::PrintRatio("files 2-thread pread() / read()", r.Ratios(SIDE_PREAD2, SIDE_READ), 0);
+    std::printf("read-ahead lent CPU per GB / read() CPU per GB (%s): %.2f (target at most 1.50: %s)\n",
+                consumerName, cpuRatio, cpuRatio <= 1.5 ? "met" : "MISSED");
+    const std::string tail = std::string(" (") + consumerName + ")";
+    bench::PrintRatio("files read-ahead lent / read()" + tail, r.Ratios(SIDE_LENT, SIDE_READ), 0.9);
+    bench::PrintRatio("files read-ahead lent / 2-thread pread()" + tail, r.Ratios(SIDE_LENT, SIDE_PREAD2), 0.9);
+    bench::PrintRatio("files read-ahead copied / read()" + tail, r.Ratios(SIDE_STREAM, SIDE_READ), 0);
+    bench::PrintRatio("files 2-thread pread() / read()" + tail, r.Ratios(SIDE_PREAD2, SIDE_READ), 0);
 }
 
 }  // namespace
@@ -248,7 +270,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     const int rounds = bench::RoundsFromArgs(argc, argv, 7);
     benchmark::RunSpecifiedBenchmarks();
-    Compare(rounds);
+    Compare(Consumer::WORDS, "every word summed", rounds);
+    Compare(Consumer::LINES, "one byte a cache line", rounds);
     benchmark::Shutdown();
     bench::RemoveTempFile(BenchFile());
     return 0;

@@ -395,7 +395,10 @@ void EVE_FreeTrackList(EVE_tdst_TrackList* list)
 
 // ------------------------------------------------------------ key data
 
-EVE_tdst_KeyView EVE_GetKey(const EVE_tdst_Track* track, const EVE_tdst_Event* event)
+namespace
+{
+// EVE_GetKey, inlined where poses interpolate keys.
+inline EVE_tdst_KeyView GetKey(const EVE_tdst_Track* track, const EVE_tdst_Event* event)
 {
     EVE_tdst_KeyView k{0xFFFF, nullptr, false};
     if (!event || !event->ul_Data) return k;
@@ -414,6 +417,12 @@ EVE_tdst_KeyView EVE_GetKey(const EVE_tdst_Track* track, const EVE_tdst_Event* e
         k.pc_Payload = record + 4;
     }
     return k;
+}
+}  // namespace
+
+EVE_tdst_KeyView EVE_GetKey(const EVE_tdst_Track* track, const EVE_tdst_Event* event)
+{
+    return GetKey(track, event);
 }
 
 uint16_t EVE_GetKeyFlags(const EVE_tdst_Track* track, const EVE_tdst_Event* event)
@@ -477,7 +486,19 @@ bool EVE_GetKeyMatrix(const EVE_tdst_KeyView& key, bool end, MATH_tdst_Matrix* o
     return true;
 }
 
-bool EVE_GetKeyQuaternion(const EVE_tdst_KeyView& key, bool end, MATH_tdst_Quaternion* out)
+namespace
+{
+// The rotation of a matrix-form key (out of line: rare, and large beside the
+// quaternion forms).
+[[gnu::noinline]] void ReadMatrixQuaternion(const uint8_t* at, MATH_tdst_Quaternion* out)
+{
+    MATH_tdst_Matrix m;
+    std::memcpy(&m, at, 68);
+    MATH_MatrixToQuaternion(out, &m);
+}
+
+// EVE_GetKeyQuaternion, inlined where poses interpolate keys.
+inline bool GetKeyQuaternion(const EVE_tdst_KeyView& key, bool end, MATH_tdst_Quaternion* out)
 {
     if (!HasKey(key) || (key.uw_Flags & EVE_C_KeyFlag_TranslationMask)) return false;
     uint16_t f = key.uw_Flags;
@@ -485,11 +506,7 @@ bool EVE_GetKeyQuaternion(const EVE_tdst_KeyView& key, bool end, MATH_tdst_Quate
     if (end && !(f & EVE_C_KeyFlag_EndValue)) return false;
     const uint8_t* at = key.pc_Payload + (end ? RotationSize(f) : 0u);
     if (f & EVE_C_KeyFlag_Matrix)
-    {
-        MATH_tdst_Matrix m;
-        std::memcpy(&m, at, 68);
-        MATH_MatrixToQuaternion(out, &m);
-    }
+        ReadMatrixQuaternion(at, out);
     else if (f & EVE_C_KeyFlag_QuatI16)
     {
         int16_t w[4];
@@ -516,6 +533,12 @@ bool EVE_GetKeyQuaternion(const EVE_tdst_KeyView& key, bool end, MATH_tdst_Quate
         out->z = -out->z;
     }
     return true;
+}
+}  // namespace
+
+bool EVE_GetKeyQuaternion(const EVE_tdst_KeyView& key, bool end, MATH_tdst_Quaternion* out)
+{
+    return GetKeyQuaternion(key, end, out);
 }
 
 void EVE_SetKeyQuaternion(uint8_t* payload, const MATH_tdst_Quaternion* q)
@@ -611,17 +634,17 @@ bool EVE_InterpolateKeyPosition(const EVE_tdst_Track* track, const EVE_tdst_Even
 bool EVE_InterpolateKeyRotation(const EVE_tdst_Track* track, const EVE_tdst_Event* event, const EVE_tdst_Event* next,
                                 float t, MATH_tdst_Quaternion* out)
 {
-    EVE_tdst_KeyView key = EVE_GetKey(track, event);
+    EVE_tdst_KeyView key = GetKey(track, event);
     MATH_tdst_Quaternion q0, q1;
-    if (!EVE_GetKeyQuaternion(key, false, &q0)) return false;
+    if (!GetKeyQuaternion(key, false, &q0)) return false;
     float len = Length(event);
     bool haveEnd = false;
     if (len > 0.0f && !(event->uw_Flags & EVE_C_EventFlag_Hold))
     {
-        if (EVE_GetKeyQuaternion(key, true, &q1))
+        if (GetKeyQuaternion(key, true, &q1))
             haveEnd = true;
         else if (next && Type(next) == EVE_C_EventType_Key)
-            haveEnd = EVE_GetKeyQuaternion(EVE_GetKey(track, next), false, &q1);
+            haveEnd = GetKeyQuaternion(GetKey(track, next), false, &q1);
     }
     if (!haveEnd)
         *out = q0;

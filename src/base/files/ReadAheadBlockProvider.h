@@ -8,8 +8,9 @@
 //
 // GetBlock waits for its bytes: it keeps the read-ahead pumped, runs the
 // stream's block reads still waiting in the device's queue on the calling
-// thread (so the reader reads alongside the I/O thread instead of idling),
-// and otherwise sleeps until the stream's next read arrives (at most 1 ms,
+// thread before it lends what has arrived (so that a lone stream has two
+// reads in flight, one on the I/O thread and one on the reader's), and
+// otherwise sleeps until the stream's next read arrives (at most 1 ms,
 // after which it pumps again: a read that found every cache block taken is
 // asked for again only by a Pump). It never spins: on a busy machine the I/O
 // thread may wait long for a processor, and a spinning reader would burn its

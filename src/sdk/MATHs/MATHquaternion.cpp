@@ -1,5 +1,9 @@
 #include "sdk/MATHs/MATHquaternion.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
 namespace
 {
 
@@ -14,6 +18,12 @@ float Dot(const MATH_tdst_Quaternion& a, const MATH_tdst_Quaternion& b)
     return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
 }
 
+// v with its sign bit xor-ed with flip (0 or the sign bit): -v when flip is set.
+float FlipSign(float v, uint32_t flip)
+{
+    return std::bit_cast<float>(std::bit_cast<uint32_t>(v) ^ flip);
+}
+
 void Negate(MATH_tdst_Quaternion* q)
 {
     q->x = -q->x;
@@ -26,43 +36,42 @@ void Negate(MATH_tdst_Quaternion* q)
 // s (1 + b1 (1 + b2 (1 + b3 (1 + b4)))), b_i = (s^2 - i^2) / (i (2i + 1)) (c - 1),
 // the series in (c - 1) truncated after four terms (each term at most
 // (1 - c) / 2 < 0.15 of the one before), the last one scaled by 1.145 to
-// stand for the rest.
-inline float HalfArcWeight(float s, float cm1)
+// stand for the rest. Computed lane by lane for the four s of one register
+// (the same operations in the same order as one float at a time).
+inline __m128 HalfArcWeights(__m128 s, __m128 cm1)
 {
     constexpr float kTail = 1.145f;
     constexpr float u1 = 1.0f / 3.0f, u2 = 1.0f / 10.0f, u3 = 1.0f / 21.0f, u4 = kTail / 36.0f;
     constexpr float v1 = 1.0f / 3.0f, v2 = 2.0f / 5.0f, v3 = 3.0f / 7.0f, v4 = kTail * 4.0f / 9.0f;
-    float sq = s * s;
-    float c1 = (u1 * sq - v1) * cm1, c2 = (u2 * sq - v2) * cm1, c3 = (u3 * sq - v3) * cm1;
-    float c4 = (u4 * sq - v4) * cm1;
+    auto term = [&](float u, float v, __m128 sq) {
+        return _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(u), sq), _mm_set1_ps(v)), cm1);
+    };
+    const __m128 one = _mm_set1_ps(1.0f), sq = _mm_mul_ps(s, s);
+    __m128 c1 = term(u1, v1, sq), c2 = term(u2, v2, sq), c3 = term(u3, v3, sq), c4 = term(u4, v4, sq);
     // 1 + c1 (1 + c2) + c1 c2 c3 (1 + c4): two shorter chains.
-    float low = 1.0f + c1 * (1.0f + c2), high = c3 * (1.0f + c4);
-    return s * (low + (c1 * c2) * high);
+    __m128 low = _mm_add_ps(one, _mm_mul_ps(c1, _mm_add_ps(one, c2)));
+    __m128 high = _mm_mul_ps(c3, _mm_add_ps(one, c4));
+    return _mm_mul_ps(s, _mm_add_ps(low, _mm_mul_ps(_mm_mul_ps(c1, c2), high)));
 }
 
 // The weights of q0 and q1 in their spherical interpolation at t, with
 // cos(angle) = x in [0, 1], without acos and sines: the arc is halved at the
 // midpoint m = (q0 + q1) / (2 cos(angle / 2)), and the half of the arc that
-// holds t is interpolated by HalfArcWeight, whose series converges fast over
+// holds t is interpolated by HalfArcWeights, whose series converges fast over
 // a quarter turn. The weights are within 4e-7 of the exact ones after
 // normalisation (2.5e-7), as close as acos and sines in single precision.
+// The two series share one register; the weight of the far end of the half
+// arc goes through the midpoint (scaled by toMid; 1 is exact for the other).
 void SlerpWeights(float t, float x, float* w0, float* w1)
 {
     float c = std::sqrt(0.5f + 0.5f * x), cm1 = c - 1.0f, toMid = 0.5f / c;
-    if (t <= 0.5f)
-    {
-        float tau = t + t;
-        float a = HalfArcWeight(1.0f - tau, cm1), b = HalfArcWeight(tau, cm1) * toMid;
-        *w0 = a + b;
-        *w1 = b;
-    }
-    else
-    {
-        float tau = t + t - 1.0f;
-        float a = HalfArcWeight(1.0f - tau, cm1) * toMid, b = HalfArcWeight(tau, cm1);
-        *w0 = a;
-        *w1 = a + b;
-    }
+    const bool firstHalf = t <= 0.5f;
+    const float tau = firstHalf ? t + t : t + t - 1.0f;
+    const __m128 scale = firstHalf ? _mm_setr_ps(1.0f, toMid, 0.0f, 0.0f) : _mm_setr_ps(toMid, 1.0f, 0.0f, 0.0f);
+    __m128 h = _mm_mul_ps(HalfArcWeights(_mm_setr_ps(1.0f - tau, tau, 0.0f, 0.0f), _mm_set1_ps(cm1)), scale);
+    float a = _mm_cvtss_f32(h), b = _mm_cvtss_f32(_mm_shuffle_ps(h, h, 1)), sum = a + b;
+    *w0 = firstHalf ? sum : a;
+    *w1 = firstHalf ? b : sum;
 }
 
 } // namespace
@@ -131,13 +140,13 @@ void MATH_SlerpQuaternion(MATH_tdst_Quaternion* out, const MATH_tdst_Quaternion*
     float angle = 1.57f, factor = 1.0f;
     if (shortest)
     {
+        // q1 takes the sign of q0 . q1 without a branch: across the bones of a
+        // pose that sign is as good as random, and a mispredicted branch costs
+        // about as much as the weights themselves.
         float dot = Dot(*q0, *q1);
-        if (dot < 0.0f)
-        {
-            Negate(q1);
-            dot = -dot;
-        }
-        if (dot > 1.0f) dot = 1.0f;
+        const uint32_t flip = dot < 0.0f ? 0x80000000u : 0u;
+        *q1 = {FlipSign(q1->x, flip), FlipSign(q1->y, flip), FlipSign(q1->z, flip), FlipSign(q1->w, flip)};
+        dot = std::min(FlipSign(dot, flip), 1.0f);
         if (std::fabs(dot - 1.0f) <= 1e-7f)
         {
             *out = *q0;
