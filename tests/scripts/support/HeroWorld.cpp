@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "ai/AIcompiled.h"
+#include "ai/AIfactory.h"
 #include "ai/AIload.h"
 #include "ai/AIpass.h"
+#include "anim/ANIplayer.h"
 #include "collision/COLsap.h"
 #include "contentkit/WorldWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
@@ -58,6 +60,8 @@ HeroWorld::HeroWorld(const contentkit::HeroModel& m) : model(m)
     kootest::AIPrepare();
     AI_BuildCompiledFunctions();
     hero::pending::Clear();
+    AI_Factory_FreeAll(true);
+    ENG_gpst_TimeRecorder = &recorder;
     LOA_InitAddressTables();
     WOR_World_Init(&world, 64, true);
     WOR_gpst_CurrentWorld = &world;
@@ -77,6 +81,9 @@ HeroWorld::~HeroWorld()
     WOR_World_Close(&world);
     WOR_gpst_CurrentWorld = nullptr;
     AI_gpst_MainActors[0] = AI_gpst_MainActors[1] = nullptr;
+    AI_Factory_FreeAll(true);
+    recorder.RemoveAll();
+    ENG_gpst_TimeRecorder = nullptr;
     m_Open.reset();
     LOA_ClearAddressTables();
 }
@@ -85,8 +92,15 @@ void HeroWorld::Load()
 {
     // A new load, as a world list's: compiled scripts resolve their keys again.
     ++WOR_gul_LoadGeneration;
-    contentkit::Gao heroGao = Object(OBJ_C_IdentityFlag_AI);
+    contentkit::Gao heroGao = Object(OBJ_C_IdentityFlag_AI | OBJ_C_IdentityFlag_Dyna);
     heroGao.ext.aiKey = kInstanceKey;
+    heroGao.ext.recordFlags = 0x0500;  // its actions and positions are recorded
+    if (!model.actions.empty())
+    {
+        heroGao.identity |= OBJ_C_IdentityFlag_Anims;
+        heroGao.actionKitKey = model.kitKey;
+        for (const auto& [key, bytes] : contentkit::HeroActionKitFiles(model)) m_Kit.AddFile(key, bytes);
+    }
     m_Kit.AddFile(0xcc000431u, contentkit::WriteGao(heroGao, false));
     m_Kit.AddFile(0x330057fdu, contentkit::WriteGao(Object(0), false));
     contentkit::AiWriter w;
@@ -130,7 +144,10 @@ void HeroWorld::Load()
         OBJ_PostLoadFixUp(&world, o, true);
     }
     OBJ_World_MarkLive(&world);
+    ANI_AttachAnimation(hero, &world);
     AI_TriggerEvent(hero, 5);
+    // After the start-up events the objects join the time recorder.
+    for (OBJ_tdst_GameObject* o : all) recorder.AddObject(o);
 }
 
 void HeroWorld::Frame(float seconds)

@@ -1,10 +1,13 @@
 #pragma once
-// A kit world with the hero: the hero object (0xcc000431) and the ray caster
-// (0x330057fd) written with the content kit, read back through the object
-// reader, the hero's AI instance loaded from the kit's model through the AI
-// loader and given to the object, the object added to the world and
-// activated (event 5, which runs the object setup). Frames run the world's
-// AI pass at a fixed frame time.
+// A kit world with the hero: the hero object (0xcc000431, animated with the
+// model's action kit, with dynamics) and the ray caster (0x330057fd) written
+// with the content kit, read back through the object reader, the hero's AI
+// instance loaded from the kit's model through the AI loader and given to
+// the object, the object added to the world, its animation attached as the
+// first animation step does, and activated (event 5, which runs the object
+// setup). The engine's time recorder exists as the engine's start-up makes
+// it; factory records start and end empty. Frames run the world's AI pass
+// at a fixed frame time.
 
 #include <cstdint>
 #include <map>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "contentkit/ContainerWriter.h"
+#include "anim/TIMErecorder.h"
 #include "contentkit/HeroWriter.h"
 #include "engine/WORld/WORworld.h"
 #include "scripts/hero/HeroVars.h"
@@ -54,6 +58,7 @@ public:
     hero::Vars Vars() const { return hero::Vars(instance); }
     WOR_tdst_World world{};
     contentkit::HeroModel model;
+    CTimeRecorder recorder;
 
 private:
     contentkit::ContainerWriter m_Kit;
