@@ -54,6 +54,20 @@ public:
     std::vector<WordObject> wordObjects;
     /// The loaded object of the key among wordObjects; null when none.
     OBJ_tdst_GameObject* Other(uint32_t key) const;
+    /// The room: still objects of one collision box each (min then max,
+    /// relative to the object at at), of one material. With a room the ray
+    /// caster keeps an overlap list reaching 10 m around it and the broad
+    /// phase is sorted after loading.
+    struct RoomBox
+    {
+        MATH_tdst_Vector at;
+        float box[6];
+        uint32_t materialId = 1;
+        uint8_t materialType = 0;
+        uint32_t materialFlags = 0;
+        OBJ_tdst_GameObject* object = nullptr;  ///< set by Load
+    };
+    std::vector<RoomBox> room;
     AI_tdst_Instance* instance = nullptr;
     hero::Vars Vars() const { return hero::Vars(instance); }
     WOR_tdst_World world{};
@@ -61,6 +75,7 @@ public:
     CTimeRecorder recorder;
 
 private:
+    void AddRoom(std::vector<uint32_t>& keys);
     contentkit::ContainerWriter m_Kit;
     std::unique_ptr<bigtest::OpenContainer> m_Open;
 };
