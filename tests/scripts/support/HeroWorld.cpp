@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "ai/AIcompiled.h"
 #include "ai/AIfactory.h"
 #include "ai/AIload.h"
 #include "ai/AIpass.h"
 #include "anim/ANIplayer.h"
+#include "collision/COLpass.h"
 #include "collision/COLsap.h"
+#include "collision/DYNstep.h"
 #include "contentkit/CollisionWriter.h"
 #include "contentkit/WorldWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJsubrecords.h"
 #include "engine/OBJects/OBJload.h"
 #include "engine/WORld/WORobjects.h"
@@ -75,6 +80,7 @@ HeroWorld::~HeroWorld()
     std::vector<OBJ_tdst_GameObject*> all{hero, caster};
     for (const WordObject& o : wordObjects) all.push_back(o.object);
     for (const RoomBox& b : room) all.push_back(b.object);
+    for (const Marker& m : markers) all.push_back(m.object);
     for (OBJ_tdst_GameObject* o : all)
     {
         if (!o) continue;
@@ -105,6 +111,12 @@ void HeroWorld::Load()
         heroGao.actionKitKey = model.kitKey;
         for (const auto& [key, bytes] : contentkit::HeroActionKitFiles(model)) m_Kit.AddFile(key, bytes);
     }
+    if (!room.empty())
+    {
+        heroGao.identity |= OBJ_C_IdentityFlag_ZDM;
+        heroGao.controlFlags = kBroadPhase | kWantsOverlapList;
+        heroGao.zoneSetKey = AddHeroZones();
+    }
     m_Kit.AddFile(0xcc000431u, contentkit::WriteGao(heroGao, false));
     contentkit::Gao casterGao = Object(0);
     if (!room.empty())
@@ -114,9 +126,10 @@ void HeroWorld::Load()
         std::copy(reach, reach + 6, casterGao.bv);
     }
     m_Kit.AddFile(0x330057fdu, contentkit::WriteGao(casterGao, false));
-    std::vector<uint32_t> roomKeys;
-    AddRoom(roomKeys);
     contentkit::AiWriter w;
+    std::vector<uint32_t> roomKeys;
+    AddRoom(roomKeys, w);
+    for (const Marker& m : markers) m_Kit.AddFile(m.key, contentkit::WriteGao(Object(0), false));
     m_Kit.AddFile(kInstanceKey, w.Instance(kModelKey, 0));
     for (const auto& [key, bytes] : contentkit::HeroModelFiles(model, kModelKey, w)) m_Kit.AddFile(key, bytes);
     for (const WordObject& o : wordObjects)
@@ -135,8 +148,12 @@ void HeroWorld::Load()
     std::vector<void*> boxes(room.size(), nullptr);
     for (size_t i = 0; i < room.size(); ++i)
         LOA_AddPendingRef(roomKeys[i], &boxes[i], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
+    std::vector<void*> marks(markers.size(), nullptr);
+    for (size_t i = 0; i < markers.size(); ++i)
+        LOA_AddPendingRef(markers[i].key, &marks[i], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
     LOA_Resolve();
     for (size_t i = 0; i < room.size(); ++i) room[i].object = static_cast<OBJ_tdst_GameObject*>(boxes[i]);
+    for (size_t i = 0; i < markers.size(); ++i) markers[i].object = static_cast<OBJ_tdst_GameObject*>(marks[i]);
     hero = static_cast<OBJ_tdst_GameObject*>(loaded[0]);
     caster = static_cast<OBJ_tdst_GameObject*>(loaded[1]);
     for (size_t i = 0; i < wordObjects.size(); ++i)
@@ -156,7 +173,17 @@ void HeroWorld::Load()
     for (const RoomBox& b : room)
     {
         ASSERT_NE(b.object, nullptr);
+        if (b.modelKey)
+        {
+            b.object->pst_Extended->pst_AI = AI_LoadInstance(b.object->st_Keys.ul_AI);
+            ASSERT_NE(b.object->pst_Extended->pst_AI, nullptr);
+        }
         all.push_back(b.object);
+    }
+    for (const Marker& m : markers)
+    {
+        ASSERT_NE(m.object, nullptr);
+        all.push_back(m.object);
     }
     for (OBJ_tdst_GameObject* o : all)
     {
@@ -184,10 +211,28 @@ void HeroWorld::Frame(float seconds)
     AI_RunWorld(&world);
 }
 
-/// Each room box: its material, a collision set of the box, the object.
-void HeroWorld::AddRoom(std::vector<uint32_t>& keys)
+/// The body zone: a sphere of radius 0.5, zone 0 of the hero's set.
+uint32_t HeroWorld::AddHeroZones()
+{
+    const uint32_t descriptorKey = kRoomKeys - 2, setKey = kRoomKeys - 1;
+    contentkit::ZoneDescriptorFile d;
+    d.indexTable.fill(0xFF);
+    d.indexTable[0] = 0;
+    d.zones = {{0x01 | 0x04, 2, 0, 0, "body", {0, 0, 0.5f, 0.5f}}};
+    contentkit::ZoneSetFile z;
+    z.descriptorKey = descriptorKey;
+    z.zoneCount = 1, z.sharedCount = 1, z.indices = {0};
+    m_Kit.AddFile(descriptorKey, contentkit::WriteZoneDescriptorFile(d, {}));
+    m_Kit.AddFile(setKey, contentkit::WriteZoneSetFile(z, {}));
+    return setKey;
+}
+
+/// Each room box: its material, a collision set of the box, the object (an
+/// AI object of a word model when the box names one).
+void HeroWorld::AddRoom(std::vector<uint32_t>& keys, const contentkit::AiWriter& writer)
 {
     uint32_t next = kRoomKeys;
+    std::set<uint32_t> models;
     for (const RoomBox& b : room)
     {
         const uint32_t material = next++, cob = next++, set = next++, object = next++;
@@ -205,9 +250,29 @@ void HeroWorld::AddRoom(std::vector<uint32_t>& keys)
         gao.controlFlags = kBroadPhase;
         std::copy(b.box, b.box + 6, gao.bv);
         gao.collisionSetKey = set;
+        gao.ext.initialMask = b.designFlags;
+        if (b.modelKey)
+        {
+            gao.identity |= OBJ_C_IdentityFlag_AI;
+            // One instance per object: the first made with the model, the others of their own.
+            if (!models.insert(b.modelKey).second)
+            {
+                gao.ext.aiKey = next++;
+                m_Kit.AddFile(gao.ext.aiKey, writer.Instance(b.modelKey, 0));
+            }
+            else
+                gao.ext.aiKey = AddWordModel(m_Kit, writer, b.modelKey, {});
+        }
         m_Kit.AddFile(object, contentkit::WriteGao(gao, false));
         keys.push_back(object);
     }
+}
+
+void HeroWorld::Collide()
+{
+    OBJ_World_ComputeHierarchy(&world);
+    COL_World_PrepareObjects(&world);
+    COL_ComputeWorldCollisions(&world);
 }
 
 OBJ_tdst_GameObject* HeroWorld::Other(uint32_t key) const

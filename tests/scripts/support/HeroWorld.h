@@ -65,9 +65,26 @@ public:
         uint32_t materialId = 1;
         uint8_t materialType = 0;
         uint32_t materialFlags = 0;
+        /// Not 0: the box is also an AI object of a model of that key (64
+        /// plain words), such as a pushable crate.
+        uint32_t modelKey = 0;
+        uint16_t designFlags = 0;
         OBJ_tdst_GameObject* object = nullptr;  ///< set by Load
     };
+    /// With a room the hero moves with one body zone (a sphere of radius 0.5
+    /// that its setup centres 0.5 above its feet) and keeps an overlap list.
     std::vector<RoomBox> room;
+    /// Plain objects of content keys that the scripts find by key (particle
+    /// objects, ...), at the origin.
+    struct Marker
+    {
+        uint32_t key;
+        OBJ_tdst_GameObject* object = nullptr;  ///< set by Load
+    };
+    std::vector<Marker> markers;
+    /// The collision steps of a frame after its AI pass: the hierarchy, the
+    /// objects prepared, the world's collisions written to the reports.
+    void Collide();
     AI_tdst_Instance* instance = nullptr;
     hero::Vars Vars() const { return hero::Vars(instance); }
     WOR_tdst_World world{};
@@ -75,7 +92,8 @@ public:
     CTimeRecorder recorder;
 
 private:
-    void AddRoom(std::vector<uint32_t>& keys);
+    void AddRoom(std::vector<uint32_t>& keys, const contentkit::AiWriter& writer);
+    uint32_t AddHeroZones();
     contentkit::ContainerWriter m_Kit;
     std::unique_ptr<bigtest::OpenContainer> m_Open;
 };
