@@ -8,6 +8,7 @@
 #include "ai/functions/AIFanim.h"
 #include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFcontrol.h"
+#include "ai/functions/AIFdynforces.h"
 #include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFmaterial.h"
 #include "ai/functions/AIFmessage.h"
@@ -94,11 +95,26 @@ void HangStraight(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* father, cons
     Hang(object, father, pos, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
 }
 
+/// Dynamics: active, its forces and rotation records, unit mass, a strong
+/// gravity, no drag.
+void SetupDynamics(OBJ_tdst_GameObject* hero)
+{
+    AI_EvalFunc_DYNSetActiveFlag_C(hero);
+    AI_EvalFunc_DYNChangeFlags_C(hero, 0x40021004, 0);
+    AI_EvalFunc_DYNSetMass_C(hero, 1.0f);
+    const MATH_tdst_Vector gravity{0, 0, -25}, none{0, 0, 0}, down{0, 0, -1};
+    AI_EvalFunc_DYNSetGravity_C(hero, &gravity);
+    AI_EvalFunc_DYNSetFriction_C(hero, &none);
+    AI_EvalFunc_DYNSetSubRecordValue_C(hero, 1.0f);
+    AI_EvalFunc_DYNSetFactor_C(hero, 0.3f);
+    AI_EvalFunc_DYNSetVector_C(hero, &down);
+}
+
 void SetupObject(OBJ_tdst_GameObject* hero)
 {
     AI_EvalFunc_AISetMainActor_C(hero, 0);
     AI_EvalFunc_MSGEnable_C(hero);
-    AI_EvalFunc_DYNSetActiveFlag_C(hero);
+    SetupDynamics(hero);
     AI_EvalFunc_COLChangeFilterMask_C(hero, 0x2cc4, 0x220);
     AI_EvalFunc_COLChangeActiveZones_C(hero, 0x17, 0);
     const MATH_tdst_Vector centres[3] = {{0, 0, 0.5f}, {0, -0.1f, 1.6f}, {0, -0.1f, 1.2f}};

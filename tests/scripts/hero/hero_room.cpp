@@ -149,9 +149,12 @@ TEST(HeroRoom, ShallowWaterShowsTheStandingSplashUpToHalfAMetreASecond)
         Box floor{{0, 0, 0}, {-3, -3, -0.5f, 3, 3, 0.05f}};
         floor.materialId = c.material;
         auto w = InRoom({floor}, {kRunning, kStanding});
-        const MATH_tdst_Vector speed{0, c.speed, 0};
-        AI_EvalFunc_DYNSetSpeed_C(w->hero, &speed);
+        // Moving, the hero meets the floor; the frame after sees the speed the
+        // case names.
+        const MATH_tdst_Vector moving{0, 0.3f, 0}, speed{0, c.speed, 0};
+        AI_EvalFunc_DYNSetSpeed_C(w->hero, &moving);
         w->Collide();
+        AI_EvalFunc_DYNSetSpeed_C(w->hero, &speed);
         const size_t lowered = pending::CountOf("Kaelor_fnv_LowerLayerLevel");
         w->Frame();
         const MATH_tdst_Vector at = PosOf(w->hero), splash{at.x, at.y, at.z + 0.4f}, origin{0, 0, 0};
