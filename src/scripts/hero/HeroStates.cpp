@@ -63,7 +63,10 @@ void Kaelor_fnv_StartLifeUpgrade(OBJ_tdst_GameObject* obj)
     t.V().Set(f_NoControlTime, AI_EvalFunc_TIMEGet_C());
     t.V().Set(i_State, 24);
     t.V().Set(i_SubState, 2401);
-    AI_EvalFunc_AITrackChange_C(2, FunctionOfKey(kLifeUpgradeTrackKey));
+    static AI2C_KeyCache s_Cache;
+    static uint32_t s_Track;
+    if (s_Cache.Refresh()) s_Track = AI_ResolveKey('\'', kLifeUpgradeTrackKey);
+    AI_EvalFunc_AITrackChange_C(2, AI_ValueToFunction(s_Track));
 }
 
 void Kaelor_fni_GetAttackWeight(OBJ_tdst_GameObject* obj, int32_t* out)

@@ -111,6 +111,8 @@ TEST(HeroSaved, TheLifeUpgradeStateSavesTheRaisedMaximumAndFieldsKeepToTheirWidt
     auto w = Hero({{mk_FactoryKey.offset, 0x78}});
     Vars v = w->Vars();
     Kaelor_fnv_StartLifeUpgrade(w->hero);
+    ASSERT_NE(Slot(*w, 2), nullptr);
+    EXPECT_EQ(Slot(*w, 2)->ul_Key, 0x33001341u) << "the life upgrade track";
     v.Set(mi_MaxLife, 240);
     v.Set(mi_RewindCharges, 16);  // one bit wider than its field
     Kaelor_fnv_SaveStateToFactory(w->hero);
