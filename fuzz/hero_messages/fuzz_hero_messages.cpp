@@ -55,16 +55,6 @@ std::string Path()
     return "/dev/shm/fuzz_hero_messages_" + std::to_string(getpid()) + ".BF";
 }
 
-contentkit::Gao Object(uint32_t identity)
-{
-    contentkit::Gao g;
-    g.identity = 0x1000 | 0x2000 | identity;
-    g.matrix.type = 2;
-    const float box[6] = {-1, -1, -1, 1, 1, 1};
-    std::copy(box, box + 6, g.bv);
-    return g;
-}
-
 /// The container: the hero (active, saving under a factory key, with its
 /// action kit), the caster and a plain sender.
 std::string Container()
@@ -74,12 +64,9 @@ std::string Container()
     model.initWords[hero::mk_FactoryKey.offset] = 0x77;
     contentkit::ContainerWriter kit;
     contentkit::AiWriter w;
-    contentkit::Gao heroGao = Object(OBJ_C_IdentityFlag_AI | OBJ_C_IdentityFlag_Dyna | OBJ_C_IdentityFlag_Anims);
-    heroGao.ext.aiKey = kInstance;
-    heroGao.actionKitKey = model.kitKey;
-    kit.AddFile(kHero, contentkit::WriteGao(heroGao, false));
-    kit.AddFile(kCaster, contentkit::WriteGao(Object(0), false));
-    kit.AddFile(kSender, contentkit::WriteGao(Object(0), false));
+    kit.AddFile(kHero, contentkit::WriteGao(contentkit::HeroGao(model, kInstance), false));
+    kit.AddFile(kCaster, contentkit::WriteGao(contentkit::PlacedGao(0), false));
+    kit.AddFile(kSender, contentkit::WriteGao(contentkit::PlacedGao(0), false));
     kit.AddFile(kInstance, w.Instance(kModel, 0));
     for (const auto& [key, bytes] : contentkit::HeroModelFiles(model, kModel, w)) kit.AddFile(key, bytes);
     for (const auto& [key, bytes] : contentkit::HeroActionKitFiles(model)) kit.AddFile(key, bytes);

@@ -106,6 +106,30 @@ std::vector<std::pair<uint32_t, std::string>> HeroModelFiles(const HeroModel& mo
     return files;
 }
 
+Gao PlacedGao(uint32_t identity)
+{
+    Gao g;
+    g.identity = 0x1000 | 0x2000 | identity;
+    g.matrix.type = 2;
+    const float box[6] = {-1, -1, -1, 1, 1, 1};
+    std::copy(box, box + 6, g.bv);
+    return g;
+}
+
+Gao HeroGao(const HeroModel& model, uint32_t instanceKey)
+{
+    constexpr uint32_t kAI = 0x20, kDynamics = 0x4, kAnimated = 0x2;
+    Gao g = PlacedGao(kAI | kDynamics);
+    g.ext.aiKey = instanceKey;
+    g.ext.recordFlags = 0x0500;
+    if (!model.actions.empty())
+    {
+        g.identity |= kAnimated;
+        g.actionKitKey = model.kitKey;
+    }
+    return g;
+}
+
 std::vector<std::pair<uint32_t, std::string>> HeroActionKitFiles(const HeroModel& model)
 {
     std::vector<std::pair<uint32_t, std::string>> files;

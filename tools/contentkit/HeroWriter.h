@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "contentkit/AiWriter.h"
+#include "contentkit/WorldWriter.h"
 
 namespace contentkit
 {
@@ -47,6 +48,13 @@ AiVars HeroVariables(const HeroModel& model);
 /// {key, bytes} of the model, its variables and one file per function key.
 std::vector<std::pair<uint32_t, std::string>> HeroModelFiles(const HeroModel& model, uint32_t modelKey,
                                                              const AiWriter& writer);
+/// An object at the origin with a box volume of half size 1 and these
+/// identity flags besides the base and extended ones.
+Gao PlacedGao(uint32_t identity);
+/// The hero's object: an AI object of the instance key with dynamics, its
+/// actions and positions recorded, animated with the model's kit when the
+/// model has actions.
+Gao HeroGao(const HeroModel& model, uint32_t instanceKey);
 /// {key, bytes} of the action kit, its actions and their track lists; the
 /// kit has an entry per number up to the highest action, empty between.
 std::vector<std::pair<uint32_t, std::string>> HeroActionKitFiles(const HeroModel& model);

@@ -35,12 +35,7 @@ constexpr uint32_t kBroadPhase = 0x80, kWantsOverlapList = 0x100000;
 
 contentkit::Gao Object(uint32_t identity)
 {
-    contentkit::Gao g;
-    g.identity = 0x1000 | 0x2000 | identity;
-    g.matrix.type = 2;
-    const float box[6] = {-1, -1, -1, 1, 1, 1};
-    std::copy(box, box + 6, g.bv);
-    return g;
+    return contentkit::PlacedGao(identity);
 }
 
 /// A model of 64 plain words with the given initial values, and an instance
@@ -102,15 +97,8 @@ void HeroWorld::Load()
 {
     // A new load, as a world list's: compiled scripts resolve their keys again.
     ++WOR_gul_LoadGeneration;
-    contentkit::Gao heroGao = Object(OBJ_C_IdentityFlag_AI | OBJ_C_IdentityFlag_Dyna);
-    heroGao.ext.aiKey = kInstanceKey;
-    heroGao.ext.recordFlags = 0x0500;  // its actions and positions are recorded
-    if (!model.actions.empty())
-    {
-        heroGao.identity |= OBJ_C_IdentityFlag_Anims;
-        heroGao.actionKitKey = model.kitKey;
-        for (const auto& [key, bytes] : contentkit::HeroActionKitFiles(model)) m_Kit.AddFile(key, bytes);
-    }
+    contentkit::Gao heroGao = contentkit::HeroGao(model, kInstanceKey);
+    for (const auto& [key, bytes] : contentkit::HeroActionKitFiles(model)) m_Kit.AddFile(key, bytes);
     if (!room.empty())
     {
         heroGao.identity |= OBJ_C_IdentityFlag_ZDM;
