@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ai/AIcompiled.h"
+#include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFobjposition.h"
@@ -241,5 +242,12 @@ TEST(HeroRoom, TheFatherVectorsFollowACarrierWhileItCarries)
         EXPECT_TRUE(Equal(w->Vars().Get(v_FatherPos), zero)) << c.name;
         EXPECT_TRUE(Equal(w->Vars().Get(v_FatherPosPrev), zero)) << c.name;
     }
+}
+
+TEST(HeroRoom, TheSetupCentresTheBodyZoneHalfAMetreUp)
+{
+    auto w = InRoom({WallAt(5)});
+    const MATH_tdst_Vector c = AI_EvalFunc_COLGetZoneCenter_C(w->hero, 0);
+    EXPECT_TRUE(Equal(c, {0, 0, 0.5f})) << c.x << "," << c.y << "," << c.z;
 }
 }  // namespace

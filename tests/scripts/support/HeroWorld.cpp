@@ -199,17 +199,21 @@ void HeroWorld::Frame(float seconds)
     AI_RunWorld(&world);
 }
 
-/// The body zone: a sphere of radius 0.5, zone 0 of the hero's set.
+/// The body zone: a sphere of radius 0.5, zone 0 of the hero's set, its own.
 uint32_t HeroWorld::AddHeroZones()
 {
     const uint32_t descriptorKey = kRoomKeys - 2, setKey = kRoomKeys - 1;
     contentkit::ZoneDescriptorFile d;
     d.indexTable.fill(0xFF);
     d.indexTable[0] = 0;
-    d.zones = {{0x01 | 0x04, 2, 0, 0, "body", {0, 0, 0.5f, 0.5f}}};
+    const contentkit::ZoneEntry body{0x01 | 0x04, 2, 0, 0, "body", {0, 0, 0, 0.5f}};
+    d.zones = {body};
+    // The hero's own zone: its setup places it.
     contentkit::ZoneSetFile z;
     z.descriptorKey = descriptorKey;
-    z.zoneCount = 1, z.sharedCount = 1, z.indices = {0};
+    z.zoneCount = 1, z.ownCount = 1, z.indices = {0};
+    z.ownZones = {body};
+    z.ownMask = 0x1;
     m_Kit.AddFile(descriptorKey, contentkit::WriteZoneDescriptorFile(d, {}));
     m_Kit.AddFile(setKey, contentkit::WriteZoneSetFile(z, {}));
     return setKey;
