@@ -1,11 +1,11 @@
 // The hero's state changes in one step, and the fight-status values other
 // models read from the hero's current move.
 
+#include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingEngine.h"
 
 using namespace hero;
 
@@ -49,7 +49,7 @@ void Kaelor_fn_SetActionAndState(OBJ_tdst_GameObject* obj, AI_tdst_Function* fun
 {
     Target t(obj, "Kaelor_fn_SetActionAndState");
     if (!t) return;
-    scr::engine::ACTSetAction(t.Obj(), action);
+    AI_EvalFunc_ACTSetAction_C(t.Obj(), action);
     t.V().Set(i_State, state);
     t.V().Set(i_SubState, subState);
     AI_EvalFunc_AITrackCurChange_C(function);
@@ -63,7 +63,10 @@ void Kaelor_fnv_StartLifeUpgrade(OBJ_tdst_GameObject* obj)
     t.V().Set(f_NoControlTime, AI_EvalFunc_TIMEGet_C());
     t.V().Set(i_State, 24);
     t.V().Set(i_SubState, 2401);
-    AI_EvalFunc_AITrackChange_C(2, FunctionOfKey(kLifeUpgradeTrackKey));
+    static AI2C_KeyCache s_Cache;
+    static uint32_t s_Track;
+    if (s_Cache.Refresh()) s_Track = AI_ResolveKey('\'', kLifeUpgradeTrackKey);
+    AI_EvalFunc_AITrackChange_C(2, AI_ValueToFunction(s_Track));
 }
 
 void Kaelor_fni_GetAttackWeight(OBJ_tdst_GameObject* obj, int32_t* out)
@@ -77,7 +80,7 @@ void Kaelor_fni_GetAttackWeight(OBJ_tdst_GameObject* obj, int32_t* out)
         *out = v->attack;
         return;
     }
-    const int32_t secondary = scr::engine::ANIGetSecondaryAction(t.Obj());
+    const int32_t secondary = AI_EvalFunc_ANIGetSecondaryAction_C(t.Obj());
     *out = AttackOfAction(t.V().Get(i_Action), secondary);
 }
 

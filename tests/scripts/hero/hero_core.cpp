@@ -9,7 +9,11 @@
 #include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
+#include "collision/DYNdynamics.h"
+#include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJsubrecords.h"
+#include "ai/functions/AIFdynforces.h"
+#include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFmessage.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
@@ -101,6 +105,26 @@ TEST_F(HeroCore, SetupGivesTheDefaultsAndTables)
     EXPECT_EQ(v.GetI(mai_ThresholdGrid, 2, 1), 38);
     EXPECT_EQ(v.GetI(mai_WallActions, 1, 3), 519);
     EXPECT_EQ(AI_gpst_MainActors[0], w.hero);
+}
+
+TEST_F(HeroCore, SetupGivesTheHeroItsDynamics)
+{
+    const DYN_tdst_Dynamics* d = w.hero->pst_Base->pst_Dynamics;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->ul_Flags & 0x40021004u, 0x40021004u);
+    EXPECT_NE(d->ul_Flags & 0x80000000u, 0u) << "active";
+    EXPECT_EQ(d->f_InvMass, 1.0f);
+    ASSERT_NE(d->pst_Forces, nullptr);
+    ASSERT_NE(d->pst_Slope, nullptr);
+    EXPECT_EQ(d->pst_Slope->f_Slide, 1.0f);
+    EXPECT_EQ(d->f_ProbeLength, 0.3f);
+    MATH_tdst_Vector gravity, drag;
+    AI_EvalFunc_DYNGetGravity_C(w.hero, &gravity);
+    AI_EvalFunc_DYNGetFriction_C(w.hero, &drag);
+    const MATH_tdst_Vector probe = AI_EvalFunc_DYNGetVector_C(w.hero);
+    EXPECT_TRUE(gravity.x == 0 && gravity.y == 0 && gravity.z == -25);
+    EXPECT_TRUE(drag.x == 0 && drag.y == 0 && drag.z == 0);
+    EXPECT_TRUE(probe.x == 0 && probe.y == 0 && probe.z == -1);
 }
 
 TEST_F(HeroCore, InitBindsItsTracksOnAnActiveHero)

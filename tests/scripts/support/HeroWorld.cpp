@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "ai/AIcompiled.h"
+#include "ai/AIfactory.h"
 #include "ai/AIload.h"
 #include "ai/AIpass.h"
+#include "anim/ANIplayer.h"
+#include "collision/COLpass.h"
 #include "collision/COLsap.h"
+#include "collision/DYNstep.h"
+#include "contentkit/CollisionWriter.h"
 #include "contentkit/WorldWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJsubrecords.h"
 #include "engine/OBJects/OBJload.h"
 #include "engine/WORld/WORobjects.h"
@@ -22,15 +30,12 @@ namespace herotest
 namespace
 {
 constexpr uint32_t kInstanceKey = 0x3d00b002u, kModelKey = 0x3d00b003u;
+constexpr uint32_t kRoomKeys = 0x3d0d0000u;
+constexpr uint32_t kBroadPhase = 0x80, kWantsOverlapList = 0x100000;
 
 contentkit::Gao Object(uint32_t identity)
 {
-    contentkit::Gao g;
-    g.identity = 0x1000 | 0x2000 | identity;
-    g.matrix.type = 2;
-    const float box[6] = {-1, -1, -1, 1, 1, 1};
-    std::copy(box, box + 6, g.bv);
-    return g;
+    return contentkit::PlacedGao(identity);
 }
 
 /// A model of 64 plain words with the given initial values, and an instance
@@ -58,6 +63,8 @@ HeroWorld::HeroWorld(const contentkit::HeroModel& m) : model(m)
     kootest::AIPrepare();
     AI_BuildCompiledFunctions();
     hero::pending::Clear();
+    AI_Factory_FreeAll(true);
+    ENG_gpst_TimeRecorder = &recorder;
     LOA_InitAddressTables();
     WOR_World_Init(&world, 64, true);
     WOR_gpst_CurrentWorld = &world;
@@ -67,6 +74,8 @@ HeroWorld::~HeroWorld()
 {
     std::vector<OBJ_tdst_GameObject*> all{hero, caster};
     for (const WordObject& o : wordObjects) all.push_back(o.object);
+    for (const RoomBox& b : room) all.push_back(b.object);
+    for (const Marker& m : markers) all.push_back(m.object);
     for (OBJ_tdst_GameObject* o : all)
     {
         if (!o) continue;
@@ -77,6 +86,9 @@ HeroWorld::~HeroWorld()
     WOR_World_Close(&world);
     WOR_gpst_CurrentWorld = nullptr;
     AI_gpst_MainActors[0] = AI_gpst_MainActors[1] = nullptr;
+    AI_Factory_FreeAll(true);
+    recorder.RemoveAll();
+    ENG_gpst_TimeRecorder = nullptr;
     m_Open.reset();
     LOA_ClearAddressTables();
 }
@@ -85,11 +97,27 @@ void HeroWorld::Load()
 {
     // A new load, as a world list's: compiled scripts resolve their keys again.
     ++WOR_gul_LoadGeneration;
-    contentkit::Gao heroGao = Object(OBJ_C_IdentityFlag_AI);
-    heroGao.ext.aiKey = kInstanceKey;
+    contentkit::Gao heroGao = contentkit::HeroGao(model, kInstanceKey);
+    for (const auto& [key, bytes] : contentkit::HeroActionKitFiles(model)) m_Kit.AddFile(key, bytes);
+    if (!room.empty())
+    {
+        heroGao.identity |= OBJ_C_IdentityFlag_ZDM;
+        heroGao.controlFlags = kBroadPhase | kWantsOverlapList;
+        heroGao.zoneSetKey = AddHeroZones();
+    }
     m_Kit.AddFile(0xcc000431u, contentkit::WriteGao(heroGao, false));
-    m_Kit.AddFile(0x330057fdu, contentkit::WriteGao(Object(0), false));
+    contentkit::Gao casterGao = Object(0);
+    if (!room.empty())
+    {
+        casterGao.controlFlags = kBroadPhase | kWantsOverlapList;
+        const float reach[6] = {-10, -10, -10, 10, 10, 10};
+        std::copy(reach, reach + 6, casterGao.bv);
+    }
+    m_Kit.AddFile(0x330057fdu, contentkit::WriteGao(casterGao, false));
     contentkit::AiWriter w;
+    std::vector<uint32_t> roomKeys;
+    AddRoom(roomKeys, w);
+    for (const Marker& m : markers) m_Kit.AddFile(m.key, contentkit::WriteGao(Object(0), false));
     m_Kit.AddFile(kInstanceKey, w.Instance(kModelKey, 0));
     for (const auto& [key, bytes] : contentkit::HeroModelFiles(model, kModelKey, w)) m_Kit.AddFile(key, bytes);
     for (const WordObject& o : wordObjects)
@@ -105,7 +133,15 @@ void HeroWorld::Load()
     std::vector<void*> others(wordObjects.size(), nullptr);
     for (size_t i = 0; i < wordObjects.size(); ++i)
         LOA_AddPendingRef(wordObjects[i].key, &others[i], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
+    std::vector<void*> boxes(room.size(), nullptr);
+    for (size_t i = 0; i < room.size(); ++i)
+        LOA_AddPendingRef(roomKeys[i], &boxes[i], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
+    std::vector<void*> marks(markers.size(), nullptr);
+    for (size_t i = 0; i < markers.size(); ++i)
+        LOA_AddPendingRef(markers[i].key, &marks[i], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
     LOA_Resolve();
+    for (size_t i = 0; i < room.size(); ++i) room[i].object = static_cast<OBJ_tdst_GameObject*>(boxes[i]);
+    for (size_t i = 0; i < markers.size(); ++i) markers[i].object = static_cast<OBJ_tdst_GameObject*>(marks[i]);
     hero = static_cast<OBJ_tdst_GameObject*>(loaded[0]);
     caster = static_cast<OBJ_tdst_GameObject*>(loaded[1]);
     for (size_t i = 0; i < wordObjects.size(); ++i)
@@ -122,6 +158,21 @@ void HeroWorld::Load()
         ASSERT_NE(o.object->pst_Extended->pst_AI, nullptr);
         all.push_back(o.object);
     }
+    for (const RoomBox& b : room)
+    {
+        ASSERT_NE(b.object, nullptr);
+        if (b.modelKey)
+        {
+            b.object->pst_Extended->pst_AI = AI_LoadInstance(b.object->st_Keys.ul_AI);
+            ASSERT_NE(b.object->pst_Extended->pst_AI, nullptr);
+        }
+        all.push_back(b.object);
+    }
+    for (const Marker& m : markers)
+    {
+        ASSERT_NE(m.object, nullptr);
+        all.push_back(m.object);
+    }
     for (OBJ_tdst_GameObject* o : all)
     {
         if (!o) continue;
@@ -130,7 +181,15 @@ void HeroWorld::Load()
         OBJ_PostLoadFixUp(&world, o, true);
     }
     OBJ_World_MarkLive(&world);
+    if (!room.empty())
+    {
+        COL_SAP_AddActiveObjects(world.pst_BroadPhase, &world.st_ActiveObjects);
+        COL_SAP_SortAxes(world.pst_BroadPhase, 0);
+    }
+    ANI_AttachAnimation(hero, &world);
     AI_TriggerEvent(hero, 5);
+    // After the start-up events the objects join the time recorder.
+    for (OBJ_tdst_GameObject* o : all) recorder.AddObject(o);
 }
 
 void HeroWorld::Frame(float seconds)
@@ -138,6 +197,74 @@ void HeroWorld::Frame(float seconds)
     TIM_gf_FrameTime = seconds;
     TIM_gf_Time += seconds;
     AI_RunWorld(&world);
+}
+
+/// The body zone: a sphere of radius 0.5, zone 0 of the hero's set, its own.
+uint32_t HeroWorld::AddHeroZones()
+{
+    const uint32_t descriptorKey = kRoomKeys - 2, setKey = kRoomKeys - 1;
+    contentkit::ZoneDescriptorFile d;
+    d.indexTable.fill(0xFF);
+    d.indexTable[0] = 0;
+    const contentkit::ZoneEntry body{0x01 | 0x04, 2, 0, 0, "body", {0, 0, 0, 0.5f}};
+    d.zones = {body};
+    // The hero's own zone: its setup places it.
+    contentkit::ZoneSetFile z;
+    z.descriptorKey = descriptorKey;
+    z.zoneCount = 1, z.ownCount = 1, z.indices = {0};
+    z.ownZones = {body};
+    z.ownMask = 0x1;
+    m_Kit.AddFile(descriptorKey, contentkit::WriteZoneDescriptorFile(d, {}));
+    m_Kit.AddFile(setKey, contentkit::WriteZoneSetFile(z, {}));
+    return setKey;
+}
+
+/// Each room box: its material, a collision set of the box, the object (an
+/// AI object of a word model when the box names one).
+void HeroWorld::AddRoom(std::vector<uint32_t>& keys, const contentkit::AiWriter& writer)
+{
+    uint32_t next = kRoomKeys;
+    std::set<uint32_t> models;
+    for (const RoomBox& b : room)
+    {
+        const uint32_t material = next++, cob = next++, set = next++, object = next++;
+        m_Kit.AddFile(material, contentkit::WriteGameMaterialFile(
+                                    {{b.materialId, b.materialFlags, 0, 0, 0, b.materialType, 0}}, {}));
+        contentkit::CobFile box;
+        box.materialKey = material;
+        box.kind = 1;
+        box.volumeValue = b.materialId;
+        box.shape.assign(b.box, b.box + 6);
+        m_Kit.AddFile(cob, contentkit::WriteCobFile(box, {}));
+        m_Kit.AddFile(set, contentkit::WriteCobSetFile({cob}, 0xFF, {}));
+        contentkit::Gao gao = Object(OBJ_C_IdentityFlag_ColMap);
+        gao.matrix.t[0] = b.at.x, gao.matrix.t[1] = b.at.y, gao.matrix.t[2] = b.at.z;
+        gao.controlFlags = kBroadPhase;
+        std::copy(b.box, b.box + 6, gao.bv);
+        gao.collisionSetKey = set;
+        gao.ext.initialMask = b.designFlags;
+        if (b.modelKey)
+        {
+            gao.identity |= OBJ_C_IdentityFlag_AI;
+            // One instance per object: the first made with the model, the others of their own.
+            if (!models.insert(b.modelKey).second)
+            {
+                gao.ext.aiKey = next++;
+                m_Kit.AddFile(gao.ext.aiKey, writer.Instance(b.modelKey, 0));
+            }
+            else
+                gao.ext.aiKey = AddWordModel(m_Kit, writer, b.modelKey, {});
+        }
+        m_Kit.AddFile(object, contentkit::WriteGao(gao, false));
+        keys.push_back(object);
+    }
+}
+
+void HeroWorld::Collide()
+{
+    OBJ_World_ComputeHierarchy(&world);
+    COL_World_PrepareObjects(&world);
+    COL_ComputeWorldCollisions(&world);
 }
 
 OBJ_tdst_GameObject* HeroWorld::Other(uint32_t key) const

@@ -1,0 +1,208 @@
+// Random 52-byte messages into the hero's message hub. The process loads a
+// kit-built hero once (the hero model written by the content kit, read
+// through the object reader and the AI loader) with the ray caster and one
+// more sender; each input starts it again as a world reinitialisation does
+// (the instance back to its model's tracks and variables, event 5, a frame)
+// and reads a list of messages: each picks an id (hurt 1, event 2, script control 7, or any
+// other word), a sender and a second object among the world's objects, no
+// object or any word, the two integers among the values the hub tests or any
+// word, and fills the floats from the input; every few messages a frame runs
+// the AI pass, after which the hero's take-control count must not be below 0.
+// The fatal report is an accepted end of an input. What an input leaves
+// (factory records, recorded bridge calls) is cleared after it.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "ai/AIcompiled.h"
+#include "ai/AIeval.h"
+#include "ai/AIfactory.h"
+#include "ai/AIhandles.h"
+#include "ai/AIload.h"
+#include "ai/AIpass.h"
+#include "ai/AIstack.h"
+#include "ai/functions/AIFmessage.h"
+#include "anim/ANIplayer.h"
+#include "contentkit/ContainerWriter.h"
+#include "contentkit/HeroWriter.h"
+#include "contentkit/WorldWriter.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJload.h"
+#include "engine/OBJects/OBJsubrecords.h"
+#include "engine/WORld/WORobjects.h"
+#include "engine/WORld/WORworld.h"
+#include "pc/TIMframe.h"
+#include "scripts/hero/HeroVars.h"
+#include "scripts/pending/SCRpending.h"
+#include "sdk/BIGfiles/BIGopen.h"
+#include "sdk/BIGfiles/LOAding/LOAresolve.h"
+
+namespace
+{
+constexpr uint32_t kHero = 0xcc000431u, kCaster = 0x330057fdu, kSender = 0x3d00f001u;
+constexpr uint32_t kInstance = 0x3d00f002u, kModel = 0x3d00f003u;
+constexpr size_t kMaxMessages = 64;
+
+std::string Path()
+{
+    return "/dev/shm/fuzz_hero_messages_" + std::to_string(getpid()) + ".BF";
+}
+
+/// The container: the hero (active, saving under a factory key, with its
+/// action kit), the caster and a plain sender.
+std::string Container()
+{
+    contentkit::HeroModel model;
+    model.initWords[hero::mb_Active.offset] = 1;
+    model.initWords[hero::mk_FactoryKey.offset] = 0x77;
+    contentkit::ContainerWriter kit;
+    contentkit::AiWriter w;
+    kit.AddFile(kHero, contentkit::WriteGao(contentkit::HeroGao(model, kInstance), false));
+    kit.AddFile(kCaster, contentkit::WriteGao(contentkit::PlacedGao(0), false));
+    kit.AddFile(kSender, contentkit::WriteGao(contentkit::PlacedGao(0), false));
+    kit.AddFile(kInstance, w.Instance(kModel, 0));
+    for (const auto& [key, bytes] : contentkit::HeroModelFiles(model, kModel, w)) kit.AddFile(key, bytes);
+    for (const auto& [key, bytes] : contentkit::HeroActionKitFiles(model)) kit.AddFile(key, bytes);
+    return kit.Build();
+}
+
+struct Scene
+{
+    WOR_tdst_World world{};
+    OBJ_tdst_GameObject* objects[3] = {};  ///< hero, caster, sender
+};
+
+Scene& TheScene()
+{
+    static Scene s;
+    return s;
+}
+
+bool Load(Scene& s)
+{
+    WOR_World_Init(&s.world, 64, true);
+    WOR_gpst_CurrentWorld = &s.world;
+    ++WOR_gul_LoadGeneration;
+    const uint32_t keys[3] = {kHero, kCaster, kSender};
+    void* loaded[3] = {};
+    for (int i = 0; i < 3; ++i) LOA_AddPendingRef(keys[i], &loaded[i], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
+    LOA_Resolve();
+    for (int i = 0; i < 3; ++i) s.objects[i] = static_cast<OBJ_tdst_GameObject*>(loaded[i]);
+    OBJ_tdst_GameObject* h = s.objects[0];
+    if (!h || !s.objects[1] || !s.objects[2]) return false;
+    h->pst_Extended->pst_AI = AI_LoadInstance(h->st_Keys.ul_AI);
+    if (!h->pst_Extended->pst_AI) return false;
+    for (OBJ_tdst_GameObject* o : s.objects)
+    {
+        OBJ_PrepareCollision(o);
+        o->pst_World = &s.world;
+        OBJ_PostLoadFixUp(&s.world, o, true);
+    }
+    OBJ_World_MarkLive(&s.world);
+    ANI_AttachAnimation(h, &s.world);
+    return true;
+}
+
+void Frame(Scene& s)
+{
+    TIM_gf_FrameTime = 1.0f / 60.0f;
+    TIM_gf_Time += TIM_gf_FrameTime;
+    AI_RunWorld(&s.world);
+    const int32_t locks = hero::Vars(s.objects[0]->pst_Extended->pst_AI).Get(hero::mi_ControlLockCount);
+    if (locks < 0)
+    {
+        std::fprintf(stderr, "==FUZZ== the hero's take-control count fell to %d\n", locks);
+        std::abort();
+    }
+}
+
+uint32_t ObjectWord(FuzzReader& in, const Scene& s)
+{
+    const uint8_t pick = in.Byte() % 6;
+    if (pick < 3) return AI_ObjectToValue(s.objects[pick]);
+    return pick == 3 ? 0u : uint32_t(in.Word());
+}
+
+int32_t IntWord(FuzzReader& in)
+{
+    const uint8_t pick = in.Byte();
+    return pick < 240 ? int32_t(pick % 8) : in.Word();
+}
+
+AI_tdst_Message Message(FuzzReader& in, const Scene& s)
+{
+    AI_tdst_Message m{};
+    const uint8_t id = in.Byte() % 5;
+    m.l_Id = id == 0 ? 1 : id == 1 ? 2 : id == 2 || id == 3 ? 7 : in.Word();
+    m.ul_Sender = ObjectWord(in, s);
+    m.ul_Object2 = ObjectWord(in, s);
+    m.l_Int1 = IntWord(in);
+    m.l_Int2 = IntWord(in);
+    float* floats[8] = {&m.af_Vector1[0], &m.af_Vector1[1], &m.af_Vector1[2], &m.af_Vector2[0],
+                        &m.af_Vector2[1], &m.af_Vector2[2], &m.f_Float1,      &m.f_Float2};
+    for (float* f : floats) *f = float(int8_t(in.Byte())) * 0.25f;
+    return m;
+}
+
+void Messages(FuzzReader& in, Scene& s)
+{
+    Frame(s);
+    for (size_t n = 0; n < kMaxMessages && in.More(); ++n)
+    {
+        AI_tdst_Message m = Message(in, s);
+        AI_EvalFunc_MSGSend_C(s.objects[0], &m);
+        if (in.Byte() % 3 == 0) Frame(s);
+    }
+    Frame(s);
+}
+
+int OneInput(const uint8_t* data, size_t size)
+{
+    Scene& s = TheScene();
+    OBJ_tdst_GameObject* h = s.objects[0];
+    AI_ResetRegisters();
+    try
+    {
+        AI_ReinitInstance(h->pst_Extended->pst_AI, 1);
+        AI_TriggerEvent(h, 5);
+        FuzzReader in(data, size);
+        Messages(in, s);
+    }
+    catch (const FuzzFatalReport&)
+    {
+    }
+    AI_EvalFunc_MSGClearAll_C(h);
+    AI_Factory_FreeAll(true);
+    scr::pending::Clear();
+    return 0;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FUZZ_Init();
+    AI_BuildIdToRow();
+    AI_BuildCompiledFunctions();
+    const std::string bytes = Container();
+    FILE* f = std::fopen(Path().c_str(), "wb");
+    if (!f) std::abort();
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    BIG_Open(Path().c_str());
+    LOA_InitAddressTables();
+    AI_ResetRegisters();
+    if (!Load(TheScene())) std::abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return FUZZ_RunChecked(data, size, OneInput);
+}
