@@ -21,7 +21,8 @@ namespace herotest
 {
 namespace
 {
-constexpr uint32_t kInstanceKey = 0x3d00b002u, kModelKey = 0x3d00b003u;
+constexpr uint32_t kInstanceKey = 0x3d00b002u, kModelKey = 0xcc000230u;
+constexpr uint32_t kPlainKeyBase = 0x3d00e000u;
 
 contentkit::Gao Object(uint32_t identity)
 {
@@ -33,20 +34,28 @@ contentkit::Gao Object(uint32_t identity)
     return g;
 }
 
-/// A model of 64 plain words with the given initial values, and an instance
-/// of it, in the kit; answers the instance key.
-uint32_t AddWordModel(contentkit::ContainerWriter& kit, const contentkit::AiWriter& w, uint32_t modelKey,
-                      const std::map<uint32_t, uint32_t>& words)
+/// A model of plain words with the given initial values, initial tracks and
+/// functions, and an instance of it, in the kit; answers the instance key.
+uint32_t AddWordModel(contentkit::ContainerWriter& kit, const contentkit::AiWriter& w,
+                      const HeroWorld::WordObject& o)
 {
+    const uint32_t modelKey = o.modelKey;
     const uint32_t varsKey = modelKey ^ 0x00100000u, instanceKey = modelKey ^ 0x00200000u;
     contentkit::AiVariable v;
     v.name = "ai_Words";
-    v.elementWord = 64;
-    v.words.assign(64, 0);
-    for (const auto& [offset, word] : words) v.words.at(offset / 4) = word;
+    v.elementWord = o.wordCount;
+    v.words.assign(o.wordCount, 0);
+    for (const auto& [offset, word] : o.words) v.words.at(offset / 4) = word;
     contentkit::AiVars vars;
     vars.variables.push_back(v);
-    kit.AddFile(modelKey, w.Model({{varsKey, ".ova"}}));
+    std::copy(o.initTracks, o.initTracks + 5, vars.initTracks);
+    std::vector<contentkit::AiModelEntry> entries{{varsKey, ".ova"}};
+    for (uint32_t key : o.functionKeys)
+    {
+        entries.push_back({key, ".ofc"});
+        kit.AddFile(key, w.Function(contentkit::AiFunction{}));
+    }
+    kit.AddFile(modelKey, w.Model(entries));
     kit.AddFile(varsKey, w.Vars(vars));
     kit.AddFile(instanceKey, w.Instance(modelKey, 0));
     return instanceKey;
@@ -67,6 +76,7 @@ HeroWorld::~HeroWorld()
 {
     std::vector<OBJ_tdst_GameObject*> all{hero, caster};
     for (const WordObject& o : wordObjects) all.push_back(o.object);
+    all.insert(all.end(), plain.begin(), plain.end());
     for (OBJ_tdst_GameObject* o : all)
     {
         if (!o) continue;
@@ -95,9 +105,13 @@ void HeroWorld::Load()
     for (const WordObject& o : wordObjects)
     {
         contentkit::Gao gao = Object(OBJ_C_IdentityFlag_AI);
-        gao.ext.aiKey = AddWordModel(m_Kit, w, o.modelKey, o.words);
+        gao.ext.aiKey = AddWordModel(m_Kit, w, o);
+        gao.matrix.t[0] = o.position.x, gao.matrix.t[1] = o.position.y, gao.matrix.t[2] = o.position.z;
         m_Kit.AddFile(o.key, contentkit::WriteGao(gao, false));
     }
+    for (const auto& [key, bytes] : extraFiles) m_Kit.AddFile(key, bytes);
+    for (size_t i = 0; i < plainObjects.size(); ++i)
+        m_Kit.AddFile(kPlainKeyBase + uint32_t(i), contentkit::WriteGao(plainObjects[i], false));
     m_Open = std::make_unique<bigtest::OpenContainer>(m_Kit.Build());
     void* loaded[2] = {nullptr, nullptr};
     LOA_AddPendingRef(0xcc000431u, &loaded[0], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
@@ -105,7 +119,11 @@ void HeroWorld::Load()
     std::vector<void*> others(wordObjects.size(), nullptr);
     for (size_t i = 0; i < wordObjects.size(); ++i)
         LOA_AddPendingRef(wordObjects[i].key, &others[i], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
+    std::vector<void*> plainLoaded(plainObjects.size(), nullptr);
+    for (size_t i = 0; i < plainObjects.size(); ++i)
+        LOA_AddPendingRef(kPlainKeyBase + uint32_t(i), &plainLoaded[i], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
     LOA_Resolve();
+    for (void* p : plainLoaded) plain.push_back(static_cast<OBJ_tdst_GameObject*>(p));
     hero = static_cast<OBJ_tdst_GameObject*>(loaded[0]);
     caster = static_cast<OBJ_tdst_GameObject*>(loaded[1]);
     for (size_t i = 0; i < wordObjects.size(); ++i)
@@ -122,6 +140,7 @@ void HeroWorld::Load()
         ASSERT_NE(o.object->pst_Extended->pst_AI, nullptr);
         all.push_back(o.object);
     }
+    all.insert(all.end(), plain.begin(), plain.end());
     for (OBJ_tdst_GameObject* o : all)
     {
         if (!o) continue;
@@ -130,6 +149,8 @@ void HeroWorld::Load()
         OBJ_PostLoadFixUp(&world, o, true);
     }
     OBJ_World_MarkLive(&world);
+    COL_SAP_AddActiveObjects(world.pst_BroadPhase, &world.st_ActiveObjects);
+    COL_SAP_SortAxes(world.pst_BroadPhase, 0);
     AI_TriggerEvent(hero, 5);
 }
 
