@@ -4,6 +4,8 @@
 // every frame: a slot casts again only after its minimum interval and more
 // than its skip limit of calls, and answers its stored result in between.
 
+#include <cmath>
+
 #include "scripts/camera/CAMcommon.h"
 #include "scripts/camera/CAMinternal.h"
 #include "scripts/camera/CAMprocs.h"
@@ -152,7 +154,12 @@ void Camera_fnv_ResetRayCache(OBJ_tdst_GameObject* camera)
     for (int32_t i = 0; i < kSlots; ++i)
     {
         c.mai_RaySlotBlocked[i] = 0;
-        ArrayF(c.maf_RayLastTime, i) = now - ArrayF(c.maf_RayInterval, i);
+        // now - interval, lowered by the rounding that would keep the slot
+        // from being due at its next call.
+        const float interval = ArrayF(c.maf_RayInterval, i);
+        float last = now - interval;
+        while (!(now >= last + interval) && std::isfinite(last)) last = std::nextafter(last, -INFINITY);
+        ArrayF(c.maf_RayLastTime, i) = last;
         ArrayF(c.maf_RaySkipCount, i) = 9999.0f;
         c.mai_RaySlotCobByte[i] = 0;
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ai/AIhandles.h"
+#include "ai/AIload.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFcontrol.h"
 #include "contentkit/CollisionWriter.h"
@@ -121,6 +122,13 @@ size_t CameraHost::AddEnemy(uint32_t key, MATH_tdst_Vector position)
     return m_EnemyKeys.size() - 1;
 }
 
+void CameraHost::AddObject(uint32_t key, uint32_t bytes, const Words& words)
+{
+    herotest::HeroWorld::WordObject o{key, 0x3d00c300u + uint32_t(world.wordObjects.size()), words.map};
+    o.wordCount = bytes / 4;
+    world.wordObjects.push_back(o);
+}
+
 void CameraHost::AddWall(MATH_tdst_Vector centre, MATH_tdst_Vector half, uint32_t materialFlags)
 {
     const uint32_t material = m_NextFile++, cob = m_NextFile++, set = m_NextFile++;
@@ -158,7 +166,8 @@ void CameraHost::Load()
     herotest::HeroWorld::WordObject am{kActorManagerKey, kActorManagerModelKey,
                                        {{kActorsOffset, kEnemyCategories}, {kActorsOffset + 4, kEnemySlots}}};
     am.wordCount = (kActorsOffset + 8 + 4 * kEnemyCategories * kEnemySlots) / 4;
-    for (auto* o : {&cam, &mgr, &glob, &gs, &am}) world.wordObjects.push_back(*o);
+    for (auto* o : {&cam, &mgr, &gs, &am}) world.wordObjects.push_back(*o);
+    if (withGlobal) world.wordObjects.push_back(glob);
     world.Load();
     cameraObject = world.Other(kCameraKey);
     managerObject = world.Other(kManagerKey);
@@ -192,6 +201,12 @@ void CameraHost::Frame(std::initializer_list<int32_t> pressed)
 void CameraHost::SetMoveStick(MATH_tdst_Vector v)
 {
     At<MATH_tdst_Vector>(global, 484 + 4) = v;
+}
+
+bool CameraHost::SlotRuns(int32_t slot, uint32_t key) const
+{
+    const uint32_t f = AI_ResolveKey('\'', key);
+    return f != 0 && f != 0xFFFFFFFFu && AI_InstanceOfObject(cameraObject)->aul_TrackFunctions[slot] == f;
 }
 
 cam::CameraVars& CameraHost::C() const

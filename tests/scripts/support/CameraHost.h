@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "HeroWorld.h"
+#include "ai/AIcompiled.h"
 #include "scripts/camera/CAMvars.h"
 
 namespace camtest
@@ -49,10 +50,14 @@ public:
     size_t AddZone(uint32_t key, const Words& words, MATH_tdst_Vector position = {0, 0, 0}, bool focusModel = false);
     /// An actor object (plain words) listed by the Actor_Manager as enemy i.
     size_t AddEnemy(uint32_t key, MATH_tdst_Vector position);
+    /// Another object with a plain-words model of the size; answers it after Load.
+    void AddObject(uint32_t key, uint32_t bytes, const Words& words);
     /// A wall: one box collision object of the material's filter word.
     void AddWall(MATH_tdst_Vector centre, MATH_tdst_Vector half, uint32_t materialFlags);
     /// Runs the control track on the camera's slot 1 (else no track).
     bool controlTrack = true;
+    /// Leaves the Global object out of the world.
+    bool withGlobal = true;
 
     void Load();
 
@@ -61,6 +66,16 @@ public:
     void Frame(std::initializer_list<int32_t> pressed = {});
     /// The stick entries of pad 0 in the Global's arrays.
     void SetMoveStick(MATH_tdst_Vector v);
+
+    /// True when the camera's track slot runs the function of the key.
+    bool SlotRuns(int32_t slot, uint32_t key) const;
+    /// Runs fn with the AI registers switched to the camera.
+    template <typename F>
+    void OnCamera(F fn) const
+    {
+        AI2C_ScopedTarget scope(cameraObject);
+        fn();
+    }
 
     cam::CameraVars& C() const;
     cam::ZoneVars& Z(size_t i) const;
