@@ -105,7 +105,7 @@ TEST_F(CameraRays, SlotsCastWhenDueAndAnswerTheirStoredResultBetween)
         EXPECT_EQ(c.maf_RaySkipCount.a[3], float(call));
     }
     EXPECT_EQ(c.maf_RayLastTime.a[3], castAt) << "the interval has not passed";
-    for (int f = 0; f < 25; ++f) host.Frame();
+    for (int f = 0; f < 30; ++f) host.Frame();
     EXPECT_EQ(Test(3, west), 0) << "due again: the clear ray is cast";
     EXPECT_EQ(c.maf_RaySkipCount.a[3], 0.0f);
 

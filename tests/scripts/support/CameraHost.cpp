@@ -26,9 +26,9 @@ constexpr uint32_t kControlTrackKey = 0x32000eb1u;
 const std::vector<uint32_t> kCameraFunctions = {kControlTrackKey, 0x55000040u, 0x08000010u, 0x9000114bu,
                                                 0x32000451u,      0xb6002512u, 0x5500003eu, 0xb6002511u,
                                                 0x55000018u,      0x08002787u, 0xb60025bdu};
-/// Engine key codes of input actions (keyboard defaults); action 7 is the
-/// right mouse button.
-const std::map<int32_t, uint8_t> kActionKeys = {{0, 57}, {1, 46}, {3, 18}, {4, 16}, {5, 33}, {6, 19}, {10, 45}};
+/// Keyboard defaults giving the input actions (mask bits) the scripts test;
+/// action 5 is the right mouse button.
+const std::map<int32_t, uint8_t> kActionKeys = {{0, 57}, {1, 46}, {3, 18}, {4, 19}, {6, 16}, {7, 33}, {10, 45}};
 constexpr uint32_t kActorsOffset = 856, kEnemyCategories = 2, kEnemySlots = 10;
 
 float g_Now = 100.0f;
@@ -42,7 +42,7 @@ uint32_t Bits(float f)
 
 void Inject(int32_t action, bool down)
 {
-    if (action == 7)
+    if (action == 5)
         INP_InjectMouseButton(1, down);
     else
         INP_InjectKey(kActionKeys.at(action), down);
