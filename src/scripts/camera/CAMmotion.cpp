@@ -140,7 +140,8 @@ void Camera_fnv_ApplySight(OBJ_tdst_GameObject* camera, const MATH_tdst_Vector* 
     MATH_SubVector(&d, aim, &c.mv_TransitionEnd);
     d = AI_EvalFunc_MATHNormalizeVector_C(&d);
     c.mv_Sight = AI_EvalFunc_MATHBlendVector_C(&c.mv_TransitionStartSight, &d, c.mf_SightBlend);
-    if (c.mv_Sight.x == 0.0f && c.mv_Sight.y == 0.0f && c.mv_Sight.z == 0.0f) return;
+    const MATH_tdst_Vector& s = c.mv_Sight;
+    if ((s.x == 0.0f && s.y == 0.0f && s.z == 0.0f) || !std::isfinite(s.x + s.y + s.z)) return;
     const MATH_tdst_Vector up{0.0f, 0.0f, 1.0f};
     AI_EvalFunc_OBJSetSightUp_C(camera, &c.mv_Sight, &up);
 }

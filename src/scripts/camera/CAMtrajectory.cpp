@@ -164,7 +164,9 @@ void Camera_fnf_ComputeZShift(OBJ_tdst_GameObject* camera, float* out, float, in
     if (h <= k.min || h >= k.max) return;
     const float a = k.max - h + k.off, r = k.max - k.min, b = r + k.off;
     if (a <= 0.0f || b <= 0.0f || r <= 0.0f) return;
-    *out = 3.0f * (h - k.min) / r + AI_EvalFunc_MATHPow_C(1.0f / a, k.e) - AI_EvalFunc_MATHPow_C(1.0f / b, k.e);
+    const float s = 3.0f * (h - k.min) / r + AI_EvalFunc_MATHPow_C(1.0f / a, k.e) - AI_EvalFunc_MATHPow_C(1.0f / b, k.e);
+    // A curve too steep for a float (a huge exponent, a NaN setting) gives 0.
+    *out = std::isfinite(s) ? s : 0.0f;
 }
 
 void Camera_fnb_ClampTrajPos(OBJ_tdst_GameObject* camera, int32_t* out, float min, float max)

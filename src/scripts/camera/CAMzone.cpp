@@ -134,7 +134,9 @@ void CAM_Zone_fnf_GetAimLift(OBJ_tdst_GameObject* zone, float* out, float positi
             *out = z.mf_AimLiftNear;
             return;
         }
-        *out = z.mf_AimLiftFar + (z.mf_AimLiftNear - z.mf_AimLiftFar) * (1.0f - (position - z.mf_TrajMin) / range);
+        const float lift =
+            z.mf_AimLiftFar + (z.mf_AimLiftNear - z.mf_AimLiftFar) * (1.0f - (position - z.mf_TrajMin) / range);
+        *out = std::isfinite(lift) ? lift : 0.0f;
     });
 }
 
