@@ -263,3 +263,16 @@ TEST(CameraControl, WithoutTheGlobalObjectTheTrackDoesNothing)
         EXPECT_EQ(host.C().mv_Position.x, global ? 1.0f : 0.0f) << (global ? "with" : "without") << " the Global";
     }
 }
+
+TEST(CameraControl, ASpecialViewRequestRunsTheScriptedCameraOnSlotTwo)
+{
+    Scene s;
+    Camera_fnv_RequestSpecialView(s.host->cameraObject, 9);
+    EXPECT_EQ(s.C().mb_SpecialViewActive, 0) << "only view 10";
+    Camera_fnv_RequestSpecialView(s.host->cameraObject, 10);
+    EXPECT_EQ(s.C().mb_SpecialViewActive, 1);
+    EXPECT_EQ(s.C().mi_SpecialViewRequest, 10);
+    s.Press({7});
+    EXPECT_TRUE(s.host->SlotRuns(2, 0x9000114bu));
+    EXPECT_EQ(s.C().mi_CameraState, 0) << "the special view holds the frame";
+}

@@ -9,6 +9,7 @@
 
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
+#include "engine/WORld/WORworld.h"
 #include "scripts/camera/CAMprocs.h"
 #include "scripts/hero/HeroVars.h"
 #include "scripts/support/CameraHost.h"
@@ -276,4 +277,25 @@ TEST_F(CameraGeometry, CollisionRadiusFollowsTheShift)
     float out = -1;
     Camera_fnf_UpdateCollisionRadius(cam, &out, 1.0f);
     EXPECT_EQ(out, 0.9f);
+}
+
+TEST_F(CameraGeometry, FocaleMovesTowardTheZonesAtItsSpeedAndStopsThere)
+{
+    Words zone = FreeZone();
+    zone.F(offsetof(ZoneVars, mf_Focale), 2.0f).F(offsetof(ZoneVars, mf_FocaleSpeed), 5.0f);
+    Load(zone);
+    host.Frame();  // frame time 0.02 s: steps of 0.1
+    host.C().mo_CurrentZone = CameraHost::Ref(zone0);
+    ASSERT_GT(host.world.world.ul_NbViews, 0u);
+    WOR_tdst_View& view = *static_cast<WOR_tdst_View*>(host.world.world.pst_Views);
+    const struct
+    {
+        float from, to;
+    } cases[] = {{1.0f, 1.1f}, {1.95f, 2.0f}, {3.0f, 2.9f}, {2.05f, 2.0f}, {2.0f, 2.0f}};
+    for (const auto& k : cases)
+    {
+        view.f_ViewValue = k.from;
+        Camera_fnv_UpdateFocale(cam);
+        EXPECT_NEAR(view.f_ViewValue, k.to, 1e-6f) << "from " << k.from;
+    }
 }
