@@ -17,6 +17,11 @@ bool InCombat();
 /// mi_LastRayCobByte, mi_LastRayMaterial and mo_LastRayHit from a hit (0
 /// for none).
 void RecordLastHit(CameraVars& c, OBJ_tdst_GameObject* hit);
+/// The obstacle cast (flags) along d from a point near the hero, starting
+/// 0.1 along d (1.0 while the hero is in sub-state 1091) and ending at
+/// from + d; the blocking object or null.
+OBJ_tdst_GameObject* CastFromHero(OBJ_tdst_GameObject* camera, const MATH_tdst_Vector& from,
+                                  const MATH_tdst_Vector& d, int32_t flags);
 /// A stick counts as deflected when |x| or |y| is 0.3 or more.
 bool StickDeflected(const MATH_tdst_Vector& v);
 }  // namespace cam

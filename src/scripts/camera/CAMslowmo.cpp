@@ -35,12 +35,7 @@ OBJ_tdst_GameObject* CastFromEye(OBJ_tdst_GameObject* camera, CameraVars& c)
     eye.z += HeroActionHangs(c.mi_HeroAction) ? 2.5f : 1.5f;
     const MATH_tdst_Vector at = PosOf(camera);
     MATH_SubVector(&d, &at, &eye);
-    const float lead = HeroSubState(ObjectOfKey(kHeroKey)) == 1091 ? 1.0f : 0.1f;
-    MATH_tdst_Vector start = ScaledTo(d, lead), ray = ScaledTo(d, MATH_f_NormVector(&d) - lead);
-    MATH_AddVector(&start, &eye, &start);
-    OBJ_tdst_GameObject* hit = nullptr;
-    Camera_fnb_CastObstacleRay(camera, &hit, &start, &ray, -1, 0, 0, 96);
-    return hit;
+    return CastFromHero(camera, eye, d, 96);
 }
 
 bool HasBlockingReport(OBJ_tdst_GameObject* camera)

@@ -89,6 +89,17 @@ MATH_tdst_Vector FollowedPoint(OBJ_tdst_GameObject* camera, CameraVars& c, bool 
     return f;
 }
 
+OBJ_tdst_GameObject* CastFromHero(OBJ_tdst_GameObject* camera, const MATH_tdst_Vector& from,
+                                  const MATH_tdst_Vector& d, int32_t flags)
+{
+    const float lead = HeroSubState(ObjectOfKey(kHeroKey)) == 1091 ? 1.0f : 0.1f;
+    MATH_tdst_Vector start = ScaledTo(d, lead), ray = ScaledTo(d, MATH_f_NormVector(&d) - lead);
+    MATH_AddVector(&start, &from, &start);
+    OBJ_tdst_GameObject* hit = nullptr;
+    Camera_fnb_CastObstacleRay(camera, &hit, &start, &ray, -1, 0, 0, flags);
+    return hit;
+}
+
 bool StickDeflected(const MATH_tdst_Vector& v)
 {
     return !AI_EvalFunc_MATHNearlyEqual_C(std::fabs(v.x), 0.0f, 0.3f) ||
@@ -222,11 +233,7 @@ void Camera_fnb_TryPlacementDirection(OBJ_tdst_GameObject* camera, int32_t* out,
     const float angle = kDirectionAngles[direction];
     MATH_tdst_Vector p = PlacementPoint(camera, c, f, a, angle, type, true), d;
     MATH_SubVector(&d, &p, &f);
-    const float lead = HeroSubState(ObjectOfKey(kHeroKey)) == 1091 ? 1.0f : 0.1f;
-    MATH_tdst_Vector start = ScaledTo(d, lead), ray = ScaledTo(d, MATH_f_NormVector(&d) - lead);
-    MATH_AddVector(&start, &f, &start);
-    OBJ_tdst_GameObject* hit = nullptr;
-    Camera_fnb_CastObstacleRay(camera, &hit, &start, &ray, -1, 0, 0, 0);
+    OBJ_tdst_GameObject* hit = CastFromHero(camera, f, d, 0);
     RecordLastHit(c, hit);
     if (hit)
     {
