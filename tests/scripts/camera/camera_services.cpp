@@ -317,3 +317,39 @@ TEST_F(CameraServices, ShortBuffersAreRefusedWithTheNeutralAnswer)
     EXPECT_EQ(at.x, 0.0f);
 }
 }  // namespace
+
+namespace
+{
+TEST_F(CameraServices, RewindSearchRequestsTheZonesHoldingTheActorButNotThoseLinkedToTheFollowedOne)
+{
+    const Words mode0 = Words().I(offsetof(ZoneVars, mi_DetectMode), 0);
+    host.AddZone(0x3d00f001u, mode0);                                        // A: holds the hero
+    host.AddZone(0x3d00f002u, mode0);                                        // B: holds it, linked
+    host.AddZone(0x3d00f003u, mode0, {50, 0, 0});                            // C: elsewhere
+    host.AddZone(0x3d00f004u, Words().I(offsetof(ZoneVars, mi_DetectMode), 2));  // D: unknown mode
+    host.AddZone(0x3d00f005u, mode0, {-50, 0, 0});                           // F: followed
+    Load();
+    cam::ManagerVars& m = host.M();
+    for (size_t i = 0; i < 4; ++i) m.mao_Zones[i] = CameraHost::Ref(host.zones[i]);
+    m.mi_ZoneCount = 4;
+    m.mi_SelectedZone = 0;
+    host.C().mi_CurrentMode = 1;
+    host.C().mo_CurrentZone = CameraHost::Ref(host.zones[4]);
+    host.Z(4).mao_LinkedZones[0] = CameraHost::Ref(host.zones[1]);
+    pending::Clear();
+    CAM_Manager_fnv_FindZonesAfterRewind(host.managerObject, 0);
+    EXPECT_EQ(host.C().mao_ZoneRequests[0], CameraHost::Ref(host.zones[0]));
+    for (size_t i = 1; i < 8; ++i) EXPECT_EQ(host.C().mao_ZoneRequests[i], 0u) << i;
+    EXPECT_EQ(m.mi_ZoneCursor, 0) << "the cursor wraps past the last zone";
+    EXPECT_EQ(pending::CountOf("CAM_Manager_fnv_FindFreeCamZone"), 0u);
+
+    // Nothing found: only the fallback flag asks for the free camera zone.
+    for (uint32_t& ref : host.C().mao_ZoneRequests) ref = 0;
+    m.mao_Zones[0] = m.mao_Zones[1] = 0;
+    CAM_Manager_fnv_FindZonesAfterRewind(host.managerObject, 0);
+    EXPECT_EQ(pending::CountOf("CAM_Manager_fnv_FindFreeCamZone"), 0u);
+    CAM_Manager_fnv_FindZonesAfterRewind(host.managerObject, 1);
+    EXPECT_EQ(pending::CountOf("CAM_Manager_fnv_FindFreeCamZone"), 1u);
+    for (uint32_t ref : host.C().mao_ZoneRequests) EXPECT_EQ(ref, 0u);
+}
+}  // namespace
