@@ -4,17 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <memory>
 
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
+#include "engine/WORld/WORworld.h"
 #include "scripts/camera/CAMcommon.h"
 #include "scripts/camera/CAMprocs.h"
 #include "scripts/hero/HeroVars.h"
 #include "scripts/support/CameraHost.h"
+#include "sdk/ERRors/ERRlog.h"
 
 using namespace camtest;
 using cam::CameraVars;
@@ -250,18 +257,43 @@ TEST(CameraControl, SlowMotionTriggersForwardTheGameStateRequests)
     EXPECT_EQ(cam::WordOf(s.host->gameStateObject, 24), 0);
 }
 
-TEST(CameraControl, WithoutTheGlobalObjectTheTrackDoesNothing)
+TEST(CameraControl, WithoutGlobalOrGameStateTheTrackDoesNothingAndSaysSoOncePerLoad)
 {
-    for (bool global : {true, false})
+    const auto folder = std::filesystem::temp_directory_path() / ("cam57_log_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    const struct
     {
-        CameraHost host;
-        host.withGlobal = global;
-        host.Load();
-        const V at{1, 2, 3};
-        AI_EvalFunc_OBJSetPos_C(host.cameraObject, &at);
-        host.Frame();
-        EXPECT_EQ(host.C().mv_Position.x, global ? 1.0f : 0.0f) << (global ? "with" : "without") << " the Global";
+        uint32_t missing;
+        const char* text;
+    } cases[] = {{0, nullptr},
+                 {kGlobalKey, "Camera_trk_Control: no object of key 0x4e000254"},
+                 {kGameStateKey, "Camera_trk_Control: no object of key 0xcc00008e"}};
+    for (const auto& k : cases)
+    {
+        ERR_InitLog();
+        {
+            CameraHost host;
+            if (k.missing) host.leaveOut.insert(k.missing);
+            host.Load();
+            const V at{1, 2, 3};
+            AI_EvalFunc_OBJSetPos_C(host.cameraObject, &at);
+            host.Frame();
+            host.Frame();
+            ++WOR_gul_LoadGeneration;  // a new load: said again
+            host.Frame();
+            EXPECT_EQ(host.C().mv_Position.x, k.missing ? 0.0f : 1.0f) << std::hex << k.missing;
+        }
+        ERR_CloseLog();
+        std::ifstream in("KOO.LOG");
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t count = 0;
+        for (size_t at = 0; k.text && (at = log.find(k.text, at)) != std::string::npos; ++at) ++count;
+        EXPECT_EQ(count, k.text ? 2u : 0u) << std::hex << k.missing;
     }
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(CameraControl, ASpecialViewRequestRunsTheScriptedCameraOnSlotTwo)

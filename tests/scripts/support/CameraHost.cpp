@@ -166,8 +166,9 @@ void CameraHost::Load()
     herotest::HeroWorld::WordObject am{kActorManagerKey, kActorManagerModelKey,
                                        {{kActorsOffset, kEnemyCategories}, {kActorsOffset + 4, kEnemySlots}}};
     am.wordCount = (kActorsOffset + 8 + 4 * kEnemyCategories * kEnemySlots) / 4;
-    for (auto* o : {&cam, &mgr, &gs, &am}) world.wordObjects.push_back(*o);
-    if (withGlobal) world.wordObjects.push_back(glob);
+    world.wordObjects.push_back(cam);
+    for (auto* o : {&mgr, &glob, &gs, &am})
+        if (!leaveOut.count(o->key)) world.wordObjects.push_back(*o);
     world.Load();
     cameraObject = world.Other(kCameraKey);
     managerObject = world.Other(kManagerKey);
@@ -180,8 +181,12 @@ void CameraHost::Load()
     AI_EvalFunc_AISetMainActor_C(world.hero, 0);
     // The references the camera's start and the actor registration give.
     C().mo_TrackedActor = Ref(world.hero);
-    M().mo_Camera = Ref(cameraObject);
-    M().mo_TrackedActor = Ref(world.hero);
+    if (managerObject)
+    {
+        M().mo_Camera = Ref(cameraObject);
+        M().mo_TrackedActor = Ref(world.hero);
+    }
+    if (!actorManager) return;
     At<int32_t>(actorManager, 224) = int32_t(enemies.size());
     for (size_t i = 0; i < enemies.size() && i < kEnemySlots; ++i)
         At<uint32_t>(actorManager, kActorsOffset + 8 + 4 * uint32_t(kEnemySlots + i)) = Ref(enemies[i]);

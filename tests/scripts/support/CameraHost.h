@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "HeroWorld.h"
@@ -56,8 +57,9 @@ public:
     void AddWall(MATH_tdst_Vector centre, MATH_tdst_Vector half, uint32_t materialFlags);
     /// Runs the control track on the camera's slot 1 (else no track).
     bool controlTrack = true;
-    /// Leaves the Global object out of the world.
-    bool withGlobal = true;
+    /// Keys of the neighbours (Global, GameState, manager, Actor_Manager)
+    /// left out of the world.
+    std::set<uint32_t> leaveOut;
 
     void Load();
 
