@@ -87,17 +87,17 @@ uint8_t* WordAddress(OBJ_tdst_GameObject* object, uint32_t offset, uint32_t byte
 }
 }  // namespace
 
-OBJ_tdst_GameObject* ObjectOfKey(uint32_t key)
+OBJ_tdst_GameObject* KeyObject(uint32_t key)
 {
     return AI_ValueToObject(Resolve('(', key));
 }
 
-AI_tdst_Function* FunctionOfKey(uint32_t key)
+AI_tdst_Function* KeyFunction(uint32_t key)
 {
     return AI_ValueToFunction(Resolve('\'', key));
 }
 
-AI_tdst_Model* ModelOfKey(uint32_t key)
+AI_tdst_Model* KeyModel(uint32_t key)
 {
     return AI_ValueToModel(Resolve('*', key));
 }
@@ -149,13 +149,13 @@ float UnscaledFrameTime()
 
 bool SlotRuns(int32_t slot, uint32_t key)
 {
-    AI_tdst_Function* f = FunctionOfKey(key);
+    AI_tdst_Function* f = KeyFunction(key);
     return f && AI_EvalFunc_AITrackIs_C(slot, f) != 0;
 }
 
 void BindSlot(int32_t slot, uint32_t key)
 {
-    if (AI_tdst_Function* f = FunctionOfKey(key)) AI_EvalFunc_AITrackChange_C(slot, f);
+    if (AI_tdst_Function* f = KeyFunction(key)) AI_EvalFunc_AITrackChange_C(slot, f);
 }
 
 MATH_tdst_Vector PosOf(OBJ_tdst_GameObject* object)

@@ -22,12 +22,12 @@ struct OBJ_tdst_GameObject;
 namespace cam
 {
 // ---------------------------------------------------------------- content keys
-constexpr uint32_t kCameraKey = 0xcc000403u;
+constexpr uint32_t kCameraObjectKey = 0xcc000403u;
 constexpr uint32_t kHeroKey = 0xcc000431u;
 constexpr uint32_t kHeroModelKey = 0xcc000230u;
 constexpr uint32_t kManagerKey = 0xb60024edu;
-constexpr uint32_t kGlobalKey = 0x4e000254u;
-constexpr uint32_t kGameStateKey = 0xcc00008eu;
+constexpr uint32_t kGlobalObjectKey = 0x4e000254u;
+constexpr uint32_t kGameStateObjectKey = 0xcc00008eu;
 constexpr uint32_t kActorManagerKey = 0x080003b6u;
 constexpr uint32_t kFightManagerKey = 0x08002717u;
 constexpr uint32_t kFocusZoneModelKey = 0xb60024e9u;
@@ -56,9 +56,9 @@ constexpr uint32_t kActorManagerEnemyCount = 224, kActorManagerActors = 856;
 
 /// Object, function or model of a content key, cached until the load
 /// generation changes; null when the key is not loaded.
-OBJ_tdst_GameObject* ObjectOfKey(uint32_t key);
-AI_tdst_Function* FunctionOfKey(uint32_t key);
-AI_tdst_Model* ModelOfKey(uint32_t key);
+OBJ_tdst_GameObject* KeyObject(uint32_t key);
+AI_tdst_Function* KeyFunction(uint32_t key);
+AI_tdst_Model* KeyModel(uint32_t key);
 
 /// The buffer of an object as a layout; null (and the content error, once
 /// per load generation) when the object has no instance or a short buffer.

@@ -119,7 +119,7 @@ void RewindReset(Frame& f)
     f.c.mi_CameraState = kFollow;
     for (uint32_t& ref : f.c.mao_ZoneRequests) ref = 0;
     f.c.mo_CurrentZone = 0;
-    if (OBJ_tdst_GameObject* manager = ObjectOfKey(kManagerKey)) CAM_Manager_fnv_FindZonesAfterRewind(manager, 0);
+    if (OBJ_tdst_GameObject* manager = KeyObject(kManagerKey)) CAM_Manager_fnv_FindZonesAfterRewind(manager, 0);
     BindSlot(2, kZoneChangeKey);
 }
 
@@ -245,7 +245,7 @@ bool TargetCamera(Frame& f)
     if (SlotRuns(2, kHoldKey) && !(f.manager && f.manager->mb_ZoneFocaleRestored != 0)) return false;
     OBJ_tdst_GameObject* focus = f.z ? AI2C_RefToObject(f.z->mo_FocusObject) : nullptr;
     AI_tdst_Instance* instance = AI_InstanceOfObject(focus);
-    AI_tdst_Model* focusModel = ModelOfKey(kFocusZoneModelKey);
+    AI_tdst_Model* focusModel = KeyModel(kFocusZoneModelKey);
     const bool focusZone = instance && focusModel && instance->pst_Model == focusModel;
     const int32_t state = f.c.mi_CameraState;
     if (state == kTargetCam || state == kNoZone)
@@ -336,9 +336,9 @@ void RunFrame(Frame& f)
 bool Gather(OBJ_tdst_GameObject* camera, CameraVars& c, Frame** out, std::optional<Frame>& storage)
 {
     const std::pair<uint32_t, OBJ_tdst_GameObject*> needed[] = {
-        {kHeroKey, ObjectOfKey(kHeroKey)},
-        {kGlobalKey, ObjectOfKey(kGlobalKey)},
-        {kGameStateKey, ObjectOfKey(kGameStateKey)},
+        {kHeroKey, KeyObject(kHeroKey)},
+        {kGlobalObjectKey, KeyObject(kGlobalObjectKey)},
+        {kGameStateObjectKey, KeyObject(kGameStateObjectKey)},
     };
     for (const auto& [key, object] : needed)
         if (!object)
@@ -348,7 +348,7 @@ bool Gather(OBJ_tdst_GameObject* camera, CameraVars& c, Frame** out, std::option
         }
     OBJ_tdst_GameObject* zone = AI2C_RefToObject(c.mo_CurrentZone);
     storage.emplace(Frame{camera, c, needed[0].second, needed[1].second, needed[2].second, zone,
-                          ZoneOf(zone, kTrack), ManagerOf(ObjectOfKey(kManagerKey), kTrack)});
+                          ZoneOf(zone, kTrack), ManagerOf(KeyObject(kManagerKey), kTrack)});
     *out = &*storage;
     return true;
 }
@@ -378,14 +378,14 @@ void Camera_fnb_AnyActionPressed(OBJ_tdst_GameObject* camera, int32_t* out)
     if (!t) return;
     for (int32_t action : {0, 2, 4, 5})
         if (Pressed(action)) *out = 1;
-    if (HeroSwordDrawn(ObjectOfKey(kHeroKey)) && (Pressed(1) || Pressed(3))) *out = 1;
+    if (HeroSwordDrawn(KeyObject(kHeroKey)) && (Pressed(1) || Pressed(3))) *out = 1;
 }
 
 void Camera_fnb_WantsCombatCamera(OBJ_tdst_GameObject* camera, int32_t* out)
 {
     *out = 0;
     CameraTarget t{camera, "Camera_fnb_WantsCombatCamera"};
-    OBJ_tdst_GameObject* hero = ObjectOfKey(kHeroKey);
+    OBJ_tdst_GameObject* hero = KeyObject(kHeroKey);
     if (!t || !HeroSwordDrawn(hero)) return;
     // The return view's answer is not asked for: asking it would bind a
     // transition. The condition counts as met.
@@ -405,8 +405,8 @@ void Camera_fnb_ForwardSlowMotionRequests(OBJ_tdst_GameObject* camera, int32_t* 
 {
     *out = 0;
     CameraTarget t{camera, "Camera_fnb_ForwardSlowMotionRequests"};
-    OBJ_tdst_GameObject* gs = ObjectOfKey(kGameStateKey);
-    OBJ_tdst_GameObject* hero = ObjectOfKey(kHeroKey);
+    OBJ_tdst_GameObject* gs = KeyObject(kGameStateObjectKey);
+    OBJ_tdst_GameObject* hero = KeyObject(kHeroKey);
     if (!t || !gs) return;
     CameraVars& c = t.C();
     const bool running = c.mb_SlowMotionStopped == 0;

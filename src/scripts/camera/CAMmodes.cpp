@@ -20,7 +20,7 @@ namespace
 /// The manager's scripted camera (ScriptedPath) variables; null without one.
 PathVars* ScriptedPath(const char* caller)
 {
-    ManagerVars* m = ManagerOf(ObjectOfKey(kManagerKey), caller);
+    ManagerVars* m = ManagerOf(KeyObject(kManagerKey), caller);
     return m ? PathOf(AI2C_RefToObject(m->mo_ScriptedCamera), caller) : nullptr;
 }
 
@@ -31,7 +31,7 @@ void ApplyZoneMode(CameraVars& c, int32_t slot)
     if (zone) CAM_Zone_fni_GetZoneType(zone, &type);
     const bool fromHold = SlotRuns(2, kHoldKey);
     int32_t style = 0;
-    if (fromHold) CAM_Manager_fni_GetScriptedCameraReturnStyle(ObjectOfKey(kManagerKey), &style);
+    if (fromHold) CAM_Manager_fni_GetScriptedCameraReturnStyle(KeyObject(kManagerKey), &style);
     if (type != 4)
     {
         if (fromHold && style == 0) c.mb_InstantPlacement = 1;
@@ -118,8 +118,8 @@ void Camera_fnb_IsPlayerActive(OBJ_tdst_GameObject* camera, int32_t* out)
     if (!t) return;
     for (int32_t action = 0; action <= 15; ++action)
         if (action != 7 && AI_EvalFunc_INOIsActionJustPressed_C(0, action)) *out = 1;
-    OBJ_tdst_GameObject* global = ObjectOfKey(kGlobalKey);
-    if (!global) ReportMissing("Camera_fnb_IsPlayerActive", kGlobalKey);
+    OBJ_tdst_GameObject* global = KeyObject(kGlobalObjectKey);
+    if (!global) ReportMissing("Camera_fnb_IsPlayerActive", kGlobalObjectKey);
     const int32_t pad = t.C().mi_PadIndex;
     if (StickDeflected(VectorElementOf(global, nb::kGlobalCameraStick, pad)) ||
         StickDeflected(VectorElementOf(global, nb::kGlobalMoveStick, pad)))

@@ -38,7 +38,7 @@ float FocaleStep(float v, float target, float step)
 /// placement eases.
 void UpdateHeadroom(CameraVars& c, float dt)
 {
-    const int32_t state = HeroState(ObjectOfKey(kHeroKey));
+    const int32_t state = HeroState(KeyObject(kHeroKey));
     if (c.mb_InstantPlacement != 0 || (state != 4 && state != 5))
     {
         c.mf_HeadroomLift = 0.0f;

@@ -51,7 +51,7 @@ void Camera_fnv_SetTimeScale(OBJ_tdst_GameObject* camera, float scale, int32_t f
     CameraTarget t{camera, "Camera_fnv_SetTimeScale"};
     const float now = AI_EvalFunc_TIMEGetScale_C();
     if (!t || now == scale) return;
-    OBJ_tdst_GameObject* fightManager = ObjectOfKey(kFightManagerKey);
+    OBJ_tdst_GameObject* fightManager = KeyObject(kFightManagerKey);
     if (scale < 1.0f) Fight_Manager_fnv_SetSlowMotion(fightManager, camera, 1);
     if (scale != 1.0f || now >= 1.0f)
     {
@@ -59,7 +59,7 @@ void Camera_fnv_SetTimeScale(OBJ_tdst_GameObject* camera, float scale, int32_t f
         return;
     }
     Fight_Manager_fnv_SetSlowMotion(fightManager, camera, 0);
-    OBJ_tdst_GameObject* hero = ObjectOfKey(kHeroKey);
+    OBJ_tdst_GameObject* hero = KeyObject(kHeroKey);
     scr::pending::Record("Kaelor_fnv_EndSlowMotion", {scr::pending::Ref(hero), double(flag)});
 }
 
@@ -77,7 +77,7 @@ void Camera_fnv_ShowHero(OBJ_tdst_GameObject* camera, int32_t shown)
     CameraTarget t{camera, "Camera_fnv_ShowHero"};
     if (!t) return;
     t.C().mb_CheckHeroDistance = 0;
-    OBJ_tdst_GameObject* hero = ObjectOfKey(kHeroKey);
+    OBJ_tdst_GameObject* hero = KeyObject(kHeroKey);
     if (!hero)
     {
         ReportMissing("Camera_fnv_ShowHero", kHeroKey);
@@ -86,13 +86,13 @@ void Camera_fnv_ShowHero(OBJ_tdst_GameObject* camera, int32_t shown)
     Kaelor_fnv_SetCameraShown(hero, shown);
     const int32_t inactive = shown == 0 ? 1 : 0;
     std::vector<OBJ_tdst_GameObject*> objects{hero};
-    if (WordOf(hero, hero::mi_GlowShowCount.offset) > 0) objects.push_back(ObjectOfKey(kGlowObjectKey));
+    if (WordOf(hero, hero::mi_GlowShowCount.offset) > 0) objects.push_back(KeyObject(kGlowObjectKey));
     if (WordOf(hero, hero::mb_PowerAbility.offset) != 0)
         objects.push_back(AI2C_RefToObject(uint32_t(WordOf(hero, hero::mo_SecondWeapon.offset))));
     if (WordOf(hero, hero::mb_SwordAbility.offset) != 0)
         objects.push_back(AI2C_RefToObject(uint32_t(WordOf(hero, hero::mo_EquippedWeapon.offset))));
-    objects.push_back(ObjectOfKey(kShownKeyA));
-    objects.push_back(ObjectOfKey(kShownKeyB));
+    objects.push_back(KeyObject(kShownKeyA));
+    objects.push_back(KeyObject(kShownKeyB));
     for (OBJ_tdst_GameObject* o : objects)
         if (o) AI_EvalFunc_OBJSetInactive_C(o, inactive);
 }
@@ -147,7 +147,7 @@ void Camera_fnb_PassedThroughWall(OBJ_tdst_GameObject* camera, int32_t* out)
     const MATH_tdst_Vector at = PosOf(camera);
     MATH_tdst_Vector move;
     MATH_SubVector(&move, &at, &c.mv_Position);
-    if (HeroAction(ObjectOfKey(kHeroKey)) == 21 || c.mi_ShotType != 0 ||
+    if (HeroAction(KeyObject(kHeroKey)) == 21 || c.mi_ShotType != 0 ||
         (move.x == 0.0f && move.y == 0.0f && move.z == 0.0f))
         return;
     OBJ_tdst_GameObject* hit = nullptr;

@@ -69,7 +69,7 @@ bool CopiesFrozen(int32_t subState)
 
 void ListEnemies(CameraVars& c)
 {
-    OBJ_tdst_GameObject* manager = ObjectOfKey(kActorManagerKey);
+    OBJ_tdst_GameObject* manager = KeyObject(kActorManagerKey);
     if (!manager) ReportMissing("Camera_fnv_UpdateTargetList", kActorManagerKey);
     // The count word is bounded by the array's own dimension.
     const int32_t count = std::min(WordOf(manager, nb::kActorManagerEnemyCount), InnerDimOf(manager, nb::kActorManagerActors));
@@ -95,7 +95,7 @@ void Camera_fnv_UpdateTargetList(OBJ_tdst_GameObject* camera)
     ListEnemies(c);
     ZoneVars* z = ZoneOf(AI2C_RefToObject(c.mo_CurrentZone), "Camera_fnv_UpdateTargetList");
     if (c.mi_TargetCount == 0 || !z) return;
-    const bool frozen = CopiesFrozen(HeroSubState(ObjectOfKey(kHeroKey)));
+    const bool frozen = CopiesFrozen(HeroSubState(KeyObject(kHeroKey)));
     if (z->mb_CombatOn != 0 && z->mb_CombatUsable != 0)
     {
         if ((!(CopiesOf(c) == ZoneSet(*z)) || c.mb_ZoneJustChanged != 0) && !frozen)

@@ -92,7 +92,7 @@ MATH_tdst_Vector FollowedPoint(OBJ_tdst_GameObject* camera, CameraVars& c, bool 
 OBJ_tdst_GameObject* CastFromHero(OBJ_tdst_GameObject* camera, const MATH_tdst_Vector& from,
                                   const MATH_tdst_Vector& d, int32_t flags)
 {
-    const float lead = HeroSubState(ObjectOfKey(kHeroKey)) == 1091 ? 1.0f : 0.1f;
+    const float lead = HeroSubState(KeyObject(kHeroKey)) == 1091 ? 1.0f : 0.1f;
     MATH_tdst_Vector start = ScaledTo(d, lead), ray = ScaledTo(d, MATH_f_NormVector(&d) - lead);
     MATH_AddVector(&start, &from, &start);
     OBJ_tdst_GameObject* hit = nullptr;
@@ -132,7 +132,7 @@ void Camera_fnv_GetActorPosition(OBJ_tdst_GameObject* camera, MATH_tdst_Vector* 
     OBJ_tdst_GameObject* actor = AI2C_RefToObject(actorRef);
     if (!t || !actor) return;
     AI_tdst_Instance* instance = AI_InstanceOfObject(actor);
-    AI_tdst_Model* heroModel = ModelOfKey(kHeroModelKey);
+    AI_tdst_Model* heroModel = KeyModel(kHeroModelKey);
     if (instance && heroModel && instance->pst_Model == heroModel)
         *out = t.C().mv_HeroPosition;
     else
@@ -143,7 +143,7 @@ void Camera_fnv_GetHeroFocusPoint(OBJ_tdst_GameObject* camera, MATH_tdst_Vector*
 {
     *out = {0.0f, 0.0f, 0.0f};
     CameraTarget t{camera, "Camera_fnv_GetHeroFocusPoint"};
-    OBJ_tdst_GameObject* hero = ObjectOfKey(kHeroKey);
+    OBJ_tdst_GameObject* hero = KeyObject(kHeroKey);
     if (!t || !hero) return;
     if (t.C().mb_UseHeroFocusPoint != 0)
         Kaelor_fnv_GetFocusPoint(hero, out);
@@ -159,7 +159,7 @@ void Camera_fnv_GetTargetOffset(OBJ_tdst_GameObject* camera, MATH_tdst_Vector* o
     ZoneVars* z = ZoneOf(AI2C_RefToObject(t.C().mo_CurrentZone), "Camera_fnv_GetTargetOffset");
     if (!z) return;
     *out = z->mv_TargetOffset;
-    if (z->mb_HangMinHeight == 0 || SlotRuns(2, kFollowZoneKey) || HeroState(ObjectOfKey(kHeroKey)) != 7) return;
+    if (z->mb_HangMinHeight == 0 || SlotRuns(2, kFollowZoneKey) || HeroState(KeyObject(kHeroKey)) != 7) return;
     const int32_t action = t.C().mi_HeroAction;
     const float least = InRange(action, 149, 177) && action != 157 ? 2.75f : 1.75f;
     if (out->z < least) out->z = least;
@@ -228,7 +228,7 @@ void Camera_fnb_TryPlacementDirection(OBJ_tdst_GameObject* camera, int32_t* out,
     const MATH_tdst_Vector f = FollowedPoint(camera, c, type == 1);
     if (apply && (type == 1 || c.mf_TrajPos < min)) c.mf_TrajPos = min;
 
-    const MATH_tdst_Vector ahead{0.0f, 8.0f, 0.0f}, sight = SightOf(ObjectOfKey(kHeroKey));
+    const MATH_tdst_Vector ahead{0.0f, 8.0f, 0.0f}, sight = SightOf(KeyObject(kHeroKey));
     const float a = AI_EvalFunc_MATHSignedAngle_C(&ahead, &sight, &kUp);
     const float angle = kDirectionAngles[direction];
     MATH_tdst_Vector p = PlacementPoint(camera, c, f, a, angle, type, true), d;

@@ -93,7 +93,7 @@ void CAM_Zone_fnf_GetActiveFocale(OBJ_tdst_GameObject* zone, float* out)
 void CAM_Zone_fnv_GetAimOffset(OBJ_tdst_GameObject* zone, MATH_tdst_Vector* out)
 {
     *out = ZoneNull();
-    CameraVars* c = CameraOf(ObjectOfKey(kCameraKey), "CAM_Zone_fnv_GetAimOffset");
+    CameraVars* c = CameraOf(KeyObject(kCameraObjectKey), "CAM_Zone_fnv_GetAimOffset");
     OnZone(zone, "CAM_Zone_fnv_GetAimOffset", [&](ZoneVars& z) {
         const MATH_tdst_Vector& far = z.mv_AimOffsetFar;
         const MATH_tdst_Vector& near = z.mv_AimOffsetNear;
@@ -119,7 +119,7 @@ void CAM_Zone_fnf_GetAimLift(OBJ_tdst_GameObject* zone, float* out, float positi
         if (z.mi_ZoneType != 4) return;
         if (position == -1.0f)
         {
-            OBJ_tdst_GameObject* camera = ObjectOfKey(kCameraKey);
+            OBJ_tdst_GameObject* camera = KeyObject(kCameraObjectKey);
             CameraVars* c = CameraOf(camera, "CAM_Zone_fnf_GetAimLift");
             if (!c) return;
             MATH_tdst_Vector h;

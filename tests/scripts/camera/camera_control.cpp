@@ -30,8 +30,6 @@ using cam::ZoneVars;
 namespace
 {
 typedef MATH_tdst_Vector V;
-constexpr uint32_t kTransitionKey = 0x55000040u, kZoneChangeKey = 0x08000010u, kCombatKey = 0x5500003eu,
-                   kManualOrbitKey = 0xb6002511u, kFollowZoneKey = 0xb6002512u;
 
 /// A camera in a free camera zone whose focus object is a focus zone, the
 /// hero able to look (input on, an ordinary action).
@@ -305,6 +303,6 @@ TEST(CameraControl, ASpecialViewRequestRunsTheScriptedCameraOnSlotTwo)
     EXPECT_EQ(s.C().mb_SpecialViewActive, 1);
     EXPECT_EQ(s.C().mi_SpecialViewRequest, 10);
     s.Press({7});
-    EXPECT_TRUE(s.host->SlotRuns(2, 0x9000114bu));
+    EXPECT_TRUE(s.host->SlotRuns(2, kSpecialViewCamKey));
     EXPECT_EQ(s.C().mi_CameraState, 0) << "the special view holds the frame";
 }

@@ -23,8 +23,7 @@ namespace pending = scr::pending;
 namespace
 {
 typedef MATH_tdst_Vector V;
-constexpr uint32_t kHoldKey = 0x32000451u, kFreeCamKey = 0x55000018u, kFollowZoneKey = 0xb6002512u,
-                   kManualOrbitKey = 0xb6002511u, kPathKey = 0x3d00f100u;
+constexpr uint32_t kPathKey = 0x3d00f100u;
 
 class CameraServices : public ::testing::Test
 {

@@ -24,6 +24,10 @@ namespace camtest
 constexpr uint32_t kCameraKey = 0xcc000403u, kManagerKey = 0xb60024edu, kGlobalKey = 0x4e000254u,
                    kGameStateKey = 0xcc00008eu, kActorManagerKey = 0x080003b6u, kFocusZoneModelKey = 0xb60024e9u;
 constexpr float kFrameTime = 0.02f;
+/// Behaviours the camera binds to its slots.
+constexpr uint32_t kTransitionKey = 0x55000040u, kZoneChangeKey = 0x08000010u, kCombatKey = 0x5500003eu,
+                   kManualOrbitKey = 0xb6002511u, kFollowZoneKey = 0xb6002512u, kHoldKey = 0x32000451u,
+                   kFreeCamKey = 0x55000018u, kSpecialViewCamKey = 0x9000114bu;
 
 /// Initial words of a buffer by byte offset.
 class Words
