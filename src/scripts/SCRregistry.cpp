@@ -6,9 +6,11 @@
 #include "scripts/demo/SCRdemo.h"
 
 extern const AI_tdst_CompiledTable kHeroCompiledTable;
+extern const AI_tdst_CompiledTable kCameraCompiledTable;
 
 const AI_tdst_CompiledTable* const AI_gapst_CompiledTables[] = {
     &kHeroCompiledTable,
+    &kCameraCompiledTable,
     &SCR_gst_DemoTable,
     nullptr,
 };

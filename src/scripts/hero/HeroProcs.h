@@ -86,6 +86,16 @@ void Kaelor_fn_SetWeaponModifierActivation(OBJ_tdst_GameObject* obj, int32_t ind
 void Kaelor_fnv_ClearHitList(OBJ_tdst_GameObject* obj);
 void Kaelor_fnv_ResetAttackState(OBJ_tdst_GameObject* obj);
 
+// ---------------------------------------------------------------- camera
+/// Stores whether the camera shows the hero; hiding it also puts out the glow.
+void Kaelor_fnv_SetCameraShown(OBJ_tdst_GameObject* obj, int32_t shown);
+/// In states 3 and 10 turns the hero to the sight (state 3 also restarts its
+/// stand actions); out = 1 in state 3.
+void Kaelor_fnv_AlignToCameraSight(OBJ_tdst_GameObject* obj, int32_t* out, const MATH_tdst_Vector* sight);
+/// 1 when the first-person look may start (input on, no use or hang action,
+/// no air, hurt or death state).
+void Kaelor_fnb_CanLook(OBJ_tdst_GameObject* obj, int32_t* out);
+
 // ---------------------------------------------------------------- messages and saved values
 void Kaelor_fn_bProcessControlMessages(OBJ_tdst_GameObject* obj, int32_t* handled, const AI_tdst_Message* message);
 void Kaelor_fnv_SaveStateToFactory(OBJ_tdst_GameObject* obj);

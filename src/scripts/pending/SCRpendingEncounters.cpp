@@ -17,6 +17,11 @@ void Fight_Manager_fnb_AddActor(OBJ_tdst_GameObject* manager, int32_t* out, int3
     *out = int32_t(Record("Fight_Manager_fnb_AddActor", {Ref(manager), double(type), Ref(actor)}));
 }
 
+void Fight_Manager_fnv_SetSlowMotion(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* caller, int32_t on)
+{
+    Record("Fight_Manager_fnv_SetSlowMotion", {Ref(manager), Ref(caller), double(on)});
+}
+
 void VCR_Manager_fnv_RaiseAvailableTime(OBJ_tdst_GameObject* manager, float seconds)
 {
     Record("VCR_Manager_fnv_RaiseAvailableTime", {Ref(manager), double(seconds)});

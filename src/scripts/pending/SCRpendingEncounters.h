@@ -13,6 +13,8 @@ struct OBJ_tdst_GameObject;
 void Actor_Manager_fnv_AddActor(OBJ_tdst_GameObject* manager, int32_t kind, OBJ_tdst_GameObject* actor);
 /// Registers a fighter of a type; out = 1 when it was taken.
 void Fight_Manager_fnb_AddActor(OBJ_tdst_GameObject* manager, int32_t* out, int32_t type, OBJ_tdst_GameObject* actor);
+/// Tells the fight manager that a slow motion starts (1) or ends (0).
+void Fight_Manager_fnv_SetSlowMotion(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* caller, int32_t on);
 void VCR_Manager_fnv_RaiseAvailableTime(OBJ_tdst_GameObject* manager, float seconds);
 /// Takes up to amount from the object's reserve; answers what it gave.
 float IO_fnv_TakeReserve(OBJ_tdst_GameObject* object, float amount);

@@ -2,6 +2,8 @@
 
 #include "scripts/pending/SCRpendingEnemies.h"
 
+#include "ai/AIhandles.h"
+#include "ai/AIstack.h"
 #include "scripts/pending/SCRpending.h"
 
 using namespace scr::pending;
@@ -14,4 +16,10 @@ void Sector_Manager_fnv_AddIO(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject*
 void HeldObject_fnv_SetVar4(OBJ_tdst_GameObject* object, int32_t value)
 {
     Record("HeldObject_fnv_SetVar4", {Ref(object), double(value)});
+}
+
+void Morcad_fni_GetCombatStatus(OBJ_tdst_GameObject* object, int32_t* out)
+{
+    AI_tdst_Instance* instance = AI_InstanceOfObject(object);
+    *out = instance && instance->puc_Variables && instance->ul_VariableSize >= 32 ? AI_Word(instance->puc_Variables + 28) : 0;
 }

@@ -8,5 +8,8 @@ struct OBJ_tdst_GameObject;
 
 /// Registers an object with the sector manager.
 void Sector_Manager_fnv_AddIO(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object);
+/// The object's variable word at byte 28 (whatever its model; 0 without
+/// variables there).
+void Morcad_fni_GetCombatStatus(OBJ_tdst_GameObject* object, int32_t* out);
 /// Stores value in the held object's variable at byte 4.
 void HeldObject_fnv_SetVar4(OBJ_tdst_GameObject* object, int32_t value);

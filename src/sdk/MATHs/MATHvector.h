@@ -77,6 +77,14 @@ inline float MATH_f_NormVector(const MATH_tdst_Vector* v)
     return f > 0.0f ? MATH_f_Sqrt(f) : 0.0f;
 }
 
+/// Distance between two points (0 when they coincide).
+inline float MATH_f_Distance(const MATH_tdst_Vector* a, const MATH_tdst_Vector* b)
+{
+    MATH_tdst_Vector d;
+    MATH_SubVector(&d, a, b);
+    return MATH_f_NormVector(&d);
+}
+
 /// 1 / length; 0 for a null vector.
 inline float MATH_f_InvNormVector(const MATH_tdst_Vector* v)
 {

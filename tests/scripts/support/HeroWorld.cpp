@@ -29,29 +29,38 @@ namespace herotest
 {
 namespace
 {
-constexpr uint32_t kInstanceKey = 0x3d00b002u, kModelKey = 0x3d00b003u;
+constexpr uint32_t kInstanceKey = 0x3d00b002u, kModelKey = 0xcc000230u;
 constexpr uint32_t kRoomKeys = 0x3d0d0000u;
 constexpr uint32_t kBroadPhase = 0x80, kWantsOverlapList = 0x100000;
+constexpr uint32_t kPlainKeyBase = 0x3d00e000u;
 
 contentkit::Gao Object(uint32_t identity)
 {
     return contentkit::PlacedGao(identity);
 }
 
-/// A model of 64 plain words with the given initial values, and an instance
-/// of it, in the kit; answers the instance key.
-uint32_t AddWordModel(contentkit::ContainerWriter& kit, const contentkit::AiWriter& w, uint32_t modelKey,
-                      const std::map<uint32_t, uint32_t>& words)
+/// A model of plain words with the given initial values, initial tracks and
+/// functions, and an instance of it, in the kit; answers the instance key.
+uint32_t AddWordModel(contentkit::ContainerWriter& kit, const contentkit::AiWriter& w,
+                      const HeroWorld::WordObject& o)
 {
+    const uint32_t modelKey = o.modelKey;
     const uint32_t varsKey = modelKey ^ 0x00100000u, instanceKey = modelKey ^ 0x00200000u;
     contentkit::AiVariable v;
     v.name = "ai_Words";
-    v.elementWord = 64;
-    v.words.assign(64, 0);
-    for (const auto& [offset, word] : words) v.words.at(offset / 4) = word;
+    v.elementWord = o.wordCount;
+    v.words.assign(o.wordCount, 0);
+    for (const auto& [offset, word] : o.words) v.words.at(offset / 4) = word;
     contentkit::AiVars vars;
     vars.variables.push_back(v);
-    kit.AddFile(modelKey, w.Model({{varsKey, ".ova"}}));
+    std::copy(o.initTracks, o.initTracks + 5, vars.initTracks);
+    std::vector<contentkit::AiModelEntry> entries{{varsKey, ".ova"}};
+    for (uint32_t key : o.functionKeys)
+    {
+        entries.push_back({key, ".ofc"});
+        kit.AddFile(key, w.Function(contentkit::AiFunction{}));
+    }
+    kit.AddFile(modelKey, w.Model(entries));
     kit.AddFile(varsKey, w.Vars(vars));
     kit.AddFile(instanceKey, w.Instance(modelKey, 0));
     return instanceKey;
@@ -76,6 +85,7 @@ HeroWorld::~HeroWorld()
     for (const WordObject& o : wordObjects) all.push_back(o.object);
     for (const RoomBox& b : room) all.push_back(b.object);
     for (const Marker& m : markers) all.push_back(m.object);
+    all.insert(all.end(), plain.begin(), plain.end());
     for (OBJ_tdst_GameObject* o : all)
     {
         if (!o) continue;
@@ -123,9 +133,13 @@ void HeroWorld::Load()
     for (const WordObject& o : wordObjects)
     {
         contentkit::Gao gao = Object(OBJ_C_IdentityFlag_AI);
-        gao.ext.aiKey = AddWordModel(m_Kit, w, o.modelKey, o.words);
+        gao.ext.aiKey = AddWordModel(m_Kit, w, o);
+        gao.matrix.t[0] = o.position.x, gao.matrix.t[1] = o.position.y, gao.matrix.t[2] = o.position.z;
         m_Kit.AddFile(o.key, contentkit::WriteGao(gao, false));
     }
+    for (const auto& [key, bytes] : extraFiles) m_Kit.AddFile(key, bytes);
+    for (size_t i = 0; i < plainObjects.size(); ++i)
+        m_Kit.AddFile(kPlainKeyBase + uint32_t(i), contentkit::WriteGao(plainObjects[i], false));
     m_Open = std::make_unique<bigtest::OpenContainer>(m_Kit.Build());
     void* loaded[2] = {nullptr, nullptr};
     LOA_AddPendingRef(0xcc000431u, &loaded[0], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
@@ -139,7 +153,11 @@ void HeroWorld::Load()
     std::vector<void*> marks(markers.size(), nullptr);
     for (size_t i = 0; i < markers.size(); ++i)
         LOA_AddPendingRef(markers[i].key, &marks[i], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
+    std::vector<void*> plainLoaded(plainObjects.size(), nullptr);
+    for (size_t i = 0; i < plainObjects.size(); ++i)
+        LOA_AddPendingRef(kPlainKeyBase + uint32_t(i), &plainLoaded[i], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
     LOA_Resolve();
+    for (void* p : plainLoaded) plain.push_back(static_cast<OBJ_tdst_GameObject*>(p));
     for (size_t i = 0; i < room.size(); ++i) room[i].object = static_cast<OBJ_tdst_GameObject*>(boxes[i]);
     for (size_t i = 0; i < markers.size(); ++i) markers[i].object = static_cast<OBJ_tdst_GameObject*>(marks[i]);
     hero = static_cast<OBJ_tdst_GameObject*>(loaded[0]);
@@ -173,6 +191,7 @@ void HeroWorld::Load()
         ASSERT_NE(m.object, nullptr);
         all.push_back(m.object);
     }
+    all.insert(all.end(), plain.begin(), plain.end());
     for (OBJ_tdst_GameObject* o : all)
     {
         if (!o) continue;
@@ -181,11 +200,8 @@ void HeroWorld::Load()
         OBJ_PostLoadFixUp(&world, o, true);
     }
     OBJ_World_MarkLive(&world);
-    if (!room.empty())
-    {
-        COL_SAP_AddActiveObjects(world.pst_BroadPhase, &world.st_ActiveObjects);
-        COL_SAP_SortAxes(world.pst_BroadPhase, 0);
-    }
+    COL_SAP_AddActiveObjects(world.pst_BroadPhase, &world.st_ActiveObjects);
+    COL_SAP_SortAxes(world.pst_BroadPhase, 0);
     ANI_AttachAnimation(hero, &world);
     AI_TriggerEvent(hero, 5);
     // After the start-up events the objects join the time recorder.
@@ -253,7 +269,11 @@ void HeroWorld::AddRoom(std::vector<uint32_t>& keys, const contentkit::AiWriter&
                 m_Kit.AddFile(gao.ext.aiKey, writer.Instance(b.modelKey, 0));
             }
             else
-                gao.ext.aiKey = AddWordModel(m_Kit, writer, b.modelKey, {});
+            {
+                WordObject model{};
+                model.modelKey = b.modelKey;
+                gao.ext.aiKey = AddWordModel(m_Kit, writer, model);
+            }
         }
         m_Kit.AddFile(object, contentkit::WriteGao(gao, false));
         keys.push_back(object);

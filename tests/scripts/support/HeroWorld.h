@@ -17,6 +17,7 @@
 #include "contentkit/ContainerWriter.h"
 #include "anim/TIMErecorder.h"
 #include "contentkit/HeroWriter.h"
+#include "contentkit/WorldWriter.h"
 #include "engine/WORld/WORworld.h"
 #include "scripts/hero/HeroVars.h"
 
@@ -50,6 +51,10 @@ public:
         uint32_t key, modelKey;
         std::map<uint32_t, uint32_t> words;
         OBJ_tdst_GameObject* object = nullptr;  ///< set by Load
+        uint32_t wordCount = 64;                ///< plain words of the model
+        uint32_t initTracks[5] = {0, 0, 0, 0, 0};
+        std::vector<uint32_t> functionKeys{};   ///< functions of the model (empty bodies)
+        MATH_tdst_Vector position{0, 0, 0};
     };
     std::vector<WordObject> wordObjects;
     /// The loaded object of the key among wordObjects; null when none.
@@ -85,6 +90,11 @@ public:
     /// The collision steps of a frame after its AI pass: the hierarchy, the
     /// objects prepared, the world's collisions written to the reports.
     void Collide();
+    /// Objects written as given (walls of box collision sets, ...) and the
+    /// files they name; set by Load, in order.
+    std::vector<contentkit::Gao> plainObjects;
+    std::vector<std::pair<uint32_t, std::string>> extraFiles;
+    std::vector<OBJ_tdst_GameObject*> plain;
     AI_tdst_Instance* instance = nullptr;
     hero::Vars Vars() const { return hero::Vars(instance); }
     WOR_tdst_World world{};

@@ -1,0 +1,236 @@
+#include "CameraHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ai/AIhandles.h"
+#include "ai/AIload.h"
+#include "ai/AIstack.h"
+#include "ai/functions/AIFcontrol.h"
+#include "contentkit/CollisionWriter.h"
+#include "contentkit/WorldWriter.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "pc/PCShellHooks.h"
+#include "platform/input/INPdevice.h"
+#include "sdk/INOut/INOjoystick.h"
+
+namespace camtest
+{
+namespace
+{
+constexpr uint32_t kCameraModelKey = 0x3d00c001u, kManagerModelKey = 0x3d00c002u, kGlobalModelKey = 0x3d00c003u,
+                   kGameStateModelKey = 0x3d00c004u, kActorManagerModelKey = 0x3d00c005u;
+constexpr uint32_t kControlTrackKey = 0x32000eb1u;
+/// The behaviours the camera binds by key (0x5500011b has no function).
+const std::vector<uint32_t> kCameraFunctions = {kControlTrackKey, 0x55000040u, 0x08000010u, 0x9000114bu,
+                                                0x32000451u,      0xb6002512u, 0x5500003eu, 0xb6002511u,
+                                                0x55000018u,      0x08002787u, 0xb60025bdu};
+/// Keyboard defaults giving the input actions (mask bits) the scripts test;
+/// action 5 is the right mouse button.
+const std::map<int32_t, uint8_t> kActionKeys = {{0, 57}, {1, 46}, {3, 18}, {4, 19}, {6, 16}, {7, 33}, {10, 45}};
+constexpr uint32_t kActorsOffset = 856, kEnemyCategories = 2, kEnemySlots = 10;
+
+float g_Now = 100.0f;
+
+uint32_t Bits(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+void Inject(int32_t action, bool down)
+{
+    if (action == 5)
+        INP_InjectMouseButton(1, down);
+    else
+        INP_InjectKey(kActionKeys.at(action), down);
+}
+
+template <typename T>
+T& At(OBJ_tdst_GameObject* object, uint32_t offset)
+{
+    return *reinterpret_cast<T*>(AI_InstanceOfObject(object)->puc_Variables + offset);
+}
+}  // namespace
+
+Words& Words::I(uint32_t offset, int32_t v)
+{
+    map[offset] = uint32_t(v);
+    return *this;
+}
+
+Words& Words::F(uint32_t offset, float v)
+{
+    map[offset] = Bits(v);
+    return *this;
+}
+
+Words& Words::V(uint32_t offset, MATH_tdst_Vector v)
+{
+    return F(offset, v.x).F(offset + 4, v.y).F(offset + 8, v.z);
+}
+
+CameraHost::CameraHost() : world([] {
+    contentkit::HeroModel m;
+    std::fill(m.initTracks, m.initTracks + 5, 0u);
+    return m;
+}())
+{
+    using cam::CameraVars;
+    for (uint32_t offset : {offsetof(CameraVars, maf_RaySkipLimit), offsetof(CameraVars, maf_RayInterval),
+                            offsetof(CameraVars, maf_RayLastTime), offsetof(CameraVars, maf_RaySkipCount)})
+        camera.I(uint32_t(offset), 20);
+    camera.I(offsetof(CameraVars, mav_ShotCandidateSight), 4).I(offsetof(CameraVars, mav_ShotCandidatePos), 4);
+    camera.I(offsetof(CameraVars, mb_SlowMotionStopped), 1).F(offsetof(CameraVars, mf_TransitionT), 1.0f);
+    camera.F(offsetof(CameraVars, mf_CollisionRadius), 0.3f).F(offsetof(CameraVars, mf_CurrentCollisionRadius), 0.3f);
+    manager.I(offsetof(cam::ManagerVars, mi_SelectedZone), -1);
+    PC_gst_ShellHooks = PC_tdst_ShellHooks{};
+    PC_gst_ShellHooks.pfn_GetElapsedSeconds = [] { return g_Now; };
+    INP_InjectReset();
+    INP_InjectMouseButtonCount(3);
+    INO_Init(nullptr);
+}
+
+CameraHost::~CameraHost()
+{
+    INO_ResetEnableMask();
+    INO_Close();
+    INP_InjectReset();
+    PC_gst_ShellHooks = PC_tdst_ShellHooks{};
+}
+
+size_t CameraHost::AddZone(uint32_t key, const Words& words, MATH_tdst_Vector position, bool focusModel)
+{
+    const uint32_t model = focusModel ? kFocusZoneModelKey : 0x3d00c100u + uint32_t(m_ZoneKeys.size());
+    herotest::HeroWorld::WordObject o{key, model, words.map};
+    o.wordCount = sizeof(cam::ZoneVars) / 4;
+    o.position = position;
+    world.wordObjects.push_back(o);
+    m_ZoneKeys.push_back(key);
+    return m_ZoneKeys.size() - 1;
+}
+
+size_t CameraHost::AddEnemy(uint32_t key, MATH_tdst_Vector position)
+{
+    herotest::HeroWorld::WordObject o{key, 0x3d00c200u + uint32_t(m_EnemyKeys.size()), {}};
+    o.wordCount = 16;
+    o.position = position;
+    world.wordObjects.push_back(o);
+    m_EnemyKeys.push_back(key);
+    return m_EnemyKeys.size() - 1;
+}
+
+void CameraHost::AddObject(uint32_t key, uint32_t bytes, const Words& words)
+{
+    herotest::HeroWorld::WordObject o{key, 0x3d00c300u + uint32_t(world.wordObjects.size()), words.map};
+    o.wordCount = bytes / 4;
+    world.wordObjects.push_back(o);
+}
+
+void CameraHost::AddWall(MATH_tdst_Vector centre, MATH_tdst_Vector half, uint32_t materialFlags)
+{
+    const uint32_t material = m_NextFile++, cob = m_NextFile++, set = m_NextFile++;
+    world.extraFiles.push_back({material, contentkit::WriteGameMaterialFile({{1, materialFlags, 0, 0, 0, 1, 0}}, {})});
+    contentkit::CobFile c;
+    c.materialKey = material;
+    c.kind = 1;
+    c.volumeValue = 1;
+    c.shape = {-half.x, -half.y, -half.z, half.x, half.y, half.z};
+    world.extraFiles.push_back({cob, contentkit::WriteCobFile(c, {})});
+    world.extraFiles.push_back({set, contentkit::WriteCobSetFile({cob}, 0xFF, {})});
+    contentkit::Gao g;
+    g.identity = 0x1000 | 0x2000 | 0x100;
+    g.controlFlags = 0x80;
+    g.matrix.type = 2;
+    g.matrix.t[0] = centre.x, g.matrix.t[1] = centre.y, g.matrix.t[2] = centre.z;
+    const float bv[6] = {-half.x, -half.y, -half.z, half.x, half.y, half.z};
+    std::copy(bv, bv + 6, g.bv);
+    g.collisionSetKey = set;
+    world.plainObjects.push_back(g);
+}
+
+void CameraHost::Load()
+{
+    herotest::HeroWorld::WordObject cam{kCameraKey, kCameraModelKey, camera.map};
+    cam.wordCount = sizeof(cam::CameraVars) / 4;
+    cam.functionKeys = kCameraFunctions;
+    if (controlTrack) cam.initTracks[1] = kControlTrackKey;
+    herotest::HeroWorld::WordObject mgr{kManagerKey, kManagerModelKey, manager.map};
+    mgr.wordCount = sizeof(cam::ManagerVars) / 4;
+    // Two pad entries in each stick array.
+    herotest::HeroWorld::WordObject glob{kGlobalKey, kGlobalModelKey, {{484, 2}, {600, 2}}};
+    glob.wordCount = 160;
+    herotest::HeroWorld::WordObject gs{kGameStateKey, kGameStateModelKey, gameState.map};
+    herotest::HeroWorld::WordObject am{kActorManagerKey, kActorManagerModelKey,
+                                       {{kActorsOffset, kEnemyCategories}, {kActorsOffset + 4, kEnemySlots}}};
+    am.wordCount = (kActorsOffset + 8 + 4 * kEnemyCategories * kEnemySlots) / 4;
+    world.wordObjects.push_back(cam);
+    for (auto* o : {&mgr, &glob, &gs, &am})
+        if (!leaveOut.count(o->key)) world.wordObjects.push_back(*o);
+    world.Load();
+    cameraObject = world.Other(kCameraKey);
+    managerObject = world.Other(kManagerKey);
+    global = world.Other(kGlobalKey);
+    gameStateObject = world.Other(kGameStateKey);
+    actorManager = world.Other(kActorManagerKey);
+    for (uint32_t key : m_ZoneKeys) zones.push_back(world.Other(key));
+    for (uint32_t key : m_EnemyKeys) enemies.push_back(world.Other(key));
+    walls = world.plain;
+    AI_EvalFunc_AISetMainActor_C(world.hero, 0);
+    // The references the camera's start and the actor registration give.
+    C().mo_TrackedActor = Ref(world.hero);
+    if (managerObject)
+    {
+        M().mo_Camera = Ref(cameraObject);
+        M().mo_TrackedActor = Ref(world.hero);
+    }
+    if (!actorManager) return;
+    At<int32_t>(actorManager, 224) = int32_t(enemies.size());
+    for (size_t i = 0; i < enemies.size() && i < kEnemySlots; ++i)
+        At<uint32_t>(actorManager, kActorsOffset + 8 + 4 * uint32_t(kEnemySlots + i)) = Ref(enemies[i]);
+}
+
+void CameraHost::Frame(std::initializer_list<int32_t> pressed)
+{
+    for (int32_t a : pressed) Inject(a, true);
+    g_Now += kFrameTime;
+    INO_UpdateActions();
+    world.Frame(kFrameTime);
+    for (int32_t a : pressed) Inject(a, false);
+    g_Now += kFrameTime;
+    INO_UpdateActions();
+}
+
+void CameraHost::SetMoveStick(MATH_tdst_Vector v)
+{
+    At<MATH_tdst_Vector>(global, 484 + 4) = v;
+}
+
+bool CameraHost::SlotRuns(int32_t slot, uint32_t key) const
+{
+    const uint32_t f = AI_ResolveKey('\'', key);
+    return f != 0 && f != 0xFFFFFFFFu && AI_InstanceOfObject(cameraObject)->aul_TrackFunctions[slot] == f;
+}
+
+cam::CameraVars& CameraHost::C() const
+{
+    return *reinterpret_cast<cam::CameraVars*>(AI_InstanceOfObject(cameraObject)->puc_Variables);
+}
+
+cam::ZoneVars& CameraHost::Z(size_t i) const
+{
+    return *reinterpret_cast<cam::ZoneVars*>(AI_InstanceOfObject(zones.at(i))->puc_Variables);
+}
+
+cam::ManagerVars& CameraHost::M() const
+{
+    return *reinterpret_cast<cam::ManagerVars*>(AI_InstanceOfObject(managerObject)->puc_Variables);
+}
+
+uint32_t CameraHost::Ref(OBJ_tdst_GameObject* object)
+{
+    return object ? AI_ObjectToValue(object) : 0;
+}
+}  // namespace camtest

@@ -1,0 +1,104 @@
+#pragma once
+// A kit world for the camera scripts, over the hero's world: the camera
+// object 0xcc000403 (a Camera model of plain words whose slot 1 runs the
+// control track), the hero 0xcc000431 made main actor 0 with its tracks
+// unbound, the Global 0x4e000254 (the two stick arrays), the GameState
+// 0xcc00008e, the camera manager 0xb60024ed, the Actor_Manager 0x080003b6,
+// camera zones and walls of box collision objects, all written with the
+// content kit and read back through the object reader. Frames set the
+// injected input, update the input module and run the world's AI pass at a
+// fixed frame time.
+
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "HeroWorld.h"
+#include "ai/AIcompiled.h"
+#include "scripts/camera/CAMvars.h"
+
+namespace camtest
+{
+constexpr uint32_t kCameraKey = 0xcc000403u, kManagerKey = 0xb60024edu, kGlobalKey = 0x4e000254u,
+                   kGameStateKey = 0xcc00008eu, kActorManagerKey = 0x080003b6u, kFocusZoneModelKey = 0xb60024e9u;
+constexpr float kFrameTime = 0.02f;
+/// Behaviours the camera binds to its slots.
+constexpr uint32_t kTransitionKey = 0x55000040u, kZoneChangeKey = 0x08000010u, kCombatKey = 0x5500003eu,
+                   kManualOrbitKey = 0xb6002511u, kFollowZoneKey = 0xb6002512u, kHoldKey = 0x32000451u,
+                   kFreeCamKey = 0x55000018u, kSpecialViewCamKey = 0x9000114bu;
+
+/// Initial words of a buffer by byte offset.
+class Words
+{
+public:
+    Words& I(uint32_t offset, int32_t v);
+    Words& F(uint32_t offset, float v);
+    Words& V(uint32_t offset, MATH_tdst_Vector v);
+    std::map<uint32_t, uint32_t> map;
+};
+
+class CameraHost
+{
+public:
+    CameraHost();
+    ~CameraHost();
+
+    // ------------------------------------------------ content, before Load
+    /// The Camera's initial words (ray-cache arrays dimensioned, no slow
+    /// motion running, the transition idle).
+    Words camera;
+    Words gameState;
+    Words manager;
+    /// A zone object (model CAM_Zone, or the focus-zone model); answers its index.
+    size_t AddZone(uint32_t key, const Words& words, MATH_tdst_Vector position = {0, 0, 0}, bool focusModel = false);
+    /// An actor object (plain words) listed by the Actor_Manager as enemy i.
+    size_t AddEnemy(uint32_t key, MATH_tdst_Vector position);
+    /// Another object with a plain-words model of the size; answers it after Load.
+    void AddObject(uint32_t key, uint32_t bytes, const Words& words);
+    /// A wall: one box collision object of the material's filter word.
+    void AddWall(MATH_tdst_Vector centre, MATH_tdst_Vector half, uint32_t materialFlags);
+    /// Runs the control track on the camera's slot 1 (else no track).
+    bool controlTrack = true;
+    /// Keys of the neighbours (Global, GameState, manager, Actor_Manager)
+    /// left out of the world.
+    std::set<uint32_t> leaveOut;
+
+    void Load();
+
+    // ------------------------------------------------ running
+    /// One frame with these input actions just pressed (released after it).
+    void Frame(std::initializer_list<int32_t> pressed = {});
+    /// The stick entries of pad 0 in the Global's arrays.
+    void SetMoveStick(MATH_tdst_Vector v);
+
+    /// True when the camera's track slot runs the function of the key.
+    bool SlotRuns(int32_t slot, uint32_t key) const;
+    /// Runs fn with the AI registers switched to the camera.
+    template <typename F>
+    void OnCamera(F fn) const
+    {
+        AI2C_ScopedTarget scope(cameraObject);
+        fn();
+    }
+
+    cam::CameraVars& C() const;
+    cam::ZoneVars& Z(size_t i) const;
+    cam::ManagerVars& M() const;
+    /// A reference word naming the object (0 for none).
+    static uint32_t Ref(OBJ_tdst_GameObject* object);
+
+    herotest::HeroWorld world;
+    OBJ_tdst_GameObject* cameraObject = nullptr;
+    OBJ_tdst_GameObject* managerObject = nullptr;
+    OBJ_tdst_GameObject* global = nullptr;
+    OBJ_tdst_GameObject* gameStateObject = nullptr;
+    OBJ_tdst_GameObject* actorManager = nullptr;
+    std::vector<OBJ_tdst_GameObject*> zones, enemies, walls;
+
+private:
+    std::vector<uint32_t> m_ZoneKeys, m_EnemyKeys;
+    uint32_t m_NextFile = 0x3d00d000u;
+};
+}  // namespace camtest
