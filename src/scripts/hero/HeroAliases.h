@@ -7,6 +7,15 @@
 
 inline constexpr auto& Kaelor_Trk_EndOfFrame = Kaelor_PreFrame;
 inline constexpr auto& Kaelor_fn_SetCameraFocusPoint = Kaelor_fnv_SetFocusPoint;
+inline constexpr auto& Kaelor_fn_GetStickAngle = Kaelor_fn_fGetStickCameraAngle;
+inline constexpr auto& Kaelor_fnb_StickPushesForward = Kaelor_fnb_TestStickTurn;
+inline constexpr auto& Kaelor_fn_ResetMovementState = Kaelor_fnv_ResetInput;
+inline constexpr auto& Kaelor_fn_bInputDown = Kaelor_fnb_IsActionDown;
+inline constexpr auto& Kaelor_fn_bInputJustPressed = Kaelor_fnb_IsActionJustPressed;
+inline constexpr auto& Kaelor_fn_bInputJustReleased = Kaelor_fnb_IsActionJustReleased;
+inline constexpr auto& Kaelor_fnb_ActionPressedWithin = Kaelor_fnb_WasActionPressedWithin;
+inline constexpr auto& Kaelor_fn_DebugKeys = Kaelor_fnb_TestKeys;
+inline constexpr auto& Kaelor_fn_CheckCodeSequences = Kaelor_fnv_CheckButtonSequences;
 
 // Registered function keys under their names.
 inline constexpr uint32_t Kaelor_Bhv_Air = 0xbb000016u;

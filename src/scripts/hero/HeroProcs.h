@@ -21,9 +21,42 @@ int Kaelor_ProcessMessages();
 int Kaelor_Trk_ScriptControl();
 /// The registered hero functions later work writes: logs and records once.
 int Kaelor_PendingTrack();
-/// Slot 0's track until the input track lands: runs the message hub once per
-/// frame (as the input track does first) and records itself.
-int Kaelor_Trk_InputPending();
+/// Slot 0's track, first of the hero's tracks each frame: the message hub
+/// (an answer other than 1000 ends the frame with it), the time powers, the
+/// stick variables and the debug keys.
+int Kaelor_Trk_Input();
+
+// ---------------------------------------------------------------- input
+/// Frame counter of the input track.
+void Kaelor_fn_FrameCounter(OBJ_tdst_GameObject* obj);
+/// The signed angle by which the hero would turn from its sight to the stick
+/// seen through the camera of view 0 (flag 0 the raw stick, else the
+/// smoothed one); 0 at rest or without a camera. Held through a camera cut
+/// while the stick stays within 0.1 of where it was.
+void Kaelor_fn_fGetStickCameraAngle(OBJ_tdst_GameObject* obj, float* out, int32_t flag);
+/// 1 when the stick (flag 0 raw, else smoothed) is deflected more than the
+/// minimum and its angle is below the maximum.
+void Kaelor_fnb_TestStickTurn(OBJ_tdst_GameObject* obj, int32_t* out, float maxAngle, float minDeflection,
+                              int32_t flag);
+void Kaelor_fnv_ResetInput(OBJ_tdst_GameObject* obj);
+/// Button tests: 0 while the player has no control. IsActionDown answers
+/// 255 for a held button.
+void Kaelor_fnb_IsActionJustPressed(OBJ_tdst_GameObject* obj, int32_t* out, int32_t pad, int32_t action);
+void Kaelor_fnb_IsActionJustReleased(OBJ_tdst_GameObject* obj, int32_t* out, int32_t pad, int32_t action);
+void Kaelor_fnb_IsActionDown(OBJ_tdst_GameObject* obj, int32_t* out, int32_t pad, int32_t action);
+void Kaelor_fnb_WasActionPressedWithin(OBJ_tdst_GameObject* obj, int32_t* out, int32_t pad, int32_t action,
+                                       float seconds);
+/// Direction tests (codes 1 forward, 2 back, 3 left, 4 right; 5 any).
+void Kaelor_fnb_IsInputDir(OBJ_tdst_GameObject* obj, int32_t* out, int32_t dir);
+void Kaelor_fnb_InputDirPressedWithin(OBJ_tdst_GameObject* obj, int32_t* out, float seconds, int32_t dir);
+void Kaelor_fnb_IsDoubleTap(OBJ_tdst_GameObject* obj, int32_t* out, float gap, float age, int32_t dir);
+/// Gives (non-zero, with the input state cleared) or takes the control.
+void Kaelor_fnv_EnableControls(OBJ_tdst_GameObject* obj, int32_t value);
+void Kaelor_fnv_CheckButtonSequences(OBJ_tdst_GameObject* obj);
+/// out = 1 when the refill of the type applied.
+void Kaelor_fnv_Refill(OBJ_tdst_GameObject* obj, int32_t* out, int32_t type);
+/// The test keys of the debug flag; out = 1 when one acted.
+void Kaelor_fnb_TestKeys(OBJ_tdst_GameObject* obj, int32_t* out);
 
 // ---------------------------------------------------------------- collision zone sets
 void Kaelor_SetupZde(OBJ_tdst_GameObject* obj, int32_t set);

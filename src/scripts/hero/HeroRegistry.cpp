@@ -20,8 +20,7 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0x330001bbu, &Kaelor_PostFrame},
     {0xbb000020u, &Kaelor_ProcessMessages},
     {0x33000819u, &Kaelor_Trk_ScriptControl},
-    // Slot 0's input track: runs the message hub until its body lands.
-    {0xbb00002fu, &Kaelor_Trk_InputPending},
+    {0xbb00002fu, &Kaelor_Trk_Input},
     // Registered functions whose bodies later work writes.
     {0x330009f6u, &Kaelor_PendingTrack},  // lever turn
     {0xbb000016u, &Kaelor_PendingTrack},  // air (fall)

@@ -36,3 +36,23 @@ void IO_fnv_StartPushed(OBJ_tdst_GameObject* object, const MATH_tdst_Vector& pus
 {
     Record("IO_fnv_StartPushed", {Ref(object), push.x, push.y, push.z});
 }
+
+void VCR_Manager_fnb_StartRewind(OBJ_tdst_GameObject* manager, int32_t* out, int32_t a, int32_t b, int32_t c)
+{
+    *out = int32_t(Record("VCR_Manager_fnb_StartRewind", {Ref(manager), double(a), double(b), double(c)}));
+}
+
+int32_t Fight_Manager_fnb_IsSlowMotion(OBJ_tdst_GameObject* manager)
+{
+    return int32_t(Record("Fight_Manager_fnb_IsSlowMotion", {Ref(manager)}));
+}
+
+void Fight_Manager_fnv_SetSlowMotion(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor, int32_t on)
+{
+    Record("Fight_Manager_fnv_SetSlowMotion", {Ref(manager), Ref(actor), double(on)});
+}
+
+int32_t Fight_Manager_fnb_IsFightSuspended(OBJ_tdst_GameObject* manager)
+{
+    return int32_t(Record("Fight_Manager_fnb_IsFightSuspended", {Ref(manager)}));
+}

@@ -1,5 +1,7 @@
 #include "HeroWorld.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "ai/AIcompiled.h"
@@ -33,7 +35,7 @@ contentkit::Gao Object(uint32_t identity)
     return g;
 }
 
-/// A model of 64 plain words with the given initial values, and an instance
+/// A model of 64 plain words (more when an offset lies beyond) with the given initial values, and an instance
 /// of it, in the kit; answers the instance key.
 uint32_t AddWordModel(contentkit::ContainerWriter& kit, const contentkit::AiWriter& w, uint32_t modelKey,
                       const std::map<uint32_t, uint32_t>& words)
@@ -41,8 +43,10 @@ uint32_t AddWordModel(contentkit::ContainerWriter& kit, const contentkit::AiWrit
     const uint32_t varsKey = modelKey ^ 0x00100000u, instanceKey = modelKey ^ 0x00200000u;
     contentkit::AiVariable v;
     v.name = "ai_Words";
-    v.elementWord = 64;
-    v.words.assign(64, 0);
+    uint32_t count = 64;
+    for (const auto& entry : words) count = std::max(count, entry.first / 4 + 1);
+    v.elementWord = count;
+    v.words.assign(count, 0);
     for (const auto& [offset, word] : words) v.words.at(offset / 4) = word;
     contentkit::AiVars vars;
     vars.variables.push_back(v);
@@ -137,6 +141,7 @@ void HeroWorld::Frame(float seconds)
 {
     TIM_gf_FrameTime = seconds;
     TIM_gf_Time += seconds;
+    pad.Update();
     AI_RunWorld(&world);
 }
 
