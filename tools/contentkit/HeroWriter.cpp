@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "contentkit/ActionWriter.h"
+#include "contentkit/TrackListWriter.h"
 #include "scripts/hero/HeroVars.h"
 
 namespace contentkit
@@ -52,6 +54,23 @@ AiVariable Variable(const hero::VarRow& row, uint32_t count, const HeroModel& mo
     }
     return v;
 }
+
+/// A list of one track holding the object still for frames.
+std::string StillList(uint16_t frames)
+{
+    TrackEvent a, b;
+    a.duration = frames;
+    a.flags = b.flags = 0x0080;
+    a.keyFlags = b.keyFlags = 0x0001;
+    a.key = b.key = key::Floats({0, 0, 0});
+    Track t;
+    t.flags = 0x8003;
+    t.value = 0xFFFF;
+    t.events = {a, b};
+    TrackList l;
+    l.tracks = {t};
+    return TrackListWriter::Write(l);
+}
 }  // namespace
 
 AiVars HeroVariables(const HeroModel& model)
@@ -84,6 +103,34 @@ std::vector<std::pair<uint32_t, std::string>> HeroModelFiles(const HeroModel& mo
     std::vector<std::pair<uint32_t, std::string>> files{{modelKey, writer.Model(entries)},
                                                         {model.varsKey, writer.Vars(HeroVariables(model))}};
     for (uint32_t key : model.functionKeys) files.push_back({key, writer.Function(AiFunction{})});
+    return files;
+}
+
+std::vector<std::pair<uint32_t, std::string>> HeroActionKitFiles(const HeroModel& model)
+{
+    std::vector<std::pair<uint32_t, std::string>> files;
+    if (model.actions.empty()) return files;
+    uint16_t highest = 0;
+    for (const HeroAction& a : model.actions) highest = std::max(highest, a.number);
+    std::vector<uint32_t> entries(highest + 1u, 0);
+    std::map<uint16_t, bool> lists;
+    for (const HeroAction& a : model.actions)
+    {
+        const uint32_t actionKey = model.kitKey + 0x10000u + a.number;
+        const uint32_t listKey = model.kitKey + 0x20000u + a.frames;
+        entries[a.number] = actionKey;
+        ActionItem item;
+        item.lists = {listKey, 0, 0, 0, 0, 0, 0, 0};
+        item.flags = a.flags;
+        item.extra = a.nextKey;
+        Action action;
+        action.loopItem = a.loops ? 0 : 255;
+        action.items = {item};
+        files.push_back({actionKey, ActionWriter::Write(action)});
+        if (!lists[a.frames]) files.push_back({listKey, StillList(a.frames)});
+        lists[a.frames] = true;
+    }
+    files.push_back({model.kitKey, ActionWriter::Kit(entries)});
     return files;
 }
 }  // namespace contentkit

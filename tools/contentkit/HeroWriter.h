@@ -2,7 +2,7 @@
 // The hero model's AI files: the variables file laid out by the hero's
 // variable table (fillers put each variable on its offset), with the
 // initial tracks and the event procedures of the model, and the model file
-// naming the hero's function keys.
+// naming the hero's function keys; and the hero's action kit.
 
 #include <cstdint>
 #include <map>
@@ -13,6 +13,17 @@
 
 namespace contentkit
 {
+/// One action of the hero's kit: a single item of still tracks lasting
+/// frames at 60 frames a second, with its flag byte and next-item word.
+struct HeroAction
+{
+    uint16_t number;
+    uint16_t frames = 60;
+    uint8_t flags = 0;
+    uint16_t nextKey = 0;
+    bool loops = true;
+};
+
 struct HeroModel
 {
     uint32_t varsKey = 0x3d00b001u;
@@ -25,6 +36,10 @@ struct HeroModel
     std::map<uint32_t, uint32_t> initWords;
     /// Variables moved by this many bytes, for bad models.
     std::map<std::string, int32_t> moved;
+    /// The action kit (no kit when empty): the standing action 1 Init
+    /// starts, 0, the fall 59 and the attacks 523 and 524.
+    uint32_t kitKey = 0x3d0a0000u;
+    std::vector<HeroAction> actions = {{0}, {1}, {59}, {523}, {524}};
 };
 
 /// The variables of the hero model.
@@ -32,4 +47,7 @@ AiVars HeroVariables(const HeroModel& model);
 /// {key, bytes} of the model, its variables and one file per function key.
 std::vector<std::pair<uint32_t, std::string>> HeroModelFiles(const HeroModel& model, uint32_t modelKey,
                                                              const AiWriter& writer);
+/// {key, bytes} of the action kit, its actions and their track lists; the
+/// kit has an entry per number up to the highest action, empty between.
+std::vector<std::pair<uint32_t, std::string>> HeroActionKitFiles(const HeroModel& model);
 }  // namespace contentkit

@@ -5,17 +5,22 @@
 
 #include <algorithm>
 
+#include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFanim.h"
 #include "ai/functions/AIFcolreport.h"
+#include "ai/functions/AIFdynforces.h"
+#include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFmath.h"
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjorient.h"
+#include "ai/functions/AIFobjphysics.h"
 #include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFparticles.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingEngine.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 
 using namespace hero;
@@ -45,13 +50,13 @@ FrameRefs g_Frame;
 
 void KeepLastFrame(OBJ_tdst_GameObject* hero, Vars& v)
 {
-    v.Set(i_PrevActionItem, scr::engine::ACTGetActionItem(hero));
+    v.Set(i_PrevActionItem, AI_EvalFunc_ACTGetActionItem_C(hero));
     v.Set(i_PrevAction, v.Get(i_Action));
-    v.Set(i_Action, scr::engine::ACTGetAction(hero));
+    v.Set(i_Action, AI_EvalFunc_ACTGetAction_C(hero));
     v.Set(f_StickNormPrev, v.Get(f_StickNorm));
     v.Set(v_StickSmoothPrev, v.Get(v_StickSmooth));
     v.Set(f_StickSmoothNormPrev, v.Get(f_StickSmoothNorm));
-    v.Set(v_FrameSpeed, scr::engine::DYNGetSpeed(hero));
+    v.Set(v_FrameSpeed, AI_EvalFunc_DYNGetSpeed_C(hero));
     MATH_tdst_Vector pos;
     AI_EvalFunc_OBJGetPos_C(hero, &pos);
     v.Set(v_FramePos, pos);
@@ -103,7 +108,7 @@ void ShowParticle(uint32_t ref, bool shown, const MATH_tdst_Vector* at)
     OBJ_tdst_GameObject* o = AI2C_RefToObject(ref);
     if (!o) return;
     if (at) AI_EvalFunc_OBJSetPos_C(o, at);
-    scr::engine::SFXParticleSetFlags(o, shown ? 0 : kHiddenParticle, shown ? kHiddenParticle : 0);
+    AI_EvalFunc_SFXParticleSetFlags_C(o, shown ? 0 : kHiddenParticle, shown ? kHiddenParticle : 0);
 }
 
 /// Splashes in shallow water: the running splash above 0.5 m/s, else the
@@ -119,7 +124,7 @@ void Water(OBJ_tdst_GameObject* hero)
     MATH_tdst_Vector point;
     AI_EvalFunc_OBJGetPos_C(hero, &point);
     point.z += 0.4f;
-    const bool running = scr::engine::DYNGetSpeedNorm(hero) > 0.5f;
+    const bool running = AI_EvalFunc_DYNGetSpeedNorm_C(hero) > 0.5f;
     ShowParticle(running ? g_Frame.running : g_Frame.standing, true, &point);
     ShowParticle(running ? g_Frame.standing : g_Frame.running, false, nullptr);
     for (int32_t level : {2, 0, 4, 3}) pending::Record("Kaelor_fnv_LowerLayerLevel", {double(level), 1});
@@ -135,7 +140,8 @@ int PushTrackIndex(uint32_t function)
 
 MATH_tdst_Vector ResidualPush(OBJ_tdst_GameObject* hero, float ft)
 {
-    MATH_tdst_Vector r = scr::engine::DYNGetFriction(hero);
+    MATH_tdst_Vector r;
+    AI_EvalFunc_DYNGetFriction_C(hero, &r);
     if (AI_EvalFunc_MATHIsNullVector_C(&r)) return r;
     return {std::max(r.x - 3.0f * ft, 0.0f), std::max(r.y - 3.0f * ft, 0.0f), 0.0f};
 }
@@ -147,19 +153,23 @@ void ExternalPush(OBJ_tdst_GameObject* hero, Vars& v)
     const int32_t kind = v.Get(i_PushKind);
     const int track = PushTrackIndex(AI_gpst_CurrentInstance->aul_TrackFunctions[2]);
     if (kind == 0 || !v.Get(b_ControlsEnabled) || track < 0) return;
-    MATH_tdst_Vector push = kind == 1 ? v.Get(v_PushVector) : kind == 2 ? scr::engine::OBJGetWind(hero) : residual;
+    MATH_tdst_Vector push = residual;
+    if (kind == 1)
+        push = v.Get(v_PushVector);
+    else if (kind == 2)
+        AI_EvalFunc_OBJGetWind_C(hero, &push);
     if (track == 3)
     {
         MATH_tdst_Vector sight;
         AI_EvalFunc_OBJGetSight_C(hero, &sight);
         push = AI_EvalFunc_MATHProjectVector_C(&push, &sight);
     }
-    const bool animated = scr::engine::ANIGetPlayerMode(hero, 0) != 0;
-    scr::engine::DYNSetMaxHorizontalSpeed(hero, animated ? 10.0f : 2147483648.0f);
+    const bool animated = AI_EvalFunc_ANIGetPlayerMode_C(hero, 0) != 0;
+    AI_EvalFunc_DYNSetMaxHorizontalSpeed_C(hero, animated ? 10.0f : 2147483648.0f);
     const float k = v.Get(f_PushStrength) * (animated ? ft : 1.0f);
-    MATH_tdst_Vector speed = scr::engine::DYNGetSpeed(hero);
+    MATH_tdst_Vector speed = AI_EvalFunc_DYNGetSpeed_C(hero);
     speed = {speed.x + push.x * k, speed.y + push.y * k, speed.z + push.z * k};
-    scr::engine::DYNSetSpeed(hero, speed);
+    AI_EvalFunc_DYNSetSpeed_C(hero, &speed);
 }
 }  // namespace
 
@@ -183,7 +193,7 @@ int Kaelor_PreFrame()
     TrackAction5(t.V());
     Water(hero);
     if (const int32_t factor = t.V().Get(i_AnimSpeedFactor); factor > 1)
-        scr::engine::ANISetFrequency(hero, 0, 15.0f * float(factor));
+        AI_EvalFunc_ANISetFrequency_C(hero, 0, 15.0f * float(factor));
     ExternalPush(hero, t.V());
     return AI_Cl_CompiledDone;
 }
@@ -198,9 +208,9 @@ int Kaelor_PostFrame()
     if (t.V().Get(b_HandIK)) pending::Record("Kaelor_fnv_UpdateHandTargets", {});
     pending::Record("Kaelor_fnv_UpdateGlow", {});
     OBJ_tdst_GameObject* trail = AI2C_RefToObject(g_Frame.trail);
-    if (trail && !(scr::engine::SFXParticleGetFlags(trail) & kHiddenParticle))
+    if (trail && !(AI_EvalFunc_SFXParticleGetFlags_C(trail) & kHiddenParticle))
     {
-        if (OBJ_tdst_GameObject* bone = scr::engine::ANIGetBoneObject(hero, 4))
+        if (OBJ_tdst_GameObject* bone = AI_EvalFunc_ANIGetBoneObject_C(hero, 4))
         {
             MATH_tdst_Vector pos;
             AI_EvalFunc_OBJGetPos_C(bone, &pos);

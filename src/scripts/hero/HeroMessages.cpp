@@ -5,15 +5,18 @@
 
 #include <algorithm>
 
+#include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFcontrol.h"
+#include "ai/functions/AIFdynforces.h"
+#include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjflags.h"
+#include "ai/functions/AIFparticles.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingEnemies.h"
-#include "scripts/pending/SCRpendingEngine.h"
 
 using namespace hero;
 
@@ -21,6 +24,7 @@ namespace
 {
 constexpr int32_t kHurt = 1, kEvent = 2, kControl = 7;
 constexpr int32_t kTake = 2, kGiveBack = 3;
+constexpr MATH_tdst_Vector kZero{0, 0, 0}, kFallGravity{0, 0, -25};
 constexpr uint32_t kHeldObjectModelKey = 0x320000dcu, kSheathObjectKey = 0x2e010f40u, kParticleKey = 0x2e005825u;
 
 struct Refs
@@ -69,8 +73,8 @@ void TakeControl(Target& t, int32_t value4)
     Kaelor_SetupZde(t.Obj(), 0);
     t.V().Set(mi_ControlLockCount, t.V().Get(mi_ControlLockCount) + 1);
     AI_EvalFunc_COLChangeActiveZones_C(t.Obj(), 0, 19);
-    scr::engine::DYNSetSpeed(t.Obj(), {0, 0, 0});
-    scr::engine::DYNSetGravity(t.Obj(), {0, 0, 0});
+    AI_EvalFunc_DYNSetSpeed_C(t.Obj(), &kZero);
+    AI_EvalFunc_DYNSetGravity_C(t.Obj(), &kZero);
     const int32_t sub = t.V().Get(mi_BhvSubState);
     if (t.V().Get(mi_BhvState) == 25 && (sub == 2501 || sub == 2502)) Pending("Kaelor_fnv_DropHeldObject", {});
     if (t.V().Get(mi_BhvState) == 25 && sub == 2503) Pending("Kaelor_fnv_ReleaseHeldObject", {});
@@ -80,7 +84,7 @@ void TakeControl(Target& t, int32_t value4)
     if (flags & 8) Pending("Kaelor_fn_SnapSword", {0, 3});
     t.V().Set(mb_GotoMode, 0);
     t.V().Set(mb_Dead, 0);
-    if (scr::engine::ACTGetAction(t.Obj()) != 0) scr::engine::ACTSetAction(t.Obj(), 1);
+    if (AI_EvalFunc_ACTGetAction_C(t.Obj()) != 0) AI_EvalFunc_ACTSetAction_C(t.Obj(), 1);
     Pending("Kaelor_fn_SetGroundAlignMode", {0, -1.0, 0});
     t.V().Set(mi_BhvState, 17);
     t.V().Set(mi_BhvSubState, 1700);
@@ -129,7 +133,7 @@ int32_t GiveBack(Target& t, int32_t value4)
     }
     ApplyReleaseFlags(t);
     AI_EvalFunc_COLChangeActiveZones_C(t.Obj(), 19, 0);
-    scr::engine::DYNSetGravity(t.Obj(), {0, 0, -25});
+    AI_EvalFunc_DYNSetGravity_C(t.Obj(), &kFallGravity);
     Pending("Kaelor_fn_SetGroundAlignMode", {1, 1.0, 0});
     if (t.V().Get(mi_RestoreMode) == 2)
         Pending("Kaelor_fn_EnterCombat", {450});
@@ -174,7 +178,7 @@ void HandleHurt(Target& t, const AI_tdst_Message& m)
         }
     }
     t.V().Set(mo_HeldObject, 0u);
-    scr::engine::SFXParticleSetFlags(AI2C_RefToObject(g_Refs.particle), 0x40000, 0);
+    AI_EvalFunc_SFXParticleSetFlags_C(AI2C_RefToObject(g_Refs.particle), 0x40000, 0);
 }
 }  // namespace
 

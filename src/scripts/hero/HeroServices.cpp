@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFanim.h"
 #include "ai/functions/AIFcolreport.h"
 #include "ai/functions/AIFcoloverlap.h"
 #include "ai/functions/AIFcolzones.h"
@@ -190,9 +192,9 @@ void Kaelor_fnv_FitActionDuration(OBJ_tdst_GameObject* obj, int32_t channel, flo
     Target t(obj, "Kaelor_fnv_FitActionDuration");
     if (!t) return;
     OBJ_tdst_GameObject* h = t.Obj();
-    const float duration = scr::engine::ACTGetActionItemDuration(h, scr::engine::ACTGetAction(h),
-                                                                 scr::engine::ACTGetActionItem(h));
-    float f = scr::engine::ANIGetFrequency(h, channel) * duration / seconds;
+    const float duration = AI_EvalFunc_ACTGetActionItemDuration_C(h, AI_EvalFunc_ACTGetAction_C(h),
+                                                                 AI_EvalFunc_ACTGetActionItem_C(h));
+    float f = AI_EvalFunc_ANIGetFrequency_C(h, channel) * duration / seconds;
     // A time of 0 gives an infinite frequency: clamped like any other above 255.
     if (!(f <= 255.0f))
     {
@@ -200,7 +202,7 @@ void Kaelor_fnv_FitActionDuration(OBJ_tdst_GameObject* obj, int32_t channel, flo
                       "distance was near 0\n");
         f = 255.0f;
     }
-    scr::engine::ANISetFrequency(h, channel, f);
+    AI_EvalFunc_ANISetFrequency_C(h, channel, f);
 }
 
 void Kaelor_fnv_GetTargetPos(OBJ_tdst_GameObject* obj, MATH_tdst_Vector* out)

@@ -7,11 +7,11 @@
 #include "ai/functions/AIFarray.h"
 #include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFcontrol.h"
+#include "ai/functions/AIFfactory.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjflags.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingEngine.h"
 
 using namespace hero;
 
@@ -120,12 +120,12 @@ void Kaelor_fn_LoadSavedValues(OBJ_tdst_GameObject* obj)
     Target t(obj, "Kaelor_fn_LoadSavedValues");
     if (!t) return;
     const uint32_t key = t.V().Get(mk_FactoryKey);
-    if (key == 0xFFFFFFFFu || !scr::engine::FACTLoadKey(key)) return;
-    t.V().Set(mi_Life, scr::engine::FACTGetValue(key, 0));
-    t.V().Set(mi_MaxLife, scr::engine::FACTGetValue(key, 1));
-    const int32_t packed = scr::engine::FACTGetValue(key, 2);
+    if (key == 0xFFFFFFFFu || !AI_EvalFunc_FACTLoadKey_C(int32_t(key))) return;
+    t.V().Set(mi_Life, AI_EvalFunc_FACTGetValue_C(0));
+    t.V().Set(mi_MaxLife, AI_EvalFunc_FACTGetValue_C(1));
+    const int32_t packed = AI_EvalFunc_FACTGetValue_C(2);
     for (const Field& f : kPacked) t.V().Set(f.var, AI_EvalFunc_MATHGetBitField_C(packed, f.first, f.count));
-    t.V().Set(mi_IdleSet, AI_EvalFunc_MATHGetBitField_C(scr::engine::FACTGetValue(key, 3), 0, 4));
+    t.V().Set(mi_IdleSet, AI_EvalFunc_MATHGetBitField_C(AI_EvalFunc_FACTGetValue_C(3), 0, 4));
 }
 
 void Kaelor_fnv_SaveStateToFactory(OBJ_tdst_GameObject* obj)
@@ -134,7 +134,7 @@ void Kaelor_fnv_SaveStateToFactory(OBJ_tdst_GameObject* obj)
     if (!t) return;
     const uint32_t key = t.V().Get(mk_FactoryKey);
     if (key == 0xFFFFFFFFu) return;
-    if (!scr::engine::FACTLoadKey(key)) scr::engine::FACTInitKey(key);
+    if (!AI_EvalFunc_FACTLoadKey_C(int32_t(key))) AI_EvalFunc_FACTInitKey_C(int32_t(key));
     int32_t life = t.V().Get(mi_Life), maxLife = t.V().Get(mi_MaxLife);
     if (t.V().Get(mi_BhvState) == 24) life = maxLife = std::min(maxLife + 15, 250);
     // Each field is masked to its width: a count out of range cannot spill
@@ -142,8 +142,8 @@ void Kaelor_fnv_SaveStateToFactory(OBJ_tdst_GameObject* obj)
     uint32_t packed = 0;
     for (const Field& f : kPacked)
         packed |= (uint32_t(t.V().Get(f.var)) & ((1u << f.count) - 1u)) << f.first;
-    scr::engine::FACTSetValue(key, 0, life);
-    scr::engine::FACTSetValue(key, 1, maxLife);
-    scr::engine::FACTSetValue(key, 2, int32_t(packed));
-    scr::engine::FACTSetValue(key, 3, t.V().Get(mi_IdleSet));
+    AI_EvalFunc_FACTSetValue_C(0, life);
+    AI_EvalFunc_FACTSetValue_C(1, maxLife);
+    AI_EvalFunc_FACTSetValue_C(2, int32_t(packed));
+    AI_EvalFunc_FACTSetValue_C(3, t.V().Get(mi_IdleSet));
 }

@@ -1,11 +1,11 @@
 // The hero's state changes in one step, and the fight-status values other
 // models read from the hero's current move.
 
+#include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingEngine.h"
 
 using namespace hero;
 
@@ -49,7 +49,7 @@ void Kaelor_fn_SetActionAndState(OBJ_tdst_GameObject* obj, AI_tdst_Function* fun
 {
     Target t(obj, "Kaelor_fn_SetActionAndState");
     if (!t) return;
-    scr::engine::ACTSetAction(t.Obj(), action);
+    AI_EvalFunc_ACTSetAction_C(t.Obj(), action);
     t.V().Set(i_State, state);
     t.V().Set(i_SubState, subState);
     AI_EvalFunc_AITrackCurChange_C(function);
@@ -77,7 +77,7 @@ void Kaelor_fni_GetAttackWeight(OBJ_tdst_GameObject* obj, int32_t* out)
         *out = v->attack;
         return;
     }
-    const int32_t secondary = scr::engine::ANIGetSecondaryAction(t.Obj());
+    const int32_t secondary = AI_EvalFunc_ANIGetSecondaryAction_C(t.Obj());
     *out = AttackOfAction(t.V().Get(i_Action), secondary);
 }
 

@@ -4,20 +4,26 @@
 // abilities allow, registers the hero with the managers and binds the
 // running tracks.
 
+#include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFanim.h"
 #include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFcontrol.h"
+#include "ai/functions/AIFdynrecord.h"
+#include "ai/functions/AIFmaterial.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjorient.h"
+#include "ai/functions/AIFobjphysics.h"
 #include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFparticles.h"
+#include "ai/functions/AIFrecorder.h"
 #include "ai/functions/AIFview.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/pending/SCRpendingEnemies.h"
-#include "scripts/pending/SCRpendingEngine.h"
 
 using namespace hero;
 
@@ -92,7 +98,7 @@ void SetupObject(OBJ_tdst_GameObject* hero)
 {
     AI_EvalFunc_AISetMainActor_C(hero, 0);
     AI_EvalFunc_MSGEnable_C(hero);
-    scr::engine::DYNSetActiveFlag(hero, 1);
+    AI_EvalFunc_DYNSetActiveFlag_C(hero);
     AI_EvalFunc_COLChangeFilterMask_C(hero, 0x2cc4, 0x220);
     AI_EvalFunc_COLChangeActiveZones_C(hero, 0x17, 0);
     const MATH_tdst_Vector centres[3] = {{0, 0, 0.5f}, {0, -0.1f, 1.6f}, {0, -0.1f, 1.2f}};
@@ -113,7 +119,7 @@ void KeepBones(OBJ_tdst_GameObject* hero, Vars& v)
     } bones[] = {{1, mo_Bone1},   {10, mo_Bone10},      {20, mo_Bone20},      {5, mo_FootBoneA}, {6, mo_FootBoneB},
                  {3, mo_Bone3},   {21, mo_Bone21},      {13, mo_EffectBoneB}, {14, mo_EffectBoneA},
                  {16, mo_Bone16}, {17, mo_Bone17},      {11, mo_Bone11},      {12, mo_Bone12}};
-    for (const auto& b : bones) v.Set(b.var, AI_ObjectToValue(scr::engine::ANIGetBoneObject(hero, b.entry)));
+    for (const auto& b : bones) v.Set(b.var, AI_ObjectToValue(AI_EvalFunc_ANIGetBoneObject_C(hero, b.entry)));
 }
 
 /// Part objects on the bones, the part animation, focus and zone set, the
@@ -124,17 +130,17 @@ void HangParts(OBJ_tdst_GameObject* hero, Vars& v)
     for (auto part : {InitRefs::PartA, InitRefs::PartB})
         Hang(g_Init.O(part), bone1, {0, 0, 0}, {0, 0, 1}, {0, -1, 0}, {1, 0, 0});
     HangStraight(g_Init.O(InitRefs::Caster), g_Init.O(InitRefs::Self), {0, 0, 0});
-    if (OBJ_tdst_GameObject* partBone = scr::engine::ANIGetBoneObject(g_Init.O(InitRefs::PartA), 3))
+    if (OBJ_tdst_GameObject* partBone = AI_EvalFunc_ANIGetBoneObject_C(g_Init.O(InitRefs::PartA), 3))
     {
         v.Set(mo_PartBone3, AI_ObjectToValue(partBone));
-        scr::engine::MATLayerSetMode(partBone, 0, 1, 0);
-        scr::engine::MATLayerEnable(partBone, 0, 1, 0);
+        AI_EvalFunc_MATLayerSetMode_C(partBone, 0, 1, 0);
+        AI_EvalFunc_MATLayerEnable_C(partBone, 0, 1, 0);
     }
     pending::Record("Kaelor_fn_PlayPartAnimation", {0, 1, 5.0});
     const MATH_tdst_Vector none{0, 0, 0};
     Kaelor_fn_SetCameraFocusPoint(hero, &none);
     Kaelor_SetupZde(hero, 0);
-    OBJ_tdst_GameObject* entry5 = scr::engine::ANIGetBoneObject(hero, 5);
+    OBJ_tdst_GameObject* entry5 = AI_EvalFunc_ANIGetBoneObject_C(hero, 5);
     if (OBJ_tdst_GameObject* o = g_Init.O(InitRefs::SkeletonPart); entry5 && o)
     {
         MATH_tdst_Vector pos;
@@ -143,7 +149,7 @@ void HangParts(OBJ_tdst_GameObject* hero, Vars& v)
         AI_EvalFunc_OBJAttachToFather_C(o, entry5);
     }
     pending::Record("Kaelor_fn_EquipWeapon", {double(v.Get(mo_EquippedWeapon)), double(v.Get(mi_WeaponKind))});
-    HangStraight(g_Init.O(InitRefs::BackPart), scr::engine::ANIGetBoneObject(hero, 2), {0, 0, 0});
+    HangStraight(g_Init.O(InitRefs::BackPart), AI_EvalFunc_ANIGetBoneObject_C(hero, 2), {0, 0, 0});
 }
 
 /// Abilities from the game-state word: bit 0 the power, bit 1 the sword.
@@ -166,9 +172,9 @@ void DressWeapons(Vars& v)
     pending::Record("Kaelor_fn_ResetLayer0", {});
     HangStraight(g_Init.O(InitRefs::Sheath), second, {-0.022f, -0.088f, 0.1f});
     pending::Record("Kaelor_fn_SetGlowLevel", {0});
-    scr::engine::SFXParticleSetFlags(g_Init.O(InitRefs::Particle), 0x40000, 0);
+    AI_EvalFunc_SFXParticleSetFlags_C(g_Init.O(InitRefs::Particle), 0x40000, 0);
     for (auto bone : {mo_Bone3, mo_Bone21, mo_Bone16, mo_Bone17})
-        if (OBJ_tdst_GameObject* o = v.Object(bone)) scr::engine::MDFDisable(o, 23, 0, 1);
+        if (OBJ_tdst_GameObject* o = v.Object(bone)) AI_EvalFunc_MDFDisable_C(o, 23, 0, 1);
 }
 
 void RegisterActive(OBJ_tdst_GameObject* hero)
@@ -192,7 +198,7 @@ void InitActive(OBJ_tdst_GameObject* hero, Vars& v)
         v.Set(mv_CameraSide, side);
         v.Set(mv_CameraSight, sight);
     }
-    scr::engine::ACTSetAction(hero, 1);
+    AI_EvalFunc_ACTSetAction_C(hero, 1);
     MATH_tdst_Vector sight;
     AI_EvalFunc_OBJGetSight_C(hero, &sight);
     v.Set(mv_MoveDir, sight);
@@ -208,7 +214,7 @@ void InitActive(OBJ_tdst_GameObject* hero, Vars& v)
     AI_EvalFunc_AITrackChange_C(2, AI_ValueToFunction(g_Init.groundMovement));
     AI_EvalFunc_AITrackChange_C(3, AI_ValueToFunction(g_Init.preFrame));
     VCR_Manager_fnv_RaiseAvailableTime(g_Init.O(InitRefs::VcrManager), 0.25f);
-    scr::engine::EVEPlayerStart();
+    AI_EvalFunc_EVEPlayerStart_C();
 }
 }  // namespace
 

@@ -333,27 +333,18 @@ TEST(HeroTestKeys, NothingWithoutTheDebugFlag)
 
 // ---------------------------------------------------------------- powers
 
-/// A hero with the power ability and a time recorder holding history.
+/// A hero with the power ability whose time recorder holds history (as
+/// after some seconds of play).
 struct PowerHero
 {
     explicit PowerHero(Words gameState = {})
     {
         gameState[kAbilityOffset] = 1;
-        saved = ENG_gpst_TimeRecorder;
-        recorder.Start();
-        recorder.SetHistory(CTimeRecorder::MaxHistory / 2);
-        ENG_gpst_TimeRecorder = &recorder;
         w = Hero(gameState);
+        w->recorder.SetHistory(CTimeRecorder::MaxHistory / 2);
         Frames(*w, 40);
     }
-    ~PowerHero()
-    {
-        w.reset();
-        ENG_gpst_TimeRecorder = saved;
-    }
     Vars V() { return w->Vars(); }
-    CTimeRecorder recorder;
-    CTimeRecorder* saved = nullptr;
     std::unique_ptr<HeroWorld> w;
 };
 

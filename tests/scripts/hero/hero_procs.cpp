@@ -11,9 +11,14 @@
 #include <memory>
 
 #include "ai/AIcompiled.h"
+#include "ai/AIfactory.h"
 #include "ai/AIhandles.h"
+#include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFanim.h"
+#include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
+#include "collision/DYNdynamics.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJsubrecords.h"
 #include "scripts/hero/HeroPending.h"
@@ -38,9 +43,9 @@ uint32_t F(float f)
 
 /// A loaded, activated hero after its first frame; words are the model's
 /// initial values (active unless words say otherwise, no saved record).
-std::unique_ptr<HeroWorld> Hero(Words words = {}, Words gameState = {})
+std::unique_ptr<HeroWorld> Hero(Words words = {}, Words gameState = {}, const contentkit::HeroModel& model = {})
 {
-    auto w = std::make_unique<HeroWorld>();
+    auto w = std::make_unique<HeroWorld>(model);
     if (!gameState.empty()) w->wordObjects.push_back({kGameStateKey, kGameStateModelKey, gameState});
     w->model.initWords[mb_Active.offset] = 1;
     w->model.initWords[mk_FactoryKey.offset] = kNoKey;
@@ -73,7 +78,7 @@ double LastArg(const char* name, size_t k)
 
 // ---------------------------------------------------------------- saved values
 
-TEST(HeroSaved, ValuesSurviveTheRoundTripThroughTheFactoryRecord)
+TEST(HeroSaved, ValuesSurviveTheRoundTripThroughTheStoredFactoryRecord)
 {
     auto w = Hero({{mk_FactoryKey.offset, 0x77}});
     Vars v = w->Vars();
@@ -92,6 +97,10 @@ TEST(HeroSaved, ValuesSurviveTheRoundTripThroughTheFactoryRecord)
     for (const auto& s : saved) v.Set(s.var, s.value);
     Send(*w, 7, 1, 0, w->caster);
     w->Frame();
+    // A checkpoint backs the working records up and frees them: the values
+    // come back from the stored copy.
+    AI_Factory_BackupAll();
+    ASSERT_EQ(w->instance->pst_FactoryData, nullptr);
     for (const auto& s : saved) v.Set(s.var, 0);
     Kaelor_fn_LoadSavedValues(w->hero);
     for (const auto& s : saved) EXPECT_EQ(v.Get(s.var), s.value) << "offset " << s.var.offset;
@@ -112,13 +121,17 @@ TEST(HeroSaved, TheLifeUpgradeStateSavesTheRaisedMaximumAndFieldsKeepToTheirWidt
     EXPECT_EQ(v.Get(mi_MaxRewindCharges), 4) << "the charge count spilled into the maximum";
 }
 
-TEST(HeroSaved, NoKeyStoresNothing)
+TEST(HeroSaved, KeyMinusOneStoresNothing)
 {
-    auto w = Hero();
-    Send(*w, 7, 1, 0, w->caster);
-    w->Frame();
-    EXPECT_EQ(pending::CountOf("AI_EvalFunc_FACTSetValue_C"), 0u);
-    EXPECT_EQ(pending::CountOf("AI_EvalFunc_FACTInitKey_C"), 0u);
+    for (uint32_t key : {kNoKey, 0x79u})
+    {
+        auto w = Hero({{mk_FactoryKey.offset, key}});
+        Send(*w, 7, 1, 0, w->caster);
+        w->Frame();
+        const bool stores = key != kNoKey;
+        EXPECT_EQ(AI_gi_NbFactoryRecords, stores ? 1 : 0) << std::hex << key;
+        EXPECT_EQ(w->instance->pst_FactoryData != nullptr, stores) << std::hex << key;
+    }
 }
 
 // ---------------------------------------------------------------- start-up
@@ -129,6 +142,8 @@ TEST(HeroInit, AnInactiveHeroEmptiesItsFiveSlotsAndRegistersAsAPlainActor)
     for (int s = 0; s < 5; ++s) EXPECT_EQ(Slot(*w, s), nullptr) << "slot " << s;
     EXPECT_EQ(LastArg("Actor_Manager_fnv_AddActor", 1), 1.0);
     EXPECT_EQ(pending::CountOf("Fight_Manager_fnb_AddActor"), 0u);
+    EXPECT_EQ(w->recorder.GetState(), CTimeRecorder::Idle);
+    EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), 65535) << "an inactive hero starts no action";
 }
 
 TEST(HeroInit, AnActiveHeroWithoutManagersOrCameraStillStarts)
@@ -138,7 +153,8 @@ TEST(HeroInit, AnActiveHeroWithoutManagersOrCameraStillStarts)
     EXPECT_EQ(LastArg("Actor_Manager_fnv_AddActor", 0), 0.0) << "no manager object";
     EXPECT_EQ(LastArg("Actor_Manager_fnv_AddActor", 1), 0.0) << "kind of the player";
     EXPECT_EQ(LastArg("VCR_Manager_fnv_RaiseAvailableTime", 1), 0.25);
-    EXPECT_EQ(pending::CountOf("AI_EvalFunc_EVEPlayerStart_C"), 1u);
+    EXPECT_EQ(w->recorder.GetState(), CTimeRecorder::Recording);
+    EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), 1) << "the standing action";
     ASSERT_NE(Slot(*w, 3), nullptr);
     EXPECT_EQ(Slot(*w, 3)->ul_Key, 0xbb000030u);
 }
@@ -244,8 +260,9 @@ TEST(HeroWeights, SubStateAndActionGiveTheFightValues)
     auto w = Hero();
     for (const auto& c : cases)
     {
-        pending::Script("AI_EvalFunc_ACTGetAction_C", c.action);
+        AI_EvalFunc_ACTSetAction_C(w->hero, c.action);
         w->Frame();
+        ASSERT_EQ(w->Vars().Get(i_Action), c.action);
         // The behaviours that reach these states are later work: the state is written as they would.
         w->Vars().Set(i_State, c.state);
         w->Vars().Set(i_SubState, c.subState);
@@ -438,13 +455,16 @@ TEST(HeroServices, FocusPointTellsTheCameraWhetherOneIsSet)
 
 TEST(HeroServices, FittingAnItemIntoNoTimeClampsTheFrequency)
 {
-    auto w = Hero();
-    pending::Script("AI_EvalFunc_ANIGetFrequency_C", 30);
-    pending::Script("AI_EvalFunc_ACTGetActionItemDuration_C", 2);
+    contentkit::HeroModel model;
+    model.actions.push_back({3, 120});  // two seconds at 60 frames a second
+    auto w = Hero({}, {}, model);
+    ASSERT_EQ(AI_EvalFunc_ACTSetAction_C(w->hero, 3), 3);
     for (const auto& [seconds, frequency] : {std::pair{4.0f, 15.0f}, {0.0f, 255.0f}, {0.001f, 255.0f}})
     {
+        AI_EvalFunc_ANISetFrequency_C(w->hero, 0, 30.0f);
+        ASSERT_EQ(AI_EvalFunc_ANIGetFrequency_C(w->hero, 0), 30.0f);
         Kaelor_fnv_FitActionDuration(w->hero, 0, seconds);
-        EXPECT_EQ(LastArg("AI_EvalFunc_ANISetFrequency_C", 2), frequency) << seconds << " s";
+        EXPECT_EQ(AI_EvalFunc_ANIGetFrequency_C(w->hero, 0), frequency) << seconds << " s";
     }
 }
 
@@ -484,14 +504,14 @@ TEST(HeroWeapons, IndexesOutsideTheSlotsChangeNothing)
 TEST(HeroFrame, FifteenSecondsOfFallingOpenTheMenuAndSkipTheRestOfTheFrame)
 {
     auto w = Hero();
-    pending::Script("AI_EvalFunc_ACTGetAction_C", 59);
+    AI_EvalFunc_ACTSetAction_C(w->hero, 59);
     w->Frame(14.9f);
     EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 0u);
     const size_t sweeps = pending::CountOf("Kaelor_fnv_UpdateWeaponSweeps");
     w->Frame(0.2f);
     EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 1u);
     EXPECT_EQ(pending::CountOf("Kaelor_fnv_UpdateWeaponSweeps"), sweeps) << "the rest of the frame ran";
-    pending::Script("AI_EvalFunc_ACTGetAction_C", 0);
+    AI_EvalFunc_ACTSetAction_C(w->hero, 0);
     w->Frame();
     EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 1u);
     EXPECT_EQ(pending::CountOf("Kaelor_fnv_UpdateWeaponSweeps"), sweeps + 1);
@@ -502,7 +522,7 @@ TEST(HeroFrame, AFixedPushMovesTheHeroOnlyWithControlsOn)
     const struct
     {
         uint32_t controls;
-        double mode;
+        int32_t mode;
         float scale;  ///< of push x strength added; 0: no push
     } cases[] = {{0, 0, 0}, {1, 0, 1}, {1, 1, 0.5f}};
     for (const auto& c : cases)
@@ -512,18 +532,19 @@ TEST(HeroFrame, AFixedPushMovesTheHeroOnlyWithControlsOn)
                        {v_PushVector.offset + 4, F(-4)},
                        {f_PushStrength.offset, F(3)},
                        {b_ControlsEnabled.offset, c.controls}});
-        pending::Script("AI_EvalFunc_ANIGetPlayerMode_C", c.mode);
-        pending::ScriptVector("AI_EvalFunc_DYNGetSpeed_C", {1, 1, 0});
-        const size_t before = pending::CountOf("AI_EvalFunc_DYNSetSpeed_C");
+        AI_EvalFunc_ANISetPlayerMode_C(w->hero, 0, c.mode);
+        ASSERT_EQ(AI_EvalFunc_ANIGetPlayerMode_C(w->hero, 0), c.mode);
+        const MATH_tdst_Vector start{1, 1, 0};
+        AI_EvalFunc_DYNSetSpeed_C(w->hero, &start);
+        const DYN_tdst_Dynamics* dyn = w->hero->pst_Base->pst_Dynamics;
+        ASSERT_NE(dyn, nullptr);
+        const float limit = dyn->f_SpeedLimit;
         w->Frame(0.5f);
-        if (c.scale == 0)
-        {
-            EXPECT_EQ(pending::CountOf("AI_EvalFunc_DYNSetSpeed_C"), before) << "pushed with controls off";
-            continue;
-        }
-        EXPECT_EQ(LastArg("AI_EvalFunc_DYNSetSpeed_C", 1), 1 + 2 * 3 * c.scale) << "mode " << c.mode;
-        EXPECT_EQ(LastArg("AI_EvalFunc_DYNSetSpeed_C", 2), 1 - 4 * 3 * c.scale) << "mode " << c.mode;
-        EXPECT_EQ(LastArg("AI_EvalFunc_DYNSetMaxHorizontalSpeed_C", 1), c.mode ? 10.0 : 2147483648.0);
+        const MATH_tdst_Vector speed = AI_EvalFunc_DYNGetSpeed_C(w->hero);
+        EXPECT_EQ(speed.x, 1 + 2 * 3 * c.scale) << "mode " << c.mode << " controls " << c.controls;
+        EXPECT_EQ(speed.y, 1 - 4 * 3 * c.scale) << "mode " << c.mode << " controls " << c.controls;
+        EXPECT_EQ(speed.z, 0.0f);
+        EXPECT_EQ(dyn->f_SpeedLimit, c.scale == 0 ? limit : c.mode ? 10.0f : 2147483648.0f);
     }
 }
 
@@ -573,7 +594,7 @@ TEST(HeroBadInput, ProceduresGivenNoHeroAnswerNeutrallyAndLogOnce)
             {"Kaelor_fn_SetWeaponActivation", [&] { Kaelor_fn_SetWeaponActivation(o, -1, 1); return true; }},
             {"Kaelor_SetupZde", [&] { Kaelor_SetupZde(o, 1); return true; }},
             {"Kaelor_fnv_SaveStateToFactory",
-             [&] { Kaelor_fnv_SaveStateToFactory(o); return pending::Calls().empty(); }},
+             [&] { Kaelor_fnv_SaveStateToFactory(o); return pending::Calls().empty() && !AI_gi_NbFactoryRecords; }},
         };
         for (const auto& c : cases) EXPECT_TRUE(c.run()) << c.name << (o ? " on a non-hero" : " on null");
         ERR_CloseLog();

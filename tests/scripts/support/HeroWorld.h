@@ -1,10 +1,13 @@
 #pragma once
-// A kit world with the hero: the hero object (0xcc000431) and the ray caster
-// (0x330057fd) written with the content kit, read back through the object
-// reader, the hero's AI instance loaded from the kit's model through the AI
-// loader and given to the object, the object added to the world and
-// activated (event 5, which runs the object setup). Frames run the world's
-// AI pass at a fixed frame time.
+// A kit world with the hero: the hero object (0xcc000431, animated with the
+// model's action kit, with dynamics) and the ray caster (0x330057fd) written
+// with the content kit, read back through the object reader, the hero's AI
+// instance loaded from the kit's model through the AI loader and given to
+// the object, the object added to the world, its animation attached as the
+// first animation step does, and activated (event 5, which runs the object
+// setup). The engine's time recorder exists as the engine's start-up makes
+// it; factory records start and end empty. Frames run the world's AI pass
+// at a fixed frame time.
 
 #include <cstdint>
 #include <map>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "contentkit/ContainerWriter.h"
+#include "anim/TIMErecorder.h"
 #include "contentkit/HeroWriter.h"
 #include "HeroPad.h"
 #include "engine/WORld/WORworld.h"
@@ -56,12 +60,28 @@ public:
     std::vector<WordObject> wordObjects;
     /// The loaded object of the key among wordObjects; null when none.
     OBJ_tdst_GameObject* Other(uint32_t key) const;
+    /// The room: still objects of one collision box each (min then max,
+    /// relative to the object at at), of one material. With a room the ray
+    /// caster keeps an overlap list reaching 10 m around it and the broad
+    /// phase is sorted after loading.
+    struct RoomBox
+    {
+        MATH_tdst_Vector at;
+        float box[6];
+        uint32_t materialId = 1;
+        uint8_t materialType = 0;
+        uint32_t materialFlags = 0;
+        OBJ_tdst_GameObject* object = nullptr;  ///< set by Load
+    };
+    std::vector<RoomBox> room;
     AI_tdst_Instance* instance = nullptr;
     hero::Vars Vars() const { return hero::Vars(instance); }
     WOR_tdst_World world{};
     contentkit::HeroModel model;
+    CTimeRecorder recorder;
 
 private:
+    void AddRoom(std::vector<uint32_t>& keys);
     contentkit::ContainerWriter m_Kit;
     std::unique_ptr<bigtest::OpenContainer> m_Open;
 };
