@@ -25,6 +25,10 @@ int Kaelor_PendingTrack();
 /// (an answer other than 1000 ends the frame with it), the time powers, the
 /// stick variables and the debug keys.
 int Kaelor_Trk_Input();
+/// Track slot 2's behaviour on the ground (key Kaelor_Bhv_GroundMovement):
+/// fall check, steering from the stick or toward the go-to target, U-turn,
+/// gait, wall slide and facing.
+int Kaelor_Trk_GroundMovement();
 
 // ---------------------------------------------------------------- input
 /// Frame counter of the input track.
@@ -57,6 +61,20 @@ void Kaelor_fnv_CheckButtonSequences(OBJ_tdst_GameObject* obj);
 void Kaelor_fnv_Refill(OBJ_tdst_GameObject* obj, int32_t* out, int32_t type);
 /// The test keys of the debug flag; out = 1 when one acted.
 void Kaelor_fnb_TestKeys(OBJ_tdst_GameObject* obj, int32_t* out);
+
+// ---------------------------------------------------------------- ground
+/// out = 1 when the hero stood on nothing (no ground within 0.2 m below four
+/// probes around its feet, or a ground object of design flag 8) and the fall
+/// was started.
+void Kaelor_fn_CheckFall(OBJ_tdst_GameObject* obj, int32_t* out, int32_t flag);
+/// The speed row of a stick deflection: the last of the three thresholds
+/// reached (0 when none is).
+void Kaelor_fn_iGetMovementActionBasedOnJoy(OBJ_tdst_GameObject* obj, int32_t* out, float ratio);
+void Kaelor_fnv_RestartIdle(OBJ_tdst_GameObject* obj);
+/// Back to standing, walking or running (speedRow -1: from the stick; -2
+/// keeps the action) and the ground movement behaviour on slot 2.
+void Kaelor_fn_TransitionToMovement(OBJ_tdst_GameObject* obj, int32_t speedRow, int32_t transition, int32_t blendA,
+                                    int32_t blendB);
 
 // ---------------------------------------------------------------- collision zone sets
 void Kaelor_SetupZde(OBJ_tdst_GameObject* obj, int32_t set);
