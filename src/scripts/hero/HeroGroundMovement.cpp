@@ -17,6 +17,7 @@
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
+#include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
 
 using namespace hero;
@@ -448,7 +449,8 @@ void RunLean(OBJ_tdst_GameObject* hero, Vars& v)
 /// Steps after the facing: buttons, run lean, ground object, debug probes.
 int AfterFacing(OBJ_tdst_GameObject* hero, Vars& v)
 {
-    if (!AI_EvalFunc_ACTTestItemFlags_C(hero, 2)) Later("Kaelor_fn_GroundButtons", {});
+    int status = AI_Cl_CompiledDone;
+    if (!AI_EvalFunc_ACTTestItemFlags_C(hero, 2) && GroundButtons(hero, v, &status)) return status;
     RunLean(hero, v);
     if (AI_EvalFunc_COLReportExists_C(hero, 0x40))
         Later("Kaelor_fn_AttachToGroundObject", {pending::Ref(AI_EvalFunc_COLGetReportOtherObject_C(hero, 0x40))});

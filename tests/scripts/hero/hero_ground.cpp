@@ -259,3 +259,102 @@ TEST(HeroGoTo, WithoutATargetGoToEndsAtOnceAndArrivalIsUnder40Centimetres)
     }
 }
 }  // namespace
+
+// ---------------------------------------------------------------- buttons
+
+namespace
+{
+constexpr uint32_t kGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u;
+constexpr uint32_t kAbilityOffset = 172, kLevelWordOffset = 272;
+
+/// A hero on a floor with both abilities, active or not; levelWord is the
+/// game state's level word.
+std::unique_ptr<HeroWorld> Armed(uint32_t active, uint32_t levelWord = 0)
+{
+    auto w = std::make_unique<HeroWorld>();
+    w->wordObjects.push_back({kGameStateKey, kGameStateModelKey, {{kAbilityOffset, 3}, {kLevelWordOffset, levelWord}}});
+    w->model.initWords[mb_Active.offset] = active;
+    w->model.initWords[mb_InputEnabled.offset] = 1;
+    w->model.initWords[mk_FactoryKey.offset] = kNoKey;
+    w->room = {Floor(-5, -5, 5, 5)};
+    w->Load();
+    w->Frame();
+    Frames(*w, 20);
+    return w;
+}
+
+void Tap(HeroWorld& w, int32_t action)
+{
+    w.pad.Button(action, true);
+    w.Frame(kFrame);
+    w.pad.Button(action, false);
+    w.Frame(kFrame);
+}
+}  // namespace
+
+TEST(HeroButtons, AStandingJumpWithoutAHangPointJumpsInPlace)
+{
+    auto w = Armed(1);
+    ASSERT_EQ(w->Vars().Get(mi_Gait), 0);
+    pending::Clear();
+    Tap(*w, 0);
+    const pending::Call* jump = pending::LastOf("Kaelor_fn_TransitionToAirborne");
+    ASSERT_NE(jump, nullptr);
+    EXPECT_EQ(jump->args[0], 48.0);
+    EXPECT_EQ(jump->args[1], 1.0) << "a jump";
+    EXPECT_EQ(pending::CountOf("Kaelor_fn_FindHangPoint"), 1u);
+}
+
+TEST(HeroButtons, InactiveSkipsJumpUseAndDrawButNotTheSheathe)
+{
+    auto w = Armed(1);
+    // A script makes the hero inactive while the behaviour runs.
+    w->Vars().Set(mb_Active, 0);
+    pending::Clear();
+    for (int32_t b : {0, 5, 2}) Tap(*w, b);
+    EXPECT_EQ(pending::CountOf("Kaelor_fn_TransitionToAirborne"), 0u);
+    EXPECT_EQ(pending::CountOf("Kaelor_fn_TryUseObject"), 0u);
+    EXPECT_EQ(w->Vars().Get(mb_SwordDrawn), 0);
+    w->Vars().Set(mb_Active, 1);
+    Frames(*w, 40);  // past the input module's half-second hold of input 2
+    Tap(*w, 2);
+    ASSERT_EQ(w->Vars().Get(mb_SwordDrawn), 1);
+    w->Vars().Set(mb_Active, 0);
+    Frames(*w, 15);
+    Tap(*w, 1);
+    EXPECT_EQ(w->Vars().Get(mb_SwordDrawn), 0) << "the sheathe still works";
+}
+
+TEST(HeroButtons, DrawAndSheatheShareALockoutAndOneLevelBlocksDrawing)
+{
+    auto w = Armed(1);
+    Tap(*w, 2);
+    ASSERT_EQ(w->Vars().Get(mb_SwordDrawn), 1);
+    Tap(*w, 1);  // 2 frames after the draw
+    EXPECT_EQ(w->Vars().Get(mb_SwordDrawn), 1) << "within 0.2 s";
+    Frames(*w, 15);
+    Tap(*w, 1);
+    EXPECT_EQ(w->Vars().Get(mb_SwordDrawn), 0);
+    auto blocked = Armed(1, 0x0b0044c9u);
+    Tap(*blocked, 2);
+    EXPECT_EQ(blocked->Vars().Get(mb_SwordDrawn), 0);
+}
+
+TEST(HeroButtons, AMovingJumpTowardAnAutoOrientObjectIsALongJump)
+{
+    auto w = Armed(1);
+    ViewCamera camera;
+    Vars v = w->Vars();
+    w->pad.Stick(0, 1);
+    Frames(*w, 5);
+    ASSERT_GT(v.Get(mi_Gait), 0);
+    pending::ScriptVector("Kaelor_fn_vScanForNearbyAutoOrientObject", {1, 0, 0});
+    w->pad.Button(0, true);
+    w->Frame(kFrame);
+    const pending::Call* jump = pending::LastOf("Kaelor_fn_TransitionToAirborne");
+    ASSERT_NE(jump, nullptr);
+    EXPECT_EQ(jump->args[0], 54.0);
+    const MATH_tdst_Vector target = v.Get(mv_JumpTarget), dir = v.Get(mv_MoveDir);
+    EXPECT_NEAR(target.x, 6.0f, 0.2f) << "6 m along the object's direction";
+    EXPECT_EQ(dir.x, 1.0f);
+}

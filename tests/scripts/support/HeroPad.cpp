@@ -19,6 +19,8 @@ constexpr uint32_t kBitAction[16] = {0, 1, 2, 3, 6, 7, 4, 5, 8, 9, 10, 11, 12, 1
 constexpr uint32_t kLeft = 37, kRight = 38, kUp = 39, kDown = 40;
 constexpr uint8_t kXNeg = 32, kXPos = 33, kYNeg = 34, kYPos = 35;
 
+float g_ClockOffset = 1000.0f;
+
 int32_t Axis(float v)
 {
     if (!std::isfinite(v)) return 0;
@@ -29,7 +31,10 @@ int32_t Axis(float v)
 HeroPad::HeroPad()
 {
     m_Clock = PC_gst_ShellHooks.pfn_GetElapsedSeconds;
-    PC_gst_ShellHooks.pfn_GetElapsedSeconds = [] { return TIM_gf_Time; };
+    // The shell's real time follows the game clock; each pad starts it 10 s
+    // past the last one, so no latch of the input module's last pad holds.
+    g_ClockOffset += 10.0f;
+    PC_gst_ShellHooks.pfn_GetElapsedSeconds = [] { return TIM_gf_Time + g_ClockOffset; };
     INP_InjectReset();
     m_Index = INP_InjectJoystick(0x4b4f, 0x0001);
     INO_Init(nullptr);
