@@ -16,6 +16,11 @@ inline constexpr auto& Kaelor_fn_bInputJustReleased = Kaelor_fnb_IsActionJustRel
 inline constexpr auto& Kaelor_fnb_ActionPressedWithin = Kaelor_fnb_WasActionPressedWithin;
 inline constexpr auto& Kaelor_fn_DebugKeys = Kaelor_fnb_TestKeys;
 inline constexpr auto& Kaelor_fn_CheckCodeSequences = Kaelor_fnv_CheckButtonSequences;
+inline constexpr auto& Kaelor_fn_PlayPartPose = Kaelor_fnv_RequestReaction;
+inline constexpr auto& Kaelor_fn_PlayPartAnimation = Kaelor_fnv_RequestReactionEx;
+inline constexpr auto& Kaelor_fn_PlayIdleSequence = Kaelor_fnv_UpdateIdle;
+inline constexpr auto& Kaelor_fn_InitPartActionTables = Kaelor_fnv_InitReactionTables;
+inline constexpr auto& Kaelor_fn_InitIdleSequences = Kaelor_fnv_InitIdleTables;
 
 // Registered function keys under their names.
 inline constexpr uint32_t Kaelor_Bhv_Air = 0xbb000016u;

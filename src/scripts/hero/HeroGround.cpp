@@ -230,10 +230,10 @@ void Kaelor_fn_TransitionToMovement(OBJ_tdst_GameObject* obj, int32_t speedRow, 
     else if (action >= 0) AI_EvalFunc_ACTSetActionEx_C(obj, action, transition, blendA, blendB);
     if (v.Get(i_State) == 4)
     {
-        Later("Kaelor_fnv_RequestReactionEx", {0, 0, -1.0});
-        Later("Kaelor_fnv_RequestReaction", {0, 0.5});
+        Kaelor_fnv_RequestReactionEx(obj, 0, 0, -1.0f);
+        Kaelor_fnv_RequestReaction(obj, 0, 0.5f);
     }
-    else Later("Kaelor_fnv_RequestReactionEx", {0, 1, 1.0});
+    else Kaelor_fnv_RequestReactionEx(obj, 0, 1, 1.0f);
     v.Set(i_State, 3);
     v.Set(i_SubState, 1031);
     Kaelor_SetupZde(obj, 0);

@@ -341,7 +341,7 @@ void GaitAnimation(OBJ_tdst_GameObject* hero, Vars& v)
     switch (v.Get(mi_Gait))
     {
     case 0:
-        if (v.Get(mb_InputEnabled)) Later("Kaelor_fn_PlayIdleSequence", {});
+        if (v.Get(mb_InputEnabled)) Kaelor_fn_PlayIdleSequence(hero);
         else if (AI_EvalFunc_ACTGetAction_C(hero) == 1 && AI_EvalFunc_ACTGetStateBit_C(hero))
             SetAction(hero, int32_t(0x80000001u));
         v.Set(mf_WalkBlend, 0.0f);

@@ -76,6 +76,20 @@ void Kaelor_fnv_RestartIdle(OBJ_tdst_GameObject* obj);
 void Kaelor_fn_TransitionToMovement(OBJ_tdst_GameObject* obj, int32_t speedRow, int32_t transition, int32_t blendA,
                                     int32_t blendB);
 
+// ---------------------------------------------------------------- reactions and idle
+void Kaelor_fnv_InitReactionTables(OBJ_tdst_GameObject* obj);
+/// The reaction object plays an action drawn from the row of table A (a
+/// row without actions plays none).
+void Kaelor_fnv_RequestReaction(OBJ_tdst_GameObject* obj, int32_t row, float hold);
+/// The same from table B, drawn only when start is not 0.
+void Kaelor_fnv_RequestReactionEx(OBJ_tdst_GameObject* obj, int32_t row, int32_t start, float hold);
+/// Sets 1 to 10 only; the sequence starts over.
+void Kaelor_fnv_SetIdleSet(OBJ_tdst_GameObject* obj, int32_t set);
+void Kaelor_fnb_HasLayerAbove50(OBJ_tdst_GameObject* obj, int32_t* out);
+/// Each frame the hero stands: the idle sequence's next play.
+void Kaelor_fnv_UpdateIdle(OBJ_tdst_GameObject* obj);
+void Kaelor_fnv_InitIdleTables(OBJ_tdst_GameObject* obj);
+
 // ---------------------------------------------------------------- collision zone sets
 void Kaelor_SetupZde(OBJ_tdst_GameObject* obj, int32_t set);
 void Kaelor_fnv_StartZoneBlend(OBJ_tdst_GameObject* obj, const MATH_tdst_Vector* point, float duration);
