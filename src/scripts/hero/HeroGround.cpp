@@ -27,6 +27,7 @@
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
+#include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
 #include "sdk/ERRors/ERRlog.h"
 
@@ -51,28 +52,9 @@ struct GroundRefs
 GroundRefs g_Refs;
 
 /// A procedure of later work: recorded, its answer scripted by tests (0).
-int32_t Later(const char* name, std::initializer_list<double> args)
-{
-    return int32_t(pending::Record(name, args));
-}
-
 float Now()
 {
     return AI_EvalFunc_TIMEGet_C();
-}
-
-MATH_tdst_Vector Sight(OBJ_tdst_GameObject* o)
-{
-    MATH_tdst_Vector s;
-    AI_EvalFunc_OBJGetSight_C(o, &s);
-    return s;
-}
-
-MATH_tdst_Vector Pos(OBJ_tdst_GameObject* o)
-{
-    MATH_tdst_Vector p;
-    AI_EvalFunc_OBJGetPos_C(o, &p);
-    return p;
 }
 
 MATH_tdst_Vector Horizontal(MATH_tdst_Vector v)
@@ -142,7 +124,7 @@ void FallSpeed(OBJ_tdst_GameObject* hero, Vars& v, const MATH_tdst_Vector& push)
 
 void StartFall(OBJ_tdst_GameObject* hero, Vars& v, int32_t flag, bool other, bool lastHit)
 {
-    const MATH_tdst_Vector pos = Pos(hero), sight = Sight(hero);
+    const MATH_tdst_Vector pos = PosOf(hero), sight = SightOf(hero);
     AI_EvalFunc_OBJDetachFromFather_C(hero);
     AI_EvalFunc_OBJSetUp_C(hero, &kUp);
     FallSpeed(hero, v, FallPush(hero, pos, sight));
@@ -167,7 +149,7 @@ void Kaelor_fn_CheckFall(OBJ_tdst_GameObject* obj, int32_t* out, int32_t flag)
     bool hit = false;
     if (!ground || !AI_EvalFunc_OBJTestDesignFlags_C(ground, 8))
     {
-        const MATH_tdst_Vector p = Pos(obj), s = Sight(obj);
+        const MATH_tdst_Vector p = PosOf(obj), s = SightOf(obj);
         MATH_tdst_Vector side;
         AI_EvalFunc_OBJGetSide_C(obj, &side);
         const MATH_tdst_Vector probes[4] = {{p.x + 0.2f * s.x, p.y + 0.2f * s.y, p.z + 0.2f * s.z},
@@ -213,7 +195,7 @@ void Kaelor_fn_TransitionToMovement(OBJ_tdst_GameObject* obj, int32_t speedRow, 
     if (speedRow > 2) ERR_LogPrintf("Kaelor->fn_TransitionToMovement : Action is not wait walk or run\n");
     v.Set(i_MoveAction, speedRow);
     v.Set(i_PrevMoveAction, transition == 23 ? 0 : kKeep);
-    v.Set(v_OrientStartSight, Sight(obj));
+    v.Set(v_OrientStartSight, SightOf(obj));
     for (auto f : {f_MoveStopBlendLevel, f_MoveRunLevel}) v.Set(f, 0.0f);
     v.Set(b_StickAligned, 0);
     if (v.Get(i_Posture) == 1)

@@ -48,28 +48,9 @@ struct ButtonRefs
 };
 ButtonRefs g_Refs;
 
-int32_t Later(const char* name, std::initializer_list<double> args)
-{
-    return int32_t(pending::Record(name, args));
-}
-
 bool IsNoPoint(const MATH_tdst_Vector& p)
 {
     return p.x == kNoPoint.x && p.y == kNoPoint.y && p.z == kNoPoint.z;
-}
-
-MATH_tdst_Vector Sight(OBJ_tdst_GameObject* o)
-{
-    MATH_tdst_Vector s;
-    AI_EvalFunc_OBJGetSight_C(o, &s);
-    return s;
-}
-
-MATH_tdst_Vector Pos(OBJ_tdst_GameObject* o)
-{
-    MATH_tdst_Vector p;
-    AI_EvalFunc_OBJGetPos_C(o, &p);
-    return p;
 }
 
 bool Pressed(OBJ_tdst_GameObject* hero, Vars& v, int32_t action)
@@ -110,7 +91,7 @@ int32_t JumpToHang(Vars& v, const MATH_tdst_Vector& target)
 int32_t JumpWithoutHang(OBJ_tdst_GameObject* hero, Vars& v, float* distance, int* status)
 {
     if (v.Get(mi_Gait) == 0) return 48;
-    const MATH_tdst_Vector sight = Sight(hero);
+    const MATH_tdst_Vector sight = SightOf(hero);
     MATH_tdst_Vector dir = pending::RecordVector("Kaelor_fn_vScanForNearbyAutoOrientObject",
                                                  {sight.x, sight.y, sight.z, 1.0, 6.0, 0.5236, 624});
     if (dir.x == 0 && dir.y == 0 && dir.z == 0)
@@ -123,14 +104,14 @@ int32_t JumpWithoutHang(OBJ_tdst_GameObject* hero, Vars& v, float* distance, int
     }
     else
     {
-        const MATH_tdst_Vector p = Pos(hero);
+        const MATH_tdst_Vector p = PosOf(hero);
         v.Set(mv_JumpTarget, MATH_tdst_Vector{p.x + 6 * dir.x, p.y + 6 * dir.y, p.z + 6 * dir.z});
         v.Set(mv_MoveDir, dir);
     }
     const MATH_tdst_Vector target = v.Get(mv_JumpTarget);
     if (IsNoPoint(target)) return kLaunchNone;
     v.Set(mf_JumpRunUp, v.Get(mf_JumpRunUpInit));
-    const MATH_tdst_Vector p = Pos(hero);
+    const MATH_tdst_Vector p = PosOf(hero);
     *distance = std::hypot(target.x - p.x, target.y - p.y);
     return 54;
 }
@@ -150,7 +131,7 @@ void Launch(OBJ_tdst_GameObject* hero, Vars& v, int32_t action, float distance)
 /// in place.
 void LookAhead(OBJ_tdst_GameObject* hero, Vars& v)
 {
-    const MATH_tdst_Vector p = Pos(hero), s = Sight(hero);
+    const MATH_tdst_Vector p = PosOf(hero), s = SightOf(hero);
     const MATH_tdst_Vector from{p.x, p.y, p.z + 0.9f}, ray{1.5f * s.x, 1.5f * s.y, 1.5f * s.z};
     OBJ_tdst_GameObject* hit = AI_EvalFunc_COLRayCastEx_C(AI2C_RefToObject(g_Refs.caster), &from, &ray, -1, 0, 0, 1,
                                                           AI_EvalFunc_COLGetFilterMask_C(hero),

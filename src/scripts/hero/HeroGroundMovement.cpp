@@ -43,11 +43,6 @@ struct MoveRefs
 };
 MoveRefs g_Refs;
 
-int32_t Later(const char* name, std::initializer_list<double> args)
-{
-    return int32_t(pending::Record(name, args));
-}
-
 float Now()
 {
     return AI_EvalFunc_TIMEGet_C();
@@ -61,13 +56,6 @@ float FrameTime()
 bool IsNull(const MATH_tdst_Vector& v)
 {
     return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
-}
-
-MATH_tdst_Vector Sight(OBJ_tdst_GameObject* o)
-{
-    MATH_tdst_Vector s;
-    AI_EvalFunc_OBJGetSight_C(o, &s);
-    return s;
 }
 
 MATH_tdst_Vector Rotated(const MATH_tdst_Vector& v, float angle)
@@ -110,8 +98,8 @@ void Steer(OBJ_tdst_GameObject* hero, Vars& v)
         return;
     }
     MATH_tdst_Vector dir = v.Get(mv_MoveDir);
-    if (!v.Get(mb_KeepMoveDir)) dir = Rotated(Sight(hero), -(v.Get(mf_StickAngle) * v.Get(mf_TurnRamp)));
-    if (IsNull(dir)) dir = Sight(hero);
+    if (!v.Get(mb_KeepMoveDir)) dir = Rotated(SightOf(hero), -(v.Get(mf_StickAngle) * v.Get(mf_TurnRamp)));
+    if (IsNull(dir)) dir = SightOf(hero);
     else MATH_NormalizeVectorOrZero(&dir, &dir);
     v.Set(mv_MoveDir, dir);
     v.Set(mf_MoveAmount, v.Get(mf_StickMagnitude));
@@ -171,7 +159,7 @@ int32_t GoTo(OBJ_tdst_GameObject* hero, Vars& v)
     AI_EvalFunc_OBJGetPos_C(hero, &pos);
     MATH_tdst_Vector dir{at.x - pos.x, at.y - pos.y, 0};
     const float length = MATH_f_NormVector(&dir);
-    if (length < 1e-4f) dir = Sight(hero);
+    if (length < 1e-4f) dir = SightOf(hero);
     else MATH_ScaleEqualVector(&dir, 1.0f / length);
     v.Set(mv_MoveDir, dir);
     if (AI_EvalFunc_COLReportExists_C(hero, 0x80)) Later("Kaelor_fn_PushAsideActors", {0xc0});
@@ -225,12 +213,12 @@ void WallApproach(OBJ_tdst_GameObject* hero, Vars& v)
     if (!AI_EvalFunc_COLReportExists_C(hero, 0x80) || (AI_EvalFunc_COLGetReportMaterialFilter_C(hero, 0x80) & 0x220))
         return;
     MATH_tdst_Vector dir = v.Get(mv_MoveDir), n;
-    if (IsNull(dir)) dir = Sight(hero);
+    if (IsNull(dir)) dir = SightOf(hero);
     v.Set(mv_MoveDir, dir);
     AI_EvalFunc_COLGetReportAverageNormal_C(hero, 0x80, &n);
     if (n.x == 0.0f && n.y == 0.0f)
     {
-        const MATH_tdst_Vector s = Sight(hero);
+        const MATH_tdst_Vector s = SightOf(hero);
         n = {-s.x, -s.y, -s.z};
     }
     else AI_EvalFunc_MATHNormalizeHorizontal_C(&n);
@@ -326,7 +314,7 @@ void RunFrequency(OBJ_tdst_GameObject* hero, Vars& v)
             MATH_tdst_Vector n, side;
             AI_EvalFunc_COLGetReportAverageNormal_C(hero, 0x40, &n);
             AI_EvalFunc_OBJGetSide_C(hero, &side);
-            const MATH_tdst_Vector sight = Sight(hero);
+            const MATH_tdst_Vector sight = SightOf(hero);
             const float a = AI_EvalFunc_MATHSignedAngle_C(&sight, &n, &side) + kHalfPi;
             slope = std::clamp(a, -0.523599f, 0.523599f) / 0.523599f;
         }
@@ -384,7 +372,7 @@ bool Gait(OBJ_tdst_GameObject* hero, Vars& v)
 void Face(OBJ_tdst_GameObject* hero, Vars& v)
 {
     if (AI_EvalFunc_ACTTestItemFlags_C(hero, 0x10)) return;
-    const MATH_tdst_Vector dir = v.Get(mv_MoveDir), sight = Sight(hero);
+    const MATH_tdst_Vector dir = v.Get(mv_MoveDir), sight = SightOf(hero);
     MATH_tdst_Vector facing = sight;
     if (!IsNull(dir))
     {

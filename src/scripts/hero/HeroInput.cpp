@@ -19,6 +19,7 @@
 #include "ai/functions/AIFview.h"
 #include "engine/OBJects/OBJsubrecords.h"
 #include "scripts/hero/HeroCommon.h"
+#include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
@@ -57,31 +58,10 @@ OBJ_tdst_GameObject* Camera()
     return camera;
 }
 
-MATH_tdst_Vector Side(OBJ_tdst_GameObject* o)
-{
-    MATH_tdst_Vector v;
-    AI_EvalFunc_OBJGetSide_C(o, &v);
-    return v;
-}
-
-MATH_tdst_Vector Sight(OBJ_tdst_GameObject* o)
-{
-    MATH_tdst_Vector v;
-    AI_EvalFunc_OBJGetSight_C(o, &v);
-    return v;
-}
-
-MATH_tdst_Vector Up(OBJ_tdst_GameObject* o)
-{
-    MATH_tdst_Vector v;
-    AI_EvalFunc_OBJGetUp_C(o, &v);
-    return v;
-}
-
 void StoreCameraRefs(Vars& v, OBJ_tdst_GameObject* camera)
 {
-    v.Set(mv_CameraSide, Side(camera));
-    v.Set(mv_CameraSight, Sight(camera));
+    v.Set(mv_CameraSide, SideOf(camera));
+    v.Set(mv_CameraSight, SightOf(camera));
 }
 
 /// The camera moved by more than the tolerance since the references were
@@ -97,11 +77,11 @@ bool CameraCut(Vars& v, const MATH_tdst_Vector& side, const MATH_tdst_Vector& si
 /// hero's horizontal sight about (0, 0, 1).
 float FreshAngle(OBJ_tdst_GameObject* hero, OBJ_tdst_GameObject* camera, const MATH_tdst_Vector& stick)
 {
-    const MATH_tdst_Vector z{0, 0, 1}, up = Up(camera), side = Side(camera);
+    const MATH_tdst_Vector z{0, 0, 1}, up = UpOf(camera), side = SideOf(camera);
     MATH_tdst_Vector w = AI_EvalFunc_MATHLocalToWorldVector_C(camera, &stick);
     const float pitch = AI_EvalFunc_MATHSignedAngle_C(&up, &z, &side);
     w = AI_EvalFunc_MATHRotateVectorAroundAxis_C(&w, &side, pitch);
-    MATH_tdst_Vector h = Sight(hero);
+    MATH_tdst_Vector h = SightOf(hero);
     AI_EvalFunc_MATHNormalizeHorizontal_C(&h);
     return AI_EvalFunc_MATHSignedAngle_C(&w, &h, &z);
 }
@@ -186,7 +166,7 @@ void Kaelor_fn_fGetStickCameraAngle(OBJ_tdst_GameObject* obj, float* out, int32_
         v.Set(b_StickAngleHeld, 0);
         return;
     }
-    const MATH_tdst_Vector side = Side(camera), sight = Sight(camera);
+    const MATH_tdst_Vector side = SideOf(camera), sight = SightOf(camera);
     const bool graceOver = AI_EvalFunc_TIMEElapsed_C(v.Get(f_InputResetTime), kCutGrace) != 0;
     if (graceOver && !v.Get(b_StickAngleHeld) && CameraCut(v, side, sight))
     {
