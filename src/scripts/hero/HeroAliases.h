@@ -21,6 +21,7 @@ inline constexpr auto& Kaelor_fn_PlayPartAnimation = Kaelor_fnv_RequestReactionE
 inline constexpr auto& Kaelor_fn_PlayIdleSequence = Kaelor_fnv_UpdateIdle;
 inline constexpr auto& Kaelor_fn_InitPartActionTables = Kaelor_fnv_InitReactionTables;
 inline constexpr auto& Kaelor_fn_InitIdleSequences = Kaelor_fnv_InitIdleTables;
+inline constexpr auto& Kaelor_fn_StartBhv_OrientToObject = Kaelor_fnv_StartBhv_OrientToObject;
 
 // Registered function keys under their names.
 inline constexpr uint32_t Kaelor_Bhv_Air = 0xbb000016u;

@@ -115,10 +115,9 @@ void Arrive(OBJ_tdst_GameObject* hero, Vars& v, const MATH_tdst_Vector& target)
     const MATH_tdst_Vector sight = v.Get(mv_GotoSight);
     if (flags & 1)
     {
-        Later("Kaelor_fn_SetNbBhv_OrientToObjectTransitions", {1});
-        Later("Kaelor_fn_TransitionToBhv_OrientToObject",
-              {0, target.x, target.y, target.z, sight.x, sight.y, sight.z, 0.3, 1, 0, double(g_Refs.afterGoto), -2});
-        Later("Kaelor_fn_StartBhv_OrientToObject", {1, 1});
+        Kaelor_fn_SetNbBhv_OrientToObjectTransitions(hero, 1);
+        Kaelor_fn_TransitionToBhv_OrientToObject(hero, 0, &target, &sight, &kUp, 0.3f, 1, 0, g_Refs.afterGoto, -2);
+        Kaelor_fn_StartBhv_OrientToObject(hero, 1, 1);
         return;
     }
     v.Set(mb_GotoMode, 0);

@@ -29,6 +29,9 @@ int Kaelor_Trk_Input();
 /// fall check, steering from the stick or toward the go-to target, U-turn,
 /// gait, wall slide and facing.
 int Kaelor_Trk_GroundMovement();
+/// Track slot 2's orient-to-object behaviour (key 0xbb000014): plays the
+/// transition steps the procedures below describe.
+int Kaelor_Trk_OrientToObject();
 
 // ---------------------------------------------------------------- input
 /// Frame counter of the input track.
@@ -75,6 +78,21 @@ void Kaelor_fnv_RestartIdle(OBJ_tdst_GameObject* obj);
 /// keeps the action) and the ground movement behaviour on slot 2.
 void Kaelor_fn_TransitionToMovement(OBJ_tdst_GameObject* obj, int32_t speedRow, int32_t transition, int32_t blendA,
                                     int32_t blendB);
+
+// ---------------------------------------------------------------- orient-to-object transitions
+/// One or two steps; the step index starts over.
+void Kaelor_fn_SetNbBhv_OrientToObjectTransitions(OBJ_tdst_GameObject* obj, int32_t n);
+/// Step index (0 or 1; others are reported and change nothing): target
+/// position (relative to the father when the hero has one), sight, up (each
+/// (100000, 100000, 100000) to keep the hero's), time, start action (-2
+/// none), fit of the action to the time (first step), next behaviour, end
+/// action (-1 the gait's, -2 none).
+void Kaelor_fn_TransitionToBhv_OrientToObject(OBJ_tdst_GameObject* obj, int32_t index, const MATH_tdst_Vector* pos,
+                                              const MATH_tdst_Vector* sight, const MATH_tdst_Vector* up, float time,
+                                              int32_t action, int32_t fitDuration, uint32_t track, int32_t value);
+/// Starts the current step from the hero's pose; stop zeroes the speed now,
+/// value keeps it zero through the steps.
+void Kaelor_fnv_StartBhv_OrientToObject(OBJ_tdst_GameObject* obj, int32_t stop, int32_t value);
 
 // ---------------------------------------------------------------- reactions and idle
 void Kaelor_fnv_InitReactionTables(OBJ_tdst_GameObject* obj);

@@ -22,6 +22,7 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0x33000819u, &Kaelor_Trk_ScriptControl},
     {0xbb00002fu, &Kaelor_Trk_Input},
     {0xbb000013u, &Kaelor_Trk_GroundMovement},
+    {0xbb000014u, &Kaelor_Trk_OrientToObject},
     // Registered functions whose bodies later work writes.
     {0x330009f6u, &Kaelor_PendingTrack},  // lever turn
     {0xbb000016u, &Kaelor_PendingTrack},  // air (fall)
