@@ -16,6 +16,7 @@
 #include "ai/functions/AIFview.h"
 #include "collision/DYNdynamics.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/WORld/WORobjects.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
@@ -357,4 +358,32 @@ TEST(HeroButtons, AMovingJumpTowardAnAutoOrientObjectIsALongJump)
     const MATH_tdst_Vector target = v.Get(mv_JumpTarget), dir = v.Get(mv_MoveDir);
     EXPECT_NEAR(target.x, 6.0f, 0.2f) << "6 m along the object's direction";
     EXPECT_EQ(dir.x, 1.0f);
+}
+
+TEST(HeroGoTo, ATargetRemovedOnTheWayReadsAsNoneAndEndsGoTo)
+{
+    auto w = std::make_unique<HeroWorld>();
+    w->wordObjects.push_back({0x3d0e0001u, 0x3d0e0002u, {}});
+    w->model.initWords[mb_Active.offset] = 1;
+    w->model.initWords[mk_FactoryKey.offset] = kNoKey;
+    w->room = {Floor(-5, -5, 5, 5)};
+    w->Load();
+    w->Frame();
+    OBJ_tdst_GameObject* target = w->Other(0x3d0e0001u);
+    const MATH_tdst_Vector at{3, 0, 0};
+    AI_EvalFunc_OBJSetPos_C(target, &at);
+    Vars v = w->Vars();
+    v.Set(mb_GotoMode, 1);
+    v.Set(mo_HeldObject, AI_ObjectToValue(target));
+    w->Frame(kFrame);
+    ASSERT_EQ(v.Get(mb_GotoMode), 1);
+    WOR_World_DeactivateObject(target, &w->world);
+    WOR_World_RemoveObject(&w->world, target);
+    OBJ_GameObject_Remove(target, false);
+    w->wordObjects[0].object = nullptr;
+    EXPECT_NE(v.Get(mo_HeldObject), 0u) << "the handle stays in the variable";
+    w->Frame(kFrame);
+    EXPECT_EQ(v.Get(mb_GotoMode), 0);
+    EXPECT_EQ(v.Get(mb_Dead), 1);
+    EXPECT_EQ(v.Get(mo_HeldObject), 0u);
 }
