@@ -25,6 +25,7 @@
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFraycast.h"
 #include "ai/functions/AIFtime.h"
+#include "ai/functions/AIFview.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
@@ -225,4 +226,61 @@ void Kaelor_fn_TransitionToMovement(OBJ_tdst_GameObject* obj, int32_t speedRow, 
     AI_EvalFunc_DYNSetVector_C(obj, &down);
     AI_EvalFunc_DYNSetFriction_C(obj, &kNull);
     AI_EvalFunc_AITrackChange_C(2, FunctionOfKey(Kaelor_Bhv_GroundMovement));
+}
+
+void Kaelor_fnb_IsFree(OBJ_tdst_GameObject* obj, int32_t* out)
+{
+    *out = 0;
+    Target t(obj, "Kaelor_fnb_IsFree");
+    if (!t) return;
+    Vars& v = t.V();
+    if (!v.Get(b_ControlsEnabled)) return;
+    const int32_t action = AI_EvalFunc_ACTGetAction_C(obj);
+    for (int32_t blocking : {382, 383, v.Get(mi_UseEndAction), v.Get(mi_LifeUseActions), v.Get(mi_UseLoopAction)})
+        if (action == blocking) return;
+    for (int32_t state : {4, 5, 18, 19, 21})
+        if (v.Get(i_State) == state) return;
+    for (int32_t sub : {1033, 1074, 1101})
+        if (v.Get(i_SubState) == sub) return;
+    *out = 1;
+}
+
+void Kaelor_fn_vGetStickWorldDir(OBJ_tdst_GameObject* obj, MATH_tdst_Vector* out)
+{
+    *out = kNull;
+    Target t(obj, "Kaelor_fn_vGetStickWorldDir");
+    OBJ_tdst_GameObject* camera = t ? AI_EvalFunc_VIEWGetCamera_C(0) : nullptr;
+    if (!camera) return;
+    const MATH_tdst_Vector stick = t.V().Get(v_StickCam);
+    *out = AI_EvalFunc_MATHLocalToWorldVector_C(camera, &stick);
+    AI_EvalFunc_MATHNormalizeHorizontal_C(out);
+}
+
+void Kaelor_fn_vSnapToObjectAxis(OBJ_tdst_GameObject* obj, MATH_tdst_Vector* out, OBJ_tdst_GameObject* object,
+                                 MATH_tdst_Vector* dir)
+{
+    *out = kNull;
+    Target t(obj, "Kaelor_fn_vSnapToObjectAxis");
+    if (!t || !object) return;
+    AI_EvalFunc_MATHNormalizeHorizontal_C(dir);
+    const MATH_tdst_Vector sight = SightOf(object), side = SideOf(object), up = UpOf(object);
+    const float a = AI_EvalFunc_MATHSignedAngle_C(dir, &sight, &up);
+    constexpr float kQuarter = 0.785398f, kThreeQuarters = 2.356194f;
+    if (std::fabs(a) < kQuarter) *out = sight;
+    else if (a > kQuarter && a < kThreeQuarters) *out = {-side.x, -side.y, -side.z};
+    else if (a < -kQuarter && a > -kThreeQuarters) *out = side;
+    else *out = {-sight.x, -sight.y, -sight.z};
+}
+
+void Kaelor_fnv_DriftToTransPos(OBJ_tdst_GameObject* obj, float rate)
+{
+    Target t(obj, "Kaelor_fnv_DriftToTransPos");
+    if (!t || AI_EvalFunc_ACTGetActionItem_C(obj) != 0) return;
+    const MATH_tdst_Vector to = t.V().Get(mav_TransPos[0]);
+    MATH_tdst_Vector p = PosOf(obj);
+    const float k = AI_EvalFunc_TIMEGetFrameTime_C() * rate;
+    p.x = AI_EvalFunc_MATHLerp_C(p.x, to.x, k);
+    p.y = AI_EvalFunc_MATHLerp_C(p.y, to.y, k);
+    if (t.V().Get(i_Action) == 405) p.z = AI_EvalFunc_MATHLerp_C(p.z, to.z, k);
+    AI_EvalFunc_OBJSetPos_C(obj, &p);
 }

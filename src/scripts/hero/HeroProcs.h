@@ -78,6 +78,20 @@ void Kaelor_fnv_RestartIdle(OBJ_tdst_GameObject* obj);
 /// keeps the action) and the ground movement behaviour on slot 2.
 void Kaelor_fn_TransitionToMovement(OBJ_tdst_GameObject* obj, int32_t speedRow, int32_t transition, int32_t blendA,
                                     int32_t blendB);
+/// 1 while the player has control and no blocking action, state or
+/// sub-state holds the hero.
+void Kaelor_fnb_IsFree(OBJ_tdst_GameObject* obj, int32_t* out);
+/// The stick in world axes through the camera of view 0, horizontal and of
+/// length 1 (null without a camera or at rest).
+void Kaelor_fn_vGetStickWorldDir(OBJ_tdst_GameObject* obj, MATH_tdst_Vector* out);
+/// The axis of the object nearest the direction (made horizontal and of
+/// length 1 in place): its sight, side or their reverses; on a 45-degree
+/// border the reversed sight.
+void Kaelor_fn_vSnapToObjectAxis(OBJ_tdst_GameObject* obj, MATH_tdst_Vector* out, OBJ_tdst_GameObject* object,
+                                 MATH_tdst_Vector* dir);
+/// Between action items the hero drifts toward the first transition
+/// position (in z too during action 405) by frame time x rate.
+void Kaelor_fnv_DriftToTransPos(OBJ_tdst_GameObject* obj, float rate);
 
 // ---------------------------------------------------------------- orient-to-object transitions
 /// One or two steps; the step index starts over.

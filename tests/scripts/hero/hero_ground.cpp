@@ -12,6 +12,7 @@
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFdynforces.h"
 #include "ai/functions/AIFdynrecord.h"
+#include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFview.h"
 #include "collision/DYNdynamics.h"
@@ -386,4 +387,55 @@ TEST(HeroGoTo, ATargetRemovedOnTheWayReadsAsNoneAndEndsGoTo)
     EXPECT_EQ(v.Get(mb_GotoMode), 0);
     EXPECT_EQ(v.Get(mb_Dead), 1);
     EXPECT_EQ(v.Get(mo_HeldObject), 0u);
+}
+
+// ---------------------------------------------------------------- facing procedures
+
+TEST(HeroFacing, ADirectionSnapsToTheNearestAxisOfTheObject)
+{
+    auto w = OnGround();
+    // The hero's own axes: sight (0, -1, 0), side (1, 0, 0) (sight x up).
+    const struct
+    {
+        MATH_tdst_Vector dir, axis;
+    } cases[] = {
+        {{0.2f, -1, 0.5f}, {0, -1, 0}}, {{0, 1, 0}, {0, 1, 0}},  {{1, -0.1f, 0}, {1, 0, 0}},
+        {{-1, 0.1f, 0}, {-1, 0, 0}},    {{0.1f, 1, 0}, {0, 1, 0}},
+    };
+    MATH_tdst_Vector side;
+    AI_EvalFunc_OBJGetSide_C(w->hero, &side);
+    ASSERT_NEAR(std::fabs(side.x), 1.0f, 1e-5f);
+    for (const auto& c : cases)
+    {
+        MATH_tdst_Vector dir = c.dir, out;
+        Kaelor_fn_vSnapToObjectAxis(w->hero, &out, w->hero, &dir);
+        // Side-ward cases follow the hero's own side vector's sign.
+        const float sx = std::fabs(c.axis.x) > 0 ? c.axis.x * side.x : 0.0f;
+        EXPECT_NEAR(out.x, std::fabs(c.axis.x) > 0 ? sx : 0.0f, 1e-5f) << c.dir.x << " " << c.dir.y;
+        EXPECT_NEAR(out.y, c.axis.y, 1e-5f) << c.dir.x << " " << c.dir.y;
+        EXPECT_EQ(dir.z, 0.0f) << "made horizontal in place";
+        EXPECT_NEAR(dir.x * dir.x + dir.y * dir.y, 1.0f, 1e-5f);
+    }
+}
+
+TEST(HeroFacing, TheHeroIsNotFreeWithoutControlOrInABlockingState)
+{
+    auto w = OnGround();
+    Vars v = w->Vars();
+    const struct
+    {
+        const char* name;
+        Var<VarType::I32> var;
+        int32_t value, free;
+    } cases[] = {{"standing", i_State, 3, 1},   {"in the air", i_State, 4, 0}, {"state 21", i_State, 21, 0},
+                 {"sub-state 1074", i_SubState, 1074, 0}, {"no control", b_ControlsEnabled, 0, 0}};
+    for (const auto& c : cases)
+    {
+        const int32_t before = v.Get(c.var);
+        v.Set(c.var, c.value);
+        int32_t free = -1;
+        Kaelor_fnb_IsFree(w->hero, &free);
+        EXPECT_EQ(free, c.free) << c.name;
+        v.Set(c.var, before);
+    }
 }
