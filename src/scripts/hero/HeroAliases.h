@@ -7,6 +7,21 @@
 
 inline constexpr auto& Kaelor_Trk_EndOfFrame = Kaelor_PreFrame;
 inline constexpr auto& Kaelor_fn_SetCameraFocusPoint = Kaelor_fnv_SetFocusPoint;
+inline constexpr auto& Kaelor_fn_GetStickAngle = Kaelor_fn_fGetStickCameraAngle;
+inline constexpr auto& Kaelor_fnb_StickPushesForward = Kaelor_fnb_TestStickTurn;
+inline constexpr auto& Kaelor_fn_ResetMovementState = Kaelor_fnv_ResetInput;
+inline constexpr auto& Kaelor_fn_bInputDown = Kaelor_fnb_IsActionDown;
+inline constexpr auto& Kaelor_fn_bInputJustPressed = Kaelor_fnb_IsActionJustPressed;
+inline constexpr auto& Kaelor_fn_bInputJustReleased = Kaelor_fnb_IsActionJustReleased;
+inline constexpr auto& Kaelor_fnb_ActionPressedWithin = Kaelor_fnb_WasActionPressedWithin;
+inline constexpr auto& Kaelor_fn_DebugKeys = Kaelor_fnb_TestKeys;
+inline constexpr auto& Kaelor_fn_CheckCodeSequences = Kaelor_fnv_CheckButtonSequences;
+inline constexpr auto& Kaelor_fn_PlayPartPose = Kaelor_fnv_RequestReaction;
+inline constexpr auto& Kaelor_fn_PlayPartAnimation = Kaelor_fnv_RequestReactionEx;
+inline constexpr auto& Kaelor_fn_PlayIdleSequence = Kaelor_fnv_UpdateIdle;
+inline constexpr auto& Kaelor_fn_InitPartActionTables = Kaelor_fnv_InitReactionTables;
+inline constexpr auto& Kaelor_fn_InitIdleSequences = Kaelor_fnv_InitIdleTables;
+inline constexpr auto& Kaelor_fn_StartBhv_OrientToObject = Kaelor_fnv_StartBhv_OrientToObject;
 
 // Registered function keys under their names.
 inline constexpr uint32_t Kaelor_Bhv_Air = 0xbb000016u;

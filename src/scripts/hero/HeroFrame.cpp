@@ -221,10 +221,3 @@ int Kaelor_PostFrame()
     pending::Record("Kaelor_fnv_EmitAltFormParticles", {});
     return AI_Cl_CompiledDone;
 }
-
-int Kaelor_Trk_InputPending()
-{
-    if (!IsHero(AI_gpst_CurrentGameObject)) return AI_Cl_CompiledDone;
-    pending::Record("Kaelor_Trk_Input", {});
-    return Kaelor_ProcessMessages();
-}

@@ -21,9 +21,106 @@ int Kaelor_ProcessMessages();
 int Kaelor_Trk_ScriptControl();
 /// The registered hero functions later work writes: logs and records once.
 int Kaelor_PendingTrack();
-/// Slot 0's track until the input track lands: runs the message hub once per
-/// frame (as the input track does first) and records itself.
-int Kaelor_Trk_InputPending();
+/// Slot 0's track, first of the hero's tracks each frame: the message hub
+/// (an answer other than 1000 ends the frame with it), the time powers, the
+/// stick variables and the debug keys.
+int Kaelor_Trk_Input();
+/// Track slot 2's behaviour on the ground (key Kaelor_Bhv_GroundMovement):
+/// fall check, steering from the stick or toward the go-to target, U-turn,
+/// gait, wall slide and facing.
+int Kaelor_Trk_GroundMovement();
+/// Track slot 2's orient-to-object behaviour (key 0xbb000014): plays the
+/// transition steps the procedures below describe.
+int Kaelor_Trk_OrientToObject();
+
+// ---------------------------------------------------------------- input
+/// Frame counter of the input track.
+void Kaelor_fn_FrameCounter(OBJ_tdst_GameObject* obj);
+/// The signed angle by which the hero would turn from its sight to the stick
+/// seen through the camera of view 0 (flag 0 the raw stick, else the
+/// smoothed one); 0 at rest or without a camera. Held through a camera cut
+/// while the stick stays within 0.1 of where it was.
+void Kaelor_fn_fGetStickCameraAngle(OBJ_tdst_GameObject* obj, float* out, int32_t flag);
+/// 1 when the stick (flag 0 raw, else smoothed) is deflected more than the
+/// minimum and its angle is below the maximum.
+void Kaelor_fnb_TestStickTurn(OBJ_tdst_GameObject* obj, int32_t* out, float maxAngle, float minDeflection,
+                              int32_t flag);
+void Kaelor_fnv_ResetInput(OBJ_tdst_GameObject* obj);
+/// Button tests: 0 while the player has no control. IsActionDown answers
+/// 255 for a held button.
+void Kaelor_fnb_IsActionJustPressed(OBJ_tdst_GameObject* obj, int32_t* out, int32_t pad, int32_t action);
+void Kaelor_fnb_IsActionJustReleased(OBJ_tdst_GameObject* obj, int32_t* out, int32_t pad, int32_t action);
+void Kaelor_fnb_IsActionDown(OBJ_tdst_GameObject* obj, int32_t* out, int32_t pad, int32_t action);
+void Kaelor_fnb_WasActionPressedWithin(OBJ_tdst_GameObject* obj, int32_t* out, int32_t pad, int32_t action,
+                                       float seconds);
+/// Direction tests (codes 1 forward, 2 back, 3 left, 4 right; 5 any).
+void Kaelor_fnb_IsInputDir(OBJ_tdst_GameObject* obj, int32_t* out, int32_t dir);
+void Kaelor_fnb_InputDirPressedWithin(OBJ_tdst_GameObject* obj, int32_t* out, float seconds, int32_t dir);
+void Kaelor_fnb_IsDoubleTap(OBJ_tdst_GameObject* obj, int32_t* out, float gap, float age, int32_t dir);
+/// Gives (non-zero, with the input state cleared) or takes the control.
+void Kaelor_fnv_EnableControls(OBJ_tdst_GameObject* obj, int32_t value);
+void Kaelor_fnv_CheckButtonSequences(OBJ_tdst_GameObject* obj);
+/// out = 1 when the refill of the type applied.
+void Kaelor_fnv_Refill(OBJ_tdst_GameObject* obj, int32_t* out, int32_t type);
+/// The test keys of the debug flag; out = 1 when one acted.
+void Kaelor_fnb_TestKeys(OBJ_tdst_GameObject* obj, int32_t* out);
+
+// ---------------------------------------------------------------- ground
+/// out = 1 when the hero stood on nothing (no ground within 0.2 m below four
+/// probes around its feet, or a ground object of design flag 8) and the fall
+/// was started.
+void Kaelor_fn_CheckFall(OBJ_tdst_GameObject* obj, int32_t* out, int32_t flag);
+/// The speed row of a stick deflection: the last of the three thresholds
+/// reached (0 when none is).
+void Kaelor_fn_iGetMovementActionBasedOnJoy(OBJ_tdst_GameObject* obj, int32_t* out, float ratio);
+void Kaelor_fnv_RestartIdle(OBJ_tdst_GameObject* obj);
+/// Back to standing, walking or running (speedRow -1: from the stick; -2
+/// keeps the action) and the ground movement behaviour on slot 2.
+void Kaelor_fn_TransitionToMovement(OBJ_tdst_GameObject* obj, int32_t speedRow, int32_t transition, int32_t blendA,
+                                    int32_t blendB);
+/// 1 while the player has control and no blocking action, state or
+/// sub-state holds the hero.
+void Kaelor_fnb_IsFree(OBJ_tdst_GameObject* obj, int32_t* out);
+/// The stick in world axes through the camera of view 0, horizontal and of
+/// length 1 (null without a camera or at rest).
+void Kaelor_fn_vGetStickWorldDir(OBJ_tdst_GameObject* obj, MATH_tdst_Vector* out);
+/// The axis of the object nearest the direction (made horizontal and of
+/// length 1 in place): its sight, side or their reverses; on a 45-degree
+/// border the reversed sight.
+void Kaelor_fn_vSnapToObjectAxis(OBJ_tdst_GameObject* obj, MATH_tdst_Vector* out, OBJ_tdst_GameObject* object,
+                                 MATH_tdst_Vector* dir);
+/// Between action items the hero drifts toward the first transition
+/// position (in z too during action 405) by frame time x rate.
+void Kaelor_fnv_DriftToTransPos(OBJ_tdst_GameObject* obj, float rate);
+
+// ---------------------------------------------------------------- orient-to-object transitions
+/// One or two steps; the step index starts over.
+void Kaelor_fn_SetNbBhv_OrientToObjectTransitions(OBJ_tdst_GameObject* obj, int32_t n);
+/// Step index (0 or 1; others are reported and change nothing): target
+/// position (relative to the father when the hero has one), sight, up (each
+/// (100000, 100000, 100000) to keep the hero's), time, start action (-2
+/// none), fit of the action to the time (first step), next behaviour, end
+/// action (-1 the gait's, -2 none).
+void Kaelor_fn_TransitionToBhv_OrientToObject(OBJ_tdst_GameObject* obj, int32_t index, const MATH_tdst_Vector* pos,
+                                              const MATH_tdst_Vector* sight, const MATH_tdst_Vector* up, float time,
+                                              int32_t action, int32_t fitDuration, uint32_t track, int32_t value);
+/// Starts the current step from the hero's pose; stop zeroes the speed now,
+/// value keeps it zero through the steps.
+void Kaelor_fnv_StartBhv_OrientToObject(OBJ_tdst_GameObject* obj, int32_t stop, int32_t value);
+
+// ---------------------------------------------------------------- reactions and idle
+void Kaelor_fnv_InitReactionTables(OBJ_tdst_GameObject* obj);
+/// The reaction object plays an action drawn from the row of table A (a
+/// row without actions plays none).
+void Kaelor_fnv_RequestReaction(OBJ_tdst_GameObject* obj, int32_t row, float hold);
+/// The same from table B, drawn only when start is not 0.
+void Kaelor_fnv_RequestReactionEx(OBJ_tdst_GameObject* obj, int32_t row, int32_t start, float hold);
+/// Sets 1 to 10 only; the sequence starts over.
+void Kaelor_fnv_SetIdleSet(OBJ_tdst_GameObject* obj, int32_t set);
+void Kaelor_fnb_HasLayerAbove50(OBJ_tdst_GameObject* obj, int32_t* out);
+/// Each frame the hero stands: the idle sequence's next play.
+void Kaelor_fnv_UpdateIdle(OBJ_tdst_GameObject* obj);
+void Kaelor_fnv_InitIdleTables(OBJ_tdst_GameObject* obj);
 
 // ---------------------------------------------------------------- collision zone sets
 void Kaelor_SetupZde(OBJ_tdst_GameObject* obj, int32_t set);

@@ -20,8 +20,9 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0x330001bbu, &Kaelor_PostFrame},
     {0xbb000020u, &Kaelor_ProcessMessages},
     {0x33000819u, &Kaelor_Trk_ScriptControl},
-    // Slot 0's input track: runs the message hub until its body lands.
-    {0xbb00002fu, &Kaelor_Trk_InputPending},
+    {0xbb00002fu, &Kaelor_Trk_Input},
+    {0xbb000013u, &Kaelor_Trk_GroundMovement},
+    {0xbb000014u, &Kaelor_Trk_OrientToObject},
     // Registered functions whose bodies later work writes.
     {0x330009f6u, &Kaelor_PendingTrack},  // lever turn
     {0xbb000016u, &Kaelor_PendingTrack},  // air (fall)
@@ -43,7 +44,6 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0x33000c23u, &Kaelor_PendingTrack},  // drop
     {0x33000f20u, &Kaelor_PendingTrack},  // push off wall
     {0x3204b0edu, &Kaelor_PendingTrack},  // message sound
-    {0xbb000013u, &Kaelor_PendingTrack},  // ground movement
     {0x33001341u, &Kaelor_PendingTrack},  // life upgrade
 };
 }  // namespace

@@ -152,7 +152,7 @@ void HangParts(OBJ_tdst_GameObject* hero, Vars& v)
         AI_EvalFunc_MATLayerSetMode_C(partBone, 0, 1, 0);
         AI_EvalFunc_MATLayerEnable_C(partBone, 0, 1, 0);
     }
-    pending::Record("Kaelor_fn_PlayPartAnimation", {0, 1, 5.0});
+    Kaelor_fn_PlayPartAnimation(hero, 0, 1, 5.0f);
     const MATH_tdst_Vector none{0, 0, 0};
     Kaelor_fn_SetCameraFocusPoint(hero, &none);
     Kaelor_SetupZde(hero, 0);
@@ -266,8 +266,8 @@ int Kaelor_Trk_Setup()
     Kaelor_fn_SetWeaponActivation(hero, -1, 0);
     Kaelor_fn_SetWeaponModifierActivation(hero, -1, 0);
     pending::Record("Kaelor_fn_ResetLayerLevels", {});
-    pending::Record("Kaelor_fn_InitPartActionTables", {});
-    pending::Record("Kaelor_fn_InitIdleSequences", {});
+    Kaelor_fn_InitPartActionTables(hero);
+    Kaelor_fn_InitIdleSequences(hero);
     return AI_Cl_CompiledDone;
 }
 

@@ -41,3 +41,18 @@ void IO_fnv_StartPushed(OBJ_tdst_GameObject* object, const MATH_tdst_Vector& pus
 {
     Record("IO_fnv_StartPushed", {Ref(object), push.x, push.y, push.z});
 }
+
+void VCR_Manager_fnb_StartRewind(OBJ_tdst_GameObject* manager, int32_t* out, int32_t a, int32_t b, int32_t c)
+{
+    *out = int32_t(Record("VCR_Manager_fnb_StartRewind", {Ref(manager), double(a), double(b), double(c)}));
+}
+
+int32_t Fight_Manager_fnb_IsSlowMotion(OBJ_tdst_GameObject* manager)
+{
+    return int32_t(Record("Fight_Manager_fnb_IsSlowMotion", {Ref(manager)}));
+}
+
+int32_t Fight_Manager_fnb_IsFightSuspended(OBJ_tdst_GameObject* manager)
+{
+    return int32_t(Record("Fight_Manager_fnb_IsFightSuspended", {Ref(manager)}));
+}

@@ -21,3 +21,8 @@ float IO_fnv_TakeReserve(OBJ_tdst_GameObject* object, float amount);
 int32_t IO_fni_GetReserve(OBJ_tdst_GameObject* object);
 /// Starts the object sliding by a push vector.
 void IO_fnv_StartPushed(OBJ_tdst_GameObject* object, const MATH_tdst_Vector& push);
+/// Asks for a time rewind; out = 1 when it started.
+void VCR_Manager_fnb_StartRewind(OBJ_tdst_GameObject* manager, int32_t* out, int32_t a, int32_t b, int32_t c);
+/// 1 while the fight manager runs its own slow motion.
+int32_t Fight_Manager_fnb_IsSlowMotion(OBJ_tdst_GameObject* manager);
+int32_t Fight_Manager_fnb_IsFightSuspended(OBJ_tdst_GameObject* manager);

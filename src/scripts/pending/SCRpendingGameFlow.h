@@ -3,6 +3,21 @@
 // that other scripts call, until those scripts land (recorded stand-ins, see
 // SCRpending.h).
 
+#include <cstdint>
+
 struct OBJ_tdst_GameObject;
 
 void Global_fnv_OpenInGameMenu(OBJ_tdst_GameObject* global);
+/// 1 while a cinematic runs.
+int32_t Global_fnb_IsCinematicOn(OBJ_tdst_GameObject* global);
+/// out := AI time of the last press of the pad's input action (-1000 when
+/// none is known). Until the Global model keeps the times, the stand-in
+/// stamps a press it sees in the action masks when asked in the press's
+/// frame.
+void Global_fn_fGetButtonPressTime(OBJ_tdst_GameObject* global, float* out, int32_t pad, int32_t action);
+void InGameMenu_fnv_Pause(OBJ_tdst_GameObject* menu);
+/// The game interface: a refresh of one part, the slow-motion display flag,
+/// a whole refresh.
+void GameInterfaceManager_fnv_Update(OBJ_tdst_GameObject* interface, int32_t part);
+void GameInterfaceManager_fnv_SetDisplayState(OBJ_tdst_GameObject* interface, int32_t on);
+void GameInterfaceManager_fnv_Refresh(OBJ_tdst_GameObject* interface, int32_t all);

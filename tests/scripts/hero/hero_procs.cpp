@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "ai/AIcompiled.h"
 #include "ai/AIfactory.h"
@@ -43,9 +44,11 @@ uint32_t F(float f)
 
 /// A loaded, activated hero after its first frame; words are the model's
 /// initial values (active unless words say otherwise, no saved record).
-std::unique_ptr<HeroWorld> Hero(Words words = {}, Words gameState = {}, const contentkit::HeroModel& model = {})
+std::unique_ptr<HeroWorld> Hero(Words words = {}, Words gameState = {}, const contentkit::HeroModel& model = {},
+                                std::vector<HeroWorld::RoomBox> room = {})
 {
     auto w = std::make_unique<HeroWorld>(model);
+    w->room = std::move(room);
     if (!gameState.empty()) w->wordObjects.push_back({kGameStateKey, kGameStateModelKey, gameState});
     w->model.initWords[mb_Active.offset] = 1;
     w->model.initWords[mk_FactoryKey.offset] = kNoKey;
@@ -533,7 +536,8 @@ TEST(HeroFrame, AFixedPushMovesTheHeroOnlyWithControlsOn)
                        {v_PushVector.offset, F(2)},
                        {v_PushVector.offset + 4, F(-4)},
                        {f_PushStrength.offset, F(3)},
-                       {b_ControlsEnabled.offset, c.controls}});
+                       {b_ControlsEnabled.offset, c.controls}},
+                      {}, {}, {{{0, 0, 0}, {-5, -5, -0.2f, 5, 5, 0}}});  // on a floor the ground behaviour keeps still
         AI_EvalFunc_ANISetPlayerMode_C(w->hero, 0, c.mode);
         ASSERT_EQ(AI_EvalFunc_ANIGetPlayerMode_C(w->hero, 0), c.mode);
         const MATH_tdst_Vector start{1, 1, 0};

@@ -26,9 +26,6 @@ constexpr uint32_t kControlTrackKey = 0x32000eb1u;
 const std::vector<uint32_t> kCameraFunctions = {kControlTrackKey, 0x55000040u, 0x08000010u, 0x9000114bu,
                                                 0x32000451u,      0xb6002512u, 0x5500003eu, 0xb6002511u,
                                                 0x55000018u,      0x08002787u, 0xb60025bdu};
-/// Keyboard defaults giving the input actions (mask bits) the scripts test;
-/// action 5 is the right mouse button.
-const std::map<int32_t, uint8_t> kActionKeys = {{0, 57}, {1, 46}, {3, 18}, {4, 19}, {6, 16}, {7, 33}, {10, 45}};
 constexpr uint32_t kActorsOffset = 856, kEnemyCategories = 2, kEnemySlots = 10;
 
 float g_Now = 100.0f;
@@ -38,14 +35,6 @@ uint32_t Bits(float f)
     uint32_t u;
     std::memcpy(&u, &f, 4);
     return u;
-}
-
-void Inject(int32_t action, bool down)
-{
-    if (action == 5)
-        INP_InjectMouseButton(1, down);
-    else
-        INP_InjectKey(kActionKeys.at(action), down);
 }
 
 template <typename T>
@@ -88,16 +77,11 @@ CameraHost::CameraHost() : world([] {
     manager.I(offsetof(cam::ManagerVars, mi_SelectedZone), -1);
     PC_gst_ShellHooks = PC_tdst_ShellHooks{};
     PC_gst_ShellHooks.pfn_GetElapsedSeconds = [] { return g_Now; };
-    INP_InjectReset();
-    INP_InjectMouseButtonCount(3);
-    INO_Init(nullptr);
 }
 
 CameraHost::~CameraHost()
 {
     INO_ResetEnableMask();
-    INO_Close();
-    INP_InjectReset();
     PC_gst_ShellHooks = PC_tdst_ShellHooks{};
 }
 
@@ -194,13 +178,11 @@ void CameraHost::Load()
 
 void CameraHost::Frame(std::initializer_list<int32_t> pressed)
 {
-    for (int32_t a : pressed) Inject(a, true);
-    g_Now += kFrameTime;
-    INO_UpdateActions();
+    // The world's pad builds the action mask at the start of its frame.
+    for (int32_t a : pressed) world.pad.Button(a, true);
+    g_Now += 2 * kFrameTime;
     world.Frame(kFrameTime);
-    for (int32_t a : pressed) Inject(a, false);
-    g_Now += kFrameTime;
-    INO_UpdateActions();
+    for (int32_t a : pressed) world.pad.Button(a, false);
 }
 
 void CameraHost::SetMoveStick(MATH_tdst_Vector v)

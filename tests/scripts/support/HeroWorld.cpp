@@ -1,5 +1,7 @@
 #include "HeroWorld.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -39,8 +41,9 @@ contentkit::Gao Object(uint32_t identity)
     return contentkit::PlacedGao(identity);
 }
 
-/// A model of plain words with the given initial values, initial tracks and
-/// functions, and an instance of it, in the kit; answers the instance key.
+/// A model of plain words (more than asked when an offset lies beyond)
+/// with the given initial values, initial tracks and functions, and an
+/// instance of it, in the kit; answers the instance key.
 uint32_t AddWordModel(contentkit::ContainerWriter& kit, const contentkit::AiWriter& w,
                       const HeroWorld::WordObject& o)
 {
@@ -48,8 +51,10 @@ uint32_t AddWordModel(contentkit::ContainerWriter& kit, const contentkit::AiWrit
     const uint32_t varsKey = modelKey ^ 0x00100000u, instanceKey = modelKey ^ 0x00200000u;
     contentkit::AiVariable v;
     v.name = "ai_Words";
-    v.elementWord = o.wordCount;
-    v.words.assign(o.wordCount, 0);
+    uint32_t count = o.wordCount;
+    for (const auto& entry : o.words) count = std::max(count, entry.first / 4 + 1);
+    v.elementWord = count;
+    v.words.assign(count, 0);
     for (const auto& [offset, word] : o.words) v.words.at(offset / 4) = word;
     contentkit::AiVars vars;
     vars.variables.push_back(v);
@@ -212,6 +217,7 @@ void HeroWorld::Frame(float seconds)
 {
     TIM_gf_FrameTime = seconds;
     TIM_gf_Time += seconds;
+    pad.Update();
     AI_RunWorld(&world);
 }
 

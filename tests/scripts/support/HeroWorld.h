@@ -18,6 +18,7 @@
 #include "anim/TIMErecorder.h"
 #include "contentkit/HeroWriter.h"
 #include "contentkit/WorldWriter.h"
+#include "HeroPad.h"
 #include "engine/WORld/WORworld.h"
 #include "scripts/hero/HeroVars.h"
 
@@ -39,13 +40,18 @@ public:
 
     /// Writes, loads and activates everything.
     void Load();
-    /// One frame: the clock moves by the frame time, then the AI pass.
+    /// One frame: the clock moves by the frame time, the pad's state is read
+    /// into the action mask, then the AI pass.
     void Frame(float seconds = 1.0f / 60.0f);
 
+    /// The player's pad, read every frame (centred, nothing held unless a
+    /// test scripts it).
+    HeroPad pad;
     OBJ_tdst_GameObject* hero = nullptr;
     OBJ_tdst_GameObject* caster = nullptr;
     /// Other AI objects of the world: an object of the key whose model (of
-    /// the model key) has 64 plain words of variables, these set.
+    /// the model key) has 64 plain words of variables (more when a word lies
+    /// beyond), these set.
     struct WordObject
     {
         uint32_t key, modelKey;

@@ -1,0 +1,56 @@
+#pragma once
+// Inside the hero folder: the ground movement behaviour's steps kept in
+// their own files, and the small readings of an object they and the input
+// code share.
+
+#include <initializer_list>
+
+#include "ai/functions/AIFobjorient.h"
+#include "ai/functions/AIFobjposition.h"
+#include "scripts/hero/HeroPending.h"
+#include "scripts/hero/HeroVars.h"
+
+struct OBJ_tdst_GameObject;
+
+namespace hero
+{
+inline MATH_tdst_Vector SightOf(OBJ_tdst_GameObject* o)
+{
+    MATH_tdst_Vector v;
+    AI_EvalFunc_OBJGetSight_C(o, &v);
+    return v;
+}
+
+inline MATH_tdst_Vector SideOf(OBJ_tdst_GameObject* o)
+{
+    MATH_tdst_Vector v;
+    AI_EvalFunc_OBJGetSide_C(o, &v);
+    return v;
+}
+
+inline MATH_tdst_Vector UpOf(OBJ_tdst_GameObject* o)
+{
+    MATH_tdst_Vector v;
+    AI_EvalFunc_OBJGetUp_C(o, &v);
+    return v;
+}
+
+inline MATH_tdst_Vector PosOf(OBJ_tdst_GameObject* o)
+{
+    MATH_tdst_Vector v;
+    AI_EvalFunc_OBJGetPos_C(o, &v);
+    return v;
+}
+
+/// A procedure of later work: recorded; its answer is what a test scripted
+/// (0 without).
+inline int32_t Later(const char* name, std::initializer_list<double> args)
+{
+    return int32_t(pending::Record(name, args));
+}
+
+/// The button step of the ground movement behaviour (walling, use, jump,
+/// sword draw and sheathe); true when the frame ends there, with the
+/// behaviour's answer in status.
+bool GroundButtons(OBJ_tdst_GameObject* hero, Vars& v, int* status);
+}  // namespace hero

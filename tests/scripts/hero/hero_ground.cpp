@@ -1,0 +1,441 @@
+// The hero on the ground in a kit room driven by a scripted pad: the speed
+// row of the stick, the fall check's probes and fall, and the ground
+// movement behaviour's steering, U-turns and go-to mode.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "ai/AIhandles.h"
+#include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFdynforces.h"
+#include "ai/functions/AIFdynrecord.h"
+#include "ai/functions/AIFobjorient.h"
+#include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFview.h"
+#include "collision/DYNdynamics.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/WORld/WORobjects.h"
+#include "scripts/hero/HeroPending.h"
+#include "scripts/hero/HeroProcs.h"
+#include "scripts/support/HeroWorld.h"
+
+using namespace hero;
+using herotest::HeroWorld;
+
+namespace
+{
+using Box = HeroWorld::RoomBox;
+constexpr uint32_t kNoKey = 0xFFFFFFFFu;
+constexpr float kFrame = 1.0f / 60.0f;
+
+/// A floor whose top is at z = 0 over x0..x1, y0..y1.
+Box Floor(float x0, float y0, float x1, float y1)
+{
+    return {{0, 0, 0}, {x0, y0, -0.2f, x1, y1, 0}};
+}
+
+/// A loaded, activated hero with the player's control at the origin of the
+/// room, after its first frame.
+std::unique_ptr<HeroWorld> OnGround(const std::vector<Box>& room = {Floor(-5, -5, 5, 5)})
+{
+    auto w = std::make_unique<HeroWorld>();
+    w->model.initWords[mb_Active.offset] = 1;
+    w->model.initWords[mb_InputEnabled.offset] = 1;
+    w->model.initWords[mk_FactoryKey.offset] = kNoKey;
+    w->room = room;
+    w->Load();
+    w->Frame();
+    return w;
+}
+
+void Frames(HeroWorld& w, int n)
+{
+    for (int i = 0; i < n; ++i) w.Frame(kFrame);
+}
+
+MATH_tdst_Vector Speed(OBJ_tdst_GameObject* o)
+{
+    return AI_EvalFunc_DYNGetSpeed_C(o);
+}
+
+/// A camera object in view 0 looking along the hero's sight.
+class ViewCamera
+{
+public:
+    ViewCamera() : m_Object(OBJ_GameObject_Create(0)) { AI_EvalFunc_VIEWSetCamera_C(m_Object, 0); }
+    ~ViewCamera()
+    {
+        AI_EvalFunc_VIEWSetCamera_C(nullptr, 0);
+        OBJ_GameObject_Remove(m_Object, false);
+    }
+
+private:
+    OBJ_tdst_GameObject* m_Object;
+};
+
+TEST(HeroGait, TheLastThresholdReachedGivesTheSpeedRow)
+{
+    auto w = OnGround();
+    struct Case
+    {
+        float th[3], ratio;
+        int32_t row;
+    };
+    const Case cases[] = {{{0.2f, 0.5f, 0.9f}, 0.95f, 2}, {{0.2f, 0.5f, 0.9f}, 0.5f, 1}, {{0.2f, 0.5f, 0.9f}, 0.1f, 0},
+                          {{0.2f, 0.9f, 0.5f}, 0.6f, 2}, {{0.2f, 0.9f, 0.5f}, 0.7f, 2}, {{0.2f, 0.5f, 0.9f}, 0.2f, 0}};
+    for (const Case& c : cases)
+    {
+        for (uint32_t k = 0; k < 3; ++k) w->Vars().Set(af_JoyThresholds[k], c.th[k]);
+        int32_t row = -1;
+        Kaelor_fn_iGetMovementActionBasedOnJoy(w->hero, &row, c.ratio);
+        EXPECT_EQ(row, c.row) << c.th[0] << " " << c.th[1] << " " << c.th[2] << " ratio " << c.ratio;
+    }
+}
+
+// ---------------------------------------------------------------- fall check
+
+TEST(HeroFall, OneProbeOfFourOnGroundKeepsTheHeroUp)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<Box> room;
+        int32_t falls;
+        double action;  ///< of the airborne transition: 70 when a probe hit ground further below
+    } cases[] = {
+        {"floor", {Floor(-5, -5, 5, 5)}, 0, 0},
+        {"nothing", {}, 1, 69},
+        {"strip at +x", {Floor(0.1f, -0.05f, 0.5f, 0.05f)}, 0, 0},
+        {"strip at -x", {Floor(-0.5f, -0.05f, -0.1f, 0.05f)}, 0, 0},
+        {"strip ahead", {Floor(-0.05f, -0.5f, 0.05f, -0.1f)}, 0, 0},
+        {"ground 0.3 below", {{{0, 0, -0.3f}, {-5, -5, -0.2f, 5, 5, 0}}}, 1, 70},
+        {"strip beyond the probes", {Floor(0.3f, -0.05f, 0.5f, 0.05f)}, 1, 69},
+    };
+    for (const auto& c : cases)
+    {
+        auto w = OnGround(c.room);
+        pending::Clear();
+        int32_t out = -1;
+        Kaelor_fn_CheckFall(w->hero, &out, 1);
+        EXPECT_EQ(out, c.falls) << c.name;
+        EXPECT_EQ(pending::CountOf("Kaelor_fn_TransitionToAirborne"), size_t(c.falls)) << c.name;
+        const pending::Call* fall = pending::LastOf("Kaelor_fn_TransitionToAirborne");
+        EXPECT_EQ(fall ? fall->args[0] : 0.0, c.action) << c.name;
+    }
+}
+
+TEST(HeroFall, FallingAtRunSpeedKeepsSeventyPercentAndInStateFourOnlyTheSpeedChanges)
+{
+    for (int32_t state : {3, 4})
+    {
+        auto w = OnGround({});
+        // Dynamics keeping forces, as the game's hero has them.
+        AI_EvalFunc_DYNChangeFlags_C(w->hero, DYN_C_HasForces, 0);
+        w->Vars().Set(mi_Gait, 2);
+        w->Vars().Set(mi_BhvState, state);
+        const MATH_tdst_Vector fast{8, 0, 3};
+        AI_EvalFunc_DYNSetSpeed_C(w->hero, &fast);
+        pending::Clear();
+        int32_t out = 0;
+        Kaelor_fn_CheckFall(w->hero, &out, 0);
+        EXPECT_EQ(out, 1);
+        // (8, 0, 3) + 0.2 x sight (0, -1, 0), cut to length 5, z at most 1, x 0.7.
+        const float k = 5.0f / std::sqrt(64.0f + 0.04f + 9.0f);
+        const MATH_tdst_Vector s = Speed(w->hero);
+        EXPECT_NEAR(s.x, 0.7f * 8.0f * k, 1e-4f);
+        EXPECT_NEAR(s.y, 0.7f * -0.2f * k, 1e-4f);
+        EXPECT_NEAR(s.z, 0.7f, 1e-4f);
+        MATH_tdst_Vector friction;
+        AI_EvalFunc_DYNGetFriction_C(w->hero, &friction);
+        EXPECT_EQ(friction.x, 3.0f);
+        EXPECT_EQ(friction.y, 3.0f);
+        EXPECT_EQ(friction.z, 0.0f);
+        EXPECT_EQ(AI_EvalFunc_DYNGetFlags_C(w->hero) & 0x40000000, 0);
+        EXPECT_EQ(pending::CountOf("Kaelor_fn_TransitionToAirborne"), state == 4 ? 0u : 1u) << "state " << state;
+        const MATH_tdst_Vector dir = w->Vars().Get(mv_MoveDir);
+        EXPECT_EQ(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z, 0.0f);
+    }
+}
+
+// ---------------------------------------------------------------- steering
+
+TEST(HeroGround, AStickAtRestLeavesTheHeroStandingAndAFullStickRuns)
+{
+    auto w = OnGround();
+    ViewCamera camera;
+    w->Frame(kFrame);
+    w->pad.Stick(0, 0.25f);
+    Frames(*w, 3);
+    Vars v = w->Vars();
+    const MATH_tdst_Vector rest = v.Get(mv_MoveDir);
+    EXPECT_EQ(rest.x * rest.x + rest.y * rest.y, 0.0f);
+    EXPECT_EQ(v.Get(mf_MoveAmount), 0.0f);
+    EXPECT_EQ(v.Get(mi_Gait), 0);
+    EXPECT_EQ(pending::CountOf("Kaelor_fn_TransitionToAirborne"), 0u) << "on the floor";
+    w->pad.Stick(0, 1);
+    Frames(*w, 3);
+    EXPECT_EQ(v.Get(mi_Gait), 2);
+    EXPECT_GT(v.Get(mf_MoveAmount), 0.99f);
+    EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), v.GetI(mai_MoveActions, 2, 0));
+    const MATH_tdst_Vector dir = v.Get(mv_MoveDir);
+    EXPECT_NEAR(dir.y, -1.0f, 1e-3f) << "along the sight";
+}
+
+TEST(HeroGround, AStickTurnedBackPlaysTheUTurnOfTheGaitAndASecondRunUTurnIs14)
+{
+    struct Case
+    {
+        const char* name;
+        float speed;
+        int32_t action;
+    };
+    const Case cases[] = {{"standing", 0.0f, 7}, {"running", 3.4f, 11}};
+    for (const Case& c : cases)
+    {
+        auto w = OnGround();
+        ViewCamera camera;
+        w->Frame(kFrame);  // at rest: the camera's vectors are taken
+        w->pad.Stick(0, 1);
+        Frames(*w, 40);
+        const MATH_tdst_Vector speed{c.speed, 0, 0};
+        AI_EvalFunc_DYNSetSpeed_C(w->hero, &speed);
+        w->pad.Stick(0, 0);
+        w->Frame(kFrame);
+        // 126 degrees from the facing.
+        w->pad.Stick(std::sin(2.2f), std::cos(2.2f));
+        w->Frame(kFrame);
+        Vars v = w->Vars();
+        EXPECT_EQ(v.Get(mi_Gait), -2) << c.name;
+        EXPECT_EQ(v.Get(mi_PrevGait), -2) << c.name;
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), c.action) << c.name;
+        if (c.speed < 3.3f) continue;
+        w->pad.Stick(0, 0);
+        w->Frame(kFrame);
+        w->pad.Stick(0, -1);  // back against the facing, which has hardly turned yet
+        w->Frame(kFrame);
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), 14) << "second run U-turn within 0.7 s";
+    }
+}
+
+// ---------------------------------------------------------------- go-to mode
+
+TEST(HeroGoTo, WithoutATargetGoToEndsAtOnceAndArrivalIsUnder40Centimetres)
+{
+    struct Case
+    {
+        const char* name;
+        bool target;
+        float x;
+        int32_t gotoAfter;
+    };
+    const Case cases[] = {{"no target", false, 0, 0}, {"arrived", true, 0.35f, 0}, {"on the way", true, 2.0f, 1}};
+    for (const Case& c : cases)
+    {
+        auto w = std::make_unique<HeroWorld>();
+        w->wordObjects.push_back({0x3d0e0001u, 0x3d0e0002u, {}});
+        w->model.initWords[mb_Active.offset] = 1;
+        w->model.initWords[mb_InputEnabled.offset] = 1;
+        w->model.initWords[mk_FactoryKey.offset] = kNoKey;
+        w->room = {Floor(-5, -5, 5, 5)};
+        w->Load();
+        w->Frame();
+        OBJ_tdst_GameObject* target = w->Other(0x3d0e0001u);
+        const MATH_tdst_Vector at{c.x, 0, 0};
+        AI_EvalFunc_OBJSetPos_C(target, &at);
+        Vars v = w->Vars();
+        v.Set(mb_GotoMode, 1);
+        v.Set(mo_HeldObject, c.target ? AI_ObjectToValue(target) : 0u);
+        w->Frame(kFrame);
+        EXPECT_EQ(v.Get(mb_GotoMode), c.gotoAfter) << c.name;
+        EXPECT_EQ(v.Get(mb_Dead), c.gotoAfter ? 0 : 1) << c.name;
+        if (!c.gotoAfter)
+        {
+            EXPECT_EQ(v.Get(mo_HeldObject), 0u) << c.name;
+            continue;
+        }
+        EXPECT_EQ(v.Get(mf_MoveAmount), 0.7f);
+        EXPECT_NEAR(v.Get(mv_MoveDir).x, 1.0f, 1e-5f);
+    }
+}
+}  // namespace
+
+// ---------------------------------------------------------------- buttons
+
+namespace
+{
+constexpr uint32_t kGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u;
+constexpr uint32_t kAbilityOffset = 172, kLevelWordOffset = 272;
+
+/// A hero on a floor with both abilities, active or not; levelWord is the
+/// game state's level word.
+std::unique_ptr<HeroWorld> Armed(uint32_t active, uint32_t levelWord = 0)
+{
+    auto w = std::make_unique<HeroWorld>();
+    w->wordObjects.push_back({kGameStateKey, kGameStateModelKey, {{kAbilityOffset, 3}, {kLevelWordOffset, levelWord}}});
+    w->model.initWords[mb_Active.offset] = active;
+    w->model.initWords[mb_InputEnabled.offset] = 1;
+    w->model.initWords[mk_FactoryKey.offset] = kNoKey;
+    w->room = {Floor(-5, -5, 5, 5)};
+    w->Load();
+    w->Frame();
+    Frames(*w, 20);
+    return w;
+}
+
+void Tap(HeroWorld& w, int32_t action)
+{
+    w.pad.Button(action, true);
+    w.Frame(kFrame);
+    w.pad.Button(action, false);
+    w.Frame(kFrame);
+}
+}  // namespace
+
+TEST(HeroButtons, AStandingJumpWithoutAHangPointJumpsInPlace)
+{
+    auto w = Armed(1);
+    ASSERT_EQ(w->Vars().Get(mi_Gait), 0);
+    pending::Clear();
+    Tap(*w, 0);
+    const pending::Call* jump = pending::LastOf("Kaelor_fn_TransitionToAirborne");
+    ASSERT_NE(jump, nullptr);
+    EXPECT_EQ(jump->args[0], 48.0);
+    EXPECT_EQ(jump->args[1], 1.0) << "a jump";
+    EXPECT_EQ(pending::CountOf("Kaelor_fn_FindHangPoint"), 1u);
+}
+
+TEST(HeroButtons, InactiveSkipsJumpUseAndDrawButNotTheSheathe)
+{
+    auto w = Armed(1);
+    // A script makes the hero inactive while the behaviour runs.
+    w->Vars().Set(mb_Active, 0);
+    pending::Clear();
+    for (int32_t b : {0, 5, 2}) Tap(*w, b);
+    EXPECT_EQ(pending::CountOf("Kaelor_fn_TransitionToAirborne"), 0u);
+    EXPECT_EQ(pending::CountOf("Kaelor_fn_TryUseObject"), 0u);
+    EXPECT_EQ(w->Vars().Get(mb_SwordDrawn), 0);
+    w->Vars().Set(mb_Active, 1);
+    Frames(*w, 40);  // past the input module's half-second hold of input 2
+    Tap(*w, 2);
+    ASSERT_EQ(w->Vars().Get(mb_SwordDrawn), 1);
+    w->Vars().Set(mb_Active, 0);
+    Frames(*w, 15);
+    Tap(*w, 1);
+    EXPECT_EQ(w->Vars().Get(mb_SwordDrawn), 0) << "the sheathe still works";
+}
+
+TEST(HeroButtons, DrawAndSheatheShareALockoutAndOneLevelBlocksDrawing)
+{
+    auto w = Armed(1);
+    Tap(*w, 2);
+    ASSERT_EQ(w->Vars().Get(mb_SwordDrawn), 1);
+    Tap(*w, 1);  // 2 frames after the draw
+    EXPECT_EQ(w->Vars().Get(mb_SwordDrawn), 1) << "within 0.2 s";
+    Frames(*w, 15);
+    Tap(*w, 1);
+    EXPECT_EQ(w->Vars().Get(mb_SwordDrawn), 0);
+    auto blocked = Armed(1, 0x0b0044c9u);
+    Tap(*blocked, 2);
+    EXPECT_EQ(blocked->Vars().Get(mb_SwordDrawn), 0);
+}
+
+TEST(HeroButtons, AMovingJumpTowardAnAutoOrientObjectIsALongJump)
+{
+    auto w = Armed(1);
+    ViewCamera camera;
+    Vars v = w->Vars();
+    w->pad.Stick(0, 1);
+    Frames(*w, 5);
+    ASSERT_GT(v.Get(mi_Gait), 0);
+    pending::ScriptVector("Kaelor_fn_vScanForNearbyAutoOrientObject", {1, 0, 0});
+    w->pad.Button(0, true);
+    w->Frame(kFrame);
+    const pending::Call* jump = pending::LastOf("Kaelor_fn_TransitionToAirborne");
+    ASSERT_NE(jump, nullptr);
+    EXPECT_EQ(jump->args[0], 54.0);
+    const MATH_tdst_Vector target = v.Get(mv_JumpTarget), dir = v.Get(mv_MoveDir);
+    EXPECT_NEAR(target.x, 6.0f, 0.2f) << "6 m along the object's direction";
+    EXPECT_EQ(dir.x, 1.0f);
+}
+
+TEST(HeroGoTo, ATargetRemovedOnTheWayReadsAsNoneAndEndsGoTo)
+{
+    auto w = std::make_unique<HeroWorld>();
+    w->wordObjects.push_back({0x3d0e0001u, 0x3d0e0002u, {}});
+    w->model.initWords[mb_Active.offset] = 1;
+    w->model.initWords[mk_FactoryKey.offset] = kNoKey;
+    w->room = {Floor(-5, -5, 5, 5)};
+    w->Load();
+    w->Frame();
+    OBJ_tdst_GameObject* target = w->Other(0x3d0e0001u);
+    const MATH_tdst_Vector at{3, 0, 0};
+    AI_EvalFunc_OBJSetPos_C(target, &at);
+    Vars v = w->Vars();
+    v.Set(mb_GotoMode, 1);
+    v.Set(mo_HeldObject, AI_ObjectToValue(target));
+    w->Frame(kFrame);
+    ASSERT_EQ(v.Get(mb_GotoMode), 1);
+    WOR_World_DeactivateObject(target, &w->world);
+    WOR_World_RemoveObject(&w->world, target);
+    OBJ_GameObject_Remove(target, false);
+    w->wordObjects[0].object = nullptr;
+    EXPECT_NE(v.Get(mo_HeldObject), 0u) << "the handle stays in the variable";
+    w->Frame(kFrame);
+    EXPECT_EQ(v.Get(mb_GotoMode), 0);
+    EXPECT_EQ(v.Get(mb_Dead), 1);
+    EXPECT_EQ(v.Get(mo_HeldObject), 0u);
+}
+
+// ---------------------------------------------------------------- facing procedures
+
+TEST(HeroFacing, ADirectionSnapsToTheNearestAxisOfTheObject)
+{
+    auto w = OnGround();
+    // The hero's own axes: sight (0, -1, 0), side (1, 0, 0) (sight x up).
+    const struct
+    {
+        MATH_tdst_Vector dir, axis;
+    } cases[] = {
+        {{0.2f, -1, 0.5f}, {0, -1, 0}}, {{0, 1, 0}, {0, 1, 0}},  {{1, -0.1f, 0}, {1, 0, 0}},
+        {{-1, 0.1f, 0}, {-1, 0, 0}},    {{0.1f, 1, 0}, {0, 1, 0}},
+    };
+    MATH_tdst_Vector side;
+    AI_EvalFunc_OBJGetSide_C(w->hero, &side);
+    ASSERT_NEAR(std::fabs(side.x), 1.0f, 1e-5f);
+    for (const auto& c : cases)
+    {
+        MATH_tdst_Vector dir = c.dir, out;
+        Kaelor_fn_vSnapToObjectAxis(w->hero, &out, w->hero, &dir);
+        // Side-ward cases follow the hero's own side vector's sign.
+        const float sx = std::fabs(c.axis.x) > 0 ? c.axis.x * side.x : 0.0f;
+        EXPECT_NEAR(out.x, std::fabs(c.axis.x) > 0 ? sx : 0.0f, 1e-5f) << c.dir.x << " " << c.dir.y;
+        EXPECT_NEAR(out.y, c.axis.y, 1e-5f) << c.dir.x << " " << c.dir.y;
+        EXPECT_EQ(dir.z, 0.0f) << "made horizontal in place";
+        EXPECT_NEAR(dir.x * dir.x + dir.y * dir.y, 1.0f, 1e-5f);
+    }
+}
+
+TEST(HeroFacing, TheHeroIsNotFreeWithoutControlOrInABlockingState)
+{
+    auto w = OnGround();
+    Vars v = w->Vars();
+    const struct
+    {
+        const char* name;
+        Var<VarType::I32> var;
+        int32_t value, free;
+    } cases[] = {{"standing", i_State, 3, 1},   {"in the air", i_State, 4, 0}, {"state 21", i_State, 21, 0},
+                 {"sub-state 1074", i_SubState, 1074, 0}, {"no control", b_ControlsEnabled, 0, 0}};
+    for (const auto& c : cases)
+    {
+        const int32_t before = v.Get(c.var);
+        v.Set(c.var, c.value);
+        int32_t free = -1;
+        Kaelor_fnb_IsFree(w->hero, &free);
+        EXPECT_EQ(free, c.free) << c.name;
+        v.Set(c.var, before);
+    }
+}

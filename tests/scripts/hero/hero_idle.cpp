@@ -1,0 +1,88 @@
+// The hero's reactions and idle sequences on a kit-built hero: the tables
+// the setup fills, the idle set's bounds and the draw of a reaction.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "scripts/hero/HeroProcs.h"
+#include "scripts/support/HeroWorld.h"
+
+using namespace hero;
+using herotest::HeroWorld;
+
+namespace
+{
+constexpr uint32_t kNoKey = 0xFFFFFFFFu;
+
+std::unique_ptr<HeroWorld> Standing(int32_t life = 100)
+{
+    auto w = std::make_unique<HeroWorld>();
+    w->model.initWords[mb_Active.offset] = 1;
+    w->model.initWords[mb_InputEnabled.offset] = 1;
+    w->model.initWords[mk_FactoryKey.offset] = kNoKey;
+    w->room = {{{0, 0, 0}, {-5, -5, -0.2f, 5, 5, 0}}};
+    w->Load();
+    w->Frame();
+    w->Vars().Set(i_Life, life);
+    return w;
+}
+
+TEST(HeroIdle, TheSetupFillsTheTablesAndSetsOneAndTenLoopToStepThree)
+{
+    auto w = Standing();
+    Vars v = w->Vars();
+    for (int32_t set = 0; set < 11; ++set)
+        EXPECT_EQ(v.Get(ai_IdleLoopStep[uint32_t(set)]), set == 1 || set == 10 ? 3 : 0) << "set " << set;
+    EXPECT_EQ(v.GetI(ai_IdleActions, 3, 3), 37);
+    EXPECT_EQ(v.GetI(ai_IdleRepeats, 3, 3), 0);
+    EXPECT_EQ(v.GetI(ai_IdleActions, 9, 12), -1);
+    EXPECT_EQ(v.GetI(ai_ReactionB, 8, 0), 20);
+    EXPECT_EQ(v.GetI(ai_ReactionA, 4, 2), 18);
+}
+
+TEST(HeroIdle, OnlySetsOneToTenAreTaken)
+{
+    auto w = Standing();
+    Vars v = w->Vars();
+    Kaelor_fnv_SetIdleSet(w->hero, 4);
+    v.Set(i_IdleStep, 3);
+    for (int32_t set : {0, 11, -1})
+    {
+        Kaelor_fnv_SetIdleSet(w->hero, set);
+        EXPECT_EQ(v.Get(i_IdleSet), 4) << set;
+        EXPECT_EQ(v.Get(i_IdleStep), 3) << set;
+    }
+    Kaelor_fnv_SetIdleSet(w->hero, 10);
+    EXPECT_EQ(v.Get(i_IdleSet), 10);
+    EXPECT_EQ(v.Get(i_IdleStep), 0);
+}
+
+TEST(HeroReactions, ARowWithOneActionAlwaysGivesItAndAnEmptyRowNone)
+{
+    auto w = Standing();
+    Vars v = w->Vars();
+    for (int i = 0; i < 20; ++i)
+    {
+        v.Set(i_ReactionColB, 7);
+        Kaelor_fnv_RequestReactionEx(w->hero, 8, 1, 1.0f);
+        EXPECT_EQ(v.Get(i_ReactionColB), 0) << "draw " << i;
+        v.Set(i_ReactionColA, 7);
+        Kaelor_fnv_RequestReaction(w->hero, 0, 0.5f);
+        EXPECT_EQ(v.Get(i_ReactionColA), 0) << "draw " << i;
+    }
+    for (int32_t c = 0; c < 3; ++c) v.SetI(ai_ReactionA, 3, c, -2);
+    v.Set(i_ReactionColA, 7);
+    Kaelor_fnv_RequestReaction(w->hero, 3, 0.5f);
+    EXPECT_EQ(v.Get(i_ReactionColA), 7) << "no cell taken";
+    EXPECT_EQ(v.Get(i_ReactionRowA), 3);
+    Kaelor_fnv_RequestReaction(w->hero, 9, 0.5f);  // beyond the table's rows
+    EXPECT_EQ(v.Get(i_ReactionColA), 7);
+    // A start of 0 keeps the row for later and draws nothing.
+    v.Set(i_ReactionColB, 7);
+    Kaelor_fnv_RequestReactionEx(w->hero, 1, 0, 2.0f);
+    EXPECT_EQ(v.Get(i_ReactionRowB), 1);
+    EXPECT_EQ(v.Get(i_ReactionColB), 7);
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+#include "HeroPad.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pc/InputManagerPC.h"
+#include "pc/PCShellHooks.h"
+#include "pc/TIMframe.h"
+#include "platform/input/INPdevice.h"
+#include "sdk/INOut/INOjoystick.h"
+
+namespace herotest
+{
+namespace
+{
+// The input manager's action behind each bit of the action mask.
+constexpr uint32_t kBitAction[16] = {0, 1, 2, 3, 6, 7, 4, 5, 8, 9, 10, 11, 12, 13, 14, 15};
+// Stick actions (left, right, up, down) and the controller's axis codes.
+constexpr uint32_t kLeft = 37, kRight = 38, kUp = 39, kDown = 40;
+constexpr uint8_t kXNeg = 32, kXPos = 33, kYNeg = 34, kYPos = 35;
+
+float g_ClockOffset = 1000.0f;
+
+int32_t Axis(float v)
+{
+    if (!std::isfinite(v)) return 0;
+    return int32_t(std::lround(std::clamp(v, -1.0f, 1.0f) * 32768.0f));
+}
+}  // namespace
+
+HeroPad::HeroPad()
+{
+    m_Clock = PC_gst_ShellHooks.pfn_GetElapsedSeconds;
+    // The shell's real time follows the game clock; each pad starts it 10 s
+    // past the last one, so no latch of the input module's last pad holds.
+    g_ClockOffset += 10.0f;
+    PC_gst_ShellHooks.pfn_GetElapsedSeconds = [] { return TIM_gf_Time + g_ClockOffset; };
+    INP_InjectReset();
+    m_Index = INP_InjectJoystick(0x4b4f, 0x0001);
+    INO_Init(nullptr);
+    InputManagerPC& m = PC_gst_InputManager;
+    const uint8_t joystick = PC_INPUT_JOYSTICK0 + uint8_t(m_Index);
+    for (uint8_t bit = 0; bit < 16; ++bit) m.SetBinding(0, kBitAction[bit], joystick, bit);
+    m.SetBinding(0, kLeft, joystick, kXNeg);
+    m.SetBinding(0, kRight, joystick, kXPos);
+    m.SetBinding(0, kUp, joystick, kYPos);
+    m.SetBinding(0, kDown, joystick, kYNeg);
+    INO_UpdateActions();
+    INO_UpdateActions();
+}
+
+HeroPad::~HeroPad()
+{
+    INO_ResetDevices();
+    INO_Close();
+    INP_InjectReset();
+    PC_gst_ShellHooks.pfn_GetElapsedSeconds = m_Clock;
+}
+
+void HeroPad::Stick(float x, float y)
+{
+    m_X = std::min(Axis(x), 32767);
+    m_Y = std::min(Axis(y), 32767);
+}
+
+void HeroPad::Button(int32_t action, bool down)
+{
+    const uint32_t bit = 1u << (uint32_t(action) & 15u);
+    m_Buttons = down ? m_Buttons | bit : m_Buttons & ~bit;
+}
+
+void HeroPad::Release()
+{
+    m_X = m_Y = 0;
+    m_Buttons = 0;
+}
+
+void HeroPad::Update()
+{
+    INP_tdst_JoystickState s = INP_CentredJoystickState();
+    s.al_Axes[0] = m_X;
+    s.al_Axes[1] = m_Y;
+    for (uint32_t bit = 0; bit < 16; ++bit)
+        if (m_Buttons >> bit & 1) s.auc_Buttons[bit] = 128;
+    INP_InjectJoystickState(m_Index, s);
+    INO_UpdateActions();
+}
+}  // namespace herotest
