@@ -168,6 +168,13 @@ TEST_F(AIZones, TheViewMarkStaysWithTheZoneAndGoesOnAChange)
         EXPECT_EQ(ZoneOf(mover), s.zone) << s.x;
         EXPECT_EQ(Marked(mover), s.keepsMark) << s.x;
     }
+    // Still in no zone: a mark given through a group stays.
+    Group(o[0], {mover});
+    AI_EvalFunc_OBJSetViewMark_C(o[0], -1, 1);
+    MoveTo(mover, 60, 0, 0);
+    AI_UpdateObjectZone(mover);
+    EXPECT_EQ(ZoneOf(mover), -1);
+    EXPECT_TRUE(Marked(mover));
 }
 
 TEST_F(AIZones, UnregisteringZoneZeroMovesTheLastZoneWithItsMembers)

@@ -95,7 +95,7 @@ void AI_UpdateObjectZone(OBJ_tdst_GameObject* object)
     OBJ_tdst_Extended* e = Entry(object);
     if (!e || !object->pst_BV) return;
     int32_t z = HoldingZone(object);
-    if (z >= 0 && z == e->w_AIList) return;
+    if (z == e->w_AIList) return;  // same zone, or still in none: the mark stays
     Leave(e, false);
     if (z >= 0 && AI_gai_ZoneMemberCount[z] >= AI_Cl_MaxZoneMembers)
     {

@@ -20,7 +20,7 @@ extern OBJ_tdst_GameObject* AI_gaapst_ZoneMembers[AI_Cl_MaxZones][AI_Cl_MaxZoneM
 
 /// Files the object under the first zone whose volume holds its position
 /// (none for an object with control flag 0x10000000); a change of zone
-/// clears its view mark. A full zone refuses the object (logged): it is then
+/// (into none included) clears its view mark. A full zone refuses the object (logged): it is then
 /// in no zone.
 void AI_UpdateObjectZone(OBJ_tdst_GameObject* object);
 /// Takes a removed object out of its zone (its slot is filled by the zone's
