@@ -237,7 +237,7 @@ void MDF25MoveAndSolve(OBJ_tdst_GameObject* o, const MATH_tdst_Vector* position)
 }
 void MDFSetBonePos(OBJ_tdst_GameObject* bone, const MATH_tdst_Vector* position)
 {
-    AI_EvalFunc_OBJSetPos_C(bone, position);
+    if (bone) AI_EvalFunc_OBJSetPos_C(bone, position);
 }
 /// Without a chain: the zero vector.
 MATH_tdst_Vector MDF25GetSavedEndPos(OBJ_tdst_GameObject* o)
