@@ -15,7 +15,6 @@
 #include "modifier/MDFinstance.h"
 #include "modifier/MDFmodifier.h"
 #include "modifier/MDFspread.h"
-#include "sdk/BIGfiles/LOAding/LOAread.h"
 #include "support/AIVisualFixture.h"
 
 using namespace kootest;
@@ -24,30 +23,12 @@ namespace
 {
 const contentkit::ModifierForm kLE{};
 
-class AIModifier : public AIVisualTest
+class AIModifier : public AIModifierTest
 {
 protected:
-    void SetUp() override
-    {
-        AIVisualTest::SetUp();
-        MDF_InitDescriptors();
-        MDF_ResetServices();
-    }
-    void TearDown() override
-    {
-        AIVisualTest::TearDown();
-        MDF_ResetServices();
-    }
-    /// An actor whose modifier list is read from these records.
     OBJ_tdst_GameObject* WithModifiers(const std::vector<contentkit::ModifierRecord>& records)
     {
-        OBJ_tdst_GameObject* o = ActorInWorld();
-        const std::string list = contentkit::ModifierList(records, kLE);
-        std::vector<LOA_tdst_PendingRef> refs;
-        EXPECT_EQ(MDF_LoadObjectList(o, reinterpret_cast<const uint8_t*>(list.data()), uint32_t(list.size()),
-                                     0x00ABCDEFu, &refs),
-                  int32_t(list.size()) - 4);
-        return o;
+        return WithModifierList(contentkit::ModifierList(records, kLE));
     }
     static std::string Trail()
     {
