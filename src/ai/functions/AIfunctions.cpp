@@ -49,6 +49,7 @@ extern const AI_tdst_FunctionTable AI_gst_DynForcesFunctions;
 extern const AI_tdst_FunctionTable AI_gst_DynRotationFunctions;
 extern const AI_tdst_FunctionTable AI_gst_ZoneFunctions;
 extern const AI_tdst_FunctionTable AI_gst_ModifierFunctions;
+extern const AI_tdst_FunctionTable AI_gst_ObjVisualFunctions;
 
 const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ControlFunctions,
@@ -90,6 +91,7 @@ const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_DynRotationFunctions,
     &AI_gst_ZoneFunctions,
     &AI_gst_ModifierFunctions,
+    &AI_gst_ObjVisualFunctions,
 };
 const uint32_t AI_gul_NbFunctionTables = sizeof AI_gapst_FunctionTables / sizeof AI_gapst_FunctionTables[0];
 
