@@ -66,6 +66,8 @@ const char* StubPushText(AI_tden_StubPush push)
     case AI_tden_StubPush::IntZero: return "integer 0";
     case AI_tden_StubPush::FloatZero: return "float 0.0";
     case AI_tden_StubPush::NullVector: return "vector (0, 0, 0)";
+    case AI_tden_StubPush::IntOne: return "integer 1";
+    case AI_tden_StubPush::NullString: return "null string";
     default: return "-";
     }
 }

@@ -10,6 +10,7 @@
 #include "ai/AIload.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFzones.h"
 #include "anim/EVEplay.h"
 #include "engine/ENGine/ENGmain.h"
 #include "engine/ENGine/pending/ENGpendingAI.h"

@@ -18,24 +18,12 @@ using namespace kootest;
 
 namespace
 {
-class AIModTable : public AIVisualTest
+class AIModTable : public AIModifierTest
 {
 protected:
-    void SetUp() override
-    {
-        AIVisualTest::SetUp();
-        MDF_InitDescriptors();
-        MDF_ResetServices();
-    }
-    void TearDown() override
-    {
-        AIVisualTest::TearDown();
-        MDF_ResetServices();
-    }
     /// An actor whose table has bound targets and these rows (keys, x, y).
     OBJ_tdst_GameObject* WithTable(uint32_t bound, const std::vector<contentkit::MorphChannel>& rows)
     {
-        OBJ_tdst_GameObject* o = ActorInWorld();
         std::vector<contentkit::MorphTarget> targets(bound);
         for (auto& t : targets)
         {
@@ -44,12 +32,8 @@ protected:
         }
         const float wave[2] = {1, 1}, rate[4] = {0, 0, 0, 0};
         const contentkit::ModifierForm form;
-        const std::string list = contentkit::ModifierList(
-            {{4, 0, contentkit::MorphBlock(0, 0, 8, targets, rows, wave, rate, form)}}, form);
-        std::vector<LOA_tdst_PendingRef> refs;
-        EXPECT_EQ(MDF_LoadObjectList(o, reinterpret_cast<const uint8_t*>(list.data()), uint32_t(list.size()),
-                                     0x00ABCDEFu, &refs),
-                  int32_t(list.size()) - 4);
+        OBJ_tdst_GameObject* o = WithModifierList(contentkit::ModifierList(
+            {{4, 0, contentkit::MorphBlock(0, 0, 8, targets, rows, wave, rate, form)}}, form));
         EXPECT_NE(MDF_FindType4(o), nullptr);
         return o;
     }

@@ -21,14 +21,12 @@ namespace
 {
 std::vector<std::string> s_Played;
 
-class AIObjPhysics : public AIVisualTest
+class AIObjPhysics : public AIModifierTest
 {
 protected:
     void SetUp() override
     {
-        AIVisualTest::SetUp();
-        MDF_InitDescriptors();
-        MDF_ResetServices();
+        AIModifierTest::SetUp();
         m_SavedSound = MDF_gst_SoundServices;
         MDF_gst_SoundServices.pfn_SoundOn = [] { return true; };
         MDF_gst_SoundServices.pfn_KeepEditorIds = [] { return true; };
@@ -40,21 +38,13 @@ protected:
     }
     void TearDown() override
     {
-        AIVisualTest::TearDown();
+        AIModifierTest::TearDown();
         MDF_gst_SoundServices = m_SavedSound;
-        MDF_ResetServices();
     }
     /// An actor whose modifier list is read from these records.
     OBJ_tdst_GameObject* WithModifiers(const std::vector<contentkit::ModifierRecord>& records)
     {
-        OBJ_tdst_GameObject* o = ActorInWorld();
-        const contentkit::ModifierForm form;
-        const std::string list = contentkit::ModifierList(records, form);
-        std::vector<LOA_tdst_PendingRef> refs;
-        EXPECT_EQ(MDF_LoadObjectList(o, reinterpret_cast<const uint8_t*>(list.data()), uint32_t(list.size()),
-                                     0x00ABCDEFu, &refs),
-                  int32_t(list.size()) - 4);
-        return o;
+        return WithModifierList(contentkit::ModifierList(records, contentkit::ModifierForm{}));
     }
     static std::string SoundZone(uint32_t flags, uint32_t exitEvent)
     {

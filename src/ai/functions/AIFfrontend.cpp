@@ -3,13 +3,21 @@
 #include "ai/functions/AIFfrontend.h"
 
 #include "ai/AIhandler.h"
+#include "ai/functions/AIFsave.h"
 #include "ai/functions/AIFtext.h"
 #include "ai/functions/AIfunctions.h"
 #include "ai/functions/pending/AIFpendingFrontEnd.h"
 #include "engine/VIDeo/VIDEO.h"
 #include "pc/GameSettingsMgr.h"
 #include "pc/PCLoadingScreen.h"
+#include "pc/PCProfile.h"
 #include "pc/TIMframe.h"
+
+void AI_EvalFunc_PCSetSavePoint_C(int32_t code)
+{
+    const int32_t row = AI_GetSavePointRow(code);
+    PCHD_SetCurrentSavePoint(uint32_t(row >= 2 ? row + 1 : row));
+}
 
 void AI_EvalFunc_PCStartLoadingScreen_C()
 {
@@ -73,6 +81,7 @@ const AI_tdst_FunctionRow kRows[] = {
     AI_ROW(0x3f48, VIDEOPlayFile, PlayFile),
     AI_ROW(0x3f49, VIDEOPlayNumber, AI_Handler<AI_EvalFunc_VIDEOPlayNumber_C>),
     AI_ROW(0x3fb7, PCGetSettingsWord, AI_Handler<AI_EvalFunc_PCGetSettingsWord_C>),
+    AI_ROW(0x4074, PCSetSavePoint, AI_Handler<AI_EvalFunc_PCSetSavePoint_C>),
     AI_ROW(0x4075, PCStartLoadingScreen, AI_Handler<AI_EvalFunc_PCStartLoadingScreen_C>),
     AI_ROW(0x4076, PCSetNextMovie, AI_Handler<SetNextMovie>),
     AI_ROW(0x4077, PCPollSaveResult, AI_Handler<AI_EvalFunc_PCPollSaveResult_C>),

@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+/// The front end's current save point from a save-point code: its row in the
+/// save-point table (-1 when absent), one more from row 2 on (the front end
+/// numbers no save point 2).
+void AI_EvalFunc_PCSetSavePoint_C(int32_t code);
 void AI_EvalFunc_PCStartLoadingScreen_C();
 /// The movie after the load: kind 0 vision, 2 interstitial, any other cinematic.
 void AI_EvalFunc_PCSetNextMovie_C(int32_t kind, int32_t number);

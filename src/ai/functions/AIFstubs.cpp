@@ -12,7 +12,7 @@ const AI_tdst_StubRow AI_gast_StubRows[] = {
     {"AI_EvalDiscard1", 1, None, false, false,
      "0x1000-0x1002 0x1005 0x1006 0x100d 0x1017 0x1018 0x1b65 0x1b66 0x1f4d 0x2ee0 0x2ee2 0x2eea 0x2ef1 0x2ef7 "
      "0x30e7 0x3f4b 0x3f62 0x3fa2 0x3fa5 0x3faa 0x3fb6"},
-    {"AI_EvalFunc_IgnoreString", 1, None, false, false, "0x1003 0x1007 0x1019"},
+    {"AI_EvalFunc_IgnoreString", 1, None, false, false, "0x1003 0x1007 0x1019 0x3f6c 0x3f6f 0x3f71"},
     {"AI_EvalObjDiscard3", 3, None, true, false, "0x1008"},
     {"AI_EvalObjNop", 0, None, true, false, "0x1009"},
     {"AI_EvalObjPushNullVector", 0, NullVector, true, false, "0x100a"},
@@ -41,6 +41,12 @@ const AI_tdst_StubRow AI_gast_StubRows[] = {
     {"AI_EvalDiscard4", 4, None, false, false, "0x2f25"},
     {"AI_EvalDiscard4PushZero", 4, IntZero, false, false, "0x2f01 0x2f02"},
     {"AI_EvalDiscard5PushZero", 5, IntZero, false, false, "0x2f00"},
+    {"AI_EvalFunc_ReturnOne", 0, IntOne, false, false, "0x196b 0x3f68"},
+    {"AI_EvalFunc_ReturnZero", 0, IntZero, false, false,
+     "0x1b6c 0x1b6d 0x30e8 0x3f4a 0x3f63 0x3f64 0x3f6a 0x3f70 0x3fa3 0x3fa4 0x3fa6 0x3fa8 0x3fab 0x3faf"},
+    {"AI_EvalFunc_ReturnNullString", 0, NullString, false, false, "0x3fa9"},
+    {"AI_EvalFunc_TakeValueReturnNullString", 1, NullString, false, true, "0x3f55 0x3f6b 0x3f6d"},
+    {"AI_EvalFunc_TakeStringReturnZero", 1, IntZero, false, false, "0x3f6e"},
     {"AI_EvalNop", 0, None, false, false,
      "0x100b 0x196a 0x2f31-0x2f34 0x36b0 0x36b1 0x3f4c-0x3f50 0x3f61 0x3f65 0x3fa7 0x3fac-0x3fae 0x3fb0 0x3fb5"},
 };

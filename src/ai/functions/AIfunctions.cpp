@@ -47,6 +47,9 @@ extern const AI_tdst_FunctionTable AI_gst_ObjPhysicsFunctions;
 extern const AI_tdst_FunctionTable AI_gst_DynRecordFunctions;
 extern const AI_tdst_FunctionTable AI_gst_DynForcesFunctions;
 extern const AI_tdst_FunctionTable AI_gst_DynRotationFunctions;
+extern const AI_tdst_FunctionTable AI_gst_ZoneFunctions;
+extern const AI_tdst_FunctionTable AI_gst_ModifierFunctions;
+extern const AI_tdst_FunctionTable AI_gst_ObjVisualFunctions;
 
 const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ControlFunctions,
@@ -86,6 +89,9 @@ const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_DynRecordFunctions,
     &AI_gst_DynForcesFunctions,
     &AI_gst_DynRotationFunctions,
+    &AI_gst_ZoneFunctions,
+    &AI_gst_ModifierFunctions,
+    &AI_gst_ObjVisualFunctions,
 };
 const uint32_t AI_gul_NbFunctionTables = sizeof AI_gapst_FunctionTables / sizeof AI_gapst_FunctionTables[0];
 
@@ -99,9 +105,16 @@ void PushConstant(AI_tden_StubPush push)
     switch (push)
     {
     case AI_tden_StubPush::IntMinusOne: AI_PushInt(-1); break;
+    case AI_tden_StubPush::IntOne: AI_PushInt(1); break;
     case AI_tden_StubPush::IntZero: AI_PushInt(0); break;
     case AI_tden_StubPush::FloatZero: AI_PushFloat(0.0f); break;
     case AI_tden_StubPush::NullVector: AI_PushVector(kNullVector); break;
+    case AI_tden_StubPush::NullString:
+    {
+        const uint32_t none = 0;
+        AI_PushValue(&none, AI_Cw_RowString);
+        break;
+    }
     case AI_tden_StubPush::None: break;
     }
 }

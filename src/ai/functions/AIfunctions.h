@@ -33,9 +33,11 @@ enum class AI_tden_StubPush : uint8_t
 {
     None,
     IntMinusOne,
+    IntOne,
     IntZero,
     FloatZero,
     NullVector,
+    NullString,
 };
 
 /// One stub handler and the ids it serves ("0x1000-0x1002 0x1005 ...").

@@ -19,6 +19,7 @@
 #include "ai/AIload.h"
 #include "ai/AIpass.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFzones.h"
 #include "collision/COLcob.h"
 #include "collision/COLlineevent.h"
 #include "collision/COLobject.h"
@@ -124,6 +125,7 @@ OBJ_tdst_Extended* NewExtended()
     OBJ_tdst_Extended* e = OBJ_New<OBJ_tdst_Extended>();
     e->uc_Byte44 = 127;
     e->f_TimeFactor = 1.0f;
+    e->w_AIList = e->w_AIListIndex = -1;  // in no AI zone
     return e;
 }
 
@@ -821,6 +823,7 @@ void OBJ_GameObject_Remove(OBJ_tdst_GameObject* object, bool fromLoader)
     }
     AI_TriggerEvent(object, 6);
     AI_PurgeDelayedMessages(object);
+    AI_RemoveObjectFromZone(object);
     if (ENG_gpst_TimeRecorder) ENG_gpst_TimeRecorder->RemoveObject(object);
     MDF_ForgetCurrentObject(object);
     COL_LineEventLists_ForgetObject(object);

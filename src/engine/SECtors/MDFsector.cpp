@@ -211,7 +211,7 @@ void MDF_Sector_UnhideVisible(const MDF_tdst_SectorObjectList* list)
     }
 }
 
-void MDF_Sector_NarrowViewToPortal(const MDF_tdst_PortalEntry* portal, const CAM_tdst_Camera* view)
+bool MDF_Sector_NarrowViewToPortal(const MDF_tdst_PortalEntry* portal, const CAM_tdst_Camera* view)
 {
     CAM_tdst_Camera copy = *view;
     MATH_tdst_Vector corners[8], cam[8];
@@ -219,7 +219,7 @@ void MDF_Sector_NarrowViewToPortal(const MDF_tdst_PortalEntry* portal, const CAM
     const MATH_tdst_Vector& eye = view->st_Matrix.T;
     const MATH_tdst_Vector& axis = view->st_Matrix.K;
     for (const MATH_tdst_Vector& c : corners)
-        if (Dot(Unit(MATH_tdst_Vector{c.x - eye.x, c.y - eye.y, c.z - eye.z}), axis) < 0.3f) return;
+        if (Dot(Unit(MATH_tdst_Vector{c.x - eye.x, c.y - eye.y, c.z - eye.z}), axis) < 0.3f) return false;
     for (int i = 0; i < 8; ++i) cam[i] = Transform(view->st_InverseMatrix, corners[i]);
     for (int plane = 0; plane < 4; ++plane)
     {
@@ -246,6 +246,7 @@ void MDF_Sector_NarrowViewToPortal(const MDF_tdst_PortalEntry* portal, const CAM
         copy.ast_SidePlanes[plane] = m;
     }
     WOR_View_SetupFrustum(&copy);
+    return true;
 }
 
 void MDF_Sector_UpdateVisibility(CAM_tdst_Camera* view, WOR_tdst_World* world)

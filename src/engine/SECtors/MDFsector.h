@@ -72,4 +72,7 @@ void MDF_Sector_FreeObjectList(MDF_tdst_SectorObjectList* list);
 /// Frees the world's list and clears its field.
 void MDF_Sector_FreeWorldObjectList(WOR_tdst_World* world);
 void MDF_Sector_UnhideVisible(const MDF_tdst_SectorObjectList* list);
-void MDF_Sector_NarrowViewToPortal(const MDF_tdst_PortalEntry* portal, const CAM_tdst_Camera* view);
+/// Narrows the camera's side planes to the portal box's outline and prepares
+/// the culling planes from them; false (planes untouched) when a corner of the
+/// box lies outside the camera's forward cone.
+bool MDF_Sector_NarrowViewToPortal(const MDF_tdst_PortalEntry* portal, const CAM_tdst_Camera* view);

@@ -3,6 +3,8 @@
 #include "AIVisualFixture.h"
 
 #include "gfx/support/GfxContent.h"
+#include "modifier/MDFmodifier.h"
+#include "sdk/BIGfiles/LOAding/LOAread.h"
 
 namespace kootest
 {
@@ -64,6 +66,29 @@ MATH_tdst_Vector AIVisualTest::Vector(OBJ_tdst_GameObject* o, uint16_t id, const
     MATH_tdst_Vector v;
     AI_TakeVector(&v.x);
     return v;
+}
+
+void AIModifierTest::SetUp()
+{
+    AIVisualTest::SetUp();
+    MDF_InitDescriptors();
+    MDF_ResetServices();
+}
+
+void AIModifierTest::TearDown()
+{
+    AIVisualTest::TearDown();
+    MDF_ResetServices();
+}
+
+OBJ_tdst_GameObject* AIModifierTest::WithModifierList(const std::string& list)
+{
+    OBJ_tdst_GameObject* o = ActorInWorld();
+    std::vector<LOA_tdst_PendingRef> refs;
+    EXPECT_EQ(MDF_LoadObjectList(o, reinterpret_cast<const uint8_t*>(list.data()), uint32_t(list.size()), 0x00ABCDEFu,
+                                 &refs),
+              int32_t(list.size()) - 4);
+    return o;
 }
 
 }  // namespace kootest

@@ -3,6 +3,7 @@
 // materials, lights, particles and effects: the graphic type rows installed
 // for the test, and calls of one function with typed arguments.
 
+#include <string>
 #include <vector>
 
 #include "AIArgs.h"
@@ -26,6 +27,19 @@ protected:
     int32_t Int(OBJ_tdst_GameObject* o, uint16_t id, const std::vector<AIArg>& args);
     float Float(OBJ_tdst_GameObject* o, uint16_t id, const std::vector<AIArg>& args);
     MATH_tdst_Vector Vector(OBJ_tdst_GameObject* o, uint16_t id, const std::vector<AIArg>& args);
+};
+
+/// Visual actors with modifier descriptors installed and the modifiers'
+/// services reset around each test.
+class AIModifierTest : public AIVisualTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    /// An actor in the world whose modifier list is read from this list's
+    /// bytes (records and terminator).
+    OBJ_tdst_GameObject* WithModifierList(const std::string& list);
 };
 
 }  // namespace kootest

@@ -5,14 +5,15 @@
 
 #include "ai/functions/AIFmath.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFzones.h"
 #include "engine/ENGine/pending/ENGdemoFlow.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "sdk/EVEnts/EVEload.h"
 
-void AI_UpdateObjectZone(OBJ_tdst_GameObject*) {}           // not built yet
-// not built yet but for the math tolerance, which every activation and
-// reinitialisation puts back.
+// Puts back the math tolerance and empties the zone table (every world-list
+// load and world reinitialisation).
 void AI_ResetWorldState()
 {
     AI_ResetEpsilon();
+    AI_ResetZones();
 }

@@ -19,6 +19,3 @@ void AI_ResetWorldState();
 void AI_ResetGridQuery();
 void AI_EvalFunc_WORDeactivateObjects_C(int world, int mask);
 void AI_EvalFunc_WORActivateObjects_C(int world, int mask);
-/// Files the object under the first zone that holds it (the AI pass calls it
-/// for its moving objects).
-void AI_UpdateObjectZone(OBJ_tdst_GameObject* object);

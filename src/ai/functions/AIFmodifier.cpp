@@ -1,0 +1,411 @@
+// Modifier functions: scripts drive the modifiers of game objects, one type
+// per function family, through the AI services of each type's module.
+
+#include "ai/functions/AIFmodifier.h"
+
+#include "ai/AIhandler.h"
+#include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIfunctions.h"
+#include "anim/ANIplayer.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJhierarchy.h"
+#include "engine/OBJects/OBJsubrecords.h"
+#include "modifier/MDFbridge.h"
+#include "modifier/MDFchain.h"
+#include "modifier/MDFcloth.h"
+#include "modifier/MDFik.h"
+#include "modifier/MDFinstance.h"
+#include "modifier/MDFrope.h"
+#include "modifier/MDFspread.h"
+#include "modifier/MDFstrands.h"
+#include "modifier/MDFtrail.h"
+#include "sdk/ARRays/ARRtable.h"
+
+namespace
+{
+MDF_tdst_Modifier* First(OBJ_tdst_GameObject* o, uint32_t type)
+{
+    return o && o->pst_Extended ? MDF_FindModifier(o, type, true, 0) : nullptr;
+}
+
+template <typename T>
+T* DataOf(OBJ_tdst_GameObject* o, uint32_t type)
+{
+    MDF_tdst_Modifier* m = First(o, type);
+    return m ? static_cast<T*>(m->p_Data) : nullptr;
+}
+
+OBJ_tdst_GameObject* InitialFather(OBJ_tdst_GameObject* o)
+{
+    const OBJ_tdst_Hierarchy* h = o && o->pst_Base ? o->pst_Base->pst_Hierarchy : nullptr;
+    return h ? h->pst_InitialFather : nullptr;
+}
+
+OBJ_tdst_GameObject* CurrentFather(OBJ_tdst_GameObject* o)
+{
+    const OBJ_tdst_Hierarchy* h = o && o->pst_Base ? o->pst_Base->pst_Hierarchy : nullptr;
+    return h ? h->pst_Father : nullptr;
+}
+
+/// Calls fn on every type-n modifier of the object, in list order.
+template <typename Fn>
+void ForEachOfType(OBJ_tdst_GameObject* o, uint32_t type, Fn fn)
+{
+    if (!o || !o->pst_Extended) return;
+    for (MDF_tdst_Modifier* m = o->pst_Extended->pst_Modifiers; m; m = m->pst_Next)
+        if (m->pst_Desc && m->pst_Desc->ul_Type == type) fn(m);
+}
+
+/// The object, then each used entry of its skeleton group.
+template <typename Fn>
+void ForObjectAndSkeleton(OBJ_tdst_GameObject* o, Fn fn)
+{
+    if (!o) return;
+    fn(o);
+    if (!(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Anims) || !o->pst_Base) return;
+    const auto* anim = static_cast<ANI_tdst_Anim*>(o->pst_Base->p_VisualOrAnim);
+    const GRP_tdst_Group* g = anim ? anim->pst_Skeleton : nullptr;
+    for (int32_t i = 0; g && g->ppst_Objects && i < g->l_Count; ++i)
+        if (OBJ_tdst_GameObject* m = g->ppst_Objects[i]; m && !ARR_IsFreeEntry(m)) fn(m);
+}
+
+void SetDisabled(MDF_tdst_Modifier* m, bool disabled)
+{
+    m->ul_Flags = disabled ? m->ul_Flags | MDF_Cul_Disabled : m->ul_Flags & ~MDF_Cul_Disabled;
+}
+}  // namespace
+
+MDF_tdst_Rope* MDF_FindRopeData(OBJ_tdst_GameObject* object)
+{
+    return DataOf<MDF_tdst_Rope>(object, 20);
+}
+
+// ------------------------------------------------------------ type 9
+void AI_EvalFunc_MDF9Enable_C(OBJ_tdst_GameObject* object, int32_t key, int32_t on)
+{
+    ForObjectAndSkeleton(object, [&](OBJ_tdst_GameObject* o) {
+        ForEachOfType(o, 9, [&](MDF_tdst_Modifier* m) {
+            const auto* trail = static_cast<const MDF_tdst_Trail*>(m->p_Data);
+            if (key == -1 || (trail && trail->ul_Unused == uint32_t(key))) SetDisabled(m, on == 0);
+        });
+    });
+}
+
+// ------------------------------------------------------------ type 10
+namespace
+{
+/// Every chain of the link's current father that holds the link.
+template <typename Fn>
+void ForChainsOf(OBJ_tdst_GameObject* link, Fn fn)
+{
+    ForEachOfType(CurrentFather(link), 10, [&](MDF_tdst_Modifier* m) {
+        if (m->p_Data) fn(static_cast<MDF_tdst_VerletChain*>(m->p_Data));
+    });
+}
+
+void MDF10SetDisableBit(OBJ_tdst_GameObject* o, int32_t, int32_t bits)
+{
+    auto set = [&](MDF_tdst_Modifier* m) { m->ul_Flags = (m->ul_Flags & ~MDF_Cul_Disabled) | uint32_t(bits); };
+    ForEachOfType(o, 10, set);
+    ForEachOfType(CurrentFather(o), 10, set);
+}
+void MDF10AddImpulse(OBJ_tdst_GameObject* link, const MATH_tdst_Vector* v, float weight)
+{
+    ForChainsOf(link, [&](MDF_tdst_VerletChain* c) { MDF_Chain_AddImpulseAndWeight(c, link, v, weight); });
+}
+void MDF10AddPush(OBJ_tdst_GameObject* link, const MATH_tdst_Vector* v)
+{
+    ForChainsOf(link, [&](MDF_tdst_VerletChain* c) { MDF_Chain_AddImpulse(c, link, v); });
+}
+void MDF10AddWeight(OBJ_tdst_GameObject* link, float weight)
+{
+    ForChainsOf(link, [&](MDF_tdst_VerletChain* c) { MDF_Chain_AddWeight(c, link, weight); });
+}
+void MDF10ClearForces(OBJ_tdst_GameObject* link)
+{
+    ForChainsOf(link, [&](MDF_tdst_VerletChain* c) { MDF_Chain_ClearWeights(c); });
+}
+
+// ------------------------------------------------------------ type 18
+OBJ_tdst_GameObject* MDF18GetObject(OBJ_tdst_GameObject* o)
+{
+    return o && o->pst_Extended ? MDF_Cloth_GetLastHit(o) : nullptr;
+}
+float MDF18GetMeanMotion(OBJ_tdst_GameObject* o)
+{
+    return o && o->pst_Extended ? MDF_Type18_GetMeanMotion(o) : 0.0f;
+}
+void MDF18SetForceRange(OBJ_tdst_GameObject* o, const MATH_tdst_Vector* low, const MATH_tdst_Vector* high)
+{
+    if (o && o->pst_Extended) MDF_Cloth_SetWindRange(o, low, high);
+}
+void MDF18Reinit(OBJ_tdst_GameObject* o)
+{
+    ForEachOfType(o, 18, [](MDF_tdst_Modifier* m) {
+        if (m->pst_Desc->pfn_Reinit) m->pst_Desc->pfn_Reinit(m);
+    });
+}
+}  // namespace
+
+// ------------------------------------------------------------ type 20
+float AI_EvalFunc_MDF20GetLength_C(OBJ_tdst_GameObject* object)
+{
+    const MDF_tdst_Rope* r = MDF_FindRopeData(InitialFather(object));
+    if (!r) r = MDF_FindRopeData(object);
+    return r ? r->f_SegmentLength * float(r->ul_NodeCount) : 0.0f;
+}
+
+namespace
+{
+MDF_tdst_Rope* RopeOf(OBJ_tdst_GameObject* o)
+{
+    return MDF_FindRopeData(InitialFather(o));
+}
+
+/// -1 when exactly one of the rope flags 0x2 and 0x8 is set, else 1.
+float Sense(const MDF_tdst_Rope* r)
+{
+    return ((r->ul_Flags & 0x2u) != 0) != ((r->ul_Flags & 0x8u) != 0) ? -1.0f : 1.0f;
+}
+
+float MDF20GetSwingSpeed(OBJ_tdst_GameObject* o)
+{
+    const MDF_tdst_Rope* r = RopeOf(o);
+    return r ? Sense(r) * MDF_Rope_SwingSpeed(r) : 0.0f;
+}
+void MDF20Grab(OBJ_tdst_GameObject* o, const MATH_tdst_Vector* v)
+{
+    if (MDF_tdst_Rope* r = RopeOf(o)) MDF_Rope_Grab(r, o, v);
+}
+void MDF20Release(OBJ_tdst_GameObject* o)
+{
+    if (MDF_tdst_Rope* r = RopeOf(o)) MDF_Rope_Release(r);
+}
+int32_t MDF20TestState(OBJ_tdst_GameObject*)
+{
+    return 0;
+}
+int32_t MDF20TestPoint(OBJ_tdst_GameObject*, const MATH_tdst_Vector*)
+{
+    return 0;
+}
+OBJ_tdst_GameObject* MDF20GetLinkedObject(OBJ_tdst_GameObject* o)
+{
+    const MDF_tdst_Rope* r = RopeOf(o);
+    return r ? MDF_Rope_GetNodeAnchor(r, o) : nullptr;
+}
+void MDF20PushElement(OBJ_tdst_GameObject* o, const MATH_tdst_Vector* v)
+{
+    if (MDF_tdst_Rope* r = RopeOf(o)) MDF_Rope_AddForce(r, o, v);
+}
+void MDF20SetSwing(OBJ_tdst_GameObject* o, int32_t direction, float acceleration, float envelope, float period)
+{
+    if (MDF_tdst_Rope* r = RopeOf(o)) MDF_Rope_SetSwing(r, float(direction), acceleration, envelope, period);
+}
+float MDF20GetMaxAngle(OBJ_tdst_GameObject* o)
+{
+    const MDF_tdst_Rope* r = RopeOf(o);
+    return r ? MDF_Rope_GetAmplitude(r) : 0.0f;
+}
+float MDF20GetAngleScale(OBJ_tdst_GameObject* o)
+{
+    const MDF_tdst_Rope* r = RopeOf(o);
+    return r ? MDF_Rope_GetEnvelope(r) : 0.0f;
+}
+/// The swing angle over its reach: a / (s m) below an angle scale s of 1,
+/// else a / m, with the rope's sense.
+float MDF20GetSwingRatio(OBJ_tdst_GameObject* o)
+{
+    const MDF_tdst_Rope* r = RopeOf(o);
+    if (!r) return 0.0f;
+    const float s = MDF_Rope_GetEnvelope(r), m = MDF_Rope_GetAmplitude(r), a = r->st_Swing.m_fValue;
+    const float reach = s < 1.0f ? s * m : m;
+    return reach != 0.0f ? Sense(r) * a / reach : 0.0f;
+}
+
+// ------------------------------------------------------------ type 25
+void MDF25MoveAndSolve(OBJ_tdst_GameObject* o, const MATH_tdst_Vector* position)
+{
+    if (!o || !o->pst_Matrices) return;
+    OBJ_ComputeGlobalMatrixRecursive(o);
+    OBJ_SetPosition(o, position);
+    OBJ_ComputeLocalMatrix(o);
+    auto* chain = DataOf<MDF_tdst_IKChain>(o, 25);
+    if (!chain) return;
+    if (!chain->pst_End) MDF_IK_InitChain(o, chain);
+    MDF_IK_SolveChain(chain);
+}
+void MDFSetBonePos(OBJ_tdst_GameObject* bone, const MATH_tdst_Vector* position)
+{
+    if (bone) AI_EvalFunc_OBJSetPos_C(bone, position);
+}
+/// Without a chain: the zero vector.
+MATH_tdst_Vector MDF25GetSavedEndPos(OBJ_tdst_GameObject* o)
+{
+    const auto* chain = DataOf<MDF_tdst_IKChain>(o, 25);
+    return chain ? chain->st_EndPose.T : MATH_tdst_Vector{0.0f, 0.0f, 0.0f};
+}
+
+// ------------------------------------------------------------ type 23
+MDF_tdst_Strands* Strands(OBJ_tdst_GameObject* o, int32_t id)
+{
+    MDF_tdst_Modifier* m = o && o->pst_Extended ? MDF_FindModifier(o, 23, false, id) : nullptr;
+    return m ? static_cast<MDF_tdst_Strands*>(m->p_Data) : nullptr;
+}
+void MDF23SetFlag(OBJ_tdst_GameObject* o, int32_t id, int32_t n, int32_t value)
+{
+    MDF_tdst_Strands* s = Strands(o, id);
+    if (!s || n < 0 || n > 11) return;
+    const uint32_t bit = 1u << n;
+    s->ul_Flags = (value & 1) ? s->ul_Flags | bit : s->ul_Flags & ~bit;
+}
+void MDF23SetParam(OBJ_tdst_GameObject* o, int32_t id, int32_t n, float value)
+{
+    MDF_tdst_Strands* s = Strands(o, id);
+    if (s && n >= 0 && n < MDF_StrandParamCount) s->af_Params[n] = value;
+}
+}  // namespace
+
+// ------------------------------------------------------------ type 28
+namespace
+{
+/// The type-28 modifier of the key, else the last type-28 one of the list.
+MDF_tdst_Modifier* Spread(OBJ_tdst_GameObject* o, int32_t key)
+{
+    MDF_tdst_Modifier* found = nullptr;
+    if (!o || !o->pst_Extended) return nullptr;
+    for (MDF_tdst_Modifier* m = o->pst_Extended->pst_Modifiers; m; m = m->pst_Next)
+    {
+        if (!m->pst_Desc || m->pst_Desc->ul_Type != 28 || !m->p_Data) continue;
+        found = m;
+        if (static_cast<const MDF_tdst_Spread*>(m->p_Data)->ul_InstanceKey == uint32_t(key)) break;
+    }
+    return found;
+}
+void MDF28SetParam(OBJ_tdst_GameObject* o, int32_t key, int32_t index, float value)
+{
+    if (index >= 0) MDF_Type28_SetParam(Spread(o, key), uint32_t(index), value);
+}
+float MDF28GetParam(OBJ_tdst_GameObject* o, int32_t key, int32_t index)
+{
+    return index >= 0 ? MDF_Type28_GetParam(Spread(o, key), uint32_t(index)) : 0.0f;
+}
+void MDF28SetInt(OBJ_tdst_GameObject* o, int32_t key, int32_t guard, int32_t value)
+{
+    if (guard == 0 && value >= 0) MDF_Type28_SetMaskIndex(Spread(o, key), uint32_t(value));
+}
+void MDF28SetFlag(OBJ_tdst_GameObject* o, int32_t key, int32_t index, int32_t value)
+{
+    if (index >= 0 && index <= 2) MDF_Type28_SetFlag(Spread(o, key), uint32_t(index), (value & 1) != 0);
+}
+void MDF28Request(OBJ_tdst_GameObject* o, int32_t key, int32_t request)
+{
+    if (request >= 0) MDF_Type28_Request(Spread(o, key), uint32_t(request));
+}
+void MDF28SetObject(OBJ_tdst_GameObject* o, int32_t key, int32_t guard, OBJ_tdst_GameObject* reference)
+{
+    if (guard == 0) MDF_Type28_SetReference(Spread(o, key), reference);
+}
+const MATH_tdst_Vector kUnitScale{1.0f, 1.0f, 1.0f};
+void MDF28SetMatrix(OBJ_tdst_GameObject* o, int32_t key, int32_t guard, const MATH_tdst_Vector* t,
+                    const MATH_tdst_Vector* i, const MATH_tdst_Vector* j, const MATH_tdst_Vector* k)
+{
+    MDF_tdst_Modifier* m = guard == 0 ? Spread(o, key) : nullptr;
+    if (m) MATH_MakeMatrix(&static_cast<MDF_tdst_Spread*>(m->p_Data)->st_Emission, i, j, k, t, &kUnitScale, 6);
+}
+
+// ------------------------------------------------------------ types 29, 31
+void MDF29AddObject(OBJ_tdst_GameObject* o, OBJ_tdst_GameObject* standing)
+{
+    if (auto* bridge = DataOf<MDF_tdst_Bridge>(o, 29)) MDF_Bridge_AddStanding(bridge, standing);
+}
+
+MDF_tdst_Modifier* Instances(OBJ_tdst_GameObject* o)
+{
+    return o && o->pst_Extended ? MDF_FindType31(o) : nullptr;
+}
+/// Record n of the object's instance copies, null past the count or below 0.
+bool HasRecord(MDF_tdst_Modifier* m, int32_t n)
+{
+    return m && m->p_Data && n >= 0 && n < static_cast<const MDF_tdst_Instances*>(m->p_Data)->l_Count;
+}
+void MDF31SetCount(OBJ_tdst_GameObject* o, int32_t count)
+{
+    if (MDF_tdst_Modifier* m = Instances(o)) MDF_Type31_SetRecordCount(m, count);
+}
+void MDF31SetMatrix(OBJ_tdst_GameObject* o, int32_t n, const MATH_tdst_Vector* t, const MATH_tdst_Vector* i,
+                    const MATH_tdst_Vector* j, const MATH_tdst_Vector* k)
+{
+    if (MDF_tdst_Modifier* m = Instances(o); HasRecord(m, n)) MDF_Type31_SetRecordMatrix(m, n, t, i, j, k);
+}
+void MDF31SetObjectIndex(OBJ_tdst_GameObject* o, int32_t n, int32_t index)
+{
+    if (MDF_tdst_Modifier* m = Instances(o); HasRecord(m, n) && index >= 0) MDF_Type31_SetRecordObject(m, n, index);
+}
+int32_t MDF31GetObjectIndex(OBJ_tdst_GameObject* o, int32_t n)
+{
+    MDF_tdst_Modifier* m = Instances(o);
+    return HasRecord(m, n) ? MDF_Type31_GetRecordObject(m, n) : 0;
+}
+void MDF31SetEnabled(OBJ_tdst_GameObject* o, int32_t n, int32_t value)
+{
+    if (MDF_tdst_Modifier* m = Instances(o); HasRecord(m, n)) MDF_Type31_SetRecordEnabled(m, n, value);
+}
+int32_t MDF31GetEnabled(OBJ_tdst_GameObject* o, int32_t n)
+{
+    MDF_tdst_Modifier* m = Instances(o);
+    return HasRecord(m, n) && MDF_Type31_GetRecordEnabled(m, n) ? 1 : 0;
+}
+OBJ_tdst_GameObject* MDF31GetObject(OBJ_tdst_GameObject* o, int32_t n)
+{
+    MDF_tdst_Modifier* m = Instances(o);
+    return m && n >= 0 && n < 5 ? MDF_Type31_GetObject(m, n) : nullptr;
+}
+
+const AI_tdst_FunctionRow kRows[] = {
+    AI_ROW(0x3cf3, MDF20SetSwing, AI_Handler<MDF20SetSwing>),
+    AI_ROW(0x3cf4, MDF20GetMaxAngle, AI_Handler<MDF20GetMaxAngle>),
+    AI_ROW(0x3cf5, MDF20GetSwingRatio, AI_Handler<MDF20GetSwingRatio>),
+    AI_ROW(0x3cf6, MDF20GetAngleScale, AI_Handler<MDF20GetAngleScale>),
+    AI_ROW(0x3d54, MDF9Enable, AI_ObjHandler<AI_EvalFunc_MDF9Enable_C>),
+    AI_ROW(0x3d56, MDF10SetDisableBit, AI_ObjHandler<MDF10SetDisableBit>),
+    AI_ROW(0x3d57, MDF10AddImpulse, AI_Handler<MDF10AddImpulse>),
+    AI_ROW(0x3d58, MDF10AddPush, AI_Handler<MDF10AddPush>),
+    AI_ROW(0x3d59, MDF10AddWeight, AI_Handler<MDF10AddWeight>),
+    AI_ROW(0x3d5a, MDF10ClearForces, AI_Handler<MDF10ClearForces>),
+    AI_ROW(0x3d5b, MDF18GetObject, AI_ObjHandler<MDF18GetObject>),
+    AI_ROW(0x3d5c, MDF20GetSwingSpeed, AI_Handler<MDF20GetSwingSpeed>),
+    AI_ROW(0x3d60, MDF20Grab, AI_Handler<MDF20Grab>),
+    AI_ROW(0x3d61, MDF20Release, AI_Handler<MDF20Release>),
+    AI_ROW(0x3d63, MDF20TestState, AI_Handler<MDF20TestState>),
+    AI_ROW(0x3d64, MDF20TestPoint, AI_Handler<MDF20TestPoint>),
+    AI_ROW(0x3d67, MDF20GetLength, AI_Handler<AI_EvalFunc_MDF20GetLength_C>),
+    AI_ROW(0x3d68, MDF20GetLinkedObject, AI_Handler<MDF20GetLinkedObject>),
+    AI_ROW(0x3d76, MDF20PushElement, AI_Handler<MDF20PushElement>),
+    AI_ROW(0x3d77, MDF23SetFlag, AI_ObjHandler<MDF23SetFlag>),
+    AI_ROW(0x3d78, MDF23SetParam, AI_ObjHandler<MDF23SetParam>),
+    AI_ROW(0x3d7b, MDF18GetMeanMotion, AI_ObjHandler<MDF18GetMeanMotion>),
+    AI_ROW(0x3d7c, MDF29AddObject, AI_ObjHandler<MDF29AddObject>),
+    AI_ROW(0x3d7d, MDF28SetParam, AI_ObjHandler<MDF28SetParam>),
+    AI_ROW(0x3d7e, MDF28SetInt, AI_ObjHandler<MDF28SetInt>),
+    AI_ROW(0x3d7f, MDF28SetFlag, AI_ObjHandler<MDF28SetFlag>),
+    AI_ROW(0x3d80, MDF28Request, AI_ObjHandler<MDF28Request>),
+    AI_ROW(0x3d81, MDF28SetObject, AI_ObjHandler<MDF28SetObject>),
+    AI_ROW(0x3d82, MDF31SetCount, AI_ObjHandler<MDF31SetCount>),
+    AI_ROW(0x3d83, MDF31SetMatrix, AI_ObjHandler<MDF31SetMatrix>),
+    AI_ROW(0x3d84, MDF31SetObjectIndex, AI_ObjHandler<MDF31SetObjectIndex>),
+    AI_ROW(0x3d85, MDF31SetEnabled, AI_ObjHandler<MDF31SetEnabled>),
+    AI_ROW(0x3d8e, MDF31GetObjectIndex, AI_ObjHandler<MDF31GetObjectIndex>),
+    AI_ROW(0x3d8f, MDF31GetEnabled, AI_ObjHandler<MDF31GetEnabled>),
+    AI_ROW(0x3d90, MDF31GetObject, AI_ObjHandler<MDF31GetObject>),
+    AI_ROW(0x3d91, MDF28GetParam, AI_ObjHandler<MDF28GetParam>),
+    AI_ROW(0x3d92, MDF28SetMatrix, AI_ObjHandler<MDF28SetMatrix>),
+    AI_ROW(0x3d93, MDF18SetForceRange, AI_ObjHandler<MDF18SetForceRange>),
+    AI_ROW(0x3d94, MDF18Reinit, AI_ObjHandler<MDF18Reinit>),
+    AI_ROW(0x3e1c, MDF25MoveAndSolve, AI_ObjHandler<MDF25MoveAndSolve>),
+    AI_ROW(0x3e1d, MDFSetBonePos, AI_Handler<MDFSetBonePos>),
+    AI_ROW(0x3e1e, MDF25GetSavedEndPos, AI_ObjHandler<MDF25GetSavedEndPos>),
+};
+}  // namespace
+
+extern const AI_tdst_FunctionTable AI_gst_ModifierFunctions{"AIFmodifier.cpp", kRows, sizeof kRows / sizeof kRows[0]};

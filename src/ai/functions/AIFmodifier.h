@@ -1,0 +1,25 @@
+#pragma once
+// C implementations of the modifier functions compiled scripts call. Each
+// reaches one modifier type on a given object (the function object, the
+// argument, its initial or current father, or the object with its skeleton
+// group) and does nothing, answering 0, 0.0 or no object, when that object
+// has no such modifier.
+
+#include <cstdint>
+
+#include "sdk/MATHs/MATHvector.h"
+
+struct OBJ_tdst_GameObject;
+struct MDF_tdst_Rope;
+
+/// The data of the object's first rope (type 20), null without one.
+MDF_tdst_Rope* MDF_FindRopeData(OBJ_tdst_GameObject* object);
+
+/// Trails (type 9) of the object and of its skeleton group: on clears the
+/// disabled bit, off sets it. Key -1 reaches every trail; another key the
+/// trails whose fourth data word (the word trail files leave unused, 0)
+/// equals it.
+void AI_EvalFunc_MDF9Enable_C(OBJ_tdst_GameObject* object, int32_t key, int32_t on);
+/// Segment length x node count of the rope of the object's initial father,
+/// else of the object's own rope; 0 without either.
+float AI_EvalFunc_MDF20GetLength_C(OBJ_tdst_GameObject* object);

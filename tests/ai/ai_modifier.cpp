@@ -1,0 +1,190 @@
+// Modifier functions on modifier lists read from kit blocks: trails switched
+// by key, the rope's length and neutral tests, the spread chosen by key with
+// the last one as fallback, instance-copy records and bridge riders guarded
+// by their counts, and the neutral answers without a modifier.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ai/functions/AIFmodifier.h"
+#include "contentkit/EffectModifierWriter.h"
+#include "contentkit/ModifierWriter.h"
+#include "modifier/MDFbridge.h"
+#include "modifier/MDFinstance.h"
+#include "modifier/MDFmodifier.h"
+#include "modifier/MDFspread.h"
+#include "support/AIVisualFixture.h"
+
+using namespace kootest;
+
+namespace
+{
+const contentkit::ModifierForm kLE{};
+
+class AIModifier : public AIModifierTest
+{
+protected:
+    OBJ_tdst_GameObject* WithModifiers(const std::vector<contentkit::ModifierRecord>& records)
+    {
+        return WithModifierList(contentkit::ModifierList(records, kLE));
+    }
+    static std::string Trail()
+    {
+        const float offset[3] = {0, 0, 0};
+        return contentkit::TrailBlock(4, 0, {{0, 0.5f}}, 0xFFFFFFFFu, 0, 0.0f, 0, offset, kLE);
+    }
+    static std::string Rope(float segment, uint32_t nodes)
+    {
+        contentkit::RopeFields f;
+        f.segmentLength = segment;
+        f.nodes.assign(nodes, contentkit::RopeNode{8, 0});
+        return contentkit::RopeBlock(f, kLE);
+    }
+    static std::string Spread(uint32_t key, uint32_t subKind)
+    {
+        contentkit::SpreadFields f;
+        f.instance = key;
+        f.subKind = subKind;
+        return contentkit::SpreadBlock(f, kLE);
+    }
+    static std::vector<MDF_tdst_Modifier*> List(OBJ_tdst_GameObject* o)
+    {
+        std::vector<MDF_tdst_Modifier*> l;
+        for (MDF_tdst_Modifier* m = o->pst_Extended->pst_Modifiers; m; m = m->pst_Next) l.push_back(m);
+        return l;
+    }
+    static bool Disabled(const MDF_tdst_Modifier* m) { return (m->ul_Flags & MDF_Cul_Disabled) != 0; }
+};
+
+TEST_F(AIModifier, TrailsAreSwitchedByKeyAndEveryTrailByMinusOne)
+{
+    struct Case
+    {
+        int32_t key, on;
+        bool disabled;
+    } cases[] = {
+        {-1, 0, true},   // every trail
+        {0, 1, false},   // trail files leave the key word 0
+        {0, 0, true},
+        {-1, 1, false},
+        {7, 0, false},   // no trail of key 7
+    };
+    for (const Case& c : cases)
+    {
+        OBJ_tdst_GameObject* o = WithModifiers({{9, 0, Trail()}, {20, 0, Rope(1, 1)}, {9, 0, Trail()}});
+        AI_EvalFunc_MDF9Enable_C(o, c.key, c.on);
+        const auto l = List(o);
+        EXPECT_EQ(Disabled(l[0]), c.disabled) << c.key << " " << c.on;
+        EXPECT_EQ(Disabled(l[2]), c.disabled) << c.key << " " << c.on;
+        EXPECT_FALSE(Disabled(l[1])) << "the rope is no trail";
+    }
+}
+
+TEST_F(AIModifier, RopeLengthFallsBackToTheOwnRopeAndTheTestsAnswerZero)
+{
+    OBJ_tdst_GameObject* roped = WithModifiers({{20, 0, Rope(2.5f, 4)}});
+    OBJ_tdst_GameObject* plain = ActorInWorld();
+    EXPECT_FLOAT_EQ(AI_EvalFunc_MDF20GetLength_C(roped), 10.0f);
+    EXPECT_EQ(AI_EvalFunc_MDF20GetLength_C(plain), 0.0f);
+    EXPECT_EQ(AI_EvalFunc_MDF20GetLength_C(nullptr), 0.0f);
+    EXPECT_FLOAT_EQ(Float(roped, 0x3d67, {roped}), 10.0f);
+    EXPECT_EQ(Int(roped, 0x3d63, {roped}), 0);
+    EXPECT_EQ(Int(roped, 0x3d64, {roped, MATH_tdst_Vector{1, 2, 3}}), 0);
+    EXPECT_EQ(MDF_FindRopeData(roped), List(roped)[0]->p_Data);
+    EXPECT_EQ(MDF_FindRopeData(plain), nullptr);
+}
+
+TEST_F(AIModifier, TheSpreadOfTheKeyElseTheLastOneIsAddressed)
+{
+    OBJ_tdst_GameObject* o = WithModifiers({{28, 0, Spread(1, 0)}, {28, 0, Spread(2, 1)}});
+    auto* first = static_cast<MDF_tdst_Spread*>(List(o)[0]->p_Data);
+    auto* second = static_cast<MDF_tdst_Spread*>(List(o)[1]->p_Data);
+    const float firstDuration = first->f_Duration;
+    Call(o, 0x3d7d, {9, 0, 4.0f});  // unmatched key: the last one
+    EXPECT_EQ(second->f_Duration, 4.0f);
+    EXPECT_EQ(first->f_Duration, firstDuration);
+    Call(o, 0x3d7d, {1, 0, 3.0f});
+    EXPECT_EQ(first->f_Duration, 3.0f);
+    EXPECT_EQ(Float(o, 0x3d91, {1, 0}), 3.0f);
+    Call(o, 0x3d7d, {1, 5, 8.0f});  // index 5 reaches no setting
+    EXPECT_EQ(Float(o, 0x3d91, {1, 5}), 0.0f);
+    Call(o, 0x3d80, {2, 3});  // a sub-kind 1 spread takes any request as pending
+    EXPECT_EQ(second->ul_Pending, 1u);
+    const uint32_t options = first->ul_Options;
+    Call(o, 0x3d7f, {1, 0, 1});
+    EXPECT_EQ(first->ul_Options, options | 0x2u);
+    Call(o, 0x3d7f, {1, 7, 1});  // no flag of index 7
+    EXPECT_EQ(first->ul_Options, options | 0x2u);
+    // No spread at all: nothing, 0.0.
+    OBJ_tdst_GameObject* bare = ActorInWorld();
+    Call(bare, 0x3d7d, {1, 0, 3.0f});
+    EXPECT_EQ(Float(bare, 0x3d91, {1, 0}), 0.0f);
+}
+
+TEST_F(AIModifier, InstanceRecordsAreGuardedByTheirCount)
+{
+    const uint32_t keys[5] = {0, 0, 0, 0, 0};
+    contentkit::InstanceRecord r;
+    r.object = 1;
+    r.enabled = 1;
+    OBJ_tdst_GameObject* o = WithModifiers({{31, 0, contentkit::InstancesBlock(keys, {r, r}, kLE)}});
+    MDF_tdst_Modifier* m = List(o)[0];
+    struct Case
+    {
+        int32_t n, index;
+        int32_t after0, after1;
+    } cases[] = {
+        {0, -1, 1, 1},  // a negative object index is refused
+        {-1, 3, 1, 1},  // a negative record is refused
+        {2, 3, 1, 1},   // past the count
+        {1, 4, 1, 4},
+    };
+    for (const Case& c : cases)
+    {
+        Call(o, 0x3d84, {c.n, c.index});
+        EXPECT_EQ(MDF_Type31_GetRecordObject(m, 0), c.after0) << c.n << " " << c.index;
+        EXPECT_EQ(MDF_Type31_GetRecordObject(m, 1), c.after1) << c.n << " " << c.index;
+    }
+    EXPECT_EQ(Int(o, 0x3d8e, {1}), 4);
+    EXPECT_EQ(Int(o, 0x3d8e, {2}), 0);
+    EXPECT_EQ(Int(o, 0x3d8e, {-3}), 0);
+    Call(o, 0x3d85, {0, 0});
+    EXPECT_EQ(Int(o, 0x3d8f, {0}), 0);
+    EXPECT_EQ(Int(o, 0x3d8f, {1}), 1);
+    Call(o, 0x3d85, {-1, 0});
+    EXPECT_EQ(Int(o, 0x3d8f, {1}), 1);
+}
+
+TEST_F(AIModifier, BridgeRidersAreNeitherDuplicatedNorPastFive)
+{
+    contentkit::BridgeFields f;
+    for (int i = 0; i < 3; ++i) f.points.push_back({2.0f * float(i), 0, 0});
+    OBJ_tdst_GameObject* o = WithModifiers({{29, 0, contentkit::BridgeBlock(f, kLE)}});
+    auto* d = static_cast<MDF_tdst_Bridge*>(List(o)[0]->p_Data);
+    std::vector<OBJ_tdst_GameObject*> riders;
+    for (int i = 0; i < 6; ++i) riders.push_back(InWorld(0));
+    Call(o, 0x3d7c, {riders[0]});
+    Call(o, 0x3d7c, {riders[0]});
+    EXPECT_EQ(d->ul_StandingCount, 1u);
+    for (int i = 1; i < 6; ++i) Call(o, 0x3d7c, {riders[i]});
+    EXPECT_EQ(d->ul_StandingCount, 5u);
+    EXPECT_EQ(d->apst_Standing[4], riders[4]);
+}
+
+TEST_F(AIModifier, WithoutTheirModifierTheFunctionsAnswerNeutrally)
+{
+    OBJ_tdst_GameObject* o = WithModifiers({{9, 0, Trail()}});
+    const MATH_tdst_Vector end = Vector(o, 0x3e1e, {});
+    EXPECT_EQ(end.x, 0.0f);
+    EXPECT_EQ(end.y, 0.0f);
+    EXPECT_EQ(end.z, 0.0f);
+    EXPECT_EQ(Float(o, 0x3cf5, {o}), 0.0f);
+    EXPECT_EQ(Float(o, 0x3d5c, {o}), 0.0f);
+    EXPECT_EQ(Int(o, 0x3d8e, {0}), 0);
+    EXPECT_EQ(Float(o, 0x3d7b, {}), 0.0f);
+    EXPECT_EQ(Call(o, 0x3d90, {0}), 1);
+    EXPECT_EQ(AI_TakeObject(), nullptr);
+}
+}  // namespace
