@@ -122,17 +122,8 @@ protected:
     uint32_t Handle(uint32_t id) { return SND_fn_hGetSoundEventHandleFromEditorId(id); }
     int32_t Play(uint32_t id, SND_tdObject object = kObject) { return Sound3D_PlayEventOnObject(object, m_Type, Handle(id), 0.0f); }
 
-    // The RMS level (dB) of the left channel after one pass.
-    double Level()
-    {
-        SynchroSound();
-        std::vector<int16_t> out(8192 * 2);
-        AUD_RenderLoopback(m_pDevice, out.data(), 4096);
-        AUD_RenderLoopback(m_pDevice, out.data(), 8192);
-        double sum = 0;
-        for (size_t i = 0; i < out.size(); i += 2) sum += double(out[i]) * out[i];
-        return 10.0 * std::log10(sum / 8192 + 1e-12);
-    }
+    // The level (dB) of the left channel after one pass.
+    double Level() { return sounddata::PassAndMeasure(m_pDevice).left; }
 
     uint64_t m_PerSecond = 1;
     int32_t m_Type = -1;

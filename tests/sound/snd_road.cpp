@@ -2,22 +2,15 @@
 // a kit-written project and bank, an event played on a game object through
 // the engine's interface, and the levels read from the rendered samples.
 
-#include "base/files/FileManager.h"
-#include "base/files/ReadAheadStream.h"
+#include "SoundRoadFixture.h"
+
 #include "contentkit/sound/SampleRecordWriter.h"
 #include "contentkit/sound/SoundBankWriter.h"
 #include "contentkit/sound/SoundProjectWriter.h"
-#include "engine/OBJects/OBJgameobject.h"
-#include "engine/Sound/SNDinterface.h"
-#include "platform/audio/AUDdevice.h"
+#include "pc/TIMframe.h"
 #include "sdk/MATHs/MATHmatrix.h"
 #include "sound/SNDbank.h"
-#include "sound/SNDdirectory.h"
-#include "sound/SNDfile.h"
-#include "sound/SNDframe.h"
 #include "sound/SNDinstance.h"
-#include "sound/SNDrenderer.h"
-#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,52 +21,19 @@ namespace
 {
 constexpr uint32_t kHum = 0x00D0C201, kFar = 0x00D0C202;
 
-int32_t TocKey(const char* name)
-{
-    return SND_fn_lGenerateSndTocKey(name);
-}
-
-struct Levels
-{
-    double left, right;
-};
-
-class SoundRoad : public ::testing::Test
+class SoundRoad : public sounddata::SoundRoad
 {
 protected:
     void SetUp() override
     {
-        ixo::FileMount* disks = nullptr;
-        ASSERT_EQ(ixo::FileManager::GetInstance()->FindMount("/disks/", &disks), 0u);
-        ixo::ReadAhead_Create(disks->m_pDevice);
-        disks->Release();
         WriteData();
-        m_pDevice = AUD_OpenLoopback(44100, 2);
-        if (!m_pDevice) GTEST_SKIP() << "the loopback extension is missing";
-        const SndFormat format = {1, 16, 2, 44100};
-        RDSound3D* renderer = nullptr;
-        ASSERT_EQ(0, RDSound3D_Create(&format, SND_CreateDeviceRing(m_pDevice, &format), &renderer));
-        RDSound3D_AttachDevice(renderer, m_pDevice);
-        SND_InitSound();
+        if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
         ASSERT_TRUE(SND_IsSoundOn()) << "start-up on the loopback renderer";
         ASSERT_TRUE(LoadBankSetAndWait("0x00d00001"));
-        m_pEar = OBJ_GameObject_Create(0);
-        m_pSource = OBJ_GameObject_Create(0);
-        SND_SetMicrophoneObject(m_pEar);
-        SND_SetMicrophoneOrientation(m_pEar);
-    }
-    void TearDown() override
-    {
-        if (m_pDevice) SND_CloseSound();
-        if (m_pEar) OBJ_GameObject_Remove(m_pEar, false);
-        if (m_pSource) OBJ_GameObject_Remove(m_pSource, false);
-        SND_fn_vPurgeAllDirectories();
-        SND_fn_vSetCurrentLangDirectory("");
-        SND_CloseSoundPacks();
     }
 
     // gamesnd.SP0 with DistSatur 1 and the start set holding one bank: a
-    // looping 3-D hum that follows its object, and a one-shot.
+    // looping 3-D hum that follows its object, played by two events.
     void WriteData()
     {
         std::filesystem::create_directories(m_Dir / "Sound");
@@ -89,34 +49,12 @@ protected:
         contentkit::SoundProject project;
         project.bankSets = {{"0x00d00001", {"start"}}};
         contentkit::SoundPack pack;
-        pack.members["sound/gamesnd.sp0"] = contentkit::SoundProjectFile(project, &TocKey);
+        pack.members["sound/gamesnd.sp0"] = contentkit::SoundProjectFile(project, &sounddata::TocKey);
         pack.members["sound/start.sb0"] = contentkit::SoundBankFile(bank);
         kootest::WriteFile(m_Dir / "Sound/Sound.FAT", pack.BuildTable());
         kootest::WriteFile(m_Dir / "Sound/Sound.BIG", pack.BuildData());
     }
 
-    void Place(OBJ_tdst_GameObject* o, float x, float y)
-    {
-        OBJ_pst_GetAbsoluteMatrix(o)->T = {x, y, 0.0f};
-    }
-
-    // Levels (dB of the RMS) after one pass, past the gain ramps.
-    Levels Measure()
-    {
-        SynchroSound();
-        std::vector<int16_t> out(8192 * 2);
-        AUD_RenderLoopback(m_pDevice, out.data(), 4096);
-        AUD_RenderLoopback(m_pDevice, out.data(), 8192);
-        double sum[2] = {0, 0};
-        for (size_t i = 0; i < out.size(); ++i) sum[i & 1] += double(out[i]) * out[i];
-        return {10.0 * std::log10(sum[0] / 8192 + 1e-12), 10.0 * std::log10(sum[1] / 8192 + 1e-12)};
-    }
-    double Mono(const Levels& l) { return 10.0 * std::log10((std::pow(10.0, l.left / 10) + std::pow(10.0, l.right / 10)) / 2); }
-
-    kootest::TempDir m_Dir{true};
-    AUD_Device* m_pDevice = nullptr;
-    OBJ_tdst_GameObject* m_pEar = nullptr;
-    OBJ_tdst_GameObject* m_pSource = nullptr;
 };
 }  // namespace
 
@@ -126,25 +64,25 @@ TEST_F(SoundRoad, DistanceLawAndSidesFromTheObjectsOnTheLoopback)
     const int32_t id = SND_PlayEventByEditorId(m_pSource, 2, kHum, 0);
     ASSERT_GT(id, 0);
     EXPECT_TRUE(SND_IsPlaying(id));
-    const double at1 = Mono(Measure());
+    const double at1 = Measure().Mono();
     Place(m_pSource, 0.0f, -2.0f);
-    const double at2 = Mono(Measure());
+    const double at2 = Measure().Mono();
     Place(m_pSource, 0.0f, -10.0f);
-    const double at10 = Mono(Measure());
+    const double at10 = Measure().Mono();
     EXPECT_NEAR(at1 - at2, 6.02, 0.3);
     EXPECT_NEAR(at1 - at10, 20.0, 0.3);
 
     // The ear faces -y with z up: its right is -x.
     Place(m_pSource, -3.0f, 0.0f);
-    const Levels right = Measure();
+    const sounddata::Levels right = Measure();
     Place(m_pSource, 3.0f, 0.0f);
-    const Levels left = Measure();
+    const sounddata::Levels left = Measure();
     EXPECT_GT(right.right, right.left + 3.0);
     EXPECT_GT(left.left, left.right + 3.0);
 
     SND_Stop(id, 0.0f);
     EXPECT_FALSE(SND_IsPlaying(id));
-    EXPECT_LT(Mono(Measure()), at10 - 20.0) << "silent once stopped";
+    EXPECT_LT(Measure().Mono(), at10 - 20.0) << "silent once stopped";
 }
 
 TEST_F(SoundRoad, WrappersWithTheSoundOffOrDuringARewind)
@@ -198,4 +136,28 @@ TEST_F(SoundRoad, MicrophoneBetweenTwoObjects)
     SND_SetMicrophoneObject(m_pEar);
     SND_GetMicrophonePosition(&p);
     EXPECT_FLOAT_EQ(4.0f, p.x);
+}
+
+TEST_F(SoundRoad, ARewindStopsTheEffectSoundsItTookBack)
+{
+    const uint64_t saved = TIM_gull_TimeUs;
+    const uint32_t earlier = SND_GetRewindCount();  // the ring lives for the whole run
+    TIM_gull_TimeUs = 1000000;
+    const int32_t before = SND_PlayEventByEditorId(m_pSource, 2, kHum, 0);
+    SND_PlayEventByEditorId(m_pSource, 0, kFar, 0);  // music: not recorded
+    TIM_gull_TimeUs = 3000000;
+    const int32_t later = SND_PlayEventByEditorId(m_pSource, 2, kFar, 0);
+    EXPECT_EQ(earlier + 2, SND_GetRewindCount());
+    TIM_gull_TimeUs = 2000000;  // the rewind took game time back to 2 s
+    SND_StopRewoundSounds();
+    EXPECT_FALSE(SND_IsPlaying(later));
+    EXPECT_TRUE(SND_IsPlaying(before)) << "started before the rewound span";
+    EXPECT_EQ(earlier + 1, SND_GetRewindCount());
+    TIM_gull_TimeUs = 10000000;
+    SND_TrimRewindSounds();
+    EXPECT_EQ(1u, SND_GetRewindCount()) << "9 s old: kept, anything older trimmed";
+    TIM_gull_TimeUs = 10000001;
+    SND_TrimRewindSounds();
+    EXPECT_EQ(0u, SND_GetRewindCount()) << "older than 9 s: trimmed";
+    TIM_gull_TimeUs = saved;
 }

@@ -3,7 +3,6 @@
 
 #include "engine/Sound/SNDinterface.h"
 
-#include "anim/TIMErecorder.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/Sound/SNDlanguage.h"
 #include "pc/TIMframe.h"
@@ -61,7 +60,7 @@ SND_tdObject Obj(const OBJ_tdst_GameObject* object)
 
 int64_t GameTime()
 {
-    return ENG_gpst_TimeRecorder ? int64_t(ENG_gpst_TimeRecorder->GetTime()) : 0;
+    return int64_t(TIM_gull_TimeUs);
 }
 
 uint32_t Resolve(uint32_t event, bool byEditorId)
