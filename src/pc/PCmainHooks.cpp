@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "engine/Sound/SNDinterface.h"
 #include "pc/GameSettingsMgr.h"
 #include "pc/PCDataPack.h"
 #include "pc/PCLocalSettings.h"
@@ -105,6 +106,11 @@ void SoundSetDS3DAlgorithm(uint32_t algorithm)
     SetDS3DAlgorithm(int32_t(algorithm));
 }
 
+void SoundSetCategoryVolume(uint32_t category, float decibels)
+{
+    SND_SetCategoryVolume(int(category), decibels);
+}
+
 }  // namespace
 
 void PC_InstallShellHooks()
@@ -128,5 +134,7 @@ void PC_InstallShellHooks()
     hooks.pfn_SaveScreenshot = RendererSaveScreenshot;
     hooks.pfn_SetForceSoftwareMixing = SoundSetForceSoftwareMixing;
     hooks.pfn_SetDS3DAlgorithm = SoundSetDS3DAlgorithm;
+    hooks.pfn_IsSoundOn = SND_IsSoundOn;
+    hooks.pfn_SetCategoryVolume = SoundSetCategoryVolume;
     INO_SetTextSources(KeyName, nullptr);
 }

@@ -9,6 +9,7 @@
 #include "sound/SNDevent.h"
 #include "sound/SNDfile.h"
 #include "sound/SNDframe.h"
+#include "sound/SNDinstance.h"
 #include "sound/SNDmemory.h"
 #include "sound/SNDproject.h"
 #include "sound/SNDresource.h"
@@ -380,7 +381,11 @@ void FreeJobBuffers()
 // The bank's content freed; the event table stays.
 void FreeBankContent(SND_tdst_Bank* bank)
 {
-    for (uint32_t i = 0; i < bank->ul_EventCount && bank->p_Events; ++i) UnbindSoundEvent(bank->p_Events + SND_C_EventBytes * i);
+    for (uint32_t i = 0; i < bank->ul_EventCount && bank->p_Events; ++i)
+    {
+        Sound3D_StopEventBeforeUnload(bank->p_Events + SND_C_EventBytes * i);
+        UnbindSoundEvent(bank->p_Events + SND_C_EventBytes * i);
+    }
     for (uint32_t i = 0; i < bank->ul_ResCount; ++i) SND_fn_vUnLoadResBinarySnd(&bank->p_Res[i]);
     for (uint32_t i = 0; i < bank->ul_SubBlockCount; ++i) SND_fn_vFreeSnd(bank->p_SubBlocks[i].p_Data);
     SND_fn_vFreeSnd(bank->p_Res);
@@ -572,7 +577,10 @@ void SND_BankUnloaderStep()
         break;
     case 1:
         for (uint32_t i = 0; i < bank->ul_EventCount && bank->p_Events; ++i)
+        {
+            Sound3D_StopEventBeforeUnload(bank->p_Events + SND_C_EventBytes * i);
             UnbindSoundEvent(bank->p_Events + SND_C_EventBytes * i);
+        }
         for (uint32_t i = 0; i < bank->ul_ResCount; ++i) SND_fn_vStopBeforeUnLoadResSnd(&bank->p_Res[i]);
         SynchroSound();
         u.l_Stage = 2;
@@ -604,7 +612,11 @@ void SND_BankUnloaderStep()
 
 void SND_FreeBankEvents(SND_tdst_Bank* bank)
 {
-    for (uint32_t i = 0; i < bank->ul_EventCount && bank->p_Events; ++i) UnbindSoundEvent(bank->p_Events + SND_C_EventBytes * i);
+    for (uint32_t i = 0; i < bank->ul_EventCount && bank->p_Events; ++i)
+    {
+        Sound3D_StopEventBeforeUnload(bank->p_Events + SND_C_EventBytes * i);
+        UnbindSoundEvent(bank->p_Events + SND_C_EventBytes * i);
+    }
     SND_DropEventHandles(bank->p_Events, bank->ul_EventCount);
     SND_fn_vFreeSnd(bank->p_Events);
     bank->p_Events = nullptr;

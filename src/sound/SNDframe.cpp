@@ -7,6 +7,7 @@
 #include "sound/SNDfile.h"
 #include "sound/SNDmaths.h"
 #include "sound/SNDmemory.h"
+#include "sound/SNDobject.h"
 #include "sound/SNDoptions.h"
 #include "sound/SNDproject.h"
 #include "sound/SNDrdprivate.h"
@@ -48,6 +49,7 @@ int32_t InitSoundEngine(const SND_tdst_InitParameters* parameters)
     SND_fn_vInitSndToc();
     SND_SetRefreshLocalised(&RefreshLocalisedProject);
     s_Initialised = 1;
+    Sound3D_Init();
     s_RendererStarted = started == 1;
     SND_fn_vQuitCriticalSectionThreadSnd();
     return started == 1 ? 1 : 0;
@@ -58,6 +60,7 @@ void DesInitSoundEngine()
     if (!s_Initialised) return;
     s_Initialised = 0;
     SND_fn_vEnterCriticalSectionThreadSnd();
+    Sound3D_Close();
     UnloadSoundProject();
     if (s_RendererStarted)
     {

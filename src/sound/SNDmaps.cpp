@@ -7,6 +7,7 @@
 #include "sound/SNDevent.h"
 #include "sound/SNDfile.h"
 #include "sound/SNDframe.h"
+#include "sound/SNDinstance.h"
 #include "sound/SNDmemory.h"
 #include "sound/SNDproject.h"
 #include "sound/SNDresource.h"
@@ -265,7 +266,11 @@ void ReleaseSlotResources(MapSlot& slot)
 
 void EmptySlot(MapSlot& slot, bool keepMemory)
 {
-    for (uint32_t i = 0; slot.p_Events && i < slot.ul_EventCount; ++i) UnbindSoundEvent(slot.p_Events + 100 * i);
+    for (uint32_t i = 0; slot.p_Events && i < slot.ul_EventCount; ++i)
+    {
+        Sound3D_StopEventBeforeUnload(slot.p_Events + 100 * i);
+        UnbindSoundEvent(slot.p_Events + 100 * i);
+    }
     ReleaseSlotResources(slot);
     if (!keepMemory)
     {

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -65,26 +66,61 @@ inline int32_t TocKey(const char* name)
     return SND_fn_lGenerateSndTocKey(name);
 }
 
+/// Reads ahead on the disk mount, as the game does.
+inline void MountDisks()
+{
+    ixo::FileMount* disks = nullptr;
+    ASSERT_EQ(ixo::FileManager::GetInstance()->FindMount("/disks/", &disks), 0u);
+    ixo::ReadAhead_Create(disks->m_pDevice);
+    disks->Release();
+}
+
+/// A 44.1 kHz stereo loopback device with the sound renderer on it (the
+/// renderer the sound manager then takes); null without the extension.
+inline AUD_Device* OpenLoopbackRenderer()
+{
+    AUD_Device* device = AUD_OpenLoopback(44100, 2);
+    if (!device) return nullptr;
+    const SndFormat format = {1, 16, 2, 44100};
+    RDSound3D* renderer = nullptr;
+    EXPECT_EQ(0, RDSound3D_Create(&format, SND_CreateDeviceRing(device, &format), &renderer));
+    RDSound3D_AttachDevice(renderer, device);
+    return device;
+}
+
+struct Levels
+{
+    double left, right;  // dB of the RMS
+    double Mono() const { return 10.0 * std::log10((std::pow(10.0, left / 10) + std::pow(10.0, right / 10)) / 2); }
+};
+
+/// One sound pass, then the levels of 8192 frames rendered after the gain
+/// ramps have settled.
+inline Levels PassAndMeasure(AUD_Device* device)
+{
+    SynchroSound();
+    std::vector<int16_t> out(8192 * 2);
+    AUD_RenderLoopback(device, out.data(), 4096);
+    AUD_RenderLoopback(device, out.data(), 8192);
+    double sum[2] = {0, 0};
+    for (size_t i = 0; i < out.size(); ++i) sum[i & 1] += double(out[i]) * out[i];
+    return {10.0 * std::log10(sum[0] / 8192 + 1e-12), 10.0 * std::log10(sum[1] / 8192 + 1e-12)};
+}
+
 class SoundData : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         Reports().clear();
-        ixo::FileMount* disks = nullptr;
-        ASSERT_EQ(ixo::FileManager::GetInstance()->FindMount("/disks/", &disks), 0u);
-        ixo::ReadAhead_Create(disks->m_pDevice);
-        disks->Release();
+        MountDisks();
         std::filesystem::create_directories(m_Dir / "Sound");
         const SND_tdst_InitParameters parameters = {nullptr, nullptr, "Sound/"};
         InitSoundEngine(&parameters);
         SND_SetErrorHook(&Collect);
-        m_pDevice = AUD_OpenLoopback(44100, 2);
+        m_pDevice = OpenLoopbackRenderer();
         if (!m_pDevice) GTEST_SKIP() << "the loopback extension is missing";
         const SndFormat format = {1, 16, 2, 44100};
-        RDSound3D* renderer = nullptr;
-        ASSERT_EQ(0, RDSound3D_Create(&format, SND_CreateDeviceRing(m_pDevice, &format), &renderer));
-        RDSound3D_AttachDevice(renderer, m_pDevice);
         SND_InitMicrophoneList();
         ASSERT_EQ(0, SndManager_Create(&g_pSndManager, &format, &parameters));
         SND_fn_vSetMasterDirectory("sound/");

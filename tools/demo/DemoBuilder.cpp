@@ -41,6 +41,7 @@
 #include "DemoWind.h"
 #include "DemoMovies.h"
 #include "DemoScreens.h"
+#include "DemoSound.h"
 
 namespace
 {
@@ -370,9 +371,7 @@ int main(int argc, char** argv)
     pack.Add("koo4pclocal.dat", kLocalSettings);
     bool ok = Write(root / "KOOData.BF", pack.BuildSingleFile());
     ok = ok && Write(root / "Hardware.INI", kHardwareIni);
-    // Sound packs: empty packs (no member) until a pack writer exists.
-    for (const char* name : {"Sound/Sound.BIG", "Sound/Sound.FAT", "Sound/SoundLocal.BIG", "Sound/SoundLocal.FAT"})
-        ok = ok && Write(root / name, "");
+    ok = ok && demo::WriteSound(root);
     // The content container: the demo's script as global AI instance, the
     // demo's identity record and its world.
     contentkit::ContainerWriter container;

@@ -15,6 +15,7 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJsubrecords.h"
+#include "sound/SNDinstance.h"
 
 namespace
 {
@@ -139,7 +140,7 @@ float AI_GetMusicTime()
 {
     int32_t instance = -1;
     if (SND_MusicSlot_IsPlaying(&instance) && instance != -1 && SND_IsPlaying(instance))
-        return Sound3D_GetInstanceTime(instance);
+        return Sound3D_GetInstancePosition(instance);
     return -1.0f;
 }
 

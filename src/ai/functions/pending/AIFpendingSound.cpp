@@ -25,9 +25,3 @@ bool SND_MusicSlot_IsPlaying(int32_t* instance)
     if (instance) *instance = -1;
     return false;
 }
-
-float Sound3D_GetInstanceTime(int32_t instance)
-{
-    AI_RecordPendingCall("Sound3D_GetInstanceTime", std::to_string(instance));
-    return 0.0f;
-}

@@ -11,8 +11,6 @@
 /// True when the music manager's current slot plays an instance; writes the
 /// instance. Not built yet: false, *instance -1.
 bool SND_MusicSlot_IsPlaying(int32_t* instance);
-/// Seconds the instance has played. Not built yet: 0.
-float Sound3D_GetInstanceTime(int32_t instance);
 
 /// One recorded call of a stand-in: its name and its arguments as text.
 struct AI_tdst_PendingCall

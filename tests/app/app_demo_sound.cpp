@@ -1,0 +1,53 @@
+// The demo's sound data, built by the demo builder, started by the game's
+// sound start-up on a loopback output: the start list's bank set loads and
+// its events sound through the engine's interface.
+
+#include "sound/SoundRoadFixture.h"
+
+#include "sound/SNDbank.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <unistd.h>
+
+namespace
+{
+constexpr uint32_t kAmbient = 0x00D0C001u, kHum = 0x00D0C002u, kDoor = 0x00D0C101u;
+
+class DemoSound : public sounddata::SoundRoad
+{
+protected:
+    void SetUp() override
+    {
+        const std::string folder = m_Dir.Path();
+        kootest::ChildResult built = kootest::RunInChild([&] {
+            char* argv[] = {const_cast<char*>(KOO_DEMO_EXE), const_cast<char*>(folder.c_str()), nullptr};
+            ::execv(KOO_DEMO_EXE, argv);
+            std::_Exit(127);
+        });
+        ASSERT_EQ(0, built.exitCode) << built.output;
+        if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+    }
+    double Level() { return Measure().Mono(); }
+};
+}  // namespace
+
+TEST_F(DemoSound, TheStartSetsEventsSoundOnTheLoopback)
+{
+    ASSERT_TRUE(SND_IsSoundOn()) << "the demo's project loads";
+    ASSERT_TRUE(LoadBankSetAndWait("0x00d00001"));
+    const double silence = Level();
+    OBJ_pst_GetAbsoluteMatrix(m_pSource)->T = {0.0f, -1.0f, 0.0f};
+    for (uint32_t id : {kAmbient, kHum, kDoor})
+    {
+        const int32_t instance = SND_PlayEventByEditorId(id == kAmbient ? nullptr : m_pSource, id == kAmbient ? 0 : 2, id, 0);
+        EXPECT_GT(instance, 0) << std::hex << id;
+        EXPECT_GT(Level(), silence + 30.0) << std::hex << id;
+        SND_StopAll();
+    }
+    // The hum fades out between 8 and 12 units.
+    SND_PlayEventByEditorId(m_pSource, 2, kHum, 0);
+    OBJ_pst_GetAbsoluteMatrix(m_pSource)->T = {0.0f, -13.0f, 0.0f};
+    EXPECT_LT(Level(), silence + 3.0) << "beyond the inaudible distance";
+}

@@ -1,0 +1,84 @@
+// The demo's sound project and start bank, written with the content kit.
+
+#include "DemoSound.h"
+
+#include "contentkit/sound/SampleRecordWriter.h"
+#include "contentkit/sound/SoundBankWriter.h"
+#include "contentkit/sound/SoundProjectWriter.h"
+#include "sound/SNDdirectory.h"
+
+#include <cmath>
+#include <fstream>
+
+namespace demo
+{
+namespace
+{
+constexpr uint32_t kAmbient = 0x00D0C001u, kHum = 0x00D0C002u, kDoor = 0x00D0C101u;
+
+bool Write(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+// frames of a sine at frequency (Hz), amplitude out of 32767.
+contentkit::SoundSample Sine(uint32_t id, double frequency, uint32_t frames, double amplitude)
+{
+    contentkit::SoundSample s;
+    s.editorId = id;
+    for (uint32_t f = 0; f < frames; ++f)
+        s.samples.push_back(int16_t(amplitude * std::sin(2.0 * M_PI * frequency * f / 44100.0)));
+    return s;
+}
+
+uint32_t Real(double v)
+{
+    return uint32_t(int32_t(v * 65536.0));
+}
+
+contentkit::SoundBank StartBank()
+{
+    contentkit::SoundSample ambient = Sine(0x10, 220.0, 44100, 6000.0);
+    ambient.loops = true;
+    contentkit::SoundSample hum = Sine(0x11, 1250.0, 44100, 9000.0);
+    hum.loops = true;
+    hum.positional = true;
+    contentkit::SoundSample door = Sine(0x12, 660.0, 22050, 12000.0);
+    door.positional = true;
+    const std::string data[3] = {contentkit::SampleData(ambient), contentkit::SampleData(hum),
+                                 contentkit::SampleData(door)};
+    hum.dataOffset = uint32_t(data[0].size());
+    door.dataOffset = uint32_t(data[0].size() + data[1].size());
+    contentkit::SoundBank bank;
+    bank.resources = {contentkit::SampleRecord(ambient), contentkit::SampleRecord(hum), contentkit::SampleRecord(door)};
+    bank.subBlocks = {{0, data[0] + data[1] + data[2]}};
+    const uint32_t def = Real(-2.0);
+    bank.events = {
+        contentkit::SoundPlayEvent(kAmbient, 0, false),
+        // The hum: DistSatur 1, linear fade from 8 to 12 units.
+        contentkit::SoundEventRecord(kHum, 1, {{8, 1}, {16, Real(1.0)}, {28, Real(1.0)}, {32, def}, {36, Real(8.0)},
+                                               {40, Real(12.0)}, {52, 1}, {56, 1}, {68, 1}, {76, 1}}),
+        contentkit::SoundPlayEvent(kDoor, 2, true),
+    };
+    return bank;
+}
+}  // namespace
+
+bool WriteSound(const std::filesystem::path& root)
+{
+    contentkit::SoundProject project;
+    project.bankSets = {{"0x00d00001", {"start"}}};
+    contentkit::SoundPack pack;
+    pack.members["sound/gamesnd.sp0"] = contentkit::SoundProjectFile(project, &SND_fn_lGenerateSndTocKey);
+    pack.members["sound/start.sb0"] = contentkit::SoundBankFile(StartBank());
+    bool ok = Write(root / "Sound/Sound.FAT", pack.BuildTable());
+    ok = ok && Write(root / "Sound/Sound.BIG", pack.BuildData());
+    ok = ok && Write(root / "Sound/SoundLocal.FAT", "");
+    ok = ok && Write(root / "Sound/SoundLocal.BIG", "");
+    return ok;
+}
+
+}  // namespace demo
