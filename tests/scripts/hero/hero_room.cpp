@@ -222,7 +222,9 @@ TEST(HeroRoom, TheFatherVectorsFollowACarrierWhileItCarries)
     } cases[] = {{"carrier", 1, true}, {"plain object", 0, false}, {"carrier that refuses", 1 | 16, false}};
     for (const auto& c : cases)
     {
-        Box platform{{2, 0, 0}, {-1, -1, -0.2f, 1, 1, 0}};
+        // The platform reaches under the hero, whose ground movement would
+        // otherwise start a fall and leave the father.
+        Box platform{{2, 0, 0}, {-2.5f, -1, -0.2f, 1, 1, 0}};
         platform.designFlags = c.design;
         auto w = InRoom({platform});
         OBJ_tdst_GameObject* carrier = w->room[0].object;

@@ -182,7 +182,11 @@ void CameraHost::Frame(std::initializer_list<int32_t> pressed)
     for (int32_t a : pressed) world.pad.Button(a, true);
     g_Now += 2 * kFrameTime;
     world.Frame(kFrameTime);
+    if (pressed.size() == 0) return;
+    // The release is read before the next frame, so a press in the next
+    // frame is a new one.
     for (int32_t a : pressed) world.pad.Button(a, false);
+    world.pad.Update();
 }
 
 void CameraHost::SetMoveStick(MATH_tdst_Vector v)

@@ -20,6 +20,8 @@ constexpr uint32_t kLeft = 37, kRight = 38, kUp = 39, kDown = 40;
 constexpr uint8_t kXNeg = 32, kXPos = 33, kYNeg = 34, kYPos = 35;
 
 float g_ClockOffset = 1000.0f;
+/// The pad the input module reads: the last one made.
+const HeroPad* g_Newest = nullptr;
 
 int32_t Axis(float v)
 {
@@ -35,6 +37,10 @@ HeroPad::HeroPad()
     // past the last one, so no latch of the input module's last pad holds.
     g_ClockOffset += 10.0f;
     PC_gst_ShellHooks.pfn_GetElapsedSeconds = [] { return TIM_gf_Time + g_ClockOffset; };
+    // The input module lets go of an earlier pad's devices first: starting it
+    // again while it runs would shut the platform layer down and drop the
+    // joystick injected below.
+    INO_Close();
     INP_InjectReset();
     m_Index = INP_InjectJoystick(0x4b4f, 0x0001);
     INO_Init(nullptr);
@@ -47,13 +53,19 @@ HeroPad::HeroPad()
     m.SetBinding(0, kDown, joystick, kYNeg);
     INO_UpdateActions();
     INO_UpdateActions();
+    g_Newest = this;
 }
 
 HeroPad::~HeroPad()
 {
-    INO_ResetDevices();
-    INO_Close();
-    INP_InjectReset();
+    // An older pad, no longer read, leaves the newest one working.
+    if (g_Newest == this)
+    {
+        INO_ResetDevices();
+        INO_Close();
+        INP_InjectReset();
+        g_Newest = nullptr;
+    }
     PC_gst_ShellHooks.pfn_GetElapsedSeconds = m_Clock;
 }
 

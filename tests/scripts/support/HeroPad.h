@@ -4,7 +4,8 @@
 // stick and the buttons (by the input action numbers scripts test, the bits
 // of the action mask) for the coming frames; each frame injects the state
 // and builds the action mask, so scripts see presses and releases exactly as
-// from a player's pad.
+// from a player's pad. With several pads alive the input module reads the
+// last one made.
 
 #include <cstdint>
 
