@@ -5,11 +5,11 @@
 #include "ai/AIhandler.h"
 #include "ai/functions/AIFtext.h"
 #include "ai/functions/AIfunctions.h"
-#include "ai/functions/pending/AIFpendingFrontEnd.h"
 #include "engine/VIDeo/VIDEO.h"
 #include "pc/GameSettingsMgr.h"
 #include "pc/PCLoadingScreen.h"
 #include "pc/TIMframe.h"
+#include "pc/frontend/PCMenuBridge.h"
 
 void AI_EvalFunc_PCStartLoadingScreen_C()
 {
@@ -23,12 +23,12 @@ void AI_EvalFunc_PCSetNextMovie_C(int32_t kind, int32_t number)
 
 int32_t AI_EvalFunc_PCPollSaveResult_C(int32_t flag)
 {
-    return PCMenu_PollSaveResult(flag != 0);
+    return PC_GetSaveResult(flag != 0);
 }
 
 int32_t AI_EvalFunc_PCPollLoadResult_C()
 {
-    return PCMenu_PollLoadResult();
+    return PC_GetLoadResult();
 }
 
 float AI_EvalFunc_PCGetRealTime_C()
