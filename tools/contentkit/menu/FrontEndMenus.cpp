@@ -1,7 +1,10 @@
 #include "contentkit/menu/FrontEndMenus.h"
 
+#include "contentkit/TextureWriter.h"
+#include "contentkit/frontend/FrontEndPackWriter.h"
 #include "contentkit/menu/MenuPackageWriter.h"
 
+#include <cctype>
 #include <cstdio>
 
 namespace contentkit
@@ -219,6 +222,17 @@ std::vector<MenuPackageFile> WriteFrontEndMenus()
     return {{"Menu/KOO4Common.MGM", Package("KOO4Common", CommonPages(), true)},
             {"Menu/KOO4MainMenu.MGM", Package("KOO4MainMenu", MainMenuPages(), false)},
             {"Menu/KOO4InGameMenu.MGM", Package("KOO4InGameMenu", InGamePages(), false)}};
+}
+
+void AddFrontEndMenus(FrontEndPackWriter* pack)
+{
+    for (const MenuPackageFile& file : WriteFrontEndMenus())
+    {
+        std::string member = file.path;
+        for (char& c : member) c = char(std::tolower(uint8_t(c)));
+        pack->Add(member, file.markup);
+    }
+    pack->Add("menu/black.bmp", WriteBmp(2, 2, 24, std::string(2 * 2 * 3 + 4, '\0')));
 }
 
 std::string FrontEndMenuTexts()

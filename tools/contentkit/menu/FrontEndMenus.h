@@ -13,6 +13,8 @@
 namespace contentkit
 {
 
+class FrontEndPackWriter;
+
 struct MenuPackageFile
 {
     std::string path;    ///< "Menu/<file>" as the front end loads it
@@ -21,6 +23,10 @@ struct MenuPackageFile
 
 /// "Menu/KOO4Common.MGM", "Menu/KOO4MainMenu.MGM", "Menu/KOO4InGameMenu.MGM".
 std::vector<MenuPackageFile> WriteFrontEndMenus();
+
+/// Adds the three packages (members named in lower case, as the front end
+/// looks them up) and the boxes' background texture "menu/black.bmp".
+void AddFrontEndMenus(FrontEndPackWriter* pack);
 
 /// Local settings sections for the pages (labels keyed by item name) and the
 /// message boxes ("Text", button labels, the timed box's "Line4" formats).
