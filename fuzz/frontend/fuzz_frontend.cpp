@@ -1,6 +1,8 @@
 // Fuzzes the front-end pack reader and the local settings parser. The first
 // byte chooses the target: even bytes feed the rest to the pack (single-file
-// form, then every member opened), odd bytes to the settings text.
+// form, then every member opened), odd bytes to the settings text, whose
+// section "Fuzz" then gives a message box text with its argument and a
+// count-down format as the front end's boxes use them.
 
 #include <unistd.h>
 
@@ -12,6 +14,8 @@
 #include "pc/PCDataPack.h"
 #include "pc/PCLocalSettings.h"
 #include "pc/PCmain.h"
+#include "pc/frontend/PCMenuManager.h"
+#include "pc/frontend/PCMenuPages.h"
 #include "FuzzSupport.h"
 
 namespace
@@ -57,6 +61,17 @@ void FuzzSettings(const uint8_t* data, size_t size)
     settings.GetRegion();
     settings.GetKeyName(0, 1, false);
     settings.GetValueW("Messages", "SafeMode");
+
+    PCLocalSettings* previous = PC_gpst_LocalSettings;
+    PC_gpst_LocalSettings = &settings;
+    {
+        PCMenuManager menus;
+        menus.SetMessageArg(0, settings.GetValue("Fuzz", "Arg"));
+        char text[512];
+        menus.FormatMessageText(settings.GetValue("Fuzz", "Text"), text, sizeof text);
+        pcfrontend::FormatLocalInteger("Fuzz", "Line4", 15);
+    }
+    PC_gpst_LocalSettings = previous;
 }
 
 }  // namespace

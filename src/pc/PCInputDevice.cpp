@@ -265,6 +265,40 @@ void PCDeviceJoystick::Update(bool capture, uint8_t* code, bool* reported)
         return;
     }
     if (capture) *reported = Capture(code);
+    else if (m_ul_Index == 0 && MenuShown()) DriveMenu();
+    else m_ul_MenuArrow = m_uc_MenuButtons = 0;
+}
+
+void PCDeviceJoystick::DriveMenu()
+{
+    static constexpr struct
+    {
+        uint32_t hat, stick, key;
+    } kArrows[] = {{48, 34, 38}, {49, 35, 40}, {50, 32, 37}, {51, 33, 39}};
+    uint32_t arrow = 0;
+    for (const auto& a : kArrows)
+        if (GetState(a.hat) > 0.5f || GetState(a.stick) > 0.5f) arrow = arrow ? arrow : a.key;
+    const float now = Now();
+    if (arrow != m_ul_MenuArrow)
+    {
+        if (m_ul_MenuArrow) MenuKey(m_ul_MenuArrow, false);
+        m_ul_MenuArrow = arrow;
+        if (arrow) MenuKey(arrow, true);
+        m_f_MenuRepeatAt = now + 0.4f;
+    }
+    else if (arrow && now >= m_f_MenuRepeatAt)
+    {
+        MenuKey(arrow, true);
+        m_f_MenuRepeatAt = now + 0.15f;
+    }
+    static constexpr uint32_t kButtonKeys[2] = {128, 27};
+    for (uint32_t b = 0; b < 2; ++b)
+    {
+        const bool down = m_st_State.auc_Buttons[b] != 0;
+        if (down == bool(m_uc_MenuButtons & (1u << b))) continue;
+        m_uc_MenuButtons = uint8_t(m_uc_MenuButtons ^ (1u << b));
+        MenuKey(kButtonKeys[b], down);
+    }
 }
 
 void PCDeviceJoystick::Reset(bool)

@@ -87,7 +87,14 @@ public:
 
 private:
     bool Capture(uint8_t* code) const;
+    /// The first controller drives a shown menu page: hat and stick send the
+    /// arrow keys (repeating after 0.4 s, then every 0.15 s), button 0 sends
+    /// the confirm key 128 and button 1 Escape.
+    void DriveMenu();
     uint32_t m_ul_Index;
+    uint32_t m_ul_MenuArrow = 0;    // arrow key held by hat or stick, 0 for none
+    float m_f_MenuRepeatAt = 0.0f;  // elapsed seconds of the next repeat
+    uint8_t m_uc_MenuButtons = 0;   // buttons 0 and 1 held (bits), kept across the menus' device resets
     INP_tdst_JoystickState m_st_State = INP_CentredJoystickState();
     INP_tdst_JoystickState m_st_Previous = INP_CentredJoystickState();
     uint16_t m_uw_Vendor = 0, m_uw_Product = 0;

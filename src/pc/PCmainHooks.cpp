@@ -1,7 +1,7 @@
 // The services the entry, the frame timer, the local settings, the front-end
 // pack and the renderer offer to the settings, profile and input modules.
-// Slots whose owners are not built yet (menus, sound, the renderer's object
-// pass, AI bridge, text variables) stay null: their callers then give the
+// The menu and AI bridge slots are the front end's. Slots whose owners are
+// not built yet (sound, text variables) stay null: their callers then give the
 // answer written beside each slot in PCShellHooks.h.
 
 #include <vector>
@@ -13,6 +13,7 @@
 #include "pc/PCShellHooks.h"
 #include "pc/PCmain.h"
 #include "pc/TIMframe.h"
+#include "pc/frontend/PCMenuInput.h"
 #include "render/PCObjectTargetPass.h"
 #include "render/PCRender.h"
 #include "render/PCTextureMgr.h"
@@ -136,5 +137,6 @@ void PC_InstallShellHooks()
     hooks.pfn_SetDS3DAlgorithm = SoundSetDS3DAlgorithm;
     hooks.pfn_IsSoundOn = SND_IsSoundOn;
     hooks.pfn_SetCategoryVolume = SoundSetCategoryVolume;
+    PC_InstallMenuHooks(&hooks);
     INO_SetTextSources(KeyName, nullptr);
 }

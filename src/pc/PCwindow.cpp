@@ -8,7 +8,7 @@
 #include "pc/InputManagerPC.h"
 #include "pc/PCmain.h"
 #include "pc/PCsingleapp.h"
-#include "pc/pending/PCpendingFrontEnd.h"
+#include "pc/frontend/PCMenuManager.h"
 #include "platform/input/INPdevice.h"
 
 namespace
@@ -19,8 +19,8 @@ namespace
 bool ActivationLiftsPause()
 {
     const PCMenuManager* menus = PC_gpst_MenuManager;
-    if (!menus || !menus->m_bHoldsPause) return true;
-    return menus->m_bMessageBoxShown && menus->m_MessageBoxName == "SaveSucceded";
+    if (!menus || !menus->m_bHoldPause) return true;
+    return menus->m_bMessageBoxOpen && menus->GetMessageBoxTextName() == "SaveSucceded";
 }
 
 intptr_t OnActivate(WIN_tdh_Window window, uintptr_t wParam, intptr_t lParam)

@@ -1,13 +1,15 @@
 // Front-end and video functions: movie requests by number and by name, the
-// loading screen's next movie, and the front end's result words, which are
-// stand-ins that record their calls until the front end lands.
+// loading screen's next movie, and the front end's result words.
 
 #include <gtest/gtest.h>
 
 #include "ai/functions/AIFfrontend.h"
 #include "ai/functions/pending/AIFpendingSound.h"
 #include "engine/VIDeo/VIDEO.h"
+#include "engine/ENGine/ENGmain.h"
 #include "pc/PCLoadingScreen.h"
+#include "pc/PCProfile.h"
+#include "pc/frontend/PCMenuManager.h"
 #include "support/AITestActors.h"
 
 using namespace kootest;
@@ -75,16 +77,47 @@ TEST_F(AIFrontEnd, TheNextMovieOfTheLoadingScreen)
     PCLoadingScreen::Get()->EndNextMovieWait();
 }
 
-TEST_F(AIFrontEnd, ResultWordsAnswerNothingAndRecordTheirCalls)
+TEST_F(AIFrontEnd, ResultWordsAnswerOnceTheFrontEndsBoxWasAnswered)
+{
+    PCMenuManager menus;  // without the framework root its boxes are recorded, not drawn
+    PC_gpst_MenuManager = &menus;
+    ENG_gb_Pause = 1;
+    menus.m_bHoldPause = 1;
+    auto poll = [&](uint16_t function, int32_t flag) {
+        AINodeAssembler a;
+        if (function == kPollSave) a.Const(flag);
+        a.Func(function);
+        return Int(a);
+    };
+    EXPECT_EQ(poll(kPollSave, 1), 0);  // the first poll opens the saved box
+    EXPECT_TRUE(menus.m_bMessageBoxOpen);
+    EXPECT_EQ(menus.GetMessageBoxTextName(), "SaveSucceded");
+    EXPECT_EQ(poll(kPollSave, 1), 0) << "the box is still open";
+    menus.CloseMessageBox(PC_ANSWER_OK);
+    EXPECT_EQ(poll(kPollSave, 1), 1);
+    EXPECT_EQ(ENG_gb_Pause, 0);
+    EXPECT_EQ(menus.m_bHoldPause, 0);
+    EXPECT_EQ(menus.m_bUnloadInGameMenu, 1);
+
+    EXPECT_EQ(poll(kPollSave, 0), 0);
+    EXPECT_EQ(menus.GetMessageBoxTextName(), PCHD_GetLastError() == 2 ? "SaveFailed_ReadOnly" : "SaveFailed_WriteFailed");
+    menus.CloseMessageBox(PC_ANSWER_OK);
+    EXPECT_EQ(poll(kPollSave, 0), 1);
+
+    EXPECT_EQ(poll(kPollLoad, 0), 0);
+    EXPECT_EQ(menus.GetMessageBoxTextName(), PCHD_GetLastError() == 4 ? "LoadFailed_InvalidData" : "LoadFailed_ReadFailed");
+    EXPECT_EQ(poll(kPollLoad, 0), 0);
+    menus.CloseMessageBox(PC_ANSWER_OK);
+    EXPECT_EQ(poll(kPollLoad, 0), 1);
+    PC_gpst_MenuManager = nullptr;
+}
+
+TEST_F(AIFrontEnd, ResultWordsAnswerNothingWithoutAFrontEnd)
 {
     AINodeAssembler save, load;
     save.Const(1).Func(kPollSave);
     EXPECT_EQ(Int(save), 0);
     load.Func(kPollLoad);
     EXPECT_EQ(Int(load), 0);
-    ASSERT_EQ(AI_PendingSoundCalls().size(), 2u);
-    EXPECT_EQ(AI_PendingSoundCalls()[0].sz_Name, "PCMenu_PollSaveResult");
-    EXPECT_EQ(AI_PendingSoundCalls()[0].sz_Args, "1");
-    EXPECT_EQ(AI_PendingSoundCalls()[1].sz_Name, "PCMenu_PollLoadResult");
 }
 }  // namespace

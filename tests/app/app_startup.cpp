@@ -3,6 +3,7 @@
 // safe mode and the crash marker, and a clean run closed by a close request.
 
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 
 #include "contentkit/ContainerWriter.h"
 #include "contentkit/frontend/FrontEndPackWriter.h"
+#include "contentkit/menu/FrontEndMenus.h"
 #include "platform/os/OSnamed.h"
 #include "support/TestSupport.h"
 
@@ -46,6 +48,8 @@ protected:
         {
             contentkit::FrontEndPackWriter writer;
             writer.Add("koo4pclocal.dat", std::string("[Messages]\nSafeMode = ") + kQuestion + "\n");
+            // The front end's packages: the menu manager loads two of them at start.
+            contentkit::AddFrontEndMenus(&writer);
             kootest::WriteFile(m_Dir / "KOOData.BF", writer.BuildSingleFile());
         }
         kootest::WriteFile(m_Dir / "Hardware.INI", kHardwareIni);

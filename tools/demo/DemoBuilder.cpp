@@ -24,6 +24,7 @@
 #include "contentkit/GraphicWriter.h"
 #include "contentkit/WorldWriter.h"
 #include "contentkit/frontend/FrontEndPackWriter.h"
+#include "contentkit/menu/FrontEndMenus.h"
 #include "demo/DemoTextures.h"
 #include "demo/DemoGraphics.h"
 #include "demo/DemoText.h"
@@ -368,7 +369,9 @@ int main(int argc, char** argv)
         return 2;
     }
     contentkit::FrontEndPackWriter pack;
-    pack.Add("koo4pclocal.dat", kLocalSettings);
+    pack.Add("koo4pclocal.dat", std::string(kLocalSettings) + contentkit::FrontEndMenuTexts());
+    // The front end's menu packages and the boxes' background texture.
+    contentkit::AddFrontEndMenus(&pack);
     bool ok = Write(root / "KOOData.BF", pack.BuildSingleFile());
     ok = ok && Write(root / "Hardware.INI", kHardwareIni);
     ok = ok && demo::WriteSound(root);

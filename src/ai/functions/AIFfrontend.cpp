@@ -6,12 +6,12 @@
 #include "ai/functions/AIFsave.h"
 #include "ai/functions/AIFtext.h"
 #include "ai/functions/AIfunctions.h"
-#include "ai/functions/pending/AIFpendingFrontEnd.h"
 #include "engine/VIDeo/VIDEO.h"
 #include "pc/GameSettingsMgr.h"
 #include "pc/PCLoadingScreen.h"
 #include "pc/PCProfile.h"
 #include "pc/TIMframe.h"
+#include "pc/frontend/PCMenuBridge.h"
 
 void AI_EvalFunc_PCSetSavePoint_C(int32_t code)
 {
@@ -31,12 +31,12 @@ void AI_EvalFunc_PCSetNextMovie_C(int32_t kind, int32_t number)
 
 int32_t AI_EvalFunc_PCPollSaveResult_C(int32_t flag)
 {
-    return PCMenu_PollSaveResult(flag != 0);
+    return PC_GetSaveResult(flag != 0);
 }
 
 int32_t AI_EvalFunc_PCPollLoadResult_C()
 {
-    return PCMenu_PollLoadResult();
+    return PC_GetLoadResult();
 }
 
 float AI_EvalFunc_PCGetRealTime_C()

@@ -18,7 +18,7 @@
 #include "engine/WORld/WORtables.h"
 #include "pc/PCmain.h"
 #include "pc/TIMframe.h"
-#include "pc/pending/PCpendingFrontEnd.h"
+#include "pc/frontend/PCMenuManager.h"
 #include "sdk/ARRays/ARRtable.h"
 #include "sdk/BIGfiles/BIGread.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"

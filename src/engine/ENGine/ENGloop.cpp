@@ -28,7 +28,7 @@
 #include "engine/WORld/WORportal.h"
 #include "engine/WORld/WORsuper.h"
 #include "engine/WORld/WORworld.h"
-#include "pc/pending/PCpendingFrontEnd.h"
+#include "pc/frontend/PCMenuManager.h"
 #include "pc/PCLoadingScreen.h"
 #include "platform/window/WINwindow.h"
 #include "sdk/ARRays/ARRtable.h"
@@ -96,10 +96,10 @@ void MenusAndEngine()
         ENG_Step("MNU_CPageStack::Update");
         MNU_gpst_Manager->m_PageStack.Update(TIM_gf_FrameTime);
     }
-    if (PC_gpst_MenuManager && (PC_gpst_MenuManager->m_bReleasePending[0] || PC_gpst_MenuManager->m_bReleasePending[1]))
+    if (PC_gpst_MenuManager && (PC_gpst_MenuManager->m_bUnloadMainMenu || PC_gpst_MenuManager->m_bUnloadInGameMenu))
     {
-        ENG_Step("PCMenuManager::ReleasePendingPackages");
-        PC_gpst_MenuManager->ReleasePendingPackages();
+        ENG_Step("PCMenuManager::Update");
+        PC_gpst_MenuManager->Update();
     }
     if (ScriptMenu_gpst_Manager)
     {

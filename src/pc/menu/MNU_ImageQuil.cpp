@@ -10,6 +10,15 @@ void MNU_CImageQuil::SetRect(float x, float y, float width, float height)
     m_bExplicitRect = 1;
 }
 
+void MNU_CImageQuil::GetBox(MNU_tdst_Rect* box)
+{
+    if (!m_bExplicitRect) return MNU_CImage::GetBox(box);
+    box->left = MNU_ToField(m_fX);
+    box->top = MNU_ToField(m_fY);
+    box->right = MNU_ToField(m_fX + m_fWidth);
+    box->bottom = MNU_ToField(m_fY + m_fHeight);
+}
+
 void MNU_CImageQuil::Draw()
 {
     MNU_CMaterial* source = MNU_CDrawContext::pImageOverride ? MNU_CDrawContext::pImageOverride : m_pMaterial;

@@ -13,6 +13,8 @@ public:
     /// Draws over (x, y, width, height) in page units from now on,
     /// whatever the keyframes say.
     void SetRect(float x, float y, float width, float height);
+    /// The explicit rectangle once one is set, else the keyframes' box.
+    void GetBox(MNU_tdst_Rect* box) override;
 
 private:
     uint8_t m_bExplicitRect = 0;

@@ -15,7 +15,7 @@
 #include "pc/menu/MNU_ImageQuil.h"
 #include "pc/menu/MNU_MaterialQuil.h"
 #include "pc/menu/MNU_Quil.h"
-#include "pc/pending/PCpendingFrontEnd.h"
+#include "pc/frontend/PCMenuManager.h"
 #include "sdk/ERRors/ERRlog.h"
 
 MNU_CManager* MNU_gpst_Manager = nullptr;

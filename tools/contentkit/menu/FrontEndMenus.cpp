@@ -1,0 +1,260 @@
+#include "contentkit/menu/FrontEndMenus.h"
+
+#include "contentkit/TextureWriter.h"
+#include "contentkit/frontend/FrontEndPackWriter.h"
+#include "contentkit/menu/MenuPackageWriter.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace contentkit
+{
+namespace
+{
+/// One item: its kind (B button, T text, I image, E edit box, L list, S
+/// slider), name and rectangle (buttons take their size from the template).
+struct Item
+{
+    char kind;
+    std::string name;
+    int left, top, right, bottom;
+};
+
+struct Page
+{
+    std::string name;
+    std::vector<Item> items;
+};
+
+constexpr int kButtonWidth = 80, kRowHeight = 20;
+
+MenuNode Rect(int left, int top, int right, int bottom)
+{
+    return MenuKeyframe(0, "None",
+                        {MenuValue("LEFT", std::to_string(left)), MenuValue("RIGHT", std::to_string(right)),
+                         MenuValue("TOP", std::to_string(top)), MenuValue("BOTTOM", std::to_string(bottom))});
+}
+
+MenuNode At(int x, int y)
+{
+    return MenuKeyframe(0, "None", {MenuValue("POSITION", std::to_string(x) + " " + std::to_string(y))});
+}
+
+bool Focusable(char kind)
+{
+    return kind == 'B' || kind == 'E' || kind == 'L' || kind == 'S';
+}
+
+MenuNode Neighbors(const std::string& up, const std::string& down)
+{
+    MenuNode n{"NEIGHBORS", "", {}};
+    if (!up.empty()) n.children.push_back(MenuValue("UP", up));
+    if (!down.empty()) n.children.push_back(MenuValue("DOWN", down));
+    return n;
+}
+
+MenuNode ItemNode(const std::string& package, const Item& item, const std::string& up, const std::string& down,
+                  bool isDefault)
+{
+    std::vector<MenuNode> values;
+    std::vector<MenuNode> keys{Rect(item.left, item.top, item.right, item.bottom)};
+    std::string kind;
+    switch (item.kind)
+    {
+    case 'T': kind = "TEXT", values = {MenuValue("STRING", item.name)}; break;
+    case 'I': kind = "IMAGE", values = {MenuValue("MATERIAL", "M_Black")}; break;
+    case 'B':
+        kind = "BUTTONINST", keys = {At(item.left, item.top)};
+        values = {MenuValue("LABEL", item.name), MenuLink("LINK", package, "B_Item")};
+        break;
+    case 'E':
+        kind = "EDITBOX";
+        values = {MenuValue("LIMIT", "10"), MenuLink("FIELDLINK", "", ""), MenuLink("CURSORLINK", "", "")};
+        break;
+    case 'L':
+        kind = "LIST", keys = {At(item.left, item.top)};
+        values = {MenuValue("BUTTONCOUNT", "5"), MenuLink("ITEMLINK", package, "B_Item"),
+                  MenuLink("HEADERLINK", "", ""), MenuLink("FOOTERLINK", "", "")};
+        break;
+    default:
+        kind = "SLIDER", keys = {At(item.left, item.top)};
+        values = {MenuValue("RANGEMIN", "0"), MenuValue("RANGEMAX", "100"), MenuValue("MARGIN", "0"),
+                  MenuValue("ORIENTATION", "HORIZONTAL"), MenuLink("HEADERLINK", "", ""), MenuLink("FOOTERLINK", "", ""),
+                  MenuLink("HANDLELINK", package, "A_Thumb"), MenuLink("SURFACELINK", package, "A_Track")};
+        break;
+    }
+    if (Focusable(item.kind))
+    {
+        values.push_back(Neighbors(up, down));
+        if (isDefault) values.push_back(MenuValue("DEFAULT", "1"));
+    }
+    return MenuElement(kind, item.name, std::move(keys), std::move(values));
+}
+
+MenuNode PageNode(const std::string& package, const Page& page)
+{
+    std::vector<const Item*> focusables;
+    for (const Item& item : page.items)
+        if (Focusable(item.kind)) focusables.push_back(&item);
+    std::vector<MenuNode> elements;
+    for (const Item& item : page.items)
+    {
+        std::string up, down;
+        size_t at = 0;
+        while (at < focusables.size() && focusables[at] != &item) ++at;
+        if (at < focusables.size())
+        {
+            if (at > 0) up = focusables[at - 1]->name;
+            if (at + 1 < focusables.size()) down = focusables[at + 1]->name;
+        }
+        elements.push_back(ItemNode(package, item, up, down, at == 0 && !focusables.empty()));
+    }
+    return MenuArea("PAGE", page.name, 20, std::move(elements));
+}
+
+/// Buttons in a column from y 100, with rows of texts or sliders where named.
+Page Column(const std::string& name, const std::vector<std::string>& names)
+{
+    Page page{name, {}};
+    int y = 100;
+    for (const std::string& n : names)
+    {
+        const char kind = n[0];
+        const std::string itemName = n.substr(2);
+        if (kind == 'T') page.items.push_back({kind, itemName, 420, y, 520, y + kRowHeight});
+        else page.items.push_back({kind, itemName, 230, y, 230 + kButtonWidth, y + kRowHeight});
+        if (kind != 'T') y += 30;
+    }
+    return page;
+}
+
+Page Box(const std::string& name, const std::vector<std::string>& buttons, bool line4)
+{
+    Page page{name, {{'I', "BlackRectangle", 200, 150, 440, 330}, {'T', "Text", 230, 200, 410, 220}}};
+    if (line4) page.items.push_back({'T', "Line4", 230, 230, 410, 250});
+    int x = buttons.size() == 1 ? 280 : 230;
+    for (const std::string& b : buttons)
+    {
+        page.items.push_back({'B', b, x, 260, x + kButtonWidth, 260 + kRowHeight});
+        x += 100;
+    }
+    return page;
+}
+
+std::vector<MenuNode> Templates()
+{
+    return {MenuArea("BUTTON", "B_Item", 20,
+                     {MenuElement("TEXT", "Label", {Rect(0, 0, kButtonWidth, kRowHeight)}, {MenuValue("STRING", " ")})}),
+            MenuArea("AREA", "A_Track", 20, {MenuElement("TEXT", "Track", {Rect(0, 0, 160, 10)}, {})}),
+            MenuArea("AREA", "A_Thumb", 20, {MenuElement("TEXT", "Thumb", {Rect(0, 0, 10, 10)}, {})})};
+}
+
+std::string Package(const std::string& name, const std::vector<Page>& pages, bool cursor)
+{
+    std::vector<MenuNode> children;
+    for (const Page& page : pages) children.push_back(PageNode(name, page));
+    for (MenuNode& t : Templates()) children.push_back(std::move(t));
+    if (cursor)
+        children.push_back(MenuArea("CURSOR", "C_Default", 20,
+                                    {MenuElement("TEXT", "Pointer", {Rect(0, 0, 8, 8)}, {MenuValue("STRING", "*")})},
+                                    {MenuValue("HOTSPOT", "0 0")}));
+    MenuNode black{"M", "", {MenuValue("NAME", "M_Black"), MenuNode{"STAGE", "", {MenuValue("FILE", "Black.bmp")}}}};
+    return WriteMenuMarkup(MenuPackage(name, "4.1", 640, 480,
+                                       {MenuNode{"MATERIALS", "", {black}}, MenuNode{"CHILDREN", "", std::move(children)}}));
+}
+
+std::vector<Page> CommonPages()
+{
+    return {
+        Column("P_SoundsMenu", {"S:MusicSlider", "T:MusicVal", "S:EffectsSlider", "T:EffectsVal", "S:VoicesSlider",
+                                "T:VoicesVal", "B:EAXOn", "B:EAXOff", "B:VirtualizationNone", "B:VirtualizationLight",
+                                "B:VirtualizationFull", "B:DefaultSettings", "B:Back"}),
+        Column("P_VideoMenu", {"S:ResolutionSlider", "T:ResolutionVal", "S:GammaSlider", "T:GammaVal", "B:BitDepth16",
+                               "B:BitDepth32", "B:Advanced", "B:DefaultSettings", "B:Back"}),
+        Column("P_ControlsMenu", {"T:Title", "B:Keyboard", "B:Gamepad", "S:MouseSlider", "T:MouseVal", "B:FLNormal",
+                                  "B:FLInverted", "B:NavNormal", "B:NavInverted", "B:ActionUp", "B:ActionDown",
+                                  "B:DefaultSettings", "B:Back"}),
+        Column("P_Options", {"B:Sounds", "B:Video", "B:Controls", "B:Game", "B:Back"}),
+        Box("P_MessageBoxOK", {"OK"}, false),
+        Box("P_MessageBoxYN", {"Yes", "No"}, false),
+        Box("P_MessageBoxYNTimed", {"Yes", "No"}, true),
+        Column("P_VideoAdvanced", {"B:ColorDiffusionOn", "B:ColorDiffusionOff", "B:DefaultSettings", "B:Back"}),
+        Column("P_GameOptions", {"B:TutorialsOn", "B:TutorialsOff", "S:FrequencySlider", "T:FrequencyVal",
+                                 "B:DefaultSettings", "B:Back"}),
+        Box("P_MessageBoxYNC", {"Yes", "No", "Cancel"}, false),
+        Box("P_MessageBoxInfo", {}, false),
+    };
+}
+
+std::vector<Page> MainMenuPages()
+{
+    std::vector<std::string> levels;
+    for (int i = 0; i < 15; ++i)
+    {
+        char name[8];
+        std::snprintf(name, sizeof name, "B:%03d", i);
+        levels.push_back(name);
+    }
+    levels.insert(levels.end(), {"B:Prev15", "B:Next15", "B:Back"});
+    return {
+        Column("P_MainMenu", {"B:NewGame", "B:LoadGame", "B:Options", "B:Credits", "B:SpecialLoad", "B:Quit", "B:Back"}),
+        Column("P_CreateProfile", {"E:ProfileName", "B:Create", "B:Back"}),
+        Column("P_ProfileMenu", {"L:ProfileList", "B:Select", "B:CreateNew", "B:Delete", "B:Quit"}),
+        Column("P_SpecialLoad", levels),
+        Column("P_LoadSavedGame", {"L:SaveLoadList", "B:Load", "B:Delete", "B:Back"}),
+    };
+}
+
+std::vector<Page> InGamePages()
+{
+    return {
+        Column("P_InGameMenu", {"B:Continue", "B:Options", "B:MainMenu"}),
+        Column("P_SaveGame", {"L:SaveList", "B:Save", "B:Delete", "B:Back"}),
+        Column("P_PreInGameMenu", {"T:Title"}),
+        Column("P_GameOver", {"B:Retry", "B:Quit"}),
+        Box("P_SaveConfirmation", {"Yes", "No"}, false),
+    };
+}
+}  // namespace
+
+std::vector<MenuPackageFile> WriteFrontEndMenus()
+{
+    return {{"Menu/KOO4Common.MGM", Package("KOO4Common", CommonPages(), true)},
+            {"Menu/KOO4MainMenu.MGM", Package("KOO4MainMenu", MainMenuPages(), false)},
+            {"Menu/KOO4InGameMenu.MGM", Package("KOO4InGameMenu", InGamePages(), false)}};
+}
+
+void AddFrontEndMenus(FrontEndPackWriter* pack)
+{
+    for (const MenuPackageFile& file : WriteFrontEndMenus())
+    {
+        std::string member = file.path;
+        for (char& c : member) c = char(std::tolower(uint8_t(c)));
+        pack->Add(member, file.markup);
+    }
+    pack->Add("menu/black.bmp", WriteBmp(2, 2, 24, std::string(2 * 2 * 3 + 4, '\0')));
+}
+
+std::string FrontEndMenuTexts()
+{
+    return "[P_MainMenu]\nNewGame=New game\nLoadGame=Load game\nOptions=Options\nCredits=Credits\nQuit=Quit\n"
+           "Back=Profiles\n"
+           "[P_CreateProfile]\nCreate=Create\nBack=Back\nQuit=Quit\n"
+           "[P_ProfileMenu]\nSelect=Select\nCreateNew=New profile\nDelete=Delete\nQuit=Quit\n"
+           "[P_Options]\nSounds=Sound\nVideo=Video\nControls=Controls\nGame=Game\nBack=Back\n"
+           "[P_InGameMenu]\nContinue=Continue\nOptions=Options\nMainMenu=Main menu\n"
+           "[P_GameOver]\nRetry=Retry\nQuit=Quit\n"
+           "[ConfirmQuit]\nText=Quit the game?\nYes=Yes\nNo=No\n"
+           "[ConfirmInGameQuit]\nText=Leave the game for the main menu?\nYes=Yes\nNo=No\n"
+           "[ConfirmGameOverQuit]\nText=Leave for the main menu?\nYes=Yes\nNo=No\n"
+           "[ConfirmProfileDelete]\nText=Delete the profile {0}?|It cannot be undone.\nYes=Yes\nNo=No\n"
+           "[SaveSucceded]\nText=Game saved.\n"
+           "[SaveFailed_ReadOnly]\nText=The save folder is read-only.\nOK=OK\n"
+           "[SaveFailed_WriteFailed]\nText=The game could not be saved.\nOK=OK\n"
+           "[LoadFailed_InvalidData]\nText=The saved game is damaged.\nOK=OK\n"
+           "[LoadFailed_ReadFailed]\nText=The saved game could not be read.\nOK=OK\n"
+           "[SaveAbortConfirm]\nText=Continue without saving?\nYes=Yes\nNo=No\nLine4=%d seconds left\n"
+           "Line4S=%d second left\n";
+}
+
+}  // namespace contentkit

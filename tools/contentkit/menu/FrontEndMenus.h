@@ -1,0 +1,35 @@
+#pragma once
+// The front end's three menu packages as the kit writes them: every page the
+// PC front end shows with the items it finds by name, one button template
+// per package, and the pointer cursor "C_Default" in the common package.
+// Items are stacked in a column and linked up and down in order; the first
+// focusable is the default. The message boxes hold "BlackRectangle", "Text",
+// "Line4" (timed box) and their buttons; the Yes/No box's text and buttons
+// span x 230 to 410, 20 units high.
+
+#include <string>
+#include <vector>
+
+namespace contentkit
+{
+
+class FrontEndPackWriter;
+
+struct MenuPackageFile
+{
+    std::string path;    ///< "Menu/<file>" as the front end loads it
+    std::string markup;  ///< the ".MGM" text
+};
+
+/// "Menu/KOO4Common.MGM", "Menu/KOO4MainMenu.MGM", "Menu/KOO4InGameMenu.MGM".
+std::vector<MenuPackageFile> WriteFrontEndMenus();
+
+/// Adds the three packages (members named in lower case, as the front end
+/// looks them up) and the boxes' background texture "menu/black.bmp".
+void AddFrontEndMenus(FrontEndPackWriter* pack);
+
+/// Local settings sections for the pages (labels keyed by item name) and the
+/// message boxes ("Text", button labels, the timed box's "Line4" formats).
+std::string FrontEndMenuTexts();
+
+}  // namespace contentkit
