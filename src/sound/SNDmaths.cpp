@@ -2,6 +2,8 @@
 
 #include "sound/SNDmaths.h"
 
+#include "platform/os/OStime.h"
+
 #include "platform/crt/CRTrand.h"
 #include "sound/SNDerror.h"
 
@@ -197,7 +199,7 @@ SndReal FadeLevel(SndReal progress, int32_t curve, SndReal start, SndReal end)
 
 void SeedSoundRandom()
 {
-    CRT_srand(unsigned(std::time(nullptr)));
+    CRT_srand(unsigned(OS_GetTime()));
 }
 
 SndReal GetSoundRandom(SndReal maximum)

@@ -131,6 +131,8 @@ protected:
             ::setenv("KOO_FRAMES", "30", 1);
             // A second of game time whatever the machine's speed: the start flash has ended.
             ::setenv("KOO_FRAME_TIME_US", "33333", 1);
+            // The sound engine seeds the shared random sequence (smoke, sparks) with the clock.
+            ::setenv("KOO_FIXED_TIME", "1", 1);
             ::setenv("KOO_SCREENSHOT", "1", 1);
             const std::string path = m_Dir / "KaelorOfOstrel";
             char* argv[] = {const_cast<char*>(path.c_str()), nullptr};

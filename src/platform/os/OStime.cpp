@@ -1,13 +1,22 @@
 #include "platform/os/OStime.h"
 
+#include <cstdlib>
+
 #include <time.h>
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
 #endif
 
+time_t OS_GetTime()
+{
+    static const char* const s_Fixed = std::getenv("KOO_FIXED_TIME");
+    if (s_Fixed && *s_Fixed) return time_t(std::strtoll(s_Fixed, nullptr, 10));
+    return ::time(nullptr);
+}
+
 void OS_GetLocalTime(struct tm* out)
 {
-    time_t now = ::time(nullptr);
+    time_t now = OS_GetTime();
     ::localtime_r(&now, out);
 }
 

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <ctime>
 
+/// The calendar time now in seconds since the epoch. KOO_FIXED_TIME=s fixes
+/// it at s (repeatable runs: the sound engine seeds the shared random
+/// sequence with it).
+time_t OS_GetTime();
 /// The local calendar time now.
 void OS_GetLocalTime(struct tm* out);
 /// Monotonic counter and its frequency in counts per second.
