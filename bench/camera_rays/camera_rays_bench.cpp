@@ -158,20 +158,28 @@ int main(int argc, char** argv)
         ran[side] = true;
     });
     check(0);
-    int blocked = 0, byKind[4] = {0, 0, 0, 0};
-    for (OBJ_tdst_GameObject* h : s.hits[0])
-        if (h)
-        {
-            ++blocked;
-            for (size_t w = 0; w < 4; ++w) byKind[w] += h == s.host.world.plain[w + 1];
-        }
-    if (!blocked || blocked == kRays)
+    // Rays whose cast met something that the filters refused: the filters
+    // must have had work to do.
+    int blocked = 0, refused = 0;
+    for (size_t i = 0; i < s.rays.size(); ++i)
     {
-        std::fprintf(stderr, "bench_camera_rays: %d of %d rays blocked\n", blocked, kRays);
+        blocked += s.hits[0][i] != nullptr;
+        if (!s.hits[0][i] && !MATH_b_NulVectorWithEpsilon(&s.rays[i].segment, 0.0001f))
+        {
+            const float length = MATH_f_NormVector(&s.rays[i].segment);
+            MATH_tdst_Vector dir;
+            MATH_ScaleVector(&dir, &s.rays[i].segment, 1.0f / length);
+            const COL_tdst_RayFilter filter{uint32_t(kSelector), uint32_t(kRequired), uint32_t(kForbidden)};
+            refused += COL_RayCastObjects(WOR_gpst_CurrentWorld, s.host.cameraObject, &s.rays[i].origin, &dir, length,
+                                          &filter, nullptr, COL_Cul_RayRecordPassed | COL_Cul_RaySkip1000) != nullptr;
+        }
+    }
+    if (!blocked || blocked == kRays || !refused)
+    {
+        std::fprintf(stderr, "bench_camera_rays: %d of %d rays blocked, %d refused\n", blocked, kRays, refused);
         return 1;
     }
-    std::printf("blocked: %d of %d rays (outer walls %d %d %d %d)\n", blocked, kRays, byKind[0], byKind[1], byKind[2],
-                byKind[3]);
+    std::printf("rays: %d of %d blocked, %d met an object the filters refused\n", blocked, kRays, refused);
     bench::PrintRatio("camera_rays", r.Ratios(0, 1), 0.8);
     return 0;
 }
