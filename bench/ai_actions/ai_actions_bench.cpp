@@ -37,24 +37,6 @@ constexpr uint32_t kKit = 0x3E00A000u, kList = 0x3E00A010u, kFirstAction = 0x3E0
     std::exit(1);
 }
 
-/// A list of one track of two keys moving x over frames.
-std::string Moving(uint16_t frames)
-{
-    contentkit::TrackEvent a, b;
-    a.duration = frames;
-    a.flags = b.flags = 0x0080;
-    a.keyFlags = b.keyFlags = 0x0001;
-    a.key = contentkit::key::Floats({0, 0, 0});
-    b.key = contentkit::key::Floats({float(frames), 0, 0});
-    contentkit::Track t;
-    t.flags = 0x8003;
-    t.value = 0xFFFF;
-    t.events = {a, b};
-    contentkit::TrackList l;
-    l.tracks = {t};
-    return contentkit::TrackListWriter::Write(l);
-}
-
 /// The kit: kActions actions of one looping item each.
 void WriteKit(contentkit::ContainerWriter& w)
 {
@@ -70,7 +52,7 @@ void WriteKit(contentkit::ContainerWriter& w)
         actions.push_back(kFirstAction + a);
     }
     w.AddFile(kKit, contentkit::ActionWriter::Kit(actions));
-    w.AddFile(kList, Moving(60));
+    w.AddFile(kList, contentkit::MovingTrackList(60));
 }
 
 /// kObjects animated objects of one world, all given the kit.

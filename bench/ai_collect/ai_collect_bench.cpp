@@ -94,19 +94,7 @@ struct World
         path = bench::OpenContainer(kit, "bench_ai_collect");
         WOR_World_Init(&world, uint32_t(keys.size()) + 16, true);
         WOR_gpst_CurrentWorld = &world;
-        std::vector<void*> loaded(keys.size(), nullptr);
-        for (size_t i = 0; i < keys.size(); ++i)
-            LOA_AddPendingRef(keys[i], &loaded[i], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
-        LOA_Resolve();
-        for (void* p : loaded)
-        {
-            auto* o = static_cast<OBJ_tdst_GameObject*>(p);
-            if (!o) Fail("an object was not read");
-            OBJ_PrepareCollision(o);
-            o->pst_World = &world;
-            OBJ_PostLoadFixUp(&world, o, true);
-            objects.push_back(o);
-        }
+        objects = bench::LoadObjects(&world, keys, "bench_ai_collect", &OBJ_PrepareCollision);
         OBJ_World_MarkLive(&world);
         for (int a = 0; a < kAskers; ++a)
             centres.push_back({7.0f * float(a) + 0.3f, 3.0f * float(a) - 0.2f, 0.5f});

@@ -212,21 +212,13 @@ struct Scene
         path = bench::OpenContainer(kit, "bench_hero_ground");
         WOR_World_Init(&world, kHeroes + 16, true);
         WOR_gpst_CurrentWorld = &world;
-        std::vector<void*> loaded(kHeroes, nullptr);
-        for (uint32_t i = 0; i < kHeroes; ++i)
-            LOA_AddPendingRef(kHeroKeys + i, &loaded[i], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
-        LOA_Resolve();
-        for (void* p : loaded)
-        {
-            auto* o = static_cast<OBJ_tdst_GameObject*>(p);
-            if (!o) Fail("a hero was not read");
+        std::vector<uint32_t> keys;
+        for (uint32_t i = 0; i < kHeroes; ++i) keys.push_back(kHeroKeys + i);
+        heroes = bench::LoadObjects(&world, keys, "bench_hero_ground", [](OBJ_tdst_GameObject* o) {
             o->pst_Extended->pst_AI = AI_LoadInstance(o->st_Keys.ul_AI);
             if (!o->pst_Extended->pst_AI) Fail("a hero's instance was not read");
             OBJ_PrepareCollision(o);
-            o->pst_World = &world;
-            OBJ_PostLoadFixUp(&world, o, true);
-            heroes.push_back(o);
-        }
+        });
         OBJ_World_MarkLive(&world);
         for (OBJ_tdst_GameObject* o : heroes)
         {
