@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <functional>
@@ -22,7 +23,9 @@
 #include "collision/DYNdynamics.h"
 #include "contentkit/ModifierWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJload.h"
 #include "engine/OBJects/OBJsubrecords.h"
+#include "modifier/MDFmodifier.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
@@ -42,6 +45,27 @@ uint32_t F(float f)
 {
     return std::bit_cast<uint32_t>(f);
 }
+
+/// The engine's modifier types and object-reader hooks installed, and what
+/// was there before put back at the end.
+class ModifierTypes
+{
+public:
+    ModifierTypes() : m_Readers(OBJ_gst_ModifierReaders)
+    {
+        std::copy(std::begin(MDF_gast_Desc), std::end(MDF_gast_Desc), m_Desc);
+        MDF_InitDescriptors();
+    }
+    ~ModifierTypes()
+    {
+        std::copy(std::begin(m_Desc), std::end(m_Desc), MDF_gast_Desc);
+        OBJ_gst_ModifierReaders = m_Readers;
+    }
+
+private:
+    OBJ_tdst_ModifierReaders m_Readers;
+    MDF_tdst_Desc m_Desc[MDF_Cul_TypeCount];
+};
 
 /// A loaded, activated hero after its first frame; words are the model's
 /// initial values (active unless words say otherwise, no saved record).
@@ -415,6 +439,9 @@ TEST(HeroServices, DistanceRatioClampsBothTheDistanceAndTheRopeLength)
         size_t rope;
         float ratio;
     } cases[] = {{1, 0, 0.3f}, {20, 0, 1.0f}, {5, 1, 0.4f}, {6, 2, 0.6f}};
+    // The modifier types as the engine's start-up installs them, for as long
+    // as the world lives.
+    const ModifierTypes types;
     auto w = std::make_unique<HeroWorld>();
     w->model.initWords[mb_Active.offset] = 1;
     w->model.initWords[mk_FactoryKey.offset] = kNoKey;
