@@ -52,7 +52,7 @@ void WriteKit(contentkit::ContainerWriter& w)
         actions.push_back(kFirstAction + a);
     }
     w.AddFile(kKit, contentkit::ActionWriter::Kit(actions));
-    w.AddFile(kList, contentkit::MovingTrackList(60));
+    w.AddFile(kList, contentkit::MovingTrackList(60, 60.0f));
 }
 
 /// kObjects animated objects of one world, all given the kit.

@@ -44,10 +44,10 @@ std::string Container()
     w.AddFile(a[3], contentkit::ActionWriter::Write(OneItem(kL600, 255, 0x41, 0xBEEF)));
     w.AddFile(b1, contentkit::ActionWriter::Write(OneItem(kL120)));
     w.AddFile(b3, contentkit::ActionWriter::Write(OneItem(kL30)));
-    w.AddFile(kL30, contentkit::MovingTrackList(30));
-    w.AddFile(kL60, contentkit::MovingTrackList(60));
-    w.AddFile(kL120, contentkit::MovingTrackList(120));
-    w.AddFile(kL600, contentkit::MovingTrackList(600));
+    w.AddFile(kL30, contentkit::MovingTrackList(30, 30.0f));
+    w.AddFile(kL60, contentkit::MovingTrackList(60, 60.0f));
+    w.AddFile(kL120, contentkit::MovingTrackList(120, 120.0f));
+    w.AddFile(kL600, contentkit::MovingTrackList(600, 600.0f));
     return w.Build();
 }
 }  // namespace
