@@ -31,6 +31,7 @@
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/AIAssembler.h"
+#include "support/BenchContainer.h"
 #include "support/BenchSupport.h"
 
 namespace
@@ -102,18 +103,9 @@ struct PassWorld
     {
         WOR_World_Init(&world, uint32_t(keys.size()) + 16, true);
         WOR_gpst_CurrentWorld = &world;
-        std::vector<void*> loaded(keys.size(), nullptr);
-        for (size_t i = 0; i < keys.size(); ++i)
-            LOA_AddPendingRef(keys[i], &loaded[i], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
-        LOA_Resolve();
-        for (void* p : loaded)
-        {
-            auto* o = static_cast<OBJ_tdst_GameObject*>(p);
-            if (!o || !o->pst_Extended || !o->pst_Extended->pst_AI) Fail("an object or its instance was not read");
-            o->pst_World = &world;
-            OBJ_PostLoadFixUp(&world, o, true);
-            objects.push_back(o);
-        }
+        objects = bench::LoadObjects(&world, keys, "bench_ai_pass", [](OBJ_tdst_GameObject* o) {
+            if (!o->pst_Extended || !o->pst_Extended->pst_AI) Fail("an object or its instance was not read");
+        });
         OBJ_World_ResolveLoadedObjects(&world);
         OBJ_World_MarkLive(&world);
         for (OBJ_tdst_GameObject* o : objects)

@@ -55,22 +55,6 @@ AiVariable Variable(const hero::VarRow& row, uint32_t count, const HeroModel& mo
     return v;
 }
 
-/// A list of one track holding the object still for frames.
-std::string StillList(uint16_t frames)
-{
-    TrackEvent a, b;
-    a.duration = frames;
-    a.flags = b.flags = 0x0080;
-    a.keyFlags = b.keyFlags = 0x0001;
-    a.key = b.key = key::Floats({0, 0, 0});
-    Track t;
-    t.flags = 0x8003;
-    t.value = 0xFFFF;
-    t.events = {a, b};
-    TrackList l;
-    l.tracks = {t};
-    return TrackListWriter::Write(l);
-}
 }  // namespace
 
 AiVars HeroVariables(const HeroModel& model)
@@ -151,7 +135,7 @@ std::vector<std::pair<uint32_t, std::string>> HeroActionKitFiles(const HeroModel
         action.loopItem = a.loops ? 0 : 255;
         action.items = {item};
         files.push_back({actionKey, ActionWriter::Write(action)});
-        if (!lists[a.frames]) files.push_back({listKey, StillList(a.frames)});
+        if (!lists[a.frames]) files.push_back({listKey, MovingTrackList(a.frames, 0.0f)});
         lists[a.frames] = true;
     }
     files.push_back({model.kitKey, ActionWriter::Kit(entries)});

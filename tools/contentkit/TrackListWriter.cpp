@@ -202,4 +202,21 @@ std::string TrackListWriter::Write(const TrackList& list, bool bigEndian, bool s
     return out.Result();
 }
 
+std::string MovingTrackList(uint16_t frames, float travel)
+{
+    TrackEvent a, b;
+    a.duration = frames;
+    a.flags = b.flags = 0x0080;
+    a.keyFlags = b.keyFlags = 0x0001;
+    a.key = key::Floats({0, 0, 0});
+    b.key = key::Floats({travel, 0, 0});
+    Track t;
+    t.flags = 0x8003;
+    t.value = 0xFFFF;
+    t.events = {a, b};
+    TrackList l;
+    l.tracks = {t};
+    return TrackListWriter::Write(l);
+}
+
 }  // namespace contentkit

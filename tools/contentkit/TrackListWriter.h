@@ -94,4 +94,9 @@ public:
     static uint32_t KeyPayloadSize(uint16_t fileFlags);
 };
 
+/// A list of one track of two keys moving x from 0 to travel over frames
+/// (60 a second; travel 0 holds the object still): a plain list for the
+/// items of an action.
+std::string MovingTrackList(uint16_t frames, float travel);
+
 }  // namespace contentkit

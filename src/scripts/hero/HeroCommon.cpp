@@ -14,8 +14,18 @@ bool NamesHeroVariables(const AI_tdst_Model* model)
 {
     if (!model || !model->pst_VarDes || !model->pst_VarDes->pst_VarIds) return false;
     static const uint32_t s_Id = VarNameId("mi_BhvState");
-    for (uint32_t i = 0; i < model->pst_VarDes->ul_NbVars; ++i)
-        if (model->pst_VarDes->pst_VarIds[i].ul_Id == s_Id) return true;
+    // Every procedure asks this of its target: the row where the name was
+    // last found is tried first (it holds for any model of the hero's layout).
+    static uint32_t s_LastRow = 0;
+    const AI_tdst_VarId* ids = model->pst_VarDes->pst_VarIds;
+    const uint32_t count = model->pst_VarDes->ul_NbVars;
+    if (s_LastRow < count && ids[s_LastRow].ul_Id == s_Id) return true;
+    for (uint32_t i = 0; i < count; ++i)
+        if (ids[i].ul_Id == s_Id)
+        {
+            s_LastRow = i;
+            return true;
+        }
     return false;
 }
 }  // namespace

@@ -53,4 +53,14 @@ inline int32_t Later(const char* name, std::initializer_list<double> args)
 /// sword draw and sheathe); true when the frame ends there, with the
 /// behaviour's answer in status.
 bool GroundButtons(OBJ_tdst_GameObject* hero, Vars& v, int* status);
+
+/// Steering steps of the ground movement behaviour, in the order its frame
+/// runs them: the move direction from the stick (or none under the rest
+/// magnitude); the U-turn of a stick turned against the facing (true: the
+/// frame ends there); the facing blended toward the direction and given to
+/// the object; the smoothed horizontal speed.
+void GroundSteer(OBJ_tdst_GameObject* hero, Vars& v);
+bool GroundUTurn(OBJ_tdst_GameObject* hero, Vars& v);
+void GroundFace(OBJ_tdst_GameObject* hero, Vars& v);
+void GroundSmoothSpeed(OBJ_tdst_GameObject* hero, Vars& v);
 }  // namespace hero

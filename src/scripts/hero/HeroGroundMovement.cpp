@@ -452,6 +452,23 @@ int AfterFacing(OBJ_tdst_GameObject* hero, Vars& v)
 }
 }  // namespace
 
+void hero::GroundSteer(OBJ_tdst_GameObject* hero, Vars& v)
+{
+    Steer(hero, v);
+}
+bool hero::GroundUTurn(OBJ_tdst_GameObject* hero, Vars& v)
+{
+    return UTurn(hero, v);
+}
+void hero::GroundFace(OBJ_tdst_GameObject* hero, Vars& v)
+{
+    Face(hero, v);
+}
+void hero::GroundSmoothSpeed(OBJ_tdst_GameObject* hero, Vars& v)
+{
+    SmoothSpeed(hero, v);
+}
+
 int Kaelor_Trk_GroundMovement()
 {
     OBJ_tdst_GameObject* hero = AI_gpst_CurrentGameObject;

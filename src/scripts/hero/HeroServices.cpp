@@ -13,6 +13,7 @@
 #include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFmath.h"
+#include "ai/functions/AIFmodifier.h"
 #include "ai/functions/AIFobjectarray.h"
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFobjhierarchy.h"
@@ -23,7 +24,6 @@
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingCamera.h"
 #include "scripts/pending/SCRpendingEncounters.h"
-#include "scripts/pending/SCRpendingEngine.h"
 #include "sdk/ERRors/ERRlog.h"
 
 using namespace hero;
@@ -148,7 +148,7 @@ void Kaelor_fn_fGetDistanceRatio(OBJ_tdst_GameObject* obj, float* out, OBJ_tdst_
     *out = 0.0f;
     Target t(obj, "Kaelor_fn_fGetDistanceRatio");
     if (!t || !object) return;
-    const float m = std::clamp(scr::engine::MDF20GetLength(object), 3.0f, 10.0f);
+    const float m = std::clamp(AI_EvalFunc_MDF20GetLength_C(object), 3.0f, 10.0f);
     MATH_tdst_Vector a, b;
     AI_EvalFunc_OBJGetPos_C(t.Obj(), &a);
     AI_EvalFunc_OBJGetPos_C(object, &b);

@@ -2,13 +2,13 @@
 // list of actors the current attack has hit, and the attack state reset.
 
 #include "ai/functions/AIFcolzones.h"
+#include "ai/functions/AIFmodifier.h"
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFtime.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJsubrecords.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingEngine.h"
 #include "sdk/ERRors/ERRlog.h"
 
 using namespace hero;
@@ -53,9 +53,9 @@ void Kaelor_fn_SetWeaponModifierActivation(OBJ_tdst_GameObject* obj, int32_t ind
     {
         OBJ_tdst_GameObject* o = t.V().Object(mao_WeaponModObjects[uint32_t(s)]);
         if (!o) continue;
-        scr::engine::MDF9Enable(o, 0, on);
+        AI_EvalFunc_MDF9Enable_C(o, 0, on);
         AI_ForEachGroupMember(
-            o, [](OBJ_tdst_GameObject* m, int32_t enable) { scr::engine::MDF9Enable(m, 0, enable); }, on);
+            o, [](OBJ_tdst_GameObject* m, int32_t enable) { AI_EvalFunc_MDF9Enable_C(m, 0, enable); }, on);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The scripts' bridge to what is not built yet: procedures of other models
-// (one file per group: SCRpendingCamera, SCRpendingEnemies, ...) and engine
-// functions (SCRpendingEngine) that compiled scripts call. Each stand-in logs
+// (one file per group: SCRpendingCamera, SCRpendingEnemies, ...) that
+// compiled scripts call. Each stand-in logs
 // "<name>: not built yet" once per process, records the call (name and
 // arguments, objects as their 32-bit references) for the tests, and answers
 // 0 or what a test scripted for that name. A group's file goes when its

@@ -16,24 +16,6 @@ namespace
 constexpr uint32_t kKitA = 0x2E000001u, kKitB = 0x2E000002u;
 constexpr uint32_t kL30 = 0x2E000020u, kL60 = 0x2E000021u, kL120 = 0x2E000022u, kL600 = 0x2E000023u;
 
-/// A list of one track of two keys moving x over frames.
-std::string Moving(uint16_t frames)
-{
-    contentkit::TrackEvent a, b;
-    a.duration = frames;
-    a.flags = b.flags = 0x0080;
-    a.keyFlags = b.keyFlags = 0x0001;
-    a.key = contentkit::key::Floats({0, 0, 0});
-    b.key = contentkit::key::Floats({float(frames), 0, 0});
-    contentkit::Track t;
-    t.flags = 0x8003;
-    t.value = 0xFFFF;
-    t.events = {a, b};
-    contentkit::TrackList l;
-    l.tracks = {t};
-    return contentkit::TrackListWriter::Write(l);
-}
-
 contentkit::Action OneItem(uint32_t list, uint8_t loop = 255, uint8_t flags = 0, uint16_t word = 0)
 {
     contentkit::Action a;
@@ -62,10 +44,10 @@ std::string Container()
     w.AddFile(a[3], contentkit::ActionWriter::Write(OneItem(kL600, 255, 0x41, 0xBEEF)));
     w.AddFile(b1, contentkit::ActionWriter::Write(OneItem(kL120)));
     w.AddFile(b3, contentkit::ActionWriter::Write(OneItem(kL30)));
-    w.AddFile(kL30, Moving(30));
-    w.AddFile(kL60, Moving(60));
-    w.AddFile(kL120, Moving(120));
-    w.AddFile(kL600, Moving(600));
+    w.AddFile(kL30, contentkit::MovingTrackList(30, 30.0f));
+    w.AddFile(kL60, contentkit::MovingTrackList(60, 60.0f));
+    w.AddFile(kL120, contentkit::MovingTrackList(120, 120.0f));
+    w.AddFile(kL600, contentkit::MovingTrackList(600, 600.0f));
     return w.Build();
 }
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <functional>
@@ -20,8 +21,11 @@
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
 #include "collision/DYNdynamics.h"
+#include "contentkit/ModifierWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJload.h"
 #include "engine/OBJects/OBJsubrecords.h"
+#include "modifier/MDFmodifier.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
@@ -41,6 +45,27 @@ uint32_t F(float f)
 {
     return std::bit_cast<uint32_t>(f);
 }
+
+/// The engine's modifier types and object-reader hooks installed, and what
+/// was there before put back at the end.
+class ModifierTypes
+{
+public:
+    ModifierTypes() : m_Readers(OBJ_gst_ModifierReaders)
+    {
+        std::copy(std::begin(MDF_gast_Desc), std::end(MDF_gast_Desc), m_Desc);
+        MDF_InitDescriptors();
+    }
+    ~ModifierTypes()
+    {
+        std::copy(std::begin(m_Desc), std::end(m_Desc), MDF_gast_Desc);
+        OBJ_gst_ModifierReaders = m_Readers;
+    }
+
+private:
+    OBJ_tdst_ModifierReaders m_Readers;
+    MDF_tdst_Desc m_Desc[MDF_Cul_TypeCount];
+};
 
 /// A loaded, activated hero after its first frame; words are the model's
 /// initial values (active unless words say otherwise, no saved record).
@@ -401,21 +426,47 @@ TEST(HeroServices, SegmentPlaneIntersection)
 
 TEST(HeroServices, DistanceRatioClampsBothTheDistanceAndTheRopeLength)
 {
+    // Ropes written with the kit: segment length x nodes of 25, 4 and 10 m,
+    // each on an object of its own read with the hero.
     const struct
     {
-        float distance, length, ratio;
-    } cases[] = {{1, 25, 0.3f}, {20, 25, 1.0f}, {5, 4, 0.4f}, {6, 10, 0.6f}};
-    auto w = Hero();
+        float segment;
+        uint32_t nodes;
+    } ropes[] = {{2.5f, 10}, {1.0f, 4}, {2.5f, 4}};
+    const struct
+    {
+        float distance;
+        size_t rope;
+        float ratio;
+    } cases[] = {{1, 0, 0.3f}, {20, 0, 1.0f}, {5, 1, 0.4f}, {6, 2, 0.6f}};
+    // The modifier types as the engine's start-up installs them, for as long
+    // as the world lives.
+    const ModifierTypes types;
+    auto w = std::make_unique<HeroWorld>();
+    w->model.initWords[mb_Active.offset] = 1;
+    w->model.initWords[mk_FactoryKey.offset] = kNoKey;
+    for (const auto& r : ropes)
+    {
+        contentkit::RopeFields f;
+        f.segmentLength = r.segment;
+        f.nodes.assign(r.nodes, contentkit::RopeNode{8, 0});
+        contentkit::Gao g = contentkit::PlacedGao(0x1000 | 0x2000);
+        g.ext.modifierList = contentkit::ModifierList({{20, 0, contentkit::RopeBlock(f, {})}}, {});
+        w->plainObjects.push_back(g);
+    }
+    w->Load();
+    ASSERT_EQ(w->plain.size(), 3u);
     MATH_tdst_Vector base;
     AI_EvalFunc_OBJGetPos_C(w->hero, &base);
     for (const auto& c : cases)
     {
+        OBJ_tdst_GameObject* roped = w->plain[c.rope];
+        ASSERT_NE(roped, nullptr);
         const MATH_tdst_Vector at{base.x + c.distance, base.y, base.z};
-        AI_EvalFunc_OBJSetPos_C(w->caster, &at);
-        pending::Script("AI_EvalFunc_MDF20GetLength_C", c.length);
+        AI_EvalFunc_OBJSetPos_C(roped, &at);
         float out = -1;
-        Kaelor_fn_fGetDistanceRatio(w->hero, &out, w->caster);
-        EXPECT_NEAR(out, c.ratio, 1e-6f) << c.distance << " m, length " << c.length;
+        Kaelor_fn_fGetDistanceRatio(w->hero, &out, roped);
+        EXPECT_NEAR(out, c.ratio, 1e-6f) << c.distance << " m, rope " << c.rope;
     }
 }
 
