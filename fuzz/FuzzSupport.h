@@ -3,7 +3,8 @@
 // instead of ending the process, so that one bad input ends one run, and no
 // message box ever waits for an answer. FUZZ_RunChecked runs one input and
 // checks that running it again leaves the engine's heap as it found it; FUZZ_MutateAfter
-// keeps the tables and counts at the start of an input while the rest mutates.
+// keeps the tables and counts at the start of an input while the rest mutates
+// (FUZZ_MutateBetween also keeps a trailer at its end).
 
 #include "base/files/FileManager.h"
 #include "base/memory/Allocator.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <thread>
 
@@ -123,6 +125,23 @@ inline size_t FUZZ_MutateAfter(uint8_t* data, size_t size, size_t maxSize, unsig
 {
     if (keep == 0 || keep >= size || keep >= maxSize || seed % 4 == 0) return LLVMFuzzerMutate(data, size, maxSize);
     return keep + LLVMFuzzerMutate(data + keep, size - keep, maxSize - keep);
+}
+
+/// As FUZZ_MutateAfter for inputs that also end in a fixed record (a
+/// trailer): three times in four only the bytes between the first keepFront
+/// and the last keepBack change, and the trailer moves to the new end.
+inline size_t FUZZ_MutateBetween(uint8_t* data, size_t size, size_t maxSize, unsigned int seed, size_t keepFront,
+                                 size_t keepBack)
+{
+    const size_t kept = keepFront + keepBack;
+    if (keepBack == 0) return FUZZ_MutateAfter(data, size, maxSize, seed, keepFront);
+    if (kept >= size || kept >= maxSize || seed % 4 == 0) return LLVMFuzzerMutate(data, size, maxSize);
+    uint8_t back[256];
+    if (keepBack > sizeof(back)) return LLVMFuzzerMutate(data, size, maxSize);
+    std::memcpy(back, data + size - keepBack, keepBack);
+    const size_t middle = LLVMFuzzerMutate(data + keepFront, size - kept, maxSize - kept);
+    std::memcpy(data + keepFront + middle, back, keepBack);
+    return keepFront + middle + keepBack;
 }
 
 /// Little-endian word at p.

@@ -132,3 +132,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     return FUZZ_RunChecked(data, size, OneInput);
 }
+
+// The reader byte stays most of the time, and an action's item count (its
+// first byte, items of 52 bytes after a 4-byte head) is brought within the
+// file three times in four, so that most runs read the items and their
+// transition tables rather than stop at the count check.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    size = FUZZ_MutateAfter(data, size, maxSize, seed, 1);
+    constexpr size_t kHead = 4, kItem = 52;
+    if (size >= 1 + kHead && (data[0] & 3u) == 1 && seed % 4 != 1)
+    {
+        const size_t fit = (size - 1 - kHead) / kItem;
+        if (data[1] > fit) data[1] = uint8_t(fit);
+    }
+    return size;
+}

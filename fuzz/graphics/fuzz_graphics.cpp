@@ -91,3 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     return FUZZ_RunChecked(data, size, OneInput);
 }
+
+// The reader byte and the object's type and version stay most of the time,
+// so that most runs reach the type's own reader.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    return FUZZ_MutateAfter(data, size, maxSize, seed, 1 + 8);
+}

@@ -1,15 +1,14 @@
-// Random 52-byte messages into the hero's message hub. The process loads a
-// kit-built hero once (the hero model written by the content kit, read
-// through the object reader and the AI loader) with the ray caster and one
-// more sender; each input starts it again as a world reinitialisation does
-// (the instance back to its model's tracks and variables, event 5, a frame)
-// and reads a list of messages: each picks an id (hurt 1, event 2, script control 7, or any
-// other word), a sender and a second object among the world's objects, no
+// Random 52-byte messages into the hero's message hub. Each input loads a
+// kit-built hero (the hero model written by the content kit, read through the
+// object reader with the AI instance it names) with the ray caster and one
+// more sender, activates it (animation attached, event 5, a frame) and reads
+// a list of messages: each picks an id (hurt 1, event 2, script control 7, or
+// any other word), a sender and a second object among the world's objects, no
 // object or any word, the two integers among the values the hub tests or any
 // word, and fills the floats from the input; every few messages a frame runs
 // the AI pass, after which the hero's take-control count must not be below 0.
-// The fatal report is an accepted end of an input. What an input leaves
-// (factory records, recorded bridge calls) is cleared after it.
+// The fatal report is an accepted end of an input. The world goes after each
+// input, as a level's end frees it; the engine heap is checked around it.
 
 #include <unistd.h>
 
@@ -79,14 +78,11 @@ struct Scene
     OBJ_tdst_GameObject* objects[3] = {};  ///< hero, caster, sender
 };
 
-Scene& TheScene()
-{
-    static Scene s;
-    return s;
-}
-
+/// Reads the objects into a new world and activates the hero; false when the
+/// kit's objects did not load.
 bool Load(Scene& s)
 {
+    LOA_InitAddressTables();
     WOR_World_Init(&s.world, 64, true);
     WOR_gpst_CurrentWorld = &s.world;
     ++WOR_gul_LoadGeneration;
@@ -96,18 +92,37 @@ bool Load(Scene& s)
     LOA_Resolve();
     for (int i = 0; i < 3; ++i) s.objects[i] = static_cast<OBJ_tdst_GameObject*>(loaded[i]);
     OBJ_tdst_GameObject* h = s.objects[0];
-    if (!h || !s.objects[1] || !s.objects[2]) return false;
-    h->pst_Extended->pst_AI = AI_LoadInstance(h->st_Keys.ul_AI);
-    if (!h->pst_Extended->pst_AI) return false;
+    if (!h || !s.objects[1] || !s.objects[2] || !h->pst_Extended || !h->pst_Extended->pst_AI) return false;
     for (OBJ_tdst_GameObject* o : s.objects)
     {
         OBJ_PrepareCollision(o);
         o->pst_World = &s.world;
         OBJ_PostLoadFixUp(&s.world, o, true);
     }
+    OBJ_World_ResolveLoadedObjects(&s.world);
     OBJ_World_MarkLive(&s.world);
     ANI_AttachAnimation(h, &s.world);
+    AI_TriggerEvent(h, 5);
     return true;
+}
+
+/// Frees the world with its objects and what the input left behind.
+void Unload(Scene& s)
+{
+    if (OBJ_tdst_GameObject* h = s.objects[0]) AI_EvalFunc_MSGClearAll_C(h);
+    for (OBJ_tdst_GameObject*& o : s.objects)
+    {
+        if (!o) continue;
+        WOR_World_DeactivateObject(o, &s.world);
+        WOR_World_RemoveObject(&s.world, o);
+        OBJ_GameObject_Remove(o, false);
+        o = nullptr;
+    }
+    WOR_World_Close(&s.world);
+    WOR_gpst_CurrentWorld = nullptr;
+    AI_Factory_FreeAll(true);
+    scr::pending::Clear();
+    LOA_ClearAddressTables();
 }
 
 void Frame(Scene& s)
@@ -165,22 +180,22 @@ void Messages(FuzzReader& in, Scene& s)
 
 int OneInput(const uint8_t* data, size_t size)
 {
-    Scene& s = TheScene();
-    OBJ_tdst_GameObject* h = s.objects[0];
+    Scene s;
     AI_ResetRegisters();
     try
     {
-        AI_ReinitInstance(h->pst_Extended->pst_AI, 1);
-        AI_TriggerEvent(h, 5);
+        if (!Load(s))
+        {
+            std::fprintf(stderr, "==FUZZ== the kit's hero did not load\n");
+            std::abort();
+        }
         FuzzReader in(data, size);
         Messages(in, s);
     }
     catch (const FuzzFatalReport&)
     {
     }
-    AI_EvalFunc_MSGClearAll_C(h);
-    AI_Factory_FreeAll(true);
-    scr::pending::Clear();
+    Unload(s);
     return 0;
 }
 }  // namespace
@@ -196,9 +211,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
     BIG_Open(Path().c_str());
-    LOA_InitAddressTables();
-    AI_ResetRegisters();
-    if (!Load(TheScene())) std::abort();
     return 0;
 }
 

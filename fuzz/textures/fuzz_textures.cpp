@@ -88,3 +88,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     return FUZZ_RunChecked(data, size, OneInput);
 }
+
+// The texture trailer (after the key in the speed-mode form, else at the end)
+// stays whole most of the time, so that most runs reach the kind's reader.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    if (size < 1) return LLVMFuzzerMutate(data, size, maxSize);
+    const uint8_t mode = data[0];
+    const bool texture = ((mode >> 2) & 3) == 0 || ((mode >> 2) & 3) == 3;
+    if (!texture) return FUZZ_MutateAfter(data, size, maxSize, seed, 1);
+    if (mode & 1) return FUZZ_MutateAfter(data, size, maxSize, seed, 1 + 4 + TEX_Cul_TrailerSize);
+    return FUZZ_MutateBetween(data, size, maxSize, seed, 1, TEX_Cul_TrailerSize);
+}

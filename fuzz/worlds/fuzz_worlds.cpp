@@ -117,3 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     return FUZZ_RunChecked(data, size, OneInput);
 }
+
+// The reader byte, the file's magic and its version stay most of the time
+// (a version too new is the fatal report), so that most runs read records.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    return FUZZ_MutateAfter(data, size, maxSize, seed, 1 + 8);
+}

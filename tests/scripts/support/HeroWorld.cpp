@@ -8,7 +8,6 @@
 
 #include "ai/AIcompiled.h"
 #include "ai/AIfactory.h"
-#include "ai/AIload.h"
 #include "ai/AIpass.h"
 #include "anim/ANIplayer.h"
 #include "collision/COLpass.h"
@@ -174,14 +173,14 @@ void HeroWorld::Load()
     for (size_t i = 0; i < wordObjects.size(); ++i)
         wordObjects[i].object = static_cast<OBJ_tdst_GameObject*>(others[i]);
     ASSERT_TRUE(hero && caster);
-    instance = AI_LoadInstance(hero->st_Keys.ul_AI);
+    // AI objects come with the instance the object reader loaded; the
+    // world's resolution below prepares it.
+    instance = hero->pst_Extended->pst_AI;
     ASSERT_NE(instance, nullptr);
-    hero->pst_Extended->pst_AI = instance;
     std::vector<OBJ_tdst_GameObject*> all{hero, caster};
     for (const WordObject& o : wordObjects)
     {
         ASSERT_NE(o.object, nullptr);
-        o.object->pst_Extended->pst_AI = AI_LoadInstance(o.object->st_Keys.ul_AI);
         ASSERT_NE(o.object->pst_Extended->pst_AI, nullptr);
         all.push_back(o.object);
     }
@@ -190,7 +189,6 @@ void HeroWorld::Load()
         ASSERT_NE(b.object, nullptr);
         if (b.modelKey)
         {
-            b.object->pst_Extended->pst_AI = AI_LoadInstance(b.object->st_Keys.ul_AI);
             ASSERT_NE(b.object->pst_Extended->pst_AI, nullptr);
         }
         all.push_back(b.object);
@@ -208,6 +206,7 @@ void HeroWorld::Load()
         o->pst_World = &world;
         OBJ_PostLoadFixUp(&world, o, true);
     }
+    OBJ_World_ResolveLoadedObjects(&world);
     OBJ_World_MarkLive(&world);
     COL_SAP_AddActiveObjects(world.pst_BroadPhase, &world.st_ActiveObjects);
     COL_SAP_SortAxes(world.pst_BroadPhase, 0);
