@@ -21,6 +21,7 @@
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace hero;
 
@@ -218,9 +219,10 @@ bool Draw(OBJ_tdst_GameObject* hero, Vars& v)
     if (!(v.Get(mb_SwordAbility) && Pressed(hero, v, 2)) && !power) return false;
     if (v.Get(mb_SwordDrawn))
     {
-        const int32_t enemy = Later("Actor_Manager_fno_GetBestActorForMultiTarget", {1, 3.141593, 6.0, 1});
+        OBJ_tdst_GameObject* enemy = Actor_Manager_fno_GetBestActorForMultiTarget(
+            AI2C_RefToObject(g_Refs.actorManager), 1, hero, nullptr, SightOf(hero), 3.141593f, 6.0f, 1);
         if (!enemy && power && Later("Kaelor_fn_TryStartObjectPower", {})) return true;
-        Later("Kaelor_fn_EnterCombat", {450});
+        Kaelor_fn_EnterCombat(hero, 450);
         return true;
     }
     Later("Kaelor_fn_TellCompanion", {330, 0});
@@ -238,9 +240,10 @@ bool Drawn(OBJ_tdst_GameObject* hero, Vars& v)
     if (!v.Get(mb_SwordDrawn)) return false;
     if (AI_EvalFunc_AIOneFrameIn5_C(hero))
     {
-        const uint32_t enemy = uint32_t(Later("Actor_Manager_fno_GetNearestActor", {1, 6.0}));
-        v.Set(mo_NearEnemy, enemy);
-        if (enemy) return Later("Kaelor_fn_EnterCombat", {450}), true;
+        OBJ_tdst_GameObject* enemy =
+            Actor_Manager_fno_GetNearestActor(AI2C_RefToObject(g_Refs.actorManager), 1, hero, 6.0f);
+        v.Set(mo_NearEnemy, enemy ? AI_ObjectToValue(enemy) : 0u);
+        if (enemy) return Kaelor_fn_EnterCombat(hero, 450), true;
     }
     // Without an enemy the sheathe is read in the check's frame too: a press
     // there is not lost.
