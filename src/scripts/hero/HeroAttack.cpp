@@ -268,10 +268,9 @@ void Kaelor_fn_bTryWallVault(OBJ_tdst_GameObject* obj, int32_t* out)
     if (sector < 1 || sector > 4) return;
     const MATH_tdst_Vector p = PosOf(obj), dir = RotatedAboutUp(SightOf(obj), -v.Get(mf_StickRelAngle));
     const MATH_tdst_Vector from{p.x, p.y, p.z + 0.9f}, ray{2.5f * dir.x, 2.5f * dir.y, 2.5f * dir.z};
-    OBJ_tdst_GameObject* hit = AI_EvalFunc_COLRayCast_C(obj, &from, &ray, -1, 0, 0, 1);
-    if (!hit || (AI_EvalFunc_COLGetReportMaterialFilter_C(hit, 0xffff) & 0x20)) return;
-    MATH_tdst_Vector n;
-    AI_EvalFunc_COLGetReportNormal_C(obj, 0xffff, &n);
+    OBJ_tdst_GameObject* hit = CastFrom(obj, from, ray);
+    if (!hit || (RayHitMaterialFilter() & 0x20)) return;
+    const MATH_tdst_Vector n = RayHitNormal();
     const float nl = std::sqrt(n.x * n.x + n.y * n.y);
     if (!(nl > 0.0f)) return;
     const MATH_tdst_Vector nh{n.x / nl, n.y / nl, 0.0f}, rd = dir;
@@ -284,7 +283,7 @@ void Kaelor_fn_bTryWallVault(OBJ_tdst_GameObject* obj, int32_t* out)
     FaceAlong(obj, sector == 2 ? MATH_tdst_Vector{-rd.x, -rd.y, -rd.z} : RotatedAboutUp(rd, turn[sector - 1]));
     AI_EvalFunc_DYNChangeFlags_C(obj, 0, 0x40000000);
     StartAction(obj, v, v.GetI(mai_WallActions, 0, sector - 1));
-    const MATH_tdst_Vector hp = AI_EvalFunc_COLGetReportPoint_C(obj, 0xffff);
+    const MATH_tdst_Vector hp = RayHitPoint();
     MATH_tdst_Vector h{hp.x - from.x, hp.y - from.y, 0.0f};
     const float hl = Length(h);
     h = hl < 1e-4f ? MATH_tdst_Vector{0, 0, 0} : MATH_tdst_Vector{h.x * (hl + 0.5f) / hl, h.y * (hl + 0.5f) / hl, 0};

@@ -59,7 +59,12 @@ void SubStateOfAction(OBJ_tdst_GameObject* hero, Vars& v, int32_t action)
 {
     v.Set(i_State, 10);
     v.Set(b_Action451Attack, 0);
-    if (action == 450) v.Set(i_SubState, 1106);
+    if (action == 450)
+    {
+        // The stance's 4 s without an opponent count from here.
+        v.Set(i_SubState, 1106);
+        v.Set(mf_StanceTime, Now());
+    }
     else if (action == 451) v.Set(b_Action451Attack, 1);
     else if (action == 523 || action == 524) v.Set(i_SubState, 1131);
     else if (action == 593 || action == 594) WeaponEffect(hero, v, action);

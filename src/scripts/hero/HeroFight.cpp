@@ -46,9 +46,9 @@ void CheckLineOfSight(OBJ_tdst_GameObject* hero, Vars& v, OBJ_tdst_GameObject* e
 {
     const MATH_tdst_Vector p = PosOf(hero), d = FlatTo(hero, enemy);
     const MATH_tdst_Vector from{p.x, p.y, p.z + 1.2f};
-    OBJ_tdst_GameObject* hit = AI_EvalFunc_COLRayCast_C(hero, &from, &d, -1, 0, 0, 1);
+    OBJ_tdst_GameObject* hit = CastFrom(hero, from, d);
     if (!hit) return;
-    if (AI_EvalFunc_COLGetReportMaterialId_C(hero, 0xffff) == kHiddenMaterial)
+    if (RayHitMaterialId() == kHiddenMaterial)
     {
         if (hit == enemy) return;
         OBJ_tdst_GameObject* fm = FightManager();

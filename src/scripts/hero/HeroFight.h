@@ -59,6 +59,18 @@ float SignedAngleAboutUp(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b);
 void FaceAlong(OBJ_tdst_GameObject* hero, const MATH_tdst_Vector& dir);
 /// Starts the action and stores it as mi_Action.
 void StartAction(OBJ_tdst_GameObject* hero, Vars& v, int32_t action);
+/// A ray of the hero's: cast by the ray-casting object (whose overlap list
+/// reaches 10 m around) with the hero's filter, the hero left out; the
+/// object hit or null.
+OBJ_tdst_GameObject* CastFrom(OBJ_tdst_GameObject* hero, const MATH_tdst_Vector& from, const MATH_tdst_Vector& ray);
+/// The game material of the last ray hit (the hit of the cast just made):
+/// its id (-1 without one or for the id 0xffff), filter bits (0) and type
+/// (-1).
+int32_t RayHitMaterialId();
+int32_t RayHitMaterialFilter();
+int32_t RayHitMaterialType();
+MATH_tdst_Vector RayHitPoint();
+MATH_tdst_Vector RayHitNormal();
 /// Plays a sound event on the hero (category 2).
 void PlaySound(OBJ_tdst_GameObject* hero, uint32_t key);
 }  // namespace hero

@@ -5,9 +5,13 @@
 
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFmath.h"
 #include "ai/functions/AIFobjorient.h"
+#include "ai/functions/AIFraycast.h"
 #include "ai/functions/AIFtime.h"
+#include "collision/COLstruct.h"
+#include "engine/WORld/WORworld.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroFight.h"
 #include "scripts/hero/HeroProcs.h"
@@ -112,6 +116,53 @@ void StartAction(OBJ_tdst_GameObject* hero, Vars& v, int32_t action)
 {
     AI_EvalFunc_ACTSetAction_C(hero, action);
     v.Set(mi_Action, action & 0x7fffffff);
+}
+
+OBJ_tdst_GameObject* CastFrom(OBJ_tdst_GameObject* hero, const MATH_tdst_Vector& from, const MATH_tdst_Vector& ray)
+{
+    return AI_EvalFunc_COLRayCastEx_C(AI2C_RefToObject(Fight().caster), &from, &ray, -1, 0, 0, 1,
+                                      AI_EvalFunc_COLGetFilterMask_C(hero), hero);
+}
+
+namespace
+{
+const COL_tdst_GameMaterial* RayHitMaterial()
+{
+    const WOR_tdst_World* w = WOR_gpst_CurrentWorld;
+    return w && w->st_LastRayHit.pst_Object ? w->st_LastRayHit.pst_Material : nullptr;
+}
+}  // namespace
+
+int32_t RayHitMaterialId()
+{
+    const COL_tdst_GameMaterial* m = RayHitMaterial();
+    return m && m->uw_Id != 0xffffu ? int32_t(m->uw_Id) : -1;
+}
+
+int32_t RayHitMaterialFilter()
+{
+    const COL_tdst_GameMaterial* m = RayHitMaterial();
+    return m ? int32_t(m->ul_Flags & 0xffffu) : 0;
+}
+
+int32_t RayHitMaterialType()
+{
+    const COL_tdst_GameMaterial* m = RayHitMaterial();
+    return m ? int32_t(m->uc_Type) : -1;
+}
+
+MATH_tdst_Vector RayHitPoint()
+{
+    MATH_tdst_Vector p;
+    AI_EvalFunc_COLGetRayHitPoint_C(nullptr, &p);
+    return p;
+}
+
+MATH_tdst_Vector RayHitNormal()
+{
+    MATH_tdst_Vector n;
+    AI_EvalFunc_COLGetRayHitNormal_C(nullptr, &n);
+    return n;
 }
 
 void PlaySound(OBJ_tdst_GameObject* hero, uint32_t key)

@@ -230,3 +230,7 @@ void Kaelor_fn_bTryMultiTargetAttack(OBJ_tdst_GameObject* obj, int32_t* out);
 /// The counter stance taken with the guard and an attack button; out 1 when
 /// it started.
 void Kaelor_fn_bTryCounterStance(OBJ_tdst_GameObject* obj, int32_t* out);
+/// The hero's weapons this frame: for each slot with its hit zone on, the
+/// rebound off a wall or the sweep that strikes each actor once per swing
+/// (at most ten), with the parries' sparks and recoil.
+void Kaelor_fnv_ProcessWeaponStrikes(OBJ_tdst_GameObject* obj);

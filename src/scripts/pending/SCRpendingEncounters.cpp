@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ai/AIhandles.h"
+#include "ai/AIstruct.h"
 #include "scripts/pending/SCRpending.h"
 
 using namespace scr::pending;
@@ -152,4 +153,20 @@ OBJ_tdst_GameObject* IO_Manager_fno_FindBestObject(OBJ_tdst_GameObject* manager,
                                  {Ref(manager), double(type), double(tests), pos.x, pos.y, pos.z, dir.x, dir.y, dir.z,
                                   double(range), double(minAngle), double(zMin), double(zMax)});
     return manager ? ObjectAnswer(answer) : nullptr;
+}
+
+int32_t Fight_Manager_fni_DeliverHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
+                                     const AI_tdst_Message& m)
+{
+    const double a = AskAbout("Fight_Manager_fni_DeliverHit", actor,
+                              {Ref(manager), Ref(actor), double(m.l_Id), double(m.f_Float1), double(m.l_Int1),
+                               double(m.l_Int2), m.af_Vector1[0], m.af_Vector1[1], m.af_Vector1[2], m.af_Vector2[0],
+                               m.af_Vector2[1], m.af_Vector2[2], double(m.ul_Sender)});
+    return manager && actor ? int32_t(a) : 0;
+}
+
+int32_t Breakable_fni_GetHardness(OBJ_tdst_GameObject* object)
+{
+    const double a = AskAbout("Breakable_fni_GetHardness", object, {Ref(object)});
+    return object ? int32_t(a) : 0;
 }

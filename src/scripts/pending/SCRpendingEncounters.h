@@ -8,6 +8,7 @@
 #include "sdk/MATHs/MATHvector.h"
 
 struct OBJ_tdst_GameObject;
+struct AI_tdst_Message;
 
 /// Registers an actor of a kind (0 the player's, 1 a plain actor).
 void Actor_Manager_fnv_AddActor(OBJ_tdst_GameObject* manager, int32_t kind, OBJ_tdst_GameObject* actor);
@@ -62,3 +63,9 @@ void Fight_Manager_fnv_SetPowerActive(OBJ_tdst_GameObject* manager, int32_t on);
 OBJ_tdst_GameObject* IO_Manager_fno_FindBestObject(OBJ_tdst_GameObject* manager, int32_t type, int32_t tests,
                                                    const MATH_tdst_Vector& pos, const MATH_tdst_Vector& dir,
                                                    float range, float minAngle, float zMin, float zMax);
+/// Delivers a melee hit message to the actor; the actor's answer (1 hit, 2 to
+/// 4 blocked in its ways; 0 without an actor).
+int32_t Fight_Manager_fni_DeliverHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
+                                     const AI_tdst_Message& message);
+/// The hardness of a breakable object (0 without one).
+int32_t Breakable_fni_GetHardness(OBJ_tdst_GameObject* object);
