@@ -103,6 +103,12 @@ struct Arena
         w->Frame(kFrame);
     }
 
+    /// The timed power's button is also the input track's time power, which
+    /// slows time: the scale goes back for the tests after.
+    ~Arena() { AI_EvalFunc_TIMESetScale_C(1.0f); }
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+
     /// A saved state of the hero's record with these gauges, loaded as the
     /// setup loads it.
     void LoadGauges(const int32_t* g)
