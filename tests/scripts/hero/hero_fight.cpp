@@ -73,6 +73,8 @@ struct Arena
     explicit Arena(std::vector<MATH_tdst_Vector> at, std::vector<HeroWorld::RoomBox> walls = {},
                    const int32_t* savedGauges = nullptr)
     {
+        // The three weapon objects the setup finds by key.
+        for (uint32_t key : {0x057cc7ffu, 0x057cc800u, 0x33000a12u}) w->markers.push_back({key});
         auto& words = w->model.initWords;
         words[mb_Active.offset] = 1;
         words[mb_InputEnabled.offset] = 1;
@@ -574,5 +576,54 @@ TEST(HeroCounter, TheCounterStanceNeedsARecentAttackOrTheGuard)
     a.w->pad.Button(2, true);
     a.Frames(1);
     EXPECT_NE(a.V().Get(mi_BhvSubState), 1124);
+}
+
+// ---------------------------------------------------------------- weapon strikes
+
+TEST(HeroStrikes, ASwordSwungIntoAWallReboundsUnlessAnOpponentIsNear)
+{
+    for (const bool opponentNear : {false, true})
+    {
+        HeroWorld::RoomBox wall{{0, -0.6f, 0}, {-3, -0.1f, 0, 3, 0.1f, 3}};
+        Arena a({opponentNear ? Ahead(3.0f) : Ahead(5.0f)}, {wall});
+        a.EnterCombat(a.enemies[0]);
+        OBJ_tdst_GameObject* sword = a.V().Object(mao_WeaponObjects[0]);
+        ASSERT_NE(sword, nullptr);
+        // The blade held level, pointing at the wall ahead at chest height.
+        const MATH_tdst_Vector at{0, 0, 1.0f}, sight{0, 0, 1}, up{0, -1, 0};
+        AI_EvalFunc_OBJSetPos_C(sword, &at);
+        AI_EvalFunc_OBJSetSightUp_C(sword, &sight, &up);
+        Kaelor_fn_SetWeaponActivation(a.w->hero, 0, 1);
+        pending::Clear();
+        Kaelor_fnv_ProcessWeaponStrikes(a.w->hero);
+        Vars v = a.V();
+        if (opponentNear)
+        {
+            EXPECT_EQ(v.Get(mab_WeaponActive[0]), 1) << "no rebound ray with a foe within 4 m";
+            EXPECT_EQ(pending::CountOf("SNDPlay"), 0u);
+            continue;
+        }
+        EXPECT_EQ(v.Get(mab_WeaponActive[0]), 0) << "the slot's hit zone goes off";
+        EXPECT_EQ(a.Action(), v.Get(mai_ActionSetA[0]));
+        EXPECT_EQ(v.Get(mi_BhvSubState), 1139);
+        EXPECT_EQ(v.Get(mi_HitCount), 0);
+        ASSERT_NE(pending::LastOf("SNDPlay"), nullptr);
+        EXPECT_EQ(pending::LastOf("SNDPlay")->args.back(), double(0xf006007fu));
+    }
+}
+
+TEST(HeroStrikes, ASwordHeldUprightOverTheFloorDoesNotRebound)
+{
+    Arena a({Ahead(5.0f)});
+    a.EnterCombat(a.enemies[0]);
+    OBJ_tdst_GameObject* sword = a.V().Object(mao_WeaponObjects[0]);
+    ASSERT_NE(sword, nullptr);
+    const MATH_tdst_Vector at{0, 0, 0.3f}, sight{0, -1, 0}, up{0, 0, 1};
+    AI_EvalFunc_OBJSetPos_C(sword, &at);
+    AI_EvalFunc_OBJSetSightUp_C(sword, &sight, &up);
+    Kaelor_fn_SetWeaponActivation(a.w->hero, 0, 1);
+    Kaelor_fnv_ProcessWeaponStrikes(a.w->hero);
+    EXPECT_EQ(a.V().Get(mab_WeaponActive[0]), 1) << "a floor hit at the hero's height is no wall";
+    EXPECT_NE(a.V().Get(mi_BhvSubState), 1139);
 }
 }  // namespace
