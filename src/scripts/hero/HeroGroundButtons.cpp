@@ -174,8 +174,9 @@ bool Jump(OBJ_tdst_GameObject* hero, Vars& v, int* status)
     // A target of an earlier jump is not this one's.
     v.Set(mv_JumpTarget, kNoPoint);
     float distance = 0.0f;
-    if (v.Get(mb_SwordDrawn) && v.Get(mf_StickMagnitude) > 0.25f && Later("Kaelor_fn_bTryWallVault", {}) == 1)
-        return true;
+    int32_t vaulted = 0;
+    if (v.Get(mb_SwordDrawn) && v.Get(mf_StickMagnitude) > 0.25f) Kaelor_fn_bTryWallVault(hero, &vaulted);
+    if (vaulted) return true;
     const MATH_tdst_Vector target = pending::RecordVector("Kaelor_fn_FindHangPoint", {-0.5, 1.5, 2.5, 3.2});
     const bool found = !(target.x == 0 && target.y == 0 && target.z == 0) && !IsNoPoint(target);
     const int32_t action = found ? JumpToHang(v, target) : JumpWithoutHang(hero, v, &distance, status);
