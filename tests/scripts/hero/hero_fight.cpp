@@ -584,13 +584,15 @@ TEST(HeroStrikes, ASwordSwungIntoAWallReboundsUnlessAnOpponentIsNear)
 {
     for (const bool opponentNear : {false, true})
     {
-        HeroWorld::RoomBox wall{{0, -0.6f, 0}, {-3, -0.1f, 0, 3, 0.1f, 3}};
-        Arena a({opponentNear ? Ahead(3.0f) : Ahead(5.0f)}, {wall});
+        // The foe stands aside, out of the wall's way (a foe behind it would
+        // be out of sight).
+        HeroWorld::RoomBox wall{{0, -0.8f, 0}, {-3, -0.1f, 0, 3, 0.1f, 3}};
+        Arena a({{opponentNear ? 3.0f : 5.0f, 0, 0}}, {wall});
         a.EnterCombat(a.enemies[0]);
         OBJ_tdst_GameObject* sword = a.V().Object(mao_WeaponObjects[0]);
         ASSERT_NE(sword, nullptr);
         // The blade held level, pointing at the wall ahead at chest height.
-        const MATH_tdst_Vector at{0, 0, 1.0f}, sight{0, 0, 1}, up{0, -1, 0};
+        const MATH_tdst_Vector at{0, -0.2f, 1.0f}, sight{0, 0, 1}, up{0, -1, 0};
         AI_EvalFunc_OBJSetPos_C(sword, &at);
         AI_EvalFunc_OBJSetSightUp_C(sword, &sight, &up);
         Kaelor_fn_SetWeaponActivation(a.w->hero, 0, 1);
