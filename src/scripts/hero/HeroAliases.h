@@ -22,6 +22,9 @@ inline constexpr auto& Kaelor_fn_PlayIdleSequence = Kaelor_fnv_UpdateIdle;
 inline constexpr auto& Kaelor_fn_InitPartActionTables = Kaelor_fnv_InitReactionTables;
 inline constexpr auto& Kaelor_fn_InitIdleSequences = Kaelor_fnv_InitIdleTables;
 inline constexpr auto& Kaelor_fn_StartBhv_OrientToObject = Kaelor_fnv_StartBhv_OrientToObject;
+inline constexpr auto& Kaelor_fn_EnterCombat = Kaelor_fnv_StartAttack;
+inline constexpr auto& Kaelor_fn_TellCompanion = Kaelor_fnv_NotifyCompanion;
+inline constexpr auto& Kaelor_fn_PutSwordAway = Kaelor_fnv_SheatheWithAction;
 
 // Registered function keys under their names.
 inline constexpr uint32_t Kaelor_Bhv_Air = 0xbb000016u;

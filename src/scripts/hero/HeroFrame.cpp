@@ -80,7 +80,7 @@ void FollowFather(OBJ_tdst_GameObject* hero, Vars& v)
 
 void RunTimers(OBJ_tdst_GameObject* hero, Vars& v)
 {
-    pending::Record("Kaelor_fnv_UpdateWeaponSweeps", {});
+    Kaelor_fnv_ProcessWeaponStrikes(hero);
     pending::Record("Kaelor_fnv_UpdateLayerFlash", {});
     pending::Record("Kaelor_fnv_UpdateFade", {});
     pending::Record("Kaelor_fnv_UpdateAlpha", {});

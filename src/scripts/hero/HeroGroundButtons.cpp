@@ -21,6 +21,7 @@
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace hero;
 
@@ -173,8 +174,9 @@ bool Jump(OBJ_tdst_GameObject* hero, Vars& v, int* status)
     // A target of an earlier jump is not this one's.
     v.Set(mv_JumpTarget, kNoPoint);
     float distance = 0.0f;
-    if (v.Get(mb_SwordDrawn) && v.Get(mf_StickMagnitude) > 0.25f && Later("Kaelor_fn_bTryWallVault", {}) == 1)
-        return true;
+    int32_t vaulted = 0;
+    if (v.Get(mb_SwordDrawn) && v.Get(mf_StickMagnitude) > 0.25f) Kaelor_fn_bTryWallVault(hero, &vaulted);
+    if (vaulted) return true;
     const MATH_tdst_Vector target = pending::RecordVector("Kaelor_fn_FindHangPoint", {-0.5, 1.5, 2.5, 3.2});
     const bool found = !(target.x == 0 && target.y == 0 && target.z == 0) && !IsNoPoint(target);
     const int32_t action = found ? JumpToHang(v, target) : JumpWithoutHang(hero, v, &distance, status);
@@ -218,9 +220,10 @@ bool Draw(OBJ_tdst_GameObject* hero, Vars& v)
     if (!(v.Get(mb_SwordAbility) && Pressed(hero, v, 2)) && !power) return false;
     if (v.Get(mb_SwordDrawn))
     {
-        const int32_t enemy = Later("Actor_Manager_fno_GetBestActorForMultiTarget", {1, 3.141593, 6.0, 1});
+        OBJ_tdst_GameObject* enemy = Actor_Manager_fno_GetBestActorForMultiTarget(
+            AI2C_RefToObject(g_Refs.actorManager), 1, hero, nullptr, SightOf(hero), 3.141593f, 6.0f, 1);
         if (!enemy && power && Later("Kaelor_fn_TryStartObjectPower", {})) return true;
-        Later("Kaelor_fn_EnterCombat", {450});
+        Kaelor_fn_EnterCombat(hero, 450);
         return true;
     }
     Later("Kaelor_fn_TellCompanion", {330, 0});
@@ -238,9 +241,10 @@ bool Drawn(OBJ_tdst_GameObject* hero, Vars& v)
     if (!v.Get(mb_SwordDrawn)) return false;
     if (AI_EvalFunc_AIOneFrameIn5_C(hero))
     {
-        const uint32_t enemy = uint32_t(Later("Actor_Manager_fno_GetNearestActor", {1, 6.0}));
-        v.Set(mo_NearEnemy, enemy);
-        if (enemy) return Later("Kaelor_fn_EnterCombat", {450}), true;
+        OBJ_tdst_GameObject* enemy =
+            Actor_Manager_fno_GetNearestActor(AI2C_RefToObject(g_Refs.actorManager), 1, hero, 6.0f);
+        v.Set(mo_NearEnemy, enemy ? AI_ObjectToValue(enemy) : 0u);
+        if (enemy) return Kaelor_fn_EnterCombat(hero, 450), true;
     }
     // Without an enemy the sheathe is read in the check's frame too: a press
     // there is not lost.

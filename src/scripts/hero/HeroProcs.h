@@ -29,6 +29,10 @@ int Kaelor_Trk_Input();
 /// fall check, steering from the stick or toward the go-to target, U-turn,
 /// gait, wall slide and facing.
 int Kaelor_Trk_GroundMovement();
+/// Track slot 2's combat behaviour in state 10 (key 0x057ccb4d): the
+/// opponent, the guard, the attacks, the stances, the timed power, the
+/// facing, and the way back to movement.
+int Kaelor_Bhv_Combat();
 /// Track slot 2's orient-to-object behaviour (key 0xbb000014): plays the
 /// transition steps the procedures below describe.
 int Kaelor_Trk_OrientToObject();
@@ -197,3 +201,36 @@ void Kaelor_fnb_CanLook(OBJ_tdst_GameObject* obj, int32_t* out);
 void Kaelor_fn_bProcessControlMessages(OBJ_tdst_GameObject* obj, int32_t* handled, const AI_tdst_Message* message);
 void Kaelor_fnv_SaveStateToFactory(OBJ_tdst_GameObject* obj);
 void Kaelor_fn_LoadSavedValues(OBJ_tdst_GameObject* obj);
+
+// ---------------------------------------------------------------- fight
+/// Starts a fight action from outside the combat behaviour: a sheathed start
+/// near a target (closer than 4 m) becomes a dash, the action's sub-state is
+/// set, the sword drawn and the combat behaviour bound to slot 2.
+void Kaelor_fnv_StartAttack(OBJ_tdst_GameObject* obj, int32_t action);
+/// Message 2 with the value to the companion (main actor 1); nothing
+/// without one.
+void Kaelor_fnv_NotifyCompanion(OBJ_tdst_GameObject* obj, int32_t value, OBJ_tdst_GameObject* other);
+/// With the sword drawn: the secondary action, and the sword sheathed.
+void Kaelor_fnv_SheatheWithAction(OBJ_tdst_GameObject* obj, int32_t action);
+void Kaelor_fnv_ClearComboInput(OBJ_tdst_GameObject* obj);
+/// The attack and jump buttons in combat as one move; out 1 when the move
+/// must end the caller's frame. angle: |mf_StickRelAngle|.
+void Kaelor_fn_bChooseAttack(OBJ_tdst_GameObject* obj, int32_t* out, float angle);
+/// A vault off the wall the stick points into (within 30 degrees of
+/// vertical and 45 degrees of its normal); out 1 when it started.
+void Kaelor_fn_bTryWallVault(OBJ_tdst_GameObject* obj, int32_t* out);
+/// The walling attack over the opponent from quarter 1 (front), 2 (behind),
+/// 3 or 4 (the sides); any other quarter starts nothing.
+void Kaelor_fnv_StartWallingAttack(OBJ_tdst_GameObject* obj, int32_t quarter);
+/// 1 when the opponent is the best target within 3 m and 45 degrees ahead.
+void Kaelor_fn_bCanWallingAttackOpponent(OBJ_tdst_GameObject* obj, int32_t* out);
+/// An attack toward another enemy than the opponent, aimed with the stick;
+/// out 1 when it started.
+void Kaelor_fn_bTryMultiTargetAttack(OBJ_tdst_GameObject* obj, int32_t* out);
+/// The counter stance taken with the guard and an attack button; out 1 when
+/// it started.
+void Kaelor_fn_bTryCounterStance(OBJ_tdst_GameObject* obj, int32_t* out);
+/// The hero's weapons this frame: for each slot with its hit zone on, the
+/// rebound off a wall or the sweep that strikes each actor once per swing
+/// (at most ten), with the parries' sparks and recoil.
+void Kaelor_fnv_ProcessWeaponStrikes(OBJ_tdst_GameObject* obj);

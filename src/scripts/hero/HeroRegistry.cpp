@@ -23,6 +23,7 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0xbb00002fu, &Kaelor_Trk_Input},
     {0xbb000013u, &Kaelor_Trk_GroundMovement},
     {0xbb000014u, &Kaelor_Trk_OrientToObject},
+    {0x057ccb4du, &Kaelor_Bhv_Combat},
     // Registered functions whose bodies later work writes.
     {0x330009f6u, &Kaelor_PendingTrack},  // lever turn
     {0xbb000016u, &Kaelor_PendingTrack},  // air (fall)
@@ -45,6 +46,8 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0x33000f20u, &Kaelor_PendingTrack},  // push off wall
     {0x3204b0edu, &Kaelor_PendingTrack},  // message sound
     {0x33001341u, &Kaelor_PendingTrack},  // life upgrade
+    {0x33000f7eu, &Kaelor_PendingTrack},  // timed power
+    {0x33000f22u, &Kaelor_PendingTrack},  // wall vault
 };
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "sdk/MATHs/MATHvector.h"
 
 struct OBJ_tdst_GameObject;
+struct AI_tdst_Message;
 
 /// Registers an actor of a kind (0 the player's, 1 a plain actor).
 void Actor_Manager_fnv_AddActor(OBJ_tdst_GameObject* manager, int32_t kind, OBJ_tdst_GameObject* actor);
@@ -26,3 +27,45 @@ void VCR_Manager_fnb_StartRewind(OBJ_tdst_GameObject* manager, int32_t* out, int
 /// 1 while the fight manager runs its own slow motion.
 int32_t Fight_Manager_fnb_IsSlowMotion(OBJ_tdst_GameObject* manager);
 int32_t Fight_Manager_fnb_IsFightSuspended(OBJ_tdst_GameObject* manager);
+
+// ---------------------------------------------------------------- actor searches and fight questions
+// The managers' answers are what a test scripted: an object answer is the
+// scripted object reference (Script(name, Ref(object))); a per-actor answer
+// is the one scripted for that actor (ScriptForActor), else the name's.
+// Without the manager object every question answers none (0).
+
+namespace scr::pending
+{
+/// Record(name, ...) answers value whenever the actor is the one asked about.
+void ScriptForActor(const char* name, OBJ_tdst_GameObject* actor, double value);
+}  // namespace scr::pending
+
+/// The nearest actor of the category within range of the object; null for none.
+OBJ_tdst_GameObject* Actor_Manager_fno_GetNearestActor(OBJ_tdst_GameObject* manager, int32_t category,
+                                                       OBJ_tdst_GameObject* from, float range);
+/// The best actor of the category around the object within the angle of the
+/// direction and the range, other than the excluded one; null for none.
+OBJ_tdst_GameObject* Actor_Manager_fno_GetBestActorForMultiTarget(OBJ_tdst_GameObject* manager, int32_t category,
+                                                                  OBJ_tdst_GameObject* from,
+                                                                  OBJ_tdst_GameObject* excluded,
+                                                                  const MATH_tdst_Vector& dir, float angle,
+                                                                  float range, int32_t context);
+/// The actor's combat status bits (0 without an actor).
+int32_t Fight_Manager_fni_GetActorCombatStatus(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
+int32_t Fight_Manager_fni_GetActorKind(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
+/// 1 when the actor's class differs from the given one.
+int32_t Fight_Manager_fnb_ClassDiffers(OBJ_tdst_GameObject* manager, int32_t cls, OBJ_tdst_GameObject* actor);
+/// Asks the actor to take part in an interaction of the type; not 0 when it does.
+int32_t Fight_Manager_fni_DispatchActionInteraction(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
+                                                    OBJ_tdst_GameObject* actor, int32_t type);
+void Fight_Manager_fnv_SetPowerActive(OBJ_tdst_GameObject* manager, int32_t on);
+/// The interactive object of the type best placed for the hero; null for none.
+OBJ_tdst_GameObject* IO_Manager_fno_FindBestObject(OBJ_tdst_GameObject* manager, int32_t type, int32_t tests,
+                                                   const MATH_tdst_Vector& pos, const MATH_tdst_Vector& dir,
+                                                   float range, float minAngle, float zMin, float zMax);
+/// Delivers a melee hit message to the actor; the actor's answer (1 hit, 2 to
+/// 4 blocked in its ways; 0 without an actor).
+int32_t Fight_Manager_fni_DeliverHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
+                                     const AI_tdst_Message& message);
+/// The hardness of a breakable object (0 without one).
+int32_t Breakable_fni_GetHardness(OBJ_tdst_GameObject* object);

@@ -563,14 +563,14 @@ TEST(HeroFrame, FifteenSecondsOfFallingOpenTheMenuAndSkipTheRestOfTheFrame)
     AI_EvalFunc_ACTSetAction_C(w->hero, 59);
     w->Frame(14.9f);
     EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 0u);
-    const size_t sweeps = pending::CountOf("Kaelor_fnv_UpdateWeaponSweeps");
+    const size_t sweeps = pending::CountOf("Kaelor_fnv_UpdateLayerFlash");
     w->Frame(0.2f);
     EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 1u);
-    EXPECT_EQ(pending::CountOf("Kaelor_fnv_UpdateWeaponSweeps"), sweeps) << "the rest of the frame ran";
+    EXPECT_EQ(pending::CountOf("Kaelor_fnv_UpdateLayerFlash"), sweeps) << "the rest of the frame ran";
     AI_EvalFunc_ACTSetAction_C(w->hero, 0);
     w->Frame();
     EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 1u);
-    EXPECT_EQ(pending::CountOf("Kaelor_fnv_UpdateWeaponSweeps"), sweeps + 1);
+    EXPECT_EQ(pending::CountOf("Kaelor_fnv_UpdateLayerFlash"), sweeps + 1);
 }
 
 TEST(HeroFrame, AFixedPushMovesTheHeroOnlyWithControlsOn)

@@ -1,0 +1,631 @@
+// The hero in combat in a kit room with kit enemies: the attack start, the
+// combat behaviour's opponent, guard, stances and timed power, the attack
+// choice, the attacks toward another enemy and the counter stance. The
+// enemy managers answer as each test scripts them.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "ai/AIcompiled.h"
+#include "ai/AIhandles.h"
+#include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFcontrol.h"
+#include "ai/functions/AIFfactory.h"
+#include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjcreate.h"
+#include "ai/functions/AIFobjorient.h"
+#include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFtime.h"
+#include "ai/functions/AIFview.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "scripts/hero/HeroGround.h"
+#include "scripts/hero/HeroPending.h"
+#include "scripts/hero/HeroProcs.h"
+#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/support/HeroWorld.h"
+
+using namespace hero;
+using herotest::HeroWorld;
+
+namespace
+{
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr uint32_t kNoKey = 0xFFFFFFFFu, kFightManager = 0x08002717u, kActorManager = 0x080003b6u;
+constexpr uint32_t kEnemyKeys[3] = {0x0d005401u, 0x0d005402u, 0x0d005403u};
+constexpr int32_t kCombo[6] = {598, 599, 600, 601, 602, 603};  ///< the setup's combo actions
+constexpr uint32_t kFactoryKey = 0x7a005401u;
+constexpr uint8_t kAttackFlags = 1 | 32 | 128;  ///< not to be cancelled for 0.65 s
+
+/// A camera object in view 0 looking along (0, -1, 0), the hero's sight.
+class ViewCamera
+{
+public:
+    ViewCamera() : m_Object(OBJ_GameObject_Create(0))
+    {
+        const MATH_tdst_Vector sight{0, -1, 0}, up{0, 0, 1};
+        AI_EvalFunc_OBJSetSightUp_C(m_Object, &sight, &up);
+        AI_EvalFunc_VIEWSetCamera_C(m_Object, 0);
+    }
+    ~ViewCamera()
+    {
+        AI_EvalFunc_VIEWSetCamera_C(nullptr, 0);
+        OBJ_GameObject_Remove(m_Object, false);
+    }
+
+private:
+    OBJ_tdst_GameObject* m_Object;
+};
+
+/// The hero at the origin on a floor, with the fight's actions in its kit,
+/// the managers and up to three enemies (at the positions given, relative
+/// to the hero), after its first frame.
+struct Arena
+{
+    std::unique_ptr<HeroWorld> w = std::make_unique<HeroWorld>();
+    std::vector<OBJ_tdst_GameObject*> enemies;
+
+    /// savedGauges: the gauges of a saved state the hero loads (charges and
+    /// their maximum, units and their maximum); none: the setup's.
+    explicit Arena(std::vector<MATH_tdst_Vector> at, std::vector<HeroWorld::RoomBox> walls = {},
+                   const int32_t* savedGauges = nullptr)
+    {
+        // The three weapon objects the setup finds by key.
+        for (uint32_t key : {0x057cc7ffu, 0x057cc800u, 0x33000a12u}) w->markers.push_back({key});
+        auto& words = w->model.initWords;
+        words[mb_Active.offset] = 1;
+        words[mb_InputEnabled.offset] = 1;
+        words[mk_FactoryKey.offset] = savedGauges ? kFactoryKey : kNoKey;
+        for (uint32_t key : {0x057ccb4du, 0x0a000529u, 0x33000166u, 0x33000f22u, 0x33000f7eu})
+            w->model.functionKeys.push_back(key);
+        for (uint16_t a : {450, 451, 452, 453, 454, 455, 526, 580, 581, 582, 583}) w->model.actions.push_back({a});
+        for (uint16_t a : {460, 466, 469, 474}) w->model.actions.push_back({a, 60, 1});  // jumps: not interrupted
+        for (uint16_t a : {484, 485, 486, 487}) w->model.actions.push_back({a});
+        for (uint16_t a : {536, 547, 557, 561, 565, 569, 573, 597, 598, 599, 600, 601, 602, 603, 604, 605, 606, 609, 610,
+                           611, 615})
+            w->model.actions.push_back({a, 60, kAttackFlags});
+        w->room = {{{0, 0, 0}, {-20, -20, -0.2f, 20, 20, 0}}};
+        for (const auto& b : walls) w->room.push_back(b);
+        w->wordObjects.push_back({kFightManager, 0x0d00f001u, {}});
+        w->wordObjects.push_back({kActorManager, 0x0d00f002u, {}});
+        w->wordObjects.push_back({0xcc00008eu, 0x0d00f003u, {{172, 3}}});  // game state: power and sword
+        for (size_t i = 0; i < at.size(); ++i)
+        {
+            HeroWorld::WordObject o{kEnemyKeys[i], 0x0d00f010u + uint32_t(i), {}};
+            o.position = at[i];
+            w->wordObjects.push_back(o);
+        }
+        w->markers.push_back({0xbb0000ddu});
+        w->Load();
+        for (size_t i = 0; i < at.size(); ++i) enemies.push_back(w->Other(kEnemyKeys[i]));
+        if (savedGauges) LoadGauges(savedGauges);
+        w->Frame(kFrame);
+    }
+
+    /// The timed power's button is also the input track's time power, which
+    /// slows time: the scale goes back for the tests after.
+    ~Arena() { AI_EvalFunc_TIMESetScale_C(1.0f); }
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+
+    /// A saved state of the hero's record with these gauges, loaded as the
+    /// setup loads it.
+    void LoadGauges(const int32_t* g)
+    {
+        {
+            AI2C_ScopedTarget scope(w->hero);
+            AI_EvalFunc_FACTInitKey_C(int32_t(kFactoryKey));
+            AI_EvalFunc_FACTSetValue_C(0, 100);
+            AI_EvalFunc_FACTSetValue_C(1, 100);
+            AI_EvalFunc_FACTSetValue_C(2, g[0] << 3 | g[1] << 7 | g[2] << 11 | g[3] << 16);
+            AI_EvalFunc_FACTSetValue_C(3, 0);
+        }
+        Kaelor_fn_LoadSavedValues(w->hero);
+    }
+    Vars V() const { return w->Vars(); }
+    /// Frames with their collision steps.
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            w->Frame(kFrame);
+            w->Collide();
+        }
+    }
+    /// Presses the input action for one frame and lets it go.
+    void Press(int32_t action)
+    {
+        w->pad.Button(action, true);
+        w->Frame(kFrame);
+        w->pad.Button(action, false);
+    }
+    int32_t Action() const { return AI_EvalFunc_ACTGetAction_C(w->hero); }
+    OBJ_tdst_GameObject* Opponent() const { return V().Object(mo_NearEnemy); }
+    /// The managers' nearest actor from now on.
+    static void Nearest(OBJ_tdst_GameObject* o) { pending::Script("Actor_Manager_fno_GetNearestActor", pending::Ref(o)); }
+    static void Best(OBJ_tdst_GameObject* o)
+    {
+        pending::Script("Actor_Manager_fno_GetBestActorForMultiTarget", pending::Ref(o));
+    }
+    /// Combat entered as the ground behaviour enters it: the sword drawn
+    /// with input 2 and the opponent found by the check of the drawn sword
+    /// (without one, the attack start's stance 450 with the sword drawn);
+    /// the lockouts of drawing are over (0.6 s).
+    void EnterCombat(OBJ_tdst_GameObject* opponent)
+    {
+        Nearest(opponent);
+        Press(2);
+        Frames(5);
+        if (TrackKey(2) != 0x057ccb4du) Kaelor_fnv_StartAttack(w->hero, 450);
+        Frames(30);
+    }
+    uint32_t TrackKey(int32_t slot) const
+    {
+        const AI_tdst_Function* f = AI_ValueToFunction(w->instance->aul_TrackFunctions[slot]);
+        return f ? f->ul_Key : 0u;
+    }
+};
+
+MATH_tdst_Vector Ahead(float metres)
+{
+    return {0, -metres, 0};
+}
+
+// ---------------------------------------------------------------- attack start
+
+TEST(HeroAttackStart, ASheathedStartDashesOnlyAtATargetCloserThanFourMetres)
+{
+    struct Case
+    {
+        float distance;
+        int32_t action;  ///< the action that starts
+        int32_t near;    ///< b_AttackNearTarget
+    };
+    // 4 m exactly (squared 16) is not close.
+    for (const Case c : {Case{3.0f, 454, 1}, Case{4.0f, 597, 0}, Case{3.999f, 454, 1}})
+    {
+        Arena a({Ahead(c.distance)});
+        Arena::Best(a.enemies[0]);
+        Kaelor_fnv_StartAttack(a.w->hero, 597);
+        Vars v = a.V();
+        EXPECT_EQ(a.Action(), c.action) << c.distance;
+        EXPECT_EQ(v.Get(b_AttackNearTarget), c.near) << c.distance;
+        EXPECT_EQ(v.Object(gao_InteractActor), a.enemies[0]) << "the target found is kept";
+        EXPECT_EQ(v.Get(b_SwordDrawn), 1);
+        EXPECT_EQ(v.Get(i_State), 10);
+        EXPECT_EQ(a.TrackKey(2), 0x057ccb4du);
+        if (c.near)
+        {
+            EXPECT_EQ(v.Get(i_SubState), 1101) << "a dash attack";
+        }
+    }
+}
+
+TEST(HeroAttackStart, ADrawnSwordOrAction451NeverSearchesOrDashes)
+{
+    for (const bool drawnFirst : {true, false})
+    {
+        Arena a({Ahead(1.0f)});
+        if (drawnFirst)
+        {
+            Kaelor_fnv_StartAttack(a.w->hero, 450);  // no target around yet: the sword is drawn
+            ASSERT_EQ(a.V().Get(b_SwordDrawn), 1);
+            ASSERT_EQ(a.V().Get(gao_InteractActor), 0u);
+        }
+        Arena::Best(a.enemies[0]);
+        const size_t searches = pending::CountOf("Actor_Manager_fno_GetBestActorForMultiTarget");
+        Kaelor_fnv_StartAttack(a.w->hero, drawnFirst ? 597 : 451);
+        EXPECT_EQ(pending::CountOf("Actor_Manager_fno_GetBestActorForMultiTarget"), searches) << drawnFirst;
+        EXPECT_EQ(a.Action(), drawnFirst ? 597 : 451);
+        EXPECT_EQ(a.V().Get(b_AttackNearTarget), 0);
+        EXPECT_EQ(a.V().Get(gao_InteractActor), 0u);
+        EXPECT_EQ(a.V().Get(b_Action451Attack), drawnFirst ? 0 : 1);
+    }
+}
+
+TEST(HeroAttackStart, TheCompanionHearsOfASheathedStartOnlyWhenThereIsOne)
+{
+    Arena a({});
+    Kaelor_fnv_StartAttack(a.w->hero, 450);
+    EXPECT_EQ(a.V().Get(mi_BhvSubState), 1106);
+    Arena b({Ahead(10.0f)});
+    OBJ_tdst_GameObject* companion = b.enemies[0];
+    AI_EvalFunc_MSGEnable_C(companion);
+    AI_EvalFunc_AISetMainActor_C(companion, 1);
+    Kaelor_fnv_StartAttack(b.w->hero, 450);
+    AI_EvalFunc_AIClearMainActor_C(1);
+    ASSERT_EQ(AI_EvalFunc_MSGCount_C(companion), 1);
+    const AI_tdst_Message* m = AI_EvalFunc_MSGGet_C(companion, 0);
+    EXPECT_EQ(m->l_Int1, 330);
+    EXPECT_EQ(m->l_Id, 2);
+    EXPECT_EQ(AI_ValueToObject(m->ul_Sender), b.w->hero);
+}
+
+// ---------------------------------------------------------------- opponent
+
+TEST(HeroCombat, AnOpponentBeyondSixMetresIsDroppedAndTheNearestTakenInTheSameFrame)
+{
+    for (const float far : {6.01f, 5.99f})
+    {
+        Arena a({Ahead(5.0f), Ahead(3.0f)});
+        a.EnterCombat(a.enemies[0]);
+        ASSERT_EQ(a.Opponent(), a.enemies[0]);
+        const MATH_tdst_Vector p = Ahead(far);
+        AI_EvalFunc_OBJSetPos_C(a.enemies[0], &p);
+        Arena::Nearest(a.enemies[1]);
+        a.Frames(1);
+        EXPECT_EQ(a.Opponent(), far > 6.0f ? a.enemies[1] : a.enemies[0]) << far;
+    }
+}
+
+TEST(HeroCombat, AWallOfAnotherMaterialHidesTheOpponentAndTheBestOtherIsTaken)
+{
+    struct Case
+    {
+        uint32_t material;
+        int32_t classDiffers;
+        int32_t opponent;  ///< 0 the best other, 1 the one kept, 2 the wall
+    };
+    // Material 54 hides nothing; the object of that material in the way
+    // becomes the opponent when it is a fighter of another class.
+    for (const Case c : {Case{1, 0, 0}, Case{54, 0, 1}, Case{54, 1, 2}})
+    {
+        HeroWorld::RoomBox wall{{0, -1.5f, 0}, {-3, -0.1f, 0, 3, 0.1f, 3}};
+        wall.materialId = c.material;
+        Arena a({{0, 3.0f, 0}, Ahead(3.0f)}, {wall});
+        Arena::Best(a.enemies[0]);
+        pending::Script("Fight_Manager_fnb_ClassDiffers", c.classDiffers);
+        a.EnterCombat(a.enemies[1]);
+        OBJ_tdst_GameObject* expected[3] = {a.enemies[0], a.enemies[1], a.w->room[1].object};
+        EXPECT_EQ(a.Opponent(), expected[c.opponent]) << c.material << " " << c.classDiffers;
+    }
+}
+
+TEST(HeroCombat, WithoutOpponentTheStanceEndsAfterFourSeconds)
+{
+    Arena a({});
+    Kaelor_fnv_StartAttack(a.w->hero, 450);
+    a.Frames(2);
+    ASSERT_EQ(a.V().Get(mi_BhvSubState), 1106);
+    const float start = a.V().Get(mf_StanceTime);
+    while (AI_EvalFunc_TIMEGet_C() < start + 3.9f) a.Frames(1);
+    EXPECT_EQ(a.TrackKey(2), 0x057ccb4du) << "still fighting";
+    a.Frames(12);
+    EXPECT_EQ(a.TrackKey(2), 0xbb000013u) << "back to ground movement";
+    EXPECT_EQ(a.V().Get(mo_NearEnemy), 0u);
+}
+
+TEST(HeroCombat, WalkingWithTheSwordReadyAndNoOpponentLeavesAtOnce)
+{
+    Arena a({});
+    ViewCamera camera;
+    a.EnterCombat(nullptr);
+    ASSERT_EQ(a.TrackKey(2), 0x057ccb4du);
+    a.w->pad.Stick(0, 1);
+    a.Frames(3);
+    EXPECT_EQ(a.TrackKey(2), 0xbb000013u);
+}
+
+TEST(HeroCombat, TheSheatheButtonIsIgnoredWithinHalfASecondOfDrawing)
+{
+    Arena a({Ahead(3.0f)});
+    Arena::Nearest(a.enemies[0]);
+    Kaelor_fnv_StartAttack(a.w->hero, 450);
+    a.Frames(12);
+    a.Press(1);
+    a.Frames(2);
+    EXPECT_EQ(a.V().Get(b_SwordDrawn), 1) << "0.2 s after drawing";
+    EXPECT_EQ(a.TrackKey(2), 0x057ccb4du);
+    a.Frames(30);
+    a.Press(1);
+    EXPECT_EQ(a.V().Get(b_SwordDrawn), 0);
+    EXPECT_EQ(a.TrackKey(2), 0xbb000013u);
+    EXPECT_EQ(a.V().Get(mo_NearEnemy), 0u);
+}
+
+TEST(HeroCombat, TheGuardIsTakenOnlyWithAnOpponent)
+{
+    for (const bool opponent : {false, true})
+    {
+        Arena a({Ahead(3.0f)});
+        a.EnterCombat(opponent ? a.enemies[0] : nullptr);
+        a.w->pad.Button(5, true);
+        a.Frames(2);
+        EXPECT_EQ(a.V().Get(mb_Guarding), opponent ? 1 : 0);
+        EXPECT_EQ(a.V().Get(mi_BhvSubState), opponent ? 1107 : 1106);
+        EXPECT_EQ(a.Action(), opponent ? 451 : 450);
+    }
+}
+
+// ---------------------------------------------------------------- timed power
+
+TEST(HeroCombat, FullGaugesAndTheTimedPowerButtonInTheGuardStartThePower)
+{
+    for (const bool full : {true, false})
+    {
+        const int32_t gauges[4] = {full ? 3 : 2, 3, 6, 6};
+        Arena a({Ahead(3.0f)}, {}, gauges);
+        Vars v = a.V();
+        a.EnterCombat(a.enemies[0]);
+        a.w->pad.Button(5, true);
+        a.Frames(2);
+        ASSERT_EQ(v.Get(mi_BhvSubState), 1107);
+        a.Press(4);
+        EXPECT_EQ(v.Get(mi_BhvState), full ? 23 : 10);
+        EXPECT_EQ(v.Get(mi_BhvSubState), full ? 2301 : 1107);
+        EXPECT_EQ(pending::CountOf("Fight_Manager_fnv_SetPowerActive"), full ? 1u : 0u);
+        EXPECT_EQ(v.Get(mi_PowerUnits), full ? 0 : 6);
+        if (!full) continue;
+        EXPECT_EQ(a.Action(), 526);
+        EXPECT_EQ(a.TrackKey(2), 0x33000f7eu);
+        EXPECT_EQ(v.Get(mi_PowerStartTime), int32_t(std::nearbyint(AI_EvalFunc_TIMEGet_C())));
+    }
+}
+
+// ---------------------------------------------------------------- attack choice
+
+TEST(HeroAttackChoice, TheComboRunsThroughItsSixStepsAndWraps)
+{
+    Arena a({Ahead(2.0f)});
+    a.EnterCombat(a.enemies[0]);
+    for (int32_t step : {0, 1, 2, 3, 4, 5, 0})
+    {
+        a.Press(2);
+        EXPECT_EQ(a.V().Get(mi_ComboIndex), step);
+        EXPECT_EQ(a.Action(), kCombo[step]);
+        EXPECT_EQ(a.V().Get(mi_BhvSubState), 1101);
+        a.Frames(42);  // past the 0.65 s the attack may not be cancelled
+    }
+}
+
+TEST(HeroAttackChoice, TheSwordAttackByTheOpponentsStatusAndDistance)
+{
+    struct Case
+    {
+        const char* name;
+        float distance;
+        int32_t status, interaction;
+        int32_t action, combo;  ///< combo: the index after (-2: not checked)
+    };
+    const Case cases[] = {
+        {"far, plain", 4.0f, 0, 0, 597, 0},      {"near, plain", 2.0f, 0, 0, kCombo[0], 0},
+        {"status 256", 4.0f, 256, 0, 565, -2},   {"interaction 6 near", 2.0f, 0, 1, 557, -2},
+        {"interaction 6 far", 4.0f, 0, 1, 561, -2}, {"status 1 near", 2.0f, 1, 0, 604, -2},
+        {"status 1 far", 4.0f, 1, 0, 547, -2},
+    };
+    for (const Case& c : cases)
+    {
+        Arena a({Ahead(c.distance)});
+        pending::ScriptForActor("Fight_Manager_fni_GetActorCombatStatus", a.enemies[0], c.status);
+        pending::ScriptForActor("Fight_Manager_fni_DispatchActionInteraction", a.enemies[0], c.interaction);
+        a.EnterCombat(a.enemies[0]);
+        a.Press(2);
+        EXPECT_EQ(a.Action(), c.action) << c.name;
+        if (c.combo != -2)
+        {
+            EXPECT_EQ(a.V().Get(mi_ComboIndex), c.combo) << c.name;
+        }
+    }
+}
+
+TEST(HeroAttackChoice, ThePowerFinisherByDistanceAndNoActionBeyondSixMetres)
+{
+    struct Case
+    {
+        float distance;
+        int32_t low, high;  ///< the finisher drawn between these
+    };
+    for (const Case c : {Case{1.5f, 605, 606}, Case{3.5f, 610, 611}, Case{5.0f, 615, 615}})
+    {
+        Arena a({Ahead(c.distance)});
+        pending::ScriptForActor("Fight_Manager_fni_GetActorCombatStatus", a.enemies[0], 2);
+        pending::ScriptForActor("Fight_Manager_fni_DispatchActionInteraction", a.enemies[0], 1);
+        a.EnterCombat(a.enemies[0]);
+        a.Press(3);
+        EXPECT_GE(a.Action(), c.low) << c.distance;
+        EXPECT_LE(a.Action(), c.high) << c.distance;
+        EXPECT_EQ(a.V().Get(mi_BhvSubState), 1143);
+        EXPECT_EQ(a.TrackKey(2), 0x0a000529u);
+    }
+    Arena a({Ahead(7.0f)});
+    a.EnterCombat(a.enemies[0]);  // the manager names it although it stands beyond 6 m
+    ASSERT_EQ(a.Opponent(), a.enemies[0]);
+    const int32_t before = a.Action();
+    a.Press(3);
+    EXPECT_EQ(a.V().Get(mi_BhvSubState), 1101);
+    EXPECT_EQ(a.Action(), before);
+}
+
+TEST(HeroAttackChoice, TheJumpButtonByTheStick)
+{
+    {
+        Arena a({Ahead(2.0f)});
+        a.EnterCombat(a.enemies[0]);
+        a.Press(0);
+        EXPECT_EQ(a.V().Get(mi_BhvSubState), 1113);
+        ASSERT_NE(pending::LastOf("Kaelor_fn_TransitionToAirborne"), nullptr);
+        EXPECT_EQ(pending::LastOf("Kaelor_fn_TransitionToAirborne")->args[0], 479.0);
+    }
+    for (const bool inReach : {true, false})
+    {
+        Arena a({Ahead(2.0f)});
+        ViewCamera camera;
+        a.EnterCombat(a.enemies[0]);
+        if (inReach) Arena::Best(a.enemies[0]);
+        a.w->pad.Stick(0, 1);
+        a.Frames(1);
+        a.Press(0);
+        if (inReach)
+        {
+            EXPECT_EQ(a.V().Get(mi_BhvState), 16);
+            EXPECT_EQ(a.V().Get(mi_BhvSubState), 1601);
+            EXPECT_EQ(a.Action(), 484);
+            EXPECT_EQ(a.TrackKey(2), 0x33000166u);
+        }
+        else
+        {
+            EXPECT_EQ(a.V().Get(mi_BhvSubState), 1131);
+            EXPECT_EQ(a.Action(), 460);
+        }
+    }
+}
+
+TEST(HeroAttackChoice, AWallingAttackQuarterOutsideOneToFourStartsNothing)
+{
+    Arena a({Ahead(2.0f)});
+    a.EnterCombat(a.enemies[0]);
+    const int32_t before = a.Action();
+    for (int32_t quarter : {0, 5, -1}) Kaelor_fnv_StartWallingAttack(a.w->hero, quarter);
+    EXPECT_EQ(a.Action(), before);
+    EXPECT_EQ(a.V().Get(mi_BhvState), 10);
+    Kaelor_fnv_StartWallingAttack(a.w->hero, 4);
+    EXPECT_EQ(a.Action(), 487);
+    EXPECT_EQ(a.V().Get(mi_BhvState), 16);
+}
+
+// ---------------------------------------------------------------- another enemy and the counter
+
+TEST(HeroMultiTarget, TheAttackTowardAnotherEnemyByItsQuarterAndDistance)
+{
+    struct Case
+    {
+        const char* name;
+        MATH_tdst_Vector at;
+        int32_t button, status, interaction;
+        int32_t action, attackClass;
+    };
+    const Case cases[] = {
+        {"3.5 m ahead", Ahead(3.5f), 2, 0, 0, 597, 0},
+        {"2 m behind", {0, 2.0f, 0}, 2, 0, 0, 536, 2},
+        {"status 256 ahead", Ahead(3.5f), 2, 256, 0, 565, 0},
+        {"power finisher on the negative side", {-1.5f, 0, 0}, 3, 2, 1, 609, 1},
+    };
+    for (const Case& c : cases)
+    {
+        Arena a({Ahead(5.0f), c.at});
+        ViewCamera camera;
+        a.EnterCombat(a.enemies[0]);
+        Arena::Best(a.enemies[1]);
+        pending::ScriptForActor("Fight_Manager_fni_GetActorCombatStatus", a.enemies[1], c.status);
+        pending::ScriptForActor("Fight_Manager_fni_DispatchActionInteraction", a.enemies[1], c.interaction);
+        a.w->pad.Stick(0, 1);
+        a.Frames(1);
+        a.Press(c.button);
+        EXPECT_EQ(a.Opponent(), a.enemies[1]) << c.name;
+        EXPECT_EQ(a.Action(), c.action) << c.name;
+        EXPECT_EQ(a.V().Get(mi_AttackClass), c.attackClass) << c.name;
+        if (c.action != 609) continue;
+        EXPECT_EQ(a.TrackKey(2), 0x0a000529u);
+        const MATH_tdst_Vector s = SightOf(a.w->hero);
+        EXPECT_NEAR(s.x, 0.0f, 1e-3f) << "d (-1, 0) turned by +pi/2";
+        EXPECT_NEAR(s.y, -1.0f, 1e-3f);
+    }
+}
+
+TEST(HeroMultiTarget, TheCurrentOpponentIsNeverChosen)
+{
+    Arena a({Ahead(3.5f)});
+    ViewCamera camera;
+    a.EnterCombat(a.enemies[0]);
+    Arena::Best(a.enemies[0]);
+    a.w->pad.Stick(0, 1);
+    a.Frames(1);
+    a.Press(2);
+    EXPECT_GT(pending::CountOf("Actor_Manager_fno_GetBestActorForMultiTarget"), 0u);
+    EXPECT_EQ(a.V().Get(mi_BhvSubState), 1101) << "the ordinary combo";
+    EXPECT_EQ(a.Action(), 597);
+}
+
+TEST(HeroCounter, TheCounterStanceNeedsARecentAttackOrTheGuard)
+{
+    struct Case
+    {
+        const char* name;
+        MATH_tdst_Vector target;  ///< (0,0,0): no target
+        int32_t button, action;
+    };
+    const Case cases[] = {{"no target, sword", {0, 0, 0}, 2, 580},
+                          {"no target, power", {0, 0, 0}, 3, 582},
+                          {"target behind, sword", {0, 3.0f, 0}, 2, 581},
+                          {"target behind, power", {0, 3.0f, 0}, 3, 583},
+                          {"target ahead", Ahead(3.0f), 2, 580}};
+    for (const Case& c : cases)
+    {
+        Arena a({Ahead(2.0f), c.target});
+        a.EnterCombat(a.enemies[0]);
+        const bool target = c.target.y != 0.0f;
+        if (target) Arena::Best(a.enemies[1]);
+        a.w->pad.Button(5, true);
+        a.Frames(2);
+        ASSERT_EQ(a.V().Get(mi_BhvSubState), 1107) << c.name;
+        a.Press(c.button);
+        EXPECT_EQ(a.Action(), c.action) << c.name;
+        EXPECT_EQ(a.V().Get(mi_BhvSubState), 1124) << c.name;
+        EXPECT_EQ(a.Opponent(), target ? a.enemies[1] : a.enemies[0]) << c.name;
+    }
+    // Outside the guard, more than 0.2 s after the last attack: nothing.
+    Arena a({Ahead(2.0f)});
+    a.EnterCombat(a.enemies[0]);
+    a.Press(2);
+    ASSERT_EQ(a.V().Get(mi_BhvSubState), 1101);
+    a.Frames(42);
+    a.w->pad.Button(5, true);
+    a.w->pad.Button(2, true);
+    a.Frames(1);
+    EXPECT_NE(a.V().Get(mi_BhvSubState), 1124);
+}
+
+// ---------------------------------------------------------------- weapon strikes
+
+TEST(HeroStrikes, ASwordSwungIntoAWallReboundsUnlessAnOpponentIsNear)
+{
+    for (const bool opponentNear : {false, true})
+    {
+        // The foe stands aside, out of the wall's way (a foe behind it would
+        // be out of sight).
+        HeroWorld::RoomBox wall{{0, -0.8f, 0}, {-3, -0.1f, 0, 3, 0.1f, 3}};
+        Arena a({{opponentNear ? 3.0f : 5.0f, 0, 0}}, {wall});
+        a.EnterCombat(a.enemies[0]);
+        OBJ_tdst_GameObject* sword = a.V().Object(mao_WeaponObjects[0]);
+        ASSERT_NE(sword, nullptr);
+        // The blade held level, pointing at the wall ahead at chest height.
+        const MATH_tdst_Vector at{0, -0.2f, 1.0f}, sight{0, 0, 1}, up{0, -1, 0};
+        AI_EvalFunc_OBJSetPos_C(sword, &at);
+        AI_EvalFunc_OBJSetSightUp_C(sword, &sight, &up);
+        Kaelor_fn_SetWeaponActivation(a.w->hero, 0, 1);
+        pending::Clear();
+        Kaelor_fnv_ProcessWeaponStrikes(a.w->hero);
+        Vars v = a.V();
+        if (opponentNear)
+        {
+            EXPECT_EQ(v.Get(mab_WeaponActive[0]), 1) << "no rebound ray with a foe within 4 m";
+            EXPECT_EQ(pending::CountOf("SNDPlay"), 0u);
+            continue;
+        }
+        EXPECT_EQ(v.Get(mab_WeaponActive[0]), 0) << "the slot's hit zone goes off";
+        EXPECT_EQ(a.Action(), v.Get(mai_ActionSetA[0]));
+        EXPECT_EQ(v.Get(mi_BhvSubState), 1139);
+        EXPECT_EQ(v.Get(mi_HitCount), 0);
+        ASSERT_NE(pending::LastOf("SNDPlay"), nullptr);
+        EXPECT_EQ(pending::LastOf("SNDPlay")->args.back(), double(0xf006007fu));
+    }
+}
+
+TEST(HeroStrikes, ASwordHeldUprightOverTheFloorDoesNotRebound)
+{
+    Arena a({Ahead(5.0f)});
+    a.EnterCombat(a.enemies[0]);
+    OBJ_tdst_GameObject* sword = a.V().Object(mao_WeaponObjects[0]);
+    ASSERT_NE(sword, nullptr);
+    const MATH_tdst_Vector at{0, 0, 0.3f}, sight{0, -1, 0}, up{0, 0, 1};
+    AI_EvalFunc_OBJSetPos_C(sword, &at);
+    AI_EvalFunc_OBJSetSightUp_C(sword, &sight, &up);
+    Kaelor_fn_SetWeaponActivation(a.w->hero, 0, 1);
+    Kaelor_fnv_ProcessWeaponStrikes(a.w->hero);
+    EXPECT_EQ(a.V().Get(mab_WeaponActive[0]), 1) << "a floor hit at the hero's height is no wall";
+    EXPECT_NE(a.V().Get(mi_BhvSubState), 1139);
+}
+}  // namespace
