@@ -56,13 +56,16 @@ AiVariable Variable(const hero::VarRow& row, uint32_t count, const HeroModel& mo
 }
 
 /// A list of one track holding the object still for frames.
-std::string StillList(uint16_t frames)
+std::string StillList(uint16_t frames, bool freeRoot)
 {
     TrackEvent a, b;
     a.duration = frames;
-    a.flags = b.flags = 0x0080;
-    a.keyFlags = b.keyFlags = 0x0001;
-    a.key = b.key = key::Floats({0, 0, 0});
+    if (!freeRoot)
+    {
+        a.flags = b.flags = 0x0080;
+        a.keyFlags = b.keyFlags = 0x0001;
+        a.key = b.key = key::Floats({0, 0, 0});
+    }
     Track t;
     t.flags = 0x8003;
     t.value = 0xFFFF;
@@ -151,7 +154,7 @@ std::vector<std::pair<uint32_t, std::string>> HeroActionKitFiles(const HeroModel
         action.loopItem = a.loops ? 0 : 255;
         action.items = {item};
         files.push_back({actionKey, ActionWriter::Write(action)});
-        if (!lists[a.frames]) files.push_back({listKey, StillList(a.frames)});
+        if (!lists[a.frames]) files.push_back({listKey, StillList(a.frames, model.freeRoot)});
         lists[a.frames] = true;
     }
     files.push_back({model.kitKey, ActionWriter::Kit(entries)});

@@ -22,6 +22,14 @@ inline constexpr auto& Kaelor_fn_PlayIdleSequence = Kaelor_fnv_UpdateIdle;
 inline constexpr auto& Kaelor_fn_InitPartActionTables = Kaelor_fnv_InitReactionTables;
 inline constexpr auto& Kaelor_fn_InitIdleSequences = Kaelor_fnv_InitIdleTables;
 inline constexpr auto& Kaelor_fn_StartBhv_OrientToObject = Kaelor_fnv_StartBhv_OrientToObject;
+inline constexpr auto& Kaelor_fn_TransitionToAirborne = Kaelor_fn_TransitionToAir;
+inline constexpr auto& Kaelor_fn_NotifyNearbyObjects = Kaelor_fnb_NotifyCollided;
+inline constexpr auto& Kaelor_fn_CheckLandOnActor = Kaelor_fnb_SlideOffBeam;
+inline constexpr auto& Kaelor_fnv_StopSecondaryAction222 = Kaelor_fnv_StopSecondary222;
+inline constexpr auto& Kaelor_fn_LandingImpact = Kaelor_fnv_LandingEffects;
+inline constexpr auto& Kaelor_fn_LandingDust = Kaelor_fnv_LandingDust;
+inline constexpr auto& Kaelor_fnb_EdgeSlip = Kaelor_fn_LandOnLedgeEdge;
+inline constexpr auto& Kaelor_fnb_SlideOffEdge = Kaelor_fn_PushOffSlopedEdge;
 
 // Registered function keys under their names.
 inline constexpr uint32_t Kaelor_Bhv_Air = 0xbb000016u;

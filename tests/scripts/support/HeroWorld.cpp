@@ -11,6 +11,8 @@
 #include "ai/AIload.h"
 #include "ai/AIpass.h"
 #include "anim/ANIplayer.h"
+#include "anim/EVEplay.h"
+#include "engine/ENGine/pending/ENGpendingCore.h"
 #include "collision/COLpass.h"
 #include "collision/COLsap.h"
 #include "collision/DYNstep.h"
@@ -291,6 +293,12 @@ void HeroWorld::Collide()
     OBJ_World_ComputeHierarchy(&world);
     COL_World_PrepareObjects(&world);
     COL_ComputeWorldCollisions(&world);
+}
+
+void HeroWorld::Animate()
+{
+    EVE_PlayWorldTracks(&world);
+    OBJ_World_AnimationStep(&world);
 }
 
 OBJ_tdst_GameObject* HeroWorld::Other(uint32_t key) const
