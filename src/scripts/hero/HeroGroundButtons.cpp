@@ -187,7 +187,9 @@ bool Jump(OBJ_tdst_GameObject* hero, Vars& v, int* status)
 /// Step A, with mb_Active: walling, use, jump.
 bool ActiveButtons(OBJ_tdst_GameObject* hero, Vars& v, int* status)
 {
-    if (v.Get(mb_WallingCheck) && Later("Kaelor_fn_GotoWallingEntry", {}))
+    int32_t walling = 0;
+    if (v.Get(mb_WallingCheck)) Kaelor_fn_GotoWallingEntry(hero, &walling);
+    if (walling)
     {
         Later("Kaelor_fn_PutSwordAway", {437});
         v.Set(mv_MoveDir, MATH_tdst_Vector{0, 0, 0});

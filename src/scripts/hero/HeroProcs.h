@@ -126,6 +126,9 @@ void Kaelor_fnv_LandingEffects(OBJ_tdst_GameObject* obj, float height);
 void Kaelor_fn_LandOnLedgeEdge(OBJ_tdst_GameObject* obj, int32_t* out);
 /// out = 1 when a sloped edge (flag 0x40000) under the hero kicked it off.
 void Kaelor_fn_PushOffSlopedEdge(OBJ_tdst_GameObject* obj, int32_t* out);
+/// out = 1 when the running hero started a wall run against the wall ahead
+/// (state 5, sub-state 1051, the orient steps into the wall-run behaviour).
+void Kaelor_fn_GotoWallingEntry(OBJ_tdst_GameObject* obj, int32_t* out);
 /// The object of the edge lying at the hang point (within 0.1); null when none.
 void Kaelor_fno_GetHangPointObject(OBJ_tdst_GameObject* obj, OBJ_tdst_GameObject** out);
 
