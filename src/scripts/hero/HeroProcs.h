@@ -106,6 +106,9 @@ int Kaelor_Trk_TakeOff();
 /// Track slot 2's air behaviour (key 0xbb000016): sub-states 1042 airborne
 /// and 1043 wall action; the landing is its last step.
 int Kaelor_Trk_Air();
+/// Track slot 2's wall run (key 0xbb00001c): contact 1051, climb 1052,
+/// climb top 1054, run along the wall 1056.
+int Kaelor_Trk_WallRun();
 /// Speed := (r cos t, r sin t, vz), t drawn in [0, 2 pi].
 void Kaelor_fnv_RandomHop(OBJ_tdst_GameObject* obj, float vz, float r);
 /// out = 1 when a beam among the reports under mask pushed the hero 2 m/s

@@ -25,11 +25,11 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0xbb000014u, &Kaelor_Trk_OrientToObject},
     {0xbb000028u, &Kaelor_Trk_TakeOff},
     {0xbb000016u, &Kaelor_Trk_Air},
+    {0xbb00001cu, &Kaelor_Trk_WallRun},
     // Registered functions whose bodies later work writes.
     {0x330009f6u, &Kaelor_PendingTrack},  // lever turn
     {0xbb000017u, &Kaelor_PendingTrack},  // rewind
     {0xbb00001au, &Kaelor_PendingTrack},  // lever hold
-    {0xbb00001cu, &Kaelor_PendingTrack},  // wall run
     {0xbb000021u, &Kaelor_PendingTrack},  // free flight
     {0xbb000023u, &Kaelor_PendingTrack},  // debug ground probes
     {0xbb000024u, &Kaelor_PendingTrack},  // hang on line

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "ai/AIhandles.h"
+#include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFdynrecord.h"
+#include "ai/functions/AIFtime.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFview.h"
@@ -70,8 +74,10 @@ Result TryWalling(const Try& t)
 {
     contentkit::HeroModel m;
     m.functionKeys.push_back(0xbb00001cu);
+    m.functionKeys.push_back(0xbb000014u);
     m.freeRoot = true;
-    m.actions = {{0}, {1}, {47}, {59}, {76}, {91}, {92}, {523}, {524}};
+    m.functionKeys.push_back(0xbb000016u);
+    m.actions = {{0}, {1}, {47}, {59}, {76}, {77}, {78}, {88}, {89}, {91}, {92}, {93}, {94}, {95}, {96}, {101}, {102}, {523}, {524}};
     m.initWords[mb_Active.offset] = 1;
     m.initWords[mb_InputEnabled.offset] = 1;
     m.initWords[mk_FactoryKey.offset] = kNoKey;
@@ -180,6 +186,124 @@ TEST(HeroWalling, AWallOfTheMaterialThatRefusesItsKindIsNotWalled)
         t.angle = c.angle;
         t.wall = Wall(4, c.flags);
         EXPECT_EQ(TryWalling(t).out, c.out) << c.angle << " " << std::hex << c.flags;
+    }
+}
+
+uint32_t Slot2(const HeroWorld& w)
+{
+    const AI_tdst_Function* f = AI_ValueToFunction(w.instance->aul_TrackFunctions[2]);
+    return f ? f->ul_Key : 0;
+}
+
+/// The walling's orient steps played until the wall run takes over, then
+/// (the hero looking along sight when one is given) the contact's pass.
+void ToContact(HeroWorld& w, const MATH_tdst_Vector* sight = nullptr)
+{
+    for (int i = 0; i < 120 && Slot2(w) != 0xbb00001cu; ++i) w.Frame(kFrame);
+    ASSERT_EQ(Slot2(w), 0xbb00001cu);
+    ASSERT_EQ(w.Vars().Get(i_SubState), 1051);
+    if (sight) AI_EvalFunc_OBJSetSight_C(w.hero, sight);
+    w.Collide();
+    w.Frame(kFrame);
+}
+
+TEST(HeroWallRun, AnApproachThirtyDegreesOffTheNormalRunsAndACloserOneClimbs)
+{
+    const float c30 = 0.866025f, s30 = std::sqrt(1.0f - c30 * c30);
+    const struct
+    {
+        const char* name;
+        MATH_tdst_Vector sight;
+        int32_t subState;
+        std::vector<int32_t> actions;
+    } cases[] = {
+        {"30 degrees to +x", {s30, -c30, 0}, 1056, {93, 94}},
+        {"30 degrees to -x", {-s30, -c30, 0}, 1056, {93, 94}},
+        {"29 degrees", {std::sin(29 * kDegree), -std::cos(29 * kDegree), 0}, 1052, {77}},
+        {"head-on", {0, -1, 0}, 1052, {77}},
+    };
+    for (const auto& c : cases)
+    {
+        Try t;
+        Result r = TryWalling(t);
+        ASSERT_EQ(r.out, 1) << c.name;
+        ToContact(*r.w, &c.sight);
+        Vars v = r.w->Vars();
+        EXPECT_EQ(v.Get(i_SubState), c.subState) << c.name;
+        const int32_t action = AI_EvalFunc_ACTGetAction_C(r.w->hero);
+        EXPECT_NE(std::find(c.actions.begin(), c.actions.end(), action), c.actions.end()) << c.name << ": " << action;
+    }
+}
+
+TEST(HeroWallRun, AContactWithinTwoSecondsOfTheBlockTimeBouncesOffBySide)
+{
+    // The bounce plays by the side the hero came from, then the fall.
+    const struct
+    {
+        float angle;
+        int32_t bounce;
+    } cases[] = {{-40, 102}, {-29, 88}, {0, 88}, {29, 88}, {40, 101}};
+    for (const auto& [angle, bounce] : cases)
+    {
+        Try t;
+        Result r = TryWalling(t);
+        ASSERT_EQ(r.out, 1);
+        const MATH_tdst_Vector sight{std::sin(angle * kDegree), -std::cos(angle * kDegree), 0};
+        for (int i = 0; i < 120 && Slot2(*r.w) != 0xbb00001cu; ++i) r.w->Frame(kFrame);
+        ASSERT_EQ(Slot2(*r.w), 0xbb00001cu);
+        AI_EvalFunc_OBJSetSight_C(r.w->hero, &sight);
+        // The block time is written by the hero's forward probe, outside the wall run.
+        r.w->Vars().Set(f_WallBlockTime, AI_EvalFunc_TIMEGet_C());
+        r.w->Collide();
+        r.w->Frame(kFrame);
+        Vars v = r.w->Vars();
+        EXPECT_EQ(v.Get(i_State), 4) << angle;
+        EXPECT_EQ(Slot2(*r.w), 0xbb000016u) << angle;
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(r.w->hero), bounce) << angle;
+        EXPECT_EQ(AI_EvalFunc_ACTGetTargetAction_C(r.w->hero), 59) << angle;
+    }
+}
+
+TEST(HeroWallRun, TheRunEndsMoreThanOneMetreBelowItsStart)
+{
+    Try t;
+    t.angle = 35;
+    Result r = TryWalling(t);
+    ASSERT_EQ(r.out, 1);
+    ToContact(*r.w);
+    ASSERT_EQ(r.w->Vars().Get(i_SubState), 1056);
+    const float start = r.w->Vars().Get(v_FallStartPos).z;
+    MATH_tdst_Vector p;
+    AI_EvalFunc_OBJGetPos_C(r.w->hero, &p);
+    // The collision pass keeps the hero off the wall, so the heights are taken
+    // a centimetre either side of 1.0.
+    for (float below : {0.99f, 1.01f})
+    {
+        p.z = start - below;
+        AI_EvalFunc_OBJSetPos_C(r.w->hero, &p);
+        r.w->Collide();
+        r.w->Frame(kFrame);
+        EXPECT_EQ(r.w->Vars().Get(i_State), below > 1.0f ? 4 : 5) << below;
+    }
+}
+
+TEST(HeroWallRun, AHangPointFiveTenthsAboveTheClimbsStartIsNotCaught)
+{
+    for (float above : {5.0f, 5.1f})
+    {
+        Try t;
+        Result r = TryWalling(t);
+        ASSERT_EQ(r.out, 1);
+        ToContact(*r.w);
+        ASSERT_EQ(r.w->Vars().Get(i_SubState), 1052);
+        const float start = r.w->Vars().Get(v_FallStartPos).z;
+        pending::ScriptVector("Kaelor_fn_vFindHangPoint", {0, -0.9f, start + above});
+        r.w->pad.Button(5, true);
+        r.w->Collide();
+        r.w->Frame(kFrame);
+        r.w->pad.Release();
+        EXPECT_EQ(r.w->Vars().Get(i_State), above < 5.1f ? 7 : 5) << above;
+        EXPECT_EQ(r.w->Vars().Get(i_SubState), above < 5.1f ? 1073 : 1052) << above;
     }
 }
 }  // namespace
