@@ -76,6 +76,7 @@ uint32_t AddWordModel(contentkit::ContainerWriter& kit, const contentkit::AiWrit
 
 HeroWorld::HeroWorld(const contentkit::HeroModel& m) : model(m)
 {
+    m_FrameTime = TIM_gf_FrameTime;
     kootest::AIPrepare();
     AI_BuildCompiledFunctions();
     hero::pending::Clear();
@@ -108,6 +109,7 @@ HeroWorld::~HeroWorld()
     ENG_gpst_TimeRecorder = nullptr;
     m_Open.reset();
     LOA_ClearAddressTables();
+    TIM_gf_FrameTime = m_FrameTime;
 }
 
 void HeroWorld::Load()

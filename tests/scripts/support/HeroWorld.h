@@ -115,6 +115,7 @@ private:
     void AddRoom(std::vector<uint32_t>& keys, const contentkit::AiWriter& writer);
     uint32_t AddHeroZones();
     contentkit::ContainerWriter m_Kit;
+    float m_FrameTime = 0.0f;  ///< the frame time before, put back at the end
     std::unique_ptr<bigtest::OpenContainer> m_Open;
 };
 }  // namespace herotest
