@@ -47,13 +47,6 @@ struct ContactRefs
 };
 ContactRefs g_Refs;
 
-bool PressedWithin(OBJ_tdst_GameObject* hero, Vars& v, int32_t action, float seconds)
-{
-    int32_t out = 0;
-    Kaelor_fnb_WasActionPressedWithin(hero, &out, v.Get(i_Pad), action, seconds);
-    return out != 0;
-}
-
 MATH_tdst_Vector Horizontal(MATH_tdst_Vector v)
 {
     v.z = 0;

@@ -63,13 +63,6 @@ struct LandingRefs
 };
 LandingRefs g_Refs;
 
-bool PressedWithin(OBJ_tdst_GameObject* hero, Vars& v, int32_t action, float seconds)
-{
-    int32_t out = 0;
-    Kaelor_fnb_WasActionPressedWithin(hero, &out, v.Get(i_Pad), action, seconds);
-    return out != 0;
-}
-
 void SetAction(OBJ_tdst_GameObject* hero, int32_t action)
 {
     AI_EvalFunc_ACTSetAction_C(hero, action);

@@ -23,9 +23,11 @@
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
+#include "scripts/support/ViewCamera.h"
 
 using namespace hero;
 using herotest::HeroWorld;
+using herotest::ViewCamera;
 
 namespace
 {
@@ -53,21 +55,6 @@ contentkit::HeroModel AirModel()
     m.initWords[mk_FactoryKey.offset] = kNoKey;
     return m;
 }
-
-/// A camera object in view 0.
-class ViewCamera
-{
-public:
-    ViewCamera() : m_Object(OBJ_GameObject_Create(0)) { AI_EvalFunc_VIEWSetCamera_C(m_Object, 0); }
-    ~ViewCamera()
-    {
-        AI_EvalFunc_VIEWSetCamera_C(nullptr, 0);
-        OBJ_GameObject_Remove(m_Object, false);
-    }
-
-private:
-    OBJ_tdst_GameObject* m_Object;
-};
 
 /// A loaded hero on the floor, past its first half second.
 std::unique_ptr<HeroWorld> OnFloor(std::vector<Box> room = {Floor()})

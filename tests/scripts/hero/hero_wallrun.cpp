@@ -21,9 +21,11 @@
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
+#include "scripts/support/ViewCamera.h"
 
 using namespace hero;
 using herotest::HeroWorld;
+using herotest::ViewCamera;
 
 namespace
 {
@@ -38,20 +40,6 @@ Box Wall(float top, uint32_t materialFlags = 0)
     b.materialFlags = materialFlags;
     return b;
 }
-
-class ViewCamera
-{
-public:
-    ViewCamera() : m_Object(OBJ_GameObject_Create(0)) { AI_EvalFunc_VIEWSetCamera_C(m_Object, 0); }
-    ~ViewCamera()
-    {
-        AI_EvalFunc_VIEWSetCamera_C(nullptr, 0);
-        OBJ_GameObject_Remove(m_Object, false);
-    }
-
-private:
-    OBJ_tdst_GameObject* m_Object;
-};
 
 struct Try
 {
