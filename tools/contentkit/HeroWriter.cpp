@@ -55,6 +55,22 @@ AiVariable Variable(const hero::VarRow& row, uint32_t count, const HeroModel& mo
     return v;
 }
 
+/// A list of one track holding the object still for frames; with a free root
+/// the track only waits, so the object can be moved.
+std::string StillList(uint16_t frames, bool freeRoot)
+{
+    if (!freeRoot) return MovingTrackList(frames, 0.0f);
+    TrackEvent a, b;
+    a.duration = frames;
+    Track t;
+    t.flags = 0x8003;
+    t.value = 0xFFFF;
+    t.events = {a, b};
+    TrackList l;
+    l.tracks = {t};
+    return TrackListWriter::Write(l);
+}
+
 }  // namespace
 
 AiVars HeroVariables(const HeroModel& model)
@@ -135,7 +151,7 @@ std::vector<std::pair<uint32_t, std::string>> HeroActionKitFiles(const HeroModel
         action.loopItem = a.loops ? 0 : 255;
         action.items = {item};
         files.push_back({actionKey, ActionWriter::Write(action)});
-        if (!lists[a.frames]) files.push_back({listKey, MovingTrackList(a.frames, 0.0f)});
+        if (!lists[a.frames]) files.push_back({listKey, StillList(a.frames, model.freeRoot)});
         lists[a.frames] = true;
     }
     files.push_back({model.kitKey, ActionWriter::Kit(entries)});

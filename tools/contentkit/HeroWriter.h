@@ -41,6 +41,9 @@ struct HeroModel
     /// starts, 0, the fall 59 and the attacks 523 and 524.
     uint32_t kitKey = 0x3d0a0000u;
     std::vector<HeroAction> actions = {{0}, {1}, {59}, {523}, {524}};
+    /// The actions' tracks only wait (no position key): the hero stays where
+    /// the game puts it instead of at its root's key.
+    bool freeRoot = false;
 };
 
 /// The variables of the hero model.

@@ -25,6 +25,14 @@ inline constexpr auto& Kaelor_fn_StartBhv_OrientToObject = Kaelor_fnv_StartBhv_O
 inline constexpr auto& Kaelor_fn_EnterCombat = Kaelor_fnv_StartAttack;
 inline constexpr auto& Kaelor_fn_TellCompanion = Kaelor_fnv_NotifyCompanion;
 inline constexpr auto& Kaelor_fn_PutSwordAway = Kaelor_fnv_SheatheWithAction;
+inline constexpr auto& Kaelor_fn_TransitionToAirborne = Kaelor_fn_TransitionToAir;
+inline constexpr auto& Kaelor_fn_NotifyNearbyObjects = Kaelor_fnb_NotifyCollided;
+inline constexpr auto& Kaelor_fn_CheckLandOnActor = Kaelor_fnb_SlideOffBeam;
+inline constexpr auto& Kaelor_fnv_StopSecondaryAction222 = Kaelor_fnv_StopSecondary222;
+inline constexpr auto& Kaelor_fn_LandingImpact = Kaelor_fnv_LandingEffects;
+inline constexpr auto& Kaelor_fn_LandingDust = Kaelor_fnv_LandingDust;
+inline constexpr auto& Kaelor_fnb_EdgeSlip = Kaelor_fn_LandOnLedgeEdge;
+inline constexpr auto& Kaelor_fnb_SlideOffEdge = Kaelor_fn_PushOffSlopedEdge;
 
 // Registered function keys under their names.
 inline constexpr uint32_t Kaelor_Bhv_Air = 0xbb000016u;

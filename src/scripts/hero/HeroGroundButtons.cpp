@@ -120,7 +120,7 @@ int32_t JumpWithoutHang(OBJ_tdst_GameObject* hero, Vars& v, float* distance, int
 void Launch(OBJ_tdst_GameObject* hero, Vars& v, int32_t action, float distance)
 {
     const int32_t toHang = v.Get(mb_JumpToHang);
-    Later("Kaelor_fn_TransitionToAirborne", {double(action), 1, double(toHang), -2, 0, 0, 2});
+    Kaelor_fn_TransitionToAir(hero, action, 1, toHang, -2, 0, 0, 2);
     Later("Kaelor_fn_PutSwordAway", {toHang ? 438.0 : 437.0});
     if (action != 54) return;
     AI_EvalFunc_ANISetChannelFlags_C(hero, 1, 1, 0);
@@ -157,7 +157,7 @@ void LookAhead(OBJ_tdst_GameObject* hero, Vars& v)
     AI_EvalFunc_COLFindLineEventsRect_C(hero, 0, &centre, 2.0f, 2.5f);
     if (AI_EvalFunc_COLFindNearestLineEvent_C(0, &p, 1, 0x40101) < 0)
     {
-        Later("Kaelor_fn_TransitionToAirborne", {48, 1, 0, -2, 0, 0, 2});
+        Kaelor_fn_TransitionToAir(hero, 48, 1, 0, -2, 0, 0, 2);
         Later("Kaelor_fn_PutSwordAway", {437});
         return;
     }
@@ -189,7 +189,9 @@ bool Jump(OBJ_tdst_GameObject* hero, Vars& v, int* status)
 /// Step A, with mb_Active: walling, use, jump.
 bool ActiveButtons(OBJ_tdst_GameObject* hero, Vars& v, int* status)
 {
-    if (v.Get(mb_WallingCheck) && Later("Kaelor_fn_GotoWallingEntry", {}))
+    int32_t walling = 0;
+    if (v.Get(mb_WallingCheck)) Kaelor_fn_GotoWallingEntry(hero, &walling);
+    if (walling)
     {
         Later("Kaelor_fn_PutSwordAway", {437});
         v.Set(mv_MoveDir, MATH_tdst_Vector{0, 0, 0});

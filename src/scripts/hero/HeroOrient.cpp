@@ -64,7 +64,7 @@ bool WallingEntry(OBJ_tdst_GameObject* hero, Vars& v, uint32_t i, int* status)
     if (wall && (AI_EvalFunc_COLGetReportMaterialFilter_C(hero, 0x80) & 0x10000))
     {
         v.Set(mb_WallingCheck, 0);
-        Later("Kaelor_fn_TransitionToAirborne", {59, 1, 0, -2, 0, 0, 0});
+        Kaelor_fn_TransitionToAir(hero, 59, 1, 0, -2, 0, 0, 0);
         return true;
     }
     if (v.Get(mi_Action) == 47)

@@ -97,6 +97,48 @@ void Kaelor_fn_vSnapToObjectAxis(OBJ_tdst_GameObject* obj, MATH_tdst_Vector* out
 /// position (in z too during action 405) by frame time x rate.
 void Kaelor_fnv_DriftToTransPos(OBJ_tdst_GameObject* obj, float rate);
 
+// ---------------------------------------------------------------- air
+/// Every jump (jump not 0: the take-off behaviour on slot 2) and fall (the
+/// air behaviour) starts here. action -2 keeps the action; blendAction -2
+/// sets it plainly, else through that transition (blendA, blendB). flags bit
+/// 0 keeps the recorded start of the fall; bit 1 marks it known.
+void Kaelor_fn_TransitionToAir(OBJ_tdst_GameObject* obj, int32_t action, int32_t jump, int32_t jumpToTarget,
+                               int32_t blendAction, int32_t blendA, int32_t blendB, int32_t flags);
+/// Track slot 2's take-off (key 0xbb000028): turns toward the jump while
+/// the take-off action plays, then launches the jump.
+int Kaelor_Trk_TakeOff();
+/// Track slot 2's air behaviour (key 0xbb000016): sub-states 1042 airborne
+/// and 1043 wall action; the landing is its last step.
+int Kaelor_Trk_Air();
+/// Track slot 2's wall run (key 0xbb00001c): contact 1051, climb 1052,
+/// climb top 1054, run along the wall 1056.
+int Kaelor_Trk_WallRun();
+/// Speed := (r cos t, r sin t, vz), t drawn in [0, 2 pi].
+void Kaelor_fnv_RandomHop(OBJ_tdst_GameObject* obj, float vz, float r);
+/// out = 1 when a beam among the reports under mask pushed the hero 2 m/s
+/// away from its axis.
+void Kaelor_fnb_SlideOffBeam(OBJ_tdst_GameObject* obj, int32_t* out, int32_t mask);
+/// Sends message 788 to the objects of the reports under mask that take it
+/// (single not 0: only when more than one report); out = 1 when one was sent.
+void Kaelor_fnb_NotifyCollided(OBJ_tdst_GameObject* obj, int32_t* out, int32_t mask, int32_t single);
+void Kaelor_fnv_StopSecondary222(OBJ_tdst_GameObject* obj);
+/// Footstep particles of the ground material at pos (none for material -1)
+/// and more of them scattered the higher the fall.
+void Kaelor_fnv_LandingDust(OBJ_tdst_GameObject* obj, const MATH_tdst_Vector* pos, float height);
+/// The same under the hero from its ground report (a material of filter bit
+/// 0x10 duplicates the splash object instead).
+void Kaelor_fnv_LandingEffects(OBJ_tdst_GameObject* obj, float height);
+/// out = 1 when the hero landed on a ledge edge that is not a wall top and
+/// was stopped there.
+void Kaelor_fn_LandOnLedgeEdge(OBJ_tdst_GameObject* obj, int32_t* out);
+/// out = 1 when a sloped edge (flag 0x40000) under the hero kicked it off.
+void Kaelor_fn_PushOffSlopedEdge(OBJ_tdst_GameObject* obj, int32_t* out);
+/// out = 1 when the running hero started a wall run against the wall ahead
+/// (state 5, sub-state 1051, the orient steps into the wall-run behaviour).
+void Kaelor_fn_GotoWallingEntry(OBJ_tdst_GameObject* obj, int32_t* out);
+/// The object of the edge lying at the hang point (within 0.1); null when none.
+void Kaelor_fno_GetHangPointObject(OBJ_tdst_GameObject* obj, OBJ_tdst_GameObject** out);
+
 // ---------------------------------------------------------------- orient-to-object transitions
 /// One or two steps; the step index starts over.
 void Kaelor_fn_SetNbBhv_OrientToObjectTransitions(OBJ_tdst_GameObject* obj, int32_t n);

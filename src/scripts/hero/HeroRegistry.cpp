@@ -24,16 +24,16 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0xbb000013u, &Kaelor_Trk_GroundMovement},
     {0xbb000014u, &Kaelor_Trk_OrientToObject},
     {0x057ccb4du, &Kaelor_Bhv_Combat},
+    {0xbb000028u, &Kaelor_Trk_TakeOff},
+    {0xbb000016u, &Kaelor_Trk_Air},
+    {0xbb00001cu, &Kaelor_Trk_WallRun},
     // Registered functions whose bodies later work writes.
     {0x330009f6u, &Kaelor_PendingTrack},  // lever turn
-    {0xbb000016u, &Kaelor_PendingTrack},  // air (fall)
     {0xbb000017u, &Kaelor_PendingTrack},  // rewind
     {0xbb00001au, &Kaelor_PendingTrack},  // lever hold
-    {0xbb00001cu, &Kaelor_PendingTrack},  // wall run
     {0xbb000021u, &Kaelor_PendingTrack},  // free flight
     {0xbb000023u, &Kaelor_PendingTrack},  // debug ground probes
     {0xbb000024u, &Kaelor_PendingTrack},  // hang on line
-    {0xbb000028u, &Kaelor_PendingTrack},  // take-off
     {0x057cc848u, &Kaelor_PendingTrack},  // column
     {0x057cc96fu, &Kaelor_PendingTrack},  // approach line event
     {0x057cc9cbu, &Kaelor_PendingTrack},  // ledge hang

@@ -30,6 +30,8 @@ namespace
 using Box = HeroWorld::RoomBox;
 constexpr uint32_t kNoKey = 0xFFFFFFFFu;
 constexpr float kFrame = 1.0f / 60.0f;
+/// The take-offs (48 in place, 54 long) and the falls (69, 70) besides the kit's own actions.
+const std::vector<contentkit::HeroAction> kAirActions = {{48}, {54}, {69}, {70}};
 
 /// A floor whose top is at z = 0 over x0..x1, y0..y1.
 Box Floor(float x0, float y0, float x1, float y1)
@@ -42,6 +44,7 @@ Box Floor(float x0, float y0, float x1, float y1)
 std::unique_ptr<HeroWorld> OnGround(const std::vector<Box>& room = {Floor(-5, -5, 5, 5)})
 {
     auto w = std::make_unique<HeroWorld>();
+    w->model.actions.insert(w->model.actions.end(), kAirActions.begin(), kAirActions.end());
     w->model.initWords[mb_Active.offset] = 1;
     w->model.initWords[mb_InputEnabled.offset] = 1;
     w->model.initWords[mk_FactoryKey.offset] = kNoKey;
@@ -274,6 +277,7 @@ constexpr uint32_t kAbilityOffset = 172, kLevelWordOffset = 272;
 std::unique_ptr<HeroWorld> Armed(uint32_t active, uint32_t levelWord = 0)
 {
     auto w = std::make_unique<HeroWorld>();
+    w->model.actions.insert(w->model.actions.end(), kAirActions.begin(), kAirActions.end());
     w->wordObjects.push_back({kGameStateKey, kGameStateModelKey, {{kAbilityOffset, 3}, {kLevelWordOffset, levelWord}}});
     w->model.initWords[mb_Active.offset] = active;
     w->model.initWords[mb_InputEnabled.offset] = 1;
@@ -300,10 +304,10 @@ TEST(HeroButtons, AStandingJumpWithoutAHangPointJumpsInPlace)
     ASSERT_EQ(w->Vars().Get(mi_Gait), 0);
     pending::Clear();
     Tap(*w, 0);
-    const pending::Call* jump = pending::LastOf("Kaelor_fn_TransitionToAirborne");
-    ASSERT_NE(jump, nullptr);
-    EXPECT_EQ(jump->args[0], 48.0);
-    EXPECT_EQ(jump->args[1], 1.0) << "a jump";
+    // A jump: the take-off (sub-state 1041) in the take-off action.
+    EXPECT_EQ(w->Vars().Get(i_State), 4);
+    EXPECT_EQ(w->Vars().Get(i_SubState), 1041) << "a jump";
+    EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), 48);
     EXPECT_EQ(pending::CountOf("Kaelor_fn_FindHangPoint"), 1u);
 }
 
@@ -314,7 +318,7 @@ TEST(HeroButtons, InactiveSkipsJumpUseAndDrawButNotTheSheathe)
     w->Vars().Set(mb_Active, 0);
     pending::Clear();
     for (int32_t b : {0, 5, 2}) Tap(*w, b);
-    EXPECT_EQ(pending::CountOf("Kaelor_fn_TransitionToAirborne"), 0u);
+    EXPECT_NE(w->Vars().Get(i_State), 4) << "no jump";
     EXPECT_EQ(pending::CountOf("Kaelor_fn_TryUseObject"), 0u);
     EXPECT_EQ(w->Vars().Get(mb_SwordDrawn), 0);
     w->Vars().Set(mb_Active, 1);
@@ -353,9 +357,8 @@ TEST(HeroButtons, AMovingJumpTowardAnAutoOrientObjectIsALongJump)
     pending::ScriptVector("Kaelor_fn_vScanForNearbyAutoOrientObject", {1, 0, 0});
     w->pad.Button(0, true);
     w->Frame(kFrame);
-    const pending::Call* jump = pending::LastOf("Kaelor_fn_TransitionToAirborne");
-    ASSERT_NE(jump, nullptr);
-    EXPECT_EQ(jump->args[0], 54.0);
+    ASSERT_EQ(w->Vars().Get(i_SubState), 1041) << "a take-off";
+    EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), 54);
     const MATH_tdst_Vector target = v.Get(mv_JumpTarget), dir = v.Get(mv_MoveDir);
     EXPECT_NEAR(target.x, 6.0f, 0.2f) << "6 m along the object's direction";
     EXPECT_EQ(dir.x, 1.0f);

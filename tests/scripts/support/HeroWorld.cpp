@@ -10,6 +10,8 @@
 #include "ai/AIfactory.h"
 #include "ai/AIpass.h"
 #include "anim/ANIplayer.h"
+#include "anim/EVEplay.h"
+#include "engine/ENGine/pending/ENGpendingCore.h"
 #include "collision/COLpass.h"
 #include "collision/COLsap.h"
 #include "collision/DYNstep.h"
@@ -74,6 +76,7 @@ uint32_t AddWordModel(contentkit::ContainerWriter& kit, const contentkit::AiWrit
 
 HeroWorld::HeroWorld(const contentkit::HeroModel& m) : model(m)
 {
+    m_FrameTime = TIM_gf_FrameTime;
     kootest::AIPrepare();
     AI_BuildCompiledFunctions();
     hero::pending::Clear();
@@ -109,6 +112,7 @@ HeroWorld::~HeroWorld()
     ENG_gpst_TimeRecorder = nullptr;
     m_Open.reset();
     LOA_ClearAddressTables();
+    TIM_gf_FrameTime = m_FrameTime;
 }
 
 void HeroWorld::Load()
@@ -294,6 +298,12 @@ void HeroWorld::Collide()
     OBJ_World_ComputeHierarchy(&world);
     COL_World_PrepareObjects(&world);
     COL_ComputeWorldCollisions(&world);
+}
+
+void HeroWorld::Animate()
+{
+    EVE_PlayWorldTracks(&world);
+    OBJ_World_AnimationStep(&world);
 }
 
 OBJ_tdst_GameObject* HeroWorld::Other(uint32_t key) const

@@ -96,6 +96,10 @@ public:
     /// The collision steps of a frame after its AI pass: the hierarchy, the
     /// objects prepared, the world's collisions written to the reports.
     void Collide();
+    /// The animation steps of a frame before its AI pass, as the engine runs
+    /// them: the event tracks, then the action players (an action's end
+    /// starts the action queued after it).
+    void Animate();
     /// Objects written as given (walls of box collision sets, ...) and the
     /// files they name; set by Load, in order.
     std::vector<contentkit::Gao> plainObjects;
@@ -111,6 +115,7 @@ private:
     void AddRoom(std::vector<uint32_t>& keys, const contentkit::AiWriter& writer);
     uint32_t AddHeroZones();
     contentkit::ContainerWriter m_Kit;
+    float m_FrameTime = 0.0f;  ///< the frame time before, put back at the end
     std::unique_ptr<bigtest::OpenContainer> m_Open;
 };
 }  // namespace herotest
