@@ -151,13 +151,6 @@ void Pulse(float d, int32_t a, int32_t b)
     Later("fnv_AddTimedPulse", {double(g_Refs.pulse), 1, double(d), double(a), double(b)});
 }
 
-bool PressedWithin(OBJ_tdst_GameObject* hero, Vars& v, int32_t action, float seconds)
-{
-    int32_t out = 0;
-    Kaelor_fnb_WasActionPressedWithin(hero, &out, v.Get(i_Pad), action, seconds);
-    return out != 0;
-}
-
 void DetachUnlessKept(OBJ_tdst_GameObject* hero, Vars& v)
 {
     if (!v.Get(b_KeepFather)) AI_EvalFunc_OBJDetachFromFather_C(hero);

@@ -22,9 +22,6 @@ constexpr uint32_t kLandingTrackKey = 0x3300581bu;
 /// A rumble pulse of d seconds and values a, b on the timed-pulse object.
 void Pulse(float d, int32_t a, int32_t b);
 
-/// Input action pressed within the seconds on the hero's pad.
-bool PressedWithin(OBJ_tdst_GameObject* hero, Vars& v, int32_t action, float seconds);
-
 /// Detaches the hero from its father unless b_KeepFather holds it.
 void DetachUnlessKept(OBJ_tdst_GameObject* hero, Vars& v);
 

@@ -4,6 +4,7 @@
 
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFobjflags.h"
+#include "scripts/hero/HeroProcs.h"
 #include "sdk/ERRors/ERRlog.h"
 
 namespace hero
@@ -81,5 +82,26 @@ int32_t WordOfObject(OBJ_tdst_GameObject* object, uint32_t offset)
     AI_tdst_Instance* instance = AI_InstanceOfObject(object);
     if (!instance || !instance->puc_Variables || uint64_t(offset) + 4 > instance->ul_VariableSize) return 0;
     return AI_Word(instance->puc_Variables + offset);
+}
+
+bool JustPressed(OBJ_tdst_GameObject* hero, Vars& v, int32_t action)
+{
+    int32_t out = 0;
+    Kaelor_fnb_IsActionJustPressed(hero, &out, v.Get(mi_PadIndex), action);
+    return out != 0;
+}
+
+bool Held(OBJ_tdst_GameObject* hero, Vars& v, int32_t action)
+{
+    int32_t out = 0;
+    Kaelor_fnb_IsActionDown(hero, &out, v.Get(mi_PadIndex), action);
+    return out != 0;
+}
+
+bool PressedWithin(OBJ_tdst_GameObject* hero, Vars& v, int32_t action, float seconds)
+{
+    int32_t out = 0;
+    Kaelor_fnb_WasActionPressedWithin(hero, &out, v.Get(mi_PadIndex), action, seconds);
+    return out != 0;
 }
 }  // namespace hero

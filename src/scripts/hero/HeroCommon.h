@@ -63,4 +63,10 @@ void SetInactive(OBJ_tdst_GameObject* object, int32_t on);
 /// Word at a byte offset of an object's AI variables; 0 without the object
 /// or when the offset lies outside its buffer.
 int32_t WordOfObject(OBJ_tdst_GameObject* object, uint32_t offset);
+
+/// Pad tests of input actions on the hero's pad (mi_PadIndex).
+bool JustPressed(OBJ_tdst_GameObject* hero, Vars& v, int32_t action);
+bool Held(OBJ_tdst_GameObject* hero, Vars& v, int32_t action);
+bool PressedWithin(OBJ_tdst_GameObject* hero, Vars& v, int32_t action, float seconds);
+
 }  // namespace hero

@@ -41,10 +41,6 @@ inline OBJ_tdst_GameObject* ActorManager()
 
 float Now();
 float FrameTime();
-/// Pad tests of input actions on the hero's pad (mi_PadIndex).
-bool JustPressed(OBJ_tdst_GameObject* hero, Vars& v, int32_t action);
-bool Held(OBJ_tdst_GameObject* hero, Vars& v, int32_t action);
-bool PressedWithin(OBJ_tdst_GameObject* hero, Vars& v, int32_t action, float seconds);
 
 /// The vector from a to b with z = 0.
 MATH_tdst_Vector FlatTo(OBJ_tdst_GameObject* a, OBJ_tdst_GameObject* b);

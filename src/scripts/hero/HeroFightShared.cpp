@@ -59,27 +59,6 @@ float FrameTime()
     return AI_EvalFunc_TIMEGetFrameTime_C();
 }
 
-bool JustPressed(OBJ_tdst_GameObject* hero, Vars& v, int32_t action)
-{
-    int32_t out = 0;
-    Kaelor_fnb_IsActionJustPressed(hero, &out, v.Get(mi_PadIndex), action);
-    return out != 0;
-}
-
-bool Held(OBJ_tdst_GameObject* hero, Vars& v, int32_t action)
-{
-    int32_t out = 0;
-    Kaelor_fnb_IsActionDown(hero, &out, v.Get(mi_PadIndex), action);
-    return out != 0;
-}
-
-bool PressedWithin(OBJ_tdst_GameObject* hero, Vars& v, int32_t action, float seconds)
-{
-    int32_t out = 0;
-    Kaelor_fnb_WasActionPressedWithin(hero, &out, v.Get(mi_PadIndex), action, seconds);
-    return out != 0;
-}
-
 MATH_tdst_Vector FlatTo(OBJ_tdst_GameObject* a, OBJ_tdst_GameObject* b)
 {
     const MATH_tdst_Vector pa = PosOf(a), pb = PosOf(b);
