@@ -216,7 +216,13 @@ int Run(Change& f)
     {
         if (f.c.mb_AfterRewind == 0) return AI_Cl_CompiledDone;
         next = AI2C_RefToObject(f.c.mo_PreviousZone);
-        if (!next) ERR_LogPrintf("Camera_bhv_ChangeZone: no previous zone to return to after a rewind\n");
+        // Without a zone to return to there is nothing to change into: the
+        // behaviour waits for a request.
+        if (!next)
+        {
+            ERR_LogPrintf("Camera_bhv_ChangeZone: no previous zone to return to after a rewind\n");
+            return AI_Cl_CompiledDone;
+        }
         Camera_fnv_SetCurrentZone(f.camera, next);
     }
     OBJ_tdst_GameObject* current = AI2C_RefToObject(f.c.mo_CurrentZone);
