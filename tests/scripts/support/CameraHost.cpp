@@ -177,6 +177,7 @@ void CameraHost::Load()
     manager.O(offsetof(cam::ManagerVars, mo_TrackedActor), kHeroKey);
     herotest::HeroWorld::WordObject cam{kCameraKey, kCameraModelKey, {}};
     cam.functionKeys = kCameraFunctions;
+    cam.identity = OBJ_C_IdentityFlag_Msg;  // the camera's message box
     cam.vars = Layout(contentkit::CameraLayout::Camera, camera);
     if (controlTrack) cam.vars->initTracks[1] = kControlTrackKey;
     herotest::HeroWorld::WordObject mgr{kManagerKey, kManagerModelKey, {}};

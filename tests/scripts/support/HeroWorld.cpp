@@ -140,7 +140,7 @@ void HeroWorld::Load()
     std::set<uint32_t> written;
     for (const WordObject& o : wordObjects)
     {
-        contentkit::Gao gao = Object(OBJ_C_IdentityFlag_AI);
+        contentkit::Gao gao = Object(OBJ_C_IdentityFlag_AI | o.identity);
         gao.ext.aiKey = AddWordModel(m_Kit, w, o, written);
         gao.matrix.t[0] = o.position.x, gao.matrix.t[1] = o.position.y, gao.matrix.t[2] = o.position.z;
         m_Kit.AddFile(o.key, contentkit::WriteGao(gao, false));

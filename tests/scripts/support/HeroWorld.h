@@ -65,6 +65,7 @@ public:
         /// When set, the model's variables file in place of the plain words
         /// (with its own initial tracks and event procedures).
         std::optional<contentkit::AiVars> vars{};
+        uint32_t identity = 0;  ///< identity flags besides the AI object's
     };
     std::vector<WordObject> wordObjects;
     /// The loaded object of the key among wordObjects; null when none.
