@@ -172,9 +172,9 @@ void CameraHost::AddWall(MATH_tdst_Vector centre, MATH_tdst_Vector half, uint32_
 void CameraHost::Load()
 {
     // The references the camera's start and the actor registration give.
-    camera.O(offsetof(cam::CameraVars, mo_TrackedActor), kHeroKey);
-    manager.O(offsetof(cam::ManagerVars, mo_Camera), kCameraKey);
-    manager.O(offsetof(cam::ManagerVars, mo_TrackedActor), kHeroKey);
+    camera.map.emplace(offsetof(cam::CameraVars, mo_TrackedActor), kHeroKey);
+    manager.map.emplace(offsetof(cam::ManagerVars, mo_Camera), kCameraKey);
+    manager.map.emplace(offsetof(cam::ManagerVars, mo_TrackedActor), kHeroKey);
     herotest::HeroWorld::WordObject cam{kCameraKey, kCameraModelKey, {}};
     cam.functionKeys = kCameraFunctions;
     cam.identity = OBJ_C_IdentityFlag_Msg;  // the camera's message box
@@ -250,6 +250,11 @@ void CameraHost::Frame(std::initializer_list<int32_t> pressed)
 void CameraHost::SetMoveStick(MATH_tdst_Vector v)
 {
     At<MATH_tdst_Vector>(global, 484 + 4) = v;
+}
+
+void CameraHost::SetCameraStick(MATH_tdst_Vector v)
+{
+    At<MATH_tdst_Vector>(global, 600 + 4) = v;
 }
 
 bool CameraHost::SlotRuns(int32_t slot, uint32_t key) const

@@ -51,7 +51,8 @@ public:
 
     // ------------------------------------------------ content, before Load
     /// The Camera's initial words (ray-cache arrays dimensioned, no slow
-    /// motion running, the transition idle).
+    /// motion running, the transition idle; the hero tracked unless a test
+    /// names another actor).
     Words camera;
     Words gameState;
     Words manager;
@@ -81,6 +82,7 @@ public:
     void Frame(std::initializer_list<int32_t> pressed = {});
     /// The stick entries of pad 0 in the Global's arrays.
     void SetMoveStick(MATH_tdst_Vector v);
+    void SetCameraStick(MATH_tdst_Vector v);
 
     /// True when the camera's track slot runs the function of the key.
     bool SlotRuns(int32_t slot, uint32_t key) const;
