@@ -36,6 +36,87 @@ function(koo_use_fast_linker)
   endif()
 endfunction()
 
+# Unity builds (KOO_UNITY, on in the dev and release presets): each library
+# and test executable compiles its files in batches, one compiler run per
+# batch, so the headers they share are parsed once per batch rather than once
+# per file. cmake/unity_groups.py packs the batches at configure time so that
+# no file shares a batch with one whose file-local names (anonymous
+# namespace, static, const, types, macros) it uses or defines too; a name it
+# misses gives a redefinition error, never a silent change. A file can still
+# be taken out of the batches with one line in its folder's CMakeLists.txt:
+#   koo_unity_alone(MyFile.cpp)
+# The tsan preset and a plain configure build file by file (KOO_UNITY off),
+# which also finds a file that compiles only thanks to the includes of the
+# file before it in its batch.
+option(KOO_UNITY "Compile the libraries and test executables in batches of files" OFF)
+set(KOO_UNITY_BATCH_SIZE 16 CACHE STRING "Most files in one batch of a unity build")
+
+function(koo_unity target)
+  if(KOO_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    # GCC warns of a type in an anonymous namespace used by a class with
+    # linkage only outside the main file, and a batch includes its files.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    set_property(GLOBAL APPEND PROPERTY KOO_UNITY_TARGETS ${target})
+  endif()
+endfunction()
+
+# koo_unity_alone(<files...>): compiles these files (relative to the current
+# folder) on their own, outside the batches of a unity build.
+function(koo_unity_alone)
+  set(files "")
+  foreach(f IN LISTS ARGN)
+    get_filename_component(f ${f} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT EXISTS ${f})
+      message(FATAL_ERROR "koo_unity_alone: no file ${f}")
+    endif()
+    list(APPEND files ${f})
+  endforeach()
+  set_source_files_properties(${files} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+# Runs once the whole tree is configured (every target_sources call made):
+# packs the sources of every unity target into batches. The packing reads
+# the sources, so an edited source configures again.
+function(koo_unity_pack)
+  get_property(targets GLOBAL PROPERTY KOO_UNITY_TARGETS)
+  if(NOT targets)
+    return()
+  endif()
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(spec "")
+  set(all "")
+  foreach(target IN LISTS targets)
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    foreach(src IN LISTS sources)
+      if(src MATCHES "^\\$<" OR NOT src MATCHES "\\.cpp$")
+        continue()
+      endif()
+      get_filename_component(src ${src} ABSOLUTE BASE_DIR ${dir})
+      get_source_file_property(alone ${src} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+      if(NOT alone)
+        string(APPEND spec "${dir}\t${target}\t${src}\n")
+        list(APPEND all ${src})
+      endif()
+    endforeach()
+  endforeach()
+  set(base ${CMAKE_BINARY_DIR}/koo_unity)
+  file(WRITE ${base}.txt "${spec}")
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/unity_groups.py
+                          ${base}.txt ${base}.cmake ${KOO_UNITY_BATCH_SIZE}
+                          ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tools
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cmake/unity_groups.py failed")
+  endif()
+  include(${base}.cmake)
+  list(REMOVE_DUPLICATES all)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${all} ${CMAKE_SOURCE_DIR}/cmake/unity_groups.py)
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL koo_unity_pack)
+
 # koo_add_folder(<name> [LIBS libs...]): an object library from every .cpp of
 # the current folder and its sub-folders.
 function(koo_add_folder name)
@@ -43,6 +124,7 @@ function(koo_add_folder name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${name} OBJECT ${sources})
   target_link_libraries(${name} PUBLIC koo_options ${ARG_LIBS})
+  koo_unity(${name})
 endfunction()
 
 # Registers the GoogleTest cases of target and gives each the labels. The
@@ -117,17 +199,14 @@ function(koo_add_tests folder)
     add_executable(test_${folder} ${plain} ${support})
     target_link_libraries(test_${folder} PRIVATE koo koo_testsupport ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     koo_test_link(test_${folder})
+    koo_unity(test_${folder})
     koo_discover_tests(test_${folder} "${folder}")
   endif()
   if(threaded)
     add_executable(test_${folder}_threads ${threaded} ${support})
     target_link_libraries(test_${folder}_threads PRIVATE koo koo_testsupport ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     koo_test_link(test_${folder}_threads)
+    koo_unity(test_${folder}_threads)
     koo_discover_tests(test_${folder}_threads "${folder};threads")
   endif()
 endfunction()
-
-# Fuzz builds instrument every library for coverage, not just the targets.
-if(KOO_FUZZ)
-  target_compile_options(koo_options INTERFACE -fsanitize=fuzzer-no-link)
-endif()

@@ -18,6 +18,7 @@
 #include "pc/frontend/PCMenuManager.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/BigTestSupport.h"
+#include "support/MenuTextBanks.h"
 #include "support/AITestActors.h"
 
 using namespace kootest;
@@ -25,7 +26,8 @@ using namespace kootest;
 namespace
 {
 constexpr uint16_t kEnable = 0x1f75;
-constexpr uint32_t kList = 0x0B000001, kInGameBank = 0x0B00411F, kMainMenuBank = 0x0B0041D2;
+using kootest::kMainMenuBank;
+constexpr uint32_t kInGameBank = kootest::kInGameMenuBank;
 
 class FrontEndBridge : public AITest
 {
@@ -64,17 +66,10 @@ protected:
     /// The menu banks: in-game texts 0 to 19 ("IG0" ...), main menu text 0.
     void LoadMenuBanks()
     {
-        std::vector<std::string> inGame;
-        for (int i = 0; i < 20; ++i) inGame.push_back("IG" + std::to_string(i));
-        contentkit::ContainerWriter w;
-        contentkit::AddTextList(
-            w, kList,
-            {contentkit::TextBank{kInGameBank, {contentkit::TextLanguage{0x00C10100, 0x00C10101, inGame}}},
-             contentkit::TextBank{kMainMenuBank, {contentkit::TextLanguage{0x00C10200, 0x00C10201, {"MainPage"}}}}});
-        m_Open = std::make_unique<bigtest::OpenContainer>(w.Build());
+        m_Open = std::make_unique<bigtest::OpenContainer>(kootest::MenuTextBanksContainer());
         LOA_InitAddressTables();
         TEXT_Init();
-        TEXT_LoadWorldBank(kList);
+        TEXT_LoadWorldBank(kootest::kMenuTextList);
     }
 
     PCMenuManager menus;

@@ -114,11 +114,7 @@ protected:
     void BuildDemo()
     {
         const std::string folder = m_Dir.Path();
-        kootest::ChildResult built = kootest::RunInChild([&] {
-            char* argv[] = {const_cast<char*>(KOO_DEMO_EXE), const_cast<char*>(folder.c_str()), nullptr};
-            ::execv(KOO_DEMO_EXE, argv);
-            std::_Exit(127);
-        });
+        const kootest::ChildResult built = kootest::RunProgram(KOO_DEMO_EXE, {folder});
         ASSERT_EQ(0, built.exitCode) << built.output;
     }
 

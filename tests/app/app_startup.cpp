@@ -180,12 +180,7 @@ TEST_F(GameFolder, ACutFrontEndPackExitsWith301AndNoSanitizerReport)
 
 TEST_F(GameFolder, TheDemoDataStartsInSafeModeWithoutAProfileError)
 {
-    kootest::ChildResult built = kootest::RunInChild([&] {
-        const std::string folder = m_Dir.Path();
-        char* argv[] = {const_cast<char*>(KOO_DEMO_EXE), const_cast<char*>(folder.c_str()), nullptr};
-        ::execv(KOO_DEMO_EXE, argv);
-        std::_Exit(127);
-    });
+    kootest::ChildResult built = kootest::RunProgram(KOO_DEMO_EXE, {m_Dir.Path()});
     ASSERT_EQ(0, built.exitCode) << built.output;
     kootest::ChildResult r = Run("KaelorOfOstrel", {"-safe"}, "", "3");
     EXPECT_EQ(0, r.exitCode) << r.output;

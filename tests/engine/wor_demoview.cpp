@@ -3,7 +3,6 @@
 // of every bounding-box corner against the camera's own view volume keeps.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -58,11 +57,7 @@ TEST(DemoView, DrawnObjectsEqualABruteForceVisibilityCount)
 {
     kootest::TempDir dir;
     const std::string folder = dir.Path();
-    kootest::ChildResult built = kootest::RunInChild([&] {
-        char* argv[] = {const_cast<char*>(KOO_DEMO_EXE), const_cast<char*>(folder.c_str()), nullptr};
-        ::execv(KOO_DEMO_EXE, argv);
-        std::_Exit(127);
-    });
+    kootest::ChildResult built = kootest::RunProgram(KOO_DEMO_EXE, {folder});
     ASSERT_EQ(built.exitCode, 0) << built.output;
 
     MATH_Init();

@@ -10,12 +10,14 @@
 #include "pc/frontend/PCMenuBridge.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/BigTestSupport.h"
+#include "support/MenuTextBanks.h"
 
 namespace
 {
 using namespace frontendtest;
 
-constexpr uint32_t kList = 0x0B000001, kInGameBank = 0x0B00411F, kMainMenuBank = 0x0B0041D2;
+using kootest::kMainMenuBank;
+constexpr uint32_t kInGameBank = kootest::kInGameMenuBank;
 
 class ScriptPagesTest : public FrontEndTest
 {
@@ -23,17 +25,10 @@ protected:
     void SetUp() override
     {
         FrontEndTest::SetUp();
-        std::vector<std::string> inGame;
-        for (int i = 0; i < 20; ++i) inGame.push_back("IG" + std::to_string(i));
-        contentkit::ContainerWriter w;
-        contentkit::AddTextList(
-            w, kList,
-            {contentkit::TextBank{kInGameBank, {contentkit::TextLanguage{0x00C10100, 0x00C10101, inGame}}},
-             contentkit::TextBank{kMainMenuBank, {contentkit::TextLanguage{0x00C10200, 0x00C10201, {"MainPage"}}}}});
-        m_Open = std::make_unique<bigtest::OpenContainer>(w.Build());
+        m_Open = std::make_unique<bigtest::OpenContainer>(kootest::MenuTextBanksContainer());
         LOA_InitAddressTables();
         TEXT_Init();
-        TEXT_LoadWorldBank(kList);
+        TEXT_LoadWorldBank(kootest::kMenuTextList);
         const char* names[] = {"MainPage", "IG0", "IG4", "IG10", "Other"};
         for (int32_t i = 0; i < 5; ++i) PC_OnScriptPageCreated(names[i], 10 + i);
     }

@@ -79,6 +79,17 @@ ChildResult RunInChild(const std::function<void()>& body)
     return result;
 }
 
+ChildResult RunProgram(const std::string& path, const std::vector<std::string>& args)
+{
+    return RunInChild([&] {
+        std::vector<char*> argv{const_cast<char*>(path.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(path.c_str(), argv.data());
+        std::_Exit(127);
+    });
+}
+
 std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kootest
 {
@@ -36,6 +37,8 @@ struct ChildResult
 /// Runs body in a forked child (its stdout and stderr captured); the child
 /// exits 0 when body returns.
 ChildResult RunInChild(const std::function<void()>& body);
+/// Runs the program with the arguments in a child (127 when it cannot start).
+ChildResult RunProgram(const std::string& path, const std::vector<std::string>& args);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);

@@ -53,15 +53,8 @@ protected:
     /// koo_demo with these arguments before the folder.
     void BuildDemo(std::vector<std::string> args)
     {
-        args.insert(args.begin(), KOO_DEMO_EXE);
         args.push_back(m_Dir.Path());
-        kootest::ChildResult built = kootest::RunInChild([&] {
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(KOO_DEMO_EXE, argv.data());
-            std::_Exit(127);
-        });
+        kootest::ChildResult built = kootest::RunProgram(KOO_DEMO_EXE, args);
         ASSERT_EQ(0, built.exitCode) << built.output;
     }
 
@@ -134,13 +127,7 @@ TEST_F(ScriptDemo, TheBuilderRefusesABadInterstitial)
 {
     for (const char* n : {"0", "100", "x", ""})
     {
-        kootest::ChildResult built = kootest::RunInChild([&] {
-            std::string folder = m_Dir.Path();
-            char* argv[] = {const_cast<char*>(KOO_DEMO_EXE), const_cast<char*>("--interstitial"), const_cast<char*>(n),
-                            folder.data(), nullptr};
-            ::execv(KOO_DEMO_EXE, argv);
-            std::_Exit(127);
-        });
+        kootest::ChildResult built = kootest::RunProgram(KOO_DEMO_EXE, {"--interstitial", n, m_Dir.Path()});
         EXPECT_EQ(built.exitCode, 2) << n;
     }
 }

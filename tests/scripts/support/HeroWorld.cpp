@@ -21,6 +21,7 @@
 #include "engine/OBJects/OBJsubrecords.h"
 #include "engine/OBJects/OBJload.h"
 #include "engine/WORld/WORobjects.h"
+#include "engine/WORld/WORworld.h"
 #include "scripts/hero/HeroPending.h"
 #include "sdk/BigTestSupport.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
@@ -84,6 +85,9 @@ HeroWorld::HeroWorld(const contentkit::HeroModel& m) : model(m)
     LOA_InitAddressTables();
     WOR_World_Init(&world, 64, true);
     WOR_gpst_CurrentWorld = &world;
+    // A world starts as the engine starts one: time scale, main actors,
+    // registers, zones and input masks back to their start values.
+    WOR_World_Reinit(&world, 15);
 }
 
 HeroWorld::~HeroWorld()

@@ -1,0 +1,301 @@
+#!/usr/bin/env python3
+"""Packs the sources of unity-built targets into batches whose files cannot
+disturb one another (cmake/koo.cmake, koo_unity).
+
+Input: lines "<directory>\t<target>\t<source>". Output: a CMake script that
+sets UNITY_GROUP on every source, group names being per directory, so that a
+file that two targets of one folder share has one group in both.
+
+Two files may share a batch only when neither defines a file-local name the
+other one uses: a name in an anonymous namespace, a static function or
+variable, a const variable, a type or alias defined in the file, or a macro.
+Such a name would otherwise collide (a redefinition error) or, worse, join
+the other file's overload set and be called in place of the function meant.
+A file-scope "using namespace" leaks into the files after it, so a file with
+one is followed only by files with the same directive.
+"""
+import glob
+import json
+import os
+import re
+import sys
+
+KEYWORDS_BEFORE_PAREN = {"__attribute__", "alignas", "decltype", "noexcept", "sizeof",
+                         "alignof", "static_assert", "requires", "operator"}
+IDENT = re.compile(r"[A-Za-z_]\w*")
+
+
+LITERAL = re.compile(r'//[^\n]*|/\*.*?\*/|\bR"([^(\s"]*)\(.*?\)\1"'
+                     r'|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
+USED = re.compile(r"(?<![.\w])(?<!->)(?<!\w::)(?<!>::)[A-Za-z_]\w*")
+
+
+def strip(text):
+    """Source without comments, string and character literals; keeps lines."""
+    def blank(m):
+        t = m.group(0)
+        keep = "\n" * t.count("\n")
+        return keep if t.startswith("/") else '""' + keep
+    return LITERAL.sub(blank, text)
+
+
+def used_identifiers(code):
+    """Identifiers not reached through a member access or a named qualifier."""
+    return set(USED.findall(code))
+
+
+def head_names(head):
+    """File-local names a namespace-scope declaration head introduces."""
+    head = " ".join(head.split())
+    head = re.sub(r"^template\s*<.*?>\s*(?=[A-Za-z_])", "", head)
+    head = re.sub(r"\[\[.*?\]\]", "", head)
+    if head.startswith("using namespace") or head.startswith("namespace") or head.startswith("extern \"\""):
+        return []
+    m = re.match(r"^(?:typedef\s+)?(?:struct|class|union|enum(?:\s+class|\s+struct)?)\s+(?:alignas\s*\(.*?\)\s*)?([A-Za-z_]\w*)", head)
+    if m:
+        if head.startswith("typedef"):
+            return IDENT.findall(head)[-1:]
+        return [m.group(1)]
+    m = re.match(r"^using\s+([A-Za-z_]\w*)\s*=", head)
+    if m:
+        return [m.group(1)]
+    m = re.match(r"^using\s+.*::\s*([A-Za-z_]\w*)$", head)
+    if m:
+        return [m.group(1)]
+    if head.startswith("typedef"):
+        return IDENT.findall(head)[-1:]
+    words = set(IDENT.findall(head.split("=")[0].split("(")[0]))
+    static = "static" in words
+    is_const = ("const" in words or "constexpr" in words) and "extern" not in words and "inline" not in words
+    # The declarator names: before the first "(" not after a keyword, "=", "[" or end.
+    names = []
+    for decl in split_top(head, ","):
+        fp = re.search(r"\(\s*\*\s*([A-Za-z_]\w*)\s*\)\s*\(", decl)
+        if fp:
+            if static or is_const or "=" in decl:
+                names.append(fp.group(1))
+            continue
+        m = None
+        for p in re.finditer(r"([A-Za-z_]\w*)\s*(?:\(|=|\[|$|:(?!:))", decl):
+            if p.group(1) in KEYWORDS_BEFORE_PAREN:
+                if p.group(1) == "operator":
+                    m = None
+                    break
+                continue
+            m = p
+            break
+        if m is None:
+            continue
+        if decl[:m.start()].rstrip().endswith("::"):
+            continue
+        is_function = decl[m.end() - 1:m.end()] == "(" and "=" not in decl[:m.start()]
+        if is_function and not static:
+            return []
+        if not is_function and not (static or is_const):
+            return []
+        if len(IDENT.findall(decl[:m.start()])) == 0 and not names:
+            return []  # a macro call such as TEST(...) or a lone expression
+        names.append(m.group(1))
+        if is_function:
+            break
+    return names
+
+
+def split_top(text, sep):
+    parts, depth, cur = [], 0, []
+    for c in text:
+        if c in "(<[{":
+            depth += 1
+        elif c in ")>]}":
+            depth = max(0, depth - 1)
+        if c == sep and depth == 0:
+            parts.append("".join(cur))
+            cur = []
+        else:
+            cur.append(c)
+    parts.append("".join(cur))
+    return parts
+
+
+def scan(path):
+    """(file-local names, names used, using-directives) of one source file."""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        code = strip(f.read())
+    defines = set(re.findall(r"^\s*#\s*define\s+([A-Za-z_]\w*)", code, re.M))
+    directives = set()
+    body = re.sub(r"^\s*#.*?(?<!\\)$", "", code, flags=re.M | re.S)
+    body = re.sub(r"^\s*#.*$", "", body, flags=re.M)
+    # Scopes: "anon", "ns" (named namespace or extern "C") or "block".
+    stack, head, local = [], [], set()
+    enum_body = None
+    for tok in re.finditer(r"[{};]|[^{};]+", body):
+        t = tok.group(0)
+        at_ns = all(s != "block" for s in stack)
+        if t == "{":
+            h = " ".join("".join(head).split())
+            if at_ns:
+                if re.match(r"^(inline\s+)?namespace\s*$", h):
+                    stack.append("anon")
+                elif re.match(r"^(inline\s+)?namespace\s+[\w:]+$", h) or re.match(r'^extern\s*""$', h):
+                    stack.append("ns")
+                else:
+                    names = head_names(h)
+                    anon = "anon" in stack
+                    if anon or names:
+                        local.update(names if names else anon_names(h))
+                    if re.match(r"^(typedef\s+)?enum(?!\s+(class|struct))\b", h):
+                        enum_body = []
+                    stack.append("block")
+            else:
+                stack.append("block")
+            head = []
+        elif t == "}":
+            if stack:
+                s = stack.pop()
+                if s == "block" and enum_body is not None and all(x != "block" for x in stack):
+                    local.update(re.findall(r"(?:^|,)\s*([A-Za-z_]\w*)", "".join(enum_body)))
+                    enum_body = None
+            head = []
+        elif t == ";":
+            if at_ns:
+                h = " ".join("".join(head).split())
+                m = re.match(r"^using namespace\s+([\w:]+)$", h)
+                if m:
+                    directives.add(m.group(1))
+                else:
+                    names = head_names(h)
+                    if not names and "anon" in stack:
+                        names = anon_names(h)
+                    local.update(names)
+            head = []
+        else:
+            if enum_body is not None and len(stack) >= 1 and stack[-1] == "block":
+                enum_body.append(t)
+            head.append(t)
+    local.update(defines)
+    return local, used_identifiers(code), directives
+
+
+def anon_names(head):
+    """Every name a declaration in an anonymous namespace introduces."""
+    head = re.sub(r"^template\s*<.*?>\s*", "", " ".join(head.split()))
+    m = re.match(r"^(?:struct|class|union|enum(?:\s+class|\s+struct)?)\s+([A-Za-z_]\w*)", head)
+    if m:
+        return [m.group(1)]
+    fp = re.search(r"\(\s*\*\s*([A-Za-z_]\w*)\s*\)\s*\(", head)
+    if fp:
+        return [fp.group(1)]
+    for p in re.finditer(r"([A-Za-z_]\w*)\s*(?:\(|=|\[|$)", head):
+        if p.group(1) in KEYWORDS_BEFORE_PAREN or head[:p.start()].rstrip().endswith("::"):
+            continue
+        if not IDENT.search(head[:p.start()]):
+            return []  # a macro call such as TEST_F(...)
+        return [p.group(1)]
+    return []
+
+
+def namespace_names(roots, wanted):
+    """Names declared at the scope of each wanted namespace in the headers."""
+    found = {n: set() for n in wanted}
+    for root in roots:
+        for path in glob.glob(os.path.join(root, "**", "*.h"), recursive=True):
+            with open(path, encoding="utf-8", errors="replace") as f:
+                code = strip(f.read())
+            if not any(w.split("::")[-1] in code for w in wanted):
+                continue
+            code = re.sub(r"^\s*#.*$", "", code, flags=re.M)
+            stack, head = [], []
+            for tok in re.finditer(r"[{};]|[^{};]+", code):
+                t = tok.group(0)
+                names = [s for s in stack if s != "{block}"]
+                at_ns = len(names) == len(stack)
+                current = "::".join(n for n in names if n)
+                h = " ".join("".join(head).split())
+                if t == "{":
+                    m = re.match(r"^(?:inline\s+)?namespace\s*([\w:]*)$", h)
+                    if at_ns and m:
+                        stack.append(m.group(1))
+                    else:
+                        if at_ns and current in found:
+                            found[current].update(anon_names(h) or head_names(h))
+                        stack.append("{block}")
+                    head = []
+                elif t == "}":
+                    if stack:
+                        stack.pop()
+                    head = []
+                elif t == ";":
+                    if at_ns and current in found:
+                        found[current].update(anon_names(h) or head_names(h))
+                    head = []
+                else:
+                    head.append(t)
+    return found
+
+
+def clash(a, b, ns):
+    """True when a (earlier in the batch) and b must not share a batch."""
+    local_a, used_a, dir_a = a
+    local_b, used_b, dir_b = b
+    if local_a & used_b or local_b & used_a:
+        return True
+    # a's using-directives reach b too; harmless only for names b never uses.
+    for d in dir_a - dir_b:
+        if ns.get(d, {"*"}) & used_b or d.split("::")[-1] in used_b:
+            return True
+    return False
+
+
+def scan_all(files, cache_path):
+    """scan() of every file, reusing the last run's result for an unchanged one."""
+    try:
+        with open(cache_path) as f:
+            cache = json.load(f)
+    except (OSError, ValueError):
+        cache = {}
+    info, fresh = {}, {}
+    for path in files:
+        st = os.stat(path)
+        key = f"{st.st_mtime_ns}:{st.st_size}"
+        hit = cache.get(path)
+        if hit and hit[0] == key:
+            local, used, dirs = hit[1]
+        else:
+            local, used, dirs = (sorted(x) for x in scan(path))
+        fresh[path] = [key, [local, used, dirs]]
+        info[path] = (set(local), set(used), set(dirs))
+    with open(cache_path, "w") as f:
+        json.dump(fresh, f)
+    return info
+
+
+def main():
+    spec, out, size, roots = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
+    per_dir = {}
+    with open(spec) as f:
+        for line in f:
+            d, _target, src = line.rstrip("\n").split("\t")
+            files = per_dir.setdefault(d, [])
+            if src not in files:
+                files.append(src)
+    info = scan_all([f for files in per_dir.values() for f in files], out + ".scan.json")
+    ns = namespace_names(roots, set().union(*(i[2] for i in info.values())))
+    lines = []
+    for d, files in per_dir.items():
+        batches = []
+        for f in files:
+            for batch in batches:
+                if len(batch) < size and not any(clash(info[g], info[f], ns) for g in batch):
+                    batch.append(f)
+                    break
+            else:
+                batches.append([f])
+        for i, batch in enumerate(batches):
+            lines.append("set_source_files_properties(\n  " + "\n  ".join(batch) +
+                         f"\n  DIRECTORY {d} PROPERTIES UNITY_GROUP g{i})\n")
+    with open(out, "w") as f:
+        f.write("".join(lines))
+
+
+if __name__ == "__main__":
+    main()
