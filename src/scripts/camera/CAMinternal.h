@@ -22,6 +22,14 @@ void RecordLastHit(CameraVars& c, OBJ_tdst_GameObject* hit);
 /// from + d; the blocking object or null.
 OBJ_tdst_GameObject* CastFromHero(OBJ_tdst_GameObject* camera, const MATH_tdst_Vector& from,
                                   const MATH_tdst_Vector& d, int32_t flags);
+/// Runs read(zone variables) with the registers on the zone; the caller's
+/// neutral answer stays when the object holds no zone layout.
+template <typename F>
+void OnZone(OBJ_tdst_GameObject* zone, const char* name, F read)
+{
+    LayoutTarget<ZoneVars> t(zone, ZoneOf(zone, name));
+    if (t) read(t.V());
+}
 /// Whether the actor stands in the zone by the zone's detect mode (0 the
 /// objects collide, 1 their collision zones 2 intersect); OtherMode for a
 /// zone of any other mode, which each caller counts its own way.

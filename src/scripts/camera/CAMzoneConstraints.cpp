@@ -19,12 +19,6 @@ namespace
 {
 constexpr MATH_tdst_Vector kNoLookPoint{1.0f, 1.0f, 1.0f};
 
-template <typename F>
-void OnZone(OBJ_tdst_GameObject* zone, const char* name, F read)
-{
-    LayoutTarget<ZoneVars> t(zone, ZoneOf(zone, name));
-    if (t) read(t.V());
-}
 
 bool UsesReference(const ZoneVars& z)
 {

@@ -11,7 +11,6 @@
 #include "ai/AIstack.h"
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFobjposition.h"
-#include "ai/functions/AIFtime.h"
 #include "scripts/camera/CAMcommon.h"
 #include "scripts/camera/CAMprocs.h"
 #include "scripts/hero/HeroVars.h"
@@ -138,7 +137,10 @@ struct Follow
         host.Load();
         cam = host.cameraObject;
         Camera_fnv_SetCurrentZone(cam, host.zones[2]);
-        const uint32_t key = behaviour;
+        Bind(behaviour);
+    }
+    void Bind(uint32_t key)
+    {
         host.OnCamera([key] { AI_EvalFunc_AITrackChange_C(2, AI_ValueToFunction(AI_ResolveKey('\'', key))); });
     }
     ~Follow() { host.SetCameraStick({0, 0, 0}); }
@@ -205,20 +207,31 @@ TEST(ZoneFollow, TheSightRestsWhileTheCameraStickIsDeflected)
 TEST(ZoneFollow, MovingSpeedsLastUntilOneStillFrame)
 {
     Follow f(Words()
+                 .I(offsetof(ZoneVars, mi_DefaultRelation), 3)
+                 .F(offsetof(ZoneVars, mf_TransitionStart), 1.0f)  // the entry transition ends at once
                  .V(offsetof(ZoneVars, mv_MoveSpeed), {1, 1, 1})
                  .V(offsetof(ZoneVars, mv_StillSpeed), {2, 2, 2}));
-    ASSERT_LT(AI_EvalFunc_TIMEGet_C(), 4.0f) << "the world starts inside the first moving window";
+    // The camera comes into the zone through a zone change, which opens the
+    // moving window; the change binds the follow behaviour.
+    Camera_fnv_RemoveZoneRequest(f.cam, f.host.zones[2], 1);
+    int32_t taken = 0;
+    Camera_fnb_AddZoneRequest(f.cam, &taken, CameraHost::Ref(f.host.zones[2]));
+    ASSERT_EQ(taken, 1);
+    f.Bind(kZoneChangeKey);
     f.host.Frame();
-    for (float x : {1.0f, 2.0f})
+    ASSERT_EQ(f.host.C().mo_CurrentZone, CameraHost::Ref(f.host.zones[2]));
+    ASSERT_TRUE(f.host.SlotRuns(2, kFollowZoneKey));
+    f.host.Frame();
+    for (float x : {0.5f, 1.0f})
     {
         f.MoveActor({x, 0, 0});
         f.host.Frame();
         EXPECT_EQ(f.host.C().mv_ZoneAxisSpeedLimits.x, 1.0f) << "moving";
     }
-    f.MoveActor({2.0005f, 0, 0});  // still within 0.001
+    f.MoveActor({1.0005f, 0, 0});  // still within 0.001
     f.host.Frame();
     EXPECT_EQ(f.host.C().mv_ZoneAxisSpeedLimits.x, 2.0f);
-    f.MoveActor({3, 0, 0});
+    f.MoveActor({1.5f, 0, 0});
     f.host.Frame();
     EXPECT_EQ(f.host.C().mv_ZoneAxisSpeedLimits.x, 2.0f) << "the window has ended";
 }
@@ -243,6 +256,27 @@ TEST(ZoneFollow, TheStickOrbitIsATotalAngleWithinTheZonesLimits)
 
 // ---------------------------------------------------------------- reference follow
 
+/// A type-3 zone whose reference stands at the origin, the actor at (x, 0, 1).
+struct ReferenceScene
+{
+    ReferenceScene(float actorX, Words zone, bool instantPlacement)
+    {
+        host.controlTrack = false;
+        host.camera.O(offsetof(CameraVars, mo_TrackedActor), kActorKey)
+            .I(offsetof(CameraVars, mb_InstantPlacement), instantPlacement ? 1 : 0);
+        host.AddZone(kActorKey, Words(), {actorX, 0, 1});
+        host.AddZone(kReferenceKey, Words(), {0, 0, 0});
+        host.AddZone(0x3d00f001u,
+                     zone.I(offsetof(ZoneVars, mi_ZoneType), 3).O(offsetof(ZoneVars, mo_Reference), kReferenceKey));
+        host.Load();
+        Camera_fnv_SetCurrentZone(host.cameraObject, host.zones[2]);
+        host.OnCamera([] {
+            AI_EvalFunc_AITrackChange_C(2, AI_ValueToFunction(AI_ResolveKey('\'', kFollowFromReferenceKey)));
+        });
+    }
+    CameraHost host;
+};
+
 TEST(ReferenceFollow, TheCameraStandsBehindTheActorAtAClampedDistance)
 {
     const struct
@@ -252,55 +286,30 @@ TEST(ReferenceFollow, TheCameraStandsBehindTheActorAtAClampedDistance)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.actorX);
-        CameraHost host;
-        host.controlTrack = false;
-        host.camera.O(offsetof(CameraVars, mo_TrackedActor), kActorKey).I(offsetof(CameraVars, mb_InstantPlacement), 1);
-        host.AddZone(kActorKey, Words(), {c.actorX, 0, 1});
-        host.AddZone(kReferenceKey, Words(), {0, 0, 0});
-        host.AddZone(0x3d00f001u, Words()
-                                      .I(offsetof(ZoneVars, mi_ZoneType), 3)
-                                      .O(offsetof(ZoneVars, mo_Reference), kReferenceKey)
-                                      .I(offsetof(ZoneVars, mb_LookAtHero), 1)
-                                      .F(offsetof(ZoneVars, mf_Speed), 0.5f));
-        host.Load();
-        Camera_fnv_SetCurrentZone(host.cameraObject, host.zones[2]);
-        host.OnCamera([] {
-            AI_EvalFunc_AITrackChange_C(2, AI_ValueToFunction(AI_ResolveKey('\'', kFollowFromReferenceKey)));
-        });
-        host.Frame();
-        const V at = cam::PosOf(host.cameraObject);
+        ReferenceScene s(c.actorX,
+                         Words().I(offsetof(ZoneVars, mb_LookAtHero), 1).F(offsetof(ZoneVars, mf_Speed), 0.5f),
+                         true);
+        s.host.Frame();
+        const V at = cam::PosOf(s.host.cameraObject);
         EXPECT_NEAR(std::hypot(at.x, at.y), c.distance, 1e-4f);
         EXPECT_EQ(at.z, 1.0f) << "at the actor's height";
-        EXPECT_EQ(host.C().mb_InstantPlacement, 0);
+        EXPECT_EQ(s.host.C().mb_InstantPlacement, 0);
         // The sight is a unit vector (the actor standing on the reference
         // gives the reference's own sight as the direction).
-        const V s = host.C().mv_Sight;
-        EXPECT_NEAR(std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z), 1.0f, 1e-4f);
+        const V v = s.host.C().mv_Sight;
+        EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 1.0f, 1e-4f);
     }
 }
 
 TEST(ReferenceFollow, TheCameraClosesInAxisByAxisWithoutOvershooting)
 {
-    CameraHost host;
-    host.controlTrack = false;
-    host.camera.O(offsetof(CameraVars, mo_TrackedActor), kActorKey);
-    host.AddZone(kActorKey, Words(), {8, 0, 0});
-    host.AddZone(kReferenceKey, Words(), {0, 0, 0});
-    host.AddZone(0x3d00f001u, Words()
-                                  .I(offsetof(ZoneVars, mi_ZoneType), 3)
-                                  .O(offsetof(ZoneVars, mo_Reference), kReferenceKey)
-                                  .F(offsetof(ZoneVars, mf_StillAccel), 4.0f)
-                                  .F(offsetof(ZoneVars, mf_Speed), 5.0f));
-    host.Load();
-    Camera_fnv_SetCurrentZone(host.cameraObject, host.zones[2]);
-    host.OnCamera([] {
-        AI_EvalFunc_AITrackChange_C(2, AI_ValueToFunction(AI_ResolveKey('\'', kFollowFromReferenceKey)));
-    });
+    ReferenceScene s(8, Words().F(offsetof(ZoneVars, mf_StillAccel), 4.0f).F(offsetof(ZoneVars, mf_Speed), 5.0f),
+                     false);
     float last = 0.0f;
     for (int i = 0; i < 400; ++i)
     {
-        host.Frame();
-        const float x = cam::PosOf(host.cameraObject).x;
+        s.host.Frame();
+        const float x = cam::PosOf(s.host.cameraObject).x;
         ASSERT_GE(x, last - 1e-5f) << "frame " << i;
         ASSERT_LE(x, 8.5f + 1e-4f) << "frame " << i;
         last = x;
