@@ -44,6 +44,22 @@ constexpr uint32_t kManualOrbitKey = 0xb6002511u;
 constexpr uint32_t kFreeCamKey = 0x55000018u;
 constexpr uint32_t kDebugFlyKey = 0x08002787u;
 constexpr uint32_t kCombatHandOverKey = 0xb60025bdu;
+constexpr uint32_t kCutToZoneKey = kCombatHandOverKey;
+constexpr uint32_t kFollowFromReferenceKey = 0x080009c9u;
+constexpr uint32_t kTargetCameraKey = 0x55000048u;
+
+// The camera manager's functions.
+constexpr uint32_t kManagerRemovedKey = 0x32002f96u;
+constexpr uint32_t kManagerStateRequestsKey = 0xb60024f7u;
+constexpr uint32_t kManagerWaitKey = 0x08000398u;
+constexpr uint32_t kManagerFollowZonesKey = 0xb6002509u;
+constexpr uint32_t kManagerScriptedCameraKey = 0x320002edu;
+constexpr uint32_t kManagerReturnDelayKey = 0x55000124u;
+
+// A camera zone's functions.
+constexpr uint32_t kZoneProcessMessagesKey = 0xb60024e7u;
+constexpr uint32_t kZoneRegisterKey = 0x32000010u;
+constexpr uint32_t kZoneOnRemoveKey = 0x32000f3fu;
 
 /// Byte offsets of the neighbours' words the cameras read.
 namespace nb

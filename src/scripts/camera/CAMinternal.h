@@ -22,6 +22,50 @@ void RecordLastHit(CameraVars& c, OBJ_tdst_GameObject* hit);
 /// from + d; the blocking object or null.
 OBJ_tdst_GameObject* CastFromHero(OBJ_tdst_GameObject* camera, const MATH_tdst_Vector& from,
                                   const MATH_tdst_Vector& d, int32_t flags);
+/// Runs read(zone variables) with the registers on the zone; the caller's
+/// neutral answer stays when the object holds no zone layout.
+template <typename F>
+void OnZone(OBJ_tdst_GameObject* zone, const char* name, F read)
+{
+    LayoutTarget<ZoneVars> t(zone, ZoneOf(zone, name));
+    if (t) read(t.V());
+}
+/// Whether the actor stands in the zone by the zone's detect mode (0 the
+/// objects collide, 1 their collision zones 2 intersect); OtherMode for a
+/// zone of any other mode, which each caller counts its own way.
+enum class Inside
+{
+    No,
+    Yes,
+    OtherMode,
+};
+Inside ActorInside(OBJ_tdst_GameObject* actor, OBJ_tdst_GameObject* zone);
+/// The manager's count of listed zones, kept within its array.
+int32_t ListedZoneCount(const ManagerVars& m);
+/// The listed zone at the index; null outside 0 .. count - 1.
+OBJ_tdst_GameObject* ListedZone(const ManagerVars& m, int32_t index);
+/// The follow behaviours' shared steps (CAMfollowCommon.cpp).
+struct FollowSpeeds
+{
+    MATH_tdst_Vector limits;  ///< per-axis speed limits
+    float accel;              ///< the acceleration of that set
+};
+/// The moving set within 5.0 s after mf_MoveWindowStart while the target
+/// moves, else the still set; a still target ends the window. The limits
+/// go into mv_ZoneAxisSpeedLimits.
+FollowSpeeds ChooseFollowSpeeds(CameraVars& c, OBJ_tdst_GameObject* zone, bool targetMoved);
+/// A new target offset is kept when no previous zone is set (or always),
+/// and its change time starts when none runs.
+void NoteTargetOffset(CameraVars& c, const MATH_tdst_Vector& offset, bool store);
+/// The target offset of this frame: blended from mv_LastTargetOffset to
+/// offset over the zone's blend time (at once with instant placement);
+/// the last offset takes the new one once the blend is complete.
+MATH_tdst_Vector BlendTargetOffset(CameraVars& c, OBJ_tdst_GameObject* zone, const MATH_tdst_Vector& offset);
+/// An aim offset of the zone, turned into the tracked actor's frame when
+/// the zone's mb_AimOffsetLocal is set.
+MATH_tdst_Vector LookOffset(CameraVars& c, OBJ_tdst_GameObject* zone, MATH_tdst_Vector offset);
+/// The camera stick of the camera's pad.
+MATH_tdst_Vector CameraStick(const CameraVars& c);
 /// A stick counts as deflected when |x| or |y| is 0.3 or more.
 bool StickDeflected(const MATH_tdst_Vector& v);
 }  // namespace cam

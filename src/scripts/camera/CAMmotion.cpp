@@ -85,31 +85,41 @@ void Camera_fnv_StartTransition(OBJ_tdst_GameObject* camera, float startFactor)
     c.mf_TransitionSpeed = startFactor * UnscaledFrameTime();
 }
 
+namespace
+{
+/// One frame of the running transition toward the target: true while the
+/// camera is still on its way (the factor has not passed 1). A transition
+/// that is done or starts on the target stops.
+bool StepTransition(OBJ_tdst_GameObject* camera, CameraVars& c, const MATH_tdst_Vector& target)
+{
+    if (c.mb_TransitionActive == 0) return false;
+    if (!MATH_b_EqVectorWithEpsilon(&c.mv_TransitionStart, &target, 0.0001f))
+    {
+        const float dt = UnscaledFrameTime();
+        ZoneVars* z = ZoneOf(AI2C_RefToObject(c.mo_CurrentZone), "Camera_fnv_UpdateTransition");
+        c.mf_TransitionSpeed += (z ? z->mf_TransitionAccel : kDefaultAccel) * dt;
+        c.mf_TransitionT += c.mf_TransitionSpeed * dt;
+        c.mf_SightBlend = c.mf_TransitionT;
+        // The blend is not clamped: the frame the factor passes 1 overshoots,
+        // and the caller's snap puts the camera on the target.
+        MATH_tdst_Vector p, d;
+        MATH_SubVector(&d, &target, &c.mv_TransitionStart);
+        MATH_AddScaleVector(&p, &c.mv_TransitionStart, &d, c.mf_TransitionT);
+        AI_EvalFunc_OBJSetPos_C(camera, &p);
+        if (c.mf_TransitionT <= 1.0f) return true;
+    }
+    Camera_fnv_StopTransition(camera);
+    return false;
+}
+}  // namespace
+
 void Camera_fnv_UpdateTransition(OBJ_tdst_GameObject* camera, int32_t* arrived)
 {
     *arrived = 0;
     CameraTarget t{camera, "Camera_fnv_UpdateTransition"};
     if (!t) return;
     CameraVars& c = t.C();
-    if (c.mb_TransitionActive != 0)
-    {
-        if (!MATH_b_EqVectorWithEpsilon(&c.mv_TransitionStart, &c.mv_TransitionEnd, 0.0001f))
-        {
-            const float dt = UnscaledFrameTime();
-            ZoneVars* z = ZoneOf(AI2C_RefToObject(c.mo_CurrentZone), "Camera_fnv_UpdateTransition");
-            c.mf_TransitionSpeed += (z ? z->mf_TransitionAccel : kDefaultAccel) * dt;
-            c.mf_TransitionT += c.mf_TransitionSpeed * dt;
-            c.mf_SightBlend = c.mf_TransitionT;
-            // The blend is not clamped: the frame the factor passes 1 overshoots,
-            // and the snap below puts the camera on the end.
-            MATH_tdst_Vector p, d;
-            MATH_SubVector(&d, &c.mv_TransitionEnd, &c.mv_TransitionStart);
-            MATH_AddScaleVector(&p, &c.mv_TransitionStart, &d, c.mf_TransitionT);
-            AI_EvalFunc_OBJSetPos_C(camera, &p);
-            if (c.mf_TransitionT <= 1.0f) return;
-        }
-        Camera_fnv_StopTransition(camera);
-    }
+    if (StepTransition(camera, c, c.mv_TransitionEnd)) return;
     const MATH_tdst_Vector at = PosOf(camera);
     if (!MATH_b_EqVectorWithEpsilon(&at, &c.mv_TransitionEnd, 0.000001f))
     {
@@ -118,6 +128,20 @@ void Camera_fnv_UpdateTransition(OBJ_tdst_GameObject* camera, int32_t* arrived)
         return;
     }
     *arrived = 1;
+}
+
+void Camera_fnv_MoveTowards(OBJ_tdst_GameObject* camera, MATH_tdst_Vector* out, const MATH_tdst_Vector* target)
+{
+    *out = *target;
+    CameraTarget t{camera, "Camera_fnv_MoveTowards"};
+    if (!t) return;
+    if (StepTransition(camera, t.C(), *target))
+    {
+        *out = PosOf(camera);
+        return;
+    }
+    t.C().mf_SightBlend = 1.0f;
+    AI_EvalFunc_OBJSetPos_C(camera, target);
 }
 
 void Camera_fnv_StopTransition(OBJ_tdst_GameObject* camera)

@@ -109,3 +109,117 @@ void Camera_fnb_AnyActionPressed(OBJ_tdst_GameObject* camera, int32_t* out);
 void Camera_fnb_WantsCombatCamera(OBJ_tdst_GameObject* camera, int32_t* out);
 void Camera_fnb_ForwardSlowMotionRequests(OBJ_tdst_GameObject* camera, int32_t* out);
 void Camera_fnb_SlowMotionTimeUp(OBJ_tdst_GameObject* camera, int32_t* out);
+
+// ---------------------------------------------------------------- manager: zone list and start
+void CAM_Manager_fn_AddZone(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* zone);
+void CAM_Manager_fn_RemoveZone(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* zone);
+void CAM_Manager_fn_SetSelectedZone(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* zone);
+/// Forces the zone (state 1 only); the third argument has no effect.
+void CAM_Manager_fn_EnterZone(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* zone, int32_t unused);
+/// Releases the forced zone; keep not 0 leaves the camera where it is.
+void CAM_Manager_fn_LeaveZone(OBJ_tdst_GameObject* manager, int32_t keep);
+/// The first listed free camera zone (type 4); 0 for none.
+void CAM_Manager_fnv_FindFreeCamZone(OBJ_tdst_GameObject* manager, uint32_t* out);
+int CAM_Manager_trk_Start();
+int CAM_Manager_trk_StartCamera();
+int CAM_Manager_evt_Removed();
+void Camera_fnv_SetTrackedActor(OBJ_tdst_GameObject* camera, OBJ_tdst_GameObject* actor);
+void Camera_fnv_ForgetZone(OBJ_tdst_GameObject* camera, OBJ_tdst_GameObject* zone);
+/// Starts the passage from `from` into `to`: a cut for relation 1 or
+/// forceCut, else the zone-change behaviour.
+void Camera_fnv_ChangeZone(OBJ_tdst_GameObject* camera, OBJ_tdst_GameObject* to, OBJ_tdst_GameObject* from,
+                           int32_t forceCut);
+
+// ---------------------------------------------------------------- manager states
+void CAM_Manager_fn_ApplyState(OBJ_tdst_GameObject* manager, int32_t* out, int32_t slot);
+void CAM_Manager_fn_RequestScriptedCamera(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* path);
+void CAM_Manager_fn_EndScriptedCamera(OBJ_tdst_GameObject* manager);
+void Camera_fnv_RequestMode(OBJ_tdst_GameObject* camera, int32_t mode);
+int CAM_Manager_trk_StateRequests();
+int CAM_Manager_bhv_Idle();
+int CAM_Manager_bhv_FollowZones();
+int CAM_Manager_bhv_Wait();
+int CAM_Manager_bhv_ScriptedCamera();
+int CAM_Manager_bhv_ReturnDelay();
+
+// ---------------------------------------------------------------- zone objects
+int CAM_Zone_trk_Init();
+int CAM_Zone_trk_ProcessMessages();
+int CAM_Zone_trk_ComputeBounds();
+int CAM_Zone_fnv_Register();
+int CAM_Zone_fnv_OnRemove();
+int CAM_Zone_fnv_Unregister();
+/// Forces the zone; a caller (a camera sequence) of letterbox mode 1 or 3
+/// sets the zone's letterbox.
+void CAM_Zone_fnv_Enter(OBJ_tdst_GameObject* zone, OBJ_tdst_GameObject* caller, int32_t flag);
+void CAM_Zone_fnv_Leave(OBJ_tdst_GameObject* zone, OBJ_tdst_GameObject* caller, int32_t set, int32_t keep);
+/// Relation toward another zone (its own entry, else the default); values
+/// of 4 or more are logged and answered as they are.
+void CAM_Zone_fni_GetRelationType(OBJ_tdst_GameObject* zone, int32_t* out, OBJ_tdst_GameObject* other);
+void CAM_Zone_fno_GetActor(OBJ_tdst_GameObject* zone, uint32_t* out);
+void CAM_Zone_fni_GetUsedAs(OBJ_tdst_GameObject* zone, int32_t* out);
+void CAM_Zone_fnf_GetEnterDelay(OBJ_tdst_GameObject* zone, float* out);
+/// The reference object's position for zone types 2..4, else the null vector.
+void CAM_Zone_fnv_GetCutPosition(OBJ_tdst_GameObject* zone, MATH_tdst_Vector* out);
+void CAM_Zone_fnv_DebugDisplay(OBJ_tdst_GameObject* zone);
+void CAM_Zone_fni_GetRelationColour(OBJ_tdst_GameObject* zone, int32_t* out, int32_t relation);
+
+// ---------------------------------------------------------------- zone requests
+void CAM_Zone_fni_GetPriority(OBJ_tdst_GameObject* zone, int32_t* out);
+void Camera_fnv_UpdateZone(OBJ_tdst_GameObject* camera);
+void Camera_fnv_PickZone(OBJ_tdst_GameObject* camera, uint32_t* out);
+void Camera_fnv_FindHigherPriorityRequest(OBJ_tdst_GameObject* camera, uint32_t* out, int32_t priority);
+void Camera_fnv_GetZoneAfterRewind(OBJ_tdst_GameObject* camera, uint32_t* out);
+void Camera_fnv_SetCurrentZone(OBJ_tdst_GameObject* camera, OBJ_tdst_GameObject* zone);
+void Camera_fnv_PushZoneHistory(OBJ_tdst_GameObject* camera, OBJ_tdst_GameObject* zone);
+/// Clears the first request of the zone; forget not 0 also clears the
+/// current, previous and letterbox-source zones that name it.
+void Camera_fnv_RemoveZoneRequest(OBJ_tdst_GameObject* camera, OBJ_tdst_GameObject* zone, int32_t forget);
+void Camera_fni_CountZoneRequests(OBJ_tdst_GameObject* camera, int32_t* out);
+void Camera_fnv_PruneZoneRequests(OBJ_tdst_GameObject* camera);
+
+// ---------------------------------------------------------------- zone change and cut
+int Camera_bhv_ChangeZone();
+int Camera_bhv_CutToZone();
+/// The follow behaviour's key for the current zone (0 without a tracked actor).
+void Camera_fno_GetZoneBehaviour(OBJ_tdst_GameObject* camera, uint32_t* out);
+void Camera_fnb_ZonesShareSettings(OBJ_tdst_GameObject* camera, int32_t* out);
+void Camera_fnb_IsHeroInLockedAction(OBJ_tdst_GameObject* camera, int32_t* out);
+
+// ---------------------------------------------------------------- zone constraints and settings
+/// Clamps into the box widened by the margin (types 2..4 with the box on).
+void CAM_Zone_fnv_ClampToBox(OBJ_tdst_GameObject* zone, MATH_tdst_Vector* out, const MATH_tdst_Vector* position);
+/// Ties the position to the reference by the zone's axes mode (types 2..4;
+/// without a reference the position stays).
+void CAM_Zone_fnv_ConstrainToReference(OBJ_tdst_GameObject* zone, MATH_tdst_Vector* out,
+                                       const MATH_tdst_Vector* position);
+/// The position with the components the axes mode locks taken from the
+/// reference position (written back in the reference's axes).
+void CAM_Zone_fnv_ProjectOnReference(OBJ_tdst_GameObject* zone, MATH_tdst_Vector* out,
+                                     OBJ_tdst_GameObject* reference, const MATH_tdst_Vector* position,
+                                     MATH_tdst_Vector* referencePosition, int32_t mode);
+/// The point to look at; (1, 1, 1) when the zone names none.
+void CAM_Zone_fnv_GetLookAtPoint(OBJ_tdst_GameObject* zone, MATH_tdst_Vector* out);
+void CAM_Zone_fnv_GetAimPointOffset(OBJ_tdst_GameObject* zone, MATH_tdst_Vector* out);
+void CAM_Zone_fno_GetReference(OBJ_tdst_GameObject* zone, uint32_t* out);
+void CAM_Zone_fnv_GetMoveSpeed(OBJ_tdst_GameObject* zone, MATH_tdst_Vector* out);
+void CAM_Zone_fnf_GetMoveAccel(OBJ_tdst_GameObject* zone, float* out);
+void CAM_Zone_fnv_GetStillSpeed(OBJ_tdst_GameObject* zone, MATH_tdst_Vector* out);
+void CAM_Zone_fnf_GetStillAccel(OBJ_tdst_GameObject* zone, float* out);
+void CAM_Zone_fnf_GetOffsetBlendTime(OBJ_tdst_GameObject* zone, float* out, float fallback);
+void CAM_Zone_fnf_GetLookFraction(OBJ_tdst_GameObject* zone, float* out, float fallback);
+/// Degrees per second.
+void CAM_Zone_fnf_GetTurnRate(OBJ_tdst_GameObject* zone, float* out);
+void CAM_Zone_fnf_GetSightBlendRate(OBJ_tdst_GameObject* zone, float* out, float fallback);
+void CAM_Zone_fnb_LooksAtHero(OBJ_tdst_GameObject* zone, int32_t* out);
+
+// ---------------------------------------------------------------- zone follow behaviours
+int Camera_bhv_FollowZone();
+int Camera_bhv_FollowFromReference();
+/// Moves the camera one frame toward the target along the running
+/// transition (onto it when none runs); out = the point reached.
+void Camera_fnv_MoveTowards(OBJ_tdst_GameObject* camera, MATH_tdst_Vector* out, const MATH_tdst_Vector* target);
+/// Turns the camera about the tracked actor by the stick's total orbit
+/// angle, clamped to the zone's limits.
+void Camera_fnv_OrbitWithStick(OBJ_tdst_GameObject* camera);
+void CAM_Manager_fnb_IsStateOne(OBJ_tdst_GameObject* manager, int32_t* out);

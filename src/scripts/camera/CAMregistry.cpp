@@ -1,7 +1,7 @@
-// The camera models' registered functions: a row per content key built so
-// far. The behaviours the control track binds by key (transition, zone
-// change, combat, no-zone orbit) are rows of later work; until they land,
-// their keys bind whatever the content gives.
+// The camera models' registered functions (the Camera, the camera manager
+// and the camera zones): a row per content key built so far. The behaviours
+// the control track binds by key that are not rows here (transition,
+// combat, no-zone orbit) bind whatever the content gives until they land.
 
 #include "ai/AIcompiled.h"
 #include "scripts/camera/CAMprocs.h"
@@ -10,6 +10,25 @@ namespace
 {
 constexpr CompiledEntry kCameraCompiled[] = {
     {0x32000eb1u, &Camera_trk_Control},
+    {0x08000010u, &Camera_bhv_ChangeZone},
+    {0xb60025bdu, &Camera_bhv_CutToZone},
+    {0xb6002512u, &Camera_bhv_FollowZone},
+    {0x080009c9u, &Camera_bhv_FollowFromReference},
+    {0x32000454u, &CAM_Manager_trk_Start},
+    {0x32000455u, &CAM_Manager_trk_StartCamera},
+    {0x32002f96u, &CAM_Manager_evt_Removed},
+    {0xb60024f7u, &CAM_Manager_trk_StateRequests},
+    {0xb60024f8u, &CAM_Manager_bhv_Idle},
+    {0xb6002509u, &CAM_Manager_bhv_FollowZones},
+    {0x08000398u, &CAM_Manager_bhv_Wait},
+    {0x320002edu, &CAM_Manager_bhv_ScriptedCamera},
+    {0x55000124u, &CAM_Manager_bhv_ReturnDelay},
+    {0xb60024e6u, &CAM_Zone_trk_Init},
+    {0xb60024e7u, &CAM_Zone_trk_ProcessMessages},
+    {0x3200000fu, &CAM_Zone_trk_ComputeBounds},
+    {0x32000010u, &CAM_Zone_fnv_Register},
+    {0x32000f3fu, &CAM_Zone_fnv_OnRemove},
+    {0x32001f8au, &CAM_Zone_fnv_Unregister},
 };
 }  // namespace
 

@@ -2,6 +2,7 @@
 // search after a time rewind.
 
 #include "scripts/camera/CAMcommon.h"
+#include "scripts/camera/CAMinternal.h"
 #include "scripts/camera/CAMprocs.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFcoloverlap.h"
 #include "scripts/pending/SCRpending.h"
-#include "scripts/pending/SCRpendingEnemies.h"
+#include "sdk/ERRors/ERRlog.h"
 
 using namespace cam;
 
@@ -110,16 +111,6 @@ void Camera_fnv_UpdateTargetList(OBJ_tdst_GameObject* camera)
 
 namespace
 {
-/// True when the actor stands in the zone by the zone's detection mode.
-bool ActorInside(OBJ_tdst_GameObject* actor, OBJ_tdst_GameObject* zone)
-{
-    int32_t mode = -1;
-    Morcad_fni_GetCombatStatus(zone, &mode);
-    if (mode == 0) return AI_EvalFunc_COLObjectsCollide_C(actor, zone) != 0;
-    if (mode == 1) return AI_EvalFunc_COLZonesIntersect_C(actor, zone, 2, 2) != 0;
-    return false;
-}
-
 /// Asks the camera for the zone; true when it took it.
 bool Request(OBJ_tdst_GameObject* camera, OBJ_tdst_GameObject* zone)
 {
@@ -162,14 +153,20 @@ void CAM_Manager_fnv_FindZonesAfterRewind(OBJ_tdst_GameObject* manager, int32_t 
     {
         m.mi_ZoneCursor = i;
         OBJ_tdst_GameObject* zone = AI2C_RefToObject(m.mao_Zones[i]);
-        if (zone && ActorInside(actor, zone) && TryZone(m, i, zone)) found = true;
+        if (zone && ActorInside(actor, zone) == Inside::Yes && TryZone(m, i, zone)) found = true;
         m.mi_ZoneCursor = (i + 1) % count;
     }
     if (found || fallback == 0) return;
-    // The free-camera fallback search belongs to the manager's zone choice,
-    // which is not built yet: a failed search leaves the camera without
-    // requests.
-    scr::pending::Record("CAM_Manager_fnv_FindFreeCamZone", {scr::pending::Ref(manager)});
+    // The free camera zone is requested itself (not the zone under the
+    // search cursor, which names whatever zone the loop ended on).
+    uint32_t freeZone = 0;
+    CAM_Manager_fnv_FindFreeCamZone(manager, &freeZone);
+    if (!AI2C_RefToObject(freeZone))
+    {
+        ERR_LogPrintf("CAM_Manager_fnv_FindZonesAfterRewind: no free camera zone to return to after a rewind\n");
+        return;
+    }
+    Request(AI2C_RefToObject(m.mo_Camera), AI2C_RefToObject(freeZone));
 }
 
 void Camera_fnb_AddZoneRequest(OBJ_tdst_GameObject* camera, int32_t* out, uint32_t zoneRef)

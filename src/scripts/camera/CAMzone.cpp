@@ -3,6 +3,7 @@
 // mf_TrajMin (near end) to mf_TrajMax - 0.2 (far end).
 
 #include "scripts/camera/CAMcommon.h"
+#include "scripts/camera/CAMinternal.h"
 #include "scripts/camera/CAMprocs.h"
 
 #include "ai/AIhandles.h"
@@ -13,14 +14,6 @@ namespace
 {
 constexpr float kFarMargin = 0.2f;
 
-/// Runs read(zone vars) on the zone's layout; the neutral answer stays when
-/// the object holds none.
-template <typename F>
-void OnZone(OBJ_tdst_GameObject* zone, const char* name, F read)
-{
-    LayoutTarget<ZoneVars> t(zone, ZoneOf(zone, name));
-    if (t) read(t.V());
-}
 
 MATH_tdst_Vector ZoneNull()
 {

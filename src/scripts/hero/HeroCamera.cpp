@@ -31,7 +31,7 @@ void Kaelor_fnv_AlignToCameraSight(OBJ_tdst_GameObject* obj, int32_t* out, const
         AI_EvalFunc_OBJSetSightUp_C(obj, &flat, &up);
     }
     if (state != 3) return;
-    pending::Record("Kaelor_fn_TransitionToMovement", {0, -2, 0, 0});
+    Kaelor_fn_TransitionToMovement(obj, 0, -2, 0, 0);
     *out = 1;
 }
 

@@ -342,13 +342,15 @@ TEST_F(CameraServices, RewindSearchRequestsTheZonesHoldingTheActorButNotThoseLin
     EXPECT_EQ(m.mi_ZoneCursor, 0) << "the cursor wraps past the last zone";
     EXPECT_EQ(pending::CountOf("CAM_Manager_fnv_FindFreeCamZone"), 0u);
 
-    // Nothing found: only the fallback flag asks for the free camera zone.
+    // Nothing found: only the fallback flag requests the first free camera
+    // zone (type 4) of the list.
     for (uint32_t& ref : host.C().mao_ZoneRequests) ref = 0;
     m.mao_Zones[0] = m.mao_Zones[1] = 0;
+    host.Z(3).mi_ZoneType = 4;
     CAM_Manager_fnv_FindZonesAfterRewind(host.managerObject, 0);
-    EXPECT_EQ(pending::CountOf("CAM_Manager_fnv_FindFreeCamZone"), 0u);
-    CAM_Manager_fnv_FindZonesAfterRewind(host.managerObject, 1);
-    EXPECT_EQ(pending::CountOf("CAM_Manager_fnv_FindFreeCamZone"), 1u);
     for (uint32_t ref : host.C().mao_ZoneRequests) EXPECT_EQ(ref, 0u);
+    CAM_Manager_fnv_FindZonesAfterRewind(host.managerObject, 1);
+    EXPECT_EQ(host.C().mao_ZoneRequests[0], CameraHost::Ref(host.zones[3]));
+    for (size_t i = 1; i < 8; ++i) EXPECT_EQ(host.C().mao_ZoneRequests[i], 0u) << i;
 }
 }  // namespace

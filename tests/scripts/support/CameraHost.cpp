@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "ai/AIhandles.h"
 #include "ai/AIload.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFcontrol.h"
+#include "ai/AIpass.h"
+#include "contentkit/CameraWriter.h"
 #include "contentkit/CollisionWriter.h"
 #include "contentkit/WorldWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
@@ -25,7 +28,31 @@ constexpr uint32_t kControlTrackKey = 0x32000eb1u;
 /// The behaviours the camera binds by key (0x5500011b has no function).
 const std::vector<uint32_t> kCameraFunctions = {kControlTrackKey, 0x55000040u, 0x08000010u, 0x9000114bu,
                                                 0x32000451u,      0xb6002512u, 0x5500003eu, 0xb6002511u,
-                                                0x55000018u,      0x08002787u, 0xb60025bdu};
+                                                0x55000018u,      0x08002787u, 0xb60025bdu, 0x080009c9u,
+                                                0x55000048u};
+/// The manager's functions: start, camera start, removal, state requests,
+/// idle, follow zones, wait, scripted camera, return delay.
+constexpr uint32_t kManagerStart = 0x32000454u, kManagerStartCamera = 0x32000455u;
+const std::vector<uint32_t> kManagerFunctions = {kManagerStart, kManagerStartCamera, 0x32002f96u, 0xb60024f7u,
+                                                 0xb60024f8u,   0xb6002509u,         0x08000398u, 0x320002edu,
+                                                 0x55000124u};
+/// A zone's functions: init, message handler, bounds, register, removal,
+/// unregister.
+constexpr uint32_t kZoneInit = 0xb60024e6u, kZoneBounds = 0x3200000fu, kZoneRegister = 0x32000010u;
+const std::vector<uint32_t> kZoneFunctions = {kZoneInit, 0xb60024e7u, kZoneBounds, kZoneRegister, 0x32000f3fu,
+                                              0x32001f8au};
+
+/// The variables file of a camera model from its initial words.
+contentkit::AiVars Layout(contentkit::CameraLayout layout, const Words& words, std::vector<uint32_t> events = {},
+                          uint32_t slot0 = 0)
+{
+    contentkit::CameraModel m;
+    m.layout = layout;
+    m.initWords = words.map;
+    m.eventProcs = std::move(events);
+    m.initTracks[0] = slot0;
+    return contentkit::CameraVariables(m);
+}
 constexpr uint32_t kActorsOffset = 856, kEnemyCategories = 2, kEnemySlots = 10;
 
 float g_Now = 100.0f;
@@ -61,6 +88,12 @@ Words& Words::V(uint32_t offset, MATH_tdst_Vector v)
     return F(offset, v.x).F(offset + 4, v.y).F(offset + 8, v.z);
 }
 
+Words& Words::O(uint32_t offset, uint32_t key)
+{
+    map[offset] = key;
+    return *this;
+}
+
 CameraHost::CameraHost() : world([] {
     contentkit::HeroModel m;
     std::fill(m.initTracks, m.initTracks + 5, 0u);
@@ -93,6 +126,7 @@ size_t CameraHost::AddZone(uint32_t key, const Words& words, MATH_tdst_Vector po
     o.position = position;
     world.wordObjects.push_back(o);
     m_ZoneKeys.push_back(key);
+    m_ZoneWords.push_back(words);
     return m_ZoneKeys.size() - 1;
 }
 
@@ -137,12 +171,32 @@ void CameraHost::AddWall(MATH_tdst_Vector centre, MATH_tdst_Vector half, uint32_
 
 void CameraHost::Load()
 {
-    herotest::HeroWorld::WordObject cam{kCameraKey, kCameraModelKey, camera.map};
-    cam.wordCount = sizeof(cam::CameraVars) / 4;
+    // The references the camera's start and the actor registration give.
+    camera.map.emplace(offsetof(cam::CameraVars, mo_TrackedActor), kHeroKey);
+    manager.map.emplace(offsetof(cam::ManagerVars, mo_Camera), kCameraKey);
+    manager.map.emplace(offsetof(cam::ManagerVars, mo_TrackedActor), kHeroKey);
+    herotest::HeroWorld::WordObject cam{kCameraKey, kCameraModelKey, {}};
     cam.functionKeys = kCameraFunctions;
-    if (controlTrack) cam.initTracks[1] = kControlTrackKey;
-    herotest::HeroWorld::WordObject mgr{kManagerKey, kManagerModelKey, manager.map};
-    mgr.wordCount = sizeof(cam::ManagerVars) / 4;
+    cam.identity = OBJ_C_IdentityFlag_Msg;  // the camera's message box
+    cam.vars = Layout(contentkit::CameraLayout::Camera, camera);
+    if (controlTrack) cam.vars->initTracks[1] = kControlTrackKey;
+    herotest::HeroWorld::WordObject mgr{kManagerKey, kManagerModelKey, {}};
+    mgr.vars = Layout(contentkit::CameraLayout::Manager, manager);
+    if (startScripts)
+    {
+        mgr.functionKeys = kManagerFunctions;
+        mgr.vars = Layout(contentkit::CameraLayout::Manager, manager, {0, 0, 0, 0, kManagerStartCamera, kManagerStart});
+    }
+    for (size_t i = 0; i < m_ZoneKeys.size(); ++i)
+    {
+        auto& zone = *std::find_if(world.wordObjects.begin(), world.wordObjects.end(),
+                                   [&](const auto& o) { return o.key == m_ZoneKeys[i]; });
+        zone.vars = Layout(contentkit::CameraLayout::Zone, m_ZoneWords[i]);
+        if (!startScripts) continue;
+        zone.functionKeys = kZoneFunctions;
+        zone.vars = Layout(contentkit::CameraLayout::Zone, m_ZoneWords[i], {0, 0, 0, 0, kZoneRegister, kZoneBounds},
+                           kZoneInit);
+    }
     // Two pad entries in each stick array.
     herotest::HeroWorld::WordObject glob{kGlobalKey, kGlobalModelKey, {{484, 2}, {600, 2}}};
     glob.wordCount = 160;
@@ -163,17 +217,21 @@ void CameraHost::Load()
     for (uint32_t key : m_EnemyKeys) enemies.push_back(world.Other(key));
     walls = world.plain;
     AI_EvalFunc_AISetMainActor_C(world.hero, 0);
-    // The references the camera's start and the actor registration give.
-    C().mo_TrackedActor = Ref(world.hero);
-    if (managerObject)
-    {
-        M().mo_Camera = Ref(cameraObject);
-        M().mo_TrackedActor = Ref(world.hero);
-    }
+    if (startScripts) StartUp();
     if (!actorManager) return;
     At<int32_t>(actorManager, 224) = int32_t(enemies.size());
     for (size_t i = 0; i < enemies.size() && i < kEnemySlots; ++i)
         At<uint32_t>(actorManager, kActorsOffset + 8 + 4 * uint32_t(kEnemySlots + i)) = Ref(enemies[i]);
+}
+
+void CameraHost::StartUp()
+{
+    // As after a world load: event 5 to every AI object, then event 4.
+    std::vector<OBJ_tdst_GameObject*> started{managerObject};
+    started.insert(started.end(), zones.begin(), zones.end());
+    for (int event : {5, 4})
+        for (OBJ_tdst_GameObject* o : started)
+            if (o) AI_TriggerEvent(o, event);
 }
 
 void CameraHost::Frame(std::initializer_list<int32_t> pressed)
@@ -192,6 +250,11 @@ void CameraHost::Frame(std::initializer_list<int32_t> pressed)
 void CameraHost::SetMoveStick(MATH_tdst_Vector v)
 {
     At<MATH_tdst_Vector>(global, 484 + 4) = v;
+}
+
+void CameraHost::SetCameraStick(MATH_tdst_Vector v)
+{
+    At<MATH_tdst_Vector>(global, 600 + 4) = v;
 }
 
 bool CameraHost::SlotRuns(int32_t slot, uint32_t key) const

@@ -23,6 +23,7 @@ namespace camtest
 {
 constexpr uint32_t kCameraKey = 0xcc000403u, kManagerKey = 0xb60024edu, kGlobalKey = 0x4e000254u,
                    kGameStateKey = 0xcc00008eu, kActorManagerKey = 0x080003b6u, kFocusZoneModelKey = 0xb60024e9u;
+constexpr uint32_t kHeroKey = 0xcc000431u;
 constexpr float kFrameTime = 0.02f;
 /// Behaviours the camera binds to its slots.
 constexpr uint32_t kTransitionKey = 0x55000040u, kZoneChangeKey = 0x08000010u, kCombatKey = 0x5500003eu,
@@ -36,6 +37,9 @@ public:
     Words& I(uint32_t offset, int32_t v);
     Words& F(uint32_t offset, float v);
     Words& V(uint32_t offset, MATH_tdst_Vector v);
+    /// An object reference variable naming the object of the content key
+    /// (1 and 2: the main actors); the loader resolves it.
+    Words& O(uint32_t offset, uint32_t key);
     std::map<uint32_t, uint32_t> map;
 };
 
@@ -47,7 +51,8 @@ public:
 
     // ------------------------------------------------ content, before Load
     /// The Camera's initial words (ray-cache arrays dimensioned, no slow
-    /// motion running, the transition idle).
+    /// motion running, the transition idle; the hero tracked unless a test
+    /// names another actor).
     Words camera;
     Words gameState;
     Words manager;
@@ -64,6 +69,11 @@ public:
     /// Keys of the neighbours (Global, GameState, manager, Actor_Manager)
     /// left out of the world.
     std::set<uint32_t> leaveOut;
+    /// The manager and the zones run their own scripts: the manager starts on
+    /// the start-up events 5 and 4 (its start, then its camera start), a zone
+    /// computes its bounds on event 5, registers on event 4 and runs its init
+    /// (then its message handler) on slot 0.
+    bool startScripts = false;
 
     void Load();
 
@@ -72,6 +82,7 @@ public:
     void Frame(std::initializer_list<int32_t> pressed = {});
     /// The stick entries of pad 0 in the Global's arrays.
     void SetMoveStick(MATH_tdst_Vector v);
+    void SetCameraStick(MATH_tdst_Vector v);
 
     /// True when the camera's track slot runs the function of the key.
     bool SlotRuns(int32_t slot, uint32_t key) const;
@@ -98,7 +109,9 @@ public:
     std::vector<OBJ_tdst_GameObject*> zones, enemies, walls;
 
 private:
+    void StartUp();
     std::vector<uint32_t> m_ZoneKeys, m_EnemyKeys;
+    std::vector<Words> m_ZoneWords;
     uint32_t m_NextFile = 0x3d00d000u;
 };
 }  // namespace camtest

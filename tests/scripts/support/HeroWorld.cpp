@@ -45,9 +45,10 @@ contentkit::Gao Object(uint32_t identity)
 
 /// A model of plain words (more than asked when an offset lies beyond)
 /// with the given initial values, initial tracks and functions, and an
-/// instance of it, in the kit; answers the instance key.
+/// instance of it, in the kit; answers the instance key. A function file
+/// that several models list is written once.
 uint32_t AddWordModel(contentkit::ContainerWriter& kit, const contentkit::AiWriter& w,
-                      const HeroWorld::WordObject& o)
+                      const HeroWorld::WordObject& o, std::set<uint32_t>& written)
 {
     const uint32_t modelKey = o.modelKey;
     const uint32_t varsKey = modelKey ^ 0x00100000u, instanceKey = modelKey ^ 0x00200000u;
@@ -61,11 +62,12 @@ uint32_t AddWordModel(contentkit::ContainerWriter& kit, const contentkit::AiWrit
     contentkit::AiVars vars;
     vars.variables.push_back(v);
     std::copy(o.initTracks, o.initTracks + 5, vars.initTracks);
+    if (o.vars) vars = *o.vars;
     std::vector<contentkit::AiModelEntry> entries{{varsKey, ".ova"}};
     for (uint32_t key : o.functionKeys)
     {
         entries.push_back({key, ".ofc"});
-        kit.AddFile(key, w.Function(contentkit::AiFunction{}));
+        if (written.insert(key).second) kit.AddFile(key, w.Function(contentkit::AiFunction{}));
     }
     kit.AddFile(modelKey, w.Model(entries));
     kit.AddFile(varsKey, w.Vars(vars));
@@ -142,10 +144,11 @@ void HeroWorld::Load()
     for (const Marker& m : markers) m_Kit.AddFile(m.key, contentkit::WriteGao(Object(0), false));
     m_Kit.AddFile(kInstanceKey, w.Instance(kModelKey, 0));
     for (const auto& [key, bytes] : contentkit::HeroModelFiles(model, kModelKey, w)) m_Kit.AddFile(key, bytes);
+    std::set<uint32_t> written;
     for (const WordObject& o : wordObjects)
     {
-        contentkit::Gao gao = Object(OBJ_C_IdentityFlag_AI);
-        gao.ext.aiKey = AddWordModel(m_Kit, w, o);
+        contentkit::Gao gao = Object(OBJ_C_IdentityFlag_AI | o.identity);
+        gao.ext.aiKey = AddWordModel(m_Kit, w, o, written);
         gao.matrix.t[0] = o.position.x, gao.matrix.t[1] = o.position.y, gao.matrix.t[2] = o.position.z;
         m_Kit.AddFile(o.key, contentkit::WriteGao(gao, false));
     }
@@ -253,7 +256,7 @@ uint32_t HeroWorld::AddHeroZones()
 void HeroWorld::AddRoom(std::vector<uint32_t>& keys, const contentkit::AiWriter& writer)
 {
     uint32_t next = kRoomKeys;
-    std::set<uint32_t> models;
+    std::set<uint32_t> models, written;
     for (const RoomBox& b : room)
     {
         const uint32_t material = next++, cob = next++, set = next++, object = next++;
@@ -285,7 +288,7 @@ void HeroWorld::AddRoom(std::vector<uint32_t>& keys, const contentkit::AiWriter&
             {
                 WordObject model{};
                 model.modelKey = b.modelKey;
-                gao.ext.aiKey = AddWordModel(m_Kit, writer, model);
+                gao.ext.aiKey = AddWordModel(m_Kit, writer, model, written);
             }
         }
         m_Kit.AddFile(object, contentkit::WriteGao(gao, false));

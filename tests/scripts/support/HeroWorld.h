@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,10 @@ public:
         uint32_t initTracks[5] = {0, 0, 0, 0, 0};
         std::vector<uint32_t> functionKeys{};   ///< functions of the model (empty bodies)
         MATH_tdst_Vector position{0, 0, 0};
+        /// When set, the model's variables file in place of the plain words
+        /// (with its own initial tracks and event procedures).
+        std::optional<contentkit::AiVars> vars{};
+        uint32_t identity = 0;  ///< identity flags besides the AI object's
     };
     std::vector<WordObject> wordObjects;
     /// The loaded object of the key among wordObjects; null when none.
