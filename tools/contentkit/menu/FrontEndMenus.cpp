@@ -1,11 +1,15 @@
 #include "contentkit/menu/FrontEndMenus.h"
 
+#include "contentkit/FontRasteriser.h"
 #include "contentkit/TextureWriter.h"
 #include "contentkit/frontend/FrontEndPackWriter.h"
+#include "contentkit/menu/MenuFontWriter.h"
 #include "contentkit/menu/MenuPackageWriter.h"
 
 #include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 namespace contentkit
 {
@@ -28,6 +32,14 @@ struct Page
 };
 
 constexpr int kButtonWidth = 80, kRowHeight = 20;
+constexpr const char* kFontName = "KOOSans";
+constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+/// A text element's values: the package's font, then the string.
+std::vector<MenuNode> TextValues(const std::string& text)
+{
+    return {MenuValue("FONT", kFontName), MenuValue("STRING", text)};
+}
 
 MenuNode Rect(int left, int top, int right, int bottom)
 {
@@ -62,7 +74,7 @@ MenuNode ItemNode(const std::string& package, const Item& item, const std::strin
     std::string kind;
     switch (item.kind)
     {
-    case 'T': kind = "TEXT", values = {MenuValue("STRING", item.name)}; break;
+    case 'T': kind = "TEXT", values = TextValues(item.name); break;
     case 'I': kind = "IMAGE", values = {MenuValue("MATERIAL", "M_Black")}; break;
     case 'B':
         kind = "BUTTONINST", keys = {At(item.left, item.top)};
@@ -172,13 +184,13 @@ Page Box(const std::string& name, const std::vector<std::string>& buttons, bool 
 std::vector<MenuNode> Templates()
 {
     return {MenuArea("BUTTON", "B_Item", 20,
-                     {MenuElement("TEXT", "Label", {Rect(0, 0, kButtonWidth, kRowHeight)}, {MenuValue("STRING", " ")})}),
+                     {MenuElement("TEXT", "Label", {Rect(0, 0, kButtonWidth, kRowHeight)}, TextValues(" "))}),
             MenuArea("CHECKBOX", "X_Check", 20,
-                     {MenuElement("TEXT", "Label", {Rect(0, 0, kButtonWidth, kRowHeight)}, {MenuValue("STRING", " ")})}),
+                     {MenuElement("TEXT", "Label", {Rect(0, 0, kButtonWidth, kRowHeight)}, TextValues(" "))}),
             MenuArea("BUTTON", "B_SaveRow", 20,
-                     {MenuElement("TEXT", "Caption", {Rect(0, 0, 200, kRowHeight)}, {MenuValue("STRING", " ")}),
-                      MenuElement("TEXT", "Time", {Rect(200, 0, 260, kRowHeight)}, {MenuValue("STRING", " ")}),
-                      MenuElement("TEXT", "Pct", {Rect(260, 0, 300, kRowHeight)}, {MenuValue("STRING", " ")})}),
+                     {MenuElement("TEXT", "Caption", {Rect(0, 0, 200, kRowHeight)}, TextValues(" ")),
+                      MenuElement("TEXT", "Time", {Rect(200, 0, 260, kRowHeight)}, TextValues(" ")),
+                      MenuElement("TEXT", "Pct", {Rect(260, 0, 300, kRowHeight)}, TextValues(" "))}),
             MenuArea("AREA", "A_Track", 20, {MenuElement("TEXT", "Track", {Rect(0, 0, 160, 10)}, {})}),
             MenuArea("AREA", "A_Thumb", 20, {MenuElement("TEXT", "Thumb", {Rect(0, 0, 10, 10)}, {})})};
 }
@@ -190,11 +202,13 @@ std::string Package(const std::string& name, const std::vector<Page>& pages, boo
     for (MenuNode& t : Templates()) children.push_back(std::move(t));
     if (cursor)
         children.push_back(MenuArea("CURSOR", "C_Default", 20,
-                                    {MenuElement("TEXT", "Pointer", {Rect(0, 0, 8, 8)}, {MenuValue("STRING", "*")})},
+                                    {MenuElement("TEXT", "Pointer", {Rect(0, 0, 8, 8)}, TextValues("*"))},
                                     {MenuValue("HOTSPOT", "0 0")}));
     MenuNode black{"M", "", {MenuValue("NAME", "M_Black"), MenuNode{"STAGE", "", {MenuValue("FILE", "Black.bmp")}}}};
-    return WriteMenuMarkup(MenuPackage(name, "4.1", 640, 480,
-                                       {MenuNode{"MATERIALS", "", {black}}, MenuNode{"CHILDREN", "", std::move(children)}}));
+    MenuNode fonts{"FONTS", "", {MenuNode{"Pixmap", "", {MenuValue("NAME", kFontName)}}}};
+    return WriteMenuMarkup(MenuPackage(
+        name, "4.1", 640, 480,
+        {MenuNode{"MATERIALS", "", {black}}, std::move(fonts), MenuNode{"CHILDREN", "", std::move(children)}}));
 }
 
 std::vector<std::string> VideoItems()
@@ -287,14 +301,24 @@ std::vector<MenuPackageFile> WriteFrontEndMenus()
             {"Menu/KOO4InGameMenu.MGM", Package("KOO4InGameMenu", InGamePages(), false)}};
 }
 
+std::vector<MenuFontFile> WriteFrontEndFonts()
+{
+    std::ifstream in(kFontFile, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const FontRasteriser font(bytes.str());
+    if (!in.is_open() || !font.Ok()) return {};
+    return {{std::string("Menu/Fonts/") + kFontName + ".mft", WriteMenuFont(font, kFontName, 12, 16)}};
+}
+
 void AddFrontEndMenus(FrontEndPackWriter* pack)
 {
-    for (const MenuPackageFile& file : WriteFrontEndMenus())
-    {
-        std::string member = file.path;
-        for (char& c : member) c = char(std::tolower(uint8_t(c)));
-        pack->Add(member, file.markup);
-    }
+    const auto member = [](std::string path) {
+        for (char& c : path) c = char(std::tolower(uint8_t(c)));
+        return path;
+    };
+    for (const MenuPackageFile& file : WriteFrontEndMenus()) pack->Add(member(file.path), file.markup);
+    for (const MenuFontFile& file : WriteFrontEndFonts()) pack->Add(member(file.path), file.bytes);
     pack->Add("menu/black.bmp", WriteBmp(2, 2, 24, std::string(2 * 2 * 3 + 4, '\0')));
 }
 
