@@ -72,10 +72,43 @@ void RefreshGameOptions()
     PC_SetItemChecked("TutorialsOff", !s.AreTutorialsOn());
 }
 
-/// The answer of a pending question; the states that asked none keep it.
-int32_t AnswerOf(int32_t state)
+/// What an option page does with its settings on the boxes' answers.
+struct OptionActions
 {
-    return state == OPTIONS_DEFAULTS || state == OPTIONS_BACK ? Menus().TakeMessageBoxAnswer() : PC_ANSWER_NONE;
+    void (*pfnDefaults)();  ///< puts and applies the defaults
+    void (*pfnRestore)();   ///< back to the backup
+    void (*pfnBackup)();    ///< a fresh visit's backup
+};
+
+/// Acts on the answer of the question the state asked (Yes to the defaults:
+/// defaults and save; Yes to Back: save and leave; No to Back: restore and
+/// leave; a fresh visit: backup). False when OnShow stops there; the state
+/// is 0 afterwards unless a failed save set it.
+bool TakeOptionAnswer(int32_t* state, const OptionActions& actions)
+{
+    const int32_t asked = *state;
+    const bool question = asked == OPTIONS_DEFAULTS || asked == OPTIONS_BACK;
+    const int32_t answer = question ? Menus().TakeMessageBoxAnswer() : PC_ANSWER_NONE;
+    if (asked == OPTIONS_DEFAULTS && answer == PC_ANSWER_YES)
+    {
+        actions.pfnDefaults();
+        if (!SaveCurrentProfile(state, OPTIONS_SAVE_FAILED)) return false;
+    }
+    else if (asked == OPTIONS_BACK && answer == PC_ANSWER_YES)
+    {
+        if (SaveCurrentProfile(state, OPTIONS_SAVE_FAILED)) *state = OPTIONS_NONE, Menus().CloseTop(0);
+        return false;
+    }
+    else if (asked == OPTIONS_BACK && answer == PC_ANSWER_NO)
+    {
+        actions.pfnRestore();
+        *state = OPTIONS_NONE;
+        Menus().CloseTop(0);
+        return false;
+    }
+    else if (asked == OPTIONS_NONE) actions.pfnBackup();
+    *state = OPTIONS_NONE;
+    return true;
 }
 }  // namespace
 
@@ -150,30 +183,9 @@ bool SoundsItemHandler::OnActivate(MNU_CFocusable* item)
 
 bool SoundsPageHandler::OnShow(MNU_CPage*)
 {
-    GameSettingsMgr& s = Settings();
-    const int32_t state = g_iSoundState;
-    const int32_t answer = AnswerOf(state);
-    if (state == OPTIONS_DEFAULTS && answer == PC_ANSWER_YES)
-    {
-        s.SetDefaultAudio();
-        s.RestoreAudio();
-        if (!SaveCurrentProfile(&g_iSoundState, OPTIONS_SAVE_FAILED)) return false;
-    }
-    else if (state == OPTIONS_BACK && answer == PC_ANSWER_YES)
-    {
-        if (SaveCurrentProfile(&g_iSoundState, OPTIONS_SAVE_FAILED))
-            g_iSoundState = OPTIONS_NONE, Menus().CloseTop(0);
-        return false;
-    }
-    else if (state == OPTIONS_BACK && answer == PC_ANSWER_NO)
-    {
-        s.RestoreAudio();
-        g_iSoundState = OPTIONS_NONE;
-        Menus().CloseTop(0);
-        return false;
-    }
-    else if (state == OPTIONS_NONE) s.BackupAudio();
-    g_iSoundState = OPTIONS_NONE;
+    const OptionActions actions = {[] { Settings().SetDefaultAudio(), Settings().RestoreAudio(); },
+                                   [] { Settings().RestoreAudio(); }, [] { Settings().BackupAudio(); }};
+    if (!TakeOptionAnswer(&g_iSoundState, actions)) return false;
     RefreshSounds();
     return false;
 }
@@ -213,36 +225,15 @@ bool GameOptionsItemHandler::OnActivate(MNU_CFocusable* item)
 
 bool GameOptionsPageHandler::OnShow(MNU_CPage* page)
 {
-    GameSettingsMgr& s = Settings();
-    const int32_t state = g_iGameState;
-    const int32_t answer = AnswerOf(state);
-    if (state == OPTIONS_DEFAULTS && answer == PC_ANSWER_YES)
-    {
-        s.SetDefaultGameSettings();
-        s.RestoreGameSettings();
-        if (!SaveCurrentProfile(&g_iGameState, OPTIONS_SAVE_FAILED)) return false;
-    }
-    else if (state == OPTIONS_BACK && answer == PC_ANSWER_YES)
-    {
-        if (SaveCurrentProfile(&g_iGameState, OPTIONS_SAVE_FAILED))
-            g_iGameState = OPTIONS_NONE, Menus().CloseTop(0);
-        return false;
-    }
-    else if (state == OPTIONS_BACK && answer == PC_ANSWER_NO)
-    {
-        s.RestoreGameSettings();
-        g_iGameState = OPTIONS_NONE;
-        Menus().CloseTop(0);
-        return false;
-    }
-    else if (state == OPTIONS_NONE) s.BackupGameSettings();
+    const OptionActions actions = {[] { Settings().SetDefaultGameSettings(), Settings().RestoreGameSettings(); },
+                                   [] { Settings().RestoreGameSettings(); }, [] { Settings().BackupGameSettings(); }};
+    if (!TakeOptionAnswer(&g_iGameState, actions)) return false;
     // The package's debugging switches are never offered.
     for (const char* text : {"SetupMenu", "Cheats", "Interface", "WorkInProgress"})
     {
         PC_SetItemText(text, u" ");
         for (const char* suffix : {"On", "Off"}) PC_SetItemVisible((std::string(text) + suffix).c_str(), 0);
     }
-    g_iGameState = OPTIONS_NONE;
     MNU_CUtil::InitPageFocus(page);
     RefreshGameOptions();
     return false;
