@@ -108,6 +108,8 @@ public:
     uint32_t GetTutorialFrequency() const { return m_st_Game.ul_TutorialFrequency; }
     void SetTutorials(uint32_t on);
     bool AreTutorialsOn() const { return m_st_Game.ul_TutorialsOn != 0; }
+    /// Backs up the game group only (the video group's backup is left).
+    void BackupGameSettings() { m_st_BackupGame = m_st_Game; }
     void RestoreGameSettings();
     bool IsGameSettingsChanged() const;
     void SetDefaultGameSettings();

@@ -22,6 +22,7 @@
 #include "pc/frontend/PCMenuManager.h"
 #include "pc/menu/MNU_Manager.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -319,6 +320,15 @@ void PC_SetSliderValue(const char* name, int32_t value)
     MNU_CSlider* slider = TopSlider(name);
     if (!slider || slider->GetWholeValue() == value) return;
     slider->m_fValue = float(value);
+    slider->ComputeLayout();
+}
+
+void PC_SetSliderRange(const char* name, int32_t min, int32_t max)
+{
+    MNU_CSlider* slider = TopSlider(name);
+    if (!slider || min >= max) return;
+    slider->SetRange(min, max);
+    slider->m_fValue = std::clamp(slider->m_fValue, float(min), float(max));
     slider->ComputeLayout();
 }
 

@@ -108,6 +108,8 @@ void PC_SetItemEnabled(const char* name, uint8_t enabled);
 void PC_SetItemVisible(const char* name, uint8_t visible);
 int32_t PC_GetSliderValue(const char* name);
 void PC_SetSliderValue(const char* name, int32_t value);
+/// Sets the slider's range (min below max) and keeps its value inside.
+void PC_SetSliderRange(const char* name, int32_t min, int32_t max);
 void PC_SetItemText(const char* name, const char16_t* text);
 void PC_SetItemLabel(const char* name, const char16_t* text);
 /// Makes the instance the only default focusable of the top page.

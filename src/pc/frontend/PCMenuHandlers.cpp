@@ -1,7 +1,9 @@
 // The handler registry of the front end's pages, the handlers many pages
 // share and the helpers of the page handlers.
 
+#include "menu/MNU_List.h"
 #include "menu/MNU_Util.h"
+#include "pc/InputManagerPC.h"
 #include "pc/PCLocalSettings.h"
 #include "pc/PCmain.h"
 #include "pc/frontend/PCMenuBridge.h"
@@ -41,10 +43,11 @@ std::u16string Latin1(const std::string& text)
 
 namespace
 {
-/// Whether format holds exactly one conversion, an integer one ("%%" aside).
-bool IsIntegerFormat(const std::string& format)
+/// Whether format holds exactly count conversions, all of them integer ones
+/// ("%%" aside).
+bool IsIntegerFormat(const std::string& format, size_t count)
 {
-    int32_t conversions = 0;
+    size_t conversions = 0;
     for (size_t i = 0; i < format.size(); ++i)
     {
         if (format[i] != '%') continue;
@@ -60,21 +63,30 @@ bool IsIntegerFormat(const std::string& format)
         ++conversions;
         i = j;
     }
-    return conversions == 1;
+    return conversions == count;
 }
 }  // namespace
 
-std::string FormatLocalInteger(const char* section, const char* key, int32_t value)
+std::string FormatLocalIntegers(const char* section, const char* key, std::initializer_list<int32_t> values,
+                                size_t limit)
 {
-    const std::string format = LocalText(section, key);
-    if (!IsIntegerFormat(format))
+    std::string format = LocalText(section, key);
+    if (format.size() >= limit) format.resize(limit - 1);
+    if (values.size() == 0 || values.size() > 2 || !IsIntegerFormat(format, values.size()))
     {
-        ERR_LogPrintf("[Warning] Local text [%s] %s is not a format of one integer; shown as written\n", section, key);
+        ERR_LogPrintf("[Warning] Local text [%s] %s is not a format of %zu integer(s); shown as written\n", section,
+                      key, values.size());
         return format;
     }
     char out[512];
-    std::snprintf(out, sizeof out, format.c_str(), value);
+    const int32_t* v = values.begin();
+    std::snprintf(out, sizeof out, format.c_str(), v[0], values.size() > 1 ? v[1] : 0);
     return out;
+}
+
+std::string FormatLocalInteger(const char* section, const char* key, int32_t value)
+{
+    return FormatLocalIntegers(section, key, {value});
 }
 
 bool IsNamed(const MNU_CFocusable* item, const char* name)
@@ -82,9 +94,45 @@ bool IsNamed(const MNU_CFocusable* item, const char* name)
     return item && strcasecmp(item->GetName(), name) == 0;
 }
 
+void ListAutoScroll::Start(MNU_CFocusable* item, bool pointer, bool up)
+{
+    bPointerHeld = pointer;
+    bKeyHeld = !pointer;
+    bRepeating = 0;
+    bUp = up;
+    fTimer = 0;
+    pInstance = item;
+}
+
+void ListAutoScroll::Update(MNU_CList* list, float frameTime, int32_t* lastSelection)
+{
+    static constexpr float kFirstRepeat = 0.4f, kNextRepeat = 0.15f;
+    if ((bPointerHeld || bKeyHeld) && list && pInstance)
+    {
+        fTimer += frameTime;
+        if (fTimer >= (bRepeating ? kNextRepeat : kFirstRepeat))
+        {
+            MNU_tdst_KeyEvent key;
+            key.l_Key = bUp ? MNU_KEY_UP : MNU_KEY_DOWN;
+            bGuard = 1;
+            list->OnKeyDown(pInstance, key);
+            list->OnKeyUp(pInstance, key);
+            bGuard = 0;
+            bRepeating = 1;
+            fTimer = 0;
+        }
+    }
+    if (list && list->m_iSelection != *lastSelection)
+    {
+        *lastSelection = list->m_iSelection;
+        PC_PlayMenuSound(PC_SOUND_OVER);
+    }
+}
+
 bool BackKeyHandler::OnKeyUp(MNU_CFocusable*, const MNU_tdst_KeyEvent& key)
 {
-    if (key.l_Key != 27) return false;
+    // Escape while a binding is captured belongs to the capture.
+    if (key.l_Key != 27 || PC_gst_InputManager.IsCapturing()) return false;
     MNU_CPage* top = MNU_gpst_Manager ? MNU_gpst_Manager->m_PageStack.GetTopPage(0) : nullptr;
     MNU_CElement* target = top ? MNU_CUtil::FindInstance(top, "Back") : nullptr;
     if (!target && top) target = MNU_CUtil::FindInstance(top, "Continue");
@@ -135,6 +183,11 @@ template <class T>
 PC_tdpfn_HandlerFactory Item()
 {
     return &PC_MakeHandler<T, MNU_CFocusableHandler>;
+}
+template <class T>
+PC_tdpfn_HandlerFactory Element()
+{
+    return &PC_MakeHandler<T, MNU_CElementHandler>;
 }
 
 struct Row
@@ -190,6 +243,37 @@ const Row kRows[] = {
     {PC_PAGE_BOX_YN_TIMED, PC_HANDLER_FOCUSABLE, Item<HoverSoundHandler>()},
     {PC_PAGE_BOX_YN_TIMED, PC_HANDLER_FOCUSABLE, Item<ActivateSoundHandler>()},
     {PC_PAGE_BOX_INFO, PC_HANDLER_PAGE, Page<InfoMessageBoxPageHandler>()},
+    {PC_PAGE_SOUNDS, PC_HANDLER_FOCUSABLE, Item<SoundsItemHandler>()},
+    {PC_PAGE_SOUNDS, PC_HANDLER_PAGE, Page<SoundsPageHandler>()},
+    {PC_PAGE_SOUNDS, PC_HANDLER_FOCUSABLE, Item<BackKeyHandler>()},
+    {PC_PAGE_SOUNDS, PC_HANDLER_FOCUSABLE, Item<HoverSoundHandler>()},
+    {PC_PAGE_GAME_OPTIONS, PC_HANDLER_FOCUSABLE, Item<GameOptionsItemHandler>()},
+    {PC_PAGE_GAME_OPTIONS, PC_HANDLER_PAGE, Page<GameOptionsPageHandler>()},
+    {PC_PAGE_GAME_OPTIONS, PC_HANDLER_FOCUSABLE, Item<BackKeyHandler>()},
+    {PC_PAGE_GAME_OPTIONS, PC_HANDLER_FOCUSABLE, Item<HoverSoundHandler>()},
+    {PC_PAGE_VIDEO, PC_HANDLER_FOCUSABLE, Item<VideoItemHandler>()},
+    {PC_PAGE_VIDEO, PC_HANDLER_PAGE, Page<VideoPageHandler>()},
+    {PC_PAGE_VIDEO, PC_HANDLER_FOCUSABLE, Item<BackKeyHandler>()},
+    {PC_PAGE_VIDEO, PC_HANDLER_FOCUSABLE, Item<HoverSoundHandler>()},
+    {PC_PAGE_VIDEO_ADVANCED, PC_HANDLER_FOCUSABLE, Item<VideoAdvancedItemHandler>()},
+    {PC_PAGE_VIDEO_ADVANCED, PC_HANDLER_PAGE, Page<VideoAdvancedPageHandler>()},
+    {PC_PAGE_VIDEO_ADVANCED, PC_HANDLER_FOCUSABLE, Item<BackKeyHandler>()},
+    {PC_PAGE_VIDEO_ADVANCED, PC_HANDLER_FOCUSABLE, Item<HoverSoundHandler>()},
+    {PC_PAGE_VIDEO_ADVANCED, PC_HANDLER_FOCUSABLE, Item<ActivateSoundHandler>()},
+    {PC_PAGE_CONTROLS, PC_HANDLER_FOCUSABLE, Item<ControlsItemHandler>()},
+    {PC_PAGE_CONTROLS, PC_HANDLER_PAGE, Page<ControlsPageHandler>()},
+    {PC_PAGE_CONTROLS, PC_HANDLER_FOCUSABLE, Item<BackKeyHandler>()},
+    {PC_PAGE_CONTROLS, PC_HANDLER_FOCUSABLE, Item<HoverSoundHandler>()},
+    {PC_PAGE_LOAD_GAME, PC_HANDLER_FOCUSABLE, Item<LoadGameItemHandler>()},
+    {PC_PAGE_LOAD_GAME, PC_HANDLER_PAGE, Page<LoadGamePageHandler>()},
+    {PC_PAGE_LOAD_GAME, PC_HANDLER_ELEMENT, Element<LoadGameElementHandler>()},
+    {PC_PAGE_LOAD_GAME, PC_HANDLER_FOCUSABLE, Item<BackKeyHandler>()},
+    {PC_PAGE_SAVE_GAME, PC_HANDLER_FOCUSABLE, Item<SaveGameItemHandler>()},
+    {PC_PAGE_SAVE_GAME, PC_HANDLER_PAGE, Page<SaveGamePageHandler>()},
+    {PC_PAGE_SAVE_GAME, PC_HANDLER_ELEMENT, Element<SaveGameElementHandler>()},
+    {PC_PAGE_SAVE_CONFIRMATION, PC_HANDLER_FOCUSABLE, Item<SaveConfirmItemHandler>()},
+    {PC_PAGE_SAVE_CONFIRMATION, PC_HANDLER_PAGE, Page<SaveConfirmPageHandler>()},
+    {PC_PAGE_SAVE_CONFIRMATION, PC_HANDLER_FOCUSABLE, Item<HoverSoundHandler>()},
 };
 }  // namespace
 

@@ -74,6 +74,8 @@ void ResetPageState()
     g_fPreInGameTimer = 0;
     g_bPreInGameDone = 0;
     ResetProfilePageState();
+    ResetOptionPageState();
+    ResetSavePageState();
 }
 
 // -------------------------------------------------------------- pre-in-game

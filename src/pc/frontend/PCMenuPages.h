@@ -9,8 +9,10 @@
 #include "menu/MNU_Focusable.h"
 #include "menu/MNU_Page.h"
 
+#include <initializer_list>
 #include <string>
 
+class MNU_CList;
 class PCMenuManager;
 
 namespace pcfrontend
@@ -27,8 +29,36 @@ std::u16string Latin1(const std::string& text);
 /// holds exactly one integer conversion; otherwise the text as written (and
 /// a log line naming section and key).
 std::string FormatLocalInteger(const char* section, const char* key, int32_t value);
+/// The same for one or two values; the format is first cut to limit - 1
+/// bytes.
+std::string FormatLocalIntegers(const char* section, const char* key, std::initializer_list<int32_t> values,
+                                size_t limit = 512);
 /// Whether the focusable's name is name (case ignored).
 bool IsNamed(const MNU_CFocusable* item, const char* name);
+/// value formatted with "%d%%".
+std::u16string Percent(int32_t value);
+/// The level of a 0..100 slider value: (value + 0.5) / 100, at most 1,
+/// exactly 0 for 0.
+float SliderLevel(int32_t value);
+/// Saves the current profile; on failure sets *state to failedState and
+/// shows the OK box "ProfileSavingFailed".
+bool SaveCurrentProfile(int32_t* state, int32_t failedState);
+
+/// A list's auto-scroll while an arrow key or one of its scroll zones is
+/// held: one row after 0.4 s, then one every 0.15 s, sent to the list as
+/// synthetic arrow keys with the guard set (so the item handlers that start
+/// the scroll ignore them).
+struct ListAutoScroll
+{
+    uint8_t bPointerHeld = 0, bKeyHeld = 0, bRepeating = 0, bUp = 0, bGuard = 0;
+    float fTimer = 0;
+    MNU_CFocusable* pInstance = nullptr;
+
+    void Start(MNU_CFocusable* item, bool pointer, bool up);
+    /// Advances the scroll; a selection other than *lastSelection plays
+    /// menu sound 0 and is remembered.
+    void Update(MNU_CList* list, float frameTime, int32_t* lastSelection);
+};
 
 // Handlers shared by many pages.
 class BackKeyHandler : public MNU_CFocusableHandler
@@ -192,8 +222,147 @@ public:
     bool OnUpdate(MNU_CPage* page, float frameTime) override;
 };
 
+// The option pages.
+class SoundsItemHandler : public MNU_CFocusableHandler
+{
+public:
+    bool OnActivate(MNU_CFocusable* item) override;
+};
+
+class SoundsPageHandler : public MNU_CPageHandler
+{
+public:
+    bool OnShow(MNU_CPage* page) override;
+};
+
+class GameOptionsItemHandler : public MNU_CFocusableHandler
+{
+public:
+    bool OnActivate(MNU_CFocusable* item) override;
+};
+
+class GameOptionsPageHandler : public MNU_CPageHandler
+{
+public:
+    bool OnShow(MNU_CPage* page) override;
+};
+
+class VideoItemHandler : public MNU_CFocusableHandler
+{
+public:
+    bool OnActivate(MNU_CFocusable* item) override;
+};
+
+class VideoPageHandler : public MNU_CPageHandler
+{
+public:
+    bool OnShow(MNU_CPage* page) override;
+};
+
+class VideoAdvancedItemHandler : public MNU_CFocusableHandler
+{
+public:
+    bool OnActivate(MNU_CFocusable* item) override;
+};
+
+class VideoAdvancedPageHandler : public MNU_CPageHandler
+{
+public:
+    bool OnShow(MNU_CPage* page) override;
+};
+
+class ControlsItemHandler : public MNU_CFocusableHandler
+{
+public:
+    bool OnActivate(MNU_CFocusable* item) override;
+    bool OnKeyUp(MNU_CFocusable* item, const MNU_tdst_KeyEvent& key) override;
+    bool OnPointerDown(MNU_CFocusable* item, const MNU_tdst_PointerEvent& pointer) override;
+    bool OnPointerUp(MNU_CFocusable* item, const MNU_tdst_PointerEvent& pointer) override;
+    bool OnPointerLeave(MNU_CFocusable* item) override;
+    bool OnDoubleClick(MNU_CFocusable* item, const MNU_tdst_PointerEvent& pointer) override;
+};
+
+class ControlsPageHandler : public MNU_CPageHandler
+{
+public:
+    bool OnShow(MNU_CPage* page) override;
+    bool OnUpdate(MNU_CPage* page, float frameTime) override;
+};
+
+// The saved-game pages.
+class LoadGameItemHandler : public MNU_CFocusableHandler
+{
+public:
+    bool OnActivate(MNU_CFocusable* item) override;
+    bool OnKeyDown(MNU_CFocusable* item, const MNU_tdst_KeyEvent& key) override;
+    bool OnKeyUp(MNU_CFocusable* item, const MNU_tdst_KeyEvent& key) override;
+    bool OnPointerDown(MNU_CFocusable* item, const MNU_tdst_PointerEvent& pointer) override;
+    bool OnPointerUp(MNU_CFocusable* item, const MNU_tdst_PointerEvent& pointer) override;
+    bool OnDoubleClick(MNU_CFocusable* item, const MNU_tdst_PointerEvent& pointer) override;
+    bool OnPointerMove(MNU_CFocusable* item, const MNU_tdst_PointerEvent& pointer) override;
+    bool OnPointerEnter(MNU_CFocusable* item) override;
+    bool OnPointerLeave(MNU_CFocusable* item) override;
+};
+
+class LoadGamePageHandler : public MNU_CPageHandler
+{
+public:
+    bool OnShow(MNU_CPage* page) override;
+    bool OnHide(MNU_CPage* page) override;
+    bool OnUpdate(MNU_CPage* page, float frameTime) override;
+};
+
+class SaveGameItemHandler : public LoadGameItemHandler
+{
+public:
+    bool OnActivate(MNU_CFocusable* item) override;
+    bool OnDoubleClick(MNU_CFocusable* item, const MNU_tdst_PointerEvent& pointer) override;
+    bool OnPointerMove(MNU_CFocusable* item, const MNU_tdst_PointerEvent& pointer) override;
+};
+
+class SaveGamePageHandler : public MNU_CPageHandler
+{
+public:
+    bool OnShow(MNU_CPage* page) override;
+    bool OnHide(MNU_CPage* page) override;
+    bool OnUpdate(MNU_CPage* page, float frameTime) override;
+};
+
+/// Draws the selected save's thumbnail into the element "SPImage".
+class SaveGameElementHandler : public MNU_CElementHandler
+{
+public:
+    bool AfterDraw(MNU_CElement* element) override;
+
+protected:
+    /// Whether the handler serves the save page (else the load page).
+    bool m_bSavePage = true;
+};
+
+class LoadGameElementHandler : public SaveGameElementHandler
+{
+public:
+    LoadGameElementHandler() { m_bSavePage = false; }
+};
+
+class SaveConfirmItemHandler : public MNU_CFocusableHandler
+{
+public:
+    bool OnActivate(MNU_CFocusable* item) override;
+};
+
+class SaveConfirmPageHandler : public MNU_CPageHandler
+{
+public:
+    bool OnShow(MNU_CPage* page) override;
+};
+
 /// Resets the pages' process state (quit questions, timers, confirmation
 /// states): a new manager starts with idle pages.
 void ResetPageState();
 void ResetProfilePageState();
+void ResetOptionPageState();
+void ResetVideoPageState();
+void ResetControlsPageState();
+void ResetSavePageState();
 }  // namespace pcfrontend

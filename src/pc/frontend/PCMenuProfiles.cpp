@@ -42,8 +42,6 @@ enum : int32_t
     PROFILES_QUIT = 2,
     PROFILES_LOAD_ERROR = 3,
 };
-constexpr float kFirstRepeat = 0.4f, kNextRepeat = 0.15f;
-
 uint8_t g_bMainQuitPending = 0;
 
 MNU_CEditBox* g_pNameBox = nullptr;
@@ -54,13 +52,7 @@ int32_t g_iProfilesState = PROFILES_NONE;
 std::u16string g_SelectedName;
 int32_t g_iLastSelection = 0;
 
-/// The profile list's auto-scroll while an arrow key or a scroll zone is held.
-struct AutoScroll
-{
-    uint8_t bPointerHeld = 0, bKeyHeld = 0, bRepeating = 0, bUp = 0, bGuard = 0;
-    float fTimer = 0;
-    MNU_CFocusable* pInstance = nullptr;
-} g_Scroll;
+ListAutoScroll g_Scroll;
 
 /// At most ten characters as bytes, for the boxes' argument 0.
 std::string Narrow(const std::u16string& name)
@@ -294,26 +286,6 @@ void SelectProfile()
     OkBox("ProfileLoadError");
 }
 
-void SendScrollKey()
-{
-    if (!g_pProfileList || !g_Scroll.pInstance) return;
-    MNU_tdst_KeyEvent key;
-    key.l_Key = g_Scroll.bUp ? MNU_KEY_UP : MNU_KEY_DOWN;
-    g_Scroll.bGuard = 1;
-    g_pProfileList->OnKeyDown(g_Scroll.pInstance, key);
-    g_pProfileList->OnKeyUp(g_Scroll.pInstance, key);
-    g_Scroll.bGuard = 0;
-}
-
-void StartScroll(MNU_CFocusable* item, bool pointer, bool up)
-{
-    g_Scroll.bPointerHeld = pointer;
-    g_Scroll.bKeyHeld = !pointer;
-    g_Scroll.bRepeating = 0;
-    g_Scroll.bUp = up;
-    g_Scroll.fTimer = 0;
-    g_Scroll.pInstance = item;
-}
 }  // namespace
 
 bool ProfileMenuPageHandler::OnShow(MNU_CPage* page)
@@ -353,22 +325,7 @@ bool ProfileMenuPageHandler::OnHide(MNU_CPage*)
 
 bool ProfileMenuPageHandler::OnUpdate(MNU_CPage*, float frameTime)
 {
-    if (g_Scroll.bPointerHeld || g_Scroll.bKeyHeld)
-    {
-        g_Scroll.fTimer += frameTime;
-        const float wait = g_Scroll.bRepeating ? kNextRepeat : kFirstRepeat;
-        if (g_Scroll.fTimer >= wait)
-        {
-            SendScrollKey();
-            g_Scroll.bRepeating = 1;
-            g_Scroll.fTimer = 0;
-        }
-    }
-    if (g_pProfileList && g_pProfileList->m_iSelection != g_iLastSelection)
-    {
-        g_iLastSelection = g_pProfileList->m_iSelection;
-        PC_PlayMenuSound(PC_SOUND_OVER);
-    }
+    g_Scroll.Update(g_pProfileList, frameTime, &g_iLastSelection);
     return false;
 }
 
@@ -410,14 +367,14 @@ bool ProfileMenuItemHandler::OnPointerDown(MNU_CFocusable* item, const MNU_tdst_
     if (!IsNamed(item, "ProfileList") || pointer.l_Button != 1 || !g_pProfileList) return false;
     const int32_t part = g_pProfileList->HitTest({pointer.x, pointer.y});
     if (part == MNU_CList::PART_HEADER || part == MNU_CList::PART_FOOTER)
-        StartScroll(item, true, part == MNU_CList::PART_HEADER);
+        g_Scroll.Start(item, true, part == MNU_CList::PART_HEADER);
     return false;
 }
 
 bool ProfileMenuItemHandler::OnKeyDown(MNU_CFocusable* item, const MNU_tdst_KeyEvent& key)
 {
     if (g_Scroll.bGuard || !IsNamed(item, "ProfileList")) return false;
-    if (key.l_Key == MNU_KEY_UP || key.l_Key == MNU_KEY_DOWN) StartScroll(item, false, key.l_Key == MNU_KEY_UP);
+    if (key.l_Key == MNU_KEY_UP || key.l_Key == MNU_KEY_DOWN) g_Scroll.Start(item, false, key.l_Key == MNU_KEY_UP);
     return false;
 }
 

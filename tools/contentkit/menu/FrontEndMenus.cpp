@@ -1,18 +1,23 @@
 #include "contentkit/menu/FrontEndMenus.h"
 
+#include "contentkit/FontRasteriser.h"
 #include "contentkit/TextureWriter.h"
 #include "contentkit/frontend/FrontEndPackWriter.h"
+#include "contentkit/menu/MenuFontWriter.h"
 #include "contentkit/menu/MenuPackageWriter.h"
 
 #include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 namespace contentkit
 {
 namespace
 {
-/// One item: its kind (B button, T text, I image, E edit box, L list, S
-/// slider), name and rectangle (buttons take their size from the template).
+/// One item: its kind (B button, C check box, T text, I image, E edit box,
+/// L list, S slider), name and rectangle (buttons take their size from the
+/// template).
 struct Item
 {
     char kind;
@@ -27,6 +32,14 @@ struct Page
 };
 
 constexpr int kButtonWidth = 80, kRowHeight = 20;
+constexpr const char* kFontName = "KOOSans";
+constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+/// A text element's values: the package's font, then the string.
+std::vector<MenuNode> TextValues(const std::string& text)
+{
+    return {MenuValue("FONT", kFontName), MenuValue("STRING", text)};
+}
 
 MenuNode Rect(int left, int top, int right, int bottom)
 {
@@ -42,7 +55,7 @@ MenuNode At(int x, int y)
 
 bool Focusable(char kind)
 {
-    return kind == 'B' || kind == 'E' || kind == 'L' || kind == 'S';
+    return kind == 'B' || kind == 'C' || kind == 'E' || kind == 'L' || kind == 'S';
 }
 
 MenuNode Neighbors(const std::string& up, const std::string& down)
@@ -61,11 +74,15 @@ MenuNode ItemNode(const std::string& package, const Item& item, const std::strin
     std::string kind;
     switch (item.kind)
     {
-    case 'T': kind = "TEXT", values = {MenuValue("STRING", item.name)}; break;
+    case 'T': kind = "TEXT", values = TextValues(item.name); break;
     case 'I': kind = "IMAGE", values = {MenuValue("MATERIAL", "M_Black")}; break;
     case 'B':
         kind = "BUTTONINST", keys = {At(item.left, item.top)};
         values = {MenuValue("LABEL", item.name), MenuLink("LINK", package, "B_Item")};
+        break;
+    case 'C':
+        kind = "CHECKBOXINST", keys = {At(item.left, item.top)};
+        values = {MenuValue("LABEL", item.name), MenuLink("LINK", package, "X_Check")};
         break;
     case 'E':
         kind = "EDITBOX";
@@ -73,12 +90,13 @@ MenuNode ItemNode(const std::string& package, const Item& item, const std::strin
         break;
     case 'L':
         kind = "LIST", keys = {At(item.left, item.top)};
-        values = {MenuValue("BUTTONCOUNT", "5"), MenuLink("ITEMLINK", package, "B_Item"),
+        values = {MenuValue("BUTTONCOUNT", "5"), MenuLink("ITEMLINK", package, item.name == "ProfileList" ? "B_Item" : "B_SaveRow"),
                   MenuLink("HEADERLINK", "", ""), MenuLink("FOOTERLINK", "", "")};
         break;
     default:
         kind = "SLIDER", keys = {At(item.left, item.top)};
-        values = {MenuValue("RANGEMIN", "0"), MenuValue("RANGEMAX", "100"), MenuValue("MARGIN", "0"),
+        values = {MenuValue("RANGEMIN", "0"), MenuValue("RANGEMAX", item.name == "FrequencySlider" ? "3" : "100"),
+                  MenuValue("MARGIN", "0"),
                   MenuValue("ORIENTATION", "HORIZONTAL"), MenuLink("HEADERLINK", "", ""), MenuLink("FOOTERLINK", "", ""),
                   MenuLink("HANDLELINK", package, "A_Thumb"), MenuLink("SURFACELINK", package, "A_Track")};
         break;
@@ -128,6 +146,28 @@ Page Column(const std::string& name, const std::vector<std::string>& names)
     return page;
 }
 
+/// Items in columns of eleven rows across the page (texts and images sit on
+/// the row of the item before them, to its right).
+Page Grid(const std::string& name, const std::vector<std::string>& names)
+{
+    Page page{name, {}};
+    int x = 10, y = 100;
+    for (const std::string& n : names)
+    {
+        const char kind = n[0];
+        const std::string itemName = n.substr(2);
+        if (kind == 'T' || kind == 'I')
+        {
+            page.items.push_back({kind, itemName, x + 84, y - 30, x + 150, y - 30 + kRowHeight});
+            continue;
+        }
+        page.items.push_back({kind, itemName, x, y, x + kButtonWidth, y + kRowHeight});
+        y += 30;
+        if (y > 400) x += 155, y = 100;
+    }
+    return page;
+}
+
 Page Box(const std::string& name, const std::vector<std::string>& buttons, bool line4)
 {
     Page page{name, {{'I', "BlackRectangle", 200, 150, 440, 330}, {'T', "Text", 230, 200, 410, 220}}};
@@ -144,7 +184,13 @@ Page Box(const std::string& name, const std::vector<std::string>& buttons, bool 
 std::vector<MenuNode> Templates()
 {
     return {MenuArea("BUTTON", "B_Item", 20,
-                     {MenuElement("TEXT", "Label", {Rect(0, 0, kButtonWidth, kRowHeight)}, {MenuValue("STRING", " ")})}),
+                     {MenuElement("TEXT", "Label", {Rect(0, 0, kButtonWidth, kRowHeight)}, TextValues(" "))}),
+            MenuArea("CHECKBOX", "X_Check", 20,
+                     {MenuElement("TEXT", "Label", {Rect(0, 0, kButtonWidth, kRowHeight)}, TextValues(" "))}),
+            MenuArea("BUTTON", "B_SaveRow", 20,
+                     {MenuElement("TEXT", "Caption", {Rect(0, 0, 200, kRowHeight)}, TextValues(" ")),
+                      MenuElement("TEXT", "Time", {Rect(200, 0, 260, kRowHeight)}, TextValues(" ")),
+                      MenuElement("TEXT", "Pct", {Rect(260, 0, 300, kRowHeight)}, TextValues(" "))}),
             MenuArea("AREA", "A_Track", 20, {MenuElement("TEXT", "Track", {Rect(0, 0, 160, 10)}, {})}),
             MenuArea("AREA", "A_Thumb", 20, {MenuElement("TEXT", "Thumb", {Rect(0, 0, 10, 10)}, {})})};
 }
@@ -156,31 +202,62 @@ std::string Package(const std::string& name, const std::vector<Page>& pages, boo
     for (MenuNode& t : Templates()) children.push_back(std::move(t));
     if (cursor)
         children.push_back(MenuArea("CURSOR", "C_Default", 20,
-                                    {MenuElement("TEXT", "Pointer", {Rect(0, 0, 8, 8)}, {MenuValue("STRING", "*")})},
+                                    {MenuElement("TEXT", "Pointer", {Rect(0, 0, 8, 8)}, TextValues("*"))},
                                     {MenuValue("HOTSPOT", "0 0")}));
     MenuNode black{"M", "", {MenuValue("NAME", "M_Black"), MenuNode{"STAGE", "", {MenuValue("FILE", "Black.bmp")}}}};
-    return WriteMenuMarkup(MenuPackage(name, "4.1", 640, 480,
-                                       {MenuNode{"MATERIALS", "", {black}}, MenuNode{"CHILDREN", "", std::move(children)}}));
+    MenuNode fonts{"FONTS", "", {MenuNode{"Pixmap", "", {MenuValue("NAME", kFontName)}}}};
+    return WriteMenuMarkup(MenuPackage(
+        name, "4.1", 640, 480,
+        {MenuNode{"MATERIALS", "", {black}}, std::move(fonts), MenuNode{"CHILDREN", "", std::move(children)}}));
+}
+
+std::vector<std::string> VideoItems()
+{
+    std::vector<std::string> items{"S:ResolutionSlider", "T:ResolutionVal", "S:GammaSlider", "T:GammaVal",
+                                   "B:Basic",            "I:ShmueButton2",  "B:Effects",     "I:ShmueButton"};
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 3; ++c)
+        {
+            items.push_back("C:Item" + std::to_string(r) + "_Choice" + std::to_string(c));
+            if (c == 1) items.push_back("T:Item" + std::to_string(r) + "_Label");
+        }
+    items.insert(items.end(), {"B:Advanced", "B:DefaultSettings", "B:Back"});
+    return items;
+}
+
+std::vector<std::string> ControlsItems()
+{
+    std::vector<std::string> items{"B:Keyboard", "T:Title", "B:Gamepad", "I:BlackRectangle3", "B:ActionUp"};
+    for (int r = 1; r <= 6; ++r)
+    {
+        const std::string row = std::to_string(r);
+        items.insert(items.end(), {"C:Key_" + row + "_1", "T:Action_" + row, "C:Key_" + row + "_2"});
+    }
+    items.insert(items.end(), {"B:ActionDown", "S:MouseSlider", "T:MouseVal", "C:FLNormal", "C:FLInverted",
+                               "C:NavNormal", "C:NavInverted", "B:DefaultSettings", "B:Back"});
+    return items;
 }
 
 std::vector<Page> CommonPages()
 {
     return {
-        Column("P_SoundsMenu", {"S:MusicSlider", "T:MusicVal", "S:EffectsSlider", "T:EffectsVal", "S:VoicesSlider",
-                                "T:VoicesVal", "B:EAXOn", "B:EAXOff", "B:VirtualizationNone", "B:VirtualizationLight",
-                                "B:VirtualizationFull", "B:DefaultSettings", "B:Back"}),
-        Column("P_VideoMenu", {"S:ResolutionSlider", "T:ResolutionVal", "S:GammaSlider", "T:GammaVal", "B:BitDepth16",
-                               "B:BitDepth32", "B:Advanced", "B:DefaultSettings", "B:Back"}),
-        Column("P_ControlsMenu", {"T:Title", "B:Keyboard", "B:Gamepad", "S:MouseSlider", "T:MouseVal", "B:FLNormal",
-                                  "B:FLInverted", "B:NavNormal", "B:NavInverted", "B:ActionUp", "B:ActionDown",
-                                  "B:DefaultSettings", "B:Back"}),
+        Grid("P_SoundsMenu", {"S:MusicSlider", "T:MusicVal", "S:EffectsSlider", "T:EffectsVal", "S:VoicesSlider",
+                              "T:VoicesVal", "C:3DAudioOn", "C:3DAudioOff", "C:EAXOn", "C:EAXOff", "C:VirtualizationNone",
+                              "C:VirtualizationLight", "C:VirtualizationFull", "B:DefaultSettings", "B:Back"}),
+        Grid("P_VideoMenu", VideoItems()),
+        Grid("P_ControlsMenu", ControlsItems()),
         Column("P_Options", {"B:Sounds", "B:Video", "B:Controls", "B:Game", "B:Back"}),
         Box("P_MessageBoxOK", {"OK"}, false),
         Box("P_MessageBoxYN", {"Yes", "No"}, false),
         Box("P_MessageBoxYNTimed", {"Yes", "No"}, true),
-        Column("P_VideoAdvanced", {"B:ColorDiffusionOn", "B:ColorDiffusionOff", "B:DefaultSettings", "B:Back"}),
-        Column("P_GameOptions", {"B:TutorialsOn", "B:TutorialsOff", "S:FrequencySlider", "T:FrequencyVal",
-                                 "B:DefaultSettings", "B:Back"}),
+        Grid("P_VideoAdvanced", {"C:PinchOn", "C:PinchOff", "C:SmartBlurOn", "C:SmartBlurOff", "C:ColorDiffusionOn",
+                                 "C:ColorDiffusionOff", "C:MotionSmoothOn", "C:MotionSmoothOff", "C:MotionBlurOn",
+                                 "C:MotionBlurOff", "C:LightmapsOn", "C:LightmapsOff", "C:HaloOcclusionOn",
+                                 "C:HaloOcclusionOff", "C:BitDepth16", "C:BitDepth32", "B:Back"}),
+        Grid("P_GameOptions", {"C:TutorialsOn", "T:Tutorials", "C:TutorialsOff", "S:FrequencySlider", "T:FrequencyVal",
+                               "C:SetupMenuOn", "T:SetupMenu", "C:SetupMenuOff", "C:CheatsOn", "T:Cheats", "C:CheatsOff",
+                               "C:InterfaceOn", "T:Interface", "C:InterfaceOff", "C:WorkInProgressOn",
+                               "T:WorkInProgress", "C:WorkInProgressOff", "B:DefaultSettings", "B:Back"}),
         Box("P_MessageBoxYNC", {"Yes", "No", "Cancel"}, false),
         Box("P_MessageBoxInfo", {}, false),
     };
@@ -201,7 +278,7 @@ std::vector<Page> MainMenuPages()
         Column("P_CreateProfile", {"E:ProfileName", "B:Create", "B:Back"}),
         Column("P_ProfileMenu", {"L:ProfileList", "B:Select", "B:CreateNew", "B:Delete", "B:Quit"}),
         Column("P_SpecialLoad", levels),
-        Column("P_LoadSavedGame", {"L:SaveLoadList", "B:Load", "B:Delete", "B:Back"}),
+        Column("P_LoadSavedGame", {"L:SaveLoadList", "B:Load", "B:Delete", "B:Back", "I:SPImage"}),
     };
 }
 
@@ -209,10 +286,10 @@ std::vector<Page> InGamePages()
 {
     return {
         Column("P_InGameMenu", {"B:Continue", "B:Options", "B:MainMenu"}),
-        Column("P_SaveGame", {"L:SaveList", "B:Save", "B:Delete", "B:Back"}),
+        Column("P_SaveGame", {"L:SaveList", "B:Save", "B:Delete", "B:Back", "T:SaveGameDesc", "I:SPImage"}),
         Column("P_PreInGameMenu", {"T:Title"}),
         Column("P_GameOver", {"B:Retry", "B:Quit"}),
-        Box("P_SaveConfirmation", {"Yes", "No"}, false),
+        Box("P_SaveConfirmation", {"Yes", "No", "ReplayVision"}, false),
     };
 }
 }  // namespace
@@ -224,16 +301,66 @@ std::vector<MenuPackageFile> WriteFrontEndMenus()
             {"Menu/KOO4InGameMenu.MGM", Package("KOO4InGameMenu", InGamePages(), false)}};
 }
 
+std::vector<MenuFontFile> WriteFrontEndFonts()
+{
+    std::ifstream in(kFontFile, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const FontRasteriser font(bytes.str());
+    if (!in.is_open() || !font.Ok()) return {};
+    return {{std::string("Menu/Fonts/") + kFontName + ".mft", WriteMenuFont(font, kFontName, 12, 16)}};
+}
+
 void AddFrontEndMenus(FrontEndPackWriter* pack)
 {
-    for (const MenuPackageFile& file : WriteFrontEndMenus())
-    {
-        std::string member = file.path;
-        for (char& c : member) c = char(std::tolower(uint8_t(c)));
-        pack->Add(member, file.markup);
-    }
+    const auto member = [](std::string path) {
+        for (char& c : path) c = char(std::tolower(uint8_t(c)));
+        return path;
+    };
+    for (const MenuPackageFile& file : WriteFrontEndMenus()) pack->Add(member(file.path), file.markup);
+    for (const MenuFontFile& file : WriteFrontEndFonts()) pack->Add(member(file.path), file.bytes);
     pack->Add("menu/black.bmp", WriteBmp(2, 2, 24, std::string(2 * 2 * 3 + 4, '\0')));
 }
+
+namespace
+{
+std::string Question(const char* name, const char* text, bool cancel)
+{
+    return std::string("[") + name + "]\nText=" + text + "\nYes=Yes\nNo=No\n" + (cancel ? "Cancel=Cancel\n" : "");
+}
+
+std::string OptionTexts()
+{
+    std::string texts =
+        "[P_SoundsMenu]\nDefaultSettings=Defaults\nBack=Back\n"
+        "[P_GameOptions]\nIF_0=Never\nIF_1=Rarely\nIF_2=Often\nIF_3=Always\nDefaultSettings=Defaults\nBack=Back\n"
+        "[P_VideoMenu]\nNotSet=Not set\nFiltering=Filtering\nFiltering1=Best\nFiltering2=Good\nFiltering3=Fast\n"
+        "VSync=Vertical sync\nVSync1=On\nVSync2=Off\nTextureQuality=Textures\nTextureQuality1=High\n"
+        "TextureQuality2=Low\nSpecialFX=Effects\nSpecialFX1=High\nSpecialFX2=Medium\nSpecialFX3=Low\n"
+        "Shadow=Shadows\nShadow1=High\nShadow2=Medium\nShadow3=Off\nWater=Water\nWater1=On\nWater2=Off\n"
+        "Fog=Fog\nFog1=On\nFog2=Off\nBasic=Basic\nEffects=Effects\nDefaultSettings=Defaults\nBack=Back\n"
+        "[P_ControlsMenu]\nTitleKeyboard=Keyboard and mouse\nTitleGamepad=Game pad\nKeyboard=Keyboard\n"
+        "Gamepad=Game pad\nDefaultSettings=Defaults\nBack=Back\n"
+        "[P_LoadSavedGame]\nSaveTime=%dh%02d\nLoad=Load\nDelete=Delete\nBack=Back\n"
+        "[P_SaveGame]\nSaveTime=%dh%02d\nEmptySlot=New save\nSave=Save\nDelete=Delete\nBack=Back\n"
+        "[P_SaveConfirmation]\nText=Save the game?\nYes=Yes\nNo=No\nReplayVision=Replay\n"
+        "[ProfileSavingFailed]\nText=The profile could not be saved.\nOK=OK\n"
+        "[BindReplaceConfirm]\nText={0} is used by {1}.|Give it to {2}?\nYes=Yes\nNo=No\n"
+        "[VideoApplyValidation]\nText=Keep this display mode?\nYes=Yes\nNo=No\nLine4=%d seconds left\n"
+        "Line4S=%d second left\n";
+    texts += "[Actions]\n";
+    for (int action = 0; action < 46; ++action)
+        texts += "Action_" + std::to_string(action) + "=Action " + std::to_string(action) + "\n";
+    for (const char* name : {"SoundApplyConfirm", "GameOptionsBackConfrim", "VideoBackConfrim", "ControlsBackConfrim"})
+        texts += Question(name, "Keep the changes?", true);
+    for (const char* name : {"SoundDefaultConfirm", "GameOptionsDefaultConfirm", "VideoDefaultConfirm",
+                             "GameSettingsDefaultConfirm"})
+        texts += Question(name, "Use the default settings?", false);
+    texts += Question("SaveDeleteConfirm", "Delete this saved game?", false);
+    texts += Question("SaveOverwriteConfirm", "Replace this saved game?", false);
+    return texts;
+}
+}  // namespace
 
 std::string FrontEndMenuTexts()
 {
@@ -254,7 +381,8 @@ std::string FrontEndMenuTexts()
            "[LoadFailed_InvalidData]\nText=The saved game is damaged.\nOK=OK\n"
            "[LoadFailed_ReadFailed]\nText=The saved game could not be read.\nOK=OK\n"
            "[SaveAbortConfirm]\nText=Continue without saving?\nYes=Yes\nNo=No\nLine4=%d seconds left\n"
-           "Line4S=%d second left\n";
+           "Line4S=%d second left\n" +
+           OptionTexts();
 }
 
 }  // namespace contentkit

@@ -24,8 +24,19 @@ struct MenuPackageFile
 /// "Menu/KOO4Common.MGM", "Menu/KOO4MainMenu.MGM", "Menu/KOO4InGameMenu.MGM".
 std::vector<MenuPackageFile> WriteFrontEndMenus();
 
-/// Adds the three packages (members named in lower case, as the front end
-/// looks them up) and the boxes' background texture "menu/black.bmp".
+/// The pixmap font every text of the packages names, "Menu/Fonts/KOOSans.mft":
+/// DejaVu Sans rasterised into 12 x 16 cells. Empty (and the texts draw
+/// nothing) when the TrueType file cannot be read.
+struct MenuFontFile
+{
+    std::string path;   ///< "Menu/Fonts/<name>.mft"
+    std::string bytes;  ///< the ".mft" file
+};
+std::vector<MenuFontFile> WriteFrontEndFonts();
+
+/// Adds the three packages and their font (members named in lower case, as
+/// the front end looks them up) and the boxes' background texture
+/// "menu/black.bmp".
 void AddFrontEndMenus(FrontEndPackWriter* pack);
 
 /// Local settings sections for the pages (labels keyed by item name) and the
