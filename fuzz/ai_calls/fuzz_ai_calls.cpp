@@ -37,7 +37,8 @@ const char* const kFiles[] = {"AIFcontrol.cpp",   "AIFmath.cpp",      "AIFinput.
                               "AIFview.cpp",      "AIFtime.cpp",      "AIFcolzones.cpp",   "AIFcoloverlap.cpp",
                               "AIFraycast.cpp",   "AIFcolreport.cpp", "AIFlineevent.cpp",  "AIFdynrecord.cpp",
                               "AIFdynforces.cpp", "AIFdynrotation.cpp", "AIFzones.cpp",      "AIFmodifier.cpp",
-                              "AIFsound.cpp",       "AIFmenu.cpp"};
+                              "AIFsound.cpp",       "AIFmenu.cpp",
+                              "AIFtextdisplay.cpp"};
 
 std::vector<uint16_t> FuzzedIds()
 {

@@ -7,49 +7,13 @@
 #include <cstring>
 #include <string>
 
-#include "ai/functions/AIFtext.h"
+#include "ai/AIhandler.h"
+#include "ai/functions/AIFstringarg.h"
+#include "ai/functions/AIfunctions.h"
 #include "engine/ENGine/pending/ENGpendingGameFlow.h"
 #include "engine/Sound/SNDinterface.h"
 #include "engine/Text/TEXT.h"
 #include "pc/frontend/PCMenuBridge.h"
-
-// String and text-reference arguments of the handlers.
-namespace ai_detail
-{
-template <typename T>
-struct Arg;
-template <>
-struct Arg<const char*>
-{
-    using Store = const char*;
-    static Store Take();
-    static const char* Pass(Store s) { return s; }
-};
-template <>
-struct Arg<TEXT_tdst_Ref>
-{
-    using Store = TEXT_tdst_Ref;
-    static Store Take();
-    static TEXT_tdst_Ref Pass(Store s) { return s; }
-};
-}  // namespace ai_detail
-
-#include "ai/AIhandler.h"
-#include "ai/functions/AIfunctions.h"
-
-const char* ai_detail::Arg<const char*>::Take()
-{
-    return AI_TakeString();
-}
-
-TEXT_tdst_Ref ai_detail::Arg<TEXT_tdst_Ref>::Take()
-{
-    alignas(8) uint8_t v[AI_Cul_TakeBufferSize] = {};
-    AI_TakeValue(v);
-    TEXT_tdst_Ref ref;
-    std::memcpy(&ref, v, sizeof ref);
-    return ref;
-}
 
 namespace
 {

@@ -11,7 +11,7 @@ const char* const AI_gsz_PendingIds =
     // AIFobjphysics.cpp
     "0x1fe9 0x1feb 0x2122 "
     // AIFtextdisplay.cpp
-    "0x209e-0x20a8 0x20ac-0x20cd 0x2102-0x2104 "
+    "0x20a4 "
     // AIFcoloverlap.cpp
     "0x2b7c "
     // AIFsfx.cpp

@@ -52,6 +52,7 @@ extern const AI_tdst_FunctionTable AI_gst_ModifierFunctions;
 extern const AI_tdst_FunctionTable AI_gst_ObjVisualFunctions;
 extern const AI_tdst_FunctionTable AI_gst_SoundFunctions;
 extern const AI_tdst_FunctionTable AI_gst_MenuFunctions;
+extern const AI_tdst_FunctionTable AI_gst_TextDisplayFunctions;
 
 const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ControlFunctions,
@@ -96,6 +97,7 @@ const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ObjVisualFunctions,
     &AI_gst_SoundFunctions,
     &AI_gst_MenuFunctions,
+    &AI_gst_TextDisplayFunctions,
 };
 const uint32_t AI_gul_NbFunctionTables = sizeof AI_gapst_FunctionTables / sizeof AI_gapst_FunctionTables[0];
 
