@@ -278,22 +278,25 @@ int32_t CreatePageAction(OBJ_tdst_GameObject* owner, const char* name)
     return AddAction(NewAction(owner, name, ScriptMenuActionKind::Page));
 }
 
-int32_t CreateCloseAction(OBJ_tdst_GameObject* owner, const char* name, int32_t a, int32_t page, int32_t b)
+/// An action that opens or closes page with (a, b).
+int32_t AddPageAction(OBJ_tdst_GameObject* owner, const char* name, ScriptMenuActionKind kind, int32_t page, int32_t a,
+                      int32_t b)
 {
-    ScriptMenuAction action = NewAction(owner, name, ScriptMenuActionKind::Close);
-    action.l_A = a;
+    ScriptMenuAction action = NewAction(owner, name, kind);
     action.l_Page = page;
+    action.l_A = a;
     action.l_B = b;
     return AddAction(std::move(action));
 }
 
+int32_t CreateCloseAction(OBJ_tdst_GameObject* owner, const char* name, int32_t a, int32_t page, int32_t b)
+{
+    return AddPageAction(owner, name, ScriptMenuActionKind::Close, page, a, b);
+}
+
 int32_t CreateOpenAction(OBJ_tdst_GameObject* owner, const char* name, int32_t page, int32_t a, int32_t b)
 {
-    ScriptMenuAction action = NewAction(owner, name, ScriptMenuActionKind::Open);
-    action.l_Page = page;
-    action.l_A = a;
-    action.l_B = b;
-    return AddAction(std::move(action));
+    return AddPageAction(owner, name, ScriptMenuActionKind::Open, page, a, b);
 }
 
 int32_t CreateMessageAction(OBJ_tdst_GameObject* owner, const char* name, AI_tdst_Message* message)
