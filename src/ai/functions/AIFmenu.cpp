@@ -332,7 +332,12 @@ int32_t CreateFade(OBJ_tdst_GameObject* owner, const char*, int32_t kind, int32_
     fade.l_From = from;
     fade.l_To = to;
     const float seconds[3] = {d0, d1, d2};
-    for (int i = 0; i < 3; ++i) fade.all_Ticks[i] = int64_t(double(seconds[i]) * 1000000.0);
+    for (int i = 0; i < 3; ++i)
+    {
+        // Saturated: scripts may pass any float, NaN included (0).
+        const double us = double(seconds[i]) * 1000000.0;
+        fade.all_Ticks[i] = !(us == us) ? 0 : us >= 9.0e18 ? INT64_MAX : us <= -9.0e18 ? INT64_MIN : int64_t(us);
+    }
     return Mgr() ? Mgr()->Fades.Add(fade) : -1;
 }
 
