@@ -36,7 +36,9 @@ namespace
 const char* const kFiles[] = {"AIFcontrol.cpp",   "AIFmath.cpp",      "AIFinput.cpp",      "AIFgrid.cpp",
                               "AIFview.cpp",      "AIFtime.cpp",      "AIFcolzones.cpp",   "AIFcoloverlap.cpp",
                               "AIFraycast.cpp",   "AIFcolreport.cpp", "AIFlineevent.cpp",  "AIFdynrecord.cpp",
-                              "AIFdynforces.cpp", "AIFdynrotation.cpp", "AIFzones.cpp",      "AIFmodifier.cpp"};
+                              "AIFdynforces.cpp", "AIFdynrotation.cpp", "AIFzones.cpp",      "AIFmodifier.cpp",
+                              "AIFsound.cpp",       "AIFmenu.cpp",
+                              "AIFtextdisplay.cpp"};
 
 std::vector<uint16_t> FuzzedIds()
 {

@@ -118,7 +118,10 @@ TEST_F(FrontEndBridge, WithoutACurrentPageTheLastOwnerStillHears)
     ScriptMenu_gpst_Manager->OpenPage(page);
     PC_OnScriptPageOpened(page);
     PC_SendRetry();  // seen while its page is current
-    ScriptMenu_gpst_Manager->OpenPage(0);
+    ScriptMenu_gpst_Manager->Update();  // open
+    ScriptMenu_gpst_Manager->ClosePage(page, 0);
+    ScriptMenu_gpst_Manager->Update();  // closed, off the stack
+    ASSERT_EQ(ScriptMenu_gpst_Manager->GetCurrentPage(), 0);
     PC_SendCloseSave();
     ASSERT_EQ(Box(first).i_Count, 2);
     EXPECT_EQ(Box(first).ast_Messages[0].l_Int1, 6);

@@ -1,5 +1,6 @@
 #include "DemoAI.h"
 
+#include "DemoSound.h"
 #include "contentkit/AiWriter.h"
 #include "scripts/demo/SCRdemo.h"
 
@@ -43,7 +44,9 @@ void AddGlobalAI(contentkit::ContainerWriter& container, const FlowStart& start)
     const contentkit::AiWriter ai;
     contentkit::AiVars vars;
     vars.variables = {Int("startList", kStartListOffset, start.listKey), Int("camera", kCameraOffset, start.cameraKey),
-                      Int("interstitial", kInterstitialOffset, start.interstitial), Int("counter", kCounterOffset, 0)};
+                      Int("interstitial", kInterstitialOffset, start.interstitial), Int("counter", kCounterOffset, 0),
+                      Int("ambient", kAmbientOffset, kAmbientEvent), Int("hum", kHumOffset, kHumEvent),
+                      Int("humObject", kHumObjectOffset, start.humObjectKey)};
     vars.initTracks[0] = kCounterTrackKey;
     vars.initTracks[1] = kFlowTrackKey;
     contentkit::AiTable table;

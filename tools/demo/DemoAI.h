@@ -14,6 +14,7 @@ struct FlowStart
     uint32_t listKey;
     uint32_t cameraKey;
     uint32_t interstitial;  ///< number of the interstitial movie played after the load; 0: none
+    uint32_t humObjectKey;  ///< the object the 3-D hum plays on
 };
 
 /// Writes the instance, its model, variables, tracks and translation table

@@ -88,6 +88,7 @@ constexpr uint32_t kWorldKey = 0x00D00002u;
 constexpr uint32_t kObjectListKey = 0x00D00003u;
 constexpr uint32_t kCameraKey = 0x00D00010u;
 constexpr uint32_t kFirstObjectKey = 0x00D00011u;
+constexpr uint32_t kBoxObjectKey = kFirstObjectKey + 5;  // the hum plays on it
 // Graphic objects.
 constexpr uint32_t kGeometryKey = 0x00D00100u;  // one per shape below
 constexpr uint32_t kMaterialKey = 0x00D00180u;
@@ -379,7 +380,7 @@ int main(int argc, char** argv)
     // demo's identity record and its world.
     contentkit::ContainerWriter container;
     container.AddFile(kDemoInfoKey, kDemoInfo);
-    demo::AddGlobalAI(container, {kListKey, kCameraKey, interstitial});
+    demo::AddGlobalAI(container, {kListKey, kCameraKey, interstitial, kBoxObjectKey});
     AddCollision(container);
     AddDemoWorld(container);
     // The animated pieces (a lever, a platform) with their content.

@@ -14,7 +14,7 @@ namespace demo
 {
 namespace
 {
-constexpr uint32_t kAmbient = 0x00D0C001u, kHum = 0x00D0C002u, kDoor = 0x00D0C101u;
+constexpr uint32_t kAmbient = kAmbientEvent, kHum = kHumEvent, kDoor = 0x00D0C101u;
 
 bool Write(const std::filesystem::path& path, const std::string& bytes)
 {

@@ -50,6 +50,9 @@ extern const AI_tdst_FunctionTable AI_gst_DynRotationFunctions;
 extern const AI_tdst_FunctionTable AI_gst_ZoneFunctions;
 extern const AI_tdst_FunctionTable AI_gst_ModifierFunctions;
 extern const AI_tdst_FunctionTable AI_gst_ObjVisualFunctions;
+extern const AI_tdst_FunctionTable AI_gst_SoundFunctions;
+extern const AI_tdst_FunctionTable AI_gst_MenuFunctions;
+extern const AI_tdst_FunctionTable AI_gst_TextDisplayFunctions;
 
 const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ControlFunctions,
@@ -92,6 +95,9 @@ const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_ZoneFunctions,
     &AI_gst_ModifierFunctions,
     &AI_gst_ObjVisualFunctions,
+    &AI_gst_SoundFunctions,
+    &AI_gst_MenuFunctions,
+    &AI_gst_TextDisplayFunctions,
 };
 const uint32_t AI_gul_NbFunctionTables = sizeof AI_gapst_FunctionTables / sizeof AI_gapst_FunctionTables[0];
 

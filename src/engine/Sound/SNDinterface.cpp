@@ -10,6 +10,8 @@
 #include "sdk/MATHs/MATHmatrix.h"
 #include "sound/SNDevent.h"
 #include "sound/SNDinstance.h"
+#include "sound/SNDmaps.h"
+#include "sound/SNDobject.h"
 #include "sound/SNDproject.h"
 #include "sound/SNDthread.h"
 
@@ -374,4 +376,39 @@ void SND_TrimRewindSounds()
 uint32_t SND_GetRewindCount()
 {
     return (I().ul_Write + kRingSize - I().ul_Read) % kRingSize;
+}
+
+// ------------------------------------------------------------ script-side settings
+
+void SND_ResetCategory(int category)
+{
+    if (!SND_IsSoundOn()) return;
+    SND_fn_vEnterCriticalSectionThreadSnd();
+    Sound3D_StopType(SND_CategoryType(category), 0.0f, 0);
+    SND_fn_vQuitCriticalSectionThreadSnd();
+}
+
+void SND_PauseAllButCategory(int category)
+{
+    if (SND_IsSoundOn()) Sound3D_PauseOtherTypes(SND_CategoryType(category));
+}
+
+void SND_ResumeAllButCategory(int category)
+{
+    if (SND_IsSoundOn()) Sound3D_ResumeOtherTypes(SND_CategoryType(category));
+}
+
+void SND_ClearObjectVolume(OBJ_tdst_GameObject* object, int category)
+{
+    SND_SetObjectVolume(object, category, 0.0f);
+}
+
+void SND_SetDopplerFactor(float factor)
+{
+    if (SND_IsSoundOn()) Sound3D_SetDopplerFactor(factor);
+}
+
+bool SND_ChangeSubmap(int32_t submap)
+{
+    return SND_IsSoundOn() && ChangeSubMap(submap);
 }

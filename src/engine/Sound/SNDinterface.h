@@ -123,3 +123,16 @@ void SND_SetMicrophoneOrientation(OBJ_tdst_GameObject* object);
 
 /// Object types and volume lines of the categories (-1 / null until start-up).
 int32_t SND_CategoryType(int category);
+
+// Script-side settings.
+/// Stops the category's sounds at once (level back to 0), under the sound lock.
+void SND_ResetCategory(int category);
+/// Pauses or resumes the sounds of every category but this one.
+void SND_PauseAllButCategory(int category);
+void SND_ResumeAllButCategory(int category);
+/// Removes the object's own volume in the category.
+void SND_ClearObjectVolume(OBJ_tdst_GameObject* object, int category);
+/// The doppler factor of the engine and the renderer (0: no doppler).
+void SND_SetDopplerFactor(float factor);
+/// Switches the loaded map to its submap; false with the sound off or on failure.
+bool SND_ChangeSubmap(int32_t submap);

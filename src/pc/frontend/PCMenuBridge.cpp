@@ -231,6 +231,11 @@ void PC_SetTrackedSound(int32_t instance)
     g_iTrackedSound = instance;
 }
 
+int32_t PC_GetTrackedSound()
+{
+    return g_iTrackedSound;
+}
+
 int32_t PC_GetSaveResult(uint8_t success)
 {
     PCMenuManager* menus = Menus();

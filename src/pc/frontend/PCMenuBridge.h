@@ -87,6 +87,8 @@ int32_t PC_GetScriptMessageBoxResult();
 void PC_SetScriptMessageBoxAnswer(int32_t answer);
 /// Replaces the tracked category-1 sound.
 void PC_SetTrackedSound(int32_t instance);
+/// The tracked category-1 sound's instance (-1: none).
+int32_t PC_GetTrackedSound();
 /// 1 once the load's outcome was shown and acknowledged, else 0.
 int32_t PC_GetLoadResult();
 /// 1 once the save's outcome was shown and acknowledged, else 0.

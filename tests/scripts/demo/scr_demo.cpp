@@ -79,6 +79,7 @@ TEST_F(ScriptDemo, BothTracksRunEveryPassOfA600FrameRun)
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string log = kootest::ReadFile(m_Dir / "KOO.LOG");
     EXPECT_NE(log.find("Demo flow: start list 00D00001"), std::string::npos) << "the script started the flow";
+    EXPECT_NE(log.find("AI demo: ambient instance"), std::string::npos) << "the script started the sounds";
     const std::vector<LogLine> lines = DemoLines(log);
     ASSERT_GE(lines.size(), 2u) << log;
     for (size_t i = 0; i < lines.size(); ++i)

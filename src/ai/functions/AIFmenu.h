@@ -1,0 +1,31 @@
+#pragma once
+// C implementations of the in-game menu functions: the menu scripts create
+// pages, items, labels, actions, fades and triggers in the in-game menu
+// engine (ScriptMenu_gpst_Manager), wire them by pool index, open and close
+// pages, show message boxes and fill list pages; the front end is told
+// about named and opened pages and about boxes. Indices that name no record
+// do nothing and answer -1 (0 for the focus item); without the engine every
+// function does nothing and answers -1.
+
+#include <cstdint>
+
+struct OBJ_tdst_GameObject;
+
+/// Destroys what owner created; a null owner destroys everything.
+void AI_EvalFunc_MENUDestroyAll_C(OBJ_tdst_GameObject* owner);
+/// 1 when the page stack holds a page.
+int32_t AI_EvalFunc_MENUIsPageOpen_C();
+/// A basic page of owner; the front end records its kind from name.
+int32_t AI_EvalFunc_MENUCreatePage_C(OBJ_tdst_GameObject* owner, const char* name);
+/// Opens a closed page with (a, b); the front end is told in every case.
+void AI_EvalFunc_MENUOpenPage_C(int32_t page, int32_t a, int32_t b);
+/// Closes an open page (-1: the top page) with a; other states are left alone.
+void AI_EvalFunc_MENUClosePage_C(int32_t page, int32_t a);
+/// List 0: focusable (default focus when flag is set or the page has none);
+/// list 1: others; any other list adds nothing. Answers the item.
+int32_t AI_EvalFunc_MENUPageAddItem_C(int32_t page, int32_t item, int32_t list, int32_t focus);
+/// Appends s to the text accumulator unless the text would pass 255 characters.
+void AI_EvalFunc_MENUAppendText_C(const char* s);
+/// Appends a copy of s to a list page's entries; an empty s takes the
+/// accumulated text (nothing when that is empty too) and empties the accumulator.
+void AI_EvalFunc_MENUListAddEntry_C(int32_t page, const char* s);

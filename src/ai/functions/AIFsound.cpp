@@ -1,0 +1,161 @@
+// AI sound functions (see AIFsound.h).
+
+#include "ai/functions/AIFsound.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "ai/AIhandler.h"
+#include "ai/functions/AIFarrayarg.h"
+#include "ai/functions/AIfunctions.h"
+#include "engine/ENGine/pending/ENGpendingSound.h"
+#include "engine/Sound/SNDinterface.h"
+#include "pc/frontend/PCMenuBridge.h"
+
+namespace
+{
+constexpr uint16_t kAddVoiceBank = 0x3de3;
+
+/// The event word is read only while the sound is on (else 0 goes on).
+int32_t Play(OBJ_tdst_GameObject* object, int32_t category, int32_t event, int forced)
+{
+    const uint32_t word = SND_IsSoundOn() ? uint32_t(event) : 0;
+    return SND_PlayEvent(object, category, word, forced);
+}
+}  // namespace
+
+int32_t AI_EvalFunc_SNDPlay_C(OBJ_tdst_GameObject* object, int32_t category, int32_t event)
+{
+    return SND_IsSoundOn() ? Play(object, category, event, 0) : -1;
+}
+
+int32_t AI_EvalFunc_SNDPlayTracked_C(OBJ_tdst_GameObject* object, int32_t category, int32_t event)
+{
+    const int32_t instance = Play(object, category, event, 0);
+    if (category == 1) PC_SetTrackedSound(instance);
+    return instance;
+}
+
+int32_t AI_EvalFunc_SNDPlayForced_C(OBJ_tdst_GameObject* object, int32_t category, int32_t event)
+{
+    return Play(object, category, event, 1);
+}
+
+void AI_EvalFunc_SNDStopAll_C(float fade, int32_t curve)
+{
+    if (SND_IsSoundOn()) SND_StopAllFade(fade, curve);
+}
+
+float AI_EvalFunc_SNDGetCategoryVolume_C(int32_t category)
+{
+    return SND_GetCategoryVolume(category);
+}
+
+void AI_EvalFunc_SNDSetCategoryVolume_C(int32_t category, float decibels)
+{
+    SND_SetCategoryVolume(category, decibels);
+}
+
+void AI_EvalFunc_SNDStartParamFade_C(float target, float seconds)
+{
+    SND_StartParamFade(target, seconds);
+}
+
+void AI_EvalFunc_SNDSetMicrophoneObject_C(OBJ_tdst_GameObject* object)
+{
+    SND_SetMicrophoneObject(object);
+}
+
+void AI_EvalFunc_SNDSetMicrophoneOrientation_C(OBJ_tdst_GameObject* object)
+{
+    SND_SetMicrophoneOrientation(object);
+}
+
+void AI_EvalFunc_SNDAddVoiceBank_C(OBJ_tdst_GameObject* owner, int32_t key, int32_t count, const int32_t* ids,
+                                   uint32_t idsGiven)
+{
+    if (!SND_IsSoundOn()) return;
+    const uint32_t n = uint32_t(std::clamp<int64_t>(count, 0, idsGiven));
+    std::vector<uint32_t> copy(n);
+    if (n) std::memcpy(copy.data(), ids, n * sizeof(uint32_t));
+    CVoiceManager::GetInstance()->AddBank(owner, uint32_t(key), n, copy.data(), 0);
+}
+
+void AI_EvalFunc_SNDRemoveVoiceBank_C(int32_t key)
+{
+    if (SND_IsSoundOn()) CVoiceManager::GetInstance()->RemoveBank(uint32_t(key));
+}
+
+namespace
+{
+/// The handler drops the instance id.
+void PlayDropped(OBJ_tdst_GameObject* object, int32_t category, int32_t event)
+{
+    AI_EvalFunc_SNDPlay_C(object, category, event);
+}
+
+void PlayForcedDropped(OBJ_tdst_GameObject* object, int32_t category, int32_t event)
+{
+    AI_EvalFunc_SNDPlayForced_C(object, category, event);
+}
+
+/// Only the category counts.
+void ResetCategory(int32_t category, float, int32_t)
+{
+    SND_ResetCategory(category);
+}
+
+/// (bank key, count, integer array by reference) on the function object.
+AI_tdst_Node* AddVoiceBank(AI_tdst_Node* node)
+{
+    OBJ_tdst_GameObject* owner = AI_gpst_FuncGameObject;
+    const AI_tdst_Instance* instance = AI_gpst_FuncInstance;
+    AI_ResetFuncRegisters();
+    const AI_tdst_ArrayArg ids = AI_TakeArrayArg(AI_Cw_RowInt, kAddVoiceBank, instance);
+    const int32_t count = AI_TakeInt();
+    const int32_t key = AI_TakeInt();
+    std::vector<int32_t> words(std::min(ids.ul_Count, AI_Cul_MaxArrayArg));
+    if (!words.empty()) std::memcpy(words.data(), ids.puc_Elements, words.size() * sizeof(int32_t));
+    AI_EvalFunc_SNDAddVoiceBank_C(owner, key, count, words.data(), uint32_t(words.size()));
+    return node + 1;
+}
+
+const AI_tdst_FunctionRow kRows[] = {
+    AI_ROW(0x3db8, SNDPlay, AI_ObjHandler<PlayDropped>),
+    AI_ROW(0x3dbd, SNDPauseAll, AI_Handler<SND_PauseAll>),
+    AI_ROW(0x3dbe, SNDResumeAll, AI_Handler<SND_ResumeAll>),
+    AI_ROW(0x3dbf, SNDGetCategoryVolume, AI_Handler<AI_EvalFunc_SNDGetCategoryVolume_C>),
+    AI_ROW(0x3dc0, SNDSetCategoryVolume, AI_Handler<AI_EvalFunc_SNDSetCategoryVolume_C>),
+    AI_ROW(0x3dc1, SNDGetObjectVolume, AI_ObjHandler<SND_GetObjectVolume>),
+    AI_ROW(0x3dc2, SNDSetObjectVolume, AI_ObjHandler<SND_SetObjectVolume>),
+    AI_ROW(0x3dc3, SNDGetCategoryLevel, AI_Handler<SND_GetCategoryLevel>),
+    AI_ROW(0x3dc4, SNDSetCategoryLevel, AI_Handler<SND_SetCategoryLevel>),
+    AI_ROW(0x3dc7, SNDSetDopplerFactor, AI_Handler<SND_SetDopplerFactor>),
+    AI_ROW(0x3dc9, SNDChangeSubmap, AI_Handler<SND_ChangeSubmap>),
+    AI_ROW(0x3dca, SNDStopCategory, AI_Handler<SND_StopCategory>),
+    AI_ROW(0x3dcb, SNDGetCategoryEventId, AI_Handler<SND_GetCategoryEventId>),
+    AI_ROW(0x3dcc, SNDClearObjectVolume, AI_ObjHandler<SND_ClearObjectVolume>),
+    AI_ROW(0x3dcd, SNDPlayForced, AI_ObjHandler<PlayForcedDropped>),
+    AI_ROW(0x3dce, SNDPauseCategory, AI_Handler<SND_PauseCategory>),
+    AI_ROW(0x3dcf, SNDResumeCategory, AI_Handler<SND_ResumeCategory>),
+    AI_ROW(0x3dd0, SNDPauseAllButCategory, AI_Handler<SND_PauseAllButCategory>),
+    AI_ROW(0x3dd1, SNDResumeAllButCategory, AI_Handler<SND_ResumeAllButCategory>),
+    AI_ROW(0x3dd2, SNDPauseObjectCategory, AI_ObjHandler<SND_PauseObjectCategory>),
+    AI_ROW(0x3dd3, SNDResumeObjectCategory, AI_ObjHandler<SND_ResumeObjectCategory>),
+    AI_ROW(0x3dd4, SNDPlayTracked, AI_ObjHandler<AI_EvalFunc_SNDPlayTracked_C>),
+    AI_ROW(0x3dd5, SNDIsPlaying, AI_Handler<SND_IsPlaying>),
+    AI_ROW(0x3dd6, SNDStop, AI_Handler<SND_Stop>),
+    AI_ROW(0x3dd7, SNDSetMicrophoneObject, AI_Handler<AI_EvalFunc_SNDSetMicrophoneObject_C>),
+    AI_ROW(0x3dd8, SNDSetMicrophoneBetween, AI_Handler<SND_SetMicrophoneBetween>),
+    AI_ROW(0x3dd9, SNDSetMicrophoneOrientation, AI_Handler<AI_EvalFunc_SNDSetMicrophoneOrientation_C>),
+    AI_ROW(0x3dda, SNDSetObjectSoundParam, AI_Handler<SND_SetObjectSoundParam>),
+    AI_ROW(0x3dde, SNDStartParamFade, AI_Handler<AI_EvalFunc_SNDStartParamFade_C>),
+    AI_ROW(0x3de0, SNDStopAll, AI_Handler<AI_EvalFunc_SNDStopAll_C>),
+    AI_ROW(0x3de1, SNDResetCategory, AI_Handler<ResetCategory>),
+    AI_ROW(0x3de3, SNDAddVoiceBank, AddVoiceBank),
+    AI_ROW(0x3de4, SNDRemoveVoiceBank, AI_Handler<AI_EvalFunc_SNDRemoveVoiceBank_C>),
+};
+}  // namespace
+
+extern const AI_tdst_FunctionTable AI_gst_SoundFunctions{"AIFsound.cpp", kRows, sizeof kRows / sizeof kRows[0]};

@@ -1,0 +1,274 @@
+// Sound functions through the interpreter and their C forms: with the sound
+// off every function answers its neutral value; with the game's sound
+// start-up on a loopback output and a kit-written bank of two looping tones,
+// plays, stops, pauses, volumes and the tracked voice act on what is heard.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "ai/functions/AIFsound.h"
+#include "contentkit/sound/SampleRecordWriter.h"
+#include "contentkit/sound/SoundBankWriter.h"
+#include "contentkit/sound/SoundProjectWriter.h"
+#include "pc/frontend/PCMenuBridge.h"
+#include "sound/SNDbank.h"
+#include "sound/SoundDataFixture.h"
+#include "engine/Sound/SNDinterface.h"
+#include "support/AITestActors.h"
+
+using namespace kootest;
+
+namespace
+{
+constexpr uint16_t kPlay = 0x3db8, kPauseAll = 0x3dbd, kResumeAll = 0x3dbe, kGetCategoryVolume = 0x3dbf,
+                   kSetCategoryVolume = 0x3dc0, kGetObjectVolume = 0x3dc1, kSetObjectVolume = 0x3dc2,
+                   kGetLevel = 0x3dc3, kChangeSubmap = 0x3dc9, kStopCategory = 0x3dca, kGetEventId = 0x3dcb,
+                   kClearObjectVolume = 0x3dcc, kPlayForced = 0x3dcd, kPauseCategory = 0x3dce,
+                   kResumeCategory = 0x3dcf, kPauseAllBut = 0x3dd0, kResumeAllBut = 0x3dd1, kPlayTracked = 0x3dd4,
+                   kIsPlaying = 0x3dd5, kStop = 0x3dd6, kStopAll = 0x3de0, kResetCategory = 0x3de1;
+constexpr uint32_t kTone = 0x00D0C301u, kVoiceTone = 0x00D0C302u;
+
+class AISound : public AITest
+{
+protected:
+    void SetUp() override
+    {
+        AITest::SetUp();
+        m_pActor = Actor();
+        RunAs(m_pActor);
+        PC_ResetMenuBridge();
+    }
+    void TearDown() override
+    {
+        if (m_pDevice) SND_CloseSound();
+        SND_fn_vPurgeAllDirectories();
+        SND_fn_vSetCurrentLangDirectory("");
+        SND_CloseSoundPacks();
+        PC_ResetMenuBridge();
+        AITest::TearDown();
+    }
+
+    /// The game's sound start-up on a loopback output with the start set of
+    /// one bank: a 440 Hz and a 660 Hz looping tone, neither positional.
+    bool StartSound()
+    {
+        std::filesystem::create_directories(m_Dir / "Sound");
+        contentkit::SoundBank bank;
+        std::string data;
+        for (uint32_t i = 0; i < 2; ++i)
+        {
+            contentkit::SoundSample s;
+            s.editorId = 0x30 + i;
+            for (uint32_t f = 0; f < 44100; ++f)
+                s.samples.push_back(int16_t(9000.0 * std::sin(2.0 * M_PI * (440.0 + 220.0 * i) * f / 44100)));
+            s.loops = true;
+            s.dataOffset = uint32_t(data.size());
+            data += contentkit::SampleData(s);
+            bank.resources.push_back(contentkit::SampleRecord(s));
+        }
+        bank.subBlocks = {{0, data}};
+        bank.events = {contentkit::SoundPlayEvent(kTone, 0, false), contentkit::SoundPlayEvent(kVoiceTone, 1, false)};
+        contentkit::SoundProject project;
+        project.bankSets = {{"0x00d00001", {"start"}}};
+        contentkit::SoundPack pack;
+        pack.members["sound/gamesnd.sp0"] = contentkit::SoundProjectFile(project, &sounddata::TocKey);
+        pack.members["sound/start.sb0"] = contentkit::SoundBankFile(bank);
+        WriteFile(m_Dir / "Sound/Sound.FAT", pack.BuildTable());
+        WriteFile(m_Dir / "Sound/Sound.BIG", pack.BuildData());
+        sounddata::MountDisks();
+        m_pDevice = sounddata::OpenLoopbackRenderer();
+        if (!m_pDevice) return false;
+        SND_InitSound();
+        return SND_IsSoundOn() && LoadBankSetAndWait("0x00d00001");
+    }
+    double Level() { return sounddata::PassAndMeasure(m_pDevice).Mono(); }
+
+    /// Runs the list and answers the one value it left (an int, or a float's bits).
+    int32_t Int(AINodeAssembler& a)
+    {
+        RunToEnd(a.Finish());
+        EXPECT_EQ(AI_gi_StackDepth, 1);
+        return AI_gi_StackDepth == 1 ? AI_TakeInt() : 0x7FFFFFFF;
+    }
+    float Float(AINodeAssembler& a)
+    {
+        RunToEnd(a.Finish());
+        EXPECT_EQ(AI_gi_StackDepth, 1);
+        return AI_gi_StackDepth == 1 ? AI_TakeFloat() : -99.0f;
+    }
+    void Call(AINodeAssembler& a)
+    {
+        RunToEnd(a.Finish());
+        EXPECT_EQ(AI_gi_StackDepth, 0);
+    }
+    int32_t PlayTracked(int32_t category, uint32_t event)
+    {
+        AINodeAssembler a;
+        a.Const(category).Const(int32_t(event)).Func(kPlayTracked);
+        return Int(a);
+    }
+    int32_t IsPlaying(int32_t instance)
+    {
+        AINodeAssembler a;
+        a.Const(instance).Func(kIsPlaying);
+        return Int(a);
+    }
+    void OnCategory(uint16_t id, int32_t category)
+    {
+        AINodeAssembler a;
+        a.Const(category).Func(id);
+        Call(a);
+    }
+
+    TempDir m_Dir{true};
+    AUD_Device* m_pDevice = nullptr;
+    OBJ_tdst_GameObject* m_pActor = nullptr;
+};
+
+TEST_F(AISound, SoundOffAnswersTheNeutralValues)
+{
+    ASSERT_FALSE(SND_IsSoundOn());
+    struct IntCase
+    {
+        uint16_t id;
+        std::vector<int32_t> args;
+        int32_t expected;
+    } ints[] = {{kPlayTracked, {2, int32_t(kTone)}, -1}, {kIsPlaying, {5}, 0}, {kGetEventId, {2}, -1},
+                {kChangeSubmap, {1}, 0}};
+    for (const IntCase& c : ints)
+    {
+        AINodeAssembler a;
+        for (int32_t v : c.args) a.Const(v);
+        a.Func(c.id);
+        EXPECT_EQ(Int(a), c.expected) << std::hex << c.id;
+    }
+    for (uint16_t id : {kGetCategoryVolume, kGetObjectVolume, kGetLevel})
+    {
+        AINodeAssembler a;
+        a.Const(1).Func(id);
+        EXPECT_EQ(Float(a), 0.0f) << std::hex << id;
+    }
+    AINodeAssembler setter;
+    setter.Const(0).ConstF(-6.0f).Func(kSetCategoryVolume);
+    Call(setter);
+    EXPECT_EQ(AI_EvalFunc_SNDGetCategoryVolume_C(0), 0.0f);
+    EXPECT_EQ(AI_EvalFunc_SNDPlay_C(m_pActor, 2, int32_t(kTone)), -1);
+    EXPECT_EQ(AI_EvalFunc_SNDPlayForced_C(m_pActor, 2, int32_t(kTone)), -1);
+}
+
+TEST_F(AISound, ATrackedPlayHandsOnlyVoicesToTheFrontEnd)
+{
+    PC_SetTrackedSound(7);
+    EXPECT_EQ(PlayTracked(2, kTone), -1);
+    EXPECT_EQ(PC_GetTrackedSound(), 7) << "category 2 leaves the tracked voice";
+    EXPECT_EQ(PlayTracked(1, kVoiceTone), -1);
+    EXPECT_EQ(PC_GetTrackedSound(), -1) << "category 1 hands its id on even when it is -1";
+    if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+    const int32_t voice = AI_EvalFunc_SNDPlayTracked_C(m_pActor, 1, int32_t(kVoiceTone));
+    EXPECT_GT(voice, 0);
+    EXPECT_EQ(PC_GetTrackedSound(), voice);
+    const int32_t effect = PlayTracked(2, kTone);
+    EXPECT_GT(effect, 0);
+    EXPECT_EQ(PC_GetTrackedSound(), voice);
+}
+
+TEST_F(AISound, PlaysAreHeardUntilStoppedAndTheEventIdIsKept)
+{
+    if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+    const double silence = Level();
+    AINodeAssembler play;
+    play.Const(2).Const(int32_t(kTone)).Func(kPlay);
+    Call(play);  // the handler drops the instance
+    EXPECT_GT(Level(), silence + 30.0);
+    AINodeAssembler id;
+    id.Const(2).Func(kGetEventId);
+    EXPECT_EQ(Int(id), int32_t(kTone));
+    AINodeAssembler stopAll;
+    stopAll.ConstF(0.0f).Const(0).Func(kStopAll);
+    Call(stopAll);
+    EXPECT_LT(Level(), silence + 3.0);
+
+    const int32_t instance = PlayTracked(2, kTone);
+    EXPECT_EQ(IsPlaying(instance), 1);
+    AINodeAssembler stop;
+    stop.Const(instance).ConstF(0.0f).Func(kStop);
+    Call(stop);
+    EXPECT_EQ(IsPlaying(instance), 0);
+    EXPECT_EQ(IsPlaying(-1), 0);
+}
+
+TEST_F(AISound, CategoriesPauseResumeAndStopApart)
+{
+    if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+    const double silence = Level();
+    const int32_t voice = PlayTracked(1, kVoiceTone), effect = PlayTracked(2, kTone);
+    const double both = Level();
+    OnCategory(kPauseCategory, 2);
+    const double voiceOnly = Level();
+    EXPECT_LT(voiceOnly, both - 1.0) << "the effect paused";
+    EXPECT_GT(voiceOnly, silence + 30.0) << "the voice goes on";
+    OnCategory(kResumeCategory, 2);
+    EXPECT_NEAR(Level(), both, 1.0);
+    OnCategory(kPauseAllBut, 2);
+    const double effectOnly = Level();
+    EXPECT_LT(effectOnly, both - 1.0) << "the voice paused";
+    EXPECT_GT(effectOnly, silence + 30.0) << "the spared effect goes on";
+    OnCategory(kResumeAllBut, 2);
+    EXPECT_NEAR(Level(), both, 1.0);
+    AINodeAssembler pauseAll, resumeAll;
+    pauseAll.Func(kPauseAll);
+    Call(pauseAll);
+    EXPECT_LT(Level(), silence + 3.0);
+    resumeAll.Func(kResumeAll);
+    Call(resumeAll);
+    EXPECT_NEAR(Level(), both, 1.0);
+    // Reset takes a float and an integer it does not use.
+    AINodeAssembler reset;
+    reset.Const(2).ConstF(5.0f).Const(9).Func(kResetCategory);
+    Call(reset);
+    EXPECT_EQ(IsPlaying(effect), 0);
+    EXPECT_EQ(IsPlaying(voice), 1);
+    OnCategory(kStopCategory, 1);
+    EXPECT_EQ(IsPlaying(voice), 0);
+}
+
+TEST_F(AISound, VolumesOfCategoriesAndOfTheFunctionObject)
+{
+    if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+    AINodeAssembler set;
+    set.Const(2).ConstF(-12.0f).Func(kSetCategoryVolume);
+    Call(set);
+    AINodeAssembler get;
+    get.Const(2).Func(kGetCategoryVolume);
+    EXPECT_FLOAT_EQ(Float(get), -12.0f);
+    AI_EvalFunc_SNDSetCategoryVolume_C(2, 0.0f);
+
+    const int32_t effect = PlayTracked(2, kTone);
+    ASSERT_GT(effect, 0);
+    const double loud = Level();
+    AINodeAssembler own;
+    own.Const(2).ConstF(-20.0f).Func(kSetObjectVolume);
+    Call(own);
+    AINodeAssembler read;
+    read.Const(2).Func(kGetObjectVolume);
+    EXPECT_FLOAT_EQ(Float(read), -20.0f);
+    EXPECT_NEAR(Level(), loud - 20.0, 2.0) << "the object's own volume applies to its sound";
+    OnCategory(kClearObjectVolume, 2);
+    AINodeAssembler again;
+    again.Const(2).Func(kGetObjectVolume);
+    EXPECT_EQ(Float(again), 0.0f);
+    EXPECT_NEAR(Level(), loud, 1.0);
+}
+
+TEST_F(AISound, AForcedPlaySounds)
+{
+    if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+    const double silence = Level();
+    AINodeAssembler forced;
+    forced.Const(2).Const(int32_t(kTone)).Func(kPlayForced);
+    Call(forced);
+    EXPECT_GT(Level(), silence + 30.0);
+}
+}  // namespace
