@@ -7,7 +7,6 @@
 #include "sound/SNDmemory.h"
 #include "sound/SNDresource.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -25,17 +24,6 @@ struct StreamCount
 uint32_t OwnerId(const SND_tdst_BinRes* owner)
 {
     return owner ? owner->ul_EditorId : 0;
-}
-
-void Report(int32_t level, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Report(int32_t level, const char* format, ...)
-{
-    char text[1024];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof(text), format, arguments);
-    va_end(arguments);
-    SND_fn_vDisplayErrorEx(level, text, 3);
 }
 
 // Appends piece to text unless that would take it to 1024 characters.
@@ -216,18 +204,18 @@ int32_t SStream::PullCurrent(uint8_t* buffer, uint32_t count, uint32_t* out)
     case 0:
         return SND_C_PullData;
     case 1:
-        if (m_ulCurrentLeft) Report(13, "Size of file %s size was lower than expected.", name);
+        if (m_ulCurrentLeft) SND_fn_vDisplayErrorFormat(13, "Size of file %s size was lower than expected.", name);
         return EndCurrent();
     case 2:
     case 4:
         if (*out < left) return SND_C_PullStarving;
-        Report(13, "GetData requested too many data while streaming %s.", name);
+        SND_fn_vDisplayErrorFormat(13, "GetData requested too many data while streaming %s.", name);
         [[fallthrough]];
     case 3:
-        if (*out < asked || m_ulCurrentLeft) Report(13, "Size of file %s size was lower than expected.", name);
+        if (*out < asked || m_ulCurrentLeft) SND_fn_vDisplayErrorFormat(13, "Size of file %s size was lower than expected.", name);
         return EndCurrent();
     default:
-        Report(13, "Unexpected return value %d for SND_fn_eSynchStreamAsyncSnd.", int(result));
+        SND_fn_vDisplayErrorFormat(13, "Unexpected return value %d for SND_fn_eSynchStreamAsyncSnd.", int(result));
         return SND_C_PullError;
     }
 }
@@ -256,13 +244,13 @@ int32_t SStream::PullNext(uint8_t* buffer, uint32_t count, uint32_t* out)
         return SND_C_PullData;
     case 1:
     case 3:
-        Report(13, "End of file %s occured too soon (file is probably not big enough).", FileName(m_pName));
+        SND_fn_vDisplayErrorFormat(13, "End of file %s occured too soon (file is probably not big enough).", FileName(m_pName));
         return SND_C_PullEnd;
     case 2:
     case 4:
         return SND_C_PullStarving;
     default:
-        Report(13, "Unexpected error %d while streaming %s.", int(result), FileName(m_pName));
+        SND_fn_vDisplayErrorFormat(13, "Unexpected error %d while streaming %s.", int(result), FileName(m_pName));
         return SND_C_PullEnd;
     }
 }

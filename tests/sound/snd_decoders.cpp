@@ -15,7 +15,6 @@
 
 namespace
 {
-using sounddata::Collect;
 using sounddata::Reports;
 
 // Raw bytes at most `limit` a pull; a limited pull answers 6.
@@ -103,15 +102,8 @@ struct Chain
     int32_t last = 0;
 };
 
-class Decoders : public ::testing::Test
+class Decoders : public sounddata::Reporting
 {
-protected:
-    void SetUp() override
-    {
-        Reports().clear();
-        SND_SetErrorHook(&Collect);
-    }
-    void TearDown() override { SND_SetErrorHook(nullptr); }
 };
 }  // namespace
 

@@ -13,7 +13,6 @@
 
 namespace
 {
-using sounddata::Collect;
 using sounddata::Reports;
 
 struct Pull
@@ -32,15 +31,8 @@ Pull PullBytes(SndNode* node, std::vector<uint8_t>* into, uint32_t count)
     return p;
 }
 
-class Sources : public ::testing::Test
+class Sources : public sounddata::Reporting
 {
-protected:
-    void SetUp() override
-    {
-        Reports().clear();
-        SND_SetErrorHook(&Collect);
-    }
-    void TearDown() override { SND_SetErrorHook(nullptr); }
 };
 }  // namespace
 
