@@ -155,11 +155,9 @@ SndManagerVoice* SndManager::Find(int32_t voice) const
 void SndManager::Remove(int32_t voice)
 {
     SndManagerVoice* v = m_Voices[size_t(voice)];
-    if (v->p_Player)
-    {
-        m_pMixer->DisconnectKey(uint32_t(v->l_MixerKey));
-        delete v->p_Player;
-    }
+    if (v->Software()) m_pMixer->DisconnectKey(uint32_t(v->l_MixerKey));
+    delete v->p_Player;
+    delete v->p_Silence;
     delete v;
     m_Voices[size_t(voice)] = nullptr;
 }
@@ -200,9 +198,30 @@ int32_t SndManager::Store(SndManagerVoice* v)
     return int32_t(m_Voices.size() - 1);
 }
 
+bool SndManagerVoice::Finished() const
+{
+    return p_Player ? p_Player->IsFinished() : p_Silence->IsFinished();
+}
+
+int32_t SndManager::PlaySilence(SND_tdst_BinRes* res)
+{
+    const uint64_t duration = uint64_t(res->r_Duration > 0 ? res->r_Duration : 0);
+    SSilence* node = SSilence_Create(&m_stFormat, uint32_t((duration * m_stFormat.ul_Rate) >> 16));
+    const int32_t key = node ? m_pMixer->ConnectInput(node) : -1;
+    auto* v = key == -1 ? nullptr : new (std::nothrow) SndManagerVoice{0, 1, nullptr, nullptr, key, node};
+    if (!v)
+    {
+        if (key != -1) m_pMixer->DisconnectKey(uint32_t(key));
+        delete node;
+        return -1;
+    }
+    return Store(v);
+}
+
 int32_t SndManager::PlaySoftware(SND_tdst_BinRes* res, const SndPar* par)
 {
-    if (res->ul_Type != SND_C_ResSample) return -1;  // MultiTracks and silences have no player yet
+    if (res->ul_Type == SND_C_ResSilence) return PlaySilence(res);
+    if (res->ul_Type != SND_C_ResSample) return -1;  // MultiTracks have no player yet
     PSample* player = nullptr;
     if (PSample_Create(&player, res, &m_stFormat, par) != 0) return -1;
     const int32_t key = m_pMixer->ConnectInput(player->Output());
@@ -220,8 +239,12 @@ int32_t SndManager::UpdateVoice(int32_t voice, const SndPar* par)
 {
     SndManagerVoice* v = Find(voice);
     if (!v || !par) return 0;
-    if (v->p_Player && !v->p_Player->IsFinished()) return v->p_Player->SetPlayParameters(par), 1;
-    if (!v->p_Player && m_Budget.UpdateVoice(v->p_BudgetVoice, par)) return 1;
+    if (v->Software() && !v->Finished())
+    {
+        if (v->p_Player) v->p_Player->SetPlayParameters(par);
+        return 1;
+    }
+    if (!v->Software() && m_Budget.UpdateVoice(v->p_BudgetVoice, par)) return 1;
     Remove(voice);
     return 0;
 }
@@ -230,7 +253,7 @@ int32_t SndManager::PollVoice(int32_t voice)
 {
     SndManagerVoice* v = Find(voice);
     if (!v) return 0;
-    if (v->p_Player ? !v->p_Player->IsFinished() : m_Budget.PollVoice(v->p_BudgetVoice)) return 1;
+    if (v->Software() ? !v->Finished() : m_Budget.PollVoice(v->p_BudgetVoice)) return 1;
     Remove(voice);
     return 0;
 }
@@ -239,7 +262,7 @@ void SndManager::StopVoice(int32_t voice)
 {
     SndManagerVoice* v = Find(voice);
     if (!v) return;
-    if (!v->p_Player) m_Budget.StopVoice(v->p_BudgetVoice);
+    if (!v->Software()) m_Budget.StopVoice(v->p_BudgetVoice);
     Remove(voice);
 }
 
@@ -247,13 +270,15 @@ void SndManager::PauseVoice(int32_t voice)
 {
     SndManagerVoice* v = Find(voice);
     if (v && v->p_Player) v->p_Player->Pause();
-    if (v && !v->p_Player) m_Budget.PauseVoice(v->p_BudgetVoice);
+    if (v && v->p_Silence) v->p_Silence->Pause();
+    if (v && !v->Software()) m_Budget.PauseVoice(v->p_BudgetVoice);
 }
 
 int32_t SndManager::ResumeVoice(int32_t voice)
 {
     SndManagerVoice* v = Find(voice);
     if (v && v->p_Player) return v->p_Player->Resume(), 1;
+    if (v && v->p_Silence) return v->p_Silence->Resume(), 1;
     return v ? m_Budget.ResumeVoice(v->p_BudgetVoice) : -1;
 }
 
@@ -261,6 +286,7 @@ SndReal SndManager::GetVoicePosition(int32_t voice)
 {
     SndManagerVoice* v = Find(voice);
     if (v && v->p_Player) return v->p_Player->GetPosition();
+    if (v && v->p_Silence) return v->p_Silence->GetPosition();
     return v ? m_Budget.GetVoicePosition(v->p_BudgetVoice) : SND_C_MinusOne;
 }
 

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -483,6 +484,34 @@ TEST_F(SoundVoices, SoftwareMixedSamplesSoundThroughTheMixerAndEnd)
         EXPECT_EQ(0, IsVoicePlayingTool(voice)) << decoder;
         EXPECT_EQ(0u, g_pSndManager->m_pMixer->InputCount());
     }
+}
+
+// A silence resource holds a place in the mixer for its duration, counts
+// its position and ends at the poll after it.
+TEST_F(SoundVoices, SilencePlaysForItsDurationInTheMixer)
+{
+    std::string record(128, '\0');
+    const uint32_t words[][2] = {{0, 0x30001}, {4, 15}, {24, uint32_t(SND_C_RealOne / 10)}};
+    for (const auto& w : words)
+        for (int i = 0; i < 4; ++i) record[w[0] + i] = char((w[1] >> (8 * i)) & 0xFF);
+    SND_tdst_BinRes res = {};
+    ASSERT_TRUE(CreateResourceAndWait(reinterpret_cast<const uint8_t*>(record.data()), &res, nullptr, 0, nullptr));
+    const SndPar par = Flat(64);
+    const int32_t voice = PlaySampleTool(&res, &par, nullptr);
+    ASSERT_NE(-1, voice);
+    EXPECT_EQ(1u, g_pSndManager->m_pMixer->InputCount());
+    std::vector<SndReal> positions;
+    for (int tick = 0; tick < 20; ++tick)  // 200 ms
+    {
+        RDSound3D_StreamToolBuffer(m_pRenderer);
+        Render(441);
+        if (IsVoicePlayingTool(voice)) positions.push_back(GetVoicePositionTool(voice));
+    }
+    ASSERT_FALSE(positions.empty());
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_LE(positions.back(), SND_C_RealOne / 10);
+    EXPECT_EQ(0, IsVoicePlayingTool(voice)) << "ended after its 100 ms";
+    EXPECT_EQ(0u, g_pSndManager->m_pMixer->InputCount());
 }
 
 // Headless, nobody can free a busy device: the box's default is Cancel, so
