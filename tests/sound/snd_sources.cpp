@@ -9,7 +9,10 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 namespace
 {
