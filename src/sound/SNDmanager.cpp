@@ -4,6 +4,7 @@
 #include "sound/SNDerror.h"
 #include "sound/SNDmemory.h"
 #include "sound/SNDmixer.h"
+#include "sound/SNDplayer.h"
 #include "sound/SNDrdprivate.h"
 #include "sound/SNDresampler.h"
 #include "sound/SNDresource.h"
@@ -153,7 +154,11 @@ SndManagerVoice* SndManager::Find(int32_t voice) const
 
 void SndManager::Remove(int32_t voice)
 {
-    delete m_Voices[size_t(voice)];
+    SndManagerVoice* v = m_Voices[size_t(voice)];
+    if (v->Software()) m_pMixer->DisconnectKey(uint32_t(v->l_MixerKey));
+    delete v->p_Player;
+    delete v->p_Silence;
+    delete v;
     m_Voices[size_t(voice)] = nullptr;
 }
 
@@ -172,7 +177,7 @@ int32_t SndManager::PlayResource(SND_tdst_BinRes* res, const SndPar* par, int32_
         s_NoMicroWarned = true;
         SND_fn_vDisplayError(8, "You are playing a 3D sound and there is no micro");
     }
-    if (SoftwareMixed(res)) return -1;  // the software players have no code yet
+    if (SoftwareMixed(res)) return PlaySoftware(res, par);
     SndBudgetVoice* inner = m_Budget.AddVoice(res, par, priority);
     if (!inner) return -1;
     auto* v = new (std::nothrow) SndManagerVoice{uint32_t(Loops(res)), 0, inner};
@@ -182,17 +187,64 @@ int32_t SndManager::PlayResource(SND_tdst_BinRes* res, const SndPar* par, int32_
         m_Budget.StopVoice(inner);
         return -1;
     }
+    return Store(v);
+}
+
+int32_t SndManager::Store(SndManagerVoice* v)
+{
     for (size_t i = 0; i < m_Voices.size(); ++i)
         if (!m_Voices[i]) return m_Voices[i] = v, int32_t(i);
     m_Voices.push_back(v);
     return int32_t(m_Voices.size() - 1);
 }
 
+bool SndManagerVoice::Finished() const
+{
+    return p_Player ? p_Player->IsFinished() : p_Silence->IsFinished();
+}
+
+int32_t SndManager::PlaySilence(SND_tdst_BinRes* res)
+{
+    const uint64_t duration = uint64_t(res->r_Duration > 0 ? res->r_Duration : 0);
+    SSilence* node = SSilence_Create(&m_stFormat, uint32_t((duration * m_stFormat.ul_Rate) >> 16));
+    const int32_t key = node ? m_pMixer->ConnectInput(node) : -1;
+    auto* v = key == -1 ? nullptr : new (std::nothrow) SndManagerVoice{0, 1, nullptr, nullptr, key, node};
+    if (!v)
+    {
+        if (key != -1) m_pMixer->DisconnectKey(uint32_t(key));
+        delete node;
+        return -1;
+    }
+    return Store(v);
+}
+
+int32_t SndManager::PlaySoftware(SND_tdst_BinRes* res, const SndPar* par)
+{
+    if (res->ul_Type == SND_C_ResSilence) return PlaySilence(res);
+    if (res->ul_Type != SND_C_ResSample) return -1;  // MultiTracks have no player yet
+    PSample* player = nullptr;
+    if (PSample_Create(&player, res, &m_stFormat, par) != 0) return -1;
+    const int32_t key = m_pMixer->ConnectInput(player->Output());
+    auto* v = key == -1 ? nullptr : new (std::nothrow) SndManagerVoice{uint32_t(Loops(res)), 1, nullptr, player, key};
+    if (!v)
+    {
+        if (key != -1) m_pMixer->DisconnectKey(uint32_t(key));
+        delete player;
+        return -1;
+    }
+    return Store(v);
+}
+
 int32_t SndManager::UpdateVoice(int32_t voice, const SndPar* par)
 {
     SndManagerVoice* v = Find(voice);
     if (!v || !par) return 0;
-    if (m_Budget.UpdateVoice(v->p_BudgetVoice, par)) return 1;
+    if (v->Software() && !v->Finished())
+    {
+        if (v->p_Player) v->p_Player->SetPlayParameters(par);
+        return 1;
+    }
+    if (!v->Software() && m_Budget.UpdateVoice(v->p_BudgetVoice, par)) return 1;
     Remove(voice);
     return 0;
 }
@@ -201,7 +253,7 @@ int32_t SndManager::PollVoice(int32_t voice)
 {
     SndManagerVoice* v = Find(voice);
     if (!v) return 0;
-    if (m_Budget.PollVoice(v->p_BudgetVoice)) return 1;
+    if (v->Software() ? !v->Finished() : m_Budget.PollVoice(v->p_BudgetVoice)) return 1;
     Remove(voice);
     return 0;
 }
@@ -210,24 +262,31 @@ void SndManager::StopVoice(int32_t voice)
 {
     SndManagerVoice* v = Find(voice);
     if (!v) return;
-    m_Budget.StopVoice(v->p_BudgetVoice);
+    if (!v->Software()) m_Budget.StopVoice(v->p_BudgetVoice);
     Remove(voice);
 }
 
 void SndManager::PauseVoice(int32_t voice)
 {
-    if (SndManagerVoice* v = Find(voice)) m_Budget.PauseVoice(v->p_BudgetVoice);
+    SndManagerVoice* v = Find(voice);
+    if (v && v->p_Player) v->p_Player->Pause();
+    if (v && v->p_Silence) v->p_Silence->Pause();
+    if (v && !v->Software()) m_Budget.PauseVoice(v->p_BudgetVoice);
 }
 
 int32_t SndManager::ResumeVoice(int32_t voice)
 {
     SndManagerVoice* v = Find(voice);
+    if (v && v->p_Player) return v->p_Player->Resume(), 1;
+    if (v && v->p_Silence) return v->p_Silence->Resume(), 1;
     return v ? m_Budget.ResumeVoice(v->p_BudgetVoice) : -1;
 }
 
 SndReal SndManager::GetVoicePosition(int32_t voice)
 {
     SndManagerVoice* v = Find(voice);
+    if (v && v->p_Player) return v->p_Player->GetPosition();
+    if (v && v->p_Silence) return v->p_Silence->GetPosition();
     return v ? m_Budget.GetVoicePosition(v->p_BudgetVoice) : SND_C_MinusOne;
 }
 

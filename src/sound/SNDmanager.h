@@ -6,9 +6,10 @@
 // voices. A resource with a voice limit carries a second budget of its own;
 // a dispatch handle says which budget (or the renderer) holds a voice.
 //
-// Software-mixed resources (MultiTracks, silences and samples marked for
-// software mixing) need the players of the mixing chain, which have no code
-// yet: their plays answer -1.
+// Software-mixed samples (marked for software mixing, or streamed) play
+// through a sample player whose chain ends in the mixer, silences as a
+// silence node in the mixer; MultiTracks have no player yet: their plays
+// answer -1.
 
 #include "sound/SNDbudget.h"
 #include "sound/SNDtypes.h"
@@ -23,11 +24,20 @@ struct SND_tdst_MicroPlacement;
 class TMixer;
 class TResampler;
 
+class PSample;
+class SSilence;
+
 struct SndManagerVoice
 {
     uint32_t ul_Kind;      // the resource's loop flag
     uint32_t ul_Software;  // 0: renderer voice through the budget
     SndBudgetVoice* p_BudgetVoice;
+    PSample* p_Player = nullptr;  // software samples: the player, its output in the mixer
+    int32_t l_MixerKey = -1;
+    SSilence* p_Silence = nullptr;  // silences: the node in the mixer
+
+    bool Software() const { return p_Player || p_Silence; }
+    bool Finished() const;
 };
 
 class SndManager
@@ -59,6 +69,9 @@ public:
 
 private:
     SndManagerVoice* Find(int32_t voice) const;
+    int32_t PlaySoftware(SND_tdst_BinRes* res, const SndPar* par);
+    int32_t PlaySilence(SND_tdst_BinRes* res);
+    int32_t Store(SndManagerVoice* v);
     void Remove(int32_t voice);
     std::vector<SndManagerVoice*> m_Voices;  // the voice is the index
 };

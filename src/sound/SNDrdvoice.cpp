@@ -233,9 +233,14 @@ const char* Check(const SND_tdst_BinRes* res, uint32_t dataOffset, uint32_t data
     if (res->uw_Channels != 1 && res->uw_Channels != 2) return "channel count other than 1 or 2";
     if (res->uw_Bits != 16) return "sample bits other than 16";
     if (res->ul_Rate == 0 || res->ul_Rate > 192000) return "sample rate out of range";
-    if (res->ul_NoOwnBuffers) return "software mixing and streaming are not available";
-    if (!data || dataOffset > dataBytes || dataSize > dataBytes - dataOffset) return "sample data outside its block";
-    if (res->ul_EndBytes > dataSize || res->ul_AttackBytes > res->ul_EndBytes) return "loop past the end of the data";
+    if (res->ul_DecoderType < 1 || res->ul_DecoderType > 3 || (res->ul_DecoderType != 1 && !res->ul_NoOwnBuffers))
+        return "decoder type out of range";
+    if (res->ul_Streamed && !res->sz_FileName[0]) return "streamed without a file name";
+    if (!res->ul_Streamed && (!data || dataOffset > dataBytes || dataSize > dataBytes - dataOffset))
+        return "sample data outside its block";
+    const bool pcm = res->ul_DecoderType == 1;
+    if ((pcm && res->ul_EndBytes > dataSize) || res->ul_AttackBytes > res->ul_EndBytes)
+        return "loop past the end of the data";
     if (res->ul_EndBytes % FrameBytes(res) || res->ul_AttackBytes % FrameBytes(res))
         return "loop not on a sample frame";
     if (res->ul_EndBytes == 0) return "no sample data";
@@ -263,6 +268,11 @@ void ReadRecord(const uint8_t* record, SND_tdst_BinRes* res)
     res->uw_Bits = uint16_t(record[72] | record[73] << 8);
     res->uw_Channels = uint16_t(record[74] | record[75] << 8);
     res->l_VoiceLimit = int32_t(word(124));
+    res->ul_DecoderType = word(76) ? word(76) : 1;
+    res->ul_DataBytes = word(8);
+    res->ul_DataOffset = word(16);
+    std::memcpy(res->sz_FileName, record + 80, 39);
+    res->sz_FileName[39] = 0;
 }
 
 // The device's copies of the attack and loop parts.
@@ -306,7 +316,8 @@ bool RDSound3D_FillVoiceData(RDSound3D* r, const uint8_t* record, SND_tdst_BinRe
         res->ul_Type = 0;
         return false;
     }
-    res->p_SampleData = data + offset;
+    res->p_SampleData = res->ul_Streamed ? nullptr : data + offset;
+    if (res->ul_NoOwnBuffers) return true;  // played by the software mixer
     if (!r || !r->p_Device || !MakeSamples(r->p_Device, res))
     {
         if (r && r->p_Device) Report(res, record, "the output device refused the sample");

@@ -61,6 +61,10 @@ struct SND_tdst_BinRes
     uint32_t ul_Streamed = 0;
     uint32_t ul_BytesPerSecond = 0;
     int32_t l_VoiceLimit = -1;       // -1 none
+    uint32_t ul_DecoderType = 1;    // software-mixed: 1 PCM, 2 ADPCM, 3 IMA-ADPCM
+    uint32_t ul_DataBytes = 0;      // of the data as stored
+    uint32_t ul_DataOffset = 0;     // streamed: of the data in its file
+    char sz_FileName[40] = {};      // streamed: the data file
     const uint8_t* p_SampleData = nullptr;
     struct AUD_Sample* p_AttackSample = nullptr;  // attack and the loop's first 200 ms; null: loops from byte 0
     struct AUD_Sample* p_LoopSample = nullptr;    // null without loop

@@ -61,6 +61,18 @@ inline std::string Dump()
     return out;
 }
 
+/// A test whose every error report is collected (the list starts empty).
+class Reporting : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Reports().clear();
+        SND_SetErrorHook(&Collect);
+    }
+    void TearDown() override { SND_SetErrorHook(nullptr); }
+};
+
 inline int32_t TocKey(const char* name)
 {
     return SND_fn_lGenerateSndTocKey(name);

@@ -2,6 +2,7 @@
 // samples are made from kit records, played through the tool layer, and the
 // levels are measured on the samples the device renders.
 
+#include "contentkit/sound/AdpcmWriter.h"
 #include "contentkit/sound/SampleRecordWriter.h"
 #include "platform/audio/AUDdevice.h"
 #include "platform/audio/AUDvoice.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -440,6 +442,76 @@ TEST_F(SoundVoices, RingCarriesTheMixedOutputToTheDevice)
     EXPECT_NE(firstWrite, RDSound3D_GetWriteOffset(m_pRenderer));
     for (size_t i : {size_t(0), size_t(441), out.size() - 1}) EXPECT_NEAR(3000, out[i], 1) << i << " (dither)";
     g_pSndManager->m_pMixer->DisconnectKey(uint32_t(key));
+}
+
+// Software-mixed samples, PCM and IMA-ADPCM, play through a sample player
+// whose chain ends in the mixer: at the level of a device voice of the same
+// tone, and gone (from the mixer too) at the poll after they end.
+TEST_F(SoundVoices, SoftwareMixedSamplesSoundThroughTheMixerAndEnd)
+{
+    SND_tdst_BinRes* device = MakeTone(44100, 1, false, true);
+    ASSERT_NE(nullptr, device);
+    const double reference = Sound(device, Flat(64)).left;
+    for (uint32_t decoder : {1u, 3u})
+    {
+        contentkit::SoundSample s;
+        s.editorId = 0x20000 + decoder;
+        s.samples = Tone(22050, 1);
+        s.softwareMixed = true;
+        s.decoderType = decoder;
+        if (decoder == 3) s.encoded = contentkit::ImaAdpcmData({s.samples, 1, 5});
+        SND_tdst_BinRes* res = Make(s);
+        ASSERT_NE(nullptr, res) << decoder;
+        const SndPar par = Flat(64);
+        const int32_t voice = PlaySampleTool(res, &par, nullptr);
+        ASSERT_NE(-1, voice) << decoder;
+        EXPECT_EQ(1u, g_pSndManager->m_pMixer->InputCount());
+        std::vector<int16_t> heard;
+        for (int tick = 0; tick < 30; ++tick)  // 300 ms
+        {
+            RDSound3D_StreamToolBuffer(m_pRenderer);
+            heard = Render(441);
+        }
+        double sum = 0;
+        for (size_t i = 0; i < heard.size(); i += 2) sum += double(heard[i]) * heard[i];
+        EXPECT_NEAR(reference, 10.0 * std::log10(sum / 441), 1.5) << "decoder " << decoder;
+        EXPECT_EQ(1, IsVoicePlayingTool(voice));
+        for (int tick = 0; tick < 60; ++tick)  // past the end of the half second
+        {
+            RDSound3D_StreamToolBuffer(m_pRenderer);
+            Render(441);
+        }
+        EXPECT_EQ(0, IsVoicePlayingTool(voice)) << decoder;
+        EXPECT_EQ(0u, g_pSndManager->m_pMixer->InputCount());
+    }
+}
+
+// A silence resource holds a place in the mixer for its duration, counts
+// its position and ends at the poll after it.
+TEST_F(SoundVoices, SilencePlaysForItsDurationInTheMixer)
+{
+    std::string record(128, '\0');
+    const uint32_t words[][2] = {{0, 0x30001}, {4, 15}, {24, uint32_t(SND_C_RealOne / 10)}};
+    for (const auto& w : words)
+        for (int i = 0; i < 4; ++i) record[w[0] + i] = char((w[1] >> (8 * i)) & 0xFF);
+    SND_tdst_BinRes res = {};
+    ASSERT_TRUE(CreateResourceAndWait(reinterpret_cast<const uint8_t*>(record.data()), &res, nullptr, 0, nullptr));
+    const SndPar par = Flat(64);
+    const int32_t voice = PlaySampleTool(&res, &par, nullptr);
+    ASSERT_NE(-1, voice);
+    EXPECT_EQ(1u, g_pSndManager->m_pMixer->InputCount());
+    std::vector<SndReal> positions;
+    for (int tick = 0; tick < 20; ++tick)  // 200 ms
+    {
+        RDSound3D_StreamToolBuffer(m_pRenderer);
+        Render(441);
+        if (IsVoicePlayingTool(voice)) positions.push_back(GetVoicePositionTool(voice));
+    }
+    ASSERT_FALSE(positions.empty());
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_LE(positions.back(), SND_C_RealOne / 10);
+    EXPECT_EQ(0, IsVoicePlayingTool(voice)) << "ended after its 100 ms";
+    EXPECT_EQ(0u, g_pSndManager->m_pMixer->InputCount());
 }
 
 // Headless, nobody can free a busy device: the box's default is Cancel, so

@@ -20,6 +20,7 @@ void Put16(std::string* out, size_t offset, uint16_t value)
 
 std::string SampleData(const SoundSample& s)
 {
+    if (!s.encoded.empty()) return s.encoded;
     std::string out;
     for (int16_t v : s.samples)
     {
@@ -37,7 +38,7 @@ std::string SampleRecord(const SoundSample& s)
     const uint32_t loopFrames = s.loops ? (s.loopFrames ? s.loopFrames : frames - s.loopStartFrame) : 0;
     Put32(&r, 0, s.editorId);
     Put32(&r, 4, 1);
-    Put32(&r, 8, frames * frameBytes);
+    Put32(&r, 8, s.encoded.empty() ? frames * frameBytes : uint32_t(s.encoded.size()));
     Put32(&r, 16, s.dataOffset);
     Put32(&r, 20, uint32_t(s.volumeOffset));
     Put32(&r, 24, s.pan);
@@ -54,7 +55,7 @@ std::string SampleRecord(const SoundSample& s)
     Put32(&r, 68, s.rate);
     Put16(&r, 72, s.bits);
     Put16(&r, 74, s.channels);
-    Put32(&r, 76, s.softwareMixed ? 1 : 0);
+    Put32(&r, 76, s.decoderType ? s.decoderType : s.softwareMixed ? 1 : 0);
     std::memcpy(&r[80], s.fileName.data(), s.fileName.size() < 39 ? s.fileName.size() : 39);
     Put32(&r, 120, uint32_t(s.premadePairs));
     Put32(&r, 124, uint32_t(s.voiceLimit));

@@ -31,6 +31,8 @@ struct SoundSample
     int32_t voiceLimit = -1;
     std::string fileName;          ///< at most 39 characters
     uint32_t dataOffset = 0;       ///< of the data in its block or file
+    uint32_t decoderType = 0;      ///< 0: PCM (1) when software-mixed; 2 ADPCM, 3 IMA-ADPCM
+    std::string encoded;           ///< the stored data of a compressed sample (samples stay the PCM)
 };
 
 /// The 128-byte record of a sample (resource type 1).
