@@ -142,3 +142,12 @@ TEST_F(MainMenuGoldenTest, TheMainMenuShowsItsLabelsAndMatchesTheGolden)
     EXPECT_GE(close * 1000, frame.size() * 995) << close << " of " << frame.size() << " within 3";
 }
 }  // namespace
+
+#ifdef KOO_ASAN
+// The system's message-bus library, loaded by the video subsystem, keeps one
+// allocation for the life of the process.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+#endif
