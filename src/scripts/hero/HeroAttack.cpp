@@ -104,12 +104,12 @@ int32_t DirectedJump(OBJ_tdst_GameObject* hero, Vars& v, float x)
 }
 
 /// Step 7 with the stick at rest: the jump in place.
-int32_t JumpInPlace(Vars& v)
+int32_t JumpInPlace(OBJ_tdst_GameObject* hero, Vars& v)
 {
     v.Set(mb_Guarding, 0);
     v.Set(mi_ComboState, 0);
     v.Set(mi_BhvSubState, 1113);
-    Later("Kaelor_fn_TransitionToAirborne", {479, 0, 0, -2, 0, 0, 0});
+    Kaelor_fn_TransitionToAir(hero, 479, 0, 0, -2, 0, 0, 0);
     Later("Kaelor_fn_SetGroundAlignMode", {0, 5.0, 0});
     return 1;
 }
@@ -243,7 +243,7 @@ int32_t Choose(OBJ_tdst_GameObject* hero, Vars& v, float x)
     }
     if (!Flag(hero, 64)) v.Set(mb_AttackHit, 0);
     if (AI_EvalFunc_TIMEElapsed_C(v.Get(mf_SwordToggleTime), 0.5f) && PressedWithin(hero, v, 0, 0.2f))
-        return v.Get(mf_StickMagnitudeRaw) > 0.25f ? DirectedJump(hero, v, x) : JumpInPlace(v);
+        return v.Get(mf_StickMagnitudeRaw) > 0.25f ? DirectedJump(hero, v, x) : JumpInPlace(hero, v);
     if (PressedWithin(hero, v, 2, 0.5f) && SideJumpAttack(hero, v, a0)) return 1;
     if (v.Get(mb_PowerAbility) && PressedWithin(hero, v, 3, 0.2f)) return PowerAttack(hero, v), 1;
     return SwordAttack(hero, v, a0);

@@ -108,7 +108,7 @@ bool JumpBackward(OBJ_tdst_GameObject* hero, Vars& v)
     if (!AI_EvalFunc_ACTGetStateBit_C(hero)) return false;
     if (!ground)
     {
-        Later("Kaelor_fn_TransitionToAirborne", {59, 0, 0, -2, 0, 0, 0});
+        Kaelor_fn_TransitionToAir(hero, 59, 0, 0, -2, 0, 0, 0);
         return true;
     }
     if (Held(hero, v, 0))

@@ -82,7 +82,7 @@ struct Arena
         for (uint32_t key : {0x057ccb4du, 0x0a000529u, 0x33000166u, 0x33000f22u, 0x33000f7eu})
             w->model.functionKeys.push_back(key);
         for (uint16_t a : {450, 451, 452, 453, 454, 455, 526, 580, 581, 582, 583}) w->model.actions.push_back({a});
-        for (uint16_t a : {460, 466, 469, 474}) w->model.actions.push_back({a, 60, 1});  // jumps: not interrupted
+        for (uint16_t a : {460, 466, 469, 474, 479}) w->model.actions.push_back({a, 60, 1});  // jumps: not interrupted
         for (uint16_t a : {484, 485, 486, 487}) w->model.actions.push_back({a});
         for (uint16_t a : {536, 547, 557, 561, 565, 569, 573, 597, 598, 599, 600, 601, 602, 603, 604, 605, 606, 609, 610,
                            611, 615})
@@ -445,9 +445,11 @@ TEST(HeroAttackChoice, TheJumpButtonByTheStick)
         Arena a({Ahead(2.0f)});
         a.EnterCombat(a.enemies[0]);
         a.Press(0);
-        EXPECT_EQ(a.V().Get(mi_BhvSubState), 1113);
-        ASSERT_NE(pending::LastOf("Kaelor_fn_TransitionToAirborne"), nullptr);
-        EXPECT_EQ(pending::LastOf("Kaelor_fn_TransitionToAirborne")->args[0], 479.0);
+        // The jump in place (sub-state 1113) goes to the air: state 4,
+        // sub-state 1042, in action 479.
+        EXPECT_EQ(a.V().Get(i_State), 4);
+        EXPECT_EQ(a.V().Get(mi_BhvSubState), 1042);
+        EXPECT_EQ(a.Action(), 479);
     }
     for (const bool inReach : {true, false})
     {
