@@ -190,7 +190,7 @@ void Kaelor_fn_TransitionToMovement(OBJ_tdst_GameObject* obj, int32_t speedRow, 
     Target t(obj, "Kaelor_fn_TransitionToMovement");
     if (!t) return;
     Vars& v = t.V();
-    Later("Kaelor_fnv_StopSecondary222", {});
+    Kaelor_fnv_StopSecondary222(obj);
     v.Set(i_Posture, v.Get(b_AltForm) ? 2 : (v.Get(b_SwordDrawn) && transition != 23) ? 1 : 0);
     if (speedRow == -1) Kaelor_fn_iGetMovementActionBasedOnJoy(obj, &speedRow, v.Get(f_StickNorm));
     if (speedRow > 2) ERR_LogPrintf("Kaelor->fn_TransitionToMovement : Action is not wait walk or run\n");

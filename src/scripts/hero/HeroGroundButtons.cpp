@@ -121,7 +121,7 @@ void Launch(OBJ_tdst_GameObject* hero, Vars& v, int32_t action, float distance)
 {
     const int32_t toHang = v.Get(mb_JumpToHang);
     Kaelor_fn_TransitionToAir(hero, action, 1, toHang, -2, 0, 0, 2);
-    Later("Kaelor_fn_PutSwordAway", {toHang ? 438.0 : 437.0});
+    Kaelor_fn_PutSwordAway(hero, toHang ? 438 : 437);
     if (action != 54) return;
     AI_EvalFunc_ANISetChannelFlags_C(hero, 1, 1, 0);
     AI_EvalFunc_ANISetChannelWeight_C(hero, 1, LongJumpWeight(v, distance));
@@ -158,7 +158,7 @@ void LookAhead(OBJ_tdst_GameObject* hero, Vars& v)
     if (AI_EvalFunc_COLFindNearestLineEvent_C(0, &p, 1, 0x40101) < 0)
     {
         Kaelor_fn_TransitionToAir(hero, 48, 1, 0, -2, 0, 0, 2);
-        Later("Kaelor_fn_PutSwordAway", {437});
+        Kaelor_fn_PutSwordAway(hero, 437);
         return;
     }
     v.Set(mf_MoveStartTime, AI_EvalFunc_TIMEGet_C());
@@ -193,13 +193,13 @@ bool ActiveButtons(OBJ_tdst_GameObject* hero, Vars& v, int* status)
     if (v.Get(mb_WallingCheck)) Kaelor_fn_GotoWallingEntry(hero, &walling);
     if (walling)
     {
-        Later("Kaelor_fn_PutSwordAway", {437});
+        Kaelor_fn_PutSwordAway(hero, 437);
         v.Set(mv_MoveDir, MATH_tdst_Vector{0, 0, 0});
         return true;
     }
     if (Pressed(hero, v, 5))
     {
-        if (Later("Kaelor_fn_TryUseObject", {})) return Later("Kaelor_fn_PutSwordAway", {437}), true;
+        if (Later("Kaelor_fn_TryUseObject", {})) return Kaelor_fn_PutSwordAway(hero, 437), true;
         if (Later("Kaelor_fn_TryUseLifeSource", {})) return true;
     }
     return Pressed(hero, v, 0) && Jump(hero, v, status);
@@ -228,7 +228,7 @@ bool Draw(OBJ_tdst_GameObject* hero, Vars& v)
         Kaelor_fn_EnterCombat(hero, 450);
         return true;
     }
-    Later("Kaelor_fn_TellCompanion", {330, 0});
+    Kaelor_fn_TellCompanion(hero, 330, nullptr);
     AI_EvalFunc_ANISetSecondaryAction_C(hero, 440);
     v.Set(mb_SwordDrawn, 1);
     v.Set(mf_SwordToggleTime, AI_EvalFunc_TIMEGet_C());

@@ -163,7 +163,7 @@ int32_t GoTo(OBJ_tdst_GameObject* hero, Vars& v)
     v.Set(mv_MoveDir, dir);
     if (AI_EvalFunc_COLReportExists_C(hero, 0x80)) Later("Kaelor_fn_PushAsideActors", {0xc0});
     if (v.Get(mb_SwordDrawn) && (v.Get(mi_GotoFlags) & 0x10) && v.Get(mi_Gait) == 1)
-        Later("Kaelor_fn_PutSwordAway", {437});
+        Kaelor_fn_PutSwordAway(hero, 437);
     if (length < 0.4f)
     {
         Arrive(hero, v, at);
@@ -347,10 +347,10 @@ bool Gait(OBJ_tdst_GameObject* hero, Vars& v)
     if (v.Get(mb_FrameParity) && v.Get(mf_StickMagnitude) > 0.99f && Later("Kaelor_fn_CheckLedgeClimb", {0x40103}))
         return false;
     if (v.Get(mf_StickMagnitude) > kRest && Later("Kaelor_fn_GrabHorizontalBar", {-1}) == 1)
-        return Later("Kaelor_fn_PutSwordAway", {437}), false;
+        return Kaelor_fn_PutSwordAway(hero, 437), false;
     int32_t jump = 0;
     Kaelor_fn_bInputJustPressed(hero, &jump, v.Get(mi_PadIndex), 0);
-    if (jump && Later("Kaelor_fn_CheckPoleGrab", {-2})) return Later("Kaelor_fn_PutSwordAway", {437}), false;
+    if (jump && Later("Kaelor_fn_CheckPoleGrab", {-2})) return Kaelor_fn_PutSwordAway(hero, 437), false;
     if (v.Get(mi_PrevGait) != kKeep) v.Set(mi_PrevGait, v.Get(mi_Gait));
     int32_t gait = 0;
     Kaelor_fn_iGetMovementActionBasedOnJoy(hero, &gait, v.Get(mf_MoveAmount));
@@ -478,7 +478,8 @@ int Kaelor_Trk_GroundMovement()
     v.Set(mb_FrameParity, v.Get(mb_FrameParity) ? 0 : 1);
     Gravity(hero);
     SidePush(hero);
-    Later("Kaelor_fn_NotifyNearbyObjects", {64, 0});
+    int32_t notified = 0;
+    Kaelor_fn_NotifyNearbyObjects(hero, &notified, 64, 0);
     int32_t fell = 0;
     Kaelor_fn_CheckFall(hero, &fell, 1);
     if (fell) return End();

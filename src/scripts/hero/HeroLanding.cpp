@@ -70,7 +70,7 @@ void SetAction(OBJ_tdst_GameObject* hero, int32_t action)
 
 void StartAttack(OBJ_tdst_GameObject* hero, int32_t action)
 {
-    Later("Kaelor_fnv_StartAttack", {pending::Ref(hero), double(action)});
+    Kaelor_fnv_StartAttack(hero, action);
 }
 
 /// A fall death: the dying actions and the death, after 3 s.
