@@ -5,6 +5,7 @@
 // and INT_MIN / -1 answers INT_MIN, each with a log line naming the running
 // function's key, where the processor would trap.
 
+#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -38,9 +39,23 @@ struct OperandN
 };
 /// A whole value (room for a message).
 using Operand = OperandN<AI_Cul_TakeBufferSize>;
+
 /// The first 4 bytes of a value, all that integer, float, boolean and object
-/// work reads.
-using Scalar = OperandN<4>;
+/// work reads. Two whole words, so it travels in one register: a row and
+/// bytes written piecewise into a padded struct made every operator reload
+/// it through a stalled store.
+struct Scalar
+{
+    int32_t row;
+    uint32_t bits;
+    int32_t Word() const { return int32_t(bits); }
+    float Bits() const { return std::bit_cast<float>(bits); }
+    bool IsFloat() const { return row == AI_Cw_RowFloat; }
+    /// As a float: an integer converted, anything else its bits.
+    float AsFloat() const { return row == AI_Cw_RowInt ? float(Word()) : Bits(); }
+    /// As an integer: a float rounded, anything else its word.
+    int32_t AsInt() const { return IsFloat() ? AI_FloatToInt(Bits()) : Word(); }
+};
 
 Operand Take()
 {
@@ -52,13 +67,12 @@ Operand Take()
 Scalar TakeScalar()
 {
     const AI_tdst_StackDesc d = AI_TakeDesc();
-    Scalar s;
-    s.row = d.w_Type;
+    uint32_t w;
     if (d.w_Type == AI_Cw_RowObject)
-        AI_CopyObjectValue(d.p_Value, s.v);
+        AI_CopyObjectValue(d.p_Value, &w);
     else
-        std::memcpy(s.v, d.p_Value, 4);
-    return s;
+        std::memcpy(&w, d.p_Value, 4);
+    return Scalar{d.w_Type, w};
 }
 
 /// The variable reference an assignment writes through; it must hold bytes.
@@ -401,7 +415,7 @@ AI_tdst_Node* AI_EvalKeyword_OpAssign(AI_tdst_Node* node)
     else if (d.w_Type == AI_Cw_RowInt && r.IsFloat())
         StoreInt(d, AI_FloatToInt(r.Bits()));
     else
-        Store(d, r.v, 4);
+        Store(d, &r.bits, 4);
     return node + 1;
 }
 
