@@ -611,7 +611,7 @@ bool EVE_InterpolateKeyPosition(const EVE_tdst_Track* track, const EVE_tdst_Even
     }
     float s = t / len, u = 1.0f - s;
     uint32_t n = key.uw_Flags & EVE_C_KeyFlag_TranslationMask;
-    MATH_tdst_Vector c1, c2;
+    MATH_tdst_Vector c1{}, c2{};
     if (n == 1)
         MATH_InitVector(out, u * p0.x + s * p1.x, u * p0.y + s * p1.y, u * p0.z + s * p1.z);
     else if (n == 2)
