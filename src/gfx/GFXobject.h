@@ -85,6 +85,27 @@ struct GFX_tdst_ColourBuffer
 };
 
 /// The graphics part of a game object.
+/// What a visual or an animation aims at (looking, aiming, pointing): a
+/// target object, a second target and their record. Scripts fill it; a
+/// slot the object's data filled stays. Targets are kept as the scripts'
+/// object handles, so a removed target reads as none.
+struct OBJ_tdst_Target
+{
+    uint32_t ul_Object;             ///< target object's handle, 0 none
+    uint32_t ul_Second;             ///< second target's handle, 0 none
+    MATH_tdst_Vector st_First;
+    MATH_tdst_Vector st_Second;     ///< three words set together
+    /// 0x01, 0x02, 0x04 copied between objects; 0x08 changed since last read;
+    /// 0x10 target set by a script; 0x20 second target set by a script;
+    /// 0x40 cleared whenever the record is refreshed or its value set.
+    uint8_t uc_Flags;
+};
+constexpr uint8_t OBJ_Cuc_TargetChanged = 0x08;
+constexpr uint8_t OBJ_Cuc_TargetByScript = 0x10;
+constexpr uint8_t OBJ_Cuc_SecondByScript = 0x20;
+constexpr uint8_t OBJ_Cuc_TargetRead = 0x40;
+constexpr uint8_t OBJ_Cuc_TargetCopied = 0x01 | 0x02 | 0x04 | OBJ_Cuc_TargetChanged | OBJ_Cuc_TargetRead;
+
 struct OBJ_tdst_Visual
 {
     GFX_tdst_Object* pst_GO;        ///< the object drawn; counted reference, or null
@@ -111,6 +132,7 @@ struct OBJ_tdst_Visual
     void* apst_ObjectRefs[2];  ///< game objects the visual names (blocks C and D of its file)
     /// Particle generators (type 11): the object's emitter list; owned, or null.
     struct PGEN_tdst_EmitterList* pst_EmitterList;
+    OBJ_tdst_Target st_Target;
 };
 constexpr uint32_t GFX_Cul_VisualDrawMask = 0x0D2255FF;
 constexpr uint8_t GFX_Cuc_AmbientUninitialised = 0x8;

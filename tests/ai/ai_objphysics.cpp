@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
 #include <vector>
 
 #include "ai/functions/AIFobjphysics.h"
+#include "engine/OBJects/OBJBoundingvolume.h"
+#include "sdk/MATHs/MATHinit.h"
 #include "contentkit/ModifierWriter.h"
 #include "modifier/MDFhooked.h"
 #include "modifier/MDFmodifier.h"
@@ -112,5 +115,36 @@ TEST_F(AIObjPhysics, NoWindNoCollisionSet)
     EXPECT_EQ(w.x + w.y + w.z, 0.0f);
     EXPECT_EQ(Int(o, 0x1fef, {}), 0);
     EXPECT_EQ(AI_EvalFunc_OBJTestCollisionFlag_C(nullptr), 0);
+}
+}  // namespace
+
+namespace
+{
+float SquaredRadius(OBJ_tdst_GameObject* o)
+{
+    return std::bit_cast<float>(o->pst_Extended->ul_Value52);
+}
+
+TEST_F(AIObjPhysics, TheSquaredRadiusIsSetOrComputedFromTheBox)
+{
+    const MATH_tdst_Matrix identity = MATH_gst_IdentityMatrix;
+    OBJ_tdst_GameObject* box = ActorInWorld();
+    ASSERT_NE(box->pst_BV, nullptr);
+    const MATH_tdst_Vector lo{-1.0f, -2.0f, -3.0f}, hi{4.0f, 1.0f, 0.0f};
+    OBJ_BV_InitBox(box->pst_BV, &identity, &lo);
+    OBJ_BV_AddTransformedPoint(box->pst_BV, &identity, &hi, true);
+    Call(box, 0x1feb, {});
+    EXPECT_EQ(SquaredRadius(box), 37.0f) << "m = (4, 2, 3): 29 + 8";
+    EXPECT_EQ(box->pst_Extended->uw_RecordFlags & 0x8, 0x8);
+
+    OBJ_tdst_GameObject* sphere = ActorInWorld();
+    const MATH_tdst_Vector centre{5.0f, 5.0f, 5.0f}, unit{1.0f, 1.0f, 1.0f};
+    OBJ_BV_InitSphere(sphere->pst_BV, &centre, std::bit_cast<uint32_t>(3.0f), &unit);
+    Call(sphere, 0x1feb, {});
+    EXPECT_EQ(SquaredRadius(sphere), 8.0f);
+
+    Call(sphere, 0x1fe9, {2.5f});
+    EXPECT_EQ(SquaredRadius(sphere), 2.5f);
+    EXPECT_EQ(sphere->pst_Extended->uw_RecordFlags & 0x8, 0x8) << "setting the radius keeps the flag";
 }
 }  // namespace

@@ -1,6 +1,11 @@
-// Object modifier, wind, look, collision-flag and physics functions.
+// Object modifier, wind, look, collision-flag and physics functions, and the
+// squared radius kept in the extended record.
 
 #include "ai/functions/AIFobjphysics.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
 
 #include "ai/AIhandler.h"
 #include "ai/functions/AIfunctions.h"
@@ -10,6 +15,7 @@
 #include "collision/COLresponse.h"
 #include "collision/COLstruct.h"
 #include "collision/DYNstep.h"
+#include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJsubrecords.h"
 #include "engine/WORld/WORworld.h"
@@ -22,6 +28,8 @@ namespace
 constexpr uint32_t kSoundZoneType = 15;
 constexpr uint32_t kInstanceType = 23;
 constexpr uint8_t kCobFlagTested = 0x02;
+constexpr uint16_t kRadiusFromBox = 0x0008;  // extra flag word: radius computed from the box
+constexpr float kRadiusMargin = 8.0f;         // added to the box's squared radius
 
 void Switch(MDF_tdst_Modifier* m, bool off)
 {
@@ -86,9 +94,28 @@ void AI_EvalFunc_OBJRunPhysicsNow_C(OBJ_tdst_GameObject* object)
     COL_ProcessReports(w, first);
 }
 
+void AI_EvalFunc_OBJSetRadiusSqr_C(OBJ_tdst_GameObject* object, float value)
+{
+    if (object && object->pst_Extended) object->pst_Extended->ul_Value52 = std::bit_cast<uint32_t>(value);
+}
+
+void AI_EvalFunc_OBJComputeBoxRadius_C(OBJ_tdst_GameObject* object)
+{
+    if (!object || !object->pst_Extended) return;
+    MATH_tdst_Vector m{};
+    if (const OBJ_tdst_BV* bv = object->pst_BV; bv && !OBJ_BV_IsRound(bv))
+        m = MATH_tdst_Vector{std::max(std::fabs(bv->st_GMin.x), std::fabs(bv->st_GMax.x)),
+                             std::max(std::fabs(bv->st_GMin.y), std::fabs(bv->st_GMax.y)),
+                             std::max(std::fabs(bv->st_GMin.z), std::fabs(bv->st_GMax.z))};
+    object->pst_Extended->uw_RecordFlags |= kRadiusFromBox;
+    AI_EvalFunc_OBJSetRadiusSqr_C(object, m.x * m.x + m.y * m.y + m.z * m.z + kRadiusMargin);
+}
+
 namespace
 {
 const AI_tdst_FunctionRow kRows[] = {
+    AI_ROW(0x1fe9, OBJSetRadiusSqr, AI_ObjHandler<AI_EvalFunc_OBJSetRadiusSqr_C>),
+    AI_ROW(0x1feb, OBJComputeBoxRadius, AI_ObjHandler<AI_EvalFunc_OBJComputeBoxRadius_C>),
     AI_ROW(0x1fed, MDFDisable, AI_ObjHandler<AI_EvalFunc_MDFDisable_C>),
     AI_ROW(0x1fef, OBJTestCollisionFlag, AI_ObjHandler<AI_EvalFunc_OBJTestCollisionFlag_C>),
     AI_ROW(0x1ff2, OBJRunPhysicsNow, AI_ObjHandler<AI_EvalFunc_OBJRunPhysicsNow_C>),

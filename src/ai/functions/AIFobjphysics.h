@@ -26,3 +26,10 @@ int32_t AI_EvalFunc_OBJTestCollisionFlag_C(OBJ_tdst_GameObject* object);
 /// One dynamics step and the collision pass of the object, then the
 /// responses of the reports they added; nothing without a current world.
 void AI_EvalFunc_OBJRunPhysicsNow_C(OBJ_tdst_GameObject* object);
+/// The extended record's squared radius (the distance below which the
+/// display shows the object) := value; nothing without extended data.
+void AI_EvalFunc_OBJSetRadiusSqr_C(OBJ_tdst_GameObject* object, float value);
+/// The squared radius from the bounding box: m = per axis the larger of
+/// |min| and |max| (zero for a sphere or cylinder), radius := |m|^2 + 8.0;
+/// the extra flag word gets 0x0008.
+void AI_EvalFunc_OBJComputeBoxRadius_C(OBJ_tdst_GameObject* object);

@@ -6,10 +6,8 @@
 #include "ai/functions/AIfunctions.h"
 
 const char* const AI_gsz_PendingIds =
-    // AIFobjvisual.cpp
-    "0x1ffa-0x1ffc 0x1fff-0x2002 "
     // AIFobjphysics.cpp
-    "0x1fe9 0x1feb 0x2122 "
+    "0x2122 "
     // AIFtextdisplay.cpp
     "0x20a4 "
     // AIFcoloverlap.cpp

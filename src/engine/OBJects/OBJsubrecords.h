@@ -72,6 +72,7 @@ struct ANI_tdst_Anim
     LIGHT_tdst_LightSet* pst_LightSet = nullptr;      ///< the lights fading on the object; owned
     GRP_tdst_Group* pst_SavedSkeleton = nullptr;     ///< its own bone group while another object's is borrowed
     float af_LookTurn[3] = {};  ///< the look control's last turns: bone 0 yaw and pitch, bone 1 yaw
+    OBJ_tdst_Target st_Target = {};
 };
 constexpr uint32_t ANI_Cul_ExtraSize = 32;
 

@@ -60,6 +60,13 @@ float AIVisualTest::Float(OBJ_tdst_GameObject* o, uint16_t id, const std::vector
     return AI_TakeFloat();
 }
 
+OBJ_tdst_GameObject* AIVisualTest::Object(OBJ_tdst_GameObject* o, uint16_t id, const std::vector<AIArg>& args)
+{
+    EXPECT_EQ(Call(o, id, args), 1) << "0x" << std::hex << id;
+    EXPECT_EQ(TopRow(), AI_Cw_RowObject) << "0x" << std::hex << id;
+    return AI_TakeObject();
+}
+
 MATH_tdst_Vector AIVisualTest::Vector(OBJ_tdst_GameObject* o, uint16_t id, const std::vector<AIArg>& args)
 {
     EXPECT_EQ(Call(o, id, args), 1) << "0x" << std::hex << id;

@@ -27,6 +27,7 @@ protected:
     int32_t Int(OBJ_tdst_GameObject* o, uint16_t id, const std::vector<AIArg>& args);
     float Float(OBJ_tdst_GameObject* o, uint16_t id, const std::vector<AIArg>& args);
     MATH_tdst_Vector Vector(OBJ_tdst_GameObject* o, uint16_t id, const std::vector<AIArg>& args);
+    OBJ_tdst_GameObject* Object(OBJ_tdst_GameObject* o, uint16_t id, const std::vector<AIArg>& args);
 };
 
 /// Visual actors with modifier descriptors installed and the modifiers'
