@@ -38,7 +38,7 @@ const char* const kFiles[] = {"AIFcontrol.cpp",   "AIFmath.cpp",      "AIFinput.
                               "AIFraycast.cpp",   "AIFcolreport.cpp", "AIFlineevent.cpp",  "AIFdynrecord.cpp",
                               "AIFdynforces.cpp", "AIFdynrotation.cpp", "AIFzones.cpp",      "AIFmodifier.cpp",
                               "AIFsound.cpp",       "AIFmenu.cpp",
-                              "AIFtextdisplay.cpp"};
+                              "AIFtextdisplay.cpp", "AIFobjvisual.cpp"};
 
 std::vector<uint16_t> FuzzedIds()
 {

@@ -13,6 +13,7 @@
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "platform/crt/CRTrand.h"
+#include "sdk/ARRays/ARRlist.h"
 #include "support/AIAssembler.h"
 #include "support/AIColWorld.h"
 #include "support/AITestActors.h"
@@ -254,5 +255,55 @@ TEST_F(AIColOverlap, SphereMeetingsCountPastTheCapacity)
     ScriptArray small(1);
     EXPECT_EQ(AI_EvalFunc_COLGetObjectsInSphere_C(s[1], &small.array, &centre, 1.0f, 0, 0, kEveryObject, 0, 8), 5);
     EXPECT_EQ(small.Guard(), 0xA5A5A5A5u) << "bounded by the array's dimension";
+}
+}  // namespace
+
+namespace
+{
+/// Objects showing a visual, read with their display bytes: the world links
+/// them into its display list; those with a non-zero byte are listed.
+class AIListedObjects : public AITest
+{
+protected:
+    void Add(uint8_t displayByte, float x)
+    {
+        contentkit::Gao g = PlacedObject(x, 0, 0);
+        g.identity |= OBJ_C_IdentityFlag_Visu;
+        g.displayByte = displayByte;
+        w.AddObject(g);
+    }
+    std::vector<OBJ_tdst_GameObject*> Listed(uint32_t room, int32_t required, int32_t selector, int32_t* answer)
+    {
+        ScriptArray out(room);
+        *answer = AI_EvalFunc_COLGetListedObjects(&out.array, required, 0, selector);
+        EXPECT_EQ(out.Guard(), 0xA5A5A5A5u) << "nothing written past the array";
+        std::vector<OBJ_tdst_GameObject*> objects;
+        for (int32_t i = 0; i < *answer; ++i) objects.push_back(out.At(uint32_t(i)));
+        return objects;
+    }
+    KitWorld w;
+};
+
+TEST_F(AIListedObjects, ShownObjectsOfTheDisplayListPassingTheFilterUpToTheArraysEnd)
+{
+    for (uint8_t b : {uint8_t(9), uint8_t(0), uint8_t(255), uint8_t(1)}) Add(b, float(b));
+    w.Load();
+    std::vector<OBJ_tdst_GameObject*> shown;
+    for (const ARR_tdst_ListNode* n = w.world.st_DisplayList.p_Head; n; n = n->p_Next)
+    {
+        auto* o = static_cast<OBJ_tdst_GameObject*>(n->p_Value);
+        if (o->uc_LOD) shown.push_back(o);
+    }
+    ASSERT_EQ(w.world.st_DisplayList.ul_NbNodes, 4u) << "every visual object is linked";
+    ASSERT_EQ(shown.size(), 3u);
+
+    int32_t n = 0;
+    EXPECT_EQ(Listed(4, 0, kEveryObject, &n), shown) << "list order, the hidden one left out";
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(Listed(2, 0, kEveryObject, &n), std::vector<OBJ_tdst_GameObject*>(shown.begin(), shown.begin() + 2));
+    EXPECT_EQ(n, 2) << "the count of entries written";
+    // Selector 0 with a required bit no object has: none pass.
+    EXPECT_TRUE(Listed(4, 0x40000000, 0, &n).empty());
+    EXPECT_EQ(n, 0);
 }
 }  // namespace

@@ -17,6 +17,7 @@
 #include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "platform/crt/CRTrand.h"
+#include "sdk/ARRays/ARRlist.h"
 
 namespace
 {
@@ -163,6 +164,23 @@ float Draw()
 }
 }  // namespace
 
+int32_t AI_EvalFunc_COLGetListedObjects(const AI_tdst_ObjectArray* array, int32_t required, int32_t forbidden,
+                                        int32_t selector)
+{
+    return IntoArray(array, UINT32_MAX, [&](OBJ_tdst_GameObject** out, uint32_t room) {
+        uint32_t n = 0;
+        const WOR_tdst_World* w = WOR_gpst_CurrentWorld;
+        for (const ARR_tdst_ListNode* node = w ? w->st_DisplayList.p_Head : nullptr; node && n < room;
+             node = node->p_Next)
+        {
+            auto* o = static_cast<OBJ_tdst_GameObject*>(node->p_Value);
+            if (o && o->uc_LOD && AI_ObjectMaskTest(o, uint32_t(selector), uint32_t(required), uint32_t(forbidden)))
+                out[n++] = o;
+        }
+        return n;
+    });
+}
+
 OBJ_tdst_GameObject* AI_EvalFunc_COLFindNeighbour_C(OBJ_tdst_GameObject* caller, int32_t required, int32_t forbidden,
                                                     int32_t selector)
 {
@@ -307,6 +325,7 @@ const AI_tdst_FunctionRow kRows[] = {
     AI_ROW(0x2b69, COLGetBVCentersInZone, AI_ObjHandler<CollectZoneCode<239>>),
     AI_ROW(0x2b6a, COLGetZonesHoldingBVCenter, AI_ObjHandler<CollectZoneCode<238>>),
     AI_ROW(0x2b6c, COLFindObjectNear, AI_Handler<AI_EvalFunc_COLFindObjectNear>),
+    AI_ROW(0x2b7c, COLGetListedObjects, AI_Handler<AI_EvalFunc_COLGetListedObjects>),
     AI_ROW(0x2b6d, COLBVHoldsPoint, AI_ObjHandler<AI_EvalFunc_COLBVHoldsPoint_C>),
     AI_ROW(0x2bc1, COLGetBVRadius, AI_ObjHandler<AI_EvalFunc_COLGetBVRadius_C>),
     AI_ROW(0x2bc2, COLGetRandomPointInBV, AI_ObjHandler<AI_EvalFunc_COLGetRandomPointInBV_C>),

@@ -46,3 +46,9 @@ MATH_tdst_Vector AI_EvalFunc_COLGetBVMin_C(OBJ_tdst_GameObject* caller);
 MATH_tdst_Vector AI_EvalFunc_COLGetBVMax_C(OBJ_tdst_GameObject* caller);
 /// A random point of the volume; at its middle height when middle is set.
 MATH_tdst_Vector AI_EvalFunc_COLGetRandomPointInBV_C(OBJ_tdst_GameObject* caller, int32_t middle);
+/// The objects of the current world's linked object list (its display list,
+/// in draw order) that were shown (non-zero fraction byte) and pass the
+/// filter, written from index 0 as far as the array reaches; answers the
+/// number written.
+int32_t AI_EvalFunc_COLGetListedObjects(const AI_tdst_ObjectArray* array, int32_t required, int32_t forbidden,
+                                        int32_t selector);

@@ -10,8 +10,6 @@ const char* const AI_gsz_PendingIds =
     "0x2122 "
     // AIFtextdisplay.cpp
     "0x20a4 "
-    // AIFcoloverlap.cpp
-    "0x2b7c "
     // AIFsfx.cpp
     "0x3c9a-0x3c9b "
     // AIFmodifier.cpp
