@@ -20,7 +20,6 @@
 #include "ai/functions/AIFmath.h"
 #include "ai/functions/AIFraycast.h"
 #include "ai/functions/AIFtime.h"
-#include "ai/functions/AIFview.h"
 #include "ai/functions/AIFworld.h"
 
 namespace cam::freecam
@@ -234,14 +233,7 @@ void HandOff(Frame& f, int32_t kind)
 void StartFrame(Frame& f)
 {
     ReadZone(f);
-    if (f.c.mb_InstantPlacement == 1)
-    {
-        float focale = 0.0f;
-        CAM_Zone_fnf_GetFocale(f.zone, &focale);
-        AI_EvalFunc_VIEWSetFocale_C(0, focale);
-    }
-    else
-        Camera_fnv_UpdateFocale(f.camera);
+    ApplyZoneFocale(f.camera, f.c, f.zone);
     NoteOffsetChange(f);
     f.followed = FollowedPoint(f.camera, f.c, false);
     ClampOnZoneChange(f);
@@ -264,9 +256,7 @@ int Camera_bhv_FreeCam()
     CameraTarget t{camera, "Camera_bhv_FreeCam"};
     if (!t) return AI_Cl_CompiledDone;
     CameraVars& c = t.C();
-    int32_t requested = 0;
-    Camera_fnb_HasZoneRequest(camera, &requested);
-    if (requested == 1) BindSlot(3, kZoneChangeKey);
+    TakeZoneRequests(camera);
     OBJ_tdst_GameObject* zone = AI2C_RefToObject(c.mo_CurrentZone);
     const ZoneVars* z = zone ? ZoneOf(zone, "Camera_bhv_FreeCam") : nullptr;
     const ManagerVars* m = ManagerOf(KeyObject(kManagerKey), "Camera_bhv_FreeCam");

@@ -122,9 +122,7 @@ int Camera_bhv_TargetCamera()
     CameraTarget target{camera, "Camera_bhv_TargetCamera"};
     if (!target) return AI_Cl_CompiledDone;
     CameraVars& c = target.C();
-    int32_t requested = 0;
-    Camera_fnb_HasZoneRequest(camera, &requested);
-    if (requested == 1) BindSlot(3, kZoneChangeKey);
+    TakeZoneRequests(camera);
     OBJ_tdst_GameObject* global = KeyObject(kGlobalObjectKey);
     const MATH_tdst_Vector s = VectorElementOf(global, nb::kGlobalCameraStick, c.mi_PadIndex),
                            m = VectorElementOf(global, nb::kGlobalMoveStick, c.mi_PadIndex);

@@ -170,26 +170,39 @@ TEST(FreeCamera, AStickAtTheDeadZoneEdgeMovesNothingButStopsTheIdleTimer)
     }
 }
 
+/// At the near end (-7) of a first zone, the camera loses its zone and
+/// then enters one whose range starts at -4: it arrives below the range.
+struct BelowRangeScene : FreeScene
+{
+    BelowRangeScene()
+        : FreeScene(
+              FreeZone(-7.0f, 2.2f), [](CameraHost& h) { h.AddZone(kOtherFreeZoneKey, FreeZone(-4.0f, 2.2f)); },
+              false)
+    {
+    }
+    /// True when the camera came below the second zone's range, the hero
+    /// moving or not.
+    bool Enter(bool heroMoving)
+    {
+        host.SetCameraStick({0, -1, 0});
+        Frames(60);
+        host.SetCameraStick({0, 0, 0});
+        if (C().mf_TrajPos != -7.0f) return false;
+        Camera_fnv_RemoveZoneRequest(cam, host.zones[0], 1);
+        host.Frame();
+        int32_t taken = 0;
+        const uint32_t second = CameraHost::Ref(host.zones[1]);
+        Camera_fnb_AddZoneRequest(cam, &taken, second);
+        host.SetMoveStick({0, heroMoving ? 1.0f : 0.0f, 0});
+        for (int i = 0; i < 5 && C().mo_CurrentZone != second; ++i) host.Frame();
+        return taken == 1 && C().mo_CurrentZone == second && host.SlotRuns(2, kFreeCamKey) && C().mf_TrajPos < -4.0f;
+    }
+};
+
 TEST(FreeCamera, BelowTheRangeTheStillHeroLetsTheCameraBackOffStepByStep)
 {
-    // At the near end (-7) of a first zone, the camera loses its zone and
-    // then enters one whose range starts at -4: it arrives below the range.
-    FreeScene s(
-        FreeZone(-7.0f, 2.2f), [](CameraHost& h) { h.AddZone(kOtherFreeZoneKey, FreeZone(-4.0f, 2.2f)); }, false);
-    s.host.SetCameraStick({0, -1, 0});
-    s.Frames(60);
-    s.host.SetCameraStick({0, 0, 0});
-    ASSERT_EQ(s.C().mf_TrajPos, -7.0f);
-    Camera_fnv_RemoveZoneRequest(s.cam, s.host.zones[0], 1);
-    s.host.Frame();
-    int32_t taken = 0;
-    Camera_fnb_AddZoneRequest(s.cam, &taken, CameraHost::Ref(s.host.zones[1]));
-    ASSERT_EQ(taken, 1);
-    int frames = 0;
-    while (s.C().mo_CurrentZone != CameraHost::Ref(s.host.zones[1]) && frames++ < 5) s.host.Frame();
-    ASSERT_EQ(s.C().mo_CurrentZone, CameraHost::Ref(s.host.zones[1]));
-    ASSERT_TRUE(s.host.SlotRuns(2, kFreeCamKey));
-    ASSERT_LT(s.C().mf_TrajPos, -4.0f);
+    BelowRangeScene s;
+    ASSERT_TRUE(s.Enter(false));
     float distance = s.C().mf_Distance;
     int steps = 0;
     while (s.C().mf_TrajPos < -4.0f && steps < 30)
@@ -211,19 +224,8 @@ TEST(FreeCamera, BelowTheRangeTheStillHeroLetsTheCameraBackOffStepByStep)
 
 TEST(FreeCamera, BelowTheRangeTheMovingHeroSetsTheDistance)
 {
-    FreeScene s(
-        FreeZone(-7.0f, 2.2f), [](CameraHost& h) { h.AddZone(kOtherFreeZoneKey, FreeZone(-4.0f, 2.2f)); }, false);
-    s.host.SetCameraStick({0, -1, 0});
-    s.Frames(60);
-    s.host.SetCameraStick({0, 0, 0});
-    Camera_fnv_RemoveZoneRequest(s.cam, s.host.zones[0], 1);
-    s.host.Frame();
-    int32_t taken = 0;
-    Camera_fnb_AddZoneRequest(s.cam, &taken, CameraHost::Ref(s.host.zones[1]));
-    s.host.SetMoveStick({0, 1, 0});
-    s.Frames(3);
-    ASSERT_EQ(s.C().mo_CurrentZone, CameraHost::Ref(s.host.zones[1]));
-    ASSERT_LT(s.C().mf_TrajPos, -4.0f);
+    BelowRangeScene s;
+    ASSERT_TRUE(s.Enter(true));
     // Each frame t = (distance from F to the camera) - 8, F at the origin.
     for (int i = 0; i < 3; ++i)
     {
