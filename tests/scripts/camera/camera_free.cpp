@@ -149,6 +149,29 @@ TEST(FreeCamera, InstantPlacementStopsBeforeAWallByTheCollisionRadius)
     EXPECT_EQ(s.C().mf_TrajPos, 0.0f) << "the trajectory position stays";
 }
 
+TEST(FreeCamera, AZoneChangeClampSurvivesTheForcedPlacement)
+{
+    // The hero stands in both zones; the second one's higher priority takes it.
+    FreeScene s(FreeZone(-4.0f, 2.2f), [](CameraHost& h) {
+        h.AddZone(kOtherFreeZoneKey, FreeZone(-2.0f, 2.2f).I(offsetof(ZoneVars, mi_Priority), 1));
+    });
+    // Down to the near end of the first zone with the camera stick.
+    s.host.SetCameraStick({0, -1, 0});
+    s.Frames(40);
+    s.host.SetCameraStick({0, 0, 0});
+    ASSERT_EQ(s.C().mf_TrajPos, -4.0f);
+    int32_t taken = 0;
+    Camera_fnb_AddZoneRequest(s.cam, &taken, CameraHost::Ref(s.host.zones[1]));
+    ASSERT_EQ(taken, 1);
+    s.Frames(3);  // the request binds the zone change, which binds the free camera again
+    ASSERT_EQ(s.C().mo_CurrentZone, CameraHost::Ref(s.host.zones[1]));
+    ASSERT_TRUE(s.host.SlotRuns(2, kFreeCamKey));
+    // Clamped to the new minimum, not centred at 0.1.
+    EXPECT_EQ(s.C().mf_TrajPos, -2.0f);
+    EXPECT_EQ(s.C().mb_ForcePlace, 0);
+    EXPECT_NEAR(s.C().mf_Distance, 6.0f, 1e-4f);
+}
+
 // ---------------------------------------------------------------- player control
 
 TEST(FreeCamera, AStickAtTheDeadZoneEdgeMovesNothingButStopsTheIdleTimer)
