@@ -172,6 +172,35 @@ TEST(FreeCamera, AZoneChangeClampSurvivesTheForcedPlacement)
     EXPECT_NEAR(s.C().mf_Distance, 6.0f, 1e-4f);
 }
 
+TEST(FreeCamera, BackFromCombatKeepsTheBearingAndThePositionAndEasesFromRest)
+{
+    // The camera as the combat camera hands it back: 4 m north of the hero,
+    // its trajectory position -3 (a distance of 5), the forced placement
+    // asked for.
+    CameraHost host;
+    host.controlTrack = false;
+    host.camera.F(offsetof(CameraVars, mf_IdleDelay), 1000.0f)
+        .I(offsetof(CameraVars, mb_FromCombat), 1)
+        .I(offsetof(CameraVars, mb_ForcePlace), 1)
+        .F(offsetof(CameraVars, mf_TrajPos), -3.0f);
+    host.AddZone(kFreeZoneKey, FreeZone(-4.0f, 2.2f)
+                                   .F(offsetof(ZoneVars, mf_TransitionStart), 0.5f)
+                                   .F(offsetof(ZoneVars, mf_TransitionAccel), 0.0f));
+    host.Load();
+    Camera_fnv_SetCurrentZone(host.cameraObject, host.zones[0]);
+    const V north{0, 4, 0};
+    Camera_fnv_SetPosition(host.cameraObject, &north);
+    host.OnCamera([] { AI_EvalFunc_AITrackChange_C(2, AI_ValueToFunction(AI_ResolveKey('\'', kFreeCamKey))); });
+    host.Frame();
+    EXPECT_EQ(host.C().mf_TrajPos, -3.0f) << "kept, not centred";
+    EXPECT_NEAR(host.C().mv_DesiredPosition.x, 0.0f, 1e-4f) << "the bearing is kept";
+    EXPECT_NEAR(host.C().mv_DesiredPosition.y, 5.0f, 1e-4f);
+    EXPECT_EQ(host.C().mb_FromCombat, 0);
+    EXPECT_EQ(host.C().mb_ForcePlace, 0);
+    EXPECT_EQ(host.C().mb_TransitionActive, 1);
+    EXPECT_EQ(host.C().mf_TransitionT, 0.0f) << "from factor 0, not the zone's 0.5";
+}
+
 // ---------------------------------------------------------------- player control
 
 TEST(FreeCamera, AStickAtTheDeadZoneEdgeMovesNothingButStopsTheIdleTimer)
