@@ -112,6 +112,9 @@ void ZoomOutTurn(TargetFrame& f)
     if (!atHero && f.c.mf_SavedFocal != f.c.mf_HeadFocal)
         w = 1.0f - (focale - f.c.mf_HeadFocal) / (f.c.mf_SavedFocal - f.c.mf_HeadFocal);
     const MATH_tdst_Vector sight = AI_EvalFunc_MATHBlendVector_C(&f.c.mv_LookAnchorSight, &d, w);
+    // Opposite sights half blended cancel out (to rounding): the
+    // orientation stays.
+    if (MATH_b_NulVectorWithEpsilon(&sight, 0.0001f)) return;
     AI_EvalFunc_OBJSetSightUp_C(f.camera, &sight, &kUp);
 }
 }  // namespace

@@ -158,6 +158,21 @@ TEST(TargetCamera, ZoomingOutBlendsFromTheAnchorSightToTheHero)
     }
 }
 
+TEST(TargetCamera, ANullBlendLeavesTheOrientation)
+{
+    // The hero point straight behind the camera, half way between the two
+    // focales: the anchor sight and the sight to the hero cancel out.
+    TargetScene s(true, [](CameraHost& h) {
+        h.camera.F(offsetof(CameraVars, mf_HeadFocal), 0.4f)
+            .F(offsetof(CameraVars, mf_SavedFocal), 1.0f)
+            .F(offsetof(CameraVars, mf_TransitionProgress), 1.0f)
+            .V(offsetof(CameraVars, mv_HeroPosition), {0, -12, 0.55f});
+    });
+    AI_EvalFunc_VIEWSetFocale_C(0, 0.7f);
+    s.host.Frame();
+    ExpectDirection(s.Sight(), {0, 1, 0}, "the sight the aim gave");
+}
+
 TEST(TargetCamera, ManagerStateIsTheWordAtByte12)
 {
     CameraHost host;
