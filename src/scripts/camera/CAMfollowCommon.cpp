@@ -10,6 +10,7 @@
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFmath.h"
 #include "ai/functions/AIFtime.h"
+#include "ai/functions/AIFview.h"
 
 namespace cam
 {
@@ -81,5 +82,20 @@ MATH_tdst_Vector LookOffset(CameraVars& c, OBJ_tdst_GameObject* zone, MATH_tdst_
 MATH_tdst_Vector CameraStick(const CameraVars& c)
 {
     return VectorElementOf(KeyObject(kGlobalObjectKey), nb::kGlobalCameraStick, c.mi_PadIndex);
+}
+
+void ApplyZoneFocale(OBJ_tdst_GameObject* camera, const CameraVars& c, OBJ_tdst_GameObject* zone)
+{
+    if (c.mb_InstantPlacement != 1) return Camera_fnv_UpdateFocale(camera);
+    float focale = 0.0f;
+    CAM_Zone_fnf_GetFocale(zone, &focale);
+    AI_EvalFunc_VIEWSetFocale_C(0, focale);
+}
+
+void TakeZoneRequests(OBJ_tdst_GameObject* camera)
+{
+    int32_t requested = 0;
+    Camera_fnb_HasZoneRequest(camera, &requested);
+    if (requested == 1) BindSlot(3, kZoneChangeKey);
 }
 }  // namespace cam

@@ -172,14 +172,7 @@ void LookAtPoint(Follow& f, const MATH_tdst_Vector& look)
 void Run(Follow& f)
 {
     NoteZoneChange(f);
-    if (f.c.mb_InstantPlacement == 1)
-    {
-        float focale = 0.0f;
-        CAM_Zone_fnf_GetFocale(f.zone, &focale);
-        AI_EvalFunc_VIEWSetFocale_C(0, focale);
-    }
-    else
-        Camera_fnv_UpdateFocale(f.camera);
+    ApplyZoneFocale(f.camera, f.c, f.zone);
     Camera_fnv_GetTargetOffset(f.camera, &f.offset, &f.c.mv_DefaultTargetOffset);
     NoteTargetOffset(f.c, f.offset, f.c.mo_PreviousZone == 0 || f.c.mb_ZoneJustChanged != 0);
     Camera_fnv_GetActorPosition(f.camera, &f.actor, f.c.mo_TrackedActor);

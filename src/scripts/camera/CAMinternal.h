@@ -68,4 +68,8 @@ MATH_tdst_Vector LookOffset(CameraVars& c, OBJ_tdst_GameObject* zone, MATH_tdst_
 MATH_tdst_Vector CameraStick(const CameraVars& c);
 /// A stick counts as deflected when |x| or |y| is 0.3 or more.
 bool StickDeflected(const MATH_tdst_Vector& v);
+/// The view's focale: the zone's at once with instant placement, else eased.
+void ApplyZoneFocale(OBJ_tdst_GameObject* camera, const CameraVars& c, OBJ_tdst_GameObject* zone);
+/// A pending zone request binds the zone change to track slot 3.
+void TakeZoneRequests(OBJ_tdst_GameObject* camera);
 }  // namespace cam

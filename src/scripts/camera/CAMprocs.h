@@ -223,3 +223,11 @@ void Camera_fnv_MoveTowards(OBJ_tdst_GameObject* camera, MATH_tdst_Vector* out, 
 /// angle, clamped to the zone's limits.
 void Camera_fnv_OrbitWithStick(OBJ_tdst_GameObject* camera);
 void CAM_Manager_fnb_IsStateOne(OBJ_tdst_GameObject* manager, int32_t* out);
+
+// ---------------------------------------------------------------- free camera
+int Camera_bhv_FreeCam();
+
+// ---------------------------------------------------------------- target camera
+int Camera_bhv_TargetCamera();
+/// The word at byte 12 of the object's variables (the manager's mi_State).
+void CAM_Manager_fni_GetState(OBJ_tdst_GameObject* manager, int32_t* out);

@@ -29,6 +29,8 @@ constexpr CompiledEntry kCameraCompiled[] = {
     {0x32000010u, &CAM_Zone_fnv_Register},
     {0x32000f3fu, &CAM_Zone_fnv_OnRemove},
     {0x32001f8au, &CAM_Zone_fnv_Unregister},
+    {0x55000018u, &Camera_bhv_FreeCam},
+    {0x55000048u, &Camera_bhv_TargetCamera},
 };
 }  // namespace
 
