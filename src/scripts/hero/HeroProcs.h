@@ -36,6 +36,9 @@ int Kaelor_Bhv_Combat();
 /// Track slot 2's orient-to-object behaviour (key 0xbb000014): plays the
 /// transition steps the procedures below describe.
 int Kaelor_Trk_OrientToObject();
+/// Track slot 2's beam walk (key 0x057cca46): balancing along a beam (line
+/// events of the flags 0x80400) and its joined pieces.
+int Kaelor_Bhv_BeamWalk();
 
 // ---------------------------------------------------------------- input
 /// Frame counter of the input track.

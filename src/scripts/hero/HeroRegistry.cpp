@@ -27,6 +27,7 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0xbb000028u, &Kaelor_Trk_TakeOff},
     {0xbb000016u, &Kaelor_Trk_Air},
     {0xbb00001cu, &Kaelor_Trk_WallRun},
+    {0x057cca46u, &Kaelor_Bhv_BeamWalk},
     // Registered functions whose bodies later work writes.
     {0x330009f6u, &Kaelor_PendingTrack},  // lever turn
     {0xbb000017u, &Kaelor_PendingTrack},  // rewind
