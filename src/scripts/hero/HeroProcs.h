@@ -39,6 +39,16 @@ int Kaelor_Trk_OrientToObject();
 /// Track slot 2's beam walk (key 0x057cca46): balancing along a beam (line
 /// events of the flags 0x80400) and its joined pieces.
 int Kaelor_Bhv_BeamWalk();
+/// Track slot 2's approach (key 0x057cc96f): with the stick pushed, onto a
+/// beam or an edge line within 0.8 that lies less than 80 degrees off the
+/// sight.
+int Kaelor_Bhv_ApproachLineEvent();
+/// Track slot 2's push-off (key 0x33000f20): 5 m/s along the wanted sight
+/// until a wall is met face on or 0.25 s passed since its start.
+int Kaelor_Bhv_PushOffWall();
+/// Track slot 2's end of a drop (key 0x33000c23): after the drop action,
+/// back to movement on the ground or into the fall (action 399).
+int Kaelor_Bhv_Drop();
 
 // ---------------------------------------------------------------- input
 /// Frame counter of the input track.
