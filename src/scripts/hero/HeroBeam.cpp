@@ -24,6 +24,7 @@
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/hero/HeroPole.h"
 
 using namespace hero;
 
@@ -212,7 +213,7 @@ void JumpUp(OBJ_tdst_GameObject* hero, Vars& v)
 {
     v.Set(mb_JumpToHang, 0);
     int32_t action = 333;
-    if (Later("Kaelor_fn_CheckPoleGrab", {pending::Ref(hero), -1})) return;
+    if (PoleGrabbed(hero, -1)) return;
     const MATH_tdst_Vector target = pending::RecordVector("Kaelor_fn_FindHangPoint", {-0.5, 1.5, 1.5, 3.2});
     if (!IsNoPoint(target))
     {

@@ -289,3 +289,14 @@ void Kaelor_fn_bTryCounterStance(OBJ_tdst_GameObject* obj, int32_t* out);
 /// rebound off a wall or the sweep that strikes each actor once per swing
 /// (at most ten), with the parries' sparks and recoil.
 void Kaelor_fnv_ProcessWeaponStrikes(OBJ_tdst_GameObject* obj);
+
+// ---------------------------------------------------------------- poles and bars
+/// After 0.4 s from the lock time: a horizontal bar, else a vertical pole or
+/// rope. list -2 fills line-event list 0 from a sphere of radius 2.0 at
+/// (0, 0, 0.8) in the hero's frame; -1 lets each grab fill its own; n uses
+/// list n. out = 1 when grabbed.
+void Kaelor_fn_CheckPoleGrab(OBJ_tdst_GameObject* obj, int32_t* out, int32_t list);
+/// The nearest pole (flags 0x20) or rope (0x40) not held already: from the
+/// ground only facing it within 45 degrees; the hero is attached to it and
+/// carried to the hold point by an orient step into the pole behaviour.
+void Kaelor_fn_GrabVerticalBar(OBJ_tdst_GameObject* obj, int32_t* out, int32_t list);
