@@ -190,7 +190,6 @@ bool Attack(OBJ_tdst_GameObject* hero, Vars& v)
     }
     v.Set(mb_SwordDrawn, 1);
     Kaelor_fn_PlayPartAnimation(hero, 6, 1, 3.0f);
-    v.Set(mi_BhvSubState, 1502);
     return true;
 }
 

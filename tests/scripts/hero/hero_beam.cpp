@@ -293,4 +293,42 @@ TEST(HeroBeamWalk, TheStickAlongTheBeamWalksAndBackTurnsRound)
     EXPECT_EQ(b.Action(), 326);
     EXPECT_EQ(b.V().Get(mf_WalkBlend), 0.0f);
 }
+
+TEST(HeroBeamWalk, RandomSticksAndButtonsKeepTheHeroOnTheBeamOrOffItsBehaviour)
+{
+    // Any pad for 600 frames: the hero's values stay numbers and, while the
+    // beam walk holds it, it stays within 2 m of the beam's line.
+    for (uint32_t seed : {1u, 7u, 42u})
+    {
+        OnBeam b = PutOnBeam({});
+        ASSERT_EQ(Slot2(*b.w), kBeamWalk);
+        uint32_t state = seed;
+        auto next = [&state] { return (state = state * 1664525u + 1013904223u) >> 8; };
+        for (int i = 0; i < 600 && Slot2(*b.w) == kBeamWalk; ++i)
+        {
+            if (i % 6 == 0)
+            {
+                b.w->pad.Release();
+                b.w->pad.Stick(float(next() % 201) / 100.0f - 1.0f, float(next() % 201) / 100.0f - 1.0f);
+                // The drop and jump buttons only: the attack hands over to the
+                // beam attack, which this test does not load.
+                if (next() % 8 == 0) b.w->pad.Button(1, true);
+                if (next() % 16 == 0) b.w->pad.Button(0, true);
+            }
+            b.w->Frame(kFrame);
+            MATH_tdst_Vector p;
+            AI_EvalFunc_OBJGetPos_C(b.w->hero, &p);
+            Vars v = b.V();
+            ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << seed << " frame " << i;
+            ASSERT_TRUE(std::isfinite(v.Get(mf_Balance)) && std::isfinite(v.Get(mf_WalkBlend))) << seed << " " << i;
+            const MATH_tdst_Vector move = v.Get(mv_MoveDir);
+            ASSERT_TRUE(std::isfinite(move.x) && std::isfinite(move.y)) << seed << " " << i;
+            if (Slot2(*b.w) == kBeamWalk)
+            {
+                ASSERT_LT(std::hypot(p.x, p.z), 2.0f) << seed << " " << i;
+            }
+        }
+        b.w->pad.Release();
+    }
+}
 }  // namespace beamtest
