@@ -25,6 +25,7 @@
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/hero/HeroPole.h"
 
 using namespace hero;
 
@@ -167,7 +168,7 @@ bool AirWallContact(OBJ_tdst_GameObject* hero, Vars& v, bool k, float drop)
     AI_EvalFunc_DYNSetFriction_C(hero, &none);
     const float h = WallContactHeight(hero);
     if ((AI_EvalFunc_DYNGetSpeed_C(hero).z > 0.0f && h < 1.0f) || h > 1.0f) return true;
-    if (Later("Kaelor_fnb_TryCatchColumnOrLine", {pending::Ref(hero), -1}))
+    if (PoleGrabbed(hero, -1))
         return Later("Kaelor_fn_SnapSword", {0, 3}), true;
     MATH_tdst_Vector n;
     if (!WallNormal(hero, v, &n)) return true;

@@ -27,6 +27,7 @@
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/hero/HeroPole.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 
 using namespace hero;
@@ -215,7 +216,7 @@ bool Catches(OBJ_tdst_GameObject* hero, Vars& v, bool k, float drop)
         if (CatchHangPoint(hero, v, drop)) return true;
         v.Set(mb_JumpAimed, 0);
         if ((!v.Get(b_FallStartKnown) || drop < 7.0f) && !ItemFlag(hero, 8) &&
-            Later("Kaelor_fnb_TryCatchColumnOrLine", {pending::Ref(hero), -1}))
+            PoleGrabbed(hero, -1))
         {
             Later("Kaelor_fn_SnapSword", {0, 3});
             SetFriction(hero, 0);

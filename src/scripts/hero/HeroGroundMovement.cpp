@@ -19,6 +19,7 @@
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/hero/HeroPole.h"
 
 using namespace hero;
 
@@ -350,7 +351,7 @@ bool Gait(OBJ_tdst_GameObject* hero, Vars& v)
         return Kaelor_fn_PutSwordAway(hero, 437), false;
     int32_t jump = 0;
     Kaelor_fn_bInputJustPressed(hero, &jump, v.Get(mi_PadIndex), 0);
-    if (jump && Later("Kaelor_fn_CheckPoleGrab", {-2})) return Kaelor_fn_PutSwordAway(hero, 437), false;
+    if (jump && PoleGrabbed(hero, -2)) return Kaelor_fn_PutSwordAway(hero, 437), false;
     if (v.Get(mi_PrevGait) != kKeep) v.Set(mi_PrevGait, v.Get(mi_Gait));
     int32_t gait = 0;
     Kaelor_fn_iGetMovementActionBasedOnJoy(hero, &gait, v.Get(mf_MoveAmount));

@@ -36,6 +36,19 @@ int Kaelor_Bhv_Combat();
 /// Track slot 2's orient-to-object behaviour (key 0xbb000014): plays the
 /// transition steps the procedures below describe.
 int Kaelor_Trk_OrientToObject();
+/// Track slot 2's beam walk (key 0x057cca46): balancing along a beam (line
+/// events of the flags 0x80400) and its joined pieces.
+int Kaelor_Bhv_BeamWalk();
+/// Track slot 2's approach (key 0x057cc96f): with the stick pushed, onto a
+/// beam or an edge line within 0.8 that lies less than 80 degrees off the
+/// sight.
+int Kaelor_Bhv_ApproachLineEvent();
+/// Track slot 2's push-off (key 0x33000f20): 5 m/s along the wanted sight
+/// until a wall is met face on or 0.25 s passed since its start.
+int Kaelor_Bhv_PushOffWall();
+/// Track slot 2's end of a drop (key 0x33000c23): after the drop action,
+/// back to movement on the ground or into the fall (action 399).
+int Kaelor_Bhv_Drop();
 
 // ---------------------------------------------------------------- input
 /// Frame counter of the input track.
@@ -276,3 +289,14 @@ void Kaelor_fn_bTryCounterStance(OBJ_tdst_GameObject* obj, int32_t* out);
 /// rebound off a wall or the sweep that strikes each actor once per swing
 /// (at most ten), with the parries' sparks and recoil.
 void Kaelor_fnv_ProcessWeaponStrikes(OBJ_tdst_GameObject* obj);
+
+// ---------------------------------------------------------------- poles and bars
+/// After 0.4 s from the lock time: a horizontal bar, else a vertical pole or
+/// rope. list -2 fills line-event list 0 from a sphere of radius 2.0 at
+/// (0, 0, 0.8) in the hero's frame; -1 lets each grab fill its own; n uses
+/// list n. out = 1 when grabbed.
+void Kaelor_fn_CheckPoleGrab(OBJ_tdst_GameObject* obj, int32_t* out, int32_t list);
+/// The nearest pole (flags 0x20) or rope (0x40) not held already: from the
+/// ground only facing it within 45 degrees; the hero is attached to it and
+/// carried to the hold point by an orient step into the pole behaviour.
+void Kaelor_fn_GrabVerticalBar(OBJ_tdst_GameObject* obj, int32_t* out, int32_t list);

@@ -27,6 +27,7 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0xbb000028u, &Kaelor_Trk_TakeOff},
     {0xbb000016u, &Kaelor_Trk_Air},
     {0xbb00001cu, &Kaelor_Trk_WallRun},
+    {0x057cca46u, &Kaelor_Bhv_BeamWalk},
     // Registered functions whose bodies later work writes.
     {0x330009f6u, &Kaelor_PendingTrack},  // lever turn
     {0xbb000017u, &Kaelor_PendingTrack},  // rewind
@@ -35,15 +36,15 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0xbb000023u, &Kaelor_PendingTrack},  // debug ground probes
     {0xbb000024u, &Kaelor_PendingTrack},  // hang on line
     {0x057cc848u, &Kaelor_PendingTrack},  // column
-    {0x057cc96fu, &Kaelor_PendingTrack},  // approach line event
+    {0x057cc96fu, &Kaelor_Bhv_ApproachLineEvent},
     {0x057cc9cbu, &Kaelor_PendingTrack},  // ledge hang
     {0x0a0001fau, &Kaelor_PendingTrack},  // drop catch
     {0x33000166u, &Kaelor_PendingTrack},  // vault over actor
     {0x0a000434u, &Kaelor_PendingTrack},  // hand targets
     {0x0a000529u, &Kaelor_PendingTrack},  // actor hold
     {0x33000b82u, &Kaelor_PendingTrack},  // column attack
-    {0x33000c23u, &Kaelor_PendingTrack},  // drop
-    {0x33000f20u, &Kaelor_PendingTrack},  // push off wall
+    {0x33000c23u, &Kaelor_Bhv_Drop},
+    {0x33000f20u, &Kaelor_Bhv_PushOffWall},
     {0x3204b0edu, &Kaelor_PendingTrack},  // message sound
     {0x33001341u, &Kaelor_PendingTrack},  // life upgrade
     {0x33000f7eu, &Kaelor_PendingTrack},  // timed power

@@ -1,0 +1,164 @@
+// The pole grab on a kit pole: a thin post at (0.8, 0) whose line event
+// (flags 0x20) runs from z = 0 up to z = 4, the hero at the origin.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "ai/AIhandles.h"
+#include "ai/AIload.h"
+#include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFobjorient.h"
+#include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFtime.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "scripts/hero/HeroPending.h"
+#include "scripts/hero/HeroProcs.h"
+#include "scripts/support/HeroWorld.h"
+
+using namespace hero;
+using herotest::HeroWorld;
+
+namespace polegrabtest
+{
+constexpr uint32_t kPoleTrack = 0xbb000024u, kOrient = 0xbb000014u;
+constexpr float kDegree = 0.017453293f;
+
+uint32_t Slot2(const HeroWorld& w)
+{
+    const AI_tdst_Function* f = AI_ValueToFunction(w.instance->aul_TrackFunctions[2]);
+    return f ? f->ul_Key : 0;
+}
+
+/// The world with a pole of the size; the first frames run the start-up and
+/// leave the lockout behind.
+std::unique_ptr<HeroWorld> PoleWorld(float size = 0.2f)
+{
+    contentkit::HeroModel m;
+    for (uint32_t k : {kPoleTrack, kOrient, 0xbb000016u}) m.functionKeys.push_back(k);
+    m.freeRoot = true;
+    m.actions = {{0}, {1}, {59}, {226, 30}, {248}, {251}, {263}};
+    m.initWords[mb_Active.offset] = 1;
+    m.initWords[mb_InputEnabled.offset] = 1;
+    m.initWords[mk_FactoryKey.offset] = 0xFFFFFFFFu;
+    auto w = std::make_unique<HeroWorld>(m);
+    HeroWorld::RoomBox pole{{0.8f, 0, 0}, {-0.05f, -0.05f, 0, 0.05f, 0.05f, 4}};
+    contentkit::LineEventElement e;
+    e.flags = 0x20;
+    e.p0 = {0, 0, 4}, e.p1 = {0, 0, 0};
+    e.size = size;
+    pole.lineEvents = {e};
+    w->room = {pole};
+    w->Load();
+    w->Frame();
+    w->Frame(0.6f);
+    return w;
+}
+
+void Place(HeroWorld& w, MATH_tdst_Vector at, float degreesOffPole)
+{
+    const MATH_tdst_Vector sight{std::cos(degreesOffPole * kDegree), std::sin(degreesOffPole * kDegree), 0};
+    AI_EvalFunc_OBJSetPos_C(w.hero, &at);
+    AI_EvalFunc_OBJSetSight_C(w.hero, &sight);
+}
+
+int32_t Check(HeroWorld& w, int32_t list = -2)
+{
+    int32_t out = -1;
+    Kaelor_fn_CheckPoleGrab(w.hero, &out, list);
+    return out;
+}
+
+TEST(HeroPoleGrab, FromTheGroundOnlyFacingThePoleWithinFortyFiveDegrees)
+{
+    for (float degrees : {0.0f, 44.0f, -44.0f, 46.0f, -46.0f, 180.0f})
+    {
+        auto w = PoleWorld();
+        Place(*w, {0, 0, 0}, degrees);
+        EXPECT_EQ(Check(*w), std::fabs(degrees) < 45.0f ? 1 : 0) << degrees;
+    }
+}
+
+TEST(HeroPoleGrab, TheHoldIsSizePlusHalfFromTheAxisAtTheGripHeight)
+{
+    for (float size : {0.2f, 0.1f, 0.4f})
+    {
+        auto w = PoleWorld(size);
+        Place(*w, {0, 0, 1.0f}, 0);
+        ASSERT_EQ(Check(*w), 1) << size;
+        Vars v = w->Vars();
+        EXPECT_EQ(v.Get(mi_BhvState), 9);
+        EXPECT_EQ(v.Get(mi_BhvSubState), 1091);
+        EXPECT_EQ(v.Object(mo_HeldObject), w->room[0].object);
+        EXPECT_EQ(v.Get(mai_TransStartAction[0]), 226);
+        EXPECT_EQ(v.Get(mafn_TransNext[0]), AI_ResolveKey('\'', kPoleTrack));
+        EXPECT_EQ(Slot2(*w), kOrient);
+        // The step's target is kept relative to the pole the hero hangs on.
+        const MATH_tdst_Vector to = v.Get(mav_TransPos[0]);
+        EXPECT_NEAR(to.x, -(size + 0.5f), 1e-5f) << size << ": held " << size + 0.5f << " from the axis";
+        EXPECT_NEAR(to.y, 0.0f, 1e-5f);
+        EXPECT_NEAR(to.z, 1.5f, 1e-5f) << "half a metre above the point nearest the hero";
+        EXPECT_FLOAT_EQ(v.Get(mf_BarLength), 4.0f);
+    }
+}
+
+TEST(HeroPoleGrab, ThePoleJustHeldIsNeverRegrabbed)
+{
+    auto w = PoleWorld();
+    Place(*w, {0, 0, 0}, 0);
+    ASSERT_EQ(Check(*w), 1);
+    w->Frame(1.0f);
+    Place(*w, {0, 0, 0}, 0);
+    EXPECT_EQ(Check(*w), 0);
+}
+
+TEST(HeroPoleGrab, NothingIsGrabbedWithinFourTenthsOfTheLockTime)
+{
+    // The lock time is what leaving a pole writes.
+    for (float ago : {0.3f, 0.39f, 0.41f, 1.0f})
+    {
+        auto w = PoleWorld();
+        Place(*w, {0, 0, 0}, 0);
+        w->Vars().Set(mf_LockTime, AI_EvalFunc_TIMEGet_C() - ago);
+        EXPECT_EQ(Check(*w), ago >= 0.4f ? 1 : 0) << ago;
+    }
+}
+
+TEST(HeroPoleGrab, AJumpReachingThePoleNearItsBottomGrabsAtTheBottomWithAPulse)
+{
+    const struct
+    {
+        float z, hold;
+    } cases[] = {{0.4f, 0.0f}, {0.5f, 0.0f}, {1.0f, 1.0f}, {3.0f, 2.0f}};
+    for (const auto& c : cases)
+    {
+        auto w = PoleWorld();
+        Place(*w, {0, 0, c.z}, 90);
+        Kaelor_fn_TransitionToAir(w->hero, 59, 0, 0, -2, 0, 0, 0);
+        ASSERT_EQ(w->Vars().Get(mi_BhvState), 4);
+        pending::Clear();
+        ASSERT_EQ(Check(*w), 1) << c.z << ": in the air any facing grabs";
+        Vars v = w->Vars();
+        EXPECT_EQ(v.Get(mai_TransStartAction[0]), 248);
+        EXPECT_NEAR(v.Get(mav_TransPos[0]).z, c.hold, 1e-5f) << c.z;
+        EXPECT_FLOAT_EQ(v.Get(maf_TransTime[0]), c.z > 2.0f ? 0.2f : 0.1f) << c.z;
+        const auto* pulse = pending::LastOf("fnv_AddTimedPulse");
+        ASSERT_NE(pulse, nullptr);
+        ASSERT_EQ(pulse->args.size(), 5u);
+        EXPECT_EQ(pulse->args[1], 1.0);
+        EXPECT_DOUBLE_EQ(pulse->args[2], 0.1);
+        EXPECT_EQ(pulse->args[3], 140.0);
+        EXPECT_EQ(pulse->args[4], 140.0);
+    }
+}
+
+TEST(HeroPoleGrab, NoPoleInReachGrabsNothing)
+{
+    auto w = PoleWorld();
+    Place(*w, {-2, 0, 0}, 0);
+    EXPECT_EQ(Check(*w), 0);
+    EXPECT_EQ(Check(*w, -1), 0) << "each grab its own list: on plain ground none";
+    EXPECT_EQ(w->Vars().Get(mo_HeldObject), 0u);
+}
+}  // namespace polegrabtest
