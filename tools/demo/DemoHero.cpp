@@ -39,23 +39,47 @@ struct Move
     uint16_t frames;
     float forward;
     bool loops;
+    float rise = 0.0f;  ///< a jump: the root rises this high in a tenth of the item and comes back down
 };
-// Stand 1 (and 0, 2), walk 3 at 1.5 m/s, run 4 at 5 m/s, U-turns 7, 11, 14,
+// Stand 1 (and 0, 2), walk 3 at 1.5 m/s, run 4 at about 5 m/s (the ground
+// movement plays the run at 12 to 16 frames a second: 20 m over its 60
+// frames), U-turns 7, 11, 14,
 // stops 17, 18, jumps 48 and 42, fall 59, landings 60, 61, falls 69, 70, and
 // the attacks 523, 524 the combat start plays.
 constexpr Move kMoves[] = {
-    {0, 60, 0, true},    {1, 60, 0, true},    {2, 60, 0, true},    {3, 60, 1.5f, true},  {4, 60, 5.0f, true},
+    {0, 60, 0, true},    {1, 60, 0, true},    {2, 60, 0, true},    {3, 60, 1.5f, true},  {4, 60, 20.0f, true},
     {7, 20, 0, false},   {11, 20, 0, false},  {14, 20, 0, false},  {17, 15, 0, false},   {18, 15, 0, false},
-    {42, 30, 0, false},  {48, 30, 0, false},  {59, 60, 0, true},   {60, 12, 0, false},   {61, 12, 0, false},
+    {42, 60, 3.0f, false, 0.9f}, {48, 60, 0, false, 0.9f},  {59, 60, 0, true},   {60, 12, 0, false},   {61, 12, 0, false},
     {69, 60, 0, true},   {70, 60, 0, true},   {523, 30, 0, false}, {524, 30, 0, false},
 };
 
 /// A track moving the root forward (the object's sight, -J) by forward over
-/// frames; 0 holds it still.
-std::string RootTrack(uint16_t frames, float forward)
+/// frames, up by rise and back; neither holds it still (the
+/// track only waits, so the game places the object).
+std::string RootTrack(uint16_t frames, float forward, float rise)
 {
     contentkit::TrackEvent a, b;
     a.duration = frames;
+    if (rise > 0.0f)
+    {
+        contentkit::TrackEvent up, top, down;
+        // A quick push up (7 m/s over the first tenth of the item), the
+        // rest of the way down.
+        up.duration = uint16_t(frames / 10);
+        top.duration = uint16_t(frames - up.duration);
+        up.flags = top.flags = down.flags = 0x0080;
+        up.keyFlags = top.keyFlags = down.keyFlags = 0x0001;
+        up.key = contentkit::key::Floats({0, 0, 0});
+        top.key = contentkit::key::Floats({0, -forward / 2, rise});
+        down.key = contentkit::key::Floats({0, -forward, 0});
+        contentkit::Track t;
+        t.flags = 0x8003;
+        t.value = 0xFFFF;
+        t.events = {up, top, down};
+        contentkit::TrackList l;
+        l.tracks = {t};
+        return contentkit::TrackListWriter::Write(l);
+    }
     if (forward == 0.0f)
     {
         contentkit::Track t;
@@ -86,7 +110,7 @@ void AddActionKit(contentkit::ContainerWriter& c)
     {
         const Move& m = kMoves[i];
         const uint32_t actionKey = kFirstActionKey + uint32_t(i), listKey = kFirstListKey + uint32_t(i);
-        c.AddFile(listKey, RootTrack(m.frames, m.forward));
+        c.AddFile(listKey, RootTrack(m.frames, m.forward, m.rise));
         contentkit::ActionItem item;
         item.lists = {listKey, 0, 0, 0, 0, 0, 0, 0};
         contentkit::Action action;
