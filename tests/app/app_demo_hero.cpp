@@ -22,7 +22,9 @@
 #include "demo/DemoHero.h"
 #include "support/TestSupport.h"
 
-namespace
+// A named namespace: the unity build may compile this file with the other
+// demo tests, whose file-local helpers have the same names.
+namespace demohero
 {
 namespace fs = std::filesystem;
 
@@ -321,4 +323,4 @@ TEST(InputScript, AFileOverOneMegabyteIsRefusedAndAMissingOneReadsAsNoInput)
     EXPECT_FALSE(KOO_ReadInputScript((dir / "none.txt").c_str(), &lines));
     EXPECT_TRUE(lines.empty());
 }
-}  // namespace
+}  // namespace demohero
