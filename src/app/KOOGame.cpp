@@ -1,10 +1,26 @@
 // The game executable: records the command line and runs the shell's entry.
 // KOO_FRAMES=n asks for a close after n frames (runs without a display);
 // KOO_FRAME_TIME_US=t makes every frame last t µs of game time (repeatable runs).
+// KOO_INPUT_SCRIPT=<file> plays scripted keys and pad input (app/KOOInputScript.h);
+// KOO_HERO_TRACE=n logs the hero's position, state and action every n frames.
+// Both number frames from the first one that runs a loaded world.
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "pc/TIMframe.h"
+
+#include "ai/functions/AIFaction.h"
+#include "app/KOOInputScript.h"
+#include "engine/ENGine/ENGmain.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/WORld/WORworld.h"
+#include "scripts/hero/HeroCommon.h"
+#include "scripts/hero/HeroVars.h"
+#include "sdk/BIGfiles/BIGopen.h"
+#include "sdk/BIGfiles/LOAding/LOAresolve.h"
+#include "sdk/ERRors/ERRlog.h"
 
 #include "pc/PCmain.h"
 #include "platform/os/OSprocess.h"
@@ -24,6 +40,84 @@ extern "C" const char* __lsan_default_suppressions()
 }
 #endif
 
+namespace
+{
+/// The scripted input and the hero trace, driven by the engine's frame steps.
+struct FrameHooks
+{
+    const char* scriptPath = nullptr;  ///< read at the first counted frame (the log is open by then)
+    std::unique_ptr<KOO_InputPlayer> input;
+    uint32_t tracePeriod = 0;
+    bool counting = false, heroMissingLogged = false;
+    uint32_t frame = 0;
+};
+FrameHooks g_Hooks;
+
+/// The loaded hero object, or null (older demo data has none).
+OBJ_tdst_GameObject* LoadedHero()
+{
+    const uint32_t pos = BIG_FindPositionOfKey(hero::kHeroObjectKey);
+    void* p = pos == hero::kHeroObjectKey ? nullptr : LOA_FindAddressOfPos(pos);
+    return p == LOA_pv_NotFound ? nullptr : static_cast<OBJ_tdst_GameObject*>(p);
+}
+
+void TraceHero()
+{
+    OBJ_tdst_GameObject* h = LoadedHero();
+    AI_tdst_Instance* ai = h && h->pst_Extended ? h->pst_Extended->pst_AI : nullptr;
+    if (!ai)
+    {
+        if (!g_Hooks.heroMissingLogged) ERR_LogPrintf("KOO_HERO_TRACE: no hero object in the loaded world\n");
+        g_Hooks.heroMissingLogged = true;
+        return;
+    }
+    const hero::Vars v(ai);
+    const MATH_tdst_Vector& p = OBJ_pst_GetAbsoluteMatrix(h)->T;
+    ERR_LogPrintf("hero frame %u pos %.3f %.3f %.3f state %d sub %d action %d\n", g_Hooks.frame, p.x, p.y, p.z,
+                  v.Get(hero::i_State), v.Get(hero::i_SubState), AI_EvalFunc_ACTGetAction_C(h));
+}
+
+/// The frame's first step starts the count once a world runs; the input
+/// step plays the frame's lines before the input update; the last step
+/// traces the frame and moves to the next.
+void OnFrameStep(const char* step)
+{
+    if (!std::strcmp(step, "ENG_PumpMessages"))
+    {
+        if (g_Hooks.counting || !WOR_gpst_ActiveWorld) return;
+        g_Hooks.counting = true;
+        std::vector<KOO_tdst_InputLine> lines;
+        if (g_Hooks.scriptPath && KOO_ReadInputScript(g_Hooks.scriptPath, &lines))
+            g_Hooks.input = std::make_unique<KOO_InputPlayer>(std::move(lines));
+    }
+    else if (!g_Hooks.counting)
+        return;
+    else if (!std::strcmp(step, "INO_FrameCallback"))
+    {
+        if (g_Hooks.input) g_Hooks.input->Play(g_Hooks.frame);
+    }
+    else if (!std::strcmp(step, "OBJ_FlushDeferredVisuals"))
+    {
+        if (g_Hooks.tracePeriod && g_Hooks.frame % g_Hooks.tracePeriod == 0) TraceHero();
+        ++g_Hooks.frame;
+    }
+}
+
+/// Reads KOO_INPUT_SCRIPT and KOO_HERO_TRACE; installs the frame hooks when
+/// either is set. A trace period that is not a positive number is ignored.
+void InstallFrameHooks()
+{
+    g_Hooks.scriptPath = std::getenv("KOO_INPUT_SCRIPT");
+    if (const char* trace = std::getenv("KOO_HERO_TRACE"))
+    {
+        char* end = nullptr;
+        const long n = std::strtol(trace, &end, 10);
+        if (*trace && !*end && n > 0 && n <= 1000000) g_Hooks.tracePeriod = uint32_t(n);
+    }
+    if (g_Hooks.scriptPath || g_Hooks.tracePeriod) ENG_gpfn_StepObserver = OnFrameStep;
+}
+}  // namespace
+
 int main(int argc, char** argv)
 {
     OS_InitProcess(argc, argv);
@@ -34,6 +128,7 @@ int main(int argc, char** argv)
         if (count > 0) WIN_SetCloseAfterCycles(uint32_t(count));
     }
     if (const char* frame = std::getenv("KOO_FRAME_TIME_US")) TIM_gull_FixedFrameUs = std::strtoull(frame, nullptr, 10);
+    InstallFrameHooks();
     // The system keeps the low 8 bits of an exit status; KOOError.DAT keeps the whole code.
     return int(PC_Main());
 }

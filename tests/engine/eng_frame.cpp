@@ -312,7 +312,7 @@ TEST_F(FrameTest, EngineCallRunsPostLoadThenEveryActiveLiveWorld)
         "ENG_NotifyWorldsLoaded", "AI_ResolveDynAINodes", "AI_ResetDynAINodeStacks", "AI_TriggerEvent 5",
         "AI_TriggerEvent 4", "CTimeRecorder::AddObject", "CTimeRecorder::AddObject",
         "WOR_Table_SortByPriority", "COL_SAP_SortAxes", "MDF_World_PreEngineStep", "COL_SAP_AddActiveObjects",
-        "EVE_World_RunTracks", "OBJ_World_AnimationStep", "AI_RunWorld", "OBJ_World_ComputeHierarchy",
+        "COL_SAP_SortAxes", "EVE_World_RunTracks", "OBJ_World_AnimationStep", "AI_RunWorld", "OBJ_World_ComputeHierarchy",
         "COL_World_PrepareObjects", "COL_ComputeWorldCollisions", "COL_ComputeElementCollisions",
         "COL_ProcessReports", "OBJ_World_ComputeHierarchy", "AI_TriggerEventAll",
         "MDF_World_ApplyEngineModifiers", "OBJ_World_PosePass", "OBJ_World_ComputeAllGlobalMatrices",

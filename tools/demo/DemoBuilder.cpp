@@ -1,7 +1,7 @@
 // Builds the demo data set into a folder: the front-end pack KOOData.BF with
 // the local settings text, the sound pack pairs, Hardware.INI, the content
 // container Kaelor.BF with the demo's world list (one world: a floor, four
-// walls, a box, three lamps, a fog zone and a camera) and the machine-wide
+// walls, a box, three lamps, a fog zone, a camera and the hero) and the machine-wide
 // profiles Profiles/DefaultProfile.DAT and Profiles/SafeProfile.DAT (640 x 480
 // in a window), and the movies of the video folder. The container's global
 // AI instance is the demo's script: it loads the list, points the view at the
@@ -43,6 +43,7 @@
 #include "DemoMovies.h"
 #include "DemoScreens.h"
 #include "DemoSound.h"
+#include "DemoHero.h"
 
 namespace
 {
@@ -112,6 +113,19 @@ constexpr uint32_t kBoxZonesKey = 0x00D00220u, kBoxZoneSetKey = 0x00D00221u;
 constexpr uint32_t kStone = 1, kWood = 2;
 constexpr uint32_t kCollisionSet = 0x100, kDetectionZones = 0x400;
 
+// The collision boxes (min, then max, in their objects' frames); the objects'
+// bounding volumes are the same boxes, so rays that pre-test the volumes
+// reach them.
+constexpr float kFloorBox[6] = {-6, -6, -0.1f, 6, 6, 0};
+constexpr float kWallNSBox[6] = {-6, -0.25f, -1.5f, 6, 0.25f, 1.5f};
+constexpr float kWallEWBox[6] = {-0.25f, -6, -1.5f, 0.25f, 6, 1.5f};
+constexpr float kBoxBox[6] = {-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
+
+std::vector<float> BoxShape(const float (&box)[6])
+{
+    return std::vector<float>(box, box + 6);
+}
+
 void AddCollision(contentkit::ContainerWriter& container)
 {
     using namespace contentkit;
@@ -126,11 +140,11 @@ void AddCollision(contentkit::ContainerWriter& container)
         cob.lineEvents = std::move(events);
         container.AddFile(key, WriteCobFile(cob, form));
     };
-    box(kFloorCobKey, kStone, {-6, -6, -0.1f, 6, 6, 0}, {});
-    box(kWallNSCobKey, kStone, {-6, -0.25f, -1.5f, 6, 0.25f, 1.5f}, {});
-    box(kWallEWCobKey, kStone, {-0.25f, -6, -1.5f, 0.25f, 6, 1.5f}, {});
+    box(kFloorCobKey, kStone, BoxShape(kFloorBox), {});
+    box(kWallNSCobKey, kStone, BoxShape(kWallNSBox), {});
+    box(kWallEWCobKey, kStone, BoxShape(kWallEWBox), {});
     // The ledge: the box's top front edge, a movable line event.
-    box(kBoxCobKey, kWood, {-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f},
+    box(kBoxCobKey, kWood, BoxShape(kBoxBox),
         {{2, 0x1, {-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {0, -1, 0}, 0.1f, true, 1}});
     const std::pair<uint32_t, uint32_t> sets[] = {{kFloorSetKey, kFloorCobKey}, {kNorthSetKey, kWallNSCobKey},
                                                   {kSouthSetKey, kWallNSCobKey}, {kEastSetKey, kWallEWCobKey},
@@ -160,6 +174,13 @@ contentkit::Gao Colliding(contentkit::Gao g, uint32_t setKey, uint32_t zoneSetKe
         g.identity |= kDetectionZones;
         g.zoneSetKey = zoneSetKey;
     }
+    return g;
+}
+
+/// Gives an object the bounding volume of its collision box.
+contentkit::Gao Bounded(contentkit::Gao g, const float (&box)[6])
+{
+    std::copy(box, box + 6, g.bv);
     return g;
 }
 
@@ -233,12 +254,12 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
 {
     using namespace contentkit;
     std::vector<Gao> objects = {
-        Colliding(Receiving(Shape(kGeometryKey + 0, 0.0f, 0.0f, 0.0f)), kFloorSetKey),    // floor
-        Colliding(Shape(kGeometryKey + 1, 0.0f, 6.0f, 1.5f), kNorthSetKey),               // north wall
-        Colliding(Shape(kGeometryKey + 2, 0.0f, -6.0f, 1.5f), kSouthSetKey),              // south wall
-        Colliding(Shape(kGeometryKey + 3, 6.0f, 0.0f, 1.5f), kEastSetKey),               // east wall
-        Colliding(Shape(kGeometryKey + 4, -6.0f, 0.0f, 1.5f), kWestSetKey),              // west wall
-        Colliding(Shape(kGeometryKey + 5, 1.0f, 2.0f, 0.5f), kBoxSetKey, kBoxZoneSetKey),  // box
+        Bounded(Colliding(Receiving(Shape(kGeometryKey + 0, 0.0f, 0.0f, 0.0f)), kFloorSetKey), kFloorBox),  // floor
+        Bounded(Colliding(Shape(kGeometryKey + 1, 0.0f, 6.0f, 1.5f), kNorthSetKey), kWallNSBox),             // north wall
+        Bounded(Colliding(Shape(kGeometryKey + 2, 0.0f, -6.0f, 1.5f), kSouthSetKey), kWallNSBox),            // south wall
+        Bounded(Colliding(Shape(kGeometryKey + 3, 6.0f, 0.0f, 1.5f), kEastSetKey), kWallEWBox),              // east wall
+        Bounded(Colliding(Shape(kGeometryKey + 4, -6.0f, 0.0f, 1.5f), kWestSetKey), kWallEWBox),             // west wall
+        Bounded(Colliding(Shape(kGeometryKey + 5, 1.0f, 2.0f, 0.5f), kBoxSetKey, kBoxZoneSetKey), kBoxBox),  // box
         Light(kLampLightKey, -3.0f, 3.0f, 2.5f),       // lamp
         Light(kLampLightKey, -2.0f, -5.6f, 2.8f),      // lamp
         Light(kFogLightKey, 0.0f, 0.0f, 1.0f),         // fog zone
@@ -288,6 +309,8 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
     const demo::BallStart ballStart = demo::PhysicsBallStart();
     for (uint32_t key : demo::AddDynamicObjects(c, kMaterialKey, &ballStart)) keys.push_back(key);
     demo::AddPhysics(c, kBoxCobKey);
+    // The hero, listed last: the keys before it stay as they were.
+    for (uint32_t key : demo::AddHero(c)) keys.push_back(key);
     Wow wow;
     wow.name = "Demo room";
     wow.capacity = 64;

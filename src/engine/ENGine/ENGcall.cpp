@@ -142,6 +142,10 @@ void ENG_WorldCall(WOR_tdst_World* world)
     {
         ENG_Step("COL_SAP_AddActiveObjects");
         COL_SAP_AddActiveObjects(world->pst_BroadPhase, &world->st_ActiveObjects);
+        // The objects just added are paired now: this frame's AI already
+        // casts rays through the overlap lists (a hero's first ground probes).
+        ENG_Step("COL_SAP_SortAxes");
+        COL_SAP_SortAxes(world->pst_BroadPhase, 0);
         world->b_CollisionTableChanged = 0;
     }
     if (ENG_gpst_TimeRecorder && ENG_gpst_TimeRecorder->IsRewinding())

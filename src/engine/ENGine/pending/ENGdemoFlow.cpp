@@ -88,7 +88,8 @@ void ENG_DemoFlow_SetUpPhysics(WOR_tdst_World* world)
     uint32_t count = 0;
     WOR_ForEachObject(&world->st_EngineTables.st_Dyna, [&count](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
         DYN_tdst_Dynamics* d = DYN_GetObjectDynamics(o);
-        if (!d || !(o->ul_IdentityFlags & kMover)) return;
+        // An object with AI moves itself (the hero): the flow leaves it alone.
+        if (!d || !(o->ul_IdentityFlags & kMover) || (o->ul_IdentityFlags & OBJ_C_IdentityFlag_AI)) return;
         ++count;
         const bool pushed = (o->ul_IdentityFlags & kCollisionSet) != 0;
         DYN_SetFlags(d, d->ul_Flags | DYN_C_Active | DYN_C_HasForces | DYN_C_HasSlope | (pushed ? DYN_C_Pushable : 0u),
@@ -115,6 +116,7 @@ void ENG_DemoFlow_StartActions(WOR_tdst_World* world)
     WOR_ForEachObject(&world->st_EngineTables.st_Anims, [&count](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
         ANI_tdst_Anim* anim = ANI_GetAnim(o);
         if (!anim || !anim->pst_ActionKit || anim->uw_CurrentAction != 0xFFFF) return;
+        if (o->ul_IdentityFlags & OBJ_C_IdentityFlag_AI) return;
         ACT_Action_Set(o, 0, false, nullptr);
         ++count;
     });

@@ -1,0 +1,58 @@
+#pragma once
+// The launcher's scripted input (KOO_INPUT_SCRIPT=<file>): a text file of
+// lines "frame key CODE 0|1", "frame button N 0|1" and "frame axis N VALUE"
+// (engine key codes, pad buttons 0 to 31, pad axes 0 to 5 with values from
+// -1 to 1), frames in non-decreasing order. Empty lines and lines starting
+// with '#' are ignored. A bad line is skipped with a log line naming it; a
+// missing file or one over 1 MB gives one log line and no input.
+//
+// Frame numbers count the engine's frames from the first one that runs a
+// loaded world (frame 0); each frame's lines are injected through the input
+// layer before that frame's input update. The first button or axis line
+// attaches a virtual pad.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/input/INPdevice.h"
+
+struct KOO_tdst_InputLine
+{
+    enum Kind : uint8_t
+    {
+        Key,
+        Button,
+        Axis
+    };
+    uint32_t frame;
+    Kind kind;
+    uint32_t code;  ///< key code, button or axis number
+    float value;    ///< 0 or 1 for keys and buttons, -1 to 1 for axes
+};
+
+/// The largest script file read.
+constexpr uint64_t KOO_Cul_InputScriptMaxBytes = 1u << 20;
+
+/// The valid lines of a script's text, in order; every bad line adds a
+/// message to problems ("KOO_INPUT_SCRIPT <name> line N skipped (why): text").
+std::vector<KOO_tdst_InputLine> KOO_ParseInputScript(const std::string& text, const char* name,
+                                                     std::vector<std::string>* problems);
+/// Reads and parses the file, logging every problem; false (with a log line)
+/// when it is missing, unreadable or over the size limit.
+bool KOO_ReadInputScript(const char* path, std::vector<KOO_tdst_InputLine>* lines);
+
+/// Injects scripted lines into the input layer frame by frame.
+class KOO_InputPlayer
+{
+public:
+    explicit KOO_InputPlayer(std::vector<KOO_tdst_InputLine> lines) : m_Lines(std::move(lines)) {}
+    /// Injects the lines of frame (and any earlier ones not yet injected).
+    void Play(uint32_t frame);
+
+private:
+    std::vector<KOO_tdst_InputLine> m_Lines;
+    size_t m_Next = 0;
+    int64_t m_Pad = -1;  ///< the virtual pad's index once attached
+    INP_tdst_JoystickState m_PadState{};
+};

@@ -1,0 +1,326 @@
+// The hero in the demo room, played by the real game (headless, 60 frames a
+// second): an input script drives him through the keyboard's default
+// bindings, the hero trace in KOO.LOG gives his position, state and action
+// frame by frame, and the last frame shows his figure where the trace puts
+// him, matching a reviewed golden. Also the input script's reader on bad
+// lines, a missing file and one over the size limit.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/KOOInputScript.h"
+#include "demo/DemoHero.h"
+#include "support/TestSupport.h"
+
+// A named namespace: the unity build may compile this file with the other
+// demo tests, whose file-local helpers have the same names.
+namespace demohero
+{
+namespace fs = std::filesystem;
+
+constexpr uint32_t kWidth = 640, kHeight = 480;
+
+struct TracePoint
+{
+    float x, y, z;
+    int state, sub, action;
+};
+
+/// The trace lines of a log, by frame.
+std::map<uint32_t, TracePoint> ReadTrace(const std::string& log)
+{
+    std::map<uint32_t, TracePoint> out;
+    size_t at = 0;
+    while ((at = log.find("hero frame ", at)) != std::string::npos)
+    {
+        unsigned frame = 0;
+        TracePoint p{};
+        if (std::sscanf(log.c_str() + at, "hero frame %u pos %f %f %f state %d sub %d action %d", &frame, &p.x, &p.y,
+                        &p.z, &p.state, &p.sub, &p.action) == 7)
+            out[frame] = p;
+        at += 11;
+    }
+    return out;
+}
+
+/// A 24- or 32-bit BMP as 0x00RRGGBB words, row 0 at the top.
+struct Image
+{
+    uint32_t width = 0, height = 0;
+    std::vector<uint32_t> px;
+    uint32_t At(uint32_t x, uint32_t y) const { return px[size_t(y) * width + x]; }
+};
+
+bool ReadBmp(const std::string& bytes, Image* out)
+{
+    auto u32 = [&](size_t at) {
+        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+    };
+    if (bytes.size() < 54 || bytes.compare(0, 2, "BM") != 0) return false;
+    const uint32_t offset = u32(10), w = u32(18), h = u32(22), bpp = uint8_t(bytes[28]);
+    if ((bpp != 24 && bpp != 32) || !w || !h || w > 4096 || h > 4096) return false;
+    const size_t pitch = (size_t(w) * (bpp / 8) + 3) & ~size_t(3);
+    if (offset + pitch * h > bytes.size()) return false;
+    out->width = w;
+    out->height = h;
+    out->px.assign(size_t(w) * h, 0);
+    for (uint32_t y = 0; y < h; y++)
+        for (uint32_t x = 0; x < w; x++)
+        {
+            const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + offset + (h - 1 - y) * pitch + x * (bpp / 8);
+            out->px[size_t(y) * w + x] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        }
+    return true;
+}
+
+int Channel(uint32_t c, int shift)
+{
+    return int((c >> shift) & 0xFF);
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int s = 0; s < 24; s += 8)
+        if (std::abs(Channel(a, s) - Channel(b, s)) > tolerance) return false;
+    return true;
+}
+
+/// The figure's colour as the frame shows it (the post effects soften it a
+/// little): strong red and blue, little green.
+bool FigureColoured(uint32_t c)
+{
+    const int r = Channel(c, 16), g = Channel(c, 8), b = Channel(c, 0);
+    const int kr = Channel(demo::kHeroColour, 16), kg = Channel(demo::kHeroColour, 8), kb = Channel(demo::kHeroColour, 0);
+    return std::abs(r - kr) < 40 && std::abs(g - kg) < 40 && std::abs(b - kb) < 40;
+}
+
+/// Where the demo camera draws a point: it stands at (0, -5.5, 2.5) looking
+/// north (+y) with +x to the right and +z up, 90 degrees across at 4:3.
+std::pair<float, float> Projected(float x, float y, float z)
+{
+    const float depth = y + 5.5f;
+    return {(x / depth + 1.0f) * float(kWidth) / 2.0f,
+            (1.0f - (z - 2.5f) / depth * float(kWidth) / float(kHeight)) * float(kHeight) / 2.0f};
+}
+
+class DemoHero : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fs::copy_file(KOO_GAME_EXE, m_Dir / "KOOGame");
+        fs::copy_file(KOO_LAUNCHER_EXE, m_Dir / "KaelorOfOstrel");
+        const kootest::ChildResult built = kootest::RunProgram(KOO_DEMO_EXE, {m_Dir.Path()});
+        ASSERT_EQ(0, built.exitCode) << built.output;
+    }
+
+    /// Runs the game for frames pump cycles with the script (none when
+    /// empty) and the trace every frame; answers the log.
+    std::string Run(const std::string& script, uint32_t frames, const char* scriptName = "input.txt")
+    {
+        if (!script.empty()) std::ofstream(m_Dir / scriptName) << script;
+        kootest::ChildResult run = kootest::RunInChild([&] {
+            ::setenv("KOO_HEADLESS", "1", 1);
+            ::setenv("KOO_RUNTIME_DIR", (m_Dir / "rt").c_str(), 1);
+            ::setenv("KOO_FRAMES", std::to_string(frames).c_str(), 1);
+            ::setenv("KOO_FRAME_TIME_US", "16667", 1);
+            ::setenv("KOO_FIXED_TIME", "1", 1);
+            ::setenv("KOO_SCREENSHOT", "1", 1);
+            ::setenv("KOO_INPUT_SCRIPT", scriptName, 1);
+            ::setenv("KOO_HERO_TRACE", "1", 1);
+            const std::string path = m_Dir / "KaelorOfOstrel";
+            char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+            ::execv(path.c_str(), argv);
+            std::_Exit(127);
+        });
+        EXPECT_EQ(0, run.exitCode) << run.output;
+        return kootest::ReadFile(m_Dir / "KOO.LOG");
+    }
+
+    kootest::TempDir m_Dir;
+};
+
+// The demo's road at 60 frames a second: standing for a second, a second's
+// walk north (left Shift + W), half a second's run (W), a stop and a jump in
+// place (Space), then standing. The last frame shows him where he stands.
+TEST_F(DemoHero, TheHeroStandsWalksRunsAndJumpsWhereHisFigureIsDrawn)
+{
+    const std::string log =
+        Run("60 key 42 1\n60 key 17 1\n120 key 42 0\n150 key 17 0\n175 key 57 1\n177 key 57 0\n", 300);
+    EXPECT_EQ(log.find("[Content error]"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Bad content"), std::string::npos) << log;
+    EXPECT_EQ(log.find("KOO_INPUT_SCRIPT"), std::string::npos) << "the script is good";
+    const std::map<uint32_t, TracePoint> trace = ReadTrace(log);
+    for (uint32_t f = 0; f < 300; ++f) ASSERT_TRUE(trace.count(f)) << "frame " << f << " traced\n" << log;
+
+    // 0-59: standing where the demo puts him.
+    for (uint32_t f = 0; f < 60; ++f)
+    {
+        const TracePoint& p = trace.at(f);
+        EXPECT_EQ(p.state, 3) << f;
+        EXPECT_EQ(p.sub, 1031) << f;
+        EXPECT_EQ(p.action, 1) << f;
+        EXPECT_NEAR(p.x, demo::kHeroStart[0], 0.01f) << f;
+        EXPECT_NEAR(p.y, demo::kHeroStart[1], 0.01f) << f;
+        EXPECT_NEAR(p.z, demo::kHeroStart[2], 0.01f) << f;
+    }
+    // 60-119: the walk (action 3) carries him north at about 1.5 m/s.
+    for (uint32_t f = 61; f < 120; ++f) EXPECT_EQ(trace.at(f).action, 3) << f;
+    const float walked = trace.at(119).y - trace.at(59).y;
+    EXPECT_GE(walked, 1.2f);
+    EXPECT_LE(walked, 1.8f);
+    EXPECT_NEAR(trace.at(119).x, demo::kHeroStart[0], 0.01f) << "straight north";
+    // 120-149: the run (action 4) covers more in 30 frames than the walk in 60.
+    for (uint32_t f = 121; f < 150; ++f) EXPECT_EQ(trace.at(f).action, 4) << f;
+    EXPECT_GT(trace.at(149).y - trace.at(119).y, walked);
+    // 150-209: he stops; Space at 175 jumps in place (action 48, take-off
+    // 1041 then flight 1042), up 0.6 to 1.4 and back on his feet by 209.
+    uint32_t takeOff = 0, flight = 0;
+    float apex = 0.0f;
+    for (uint32_t f = 150; f < 210; ++f)
+    {
+        const TracePoint& p = trace.at(f);
+        if (p.action == 48 && p.state == 4 && p.sub == 1041 && !takeOff) takeOff = f;
+        if (p.action == 48 && p.state == 4 && p.sub == 1042 && !flight) flight = f;
+        apex = std::max(apex, p.z);
+    }
+    EXPECT_GE(takeOff, 175u);
+    EXPECT_GT(flight, takeOff);
+    EXPECT_GE(apex, 0.6f);
+    EXPECT_LE(apex, 1.4f);
+    EXPECT_EQ(trace.at(209).state, 3);
+    EXPECT_EQ(trace.at(209).sub, 1031);
+    EXPECT_NEAR(trace.at(209).z, 0.0f, 0.01f);
+    // 270-299: standing still on the floor, inside the room.
+    const TracePoint& end = trace.at(299);
+    for (uint32_t f = 270; f < 300; ++f)
+    {
+        EXPECT_EQ(trace.at(f).state, 3) << f;
+        EXPECT_NEAR(trace.at(f).y, end.y, 0.001f) << f;
+        EXPECT_NEAR(trace.at(f).z, 0.0f, 0.01f) << f;
+    }
+    EXPECT_LT(std::fabs(end.x), 5.5f);
+    EXPECT_LT(std::fabs(end.y), 5.5f);
+
+    // The figure: its pixels around where the trace puts him, its base on
+    // his feet and its middle on his vertical.
+    Image frame;
+    ASSERT_TRUE(ReadBmp(kootest::ReadFile(m_Dir / "Screenshot0000.BMP"), &frame));
+    ASSERT_EQ(frame.width, kWidth);
+    ASSERT_EQ(frame.height, kHeight);
+    const auto [fx, fy] = Projected(end.x, end.y, end.z);
+    int x0 = int(kWidth), x1 = -1, y1 = -1, count = 0;
+    for (int y = std::max(0, int(fy) - 200); y < std::min(int(kHeight), int(fy) + 40); ++y)
+        for (int x = std::max(0, int(fx) - 80); x < std::min(int(kWidth), int(fx) + 80); ++x)
+            if (FigureColoured(frame.At(uint32_t(x), uint32_t(y))))
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y1 = std::max(y1, y), ++count;
+    ASSERT_GT(count, 500) << "the figure is drawn near " << fx << " " << fy;
+    EXPECT_NEAR(0.5f * float(x0 + x1), fx, 3.0f);
+    EXPECT_NEAR(float(y1), fy, 3.0f);
+
+    const std::string goldenPath = std::string(KOO_TEST_SOURCE_DIR) + "/golden/demo_hero.bmp";
+    if (std::getenv("KOO_UPDATE_GOLDEN"))
+        fs::copy_file(m_Dir / "Screenshot0000.BMP", goldenPath, fs::copy_options::overwrite_existing);
+    Image golden;
+    ASSERT_TRUE(ReadBmp(kootest::ReadFile(goldenPath), &golden));
+    ASSERT_EQ(golden.px.size(), frame.px.size());
+    size_t close = 0;
+    for (size_t i = 0; i < frame.px.size(); i++) close += Near(frame.px[i], golden.px[i], 3);
+    EXPECT_GE(close * 1000, frame.px.size() * 995) << close << " of " << frame.px.size();
+}
+
+// A missing script is logged and the game runs on without input: the hero
+// stands.
+TEST_F(DemoHero, AMissingScriptIsLoggedAndTheHeroStands)
+{
+    const std::string log = Run("", 100, "absent.txt");
+    EXPECT_NE(log.find("KOO_INPUT_SCRIPT absent.txt: cannot open the file; running without scripted input"),
+              std::string::npos)
+        << log;
+    const std::map<uint32_t, TracePoint> trace = ReadTrace(log);
+    ASSERT_FALSE(trace.empty()) << log;
+    EXPECT_NEAR(trace.rbegin()->second.y, demo::kHeroStart[1], 0.01f);
+}
+
+// ---------------------------------------------------------------- the reader
+
+TEST(InputScript, GoodLinesAreReadInOrderAndEveryBadLineIsNamedAndSkipped)
+{
+    const std::string text =
+        "# comment\r\n"
+        "\n"
+        "0 key 17 1\n"
+        "5 button 3 1\n"
+        "5 axis 1 -0.5\n"
+        "7 jump 1 1\n"        // line 6: unknown kind
+        "8 key 0 1\n"         // line 7: no such key
+        "8 key 300 1\n"       // line 8: no such key
+        "9 button 32 1\n"     // line 9: no such button
+        "9 axis 6 0\n"        // line 10: no such axis
+        "9 axis 0 1.5\n"      // line 11: out of range
+        "9 axis 0 nan\n"      // line 12: not a number
+        "9 key 17 2\n"        // line 13: state not 0 or 1
+        "x key 17 1\n"        // line 14: unreadable frame
+        "-1 key 17 1\n"       // line 15: unreadable frame
+        "9 key 17\n"          // line 16: three words
+        "9 key 17 1 extra\n"  // line 17: five words
+        "4 key 57 1\n"        // line 18: before frame 5
+        "10 key 57 0\n";
+    std::vector<std::string> problems;
+    const std::vector<KOO_tdst_InputLine> lines = KOO_ParseInputScript(text, "s.txt", &problems);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].frame, 0u);
+    EXPECT_EQ(lines[0].kind, KOO_tdst_InputLine::Key);
+    EXPECT_EQ(lines[0].code, 17u);
+    EXPECT_EQ(lines[0].value, 1.0f);
+    EXPECT_EQ(lines[1].kind, KOO_tdst_InputLine::Button);
+    EXPECT_EQ(lines[2].kind, KOO_tdst_InputLine::Axis);
+    EXPECT_EQ(lines[2].value, -0.5f);
+    EXPECT_EQ(lines[3].frame, 10u);
+    EXPECT_EQ(lines[3].value, 0.0f);
+    const std::pair<unsigned, const char*> expected[] = {
+        {6, "unknown kind"},       {7, "unknown key code"},  {8, "unknown key code"},     {9, "unknown button"},
+        {10, "unknown axis"},      {11, "axis value out of -1..1"}, {12, "unreadable value"}, {13, "state not 0 or 1"},
+        {14, "unreadable frame"},  {15, "unreadable frame"}, {16, "not four words"},      {17, "not four words"},
+        {18, "frame out of order"},
+    };
+    ASSERT_EQ(problems.size(), std::size(expected));
+    for (size_t i = 0; i < problems.size(); ++i)
+    {
+        const std::string head = "KOO_INPUT_SCRIPT s.txt line " + std::to_string(expected[i].first) + " skipped (" +
+                                 expected[i].second + ")";
+        EXPECT_EQ(problems[i].rfind(head, 0), 0u) << problems[i];
+    }
+}
+
+TEST(InputScript, AFileOverOneMegabyteIsRefusedAndAMissingOneReadsAsNoInput)
+{
+    kootest::TempDir dir;
+    const std::string big = dir / "big.txt";
+    {
+        std::ofstream out(big, std::ios::binary);
+        const std::string line = "0 key 17 1\n";
+        for (uint64_t n = 0; n <= KOO_Cul_InputScriptMaxBytes / line.size(); ++n) out << line;
+    }
+    ASSERT_GT(fs::file_size(big), KOO_Cul_InputScriptMaxBytes);
+    std::vector<KOO_tdst_InputLine> lines{{1, KOO_tdst_InputLine::Key, 17, 1}};
+    EXPECT_FALSE(KOO_ReadInputScript(big.c_str(), &lines));
+    EXPECT_TRUE(lines.empty());
+    fs::resize_file(big, KOO_Cul_InputScriptMaxBytes - KOO_Cul_InputScriptMaxBytes % 11);
+    EXPECT_TRUE(KOO_ReadInputScript(big.c_str(), &lines)) << "a file of exactly the limit or less is read";
+    EXPECT_EQ(lines.size(), KOO_Cul_InputScriptMaxBytes / 11);
+    EXPECT_FALSE(KOO_ReadInputScript((dir / "none.txt").c_str(), &lines));
+    EXPECT_TRUE(lines.empty());
+}
+}  // namespace demohero
