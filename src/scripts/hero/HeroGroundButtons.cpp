@@ -93,11 +93,10 @@ int32_t JumpWithoutHang(OBJ_tdst_GameObject* hero, Vars& v, float* distance, int
 {
     if (v.Get(mi_Gait) == 0) return 48;
     const MATH_tdst_Vector sight = SightOf(hero);
-    MATH_tdst_Vector dir = pending::RecordVector("Kaelor_fn_vScanForNearbyAutoOrientObject",
-                                                 {sight.x, sight.y, sight.z, 1.0, 6.0, 0.5236, 624});
+    MATH_tdst_Vector dir;
+    Kaelor_fn_vScanForNearbyAutoOrientObject(hero, &dir, &sight, 1.0f, 6.0f, 0.5236f, 624);
     if (dir.x == 0 && dir.y == 0 && dir.z == 0)
-        dir = pending::RecordVector("Kaelor_fn_vScanForNearbyAutoOrientObject",
-                                    {sight.x, sight.y, sight.z, 2.0, 8.0, 0.5236, 64});
+        Kaelor_fn_vScanForNearbyAutoOrientObject(hero, &dir, &sight, 2.0f, 8.0f, 0.5236f, 64);
     if (dir.x == 0 && dir.y == 0 && dir.z == 0)
     {
         const int32_t r = AI_EvalFunc_AIExecute_C(AI_ValueToFunction(g_Refs.landing));
@@ -177,7 +176,8 @@ bool Jump(OBJ_tdst_GameObject* hero, Vars& v, int* status)
     int32_t vaulted = 0;
     if (v.Get(mb_SwordDrawn) && v.Get(mf_StickMagnitude) > 0.25f) Kaelor_fn_bTryWallVault(hero, &vaulted);
     if (vaulted) return true;
-    const MATH_tdst_Vector target = pending::RecordVector("Kaelor_fn_FindHangPoint", {-0.5, 1.5, 2.5, 3.2});
+    MATH_tdst_Vector target;
+    Kaelor_fn_FindHangPoint(hero, &target, -0.5f, 1.5f, 2.5f, 3.2f);
     const bool found = !(target.x == 0 && target.y == 0 && target.z == 0) && !IsNoPoint(target);
     const int32_t action = found ? JumpToHang(v, target) : JumpWithoutHang(hero, v, &distance, status);
     if (*status != AI_Cl_CompiledDone) return true;

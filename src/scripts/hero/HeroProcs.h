@@ -276,3 +276,29 @@ void Kaelor_fn_bTryCounterStance(OBJ_tdst_GameObject* obj, int32_t* out);
 /// rebound off a wall or the sweep that strikes each actor once per swing
 /// (at most ten), with the parries' sparks and recoil.
 void Kaelor_fnv_ProcessWeaponStrikes(OBJ_tdst_GameObject* obj);
+
+// ---------------------------------------------------------------- edge searches
+/// The edge point ahead the hero can jump up to and hang from: within the
+/// distances along the sight (negative behind) and the heights above its
+/// feet, the edge least off the sight. out and mv_HangPoint get the point
+/// ((100000, 100000, 100000) when none); the best sets mv_HangNormal and
+/// mi_HangType.
+void Kaelor_fn_FindHangPoint(OBJ_tdst_GameObject* obj, MATH_tdst_Vector* out, float minDistance, float maxDistance,
+                             float minHeight, float maxHeight);
+/// The horizontal unit direction toward the nearest point of the edge (flags
+/// meeting mask) least off the unit scan direction, within the distance and
+/// angle (radians); (0, 0, 0) when none.
+void Kaelor_fn_vScanForNearbyAutoOrientObject(OBJ_tdst_GameObject* obj, MATH_tdst_Vector* out,
+                                              const MATH_tdst_Vector* direction, float halfWidth, float maxDistance,
+                                              float maxAngle, int32_t mask);
+/// 1 when a hanging body fits in front of the point along direction: three
+/// spheres of 0.48 (0.68 out, from 0.28 below the point down to height below
+/// it) meet nothing the hero's material filter keeps.
+void Kaelor_fnb_HasRoomForBody(OBJ_tdst_GameObject* obj, int32_t* out, const MATH_tdst_Vector* point,
+                               const MATH_tdst_Vector* direction, float height);
+/// Registered searches (keys 0x057cc9a6, 0x0a00077d) run as the current
+/// hero: mv_JumpTarget = where a jump straight ahead ends, on a hang edge or
+/// at the full jump length; the near one (100000, 100000, 100000) unless a
+/// landing edge lies within 2 m.
+int Kaelor_fn_SearchJumpTarget();
+int Kaelor_fn_SearchJumpTargetNear();

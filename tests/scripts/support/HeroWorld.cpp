@@ -267,6 +267,7 @@ void HeroWorld::AddRoom(std::vector<uint32_t>& keys, const contentkit::AiWriter&
         box.kind = 1;
         box.volumeValue = b.materialId;
         box.shape.assign(b.box, b.box + 6);
+        box.lineEvents = b.edges;
         m_Kit.AddFile(cob, contentkit::WriteCobFile(box, {}));
         m_Kit.AddFile(set, contentkit::WriteCobSetFile({cob}, 0xFF, {}));
         contentkit::Gao gao = Object(OBJ_C_IdentityFlag_ColMap);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "contentkit/CollisionWriter.h"
 #include "contentkit/ContainerWriter.h"
 #include "anim/TIMErecorder.h"
 #include "contentkit/HeroWriter.h"
@@ -86,6 +87,9 @@ public:
         uint32_t modelKey = 0;
         uint16_t designFlags = 0;
         OBJ_tdst_GameObject* object = nullptr;  ///< set by Load
+        /// Line events of the box's collision object (ledges, edges), in
+        /// its frame; a query finds them only where it meets the box.
+        std::vector<contentkit::LineEventElement> edges{};
     };
     /// With a room the hero moves with one body zone (a sphere of radius 0.5
     /// that its setup centres 0.5 above its feet) and keeps an overlap list.
