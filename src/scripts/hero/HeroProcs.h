@@ -302,3 +302,22 @@ void Kaelor_fnb_HasRoomForBody(OBJ_tdst_GameObject* obj, int32_t* out, const MAT
 /// landing edge lies within 2 m.
 int Kaelor_fn_SearchJumpTarget();
 int Kaelor_fn_SearchJumpTargetNear();
+
+// ---------------------------------------------------------------- hang types and edge junctions
+/// The hang action slots of set A (a type with a bit of 1, 4, 32) or set B
+/// (2, 8, 16) and, for the six one-bit types, the hand offset; a type of
+/// none of these bits is reported and changes no slot. mi_HangType := type.
+void Kaelor_fnv_SetHangType(OBJ_tdst_GameObject* obj, int32_t type);
+/// The climb action slots of subtype 32 or 64 (another value is reported);
+/// the subtype is stored in every case.
+void Kaelor_fnv_SetClimbSubtype(OBJ_tdst_GameObject* obj, int32_t subtype);
+/// The first edge ahead of from along dir (normalised in place) below
+/// from + height and under 3 m away horizontally, of a hang type (set
+/// through Kaelor_fnv_SetHangType); (100000, 100000, 100000) when none.
+void Kaelor_fn_vFindHangPoint(OBJ_tdst_GameObject* obj, MATH_tdst_Vector* out, const MATH_tdst_Vector* from,
+                              MATH_tdst_Vector* dir, float height);
+/// The junction of edge and next (entries of the list): 0 none (next -1,
+/// or a next edge without horizontal extent), 1 a steep next edge or one
+/// turning back, 2 a corner, 3 a small turn.
+void Kaelor_fni_ClassifyEdgeJunction(OBJ_tdst_GameObject* obj, int32_t* out, int32_t list, int32_t edge,
+                                     int32_t next);

@@ -14,6 +14,7 @@
 
 #include "ai/AIcompiled.h"
 #include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFlineevent.h"
 #include "ai/functions/AIFobjposition.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroProcs.h"
@@ -363,5 +364,122 @@ TEST(HeroJumpTarget, TheNearSearchNeedsALandingEdgeWithinTwoMetresAndAFreeDropBe
         const MATH_tdst_Vector out = RunSearch(*w, true);
         EXPECT_TRUE(Near(out, c.found ? FullJump(*w) : kNoPoint)) << c.name << ": " << Str(out);
     }
+}
+
+// ---------------------------------------------------------------- hang types
+
+TEST(HeroHangType, TheTypeChoosesTheActionSetAndOnlyOneBitTypesTheOffset)
+{
+    auto w = InRoom({});
+    Vars v = w->Vars();
+    Kaelor_fnv_SetHangType(w->hero, 2);
+    ASSERT_EQ(v.Get(i_HangGrabAction), 152);
+    const struct
+    {
+        int32_t type, grab, last;
+        MATH_tdst_Vector offset;
+    } cases[] = {
+        {1, 123, 140, {0, -0.5f, 1.4f}},  {4, 123, 140, {0, -0.65f, 1.4f}}, {32, 123, 140, {0, -0.5f, 1.4f}},
+        {2, 152, 172, {0, 0, 2.4f}},      {8, 152, 172, {0, -0.15f, 2.4f}}, {16, 152, 172, {0, -0.05f, 2.4f}},
+        {5, 123, 140, {0, -0.05f, 2.4f}},  // set A, the offset of 16 kept
+        {64, 123, 140, {0, -0.05f, 2.4f}}, // reported: the slots and the offset kept
+    };
+    for (const auto& c : cases)
+    {
+        Kaelor_fnv_SetHangType(w->hero, c.type);
+        EXPECT_EQ(v.Get(mi_HangType), c.type);
+        EXPECT_EQ(v.Get(i_HangGrabAction), c.grab) << c.type;
+        EXPECT_EQ(v.Get(i_HangAction15), c.last) << c.type;
+        EXPECT_TRUE(Near(v.Get(v_HangOffset), c.offset)) << c.type << ": " << Str(v.Get(v_HangOffset));
+    }
+}
+
+TEST(HeroHangType, TheClimbSubtypeFillsItsSlotsAndSixtyFourKeepsTheLandings)
+{
+    auto w = InRoom({});
+    Vars v = w->Vars();
+    Kaelor_fnv_SetClimbSubtype(w->hero, 32);
+    EXPECT_EQ(v.Get(i_ClimbIdleAction), 228);
+    EXPECT_EQ(v.Get(i_ClimbLandFastAction), 234);
+    Kaelor_fnv_SetClimbSubtype(w->hero, 64);
+    EXPECT_EQ(v.Get(i_ClimbIdleAction), 253);
+    EXPECT_EQ(v.Get(i_ClimbAction6), 59);
+    EXPECT_EQ(v.Get(i_ClimbLandFastAction), 234) << "kept";
+    EXPECT_EQ(v.Get(i_ClimbLandAction), 235) << "kept";
+    Kaelor_fnv_SetClimbSubtype(w->hero, 7);
+    EXPECT_EQ(v.Get(i_ClimbIdleAction), 253) << "reported, kept";
+    EXPECT_EQ(v.Get(mi_PoleFlags), 7) << "stored";
+}
+
+TEST(HeroWallHangPoint, TheFirstEdgeAheadOfAHangTypeBelowTheHeight)
+{
+    const struct
+    {
+        const char* name;
+        float h;
+        uint32_t flags;
+        contentkit::Vec3 n;
+        int32_t type, grab;
+    } cases[] = {
+        {"type 1", 2.0f, 0x1, {0, 1, 0}, 1, 123},
+        {"facing along the sight", 2.0f, 0x1, {0, -1, 0}, 0, 0},
+        {"turnable facing along the sight", 2.0f, 0x400, {0, -1, 0}, 4, 123},
+        {"exactly 0x40000", 2.0f, 0x40000, {0, 1, 0}, 32, 123},
+        {"0x40001", 2.0f, 0x40001, {0, 1, 0}, 1, 123},
+        {"type 2", 2.0f, 0x8, {0, 1, 0}, 2, 152},
+        {"no hang type", 2.0f, 0x10000, {0, 1, 0}, 0, 0},
+        {"above the height", 2.6f, 0x1, {0, 1, 0}, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        auto w = InRoom({Ledge(0.6f, c.h, c.flags, c.n)});
+        const MATH_tdst_Vector from{0, 0, 0};
+        MATH_tdst_Vector dir{0, -2, 0}, out;
+        Kaelor_fn_vFindHangPoint(w->hero, &out, &from, &dir, 2.5f);
+        EXPECT_TRUE(Near(dir, {0, -1, 0})) << c.name << ": normalised in place";
+        EXPECT_TRUE(Near(out, c.type ? MATH_tdst_Vector{0, -0.6f, c.h} : kNoPoint)) << c.name << ": " << Str(out);
+        if (!c.type) continue;
+        EXPECT_EQ(w->Vars().Get(mi_HangType), c.type) << c.name;
+        EXPECT_EQ(w->Vars().Get(i_HangGrabAction), c.grab) << c.name;
+    }
+}
+
+// ---------------------------------------------------------------- edge junctions
+
+/// The junction of a level edge along +x ending at the box's origin with a
+/// next edge from there along (cos turn, sin turn) rising by rise, of the
+/// length; entries 0 and 1 of list 0.
+int32_t Junction(float turnDegrees, float riseDegrees, float length = 1.0f, int32_t next = 1)
+{
+    const float t = turnDegrees * 3.14159265f / 180.0f, r = riseDegrees * 3.14159265f / 180.0f;
+    const float flat = length * std::cos(r);
+    Box b{{0, -3, 1}, {-2, -2, -2, 2, 2, 2}};
+    b.edges = {{1, 0x1, {-1.5f, 0, 0}, {0, 0, 0}},
+               {1, 0x1, {0, 0, 0}, {flat * std::cos(t), flat * std::sin(t), length * std::sin(r)}}};
+    auto w = InRoom({b});
+    const MATH_tdst_Vector centre{0, -3, 1};
+    EXPECT_EQ(AI_EvalFunc_COLFindLineEventsSphere_C(w->hero, 0, &centre, 0.5f), 1);
+    EXPECT_EQ(AI_EvalFunc_COLGetLineEventCount_C(0), 2);
+    int32_t out = -7;
+    Kaelor_fni_ClassifyEdgeJunction(w->hero, &out, 0, 0, next);
+    return out;
+}
+
+TEST(HeroEdgeJunction, SteepOrBackwardNextEdgesStopCornersTurnAndSmallTurnsFlowOn)
+{
+    const struct
+    {
+        const char* name;
+        float turn, rise, length;
+        int32_t next, kind;
+    } cases[] = {
+        {"straight on", 0, 0, 1, 1, 3},        {"44 degrees", 44, 0, 1, 1, 3},
+        {"46 degrees", 46, 0, 1, 1, 2},        {"90 degrees", 90, 0, 1, 1, 2},
+        {"-90 degrees", -90, 0, 1, 1, 2},      {"91 degrees", 91, 0, 1, 1, 1},
+        {"rising 29 degrees", 0, 29, 1, 1, 3}, {"rising 31 degrees", 0, 31, 1, 1, 1},
+        {"falling 31 degrees", 0, -31, 1, 1, 1}, {"vertical", 0, 90, 1, 1, 1},
+        {"level, 0.00005 long", 0, 0, 0.00005f, 1, 0}, {"no next edge", 0, 0, 1, -1, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Junction(c.turn, c.rise, c.length, c.next), c.kind) << c.name;
 }
 }  // namespace

@@ -329,6 +329,7 @@ TEST(HeroButtons, AStandingJumpUnderALedgeInReachJumpsToHangFromIt)
     EXPECT_NEAR(hang.z, 3.0f, 1e-4f);
     EXPECT_EQ(v.Get(mb_JumpToHang), 1);
     EXPECT_EQ(v.Get(mi_HangType), 1);
+    EXPECT_EQ(v.Get(i_HangGrabAction), 123) << "the hang actions of set A";
     // Below the edge by the hang offset (0, -0.5, 1.4), out from it along its normal.
     EXPECT_NEAR(target.y, -0.5f, 1e-4f);
     EXPECT_NEAR(target.z, 1.6f, 1e-4f);
