@@ -19,13 +19,15 @@ namespace edge
 {
 using V = MATH_tdst_Vector;
 
-/// The fifteen hang slots in set-up order, with set A's and set B's actions.
-struct HangSlot
+/// An action slot with its action in each of two sets; -1: the slot keeps
+/// its value for the second set.
+struct ActionSlot
 {
     Var<VarType::I32> slot;
     int32_t a, b;
 };
-constexpr HangSlot kHangSlots[] = {
+/// The fifteen hang slots in set-up order, with set A's and set B's actions.
+constexpr ActionSlot kHangSlots[] = {
     {i_HangGrabAction, 123, 152}, {i_HangAction2, 124, 153},  {i_HangAction3, 125, 154},
     {i_HangAction4, 128, 157},    {i_HangAction5, 129, 158},  {i_HangAction6, 130, 159},
     {i_HangAction7, 131, 161},    {i_HangAction8, 134, 166},  {i_HangAction9, 135, 167},
@@ -44,14 +46,8 @@ constexpr HangOffset kHangOffsets[] = {
     {2, {0, 0, 2.4f}},     {8, {0, -0.15f, 2.4f}}, {16, {0, -0.05f, 2.4f}},
 };
 
-/// The climb slots with subtype 32's and 64's actions; -1: the slot keeps
-/// its value for 64.
-struct ClimbSlot
-{
-    Var<VarType::I32> slot;
-    int32_t a, b;
-};
-constexpr ClimbSlot kClimbSlots[] = {
+/// The climb slots with subtype 32's and 64's actions.
+constexpr ActionSlot kClimbSlots[] = {
     {i_ClimbIdleAction, 228, 253},      {i_ClimbDownAction, 231, 256},   {i_ClimbUpAction, 232, 257},
     {i_ClimbTurnRightAction, 229, 254}, {i_ClimbTurnLeftAction, 230, 255}, {i_ClimbAction6, 236, 59},
     {i_ClimbLandFastAction, 234, -1},   {i_ClimbLandAction, 235, -1},    {i_ClimbAttackAction, 238, 272},
@@ -99,7 +95,7 @@ void Kaelor_fnv_SetHangType(OBJ_tdst_GameObject* obj, int32_t type)
         ERR_LogPrintf("Kaelor->fnv_SetHangType : Invalid hang type\n");
         return;
     }
-    for (const edge::HangSlot& s : edge::kHangSlots) v.Set(s.slot, setA ? s.a : s.b);
+    for (const edge::ActionSlot& s : edge::kHangSlots) v.Set(s.slot, setA ? s.a : s.b);
     for (const edge::HangOffset& o : edge::kHangOffsets)
         if (o.type == type) v.Set(v_HangOffset, o.offset);
 }
@@ -116,7 +112,7 @@ void Kaelor_fnv_SetClimbSubtype(OBJ_tdst_GameObject* obj, int32_t subtype)
         ERR_LogPrintf("Kaelor->fnv_SetClimbSubtype : Bad climb subtype\n");
         return;
     }
-    for (const edge::ClimbSlot& s : edge::kClimbSlots)
+    for (const edge::ActionSlot& s : edge::kClimbSlots)
     {
         const int32_t action = subtype == 32 ? s.a : s.b;
         if (action != -1) v.Set(s.slot, action);
