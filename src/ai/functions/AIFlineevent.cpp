@@ -111,7 +111,7 @@ MATH_tdst_Vector AI_EvalFunc_COLGetLineEventEnd_C(int32_t n, int32_t i, int32_t 
 MATH_tdst_Vector AI_EvalFunc_COLGetLineEventPoint_C(int32_t n, int32_t i)
 {
     MATH_tdst_Vector v = kZero;
-    COL_LineEventList_GetVector(U(n), U(i), &v);
+    COL_LineEventList_GetDirection(U(n), U(i), &v);
     return v;
 }
 

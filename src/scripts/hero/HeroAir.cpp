@@ -75,8 +75,8 @@ void AimJump(OBJ_tdst_GameObject* hero, Vars& v)
     v.Set(v_OrientStartSight, sight);
     MATH_tdst_Vector wanted = AI_EvalFunc_MATHRotateVectorAroundAxis_C(&sight, &kZ, -v.Get(f_StickTurn));
     v.Set(f_OrientStartTime, Now());
-    const MATH_tdst_Vector scan = pending::RecordVector("Kaelor_fn_vScanForNearbyAutoOrientObject",
-                                                        {wanted.x, wanted.y, wanted.z, 3.0, 8, 0.52358997, 624});
+    MATH_tdst_Vector scan;
+    Kaelor_fn_vScanForNearbyAutoOrientObject(hero, &scan, &wanted, 3.0f, 8.0f, 0.52358997f, 624);
     if (!IsNull(scan)) wanted = scan;
     v.Set(v_WantedSight, wanted);
 }

@@ -209,8 +209,8 @@ void AirWallAction(OBJ_tdst_GameObject* hero, Vars& v)
     }
     const MATH_tdst_Vector sight = SightOf(hero);
     MATH_tdst_Vector next{-sight.x, -sight.y, -sight.z};
-    const MATH_tdst_Vector scan = pending::RecordVector("Kaelor_fn_vScanForNearbyAutoOrientObject",
-                                                        {next.x, next.y, next.z, 3.0, 8, 0.52358997, 624});
+    MATH_tdst_Vector scan;
+    Kaelor_fn_vScanForNearbyAutoOrientObject(hero, &scan, &next, 3.0f, 8.0f, 0.52358997f, 624);
     if (!AI_EvalFunc_MATHIsNullVector_C(&scan)) next = scan;
     AI_EvalFunc_ACTSetAction_C(hero, v.Get(b_WallKickSide) == 1 ? 216 : 215);
     Kaelor_fnv_RequestReaction(hero, 0, 0.5f);

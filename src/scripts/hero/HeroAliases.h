@@ -33,6 +33,9 @@ inline constexpr auto& Kaelor_fn_LandingImpact = Kaelor_fnv_LandingEffects;
 inline constexpr auto& Kaelor_fn_LandingDust = Kaelor_fnv_LandingDust;
 inline constexpr auto& Kaelor_fnb_EdgeSlip = Kaelor_fn_LandOnLedgeEdge;
 inline constexpr auto& Kaelor_fnb_SlideOffEdge = Kaelor_fn_PushOffSlopedEdge;
+inline constexpr auto& Kaelor_fn_SetupHangType = Kaelor_fnv_SetHangType;
+inline constexpr auto& Kaelor_fn_PreparePoleGrab = Kaelor_fnv_SetClimbSubtype;
+inline constexpr auto& Kaelor_fni_ClassifyLedgeJoint = Kaelor_fni_ClassifyEdgeJunction;
 
 // Registered function keys under their names.
 inline constexpr uint32_t Kaelor_Bhv_Air = 0xbb000016u;

@@ -71,14 +71,14 @@ float LongJumpWeight(Vars& v, float distance)
 }
 
 /// A hang point in reach: the jump to it and its action (121 or 150).
-int32_t JumpToHang(Vars& v, const MATH_tdst_Vector& target)
+int32_t JumpToHang(OBJ_tdst_GameObject* hero, Vars& v, const MATH_tdst_Vector& target)
 {
     v.Set(mb_JumpToHang, 1);
     v.Set(mb_HangJump, 1);
     v.Set(mv_HangOffset, MATH_tdst_Vector{0, -0.5f, 1.4f});
     v.Set(mv_HangPoint, target);
     v.Set(mv_MoveDir, MATH_tdst_Vector{0, 0, 0});
-    Later("Kaelor_fn_SetupHangType", {double(v.Get(mi_HangType))});
+    Kaelor_fnv_SetHangType(hero, v.Get(mi_HangType));
     const int32_t action = (v.Get(mi_HangType) & (2 | 4)) ? 121 : 150;
     if (OBJ_tdst_GameObject* marker = AI2C_RefToObject(g_Refs.marker)) AI_EvalFunc_OBJSetPos_C(marker, &target);
     const MATH_tdst_Vector n = v.Get(mv_HangNormal), off = v.Get(mv_HangOffset);
@@ -93,11 +93,10 @@ int32_t JumpWithoutHang(OBJ_tdst_GameObject* hero, Vars& v, float* distance, int
 {
     if (v.Get(mi_Gait) == 0) return 48;
     const MATH_tdst_Vector sight = SightOf(hero);
-    MATH_tdst_Vector dir = pending::RecordVector("Kaelor_fn_vScanForNearbyAutoOrientObject",
-                                                 {sight.x, sight.y, sight.z, 1.0, 6.0, 0.5236, 624});
+    MATH_tdst_Vector dir;
+    Kaelor_fn_vScanForNearbyAutoOrientObject(hero, &dir, &sight, 1.0f, 6.0f, 0.5236f, 624);
     if (dir.x == 0 && dir.y == 0 && dir.z == 0)
-        dir = pending::RecordVector("Kaelor_fn_vScanForNearbyAutoOrientObject",
-                                    {sight.x, sight.y, sight.z, 2.0, 8.0, 0.5236, 64});
+        Kaelor_fn_vScanForNearbyAutoOrientObject(hero, &dir, &sight, 2.0f, 8.0f, 0.5236f, 64);
     if (dir.x == 0 && dir.y == 0 && dir.z == 0)
     {
         const int32_t r = AI_EvalFunc_AIExecute_C(AI_ValueToFunction(g_Refs.landing));
@@ -177,9 +176,10 @@ bool Jump(OBJ_tdst_GameObject* hero, Vars& v, int* status)
     int32_t vaulted = 0;
     if (v.Get(mb_SwordDrawn) && v.Get(mf_StickMagnitude) > 0.25f) Kaelor_fn_bTryWallVault(hero, &vaulted);
     if (vaulted) return true;
-    const MATH_tdst_Vector target = pending::RecordVector("Kaelor_fn_FindHangPoint", {-0.5, 1.5, 2.5, 3.2});
+    MATH_tdst_Vector target;
+    Kaelor_fn_FindHangPoint(hero, &target, -0.5f, 1.5f, 2.5f, 3.2f);
     const bool found = !(target.x == 0 && target.y == 0 && target.z == 0) && !IsNoPoint(target);
-    const int32_t action = found ? JumpToHang(v, target) : JumpWithoutHang(hero, v, &distance, status);
+    const int32_t action = found ? JumpToHang(hero, v, target) : JumpWithoutHang(hero, v, &distance, status);
     if (*status != AI_Cl_CompiledDone) return true;
     if (action != kLaunchNone) Launch(hero, v, action, distance);
     else LookAhead(hero, v);

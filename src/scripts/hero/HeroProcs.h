@@ -300,3 +300,47 @@ void Kaelor_fn_CheckPoleGrab(OBJ_tdst_GameObject* obj, int32_t* out, int32_t lis
 /// ground only facing it within 45 degrees; the hero is attached to it and
 /// carried to the hold point by an orient step into the pole behaviour.
 void Kaelor_fn_GrabVerticalBar(OBJ_tdst_GameObject* obj, int32_t* out, int32_t list);
+// ---------------------------------------------------------------- edge searches
+/// The edge point ahead the hero can jump up to and hang from: within the
+/// distances along the sight (negative behind) and the heights above its
+/// feet, the edge least off the sight. out and mv_HangPoint get the point
+/// ((100000, 100000, 100000) when none); the best sets mv_HangNormal and
+/// mi_HangType.
+void Kaelor_fn_FindHangPoint(OBJ_tdst_GameObject* obj, MATH_tdst_Vector* out, float minDistance, float maxDistance,
+                             float minHeight, float maxHeight);
+/// The horizontal unit direction toward the nearest point of the edge (flags
+/// meeting mask) least off the unit scan direction, within the distance and
+/// angle (radians); (0, 0, 0) when none.
+void Kaelor_fn_vScanForNearbyAutoOrientObject(OBJ_tdst_GameObject* obj, MATH_tdst_Vector* out,
+                                              const MATH_tdst_Vector* direction, float halfWidth, float maxDistance,
+                                              float maxAngle, int32_t mask);
+/// 1 when a hanging body fits in front of the point along direction: three
+/// spheres of 0.48 (0.68 out, from 0.28 below the point down to height below
+/// it) meet nothing the hero's material filter keeps.
+void Kaelor_fnb_HasRoomForBody(OBJ_tdst_GameObject* obj, int32_t* out, const MATH_tdst_Vector* point,
+                               const MATH_tdst_Vector* direction, float height);
+/// Registered searches (keys 0x057cc9a6, 0x0a00077d) run as the current
+/// hero: mv_JumpTarget = where a jump straight ahead ends, on a hang edge or
+/// at the full jump length; the near one (100000, 100000, 100000) unless a
+/// landing edge lies within 2 m.
+int Kaelor_fn_SearchJumpTarget();
+int Kaelor_fn_SearchJumpTargetNear();
+
+// ---------------------------------------------------------------- hang types and edge junctions
+/// The hang action slots of set A (a type with a bit of 1, 4, 32) or set B
+/// (2, 8, 16) and, for the six one-bit types, the hand offset; a type of
+/// none of these bits is reported and changes no slot. mi_HangType := type.
+void Kaelor_fnv_SetHangType(OBJ_tdst_GameObject* obj, int32_t type);
+/// The climb action slots of subtype 32 or 64 (another value is reported);
+/// the subtype is stored in every case.
+void Kaelor_fnv_SetClimbSubtype(OBJ_tdst_GameObject* obj, int32_t subtype);
+/// The first edge ahead of from along dir (normalised in place) below
+/// from + height and under 3 m away horizontally, of a hang type (set
+/// through Kaelor_fnv_SetHangType); (100000, 100000, 100000) when none.
+void Kaelor_fn_vFindHangPoint(OBJ_tdst_GameObject* obj, MATH_tdst_Vector* out, const MATH_tdst_Vector* from,
+                              MATH_tdst_Vector* dir, float height);
+/// The junction of edge and next (entries of the list): 0 none (next -1,
+/// or a next edge without horizontal extent), 1 a steep next edge or one
+/// turning back, 2 a corner, 3 a small turn.
+void Kaelor_fni_ClassifyEdgeJunction(OBJ_tdst_GameObject* obj, int32_t* out, int32_t list, int32_t edge,
+                                     int32_t next);

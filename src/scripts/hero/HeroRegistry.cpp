@@ -28,6 +28,8 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0xbb000016u, &Kaelor_Trk_Air},
     {0xbb00001cu, &Kaelor_Trk_WallRun},
     {0x057cca46u, &Kaelor_Bhv_BeamWalk},
+    {0x057cc9a6u, &Kaelor_fn_SearchJumpTarget},
+    {0x0a00077du, &Kaelor_fn_SearchJumpTargetNear},
     // Registered functions whose bodies later work writes.
     {0x330009f6u, &Kaelor_PendingTrack},  // lever turn
     {0xbb000017u, &Kaelor_PendingTrack},  // rewind

@@ -124,19 +124,24 @@ TEST(HeroTakeOff, AFallKeepsItsRecordedStartOnlyWithFlagsBitZero)
 
 TEST(HeroTakeOff, AJumpFromMovementTurnsToTheStickOnlyThere)
 {
+    // An auto-orient edge 3 m ahead, off the sight (0, -1, 0) by 16.7 degrees.
+    Box edge{{0, -3, 5}, {-2, -0.3f, -0.3f, 2, 0.3f, 0}};
+    edge.lineEvents.push_back({1, 0x200, {0.9f, 0, 0}, {1.5f, 0, 0}});
+    const float l = std::hypot(0.9f, 3.0f);
     for (bool fromMovement : {true, false})
     {
-        auto w = InRoom({});
+        auto w = InRoom({edge});
         Place(*w, {0, 0, 5});
         if (!fromMovement) Kaelor_fn_TransitionToAir(w->hero, kFall, 0, 0, -2, 0, 0, 2);
         ASSERT_EQ(Slot2(*w), fromMovement ? 0xbb000013u : 0xbb000016u);
-        const MATH_tdst_Vector turned{1, 0, 0};
-        pending::ScriptVector("Kaelor_fn_vScanForNearbyAutoOrientObject", turned);
         Jump(*w);
         const MATH_tdst_Vector wanted = w->Vars().Get(v_WantedSight);
-        if (fromMovement) EXPECT_EQ(wanted.x, 1.0f) << "the auto-orient object's direction";
+        if (fromMovement)
+        {
+            EXPECT_NEAR(wanted.x, 0.9f / l, 1e-4f) << "the auto-orient edge's direction";
+            EXPECT_NEAR(wanted.y, -3.0f / l, 1e-4f) << "the auto-orient edge's direction";
+        }
         else EXPECT_TRUE(wanted.x == 0 && wanted.y == 0 && wanted.z == 0) << "straight";
-        EXPECT_EQ(pending::CountOf("Kaelor_fn_vScanForNearbyAutoOrientObject"), fromMovement ? 1u : 0u);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "ai/AIhandles.h"
@@ -18,6 +19,7 @@
 #include "collision/DYNdynamics.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORobjects.h"
+#include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
@@ -274,7 +276,8 @@ constexpr uint32_t kAbilityOffset = 172, kLevelWordOffset = 272;
 
 /// A hero on a floor with both abilities, active or not; levelWord is the
 /// game state's level word.
-std::unique_ptr<HeroWorld> Armed(uint32_t active, uint32_t levelWord = 0)
+std::unique_ptr<HeroWorld> Armed(uint32_t active, uint32_t levelWord = 0,
+                                 std::vector<Box> room = {Floor(-5, -5, 5, 5)})
 {
     auto w = std::make_unique<HeroWorld>();
     w->model.actions.insert(w->model.actions.end(), kAirActions.begin(), kAirActions.end());
@@ -282,7 +285,7 @@ std::unique_ptr<HeroWorld> Armed(uint32_t active, uint32_t levelWord = 0)
     w->model.initWords[mb_Active.offset] = active;
     w->model.initWords[mb_InputEnabled.offset] = 1;
     w->model.initWords[mk_FactoryKey.offset] = kNoKey;
-    w->room = {Floor(-5, -5, 5, 5)};
+    w->room = std::move(room);
     w->Load();
     w->Frame();
     Frames(*w, 20);
@@ -308,7 +311,28 @@ TEST(HeroButtons, AStandingJumpWithoutAHangPointJumpsInPlace)
     EXPECT_EQ(w->Vars().Get(i_State), 4);
     EXPECT_EQ(w->Vars().Get(i_SubState), 1041) << "a jump";
     EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), 48);
-    EXPECT_EQ(pending::CountOf("Kaelor_fn_FindHangPoint"), 1u);
+    const MATH_tdst_Vector hang = w->Vars().Get(mv_HangPoint);
+    EXPECT_TRUE(hang.x == kNoPoint.x && hang.y == kNoPoint.y && hang.z == kNoPoint.z) << "searched, none found";
+}
+
+TEST(HeroButtons, AStandingJumpUnderALedgeInReachJumpsToHangFromIt)
+{
+    // A block 1 m ahead (the hero looks along -y) whose near top edge, 3 m
+    // up, is a ledge of hang type 1.
+    Box block{{0, -1, 0}, {-2, -2, 0, 2, 0, 3}};
+    block.lineEvents.push_back({1, 0x1, {-2, 0, 3}, {2, 0, 3}, {0, 1, 0}});
+    auto w = Armed(1, 0, {Floor(-5, -5, 5, 5), block});
+    Tap(*w, 0);
+    Vars v = w->Vars();
+    const MATH_tdst_Vector hang = v.Get(mv_HangPoint), target = v.Get(mv_JumpTarget);
+    EXPECT_NEAR(hang.y, -1.0f, 1e-4f);
+    EXPECT_NEAR(hang.z, 3.0f, 1e-4f);
+    EXPECT_EQ(v.Get(mb_JumpToHang), 1);
+    EXPECT_EQ(v.Get(mi_HangType), 1);
+    EXPECT_EQ(v.Get(i_HangGrabAction), 123) << "the hang actions of set A";
+    // Below the edge by the hang offset (0, -0.5, 1.4), out from it along its normal.
+    EXPECT_NEAR(target.y, -0.5f, 1e-4f);
+    EXPECT_NEAR(target.z, 1.6f, 1e-4f);
 }
 
 TEST(HeroButtons, InactiveSkipsJumpUseAndDrawButNotTheSheathe)
@@ -348,20 +372,31 @@ TEST(HeroButtons, DrawAndSheatheShareALockoutAndOneLevelBlocksDrawing)
 
 TEST(HeroButtons, AMovingJumpTowardAnAutoOrientObjectIsALongJump)
 {
-    auto w = Armed(1);
+    // Edges of an auto-orient flag round the hero, 3 m off on every side.
+    Box floor = Floor(-5, -5, 5, 5);
+    for (const auto& [a, b] : std::vector<std::pair<contentkit::Vec3, contentkit::Vec3>>{
+             {{-3, -3, 0}, {3, -3, 0}}, {{3, -3, 0}, {3, 3, 0}}, {{3, 3, 0}, {-3, 3, 0}}, {{-3, 3, 0}, {-3, -3, 0}}})
+        floor.lineEvents.push_back({1, 0x200, a, b});
+    auto w = Armed(1, 0, {floor});
     ViewCamera camera;
     Vars v = w->Vars();
     w->pad.Stick(0, 1);
     Frames(*w, 5);
     ASSERT_GT(v.Get(mi_Gait), 0);
-    pending::ScriptVector("Kaelor_fn_vScanForNearbyAutoOrientObject", {1, 0, 0});
+    MATH_tdst_Vector sight, pos;
+    AI_EvalFunc_OBJGetSight_C(w->hero, &sight);
+    AI_EvalFunc_OBJGetPos_C(w->hero, &pos);
     w->pad.Button(0, true);
     w->Frame(kFrame);
     ASSERT_EQ(w->Vars().Get(i_SubState), 1041) << "a take-off";
     EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), 54);
     const MATH_tdst_Vector target = v.Get(mv_JumpTarget), dir = v.Get(mv_MoveDir);
-    EXPECT_NEAR(target.x, 6.0f, 0.2f) << "6 m along the object's direction";
-    EXPECT_EQ(dir.x, 1.0f);
+    // The edge ahead lies across the running direction: straight toward it.
+    EXPECT_NEAR(dir.x, sight.x, 0.05f);
+    EXPECT_NEAR(dir.y, sight.y, 0.05f);
+    EXPECT_EQ(dir.z, 0.0f);
+    EXPECT_NEAR(target.x, pos.x + 6 * dir.x, 0.2f) << "6 m along the edge's direction";
+    EXPECT_NEAR(target.y, pos.y + 6 * dir.y, 0.2f) << "6 m along the edge's direction";
 }
 
 TEST(HeroGoTo, ATargetRemovedOnTheWayReadsAsNoneAndEndsGoTo)
