@@ -68,4 +68,11 @@ MATH_tdst_Vector LookOffset(CameraVars& c, OBJ_tdst_GameObject* zone, MATH_tdst_
 MATH_tdst_Vector CameraStick(const CameraVars& c);
 /// A stick counts as deflected when |x| or |y| is 0.3 or more.
 bool StickDeflected(const MATH_tdst_Vector& v);
+/// The angle of placement direction 0..7 about the vertical.
+float PlacementAngle(int32_t direction);
+/// The placement point of a direction: f plus (0, 8 + mf_TrajPos, 0) turned
+/// by the direction's angle t against the hero's sight angle a, raised by
+/// the Z shift of the type when shift is set.
+MATH_tdst_Vector PlacementPoint(OBJ_tdst_GameObject* camera, CameraVars& c, const MATH_tdst_Vector& f, float a,
+                                float t, int32_t type, bool shift);
 }  // namespace cam
