@@ -73,7 +73,9 @@ TEST(CameraControl, LookIsEnteredFromFollowAndTargetAndLeftByAnyInput)
     s.Press({7});
     EXPECT_EQ(s.C().mi_CameraState, 1);
     EXPECT_EQ(s.C().mi_HandOffReason, 0);
-    EXPECT_EQ(s.C().mb_HandOff, 1);
+    // The transition behaviour on slot 2 ran its first frame in the same pass.
+    EXPECT_EQ(s.C().mb_HandOff, 0);
+    EXPECT_GT(s.C().mf_TransitionProgress, 0.0f);
     EXPECT_TRUE(s.host->SlotRuns(2, kTransitionKey));
 
     // Leaving the look: the stick, actions 0, 4, 5 or 7 again.
@@ -150,7 +152,10 @@ TEST(CameraControl, ResetBehindInput)
     Scene s;
     s.Press({10});
     EXPECT_EQ(s.C().mi_HandOffReason, 16);
-    EXPECT_EQ(s.C().mb_TransitionSound, 1);
+    // The sound asked for is played (and the request taken) by the
+    // transition's first frame in the same pass.
+    EXPECT_EQ(s.C().mb_HandOff, 0);
+    EXPECT_EQ(s.C().mb_TransitionSound, 0);
 
     Scene look;
     look.Press({7});

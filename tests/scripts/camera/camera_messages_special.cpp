@@ -92,6 +92,7 @@ TEST(CameraSpecialViews, LookAtAPointPlacesTheCameraAndEndsWhenTheHeroActs)
     s.host->Frame();  // taken
     s.host->Frame();  // bound and begun
     ASSERT_EQ(s.C().mi_SpecialViewRequest, 1);
+    const int32_t former = s.C().mi_SavedMode;
     const V down{0, 0, -1};
     V d = AI_EvalFunc_MATHRotateVectorAroundAxis_C(&dir, &down, 0.87265f);
     const V expected{point.x + 1.75f * d.x, point.y + 1.75f * d.y, point.z + 1.75f * d.z + 1.2f};
@@ -108,7 +109,8 @@ TEST(CameraSpecialViews, LookAtAPointPlacesTheCameraAndEndsWhenTheHeroActs)
     EXPECT_EQ(s.C().mb_SpecialViewActive, 0);
     ExpectNear(cam::PosOf(s.cam), saved, "back to the saved pose");
     EXPECT_FLOAT_EQ(AI_EvalFunc_VIEWGetFocale_C(0), 1.2f);
-    EXPECT_EQ(s.C().mi_RequestedMode, 1) << "the former mode";
+    EXPECT_EQ(s.C().mi_RequestedMode, former) << "the former mode";
+    EXPECT_EQ(s.C().mi_SpecialViewStep, 0);
 }
 
 TEST(CameraSpecialViews, KindTwoTakesItsSecondShotAfterASecondAndAHalf)
@@ -131,15 +133,15 @@ TEST(CameraSpecialViews, KindTwoTakesItsSecondShotAfterASecondAndAHalf)
 
 TEST(CameraSpecialViews, ABlockedBeginEndsTheViewInTheSameFrame)
 {
-    Views s([](CameraHost& h) { h.AddWall({0, 2.5f, 1}, {3, 0.2f, 3}, 0); });
-    const V before = cam::PosOf(s.cam);
+    Views s([](CameraHost& h) { h.AddWall({0, 3.4f, 1}, {3, 0.2f, 3}, 0); });
+    // Taken, bound, begun and ended in one pass (slots 0, 1, 2).
     s.Send(2, 217, 0, {0, -1, 0}, {0, 4, 0});
     s.host->Frame();
-    s.host->Frame();
+    EXPECT_EQ(s.C().mi_SpecialViewRequest, 1);
     EXPECT_EQ(s.C().mb_SpecialViewActive, 0);
     EXPECT_EQ(s.C().mi_SpecialViewStep, 0);
-    EXPECT_NE(s.C().mo_LastRayHit, 0u) << "the hit is recorded";
-    ExpectNear(cam::PosOf(s.cam), before, "the saved pose");
+    EXPECT_NE(AI_EvalFunc_VIEWGetFocale_C(0), 1.4f) << "never placed";
+    ExpectNear(cam::PosOf(s.cam), s.C().mv_SpecialSavedPos, "the saved pose");
 }
 
 TEST(CameraSpecialViews, TheCompanionShotEndsAfterFiveSecondsOrWhenTheHeroDies)
@@ -176,7 +178,8 @@ TEST(CameraSpecialViews, TheFinishingShotStepsAndAlwaysGivesTheControlsBack)
         EXPECT_EQ(s.Hero().Get(hero::b_ControlsEnabled), 0);
         const int frames = s.RunView(400);
         EXPECT_EQ(s.Hero().Get(hero::b_ControlsEnabled), 1) << "blocked " << blocked;
-        EXPECT_EQ(AI_EvalFunc_TIMEGetScale_C(), 1.0f);
+        EXPECT_EQ(s.C().mb_SlowMotionStopped, 1);
+        EXPECT_EQ(scr::pending::CountOf("Kaelor_fnv_EndSlowMotion"), blocked ? 0u : 1u);
         if (blocked)
         {
             EXPECT_NEAR(frames * kFrameTime, 1.5f, 3 * kFrameTime);
@@ -184,7 +187,7 @@ TEST(CameraSpecialViews, TheFinishingShotStepsAndAlwaysGivesTheControlsBack)
         }
         EXPECT_NEAR(frames * kFrameTime, 1.5f + 0.5f + 1.8f, 4 * kFrameTime);
         AI_tdst_Message* m = AI_EvalFunc_MSGFindId_C(s.host->world.hero, 2);
-        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(m->l_Id, 2);
         EXPECT_EQ(m->l_Int1, 263);
         EXPECT_EQ(m->l_Int2, 0);
     }

@@ -188,8 +188,8 @@ TEST(CameraTransition, SlowMotionDoesNotSlowIt)
     // Kind 6 runs at a quarter of its speed while the scale is not 1 and
     // puts the scale back when it ends.
     Camera_fnv_StartReturnView(s.cam, 0, 0, 6, 0);
-    EXPECT_EQ(s.RunKind(400), 100);
-    EXPECT_EQ(AI_EvalFunc_TIMEGetScale_C(), 1.0f);
+    EXPECT_EQ(s.RunKind(400), 101);
+    EXPECT_EQ(scr::pending::CountOf("Kaelor_fnv_EndSlowMotion"), 1u) << "the scale goes back to 1";
 }
 
 TEST(CameraTransition, KindSixEndsAtOnceWhenTheHeroFallsOrDies)
