@@ -14,6 +14,8 @@
 
 #include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
+#include "ai/AIload.h"
+#include "ai/AIstack.h"
 #include "collision/COLvolume.h"
 #include "scripts/camera/CAMprocs.h"
 #include "scripts/camera/CAMvars.h"
