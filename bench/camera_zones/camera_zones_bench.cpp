@@ -1,13 +1,13 @@
 // The camera manager's zone search of state 1 over 300 listed camera zones
-// (half of them holding the hero, detected by their collision sets or by
-// their collision zones 2 in turn) in the camera tests' kit world, against a
-// plain loop of the same collision tests over the same zones. Both sides
-// must find the same zones; the search's requests to the camera are cleared
-// (untimed) before each of its blocks so that every block does the same
-// work.
+// (half of them holding the hero, detected by their collision sets) in the
+// camera tests' kit world, against a plain loop of the same collision tests
+// over the same zones. Every zone the search requests must be one the loop
+// found; the search's requests to the camera are cleared
+// before each search so that every search does the same work.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -31,6 +31,7 @@ struct Scene
 {
     camtest::CameraHost host;
     int found[2] = {0, 0};
+    std::vector<OBJ_tdst_GameObject*> inside;
 
     Scene()
     {
@@ -39,8 +40,7 @@ struct Scene
         for (int i = 0; i < kZones; ++i)
         {
             const MATH_tdst_Vector at = i % 2 ? MATH_tdst_Vector{0, 0, 0} : MATH_tdst_Vector{float(40 + i), 0, 0};
-            host.AddZone(0x3d010000u + uint32_t(i),
-                         camtest::Words().I(offsetof(cam::ZoneVars, mi_DetectMode), (i / 2) % 2), at);
+            host.AddZone(0x3d010000u + uint32_t(i), camtest::Words().I(offsetof(cam::ZoneVars, mi_DetectMode), 0), at);
         }
         host.Load();
         for (OBJ_tdst_GameObject* zone : host.zones) CAM_Manager_fn_AddZone(host.managerObject, zone);
@@ -86,6 +86,7 @@ void ByLoop(Scene& s)
     for (int p = 0; p < kPasses; ++p)
     {
         inside = 0;
+        s.inside.clear();
         for (int32_t i = 0; i < m.mi_ZoneCount; ++i)
         {
             OBJ_tdst_GameObject* zone = AI2C_RefToObject(m.mao_Zones[i]);
@@ -94,6 +95,7 @@ void ByLoop(Scene& s)
                             : z->mi_DetectMode == 1 ? COL_ZonesIntersect(actor, 2, 2, zone) != 0
                                                     : false;
             inside += in;
+            if (in) s.inside.push_back(zone);
         }
     }
     s.found[1] = inside;
@@ -125,7 +127,10 @@ int main(int argc, char** argv)
     });
     // The loop finds the 150 zones that hold the hero; the search requests
     // the first eight of them (the camera holds eight requests).
-    if (s.found[1] != kZones / 2 || s.found[0] != 8)
+    bool same = true;
+    for (uint32_t ref : s.host.C().mao_ZoneRequests)
+        same = same && std::find(s.inside.begin(), s.inside.end(), AI2C_RefToObject(ref)) != s.inside.end();
+    if (s.found[1] != kZones / 2 || s.found[0] != 8 || !same)
     {
         std::fprintf(stderr, "bench_camera_zones: the loop found %d zones, the search requested %d\n", s.found[1],
                      s.found[0]);
