@@ -72,4 +72,11 @@ bool StickDeflected(const MATH_tdst_Vector& v);
 void ApplyZoneFocale(OBJ_tdst_GameObject* camera, const CameraVars& c, OBJ_tdst_GameObject* zone);
 /// A pending zone request binds the zone change to track slot 3.
 void TakeZoneRequests(OBJ_tdst_GameObject* camera);
+/// The angle of placement direction 0..7 about the vertical.
+float PlacementAngle(int32_t direction);
+/// The placement point of a direction: f plus (0, 8 + mf_TrajPos, 0) turned
+/// by the direction's angle t against the hero's sight angle a, raised by
+/// the Z shift of the type when shift is set.
+MATH_tdst_Vector PlacementPoint(OBJ_tdst_GameObject* camera, CameraVars& c, const MATH_tdst_Vector& f, float a,
+                                float t, int32_t type, bool shift);
 }  // namespace cam

@@ -231,3 +231,105 @@ int Camera_bhv_FreeCam();
 int Camera_bhv_TargetCamera();
 /// The word at byte 12 of the object's variables (the manager's mi_State).
 void CAM_Manager_fni_GetState(OBJ_tdst_GameObject* manager, int32_t* out);
+// ---------------------------------------------------------------- transitions
+int Camera_bhv_Transition();
+/// Moves the camera one frame along its transition at the speed factor;
+/// out = 1 on the frame the progress reaches 1.
+void Camera_fnb_StepTransition(OBJ_tdst_GameObject* camera, int32_t* out, float speed);
+/// The first-person look target behind the hero's eyes; out = 0 without zone.
+void Camera_fnb_SetupLookTarget(OBJ_tdst_GameObject* camera, int32_t* out);
+/// The accepted placement direction nearest the camera (direction 0 placed
+/// at its angle when none is accepted); mv_DesiredPosition holds it.
+void Camera_fnv_ChooseNearestDirection(OBJ_tdst_GameObject* camera, int32_t* out);
+/// Places direction 0..7 (mode 0 the zone's, 1 the combat trajectory); it
+/// always accepts, shortening the trajectory before an obstacle.
+void Camera_fnb_PlaceAtAngle(OBJ_tdst_GameObject* camera, int32_t* out, int32_t index, int32_t mode, int32_t store);
+/// mf_HeadFocal (only while -1): the widest focale step that shows the
+/// hero's head point at most 0.05 above the screen's bottom; the focale and
+/// sight are restored.
+void Camera_fnv_ComputeHeadFocal(OBJ_tdst_GameObject* camera);
+/// The zone's aim-point offset (with a zone, a tracked actor and a non-null
+/// offset), else mv_DefaultAimOffset.
+void Camera_fnv_GetAimOffset(OBJ_tdst_GameObject* camera, MATH_tdst_Vector* out);
+
+// ---------------------------------------------------------------- hand-over procedures
+/// A transition (kind 10) to the target's pose over the blend time: a focus
+/// zone gives its look-at point, focale and letterbox source; another object
+/// its sight, up vector and scripted-path focale. A missing target is logged
+/// and nothing starts.
+void Camera_fnv_StartTargetView(OBJ_tdst_GameObject* camera, OBJ_tdst_GameObject* target, float blend, int32_t effect,
+                                int32_t isZone);
+/// A transition of the kind back from a target view; up = 1 blends the up
+/// vector in the camera's own axes.
+void Camera_fnv_StartReturnView(OBJ_tdst_GameObject* camera, float blend, int32_t effect, int32_t kind, int32_t up);
+/// Shows the hero, state 0, and the follow behaviour on slot 2.
+void Camera_fnv_ReturnToFollow(OBJ_tdst_GameObject* camera);
+/// Puts the camera at once on the first free placement of its zone.
+void Camera_fnv_SnapToZonePlacement(OBJ_tdst_GameObject* camera);
+/// Sets the display's letterbox when it differs.
+void Camera_fnv_SetLetterbox(OBJ_tdst_GameObject* camera, float value);
+void Camera_fnb_NoSpecialView8(OBJ_tdst_GameObject* camera, int32_t* out);
+/// 1 with combat targets or while slot 2 runs the combat camera.
+void Camera_fnb_IsBusy(OBJ_tdst_GameObject* camera, int32_t* out);
+
+// ---------------------------------------------------------------- start, removal, rewind, hold, debug
+int Camera_trk_Start();
+int Camera_evt_Removed();
+int Camera_trk_ClearBehaviours();
+int Camera_bhv_Rewind();
+int Camera_bhv_Hold();
+int Camera_trk_DebugFrustum();
+int Camera_trk_DebugChecks();
+void Camera_fnb_IsDebugSeen(OBJ_tdst_GameObject* camera, int32_t* out);
+/// Computes the view's corner directions for a debug drawing that draws nothing.
+void Camera_fnv_DrawFrustum(OBJ_tdst_GameObject* camera);
+
+// ---------------------------------------------------------------- start-up and messages
+int Camera_trk_Init();
+int Camera_trk_ProcessMessages();
+/// Starts a shake (manager state 1 only; without force only when none runs).
+void Camera_fnv_StartShake(OBJ_tdst_GameObject* camera, float duration, float roll, float sight, int32_t force,
+                           float fadeIn, float fadeOut);
+/// Starts a camera slow motion at the scale unless one runs.
+void Camera_fnv_StartSlowMotion(OBJ_tdst_GameObject* camera, float scale, int32_t flag);
+/// 1 when no special view runs and slot 2 does not hold for a scripted camera.
+void Camera_fnb_CanStartSpecialView(OBJ_tdst_GameObject* camera, int32_t* out);
+void Camera_fnv_TryStartSpecialView8(OBJ_tdst_GameObject* camera);
+/// Stores the setting in the GameState; settings 0..3 set the shot chances.
+void Camera_fnv_SetSpecialViewSetting(OBJ_tdst_GameObject* camera, int32_t setting);
+
+// ---------------------------------------------------------------- effects track
+int Camera_trk_Effects();
+/// Lifts the camera above the hero's head when it comes within 2.0 of it.
+void Camera_fnb_KeepAboveHead(OBJ_tdst_GameObject* camera, int32_t* out);
+/// Turns the camera toward the hero's head when it comes within 2.0 of it.
+void Camera_fnb_LookAtHeadWhenClose(OBJ_tdst_GameObject* camera, int32_t* out);
+
+// ---------------------------------------------------------------- services to other models
+/// The hero's focus point is followed (1) or not (0); a change starts a
+/// position transition from the present pose.
+void Camera_fnv_SetUseHeroFocusPoint(OBJ_tdst_GameObject* camera, int32_t flag);
+/// The next combat shot passes its chance test.
+void Camera_fnv_ForceShot(OBJ_tdst_GameObject* camera);
+/// 1 when, in the first-person look, the companion's head is in the middle
+/// half of the screen (bounds excluded).
+void Camera_fnb_IsCompanionCentred(OBJ_tdst_GameObject* camera, int32_t* out);
+/// Leaves the first-person look (only in it): the hero gets control back.
+void Camera_fnv_EndLook(OBJ_tdst_GameObject* camera);
+
+// ---------------------------------------------------------------- special views
+int Camera_trk_SpecialView();
+/// out: 1 placed, 2 failed.
+void Camera_fnv_BeginSpecialView(OBJ_tdst_GameObject* camera, int32_t* out);
+/// out: 0 go on, 1 done, 2 failed.
+void Camera_fnv_RunSpecialView(OBJ_tdst_GameObject* camera, int32_t* out);
+/// Restores what the view changed; out = 1.
+void Camera_fnv_EndSpecialView(OBJ_tdst_GameObject* camera, int32_t* out);
+/// Places the camera above mv_SpecialViewPoint (the first of five unblocked
+/// spots, or along mv_SpecialViewDir when zooming); out = 0 when all are blocked.
+void Camera_fnb_PlaceAbovePoint(OBJ_tdst_GameObject* camera, int32_t* out);
+/// Places the camera 1.75 m in front of the hero, facing it; out = 0 when blocked.
+void Camera_fnb_PlaceFacingHero(OBJ_tdst_GameObject* camera, int32_t* out);
+/// The obstacle test (filter 111) of the ray slot from one point to another.
+void Camera_fnb_IsRayBlocked(OBJ_tdst_GameObject* camera, int32_t* out, int32_t slot, const MATH_tdst_Vector* from,
+                             const MATH_tdst_Vector* to);

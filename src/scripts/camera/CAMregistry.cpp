@@ -31,6 +31,18 @@ constexpr CompiledEntry kCameraCompiled[] = {
     {0x32001f8au, &CAM_Zone_fnv_Unregister},
     {0x55000018u, &Camera_bhv_FreeCam},
     {0x55000048u, &Camera_bhv_TargetCamera},
+    {0x55000040u, &Camera_bhv_Transition},
+    {0x3200043du, &Camera_trk_Start},
+    {0x5500003cu, &Camera_evt_Removed},
+    {0xb60024dfu, &Camera_trk_ClearBehaviours},
+    {0x5500004eu, &Camera_bhv_Rewind},
+    {0x32000451u, &Camera_bhv_Hold},
+    {0x33004aa4u, &Camera_trk_DebugFrustum},
+    {0xb60024ddu, &Camera_trk_DebugChecks},
+    {0x3200043eu, &Camera_trk_Init},
+    {0xb60024e0u, &Camera_trk_ProcessMessages},
+    {0x5500001au, &Camera_trk_Effects},
+    {0x9000114bu, &Camera_trk_SpecialView},
 };
 }  // namespace
 

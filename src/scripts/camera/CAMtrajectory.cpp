@@ -46,7 +46,15 @@ bool CurveOf(CameraVars& c, int32_t type, Curve* curve)
     return true;
 }
 
-/// C = F + V(type) as the placement search builds it.
+}  // namespace
+
+namespace cam
+{
+float PlacementAngle(int32_t direction)
+{
+    return kDirectionAngles[direction];
+}
+
 MATH_tdst_Vector PlacementPoint(OBJ_tdst_GameObject* camera, CameraVars& c, const MATH_tdst_Vector& f, float a,
                                 float t, int32_t type, bool shift)
 {
@@ -68,10 +76,7 @@ MATH_tdst_Vector PlacementPoint(OBJ_tdst_GameObject* camera, CameraVars& c, cons
     }
     return p;
 }
-}  // namespace
 
-namespace cam
-{
 MATH_tdst_Vector ScaledTo(const MATH_tdst_Vector& v, float length)
 {
     MATH_tdst_Vector out;

@@ -22,7 +22,6 @@
 #include "ai/functions/AIFworld.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingCamera.h"
 #include "sdk/ERRors/ERRlog.h"
 
 using namespace cam;

@@ -2,6 +2,7 @@
 // hero, the hero turned to the camera's sight when the player takes the
 // hero back, and whether the first-person look may start.
 
+#include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFobjorient.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroProcs.h"
@@ -48,5 +49,17 @@ void Kaelor_fnb_CanLook(OBJ_tdst_GameObject* obj, int32_t* out)
     for (int32_t s : {4, 5, 18, 19, 21})
         if (state == s) return;
     if (sub == 1033 || sub == 1074 || sub == 1101) return;
+    *out = 1;
+}
+
+void Kaelor_fnb_IsReadyForSpecialView(OBJ_tdst_GameObject* obj, int32_t* out)
+{
+    *out = 0;
+    Target t(obj, "Kaelor_fnb_IsReadyForSpecialView");
+    if (!t) return;
+    Vars& v = t.V();
+    const int32_t state = v.Get(mi_BhvState), secondary = AI_EvalFunc_ANIGetSecondaryAction_C(obj);
+    if ((state != 3 && state != 10) || v.Get(mb_SwordDrawn) != 1) return;
+    if (secondary == 437 || secondary == 438 || v.Get(mi_Action) == 243) return;
     *out = 1;
 }

@@ -251,6 +251,9 @@ void Kaelor_fnv_AlignToCameraSight(OBJ_tdst_GameObject* obj, int32_t* out, const
 /// 1 when the first-person look may start (input on, no use or hang action,
 /// no air, hurt or death state).
 void Kaelor_fnb_CanLook(OBJ_tdst_GameObject* obj, int32_t* out);
+/// 1 in behaviour states 3 and 10 with the sword drawn, unless secondary
+/// action 437 or 438 or action 243 plays.
+void Kaelor_fnb_IsReadyForSpecialView(OBJ_tdst_GameObject* obj, int32_t* out);
 
 // ---------------------------------------------------------------- messages and saved values
 void Kaelor_fn_bProcessControlMessages(OBJ_tdst_GameObject* obj, int32_t* handled, const AI_tdst_Message* message);

@@ -22,7 +22,7 @@
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingCamera.h"
+#include "scripts/camera/CAMprocs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "sdk/ERRors/ERRlog.h"
 
@@ -78,7 +78,7 @@ void Kaelor_fnv_SetFocusPoint(OBJ_tdst_GameObject* obj, const MATH_tdst_Vector* 
     Target t(obj, "Kaelor_fnv_SetFocusPoint");
     if (!t || !point) return;
     g_Refs.Refresh();
-    Camera_fnv_SetFocusFlag(AI2C_RefToObject(g_Refs.camera), AI_EvalFunc_MATHIsNullVector_C(point) ? 0 : 1);
+    Camera_fnv_SetUseHeroFocusPoint(AI2C_RefToObject(g_Refs.camera), AI_EvalFunc_MATHIsNullVector_C(point) ? 0 : 1);
     t.V().Set(v_FocusPoint, *point);
 }
 

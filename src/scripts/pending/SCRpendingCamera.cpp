@@ -6,11 +6,6 @@
 
 using namespace scr::pending;
 
-void Camera_fnv_SetFocusFlag(OBJ_tdst_GameObject* camera, int32_t on)
-{
-    Record("Camera_fnv_SetFocusFlag", {Ref(camera), double(on)});
-}
-
 int32_t ScriptedPath_fnb_IsPlaying(OBJ_tdst_GameObject* path)
 {
     return int32_t(Record("ScriptedPath_fnb_IsPlaying", {Ref(path)}));
@@ -26,7 +21,7 @@ int32_t ScriptedPath_fnb_CanStart(OBJ_tdst_GameObject* path)
     return int32_t(Record("ScriptedPath_fnb_CanStart", {Ref(path)}));
 }
 
-void Camera_fnb_StepTransition(OBJ_tdst_GameObject* camera, int32_t* out, float speed)
+void ScriptedPath_fnf_GetFocale(OBJ_tdst_GameObject* path, float* out)
 {
-    *out = int32_t(Record("Camera_fnb_StepTransition", {Ref(camera), double(speed)}));
+    *out = float(Record("ScriptedPath_fnf_GetFocale", {Ref(path)}));
 }

@@ -93,6 +93,12 @@ int32_t Fight_Manager_fnb_IsFightSuspended(OBJ_tdst_GameObject* manager)
     return int32_t(Record("Fight_Manager_fnb_IsFightSuspended", {Ref(manager)}));
 }
 
+OBJ_tdst_GameObject* Fight_Manager_fno_GetSlowMotionCause(OBJ_tdst_GameObject* manager)
+{
+    const double answer = Record("Fight_Manager_fno_GetSlowMotionCause", {Ref(manager)});
+    return manager ? ObjectAnswer(answer) : nullptr;
+}
+
 OBJ_tdst_GameObject* Actor_Manager_fno_GetNearestActor(OBJ_tdst_GameObject* manager, int32_t category,
                                                        OBJ_tdst_GameObject* from, float range)
 {

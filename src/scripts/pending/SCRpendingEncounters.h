@@ -27,6 +27,8 @@ void VCR_Manager_fnb_StartRewind(OBJ_tdst_GameObject* manager, int32_t* out, int
 /// 1 while the fight manager runs its own slow motion.
 int32_t Fight_Manager_fnb_IsSlowMotion(OBJ_tdst_GameObject* manager);
 int32_t Fight_Manager_fnb_IsFightSuspended(OBJ_tdst_GameObject* manager);
+/// The object that started the fight manager's slow motion; null for none.
+OBJ_tdst_GameObject* Fight_Manager_fno_GetSlowMotionCause(OBJ_tdst_GameObject* manager);
 
 // ---------------------------------------------------------------- actor searches and fight questions
 // The managers' answers are what a test scripted: an object answer is the

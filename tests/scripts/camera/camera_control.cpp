@@ -50,10 +50,11 @@ struct Scene
     }
     CameraVars& C() { return host->C(); }
     hero::Vars Hero() { return host->world.Vars(); }
-    /// Empties slot 2 as the transition behaviour does when it ends.
+    /// Runs frames until the transition behaviour has finished its kind.
     void EndTransition()
     {
-        host->OnCamera([] { AI_EvalFunc_AITrackClear_C(2); });
+        for (int f = 0; f < 200 && C().mi_HandOffReason != -1; ++f) host->Frame();
+        ASSERT_EQ(C().mi_HandOffReason, -1);
     }
     /// The camera's state and kind after a frame with these actions.
     void Press(std::initializer_list<int32_t> actions) { host->Frame(actions); }
@@ -72,7 +73,9 @@ TEST(CameraControl, LookIsEnteredFromFollowAndTargetAndLeftByAnyInput)
     s.Press({7});
     EXPECT_EQ(s.C().mi_CameraState, 1);
     EXPECT_EQ(s.C().mi_HandOffReason, 0);
-    EXPECT_EQ(s.C().mb_HandOff, 1);
+    // The transition behaviour on slot 2 ran its first frame in the same pass.
+    EXPECT_EQ(s.C().mb_HandOff, 0);
+    EXPECT_GT(s.C().mf_TransitionProgress, 0.0f);
     EXPECT_TRUE(s.host->SlotRuns(2, kTransitionKey));
 
     // Leaving the look: the stick, actions 0, 4, 5 or 7 again.
@@ -149,7 +152,10 @@ TEST(CameraControl, ResetBehindInput)
     Scene s;
     s.Press({10});
     EXPECT_EQ(s.C().mi_HandOffReason, 16);
-    EXPECT_EQ(s.C().mb_TransitionSound, 1);
+    // The sound asked for is played (and the request taken) by the
+    // transition's first frame in the same pass.
+    EXPECT_EQ(s.C().mb_HandOff, 0);
+    EXPECT_EQ(s.C().mb_TransitionSound, 0);
 
     Scene look;
     look.Press({7});
@@ -207,7 +213,10 @@ TEST(CameraControl, RewindClearsTheRequestsAndBindsTheZoneChange)
 {
     Scene s;
     s.C().mao_ZoneRequests[2] = CameraHost::Ref(s.host->zones[1]);
-    s.C().mb_AfterRewind = 1;  // set each frame by the rewind behaviour
+    // The content runs the rewind behaviour while time is rewound.
+    s.host->OnCamera([] { AI_EvalFunc_AITrackChange_C(2, cam::KeyFunction(0x5500004eu)); });
+    s.Press({});
+    ASSERT_EQ(s.C().mb_AfterRewind, 1);
     s.Press({7});
     EXPECT_EQ(s.C().mao_ZoneRequests[2], 0u);
     EXPECT_EQ(s.C().mo_CurrentZone, 0u);
@@ -231,8 +240,9 @@ TEST(CameraControl, DrawnSwordInAFightSubStateBindsTheCombatCamera)
 TEST(CameraControl, CameraSlowMotionEndsAfterItsDuration)
 {
     Scene s;
-    s.C().mb_SlowMotionStopped = 0;  // a slow motion started by the camera's start procedure
     s.C().mf_SlowMotionDuration = 0.5f;
+    Camera_fnv_StartSlowMotion(s.host->cameraObject, 1.0f, 0);
+    ASSERT_EQ(s.C().mb_SlowMotionStopped, 0);
     for (int f = 0; f < 24; ++f) s.Press({});
     EXPECT_EQ(s.C().mb_SlowMotionStopped, 0);
     s.Press({});
@@ -303,6 +313,9 @@ TEST(CameraControl, ASpecialViewRequestRunsTheScriptedCameraOnSlotTwo)
     EXPECT_EQ(s.C().mb_SpecialViewActive, 1);
     EXPECT_EQ(s.C().mi_SpecialViewRequest, 10);
     s.Press({7});
-    EXPECT_TRUE(s.host->SlotRuns(2, kSpecialViewCamKey));
+    EXPECT_EQ(s.C().mi_SpecialViewStep, 2) << "begun in that frame, running";
     EXPECT_EQ(s.C().mi_CameraState, 0) << "the special view holds the frame";
+    s.Press({});
+    EXPECT_TRUE(s.host->SlotRuns(2, kSpecialViewCamKey));
+    EXPECT_EQ(s.C().mb_SpecialViewActive, 1) << "view 10 runs until the request is cleared";
 }

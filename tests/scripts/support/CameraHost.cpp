@@ -25,11 +25,15 @@ namespace
 constexpr uint32_t kCameraModelKey = 0x3d00c001u, kManagerModelKey = 0x3d00c002u, kGlobalModelKey = 0x3d00c003u,
                    kGameStateModelKey = 0x3d00c004u, kActorManagerModelKey = 0x3d00c005u;
 constexpr uint32_t kControlTrackKey = 0x32000eb1u;
+constexpr uint32_t kCameraInit = 0x3200043eu, kCameraStart = 0x3200043du, kCameraEffects = 0x5500001au;
 /// The behaviours the camera binds by key (0x5500011b has no function).
 const std::vector<uint32_t> kCameraFunctions = {kControlTrackKey, 0x55000040u, 0x08000010u, 0x9000114bu,
                                                 0x32000451u,      0xb6002512u, 0x5500003eu, 0xb6002511u,
                                                 0x55000018u,      0x08002787u, 0xb60025bdu, 0x080009c9u,
-                                                0x55000048u};
+                                                0x55000048u,
+                                                // the look, the start-up and message functions, the effects track
+                                                0x5500002du, 0x3200043eu, 0xb60024e0u, 0x5500001au, 0x3200043du,
+                                                0x5500003cu, 0xb60024dfu, 0x5500004eu, 0x33004aa4u, 0xb60024ddu};
 /// The manager's functions: start, camera start, removal, state requests,
 /// idle, follow zones, wait, scripted camera, return delay.
 constexpr uint32_t kManagerStart = 0x32000454u, kManagerStartCamera = 0x32000455u;
@@ -179,6 +183,11 @@ void CameraHost::Load()
     cam.functionKeys = kCameraFunctions;
     cam.identity = OBJ_C_IdentityFlag_Msg;  // the camera's message box
     cam.vars = Layout(contentkit::CameraLayout::Camera, camera);
+    if (cameraScripts)
+    {
+        cam.vars = Layout(contentkit::CameraLayout::Camera, camera, {0, 0, 0, 0, 0, kCameraStart}, kCameraInit);
+        cam.vars->initTracks[4] = kCameraEffects;
+    }
     if (controlTrack) cam.vars->initTracks[1] = kControlTrackKey;
     herotest::HeroWorld::WordObject mgr{kManagerKey, kManagerModelKey, {}};
     mgr.vars = Layout(contentkit::CameraLayout::Manager, manager);
@@ -218,6 +227,7 @@ void CameraHost::Load()
     walls = world.plain;
     AI_EvalFunc_AISetMainActor_C(world.hero, 0);
     if (startScripts) StartUp();
+    if (cameraScripts) AI_TriggerEvent(cameraObject, 5);
     if (!actorManager) return;
     At<int32_t>(actorManager, 224) = int32_t(enemies.size());
     for (size_t i = 0; i < enemies.size() && i < kEnemySlots; ++i)

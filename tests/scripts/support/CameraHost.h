@@ -74,6 +74,10 @@ public:
     /// computes its bounds on event 5, registers on event 4 and runs its init
     /// (then its message handler) on slot 0.
     bool startScripts = false;
+    /// The camera runs its own start-up: its init on slot 0 (which binds its
+    /// message handler there), its effects track on slot 4 and its start
+    /// function on start-up event 5, sent once the world is loaded.
+    bool cameraScripts = false;
 
     void Load();
 

@@ -1,0 +1,253 @@
+// The camera's transition behaviour run by the AI pass on the kit-built
+// camera: how many frames each kind takes at a frame time of 0.02, the
+// behaviour each kind hands slot 2 to, and the cases that end it early or
+// keep it from running. Transitions are started through the hand-over
+// procedures and the control track, as the game starts them.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "ai/AIhandles.h"
+#include "ai/functions/AIFcontrol.h"
+#include "ai/functions/AIFmath.h"
+#include "ai/functions/AIFobjorient.h"
+#include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFtime.h"
+#include "ai/functions/AIFview.h"
+#include "ai/functions/AIFworld.h"
+#include "scripts/camera/CAMcommon.h"
+#include "scripts/camera/CAMprocs.h"
+#include "scripts/hero/HeroVars.h"
+#include "scripts/pending/SCRpending.h"
+#include "scripts/support/CameraHost.h"
+
+using namespace camtest;
+using cam::CameraVars;
+using cam::ZoneVars;
+
+namespace
+{
+typedef MATH_tdst_Vector V;
+constexpr uint32_t kLookBehaviourKey = 0x5500002du, kTargetCameraKey = 0x55000048u;
+constexpr uint32_t kZoneKey = 0x3d00f001u, kFocusKey = 0x3d00f002u, kTargetObjectKey = 0x3d00f0a0u;
+
+/// A camera behind the hero in a zone of the type (mode 1 asked for), the
+/// zone's focus object a focus zone 10 m ahead; the hero able to look.
+struct TransitionScene
+{
+    explicit TransitionScene(int32_t zoneType = 4, std::function<void(CameraHost&)> content = {})
+    {
+        host = std::make_unique<CameraHost>();
+        host->camera.I(offsetof(CameraVars, mi_RequestedMode), 1);
+        host->AddZone(kZoneKey, Words()
+                                    .I(offsetof(ZoneVars, mi_ZoneType), zoneType)
+                                    .F(offsetof(ZoneVars, mf_TrajMin), 0.0f)
+                                    .F(offsetof(ZoneVars, mf_TrajMax), 4.0f)
+                                    .F(offsetof(ZoneVars, mf_Focale), 1.2f)
+                                    .O(offsetof(ZoneVars, mo_FocusObject), kFocusKey),
+                      {0, -10, 2});
+        host->AddZone(kFocusKey, Words().F(offsetof(ZoneVars, mf_Focale), 0.9f), {0, 10, 0}, true);
+        if (content) content(*host);
+        host->Load();
+        cam = host->cameraObject;
+        Camera_fnv_SetCurrentZone(cam, host->zones[0]);
+        Hero().Set(hero::mb_InputEnabled, 1);
+        Hero().Set(hero::mi_Action, 1);
+        Place({0, -8, 2}, {0, 1, 0});
+        host->Frame();
+    }
+    ~TransitionScene()
+    {
+        AI_EvalFunc_TIMESetScale_C(1.0f);
+        scr::pending::Clear();
+    }
+    CameraVars& C() { return host->C(); }
+    hero::Vars Hero() { return host->world.Vars(); }
+    void Place(V at, V sight)
+    {
+        const V up{0, 0, 1};
+        AI_EvalFunc_OBJSetPos_C(cam, &at);
+        AI_EvalFunc_OBJSetSightUp_C(cam, &sight, &up);
+    }
+    /// A frame whose frame time is scaled as the engine's clock scales it.
+    void Frame()
+    {
+        host->world.Frame(kFrameTime * AI_EvalFunc_TIMEGetScale_C());
+    }
+    /// Frames until the transition's kind changes from the one running (at
+    /// most limit); answers the count.
+    int RunKind(int limit = 200)
+    {
+        const int32_t kind = C().mi_HandOffReason;
+        int frames = 0;
+        while (C().mi_HandOffReason == kind && frames < limit)
+        {
+            Frame();
+            ++frames;
+        }
+        return frames;
+    }
+    std::unique_ptr<CameraHost> host;
+    OBJ_tdst_GameObject* cam = nullptr;
+};
+
+float Angle(const V& a, const V& b)
+{
+    const V up{0, 0, 1};
+    return AI_EvalFunc_MATHSignedAngle_C(&a, &b, &up);
+}
+}  // namespace
+
+TEST(CameraTransition, EachKindTakesItsFramesAndHandsSlotTwoOn)
+{
+    const struct
+    {
+        int32_t kind, zoneType;
+        float speedScale;
+        int frames;
+        uint32_t then;
+    } cases[] = {
+        {0, 4, 0, 13, kLookBehaviourKey},  {4, 4, 0, 13, kLookBehaviourKey}, {1, 4, 0, 25, kTargetCameraKey},
+        {5, 4, 0, 25, kTargetCameraKey},   {2, 4, 0, 25, kFreeCamKey},       {2, 2, 0, 25, kFollowZoneKey},
+        {3, 4, 0, 25, kFreeCamKey},        {3, 2, 0, 25, kFollowZoneKey},    {7, 4, 0, 13, kFreeCamKey},
+        {16, 2, 0, 13, kFollowZoneKey},    {6, 4, 0, 25, kCombatKey},        {8, 4, 0, 34, kFreeCamKey},
+        {12, 2, 0, 25, kFollowZoneKey},    {13, 2, 0, 25, kFollowZoneKey},   {14, 4, 0, 34, kFreeCamKey},
+        {10, 4, 0.5f, 25, kTransitionKey}, {10, 4, 0, 13, kTransitionKey},   {10, 4, 2.0f, 101, kTransitionKey},
+        {10, 4, -1, 13, kTransitionKey},   {11, 4, 0.5f, 25, kFreeCamKey},   {11, 2, 0.5f, 25, kFollowZoneKey},
+        {15, 4, 0.5f, 25, kFreeCamKey},
+    };
+    for (const auto& k : cases)
+    {
+        TransitionScene s(k.zoneType);
+        Camera_fnv_StartReturnView(s.cam, k.speedScale, 0, k.kind, 0);
+        ASSERT_TRUE(s.host->SlotRuns(2, kTransitionKey));
+        const int frames = s.RunKind();
+        EXPECT_EQ(frames, k.frames) << "kind " << k.kind << " zone type " << k.zoneType << " scale " << k.speedScale;
+        EXPECT_EQ(s.C().mi_HandOffReason, -1) << "kind " << k.kind;
+        EXPECT_EQ(s.C().mf_TransitionProgress, 1.0f) << "kind " << k.kind;
+        EXPECT_TRUE(s.host->SlotRuns(2, k.then)) << "kind " << k.kind << " zone type " << k.zoneType;
+    }
+}
+
+TEST(CameraTransition, TheControlTrackLooksAndReturnsThroughIt)
+{
+    TransitionScene s;
+    s.host->Frame({7});
+    ASSERT_EQ(s.C().mi_HandOffReason, 0);
+    EXPECT_EQ(s.C().mi_CameraState, 1);
+    EXPECT_EQ(s.RunKind(), 12) << "the press frame ran the first step";
+    EXPECT_TRUE(s.host->SlotRuns(2, kLookBehaviourKey));
+    EXPECT_EQ(s.C().mf_HeadFocal, -1.0f);
+    EXPECT_EQ(s.C().mi_LookLife, s.Hero().Get(hero::mi_Life));
+    // The camera stands behind the hero's eyes, the hero hidden.
+    const V at = cam::PosOf(s.cam);
+    EXPECT_NEAR(at.z, 1.5f, 1e-4f);
+    EXPECT_EQ(s.Hero().Get(hero::b_GlowEnabled), 0);
+
+    s.host->Frame({7});
+    EXPECT_EQ(s.C().mi_HandOffReason, 3);
+    s.RunKind();
+    EXPECT_EQ(s.C().mi_CameraState, 0);
+    EXPECT_TRUE(s.host->SlotRuns(2, kFreeCamKey));
+    EXPECT_EQ(s.Hero().Get(hero::b_GlowEnabled), 1);
+}
+
+TEST(CameraTransition, ABlockedWayEndsItAtOnceOnTheTarget)
+{
+    TransitionScene s(4, [](CameraHost& h) {
+        h.AddObject(kTargetObjectKey, 64, Words());
+        h.AddWall({0, -4, 2}, {3, 0.2f, 3}, 0);
+    });
+    OBJ_tdst_GameObject* target = s.host->world.Other(kTargetObjectKey);
+    const V there{0, 0, 2};
+    AI_EvalFunc_OBJSetPos_C(target, &there);
+    scr::pending::Script("ScriptedPath_fnf_GetFocale", 1.1);
+    Camera_fnv_StartTargetView(s.cam, target, 0.5f, 0, 0);
+    EXPECT_EQ(s.RunKind(), 1);
+    const V at = cam::PosOf(s.cam);
+    EXPECT_NEAR(at.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(AI_EvalFunc_VIEWGetFocale_C(0), 1.1f, 1e-5f);
+
+    TransitionScene open(4, [](CameraHost& h) { h.AddObject(kTargetObjectKey, 64, Words()); });
+    target = open.host->world.Other(kTargetObjectKey);
+    AI_EvalFunc_OBJSetPos_C(target, &there);
+    Camera_fnv_StartTargetView(open.cam, target, 0.5f, 0, 0);
+    EXPECT_EQ(open.RunKind(), 25) << "the same way without the wall";
+}
+
+TEST(CameraTransition, SlowMotionDoesNotSlowIt)
+{
+    TransitionScene s(2);
+    Camera_fnv_SetTimeScale(s.cam, 0.25f, 0);
+    ASSERT_EQ(AI_EvalFunc_TIMEGetScale_C(), 0.25f);
+    Camera_fnv_StartReturnView(s.cam, 0, 0, 13, 0);
+    EXPECT_EQ(s.RunKind(), 25);
+
+    // Kind 6 runs at a quarter of its speed while the scale is not 1 and
+    // puts the scale back when it ends.
+    Camera_fnv_StartReturnView(s.cam, 0, 0, 6, 0);
+    EXPECT_EQ(s.RunKind(400), 101);
+    EXPECT_EQ(scr::pending::CountOf("Kaelor_fnv_EndSlowMotion"), 1u) << "the scale goes back to 1";
+}
+
+TEST(CameraTransition, KindSixEndsAtOnceWhenTheHeroFallsOrDies)
+{
+    for (int32_t state : {19, 20, 21})
+    {
+        TransitionScene s;
+        s.Hero().Set(hero::mi_BhvState, state);
+        Camera_fnv_StartReturnView(s.cam, 0, 0, 6, 0);
+        EXPECT_EQ(s.RunKind(), state == 19 ? 25 : 1) << "hero state " << state;
+        EXPECT_TRUE(s.host->SlotRuns(2, kCombatKey));
+    }
+}
+
+TEST(CameraTransition, NothingRunsWhileTheManagerHoldsAScriptedCameraUntilItsFocaleIsBack)
+{
+    for (int32_t restored : {0, 1})
+    {
+        TransitionScene s(4, [&](CameraHost& h) {
+            h.manager.I(offsetof(cam::ManagerVars, mi_State), 4);
+            h.manager.I(offsetof(cam::ManagerVars, mb_ZoneFocaleRestored), restored);
+        });
+        const V before = cam::PosOf(s.cam);
+        s.host->Frame({6});
+        s.Frame();
+        ASSERT_TRUE(s.host->SlotRuns(2, kTransitionKey));
+        EXPECT_EQ(s.C().mi_HandOffReason, 5);
+        const V after = cam::PosOf(s.cam);
+        if (restored)
+        {
+            EXPECT_EQ(s.C().mi_CameraState, 2);
+            EXPECT_EQ(s.C().mb_HandOff, 0);
+            EXPECT_GT(s.C().mf_TransitionProgress, 0.0f);
+            continue;
+        }
+        EXPECT_EQ(s.C().mi_CameraState, 0);
+        EXPECT_EQ(s.C().mb_HandOff, 1) << "the first frame has not run";
+        EXPECT_EQ(after.y, before.y);
+    }
+}
+
+TEST(CameraTransition, AnOppositeStartSightIsTurnedAway)
+{
+    // Kind 13 looks from the zone (10 m behind, facing +y) at the hero; a
+    // camera facing -y starts 0.45 rad off its sight, one within 0.45 of
+    // opposite too, one facing sideways not.
+    const struct
+    {
+        V sight;
+        float turn;
+    } cases[] = {{{0, -1, 0}, 0.45f}, {{0.3f, -1, 0}, 0.45f}, {{1, 0, 0}, 0.0f}};
+    for (const auto& k : cases)
+    {
+        TransitionScene s(2);
+        s.Place({0, -8, 2}, k.sight);
+        Camera_fnv_StartReturnView(s.cam, 0, 0, 13, 0);
+        s.Frame();
+        const V start = AI_EvalFunc_MATHNormalizeVector_C(&k.sight);
+        EXPECT_NEAR(Angle(start, s.C().mv_StartSight), k.turn, 1e-4f) << k.sight.x << ", " << k.sight.y;
+    }
+}
