@@ -11,6 +11,7 @@
 #include "ai/functions/AIFanim.h"
 #include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFdynforces.h"
+#include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFlineevent.h"
 #include "ai/functions/AIFmath.h"
 #include "ai/functions/AIFtime.h"
