@@ -168,7 +168,9 @@ bool ReorderGiveBack(OBJ_tdst_GameObject* hero, const AI_tdst_Message& give)
 
 void HandleHurt(Target& t, const AI_tdst_Message& m)
 {
-    if (pending::Record("Kaelor_fn_bProcessHurtMessages", {double(m.l_Int1)}) == 0.0) return;
+    int32_t handled = 0;
+    Kaelor_fn_bProcessHurtMessages(t.Obj(), &handled, &m);
+    if (!handled) return;
     if (OBJ_tdst_GameObject* held = t.V().Object(mo_HeldObject))
     {
         if (AI_EvalFunc_AIHasModel_C(held, AI_ValueToModel(g_Refs.heldModel)))
@@ -218,7 +220,10 @@ int Kaelor_ProcessMessages()
         else if (m.l_Id == kHurt)
             HandleHurt(t, m);
         else if (m.l_Id == kEvent)
-            Pending("Kaelor_ProcessEventMessages", {double(m.l_Int1)});
+        {
+            int32_t handled;
+            Kaelor_ProcessEventMessages(hero, &handled, &m);
+        }
     }
     return AI_Cl_CompiledDone;
 }

@@ -276,3 +276,30 @@ void Kaelor_fn_bTryCounterStance(OBJ_tdst_GameObject* obj, int32_t* out);
 /// rebound off a wall or the sweep that strikes each actor once per swing
 /// (at most ten), with the parries' sparks and recoil.
 void Kaelor_fnv_ProcessWeaponStrikes(OBJ_tdst_GameObject* obj);
+
+// ---------------------------------------------------------------- hurts, traps, events and death
+/// Hurt messages (id 1): out 1 when the hurt was taken. Traps go to the trap
+/// procedure, melee weapon hits to the melee procedure.
+void Kaelor_fn_bProcessHurtMessages(OBJ_tdst_GameObject* obj, int32_t* handled, const AI_tdst_Message* message);
+void Kaelor_fn_bProcessTrapMessages(OBJ_tdst_GameObject* obj, int32_t* handled, const AI_tdst_Message* message);
+/// Takes the damage (a damage that is not a number, infinite or negative
+/// counts 0) and starts the hurt reaction (hurtAction with bit 31 restarts;
+/// -2 none) or the death; out died = 1 when life reached 0.
+void Kaelor_fn_bApplyHurt(OBJ_tdst_GameObject* obj, int32_t* died, float damage, int32_t hurtAction,
+                          int32_t deathAction);
+/// Event messages (id 2) by event number (value 3); out handled for the
+/// events that say so.
+void Kaelor_ProcessEventMessages(OBJ_tdst_GameObject* obj, int32_t* handled, const AI_tdst_Message* message);
+/// Time scale 1 and the slow-motion variables cleared.
+void Kaelor_fnv_EndSlowMotion(OBJ_tdst_GameObject* obj, int32_t value);
+/// State 21 (sub-state 2102) with the death action (blendA -2: plainly, else
+/// through the three blend values), life 0 and the death behaviour on slot
+/// 2; nothing when already dying unless force is set.
+void Kaelor_fnv_Die(OBJ_tdst_GameObject* obj, int32_t action, int32_t blendA, int32_t blendB, int32_t blendC,
+                    float delay, int32_t force);
+/// Track slot 2's death behaviour (key 0xbb000017): the rewind escape, the
+/// dying steps and the in-game menu once the stored time is used up.
+int Kaelor_Bhv_Rewind();
+void Kaelor_fnv_ResetAfterCheckpoint(OBJ_tdst_GameObject* obj);
+void Kaelor_fni_GetLife(OBJ_tdst_GameObject* obj, int32_t* out);
+void Kaelor_fnb_DiedOfFall(OBJ_tdst_GameObject* obj, int32_t* out);

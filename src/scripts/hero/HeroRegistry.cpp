@@ -27,9 +27,9 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0xbb000028u, &Kaelor_Trk_TakeOff},
     {0xbb000016u, &Kaelor_Trk_Air},
     {0xbb00001cu, &Kaelor_Trk_WallRun},
+    {0xbb000017u, &Kaelor_Bhv_Rewind},
     // Registered functions whose bodies later work writes.
     {0x330009f6u, &Kaelor_PendingTrack},  // lever turn
-    {0xbb000017u, &Kaelor_PendingTrack},  // rewind
     {0xbb00001au, &Kaelor_PendingTrack},  // lever hold
     {0xbb000021u, &Kaelor_PendingTrack},  // free flight
     {0xbb000023u, &Kaelor_PendingTrack},  // debug ground probes
