@@ -1,0 +1,157 @@
+// Event messages sent to a kit-built hero through its message box: the
+// weapon hit windows, the pick-up of rewind pieces, the life upgrade, the
+// weapon handed over and the scripted go-to.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+#include "ai/AIhandles.h"
+#include "ai/functions/AIFmessage.h"
+#include "scripts/hero/HeroPending.h"
+#include "scripts/hero/HeroProcs.h"
+#include "scripts/support/HeroWorld.h"
+
+using namespace hero;
+using herotest::HeroWorld;
+
+namespace
+{
+constexpr uint32_t kNoKey = 0xFFFFFFFFu;
+
+std::unique_ptr<HeroWorld> Hero(const std::map<uint32_t, uint32_t>& words = {})
+{
+    auto w = std::make_unique<HeroWorld>();
+    // On a floor (top at z = 0): the hero does not fall, which would close its hit windows.
+    w->room = {{{0, 0, 0}, {-5, -5, -0.5f, 5, 5, 0}}};
+    w->model.initWords[mb_Active.offset] = 1;
+    w->model.initWords[mb_InputEnabled.offset] = 1;
+    w->model.initWords[mk_FactoryKey.offset] = kNoKey;
+    for (const auto& [offset, word] : words) w->model.initWords[offset] = word;
+    w->Load();
+    w->Frame();
+    pending::Clear();
+    return w;
+}
+
+void Event(HeroWorld& w, int32_t number, int32_t value = 0, OBJ_tdst_GameObject* second = nullptr)
+{
+    AI_tdst_Message m{};
+    m.ul_Sender = AI_ObjectToValue(w.caster);
+    m.ul_Object2 = second ? AI_ObjectToValue(second) : 0;
+    m.l_Id = 2;
+    m.l_Int1 = number;
+    m.l_Int2 = value;
+    AI_EvalFunc_MSGSend_C(w.hero, &m);
+    w.Frame();
+}
+
+TEST(HeroEvent, HitWindowsSwitchTheSlotOfTheirValue)
+{
+    const struct
+    {
+        int32_t value, slot;
+        bool footSnap;
+    } cases[] = {{2, 2, true}, {1, 2, true}, {3, 1, false}, {0, 0, false}};
+    for (const auto& c : cases)
+    {
+        auto w = Hero();
+        Event(*w, 213, c.value);
+        EXPECT_EQ(w->Vars().Get(mab_WeaponActive[uint32_t(c.slot)]), 1) << c.value;
+        EXPECT_EQ(pending::CountOf("Kaelor_fn_SnapFootZDE"), c.footSnap ? 1u : 0u) << c.value;
+        Event(*w, 214, c.value);
+        EXPECT_EQ(w->Vars().Get(mab_WeaponActive[uint32_t(c.slot)]), 0) << c.value;
+    }
+}
+
+TEST(HeroEvent, ClosingAWindowThatHitNothingClearsTheHitMark)
+{
+    // Outside an attack the hero's frame clears the mark itself: the
+    // procedure is asked directly, as the hub asks it.
+    for (uint32_t hits : {0u, 1u})
+    {
+        auto w = Hero({{mb_AttackHit.offset, 1}, {mi_HitCount.offset, hits}});
+        AI_tdst_Message m{};
+        m.l_Id = 2;
+        m.l_Int1 = 214;
+        int32_t handled = -1;
+        Kaelor_ProcessEventMessages(w->hero, &handled, &m);
+        EXPECT_EQ(handled, 0);
+        EXPECT_EQ(w->Vars().Get(mb_AttackHit), hits ? 1 : 0) << hits;
+    }
+}
+
+TEST(HeroEvent, EightPiecesMakeANewChargeAndEveryChargeIsFilled)
+{
+    auto w = Hero({{mi_PickupKind.offset, 2}, {mi_ChargePieces.offset, 7}});
+    Vars v = w->Vars();
+    ASSERT_EQ(v.Get(mi_MaxRewindCharges), 4);
+    ASSERT_EQ(v.Get(mi_ChargePieces), 7);
+    Event(*w, 217);
+    EXPECT_EQ(v.Get(mi_MaxRewindCharges), 5);
+    EXPECT_EQ(v.Get(mi_RewindCharges), 5);
+    EXPECT_EQ(v.Get(mi_ChargePieces), 0);
+    EXPECT_EQ(v.Get(mi_PowerUnits), v.Get(mi_MaxPowerUnits));
+    const pending::Call* told = pending::LastOf("GameInterfaceManager_fnv_Update");
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->args[1], 2.0);
+    // A piece more only fills.
+    Event(*w, 217);
+    EXPECT_EQ(v.Get(mi_MaxRewindCharges), 5);
+    EXPECT_EQ(v.Get(mi_ChargePieces), 1);
+    EXPECT_EQ(pending::LastOf("GameInterfaceManager_fnv_Update")->args[1], 1.0);
+}
+
+TEST(HeroEvent, LifeUpgradesStopAt250AndFillTheLife)
+{
+    auto w = Hero();
+    Vars v = w->Vars();
+    for (int i = 0; i < 12; ++i) Event(*w, 249);
+    EXPECT_EQ(v.Get(mi_MaxLife), 250);
+    EXPECT_EQ(v.Get(mi_Life), 250);
+}
+
+TEST(HeroEvent, AWeaponIsEquippedFromTheMessageOrThePendingOneAndOtherwiseNothing)
+{
+    auto w = Hero();
+    Event(*w, 243);
+    EXPECT_EQ(pending::CountOf("Kaelor_fnv_EquipWeapon"), 0u);
+    Event(*w, 244, 0, w->caster);
+    Event(*w, 243);
+    const pending::Call* equip = pending::LastOf("Kaelor_fnv_EquipWeapon");
+    ASSERT_NE(equip, nullptr);
+    EXPECT_EQ(equip->args[0], double(AI_ObjectToValue(w->caster)));
+}
+
+TEST(HeroEvent, TheScriptedGoToTakesTheControlAndHeadsForTheObject)
+{
+    constexpr uint32_t kSpotKey = 0x3d00c011u, kSpotModelKey = 0x3d00c012u;
+    auto w = std::make_unique<HeroWorld>();
+    w->room = {{{0, 0, 0}, {-5, -5, -0.5f, 5, 5, 0}}};
+    w->model.initWords[mb_Active.offset] = 1;
+    w->model.initWords[mb_InputEnabled.offset] = 1;
+    w->model.initWords[mk_FactoryKey.offset] = kNoKey;
+    HeroWorld::WordObject spot{kSpotKey, kSpotModelKey, {}};
+    spot.position = {0, 4, 0};
+    w->wordObjects.push_back(spot);
+    w->Load();
+    w->Frame();
+    OBJ_tdst_GameObject* to = w->Other(kSpotKey);
+    ASSERT_NE(to, nullptr);
+    AI_tdst_Message m{};
+    m.ul_Object2 = AI_ObjectToValue(to);
+    m.l_Id = 2;
+    m.l_Int1 = 241;
+    m.af_Vector2[0] = 1;
+    int32_t handled = 0;
+    Kaelor_ProcessEventMessages(w->hero, &handled, &m);
+    Vars v = w->Vars();
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(v.Get(mb_GotoMode), 1);
+    EXPECT_EQ(v.Get(b_ControlsEnabled), 0);
+    EXPECT_EQ(v.Get(mo_HeldObject), AI_ObjectToValue(to));
+    EXPECT_NEAR(v.Get(mv_MoveDir).y, 1.0f, 1e-5f);
+    EXPECT_EQ(v.Get(mv_GotoSight).x, 1.0f);
+}
+}  // namespace
