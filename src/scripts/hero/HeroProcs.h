@@ -303,3 +303,17 @@ int Kaelor_Bhv_Rewind();
 void Kaelor_fnv_ResetAfterCheckpoint(OBJ_tdst_GameObject* obj);
 void Kaelor_fni_GetLife(OBJ_tdst_GameObject* obj, int32_t* out);
 void Kaelor_fnb_DiedOfFall(OBJ_tdst_GameObject* obj, int32_t* out);
+/// Registered functions around events (each returns 1000): the end of a
+/// scripted go-to (0x33000fe7), the held object let go (0x3300581d), the
+/// timed life-maximum increase (0x33001341), and the trap contact
+/// (0x33001309) that runs on a trap object whose word 0 names its owner.
+int Kaelor_Bhv_GotoArrived();
+int Kaelor_Trk_ReleaseHeld();
+int Kaelor_Bhv_LifeGain();
+int Kaelor_fn_TrapContact();
+
+// ---------------------------------------------------------------- services to other models
+/// current moved toward target by at most step (exactly target within it).
+void fnf_StepTowards(OBJ_tdst_GameObject* obj, float* out, float current, float target, float step);
+/// The actor is no longer the hero's near enemy (not in state 16).
+void Kaelor_fnv_ForgetEnemy(OBJ_tdst_GameObject* obj, OBJ_tdst_GameObject* actor);

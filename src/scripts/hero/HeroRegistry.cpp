@@ -28,6 +28,10 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0xbb000016u, &Kaelor_Trk_Air},
     {0xbb00001cu, &Kaelor_Trk_WallRun},
     {0xbb000017u, &Kaelor_Bhv_Rewind},
+    {0x33001341u, &Kaelor_Bhv_LifeGain},
+    {0x33000fe7u, &Kaelor_Bhv_GotoArrived},
+    {0x3300581du, &Kaelor_Trk_ReleaseHeld},
+    {0x33001309u, &Kaelor_fn_TrapContact},
     // Registered functions whose bodies later work writes.
     {0x330009f6u, &Kaelor_PendingTrack},  // lever turn
     {0xbb00001au, &Kaelor_PendingTrack},  // lever hold
@@ -45,7 +49,6 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0x33000c23u, &Kaelor_PendingTrack},  // drop
     {0x33000f20u, &Kaelor_PendingTrack},  // push off wall
     {0x3204b0edu, &Kaelor_PendingTrack},  // message sound
-    {0x33001341u, &Kaelor_PendingTrack},  // life upgrade
     {0x33000f7eu, &Kaelor_PendingTrack},  // timed power
     {0x33000f22u, &Kaelor_PendingTrack},  // wall vault
 };

@@ -180,3 +180,8 @@ void Actor_Manager_fnv_RemoveActor(OBJ_tdst_GameObject* manager, int32_t categor
 {
     Record("Actor_Manager_fnv_RemoveActor", {Ref(manager), double(category), Ref(actor)});
 }
+
+void VCR_Manager_fnv_SetAvailableTime(OBJ_tdst_GameObject* manager, float seconds)
+{
+    Record("VCR_Manager_fnv_SetAvailableTime", {Ref(manager), double(seconds)});
+}

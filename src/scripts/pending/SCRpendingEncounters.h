@@ -73,3 +73,5 @@ int32_t Breakable_fni_GetHardness(OBJ_tdst_GameObject* object);
 void Fight_Manager_fnv_MarkHeroDead(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* hero);
 /// Takes the actor off the manager's category.
 void Actor_Manager_fnv_RemoveActor(OBJ_tdst_GameObject* manager, int32_t category, OBJ_tdst_GameObject* actor);
+/// The stored time the player may rewind becomes the seconds.
+void VCR_Manager_fnv_SetAvailableTime(OBJ_tdst_GameObject* manager, float seconds);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ai/AIhandles.h"
+#include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
@@ -153,5 +154,93 @@ TEST(HeroEvent, TheScriptedGoToTakesTheControlAndHeadsForTheObject)
     EXPECT_EQ(v.Get(mo_HeldObject), AI_ObjectToValue(to));
     EXPECT_NEAR(v.Get(mv_MoveDir).y, 1.0f, 1e-5f);
     EXPECT_EQ(v.Get(mv_GotoSight).x, 1.0f);
+}
+}  // namespace
+
+namespace
+{
+TEST(HeroEvent, TheLifeGainRaisesTheMaximumBy15OnceFillingTheLifeAtBothSteps)
+{
+    auto w = Hero();
+    Vars v = w->Vars();
+    Kaelor_fnv_StartLifeUpgrade(w->hero);
+    ASSERT_EQ(v.Get(i_SubState), 2401);
+    w->Frame(0.5f);
+    EXPECT_EQ(v.Get(i_SubState), 2401) << "a second first";
+    w->Frame(0.5f);
+    EXPECT_EQ(v.Get(i_SubState), 2402);
+    EXPECT_EQ(v.Get(mi_Life), 100);
+    EXPECT_EQ(pending::CountOf("GameInterfaceManager_fnv_ShowFor"), 1u);
+    w->Frame(2.0f);
+    EXPECT_EQ(v.Get(i_SubState), 2403);
+    EXPECT_EQ(v.Get(mi_MaxLife), 115);
+    EXPECT_EQ(v.Get(mi_Life), 115);
+    w->Frame(1.0f);
+    EXPECT_EQ(pending::CountOf("VCR_Manager_fnv_SetAvailableTime"), 0u);
+    w->Frame(0.5f);
+    EXPECT_EQ(pending::CountOf("VCR_Manager_fnv_SetAvailableTime"), 1u);
+    EXPECT_EQ(v.Get(mi_MaxLife), 115) << "once per use";
+    EXPECT_EQ(v.Get(i_State), 3) << "back to movement";
+}
+
+TEST(HeroEvent, TheLifeGainNeverRaisesTheMaximumAbove250)
+{
+    auto w = Hero();
+    Vars v = w->Vars();
+    for (int i = 0; i < 10; ++i) Event(*w, 249);
+    ASSERT_EQ(v.Get(mi_MaxLife), 250);
+    Kaelor_fnv_StartLifeUpgrade(w->hero);
+    w->Frame(1.0f);
+    w->Frame(2.0f);
+    EXPECT_EQ(v.Get(mi_MaxLife), 250);
+    EXPECT_EQ(v.Get(mi_Life), 250);
+}
+
+TEST(HeroEvent, ATrapContactSendsTheHeroToItsSpotOnceThenWatches)
+{
+    constexpr uint32_t kTrapKey = 0x3d00c021u, kTrapModelKey = 0x3d00c022u;
+    auto w = std::make_unique<HeroWorld>();
+    w->room = {{{0, 0, 0}, {-5, -5, -0.5f, 5, 5, 0}}};
+    w->model.initWords[mb_Active.offset] = 1;
+    w->model.initWords[mb_InputEnabled.offset] = 1;
+    w->model.initWords[mk_FactoryKey.offset] = kNoKey;
+    HeroWorld::WordObject trap{kTrapKey, kTrapModelKey, {}};
+    trap.functionKeys = {0x33001309u, 0x33001303u};
+    trap.initTracks[2] = 0x33001309u;
+    w->wordObjects.push_back(trap);
+    w->Load();
+    w->Frame();
+    OBJ_tdst_GameObject* o = w->Other(kTrapKey);
+    ASSERT_NE(o, nullptr);
+    const AI_tdst_Instance* instance = AI_InstanceOfObject(o);
+    ASSERT_NE(instance, nullptr);
+    const AI_tdst_Function* slot2 = AI_ValueToFunction(instance->aul_TrackFunctions[2]);
+    ASSERT_NE(slot2, nullptr);
+    EXPECT_EQ(slot2->ul_Key, 0x33001303u) << "the death watch takes over";
+    // The hero's message box is read in its next pass.
+    w->Frame();
+    Vars v = w->Vars();
+    EXPECT_EQ(v.Get(mi_GotoFlags), 19);
+    EXPECT_EQ(v.Get(b_ControlsEnabled), 0);
+    // No owner to walk to: the go-to arrives where the hero stands, and the
+    // hero counts as dead for the watch.
+    for (int i = 0; i < 3; ++i) w->Frame();
+    EXPECT_EQ(v.Get(mb_GotoMode), 0);
+    EXPECT_EQ(v.Get(mb_Dead), 1);
+}
+
+TEST(HeroService, StepTowardsMovesByTheStepAndLandsOnTheTargetWithinIt)
+{
+    const struct
+    {
+        float current, target, step, out;
+    } cases[] = {{0, 1, 0.25f, 0.25f}, {1, 0, 0.25f, 0.75f}, {0, 0.25f, 0.25f, 0.25f}, {0.5f, 0.25f, 0.25f, 0.25f},
+                 {2, 2, 0, 2}};
+    for (const auto& c : cases)
+    {
+        float out = -1;
+        fnf_StepTowards(nullptr, &out, c.current, c.target, c.step);
+        EXPECT_EQ(out, c.out) << c.current << " to " << c.target << " by " << c.step;
+    }
 }
 }  // namespace
