@@ -11,6 +11,7 @@
 #include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFparticles.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
@@ -24,6 +25,7 @@ using namespace hero;
 namespace
 {
 constexpr uint32_t kInterfaceKey = 0x0e00027fu, kPickupSound = 0xf00300edu;
+constexpr uint32_t kSheathKey = 0x2e010f40u, kStanceParticleKey = 0x2e005825u;
 constexpr int32_t kLifeCap = 250, kLifeUpgrade = 15, kChargeLimit = 10, kPiecesPerCharge = 7;
 
 struct EventRefs
@@ -155,6 +157,55 @@ void StickReleased(const Event& e)
     e.v.Set(mi_StickPadSector, 0);
 }
 
+/// The second weapon's power: shown with its sheath object, or made inactive.
+void PowerAbility(const Event& e)
+{
+    e.v.Set(mb_PowerAbility, e.V());
+    SetInactive(e.v.Object(mo_SecondWeapon), e.V() ? 0 : 1);
+    SetInactive(ObjectOfKey(kSheathKey), e.V() ? 0 : 1);
+}
+
+/// Event 265: the particle generator's flag 0x40000 set (V 1) or cleared with
+/// its height parameter just above the hero.
+void DeathParticles(const Event& e)
+{
+    OBJ_tdst_GameObject* particles = ObjectOfKey(kStanceParticleKey);
+    if (e.V() == 1) return AI_EvalFunc_SFXParticleSetFlags_C(particles, 0x40000, 0);
+    AI_EvalFunc_SFXParticleSetFlags_C(particles, 0, 0x40000);
+    const float above = e.v.Get(mb_SpecialGround) ? 0.3f : 0.65f;
+    AI_EvalFunc_SFXParticleSetParam_C(particles, 23, PosOf(e.hero).z + above);
+}
+
+/// Event 263: the weapon stance is left (sheathed on the ground, back to
+/// movement from combat).
+void LeaveStance(const Event& e)
+{
+    Vars& v = e.v;
+    Later("Kaelor_fnv_EndState23", {1});
+    const float now = AI_EvalFunc_TIMEGet_C();
+    if (v.Get(mi_BhvState) == 3)
+    {
+        AI_EvalFunc_ANISetSecondaryAction_C(e.hero, 437);
+        v.Set(mb_SwordDrawn, 0);
+        v.Set(mf_SwordToggleTime, now);
+        v.Set(mf_IdleTime, now - v.Get(mf_IdleDelay));
+        v.Set(mb_IdleStarted, 0);
+        v.Set(mi_Stance, v.Get(mb_SpecialGround) ? 2 : 0);
+        const int32_t gait = v.Get(mi_Gait), stance = v.Get(mi_Stance);
+        if (gait >= 0 && gait < int32_t(mai_MoveActions.outer) && stance < int32_t(mai_MoveActions.inner))
+            AI_EvalFunc_ACTSetAction_C(e.hero, v.GetI(mai_MoveActions, gait, stance));
+    }
+    else if (v.Get(mi_BhvState) == 10)
+    {
+        v.Set(mo_NearEnemy, 0u);
+        v.Set(mo_TargetObject, 0u);
+        v.Set(mi_Gait, 0);
+        Kaelor_fn_TransitionToMovement(e.hero, 0, 23, 16, 10);
+    }
+    v.Set(mi_IdleStep, 0);
+    v.Set(mi_IdleStepCount, 0);
+}
+
 /// Events that only set a value or call one procedure; false for an event
 /// not among them.
 bool SimpleEvent(const Event& e, int32_t number)
@@ -210,6 +261,9 @@ int32_t StepEvent(const Event& e, int32_t number)
         break;
     }
     case 249: LifeUpgrade(e); break;
+    case 254: PowerAbility(e); break;
+    case 263: LeaveStance(e); break;
+    case 265: DeathParticles(e); break;
     default: break;
     }
     return 0;

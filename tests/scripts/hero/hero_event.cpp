@@ -21,9 +21,12 @@ namespace
 {
 constexpr uint32_t kNoKey = 0xFFFFFFFFu;
 
-std::unique_ptr<HeroWorld> Hero(const std::map<uint32_t, uint32_t>& words = {})
+/// A hero on a floor with the words, and another object when one is given.
+std::unique_ptr<HeroWorld> Hero(const std::map<uint32_t, uint32_t>& words = {},
+                                const HeroWorld::WordObject* other = nullptr)
 {
     auto w = std::make_unique<HeroWorld>();
+    if (other) w->wordObjects.push_back(*other);
     // On a floor (top at z = 0): the hero does not fall, which would close its hit windows.
     w->room = {{{0, 0, 0}, {-5, -5, -0.5f, 5, 5, 0}}};
     w->model.initWords[mb_Active.offset] = 1;
@@ -128,16 +131,9 @@ TEST(HeroEvent, AWeaponIsEquippedFromTheMessageOrThePendingOneAndOtherwiseNothin
 TEST(HeroEvent, TheScriptedGoToTakesTheControlAndHeadsForTheObject)
 {
     constexpr uint32_t kSpotKey = 0x3d00c011u, kSpotModelKey = 0x3d00c012u;
-    auto w = std::make_unique<HeroWorld>();
-    w->room = {{{0, 0, 0}, {-5, -5, -0.5f, 5, 5, 0}}};
-    w->model.initWords[mb_Active.offset] = 1;
-    w->model.initWords[mb_InputEnabled.offset] = 1;
-    w->model.initWords[mk_FactoryKey.offset] = kNoKey;
     HeroWorld::WordObject spot{kSpotKey, kSpotModelKey, {}};
     spot.position = {0, 4, 0};
-    w->wordObjects.push_back(spot);
-    w->Load();
-    w->Frame();
+    auto w = Hero({}, &spot);
     OBJ_tdst_GameObject* to = w->Other(kSpotKey);
     ASSERT_NE(to, nullptr);
     AI_tdst_Message m{};
@@ -199,17 +195,10 @@ TEST(HeroEvent, TheLifeGainNeverRaisesTheMaximumAbove250)
 TEST(HeroEvent, ATrapContactSendsTheHeroToItsSpotOnceThenWatches)
 {
     constexpr uint32_t kTrapKey = 0x3d00c021u, kTrapModelKey = 0x3d00c022u;
-    auto w = std::make_unique<HeroWorld>();
-    w->room = {{{0, 0, 0}, {-5, -5, -0.5f, 5, 5, 0}}};
-    w->model.initWords[mb_Active.offset] = 1;
-    w->model.initWords[mb_InputEnabled.offset] = 1;
-    w->model.initWords[mk_FactoryKey.offset] = kNoKey;
     HeroWorld::WordObject trap{kTrapKey, kTrapModelKey, {}};
     trap.functionKeys = {0x33001309u, 0x33001303u};
     trap.initTracks[2] = 0x33001309u;
-    w->wordObjects.push_back(trap);
-    w->Load();
-    w->Frame();
+    auto w = Hero({}, &trap);
     OBJ_tdst_GameObject* o = w->Other(kTrapKey);
     ASSERT_NE(o, nullptr);
     const AI_tdst_Instance* instance = AI_InstanceOfObject(o);
@@ -242,5 +231,30 @@ TEST(HeroService, StepTowardsMovesByTheStepAndLandsOnTheTargetWithinIt)
         fnf_StepTowards(nullptr, &out, c.current, c.target, c.step);
         EXPECT_EQ(out, c.out) << c.current << " to " << c.target << " by " << c.step;
     }
+}
+}  // namespace
+
+namespace
+{
+TEST(HeroEvent, ThePowerAbilityFollowsItsEvent)
+{
+    auto w = Hero();
+    for (int32_t on : {0, 1, 0})
+    {
+        Event(*w, 254, on);
+        EXPECT_EQ(w->Vars().Get(mb_PowerAbility), on);
+    }
+}
+
+TEST(HeroEvent, LeavingTheWeaponStanceInCombatGoesBackToMovement)
+{
+    auto w = Hero();
+    Kaelor_fnv_StartAttack(w->hero, 523);
+    ASSERT_EQ(w->Vars().Get(i_State), 10);
+    Event(*w, 263);
+    Vars v = w->Vars();
+    EXPECT_EQ(v.Get(i_State), 3);
+    EXPECT_EQ(v.Get(mo_NearEnemy), 0u);
+    EXPECT_EQ(v.Get(mi_IdleStep), 0);
 }
 }  // namespace
