@@ -60,10 +60,10 @@ void ApplyAbilityFlags(Target& t, int32_t flags)
 
 void TakeControl(Target& t, int32_t value4)
 {
-    Pending("Kaelor_fnv_EnableControls", {0});
+    Kaelor_fnv_EnableControls(t.Obj(), 0);
     Kaelor_fn_SetWeaponActivation(t.Obj(), -1, 0);
     Kaelor_fn_SetWeaponModifierActivation(t.Obj(), -1, 0);
-    Pending("Kaelor_fn_ResetMovementState", {});
+    Kaelor_fnv_ResetInput(t.Obj());
     if (value4 == 1)
     {
         Pending("Kaelor_fnv_EndState23", {1});
@@ -124,7 +124,7 @@ int32_t GiveBack(Target& t, int32_t value4)
     t.V().Set(mb_IdleStarted, 0);
     t.V().Set(mf_IdleDelay, 10.0f);
     if (value4 & 2) return 1;
-    Pending("Kaelor_fnv_EnableControls", {1});
+    Kaelor_fnv_EnableControls(t.Obj(), 1);
     if (value4 & 1) return 1;
     if (const uint32_t weapon = t.V().Get(mo_PendingWeapon))
     {
@@ -138,7 +138,7 @@ int32_t GiveBack(Target& t, int32_t value4)
     if (t.V().Get(mi_RestoreMode) == 2)
         Pending("Kaelor_fn_EnterCombat", {450});
     else
-        Pending("Kaelor_fn_TransitionToMovement", {0, -2, 0, 0});
+        Kaelor_fn_TransitionToMovement(t.Obj(), 0, -2, 0, 0);
     t.V().Set(mi_RestoreMode, 0);
     return 1;
 }

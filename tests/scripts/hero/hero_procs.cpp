@@ -210,7 +210,8 @@ TEST(HeroHub, ATakeAndLaterGiveOfOneSenderInOneFrameAreHandledTakeFirst)
     w->Frame();
     Vars v = w->Vars();
     EXPECT_EQ(v.Get(mi_ControlLockCount), 0);
-    EXPECT_EQ(pending::CountOf("Kaelor_fn_TransitionToMovement"), 1u) << "control not given back";
+    EXPECT_EQ(v.Get(i_State), 3) << "control given back: movement";
+    EXPECT_EQ(v.Get(b_ControlsEnabled), 1) << "control given back";
     EXPECT_EQ(AI_EvalFunc_MSGCount_C(w->hero), 0);
 }
 
@@ -222,7 +223,7 @@ TEST(HeroHub, AGiveWithBitOneLeavesTheControlsOff)
     Send(*w, 7, 3, 2, w->caster);
     w->Frame();
     EXPECT_EQ(w->Vars().Get(mi_ControlLockCount), 0);
-    EXPECT_EQ(LastArg("Kaelor_fnv_EnableControls", 0), 0.0) << "controls switched back on";
+    EXPECT_EQ(w->Vars().Get(b_ControlsEnabled), 0) << "controls switched back on";
 }
 
 TEST(HeroHub, ReleaseFlagsRefillChargesAfterSettingThem)
