@@ -6,7 +6,10 @@
 // any other word), a sender and a second object among the world's objects, no
 // object or any word, the two integers among the values the hub tests or any
 // word, and fills the floats from the input; every few messages a frame runs
-// the AI pass, after which the hero's take-control count must not be below 0.
+// the AI pass, after which the hero's take-control count must not be below 0
+// and its life must lie within 0 and 250. Hurts and events get their packed
+// types and numbers, the floats now and then a large value, an infinity or a
+// NaN.
 // The fatal report is an accepted end of an input. The world goes after each
 // input, as a level's end frees it; the engine heap is checked around it.
 
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -136,6 +140,12 @@ void Frame(Scene& s)
         std::fprintf(stderr, "==FUZZ== the hero's take-control count fell to %d\n", locks);
         std::abort();
     }
+    const int32_t life = hero::Vars(s.objects[0]->pst_Extended->pst_AI).Get(hero::mi_Life);
+    if (life < 0 || life > 250)
+    {
+        std::fprintf(stderr, "==FUZZ== the hero's life is %d\n", life);
+        std::abort();
+    }
 }
 
 uint32_t ObjectWord(FuzzReader& in, const Scene& s)
@@ -151,6 +161,17 @@ int32_t IntWord(FuzzReader& in)
     return pick < 240 ? int32_t(pick % 8) : in.Word();
 }
 
+/// Mostly small values in quarter steps; now and then a damage-sized one, an
+/// infinity or a NaN.
+float AnyFloat(FuzzReader& in)
+{
+    const uint8_t pick = in.Byte();
+    if (pick == 255) return std::numeric_limits<float>::quiet_NaN();
+    if (pick == 254) return std::numeric_limits<float>::infinity();
+    if (pick >= 240) return float(pick - 240) * 100.0f;
+    return float(int8_t(in.Byte())) * 0.25f;
+}
+
 AI_tdst_Message Message(FuzzReader& in, const Scene& s)
 {
     AI_tdst_Message m{};
@@ -160,9 +181,12 @@ AI_tdst_Message Message(FuzzReader& in, const Scene& s)
     m.ul_Object2 = ObjectWord(in, s);
     m.l_Int1 = IntWord(in);
     m.l_Int2 = IntWord(in);
+    // Hurts get packed hurt and trap types, events the event numbers.
+    if (m.l_Id == 1 && in.Byte() % 2) m.l_Int1 = in.Byte();
+    if (m.l_Id == 2 && in.Byte() % 2) m.l_Int1 = 200 + in.Byte() % 72;
     float* floats[8] = {&m.af_Vector1[0], &m.af_Vector1[1], &m.af_Vector1[2], &m.af_Vector2[0],
                         &m.af_Vector2[1], &m.af_Vector2[2], &m.f_Float1,      &m.f_Float2};
-    for (float* f : floats) *f = float(int8_t(in.Byte())) * 0.25f;
+    for (float* f : floats) *f = AnyFloat(in);
     return m;
 }
 

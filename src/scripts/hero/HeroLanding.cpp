@@ -79,8 +79,8 @@ void Die(OBJ_tdst_GameObject* hero, Vars& v, bool k, LandingKind kind)
     v.Set(b_FallDeath, 1);
     v.Set(mi_FollowAction, k ? 429 : 64);
     v.Set(mi_FollowEndAction, k ? 430 : 65);
-    if (k && kind == LandingKind::Second) Later("Kaelor_fnv_Die", {pending::Ref(hero), 426, 400, 16, 2, 3.0, 0});
-    else Later("Kaelor_fnv_Die", {pending::Ref(hero), k ? 63.0 : 62.0, -2, 0, 0, 3.0, 0});
+    if (k && kind == LandingKind::Second) Kaelor_fnv_Die(hero, 426, 400, 16, 2, 3.0f, 0);
+    else Kaelor_fnv_Die(hero, k ? 63 : 62, -2, 0, 0, 3.0f, 0);
 }
 
 /// The hard-landing recovery (state 18, sub-state 1804).

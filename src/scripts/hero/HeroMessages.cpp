@@ -60,10 +60,10 @@ void ApplyAbilityFlags(Target& t, int32_t flags)
 
 void TakeControl(Target& t, int32_t value4)
 {
-    Pending("Kaelor_fnv_EnableControls", {0});
+    Kaelor_fnv_EnableControls(t.Obj(), 0);
     Kaelor_fn_SetWeaponActivation(t.Obj(), -1, 0);
     Kaelor_fn_SetWeaponModifierActivation(t.Obj(), -1, 0);
-    Pending("Kaelor_fn_ResetMovementState", {});
+    Kaelor_fnv_ResetInput(t.Obj());
     if (value4 == 1)
     {
         Pending("Kaelor_fnv_EndState23", {1});
@@ -124,7 +124,7 @@ int32_t GiveBack(Target& t, int32_t value4)
     t.V().Set(mb_IdleStarted, 0);
     t.V().Set(mf_IdleDelay, 10.0f);
     if (value4 & 2) return 1;
-    Pending("Kaelor_fnv_EnableControls", {1});
+    Kaelor_fnv_EnableControls(t.Obj(), 1);
     if (value4 & 1) return 1;
     if (const uint32_t weapon = t.V().Get(mo_PendingWeapon))
     {
@@ -138,7 +138,7 @@ int32_t GiveBack(Target& t, int32_t value4)
     if (t.V().Get(mi_RestoreMode) == 2)
         Pending("Kaelor_fn_EnterCombat", {450});
     else
-        Pending("Kaelor_fn_TransitionToMovement", {0, -2, 0, 0});
+        Kaelor_fn_TransitionToMovement(t.Obj(), 0, -2, 0, 0);
     t.V().Set(mi_RestoreMode, 0);
     return 1;
 }
@@ -168,7 +168,9 @@ bool ReorderGiveBack(OBJ_tdst_GameObject* hero, const AI_tdst_Message& give)
 
 void HandleHurt(Target& t, const AI_tdst_Message& m)
 {
-    if (pending::Record("Kaelor_fn_bProcessHurtMessages", {double(m.l_Int1)}) == 0.0) return;
+    int32_t handled = 0;
+    Kaelor_fn_bProcessHurtMessages(t.Obj(), &handled, &m);
+    if (!handled) return;
     if (OBJ_tdst_GameObject* held = t.V().Object(mo_HeldObject))
     {
         if (AI_EvalFunc_AIHasModel_C(held, AI_ValueToModel(g_Refs.heldModel)))
@@ -218,7 +220,10 @@ int Kaelor_ProcessMessages()
         else if (m.l_Id == kHurt)
             HandleHurt(t, m);
         else if (m.l_Id == kEvent)
-            Pending("Kaelor_ProcessEventMessages", {double(m.l_Int1)});
+        {
+            int32_t handled;
+            Kaelor_ProcessEventMessages(hero, &handled, &m);
+        }
     }
     return AI_Cl_CompiledDone;
 }

@@ -347,3 +347,43 @@ void Kaelor_fn_vFindHangPoint(OBJ_tdst_GameObject* obj, MATH_tdst_Vector* out, c
 /// turning back, 2 a corner, 3 a small turn.
 void Kaelor_fni_ClassifyEdgeJunction(OBJ_tdst_GameObject* obj, int32_t* out, int32_t list, int32_t edge,
                                      int32_t next);
+// ---------------------------------------------------------------- hurts, traps, events and death
+/// Hurt messages (id 1): out 1 when the hurt was taken. Traps go to the trap
+/// procedure, melee weapon hits to the melee procedure.
+void Kaelor_fn_bProcessHurtMessages(OBJ_tdst_GameObject* obj, int32_t* handled, const AI_tdst_Message* message);
+void Kaelor_fn_bProcessTrapMessages(OBJ_tdst_GameObject* obj, int32_t* handled, const AI_tdst_Message* message);
+/// Takes the damage (a damage that is not a number, infinite or negative
+/// counts 0) and starts the hurt reaction (hurtAction with bit 31 restarts;
+/// -2 none) or the death; out died = 1 when life reached 0.
+void Kaelor_fn_bApplyHurt(OBJ_tdst_GameObject* obj, int32_t* died, float damage, int32_t hurtAction,
+                          int32_t deathAction);
+/// Event messages (id 2) by event number (value 3); out handled for the
+/// events that say so.
+void Kaelor_ProcessEventMessages(OBJ_tdst_GameObject* obj, int32_t* handled, const AI_tdst_Message* message);
+/// Time scale 1 and the slow-motion variables cleared.
+void Kaelor_fnv_EndSlowMotion(OBJ_tdst_GameObject* obj, int32_t value);
+/// State 21 (sub-state 2102) with the death action (blendA -2: plainly, else
+/// through the three blend values), life 0 and the death behaviour on slot
+/// 2; nothing when already dying unless force is set.
+void Kaelor_fnv_Die(OBJ_tdst_GameObject* obj, int32_t action, int32_t blendA, int32_t blendB, int32_t blendC,
+                    float delay, int32_t force);
+/// Track slot 2's death behaviour (key 0xbb000017): the rewind escape, the
+/// dying steps and the in-game menu once the stored time is used up.
+int Kaelor_Bhv_Rewind();
+void Kaelor_fnv_ResetAfterCheckpoint(OBJ_tdst_GameObject* obj);
+void Kaelor_fni_GetLife(OBJ_tdst_GameObject* obj, int32_t* out);
+void Kaelor_fnb_DiedOfFall(OBJ_tdst_GameObject* obj, int32_t* out);
+/// Registered functions around events (each returns 1000): the end of a
+/// scripted go-to (0x33000fe7), the held object let go (0x3300581d), the
+/// timed life-maximum increase (0x33001341), and the trap contact
+/// (0x33001309) that runs on a trap object whose word 0 names its owner.
+int Kaelor_Bhv_GotoArrived();
+int Kaelor_Trk_ReleaseHeld();
+int Kaelor_Bhv_LifeGain();
+int Kaelor_fn_TrapContact();
+
+// ---------------------------------------------------------------- services to other models
+/// current moved toward target by at most step (exactly target within it).
+void fnf_StepTowards(OBJ_tdst_GameObject* obj, float* out, float current, float target, float step);
+/// The actor is no longer the hero's near enemy (not in state 16).
+void Kaelor_fnv_ForgetEnemy(OBJ_tdst_GameObject* obj, OBJ_tdst_GameObject* actor);

@@ -30,9 +30,13 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0x057cca46u, &Kaelor_Bhv_BeamWalk},
     {0x057cc9a6u, &Kaelor_fn_SearchJumpTarget},
     {0x0a00077du, &Kaelor_fn_SearchJumpTargetNear},
+    {0xbb000017u, &Kaelor_Bhv_Rewind},
+    {0x33001341u, &Kaelor_Bhv_LifeGain},
+    {0x33000fe7u, &Kaelor_Bhv_GotoArrived},
+    {0x3300581du, &Kaelor_Trk_ReleaseHeld},
+    {0x33001309u, &Kaelor_fn_TrapContact},
     // Registered functions whose bodies later work writes.
     {0x330009f6u, &Kaelor_PendingTrack},  // lever turn
-    {0xbb000017u, &Kaelor_PendingTrack},  // rewind
     {0xbb00001au, &Kaelor_PendingTrack},  // lever hold
     {0xbb000021u, &Kaelor_PendingTrack},  // free flight
     {0xbb000023u, &Kaelor_PendingTrack},  // debug ground probes
@@ -48,7 +52,6 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0x33000c23u, &Kaelor_Bhv_Drop},
     {0x33000f20u, &Kaelor_Bhv_PushOffWall},
     {0x3204b0edu, &Kaelor_PendingTrack},  // message sound
-    {0x33001341u, &Kaelor_PendingTrack},  // life upgrade
     {0x33000f7eu, &Kaelor_PendingTrack},  // timed power
     {0x33000f22u, &Kaelor_PendingTrack},  // wall vault
 };

@@ -176,3 +176,18 @@ int32_t Breakable_fni_GetHardness(OBJ_tdst_GameObject* object)
     const double a = AskAbout("Breakable_fni_GetHardness", object, {Ref(object)});
     return object ? int32_t(a) : 0;
 }
+
+void Fight_Manager_fnv_MarkHeroDead(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* hero)
+{
+    Record("Fight_Manager_fnv_MarkHeroDead", {Ref(manager), Ref(hero)});
+}
+
+void Actor_Manager_fnv_RemoveActor(OBJ_tdst_GameObject* manager, int32_t category, OBJ_tdst_GameObject* actor)
+{
+    Record("Actor_Manager_fnv_RemoveActor", {Ref(manager), double(category), Ref(actor)});
+}
+
+void VCR_Manager_fnv_SetAvailableTime(OBJ_tdst_GameObject* manager, float seconds)
+{
+    Record("VCR_Manager_fnv_SetAvailableTime", {Ref(manager), double(seconds)});
+}

@@ -71,3 +71,9 @@ int32_t Fight_Manager_fni_DeliverHit(OBJ_tdst_GameObject* manager, OBJ_tdst_Game
                                      const AI_tdst_Message& message);
 /// The hardness of a breakable object (0 without one).
 int32_t Breakable_fni_GetHardness(OBJ_tdst_GameObject* object);
+/// The hero died: the fight manager marks it dead.
+void Fight_Manager_fnv_MarkHeroDead(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* hero);
+/// Takes the actor off the manager's category.
+void Actor_Manager_fnv_RemoveActor(OBJ_tdst_GameObject* manager, int32_t category, OBJ_tdst_GameObject* actor);
+/// The stored time the player may rewind becomes the seconds.
+void VCR_Manager_fnv_SetAvailableTime(OBJ_tdst_GameObject* manager, float seconds);

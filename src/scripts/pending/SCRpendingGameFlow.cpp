@@ -62,3 +62,8 @@ void GameInterfaceManager_fnv_Refresh(OBJ_tdst_GameObject* interface, int32_t al
 {
     Record("GameInterfaceManager_fnv_Refresh", {Ref(interface), double(all)});
 }
+
+void GameInterfaceManager_fnv_ShowFor(OBJ_tdst_GameObject* interface, float seconds)
+{
+    Record("GameInterfaceManager_fnv_ShowFor", {Ref(interface), double(seconds)});
+}

@@ -21,3 +21,5 @@ void InGameMenu_fnv_Pause(OBJ_tdst_GameObject* menu);
 void GameInterfaceManager_fnv_Update(OBJ_tdst_GameObject* interface, int32_t part);
 void GameInterfaceManager_fnv_SetDisplayState(OBJ_tdst_GameObject* interface, int32_t on);
 void GameInterfaceManager_fnv_Refresh(OBJ_tdst_GameObject* interface, int32_t all);
+/// Shows the game interface for the seconds.
+void GameInterfaceManager_fnv_ShowFor(OBJ_tdst_GameObject* interface, float seconds);

@@ -48,6 +48,7 @@ contentkit::HeroModel AirModel()
     m.functionKeys.push_back(0xbb000016u);
     m.functionKeys.push_back(0xbb000028u);
     m.functionKeys.push_back(0x330008d9u);
+    m.functionKeys.push_back(0xbb000017u);
     m.actions = {{0}, {1}, {59}, {60}, {61}, {62}, {63}, {400}, {523}, {524}, {kFall}, {kPlannedFall, 60, 0, 0x1000}};
     m.freeRoot = true;
     m.initWords[mb_Active.offset] = 1;
@@ -87,8 +88,8 @@ void FallAndLand(HeroWorld& w, float height, int32_t action)
 struct Outcome
 {
     bool death;
-    int32_t action;  ///< the hero's action after the landing (the dying action asked of the death)
-    int32_t damage;
+    int32_t action;  ///< the hero's action after the landing (the death's action after a death)
+    int32_t damage;  ///< life lost (a death takes it all)
     int32_t state;
 };
 
@@ -101,9 +102,9 @@ TEST(HeroLanding, TheHeightFallenTheStickAndKDecideTheLanding)
         bool stick, k;
         Outcome out;
     } cases[] = {
-        {"8.76: death", 8.76f, false, false, {true, 62, 0, 4}},
-        {"8.76 with K: death", 8.76f, false, true, {true, 63, 0, 4}},
-        {"8.76 rolling: death", 8.76f, true, false, {true, 62, 0, 4}},
+        {"8.76: death", 8.76f, false, false, {true, 62, 100, 21}},
+        {"8.76 with K: death", 8.76f, false, true, {true, 63, 100, 21}},
+        {"8.76 rolling: death", 8.76f, true, false, {true, 62, 100, 21}},
         {"8.75: hard landing", 8.75f, false, false, {false, 61, 10, 3}},
         {"6.3 rolling", 6.3f, true, false, {false, 60, 0, 3}},
         {"6.3 with K: recovery", 6.3f, true, true, {false, 400, 10, 18}},
@@ -123,17 +124,16 @@ TEST(HeroLanding, TheHeightFallenTheStickAndKDecideTheLanding)
         FallAndLand(*w, c.drop, c.k ? kPlannedFall : kFall);
         Vars v = w->Vars();
         EXPECT_EQ(v.Get(b_FallDeath), c.out.death ? 1 : 0) << c.name;
-        // A death leaves the action to the dying procedure.
-        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), c.out.death ? (c.k ? kPlannedFall : kFall) : c.out.action)
-            << c.name;
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), c.out.action) << c.name;
         EXPECT_EQ(v.Get(i_Life), 100 - c.out.damage) << c.name;
         EXPECT_EQ(v.Get(i_State), c.out.state) << c.name;
-        const pending::Call* die = pending::LastOf("Kaelor_fnv_Die");
-        ASSERT_EQ(die != nullptr, c.out.death) << c.name;
-        if (die)
+        if (c.out.death)
         {
-            EXPECT_EQ(die->args[1], double(c.out.action)) << c.name;
-            EXPECT_EQ(die->args[5], 3.0) << c.name << ": the death's delay";
+            EXPECT_EQ(v.Get(i_SubState), 2102) << c.name;
+            EXPECT_EQ(v.Get(mf_DeathDelay), 3.0f) << c.name << ": the death's delay";
+            const AI_tdst_Function* slot2 = AI_ValueToFunction(w->instance->aul_TrackFunctions[2]);
+            ASSERT_NE(slot2, nullptr) << c.name;
+            EXPECT_EQ(slot2->ul_Key, 0xbb000017u) << c.name << ": the death behaviour";
             EXPECT_EQ(v.Get(mi_FollowAction), c.k ? 429 : 64) << c.name;
             EXPECT_EQ(v.Get(mi_FollowEndAction), c.k ? 430 : 65) << c.name;
         }
@@ -160,10 +160,9 @@ TEST(HeroLanding, HardLandingsTakeTenEachUntilOneAtLifeTenKills)
         Vars v = w->Vars();
         EXPECT_EQ(v.Get(i_Life), 0) << k;
         EXPECT_EQ(v.Get(b_FallDeath), 1) << k;
-        const pending::Call* die = pending::LastOf("Kaelor_fnv_Die");
-        ASSERT_NE(die, nullptr) << k;
-        EXPECT_EQ(die->args[1], k ? 63.0 : 62.0);
-        EXPECT_EQ(die->args[5], 3.0);
+        EXPECT_EQ(v.Get(i_State), 21) << k;
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), k ? 63 : 62) << k;
+        EXPECT_EQ(v.Get(mf_DeathDelay), 3.0f) << k;
         EXPECT_EQ(v.Get(mi_FollowAction), k ? 429 : 64);
         EXPECT_EQ(v.Get(mi_FollowEndAction), k ? 430 : 65);
         EXPECT_EQ(pending::CountOf("Kaelor_fnv_NotifyCompanion"), 0u) << "no notice of a death";

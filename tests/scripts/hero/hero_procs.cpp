@@ -210,7 +210,8 @@ TEST(HeroHub, ATakeAndLaterGiveOfOneSenderInOneFrameAreHandledTakeFirst)
     w->Frame();
     Vars v = w->Vars();
     EXPECT_EQ(v.Get(mi_ControlLockCount), 0);
-    EXPECT_EQ(pending::CountOf("Kaelor_fn_TransitionToMovement"), 1u) << "control not given back";
+    EXPECT_EQ(v.Get(i_State), 3) << "control given back: movement";
+    EXPECT_EQ(v.Get(b_ControlsEnabled), 1) << "control given back";
     EXPECT_EQ(AI_EvalFunc_MSGCount_C(w->hero), 0);
 }
 
@@ -222,7 +223,7 @@ TEST(HeroHub, AGiveWithBitOneLeavesTheControlsOff)
     Send(*w, 7, 3, 2, w->caster);
     w->Frame();
     EXPECT_EQ(w->Vars().Get(mi_ControlLockCount), 0);
-    EXPECT_EQ(LastArg("Kaelor_fnv_EnableControls", 0), 0.0) << "controls switched back on";
+    EXPECT_EQ(w->Vars().Get(b_ControlsEnabled), 0) << "controls switched back on";
 }
 
 TEST(HeroHub, ReleaseFlagsRefillChargesAfterSettingThem)
@@ -239,10 +240,12 @@ TEST(HeroHub, ReleaseFlagsRefillChargesAfterSettingThem)
 TEST(HeroHub, AHandledHurtTellsTheHeldObjectAndLetsItGo)
 {
     constexpr uint32_t kHeldKey = 0x3d00c001u, kHeldModelKey = 0x320000dcu;
-    for (double handled : {0.0, 1.0})
+    // A melee weapon hit (hurt type 4, sub-type 1) is taken; hurt type 5 is not.
+    for (bool handled : {false, true})
     {
         auto w = std::make_unique<HeroWorld>();
         w->model.initWords[mb_Active.offset] = 1;
+        w->model.initWords[mb_InputEnabled.offset] = 1;
         w->model.initWords[mk_FactoryKey.offset] = kNoKey;
         w->wordObjects.push_back({kHeldKey, kHeldModelKey, {}});
         w->Load();
@@ -252,8 +255,7 @@ TEST(HeroHub, AHandledHurtTellsTheHeldObjectAndLetsItGo)
         AI_EvalFunc_MSGEnable_C(held);  // as the held object's own start-up does
         // Picking objects up is later work: the hero holds it as that code would leave it.
         w->Vars().Set(mo_HeldObject, AI_ObjectToValue(held));
-        pending::Script("Kaelor_fn_bProcessHurtMessages", handled);
-        Send(*w, 1, 0, 0, w->caster);
+        Send(*w, 1, handled ? 0x14 : 0x05, 0, w->caster);
         w->Frame();
         EXPECT_EQ(w->Vars().Get(mo_HeldObject), handled ? 0u : AI_ObjectToValue(held)) << "handled " << handled;
         ASSERT_EQ(AI_EvalFunc_MSGCount_C(held), handled ? 1 : 0);

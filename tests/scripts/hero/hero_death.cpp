@@ -1,0 +1,164 @@
+// The hero's death behaviour on a kit-built hero killed by a trap message:
+// the rewind escape by the pad's input action 4, the stored time of the
+// engine's time recorder draining, and the in-game menu once it is used up.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ai/AIhandles.h"
+#include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFrecorder.h"
+#include "pc/TIMframe.h"
+#include "scripts/hero/HeroPending.h"
+#include "scripts/hero/HeroProcs.h"
+#include "scripts/support/HeroWorld.h"
+
+using namespace hero;
+using herotest::HeroWorld;
+
+namespace
+{
+constexpr uint32_t kNoKey = 0xFFFFFFFFu;
+constexpr float kFrame = 1.0f / 60.0f;
+
+contentkit::HeroModel DeathModel()
+{
+    contentkit::HeroModel m;
+    for (uint32_t key : {0xbb000017u, 0x33000c23u}) m.functionKeys.push_back(key);
+    m.actions = {{0}, {1}, {59}, {391}, {393, 600}};
+    m.freeRoot = true;
+    m.initWords[mb_Active.offset] = 1;
+    m.initWords[mb_InputEnabled.offset] = 1;
+    m.initWords[mk_FactoryKey.offset] = kNoKey;
+    m.initWords[mb_PowerAbility.offset] = 1;
+    // Given back with the charges and power refilled.
+    m.initWords[mi_ReleaseFlags.offset] = 0x20;
+    return m;
+}
+
+void Message(HeroWorld& w, int32_t id, int32_t value3, float value1 = 0.0f)
+{
+    AI_tdst_Message m{};
+    m.ul_Sender = AI_ObjectToValue(w.caster);
+    m.l_Id = id;
+    m.l_Int1 = value3;
+    m.f_Float1 = value1;
+    AI_EvalFunc_MSGSend_C(w.hero, &m);
+    w.Frame(kFrame);
+}
+
+/// Seconds recorded by the engine's time recorder, frame by frame as the
+/// engine's loop records; the frame clock is put back after.
+void Record(HeroWorld& w, float seconds)
+{
+    const uint64_t frameUs = TIM_gull_FrameTimeUs;
+    TIM_gull_FrameTimeUs = 100000;
+    w.recorder.Start();
+    for (int i = 0; i <= int(seconds * 10.0f + 0.5f); ++i) w.recorder.Update();
+    w.recorder.Stop();
+    TIM_gull_FrameTimeUs = frameUs;
+}
+
+float Stored()
+{
+    return AI_EvalFunc_EVEPlayerGetTimeFraction_C() * 9.0f;
+}
+
+/// A hero with (tanks) power tanks, killed by a trap (by default one of type
+/// 4 taking 500), with seconds stored.
+std::unique_ptr<HeroWorld> Dead(bool tanks, float stored, int32_t trap = 4)
+{
+    auto w = std::make_unique<HeroWorld>(DeathModel());
+    w->Load();
+    w->Frame();
+    if (tanks)
+    {
+        Message(*w, 7, 2);
+        Message(*w, 7, 3);
+    }
+    Record(*w, stored);
+    pending::Clear();
+    Message(*w, 1, 1 | trap << 4, 500.0f);
+    EXPECT_EQ(w->Vars().Get(i_State), 21);
+    return w;
+}
+
+uint32_t Slot2(const HeroWorld& w)
+{
+    const AI_tdst_Function* f = AI_ValueToFunction(w.instance->aul_TrackFunctions[2]);
+    return f ? f->ul_Key : 0;
+}
+
+TEST(HeroDeath, WithoutATankTheRewindPressDoesNothingAndStoredTimeDrainsTenTimesFaster)
+{
+    for (bool tanks : {true, false})
+    {
+        auto w = Dead(tanks, 5.0f);
+        ASSERT_EQ(w->Vars().Get(i_PowerTanks), tanks ? 4 : 0);
+        pending::Script("VCR_Manager_fnb_StartRewind", 1);
+        const float before = Stored();
+        w->Frame(0.1f);
+        EXPECT_NEAR(before - Stored(), tanks ? 0.1f : 1.0f, 0.01f) << tanks;
+        w->pad.Button(4, true);
+        w->Frame(kFrame);
+        w->pad.Button(4, false);
+        EXPECT_EQ(pending::CountOf("VCR_Manager_fnb_StartRewind"), tanks ? 1u : 0u) << tanks;
+        EXPECT_EQ(w->Vars().Get(i_PowerTanks), tanks ? 3 : 0) << tanks;
+        const pending::Call* sound = pending::LastOf("SNDPlayForced");
+        EXPECT_EQ(sound != nullptr, tanks) << tanks << ": the rewind sound plays even with effects off";
+        if (sound)
+        {
+            EXPECT_EQ(sound->args[2], double(0xf00f0011u));
+        }
+        w->pad.Release();
+    }
+}
+
+TEST(HeroDeath, ARewindPressOlderThanAThirdOfASecondIsIgnored)
+{
+    for (float age : {0.3f, 0.36f})
+    {
+        auto w = Dead(true, 5.0f);
+        // The manager refuses at the press and accepts afterwards.
+        pending::Script("VCR_Manager_fnb_StartRewind", 0);
+        w->pad.Button(4, true);
+        w->Frame(kFrame);
+        w->pad.Button(4, false);
+        pending::Script("VCR_Manager_fnb_StartRewind", 1);
+        w->Frame(age);
+        EXPECT_EQ(w->Vars().Get(i_PowerTanks), age < 0.35f ? 3 : 4) << age;
+        w->pad.Release();
+    }
+}
+
+TEST(HeroDeath, WithTheStoredTimeUsedUpTheMenuOpensOneSecondAfterTheFallEnds)
+{
+    // The trap of type 12 starts the fall to death (2101).
+    auto w = Dead(false, 0.0f, 12);
+    Vars v = w->Vars();
+    ASSERT_EQ(v.Get(i_SubState), 2104);
+    EXPECT_EQ(pending::CountOf("Actor_Manager_fnv_RemoveActor"), 1u);
+    w->Frame(0.9f);
+    EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 0u);
+    w->Frame(0.1f);
+    EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 1u);
+    EXPECT_EQ(Slot2(*w), 0u) << "the death behaviour ends";
+}
+
+TEST(HeroDeath, TheDyingActionPlaysUntilItsEnd)
+{
+    auto w = Dead(false, 5.0f);
+    Vars v = w->Vars();
+    EXPECT_EQ(v.Get(i_SubState), 2102);
+    EXPECT_EQ(v.Get(i_Life), 0);
+    EXPECT_EQ(v.Get(mf_DeathDelay), 4.0f);
+    EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), 393);
+    EXPECT_EQ(Slot2(*w), 0xbb000017u);
+    EXPECT_EQ(pending::CountOf("Fight_Manager_fnv_MarkHeroDead"), 1u);
+    // The dying action (600 frames) has not ended: still dying.
+    w->Frame(kFrame);
+    EXPECT_EQ(v.Get(i_SubState), 2102);
+}
+}  // namespace

@@ -1,0 +1,260 @@
+// Event messages sent to a kit-built hero through its message box: the
+// weapon hit windows, the pick-up of rewind pieces, the life upgrade, the
+// weapon handed over and the scripted go-to.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+#include "ai/AIhandles.h"
+#include "ai/AIstack.h"
+#include "ai/functions/AIFmessage.h"
+#include "scripts/hero/HeroPending.h"
+#include "scripts/hero/HeroProcs.h"
+#include "scripts/support/HeroWorld.h"
+
+using namespace hero;
+using herotest::HeroWorld;
+
+namespace
+{
+constexpr uint32_t kNoKey = 0xFFFFFFFFu;
+
+/// A hero on a floor with the words, and another object when one is given.
+std::unique_ptr<HeroWorld> Hero(const std::map<uint32_t, uint32_t>& words = {},
+                                const HeroWorld::WordObject* other = nullptr)
+{
+    auto w = std::make_unique<HeroWorld>();
+    if (other) w->wordObjects.push_back(*other);
+    // On a floor (top at z = 0): the hero does not fall, which would close its hit windows.
+    w->room = {{{0, 0, 0}, {-5, -5, -0.5f, 5, 5, 0}}};
+    w->model.initWords[mb_Active.offset] = 1;
+    w->model.initWords[mb_InputEnabled.offset] = 1;
+    w->model.initWords[mk_FactoryKey.offset] = kNoKey;
+    for (const auto& [offset, word] : words) w->model.initWords[offset] = word;
+    w->Load();
+    w->Frame();
+    pending::Clear();
+    return w;
+}
+
+void Event(HeroWorld& w, int32_t number, int32_t value = 0, OBJ_tdst_GameObject* second = nullptr)
+{
+    AI_tdst_Message m{};
+    m.ul_Sender = AI_ObjectToValue(w.caster);
+    m.ul_Object2 = second ? AI_ObjectToValue(second) : 0;
+    m.l_Id = 2;
+    m.l_Int1 = number;
+    m.l_Int2 = value;
+    AI_EvalFunc_MSGSend_C(w.hero, &m);
+    w.Frame();
+}
+
+TEST(HeroEvent, HitWindowsSwitchTheSlotOfTheirValue)
+{
+    const struct
+    {
+        int32_t value, slot;
+        bool footSnap;
+    } cases[] = {{2, 2, true}, {1, 2, true}, {3, 1, false}, {0, 0, false}};
+    for (const auto& c : cases)
+    {
+        auto w = Hero();
+        Event(*w, 213, c.value);
+        EXPECT_EQ(w->Vars().Get(mab_WeaponActive[uint32_t(c.slot)]), 1) << c.value;
+        EXPECT_EQ(pending::CountOf("Kaelor_fn_SnapFootZDE"), c.footSnap ? 1u : 0u) << c.value;
+        Event(*w, 214, c.value);
+        EXPECT_EQ(w->Vars().Get(mab_WeaponActive[uint32_t(c.slot)]), 0) << c.value;
+    }
+}
+
+TEST(HeroEvent, ClosingAWindowThatHitNothingClearsTheHitMark)
+{
+    // Outside an attack the hero's frame clears the mark itself: the
+    // procedure is asked directly, as the hub asks it.
+    for (uint32_t hits : {0u, 1u})
+    {
+        auto w = Hero({{mb_AttackHit.offset, 1}, {mi_HitCount.offset, hits}});
+        AI_tdst_Message m{};
+        m.l_Id = 2;
+        m.l_Int1 = 214;
+        int32_t handled = -1;
+        Kaelor_ProcessEventMessages(w->hero, &handled, &m);
+        EXPECT_EQ(handled, 0);
+        EXPECT_EQ(w->Vars().Get(mb_AttackHit), hits ? 1 : 0) << hits;
+    }
+}
+
+TEST(HeroEvent, EightPiecesMakeANewChargeAndEveryChargeIsFilled)
+{
+    auto w = Hero({{mi_PickupKind.offset, 2}, {mi_ChargePieces.offset, 7}});
+    Vars v = w->Vars();
+    ASSERT_EQ(v.Get(mi_MaxRewindCharges), 4);
+    ASSERT_EQ(v.Get(mi_ChargePieces), 7);
+    Event(*w, 217);
+    EXPECT_EQ(v.Get(mi_MaxRewindCharges), 5);
+    EXPECT_EQ(v.Get(mi_RewindCharges), 5);
+    EXPECT_EQ(v.Get(mi_ChargePieces), 0);
+    EXPECT_EQ(v.Get(mi_PowerUnits), v.Get(mi_MaxPowerUnits));
+    const pending::Call* told = pending::LastOf("GameInterfaceManager_fnv_Update");
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->args[1], 2.0);
+    // A piece more only fills.
+    Event(*w, 217);
+    EXPECT_EQ(v.Get(mi_MaxRewindCharges), 5);
+    EXPECT_EQ(v.Get(mi_ChargePieces), 1);
+    EXPECT_EQ(pending::LastOf("GameInterfaceManager_fnv_Update")->args[1], 1.0);
+}
+
+TEST(HeroEvent, LifeUpgradesStopAt250AndFillTheLife)
+{
+    auto w = Hero();
+    Vars v = w->Vars();
+    for (int i = 0; i < 12; ++i) Event(*w, 249);
+    EXPECT_EQ(v.Get(mi_MaxLife), 250);
+    EXPECT_EQ(v.Get(mi_Life), 250);
+}
+
+TEST(HeroEvent, AWeaponIsEquippedFromTheMessageOrThePendingOneAndOtherwiseNothing)
+{
+    auto w = Hero();
+    Event(*w, 243);
+    EXPECT_EQ(pending::CountOf("Kaelor_fnv_EquipWeapon"), 0u);
+    Event(*w, 244, 0, w->caster);
+    Event(*w, 243);
+    const pending::Call* equip = pending::LastOf("Kaelor_fnv_EquipWeapon");
+    ASSERT_NE(equip, nullptr);
+    EXPECT_EQ(equip->args[0], double(AI_ObjectToValue(w->caster)));
+}
+
+TEST(HeroEvent, TheScriptedGoToTakesTheControlAndHeadsForTheObject)
+{
+    constexpr uint32_t kSpotKey = 0x3d00c011u, kSpotModelKey = 0x3d00c012u;
+    HeroWorld::WordObject spot{kSpotKey, kSpotModelKey, {}};
+    spot.position = {0, 4, 0};
+    auto w = Hero({}, &spot);
+    OBJ_tdst_GameObject* to = w->Other(kSpotKey);
+    ASSERT_NE(to, nullptr);
+    AI_tdst_Message m{};
+    m.ul_Object2 = AI_ObjectToValue(to);
+    m.l_Id = 2;
+    m.l_Int1 = 241;
+    m.af_Vector2[0] = 1;
+    int32_t handled = 0;
+    Kaelor_ProcessEventMessages(w->hero, &handled, &m);
+    Vars v = w->Vars();
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(v.Get(mb_GotoMode), 1);
+    EXPECT_EQ(v.Get(b_ControlsEnabled), 0);
+    EXPECT_EQ(v.Get(mo_HeldObject), AI_ObjectToValue(to));
+    EXPECT_NEAR(v.Get(mv_MoveDir).y, 1.0f, 1e-5f);
+    EXPECT_EQ(v.Get(mv_GotoSight).x, 1.0f);
+}
+}  // namespace
+
+namespace
+{
+TEST(HeroEvent, TheLifeGainRaisesTheMaximumBy15OnceFillingTheLifeAtBothSteps)
+{
+    auto w = Hero();
+    Vars v = w->Vars();
+    Kaelor_fnv_StartLifeUpgrade(w->hero);
+    ASSERT_EQ(v.Get(i_SubState), 2401);
+    w->Frame(0.5f);
+    EXPECT_EQ(v.Get(i_SubState), 2401) << "a second first";
+    w->Frame(0.5f);
+    EXPECT_EQ(v.Get(i_SubState), 2402);
+    EXPECT_EQ(v.Get(mi_Life), 100);
+    EXPECT_EQ(pending::CountOf("GameInterfaceManager_fnv_ShowFor"), 1u);
+    w->Frame(2.0f);
+    EXPECT_EQ(v.Get(i_SubState), 2403);
+    EXPECT_EQ(v.Get(mi_MaxLife), 115);
+    EXPECT_EQ(v.Get(mi_Life), 115);
+    w->Frame(1.0f);
+    EXPECT_EQ(pending::CountOf("VCR_Manager_fnv_SetAvailableTime"), 0u);
+    w->Frame(0.5f);
+    EXPECT_EQ(pending::CountOf("VCR_Manager_fnv_SetAvailableTime"), 1u);
+    EXPECT_EQ(v.Get(mi_MaxLife), 115) << "once per use";
+    EXPECT_EQ(v.Get(i_State), 3) << "back to movement";
+}
+
+TEST(HeroEvent, TheLifeGainNeverRaisesTheMaximumAbove250)
+{
+    auto w = Hero();
+    Vars v = w->Vars();
+    for (int i = 0; i < 10; ++i) Event(*w, 249);
+    ASSERT_EQ(v.Get(mi_MaxLife), 250);
+    Kaelor_fnv_StartLifeUpgrade(w->hero);
+    w->Frame(1.0f);
+    w->Frame(2.0f);
+    EXPECT_EQ(v.Get(mi_MaxLife), 250);
+    EXPECT_EQ(v.Get(mi_Life), 250);
+}
+
+TEST(HeroEvent, ATrapContactSendsTheHeroToItsSpotOnceThenWatches)
+{
+    constexpr uint32_t kTrapKey = 0x3d00c021u, kTrapModelKey = 0x3d00c022u;
+    HeroWorld::WordObject trap{kTrapKey, kTrapModelKey, {}};
+    trap.functionKeys = {0x33001309u, 0x33001303u};
+    trap.initTracks[2] = 0x33001309u;
+    auto w = Hero({}, &trap);
+    OBJ_tdst_GameObject* o = w->Other(kTrapKey);
+    ASSERT_NE(o, nullptr);
+    const AI_tdst_Instance* instance = AI_InstanceOfObject(o);
+    ASSERT_NE(instance, nullptr);
+    const AI_tdst_Function* slot2 = AI_ValueToFunction(instance->aul_TrackFunctions[2]);
+    ASSERT_NE(slot2, nullptr);
+    EXPECT_EQ(slot2->ul_Key, 0x33001303u) << "the death watch takes over";
+    // The hero's message box is read in its next pass.
+    w->Frame();
+    Vars v = w->Vars();
+    EXPECT_EQ(v.Get(mi_GotoFlags), 19);
+    EXPECT_EQ(v.Get(b_ControlsEnabled), 0);
+    // No owner to walk to: the go-to arrives where the hero stands, and the
+    // hero counts as dead for the watch.
+    for (int i = 0; i < 3; ++i) w->Frame();
+    EXPECT_EQ(v.Get(mb_GotoMode), 0);
+    EXPECT_EQ(v.Get(mb_Dead), 1);
+}
+
+TEST(HeroService, StepTowardsMovesByTheStepAndLandsOnTheTargetWithinIt)
+{
+    const struct
+    {
+        float current, target, step, out;
+    } cases[] = {{0, 1, 0.25f, 0.25f}, {1, 0, 0.25f, 0.75f}, {0, 0.25f, 0.25f, 0.25f}, {0.5f, 0.25f, 0.25f, 0.25f},
+                 {2, 2, 0, 2}};
+    for (const auto& c : cases)
+    {
+        float out = -1;
+        fnf_StepTowards(nullptr, &out, c.current, c.target, c.step);
+        EXPECT_EQ(out, c.out) << c.current << " to " << c.target << " by " << c.step;
+    }
+}
+}  // namespace
+
+namespace
+{
+TEST(HeroEvent, ThePowerAbilityFollowsItsEvent)
+{
+    auto w = Hero();
+    for (int32_t on : {0, 1, 0})
+    {
+        Event(*w, 254, on);
+        EXPECT_EQ(w->Vars().Get(mb_PowerAbility), on);
+    }
+}
+
+TEST(HeroEvent, LeavingTheWeaponStanceInCombatGoesBackToMovement)
+{
+    auto w = Hero();
+    Kaelor_fnv_StartAttack(w->hero, 523);
+    ASSERT_EQ(w->Vars().Get(i_State), 10);
+    Event(*w, 263);
+    Vars v = w->Vars();
+    EXPECT_EQ(v.Get(i_State), 3);
+    EXPECT_EQ(v.Get(mo_NearEnemy), 0u);
+    EXPECT_EQ(v.Get(mi_IdleStep), 0);
+}
+}  // namespace
