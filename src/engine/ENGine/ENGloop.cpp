@@ -23,6 +23,7 @@
 #include "engine/Sound/SNDmusic.h"
 #include "engine/Sound/SNDvoice.h"
 #include "sound/SNDframe.h"
+#include "sound/SNDrecord.h"
 #include "sound/SNDbank.h"
 #include "pc/PCmain.h"
 #include "pc/TIMframe.h"
@@ -128,6 +129,7 @@ void SoundAndTextures()
         SND_StepParamFade();
         ENG_Step("SynchroSound");
         SynchroSound();
+        SND_RecordFrame(TIM_gf_FrameTime);
         ENG_Step("SND_TrimRewindSounds");
         SND_TrimRewindSounds();
     }
