@@ -14,7 +14,9 @@
 #include "collision/COLstruct.h"
 #include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/ENGine/pending/ENGpendingCollision.h"
-#include "engine/ENGine/pending/ENGpendingSound.h"
+#include "engine/Sound/SNDinterface.h"
+#include "engine/Sound/SNDmusic.h"
+#include "engine/Sound/SNDvoice.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/WORld/WORobjects.h"
@@ -700,8 +702,8 @@ void CTimeRecorder::FinishObjects()
     {
         SND_StopRewoundSounds();
         SND_ResumeAll();
-        CVoiceManager::GetInstance()->DropFutureRequests();
-        CMusicManager::GetInstance()->RestartIfStopped();
+        CVoiceManager::GetInstance()->OnRewind();
+        CMusicManager::GetInstance()->OnRewind();
     }
 }
 

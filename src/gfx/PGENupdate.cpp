@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "engine/ENGine/ENGmain.h"
-#include "engine/ENGine/pending/ENGpendingSound.h"
+#include "engine/Sound/SNDinterface.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "gfx/GDIdepthlist.h"

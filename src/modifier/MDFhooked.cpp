@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/ENGine/pending/ENGpendingSound.h"
+#include "engine/Sound/SNDinterface.h"
+#include "engine/Sound/SNDmusic.h"
+#include "engine/Sound/SNDvoice.h"
 #include "sound/SNDproject.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
@@ -59,7 +61,9 @@ const MDF_tdst_SoundServices kDefaultSound = {
     SND_PlayEventKeyed,
     [](int slot, uint32_t event) { CMusicManager::GetInstance()->SetSlotEvent(slot, event); },
     [](OBJ_tdst_GameObject* owner, uint32_t key, uint32_t count, const uint32_t* ids, int flag) {
-        return CVoiceManager::GetInstance()->AddBank(owner, key, count, ids, flag);
+        CVoiceManager* voices = CVoiceManager::GetInstance();
+        const int32_t before = voices->GetBankCount();
+        return voices->AddBank(owner, key, count, ids, flag) > before;
     },
     [](uint32_t key) { CVoiceManager::GetInstance()->RemoveBank(key); },
     SND_GetMicrophonePosition,

@@ -11,7 +11,7 @@
 #include "engine/ENGine/pending/ENGpendingAnim.h"
 #include "collision/COLray.h"
 #include "engine/ENGine/pending/ENGpendingCollision.h"
-#include "engine/ENGine/pending/ENGpendingSound.h"
+#include "engine/Sound/SNDinterface.h"
 #include "engine/ENGine/pending/ENGpendingGraphics.h"
 #include "render/ShadowMgr.h"
 #include "engine/OBJects/OBJgameobject.h"

@@ -11,6 +11,7 @@
 #include "sound/SNDconvert.h"
 #include "sound/SNDmaths.h"
 #include "sound/SNDoptions.h"
+#include "sound/SNDrecord.h"
 
 #include <new>
 
@@ -154,8 +155,8 @@ int32_t SND_fn_iSoundDriverBusy(int32_t)
 int32_t RDSound3D_CreateOnDevice(const SndFormat* format, RDSound3D** out)
 {
     *out = nullptr;
-    AUD_Device* device = nullptr;
-    while (!(device = AUD_OpenDevice()))
+    AUD_Device* device = SND_IsRecordingRequested() ? SND_OpenRecordingDevice(format->ul_Rate, format->uw_Channels) : nullptr;
+    while (!device && !(device = AUD_OpenDevice()))
         if (SND_fn_iSoundDriverBusy(46) != 2)
         {
             ERR_LogPrintf("[Sound] No sound output: %s; the game runs silent.\n", AUD_GetLastError());
@@ -165,6 +166,7 @@ int32_t RDSound3D_CreateOnDevice(const SndFormat* format, RDSound3D** out)
     RDSound3D* r = nullptr;
     if (!ring || RDSound3D_Create(format, ring, &r) != 0)
     {
+        SND_StopRecording(device);
         AUD_CloseDevice(device);
         ERR_LogPrintf("[Sound] No sound output: the output device refused the streaming voice; the game runs silent.\n");
         return -1;

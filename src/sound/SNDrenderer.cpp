@@ -6,6 +6,7 @@
 #include "platform/os/OSdebug.h"
 #include "sound/SNDmemory.h"
 #include "sound/SNDqueue.h"
+#include "sound/SNDrecord.h"
 #include "sound/SNDthread.h"
 
 #include <atomic>
@@ -181,6 +182,7 @@ void RDSound3D_Destroy(RDSound3D* r)
     RDSound3D_FreeVoices(r);
     SND_fn_vFreeSnd(r->p_Tool);
     delete r->p_Ring;
+    SND_StopRecording(r->p_Device);
     if (r->p_Device) AUD_CloseDevice(r->p_Device);
     if (g_pRDSound3D == r) g_pRDSound3D = nullptr;
     delete r;

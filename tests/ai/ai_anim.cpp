@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/functions/AIFanim.h"
-#include "ai/functions/pending/AIFpendingSound.h"
+#include "ai/functions/AIFsound.h"
 #include "anim/ANIplayer.h"
 #include "engine/OBJects/OBJsubrecords.h"
 #include "support/AIAnimObjects.h"
@@ -30,7 +30,6 @@ protected:
     void SetUp() override
     {
         AIAnimTest::SetUp();
-        AI_PendingSoundCalls().clear();
     }
     /// An object playing action 0 of kit A, with one or eight channels.
     OBJ_tdst_GameObject* Playing(bool eight = false)
@@ -116,8 +115,9 @@ TEST_F(AIAnim, TheMusicLockWithoutMusicCountsFromMinusOneSecond)
     OBJ_tdst_GameObject* objects[3] = {a, nullptr, b};
     AI_EvalFunc_ANISyncToMusic_C(objects, 3, 0.5f);
     EXPECT_NEAR(Elapsed(a), 0.1f, 1e-5f) << "-1 + 0.5 is before the start: nothing";
-    ASSERT_FALSE(AI_PendingSoundCalls().empty());
-    EXPECT_EQ(AI_PendingSoundCalls()[0].sz_Name, "SND_MusicSlot_IsPlaying");
+    int32_t instance = 0;
+    EXPECT_FALSE(SND_MusicSlot_IsPlaying(&instance)) << "no music plays";
+    EXPECT_EQ(instance, -1);
     AI_EvalFunc_ANISyncToMusic_C(objects, 3, 2.0f);
     EXPECT_NEAR(Elapsed(a), 1.0f, 1e-5f) << "1 s at 60 frames per second";
     EXPECT_NEAR(Elapsed(b), 0.5f, 1e-5f) << "1 s at 30 frames per second";

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "ai/functions/AIFfrontend.h"
-#include "ai/functions/pending/AIFpendingSound.h"
 #include "engine/VIDeo/VIDEO.h"
 #include "engine/ENGine/ENGmain.h"
 #include "pc/PCLoadingScreen.h"
@@ -26,7 +25,6 @@ protected:
     {
         AITest::SetUp();
         RunAs(Actor());
-        AI_PendingSoundCalls().clear();
     }
     void TearDown() override
     {

@@ -8,7 +8,7 @@
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFrecorder.h"
 #include "anim/TIMErecorder.h"
-#include "engine/ENGine/pending/ENGpendingSound.h"
+#include "engine/Sound/SNDinterface.h"
 #include "pc/TIMframe.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/AIObjectFixture.h"

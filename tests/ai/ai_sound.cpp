@@ -16,6 +16,7 @@
 #include "sound/SNDbank.h"
 #include "sound/SoundDataFixture.h"
 #include "engine/Sound/SNDinterface.h"
+#include "engine/Sound/SNDvoice.h"
 #include "support/AITestActors.h"
 
 using namespace kootest;
@@ -28,6 +29,10 @@ constexpr uint16_t kPlay = 0x3db8, kPauseAll = 0x3dbd, kResumeAll = 0x3dbe, kGet
                    kClearObjectVolume = 0x3dcc, kPlayForced = 0x3dcd, kPauseCategory = 0x3dce,
                    kResumeCategory = 0x3dcf, kPauseAllBut = 0x3dd0, kResumeAllBut = 0x3dd1, kPlayTracked = 0x3dd4,
                    kIsPlaying = 0x3dd5, kStop = 0x3dd6, kStopAll = 0x3de0, kResetCategory = 0x3de1;
+constexpr uint16_t kSetState = 0x3ddb, kSetStateToo = 0x3ddc, kSetStateEvent = 0x3ddd, kPlayMusicEvent = 0x3ddf,
+                   kPlayVoice = 0x3de5, kIsQueueEmpty = 0x3de6, kSelectBank = 0x3de9, kIsBankReady = 0x3dea,
+                   kSkipVoice = 0x3deb, kStopState = 0x3dec, kQueueVoice = 0x3ded, kStopVoice = 0x3dee,
+                   kGetState = 0x3def, kKeepMusicTime = 0x3df0, kClearMusicTime = 0x3df1, kOverrideTime = 0x3df2;
 constexpr uint32_t kTone = 0x00D0C301u, kVoiceTone = 0x00D0C302u;
 
 class AISound : public AITest
@@ -136,7 +141,14 @@ TEST_F(AISound, SoundOffAnswersTheNeutralValues)
         std::vector<int32_t> args;
         int32_t expected;
     } ints[] = {{kPlayTracked, {2, int32_t(kTone)}, -1}, {kIsPlaying, {5}, 0}, {kGetEventId, {2}, -1},
-                {kChangeSubmap, {1}, 0}};
+                {kChangeSubmap, {1}, 0},
+                {kSetStateEvent, {0, int32_t(kTone)}, -1},
+                {kSetState, {0}, -1},
+                {kSetStateToo, {0}, -1},
+                {kPlayMusicEvent, {int32_t(kTone)}, -1},
+                {kGetState, {}, 7},
+                {kIsQueueEmpty, {}, 1},
+                {kIsBankReady, {5}, 0}};
     for (const IntCase& c : ints)
     {
         AINodeAssembler a;
@@ -150,6 +162,9 @@ TEST_F(AISound, SoundOffAnswersTheNeutralValues)
         a.Const(1).Func(id);
         EXPECT_EQ(Float(a), 0.0f) << std::hex << id;
     }
+    AINodeAssembler overrideTime;
+    overrideTime.Func(kOverrideTime);
+    EXPECT_EQ(Float(overrideTime), 0.0f);
     AINodeAssembler setter;
     setter.Const(0).ConstF(-6.0f).Func(kSetCategoryVolume);
     Call(setter);
@@ -270,5 +285,93 @@ TEST_F(AISound, AForcedPlaySounds)
     forced.Const(2).Const(int32_t(kTone)).Func(kPlayForced);
     Call(forced);
     EXPECT_GT(Level(), silence + 30.0);
+}
+
+TEST_F(AISound, MusicSlotsThroughTheInterpreter)
+{
+    if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+    AINodeAssembler set;
+    set.Const(0).Const(int32_t(kTone)).Func(kSetStateEvent);
+    const int32_t music = Int(set);
+    EXPECT_GT(music, 0) << "slot 0 starts at once";
+    AINodeAssembler state;
+    state.Func(kGetState);
+    EXPECT_EQ(Int(state), 0);
+    int32_t instance = 0;
+    EXPECT_TRUE(SND_MusicSlot_IsPlaying(&instance));
+    EXPECT_EQ(instance, music);
+    AINodeAssembler none;
+    none.Func(kOverrideTime);
+    EXPECT_EQ(Float(none), -1.0f) << "no override";
+
+    // Slot 2 asked through both ids: the first starts it, the second finds it current.
+    EXPECT_EQ(AI_EvalFunc_SNDSetStateEvent_C(2, int32_t(kVoiceTone)), -1) << "slot 2 only stores";
+    for (uint16_t id : {kSetState, kSetStateToo})
+    {
+        AINodeAssembler ask;
+        ask.Const(2).Func(id);
+        const int32_t got = Int(ask);
+        if (id == kSetState)
+            EXPECT_GT(got, 0);
+        else
+            EXPECT_EQ(got, -1) << "already playing as current";
+    }
+    AINodeAssembler slot;
+    slot.Func(kGetState);
+    EXPECT_EQ(Int(slot), 2);
+    AINodeAssembler keep, clear;
+    keep.Func(kKeepMusicTime);
+    Call(keep);
+    clear.Func(kClearMusicTime);
+    Call(clear);
+    OnCategory(kStopState, 2);
+    AINodeAssembler shot;
+    shot.Const(int32_t(kTone)).Func(kPlayMusicEvent);
+    EXPECT_GT(Int(shot), 0);
+    SND_StopAll();
+    AINodeAssembler after;
+    after.Func(kGetState);
+    EXPECT_EQ(Int(after), 7) << "the slot is kept, its instance ended";
+}
+
+TEST_F(AISound, VoiceQueueThroughTheInterpreter)
+{
+    if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+    const int32_t lines[2] = {int32_t(kVoiceTone), 0};
+    AI_EvalFunc_SNDAddVoiceBank_C(m_pActor, 9, 2, lines, 2);
+    AINodeAssembler ready;
+    ready.Const(9).Func(kIsBankReady);
+    EXPECT_EQ(Int(ready), 1) << "registered resident";
+    OnCategory(kSelectBank, 4);
+    AINodeAssembler still;
+    still.Const(9).Func(kIsBankReady);
+    EXPECT_EQ(Int(still), 1) << "selecting another bank never unloads a resident one";
+
+    AINodeAssembler play;
+    play.Const(9).Const(0).Const(0).ConstF(0.0f).Func(kPlayVoice);
+    Call(play);
+    AINodeAssembler queue;
+    queue.Const(int32_t(kVoiceTone)).Const(0).ConstF(0.0f).Func(kQueueVoice);
+    Call(queue);
+    AINodeAssembler empty;
+    empty.Func(kIsQueueEmpty);
+    EXPECT_EQ(Int(empty), 0);
+    CVoiceManager::GetInstance()->Update();
+    const int32_t first = CVoiceManager::GetInstance()->GetCurrentInstance();
+    EXPECT_EQ(IsPlaying(first), 1);
+    AINodeAssembler stop;
+    stop.Func(kStopVoice);
+    Call(stop);
+    AINodeAssembler skip;
+    skip.Func(kSkipVoice);
+    Call(skip);
+    AINodeAssembler drained;
+    drained.Func(kIsQueueEmpty);
+    EXPECT_EQ(Int(drained), 0) << "the fading line is still current";
+    SND_Stop(first, 0.0f);  // the fade's end, without waiting for it
+    CVoiceManager::GetInstance()->Update();
+    AINodeAssembler done;
+    done.Func(kIsQueueEmpty);
+    EXPECT_EQ(Int(done), 1) << "the request behind it was dropped";
 }
 }  // namespace

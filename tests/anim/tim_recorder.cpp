@@ -13,7 +13,7 @@
 #include "anim/TIMErecorder.h"
 #include "base/memory/Allocator.h"
 #include "collision/DYNdynamics.h"
-#include "engine/ENGine/pending/ENGpendingSound.h"
+#include "engine/Sound/SNDinterface.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/WORld/WORworld.h"

@@ -10,7 +10,7 @@
 #include "ai/AIhandler.h"
 #include "ai/functions/AIFtime.h"
 #include "ai/functions/AIfunctions.h"
-#include "engine/ENGine/pending/ENGpendingSound.h"
+#include "engine/Sound/SNDinterface.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORworld.h"
 #include "sdk/ARRays/ARRtable.h"

@@ -9,9 +9,11 @@
 #include "ai/AIhandler.h"
 #include "ai/functions/AIFarrayarg.h"
 #include "ai/functions/AIfunctions.h"
-#include "engine/ENGine/pending/ENGpendingSound.h"
 #include "engine/Sound/SNDinterface.h"
+#include "engine/Sound/SNDmusic.h"
+#include "engine/Sound/SNDvoice.h"
 #include "pc/frontend/PCMenuBridge.h"
+#include "sound/SNDinstance.h"
 
 namespace
 {
@@ -79,13 +81,117 @@ void AI_EvalFunc_SNDAddVoiceBank_C(OBJ_tdst_GameObject* owner, int32_t key, int3
     const uint32_t n = uint32_t(std::clamp<int64_t>(count, 0, idsGiven));
     std::vector<uint32_t> copy(n);
     if (n) std::memcpy(copy.data(), ids, n * sizeof(uint32_t));
-    CVoiceManager::GetInstance()->AddBank(owner, uint32_t(key), n, copy.data(), 0);
+    CVoiceManager::GetInstance()->AddBank(owner, uint32_t(key), n, copy.data(), 1);
 }
 
 void AI_EvalFunc_SNDRemoveVoiceBank_C(int32_t key)
 {
     if (SND_IsSoundOn()) CVoiceManager::GetInstance()->RemoveBank(uint32_t(key));
 }
+
+// ------------------------------------------------------------ music manager
+
+namespace
+{
+CMusicManager* Music()
+{
+    return CMusicManager::GetInstance();
+}
+
+CVoiceManager* Voices()
+{
+    return CVoiceManager::GetInstance();
+}
+
+/// The override's play time kept by SNDKeepMusicTime (nothing reads it).
+float s_f_KeptMusicTime = -1.0f;
+}  // namespace
+
+int32_t AI_EvalFunc_SNDSetStateEvent_C(int32_t slot, int32_t event)
+{
+    return SND_IsSoundOn() ? Music()->SetSlotEvent(slot, uint32_t(event)) : -1;
+}
+
+int32_t AI_EvalFunc_SNDSetState_C(int32_t slot)
+{
+    return SND_IsSoundOn() ? Music()->PlaySlot(slot) : -1;
+}
+
+void AI_EvalFunc_SNDStopState_C(int32_t slot)
+{
+    if (SND_IsSoundOn()) Music()->StopSlot(slot);
+}
+
+int32_t AI_EvalFunc_SNDPlayMusicEvent_C(int32_t event)
+{
+    return SND_IsSoundOn() ? Music()->PlayOneShot(uint32_t(event)) : -1;
+}
+
+int32_t AI_EvalFunc_SNDGetState_C()
+{
+    return SND_IsSoundOn() ? Music()->GetPlayingSlot() : CMusicManager::kNoSlot;
+}
+
+float AI_EvalFunc_SNDGetOverrideTime_C()
+{
+    if (!SND_IsSoundOn()) return 0.0f;
+    const int32_t instance = Music()->GetOverrideInstance();
+    return instance == -1 ? -1.0f : Sound3D_GetInstancePosition(instance);
+}
+
+bool SND_MusicSlot_IsPlaying(int32_t* instance)
+{
+    const int32_t current = SND_IsSoundOn() ? Music()->GetCurrentInstance() : -1;
+    if (instance) *instance = current;
+    return current != -1 && SND_IsPlaying(current);
+}
+
+// ------------------------------------------------------------ voice manager
+
+void AI_EvalFunc_SNDPlayVoice_C(OBJ_tdst_GameObject* object, int32_t key, int32_t index, int32_t mode, float delay)
+{
+    if (SND_IsSoundOn()) Voices()->PlayVoice(object, uint32_t(key), index, mode, delay);
+}
+
+void AI_EvalFunc_SNDQueueVoice_C(OBJ_tdst_GameObject* object, int32_t event, int32_t mode, float delay)
+{
+    if (SND_IsSoundOn()) Voices()->QueueVoice(object, uint32_t(event), mode, delay);
+}
+
+int32_t AI_EvalFunc_SNDIsVoiceQueueEmpty_C()
+{
+    return !SND_IsSoundOn() || Voices()->IsQueueEmpty();
+}
+
+int32_t AI_EvalFunc_SNDIsVoiceBankReady_C(int32_t key)
+{
+    return SND_IsSoundOn() && Voices()->IsBankReady(uint32_t(key));
+}
+
+namespace
+{
+void KeepMusicTime()
+{
+    s_f_KeptMusicTime = AI_EvalFunc_SNDGetOverrideTime_C();
+}
+
+void ClearMusicTime()
+{
+    s_f_KeptMusicTime = -1.0f;
+}
+
+template <void (CVoiceManager::*Fn)(uint32_t)>
+void OnVoiceBank(int32_t key)
+{
+    if (SND_IsSoundOn()) (Voices()->*Fn)(uint32_t(key));
+}
+
+template <void (CVoiceManager::*Fn)(int)>
+void OnCurrentVoice()
+{
+    if (SND_IsSoundOn()) (Voices()->*Fn)(1);
+}
+}  // namespace
 
 namespace
 {
@@ -150,11 +256,29 @@ const AI_tdst_FunctionRow kRows[] = {
     AI_ROW(0x3dd8, SNDSetMicrophoneBetween, AI_Handler<SND_SetMicrophoneBetween>),
     AI_ROW(0x3dd9, SNDSetMicrophoneOrientation, AI_Handler<AI_EvalFunc_SNDSetMicrophoneOrientation_C>),
     AI_ROW(0x3dda, SNDSetObjectSoundParam, AI_Handler<SND_SetObjectSoundParam>),
+    AI_ROW(0x3ddb, SNDSetState, AI_Handler<AI_EvalFunc_SNDSetState_C>),
+    AI_ROW(0x3ddc, SNDSetState, AI_Handler<AI_EvalFunc_SNDSetState_C>),
+    AI_ROW(0x3ddd, SNDSetStateEvent, AI_Handler<AI_EvalFunc_SNDSetStateEvent_C>),
     AI_ROW(0x3dde, SNDStartParamFade, AI_Handler<AI_EvalFunc_SNDStartParamFade_C>),
+    AI_ROW(0x3ddf, SNDPlayMusicEvent, AI_Handler<AI_EvalFunc_SNDPlayMusicEvent_C>),
     AI_ROW(0x3de0, SNDStopAll, AI_Handler<AI_EvalFunc_SNDStopAll_C>),
     AI_ROW(0x3de1, SNDResetCategory, AI_Handler<ResetCategory>),
     AI_ROW(0x3de3, SNDAddVoiceBank, AddVoiceBank),
     AI_ROW(0x3de4, SNDRemoveVoiceBank, AI_Handler<AI_EvalFunc_SNDRemoveVoiceBank_C>),
+    AI_ROW(0x3de5, SNDPlayVoice, AI_ObjHandler<AI_EvalFunc_SNDPlayVoice_C>),
+    AI_ROW(0x3de6, SNDIsVoiceQueueEmpty, AI_Handler<AI_EvalFunc_SNDIsVoiceQueueEmpty_C>),
+    AI_ROW(0x3de7, SNDLoadVoiceBank, AI_Handler<OnVoiceBank<&CVoiceManager::LoadBank>>),
+    AI_ROW(0x3de8, SNDUnloadVoiceBank, AI_Handler<OnVoiceBank<&CVoiceManager::UnloadBank>>),
+    AI_ROW(0x3de9, SNDSelectVoiceBank, AI_Handler<OnVoiceBank<&CVoiceManager::SetActiveBank>>),
+    AI_ROW(0x3dea, SNDIsVoiceBankReady, AI_Handler<AI_EvalFunc_SNDIsVoiceBankReady_C>),
+    AI_ROW(0x3deb, SNDSkipVoice, AI_Handler<OnCurrentVoice<&CVoiceManager::SkipCurrent>>),
+    AI_ROW(0x3dec, SNDStopState, AI_Handler<AI_EvalFunc_SNDStopState_C>),
+    AI_ROW(0x3ded, SNDQueueVoice, AI_ObjHandler<AI_EvalFunc_SNDQueueVoice_C>),
+    AI_ROW(0x3dee, SNDStopVoice, AI_Handler<OnCurrentVoice<&CVoiceManager::StopCurrent>>),
+    AI_ROW(0x3def, SNDGetState, AI_Handler<AI_EvalFunc_SNDGetState_C>),
+    AI_ROW(0x3df0, SNDKeepMusicTime, AI_Handler<KeepMusicTime>),
+    AI_ROW(0x3df1, SNDClearMusicTime, AI_Handler<ClearMusicTime>),
+    AI_ROW(0x3df2, SNDGetOverrideTime, AI_Handler<AI_EvalFunc_SNDGetOverrideTime_C>),
 };
 }  // namespace
 

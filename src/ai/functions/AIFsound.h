@@ -33,3 +33,23 @@ void AI_EvalFunc_SNDSetMicrophoneOrientation_C(OBJ_tdst_GameObject* object);
 void AI_EvalFunc_SNDAddVoiceBank_C(OBJ_tdst_GameObject* owner, int32_t key, int32_t count, const int32_t* ids,
                                    uint32_t idsGiven);
 void AI_EvalFunc_SNDRemoveVoiceBank_C(int32_t key);
+
+// Music manager (slots 0..6; the results -1 and the state 7 while the sound is off).
+int32_t AI_EvalFunc_SNDSetStateEvent_C(int32_t slot, int32_t event);
+/// Asks for the slot to play (the music manager's PlaySlot).
+int32_t AI_EvalFunc_SNDSetState_C(int32_t slot);
+void AI_EvalFunc_SNDStopState_C(int32_t slot);
+/// Plays the event once beside the slots.
+int32_t AI_EvalFunc_SNDPlayMusicEvent_C(int32_t event);
+/// The current slot while its instance plays, else 7.
+int32_t AI_EvalFunc_SNDGetState_C();
+/// Play time (s) of the override; -1.0 when none plays, 0.0 while the sound is off.
+float AI_EvalFunc_SNDGetOverrideTime_C();
+/// True when the current music plays; writes its instance (-1 when none).
+bool SND_MusicSlot_IsPlaying(int32_t* instance);
+
+// Voice manager (neutral while the sound is off: nothing done, queue empty, bank not ready).
+void AI_EvalFunc_SNDPlayVoice_C(OBJ_tdst_GameObject* object, int32_t key, int32_t index, int32_t mode, float delay);
+void AI_EvalFunc_SNDQueueVoice_C(OBJ_tdst_GameObject* object, int32_t event, int32_t mode, float delay);
+int32_t AI_EvalFunc_SNDIsVoiceQueueEmpty_C();
+int32_t AI_EvalFunc_SNDIsVoiceBankReady_C(int32_t key);

@@ -12,7 +12,7 @@
 #include "engine/ENGine/pending/ENGpendingGameFlow.h"
 #include "pc/menu/MNU_Manager.h"
 #include "engine/ENGine/pending/ENGpendingModifiers.h"
-#include "engine/ENGine/pending/ENGpendingSound.h"
+#include "engine/Sound/SNDinterface.h"
 #include "engine/Text/TEXT.h"
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORtables.h"

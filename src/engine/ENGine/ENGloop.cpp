@@ -19,7 +19,11 @@
 #include "engine/ENGine/pending/ENGpendingGameFlow.h"
 #include "pc/menu/MNU_Manager.h"
 #include "engine/ENGine/pending/ENGpendingModifiers.h"
-#include "engine/ENGine/pending/ENGpendingSound.h"
+#include "engine/Sound/SNDinterface.h"
+#include "engine/Sound/SNDmusic.h"
+#include "engine/Sound/SNDvoice.h"
+#include "sound/SNDframe.h"
+#include "sound/SNDrecord.h"
 #include "sound/SNDbank.h"
 #include "pc/PCmain.h"
 #include "pc/TIMframe.h"
@@ -125,6 +129,7 @@ void SoundAndTextures()
         SND_StepParamFade();
         ENG_Step("SynchroSound");
         SynchroSound();
+        SND_RecordFrame(TIM_gf_FrameTime);
         ENG_Step("SND_TrimRewindSounds");
         SND_TrimRewindSounds();
     }

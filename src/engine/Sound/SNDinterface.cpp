@@ -5,6 +5,8 @@
 
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/Sound/SNDlanguage.h"
+#include "engine/Sound/SNDmusic.h"
+#include "engine/Sound/SNDvoice.h"
 #include "pc/TIMframe.h"
 #include "sdk/ERRors/ERRlog.h"
 #include "sdk/MATHs/MATHmatrix.h"
@@ -73,6 +75,14 @@ uint32_t Resolve(uint32_t event, bool byEditorId)
 void RecordIfEffect(int category, int forced, uint32_t handle, int32_t instance)
 {
     if (!forced && category == 2) SND_RecordRewindSound(handle, instance);
+}
+
+/// The managers' side of a resume sparing category spared (-1: none):
+/// the voice queue goes on, the music restarts its current slot.
+void ResumeManagers(int spared)
+{
+    if (spared != 1) CVoiceManager::GetInstance()->SetPaused(false);
+    if (spared != 0) CMusicManager::GetInstance()->RestartCurrent();
 }
 
 int32_t Play(OBJ_tdst_GameObject* object, int category, uint32_t event, int forced, bool byEditorId)
@@ -157,17 +167,23 @@ void SND_StopCategory(int category)
 
 void SND_PauseAll()
 {
-    if (SND_IsSoundOn()) Sound3D_PauseAllInstances();
+    if (!SND_IsSoundOn()) return;
+    Sound3D_PauseAllInstances();
+    CVoiceManager::GetInstance()->SetPaused(true);
 }
 
 void SND_ResumeAll()
 {
-    if (SND_IsSoundOn()) Sound3D_ResumeAllInstances();
+    if (!SND_IsSoundOn()) return;
+    Sound3D_ResumeAllInstances();
+    ResumeManagers(-1);
 }
 
 void SND_ResumeAllFade(float fade, int curve)
 {
-    if (SND_IsSoundOn()) Sound3D_ResumeAllInstancesFade(fade, curve);
+    if (!SND_IsSoundOn()) return;
+    Sound3D_ResumeAllInstancesFade(fade, curve);
+    ResumeManagers(-1);
 }
 
 void SND_UnpauseAll()
@@ -177,12 +193,17 @@ void SND_UnpauseAll()
 
 void SND_PauseCategory(int category)
 {
-    if (SND_IsSoundOn()) Sound3D_PauseType(SND_CategoryType(category));
+    if (!SND_IsSoundOn()) return;
+    Sound3D_PauseType(SND_CategoryType(category));
+    if (category == 1) CVoiceManager::GetInstance()->SetPaused(true);
 }
 
 void SND_ResumeCategory(int category)
 {
-    if (SND_IsSoundOn()) Sound3D_ResumeType(SND_CategoryType(category));
+    if (!SND_IsSoundOn()) return;
+    Sound3D_ResumeType(SND_CategoryType(category));
+    if (category == 0) CMusicManager::GetInstance()->RestartCurrent();
+    if (category == 1) CVoiceManager::GetInstance()->SetPaused(false);
 }
 
 void SND_PauseObjectCategory(OBJ_tdst_GameObject* object, int category)
@@ -225,6 +246,23 @@ float SND_GetEventDuration(uint32_t id)
 {
     const uint32_t handle = SND_fn_hGetSoundEventHandleFromEditorId(id);
     return handle ? Sound3D_GetEventDuration(handle) : 0.0f;
+}
+
+bool SND_IsEventStreamed(uint32_t id)
+{
+    const uint32_t handle = SND_fn_hGetSoundEventHandleFromEditorId(id);
+    uint32_t needs = 0;
+    if (handle) AddEventVoiceNeeds(handle, &needs);
+    return (needs & 3) != 0;
+}
+
+bool SND_IsStopNGoEvent(uint32_t event)
+{
+    const uint32_t handle = Resolve(event, false);
+    if (!handle) return false;
+    SND_tdst_EventInfo info = {1, 0, 0, 0, 0};
+    Sound3D_GetEventInfo(handle, &info);
+    return info.ul_TypeCode == 5;
 }
 
 int32_t SND_GetCategoryEventId(int category)
@@ -390,12 +428,16 @@ void SND_ResetCategory(int category)
 
 void SND_PauseAllButCategory(int category)
 {
-    if (SND_IsSoundOn()) Sound3D_PauseOtherTypes(SND_CategoryType(category));
+    if (!SND_IsSoundOn()) return;
+    Sound3D_PauseOtherTypes(SND_CategoryType(category));
+    if (category != 1) CVoiceManager::GetInstance()->SetPaused(true);
 }
 
 void SND_ResumeAllButCategory(int category)
 {
-    if (SND_IsSoundOn()) Sound3D_ResumeOtherTypes(SND_CategoryType(category));
+    if (!SND_IsSoundOn()) return;
+    Sound3D_ResumeOtherTypes(SND_CategoryType(category));
+    ResumeManagers(category);
 }
 
 void SND_ClearObjectVolume(OBJ_tdst_GameObject* object, int category)

@@ -69,6 +69,10 @@ void SND_SetObjectVolume(OBJ_tdst_GameObject* object, int category, float decibe
 // Queries.
 /// Seconds; 0.0 for an unknown event, -1.0 for events without resource.
 float SND_GetEventDuration(uint32_t id);
+/// True when the event's voices include a streamed one (false for an unknown event).
+bool SND_IsEventStreamed(uint32_t id);
+/// True for a StopNGo event (an editor id once the interface is ready, a handle before).
+bool SND_IsStopNGoEvent(uint32_t event);
 /// Editor id of the category's last event, -1 none.
 int32_t SND_GetCategoryEventId(int category);
 

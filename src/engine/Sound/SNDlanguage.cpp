@@ -2,7 +2,7 @@
 
 #include "engine/Sound/SNDlanguage.h"
 
-#include "engine/ENGine/pending/ENGpendingSound.h"
+#include "engine/Sound/SNDinterface.h"
 #include "engine/WORld/WORlist.h"
 #include "sound/SNDbank.h"
 #include "sound/SNDdirectory.h"

@@ -7,6 +7,8 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJsubrecords.h"
 #include "engine/Sound/SNDlanguage.h"
+#include "engine/Sound/SNDmusic.h"
+#include "engine/Sound/SNDvoice.h"
 #include "engine/Text/TEXT.h"
 #include "sdk/MATHs/MATHmatrix.h"
 #include "sound/SNDdirectory.h"
@@ -288,6 +290,8 @@ void SND_InitSound()
         return;
     }
     SND_gi_EngineRunning = 1;
+    CMusicManager::GetInstance()->Reset();
+    CVoiceManager::GetInstance()->Reset();
     CreateMicrophone();
     RegisterObjectTypes();
     SND_fn_vSetMasterDirectory("sound/");
@@ -300,6 +304,8 @@ void SND_InitSound()
 
 void SND_CloseSound()
 {
+    CMusicManager::GetInstance()->Reset();
+    CVoiceManager::GetInstance()->Reset();
     DesInitSoundEngine();
     St() = Startup();
     SND_ResetLocatedSounds();

@@ -11,7 +11,7 @@
 #include "engine/ENGine/ENGmain.h"
 #include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/ENGine/pending/ENGpendingGraphics.h"
-#include "engine/ENGine/pending/ENGpendingSound.h"
+#include "engine/Sound/SNDinterface.h"
 #include "engine/Text/TEXT.h"
 #include "pc/GameSettingsMgr.h"
 #include "pc/PCLoadingScreen.h"

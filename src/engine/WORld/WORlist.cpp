@@ -22,7 +22,7 @@
 #include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/ENGine/pending/ENGpendingAnim.h"
 #include "engine/ENGine/pending/ENGpendingGraphics.h"
-#include "engine/ENGine/pending/ENGpendingSound.h"
+#include "engine/Sound/SNDinterface.h"
 #include "sound/SNDbank.h"
 #include "engine/NETworks/NETload.h"
 #include "engine/OBJects/OBJgameobject.h"

@@ -9,7 +9,7 @@
 #include "ai/functions/AIFmessage.h"
 #include "engine/ENGine/ENGmain.h"
 #include "engine/ENGine/pending/ENGpendingGameFlow.h"
-#include "engine/ENGine/pending/ENGpendingSound.h"
+#include "engine/Sound/SNDinterface.h"
 #include "engine/Text/TEXT.h"
 #include "menu/MNU_Button.h"
 #include "menu/MNU_Focusable.h"

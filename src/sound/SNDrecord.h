@@ -1,0 +1,24 @@
+#pragma once
+// Headless recording of the mix. With KOO_SOUND_WAV=1 the sound output is a
+// loopback device instead of the machine's: nothing is heard, and each game
+// frame the frame's share of the mix is rendered and appended to
+// "Sound0000.WAV" (16-bit PCM) in the current folder. The header is brought
+// up to date after every frame, so the file stays valid if the game ends
+// without closing the sound. Main thread.
+
+#include <cstdint>
+
+struct AUD_Device;
+
+/// True when KOO_SOUND_WAV asks for the recording.
+bool SND_IsRecordingRequested();
+/// Opens the loopback output and the file (its path logged and printed);
+/// null, with a log line, when either fails.
+AUD_Device* SND_OpenRecordingDevice(uint32_t rate, uint32_t channels);
+/// Renders seconds of the mix (frames carried over between calls, so a
+/// run of frames gives the exact total) and appends them.
+void SND_RecordFrame(double seconds);
+/// Ends the recording of device (called as the output closes); other devices: nothing.
+void SND_StopRecording(const AUD_Device* device);
+/// Frames written so far (0 without a recording).
+uint64_t SND_GetRecordedFrames();

@@ -1,0 +1,117 @@
+// The game run headless on the demo data with KOO_SOUND_WAV=1: the mix of
+// 300 frames of 16,667 µs is recorded to Sound0000.WAV, and the demo's
+// looping ambient (a 220 Hz sine) and the lamp's hum (1250 Hz) are found
+// in it.
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+uint32_t U32(const std::string& b, size_t at)
+{
+    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+           uint32_t(uint8_t(b[at + 3])) << 24;
+}
+
+uint16_t U16(const std::string& b, size_t at)
+{
+    return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
+}
+
+struct Recording
+{
+    uint32_t rate = 0;
+    uint16_t channels = 0, bits = 0, format = 0;
+    std::vector<int16_t> samples;  // interleaved
+    size_t Frames() const { return channels ? samples.size() / channels : 0; }
+};
+
+bool ReadWav(const std::string& b, Recording* out)
+{
+    if (b.size() < 44 || b.compare(0, 4, "RIFF") || b.compare(8, 8, "WAVEfmt ") || b.compare(36, 4, "data"))
+        return false;
+    out->format = U16(b, 20);
+    out->channels = U16(b, 22);
+    out->rate = U32(b, 24);
+    out->bits = U16(b, 34);
+    const uint32_t bytes = U32(b, 40);
+    if (bytes > b.size() - 44 || U32(b, 4) != 36 + bytes) return false;
+    out->samples.resize(bytes / 2);
+    for (size_t i = 0; i < out->samples.size(); ++i) out->samples[i] = int16_t(U16(b, 44 + 2 * i));
+    return true;
+}
+
+/// Amplitude of the left channel's component at hertz over frames [from, from + count).
+double Component(const Recording& r, double hertz, size_t from, size_t count)
+{
+    double s = 0, c = 0;
+    for (size_t f = from; f < from + count; ++f)
+    {
+        const double phase = 2.0 * M_PI * hertz * double(f) / r.rate;
+        s += r.samples[f * r.channels] * std::sin(phase);
+        c += r.samples[f * r.channels] * std::cos(phase);
+    }
+    return 2.0 * std::sqrt(s * s + c * c) / double(count);
+}
+
+TEST(DemoSoundRecording, TheHeadlessMixGoesToSound0000AndHoldsTheDemoSounds)
+{
+    kootest::TempDir dir;
+    for (const char* exe : {"KOOGame", "KaelorOfOstrel"})
+        fs::copy_file(std::string(exe) == std::string("KOOGame") ? KOO_GAME_EXE : KOO_LAUNCHER_EXE, dir / exe);
+    const kootest::ChildResult built = kootest::RunProgram(KOO_DEMO_EXE, {dir.Path()});
+    ASSERT_EQ(0, built.exitCode) << built.output;
+    const kootest::ChildResult run = kootest::RunInChild([&] {
+        ::setenv("KOO_HEADLESS", "1", 1);
+        ::setenv("KOO_RUNTIME_DIR", (dir / "rt").c_str(), 1);
+        ::setenv("KOO_FRAMES", "300", 1);
+        ::setenv("KOO_FRAME_TIME_US", "16667", 1);
+        ::setenv("KOO_FIXED_TIME", "1", 1);
+        ::setenv("KOO_SOUND_WAV", "1", 1);
+        if (::chdir(dir.Path().c_str()) != 0) std::_Exit(126);
+        const std::string path = dir / "KaelorOfOstrel";
+        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        ::execv(path.c_str(), argv);
+        std::_Exit(127);
+    });
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const size_t at = run.output.find("Sound recorded to ");
+    if (at == std::string::npos && run.output.find("No recording: the loopback output is missing") != std::string::npos)
+        GTEST_SKIP() << "the loopback extension is missing";
+    ASSERT_NE(at, std::string::npos) << run.output;
+    const size_t end = run.output.find('\n', at);
+    const std::string path = run.output.substr(at + 18, end - at - 18);
+    EXPECT_EQ(fs::path(path).filename().string(), "Sound0000.WAV");
+
+    Recording wav;
+    ASSERT_TRUE(ReadWav(kootest::ReadFile(path), &wav)) << path;
+    EXPECT_EQ(wav.format, 1);
+    EXPECT_EQ(wav.channels, 2);
+    EXPECT_EQ(wav.bits, 16);
+    ASSERT_EQ(wav.rate, 44100u);
+    const double expected = 300 * 16667e-6 * 44100;
+    EXPECT_NEAR(double(wav.Frames()), expected, 735.0) << "5 s, within a frame";
+    ASSERT_GT(wav.Frames(), 44100u * 4);
+
+    // The last second: the ambient loops on; the hum sounds at the lamp's distance.
+    const size_t from = wav.Frames() - 44100;
+    const double ambient = Component(wav, 220.0, from, 44100);
+    const double hum = Component(wav, 1250.0, from, 44100);
+    const double absent = Component(wav, 3000.0, from, 44100);
+    EXPECT_GT(ambient, 500.0) << "220 Hz amplitude " << ambient;
+    EXPECT_GT(ambient, 20.0 * absent) << ambient << " against " << absent;
+    EXPECT_GT(hum, 5.0 * absent + 5.0) << hum << " against " << absent;
+}
+}  // namespace
