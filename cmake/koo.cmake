@@ -141,8 +141,18 @@ function(koo_discover_tests target labels)
   # The leak check runs in the whole run only: it still sees every test's
   # memory there, while its exit scan (a second or more in a process that
   # holds a GL driver) is spared in the one-test processes.
+  # The one-test processes also share the GL driver's shader cache (in the
+  # build tree; empty in a clean clone, filled by the first tests): each
+  # process otherwise compiles every GL program it draws with again, which
+  # is most of a short device test's time. The whole runs and ThreadSanitizer
+  # keep it off (scripts/test: the cache's writer thread and the leak check's
+  # exit scan do not mix).
+  set(env "ASAN_OPTIONS=string_append::detect_leaks=0")
+  if(NOT KOO_SANITIZE MATCHES "thread")
+    string(APPEND env ";MESA_SHADER_CACHE_DISABLE=set:false;MESA_SHADER_CACHE_DIR=set:${CMAKE_BINARY_DIR}/shader-cache")
+  endif()
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
-  file(WRITE ${file} "foreach(t IN LISTS ${target}_TESTS)\n  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\"\n    ENVIRONMENT_MODIFICATION \"ASAN_OPTIONS=string_append::detect_leaks=0\")\nendforeach()\n")
+  file(WRITE ${file} "foreach(t IN LISTS ${target}_TESTS)\n  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\"\n    ENVIRONMENT_MODIFICATION \"${env}\")\nendforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 

@@ -4,6 +4,8 @@
 #include "base/memory/Allocator.h"
 #include "platform/os/OSthread.h"
 
+#include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +19,33 @@
 namespace
 {
 const pid_t s_TestProcess = ::getpid();
+
+double ProcessCpuSeconds()
+{
+    rusage use{};
+    ::getrusage(RUSAGE_SELF, &use);
+    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+// KOO_TEST_CPU=1 prints the CPU seconds (user + system, every thread) of
+// each test, so that the cost of a test can be told on a loaded machine,
+// where its wall time says little.
+class CpuPerTest : public testing::EmptyTestEventListener
+{
+    void OnTestStart(const testing::TestInfo&) override { m_Start = ProcessCpuSeconds(); }
+    void OnTestEnd(const testing::TestInfo& test) override
+    {
+        std::fprintf(stderr, "[ CPU      ] %s.%s %.2f s\n", test.test_suite_name(), test.name(),
+                     ProcessCpuSeconds() - m_Start);
+    }
+    double m_Start = 0;
+};
+
+const bool s_CpuPerTest = [] {
+    const char* on = std::getenv("KOO_TEST_CPU");
+    if (on && *on && *on != '0') testing::UnitTest::GetInstance()->listeners().Append(new CpuPerTest);
+    return true;
+}();
 }  // namespace
 
 // A forked child (RunInChild, death tests) holds only the thread that forked:
