@@ -213,14 +213,15 @@ void JumpUp(OBJ_tdst_GameObject* hero, Vars& v)
     v.Set(mb_JumpToHang, 0);
     int32_t action = 333;
     if (PoleGrabbed(hero, -1)) return;
-    const MATH_tdst_Vector target = pending::RecordVector("Kaelor_fn_FindHangPoint", {-0.5, 1.5, 1.5, 3.2});
+    MATH_tdst_Vector target;
+    Kaelor_fn_FindHangPoint(hero, &target, -0.5f, 1.5f, 1.5f, 3.2f);
     if (!IsNoPoint(target))
     {
         v.Set(mb_JumpToHang, 1);
         v.Set(mb_HangJump, 1);
         v.Set(mv_HangOffset, MATH_tdst_Vector{0, -0.5f, 1.4f});
         v.Set(mv_HangPoint, target);
-        Later("Kaelor_fn_SetupHangType", {double(v.Get(mi_HangType))});
+        Kaelor_fn_SetupHangType(hero, v.Get(mi_HangType));
         action = (v.Get(mi_HangType) & (2 | 4)) ? 121 : 150;
         Mark(kJumpMarker, target);
         const MATH_tdst_Vector n = v.Get(mv_HangNormal), off = v.Get(mv_HangOffset);

@@ -78,7 +78,7 @@ void DropToHang(OBJ_tdst_GameObject* hero, Vars& v, const BeamFrame& f, bool los
 {
     AI_EvalFunc_COLChangeActiveZones_C(hero, 0, 19);
     const bool plainBeam = AI_EvalFunc_COLGetLineEventFlags_C(0, f.i) == 0x400;
-    Later("Kaelor_fn_SetupHangType", {pending::Ref(hero), plainBeam ? 4.0 : 8.0});
+    Kaelor_fn_SetupHangType(hero, plainBeam ? 4 : 8);
     const MATH_tdst_Vector pos = PosOf(hero);
     const MATH_tdst_Vector c = AI_EvalFunc_MATHClosestPointOnSegmentInset_C(&pos, &f.a, &f.b, 0.7f);
     if (lost) Kaelor_fn_PutSwordAway(hero, 437);

@@ -140,7 +140,7 @@ void Grab(OBJ_tdst_GameObject* hero, Vars& v, const Pole& p, MATH_tdst_Vector s,
     Later("SND_SetObjectSoundParam", {pending::Ref(hero), double(AI_EvalFunc_COLGetLineEventValue_C(p.list, p.i))});
     if (OBJ_tdst_GameObject* marker = ObjectOfKey(kMarker)) AI_EvalFunc_OBJSetPos_C(marker, &g);
     Kaelor_fnv_StopSecondaryAction222(hero);
-    Later("Kaelor_fn_PreparePoleGrab", {pending::Ref(hero), double(p.flags)});
+    Kaelor_fn_PreparePoleGrab(hero, int32_t(p.flags));
     Later("Kaelor_fn_SnapSword", {0, 3});
     Kaelor_fn_PlayPartAnimation(hero, 2, 0, 2.0f);
     Kaelor_fn_PlayPartPose(hero, 0, 0.5f);

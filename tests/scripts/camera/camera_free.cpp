@@ -312,7 +312,7 @@ TEST(FreeCamera, HoldingTheStickAtTheNearEndTurnsThroughTheTransition)
     EXPECT_GE(frames * kFrameTime, 0.75f);
     EXPECT_LT(frames * kFrameTime, 0.75f + 3 * kFrameTime);
     EXPECT_EQ(s.C().mi_HandOffReason, 8);
-    EXPECT_EQ(s.C().mb_HandOff, 1);
+    EXPECT_EQ(s.C().mb_HandOff, 0) << "the transition takes the hand-off in the same pass";
     EXPECT_EQ(s.C().mb_ZoomGestureArmed, 0);
     // The turn target: F - desired turned by +0.3 rad (the stick's x is
     // positive), from F.

@@ -334,7 +334,9 @@ TEST(CameraMessages, WatchCompanionOnlyInAFreeCameraZone)
         s.Send(112, 0, 0, {}, {}, 0, 0, s.host->zones[zone]);
         s.host->Frame();
         s.Send(116);
-        s.host->Frame();
+        // The message track alone: in the same frame the free camera's own
+        // watch drops the flag again, as no companion is on screen here.
+        s.host->OnCamera([] { Camera_trk_ProcessMessages(); });
         EXPECT_EQ(s.C().mb_WatchCompanion, zone == 0 ? 1 : 0);
     }
 }

@@ -164,6 +164,9 @@ TEST(CameraTransition, ABlockedWayEndsItAtOnceOnTheTarget)
     const V there{0, 0, 2};
     AI_EvalFunc_OBJSetPos_C(target, &there);
     scr::pending::Script("ScriptedPath_fnf_GetFocale", 1.1);
+    // The free camera's first frame placed the camera in front of the wall:
+    // back behind it, so the wall stands between the camera and the target.
+    s.Place({0, -8, 2}, {0, 1, 0});
     Camera_fnv_StartTargetView(s.cam, target, 0.5f, 0, 0);
     EXPECT_EQ(s.RunKind(), 1);
     const V at = cam::PosOf(s.cam);

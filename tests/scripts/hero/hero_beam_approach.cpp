@@ -58,7 +58,7 @@ struct Scene
 /// flags; the hero stands at `at` looking `sight` with the behaviour of the
 /// key bound to slot 2 through the behaviour change.
 std::unique_ptr<Scene> Bind(uint32_t key, int32_t action, uint32_t lineFlags, MATH_tdst_Vector at,
-                            MATH_tdst_Vector sight, bool floor = false)
+                            MATH_tdst_Vector sight, bool floor = false, MATH_tdst_Vector normal = {0, 1, 0})
 {
     contentkit::HeroModel m;
     for (uint32_t k : {kApproach, kPushOff, kDrop, kOrient, kAir, kBeamWalk, 0x4e000910u}) m.functionKeys.push_back(k);
@@ -70,7 +70,7 @@ std::unique_ptr<Scene> Bind(uint32_t key, int32_t action, uint32_t lineFlags, MA
     auto s = std::make_unique<Scene>();
     s->w = std::make_unique<HeroWorld>(m);
     HeroWorld::RoomBox plank{{0, 0, 0}, {-3, -0.1f, -0.3f, 3, 0.1f, -0.1f}};
-    if (lineFlags) plank.lineEvents = {Segment({-3, 0, 0}, {3, 0, 0}, lineFlags, {0, 1, 0})};
+    if (lineFlags) plank.lineEvents = {Segment({-3, 0, 0}, {3, 0, 0}, lineFlags, {normal.x, normal.y, normal.z})};
     s->w->room = {plank};
     if (floor) s->w->room.push_back({{0, 0, 0}, {-5, -5, -1, 5, 5, 0}});
     s->w->Load();
@@ -118,14 +118,19 @@ TEST(HeroBeamApproach, ABeamEightyDegreesOffTheSightIsIgnoredACloserOneApproache
 
 TEST(HeroBeamApproach, AnEdgeLineIsApproachedFromTheSideItsNormalGives)
 {
+    // The normal turned a quarter about the vertical against the sight:
+    // (0, 1, 0) turns to (-1, 0, 0), (0, -1, 0) to (1, 0, 0).
     const struct
     {
-        MATH_tdst_Vector sight;
+        MATH_tdst_Vector sight, normal;
         int32_t action, move;
-    } cases[] = {{Turned(30), 202, 198}, {Turned(-30), 203, 197}};
+    } cases[] = {{Turned(30), {0, -1, 0}, 202, 198},
+                 {Turned(-30), {0, -1, 0}, 202, 198},
+                 {Turned(30), {0, 1, 0}, 203, 197},
+                 {Turned(-30), {0, 1, 0}, 203, 197}};
     for (const auto& c : cases)
     {
-        auto s = Bind(kApproach, 1, 0x2, {-3.5f, 0, 0}, c.sight);
+        auto s = Bind(kApproach, 1, 0x2, {-3.5f, 0, 0}, c.sight, false, c.normal);
         s->w->pad.Stick(0, 1);
         s->w->Frame(kFrame);
         s->w->pad.Release();
