@@ -13,6 +13,7 @@ uint64_t TIM_gull_FixedFrameUs = 0;
 uint64_t TIM_gull_FrameTimeUs = 0;
 uint64_t TIM_gull_TimeUs = 0;
 float TIM_gf_FrameTime = 0.0f;
+float TIM_gf_RealFrameTime = 0.0f;
 float TIM_gf_Time = 0.0f;
 float TIM_gf_SyncTime = -1.0f;
 float TIM_gf_LastSyncTime = 0.0f;
@@ -93,6 +94,7 @@ void TIM_Update()
     if (seconds > kLongestSeconds) seconds = kLongestSeconds;
     TIM_gull_FrameTimeUs = uint64_t(float(f) * AI_gf_TimeScale);
     TIM_gf_FrameTime = AI_gf_TimeScale * seconds;
+    TIM_gf_RealFrameTime = seconds;
     TIM_gull_TimeUs += TIM_gull_FrameTimeUs;
     TIM_gf_Time = float(TIM_gull_TimeUs) * 1e-6f;
 }

@@ -17,6 +17,7 @@ extern uint64_t TIM_gull_FixedFrameUs;    // non-zero: every frame lasts this lo
 extern uint64_t TIM_gull_FrameTimeUs;     // frame time (µs), scaled
 extern uint64_t TIM_gull_TimeUs;          // game time (µs): sum of frame times
 extern float TIM_gf_FrameTime;            // frame time in seconds, what the engine integrates with
+extern float TIM_gf_RealFrameTime;        // the same before the AI time scale: what sound output advances by
 extern float TIM_gf_Time;                 // game time in seconds
 extern float TIM_gf_SyncTime;             // while above 0 the frame time follows it (seconds)
 extern float TIM_gf_LastSyncTime;         // sync time of the previous synchronised frame

@@ -129,7 +129,7 @@ void SoundAndTextures()
         SND_StepParamFade();
         ENG_Step("SynchroSound");
         SynchroSound();
-        SND_RecordFrame(TIM_gf_FrameTime);
+        SND_RecordFrame(TIM_gf_RealFrameTime);
         ENG_Step("SND_TrimRewindSounds");
         SND_TrimRewindSounds();
     }

@@ -140,9 +140,10 @@ TEST(HeroDeath, WithTheStoredTimeUsedUpTheMenuOpensOneSecondAfterTheFallEnds)
     Vars v = w->Vars();
     ASSERT_EQ(v.Get(i_SubState), 2104);
     EXPECT_EQ(pending::CountOf("Actor_Manager_fnv_RemoveActor"), 1u);
+    // Not at 0.9 s; at 1.1 s (a sum landing on 1.0 exactly may round either way).
     w->Frame(0.9f);
     EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 0u);
-    w->Frame(0.1f);
+    w->Frame(0.2f);
     EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 1u);
     EXPECT_EQ(Slot2(*w), 0u) << "the death behaviour ends";
 }

@@ -171,9 +171,10 @@ TEST(HeroEvent, TheLifeGainRaisesTheMaximumBy15OnceFillingTheLifeAtBothSteps)
     EXPECT_EQ(v.Get(i_SubState), 2403);
     EXPECT_EQ(v.Get(mi_MaxLife), 115);
     EXPECT_EQ(v.Get(mi_Life), 115);
-    w->Frame(1.0f);
+    // Not at 1.4 s; at 1.6 s (a sum landing on 1.5 exactly may round either way).
+    w->Frame(1.4f);
     EXPECT_EQ(pending::CountOf("VCR_Manager_fnv_SetAvailableTime"), 0u);
-    w->Frame(0.5f);
+    w->Frame(0.2f);
     EXPECT_EQ(pending::CountOf("VCR_Manager_fnv_SetAvailableTime"), 1u);
     EXPECT_EQ(v.Get(mi_MaxLife), 115) << "once per use";
     EXPECT_EQ(v.Get(i_State), 3) << "back to movement";
