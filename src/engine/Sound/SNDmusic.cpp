@@ -4,6 +4,8 @@
 
 #include "engine/Sound/SNDmusic.h"
 
+#include <initializer_list>
+
 #include "engine/Sound/SNDinterface.h"
 #include "sound/SNDproject.h"
 

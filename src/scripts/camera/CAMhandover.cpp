@@ -10,6 +10,7 @@
 #include "scripts/camera/CAMtransition.h"
 
 #include "ai/AIhandles.h"
+#include "ai/AIstack.h"
 #include "ai/functions/AIFmath.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFworld.h"
