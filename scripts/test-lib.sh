@@ -55,14 +55,16 @@ ctest_once() {
     ctest --preset "$1" -j "$jobs" --test-output-truncation middle "${@:2}"
 }
 
-# run_tests <preset>: every test of the preset once. A failed test is run
+# run_tests <preset> [ctest options...]: every test of the preset once (or
+# those the options select). A failed test is run
 # again only when its output shows LeakSanitizer's own fault at exit
 # ("Tracer caught signal": its stop-the-world pass now and then faults inside
 # the GL driver's threads under full load, after the test has passed) and no
 # failed test case; up to twice more. Any other failure fails the run at once.
 run_tests() {
   local preset="$1" dir="build/$1/Testing/Temporary" attempt=1 name tracer failed real
-  ctest_once "$preset"
+  shift
+  ctest_once "$preset" "$@"
   local rc=$?
   scan_log "$dir/LastTest.log" | awk -F'\t' -v p="$preset" '{ print $4 "\t" p "\t" $1 }' \
     >> "$summary_dir/tests"
@@ -87,7 +89,7 @@ run_tests() {
     sed 's/^/RETRY: /; s/$/: LeakSanitizer'"'"'s tracer faulted at exit ("Tracer caught signal") and no test case failed/' \
       "$summary_dir/failed"
     attempt=$((attempt + 1))
-    ctest_once "$preset" --rerun-failed
+    ctest_once "$preset" "$@" --rerun-failed
     rc=$?
   done
 }
