@@ -379,10 +379,7 @@ TEST(HeroZones, ABlendReachesOneWhenItsTimeHasPassedAndThenStops)
     Kaelor_fnv_ApplyZoneSet(w->hero);
     EXPECT_EQ(w->Vars().Get(f_ZoneBlend), 0.0f) << "a blend just started has not moved";
     w->Frame(0.1f);
-    // The blend comes from differences of the game clock, which a process
-    // running many worlds has carried past a thousand seconds: its float
-    // steps there are about 1e-4.
-    EXPECT_NEAR(w->Vars().Get(f_ZoneBlend), 0.5f, 1e-3f);
+    EXPECT_NEAR(w->Vars().Get(f_ZoneBlend), 0.5f, 1e-4f);
     w->Frame(0.1f);
     w->Frame(0.1f);
     EXPECT_EQ(w->Vars().Get(f_ZoneBlend), 1.0f);

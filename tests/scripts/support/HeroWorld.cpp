@@ -79,6 +79,12 @@ uint32_t AddWordModel(contentkit::ContainerWriter& kit, const contentkit::AiWrit
 HeroWorld::HeroWorld(const contentkit::HeroModel& m) : model(m)
 {
     m_FrameTime = TIM_gf_FrameTime;
+    m_Time = TIM_gf_Time;
+    // Every world starts at the same game clock, well past the game's own
+    // start-up (its menus and loading take seconds): the scripts' lockouts
+    // count from stamps that start at 0, and a clock left running on from
+    // earlier worlds would make a test's result depend on the ones before it.
+    TIM_gf_Time = kStartClock;
     kootest::AIPrepare();
     AI_BuildCompiledFunctions();
     hero::pending::Clear();
@@ -115,6 +121,7 @@ HeroWorld::~HeroWorld()
     m_Open.reset();
     LOA_ClearAddressTables();
     TIM_gf_FrameTime = m_FrameTime;
+    TIM_gf_Time = m_Time;
 }
 
 void HeroWorld::Load()

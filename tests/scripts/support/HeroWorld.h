@@ -37,6 +37,10 @@ namespace herotest
 class HeroWorld
 {
 public:
+    /// The game clock every world starts at (seconds); the clock before is
+    /// put back when the world ends.
+    static constexpr float kStartClock = 100.0f;
+
     explicit HeroWorld(const contentkit::HeroModel& model = {});
     ~HeroWorld();
 
@@ -124,6 +128,7 @@ private:
     uint32_t AddHeroZones();
     contentkit::ContainerWriter m_Kit;
     float m_FrameTime = 0.0f;  ///< the frame time before, put back at the end
+    float m_Time = 0.0f;       ///< the game clock before, put back at the end
     std::unique_ptr<bigtest::OpenContainer> m_Open;
 };
 }  // namespace herotest
