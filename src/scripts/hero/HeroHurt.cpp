@@ -135,6 +135,15 @@ void hero::TakeDamage(OBJ_tdst_GameObject* hero, Vars& v, float damage, const ch
     v.Set(mb_FallDescending, 1);
 }
 
+void hero::StartHurtDamage(OBJ_tdst_GameObject* hero, Vars& v, float damage, int32_t hurtAction, bool plainAxes,
+                           const char* procedure)
+{
+    Kaelor_fn_SetWeaponActivation(hero, -1, 0);
+    Kaelor_fn_SetWeaponModifierActivation(hero, -1, 0);
+    HurtHitEffect(hero, v, hurtAction, plainAxes);
+    TakeDamage(hero, v, damage, procedure);
+}
+
 void Kaelor_fn_bProcessHurtMessages(OBJ_tdst_GameObject* obj, int32_t* handled, const AI_tdst_Message* message)
 {
     *handled = 0;
@@ -181,10 +190,7 @@ void Kaelor_fn_bApplyHurt(OBJ_tdst_GameObject* obj, int32_t* died, float damage,
     g_HurtRefs.Refresh();
     OBJ_tdst_GameObject* hero = t.Obj();
     Vars& v = t.V();
-    Kaelor_fn_SetWeaponActivation(hero, -1, 0);
-    Kaelor_fn_SetWeaponModifierActivation(hero, -1, 0);
-    HurtHitEffect(hero, v, hurtAction, false);
-    TakeDamage(hero, v, damage, "Kaelor_fn_bApplyHurt");
+    StartHurtDamage(hero, v, damage, hurtAction, false, "Kaelor_fn_bApplyHurt");
     if (v.Get(mi_Life) > 0)
     {
         if (hurtAction != kNoAction) HurtReaction(hero, v, hurtAction);

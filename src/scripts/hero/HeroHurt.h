@@ -20,4 +20,8 @@ void HurtHitEffect(OBJ_tdst_GameObject* hero, Vars& v, int32_t hurtAction, bool 
 /// is invulnerable, rounded half to even and never below 0; the hurt pulse;
 /// the fall starts over from the hero's position.
 void TakeDamage(OBJ_tdst_GameObject* hero, Vars& v, float damage, const char* procedure);
+/// A hurt's start: the weapons' hit zones and modifiers off, the hit
+/// particles, then the damage.
+void StartHurtDamage(OBJ_tdst_GameObject* hero, Vars& v, float damage, int32_t hurtAction, bool plainAxes,
+                     const char* procedure);
 }  // namespace hero

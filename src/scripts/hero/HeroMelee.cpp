@@ -376,10 +376,7 @@ void Kaelor_fnv_TakeWeaponHit(OBJ_tdst_GameObject* obj, float damage, int32_t hu
     if (!t) return;
     OBJ_tdst_GameObject* hero = t.Obj();
     Vars& v = t.V();
-    Kaelor_fn_SetWeaponActivation(hero, -1, 0);
-    Kaelor_fn_SetWeaponModifierActivation(hero, -1, 0);
-    HurtHitEffect(hero, v, hurtAction, true);
-    TakeDamage(hero, v, damage, "Kaelor_fnv_TakeWeaponHit");
+    StartHurtDamage(hero, v, damage, hurtAction, true, "Kaelor_fnv_TakeWeaponHit");
     const int32_t a = hurtAction & 0x7fffffff;
     if (v.Get(mi_Life) == 0)
     {

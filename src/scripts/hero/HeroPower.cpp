@@ -96,12 +96,7 @@ void LightGlow(Vars& v, const MATH_tdst_Vector& l, const MATH_tdst_Vector& d, fl
 
 void SendStrike(OBJ_tdst_GameObject* hero, Vars& v, OBJ_tdst_GameObject* target, bool weakened)
 {
-    AI_tdst_Message m{};
-    m.ul_Sender = AI_ObjectToValue(hero);
-    m.l_Id = 1;
-    const MATH_tdst_Vector p = PosOf(hero), s = SightOf(hero);
-    m.af_Vector1[0] = p.x, m.af_Vector1[1] = p.y, m.af_Vector1[2] = p.z;
-    m.af_Vector2[0] = s.x, m.af_Vector2[1] = s.y, m.af_Vector2[2] = s.z;
+    AI_tdst_Message m = HeroHitMessage(hero);
     m.f_Float1 = 20.0f;
     m.l_Int1 = 0x14 + (weakened ? 7 : 6) * 0x100 + 5 * 0x1000;
     v.Set(mo_NearEnemy, weakened ? 0u : AI_ObjectToValue(target));
