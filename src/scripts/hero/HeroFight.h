@@ -8,6 +8,7 @@
 
 #include "ai/AIcompiled.h"
 #include "ai/AIload.h"
+#include "ai/AIstruct.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroVars.h"
 
@@ -67,6 +68,9 @@ int32_t RayHitMaterialFilter();
 int32_t RayHitMaterialType();
 MATH_tdst_Vector RayHitPoint();
 MATH_tdst_Vector RayHitNormal();
+/// A hurt message (id 1) from the hero: its position and sight in vectors
+/// 1 and 2, the rest 0.
+AI_tdst_Message HeroHitMessage(OBJ_tdst_GameObject* hero);
 /// Plays a sound event on the hero (category 2).
 void PlaySound(OBJ_tdst_GameObject* hero, uint32_t key);
 }  // namespace hero

@@ -144,6 +144,17 @@ MATH_tdst_Vector RayHitNormal()
     return n;
 }
 
+AI_tdst_Message HeroHitMessage(OBJ_tdst_GameObject* hero)
+{
+    AI_tdst_Message m{};
+    m.ul_Sender = AI_ObjectToValue(hero);
+    m.l_Id = 1;
+    const MATH_tdst_Vector p = PosOf(hero), s = SightOf(hero);
+    m.af_Vector1[0] = p.x, m.af_Vector1[1] = p.y, m.af_Vector1[2] = p.z;
+    m.af_Vector2[0] = s.x, m.af_Vector2[1] = s.y, m.af_Vector2[2] = s.z;
+    return m;
+}
+
 void PlaySound(OBJ_tdst_GameObject* hero, uint32_t key)
 {
     pending::Record("SNDPlay", {pending::Ref(hero), 2, double(key)});

@@ -14,6 +14,7 @@
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
+#include "scripts/hero/HeroHurt.h"
 #include "scripts/hero/HeroProcs.h"
 #include "sdk/ERRors/ERRlog.h"
 
@@ -61,36 +62,6 @@ void AfterHurt(OBJ_tdst_GameObject* hero)
     Later("Kaelor_fnv_SetLayerEffect", {0, 0.5});
 }
 
-/// The hit effect's source 0.4 above the body bone, its axes turned by the
-/// hurt action (null axes for others and for the lethal trap).
-void HitEffect(OBJ_tdst_GameObject* hero, Vars& v, int32_t hurtAction)
-{
-    OBJ_tdst_GameObject* bone = v.Object(mo_Bone3);
-    MATH_tdst_Vector at = bone ? PosOf(bone) : PosOf(hero);
-    at.z += 0.4f;
-    const MATH_tdst_Vector side = SideOf(hero), sight = SightOf(hero), up = UpOf(hero);
-    const MATH_tdst_Vector none{0, 0, 0}, negSide{-side.x, -side.y, -side.z}, negSight{-sight.x, -sight.y, -sight.z};
-    const MATH_tdst_Vector *i = &none, *j = &none, *k = &none;
-    const int32_t a = hurtAction & 0x7fffffff;
-    if (v.Get(mi_FollowEndAction) != kLethalFollowEnd)
-    {
-        if (a == 409) i = &side, j = &sight, k = &up;
-        else if (a == 415) i = &negSide, j = &negSight, k = &up;
-        else if (a == 411) i = &sight, j = &side, k = &up;
-        else if (a == 413) i = &negSight, j = &negSide, k = &up;
-    }
-    AI_EvalFunc_SFXParticleAddSource_C(AI2C_RefToObject(g_HurtRefs.hitEffect), &at, i, j, k, nullptr);
-}
-
-/// A damage that is not a finite non-negative number counts 0: the formula
-/// would heal or round an undefined value.
-float SaneDamage(float damage)
-{
-    if (std::isfinite(damage) && damage >= 0.0f) return damage;
-    ERR_LogPrintf("Kaelor_fn_bApplyHurt: damage %f taken as 0\n", double(damage));
-    return 0.0f;
-}
-
 void HurtReaction(OBJ_tdst_GameObject* hero, Vars& v, int32_t hurtAction)
 {
     Kaelor_fn_PlayPartPose(hero, 3, 0.7f);
@@ -118,11 +89,60 @@ void HurtReaction(OBJ_tdst_GameObject* hero, Vars& v, int32_t hurtAction)
 void MeleeHit(OBJ_tdst_GameObject* hero, Vars& v, const AI_tdst_Message& m)
 {
     LetGoOfHeld(hero, v);
-    Later("Kaelor_fn_ProcessMeeleeWeaponHits", {pending::Ref(hero), double(m.l_Int1), double(m.f_Float1)});
+    Kaelor_fn_ProcessMeeleeWeaponHits(hero, &m);
     AfterHurt(hero);
     Kaelor_fn_TellCompanion(hero, 338, AI_ValueToObject(m.ul_Sender));
 }
 }  // namespace
+
+void hero::HurtHitEffect(OBJ_tdst_GameObject* hero, Vars& v, int32_t hurtAction, bool plainAxes)
+{
+    g_HurtRefs.Refresh();
+    OBJ_tdst_GameObject* bone = v.Object(mo_Bone3);
+    MATH_tdst_Vector at = bone ? PosOf(bone) : PosOf(hero);
+    at.z += 0.4f;
+    const MATH_tdst_Vector side = SideOf(hero), sight = SightOf(hero), up = UpOf(hero);
+    const MATH_tdst_Vector none{0, 0, 0}, negSide{-side.x, -side.y, -side.z}, negSight{-sight.x, -sight.y, -sight.z};
+    const MATH_tdst_Vector *i = &none, *j = &none, *k = &none;
+    const int32_t a = hurtAction & 0x7fffffff;
+    if (v.Get(mi_FollowEndAction) != kLethalFollowEnd)
+    {
+        if (a == 409 || plainAxes) i = &side, j = &sight, k = &up;
+        if (a == 415) i = &negSide, j = &negSight, k = &up;
+        else if (a == 411) i = &sight, j = &side, k = &up;
+        else if (a == 413) i = &negSight, j = &negSide, k = &up;
+    }
+    AI_EvalFunc_SFXParticleAddSource_C(AI2C_RefToObject(g_HurtRefs.hitEffect), &at, i, j, k, nullptr);
+}
+
+void hero::TakeDamage(OBJ_tdst_GameObject* hero, Vars& v, float damage, const char* procedure)
+{
+    g_HurtRefs.Refresh();
+    if (!(std::isfinite(damage) && damage >= 0.0f))
+    {
+        ERR_LogPrintf("%s: damage %f taken as 0\n", procedure, double(damage));
+        damage = 0.0f;
+    }
+    if (!v.Get(mb_Invulnerable))
+    {
+        const float left = std::fmax(float(v.Get(mi_Life)) - damage, 0.0f);
+        v.Set(mi_Life, AI_FloatToInt(left));
+    }
+    Later("fnv_AddTimedPulse", {double(g_HurtRefs.pulse), 2, 0.2, 60.0, 40.0});
+    const MATH_tdst_Vector pos = PosOf(hero);
+    v.Set(mv_FallStartPos, pos);
+    v.Set(mf_FallStartZ, pos.z);
+    v.Set(mb_FallDescending, 1);
+}
+
+void hero::StartHurtDamage(OBJ_tdst_GameObject* hero, Vars& v, float damage, int32_t hurtAction, bool plainAxes,
+                           const char* procedure)
+{
+    Kaelor_fn_SetWeaponActivation(hero, -1, 0);
+    Kaelor_fn_SetWeaponModifierActivation(hero, -1, 0);
+    HurtHitEffect(hero, v, hurtAction, plainAxes);
+    TakeDamage(hero, v, damage, procedure);
+}
 
 void Kaelor_fn_bProcessHurtMessages(OBJ_tdst_GameObject* obj, int32_t* handled, const AI_tdst_Message* message)
 {
@@ -170,19 +190,7 @@ void Kaelor_fn_bApplyHurt(OBJ_tdst_GameObject* obj, int32_t* died, float damage,
     g_HurtRefs.Refresh();
     OBJ_tdst_GameObject* hero = t.Obj();
     Vars& v = t.V();
-    Kaelor_fn_SetWeaponActivation(hero, -1, 0);
-    Kaelor_fn_SetWeaponModifierActivation(hero, -1, 0);
-    HitEffect(hero, v, hurtAction);
-    if (!v.Get(mb_Invulnerable))
-    {
-        const float left = std::fmax(float(v.Get(mi_Life)) - SaneDamage(damage), 0.0f);
-        v.Set(mi_Life, AI_FloatToInt(left));
-    }
-    Later("fnv_AddTimedPulse", {double(g_HurtRefs.pulse), 2, 0.2, 60.0, 40.0});
-    const MATH_tdst_Vector pos = PosOf(hero);
-    v.Set(mv_FallStartPos, pos);
-    v.Set(mf_FallStartZ, pos.z);
-    v.Set(mb_FallDescending, 1);
+    StartHurtDamage(hero, v, damage, hurtAction, false, "Kaelor_fn_bApplyHurt");
     if (v.Get(mi_Life) > 0)
     {
         if (hurtAction != kNoAction) HurtReaction(hero, v, hurtAction);

@@ -292,6 +292,33 @@ void Kaelor_fn_bTryCounterStance(OBJ_tdst_GameObject* obj, int32_t* out);
 /// rebound off a wall or the sweep that strikes each actor once per swing
 /// (at most ten), with the parries' sparks and recoil.
 void Kaelor_fnv_ProcessWeaponStrikes(OBJ_tdst_GameObject* obj);
+/// Track slot 2's timed power (key 0x33000f7e): the power stance 528 for
+/// at most 15 s from its start; input 1 ends it, input 2 the power strike.
+int Kaelor_Bhv_TimedPower();
+/// A dash at the enemy aimed with the stick (45 degrees, 15 m) or the
+/// opponent closer than 2 m, landing 1.25 m in front of it on ground found
+/// below; out 1 when the strike started.
+void Kaelor_fn_bPowerStrike(OBJ_tdst_GameObject* obj, int32_t* out);
+/// The power glow falls by twice the frame time (not below 0); its
+/// modifiers go off at 0.
+void Kaelor_fnv_FadePowerGlow(OBJ_tdst_GameObject* obj);
+/// Track slot 2's wall vault (key 0x33000f22): sub-states 2201 reaching the
+/// wall, 2202 on it, 2203 vaulting toward the best enemy, 2204 kicking off.
+int Kaelor_Bhv_WallVault();
+/// Inputs 2 and 3 just pressed go into the first free of the two queued
+/// input slots with the time; nothing with both taken.
+void Kaelor_fn_QueueAttackInput(OBJ_tdst_GameObject* obj);
+/// Track slot 2's knock-down reaction (key 0x330008d9): thrown down 1803,
+/// lying 1804, struck while lying 1805, guarding on the ground 1806, and the
+/// ways up.
+int Kaelor_Bhv_KnockDown();
+/// Track behaviours of the attacks from special stances: the attack pose
+/// (key 0x33000dbe), from a pole (0x33000926), a hang (0x33000d26) and a
+/// beam (0x33000dd2); each chains attacks and returns to its stance.
+int Kaelor_Bhv_AttackPose();
+int Kaelor_Bhv_PoleAttack();
+int Kaelor_Bhv_HangAttack();
+int Kaelor_Bhv_BeamAttack();
 
 // ---------------------------------------------------------------- poles and bars
 /// After 0.4 s from the lock time: a horizontal bar, else a vertical pole or
@@ -381,6 +408,19 @@ int Kaelor_Bhv_GotoArrived();
 int Kaelor_Trk_ReleaseHeld();
 int Kaelor_Bhv_LifeGain();
 int Kaelor_fn_TrapContact();
+/// A melee weapon hit (hurt types 4 and 6, sub-type 1) by the hero's state:
+/// countered, blocked, out of a column, off a beam into a hang, or taken.
+void Kaelor_fn_ProcessMeeleeWeaponHits(OBJ_tdst_GameObject* obj, const AI_tdst_Message* message);
+/// The damage and the hurt reaction in state 18 (hurtAction with bit 31
+/// restarts; -2 none) or the death (427/428, or 429/430 through 426 after a
+/// knock-down, a guard break or the beam's 346).
+void Kaelor_fnv_TakeWeaponHit(OBJ_tdst_GameObject* obj, float damage, int32_t hurtAction, int32_t deathAction);
+/// A strike on the beam: the damage, then the fall to death or the drop to
+/// hang below the nearest beam edge (side: the strike's signed angle).
+void Kaelor_fnv_TakeBeamHit(OBJ_tdst_GameObject* obj, float side, float damage);
+/// Drops the queued event messages 213 (weapon window open), keeping the
+/// others in order.
+void Kaelor_fnv_PurgeWindowOpenEvents(OBJ_tdst_GameObject* obj);
 
 // ---------------------------------------------------------------- services to other models
 /// current moved toward target by at most step (exactly target within it).

@@ -35,6 +35,13 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0x33000fe7u, &Kaelor_Bhv_GotoArrived},
     {0x3300581du, &Kaelor_Trk_ReleaseHeld},
     {0x33001309u, &Kaelor_fn_TrapContact},
+    {0x33000f7eu, &Kaelor_Bhv_TimedPower},
+    {0x33000f22u, &Kaelor_Bhv_WallVault},
+    {0x330008d9u, &Kaelor_Bhv_KnockDown},
+    {0x33000dbeu, &Kaelor_Bhv_AttackPose},
+    {0x33000926u, &Kaelor_Bhv_PoleAttack},
+    {0x33000d26u, &Kaelor_Bhv_HangAttack},
+    {0x33000dd2u, &Kaelor_Bhv_BeamAttack},
     // Registered functions whose bodies later work writes.
     {0x330009f6u, &Kaelor_PendingTrack},  // lever turn
     {0xbb00001au, &Kaelor_PendingTrack},  // lever hold
@@ -52,8 +59,6 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0x33000c23u, &Kaelor_Bhv_Drop},
     {0x33000f20u, &Kaelor_Bhv_PushOffWall},
     {0x3204b0edu, &Kaelor_PendingTrack},  // message sound
-    {0x33000f7eu, &Kaelor_PendingTrack},  // timed power
-    {0x33000f22u, &Kaelor_PendingTrack},  // wall vault
 };
 }  // namespace
 

@@ -121,12 +121,7 @@ void DoRebound(OBJ_tdst_GameObject* hero, Vars& v, uint32_t slot, const Rebound&
 /// The melee hit message of a slot (value 4's flag 256 added later).
 AI_tdst_Message HitMessage(OBJ_tdst_GameObject* hero, Vars& v, uint32_t slot, int32_t* strength)
 {
-    AI_tdst_Message m{};
-    m.ul_Sender = AI_ObjectToValue(hero);
-    m.l_Id = 1;
-    const MATH_tdst_Vector p = PosOf(hero), s = SightOf(hero);
-    m.af_Vector1[0] = p.x, m.af_Vector1[1] = p.y, m.af_Vector1[2] = p.z;
-    m.af_Vector2[0] = s.x, m.af_Vector2[1] = s.y, m.af_Vector2[2] = s.z;
+    AI_tdst_Message m = HeroHitMessage(hero);
     const int32_t kind = v.Get(mi_WeaponKind), units = v.Get(mi_PowerUnits);
     // Class and kind index a 4 x 4 grid: values outside it are clamped.
     const int32_t cls = std::clamp(v.Get(mi_AttackClass), 0, 3), col = std::clamp(kind, 0, 3);

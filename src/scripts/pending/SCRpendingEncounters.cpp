@@ -191,3 +191,16 @@ void VCR_Manager_fnv_SetAvailableTime(OBJ_tdst_GameObject* manager, float second
 {
     Record("VCR_Manager_fnv_SetAvailableTime", {Ref(manager), double(seconds)});
 }
+
+void IO_Manager_fnv_StrikeObjectsOnSegment(OBJ_tdst_GameObject* manager, const MATH_tdst_Vector& a,
+                                           const MATH_tdst_Vector& b)
+{
+    Record("IO_Manager_fnv_StrikeObjectsOnSegment", {Ref(manager), a.x, a.y, a.z, b.x, b.y, b.z});
+}
+
+void Actor_Manager_fn_Repulse_At(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* from, const MATH_tdst_Vector& at,
+                                 float radius, float strength, float speed, int32_t low, int32_t high)
+{
+    Record("Actor_Manager_fn_Repulse_At", {Ref(manager), Ref(from), at.x, at.y, at.z, double(radius),
+                                           double(strength), double(speed), double(low), double(high)});
+}

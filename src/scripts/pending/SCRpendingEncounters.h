@@ -77,3 +77,11 @@ void Fight_Manager_fnv_MarkHeroDead(OBJ_tdst_GameObject* manager, OBJ_tdst_GameO
 void Actor_Manager_fnv_RemoveActor(OBJ_tdst_GameObject* manager, int32_t category, OBJ_tdst_GameObject* actor);
 /// The stored time the player may rewind becomes the seconds.
 void VCR_Manager_fnv_SetAvailableTime(OBJ_tdst_GameObject* manager, float seconds);
+/// The interactive objects on the segment from a to b are struck (a power
+/// strike's dash).
+void IO_Manager_fnv_StrikeObjectsOnSegment(OBJ_tdst_GameObject* manager, const MATH_tdst_Vector& a,
+                                           const MATH_tdst_Vector& b);
+/// Pushes the actors around the point away (radius, strength, speed, and
+/// the range of heights).
+void Actor_Manager_fn_Repulse_At(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* from, const MATH_tdst_Vector& at,
+                                 float radius, float strength, float speed, int32_t low, int32_t high);

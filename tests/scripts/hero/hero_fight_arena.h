@@ -1,0 +1,189 @@
+#pragma once
+// The hero in combat in a kit room with kit enemies: the arena the fight
+// tests share (the hero with the fight's actions, the managers, up to three
+// enemies and the weapons' markers), the managers answering as each test
+// scripts them.
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "ai/AIcompiled.h"
+#include "ai/AIhandles.h"
+#include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFfactory.h"
+#include "ai/functions/AIFobjorient.h"
+#include "ai/functions/AIFtime.h"
+#include "ai/functions/AIFview.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "scripts/hero/HeroPending.h"
+#include "scripts/hero/HeroProcs.h"
+#include "scripts/support/HeroWorld.h"
+
+namespace fighttest
+{
+using namespace hero;
+using herotest::HeroWorld;
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr uint32_t kNoKey = 0xFFFFFFFFu, kFightManager = 0x08002717u, kActorManager = 0x080003b6u;
+constexpr uint32_t kEnemyKeys[3] = {0x0d005401u, 0x0d005402u, 0x0d005403u};
+constexpr int32_t kCombo[6] = {598, 599, 600, 601, 602, 603};  ///< the setup's combo actions
+constexpr uint32_t kFactoryKey = 0x7a005401u;
+constexpr uint8_t kAttackFlags = 1 | 32 | 128;  ///< not to be cancelled for 0.65 s
+
+/// A camera object in view 0 looking along (0, -1, 0), the hero's sight.
+class SightCamera
+{
+public:
+    SightCamera() : m_Object(OBJ_GameObject_Create(0))
+    {
+        const MATH_tdst_Vector sight{0, -1, 0}, up{0, 0, 1};
+        AI_EvalFunc_OBJSetSightUp_C(m_Object, &sight, &up);
+        AI_EvalFunc_VIEWSetCamera_C(m_Object, 0);
+    }
+    ~SightCamera()
+    {
+        AI_EvalFunc_VIEWSetCamera_C(nullptr, 0);
+        OBJ_GameObject_Remove(m_Object, false);
+    }
+
+private:
+    OBJ_tdst_GameObject* m_Object;
+};
+
+/// The hero at the origin on a floor, with the fight's actions in its kit,
+/// the managers and up to three enemies (at the positions given, relative
+/// to the hero), after its first frame.
+struct Arena
+{
+    std::unique_ptr<HeroWorld> w = std::make_unique<HeroWorld>();
+    std::vector<OBJ_tdst_GameObject*> enemies;
+
+    /// savedGauges: the gauges of a saved state the hero loads (charges and
+    /// their maximum, units and their maximum); none: the setup's. actions:
+    /// kit actions in place of the arena's own of the same number.
+    explicit Arena(std::vector<MATH_tdst_Vector> at, std::vector<HeroWorld::RoomBox> walls = {},
+                   const int32_t* savedGauges = nullptr, const std::vector<contentkit::HeroAction>& actions = {})
+    {
+        // The three weapon objects the setup finds by key.
+        for (uint32_t key : {0x057cc7ffu, 0x057cc800u, 0x33000a12u}) w->markers.push_back({key});
+        auto& words = w->model.initWords;
+        words[mb_Active.offset] = 1;
+        words[mb_InputEnabled.offset] = 1;
+        words[mk_FactoryKey.offset] = savedGauges ? kFactoryKey : kNoKey;
+        for (uint32_t key : {0x057ccb4du, 0x0a000529u, 0x33000166u, 0x33000f22u, 0x33000f7eu})
+            w->model.functionKeys.push_back(key);
+        for (uint16_t a : {450, 451, 452, 453, 454, 455, 526, 580, 581, 582, 583}) w->model.actions.push_back({a});
+        for (uint16_t a : {460, 466, 469, 474, 479}) w->model.actions.push_back({a, 60, 1});  // jumps: not interrupted
+        for (uint16_t a : {484, 485, 486, 487}) w->model.actions.push_back({a});
+        for (uint16_t a : {536, 547, 557, 561, 565, 569, 573, 597, 598, 599, 600, 601, 602, 603, 604, 605, 606, 609, 610,
+                           611, 615})
+            w->model.actions.push_back({a, 60, kAttackFlags});
+        // The hurt, block, counter and death actions and their behaviours.
+        for (uint16_t a : {73, 346, 399, 402, 409, 411, 413, 415, 417, 418, 419, 423, 424, 425, 426})
+            w->model.actions.push_back({a});
+        for (uint16_t a : {444, 445, 446, 447, 448, 449, 584, 585, 586, 587, 588, 589, 590, 591})
+            w->model.actions.push_back({a, 60, 1});  // blocks and counters are not interrupted
+        for (uint32_t key : {0x330008c2u, 0x330008d9u, 0xbb000017u}) w->model.functionKeys.push_back(key);
+        for (const contentkit::HeroAction& a : actions)
+        {
+            auto& kit = w->model.actions;
+            kit.erase(std::remove_if(kit.begin(), kit.end(), [&](const auto& b) { return b.number == a.number; }),
+                      kit.end());
+            kit.push_back(a);
+        }
+        w->model.freeRoot = true;  // the hero stays where the fight puts it
+        w->room = {{{0, 0, 0}, {-20, -20, -0.2f, 20, 20, 0}}};
+        for (const auto& b : walls) w->room.push_back(b);
+        w->wordObjects.push_back({kFightManager, 0x0d00f001u, {}});
+        w->wordObjects.push_back({kActorManager, 0x0d00f002u, {}});
+        w->wordObjects.push_back({0xcc00008eu, 0x0d00f003u, {{172, 3}}});  // game state: power and sword
+        for (size_t i = 0; i < at.size(); ++i)
+        {
+            HeroWorld::WordObject o{kEnemyKeys[i], 0x0d00f010u + uint32_t(i), {}};
+            o.position = at[i];
+            w->wordObjects.push_back(o);
+        }
+        w->markers.push_back({0xbb0000ddu});
+        w->Load();
+        for (size_t i = 0; i < at.size(); ++i) enemies.push_back(w->Other(kEnemyKeys[i]));
+        if (savedGauges) LoadGauges(savedGauges);
+        w->Frame(kFrame);
+    }
+
+    /// The timed power's button is also the input track's time power, which
+    /// slows time: the scale goes back for the tests after.
+    ~Arena() { AI_EvalFunc_TIMESetScale_C(1.0f); }
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+
+    /// A saved state of the hero's record with these gauges, loaded as the
+    /// setup loads it.
+    void LoadGauges(const int32_t* g)
+    {
+        {
+            AI2C_ScopedTarget scope(w->hero);
+            AI_EvalFunc_FACTInitKey_C(int32_t(kFactoryKey));
+            AI_EvalFunc_FACTSetValue_C(0, 100);
+            AI_EvalFunc_FACTSetValue_C(1, 100);
+            AI_EvalFunc_FACTSetValue_C(2, g[0] << 3 | g[1] << 7 | g[2] << 11 | g[3] << 16);
+            AI_EvalFunc_FACTSetValue_C(3, 0);
+        }
+        Kaelor_fn_LoadSavedValues(w->hero);
+    }
+    Vars V() const { return w->Vars(); }
+    /// Frames with their collision steps.
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            w->Frame(kFrame);
+            w->Collide();
+        }
+    }
+    /// Presses the input action for one frame and lets it go.
+    void Press(int32_t action)
+    {
+        w->pad.Button(action, true);
+        w->Frame(kFrame);
+        w->pad.Button(action, false);
+    }
+    int32_t Action() const { return AI_EvalFunc_ACTGetAction_C(w->hero); }
+    /// The action a transition leads to, else the action.
+    int32_t Leading() const
+    {
+        const int32_t target = AI_EvalFunc_ACTGetTargetAction_C(w->hero);
+        return target == 65535 ? Action() : target;
+    }
+    OBJ_tdst_GameObject* Opponent() const { return V().Object(mo_NearEnemy); }
+    /// The managers' nearest actor from now on.
+    static void Nearest(OBJ_tdst_GameObject* o) { pending::Script("Actor_Manager_fno_GetNearestActor", pending::Ref(o)); }
+    static void Best(OBJ_tdst_GameObject* o)
+    {
+        pending::Script("Actor_Manager_fno_GetBestActorForMultiTarget", pending::Ref(o));
+    }
+    /// Combat entered as the ground behaviour enters it: the sword drawn
+    /// with input 2 and the opponent found by the check of the drawn sword
+    /// (without one, the attack start's stance 450 with the sword drawn);
+    /// the lockouts of drawing are over (0.6 s).
+    void EnterCombat(OBJ_tdst_GameObject* opponent)
+    {
+        Nearest(opponent);
+        Press(2);
+        Frames(5);
+        if (TrackKey(2) != 0x057ccb4du) Kaelor_fnv_StartAttack(w->hero, 450);
+        Frames(30);
+    }
+    uint32_t TrackKey(int32_t slot) const
+    {
+        const AI_tdst_Function* f = AI_ValueToFunction(w->instance->aul_TrackFunctions[slot]);
+        return f ? f->ul_Key : 0u;
+    }
+};
+
+inline MATH_tdst_Vector Ahead(float metres)
+{
+    return {0, -metres, 0};
+}
+}  // namespace fighttest

@@ -1,0 +1,147 @@
+// The timed power in the fight arena, started as the combat behaviour starts
+// it (full gauges, the power button in the guard): the power stance, its
+// end after 15 s or by input 1, and the power strike's dash at an enemy.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "ai/AIhandles.h"
+#include "ai/functions/AIFobjorient.h"
+#include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFtime.h"
+#include "scripts/hero/HeroPending.h"
+#include "scripts/hero/HeroProcs.h"
+#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/support/HeroWorld.h"
+#include "hero_fight_arena.h"
+
+using namespace hero;
+using namespace fighttest;
+
+namespace
+{
+constexpr int32_t kFullGauges[4] = {3, 3, 6, 6};
+const std::vector<contentkit::HeroAction> kPowerActions{{527, 60, 1}, {528}, {531}, {532}};
+
+/// The arena's hero in the timed power (state 23), the enemies at the
+/// positions given, the first the opponent.
+struct PowerArena : Arena
+{
+    explicit PowerArena(std::vector<MATH_tdst_Vector> at) : Arena(std::move(at), {}, kFullGauges, kPowerActions)
+    {
+        EnterCombat(enemies[0]);
+        w->pad.Button(5, true);
+        Frames(2);
+        Press(4);
+        w->pad.Button(5, false);
+        Frames(1);
+    }
+};
+
+MATH_tdst_Vector Pos(OBJ_tdst_GameObject* o)
+{
+    MATH_tdst_Vector p;
+    AI_EvalFunc_OBJGetPos_C(o, &p);
+    return p;
+}
+
+TEST(HeroTimedPower, ThePowerStanceLastsFifteenSecondsThenCombatResumes)
+{
+    PowerArena a({Ahead(3.0f)});
+    ASSERT_EQ(a.V().Get(mi_BhvState), 23);
+    ASSERT_EQ(a.TrackKey(2), 0x33000f7eu);
+    EXPECT_EQ(a.Action(), 528) << "the start action is replaced by the stance at once";
+    const float start = float(a.V().Get(mi_PowerStartTime));
+    for (int i = 0; i < 400 && AI_EvalFunc_TIMEGet_C() < start + 14.5f; ++i) a.w->Frame(0.25f);
+    ASSERT_GE(AI_EvalFunc_TIMEGet_C(), start + 14.5f);
+    EXPECT_EQ(a.V().Get(mi_BhvState), 23);
+    EXPECT_EQ(a.Action(), 528);
+    pending::Clear();
+    a.w->Frame(0.25f);
+    a.w->Frame(0.25f);
+    a.w->Frame(0.25f);
+    EXPECT_EQ(a.V().Get(mi_BhvState), 10);
+    EXPECT_EQ(a.Action(), 527);
+    EXPECT_EQ(a.TrackKey(2), 0x057ccb4du);
+    const pending::Call* active = pending::LastOf("Fight_Manager_fnv_SetPowerActive");
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->args.back(), 0.0);
+    ASSERT_NE(pending::LastOf("VCR_Manager_fnv_RaiseAvailableTime"), nullptr);
+    EXPECT_EQ(pending::LastOf("VCR_Manager_fnv_RaiseAvailableTime")->args.back(), 1.0);
+}
+
+TEST(HeroTimedPower, InputOneEndsThePowerEarly)
+{
+    PowerArena a({Ahead(3.0f)});
+    a.Frames(10);
+    ASSERT_EQ(a.V().Get(mi_BhvState), 23);
+    a.Press(1);
+    EXPECT_EQ(a.V().Get(mi_BhvState), 10);
+    EXPECT_EQ(a.Action(), 527);
+}
+
+TEST(HeroPowerStrike, TheOpponentIsStruckOnlyWithinTwoMetresWithoutTheStick)
+{
+    struct Case
+    {
+        float distance;
+        int32_t status;
+        bool struck;
+        int32_t action, strength;
+    };
+    for (const Case c : {Case{2.5f, 0, false, 528, 0}, Case{1.5f, 0, true, 531, 6}, Case{1.5f, 256, true, 532, 7},
+                         Case{1.5f, 64, false, 528, 0}})
+    {
+        PowerArena a({Ahead(c.distance)});
+        a.Frames(20);  // past the 0.3 s after the last gait change
+        pending::Clear();
+        pending::ScriptForActor("Fight_Manager_fni_GetActorCombatStatus", a.enemies[0], c.status);
+        a.Press(2);
+        const pending::Call* hit = pending::LastOf("Fight_Manager_fni_DeliverHit");
+        EXPECT_EQ(hit != nullptr, c.struck) << c.distance << " status " << c.status;
+        EXPECT_EQ(a.Action(), c.action) << c.distance;
+        const MATH_tdst_Vector p = Pos(a.w->hero);
+        if (!c.struck)
+        {
+            EXPECT_NEAR(p.y, 0.0f, 1e-4f) << "the hero stays where it was";
+            continue;
+        }
+        EXPECT_NEAR(p.y, -(c.distance - 1.25f), 1e-4f) << "1.25 m short of the target";
+        EXPECT_NEAR(p.z, 0.2f, 1e-4f) << "on the ground found below";
+        EXPECT_EQ(a.Opponent(), c.status == 256 ? nullptr : a.enemies[0]);
+        EXPECT_FLOAT_EQ(a.V().Get(mf_PowerGlow), 1.0f);
+    }
+}
+
+TEST(HeroPowerStrike, TheStickAimsFarButNeedsGroundAtTheLanding)
+{
+    // The floor ends 20 m away: an enemy 25 m ahead has no ground under the
+    // landing point.
+    for (const float far : {10.0f, 25.0f})
+    {
+        PowerArena a({Ahead(5.0f), Ahead(far)});
+        SightCamera camera;
+        a.Frames(20);
+        Arena::Best(a.enemies[1]);
+        a.w->pad.Stick(0, 1);
+        a.Frames(2);
+        pending::Clear();
+        Arena::Best(a.enemies[1]);
+        a.Press(2);
+        const MATH_tdst_Vector p = Pos(a.w->hero);
+        if (far > 20.0f)
+        {
+            EXPECT_EQ(pending::CountOf("Fight_Manager_fni_DeliverHit"), 0u);
+            EXPECT_NEAR(p.y, 0.0f, 1e-3f);
+            continue;
+        }
+        EXPECT_NEAR(p.y, -8.75f, 1e-3f);
+        EXPECT_EQ(a.Opponent(), a.enemies[1]);
+        const pending::Call* seg = pending::LastOf("IO_Manager_fnv_StrikeObjectsOnSegment");
+        ASSERT_NE(seg, nullptr);
+        EXPECT_NEAR(seg->args[5], -8.75, 1e-3) << "the dash's segment ends at the landing";
+    }
+}
+}  // namespace
