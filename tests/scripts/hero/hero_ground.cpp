@@ -92,6 +92,13 @@ void Frames(HeroWorld& w, int n)
     for (int i = 0; i < n; ++i) w.Frame(kFrame);
 }
 
+MATH_tdst_Vector SightNow(OBJ_tdst_GameObject* o)
+{
+    MATH_tdst_Vector s;
+    AI_EvalFunc_OBJGetSight_C(o, &s);
+    return s;
+}
+
 MATH_tdst_Vector Speed(OBJ_tdst_GameObject* o)
 {
     return AI_EvalFunc_DYNGetSpeed_C(o);
@@ -532,5 +539,67 @@ TEST(HeroFacing, TheHeroIsNotFreeWithoutControlOrInABlockingState)
         Kaelor_fnb_IsFree(w->hero, &free);
         EXPECT_EQ(free, c.free) << c.name;
         v.Set(c.var, before);
+    }
+}
+
+// ---------------------------------------------------------------- facing a direction
+
+TEST(HeroFaceDirection, OnTheGroundTheHeroFacesTheLevelDirectionAndStandsElsewhereNothingTurns)
+{
+    for (bool grounded : {true, false})
+    {
+        auto w = OnGround();
+        if (grounded) Kaelor_fn_TransitionToMovement(w->hero, 2, -2, 0, 0);
+        else Kaelor_fn_TransitionToAir(w->hero, 59, 0, 0, -2, 0, 0, 0);
+        const MATH_tdst_Vector before = SightNow(w->hero), dir{2, 0, 0.5f};
+        int32_t out = -1;
+        Kaelor_fnb_FaceDirection(w->hero, &out, &dir);
+        Vars v = w->Vars();
+        const MATH_tdst_Vector sight = SightNow(w->hero), wanted = v.Get(v_WantedSight);
+        EXPECT_EQ(out, grounded ? 1 : 0);
+        if (grounded)
+        {
+            EXPECT_NEAR(sight.x, 1.0f, 1e-5f);
+            EXPECT_NEAR(sight.z, 0.0f, 1e-5f) << "level";
+            EXPECT_TRUE(wanted.x == 2 && wanted.y == 0 && wanted.z == 0.5f) << "the direction as given";
+            EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), 1) << "standing";
+            EXPECT_EQ(v.Get(i_MoveAction), 0);
+            EXPECT_EQ(v.Get(i_PrevMoveAction), -2);
+        }
+        else
+        {
+            EXPECT_TRUE(sight.x == before.x && sight.y == before.y && sight.z == before.z) << "in the air";
+            EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), 59);
+        }
+    }
+}
+
+TEST(HeroFaceDirection, AStickPushedPastAQuarterTurnsTheFacingByItsAngle)
+{
+    for (float push : {0.2f, 1.0f})
+    {
+        auto w = OnGround();
+        ViewCamera camera;
+        w->pad.Stick(push, 0);
+        Frames(*w, 2);
+        Kaelor_fn_TransitionToMovement(w->hero, 0, -2, 0, 0);
+        const MATH_tdst_Vector north{0, 1, 0};
+        int32_t out = 0;
+        Kaelor_fnb_FaceDirection(w->hero, &out, &north);
+        Vars v = w->Vars();
+        const MATH_tdst_Vector sight = SightNow(w->hero);
+        const float angle = v.Get(f_StickAngle);
+        if (push < 0.25f)
+        {
+            EXPECT_NEAR(sight.y, 1.0f, 1e-5f) << "a stick under a quarter does not turn";
+            continue;
+        }
+        ASSERT_GT(std::fabs(angle), 0.1f) << "the stick points off the facing";
+        EXPECT_NEAR(sight.x, std::sin(angle), 1e-4f);
+        EXPECT_NEAR(sight.y, std::cos(angle), 1e-4f);
+        EXPECT_EQ(v.Get(f_StickAngleScale), 1.0f);
+        EXPECT_EQ(v.Get(b_StickAngleHeld), 0);
+        const MATH_tdst_Vector wanted = v.Get(v_WantedSight);
+        EXPECT_TRUE(wanted.x == sight.x && wanted.y == sight.y) << "the turned facing is also the wanted sight";
     }
 }
