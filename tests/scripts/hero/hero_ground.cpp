@@ -580,8 +580,9 @@ TEST(HeroFaceDirection, AStickPushedPastAQuarterTurnsTheFacingByItsAngle)
     {
         auto w = OnGround();
         ViewCamera camera;
+        w->Frame(kFrame);
         w->pad.Stick(push, 0);
-        Frames(*w, 2);
+        Frames(*w, 3);
         Kaelor_fn_TransitionToMovement(w->hero, 0, -2, 0, 0);
         const MATH_tdst_Vector north{0, 1, 0};
         int32_t out = 0;
