@@ -153,11 +153,14 @@ protected:
 
 // The demo's road at 60 frames a second: standing for a second, a second's
 // walk north (left Shift + W), half a second's run (W), a stop and a jump in
-// place (Space), then standing. The last frame shows him where he stands.
+// place (Space), a run and a jump on the run (W, Space), then standing. The
+// last frame shows him where he stands.
 TEST_F(DemoHero, TheHeroStandsWalksRunsAndJumpsWhereHisFigureIsDrawn)
 {
     const std::string log =
-        Run("60 key 42 1\n60 key 17 1\n120 key 42 0\n150 key 17 0\n175 key 57 1\n177 key 57 0\n", 300);
+        Run("60 key 42 1\n60 key 17 1\n120 key 42 0\n150 key 17 0\n175 key 57 1\n177 key 57 0\n"
+            "210 key 17 1\n220 key 57 1\n222 key 57 0\n240 key 17 0\n",
+            300);
     EXPECT_EQ(log.find("[Content error]"), std::string::npos) << log;
     EXPECT_EQ(log.find("Bad content"), std::string::npos) << log;
     EXPECT_EQ(log.find("KOO_INPUT_SCRIPT"), std::string::npos) << "the script is good";
@@ -202,12 +205,46 @@ TEST_F(DemoHero, TheHeroStandsWalksRunsAndJumpsWhereHisFigureIsDrawn)
     EXPECT_EQ(trace.at(209).state, 3);
     EXPECT_EQ(trace.at(209).sub, 1031);
     EXPECT_NEAR(trace.at(209).z, 0.0f, 0.01f);
-    // 270-299: standing still on the floor, inside the room.
+    // Back on his feet he stands still.
+    for (uint32_t f = 195; f < 210; ++f)
+    {
+        EXPECT_EQ(trace.at(f).state, 3) << f;
+        EXPECT_NEAR(trace.at(f).y, trace.at(209).y, 0.001f) << f;
+        EXPECT_NEAR(trace.at(f).z, 0.0f, 0.01f) << f;
+    }
+    // 210-269: running (W from 210), Space at 220 jumps on the run (action
+    // 42): he leaves the ground, stays in the air (state 4) through the rise,
+    // the apex and the fall, and lands north of where he took off.
+    uint32_t runOff = 0, landed = 0;
+    for (uint32_t f = 210; f < 270 && !landed; ++f)
+    {
+        const TracePoint& p = trace.at(f);
+        if (!runOff && p.state == 4) runOff = f;
+        if (runOff && p.state == 3) landed = f;
+    }
+    ASSERT_GE(runOff, 220u) << "not before the press";
+    ASSERT_GT(landed, runOff) << "back on the ground before frame 270";
+    float runApex = 0.0f;
+    for (uint32_t f = runOff; f < landed; ++f)
+    {
+        EXPECT_EQ(trace.at(f).state, 4) << f;
+        EXPECT_EQ(trace.at(f).sub, 1042) << f;
+        EXPECT_EQ(trace.at(f).action, 42) << f;
+        runApex = std::max(runApex, trace.at(f).z);
+    }
+    EXPECT_GE(runApex, 0.6f);
+    EXPECT_LE(runApex, 1.4f);
+    EXPECT_GT(trace.at(runOff - 1).z, -0.01f) << "took off from the floor";
+    EXPECT_NEAR(trace.at(landed).z, 0.0f, 0.01f);
+    EXPECT_GT(trace.at(landed).y, trace.at(runOff - 1).y) << "north of the take-off";
+    EXPECT_NEAR(trace.at(landed).x, demo::kHeroStart[0], 0.01f) << "straight north";
+    // 270-299: standing (the stop, then nothing) on the floor, inside the room.
     const TracePoint& end = trace.at(299);
     for (uint32_t f = 270; f < 300; ++f)
     {
         EXPECT_EQ(trace.at(f).state, 3) << f;
-        EXPECT_NEAR(trace.at(f).y, end.y, 0.001f) << f;
+        EXPECT_EQ(trace.at(f).sub, 1031) << f;
+        EXPECT_TRUE(trace.at(f).action == 1 || trace.at(f).action == 17) << f << ": action " << trace.at(f).action;
         EXPECT_NEAR(trace.at(f).z, 0.0f, 0.01f) << f;
     }
     EXPECT_LT(std::fabs(end.x), 5.5f);

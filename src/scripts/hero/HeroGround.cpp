@@ -135,7 +135,7 @@ void StartFall(OBJ_tdst_GameObject* hero, Vars& v, int32_t flag, bool other, boo
     v.Set(mv_MoveDir, kNull);
     if (v.Get(mi_BhvState) == 4) return;
     const int32_t action = AI_EvalFunc_ACTGetAction_C(hero) == 396 ? -2 : (flag && (other || lastHit)) ? 70 : 69;
-    Later("Kaelor_fn_TransitionToAirborne", {double(action), 0, 0, -2, 0, 0, flag ? 0.0 : 1.0});
+    Kaelor_fn_TransitionToAirborne(hero, action, 0, 0, -2, 0, 0, flag ? 0 : 1);
 }
 }  // namespace
 
@@ -182,6 +182,53 @@ void Kaelor_fnv_RestartIdle(OBJ_tdst_GameObject* obj)
     if (!t) return;
     for (auto i : {i_IdleStep, i_IdleRepeat, i_IdleFirstPass}) t.V().Set(i, 0);
     t.V().Set(f_MoveStateTime, Now());
+}
+
+namespace
+{
+/// The horizontal unit direction the hero now faces (up (0, 0, 1)); false
+/// when the direction has no horizontal part, leaving the sight as it was.
+bool FaceHorizontally(OBJ_tdst_GameObject* hero, Vars& v, MATH_tdst_Vector dir)
+{
+    AI_EvalFunc_MATHNormalizeHorizontal_C(&dir);
+    if (dir.x == 0.0f && dir.y == 0.0f) return false;
+    v.Set(v_OrientStartSight, dir);
+    AI_EvalFunc_OBJSetSightUp_C(hero, &dir, &kUp);
+    return true;
+}
+}  // namespace
+
+void Kaelor_fnb_FaceDirection(OBJ_tdst_GameObject* obj, int32_t* out, const MATH_tdst_Vector* dir)
+{
+    *out = 0;
+    Target t(obj, "Kaelor_fnb_FaceDirection");
+    if (!t || !dir) return;
+    Vars& v = t.V();
+    const int32_t state = v.Get(i_State);
+    if (state == 3 || state == 10)
+    {
+        v.Set(v_WantedSight, *dir);
+        FaceHorizontally(obj, v, *dir);
+    }
+    float unused = 0.0f;
+    Kaelor_fn_fGetStickCameraAngle(obj, &unused, 0);
+    if (v.Get(f_StickNorm) > 0.25f)
+    {
+        v.Set(b_StickAngleHeld, 0);
+        v.Set(f_StickAngleScale, 1.0f);
+        const MATH_tdst_Vector sight = SightOf(obj);
+        const MATH_tdst_Vector turned =
+            AI_EvalFunc_MATHRotateVectorAroundAxis_C(&sight, &kUp, -(v.Get(f_StickAngle) * v.Get(f_StickAngleScale)));
+        if (FaceHorizontally(obj, v, turned)) v.Set(v_WantedSight, v.Get(v_OrientStartSight));
+    }
+    if (state != 3) return;
+    SetAction(obj, 3);
+    SetAction(obj, 1);
+    v.Set(i_MoveAction, 0);
+    v.Set(i_PrevMoveAction, kKeep);
+    if (v.Get(b_SwordDrawn)) v.Set(f_MoveStateTime, Now());
+    for (auto i : {i_IdleStep, i_IdleRepeat, i_IdleFirstPass}) v.Set(i, 0);
+    *out = 1;
 }
 
 void Kaelor_fn_TransitionToMovement(OBJ_tdst_GameObject* obj, int32_t speedRow, int32_t transition, int32_t blendA,

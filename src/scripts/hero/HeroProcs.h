@@ -109,6 +109,10 @@ void Kaelor_fn_vSnapToObjectAxis(OBJ_tdst_GameObject* obj, MATH_tdst_Vector* out
 /// Between action items the hero drifts toward the first transition
 /// position (in z too during action 405) by frame time x rate.
 void Kaelor_fnv_DriftToTransPos(OBJ_tdst_GameObject* obj, float rate);
+/// In state 3 or 10 the hero faces the direction (made horizontal); a
+/// stick pushed past 0.25 turns it further by the stick's angle; in state 3
+/// it then stands (actions 3 then 1, idle restarted) and out = 1, else 0.
+void Kaelor_fnb_FaceDirection(OBJ_tdst_GameObject* obj, int32_t* out, const MATH_tdst_Vector* dir);
 
 // ---------------------------------------------------------------- air
 /// Every jump (jump not 0: the take-off behaviour on slot 2) and fall (the

@@ -130,7 +130,7 @@ TEST(HeroTakeOff, AJumpFromMovementTurnsToTheStickOnlyThere)
     const float l = std::hypot(0.9f, 3.0f);
     for (bool fromMovement : {true, false})
     {
-        auto w = InRoom({edge});
+        auto w = InRoom({edge, HeroWorld::Floor()});
         Place(*w, {0, 0, 5});
         if (!fromMovement) Kaelor_fn_TransitionToAir(w->hero, kFall, 0, 0, -2, 0, 0, 2);
         ASSERT_EQ(Slot2(*w), fromMovement ? 0xbb000013u : 0xbb000016u);

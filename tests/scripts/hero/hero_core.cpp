@@ -72,6 +72,7 @@ protected:
     {
         w.model.initWords[mb_Active.offset] = 1;
         w.model.initWords[mk_FactoryKey.offset] = 0xFFFFFFFFu;
+        w.room = {HeroWorld::Floor()};
         w.Load();
         w.Frame();
     }

@@ -71,6 +71,7 @@ float Stored()
 std::unique_ptr<HeroWorld> Dead(bool tanks, float stored, int32_t trap = 4)
 {
     auto w = std::make_unique<HeroWorld>(DeathModel());
+    w->room = {HeroWorld::Floor()};
     w->Load();
     w->Frame();
     if (tanks)

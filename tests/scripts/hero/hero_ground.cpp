@@ -19,6 +19,7 @@
 #include "collision/DYNdynamics.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORobjects.h"
+#include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
@@ -56,9 +57,46 @@ std::unique_ptr<HeroWorld> OnGround(const std::vector<Box>& room = {Floor(-5, -5
     return w;
 }
 
+/// A hero whose first frame runs on a floor beside the room (x 7 to 9,
+/// within the caster's reach), set back at the room's origin after it: the
+/// fall check there is the test's own call, not the ground behaviour's. Its
+/// actions leave it where it is put.
+std::unique_ptr<HeroWorld> StandingAside(std::vector<Box> room, const std::vector<contentkit::HeroAction>& more = {})
+{
+    auto w = std::make_unique<HeroWorld>();
+    w->model.actions.insert(w->model.actions.end(), kAirActions.begin(), kAirActions.end());
+    w->model.actions.insert(w->model.actions.end(), more.begin(), more.end());
+    w->model.freeRoot = true;
+    w->model.functionKeys.push_back(Kaelor_Bhv_Air);
+    w->model.initWords[mb_Active.offset] = 1;
+    w->model.initWords[mb_InputEnabled.offset] = 1;
+    w->model.initWords[mk_FactoryKey.offset] = kNoKey;
+    w->room = std::move(room);
+    w->room.push_back(Floor(7, -1, 9, 1));
+    w->Load();
+    const MATH_tdst_Vector aside{8, 0, 0}, origin{0, 0, 0};
+    AI_EvalFunc_OBJSetPos_C(w->hero, &aside);
+    w->Frame();
+    AI_EvalFunc_OBJSetPos_C(w->hero, &origin);
+    return w;
+}
+
+uint32_t Slot2(const HeroWorld& w)
+{
+    const AI_tdst_Function* f = AI_ValueToFunction(w.instance->aul_TrackFunctions[2]);
+    return f ? f->ul_Key : 0;
+}
+
 void Frames(HeroWorld& w, int n)
 {
     for (int i = 0; i < n; ++i) w.Frame(kFrame);
+}
+
+MATH_tdst_Vector SightNow(OBJ_tdst_GameObject* o)
+{
+    MATH_tdst_Vector s;
+    AI_EvalFunc_OBJGetSight_C(o, &s);
+    return s;
 }
 
 MATH_tdst_Vector Speed(OBJ_tdst_GameObject* o)
@@ -109,7 +147,7 @@ TEST(HeroFall, OneProbeOfFourOnGroundKeepsTheHeroUp)
         const char* name;
         std::vector<Box> room;
         int32_t falls;
-        double action;  ///< of the airborne transition: 70 when a probe hit ground further below
+        int32_t action;  ///< of the fall: 70 when a probe hit ground further below
     } cases[] = {
         {"floor", {Floor(-5, -5, 5, 5)}, 0, 0},
         {"nothing", {}, 1, 69},
@@ -121,22 +159,44 @@ TEST(HeroFall, OneProbeOfFourOnGroundKeepsTheHeroUp)
     };
     for (const auto& c : cases)
     {
-        auto w = OnGround(c.room);
-        pending::Clear();
+        auto w = StandingAside(c.room);
+        const int32_t standing = AI_EvalFunc_ACTGetAction_C(w->hero), state = w->Vars().Get(i_State);
         int32_t out = -1;
         Kaelor_fn_CheckFall(w->hero, &out, 1);
         EXPECT_EQ(out, c.falls) << c.name;
-        EXPECT_EQ(pending::CountOf("Kaelor_fn_TransitionToAirborne"), size_t(c.falls)) << c.name;
-        const pending::Call* fall = pending::LastOf("Kaelor_fn_TransitionToAirborne");
-        EXPECT_EQ(fall ? fall->args[0] : 0.0, c.action) << c.name;
+        Vars v = w->Vars();
+        EXPECT_EQ(v.Get(i_State), c.falls ? 4 : state) << c.name;
+        if (c.falls)
+        {
+            EXPECT_EQ(v.Get(i_SubState), 1042) << c.name;
+        }
+        EXPECT_EQ(Slot2(*w), c.falls ? Kaelor_Bhv_Air : Kaelor_Bhv_GroundMovement) << c.name;
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), c.falls ? c.action : standing) << c.name;
     }
+}
+
+TEST(HeroFall, AFallFromAction396KeepsItAndFlagZeroKeepsTheEarlierFallStart)
+{
+    for (int32_t flag : {1, 0})
+        for (int32_t action : {1, 396})
+        {
+            auto w = StandingAside({}, {{396}});
+            AI_EvalFunc_ACTSetAction_C(w->hero, action);
+            w->Vars().Set(f_FallStartZ, 3.5f);  // the start of an earlier fall
+            int32_t out = 0;
+            Kaelor_fn_CheckFall(w->hero, &out, flag);
+            EXPECT_EQ(out, 1);
+            EXPECT_EQ(w->Vars().Get(f_FallStartZ), flag ? 0.0f : 3.5f) << "flag " << flag;
+            EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), action == 396 ? 396 : 69) << "flag " << flag;
+            EXPECT_EQ(Slot2(*w), Kaelor_Bhv_Air) << "flag " << flag << " action " << action;
+        }
 }
 
 TEST(HeroFall, FallingAtRunSpeedKeepsSeventyPercentAndInStateFourOnlyTheSpeedChanges)
 {
     for (int32_t state : {3, 4})
     {
-        auto w = OnGround({});
+        auto w = StandingAside({});
         // Dynamics keeping forces, as the game's hero has them.
         AI_EvalFunc_DYNChangeFlags_C(w->hero, DYN_C_HasForces, 0);
         w->Vars().Set(mi_Gait, 2);
@@ -159,7 +219,11 @@ TEST(HeroFall, FallingAtRunSpeedKeepsSeventyPercentAndInStateFourOnlyTheSpeedCha
         EXPECT_EQ(friction.y, 3.0f);
         EXPECT_EQ(friction.z, 0.0f);
         EXPECT_EQ(AI_EvalFunc_DYNGetFlags_C(w->hero) & 0x40000000, 0);
-        EXPECT_EQ(pending::CountOf("Kaelor_fn_TransitionToAirborne"), state == 4 ? 0u : 1u) << "state " << state;
+        EXPECT_EQ(Slot2(*w), state == 4 ? Kaelor_Bhv_GroundMovement : Kaelor_Bhv_Air) << "state " << state;
+        if (state == 3)
+        {
+            EXPECT_EQ(w->Vars().Get(i_SubState), 1042);
+        }
         const MATH_tdst_Vector dir = w->Vars().Get(mv_MoveDir);
         EXPECT_EQ(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z, 0.0f);
     }
@@ -179,7 +243,7 @@ TEST(HeroGround, AStickAtRestLeavesTheHeroStandingAndAFullStickRuns)
     EXPECT_EQ(rest.x * rest.x + rest.y * rest.y, 0.0f);
     EXPECT_EQ(v.Get(mf_MoveAmount), 0.0f);
     EXPECT_EQ(v.Get(mi_Gait), 0);
-    EXPECT_EQ(pending::CountOf("Kaelor_fn_TransitionToAirborne"), 0u) << "on the floor";
+    EXPECT_EQ(Slot2(*w), Kaelor_Bhv_GroundMovement) << "on the floor";
     w->pad.Stick(0, 1);
     Frames(*w, 3);
     EXPECT_EQ(v.Get(mi_Gait), 2);
@@ -475,5 +539,68 @@ TEST(HeroFacing, TheHeroIsNotFreeWithoutControlOrInABlockingState)
         Kaelor_fnb_IsFree(w->hero, &free);
         EXPECT_EQ(free, c.free) << c.name;
         v.Set(c.var, before);
+    }
+}
+
+// ---------------------------------------------------------------- facing a direction
+
+TEST(HeroFaceDirection, OnTheGroundTheHeroFacesTheLevelDirectionAndStandsElsewhereNothingTurns)
+{
+    for (bool grounded : {true, false})
+    {
+        auto w = OnGround();
+        if (grounded) Kaelor_fn_TransitionToMovement(w->hero, 2, -2, 0, 0);
+        else Kaelor_fn_TransitionToAir(w->hero, 59, 0, 0, -2, 0, 0, 0);
+        const MATH_tdst_Vector before = SightNow(w->hero), dir{2, 0, 0.5f};
+        int32_t out = -1;
+        Kaelor_fnb_FaceDirection(w->hero, &out, &dir);
+        Vars v = w->Vars();
+        const MATH_tdst_Vector sight = SightNow(w->hero), wanted = v.Get(v_WantedSight);
+        EXPECT_EQ(out, grounded ? 1 : 0);
+        if (grounded)
+        {
+            EXPECT_NEAR(sight.x, 1.0f, 1e-5f);
+            EXPECT_NEAR(sight.z, 0.0f, 1e-5f) << "level";
+            EXPECT_TRUE(wanted.x == 2 && wanted.y == 0 && wanted.z == 0.5f) << "the direction as given";
+            EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), 1) << "standing";
+            EXPECT_EQ(v.Get(i_MoveAction), 0);
+            EXPECT_EQ(v.Get(i_PrevMoveAction), -2);
+        }
+        else
+        {
+            EXPECT_TRUE(sight.x == before.x && sight.y == before.y && sight.z == before.z) << "in the air";
+            EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), 59);
+        }
+    }
+}
+
+TEST(HeroFaceDirection, AStickPushedPastAQuarterTurnsTheFacingByItsAngle)
+{
+    for (float push : {0.2f, 1.0f})
+    {
+        auto w = OnGround();
+        ViewCamera camera;
+        w->Frame(kFrame);
+        w->pad.Stick(push, 0);
+        Frames(*w, 3);
+        Kaelor_fn_TransitionToMovement(w->hero, 0, -2, 0, 0);
+        const MATH_tdst_Vector north{0, 1, 0};
+        int32_t out = 0;
+        Kaelor_fnb_FaceDirection(w->hero, &out, &north);
+        Vars v = w->Vars();
+        const MATH_tdst_Vector sight = SightNow(w->hero);
+        const float angle = v.Get(f_StickAngle);
+        if (push < 0.25f)
+        {
+            EXPECT_NEAR(sight.y, 1.0f, 1e-5f) << "a stick under a quarter does not turn";
+            continue;
+        }
+        ASSERT_GT(std::fabs(angle), 0.1f) << "the stick points off the facing";
+        EXPECT_NEAR(sight.x, std::sin(angle), 1e-4f);
+        EXPECT_NEAR(sight.y, std::cos(angle), 1e-4f);
+        EXPECT_EQ(v.Get(f_StickAngleScale), 1.0f);
+        EXPECT_EQ(v.Get(b_StickAngleHeld), 0);
+        const MATH_tdst_Vector wanted = v.Get(v_WantedSight);
+        EXPECT_TRUE(wanted.x == sight.x && wanted.y == sight.y) << "the turned facing is also the wanted sight";
     }
 }

@@ -49,7 +49,7 @@ std::unique_ptr<HeroWorld> PoleWorld(float size = 0.2f)
     e.p0 = {0, 0, 4}, e.p1 = {0, 0, 0};
     e.size = size;
     pole.lineEvents = {e};
-    w->room = {pole};
+    w->room = {pole, HeroWorld::Floor()};
     w->Load();
     w->Frame();
     w->Frame(0.6f);

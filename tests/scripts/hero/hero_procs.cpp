@@ -178,7 +178,7 @@ TEST(HeroInit, AnInactiveHeroEmptiesItsFiveSlotsAndRegistersAsAPlainActor)
 
 TEST(HeroInit, AnActiveHeroWithoutManagersOrCameraStillStarts)
 {
-    auto w = Hero();
+    auto w = Hero({}, {}, {}, {HeroWorld::Floor()});
     EXPECT_EQ(w->hero->pst_Extended->uc_Byte44, 200);
     EXPECT_EQ(LastArg("Actor_Manager_fnv_AddActor", 0), 0.0) << "no manager object";
     EXPECT_EQ(LastArg("Actor_Manager_fnv_AddActor", 1), 0.0) << "kind of the player";
@@ -204,7 +204,7 @@ TEST(HeroInit, TheGameStateWordGivesTheAbilities)
 
 TEST(HeroHub, ATakeAndLaterGiveOfOneSenderInOneFrameAreHandledTakeFirst)
 {
-    auto w = Hero();
+    auto w = Hero({}, {}, {}, {HeroWorld::Floor()});
     Send(*w, 7, 2, 0, w->caster);
     Send(*w, 7, 3, 0, w->caster);
     w->Frame();
@@ -248,6 +248,7 @@ TEST(HeroHub, AHandledHurtTellsTheHeldObjectAndLetsItGo)
         w->model.initWords[mb_InputEnabled.offset] = 1;
         w->model.initWords[mk_FactoryKey.offset] = kNoKey;
         w->wordObjects.push_back({kHeldKey, kHeldModelKey, {}});
+        w->room = {HeroWorld::Floor()};
         w->Load();
         w->Frame();
         OBJ_tdst_GameObject* held = w->Other(kHeldKey);

@@ -97,6 +97,9 @@ public:
     /// With a room the hero moves with one body zone (a sphere of radius 0.5
     /// that its setup centres 0.5 above its feet) and keeps an overlap list.
     std::vector<RoomBox> room;
+    /// A floor whose top is at z = 0, 10 m square around the origin: the
+    /// ground a standing hero's fall check finds.
+    static RoomBox Floor() { return {{0, 0, 0}, {-5, -5, -0.2f, 5, 5, 0}}; }
     /// Plain objects of content keys that the scripts find by key (particle
     /// objects, ...), at the origin.
     struct Marker
