@@ -270,10 +270,8 @@ void VolumeChange(SND_tdObject object, int32_t type, const uint8_t* record)
     const float target = float(SND_RealToDouble(SndReal(Word(record, 12))));
     const float seconds = float(SND_RealToDouble(duration));
     if (int32_t(Word(record, 24)) != -1)
-    {
-        SND_fn_vDisplayErrorFormat(8, "MultiTrack channel 0x%x: no channel parameters in this mixer.", Word(record, 28));
-        return;
-    }
+        return SetMttChannelValueTool(SndReal(Word(record, 12)), duration, curve, int32_t(Word(record, 24)),
+                                      Word(record, 28));
     if (Word(record, 8))
         Sound3D_StartTypeFade(type, target, seconds, curve);
     else

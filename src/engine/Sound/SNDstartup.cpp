@@ -10,6 +10,7 @@
 #include "engine/Sound/SNDmusic.h"
 #include "engine/Sound/SNDvoice.h"
 #include "engine/Text/TEXT.h"
+#include "engine/VIDeo/VIDEO.h"
 #include "sdk/MATHs/MATHmatrix.h"
 #include "sound/SNDdirectory.h"
 #include "sound/SNDframe.h"
@@ -290,6 +291,8 @@ void SND_InitSound()
         return;
     }
     SND_gi_EngineRunning = 1;
+    // Movie sound tracks play on the engine's output.
+    VIDEO_gpst_SoundDevice = GetDirectSoundObject();
     CMusicManager::GetInstance()->Reset();
     CVoiceManager::GetInstance()->Reset();
     CreateMicrophone();
@@ -306,6 +309,7 @@ void SND_CloseSound()
 {
     CMusicManager::GetInstance()->Reset();
     CVoiceManager::GetInstance()->Reset();
+    if (VIDEO_gpst_SoundDevice == GetDirectSoundObject()) VIDEO_gpst_SoundDevice = nullptr;
     DesInitSoundEngine();
     St() = Startup();
     SND_ResetLocatedSounds();
