@@ -242,7 +242,9 @@ SndReal PSample::GetPosition() const
 
 bool PSample::IsFinished() const
 {
-    return !p_Chain || p_Source->IsFinished() || p_Chain->p_Decoder->IsFinished();
+    // The output node: the decoder and the resampler may still hold frames
+    // after the source has given its last byte.
+    return !p_Chain || p_Chain->p_Volume->IsFinished();
 }
 
 std::array<SndNode*, 5> PSample::Nodes() const
