@@ -5,13 +5,14 @@
 #include "sound/SNDmemory.h"
 #include "sound/SNDmixer.h"
 #include "sound/SNDplayer.h"
+#include "sound/SNDqueue.h"
 #include "sound/SNDrdprivate.h"
 #include "sound/SNDresampler.h"
 #include "sound/SNDresource.h"
-#include "sound/SNDqueue.h"
 #include "sound/SNDstreamsample.h"
 #include "sound/SNDvoiceplayer.h"
 
+#include <cstdint>
 #include <new>
 
 namespace

@@ -9,6 +9,7 @@
 #include "sound/SNDresource.h"
 
 #include <array>
+#include <initializer_list>
 #include <new>
 
 namespace
