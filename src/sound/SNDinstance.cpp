@@ -166,7 +166,10 @@ bool StartVoice(SND_tdst_Instance* instance, SndReal fade, int32_t curve, const 
         instance->st_FadeIn = {SND_fn_lCreateTimer(), g, 0, curve};
         params.st_Par.r_Volume = SND_C_Silence;
     }
-    instance->h_Voice = PlayResource(instance->p_Res, instance->l_Group, &params.st_Par, params.al_Layer, nullptr);
+    // The event record goes with the play (its priority for the voice); the
+    // layer values are the composites' parameter table.
+    instance->h_Voice = PlayResource(instance->p_Res, instance->l_Group, &params.st_Par, instance->p_Event,
+                                     params.al_Layer);
     if (instance->h_Voice == SND_C_NoPlayHandle) return false;
     instance->b_FirstUpdateDone = false;
     if (fading && GetPlayHandlePosition(instance->h_Voice) == 0)

@@ -41,11 +41,13 @@ RDSound3D* Renderer()
     return g_pSndManager ? g_pSndManager->m_pRenderer : nullptr;
 }
 
-int32_t Play(SND_tdst_BinRes* res, const SndPar* par, int32_t line)
+// source: the event record that starts the voice (its priority at 48), or null.
+int32_t Play(SND_tdst_BinRes* res, const SndPar* par, const void* source, int32_t line)
 {
     if (!g_pSndManager) return -1;
+    const int32_t priority = source ? int32_t(SND_RecordWord(static_cast<const uint8_t*>(source), 48)) : 0;
     ToolLock lock(line);
-    return g_pSndManager->PlayResource(res, par, 0);
+    return g_pSndManager->PlayResource(res, par, priority);
 }
 }  // namespace
 
@@ -65,19 +67,19 @@ void StopRenderer()
     SndManager_Destroy(&g_pSndManager);
 }
 
-int32_t PlaySampleTool(SND_tdst_BinRes* res, const SndPar* par, const void*)
+int32_t PlaySampleTool(SND_tdst_BinRes* res, const SndPar* par, const void* source)
 {
-    return Play(res, par, __LINE__);
+    return Play(res, par, source, __LINE__);
 }
 
-int32_t PlayMultiTrackTool(SND_tdst_BinRes* res, const SndPar* par, const void*)
+int32_t PlayMultiTrackTool(SND_tdst_BinRes* res, const SndPar* par, const void* source)
 {
-    return Play(res, par, __LINE__);
+    return Play(res, par, source, __LINE__);
 }
 
-int32_t PlaySilenceTool(SND_tdst_BinRes* res, const SndPar* par, const void*)
+int32_t PlaySilenceTool(SND_tdst_BinRes* res, const SndPar* par, const void* source)
 {
-    return Play(res, par, __LINE__);
+    return Play(res, par, source, __LINE__);
 }
 
 void PauseVoiceTool(int32_t voice)

@@ -20,6 +20,7 @@ extern SndManager* g_pSndManager;
 int32_t StartRenderer(const SND_tdst_InitParameters* parameters);
 void StopRenderer();
 
+/// source: the event record starting the voice (its priority), or null.
 int32_t PlaySampleTool(SND_tdst_BinRes* res, const SndPar* par, const void* source);
 int32_t PlayMultiTrackTool(SND_tdst_BinRes* res, const SndPar* par, const void* source);
 int32_t PlaySilenceTool(SND_tdst_BinRes* res, const SndPar* par, const void* source);

@@ -30,7 +30,7 @@
 namespace
 {
 constexpr uint32_t kMemoryLoop = 0x00D0C301, kStreamedLoop = 0x00D0C302, kWholeLoop = 0x00D0C303;
-constexpr uint32_t kChannelChange = 0x00D0C304, kChannel = 0x77;
+constexpr uint32_t kChannelChange = 0x00D0C304, kChannel = 0x77, kUrgent = 0x00D0C305;
 constexpr uint32_t kIntro = 300, kLoop = 100;
 const SndFormat kOutput = {1, 16, 2, 44100};
 
@@ -139,6 +139,9 @@ protected:
                        contentkit::SoundEventRecord(kChannelChange, 10,
                                                     {{8, 0}, {12, uint32_t(-6 * 65536)}, {16, 0}, {20, 0}, {24, 2},
                                                      {28, kChannel}})};
+        std::string urgent = contentkit::SoundPlayEvent(kUrgent, 4, false);
+        contentkit::PokeU32(&urgent, 48, 5);  // the priority of its voices
+        bank.events.push_back(urgent);
         contentkit::SoundProject project;
         project.bankSets = {{"0x00d00001", {"start"}}};
         project.toc = {{"loop.raw", false}};
@@ -434,4 +437,16 @@ TEST_F(LoopingRoad, ThemePartsAreSoftwareMixedVoices)
     StopVoiceTool(voice);
     EXPECT_EQ(0u, g_pSndManager->m_pMixer->InputCount());
     EXPECT_EQ(0, QueueThemePartTool(voice, soft)) << "gone with its stop";
+}
+
+// An event's priority reaches the voice it starts: the budget orders it.
+TEST_F(LoopingRoad, TheEventsPriorityGoesToItsVoice)
+{
+    const int32_t id = SND_PlayEventByEditorId(m_pSource, 2, kUrgent, 0);
+    ASSERT_GT(id, 0) << sounddata::Dump();
+    const SndBudgetVoice* voice = g_pSndManager->m_Budget.First();
+    ASSERT_NE(nullptr, voice);
+    EXPECT_EQ(5, voice->l_Priority);
+    EXPECT_EQ(nullptr, voice->p_Next);
+    SND_Stop(id, 0.0f);
 }
