@@ -166,7 +166,10 @@ bool StartVoice(SND_tdst_Instance* instance, SndReal fade, int32_t curve, const 
         instance->st_FadeIn = {SND_fn_lCreateTimer(), g, 0, curve};
         params.st_Par.r_Volume = SND_C_Silence;
     }
-    instance->h_Voice = PlayResource(instance->p_Res, instance->l_Group, &params.st_Par, params.al_Layer, nullptr);
+    // The event record goes with the play (its priority for the voice); the
+    // layer values are the composites' parameter table.
+    instance->h_Voice = PlayResource(instance->p_Res, instance->l_Group, &params.st_Par, instance->p_Event,
+                                     params.al_Layer);
     if (instance->h_Voice == SND_C_NoPlayHandle) return false;
     instance->b_FirstUpdateDone = false;
     if (fading && GetPlayHandlePosition(instance->h_Voice) == 0)
@@ -270,10 +273,8 @@ void VolumeChange(SND_tdObject object, int32_t type, const uint8_t* record)
     const float target = float(SND_RealToDouble(SndReal(Word(record, 12))));
     const float seconds = float(SND_RealToDouble(duration));
     if (int32_t(Word(record, 24)) != -1)
-    {
-        SND_fn_vDisplayErrorFormat(8, "MultiTrack channel 0x%x: no channel parameters in this mixer.", Word(record, 28));
-        return;
-    }
+        return SetMttChannelValueTool(SndReal(Word(record, 12)), duration, curve, int32_t(Word(record, 24)),
+                                      Word(record, 28));
     if (Word(record, 8))
         Sound3D_StartTypeFade(type, target, seconds, curve);
     else

@@ -5,10 +5,14 @@
 #include "sound/SNDmemory.h"
 #include "sound/SNDmixer.h"
 #include "sound/SNDplayer.h"
+#include "sound/SNDqueue.h"
 #include "sound/SNDrdprivate.h"
 #include "sound/SNDresampler.h"
 #include "sound/SNDresource.h"
+#include "sound/SNDstreamsample.h"
+#include "sound/SNDvoiceplayer.h"
 
+#include <cstdint>
 #include <new>
 
 namespace
@@ -155,7 +159,8 @@ SndManagerVoice* SndManager::Find(int32_t voice) const
 void SndManager::Remove(int32_t voice)
 {
     SndManagerVoice* v = m_Voices[size_t(voice)];
-    if (v->Software()) m_pMixer->DisconnectKey(uint32_t(v->l_MixerKey));
+    if (v->ul_Theme) SndManager_CancelQueuedCalls(reinterpret_cast<void*>(uintptr_t(voice)));
+    if (v->Software() && v->l_MixerKey != -1) m_pMixer->DisconnectKey(uint32_t(v->l_MixerKey));
     delete v->p_Player;
     delete v->p_Silence;
     delete v;
@@ -222,8 +227,19 @@ int32_t SndManager::PlaySoftware(SND_tdst_BinRes* res, const SndPar* par)
 {
     if (res->ul_Type == SND_C_ResSilence) return PlaySilence(res);
     if (res->ul_Type != SND_C_ResSample) return -1;  // MultiTracks have no player yet
-    PSample* player = nullptr;
-    if (PSample_Create(&player, res, &m_stFormat, par) != 0) return -1;
+    PPlayer* player = nullptr;
+    if (res->ul_LoopFlag)
+    {
+        PStreamSample* looping = nullptr;
+        if (PStreamSample_Create(&looping, res, &m_stFormat, par) != 0) return -1;
+        player = looping;
+    }
+    else
+    {
+        PSample* sample = nullptr;
+        if (PSample_Create(&sample, res, &m_stFormat, par) != 0) return -1;
+        player = sample;
+    }
     const int32_t key = m_pMixer->ConnectInput(player->Output());
     auto* v = key == -1 ? nullptr : new (std::nothrow) SndManagerVoice{uint32_t(Loops(res)), 1, nullptr, player, key};
     if (!v)
@@ -288,6 +304,96 @@ SndReal SndManager::GetVoicePosition(int32_t voice)
     if (v && v->p_Player) return v->p_Player->GetPosition();
     if (v && v->p_Silence) return v->p_Silence->GetPosition();
     return v ? m_Budget.GetVoicePosition(v->p_BudgetVoice) : SND_C_MinusOne;
+}
+
+void SndManager_InitChannelValues(SndMttChannel* channel)
+{
+    if (!channel) return;
+    channel->p_Values = nullptr;
+    channel->ul_Count = 0;
+}
+
+void SndManager_FreeChannelValues(SndMttChannel* channel)
+{
+    if (!channel) return;
+    SND_fn_vFreeSnd(channel->p_Values);
+    channel->p_Values = nullptr;
+    channel->ul_Count = 0;
+}
+
+void SndManager::SetVoiceParameter(SndReal value, SndReal duration, int32_t curve, int32_t track, uint32_t channel)
+{
+    auto* c = static_cast<SndMttChannel*>(FindMttChannel(channel));
+    if (c && track >= 0 && track < 0x10000)
+    {
+        const uint32_t need = uint32_t(track) + 1;
+        if (need > c->ul_Count)
+        {
+            auto* grown = static_cast<SndReal*>(SND_fn_pvReAllocSnd(c->p_Values, need * uint32_t(sizeof(SndReal))));
+            if (grown)
+            {
+                for (uint32_t i = c->ul_Count; i < need; ++i) grown[i] = 0;
+                c->p_Values = grown;
+                c->ul_Count = need;
+            }
+        }
+        if (uint32_t(track) < c->ul_Count) c->p_Values[track] = value;
+    }
+    for (SndManagerVoice* v : m_Voices)
+        if (v && v->p_Player) v->p_Player->SetParameter(value, duration, curve, track, channel);
+}
+
+void SndManager::SendVoiceCommand(const int32_t (&values)[5])
+{
+    for (SndManagerVoice* v : m_Voices)
+        if (v && v->p_Player) v->p_Player->SendCommand(values);
+}
+
+namespace
+{
+// A theme part must be mixed in software: message and false otherwise.
+bool ThemePartUsable(const SND_tdst_BinRes* res, bool alternative)
+{
+    if (!res || !(res->ul_Type == SND_C_ResSample && !res->ul_NoOwnBuffers)) return true;
+    SND_fn_vDisplayErrorFormat(32,
+                               alternative ? "Theme only support resource part using tool software mixing, hardware "
+                                             "resources are not supported. (resource %d from the group %d)"
+                                           : "Theme only support resource part using tool software mixing, hardware "
+                                             "resources are not supported.(resource %d from the group %d)",
+                               int(res->ul_EditorId & 0xFFFF), int(res->ul_EditorId >> 16));
+    return false;
+}
+}  // namespace
+
+int32_t SndManager::PlayThemePart(SND_tdst_BinRes* res, SND_tdst_BinRes* alternative, const SndPar* par, int32_t,
+                                  SndReal offset)
+{
+    if (!res || !par || !ThemePartUsable(res, false) || !ThemePartUsable(alternative, true)) return -1;
+    auto* v = new (std::nothrow) SndManagerVoice{0, 1, nullptr};
+    if (!v)
+    {
+        SND_fn_vDisplayError(10, "Out of Memory!");
+        return -1;
+    }
+    v->ul_Theme = 1;
+    const int32_t voice = Store(v);
+    PVoice* player = nullptr;
+    if (PVoice_Create(&player, &m_stFormat, res, alternative, par, uint32_t(voice)) != 0)
+        return Remove(voice), -1;
+    v->p_Player = player;
+    if (offset > 0) player->SetPosition(offset);
+    v->l_MixerKey = m_pMixer->ConnectInput(player->Output());
+    if (v->l_MixerKey == -1) return Remove(voice), -1;
+    return voice;
+}
+
+int32_t SndManager::QueueThemePart(int32_t voice, SND_tdst_BinRes* res)
+{
+    SndManagerVoice* v = Find(voice);
+    if (!v || !v->ul_Theme || !v->p_Player || !res) return 0;
+    if (!ThemePartUsable(res, false)) return 0;
+    static_cast<PVoice*>(v->p_Player)->QueueResource(res);
+    return 1;
 }
 
 void SndManager::Update()

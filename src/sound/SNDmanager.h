@@ -7,9 +7,9 @@
 // a dispatch handle says which budget (or the renderer) holds a voice.
 //
 // Software-mixed samples (marked for software mixing, or streamed) play
-// through a sample player whose chain ends in the mixer, silences as a
-// silence node in the mixer; MultiTracks have no player yet: their plays
-// answer -1.
+// through a sample player whose chain ends in the mixer (a looping one
+// through the looping player), silences as a silence node in the mixer;
+// MultiTracks have no player yet: their plays answer -1.
 
 #include "sound/SNDbudget.h"
 #include "sound/SNDtypes.h"
@@ -24,7 +24,7 @@ struct SND_tdst_MicroPlacement;
 class TMixer;
 class TResampler;
 
-class PSample;
+class PPlayer;
 class SSilence;
 
 struct SndManagerVoice
@@ -32,13 +32,28 @@ struct SndManagerVoice
     uint32_t ul_Kind;      // the resource's loop flag
     uint32_t ul_Software;  // 0: renderer voice through the budget
     SndBudgetVoice* p_BudgetVoice;
-    PSample* p_Player = nullptr;  // software samples: the player, its output in the mixer
+    PPlayer* p_Player = nullptr;  // software samples: the player, its output in the mixer
     int32_t l_MixerKey = -1;
     SSilence* p_Silence = nullptr;  // silences: the node in the mixer
+    uint32_t ul_Theme = 0;          // the player is a theme part's voice player
 
     bool Software() const { return p_Player || p_Silence; }
     bool Finished() const;
 };
+
+/// A MultiTrack channel's values, one per track index (16.16 dB), set by
+/// the channel changes of events; made with the project's channel list.
+struct SndMttChannel
+{
+    uint32_t ul_Id;
+    SndReal* p_Values;
+    uint32_t ul_Count;
+};
+
+/// Empties the table (nothing for null).
+void SndManager_InitChannelValues(SndMttChannel* channel);
+/// Frees the values; count 0.
+void SndManager_FreeChannelValues(SndMttChannel* channel);
 
 class SndManager
 {
@@ -54,6 +69,17 @@ public:
     void PauseVoice(int32_t voice);
     int32_t ResumeVoice(int32_t voice);
     SndReal GetVoicePosition(int32_t voice);
+    /// Stores value at the track index of the channel's table (grown with
+    /// zeros; an unknown channel or a negative index stores nothing) and
+    /// passes all five to every software voice's player.
+    void SetVoiceParameter(SndReal value, SndReal duration, int32_t curve, int32_t track, uint32_t channel);
+    void SendVoiceCommand(const int32_t (&values)[5]);
+    /// A theme part (and its alternative, played next) on a voice player
+    /// in the mixer, from offset (16.16 s). Parts must be software-mixed.
+    int32_t PlayThemePart(SND_tdst_BinRes* res, SND_tdst_BinRes* alternative, const SndPar* par, int32_t priority,
+                          SndReal offset);
+    /// The next part of a theme voice: 1 queued, 0 refused.
+    int32_t QueueThemePart(int32_t voice, SND_tdst_BinRes* res);
     /// Once per engine frame: the budget is rebalanced, the renderer ticks.
     void Update();
     /// 1 when the voices could be rebuilt for the renderer's voice count.

@@ -129,6 +129,7 @@ bool CreateResourceAndWait(const uint8_t* record, SND_tdst_BinRes* res, const ui
 int32_t IsResourceStreamed(const SND_tdst_BinRes* res)
 {
     if (!res) return 0;
+    if (res->ul_Type == SND_C_ResSample) return res->ul_Streamed ? 1 : 0;
     return res->ul_Type == SND_C_ResMultiTrack ? 1 : 0;
 }
 

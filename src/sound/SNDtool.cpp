@@ -41,11 +41,13 @@ RDSound3D* Renderer()
     return g_pSndManager ? g_pSndManager->m_pRenderer : nullptr;
 }
 
-int32_t Play(SND_tdst_BinRes* res, const SndPar* par, int32_t line)
+// source: the event record that starts the voice (its priority at 48), or null.
+int32_t Play(SND_tdst_BinRes* res, const SndPar* par, const void* source, int32_t line)
 {
     if (!g_pSndManager) return -1;
+    const int32_t priority = source ? int32_t(SND_RecordWord(static_cast<const uint8_t*>(source), 48)) : 0;
     ToolLock lock(line);
-    return g_pSndManager->PlayResource(res, par, 0);
+    return g_pSndManager->PlayResource(res, par, priority);
 }
 }  // namespace
 
@@ -65,19 +67,19 @@ void StopRenderer()
     SndManager_Destroy(&g_pSndManager);
 }
 
-int32_t PlaySampleTool(SND_tdst_BinRes* res, const SndPar* par, const void*)
+int32_t PlaySampleTool(SND_tdst_BinRes* res, const SndPar* par, const void* source)
 {
-    return Play(res, par, __LINE__);
+    return Play(res, par, source, __LINE__);
 }
 
-int32_t PlayMultiTrackTool(SND_tdst_BinRes* res, const SndPar* par, const void*)
+int32_t PlayMultiTrackTool(SND_tdst_BinRes* res, const SndPar* par, const void* source)
 {
-    return Play(res, par, __LINE__);
+    return Play(res, par, source, __LINE__);
 }
 
-int32_t PlaySilenceTool(SND_tdst_BinRes* res, const SndPar* par, const void*)
+int32_t PlaySilenceTool(SND_tdst_BinRes* res, const SndPar* par, const void* source)
 {
-    return Play(res, par, __LINE__);
+    return Play(res, par, source, __LINE__);
 }
 
 void PauseVoiceTool(int32_t voice)
@@ -193,12 +195,38 @@ int32_t IsProjectReadyTool()
 
 void CloseProjectTool() {}
 
-void* CreateMttChannelTool(uint32_t)
+void* CreateMttChannelTool(uint32_t id)
 {
-    return nullptr;
+    if (!g_pSndManager) return nullptr;
+    ToolLock lock(__LINE__);
+    auto* channel = static_cast<SndMttChannel*>(SND_fn_pvMallocSnd_Real(sizeof(SndMttChannel), 0));
+    if (!channel) return nullptr;
+    channel->ul_Id = id;
+    SndManager_InitChannelValues(channel);
+    return channel;
 }
 
-void ReleaseMttChannelTool(void*) {}
+void ReleaseMttChannelTool(void* channel)
+{
+    if (!channel) return;
+    auto* c = static_cast<SndMttChannel*>(channel);
+    SndManager_FreeChannelValues(c);
+    SND_fn_vFreeSnd(c);
+}
+
+void SetMttChannelValueTool(SndReal value, SndReal duration, int32_t curve, int32_t track, uint32_t channel)
+{
+    if (!g_pSndManager) return;
+    ToolLock lock(__LINE__);
+    g_pSndManager->SetVoiceParameter(value, duration, curve, track, channel);
+}
+
+void SendVoiceCommandTool(const int32_t (&values)[5])
+{
+    if (!g_pSndManager) return;
+    ToolLock lock(__LINE__);
+    g_pSndManager->SendVoiceCommand(values);
+}
 
 intptr_t BeginVoiceDataJob(const uint8_t* record, SND_tdst_BinRes* res, const uint8_t* data, uint32_t dataBytes,
                            const uint8_t*)
@@ -253,4 +281,19 @@ void ReleaseResourceDataTool(SND_tdst_BinRes* res)
 SndReal GetMultiTrackDurationTool(const SND_tdst_BinRes*)
 {
     return SND_C_MinusOne;
+}
+
+int32_t PlayThemePartTool(SND_tdst_BinRes* res, SND_tdst_BinRes* alternative, const SndPar* par, int32_t priority,
+                          SndReal offset)
+{
+    if (!g_pSndManager) return -1;
+    ToolLock lock(__LINE__);
+    return g_pSndManager->PlayThemePart(res, alternative, par, priority, offset);
+}
+
+int32_t QueueThemePartTool(int32_t voice, SND_tdst_BinRes* res)
+{
+    if (!g_pSndManager) return 0;
+    ToolLock lock(__LINE__);
+    return g_pSndManager->QueueThemePart(voice, res);
 }

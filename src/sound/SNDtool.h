@@ -20,6 +20,7 @@ extern SndManager* g_pSndManager;
 int32_t StartRenderer(const SND_tdst_InitParameters* parameters);
 void StopRenderer();
 
+/// source: the event record starting the voice (its priority), or null.
 int32_t PlaySampleTool(SND_tdst_BinRes* res, const SndPar* par, const void* source);
 int32_t PlayMultiTrackTool(SND_tdst_BinRes* res, const SndPar* par, const void* source);
 int32_t PlaySilenceTool(SND_tdst_BinRes* res, const SndPar* par, const void* source);
@@ -44,6 +45,15 @@ int32_t IsProjectReadyTool();
 void CloseProjectTool();
 void* CreateMttChannelTool(uint32_t id);
 void ReleaseMttChannelTool(void* channel);
+/// A MultiTrack channel's value at a track index, with its fade (value
+/// 16.16 dB, duration 16.16 s, curve index).
+void SetMttChannelValueTool(SndReal value, SndReal duration, int32_t curve, int32_t track, uint32_t channel);
+void SendVoiceCommandTool(const int32_t (&values)[5]);
+/// A theme part on a voice player: the voice, or -1 (refused, no manager).
+int32_t PlayThemePartTool(SND_tdst_BinRes* res, SND_tdst_BinRes* alternative, const SndPar* par, int32_t priority,
+                          SndReal offset);
+/// The next part of a theme voice: 1, or 0.
+int32_t QueueThemePartTool(int32_t voice, SND_tdst_BinRes* res);
 
 // Without the lock (resource records and voice-data jobs, main thread).
 /// data, dataBytes: the block holding a sample's data (the record's offset

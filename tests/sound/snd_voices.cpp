@@ -11,6 +11,7 @@
 #include "sound/SNDframe.h"
 #include "sound/SNDmanager.h"
 #include "sound/SNDmixer.h"
+#include "sound/SNDplayer.h"
 #include "sound/SNDrdprivate.h"
 #include "sound/SNDrenderer.h"
 #include "sound/SNDresource.h"
@@ -524,4 +525,56 @@ TEST(SoundDriverBusy, HeadlessDefaultGivesUp)
     EXPECT_EQ(3, SND_fn_iSoundDriverBusy(46)) << "no scripted answer left";
     unsetenv("KOO_MSGBOX_ANSWERS");
     EXPECT_EQ(3, SND_fn_iSoundDriverBusy(46));
+}
+
+// A 1 kHz tone at 22,050 Hz in the engine's 4-bit ADPCM, decoded, resampled
+// to 44.1 kHz, panned and levelled by a sample player's chain: the output
+// holds the tone (best-fitting sine and cosine) with at least 20 dB SNR.
+TEST_F(SoundVoices, ToneThroughTheWholeChainKeepsItsSignalToNoise)
+{
+    contentkit::SoundSample s;
+    s.editorId = 0x20010;
+    s.rate = 22050;
+    for (uint32_t f = 0; f < 22050; ++f) s.samples.push_back(int16_t(12000.0 * std::sin(2.0 * M_PI * 1000.0 * f / 22050)));
+    s.softwareMixed = true;
+    s.decoderType = 2;
+    contentkit::AdpcmSound coded;
+    coded.samples = s.samples;
+    s.encoded = contentkit::AdpcmData(coded);
+    SND_tdst_BinRes* res = Make(s);
+    ASSERT_NE(nullptr, res) << (g_Reports.empty() ? "" : g_Reports.back());
+    PSample* raw = nullptr;
+    const SndPar par = Flat(64);
+    ASSERT_EQ(0, PSample_Create(&raw, res, &kStereo, &par));
+    std::unique_ptr<PSample> player(raw);
+    std::vector<int16_t> left;
+    std::vector<int16_t> buffer(512 * 2);
+    for (int pull = 0; pull < 400 && !player->IsFinished(); ++pull)
+    {
+        SndRequest request = {512, buffer.data()};
+        uint32_t out = 0;
+        player->Output()->GetData(&request, &out, nullptr);
+        for (uint32_t f = 0; f < out; ++f) left.push_back(buffer[2 * f]);
+    }
+    ASSERT_GE(left.size(), 44100u) << "a second at the output rate";
+    // Least squares on sin and cos, skipping the first block's ramp.
+    double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
+    const size_t first = 1024, last = 44000;
+    for (size_t k = first; k < last; ++k)
+    {
+        const double w = 2.0 * M_PI * 1000.0 * double(k) / kRate, sn = std::sin(w), cs = std::cos(w);
+        ss += sn * sn, cc += cs * cs, sc += sn * cs, ys += left[k] * sn, yc += left[k] * cs;
+    }
+    const double det = ss * cc - sc * sc;
+    const double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
+    double signal = 0, noise = 0;
+    for (size_t k = first; k < last; ++k)
+    {
+        const double w = 2.0 * M_PI * 1000.0 * double(k) / kRate;
+        const double fit = a * std::sin(w) + b * std::cos(w);
+        signal += fit * fit;
+        noise += (left[k] - fit) * (left[k] - fit);
+    }
+    EXPECT_GT(std::hypot(a, b), 4000.0) << "the tone is there, centre-panned";
+    EXPECT_GT(10.0 * std::log10(signal / noise), 20.0);
 }

@@ -4,12 +4,16 @@
 #include "engine/Sound/SNDinterface.h"
 
 #include "collision/COLpasscore.h"
+#include "collision/COLreport.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJsubrecords.h"
 #include "engine/Sound/SNDlanguage.h"
 #include "engine/Sound/SNDmusic.h"
 #include "engine/Sound/SNDvoice.h"
 #include "engine/Text/TEXT.h"
+#include "engine/VIDeo/VIDEO.h"
+#include "engine/WORld/WORworld.h"
+#include "modifier/MDFcloth.h"
 #include "sdk/MATHs/MATHmatrix.h"
 #include "sound/SNDdirectory.h"
 #include "sound/SNDframe.h"
@@ -90,20 +94,42 @@ void ParameterFade(SND_tdObject, uint32_t, float* pitch, float* pan, float* volu
     if (volume) *volume = 1.0f;
 }
 
+// Game value 0: the sound material of what the object touches, from its
+// floor, wall and then 0x100000 reports in the running world.
+int32_t SurfaceMaterial(OBJ_tdst_GameObject* o)
+{
+    WOR_tdst_World* world = WOR_gpst_CurrentWorld;
+    if (!o || !world) return 0;
+    for (uint32_t mask : {0x40u, 0x80u, 0x100000u})
+        if (const uint8_t value = COL_Report_GetMaterialValue(o, world, mask)) return value;
+    return 0;
+}
+
 int32_t ObjectGameValue(SND_tdObject object, int32_t id)
 {
+    if (object == SND_C_NoObject) return 0;
+    if (id == 0) return SurfaceMaterial(Game(object));
     const SND_tdst_SoundParam* p = SND_GetSoundParam(Game(object));
-    return object != SND_C_NoObject && id == 1 && p ? p->l_GameValue1 : 0;
+    return id == 1 && p ? p->l_GameValue1 : 0;
 }
 
 int32_t ObjectMeasure(SND_tdObject object, int32_t id, int32_t)
 {
     OBJ_tdst_GameObject* o = Game(object);
-    if (!o || id != 1) return 0;
-    const MATH_tdst_Vector v = Velocity(o);
-    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    const int32_t rounded = int32_t(std::nearbyint(length));
-    return rounded < 0 ? 0 : rounded > 20 ? 20 : rounded;
+    if (!o || (id != 0 && id != 1)) return 0;
+    int32_t value = 0;
+    if (id == 0)
+    {
+        const float motion = MDF_Type18_GetMeanMotion(o);
+        value = std::isfinite(motion) && motion < 100.0f ? int32_t(motion) : 100;
+    }
+    else
+    {
+        const MATH_tdst_Vector v = Velocity(o);
+        const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        value = std::isfinite(length) && length < 100.0f ? int32_t(std::nearbyint(length)) : 100;
+    }
+    return value < 0 ? 0 : value > 20 ? 20 : value;
 }
 
 void TypedPosition(SND_tdObject object, int32_t subKey, float* out)
@@ -290,6 +316,8 @@ void SND_InitSound()
         return;
     }
     SND_gi_EngineRunning = 1;
+    // Movie sound tracks play on the engine's output.
+    VIDEO_gpst_SoundDevice = GetDirectSoundObject();
     CMusicManager::GetInstance()->Reset();
     CVoiceManager::GetInstance()->Reset();
     CreateMicrophone();
@@ -306,6 +334,7 @@ void SND_CloseSound()
 {
     CMusicManager::GetInstance()->Reset();
     CVoiceManager::GetInstance()->Reset();
+    if (VIDEO_gpst_SoundDevice == GetDirectSoundObject()) VIDEO_gpst_SoundDevice = nullptr;
     DesInitSoundEngine();
     St() = Startup();
     SND_ResetLocatedSounds();
