@@ -43,7 +43,7 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0xbb000024u, &Kaelor_PendingTrack},  // hang on line
     {0x057cc848u, &Kaelor_PendingTrack},  // column
     {0x057cc96fu, &Kaelor_Bhv_ApproachLineEvent},
-    {0x057cc9cbu, &Kaelor_PendingTrack},  // ledge hang
+    {0x057cc9cbu, &Kaelor_Bhv_LedgeHang},
     {0x0a0001fau, &Kaelor_PendingTrack},  // drop catch
     {0x33000166u, &Kaelor_PendingTrack},  // vault over actor
     {0x0a000434u, &Kaelor_PendingTrack},  // hand targets

@@ -24,6 +24,7 @@
 #include "scripts/hero/HeroAir.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
+#include "scripts/hero/HeroEdge.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
 #include "sdk/ERRors/ERRlog.h"
@@ -353,7 +354,7 @@ void Run(OBJ_tdst_GameObject* hero, Vars& v)
     {
         LeaveWall(hero, v);
         Later("Kaelor_fnv_SetFootIK", {pending::Ref(hero), 1, 10.0, 0});
-        if (!Later("Kaelor_fnb_StartEdgeWalk", {pending::Ref(hero)})) Kaelor_fn_TransitionToMovement(hero, -1, -2, 0, 0);
+        if (!StartsEdgeWalk(hero)) Kaelor_fn_TransitionToMovement(hero, -1, -2, 0, 0);
         return;
     }
     if (!Pressed(hero, v, 0)) return;
