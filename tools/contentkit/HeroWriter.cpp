@@ -60,8 +60,12 @@ AiVariable Variable(const hero::VarRow& row, uint32_t count, const HeroModel& mo
 std::string StillList(uint16_t frames, bool freeRoot)
 {
     if (!freeRoot) return MovingTrackList(frames, 0.0f);
+    // Key events of no component: the cycle's end is reported (an action
+    // that does not loop ends) and nothing moves the hero.
     TrackEvent a, b;
     a.duration = frames;
+    a.flags = b.flags = 0x0080;
+    a.keyFlags = b.keyFlags = 0;
     Track t;
     t.flags = 0x8003;
     t.value = 0xFFFF;

@@ -103,7 +103,7 @@ TEST(HeroLedgeHang, TheClimbButtonStepsUpAndBackDown)
     std::vector<int32_t> seen = Played(h, 120, {h.Action()});
     EXPECT_EQ(seen, (std::vector<int32_t>{152, 349, 350, 348})) << "348 repeats while the button stays held";
     h.w->pad.Button(kClimb, false);
-    seen = Played(h, 120, {h.Action()});
+    seen = Played(h, 240, {h.Action()});
     EXPECT_EQ(seen, (std::vector<int32_t>{348, 351, 352, 152}));
     EXPECT_EQ(Slot2(*h.w), kLedgeHang);
     EXPECT_EQ(h.V().Get(b_ClimbHeld), 0);
@@ -134,13 +134,14 @@ TEST(HeroLedgeHang, AJumpInTheSecondItemOf348WaitsForTheThirdAndJumpsWith357)
 
 TEST(HeroLedgeHang, AJumpPressedDuringAHoldLetsGoOnlyWithinThreeTenthsOfASecond)
 {
-    // The press falls in the held item (flag 0x20); the next item lets go
-    // if the press is still young then.
+    // The press falls in the held item (flag 0x20), a few frames after it
+    // started; the next item lets go if the press is still young then
+    // (21 frames: 0.283 s after the press, 23: 0.317 s).
     const struct
     {
         uint16_t holdFrames;
         bool letsGo;
-    } cases[] = {{12, true}, {16, true}, {20, false}, {26, false}};
+    } cases[] = {{12, true}, {21, true}, {23, false}, {30, false}};
     for (const auto& c : cases)
     {
         Hanging h = Hang(353, c.holdFrames);
@@ -155,7 +156,8 @@ TEST(HeroLedgeHang, AJumpPressedDuringAHoldLetsGoOnlyWithinThreeTenthsOfASecond)
         for (int i = 0; i < 40 && Slot2(*h.w) == kLedgeHang; ++i)
         {
             Step(*h.w);
-            if (changed < 0.0f && h.Item() == 1) changed = AI_EvalFunc_TIMEGet_C();
+            // The hold's end is the frame its next item starts (or the hands let go in it).
+            if (changed < 0.0f && (h.Item() == 1 || Slot2(*h.w) != kLedgeHang)) changed = AI_EvalFunc_TIMEGet_C();
         }
         ASSERT_GT(changed, 0.0f) << c.holdFrames;
         EXPECT_EQ(changed - pressed < 0.3f, c.letsGo) << c.holdFrames << ": " << changed - pressed;
@@ -197,3 +199,4 @@ TEST(HeroLedgeHang, TheStickAcrossTurnsToTheSideHangAndBackTurnsRound)
     }
 }
 }  // namespace ledgehangtest
+
