@@ -53,6 +53,14 @@ int Kaelor_Bhv_Drop();
 /// climbing along the hold (actions 348 to 355 and 152), following the body
 /// object; the jump button lets go or jumps off.
 int Kaelor_Bhv_LedgeHang();
+/// Track slot 2's drop landing (key 0x330008c2): sub-state 1801 until the
+/// landing frame, then the landing action (1802) and back to movement or
+/// the fight; the fall when the ground is gone.
+int Kaelor_Bhv_DropLanding();
+/// The death watch (key 0x33001303) a trap leaves on its own track slot:
+/// once the hero is dead, message 110 to the object of its word 4, and the
+/// slot emptied.
+int Kaelor_fn_DeathWatch();
 
 // ---------------------------------------------------------------- input
 /// Frame counter of the input track.

@@ -35,6 +35,8 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0x33000fe7u, &Kaelor_Bhv_GotoArrived},
     {0x3300581du, &Kaelor_Trk_ReleaseHeld},
     {0x33001309u, &Kaelor_fn_TrapContact},
+    {0x330008c2u, &Kaelor_Bhv_DropLanding},
+    {0x33001303u, &Kaelor_fn_DeathWatch},
     // Registered functions whose bodies later work writes.
     {0x330009f6u, &Kaelor_PendingTrack},  // lever turn
     {0xbb00001au, &Kaelor_PendingTrack},  // lever hold

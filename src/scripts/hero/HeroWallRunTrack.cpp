@@ -21,6 +21,7 @@
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFraycast.h"
 #include "ai/functions/AIFtime.h"
+#include "scripts/camera/CAMprocs.h"
 #include "scripts/hero/HeroAir.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
@@ -246,7 +247,7 @@ void Climb(OBJ_tdst_GameObject* hero, Vars& v)
     {
         Free(hero);
         v.Set(b_WallKickSide, 0);
-        Later("Camera_fnv_NotifyWallJump", {2});
+        Camera_fnv_SetSlowMoTrigger(ObjectOfKey(kCameraKey), 2);
         return JumpOff(hero, v, 219);
     }
     if (!Ended(hero)) return;
@@ -359,7 +360,7 @@ void Run(OBJ_tdst_GameObject* hero, Vars& v)
     }
     if (!Pressed(hero, v, 0)) return;
     LeaveWall(hero, v);
-    Later("Camera_fnv_NotifyWallJump", {1});
+    Camera_fnv_SetSlowMoTrigger(ObjectOfKey(kCameraKey), 1);
     Free(hero);
     const bool two = AI_EvalFunc_ACTTestItemFlags_C(hero, 2), four = AI_EvalFunc_ACTTestItemFlags_C(hero, 4);
     if (!two && !four) ERR_LogPrintf("Kaelor->Bhv_WallRun : wall jump without a side\n");
