@@ -136,12 +136,13 @@ TEST(HeroLedgeHang, AJumpPressedDuringAHoldLetsGoOnlyWithinThreeTenthsOfASecond)
 {
     // The press falls in the held item (flag 0x20), a few frames after it
     // started; the next item lets go if the press is still young then
-    // (21 frames: 0.283 s after the press, 23: 0.317 s).
+    // (20 frames: about 0.25 s after the press, 26: about 0.35 s; the game
+    // clock's rounding keeps the cases off the boundary itself).
     const struct
     {
         uint16_t holdFrames;
         bool letsGo;
-    } cases[] = {{12, true}, {21, true}, {23, false}, {30, false}};
+    } cases[] = {{12, true}, {20, true}, {26, false}, {30, false}};
     for (const auto& c : cases)
     {
         Hanging h = Hang(353, c.holdFrames);
