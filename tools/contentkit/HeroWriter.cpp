@@ -60,8 +60,12 @@ AiVariable Variable(const hero::VarRow& row, uint32_t count, const HeroModel& mo
 std::string StillList(uint16_t frames, bool freeRoot)
 {
     if (!freeRoot) return MovingTrackList(frames, 0.0f);
+    // Key events of no component: the cycle's end is reported (an action
+    // that does not loop ends) and nothing moves the hero.
     TrackEvent a, b;
     a.duration = frames;
+    a.flags = b.flags = 0x0080;
+    a.keyFlags = b.keyFlags = 0;
     Track t;
     t.flags = 0x8003;
     t.value = 0xFFFF;
@@ -130,6 +134,16 @@ Gao HeroGao(const HeroModel& model, uint32_t instanceKey)
     return g;
 }
 
+namespace
+{
+std::vector<uint16_t> ItemFrames(const HeroAction& a)
+{
+    std::vector<uint16_t> frames{a.frames};
+    for (const HeroItem& more : a.moreItems) frames.push_back(more.frames);
+    return frames;
+}
+}  // namespace
+
 std::vector<std::pair<uint32_t, std::string>> HeroActionKitFiles(const HeroModel& model)
 {
     std::vector<std::pair<uint32_t, std::string>> files;
@@ -150,9 +164,19 @@ std::vector<std::pair<uint32_t, std::string>> HeroActionKitFiles(const HeroModel
         Action action;
         action.loopItem = a.loops ? 0 : 255;
         action.items = {item};
+        for (const HeroItem& more : a.moreItems)
+        {
+            ActionItem next;
+            next.lists = {model.kitKey + 0x20000u + more.frames, 0, 0, 0, 0, 0, 0, 0};
+            next.flags = more.flags;
+            action.items.push_back(next);
+        }
         files.push_back({actionKey, ActionWriter::Write(action)});
-        if (!lists[a.frames]) files.push_back({listKey, StillList(a.frames, model.freeRoot)});
-        lists[a.frames] = true;
+        for (uint16_t frames : ItemFrames(a))
+        {
+            if (!lists[frames]) files.push_back({model.kitKey + 0x20000u + frames, StillList(frames, model.freeRoot)});
+            lists[frames] = true;
+        }
     }
     files.push_back({model.kitKey, ActionWriter::Kit(entries)});
     return files;

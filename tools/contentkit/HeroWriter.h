@@ -14,8 +14,16 @@
 
 namespace contentkit
 {
-/// One action of the hero's kit: a single item of still tracks lasting
-/// frames at 60 frames a second, with its flag byte and next-item word.
+/// A further item of an action: its length in frames and its flag byte.
+struct HeroItem
+{
+    uint16_t frames = 60;
+    uint8_t flags = 0;
+};
+
+/// One action of the hero's kit: an item of still tracks lasting frames at
+/// 60 frames a second, with its flag byte and next-item word (and the
+/// further items after it, when given).
 struct HeroAction
 {
     uint16_t number;
@@ -23,6 +31,7 @@ struct HeroAction
     uint8_t flags = 0;
     uint16_t nextKey = 0;
     bool loops = true;
+    std::vector<HeroItem> moreItems{};
 };
 
 struct HeroModel

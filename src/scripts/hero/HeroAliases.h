@@ -36,6 +36,11 @@ inline constexpr auto& Kaelor_fnb_SlideOffEdge = Kaelor_fn_PushOffSlopedEdge;
 inline constexpr auto& Kaelor_fn_SetupHangType = Kaelor_fnv_SetHangType;
 inline constexpr auto& Kaelor_fn_PreparePoleGrab = Kaelor_fnv_SetClimbSubtype;
 inline constexpr auto& Kaelor_fni_ClassifyLedgeJoint = Kaelor_fni_ClassifyEdgeJunction;
+inline constexpr auto& Kaelor_fn_TryStartWallEdge = Kaelor_fnb_StartEdgeWalk;
+inline constexpr auto& Kaelor_fni_GetClimbDropAction = Kaelor_fni_GetDropActionByAngle;
+inline constexpr auto& Kaelor_fn_DropFromHang = Kaelor_fnv_DropFromHang;
+inline constexpr auto& Kaelor_fnv_HurtAndFall = Kaelor_fnv_KnockOffHold;
+inline constexpr auto& Kaelor_fnb_TryWallEntry = Kaelor_fn_CheckLedgeClimb;
 
 // Registered function keys under their names.
 inline constexpr uint32_t Kaelor_Bhv_Air = 0xbb000016u;

@@ -17,6 +17,7 @@
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
+#include "scripts/hero/HeroEdge.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
 
@@ -111,7 +112,7 @@ bool PushOffEnds(OBJ_tdst_GameObject* hero, Vars& v)
     MATH_tdst_Vector normal{};
     const AI_tdst_VectorRef out{&normal};
     if (!AI_EvalFunc_COLFindReportNormal_C(hero, 128, &wanted, 0.766044f, &out)) return false;
-    return !Later("Kaelor_fnb_TryWallEntry", {pending::Ref(hero), double(0x40101)});
+    return !ClimbsLedge(hero, 0x40101);
 }
 
 void PushOff(OBJ_tdst_GameObject* hero, Vars& v)

@@ -17,6 +17,7 @@
 #include "ai/functions/AIFraycast.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroCommon.h"
+#include "scripts/hero/HeroEdge.h"
 #include "scripts/hero/HeroFight.h"
 #include "scripts/hero/HeroFightSteps.h"
 #include "scripts/hero/HeroProcs.h"
@@ -222,7 +223,7 @@ bool Prologue(OBJ_tdst_GameObject* hero, Vars& v)
     const MATH_tdst_Vector s = AI_EvalFunc_DYNGetSpeed_C(hero);
     v.Set(mi_Gait, std::sqrt(s.x * s.x + s.y * s.y) > 1.0f ? 2 : 1);
     const int32_t a = v.Get(mi_Action);
-    if (a != 465 && a != 466 && Later("Kaelor_fn_CheckEdge", {0})) return true;
+    if (a != 465 && a != 466 && ChecksEdge(hero, 0)) return true;
     if (v.Get(mo_TargetObject) && AI_EvalFunc_TIMEElapsed_C(v.Get(mf_TargetObjectTime), 0.5f))
         v.Set(mo_TargetObject, 0u);
     return false;

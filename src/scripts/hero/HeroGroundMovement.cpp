@@ -17,6 +17,7 @@
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
+#include "scripts/hero/HeroEdge.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/hero/HeroPole.h"
@@ -345,7 +346,7 @@ bool Gait(OBJ_tdst_GameObject* hero, Vars& v)
 {
     if (UTurn(hero, v)) return false;
     v.Set(mb_ResetGaitOnTurn, 0);
-    if (v.Get(mb_FrameParity) && v.Get(mf_StickMagnitude) > 0.99f && Later("Kaelor_fn_CheckLedgeClimb", {0x40103}))
+    if (v.Get(mb_FrameParity) && v.Get(mf_StickMagnitude) > 0.99f && ClimbsLedge(hero, 0x40103))
         return false;
     if (v.Get(mf_StickMagnitude) > kRest && Later("Kaelor_fn_GrabHorizontalBar", {-1}) == 1)
         return Kaelor_fn_PutSwordAway(hero, 437), false;
@@ -359,7 +360,7 @@ bool Gait(OBJ_tdst_GameObject* hero, Vars& v)
     WallApproach(hero, v);
     int32_t edge = 0;
     Kaelor_fn_bInputJustPressed(hero, &edge, v.Get(mi_PadIndex), 1);
-    if (Later("Kaelor_fn_CheckEdge", {double(edge)})) return false;
+    if (ChecksEdge(hero, edge)) return false;
     Stance(v);
     if (v.Get(mi_Gait) != v.Get(mi_PrevGait)) GaitAction(hero, v);
     if (v.Get(mi_PrevGait) == kKeep) v.Set(mi_PrevGait, v.Get(mi_Gait));
@@ -487,7 +488,7 @@ int Kaelor_Trk_GroundMovement()
     if (!v.Get(mb_GotoMode)) Steer(hero, v);
     else if (GoTo(hero, v) == kEndFrame) return End();
     const int32_t action = v.Get(mi_Action);
-    if ((action == 11 || action == 42 || action == 60) && Later("Kaelor_fn_CheckEdge", {0})) return End();
+    if ((action == 11 || action == 42 || action == 60) && ChecksEdge(hero, 0)) return End();
     if ((!(AI_EvalFunc_ACTGetItemFlags_C(hero) & 2) || AI_EvalFunc_ACTGetStateBit_C(hero)) && !Gait(hero, v))
         return End();
     Face(hero, v);

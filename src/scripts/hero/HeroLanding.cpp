@@ -37,6 +37,7 @@
 #include "scripts/hero/HeroAir.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
+#include "scripts/hero/HeroEdge.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
 
@@ -237,7 +238,7 @@ void hero::Land(OBJ_tdst_GameObject* hero, Vars& v, const Touchdown& t, LandingK
 {
     g_Refs.Refresh();
     Touch(hero, v, t.k);
-    if (t.action == v.Get(i_HangAction7) && Later("Kaelor_fnb_StartEdgeWalk", {pending::Ref(hero)}))
+    if (t.action == v.Get(i_HangAction7) && StartsEdgeWalk(hero))
         return Pulse(0.1f, 140, 140);
     Kaelor_fnv_LandingEffects(hero, t.drop);
     Kaelor_fnv_StopSecondary222(hero);

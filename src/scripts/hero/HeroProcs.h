@@ -49,6 +49,18 @@ int Kaelor_Bhv_PushOffWall();
 /// Track slot 2's end of a drop (key 0x33000c23): after the drop action,
 /// back to movement on the ground or into the fall (action 399).
 int Kaelor_Bhv_Drop();
+/// Track slot 2's ledge hang (key 0x057cc9cb): hanging by the hands and
+/// climbing along the hold (actions 348 to 355 and 152), following the body
+/// object; the jump button lets go or jumps off.
+int Kaelor_Bhv_LedgeHang();
+/// Track slot 2's drop landing (key 0x330008c2): sub-state 1801 until the
+/// landing frame, then the landing action (1802) and back to movement or
+/// the fight; the fall when the ground is gone.
+int Kaelor_Bhv_DropLanding();
+/// The death watch (key 0x33001303) a trap leaves on its own track slot:
+/// once the hero is dead, message 110 to the object of its word 4, and the
+/// slot emptied.
+int Kaelor_fn_DeathWatch();
 
 // ---------------------------------------------------------------- input
 /// Frame counter of the input track.
@@ -378,6 +390,32 @@ void Kaelor_fn_vFindHangPoint(OBJ_tdst_GameObject* obj, MATH_tdst_Vector* out, c
 /// turning back, 2 a corner, 3 a small turn.
 void Kaelor_fni_ClassifyEdgeJunction(OBJ_tdst_GameObject* obj, int32_t* out, int32_t list, int32_t edge,
                                      int32_t next);
+/// The edge walk onto the nearest narrow edge (flags 0x1000a) within 0.3:
+/// state 8 and one orient step into the edge-walk behaviour, facing away
+/// from the wall (a landing also leaves its dust); out = 1 when it started.
+void Kaelor_fnb_StartEdgeWalk(OBJ_tdst_GameObject* obj, int32_t* out);
+/// The drop action by the body's tilt about the hero's side: 363 tilted
+/// forward more than 30 degrees, 364 backward, else 362.
+void Kaelor_fni_GetDropActionByAngle(OBJ_tdst_GameObject* obj, int32_t* out);
+/// Lets go of the hang (action -2: chosen from the edge) into the air, the
+/// fall measured from the hands.
+void Kaelor_fnv_DropFromHang(OBJ_tdst_GameObject* obj, int32_t action);
+/// A hit or trap knocks the hero off its hold: the damage is taken (unless
+/// protected; a damage that is not a number or negative takes nothing) and
+/// the hero falls (action 396), or dies falling when no life is left.
+void Kaelor_fnv_KnockOffHold(OBJ_tdst_GameObject* obj, float damage);
+/// Lets go of a column (action -2: by the column's sub-state 1091 or 1093;
+/// another sub-state is reported and the hero stays detached where it is).
+void Kaelor_fn_ReleaseFromColumn(OBJ_tdst_GameObject* obj, int32_t action);
+/// The edge under the hero's feet (within 0.15, or any within 0.7 with jump
+/// set): lowers it to hang, drops it to hang from a run or jump, or stops it
+/// at a drop; else, with the stick pushed, steps it onto a beam or a narrow
+/// ledge along the sight. out = 1 when one started.
+void Kaelor_fn_CheckEdge(OBJ_tdst_GameObject* obj, int32_t* out, int32_t jump);
+/// Pushing against a wall face on: the climb onto its top edge (line events
+/// of the flags) 0.7 to 2.5 m above the feet, action 366 or 367 blended by
+/// the height, into the climb behaviour; out = 1 when it started.
+void Kaelor_fn_CheckLedgeClimb(OBJ_tdst_GameObject* obj, int32_t* out, int32_t flags);
 // ---------------------------------------------------------------- hurts, traps, events and death
 /// Hurt messages (id 1): out 1 when the hurt was taken. Traps go to the trap
 /// procedure, melee weapon hits to the melee procedure.

@@ -42,6 +42,8 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0x33000926u, &Kaelor_Bhv_PoleAttack},
     {0x33000d26u, &Kaelor_Bhv_HangAttack},
     {0x33000dd2u, &Kaelor_Bhv_BeamAttack},
+    {0x330008c2u, &Kaelor_Bhv_DropLanding},
+    {0x33001303u, &Kaelor_fn_DeathWatch},
     // Registered functions whose bodies later work writes.
     {0x330009f6u, &Kaelor_PendingTrack},  // lever turn
     {0xbb00001au, &Kaelor_PendingTrack},  // lever hold
@@ -50,7 +52,7 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0xbb000024u, &Kaelor_PendingTrack},  // hang on line
     {0x057cc848u, &Kaelor_PendingTrack},  // column
     {0x057cc96fu, &Kaelor_Bhv_ApproachLineEvent},
-    {0x057cc9cbu, &Kaelor_PendingTrack},  // ledge hang
+    {0x057cc9cbu, &Kaelor_Bhv_LedgeHang},
     {0x0a0001fau, &Kaelor_PendingTrack},  // drop catch
     {0x33000166u, &Kaelor_PendingTrack},  // vault over actor
     {0x0a000434u, &Kaelor_PendingTrack},  // hand targets

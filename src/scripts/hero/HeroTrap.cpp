@@ -236,7 +236,7 @@ void HurtElsewhere(OBJ_tdst_GameObject* hero, Vars& v, const Trap& trap, const T
     const int32_t state = v.Get(mi_BhvState);
     const bool free = (upFacing || state != 8) && !v.Get(mb_JumpUpToHang) && !v.Get(mb_HurtFall) &&
                       v.Get(mi_Action) != v.Get(mi_HangAction);
-    if (!free) return void(Later("Kaelor_fnv_HurtAndFall", {pending::Ref(hero), double(trap.damage)}));
+    if (!free) return Kaelor_fnv_KnockOffHold(hero, trap.damage);
     SnapAndFace(hero, p);
     if (state == 9)
     {
@@ -297,6 +297,6 @@ void Kaelor_fn_bProcessTrapMessages(OBJ_tdst_GameObject* obj, int32_t* handled, 
     Later("SNDPlay", {pending::Ref(hero), 2, double(kTrapHurtSound)});
     const int32_t state = v.Get(mi_BhvState);
     if (state == 10 || state == 16 || state == 18 || state == 19) return HurtWhileFighting(hero, v, trap, p);
-    if (state == 7) return void(Later("Kaelor_fnv_HurtAndFall", {pending::Ref(hero), double(trap.damage)}));
+    if (state == 7) return Kaelor_fnv_KnockOffHold(hero, trap.damage);
     HurtElsewhere(hero, v, trap, p, upFacing);
 }

@@ -21,9 +21,11 @@
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFraycast.h"
 #include "ai/functions/AIFtime.h"
+#include "scripts/camera/CAMprocs.h"
 #include "scripts/hero/HeroAir.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
+#include "scripts/hero/HeroEdge.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
 #include "sdk/ERRors/ERRlog.h"
@@ -245,7 +247,7 @@ void Climb(OBJ_tdst_GameObject* hero, Vars& v)
     {
         Free(hero);
         v.Set(b_WallKickSide, 0);
-        Later("Camera_fnv_NotifyWallJump", {2});
+        Camera_fnv_SetSlowMoTrigger(ObjectOfKey(kCameraKey), 2);
         return JumpOff(hero, v, 219);
     }
     if (!Ended(hero)) return;
@@ -353,12 +355,12 @@ void Run(OBJ_tdst_GameObject* hero, Vars& v)
     {
         LeaveWall(hero, v);
         Later("Kaelor_fnv_SetFootIK", {pending::Ref(hero), 1, 10.0, 0});
-        if (!Later("Kaelor_fnb_StartEdgeWalk", {pending::Ref(hero)})) Kaelor_fn_TransitionToMovement(hero, -1, -2, 0, 0);
+        if (!StartsEdgeWalk(hero)) Kaelor_fn_TransitionToMovement(hero, -1, -2, 0, 0);
         return;
     }
     if (!Pressed(hero, v, 0)) return;
     LeaveWall(hero, v);
-    Later("Camera_fnv_NotifyWallJump", {1});
+    Camera_fnv_SetSlowMoTrigger(ObjectOfKey(kCameraKey), 1);
     Free(hero);
     const bool two = AI_EvalFunc_ACTTestItemFlags_C(hero, 2), four = AI_EvalFunc_ACTTestItemFlags_C(hero, 4);
     if (!two && !four) ERR_LogPrintf("Kaelor->Bhv_WallRun : wall jump without a side\n");

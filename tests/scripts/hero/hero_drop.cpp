@@ -1,0 +1,141 @@
+// Leaving a hold: the knock-off's damage and fall or death, the drop from a
+// hang measured from the hands, and the release of a column by sub-state.
+// The hero hangs in the air 5 m above a floor.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "ai/AIhandles.h"
+#include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFobjorient.h"
+#include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFtime.h"
+#include "scripts/hero/HeroProcs.h"
+#include "scripts/support/HeroWorld.h"
+
+using namespace hero;
+using herotest::HeroWorld;
+
+namespace droptest
+{
+constexpr uint32_t kNoKey = 0xFFFFFFFFu, kAir = 0xbb000016u, kRewind = 0xbb000017u;
+constexpr float kFrame = 1.0f / 60.0f;
+
+uint32_t Slot2(const HeroWorld& w)
+{
+    const AI_tdst_Function* f = AI_ValueToFunction(w.instance->aul_TrackFunctions[2]);
+    return f ? f->ul_Key : 0;
+}
+
+/// The hero as its setup leaves it (life 100).
+std::unique_ptr<HeroWorld> Above(bool protectedLife = false)
+{
+    contentkit::HeroModel m;
+    for (uint32_t key : {kAir, 0xbb000028u, kRewind}) m.functionKeys.push_back(key);
+    m.freeRoot = true;
+    m.actions.clear();
+    for (uint16_t a : {0, 1, 59, 62, 64, 65, 130, 159, 160, 237, 312, 396}) m.actions.push_back({a});
+    m.initWords[mb_Active.offset] = 1;
+    m.initWords[mb_InputEnabled.offset] = 1;
+    m.initWords[mk_FactoryKey.offset] = kNoKey;
+    m.initWords[b_LifeProtected.offset] = protectedLife ? 1 : 0;
+    auto w = std::make_unique<HeroWorld>(m);
+    w->room = {{{0, 0, -5}, {-4, -4, -0.2f, 4, 4, 0}}};
+    w->Load();
+    for (int i = 0; i < 3; ++i) w->Frame(kFrame);
+    const MATH_tdst_Vector at{0, 0, 0}, sight{0, -1, 0};
+    AI_EvalFunc_OBJSetPos_C(w->hero, &at);
+    AI_EvalFunc_OBJSetSight_C(w->hero, &sight);
+    return w;
+}
+
+TEST(HeroKnockOff, TheDamageIsRoundedToEvenAndTheHeroFallsFromItsHands)
+{
+    const struct
+    {
+        float damage;
+        bool protectedLife;
+        int32_t left;
+    } cases[] = {{12.5f, false, 88}, {13.5f, false, 86}, {12.5f, true, 100}, {-3.0f, false, 100},
+                 {std::nanf(""), false, 100}};
+    for (const auto& c : cases)
+    {
+        auto w = Above(c.protectedLife);
+        Kaelor_fnv_SetHangType(w->hero, 1);
+        const float before = AI_EvalFunc_TIMEGet_C();
+        Kaelor_fnv_KnockOffHold(w->hero, c.damage);
+        Vars v = w->Vars();
+        EXPECT_EQ(v.Get(i_Life), c.left) << c.damage;
+        EXPECT_EQ(v.Get(b_KnockedOff), 1);
+        EXPECT_EQ(v.Get(f_HurtTime), before);
+        EXPECT_EQ(Slot2(*w), kAir);
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), 396);
+        EXPECT_EQ(v.Get(b_FallStartKnown), 1);
+        EXPECT_FLOAT_EQ(v.Get(f_FallStartZ), 1.4f) << "measured from the hands";
+    }
+}
+
+TEST(HeroKnockOff, NoLifeLeftStartsTheFallToDeath)
+{
+    auto w = Above();
+    Kaelor_fnv_KnockOffHold(w->hero, 150.0f);
+    Vars v = w->Vars();
+    EXPECT_EQ(v.Get(i_Life), 0);
+    EXPECT_EQ(v.Get(i_State), 21);
+    EXPECT_EQ(v.Get(i_SubState), 2101);
+    EXPECT_EQ(v.Get(mi_FollowAction), 64);
+    EXPECT_EQ(v.Get(mi_FollowEndAction), 65);
+    EXPECT_FLOAT_EQ(v.Get(mf_DeathDelay), 4.0f);
+    EXPECT_EQ(Slot2(*w), kRewind);
+}
+
+TEST(HeroDropFromHang, TheHeroFallsBackFromTheHandsWithTheEdgesDropAction)
+{
+    // Without an edge below, the drop plays the sixth hang action of the set.
+    const struct
+    {
+        int32_t type, action, plays;
+        float handsZ;
+    } cases[] = {{1, -2, 130, 1.4f}, {2, -2, 159, 2.4f}, {1, 160, 160, 1.4f}};
+    for (const auto& c : cases)
+    {
+        auto w = Above();
+        Kaelor_fnv_SetHangType(w->hero, c.type);
+        Kaelor_fnv_DropFromHang(w->hero, c.action);
+        Vars v = w->Vars();
+        EXPECT_EQ(Slot2(*w), kAir) << c.type << " " << c.action;
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), c.plays) << c.type << " " << c.action;
+        EXPECT_FLOAT_EQ(v.Get(f_FallStartZ), c.handsZ);
+        EXPECT_EQ(v.Get(f_HangDropTime), AI_EvalFunc_TIMEGet_C());
+        MATH_tdst_Vector p;
+        AI_EvalFunc_OBJGetPos_C(w->hero, &p);
+        EXPECT_FLOAT_EQ(p.y, 0.01f) << "a step back against the sight (-y)";
+    }
+}
+
+TEST(HeroReleaseFromColumn, TheColumnsSubStateChoosesTheFallOrOnlyReports)
+{
+    const struct
+    {
+        int32_t subState;
+        bool falls;
+    } cases[] = {{1091, true}, {1093, true}, {1095, false}};
+    for (const auto& c : cases)
+    {
+        auto w = Above();
+        const uint32_t before = Slot2(*w);
+        // The sub-state the column behaviour keeps while the hero holds it
+        // (that behaviour is not written yet).
+        w->Vars().Set(i_SubState, c.subState);
+        Kaelor_fn_ReleaseFromColumn(w->hero, -2);
+        EXPECT_EQ(Slot2(*w) == kAir, c.falls) << c.subState;
+        if (!c.falls)
+        {
+            EXPECT_EQ(Slot2(*w), before);
+        }
+        EXPECT_EQ(w->Vars().Get(i_TrackedSound), -2);
+    }
+}
+}  // namespace droptest

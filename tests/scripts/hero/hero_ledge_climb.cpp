@@ -1,0 +1,138 @@
+// The ledge climb check as the ground movement runs it: the hero, looking
+// along -y, stands against a wall whose near face lies at y = -0.6 and whose
+// top edge (a line event facing the hero) lies at the given height, and
+// pushes the stick fully toward it; each frame's collisions give the wall's
+// report to the next.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ai/AIhandles.h"
+#include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFtime.h"
+#include "scripts/hero/HeroPending.h"
+#include "scripts/hero/HeroProcs.h"
+#include "scripts/support/HeroWorld.h"
+#include "scripts/support/ViewCamera.h"
+
+using namespace hero;
+using herotest::HeroWorld;
+using herotest::ViewCamera;
+
+namespace ledgeclimbtest
+{
+using Box = HeroWorld::RoomBox;
+constexpr uint32_t kNoKey = 0xFFFFFFFFu, kGround = 0xbb000013u, kClimb = 0x0a0001fau;
+constexpr float kFrame = 1.0f / 60.0f;
+
+uint32_t Slot2(const HeroWorld& w)
+{
+    const AI_tdst_Function* f = AI_ValueToFunction(w.instance->aul_TrackFunctions[2]);
+    return f ? f->ul_Key : 0;
+}
+
+struct Wall
+{
+    float height;
+    uint32_t flags = 0x1;
+    float thickness = 2.0f;
+    bool blockedBehind = false;  ///< a taller block 0.3 behind the wall
+};
+
+std::unique_ptr<HeroWorld> Facing(const Wall& wall)
+{
+    auto w = std::make_unique<HeroWorld>();
+    w->model.freeRoot = true;
+    for (uint32_t key : {kClimb, 0xbb000016u, 0xbb000028u}) w->model.functionKeys.push_back(key);
+    for (uint16_t a : {48, 54, 69, 70, 366, 367}) w->model.actions.push_back({a});
+    w->model.initWords[mb_Active.offset] = 1;
+    w->model.initWords[mb_InputEnabled.offset] = 1;
+    w->model.initWords[mk_FactoryKey.offset] = kNoKey;
+    const float y0 = -0.6f, y1 = y0 - wall.thickness;
+    Box block{{0, 0, 0}, {-4, y1, 0, 4, y0, wall.height}};
+    block.lineEvents.push_back({1, wall.flags, {-4, y0, wall.height}, {4, y0, wall.height}, {0, 1, 0}});
+    w->room = {{{0, 0, 0}, {-4, -4, -0.2f, 4, 4, 0}}, block};
+    if (wall.blockedBehind) w->room.push_back({{0, 0, 0}, {-4, y1 - 0.6f, 0, 4, y1 - 0.3f, wall.height + 1}});
+    w->Load();
+    w->Frame(kFrame);
+    // Against the wall: the body sphere (radius 0.5) just meets its face.
+    const MATH_tdst_Vector at{0, -0.11f, 0};
+    AI_EvalFunc_OBJSetPos_C(w->hero, &at);
+    return w;
+}
+
+/// Pushes the stick toward the wall for at most the frames; answers whether
+/// the climb started.
+bool Push(HeroWorld& w, int frames)
+{
+    w.pad.Stick(0, 1);
+    for (int i = 0; i < frames && Slot2(w) != kClimb; ++i)
+    {
+        w.Frame(kFrame);
+        w.Collide();
+    }
+    return Slot2(w) == kClimb;
+}
+
+TEST(HeroLedgeClimb, TheEdgesHeightChoosesTheClimb)
+{
+    const struct
+    {
+        float height;
+        int32_t action;  ///< 0: no climb
+    } cases[] = {{0.7f, 0}, {1.0f, 366}, {1.5f, 366}, {1.51f, 367}, {2.5f, 367}, {2.51f, 0}};
+    for (const auto& c : cases)
+    {
+        auto w = Facing({c.height});
+        ViewCamera camera;
+        const bool climbed = Push(*w, 40);
+        EXPECT_EQ(climbed, c.action != 0) << c.height;
+        if (!climbed) continue;
+        Vars v = w->Vars();
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), c.action) << c.height;
+        EXPECT_EQ(v.Get(mi_BhvSubState), 1033) << c.height;
+        EXPECT_EQ(v.Get(mf_ClimbStartTime), AI_EvalFunc_TIMEGet_C()) << c.height;
+        const MATH_tdst_Vector move = v.Get(mv_MoveDir);
+        EXPECT_EQ(move.x * move.x + move.y * move.y + move.z * move.z, 0.0f) << c.height;
+    }
+}
+
+TEST(HeroLedgeClimb, AWallTopNeedsRoomBehindIt)
+{
+    const struct
+    {
+        bool blocked;
+        bool climbs;
+    } cases[] = {{false, true}, {true, false}};
+    for (const auto& c : cases)
+    {
+        auto w = Facing({1.2f, 0x40000, 0.2f, c.blocked});
+        ViewCamera camera;
+        EXPECT_EQ(Push(*w, 40), c.climbs) << c.blocked;
+        EXPECT_EQ(w->Vars().Get(mb_ClimbOverWall), c.climbs ? 1 : 0) << c.blocked;
+    }
+}
+
+TEST(HeroLedgeClimb, AnInteractiveObjectsEdgeWaitsForFourTenthsOfPushing)
+{
+    const struct
+    {
+        int32_t type;
+        bool waits;
+    } cases[] = {{0, false}, {2, true}};
+    for (const auto& c : cases)
+    {
+        auto w = Facing({1.2f});
+        ViewCamera camera;
+        pending::Script("IO_Manager_fni_GetObjectType", c.type);
+        const float start = AI_EvalFunc_TIMEGet_C();
+        ASSERT_TRUE(Push(*w, 90)) << c.type;
+        const float pushed = AI_EvalFunc_TIMEGet_C() - start;
+        EXPECT_EQ(pushed >= 0.4f, c.waits) << c.type << ": " << pushed;
+        EXPECT_LT(pushed, 0.5f) << c.type;
+        pending::Clear();
+    }
+}
+}  // namespace ledgeclimbtest
