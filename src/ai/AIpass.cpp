@@ -9,16 +9,18 @@
 #include "ai/AIinterp.h"
 #include "ai/AIload.h"
 #include "ai/AIstack.h"
+#include "ai/AIstruct.h"
+#include "ai/functions/AIFmath.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFzones.h"
 #include "anim/EVEplay.h"
 #include "engine/ENGine/ENGmain.h"
-#include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
 #include "pc/TIMframe.h"
+#include "sdk/ARRays/ARRtable.h"
 
 namespace
 {
@@ -256,6 +258,12 @@ void AI_RunNodeList(OBJ_tdst_GameObject* object, const uint8_t* bytes, uint32_t 
         node = AI_EvalNode(node);
         if (AI_IsStatus(node)) return;
     }
+}
+
+void AI_ResetWorldState()
+{
+    AI_ResetEpsilon();
+    AI_ResetZones();
 }
 
 int AI_TriggerEvent(OBJ_tdst_GameObject* object, int event)

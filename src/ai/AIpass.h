@@ -26,6 +26,11 @@ int AI_RunTrack(AI_tdst_Function* function, AI_tdst_Node** cursor, uint32_t fram
 /// status, as object.
 void AI_RunNodeList(OBJ_tdst_GameObject* object, const uint8_t* nodes, uint32_t count);
 
+/// Clears the AI state tied to the running world: the math tolerance back
+/// to its start value and the zone table emptied (every world-list load and
+/// world reinitialisation).
+void AI_ResetWorldState();
+
 /// Sends an AI event; 1 when anything ran.
 int AI_TriggerEvent(OBJ_tdst_GameObject* object, int event);
 /// Sends the event to every AI object of the world's AI table while the

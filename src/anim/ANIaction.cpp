@@ -4,20 +4,23 @@
 
 #include "anim/ANIplayer.h"
 
-#include "anim/EVErecord.h"
+#include "ai/AIpass.h"
 #include "anim/EVEplay.h"
+#include "anim/EVErecord.h"
 #include "collision/DYNdynamics.h"
-#include "engine/ENGine/pending/ENGpendingAI.h"
+#include "engine/ENGine/ENGmain.h"
 #include "engine/ENGine/pending/ENGpendingAnim.h"
 #include "engine/ENGine/pending/ENGpendingCore.h"
-#include "engine/ENGine/ENGmain.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
 #include "modifier/MDFik.h"
-#include "sdk/MATHs/MATHquaternion.h"
 #include "pc/TIMframe.h"
+#include "sdk/ARRays/ARRtable.h"
+#include "sdk/MATHs/MATHmatrix.h"
+#include "sdk/MATHs/MATHquaternion.h"
+#include "sdk/MATHs/MATHvector.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 #include "anim/ANIplayer.h"
 #include "collision/COLstruct.h"
 
-#include "engine/ENGine/pending/ENGpendingAI.h"
+#include "ai/AIpass.h"
 #include "engine/ENGine/pending/ENGpendingAnim.h"
 #include "engine/ENGine/pending/ENGpendingModifiers.h"
 #include "engine/OBJects/OBJgameobject.h"
@@ -13,8 +13,11 @@
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
 #include "pc/TIMframe.h"
+#include "sdk/ARRays/ARRtable.h"
 #include "sdk/ERRors/ERRlog.h"
+#include "sdk/MATHs/MATHmatrix.h"
 #include "sdk/MATHs/MATHquaternion.h"
+#include "sdk/MATHs/MATHvector.h"
 
 #include <cmath>
 #include <cstring>

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ai/AIpass.h"
+#include "ai/AIstruct.h"
 #include "anim/ANIplayer.h"
 #include "anim/EVEplay.h"
 #include "anim/EVErecord.h"
@@ -12,13 +14,12 @@
 #include "collision/COLprobe.h"
 #include "collision/COLsap.h"
 #include "collision/COLstruct.h"
-#include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/ENGine/pending/ENGpendingCollision.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJhierarchy.h"
 #include "engine/Sound/SNDinterface.h"
 #include "engine/Sound/SNDmusic.h"
 #include "engine/Sound/SNDvoice.h"
-#include "engine/OBJects/OBJgameobject.h"
-#include "engine/OBJects/OBJhierarchy.h"
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORworld.h"
 #include "modifier/MDFinstance.h"

@@ -14,14 +14,17 @@
 
 #include <cmath>
 
+#include "ai/functions/AIFtime.h"
 #include "collision/COLcob.h"
 #include "collision/COLintersect.h"
 #include "collision/COLoctree.h"
 #include "collision/COLpasscore.h"
 #include "collision/COLzone.h"
+#include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "pc/TIMframe.h"
-#include "engine/ENGine/pending/ENGpendingAI.h"
+#include "sdk/MATHs/MATHmatrix.h"
+#include "sdk/MATHs/MATHvector.h"
 
 namespace
 {

@@ -13,15 +13,20 @@
 
 #include <cmath>
 
+#include "ai/functions/AIFtime.h"
 #include "collision/COLlineevent.h"
 #include "collision/COLpass.h"
 #include "collision/COLpasscore.h"
 #include "collision/DYNrigid.h"
 #include "engine/DYNamics/DYNpath.h"
 #include "engine/ENGine/ENGmain.h"
-#include "engine/ENGine/pending/ENGpendingAI.h"
+#include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
+#include "engine/WORld/WORworld.h"
 #include "pc/TIMframe.h"
+#include "sdk/ARRays/ARRtable.h"
+#include "sdk/MATHs/MATHmatrix.h"
+#include "sdk/MATHs/MATHvector.h"
 
 float DYN_gaf_TurnRates[3] = {-10.0f, -3.0f, -1.0f};
 

@@ -2,11 +2,12 @@
 
 #include <cstring>
 
-#include "engine/ENGine/pending/ENGpendingAI.h"
+#include "ai/AIpass.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "gfx/GDIdisplay.h"
 #include "gfx/GFXobject.h"
 #include "gfx/pending/GFXpending.h"
+#include "sdk/MATHs/MATHmatrix.h"
 
 GDI_tdst_DepthList GDI_gast_DepthLists[GDI_Cl_DepthListCount];
 GDI_tdst_DepthList* GDI_gpst_CurrentDepthList = &GDI_gast_DepthLists[0];

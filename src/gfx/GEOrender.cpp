@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "ai/AIpass.h"
+#include "engine/ENGine/pending/ENGpendingModifiers.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJsubrecords.h"
 #include "gfx/GDIdepthlist.h"
@@ -13,14 +15,15 @@
 #include "gfx/GEOworkarea.h"
 #include "gfx/LIGHTlight.h"
 #include "gfx/MATmaterial.h"
-#include "modifier/MDFmodifier.h"
-#include "modifier/MDFwater.h"
 #include "gfx/MATrender.h"
-#include "engine/ENGine/pending/ENGpendingAI.h"
 #include "gfx/pending/GFXpending.h"
 #include "modifier/MDFgeometry.h"
+#include "modifier/MDFmodifier.h"
+#include "modifier/MDFwater.h"
 #include "modifier/MDFwind.h"
-#include "engine/ENGine/pending/ENGpendingModifiers.h"
+#include "sdk/ARRays/ARRtable.h"
+#include "sdk/MATHs/MATHmatrix.h"
+#include "sdk/MATHs/MATHvector.h"
 
 namespace
 {

@@ -6,19 +6,22 @@
 
 #include <cstring>
 
+#include "ai/AIpass.h"
 #include "base/memory/Allocator.h"
-#include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORworld.h"
 #include "gfx/GDIdepthlist.h"
 #include "gfx/GDIdisplay.h"
 #include "gfx/PGENgenerator.h"
 #include "gfx/pending/GFXpending.h"
+#include "sdk/ARRays/ARRtable.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/BIGread.h"
 #include "sdk/BIGfiles/BIGstream.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/ERRors/ERRlog.h"
+#include "sdk/MATHs/MATHmatrix.h"
+#include "sdk/MATHs/MATHvector.h"
 
 uint32_t GFX_gul_LoadedDataSize = 0;
 

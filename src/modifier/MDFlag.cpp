@@ -6,12 +6,13 @@
 #include <cmath>
 
 #include "engine/ENGine/ENGmain.h"
-#include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "gfx/GFXobject.h"
 #include "gfx/PGENgenerator.h"
 #include "pc/TIMframe.h"
+#include "sdk/MATHs/MATHmatrix.h"
+#include "sdk/MATHs/MATHvector.h"
 
 namespace
 {

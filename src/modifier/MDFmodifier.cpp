@@ -7,26 +7,28 @@
 
 #include <cstring>
 
-#include "engine/ENGine/pending/ENGpendingAI.h"
-#include "engine/ENGine/pending/ENGpendingAnim.h"
+#include "ai/AIpass.h"
 #include "collision/COLray.h"
+#include "engine/ENGine/pending/ENGpendingAnim.h"
 #include "engine/ENGine/pending/ENGpendingCollision.h"
-#include "engine/Sound/SNDinterface.h"
 #include "engine/ENGine/pending/ENGpendingGraphics.h"
-#include "render/ShadowMgr.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJload.h"
 #include "engine/OBJects/OBJmemory.h"
+#include "engine/Sound/SNDinterface.h"
 #include "engine/WORld/WORdisplay.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
 #include "gfx/GDIdisplay.h"
 #include "gfx/GFXobject.h"
 #include "gfx/TEXlist.h"
+#include "render/ShadowMgr.h"
+#include "sdk/ARRays/ARRtable.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/ERRors/ERRlog.h"
+#include "sdk/MATHs/MATHvector.h"
 
 MDF_tdst_Desc MDF_gast_Desc[MDF_Cul_TypeCount];
 

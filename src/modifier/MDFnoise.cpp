@@ -4,10 +4,12 @@
 
 #include <cmath>
 
-#include "engine/ENGine/pending/ENGpendingAI.h"
+#include "ai/functions/AIFtime.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "pc/TIMframe.h"
+#include "sdk/MATHs/MATHmatrix.h"
+#include "sdk/MATHs/MATHvector.h"
 
 float MDF_Noise1(const MATH_tdst_NoiseTables* tables, float x)
 {

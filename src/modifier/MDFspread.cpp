@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJmemory.h"
@@ -23,7 +22,9 @@
 #include "modifier/MDFnoise.h"
 #include "modifier/MDFshadow.h"
 #include "pc/TIMframe.h"
+#include "sdk/MATHs/MATHmatrix.h"
 #include "sdk/MATHs/MATHnoise.h"
+#include "sdk/MATHs/MATHvector.h"
 
 const uint8_t MDF_gauc_SpreadLinkMasks[5] = {15, 4, 8, 1, 2};
 

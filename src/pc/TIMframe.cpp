@@ -3,7 +3,7 @@
 
 #include "pc/TIMframe.h"
 
-#include "engine/ENGine/pending/ENGpendingAI.h"
+#include "ai/functions/AIFtime.h"
 
 ixo::Stopwatch TIM_gst_Stopwatch;
 uint64_t TIM_gull_RealTimeUs = 0;

@@ -7,10 +7,11 @@
 #include <functional>
 
 #include "ai/AIstack.h"
+#include "ai/AIstruct.h"
 #include "ai/functions/AIFgrid.h"
 #include "collision/GridTestSupport.h"
-#include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "sdk/MATHs/MATHvector.h"
 #include "support/AITestActors.h"
 
 using namespace kootest;

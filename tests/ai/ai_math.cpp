@@ -7,9 +7,14 @@
 #include <cmath>
 #include <vector>
 
+#include "ai/AIpass.h"
+#include "ai/AIstack.h"
+#include "ai/AIstruct.h"
 #include "ai/functions/AIFmath.h"
-#include "engine/ENGine/pending/ENGpendingAI.h"
+#include "engine/OBJects/OBJgameobject.h"
 #include "platform/crt/CRTrand.h"
+#include "sdk/MATHs/MATHmatrix.h"
+#include "sdk/MATHs/MATHvector.h"
 #include "support/AIArgs.h"
 #include "support/AITestActors.h"
 

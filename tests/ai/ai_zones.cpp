@@ -7,18 +7,20 @@
 
 #include <memory>
 
+#include "ai/AIpass.h"
 #include "ai/functions/AIFobjectarray.h"
 #include "ai/functions/AIFview.h"
 #include "ai/functions/AIFzones.h"
 #include "anim/ACTkit.h"
 #include "anim/ANIplayer.h"
-#include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
+#include "engine/WORld/WORworld.h"
 #include "gfx/CAMcamera.h"
 #include "gfx/GDIdisplay.h"
 #include "gfx/GDIdriver.h"
 #include "sdk/MATHs/MATHinit.h"
+#include "sdk/MATHs/MATHvector.h"
 #include "support/AIArgs.h"
 #include "support/AIColWorld.h"
 #include "support/AITestActors.h"

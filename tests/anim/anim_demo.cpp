@@ -8,7 +8,6 @@
 #include "anim/ANIplayer.h"
 #include "anim/EVEplay.h"
 #include "contentkit/AnimationDemo.h"
-#include "engine/ENGine/pending/ENGdemoFlow.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/WORld/WORobjects.h"
@@ -20,6 +19,7 @@
 #include "modifier/MDFmodifier.h"
 #include "modifier/MDFtrail.h"
 #include "pc/TIMframe.h"
+#include "scripts/demo/SCRdemo.h"
 
 namespace
 {
@@ -77,11 +77,11 @@ TEST(AnimDemo, LeverBendsAndPlatformRises)
     shown.Link(l);
     ASSERT_NE(anim->pst_Skeleton, nullptr);
     ASSERT_EQ(anim->pst_Skeleton->l_Count, 3);
-    // The demo flow starts the lever's first action, as a script would.
+    // The demo script starts the lever's first action.
     WOR_tdst_World world{};
     ARR_PtrValueTable_Init(&world.st_EngineTables.st_Anims, 4, ARR_Cf_NoCompaction);
     ARR_PtrValueTable_Add(&world.st_EngineTables.st_Anims, l, 0);
-    ENG_DemoFlow_StartActions(&world);
+    EXPECT_EQ(scrdemo::StartActions(&world), 1u);
     ARR_Table_Free(&world.st_EngineTables.st_Anims);
     EXPECT_EQ(anim->uw_CurrentAction, 0);
     ANI_StepObject(l, anim, 0.375f, nullptr);  // half of the 45-frame pull

@@ -17,12 +17,12 @@
 #include "demo/DemoDynamics.h"
 #include "demo/DemoPhysics.h"
 #include "engine/ENGine/ENGmain.h"
-#include "engine/ENGine/pending/ENGdemoFlow.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJload.h"
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORworld.h"
 #include "pc/TIMframe.h"
+#include "scripts/demo/SCRdemo.h"
 #include "sdk/BigTestSupport.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 
@@ -110,7 +110,8 @@ TEST(DemoPhysics, BallDropsRollsIntoTheCrateAndBothStopAtWalls)
     ASSERT_TRUE(crateObject->ul_IdentityFlags & OBJ_C_IdentityFlag_ZDM);
     COL_SAP_AddActiveObjects(world.pst_BroadPhase, &world.st_ActiveObjects);
     COL_SAP_SortAxes(world.pst_BroadPhase, 0);
-    ENG_DemoFlow_SetUpPhysics(&world);
+    // The demo script's physics for its two movers.
+    for (OBJ_tdst_GameObject* o : {crateObject, ball}) ASSERT_TRUE(scrdemo::SetUpPhysics(o));
     EXPECT_TRUE(DYN_GetObjectDynamics(crateObject)->ul_Flags & DYN_C_Pushable);
 
     TIM_gf_FrameTime = 1.0f / 60.0f;

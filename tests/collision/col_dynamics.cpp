@@ -7,10 +7,13 @@
 #include <cmath>
 #include <random>
 
+#include "ai/functions/AIFtime.h"
 #include "collision/COLpair.h"
 #include "collision/DYNrigid.h"
-#include "engine/ENGine/pending/ENGpendingAI.h"
+#include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
+#include "sdk/MATHs/MATHmatrix.h"
+#include "sdk/MATHs/MATHvector.h"
 
 namespace
 {

@@ -5,14 +5,17 @@
 
 #include <vector>
 
-#include "contentkit/EffectModifierWriter.h"
+#include "ai/functions/AIFtime.h"
 #include "base/memory/Allocator.h"
+#include "contentkit/EffectModifierWriter.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJmemory.h"
 #include "gfx/MATmaterial.h"
 #include "gfx/TEXlist.h"
-#include "engine/OBJects/OBJmemory.h"
-#include "engine/ENGine/pending/ENGpendingAI.h"
 #include "modifier/MDFspread.h"
 #include "pc/TIMframe.h"
+#include "sdk/MATHs/MATHmatrix.h"
+#include "sdk/MATHs/MATHvector.h"
 #include "support/ModifierFixture.h"
 
 using namespace mdftest;

@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "ai/functions/AIFtime.h"
 #include "base/core/Clock.h"
-#include "engine/ENGine/pending/ENGpendingAI.h"
 #include "pc/TIMframe.h"
 
 namespace

@@ -18,6 +18,15 @@ contentkit::AiVariable Int(const char* name, uint32_t offset, uint32_t value)
     return v;
 }
 
+/// The integer array of the movers' keys: its dimension word, then the keys.
+contentkit::AiVariable Movers(const std::vector<uint32_t>& keys)
+{
+    contentkit::AiVariable v{"movers", 0x21, 0, uint32_t(keys.size()) | (1u << 30), {uint32_t(keys.size())}};
+    v.words.insert(v.words.end(), keys.begin(), keys.end());
+    v.offset = kMoversOffset;
+    return v;
+}
+
 /// Calls the dynamic function that adds 1 to the counter; its body follows
 /// the call in the same list (the track runner passes over it).
 contentkit::AiFunction CounterTrack()
@@ -46,7 +55,8 @@ void AddGlobalAI(contentkit::ContainerWriter& container, const FlowStart& start)
     vars.variables = {Int("startList", kStartListOffset, start.listKey), Int("camera", kCameraOffset, start.cameraKey),
                       Int("interstitial", kInterstitialOffset, start.interstitial), Int("counter", kCounterOffset, 0),
                       Int("ambient", kAmbientOffset, kAmbientEvent), Int("hum", kHumOffset, kHumEvent),
-                      Int("humObject", kHumObjectOffset, start.humObjectKey)};
+                      Int("humObject", kHumObjectOffset, start.humObjectKey), Int("passes", kPassesOffset, 0)};
+    if (!start.moverKeys.empty()) vars.variables.push_back(Movers(start.moverKeys));
     vars.initTracks[0] = kCounterTrackKey;
     vars.initTracks[1] = kFlowTrackKey;
     contentkit::AiTable table;

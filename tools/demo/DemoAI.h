@@ -3,6 +3,7 @@
 // (src/scripts/demo/SCRdemo.h holds its keys and variable layout).
 
 #include <cstdint>
+#include <vector>
 
 #include "contentkit/ContainerWriter.h"
 
@@ -15,6 +16,7 @@ struct FlowStart
     uint32_t cameraKey;
     uint32_t interstitial;  ///< number of the interstitial movie played after the load; 0: none
     uint32_t humObjectKey;  ///< the object the 3-D hum plays on
+    std::vector<uint32_t> moverKeys = {};  ///< the objects the script gives physics
 };
 
 /// Writes the instance, its model, variables, tracks and translation table

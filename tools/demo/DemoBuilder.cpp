@@ -250,7 +250,9 @@ void RecordInTheTimeRecorder(contentkit::Gao& g)
     if (g.identity & kDynamics) g.ext.recordFlags |= kDynamicsRecord;
 }
 
-void AddDemoWorld(contentkit::ContainerWriter& c)
+/// Writes the demo world; answers the keys of its movers (the objects the
+/// demo script gives physics: the crate and the ball).
+std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c)
 {
     using namespace contentkit;
     std::vector<Gao> objects = {
@@ -281,11 +283,13 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
     const contentkit::AnimationDemoKeys animated;
     std::vector<uint32_t> keys = {kCameraKey, animated.lever, animated.platform};
     c.AddFile(kCameraKey, WriteGao(Camera(), false));
+    std::vector<uint32_t> movers;
     for (size_t i = 0; i < objects.size(); ++i)
     {
         RecordInTheTimeRecorder(objects[i]);
         keys.push_back(kFirstObjectKey + uint32_t(i));
         c.AddFile(keys.back(), WriteGao(objects[i], false));
+        if (objects[i].name == "crate") movers.push_back(keys.back());
     }
     keys.push_back(demo::kTextObject);
     c.AddFile(demo::kTextObject, WriteGao(demo::AddText(c), false));
@@ -307,7 +311,11 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
     const demo::Navigation nav = demo::AddNavigation(c);
     keys.insert(keys.end(), nav.objectKeys.begin(), nav.objectKeys.end());
     const demo::BallStart ballStart = demo::PhysicsBallStart();
-    for (uint32_t key : demo::AddDynamicObjects(c, kMaterialKey, &ballStart)) keys.push_back(key);
+    for (uint32_t key : demo::AddDynamicObjects(c, kMaterialKey, &ballStart))
+    {
+        keys.push_back(key);
+        movers.push_back(key);
+    }
     demo::AddPhysics(c, kBoxCobKey);
     // The hero, listed last: the keys before it stay as they were.
     for (uint32_t key : demo::AddHero(c)) keys.push_back(key);
@@ -322,6 +330,7 @@ void AddDemoWorld(contentkit::ContainerWriter& c)
     c.AddFile(kObjectListKey, WriteObjectList(keys, false));
     // The store room first: the list's last world is its main world.
     c.AddFile(kListKey, WriteWol({{storeWorld, false}, {kWorldKey, false}}));
+    return movers;
 }
 
 bool Write(const std::filesystem::path& path, const std::string& bytes)
@@ -403,9 +412,9 @@ int main(int argc, char** argv)
     // demo's identity record and its world.
     contentkit::ContainerWriter container;
     container.AddFile(kDemoInfoKey, kDemoInfo);
-    demo::AddGlobalAI(container, {kListKey, kCameraKey, interstitial, kBoxObjectKey});
     AddCollision(container);
-    AddDemoWorld(container);
+    const std::vector<uint32_t> movers = AddDemoWorld(container);
+    demo::AddGlobalAI(container, {kListKey, kCameraKey, interstitial, kBoxObjectKey, movers});
     // The animated pieces (a lever, a platform) with their content.
     contentkit::AnimationDemoKeys animatedKeys;
     animatedKeys.trailMaterial = kMaterialKey;

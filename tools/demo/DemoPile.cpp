@@ -12,10 +12,10 @@
 #include "contentkit/CollisionWriter.h"
 #include "contentkit/WorldWriter.h"
 #include "engine/ENGine/ENGmain.h"
-#include "engine/ENGine/pending/ENGdemoFlow.h"
 #include "engine/OBJects/OBJload.h"
 #include "engine/WORld/WORobjects.h"
 #include "pc/TIMframe.h"
+#include "scripts/demo/SCRdemo.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 
 namespace demo
@@ -200,7 +200,8 @@ PileWorld::PileWorld(const std::vector<uint32_t>& keys)
     }
     COL_SAP_AddActiveObjects(m_World.pst_BroadPhase, &m_World.st_ActiveObjects);
     COL_SAP_SortAxes(m_World.pst_BroadPhase, 0);
-    ENG_DemoFlow_SetUpPhysics(&m_World);
+    // The spheres (the box has no dynamics) get the demo script's physics.
+    for (OBJ_tdst_GameObject* o : m_Objects) scrdemo::SetUpPhysics(o);
 }
 
 PileWorld::~PileWorld()

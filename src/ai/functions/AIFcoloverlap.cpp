@@ -14,10 +14,12 @@
 #include "collision/COLquery.h"
 #include "collision/COLray.h"
 #include "collision/COLvolume.h"
-#include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/OBJects/OBJBoundingvolume.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/WORld/WORworld.h"
 #include "platform/crt/CRTrand.h"
 #include "sdk/ARRays/ARRlist.h"
+#include "sdk/MATHs/MATHvector.h"
 
 namespace
 {

@@ -9,12 +9,14 @@
 #include "ai/AIhandler.h"
 #include "ai/AIload.h"
 #include "ai/AIpass.h"
+#include "ai/AIstack.h"
+#include "ai/AIstruct.h"
 #include "ai/functions/AIfunctions.h"
-#include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/OBJects/OBJsubrecords.h"
 #include "sdk/ERRors/ERRlog.h"
+#include "sdk/MATHs/MATHvector.h"
 
 namespace
 {

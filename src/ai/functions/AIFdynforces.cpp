@@ -118,6 +118,11 @@ void AI_EvalFunc_DYNSetSubRecordValue_C(OBJ_tdst_GameObject* object, float value
     if (DYN_tdst_Slope* r = Response(object)) r->f_Slide = value;
 }
 
+void AI_EvalFunc_DYNSetResponse0_C(OBJ_tdst_GameObject* object, float value)
+{
+    if (DYN_tdst_Slope* r = Response(object)) r->f_Bounce = value;
+}
+
 namespace
 {
 MATH_tdst_Vector GetGravity(OBJ_tdst_GameObject* object)
@@ -224,7 +229,7 @@ const AI_tdst_FunctionRow kRows[] = {
     AI_ROW(0x2728, DYNJumpTo, AI_ObjHandler<AI_EvalFunc_DYNJumpTo_C>),
     AI_ROW(0x272f, DYNSetSubRecordValue, AI_ObjHandler<AI_EvalFunc_DYNSetSubRecordValue_C>),
     AI_ROW(0x2730, DYNGetResponse1, AI_ObjHandler<GetResponse<&DYN_tdst_Slope::f_Slide>>),
-    AI_ROW(0x2731, DYNSetResponse0, AI_ObjHandler<SetResponse<&DYN_tdst_Slope::f_Bounce>>),
+    AI_ROW(0x2731, DYNSetResponse0, AI_ObjHandler<AI_EvalFunc_DYNSetResponse0_C>),
     AI_ROW(0x2732, DYNGetResponse0, AI_ObjHandler<GetResponse<&DYN_tdst_Slope::f_Bounce>>),
     AI_ROW(0x2733, DYNSetResponse3, AI_ObjHandler<SetResponse<&DYN_tdst_Slope::f_Threshold2>>),
     AI_ROW(0x2734, DYNGetResponse3, AI_ObjHandler<GetResponse<&DYN_tdst_Slope::f_Threshold2>>),

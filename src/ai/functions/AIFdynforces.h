@@ -26,3 +26,5 @@ int32_t AI_EvalFunc_DYNSetFrictionX_C(OBJ_tdst_GameObject* object, float value);
 void AI_EvalFunc_DYNJumpTo_C(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* target, float height);
 /// Second value of the response record.
 void AI_EvalFunc_DYNSetSubRecordValue_C(OBJ_tdst_GameObject* object, float value);
+/// First value of the response record (the bounce).
+void AI_EvalFunc_DYNSetResponse0_C(OBJ_tdst_GameObject* object, float value);

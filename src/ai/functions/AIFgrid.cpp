@@ -6,13 +6,15 @@
 #include <cmath>
 
 #include "ai/AIhandler.h"
+#include "ai/AIstack.h"
+#include "ai/AIstruct.h"
 #include "ai/functions/AIfunctions.h"
 #include "collision/GRIcompute.h"
 #include "collision/GRIload.h"
-#include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORworld.h"
 #include "sdk/ERRors/ERRlog.h"
+#include "sdk/MATHs/MATHvector.h"
 
 namespace
 {

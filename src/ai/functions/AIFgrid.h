@@ -29,6 +29,8 @@ int32_t AI_EvalFunc_GRIDSnapToCell_C(OBJ_tdst_GameObject*, const MATH_tdst_Vecto
 int32_t AI_EvalFunc_GRIDAddCellValue_C(OBJ_tdst_GameObject*, const MATH_tdst_Vector* position, int32_t amount);
 /// Points of the path to keep.
 int32_t AI_EvalFunc_GRIDTrimPath_C(OBJ_tdst_GameObject*, const MATH_tdst_Vector* path, int32_t count);
+/// Clears the grid query parameters (world reinitialisation).
+void AI_ResetGridQuery();
 void AI_EvalFunc_GRIDSetQueryParam0_C(int32_t value);
 void AI_EvalFunc_GRIDSetQueryParam1_C(int32_t value);
 void AI_EvalFunc_GRIDSetOptions_C(int32_t options);

@@ -10,13 +10,15 @@
 #include "ai/functions/AIFobjflags.h"
 
 #include "ai/AIhandler.h"
+#include "ai/AIpass.h"
+#include "ai/AIstack.h"
+#include "ai/AIstruct.h"
 #include "ai/functions/AIfunctions.h"
-#include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
-#include "sdk/ARRays/ARRtable.h"
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORworld.h"
+#include "sdk/ARRays/ARRtable.h"
 
 int (*AI_gpfn_ObjectEvent)(OBJ_tdst_GameObject* object, int event) = AI_TriggerEvent;
 

@@ -8,8 +8,6 @@
 const char* const AI_gsz_PendingIds =
     // AIFobjphysics.cpp
     "0x2122 "
-    // AIFtextdisplay.cpp
-    "0x20a4 "
     // AIFsfx.cpp
     "0x3c9a-0x3c9b "
     // AIFmodifier.cpp

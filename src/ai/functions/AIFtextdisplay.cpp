@@ -11,6 +11,17 @@
 #include "gfx/STRtext.h"
 #include "sdk/MATHs/MATHvector.h"
 
+void AI_EvalFunc_STRSetString_C(OBJ_tdst_GameObject* object, int32_t slot, const char* text)
+{
+    STR_SetString(object, uint32_t(slot), text ? text : "");
+}
+
+void AI_EvalFunc_STRSetCharsOffset_C(OBJ_tdst_GameObject* object, int32_t slot, int32_t start, int32_t count,
+                                     const MATH_tdst_Vector* size)
+{
+    STR_SetCharsSize(object, uint32_t(slot), start, count, size->x, size->y);
+}
+
 void AI_EvalFunc_STRSetStringPosition_C(OBJ_tdst_GameObject* object, int32_t slot, const MATH_tdst_Vector* position)
 {
     STR_SetStringPosition(STR_GetObjectText(object), uint32_t(slot), position);
@@ -54,11 +65,6 @@ namespace
 STR_tdst_Text* Text(OBJ_tdst_GameObject* o)
 {
     return STR_GetObjectText(o);
-}
-
-void SetString(OBJ_tdst_GameObject* o, int32_t slot, const char* s)
-{
-    STR_SetString(o, uint32_t(slot), s ? s : "");
 }
 
 void InsertString(OBJ_tdst_GameObject* o, int32_t slot, int32_t at, const char* s)
@@ -277,12 +283,13 @@ void RegisterKey(int32_t key)
 }
 
 const AI_tdst_FunctionRow kRows[] = {
-    AI_ROW(0x209e, STRSetString, AI_ObjHandler<SetString>),
+    AI_ROW(0x209e, STRSetString, AI_ObjHandler<AI_EvalFunc_STRSetString_C>),
     AI_ROW(0x209f, STRSetCharCode, AI_ObjHandler<SetCharCode>),
     AI_ROW(0x20a0, STRSetCharsColor, AI_ObjHandler<AI_EvalFunc_STRSetCharsColor_C>),
     AI_ROW(0x20a1, STRDeleteChars, AI_ObjHandler<DeleteChars>),
     AI_ROW(0x20a2, STRSetFirstCharOffset, AI_ObjHandler<SetFirstCharOffset>),
     AI_ROW(0x20a3, STRInsertString, AI_ObjHandler<InsertString>),
+    AI_ROW(0x20a4, STRSetCharsOffset, AI_ObjHandler<AI_EvalFunc_STRSetCharsOffset_C>),
     AI_ROW(0x20a5, STRGetCharCount, AI_ObjHandler<AI_EvalFunc_STRGetCharCount_C>),
     AI_ROW(0x20a6, STRGetRangeTopLeft, AI_ObjHandler<GetRangeTopLeft>),
     AI_ROW(0x20a7, STRGetRangeBottomRight, AI_ObjHandler<GetRangeBottomRight>),

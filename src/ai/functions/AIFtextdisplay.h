@@ -9,6 +9,12 @@
 struct OBJ_tdst_GameObject;
 struct MATH_tdst_Vector;
 
+/// Replaces the slot's text (null: empty) and lays it out.
+void AI_EvalFunc_STRSetString_C(OBJ_tdst_GameObject* object, int32_t slot, const char* text);
+/// Sizes of count characters from start: (x, y) are the width and height
+/// factors of the screen (below 0 or 0: from the font).
+void AI_EvalFunc_STRSetCharsOffset_C(OBJ_tdst_GameObject* object, int32_t slot, int32_t start, int32_t count,
+                                     const MATH_tdst_Vector* size);
 void AI_EvalFunc_STRSetStringPosition_C(OBJ_tdst_GameObject* object, int32_t slot, const MATH_tdst_Vector* position);
 void AI_EvalFunc_STRSetStringFlags_C(OBJ_tdst_GameObject* object, int32_t slot, int32_t flags);
 void AI_EvalFunc_STRSetCharsColor_C(OBJ_tdst_GameObject* object, int32_t slot, int32_t start, int32_t count,

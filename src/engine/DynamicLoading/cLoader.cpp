@@ -21,8 +21,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "ai/AIload.h"
 #include "engine/ENGine/ENGmain.h"
-#include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/ENGine/pending/ENGpendingGraphics.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJload.h"
@@ -39,6 +39,7 @@
 #include "sdk/BIGfiles/BIGstream.h"
 #include "sdk/BIGfiles/LOAding/LOAkeytable.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
+#include "sdk/BIGfiles/LOAding/LOAyield.h"
 #include "sdk/ERRors/ERRlog.h"
 
 cLoader* cLoader_gpst_Loader;

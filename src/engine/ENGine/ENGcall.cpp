@@ -4,15 +4,19 @@
 
 #include <cstring>
 
+#include "ai/AIfactory.h"
+#include "ai/AIload.h"
+#include "ai/AIpass.h"
+#include "ai/AIstruct.h"
 #include "collision/COLpass.h"
 #include "collision/COLprobe.h"
 #include "collision/COLresponse.h"
 #include "collision/COLsap.h"
 #include "collision/DYNstep.h"
 #include "engine/ENGine/ENGmain.h"
-#include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/ENGine/pending/ENGpendingAnim.h"
 #include "engine/ENGine/pending/ENGpendingCollision.h"
+#include "engine/ENGine/pending/ENGpendingCore.h"
 #include "engine/ENGine/pending/ENGpendingGameFlow.h"
 #include "engine/ENGine/pending/ENGpendingModifiers.h"
 #include "engine/OBJects/OBJgameobject.h"
@@ -21,6 +25,8 @@
 #include "engine/WORld/WORportal.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
+#include "sdk/ARRays/ARRtable.h"
+#include "sdk/BIGfiles/LOAding/LOAyield.h"
 
 namespace
 {

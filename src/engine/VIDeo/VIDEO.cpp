@@ -7,9 +7,9 @@
 #include <string>
 
 #include "ai/functions/AIFsfx.h"
+#include "ai/functions/AIFtime.h"
 #include "engine/DynamicLoading/cLoader.h"
 #include "engine/ENGine/ENGmain.h"
-#include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/ENGine/pending/ENGpendingGraphics.h"
 #include "engine/Sound/SNDinterface.h"
 #include "engine/Text/TEXT.h"
@@ -21,6 +21,7 @@
 #include "platform/audio/AUDdevice.h"
 #include "platform/movie/MOVplayer.h"
 #include "render/PCRenderLock.h"
+#include "sdk/BIGfiles/LOAding/LOAyield.h"
 #include "sdk/ERRors/ERRlog.h"
 #include "sdk/INOut/INOjoystick.h"
 

@@ -6,10 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/ENGine/pending/ENGpendingAI.h"
+#include "ai/AIpass.h"
 #include "engine/ENGine/pending/ENGpendingCollision.h"
 #include "engine/ENGine/pending/ENGpendingGraphics.h"
-#include "pc/menu/MNU_Manager.h"
 #include "engine/ENGine/pending/ENGpendingModifiers.h"
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJgameobject.h"
@@ -24,6 +23,7 @@
 #include "gfx/LIGHTlight.h"
 #include "gfx/MATmaterial.h"
 #include "modifier/MDFshadow.h"
+#include "pc/menu/MNU_Manager.h"
 #include "render/PCDrawRecorder.h"
 #include "render/PCObjectTargetPass.h"
 #include "render/PCOcclusionQueryMgr.h"
@@ -31,7 +31,10 @@
 #include "render/PCVertexShaderState.h"
 #include "render/ShadowMgr.h"
 #include "sdk/ARRays/ARRlist.h"
+#include "sdk/ARRays/ARRtable.h"
 #include "sdk/MATHs/MATHfast.h"
+#include "sdk/MATHs/MATHmatrix.h"
+#include "sdk/MATHs/MATHvector.h"
 
 WOR_tdst_FogZone WOR_gast_FogZones[WOR_Cl_MaxFogZones];
 int32_t WOR_gl_FogZoneCount = 0;

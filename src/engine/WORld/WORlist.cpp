@@ -16,24 +16,26 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ai/AIload.h"
+#include "ai/AIpass.h"
 #include "collision/GRIload.h"
 #include "engine/DynamicLoading/cLoader.h"
 #include "engine/ENGine/ENGmain.h"
-#include "engine/ENGine/pending/ENGpendingAI.h"
 #include "engine/ENGine/pending/ENGpendingAnim.h"
+#include "engine/ENGine/pending/ENGpendingCore.h"
 #include "engine/ENGine/pending/ENGpendingGraphics.h"
-#include "engine/Sound/SNDinterface.h"
-#include "sound/SNDbank.h"
 #include "engine/NETworks/NETload.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJload.h"
 #include "engine/OBJects/OBJmemory.h"
+#include "engine/Sound/SNDinterface.h"
 #include "engine/Text/TEXT.h"
 #include "engine/WORld/WORload.h"
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORportal.h"
 #include "engine/WORld/WORsuper.h"
 #include "engine/WORld/WORworld.h"
+#include "sdk/ARRays/ARRtable.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/BIGread.h"
 #include "sdk/BIGfiles/BIGstream.h"
@@ -42,6 +44,7 @@
 #include "sdk/BIGfiles/LOAding/LOAyield.h"
 #include "sdk/ERRors/ERRlog.h"
 #include "sdk/INOut/INOjoystick.h"
+#include "sound/SNDbank.h"
 
 LOA_tdst_KeyTable WOR_gst_ListTable;
 int32_t WOR_gb_SyncListLoad = 1;

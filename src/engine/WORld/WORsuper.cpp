@@ -9,18 +9,19 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ai/AIload.h"
+#include "ai/AIstruct.h"
 #include "ai/functions/AIFsave.h"
 #include "collision/GRIload.h"
 #include "engine/DynamicLoading/cLoader.h"
-#include "engine/ENGine/pending/ENGdemoFlow.h"
-#include "engine/ENGine/pending/ENGpendingAI.h"
-#include "engine/SECtors/MDFsector.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
+#include "engine/SECtors/MDFsector.h"
 #include "engine/WORld/WORlist.h"
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
+#include "sdk/ARRays/ARRtable.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/BIGstream.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
@@ -218,7 +219,4 @@ void WOR_LoadGlobalAI(uint32_t key)
         global = nullptr;
     }
     WOR_gst_AllWorlds.pst_GlobalAI = global;
-    // A container without a global instance has no game-flow script: the
-    // demo flow stands in for it.
-    if (!WOR_gst_AllWorlds.pst_GlobalAI) ENG_DemoFlow_StartWithoutScript();
 }

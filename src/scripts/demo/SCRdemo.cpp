@@ -1,12 +1,14 @@
-// The demo's compiled flow track.
+// The demo's compiled flow track (see SCRdemo.h).
 
 #include "scripts/demo/SCRdemo.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ai/AIstack.h"
+#include "ai/functions/AIFrecorder.h"
 #include "ai/functions/AIFsound.h"
-#include "engine/ENGine/pending/ENGdemoFlow.h"
+#include "engine/ENGine/pending/ENGdemoEffects.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/ERRors/ERRlog.h"
@@ -22,39 +24,54 @@ uint32_t Word(const uint8_t* variables, uint32_t offset)
     return w;
 }
 
-/// The loaded game object of a content key, or null.
-OBJ_tdst_GameObject* LoadedObject(uint32_t key)
+/// The mover keys of the model's array (none when the variables end before it).
+uint32_t MoverKeys(const AI_tdst_Instance& instance, uint32_t* keys)
 {
-    const uint32_t pos = BIG_FindPositionOfKey(key);
-    void* found = pos == key ? LOA_pv_NotFound : LOA_FindAddressOfPos(pos);
-    return found == LOA_pv_NotFound ? nullptr : static_cast<OBJ_tdst_GameObject*>(found);
+    if (instance.ul_VariableSize < kMoversOffset + 4) return 0;
+    uint8_t* array = instance.puc_Variables + kMoversOffset;
+    const uint32_t dimension = Word(array, 0) & 0x3FFFFFFFu;
+    const uint32_t fits = (instance.ul_VariableSize - kMoversOffset - 4) / 4;
+    const uint32_t count = std::min({dimension, fits, kMaxMovers});
+    for (uint32_t i = 0; i < count; ++i) std::memcpy(&keys[i], AI_Array_GetElement1D(AI_Cw_RowInt, array, int32_t(i)), 4);
+    return count;
 }
 
-/// The instance the passes are counted for: another instance (the global
-/// one loaded again) starts the flow again.
-AI_tdst_Instance* s_Instance = nullptr;
-uint32_t s_Passes = 0;
+void StartFlow(const AI_tdst_Instance& instance)
+{
+    const uint8_t* v = instance.puc_Variables;
+    WOR_tdst_World* world = ChangeMap(Word(v, kStartListOffset), Word(v, kCameraOffset), Word(v, kInterstitialOffset));
+    SetDemoText();
+    ENG_DemoEffects_Start(world);
+    uint32_t keys[kMaxMovers];
+    SetUpMovers(keys, world ? MoverKeys(instance, keys) : 0);
+    StartActions(world);
+    StartScreenEffects(world);
+    if (instance.ul_VariableSize >= kSoundVariableBytes)
+        StartSounds(Word(v, kAmbientOffset), Word(v, kHumOffset), LoadedObject(Word(v, kHumObjectOffset)));
+}
+
+void StartRecorder()
+{
+    AI_EvalFunc_EVEPlayerStart_C();
+    if (AI_EvalFunc_EVEPlayerIsStarting_C()) ERR_LogPrintf("AI demo: the time recorder records\n");
+}
 
 int FlowTrack()
 {
     AI_tdst_Instance* instance = AI_gpst_CurrentInstance;
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < kVariableBytes)
+    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < kFlowVariableBytes)
         return AI_Cl_CompiledDone;
-    const uint8_t* v = instance->puc_Variables;
-    if (instance != s_Instance)
-    {
-        s_Instance = instance;
-        s_Passes = 0;
-    }
-    if (s_Passes++ == 0)
-    {
-        ENG_DemoFlow_Start(Word(v, kStartListOffset), Word(v, kCameraOffset), Word(v, kInterstitialOffset));
-        if (instance->ul_VariableSize >= kSoundVariableBytes)
-            StartSounds(Word(v, kAmbientOffset), Word(v, kHumOffset), LoadedObject(Word(v, kHumObjectOffset)));
-    }
-    ENG_DemoFlow_Frame();
-    if (s_Passes % kLogPeriod == 0)
-        ERR_LogPrintf("AI demo: pass %u, counter %d\n", s_Passes, int32_t(Word(v, kCounterOffset)));
+    uint8_t* v = instance->puc_Variables;
+    const uint32_t passes = Word(v, kPassesOffset) + 1;
+    std::memcpy(v + kPassesOffset, &passes, 4);
+    if (passes == 1) StartFlow(*instance);
+    // The world's objects are registered with the recorder after the load's pass.
+    if (passes == 2) StartRecorder();
+    ScreenEffectsFrame();
+    ENG_DemoEffects_Frame();
+    WatchMovers();
+    if (passes % kLogPeriod == 0)
+        ERR_LogPrintf("AI demo: pass %u, counter %d\n", passes, int32_t(Word(v, kCounterOffset)));
     return AI_Cl_CompiledDone;
 }
 
@@ -67,6 +84,13 @@ scrdemo::Sounds scrdemo::StartSounds(uint32_t ambient, uint32_t hum, OBJ_tdst_Ga
                             AI_EvalFunc_SNDPlay_C(humObject, 2, int32_t(hum))};
     ERR_LogPrintf("AI demo: ambient instance %d, hum instance %d\n", started.ambient, started.hum);
     return started;
+}
+
+OBJ_tdst_GameObject* scrdemo::LoadedObject(uint32_t key)
+{
+    const uint32_t pos = BIG_FindPositionOfKey(key);
+    void* found = pos == key ? LOA_pv_NotFound : LOA_FindAddressOfPos(pos);
+    return found == LOA_pv_NotFound ? nullptr : static_cast<OBJ_tdst_GameObject*>(found);
 }
 
 const AI_tdst_CompiledTable SCR_gst_DemoTable{"demo", kRows, 1};

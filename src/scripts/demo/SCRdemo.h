@@ -1,19 +1,27 @@
 #pragma once
-// The demo's global AI script. Its model (written by tools/demo/DemoAI) has
-// four integer variables and two tracks: slot 0 an interpreted track that
-// adds 1 to the counter through a dynamic function of the model's
-// translation table, slot 1 the compiled track below, which starts the demo
-// flow on its first pass with the start list, camera and interstitial of the
-// variables, runs the flow's frame steps every pass and logs the pass and the
-// counter every 300 passes. On its first pass it also starts the demo's
-// sounds through the AI sound functions: the ambient without object and the
-// 3-D hum on the object the variables name.
+// The demo's global AI script: the game flow of the demo. Its model (written
+// by tools/demo/DemoAI) has integer variables and two tracks: slot 0 an
+// interpreted track that adds 1 to the counter through a dynamic function of
+// the model's translation table, slot 1 the compiled flow track, which logs
+// the pass and the counter every 300 passes.
+//
+// The flow track's first pass changes map as the game does: the loading
+// screen starts, the interstitial (when the variable names one) becomes its
+// next movie, the start list is loaded synchronously, world 0 is made active,
+// the interstitial is played and view 0 follows the camera object. Then it
+// sets the demo text, creates the effects, gives the movers of the model's
+// array their physics, starts each animated object's first action and the
+// demo's sounds; its second pass (the loaded objects are registered by then)
+// starts the time recorder. Every pass it runs the effects' frame steps and
+// casts a ray below each mover, logging the material under it when that
+// changes. Everything goes through the AI function library's C functions.
 
 #include <cstdint>
 
 #include "ai/AIcompiled.h"
 
 struct OBJ_tdst_GameObject;
+struct WOR_tdst_World;
 
 namespace scrdemo
 {
@@ -39,6 +47,18 @@ constexpr uint32_t kAmbientOffset = 16;
 constexpr uint32_t kHumOffset = 20;
 constexpr uint32_t kHumObjectOffset = 24;
 constexpr uint32_t kSoundVariableBytes = 28;
+/// Then the flow track's pass count (0 before its first pass) and the
+/// movers: an integer array of content keys (its dimension word, then the
+/// keys).
+constexpr uint32_t kPassesOffset = 28;
+constexpr uint32_t kFlowVariableBytes = 32;
+constexpr uint32_t kMoversOffset = 32;
+/// The most movers the script looks after.
+constexpr uint32_t kMaxMovers = 8;
+
+/// The demo data's start list and camera object (tools/demo).
+constexpr uint32_t kDemoListKey = 0x00D00001u;
+constexpr uint32_t kDemoCameraKey = 0x00D00010u;
 
 /// Passes between two log lines of the flow track.
 constexpr uint32_t kLogPeriod = 300;
@@ -53,6 +73,34 @@ struct Sounds
 /// humObject) through the AI sound functions, as the flow track's first pass
 /// does, and logs "AI demo: ambient instance %d, hum instance %d".
 Sounds StartSounds(uint32_t ambient, uint32_t hum, OBJ_tdst_GameObject* humObject);
+
+/// The loaded game object of a content key, or null.
+OBJ_tdst_GameObject* LoadedObject(uint32_t key);
+/// The change-map of the flow track's first pass (see above); answers the
+/// active world, or null when listKey is 0.
+WOR_tdst_World* ChangeMap(uint32_t listKey, uint32_t cameraKey, uint32_t interstitial);
+/// The demo text on the demo's text object (nothing without it).
+void SetDemoText();
+/// Action 0 on every animated object of the world that has actions, plays
+/// none and has no AI of its own; answers how many.
+uint32_t StartActions(WOR_tdst_World* world);
+/// The physics the flow gives a mover: active dynamics with forces and
+/// slope response, gravity (0, 0, -10), no drag, sliding without bounce;
+/// one with collision objects of its own (identity 0x100) is pushable, any
+/// other starts at 3 units a second along its sight. False for an object
+/// without dynamics.
+bool SetUpPhysics(OBJ_tdst_GameObject* mover);
+/// The movers the frame steps watch: those of keys (at most kMaxMovers) that
+/// are loaded, given their physics; answers how many.
+uint32_t SetUpMovers(const uint32_t* keys, uint32_t count);
+/// Casts a ray 2 units down from each watched mover (type 1, objects with
+/// collision sets) and logs "AI demo: material %d under mover %08X" when
+/// the hit's material id (-1: none) differs from the last one logged.
+void WatchMovers();
+/// The flow's screen effects: the start flash, the head-up gauges and the
+/// screen text, and their frame step.
+void StartScreenEffects(WOR_tdst_World* world);
+void ScreenEffectsFrame();
 }  // namespace scrdemo
 
 /// The demo group's table of compiled scripts.

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 
+#include "ai/AIpass.h"
 #include "ai/functions/AIFobjflags.h"
-#include "engine/ENGine/pending/ENGpendingAI.h"
+#include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORportal.h"
+#include "engine/WORld/WORworld.h"
 #include "engine/support/EngineFixture.h"
 #include "sdk/MATHs/MATHinit.h"
 

@@ -17,7 +17,6 @@
 #include "ai/AIcompiled.h"
 #include "ai/AIload.h"
 #include "ai/AIstack.h"
-#include "engine/ENGine/pending/ENGdemoFlow.h"
 #include "scripts/demo/SCRdemo.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "support/AIAssembler.h"
@@ -78,8 +77,14 @@ TEST_F(ScriptDemo, BothTracksRunEveryPassOfA600FrameRun)
     });
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string log = kootest::ReadFile(m_Dir / "KOO.LOG");
-    EXPECT_NE(log.find("Demo flow: start list 00D00001"), std::string::npos) << "the script started the flow";
+    EXPECT_NE(log.find("AI demo: change map to list 00D00001"), std::string::npos) << "the script changed map";
     EXPECT_NE(log.find("AI demo: ambient instance"), std::string::npos) << "the script started the sounds";
+    // The rest of the flow's start, and the ball's ray finding the demo
+    // floor's material (id 1) below it.
+    for (const char* line : {"AI demo: physics for 2 moving objects", "AI demo: actions started on 1 animated objects",
+                             "AI demo: the time recorder records", "AI demo: material 1 under mover 00D00801"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(log.find("is not built yet"), std::string::npos) << "an AI function id still pending\n" << log;
     const std::vector<LogLine> lines = DemoLines(log);
     ASSERT_GE(lines.size(), 2u) << log;
     for (size_t i = 0; i < lines.size(); ++i)
@@ -112,8 +117,8 @@ TEST_F(ScriptDemo, TheBuilderWritesTheInterstitialIntoTheScriptsVariables)
             std::memcpy(&w, instance->puc_Variables + offset, 4);
             return w;
         };
-        EXPECT_EQ(word(scrdemo::kStartListOffset), ENG_Cul_DemoListKey);
-        EXPECT_EQ(word(scrdemo::kCameraOffset), ENG_Cul_DemoCameraKey);
+        EXPECT_EQ(word(scrdemo::kStartListOffset), scrdemo::kDemoListKey);
+        EXPECT_EQ(word(scrdemo::kCameraOffset), scrdemo::kDemoCameraKey);
         EXPECT_EQ(word(scrdemo::kInterstitialOffset), c.interstitial) << c.args.size();
         EXPECT_EQ(word(scrdemo::kCounterOffset), 0u);
         EXPECT_NE(instance->pst_Model->pst_VarDes->apst_InitTracks[1]->pfn_CompiledFunction, nullptr)
