@@ -6,7 +6,6 @@
 #include "contentkit/ContainerWriter.h"
 #include "contentkit/GraphicWriter.h"
 #include "contentkit/WorldWriter.h"
-#include "engine/ENGine/pending/ENGdemoEffects.h"
 #include "engine/ENGine/pending/ENGdemoFlow.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORworld.h"
@@ -69,49 +68,6 @@ TEST(DemoFlow, LoadsTheStartListAndPointsViewZeroAtTheCamera)
         found = true;
     }
     EXPECT_TRUE(found);
-}
-
-TEST(DemoFlow, CreatesTheEffectsOfTheObjectsItFinds)
-{
-    // A chimney and the ribbon's mover; no lamps and no posts.
-    contentkit::ContainerWriter w;
-    contentkit::Gao prop;
-    prop.identity = 0x1000;
-    prop.matrix.t[2] = 1.0f;
-    prop.matrix.type = 2;
-    w.AddFile(demoeffects::kChimneyKey, contentkit::WriteGao(prop, false));
-    w.AddFile(demoeffects::kRibbonMoverKey, contentkit::WriteGao(prop, false));
-    contentkit::Wow wow;
-    wow.objectListKey = kObjects;
-    w.AddFile(kWorld, contentkit::WriteWow(wow, false));
-    w.AddFile(kObjects, contentkit::WriteObjectList({demoeffects::kChimneyKey, demoeffects::kRibbonMoverKey}, false));
-    w.AddFile(kList, contentkit::WriteWol({{kWorld, false}}));
-    worldtest::OpenWorlds open(w.Build(), false);
-    WOR_tdst_World* world = ENG_DemoFlow_Start(kList, 0, 0);
-    ASSERT_NE(world, nullptr);
-    int types = 0;
-    for (FX_tdst_Effect* e = world->apst_EffectLists[FX_Cl_ObjectList]; e; e = e->pst_Next)
-    {
-        types |= 1 << e->uc_Type;
-        EXPECT_TRUE(e->uw_Flags & FX_Cuw_Visible);
-        EXPECT_NE(e->pst_Owner, nullptr);
-    }
-    EXPECT_EQ(types, (1 << 6) | (1 << 12)) << "smoke and ribbon";
-    FX_tdst_Effect* mask = FX_FindEffect(&world->apst_EffectLists[FX_Cl_ScreenList], 1);
-    ASSERT_NE(mask, nullptr);
-    EXPECT_EQ(mask->uc_Type, 14);
-    // The frame step feeds the smoke and moves the ribbon's object.
-    TIM_gf_FrameTime = 0.3f;
-    ENG_DemoFlow_Frame();
-    for (FX_tdst_Effect* e = world->apst_EffectLists[FX_Cl_ObjectList]; e; e = e->pst_Next)
-    {
-        if (e->uc_Type == 6)
-        {
-            EXPECT_EQ(static_cast<FX_tdst_Smoke*>(e->p_Data)->l_Count, 1);
-        }
-    }
-    for (int l = 0; l < 3; ++l) FX_DestroyAll(&world->apst_EffectLists[l], 0);
-    ENG_DemoEffects_Start(nullptr);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "anim/ANIplayer.h"
 #include "anim/TIMErecorder.h"
 #include "collision/DYNdynamics.h"
-#include "engine/ENGine/pending/ENGdemoEffects.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/WORld/WORtables.h"
@@ -22,45 +21,6 @@
 
 namespace
 {
-
-constexpr int32_t kHudId = 600, kTextId = 601;  // screen-list ids of the demo's effects
-WOR_tdst_World* g_World = nullptr;
-OBJ_tdst_GameObject* g_HudOwner = nullptr;
-float g_Time = 0.0f;
-
-/// The first object of the world whose visual shows a graphic object of type.
-OBJ_tdst_GameObject* FindShowing(WOR_tdst_World* world, uint32_t type)
-{
-    const ARR_tdst_PtrValueTable& t = world->st_AllWorldObjects;
-    for (const ARR_tdst_PtrValueEntry* e = t.p_Base; t.p_Base && e < t.p_End; ++e)
-    {
-        if (ARR_IsFreeEntry(e->p)) continue;
-        auto* o = static_cast<OBJ_tdst_GameObject*>(e->p);
-        auto* graphic = static_cast<GFX_tdst_Object*>(OBJ_GetGraphicObject(o));
-        if (graphic && GFX_ul_Type(graphic) == type) return o;
-    }
-    return nullptr;
-}
-
-/// A white flash, a head-up display set with a bar and a counter, and a
-/// screen text, as the game-flow script shows them.
-void StartScreenEffects(WOR_tdst_World* world)
-{
-    FX_tdst_Effect** screen = &world->apst_EffectLists[FX_Cl_ScreenList];
-    FX_Flash(screen, 0x00FFFFFF, 0.0f, 0.1f, 0.6f);
-    g_HudOwner = FindShowing(world, GFX_C_Type_ParticleGenerator);
-    if (g_HudOwner && FX_CreateEffectWithId(screen, 24, kHudId, g_HudOwner) == kHudId)
-    {
-        FX_SetEffectFloat(*screen, kHudId, 24001, 1.0f);
-        FX_AttachAnimatorD(g_HudOwner, kHudId, 0, 0x1, 0.05f, 0.05f, 0.2f, 0.04f, 0, -1);
-        FX_AttachAnimatorE(g_HudOwner, kHudId, 1, 0x1, 0.05f, 0.12f, 0.04f, 0.06f, 0, -1);
-    }
-    // The screen text shows the demo text object's first string.
-    if (OBJ_tdst_GameObject* text = FindShowing(world, GFX_C_Type_Text))
-        if (FX_CreateEffectWithId(screen, 19, kTextId, text) == kTextId) FX_SetEffectInt(*screen, kTextId, 19100, 0);
-    g_World = world;
-    g_Time = 0.0f;
-}
 
 /// The demo's text object (tools/demo/DemoText.h).
 constexpr uint32_t kDemoTextObject = 0x00D00500u;
@@ -140,7 +100,6 @@ WOR_tdst_World* ENG_DemoFlow_Start(uint32_t listKey, uint32_t cameraKey, uint32_
     // runs it and its views follow their cameras.
     const int32_t index = world ? WOR_GetWorldIndex(world) : -1;
     if (index >= 0) WOR_gst_AllWorlds.st_Worlds.p_Base[index].ul_Value |= WOR_Cul_WorldActive;
-    ENG_DemoEffects_Start(world);
     ENG_DemoFlow_SetUpPhysics(world);
     ENG_DemoFlow_StartActions(world);
     // The game-flow script starts the time recorder once its world is in
@@ -152,7 +111,6 @@ WOR_tdst_World* ENG_DemoFlow_Start(uint32_t listKey, uint32_t cameraKey, uint32_
         recorder->Start();
         ERR_LogPrintf("Demo flow: the time recorder records %u objects\n", recorder->GetEntryCount());
     }
-    if (world) StartScreenEffects(world);
     if (!world || !cameraKey || !world->ul_NbViews || !world->pst_Views) return world;
     const uint32_t pos = BIG_FindPositionOfKey(cameraKey);
     void* camera = pos == cameraKey ? LOA_pv_NotFound : LOA_FindAddressOfPos(pos);
@@ -176,14 +134,4 @@ void ENG_DemoFlow_StartWithoutScript()
 
 void ENG_DemoFlow_Frame()
 {
-    if (g_World && g_HudOwner && WOR_gpst_CurrentWorld == g_World)
-    {
-        // The gauges stay shown while their show timers are restarted within half a second.
-        g_Time += TIM_gf_FrameTime;
-        for (int32_t slot : {0, 1}) FX_Animator_Reset(g_HudOwner, kHudId, slot);
-        const float phase = g_Time * 0.25f - float(int32_t(g_Time * 0.25f));
-        FX_Animator_SetValue(g_HudOwner, kHudId, 0, phase);
-        FX_Animator_SetMode(g_HudOwner, kHudId, 1, float(int32_t(g_Time) % 10));
-    }
-    ENG_DemoEffects_Frame();
 }

@@ -2,8 +2,8 @@
 // The demo flow: what the game-flow script does until it is built. The demo's
 // global AI script (src/scripts/demo/) starts it with the start list, the
 // camera and the interstitial its variables hold: the list is loaded, view 0
-// of the loaded world follows the camera object and the demo's effects are
-// created; then the script runs its frame steps every pass.
+// of the loaded world follows the camera object (the demo's effects are the
+// script's: SCRdemoEffects.h); then the script runs its frame steps every pass.
 
 #include <cstdint>
 
@@ -20,7 +20,7 @@ WOR_tdst_World* ENG_DemoFlow_Start(uint32_t listKey, uint32_t cameraKey, uint32_
 /// The stand-in for containers without a global AI instance: the demo flow
 /// on the demo's list and camera, when the container holds that list.
 void ENG_DemoFlow_StartWithoutScript();
-/// Per-frame steps of the flow: the demo effects.
+/// Per-frame steps of the flow (none left: the effects are the script's).
 void ENG_DemoFlow_Frame();
 /// The physics the game-flow script would give the demo's moving objects:
 /// every collision mover with dynamics falls with gravity (0, 0, -10) and
