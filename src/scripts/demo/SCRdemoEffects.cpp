@@ -193,7 +193,7 @@ void FeedGauges(float dt)
     FX_Animator_SetMode(nullptr, kHudId, 1, float(int32_t(t) % 10));
 }
 
-void FeedSmokeAndRibbon(float dt)
+void FeedSmokeAndRibbon(float dt, bool madeNow)
 {
     s_Effects.puffCarry += dt;
     if (s_Effects.puffCarry > kPuffPeriod)
@@ -201,6 +201,9 @@ void FeedSmokeAndRibbon(float dt)
         s_Effects.puffCarry = 0.0f;
         AI_EvalFunc_SFXSetInt_C(nullptr, s_Effects.smoke, 6103, 0);
     }
+    // The mover reaches its circle in the world's first AI pass, after this
+    // one: a section at its start would join the circle's centre to the ribbon.
+    if (madeNow) return;
     if (OBJ_tdst_GameObject* mover = KeyedObject(kRibbonMoverKey))
     {
         const MATH_tdst_Vector at = Above(mover, 0.0f);
@@ -215,11 +218,12 @@ int EffectsTrack()
     if (instance != s_Effects.instance) s_Effects = EffectsState{instance};
     WOR_tdst_World* world = WOR_gpst_CurrentWorld;
     if (!world) return AI_Cl_CompiledDone;
-    if (!s_Effects.world) MakeEffects(world);
+    const bool madeNow = !s_Effects.world;
+    if (madeNow) MakeEffects(world);
     if (world != s_Effects.world) return AI_Cl_CompiledDone;
     const float dt = AI_EvalFunc_TIMEGetFrameTime_C();
     FeedGauges(dt);
-    FeedSmokeAndRibbon(dt);
+    FeedSmokeAndRibbon(dt, madeNow);
     return AI_Cl_CompiledDone;
 }
 

@@ -6,7 +6,8 @@
 // mover, the screen mask opening at start, the start flash, the head-up set
 // with its two gauges and the screen text. Every pass it then restarts the
 // gauges' show timers and sets their values, lets the chimney puff every
-// 0.2 s and feeds the ribbon with the mover's position. The demo-data
+// 0.2 s and, from the second pass on, feeds the ribbon with the mover's
+// position. The demo-data
 // builder writes the objects under these keys.
 
 #include <cstdint>

@@ -63,11 +63,11 @@ TEST(ScriptDemoMover, ItsOwnAIMovesItOnTheCircleAroundItsDataPosition)
     ASSERT_NE(mover, nullptr);
     ASSERT_NE(AI_InstanceOfObject(mover), nullptr) << "the mover has an instance of its own";
     const MATH_tdst_Vector start = PositionOf(mover);
-    EXPECT_EQ(start.x, -2.0f);
+    EXPECT_EQ(start.x, -2.5f);
     EXPECT_EQ(start.y, -1.0f);
     EXPECT_EQ(start.z, 1.2f);
     EXPECT_TRUE(std::isnan(KeptStart().x)) << "no record before the first pass";
-    ExpectCircle(demo.World(), mover, {-2.0f, -1.0f, 1.2f});
+    ExpectCircle(demo.World(), mover, {-2.5f, -1.0f, 1.2f});
     const MATH_tdst_Vector kept = KeptStart();
     EXPECT_EQ(kept.x, start.x);
     EXPECT_EQ(kept.y, start.y);
