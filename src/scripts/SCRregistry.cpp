@@ -4,6 +4,8 @@
 
 #include "ai/AIcompiled.h"
 #include "scripts/demo/SCRdemo.h"
+#include "scripts/demo/SCRdemoEffects.h"
+#include "scripts/demo/SCRdemoMover.h"
 
 extern const AI_tdst_CompiledTable kHeroCompiledTable;
 extern const AI_tdst_CompiledTable kCameraCompiledTable;
@@ -12,5 +14,7 @@ const AI_tdst_CompiledTable* const AI_gapst_CompiledTables[] = {
     &kHeroCompiledTable,
     &kCameraCompiledTable,
     &SCR_gst_DemoTable,
+    &SCR_gst_DemoEffectsTable,
+    &SCR_gst_DemoMoverTable,
     nullptr,
 };

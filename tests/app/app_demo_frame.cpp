@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/AIeval.h"
 #include "contentkit/FontRasteriser.h"
 #include "demo/DemoText.h"
 #include "engine/OBJects/OBJgameobject.h"
@@ -217,6 +218,7 @@ struct GraphicsTables
         MATH_Init();
         GFX_Init();
         MDF_InitDescriptors();
+        AI_BuildIdToRow();  // the ribbon mover's AI nodes are checked at its load
     }
     ~GraphicsTables() { GFX_Close(); }
     GraphicsTables(const GraphicsTables&) = delete;

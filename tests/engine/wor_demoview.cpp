@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "ai/AIeval.h"
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORcull.h"
@@ -63,6 +64,7 @@ TEST(DemoView, DrawnObjectsEqualABruteForceVisibilityCount)
     MATH_Init();
     GFX_Init();
     MDF_InitDescriptors();
+    AI_BuildIdToRow();  // the ribbon mover's AI nodes are checked at its load
     worldtest::OpenWorlds open(kootest::ReadFile(dir / "Kaelor.BF"), false);
     WOR_tdst_World* world = WOR_LoadWorldList(0, kDemoList, 0);
     ASSERT_NE(world, nullptr);

@@ -1,8 +1,12 @@
 #include "DemoAI.h"
 
+#include <bit>
+
 #include "DemoSound.h"
 #include "contentkit/AiWriter.h"
 #include "scripts/demo/SCRdemo.h"
+#include "scripts/demo/SCRdemoEffects.h"
+#include "scripts/demo/SCRdemoMover.h"
 
 namespace demo
 {
@@ -46,6 +50,32 @@ contentkit::AiFunction CounterTrack()
     };
     return f;
 }
+/// The mover's motion, in postfix order (see SCRdemoMover.h).
+contentkit::AiFunction MoverTrack()
+{
+    constexpr uint8_t kConstant = 0x01, kKeyword = 0x02, kFunction = 0x03, kField = 0x04, kInstanceVar = 0x14;
+    constexpr int16_t kFloat = 0x22, kMul = 0x8a9, kAdd = 0x8a8, kAddAssign = 0x899, kX = 0x200, kY = 0x201, kZ = 0x202;
+    constexpr int16_t kFrameTime = 0x1bbf, kCos = 0x179c, kSin = 0x179b, kStart = 0x3e83, kMakeVector = 0x1770,
+                      kSetPos = 0x1fa6;
+    const auto number = [](float f) { return AiNode{std::bit_cast<int32_t>(f), kFloat, 0, kConstant}; };
+    const AiNode angle{int32_t(kMoverAngleOffset), kFloat, 0, kInstanceVar};
+    const auto call = [](int16_t id) { return AiNode{0, id, 0, kFunction}; };
+    const auto keyword = [](int16_t id) { return AiNode{0, id, 0, kKeyword}; };
+    const auto field = [](int16_t id) { return AiNode{0, id, 0, kField}; };
+    contentkit::AiFunction f;
+    f.nodes = {
+        // angle += TIMEGetFrameTime() * speed
+        angle, call(kFrameTime), number(kMoverSpeed), keyword(kMul), keyword(kAddAssign),
+        // radius * cos(angle) + start.x
+        number(kMoverRadius), angle, call(kCos), keyword(kMul), call(kStart), field(kX), keyword(kAdd),
+        // radius * sin(angle) + start.y
+        number(kMoverRadius), angle, call(kSin), keyword(kMul), call(kStart), field(kY), keyword(kAdd),
+        // start.z
+        call(kStart), field(kZ),
+        call(kMakeVector), call(kSetPos),
+    };
+    return f;
+}
 }  // namespace
 
 void AddGlobalAI(contentkit::ContainerWriter& container, const FlowStart& start)
@@ -59,18 +89,43 @@ void AddGlobalAI(contentkit::ContainerWriter& container, const FlowStart& start)
     if (!start.moverKeys.empty()) vars.variables.push_back(Movers(start.moverKeys));
     vars.initTracks[0] = kCounterTrackKey;
     vars.initTracks[1] = kFlowTrackKey;
+    vars.initTracks[kEffectsTrackSlot] = kEffectsTrackKey;
     contentkit::AiTable table;
     table.entries = {contentkit::AiDynFunction{kAddOneId, kModelKey, kCounterTrackKey, 0, {}}};
     container.AddFile(kInstanceKey, ai.Instance(kModelKey, 0));
     container.AddFile(kModelKey, ai.Model({{kVarsKey, ".ova"},
                                            {kCounterTrackKey, ".ofc"},
                                            {kFlowTrackKey, ".ofc"},
-                                           {kTableKey, ".ttt"}}));
+                                           {kTableKey, ".ttt"},
+                                           {kEffectsTrackKey, ".ofc"}}));
     container.AddFile(kVarsKey, ai.Vars(vars));
     container.AddFile(kCounterTrackKey, ai.Function(CounterTrack()));
     // The compiled track runs in place of its nodes: the file holds none.
     container.AddFile(kFlowTrackKey, ai.Function({}));
     container.AddFile(kTableKey, ai.Table(table));
+    container.AddFile(kEffectsTrackKey, ai.Function({}));
     container.SetGlobalAIKey(kInstanceKey);
+}
+}  // namespace demo
+
+namespace demo
+{
+void AddMoverAI(contentkit::ContainerWriter& container)
+{
+    const contentkit::AiWriter ai;
+    contentkit::AiVars vars;
+    contentkit::AiVariable angle{"angle", 0x22, 0, 1, {0}};
+    angle.offset = kMoverAngleOffset;
+    vars.variables = {angle};
+    vars.initTracks[0] = kMoverStartTrackKey;
+    vars.initTracks[1] = kMoverMoveTrackKey;
+    container.AddFile(kMoverInstanceKey, ai.Instance(kMoverModelKey, 0));
+    container.AddFile(kMoverModelKey, ai.Model({{kMoverVarsKey, ".ova"},
+                                                {kMoverStartTrackKey, ".ofc"},
+                                                {kMoverMoveTrackKey, ".ofc"}}));
+    container.AddFile(kMoverVarsKey, ai.Vars(vars));
+    // The compiled track runs in place of its nodes: the file holds none.
+    container.AddFile(kMoverStartTrackKey, ai.Function({}));
+    container.AddFile(kMoverMoveTrackKey, ai.Function(MoverTrack()));
 }
 }  // namespace demo

@@ -22,4 +22,7 @@ struct FlowStart
 /// Writes the instance, its model, variables, tracks and translation table
 /// and names the instance as the container's global AI instance.
 void AddGlobalAI(contentkit::ContainerWriter& container, const FlowStart& start);
+/// Writes the ribbon mover's own instance, its model, variables and tracks
+/// (src/scripts/demo/SCRdemoMover.h).
+void AddMoverAI(contentkit::ContainerWriter& container);
 }  // namespace demo

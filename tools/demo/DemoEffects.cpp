@@ -2,8 +2,10 @@
 
 #include "contentkit/GraphicWriter.h"
 #include "contentkit/TextureWriter.h"
+#include "demo/DemoAI.h"
 #include "demo/DemoTextures.h"
-#include "engine/ENGine/pending/ENGdemoEffects.h"
+#include "scripts/demo/SCRdemoEffects.h"
+#include "scripts/demo/SCRdemoMover.h"
 
 namespace demo
 {
@@ -21,26 +23,37 @@ contentkit::Gao At(contentkit::Gao g, float x, float y, float z, const char* nam
     return g;
 }
 
+/// With the mover's own AI instance. It circles round its start: from
+/// (-2.5, -1) the circle stays left of the line from the camera to the box.
+contentkit::Gao Moving(contentkit::Gao g)
+{
+    constexpr uint32_t kAI = 0x20, kExtended = 0x2000;
+    g.identity |= kAI | kExtended;
+    g.ext.aiKey = scrdemo::kMoverInstanceKey;
+    return g;
+}
+
 }  // namespace
 
 std::vector<std::pair<uint32_t, contentkit::Gao>> EffectObjects(const contentkit::Gao& shown)
 {
     std::vector<std::pair<uint32_t, contentkit::Gao>> out = {
-        {demoeffects::kPostKeys[0], At(shown, -4.0f, 4.5f, 0.5f, "post west")},
-        {demoeffects::kPostKeys[1], At(shown, 4.0f, 4.5f, 0.5f, "post east")},
-        {demoeffects::kChimneyKey, At(shown, 4.5f, 1.0f, 0.5f, "chimney")},
-        {demoeffects::kRibbonMoverKey, At(shown, -2.0f, -1.0f, 1.2f, "ribbon mover")},
+        {scrdemo::kPostKeys[0], At(shown, -4.0f, 4.5f, 0.5f, "post west")},
+        {scrdemo::kPostKeys[1], At(shown, 4.0f, 4.5f, 0.5f, "post east")},
+        {scrdemo::kChimneyKey, At(shown, 4.5f, 1.0f, 0.5f, "chimney")},
+        {scrdemo::kRibbonMoverKey, Moving(At(shown, -2.5f, -1.0f, 1.2f, "ribbon mover"))},
     };
     contentkit::Gao grass = At(shown, -2.5f, 1.5f, 0.12f, "grass patch");
     grass.visual.goKey = kGrassGeometry;
     grass.visual.materialKey = kGrassMaterial;
-    out.push_back({demoeffects::kGrassKey, grass});
+    out.push_back({scrdemo::kGrassKey, grass});
     return out;
 }
 
 void AddEffectContent(contentkit::ContainerWriter& c)
 {
     using namespace contentkit;
+    AddMoverAI(c);
     // The record that the rasteriser reads its scatter values from (byte
     // offsets in WriteTextureParamsPayload): sprites of size 2 in
     // hundredths of the cell scale, jittered, varied in size, lifted a

@@ -1,7 +1,7 @@
 #pragma once
-// The demo's effect content: two posts, a chimney and an object that the
-// demo flow moves on a circle (the flow hangs a beam, smoke puffs and a
-// ribbon on them), and a grass patch whose material's texture is a
+// The demo's effect content: two posts, a chimney and an object that its own
+// AI moves on a circle (the demo's effects script hangs a beam, smoke puffs
+// and a ribbon on them), and a grass patch whose material's texture is a
 // reference texture carrying scatter values, so that the rasteriser covers
 // it with small sprites.
 
@@ -20,9 +20,9 @@ constexpr uint32_t kGrassMaterial = 0x00D00702u;
 constexpr uint32_t kGrassGeometry = 0x00D00703u;
 
 /// The objects with their keys: copies of shown (a box) as posts, chimney
-/// and mover, and the grass patch.
+/// and mover (with its AI instance), and the grass patch.
 std::vector<std::pair<uint32_t, contentkit::Gao>> EffectObjects(const contentkit::Gao& shown);
-/// The grass patch's texture, material and geometry.
+/// The mover's AI files and the grass patch's texture, material and geometry.
 void AddEffectContent(contentkit::ContainerWriter& container);
 
 }  // namespace demo

@@ -8,7 +8,6 @@
 #include "ai/AIstack.h"
 #include "ai/functions/AIFrecorder.h"
 #include "ai/functions/AIFsound.h"
-#include "engine/ENGine/pending/ENGdemoEffects.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/ERRors/ERRlog.h"
@@ -41,11 +40,9 @@ void StartFlow(const AI_tdst_Instance& instance)
     const uint8_t* v = instance.puc_Variables;
     WOR_tdst_World* world = ChangeMap(Word(v, kStartListOffset), Word(v, kCameraOffset), Word(v, kInterstitialOffset));
     SetDemoText();
-    ENG_DemoEffects_Start(world);
     uint32_t keys[kMaxMovers];
     SetUpMovers(keys, world ? MoverKeys(instance, keys) : 0);
     StartActions(world);
-    StartScreenEffects(world);
     if (instance.ul_VariableSize >= kSoundVariableBytes)
         StartSounds(Word(v, kAmbientOffset), Word(v, kHumOffset), LoadedObject(Word(v, kHumObjectOffset)));
 }
@@ -67,8 +64,6 @@ int FlowTrack()
     if (passes == 1) StartFlow(*instance);
     // The world's objects are registered with the recorder after the load's pass.
     if (passes == 2) StartRecorder();
-    ScreenEffectsFrame();
-    ENG_DemoEffects_Frame();
     WatchMovers();
     if (passes % kLogPeriod == 0)
         ERR_LogPrintf("AI demo: pass %u, counter %d\n", passes, int32_t(Word(v, kCounterOffset)));

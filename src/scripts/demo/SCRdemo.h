@@ -97,10 +97,6 @@ uint32_t SetUpMovers(const uint32_t* keys, uint32_t count);
 /// collision sets) and logs "AI demo: material %d under mover %08X" when
 /// the hit's material id (-1: none) differs from the last one logged.
 void WatchMovers();
-/// The flow's screen effects: the start flash, the head-up gauges and the
-/// screen text, and their frame step.
-void StartScreenEffects(WOR_tdst_World* world);
-void ScreenEffectsFrame();
 }  // namespace scrdemo
 
 /// The demo group's table of compiled scripts.

@@ -27,7 +27,6 @@
 #include "demo/DemoDynamics.h"
 #include "demo/DemoPhysics.h"
 #include "engine/ENGine/ENGmain.h"
-#include "engine/ENGine/pending/ENGdemoEffects.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORsuper.h"
 #include "engine/WORld/WORworld.h"
@@ -35,6 +34,7 @@
 #include "gfx/FXworld.h"
 #include "pc/TIMframe.h"
 #include "scripts/demo/SCRdemo.h"
+#include "scripts/demo/SCRdemoEffects.h"
 #include "sdk/ERRors/ERRlog.h"
 #include "support/AIAssembler.h"
 #include "support/TestSupport.h"
@@ -79,8 +79,6 @@ protected:
     {
         if (WOR_tdst_World* world = WOR_gpst_ActiveWorld)
             for (int l = 0; l < 3; ++l) FX_DestroyAll(&world->apst_EffectLists[l], 0);
-        ENG_DemoEffects_Start(nullptr);
-        scrdemo::StartScreenEffects(nullptr);
         if (AI_tdst_Instance* global = AI_GlobalInstance()) AI_FreeInstance(global);
         WOR_gst_AllWorlds.pst_GlobalAI = nullptr;
         AI_FreeDynAIFunctionTT();
@@ -183,9 +181,9 @@ TEST_F(ScriptDemoFlow, TheFlowCreatesTheEffectsOfTheObjectsItFinds)
     prop.identity = 0x1000;
     prop.matrix.t[2] = 1.0f;
     prop.matrix.type = 2;
-    w.AddFile(demoeffects::kChimneyKey, contentkit::WriteGao(prop, false));
-    w.AddFile(demoeffects::kRibbonMoverKey, contentkit::WriteGao(prop, false));
-    AddWorld(w, {demoeffects::kChimneyKey, demoeffects::kRibbonMoverKey});
+    w.AddFile(scrdemo::kChimneyKey, contentkit::WriteGao(prop, false));
+    w.AddFile(scrdemo::kRibbonMoverKey, contentkit::WriteGao(prop, false));
+    AddWorld(w, {scrdemo::kChimneyKey, scrdemo::kRibbonMoverKey});
     ASSERT_NO_FATAL_FAILURE(Open(w, {kList, 0, 0, 0}));
     Pass();
     WOR_tdst_World* world = WOR_gpst_ActiveWorld;

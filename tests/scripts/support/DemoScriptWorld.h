@@ -1,0 +1,41 @@
+#pragma once
+// The demo data as the demo builder writes it, loaded in the test's process
+// through the engine's own readers: the graphics tables, the container, the
+// compiled-script registry and the demo's start list. Everything it sets up
+// is taken down again when it goes out of scope (worlds, factory records,
+// dynamic AI functions, the frame time, the main actors).
+
+#include <cstdint>
+#include <memory>
+
+#include "support/TestSupport.h"
+
+struct OBJ_tdst_GameObject;
+struct WOR_tdst_World;
+
+namespace scrdemotest
+{
+class DemoScriptWorld
+{
+public:
+    DemoScriptWorld();
+    ~DemoScriptWorld();
+    DemoScriptWorld(const DemoScriptWorld&) = delete;
+    DemoScriptWorld& operator=(const DemoScriptWorld&) = delete;
+
+    /// Builds the demo data and loads its start list; a failure fails the
+    /// test (then World() is null).
+    void Load();
+    WOR_tdst_World* World() const { return m_World; }
+    /// The loaded object of a content key, or null.
+    static OBJ_tdst_GameObject* Object(uint32_t key);
+
+private:
+    struct Opened;
+    kootest::TempDir m_Dir;
+    std::unique_ptr<Opened> m_Opened;
+    WOR_tdst_World* m_World = nullptr;
+    float m_FrameTime;
+    OBJ_tdst_GameObject* m_MainActors[2];
+};
+}  // namespace scrdemotest
