@@ -66,7 +66,8 @@ TEST_F(ZoneRequests, PickTakesTheHighestPriorityAndDropsZonesTheActorIsNotIn)
     // After a rewind nothing is tested or cleared; the request that stands
     // latest in the history wins.
     r[3] = Ref(3), r[6] = Ref(4);
-    host.C().mb_AfterRewind = 1;
+    host.OnCamera([] { Camera_bhv_Rewind(); });  // a frame of the rewind behaviour
+    ASSERT_EQ(host.C().mb_AfterRewind, 1);
     Camera_fnv_PushZoneHistory(cam, host.zones[3]);
     Camera_fnv_PushZoneHistory(cam, host.zones[2]);
     EXPECT_EQ(Pick(), Ref(2));
