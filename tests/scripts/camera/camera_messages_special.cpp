@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "ai/AIhandles.h"
@@ -282,4 +284,20 @@ TEST(CameraSpecialViews, AViewDroppedByAScriptLetsTheNextOneBegin)
     const V d = AI_EvalFunc_MATHRotateVectorAroundAxis_C(&dir, &down, 0.87265f);
     ExpectNear(cam::PosOf(s.cam), {point.x + 1.75f * d.x, point.y + 1.75f * d.y, point.z + 1.75f * d.z + 1.2f},
                "the second view's place");
+}
+
+TEST(CameraSpecialViews, AViewOfAPointOrDirectionNotFiniteIsDropped)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (bool zoomed : {false, true})
+    {
+        Views s;
+        s.Send(120, zoomed ? 1 : 0, 0, {28, 0, 0}, {nan, 0, 0});
+        s.Send(2, 217, 0, {0, nan, 0}, {0, 4, 0});
+        s.host->Frame();
+        s.host->Frame();
+        EXPECT_EQ(s.C().mb_SpecialViewActive, 0) << "zoomed " << zoomed;
+        const V at = cam::PosOf(s.cam);
+        ASSERT_TRUE(std::isfinite(at.x + at.y + at.z)) << "zoomed " << zoomed;
+    }
 }
