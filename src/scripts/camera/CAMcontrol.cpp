@@ -320,6 +320,9 @@ void RunFrame(Frame& f)
         BindSlot(2, kSpecialViewCamKey);
         return;
     }
+    // A view a script dropped before its end leaves its step behind: the
+    // next view must begin, not run on from there.
+    f.c.mi_SpecialViewStep = 0;
     SlowMotionStep(f);
     ResetBehind(f);
     const MATH_tdst_Vector heroAt = PosOf(f.hero);

@@ -8,6 +8,8 @@
 #include "scripts/camera/CAMinternal.h"
 #include "scripts/camera/CAMprocs.h"
 
+#include <cmath>
+
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFcolzones.h"
@@ -44,12 +46,22 @@ OBJ_tdst_GameObject* ZoneOfMessage(const AI_tdst_Message& m)
     return nullptr;
 }
 
-void SpecialView(CameraVars& c, int32_t kind, const MATH_tdst_Vector& dir, const MATH_tdst_Vector& point)
+/// Asks for the special view of the point and direction; a point or
+/// direction that is not finite is dropped with a log line (the view would
+/// place the camera nowhere). True when asked.
+bool SpecialView(CameraVars& c, int32_t kind, const MATH_tdst_Vector& dir, const MATH_tdst_Vector& point)
 {
+    if (!std::isfinite(dir.x + dir.y + dir.z + point.x + point.y + point.z))
+    {
+        ERR_LogPrintf("Camera_trk_ProcessMessages: special view %d with a point or direction not finite; dropped\n",
+                      kind);
+        return false;
+    }
     c.mb_SpecialViewActive = 1;
     c.mi_SpecialViewRequest = kind;
     c.mv_SpecialViewDir = dir;
     c.mv_SpecialViewPoint = point;
+    return true;
 }
 
 bool CanStart(OBJ_tdst_GameObject* camera)
@@ -145,8 +157,7 @@ void HandleMessage(OBJ_tdst_GameObject* camera, CameraVars& c, const AI_tdst_Mes
     }
     case 120:
         if (!CanStart(camera)) return;
-        SpecialView(c, 7, v2, v1);
-        c.mb_SpecialViewZoom = m.l_Int1;
+        if (SpecialView(c, 7, v2, v1)) c.mb_SpecialViewZoom = m.l_Int1;
         return;
     case 121: Camera_fnv_TryStartSpecialView8(camera); return;
     default: return;

@@ -12,7 +12,6 @@
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/hero/HeroVars.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 
 #include <vector>
@@ -59,8 +58,8 @@ void Camera_fnv_SetTimeScale(OBJ_tdst_GameObject* camera, float scale, int32_t f
         return;
     }
     Fight_Manager_fnv_SetSlowMotion(fightManager, camera, 0);
-    OBJ_tdst_GameObject* hero = KeyObject(kHeroKey);
-    scr::pending::Record("Kaelor_fnv_EndSlowMotion", {scr::pending::Ref(hero), double(flag)});
+    // The hero puts the scale back itself.
+    Kaelor_fnv_EndSlowMotion(KeyObject(kHeroKey), flag);
 }
 
 void Camera_fnv_StopSlowMotion(OBJ_tdst_GameObject* camera)

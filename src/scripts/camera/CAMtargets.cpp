@@ -111,33 +111,70 @@ void Camera_fnv_UpdateTargetList(OBJ_tdst_GameObject* camera)
 
 namespace
 {
-/// Asks the camera for the zone; true when it took it.
-bool Request(OBJ_tdst_GameObject* camera, OBJ_tdst_GameObject* zone)
+/// True when the reference word names the zone (its own handle, or a main
+/// actor word naming it).
+bool Names(uint32_t ref, uint32_t zoneRef, OBJ_tdst_GameObject* zone)
 {
-    int32_t taken = 0;
-    if (camera) Camera_fnb_AddZoneRequest(camera, &taken, AI_ObjectToValue(zone));
-    return taken != 0;
+    return ref == zoneRef || ((ref == 1 || ref == 2) && AI2C_RefToObject(ref) == zone);
 }
 
-bool TryZone(ManagerVars& m, int32_t i, OBJ_tdst_GameObject* zone)
+/// The camera's request words take the zone (its own handle) unless it is
+/// the current zone or already requested; true when taken.
+bool AddRequest(CameraVars& c, OBJ_tdst_GameObject* zone, uint32_t zoneRef)
 {
+    if (Names(c.mo_CurrentZone, zoneRef, zone)) return false;
+    uint32_t* free = nullptr;
+    for (uint32_t& ref : c.mao_ZoneRequests)
+    {
+        if (Names(ref, zoneRef, zone)) return false;
+        if (ref == 0 && !free) free = &ref;
+    }
+    if (!free) return false;
+    *free = zoneRef;
+    c.mb_ZoneRequested = 1;
+    return true;
+}
+
+/// The zone's own handle for a reference word that names it.
+uint32_t OwnRef(uint32_t ref, OBJ_tdst_GameObject* zone)
+{
+    return ref == 1 || ref == 2 ? AI_ObjectToValue(zone) : ref;
+}
+
+/// The search's view of the camera: its variables (null without a camera of
+/// the layout) and the zone it follows, looked up once per search.
+struct SearchCamera
+{
+    CameraVars* c = nullptr;
+    OBJ_tdst_GameObject* follow = nullptr;
+};
+
+SearchCamera CameraOfSearch(const ManagerVars& m)
+{
+    SearchCamera s;
     OBJ_tdst_GameObject* camera = AI2C_RefToObject(m.mo_Camera);
+    if (!camera) return s;
+    s.c = CameraOf(camera, "CAM_Manager_fnv_FindZonesAfterRewind");
+    if (s.c && s.c->mi_CurrentMode == 1) s.follow = AI2C_RefToObject(s.c->mo_CurrentZone);
+    return s;
+}
+
+bool TryZone(ManagerVars& m, const SearchCamera& cam, int32_t i, OBJ_tdst_GameObject* zone)
+{
+    const uint32_t zoneRef = OwnRef(m.mao_Zones[i], zone);
     if (m.mi_SelectedZone == -1)
     {
         m.mi_SelectedZone = i;
-        return Request(camera, zone);
+        return cam.c && AddRequest(*cam.c, zone, zoneRef);
     }
-    if (!camera) return false;
-    uint32_t followRef = 0;
-    Camera_fno_GetFollowZone(camera, &followRef);
-    OBJ_tdst_GameObject* follow = AI2C_RefToObject(followRef);
-    if (follow && follow != zone)
+    if (!cam.c) return false;
+    if (cam.follow && cam.follow != zone)
     {
         int32_t linked = 0;
-        CAM_Zone_fnb_IsLinked(follow, &linked, zone);
+        CAM_Zone_fnb_IsLinked(cam.follow, &linked, zone);
         if (linked) return false;
     }
-    return Request(camera, zone);
+    return AddRequest(*cam.c, zone, zoneRef);
 }
 }  // namespace
 
@@ -148,25 +185,29 @@ void CAM_Manager_fnv_FindZonesAfterRewind(OBJ_tdst_GameObject* manager, int32_t 
     ManagerVars& m = t.V();
     OBJ_tdst_GameObject* actor = AI2C_RefToObject(m.mo_TrackedActor);
     const int32_t count = std::min(m.mi_ZoneCount, int32_t(std::size(m.mao_Zones)));
+    // Requests change neither the camera's mode nor its current zone: the
+    // followed zone holds for the whole search.
+    const SearchCamera cam = CameraOfSearch(m);
     bool found = false;
     for (int32_t i = 0; actor && i < count; ++i)
     {
         m.mi_ZoneCursor = i;
         OBJ_tdst_GameObject* zone = AI2C_RefToObject(m.mao_Zones[i]);
-        if (zone && ActorInside(actor, zone) == Inside::Yes && TryZone(m, i, zone)) found = true;
-        m.mi_ZoneCursor = (i + 1) % count;
+        if (zone && ActorInside(actor, zone) == Inside::Yes && TryZone(m, cam, i, zone)) found = true;
+        m.mi_ZoneCursor = i + 1 < count ? i + 1 : 0;
     }
     if (found || fallback == 0) return;
     // The free camera zone is requested itself (not the zone under the
     // search cursor, which names whatever zone the loop ended on).
     uint32_t freeZone = 0;
     CAM_Manager_fnv_FindFreeCamZone(manager, &freeZone);
-    if (!AI2C_RefToObject(freeZone))
+    OBJ_tdst_GameObject* free = AI2C_RefToObject(freeZone);
+    if (!free)
     {
         ERR_LogPrintf("CAM_Manager_fnv_FindZonesAfterRewind: no free camera zone to return to after a rewind\n");
         return;
     }
-    Request(AI2C_RefToObject(m.mo_Camera), AI2C_RefToObject(freeZone));
+    if (cam.c) AddRequest(*cam.c, free, OwnRef(freeZone, free));
 }
 
 void Camera_fnb_AddZoneRequest(OBJ_tdst_GameObject* camera, int32_t* out, uint32_t zoneRef)
@@ -175,18 +216,7 @@ void Camera_fnb_AddZoneRequest(OBJ_tdst_GameObject* camera, int32_t* out, uint32
     CameraTarget t{camera, "Camera_fnb_AddZoneRequest"};
     OBJ_tdst_GameObject* zone = AI2C_RefToObject(zoneRef);
     if (!t || !zone) return;
-    CameraVars& c = t.C();
-    if (AI2C_RefToObject(c.mo_CurrentZone) == zone) return;
-    uint32_t* free = nullptr;
-    for (uint32_t& ref : c.mao_ZoneRequests)
-    {
-        if (AI2C_RefToObject(ref) == zone) return;
-        if (ref == 0 && !free) free = &ref;
-    }
-    if (!free) return;
-    *free = AI_ObjectToValue(zone);
-    c.mb_ZoneRequested = 1;
-    *out = 1;
+    *out = AddRequest(t.C(), zone, OwnRef(zoneRef, zone)) ? 1 : 0;
 }
 
 void Camera_fno_GetFollowZone(OBJ_tdst_GameObject* camera, uint32_t* out)

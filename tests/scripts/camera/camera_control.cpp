@@ -16,6 +16,7 @@
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFtime.h"
 #include "engine/WORld/WORworld.h"
 #include "scripts/camera/CAMcommon.h"
 #include "scripts/camera/CAMprocs.h"
@@ -127,7 +128,7 @@ TEST(CameraControl, TargetCameraNeedsAFocusZoneAndReturnsByZoneAndHeroState)
     EXPECT_EQ(plain.C().mi_CameraState, 0);
     EXPECT_FALSE(plain.host->SlotRuns(2, kTransitionKey));
 
-    // Leaving after more than 10 s (the target camera's own time count).
+    // Leaving after more than 10 s idle (the target camera's own time count).
     const struct
     {
         int32_t zoneType, heroState, kind;
@@ -137,9 +138,16 @@ TEST(CameraControl, TargetCameraNeedsAFocusZoneAndReturnsByZoneAndHeroState)
         Scene t;
         t.Press({6});
         t.EndTransition();
+        ASSERT_TRUE(t.host->SlotRuns(2, 0x55000048u)) << "the target camera";
+        for (int f = 0; f < 600 && t.C().mf_TargetCamTime <= 10.0f; ++f)
+        {
+            ASSERT_EQ(t.C().mi_CameraState, 2) << "frame " << f;
+            t.Press({});
+        }
+        ASSERT_GT(t.C().mf_TargetCamTime, 10.0f);
+        EXPECT_LT(t.C().mf_TargetCamTime, 10.0f + 2 * kFrameTime);
         t.host->Z(0).mi_ZoneType = k.zoneType;
         t.Hero().Set(hero::mi_BhvState, k.heroState);
-        t.C().mf_TargetCamTime = 10.01f;
         t.Press({});
         EXPECT_EQ(t.C().mi_CameraState, 0) << "zone type " << k.zoneType;
         EXPECT_EQ(t.C().mi_HandOffReason, k.kind) << "zone type " << k.zoneType << " hero state " << k.heroState;
@@ -182,7 +190,9 @@ TEST(CameraControl, WithoutZoneTheNoZoneCameraIsBoundEveryFrame)
     EXPECT_EQ(s.C().mi_CameraState, 3);
     EXPECT_EQ(s.C().mb_OrbitEntry, 1);
     EXPECT_TRUE(s.host->SlotRuns(2, kManualOrbitKey));
-    s.host->OnCamera([] { AI_EvalFunc_AITrackClear_C(2); });
+    // The content empties the behaviour slots.
+    s.host->OnCamera([] { Camera_trk_ClearBehaviours(); });
+    ASSERT_FALSE(s.host->SlotRuns(2, kManualOrbitKey));
     s.Press({});
     EXPECT_TRUE(s.host->SlotRuns(2, kManualOrbitKey));
 }
@@ -239,15 +249,28 @@ TEST(CameraControl, DrawnSwordInAFightSubStateBindsTheCombatCamera)
 
 TEST(CameraControl, CameraSlowMotionEndsAfterItsDuration)
 {
-    Scene s;
-    s.C().mf_SlowMotionDuration = 0.5f;
-    Camera_fnv_StartSlowMotion(s.host->cameraObject, 1.0f, 0);
-    ASSERT_EQ(s.C().mb_SlowMotionStopped, 0);
-    for (int f = 0; f < 24; ++f) s.Press({});
-    EXPECT_EQ(s.C().mb_SlowMotionStopped, 0);
+    Scene s([](CameraHost& h) { h.cameraScripts = true; });
+    // A slow motion of 0.5 s asked for by message, at the default scale.
+    const V none{0, 0, 0};
+    AI_EvalFunc_MSGSendFull_C(s.host->cameraObject, 117, s.host->managerObject, nullptr, &none, &none, 0.5f, 0.0f,
+                              0, 0);
     s.Press({});
+    ASSERT_EQ(s.C().mb_SlowMotionStopped, 0);
+    ASSERT_EQ(AI_EvalFunc_TIMEGetScale_C(), 0.25f);
+    // The duration counts unscaled time (the frame that slowed the world
+    // still had its full length).
+    int frames = 1;
+    for (; frames < 100 && s.C().mb_SlowMotionStopped == 0; ++frames)
+    {
+        EXPECT_EQ(AI_EvalFunc_TIMEGetScale_C(), 0.25f) << "frame " << frames;
+        s.Press({});
+    }
+    EXPECT_NEAR(frames * kFrameTime, 0.5f, 4 * kFrameTime);
     EXPECT_EQ(s.C().mb_SlowMotionStopped, 1);
     EXPECT_EQ(s.C().mf_SlowMotionDuration, 0.0f);
+    // The hero's end of slow motion put the scale and its own factor back.
+    EXPECT_EQ(AI_EvalFunc_TIMEGetScale_C(), 1.0f);
+    EXPECT_EQ(s.Hero().Get(hero::mf_TimeScale), 1.0f);
 }
 
 TEST(CameraControl, SlowMotionTriggersForwardTheGameStateRequests)

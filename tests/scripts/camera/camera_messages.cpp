@@ -309,7 +309,9 @@ TEST(CameraMessages, SlowMotionStartsAndStopsUnlessTheFightRunsItsOwn)
     s.host->Frame();
     EXPECT_EQ(s.C().mb_SlowMotionStopped, 1);
     EXPECT_EQ(s.C().mf_SlowMotionDuration, 0.0f);
-    EXPECT_EQ(scr::pending::CountOf("Kaelor_fnv_EndSlowMotion"), 1u) << "the hero ends the slow motion";
+    // The hero's end of slow motion puts the scale and its own factor back.
+    EXPECT_EQ(AI_EvalFunc_TIMEGetScale_C(), 1.0f);
+    EXPECT_EQ(s.host->world.Vars().Get(hero::mf_TimeScale), 1.0f);
 }
 
 TEST(CameraMessages, BackToFollowShowsTheHeroAndRebindsTheMode)

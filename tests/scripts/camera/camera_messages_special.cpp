@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "ai/AIhandles.h"
@@ -179,13 +181,17 @@ TEST(CameraSpecialViews, TheFinishingShotStepsAndAlwaysGivesTheControlsBack)
         const int frames = s.RunView(400);
         EXPECT_EQ(s.Hero().Get(hero::b_ControlsEnabled), 1) << "blocked " << blocked;
         EXPECT_EQ(s.C().mb_SlowMotionStopped, 1);
-        EXPECT_EQ(scr::pending::CountOf("Kaelor_fnv_EndSlowMotion"), blocked ? 0u : 1u);
+        // Only the finishing shot slowed the world; its end went through the
+        // hero, which set the scale and its own factor back.
+        EXPECT_EQ(AI_EvalFunc_TIMEGetScale_C(), 1.0f);
+        EXPECT_EQ(s.Hero().Get(hero::mf_TimeScale), blocked ? 0.0f : 1.0f) << "blocked " << blocked;
         if (blocked)
         {
             EXPECT_NEAR(frames * kFrameTime, 1.5f, 3 * kFrameTime);
             continue;
         }
-        EXPECT_NEAR(frames * kFrameTime, 1.5f + 0.5f + 1.8f, 4 * kFrameTime);
+        // The last step counts game time, which runs at 0.75.
+        EXPECT_NEAR(frames * kFrameTime, 1.5f + 0.5f + 1.8f / 0.75f, 4 * kFrameTime);
         AI_tdst_Message* m = AI_EvalFunc_MSGFindId_C(s.host->world.hero, 2);
         ASSERT_EQ(m->l_Id, 2);
         EXPECT_EQ(m->l_Int1, 263);
@@ -200,4 +206,98 @@ TEST(CameraSpecialViews, ViewTenRunsUntilTheRequestIsCleared)
     EXPECT_EQ(s.RunView(100), 100);
     EXPECT_TRUE(s.host->SlotRuns(2, kSpecialViewCamKey));
     EXPECT_EQ(s.C().mi_SpecialViewStep, 2);
+}
+
+namespace
+{
+/// Asks for a special view as the scripts that own kinds 3 to 6 and 9 do:
+/// the kind, the request flag and, for the slow-motion kinds, the duration.
+void AskForView(Views& s, int32_t kind, float duration = 0.0f)
+{
+    s.C().mi_SpecialViewRequest = kind;
+    s.C().mf_SlowMotionDuration = duration;
+    s.C().mb_SpecialViewActive = 1;
+}
+}  // namespace
+
+TEST(CameraSpecialViews, SlowMotionViewsRunAtAQuarterUntilTheirTimeIsUp)
+{
+    for (int32_t kind : {3, 4, 5, 6})
+    {
+        Views s;
+        const V saved = cam::PosOf(s.cam);
+        AskForView(s, kind, 1.0f);
+        s.host->Frame();
+        ASSERT_EQ(s.C().mi_SpecialViewStep, 2) << "kind " << kind << ": begun and running";
+        EXPECT_EQ(AI_EvalFunc_TIMEGetScale_C(), 0.25f) << "kind " << kind;
+        EXPECT_EQ(s.C().mb_SlowMotionStopped, 0);
+        const int frames = 1 + s.RunView(200);
+        // The time counts unscaled frames (the frame that slowed the world
+        // still had its full length).
+        EXPECT_NEAR(frames * kFrameTime, 1.0f, 4 * kFrameTime) << "kind " << kind;
+        EXPECT_EQ(s.C().mb_SpecialViewActive, 0);
+        EXPECT_EQ(s.C().mb_SlowMotionStopped, 1);
+        EXPECT_EQ(AI_EvalFunc_TIMEGetScale_C(), 1.0f) << "kind " << kind;
+        EXPECT_EQ(s.Hero().Get(hero::mf_TimeScale), 1.0f) << "the hero ended its slow motion";
+        EXPECT_EQ(s.C().mi_SpecialViewStep, 0);
+        ExpectNear(cam::PosOf(s.cam), saved, "the slow-motion views do not move the camera");
+    }
+}
+
+TEST(CameraSpecialViews, TheHighShotLooksDownOnTheHeroForTwentySeconds)
+{
+    Views s;
+    const V saved = cam::PosOf(s.cam);
+    const V hero = cam::PosOf(s.host->world.hero);
+    AskForView(s, 9);
+    s.host->Frame();
+    ExpectNear(cam::PosOf(s.cam), {hero.x + 0.1f, hero.y + 0.1f, hero.z + 3.0f}, "above the hero");
+    EXPECT_FLOAT_EQ(AI_EvalFunc_VIEWGetFocale_C(0), 1.4f);
+    V sight{0, 0, 0};
+    AI_EvalFunc_OBJGetSight_C(s.cam, &sight);
+    EXPECT_LT(sight.z, -0.9f) << "looking down at the hero";
+    const int frames = 1 + s.RunView(1200);
+    EXPECT_NEAR(frames * kFrameTime, 20.0f, 2 * kFrameTime);
+    ExpectNear(cam::PosOf(s.cam), saved, "back to the saved pose");
+    EXPECT_FLOAT_EQ(AI_EvalFunc_VIEWGetFocale_C(0), 1.2f);
+}
+
+TEST(CameraSpecialViews, AViewDroppedByAScriptLetsTheNextOneBegin)
+{
+    Views s;
+    const V down{0, 0, -1};
+    s.Send(2, 217, 0, {0, -1, 0}, {0, 4, 0});
+    s.host->Frame();
+    s.host->Frame();
+    ASSERT_EQ(s.C().mi_SpecialViewStep, 2);
+    // A script drops the running view.
+    s.C().mb_SpecialViewActive = 0;
+    s.host->Frame();
+    EXPECT_EQ(s.C().mi_SpecialViewStep, 0);
+
+    // The next view begins: placed from its own point and direction.
+    const V point{3, 4, 0}, dir{1, 0, 0};
+    s.Send(2, 217, 0, dir, point);
+    s.host->Frame();
+    s.host->Frame();
+    ASSERT_EQ(s.C().mb_SpecialViewActive, 1);
+    const V d = AI_EvalFunc_MATHRotateVectorAroundAxis_C(&dir, &down, 0.87265f);
+    ExpectNear(cam::PosOf(s.cam), {point.x + 1.75f * d.x, point.y + 1.75f * d.y, point.z + 1.75f * d.z + 1.2f},
+               "the second view's place");
+}
+
+TEST(CameraSpecialViews, AViewOfAPointOrDirectionNotFiniteIsDropped)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (bool zoomed : {false, true})
+    {
+        Views s;
+        s.Send(120, zoomed ? 1 : 0, 0, {28, 0, 0}, {nan, 0, 0});
+        s.Send(2, 217, 0, {0, nan, 0}, {0, 4, 0});
+        s.host->Frame();
+        s.host->Frame();
+        EXPECT_EQ(s.C().mb_SpecialViewActive, 0) << "zoomed " << zoomed;
+        const V at = cam::PosOf(s.cam);
+        ASSERT_TRUE(std::isfinite(at.x + at.y + at.z)) << "zoomed " << zoomed;
+    }
 }

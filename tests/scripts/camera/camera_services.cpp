@@ -12,6 +12,7 @@
 #include "ai/functions/AIFtime.h"
 #include "engine/WORld/WORworld.h"
 #include "scripts/camera/CAMprocs.h"
+#include "scripts/hero/HeroVars.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/CameraHost.h"
 
@@ -212,6 +213,10 @@ protected:
 
 TEST_F(CameraTimeScale, SlowMotionTellsTheFightManagerAndEndsThroughTheHero)
 {
+    // The hero is loaded in its own slow motion (as a game saved during one).
+    host.world.model.initWords[uint32_t(hero::mb_SlowMotion.offset)] = 1;
+    host.world.model.initWords[uint32_t(hero::mf_TimeScale.offset)] = 0x3f7d70a4u;  // 0.99
+    host.world.model.initWords[uint32_t(hero::mf_SlowMotionTime.offset)] = 0x3f800000u;  // 1.0
     Load();
     pending::Clear();
     Camera_fnv_SetTimeScale(cam, 1.0f, 0);
@@ -220,12 +225,16 @@ TEST_F(CameraTimeScale, SlowMotionTellsTheFightManagerAndEndsThroughTheHero)
     ASSERT_NE(pending::LastOf("Fight_Manager_fnv_SetSlowMotion"), nullptr);
     EXPECT_EQ(pending::LastOf("Fight_Manager_fnv_SetSlowMotion")->args.back(), 1.0);
     EXPECT_EQ(AI_EvalFunc_TIMEGetScale_C(), 0.25f);
+    const hero::Vars v = host.world.Vars();
+    EXPECT_EQ(v.Get(hero::mb_SlowMotion), 1) << "slowing the world leaves the hero's words";
     Camera_fnv_SetTimeScale(cam, 1.0f, 1);
     EXPECT_EQ(pending::LastOf("Fight_Manager_fnv_SetSlowMotion")->args.back(), 0.0);
-    ASSERT_NE(pending::LastOf("Kaelor_fnv_EndSlowMotion"), nullptr);
-    EXPECT_EQ(pending::LastOf("Kaelor_fnv_EndSlowMotion")->args,
-              (std::vector<double>{double(CameraHost::Ref(host.world.hero)), 1.0}));
     EXPECT_EQ(pending::CountOf("Fight_Manager_fnv_SetSlowMotion"), 2u);
+    // The hero's end of slow motion puts the scale back and clears its words.
+    EXPECT_EQ(AI_EvalFunc_TIMEGetScale_C(), 1.0f);
+    EXPECT_EQ(v.Get(hero::mb_SlowMotion), 0);
+    EXPECT_EQ(v.Get(hero::mf_TimeScale), 1.0f);
+    EXPECT_EQ(v.Get(hero::mf_SlowMotionTime), 0.0f);
 }
 
 // ---------------------------------------------------------------- target list

@@ -192,7 +192,8 @@ TEST(CameraTransition, SlowMotionDoesNotSlowIt)
     // puts the scale back when it ends.
     Camera_fnv_StartReturnView(s.cam, 0, 0, 6, 0);
     EXPECT_EQ(s.RunKind(400), 101);
-    EXPECT_EQ(scr::pending::CountOf("Kaelor_fnv_EndSlowMotion"), 1u) << "the scale goes back to 1";
+    EXPECT_EQ(AI_EvalFunc_TIMEGetScale_C(), 1.0f) << "the hero's end of slow motion puts the scale back";
+    EXPECT_EQ(s.Hero().Get(hero::mf_TimeScale), 1.0f);
 }
 
 TEST(CameraTransition, KindSixEndsAtOnceWhenTheHeroFallsOrDies)

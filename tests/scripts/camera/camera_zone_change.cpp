@@ -13,6 +13,7 @@
 #include "engine/WORld/WORworld.h"
 #include "scripts/camera/CAMcommon.h"
 #include "scripts/camera/CAMprocs.h"
+#include "scripts/hero/HeroVars.h"
 #include "scripts/support/CameraHost.h"
 
 using namespace camtest;
@@ -66,7 +67,8 @@ TEST_F(ZoneRequests, PickTakesTheHighestPriorityAndDropsZonesTheActorIsNotIn)
     // After a rewind nothing is tested or cleared; the request that stands
     // latest in the history wins.
     r[3] = Ref(3), r[6] = Ref(4);
-    host.C().mb_AfterRewind = 1;
+    host.OnCamera([] { Camera_bhv_Rewind(); });  // a frame of the rewind behaviour
+    ASSERT_EQ(host.C().mb_AfterRewind, 1);
     Camera_fnv_PushZoneHistory(cam, host.zones[3]);
     Camera_fnv_PushZoneHistory(cam, host.zones[2]);
     EXPECT_EQ(Pick(), Ref(2));
@@ -130,9 +132,10 @@ TEST_F(ZoneRequests, UpdateZoneTakesAHigherRequestOnlyInCombatZones)
 /// stands at (0, -6, 2).
 struct Change
 {
-    Change(int32_t relation, int32_t typeA, int32_t typeB, Words a = {}, Words b = {}, V atA = {0, 0, 0})
+    Change(int32_t relation, int32_t typeA, int32_t typeB, Words a = {}, Words b = {}, V atA = {0, 0, 0},
+           bool controlTrack = false)
     {
-        host.controlTrack = false;
+        host.controlTrack = controlTrack;
         host.manager.I(offsetof(cam::ManagerVars, mi_State), 1).I(offsetof(cam::ManagerVars, mi_CurrentState), 1);
         host.AddZone(0x3d00f0a0u, Words(), {0, -6, 2});
         a.I(offsetof(ZoneVars, mi_DefaultRelation), relation).I(offsetof(ZoneVars, mi_ZoneType), typeA);
@@ -221,6 +224,30 @@ TEST(ZoneChange, RelationTwoPlaysTheLeftZonesScriptedCameraAndBlocksFurtherChang
     s.BindChange();
     s.host.Frame();
     EXPECT_EQ(s.host.C().mo_CurrentZone, s.Ref(2));
+}
+
+TEST(ZoneChange, ALockedHeroActionBlocksTheChange)
+{
+    const struct
+    {
+        int32_t subState, action;
+        bool blocked;
+    } cases[] = {
+        {1092, 253, true},  {1092, 255, true},  {1092, 261, true},  {1092, 267, true},
+        {1092, 252, false}, {1092, 256, false}, {1092, 260, false}, {1092, 268, false},
+        {1091, 253, false},
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "sub-state " << k.subState << " action " << k.action);
+        // The control track copies the hero's action for the change.
+        Change s(3, 0, 2, {}, {}, {0, 0, 0}, true);
+        s.host.world.Vars().Set(hero::mi_BhvSubState, k.subState);
+        s.host.world.Vars().Set(hero::mi_Action, k.action);
+        s.host.Frame();
+        ASSERT_EQ(s.host.C().mi_HeroAction, k.action);
+        EXPECT_EQ(s.host.C().mo_CurrentZone, k.blocked ? s.Ref(1) : s.Ref(2));
+    }
 }
 
 TEST(ZoneChange, UnknownRelationsStopTheTransition)

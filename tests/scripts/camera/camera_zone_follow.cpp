@@ -317,3 +317,38 @@ TEST(ReferenceFollow, TheCameraClosesInAxisByAxisWithoutOvershooting)
     EXPECT_GT(last, 4.0f) << "the camera closed in";
 }
 }  // namespace
+
+namespace
+{
+/// The approach's speed on one axis of the camera's speed vector.
+float AxisSpeed(const CameraVars& c, int a)
+{
+    return a == 0 ? c.mv_AxisSpeed.x : a == 1 ? c.mv_AxisSpeed.y : c.mv_AxisSpeed.z;
+}
+}  // namespace
+
+TEST(ReferenceFollow, ANearlySettledAxisDecaysItsOwnSpeed)
+{
+    // The actor off the reference's axis and above the camera's start: the
+    // camera closes in on all three axes.
+    ReferenceScene s(8, Words().F(offsetof(ZoneVars, mf_StillAccel), 4.0f).F(offsetof(ZoneVars, mf_Speed), 5.0f),
+                     false);
+    const V actorAt{8, 3, 2.5f};
+    AI_EvalFunc_OBJSetPos_C(s.host.zones[0], &actorAt);
+    const float decay[3] = {0.8f, 0.5f, 0.5f}, other[3] = {0.5f, 0.8f, 0.8f};
+    int decays[3] = {0, 0, 0};
+    for (int i = 0; i < 400; ++i)
+    {
+        float before[3];
+        for (int a = 0; a < 3; ++a) before[a] = AxisSpeed(s.host.C(), a);
+        s.host.Frame();
+        for (int a = 0; a < 3; ++a)
+        {
+            const float now = AxisSpeed(s.host.C(), a);
+            if (before[a] < 0.01f || now >= before[a]) continue;
+            EXPECT_NE(now, before[a] * other[a]) << "axis " << a << " frame " << i;
+            decays[a] += now == before[a] * decay[a];
+        }
+    }
+    for (int a = 0; a < 3; ++a) EXPECT_GT(decays[a], 0) << "axis " << a << " never decayed by its own factor";
+}

@@ -9,6 +9,7 @@
 #include "ai/AIload.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFcontrol.h"
+#include "ai/functions/AIFtime.h"
 #include "ai/AIpass.h"
 #include "contentkit/CameraWriter.h"
 #include "contentkit/CollisionWriter.h"
@@ -118,6 +119,7 @@ CameraHost::CameraHost() : world([] {
 
 CameraHost::~CameraHost()
 {
+    AI_EvalFunc_TIMESetScale_C(1.0f);
     INO_ResetEnableMask();
     PC_gst_ShellHooks = PC_tdst_ShellHooks{};
 }
@@ -249,7 +251,8 @@ void CameraHost::Frame(std::initializer_list<int32_t> pressed)
     // The world's pad builds the action mask at the start of its frame.
     for (int32_t a : pressed) world.pad.Button(a, true);
     g_Now += 2 * kFrameTime;
-    world.Frame(kFrameTime);
+    // As the engine's frame: the game's frame time is the real one scaled.
+    world.Frame(kFrameTime * AI_EvalFunc_TIMEGetScale_C());
     if (pressed.size() == 0) return;
     // The release is read before the next frame, so a press in the next
     // frame is a new one.
