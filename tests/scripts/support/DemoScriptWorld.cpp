@@ -7,7 +7,7 @@
 #include "ai/AIfactory.h"
 #include "ai/AIload.h"
 #include "ai/AIstack.h"
-#include "engine/ENGine/pending/ENGdemoFlow.h"
+#include "scripts/demo/SCRdemo.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORlist.h"
 #include "gfx/GDIdisplay.h"
@@ -66,7 +66,7 @@ void DemoScriptWorld::Load()
     kootest::AIPrepare();
     AI_BuildCompiledFunctions();
     m_Opened = std::make_unique<Opened>(kootest::ReadFile(m_Dir / "Kaelor.BF"));
-    m_World = WOR_LoadWorldList(0, ENG_Cul_DemoListKey, 0);
+    m_World = WOR_LoadWorldList(0, scrdemo::kDemoListKey, 0);
     ASSERT_NE(m_World, nullptr);
 }
 
