@@ -4,6 +4,7 @@
 
 #include "ai/AIcompiled.h"
 #include "scripts/demo/SCRdemo.h"
+#include "scripts/demo/SCRdemoMenus.h"
 
 extern const AI_tdst_CompiledTable kHeroCompiledTable;
 extern const AI_tdst_CompiledTable kCameraCompiledTable;
@@ -12,5 +13,6 @@ const AI_tdst_CompiledTable* const AI_gapst_CompiledTables[] = {
     &kHeroCompiledTable,
     &kCameraCompiledTable,
     &SCR_gst_DemoTable,
+    &SCR_gst_DemoMenusTable,
     nullptr,
 };
