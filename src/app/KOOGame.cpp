@@ -77,6 +77,12 @@ void TraceHero()
                   v.Get(hero::i_State), v.Get(hero::i_SubState), AI_EvalFunc_ACTGetAction_C(h));
 }
 
+/// A scripted key's release reaches the game window as a real one does.
+void PostKeyUp(uint32_t virtualKey)
+{
+    if (PC_gh_MainWindow) WIN_PostMessage(PC_gh_MainWindow, WIN_WM_KEYUP, virtualKey, 0);
+}
+
 /// The frame's first step starts the count once a world runs; the input
 /// step plays the frame's lines before the input update; the last step
 /// traces the frame and moves to the next.
@@ -88,7 +94,7 @@ void OnFrameStep(const char* step)
         g_Hooks.counting = true;
         std::vector<KOO_tdst_InputLine> lines;
         if (g_Hooks.scriptPath && KOO_ReadInputScript(g_Hooks.scriptPath, &lines))
-            g_Hooks.input = std::make_unique<KOO_InputPlayer>(std::move(lines));
+            g_Hooks.input = std::make_unique<KOO_InputPlayer>(std::move(lines), PostKeyUp);
     }
     else if (!g_Hooks.counting)
         return;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "sdk/ERRors/ERRlog.h"
 
@@ -121,6 +123,20 @@ bool KOO_ReadInputScript(const char* path, std::vector<KOO_tdst_InputLine>* line
     return true;
 }
 
+uint32_t KOO_VirtualKeyOf(uint8_t code)
+{
+    const std::string name = INP_GetKeyName(code);
+    if (name.size() == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9')))
+        return uint32_t(name[0]);
+    static const std::pair<const char*, uint32_t> kKeys[] = {
+        {"Backspace", 0x08}, {"Tab", 0x09},  {"Return", 0x0D}, {"Escape", 0x1B}, {"Space", 0x20},
+        {"Left", 0x25},      {"Up", 0x26},   {"Right", 0x27},  {"Down", 0x28},   {"Delete", 0x2E},
+    };
+    for (const auto& [keyName, virtualKey] : kKeys)
+        if (name == keyName) return virtualKey;
+    return 0;
+}
+
 void KOO_InputPlayer::Play(uint32_t frame)
 {
     bool padChanged = false;
@@ -130,6 +146,8 @@ void KOO_InputPlayer::Play(uint32_t frame)
         if (l.kind == KOO_tdst_InputLine::Key)
         {
             INP_InjectKey(uint8_t(l.code), l.value != 0.0f);
+            const uint32_t virtualKey = KOO_VirtualKeyOf(uint8_t(l.code));
+            if (l.value == 0.0f && m_pfnKeyUp && virtualKey) m_pfnKeyUp(virtualKey);
             continue;
         }
         if (m_Pad < 0)

@@ -42,16 +42,28 @@ std::vector<KOO_tdst_InputLine> KOO_ParseInputScript(const std::string& text, co
 /// when it is missing, unreadable or over the size limit.
 bool KOO_ReadInputScript(const char* path, std::vector<KOO_tdst_InputLine>* lines);
 
-/// Injects scripted lines into the input layer frame by frame.
+/// The window's virtual key of an engine key code (letters, digits and the
+/// keys a typed text uses), as the window layer sends it with a key's
+/// release; 0 for other keys.
+uint32_t KOO_VirtualKeyOf(uint8_t code);
+
+/// Injects scripted lines into the input layer frame by frame. A key's
+/// release also goes to keyUp (when given) with its virtual key, as a real
+/// key reaches the window too: typed texts take their characters from there.
 class KOO_InputPlayer
 {
 public:
-    explicit KOO_InputPlayer(std::vector<KOO_tdst_InputLine> lines) : m_Lines(std::move(lines)) {}
+    using KeyUpFn = void (*)(uint32_t virtualKey);
+    explicit KOO_InputPlayer(std::vector<KOO_tdst_InputLine> lines, KeyUpFn keyUp = nullptr)
+        : m_Lines(std::move(lines)), m_pfnKeyUp(keyUp)
+    {
+    }
     /// Injects the lines of frame (and any earlier ones not yet injected).
     void Play(uint32_t frame);
 
 private:
     std::vector<KOO_tdst_InputLine> m_Lines;
+    KeyUpFn m_pfnKeyUp;
     size_t m_Next = 0;
     int64_t m_Pad = -1;  ///< the virtual pad's index once attached
     INP_tdst_JoystickState m_PadState{};

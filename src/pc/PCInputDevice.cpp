@@ -78,11 +78,14 @@ bool PCDeviceKeyboard::Init()
 void PCDeviceKeyboard::Update(bool capture, uint8_t* code, bool* reported)
 {
     *reported = false;
-    if (m_b_TextEntry) return;
     INP_tdst_KeyEvent e;
     for (uint32_t n = 0; n < INP_MAX_EVENTS && INP_PopKeyEvent(&e); ++n)
     {
         m_auc_Keys[e.code] = e.down ? 128 : 0;
+        // While a text is typed the keys reach the page as characters from
+        // the window's key messages (TextKeyUp); their events are used up
+        // here, or they would reach the next page once typing ends.
+        if (m_b_TextEntry) continue;
         if (MenuShown() && !capture)
             if (uint32_t key = MenuKeyOf(e.code)) MenuKey(key, e.down);
         if (m_pManager->IsWalkKey(e.code))

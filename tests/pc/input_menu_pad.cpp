@@ -1,5 +1,7 @@
 // The first controller drives a shown menu page: hat and stick send arrow
 // keys that repeat while held, button 0 confirms and button 1 is Escape.
+// While a text is typed the page takes characters from the window's key
+// messages only, and the typed keys never reach it again afterwards.
 
 #include "pc/InputManagerPC.h"
 #include "pc/PCShellHooks.h"
@@ -97,5 +99,25 @@ TEST_F(MenuPadTest, NothingReachesTheMenusWhenNoPageShows)
     Frame(0.1f);
     Frame(1.0f);
     EXPECT_TRUE(g_Keys.empty());
+}
+
+TEST_F(MenuPadTest, KeysTypedIntoATextDoNotReachThePageWhenTypingEnds)
+{
+    PC_gst_InputManager.SetTextEntry(true);
+    for (uint8_t key : {uint8_t(INP_KEY_A), uint8_t(INP_KEY_RETURN)})
+    {
+        INP_InjectKey(key, true);
+        Frame(0.1f);
+        INP_InjectKey(key, false);
+        PC_gst_InputManager.TextKeyUp(key == INP_KEY_A ? 'A' : 13);
+        Frame(0.1f);
+    }
+    EXPECT_EQ(g_Keys, (Keys{{'a', true}, {'a', false}, {13, true}, {13, false}})) << "the characters, once";
+    PC_gst_InputManager.SetTextEntry(false);
+    Frame(0.1f);
+    EXPECT_EQ(g_Keys.size(), 4u) << "no Return again on the next page";
+    INP_InjectKey(INP_KEY_RETURN, true);
+    Frame(0.1f);
+    EXPECT_EQ(g_Keys.back(), std::make_pair(13u, true)) << "keys reach the page again";
 }
 }  // namespace

@@ -6,8 +6,10 @@
 // in a window), and the movies of the video folder. The container's global
 // AI instance is the demo's script: it loads the list, points the view at the
 // camera object and plays interstitial N after the load when N is given.
+// With --menus the room also holds the menu host (demo/DemoMenus.h), which
+// shows the front end's main page first and its pause pages in play.
 //
-// Usage: koo_demo [--interstitial N] <folder>
+// Usage: koo_demo [--interstitial N] [--menus] <folder>
 
 #include <algorithm>
 #include <cstdint>
@@ -28,6 +30,7 @@
 #include "demo/DemoTextures.h"
 #include "demo/DemoGraphics.h"
 #include "demo/DemoText.h"
+#include "demo/DemoMenus.h"
 #include "pc/GameSettingsMgr.h"
 #include "pc/PCChunk.h"
 #include "pc/PCProfile.h"
@@ -252,7 +255,7 @@ void RecordInTheTimeRecorder(contentkit::Gao& g)
 
 /// Writes the demo world; answers the keys of its movers (the objects the
 /// demo script gives physics: the crate and the ball).
-std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c)
+std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool menus)
 {
     using namespace contentkit;
     std::vector<Gao> objects = {
@@ -319,12 +322,15 @@ std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c)
     demo::AddPhysics(c, kBoxCobKey);
     // The hero, listed last: the keys before it stay as they were.
     for (uint32_t key : demo::AddHero(c)) keys.push_back(key);
+    if (menus)
+        for (uint32_t key : demo::AddMenuHost(c)) keys.push_back(key);
     Wow wow;
     wow.name = "Demo room";
     wow.capacity = 64;
     wow.objectListKey = kObjectListKey;
     wow.gridKeyB = nav.gridGroupKey;
     wow.networkKey = nav.linkSetListKey;
+    if (menus) wow.textBankKey = demo::kMenuTextListKey;
     c.AddFile(kWorldKey, WriteWow(wow, false));
     const uint32_t storeWorld = demo::AddSectors(c, kWorldKey, keys);
     c.AddFile(kObjectListKey, WriteObjectList(keys, false));
@@ -372,20 +378,27 @@ bool WriteProfiles(const std::filesystem::path& root)
     return ok;
 }
 
-/// The command line: [--interstitial N] <folder>; false when it is not that.
-bool ReadArguments(int argc, char** argv, std::filesystem::path* root, uint32_t* interstitial)
+/// The command line: [--interstitial N] [--menus] <folder>; false when it is not that.
+bool ReadArguments(int argc, char** argv, std::filesystem::path* root, uint32_t* interstitial, bool* menus)
 {
-    int at = 1;
     *interstitial = 0;
-    if (argc == 4 && std::string(argv[1]) == "--interstitial")
+    *menus = false;
+    int at = 1;
+    for (; at < argc - 1; ++at)
     {
-        char* end = nullptr;
-        const unsigned long n = std::strtoul(argv[2], &end, 10);
-        if (!*argv[2] || *end || n == 0 || n > 99) return false;
-        *interstitial = uint32_t(n);
-        at = 3;
+        const std::string option = argv[at];
+        if (option == "--menus" && !*menus) *menus = true;
+        else if (option == "--interstitial" && !*interstitial && at + 2 < argc)
+        {
+            char* end = nullptr;
+            const char* n = argv[++at];
+            const unsigned long value = std::strtoul(n, &end, 10);
+            if (!*n || *end || value == 0 || value > 99) return false;
+            *interstitial = uint32_t(value);
+        }
+        else return false;
     }
-    if (argc != at + 1) return false;
+    if (at != argc - 1) return false;
     *root = argv[at];
     return true;
 }
@@ -396,9 +409,10 @@ int main(int argc, char** argv)
 {
     std::filesystem::path root;
     uint32_t interstitial = 0;
-    if (!ReadArguments(argc, argv, &root, &interstitial))
+    bool menus = false;
+    if (!ReadArguments(argc, argv, &root, &interstitial, &menus))
     {
-        std::fprintf(stderr, "usage: koo_demo [--interstitial N] <folder>   (N from 1 to 99)\n");
+        std::fprintf(stderr, "usage: koo_demo [--interstitial N] [--menus] <folder>   (N from 1 to 99)\n");
         return 2;
     }
     contentkit::FrontEndPackWriter pack;
@@ -413,7 +427,7 @@ int main(int argc, char** argv)
     contentkit::ContainerWriter container;
     container.AddFile(kDemoInfoKey, kDemoInfo);
     AddCollision(container);
-    const std::vector<uint32_t> movers = AddDemoWorld(container);
+    const std::vector<uint32_t> movers = AddDemoWorld(container, menus);
     demo::AddGlobalAI(container, {kListKey, kCameraKey, interstitial, kBoxObjectKey, movers});
     // The animated pieces (a lever, a platform) with their content.
     contentkit::AnimationDemoKeys animatedKeys;

@@ -153,6 +153,8 @@ void PCMenuManager::ShowPage(int32_t index, uint8_t removeTop, uint8_t covering)
         page->m_pFocused->SetActive(1);
     }
     SetCursor(0);
+    ERR_LogPrintf("Menu page shown: %s, focus %s\n", page->GetName(),
+                  page->m_pFocused ? page->m_pFocused->GetName() : "none");
 }
 
 void PCMenuManager::SetCursor(int32_t)
@@ -205,6 +207,7 @@ void PCMenuManager::CloseMessageBox(int32_t answer)
     m_bMessageBoxOpen = 0;
     m_iMessageBoxAnswer = answer;
     CloseTop(0);
+    ERR_LogPrintf("Menu box %s answered %d\n", m_MessageBoxTextName.c_str(), answer);
 }
 
 int32_t PCMenuManager::TakeMessageBoxAnswer()
@@ -270,6 +273,7 @@ void PCMenuManager::UnloadPackage(int32_t index)
         if (area->GetKind() == MNU_E_PAGE) m_Handlers.erase(static_cast<const MNU_CPage*>(area.get()));
     if (MNU_gpst_Manager) MNU_gpst_Manager->UnloadPackage(package);
     package = nullptr;
+    ERR_LogPrintf("Menu package %s unloaded\n", kPackageFiles[index]);
 }
 
 void PCMenuManager::Clear()

@@ -1,6 +1,7 @@
 #include "contentkit/menu/FrontEndMenus.h"
 
 #include "contentkit/FontRasteriser.h"
+#include "contentkit/TextWriter.h"
 #include "contentkit/TextureWriter.h"
 #include "contentkit/frontend/FrontEndPackWriter.h"
 #include "contentkit/menu/MenuFontWriter.h"
@@ -383,6 +384,21 @@ std::string FrontEndMenuTexts()
            "[SaveAbortConfirm]\nText=Continue without saving?\nYes=Yes\nNo=No\nLine4=%d seconds left\n"
            "Line4S=%d second left\n" +
            OptionTexts();
+}
+
+void AddMenuTextBanks(ContainerWriter& container, uint32_t listKey)
+{
+    std::vector<std::string> inGame;
+    for (int i = 0; i < 20; ++i) inGame.push_back("InGamePage" + std::to_string(i));
+    inGame[0] = "PreInGamePage";
+    inGame[4] = "GameOverPage";
+    inGame[8] = "SaveQuestion";
+    inGame[10] = "SavePage";
+    // The keys of each bank's offset and string tables follow its own key's
+    // low half, clear of the front end's other content.
+    AddTextList(container, listKey,
+                {TextBank{kInGameMenuBank, {TextLanguage{0x0B10411Fu, 0x0B20411Fu, inGame}}},
+                 TextBank{kMainMenuBank, {TextLanguage{0x0B1041D2u, 0x0B2041D2u, {"MainPage"}}}}});
 }
 
 }  // namespace contentkit

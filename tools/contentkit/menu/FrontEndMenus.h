@@ -7,6 +7,7 @@
 // "Line4" (timed box) and their buttons; the Yes/No box's text and buttons
 // span x 230 to 410, 20 units high.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace contentkit
 {
 
 class FrontEndPackWriter;
+class ContainerWriter;
 
 struct MenuPackageFile
 {
@@ -42,5 +44,13 @@ void AddFrontEndMenus(FrontEndPackWriter* pack);
 /// Local settings sections for the pages (labels keyed by item name) and the
 /// message boxes ("Text", button labels, the timed box's "Line4" formats).
 std::string FrontEndMenuTexts();
+
+/// The menu text banks the scripts name their pages and boxes by: the
+/// in-game bank 0x0B00411F (text 0 the pre-in-game page, 4 the game-over
+/// page, 8 the save question, 10 the save page, 17 and 19 the other boxes the
+/// front end recognises) and the main-menu bank 0x0B0041D2 (text 0 the main
+/// page), written as one text list under listKey.
+constexpr uint32_t kInGameMenuBank = 0x0B00411Fu, kMainMenuBank = 0x0B0041D2u;
+void AddMenuTextBanks(ContainerWriter& container, uint32_t listKey);
 
 }  // namespace contentkit
