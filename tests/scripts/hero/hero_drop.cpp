@@ -30,7 +30,9 @@ uint32_t Slot2(const HeroWorld& w)
 }
 
 /// The hero as its setup leaves it (life 100).
-std::unique_ptr<HeroWorld> Above(bool protectedLife = false)
+/// The hero at the origin, the room's floor 5 m below (or right under him:
+/// onFloor), after three frames.
+std::unique_ptr<HeroWorld> Above(bool protectedLife = false, bool onFloor = false)
 {
     contentkit::HeroModel m;
     for (uint32_t key : {kAir, 0xbb000028u, kRewind}) m.functionKeys.push_back(key);
@@ -42,7 +44,7 @@ std::unique_ptr<HeroWorld> Above(bool protectedLife = false)
     m.initWords[mk_FactoryKey.offset] = kNoKey;
     m.initWords[b_LifeProtected.offset] = protectedLife ? 1 : 0;
     auto w = std::make_unique<HeroWorld>(m);
-    w->room = {{{0, 0, -5}, {-4, -4, -0.2f, 4, 4, 0}}};
+    w->room = {{{0, 0, onFloor ? 0.0f : -5.0f}, {-4, -4, -0.2f, 4, 4, 0}}};
     w->Load();
     for (int i = 0; i < 3; ++i) w->Frame(kFrame);
     const MATH_tdst_Vector at{0, 0, 0}, sight{0, -1, 0};
@@ -124,8 +126,11 @@ TEST(HeroReleaseFromColumn, TheColumnsSubStateChoosesTheFallOrOnlyReports)
     } cases[] = {{1091, true}, {1093, true}, {1095, false}};
     for (const auto& c : cases)
     {
-        auto w = Above();
+        // On a floor: the ground movement's fall check leaves slot 2 alone,
+        // so only the release can put the air behaviour there.
+        auto w = Above(false, true);
         const uint32_t before = Slot2(*w);
+        ASSERT_NE(before, kAir);
         // The sub-state the column behaviour keeps while the hero holds it
         // (that behaviour is not written yet).
         w->Vars().Set(i_SubState, c.subState);
