@@ -31,6 +31,9 @@
 #include "engine/WORld/WORsuper.h"
 #include "engine/WORld/WORworld.h"
 #include "gfx/FXmanager.h"
+#include "gfx/GDIdisplay.h"
+#include "modifier/MDFmodifier.h"
+#include "sdk/MATHs/MATHinit.h"
 #include "gfx/FXworld.h"
 #include "pc/TIMframe.h"
 #include "scripts/demo/SCRdemo.h"
@@ -72,6 +75,11 @@ class ScriptDemoFlow : public testing::Test
 protected:
     void SetUp() override
     {
+        // The graphics tables as the engine's start sets them up, whatever
+        // an earlier test of the process left.
+        MATH_Init();
+        GFX_Init();
+        MDF_InitDescriptors();
         kootest::AIPrepare();
         AI_BuildCompiledFunctions();
     }
@@ -85,6 +93,7 @@ protected:
         AI_ResetDynAINodeStacks();
         ENG_gpst_TimeRecorder = nullptr;
         m_Open.reset();
+        GFX_Close();
     }
 
     /// Adds the demo script (as the demo builder writes it) and opens the
@@ -123,7 +132,13 @@ void AddCameraAndShape(contentkit::ContainerWriter& w)
     shape.visual.goKey = kGeometry;
     w.AddFile(kCamera, contentkit::WriteGao(camera, false));
     w.AddFile(kShape, contentkit::WriteGao(shape, false));
-    w.AddFile(kGeometry, contentkit::WriteGraphicObject(1, 1));
+    contentkit::Geometry triangle;
+    triangle.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    triangle.uvs = {{0, 0}, {1, 0}, {0, 1}};
+    contentkit::GeoElement element;
+    element.triangles.push_back({{0, 1, 2}, {0, 1, 2}, 0});
+    triangle.elements.push_back(element);
+    w.AddFile(kGeometry, contentkit::WriteGeometry(triangle, 5));
 }
 
 void AddWorld(contentkit::ContainerWriter& w, const std::vector<uint32_t>& objects)
