@@ -40,6 +40,7 @@
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "sdk/MATHs/MATHmatrix.h"
+#include "app/support/DemoGame.h"
 #include "support/TestSupport.h"
 #include "support/WorldTestSupport.h"
 
@@ -105,44 +106,22 @@ constexpr uint32_t kDemoBox = 0x00D00016u;
 class DemoFrame : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        for (const char* exe : {"KOOGame", "KaelorOfOstrel"}) fs::copy_file(Exe(exe), m_Dir / exe);
-    }
-    static std::string Exe(const char* name) { return std::string(name) == "KOOGame" ? KOO_GAME_EXE : KOO_LAUNCHER_EXE; }
-
     /// The demo data, built into the test's folder.
-    void BuildDemo()
-    {
-        const std::string folder = m_Dir.Path();
-        const kootest::ChildResult built = kootest::RunProgram(KOO_DEMO_EXE, {folder});
-        ASSERT_EQ(0, built.exitCode) << built.output;
-    }
+    void BuildDemo() { m_Game.Build(); }
 
     /// Runs the game on the demo data and reads its last frame.
     void RunGame(Image* frame)
     {
-        kootest::ChildResult run = kootest::RunInChild([&] {
-            ::setenv("KOO_HEADLESS", "1", 1);
-            ::setenv("KOO_RUNTIME_DIR", (m_Dir / "rt").c_str(), 1);
-            ::setenv("KOO_FRAMES", "30", 1);
-            // A second of game time whatever the machine's speed: the start flash has ended.
-            ::setenv("KOO_FRAME_TIME_US", "33333", 1);
-            // The sound engine seeds the shared random sequence (smoke, sparks) with the clock.
-            ::setenv("KOO_FIXED_TIME", "1", 1);
-            ::setenv("KOO_SCREENSHOT", "1", 1);
-            const std::string path = m_Dir / "KaelorOfOstrel";
-            char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-            ::execv(path.c_str(), argv);
-            std::_Exit(127);
-        });
+        // A second of game time whatever the machine's speed: the start flash has ended.
+        const kootest::ChildResult run = m_Game.Run(30, 33333, {{"KOO_SCREENSHOT", "1"}});
         ASSERT_EQ(0, run.exitCode) << run.output;
         ASSERT_TRUE(ReadBmp(kootest::ReadFile(m_Dir / "Screenshot0000.BMP"), frame)) << run.output;
         ASSERT_EQ(frame->width, kWidth);
         ASSERT_EQ(frame->height, kHeight);
     }
 
-    kootest::TempDir m_Dir;
+    apptest::DemoGame m_Game;
+    const kootest::TempDir& m_Dir = m_Game.Dir();
 };
 
 TEST_F(DemoFrame, TheDemoWorldAt640x480MatchesItsGolden)

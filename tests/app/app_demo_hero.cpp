@@ -20,6 +20,7 @@
 
 #include "app/KOOInputScript.h"
 #include "demo/DemoHero.h"
+#include "app/support/DemoGame.h"
 #include "support/TestSupport.h"
 
 // A named namespace: the unity build may compile this file with the other
@@ -117,38 +118,21 @@ std::pair<float, float> Projected(float x, float y, float z)
 class DemoHero : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        fs::copy_file(KOO_GAME_EXE, m_Dir / "KOOGame");
-        fs::copy_file(KOO_LAUNCHER_EXE, m_Dir / "KaelorOfOstrel");
-        const kootest::ChildResult built = kootest::RunProgram(KOO_DEMO_EXE, {m_Dir.Path()});
-        ASSERT_EQ(0, built.exitCode) << built.output;
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(m_Game.Build()); }
 
     /// Runs the game for frames pump cycles with the script (none when
     /// empty) and the trace every frame; answers the log.
     std::string Run(const std::string& script, uint32_t frames, const char* scriptName = "input.txt")
     {
         if (!script.empty()) std::ofstream(m_Dir / scriptName) << script;
-        kootest::ChildResult run = kootest::RunInChild([&] {
-            ::setenv("KOO_HEADLESS", "1", 1);
-            ::setenv("KOO_RUNTIME_DIR", (m_Dir / "rt").c_str(), 1);
-            ::setenv("KOO_FRAMES", std::to_string(frames).c_str(), 1);
-            ::setenv("KOO_FRAME_TIME_US", "16667", 1);
-            ::setenv("KOO_FIXED_TIME", "1", 1);
-            ::setenv("KOO_SCREENSHOT", "1", 1);
-            ::setenv("KOO_INPUT_SCRIPT", scriptName, 1);
-            ::setenv("KOO_HERO_TRACE", "1", 1);
-            const std::string path = m_Dir / "KaelorOfOstrel";
-            char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-            ::execv(path.c_str(), argv);
-            std::_Exit(127);
-        });
+        const kootest::ChildResult run = m_Game.Run(
+            frames, 16667, {{"KOO_SCREENSHOT", "1"}, {"KOO_INPUT_SCRIPT", scriptName}, {"KOO_HERO_TRACE", "1"}});
         EXPECT_EQ(0, run.exitCode) << run.output;
         return kootest::ReadFile(m_Dir / "KOO.LOG");
     }
 
-    kootest::TempDir m_Dir;
+    apptest::DemoGame m_Game;
+    const kootest::TempDir& m_Dir = m_Game.Dir();
 };
 
 // The demo's road at 60 frames a second: standing for a second, a second's

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/support/DemoGame.h"
 #include "support/TestSupport.h"
 
 // A named namespace: the unity build may compile this file with the other
@@ -152,13 +153,7 @@ Log ReadLog(const std::string& text)
 class DemoMenus : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        fs::copy_file(KOO_GAME_EXE, m_Dir / "KOOGame");
-        fs::copy_file(KOO_LAUNCHER_EXE, m_Dir / "KaelorOfOstrel");
-        const kootest::ChildResult built = kootest::RunProgram(KOO_DEMO_EXE, {"--menus", m_Dir.Path()});
-        ASSERT_EQ(0, built.exitCode) << built.output;
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(m_Game.Build({"--menus"})); }
 
     /// Runs the game for frames frames with the script and the hero traced
     /// every frame.
@@ -166,24 +161,14 @@ protected:
     {
         std::ofstream(m_Dir / "input.txt") << script;
         std::remove((m_Dir / "KOO.LOG").c_str());
-        kootest::ChildResult run = kootest::RunInChild([&] {
-            ::setenv("KOO_HEADLESS", "1", 1);
-            ::setenv("KOO_RUNTIME_DIR", (m_Dir / "rt").c_str(), 1);
-            ::setenv("KOO_FRAMES", std::to_string(frames).c_str(), 1);
-            ::setenv("KOO_FRAME_TIME_US", "16667", 1);
-            ::setenv("KOO_FIXED_TIME", "1", 1);
-            ::setenv("KOO_INPUT_SCRIPT", "input.txt", 1);
-            ::setenv("KOO_HERO_TRACE", "1", 1);
-            const std::string path = m_Dir / "KaelorOfOstrel";
-            char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-            ::execv(path.c_str(), argv);
-            std::_Exit(127);
-        });
+        const kootest::ChildResult run =
+            m_Game.Run(frames, 16667, {{"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_HERO_TRACE", "1"}});
         EXPECT_EQ(0, run.exitCode) << run.output;
         return ReadLog(kootest::ReadFile(m_Dir / "KOO.LOG"));
     }
 
-    kootest::TempDir m_Dir;
+    apptest::DemoGame m_Game;
+    const kootest::TempDir& m_Dir = m_Game.Dir();
 };
 
 /// The keyboard or the pad walks the same pages.

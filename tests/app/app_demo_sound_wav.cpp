@@ -3,6 +3,7 @@
 // looping ambient (a 220 Hz sine) and the lamp's hum (1250 Hz) are found
 // in it.
 
+#include "app/support/DemoGame.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -68,24 +69,9 @@ double Component(const Recording& r, double hertz, size_t from, size_t count)
 
 TEST(DemoSoundRecording, TheHeadlessMixGoesToSound0000AndHoldsTheDemoSounds)
 {
-    kootest::TempDir dir;
-    for (const char* exe : {"KOOGame", "KaelorOfOstrel"})
-        fs::copy_file(std::string(exe) == std::string("KOOGame") ? KOO_GAME_EXE : KOO_LAUNCHER_EXE, dir / exe);
-    const kootest::ChildResult built = kootest::RunProgram(KOO_DEMO_EXE, {dir.Path()});
-    ASSERT_EQ(0, built.exitCode) << built.output;
-    const kootest::ChildResult run = kootest::RunInChild([&] {
-        ::setenv("KOO_HEADLESS", "1", 1);
-        ::setenv("KOO_RUNTIME_DIR", (dir / "rt").c_str(), 1);
-        ::setenv("KOO_FRAMES", "300", 1);
-        ::setenv("KOO_FRAME_TIME_US", "16667", 1);
-        ::setenv("KOO_FIXED_TIME", "1", 1);
-        ::setenv("KOO_SOUND_WAV", "1", 1);
-        if (::chdir(dir.Path().c_str()) != 0) std::_Exit(126);
-        const std::string path = dir / "KaelorOfOstrel";
-        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-        ::execv(path.c_str(), argv);
-        std::_Exit(127);
-    });
+    apptest::DemoGame game;
+    ASSERT_NO_FATAL_FAILURE(game.Build());
+    const kootest::ChildResult run = game.Run(300, 16667, {{"KOO_SOUND_WAV", "1"}});
     ASSERT_EQ(0, run.exitCode) << run.output;
     const size_t at = run.output.find("Sound recorded to ");
     if (at == std::string::npos && run.output.find("No recording: the loopback output is missing") != std::string::npos)
