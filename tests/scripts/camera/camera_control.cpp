@@ -34,17 +34,23 @@ typedef MATH_tdst_Vector V;
 
 /// A camera in a free camera zone whose focus object is a focus zone, the
 /// hero able to look (input on, an ordinary action).
+constexpr uint32_t kFreeZone = 0x3d00f001u, kFocusZone = 0x3d00f002u;
+
+/// The content names the free zone's focus object (0: none) and the
+/// camera's current zone (0: none) by key.
 struct Scene
 {
-    explicit Scene(std::function<void(CameraHost&)> content = {})
+    explicit Scene(std::function<void(CameraHost&)> content = {}, uint32_t focusKey = kFocusZone,
+                   uint32_t currentZoneKey = kFreeZone)
     {
         host = std::make_unique<CameraHost>();
-        host->AddZone(0x3d00f001u, Words().I(offsetof(ZoneVars, mi_ZoneType), 4));
-        host->AddZone(0x3d00f002u, Words(), {0, 10, 0}, true);
+        Words free = Words().I(offsetof(ZoneVars, mi_ZoneType), 4);
+        if (focusKey) free.O(offsetof(ZoneVars, mo_FocusObject), focusKey);
+        host->AddZone(kFreeZone, free);
+        host->AddZone(kFocusZone, Words(), {0, 10, 0}, true);
+        if (currentZoneKey) host->camera.O(offsetof(CameraVars, mo_CurrentZone), currentZoneKey);
         if (content) content(*host);
         host->Load();
-        C().mo_CurrentZone = CameraHost::Ref(host->zones[0]);
-        host->Z(0).mo_FocusObject = CameraHost::Ref(host->zones[1]);
         Hero().Set(hero::mb_InputEnabled, 1);
         Hero().Set(hero::mi_Action, 1);
         host->Frame();
@@ -122,8 +128,7 @@ TEST(CameraControl, TargetCameraNeedsAFocusZoneAndReturnsByZoneAndHeroState)
     EXPECT_EQ(look.C().mi_CameraState, 2);
     EXPECT_EQ(look.C().mi_HandOffReason, 1);
 
-    Scene plain([](CameraHost&) {});
-    plain.host->Z(0).mo_FocusObject = CameraHost::Ref(plain.host->zones[0]);  // not a focus zone
+    Scene plain({}, kFreeZone);  // its focus object is not a focus zone
     plain.Press({6});
     EXPECT_EQ(plain.C().mi_CameraState, 0);
     EXPECT_FALSE(plain.host->SlotRuns(2, kTransitionKey));
@@ -184,8 +189,7 @@ TEST(CameraControl, ResetBehindInput)
 
 TEST(CameraControl, WithoutZoneTheNoZoneCameraIsBoundEveryFrame)
 {
-    Scene s;
-    s.C().mo_CurrentZone = 0;
+    Scene s({}, kFocusZone, 0);
     s.Press({});
     EXPECT_EQ(s.C().mi_CameraState, 3);
     EXPECT_EQ(s.C().mb_OrbitEntry, 1);
