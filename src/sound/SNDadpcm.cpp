@@ -200,7 +200,7 @@ int32_t TAdpcm::Fail(const char* what)
 }
 
 // Gathers bytes of the unit being read; the input's code (6 while incomplete).
-int32_t TAdpcm::Fill(uint32_t bytes, void* caller)
+int32_t TAdpcm::Fill(uint32_t bytes, void*)
 {
     const uint32_t room = (bytes + 7) & ~3u;
     if (room > m_ulBytesCapacity)
@@ -216,7 +216,7 @@ int32_t TAdpcm::Fill(uint32_t bytes, void* caller)
     }
     SndRequest request = {bytes - m_ulBytesHeld, reinterpret_cast<int16_t*>(m_pBytes + m_ulBytesHeld)};
     uint32_t got = 0;
-    const int32_t code = request.ul_Count ? m_pInput->GetData(&request, &got, caller) : SND_C_PullData;
+    const int32_t code = request.ul_Count ? m_pInput->GetData(&request, &got, this) : SND_C_PullData;
     m_ulBytesHeld += got < request.ul_Count ? got : request.ul_Count;
     if (m_ulBytesHeld == bytes) return code == SND_C_PullStarving ? SND_C_PullData : code;
     if (code == SND_C_PullStarving || code == SND_C_PullPaused) return code;

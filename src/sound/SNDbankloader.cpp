@@ -338,7 +338,7 @@ void StageCreate()
         const uint8_t* record = l.p_FileRes + SND_C_ResourceBytes * l.ul_NextRes;
         const SND_tdst_SubBlock* sub = DataOf(record);
         l.h_Creation = StartResourceCreation(record, &bank->p_Res[l.ul_NextRes], sub ? sub->p_Data : nullptr,
-                                             sub ? sub->ul_Size : 0, bank->p_Extra);
+                                             sub ? sub->ul_Size : 0, bank->p_Extra, bank->ul_ExtraBytes);
         ++l.ul_NextRes;
     }
     if (PollResourceCreation(l.h_Creation) != 2) l.h_Creation = -1;

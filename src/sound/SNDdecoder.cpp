@@ -68,14 +68,14 @@ SndReal TPcm::GetPosition()
     return SndReal((uint64_t(uint32_t(bytes) >> m_ulShift) << 16) / m_stFormat.ul_Rate);
 }
 
-int32_t TPcm::GetData(SndRequest* request, uint32_t* out, void* caller)
+int32_t TPcm::GetData(SndRequest* request, uint32_t* out, void*)
 {
     *out = 0;
     if (m_ulState != SND_C_NodeRunning) return int32_t(m_ulState);
     if (!m_pInput) return SND_C_PullError;
     SndRequest bytes = {request->ul_Count << m_ulShift, request->p_Buffer};
     uint32_t got = 0;
-    const int32_t code = m_pInput->GetData(&bytes, &got, caller);
+    const int32_t code = m_pInput->GetData(&bytes, &got, this);
     *out = got >> m_ulShift;
     return code;
 }
@@ -200,7 +200,7 @@ uint32_t TImaAdpcm::AppendEnd(int16_t* output, uint32_t room)
     return written;
 }
 
-int32_t TImaAdpcm::GetData(SndRequest* request, uint32_t* out, void* caller)
+int32_t TImaAdpcm::GetData(SndRequest* request, uint32_t* out, void*)
 {
     *out = 0;
     if (m_ulState != SND_C_NodeRunning) return int32_t(m_ulState);
@@ -235,7 +235,7 @@ int32_t TImaAdpcm::GetData(SndRequest* request, uint32_t* out, void* caller)
     }
     SndRequest input = {uint32_t(bytes - m_ulCarried), reinterpret_cast<int16_t*>(m_pBuffer + m_ulCarried)};
     uint32_t got = 0;
-    const int32_t code = input.ul_Count ? m_pInput->GetData(&input, &got, caller) : SND_C_PullData;
+    const int32_t code = input.ul_Count ? m_pInput->GetData(&input, &got, this) : SND_C_PullData;
     const bool usable = code == SND_C_PullData || code == SND_C_PullNearEnd || code == SND_C_PullEnd ||
                         code == SND_C_PullStarving;
     if (!usable)

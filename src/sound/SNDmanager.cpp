@@ -226,9 +226,15 @@ int32_t SndManager::PlaySilence(SND_tdst_BinRes* res)
 int32_t SndManager::PlaySoftware(SND_tdst_BinRes* res, const SndPar* par)
 {
     if (res->ul_Type == SND_C_ResSilence) return PlaySilence(res);
-    if (res->ul_Type != SND_C_ResSample) return -1;  // MultiTracks have no player yet
     PPlayer* player = nullptr;
-    if (res->ul_LoopFlag)
+    if (res->ul_Type == SND_C_ResMultiTrack)
+    {
+        const SND_tdst_SourceDescriptor descriptor = SND_ResourceDescriptor(res);
+        if (SND_CreatePlayer(&player, &descriptor, &m_stFormat, res, par) != 0) return -1;
+    }
+    else if (res->ul_Type != SND_C_ResSample)
+        return -1;
+    else if (res->ul_LoopFlag)
     {
         PStreamSample* looping = nullptr;
         if (PStreamSample_Create(&looping, res, &m_stFormat, par) != 0) return -1;

@@ -8,8 +8,8 @@
 //
 // Software-mixed samples (marked for software mixing, or streamed) play
 // through a sample player whose chain ends in the mixer (a looping one
-// through the looping player), silences as a silence node in the mixer;
-// MultiTracks have no player yet: their plays answer -1.
+// through the looping player), silences as a silence node in the mixer,
+// MultiTracks through the MultiTrack player.
 
 #include "sound/SNDbudget.h"
 #include "sound/SNDtypes.h"

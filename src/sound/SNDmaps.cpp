@@ -337,7 +337,7 @@ bool LoadMapSlot(const uint8_t* descriptor, bool localised, uint8_t* memory, uin
     for (uint32_t i = 0; i < slot.ul_ResCount; ++i)
     {
         const uint8_t* record = slot.p_FileRes + 128 * i;
-        if (!CreatedWithSubMap(record) && !CreateResourceAndWait(record, &slot.p_Res[i], nullptr, 0, slot.p_Extra))
+        if (!CreatedWithSubMap(record) && !CreateResourceAndWait(record, &slot.p_Res[i], nullptr, 0, slot.p_Extra, slot.ul_ExtraBytes))
             ReportResource(slot.p_Res[i].ul_EditorId);
     }
     return true;
@@ -410,7 +410,8 @@ bool CreateSubMapResources(const MapSlot& slot, const uint8_t* sub, const std::v
         if (!data) return SND_fn_vDisplayError(8, "ERROR: Cannot find SubBlock in SubMap list."), false;
         const uint32_t at = SND_RecordWord(refs, 8 * i + 4);
         const uint32_t bytes = SND_RecordWord(slot.p_SubMaps + SND_RecordWord(sub, 12) + SND_C_MapSubBlockBytes * uint32_t(data - pairs.data()), 4);
-        if (at > bytes || !CreateResourceAndWait(record, &owner.p_Res[index], data->p_Data + at, bytes - at, owner.p_Extra))
+        if (at > bytes || !CreateResourceAndWait(record, &owner.p_Res[index], data->p_Data + at, bytes - at, owner.p_Extra,
+                                                   owner.ul_ExtraBytes))
             ReportResource(owner.p_Res[index].ul_EditorId);
     }
     return true;

@@ -5,6 +5,7 @@
 #include "sound/SNDerror.h"
 #include "sound/SNDgain.h"
 #include "sound/SNDmaths.h"
+#include "sound/SNDmultitrack.h"
 #include "sound/SNDresampler.h"
 #include "sound/SNDresource.h"
 
@@ -348,6 +349,7 @@ int32_t PSilence::Switch(const SND_tdst_SourceDescriptor*, SND_tdst_BinRes* res)
 SND_tdst_SourceDescriptor SND_ResourceDescriptor(const SND_tdst_BinRes* res)
 {
     if (res && res->ul_Type == SND_C_ResSample) return SND_SampleDescriptor(res);
+    if (res && res->ul_Type == SND_C_ResMultiTrack) return SND_MultiTrackDescriptor(res);
     return SND_tdst_SourceDescriptor{};
 }
 
@@ -361,6 +363,13 @@ int32_t SND_CreatePlayer(PPlayer** out, const SND_tdst_SourceDescriptor* descrip
         PSample* sample = nullptr;
         if (PSample_CreateFor(&sample, descriptor, res, output, par) != 0) return -1;
         *out = sample;
+        return 0;
+    }
+    if (res->ul_Type == SND_C_ResMultiTrack)
+    {
+        PMultiTrack* multi = nullptr;
+        if (PMultiTrack_Create(&multi, descriptor, output, res, par) != 0) return -1;
+        *out = multi;
         return 0;
     }
     if (res->ul_Type != SND_C_ResSilence || !output) return -1;

@@ -137,7 +137,8 @@ public:
 
 /// Where a resource's data lies for a player (empty for a silence).
 SND_tdst_SourceDescriptor SND_ResourceDescriptor(const SND_tdst_BinRes* res);
-/// The player of a resource: a sample player (type 1) or a silence player
-/// (type 15); other types make none. 0 with it, or -1.
+/// The player of a resource: a sample player (type 1), a MultiTrack player
+/// (type 13, 2 to 8 tracks) or a silence player (type 15); other types make
+/// none. 0 with it, or -1.
 int32_t SND_CreatePlayer(PPlayer** out, const SND_tdst_SourceDescriptor* descriptor, const SndFormat* output,
                          SND_tdst_BinRes* res, const SndPar* par);

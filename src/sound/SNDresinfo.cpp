@@ -4,8 +4,10 @@
 
 #include "sound/SNDerror.h"
 #include "sound/SNDmemory.h"
+#include "sound/SNDmultitrack.h"
 #include "sound/SNDtool.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -43,12 +45,13 @@ uint32_t Word(const uint8_t* record, uint32_t offset)
     return SND_RecordWord(record, offset);
 }
 
-uintptr_t Convert(const uint8_t* record, SND_tdst_BinRes* res, const uint8_t* extra, uint32_t type)
+uintptr_t Convert(const uint8_t* record, SND_tdst_BinRes* res, const uint8_t* extra, uint32_t extraBytes,
+                  uint32_t type)
 {
     res->ul_EditorId = Word(record, 0);
     res->ul_Type = type;
     res->r_VolumeOffset = SndReal(Word(record, 20));
-    if (type == SND_C_ResMultiTrack) return uintptr_t(ConvertMultiTrackTool(record, res, extra));
+    if (type == SND_C_ResMultiTrack) return uintptr_t(ConvertMultiTrackTool(record, res, extra, extraBytes));
     if (type == SND_C_ResSilence) return uintptr_t(ConvertSilenceTool(record, res));
     const SND_tdst_ResourceOps* ops = SND_GetResourcePlayer(type);
     if (ops && ops->pfn_Convert) return ops->pfn_Convert(record, res, extra);
@@ -66,7 +69,7 @@ void FreeChannels()
 }  // namespace
 
 SND_tdhResCreation StartResourceCreation(const uint8_t* record, SND_tdst_BinRes* res, const uint8_t* data,
-                                         uint32_t dataBytes, const uint8_t* extra)
+                                         uint32_t dataBytes, const uint8_t* extra, uint32_t extraBytes)
 {
     if (!record || !res) return -1;
     auto* job = static_cast<Creation*>(SND_fn_pvMallocSnd_Real(sizeof(Creation), 0));
@@ -88,7 +91,7 @@ SND_tdhResCreation StartResourceCreation(const uint8_t* record, SND_tdst_BinRes*
         }
         return reinterpret_cast<SND_tdhResCreation>(job);
     }
-    res->ul_Data = Convert(record, res, extra, type);
+    res->ul_Data = Convert(record, res, extra, extraBytes, type);
     if (res->ul_Data == 0)
     {
         SND_fn_vFreeSnd(job);
@@ -115,9 +118,9 @@ int32_t PollResourceCreation(SND_tdhResCreation handle)
 }
 
 bool CreateResourceAndWait(const uint8_t* record, SND_tdst_BinRes* res, const uint8_t* data, uint32_t dataBytes,
-                           const uint8_t* extra)
+                           const uint8_t* extra, uint32_t extraBytes)
 {
-    const SND_tdhResCreation job = StartResourceCreation(record, res, data, dataBytes, extra);
+    const SND_tdhResCreation job = StartResourceCreation(record, res, data, dataBytes, extra, extraBytes);
     if (job == -1) return false;
     int32_t state;
     while ((state = PollResourceCreation(job)) == 2)
@@ -157,6 +160,13 @@ int32_t GetResourceLoopState(const SND_tdst_BinRes* res)
 
 int32_t GetResourceChannelCount(const SND_tdst_BinRes* res)
 {
+    if (res && res->ul_Type == SND_C_ResMultiTrack && res->p_TrackHeader)
+    {
+        int32_t most = 0;
+        for (uint32_t i = 0; i < res->ul_TrackCount && i < SND_C_MttMaxTracks; ++i)
+            most = std::max(most, int32_t(SND_MultiTrackDesc(res, i).uw_Channels));
+        return most;
+    }
     return res && res->ul_Type == SND_C_ResSample ? res->uw_Channels : 0;
 }
 

@@ -69,6 +69,7 @@ struct SND_tdst_BinRes
     struct AUD_Sample* p_AttackSample = nullptr;  // attack and the loop's first 200 ms; null: loops from byte 0
     struct AUD_Sample* p_LoopSample = nullptr;    // null without loop
     class SndVoiceBudget* p_OwnBudget = nullptr;  // with a voice limit
+    uint32_t ul_MttChannel = 0;     // MultiTrack: its MultiTrack channel id (file offset 24)
 };
 
 /// Operations of one resource type on a voice.
@@ -111,12 +112,13 @@ void CloseResources();
 // Creation from a file record (128 bytes, little-endian).
 typedef intptr_t SND_tdhResCreation;
 /// data, dataBytes: the block holding a sample's data.
+/// extra, extraBytes: the bank's or map's extra data (MultiTrack track tables).
 SND_tdhResCreation StartResourceCreation(const uint8_t* fileRecord, SND_tdst_BinRes* res, const uint8_t* data,
-                                         uint32_t dataBytes, const uint8_t* extra);
+                                         uint32_t dataBytes, const uint8_t* extra, uint32_t extraBytes = 0);
 /// 3 created, 2 in progress, other values failed; the handle is freed when finished.
 int32_t PollResourceCreation(SND_tdhResCreation handle);
 bool CreateResourceAndWait(const uint8_t* fileRecord, SND_tdst_BinRes* res, const uint8_t* data,
-                           uint32_t dataBytes, const uint8_t* extra);
+                           uint32_t dataBytes, const uint8_t* extra, uint32_t extraBytes = 0);
 /// The sub-block kind (0, 1 or 2) holding a resource's data; -2 refused.
 int32_t GetResourceSubBlock(const uint8_t* fileRecord);
 void SND_fn_vUnLoadResBinarySnd(SND_tdst_BinRes* res);

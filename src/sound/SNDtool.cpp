@@ -16,6 +16,7 @@
 #include "sound/SNDthread.h"
 
 #include <cstdint>
+#include <cstring>
 
 SndManager* g_pSndManager = nullptr;
 
@@ -249,12 +250,28 @@ int32_t StepVoiceDataJob(intptr_t job)
     return result;
 }
 
-int32_t ConvertMultiTrackTool(const uint8_t* record, SND_tdst_BinRes* res, const uint8_t* extra)
+int32_t ConvertMultiTrackTool(const uint8_t* record, SND_tdst_BinRes* res, const uint8_t* extra,
+                              uint32_t extraBytes)
 {
     auto word = [record](uint32_t o) { return SND_RecordWord(record, o); };
-    res->p_TrackHeader = extra ? extra + word(12) : nullptr;
-    res->ul_TrackCount = word(32);
+    const uint32_t offset = word(12), tracks = word(32);
+    res->p_TrackHeader = nullptr;
+    res->ul_TrackCount = tracks;
+    res->ul_MttChannel = word(24);
+    res->ul_DataBytes = word(28);
     res->ul_Loop = word(40);
+    res->ul_Streamed = 1;
+    std::memcpy(res->sz_FileName, record + 48, 37);
+    res->sz_FileName[37] = 0;
+    res->ul_DataOffset = word(88);
+    if (tracks < 2 || tracks > 8 || !extra || uint64_t(offset) + uint64_t(tracks) * 20 > extraBytes)
+    {
+        SND_fn_vDisplayErrorFormat(13,
+                                   "MultiTrack 0x%x: its %u tracks' table at %u leaves the extra data (%u bytes).",
+                                   res->ul_EditorId, tracks, offset, extraBytes);
+        return 0;
+    }
+    res->p_TrackHeader = extra + offset;
     return 1;
 }
 

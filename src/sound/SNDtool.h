@@ -61,7 +61,9 @@ int32_t QueueThemePartTool(int32_t voice, SND_tdst_BinRes* res);
 intptr_t BeginVoiceDataJob(const uint8_t* fileRecord, SND_tdst_BinRes* res, const uint8_t* data, uint32_t dataBytes,
                            const uint8_t* extra);
 int32_t StepVoiceDataJob(intptr_t job);
-int32_t ConvertMultiTrackTool(const uint8_t* fileRecord, SND_tdst_BinRes* res, const uint8_t* extra);
+/// 0 (reported) when the track table leaves the extra data or the count is not 2 to 8.
+int32_t ConvertMultiTrackTool(const uint8_t* fileRecord, SND_tdst_BinRes* res, const uint8_t* extra,
+                              uint32_t extraBytes);
 int32_t ConvertSilenceTool(const uint8_t* fileRecord, SND_tdst_BinRes* res);
 void ReleaseResourceDataTool(SND_tdst_BinRes* res);
 SndReal GetMultiTrackDurationTool(const SND_tdst_BinRes* res);
