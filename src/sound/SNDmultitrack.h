@@ -14,6 +14,7 @@
 
 #include "sound/SNDplayer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
