@@ -227,14 +227,14 @@ int32_t SndManager::PlaySoftware(SND_tdst_BinRes* res, const SndPar* par)
 {
     if (res->ul_Type == SND_C_ResSilence) return PlaySilence(res);
     PPlayer* player = nullptr;
-    if (res->ul_Type == SND_C_ResMultiTrack)
+    if (res->ul_Type == SND_C_ResMultiTrack && !res->ul_Loop)
     {
         const SND_tdst_SourceDescriptor descriptor = SND_ResourceDescriptor(res);
         if (SND_CreatePlayer(&player, &descriptor, &m_stFormat, res, par) != 0) return -1;
     }
-    else if (res->ul_Type != SND_C_ResSample)
+    else if (res->ul_Type != SND_C_ResSample && res->ul_Type != SND_C_ResMultiTrack)
         return -1;
-    else if (res->ul_LoopFlag)
+    else if (res->ul_Type == SND_C_ResMultiTrack || res->ul_LoopFlag)
     {
         PStreamSample* looping = nullptr;
         if (PStreamSample_Create(&looping, res, &m_stFormat, par) != 0) return -1;

@@ -3,6 +3,7 @@
 #include "sound/SNDdecoder.h"
 #include "sound/SNDerror.h"
 #include "sound/SNDlink.h"
+#include "sound/SNDmultitrack.h"
 #include "sound/SNDresource.h"
 
 #include <new>
@@ -13,6 +14,14 @@ namespace
 // in the middle: its loop is the whole data.
 void SplitParts(PStreamSample* p, const SND_tdst_BinRes* res)
 {
+    if (res->ul_Type == SND_C_ResMultiTrack)
+    {
+        p->st_Loop = SND_MultiTrackDescriptor(res);
+        p->st_Intro = p->st_Loop;
+        p->st_Intro.ul_DataSize = 0;
+        p->r_LoopOffset = 0;
+        return;
+    }
     const SND_tdst_SourceDescriptor whole = SND_SampleDescriptor(res);
     const uint32_t frameBytes = res->uw_Channels * 2u;
     const bool pcm = res->ul_DecoderType == 1;
@@ -56,7 +65,8 @@ void OnEnd(void* context)
 
 int32_t PStreamSample_Create(PStreamSample** out, SND_tdst_BinRes* res, const SndFormat* output, const SndPar* par)
 {
-    if (!out || !res || !output || !par || res->ul_Type != SND_C_ResSample) return -1;
+    if (!out || !res || !output || !par || (res->ul_Type != SND_C_ResSample && res->ul_Type != SND_C_ResMultiTrack))
+        return -1;
     *out = nullptr;
     auto* p = new (std::nothrow) PStreamSample;
     if (!p) return -1;
@@ -65,7 +75,7 @@ int32_t PStreamSample_Create(PStreamSample** out, SND_tdst_BinRes* res, const Sn
     SplitParts(p, res);
     const bool intro = p->st_Intro.ul_DataSize != 0;
     if (TVoiceLink_Create(&p->p_Link, output, true) != 0 ||
-        PSample_CreateFor(&p->p_Sub, intro ? &p->st_Intro : &p->st_Loop, res, output, par) != 0 ||
+        SND_CreatePlayer(&p->p_Sub, intro ? &p->st_Intro : &p->st_Loop, output, res, par) != 0 ||
         p->p_Link->Connect(p->p_Sub->Output()) != 0)
     {
         PStreamSample_Destroy(&p);
@@ -102,7 +112,7 @@ void PStreamSample::SetPlayParameters(const SndPar* par)
 {
     if (!par) return;
     st_Par = *par;
-    if (p_Res->ul_Streamed && st_Par.r_Pitch > SND_C_RealOne)
+    if (p_Res->ul_Type == SND_C_ResSample && p_Res->ul_Streamed && st_Par.r_Pitch > SND_C_RealOne)
     {
         SND_fn_vDisplayErrorFormat(29,
                                    "Pitch factor cannot be greater than 1.0 for streamed resources 0x%x.\nPitch ratio "
@@ -123,6 +133,11 @@ SndReal PStreamSample::GetPosition() const
 bool PStreamSample::IsFinished() const
 {
     return !p_Sub || !p_Link || p_Link->IsFinished();
+}
+
+void PStreamSample::SetParameter(SndReal value, SndReal duration, int32_t curve, int32_t track, uint32_t channel)
+{
+    if (p_Sub && p_Res->ul_Type == SND_C_ResMultiTrack) p_Sub->SetParameter(value, duration, curve, track, channel);
 }
 
 void PStreamSample::Pause()

@@ -21,10 +21,12 @@ public:
     bool IsFinished() const override;
     void Pause() override;
     void Resume() override;
+    /// MultiTrack channel values reach a MultiTrack sub-player.
+    void SetParameter(SndReal value, SndReal duration, int32_t curve, int32_t track, uint32_t channel) override;
 
     SND_tdst_SourceDescriptor st_Intro = {};
     SND_tdst_SourceDescriptor st_Loop = {};
-    PSample* p_Sub = nullptr;
+    PPlayer* p_Sub = nullptr;  // a sample's or a MultiTrack's player
     TVoiceLink* p_Link = nullptr;
     SND_tdst_BinRes* p_Res = nullptr;
     uint32_t ul_InLoop = 0;
@@ -34,6 +36,7 @@ public:
     SndPar st_Par = {};
 };
 
-/// 0 with the player, or -1 (all undone).
+/// A looping sample (type 1) or MultiTrack (type 13, which loops its
+/// whole stream): 0 with the player, or -1 (all undone).
 int32_t PStreamSample_Create(PStreamSample** out, SND_tdst_BinRes* res, const SndFormat* output, const SndPar* par);
 void PStreamSample_Destroy(PStreamSample** player);

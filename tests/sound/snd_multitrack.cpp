@@ -16,6 +16,7 @@
 #include "sound/SNDmultitrack.h"
 #include "sound/SNDproject.h"
 #include "sound/SNDrdprivate.h"
+#include "sound/SNDstreamsample.h"
 #include "sound/SNDresource.h"
 #include "sound/SNDtool.h"
 
@@ -280,7 +281,7 @@ TEST_F(MultiTrackStream, DamagedChunksAndEndsAreReported)
 
 // ---------------------------------------------------------------- player
 
-constexpr uint32_t kRes = 0x60, kEvent = 0x00D0C602, kChannel = 0x91;
+constexpr uint32_t kRes = 0x60, kLoopingRes = 0x62, kEvent = 0x00D0C602, kChannel = 0x91;
 constexpr double kHertz[3] = {440.0, 1000.0, 2500.0};
 const SndFormat kOutput = {1, 16, 2, 44100};
 
@@ -354,7 +355,10 @@ protected:
         r.dataBytes = uint32_t(m_Stream.size());
         contentkit::SoundBank bank;
         bank.extra = std::string(8, '\0') + contentkit::MultiTrackDescriptors(s);
-        bank.resources = {contentkit::MultiTrackRecord(r)};
+        contentkit::MultiTrackResource looping = r;
+        looping.editorId = kLoopingRes;
+        looping.loops = true;
+        bank.resources = {contentkit::MultiTrackRecord(r), contentkit::MultiTrackRecord(looping)};
         bank.events = {contentkit::SoundPlayEvent(kEvent, 0, false)};
         contentkit::SoundProject project;
         project.bankSets = {{"0x00d00001", {"start"}}};
@@ -483,6 +487,26 @@ TEST_F(MultiTrackPlayer, TheEventsVoiceReachesTheOutputAndFollowsItsChannel)
     EXPECT_LT(ToneDb(out, kHertz[0]), level[0] - 50.0);
     EXPECT_NEAR(level[1], ToneDb(out, kHertz[1]), 1.0);
     EXPECT_NEAR(level[2], ToneDb(out, kHertz[2]), 1.0);
+}
+
+// A looping MultiTrack plays its 2 s stream again at once: the frames after
+// the end repeat those of the start, every track's tone in them.
+TEST_F(MultiTrackPlayer, ALoopingMultiTrackStartsItsStreamAgain)
+{
+    SND_tdst_BinRes* res = SND_fn_pstGetResFromEdIdSnd(kLoopingRes);
+    ASSERT_TRUE(res && IsResourceLoaded(res)) << sounddata::Dump();
+    const SndPar par = Flat();
+    PStreamSample* looping = nullptr;
+    ASSERT_EQ(0, PStreamSample_Create(&looping, res, &kOutput, &par)) << sounddata::Dump();
+    std::unique_ptr<PPlayer> player(looping);
+    const std::vector<int16_t> out = Play(player.get(), 2 * 44100 + 16384);  // from frame 4096
+    ASSERT_EQ(size_t(2 * 44100 + 16384) * 2, out.size());
+    EXPECT_EQ(2u, looping->ul_Loops) << "the stream begun twice";
+    const size_t again = size_t(2 * 44100 - 4096) * 2;  // the second pass's frame 0
+    const std::vector<int16_t> start(out.begin(), out.begin() + 8192 * 2);
+    const std::vector<int16_t> repeat(out.begin() + again + 8192, out.begin() + again + 8192 + 8192 * 2);
+    for (int i = 0; i < 3; ++i) EXPECT_GT(ToneDb(repeat, kHertz[i]), -30.0) << kHertz[i];
+    EXPECT_NEAR(ToneDb(start, kHertz[1]), ToneDb(repeat, kHertz[1]), 0.5);
 }
 
 TEST_F(MultiTrackPlayer, PitchAboveOneIsReportedAndClamped)
