@@ -597,36 +597,32 @@ bool PMultiTrack::IsFinished() const
     return !p_Volume || p_Volume->IsFinished();
 }
 
-void PMultiTrack::Pause()
+template <typename F>
+void PMultiTrack::ForEachNode(F&& f) const
 {
     if (!p_Volume) return;
     for (SndNode* node : {static_cast<SndNode*>(p_Source), static_cast<SndNode*>(p_Demux),
                           static_cast<SndNode*>(p_Mixer), static_cast<SndNode*>(p_Resampler),
                           static_cast<SndNode*>(p_Panner), static_cast<SndNode*>(p_Volume)})
-        node->Pause();
+        f(node);
     for (uint32_t i = 0; i < ul_Tracks; ++i)
     {
-        for (SndNode* node : {static_cast<SndNode*>(a_Chains[i]->p_Decoder), static_cast<SndNode*>(a_Chains[i]->p_Resampler),
-                              static_cast<SndNode*>(a_Chains[i]->p_Panner), static_cast<SndNode*>(a_Chains[i]->p_Volume)})
-            node->Pause();
-        a_TrackVolumes[i]->Pause();
+        const SndDecodeChain* c = a_Chains[i];
+        for (SndNode* node : {static_cast<SndNode*>(c->p_Decoder), static_cast<SndNode*>(c->p_Resampler),
+                              static_cast<SndNode*>(c->p_Panner), static_cast<SndNode*>(c->p_Volume),
+                              static_cast<SndNode*>(a_TrackVolumes[i])})
+            f(node);
     }
+}
+
+void PMultiTrack::Pause()
+{
+    ForEachNode([](SndNode* node) { node->Pause(); });
 }
 
 void PMultiTrack::Resume()
 {
-    if (!p_Volume) return;
-    for (SndNode* node : {static_cast<SndNode*>(p_Source), static_cast<SndNode*>(p_Demux),
-                          static_cast<SndNode*>(p_Mixer), static_cast<SndNode*>(p_Resampler),
-                          static_cast<SndNode*>(p_Panner), static_cast<SndNode*>(p_Volume)})
-        node->Resume();
-    for (uint32_t i = 0; i < ul_Tracks; ++i)
-    {
-        for (SndNode* node : {static_cast<SndNode*>(a_Chains[i]->p_Decoder), static_cast<SndNode*>(a_Chains[i]->p_Resampler),
-                              static_cast<SndNode*>(a_Chains[i]->p_Panner), static_cast<SndNode*>(a_Chains[i]->p_Volume)})
-            node->Resume();
-        a_TrackVolumes[i]->Resume();
-    }
+    ForEachNode([](SndNode* node) { node->Resume(); });
 }
 
 void PMultiTrack::SetParameter(SndReal value, SndReal duration, int32_t curve, int32_t track, uint32_t channel)
@@ -665,11 +661,7 @@ void PMultiTrack::SetFadeState(const SND_tdst_FadeState& state)
 
 int32_t PMultiTrack::PrepareSwitch(const SND_tdst_SourceDescriptor* descriptor, SND_tdst_BinRes* res)
 {
-    if (!descriptor || !p_Source) return 0;
-    if ((descriptor->ul_Streamed != 0) == (st_Descriptor.ul_Streamed != 0)) return p_Source->Retarget(descriptor);
-    delete p_NextSource;
-    p_NextSource = nullptr;
-    return SND_CreateSource(&p_NextSource, descriptor, res) == 0 ? 1 : 0;
+    return SND_PrepareSourceSwitch(p_Source, &p_NextSource, &st_Descriptor, descriptor, res);
 }
 
 int32_t PMultiTrack::Switch(const SND_tdst_SourceDescriptor* descriptor, SND_tdst_BinRes* res)

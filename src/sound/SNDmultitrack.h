@@ -151,6 +151,8 @@ public:
 
     bool Build();
     void ReleaseGraph();
+    template <typename F>
+    void ForEachNode(F&& f) const;
     void ApplyChannelVolumes();
 
     SSource* p_Source = nullptr;

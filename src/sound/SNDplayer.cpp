@@ -177,13 +177,19 @@ PSample::~PSample()
     delete p_NextSource;
 }
 
+int32_t SND_PrepareSourceSwitch(SSource* source, SSource** next, const SND_tdst_SourceDescriptor* current,
+                                const SND_tdst_SourceDescriptor* descriptor, SND_tdst_BinRes* res)
+{
+    if (!descriptor || !source) return 0;
+    if ((descriptor->ul_Streamed != 0) == (current->ul_Streamed != 0)) return source->Retarget(descriptor);
+    delete *next;
+    *next = nullptr;
+    return SND_CreateSource(next, descriptor, res) == 0 ? 1 : 0;
+}
+
 int32_t PSample::PrepareSwitch(const SND_tdst_SourceDescriptor* descriptor, SND_tdst_BinRes* res)
 {
-    if (!descriptor || !p_Source) return 0;
-    if ((descriptor->ul_Streamed != 0) == (st_Descriptor.ul_Streamed != 0)) return p_Source->Retarget(descriptor);
-    delete p_NextSource;
-    p_NextSource = nullptr;
-    return SND_CreateSource(&p_NextSource, descriptor, res) == 0 ? 1 : 0;
+    return SND_PrepareSourceSwitch(p_Source, &p_NextSource, &st_Descriptor, descriptor, res);
 }
 
 int32_t PSample::Switch(const SND_tdst_SourceDescriptor* descriptor, SND_tdst_BinRes* res)

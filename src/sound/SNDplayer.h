@@ -105,6 +105,11 @@ private:
     std::array<SndNode*, 5> Nodes() const;
 };
 
+/// Readies a player's next part: a descriptor of the current one's kind
+/// (streamed or not) retargets source, another kind makes *next. 1, or 0.
+int32_t SND_PrepareSourceSwitch(SSource* source, SSource** next, const SND_tdst_SourceDescriptor* current,
+                                const SND_tdst_SourceDescriptor* descriptor, SND_tdst_BinRes* res);
+
 /// The descriptor of a sample resource's data (memory or streamed).
 SND_tdst_SourceDescriptor SND_SampleDescriptor(const SND_tdst_BinRes* res);
 /// A player for a sample resource in output format: 0 with it, or -1.
