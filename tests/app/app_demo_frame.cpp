@@ -99,7 +99,7 @@ std::pair<uint32_t, uint32_t> Probe()
 }
 
 constexpr uint32_t kWidth = 640, kHeight = 480;
-constexpr uint32_t kDemoList = 0x00D00001u, kDemoCamera = 0x00D00010u;
+constexpr uint32_t kDemoList = 0x00D00001u, kDemoCamera = 0xcc000403u;  // the game camera, where the content places it
 /// The demo room's box: the object after the floor and the four walls.
 constexpr uint32_t kDemoBox = 0x00D00016u;
 
