@@ -137,8 +137,6 @@ Words CameraWords()
     w.F(offsetof(CameraVars, mf_DefaultFocale), kFocale).F(offsetof(CameraVars, mf_Focal), kFocale);
     w.F(offsetof(CameraVars, mf_TurnSpeed), 0.2f).F(offsetof(CameraVars, mf_IdleDelay), 1000.0f);
     w.O(offsetof(CameraVars, mo_TrackedActor), kHeroKey);
-    // It starts in the room's zone; the manager's zone search keeps it there.
-    w.O(offsetof(CameraVars, mo_CurrentZone), kZoneAKey);
     return w;
 }
 
