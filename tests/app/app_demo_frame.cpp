@@ -49,48 +49,10 @@ namespace
 
 namespace fs = std::filesystem;
 
-/// A 24- or 32-bit BMP as 0x00RRGGBB words, row 0 at the top.
-struct Image
-{
-    uint32_t width = 0, height = 0;
-    std::vector<uint32_t> px;
-    uint32_t At(uint32_t x, uint32_t y) const { return px[size_t(y) * width + x]; }
-};
-
-bool ReadBmp(const std::string& bytes, Image* out)
-{
-    auto u32 = [&](size_t at) {
-        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
-               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
-    };
-    if (bytes.size() < 54 || bytes.compare(0, 2, "BM") != 0) return false;
-    const uint32_t offset = u32(10), w = u32(18), h = u32(22), bpp = uint8_t(bytes[28]);
-    if ((bpp != 24 && bpp != 32) || !w || !h || w > 4096 || h > 4096) return false;
-    const size_t pitch = (size_t(w) * (bpp / 8) + 3) & ~size_t(3);
-    if (offset + pitch * h > bytes.size()) return false;
-    out->width = w;
-    out->height = h;
-    out->px.assign(size_t(w) * h, 0);
-    for (uint32_t y = 0; y < h; y++)
-        for (uint32_t x = 0; x < w; x++)
-        {
-            const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + offset + (h - 1 - y) * pitch + x * (bpp / 8);
-            out->px[size_t(y) * w + x] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-        }
-    return true;
-}
-
-bool Near(uint32_t a, uint32_t b, int tolerance)
-{
-    for (int s = 0; s < 24; s += 8)
-        if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > tolerance) return false;
-    return true;
-}
-
-int Channel(uint32_t c, int shift)
-{
-    return int((c >> shift) & 0xFF);
-}
+using apptest::Channel;
+using apptest::Image;
+using apptest::Near;
+using apptest::ReadBmp;
 
 /// A pixel of the box's front face.
 std::pair<uint32_t, uint32_t> Probe()
@@ -99,7 +61,7 @@ std::pair<uint32_t, uint32_t> Probe()
 }
 
 constexpr uint32_t kWidth = 640, kHeight = 480;
-constexpr uint32_t kDemoList = 0x00D00001u, kDemoCamera = 0x00D00010u;
+constexpr uint32_t kDemoList = 0x00D00001u;
 /// The demo room's box: the object after the floor and the four walls.
 constexpr uint32_t kDemoBox = 0x00D00016u;
 
@@ -109,12 +71,16 @@ protected:
     /// The demo data, built into the test's folder.
     void BuildDemo() { m_Game.Build(); }
 
-    /// Runs the game on the demo data and reads its last frame.
+    /// Runs the game on the demo data and reads its last frame and the game
+    /// camera's last line.
     void RunGame(Image* frame)
     {
         // A second of game time whatever the machine's speed: the start flash has ended.
         const kootest::ChildResult run = m_Game.Run(30, 33333, {{"KOO_SCREENSHOT", "1"}});
         ASSERT_EQ(0, run.exitCode) << run.output;
+        const std::vector<apptest::CameraLine> cameras = apptest::ReadCameraLines(kootest::ReadFile(m_Dir / "KOO.LOG"));
+        ASSERT_FALSE(cameras.empty()) << run.output;
+        m_Camera = cameras.back();
         ASSERT_TRUE(ReadBmp(kootest::ReadFile(m_Dir / "Screenshot0000.BMP"), frame)) << run.output;
         ASSERT_EQ(frame->width, kWidth);
         ASSERT_EQ(frame->height, kHeight);
@@ -122,6 +88,7 @@ protected:
 
     apptest::DemoGame m_Game;
     const kootest::TempDir& m_Dir = m_Game.Dir();
+    apptest::CameraLine m_Camera{};
 };
 
 TEST_F(DemoFrame, TheDemoWorldAt640x480MatchesItsGolden)
@@ -342,16 +309,20 @@ Hit Nearest(const std::vector<Shape>& shapes, const Vec& eye, const Vec& dir)
     return best;
 }
 
-/// The demo camera's view: the view takes -I as right, K as up and -J as
-/// forward; 90 degrees across at 4:3, and the device puts the pixel centres
+/// The demo camera's view: the sight forward, its horizontal right as right;
+/// 90 degrees across at 4:3, and the device puts the pixel centres
 /// at whole coordinates of the viewport.
 struct View
 {
     Vec eye, right, up, forward;
 
-    explicit View(const MATH_tdst_Matrix& m)
-        : eye(m.T), right(Unit(m.I * -1.0f)), up(Unit(m.K)), forward(Unit(m.J * -1.0f))
+    /// The game camera of the demo script's camera line: no roll, its right
+    /// horizontal.
+    explicit View(const apptest::CameraLine& c)
+        : eye{c.camera.x, c.camera.y, c.camera.z}, forward(Unit(Vec{c.sight.x, c.sight.y, c.sight.z}))
     {
+        right = Unit(Cross(forward, Vec{0, 0, 1}));
+        up = Cross(right, forward);
     }
     /// The direction of the ray through the centre of pixel (x, y).
     Vec Ray(float x, float y) const
@@ -535,13 +506,11 @@ std::optional<uint32_t> TexelTimesLight(const Hit& hit, const std::vector<Rgb>& 
 
 /// The box shows its texels times its vertex light (the demo built in folder,
 /// frame drawn with the post effects off).
-void CheckBoxTexelsTimesVertexLight(const std::string& folder, const Image& frame)
+void CheckBoxTexelsTimesVertexLight(const std::string& folder, const Image& frame, const apptest::CameraLine& camera)
 {
     LoadedDemo demo(folder);
     ASSERT_NE(demo.World(), nullptr);
-    OBJ_tdst_GameObject* const camera = LoadedDemo::Object(kDemoCamera);
     OBJ_tdst_GameObject* const boxObject = LoadedDemo::Object(kDemoBox);
-    ASSERT_NE(camera, nullptr);
     ASSERT_NE(boxObject, nullptr);
     const std::vector<Shape> shapes = Shapes(demo.World());
     const auto box = std::find_if(shapes.begin(), shapes.end(), [&](const Shape& s) { return s.object == boxObject; });
@@ -565,7 +534,7 @@ void CheckBoxTexelsTimesVertexLight(const std::string& folder, const Image& fram
     // Every pixel whose ray and whose four neighbours' rays meet the box
     // first, on one face turned towards the eye (seen nearly edge-on a pixel
     // spans several texels), where the texels around are alike.
-    const View view(*OBJ_pst_GetAbsoluteMatrix(camera));
+    const View view(camera);
     float x0 = float(kWidth), y0 = float(kHeight), x1 = 0.0f, y1 = 0.0f;
     for (const Vec& p : box->points)
     {
@@ -679,7 +648,7 @@ TEST_F(DemoFrame, WithoutPostEffectsTheBoxAndTheTextLineMatchTheirSources)
     ASSERT_NO_FATAL_FAILURE(RunGame(&frame));
     {
         SCOPED_TRACE("the box shows its texels times its vertex light");
-        CheckBoxTexelsTimesVertexLight(m_Dir.Path(), frame);
+        CheckBoxTexelsTimesVertexLight(m_Dir.Path(), frame, m_Camera);
     }
     {
         SCOPED_TRACE("the text line shows the demo font's glyphs");

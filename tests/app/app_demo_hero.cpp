@@ -2,7 +2,8 @@
 // second): an input script drives him through the keyboard's default
 // bindings, the hero trace in KOO.LOG gives his position, state and action
 // frame by frame, and the last frame shows his figure where the trace puts
-// him, matching a reviewed golden. Also the input script's reader on bad
+// him seen through the game camera's last logged line, matching a reviewed
+// golden. Also the input script's reader on bad
 // lines, a missing file and one over the size limit.
 
 #include <gtest/gtest.h>
@@ -31,89 +32,11 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t kWidth = 640, kHeight = 480;
 
-struct TracePoint
-{
-    float x, y, z;
-    int state, sub, action;
-};
+using apptest::Image;
+using apptest::ReadBmp;
+using apptest::TracePoint;
 
-/// The trace lines of a log, by frame.
-std::map<uint32_t, TracePoint> ReadTrace(const std::string& log)
-{
-    std::map<uint32_t, TracePoint> out;
-    size_t at = 0;
-    while ((at = log.find("hero frame ", at)) != std::string::npos)
-    {
-        unsigned frame = 0;
-        TracePoint p{};
-        if (std::sscanf(log.c_str() + at, "hero frame %u pos %f %f %f state %d sub %d action %d", &frame, &p.x, &p.y,
-                        &p.z, &p.state, &p.sub, &p.action) == 7)
-            out[frame] = p;
-        at += 11;
-    }
-    return out;
-}
-
-/// A 24- or 32-bit BMP as 0x00RRGGBB words, row 0 at the top.
-struct Image
-{
-    uint32_t width = 0, height = 0;
-    std::vector<uint32_t> px;
-    uint32_t At(uint32_t x, uint32_t y) const { return px[size_t(y) * width + x]; }
-};
-
-bool ReadBmp(const std::string& bytes, Image* out)
-{
-    auto u32 = [&](size_t at) {
-        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
-               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
-    };
-    if (bytes.size() < 54 || bytes.compare(0, 2, "BM") != 0) return false;
-    const uint32_t offset = u32(10), w = u32(18), h = u32(22), bpp = uint8_t(bytes[28]);
-    if ((bpp != 24 && bpp != 32) || !w || !h || w > 4096 || h > 4096) return false;
-    const size_t pitch = (size_t(w) * (bpp / 8) + 3) & ~size_t(3);
-    if (offset + pitch * h > bytes.size()) return false;
-    out->width = w;
-    out->height = h;
-    out->px.assign(size_t(w) * h, 0);
-    for (uint32_t y = 0; y < h; y++)
-        for (uint32_t x = 0; x < w; x++)
-        {
-            const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + offset + (h - 1 - y) * pitch + x * (bpp / 8);
-            out->px[size_t(y) * w + x] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-        }
-    return true;
-}
-
-int Channel(uint32_t c, int shift)
-{
-    return int((c >> shift) & 0xFF);
-}
-
-bool Near(uint32_t a, uint32_t b, int tolerance)
-{
-    for (int s = 0; s < 24; s += 8)
-        if (std::abs(Channel(a, s) - Channel(b, s)) > tolerance) return false;
-    return true;
-}
-
-/// The figure's colour as the frame shows it (the post effects soften it a
-/// little): strong red and blue, little green.
-bool FigureColoured(uint32_t c)
-{
-    const int r = Channel(c, 16), g = Channel(c, 8), b = Channel(c, 0);
-    const int kr = Channel(demo::kHeroColour, 16), kg = Channel(demo::kHeroColour, 8), kb = Channel(demo::kHeroColour, 0);
-    return std::abs(r - kr) < 40 && std::abs(g - kg) < 40 && std::abs(b - kb) < 40;
-}
-
-/// Where the demo camera draws a point: it stands at (0, -5.5, 2.5) looking
-/// north (+y) with +x to the right and +z up, 90 degrees across at 4:3.
-std::pair<float, float> Projected(float x, float y, float z)
-{
-    const float depth = y + 5.5f;
-    return {(x / depth + 1.0f) * float(kWidth) / 2.0f,
-            (1.0f - (z - 2.5f) / depth * float(kWidth) / float(kHeight)) * float(kHeight) / 2.0f};
-}
+using apptest::FigureColoured;
 
 class DemoHero : public testing::Test
 {
@@ -148,7 +71,7 @@ TEST_F(DemoHero, TheHeroStandsWalksRunsAndJumpsWhereHisFigureIsDrawn)
     EXPECT_EQ(log.find("[Content error]"), std::string::npos) << log;
     EXPECT_EQ(log.find("Bad content"), std::string::npos) << log;
     EXPECT_EQ(log.find("KOO_INPUT_SCRIPT"), std::string::npos) << "the script is good";
-    const std::map<uint32_t, TracePoint> trace = ReadTrace(log);
+    const std::map<uint32_t, TracePoint> trace = apptest::ReadTrace(log);
     for (uint32_t f = 0; f < 300; ++f) ASSERT_TRUE(trace.count(f)) << "frame " << f << " traced\n" << log;
 
     // 0-59: standing where the demo puts him.
@@ -234,13 +157,16 @@ TEST_F(DemoHero, TheHeroStandsWalksRunsAndJumpsWhereHisFigureIsDrawn)
     EXPECT_LT(std::fabs(end.x), 5.5f);
     EXPECT_LT(std::fabs(end.y), 5.5f);
 
-    // The figure: its pixels around where the trace puts him, its base on
-    // his feet and its middle on his vertical.
+    // The figure: its pixels around where the trace puts him seen through
+    // the game camera's last line, its base on his feet and its middle on
+    // his vertical.
     Image frame;
     ASSERT_TRUE(ReadBmp(kootest::ReadFile(m_Dir / "Screenshot0000.BMP"), &frame));
     ASSERT_EQ(frame.width, kWidth);
     ASSERT_EQ(frame.height, kHeight);
-    const auto [fx, fy] = Projected(end.x, end.y, end.z);
+    const std::vector<apptest::CameraLine> cameras = apptest::ReadCameraLines(log);
+    ASSERT_FALSE(cameras.empty()) << log;
+    const auto [fx, fy] = apptest::Projected(cameras.back(), {end.x, end.y, end.z}, kWidth, kHeight);
     int x0 = int(kWidth), x1 = -1, y1 = -1, count = 0;
     for (int y = std::max(0, int(fy) - 200); y < std::min(int(kHeight), int(fy) + 40); ++y)
         for (int x = std::max(0, int(fx) - 80); x < std::min(int(kWidth), int(fx) + 80); ++x)
@@ -250,15 +176,7 @@ TEST_F(DemoHero, TheHeroStandsWalksRunsAndJumpsWhereHisFigureIsDrawn)
     EXPECT_NEAR(0.5f * float(x0 + x1), fx, 3.0f);
     EXPECT_NEAR(float(y1), fy, 3.0f);
 
-    const std::string goldenPath = std::string(KOO_TEST_SOURCE_DIR) + "/golden/demo_hero.bmp";
-    if (std::getenv("KOO_UPDATE_GOLDEN"))
-        fs::copy_file(m_Dir / "Screenshot0000.BMP", goldenPath, fs::copy_options::overwrite_existing);
-    Image golden;
-    ASSERT_TRUE(ReadBmp(kootest::ReadFile(goldenPath), &golden));
-    ASSERT_EQ(golden.px.size(), frame.px.size());
-    size_t close = 0;
-    for (size_t i = 0; i < frame.px.size(); i++) close += Near(frame.px[i], golden.px[i], 3);
-    EXPECT_GE(close * 1000, frame.px.size() * 995) << close << " of " << frame.px.size();
+    EXPECT_GE(apptest::GoldenShare(frame, m_Dir / "Screenshot0000.BMP", "demo_hero.bmp"), 0.995);
 }
 
 // A missing script is logged and the game runs on without input: the hero
@@ -269,7 +187,7 @@ TEST_F(DemoHero, AMissingScriptIsLoggedAndTheHeroStands)
     EXPECT_NE(log.find("KOO_INPUT_SCRIPT absent.txt: cannot open the file; running without scripted input"),
               std::string::npos)
         << log;
-    const std::map<uint32_t, TracePoint> trace = ReadTrace(log);
+    const std::map<uint32_t, TracePoint> trace = apptest::ReadTrace(log);
     ASSERT_FALSE(trace.empty()) << log;
     EXPECT_NEAR(trace.rbegin()->second.y, demo::kHeroStart[1], 0.01f);
 }

@@ -4,11 +4,23 @@
 // combat, no-zone orbit) bind whatever the content gives until they land.
 
 #include "ai/AIcompiled.h"
+#include "scripts/camera/CAMsmallModels.h"
 #include "scripts/camera/CAMprocs.h"
 
 namespace
 {
 constexpr CompiledEntry kCameraCompiled[] = {
+    // The small models.
+    {0x0300203du, &CAM_FreeFly_trk_Fly},
+    {0x03002045u, &CAM_FreeFly_trk_Init},
+    {0x33005767u, &FX_ActorParticleZone_trk_Wait},
+    {0x33005768u, &FX_ActorParticleZone_trk_Emit},
+    {0x3300577au, &FX_ActorParticleZone_trk_Init},
+    {0x3200366eu, &NavBlocker_trk_Run},
+    {0x32003671u, &NavBlocker_trk_Init},
+    {0x32003672u, &NavBlocker_trk_Start},
+    {0x33001182u, &IO_HitLinkedObject_trk_ProcessMessages},
+    // The Camera, the manager and the zones.
     {0x32000eb1u, &Camera_trk_Control},
     {0x08000010u, &Camera_bhv_ChangeZone},
     {0xb60025bdu, &Camera_bhv_CutToZone},

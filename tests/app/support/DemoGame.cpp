@@ -1,8 +1,12 @@
 #include "app/support/DemoGame.h"
 
+#include "demo/DemoHero.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -38,5 +42,115 @@ kootest::ChildResult DemoGame::Run(uint32_t frames, uint32_t frameTimeUs,
         ::execv(path.c_str(), argv);
         std::_Exit(127);
     });
+}
+
+bool ReadBmp(const std::string& bytes, Image* out)
+{
+    auto u32 = [&](size_t at) {
+        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+    };
+    if (bytes.size() < 54 || bytes.compare(0, 2, "BM") != 0) return false;
+    const uint32_t offset = u32(10), w = u32(18), h = u32(22), bpp = uint8_t(bytes[28]);
+    if ((bpp != 24 && bpp != 32) || !w || !h || w > 4096 || h > 4096) return false;
+    const size_t pitch = (size_t(w) * (bpp / 8) + 3) & ~size_t(3);
+    if (offset + pitch * h > bytes.size()) return false;
+    out->width = w;
+    out->height = h;
+    out->px.assign(size_t(w) * h, 0);
+    for (uint32_t y = 0; y < h; y++)
+        for (uint32_t x = 0; x < w; x++)
+        {
+            const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + offset + (h - 1 - y) * pitch + x * (bpp / 8);
+            out->px[size_t(y) * w + x] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        }
+    return true;
+}
+
+int Channel(uint32_t colour, int shift)
+{
+    return int((colour >> shift) & 0xFF);
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int s = 0; s < 24; s += 8)
+        if (std::abs(Channel(a, s) - Channel(b, s)) > tolerance) return false;
+    return true;
+}
+
+bool FigureColoured(uint32_t c)
+{
+    const int r = Channel(c, 16), g = Channel(c, 8), b = Channel(c, 0);
+    const int kr = Channel(demo::kHeroColour, 16), kg = Channel(demo::kHeroColour, 8), kb = Channel(demo::kHeroColour, 0);
+    return std::abs(r - kr) < 40 && std::abs(g - kg) < 40 && std::abs(b - kb) < 40;
+}
+
+double GoldenShare(const Image& frame, const std::string& screenshot, const std::string& goldenName)
+{
+    const std::string goldenPath = std::string(KOO_TEST_SOURCE_DIR) + "/golden/" + goldenName;
+    if (std::getenv("KOO_UPDATE_GOLDEN"))
+        std::filesystem::copy_file(screenshot, goldenPath, std::filesystem::copy_options::overwrite_existing);
+    Image golden;
+    if (!ReadBmp(kootest::ReadFile(goldenPath), &golden) || golden.px.size() != frame.px.size()) return -1.0;
+    size_t close = 0;
+    for (size_t i = 0; i < frame.px.size(); i++) close += Near(frame.px[i], golden.px[i], 3);
+    return double(close) / double(frame.px.size());
+}
+
+std::map<uint32_t, TracePoint> ReadTrace(const std::string& log)
+{
+    std::map<uint32_t, TracePoint> out;
+    size_t at = 0;
+    while ((at = log.find("hero frame ", at)) != std::string::npos)
+    {
+        unsigned frame = 0;
+        TracePoint p{};
+        if (std::sscanf(log.c_str() + at, "hero frame %u pos %f %f %f state %d sub %d action %d", &frame, &p.x, &p.y,
+                        &p.z, &p.state, &p.sub, &p.action) == 7)
+            out[frame] = p;
+        at += 11;
+    }
+    return out;
+}
+
+std::vector<CameraLine> ReadCameraLines(const std::string& log)
+{
+    std::vector<CameraLine> out;
+    size_t at = 0;
+    while ((at = log.find("Demo camera: frame ", at)) != std::string::npos)
+    {
+        CameraLine l{};
+        unsigned frame = 0, zone = 0;
+        if (std::sscanf(log.c_str() + at,
+                        "Demo camera: frame %u point %f %f %f camera %f %f %f sight %f %f %f focale %f zone %x "
+                        "trajpos %f",
+                        &frame, &l.point.x, &l.point.y, &l.point.z, &l.camera.x, &l.camera.y, &l.camera.z,
+                        &l.sight.x, &l.sight.y, &l.sight.z, &l.focale, &zone, &l.trajPos) == 13)
+        {
+            l.frame = frame;
+            l.zone = zone;
+            out.push_back(l);
+        }
+        at += 19;
+    }
+    return out;
+}
+
+std::pair<float, float> Projected(const CameraLine& camera, Vec3 p, uint32_t width, uint32_t height)
+{
+    const float fl = std::sqrt(camera.sight.x * camera.sight.x + camera.sight.y * camera.sight.y +
+                               camera.sight.z * camera.sight.z);
+    const Vec3 f{camera.sight.x / fl, camera.sight.y / fl, camera.sight.z / fl};
+    // right = sight x up(0, 0, 1), up = right x sight.
+    Vec3 r{f.y, -f.x, 0.0f};
+    const float rl = std::hypot(r.x, r.y);
+    r = {r.x / rl, r.y / rl, 0.0f};
+    const Vec3 u{r.y * f.z - r.z * f.y, r.z * f.x - r.x * f.z, r.x * f.y - r.y * f.x};
+    const Vec3 d{p.x - camera.camera.x, p.y - camera.camera.y, p.z - camera.camera.z};
+    const float depth = d.x * f.x + d.y * f.y + d.z * f.z;
+    const float across = (d.x * r.x + d.y * r.y + d.z * r.z) / depth / std::tan(camera.focale / 2.0f);
+    const float up = (d.x * u.x + d.y * u.y + d.z * u.z) / depth / std::tan(camera.focale / 2.0f);
+    return {(across + 1.0f) * float(width) / 2.0f, (1.0f - up * float(width) / float(height)) * float(height) / 2.0f};
 }
 }  // namespace apptest

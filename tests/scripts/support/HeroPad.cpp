@@ -18,6 +18,9 @@ constexpr uint32_t kBitAction[16] = {0, 1, 2, 3, 6, 7, 4, 5, 8, 9, 10, 11, 12, 1
 // Stick actions (left, right, up, down) and the controller's axis codes.
 constexpr uint32_t kLeft = 37, kRight = 38, kUp = 39, kDown = 40;
 constexpr uint8_t kXNeg = 32, kXPos = 33, kYNeg = 34, kYPos = 35;
+// The second stick's actions (right, left, up, down) on the third and fourth axes.
+constexpr uint32_t kRight1 = 41, kLeft1 = 42, kUp1 = 43, kDown1 = 44;
+constexpr uint8_t kX1Neg = 36, kX1Pos = 37, kY1Neg = 38, kY1Pos = 39;
 
 float g_ClockOffset = 1000.0f;
 /// The pad the input module reads: the last one made.
@@ -51,6 +54,10 @@ HeroPad::HeroPad()
     m.SetBinding(0, kRight, joystick, kXPos);
     m.SetBinding(0, kUp, joystick, kYPos);
     m.SetBinding(0, kDown, joystick, kYNeg);
+    m.SetBinding(0, kRight1, joystick, kX1Pos);
+    m.SetBinding(0, kLeft1, joystick, kX1Neg);
+    m.SetBinding(0, kUp1, joystick, kY1Pos);
+    m.SetBinding(0, kDown1, joystick, kY1Neg);
     INO_UpdateActions();
     INO_UpdateActions();
     g_Newest = this;
@@ -75,6 +82,12 @@ void HeroPad::Stick(float x, float y)
     m_Y = std::min(Axis(y), 32767);
 }
 
+void HeroPad::Stick1(float x, float y)
+{
+    m_X1 = std::min(Axis(x), 32767);
+    m_Y1 = std::min(Axis(y), 32767);
+}
+
 void HeroPad::Button(int32_t action, bool down)
 {
     const uint32_t bit = 1u << (uint32_t(action) & 15u);
@@ -83,7 +96,7 @@ void HeroPad::Button(int32_t action, bool down)
 
 void HeroPad::Release()
 {
-    m_X = m_Y = 0;
+    m_X = m_Y = m_X1 = m_Y1 = 0;
     m_Buttons = 0;
 }
 
@@ -92,6 +105,8 @@ void HeroPad::Update()
     INP_tdst_JoystickState s = INP_CentredJoystickState();
     s.al_Axes[0] = m_X;
     s.al_Axes[1] = m_Y;
+    s.al_Axes[2] = m_X1;
+    s.al_Axes[3] = m_Y1;
     for (uint32_t bit = 0; bit < 16; ++bit)
         if (m_Buttons >> bit & 1) s.auc_Buttons[bit] = 128;
     INP_InjectJoystickState(m_Index, s);

@@ -22,6 +22,8 @@ public:
     /// The first stick: x right, y up, each -1..1 (taken to the controller's
     /// axis steps).
     void Stick(float x, float y);
+    /// The second stick (the controller's third and fourth axes), the same way.
+    void Stick1(float x, float y);
     /// Holds (down) or lets go of the input action.
     void Button(int32_t action, bool down);
     /// Lets go of everything and centres the stick.
@@ -31,7 +33,7 @@ public:
 
 private:
     uint32_t m_Index = 0;
-    int32_t m_X = 0, m_Y = 0;
+    int32_t m_X = 0, m_Y = 0, m_X1 = 0, m_Y1 = 0;
     uint32_t m_Buttons = 0;
     float (*m_Clock)() = nullptr;  ///< the shell's clock before, put back at the end
 };
