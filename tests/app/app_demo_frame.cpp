@@ -48,49 +48,10 @@ namespace
 {
 
 namespace fs = std::filesystem;
-
-/// A 24- or 32-bit BMP as 0x00RRGGBB words, row 0 at the top.
-struct Image
-{
-    uint32_t width = 0, height = 0;
-    std::vector<uint32_t> px;
-    uint32_t At(uint32_t x, uint32_t y) const { return px[size_t(y) * width + x]; }
-};
-
-bool ReadBmp(const std::string& bytes, Image* out)
-{
-    auto u32 = [&](size_t at) {
-        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
-               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
-    };
-    if (bytes.size() < 54 || bytes.compare(0, 2, "BM") != 0) return false;
-    const uint32_t offset = u32(10), w = u32(18), h = u32(22), bpp = uint8_t(bytes[28]);
-    if ((bpp != 24 && bpp != 32) || !w || !h || w > 4096 || h > 4096) return false;
-    const size_t pitch = (size_t(w) * (bpp / 8) + 3) & ~size_t(3);
-    if (offset + pitch * h > bytes.size()) return false;
-    out->width = w;
-    out->height = h;
-    out->px.assign(size_t(w) * h, 0);
-    for (uint32_t y = 0; y < h; y++)
-        for (uint32_t x = 0; x < w; x++)
-        {
-            const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + offset + (h - 1 - y) * pitch + x * (bpp / 8);
-            out->px[size_t(y) * w + x] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-        }
-    return true;
-}
-
-bool Near(uint32_t a, uint32_t b, int tolerance)
-{
-    for (int s = 0; s < 24; s += 8)
-        if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > tolerance) return false;
-    return true;
-}
-
-int Channel(uint32_t c, int shift)
-{
-    return int((c >> shift) & 0xFF);
-}
+using apptest::Channel;
+using apptest::Image;
+using apptest::Near;
+using apptest::ReadBmp;
 
 /// A pixel of the box's front face.
 std::pair<uint32_t, uint32_t> Probe()

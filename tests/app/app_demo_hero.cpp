@@ -28,8 +28,10 @@
 namespace demohero
 {
 namespace fs = std::filesystem;
-
-constexpr uint32_t kWidth = 640, kHeight = 480;
+using apptest::Channel;
+using apptest::Image;
+using apptest::kDemoHeight;
+using apptest::kDemoWidth;
 
 struct TracePoint
 {
@@ -54,49 +56,6 @@ std::map<uint32_t, TracePoint> ReadTrace(const std::string& log)
     return out;
 }
 
-/// A 24- or 32-bit BMP as 0x00RRGGBB words, row 0 at the top.
-struct Image
-{
-    uint32_t width = 0, height = 0;
-    std::vector<uint32_t> px;
-    uint32_t At(uint32_t x, uint32_t y) const { return px[size_t(y) * width + x]; }
-};
-
-bool ReadBmp(const std::string& bytes, Image* out)
-{
-    auto u32 = [&](size_t at) {
-        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
-               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
-    };
-    if (bytes.size() < 54 || bytes.compare(0, 2, "BM") != 0) return false;
-    const uint32_t offset = u32(10), w = u32(18), h = u32(22), bpp = uint8_t(bytes[28]);
-    if ((bpp != 24 && bpp != 32) || !w || !h || w > 4096 || h > 4096) return false;
-    const size_t pitch = (size_t(w) * (bpp / 8) + 3) & ~size_t(3);
-    if (offset + pitch * h > bytes.size()) return false;
-    out->width = w;
-    out->height = h;
-    out->px.assign(size_t(w) * h, 0);
-    for (uint32_t y = 0; y < h; y++)
-        for (uint32_t x = 0; x < w; x++)
-        {
-            const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + offset + (h - 1 - y) * pitch + x * (bpp / 8);
-            out->px[size_t(y) * w + x] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-        }
-    return true;
-}
-
-int Channel(uint32_t c, int shift)
-{
-    return int((c >> shift) & 0xFF);
-}
-
-bool Near(uint32_t a, uint32_t b, int tolerance)
-{
-    for (int s = 0; s < 24; s += 8)
-        if (std::abs(Channel(a, s) - Channel(b, s)) > tolerance) return false;
-    return true;
-}
-
 /// The figure's colour as the frame shows it (the post effects soften it a
 /// little): strong red and blue, little green.
 bool FigureColoured(uint32_t c)
@@ -104,15 +63,6 @@ bool FigureColoured(uint32_t c)
     const int r = Channel(c, 16), g = Channel(c, 8), b = Channel(c, 0);
     const int kr = Channel(demo::kHeroColour, 16), kg = Channel(demo::kHeroColour, 8), kb = Channel(demo::kHeroColour, 0);
     return std::abs(r - kr) < 40 && std::abs(g - kg) < 40 && std::abs(b - kb) < 40;
-}
-
-/// Where the demo camera draws a point: it stands at (0, -5.5, 2.5) looking
-/// north (+y) with +x to the right and +z up, 90 degrees across at 4:3.
-std::pair<float, float> Projected(float x, float y, float z)
-{
-    const float depth = y + 5.5f;
-    return {(x / depth + 1.0f) * float(kWidth) / 2.0f,
-            (1.0f - (z - 2.5f) / depth * float(kWidth) / float(kHeight)) * float(kHeight) / 2.0f};
 }
 
 class DemoHero : public testing::Test
@@ -237,28 +187,18 @@ TEST_F(DemoHero, TheHeroStandsWalksRunsAndJumpsWhereHisFigureIsDrawn)
     // The figure: its pixels around where the trace puts him, its base on
     // his feet and its middle on his vertical.
     Image frame;
-    ASSERT_TRUE(ReadBmp(kootest::ReadFile(m_Dir / "Screenshot0000.BMP"), &frame));
-    ASSERT_EQ(frame.width, kWidth);
-    ASSERT_EQ(frame.height, kHeight);
-    const auto [fx, fy] = Projected(end.x, end.y, end.z);
-    int x0 = int(kWidth), x1 = -1, y1 = -1, count = 0;
-    for (int y = std::max(0, int(fy) - 200); y < std::min(int(kHeight), int(fy) + 40); ++y)
-        for (int x = std::max(0, int(fx) - 80); x < std::min(int(kWidth), int(fx) + 80); ++x)
+    ASSERT_NO_FATAL_FAILURE(m_Game.ReadScreenshot(&frame));
+    const auto [fx, fy] = apptest::DemoProjected(end.x, end.y, end.z);
+    int x0 = int(kDemoWidth), x1 = -1, y1 = -1, count = 0;
+    for (int y = std::max(0, int(fy) - 200); y < std::min(int(kDemoHeight), int(fy) + 40); ++y)
+        for (int x = std::max(0, int(fx) - 80); x < std::min(int(kDemoWidth), int(fx) + 80); ++x)
             if (FigureColoured(frame.At(uint32_t(x), uint32_t(y))))
                 x0 = std::min(x0, x), x1 = std::max(x1, x), y1 = std::max(y1, y), ++count;
     ASSERT_GT(count, 500) << "the figure is drawn near " << fx << " " << fy;
     EXPECT_NEAR(0.5f * float(x0 + x1), fx, 3.0f);
     EXPECT_NEAR(float(y1), fy, 3.0f);
 
-    const std::string goldenPath = std::string(KOO_TEST_SOURCE_DIR) + "/golden/demo_hero.bmp";
-    if (std::getenv("KOO_UPDATE_GOLDEN"))
-        fs::copy_file(m_Dir / "Screenshot0000.BMP", goldenPath, fs::copy_options::overwrite_existing);
-    Image golden;
-    ASSERT_TRUE(ReadBmp(kootest::ReadFile(goldenPath), &golden));
-    ASSERT_EQ(golden.px.size(), frame.px.size());
-    size_t close = 0;
-    for (size_t i = 0; i < frame.px.size(); i++) close += Near(frame.px[i], golden.px[i], 3);
-    EXPECT_GE(close * 1000, frame.px.size() * 995) << close << " of " << frame.px.size();
+    apptest::ExpectMatchesGolden(frame, m_Dir / "Screenshot0000.BMP", "demo_hero.bmp");
 }
 
 // A missing script is logged and the game runs on without input: the hero

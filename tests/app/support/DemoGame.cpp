@@ -8,6 +8,56 @@
 
 namespace apptest
 {
+bool ReadBmp(const std::string& bytes, Image* out)
+{
+    auto u32 = [&](size_t at) {
+        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+    };
+    if (bytes.size() < 54 || bytes.compare(0, 2, "BM") != 0) return false;
+    const uint32_t offset = u32(10), w = u32(18), h = u32(22), bpp = uint8_t(bytes[28]);
+    if ((bpp != 24 && bpp != 32) || !w || !h || w > 4096 || h > 4096) return false;
+    const size_t pitch = (size_t(w) * (bpp / 8) + 3) & ~size_t(3);
+    if (offset + pitch * h > bytes.size()) return false;
+    out->width = w;
+    out->height = h;
+    out->px.assign(size_t(w) * h, 0);
+    for (uint32_t y = 0; y < h; y++)
+        for (uint32_t x = 0; x < w; x++)
+        {
+            const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + offset + (h - 1 - y) * pitch + x * (bpp / 8);
+            out->px[size_t(y) * w + x] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        }
+    return true;
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int s = 0; s < 24; s += 8)
+        if (std::abs(Channel(a, s) - Channel(b, s)) > tolerance) return false;
+    return true;
+}
+
+std::pair<float, float> DemoProjected(float x, float y, float z)
+{
+    const float depth = y + 5.5f;
+    return {(x / depth + 1.0f) * float(kDemoWidth) / 2.0f,
+            (1.0f - (z - 2.5f) / depth * float(kDemoWidth) / float(kDemoHeight)) * float(kDemoHeight) / 2.0f};
+}
+
+void ExpectMatchesGolden(const Image& frame, const std::string& shot, const std::string& goldenName)
+{
+    const std::string goldenPath = std::string(KOO_TEST_SOURCE_DIR) + "/golden/" + goldenName;
+    if (std::getenv("KOO_UPDATE_GOLDEN"))
+        std::filesystem::copy_file(shot, goldenPath, std::filesystem::copy_options::overwrite_existing);
+    Image golden;
+    ASSERT_TRUE(ReadBmp(kootest::ReadFile(goldenPath), &golden)) << goldenPath;
+    ASSERT_EQ(golden.px.size(), frame.px.size());
+    size_t close = 0;
+    for (size_t i = 0; i < frame.px.size(); i++) close += Near(frame.px[i], golden.px[i], 3);
+    EXPECT_GE(close * 1000, frame.px.size() * 995) << close << " of " << frame.px.size() << " near " << goldenName;
+}
+
 DemoGame::DemoGame()
 {
     std::filesystem::copy_file(KOO_GAME_EXE, m_Dir / "KOOGame");
@@ -20,6 +70,13 @@ void DemoGame::Build(const std::vector<std::string>& builderOptions)
     args.push_back(m_Dir.Path());
     const kootest::ChildResult built = kootest::RunProgram(KOO_DEMO_EXE, args);
     ASSERT_EQ(0, built.exitCode) << built.output;
+}
+
+void DemoGame::ReadScreenshot(Image* frame) const
+{
+    ASSERT_TRUE(ReadBmp(kootest::ReadFile(m_Dir / "Screenshot0000.BMP"), frame));
+    ASSERT_EQ(frame->width, kDemoWidth);
+    ASSERT_EQ(frame->height, kDemoHeight);
 }
 
 kootest::ChildResult DemoGame::Run(uint32_t frames, uint32_t frameTimeUs,
