@@ -1,16 +1,19 @@
 // The demo on the AI path, played by the real game headless at 30 frames a
 // second: the demo script loads the world, starts the actions, the recorder
 // and the effects, and the ribbon mover's own AI instance moves it on its
-// circle. Two runs of different lengths: in each last frame the mover is
-// drawn where its circle puts it after the passes its AI ran, and elsewhere
-// in the longer run; the log has the script's lines and no AI function
-// that is not built; the shorter run's frame matches the reviewed golden.
+// circle. Runs of 24 and 30 frames: in each last frame the mover is drawn
+// where its circle puts it after the passes its AI ran (its edges within 3
+// pixels of the projected cube's), elsewhere in the shorter run; a run of 45
+// frames, where it has gone round behind a nearer block, gives the frame it
+// is compared against. The log has the script's lines and no AI function
+// that is not built; the 30-frame picture matches the reviewed golden.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,15 +36,8 @@ constexpr uint32_t kFrameUs = 33333;
 /// The mover shows the room box's geometry: a cube of 1 m.
 constexpr float kMoverHalfSize = 0.5f;
 /// The frames before the mover's AI first runs: the flow track's first pass
-/// loads the world, whose objects run their AI from the next frame on.
-constexpr uint32_t kFramesBeforeMoverAI = 1;
-
-struct Rect
-{
-    float x0, y0, x1, y1;
-    float CentreX() const { return 0.5f * (x0 + x1); }
-    float CentreY() const { return 0.5f * (y0 + y1); }
-};
+/// loads the world, whose objects join the AI pass a frame later.
+constexpr uint32_t kFramesBeforeMoverAI = 2;
 
 /// The mover's centre after its AI ran passes passes of the fixed frame
 /// time: angle += frame time x speed each pass, the same float sums as the
@@ -55,77 +51,101 @@ MATH_tdst_Vector MoverCentre(uint32_t passes)
             scrdemo::kMoverRadius * std::sin(angle) + demo::kMoverStart[1], demo::kMoverStart[2]};
 }
 
-/// The rectangle the camera projects the cube around centre into.
-Rect ProjectedCube(const MATH_tdst_Vector& c)
+/// The eight corners of the cube around c as the camera draws them.
+std::vector<std::pair<float, float>> ProjectedCorners(const MATH_tdst_Vector& c)
 {
-    Rect r{1e9f, 1e9f, -1e9f, -1e9f};
+    std::vector<std::pair<float, float>> out;
     for (int corner = 0; corner < 8; ++corner)
-    {
-        const auto [x, y] = apptest::DemoProjected(c.x + (corner & 1 ? kMoverHalfSize : -kMoverHalfSize),
-                                                   c.y + (corner & 2 ? kMoverHalfSize : -kMoverHalfSize),
-                                                   c.z + (corner & 4 ? kMoverHalfSize : -kMoverHalfSize));
-        r = {std::min(r.x0, x), std::min(r.y0, y), std::max(r.x1, x), std::max(r.y1, y)};
-    }
-    return r;
+        out.push_back(apptest::DemoProjected(c.x + (corner & 1 ? kMoverHalfSize : -kMoverHalfSize),
+                                             c.y + (corner & 2 ? kMoverHalfSize : -kMoverHalfSize),
+                                             c.z + (corner & 4 ? kMoverHalfSize : -kMoverHalfSize)));
+    return out;
 }
 
-/// The ribbon behind the mover is drawn green (0xFF40FF80): its pixels are
-/// not the mover's.
-bool RibbonColoured(uint32_t c)
+/// Where the line at = v (v the second coordinate of each point when across
+/// is false, the first when true) cuts the outline of the points' convex
+/// hull: the far end, largest coordinate along the line; NaN when it misses.
+/// Every segment between two corners lies in the hull and the hull's edges
+/// are among them.
+float FarEnd(const std::vector<std::pair<float, float>>& points, float v, bool across)
 {
-    return Channel(c, 8) > Channel(c, 16) + 40 && Channel(c, 8) > Channel(c, 0);
-}
-
-/// The pixels of the frame that the mover covers: the connected set, from
-/// the nearest one to the seed, of pixels that differ from the other run's
-/// frame (where the mover stands elsewhere) and are not the ribbon's. Empty
-/// (count 0) when no such pixel lies within 4 pixels of the seed.
-struct Blob
-{
-    Rect box{};
-    int count = 0;
-};
-
-Blob MoverBlob(const Image& frame, const Image& other, float seedX, float seedY)
-{
-    const int w = int(frame.width), h = int(frame.height);
-    auto moving = [&](int x, int y) {
-        const uint32_t c = frame.At(uint32_t(x), uint32_t(y));
-        return !apptest::Near(c, other.At(uint32_t(x), uint32_t(y)), 12) && !RibbonColoured(c);
-    };
-    int sx = -1, sy = -1;
-    float best = 1e9f;
-    for (int y = int(seedY) - 4; y <= int(seedY) + 4; ++y)
-        for (int x = int(seedX) - 4; x <= int(seedX) + 4; ++x)
-            if (x >= 0 && y >= 0 && x < w && y < h && moving(x, y))
-            {
-                const float d = std::hypot(float(x) - seedX, float(y) - seedY);
-                if (d < best) best = d, sx = x, sy = y;
-            }
-    Blob blob;
-    if (sx < 0) return blob;
-    std::vector<uint8_t> seen(size_t(w) * size_t(h), 0);
-    std::vector<std::pair<int, int>> todo{{sx, sy}};
-    seen[size_t(sy) * size_t(w) + size_t(sx)] = 1;
-    blob.box = {float(sx), float(sy), float(sx), float(sy)};
-    while (!todo.empty())
-    {
-        const auto [x, y] = todo.back();
-        todo.pop_back();
-        ++blob.count;
-        blob.box = {std::min(blob.box.x0, float(x)), std::min(blob.box.y0, float(y)), std::max(blob.box.x1, float(x)),
-                    std::max(blob.box.y1, float(y))};
-        const std::pair<int, int> next[] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
-        for (const auto& [nx, ny] : next)
+    float far = NAN;
+    for (size_t i = 0; i < points.size(); ++i)
+        for (size_t j = i + 1; j < points.size(); ++j)
         {
-            if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-            uint8_t& s = seen[size_t(ny) * size_t(w) + size_t(nx)];
-            if (s || !moving(nx, ny)) continue;
-            s = 1;
-            todo.push_back({nx, ny});
+            const float a0 = across ? points[i].first : points[i].second, a1 = across ? points[j].first : points[j].second;
+            const float b0 = across ? points[i].second : points[i].first, b1 = across ? points[j].second : points[j].first;
+            if (a0 == a1 || (a0 - v) * (a1 - v) > 0.0f) continue;
+            const float at = b0 + (v - a0) / (a1 - a0) * (b1 - b0);
+            far = std::isnan(far) ? at : std::max(far, at);
         }
+    return far;
+}
+
+/// A pixel where the frame differs from the other run's frame.
+bool Differs(const Image& frame, const Image& other, int x, int y)
+{
+    return !apptest::Near(frame.At(uint32_t(x), uint32_t(y)), other.At(uint32_t(x), uint32_t(y)), 12);
+}
+
+/// The middle of a list of offsets; NaN when empty.
+float Median(std::vector<float> v)
+{
+    if (v.empty()) return NAN;
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+/// How far the drawn mover's right and bottom edges lie from the projected
+/// cube's: per row, the last pixel that differs from the other frame within
+/// 8 pixels of the outline's right end, against that end; per column the
+/// same for the bottom. Rows where the ribbon (0.2 m about the centre, with
+/// a pixel's margin) or the other run's ribbon may lie are left out, and so
+/// is the top edge, which meets the animated screen behind. The medians
+/// stand for each edge.
+std::pair<float, float> EdgeOffsets(const Image& frame, const Image& other, const MATH_tdst_Vector& c)
+{
+    const std::vector<std::pair<float, float>> corners = ProjectedCorners(c);
+    float top = 1e9f, bottom = -1e9f, left = 1e9f, right = -1e9f;
+    for (const auto& [x, y] : corners)
+        top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x), right = std::max(right, x);
+    const float bandTop = apptest::DemoProjected(c.x, c.y, c.z + 0.25f).second - 3.0f;
+    const float bandBottom = apptest::DemoProjected(c.x, c.y, c.z - 0.25f).second + 3.0f;
+    std::vector<float> rights, bottoms;
+    for (int y = int(top) + 2; y < int(bottom) - 1; ++y)
+    {
+        const float centre = float(y) + 0.5f;
+        if (centre >= bandTop && centre <= bandBottom) continue;
+        const float end = FarEnd(corners, centre, false);
+        int last = -1;
+        for (int x = int(end) - 8; x <= int(end) + 8; ++x)
+            if (x >= 0 && x < int(kDemoWidth) && Differs(frame, other, x, y)) last = x;
+        if (last >= 0) rights.push_back(float(last) + 0.5f - end);
     }
-    return blob;
+    for (int x = int(left) + 2; x < int(right) - 1; ++x)
+    {
+        const float end = FarEnd(corners, float(x) + 0.5f, true);
+        int last = -1;
+        for (int y = int(end) - 8; y <= int(end) + 8; ++y)
+            if (y >= 0 && y < int(kDemoHeight) && Differs(frame, other, x, y)) last = y;
+        if (last >= 0) bottoms.push_back(float(last) + 0.5f - end);
+    }
+    EXPECT_GT(rights.size(), 10u);
+    EXPECT_GT(bottoms.size(), 20u);
+    return {Median(rights), Median(bottoms)};
+}
+
+/// The share of the pixels of the cube's projected front face, 5 pixels in
+/// from its edges, that differ between the two frames.
+float ShareDiffering(const Image& frame, const Image& other, const MATH_tdst_Vector& c)
+{
+    // The front face: the corners nearer the camera.
+    const auto [x0, y0] = apptest::DemoProjected(c.x - kMoverHalfSize, c.y - kMoverHalfSize, c.z + kMoverHalfSize);
+    const auto [x1, y1] = apptest::DemoProjected(c.x + kMoverHalfSize, c.y - kMoverHalfSize, c.z - kMoverHalfSize);
+    int count = 0, differing = 0;
+    for (int y = int(y0) + 5; y < int(y1) - 5; ++y)
+        for (int x = int(x0) + 5; x < int(x1) - 5; ++x) ++count, differing += Differs(frame, other, x, y);
+    return count ? float(differing) / float(count) : 0.0f;
 }
 
 class DemoAI : public testing::Test
@@ -134,8 +154,12 @@ protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(m_Game.Build()); }
 
     /// Runs the game for frames frames; answers the log and the last frame.
+    /// The last run's picture and log go first: the game numbers a new
+    /// picture after those in the folder.
     void Run(uint32_t frames, std::string* log, Image* frame)
     {
+        std::filesystem::remove(m_Game.Dir() / "Screenshot0000.BMP");
+        std::filesystem::remove(m_Game.Dir() / "KOO.LOG");
         const kootest::ChildResult run = m_Game.Run(frames, kFrameUs, {{"KOO_SCREENSHOT", "1"}});
         ASSERT_EQ(0, run.exitCode) << run.output;
         *log = kootest::ReadFile(m_Game.Dir() / "KOO.LOG");
@@ -145,50 +169,43 @@ protected:
     apptest::DemoGame m_Game;
 };
 
-TEST_F(DemoAI, TheMoverIsDrawnWhereItsOwnAIPutsItInBothRuns)
+TEST_F(DemoAI, TheMoverIsDrawnWhereItsOwnAIPutsIt)
 {
-    const uint32_t frames[2] = {30, 45};
-    std::string logs[2];
-    Image shots[2];
-    for (int r = 0; r < 2; ++r)
+    // The runs checked, then the one whose frame they are compared against.
+    const uint32_t frames[3] = {24, 30, 45};
+    std::string logs[3];
+    Image shots[3];
+    for (int r = 0; r < 3; ++r)
     {
         ASSERT_NO_FATAL_FAILURE(Run(frames[r], &logs[r], &shots[r]));
-        if (r == 0)
+        if (frames[r] == 30)
+        {
             ASSERT_NO_FATAL_FAILURE(
-                apptest::ExpectMatchesGolden(shots[0], m_Game.Dir() / "Screenshot0000.BMP", "demo_frame.bmp"));
+                apptest::ExpectMatchesGolden(shots[r], m_Game.Dir() / "Screenshot0000.BMP", "demo_frame.bmp"));
+        }
     }
 
-    for (int r = 0; r < 2; ++r)
+    for (int r = 0; r < 3; ++r)
     {
         const std::string& log = logs[r];
         for (const char* line : {"AI demo: change map to list 00D00001", "AI demo: actions started on ",
-                                 "AI demo: the time recorder records", " effects", "AI demo: ambient instance "})
+                                 "AI demo: the time recorder records", " effects\n", "AI demo: ambient instance "})
             EXPECT_NE(log.find(line), std::string::npos) << frames[r] << " frames: " << line << "\n" << log;
         EXPECT_EQ(log.find("is not built yet"), std::string::npos) << log;
         EXPECT_EQ(log.find("[Content error]"), std::string::npos) << log;
     }
 
-    Rect drawn[2];
+    MATH_tdst_Vector centres[2];
     for (int r = 0; r < 2; ++r)
     {
-        const MATH_tdst_Vector centre = MoverCentre(frames[r] - kFramesBeforeMoverAI);
-        const Rect expected = ProjectedCube(centre);
-        const Blob blob = MoverBlob(shots[r], shots[1 - r], expected.CentreX(), expected.CentreY());
-        SCOPED_TRACE(testing::Message() << frames[r] << " frames: mover at " << centre.x << " " << centre.y
-                                        << ", projected " << expected.x0 << " " << expected.y0 << " " << expected.x1
-                                        << " " << expected.y1 << ", drawn " << blob.box.x0 << " " << blob.box.y0
-                                        << " " << blob.box.x1 << " " << blob.box.y1 << " (" << blob.count << ")");
-        // Most of the projected square is covered.
-        ASSERT_GT(float(blob.count), 0.6f * (expected.x1 - expected.x0) * (expected.y1 - expected.y0));
-        EXPECT_NEAR(blob.box.CentreX(), expected.CentreX(), 3.0f);
-        EXPECT_NEAR(blob.box.CentreY(), expected.CentreY(), 3.0f);
-        EXPECT_NEAR(blob.box.x0, expected.x0, 3.0f);
-        EXPECT_NEAR(blob.box.x1, expected.x1, 3.0f);
-        EXPECT_NEAR(blob.box.y0, expected.y0, 3.0f);
-        EXPECT_NEAR(blob.box.y1, expected.y1, 3.0f);
-        drawn[r] = blob.box;
+        centres[r] = MoverCentre(frames[r] - kFramesBeforeMoverAI);
+        const auto [right, bottom] = EdgeOffsets(shots[r], shots[2], centres[r]);
+        EXPECT_NEAR(right, 0.0f, 3.0f) << frames[r] << " frames: the right edge";
+        EXPECT_NEAR(bottom, 0.0f, 3.0f) << frames[r] << " frames: the bottom edge";
+        EXPECT_GT(ShareDiffering(shots[r], shots[2], centres[r]), 0.9f) << frames[r] << " frames: its front face";
     }
-    // Fifteen more passes carry it 0.6 rad further round: well apart.
-    EXPECT_GT(std::hypot(drawn[1].CentreX() - drawn[0].CentreX(), drawn[1].CentreY() - drawn[0].CentreY()), 30.0f);
+    // Six passes apart: the shorter run shows the floor and the ribbon where
+    // the longer one shows the mover's front face.
+    EXPECT_GT(ShareDiffering(shots[1], shots[0], centres[1]), 0.3f);
 }
 }  // namespace demoai
