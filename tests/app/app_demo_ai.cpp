@@ -189,7 +189,7 @@ TEST_F(DemoAI, TheMoverIsDrawnWhereItsOwnAIPutsIt)
     {
         const std::string& log = logs[r];
         for (const char* line : {"AI demo: change map to list 00D00001", "AI demo: actions started on ",
-                                 "AI demo: the time recorder records", " effects\n", "AI demo: ambient instance "})
+                                 "AI demo: the time recorder records", "AI demo: 6 effects", "AI demo: ambient instance "})
             EXPECT_NE(log.find(line), std::string::npos) << frames[r] << " frames: " << line << "\n" << log;
         EXPECT_EQ(log.find("is not built yet"), std::string::npos) << log;
         EXPECT_EQ(log.find("[Content error]"), std::string::npos) << log;
