@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "FuzzSupport.h"
+#include "FuzzWorld.h"
 #include "ai/AIcompiled.h"
 #include "ai/AIeval.h"
 #include "ai/AIfactory.h"
@@ -109,26 +110,12 @@ struct Scene
 /// did not load as written.
 bool Load(Scene& s)
 {
-    LOA_InitAddressTables();
-    WOR_World_Init(&s.world, 64, true);
-    WOR_gpst_CurrentWorld = &s.world;
-    ++WOR_gul_LoadGeneration;
     const uint32_t keys[3] = {kActor, kMover, kPlain};
-    void* loaded[3] = {};
-    for (int i = 0; i < 3; ++i) LOA_AddPendingRef(keys[i], &loaded[i], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
-    LOA_Resolve();
-    s.actor = static_cast<OBJ_tdst_GameObject*>(loaded[0]);
-    s.mover = static_cast<OBJ_tdst_GameObject*>(loaded[1]);
-    s.plain = static_cast<OBJ_tdst_GameObject*>(loaded[2]);
-    for (OBJ_tdst_GameObject* o : {s.actor, s.mover, s.plain})
-    {
-        if (!o) return false;
-        OBJ_PrepareCollision(o);
-        o->pst_World = &s.world;
-        OBJ_PostLoadFixUp(&s.world, o, true);
-    }
-    OBJ_World_ResolveLoadedObjects(&s.world);
-    OBJ_World_MarkLive(&s.world);
+    OBJ_tdst_GameObject* loaded[3] = {};
+    if (!FUZZ_LoadWorldObjects(&s.world, keys, 3, loaded)) return false;
+    s.actor = loaded[0];
+    s.mover = loaded[1];
+    s.plain = loaded[2];
     const AI_tdst_Instance* instance = AI_InstanceOfObject(s.actor);
     const DYN_tdst_Dynamics* dynamics = s.mover->pst_Base ? s.mover->pst_Base->pst_Dynamics : nullptr;
     if (!instance || !instance->puc_Variables || instance->ul_VariableSize < 256 || !dynamics) return false;
