@@ -158,6 +158,44 @@ inline int OneInput(Which which, const uint8_t* data, size_t size)
     return 0;
 }
 
+/// A file word in the input's byte order (flags bit 0: big-endian).
+inline uint32_t FileWord(const uint8_t* p, bool bigEndian)
+{
+    return bigEndian ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3] : FUZZ_LE32(p);
+}
+
+inline void PutFileWord(uint8_t* p, uint32_t v, bool bigEndian)
+{
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(bigEndian ? v >> (24 - 8 * i) : v >> (8 * i));
+}
+
+/// Mutation that keeps most runs past the readers' first size checks: three
+/// times in four the flags byte stays and the file keeps the shape its
+/// reader checks first: a model file whole 8-byte entries, an instance file
+/// its two words, a function file a node block (the second word) that fits
+/// in the file as whole 8-byte nodes. The fourth time anything goes.
+inline size_t Mutate(Which which, uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    size = FUZZ_MutateAfter(data, size, maxSize, seed, 1);
+    if (size < 1 || seed % 4 == 0) return size;
+    const bool bigEndian = data[0] & 1;
+    const size_t file = size - 1;
+    switch (which)
+    {
+    case kModelFile: return 1 + file / 8 * 8;
+    case kInstanceFile: return file >= 8 ? 9 : size;
+    case kFunctionFile:
+        if (file >= 8)
+        {
+            const uint32_t fits = uint32_t((file - 8) / 8 * 8);
+            const uint32_t nodes = FileWord(data + 5, bigEndian) / 8 * 8;
+            PutFileWord(data + 5, nodes < fits ? nodes : fits, bigEndian);
+        }
+        return size;
+    default: return size;
+    }
+}
+
 /// Writes the kit seeds of one target when KOO_FUZZ_SEED_DIR is set.
 inline void WriteSeeds(Which which)
 {
@@ -186,4 +224,8 @@ inline void WriteSeeds(Which which)
     extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)                             \
     {                                                                                                   \
         return FUZZ_RunChecked(data, size, [](const uint8_t* d, size_t n) { aifuzz::OneInput(which, d, n); }); \
+    }                                                                                                   \
+    extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) \
+    {                                                                                                   \
+        return aifuzz::Mutate(which, data, size, maxSize, seed);                                        \
     }

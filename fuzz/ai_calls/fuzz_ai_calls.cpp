@@ -1,11 +1,14 @@
 // Calls library functions of the built categories through the dispatch
-// table with random typed arguments, in a small world of an AI actor, a
-// physical object with every optional dynamics record, and a plain object.
-// Each input is a list of calls: an id picked among the rows of those
-// files, the function object, then up to six values of random types. A call
-// ends in the fatal report (thrown) or returns; when it returns, the values
-// below its arguments (eight sentinels, so that a function given too few
-// values takes sentinels) are untouched, the stack's offset matches its
+// table with random typed arguments, in a small world written by the content
+// kit and read through the object reader: an AI actor (its instance, model
+// and a 256-byte variable buffer from the kit's AI files), a physical object
+// with dynamics, given every optional dynamics record, and a plain object.
+// The world is loaded for each input and freed after it, as a level's end
+// frees it. Each input is a list of calls: an id picked among the rows of
+// those files, the function object, then up to six values of random types. A
+// call ends in the fatal report (thrown) or returns; when it returns, the
+// values below its arguments (eight sentinels, so that a function given too
+// few values takes sentinels) are untouched, the stack's offset matches its
 // depth, and the change in depth is the one the same id showed before (each
 // id takes and pushes a fixed number of values).
 
@@ -17,17 +20,28 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "FuzzSupport.h"
+#include "FuzzWorld.h"
+#include "ai/AIcompiled.h"
 #include "ai/AIeval.h"
+#include "ai/AIfactory.h"
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFdynrecord.h"
 #include "collision/DYNdynamics.h"
+#include "contentkit/AiWriter.h"
+#include "contentkit/ContainerWriter.h"
+#include "contentkit/HeroWriter.h"
+#include "contentkit/WorldWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
-#include "engine/OBJects/OBJmemory.h"
+#include "engine/OBJects/OBJload.h"
 #include "engine/OBJects/OBJsubrecords.h"
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORworld.h"
+#include "sdk/BIGfiles/BIGopen.h"
+#include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "support/AIAssembler.h"
 
 namespace
@@ -53,6 +67,37 @@ std::vector<uint16_t> FuzzedIds()
     return ids;
 }
 
+constexpr uint32_t kActor = 0x3d00c001u, kMover = 0x3d00c002u, kPlain = 0x3d00c003u;
+constexpr uint32_t kInstance = 0x3d00c010u, kModel = 0x3d00c011u, kVars = 0x3d00c012u;
+constexpr uint32_t kIdentityAI = 0x20, kIdentityDynamics = 0x4;
+
+std::string Path()
+{
+    return "/dev/shm/fuzz_ai_calls_" + std::to_string(getpid()) + ".BF";
+}
+
+/// The container: the actor with its AI files, the physical object and the
+/// plain one.
+std::string Container()
+{
+    const contentkit::AiWriter ai;
+    contentkit::AiVars vars;
+    // One integer array filling 256 bytes: its dimension word and 63 elements.
+    contentkit::AiVariable cells{"cells", 0x21, 0, 63 | (1u << 30), {63}};
+    cells.words.resize(64, 0);
+    vars.variables = {cells};
+    contentkit::ContainerWriter kit;
+    contentkit::Gao actor = contentkit::PlacedGao(kIdentityAI);
+    actor.ext.aiKey = kInstance;
+    kit.AddFile(kActor, contentkit::WriteGao(actor, false));
+    kit.AddFile(kMover, contentkit::WriteGao(contentkit::PlacedGao(kIdentityDynamics), false));
+    kit.AddFile(kPlain, contentkit::WriteGao(contentkit::PlacedGao(0), false));
+    kit.AddFile(kInstance, ai.Instance(kModel, 0));
+    kit.AddFile(kModel, ai.Model({{kVars, ".ova"}}));
+    kit.AddFile(kVars, ai.Vars(vars));
+    return kit.Build();
+}
+
 struct Scene
 {
     WOR_tdst_World world{};
@@ -61,37 +106,39 @@ struct Scene
     OBJ_tdst_GameObject* plain = nullptr;
 };
 
-OBJ_tdst_GameObject* Actor()
+/// Reads the three objects into a new world; false when the kit's objects
+/// did not load as written.
+bool Load(Scene& s)
 {
-    OBJ_tdst_GameObject* o = OBJ_GameObject_Create(OBJ_C_IdentityFlag_ExtendedObject | OBJ_C_IdentityFlag_AI);
-    auto* instance = OBJ_New<AI_tdst_Instance>();
-    *instance = AI_tdst_Instance{};
-    static uint8_t s_Variables[256];  // the scene lives as long as the process
-    instance->puc_Variables = s_Variables;
-    instance->ul_VariableSize = sizeof s_Variables;
-    o->pst_Extended->pst_AI = instance;
-    o->pst_Extended->pst_ScriptData = OBJ_New<OBJ_tdst_ScriptData>();
-    *o->pst_Extended->pst_ScriptData = OBJ_tdst_ScriptData{};
-    return o;
+    const uint32_t keys[3] = {kActor, kMover, kPlain};
+    OBJ_tdst_GameObject* loaded[3] = {};
+    if (!FUZZ_LoadWorldObjects(&s.world, keys, 3, loaded)) return false;
+    s.actor = loaded[0];
+    s.mover = loaded[1];
+    s.plain = loaded[2];
+    const AI_tdst_Instance* instance = AI_InstanceOfObject(s.actor);
+    const DYN_tdst_Dynamics* dynamics = s.mover->pst_Base ? s.mover->pst_Base->pst_Dynamics : nullptr;
+    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < 256 || !dynamics) return false;
+    // The mover carries every optional record.
+    AI_EvalFunc_DYNChangeFlags_C(s.mover, 0x00230004, 0);
+    return true;
 }
 
-Scene& TheScene()
+/// Frees the world with its objects, as a level's end does.
+void Unload(Scene& s)
 {
-    static Scene* s = [] {
-        auto* scene = new Scene;
-        WOR_World_Init(&scene->world, 64, true);
-        WOR_gpst_CurrentWorld = &scene->world;
-        scene->actor = Actor();
-        scene->mover = OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_Dyna);
-        scene->plain = OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject);
-        for (OBJ_tdst_GameObject* o : {scene->actor, scene->mover, scene->plain})
-        {
-            WOR_World_AddObject(&scene->world, o, 0);
-            o->pst_World = &scene->world;
-        }
-        return scene;
-    }();
-    return *s;
+    for (OBJ_tdst_GameObject** o : {&s.actor, &s.mover, &s.plain})
+    {
+        if (!*o) continue;
+        WOR_World_DeactivateObject(*o, &s.world);
+        WOR_World_RemoveObject(&s.world, *o);
+        OBJ_GameObject_Remove(*o, false);
+        *o = nullptr;
+    }
+    WOR_World_Close(&s.world);
+    WOR_gpst_CurrentWorld = nullptr;
+    AI_Factory_FreeAll(true);
+    LOA_ClearAddressTables();
 }
 
 /// A value of a random type: int, float, vector, object handle, function
@@ -175,23 +222,32 @@ bool OneCall(FuzzReader& in, const std::vector<uint16_t>& ids, Scene& s, std::ma
         std::fprintf(stderr, "0x%04X changed the depth by %d, before by %d\n", id, change, it->second);
     return added || it->second == change;
 }
-}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+/// One input in a world of its own.
+int OneInput(const uint8_t* data, size_t size)
 {
-    FUZZ_Init();
     kootest::AIPrepare();
     ERR_SetFatalHook(&FUZZ_ThrowOnFatal);
     static const std::vector<uint16_t> s_Ids = FuzzedIds();
     static std::map<uint16_t, int32_t> s_Balance;
-    Scene& scene = TheScene();
-    WOR_gpst_CurrentWorld = &scene.world;
-    // The mover carries every optional record.
-    if (DYN_tdst_Dynamics* d = scene.mover->pst_Base ? scene.mover->pst_Base->pst_Dynamics : nullptr)
-        if (!d->pst_Forces) AI_EvalFunc_DYNChangeFlags_C(scene.mover, 0x00230004, 0);
+    Scene scene;
+    bool loaded = false;
+    try
+    {
+        loaded = Load(scene);
+    }
+    catch (const FuzzFatalReport&)
+    {
+    }
+    if (!loaded)
+    {
+        std::fprintf(stderr, "==FUZZ== the kit's world did not load\n");
+        std::abort();
+    }
     FuzzReader in(data, size);
     for (int n = 0; n < 16 && in.More(); ++n)
     {
+        WOR_gpst_CurrentWorld = &scene.world;
         try
         {
             if (!OneCall(in, s_Ids, scene, s_Balance)) std::abort();
@@ -200,5 +256,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
         }
     }
+    Unload(scene);
     return 0;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FUZZ_Init();
+    kootest::AIPrepare();
+    // As the game does at start: with the compiled tables built, a model is
+    // held by its instances only.
+    AI_BuildCompiledFunctions();
+    const std::string bytes = Container();
+    FILE* f = std::fopen(Path().c_str(), "wb");
+    if (!f) std::abort();
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    BIG_Open(Path().c_str());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return FUZZ_RunChecked(data, size, OneInput);
 }

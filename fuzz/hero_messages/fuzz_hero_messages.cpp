@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "FuzzWorld.h"
 #include "ai/AIcompiled.h"
 #include "ai/AIeval.h"
 #include "ai/AIfactory.h"
@@ -86,25 +87,10 @@ struct Scene
 /// kit's objects did not load.
 bool Load(Scene& s)
 {
-    LOA_InitAddressTables();
-    WOR_World_Init(&s.world, 64, true);
-    WOR_gpst_CurrentWorld = &s.world;
-    ++WOR_gul_LoadGeneration;
     const uint32_t keys[3] = {kHero, kCaster, kSender};
-    void* loaded[3] = {};
-    for (int i = 0; i < 3; ++i) LOA_AddPendingRef(keys[i], &loaded[i], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
-    LOA_Resolve();
-    for (int i = 0; i < 3; ++i) s.objects[i] = static_cast<OBJ_tdst_GameObject*>(loaded[i]);
+    if (!FUZZ_LoadWorldObjects(&s.world, keys, 3, s.objects)) return false;
     OBJ_tdst_GameObject* h = s.objects[0];
-    if (!h || !s.objects[1] || !s.objects[2] || !h->pst_Extended || !h->pst_Extended->pst_AI) return false;
-    for (OBJ_tdst_GameObject* o : s.objects)
-    {
-        OBJ_PrepareCollision(o);
-        o->pst_World = &s.world;
-        OBJ_PostLoadFixUp(&s.world, o, true);
-    }
-    OBJ_World_ResolveLoadedObjects(&s.world);
-    OBJ_World_MarkLive(&s.world);
+    if (!h->pst_Extended || !h->pst_Extended->pst_AI) return false;
     ANI_AttachAnimation(h, &s.world);
     AI_TriggerEvent(h, 5);
     return true;

@@ -48,7 +48,6 @@ namespace
 {
 
 namespace fs = std::filesystem;
-
 using apptest::Channel;
 using apptest::Image;
 using apptest::Near;

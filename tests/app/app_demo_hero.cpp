@@ -29,11 +29,9 @@
 namespace demohero
 {
 namespace fs = std::filesystem;
-
-constexpr uint32_t kWidth = 640, kHeight = 480;
-
 using apptest::Image;
-using apptest::ReadBmp;
+using apptest::kDemoHeight;
+using apptest::kDemoWidth;
 using apptest::TracePoint;
 
 using apptest::FigureColoured;
@@ -161,22 +159,20 @@ TEST_F(DemoHero, TheHeroStandsWalksRunsAndJumpsWhereHisFigureIsDrawn)
     // the game camera's last line, its base on his feet and its middle on
     // his vertical.
     Image frame;
-    ASSERT_TRUE(ReadBmp(kootest::ReadFile(m_Dir / "Screenshot0000.BMP"), &frame));
-    ASSERT_EQ(frame.width, kWidth);
-    ASSERT_EQ(frame.height, kHeight);
+    ASSERT_NO_FATAL_FAILURE(m_Game.ReadScreenshot(&frame));
     const std::vector<apptest::CameraLine> cameras = apptest::ReadCameraLines(log);
     ASSERT_FALSE(cameras.empty()) << log;
-    const auto [fx, fy] = apptest::Projected(cameras.back(), {end.x, end.y, end.z}, kWidth, kHeight);
-    int x0 = int(kWidth), x1 = -1, y1 = -1, count = 0;
-    for (int y = std::max(0, int(fy) - 200); y < std::min(int(kHeight), int(fy) + 40); ++y)
-        for (int x = std::max(0, int(fx) - 80); x < std::min(int(kWidth), int(fx) + 80); ++x)
+    const auto [fx, fy] = apptest::Projected(cameras.back(), {end.x, end.y, end.z}, kDemoWidth, kDemoHeight);
+    int x0 = int(kDemoWidth), x1 = -1, y1 = -1, count = 0;
+    for (int y = std::max(0, int(fy) - 200); y < std::min(int(kDemoHeight), int(fy) + 40); ++y)
+        for (int x = std::max(0, int(fx) - 80); x < std::min(int(kDemoWidth), int(fx) + 80); ++x)
             if (FigureColoured(frame.At(uint32_t(x), uint32_t(y))))
                 x0 = std::min(x0, x), x1 = std::max(x1, x), y1 = std::max(y1, y), ++count;
     ASSERT_GT(count, 500) << "the figure is drawn near " << fx << " " << fy;
     EXPECT_NEAR(0.5f * float(x0 + x1), fx, 3.0f);
     EXPECT_NEAR(float(y1), fy, 3.0f);
 
-    EXPECT_GE(apptest::GoldenShare(frame, m_Dir / "Screenshot0000.BMP", "demo_hero.bmp"), 0.995);
+    apptest::ExpectMatchesGolden(frame, m_Dir / "Screenshot0000.BMP", "demo_hero.bmp");
 }
 
 // A missing script is logged and the game runs on without input: the hero

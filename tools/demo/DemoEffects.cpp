@@ -23,8 +23,7 @@ contentkit::Gao At(contentkit::Gao g, float x, float y, float z, const char* nam
     return g;
 }
 
-/// With the mover's own AI instance. It circles round its start: from
-/// (-2.5, -1) the circle stays left of the line from the camera to the box.
+/// With the mover's own AI instance, which circles it round its start.
 contentkit::Gao Moving(contentkit::Gao g)
 {
     constexpr uint32_t kAI = 0x20, kExtended = 0x2000;
@@ -41,7 +40,7 @@ std::vector<std::pair<uint32_t, contentkit::Gao>> EffectObjects(const contentkit
         {scrdemo::kPostKeys[0], At(shown, -4.0f, 4.5f, 0.5f, "post west")},
         {scrdemo::kPostKeys[1], At(shown, 4.0f, 4.5f, 0.5f, "post east")},
         {scrdemo::kChimneyKey, At(shown, 4.5f, 1.0f, 0.5f, "chimney")},
-        {scrdemo::kRibbonMoverKey, Moving(At(shown, -2.5f, -1.0f, 1.2f, "ribbon mover"))},
+        {scrdemo::kRibbonMoverKey, Moving(At(shown, kMoverStart[0], kMoverStart[1], kMoverStart[2], "ribbon mover"))},
     };
     contentkit::Gao grass = At(shown, -2.5f, 1.5f, 0.12f, "grass patch");
     grass.visual.goKey = kGrassGeometry;

@@ -18,6 +18,10 @@ namespace demo
 constexpr uint32_t kGrassTexture = 0x00D00701u;   ///< kind 4: scatter values over the floor texture
 constexpr uint32_t kGrassMaterial = 0x00D00702u;
 constexpr uint32_t kGrassGeometry = 0x00D00703u;
+/// Where the mover stands in the data: the centre of the circle its AI keeps
+/// it on (from (-2.5, -1) the circle stays left of the line from the camera
+/// to the box).
+constexpr float kMoverStart[3] = {-2.5f, -1.0f, 1.2f};
 
 /// The objects with their keys: copies of shown (a box) as posts, chimney
 /// and mover (with its AI instance), and the grass patch.

@@ -12,38 +12,6 @@
 
 namespace apptest
 {
-DemoGame::DemoGame()
-{
-    std::filesystem::copy_file(KOO_GAME_EXE, m_Dir / "KOOGame");
-    std::filesystem::copy_file(KOO_LAUNCHER_EXE, m_Dir / "KaelorOfOstrel");
-}
-
-void DemoGame::Build(const std::vector<std::string>& builderOptions)
-{
-    std::vector<std::string> args = builderOptions;
-    args.push_back(m_Dir.Path());
-    const kootest::ChildResult built = kootest::RunProgram(KOO_DEMO_EXE, args);
-    ASSERT_EQ(0, built.exitCode) << built.output;
-}
-
-kootest::ChildResult DemoGame::Run(uint32_t frames, uint32_t frameTimeUs,
-                                   const std::vector<std::pair<std::string, std::string>>& environment) const
-{
-    return kootest::RunInChild([&] {
-        ::setenv("KOO_HEADLESS", "1", 1);
-        ::setenv("KOO_RUNTIME_DIR", (m_Dir / "rt").c_str(), 1);
-        ::setenv("KOO_FRAMES", std::to_string(frames).c_str(), 1);
-        ::setenv("KOO_FRAME_TIME_US", std::to_string(frameTimeUs).c_str(), 1);
-        ::setenv("KOO_FIXED_TIME", "1", 1);
-        for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
-        if (::chdir(m_Dir.Path().c_str()) != 0) std::_Exit(126);
-        const std::string path = m_Dir / "KaelorOfOstrel";
-        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-        ::execv(path.c_str(), argv);
-        std::_Exit(127);
-    });
-}
-
 bool ReadBmp(const std::string& bytes, Image* out)
 {
     auto u32 = [&](size_t at) {
@@ -67,16 +35,64 @@ bool ReadBmp(const std::string& bytes, Image* out)
     return true;
 }
 
-int Channel(uint32_t colour, int shift)
-{
-    return int((colour >> shift) & 0xFF);
-}
-
 bool Near(uint32_t a, uint32_t b, int tolerance)
 {
     for (int s = 0; s < 24; s += 8)
         if (std::abs(Channel(a, s) - Channel(b, s)) > tolerance) return false;
     return true;
+}
+
+std::pair<float, float> DemoProjected(float x, float y, float z)
+{
+    const float depth = y + 5.5f;
+    return {(x / depth + 1.0f) * float(kDemoWidth) / 2.0f,
+            (1.0f - (z - 2.5f) / depth * float(kDemoWidth) / float(kDemoHeight)) * float(kDemoHeight) / 2.0f};
+}
+
+void ExpectMatchesGolden(const Image& frame, const std::string& shot, const std::string& goldenName)
+{
+    const double share = GoldenShare(frame, shot, goldenName);
+    ASSERT_GE(share, 0.0) << "the golden " << goldenName << " cannot be read or differs in size";
+    EXPECT_GE(share, 0.995) << "of the pixels near " << goldenName;
+}
+
+DemoGame::DemoGame()
+{
+    std::filesystem::copy_file(KOO_GAME_EXE, m_Dir / "KOOGame");
+    std::filesystem::copy_file(KOO_LAUNCHER_EXE, m_Dir / "KaelorOfOstrel");
+}
+
+void DemoGame::Build(const std::vector<std::string>& builderOptions)
+{
+    std::vector<std::string> args = builderOptions;
+    args.push_back(m_Dir.Path());
+    const kootest::ChildResult built = kootest::RunProgram(KOO_DEMO_EXE, args);
+    ASSERT_EQ(0, built.exitCode) << built.output;
+}
+
+void DemoGame::ReadScreenshot(Image* frame) const
+{
+    ASSERT_TRUE(ReadBmp(kootest::ReadFile(m_Dir / "Screenshot0000.BMP"), frame));
+    ASSERT_EQ(frame->width, kDemoWidth);
+    ASSERT_EQ(frame->height, kDemoHeight);
+}
+
+kootest::ChildResult DemoGame::Run(uint32_t frames, uint32_t frameTimeUs,
+                                   const std::vector<std::pair<std::string, std::string>>& environment) const
+{
+    return kootest::RunInChild([&] {
+        ::setenv("KOO_HEADLESS", "1", 1);
+        ::setenv("KOO_RUNTIME_DIR", (m_Dir / "rt").c_str(), 1);
+        ::setenv("KOO_FRAMES", std::to_string(frames).c_str(), 1);
+        ::setenv("KOO_FRAME_TIME_US", std::to_string(frameTimeUs).c_str(), 1);
+        ::setenv("KOO_FIXED_TIME", "1", 1);
+        for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+        if (::chdir(m_Dir.Path().c_str()) != 0) std::_Exit(126);
+        const std::string path = m_Dir / "KaelorOfOstrel";
+        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        ::execv(path.c_str(), argv);
+        std::_Exit(127);
+    });
 }
 
 bool FigureColoured(uint32_t c)

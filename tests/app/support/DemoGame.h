@@ -15,6 +15,40 @@
 
 namespace apptest
 {
+/// A 24- or 32-bit BMP as 0x00RRGGBB words, row 0 at the top.
+struct Image
+{
+    uint32_t width = 0, height = 0;
+    std::vector<uint32_t> px;
+    uint32_t At(uint32_t x, uint32_t y) const { return px[size_t(y) * width + x]; }
+};
+
+/// Reads a BMP file's bytes; false when they are not a 24- or 32-bit one of
+/// at most 4096 x 4096 pixels.
+bool ReadBmp(const std::string& bytes, Image* out);
+
+/// One channel of a 0x00RRGGBB word (shift 16 red, 8 green, 0 blue).
+inline int Channel(uint32_t c, int shift)
+{
+    return int((c >> shift) & 0xFF);
+}
+
+/// Every channel of a and b within tolerance.
+bool Near(uint32_t a, uint32_t b, int tolerance);
+
+/// The demo's frame size.
+constexpr uint32_t kDemoWidth = 640, kDemoHeight = 480;
+
+/// Where the demo camera draws a point (x, y, unrounded): it stands at
+/// (0, -5.5, 2.5) looking north (+y) with +x to the right and +z up, 90
+/// degrees across at 4:3.
+std::pair<float, float> DemoProjected(float x, float y, float z);
+
+/// The frame agrees with the reviewed golden of that name in
+/// tests/app/golden/ (every channel within 3 at 99.5 % of the pixels). With
+/// KOO_UPDATE_GOLDEN set the golden is first replaced by the file shot.
+void ExpectMatchesGolden(const Image& frame, const std::string& shot, const std::string& goldenName);
+
 class DemoGame
 {
 public:
@@ -34,23 +68,14 @@ public:
 
     const kootest::TempDir& Dir() const { return m_Dir; }
 
+    /// Reads the last frame a run saved (Screenshot0000.BMP); a file that is
+    /// missing or not a demo-sized BMP fails the test.
+    void ReadScreenshot(Image* frame) const;
+
 private:
     kootest::TempDir m_Dir;
 };
 
-/// A 24- or 32-bit BMP as 0x00RRGGBB words, row 0 at the top.
-struct Image
-{
-    uint32_t width = 0, height = 0;
-    std::vector<uint32_t> px;
-    uint32_t At(uint32_t x, uint32_t y) const { return px[size_t(y) * width + x]; }
-};
-/// False for anything but a BMP of 24 or 32 bits of at most 4096 x 4096
-/// whose pixels lie inside the bytes.
-bool ReadBmp(const std::string& bytes, Image* out);
-int Channel(uint32_t colour, int shift);
-/// Every channel within the tolerance.
-bool Near(uint32_t a, uint32_t b, int tolerance);
 /// The hero figure's colour as the frame shows it (the post effects soften
 /// it a little): strong red and blue, little green.
 bool FigureColoured(uint32_t colour);

@@ -1,0 +1,211 @@
+// The demo on the AI path, played by the real game headless at 30 frames a
+// second: the demo script loads the world, starts the actions, the recorder
+// and the effects, and the ribbon mover's own AI instance moves it on its
+// circle. Runs of 24 and 30 frames: in each last frame the mover is drawn
+// where its circle puts it after the passes its AI ran (its edges within 3
+// pixels of the projected cube's), elsewhere in the shorter run; a run of 45
+// frames, where it has gone round behind a nearer block, gives the frame it
+// is compared against. The log has the script's lines and no AI function
+// that is not built; the 30-frame picture matches the reviewed golden.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/support/DemoGame.h"
+#include "demo/DemoEffects.h"
+#include "scripts/demo/SCRdemoMover.h"
+#include "sdk/MATHs/MATHvector.h"
+#include "support/TestSupport.h"
+
+// A named namespace: the unity build may compile this file with the other
+// demo tests, whose file-local helpers have the same names.
+namespace demoai
+{
+using apptest::Channel;
+using apptest::Image;
+using apptest::kDemoHeight;
+using apptest::kDemoWidth;
+
+constexpr uint32_t kFrameUs = 33333;
+/// The mover shows the room box's geometry: a cube of 1 m.
+constexpr float kMoverHalfSize = 0.5f;
+/// The frames before the mover's AI first runs: the flow track's first pass
+/// loads the world, whose objects join the AI pass a frame later.
+constexpr uint32_t kFramesBeforeMoverAI = 2;
+
+/// The mover's centre after its AI ran passes passes of the fixed frame
+/// time: angle += frame time x speed each pass, the same float sums as the
+/// script's.
+MATH_tdst_Vector MoverCentre(uint32_t passes)
+{
+    const float dt = float(kFrameUs) * 1e-6f;
+    float angle = 0.0f;
+    for (uint32_t n = 0; n < passes; ++n) angle += dt * scrdemo::kMoverSpeed;
+    return {scrdemo::kMoverRadius * std::cos(angle) + demo::kMoverStart[0],
+            scrdemo::kMoverRadius * std::sin(angle) + demo::kMoverStart[1], demo::kMoverStart[2]};
+}
+
+/// The eight corners of the cube around c as the camera draws them.
+std::vector<std::pair<float, float>> ProjectedCorners(const MATH_tdst_Vector& c)
+{
+    std::vector<std::pair<float, float>> out;
+    for (int corner = 0; corner < 8; ++corner)
+        out.push_back(apptest::DemoProjected(c.x + (corner & 1 ? kMoverHalfSize : -kMoverHalfSize),
+                                             c.y + (corner & 2 ? kMoverHalfSize : -kMoverHalfSize),
+                                             c.z + (corner & 4 ? kMoverHalfSize : -kMoverHalfSize)));
+    return out;
+}
+
+/// Where the line at = v (v the second coordinate of each point when across
+/// is false, the first when true) cuts the outline of the points' convex
+/// hull: the far end, largest coordinate along the line; NaN when it misses.
+/// Every segment between two corners lies in the hull and the hull's edges
+/// are among them.
+float FarEnd(const std::vector<std::pair<float, float>>& points, float v, bool across)
+{
+    float far = NAN;
+    for (size_t i = 0; i < points.size(); ++i)
+        for (size_t j = i + 1; j < points.size(); ++j)
+        {
+            const float a0 = across ? points[i].first : points[i].second, a1 = across ? points[j].first : points[j].second;
+            const float b0 = across ? points[i].second : points[i].first, b1 = across ? points[j].second : points[j].first;
+            if (a0 == a1 || (a0 - v) * (a1 - v) > 0.0f) continue;
+            const float at = b0 + (v - a0) / (a1 - a0) * (b1 - b0);
+            far = std::isnan(far) ? at : std::max(far, at);
+        }
+    return far;
+}
+
+/// A pixel where the frame differs from the other run's frame.
+bool Differs(const Image& frame, const Image& other, int x, int y)
+{
+    return !apptest::Near(frame.At(uint32_t(x), uint32_t(y)), other.At(uint32_t(x), uint32_t(y)), 12);
+}
+
+/// The middle of a list of offsets; NaN when empty.
+float Median(std::vector<float> v)
+{
+    if (v.empty()) return NAN;
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+/// How far the drawn mover's right and bottom edges lie from the projected
+/// cube's: per row, the last pixel that differs from the other frame within
+/// 8 pixels of the outline's right end, against that end; per column the
+/// same for the bottom. Rows where the ribbon (0.2 m about the centre, with
+/// a pixel's margin) or the other run's ribbon may lie are left out, and so
+/// is the top edge, which meets the animated screen behind. The medians
+/// stand for each edge.
+std::pair<float, float> EdgeOffsets(const Image& frame, const Image& other, const MATH_tdst_Vector& c)
+{
+    const std::vector<std::pair<float, float>> corners = ProjectedCorners(c);
+    float top = 1e9f, bottom = -1e9f, left = 1e9f, right = -1e9f;
+    for (const auto& [x, y] : corners)
+        top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x), right = std::max(right, x);
+    const float bandTop = apptest::DemoProjected(c.x, c.y, c.z + 0.25f).second - 3.0f;
+    const float bandBottom = apptest::DemoProjected(c.x, c.y, c.z - 0.25f).second + 3.0f;
+    std::vector<float> rights, bottoms;
+    for (int y = int(top) + 2; y < int(bottom) - 1; ++y)
+    {
+        const float centre = float(y) + 0.5f;
+        if (centre >= bandTop && centre <= bandBottom) continue;
+        const float end = FarEnd(corners, centre, false);
+        int last = -1;
+        for (int x = int(end) - 8; x <= int(end) + 8; ++x)
+            if (x >= 0 && x < int(kDemoWidth) && Differs(frame, other, x, y)) last = x;
+        if (last >= 0) rights.push_back(float(last) + 0.5f - end);
+    }
+    for (int x = int(left) + 2; x < int(right) - 1; ++x)
+    {
+        const float end = FarEnd(corners, float(x) + 0.5f, true);
+        int last = -1;
+        for (int y = int(end) - 8; y <= int(end) + 8; ++y)
+            if (y >= 0 && y < int(kDemoHeight) && Differs(frame, other, x, y)) last = y;
+        if (last >= 0) bottoms.push_back(float(last) + 0.5f - end);
+    }
+    EXPECT_GT(rights.size(), 10u);
+    EXPECT_GT(bottoms.size(), 20u);
+    return {Median(rights), Median(bottoms)};
+}
+
+/// The share of the pixels of the cube's projected front face, 5 pixels in
+/// from its edges, that differ between the two frames.
+float ShareDiffering(const Image& frame, const Image& other, const MATH_tdst_Vector& c)
+{
+    // The front face: the corners nearer the camera.
+    const auto [x0, y0] = apptest::DemoProjected(c.x - kMoverHalfSize, c.y - kMoverHalfSize, c.z + kMoverHalfSize);
+    const auto [x1, y1] = apptest::DemoProjected(c.x + kMoverHalfSize, c.y - kMoverHalfSize, c.z - kMoverHalfSize);
+    int count = 0, differing = 0;
+    for (int y = int(y0) + 5; y < int(y1) - 5; ++y)
+        for (int x = int(x0) + 5; x < int(x1) - 5; ++x) ++count, differing += Differs(frame, other, x, y);
+    return count ? float(differing) / float(count) : 0.0f;
+}
+
+class DemoAI : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(m_Game.Build()); }
+
+    /// Runs the game for frames frames; answers the log and the last frame.
+    /// The last run's picture and log go first: the game numbers a new
+    /// picture after those in the folder.
+    void Run(uint32_t frames, std::string* log, Image* frame)
+    {
+        std::filesystem::remove(m_Game.Dir() / "Screenshot0000.BMP");
+        std::filesystem::remove(m_Game.Dir() / "KOO.LOG");
+        const kootest::ChildResult run = m_Game.Run(frames, kFrameUs, {{"KOO_SCREENSHOT", "1"}});
+        ASSERT_EQ(0, run.exitCode) << run.output;
+        *log = kootest::ReadFile(m_Game.Dir() / "KOO.LOG");
+        ASSERT_NO_FATAL_FAILURE(m_Game.ReadScreenshot(frame));
+    }
+
+    apptest::DemoGame m_Game;
+};
+
+TEST_F(DemoAI, TheMoverIsDrawnWhereItsOwnAIPutsIt)
+{
+    // The runs checked, then the one whose frame they are compared against.
+    const uint32_t frames[3] = {24, 30, 45};
+    std::string logs[3];
+    Image shots[3];
+    for (int r = 0; r < 3; ++r)
+    {
+        ASSERT_NO_FATAL_FAILURE(Run(frames[r], &logs[r], &shots[r]));
+        if (frames[r] == 30)
+        {
+            ASSERT_NO_FATAL_FAILURE(
+                apptest::ExpectMatchesGolden(shots[r], m_Game.Dir() / "Screenshot0000.BMP", "demo_frame.bmp"));
+        }
+    }
+
+    for (int r = 0; r < 3; ++r)
+    {
+        const std::string& log = logs[r];
+        for (const char* line : {"AI demo: change map to list 00D00001", "AI demo: actions started on ",
+                                 "AI demo: the time recorder records", "AI demo: 6 effects", "AI demo: ambient instance "})
+            EXPECT_NE(log.find(line), std::string::npos) << frames[r] << " frames: " << line << "\n" << log;
+        EXPECT_EQ(log.find("is not built yet"), std::string::npos) << log;
+        EXPECT_EQ(log.find("[Content error]"), std::string::npos) << log;
+    }
+
+    MATH_tdst_Vector centres[2];
+    for (int r = 0; r < 2; ++r)
+    {
+        centres[r] = MoverCentre(frames[r] - kFramesBeforeMoverAI);
+        const auto [right, bottom] = EdgeOffsets(shots[r], shots[2], centres[r]);
+        EXPECT_NEAR(right, 0.0f, 3.0f) << frames[r] << " frames: the right edge";
+        EXPECT_NEAR(bottom, 0.0f, 3.0f) << frames[r] << " frames: the bottom edge";
+        EXPECT_GT(ShareDiffering(shots[r], shots[2], centres[r]), 0.9f) << frames[r] << " frames: its front face";
+    }
+    // Six passes apart: the shorter run shows the floor and the ribbon where
+    // the longer one shows the mover's front face.
+    EXPECT_GT(ShareDiffering(shots[1], shots[0], centres[1]), 0.3f);
+}
+}  // namespace demoai
