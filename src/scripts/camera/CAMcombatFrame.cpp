@@ -69,7 +69,7 @@ constexpr TurnRule kTurnRules[16] = {
     /* PMNQ */ {{kNone, kNone}, {kNone, kNone}},
 };
 
-bool Inside(const Span (&spans)[2], float x)
+bool InSpans(const Span (&spans)[2], float x)
 {
     for (const Span& s : spans)
         if (x > s.lo && x < s.hi) return true;
@@ -279,7 +279,7 @@ void Camera_fni_GetWallTurnDirection(OBJ_tdst_GameObject* camera, int32_t* out)
     if (bits == 0) return;
     const float x = Heading(t.C(), PosOf(camera));
     const TurnRule& r = kTurnRules[bits];
-    *out = Inside(r.minus, x) ? -1 : Inside(r.plus, x) ? 1 : 0;
+    *out = InSpans(r.minus, x) ? -1 : InSpans(r.plus, x) ? 1 : 0;
 }
 
 void Camera_fni_GetCollisionState(OBJ_tdst_GameObject* camera, int32_t* out)
@@ -371,8 +371,8 @@ void Camera_fnf_GetCombatAimLift(OBJ_tdst_GameObject* camera, float* out, const 
     Camera_fnv_GetActorPosition(camera, &actor, c.mo_TrackedActor);
     const float d = std::hypot(p.x - actor.x, p.y - actor.y);
     const float range = c.mf_CombatTrajMax - c.mf_CombatTrajMin - 0.2f;
-    // A range of no length gives the near lift.
-    const float f = range != 0.0f ? ((d - 8.0f) - c.mf_CombatTrajMin) / range : 0.0f;
+    // A range of no usable length (to rounding) gives the near lift.
+    const float f = std::fabs(range) >= 1e-4f ? ((d - 8.0f) - c.mf_CombatTrajMin) / range : 0.0f;
     const float lift = c.mf_CombatAimLiftFar + (c.mf_CombatAimLiftNear - c.mf_CombatAimLiftFar) * (1.0f - f);
     *out = std::isfinite(lift) ? lift : 0.0f;
 }

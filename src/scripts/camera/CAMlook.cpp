@@ -79,7 +79,7 @@ void TightFollow(OBJ_tdst_GameObject* camera, CameraVars& c, OBJ_tdst_GameObject
 
 void EndLook(OBJ_tdst_GameObject* camera, CameraVars& c, OBJ_tdst_GameObject* hero)
 {
-    AI_EvalFunc_MSGSendId2_C(AI_EvalFunc_AIGetMainActor_C(0), 2, 234, 1);
+    if (OBJ_tdst_GameObject* player = AI_EvalFunc_AIGetMainActor_C(0)) AI_EvalFunc_MSGSendId2_C(player, 2, 234, 1);
     const MATH_tdst_Vector sight = SightOf(camera);
     int32_t aligned = 0;
     Kaelor_fnv_AlignToCameraSight(hero, &aligned, &sight);
