@@ -1,11 +1,10 @@
 // The camera models' registered functions (the Camera, the camera manager
-// and the camera zones): a row per content key built so far. The behaviours
-// the control track binds by key that are not rows here (transition,
-// combat, no-zone orbit) bind whatever the content gives until they land.
+// and the camera zones): a row per content key built so far.
 
 #include "ai/AIcompiled.h"
 #include "scripts/camera/CAMsmallModels.h"
 #include "scripts/camera/CAMprocs.h"
+#include "scripts/camera/CAMcombat.h"
 
 namespace
 {
@@ -55,6 +54,10 @@ constexpr CompiledEntry kCameraCompiled[] = {
     {0xb60024e0u, &Camera_trk_ProcessMessages},
     {0x5500001au, &Camera_trk_Effects},
     {0x9000114bu, &Camera_trk_SpecialView},
+    {0x5500003eu, &Camera_bhv_Combat},
+    {0x5500002du, &Camera_bhv_FirstPersonLook},
+    {0xb6002511u, &Camera_bhv_ManualOrbit},
+    {0x08002787u, &Camera_bhv_DebugFly},
 };
 }  // namespace
 

@@ -192,7 +192,9 @@ TEST(CameraControl, WithoutZoneTheNoZoneCameraIsBoundEveryFrame)
     Scene s({}, kFocusZone, 0);
     s.Press({});
     EXPECT_EQ(s.C().mi_CameraState, 3);
-    EXPECT_EQ(s.C().mb_OrbitEntry, 1);
+    // The orbit ran its entry in the same pass: 3 m from the followed point.
+    EXPECT_EQ(s.C().mb_OrbitEntry, 0);
+    EXPECT_EQ(s.C().mf_TrajPos, -5.0f);
     EXPECT_TRUE(s.host->SlotRuns(2, kManualOrbitKey));
     // The content empties the behaviour slots.
     s.host->OnCamera([] { Camera_trk_ClearBehaviours(); });
@@ -247,7 +249,9 @@ TEST(CameraControl, DrawnSwordInAFightSubStateBindsTheCombatCamera)
     EXPECT_FALSE(s.host->SlotRuns(2, kCombatKey));
     s.Hero().Set(hero::mi_BhvSubState, 1101);
     s.Press({});
-    EXPECT_EQ(s.C().mb_CombatEntry, 1);
+    // The combat camera ran its entry placement in the same pass.
+    EXPECT_EQ(s.C().mb_CombatRunning, 1);
+    EXPECT_EQ(s.C().mb_CombatEntry, 0);
     EXPECT_TRUE(s.host->SlotRuns(2, kCombatKey));
 }
 
@@ -317,8 +321,12 @@ TEST(CameraControl, WithoutGlobalOrGameStateTheTrackDoesNothingAndSaysSoOncePerL
             host.Frame();
             host.Frame();
             ++WOR_gul_LoadGeneration;  // a new load: said again
+            // The camera where this frame's track finds it (the orbit, bound
+            // without a zone, moves it).
+            const V before = cam::PosOf(host.cameraObject);
+            ASSERT_NE(before.x, 0.0f);
             host.Frame();
-            EXPECT_EQ(host.C().mv_Position.x, k.missing ? 0.0f : 1.0f) << std::hex << k.missing;
+            EXPECT_EQ(host.C().mv_Position.x, k.missing ? 0.0f : before.x) << std::hex << k.missing;
         }
         ERR_CloseLog();
         std::ifstream in("KOO.LOG");

@@ -40,8 +40,10 @@ class CameraGeometry : public ::testing::Test
 {
 protected:
     void SetUp() override { host.controlTrack = false; }
-    void Load(const Words& zone)
+    /// current: the camera's content names the zone as its current zone.
+    void Load(const Words& zone, bool current = false)
     {
+        if (current) host.camera.O(offsetof(CameraVars, mo_CurrentZone), 0x3d00f001u);
         host.AddZone(0x3d00f001u, zone);
         host.Load();
         cam = host.cameraObject;
@@ -113,13 +115,13 @@ TEST_F(CameraGeometry, ZonesWithoutTrajectoryLengthGiveTheNearValues)
 
 TEST_F(CameraGeometry, ZShiftMatchesItsClosedFormAndIsCutAtBothEnds)
 {
-    Load(FreeZone());
+    Load(FreeZone(), true);
     auto closed = [](double h) {
         const double max = 4, min = -4, off = 0.2, e = 1.5;
         if (h <= min || h >= max) return 0.0;
         return 3.0 * (h - min) / (max - min) + std::pow(1 / (max - h + off), e) - std::pow(1 / (max - min + off), e);
     };
-    host.C().mo_CurrentZone = CameraHost::Ref(zone0);
+    ASSERT_EQ(host.C().mo_CurrentZone, CameraHost::Ref(zone0));
     const struct
     {
         float h, expected;
@@ -141,7 +143,8 @@ TEST_F(CameraGeometry, ZShiftMatchesItsClosedFormAndIsCutAtBothEnds)
     EXPECT_NEAR(out, 1.57359f, 1e-4f);
     Camera_fnf_ComputeZShift(cam, &out, 0.0f, 2);
     EXPECT_EQ(out, 0.0f);
-    host.C().mo_CurrentZone = 0;
+    Camera_fnv_RemoveZoneRequest(cam, zone0, 1);
+    ASSERT_EQ(host.C().mo_CurrentZone, 0u);
     out = -1;
     Camera_fnf_ComputeZShift(cam, &out, 0.0f, 0);
     EXPECT_EQ(out, 0.0f);
@@ -152,11 +155,11 @@ TEST_F(CameraGeometry, PlacementShortensBeforeFarWallsAndRejectsNearOnes)
     // Walls facing the hero at 2.5 m along +y and 3.5 m along -y.
     host.AddWall({0, 3.0f, 0}, {6, 0.5f, 6}, 0);
     host.AddWall({0, -4.0f, 0}, {6, 0.5f, 6}, 0);
-    Load(FreeZone(-5.5f, 4.0f));
+    Load(FreeZone(-5.5f, 4.0f), true);
     const V north{0, 1, 0}, up{0, 0, 1};
     AI_EvalFunc_OBJSetSightUp_C(host.world.hero, &north, &up);
     CameraVars& c = host.C();
-    c.mo_CurrentZone = CameraHost::Ref(zone0);
+    ASSERT_EQ(c.mo_CurrentZone, CameraHost::Ref(zone0));
     c.mf_CurrentCollisionRadius = 0.3f;
 
     c.mf_TrajPos = 0.0f;
@@ -178,9 +181,8 @@ TEST_F(CameraGeometry, PlacementShortensBeforeFarWallsAndRejectsNearOnes)
 
 TEST_F(CameraGeometry, DirectionsZeroAndOneAreOppositeForEitherSideOfTheHeroSight)
 {
-    Load(FreeZone());
+    Load(FreeZone(), true);
     CameraVars& c = host.C();
-    c.mo_CurrentZone = CameraHost::Ref(zone0);
     const V up{0, 0, 1};
     for (V sight : {V{0.6f, 0.8f, 0}, V{-0.6f, 0.8f, 0}, V{0, -1, 0}})
     {
@@ -204,9 +206,8 @@ TEST_F(CameraGeometry, HangingHeroRaisesTheFollowOffset)
 {
     Words zone = FreeZone();
     zone.V(offsetof(ZoneVars, mv_TargetOffset), {0, 0, 1}).I(offsetof(ZoneVars, mb_HangMinHeight), 1);
-    Load(zone);
+    Load(zone, true);
     CameraVars& c = host.C();
-    c.mo_CurrentZone = CameraHost::Ref(zone0);
     c.mi_CurrentMode = 1;
     hero::Vars h = host.world.Vars();
     h.Set(hero::mi_BhvState, 7);
@@ -283,9 +284,8 @@ TEST_F(CameraGeometry, FocaleMovesTowardTheZonesAtItsSpeedAndStopsThere)
 {
     Words zone = FreeZone();
     zone.F(offsetof(ZoneVars, mf_Focale), 2.0f).F(offsetof(ZoneVars, mf_FocaleSpeed), 5.0f);
-    Load(zone);
+    Load(zone, true);
     host.Frame();  // frame time 0.02 s: steps of 0.1
-    host.C().mo_CurrentZone = CameraHost::Ref(zone0);
     ASSERT_GT(host.world.world.ul_NbViews, 0u);
     WOR_tdst_View& view = *static_cast<WOR_tdst_View*>(host.world.world.pst_Views);
     const struct

@@ -176,7 +176,7 @@ TEST_F(ScriptedCamera, OneThatCanStartIsSentItsStartAndTakesTheControls)
 TEST_F(ScriptedCamera, TheZoneFocaleIsRestoredOncePerManagerLifetime)
 {
     Add(1);
-    host.C().mo_CurrentZone = CameraHost::Ref(host.zones[0]);
+    Camera_fnv_SetCurrentZone(host.cameraObject, host.zones[0]);
     View().f_ViewValue = 1.5f;
     CAM_Manager_fn_RequestScriptedCamera(host.managerObject, path);
     host.Frame();

@@ -55,9 +55,9 @@ TEST(CameraProperty, MatrixStaysFiniteAndOrthonormal)
 {
     CameraHost host;
     host.AddZone(0x3d00f001u, Words().I(offsetof(ZoneVars, mi_ZoneType), 4));
+    host.camera.O(offsetof(cam::CameraVars, mo_CurrentZone), 0x3d00f001u);
     host.Load();
     OBJ_tdst_GameObject* cam = host.cameraObject;
-    host.C().mo_CurrentZone = CameraHost::Ref(host.zones[0]);
     host.C().mi_CurrentMode = 1;
     host.C().mv_DesiredPosition = {0, -8, 2};
     std::mt19937 rng(57);

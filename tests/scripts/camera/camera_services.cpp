@@ -150,13 +150,13 @@ protected:
 TEST_F(CameraModes, ModesBindTheirBehaviourOnlyWhenTheModeChanges)
 {
     CameraVars& c = host.C();
-    c.mo_CurrentZone = CameraHost::Ref(host.zones[0]);
+    Camera_fnv_SetCurrentZone(host.cameraObject, host.zones[0]);
     Request(2);
     EXPECT_TRUE(host.SlotRuns(2, kManualOrbitKey));
     EXPECT_EQ(c.mb_OrbitEntry, 1);
     Request(1);
     EXPECT_TRUE(host.SlotRuns(2, kFreeCamKey)) << "zone type 4";
-    c.mo_CurrentZone = CameraHost::Ref(host.zones[1]);
+    Camera_fnv_SetCurrentZone(host.cameraObject, host.zones[1]);
     Request(1);
     EXPECT_TRUE(host.SlotRuns(2, kFreeCamKey)) << "the current mode again: no rebind";
     Request(5);
@@ -176,7 +176,7 @@ TEST_F(CameraModes, LeavingHoldPlacesByTheScriptedCamerasReturnStyle)
     } cases[] = {{0, 0, 1, 0}, {1, 0, 0, 1}, {2, 0, 0, 0}, {2, 1, 1, 0}};
     for (const auto& k : cases)
     {
-        c.mo_CurrentZone = CameraHost::Ref(host.zones[0]);
+        Camera_fnv_SetCurrentZone(host.cameraObject, host.zones[0]);
         c.mb_InstantPlacement = c.mb_ForcePlace = 0;
         P().mi_ReturnStyle = k.style;
         P().mb_Skipped = k.skipped;
@@ -252,7 +252,7 @@ TEST_F(CameraServices, TargetListTakesEightEnemiesWithinSixMetresHorizontally)
                                   .F(offsetof(ZoneVars, mf_Combat_TrajMin), 3.0f));
     Load();
     CameraVars& c = host.C();
-    c.mo_CurrentZone = CameraHost::Ref(host.zones[0]);
+    Camera_fnv_SetCurrentZone(host.cameraObject, host.zones[0]);
     Camera_fnv_UpdateTargetList(cam);
     EXPECT_EQ(c.mi_TargetCount, 8);
     for (size_t i = 0; i < 8; ++i)
@@ -274,7 +274,7 @@ TEST_F(CameraServices, ZoneRequestsTakeEightDistinctZonesBesideTheCurrentOne)
     for (uint32_t i = 0; i < 10; ++i) host.AddZone(0x3d00f001u + i, Words());
     Load();
     CameraVars& c = host.C();
-    c.mo_CurrentZone = CameraHost::Ref(host.zones[9]);
+    Camera_fnv_SetCurrentZone(host.cameraObject, host.zones[9]);
     int32_t out = -1;
     for (size_t i = 0; i < 8; ++i)
     {
@@ -342,7 +342,7 @@ TEST_F(CameraServices, RewindSearchRequestsTheZonesHoldingTheActorButNotThoseLin
     m.mi_ZoneCount = 4;
     m.mi_SelectedZone = 0;
     host.C().mi_CurrentMode = 1;
-    host.C().mo_CurrentZone = CameraHost::Ref(host.zones[4]);
+    Camera_fnv_SetCurrentZone(host.cameraObject, host.zones[4]);
     host.Z(4).mao_LinkedZones[0] = CameraHost::Ref(host.zones[1]);
     pending::Clear();
     CAM_Manager_fnv_FindZonesAfterRewind(host.managerObject, 0);

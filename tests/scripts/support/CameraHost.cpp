@@ -184,6 +184,7 @@ void CameraHost::Load()
     herotest::HeroWorld::WordObject cam{kCameraKey, kCameraModelKey, {}};
     cam.functionKeys = kCameraFunctions;
     cam.identity = OBJ_C_IdentityFlag_Msg;  // the camera's message box
+    cam.position = cameraPosition;
     cam.vars = Layout(contentkit::CameraLayout::Camera, camera);
     if (cameraScripts)
     {

@@ -64,6 +64,8 @@ public:
     void AddObject(uint32_t key, uint32_t bytes, const Words& words);
     /// A wall: one box collision object of the material's filter word.
     void AddWall(MATH_tdst_Vector centre, MATH_tdst_Vector half, uint32_t materialFlags);
+    /// Where the camera object stands when the world is loaded.
+    MATH_tdst_Vector cameraPosition{0, 0, 0};
     /// Runs the control track on the camera's slot 1 (else no track).
     bool controlTrack = true;
     /// Keys of the neighbours (Global, GameState, manager, Actor_Manager)
