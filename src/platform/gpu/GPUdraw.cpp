@@ -434,6 +434,10 @@ void GPU_DeviceImpl::ApplyConstants(bool points, bool rebind)
         half[0] = 1.0f / (float)(m_Viewport.width ? m_Viewport.width : 1);
         half[1] = 1.0f / (float)(m_Viewport.height ? m_Viewport.height : 1);
         half[2] = m_WindowBound ? -1.0f : 1.0f; // y of GL positions: rows top first (1) or bottom first (-1)
+        // In the window a 1/128-pixel move up makes an edge through pixel
+        // centres take the same rows as in a texture (the fill rule's tie
+        // goes by GL's y, which runs the other way there).
+        half[3] = m_WindowBound ? 2.0f / 128.0f * half[1] : 0.0f;
         float* vp = m_VSConst[GPU_VS_CONSTANTS + 1];
         vp[0] = (float)m_Viewport.x, vp[1] = (float)m_Viewport.y;
         vp[2] = (float)(m_Viewport.width ? m_Viewport.width : 1), vp[3] = (float)(m_Viewport.height ? m_Viewport.height : 1);

@@ -703,7 +703,7 @@ std::string GPU_TranslateVertexShader(const GPU_ShaderProgram& program)
     s += Body(program);
     // Depth 0..1 to -1..1, y down to y up (in a texture's rows; the window's
     // run the other way), and the half-pixel move of pixel centres.
-    s += "    gl_Position = vec4(oPos.x + oPos.w * gpu_HalfPixel.x, gpu_HalfPixel.z * (-oPos.y + oPos.w * gpu_HalfPixel.y),\n"
+    s += "    gl_Position = vec4(oPos.x + oPos.w * gpu_HalfPixel.x, gpu_HalfPixel.z * (-oPos.y + oPos.w * gpu_HalfPixel.y) + oPos.w * gpu_HalfPixel.w,\n"
          "                       2.0 * oPos.z - oPos.w, oPos.w);\n"
          "    gl_PointSize = oPts;\n"
          "    gpu_vD0 = clamp(oD0, 0.0, 1.0); gpu_vD1 = clamp(oD1, 0.0, 1.0);\n"
