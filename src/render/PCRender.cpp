@@ -88,6 +88,9 @@ PCRender::PCRender()
     m_st_Params.windowed = false;
     m_st_Params.autoDepthStencil = true;
     m_st_Params.presentationInterval = GPU_PRESENT_INTERVAL_DEFAULT;
+    // Screenshots read the shown frame before the next one starts: frames
+    // that read nothing back may be drawn straight into the window.
+    m_st_Params.keepShownImage = false;
 }
 
 uint32_t PCRender::Create(void* window, void*)

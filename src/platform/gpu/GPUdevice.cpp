@@ -6,8 +6,12 @@
 // buffer included) is an off-screen texture whose GL row 0 holds the top row.
 // Translated vertex programs flip y, map depth to -1..1 and move by half a
 // pixel; screen-space vertices are mapped from render-target pixels. Present
-// draws the back buffer to the window upside down (through the gamma ramp)
-// and copies it to the front image that screenshots read.
+// draws the back buffer to the window upside down (through the gamma ramp);
+// the shown image stays readable for screenshots. When the caller does not
+// need it kept past the next change (keepShownImage off), a frame that reads
+// nothing of the back buffer is drawn straight into the window (rows bottom
+// first, vertex programs leave y unflipped) and nothing is copied; a read of
+// the back buffer copies it into its texture and drawing goes on there.
 //
 // Threads. Every call takes the device lock; the GL context is made current
 // on the calling thread when it is free. A thread that stops drawing calls
@@ -142,14 +146,29 @@ GPU_Result GPU_DeviceImpl::Init(void* window, const GPU_PresentParams& params)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     m_Window = (SDL_Window*)window;
+    // A window of the device's own gets the back buffer's alpha, depth and
+    // stencil, so that frames can be drawn in it directly; the caller's
+    // settings are given back once the context exists.
+    const SDL_GLattr sizes[3] = {SDL_GL_ALPHA_SIZE, SDL_GL_DEPTH_SIZE, SDL_GL_STENCIL_SIZE};
+    const int wanted[3] = {8, 24, 8};
+    int saved[3] = {};
     if (!m_Window)
     {
+        for (int i = 0; i < 3; i++)
+        {
+            SDL_GL_GetAttribute(sizes[i], &saved[i]);
+            SDL_GL_SetAttribute(sizes[i], wanted[i]);
+        }
         int w = params.backBufferWidth ? (int)params.backBufferWidth : 640;
         int h = params.backBufferHeight ? (int)params.backBufferHeight : 480;
         m_Window = SDL_CreateWindow("", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         m_OwnWindow = m_Window != nullptr;
     }
-    if (!m_Window || !(m_Context = SDL_GL_CreateContext(m_Window)))
+    m_Context = m_Window ? SDL_GL_CreateContext(m_Window) : nullptr;
+    if (m_OwnWindow)
+        for (int i = 0; i < 3; i++)
+            SDL_GL_SetAttribute(sizes[i], saved[i]);
+    if (!m_Context)
     {
         ERR_DebugPrintf("GPU: no GL 3.3 context: %s\n", SDL_GetError());
         return GPU_E_FAIL;
@@ -242,6 +261,7 @@ void GPU_DeviceImpl::ReleaseTargets()
 {
     SetRenderTarget(0, nullptr);
     SetDepthStencilSurface(nullptr);
+    m_InWindow = m_FrontGone = false;
     for (GPU_Resource* r : {(GPU_Resource*)m_BackBuffer, (GPU_Resource*)m_AutoDepth, (GPU_Resource*)m_BackTexture,
                             (GPU_Resource*)m_FrontTexture})
         if (r)
@@ -400,6 +420,11 @@ void GPU_DeviceImpl::KeepFrontImage(bool wholeOverwrite)
     if (!m_FrontInBack)
         return;
     m_FrontInBack = false;
+    if (m_InWindow || !m_Params.keepShownImage)
+    {
+        m_FrontGone = true;
+        return;
+    }
     if (wholeOverwrite && m_BackTexture->format == m_FrontTexture->format &&
         m_BackTexture->width == m_FrontTexture->width && m_BackTexture->height == m_FrontTexture->height)
     {
@@ -427,17 +452,101 @@ void GPU_DeviceImpl::KeepFrontImage(bool wholeOverwrite)
     m_FboDirty = true;
 }
 
+bool GPU_DeviceImpl::WindowUsable()
+{
+    if (m_WindowUsable < 0)
+    {
+        // The window's buffers must match the back buffer and automatic depth
+        // surface (8-bit channels with alpha, 24-bit depth, 8-bit stencil),
+        // and its back buffer must still hold a frame after the swap that
+        // shows it: two frames of different colours, each read after its swap.
+        m_WindowUsable = 0;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        m_FboDirty = m_RasterDirty = true;
+        const struct
+        {
+            GLenum attachment, size;
+            GLint wanted;
+        } channels[] = {{GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, 8},
+                        {GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE, 8},
+                        {GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, 8},
+                        {GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, 8},
+                        {GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, 24},
+                        {GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, 8}};
+        for (const auto& c : channels)
+        {
+            GLint type = GL_NONE, size = 0;
+            glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, c.attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                                  &type);
+            if (type == GL_NONE)
+                return false;
+            glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, c.attachment, c.size, &size);
+            if (size != c.wanted)
+                return false;
+        }
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        for (int i = 1; i <= 2; i++)
+        {
+            glClearColor((float)i / 255.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            SDL_GL_SwapWindow(m_Window);
+            uint8_t pixel[4] = {};
+            glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+            if (pixel[0] != i || pixel[3] != 255)
+                return false;
+        }
+        m_WindowUsable = 1;
+    }
+    int ww = 0, wh = 0;
+    SDL_GL_GetDrawableSize(m_Window, &ww, &wh);
+    return m_WindowUsable == 1 && (uint32_t)ww == m_Params.backBufferWidth && (uint32_t)wh == m_Params.backBufferHeight;
+}
+
+void GPU_DeviceImpl::NeedBackTexture()
+{
+    m_BackSampled = true;
+    if (!m_InWindow)
+        return;
+    m_InWindow = false;
+    const GLint w = (GLint)m_Params.backBufferWidth, h = (GLint)m_Params.backBufferHeight;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_DrawFbo);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_BackTexture->tex, 0);
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_AutoDepth->renderbuffer);
+    // The window's rows run bottom first, the textures' top first.
+    glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+    m_FboDirty = true;
+}
+
 GPU_Result GPU_DeviceImpl::Present()
 {
     Guard guard(this);
     if (m_Lost)
         return GPU_E_DEVICELOST;
-    // What was shown stays in the back texture until the back texture next
+    // What was shown stays in the back buffer until the back buffer next
     // changes (KeepFrontImage): screenshots read it from there meanwhile.
     m_FrontInBack = true;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, scratchFbo);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_BackTexture->tex, 0);
-    PresentToWindow();
+    m_FrontGone = false;
+    m_BackSampledBefore = m_BackSampled;
+    m_BackSampled = false;
+    if (m_InWindow)
+    {
+        // A frame drawn in the window is shown as it is, unless the ramp or
+        // the window's size asks for the copy.
+        int ww = 0, wh = 0;
+        SDL_GL_GetDrawableSize(m_Window, &ww, &wh);
+        if (!m_GammaIdentity || (uint32_t)ww != m_Params.backBufferWidth || (uint32_t)wh != m_Params.backBufferHeight)
+            NeedBackTexture();
+    }
+    if (!m_InWindow)
+    {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, scratchFbo);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_BackTexture->tex, 0);
+        PresentToWindow();
+    }
     EndFrame();
     uint32_t interval = m_Params.presentationInterval;
     // Set only when it changes: the call may wait on a round trip to the display server.
@@ -522,10 +631,31 @@ void GPU_DeviceImpl::ApplyFramebuffer()
     // marks the framebuffer dirty, so a clean one is still bound.
     if (!m_FboDirty)
         return;
-    glBindFramebuffer(GL_FRAMEBUFFER, m_DrawFbo);
-    GLuint colour = m_Target ? m_Target->texture->tex : 0;
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, m_Target ? (GLint)m_Target->level : 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_Depth ? m_Depth->renderbuffer : 0);
+    // The window holds the back buffer and the automatic depth surface only
+    // together: another pairing needs them back in their own storage.
+    const bool back = m_Target && m_Target->texture == m_BackTexture;
+    if (m_InWindow && m_Depth && (m_Depth == m_AutoDepth) != back)
+        NeedBackTexture();
+    const bool window = m_InWindow && back;
+    if (window)
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    else
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, m_DrawFbo);
+        GLuint colour = m_Target ? m_Target->texture->tex : 0;
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour,
+                               m_Target ? (GLint)m_Target->level : 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                  m_Depth ? m_Depth->renderbuffer : 0);
+    }
+    if (window != m_WindowBound)
+    {
+        // The window's rows run bottom first: vertex programs leave y
+        // unflipped there, and point sprites count t from the top.
+        m_WindowBound = window;
+        glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, window ? GL_UPPER_LEFT : GL_LOWER_LEFT);
+        m_VSDirty = true;
+    }
     m_FboDirty = false;
     m_RasterDirty = true;
 }
@@ -557,11 +687,25 @@ GPU_Result GPU_DeviceImpl::Clear(uint32_t flags, uint32_t colour, float z, uint3
     const bool whole = m_Target && m_Viewport.x == 0 && m_Viewport.y == 0 && m_Viewport.width >= m_Target->width &&
                        m_Viewport.height >= m_Target->height;
     if ((flags & GPU_CLEAR_TARGET) && m_Target && m_Target->texture == m_BackTexture)
+    {
         KeepFrontImage(whole);
+        // A whole clear of the back buffer and its depth surface starts a
+        // frame: drawn in the window when the frame before read nothing of
+        // the back buffer (nothing of the old contents is left to move).
+        const uint32_t all = GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER | GPU_CLEAR_STENCIL;
+        if (whole && (flags & all) == all && m_Depth && m_Depth == m_AutoDepth)
+        {
+            const bool window = !m_Params.keepShownImage && m_GammaIdentity && !m_BackSampledBefore && WindowUsable();
+            if (window != m_InWindow)
+                m_InWindow = window, m_FboDirty = true;
+        }
+    }
     ApplyFramebuffer();
     GLbitfield bits = 0;
     glEnable(GL_SCISSOR_TEST);
-    glScissor((GLint)m_Viewport.x, (GLint)m_Viewport.y, (GLsizei)m_Viewport.width, (GLsizei)m_Viewport.height);
+    const GLint top = m_WindowBound ? (GLint)m_Params.backBufferHeight - (GLint)(m_Viewport.y + m_Viewport.height)
+                                    : (GLint)m_Viewport.y;
+    glScissor((GLint)m_Viewport.x, top, (GLsizei)m_Viewport.width, (GLsizei)m_Viewport.height);
     if ((flags & GPU_CLEAR_TARGET) && m_Target)
     {
         float c[4];
@@ -624,7 +768,10 @@ GPU_Result GPU_DeviceImpl::UpdateTexture(GPU_Texture* pSource, GPU_Texture* pDes
         return GPU_E_INVALIDCALL;
     Guard guard(this);
     if (dst == m_BackTexture)
+    {
+        NeedBackTexture();
         KeepFrontImage(false);
+    }
     for (uint32_t i = 0; i < dst->levels; i++)
         dst->Upload(i, src->memory[i].data());
     return GPU_OK;
@@ -706,6 +853,8 @@ GPU_Result GPU_DeviceImpl::GetRenderTargetData(GPU_Surface* pTarget, GPU_Surface
     if (!src || !dst || src->kind != GPU_SurfaceKind::TextureLevel || !src->texture->tex || dst->width != src->width ||
         dst->height != src->height)
         return GPU_E_INVALIDCALL;
+    if (src->texture == m_BackTexture)
+        NeedBackTexture();
     BindReadSurface(src);
     return ReadInto(dst, src->width, src->height);
 }
@@ -716,8 +865,11 @@ GPU_Result GPU_DeviceImpl::GetFrontBufferData(GPU_Surface* pDest)
     auto* dst = (GPU_SurfaceImpl*)pDest;
     if (!dst || dst->format != GPU_FMT_A8R8G8B8)
         return GPU_E_INVALIDCALL;
-    if (m_FrontInBack)
+    if (m_FrontInBack || m_FrontGone)
+    {
+        NeedBackTexture();
         BindReadSurface(m_BackBuffer);
+    }
     else
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m_FrontFbo);
     return ReadInto(dst, m_Params.backBufferWidth, m_Params.backBufferHeight);
@@ -729,11 +881,14 @@ GPU_Result GPU_DeviceImpl::ReadDepth(uint32_t x, uint32_t y, float* pDepth)
     if (!pDepth || !m_Depth || x >= m_Depth->width || y >= m_Depth->height)
         return GPU_E_INVALIDCALL;
     ApplyFramebuffer();
-    // Rows are stored top first (the vertex stage flips y), so row y is read as is.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_DrawFbo);
+    // Rows are stored top first (the vertex stage flips y), so row y is read
+    // as is; the window's run bottom first.
+    const bool window = m_InWindow && m_Depth == m_AutoDepth;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, window ? 0 : m_DrawFbo);
     GLfloat depth = 1.0f;
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels((GLint)x, (GLint)y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    glReadPixels((GLint)x, window ? (GLint)(m_Depth->height - 1 - y) : (GLint)y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT,
+                 &depth);
     *pDepth = depth;
     return GPU_OK;
 }
@@ -749,6 +904,8 @@ GPU_Result GPU_DeviceImpl::StretchRect(GPU_Surface* pSource, const GPU_Rect* pSo
         return GPU_E_INVALIDCALL;
     GPU_Rect s = pSourceRect ? *pSourceRect : GPU_Rect{0, 0, (int32_t)src->width, (int32_t)src->height};
     GPU_Rect d = pDestRect ? *pDestRect : GPU_Rect{0, 0, (int32_t)dst->width, (int32_t)dst->height};
+    if (src->texture == m_BackTexture || dst->texture == m_BackTexture)
+        NeedBackTexture();
     if (dst->texture == m_BackTexture)
     {
         KeepFrontImage(false);

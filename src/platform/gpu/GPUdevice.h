@@ -269,6 +269,11 @@ struct GPU_PresentParams
     bool windowed = true;
     bool autoDepthStencil = true;                        // a D24S8 depth surface with the back buffer
     uint32_t presentationInterval = GPU_PRESENT_INTERVAL_DEFAULT;
+    // Off: the image presented is kept only until the back buffer next
+    // changes (GetFrontBufferData then reads the back buffer as it is). The
+    // device may then draw frames that read nothing back straight into the
+    // window instead of copying each one there.
+    bool keepShownImage = true;
 };
 
 struct GPU_Caps

@@ -147,7 +147,15 @@ private:
     bool m_GammaIdentity = true; // every entry gives its own 8-bit level back
     int m_SwapInterval = -1;     // the swap interval last given to the window's context (-1: none yet)
     bool m_BackAlphaZero = false; // the back buffer's alpha is 0 everywhere (see IsTargetAlphaZero)
-    bool m_FrontInBack = false;   // the image last presented is still in the back texture (see KeepFrontImage)
+    bool m_FrontInBack = false;   // the image last presented is still in the back buffer (see KeepFrontImage)
+    bool m_FrontGone = false;     // the image last presented was not kept (keepShownImage off)
+    // Window frames: the back buffer's contents (and the automatic depth
+    // surface's) live in the window's own buffers, drawn without a copy.
+    int m_WindowUsable = -1;      // the window's buffers match the back buffer and survive a swap (-1: not probed)
+    bool m_InWindow = false;      // the back buffer's contents are in the window now
+    bool m_WindowBound = false;   // the framebuffer applied is the window's (rows bottom first)
+    bool m_BackSampled = false;   // this frame needed the back buffer as a texture
+    bool m_BackSampledBefore = false; // the frame before did
     GLuint m_GammaTex = 0, m_PresentProgram = 0;
 
     // State.
@@ -204,6 +212,12 @@ private:
     void ApplyAttributes(uint32_t baseVertex);
     bool PrepareDraw(GPU_PrimitiveType type);
     void PresentToWindow();
+    /// Whether whole frames can be drawn in the window (probed once).
+    bool WindowUsable();
+    /// The back buffer is needed as a texture: contents drawn in the window
+    /// are copied into the back texture and the automatic depth surface,
+    /// and drawing goes on there.
+    void NeedBackTexture();
     /// Ends the frame: a fence after its commands, the oldest fence dropped.
     void EndFrame();
     /// Before the back texture changes: the image it holds (the one last

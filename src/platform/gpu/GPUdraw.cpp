@@ -307,7 +307,10 @@ GPU_Result GPU_DeviceImpl::SetTexture(uint32_t stage, GPU_Texture* pTexture)
 
 void GPU_DeviceImpl::ApplyRaster()
 {
-    glViewport((GLint)m_Viewport.x, (GLint)m_Viewport.y, (GLsizei)m_Viewport.width, (GLsizei)m_Viewport.height);
+    // The window's rows run bottom first (see ApplyFramebuffer).
+    const GLint top = m_WindowBound ? (GLint)m_Params.backBufferHeight - (GLint)(m_Viewport.y + m_Viewport.height)
+                                    : (GLint)m_Viewport.y;
+    glViewport((GLint)m_Viewport.x, top, (GLsizei)m_Viewport.width, (GLsizei)m_Viewport.height);
     glDepthRange(m_Viewport.minZ, m_Viewport.maxZ);
     m_RS[GPU_RS_ZENABLE] && m_Depth ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
     glDepthFunc(CompareFunc(m_RS[GPU_RS_ZFUNC]));
@@ -317,13 +320,14 @@ void GPU_DeviceImpl::ApplyRaster()
     glBlendEquation(BlendOp(m_RS[GPU_RS_BLENDOP]));
     uint32_t mask = m_RS[GPU_RS_COLORWRITEENABLE];
     glColorMask(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
-    // y is flipped on the way to GL, so a clockwise triangle on screen is counter-clockwise in GL.
+    // y is flipped on the way to a texture, so a clockwise triangle on screen
+    // is counter-clockwise in GL there; in the window it stays clockwise.
     uint32_t cull = m_RS[GPU_RS_CULLMODE];
     if (cull == GPU_CULL_CW || cull == GPU_CULL_CCW)
     {
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
-        glFrontFace(cull == GPU_CULL_CW ? GL_CW : GL_CCW);
+        glFrontFace((cull == GPU_CULL_CW) != m_WindowBound ? GL_CW : GL_CCW);
     }
     else
         glDisable(GL_CULL_FACE);
@@ -429,6 +433,11 @@ void GPU_DeviceImpl::ApplyConstants(bool points, bool rebind)
         float* half = m_VSConst[GPU_VS_CONSTANTS];
         half[0] = 1.0f / (float)(m_Viewport.width ? m_Viewport.width : 1);
         half[1] = 1.0f / (float)(m_Viewport.height ? m_Viewport.height : 1);
+        half[2] = m_WindowBound ? -1.0f : 1.0f; // y of GL positions: rows top first (1) or bottom first (-1)
+        // In the window a 1/128-pixel move up makes an edge through pixel
+        // centres take the same rows as in a texture (the fill rule's tie
+        // goes by GL's y, which runs the other way there).
+        half[3] = m_WindowBound ? 2.0f / 128.0f * half[1] : 0.0f;
         float* vp = m_VSConst[GPU_VS_CONSTANTS + 1];
         vp[0] = (float)m_Viewport.x, vp[1] = (float)m_Viewport.y;
         vp[2] = (float)(m_Viewport.width ? m_Viewport.width : 1), vp[3] = (float)(m_Viewport.height ? m_Viewport.height : 1);

@@ -251,6 +251,7 @@ const char* const c_PretransformedVS =
     "void main() {\n"
     "    float w = p.w == 0.0 ? 1.0 : 1.0 / p.w;\n"
     "    vec2 ndc = (p.xy + vec2(0.5) - gpu_Viewport.xy) / gpu_Viewport.zw * 2.0 - vec2(1.0);\n"
+    "    ndc.y = ndc.y * gpu_HalfPixel.z + gpu_HalfPixel.w;\n"
     "    gl_Position = vec4(ndc, 2.0 * p.z - 1.0, 1.0) * w;\n"
     "    gl_PointSize = 1.0;\n"
     "    gpu_vD0 = d0; gpu_vD1 = d1; gpu_vT0 = t0; gpu_vT1 = t1; gpu_vT2 = t2; gpu_vT3 = t3;\n"

@@ -701,8 +701,9 @@ std::string GPU_TranslateVertexShader(const GPU_ShaderProgram& program)
          "    vec4 oT0 = vec4(0.0, 0.0, 0.0, 1.0), oT1 = oT0, oT2 = oT0, oT3 = oT0;\n"
          "    float oFog = 1.0, oPts = 1.0;\n";
     s += Body(program);
-    // Depth 0..1 to -1..1, y down to y up, and the half-pixel move of pixel centres.
-    s += "    gl_Position = vec4(oPos.x + oPos.w * gpu_HalfPixel.x, -oPos.y + oPos.w * gpu_HalfPixel.y,\n"
+    // Depth 0..1 to -1..1, y down to y up (in a texture's rows; the window's
+    // run the other way), and the half-pixel move of pixel centres.
+    s += "    gl_Position = vec4(oPos.x + oPos.w * gpu_HalfPixel.x, gpu_HalfPixel.z * (-oPos.y + oPos.w * gpu_HalfPixel.y) + oPos.w * gpu_HalfPixel.w,\n"
          "                       2.0 * oPos.z - oPos.w, oPos.w);\n"
          "    gl_PointSize = oPts;\n"
          "    gpu_vD0 = clamp(oD0, 0.0, 1.0); gpu_vD1 = clamp(oD1, 0.0, 1.0);\n"

@@ -1,0 +1,185 @@
+// Frames of a device that need not keep the shown image (and so may be drawn
+// straight into the window) hold the same pixels as frames of a device that
+// keeps it: clears of the whole and of a part, culling of both windings,
+// depth, screen-space and transformed vertices, a copy of the back buffer in
+// the middle of a frame with drawing after it, and every read-back (the back
+// buffer, the shown frame, a depth pixel).
+
+#include "gpu_support.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/gpu/GPUshader.h"
+
+using namespace gputest;
+
+namespace
+{
+
+std::string Differences(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);
+
+struct Frames
+{
+    std::vector<uint32_t> copied;   // the back buffer just after a copy of it in the middle of frame 1
+    std::vector<uint32_t> afterCopy; // frame 1 when done
+    std::vector<uint32_t> last;     // frame 3 before it is shown
+    std::vector<uint32_t> shown;    // frame 3 read as the shown frame
+    float depth[2] = {};            // frame 3's depth at a pixel of each quad
+};
+
+class WindowFrames : public DeviceTest
+{
+protected:
+    void SetUp() override {}
+
+    bool Open(bool keepShownImage)
+    {
+        GPU_PresentParams pp;
+        pp.backBufferWidth = W;
+        pp.backBufferHeight = H;
+        pp.keepShownImage = keepShownImage;
+        if (GPU_Device::Create(nullptr, pp, &dev) != GPU_OK) return false;
+        EXPECT_EQ(dev->CreateVertexDeclaration(c_ScreenDecl, &screenDecl), GPU_OK);
+        return true;
+    }
+
+    void Close()
+    {
+        screenDecl->Release();
+        dev->Release();
+        screenDecl = nullptr;
+        dev = nullptr;
+    }
+
+    std::vector<uint32_t> Shown()
+    {
+        GPU_Surface* front = nullptr;
+        EXPECT_EQ(dev->CreateOffscreenPlainSurface(W, H, GPU_FMT_A8R8G8B8, &front), GPU_OK);
+        EXPECT_EQ(dev->GetFrontBufferData(front), GPU_OK);
+        GPU_LockedRect lr{};
+        std::vector<uint32_t> out(W * H);
+        EXPECT_EQ(front->LockRect(&lr, nullptr, GPU_LOCK_READONLY), GPU_OK);
+        for (uint32_t y = 0; y < H; y++) memcpy(&out[y * W], (const uint8_t*)lr.pBits + y * lr.pitch, W * 4);
+        front->UnlockRect();
+        front->Release();
+        return out;
+    }
+
+    /// One frame: the scene, moved by frame; frame 1 copies the back buffer
+    /// into a render target half-way and draws a depth-tested quad after.
+    void Frame(int frame, GPU_VertexShader* program, GPU_VertexDeclaration* decl, Frames* out)
+    {
+        dev->Clear(GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER | GPU_CLEAR_STENCIL, 0xFF102030u, 1.0f, 0);
+        dev->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_SELECTARG2);
+        dev->SetTextureStageState(0, GPU_TSS_COLORARG2, GPU_TA_DIFFUSE);
+        dev->SetTextureStageState(0, GPU_TSS_ALPHAOP, GPU_TOP_SELECTARG2);
+        dev->SetTextureStageState(0, GPU_TSS_ALPHAARG2, GPU_TA_DIFFUSE);
+        DrawQuad(1, 1, 40, 30, 0xFFFF0000u, 0.5f);
+        DrawQuad(20, 10, 60, 50, 0xFF00FF00u, 0.7f);
+        DrawQuad(62, 2, 44, 20, 0xFF0000FFu, 0.2f);  // the other winding: culled
+        DrawQuad(float(30 + frame), 52, float(40 + frame), 62, 0xFFFFFFFFu);
+        dev->SetViewport({30, 40, 10, 8, 0.0f, 1.0f});
+        dev->Clear(GPU_CLEAR_TARGET, 0xFFFFFF00u, 1.0f, 0);
+        dev->SetViewport({0, 0, W, H, 0.0f, 1.0f});
+        // Transformed vertices: a triangle of each winding at the bottom left.
+        const float triangles[6][3] = {{-1, -1, 0.1f}, {-1, -0.2f, 0.1f}, {-0.2f, -1, 0.1f},
+                                       {1, -1, 0.1f},  {1, -0.2f, 0.1f},  {0.2f, -1, 0.1f}};
+        const float magenta[4] = {1, 0, 1, 1};
+        dev->SetVertexShaderConstantF(0, magenta, 1);
+        dev->SetVertexDeclaration(decl);
+        dev->SetVertexShader(program);
+        ASSERT_EQ(dev->DrawPrimitiveUP(GPU_PT_TRIANGLELIST, 2, triangles, sizeof triangles[0]), GPU_OK);
+        if (frame == 1)
+        {
+            GPU_Texture* rt = nullptr;
+            ASSERT_EQ(dev->CreateTexture(W, H, 1, GPU_USAGE_RENDERTARGET, GPU_FMT_A8R8G8B8, GPU_POOL_DEFAULT, &rt), GPU_OK);
+            GPU_Surface *back = nullptr, *target = nullptr;
+            dev->GetBackBuffer(&back);
+            rt->GetSurfaceLevel(0, &target);
+            ASSERT_EQ(dev->StretchRect(back, nullptr, target, nullptr, false), GPU_OK);
+            out->copied = ReadBack();
+            // In front of the green quad, behind the red one.
+            DrawQuad(10, 5, 50, 45, 0xFF00FFFFu, 0.6f);
+            out->afterCopy = ReadBack();
+            target->Release();
+            back->Release();
+            rt->Release();
+        }
+        if (frame == 3)
+        {
+            ASSERT_EQ(dev->ReadDepth(5, 5, &out->depth[0]), GPU_OK);
+            ASSERT_EQ(dev->ReadDepth(55, 45, &out->depth[1]), GPU_OK);
+            out->last = ReadBack();
+        }
+        ASSERT_EQ(dev->Present(), GPU_OK);
+        if (frame == 3) out->shown = Shown();
+    }
+
+    Frames Run(bool keepShownImage)
+    {
+        Frames f;
+        if (!Open(keepShownImage)) return f;
+        const char* const text = "vs_1_1\ndcl_position v0\nmov oPos, v0\nmov oD0, c0\n";
+        std::vector<uint32_t> tokens;
+        std::string errors;
+        EXPECT_EQ(GPU_AssembleShader(text, strlen(text), &tokens, &errors), GPU_OK) << errors;
+        GPU_VertexShader* program = nullptr;
+        EXPECT_EQ(dev->CreateVertexShader(tokens.data(), &program), GPU_OK);
+        const GPU_VertexElement elements[] = {{0, 0, GPU_DECLTYPE_FLOAT3, GPU_DECLUSAGE_POSITION, 0}, GPU_DECL_END};
+        GPU_VertexDeclaration* decl = nullptr;
+        EXPECT_EQ(dev->CreateVertexDeclaration(elements, &decl), GPU_OK);
+        for (int frame = 0; frame < 4; frame++) Frame(frame, program, decl, &f);
+        dev->SetVertexShader(nullptr);
+        dev->SetVertexDeclaration(nullptr);
+        decl->Release();
+        program->Release();
+        Close();
+        return f;
+    }
+};
+
+TEST_F(WindowFrames, FramesNotKeptForTheWindowMatchFramesKept)
+{
+    const Frames kept = Run(true);
+    if (kept.last.empty()) GTEST_SKIP() << "no GL 3.3 context can be created here";
+    const Frames direct = Run(false);
+    ASSERT_EQ(direct.last.size(), size_t(W) * H);
+    // The scene itself, so that two equally wrong pictures do not pass.
+    const struct
+    {
+        uint32_t x, y, colour;
+    } probes[] = {{5, 5, 0xFFFF0000u},   {55, 45, 0xFF00FF00u}, {50, 5, 0xFF102030u}, {31, 41, 0xFFFFFF00u},
+                  {35, 55, 0xFFFFFFFFu},  {2, 62, 0xFFFF00FFu},  {61, 62, 0xFF102030u}};
+    for (const auto& p : probes)
+    {
+        EXPECT_EQ(kept.last[p.y * W + p.x], p.colour) << p.x << "," << p.y;
+        EXPECT_EQ(direct.last[p.y * W + p.x], p.colour) << p.x << "," << p.y;
+    }
+    EXPECT_EQ(kept.afterCopy[35 * W + 45], 0xFF00FFFFu);
+    EXPECT_EQ(kept.afterCopy[5 * W + 5], 0xFFFF0000u);
+    EXPECT_TRUE(direct.copied == kept.copied) << Differences(direct.copied, kept.copied);
+    EXPECT_TRUE(direct.afterCopy == kept.afterCopy) << Differences(direct.afterCopy, kept.afterCopy);
+    EXPECT_TRUE(direct.last == kept.last) << Differences(direct.last, kept.last);
+    EXPECT_TRUE(direct.shown == kept.last) << Differences(direct.shown, kept.last);
+    EXPECT_TRUE(kept.shown == kept.last) << Differences(kept.shown, kept.last);
+    EXPECT_FLOAT_EQ(kept.depth[0], 0.5f);
+    EXPECT_FLOAT_EQ(kept.depth[1], 0.7f);
+    EXPECT_EQ(direct.depth[0], kept.depth[0]);
+    EXPECT_EQ(direct.depth[1], kept.depth[1]);
+}
+
+/// Where two pictures differ: the count and the first pixel.
+std::string Differences(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    if (a.size() != b.size()) return "sizes differ";
+    size_t count = 0, first = 0;
+    for (size_t i = 0; i < a.size(); i++)
+        if (a[i] != b[i] && count++ == 0) first = i;
+    char text[128];
+    snprintf(text, sizeof text, "%zu pixels differ, the first at (%zu, %zu): %08X against %08X", count, first % 64,
+             first / 64, count ? a[first] : 0u, count ? b[first] : 0u);
+    return text;
+}
+
+} // namespace
