@@ -348,8 +348,9 @@ bool Gait(OBJ_tdst_GameObject* hero, Vars& v)
     v.Set(mb_ResetGaitOnTurn, 0);
     if (v.Get(mb_FrameParity) && v.Get(mf_StickMagnitude) > 0.99f && ClimbsLedge(hero, 0x40103))
         return false;
-    if (v.Get(mf_StickMagnitude) > kRest && Later("Kaelor_fn_GrabHorizontalBar", {-1}) == 1)
-        return Kaelor_fn_PutSwordAway(hero, 437), false;
+    int32_t bar = 0;
+    if (v.Get(mf_StickMagnitude) > kRest) Kaelor_fn_GrabHorizontalBar(hero, &bar, -1);
+    if (bar) return Kaelor_fn_PutSwordAway(hero, 437), false;
     int32_t jump = 0;
     Kaelor_fn_bInputJustPressed(hero, &jump, v.Get(mi_PadIndex), 0);
     if (jump && PoleGrabbed(hero, -2)) return Kaelor_fn_PutSwordAway(hero, 437), false;

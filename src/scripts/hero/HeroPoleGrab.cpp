@@ -52,7 +52,7 @@ MATH_tdst_Vector Flat(MATH_tdst_Vector d, const MATH_tdst_Vector& fallback)
 int32_t ListByGround(OBJ_tdst_GameObject* hero, int32_t list)
 {
     int32_t m = 0;
-    if (AI_EvalFunc_COLReportFindByMaterial_C(hero, 0x80, 2) || AI_EvalFunc_COLReportFindByMaterial_C(hero, 0x40, 2))
+    if (AI_EvalFunc_COLReportFindByMaterial_C(hero, 0x80, 2) != -1 || AI_EvalFunc_COLReportFindByMaterial_C(hero, 0x40, 2) != -1)
         m = 2;
     else if (AI_EvalFunc_COLReportExists_C(hero, 0x2000)) m = AI_EvalFunc_COLGetReportMaterialFilter_C(hero, 0x2000);
     if (m & 2) return AI_EvalFunc_COLFindLineEventsSphereLocal_C(hero, 0, &kReach, 1.2f), 0;
@@ -187,7 +187,8 @@ void Kaelor_fn_CheckPoleGrab(OBJ_tdst_GameObject* obj, int32_t* out, int32_t lis
         AI_EvalFunc_COLFindLineEventsSphereLocal_C(hero, 0, &polegrab::kReach, 2.0f);
         list = 0;
     }
-    if (Later("Kaelor_fn_GrabHorizontalBar", {pending::Ref(hero), double(list)})) return void(*out = 1);
+    Kaelor_fn_GrabHorizontalBar(hero, out, list);
+    if (*out) return;
     Kaelor_fn_GrabVerticalBar(hero, out, list);
 }
 

@@ -43,6 +43,13 @@ int Kaelor_Bhv_BeamWalk();
 /// beam or an edge line within 0.8 that lies less than 80 degrees off the
 /// sight.
 int Kaelor_Bhv_ApproachLineEvent();
+/// Track slot 2's hold on a vertical line (key 0xbb000024): a pole or a
+/// rope; climbing, sliding, turning about it, attacks, jumping off, landing.
+int Kaelor_Bhv_HangOnLine();
+/// Track slot 2's column (key 0x057cc848): holding (sub-state 1093) and
+/// leaving (1095); its attacks (key 0x33000b82, sub-state 1094).
+int Kaelor_Bhv_Column();
+int Kaelor_Bhv_ColumnAttack();
 /// Track slot 2's push-off (key 0x33000f20): 5 m/s along the wanted sight
 /// until a wall is met face on or 0.25 s passed since its start.
 int Kaelor_Bhv_PushOffWall();
@@ -346,6 +353,25 @@ void Kaelor_fn_CheckPoleGrab(OBJ_tdst_GameObject* obj, int32_t* out, int32_t lis
 /// ground only facing it within 45 degrees; the hero is attached to it and
 /// carried to the hold point by an orient step into the pole behaviour.
 void Kaelor_fn_GrabVerticalBar(OBJ_tdst_GameObject* obj, int32_t* out, int32_t list);
+/// The nearest bar (line-event flag 0x10) of list n (-1: none; a ground of
+/// material flag 8 fills list 0 around the hero): by the hero's state from a
+/// hang (7), the air (4, 5) or the ground; the hero is attached to it and
+/// carried to the grip by an orient step into the column behaviour (state
+/// 9, sub-state 1093). out = 1 when grabbed.
+void Kaelor_fn_GrabHorizontalBar(OBJ_tdst_GameObject* obj, int32_t* out, int32_t list);
+/// The bar grab from a hang over list 1, filled from the box in front of
+/// and above the hero.
+void Kaelor_fn_CheckBarGrabFromHang(OBJ_tdst_GameObject* obj, int32_t* out);
+/// The hero on the held column at its height rounded to a step of 0.5.
+void Kaelor_fnv_SnapToColumn(OBJ_tdst_GameObject* obj);
+/// 1 with the controls on when the stick's direction code is dir (5: any)
+/// and it took that code this frame (seconds at most 0) or less than
+/// seconds ago.
+void Kaelor_fnb_InputDirHeld(OBJ_tdst_GameObject* obj, int32_t* out, float seconds, int32_t dir);
+/// Runs on a swing pole (model 0x33000f88) the hero holds: the pole leans
+/// toward the point by up to 5 degrees (full at 2.5 m horizontally) with a
+/// wobble of its amplitude word falling by 2 a second.
+void SwingPole_fn_BendToward(OBJ_tdst_GameObject* pole, const MATH_tdst_Vector* point);
 // ---------------------------------------------------------------- edge searches
 /// The edge point ahead the hero can jump up to and hang from: within the
 /// distances along the sight (negative behind) and the heights above its

@@ -49,15 +49,15 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0xbb00001au, &Kaelor_PendingTrack},  // lever hold
     {0xbb000021u, &Kaelor_PendingTrack},  // free flight
     {0xbb000023u, &Kaelor_PendingTrack},  // debug ground probes
-    {0xbb000024u, &Kaelor_PendingTrack},  // hang on line
-    {0x057cc848u, &Kaelor_PendingTrack},  // column
+    {0xbb000024u, &Kaelor_Bhv_HangOnLine},
+    {0x057cc848u, &Kaelor_Bhv_Column},
     {0x057cc96fu, &Kaelor_Bhv_ApproachLineEvent},
     {0x057cc9cbu, &Kaelor_Bhv_LedgeHang},
     {0x0a0001fau, &Kaelor_PendingTrack},  // drop catch
     {0x33000166u, &Kaelor_PendingTrack},  // vault over actor
     {0x0a000434u, &Kaelor_PendingTrack},  // hand targets
     {0x0a000529u, &Kaelor_PendingTrack},  // actor hold
-    {0x33000b82u, &Kaelor_PendingTrack},  // column attack
+    {0x33000b82u, &Kaelor_Bhv_ColumnAttack},
     {0x33000c23u, &Kaelor_Bhv_Drop},
     {0x33000f20u, &Kaelor_Bhv_PushOffWall},
     {0x3204b0edu, &Kaelor_PendingTrack},  // message sound
