@@ -29,4 +29,11 @@ inline bool ClimbsLedge(OBJ_tdst_GameObject* hero, int32_t flags)
     Kaelor_fn_CheckLedgeClimb(hero, &out, flags);
     return out != 0;
 }
+/// Kaelor_fn_CheckLedgeGrab's answer.
+inline bool CatchesInAir(OBJ_tdst_GameObject* hero)
+{
+    int32_t out = 0;
+    Kaelor_fn_CheckLedgeGrab(hero, &out);
+    return out != 0;
+}
 }  // namespace hero
