@@ -23,6 +23,7 @@
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
+#include "scripts/hero/HeroEdge.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
 
@@ -67,17 +68,6 @@ void Pulse(float seconds, float level)
 void Mark(const V& at)
 {
     if (OBJ_tdst_GameObject* m = ObjectOfKey(kMarker)) AI_EvalFunc_OBJSetPos_C(m, &at);
-}
-
-/// The point of a segment nearest p, kept margin from both ends (the middle
-/// of a shorter one).
-V NearestKept(const V& a, const V& b, const V& p, float margin)
-{
-    const V d = Add(b, a, -1.0f);
-    const float length = std::sqrt(Dot(d, d));
-    if (!(length > 2.0f * margin)) return Add(a, d, 0.5f);
-    const float t = std::clamp(Dot(Add(p, a, -1.0f), d) / (length * length), margin / length, 1.0f - margin / length);
-    return Add(a, d, t);
 }
 
 /// The edge met in front of the hands and what the catch steps read of it.
