@@ -25,6 +25,7 @@
 #include "scripts/hero/HeroAir.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
+#include "scripts/hero/HeroEdge.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/hero/HeroPole.h"
@@ -227,7 +228,7 @@ bool Catches(OBJ_tdst_GameObject* hero, Vars& v, bool k, float drop)
     if (v.Get(i_Action) == 371 && AI_EvalFunc_ANIGetFrame_C(hero, 0) < 9.0f) return true;
     const bool aimedPending = (v.Get(mb_JumpAimed) || v.Get(b_JumpToHang)) && !v.Get(mb_HangJumpDone);
     if (k || aimedPending || v.Get(i_Action) == 48) return false;
-    if (!Later("Kaelor_fnb_TryCatchInAir", {pending::Ref(hero)})) return false;
+    if (!CatchesInAir(hero)) return false;
     AI_EvalFunc_COLChangeFilterMask_C(hero, 0, 0x200);
     for (auto i : {b_KnockedOff, b_AirContact, b_JumpToHang, mb_HangJumpDone}) v.Set(i, 0);
     SetFriction(hero, 0);

@@ -39,6 +39,7 @@ inline constexpr auto& Kaelor_fni_ClassifyLedgeJoint = Kaelor_fni_ClassifyEdgeJu
 inline constexpr auto& Kaelor_fn_TryStartWallEdge = Kaelor_fnb_StartEdgeWalk;
 inline constexpr auto& Kaelor_fni_GetClimbDropAction = Kaelor_fni_GetDropActionByAngle;
 inline constexpr auto& Kaelor_fn_DropFromHang = Kaelor_fnv_DropFromHang;
+inline constexpr auto& Kaelor_fnb_TryCatchInAir = Kaelor_fn_CheckLedgeGrab;
 inline constexpr auto& Kaelor_fnv_HurtAndFall = Kaelor_fnv_KnockOffHold;
 inline constexpr auto& Kaelor_fnb_TryWallEntry = Kaelor_fn_CheckLedgeClimb;
 

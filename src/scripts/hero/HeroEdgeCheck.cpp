@@ -25,6 +25,7 @@
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
+#include "scripts/hero/HeroEdge.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
 
@@ -48,17 +49,6 @@ V Add(const V& a, const V& b, float k = 1.0f)
 float Dot(const V& a, const V& b)
 {
     return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-/// The point of the segment nearest p, kept margin from both ends (the
-/// middle of a shorter one).
-V NearestKept(const V& a, const V& b, const V& p, float margin)
-{
-    const V d = Add(b, a, -1.0f);
-    const float length = std::sqrt(Dot(d, d));
-    if (!(length > 2.0f * margin)) return Add(a, d, 0.5f);
-    const float t = std::clamp(Dot(Add(p, a, -1.0f), d) / (length * length), margin / length, 1.0f - margin / length);
-    return Add(a, d, t);
 }
 
 /// The edge under the feet: its entry, nearest point, flags and the

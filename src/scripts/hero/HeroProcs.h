@@ -442,6 +442,26 @@ void Kaelor_fn_CheckEdge(OBJ_tdst_GameObject* obj, int32_t* out, int32_t jump);
 /// of the flags) 0.7 to 2.5 m above the feet, action 366 or 367 blended by
 /// the height, into the climb behaviour; out = 1 when it started.
 void Kaelor_fn_CheckLedgeClimb(OBJ_tdst_GameObject* obj, int32_t* out, int32_t flags);
+/// Track slot 2's hang (key 0xbb000019): the hands kept on an edge, the
+/// buttons that leave it, the shimmy and the corners.
+int Kaelor_Bhv_Hang();
+/// Track slot 2 at the end of a drop or a ledge climb (key 0x0a0001fa): the
+/// edge below caught or the fall, the edge walk, or back to walking.
+int Kaelor_Bhv_DropCatch();
+/// In the air: the catch of the edge in front of the hands (a beam, a thin
+/// edge, a ledge, a wall, a step-up, or the slam after a fall over 7 m);
+/// out = 1 when one started.
+void Kaelor_fn_CheckLedgeGrab(OBJ_tdst_GameObject* obj, int32_t* out);
+/// The entry of list n that continues entry e at its end 1 (chained to it),
+/// the one turning least toward the hero's back; -1 when none.
+void Kaelor_fni_FindNextEdge(OBJ_tdst_GameObject* obj, int32_t* out, int32_t list, int32_t e);
+/// Where a hero at p on edge a0-a1 (wall normal w) stops before the edge
+/// b0-b1: inset x before the crossing (past it when b runs away from the
+/// wall); a1 for parallel edges.
+void Kaelor_fn_GetEdgeJunctionPoint(OBJ_tdst_GameObject* obj, MATH_tdst_Vector* out, const MATH_tdst_Vector* a0,
+                                    const MATH_tdst_Vector* a1, const MATH_tdst_Vector* b0,
+                                    const MATH_tdst_Vector* b1, const MATH_tdst_Vector* p,
+                                    const MATH_tdst_Vector* w, float x);
 // ---------------------------------------------------------------- hurts, traps, events and death
 /// Hurt messages (id 1): out 1 when the hurt was taken. Traps go to the trap
 /// procedure, melee weapon hits to the melee procedure.

@@ -44,6 +44,7 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0x33000dd2u, &Kaelor_Bhv_BeamAttack},
     {0x330008c2u, &Kaelor_Bhv_DropLanding},
     {0x33001303u, &Kaelor_fn_DeathWatch},
+    {0xbb000019u, &Kaelor_Bhv_Hang},
     // Registered functions whose bodies later work writes.
     {0x330009f6u, &Kaelor_PendingTrack},  // lever turn
     {0xbb00001au, &Kaelor_PendingTrack},  // lever hold
@@ -53,7 +54,7 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0x057cc848u, &Kaelor_Bhv_Column},
     {0x057cc96fu, &Kaelor_Bhv_ApproachLineEvent},
     {0x057cc9cbu, &Kaelor_Bhv_LedgeHang},
-    {0x0a0001fau, &Kaelor_PendingTrack},  // drop catch
+    {0x0a0001fau, &Kaelor_Bhv_DropCatch},
     {0x33000166u, &Kaelor_PendingTrack},  // vault over actor
     {0x0a000434u, &Kaelor_PendingTrack},  // hand targets
     {0x0a000529u, &Kaelor_PendingTrack},  // actor hold

@@ -329,7 +329,7 @@ void Run(OBJ_tdst_GameObject* hero, Vars& v)
     const int32_t action = v.Get(i_Action);
     if (Pressed(hero, v, 2) && (action == 93 || action == 95)) AI_EvalFunc_ANISetSecondaryAction_C(hero, 99);
     else if (Pressed(hero, v, 2) && (action == 94 || action == 96)) AI_EvalFunc_ANISetSecondaryAction_C(hero, 100);
-    if (Later("Kaelor_fnb_TryCatchInAir", {pending::Ref(hero)})) return LeaveWall(hero, v), Free(hero);
+    if (CatchesInAir(hero)) return LeaveWall(hero, v), Free(hero);
     if (!AI_EvalFunc_COLReportExists_C(hero, 128))
     {
         LeaveWall(hero, v);

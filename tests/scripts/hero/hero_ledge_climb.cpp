@@ -39,6 +39,7 @@ struct Wall
     uint32_t flags = 0x1;
     float thickness = 2.0f;
     bool blockedBehind = false;  ///< a taller block 0.3 behind the wall
+    bool climbsEnd = false;      ///< the climb actions play once (10 frames)
 };
 
 std::unique_ptr<HeroWorld> Facing(const Wall& wall)
@@ -46,7 +47,8 @@ std::unique_ptr<HeroWorld> Facing(const Wall& wall)
     auto w = std::make_unique<HeroWorld>();
     w->model.freeRoot = true;
     for (uint32_t key : {kClimb, 0xbb000016u, 0xbb000028u}) w->model.functionKeys.push_back(key);
-    for (uint16_t a : {48, 54, 69, 70, 366, 367}) w->model.actions.push_back({a});
+    for (uint16_t a : {48, 54, 69, 70}) w->model.actions.push_back({a});
+    for (uint16_t a : {366, 367}) w->model.actions.push_back({a, 10, 0, 0, !wall.climbsEnd});
     w->model.initWords[mb_Active.offset] = 1;
     w->model.initWords[mb_InputEnabled.offset] = 1;
     w->model.initWords[mk_FactoryKey.offset] = kNoKey;
@@ -97,6 +99,32 @@ TEST(HeroLedgeClimb, TheEdgesHeightChoosesTheClimb)
         const MATH_tdst_Vector move = v.Get(mv_MoveDir);
         EXPECT_EQ(move.x * move.x + move.y * move.y + move.z * move.z, 0.0f) << c.height;
     }
+}
+
+TEST(HeroLedgeClimb, AtTheClimbsEndTheHeroWalksOnByTheStick)
+{
+    auto w = Facing({1.2f, 0x1, 2.0f, false, true});
+    ViewCamera camera;
+    ASSERT_TRUE(Push(*w, 40));
+    w->pad.Release();
+    for (int i = 0; i < 5; ++i)
+    {
+        w->Animate();
+        w->Frame(kFrame);
+    }
+    EXPECT_EQ(Slot2(*w), kClimb) << "the climb plays";
+    for (int i = 0; i < 10 && Slot2(*w) == kClimb; ++i)
+    {
+        w->Animate();
+        w->Frame(kFrame);
+    }
+    Vars v = w->Vars();
+    EXPECT_EQ(Slot2(*w), kGround);
+    EXPECT_EQ(v.Get(mi_BhvState), 3);
+    EXPECT_EQ(v.Get(mi_BhvSubState), 1031);
+    EXPECT_EQ(v.Get(i_MoveAction), 0) << "the stick at rest: standing";
+    EXPECT_EQ(v.Get(i_PrevMoveAction), -2);
+    EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), v.GetI(ai_MoveActions, v.Get(i_Posture), 0));
 }
 
 TEST(HeroLedgeClimb, AWallTopNeedsRoomBehindIt)

@@ -188,7 +188,14 @@ TEST(HeroLedgeHang, TheStickAcrossTurnsToTheSideHangAndBackTurnsRound)
         Hanging h = Hang(152);
         ASSERT_EQ(Slot2(*h.w), kLedgeHang);
         h.w->pad.Stick(c.x, c.y);
-        const std::vector<int32_t> seen = Played(h, 35, {h.Action()});
+        // Up to the handover: this room has no edge at the hands, so the hang
+        // that takes over lets go at its first frame.
+        std::vector<int32_t> seen{h.Action()};
+        for (int i = 0; i < 35 && Slot2(*h.w) == kLedgeHang; ++i)
+        {
+            Step(*h.w);
+            if (seen.back() != h.Action()) seen.push_back(h.Action());
+        }
         EXPECT_EQ(Slot2(*h.w), c.track) << c.x << " " << c.y;
         EXPECT_EQ(seen, c.seen) << c.x << " " << c.y;
         if (c.track == kHang)

@@ -1,0 +1,265 @@
+// The hang: the hero jumps from the floor to the near top edge of a block
+// ahead (as the player does: the jump button under a ledge in reach), is
+// caught by the air behaviour and hangs; then the pad drives the hang.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "ai/AIhandles.h"
+#include "ai/AIload.h"
+#include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFobjorient.h"
+#include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFtime.h"
+#include "ai/functions/AIFlineevent.h"
+#include "scripts/hero/HeroGround.h"
+#include "scripts/hero/HeroPending.h"
+#include "scripts/hero/HeroProcs.h"
+#include "scripts/support/HeroWorld.h"
+#include "scripts/support/ViewCamera.h"
+
+using namespace hero;
+using herotest::HeroWorld;
+using herotest::ViewCamera;
+
+namespace hangtest
+{
+using Box = HeroWorld::RoomBox;
+constexpr uint32_t kNoKey = 0xFFFFFFFFu, kHang = 0xbb000019u, kAir = 0xbb000016u, kTakeOff = 0xbb000028u;
+constexpr uint32_t kGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u, kAbilityOffset = 172;
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int32_t kJump = 0, kLetGo = 1;
+constexpr int32_t kIdle = 123, kClimbUp = 128, kClimbFail = 129;
+
+uint32_t Slot2(const HeroWorld& w)
+{
+    const AI_tdst_Function* f = AI_ValueToFunction(w.instance->aul_TrackFunctions[2]);
+    return f ? f->ul_Key : 0;
+}
+
+/// The ledge: the block's near top edge 3 m up, 1 m ahead of the hero, over
+/// x0..x1, of the flags; a wall above it when walled.
+struct Ledge
+{
+    float x0 = -2.0f, x1 = 2.0f;
+    uint32_t flags = 0x1;
+    bool walled = false;
+};
+
+struct Hanging
+{
+    std::unique_ptr<ViewCamera> camera;
+    std::unique_ptr<HeroWorld> w;
+    Vars V() const { return w->Vars(); }
+    int32_t Action() const { return AI_EvalFunc_ACTGetAction_C(w->hero); }
+    /// Frames of the hang: the animation step, then the AI pass (the hang
+    /// holds the body where its hands are; no collision pass moves it).
+    void Step(int frames = 1)
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            w->Animate();
+            w->Frame(kFrame);
+        }
+    }
+    /// A frame of the flight: with the collision pass that moves the body.
+    void Fly()
+    {
+        w->Animate();
+        w->Frame(kFrame);
+        w->Collide();
+    }
+    void Tap(int32_t action)
+    {
+        w->pad.Button(action, true);
+        Step();
+        w->pad.Button(action, false);
+    }
+};
+
+Hanging HangFrom(const Ledge& l)
+{
+    Hanging h{std::make_unique<ViewCamera>(), std::make_unique<HeroWorld>()};
+    HeroWorld& w = *h.w;
+    for (uint32_t key : {kAir, kTakeOff, kHang, 0xbb000014u, 0x057ccadbu, 0x33000d26u}) w.model.functionKeys.push_back(key);
+    w.model.freeRoot = true;
+    for (uint16_t a : {48, 54, 69, 70, 121, 150, 146, 147, 371})
+        w.model.actions.push_back({a, 6, 0, 0, false});
+    for (uint16_t a : {123, 124, 125, 129, 134, 135, 136, 137, 138}) w.model.actions.push_back({a});
+    w.model.actions.push_back({kClimbUp, 10, 0, 0, false});
+    w.model.initWords[mb_Active.offset] = 1;
+    w.model.initWords[mb_InputEnabled.offset] = 1;
+    w.model.initWords[mk_FactoryKey.offset] = kNoKey;
+    w.wordObjects.push_back({kGameStateKey, kGameStateModelKey, {{kAbilityOffset, 3}}});
+    Box block{{0, -1, 0}, {l.x0, -2, 0, l.x1, 0, 3}};
+    block.lineEvents.push_back({1, l.flags, {l.x0, 0, 3}, {l.x1, 0, 3}, {0, 1, 0}});
+    w.room = {{{0, 0, 0}, {-5, -5, -0.2f, 5, 5, 0}}, block};
+    if (l.walled) w.room.push_back({{0, -1, 3}, {-2, -0.3f, 0.2f, 2, 0, 2}});
+    w.Load();
+    w.Frame();
+    for (int i = 0; i < 20; ++i) h.Fly();
+    w.pad.Button(kJump, true);
+    h.Fly();
+    w.pad.Button(kJump, false);
+    for (int i = 0; i < 240 && Slot2(w) != kHang; ++i) h.Fly();
+    return h;
+}
+
+TEST(HeroHang, TheJumpUnderALedgeEndsHangingStillOnIt)
+{
+    Hanging h = HangFrom({});
+    ASSERT_EQ(Slot2(*h.w), kHang);
+    const MATH_tdst_Vector at = PosOf(h.w->hero);
+    h.Step(120);
+    Vars v = h.V();
+    EXPECT_EQ(Slot2(*h.w), kHang) << "two seconds on the edge";
+    EXPECT_EQ(v.Get(mi_BhvSubState), 1073);
+    EXPECT_EQ(h.Action(), kIdle);
+    EXPECT_EQ(v.Get(mb_Hanging), 1);
+    EXPECT_EQ(v.Get(mi_HangEdgeFlags), 0x1);
+    EXPECT_EQ(v.Get(mi_HangSideDir), 0) << "no stick, no side";
+    const MATH_tdst_Vector now = PosOf(h.w->hero);
+    EXPECT_NEAR(now.z, at.z, 1e-4f) << "hanging still moves nothing";
+    EXPECT_NEAR(now.z, 1.6f, 0.01f) << "the hands 1.4 above the body";
+}
+
+TEST(HeroHang, TheLetGoButtonDropsTheHeroIntoTheFall)
+{
+    Hanging h = HangFrom({});
+    ASSERT_EQ(Slot2(*h.w), kHang);
+    h.Tap(kLetGo);
+    EXPECT_EQ(Slot2(*h.w), kAir);
+    EXPECT_EQ(h.V().Get(mi_BhvSubState), 1042) << "falling";
+    EXPECT_EQ(h.V().Get(mb_FallDescending), 1);
+}
+
+TEST(HeroHang, TheJumpButtonClimbsUpOrFailsByTheRoomAboveAndTheEdge)
+{
+    const struct
+    {
+        const char* name;
+        Ledge ledge;
+        int32_t action, subState;
+    } cases[] = {
+        {"room above: climb up", {}, kClimbUp, 1071},
+        {"a wall above: the failed climb", {-2, 2, 0x1, true}, kClimbFail, 1073},
+        {"a let-go edge: the timed let-go (59 through 147)", {-2, 2, 0x40000}, 147, 1072},
+    };
+    for (const auto& c : cases)
+    {
+        Hanging h = HangFrom(c.ledge);
+        ASSERT_EQ(Slot2(*h.w), kHang) << c.name;
+        h.Step(10);
+        h.w->pad.Button(kJump, true);
+        h.Step();
+        EXPECT_EQ(h.Action(), c.action) << c.name;
+        EXPECT_EQ(h.V().Get(mi_BhvSubState), c.subState) << c.name;
+        EXPECT_EQ(Slot2(*h.w), kHang) << c.name;
+    }
+}
+
+using Seg = std::pair<MATH_tdst_Vector, MATH_tdst_Vector>;
+
+bool Same(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
+{
+    return std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.y - b.y) < 1e-4f && std::fabs(a.z - b.z) < 1e-4f;
+}
+
+/// The entry of list 0 between these two points (either way round); -1.
+int32_t EntryOf(const Seg& g)
+{
+    for (int32_t i = 0; i < AI_EvalFunc_COLGetLineEventCount_C(0); ++i)
+    {
+        const MATH_tdst_Vector a = AI_EvalFunc_COLGetLineEventEnd_C(0, i, 0), b = AI_EvalFunc_COLGetLineEventEnd_C(0, i, 1);
+        if ((Same(a, g.first) && Same(b, g.second)) || (Same(a, g.second) && Same(b, g.first))) return i;
+    }
+    return -1;
+}
+
+TEST(HeroHangEdges, TheNextEdgeIsTheJoinedOneTurningLeastTowardTheHerosBack)
+{
+    // The hero looks along -y at a block; the edge runs along +x to the
+    // joint at (0, -1, 3). Pieces joined there: straight on, into the block
+    // (-y), out toward the hero (+y), a piece of no length.
+    const MATH_tdst_Vector j{0, -1, 3};
+    const Seg edge{{-2, -1, 3}, j}, straight{j, {2, -1, 3}}, inward{j, {0, -3, 3}}, outward{j, {0, 1, 3}},
+        none{j, j};
+    const struct
+    {
+        const char* name;
+        std::vector<Seg> joined;
+        int found;  ///< index in joined; -1: none
+    } cases[] = {
+        {"alone", {}, -1},
+        {"straight on", {straight}, 0},
+        {"straight or into the block", {straight, inward}, 0},
+        {"straight or out toward the hero", {straight, outward}, 1},
+        {"a piece of no length", {none}, -1},
+        {"twelve pieces at the joint", std::vector<Seg>(12, straight), 0},
+    };
+    for (const auto& c : cases)
+    {
+        HeroWorld w;
+        Box block{{0, 0, 0}, {-3, -4, 0, 3, -1, 3}};
+        for (const Seg& g : std::vector<Seg>{edge})
+            block.lineEvents.push_back({1, 0x1, {g.first.x, g.first.y, g.first.z}, {g.second.x, g.second.y, g.second.z}, {0, 1, 0}});
+        for (const Seg& g : c.joined)
+            block.lineEvents.push_back({1, 0x1, {g.first.x, g.first.y, g.first.z}, {g.second.x, g.second.y, g.second.z}, {0, 1, 0}});
+        w.room = {{{0, 0, 0}, {-5, -5, -0.2f, 5, 5, 0}}, block};
+        w.model.initWords[mk_FactoryKey.offset] = kNoKey;
+        w.Load();
+        w.Frame();
+        ASSERT_LT(SightOf(w.hero).y, -0.99f) << c.name;
+        AI_EvalFunc_COLFindLineEventsSphere_C(w.hero, 0, &j, 2.5f);
+        const int32_t e = EntryOf(edge);
+        ASSERT_GE(e, 0) << c.name;
+        const MATH_tdst_Vector toJoint{1, 0, 0};
+        AI_EvalFunc_COLOrientLineEvent_C(0, e, &toJoint);
+        int32_t out = -2;
+        Kaelor_fni_FindNextEdge(w.hero, &out, 0, e);
+        if (c.found < 0)
+        {
+            EXPECT_EQ(out, -1) << c.name;
+            continue;
+        }
+        ASSERT_GE(out, 0) << c.name;
+        const Seg& want = c.joined[size_t(c.found)];
+        EXPECT_TRUE(Same(AI_EvalFunc_COLGetLineEventEnd_C(0, out, 0), j)) << c.name << ": chained on from the joint";
+        EXPECT_TRUE(Same(AI_EvalFunc_COLGetLineEventEnd_C(0, out, 1), want.second)) << c.name;
+    }
+}
+
+TEST(HeroHangEdges, TheJunctionPointStopsTheInsetBeforeTheNextEdgeOrAtTheEnd)
+{
+    HeroWorld w;
+    w.model.initWords[mk_FactoryKey.offset] = kNoKey;
+    w.Load();
+    w.Frame();
+    const float nan = std::nanf("");
+    const struct
+    {
+        const char* name;
+        MATH_tdst_Vector b1, wall, p;
+        float inset, x;
+    } cases[] = {
+        {"corner, next edge along the wall normal: pulled back", {0, -2, 0}, {0, -1, 0}, {-1, 0, 0}, 0.15f, -0.15f},
+        {"corner, next edge against it: pushed on", {0, -2, 0}, {0, 1, 0}, {-1, 0, 0}, 0.15f, 0.15f},
+        {"corner, no inset", {0, 2, 0}, {0, 1, 0}, {-1.5f, 0, 0}, 0.0f, 0.0f},
+        {"parallel: the end", {2, 0.01f, 0}, {0, 1, 0}, {-1, 0, 0}, 0.15f, 0.0f},
+        {"turned back on itself: the end", {-2, 0, 0}, {0, 1, 0}, {-1, 0, 0}, 0.15f, 0.0f},
+        {"hands not a number: the end", {0, -2, 0}, {0, 1, 0}, {nan, 0, 0}, 0.15f, 0.0f},
+    };
+    const MATH_tdst_Vector a0{-2, 0, 0}, a1{0, 0, 0}, b0{0, 0, 0};
+    for (const auto& c : cases)
+    {
+        MATH_tdst_Vector out{9, 9, 9};
+        Kaelor_fn_GetEdgeJunctionPoint(w.hero, &out, &a0, &a1, &b0, &c.b1, &c.p, &c.wall, c.inset);
+        EXPECT_NEAR(out.x, c.x, 1e-4f) << c.name;
+        EXPECT_NEAR(out.y, 0.0f, 1e-4f) << c.name;
+        EXPECT_NEAR(out.z, 0.0f, 1e-4f) << c.name;
+    }
+}
+}  // namespace hangtest
