@@ -116,7 +116,7 @@ void FollowPole(OBJ_tdst_GameObject* hero, Vars& v, int32_t action)
     Kaelor_fn_SetCameraFocusPoint(hero, &focus);
     OBJ_tdst_GameObject* body = v.Object(mo_Bone3);
     const V b = body ? PosOf(body) : p;
-    Later("SwingPole_fn_BendToward", {pending::Ref(pole), b.x, b.y, b.z});
+    SwingPole_fn_BendToward(pole, &b);
 }
 
 /// Step 8.6: the hands point moved onto the edge (along the normal onto its

@@ -376,8 +376,9 @@ bool hero::HangShimmy(OBJ_tdst_GameObject* hero, Vars& v, HangFrame& h)
     if (ChooseSide(hero, v, h)) return true;
     const int32_t side = v.Get(mi_HangSideDir);
     if (!Item(hero, 4 | 8) && side != 0 && h.e >= 0 && NextEdge(hero, v, h)) return true;
+    int32_t grabbed = 0;
     if (v.Get(mf_StickMagnitudeRaw) > kStickRest && side != 0 &&
-        Later("Kaelor_fn_CheckBarGrabFromHang", {pending::Ref(hero)}))
+        (Kaelor_fn_CheckBarGrabFromHang(hero, &grabbed), grabbed != 0))
     {
         HandTargets(hero, 0, 10.0f);
         const V null{0, 0, 0};
