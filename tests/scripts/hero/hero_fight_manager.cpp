@@ -265,8 +265,9 @@ TEST(FightManagerOrder, GoingToAnActorFallsBackToTheNextNodeWhichMayBeTheNodeIts
 
 TEST(FightManagerOrder, ARadiusNodeSendsTheSoldierToAPlaceInItsRadius)
 {
-    // A combat navigation node of kind 2, and one of kind 1 (along the network).
-    Field f({{1, 0, 0}}, {}, false, {{0x08002881u, 2}, {0x08002881u, 1}});
+    // A combat navigation node of kind 2, and a node of another model whose
+    // word 12 is 2 too (along the network).
+    Field f({{1, 0, 0}}, {}, false, {{0x08002881u, 2}, {0x0d00f021u, 2}});
     pending::ScriptVector("CombatNav_fnv_GetPositionInRadius", {3, 4, 0});
     AI_tdst_Message m{};
     Fight_Manager_fnv_MakeOrder(f.manager, &m, f.soldiers[0], f.nodes[0], 1, 1, 5.0f);
@@ -276,7 +277,7 @@ TEST(FightManagerOrder, ARadiusNodeSendsTheSoldierToAPlaceInItsRadius)
     EXPECT_EQ(m.af_Vector1[1], 4.0f);
     EXPECT_EQ(pending::CountOf("Fight_Manager_fno_GetNextNavNode"), 0u);
     Fight_Manager_fnv_MakeOrder(f.manager, &m, f.soldiers[0], f.nodes[1], 1, 1, 5.0f);
-    EXPECT_EQ(pending::CountOf("Fight_Manager_fno_GetNextNavNode"), 1u) << "kind 1: along the network";
+    EXPECT_EQ(pending::CountOf("Fight_Manager_fno_GetNextNavNode"), 1u) << "another model: along the network";
     EXPECT_TRUE(Empty(m)) << "no next node";
 }
 }  // namespace
