@@ -15,7 +15,9 @@
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
+#include "scripts/hero/HeroEventEffects.h"
 #include "scripts/hero/HeroGround.h"
+#include "scripts/hero/HeroLever.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 #include "sdk/ERRors/ERRlog.h"
@@ -109,8 +111,8 @@ void LetGoInState25(const Event& e)
 {
     if (e.v.Get(mi_BhvState) != 25) return;
     const int32_t sub = e.v.Get(mi_BhvSubState);
-    if (sub == 2501 || sub == 2502) Later("Kaelor_fnv_DropHeldObject", {pending::Ref(e.hero)});
-    else if (sub == 2503) Later("Kaelor_fnv_ReleaseHeldObject", {pending::Ref(e.hero)});
+    if (sub == 2501 || sub == 2502) Kaelor_fnv_ReleaseInteractObject(e.hero);
+    else if (sub == 2503) Kaelor_fnv_LetGoInteractObject(e.hero);
 }
 
 /// A scripted walk to the second object (with its sight in vector 2).
@@ -212,7 +214,7 @@ bool SimpleEvent(const Event& e, int32_t number)
 {
     switch (number)
     {
-    case 202: Later("Kaelor_fnv_DropHeldObject", {pending::Ref(e.hero)}); return true;
+    case 202: Kaelor_fnv_ReleaseInteractObject(e.hero); return true;
     case 224: Kaelor_fn_SetWeaponModifierActivation(e.hero, e.V(), 1); return true;
     case 225: Kaelor_fn_SetWeaponModifierActivation(e.hero, e.V(), 0); return true;
     case 226: Kaelor_fnv_ClearHitList(e.hero); return true;
@@ -278,6 +280,6 @@ void Kaelor_ProcessEventMessages(OBJ_tdst_GameObject* obj, int32_t* handled, con
     g_EventRefs.Refresh();
     if (message->l_Id != 2) ERR_LogPrintf("Kaelor->ProcessEventMessages : Message ID is not Event type.\n");
     const Event e{t.Obj(), t.V(), *message};
-    if (SimpleEvent(e, message->l_Int1)) return;
+    if (SimpleEvent(e, message->l_Int1) || EffectEvent(t.Obj(), t.V(), *message, handled)) return;
     *handled = StepEvent(e, message->l_Int1);
 }

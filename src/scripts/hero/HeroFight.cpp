@@ -20,6 +20,7 @@
 #include "scripts/hero/HeroEdge.h"
 #include "scripts/hero/HeroFight.h"
 #include "scripts/hero/HeroFightSteps.h"
+#include "scripts/hero/HeroLever.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 
@@ -167,7 +168,7 @@ bool Attack(OBJ_tdst_GameObject* hero, Vars& v)
     if (!v.Get(mb_AttackInProgress))
     {
         if (guarding) return false;
-        if (JustPressed(hero, v, 3) && Later("Kaelor_fn_TryStartObjectPower", {}))
+        if (JustPressed(hero, v, 3) && UseObject(hero))
         {
             SetEnemy(v, nullptr);
             return true;

@@ -20,6 +20,7 @@
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
+#include "scripts/hero/HeroLever.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 
@@ -199,7 +200,9 @@ bool ActiveButtons(OBJ_tdst_GameObject* hero, Vars& v, int* status)
     }
     if (Pressed(hero, v, 5))
     {
-        if (Later("Kaelor_fn_TryUseObject", {})) return Kaelor_fn_PutSwordAway(hero, 437), true;
+        int32_t started = 0;
+        Kaelor_fnb_StartPushPull(hero, &started);
+        if (started) return Kaelor_fn_PutSwordAway(hero, 437), true;
         if (Later("Kaelor_fn_TryUseLifeSource", {})) return true;
     }
     return Pressed(hero, v, 0) && Jump(hero, v, status);
@@ -224,7 +227,7 @@ bool Draw(OBJ_tdst_GameObject* hero, Vars& v)
     {
         OBJ_tdst_GameObject* enemy = Actor_Manager_fno_GetBestActorForMultiTarget(
             AI2C_RefToObject(g_Refs.actorManager), 1, hero, nullptr, SightOf(hero), 3.141593f, 6.0f, 1);
-        if (!enemy && power && Later("Kaelor_fn_TryStartObjectPower", {})) return true;
+        if (!enemy && power && UseObject(hero)) return true;
         Kaelor_fn_EnterCombat(hero, 450);
         return true;
     }
@@ -234,7 +237,7 @@ bool Draw(OBJ_tdst_GameObject* hero, Vars& v)
     v.Set(mf_SwordToggleTime, AI_EvalFunc_TIMEGet_C());
     Later("Kaelor_fn_ResetIdle", {});
     SetStanceAction(hero, v, 1);
-    return power && Later("Kaelor_fn_TryStartObjectPower", {});
+    return power && UseObject(hero);
 }
 
 /// Step C, sword drawn: the enemy check one frame in five, the sheathe.

@@ -15,6 +15,7 @@
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroHurt.h"
+#include "scripts/hero/HeroLever.h"
 #include "scripts/hero/HeroProcs.h"
 #include "sdk/ERRors/ERRlog.h"
 
@@ -52,8 +53,8 @@ void LetGoOfHeld(OBJ_tdst_GameObject* hero, Vars& v)
 {
     if (v.Get(mi_BhvState) != 25) return;
     const int32_t sub = v.Get(mi_BhvSubState);
-    if (sub == 2501 || sub == 2502) Later("Kaelor_fnv_DropHeldObject", {pending::Ref(hero)});
-    else if (sub == 2503) Later("Kaelor_fnv_ReleaseHeldObject", {pending::Ref(hero)});
+    if (sub == 2501 || sub == 2502) Kaelor_fnv_ReleaseInteractObject(hero);
+    else if (sub == 2503) Kaelor_fnv_LetGoInteractObject(hero);
 }
 
 void AfterHurt(OBJ_tdst_GameObject* hero)

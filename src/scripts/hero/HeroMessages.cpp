@@ -15,6 +15,7 @@
 #include "ai/functions/AIFparticles.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroCommon.h"
+#include "scripts/hero/HeroLever.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingEnemies.h"
 
@@ -76,8 +77,8 @@ void TakeControl(Target& t, int32_t value4)
     AI_EvalFunc_DYNSetSpeed_C(t.Obj(), &kZero);
     AI_EvalFunc_DYNSetGravity_C(t.Obj(), &kZero);
     const int32_t sub = t.V().Get(mi_BhvSubState);
-    if (t.V().Get(mi_BhvState) == 25 && (sub == 2501 || sub == 2502)) Pending("Kaelor_fnv_DropHeldObject", {});
-    if (t.V().Get(mi_BhvState) == 25 && sub == 2503) Pending("Kaelor_fnv_ReleaseHeldObject", {});
+    if (t.V().Get(mi_BhvState) == 25 && (sub == 2501 || sub == 2502)) Kaelor_fnv_ReleaseInteractObject(t.Obj());
+    if (t.V().Get(mi_BhvState) == 25 && sub == 2503) Kaelor_fnv_LetGoInteractObject(t.Obj());
     const int32_t flags = t.V().Get(mi_LockFlags);
     if (flags & 0x40) Pending("Kaelor_fn_EquipWeapon", {double(t.V().Get(mao_WeaponTable[0])), 0});
     ApplyAbilityFlags(t, flags);

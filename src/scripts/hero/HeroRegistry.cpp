@@ -2,6 +2,7 @@
 // later work writes share one pending track until their bodies land.
 
 #include "ai/AIcompiled.h"
+#include "scripts/hero/HeroLever.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 
@@ -45,9 +46,11 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0x330008c2u, &Kaelor_Bhv_DropLanding},
     {0x33001303u, &Kaelor_fn_DeathWatch},
     {0xbb000019u, &Kaelor_Bhv_Hang},
+    {0x330009f6u, &Kaelor_Bhv_LeverTurn},
+    {0xbb00001au, &Kaelor_Bhv_LeverHold},
+    {0x0a0007b9u, &Kaelor_Bhv_GrabObject},
+    {0x057cc71eu, &Kaelor_Bhv_PushObject},
     // Registered functions whose bodies later work writes.
-    {0x330009f6u, &Kaelor_PendingTrack},  // lever turn
-    {0xbb00001au, &Kaelor_PendingTrack},  // lever hold
     {0xbb000021u, &Kaelor_PendingTrack},  // free flight
     {0xbb000023u, &Kaelor_PendingTrack},  // debug ground probes
     {0xbb000024u, &Kaelor_Bhv_HangOnLine},

@@ -10,6 +10,7 @@
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjcreate.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
@@ -257,5 +258,61 @@ TEST(HeroEvent, LeavingTheWeaponStanceInCombatGoesBackToMovement)
     EXPECT_EQ(v.Get(i_State), 3);
     EXPECT_EQ(v.Get(mo_NearEnemy), 0u);
     EXPECT_EQ(v.Get(mi_IdleStep), 0);
+}
+}  // namespace
+
+namespace
+{
+int32_t Ask(HeroWorld& w, int32_t number)
+{
+    AI_tdst_Message m{};
+    m.l_Id = 2;
+    m.l_Int1 = number;
+    int32_t handled = -1;
+    Kaelor_ProcessEventMessages(w.hero, &handled, &m);
+    return handled;
+}
+
+TEST(HeroEventEffects, TheObjectTheGoToHeldIsDestroyedAndForgotten)
+{
+    constexpr uint32_t kSpotKey = 0x3d00c031u, kSpotModelKey = 0x3d00c032u;
+    HeroWorld::WordObject spot{kSpotKey, kSpotModelKey, {}};
+    auto w = Hero({}, &spot);
+    OBJ_tdst_GameObject* held = w->Other(kSpotKey);
+    AI_tdst_Message m{};
+    m.ul_Object2 = AI_ObjectToValue(held);
+    m.l_Id = 2;
+    m.l_Int1 = 241;
+    int32_t handled = 0;
+    Kaelor_ProcessEventMessages(w->hero, &handled, &m);
+    ASSERT_EQ(w->Vars().Object(mo_HeldObject), held);
+    Ask(*w, 216);
+    EXPECT_TRUE(AI_EvalFunc_OBJIsDestroyed_C(held));
+    EXPECT_EQ(w->Vars().Get(mo_HeldObject), 0u);
+}
+
+TEST(HeroEventEffects, AFootfallOnTheFloorRaisesItsSurfaceParticlesWithoutBeingHandled)
+{
+    auto w = Hero();
+    w->Frame();
+    w->Collide();
+    pending::Clear();
+    for (int32_t number : {218, 219, 257})
+    {
+        EXPECT_EQ(Ask(*w, number), 0) << number;
+        const pending::Call* dust = pending::LastOf("Global_fn_GenerateFootStepParticles");
+        ASSERT_NE(dust, nullptr) << number;
+        EXPECT_EQ(dust->args[1], 0.0) << "type 0";
+        EXPECT_EQ(dust->args[8], -1.0) << "normal down";
+    }
+    EXPECT_EQ(pending::CountOf("Global_fn_GenerateFootStepParticles"), 3u);
+    EXPECT_EQ(w->Vars().Get(mi_ContactEventBits), 0) << "no special ground within 10 s";
+    // The wall probe: particles of type 3 of the wall material along the sight.
+    ASSERT_NE(w->Vars().Get(mi_WallMaterial), -1);
+    EXPECT_EQ(Ask(*w, 262), 0);
+    EXPECT_EQ(pending::CountOf("Kaelor_fn_UpdateWallMaterial"), 1u);
+    ASSERT_EQ(pending::CountOf("Global_fn_GenerateFootStepParticles"), 4u);
+    EXPECT_EQ(pending::LastOf("Global_fn_GenerateFootStepParticles")->args[1], 3.0);
+    EXPECT_EQ(pending::LastOf("Global_fn_GenerateFootStepParticles")->args[2], double(w->Vars().Get(mi_WallMaterial)));
 }
 }  // namespace

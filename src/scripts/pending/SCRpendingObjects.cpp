@@ -1,0 +1,169 @@
+// Recorded stand-ins of the interactive objects' procedures the hero calls.
+
+#include "scripts/pending/SCRpendingObjects.h"
+
+#include "ai/AIhandles.h"
+#include "scripts/pending/SCRpending.h"
+
+using namespace scr::pending;
+
+namespace
+{
+/// The scripted answer about the object; 0 without the object.
+double Ask(const char* name, OBJ_tdst_GameObject* object, std::initializer_list<double> args)
+{
+    const double answer = Record(name, args);
+    return object ? answer : 0.0;
+}
+
+MATH_tdst_Vector AskVector(const char* name, OBJ_tdst_GameObject* object)
+{
+    const MATH_tdst_Vector answer = RecordVector(name, {Ref(object)});
+    return object ? answer : MATH_tdst_Vector{0, 0, 0};
+}
+}  // namespace
+
+OBJ_tdst_GameObject* IO_Manager_fno_GetNearestObject(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* from,
+                                                     float range)
+{
+    return AI_ValueToObject(
+        uint32_t(Ask("IO_Manager_fno_GetNearestObject", manager, {Ref(manager), Ref(from), double(range)})));
+}
+
+int32_t IO_Manager_fni_GetObjectType(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object)
+{
+    return int32_t(Ask("IO_Manager_fni_GetObjectType", manager && object ? manager : nullptr,
+                       {Ref(manager), Ref(object)}));
+}
+
+MATH_tdst_Vector IO_Manager_fnv_GetTargetPos(OBJ_tdst_GameObject* manager)
+{
+    return AskVector("IO_Manager_fnv_GetTargetPos", manager);
+}
+
+MATH_tdst_Vector IO_Manager_fnv_GetTargetDir(OBJ_tdst_GameObject* manager)
+{
+    return AskVector("IO_Manager_fnv_GetTargetDir", manager);
+}
+
+int32_t IO_fni_GetEventLength(OBJ_tdst_GameObject* object)
+{
+    return int32_t(Ask("IO_fni_GetEventLength", object, {Ref(object)}));
+}
+
+int32_t IO_fni_GetParam(OBJ_tdst_GameObject* object)
+{
+    return int32_t(Ask("IO_fni_GetParam", object, {Ref(object)}));
+}
+
+int32_t Morcad_Combat_Manager_fni_GetDroneCount(OBJ_tdst_GameObject* object)
+{
+    return int32_t(Ask("Morcad_Combat_Manager_fni_GetDroneCount", object, {Ref(object)}));
+}
+
+int32_t IO_fnb_Grab(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* actor)
+{
+    return int32_t(Ask("IO_fnb_Grab", object, {Ref(object), Ref(actor)}));
+}
+
+void IO_fnb_ReleaseGrip(OBJ_tdst_GameObject* object)
+{
+    Record("IO_fnb_ReleaseGrip", {Ref(object)});
+}
+
+void IO_fnv_Release(OBJ_tdst_GameObject* object)
+{
+    Record("IO_fnv_Release", {Ref(object)});
+}
+
+int32_t IO_fni_GetSound(OBJ_tdst_GameObject* object)
+{
+    return int32_t(Ask("IO_fni_GetSound", object, {Ref(object)}));
+}
+
+float IO_fnf_GetKind(OBJ_tdst_GameObject* object)
+{
+    return float(Ask("IO_fnf_GetKind", object, {Ref(object)}));
+}
+
+int32_t IO_fni_GetState(OBJ_tdst_GameObject* object)
+{
+    return int32_t(Ask("IO_fni_GetState", object, {Ref(object)}));
+}
+
+void IO_fnv_SetState(OBJ_tdst_GameObject* object, int32_t state)
+{
+    Record("IO_fnv_SetState", {Ref(object), double(state)});
+}
+
+float IO_RotatingLever_fnf_GetDistance(OBJ_tdst_GameObject* lever)
+{
+    return float(Ask("IO_RotatingLever_fnf_GetDistance", lever, {Ref(lever)}));
+}
+
+int32_t IO_RotatingLever_fnb_CanTurn(OBJ_tdst_GameObject* lever, const MATH_tdst_Vector& d)
+{
+    return int32_t(Ask("IO_RotatingLever_fnb_CanTurn", lever, {Ref(lever), d.x, d.y, d.z}));
+}
+
+float IO_RotatingLever_fnf_GetTurnStep(OBJ_tdst_GameObject* lever, OBJ_tdst_GameObject* actor, float offset,
+                                       float sign)
+{
+    return float(Ask("IO_RotatingLever_fnf_GetTurnStep", lever,
+                     {Ref(lever), Ref(actor), double(offset), double(sign)}));
+}
+
+void IO_RotatingLever_fnv_Turn(OBJ_tdst_GameObject* lever, float step, int32_t pushed)
+{
+    Record("IO_RotatingLever_fnv_Turn", {Ref(lever), double(step), double(pushed)});
+}
+
+void IO_RotatingLever_fnv_PlaceActor(OBJ_tdst_GameObject* lever, OBJ_tdst_GameObject* actor, float distance,
+                                     float offset)
+{
+    Record("IO_RotatingLever_fnv_PlaceActor", {Ref(lever), Ref(actor), double(distance), double(offset)});
+}
+
+int32_t IO_RotatingLever_fnb_IsDone(OBJ_tdst_GameObject* lever)
+{
+    return int32_t(Ask("IO_RotatingLever_fnb_IsDone", lever, {Ref(lever)}));
+}
+
+void MovableObject_fnb_CanMove(OBJ_tdst_GameObject* object, int32_t* out, const MATH_tdst_Vector& d)
+{
+    *out = int32_t(Ask("MovableObject_fnb_CanMove", object, {Ref(object), d.x, d.y, d.z}));
+}
+
+void MovableObject_fni_FilterDirection(OBJ_tdst_GameObject* object, int32_t* out, int32_t direction,
+                                       int32_t fallback)
+{
+    const double answer =
+        Record("MovableObject_fni_FilterDirection", {Ref(object), double(direction), double(fallback)});
+    const bool allowed = object && direction >= 0 && direction < 31 && (int64_t(answer) >> direction & 1);
+    *out = allowed ? direction : fallback;
+}
+
+void MovableObject_fnf_GetTravel(OBJ_tdst_GameObject* object, float* out, float travel)
+{
+    *out = float(Ask("MovableObject_fnf_GetTravel", object, {Ref(object), double(travel)}));
+}
+
+void Fight_Manager_fno_GetNextNavNode(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out,
+                                      OBJ_tdst_GameObject* actor, OBJ_tdst_GameObject* node, const MATH_tdst_Vector& p)
+{
+    *out = AI_ValueToObject(uint32_t(
+        Ask("Fight_Manager_fno_GetNextNavNode", manager, {Ref(manager), Ref(actor), Ref(node), p.x, p.y, p.z})));
+}
+
+void Fight_Manager_fno_GetNearestListedActor(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out,
+                                             OBJ_tdst_GameObject* actor, int32_t listKind, float radius)
+{
+    *out = AI_ValueToObject(uint32_t(Ask("Fight_Manager_fno_GetNearestListedActor", manager,
+                                         {Ref(manager), Ref(actor), double(listKind), double(radius)})));
+}
+
+void CombatNav_fnv_GetPositionInRadius(OBJ_tdst_GameObject* node, MATH_tdst_Vector* out, const MATH_tdst_Vector& p)
+{
+    const MATH_tdst_Vector answer = RecordVector("CombatNav_fnv_GetPositionInRadius", {Ref(node), p.x, p.y, p.z});
+    *out = node ? answer : MATH_tdst_Vector{0, 0, 0};
+}

@@ -1,0 +1,69 @@
+#pragma once
+// Procedures of the interactive objects the hero works (the object manager,
+// rotating levers, movable boxes) until those scripts land (recorded
+// stand-ins, see SCRpending.h). Object answers are the scripted object
+// references; without the object asked about every question answers 0.
+
+#include <cstdint>
+
+#include "sdk/MATHs/MATHvector.h"
+
+struct OBJ_tdst_GameObject;
+
+/// The interactive object nearest to the object within range; null for none.
+OBJ_tdst_GameObject* IO_Manager_fno_GetNearestObject(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* from,
+                                                     float range);
+int32_t IO_Manager_fni_GetObjectType(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object);
+/// Where the actor stands to work the object the manager last gave, and the
+/// direction it faces there.
+MATH_tdst_Vector IO_Manager_fnv_GetTargetPos(OBJ_tdst_GameObject* manager);
+MATH_tdst_Vector IO_Manager_fnv_GetTargetDir(OBJ_tdst_GameObject* manager);
+int32_t IO_fni_GetEventLength(OBJ_tdst_GameObject* object);
+int32_t IO_fni_GetParam(OBJ_tdst_GameObject* object);
+int32_t Morcad_Combat_Manager_fni_GetDroneCount(OBJ_tdst_GameObject* object);
+/// 1 when the object lets the actor take hold of it.
+int32_t IO_fnb_Grab(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* actor);
+void IO_fnb_ReleaseGrip(OBJ_tdst_GameObject* object);
+void IO_fnv_Release(OBJ_tdst_GameObject* object);
+/// The object's sound event (0 for none).
+int32_t IO_fni_GetSound(OBJ_tdst_GameObject* object);
+float IO_fnf_GetKind(OBJ_tdst_GameObject* object);
+int32_t IO_fni_GetState(OBJ_tdst_GameObject* object);
+void IO_fnv_SetState(OBJ_tdst_GameObject* object, int32_t state);
+
+/// The distance from the lever's centre at which the actor stands.
+float IO_RotatingLever_fnf_GetDistance(OBJ_tdst_GameObject* lever);
+/// 1 when the lever turns for a push along the direction.
+int32_t IO_RotatingLever_fnb_CanTurn(OBJ_tdst_GameObject* lever, const MATH_tdst_Vector& direction);
+/// The angle the lever turns this frame for the actor pushing (sign +1
+/// forward, -1 backward); 0 for none.
+float IO_RotatingLever_fnf_GetTurnStep(OBJ_tdst_GameObject* lever, OBJ_tdst_GameObject* actor, float offset,
+                                       float sign);
+void IO_RotatingLever_fnv_Turn(OBJ_tdst_GameObject* lever, float step, int32_t pushed);
+/// Puts the actor at its place on the lever's bar.
+void IO_RotatingLever_fnv_PlaceActor(OBJ_tdst_GameObject* lever, OBJ_tdst_GameObject* actor, float distance,
+                                     float offset);
+/// 1 when the lever finished its turn.
+int32_t IO_RotatingLever_fnb_IsDone(OBJ_tdst_GameObject* lever);
+
+/// 1 when the box may move along the direction.
+void MovableObject_fnb_CanMove(OBJ_tdst_GameObject* object, int32_t* out, const MATH_tdst_Vector& direction);
+/// The direction code when the object allows it, else the fallback (the
+/// scripted answer holds bit 1 << code of each allowed direction).
+void MovableObject_fni_FilterDirection(OBJ_tdst_GameObject* object, int32_t* out, int32_t direction,
+                                       int32_t fallback);
+/// How far the box may travel (the hero's travel value given).
+void MovableObject_fnf_GetTravel(OBJ_tdst_GameObject* object, float* out, float travel);
+
+/// The fight manager's navigation answers: the node after the node toward
+/// which the actor goes on; the nearest actor of the list kind (1 targets,
+/// 2 attackers) within the radius. Null for none.
+void Fight_Manager_fno_GetNextNavNode(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out,
+                                      OBJ_tdst_GameObject* actor, OBJ_tdst_GameObject* node,
+                                      const MATH_tdst_Vector& position);
+void Fight_Manager_fno_GetNearestListedActor(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out,
+                                             OBJ_tdst_GameObject* actor, int32_t listKind, float radius);
+/// A free place within the radius node's radius for an actor at position
+/// (the null vector for none).
+void CombatNav_fnv_GetPositionInRadius(OBJ_tdst_GameObject* node, MATH_tdst_Vector* out,
+                                       const MATH_tdst_Vector& position);

@@ -1,0 +1,279 @@
+// The hero works interactive objects in a kit room: the use button holds a
+// rotating lever that the stick turns while input 5 stays held, and
+// approaches a box that it then pushes; the object manager, the lever and
+// the box answer as each test scripts them.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ai/AIhandles.h"
+#include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFcontrol.h"
+#include "scripts/hero/HeroCommon.h"
+#include "scripts/hero/HeroGround.h"
+#include "scripts/hero/HeroLever.h"
+#include "scripts/hero/HeroPending.h"
+#include "scripts/support/HeroWorld.h"
+#include "hero_fight_arena.h"
+
+using namespace hero;
+using fighttest::SightCamera;
+using herotest::HeroWorld;
+
+namespace
+{
+constexpr uint32_t kNoKey = 0xFFFFFFFFu, kObjectManager = 0xb60024a9u, kLeverKey = 0x0d00a001u,
+                   kBoxKey = 0x0d00a002u;
+constexpr float kFrame = 1.0f / 60.0f;
+
+/// The hero on a floor at the origin facing (0, -1, 0), the object manager,
+/// a lever 1.5 m ahead (its turning flag word as given) and a box, after
+/// its first frame. walls: boxes besides the floor.
+struct Room
+{
+    std::unique_ptr<HeroWorld> w = std::make_unique<HeroWorld>();
+    OBJ_tdst_GameObject *lever = nullptr, *box = nullptr;
+
+    explicit Room(uint32_t turningFlag = 1, std::vector<HeroWorld::RoomBox> walls = {})
+    {
+        w->model.initWords[mb_Active.offset] = 1;
+        w->model.initWords[mb_InputEnabled.offset] = 1;
+        w->model.initWords[mk_FactoryKey.offset] = kNoKey;
+        for (uint32_t key : {kLeverHoldTrack, kLeverTurnTrack, kPushObjectTrack, kGrabObjectTrack, 0xbb000014u})
+            w->model.functionKeys.push_back(key);
+        for (uint16_t a : {277, 278, 279, 281, 282}) w->model.actions.push_back({a});
+        w->room = {HeroWorld::Floor()};
+        for (const auto& b : walls) w->room.push_back(b);
+        w->wordObjects.push_back({kObjectManager, 0x0d00f101u, {}});
+        HeroWorld::WordObject l{kLeverKey, 0x0d00f102u, {{0x150, turningFlag}}};
+        l.position = {0, -1.5f, 0};
+        w->wordObjects.push_back(l);
+        HeroWorld::WordObject b{kBoxKey, 0x0d00f103u, {}};
+        b.position = {0, -1.0f, 0};
+        w->wordObjects.push_back(b);
+        w->Load();
+        lever = w->Other(kLeverKey);
+        box = w->Other(kBoxKey);
+        w->Frame(kFrame);
+        pending::Clear();
+    }
+    Vars V() const { return w->Vars(); }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            w->Frame(kFrame);
+            w->Collide();
+        }
+    }
+    int32_t Action() const { return AI_EvalFunc_ACTGetAction_C(w->hero); }
+    bool TrackIs(uint32_t key) const
+    {
+        AI2C_ScopedTarget scope(w->hero);
+        return AI_EvalFunc_AITrackIs_C(2, FunctionOfKey(key)) != 0;
+    }
+    /// The manager gives the object of the type; the hero's place faces dir.
+    void Offer(OBJ_tdst_GameObject* object, int32_t type, const MATH_tdst_Vector& dir = {0, 1, 0},
+               const MATH_tdst_Vector& at = {0, -0.4f, 0})
+    {
+        pending::Script("IO_Manager_fno_GetNearestObject", pending::Ref(object));
+        pending::Script("IO_Manager_fni_GetObjectType", type);
+        pending::ScriptVector("IO_Manager_fnv_GetTargetDir", dir);
+        pending::ScriptVector("IO_Manager_fnv_GetTargetPos", at);
+    }
+    /// The use button pressed (and kept held, as the lever wants it).
+    void Use()
+    {
+        w->pad.Button(5, true);
+        Frames(1);
+    }
+};
+
+/// The lever held: it lies 1.5 m ahead, its bar 0.5 m long.
+void HoldLever(Room& r)
+{
+    r.Offer(r.lever, 2);
+    pending::Script("IO_RotatingLever_fnf_GetDistance", 0.5);
+    pending::Script("IO_fnb_Grab", 1);
+    r.Use();
+}
+
+TEST(HeroLever, TheUseButtonHoldsTheLeverAndLettingGoOfInput5ReleasesIt)
+{
+    Room r;
+    HoldLever(r);
+    Vars v = r.V();
+    EXPECT_EQ(v.Get(mi_BhvState), 25);
+    EXPECT_EQ(v.Get(mi_BhvSubState), 2503);
+    EXPECT_EQ(v.Object(gao_InteractObject), r.lever);
+    EXPECT_TRUE(r.TrackIs(kLeverHoldTrack));
+    r.Frames(2);
+    EXPECT_EQ(r.Action(), 277) << "the stick at rest: standing at the bar";
+    const pending::Call* placed = pending::LastOf("IO_RotatingLever_fnv_PlaceActor");
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->args[2], 0.5) << "at the lever's distance";
+    r.w->pad.Button(5, false);
+    r.Frames(1);
+    EXPECT_EQ(pending::CountOf("IO_fnb_ReleaseGrip"), 1u);
+    EXPECT_EQ(v.Object(gao_InteractObject), nullptr);
+    EXPECT_NE(v.Get(mi_BhvState), 25);
+}
+
+TEST(HeroLever, TheStickTurnsTheLeverUntilItIsDone)
+{
+    Room r;
+    SightCamera camera;
+    HoldLever(r);
+    pending::Script("IO_RotatingLever_fnb_CanTurn", 1);
+    pending::Script("IO_RotatingLever_fnf_GetTurnStep", 0.1);
+    r.w->pad.Stick(0, 1);
+    r.Frames(2);
+    Vars v = r.V();
+    EXPECT_EQ(r.Action(), 278);
+    EXPECT_EQ(v.Get(i_LeverDir), 4);
+    EXPECT_TRUE(r.TrackIs(kLeverTurnTrack));
+    const pending::Call* turn = pending::LastOf("IO_RotatingLever_fnv_Turn");
+    ASSERT_NE(turn, nullptr);
+    EXPECT_NEAR(turn->args[1], 0.1, 1e-6);
+    const size_t turns = pending::CountOf("IO_RotatingLever_fnv_Turn");
+    // The turn goes on without the stick until the lever is done.
+    r.w->pad.Stick(0, 0);
+    r.Frames(3);
+    EXPECT_EQ(pending::CountOf("IO_RotatingLever_fnv_Turn"), turns + 3);
+    EXPECT_EQ(pending::LastOf("IO_RotatingLever_fnf_GetTurnStep")->args[3], 1.0) << "forward";
+    pending::Script("IO_RotatingLever_fnb_IsDone", 1);
+    r.Frames(1);
+    EXPECT_EQ(v.Get(i_LeverDir), -1);
+    EXPECT_TRUE(r.TrackIs(kLeverHoldTrack));
+}
+
+TEST(HeroLever, ALeverThatRefusesTheDirectionOrDoesNotTurnKeepsTheHeroStanding)
+{
+    // The lever refuses: 277, no turn. The lever turns but without its
+    // turning flag: the hold keeps the track, the step is still given.
+    for (uint32_t flag : {1u, 0u})
+    {
+        Room r(flag);
+        SightCamera camera;
+        HoldLever(r);
+        pending::Script("IO_RotatingLever_fnb_CanTurn", flag ? 0 : 1);
+        pending::Script("IO_RotatingLever_fnf_GetTurnStep", 0.1);
+        r.w->pad.Stick(0, -1);
+        r.Frames(3);
+        EXPECT_EQ(r.Action(), flag ? 277 : 279) << flag;
+        EXPECT_TRUE(r.V().Get(i_LeverDir) != 4 && r.V().Get(i_LeverDir) != 5) << flag;
+        EXPECT_TRUE(r.TrackIs(kLeverHoldTrack)) << flag;
+        EXPECT_EQ(pending::CountOf("IO_RotatingLever_fnv_Turn"), flag ? 0u : 3u) << flag;
+        if (!flag)
+        {
+            EXPECT_EQ(pending::LastOf("IO_RotatingLever_fnf_GetTurnStep")->args[3], -1.0) << "backward";
+        }
+    }
+}
+
+TEST(HeroLever, NoRoomAtTheLeverOrARefusedGripHoldsNothing)
+{
+    // A wall where the hero would stand in front of the lever; then a lever
+    // that does not let itself be taken.
+    for (bool wall : {true, false})
+    {
+        std::vector<HeroWorld::RoomBox> walls;
+        if (wall) walls.push_back({{0, -1.6f, 0}, {-1, -0.1f, 0, 1, 0.1f, 2}});
+        Room r(1, walls);
+        r.Offer(r.lever, 2);
+        pending::Script("IO_RotatingLever_fnf_GetDistance", 0.5);
+        pending::Script("IO_fnb_Grab", wall ? 1 : 0);
+        r.Use();
+        EXPECT_NE(r.V().Get(mi_BhvState), 25) << wall;
+        EXPECT_EQ(r.V().Object(gao_InteractObject), nullptr) << wall;
+        EXPECT_FALSE(r.TrackIs(kLeverHoldTrack)) << wall;
+    }
+}
+
+TEST(HeroPushPull, TheBoxIsApproachedThenPushedWhereItMovesAndLetGoWithInput5)
+{
+    Room r;
+    SightCamera camera;
+    r.Offer(r.box, 1, {0, -1, 0}, {0, 0.1f, 0});
+    pending::Script("IO_fni_GetEventLength", 3);
+    pending::Script("Morcad_Combat_Manager_fni_GetDroneCount", 2);
+    r.Use();
+    Vars v = r.V();
+    ASSERT_EQ(v.Get(mi_BhvState), 25);
+    EXPECT_EQ(v.Get(mi_BhvSubState), 2501);
+    EXPECT_EQ(v.Get(i_PushPullParam), 3);
+    EXPECT_EQ(v.Get(i_PushPullCount), 2);
+    EXPECT_EQ(v.Object(mo_HeldObject), r.box);
+    // The orient step (0.25 s) walks the hero to its place, then the push.
+    r.Frames(20);
+    ASSERT_TRUE(r.TrackIs(kPushObjectTrack));
+    EXPECT_EQ(r.Action(), 277) << "the stick at rest";
+    EXPECT_EQ(v.Get(mi_PushDir), 6);
+    // Stick forward: a box that refuses stays; one that moves is pushed.
+    r.w->pad.Stick(0, 1);
+    r.Frames(2);
+    EXPECT_EQ(v.Get(mi_PushDir), 6) << "refused";
+    EXPECT_EQ(r.Action(), 277);
+    pending::Script("MovableObject_fnb_CanMove", 1);
+    r.Frames(2);
+    EXPECT_EQ(v.Get(mi_PushDir), 4);
+    EXPECT_EQ(r.Action(), 278);
+    EXPECT_EQ(pending::CountOf("Kaelor_fn_StartPushSound"), 1u);
+    // Input 5 let go: the box is told (103) and the hero walks again.
+    r.w->pad.Button(5, false);
+    r.Frames(1);
+    EXPECT_EQ(v.Object(mo_HeldObject), nullptr);
+    EXPECT_EQ(v.Get(i_LeverDir), -1);
+    EXPECT_NE(v.Get(mi_BhvState), 25);
+}
+
+TEST(HeroPushPull, TheRumbleFadesWhileMovingAndIsFullAgainAfterHalfASecondStill)
+{
+    Room r;
+    SightCamera camera;
+    r.Offer(r.box, 1, {0, -1, 0}, {0, 0.1f, 0});
+    r.Use();
+    r.Frames(20);
+    pending::Script("MovableObject_fnb_CanMove", 1);
+    Vars v = r.V();
+    // Moving for a second fades the rumble by 0.05.
+    r.w->pad.Stick(0, 1);
+    r.Frames(1);
+    ASSERT_EQ(v.Get(mi_PushDir), 4);
+    const float start = v.Get(mf_RumbleLevel);
+    EXPECT_NEAR(pending::LastOf("fnv_AddTimedPulse")->args[3], 85.0 * (start + 0.05f * kFrame), 1e-3);
+    r.Frames(60);
+    EXPECT_NEAR(v.Get(mf_RumbleLevel), start - 0.05f, 1e-3f);
+    const float faded = v.Get(mf_RumbleLevel);
+    // Still under half a second: it goes on fading; still longer: full again.
+    for (int still : {20, 40})
+    {
+        r.w->pad.Stick(0, 0);
+        r.Frames(still);
+        EXPECT_EQ(v.Get(mi_PushDir), 6) << still;
+        r.w->pad.Stick(0, 1);
+        r.Frames(1);
+        ASSERT_EQ(v.Get(mi_PushDir), 4) << still;
+        // The smoothed stick takes a few frames to come to rest: the object
+        // moves on meanwhile, fading the rumble a little more.
+        if (still == 20)
+        {
+            EXPECT_LT(v.Get(mf_RumbleLevel), faded);
+            EXPECT_GT(v.Get(mf_RumbleLevel), faded - 0.01f);
+        }
+        else EXPECT_NEAR(v.Get(mf_RumbleLevel), 1.0f - 0.05f * kFrame, 1e-4f);
+        r.Frames(10);
+    }
+}
+
+TEST(HeroPushPull, AnUnknownTypeIsReportedAndHoldsNothing)
+{
+    Room r;
+    r.Offer(r.box, 14);
+    r.Use();
+    EXPECT_NE(r.V().Get(mi_BhvState), 25);
+    EXPECT_EQ(r.V().Object(mo_HeldObject), nullptr);
+    EXPECT_FALSE(r.TrackIs(kPushObjectTrack));
+}
+}  // namespace
