@@ -127,7 +127,7 @@ int Kaelor_Bhv_PoleAttack()
     Vars& v = t.V();
     OBJ_tdst_GameObject* held = v.Object(mo_HeldObject);
     if (held && AI_EvalFunc_OBJTestDesignFlags_C(held, 8))
-        return Later("Kaelor_fn_ReleaseFromColumn", {pending::Ref(hero), -2}), AI_Cl_CompiledDone;
+        return Kaelor_fn_ReleaseFromColumn(hero, -2), AI_Cl_CompiledDone;
     if (JustEntered(hero, 0.01f, 5)) v.Set(mb_CanReturnToHang, 1);
     if (!Ready(hero)) return AI_Cl_CompiledDone;
     if (AttackWanted(hero, v))

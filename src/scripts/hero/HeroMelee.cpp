@@ -259,7 +259,7 @@ void Fighting(OBJ_tdst_GameObject* hero, Vars& v, const Strike& s)
 
 void OnColumn(OBJ_tdst_GameObject* hero, Vars& v, const Strike& s)
 {
-    Later("Kaelor_fn_ReleaseFromColumn", {396});
+    Kaelor_fn_ReleaseFromColumn(hero, 396);
     v.Set(mf_LockTime, AI_EvalFunc_TIMEGet_C());
     const MATH_tdst_Vector speed{-3.0f * s.d.x, -3.0f * s.d.y, -3.0f * s.d.z};
     AI_EvalFunc_DYNSetSpeed_C(hero, &speed);
