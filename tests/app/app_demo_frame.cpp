@@ -60,7 +60,7 @@ std::pair<uint32_t, uint32_t> Probe()
 }
 
 constexpr uint32_t kWidth = 640, kHeight = 480;
-constexpr uint32_t kDemoList = 0x00D00001u;
+constexpr uint32_t kDemoList = 0x00D00001u, kDemoCamera = 0x00D00010u;
 /// The demo room's box: the object after the floor and the four walls.
 constexpr uint32_t kDemoBox = 0x00D00016u;
 
@@ -70,16 +70,12 @@ protected:
     /// The demo data, built into the test's folder.
     void BuildDemo() { m_Game.Build(); }
 
-    /// Runs the game on the demo data and reads its last frame and the game
-    /// camera's last line.
+    /// Runs the game on the demo data and reads its last frame.
     void RunGame(Image* frame)
     {
         // A second of game time whatever the machine's speed: the start flash has ended.
         const kootest::ChildResult run = m_Game.Run(30, 33333, {{"KOO_SCREENSHOT", "1"}});
         ASSERT_EQ(0, run.exitCode) << run.output;
-        const std::vector<apptest::CameraLine> cameras = apptest::ReadCameraLines(kootest::ReadFile(m_Dir / "KOO.LOG"));
-        ASSERT_FALSE(cameras.empty()) << run.output;
-        m_Camera = cameras.back();
         ASSERT_TRUE(ReadBmp(kootest::ReadFile(m_Dir / "Screenshot0000.BMP"), frame)) << run.output;
         ASSERT_EQ(frame->width, kWidth);
         ASSERT_EQ(frame->height, kHeight);
@@ -87,7 +83,6 @@ protected:
 
     apptest::DemoGame m_Game;
     const kootest::TempDir& m_Dir = m_Game.Dir();
-    apptest::CameraLine m_Camera{};
 };
 
 TEST_F(DemoFrame, TheDemoWorldAt640x480MatchesItsGolden)
@@ -308,20 +303,16 @@ Hit Nearest(const std::vector<Shape>& shapes, const Vec& eye, const Vec& dir)
     return best;
 }
 
-/// The demo camera's view: the sight forward, its horizontal right as right;
-/// 90 degrees across at 4:3, and the device puts the pixel centres
+/// The demo camera's view: the view takes -I as right, K as up and -J as
+/// forward; 90 degrees across at 4:3, and the device puts the pixel centres
 /// at whole coordinates of the viewport.
 struct View
 {
     Vec eye, right, up, forward;
 
-    /// The game camera of the demo script's camera line: no roll, its right
-    /// horizontal.
-    explicit View(const apptest::CameraLine& c)
-        : eye{c.camera.x, c.camera.y, c.camera.z}, forward(Unit(Vec{c.sight.x, c.sight.y, c.sight.z}))
+    explicit View(const MATH_tdst_Matrix& m)
+        : eye(m.T), right(Unit(m.I * -1.0f)), up(Unit(m.K)), forward(Unit(m.J * -1.0f))
     {
-        right = Unit(Cross(forward, Vec{0, 0, 1}));
-        up = Cross(right, forward);
     }
     /// The direction of the ray through the centre of pixel (x, y).
     Vec Ray(float x, float y) const
@@ -505,11 +496,13 @@ std::optional<uint32_t> TexelTimesLight(const Hit& hit, const std::vector<Rgb>& 
 
 /// The box shows its texels times its vertex light (the demo built in folder,
 /// frame drawn with the post effects off).
-void CheckBoxTexelsTimesVertexLight(const std::string& folder, const Image& frame, const apptest::CameraLine& camera)
+void CheckBoxTexelsTimesVertexLight(const std::string& folder, const Image& frame)
 {
     LoadedDemo demo(folder);
     ASSERT_NE(demo.World(), nullptr);
+    OBJ_tdst_GameObject* const camera = LoadedDemo::Object(kDemoCamera);
     OBJ_tdst_GameObject* const boxObject = LoadedDemo::Object(kDemoBox);
+    ASSERT_NE(camera, nullptr);
     ASSERT_NE(boxObject, nullptr);
     const std::vector<Shape> shapes = Shapes(demo.World());
     const auto box = std::find_if(shapes.begin(), shapes.end(), [&](const Shape& s) { return s.object == boxObject; });
@@ -533,7 +526,7 @@ void CheckBoxTexelsTimesVertexLight(const std::string& folder, const Image& fram
     // Every pixel whose ray and whose four neighbours' rays meet the box
     // first, on one face turned towards the eye (seen nearly edge-on a pixel
     // spans several texels), where the texels around are alike.
-    const View view(camera);
+    const View view(*OBJ_pst_GetAbsoluteMatrix(camera));
     float x0 = float(kWidth), y0 = float(kHeight), x1 = 0.0f, y1 = 0.0f;
     for (const Vec& p : box->points)
     {
@@ -647,7 +640,7 @@ TEST_F(DemoFrame, WithoutPostEffectsTheBoxAndTheTextLineMatchTheirSources)
     ASSERT_NO_FATAL_FAILURE(RunGame(&frame));
     {
         SCOPED_TRACE("the box shows its texels times its vertex light");
-        CheckBoxTexelsTimesVertexLight(m_Dir.Path(), frame, m_Camera);
+        CheckBoxTexelsTimesVertexLight(m_Dir.Path(), frame);
     }
     {
         SCOPED_TRACE("the text line shows the demo font's glyphs");

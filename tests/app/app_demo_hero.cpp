@@ -2,8 +2,7 @@
 // second): an input script drives him through the keyboard's default
 // bindings, the hero trace in KOO.LOG gives his position, state and action
 // frame by frame, and the last frame shows his figure where the trace puts
-// him seen through the game camera's last logged line, matching a reviewed
-// golden. Also the input script's reader on bad
+// him, matching a reviewed golden. Also the input script's reader on bad
 // lines, a missing file and one over the size limit.
 
 #include <gtest/gtest.h>
@@ -32,9 +31,10 @@ namespace fs = std::filesystem;
 using apptest::Image;
 using apptest::kDemoHeight;
 using apptest::kDemoWidth;
-using apptest::TracePoint;
 
 using apptest::FigureColoured;
+using apptest::ReadTrace;
+using apptest::TracePoint;
 
 class DemoHero : public testing::Test
 {
@@ -69,7 +69,7 @@ TEST_F(DemoHero, TheHeroStandsWalksRunsAndJumpsWhereHisFigureIsDrawn)
     EXPECT_EQ(log.find("[Content error]"), std::string::npos) << log;
     EXPECT_EQ(log.find("Bad content"), std::string::npos) << log;
     EXPECT_EQ(log.find("KOO_INPUT_SCRIPT"), std::string::npos) << "the script is good";
-    const std::map<uint32_t, TracePoint> trace = apptest::ReadTrace(log);
+    const std::map<uint32_t, TracePoint> trace = ReadTrace(log);
     for (uint32_t f = 0; f < 300; ++f) ASSERT_TRUE(trace.count(f)) << "frame " << f << " traced\n" << log;
 
     // 0-59: standing where the demo puts him.
@@ -155,14 +155,11 @@ TEST_F(DemoHero, TheHeroStandsWalksRunsAndJumpsWhereHisFigureIsDrawn)
     EXPECT_LT(std::fabs(end.x), 5.5f);
     EXPECT_LT(std::fabs(end.y), 5.5f);
 
-    // The figure: its pixels around where the trace puts him seen through
-    // the game camera's last line, its base on his feet and its middle on
-    // his vertical.
+    // The figure: its pixels around where the trace puts him, its base on
+    // his feet and its middle on his vertical.
     Image frame;
     ASSERT_NO_FATAL_FAILURE(m_Game.ReadScreenshot(&frame));
-    const std::vector<apptest::CameraLine> cameras = apptest::ReadCameraLines(log);
-    ASSERT_FALSE(cameras.empty()) << log;
-    const auto [fx, fy] = apptest::Projected(cameras.back(), {end.x, end.y, end.z}, kDemoWidth, kDemoHeight);
+    const auto [fx, fy] = apptest::DemoProjected(end.x, end.y, end.z);
     int x0 = int(kDemoWidth), x1 = -1, y1 = -1, count = 0;
     for (int y = std::max(0, int(fy) - 200); y < std::min(int(kDemoHeight), int(fy) + 40); ++y)
         for (int x = std::max(0, int(fx) - 80); x < std::min(int(kDemoWidth), int(fx) + 80); ++x)
@@ -183,7 +180,7 @@ TEST_F(DemoHero, AMissingScriptIsLoggedAndTheHeroStands)
     EXPECT_NE(log.find("KOO_INPUT_SCRIPT absent.txt: cannot open the file; running without scripted input"),
               std::string::npos)
         << log;
-    const std::map<uint32_t, TracePoint> trace = apptest::ReadTrace(log);
+    const std::map<uint32_t, TracePoint> trace = ReadTrace(log);
     ASSERT_FALSE(trace.empty()) << log;
     EXPECT_NEAR(trace.rbegin()->second.y, demo::kHeroStart[1], 0.01f);
 }

@@ -31,7 +31,7 @@
 namespace
 {
 
-constexpr uint32_t kDemoList = 0x00D00001u, kDemoCamera = 0xcc000403u;  // the game camera, where the content places it
+constexpr uint32_t kDemoList = 0x00D00001u, kDemoCamera = 0x00D00010u;
 
 MATH_tdst_Vector Add(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b, float s = 1.0f)
 {

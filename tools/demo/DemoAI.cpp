@@ -82,7 +82,7 @@ void AddGlobalAI(contentkit::ContainerWriter& container, const FlowStart& start)
 {
     const contentkit::AiWriter ai;
     contentkit::AiVars vars;
-    vars.variables = {Int("startList", kStartListOffset, start.listKey),
+    vars.variables = {Int("startList", kStartListOffset, start.listKey), Int("camera", kCameraOffset, start.cameraKey),
                       Int("interstitial", kInterstitialOffset, start.interstitial), Int("counter", kCounterOffset, 0),
                       Int("ambient", kAmbientOffset, kAmbientEvent), Int("hum", kHumOffset, kHumEvent),
                       Int("humObject", kHumObjectOffset, start.humObjectKey), Int("passes", kPassesOffset, 0)};

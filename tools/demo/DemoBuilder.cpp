@@ -1,11 +1,11 @@
 // Builds the demo data set into a folder: the front-end pack KOOData.BF with
 // the local settings text, the sound pack pairs, Hardware.INI, the content
 // container Kaelor.BF with the demo's world list (one world: a floor, four
-// walls, a box, three lamps, a fog zone, the hero and the game camera following him) and the machine-wide
+// walls, a box, three lamps, a fog zone, a camera and the hero) and the machine-wide
 // profiles Profiles/DefaultProfile.DAT and Profiles/SafeProfile.DAT (640 x 480
 // in a window), and the movies of the video folder. The container's global
-// AI instance is the demo's script: it loads the list and plays interstitial N
-// after the load when N is given; the game camera takes view 0 at its start.
+// AI instance is the demo's script: it loads the list, points the view at the
+// camera object and plays interstitial N after the load when N is given.
 // With --menus the room also holds the menu host (demo/DemoMenus.h), which
 // shows the front end's main page first and its pause pages in play.
 //
@@ -47,7 +47,6 @@
 #include "DemoScreens.h"
 #include "DemoSound.h"
 #include "DemoHero.h"
-#include "DemoCamera.h"
 
 namespace
 {
@@ -91,6 +90,7 @@ const char* const kDemoInfo = "Kaelor of Ostrel demo data 0.1";
 constexpr uint32_t kListKey = 0x00D00001u;
 constexpr uint32_t kWorldKey = 0x00D00002u;
 constexpr uint32_t kObjectListKey = 0x00D00003u;
+constexpr uint32_t kCameraKey = 0x00D00010u;
 constexpr uint32_t kFirstObjectKey = 0x00D00011u;
 constexpr uint32_t kBoxObjectKey = kFirstObjectKey + 5;  // the hum plays on it
 // Graphic objects.
@@ -228,6 +228,20 @@ contentkit::Gao Light(uint32_t lightKey, float x, float y, float z)
     return g;
 }
 
+/// The camera stands in the room by its south wall looking north (+y), up
+/// +z: engine axes I = (-1, 0, 0), J = (0, -1, 0), K = (0, 0, 1) (the view
+/// takes -I as right, -K as down and -J as forward).
+contentkit::Gao Camera()
+{
+    contentkit::Gao g;
+    g.identity = kBase;
+    g.matrix = Placed(0.0f, -5.5f, 2.5f);
+    const float axes[12] = {-1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0};
+    std::copy(axes, axes + 12, g.matrix.axes);
+    g.matrix.type = 6;
+    return g;
+}
+
 /// The time recorder keeps the placement of every object with extended data,
 /// and the dynamics of the moving ones.
 void RecordInTheTimeRecorder(contentkit::Gao& g)
@@ -270,7 +284,8 @@ std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool menus)
     objects.push_back(Light(kLampLightKey, 3.0f, 3.5f, 2.5f));
     // The lever and the platform of the animation demo stand in the room too.
     const contentkit::AnimationDemoKeys animated;
-    std::vector<uint32_t> keys = {animated.lever, animated.platform};
+    std::vector<uint32_t> keys = {kCameraKey, animated.lever, animated.platform};
+    c.AddFile(kCameraKey, WriteGao(Camera(), false));
     std::vector<uint32_t> movers;
     for (size_t i = 0; i < objects.size(); ++i)
     {
@@ -307,9 +322,6 @@ std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool menus)
     demo::AddPhysics(c, kBoxCobKey);
     // The hero, listed last: the keys before it stay as they were.
     for (uint32_t key : demo::AddHero(c)) keys.push_back(key);
-    // The game camera, its manager and zones follow the hero.
-    for (uint32_t key : demo::AddGameCamera(c)) keys.push_back(key);
-    keys.push_back(demo::AddNavBlocker(c));
     if (menus)
         for (uint32_t key : demo::AddMenuHost(c)) keys.push_back(key);
     Wow wow;
@@ -416,7 +428,7 @@ int main(int argc, char** argv)
     container.AddFile(kDemoInfoKey, kDemoInfo);
     AddCollision(container);
     const std::vector<uint32_t> movers = AddDemoWorld(container, menus);
-    demo::AddGlobalAI(container, {kListKey, interstitial, kBoxObjectKey, movers});
+    demo::AddGlobalAI(container, {kListKey, kCameraKey, interstitial, kBoxObjectKey, movers});
     // The animated pieces (a lever, a platform) with their content.
     contentkit::AnimationDemoKeys animatedKeys;
     animatedKeys.trailMaterial = kMaterialKey;

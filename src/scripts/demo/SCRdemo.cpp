@@ -3,13 +3,11 @@
 #include "scripts/demo/SCRdemo.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstring>
 
 #include "ai/AIstack.h"
 #include "ai/functions/AIFrecorder.h"
 #include "ai/functions/AIFsound.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/ERRors/ERRlog.h"
@@ -40,7 +38,7 @@ uint32_t MoverKeys(const AI_tdst_Instance& instance, uint32_t* keys)
 void StartFlow(const AI_tdst_Instance& instance)
 {
     const uint8_t* v = instance.puc_Variables;
-    WOR_tdst_World* world = ChangeMap(Word(v, kStartListOffset), Word(v, kInterstitialOffset));
+    WOR_tdst_World* world = ChangeMap(Word(v, kStartListOffset), Word(v, kCameraOffset), Word(v, kInterstitialOffset));
     SetDemoText();
     uint32_t keys[kMaxMovers];
     SetUpMovers(keys, world ? MoverKeys(instance, keys) : 0);
@@ -67,13 +65,12 @@ int FlowTrack()
     // The world's objects are registered with the recorder after the load's pass.
     if (passes == 2) StartRecorder();
     WatchMovers();
-    if (passes % kCameraLogPeriod == 0) LogCamera(passes);
     if (passes % kLogPeriod == 0)
         ERR_LogPrintf("AI demo: pass %u, counter %d\n", passes, int32_t(Word(v, kCounterOffset)));
     return AI_Cl_CompiledDone;
 }
 
-const CompiledEntry kRows[] = {{kFlowTrackKey, &FlowTrack}, {kGlobalTrackKey, &Global_trk_StoreInput}};
+const CompiledEntry kRows[] = {{kFlowTrackKey, &FlowTrack}};
 }  // namespace
 
 scrdemo::Sounds scrdemo::StartSounds(uint32_t ambient, uint32_t hum, OBJ_tdst_GameObject* humObject)
@@ -91,4 +88,4 @@ OBJ_tdst_GameObject* scrdemo::LoadedObject(uint32_t key)
     return found == LOA_pv_NotFound ? nullptr : static_cast<OBJ_tdst_GameObject*>(found);
 }
 
-const AI_tdst_CompiledTable SCR_gst_DemoTable{"demo", kRows, std::size(kRows)};
+const AI_tdst_CompiledTable SCR_gst_DemoTable{"demo", kRows, 1};

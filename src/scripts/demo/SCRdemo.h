@@ -7,16 +7,14 @@
 //
 // The flow track's first pass changes map as the game does: the loading
 // screen starts, the interstitial (when the variable names one) becomes its
-// next movie, the start list is loaded synchronously, world 0 is made active
-// and the interstitial is played (the game camera takes view 0 at its own
-// start). Then it
+// next movie, the start list is loaded synchronously, world 0 is made active,
+// the interstitial is played and view 0 follows the camera object. Then it
 // sets the demo text, creates the effects, gives the movers of the model's
 // array their physics, starts each animated object's first action and the
 // demo's sounds; its second pass (the loaded objects are registered by then)
 // starts the time recorder. Every pass it runs the effects' frame steps and
 // casts a ray below each mover, logging the material under it when that
-// changes, and every 15 passes it logs the game camera (LogCamera).
-// Everything goes through the AI function library's C functions.
+// changes. Everything goes through the AI function library's C functions.
 
 #include <cstdint>
 
@@ -39,37 +37,31 @@ constexpr int32_t kAddOneId = 100;
 /// Offsets of the variables in the instance's buffer, in the order the model
 /// declares them.
 constexpr uint32_t kStartListOffset = 0;
-constexpr uint32_t kInterstitialOffset = 4;
-constexpr uint32_t kCounterOffset = 8;
-constexpr uint32_t kVariableBytes = 12;
+constexpr uint32_t kCameraOffset = 4;
+constexpr uint32_t kInterstitialOffset = 8;
+constexpr uint32_t kCounterOffset = 12;
+constexpr uint32_t kVariableBytes = 16;
 /// The sound variables after them: the ambient's and the hum's event editor
 /// ids and the content key of the object the hum plays on.
-constexpr uint32_t kAmbientOffset = 12;
-constexpr uint32_t kHumOffset = 16;
-constexpr uint32_t kHumObjectOffset = 20;
-constexpr uint32_t kSoundVariableBytes = 24;
+constexpr uint32_t kAmbientOffset = 16;
+constexpr uint32_t kHumOffset = 20;
+constexpr uint32_t kHumObjectOffset = 24;
+constexpr uint32_t kSoundVariableBytes = 28;
 /// Then the flow track's pass count (0 before its first pass) and the
 /// movers: an integer array of content keys (its dimension word, then the
 /// keys).
-constexpr uint32_t kPassesOffset = 24;
-constexpr uint32_t kFlowVariableBytes = 28;
-constexpr uint32_t kMoversOffset = 28;
+constexpr uint32_t kPassesOffset = 28;
+constexpr uint32_t kFlowVariableBytes = 32;
+constexpr uint32_t kMoversOffset = 32;
 /// The most movers the script looks after.
 constexpr uint32_t kMaxMovers = 8;
 
-/// The demo data's start list (tools/demo).
+/// The demo data's start list and camera object (tools/demo).
 constexpr uint32_t kDemoListKey = 0x00D00001u;
+constexpr uint32_t kDemoCameraKey = 0x00D00010u;
 
 /// Passes between two log lines of the flow track.
 constexpr uint32_t kLogPeriod = 300;
-/// The game camera and its zones in the demo data (tools/demo/DemoCamera.h).
-constexpr uint32_t kDemoGameCameraKey = 0xcc000403u;
-constexpr uint32_t kDemoZoneKeys[] = {0x00D0C300u, 0x00D0C301u};
-/// The demo's Global stand-in (the object 0x4e000254 the hero and the camera
-/// read pad 0's sticks from) runs this track (Global_trk_StoreInput).
-constexpr uint32_t kGlobalTrackKey = 0x00D0A006u;
-/// Passes between two camera lines.
-constexpr uint32_t kCameraLogPeriod = 15;
 
 /// The instance ids of the demo's sounds (-1: not started).
 struct Sounds
@@ -86,7 +78,7 @@ Sounds StartSounds(uint32_t ambient, uint32_t hum, OBJ_tdst_GameObject* humObjec
 OBJ_tdst_GameObject* LoadedObject(uint32_t key);
 /// The change-map of the flow track's first pass (see above); answers the
 /// active world, or null when listKey is 0.
-WOR_tdst_World* ChangeMap(uint32_t listKey, uint32_t interstitial);
+WOR_tdst_World* ChangeMap(uint32_t listKey, uint32_t cameraKey, uint32_t interstitial);
 /// The demo text on the demo's text object (nothing without it).
 void SetDemoText();
 /// Action 0 on every animated object of the world that has actions, plays
@@ -101,13 +93,6 @@ bool SetUpPhysics(OBJ_tdst_GameObject* mover);
 /// The movers the frame steps watch: those of keys (at most kMaxMovers) that
 /// are loaded, given their physics; answers how many.
 uint32_t SetUpMovers(const uint32_t* keys, uint32_t count);
-/// Logs "Demo camera: frame <pass> point <x y z> camera <x y z> sight <x y
-/// z> focale <f> zone <key> trajpos <t>": the point the game camera follows
-/// (its tracked actor plus its target offset), its position and sight, view
-/// 0's focale, its current zone's key (0 for none, FFFFFFFF for a zone not
-/// of the demo) and its mf_TrajPos; one line naming the camera's key while
-/// the camera is missing.
-void LogCamera(uint32_t pass);
 /// Casts a ray 2 units down from each watched mover (type 1, objects with
 /// collision sets) and logs "AI demo: material %d under mover %08X" when
 /// the hit's material id (-1: none) differs from the last one logged.

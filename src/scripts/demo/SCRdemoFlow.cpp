@@ -5,6 +5,7 @@
 #include "ai/functions/AIFfrontend.h"
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFtextdisplay.h"
+#include "ai/functions/AIFview.h"
 #include "ai/functions/AIFworld.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORtables.h"
@@ -18,9 +19,23 @@ namespace
 /// The demo's text object (tools/demo/DemoText.h).
 constexpr uint32_t kFlowTextObject = 0x00D00500u;
 constexpr int32_t kFlowInterstitialKind = 2;
+
+/// View 0 of the current world follows the camera object (0: none).
+void FlowFollowCamera(uint32_t cameraKey)
+{
+    const WOR_tdst_World* world = WOR_gpst_CurrentWorld;
+    if (!cameraKey || !world || !world->ul_NbViews || !world->pst_Views) return;
+    OBJ_tdst_GameObject* camera = scrdemo::LoadedObject(cameraKey);
+    if (!camera)
+    {
+        ERR_LogPrintf("AI demo: camera object %08X is not loaded\n", cameraKey);
+        return;
+    }
+    AI_EvalFunc_VIEWSetCamera_C(camera, 0);
+}
 }  // namespace
 
-WOR_tdst_World* scrdemo::ChangeMap(uint32_t listKey, uint32_t interstitial)
+WOR_tdst_World* scrdemo::ChangeMap(uint32_t listKey, uint32_t cameraKey, uint32_t interstitial)
 {
     if (!listKey) return nullptr;
     ERR_LogPrintf("AI demo: change map to list %08X\n", listKey);
@@ -31,6 +46,7 @@ WOR_tdst_World* scrdemo::ChangeMap(uint32_t listKey, uint32_t interstitial)
     AI_EvalFunc_WORLoadWorldList_C(listKey);
     WOR_tdst_World* world = AI_EvalFunc_WORActivateWorld_C(0);
     if (interstitial) AI_EvalFunc_VIDEOPlayNumber_C(kFlowInterstitialKind, int32_t(interstitial), 1, 0);
+    FlowFollowCamera(cameraKey);
     return world;
 }
 

@@ -1,5 +1,5 @@
 // The demo script's flow track on kit-built worlds: its first pass changes
-// map (the start list loaded, world 0 active), creates
+// map (the start list loaded, world 0 active, view 0 on the camera), creates
 // the effects and gives the movers of the model's array their physics; its
 // second pass starts the time recorder; every pass it logs the material
 // under each mover when that changes. The global instance is written by the
@@ -155,7 +155,7 @@ TEST_F(ScriptDemoFlow, TheFirstPassChangesMapAndTheSecondStartsTheRecorder)
     contentkit::ContainerWriter w;
     AddCameraAndShape(w);
     AddWorld(w, {kCamera, kShape});
-    ASSERT_NO_FATAL_FAILURE(Open(w, {kList, 0, 0}));
+    ASSERT_NO_FATAL_FAILURE(Open(w, {kList, kCamera, 0, 0}));
     CTimeRecorder recorder;
     ENG_gpst_TimeRecorder = &recorder;
     EXPECT_EQ(WOR_gpst_ActiveWorld, nullptr);
@@ -165,6 +165,7 @@ TEST_F(ScriptDemoFlow, TheFirstPassChangesMapAndTheSecondStartsTheRecorder)
     EXPECT_EQ(static_cast<void*>(world), WOR_gst_AllWorlds.st_Worlds.p_Base[0].p);
     EXPECT_TRUE(WOR_gst_AllWorlds.st_Worlds.p_Base[0].ul_Value & WOR_Cul_WorldActive);
     ASSERT_GE(world->ul_NbViews, 1u);
+    EXPECT_EQ(static_cast<WOR_tdst_View*>(world->pst_Views)->pst_CameraObject, scrdemo::LoadedObject(kCamera));
     // The shape's graphic object resolved through its key and is held once.
     OBJ_tdst_GameObject* shape = scrdemo::LoadedObject(kShape);
     ASSERT_NE(shape, nullptr);
@@ -181,7 +182,7 @@ TEST_F(ScriptDemoFlow, WithoutAStartListNothingIsLoaded)
     contentkit::ContainerWriter w;
     AddCameraAndShape(w);
     AddWorld(w, {kCamera, kShape});
-    ASSERT_NO_FATAL_FAILURE(Open(w, {0, 0, 0}));
+    ASSERT_NO_FATAL_FAILURE(Open(w, {0, kCamera, 0, 0}));
     Pass();
     EXPECT_EQ(WOR_gpst_ActiveWorld, nullptr);
     EXPECT_EQ(scrdemo::LoadedObject(kShape), nullptr);
@@ -198,7 +199,7 @@ TEST_F(ScriptDemoFlow, TheFlowCreatesTheEffectsOfTheObjectsItFinds)
     w.AddFile(scrdemo::kChimneyKey, contentkit::WriteGao(prop, false));
     w.AddFile(scrdemo::kRibbonMoverKey, contentkit::WriteGao(prop, false));
     AddWorld(w, {scrdemo::kChimneyKey, scrdemo::kRibbonMoverKey});
-    ASSERT_NO_FATAL_FAILURE(Open(w, {kList, 0, 0}));
+    ASSERT_NO_FATAL_FAILURE(Open(w, {kList, 0, 0, 0}));
     Pass();
     WOR_tdst_World* world = WOR_gpst_ActiveWorld;
     ASSERT_NE(world, nullptr);
@@ -286,7 +287,7 @@ TEST_F(ScriptDemoFlow, TheMoversOfTheArrayGetTheirPhysics)
 {
     contentkit::ContainerWriter w;
     AddWorld(w, AddMoverRoom(w));
-    ASSERT_NO_FATAL_FAILURE(Open(w, {kList, 0, 0, {kCrate, kBall, kTileA}}));
+    ASSERT_NO_FATAL_FAILURE(Open(w, {kList, 0, 0, 0, {kCrate, kBall, kTileA}}));
     LogCapture log;
     Pass();
     EXPECT_NE(log.Text().find("AI demo: mover 3D009010 is not a loaded object with dynamics"), std::string::npos)
@@ -325,7 +326,7 @@ TEST_F(ScriptDemoFlow, EachPassLogsAChangeOfTheMaterialUnderAMover)
 {
     contentkit::ContainerWriter w;
     AddWorld(w, AddMoverRoom(w));
-    ASSERT_NO_FATAL_FAILURE(Open(w, {kList, 0, 0, {kBall}}));
+    ASSERT_NO_FATAL_FAILURE(Open(w, {kList, 0, 0, 0, {kBall}}));
     LogCapture log;
     Pass();
     OBJ_tdst_GameObject* ball = scrdemo::LoadedObject(kBall);
