@@ -5,12 +5,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJload.h"
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORworld.h"
+#include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 
 /// Reads the objects of the count keys into world, made current, in order
@@ -36,4 +40,15 @@ inline bool FUZZ_LoadWorldObjects(WOR_tdst_World* world, const uint32_t* keys, s
     OBJ_World_ResolveLoadedObjects(world);
     OBJ_World_MarkLive(world);
     return true;
+}
+
+/// Writes the kit-built container to path and opens it as the game's
+/// container; a file that cannot be written ends the target.
+inline void FUZZ_OpenContainer(const std::string& bytes, const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) std::abort();
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    BIG_Open(path.c_str());
 }

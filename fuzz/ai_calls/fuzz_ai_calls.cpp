@@ -268,12 +268,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // As the game does at start: with the compiled tables built, a model is
     // held by its instances only.
     AI_BuildCompiledFunctions();
-    const std::string bytes = Container();
-    FILE* f = std::fopen(Path().c_str(), "wb");
-    if (!f) std::abort();
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    BIG_Open(Path().c_str());
+    FUZZ_OpenContainer(Container(), Path());
     return 0;
 }
 

@@ -215,12 +215,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     FUZZ_Init();
     AI_BuildIdToRow();
     AI_BuildCompiledFunctions();
-    const std::string bytes = Container();
-    FILE* f = std::fopen(Path().c_str(), "wb");
-    if (!f) std::abort();
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    BIG_Open(Path().c_str());
+    FUZZ_OpenContainer(Container(), Path());
     return 0;
 }
 

@@ -229,12 +229,7 @@ void Grab(OBJ_tdst_GameObject* hero, Vars& v, const Bar& b)
     Later("SND_SetObjectSoundParam", {pending::Ref(hero), double(AI_EvalFunc_COLGetLineEventValue_C(b.list, b.i))});
     Kaelor_fnv_StopSecondaryAction222(hero);
     Kaelor_fn_SetCameraFocusPoint(hero, &b.g);
-    Kaelor_fn_SetNbBhv_OrientToObjectTransitions(hero, 1);
-    Kaelor_fn_TransitionToBhv_OrientToObject(hero, 0, &t, &b.f, &kZ, b.time, b.action, 0,
-                                             AI_ResolveKey('\'', kColumnTrack), -2);
-    Kaelor_fn_StartBhv_OrientToObject(hero, 1, 1);
-    Later("Kaelor_fn_SetGroundAlignMode", {0, 10.0, 0});
-    AI_EvalFunc_DYNChangeFlags_C(hero, 0, 0x40000000);
+    hero::OrientOntoHold(hero, t, b.f, kZ, b.time, b.action, kColumnTrack);
 }
 }  // namespace bargrab
 }  // namespace

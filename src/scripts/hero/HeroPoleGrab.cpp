@@ -19,6 +19,7 @@
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
+#include "scripts/hero/HeroPole.h"
 #include "scripts/hero/HeroProcs.h"
 
 using namespace hero;
@@ -144,16 +145,21 @@ void Grab(OBJ_tdst_GameObject* hero, Vars& v, const Pole& p, MATH_tdst_Vector s,
     Later("Kaelor_fn_SnapSword", {0, 3});
     Kaelor_fn_PlayPartAnimation(hero, 2, 0, 2.0f);
     Kaelor_fn_PlayPartPose(hero, 0, 0.5f);
-    const MATH_tdst_Vector dir = v.Get(mv_GrabDir);
+    hero::OrientOntoHold(hero, g, v.Get(mv_GrabDir), kUp, time, action, kPoleTrack);
+}
+}  // namespace polegrab
+}  // namespace
+
+void hero::OrientOntoHold(OBJ_tdst_GameObject* hero, const MATH_tdst_Vector& at, const MATH_tdst_Vector& dir,
+                          const MATH_tdst_Vector& up, float time, int32_t action, uint32_t trackKey)
+{
     Kaelor_fn_SetNbBhv_OrientToObjectTransitions(hero, 1);
-    Kaelor_fn_TransitionToBhv_OrientToObject(hero, 0, &g, &dir, &kUp, time, action, 0, AI_ResolveKey('\'', kPoleTrack),
+    Kaelor_fn_TransitionToBhv_OrientToObject(hero, 0, &at, &dir, &up, time, action, 0, AI_ResolveKey('\'', trackKey),
                                              -2);
     Kaelor_fn_StartBhv_OrientToObject(hero, 1, 1);
     Later("Kaelor_fn_SetGroundAlignMode", {0, 10.0, 0});
     AI_EvalFunc_DYNChangeFlags_C(hero, 0, 0x40000000);
 }
-}  // namespace polegrab
-}  // namespace
 
 void Kaelor_fn_GrabVerticalBar(OBJ_tdst_GameObject* obj, int32_t* out, int32_t list)
 {
