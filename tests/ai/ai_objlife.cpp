@@ -77,6 +77,26 @@ TEST_F(AIObjLife, AttachingKeepsThePlaceAndAnswersThePreviousFather)
     EXPECT_EQ(std::memcmp(&before, loose->pst_Matrices, sizeof before), 0) << "never attached: nothing";
 }
 
+// A father made at run time and destroyed lets go of the children attached
+// to it at run time: none keeps pointing at the freed object.
+TEST_F(AIObjLife, DestroyingAFatherAttachedAtRunTimeDetachesItsChildren)
+{
+    OBJ_tdst_GameObject* source = InWorld(kBase);
+    const MATH_tdst_Vector p{1, 2, 3};
+    OBJ_tdst_GameObject* father = AI_EvalFunc_OBJDuplicate_C(source, &p, source);
+    ASSERT_TRUE(father->ul_IdentityFlags & OBJ_C_IdentityFlag_Generated);
+    OBJ_tdst_GameObject* child = InWorld(kBase | OBJ_C_IdentityFlag_ExtraMatrix);
+    Put(child, 2, 2, 2);
+    AI_EvalFunc_OBJAttachToFather_C(child, father);
+    ASSERT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(child), father);
+    AI_EvalFunc_OBJ_Destroy_C(father);
+    EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(child), nullptr);
+    EXPECT_FALSE(InTable(&m_World->st_EngineTables.st_Hierarchy, child));
+    MATH_tdst_Vector at;
+    AI_EvalFunc_OBJGetPos_C(child, &at);
+    EXPECT_FLOAT_EQ(at.x, 2.0f) << "stays where it was";
+}
+
 TEST_F(AIObjLife, AChainReachingABoneEntersTheUnderBoneTableOnce)
 {
     OBJ_tdst_GameObject* owner = InWorld(kBase);

@@ -80,6 +80,9 @@ OBJ_tdst_GameObject* AI_EvalFunc_OBJAttachToFather_C(OBJ_tdst_GameObject* object
     if (father != previous && (object->ul_IdentityFlags & OBJ_C_IdentityFlag_ExtraMatrix))
         OBJ_RebaseOnNewFather(object, father);  // reads the previous father, so before the change
     h->pst_Father = father;
+    // Marked as the reader marks a loaded father, so that removing it lets
+    // go of its children instead of leaving them pointing at it.
+    if (father) father->ul_ControlFlags |= OBJ_C_ControlFlag_Father;
     OBJ_CheckFatherChain(object, false);
     OBJ_ComputeLocalMatrix(object);
     if (!(object->ul_IdentityFlags & OBJ_C_IdentityFlag_Bone) && ChainReachesBone(father)) EnterBoneChildren(object);
