@@ -447,6 +447,9 @@ void MAT_DrawElementLayers(GDI_tdst_DisplayData* d, GEO_tdst_Geometry* g, MAT_td
     if (!m->pst_FirstLayer || !(d->ul_CurrentDrawMask & 0x1))
     {
         w->pul_Colours = GEO_WorkArrays(d)->aul_BaseColours;
+        // Untextured: no UVs. The words may still name the UVs of an object
+        // drawn before, whose arrays can be gone by now.
+        w->pst_UVs = nullptr;
         d->st_Driver.pfn_SetTextureBlend(-1, 7, 0);
         DrawElement(d, g, e);
     }
