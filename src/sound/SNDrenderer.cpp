@@ -103,7 +103,15 @@ void TickThread(RDSound3D* r)
         }
         QuitCriticalSectionTool();
         if (!r->i_Running.load()) return;
+        // The sound lock too is waited for in turns: the engine's shutdown
+        // holds it while it stops this thread.
+        while (!SND_fn_bTryEnterCriticalSectionThreadSnd())
+        {
+            if (!r->i_Running.load()) return;
+            std::this_thread::yield();
+        }
         SndManager_RunQueuedCalls();
+        SND_fn_vQuitCriticalSectionThreadSnd();
     }
 }
 }  // namespace

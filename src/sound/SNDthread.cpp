@@ -76,6 +76,15 @@ void SND_fn_vEnterCriticalSectionThreadSnd_()
     Enter(g_hMutexSnd, s_SndHeld, "g_hMutexSnd is NULL; maybe ZARO is currenlty not initialized.");
 }
 
+bool SND_fn_bTryEnterCriticalSectionThreadSnd()
+{
+    std::recursive_mutex* mutex = g_hMutexSnd.load();
+    if (!mutex) return true;
+    if (!mutex->try_lock()) return false;
+    s_SndHeld.store(1);
+    return true;
+}
+
 void SND_fn_vQuitCriticalSectionThreadSnd()
 {
     Quit(g_hMutexSnd, s_SndHeld);

@@ -14,6 +14,9 @@ void SND_fn_vInitThreadSnd();
 void SND_fn_vDesInitThreadSnd();
 
 void SND_fn_vEnterCriticalSectionThreadSnd_();
+/// Enters the sound lock when it is free (or absent); false while another
+/// thread holds it.
+bool SND_fn_bTryEnterCriticalSectionThreadSnd();
 void SND_fn_vQuitCriticalSectionThreadSnd();
 /// Records the caller (path cut to 127 characters), its line and thread.
 void SND_fn_vMouchardThreadsnd(const char* path, int32_t line);
