@@ -11,6 +11,11 @@
 #include <string>
 
 #include "platform/gpu/GPUshader.h"
+#include "platform/os/OSmessagebox.h"
+#include "platform/window/WINwindow.h"
+
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
 
 using namespace gputest;
 
@@ -167,6 +172,46 @@ TEST_F(WindowFrames, FramesNotKeptForTheWindowMatchFramesKept)
     EXPECT_FLOAT_EQ(kept.depth[1], 0.7f);
     EXPECT_EQ(direct.depth[0], kept.depth[0]);
     EXPECT_EQ(direct.depth[1], kept.depth[1]);
+}
+
+// A device made on a game window (not one of its own) gets the buffers it
+// needs to draw frames straight into it: the back buffer's 8-bit channels
+// with alpha, a 24-bit depth and 8-bit stencil surface.
+TEST(GameWindow, HoldsTheBackBufferAndDepthSurfaceChannels)
+{
+    if (OS_IsHeadless()) GTEST_SKIP() << "no display";
+    ASSERT_TRUE(WIN_RegisterClass("GpuGameWindow", WIN_DefWindowProc));
+    const WIN_tdh_Window window = WIN_CreateWindow("GpuGameWindow", "", WIN_STYLE_CAPTION, 0, 0, 64, 64);
+    ASSERT_NE(window, 0u);
+    void* native = WIN_GetNativeWindow(window);
+    GPU_PresentParams pp;
+    pp.backBufferWidth = 64;
+    pp.backBufferHeight = 64;
+    GPU_Device* dev = nullptr;
+    if (!native || GPU_Device::Create(native, pp, &dev) != GPU_OK)
+    {
+        WIN_DestroyWindow(window);
+        GTEST_SKIP() << "no GL 3.3 context can be created here";
+    }
+    // The device's context is current on its creating thread; its own
+    // framebuffer is set aside to read the window's.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const struct
+    {
+        GLenum attachment, size;
+        GLint bits;
+    } channels[] = {{GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, 8},
+                    {GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, 8},
+                    {GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, 24},
+                    {GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, 8}};
+    for (const auto& c : channels)
+    {
+        GLint bits = -1;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, c.attachment, c.size, &bits);
+        EXPECT_EQ(bits, c.bits) << "size " << std::hex << c.size;
+    }
+    dev->Release();
+    WIN_DestroyWindow(window);
 }
 
 /// Where two pictures differ: the count and the first pixel.

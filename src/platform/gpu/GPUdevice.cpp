@@ -24,6 +24,7 @@
 
 #include "platform/gpu/GPUdeviceImpl.h"
 #include "platform/gpu/GPUformat.h"
+#include "platform/window/WINwindow.h"
 
 #include <cstring>
 #include <utility>
@@ -146,28 +147,22 @@ GPU_Result GPU_DeviceImpl::Init(void* window, const GPU_PresentParams& params)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     m_Window = (SDL_Window*)window;
-    // A window of the device's own gets the back buffer's alpha, depth and
-    // stencil, so that frames can be drawn in it directly; the caller's
-    // settings are given back once the context exists.
-    const SDL_GLattr sizes[3] = {SDL_GL_ALPHA_SIZE, SDL_GL_DEPTH_SIZE, SDL_GL_STENCIL_SIZE};
-    const int wanted[3] = {8, 24, 8};
-    int saved[3] = {};
-    if (!m_Window)
     {
-        for (int i = 0; i < 3; i++)
+        // The context's buffers follow the request standing when it is made:
+        // the back buffer's, so that frames can be drawn in the window directly.
+        WIN_DrawBufferRequest buffers;
+        if (!m_Window)
         {
-            SDL_GL_GetAttribute(sizes[i], &saved[i]);
-            SDL_GL_SetAttribute(sizes[i], wanted[i]);
+            int w = params.backBufferWidth ? (int)params.backBufferWidth : 640;
+            int h = params.backBufferHeight ? (int)params.backBufferHeight : 480;
+            m_Window = SDL_CreateWindow("", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+            m_OwnWindow = m_Window != nullptr;
         }
-        int w = params.backBufferWidth ? (int)params.backBufferWidth : 640;
-        int h = params.backBufferHeight ? (int)params.backBufferHeight : 480;
-        m_Window = SDL_CreateWindow("", 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        m_OwnWindow = m_Window != nullptr;
+        m_Context = m_Window ? SDL_GL_CreateContext(m_Window) : nullptr;
     }
-    m_Context = m_Window ? SDL_GL_CreateContext(m_Window) : nullptr;
-    if (m_OwnWindow)
-        for (int i = 0; i < 3; i++)
-            SDL_GL_SetAttribute(sizes[i], saved[i]);
+    // A display without such buffers still gives a context: frames then go
+    // through the back texture.
+    if (!m_Context && m_Window) m_Context = SDL_GL_CreateContext(m_Window);
     if (!m_Context)
     {
         ERR_DebugPrintf("GPU: no GL 3.3 context: %s\n", SDL_GetError());

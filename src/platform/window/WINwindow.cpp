@@ -235,12 +235,35 @@ WIN_tdh_Window WIN_CreateWindow(const char* className, const char* title, uint32
         uint32_t flags = SDL_WINDOW_HIDDEN | ((style & WIN_STYLE_POPUP) ? SDL_WINDOW_BORDERLESS : 0);
         // The renderer draws into the window with OpenGL: ask for a window it
         // can draw into, and take a plain one where the video driver has none.
-        w.surface = SDL_CreateWindow(title ? title : "", x, y, width, height, flags | SDL_WINDOW_OPENGL);
+        {
+            WIN_DrawBufferRequest buffers;
+            w.surface = SDL_CreateWindow(title ? title : "", x, y, width, height, flags | SDL_WINDOW_OPENGL);
+        }
         if (!w.surface) w.surface = SDL_CreateWindow(title ? title : "", x, y, width, height, flags);
     }
     WIN_tdh_Window handle = HandleOf(slot);
     WIN_SendMessage(handle, WIN_WM_CREATE, 0, 0);
     return handle;
+}
+
+namespace
+{
+const SDL_GLattr s_DrawBufferSizes[3] = {SDL_GL_ALPHA_SIZE, SDL_GL_DEPTH_SIZE, SDL_GL_STENCIL_SIZE};
+}
+
+WIN_DrawBufferRequest::WIN_DrawBufferRequest()
+{
+    const int wanted[3] = {8, 24, 8};
+    for (int i = 0; i < 3; i++)
+    {
+        SDL_GL_GetAttribute(s_DrawBufferSizes[i], &m_Saved[i]);
+        SDL_GL_SetAttribute(s_DrawBufferSizes[i], wanted[i]);
+    }
+}
+
+WIN_DrawBufferRequest::~WIN_DrawBufferRequest()
+{
+    for (int i = 0; i < 3; i++) SDL_GL_SetAttribute(s_DrawBufferSizes[i], m_Saved[i]);
 }
 
 void WIN_AdjustWindowRect(int*, int*, uint32_t) {}

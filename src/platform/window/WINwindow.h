@@ -56,6 +56,22 @@ struct WIN_tdst_Msg
     intptr_t l_Param;
 };
 
+/// While alive, windows made for OpenGL get buffers matching the renderer's
+/// back buffer and automatic depth surface (8-bit channels with alpha, 24-bit
+/// depth, 8-bit stencil), so that frames can be drawn in them directly; the
+/// previous request is given back on destruction.
+class WIN_DrawBufferRequest
+{
+public:
+    WIN_DrawBufferRequest();
+    ~WIN_DrawBufferRequest();
+    WIN_DrawBufferRequest(const WIN_DrawBufferRequest&) = delete;
+    WIN_DrawBufferRequest& operator=(const WIN_DrawBufferRequest&) = delete;
+
+private:
+    int m_Saved[3] = {};
+};
+
 /// Registers (or replaces) a window class. False for an empty name or no procedure.
 bool WIN_RegisterClass(const char* className, WIN_tdpfn_WindowProc proc);
 /// Creates a window of a registered class with the given outer size; sends
