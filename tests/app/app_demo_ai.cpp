@@ -151,39 +151,35 @@ float ShareDiffering(const Image& frame, const Image& other, const MATH_tdst_Vec
 class DemoAI : public testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(m_Game.Build()); }
-
-    /// Runs the game for frames frames; answers the log and the last frame.
-    /// The last run's picture and log go first: the game numbers a new
-    /// picture after those in the folder.
-    void Run(uint32_t frames, std::string* log, Image* frame)
+    /// Runs the three games side by side, each for its number of frames;
+    /// answers their logs and last frames.
+    void RunAll(const uint32_t (&frames)[3], std::string (&logs)[3], Image (&shots)[3])
     {
-        std::filesystem::remove(m_Game.Dir() / "Screenshot0000.BMP");
-        std::filesystem::remove(m_Game.Dir() / "KOO.LOG");
-        const kootest::ChildResult run = m_Game.Run(frames, kFrameUs, {{"KOO_SCREENSHOT", "1"}});
-        ASSERT_EQ(0, run.exitCode) << run.output;
-        *log = kootest::ReadFile(m_Game.Dir() / "KOO.LOG");
-        ASSERT_NO_FATAL_FAILURE(m_Game.ReadScreenshot(frame));
+        kootest::StartedChild runs[3];
+        for (int r = 0; r < 3; ++r) runs[r] = m_Games[r].Start(frames[r], kFrameUs, {{"KOO_SCREENSHOT", "1"}});
+        kootest::ChildResult results[3];
+        for (int r = 0; r < 3; ++r) results[r] = kootest::FinishChild(runs[r]);
+        for (int r = 0; r < 3; ++r)
+        {
+            ASSERT_EQ(0, results[r].exitCode) << frames[r] << " frames:\n" << results[r].output;
+            logs[r] = kootest::ReadFile(m_Games[r].Dir() / "KOO.LOG");
+            ASSERT_NO_FATAL_FAILURE(m_Games[r].ReadScreenshot(&shots[r]));
+        }
     }
 
-    apptest::DemoGame m_Game;
+    apptest::DemoGame m_Games[3];
 };
 
 TEST_F(DemoAI, TheMoverIsDrawnWhereItsOwnAIPutsIt)
 {
     // The runs checked, then the one whose frame they are compared against.
     const uint32_t frames[3] = {24, 30, 45};
+    for (apptest::DemoGame& game : m_Games) ASSERT_NO_FATAL_FAILURE(game.Build());
     std::string logs[3];
     Image shots[3];
-    for (int r = 0; r < 3; ++r)
-    {
-        ASSERT_NO_FATAL_FAILURE(Run(frames[r], &logs[r], &shots[r]));
-        if (frames[r] == 30)
-        {
-            ASSERT_NO_FATAL_FAILURE(
-                apptest::ExpectMatchesGolden(shots[r], m_Game.Dir() / "Screenshot0000.BMP", "demo_frame.bmp"));
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(RunAll(frames, logs, shots));
+    ASSERT_NO_FATAL_FAILURE(
+        apptest::ExpectMatchesGolden(shots[1], m_Games[1].Dir() / "Screenshot0000.BMP", "demo_frame.bmp"));
 
     for (int r = 0; r < 3; ++r)
     {

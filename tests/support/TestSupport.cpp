@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -80,15 +81,16 @@ TempDir::~TempDir()
     std::filesystem::remove_all(m_Path, ec);
 }
 
-ChildResult RunInChild(const std::function<void()>& body)
+StartedChild StartInChild(const std::function<void()>& body)
 {
     std::fflush(nullptr);
+    // Close-on-exec: a child started later must not hold this one's pipe
+    // open, or its output would not end with it.
     int pipeFd[2];
-    if (::pipe(pipeFd) != 0) throw std::runtime_error("pipe failed");
-    pid_t pid = ::fork();
+    if (::pipe2(pipeFd, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    const pid_t pid = ::fork();
     if (pid == 0)
     {
-        ::close(pipeFd[0]);
         ::dup2(pipeFd[1], 1);
         ::dup2(pipeFd[1], 2);
         body();
@@ -96,16 +98,33 @@ ChildResult RunInChild(const std::function<void()>& body)
         std::_Exit(0);
     }
     ::close(pipeFd[1]);
+    if (pid < 0)
+    {
+        ::close(pipeFd[0]);
+        throw std::runtime_error("fork failed");
+    }
+    return {pid, pipeFd[0]};
+}
+
+ChildResult FinishChild(StartedChild& child)
+{
     ChildResult result;
     char buffer[4096];
     ssize_t n;
-    while ((n = ::read(pipeFd[0], buffer, sizeof(buffer))) > 0) result.output.append(buffer, static_cast<size_t>(n));
-    ::close(pipeFd[0]);
+    while ((n = ::read(child.output, buffer, sizeof(buffer))) > 0) result.output.append(buffer, static_cast<size_t>(n));
+    ::close(child.output);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    ::waitpid(child.pid, &status, 0);
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    child = {};
     return result;
+}
+
+ChildResult RunInChild(const std::function<void()>& body)
+{
+    StartedChild child = StartInChild(body);
+    return FinishChild(child);
 }
 
 ChildResult RunProgram(const std::string& path, const std::vector<std::string>& args)

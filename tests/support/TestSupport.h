@@ -37,6 +37,17 @@ struct ChildResult
 /// Runs body in a forked child (its stdout and stderr captured); the child
 /// exits 0 when body returns.
 ChildResult RunInChild(const std::function<void()>& body);
+
+/// A child started and not yet waited for: several can run at once.
+struct StartedChild
+{
+    int pid = -1;
+    int output = -1; // the read end of its stdout and stderr
+};
+/// Starts body in a forked child as RunInChild does, without waiting.
+StartedChild StartInChild(const std::function<void()>& body);
+/// Reads the child's output to its end and waits for it.
+ChildResult FinishChild(StartedChild& child);
 /// Runs the program with the arguments in a child (127 when it cannot start).
 ChildResult RunProgram(const std::string& path, const std::vector<std::string>& args);
 

@@ -80,7 +80,14 @@ void DemoGame::ReadScreenshot(Image* frame) const
 kootest::ChildResult DemoGame::Run(uint32_t frames, uint32_t frameTimeUs,
                                    const std::vector<std::pair<std::string, std::string>>& environment) const
 {
-    return kootest::RunInChild([&] {
+    kootest::StartedChild child = Start(frames, frameTimeUs, environment);
+    return kootest::FinishChild(child);
+}
+
+kootest::StartedChild DemoGame::Start(uint32_t frames, uint32_t frameTimeUs,
+                                      const std::vector<std::pair<std::string, std::string>>& environment) const
+{
+    return kootest::StartInChild([&] {
         ::setenv("KOO_HEADLESS", "1", 1);
         ::setenv("KOO_RUNTIME_DIR", (m_Dir / "rt").c_str(), 1);
         ::setenv("KOO_FRAMES", std::to_string(frames).c_str(), 1);

@@ -65,6 +65,10 @@ public:
     /// the launcher starts in the folder.
     kootest::ChildResult Run(uint32_t frames, uint32_t frameTimeUs,
                              const std::vector<std::pair<std::string, std::string>>& environment = {}) const;
+    /// Starts such a run without waiting for it (kootest::FinishChild waits):
+    /// games in different folders can run side by side.
+    kootest::StartedChild Start(uint32_t frames, uint32_t frameTimeUs,
+                                const std::vector<std::pair<std::string, std::string>>& environment = {}) const;
 
     const kootest::TempDir& Dir() const { return m_Dir; }
 
