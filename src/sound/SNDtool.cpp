@@ -148,11 +148,12 @@ int32_t SetProjectDataTool(const void*)
     return 1;
 }
 
-void SetReverbEffectTool(uint32_t)
+void SetReverbEffectTool(uint32_t presetId)
 {
     if (!g_pSndManager) return SND_fn_vDisplayError(8, "Cannot set effect until Manager has been initialized.");
+    if (!Renderer()) return SND_fn_vDisplayError(8, "Cannot set effect until Renderer has been initialized.");
     ToolLock lock(__LINE__);
-    // The output device has no environmental reverb: the preset changes nothing.
+    RDSound3D_SetReverbPreset(Renderer(), presetId);
 }
 
 void* AttachListenerTool(const void* placement)
