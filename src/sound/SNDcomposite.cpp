@@ -442,13 +442,16 @@ void SwitchStop(int32_t id)
 {
     EntryStop(s_Switches, id);
 }
-void SwitchPause(int32_t id)
+// Pause (or resume) of the entry that plays.
+template <VoiceTable<EntryVoice>& Table, bool Resume>
+void EntryPauseResume(int32_t id)
 {
-    if (EntryVoice* v = s_Switches.Get(id); v && !v->ul_Silent) PausePlayHandle(v->h_Entry);
-}
-void SwitchResume(int32_t id)
-{
-    if (EntryVoice* v = s_Switches.Get(id); v && !v->ul_Silent) ResumePlayHandle(v->h_Entry);
+    EntryVoice* v = Table.Get(id);
+    if (!v || v->ul_Silent) return;
+    if (Resume)
+        ResumePlayHandle(v->h_Entry);
+    else
+        PausePlayHandle(v->h_Entry);
 }
 SndReal SwitchPosition(int32_t id)
 {
@@ -537,14 +540,6 @@ int32_t RandomPoll(int32_t id)
 void RandomStop(int32_t id)
 {
     EntryStop(s_Randoms, id);
-}
-void RandomPause(int32_t id)
-{
-    if (EntryVoice* v = s_Randoms.Get(id); v && !v->ul_Silent) PausePlayHandle(v->h_Entry);
-}
-void RandomResume(int32_t id)
-{
-    if (EntryVoice* v = s_Randoms.Get(id); v && !v->ul_Silent) ResumePlayHandle(v->h_Entry);
 }
 SndReal RandomPosition(int32_t id)
 {
@@ -982,10 +977,12 @@ void ThemeNeeds(const SND_tdst_BinRes* res, uint32_t* flags)
 const SND_tdst_ResourceOps kSequenceOps = {&SequencePlay, &SequencePause, &SequenceResume, &SequenceParameters,
                                            &SequenceStop, &NoPosition, &SequencePoll, &NoDuration, &SequenceLoad,
                                            &ReleaseOf<SndSequenceRes>, &SequenceLoopState, &SequenceNeeds};
-const SND_tdst_ResourceOps kSwitchOps = {&SwitchPlay, &SwitchPause, &SwitchResume, &SwitchParameters,
+const SND_tdst_ResourceOps kSwitchOps = {&SwitchPlay, &EntryPauseResume<s_Switches, false>,
+                                         &EntryPauseResume<s_Switches, true>, &SwitchParameters,
                                          &SwitchStop, &SwitchPosition, &SwitchPoll, &NoDuration, &SwitchLoad,
                                          &ReleaseOf<SndSwitchRes>, &SwitchLoopState, &SwitchNeeds};
-const SND_tdst_ResourceOps kRandomOps = {&RandomPlay, &RandomPause, &RandomResume, &RandomParameters,
+const SND_tdst_ResourceOps kRandomOps = {&RandomPlay, &EntryPauseResume<s_Randoms, false>,
+                                         &EntryPauseResume<s_Randoms, true>, &RandomParameters,
                                          &RandomStop, &RandomPosition, &RandomPoll, &NoDuration, &RandomLoad,
                                          &ReleaseOf<SndRandomRes>, &RandomLoopState, &RandomNeeds};
 const SND_tdst_ResourceOps kMultiLayerOps = {&MultiLayerPlay, &MultiLayerPause, &MultiLayerResume,

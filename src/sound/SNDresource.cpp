@@ -68,6 +68,15 @@ bool Usable(SND_tdhPlayHandle handle)
     return handle && handle != SND_C_NoPlayHandle && !handle->ul_Free;
 }
 
+// The first free record of the table; null (reported) when all are taken.
+SND_tdhPlayHandle TakeHandle()
+{
+    for (SND_tdst_PlayHandle& h : s_Handles)
+        if (h.ul_Free) return &h;
+    SND_fn_vDisplayError(23, "");
+    return nullptr;
+}
+
 void FreeHandle(SND_tdhPlayHandle handle)
 {
     handle->ul_Free = 1;
@@ -113,18 +122,8 @@ SND_tdhPlayHandle PlayResource(SND_tdst_BinRes* res, int32_t selector, const Snd
         SND_fn_vDisplayErrorFormat(8, "The sound resource 0x%x is not loaded.", res ? res->ul_EditorId : 0u);
         return SND_C_NoPlayHandle;
     }
-    SND_tdhPlayHandle handle = nullptr;
-    for (SND_tdst_PlayHandle& h : s_Handles)
-        if (h.ul_Free)
-        {
-            handle = &h;
-            break;
-        }
-    if (!handle)
-    {
-        SND_fn_vDisplayError(23, "");
-        return SND_C_NoPlayHandle;
-    }
+    SND_tdhPlayHandle handle = TakeHandle();
+    if (!handle) return SND_C_NoPlayHandle;
     *handle = {0, 1, 0, -1, nullptr, 0};
     const SND_tdst_ResourceOps* ops = Ops(res->ul_Type);
     int32_t voice = -1;
@@ -241,18 +240,8 @@ SND_tdhPlayHandle PlayTransition(SND_tdst_BinRes* first, SND_tdst_BinRes* next, 
                                    next->ul_EditorId);
         return SND_C_NoPlayHandle;
     }
-    SND_tdhPlayHandle handle = nullptr;
-    for (SND_tdst_PlayHandle& h : s_Handles)
-        if (h.ul_Free)
-        {
-            handle = &h;
-            break;
-        }
-    if (!handle)
-    {
-        SND_fn_vDisplayError(23, "");
-        return SND_C_NoPlayHandle;
-    }
+    SND_tdhPlayHandle handle = TakeHandle();
+    if (!handle) return SND_C_NoPlayHandle;
     int32_t voice = -1;
     if (TransitionPart(first))
         voice = PlayThemePartTool(first, next, par, 0, 0);

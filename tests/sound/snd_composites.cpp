@@ -160,13 +160,7 @@ protected:
         bank.resources.push_back(contentkit::SequenceRecord({id + kSeqSelf, {kSeqSelf}, false, 0, 0, 0, 0}, &x));
 
         bank.subBlocks = {{1, data}};
-        contentkit::SoundProject project;
-        project.bankSets = {{"0x00d00001", {"start"}}};
-        contentkit::SoundPack pack;
-        pack.members["sound/gamesnd.sp0"] = contentkit::SoundProjectFile(project, &sounddata::TocKey);
-        pack.members["sound/start.sb0"] = contentkit::SoundBankFile(bank);
-        kootest::WriteFile(m_Dir / "Sound/Sound.FAT", pack.BuildTable());
-        kootest::WriteFile(m_Dir / "Sound/Sound.BIG", pack.BuildData());
+        WriteStartBank(bank);
     }
 
     static SND_tdst_BinRes* Res(uint32_t index)
