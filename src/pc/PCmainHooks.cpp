@@ -107,6 +107,16 @@ void SoundSetDS3DAlgorithm(uint32_t algorithm)
     SetDS3DAlgorithm(int32_t(algorithm));
 }
 
+void SoundEnableReverb(bool on)
+{
+    EnableEAX(on ? 1 : 0);
+}
+
+bool SoundIsReverbCompatible()
+{
+    return IsEAXCompatible() != 0;
+}
+
 void SoundSetCategoryVolume(uint32_t category, float decibels)
 {
     SND_SetCategoryVolume(int(category), decibels);
@@ -137,6 +147,8 @@ void PC_InstallShellHooks()
     hooks.pfn_SetDS3DAlgorithm = SoundSetDS3DAlgorithm;
     hooks.pfn_IsSoundOn = SND_IsSoundOn;
     hooks.pfn_SetCategoryVolume = SoundSetCategoryVolume;
+    hooks.pfn_EnableEAX = SoundEnableReverb;
+    hooks.pfn_IsEAXCompatible = SoundIsReverbCompatible;
     PC_InstallMenuHooks(&hooks);
     INO_SetTextSources(KeyName, nullptr);
 }

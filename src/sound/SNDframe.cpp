@@ -124,12 +124,12 @@ int32_t SND_GetDS3DAlgorithm()
 
 int32_t IsEAXCompatible()
 {
-    return 0;  // the output device offers no environmental reverb
+    return RDSound3D_IsReverbSupported(g_pRDSound3D);
 }
 
-int32_t EnableEAX(int32_t)
+int32_t EnableEAX(int32_t flag)
 {
-    return 0;
+    return RDSound3D_EnableReverb(g_pRDSound3D, flag);
 }
 
 AUD_Device* GetDirectSoundObject()

@@ -70,9 +70,7 @@ struct SND_tdst_ObjectVolume
 /// handed with every start and update.
 struct SND_tdst_VoiceParams
 {
-    SndPar st_Par;
-    uint32_t ul_SwitchFlag;
-    int32_t al_Switch[2];
+    SndPar st_Par;  // with the switch values
     int32_t al_Layer[33];  // 32 values, then the switch word
 };
 

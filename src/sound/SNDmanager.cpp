@@ -402,6 +402,13 @@ int32_t SndManager::QueueThemePart(int32_t voice, SND_tdst_BinRes* res)
     return 1;
 }
 
+void SndManager::SetThemeTrackFade(int32_t voice, SndReal volume, SndReal duration, int32_t curve, int32_t track,
+                                   uint32_t channel)
+{
+    SndManagerVoice* v = Find(voice);
+    if (v && v->ul_Theme && v->p_Player) v->p_Player->SetParameter(volume, duration, curve, track, channel);
+}
+
 void SndManager::Update()
 {
     m_Budget.Rebalance();

@@ -80,6 +80,9 @@ public:
                           SndReal offset);
     /// The next part of a theme voice: 1 queued, 0 refused.
     int32_t QueueThemePart(int32_t voice, SND_tdst_BinRes* res);
+    /// A track fade on the part a theme voice plays (MultiTrack parts).
+    void SetThemeTrackFade(int32_t voice, SndReal volume, SndReal duration, int32_t curve, int32_t track,
+                           uint32_t channel);
     /// Once per engine frame: the budget is rebalanced, the renderer ticks.
     void Update();
     /// 1 when the voices could be rebuilt for the renderer's voice count.

@@ -611,7 +611,7 @@ void SND_ComputeSharedParams(int32_t subKey, SND_tdObject object, int32_t type, 
         ObjectRollOff(type, object, &par);
     else
         SND_fn_vGetDefaultRollOff(&par.st_RollOff);
-    out->ul_SwitchFlag = 0;
+    par.ul_SwitchFlag = 0;
     for (auto& m : S().Micros)
     {
         if (par.ul_NbMicroLinks >= 2) break;
@@ -707,12 +707,12 @@ void SwitchAndLayers(SND_tdst_Instance* instance, SND_tdst_VoiceParams* params)
 {
     const uint8_t* record = instance->p_Event;
     SND_tdst_ObjectTypeDesc* d = SND_TypeDesc(instance->l_Type);
-    if (SND_RecordWord(record, 60) && !params->ul_SwitchFlag)
+    if (SND_RecordWord(record, 60) && !params->st_Par.ul_SwitchFlag)
     {
         const uint32_t mask = SND_RecordWord(record, instance->b_FirstUpdateDone ? 96 : 92);
         for (int32_t i = 0; i < 2; ++i)
-            if (mask & (1u << i)) params->al_Switch[i] = d->pfn_GameValue(instance->h_Object, i);
-        params->ul_SwitchFlag = 1;
+            if (mask & (1u << i)) params->st_Par.al_Switch[i] = d->pfn_GameValue(instance->h_Object, i);
+        params->st_Par.ul_SwitchFlag = 1;
     }
     const uint32_t values = SND_RecordWord(record, 84), switches = SND_RecordWord(record, 88);
     if (!values && !switches) return;

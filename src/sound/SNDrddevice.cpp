@@ -4,14 +4,18 @@
 #include "sound/SNDrdprivate.h"
 
 #include "platform/audio/AUDdevice.h"
+#include "platform/audio/AUDreverb.h"
 #include "platform/audio/AUDvoice.h"
 #include "platform/os/OSmessagebox.h"
 #include "sdk/ERRors/ERRlog.h"
 #include "sound/SNDframe.h"
 #include "sound/SNDconvert.h"
+#include "sound/SNDeax.h"
 #include "sound/SNDmaths.h"
 #include "sound/SNDoptions.h"
 #include "sound/SNDrecord.h"
+#include "sound/SNDtimer.h"
+#include "sound/SNDresource.h"
 
 #include <new>
 
@@ -79,9 +83,59 @@ SndRingOutput* SND_CreateDeviceRing(AUD_Device* device, const SndFormat* format)
     return out;
 }
 
+namespace
+{
+// Hands a reverb set to the output's reverb effect.
+void SendReverb(void* context, const SND_tdst_EaxListener& set)
+{
+    const SND_tdst_ReverbParameters p = SND_EaxToReverbParameters(set);
+    const AUD_ReverbParameters out = {p.f_Density, p.f_Diffusion, p.f_Gain, p.f_GainHF, p.f_GainLF, p.f_DecayTime,
+                                      p.f_DecayHFRatio, p.f_DecayLFRatio, p.f_ReflectionsGain, p.f_ReflectionsDelay,
+                                      {p.af_ReflectionsPan[0], p.af_ReflectionsPan[1], p.af_ReflectionsPan[2]},
+                                      p.f_LateReverbGain, p.f_LateReverbDelay,
+                                      {p.af_LateReverbPan[0], p.af_LateReverbPan[1], p.af_LateReverbPan[2]},
+                                      p.f_EchoTime, p.f_EchoDepth, p.f_ModulationTime, p.f_ModulationDepth,
+                                      p.f_AirAbsorptionGainHF, p.f_HFReference, p.f_LFReference,
+                                      p.f_RoomRolloffFactor, p.l_DecayHFLimit != 0};
+    AUD_SetReverb(static_cast<RDSound3D*>(context)->p_Device, &out);
+}
+}  // namespace
+
+void RDSound3D_ReleaseReverb(RDSound3D* r)
+{
+    delete r->p_Eax;
+    r->p_Eax = nullptr;
+    SND_fn_vDestroyTimer(r->h_EaxClock);
+    r->h_EaxClock = SND_C_NoTimer;
+}
+
+void RDSound3D_SetReverbPreset(RDSound3D* r, uint32_t presetId)
+{
+    if (!r || !r->p_Eax) return;
+    r->p_Eax->Apply(presetId ? FindReverbPreset(presetId) : nullptr);
+    r->p_Eax->Step(SND_fn_rGetCurrentTime(r->h_EaxClock), &SendReverb, r);
+}
+
+int32_t RDSound3D_IsReverbSupported(const RDSound3D* r)
+{
+    return r && r->p_Eax && r->p_Eax->ul_Supported ? 1 : 0;
+}
+
+int32_t RDSound3D_EnableReverb(RDSound3D* r, int32_t flag)
+{
+    if (!r || !r->p_Eax) return 0;
+    return r->p_Eax->Enable(flag, &SendReverb, r);
+}
+
 void RDSound3D_AttachDevice(RDSound3D* r, AUD_Device* device)
 {
     r->p_Device = device;
+    RDSound3D_ReleaseReverb(r);
+    if (device)
+    {
+        r->p_Eax = new SndEaxState(AUD_ReverbSupported(device));
+        r->h_EaxClock = SND_fn_lCreateTimer();
+    }
     ApplyListener(r, nullptr);
     AUD_SetDopplerFactor(device, Float(r->r_Doppler));
     AUD_CommitDeferred(device);
@@ -97,6 +151,7 @@ void RDSound3D_Tick(RDSound3D* r)
     if (!r) return;
     AUD_CommitDeferred(r->p_Device);
     RDSound3D_StartWaitingVoices(r);
+    if (r->p_Eax) r->p_Eax->Step(SND_fn_rGetCurrentTime(r->h_EaxClock), &SendReverb, r);
     ++r->ul_TickCounter;
 }
 

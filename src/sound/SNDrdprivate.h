@@ -11,6 +11,7 @@
 
 struct AUD_Device;
 struct RDVoice;
+struct SndEaxState;
 
 struct RDSound3D
 {
@@ -41,6 +42,9 @@ struct RDSound3D
     float af_ListenerVelocity[3] = {};
     SND_tdst_Vector st_ListenerPosition = {0, 0, 0};
     SndReal r_Doppler = SND_C_RealOne;
+    // The output's reverb and the clock of its transitions (with a device).
+    SndEaxState* p_Eax = nullptr;
+    intptr_t h_EaxClock = -2;
 };
 
 /// The renderer the voice entry points act on (the last one created).
@@ -51,5 +55,7 @@ void RDSound3D_VectorToDevice(const SND_tdst_Vector* v, float out[3]);
 void RDSound3D_StartWaitingVoices(RDSound3D* renderer);
 /// From the tick, under the renderer's mutex.
 void RDSound3D_SwitchFinishedAttacks(RDSound3D* renderer);
+/// Frees the reverb state (the device keeps its slot until it closes).
+void RDSound3D_ReleaseReverb(RDSound3D* renderer);
 /// Stops and frees every voice.
 void RDSound3D_FreeVoices(RDSound3D* renderer);

@@ -9,6 +9,7 @@
 #include "sound/SNDrdprivate.h"
 
 #include "platform/audio/AUDdevice.h"
+#include "platform/audio/AUDreverb.h"
 #include "platform/audio/AUDvoice.h"
 #include "sdk/ERRors/ERRlog.h"
 #include "sound/SNDbudget.h"
@@ -372,6 +373,9 @@ int32_t RDSound3D_PlayVoice(SND_tdst_BinRes* res, const SndPar* par, int32_t pri
         delete v;
         return -1;
     }
+    // A 3-D voice sends to the output's reverb when its resource asks for it.
+    for (AUD_Voice* a : {v->p_Attack, v->p_Loop})
+        if (a) AUD_VoiceSetReverbSend(a, res->ul_ReverbFlag != 0);
     ApplyInitial(v);
     v->ul_State = kWaiting;
     for (size_t i = 0; i < r->ap_Voices.size(); ++i)

@@ -190,6 +190,7 @@ void RDSound3D_Destroy(RDSound3D* r)
     RDSound3D_FreeVoices(r);
     SND_fn_vFreeSnd(r->p_Tool);
     delete r->p_Ring;
+    RDSound3D_ReleaseReverb(r);
     SND_StopRecording(r->p_Device);
     if (r->p_Device) AUD_CloseDevice(r->p_Device);
     if (g_pRDSound3D == r) g_pRDSound3D = nullptr;

@@ -70,6 +70,13 @@ AUD_Device* RDSound3D_GetDevice(const RDSound3D* renderer);
 // Per frame and settings (main thread, under the tool lock).
 /// Commits the deferred 3-D settings, starts the waiting voices.
 void RDSound3D_Tick(RDSound3D* renderer);
+/// The project's reverb preset (0 or an unknown id: the neutral set), moved
+/// to in ten steps on the renderer's clock.
+void RDSound3D_SetReverbPreset(RDSound3D* renderer, uint32_t presetId);
+/// 1 when the output has the reverb effect.
+int32_t RDSound3D_IsReverbSupported(const RDSound3D* renderer);
+/// Reverb on (1) or off (0); the state after the call.
+int32_t RDSound3D_EnableReverb(RDSound3D* renderer, int32_t flag);
 uint32_t RDSound3D_GetAudibleVoices();
 void RDSound3D_SetDistanceDefaults(RDSound3D* renderer, const SND_tdst_RollOff* rollOff);
 /// Clamped to 0..10.

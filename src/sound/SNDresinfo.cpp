@@ -54,7 +54,7 @@ uintptr_t Convert(const uint8_t* record, SND_tdst_BinRes* res, const uint8_t* ex
     if (type == SND_C_ResMultiTrack) return uintptr_t(ConvertMultiTrackTool(record, res, extra, extraBytes));
     if (type == SND_C_ResSilence) return uintptr_t(ConvertSilenceTool(record, res));
     const SND_tdst_ResourceOps* ops = SND_GetResourcePlayer(type);
-    if (ops && ops->pfn_Convert) return ops->pfn_Convert(record, res, extra);
+    if (ops && ops->pfn_Convert) return ops->pfn_Convert(record, res, extra, extraBytes);
     SND_fn_vDisplayError(24, "");
     return 0;
 }
@@ -155,7 +155,8 @@ int32_t GetResourceLoopState(const SND_tdst_BinRes* res)
     if (res->ul_Type == SND_C_ResSilence) return 1;
     if (res->ul_Type == SND_C_ResMultiTrack) return res->ul_Loop ? 2 : 1;
     if (res->ul_Type == SND_C_ResSample) return res->ul_LoopFlag ? 2 : 1;
-    return 0;
+    const SND_tdst_ResourceOps* ops = res->ul_Data ? SND_GetResourcePlayer(res->ul_Type) : nullptr;
+    return ops && ops->pfn_LoopState ? ops->pfn_LoopState(res) : 0;
 }
 
 int32_t GetResourceChannelCount(const SND_tdst_BinRes* res)
@@ -185,6 +186,8 @@ void AddResourceVoiceNeeds(const SND_tdst_BinRes* res, uint32_t* flags)
         *flags |= 4u;
     else if (res->ul_Type == SND_C_ResSample)
         *flags |= !res->ul_Streamed ? 4u : res->ul_NoOwnBuffers ? 1u : 2u;
+    else if (const SND_tdst_ResourceOps* ops = SND_GetResourcePlayer(res->ul_Type); ops && ops->pfn_VoiceNeeds)
+        ops->pfn_VoiceNeeds(res, flags);
     else
         *flags |= SND_C_NotPlayable;
 }

@@ -2,8 +2,10 @@
 
 #include "sound/SNDresource.h"
 
+#include "sound/SNDcomposite.h"
 #include "sound/SNDerror.h"
 #include "sound/SNDmemory.h"
+#include "sound/SNDtheme.h"
 #include "sound/SNDtool.h"
 
 #include <cstdlib>
@@ -50,7 +52,8 @@ const SND_tdst_ResourceOps kManagerOps = {&ManagerPlay,        &PauseVoiceTool, 
 const SND_tdst_ResourceOps* SND_GetResourcePlayer(uint32_t type)
 {
     if (type == SND_C_ResSample || type == SND_C_ResMultiTrack || type == SND_C_ResSilence) return &kManagerOps;
-    return type < kTypes ? s_Players[type] : nullptr;
+    if (type < kTypes && s_Players[type]) return s_Players[type];
+    return SND_CompositeOps(type);
 }
 
 namespace
@@ -63,6 +66,15 @@ const SND_tdst_ResourceOps* Ops(uint32_t type)
 bool Usable(SND_tdhPlayHandle handle)
 {
     return handle && handle != SND_C_NoPlayHandle && !handle->ul_Free;
+}
+
+// The first free record of the table; null (reported) when all are taken.
+SND_tdhPlayHandle TakeHandle()
+{
+    for (SND_tdst_PlayHandle& h : s_Handles)
+        if (h.ul_Free) return &h;
+    SND_fn_vDisplayError(23, "");
+    return nullptr;
 }
 
 void FreeHandle(SND_tdhPlayHandle handle)
@@ -82,6 +94,8 @@ void SND_RegisterResourcePlayer(uint32_t type, const SND_tdst_ResourceOps* ops)
 int32_t InitResources(const void* startParameters)
 {
     for (SND_tdst_PlayHandle& h : s_Handles) h = {1, 0, 0, -1, nullptr, 0};
+    SND_ResetCompositeVoices();
+    SND_ThemeList_Create();
     const int32_t started = StartRenderer(static_cast<const SND_tdst_InitParameters*>(startParameters));
     s_Started = true;
     return started;
@@ -89,6 +103,8 @@ int32_t InitResources(const void* startParameters)
 
 void CloseResources()
 {
+    SND_ThemeList_Destroy();
+    SND_ResetCompositeVoices();
     StopRenderer();
     s_Started = false;
 }
@@ -106,18 +122,8 @@ SND_tdhPlayHandle PlayResource(SND_tdst_BinRes* res, int32_t selector, const Snd
         SND_fn_vDisplayErrorFormat(8, "The sound resource 0x%x is not loaded.", res ? res->ul_EditorId : 0u);
         return SND_C_NoPlayHandle;
     }
-    SND_tdhPlayHandle handle = nullptr;
-    for (SND_tdst_PlayHandle& h : s_Handles)
-        if (h.ul_Free)
-        {
-            handle = &h;
-            break;
-        }
-    if (!handle)
-    {
-        SND_fn_vDisplayError(23, "");
-        return SND_C_NoPlayHandle;
-    }
+    SND_tdhPlayHandle handle = TakeHandle();
+    if (!handle) return SND_C_NoPlayHandle;
     *handle = {0, 1, 0, -1, nullptr, 0};
     const SND_tdst_ResourceOps* ops = Ops(res->ul_Type);
     int32_t voice = -1;
@@ -200,9 +206,118 @@ void SND_fn_vStopBeforeUnLoadResSnd(SND_tdst_BinRes* res)
 void SND_fn_vUnLoadResBinarySnd(SND_tdst_BinRes* res)
 {
     if (!res) return;
+    const SND_tdst_ResourceOps* ops = Ops(res->ul_Type);
+    if (ops && ops->pfn_Release && res->ul_Data) ops->pfn_Release(res);
     ReleaseResourceDataTool(res);
     res->ul_Data = 0;
     res->ul_Type = 0;
+}
+
+namespace
+{
+bool TransitionPart(const SND_tdst_BinRes* res)
+{
+    return res->ul_Type == SND_C_ResSample || res->ul_Type == SND_C_ResMultiTrack || res->ul_Type == SND_C_ResSilence;
+}
+
+bool TransitionLive(SND_tdhPlayHandle handle)
+{
+    return Usable(handle) && handle->ul_Active && handle->ul_Transition;
+}
+}  // namespace
+
+SND_tdhPlayHandle PlayTransition(SND_tdst_BinRes* first, SND_tdst_BinRes* next, const SndPar* par)
+{
+    if (!IsResourceLoaded(first))
+    {
+        SND_fn_vDisplayErrorFormat(8, "Play fails, first resource 0x%x of transition voice is not loaded.",
+                                   first ? first->ul_EditorId : 0u);
+        return SND_C_NoPlayHandle;
+    }
+    if (next && !IsResourceLoaded(next))
+    {
+        SND_fn_vDisplayErrorFormat(8, "Play fails, next resource 0x%x of transition voice is not loaded.",
+                                   next->ul_EditorId);
+        return SND_C_NoPlayHandle;
+    }
+    SND_tdhPlayHandle handle = TakeHandle();
+    if (!handle) return SND_C_NoPlayHandle;
+    int32_t voice = -1;
+    if (TransitionPart(first))
+        voice = PlayThemePartTool(first, next, par, 0, 0);
+    else
+        SND_fn_vDisplayError(24, "");
+    if (voice == -1) return SND_C_NoPlayHandle;
+    *handle = {0, 1, 1, voice, first, 0};
+    return handle;
+}
+
+int32_t SetNextTransition(SND_tdhPlayHandle handle, SND_tdst_BinRes* next)
+{
+    if (!TransitionLive(handle) || !next) return 0;
+    const SND_tdst_BinRes* current = handle->p_Res;
+    if (!TransitionPart(current))
+    {
+        SND_fn_vDisplayError(24, "");
+        handle->p_Res = next;
+        return 0;
+    }
+    if (current->ul_Type == SND_C_ResMultiTrack && next->ul_Type == SND_C_ResMultiTrack &&
+        current->ul_MttChannel != next->ul_MttChannel)
+        SND_fn_vDisplayErrorFormat(8, "SetNextTransition fails, next resource 0x%x does not have the same Multitrack "
+                                   "Channel than the current one.", next->ul_EditorId);
+    handle->p_Res = next;
+    if (!IsResourceLoaded(next))
+    {
+        SND_fn_vDisplayErrorFormat(8, "SetNextTransition fails, next resource 0x%x is not loaded.", next->ul_EditorId);
+        return 0;
+    }
+    return QueueThemePartTool(handle->l_Voice, next);
+}
+
+int32_t SetTransitionParameters(SND_tdhPlayHandle handle, const SndPar* par)
+{
+    if (!Usable(handle)) return 0;
+    const int32_t alive = handle->ul_Active && par ? SetVoiceParametersTool(handle->l_Voice, par, nullptr) : 0;
+    if (!alive) FreeHandle(handle);
+    return alive;
+}
+
+void PauseTransition(SND_tdhPlayHandle handle)
+{
+    if (!TransitionLive(handle)) return;
+    handle->ul_Paused = 1;
+    PauseVoiceTool(handle->l_Voice);
+}
+
+void ResumeTransition(SND_tdhPlayHandle handle)
+{
+    if (!TransitionLive(handle)) return;
+    handle->ul_Paused = 0;
+    ResumeVoiceTool(handle->l_Voice);
+}
+
+void StopTransition(SND_tdhPlayHandle handle)
+{
+    if (!Usable(handle)) return;
+    if (handle->ul_Active) StopVoiceTool(handle->l_Voice);
+    FreeHandle(handle);
+}
+
+SndReal GetTransitionPosition(SND_tdhPlayHandle handle)
+{
+    return TransitionLive(handle) ? GetVoicePositionTool(handle->l_Voice) : SND_C_MinusOne;
+}
+
+int32_t GetTransitionVoice(SND_tdhPlayHandle handle)
+{
+    return TransitionLive(handle) ? handle->l_Voice : -1;
+}
+
+void SetTransitionTrackFade(SND_tdhPlayHandle handle, SndReal volume, SndReal duration, int32_t curve, int32_t track)
+{
+    if (TransitionLive(handle) && handle->p_Res)
+        SetThemeTrackFadeTool(handle->l_Voice, volume, duration, curve, track, handle->p_Res->ul_MttChannel);
 }
 
 int32_t GetResourceSubBlock(const uint8_t* record)

@@ -84,11 +84,20 @@ struct SND_tdst_ResourceOps
     SndReal (*pfn_GetPosition)(int32_t voice);
     int32_t (*pfn_IsPlaying)(int32_t voice);
     SndReal (*pfn_GetDuration)(const SND_tdst_BinRes* res);
-    /// Fills the record from the file record; the data word (0 fails).
-    uintptr_t (*pfn_Convert)(const uint8_t* fileRecord, SND_tdst_BinRes* res, const uint8_t* extra);
+    /// Fills the record from the file record and the bank's extra data (its
+    /// tables checked against extraBytes); the data word (0 fails).
+    uintptr_t (*pfn_Convert)(const uint8_t* fileRecord, SND_tdst_BinRes* res, const uint8_t* extra,
+                             uint32_t extraBytes);
+    /// Frees what the converter made (null: nothing).
+    void (*pfn_Release)(SND_tdst_BinRes* res) = nullptr;
+    /// 2 loops, 1 ends, 0 unknown (null: 0).
+    int32_t (*pfn_LoopState)(const SND_tdst_BinRes* res) = nullptr;
+    /// ORs the voice kinds its entries need (null: not playable).
+    void (*pfn_VoiceNeeds)(const SND_tdst_BinRes* res, uint32_t* flags) = nullptr;
 };
 
-/// Installs the player of a composite type (4, 8, 10, 12, 14); null removes it.
+/// Installs the player of a composite type (4, 8, 10, 12, 14); null puts
+/// the engine's own back.
 void SND_RegisterResourcePlayer(uint32_t type, const SND_tdst_ResourceOps* ops);
 /// The operations of a type; null for a type without a player.
 const SND_tdst_ResourceOps* SND_GetResourcePlayer(uint32_t type);
@@ -141,6 +150,26 @@ int32_t SetPlayHandleParameters(SND_tdhPlayHandle handle, const void* a, const v
 int32_t StopPlayHandle(SND_tdhPlayHandle handle);
 int32_t UpdatePlayHandle(SND_tdhPlayHandle handle);
 SndReal GetPlayHandlePosition(SND_tdhPlayHandle handle);
+
+// Transition voices: a voice player that plays its parts one after the
+// other without a gap (the theme players' voice). Parts are samples,
+// MultiTracks or silences mixed in software.
+SND_tdhPlayHandle PlayTransition(SND_tdst_BinRes* first, SND_tdst_BinRes* next, const SndPar* par);
+/// Queues the next part; 1 queued, 0 refused. The part becomes the handle's resource.
+int32_t SetNextTransition(SND_tdhPlayHandle handle, SND_tdst_BinRes* next);
+/// 1, or 0 when the voice has ended (the handle is freed).
+int32_t SetTransitionParameters(SND_tdhPlayHandle handle, const SndPar* par);
+void PauseTransition(SND_tdhPlayHandle handle);
+void ResumeTransition(SND_tdhPlayHandle handle);
+void StopTransition(SND_tdhPlayHandle handle);
+/// Within the audible part (16.16 s); -1.0 without a voice.
+SndReal GetTransitionPosition(SND_tdhPlayHandle handle);
+/// The sound manager's voice behind the handle (the id its notifications
+/// carry); -1 none.
+int32_t GetTransitionVoice(SND_tdhPlayHandle handle);
+/// A track of the MultiTrack part that plays fades to volume (16.16 dB)
+/// over duration (16.16 s) along curve.
+void SetTransitionTrackFade(SND_tdhPlayHandle handle, SndReal volume, SndReal duration, int32_t curve, int32_t track);
 
 // Project settings.
 void InitProjectSettings();

@@ -13,8 +13,10 @@
 #include "sound/SNDoptions.h"
 #include "sound/SNDrenderer.h"
 #include "sound/SNDresource.h"
+#include "sound/SNDtheme.h"
 #include "sound/SNDthread.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -146,11 +148,12 @@ int32_t SetProjectDataTool(const void*)
     return 1;
 }
 
-void SetReverbEffectTool(uint32_t)
+void SetReverbEffectTool(uint32_t presetId)
 {
     if (!g_pSndManager) return SND_fn_vDisplayError(8, "Cannot set effect until Manager has been initialized.");
+    if (!Renderer()) return SND_fn_vDisplayError(8, "Cannot set effect until Renderer has been initialized.");
     ToolLock lock(__LINE__);
-    // The output device has no environmental reverb: the preset changes nothing.
+    RDSound3D_SetReverbPreset(Renderer(), presetId);
 }
 
 void* AttachListenerTool(const void* placement)
@@ -182,9 +185,13 @@ void DetachListenerTool(void* listener)
 
 void EndOfPassTool()
 {
-    if (!g_pSndManager) return;
-    ToolLock lock(__LINE__);
-    g_pSndManager->Update();
+    if (g_pSndManager)
+    {
+        ToolLock lock(__LINE__);
+        g_pSndManager->Update();
+    }
+    // Deferred theme track fades play through other entries: unlocked.
+    SND_ThemeList_Update();
 }
 
 int32_t IsProjectReadyTool()
@@ -295,9 +302,13 @@ void ReleaseResourceDataTool(SND_tdst_BinRes* res)
     res->ul_Data = 0;
 }
 
-SndReal GetMultiTrackDurationTool(const SND_tdst_BinRes*)
+SndReal GetMultiTrackDurationTool(const SND_tdst_BinRes* res)
 {
-    return SND_C_MinusOne;
+    // Track 0's frame count (descriptor word 4) over its rate (word 0).
+    if (!res || !res->p_TrackHeader || res->ul_TrackCount == 0) return SND_C_MinusOne;
+    const uint32_t rate = SND_RecordWord(res->p_TrackHeader, 0), frames = SND_RecordWord(res->p_TrackHeader, 16);
+    if (rate == 0 || frames == 0) return SND_C_MinusOne;
+    return SndReal(std::min<uint64_t>((uint64_t(frames) << 16) / rate, INT32_MAX));
 }
 
 int32_t PlayThemePartTool(SND_tdst_BinRes* res, SND_tdst_BinRes* alternative, const SndPar* par, int32_t priority,
@@ -313,4 +324,12 @@ int32_t QueueThemePartTool(int32_t voice, SND_tdst_BinRes* res)
     if (!g_pSndManager) return 0;
     ToolLock lock(__LINE__);
     return g_pSndManager->QueueThemePart(voice, res);
+}
+
+void SetThemeTrackFadeTool(int32_t voice, SndReal volume, SndReal duration, int32_t curve, int32_t track,
+                           uint32_t channel)
+{
+    if (!g_pSndManager) return;
+    ToolLock lock(__LINE__);
+    g_pSndManager->SetThemeTrackFade(voice, volume, duration, curve, track, channel);
 }

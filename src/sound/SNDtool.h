@@ -54,6 +54,9 @@ int32_t PlayThemePartTool(SND_tdst_BinRes* res, SND_tdst_BinRes* alternative, co
                           SndReal offset);
 /// The next part of a theme voice: 1, or 0.
 int32_t QueueThemePartTool(int32_t voice, SND_tdst_BinRes* res);
+/// A track fade of the MultiTrack part a theme voice plays.
+void SetThemeTrackFadeTool(int32_t voice, SndReal volume, SndReal duration, int32_t curve, int32_t track,
+                           uint32_t channel);
 
 // Without the lock (resource records and voice-data jobs, main thread).
 /// data, dataBytes: the block holding a sample's data (the record's offset

@@ -73,6 +73,8 @@ struct SndPar
     uint32_t ul_NbMicroLinks;  // 0..2
     SND_tdst_MicroLink ast_Links[2];
     SND_tdst_RollOff st_RollOff;
+    uint32_t ul_SwitchFlag;  // the two switch values are set
+    int32_t al_Switch[2];    // read by switch resources
 };
 
 /// Parameters a voice applies: pitch, volume and one spatialisation form.

@@ -254,3 +254,8 @@ void PVoice::SetPosition(SndReal time)
 {
     if (p_Current) p_Current->SetPosition(time);
 }
+
+void PVoice::SetParameter(SndReal value, SndReal duration, int32_t curve, int32_t track, uint32_t channel)
+{
+    if (p_Current) p_Current->SetParameter(value, duration, curve, track, channel);
+}

@@ -28,6 +28,8 @@ public:
     void Pause() override;
     void Resume() override;
     void SetPosition(SndReal time) override;
+    /// To the part that plays (a MultiTrack's track fade).
+    void SetParameter(SndReal value, SndReal duration, int32_t curve, int32_t track, uint32_t channel) override;
     /// FadeOutAndStop without a callback.
     void Fade(SndReal duration, int32_t curve, SndReal target) override;
 

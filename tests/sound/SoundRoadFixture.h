@@ -36,6 +36,19 @@ protected:
         SND_CloseSoundPacks();
     }
 
+    /// The pack with the project (bank set "0x00d00001" of bank "start",
+    /// members of toc) and the bank, written where StartSound looks.
+    void WriteStartBank(const contentkit::SoundBank& bank)
+    {
+        contentkit::SoundProject project;
+        project.bankSets = {{"0x00d00001", {"start"}}};
+        contentkit::SoundPack pack;
+        pack.members["sound/gamesnd.sp0"] = contentkit::SoundProjectFile(project, &TocKey);
+        pack.members["sound/start.sb0"] = contentkit::SoundBankFile(bank);
+        kootest::WriteFile(m_Dir / "Sound/Sound.FAT", pack.BuildTable());
+        kootest::WriteFile(m_Dir / "Sound/Sound.BIG", pack.BuildData());
+    }
+
     static void Place(OBJ_tdst_GameObject* o, float x, float y) { OBJ_pst_GetAbsoluteMatrix(o)->T = {x, y, 0.0f}; }
     Levels Measure() { return PassAndMeasure(m_pDevice); }
 

@@ -59,7 +59,7 @@ SndReal Duration(const SND_tdst_BinRes*)
 {
     return 3 * SND_C_RealOne;
 }
-uintptr_t Convert(const uint8_t*, SND_tdst_BinRes*, const uint8_t*)
+uintptr_t Convert(const uint8_t*, SND_tdst_BinRes*, const uint8_t*, uint32_t)
 {
     return 1;
 }

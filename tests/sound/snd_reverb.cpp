@@ -8,6 +8,9 @@
 #include "contentkit/sound/ReverbPresetWriter.h"
 #include "sound/SNDeax.h"
 #include "sound/SNDerror.h"
+#include "platform/audio/AUDreverb.h"
+#include "platform/audio/AUDvoice.h"
+#include "sound/SNDrdprivate.h"
 
 #include <gtest/gtest.h>
 
@@ -197,3 +200,82 @@ TEST(SoundReverb, TheOutputEffectTakesGainsFromMillibels)
     EXPECT_FLOAT_EQ(1.0f, n.f_Density);
 }
 }  // namespace
+
+namespace
+{
+// A click (20 ms of a loud square wave) on a 3-D voice in front of the
+// listener of a loopback device; the frames rendered over 0.6 s.
+std::vector<int16_t> RenderClick(AUD_Device* device, bool send)
+{
+    std::vector<int16_t> click(882);
+    for (size_t i = 0; i < click.size(); ++i) click[i] = (i / 20) % 2 ? 20000 : -20000;
+    AUD_Sample* sample = AUD_CreateSample(device, click.data(), uint32_t(click.size()), 1, 44100, true);
+    AUD_Voice* voice = AUD_CreateVoice(device, true);
+    EXPECT_TRUE(sample && voice);
+    AUD_VoiceSetReverbSend(voice, send);
+    const float position[3] = {0.0f, 0.0f, -1.0f}, still[3] = {0, 0, 0};
+    AUD_VoiceSetPlacement(voice, position, still);
+    AUD_CommitDeferred(device);
+    AUD_VoicePlay(voice, sample, 0, false);
+    std::vector<int16_t> out(size_t(26460) * 2);
+    AUD_RenderLoopback(device, out.data(), 26460);
+    AUD_DestroyVoice(voice);
+    AUD_DestroySample(sample);
+    return out;
+}
+
+// Energy of the frames from 0.1 s on: the click has long ended there.
+double Tail(const std::vector<int16_t>& out)
+{
+    double sum = 0;
+    for (size_t i = 4410 * 2; i < out.size(); ++i) sum += double(out[i]) * out[i];
+    return sum / double(out.size() - 4410 * 2);
+}
+}  // namespace
+
+// Through the loopback device: with a large room loaded in the output's
+// reverb a sending voice's click leaves a tail; without the send, or with
+// the reverb emptied, nothing follows the dry click.
+TEST(SoundReverb, ASendingVoicesClickLeavesATailInTheOutput)
+{
+    AUD_Device* device = AUD_OpenLoopback(44100, 2);
+    if (!device) GTEST_SKIP() << "the loopback extension is missing";
+    ASSERT_TRUE(AUD_ReverbSupported(device)) << "the effects extension with its reverb";
+    contentkit::SoundReverbPreset p;
+    p.room = 0;
+    p.reverb = 0;
+    p.decayTime = 3.0f;
+    const SND_tdst_ReverbParameters r = SND_EaxToReverbParameters(Preset(p));
+    const AUD_ReverbParameters room = {r.f_Density, r.f_Diffusion, r.f_Gain, r.f_GainHF, r.f_GainLF, r.f_DecayTime,
+                                       r.f_DecayHFRatio, r.f_DecayLFRatio, r.f_ReflectionsGain, r.f_ReflectionsDelay,
+                                       {0, 0, 0}, r.f_LateReverbGain, r.f_LateReverbDelay, {0, 0, 0}, r.f_EchoTime,
+                                       r.f_EchoDepth, r.f_ModulationTime, r.f_ModulationDepth,
+                                       r.f_AirAbsorptionGainHF, r.f_HFReference, r.f_LFReference,
+                                       r.f_RoomRolloffFactor, r.l_DecayHFLimit != 0};
+    ASSERT_TRUE(AUD_SetReverb(device, &room));
+    const std::vector<int16_t> dry = RenderClick(device, false);  // first: a tail rings for seconds
+    const std::vector<int16_t> wet = RenderClick(device, true);
+    EXPECT_GT(Tail(wet), 1000.0) << "the reverb's tail";
+    EXPECT_LT(Tail(dry), 1.0) << "no send: silence after the click";
+    double head = 0;
+    for (size_t i = 0; i < 400; ++i) head += std::abs(double(dry[i]));
+    EXPECT_GT(head, 1e5) << "the dry click itself is heard";
+    ASSERT_TRUE(AUD_SetReverb(device, nullptr));
+    EXPECT_LT(Tail(RenderClick(device, true)), 1.0) << "an empty slot: the send carries nothing";
+    AUD_CloseDevice(device);
+}
+
+// The renderer on a loopback device offers the reverb to the game
+// (IsEAXCompatible, EnableEAX) and a preset id reaches it.
+TEST(SoundReverb, TheRendererOffersTheOutputsReverb)
+{
+    AUD_Device* device = sounddata::OpenLoopbackRenderer();
+    if (!device) GTEST_SKIP() << "the loopback extension is missing";
+    EXPECT_EQ(1, IsEAXCompatible());
+    EXPECT_EQ(1, EnableEAX(1));
+    EXPECT_EQ(1u, g_pRDSound3D->p_Eax->ul_Enabled);
+    RDSound3D_SetReverbPreset(g_pRDSound3D, 77);  // unknown: the neutral set
+    EXPECT_EQ(-10000, g_pRDSound3D->p_Eax->st_Target.l_Room);
+    EXPECT_EQ(0, EnableEAX(0));
+    RDSound3D_Destroy(g_pRDSound3D);
+}

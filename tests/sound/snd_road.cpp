@@ -46,13 +46,7 @@ protected:
         bank.resources = {contentkit::SampleRecord(hum)};
         bank.subBlocks = {{0, contentkit::SampleData(hum)}};
         bank.events = {contentkit::SoundPlayEvent(kHum, 0, true), contentkit::SoundPlayEvent(kFar, 0, true)};
-        contentkit::SoundProject project;
-        project.bankSets = {{"0x00d00001", {"start"}}};
-        contentkit::SoundPack pack;
-        pack.members["sound/gamesnd.sp0"] = contentkit::SoundProjectFile(project, &sounddata::TocKey);
-        pack.members["sound/start.sb0"] = contentkit::SoundBankFile(bank);
-        kootest::WriteFile(m_Dir / "Sound/Sound.FAT", pack.BuildTable());
-        kootest::WriteFile(m_Dir / "Sound/Sound.BIG", pack.BuildData());
+        WriteStartBank(bank);
     }
 
 };

@@ -5,6 +5,7 @@
 #include "platform/audio/AUDdevice.h"
 
 #include "platform/audio/AUDinternal.h"
+#include "platform/audio/AUDreverb.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -145,6 +146,7 @@ void AUD_CloseDevice(AUD_Device* device)
 {
     std::lock_guard<std::recursive_mutex> guard(AUD_Lock());
     if (!device) return;
+    AUD_ReleaseReverb(device);
     if (alcGetCurrentContext() == device->context) alcMakeContextCurrent(nullptr);
     alcDestroyContext(device->context);
     alcCloseDevice(device->device);

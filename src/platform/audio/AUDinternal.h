@@ -25,6 +25,10 @@ struct AUD_Device
     float listener[15] = {};  // position, velocity, at, up
     bool dopplerPending = false;
     float doppler = 1.0f;
+    // The reverb (AUDreverb): 0 unknown, 1 supported, 2 not; slot and effect.
+    int reverbSupport = 0;
+    ALuint reverbSlot = 0;
+    ALuint reverbEffect = 0;
 };
 
 std::recursive_mutex& AUD_Lock();

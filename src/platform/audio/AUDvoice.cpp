@@ -3,6 +3,9 @@
 #include "platform/audio/AUDvoice.h"
 
 #include "platform/audio/AUDinternal.h"
+#include "platform/audio/AUDreverb.h"
+
+#include <AL/efx.h>
 
 #include <algorithm>
 #include <cstring>
@@ -27,6 +30,7 @@ struct AUD_Voice
     float placement[6] = {};
     bool distancesPending = false;
     float distances[2] = {1.0f, 1.0e9f};
+    bool reverbSend = false;
 };
 
 struct AUD_Ring
@@ -435,4 +439,15 @@ bool AUD_RingWrite(AUD_Ring* r, uint32_t offset, const uint8_t* data, uint32_t b
     if (!r || !data || offset > r->bytes || bytes > r->bytes - offset) return false;
     std::memcpy(r->data.data() + offset, data, bytes);
     return true;
+}
+
+void AUD_VoiceSetReverbSend(AUD_Voice* v, bool on)
+{
+    Guard guard(AUD_Lock());
+    if (!v || !v->positional || v->reverbSend == on) return;
+    v->reverbSend = on;
+    if (!AUD_ReverbSupported(v->device)) return;
+    AUD_MakeCurrent(v->device);
+    alSource3i(v->sources[0], AL_AUXILIARY_SEND_FILTER, on ? ALint(v->device->reverbSlot) : AL_EFFECTSLOT_NULL, 0,
+               AL_FILTER_NULL);
 }

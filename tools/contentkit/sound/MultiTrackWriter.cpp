@@ -72,7 +72,7 @@ std::string MultiTrackDescriptors(const MultiTrackStream& s)
         PutU32(&out, 16u | uint32_t(t.channels) << 16);
         PutU32(&out, t.decoderType);
         PutU32(&out, uint32_t(t.volume));
-        PutU32(&out, 0);
+        PutU32(&out, t.frames);
     }
     return out;
 }

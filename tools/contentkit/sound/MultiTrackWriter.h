@@ -20,6 +20,7 @@ struct MultiTrackTrack
     std::string blob;          ///< handed to the track's decoder before its data
     std::string bytes;         ///< the track's data as its decoder reads it
     uint32_t chunkBytes = 0;   ///< of this track in each chunk; 0: the stream's nominal
+    uint32_t frames = 0;       ///< the track's length (descriptor word 4: the resource's duration)
 };
 
 struct MultiTrackStream
@@ -33,7 +34,7 @@ struct MultiTrackStream
 
 /// The stream bytes.
 std::string MultiTrackStreamData(const MultiTrackStream& stream);
-/// The track descriptors {rate, bits 16 | channels << 16, decoder, volume, 0}.
+/// The track descriptors {rate, bits 16 | channels << 16, decoder, volume, frames}.
 std::string MultiTrackDescriptors(const MultiTrackStream& stream);
 
 struct MultiTrackResource
