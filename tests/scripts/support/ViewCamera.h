@@ -1,6 +1,10 @@
 #pragma once
 // A camera object in view 0 for a test's life (the stick is read through it).
+// The views belong to the current world: make the camera after the world.
 
+#include <gtest/gtest.h>
+
+#include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFview.h"
 #include "engine/OBJects/OBJgameobject.h"
 
@@ -9,14 +13,26 @@ namespace herotest
 class ViewCamera
 {
 public:
-    ViewCamera() : m_Object(OBJ_GameObject_Create(0)) { AI_EvalFunc_VIEWSetCamera_C(m_Object, 0); }
+    ViewCamera() : m_Object(OBJ_GameObject_Create(0))
+    {
+        AI_EvalFunc_VIEWSetCamera_C(m_Object, 0);
+        // Without a current world there is no view 0 and the stick would be
+        // read with no camera (every turning angle 0).
+        if (AI_EvalFunc_VIEWGetCamera_C(0) != m_Object) ADD_FAILURE() << "ViewCamera: no current world has view 0";
+    }
     ~ViewCamera()
     {
-        AI_EvalFunc_VIEWSetCamera_C(nullptr, 0);
+        if (AI_EvalFunc_VIEWGetCamera_C(0) == m_Object) AI_EvalFunc_VIEWSetCamera_C(nullptr, 0);
         OBJ_GameObject_Remove(m_Object, false);
     }
     ViewCamera(const ViewCamera&) = delete;
     ViewCamera& operator=(const ViewCamera&) = delete;
+
+    /// Turns the camera to this sight and up.
+    void Look(const MATH_tdst_Vector& sight, const MATH_tdst_Vector& up)
+    {
+        AI_EvalFunc_OBJSetSightUp_C(m_Object, &sight, &up);
+    }
 
 private:
     OBJ_tdst_GameObject* m_Object;
