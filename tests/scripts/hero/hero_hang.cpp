@@ -100,6 +100,7 @@ Hanging HangFrom(const Ledge& l)
     if (l.walled) w.room.push_back({{0, -1, 3}, {-2, -0.3f, 0.2f, 2, 0, 2}});
     w.Load();
     h.camera = std::make_unique<ViewCamera>();
+    EXPECT_TRUE(h.camera->InView());
     w.Frame();
     for (int i = 0; i < 20; ++i) h.Fly();
     w.pad.Button(kJump, true);

@@ -2,8 +2,6 @@
 // A camera object in view 0 for a test's life (the stick is read through it).
 // The views belong to the current world: make the camera after the world.
 
-#include <gtest/gtest.h>
-
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFview.h"
 #include "engine/OBJects/OBJgameobject.h"
@@ -13,13 +11,10 @@ namespace herotest
 class ViewCamera
 {
 public:
-    ViewCamera() : m_Object(OBJ_GameObject_Create(0))
-    {
-        AI_EvalFunc_VIEWSetCamera_C(m_Object, 0);
-        // Without a current world there is no view 0 and the stick would be
-        // read with no camera (every turning angle 0).
-        if (AI_EvalFunc_VIEWGetCamera_C(0) != m_Object) ADD_FAILURE() << "ViewCamera: no current world has view 0";
-    }
+    ViewCamera() : m_Object(OBJ_GameObject_Create(0)) { AI_EvalFunc_VIEWSetCamera_C(m_Object, 0); }
+    /// Whether the camera is view 0's: without a current world there is no
+    /// view 0 and the stick is read with no camera (every turning angle 0).
+    bool InView() const { return AI_EvalFunc_VIEWGetCamera_C(0) == m_Object; }
     ~ViewCamera()
     {
         if (AI_EvalFunc_VIEWGetCamera_C(0) == m_Object) AI_EvalFunc_VIEWSetCamera_C(nullptr, 0);
