@@ -94,25 +94,6 @@ void LetGoOfPole(Vars& v)
     v.Set(mo_HeldObject, 0u);
 }
 
-/// Step 1: the camera looks at the pole's axis and the pole bends toward
-/// the body.
-void FollowPole(OBJ_tdst_GameObject* hero, Vars& v)
-{
-    OBJ_tdst_GameObject* pole = HeldPole(v);
-    if (!pole) return;
-    uint8_t* vars = PoleVars(pole, "Kaelor_Bhv_ClimbOver");
-    if (!vars) return;
-    V rest;
-    std::memcpy(&rest, vars + kRestSight, sizeof rest);
-    const V base = PosOf(pole), tip = Add(base, rest), p = PosOf(hero);
-    V focus = AI_EvalFunc_MATHClosestPointOnLine_C(&p, &base, &tip);
-    focus.z -= v.Get(mv_HangOffset).z;
-    Kaelor_fn_SetCameraFocusPoint(hero, &focus);
-    OBJ_tdst_GameObject* body = v.Object(mo_Bone3);
-    const V b = body ? PosOf(body) : p;
-    SwingPole_fn_BendToward(pole, &b);
-}
-
 /// Steps 2 to 4: the hands kept on the nearest edge. With no edge within
 /// 1.3 m the hero stays where it is this frame.
 void KeepOnEdge(OBJ_tdst_GameObject* hero, Vars& v, int32_t action, int32_t item)
@@ -245,7 +226,7 @@ int Frame()
     Vars v = CurrentVars();
     const float turn = std::fabs(v.Get(mf_StickRelAngle));
     const int32_t a = AI_EvalFunc_ACTGetAction_C(hero), item = AI_EvalFunc_ACTGetActionItem_C(hero);
-    FollowPole(hero, v);
+    FollowSwingPole(hero, v);
     KeepOnEdge(hero, v, a, item);
     if (!v.Get(mb_JumpOffRequest) && PressedWithin(hero, v, 0, 0.3f) && Item(hero, 4)) v.Set(mb_JumpOffRequest, 1);
     if (Item(hero, 0x80)) v.Set(mb_JumpOffRequest, 0);

@@ -99,26 +99,6 @@ bool GroundForcesDrop(OBJ_tdst_GameObject* hero, Vars& v, float now)
            now - v.Get(mf_HangBlockTimeA) >= 0.5f && now - v.Get(mf_HangBlockTimeB) >= 0.8f;
 }
 
-/// Step 6: hanging from a swing pole, the camera looks at the pole's axis
-/// and the pole bends toward the body.
-void FollowPole(OBJ_tdst_GameObject* hero, Vars& v, int32_t action)
-{
-    if (action == v.Get(mi_HangIdleAction)) return;
-    OBJ_tdst_GameObject* pole = v.Object(mo_HeldObject);
-    AI_tdst_Model* model = ModelOfKey(kSwingPoleModel);
-    if (!pole || !model || !AI_EvalFunc_AIHasModel_C(pole, model)) return;
-    const V base = PosOf(pole);
-    const V axis{std::bit_cast<float>(WordOfObject(pole, 24)), std::bit_cast<float>(WordOfObject(pole, 28)),
-                 std::bit_cast<float>(WordOfObject(pole, 32))};
-    const V p = PosOf(hero), tip = Add(base, axis);
-    V focus = AI_EvalFunc_MATHClosestPointOnLine_C(&p, &base, &tip);
-    focus.z -= v.Get(mv_HangOffset).z;
-    Kaelor_fn_SetCameraFocusPoint(hero, &focus);
-    OBJ_tdst_GameObject* body = v.Object(mo_Bone3);
-    const V b = body ? PosOf(body) : p;
-    SwingPole_fn_BendToward(pole, &b);
-}
-
 /// Step 8: the hands kept on the nearest edge; false when the hold is lost.
 bool Attach(OBJ_tdst_GameObject* hero, Vars& v, HangFrame& h, int32_t action)
 {
@@ -377,7 +357,7 @@ bool Hanging(OBJ_tdst_GameObject* hero, Vars& v, HangFrame& h)
     h.next = v.Get(mi_HangIdleAction);
     LatchSide(hero, v);
     if (GroundForcesDrop(hero, v, AI_EvalFunc_TIMEGet_C())) return HangDrop(hero), true;
-    FollowPole(hero, v, action);
+    if (action != v.Get(mi_HangIdleAction)) FollowSwingPole(hero, v);
     const float frame = AI_EvalFunc_ANIGetFrame_C(hero, 0);
     const bool late = (action == 372 && frame > 12.0f) || (action == 132 && frame > 6.0f);
     AI_EvalFunc_COLChangeActiveZones_C(hero, 1, 18);
@@ -429,6 +409,24 @@ int Frame()
 void hero::HangDrop(OBJ_tdst_GameObject* hero)
 {
     Kaelor_fn_DropFromHang(hero, -2);
+}
+
+void hero::FollowSwingPole(OBJ_tdst_GameObject* hero, Vars& v)
+{
+    using namespace hang;
+    OBJ_tdst_GameObject* pole = v.Object(mo_HeldObject);
+    AI_tdst_Model* model = ModelOfKey(kSwingPoleModel);
+    if (!pole || !model || !AI_EvalFunc_AIHasModel_C(pole, model)) return;
+    const V base = PosOf(pole);
+    const V axis{std::bit_cast<float>(WordOfObject(pole, 24)), std::bit_cast<float>(WordOfObject(pole, 28)),
+                 std::bit_cast<float>(WordOfObject(pole, 32))};
+    const V p = PosOf(hero), tip = Add(base, axis);
+    V focus = AI_EvalFunc_MATHClosestPointOnLine_C(&p, &base, &tip);
+    focus.z -= v.Get(mv_HangOffset).z;
+    Kaelor_fn_SetCameraFocusPoint(hero, &focus);
+    OBJ_tdst_GameObject* body = v.Object(mo_Bone3);
+    const V b = body ? PosOf(body) : p;
+    SwingPole_fn_BendToward(pole, &b);
 }
 
 MATH_tdst_Vector hero::HangPointOnEdge(const MATH_tdst_Vector& l, const MATH_tdst_Vector& a0,
