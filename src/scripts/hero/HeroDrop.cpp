@@ -40,7 +40,7 @@ void LetGoOfPole(Vars& v)
 {
     OBJ_tdst_GameObject* held = v.Object(gao_InteractObject);
     AI_tdst_Model* pole = ModelOfKey(kSwingPoleModel);
-    if (held && pole && AI_EvalFunc_AIHasModel_C(held, pole)) Later("SwingPole_fnv_Release", {pending::Ref(held)});
+    if (held && pole && AI_EvalFunc_AIHasModel_C(held, pole)) SwingPole_fnv_Release(held);
     v.Set(gao_InteractObject, 0);
 }
 

@@ -99,38 +99,6 @@ bool GroundForcesDrop(OBJ_tdst_GameObject* hero, Vars& v, float now)
            now - v.Get(mf_HangBlockTimeA) >= 0.5f && now - v.Get(mf_HangBlockTimeB) >= 0.8f;
 }
 
-/// Step 6: hanging from a swing pole, the camera looks at the pole's axis
-/// and the pole bends toward the body.
-void FollowPole(OBJ_tdst_GameObject* hero, Vars& v, int32_t action)
-{
-    if (action == v.Get(mi_HangIdleAction)) return;
-    OBJ_tdst_GameObject* pole = v.Object(mo_HeldObject);
-    AI_tdst_Model* model = ModelOfKey(kSwingPoleModel);
-    if (!pole || !model || !AI_EvalFunc_AIHasModel_C(pole, model)) return;
-    const V base = PosOf(pole);
-    const V axis{std::bit_cast<float>(WordOfObject(pole, 24)), std::bit_cast<float>(WordOfObject(pole, 28)),
-                 std::bit_cast<float>(WordOfObject(pole, 32))};
-    const V p = PosOf(hero), tip = Add(base, axis);
-    V focus = AI_EvalFunc_MATHClosestPointOnLine_C(&p, &base, &tip);
-    focus.z -= v.Get(mv_HangOffset).z;
-    Kaelor_fn_SetCameraFocusPoint(hero, &focus);
-    OBJ_tdst_GameObject* body = v.Object(mo_Bone3);
-    const V b = body ? PosOf(body) : p;
-    SwingPole_fn_BendToward(pole, &b);
-}
-
-/// Step 8.6: the hands point moved onto the edge (along the normal onto its
-/// wall plane, then vertically onto its top plane).
-V OntoEdge(const V& l, const HangFrame& h)
-{
-    V q = l;
-    const float nn = Dot(h.n, h.n);
-    if (nn > 0.0f) q = Add(q, h.n, Dot(Add(h.a0, q, -1.0f), h.n) / nn);
-    const V m = Cross(Add(h.a1, h.a0, -1.0f), h.n);
-    if (std::fabs(m.z) > 1e-6f) q.z += Dot(Add(h.a0, q, -1.0f), m) / m.z;
-    return q;
-}
-
 /// Step 8: the hands kept on the nearest edge; false when the hold is lost.
 bool Attach(OBJ_tdst_GameObject* hero, Vars& v, HangFrame& h, int32_t action)
 {
@@ -155,7 +123,7 @@ bool Attach(OBJ_tdst_GameObject* hero, Vars& v, HangFrame& h, int32_t action)
     h.f = AI_EvalFunc_COLGetLineEventFlags_C(0, h.e);
     v.Set(mi_HangEdgeFlags, h.f);
     if ((h.f & kTurnedFlags) && Dot(h.n, SightOf(hero)) > 0.0f) h.n = {-h.n.x, -h.n.y, -h.n.z}, h.flipped = true;
-    h.l = OntoEdge(h.l, h);
+    h.l = HangPointOnEdge(h.l, h.a0, h.a1, h.n);
     const V offset = v.Get(mv_HangOffset), world = AI_EvalFunc_MATHLocalToWorldVector_C(hero, &offset);
     const V at = Add(h.l, world, -1.0f);
     Place(kHandsMarker, at);
@@ -389,7 +357,7 @@ bool Hanging(OBJ_tdst_GameObject* hero, Vars& v, HangFrame& h)
     h.next = v.Get(mi_HangIdleAction);
     LatchSide(hero, v);
     if (GroundForcesDrop(hero, v, AI_EvalFunc_TIMEGet_C())) return HangDrop(hero), true;
-    FollowPole(hero, v, action);
+    if (action != v.Get(mi_HangIdleAction)) FollowSwingPole(hero, v);
     const float frame = AI_EvalFunc_ANIGetFrame_C(hero, 0);
     const bool late = (action == 372 && frame > 12.0f) || (action == 132 && frame > 6.0f);
     AI_EvalFunc_COLChangeActiveZones_C(hero, 1, 18);
@@ -424,7 +392,13 @@ int Frame()
     if (sub == 1073 && Hanging(hero, v, h)) return AI_Cl_CompiledDone;
     if (sub == 1071 && AI_EvalFunc_ACTGetStateBit_C(hero)) return ClimbUpEnded(hero, v), AI_Cl_CompiledDone;
     if (sub == 1072 && AI_EvalFunc_TIMEGet_C() - v.Get(mf_TransStartTime) >= 1.0f)
-        return Kaelor_fn_TransitionToAirborne(hero, -2, 0, 0, -2, 0, 0, 0), AI_Cl_CompiledDone;
+    {
+        // Leaving the hang is a drop from it: the air catch then leaves the
+        // edge just let go of alone, as after any other drop.
+        v.Set(mf_DropTime, AI_EvalFunc_TIMEGet_C());
+        Kaelor_fn_TransitionToAirborne(hero, -2, 0, 0, -2, 0, 0, 0);
+        return AI_Cl_CompiledDone;
+    }
     OBJ_tdst_GameObject* body = v.Object(mo_Bone3);
     if (body) v.Set(mv_Bone3Pos, PosOf(body));
     return AI_Cl_CompiledDone;
@@ -435,6 +409,36 @@ int Frame()
 void hero::HangDrop(OBJ_tdst_GameObject* hero)
 {
     Kaelor_fn_DropFromHang(hero, -2);
+}
+
+void hero::FollowSwingPole(OBJ_tdst_GameObject* hero, Vars& v)
+{
+    using namespace hang;
+    OBJ_tdst_GameObject* pole = v.Object(mo_HeldObject);
+    AI_tdst_Model* model = ModelOfKey(kSwingPoleModel);
+    if (!pole || !model || !AI_EvalFunc_AIHasModel_C(pole, model)) return;
+    const V base = PosOf(pole);
+    const V axis{std::bit_cast<float>(WordOfObject(pole, 24)), std::bit_cast<float>(WordOfObject(pole, 28)),
+                 std::bit_cast<float>(WordOfObject(pole, 32))};
+    const V p = PosOf(hero), tip = Add(base, axis);
+    V focus = AI_EvalFunc_MATHClosestPointOnLine_C(&p, &base, &tip);
+    focus.z -= v.Get(mv_HangOffset).z;
+    Kaelor_fn_SetCameraFocusPoint(hero, &focus);
+    OBJ_tdst_GameObject* body = v.Object(mo_Bone3);
+    const V b = body ? PosOf(body) : p;
+    SwingPole_fn_BendToward(pole, &b);
+}
+
+MATH_tdst_Vector hero::HangPointOnEdge(const MATH_tdst_Vector& l, const MATH_tdst_Vector& a0,
+                                       const MATH_tdst_Vector& a1, const MATH_tdst_Vector& n)
+{
+    using namespace hang;
+    V q = l;
+    const float nn = Dot(n, n);
+    if (nn > 0.0f) q = Add(q, n, Dot(Add(a0, q, -1.0f), n) / nn);
+    const V m = Cross(Add(a1, a0, -1.0f), n);
+    if (std::fabs(m.z) > 1e-6f) q.z += Dot(Add(a0, q, -1.0f), m) / m.z;
+    return q;
 }
 
 int Kaelor_Bhv_Hang()

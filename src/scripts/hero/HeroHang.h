@@ -29,4 +29,12 @@ struct HangFrame
 bool HangShimmy(OBJ_tdst_GameObject* hero, Vars& v, HangFrame& h);
 /// Lets go of the hold with the fall action chosen from the edge.
 void HangDrop(OBJ_tdst_GameObject* hero);
+/// Holding a swing pole (mo_HeldObject of the pole's model): the camera
+/// looks at the pole's axis, lowered by the hands offset, and the pole bends
+/// toward the body.
+void FollowSwingPole(OBJ_tdst_GameObject* hero, Vars& v);
+/// The hands point l moved onto the edge a0-a1 of normal n: along n onto its
+/// wall plane, then vertically onto its top plane.
+MATH_tdst_Vector HangPointOnEdge(const MATH_tdst_Vector& l, const MATH_tdst_Vector& a0, const MATH_tdst_Vector& a1,
+                                 const MATH_tdst_Vector& n);
 }  // namespace hero

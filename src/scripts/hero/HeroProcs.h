@@ -372,6 +372,12 @@ void Kaelor_fnb_InputDirHeld(OBJ_tdst_GameObject* obj, int32_t* out, float secon
 /// toward the point by up to 5 degrees (full at 2.5 m horizontally) with a
 /// wobble of its amplitude word falling by 2 a second.
 void SwingPole_fn_BendToward(OBJ_tdst_GameObject* pole, const MATH_tdst_Vector* point);
+/// Lets go of the pole: release particles, the sight kept, the wobble
+/// restarted (amplitude 1, phase 0) on its track 2.
+void SwingPole_fnv_Release(OBJ_tdst_GameObject* pole);
+void SwingPole_fnv_EmitReleaseParticles(OBJ_tdst_GameObject* pole);
+/// Track slot 2's climb-over from a hang (key 0x057ccadb).
+int Kaelor_Bhv_ClimbOver();
 // ---------------------------------------------------------------- edge searches
 /// The edge point ahead the hero can jump up to and hang from: within the
 /// distances along the sight (negative behind) and the heights above its

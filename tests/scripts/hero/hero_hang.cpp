@@ -51,8 +51,8 @@ struct Ledge
 
 struct Hanging
 {
-    std::unique_ptr<ViewCamera> camera;
     std::unique_ptr<HeroWorld> w;
+    std::unique_ptr<ViewCamera> camera;
     Vars V() const { return w->Vars(); }
     int32_t Action() const { return AI_EvalFunc_ACTGetAction_C(w->hero); }
     /// Frames of the hang: the animation step, then the AI pass (the hang
@@ -82,7 +82,7 @@ struct Hanging
 
 Hanging HangFrom(const Ledge& l)
 {
-    Hanging h{std::make_unique<ViewCamera>(), std::make_unique<HeroWorld>()};
+    Hanging h{std::make_unique<HeroWorld>(), nullptr};
     HeroWorld& w = *h.w;
     for (uint32_t key : {kAir, kTakeOff, kHang, 0xbb000014u, 0x057ccadbu, 0x33000d26u}) w.model.functionKeys.push_back(key);
     w.model.freeRoot = true;
@@ -99,6 +99,8 @@ Hanging HangFrom(const Ledge& l)
     w.room = {{{0, 0, 0}, {-5, -5, -0.2f, 5, 5, 0}}, block};
     if (l.walled) w.room.push_back({{0, -1, 3}, {-2, -0.3f, 0.2f, 2, 0, 2}});
     w.Load();
+    h.camera = std::make_unique<ViewCamera>();
+    EXPECT_TRUE(h.camera->InView());
     w.Frame();
     for (int i = 0; i < 20; ++i) h.Fly();
     w.pad.Button(kJump, true);
@@ -159,6 +161,160 @@ TEST(HeroHang, TheJumpButtonClimbsUpOrFailsByTheRoomAboveAndTheEdge)
         EXPECT_EQ(h.V().Get(mi_BhvSubState), c.subState) << c.name;
         EXPECT_EQ(Slot2(*h.w), kHang) << c.name;
     }
+}
+
+/// The pad's stick for a turn of the hero (0 forward, positive to the right)
+/// seen through a camera looking where the hero looks.
+void Push(HeroWorld& w, float angle)
+{
+    w.pad.Stick(std::sin(angle), std::cos(angle));
+}
+
+constexpr float kRight = 1.570796f, kBack = 3.141593f;
+constexpr int32_t kShimmyLeft = 124, kShimmyRight = 125, kBackJump = 146;
+
+TEST(HeroHang, TheStickChoosesTheSideAndALoneEdgeStopsTheShimmyNearItsEnd)
+{
+    // The hero hangs at x = 0 facing -y; to his right lies -x. The ledge's
+    // right end at -0.45 is within 0.52 m of his hands, at -0.6 beyond it.
+    const struct
+    {
+        const char* name;
+        Ledge ledge;
+        float angle;
+        int32_t side, action;
+    } cases[] = {
+        {"right on a long edge", {}, kRight, 1, kShimmyRight},
+        {"left on a long edge", {}, -kRight, -1, kShimmyLeft},
+        {"right, the end 0.6 m away", {-0.6f, 2}, kRight, 1, kShimmyRight},
+        {"right, the end 0.45 m away: stop", {-0.45f, 2}, kRight, 1, kIdle},
+        {"left, the end 0.45 m away on the other side", {-0.45f, 2}, -kRight, -1, kShimmyLeft},
+        {"forward: no side", {}, 0.0f, 0, kIdle},
+    };
+    for (const auto& c : cases)
+    {
+        Hanging h = HangFrom(c.ledge);
+        ASSERT_EQ(Slot2(*h.w), kHang) << c.name;
+        h.Step(5);
+        Push(*h.w, c.angle);
+        h.Step(3);
+        Vars v = h.V();
+        EXPECT_NEAR(v.Get(mf_StickRelAngle), c.angle, 0.02f) << c.name << ": the camera-relative angle is read";
+        EXPECT_EQ(v.Get(mi_HangSideDir), c.side) << c.name;
+        EXPECT_EQ(h.Action(), c.action) << c.name;
+        EXPECT_EQ(Slot2(*h.w), kHang) << c.name;
+    }
+}
+
+TEST(HeroHang, TheLatchedSideHoldsWhileTheCameraTurnsUntilTheStickTurnsTenDegrees)
+{
+    Hanging h = HangFrom({});
+    ASSERT_EQ(Slot2(*h.w), kHang);
+    Push(*h.w, kRight);
+    h.Step(3);
+    Vars v = h.V();
+    ASSERT_EQ(v.Get(mi_HangSideDir), 1);
+    // The camera swings round by a quarter turn in small steps: the stick's
+    // angle to the hero follows it, the side does not.
+    for (int i = 1; i <= 30; ++i)
+    {
+        const float a = 1.570796f * float(i) / 30.0f;
+        h.camera->Look({-std::sin(a), -std::cos(a), 0}, {0, 0, 1});
+        h.Step();
+    }
+    EXPECT_GT(std::fabs(v.Get(mf_StickRelAngle) - kRight), 1.3f) << "the stick now points along the edge's normal";
+    EXPECT_NEAR(v.Get(mf_LatchedStickAngle), kRight, 0.02f);
+    EXPECT_EQ(v.Get(mi_HangSideDir), 1);
+    EXPECT_EQ(h.Action(), kShimmyRight);
+    Push(*h.w, kRight - 0.1f);
+    h.Step(2);
+    EXPECT_EQ(v.Get(mi_HangSideDir), 1) << "a turn under 10 degrees keeps the latch";
+    EXPECT_NEAR(v.Get(mf_LatchedStickAngle), kRight, 0.02f);
+    Push(*h.w, kRight - 0.3f);
+    h.Step(2);
+    EXPECT_NEAR(v.Get(mf_LatchedStickAngle), v.Get(mf_StickRelAngle), 1e-4f) << "latched again";
+    EXPECT_NE(v.Get(mi_HangSideDir), 1);
+}
+
+TEST(HeroHang, TheBackJumpOffAWallHangNeedsAPressYoungerThanAFifthOfASecond)
+{
+    // A wall above the ledge fails the climb test: without the back jump the
+    // jump button plays the failed climb and the hero keeps hanging.
+    {
+        Hanging h = HangFrom({-2, 2, 0x1, true});
+        ASSERT_EQ(Slot2(*h.w), kHang);
+        Push(*h.w, kBack);
+        h.Step(2);
+        h.w->pad.Button(kJump, true);
+        h.Step();
+        EXPECT_EQ(Slot2(*h.w), kAir) << "a fresh press: the back jump";
+        EXPECT_EQ(h.Action(), kBackJump);
+        EXPECT_EQ(h.V().Get(mi_BhvSubState), 1043);
+        EXPECT_EQ(h.V().Get(mb_FallDescending), 0);
+    }
+    {
+        Hanging h = HangFrom({-2, 2, 0x1, true});
+        ASSERT_EQ(Slot2(*h.w), kHang);
+        h.w->pad.Button(kJump, true);
+        h.Step(15);
+        ASSERT_EQ(h.Action(), kClimbFail);
+        Push(*h.w, kBack);
+        h.Step(2);
+        EXPECT_GT(std::fabs(h.V().Get(mf_StickAngle)), 2.094396f);
+        EXPECT_EQ(Slot2(*h.w), kHang) << "a press 0.25 s old falls through to the climb test";
+        EXPECT_EQ(h.Action(), kClimbFail);
+    }
+}
+
+TEST(HeroHang, TheTimedLetGoFallsAfterASecondAndIsNotCaughtAgainOnItsEdge)
+{
+    Hanging h = HangFrom({-2, 2, 0x40000});
+    ASSERT_EQ(Slot2(*h.w), kHang);
+    h.Step(10);
+    h.Tap(kJump);
+    ASSERT_EQ(h.V().Get(mi_BhvSubState), 1072);
+    const float start = h.V().Get(mf_TransStartTime);
+    int frames = 0;
+    while (Slot2(*h.w) == kHang && frames < 120)
+    {
+        h.Step();
+        ++frames;
+    }
+    const float now = AI_EvalFunc_TIMEGet_C();
+    EXPECT_GE(now - start, 1.0f - 1e-4f) << "not before a second";
+    EXPECT_LT(now - start, 1.0f + 2 * kFrame);
+    EXPECT_EQ(Slot2(*h.w), kAir);
+    EXPECT_NEAR(h.V().Get(mf_DropTime), now, 1e-4f) << "leaving the hang is a drop from it";
+    for (int i = 0; i < 30; ++i)
+    {
+        h.Fly();
+        ASSERT_NE(Slot2(*h.w), kHang) << "the edge let go of is not caught again, frame " << i;
+    }
+    EXPECT_LT(PosOf(h.w->hero).z, 0.5f) << "fallen";
+}
+
+TEST(HeroHang, AClimbUpEndingWithNoGroundUnderTheBodyFalls)
+{
+    // The kit's climb-up leaves the body where it hung, 1.4 below the edge:
+    // no line event lies within 1 m of it when the action ends.
+    Hanging h = HangFrom({});
+    ASSERT_EQ(Slot2(*h.w), kHang);
+    h.Step(2);
+    h.w->pad.Button(kJump, true);
+    h.Step();
+    h.w->pad.Button(kJump, false);
+    ASSERT_EQ(h.V().Get(mi_BhvSubState), 1071);
+    int frames = 0;
+    while (Slot2(*h.w) == kHang && frames < 30)
+    {
+        h.Step();
+        ++frames;
+    }
+    EXPECT_GE(frames, 9) << "not before the climb-up's ten frames end";
+    EXPECT_EQ(Slot2(*h.w), kAir);
+    EXPECT_EQ(h.V().Get(mi_BhvSubState), 1042);
+    const MATH_tdst_Vector move = h.V().Get(mv_MoveDir);
+    EXPECT_EQ(move.x * move.x + move.y * move.y + move.z * move.z, 0.0f);
 }
 
 using Seg = std::pair<MATH_tdst_Vector, MATH_tdst_Vector>;
