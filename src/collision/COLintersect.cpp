@@ -32,15 +32,29 @@ float SqrDistanceToLine(const V& p, const V& n, const V& u)
     return Dot(w, w) - d * d;
 }
 
-/// Squared distance from p to triangle b + s e0 + t e1 by regions; 0 for a
-/// degenerate triangle.
+/// Squared distance from p to the segment a-b (to a when b is a).
+float SqrDistanceToSegment(const V& p, const V& a, const V& b)
+{
+    const V ab = Sub(b, a), ap = Sub(p, a);
+    const float len = Dot(ab, ab);
+    float t = len > 0.0f ? Dot(ap, ab) / len : 0.0f;
+    t = t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
+    const V q = Sub(ap, Scale(ab, t));
+    return Dot(q, q);
+}
+
+/// Squared distance from p to triangle b + s e0 + t e1 by regions; a
+/// degenerate triangle (a segment or a point, such as the sweep of a blade
+/// that did not move) by its edges.
 float SqrDistanceToTriangle(const V& p, const V& v0, const V& v1, const V& v2)
 {
     const V diff = Sub(v0, p), e0 = Sub(v1, v0), e1 = Sub(v2, v0);
     const float a = Dot(e0, e0), b = Dot(e0, e1), c = Dot(e1, e1);
     const float d = Dot(e0, diff), e = Dot(e1, diff), f = Dot(diff, diff);
     const float det = std::fabs(a * c - b * b);
-    if (det == 0.0f) return 0.0f;
+    if (det == 0.0f)
+        return std::fmin(SqrDistanceToSegment(p, v0, v1),
+                         std::fmin(SqrDistanceToSegment(p, v1, v2), SqrDistanceToSegment(p, v2, v0)));
     float s = b * e - c * d, t = b * d - a * e, sqr;
     auto interior = [&](float ss, float tt) { return ss * (a * ss + b * tt + 2 * d) + tt * (b * ss + c * tt + 2 * e) + f; };
     if (s + t <= det)

@@ -582,6 +582,28 @@ TEST(ColIntersectRandom, SphereHitsTriangle)
     ExpectSpread(tally);
 }
 
+TEST(ColIntersect, ASphereMeetsADegenerateTriangleOnlyNearItsEdges)
+{
+    // A blade that did not move sweeps a segment: a sphere away from it is
+    // not met.
+    struct Case
+    {
+        V v0, v1, v2, c;
+        float r;
+        int hit;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {0, -1, 0}, {0, -1, 0}, {0, -2, -19}, 0.5f, 0},      // a segment, the sphere far below
+        {{0, 0, 0}, {0, -1, 0}, {0, -1, 0}, {0.3f, -0.5f, 0}, 0.5f, 1},  // beside its middle
+        {{0, 0, 0}, {0, -1, 0}, {0, -2, 0}, {0, -2.6f, 0}, 0.5f, 0},     // collinear, beyond its end
+        {{0, 0, 0}, {0, -1, 0}, {0, -2, 0}, {0, -2.4f, 0}, 0.5f, 1},
+        {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1.6f}, 0.5f, 0},       // a point
+        {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1.4f}, 0.5f, 1},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(COL_SphereHitsTriangle(&k.c, k.r, &k.v0, &k.v1, &k.v2), k.hit) << k.c.x << " " << k.c.y << " " << k.c.z;
+}
+
 TEST(ColIntersectRandom, SegmentHitsOBB)
 {
     Random rnd(6);

@@ -362,7 +362,7 @@ void Kaelor_fnb_TestKeys(OBJ_tdst_GameObject* obj, int32_t* out)
     const int32_t life = v.Get(i_Life);
     if (AI_EvalFunc_INOIsActionJustPressed_C(pad, 14)) v.Set(i_Life, std::max(life - 15, 5));
     else if (AI_EvalFunc_INOIsActionJustPressed_C(pad, 12)) v.Set(i_Life, std::min(life + 15, v.Get(i_LifeMax)));
-    else if (AI_EvalFunc_INOIsActionJustPressed_C(pad, 15)) pending::Record("Kaelor_fnv_NextWeapon", {});
+    else if (AI_EvalFunc_INOIsActionJustPressed_C(pad, 15)) Kaelor_fnv_NextWeapon(t.Obj());
     else if (AI_EvalFunc_INOIsActionJustPressed_C(pad, 13))
     {
         OBJ_tdst_GameObject* companion = AI_gpst_MainActors[1];

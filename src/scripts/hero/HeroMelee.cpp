@@ -325,7 +325,7 @@ void DropOffBeam(OBJ_tdst_GameObject* hero, Vars& v, float side)
     Kaelor_fn_SetupHangType(hero, plain ? 4 : 8);
     const MATH_tdst_Vector c = AI_EvalFunc_MATHClosestPointOnSegmentInset_C(&pos, &a, &b, 0.7f);
     AI_EvalFunc_DYNChangeFlags_C(hero, 0, 0x40000000);
-    Later("Kaelor_fn_SnapSword", {0, 3});
+    Kaelor_fn_SnapSword(hero, 0, 3);
     Later("Kaelor_fn_SetGroundAlignMode", {0, 5.0, 0});
     const MATH_tdst_Vector blend{0, 0.3f, 0};
     Kaelor_fnv_StartZoneBlend(hero, &blend, 0.2f);
@@ -354,7 +354,7 @@ void Kaelor_fn_ProcessMeeleeWeaponHits(OBJ_tdst_GameObject* obj, const AI_tdst_M
     const Strike s = Decode(hero, *message);
     const MATH_tdst_Vector none{0, 0, 0};
     Kaelor_fn_SetCameraFocusPoint(hero, &none);
-    Later("Kaelor_fn_SnapSword", {v.Get(mb_SwordDrawn) ? 1.0 : 0.0, 3});
+    Kaelor_fn_SnapSword(hero, v.Get(mb_SwordDrawn) ? 1 : 0, 3);
     const int32_t state = v.Get(mi_BhvState);
     if (state == 9) return OnColumn(hero, v, s);
     if (state == 10 || state == 16 || state == 18 || state == 19) return Fighting(hero, v, s);

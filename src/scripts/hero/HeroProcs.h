@@ -264,6 +264,16 @@ void Kaelor_fn_SetWeaponActivation(OBJ_tdst_GameObject* obj, int32_t index, int3
 void Kaelor_fn_SetWeaponModifierActivation(OBJ_tdst_GameObject* obj, int32_t index, int32_t on);
 void Kaelor_fnv_ClearHitList(OBJ_tdst_GameObject* obj);
 void Kaelor_fnv_ResetAttackState(OBJ_tdst_GameObject* obj);
+/// Draw type bit 2 the main sword, bit 1 the second weapon; position 1 in
+/// the hands, 0 at rest (bone 18, the weapon holder's bone 0).
+void Kaelor_fn_SnapSword(OBJ_tdst_GameObject* obj, int32_t position, int32_t drawType);
+/// The foot zone object onto foot 1 or 2.
+void Kaelor_fn_SnapFootZDE(OBJ_tdst_GameObject* obj, int32_t foot);
+/// The second weapon of index 0..3 (a null weapon changes nothing).
+void Kaelor_fnv_SetSecondWeapon(OBJ_tdst_GameObject* obj, OBJ_tdst_GameObject* weapon, int32_t index);
+/// The next of the four second weapons, 3 wrapping to 0.
+void Kaelor_fnv_NextWeapon(OBJ_tdst_GameObject* obj);
+void Kaelor_fni_GetWeaponIndex(OBJ_tdst_GameObject* obj, int32_t* out);
 
 // ---------------------------------------------------------------- camera
 /// Stores whether the camera shows the hero; hiding it also puts out the glow.

@@ -161,7 +161,7 @@ void Recoil(OBJ_tdst_GameObject* hero, Vars& v, uint32_t slot, int32_t answer)
     }
     v.Set(mb_AttackHit, 0);
     WeaponOff(hero, slot);
-    Later("Kaelor_fn_SnapSword", {1, 3});
+    Kaelor_fn_SnapSword(hero, 1, 3);
     if (v.Get(mi_BhvState) == 9) return Kaelor_fn_ReleaseFromColumn(hero, -2);
     v.Set(mi_BhvState, 10);
     v.Set(mi_BhvSubState, 1139);

@@ -262,7 +262,7 @@ int Kaelor_Trk_Setup()
             AI_EvalFunc_OBJSetAIDisabled_C(o, 0);
         }
     }
-    pending::Record("Kaelor_fn_SnapSword", {0, 3});
+    Kaelor_fn_SnapSword(hero, 0, 3);
     Kaelor_fn_SetWeaponActivation(hero, -1, 0);
     Kaelor_fn_SetWeaponModifierActivation(hero, -1, 0);
     pending::Record("Kaelor_fn_ResetLayerLevels", {});

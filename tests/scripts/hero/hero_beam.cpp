@@ -86,7 +86,6 @@ OnBeam PutOnBeam(const Plank& p)
     m.initWords[mb_Active.offset] = 1;
     m.initWords[mb_InputEnabled.offset] = 1;
     m.initWords[mk_FactoryKey.offset] = kNoKey;
-    m.initWords[mb_SwordDrawn.offset] = p.swordDrawn ? 1 : 0;
     OnBeam r{std::make_unique<HeroWorld>(m), std::make_unique<ViewCamera>()};
     Box plank{{0, 0, 0}, {-0.1f, -3, -0.2f, 0.1f, 3, 0}};
     plank.lineEvents = {Line({0, 3, 0}, {0, -3, 0}, p.flags)};
@@ -96,6 +95,8 @@ OnBeam PutOnBeam(const Plank& p)
     r.w->Load();
     // The first frames run the hero's start-up (which binds the ground movement).
     for (int i = 0; i < 3; ++i) r.w->Frame(kFrame);
+    // The start-up puts the sword away; it is drawn as the draw does it.
+    if (p.swordDrawn) Kaelor_fn_SnapSword(r.w->hero, 1, 3);
     const MATH_tdst_Vector at{p.offX, p.startY, 0}, sight{0, -1, 0}, up{0, 0, 1};
     AI_EvalFunc_OBJSetPos_C(r.w->hero, &at);
     AI_EvalFunc_OBJSetSight_C(r.w->hero, &sight);

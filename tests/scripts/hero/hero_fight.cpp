@@ -160,6 +160,28 @@ TEST(HeroCombat, WithoutOpponentTheStanceEndsAfterFourSeconds)
     EXPECT_EQ(a.V().Get(mo_NearEnemy), 0u);
 }
 
+TEST(HeroCombat, AnOpponentDestroyedMidFightReadsNullAndTheFightEndsWithoutIt)
+{
+    Arena a({Ahead(5.0f)});
+    // A fighter made at run time, as a spawner makes them: destroying it
+    // frees it.
+    const MATH_tdst_Vector at = Ahead(2.0f);
+    OBJ_tdst_GameObject* spawned = AI_EvalFunc_OBJDuplicate_C(a.enemies[0], &at, a.w->hero);
+    ASSERT_NE(spawned, nullptr);
+    a.EnterCombat(spawned);
+    const bool fighting = a.Opponent() == spawned;
+    // The manager still names it after its end: its stale handle.
+    AI_EvalFunc_OBJ_Destroy_C(spawned);
+    ASSERT_TRUE(fighting);
+    a.Frames(1);
+    EXPECT_EQ(a.V().Get(mo_NearEnemy), 0u);
+    EXPECT_EQ(a.Opponent(), nullptr);
+    EXPECT_EQ(a.TrackKey(2), 0x057ccb4du) << "still in the stance";
+    const float start = AI_EvalFunc_TIMEGet_C();
+    while (AI_EvalFunc_TIMEGet_C() < start + 4.2f) a.Frames(1);
+    EXPECT_EQ(a.TrackKey(2), 0xbb000013u) << "back to ground movement";
+}
+
 TEST(HeroCombat, WalkingWithTheSwordReadyAndNoOpponentLeavesAtOnce)
 {
     Arena a({});

@@ -5,6 +5,7 @@
 // scripts them.
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,7 +28,20 @@ using herotest::HeroWorld;
 
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr uint32_t kNoKey = 0xFFFFFFFFu, kFightManager = 0x08002717u, kActorManager = 0x080003b6u;
-constexpr uint32_t kEnemyKeys[3] = {0x0d005401u, 0x0d005402u, 0x0d005403u};
+constexpr uint32_t kEnemyKeys[12] = {0x0d005401u, 0x0d005402u, 0x0d005403u, 0x0d005404u, 0x0d005405u, 0x0d005406u,
+                                     0x0d005407u, 0x0d005408u, 0x0d005409u, 0x0d00540au, 0x0d00540bu, 0x0d00540cu};
+/// A fighter's zone 2, the one weapons strike: a sphere of radius 0.5 a
+/// metre above its feet, answering queries, tagged as a target.
+constexpr uint8_t kTargetTag = 0x01;
+inline HeroWorld::DetectionZone TargetZone(uint8_t tag = kTargetTag)
+{
+    return {2, {0x04, 2, 0, tag, "target", {0, 0, 1.0f, 0.5f}}};
+}
+/// A weapon's zone 3: a small sphere on its blade.
+inline HeroWorld::DetectionZone BladeZone()
+{
+    return {3, {0x04, 2, 0, 0, "blade", {0, 0, 0.4f, 0.1f}}};
+}
 constexpr int32_t kCombo[6] = {598, 599, 600, 601, 602, 603};  ///< the setup's combo actions
 constexpr uint32_t kFactoryKey = 0x7a005401u;
 constexpr uint8_t kAttackFlags = 1 | 32 | 128;  ///< not to be cancelled for 0.65 s
@@ -53,8 +67,9 @@ private:
 };
 
 /// The hero at the origin on a floor, with the fight's actions in its kit,
-/// the managers and up to three enemies (at the positions given, relative
-/// to the hero), after its first frame.
+/// the managers and up to twelve enemies (at the positions given, relative
+/// to the hero; each with its target zone), the weapons with their blade
+/// zones, after its first frame.
 struct Arena
 {
     std::unique_ptr<HeroWorld> w = std::make_unique<HeroWorld>();
@@ -63,11 +78,14 @@ struct Arena
     /// savedGauges: the gauges of a saved state the hero loads (charges and
     /// their maximum, units and their maximum); none: the setup's. actions:
     /// kit actions in place of the arena's own of the same number.
+    /// models: the AI models of the enemies in order (0 or none: the
+    /// arena's own). dress: more content of the world, before it loads.
     explicit Arena(std::vector<MATH_tdst_Vector> at, std::vector<HeroWorld::RoomBox> walls = {},
-                   const int32_t* savedGauges = nullptr, const std::vector<contentkit::HeroAction>& actions = {})
+                   const int32_t* savedGauges = nullptr, const std::vector<contentkit::HeroAction>& actions = {},
+                   const std::vector<uint32_t>& models = {}, const std::function<void(HeroWorld&)>& dress = {})
     {
         // The three weapon objects the setup finds by key.
-        for (uint32_t key : {0x057cc7ffu, 0x057cc800u, 0x33000a12u}) w->markers.push_back({key});
+        for (uint32_t key : {0x057cc7ffu, 0x057cc800u, 0x33000a12u}) w->markers.push_back({key, nullptr, {BladeZone()}});
         auto& words = w->model.initWords;
         words[mb_Active.offset] = 1;
         words[mb_InputEnabled.offset] = 1;
@@ -101,11 +119,15 @@ struct Arena
         w->wordObjects.push_back({0xcc00008eu, 0x0d00f003u, {{172, 3}}});  // game state: power and sword
         for (size_t i = 0; i < at.size(); ++i)
         {
-            HeroWorld::WordObject o{kEnemyKeys[i], 0x0d00f010u + uint32_t(i), {}};
+            const uint32_t model = i < models.size() && models[i] ? models[i] : 0x0d00f010u + uint32_t(i);
+            HeroWorld::WordObject o{kEnemyKeys[i], model, {}};
             o.position = at[i];
+            o.zones = {TargetZone()};
+            o.typeFlags = 1;  // a fighter: weapons sweep objects of bits 0 or 1
             w->wordObjects.push_back(o);
         }
         w->markers.push_back({0xbb0000ddu});
+        if (dress) dress(*w);
         w->Load();
         for (size_t i = 0; i < at.size(); ++i) enemies.push_back(w->Other(kEnemyKeys[i]));
         if (savedGauges) LoadGauges(savedGauges);
@@ -118,16 +140,16 @@ struct Arena
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
 
-    /// A saved state of the hero's record with these gauges, loaded as the
-    /// setup loads it.
-    void LoadGauges(const int32_t* g)
+    /// A saved state of the hero's record with these gauges (and weapon
+    /// kind), loaded as the setup loads it.
+    void LoadGauges(const int32_t* g, int32_t weaponKind = 0)
     {
         {
             AI2C_ScopedTarget scope(w->hero);
             AI_EvalFunc_FACTInitKey_C(int32_t(kFactoryKey));
             AI_EvalFunc_FACTSetValue_C(0, 100);
             AI_EvalFunc_FACTSetValue_C(1, 100);
-            AI_EvalFunc_FACTSetValue_C(2, g[0] << 3 | g[1] << 7 | g[2] << 11 | g[3] << 16);
+            AI_EvalFunc_FACTSetValue_C(2, g[0] << 3 | g[1] << 7 | g[2] << 11 | g[3] << 16 | weaponKind << 29);
             AI_EvalFunc_FACTSetValue_C(3, 0);
         }
         Kaelor_fn_LoadSavedValues(w->hero);

@@ -115,6 +115,23 @@ TEST(HeroPowerStrike, TheOpponentIsStruckOnlyWithinTwoMetresWithoutTheStick)
     }
 }
 
+TEST(HeroPowerStrike, AnotherPressWithinThreeTenthsOfASecondOfAStrikeDoesNothing)
+{
+    PowerArena a({Ahead(1.5f)});
+    a.Frames(20);
+    pending::Clear();
+    a.Press(2);
+    ASSERT_EQ(pending::CountOf("Fight_Manager_fni_DeliverHit"), 1u);
+    const float struck = a.V().Get(mf_GaitChangeTime);
+    // A press needs a frame with the button up before it: two presses in a
+    // row would hold it down.
+    a.Frames(2);
+    a.Press(2);
+    ASSERT_LT(AI_EvalFunc_TIMEGet_C() - struck, 0.3f);
+    EXPECT_EQ(pending::CountOf("Fight_Manager_fni_DeliverHit"), 1u);
+    EXPECT_FLOAT_EQ(a.V().Get(mf_GaitChangeTime), struck);
+}
+
 TEST(HeroPowerStrike, TheStickAimsFarButNeedsGroundAtTheLanding)
 {
     // The floor ends 20 m away: an enemy 25 m ahead has no ground under the

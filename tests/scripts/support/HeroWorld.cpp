@@ -148,7 +148,12 @@ void HeroWorld::Load()
     contentkit::AiWriter w;
     std::vector<uint32_t> roomKeys;
     AddRoom(roomKeys, w);
-    for (const Marker& m : markers) m_Kit.AddFile(m.key, contentkit::WriteGao(Object(0), false));
+    for (const Marker& m : markers)
+    {
+        contentkit::Gao gao = Object(m.zones.empty() ? 0 : OBJ_C_IdentityFlag_ZDE);
+        if (!m.zones.empty()) gao.zoneSetKey = AddZones(m.zones);
+        m_Kit.AddFile(m.key, contentkit::WriteGao(gao, false));
+    }
     m_Kit.AddFile(kInstanceKey, w.Instance(kModelKey, 0));
     for (const auto& [key, bytes] : contentkit::HeroModelFiles(model, kModelKey, w)) m_Kit.AddFile(key, bytes);
     std::set<uint32_t> written;
@@ -156,6 +161,12 @@ void HeroWorld::Load()
     {
         contentkit::Gao gao = Object(OBJ_C_IdentityFlag_AI | o.identity);
         gao.ext.aiKey = AddWordModel(m_Kit, w, o, written);
+        gao.typeFlags = o.typeFlags;
+        if (!o.zones.empty())
+        {
+            gao.identity |= OBJ_C_IdentityFlag_ZDE;
+            gao.zoneSetKey = AddZones(o.zones);
+        }
         gao.matrix.t[0] = o.position.x, gao.matrix.t[1] = o.position.y, gao.matrix.t[2] = o.position.z;
         m_Kit.AddFile(o.key, contentkit::WriteGao(gao, false));
     }
@@ -253,6 +264,27 @@ uint32_t HeroWorld::AddHeroZones()
     z.zoneCount = 1, z.ownCount = 1, z.indices = {0};
     z.ownZones = {body};
     z.ownMask = 0x1;
+    m_Kit.AddFile(descriptorKey, contentkit::WriteZoneDescriptorFile(d, {}));
+    m_Kit.AddFile(setKey, contentkit::WriteZoneSetFile(z, {}));
+    return setKey;
+}
+
+uint32_t HeroWorld::AddZones(const std::vector<DetectionZone>& zones)
+{
+    const uint32_t descriptorKey = m_NextZoneKey++, setKey = m_NextZoneKey++;
+    contentkit::ZoneDescriptorFile d;
+    d.indexTable.fill(0xFF);
+    contentkit::ZoneSetFile z;
+    z.descriptorKey = descriptorKey;
+    for (size_t i = 0; i < zones.size(); ++i)
+    {
+        d.indexTable.at(zones[i].number) = uint8_t(i);
+        d.zones.push_back(zones[i].entry);
+        z.indices.push_back(uint8_t(i));
+        z.ownZones.push_back(zones[i].entry);
+        z.ownMask = uint16_t(z.ownMask | 1u << i);
+    }
+    z.zoneCount = z.ownCount = uint8_t(zones.size());
     m_Kit.AddFile(descriptorKey, contentkit::WriteZoneDescriptorFile(d, {}));
     m_Kit.AddFile(setKey, contentkit::WriteZoneSetFile(z, {}));
     return setKey;

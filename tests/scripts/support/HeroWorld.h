@@ -46,6 +46,14 @@ public:
 
     /// Writes, loads and activates everything.
     void Load();
+    /// A detection zone of an object by its number (0 to 15), written as one
+    /// of the object's own zones. An object with zones is a detection-zone
+    /// object (identity 0x400), as weapons and fighters are.
+    struct DetectionZone
+    {
+        uint8_t number;
+        contentkit::ZoneEntry entry;
+    };
     /// One frame: the clock moves by the frame time, the pad's state is read
     /// into the action mask, then the AI pass.
     void Frame(float seconds = 1.0f / 60.0f);
@@ -71,6 +79,8 @@ public:
         /// (with its own initial tracks and event procedures).
         std::optional<contentkit::AiVars> vars{};
         uint32_t identity = 0;  ///< identity flags besides the AI object's
+        std::vector<DetectionZone> zones{};
+        uint8_t typeFlags = 0;  ///< the custom byte object filters test
     };
     std::vector<WordObject> wordObjects;
     /// The loaded object of the key among wordObjects; null when none.
@@ -106,6 +116,7 @@ public:
     {
         uint32_t key;
         OBJ_tdst_GameObject* object = nullptr;  ///< set by Load
+        std::vector<DetectionZone> zones{};
     };
     std::vector<Marker> markers;
     /// The collision steps of a frame after its AI pass: the hierarchy, the
@@ -129,6 +140,9 @@ public:
 private:
     void AddRoom(std::vector<uint32_t>& keys, const contentkit::AiWriter& writer);
     uint32_t AddHeroZones();
+    /// A zone set of the zones (and its descriptor) in the kit; its key.
+    uint32_t AddZones(const std::vector<DetectionZone>& zones);
+    uint32_t m_NextZoneKey = 0x3d0e0000u;
     contentkit::ContainerWriter m_Kit;
     float m_FrameTime = 0.0f;  ///< the frame time before, put back at the end
     float m_Time = 0.0f;       ///< the game clock before, put back at the end

@@ -1,0 +1,151 @@
+// Random fights in the fight tests' arena: the kit hero on a floor with the
+// fight's actions, the managers and three kit fighters (each with its target
+// zone) at places the input picks. The managers answer as the input scripts
+// them (each fighter's combat status, kind, interaction and the hit's
+// answer; the nearest and the best actor), re-scripted now and then. Each
+// frame the input holds or lets go of inputs 1 to 5, moves the stick, and
+// now and then opens or closes a hit window or carries the sword somewhere
+// near the hero; at most 600 frames. After every frame the hero's position
+// must be finite, its hit count within 0 and 10, and a fighting sub-state
+// (state 10) one of the 11xx ones. The fatal report is an accepted end of an
+// input; the world goes after each input.
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "FuzzSupport.h"
+#include "ai/AIhandles.h"
+#include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjorient.h"
+#include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFtime.h"
+#include "hero/hero_fight_arena.h"
+#include "scripts/pending/SCRpending.h"
+#include "scripts/pending/SCRpendingEncounters.h"
+#include "sdk/MATHs/MATHinit.h"
+
+namespace
+{
+using fighttest::Arena;
+constexpr int kMaxFrames = 600;
+constexpr int32_t kStatuses[8] = {0, 1, 2, 64, 128, 256, 512, 3};
+
+void Fail(const char* what, double value)
+{
+    std::fprintf(stderr, "==FUZZ== %s (%g)\n", what, value);
+    std::abort();
+}
+
+void Check(const Arena& a)
+{
+    MATH_tdst_Vector p;
+    AI_EvalFunc_OBJGetPos_C(a.w->hero, &p);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) Fail("the hero's position is not finite", p.x);
+    const hero::Vars v = a.V();
+    const int32_t hits = v.Get(hero::mi_HitCount);
+    if (hits < 0 || hits > 10) Fail("the hit count left 0 to 10", hits);
+    const int32_t sub = v.Get(hero::mi_BhvSubState);
+    if (v.Get(hero::mi_BhvState) == 10 && sub / 100 != 11) Fail("a fighting sub-state outside 11xx", sub);
+}
+
+OBJ_tdst_GameObject* AnyFighter(FuzzReader& in, const Arena& a)
+{
+    const uint8_t pick = in.Byte() % 4;
+    return pick < a.enemies.size() ? a.enemies[pick] : nullptr;
+}
+
+/// Every fighter's answers, and the managers' nearest and best actors.
+void ScriptManagers(FuzzReader& in, const Arena& a)
+{
+    for (OBJ_tdst_GameObject* e : a.enemies)
+    {
+        scr::pending::ScriptForActor("Fight_Manager_fni_GetActorCombatStatus", e, kStatuses[in.Byte() % 8]);
+        scr::pending::ScriptForActor("Fight_Manager_fni_GetActorKind", e, in.Byte() % 4);
+        scr::pending::ScriptForActor("Fight_Manager_fni_DispatchActionInteraction", e, in.Byte() % 2);
+        scr::pending::ScriptForActor("Fight_Manager_fni_DeliverHit", e, in.Byte() % 5);
+    }
+    Arena::Nearest(AnyFighter(in, a));
+    Arena::Best(AnyFighter(in, a));
+}
+
+/// Within 4 m of the origin, in quarter-metre steps.
+float Near(FuzzReader& in)
+{
+    return float(int8_t(in.Byte()) % 17) * 0.25f;
+}
+
+void Window(Arena& a, bool open, int32_t slot)
+{
+    AI_tdst_Message m{};
+    m.ul_Sender = AI_ObjectToValue(a.w->hero);
+    m.l_Id = 2;
+    m.l_Int1 = open ? 213 : 214;
+    m.l_Int2 = slot;
+    AI_EvalFunc_MSGSend_C(a.w->hero, &m);
+}
+
+void MoveSword(FuzzReader& in, Arena& a)
+{
+    OBJ_tdst_GameObject* sword = a.V().Object(hero::mao_WeaponObjects[0]);
+    if (!sword) return;
+    const MATH_tdst_Vector at{Near(in), Near(in), std::fabs(Near(in))};
+    MATH_tdst_Vector up{Near(in), Near(in), Near(in)};
+    if (up.x == 0.0f && up.y == 0.0f && up.z == 0.0f) up.z = 1.0f;
+    const MATH_tdst_Vector sight{-up.y, up.x, 0.0f};
+    AI_EvalFunc_OBJSetPos_C(sword, &at);
+    if (sight.x != 0.0f || sight.y != 0.0f) AI_EvalFunc_OBJSetSightUp_C(sword, &sight, &up);
+}
+
+void Fight(FuzzReader& in, Arena& a)
+{
+    ScriptManagers(in, a);
+    for (int frame = 0; frame < kMaxFrames && in.More(); ++frame)
+    {
+        const uint8_t buttons = in.Byte();
+        for (int32_t b = 1; b <= 5; ++b) a.w->pad.Button(b, (buttons >> (b - 1)) & 1);
+        if (buttons & 0x20) a.w->pad.Stick(float(int8_t(in.Byte())) / 127.0f, float(int8_t(in.Byte())) / 127.0f);
+        if (buttons & 0x40)
+        {
+            const uint8_t what = in.Byte();
+            if (what % 4 == 0) ScriptManagers(in, a);
+            else if (what % 4 == 1) Window(a, (what & 4) != 0, (what >> 3) % 4);
+            else MoveSword(in, a);
+        }
+        a.Frames(1);
+        Check(a);
+    }
+}
+
+int OneInput(const uint8_t* data, size_t size)
+{
+    FuzzReader in(data, size);
+    try
+    {
+        std::vector<MATH_tdst_Vector> at;
+        for (int k = 0; k < 3; ++k) at.push_back({Near(in), Near(in), 0.0f});
+        Arena a(at);
+        Check(a);
+        Fight(in, a);
+    }
+    catch (const FuzzFatalReport&)
+    {
+    }
+    scr::pending::Clear();
+    return 0;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FUZZ_Init();
+    MATH_Init();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return FUZZ_RunChecked(data, size, OneInput);
+}
