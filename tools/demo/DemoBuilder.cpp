@@ -7,9 +7,11 @@
 // AI instance is the demo's script: it loads the list, points the view at the
 // camera object and plays interstitial N after the load when N is given.
 // With --menus the room also holds the menu host (demo/DemoMenus.h), which
-// shows the front end's main page first and its pause pages in play.
+// shows the front end's main page first and its pause pages in play. With
+// --game-camera the room holds the game camera following the hero, its
+// manager and zones (demo/DemoCamera.h), and the script leaves view 0 to it.
 //
-// Usage: koo_demo [--interstitial N] [--menus] <folder>
+// Usage: koo_demo [--interstitial N] [--menus] [--game-camera] <folder>
 
 #include <algorithm>
 #include <cstdint>
@@ -47,6 +49,7 @@
 #include "DemoScreens.h"
 #include "DemoSound.h"
 #include "DemoHero.h"
+#include "DemoCamera.h"
 
 namespace
 {
@@ -255,7 +258,7 @@ void RecordInTheTimeRecorder(contentkit::Gao& g)
 
 /// Writes the demo world; answers the keys of its movers (the objects the
 /// demo script gives physics: the crate and the ball).
-std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool menus)
+std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool menus, bool gameCamera)
 {
     using namespace contentkit;
     std::vector<Gao> objects = {
@@ -322,6 +325,11 @@ std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool menus)
     demo::AddPhysics(c, kBoxCobKey);
     // The hero, listed last: the keys before it stay as they were.
     for (uint32_t key : demo::AddHero(c)) keys.push_back(key);
+    if (gameCamera)
+    {
+        for (uint32_t key : demo::AddGameCamera(c)) keys.push_back(key);
+        keys.push_back(demo::AddNavBlocker(c));
+    }
     if (menus)
         for (uint32_t key : demo::AddMenuHost(c)) keys.push_back(key);
     Wow wow;
@@ -378,16 +386,20 @@ bool WriteProfiles(const std::filesystem::path& root)
     return ok;
 }
 
-/// The command line: [--interstitial N] [--menus] <folder>; false when it is not that.
-bool ReadArguments(int argc, char** argv, std::filesystem::path* root, uint32_t* interstitial, bool* menus)
+/// The command line: [--interstitial N] [--menus] [--game-camera] <folder>;
+/// false when it is not that.
+bool ReadArguments(int argc, char** argv, std::filesystem::path* root, uint32_t* interstitial, bool* menus,
+                   bool* gameCamera)
 {
     *interstitial = 0;
     *menus = false;
+    *gameCamera = false;
     int at = 1;
     for (; at < argc - 1; ++at)
     {
         const std::string option = argv[at];
         if (option == "--menus" && !*menus) *menus = true;
+        else if (option == "--game-camera" && !*gameCamera) *gameCamera = true;
         else if (option == "--interstitial" && !*interstitial && at + 2 < argc)
         {
             char* end = nullptr;
@@ -409,10 +421,10 @@ int main(int argc, char** argv)
 {
     std::filesystem::path root;
     uint32_t interstitial = 0;
-    bool menus = false;
-    if (!ReadArguments(argc, argv, &root, &interstitial, &menus))
+    bool menus = false, gameCamera = false;
+    if (!ReadArguments(argc, argv, &root, &interstitial, &menus, &gameCamera))
     {
-        std::fprintf(stderr, "usage: koo_demo [--interstitial N] [--menus] <folder>   (N from 1 to 99)\n");
+        std::fprintf(stderr, "usage: koo_demo [--interstitial N] [--menus] [--game-camera] <folder>   (N from 1 to 99)\n");
         return 2;
     }
     contentkit::FrontEndPackWriter pack;
@@ -427,8 +439,9 @@ int main(int argc, char** argv)
     contentkit::ContainerWriter container;
     container.AddFile(kDemoInfoKey, kDemoInfo);
     AddCollision(container);
-    const std::vector<uint32_t> movers = AddDemoWorld(container, menus);
-    demo::AddGlobalAI(container, {kListKey, kCameraKey, interstitial, kBoxObjectKey, movers});
+    const std::vector<uint32_t> movers = AddDemoWorld(container, menus, gameCamera);
+    // The game camera takes view 0 at its own start: the script leaves it.
+    demo::AddGlobalAI(container, {kListKey, gameCamera ? 0u : kCameraKey, interstitial, kBoxObjectKey, movers});
     // The animated pieces (a lever, a platform) with their content.
     contentkit::AnimationDemoKeys animatedKeys;
     animatedKeys.trailMaterial = kMaterialKey;

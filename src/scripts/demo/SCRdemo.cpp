@@ -3,11 +3,13 @@
 #include "scripts/demo/SCRdemo.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 #include "ai/AIstack.h"
 #include "ai/functions/AIFrecorder.h"
 #include "ai/functions/AIFsound.h"
+#include "scripts/pending/SCRpendingGameFlow.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/ERRors/ERRlog.h"
@@ -65,12 +67,13 @@ int FlowTrack()
     // The world's objects are registered with the recorder after the load's pass.
     if (passes == 2) StartRecorder();
     WatchMovers();
+    if (passes % kCameraLogPeriod == 0) LogCamera(passes);
     if (passes % kLogPeriod == 0)
         ERR_LogPrintf("AI demo: pass %u, counter %d\n", passes, int32_t(Word(v, kCounterOffset)));
     return AI_Cl_CompiledDone;
 }
 
-const CompiledEntry kRows[] = {{kFlowTrackKey, &FlowTrack}};
+const CompiledEntry kRows[] = {{kFlowTrackKey, &FlowTrack}, {kGlobalTrackKey, &Global_trk_StoreInput}};
 }  // namespace
 
 scrdemo::Sounds scrdemo::StartSounds(uint32_t ambient, uint32_t hum, OBJ_tdst_GameObject* humObject)
@@ -88,4 +91,4 @@ OBJ_tdst_GameObject* scrdemo::LoadedObject(uint32_t key)
     return found == LOA_pv_NotFound ? nullptr : static_cast<OBJ_tdst_GameObject*>(found);
 }
 
-const AI_tdst_CompiledTable SCR_gst_DemoTable{"demo", kRows, 1};
+const AI_tdst_CompiledTable SCR_gst_DemoTable{"demo", kRows, std::size(kRows)};

@@ -8,13 +8,15 @@
 // The flow track's first pass changes map as the game does: the loading
 // screen starts, the interstitial (when the variable names one) becomes its
 // next movie, the start list is loaded synchronously, world 0 is made active,
-// the interstitial is played and view 0 follows the camera object. Then it
+// the interstitial is played and view 0 follows the camera object (when the
+// variable names one; else the game camera takes view 0 at its start). Then it
 // sets the demo text, creates the effects, gives the movers of the model's
 // array their physics, starts each animated object's first action and the
 // demo's sounds; its second pass (the loaded objects are registered by then)
 // starts the time recorder. Every pass it runs the effects' frame steps and
 // casts a ray below each mover, logging the material under it when that
-// changes. Everything goes through the AI function library's C functions.
+// changes, and every 15 passes it logs the game camera (LogCamera).
+// Everything goes through the AI function library's C functions.
 
 #include <cstdint>
 
@@ -62,6 +64,14 @@ constexpr uint32_t kDemoCameraKey = 0x00D00010u;
 
 /// Passes between two log lines of the flow track.
 constexpr uint32_t kLogPeriod = 300;
+/// The game camera and its zones in the demo data (tools/demo/DemoCamera.h).
+constexpr uint32_t kDemoGameCameraKey = 0xcc000403u;
+constexpr uint32_t kDemoZoneKeys[] = {0x00D0C300u, 0x00D0C301u};
+/// The demo's Global stand-in (the object 0x4e000254 the hero and the camera
+/// read pad 0's sticks from) runs this track (Global_trk_StoreInput).
+constexpr uint32_t kGlobalTrackKey = 0x00D0A006u;
+/// Passes between two camera lines.
+constexpr uint32_t kCameraLogPeriod = 15;
 
 /// The instance ids of the demo's sounds (-1: not started).
 struct Sounds
@@ -93,6 +103,13 @@ bool SetUpPhysics(OBJ_tdst_GameObject* mover);
 /// The movers the frame steps watch: those of keys (at most kMaxMovers) that
 /// are loaded, given their physics; answers how many.
 uint32_t SetUpMovers(const uint32_t* keys, uint32_t count);
+/// Logs "Demo camera: frame <pass> point <x y z> camera <x y z> sight <x y
+/// z> focale <f> zone <key> trajpos <t>": the point the game camera follows
+/// (its tracked actor plus its target offset), its position and sight, view
+/// 0's focale, its current zone's key (0 for none, FFFFFFFF for a zone not
+/// of the demo) and its mf_TrajPos. Without the camera, one line naming its
+/// key when it goes missing and on a run's first camera pass.
+void LogCamera(uint32_t pass);
 /// Casts a ray 2 units down from each watched mover (type 1, objects with
 /// collision sets) and logs "AI demo: material %d under mover %08X" when
 /// the hit's material id (-1: none) differs from the last one logged.

@@ -3,7 +3,12 @@
 #include "scripts/pending/SCRpendingGameFlow.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <utility>
+
+#include "ai/AIcompiled.h"
+#include "ai/AIstack.h"
 
 #include "ai/functions/AIFinput.h"
 #include "ai/functions/AIFtime.h"
@@ -41,6 +46,30 @@ void Global_fn_fGetButtonPressTime(OBJ_tdst_GameObject* global, float* out, int3
     const uint32_t bit = uint32_t(action) & 31u;
     if (AI_EvalFunc_INOIsActionJustPressed_C(pad, action)) g_PressTimes[bit] = AI_EvalFunc_TIMEGet_C();
     *out = pad == 0 ? g_PressTimes[bit] : kNeverPressed;
+}
+
+int Global_trk_StoreInput()
+{
+    (void)g_Registered;
+    AI_tdst_Instance* instance = AI_gpst_CurrentInstance;
+    constexpr uint32_t kMoveStick = 484, kCameraStick = 600;
+    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < kCameraStick + 4 + 12)
+        return AI_Cl_CompiledDone;
+    MATH_tdst_Vector move{}, look{};
+    AI_EvalFunc_INOGetStick0_C(0, &move);
+    AI_EvalFunc_INOGetStick1_C(0, &look);
+    const std::pair<uint32_t, MATH_tdst_Vector> sticks[] = {{kMoveStick, move}, {kCameraStick, look}};
+    for (const auto& [offset, v] : sticks)
+    {
+        uint8_t* array = instance->puc_Variables + offset;
+        // An array without an entry for pad 0 is left alone.
+        if ((AI_Word(array) & 0x3FFFFFFFu) == 0) continue;
+        const MATH_tdst_Vector negated{-v.x, -v.y, -v.z};
+        std::memcpy(AI_Array_GetElement1D(AI_Cw_RowVector, array, 0), &negated, sizeof negated);
+    }
+    for (int32_t action = 0; action < 32; ++action)
+        if (AI_EvalFunc_INOIsActionJustPressed_C(0, action)) g_PressTimes[action] = AI_EvalFunc_TIMEGet_C();
+    return AI_Cl_CompiledDone;
 }
 
 void InGameMenu_fnv_Pause(OBJ_tdst_GameObject* menu)

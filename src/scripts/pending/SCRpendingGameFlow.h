@@ -15,6 +15,12 @@ int32_t Global_fnb_IsCinematicOn(OBJ_tdst_GameObject* global);
 /// stamps a press it sees in the action masks when asked in the press's
 /// frame.
 void Global_fn_fGetButtonPressTime(OBJ_tdst_GameObject* global, float* out, int32_t pad, int32_t action);
+/// The Global stand-in's track (registered by the demo, key
+/// scrdemo::kGlobalTrackKey): pad 0's sticks, negated, into element 0 of the
+/// move stick (byte 484) and camera stick (byte 600) arrays of the running
+/// instance, and the press of every input action just pressed stamped as
+/// Global_fn_fGetButtonPressTime keeps it.
+int Global_trk_StoreInput();
 void InGameMenu_fnv_Pause(OBJ_tdst_GameObject* menu);
 /// The game interface: a refresh of one part, the slow-motion display flag,
 /// a whole refresh.

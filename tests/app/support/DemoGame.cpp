@@ -137,4 +137,43 @@ std::map<uint32_t, TracePoint> ReadTrace(const std::string& log)
     return out;
 }
 
+std::vector<CameraLine> ReadCameraLines(const std::string& log)
+{
+    std::vector<CameraLine> out;
+    size_t at = 0;
+    while ((at = log.find("Demo camera: frame ", at)) != std::string::npos)
+    {
+        CameraLine l{};
+        unsigned frame = 0, zone = 0;
+        if (std::sscanf(log.c_str() + at,
+                        "Demo camera: frame %u point %f %f %f camera %f %f %f sight %f %f %f focale %f zone %x "
+                        "trajpos %f",
+                        &frame, &l.point.x, &l.point.y, &l.point.z, &l.camera.x, &l.camera.y, &l.camera.z,
+                        &l.sight.x, &l.sight.y, &l.sight.z, &l.focale, &zone, &l.trajPos) == 13)
+        {
+            l.frame = frame;
+            l.zone = zone;
+            out.push_back(l);
+        }
+        at += 19;
+    }
+    return out;
+}
+
+std::pair<float, float> Projected(const CameraLine& camera, Vec3 p, uint32_t width, uint32_t height)
+{
+    const float fl = std::sqrt(camera.sight.x * camera.sight.x + camera.sight.y * camera.sight.y +
+                               camera.sight.z * camera.sight.z);
+    const Vec3 f{camera.sight.x / fl, camera.sight.y / fl, camera.sight.z / fl};
+    // right = sight x up(0, 0, 1), up = right x sight.
+    Vec3 r{f.y, -f.x, 0.0f};
+    const float rl = std::hypot(r.x, r.y);
+    r = {r.x / rl, r.y / rl, 0.0f};
+    const Vec3 u{r.y * f.z - r.z * f.y, r.z * f.x - r.x * f.z, r.x * f.y - r.y * f.x};
+    const Vec3 d{p.x - camera.camera.x, p.y - camera.camera.y, p.z - camera.camera.z};
+    const float depth = d.x * f.x + d.y * f.y + d.z * f.z;
+    const float across = (d.x * r.x + d.y * r.y + d.z * r.z) / depth / std::tan(camera.focale / 2.0f);
+    const float up = (d.x * u.x + d.y * u.y + d.z * u.z) / depth / std::tan(camera.focale / 2.0f);
+    return {(across + 1.0f) * float(width) / 2.0f, (1.0f - up * float(width) / float(height)) * float(height) / 2.0f};
+}
 }  // namespace apptest

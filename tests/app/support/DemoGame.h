@@ -2,8 +2,8 @@
 // The demo as a player runs it: the game and its launcher copied into the
 // test's folder, the demo data built there by the demo builder, and the
 // launcher run headless in a child process. Also what the demo tests read
-// back: its screenshots, the hero trace in the log, a golden comparison
-// and the projection through the demo camera.
+// back: its screenshots, the hero trace and the demo's camera lines in the
+// log, a golden comparison and the projection through a logged camera.
 
 #include <cstdint>
 #include <map>
@@ -97,4 +97,23 @@ struct TracePoint
 /// The trace lines of a log, by frame.
 std::map<uint32_t, TracePoint> ReadTrace(const std::string& log);
 
+struct Vec3
+{
+    float x, y, z;
+};
+/// A "Demo camera:" line of the demo script.
+struct CameraLine
+{
+    uint32_t frame;
+    Vec3 point, camera, sight;
+    float focale;
+    uint32_t zone;
+    float trajPos;
+};
+/// The camera lines of a log, in order.
+std::vector<CameraLine> ReadCameraLines(const std::string& log);
+/// Where the logged camera draws the point on a width x height frame (x,
+/// y from the top left, unrounded): the view takes the sight as forward,
+/// its horizontal right as right and the focale across the width.
+std::pair<float, float> Projected(const CameraLine& camera, Vec3 p, uint32_t width, uint32_t height);
 }  // namespace apptest

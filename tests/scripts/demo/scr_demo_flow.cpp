@@ -177,6 +177,28 @@ TEST_F(ScriptDemoFlow, TheFirstPassChangesMapAndTheSecondStartsTheRecorder)
     recorder.RemoveAll();
 }
 
+// A container without the game camera: the camera line names its key once
+// while it stays missing, and view 0 stays on the camera the script set.
+TEST_F(ScriptDemoFlow, WithoutTheGameCameraTheCameraLineNamesItsKeyOnce)
+{
+    contentkit::ContainerWriter w;
+    AddCameraAndShape(w);
+    AddWorld(w, {kCamera, kShape});
+    ASSERT_NO_FATAL_FAILURE(Open(w, {kList, kCamera, 0, 0}));
+    LogCapture log;
+    for (uint32_t pass = 1; pass <= 2 * scrdemo::kCameraLogPeriod; ++pass) Pass();
+    const std::string text = log.Text();
+    const std::string line = "Demo camera: no game camera CC000403\n";
+    const size_t at = text.find(line);
+    EXPECT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(line, at + 1), std::string::npos) << "once: " << text;
+    EXPECT_EQ(text.find("Demo camera: frame"), std::string::npos) << text;
+    WOR_tdst_World* world = WOR_gpst_ActiveWorld;
+    ASSERT_NE(world, nullptr);
+    ASSERT_GE(world->ul_NbViews, 1u);
+    EXPECT_EQ(static_cast<WOR_tdst_View*>(world->pst_Views)->pst_CameraObject, scrdemo::LoadedObject(kCamera));
+}
+
 TEST_F(ScriptDemoFlow, WithoutAStartListNothingIsLoaded)
 {
     contentkit::ContainerWriter w;

@@ -1,0 +1,169 @@
+// The game camera in the demo, played by the real game (headless, 60 frames
+// a second): the input script runs the hero north with W and the demo
+// script's camera lines in KOO.LOG give the followed point, the camera's
+// place and sight, its zone and its trajectory position; the last frame
+// shows the hero's figure in its middle third and matches a reviewed golden.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "app/support/DemoGame.h"
+#include "demo/DemoCamera.h"
+#include "demo/DemoHero.h"
+#include "support/TestSupport.h"
+
+namespace democamera
+{
+using apptest::CameraLine;
+using apptest::Vec3;
+
+constexpr uint32_t kWidth = 640, kHeight = 480;
+/// The inner faces of the room's walls (x and y) and the camera's collision radius.
+constexpr float kWallFace = 5.75f, kCollisionRadius = 0.3f;
+
+/// The Z shift of zone A's curve at the trajectory position h: 0 outside
+/// Min .. Max, else 3 (h - Min) / (Max - Min) + (1 / (Max - h + Off))^E -
+/// (1 / (Max - Min + Off))^E.
+float ZShift(float h)
+{
+    const float min = demo::kZoneATrajMin, max = demo::kZoneATrajMax, off = demo::kZoneATrajOffset,
+                e = demo::kZoneATrajExponent;
+    if (h <= min || h >= max) return 0.0f;
+    return 3.0f * (h - min) / (max - min) + std::pow(1.0f / (max - h + off), e) - std::pow(1.0f / (max - min + off), e);
+}
+
+/// Horizontal distance from the point along the direction to the first wall face.
+float WallDistance(const Vec3& from, float dx, float dy)
+{
+    const float length = std::hypot(dx, dy);
+    dx /= length, dy /= length;
+    float best = 1e9f;
+    if (dx > 1e-6f) best = std::min(best, (kWallFace - from.x) / dx);
+    if (dx < -1e-6f) best = std::min(best, (-kWallFace - from.x) / dx);
+    if (dy > 1e-6f) best = std::min(best, (kWallFace - from.y) / dy);
+    if (dy < -1e-6f) best = std::min(best, (-kWallFace - from.y) / dy);
+    return best;
+}
+
+float Degrees(const Vec3& a, const Vec3& b)
+{
+    const float dot = a.x * b.x + a.y * b.y + a.z * b.z;
+    const float la = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z), lb = std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z);
+    return std::acos(std::clamp(dot / (la * lb), -1.0f, 1.0f)) * 180.0f / std::numbers::pi_v<float>;
+}
+
+/// One game run shared by the suite's tests: the demo built once, then
+/// played for 240 frames with W held from frame 40 to 129, the hero traced
+/// every 30 frames and a screenshot of the last frame.
+class DemoCamera : public testing::Test
+{
+protected:
+    struct Played
+    {
+        apptest::DemoGame game;
+        kootest::ChildResult run;
+        std::string log;
+    };
+
+    static void SetUpTestSuite()
+    {
+        s_Played = std::make_unique<Played>();
+        s_Played->game.Build({"--game-camera"});
+        const kootest::TempDir& dir = s_Played->game.Dir();
+        std::ofstream(dir / "input.txt") << "40 key 17 1\n130 key 17 0\n";
+        s_Played->run = s_Played->game.Run(
+            240, 16667, {{"KOO_SCREENSHOT", "1"}, {"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_HERO_TRACE", "30"}});
+        s_Played->log = kootest::ReadFile(dir / "KOO.LOG");
+    }
+    static void TearDownTestSuite() { s_Played.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(0, s_Played->run.exitCode) << s_Played->run.output;
+        ASSERT_EQ(s_Played->log.find("[Content error]"), std::string::npos) << s_Played->log;
+        ASSERT_EQ(s_Played->log.find("Bad content"), std::string::npos) << s_Played->log;
+    }
+
+    static const std::string& Log() { return s_Played->log; }
+    static const kootest::TempDir& Dir() { return s_Played->game.Dir(); }
+
+    static inline std::unique_ptr<Played> s_Played;
+};
+
+// The hero runs north; the camera follows him in zone A on its trajectory,
+// at its height curve, and looks at the point it follows.
+TEST_F(DemoCamera, TheCameraFollowsTheHeroOnZoneAsTrajectory)
+{
+    const std::map<uint32_t, apptest::TracePoint> trace = apptest::ReadTrace(Log());
+    ASSERT_TRUE(trace.count(0) && trace.count(210)) << Log();
+    const float moved = std::hypot(trace.at(210).x - trace.at(0).x, trace.at(210).y - trace.at(0).y);
+    EXPECT_GT(moved, 3.0f) << "the hero ran";
+
+    const std::vector<CameraLine> lines = apptest::ReadCameraLines(Log());
+    ASSERT_GE(lines.size(), 14u) << Log();
+    // The camera is placed on its trajectory (8 + trajpos away, raised by
+    // the Z shift) or, with a wall on the way, on the placement ray short of
+    // the wall by its collision radius; it keeps that horizontal distance.
+    const CameraLine& first = lines.front();
+    const float along = 8.0f + first.trajPos, ray = std::hypot(along, ZShift(first.trajPos));
+    const float wall =
+        WallDistance(first.point, first.camera.x - first.point.x, first.camera.y - first.point.y);
+    const float placed = wall < along ? wall - kCollisionRadius * along / ray : along;
+    EXPECT_GE(along, 8.0f + demo::kZoneATrajMin);
+    EXPECT_LE(along, 7.8f + demo::kZoneATrajMax);
+    for (const CameraLine& l : lines)
+    {
+        SCOPED_TRACE("frame " + std::to_string(l.frame));
+        EXPECT_EQ(l.zone, demo::kZoneAKey);
+        EXPECT_NEAR(l.focale, std::numbers::pi_v<float> / 2.0f, 1e-4f);
+        EXPECT_EQ(l.trajPos, first.trajPos);
+        EXPECT_NEAR(std::hypot(l.camera.x - l.point.x, l.camera.y - l.point.y), placed, 1e-3f);
+        EXPECT_NEAR(l.camera.z, l.point.z + ZShift(l.trajPos), 1e-3f) << "trajpos " << l.trajPos;
+        const Vec3 toPoint{l.point.x - l.camera.x, l.point.y - l.camera.y, l.point.z - l.camera.z};
+        EXPECT_LT(Degrees(l.sight, toPoint), 1.0f);
+    }
+    // The camera went north with the hero, and stands still once he does.
+    EXPECT_GT(lines.back().camera.y - lines.front().camera.y, 2.0f);
+    const CameraLine& last = lines.back();
+    const CameraLine& before = lines[lines.size() - 2];
+    EXPECT_NEAR(last.camera.y, before.camera.y, 1e-3f);
+}
+
+// The last frame shows the hero in its middle: his figure's colour in the
+// middle third, his feet and head projected through the logged camera in
+// the central band, and the frame matches its reviewed golden.
+TEST_F(DemoCamera, TheLastFrameShowsTheHeroInItsMiddle)
+{
+    const std::vector<CameraLine> lines = apptest::ReadCameraLines(Log());
+    const std::map<uint32_t, apptest::TracePoint> trace = apptest::ReadTrace(Log());
+    ASSERT_FALSE(lines.empty()) << Log();
+    ASSERT_FALSE(trace.empty()) << Log();
+    const apptest::TracePoint& hero = trace.rbegin()->second;
+    for (float height : {0.0f, demo::kFollowedHeight})
+    {
+        const auto [x, y] = apptest::Projected(lines.back(), {hero.x, hero.y, hero.z + height}, kWidth, kHeight);
+        EXPECT_GT(x, float(kWidth) / 3.0f) << height;
+        EXPECT_LT(x, 2.0f * float(kWidth) / 3.0f) << height;
+        EXPECT_GT(y, float(kHeight) / 6.0f) << height;
+        EXPECT_LT(y, 5.0f * float(kHeight) / 6.0f) << height;
+    }
+
+    apptest::Image frame;
+    ASSERT_TRUE(apptest::ReadBmp(kootest::ReadFile(Dir() / "Screenshot0000.BMP"), &frame));
+    ASSERT_EQ(frame.width, kWidth);
+    ASSERT_EQ(frame.height, kHeight);
+    uint32_t figure = 0;
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = kWidth / 3; x < 2 * kWidth / 3; ++x) figure += apptest::FigureColoured(frame.At(x, y));
+    EXPECT_GT(figure, 500u) << "the hero's figure in the middle third";
+    apptest::ExpectMatchesGolden(frame, Dir() / "Screenshot0000.BMP", "demo_camera.bmp");
+}
+}  // namespace democamera
