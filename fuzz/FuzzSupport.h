@@ -4,7 +4,9 @@
 // message box ever waits for an answer. FUZZ_RunChecked runs one input and
 // checks that running it again leaves the engine's heap as it found it; FUZZ_MutateAfter
 // keeps the tables and counts at the start of an input while the rest mutates
-// (FUZZ_MutateBetween also keeps a trailer at its end).
+// (FUZZ_MutateBetween also keeps a trailer at its end); FUZZ_MutateWithWords
+// puts whole words of a text format (the tags of the kit's markup) into an
+// input.
 
 #include "base/files/FileManager.h"
 #include "base/memory/Allocator.h"
@@ -17,7 +19,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 struct FuzzFatalReport
 {
@@ -148,4 +153,38 @@ inline size_t FUZZ_MutateBetween(uint8_t* data, size_t size, size_t maxSize, uns
 inline uint32_t FUZZ_LE32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+/// The tags of a markup text ("<NAME>" and "</NAME>"), each once.
+inline std::vector<std::string> FUZZ_MarkupTags(const std::string& text)
+{
+    std::set<std::string> tags;
+    for (size_t open = text.find('<'); open != std::string::npos; open = text.find('<', open + 1))
+    {
+        const size_t close = text.find('>', open);
+        if (close == std::string::npos) break;
+        if (close - open < 40) tags.insert(text.substr(open, close - open + 1));
+    }
+    return {tags.begin(), tags.end()};
+}
+
+/// Mutation for text formats whose readers want whole words: one time in
+/// three a word of words goes in after the first keep bytes, at a place the
+/// seed picks (over the bytes there one time in two); otherwise
+/// FUZZ_MutateAfter.
+inline size_t FUZZ_MutateWithWords(uint8_t* data, size_t size, size_t maxSize, unsigned int seed,
+                                   const std::vector<std::string>& words, size_t keep = 0)
+{
+    if (words.empty() || seed % 3 != 0 || keep > size) return FUZZ_MutateAfter(data, size, maxSize, seed, keep);
+    const std::string& word = words[(seed / 3) % words.size()];
+    if (word.size() > maxSize - keep) return FUZZ_MutateAfter(data, size, maxSize, seed, keep);
+    const size_t at = keep + (size > keep ? (seed / 7) % (size - keep + 1) : 0);
+    const bool over = (seed / 5) % 2 != 0;
+    const size_t tail = over ? (at + word.size() < size ? size - at - word.size() : 0) : size - at;
+    size_t newSize = at + word.size() + tail;
+    if (newSize > maxSize) newSize = maxSize;
+    const size_t moved = newSize - at - word.size();
+    std::memmove(data + at + word.size(), data + size - tail, moved);
+    std::memcpy(data + at, word.data(), word.size());
+    return newSize;
 }

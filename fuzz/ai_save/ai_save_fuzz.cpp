@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -122,4 +123,27 @@ static int OneInput(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     return FUZZ_RunChecked(data, size, OneInput);
+}
+
+// Most random buffers end at the version word or the factory size word.
+// The model byte always stays; one time in four anything else goes; one in
+// four only the factory records change (the saved variables and both words
+// as the input has them); otherwise the whole buffer changes, then word 12
+// is the version and the size word a whole number of records that the
+// input holds.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    constexpr size_t kVersionAt = 1 + offsetof(AI_tdst_SaveBuffer, ul_Version);
+    constexpr size_t kSizeAt = 1 + offsetof(AI_tdst_SaveBuffer, ul_FactorySize);
+    constexpr size_t kRecordsAt = 1 + offsetof(AI_tdst_SaveBuffer, auc_Factory);
+    if (seed % 4 == 1) return FUZZ_MutateAfter(data, size, maxSize, seed, kRecordsAt);
+    size = FUZZ_MutateAfter(data, size, maxSize, seed, 1);
+    if (seed % 4 == 0 || size < kRecordsAt) return size;
+    const uint32_t version = AI_Cul_SaveVersion;
+    std::memcpy(data + kVersionAt, &version, 4);
+    const uint32_t held = uint32_t(std::min<size_t>((size - kRecordsAt) / AI_Cul_FactoryRecordBytes, AI_Cul_MaxFactoryRecords));
+    const uint32_t records = held ? FUZZ_LE32(data + kSizeAt) / AI_Cul_FactoryRecordBytes % (held + 1) : 0;
+    const uint32_t bytes = records * AI_Cul_FactoryRecordBytes;
+    std::memcpy(data + kSizeAt, &bytes, 4);
+    return size;
 }

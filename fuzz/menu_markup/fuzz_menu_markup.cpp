@@ -4,11 +4,15 @@
 // a wanted name (bits 2-4) from names the package format uses.
 
 #include "FuzzSupport.h"
+#include "contentkit/menu/FrontEndMenus.h"
 #include "menu/MNU_XmlDoc.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace
 {
@@ -47,4 +51,17 @@ void OneInput(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     return FUZZ_RunChecked(data, size, OneInput);
+}
+
+// One mutation in three puts a tag of the kit's front-end packages into the
+// text; the count byte and the walk bytes stay then.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    static const std::vector<std::string> s_Tags = [] {
+        std::string all;
+        for (const auto& file : contentkit::WriteFrontEndMenus()) all += file.markup;
+        return FUZZ_MarkupTags(all);
+    }();
+    const size_t keep = size ? std::min<size_t>(size, size_t(1) + data[0]) : 0;
+    return FUZZ_MutateWithWords(data, size, maxSize, seed, s_Tags, keep);
 }

@@ -3,6 +3,8 @@
 // must end in a refused load; a broken-invariant report from the framework
 // is a finding and traps.
 
+#include "FuzzSupport.h"
+#include "contentkit/menu/FrontEndMenus.h"
 #include "menu/FNT_FontServer.h"
 #include "menu/MNU_Assert.h"
 #include "menu/MNU_Factory.h"
@@ -133,4 +135,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Every font reference went back with the package.
     if (!FNT_CFontServer::GetInstance()->GetEntries().empty()) __builtin_trap();
     return 0;
+}
+
+// Random text rarely forms a tag the loader knows: one mutation in three puts
+// in a tag of the kit's front-end packages.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    static const std::vector<std::string> s_Tags = [] {
+        std::string all;
+        for (const auto& file : contentkit::WriteFrontEndMenus()) all += file.markup;
+        return FUZZ_MarkupTags(all);
+    }();
+    return FUZZ_MutateWithWords(data, size, maxSize, seed, s_Tags);
 }

@@ -46,6 +46,7 @@ namespace
 struct FrameHooks
 {
     const char* scriptPath = nullptr;  ///< read at the first counted frame (the log is open by then)
+    int64_t pad = -1;                  ///< the script's pad, attached before the input devices are listed
     std::unique_ptr<KOO_InputPlayer> input;
     uint32_t tracePeriod = 0;
     bool counting = false, heroMissingLogged = false;
@@ -94,7 +95,10 @@ void OnFrameStep(const char* step)
         g_Hooks.counting = true;
         std::vector<KOO_tdst_InputLine> lines;
         if (g_Hooks.scriptPath && KOO_ReadInputScript(g_Hooks.scriptPath, &lines))
+        {
             g_Hooks.input = std::make_unique<KOO_InputPlayer>(std::move(lines), PostKeyUp);
+            if (g_Hooks.pad >= 0) g_Hooks.input->UsePad(g_Hooks.pad);
+        }
     }
     else if (!g_Hooks.counting)
         return;
@@ -114,6 +118,7 @@ void OnFrameStep(const char* step)
 void InstallFrameHooks()
 {
     g_Hooks.scriptPath = std::getenv("KOO_INPUT_SCRIPT");
+    if (g_Hooks.scriptPath) g_Hooks.pad = KOO_AttachScriptPad(g_Hooks.scriptPath);
     if (const char* trace = std::getenv("KOO_HERO_TRACE"))
     {
         char* end = nullptr;

@@ -93,34 +93,57 @@ std::vector<KOO_tdst_InputLine> KOO_ParseInputScript(const std::string& text, co
     return lines;
 }
 
-bool KOO_ReadInputScript(const char* path, std::vector<KOO_tdst_InputLine>* lines)
+namespace
 {
-    lines->clear();
+/// The script file's text; false when it cannot be read or is too large,
+/// logged when log is set.
+bool ReadScriptText(const char* path, std::string* text, bool log)
+{
     std::ifstream in(path, std::ios::binary);
     if (!in)
     {
-        ERR_LogPrintf("KOO_INPUT_SCRIPT %s: cannot open the file; running without scripted input\n", path);
+        if (log) ERR_LogPrintf("KOO_INPUT_SCRIPT %s: cannot open the file; running without scripted input\n", path);
         return false;
     }
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
     if (size < 0 || uint64_t(size) > KOO_Cul_InputScriptMaxBytes)
     {
-        ERR_LogPrintf("KOO_INPUT_SCRIPT %s: refused, larger than %u bytes; running without scripted input\n", path,
-                      unsigned(KOO_Cul_InputScriptMaxBytes));
+        if (log)
+            ERR_LogPrintf("KOO_INPUT_SCRIPT %s: refused, larger than %u bytes; running without scripted input\n", path,
+                          unsigned(KOO_Cul_InputScriptMaxBytes));
         return false;
     }
     in.seekg(0);
-    std::string text(size_t(size), '\0');
-    if (!in.read(text.data(), size))
+    text->assign(size_t(size), '\0');
+    if (!in.read(text->data(), size))
     {
-        ERR_LogPrintf("KOO_INPUT_SCRIPT %s: cannot read the file; running without scripted input\n", path);
+        if (log) ERR_LogPrintf("KOO_INPUT_SCRIPT %s: cannot read the file; running without scripted input\n", path);
         return false;
     }
+    return true;
+}
+}  // namespace
+
+bool KOO_ReadInputScript(const char* path, std::vector<KOO_tdst_InputLine>* lines)
+{
+    lines->clear();
+    std::string text;
+    if (!ReadScriptText(path, &text, true)) return false;
     std::vector<std::string> problems;
     *lines = KOO_ParseInputScript(text, path, &problems);
     for (const std::string& p : problems) ERR_LogPrintf("%s\n", p.c_str());
     return true;
+}
+
+int64_t KOO_AttachScriptPad(const char* path)
+{
+    std::string text;
+    if (!ReadScriptText(path, &text, false)) return -1;
+    std::vector<std::string> problems;
+    for (const KOO_tdst_InputLine& l : KOO_ParseInputScript(text, path, &problems))
+        if (l.kind != KOO_tdst_InputLine::Key) return INP_InjectJoystick(kPadVendor, kPadProduct);
+    return -1;
 }
 
 uint32_t KOO_VirtualKeyOf(uint8_t code)
@@ -152,7 +175,7 @@ void KOO_InputPlayer::Play(uint32_t frame)
         }
         if (m_Pad < 0)
         {
-            m_Pad = INP_InjectJoystick(0x4b4f, 0x0002);
+            m_Pad = INP_InjectJoystick(kPadVendor, kPadProduct);
             m_PadState = INP_CentredJoystickState();
         }
         if (l.kind == KOO_tdst_InputLine::Button) m_PadState.auc_Buttons[l.code] = l.value != 0.0f ? 128 : 0;

@@ -42,6 +42,15 @@ std::vector<KOO_tdst_InputLine> KOO_ParseInputScript(const std::string& text, co
 /// when it is missing, unreadable or over the size limit.
 bool KOO_ReadInputScript(const char* path, std::vector<KOO_tdst_InputLine>* lines);
 
+/// The scripted pad's vendor and product ids.
+constexpr uint16_t kPadVendor = 0x4b4f, kPadProduct = 0x0002;
+
+/// Attaches the script's pad to the input layer when the script at path has
+/// pad lines, so that the input manager finds it when it lists the devices at
+/// start, as it finds a pad plugged in before the game starts; its index, or
+/// -1 (nothing is logged: the log is not open yet).
+int64_t KOO_AttachScriptPad(const char* path);
+
 /// The window's virtual key of an engine key code (letters, digits and the
 /// keys a typed text uses), as the window layer sends it with a key's
 /// release; 0 for other keys.
@@ -60,6 +69,13 @@ public:
     }
     /// Injects the lines of frame (and any earlier ones not yet injected).
     void Play(uint32_t frame);
+    /// Plays the pad lines on the pad attached at index (KOO_AttachScriptPad);
+    /// without one the first pad line attaches a pad.
+    void UsePad(int64_t index)
+    {
+        m_Pad = index;
+        m_PadState = INP_CentredJoystickState();
+    }
 
 private:
     std::vector<KOO_tdst_InputLine> m_Lines;

@@ -19,6 +19,10 @@
 #include <vector>
 
 #include "app/support/DemoGame.h"
+#include "pc/GameSettingsMgr.h"
+#include "pc/PCProfile.h"
+#include "pc/PCShellHooks.h"
+#include "pc/frontend/PCMenuPages.h"
 #include "support/TestSupport.h"
 
 // A named namespace: the unity build may compile this file with the other
@@ -150,6 +154,25 @@ Log ReadLog(const std::string& text)
     return log;
 }
 
+/// The music level of the profile "Kae1" as the game reads it from the
+/// game folder's profile files; -1 when it does not load.
+float ProfileMusicLevel(const std::string& folder)
+{
+    static std::string s_Folder;
+    s_Folder = folder;
+    const PC_tdst_ShellHooks hooks = PC_gst_ShellHooks;
+    GameSettingsMgr* const previous = PC_gpst_GameSettingsMgr;
+    PC_gst_ShellHooks.pfn_GetCurrentDir = [] { return s_Folder.c_str(); };
+    GameSettingsMgr settings;
+    PC_gpst_GameSettingsMgr = &settings;
+    PCHD_LoadProfileList();
+    const float level = PCHD_LoadProfile(u"Kae1") ? settings.GetAudioValue(0) : -1.0f;
+    PCHD_FreeProfileList();
+    PC_gpst_GameSettingsMgr = previous;
+    PC_gst_ShellHooks = hooks;
+    return level;
+}
+
 class DemoMenus : public testing::Test
 {
 protected:
@@ -228,6 +251,8 @@ TEST_P(DemoMenusWalk, AProfileTheSoundOptionsANewGameAndThePause)
     };
     EXPECT_EQ(pages, expected) << log.all;
     EXPECT_NE(log.Find("Menu box SoundApplyConfirm answered 1"), nullptr) << "Yes\n" << log.all;
+    // The slider went from 100 to 80: the profile on disk holds that level.
+    EXPECT_FLOAT_EQ(ProfileMusicLevel(m_Dir.Path()), pcfrontend::SliderLevel(80));
 
     // The new game: the message with its key, then the package.
     const LogEvent* message = log.Find("Demo menus: message 50, code 999, argument 0B0044C9", newGame);
@@ -243,6 +268,11 @@ TEST_P(DemoMenusWalk, AProfileTheSoundOptionsANewGameAndThePause)
     ASSERT_NE(inGame, nullptr) << log.all;
     EXPECT_LE(preInGame->frame, pause + 3);
     EXPECT_NEAR(double(inGame->frame - preInGame->frame), 60.0, 2.0);
+    // "Continue" forces the pause action for one frame: the host closes its
+    // in-game page then.
+    const LogEvent* closed = log.Find("Demo menus: closed page", inGame->frame);
+    ASSERT_NE(closed, nullptr) << log.all;
+    EXPECT_LT(closed->frame, walk) << log.all;
 
     // The hero stood through the menus and the pause, and walks after it.
     ASSERT_TRUE(log.heroY.count(0) && log.heroY.count(walk) && log.heroY.count(s.Frame())) << log.all;
@@ -250,6 +280,6 @@ TEST_P(DemoMenusWalk, AProfileTheSoundOptionsANewGameAndThePause)
     EXPECT_GT(log.heroY.at(s.Frame()) - log.heroY.at(walk), 0.5f) << "the game runs again";
 }
 
-INSTANTIATE_TEST_SUITE_P(Input, DemoMenusWalk, testing::Values(Walk{"Keyboard", false}),
+INSTANTIATE_TEST_SUITE_P(Input, DemoMenusWalk, testing::Values(Walk{"Keyboard", false}, Walk{"Pad", true}),
                          [](const testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
 }  // namespace demomenus

@@ -4,6 +4,7 @@
 #include "contentkit/HeroWriter.h"
 #include "contentkit/WorldWriter.h"
 #include "contentkit/menu/FrontEndMenus.h"
+#include "engine/OBJects/OBJgameobject.h"
 #include "scripts/demo/SCRdemoMenus.h"
 
 namespace demo
@@ -40,6 +41,10 @@ std::vector<uint32_t> AddMenuHost(contentkit::ContainerWriter& container)
     host.matrix.t[1] = -5.0f;
     host.matrix.t[2] = 0.5f;
     host.ext.aiKey = kInstanceKey;
+    // The pause takes the world's objects out until the end of the frame that
+    // lifts it; the host stays in, so that it sees the front end's forced
+    // press in that frame and closes its in-game page.
+    host.controlFlags = OBJ_C_ControlFlag_NeverTakenOut;
     container.AddFile(kHostKey, contentkit::WriteGao(host, false));
     contentkit::AddMenuTextBanks(container, kMenuTextListKey);
     return {kHostKey};
