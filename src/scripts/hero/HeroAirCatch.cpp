@@ -343,7 +343,8 @@ void StartCatch(OBJ_tdst_GameObject* hero, Vars& v, Edge& x, const Catch& c)
     const V ground = Add(Add(x.g, {0, 0, 0.5f}), x.n, -0.1f), wall = Add(Add(x.g, {0, 0, -1.0f}), x.n, 0.5f);
     Kaelor_fnv_ScanGroundMaterial(hero, &ground, 1);
     Kaelor_fn_LandingDust(hero, &x.g, x.h);
-    Later("Kaelor_fn_UpdateWallMaterial", {pending::Ref(hero), wall.x, wall.y, wall.z, -x.n.x, -x.n.y, -x.n.z, 1});
+    const V away{-x.n.x, -x.n.y, -x.n.z};
+    Kaelor_fnv_UpdateWallMaterial(hero, &wall, &away, 1);
     V target;
     int32_t startFlag = 1;
     if (c.action >= 186)

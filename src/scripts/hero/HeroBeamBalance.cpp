@@ -88,8 +88,8 @@ void DropToHang(OBJ_tdst_GameObject* hero, Vars& v, const BeamFrame& f, bool los
     AI_EvalFunc_MATHNormalizeHorizontal_C(&d);
     AI_EvalFunc_DYNChangeFlags_C(hero, 0, 0x40000000);
     const MATH_tdst_Vector h = AI_EvalFunc_MATHRotateVectorAroundAxis_C(&d, &kUp, side * 1.570796f);
-    Later("Kaelor_fn_UpdateWallMaterial",
-          {pending::Ref(hero), c.x - 0.5 * h.x, c.y - 0.5 * h.y, c.z - 1.0 - 0.5 * h.z, h.x, h.y, h.z, 1});
+    const MATH_tdst_Vector wall{c.x - 0.5f * h.x, c.y - 0.5f * h.y, c.z - 1.0f - 0.5f * h.z};
+    Kaelor_fnv_UpdateWallMaterial(hero, &wall, &h, 1);
     Later("Kaelor_fn_SetGroundAlignMode", {0, 5.0, 0});
     Kaelor_fn_SetNbBhv_OrientToObjectTransitions(hero, 1);
     Kaelor_fn_TransitionToBhv_OrientToObject(hero, 0, &c, &d, &kUp, 0.1f, action, 0, AI_ResolveKey('\'', kHangTrack), -2);

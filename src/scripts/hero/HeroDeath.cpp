@@ -54,6 +54,13 @@ struct DeathRefs
 };
 DeathRefs g_DeathRefs;
 
+bool KnockedBack(OBJ_tdst_GameObject* hero)
+{
+    int32_t out = 0;
+    Kaelor_fn_KnockBackAtLedge(hero, &out);
+    return out != 0;
+}
+
 void DeathSound(OBJ_tdst_GameObject* hero, uint32_t key, bool forced)
 {
     Later(forced ? "SNDPlayForced" : "SNDPlay", {pending::Ref(hero), 2, double(key)});
@@ -123,7 +130,7 @@ bool FallingToDeath(OBJ_tdst_GameObject* hero, Vars& v, bool keyed, bool fallAct
     if ((keyed || fallAction) && OnGround(hero))
     {
         Kaelor_fnv_LandingEffects(hero, 6.0f);
-        if (Later("Kaelor_fnb_EdgeSlipDying", {pending::Ref(hero)})) return true;
+        if (KnockedBack(hero)) return true;
         EndOfDying(v);
         v.Set(mi_FollowAction, fallAction ? 64 : 429);
         v.Set(mi_FollowEndAction, fallAction ? 65 : 430);
@@ -157,7 +164,7 @@ bool Dying(OBJ_tdst_GameObject* hero, Vars& v, bool fallAction)
     if ((hurtDown || knocked) && AI_EvalFunc_ACTGetActionItem_C(hero) == 1)
     {
         if (!OnGround(hero)) return FallAgain(hero, v), true;
-        if (Later("Kaelor_fnb_EdgeSlipDying", {pending::Ref(hero)})) return v.Set(i_SubState, 2101), true;
+        if (KnockedBack(hero)) return v.Set(i_SubState, 2101), true;
     }
     if (!AI_EvalFunc_ACTGetStateBit_C(hero)) return false;
     AI_EvalFunc_COLChangeActiveZones_C(hero, 0, 4);

@@ -46,7 +46,9 @@ void LetGoOfPole(Vars& v)
 
 int32_t ProbeBelow(OBJ_tdst_GameObject* hero)
 {
-    return Later("Kaelor_fni_ProbeBelow", {pending::Ref(hero)});
+    int32_t flags = 0;
+    Kaelor_fn_FindLedgeBelow(hero, &flags);
+    return flags;
 }
 
 /// The position of the hands in world axes (the hang offset in the hero's frame).

@@ -7,6 +7,7 @@
 
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFanim.h"
+#include "ai/functions/AIFobjvisual.h"
 #include "ai/functions/AIFcolreport.h"
 #include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFmath.h"
@@ -118,7 +119,7 @@ int32_t FootContact(OBJ_tdst_GameObject* hero, Vars& v, int32_t number)
 /// Event 245: the hand flash, lowering the glow layers of the value.
 void HandFlash(OBJ_tdst_GameObject* hero, Vars& v, int32_t value, float level)
 {
-    auto lower = [&](int32_t layer) { Later("Kaelor_fn_LowerLayerLevel", {pending::Ref(hero), double(layer), level}); };
+    auto lower = [&](int32_t layer) { Kaelor_fnv_LowerLayerLevel(hero, layer, level); };
     V p = BonePos(v, value == 0 || value == 3 ? mo_Bone10 : mo_Bone20);
     if (value == 1) lower(0), lower(3);
     else if (value == 2) lower(5);
@@ -184,7 +185,7 @@ bool hero::EffectEvent(OBJ_tdst_GameObject* hero, Vars& v, const AI_tdst_Message
     case 218:
     case 219: *handled = FootContact(hero, v, m.l_Int1); break;
     case 245: HandFlash(hero, v, m.l_Int2, m.f_Float1); break;
-    case 246: Later("OBJSetVisualFrom", {pending::Ref(AI_EvalFunc_ANIGetBoneObject_C(hero, 22)), 0}); break;
+    case 246: AI_EvalFunc_OBJShareVisual_C(AI_EvalFunc_ANIGetBoneObject_C(hero, 22), nullptr); break;
     case 257: GroundContact(hero, PosOf(hero)); break;
     case 258:
     case 259:
@@ -196,8 +197,10 @@ bool hero::EffectEvent(OBJ_tdst_GameObject* hero, Vars& v, const AI_tdst_Message
         }
         break;
     case 262:
-        Later("Kaelor_fn_UpdateWallMaterial", {pending::Ref(hero), PosOf(hero).x, PosOf(hero).y, PosOf(hero).z,
-                                               SightOf(hero).x, SightOf(hero).y, SightOf(hero).z, 1});
+    {
+        const V at = PosOf(hero), sight = SightOf(hero);
+        Kaelor_fnv_UpdateWallMaterial(hero, &at, &sight, 1);
+    }
         if (v.Get(mi_WallMaterial) != -1) Surface(3, v.Get(mi_WallMaterial), PosOf(hero), SightOf(hero));
         break;
     case 268: TipProbe(hero, v); break;

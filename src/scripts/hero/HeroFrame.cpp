@@ -127,7 +127,7 @@ void Water(OBJ_tdst_GameObject* hero)
     const bool running = AI_EvalFunc_DYNGetSpeedNorm_C(hero) > 0.5f;
     ShowParticle(running ? g_Frame.running : g_Frame.standing, true, &point);
     ShowParticle(running ? g_Frame.standing : g_Frame.running, false, nullptr);
-    for (int32_t level : {2, 0, 4, 3}) pending::Record("Kaelor_fnv_LowerLayerLevel", {double(level), 1});
+    for (int32_t layer : {2, 0, 4, 3}) Kaelor_fnv_LowerLayerLevel(hero, layer, 1.0f);
 }
 
 /// Index of the behaviour in the push list; -1 when it takes no push.

@@ -145,7 +145,7 @@ void LookAhead(OBJ_tdst_GameObject* hero, Vars& v)
         {
             const MATH_tdst_Vector at{p.x + s.x, p.y + s.y, p.z + s.z + 0.25f};
             if (OBJ_tdst_GameObject* source = AI2C_RefToObject(g_Refs.copied)) AI_EvalFunc_OBJDuplicate_C(source, &at, hero);
-            for (int32_t layer : {2, 0, 1, 4, 3, 5}) Later("Kaelor_fn_LowerLayerLevel", {double(layer), 50});
+            for (int32_t layer : {2, 0, 1, 4, 3, 5}) Kaelor_fnv_LowerLayerLevel(hero, layer, 50.0f);
         }
         else Later("Kaelor_fn_RandomLayerLevels", {1});
         v.Set(mi_PrevGait, -2);
@@ -203,7 +203,7 @@ bool ActiveButtons(OBJ_tdst_GameObject* hero, Vars& v, int* status)
         int32_t started = 0;
         Kaelor_fnb_StartPushPull(hero, &started);
         if (started) return Kaelor_fn_PutSwordAway(hero, 437), true;
-        if (Later("Kaelor_fn_TryUseLifeSource", {})) return true;
+        if (Kaelor_fn_TryUseLifeSource(hero, &started), started) return true;
     }
     return Pressed(hero, v, 0) && Jump(hero, v, status);
 }

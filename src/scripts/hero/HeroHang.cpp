@@ -147,7 +147,8 @@ bool Attach(OBJ_tdst_GameObject* hero, Vars& v, HangFrame& h, int32_t action)
     if (h.f & kWallSampled)
     {
         const V p = PosOf(hero);
-        Later("Kaelor_fn_UpdateWallMaterial", {pending::Ref(hero), p.x, p.y, p.z, -h.n.x, -h.n.y, -h.n.z, 0});
+        const V away{-h.n.x, -h.n.y, -h.n.z};
+        Kaelor_fnv_UpdateWallMaterial(hero, &p, &away, 0);
     }
     return true;
 }

@@ -215,7 +215,7 @@ void hero::AirLanding(OBJ_tdst_GameObject* hero, Vars& v, const Touchdown& t)
     v.Set(b_KnockedOff, 0);
     if (!AI_EvalFunc_TIMEElapsed_C(v.Get(f_EdgeCatchTime), 0.5f)) return;
     int32_t out = 0;
-    if (Later("Kaelor_fnb_SlideOnSlope", {pending::Ref(hero)})) return Pulse(0.15f, 180, 180);
+    if (Kaelor_fn_KnockBackOnSlope(hero, &out), out) return Pulse(0.15f, 180, 180);
     if (t.k && (Kaelor_fn_LandOnLedgeEdge(hero, &out), out)) return Pulse(0.15f, 180, 180);
     if (Later("Kaelor_fnb_CheckLandingObject", {pending::Ref(hero), 0}))
     {

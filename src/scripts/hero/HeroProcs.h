@@ -243,6 +243,10 @@ void Kaelor_fnv_GetTargetPos(OBJ_tdst_GameObject* obj, MATH_tdst_Vector* out);
 void Kaelor_fnv_AttachToCarrier(OBJ_tdst_GameObject* obj, OBJ_tdst_GameObject* object);
 /// Every 3 s, or when forced: the material under the point (-1 for none).
 void Kaelor_fnv_ScanGroundMaterial(OBJ_tdst_GameObject* obj, const MATH_tdst_Vector* from, int32_t force);
+/// Every 3.5 s, or when forced: the material type the ray from along the
+/// direction meets, in mi_WallMaterial (-1 for none).
+void Kaelor_fnv_UpdateWallMaterial(OBJ_tdst_GameObject* obj, const MATH_tdst_Vector* from,
+                                   const MATH_tdst_Vector* direction, int32_t force);
 /// Pushes the pushable objects of the hero's fitting collision reports aside
 /// (two or more at once; one only after 2 s in the air or while landing keeps
 /// the interaction); out = 1 when one was pushed.
@@ -531,3 +535,31 @@ void Kaelor_fnv_PurgeWindowOpenEvents(OBJ_tdst_GameObject* obj);
 void fnf_StepTowards(OBJ_tdst_GameObject* obj, float* out, float current, float target, float step);
 /// The actor is no longer the hero's near enemy (not in state 16).
 void Kaelor_fnv_ForgetEnemy(OBJ_tdst_GameObject* obj, OBJ_tdst_GameObject* actor);
+/// Knock-backs: at a ledge edge (the action set directly, no fall) and on a
+/// slippery slope (a fall); out = 1 when started.
+void Kaelor_fn_KnockBackAtLedge(OBJ_tdst_GameObject* obj, int32_t* out);
+void Kaelor_fn_KnockBackOnSlope(OBJ_tdst_GameObject* obj, int32_t* out);
+/// The highest ledge below the hero facing it: its point in mv_HangPoint
+/// ((100000, 100000, 100000) for none); out = its flags, 0 for none.
+void Kaelor_fn_FindLedgeBelow(OBJ_tdst_GameObject* obj, int32_t* out);
+/// Drinking from the ground of material 53 or from the nearest source
+/// object ahead; TryUseLifeSource only below maximum life. out = started.
+void Kaelor_fn_StartLifeSource(OBJ_tdst_GameObject* obj, int32_t* out);
+void Kaelor_fn_TryUseLifeSource(OBJ_tdst_GameObject* obj, int32_t* out);
+
+// ---------------------------------------------------------------- short tracks bound by key
+int Kaelor_Bhv_UseLifeSource();
+int Kaelor_fn_ProbeCornerGround();
+int Kaelor_Bhv_WeaponCharge();
+int Kaelor_Bhv_LedgeHop();
+int Kaelor_Bhv_ClimbCycle();
+int Kaelor_Bhv_RunOff();
+int Kaelor_Bhv_LadderAlign();
+int Kaelor_Bhv_ColumnRelease();
+int Kaelor_Trk_RestoreState();
+
+// ---------------------------------------------------------------- looks
+/// Layer level (0..5) lowered by amount, not below 0, and shown; every
+/// level 0 and its layer off.
+void Kaelor_fnv_LowerLayerLevel(OBJ_tdst_GameObject* obj, int32_t layer, float amount);
+void Kaelor_fnv_ClearLayerLevels(OBJ_tdst_GameObject* obj);

@@ -51,6 +51,15 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0xbb00001au, &Kaelor_Bhv_LeverHold},
     {0x0a0007b9u, &Kaelor_Bhv_GrabObject},
     {0x057cc71eu, &Kaelor_Bhv_PushObject},
+    {0xbb00002au, &Kaelor_fn_ProbeCornerGround},
+    {0x057ccbbcu, &Kaelor_Bhv_WeaponCharge},
+    {0x057ccc10u, &Kaelor_Bhv_UseLifeSource},
+    {0x330007ecu, &Kaelor_Bhv_LedgeHop},
+    {0x057ccad7u, &Kaelor_Bhv_ClimbCycle},
+    {0x057cc994u, &Kaelor_Bhv_RunOff},
+    {0x330005a0u, &Kaelor_Bhv_LadderAlign},
+    {0x33000bb9u, &Kaelor_Bhv_ColumnRelease},
+    {0x33001127u, &Kaelor_Trk_RestoreState},
     // Registered functions whose bodies later work writes.
     {0xbb000021u, &Kaelor_PendingTrack},  // free flight
     {0xbb000023u, &Kaelor_PendingTrack},  // debug ground probes

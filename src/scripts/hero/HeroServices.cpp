@@ -36,9 +36,13 @@ struct Refs
 {
     AI2C_KeyCache cache;
     uint32_t camera = 0, caster = 0, self = 0, pushable = 0;
+    /// AI time of the last wall material probe (one hero; a new world
+    /// forgets it).
+    float wallProbeTime = -1000.0f;
     void Refresh()
     {
         if (!cache.Refresh()) return;
+        wallProbeTime = -1000.0f;
         camera = AI_ResolveKey('(', kCameraKey);
         caster = AI_ResolveKey('(', kCasterKey);
         self = AI_ResolveKey('(', kHeroObjectKey);
@@ -233,6 +237,19 @@ void Kaelor_fnv_ScanGroundMaterial(OBJ_tdst_GameObject* obj, const MATH_tdst_Vec
     const bool hit = RayHits(t.Obj(), *from, {0, 0, -1});
     t.V().Set(i_GroundMaterial, hit ? AI_EvalFunc_COLGetReportMaterialType_C(t.Obj(), 0xffff) : -1);
     t.V().Set(f_GroundScanTime, now);
+}
+
+void Kaelor_fnv_UpdateWallMaterial(OBJ_tdst_GameObject* obj, const MATH_tdst_Vector* from,
+                                   const MATH_tdst_Vector* direction, int32_t force)
+{
+    Target t(obj, "Kaelor_fnv_UpdateWallMaterial");
+    if (!t) return;
+    g_Refs.Refresh();
+    const float now = AI_EvalFunc_TIMEGet_C();
+    if (!force && now - g_Refs.wallProbeTime < 3.5f && now >= g_Refs.wallProbeTime) return;
+    const bool hit = RayHits(t.Obj(), *from, *direction);
+    t.V().Set(mi_WallMaterial, hit ? AI_EvalFunc_COLGetReportMaterialType_C(t.Obj(), 0xffff) : -1);
+    g_Refs.wallProbeTime = now;
 }
 
 void Kaelor_fnb_PushAwayObjects(OBJ_tdst_GameObject* obj, int32_t* out, int32_t mask)

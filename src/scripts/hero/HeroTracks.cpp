@@ -265,7 +265,7 @@ int Kaelor_Trk_Setup()
     Kaelor_fn_SnapSword(hero, 0, 3);
     Kaelor_fn_SetWeaponActivation(hero, -1, 0);
     Kaelor_fn_SetWeaponModifierActivation(hero, -1, 0);
-    pending::Record("Kaelor_fn_ResetLayerLevels", {});
+    Kaelor_fnv_ClearLayerLevels(hero);
     Kaelor_fn_InitPartActionTables(hero);
     Kaelor_fn_InitIdleSequences(hero);
     return AI_Cl_CompiledDone;

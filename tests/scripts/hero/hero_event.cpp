@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjcreate.h"
+#include "ai/functions/AIFobjposition.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
@@ -307,12 +310,107 @@ TEST(HeroEventEffects, AFootfallOnTheFloorRaisesItsSurfaceParticlesWithoutBeingH
     }
     EXPECT_EQ(pending::CountOf("Global_fn_GenerateFootStepParticles"), 3u);
     EXPECT_EQ(w->Vars().Get(mi_ContactEventBits), 0) << "no special ground within 10 s";
-    // The wall probe: particles of type 3 of the wall material along the sight.
-    ASSERT_NE(w->Vars().Get(mi_WallMaterial), -1);
-    EXPECT_EQ(Ask(*w, 262), 0);
-    EXPECT_EQ(pending::CountOf("Kaelor_fn_UpdateWallMaterial"), 1u);
-    ASSERT_EQ(pending::CountOf("Global_fn_GenerateFootStepParticles"), 4u);
-    EXPECT_EQ(pending::LastOf("Global_fn_GenerateFootStepParticles")->args[1], 3.0);
-    EXPECT_EQ(pending::LastOf("Global_fn_GenerateFootStepParticles")->args[2], double(w->Vars().Get(mi_WallMaterial)));
+}
+
+TEST(HeroEventEffects, TheWallProbeRaisesParticlesOfTheWallMaterialMetAlongTheSight)
+{
+    // The hero faces -y; a wall of material type 5 stands 0.6 m ahead or not at all.
+    for (bool wall : {true, false})
+    {
+        auto w = std::make_unique<HeroWorld>();
+        w->room = {{{0, 0, 0}, {-5, -5, -0.5f, 5, 5, 0}}};
+        if (wall)
+        {
+            HeroWorld::RoomBox b{{0, -0.8f, 0}, {-2, -0.2f, 0, 2, 0.2f, 3}};
+            b.materialType = 5;
+            w->room.push_back(b);
+        }
+        w->model.initWords[mb_Active.offset] = 1;
+        w->model.initWords[mb_InputEnabled.offset] = 1;
+        w->model.initWords[mk_FactoryKey.offset] = kNoKey;
+        w->Load();
+        const MATH_tdst_Vector raised{0, 0, 1.0f};
+        AI_EvalFunc_OBJSetPos_C(w->hero, &raised);
+        pending::Clear();
+        EXPECT_EQ(Ask(*w, 262), 0);
+        EXPECT_EQ(w->Vars().Get(mi_WallMaterial), wall ? 5 : -1);
+        ASSERT_EQ(pending::CountOf("Global_fn_GenerateFootStepParticles"), wall ? 1u : 0u);
+        if (!wall) continue;
+        EXPECT_EQ(pending::LastOf("Global_fn_GenerateFootStepParticles")->args[1], 3.0);
+        EXPECT_EQ(pending::LastOf("Global_fn_GenerateFootStepParticles")->args[2], 5.0);
+    }
+}
+}  // namespace
+
+namespace
+{
+/// Ask with the value word and the float.
+int32_t AskValue(HeroWorld& w, int32_t number, int32_t value, float f = 0.0f)
+{
+    AI_tdst_Message m{};
+    m.l_Id = 2;
+    m.l_Int1 = number;
+    m.l_Int2 = value;
+    m.f_Float1 = f;
+    int32_t handled = -1;
+    Kaelor_ProcessEventMessages(w.hero, &handled, &m);
+    return handled;
+}
+
+TEST(HeroEventEffects, TheHandFlashLowersTheLayersOfItsValueByItsAmount)
+{
+    const struct
+    {
+        int32_t value;
+        std::vector<uint32_t> lowered;
+    } cases[] = {{0, {2, 4}}, {1, {0, 3}}, {2, {5}}, {3, {1}}, {4, {}}};
+    for (const auto& c : cases)
+    {
+        auto w = Hero();
+        Vars v = w->Vars();
+        // The levels a glow leaves.
+        for (uint32_t k = 0; k < af_LayerLevel.count; ++k) v.Set(af_LayerLevel[k], 60.0f);
+        AskValue(*w, 245, c.value, 25.0f);
+        for (uint32_t k = 0; k < af_LayerLevel.count; ++k)
+        {
+            const bool lowered = std::find(c.lowered.begin(), c.lowered.end(), k) != c.lowered.end();
+            EXPECT_EQ(v.Get(af_LayerLevel[k]), lowered ? 35.0f : 60.0f) << "value " << c.value << " layer " << k;
+        }
+        // Never below 0.
+        AskValue(*w, 245, c.value, 100.0f);
+        for (uint32_t k : c.lowered) EXPECT_EQ(v.Get(af_LayerLevel[k]), 0.0f) << c.value;
+    }
+}
+
+TEST(HeroEventEffects, FootfallsAndHandContactsRaiseParticlesByTheHeroState)
+{
+    // Materials known from earlier probes: the wall (type 6) and the ground (type 2).
+    const struct
+    {
+        int32_t state, number, barPhase;
+        std::vector<double> types;  ///< particle types raised, in order
+        int32_t handled;
+    } cases[] = {
+        {7, 218, 0, {3}, 1},  {8, 219, 0, {0, 2}, 1}, {9, 218, 2, {}, 1}, {9, 218, 1, {}, 0},
+        {7, 258, 0, {0, 2}, 0}, {7, 259, 0, {0, 2}, 0}, {8, 258, 0, {}, 0},
+    };
+    for (const auto& c : cases)
+    {
+        auto w = Hero();
+        Vars v = w->Vars();
+        v.Set(mi_WallMaterial, 6);
+        v.Set(mi_GroundMaterial, 2);
+        v.Set(mi_BhvState, c.state);
+        v.Set(mi_BarSwingPhase, c.barPhase);
+        pending::Clear();
+        EXPECT_EQ(AskValue(*w, c.number, 0), c.handled) << c.state << " " << c.number;
+        const auto& calls = pending::Calls();
+        std::vector<double> types, materials;
+        for (const auto& call : calls)
+            if (call.name == "Global_fn_GenerateFootStepParticles")
+                types.push_back(call.args[1]), materials.push_back(call.args[2]);
+        EXPECT_EQ(types, c.types) << "state " << c.state << " event " << c.number;
+        for (double m : materials) EXPECT_EQ(m, c.state == 7 && c.number == 218 ? 6.0 : 2.0) << c.state;
+    }
 }
 }  // namespace

@@ -35,8 +35,11 @@ struct Room
     std::unique_ptr<HeroWorld> w = std::make_unique<HeroWorld>();
     OBJ_tdst_GameObject *lever = nullptr, *box = nullptr;
 
-    explicit Room(uint32_t turningFlag = 1, std::vector<HeroWorld::RoomBox> walls = {})
+    /// gameFlags: not 0, a game-state object whose flags word (bit 0 the
+    /// power, bit 1 the sword) the hero's initialisation reads.
+    explicit Room(uint32_t turningFlag = 1, std::vector<HeroWorld::RoomBox> walls = {}, uint32_t gameFlags = 0)
     {
+        if (gameFlags) w->wordObjects.push_back({kGameStateKey, 0x0d00f104u, {{172, gameFlags}}});
         w->model.initWords[mb_Active.offset] = 1;
         w->model.initWords[mb_InputEnabled.offset] = 1;
         w->model.initWords[mk_FactoryKey.offset] = kNoKey;
@@ -275,5 +278,51 @@ TEST(HeroPushPull, AnUnknownTypeIsReportedAndHoldsNothing)
     EXPECT_NE(r.V().Get(mi_BhvState), 25);
     EXPECT_EQ(r.V().Object(mo_HeldObject), nullptr);
     EXPECT_FALSE(r.TrackIs(kPushObjectTrack));
+}
+}  // namespace
+
+namespace
+{
+TEST(HeroLever, ThePowerButtonUsesAnObjectOfKind2WithTheActionOfTheUseLevel)
+{
+    const struct
+    {
+        float kind;
+        uint32_t level;
+        int32_t action;
+    } cases[] = {{2.0f, 0, 382}, {2.0f, 7, 383}, {1.0f, 0, 0}};
+    for (const auto& c : cases)
+    {
+        Room r(1, {}, 3);
+        r.V().Set(i_UseLevel, int32_t(c.level));
+        ASSERT_EQ(r.V().Get(mb_PowerAbility), 1);
+        pending::Script("IO_Manager_fno_FindBestObject", pending::Ref(r.box));
+        pending::Script("IO_fnf_GetKind", c.kind);
+        r.w->pad.Button(3, true);
+        r.Frames(1);
+        Vars v = r.V();
+        EXPECT_EQ(v.Object(gao_InteractObject), c.action ? r.box : nullptr) << c.kind << " " << c.level;
+        EXPECT_EQ(r.TrackIs(0xbb000014u), c.action != 0) << "the approach";
+        EXPECT_EQ(pending::CountOf("VCR_Manager_fnv_RaiseAvailableTime"), c.action ? 1u : 0u);
+        if (!c.action) continue;
+        EXPECT_EQ(v.Get(mai_TransStartAction[0]), c.action) << c.level;
+    }
+}
+
+TEST(HeroLever, AKind1ObjectAheadIsReportedOnlyForThatKind)
+{
+    for (float kind : {1.0f, 2.0f})
+    {
+        Room r;
+        pending::Script("IO_Manager_fno_FindBestObject", pending::Ref(r.box));
+        pending::Script("IO_fnf_GetKind", kind);
+        int32_t out = -1;
+        Kaelor_fnb_IsKind1ObjectAhead(r.w->hero, &out);
+        EXPECT_EQ(out, kind == 1.0f ? 1 : 0) << kind;
+    }
+    Room r;
+    int32_t out = -1;
+    Kaelor_fnb_IsKind1ObjectAhead(r.w->hero, &out);
+    EXPECT_EQ(out, 0) << "nothing ahead";
 }
 }  // namespace

@@ -156,14 +156,17 @@ TEST(HeroRoom, ShallowWaterShowsTheStandingSplashUpToHalfAMetreASecond)
         AI_EvalFunc_DYNSetSpeed_C(w->hero, &moving);
         w->Collide();
         AI_EvalFunc_DYNSetSpeed_C(w->hero, &speed);
-        const size_t lowered = pending::CountOf("Kaelor_fnv_LowerLayerLevel");
+        // Every body layer level at 5 (as a glow leaves them).
+        for (uint32_t k = 0; k < af_LayerLevel.count; ++k) w->Vars().Set(af_LayerLevel[k], 5.0f);
         w->Frame();
         const MATH_tdst_Vector at = PosOf(w->hero), splash{at.x, at.y, at.z + 0.4f}, origin{0, 0, 0};
         EXPECT_TRUE(Equal(PosOf(w->markers[0].object), c.running ? splash : origin))
             << "running splash, material " << c.material << " at " << c.speed;
         EXPECT_TRUE(Equal(PosOf(w->markers[1].object), c.standing ? splash : origin))
             << "standing splash, material " << c.material << " at " << c.speed;
-        EXPECT_EQ(pending::CountOf("Kaelor_fnv_LowerLayerLevel") - lowered, c.material == 53 ? 4u : 0u);
+        for (uint32_t k = 0; k < af_LayerLevel.count; ++k)
+            EXPECT_EQ(w->Vars().Get(af_LayerLevel[k]), c.material == 53 && k != 1 && k != 5 ? 4.0f : 5.0f)
+                << "layer " << k << ", material " << c.material;
     }
 }
 

@@ -1,0 +1,298 @@
+// The hero's short tracks and services in a kit room: drinking from a life
+// source through the use button until full life, the second weapon's
+// charge, the ledge hop, the run-off, the knock-back on a slippery slope
+// and at a ledge edge, and the search for a ledge below.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "ai/AIhandles.h"
+#include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFcolreport.h"
+#include "ai/functions/AIFcontrol.h"
+#include "ai/functions/AIFlineevent.h"
+#include "ai/functions/AIFobjorient.h"
+#include "ai/functions/AIFobjposition.h"
+#include "scripts/hero/HeroAliases.h"
+#include "ai/functions/AIFtime.h"
+#include "scripts/hero/HeroCommon.h"
+#include "scripts/hero/HeroGround.h"
+#include "scripts/hero/HeroPending.h"
+#include "scripts/hero/HeroProcs.h"
+#include "scripts/support/HeroWorld.h"
+
+using namespace hero;
+using herotest::HeroWorld;
+
+namespace
+{
+constexpr uint32_t kNoKey = 0xFFFFFFFFu, kUseTrack = 0x057ccc10u, kOrientTrack = 0xbb000014u,
+                   kChargeTrack = 0x057ccbbcu, kHopTrack = 0x330007ecu, kRunOffTrack = 0x057cc994u,
+                   kCombatTrack = 0x057ccb4du, kSourceModel = 0x0d00f201u;
+constexpr float kFrame = 1.0f / 60.0f;
+
+uint32_t Slot2(const HeroWorld& w)
+{
+    const AI_tdst_Function* f = AI_ValueToFunction(w.instance->aul_TrackFunctions[2]);
+    return f ? f->ul_Key : 0;
+}
+
+contentkit::LineEventElement Segment(contentkit::Vec3 a, contentkit::Vec3 b, uint32_t flags, contentkit::Vec3 r)
+{
+    contentkit::LineEventElement e;
+    e.flags = flags;
+    e.p0 = a, e.p1 = b;
+    e.direction = r;
+    return e;
+}
+
+struct Room
+{
+    std::unique_ptr<HeroWorld> w;
+    Vars V() const { return w->Vars(); }
+    int32_t Action() const { return AI_EvalFunc_ACTGetAction_C(w->hero); }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            w->Animate();
+            w->Frame(kFrame);
+            w->Collide();
+        }
+    }
+    /// As a script binding a behaviour: the action, then the track.
+    void Bind(uint32_t key, int32_t action)
+    {
+        AI2C_ScopedTarget scope(w->hero);
+        AI_EvalFunc_ACTSetAction_C(w->hero, action);
+        AI_EvalFunc_AITrackChange_C(2, FunctionOfKey(key));
+    }
+};
+
+/// The hero at the origin on a floor (of the material flags), facing -y,
+/// with the words; extra boxes besides the floor.
+Room Make(const std::map<uint32_t, uint32_t>& words, std::vector<HeroWorld::RoomBox> boxes = {},
+          std::vector<contentkit::HeroAction> actions = {}, uint32_t floorFlags = 0)
+{
+    contentkit::HeroModel m;
+    for (uint32_t k : {kUseTrack, kOrientTrack, kChargeTrack, kHopTrack, kRunOffTrack, kCombatTrack})
+        m.functionKeys.push_back(k);
+    for (const auto& a : actions) m.actions.push_back(a);
+    m.freeRoot = true;
+    m.initWords[mb_Active.offset] = 1;
+    m.initWords[mb_InputEnabled.offset] = 1;
+    m.initWords[mk_FactoryKey.offset] = kNoKey;
+    for (const auto& [offset, word] : words) m.initWords[offset] = word;
+    Room r{std::make_unique<HeroWorld>(m)};
+    // The body sphere sinks 5 cm into the floor: a ground report.
+    HeroWorld::RoomBox floor{{0, 0, 0}, {-5, -5, -0.2f, 5, 5, 0.05f}};
+    floor.materialFlags = floorFlags;
+    r.w->room = {floor};
+    for (const auto& b : boxes) r.w->room.push_back(b);
+    r.w->Load();
+    r.Frames(2);
+    pending::Clear();
+    return r;
+}
+
+/// The hero hurt down to the life (no reaction played).
+void HurtTo(Room& r, int32_t life)
+{
+    int32_t died = 0;
+    Kaelor_fn_bApplyHurt(r.w->hero, &died, float(r.V().Get(mi_Life) - life), -2, -2);
+    ASSERT_EQ(r.V().Get(mi_Life), life);
+}
+
+/// A source 1 m ahead of the hero (it faces -y): a box whose line event of
+/// flags 0x200000 runs across at 0.5 m, its normal toward the hero.
+HeroWorld::RoomBox Source()
+{
+    HeroWorld::RoomBox b{{0, -0.9f, 0}, {-0.5f, -0.2f, 0, 0.5f, 0.2f, 1.0f}};
+    b.modelKey = kSourceModel;
+    b.lineEvents = {Segment({-0.5f, 0.2f, 0.5f}, {0.5f, 0.2f, 0.5f}, 0x200000, {0, 1, 0})};
+    return b;
+}
+
+TEST(HeroLifeSource, TheUseButtonDrinksOnlyBelowMaximumLifeAndNotFromAnEmptyReserve)
+{
+    const struct
+    {
+        uint32_t life;
+        int32_t kind;
+        double reserve;
+        bool drinks;
+    } cases[] = {{40, 1, 0, true}, {100, 1, 0, false}, {40, 0, 0, false}, {40, 0, 20, true}};
+    for (const auto& c : cases)
+    {
+        Room r = Make({}, {Source()});
+        HurtTo(r, int32_t(c.life));
+        pending::Script("LifeSource_fni_GetKind", c.kind);
+        pending::Script("LifeSource_fnf_GetAmount", c.reserve);
+        r.w->pad.Button(5, true);
+        r.Frames(1);
+        Vars v = r.V();
+        EXPECT_EQ(v.Object(mo_HeldObject) != nullptr, c.drinks) << c.life << " " << c.kind << " " << c.reserve;
+        EXPECT_EQ(Slot2(*r.w) == kOrientTrack, c.drinks) << c.life;
+        if (!c.drinks) continue;
+        EXPECT_EQ(v.Object(mo_HeldObject), r.w->room.back().object);
+        EXPECT_EQ(v.Get(mi_LifeUseActions), 375);
+        EXPECT_EQ(v.Get(mi_UseLoopAction), 376);
+        EXPECT_EQ(v.Get(mi_UseEndAction), 377);
+        EXPECT_EQ(v.Get(mb_SwordDrawn), 0);
+    }
+}
+
+TEST(HeroLifeSource, DrinkingGoesOnWhileTheButtonIsHeldAndEndsAtFullLifeTellingTheCamera)
+{
+    // The drink's actions as a kit gives them: the start hands over (flag 4),
+    // each loop takes 30 life (flag 1), the end lets go (flag 8).
+    Room r = Make({}, {Source()}, {{375, 6, 4, 0, false}, {376, 6, 1, 0, false}, {377, 6, 8, 0, false}});
+    HurtTo(r, 40);
+    pending::Script("LifeSource_fni_GetKind", 1);
+    r.w->pad.Button(5, true);
+    int32_t endAt = -1;
+    for (int i = 0; i < 240 && endAt < 0; ++i)
+    {
+        r.Frames(1);
+        if (r.Action() == 377) endAt = i;
+    }
+    Vars v = r.V();
+    ASSERT_GE(endAt, 0) << "the drink never ended: action " << r.Action() << " track " << std::hex << Slot2(*r.w)
+                        << " state bit " << AI_EvalFunc_ACTGetStateBit_C(r.w->hero) << " flags "
+                        << AI_EvalFunc_ACTGetItemFlags_C(r.w->hero);
+    EXPECT_EQ(v.Get(mi_Life), 100) << "40 + 30 + 30, then capped at the maximum";
+    r.Frames(12);
+    EXPECT_EQ(v.Object(mo_HeldObject), nullptr) << "the source is let go at the end action";
+    EXPECT_EQ(Slot2(*r.w), 0xbb000013u) << "back to the ground movement";
+}
+
+TEST(HeroLifeSource, LettingGoOfTheButtonStopsTheDrinkBeforeFullLife)
+{
+    Room r = Make({}, {Source()}, {{375, 6, 4, 0, false}, {376, 6, 1, 0, false}, {377, 6, 8, 0, false}});
+    HurtTo(r, 10);
+    pending::Script("LifeSource_fni_GetKind", 1);
+    r.w->pad.Button(5, true);
+    for (int i = 0; i < 120 && r.Action() != 376; ++i) r.Frames(1);
+    ASSERT_EQ(r.Action(), 376);
+    r.w->pad.Button(5, false);
+    for (int i = 0; i < 30 && r.Action() == 376; ++i) r.Frames(1);
+    EXPECT_EQ(r.Action(), 377);
+    EXPECT_EQ(r.V().Get(mi_Life), 40) << "the one loop played gave 30";
+}
+
+TEST(HeroWeaponCharge, ReleasedBefore07SecondsReturnsToTheFightWithNothingSpent)
+{
+    for (const auto& [frames, units, action, sub, left] :
+         std::vector<std::tuple<int, uint32_t, int32_t, int32_t, int32_t>>{
+             {30, 4, 450, 1106, 4}, {48, 4, 458, 1142, 2}, {48, 1, 458, 1142, 1}})
+    {
+        Room r = Make({}, {}, {{450}, {458}});
+        {
+            AI2C_ScopedTarget scope(r.w->hero);
+            // The units the pick-ups gave and the charge the combat started.
+            r.V().Set(mi_PowerUnits, int32_t(units));
+            r.V().Set(mi_BhvSubState, 1141);
+            r.V().Set(mf_ChargeTime, AI_EvalFunc_TIMEGet_C());
+        }
+        r.w->pad.Button(3, true);
+        r.Bind(kChargeTrack, 1);
+        r.Frames(frames);
+        EXPECT_EQ(r.V().Get(mi_BhvSubState), 1141) << "charging while held";
+        r.w->pad.Button(3, false);
+        r.Frames(1);
+        Vars v = r.V();
+        EXPECT_EQ(r.Action(), action) << frames;
+        EXPECT_EQ(v.Get(mi_BhvSubState), sub) << frames;
+        EXPECT_EQ(v.Get(mi_PowerUnits), left) << frames << " " << units;
+        EXPECT_EQ(Slot2(*r.w), sub == 1106 ? kCombatTrack : kChargeTrack) << frames;
+    }
+}
+
+TEST(HeroShortTracks, TheHopLandsWith207Or208AndOnlyThenReturnsToTheLedge)
+{
+    for (uint32_t alt : {0u, 1u})
+    {
+        Room r = Make({{mb_LedgeHopAlt.offset, alt}}, {},
+                      {{206, 6, 0, 0, false}, {207, 6, 0, 0, false}, {208, 6, 0, 0, false}, {197}});
+        r.Bind(kHopTrack, 206);
+        for (int i = 0; i < 20 && r.Action() == 206; ++i) r.Frames(1);
+        const int32_t landing = alt ? 208 : 207;
+        EXPECT_EQ(r.Action(), landing) << alt;
+        EXPECT_EQ(r.V().Get(mb_LedgeHopAlt), 0);
+        EXPECT_EQ(Slot2(*r.w), kHopTrack) << "still hopping while the landing plays";
+        for (int i = 0; i < 20 && r.Action() == landing; ++i) r.Frames(1);
+        EXPECT_EQ(r.Action(), 197) << alt;
+        EXPECT_EQ(Slot2(*r.w), 0u) << "handed to the narrow ledge's track (not in this model)";
+    }
+}
+
+TEST(HeroShortTracks, TheRunOffRunsAlongOrAgainstTheSightIntoTheGroundMovement)
+{
+    float along[2] = {0, 0};
+    for (int k = 0; k < 2; ++k)
+    {
+        const float stickY = k ? 1.0f : -1.0f;
+        Room r = Make({}, {}, {{4}, {162}, {163}, {300, 6, 0, 0, false}});
+        r.w->pad.Stick(0, stickY);
+        r.Bind(kRunOffTrack, 300);
+        for (int i = 0; i < 20 && Slot2(*r.w) == kRunOffTrack; ++i) r.Frames(1);
+        Vars v = r.V();
+        EXPECT_EQ(v.Get(mi_BhvState), 3) << stickY;
+        EXPECT_EQ(v.Get(mi_BhvSubState), 1031);
+        EXPECT_EQ(v.Get(mi_Gait), 2);
+        EXPECT_EQ(Slot2(*r.w), 0xbb000013u);
+        const MATH_tdst_Vector facing = v.Get(mv_Facing), sight = SightOf(r.w->hero);
+        along[k] = MATH_f_DotProduct(&facing, &sight);
+        EXPECT_NEAR(std::fabs(along[k]), 1.0f, 1e-3f) << stickY << ": along or against the sight";
+    }
+}
+
+TEST(HeroServiceFalls, ASlipperySlopeKnocksTheHeroBackAnOrdinaryFloorDoesNot)
+{
+    for (uint32_t flags : {0x80000u, 0u})
+    {
+        Room r = Make({}, {}, {{73}, {74}, {399}}, flags);
+        int32_t out = -1;
+        Kaelor_fn_KnockBackOnSlope(r.w->hero, &out);
+        EXPECT_EQ(out, flags ? 1 : 0) << std::hex << flags << " ground " << AI_EvalFunc_COLReportExists_C(r.w->hero, 64)
+                                      << " found " << AI_EvalFunc_COLReportFindByMaterial_C(r.w->hero, 64, 0x80000);
+        Vars v = r.V();
+        EXPECT_EQ(v.Get(mf_ImpactTime) > 0.0f, flags != 0);
+        if (!flags) continue;
+        EXPECT_EQ(v.Get(i_State), 4) << "falling";
+        const MATH_tdst_Vector sight = SightOf(r.w->hero);
+        EXPECT_NEAR(sight.z, 1.0f, 1e-3f) << "laid back: the sight up";
+    }
+}
+
+TEST(HeroServiceFalls, ALedgeBelowIsFoundFacingTheHeroAndItsPointStored)
+{
+    // The hero 3 m above the floor; a step's edge ahead, 1.5 m below it,
+    // runs across at y = -0.1, normal toward the hero (+y); flags 0x1 or none.
+    for (uint32_t flags : {0x1u, 0u})
+    {
+        HeroWorld::RoomBox step{{0, 0, 0}, {-2, -3, -3, 2, -0.1f, -1.5f}};
+        if (flags) step.lineEvents = {Segment({-2, -0.1f, -1.5f}, {2, -0.1f, -1.5f}, flags, {0, 1, 0})};
+        step.at = {0, 0, 3.0f};
+        Room r = Make({}, {step});
+        const MATH_tdst_Vector above{0, 0, 3.0f};
+        AI_EvalFunc_OBJSetPos_C(r.w->hero, &above);
+        int32_t out = -1;
+        Kaelor_fn_FindLedgeBelow(r.w->hero, &out);
+        EXPECT_EQ(out, int32_t(flags)) << flags << " listed " << AI_EvalFunc_COLGetLineEventCount_C(0) << " sight "
+                                        << SightOf(r.w->hero).y << " side " << SideOf(r.w->hero).x;
+        const MATH_tdst_Vector p = r.V().Get(mv_HangPoint);
+        if (flags)
+        {
+            EXPECT_NEAR(p.z, 1.5f, 1e-3f);
+            EXPECT_NEAR(p.y, -0.1f, 1e-3f);
+        }
+        else
+        {
+            EXPECT_EQ(p.x, kNoPoint.x);
+        }
+    }
+}
+}  // namespace
