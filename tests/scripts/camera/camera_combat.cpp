@@ -249,34 +249,41 @@ void HoldStill(CombatScene& s)
     s.Frames(2);
 }
 
-TEST(CombatCamera, AViewBlockedForThreeQuartersOfASecondHandsOverKindSix)
+/// A first run finds where the camera settles; in a second, identical
+/// world a small box stands on the line from above the focus point to that
+/// place, blocking only the hand-over's ray (not the framing's from the
+/// focus point itself). Answers the box's centre.
+V BlockingBox()
 {
-    // A first run finds where the camera settles; in a second, identical
-    // world a small box stands on the line from above the focus point to
-    // that place, blocking only the hand-over's ray (not the framing's from
-    // the focus point itself).
-    V settled{}, focus{};
-    {
-        CombatScene s;
-        HoldStill(s);
-        settled = cam::PosOf(s.cam), focus = s.Focus();
-    }
-    const V from{focus.x, focus.y, focus.z + 1.0f};
-    const V box{from.x + (settled.x - from.x) * 0.3f, from.y + (settled.y - from.y) * 0.3f,
-                from.z + (settled.z - from.z) * 0.3f};
-    CombatScene s([&](CameraHost& h) { h.AddWall(box, {0.3f, 0.3f, 0.3f}, 0); });
-    ASSERT_TRUE(s.InCombat());
+    CombatScene s;
     HoldStill(s);
-    auto handedOver = [&] { return s.host.SlotRuns(2, kTransitionKey) && s.C().mi_HandOffReason == 6; };
+    const V settled = cam::PosOf(s.cam), focus = s.Focus();
+    const V from{focus.x, focus.y, focus.z + 1.0f};
+    return {from.x + (settled.x - from.x) * 0.3f, from.y + (settled.y - from.y) * 0.3f,
+            from.z + (settled.z - from.z) * 0.3f};
+}
+
+/// Frames run until done answers true, at most 120.
+int FramesUntil(CombatScene& s, const std::function<bool()>& done)
+{
     int frames = 0;
-    while (frames < 120 && !handedOver())
+    while (frames < 120 && !done())
     {
         s.host.Frame();
         ++frames;
     }
-    ASSERT_TRUE(handedOver()) << s.C().mf_BlockedSince << " at " << cam::PosOf(s.cam).x << " " << cam::PosOf(s.cam).y
-                              << " " << cam::PosOf(s.cam).z << " settled " << settled.x << " " << settled.y << " "
-                              << settled.z;
+    return frames;
+}
+
+TEST(CombatCamera, AViewBlockedForThreeQuartersOfASecondHandsOverKindSix)
+{
+    const V box = BlockingBox();
+    CombatScene s([&](CameraHost& h) { h.AddWall(box, {0.3f, 0.3f, 0.3f}, 0); });
+    ASSERT_TRUE(s.InCombat());
+    HoldStill(s);
+    auto handedOver = [&] { return s.host.SlotRuns(2, kTransitionKey) && s.C().mi_HandOffReason == 6; };
+    const int frames = FramesUntil(s, handedOver);
+    ASSERT_TRUE(handedOver()) << s.C().mf_BlockedSince;
     // Blocked from the entry frame on (3 frames before the count).
     EXPECT_GE((frames + 3) * kFrameTime, 0.75f) << "not before 0.75 s";
     EXPECT_LE(frames * kFrameTime, 0.75f + 2 * kFrameTime);
@@ -289,15 +296,7 @@ TEST(CombatCamera, OneClearFrameRestartsTheBlockedCount)
     // As above, with the hand-over's ray slot (12) set to cast every frame;
     // after 0.4 s of a blocked view the box is taken away for one frame and
     // put back: the 0.75 s count starts again from there.
-    V settled{}, focus{};
-    {
-        CombatScene s;
-        HoldStill(s);
-        settled = cam::PosOf(s.cam), focus = s.Focus();
-    }
-    const V from{focus.x, focus.y, focus.z + 1.0f};
-    const V box{from.x + (settled.x - from.x) * 0.3f, from.y + (settled.y - from.y) * 0.3f,
-                from.z + (settled.z - from.z) * 0.3f};
+    const V box = BlockingBox();
     CombatScene s([&](CameraHost& h) {
         h.AddWall(box, {0.3f, 0.3f, 0.3f}, 0);
         h.camera.F(uint32_t(offsetof(CameraVars, maf_RaySkipLimit)) + 4 + 4 * 12, -1.0f);
@@ -313,12 +312,7 @@ TEST(CombatCamera, OneClearFrameRestartsTheBlockedCount)
     EXPECT_EQ(s.C().mf_BlockedSince, 0.0f) << "the clear frame";
     AI_EvalFunc_OBJSetPos_C(s.host.walls[0], &box);
     auto handedOver = [&] { return s.host.SlotRuns(2, kTransitionKey) && s.C().mi_HandOffReason == 6; };
-    int frames = 0;
-    while (frames < 120 && !handedOver())
-    {
-        s.host.Frame();
-        ++frames;
-    }
+    const int frames = FramesUntil(s, handedOver);
     ASSERT_TRUE(handedOver());
     EXPECT_GE(frames * kFrameTime, 0.75f) << "counted from the frame the box came back";
     EXPECT_LE(frames * kFrameTime, 0.75f + 2 * kFrameTime);
