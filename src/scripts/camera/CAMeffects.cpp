@@ -4,6 +4,7 @@
 // point in free camera zones (and out of walls), plays the camera shake,
 // and turns a pad button into a view request to the camera manager.
 
+#include "scripts/camera/CAMcombat.h"
 #include "scripts/camera/CAMcommon.h"
 #include "scripts/camera/CAMinternal.h"
 #include "scripts/camera/CAMprocs.h"
@@ -85,10 +86,11 @@ void Aim(OBJ_tdst_GameObject* camera, CameraVars& c, OBJ_tdst_GameObject* zone)
         MATH_tdst_Vector d;
         if (InCombat())
         {
-            // The combat aim lift belongs to the combat camera; without it the
-            // direction is not raised.
+            float lift = 0.0f;
             MATH_SubVector(&d, &c.mv_PrevFollowPoint, &at);
             MATH_SubVector(&d, &d, &c.mv_CombatTargetOffset);
+            Camera_fnf_GetCombatAimLift(camera, &lift, nullptr);
+            d.z += lift;
         }
         else
         {

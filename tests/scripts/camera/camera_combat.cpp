@@ -12,6 +12,7 @@
 #include "ai/AIload.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFcontrol.h"
+#include "ai/functions/AIFmath.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
 #include "ai/functions/AIFview.h"
@@ -58,7 +59,8 @@ Words CombatZone()
 struct CombatScene
 {
     explicit CombatScene(std::function<void(CameraHost&)> content = {}, V enemyAt = {3, 0, 0},
-                         const Words& zone = CombatZone())
+                         const Words& zone = CombatZone(), bool screen = false)
+        : host(screen)
     {
         host.camera.F(offsetof(CameraVars, mf_TurnSpeed), 1.0f)
             .F(offsetof(CameraVars, mf_IdleDelay), 1000.0f)
@@ -247,39 +249,73 @@ void HoldStill(CombatScene& s)
     s.Frames(2);
 }
 
-TEST(CombatCamera, AViewBlockedForThreeQuartersOfASecondHandsOverKindSix)
+/// A first run finds where the camera settles; in a second, identical
+/// world a small box stands on the line from above the focus point to that
+/// place, blocking only the hand-over's ray (not the framing's from the
+/// focus point itself). Answers the box's centre.
+V BlockingBox()
 {
-    // A first run finds where the camera settles; in a second, identical
-    // world a small box stands on the line from above the focus point to
-    // that place, blocking only the hand-over's ray (not the framing's from
-    // the focus point itself).
-    V settled{}, focus{};
-    {
-        CombatScene s;
-        HoldStill(s);
-        settled = cam::PosOf(s.cam), focus = s.Focus();
-    }
-    const V from{focus.x, focus.y, focus.z + 1.0f};
-    const V box{from.x + (settled.x - from.x) * 0.3f, from.y + (settled.y - from.y) * 0.3f,
-                from.z + (settled.z - from.z) * 0.3f};
-    CombatScene s([&](CameraHost& h) { h.AddWall(box, {0.3f, 0.3f, 0.3f}, 0); });
-    ASSERT_TRUE(s.InCombat());
+    CombatScene s;
     HoldStill(s);
-    auto handedOver = [&] { return s.host.SlotRuns(2, kTransitionKey) && s.C().mi_HandOffReason == 6; };
+    const V settled = cam::PosOf(s.cam), focus = s.Focus();
+    const V from{focus.x, focus.y, focus.z + 1.0f};
+    return {from.x + (settled.x - from.x) * 0.3f, from.y + (settled.y - from.y) * 0.3f,
+            from.z + (settled.z - from.z) * 0.3f};
+}
+
+/// Frames run until done answers true, at most 120.
+int FramesUntil(CombatScene& s, const std::function<bool()>& done)
+{
     int frames = 0;
-    while (frames < 120 && !handedOver())
+    while (frames < 120 && !done())
     {
         s.host.Frame();
         ++frames;
     }
-    ASSERT_TRUE(handedOver()) << s.C().mf_BlockedSince << " at " << cam::PosOf(s.cam).x << " " << cam::PosOf(s.cam).y
-                              << " " << cam::PosOf(s.cam).z << " settled " << settled.x << " " << settled.y << " "
-                              << settled.z;
+    return frames;
+}
+
+TEST(CombatCamera, AViewBlockedForThreeQuartersOfASecondHandsOverKindSix)
+{
+    const V box = BlockingBox();
+    CombatScene s([&](CameraHost& h) { h.AddWall(box, {0.3f, 0.3f, 0.3f}, 0); });
+    ASSERT_TRUE(s.InCombat());
+    HoldStill(s);
+    auto handedOver = [&] { return s.host.SlotRuns(2, kTransitionKey) && s.C().mi_HandOffReason == 6; };
+    const int frames = FramesUntil(s, handedOver);
+    ASSERT_TRUE(handedOver()) << s.C().mf_BlockedSince;
     // Blocked from the entry frame on (3 frames before the count).
     EXPECT_GE((frames + 3) * kFrameTime, 0.75f) << "not before 0.75 s";
     EXPECT_LE(frames * kFrameTime, 0.75f + 2 * kFrameTime);
     EXPECT_EQ(s.C().mb_HandOff, 1);
     EXPECT_EQ(s.C().mv_ReturnPosition.x, s.C().mv_DesiredPosition.x) << "the return placement";
+}
+
+TEST(CombatCamera, OneClearFrameRestartsTheBlockedCount)
+{
+    // As above, with the hand-over's ray slot (12) set to cast every frame;
+    // after 0.4 s of a blocked view the box is taken away for one frame and
+    // put back: the 0.75 s count starts again from there.
+    const V box = BlockingBox();
+    CombatScene s([&](CameraHost& h) {
+        h.AddWall(box, {0.3f, 0.3f, 0.3f}, 0);
+        h.camera.F(uint32_t(offsetof(CameraVars, maf_RaySkipLimit)) + 4 + 4 * 12, -1.0f);
+    });
+    ASSERT_TRUE(s.InCombat());
+    HoldStill(s);
+    ASSERT_NE(s.C().mf_BlockedSince, 0.0f) << "blocked from the entry on";
+    s.Frames(20);
+    ASSERT_TRUE(s.InCombat());
+    const V away{box.x, box.y, box.z + 50.0f};
+    AI_EvalFunc_OBJSetPos_C(s.host.walls[0], &away);
+    s.host.Frame();
+    EXPECT_EQ(s.C().mf_BlockedSince, 0.0f) << "the clear frame";
+    AI_EvalFunc_OBJSetPos_C(s.host.walls[0], &box);
+    auto handedOver = [&] { return s.host.SlotRuns(2, kTransitionKey) && s.C().mi_HandOffReason == 6; };
+    const int frames = FramesUntil(s, handedOver);
+    ASSERT_TRUE(handedOver());
+    EXPECT_GE(frames * kFrameTime, 0.75f) << "counted from the frame the box came back";
+    EXPECT_LE(frames * kFrameTime, 0.75f + 2 * kFrameTime);
 }
 
 TEST(CombatCamera, AStickHeldAtTheRangeEndsSnapsTheDistance)
@@ -617,3 +653,307 @@ TEST(CombatShots, ABlockedCandidateIsDropped)
     EXPECT_EQ(s.C().mav_ShotCandidatePos.a[2].z, 0.0f) << "cleared";
 }
 }  // namespace
+
+// ---------------------------------------------------------------- screen framing
+
+namespace
+{
+constexpr float kScreenFocale = 0.6f;
+
+/// The combat scene with a screen and the camera's start function, so that
+/// view 0 shows the camera object at a focale of 1 rad; enemies are listed as
+/// targets in the order they were added.
+struct ScreenScene : CombatScene
+{
+    explicit ScreenScene(int enemies = 1, std::function<void(CameraHost&)> more = {})
+        : CombatScene(
+              [&](CameraHost& h) {
+                  h.cameraStart = true;
+                  h.camera.F(offsetof(CameraVars, mf_DefaultFocale), kScreenFocale);
+                  for (int i = 1; i < enemies; ++i) h.AddEnemy(kEnemyKey + 0x10u + uint32_t(i), {3, 0.5f * float(i), 0});
+                  if (more) more(h);
+              },
+              {3, 0, 0}, CombatZone().F(offsetof(ZoneVars, mf_Focale), kScreenFocale).F(offsetof(ZoneVars, mf_FocaleSpeed), 1.0f),
+              true)
+    {
+    }
+    static V OnScreen(const V& p)
+    {
+        V s{};
+        AI_EvalFunc_VIEWPointToScreen_C(0, &p, &s);
+        return s;
+    }
+    /// The world point seen at screen (x, y) this far ahead of the camera,
+    /// by the view as the last frame left it: the screen moves linearly with
+    /// a point moved across the view plane, so probes of one metre across
+    /// and up give the way there.
+    V AtScreen(float x, float y, float depth) const
+    {
+        const V at = cam::PosOf(cam), f = cam::SightOf(cam);
+        const V ahead{at.x + depth * f.x, at.y + depth * f.y, at.z + depth * f.z};
+        const V flat{f.y, -f.x, 0.0f};
+        const V across = AI_EvalFunc_MATHNormalizeVector_C(&flat);
+        V up;
+        MATH_CrossProduct(&up, &across, &f);
+        const V c = OnScreen(ahead);
+        const V a = OnScreen({ahead.x + across.x, ahead.y + across.y, ahead.z + across.z}),
+                u = OnScreen({ahead.x + up.x, ahead.y + up.y, ahead.z + up.z});
+        // The two probes' screen steps, solved for the offsets.
+        const float det = (a.x - c.x) * (u.y - c.y) - (u.x - c.x) * (a.y - c.y);
+        const float dx = x - c.x, dy = y - c.y;
+        const float m = (dx * (u.y - c.y) - (u.x - c.x) * dy) / det, n = ((a.x - c.x) * dy - dx * (a.y - c.y)) / det;
+        return {ahead.x + m * across.x + n * up.x, ahead.y + m * across.y + n * up.y, ahead.z + m * across.z + n * up.z};
+    }
+    /// Puts the enemy where the view sees that screen point at the hero's depth.
+    void Place(size_t enemy, float x, float y)
+    {
+        const V at = cam::PosOf(cam), h = cam::PosOf(host.world.hero);
+        const V p = AtScreen(x, y, std::hypot(h.x - at.x, h.y - at.y));
+        AI_EvalFunc_OBJSetPos_C(host.enemies.at(enemy), &p);
+    }
+    /// The bearing of the desired position from the focus point.
+    float Bearing()
+    {
+        const V d = C().mv_DesiredPosition, f = Focus();
+        return std::atan2(d.y - f.y, d.x - f.x);
+    }
+};
+
+const V kLeftward{-1.0f, 0.0f, 0.0f};
+
+float Turned(float from, float to)
+{
+    return std::remainder(to - from, 6.2831853f);
+}
+}  // namespace
+
+TEST(CombatFraming, TheViewSeesWhatTheCameraSees)
+{
+    ScreenScene s;
+    ASSERT_TRUE(s.InCombat());
+    ASSERT_EQ(AI_EvalFunc_VIEWGetCamera_C(0), s.cam);
+    ASSERT_EQ(AI_EvalFunc_VIEWGetFocale_C(0), kScreenFocale);
+    // A point along the camera's sight is at the screen's centre, a point
+    // behind it nowhere on it.
+    const V at = cam::PosOf(s.cam), sight = cam::SightOf(s.cam);
+    const V ahead{at.x + 5 * sight.x, at.y + 5 * sight.y, at.z + 5 * sight.z},
+        behind{at.x - 5 * sight.x, at.y - 5 * sight.y, at.z - 5 * sight.z};
+    V p{};
+    AI_EvalFunc_VIEWPointToScreen_C(0, &ahead, &p);
+    EXPECT_NEAR(p.x, 0.5f, 1e-3f);
+    EXPECT_NEAR(p.y, 0.5f, 1e-3f);
+    AI_EvalFunc_VIEWPointToScreen_C(0, &behind, &p);
+    EXPECT_FALSE(p.x >= 0.0f && p.x <= 1.0f) << p.x;
+    // Across the sight to the camera's right (its local -x) is to the right
+    // of the screen; y runs down the screen (0 at its top edge).
+    const V r = AI_EvalFunc_MATHLocalToWorldVector_C(s.cam, &kLeftward);
+    const V toRight{ahead.x + r.x, ahead.y + r.y, ahead.z + r.z}, above{ahead.x, ahead.y, ahead.z + 1.0f};
+    EXPECT_GT(ScreenScene::OnScreen(toRight).x, 0.5f);
+    EXPECT_LT(ScreenScene::OnScreen(above).y, 0.5f);
+    // The placement the tests use lands where it is asked to.
+    for (const auto& [x, y] : {std::pair{0.2f, 0.3f}, std::pair{0.8f, 0.7f}, std::pair{-0.2f, 0.5f}})
+    {
+        p = ScreenScene::OnScreen(s.AtScreen(x, y, 4.0f));
+        EXPECT_NEAR(p.x, x, 1e-3f);
+        EXPECT_NEAR(p.y, y, 1e-3f);
+    }
+}
+
+TEST(CombatFraming, TheScreenProceduresReadWhereTheTargetsStand)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<float, float>> at;  ///< screen points of the targets
+        int visible, framed, side;
+        std::vector<int> sides;  ///< the off-screen side entries after the test
+    } cases[] = {
+        {"all framed on the left half", {{0.2f, 0.5f}, {0.3f, 0.4f}, {0.45f, 0.6f}}, 1, 1, 0, {0, 0, 0}},
+        {"all framed on the right half", {{0.6f, 0.5f}, {0.7f, 0.4f}, {0.85f, 0.6f}}, 1, 1, 1, {0, 0, 0}},
+        {"both halves", {{0.3f, 0.5f}, {0.7f, 0.5f}, {0.6f, 0.5f}}, 1, 1, -1, {0, 0, 0}},
+        {"one near the edge", {{0.3f, 0.5f}, {0.05f, 0.5f}, {0.4f, 0.5f}}, 1, 0, 0, {0, 0, 0}},
+        {"one below the frame", {{0.3f, 0.5f}, {0.4f, 0.95f}, {0.4f, 0.5f}}, 1, 0, 0, {0, 0, 0}},
+        {"off to the left counts as the right half", {{-0.2f, 0.5f}, {0.7f, 0.5f}, {0.6f, 0.5f}}, 0, 0, 1, {1, 0, 0}},
+        {"off each side and above", {{-0.2f, 0.5f}, {1.3f, 0.5f}, {0.5f, -0.3f}}, 0, 0, 1, {1, 2, 3}},
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        ScreenScene s(3);
+        ASSERT_EQ(s.C().mi_TargetCount, 3);
+        for (size_t i = 0; i < k.at.size(); ++i) s.Place(i, k.at[i].first, k.at[i].second);
+        // Entries the last frame's framing wrote.
+        const std::vector<int32_t> before(s.C().mai_TargetOffscreenSide, s.C().mai_TargetOffscreenSide + 3);
+        int32_t visible = 7, framed = 7, side = 7;
+        Camera_fnb_AreTargetsVisible(s.cam, &visible);
+        Camera_fnb_AreTargetsFramed(s.cam, &framed);
+        Camera_fni_GetTargetsScreenSide(s.cam, &side);
+        EXPECT_EQ(visible, k.visible);
+        EXPECT_EQ(framed, k.framed);
+        EXPECT_EQ(side, k.side);
+        for (size_t i = 0; i < k.sides.size(); ++i)
+            EXPECT_EQ(s.C().mai_TargetOffscreenSide[i], k.sides[i] ? k.sides[i] : before[i])
+                << i << ": an on-screen target leaves its entry";
+    }
+}
+
+TEST(CombatFraming, EachTargetOffTheScreenMovesTheCameraOnce)
+{
+    // t moves 0.1 for each target off a side, 0.25 for one above or below
+    // (not in a jump); the control track clears the side entries every
+    // frame, so a target back on the screen no longer counts.
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<float, float>> at;
+        int sub;
+        float moved;
+    } cases[] = {
+        {"one off the left", {{-0.08f, 0.5f}, {0.5f, 0.5f}}, 1101, 0.1f},
+        {"off the left and the right", {{-0.08f, 0.5f}, {1.08f, 0.5f}}, 1101, 0.2f},
+        {"one above", {{0.5f, -0.1f}, {0.5f, 0.5f}}, 1101, 0.25f},
+        {"one above, jumping", {{0.5f, -0.1f}, {0.5f, 0.5f}}, 1601, 0.0f},
+        {"one above, jumping, one off the right", {{0.5f, -0.1f}, {1.08f, 0.5f}}, 1601, 0.1f},
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        ScreenScene s(2);
+        s.Hero().Set(hero::mi_BhvSubState, k.sub);
+        for (size_t i = 0; i < k.at.size(); ++i) s.Place(i, k.at[i].first, k.at[i].second);
+        const float t0 = s.C().mf_TrajPos;
+        ASSERT_LT(t0, kTop - 0.5f);
+        s.host.Frame();
+        ASSERT_TRUE(s.InCombat());
+        ASSERT_EQ(s.C().mi_TargetCount, 2);
+        EXPECT_NEAR(s.C().mf_TrajPos, t0 + k.moved, 1e-5f);
+    }
+    // The left target comes back; the other one then leaves on the right.
+    ScreenScene s(2);
+    s.Place(0, -0.08f, 0.5f);
+    s.Place(1, 0.5f, 0.5f);
+    s.host.Frame();
+    ASSERT_EQ(s.C().mai_TargetOffscreenSide[0], 1);
+    s.Place(0, 0.4f, 0.5f);
+    s.Place(1, 1.08f, 0.5f);
+    const float t0 = s.C().mf_TrajPos;
+    s.host.Frame();
+    EXPECT_EQ(s.C().mai_TargetOffscreenSide[0], 0);
+    EXPECT_EQ(s.C().mai_TargetOffscreenSide[1], 2);
+    EXPECT_NEAR(s.C().mf_TrajPos, t0 + 0.1f, 1e-5f);
+}
+
+TEST(CombatFraming, AtTheFarEndASideTargetTurnsTheCameraInstead)
+{
+    for (float x : {-0.08f, 1.08f})
+    {
+        SCOPED_TRACE(x);
+        ScreenScene s(2);
+        // The stick takes t to the far end; the manual control then runs out
+        // with the targets on the screen but near its edges (no pull-in).
+        s.host.SetCameraStick({0, 1, 0});
+        s.Frames(80);
+        s.host.SetCameraStick({0, 0, 0});
+        for (int frame = 0; frame < int(7.5f / kFrameTime); ++frame)
+        {
+            s.Place(0, 0.05f, 0.5f);
+            s.Place(1, 0.95f, 0.5f);
+            s.host.Frame();
+        }
+        ASSERT_EQ(s.C().mb_ManualControl, 0);
+        ASSERT_EQ(s.C().mf_TrajPos, kTop);
+        s.Place(0, x, 0.5f);
+        s.Place(1, 0.5f, 0.5f);
+        const float b0 = s.Bearing();
+        s.host.Frame();
+        EXPECT_EQ(s.C().mf_TrajPos, kTop);
+        // Off the left: the orbit angle -0.1, which the orbit applies negatively.
+        EXPECT_NEAR(Turned(b0, s.Bearing()), x < 0 ? 0.1f : -0.1f, 1e-3f);
+    }
+}
+
+TEST(CombatFraming, ASingleTargetIsHeldHalfToNineTenthsOfARadianOffTheAxisWhileTheHeroStandsStill)
+{
+    // The angle of the target seen from the hero, from the camera's sight;
+    // the turn of the desired position's bearing that follows.
+    const struct
+    {
+        float a, turn;
+    } cases[] = {{0.2f, -0.1f}, {0.55f, 0.0f}, {0.85f, 0.0f}, {-0.7f, 0.0f}, {-0.2f, 0.1f}, {-1.0f, -0.1f}};
+    for (bool moving : {false, true})
+        for (const auto& k : cases)
+        {
+            SCOPED_TRACE(testing::Message() << k.a << (moving ? " moving" : " still"));
+            ScreenScene s;
+            const V sight = cam::SightOf(s.cam), h = cam::PosOf(s.host.world.hero);
+            const float a = std::atan2(sight.y, sight.x) + k.a;
+            const V at{h.x + 2.0f * std::cos(a), h.y + 2.0f * std::sin(a), h.z};
+            AI_EvalFunc_OBJSetPos_C(s.host.enemies[0], &at);
+            if (moving) s.host.SetMoveStick({0, 0.5f, 0});
+            const float b0 = s.Bearing();
+            s.host.Frame();
+            ASSERT_TRUE(s.InCombat());
+            int32_t visible = 0;
+            Camera_fnb_AreTargetsVisible(s.cam, &visible);
+            ASSERT_EQ(visible, 1) << "the target is on the screen";
+            EXPECT_NEAR(Turned(b0, s.Bearing()), moving ? 0.0f : k.turn, 2e-3f);
+        }
+}
+
+TEST(CombatFraming, ThreeTargetsOnOneHalfTurnTheCameraATenthPerFrame)
+{
+    const struct
+    {
+        const char* what;
+        float x[3];
+        float turn;
+    } cases[] = {
+        {"left half", {0.2f, 0.3f, 0.4f}, 0.1f},
+        {"right half", {0.6f, 0.7f, 0.8f}, -0.1f},
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        ScreenScene s(3);
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            for (size_t i = 0; i < 3; ++i) s.Place(i, k.x[i], 0.5f);
+            const float b0 = s.Bearing(), t0 = s.C().mf_TrajPos;
+            s.host.Frame();
+            EXPECT_NEAR(Turned(b0, s.Bearing()), k.turn, 1e-3f) << frame;
+            EXPECT_EQ(s.C().mf_TrajPos, t0) << "no pull-in in that frame";
+        }
+    }
+}
+
+TEST(CombatFraming, FramedTargetsPullTheCameraInDownToTheNearEnd)
+{
+    // Three targets on both halves inside the frame: t comes in 0.25 per
+    // frame to the near end and stays there; one target near the edge of
+    // the screen stops it; so does the stick's manual control.
+    ScreenScene s(3);
+    const float spread[3] = {0.3f, 0.7f, 0.6f};
+    float t = s.C().mf_TrajPos;
+    ASSERT_GT(t, kMin + 0.5f);
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        for (size_t i = 0; i < 3; ++i) s.Place(i, spread[i], 0.5f);
+        s.host.Frame();
+        ASSERT_NEAR(s.C().mf_TrajPos, std::max(kMin, t - 0.25f), 1e-5f) << frame;
+        t = s.C().mf_TrajPos;
+    }
+    EXPECT_EQ(t, kMin);
+
+    ScreenScene edge(3);
+    const float wide[3] = {0.3f, 0.95f, 0.6f};
+    const float t0 = edge.C().mf_TrajPos;
+    for (size_t i = 0; i < 3; ++i) edge.Place(i, wide[i], 0.5f);
+    int32_t framed = 7, side = 7;
+    Camera_fnb_AreTargetsFramed(edge.cam, &framed);
+    Camera_fni_GetTargetsScreenSide(edge.cam, &side);
+    ASSERT_EQ(framed, 0);
+    ASSERT_EQ(side, -1);
+    edge.host.Frame();
+    ASSERT_EQ(edge.C().mi_TargetCount, 3);
+    EXPECT_EQ(edge.C().mf_TrajPos, t0);
+}

@@ -15,6 +15,10 @@
 #include "contentkit/CollisionWriter.h"
 #include "contentkit/WorldWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/WORld/WORdisplay.h"
+#include "gfx/CAMcamera.h"
+#include "gfx/GDIdisplay.h"
+#include "gfx/GDIdriver.h"
 #include "pc/PCShellHooks.h"
 #include "platform/input/INPdevice.h"
 #include "sdk/INOut/INOjoystick.h"
@@ -99,7 +103,40 @@ Words& Words::O(uint32_t offset, uint32_t key)
     return *this;
 }
 
-CameraHost::CameraHost() : world([] {
+CameraHost::Screen::Screen(bool on) : savedMain(WOR_gpst_MainDisplay)
+{
+    if (!on) return;
+    display = GDI_CreateDisplayData();
+    GDI_InstallDriver(display, &GDI_gst_NullDriver, GDI_Cul_DriverVersion);
+    display->l_ScreenWidth = 640;
+    display->l_ScreenHeight = 480;
+    // The fractions the renderer's view set-up writes back for a view of the
+    // whole screen.
+    display->st_Camera.f_ViewportFractionX = display->st_Camera.f_ViewportFractionY = 1.0f;
+    CAM_SetupViewport(&display->st_ViewSettings, &display->st_Camera, 640, 480);
+    WOR_gpst_MainDisplay = display;
+}
+
+CameraHost::Screen::~Screen()
+{
+    if (!display) return;
+    WOR_gpst_MainDisplay = savedMain;
+    if (GDI_gpst_CurrentDisplay == display) GDI_gpst_CurrentDisplay = nullptr;
+    GDI_DestroyDisplayData(display);
+}
+
+void CameraHost::Screen::Show(WOR_tdst_World* w) const
+{
+    auto* view = w->ul_NbViews ? static_cast<WOR_tdst_View*>(w->pst_Views) : nullptr;
+    if (!display || !view || view->pst_Display != display) return;
+    if (view->pfn_Update) view->pfn_Update(view);
+    GDI_tdst_DisplayData* current = GDI_gpst_CurrentDisplay;
+    GDI_gpst_CurrentDisplay = display;
+    WOR_View_ApplyCamera(view);
+    GDI_gpst_CurrentDisplay = current;
+}
+
+CameraHost::CameraHost(bool withScreen) : screen(withScreen), world([] {
     contentkit::HeroModel m;
     std::fill(m.initTracks, m.initTracks + 5, 0u);
     return m;
@@ -191,6 +228,8 @@ void CameraHost::Load()
         cam.vars = Layout(contentkit::CameraLayout::Camera, camera, {0, 0, 0, 0, 0, kCameraStart}, kCameraInit);
         cam.vars->initTracks[4] = kCameraEffects;
     }
+    else if (cameraStart)
+        cam.vars = Layout(contentkit::CameraLayout::Camera, camera, {0, 0, 0, 0, 0, kCameraStart});
     if (controlTrack) cam.vars->initTracks[1] = kControlTrackKey;
     herotest::HeroWorld::WordObject mgr{kManagerKey, kManagerModelKey, {}};
     mgr.vars = Layout(contentkit::CameraLayout::Manager, manager);
@@ -230,7 +269,7 @@ void CameraHost::Load()
     walls = world.plain;
     AI_EvalFunc_AISetMainActor_C(world.hero, 0);
     if (startScripts) StartUp();
-    if (cameraScripts) AI_TriggerEvent(cameraObject, 5);
+    if (cameraScripts || cameraStart) AI_TriggerEvent(cameraObject, 5);
     if (!actorManager) return;
     At<int32_t>(actorManager, 224) = int32_t(enemies.size());
     for (size_t i = 0; i < enemies.size() && i < kEnemySlots; ++i)
@@ -254,6 +293,7 @@ void CameraHost::Frame(std::initializer_list<int32_t> pressed)
     g_Now += 2 * kFrameTime;
     // As the engine's frame: the game's frame time is the real one scaled.
     world.Frame(kFrameTime * AI_EvalFunc_TIMEGetScale_C());
+    screen.Show(&world.world);
     if (pressed.size() == 0) return;
     // The release is read before the next frame, so a press in the next
     // frame is a new one.

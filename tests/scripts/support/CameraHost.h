@@ -19,6 +19,8 @@
 #include "ai/AIcompiled.h"
 #include "scripts/camera/CAMvars.h"
 
+struct GDI_tdst_DisplayData;
+
 namespace camtest
 {
 constexpr uint32_t kCameraKey = 0xcc000403u, kManagerKey = 0xb60024edu, kGlobalKey = 0x4e000254u,
@@ -46,7 +48,7 @@ public:
 class CameraHost
 {
 public:
-    CameraHost();
+    explicit CameraHost(bool withScreen = false);
     ~CameraHost();
 
     // ------------------------------------------------ content, before Load
@@ -80,6 +82,27 @@ public:
     /// message handler there), its effects track on slot 4 and its start
     /// function on start-up event 5, sent once the world is loaded.
     bool cameraScripts = false;
+    /// Of the camera's start-up only its start function on event 5 (view 0
+    /// shows the camera at its default focale, the microphone is set).
+    bool cameraStart = false;
+    /// With a screen: the display of the world's view 0, 640 x 480 pixels,
+    /// the whole screen, made the engine's main display before the world so
+    /// that the world's first view takes it (without one, view 0 has no
+    /// display and projects nothing). After each frame's AI pass the view follows its
+    /// camera object and the display's camera takes the view's matrix, as
+    /// the engine's view update and display pass do: screen projections
+    /// read the camera of the frame before.
+    struct Screen
+    {
+        explicit Screen(bool on);
+        ~Screen();
+        Screen(const Screen&) = delete;
+        Screen& operator=(const Screen&) = delete;
+        /// The view update and the display pass's camera step.
+        void Show(WOR_tdst_World* world) const;
+        GDI_tdst_DisplayData* display = nullptr;
+        void* savedMain = nullptr;
+    } screen;
 
     void Load();
 
