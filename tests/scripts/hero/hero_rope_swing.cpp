@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -234,5 +235,62 @@ TEST(HeroRopeSwing, TheRopeDestroyedWhileSwingingLetsTheHeroFall)
     EXPECT_EQ(Slot2(*r.w), kAir);
     EXPECT_EQ(r.V().Get(mb_RopeActive), 0);
     EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(r.w->hero), nullptr);
+}
+}  // namespace ropeswingtest
+
+namespace ropeswingtest
+{
+TEST(HeroRopeSwing, InputZeroOnTheSwingThrowsTheHeroOffAhead)
+{
+    OnRope r = Swinging();
+    int n = 0;
+    while (n < 200 && r.Action() == 266) r.Frame(), ++n;
+    ASSERT_EQ(r.Action(), 267);
+    // Pressed again and again until the swing allows the throw.
+    for (n = 0; n < 240 && Slot2(*r.w) == kSwingTrack; ++n)
+    {
+        r.w->pad.Button(0, n % 2 == 0);
+        r.Frame();
+    }
+    ASSERT_EQ(Slot2(*r.w), kAir);
+    EXPECT_EQ(r.Action(), 268);
+    EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(r.w->hero), nullptr);
+    EXPECT_EQ(r.Rope()->pst_Nodes[0].ul_Kind, uint32_t(MDF_C_RopeMovable)) << "the rope let go";
+    EXPECT_FALSE(r.Rope()->ul_Flags & 0x6u);
+    EXPECT_TRUE(r.Rope()->ul_Flags & 0x20u) << "hanging freely";
+    EXPECT_EQ(r.V().Get(mi_RopeSound), -2);
+    // No ledge: straight ahead along the sight.
+    MATH_tdst_Vector sight, speed = AI_EvalFunc_DYNGetSpeed_C(r.w->hero);
+    AI_EvalFunc_OBJGetSight_C(r.w->hero, &sight);
+    EXPECT_GT(speed.x * sight.x + speed.y * sight.y, 0.0f);
+    EXPECT_NEAR(speed.x * sight.y - speed.y * sight.x, 0.0f, 1e-3f);
+}
+
+TEST(HeroRopeSwing, RandomInputKeepsTheHeroOnTheRopeOrGone)
+{
+    std::mt19937 random(53);
+    std::uniform_real_distribution<float> axis(-1.0f, 1.0f), chance(0.0f, 1.0f);
+    OnRope r = Grab();
+    for (int i = 0; i < 600; ++i)
+    {
+        r.w->pad.Stick(axis(random), axis(random));
+        for (int32_t b : {0, 1, 2, 5}) r.w->pad.Button(b, chance(random) < (b == 5 ? 0.7f : 0.05f));
+        r.Frame();
+        const uint32_t slot = Slot2(*r.w);
+        if (slot != kHoldTrack && slot != kSwingTrack) break;
+        MATH_tdst_Vector at = r.Pos(), up;
+        ASSERT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z)) << i;
+        // The hands within 2 m of the rope, from the pivot to its foot.
+        AI_EvalFunc_OBJGetUp_C(r.w->hero, &up);
+        at = {at.x + up.x, at.y + up.y, at.z + up.z};
+        MATH_tdst_Vector foot;
+        AI_EvalFunc_OBJGetPos_C(r.Segment(), &foot);
+        const MATH_tdst_Vector d{foot.x - kPivot.x, foot.y - kPivot.y, foot.z - kPivot.z};
+        const MATH_tdst_Vector q{at.x - kPivot.x, at.y - kPivot.y, at.z - kPivot.z};
+        const float dd = d.x * d.x + d.y * d.y + d.z * d.z;
+        const float t = dd > 0.0f ? std::clamp((q.x * d.x + q.y * d.y + q.z * d.z) / dd, 0.0f, 1.0f) : 0.0f;
+        const float gap = std::hypot(q.x - t * d.x, q.y - t * d.y, q.z - t * d.z);
+        ASSERT_LT(gap, 2.0f) << i << " at " << at.x << " " << at.y << " " << at.z;
+    }
 }
 }  // namespace ropeswingtest
