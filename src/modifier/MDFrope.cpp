@@ -880,4 +880,31 @@ void MDF_Rope_AddForce(MDF_tdst_Rope* d, OBJ_tdst_GameObject* object, const MATH
     }
 }
 
+void MDF_Rope_StartSwingToward(MDF_tdst_Rope* d, const MATH_tdst_Vector* direction, float duration, float ramp)
+{
+    MDF_Rope_Turn(d, direction, duration, ramp);
+    MDF_Rope_StartSwing(d, 1.0f);
+}
+
+void MDF_Rope_SetSwingTarget(MDF_tdst_Rope* d, float angle)
+{
+    if (std::isfinite(angle) && angle >= 0.0f) d->st_Swing.m_fAmplitude = angle;
+}
+
+int32_t MDF_Rope_GetHoldKind(const MDF_tdst_Rope* d, OBJ_tdst_GameObject* object)
+{
+    return MDF_Rope_IsAtOrAboveFixedNode(d, object) ? 3 : 1;
+}
+
+bool MDF_Rope_IsAnchorNear(MDF_tdst_Rope* d, float distance)
+{
+    if (!(d->ul_Flags & 0x20u)) return false;
+    const int32_t g = GrabIndex(d);
+    if (g < 0) return false;
+    V* p = MDF_Rope_NodePosition(&d->pst_Nodes[g]);
+    return p && Length(Sub(*p, d->pst_Nodes[g].st_Prev)) < distance;
+}
+
+float MDF_Rope_GetTurnSide(const MDF_tdst_Rope* d) { return d->f_TurnAccel; }
+
 const MDF_tdst_Desc MDF_gst_Desc_Rope = {20, Create, Destroy, Apply, MDF_EmptyOperation, Load, Reinit, nullptr};

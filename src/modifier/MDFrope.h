@@ -108,5 +108,20 @@ bool MDF_Rope_IsAtOrAboveFixedNode(const MDF_tdst_Rope* data, OBJ_tdst_GameObjec
 /// The object the object's node hangs from, or null.
 OBJ_tdst_GameObject* MDF_Rope_GetNodeAnchor(const MDF_tdst_Rope* data, OBJ_tdst_GameObject* object);
 void MDF_Rope_AddForce(MDF_tdst_Rope* data, OBJ_tdst_GameObject* object, const MATH_tdst_Vector* force);
+/// Turns the swing plane toward the direction (a turn of the duration and
+/// ramp when it lies across the plane, else the plane's sense) and starts
+/// the swing.
+void MDF_Rope_StartSwingToward(MDF_tdst_Rope* data, const MATH_tdst_Vector* direction, float duration, float ramp);
+/// The largest angle the swing reaches (radians); a negative or non-finite
+/// angle is refused.
+void MDF_Rope_SetSwingTarget(MDF_tdst_Rope* data, float angle);
+/// 3 when a fixed node comes at or after the object's node (the hold is
+/// below a fixed point), else 1.
+int32_t MDF_Rope_GetHoldKind(const MDF_tdst_Rope* data, OBJ_tdst_GameObject* object);
+/// True in free mode when the grab node moved less than the distance over
+/// the last step.
+bool MDF_Rope_IsAnchorNear(MDF_tdst_Rope* data, float distance);
+/// The signed turn acceleration: its sign is the side the rope turns to.
+float MDF_Rope_GetTurnSide(const MDF_tdst_Rope* data);
 
 extern const MDF_tdst_Desc MDF_gst_Desc_Rope;  // 20

@@ -352,3 +352,52 @@ TEST_F(Rope, BlockFormsAndBadNodes)
     EXPECT_EQ(LoadList(NewObject(), contentkit::ModifierList({{20, 0, contentkit::RopeBlock(f, kLE)}}, kLE)), -1);
 }
 }  // namespace
+
+namespace
+{
+TEST_F(Rope, TheSwingsTargetHoldAndTurnQuestions)
+{
+    Built& b = Build();
+    MATH_tdst_Vector dir{1, 0, 0};
+    MDF_Rope_Grab(b.d, b.nodes[2], &dir);
+    // The hold: 3 below a fixed node, else 1.
+    EXPECT_EQ(MDF_Rope_GetHoldKind(b.d, b.nodes[2]), 1);
+    b.d->pst_Nodes[4].ul_Kind = MDF_C_RopeFixed;
+    EXPECT_EQ(MDF_Rope_GetHoldKind(b.d, b.nodes[2]), 3);
+    EXPECT_EQ(MDF_Rope_GetHoldKind(b.d, b.owner), 1) << "no node of the rope";
+    b.d->pst_Nodes[4].ul_Kind = MDF_C_RopeMovable;
+    // The largest angle: negative and non-finite angles refused.
+    for (float angle : {0.5f, -0.1f, std::nanf(""), 0.0f})
+    {
+        const float was = b.d->st_Swing.m_fAmplitude;
+        MDF_Rope_SetSwingTarget(b.d, angle);
+        EXPECT_EQ(b.d->st_Swing.m_fAmplitude, angle >= 0.0f ? angle : was) << angle;
+    }
+    MDF_Rope_SetSwingTarget(b.d, 0.785398f);
+    // Hanging freely and still: the held node is near; swinging it is not.
+    EXPECT_TRUE(b.d->ul_Flags & 0x20u);
+    Step(b);
+    EXPECT_TRUE(MDF_Rope_IsAnchorNear(b.d, 0.1f));
+    EXPECT_FALSE(MDF_Rope_IsAnchorNear(b.d, 0.0f)) << "closer than the distance";
+    // A push across the plane turns it toward the push, to the push's side.
+    const MATH_tdst_Vector across{0, 1, 0}, against{0, -1, 0};
+    MDF_Rope_StartSwingToward(b.d, &across, 2.0f, 0.4f);
+    EXPECT_TRUE(b.d->ul_Flags & 0x10u) << "turning";
+    EXPECT_EQ(b.d->st_Swing.m_ulActive, 1u);
+    EXPECT_FALSE(b.d->ul_Flags & 0x20u) << "swing mode";
+    const float side = MDF_Rope_GetTurnSide(b.d);
+    EXPECT_NEAR(std::fabs(side), (kPi / 2) / (0.4f * 1.6f), 1e-4f);
+    EXPECT_FALSE(MDF_Rope_IsAnchorNear(b.d, 100.0f)) << "not hanging freely";
+    MDF_Rope_Release(b.d);
+    MDF_Rope_Grab(b.d, b.nodes[2], &dir);
+    MDF_Rope_StartSwingToward(b.d, &against, 2.0f, 0.4f);
+    EXPECT_LT(MDF_Rope_GetTurnSide(b.d) * side, 0.0f) << "the other side";
+    // Along the plane only the sense changes, no turn.
+    MDF_Rope_Release(b.d);
+    MDF_Rope_Grab(b.d, b.nodes[2], &dir);
+    const MATH_tdst_Vector back{-1, 0, 0};
+    MDF_Rope_StartSwingToward(b.d, &back, 2.0f, 0.4f);
+    EXPECT_FALSE(b.d->ul_Flags & 0x10u);
+    EXPECT_TRUE(b.d->ul_Flags & 0x8u);
+}
+}  // namespace

@@ -157,72 +157,6 @@ float AI_EvalFunc_MDF20GetLength_C(OBJ_tdst_GameObject* object)
 
 namespace
 {
-MDF_tdst_Rope* RopeOf(OBJ_tdst_GameObject* o)
-{
-    return MDF_FindRopeData(InitialFather(o));
-}
-
-/// -1 when exactly one of the rope flags 0x2 and 0x8 is set, else 1.
-float Sense(const MDF_tdst_Rope* r)
-{
-    return ((r->ul_Flags & 0x2u) != 0) != ((r->ul_Flags & 0x8u) != 0) ? -1.0f : 1.0f;
-}
-
-float MDF20GetSwingSpeed(OBJ_tdst_GameObject* o)
-{
-    const MDF_tdst_Rope* r = RopeOf(o);
-    return r ? Sense(r) * MDF_Rope_SwingSpeed(r) : 0.0f;
-}
-void MDF20Grab(OBJ_tdst_GameObject* o, const MATH_tdst_Vector* v)
-{
-    if (MDF_tdst_Rope* r = RopeOf(o)) MDF_Rope_Grab(r, o, v);
-}
-void MDF20Release(OBJ_tdst_GameObject* o)
-{
-    if (MDF_tdst_Rope* r = RopeOf(o)) MDF_Rope_Release(r);
-}
-int32_t MDF20TestState(OBJ_tdst_GameObject*)
-{
-    return 0;
-}
-int32_t MDF20TestPoint(OBJ_tdst_GameObject*, const MATH_tdst_Vector*)
-{
-    return 0;
-}
-OBJ_tdst_GameObject* MDF20GetLinkedObject(OBJ_tdst_GameObject* o)
-{
-    const MDF_tdst_Rope* r = RopeOf(o);
-    return r ? MDF_Rope_GetNodeAnchor(r, o) : nullptr;
-}
-void MDF20PushElement(OBJ_tdst_GameObject* o, const MATH_tdst_Vector* v)
-{
-    if (MDF_tdst_Rope* r = RopeOf(o)) MDF_Rope_AddForce(r, o, v);
-}
-void MDF20SetSwing(OBJ_tdst_GameObject* o, int32_t direction, float acceleration, float envelope, float period)
-{
-    if (MDF_tdst_Rope* r = RopeOf(o)) MDF_Rope_SetSwing(r, float(direction), acceleration, envelope, period);
-}
-float MDF20GetMaxAngle(OBJ_tdst_GameObject* o)
-{
-    const MDF_tdst_Rope* r = RopeOf(o);
-    return r ? MDF_Rope_GetAmplitude(r) : 0.0f;
-}
-float MDF20GetAngleScale(OBJ_tdst_GameObject* o)
-{
-    const MDF_tdst_Rope* r = RopeOf(o);
-    return r ? MDF_Rope_GetEnvelope(r) : 0.0f;
-}
-/// The swing angle over its reach: a / (s m) below an angle scale s of 1,
-/// else a / m, with the rope's sense.
-float MDF20GetSwingRatio(OBJ_tdst_GameObject* o)
-{
-    const MDF_tdst_Rope* r = RopeOf(o);
-    if (!r) return 0.0f;
-    const float s = MDF_Rope_GetEnvelope(r), m = MDF_Rope_GetAmplitude(r), a = r->st_Swing.m_fValue;
-    const float reach = s < 1.0f ? s * m : m;
-    return reach != 0.0f ? Sense(r) * a / reach : 0.0f;
-}
-
 // ------------------------------------------------------------ type 25
 void MDF25MoveAndSolve(OBJ_tdst_GameObject* o, const MATH_tdst_Vector* position)
 {
@@ -363,10 +297,6 @@ OBJ_tdst_GameObject* MDF31GetObject(OBJ_tdst_GameObject* o, int32_t n)
 }
 
 const AI_tdst_FunctionRow kRows[] = {
-    AI_ROW(0x3cf3, MDF20SetSwing, AI_Handler<MDF20SetSwing>),
-    AI_ROW(0x3cf4, MDF20GetMaxAngle, AI_Handler<MDF20GetMaxAngle>),
-    AI_ROW(0x3cf5, MDF20GetSwingRatio, AI_Handler<MDF20GetSwingRatio>),
-    AI_ROW(0x3cf6, MDF20GetAngleScale, AI_Handler<MDF20GetAngleScale>),
     AI_ROW(0x3d54, MDF9Enable, AI_ObjHandler<AI_EvalFunc_MDF9Enable_C>),
     AI_ROW(0x3d56, MDF10SetDisableBit, AI_ObjHandler<MDF10SetDisableBit>),
     AI_ROW(0x3d57, MDF10AddImpulse, AI_Handler<MDF10AddImpulse>),
@@ -374,14 +304,6 @@ const AI_tdst_FunctionRow kRows[] = {
     AI_ROW(0x3d59, MDF10AddWeight, AI_Handler<MDF10AddWeight>),
     AI_ROW(0x3d5a, MDF10ClearForces, AI_Handler<MDF10ClearForces>),
     AI_ROW(0x3d5b, MDF18GetObject, AI_ObjHandler<MDF18GetObject>),
-    AI_ROW(0x3d5c, MDF20GetSwingSpeed, AI_Handler<MDF20GetSwingSpeed>),
-    AI_ROW(0x3d60, MDF20Grab, AI_Handler<MDF20Grab>),
-    AI_ROW(0x3d61, MDF20Release, AI_Handler<MDF20Release>),
-    AI_ROW(0x3d63, MDF20TestState, AI_Handler<MDF20TestState>),
-    AI_ROW(0x3d64, MDF20TestPoint, AI_Handler<MDF20TestPoint>),
-    AI_ROW(0x3d67, MDF20GetLength, AI_Handler<AI_EvalFunc_MDF20GetLength_C>),
-    AI_ROW(0x3d68, MDF20GetLinkedObject, AI_Handler<MDF20GetLinkedObject>),
-    AI_ROW(0x3d76, MDF20PushElement, AI_Handler<MDF20PushElement>),
     AI_ROW(0x3d77, MDF23SetFlag, AI_ObjHandler<MDF23SetFlag>),
     AI_ROW(0x3d78, MDF23SetParam, AI_ObjHandler<MDF23SetParam>),
     AI_ROW(0x3d7b, MDF18GetMeanMotion, AI_ObjHandler<MDF18GetMeanMotion>),

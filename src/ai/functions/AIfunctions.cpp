@@ -49,6 +49,7 @@ extern const AI_tdst_FunctionTable AI_gst_DynForcesFunctions;
 extern const AI_tdst_FunctionTable AI_gst_DynRotationFunctions;
 extern const AI_tdst_FunctionTable AI_gst_ZoneFunctions;
 extern const AI_tdst_FunctionTable AI_gst_ModifierFunctions;
+extern const AI_tdst_FunctionTable AI_gst_RopeFunctions;
 extern const AI_tdst_FunctionTable AI_gst_ObjVisualFunctions;
 extern const AI_tdst_FunctionTable AI_gst_SoundFunctions;
 extern const AI_tdst_FunctionTable AI_gst_MenuFunctions;
@@ -94,6 +95,7 @@ const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[] = {
     &AI_gst_DynRotationFunctions,
     &AI_gst_ZoneFunctions,
     &AI_gst_ModifierFunctions,
+    &AI_gst_RopeFunctions,
     &AI_gst_ObjVisualFunctions,
     &AI_gst_SoundFunctions,
     &AI_gst_MenuFunctions,

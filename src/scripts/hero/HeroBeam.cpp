@@ -20,6 +20,7 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "pc/TIMframe.h"
 #include "scripts/hero/HeroAliases.h"
+#include "engine/Sound/SNDinterface.h"
 #include "scripts/hero/HeroBeam.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
@@ -102,7 +103,7 @@ bool FindBeam(OBJ_tdst_GameObject* hero, Beam& beam)
     const MATH_tdst_Vector pos = PosOf(hero);
     if (AI_EvalFunc_COLFindLineEventsSphere_C(hero, 0, &pos, 1.0f)) beam.i = AI_EvalFunc_COLFindNearestLineEvent_C(0, &pos, 1, kBeamFlags);
     if (beam.i < 0) return false;
-    Later("SND_SetObjectSoundParam", {pending::Ref(hero), double(AI_EvalFunc_COLGetLineEventValue_C(0, beam.i))});
+    SND_SetObjectSoundParam(hero, AI_EvalFunc_COLGetLineEventValue_C(0, beam.i));
     const MATH_tdst_Vector sight = SightOf(hero);
     AI_EvalFunc_COLOrientLineEvent_C(0, beam.i, &sight);
     beam.a = AI_EvalFunc_COLGetLineEventEnd_C(0, beam.i, 0);

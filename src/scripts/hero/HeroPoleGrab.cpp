@@ -14,8 +14,10 @@
 #include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFlineevent.h"
 #include "ai/functions/AIFmath.h"
+#include "ai/functions/AIFrope.h"
 #include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFtime.h"
+#include "engine/Sound/SNDinterface.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
@@ -72,7 +74,12 @@ bool FindPole(OBJ_tdst_GameObject* hero, Vars& v, Pole& p)
     if (p.object == v.Object(mo_HeldObject)) return false;
     p.flags = uint32_t(AI_EvalFunc_COLGetLineEventFlags_C(p.list, p.i));
     // A rope is grabbed through its type-20 modifier's anchor object.
-    if (p.flags == kRope && !Later("AI_EvalFunc_MDFType20Test_C", {pending::Ref(p.object)})) return false;
+    if (p.flags == kRope)
+    {
+        OBJ_tdst_GameObject* anchor = AI_EvalFunc_ROPEGetAnchor_C(p.object);
+        if (!AI_EvalFunc_MDFType20Test_C(p.object) || anchor == v.Object(mo_HeldObject)) return false;
+        p.object = anchor;
+    }
     AI_EvalFunc_COLOrientLineEvent_C(p.list, p.i, &kUp);
     p.bottom = AI_EvalFunc_COLGetLineEventEnd_C(p.list, p.i, 0);
     p.top = AI_EvalFunc_COLGetLineEventEnd_C(p.list, p.i, 1);
@@ -138,7 +145,7 @@ void Grab(OBJ_tdst_GameObject* hero, Vars& v, const Pole& p, MATH_tdst_Vector s,
         AI_EvalFunc_COLChangeActiveZones_C(hero, 0, 19);
     }
     AI_EvalFunc_COLChangeFilterMask_C(hero, 0, 0x200);
-    Later("SND_SetObjectSoundParam", {pending::Ref(hero), double(AI_EvalFunc_COLGetLineEventValue_C(p.list, p.i))});
+    SND_SetObjectSoundParam(hero, AI_EvalFunc_COLGetLineEventValue_C(p.list, p.i));
     if (OBJ_tdst_GameObject* marker = ObjectOfKey(kMarker)) AI_EvalFunc_OBJSetPos_C(marker, &g);
     Kaelor_fnv_StopSecondaryAction222(hero);
     Kaelor_fn_PreparePoleGrab(hero, int32_t(p.flags));

@@ -16,14 +16,17 @@
 #include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFlineevent.h"
 #include "ai/functions/AIFmath.h"
+#include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFparticles.h"
 #include "ai/functions/AIFraycast.h"
+#include "ai/functions/AIFrope.h"
 #include "ai/functions/AIFsound.h"
 #include "ai/functions/AIFtime.h"
+#include "engine/Sound/SNDinterface.h"
 #include "sdk/ERRors/ERRlog.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
@@ -90,7 +93,7 @@ MATH_tdst_Vector Stick(Vars& v)
 
 void StopSound(Vars& v, float fade = 0.0f)
 {
-    Later("SND_Stop", {double(v.Get(i_TrackedSound)), double(fade)});
+    SND_Stop(v.Get(i_TrackedSound), fade);
     v.Set(i_TrackedSound, -2);
 }
 
@@ -174,12 +177,12 @@ void Place(OBJ_tdst_GameObject* hero, Vars& v, const Line& l)
         const MATH_tdst_Vector facing = v.Get(v_RopeFacing);
         if (!v.Object(gao_HangObject))
         {
-            Later("AI_EvalFunc_MDF20Grab_C", {pending::Ref(l.object), facing.x, facing.y, facing.z});
-            Later("AI_EvalFunc_MDF20ResetSwing_C", {pending::Ref(l.object)});
-            v.Set(Var<VarType::I32>{0x144}, 0);
+            AI_EvalFunc_MDF20Grab_C(l.object, &facing);
+            AI_EvalFunc_MDF20ResetSwing_C(l.object);
+            v.Set(mb_RopeActive, 0);
         }
         else if (v.Object(gao_HangObject) != l.object)
-            Later("AI_EvalFunc_MDF20Grab_C", {pending::Ref(l.object), facing.x, facing.y, facing.z});
+            AI_EvalFunc_MDF20Grab_C(l.object, &facing);
         v.Set(gao_HangObject, AI_ObjectToValue(l.object));
         AI_EvalFunc_OBJDetachFromFather_C(hero);
         AI_EvalFunc_OBJAttachToFather_C(hero, l.object);
@@ -192,13 +195,13 @@ void Place(OBJ_tdst_GameObject* hero, Vars& v, const Line& l)
 /// The words the rope-swing track starts from.
 void SwingSetUp(Vars& v, float startSpeed)
 {
-    v.Set(Var<VarType::I32>{0x034}, 0);
-    v.Set(Var<VarType::F32>{0x140}, -1.0f);
-    v.Set(Var<VarType::I32>{0x144}, 1);
+    v.Set(mb_RopeKicked, 0);
+    v.Set(mf_MoveStartTime, -1.0f);
+    v.Set(mb_RopeActive, 1);
     v.Set(Var<VarType::I32>{0x3bc}, 0);
-    v.Set(Var<VarType::F32>{0x53c}, -1.0f);
-    v.Set(Var<VarType::F32>{0x360}, AI_EvalFunc_TIMEGet_C());
-    v.Set(Var<VarType::F32>{0x1ec}, startSpeed);
+    v.Set(mf_RopeBackTime, -1.0f);
+    v.Set(mf_RopeGrabTime, AI_EvalFunc_TIMEGet_C());
+    v.Set(mf_RopeGrabDelay, startSpeed);
 }
 
 void ToRopeSwing(OBJ_tdst_GameObject* hero, Vars& v, float startSpeed, int32_t action)
@@ -212,11 +215,11 @@ void ToRopeSwing(OBJ_tdst_GameObject* hero, Vars& v, float startSpeed, int32_t a
 bool RopeCaught(OBJ_tdst_GameObject* hero, Vars& v, const Line& l)
 {
     if (!l.Rope() || !v.Get(b_RopeCaught)) return false;
-    const double a = Later("AI_EvalFunc_MDF20GetMaxAngle_C", {pending::Ref(l.object)});
+    const float a = AI_EvalFunc_MDF20GetMaxAngle_C(l.object);
     float r = 0.0f;
     Kaelor_fn_fGetDistanceRatio(hero, &r, v.Object(gao_InteractObject));
     r = std::clamp(r * 0.75f, 0.4f, 0.75f);
-    Later("AI_EvalFunc_MDF20SetSwing_C", {pending::Ref(l.object), 1, 0, 0, double(r) * a / 0.785398});
+    AI_EvalFunc_MDF20SetSwing_C(l.object, 1, 0.0f, 0.0f, r * a / 0.785398f);
     v.Set(b_RopeCaught, 0);
     ToRopeSwing(hero, v, 2.0f, 264);
     return true;
@@ -238,10 +241,9 @@ bool Landing(OBJ_tdst_GameObject* hero, Vars& v, const Line& l)
     AI_EvalFunc_OBJDetachFromFather_C(hero);
     if (l.Rope())
     {
-        Later("AI_EvalFunc_MDF20GetLinkedObject_C", {pending::Ref(l.object)});
         v.Set(gao_InteractObject, 0);
-        Later("AI_EvalFunc_MDF20ResetSwing_C", {pending::Ref(l.object)});
-        Later("AI_EvalFunc_MDF20Release_C", {pending::Ref(l.object)});
+        AI_EvalFunc_MDF20ResetSwing_C(l.object);
+        AI_EvalFunc_MDF20Release_C(l.object);
     }
     else
         Kaelor_fnv_StartZoneBlend(hero, &kNull, 0.2f);
@@ -308,16 +310,15 @@ void JumpOffPole(OBJ_tdst_GameObject* hero, Vars& v, const Line& l)
 
 bool JumpOff(OBJ_tdst_GameObject* hero, Vars& v, const Line& l)
 {
-    const bool jump = l.Rope() ? JustPressed(hero, v, 1) || Later("AI_EvalFunc_MDF20GetHoldKind_C", {pending::Ref(l.object)}) == 0
+    const bool jump = l.Rope() ? JustPressed(hero, v, 1) || AI_EvalFunc_MDF20GetHoldKind_C(l.object) == 0
                                : PressedWithin(hero, v, 0, 0.15f);
     if (!jump) return false;
     StopSound(v);
     AI_EvalFunc_COLChangeFilterMask_C(hero, 0, 2);
     if (!l.Rope()) return JumpOffPole(hero, v, l), true;
     AI_EvalFunc_OBJDetachFromFather_C(hero);
-    Later("AI_EvalFunc_MDF20GetSwingSpeed_C", {pending::Ref(l.object)});
-    Later("AI_EvalFunc_MDF20ResetSwing_C", {pending::Ref(l.object)});
-    Later("AI_EvalFunc_MDF20Release_C", {pending::Ref(l.object)});
+    AI_EvalFunc_MDF20ResetSwing_C(l.object);
+    AI_EvalFunc_MDF20Release_C(l.object);
     Kaelor_fn_TransitionToAir(hero, 259, 0, 0, -2, 0, 0, 0);
     return true;
 }
@@ -432,9 +433,10 @@ bool TurnAbout(OBJ_tdst_GameObject* hero, Vars& v, const Line& l)
         const MATH_tdst_Vector facing = v.Get(v_RopeFacing);
         const MATH_tdst_Vector turned = AI_EvalFunc_MATHRotateVectorAroundAxis_C(&facing, &kZ, -sign * kPi / 2.0f);
         v.Set(v_RopeFacing, turned);
-        Later("AI_EvalFunc_MDF20Grab_C", {pending::Ref(l.object), turned.x, turned.y, turned.z});
+        AI_EvalFunc_MDF20Grab_C(l.object, &turned);
         const MATH_tdst_Vector side = SideOf(hero);
-        Later("AI_EvalFunc_MDF20PushElement_C", {pending::Ref(l.object), sign * side.x * 250.0, sign * side.y * 250.0, sign * side.z * 250.0});
+        const MATH_tdst_Vector push{sign * side.x * 250.0f, sign * side.y * 250.0f, sign * side.z * 250.0f};
+        AI_EvalFunc_MDF20PushElement_C(l.object, &push);
     }
     Force(hero, sign > 0.0f ? v.Get(i_ClimbTurnRightAction) : v.Get(i_ClimbTurnLeftAction));
     return true;
@@ -458,7 +460,7 @@ void SlideDown(OBJ_tdst_GameObject* hero, Vars& v, const Line& l)
     {
         const MATH_tdst_Vector wobble{AI_EvalFunc_MATHRandFloat_C(-20, 20), AI_EvalFunc_MATHRandFloat_C(-20, 20), 0};
         v.Set(v_RopeWobble, wobble);
-        Later("AI_EvalFunc_MDF20PushElement_C", {pending::Ref(l.object), wobble.x, wobble.y, 0});
+        AI_EvalFunc_MDF20PushElement_C(l.object, &wobble);
     }
 }
 
@@ -473,7 +475,8 @@ void StepEnd(OBJ_tdst_GameObject* hero, Vars& v, const Line& l)
     if (l.Rope())
     {
         const MATH_tdst_Vector s = SightOf(hero);
-        Later("AI_EvalFunc_MDF20PushElement_C", {pending::Ref(l.object), s.x * f * 300.0, s.y * f * 300.0, s.z * f * 300.0});
+        const MATH_tdst_Vector push{s.x * f * 300.0f, s.y * f * 300.0f, s.z * f * 300.0f};
+        AI_EvalFunc_MDF20PushElement_C(l.object, &push);
     }
 }
 
@@ -481,7 +484,9 @@ void StepEnd(OBJ_tdst_GameObject* hero, Vars& v, const Line& l)
 bool LineGone(OBJ_tdst_GameObject* hero, Vars& v, const Line& l)
 {
     const bool removed = (v.Get(gao_HangObject) && !v.Object(gao_HangObject)) ||
-                         (v.Get(gao_InteractObject) && !v.Object(gao_InteractObject));
+                         (v.Get(gao_InteractObject) && !v.Object(gao_InteractObject)) ||
+                         AI_EvalFunc_OBJIsDestroyed_C(v.Object(gao_HangObject)) ||
+                         AI_EvalFunc_OBJIsDestroyed_C(v.Object(gao_InteractObject));
     if (!removed && l.i >= 0) return false;
     ERR_LogPrintf("Kaelor : the held line is gone, the hero falls\n");
     StopSound(v);
@@ -506,7 +511,7 @@ int Frame()
     if (RopeCaught(hero, v, l) || Landing(hero, v, l) || ForcedRelease(hero, v, l) || JumpOff(hero, v, l) ||
         Attack(hero, v) || Turning(hero, v, l))
         return AI_Cl_CompiledDone;
-    if (l.Rope() && !Later("AI_EvalFunc_MDF20IsAnchorNear_C", {pending::Ref(l.object), 0.1}))
+    if (l.Rope() && !AI_EvalFunc_MDF20IsAnchorNear_C(l.object, 0.1f))
         return Request(hero, v.Get(i_ClimbIdleAction)), AI_Cl_CompiledDone;
     if (TopOrClimb(hero, v, l)) return AI_Cl_CompiledDone;
     if (Item(hero, 1) && !Ended(hero)) return AI_Cl_CompiledDone;

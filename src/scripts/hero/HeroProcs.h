@@ -50,6 +50,13 @@ int Kaelor_Bhv_HangOnLine();
 /// leaving (1095); its attacks (key 0x33000b82, sub-state 1094).
 int Kaelor_Bhv_Column();
 int Kaelor_Bhv_ColumnAttack();
+/// Track slot 2's rope swing (key 0x33000641): push, kick, let go, throw.
+int Kaelor_Bhv_RopeSwing();
+/// Where the throw off a rope lands: the ledge ahead within the distance
+/// (0.3 out from it, 2 below), or (0, 0, 0) for none.
+void Kaelor_fn_FindRopeLandingPoint(OBJ_tdst_GameObject* obj, MATH_tdst_Vector* out, float distance);
+/// Track slot 2's jump-off turn round a held pole (key 0x33000bb9).
+int Kaelor_Bhv_ColumnRelease();
 /// Track slot 2's push-off (key 0x33000f20): 5 m/s along the wanted sight
 /// until a wall is met face on or 0.25 s passed since its start.
 int Kaelor_Bhv_PushOffWall();

@@ -13,6 +13,7 @@
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFanim.h"
 #include "ai/functions/AIFdynrecord.h"
+#include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
@@ -32,7 +33,7 @@ using herotest::ViewCamera;
 namespace polehangtest
 {
 constexpr uint32_t kPoleTrack = 0xbb000024u, kOrient = 0xbb000014u, kAir = 0xbb000016u, kGround = 0xbb000013u;
-constexpr uint32_t kCarrierModel = 0x33000a8du;
+constexpr uint32_t kCarrierModel = 0x33000a8du, kJumpOff = 0x33000bb9u;
 constexpr float kFrame = 1.0f / 60.0f;
 
 uint32_t Slot2(const HeroWorld& w)
@@ -68,7 +69,7 @@ struct OnPole
 OnPole StartGrab(const PoleSetup& s = {})
 {
     contentkit::HeroModel m;
-    for (uint32_t k : {kPoleTrack, kOrient, kAir, kGround, 0xbb000028u, 0x33000926u}) m.functionKeys.push_back(k);
+    for (uint32_t k : {kPoleTrack, kOrient, kAir, kGround, 0xbb000028u, 0x33000926u, kJumpOff}) m.functionKeys.push_back(k);
     m.freeRoot = true;
     m.actions.clear();
     for (uint16_t a : {0, 1, 3, 59, 226, 228, 229, 230, 231, 232, 233, 234, 235, 237, 238, 248, 249})
@@ -188,6 +189,51 @@ TEST(HeroPoleHang, AJumpPressedLessThanFifteenHundredthsAgoJumpsOff)
         EXPECT_EQ(p.V().Get(i_SubState) == 1043, jumped) << ago;
     }
 }
+TEST(HeroPoleHang, AJumpOffTurnsRoundThePoleThenFalls)
+{
+    OnPole p = Grab();
+    p.w->pad.Button(0, true);
+    p.w->Frame(kFrame);
+    p.w->pad.Button(0, false);
+    ASSERT_EQ(p.Action(), 249);
+    p.w->Frame(kFrame);
+    ASSERT_EQ(Slot2(*p.w), kJumpOff) << "the turn away from the pole has the slot";
+    Vars v = p.V();
+    const MATH_tdst_Vector axis = v.Get(mv_TransStartPos);
+    const float span = v.Get(af_TransTime[0]), start = v.Get(f_OrientStartTime);
+    ASSERT_GT(span, 0.0f);
+    int n = 0;
+    while (Slot2(*p.w) == kJumpOff && n < 600)
+    {
+        // Turning, the hero keeps 0.7 from the pole's axis.
+        const MATH_tdst_Vector at = p.Pos();
+        EXPECT_NEAR(std::hypot(at.x - axis.x, at.y - axis.y), 0.7f, 1e-4f) << n;
+        p.w->Frame(kFrame), ++n;
+    }
+    EXPECT_EQ(Slot2(*p.w), kAir) << "then falls";
+    EXPECT_GE(AI_EvalFunc_TIMEGet_C() - start, span);
+    EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(p.w->hero), nullptr);
+    // Facing the jump's way at the end.
+    MATH_tdst_Vector sight, to = v.Get(av_TransSight);
+    AI_EvalFunc_OBJGetSight_C(p.w->hero, &sight);
+    const float len = std::hypot(to.x, to.y);
+    EXPECT_NEAR(sight.x, to.x / len, 1e-3f);
+    EXPECT_NEAR(sight.y, to.y / len, 1e-3f);
+}
+
+TEST(HeroPoleHang, ThePoleDestroyedWhileHeldLetsTheHeroFall)
+{
+    OnPole p = Grab();
+    p.w->Frame(kFrame);
+    ASSERT_EQ(Slot2(*p.w), kPoleTrack);
+    AI_EvalFunc_OBJ_Destroy_C(p.Pole());
+    p.w->Frame(kFrame);
+    EXPECT_EQ(Slot2(*p.w), kAir);
+    EXPECT_EQ(p.V().Get(gao_InteractObject), 0u);
+    EXPECT_EQ(p.V().Get(gao_HangObject), 0u);
+    EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(p.w->hero), nullptr);
+}
+
 /// The hero on the pole slid down onto the floor (its feet just in it) at
 /// the speed, and the frame's collisions reported.
 void OntoTheFloor(OnPole& p, float fallSpeed)

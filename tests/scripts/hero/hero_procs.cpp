@@ -29,6 +29,7 @@
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
+#include "scripts/support/ModifierTypes.h"
 #include "sdk/ERRors/ERRlog.h"
 #include "support/TestSupport.h"
 
@@ -46,26 +47,7 @@ uint32_t F(float f)
     return std::bit_cast<uint32_t>(f);
 }
 
-/// The engine's modifier types and object-reader hooks installed, and what
-/// was there before put back at the end.
-class ModifierTypes
-{
-public:
-    ModifierTypes() : m_Readers(OBJ_gst_ModifierReaders)
-    {
-        std::copy(std::begin(MDF_gast_Desc), std::end(MDF_gast_Desc), m_Desc);
-        MDF_InitDescriptors();
-    }
-    ~ModifierTypes()
-    {
-        std::copy(std::begin(m_Desc), std::end(m_Desc), MDF_gast_Desc);
-        OBJ_gst_ModifierReaders = m_Readers;
-    }
-
-private:
-    OBJ_tdst_ModifierReaders m_Readers;
-    MDF_tdst_Desc m_Desc[MDF_Cul_TypeCount];
-};
+using herotest::ModifierTypes;
 
 /// A loaded, activated hero after its first frame; words are the model's
 /// initial values (active unless words say otherwise, no saved record).

@@ -232,6 +232,10 @@ void HeroWorld::Load()
         OBJ_PostLoadFixUp(&world, o, true);
     }
     OBJ_World_ResolveLoadedObjects(&world);
+    // Plain objects start as the world's reinit leaves them: their modifiers
+    // reset against their groups (a rope finds its node objects).
+    for (OBJ_tdst_GameObject* o : plain)
+        if (o) OBJ_Reinit(o, 0);
     OBJ_World_MarkLive(&world);
     COL_SAP_AddActiveObjects(world.pst_BroadPhase, &world.st_ActiveObjects);
     COL_SAP_SortAxes(world.pst_BroadPhase, 0);
@@ -315,6 +319,14 @@ void HeroWorld::AddRoom(std::vector<uint32_t>& keys, const contentkit::AiWriter&
         std::copy(b.box, b.box + 6, gao.bv);
         gao.collisionSetKey = set;
         gao.ext.initialMask = b.designFlags;
+        if (b.fatherKey != 0xFFFFFFFFu)
+        {
+            gao.identity |= OBJ_C_IdentityFlag_Hierarchy;
+            gao.fatherKey = b.fatherKey;
+            gao.localMatrix.t[0] = b.at.x - b.fatherAt.x;
+            gao.localMatrix.t[1] = b.at.y - b.fatherAt.y;
+            gao.localMatrix.t[2] = b.at.z - b.fatherAt.z;
+        }
         if (b.modelKey)
         {
             gao.identity |= OBJ_C_IdentityFlag_AI;
@@ -334,6 +346,16 @@ void HeroWorld::AddRoom(std::vector<uint32_t>& keys, const contentkit::AiWriter&
         m_Kit.AddFile(object, contentkit::WriteGao(gao, false));
         keys.push_back(object);
     }
+}
+
+uint32_t HeroWorld::RoomKey(size_t i)
+{
+    return kRoomKeys + 4 * uint32_t(i) + 3;
+}
+
+uint32_t HeroWorld::PlainKey(size_t i)
+{
+    return kPlainKeyBase + uint32_t(i);
 }
 
 void HeroWorld::Collide()

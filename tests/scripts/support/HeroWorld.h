@@ -103,7 +103,15 @@ public:
         OBJ_tdst_GameObject* object = nullptr;  ///< set by Load
         /// Line events of the box's collision object (beams, poles, bars, ...).
         std::vector<contentkit::LineEventElement> lineEvents{};
+        /// Not none: the box hangs from the object of that key (its initial
+        /// father) standing at fatherAt (a rope's segment below its pivot).
+        uint32_t fatherKey = 0xFFFFFFFFu;
+        MATH_tdst_Vector fatherAt{0, 0, 0};
     };
+    /// The content key of room box i (for rooms whose boxes are no AI
+    /// objects) and of plain object i.
+    static uint32_t RoomKey(size_t i);
+    static uint32_t PlainKey(size_t i);
     /// With a room the hero moves with one body zone (a sphere of radius 0.5
     /// that its setup centres 0.5 above its feet) and keeps an overlap list.
     std::vector<RoomBox> room;
