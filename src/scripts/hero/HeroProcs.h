@@ -562,7 +562,6 @@ int Kaelor_Bhv_LedgeHop();
 int Kaelor_Bhv_ClimbCycle();
 int Kaelor_Bhv_RunOff();
 int Kaelor_Bhv_LadderAlign();
-int Kaelor_Bhv_ColumnRelease();
 int Kaelor_Trk_RestoreState();
 
 // ---------------------------------------------------------------- looks

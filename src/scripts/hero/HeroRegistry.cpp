@@ -73,7 +73,6 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0x0a000529u, &Kaelor_PendingTrack},  // actor hold
     {0x33000b82u, &Kaelor_Bhv_ColumnAttack},
     {0x33000641u, &Kaelor_Bhv_RopeSwing},
-    {0x33000bb9u, &Kaelor_Bhv_ColumnRelease},
     {0x33000c23u, &Kaelor_Bhv_Drop},
     {0x33000f20u, &Kaelor_Bhv_PushOffWall},
     {0x3204b0edu, &Kaelor_PendingTrack},  // message sound

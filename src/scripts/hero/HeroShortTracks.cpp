@@ -1,7 +1,7 @@
 // Short registered functions of the hero bound by key to a track slot: the
 // corner ground probe, the second weapon's charge, the hop on a narrow
-// ledge, the hang climb cycle, the run-off, the ladder steps, the release
-// round a column and the state restore.
+// ledge, the hang climb cycle, the run-off, the ladder steps and the state
+// restore.
 
 #include <cmath>
 
@@ -317,28 +317,6 @@ int Kaelor_Bhv_LadderAlign()
     AI_EvalFunc_OBJSetPos_C(hero, &at);
     AI_EvalFunc_ACTSetActionEx_C(hero, 285, 311, 80, 10);
     shorttracks::ToTrack(shorttracks::kColumnClimbTrack);
-    return AI_Cl_CompiledDone;
-}
-
-int Kaelor_Bhv_ColumnRelease()
-{
-    OBJ_tdst_GameObject* hero = AI_gpst_CurrentGameObject;
-    if (!IsHero(hero)) return AI_Cl_CompiledDone;
-    Vars v = CurrentVars();
-    const float duration = v.Get(maf_TransTime[0]), start = v.Get(mf_TransStartTime);
-    const float t = duration > 0.0f ? AI_EvalFunc_MATHClamp_C((AI_EvalFunc_TIMEGet_C() - start) / duration, 0, 1) : 1.0f;
-    const MATH_tdst_Vector from = v.Get(mv_TransStartSight), to = v.Get(mav_TransSight[0]);
-    MATH_tdst_Vector sight = AI_EvalFunc_MATHBlendDirections_C(&from, &to, t);
-    sight.z = 0;
-    AI_EvalFunc_MATHNormalizeHorizontal_C(&sight);
-    AI_EvalFunc_OBJSetSightUp_C(hero, &sight, &shorttracks::kUp);
-    const MATH_tdst_Vector at = shorttracks::Add(v.Get(mv_TransStartPos), sight, -0.7f);
-    AI_EvalFunc_OBJSetPos_C(hero, &at);
-    if (!shorttracks::Since(start, duration)) return AI_Cl_CompiledDone;
-    AI_EvalFunc_OBJDetachFromFather_C(hero);
-    Kaelor_fn_SetCameraFocusPoint(hero, &shorttracks::kNull);
-    if (OBJ_tdst_GameObject* camera = ObjectOfKey(kCameraKey)) Camera_fnv_SetSlowMoTrigger(camera, 0);
-    shorttracks::ToTrack(Kaelor_Bhv_Air);
     return AI_Cl_CompiledDone;
 }
 
