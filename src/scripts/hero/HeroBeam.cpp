@@ -37,7 +37,7 @@ constexpr uint32_t kBeamFlags = 0x80400u, kNextFlags = 0x43e00fu;
 constexpr uint32_t kBeamAttackTrack = 0x33000dd2u, kNarrowLedgeTrack = 0x4e000910u;
 constexpr uint32_t kStartMarker = 0xbb0000d9u, kEndMarker = 0xbb0000dau, kNextMarker = 0xbb0000dcu;
 constexpr uint32_t kJumpMarker = 0xbb0000ddu;
-constexpr float kStickRest = 0.25f, kSideLo = 0.785385f, kSideHi = 2.356155f, kAcross = 1.39624f;
+constexpr float kStickRest = 0.25f, kSideLo = 0.785385f, kSideHi = 2.356155f;
 constexpr MATH_tdst_Vector kZ{0, 0, 1}, kNull{0, 0, 0};
 
 /// The beam of this frame: its entry in list 0, its ends oriented along the

@@ -30,7 +30,7 @@ namespace ledgeclimb
 using V = MATH_tdst_Vector;
 constexpr uint32_t kPushOffTrack = 0x33000f20u, kClimbTrack = 0x0a0001fau, kMarker = 0xbb0000ddu;
 constexpr uint32_t kManagerKey = 0xb60024a9u;
-constexpr V kZ{0, 0, 1}, kOrigin{0, 0, 0};
+constexpr V kOrigin{0, 0, 0};
 constexpr float kFacing = 0.707107f;
 
 V Add(const V& a, const V& b, float k = 1.0f)
