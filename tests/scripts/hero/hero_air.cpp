@@ -21,6 +21,7 @@
 
 using namespace hero;
 using herotest::HeroWorld;
+using herotest::Slot2;
 
 namespace
 {
@@ -59,12 +60,6 @@ void Step(HeroWorld& w, float seconds = kFrame)
     w.Animate();
     w.Frame(seconds);
     w.Collide();
-}
-
-uint32_t Slot2(const HeroWorld& w)
-{
-    const AI_tdst_Function* f = AI_ValueToFunction(w.instance->aul_TrackFunctions[2]);
-    return f ? f->ul_Key : 0;
 }
 
 void Place(HeroWorld& w, const MATH_tdst_Vector& at)

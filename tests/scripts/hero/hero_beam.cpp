@@ -23,6 +23,7 @@
 
 using namespace hero;
 using herotest::HeroWorld;
+using herotest::Slot2;
 using herotest::ViewCamera;
 
 namespace beamtest
@@ -52,12 +53,6 @@ struct Plank
     float offX = 0.0f;     ///< and how far beside it
     bool swordDrawn = false;
 };
-
-uint32_t Slot2(const HeroWorld& w)
-{
-    const AI_tdst_Function* f = AI_ValueToFunction(w.instance->aul_TrackFunctions[2]);
-    return f ? f->ul_Key : 0;
-}
 
 struct OnBeam
 {

@@ -24,6 +24,8 @@
 
 using namespace hero;
 using herotest::HeroWorld;
+using herotest::Slot2;
+using herotest::Segment;
 using herotest::ViewCamera;
 
 namespace beamapproachtest
@@ -31,21 +33,6 @@ namespace beamapproachtest
 constexpr uint32_t kApproach = 0x057cc96fu, kPushOff = 0x33000f20u, kDrop = 0x33000c23u;
 constexpr uint32_t kOrient = 0xbb000014u, kGround = 0xbb000013u, kAir = 0xbb000016u, kBeamWalk = 0x057cca46u;
 constexpr float kFrame = 1.0f / 60.0f, kDegree = 0.017453293f;
-
-uint32_t Slot2(const HeroWorld& w)
-{
-    const AI_tdst_Function* f = AI_ValueToFunction(w.instance->aul_TrackFunctions[2]);
-    return f ? f->ul_Key : 0;
-}
-
-contentkit::LineEventElement Segment(contentkit::Vec3 a, contentkit::Vec3 b, uint32_t flags, contentkit::Vec3 r)
-{
-    contentkit::LineEventElement e;
-    e.flags = flags;
-    e.p0 = a, e.p1 = b;
-    e.direction = r;
-    return e;
-}
 
 struct Scene
 {

@@ -29,6 +29,7 @@
 
 using namespace hero;
 using herotest::HeroWorld;
+using herotest::Slot2;
 using herotest::ViewCamera;
 
 namespace columntest
@@ -37,12 +38,6 @@ using Box = HeroWorld::RoomBox;
 constexpr uint32_t kColumn = 0x057cc848u, kColumnAttack = 0x33000b82u, kOrient = 0xbb000014u, kAir = 0xbb000016u;
 constexpr uint32_t kGround = 0xbb000013u;
 constexpr float kFrame = 1.0f / 60.0f;
-
-uint32_t Slot2(const HeroWorld& w)
-{
-    const AI_tdst_Function* f = AI_ValueToFunction(w.instance->aul_TrackFunctions[2]);
-    return f ? f->ul_Key : 0;
-}
 
 struct ColumnSetup
 {

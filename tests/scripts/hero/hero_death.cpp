@@ -17,6 +17,7 @@
 
 using namespace hero;
 using herotest::HeroWorld;
+using herotest::Slot2;
 
 namespace
 {
@@ -84,12 +85,6 @@ std::unique_ptr<HeroWorld> Dead(bool tanks, float stored, int32_t trap = 4)
     Message(*w, 1, 1 | trap << 4, 500.0f);
     EXPECT_EQ(w->Vars().Get(i_State), 21);
     return w;
-}
-
-uint32_t Slot2(const HeroWorld& w)
-{
-    const AI_tdst_Function* f = AI_ValueToFunction(w.instance->aul_TrackFunctions[2]);
-    return f ? f->ul_Key : 0;
 }
 
 TEST(HeroDeath, WithoutATankTheRewindPressDoesNothingAndStoredTimeDrainsTenTimesFaster)

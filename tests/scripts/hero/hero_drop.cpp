@@ -17,17 +17,12 @@
 
 using namespace hero;
 using herotest::HeroWorld;
+using herotest::Slot2;
 
 namespace droptest
 {
 constexpr uint32_t kNoKey = 0xFFFFFFFFu, kAir = 0xbb000016u, kRewind = 0xbb000017u;
 constexpr float kFrame = 1.0f / 60.0f;
-
-uint32_t Slot2(const HeroWorld& w)
-{
-    const AI_tdst_Function* f = AI_ValueToFunction(w.instance->aul_TrackFunctions[2]);
-    return f ? f->ul_Key : 0;
-}
 
 /// The hero as its setup leaves it (life 100).
 /// The hero at the origin, the room's floor 5 m below (or right under him:

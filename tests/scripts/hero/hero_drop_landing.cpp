@@ -17,6 +17,7 @@
 
 using namespace hero;
 using herotest::HeroWorld;
+using herotest::Slot2;
 
 namespace droplandingtest
 {

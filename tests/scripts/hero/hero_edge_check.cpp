@@ -18,6 +18,7 @@
 
 using namespace hero;
 using herotest::HeroWorld;
+using herotest::Slot2;
 using herotest::ViewCamera;
 
 namespace edgechecktest
@@ -26,12 +27,6 @@ using Box = HeroWorld::RoomBox;
 constexpr uint32_t kNoKey = 0xFFFFFFFFu, kGround = 0xbb000013u, kOrient = 0xbb000014u, kHang = 0xbb000019u;
 constexpr float kFrame = 1.0f / 60.0f, kNoFloor = 0.0f;
 constexpr int32_t kSheathe = 1;
-
-uint32_t Slot2(const HeroWorld& w)
-{
-    const AI_tdst_Function* f = AI_ValueToFunction(w.instance->aul_TrackFunctions[2]);
-    return f ? f->ul_Key : 0;
-}
 
 struct Drop
 {

@@ -27,6 +27,7 @@
 
 using namespace hero;
 using herotest::HeroWorld;
+using herotest::Slot2;
 
 namespace
 {
@@ -79,12 +80,6 @@ std::unique_ptr<HeroWorld> StandingAside(std::vector<Box> room, const std::vecto
     w->Frame();
     AI_EvalFunc_OBJSetPos_C(w->hero, &origin);
     return w;
-}
-
-uint32_t Slot2(const HeroWorld& w)
-{
-    const AI_tdst_Function* f = AI_ValueToFunction(w.instance->aul_TrackFunctions[2]);
-    return f ? f->ul_Key : 0;
 }
 
 void Frames(HeroWorld& w, int n)

@@ -23,6 +23,7 @@
 
 using namespace hero;
 using herotest::HeroWorld;
+using herotest::Slot2;
 using herotest::ViewCamera;
 
 namespace hangtest
@@ -33,12 +34,6 @@ constexpr uint32_t kGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int32_t kJump = 0, kLetGo = 1;
 constexpr int32_t kIdle = 123, kClimbUp = 128, kClimbFail = 129;
-
-uint32_t Slot2(const HeroWorld& w)
-{
-    const AI_tdst_Function* f = AI_ValueToFunction(w.instance->aul_TrackFunctions[2]);
-    return f ? f->ul_Key : 0;
-}
 
 /// The ledge: the block's near top edge 3 m up, 1 m ahead of the hero, over
 /// x0..x1, of the flags; a wall above it when walled.

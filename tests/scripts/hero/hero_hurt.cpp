@@ -23,6 +23,7 @@
 
 using namespace hero;
 using herotest::HeroWorld;
+using herotest::Slot2;
 
 namespace
 {
@@ -78,12 +79,6 @@ void Send(HeroWorld& w, const Hurt& h)
 int32_t TrapType(int32_t type)
 {
     return kTrap | type << 4;
-}
-
-uint32_t Slot2(const HeroWorld& w)
-{
-    const AI_tdst_Function* f = AI_ValueToFunction(w.instance->aul_TrackFunctions[2]);
-    return f ? f->ul_Key : 0;
 }
 
 TEST(HeroHurt, LeverActionsInputOffAndTheLeverTurnKeepHurtsAway)

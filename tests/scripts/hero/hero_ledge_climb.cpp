@@ -19,6 +19,7 @@
 
 using namespace hero;
 using herotest::HeroWorld;
+using herotest::Slot2;
 using herotest::ViewCamera;
 
 namespace ledgeclimbtest
@@ -26,12 +27,6 @@ namespace ledgeclimbtest
 using Box = HeroWorld::RoomBox;
 constexpr uint32_t kNoKey = 0xFFFFFFFFu, kGround = 0xbb000013u, kClimb = 0x0a0001fau;
 constexpr float kFrame = 1.0f / 60.0f;
-
-uint32_t Slot2(const HeroWorld& w)
-{
-    const AI_tdst_Function* f = AI_ValueToFunction(w.instance->aul_TrackFunctions[2]);
-    return f ? f->ul_Key : 0;
-}
 
 struct Wall
 {

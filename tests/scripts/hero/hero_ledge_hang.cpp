@@ -19,6 +19,7 @@
 
 using namespace hero;
 using herotest::HeroWorld;
+using herotest::Slot2;
 using herotest::ViewCamera;
 
 namespace ledgehangtest
@@ -26,12 +27,6 @@ namespace ledgehangtest
 constexpr uint32_t kNoKey = 0xFFFFFFFFu, kLedgeHang = 0x057cc9cbu, kHang = 0xbb000019u, kAir = 0xbb000016u;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int32_t kJump = 0, kClimb = 3;
-
-uint32_t Slot2(const HeroWorld& w)
-{
-    const AI_tdst_Function* f = AI_ValueToFunction(w.instance->aul_TrackFunctions[2]);
-    return f ? f->ul_Key : 0;
-}
 
 /// One frame with its animation step first.
 void Step(HeroWorld& w)

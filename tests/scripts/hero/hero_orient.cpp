@@ -17,6 +17,7 @@
 
 using namespace hero;
 using herotest::HeroWorld;
+using herotest::Slot2;
 
 namespace
 {
@@ -34,17 +35,6 @@ std::unique_ptr<HeroWorld> Standing()
     w->Load();
     w->Frame();
     return w;
-}
-
-uint32_t Slot2(const HeroWorld& w)
-{
-    return w.instance->aul_TrackFunctions[2];
-}
-
-uint32_t KeyOfSlot2(const HeroWorld& w)
-{
-    AI_tdst_Function* f = AI_ValueToFunction(Slot2(w));
-    return f ? f->ul_Key : 0;
 }
 
 MATH_tdst_Vector Pos(OBJ_tdst_GameObject* o)
@@ -74,14 +64,14 @@ TEST(HeroOrient, AStepOfKeepValuesOnlyWaitsAndPlaysItsEndAction)
     Kaelor_fn_SetNbBhv_OrientToObjectTransitions(w->hero, 1);
     Kaelor_fn_TransitionToBhv_OrientToObject(w->hero, 0, &kKeep, &kKeep, &kKeep, 0.5f, -2, 0, Ground(), 3);
     Kaelor_fnv_StartBhv_OrientToObject(w->hero, 1, 0);
-    EXPECT_EQ(KeyOfSlot2(*w), 0xbb000014u);
+    EXPECT_EQ(Slot2(*w), 0xbb000014u);
     for (int i = 0; i < 20; ++i) w->Frame(kFrame);
-    EXPECT_EQ(KeyOfSlot2(*w), 0xbb000014u) << "still waiting";
+    EXPECT_EQ(Slot2(*w), 0xbb000014u) << "still waiting";
     const MATH_tdst_Vector p = Pos(w->hero);
     EXPECT_EQ(p.x, start.x);
     EXPECT_EQ(p.y, start.y);
     for (int i = 0; i < 20; ++i) w->Frame(kFrame);
-    EXPECT_EQ(KeyOfSlot2(*w), 0xbb000013u) << "the next behaviour";
+    EXPECT_EQ(Slot2(*w), 0xbb000013u) << "the next behaviour";
     EXPECT_EQ(w->Vars().Get(mi_TransIndex), 1);
     EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), 3);
 }
@@ -100,14 +90,14 @@ TEST(HeroOrient, TwoStepsChainAndTheHeroTurnsToTheLastSight)
     EXPECT_LT(s.y, -0.2f);
     for (int i = 0; i < 8; ++i) w->Frame(kFrame);
     EXPECT_EQ(w->Vars().Get(mi_TransIndex), 1) << "the second step";
-    EXPECT_EQ(KeyOfSlot2(*w), 0xbb000014u);
+    EXPECT_EQ(Slot2(*w), 0xbb000014u);
     s = Sight(w->hero);
     EXPECT_GT(s.x, 0.5f) << "the first step's sight reached";
     for (int i = 0; i < 14; ++i) w->Frame(kFrame);
     s = Sight(w->hero);
     EXPECT_NEAR(s.x, 0.0f, 1e-4f);
     EXPECT_NEAR(s.y, 1.0f, 1e-4f);
-    EXPECT_EQ(KeyOfSlot2(*w), 0xbb000013u);
+    EXPECT_EQ(Slot2(*w), 0xbb000013u);
     EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), 3) << "the last step's end action";
 }
 
@@ -122,6 +112,6 @@ TEST(HeroOrient, AStepOfNoTimeEndsAtOnceAndAStepOutsideTheTableIsNotStored)
     Kaelor_fnv_StartBhv_OrientToObject(w->hero, 1, 0);
     w->Frame(kFrame);
     EXPECT_NEAR(Sight(w->hero).x, 1.0f, 1e-5f);
-    EXPECT_EQ(KeyOfSlot2(*w), 0xbb000013u);
+    EXPECT_EQ(Slot2(*w), 0xbb000013u);
 }
 }  // namespace

@@ -19,17 +19,12 @@
 
 using namespace hero;
 using herotest::HeroWorld;
+using herotest::Slot2;
 
 namespace polegrabtest
 {
 constexpr uint32_t kPoleTrack = 0xbb000024u, kOrient = 0xbb000014u;
 constexpr float kDegree = 0.017453293f;
-
-uint32_t Slot2(const HeroWorld& w)
-{
-    const AI_tdst_Function* f = AI_ValueToFunction(w.instance->aul_TrackFunctions[2]);
-    return f ? f->ul_Key : 0;
-}
 
 /// The world with a pole of the size; the first frames run the start-up and
 /// leave the lockout behind.

@@ -28,6 +28,7 @@
 
 using namespace hero;
 using herotest::HeroWorld;
+using herotest::Slot2;
 using herotest::ViewCamera;
 
 namespace polehangtest
@@ -35,12 +36,6 @@ namespace polehangtest
 constexpr uint32_t kPoleTrack = 0xbb000024u, kOrient = 0xbb000014u, kAir = 0xbb000016u, kGround = 0xbb000013u;
 constexpr uint32_t kCarrierModel = 0x33000a8du, kJumpOff = 0x33000bb9u;
 constexpr float kFrame = 1.0f / 60.0f;
-
-uint32_t Slot2(const HeroWorld& w)
-{
-    const AI_tdst_Function* f = AI_ValueToFunction(w.instance->aul_TrackFunctions[2]);
-    return f ? f->ul_Key : 0;
-}
 
 struct PoleSetup
 {

@@ -37,6 +37,7 @@
 
 using namespace hero;
 using herotest::HeroWorld;
+using herotest::Slot2;
 using herotest::ViewCamera;
 
 namespace ropeswingtest
@@ -46,12 +47,6 @@ constexpr uint32_t kGround = 0xbb000013u, kJumpOff = 0x33000bb9u;
 constexpr uint32_t kGroupRecord = 0x3d0e1000u, kGroupTable = 0x3d0e1001u;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr MATH_tdst_Vector kPivot{0.8f, 0, 5};
-
-uint32_t Slot2(const HeroWorld& w)
-{
-    const AI_tdst_Function* f = AI_ValueToFunction(w.instance->aul_TrackFunctions[2]);
-    return f ? f->ul_Key : 0;
-}
 
 struct OnRope
 {

@@ -25,6 +25,8 @@
 
 using namespace hero;
 using herotest::HeroWorld;
+using herotest::Slot2;
+using herotest::Segment;
 
 namespace
 {
@@ -32,21 +34,6 @@ constexpr uint32_t kNoKey = 0xFFFFFFFFu, kUseTrack = 0x057ccc10u, kOrientTrack =
                    kChargeTrack = 0x057ccbbcu, kHopTrack = 0x330007ecu, kRunOffTrack = 0x057cc994u,
                    kCombatTrack = 0x057ccb4du, kSourceModel = 0x0d00f201u;
 constexpr float kFrame = 1.0f / 60.0f;
-
-uint32_t Slot2(const HeroWorld& w)
-{
-    const AI_tdst_Function* f = AI_ValueToFunction(w.instance->aul_TrackFunctions[2]);
-    return f ? f->ul_Key : 0;
-}
-
-contentkit::LineEventElement Segment(contentkit::Vec3 a, contentkit::Vec3 b, uint32_t flags, contentkit::Vec3 r)
-{
-    contentkit::LineEventElement e;
-    e.flags = flags;
-    e.p0 = a, e.p1 = b;
-    e.direction = r;
-    return e;
-}
 
 struct Room
 {

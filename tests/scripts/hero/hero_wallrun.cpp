@@ -25,6 +25,7 @@
 
 using namespace hero;
 using herotest::HeroWorld;
+using herotest::Slot2;
 using herotest::ViewCamera;
 
 namespace
@@ -175,12 +176,6 @@ TEST(HeroWalling, AWallOfTheMaterialThatRefusesItsKindIsNotWalled)
         t.wall = Wall(4, c.flags);
         EXPECT_EQ(TryWalling(t).out, c.out) << c.angle << " " << std::hex << c.flags;
     }
-}
-
-uint32_t Slot2(const HeroWorld& w)
-{
-    const AI_tdst_Function* f = AI_ValueToFunction(w.instance->aul_TrackFunctions[2]);
-    return f ? f->ul_Key : 0;
 }
 
 /// The walling's orient steps played until the wall run takes over, then

@@ -21,6 +21,8 @@
 #include "contentkit/HeroWriter.h"
 #include "contentkit/WorldWriter.h"
 #include "HeroPad.h"
+#include "ai/AIhandles.h"
+#include "ai/AIstruct.h"
 #include "engine/WORld/WORworld.h"
 #include "scripts/hero/HeroVars.h"
 
@@ -156,4 +158,21 @@ private:
     float m_Time = 0.0f;       ///< the game clock before, put back at the end
     std::unique_ptr<bigtest::OpenContainer> m_Open;
 };
+
+/// The key of the function bound to the hero's track slot 2, 0 for none.
+inline uint32_t Slot2(const HeroWorld& w)
+{
+    const AI_tdst_Function* f = AI_ValueToFunction(w.instance->aul_TrackFunctions[2]);
+    return f ? f->ul_Key : 0;
+}
+
+/// A line event from a to b with its flags and direction.
+inline contentkit::LineEventElement Segment(contentkit::Vec3 a, contentkit::Vec3 b, uint32_t flags, contentkit::Vec3 r)
+{
+    contentkit::LineEventElement e;
+    e.flags = flags;
+    e.p0 = a, e.p1 = b;
+    e.direction = r;
+    return e;
+}
 }  // namespace herotest
