@@ -158,11 +158,20 @@ TEST_F(RenderTest, MultiMaterialDrawsEachElementLayerByLayer)
 
 TEST_F(RenderTest, MaterialWithoutLayersDrawsUntextured)
 {
+    // First a textured draw, which leaves its coordinates in the work words:
+    // the untextured draws after it pass none (the arrays named there belong
+    // to an object drawn before and may be gone).
+    Show(Material({{3, MatLayer{0, kOpaque, 0, 0, 0x11, 0xFFFFFFFF}}}));
+    Render();
+    ASSERT_FALSE(g_Draws.empty());
+    ASSERT_NE(g_Draws[0].uvs, nullptr);
+    GFX_Release(visual->pst_Material);
     Show(Material({}));
     Render();
     const std::vector<std::string> expected = {"SetTextureBlend(-1, 0x7, 0)", "DrawElement(4)",
                                                "SetTextureBlend(-1, 0x7, 0)", "DrawElement(4)"};
     EXPECT_EQ(Draws(), expected);
+    for (const DrawSeen& seen : g_Draws) EXPECT_EQ(seen.uvs, nullptr);
     // No material at all: the default material, which has no layers either.
     GFX_Release(visual->pst_Material);
     visual->pst_Material = nullptr;
