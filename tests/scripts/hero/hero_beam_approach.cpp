@@ -37,7 +37,7 @@ constexpr float kFrame = 1.0f / 60.0f, kDegree = 0.017453293f;
 struct Scene
 {
     std::unique_ptr<HeroWorld> w;
-    ViewCamera camera;
+    std::unique_ptr<ViewCamera> camera; // made after the world, whose view 0 it takes
     Vars V() const { return w->Vars(); }
 };
 
@@ -61,6 +61,8 @@ std::unique_ptr<Scene> Bind(uint32_t key, int32_t action, uint32_t lineFlags, MA
     s->w->room = {plank};
     if (floor) s->w->room.push_back({{0, 0, 0}, {-5, -5, -1, 5, 5, 0}});
     s->w->Load();
+    s->camera = std::make_unique<ViewCamera>();
+    EXPECT_TRUE(s->camera->InView());
     for (int i = 0; i < 3; ++i) s->w->Frame(kFrame);
     AI_EvalFunc_OBJSetPos_C(s->w->hero, &at);
     AI_EvalFunc_OBJSetSight_C(s->w->hero, &sight);
