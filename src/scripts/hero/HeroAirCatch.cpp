@@ -322,7 +322,7 @@ bool PoleInstead(OBJ_tdst_GameObject* hero, const Edge& x)
     int32_t grabbed = 0;
     Kaelor_fn_CheckPoleGrab(hero, &grabbed, 0);
     if (!grabbed) return false;
-    Later("Kaelor_fn_SnapSword", {0, 3});
+    Kaelor_fn_SnapSword(hero, 0, 3);
     Kaelor_fn_SetWeaponActivation(hero, 0, 0);
     Kaelor_fnv_StartZoneBlend(hero, &kNull, 0.5f);
     return true;
@@ -358,7 +358,7 @@ void StartCatch(OBJ_tdst_GameObject* hero, Vars& v, Edge& x, const Catch& c)
     else
         target = Add(Add(x.g, x.n, -offset.y), {0, 0, -offset.z});
     Kaelor_fnv_StopSecondaryAction222(hero);
-    Later("Kaelor_fn_SnapSword", {0, 3});
+    Kaelor_fn_SnapSword(hero, 0, 3);
     const V sight = Neg(x.n);
     Kaelor_fn_SetNbBhv_OrientToObjectTransitions(hero, 1);
     Kaelor_fn_TransitionToBhv_OrientToObject(hero, 0, &target, &sight, &kZ, time, c.action, startFlag,

@@ -169,7 +169,7 @@ bool AirWallContact(OBJ_tdst_GameObject* hero, Vars& v, bool k, float drop)
     const float h = WallContactHeight(hero);
     if ((AI_EvalFunc_DYNGetSpeed_C(hero).z > 0.0f && h < 1.0f) || h > 1.0f) return true;
     if (PoleGrabbed(hero, -1))
-        return Later("Kaelor_fn_SnapSword", {0, 3}), true;
+        return Kaelor_fn_SnapSword(hero, 0, 3), true;
     MATH_tdst_Vector n;
     if (!WallNormal(hero, v, &n)) return true;
     return StartWallAction(hero, v, n);

@@ -219,7 +219,7 @@ bool Catches(OBJ_tdst_GameObject* hero, Vars& v, bool k, float drop)
         if ((!v.Get(b_FallStartKnown) || drop < 7.0f) && !ItemFlag(hero, 8) &&
             PoleGrabbed(hero, -1))
         {
-            Later("Kaelor_fn_SnapSword", {0, 3});
+            Kaelor_fn_SnapSword(hero, 0, 3);
             SetFriction(hero, 0);
             AI_EvalFunc_COLChangeFilterMask_C(hero, 0, 0x200);
             return true;

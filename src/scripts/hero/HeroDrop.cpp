@@ -127,7 +127,7 @@ void Kaelor_fnv_KnockOffHold(OBJ_tdst_GameObject* obj, float damage)
     OBJ_tdst_GameObject* hero = t.Obj();
     Vars& v = t.V();
     v.Set(b_KnockedOff, 1);
-    Later("Kaelor_fn_SnapSword", {0, 3});
+    Kaelor_fn_SnapSword(hero, 0, 3);
     Kaelor_fnv_StartZoneBlend(hero, &drop::kNull, 0.2f);
     if (v.Get(i_HangLineFlags) != drop::kTiltedEdge)
     {
@@ -194,7 +194,7 @@ void Kaelor_fn_ReleaseFromColumn(OBJ_tdst_GameObject* obj, int32_t action)
     v.Set(v_WantedSight, drop::kNull);
     if (action != -2)
     {
-        Later("Kaelor_fn_SnapSword", {0, 3});
+        Kaelor_fn_SnapSword(hero, 0, 3);
         return Kaelor_fn_TransitionToAir(hero, action, 0, 0, -2, 0, 0, 0);
     }
     const int32_t sub = v.Get(i_SubState);

@@ -218,8 +218,8 @@ bool SimpleEvent(const Event& e, int32_t number)
     case 224: Kaelor_fn_SetWeaponModifierActivation(e.hero, e.V(), 1); return true;
     case 225: Kaelor_fn_SetWeaponModifierActivation(e.hero, e.V(), 0); return true;
     case 226: Kaelor_fnv_ClearHitList(e.hero); return true;
-    case 229: Later("Kaelor_fn_SnapSword", {0, double(e.V())}); return true;
-    case 230: Later("Kaelor_fn_SnapSword", {1, double(e.V())}); return true;
+    case 229: Kaelor_fn_SnapSword(e.hero, 0, e.V()); return true;
+    case 230: Kaelor_fn_SnapSword(e.hero, 1, e.V()); return true;
     case 232: Later("Kaelor_fn_SetGroundAlignMode", {double(e.V()), double(e.F()), 0}); return true;
     case 233: Later("Kaelor_fn_SetHandIKMode", {double(e.V()), double(e.F())}); return true;
     case 234: Kaelor_fnv_EnableControls(e.hero, e.V()); return true;

@@ -44,7 +44,7 @@ int Kaelor_Bhv_GotoArrived()
     if (flags & 0x10)
     {
         AI_EvalFunc_ANISetSecondaryAction_C(hero, 0);
-        Later("Kaelor_fn_SnapSword", {0, 3});
+        Kaelor_fn_SnapSword(hero, 0, 3);
     }
     v.Set(mi_PrevGait, 0);
     v.Set(mi_Gait, 0);

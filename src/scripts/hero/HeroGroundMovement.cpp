@@ -128,7 +128,7 @@ void Arrive(OBJ_tdst_GameObject* hero, Vars& v, const MATH_tdst_Vector& target)
     if (flags & 0x10)
     {
         AI_EvalFunc_ANIStopSecondaryAction_C(hero);
-        Later("Kaelor_fn_SnapSword", {0, 3});
+        Kaelor_fn_SnapSword(hero, 0, 3);
     }
     if (flags & 8)
     {

@@ -376,7 +376,7 @@ void ResetHeroBody(OBJ_tdst_GameObject* hero)
     const MATH_tdst_Vector none{0, 0, 0};
     Kaelor_fn_SetCameraFocusPoint(hero, &none);
     Kaelor_SetupZde(hero, 0);
-    pending::Record("Kaelor_fn_SnapSword", {0, 3});
+    Kaelor_fn_SnapSword(hero, 0, 3);
     Kaelor_fn_SetWeaponActivation(hero, -1, 0);
     Kaelor_fn_SetWeaponModifierActivation(hero, -1, 0);
     Kaelor_fnv_SetDefaultZoneCenters(hero);

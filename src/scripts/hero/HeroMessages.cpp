@@ -82,7 +82,7 @@ void TakeControl(Target& t, int32_t value4)
     const int32_t flags = t.V().Get(mi_LockFlags);
     if (flags & 0x40) Pending("Kaelor_fn_EquipWeapon", {double(t.V().Get(mao_WeaponTable[0])), 0});
     ApplyAbilityFlags(t, flags);
-    if (flags & 8) Pending("Kaelor_fn_SnapSword", {0, 3});
+    if (flags & 8) Kaelor_fn_SnapSword(t.Obj(), 0, 3);
     t.V().Set(mb_GotoMode, 0);
     t.V().Set(mb_Dead, 0);
     if (AI_EvalFunc_ACTGetAction_C(t.Obj()) != 0) AI_EvalFunc_ACTSetAction_C(t.Obj(), 1);

@@ -149,7 +149,7 @@ void Grab(OBJ_tdst_GameObject* hero, Vars& v, const Pole& p, MATH_tdst_Vector s,
     if (OBJ_tdst_GameObject* marker = ObjectOfKey(kMarker)) AI_EvalFunc_OBJSetPos_C(marker, &g);
     Kaelor_fnv_StopSecondaryAction222(hero);
     Kaelor_fn_PreparePoleGrab(hero, int32_t(p.flags));
-    Later("Kaelor_fn_SnapSword", {0, 3});
+    Kaelor_fn_SnapSword(hero, 0, 3);
     Kaelor_fn_PlayPartAnimation(hero, 2, 0, 2.0f);
     Kaelor_fn_PlayPartPose(hero, 0, 0.5f);
     hero::OrientOntoHold(hero, g, v.Get(mv_GrabDir), kUp, time, action, kPoleTrack);

@@ -51,7 +51,7 @@ void LeaveWall(OBJ_tdst_GameObject* hero, Vars& v)
 {
     v.Set(b_Action5Held, 0);
     AI_EvalFunc_ANIStopSecondaryAction_C(hero);
-    Later("Kaelor_fn_SnapSword", {0, 3});
+    Kaelor_fn_SnapSword(hero, 0, 3);
     Kaelor_fn_SetWeaponActivation(hero, 0, 0);
 }
 
