@@ -17,6 +17,7 @@
 #include <execinfo.h>
 #include <link.h>
 #include <signal.h>
+#include <sys/auxv.h>
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
 #include <sys/syscall.h>
@@ -313,25 +314,68 @@ void CRASH_GetMemoryStatus(CRASH_tdst_MemoryStatus* s)
     s->ull_AvailableVirtual = used < s->ull_TotalVirtual ? s->ull_TotalVirtual - used : 0;
 }
 
+namespace
+{
+/// The range of an object's loadable segments from its program headers, or
+/// false when they cannot be read. The loader's lookup answers the mapping
+/// of one segment only for an object whose segments leave gaps between them.
+bool SegmentsRange(const link_map* map, bool program, uint64_t* start, uint64_t* end)
+{
+    const ElfW(Phdr)* headers = nullptr;
+    size_t count = 0;
+    if (program)
+    {
+        headers = reinterpret_cast<const ElfW(Phdr)*>(getauxval(AT_PHDR));
+        count = getauxval(AT_PHNUM);
+    }
+    else
+    {
+        // A shared object's ELF header lies at its load bias (first segment
+        // at address 0), inside a mapping the loader knows.
+        dl_find_object at;
+        const auto* header = reinterpret_cast<const ElfW(Ehdr)*>(map->l_addr);
+        if (!header || _dl_find_object(const_cast<ElfW(Ehdr)*>(header), &at) != 0 ||
+            std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 || header->e_phentsize != sizeof(ElfW(Phdr)))
+            return false;
+        headers = reinterpret_cast<const ElfW(Phdr)*>(reinterpret_cast<const char*>(header) + header->e_phoff);
+        count = header->e_phnum;
+    }
+    if (!headers) return false;
+    uint64_t low = UINT64_MAX, high = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (headers[i].p_type != PT_LOAD) continue;
+        low = std::min<uint64_t>(low, map->l_addr + headers[i].p_vaddr);
+        high = std::max<uint64_t>(high, map->l_addr + headers[i].p_vaddr + headers[i].p_memsz);
+    }
+    if (low >= high) return false;
+    *start = low, *end = high;
+    return true;
+}
+}  // namespace
+
 void CRASH_ForEachModule(CRASH_tdpfn_Module callback, void* context)
 {
     // The loader's list of loaded objects (the executable first), read
-    // without its lock; each object's mapped range comes from the loader's
-    // lock-free lookup.
+    // without its lock; each object's range is that of its loadable segments,
+    // else the mapping the loader's lock-free lookup gives.
     for (const link_map* map = _r_debug.r_map; map; map = map->l_next)
     {
         dl_find_object found;
         if (!map->l_ld || _dl_find_object(const_cast<ElfW(Dyn)*>(map->l_ld), &found) != 0) continue;
         char exe[512] = "";
         const char* name = map->l_name;
-        if (!name || !*name)
+        const bool program = !name || !*name;
+        if (program)
         {
             ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
             exe[n > 0 ? n : 0] = 0;
             name = exe;
         }
-        uint64_t base = reinterpret_cast<uint64_t>(found.dlfo_map_start);
-        callback(name, base, reinterpret_cast<uint64_t>(found.dlfo_map_end) - base, context);
+        uint64_t start = reinterpret_cast<uint64_t>(found.dlfo_map_start);
+        uint64_t end = reinterpret_cast<uint64_t>(found.dlfo_map_end);
+        SegmentsRange(map, program && map == _r_debug.r_map, &start, &end);
+        callback(name, start, end - start, context);
     }
 }
 
