@@ -19,6 +19,7 @@
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
+#include "scripts/hero/HeroProcs.h"
 
 using namespace hero;
 
