@@ -76,20 +76,27 @@ protected:
     }
 
     /// The back buffer as 0xAARRGGBB words, row 0 at the top.
+    /// The pixels of a render-target surface of `width` × `height`.
+    std::vector<uint32_t> ReadTarget(GPU_Surface* target, uint32_t width, uint32_t height)
+    {
+        GPU_Surface* copy = nullptr;
+        dev->CreateOffscreenPlainSurface(width, height, GPU_FMT_A8R8G8B8, &copy);
+        EXPECT_EQ(dev->GetRenderTargetData(target, copy), GPU_OK);
+        GPU_LockedRect lr;
+        copy->LockRect(&lr, nullptr, GPU_LOCK_READONLY);
+        std::vector<uint32_t> out(width * height);
+        for (uint32_t y = 0; y < height; y++)
+            memcpy(&out[y * width], (uint8_t*)lr.pBits + y * lr.pitch, width * 4);
+        copy->UnlockRect();
+        copy->Release();
+        return out;
+    }
+
     std::vector<uint32_t> ReadBack()
     {
         GPU_Surface* back = nullptr;
-        GPU_Surface* copy = nullptr;
         dev->GetBackBuffer(&back);
-        dev->CreateOffscreenPlainSurface(W, H, GPU_FMT_A8R8G8B8, &copy);
-        EXPECT_EQ(dev->GetRenderTargetData(back, copy), GPU_OK);
-        GPU_LockedRect lr;
-        copy->LockRect(&lr, nullptr, GPU_LOCK_READONLY);
-        std::vector<uint32_t> out(W * H);
-        for (uint32_t y = 0; y < H; y++)
-            memcpy(&out[y * W], (uint8_t*)lr.pBits + y * lr.pitch, W * 4);
-        copy->UnlockRect();
-        copy->Release();
+        std::vector<uint32_t> out = ReadTarget(back, W, H);
         back->Release();
         return out;
     }

@@ -26,7 +26,9 @@ std::string Differences(const std::vector<uint32_t>& a, const std::vector<uint32
 
 struct Frames
 {
-    std::vector<uint32_t> copied;   // the back buffer just after a copy of it in the middle of frame 1
+    std::vector<uint32_t> copied;   // the back buffer just after copies of it in the middle of frame 1
+    std::vector<uint32_t> target;   // the whole copy
+    std::vector<uint32_t> shrunk;   // the part copied at half width and half height, filtered
     std::vector<uint32_t> afterCopy; // frame 1 when done
     std::vector<uint32_t> last;     // frame 3 before it is shown
     std::vector<uint32_t> shown;    // frame 3 read as the shown frame
@@ -97,18 +99,30 @@ protected:
         ASSERT_EQ(dev->DrawPrimitiveUP(GPU_PT_TRIANGLELIST, 2, triangles, sizeof triangles[0]), GPU_OK);
         if (frame == 1)
         {
-            GPU_Texture* rt = nullptr;
+            // Copies of the back buffer into render targets: the whole of it,
+            // and a part of it shrunk with filtering; drawing goes on after.
+            GPU_Texture *rt = nullptr, *half = nullptr;
             ASSERT_EQ(dev->CreateTexture(W, H, 1, GPU_USAGE_RENDERTARGET, GPU_FMT_A8R8G8B8, GPU_POOL_DEFAULT, &rt), GPU_OK);
-            GPU_Surface *back = nullptr, *target = nullptr;
+            ASSERT_EQ(dev->CreateTexture(W / 2, H / 4, 1, GPU_USAGE_RENDERTARGET, GPU_FMT_A8R8G8B8, GPU_POOL_DEFAULT,
+                                         &half),
+                      GPU_OK);
+            GPU_Surface *back = nullptr, *target = nullptr, *halfTarget = nullptr;
             dev->GetBackBuffer(&back);
             rt->GetSurfaceLevel(0, &target);
+            half->GetSurfaceLevel(0, &halfTarget);
             ASSERT_EQ(dev->StretchRect(back, nullptr, target, nullptr, false), GPU_OK);
+            const GPU_Rect part{8, 4, (int32_t)W - 8, (int32_t)H / 2};
+            ASSERT_EQ(dev->StretchRect(back, &part, halfTarget, nullptr, true), GPU_OK);
             out->copied = ReadBack();
             // In front of the green quad, behind the red one.
             DrawQuad(10, 5, 50, 45, 0xFF00FFFFu, 0.6f);
             out->afterCopy = ReadBack();
+            out->target = ReadTarget(target, W, H);
+            out->shrunk = ReadTarget(halfTarget, W / 2, H / 4);
+            halfTarget->Release();
             target->Release();
             back->Release();
+            half->Release();
             rt->Release();
         }
         if (frame == 3)
@@ -164,6 +178,10 @@ TEST_F(WindowFrames, FramesNotKeptForTheWindowMatchFramesKept)
     EXPECT_EQ(kept.afterCopy[35 * W + 45], 0xFF00FFFFu);
     EXPECT_EQ(kept.afterCopy[5 * W + 5], 0xFFFF0000u);
     EXPECT_TRUE(direct.copied == kept.copied) << Differences(direct.copied, kept.copied);
+    EXPECT_TRUE(kept.target == kept.copied) << Differences(kept.target, kept.copied);
+    EXPECT_TRUE(direct.target == kept.target) << Differences(direct.target, kept.target);
+    EXPECT_EQ(kept.shrunk[0], 0xFFFF0000u);  // inside the red quad
+    EXPECT_TRUE(direct.shrunk == kept.shrunk) << Differences(direct.shrunk, kept.shrunk);
     EXPECT_TRUE(direct.afterCopy == kept.afterCopy) << Differences(direct.afterCopy, kept.afterCopy);
     EXPECT_TRUE(direct.last == kept.last) << Differences(direct.last, kept.last);
     EXPECT_TRUE(direct.shown == kept.last) << Differences(direct.shown, kept.last);

@@ -899,14 +899,25 @@ GPU_Result GPU_DeviceImpl::StretchRect(GPU_Surface* pSource, const GPU_Rect* pSo
         return GPU_E_INVALIDCALL;
     GPU_Rect s = pSourceRect ? *pSourceRect : GPU_Rect{0, 0, (int32_t)src->width, (int32_t)src->height};
     GPU_Rect d = pDestRect ? *pDestRect : GPU_Rect{0, 0, (int32_t)dst->width, (int32_t)dst->height};
-    if (src->texture == m_BackTexture || dst->texture == m_BackTexture)
+    // A copy out of a back buffer drawn in the window reads the window, whose
+    // rows run bottom first, and leaves the frame there: a post effect's copy
+    // of the scene then costs one copy, not two more at the frame's end.
+    const bool fromWindow = m_InWindow && src->texture == m_BackTexture && dst->texture != m_BackTexture;
+    if (!fromWindow && (src->texture == m_BackTexture || dst->texture == m_BackTexture))
         NeedBackTexture();
     if (dst->texture == m_BackTexture)
     {
         KeepFrontImage(false);
         m_BackAlphaZero = false;
     }
-    BindReadSurface(src);
+    if (fromWindow)
+    {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        const int32_t h = (int32_t)src->height;
+        s = {s.left, h - s.top, s.right, h - s.bottom};
+    }
+    else
+        BindReadSurface(src);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_FrontFbo);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, dst->texture->tex, (GLint)dst->level);
     glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom, GL_COLOR_BUFFER_BIT,
