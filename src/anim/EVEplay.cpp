@@ -123,10 +123,8 @@ float VectorLength(const MATH_tdst_Vector& v) { return std::sqrt(v.x * v.x + v.y
 
 void SolveChain(OBJ_tdst_GameObject* bone)
 {
-    OBJ_tdst_Hierarchy* hb = Hierarchy(bone);
-    OBJ_tdst_GameObject* father = hb ? hb->pst_InitialFather : nullptr;
-    OBJ_tdst_Hierarchy* hf = Hierarchy(father);
-    OBJ_tdst_GameObject* grand = hf ? hf->pst_InitialFather : nullptr;
+    OBJ_tdst_GameObject* father = OBJ_GetSkeletonLink(bone);
+    OBJ_tdst_GameObject* grand = OBJ_GetSkeletonLink(father);
     if (!father || !grand) return;
     OBJ_ComputeGlobalMatrix(grand);
     OBJ_ComputeGlobalMatrix(father);
@@ -206,8 +204,8 @@ void EVE_PlayKeyEvent(EVE_tdst_Event* event)
     {
         if (key.uw_Flags & EVE_C_KeyFlag_Bone)
             SetFather(object, target);
-        else if (OBJ_tdst_Hierarchy* h = Hierarchy(object))
-            SetFather(object, h->pst_InitialFather);
+        else if (Hierarchy(object))
+            SetFather(object, OBJ_GetSkeletonLink(object));
     }
     OBJ_tdst_Hierarchy* h = Hierarchy(object);
     bool throughHierarchy = EVE_gb_Hierarchy && h && h->pst_Father;

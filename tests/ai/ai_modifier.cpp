@@ -1,10 +1,12 @@
 // Modifier functions on modifier lists read from kit blocks: trails switched
-// by key, the rope's length and neutral tests, the spread chosen by key with
+// by key, their point widths and stored value, the strand fields' flags,
+// parameters and colours by instance id, the rope's length and neutral tests, the spread chosen by key with
 // the last one as fallback, instance-copy records and bridge riders guarded
 // by their counts, and the neutral answers without a modifier.
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@
 #include "modifier/MDFinstance.h"
 #include "modifier/MDFmodifier.h"
 #include "modifier/MDFspread.h"
+#include "modifier/MDFstrands.h"
+#include "modifier/MDFtrail.h"
 #include "support/AIVisualFixture.h"
 
 using namespace kootest;
@@ -30,10 +34,17 @@ protected:
     {
         return WithModifierList(contentkit::ModifierList(records, kLE));
     }
-    static std::string Trail()
+    static std::string Trail(const std::vector<contentkit::TrailPointRecord>& points = {{0, 0.5f}},
+                             uint32_t stored = 0)
     {
         const float offset[3] = {0, 0, 0};
-        return contentkit::TrailBlock(4, 0, {{0, 0.5f}}, 0xFFFFFFFFu, 0, 0.0f, 0, offset, kLE);
+        return contentkit::TrailBlock(4, 0, points, 0xFFFFFFFFu, 0, 0.0f, stored, offset, kLE);
+    }
+    static std::string Strands(uint32_t instance)
+    {
+        contentkit::StrandFields f;
+        f.instance = instance;
+        return contentkit::StrandsBlock(f, kLE);
     }
     static std::string Rope(float segment, uint32_t nodes)
     {
@@ -80,6 +91,88 @@ TEST_F(AIModifier, TrailsAreSwitchedByKeyAndEveryTrailByMinusOne)
         EXPECT_EQ(Disabled(l[2]), c.disabled) << c.key << " " << c.on;
         EXPECT_FALSE(Disabled(l[1])) << "the rope is no trail";
     }
+}
+
+TEST_F(AIModifier, TrailPointWidthsAreSetByBoneAndTheFirstTrailGivesItsStoredValue)
+{
+    OBJ_tdst_GameObject* o = WithModifiers({{9, 0, Trail({{3, 0.5f}, {7, 0.5f}, {3, 0.5f}}, 11)},
+                                            {20, 0, Rope(1, 1)},
+                                            {9, 0, Trail({{3, 0.5f}}, 22)}});
+    const auto l = List(o);
+    const auto* a = static_cast<const MDF_tdst_Trail*>(l[0]->p_Data);
+    const auto* b = static_cast<const MDF_tdst_Trail*>(l[2]->p_Data);
+    const auto widths = [&] {
+        return std::vector<float>{a->pst_Points[0].f_Width, a->pst_Points[1].f_Width, a->pst_Points[2].f_Width,
+                                  b->pst_Points[0].f_Width};
+    };
+    struct Case
+    {
+        int32_t key, entry;
+        float value;
+        std::vector<float> widths;
+    } cases[] = {
+        {0, 3, 2.0f, {2.0f, 0.5f, 2.0f, 2.0f}},   // bone 3 of both trails (key word 0)
+        {-1, 7, 4.0f, {2.0f, 4.0f, 2.0f, 2.0f}},  // bone 7 only
+        {5, -1, 9.0f, {2.0f, 4.0f, 2.0f, 2.0f}},  // no trail of key 5
+        {-1, 4, 9.0f, {2.0f, 4.0f, 2.0f, 2.0f}},  // no point of bone 4
+        {-1, -1, 1.5f, {1.5f, 1.5f, 1.5f, 1.5f}}, // every point
+    };
+    for (const Case& c : cases)
+    {
+        Call(o, 0x3d55, {c.key, c.entry, c.value});
+        EXPECT_EQ(widths(), c.widths) << c.key << " " << c.entry;
+    }
+
+    EXPECT_EQ(Int(o, 0x3d7a, {0}), 11) << "the first trail in list order";
+    EXPECT_EQ(Int(o, 0x3d7a, {-1}), 11);
+    EXPECT_EQ(Int(o, 0x3d7a, {5}), -1);
+    EXPECT_EQ(Int(ActorInWorld(), 0x3d7a, {-1}), -1) << "no trail";
+}
+
+TEST_F(AIModifier, StrandFieldSettingsReachTheFieldOfTheInstanceIdOnly)
+{
+    OBJ_tdst_GameObject* o = WithModifiers({{23, 0, Strands(0)}, {23, 0, Strands(4)}});
+    const auto l = List(o);
+    const auto* other = static_cast<const MDF_tdst_Strands*>(l[0]->p_Data);
+    const auto* field = static_cast<const MDF_tdst_Strands*>(l[1]->p_Data);
+    const MDF_tdst_Strands before = *other;
+
+    // Integer settings 0..2 are the colours; 3..5 and others name none.
+    struct IntCase
+    {
+        int32_t id, n, value;
+        uint32_t colours[3];
+    } ints[] = {
+        {4, 1, 0x11223344, {0xFFFFFFFFu, 0x11223344u, 0xFF808080u}},
+        {4, 2, 0x00000005, {0xFFFFFFFFu, 0x11223344u, 0x00000005u}},
+        {4, 0, -1, {0xFFFFFFFFu, 0x11223344u, 0x00000005u}},
+        {4, 3, 0x77, {0xFFFFFFFFu, 0x11223344u, 0x00000005u}},
+        {4, 5, 0x77, {0xFFFFFFFFu, 0x11223344u, 0x00000005u}},
+        {4, -1, 0x77, {0xFFFFFFFFu, 0x11223344u, 0x00000005u}},
+        {9, 0, 0x77, {0xFFFFFFFFu, 0x11223344u, 0x00000005u}},  // no field of id 9
+    };
+    for (const IntCase& c : ints)
+    {
+        Call(o, 0x3d79, {c.id, c.n, c.value});
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(field->aul_Colours[i], c.colours[i]) << c.id << " " << c.n << " " << i;
+    }
+
+    const uint32_t flags = field->ul_Flags;
+    Call(o, 0x3d77, {4, 11, 1});
+    EXPECT_EQ(field->ul_Flags, flags | 0x800u);
+    Call(o, 0x3d77, {4, 12, 1});  // past bit 11
+    EXPECT_EQ(field->ul_Flags, flags | 0x800u);
+    Call(o, 0x3d77, {4, 11, 0x100});  // the low byte's lowest bit is 0
+    EXPECT_EQ(field->ul_Flags, flags);
+
+    Call(o, 0x3d78, {4, 12, 2.5f});
+    EXPECT_EQ(field->af_Params[12], 2.5f);
+    Call(o, 0x3d78, {4, 13, 7.0f});
+    for (float p : field->af_Params) EXPECT_NE(p, 7.0f);
+
+    EXPECT_EQ(std::memcmp(other->aul_Colours, before.aul_Colours, sizeof before.aul_Colours), 0);
+    EXPECT_EQ(std::memcmp(other->af_Params, before.af_Params, sizeof before.af_Params), 0);
+    EXPECT_EQ(other->ul_Flags, before.ul_Flags);
 }
 
 TEST_F(AIModifier, RopeLengthFallsBackToTheOwnRopeAndTheTestsAnswerZero)

@@ -165,7 +165,8 @@ TEST_F(AIObjFlags, ValueBytesDecode)
 TEST_F(AIObjFlags, AIOffDetachesAPlainChildAndOnAgainSendsTheStartEvents)
 {
     OBJ_tdst_GameObject* father = InWorld(OBJ_C_IdentityFlag_BaseObject);
-    OBJ_tdst_GameObject* child = ActorInWorld();
+    OBJ_tdst_GameObject* child = EventActorInWorld();
+    ASSERT_NE(child, nullptr);
     Put(father, 1, 2, 3);
     Put(child, 4, 5, 6);
     AI_EvalFunc_OBJAttachToFather_C(child, father);
@@ -177,21 +178,23 @@ TEST_F(AIObjFlags, AIOffDetachesAPlainChildAndOnAgainSendsTheStartEvents)
     EXPECT_EQ(child->pst_Matrices->T.x, 5.0f) << "brought up to date from the father before leaving it";
     EXPECT_FALSE(InTable(&m_World->st_EngineTables.st_Hierarchy, child));
     EXPECT_FALSE(InTable(&m_World->st_ActiveObjects, child)) << "AI off leaves the active tables";
-    EXPECT_TRUE(s_Events.empty());
+    EXPECT_EQ(Events(child), 0);
 
     AI_EvalFunc_OBJSetAIDisabled_C(child, 1);
-    EXPECT_TRUE(s_Events.empty()) << "already off";
+    EXPECT_EQ(Events(child), 0) << "already off";
     AI_EvalFunc_OBJSetAIDisabled_C(child, 0);
-    ASSERT_EQ(s_Events.size(), 2u);
-    EXPECT_EQ(s_Events[0], std::make_pair(child, 5));
-    EXPECT_EQ(s_Events[1], std::make_pair(child, 4));
+    EXPECT_EQ(Events(child), 54) << "event 5, then event 4";
     EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(child), nullptr) << "not attached again";
     EXPECT_TRUE(InTable(&m_World->st_ActiveObjects, child));
+
+    AI_EvalFunc_OBJSetAIDisabled_C(child, 1);
+    AI_EvalFunc_OBJSetAIDisabled_C(child, 0);
+    EXPECT_EQ(Events(child), 54) << "the start events are sent once";
 
     OBJ_tdst_GameObject* plain = InWorld(OBJ_C_IdentityFlag_BaseObject);
     AI_EvalFunc_OBJSetAIDisabled_C(plain, 1);
     AI_EvalFunc_OBJSetAIDisabled_C(plain, 0);
-    EXPECT_EQ(s_Events.size(), 2u) << "an object without AI gets no events";
+    EXPECT_EQ(Events(child), 54) << "an object without AI sends nothing";
 }
 
 TEST_F(AIObjFlags, ScriptsTakeObjectsOutOfTheActiveTablesUnlessNeverTakenOut)

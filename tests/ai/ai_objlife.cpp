@@ -226,42 +226,41 @@ TEST_F(AIObjLife, ALoadedObjectIsSwitchedOffAndDetachedNotFreed)
 
 TEST_F(AIObjLife, ReinitSendsTheStartEventsForModesFEAndFF)
 {
-    OBJ_tdst_GameObject* actor = ActorInWorld();
+    OBJ_tdst_GameObject* actor = EventActorInWorld();
+    ASSERT_NE(actor, nullptr);
+    // Mode 13 first: the start events have not been taken yet, so any sent
+    // would run. The reinit puts the variables back to 0 before the events.
     const struct
     {
         int32_t mode;
-        size_t events;
-    } cases[] = {{0x1fe, 2}, {0xff, 2}, {13, 0}, {0xfd, 0}};
+        int32_t events;
+    } cases[] = {{13, 0}, {0xfd, 0}, {0x1fe, 54}, {0xff, 54}, {13, 0}};
     for (const auto& c : cases)
     {
-        s_Events.clear();
         AI_EvalFunc_OBJReinit_C(actor, c.mode);
-        EXPECT_EQ(s_Events.size(), c.events) << std::hex << c.mode;
+        EXPECT_EQ(Events(actor), c.events) << std::hex << c.mode;
     }
 }
 
 TEST_F(AIObjLife, ADuplicateReceivesItsStartEventsBeforeItsWorld)
 {
     WOR_tdst_World* other = NewTestWorld();
-    OBJ_tdst_GameObject* source = Plain(kBase | OBJ_C_IdentityFlag_ExtendedObject | OBJ_C_IdentityFlag_AI);
-    source->pst_World = m_World;
+    OBJ_tdst_GameObject* source = EventActorInWorld();
+    ASSERT_NE(source, nullptr);
     OBJ_tdst_GameObject* elsewhere = Plain(kBase);
     elsewhere->pst_World = other;
-    WOR_tdst_World* worldAtEvent = nullptr;
-    static WOR_tdst_World** s_Seen;
-    s_Seen = &worldAtEvent;
-    AI_gpfn_ObjectEvent = [](OBJ_tdst_GameObject* o, int event) {
-        s_Events.emplace_back(o, event);
-        *s_Seen = o->pst_World;
-        return 1;
-    };
     const MATH_tdst_Vector p{4, 5, 6};
+    // With the copy's new world current, the event procedures' "inWorld"
+    // tells whether it was already in that world when they ran.
+    WOR_gpst_CurrentWorld = other;
     OBJ_tdst_GameObject* copy = AI_EvalFunc_OBJDuplicate_C(source, &p, elsewhere);
+    const int32_t inWorldAfter = AI_EvalFunc_OBJIsInCurrentWorld_C(copy);
+    WOR_gpst_CurrentWorld = m_World;
     ASSERT_NE(copy, nullptr);
-    ASSERT_EQ(s_Events.size(), 2u);
-    EXPECT_EQ(s_Events[0], std::make_pair(copy, 5));
-    EXPECT_EQ(s_Events[1], std::make_pair(copy, 4));
-    EXPECT_NE(worldAtEvent, other) << "events before the world changes";
+    EXPECT_EQ(Events(copy), 54) << "event 5, then event 4, run as the copy";
+    EXPECT_EQ(Events(source), 0);
+    EXPECT_EQ(InWorldAtEvent(copy), 0) << "events before the copy enters its world";
+    EXPECT_EQ(inWorldAfter, 1);
     EXPECT_EQ(copy->pst_World, other);
     EXPECT_TRUE(InTable(&other->st_AllWorldObjects, copy));
     EXPECT_FALSE(InTable(&m_World->st_AllWorldObjects, copy));

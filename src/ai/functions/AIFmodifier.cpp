@@ -35,11 +35,6 @@ T* DataOf(OBJ_tdst_GameObject* o, uint32_t type)
     return m ? static_cast<T*>(m->p_Data) : nullptr;
 }
 
-OBJ_tdst_GameObject* InitialFather(OBJ_tdst_GameObject* o)
-{
-    const OBJ_tdst_Hierarchy* h = o && o->pst_Base ? o->pst_Base->pst_Hierarchy : nullptr;
-    return h ? h->pst_InitialFather : nullptr;
-}
 
 OBJ_tdst_GameObject* CurrentFather(OBJ_tdst_GameObject* o)
 {
@@ -81,14 +76,48 @@ MDF_tdst_Rope* MDF_FindRopeData(OBJ_tdst_GameObject* object)
 }
 
 // ------------------------------------------------------------ type 9
-void AI_EvalFunc_MDF9Enable_C(OBJ_tdst_GameObject* object, int32_t key, int32_t on)
+namespace
+{
+/// Calls fn(modifier, trail) on every type-9 modifier of the object and of its
+/// skeleton group whose key word is the key (every one for -1); the trail
+/// may be null for a modifier without data.
+template <typename Fn>
+void ForEachTrail(OBJ_tdst_GameObject* object, int32_t key, Fn fn)
 {
     ForObjectAndSkeleton(object, [&](OBJ_tdst_GameObject* o) {
         ForEachOfType(o, 9, [&](MDF_tdst_Modifier* m) {
-            const auto* trail = static_cast<const MDF_tdst_Trail*>(m->p_Data);
-            if (key == -1 || (trail && trail->ul_Unused == uint32_t(key))) SetDisabled(m, on == 0);
+            auto* trail = static_cast<MDF_tdst_Trail*>(m->p_Data);
+            if (key == -1 || (trail && trail->ul_Unused == uint32_t(key))) fn(m, trail);
         });
     });
+}
+}  // namespace
+
+void AI_EvalFunc_MDF9Enable_C(OBJ_tdst_GameObject* object, int32_t key, int32_t on)
+{
+    ForEachTrail(object, key, [&](MDF_tdst_Modifier* m, MDF_tdst_Trail*) { SetDisabled(m, on == 0); });
+}
+
+void AI_EvalFunc_MDF9SetValue_C(OBJ_tdst_GameObject* object, int32_t key, int32_t entryKey, float value)
+{
+    ForEachTrail(object, key, [&](MDF_tdst_Modifier*, MDF_tdst_Trail* trail) {
+        if (!trail || !trail->pst_Points) return;
+        for (uint32_t i = 0; i < trail->ul_Count; ++i)
+            if (entryKey == -1 || trail->pst_Points[i].ul_Bone == uint32_t(entryKey)) trail->pst_Points[i].f_Width = value;
+    });
+}
+
+int32_t AI_EvalFunc_MDF9GetInfo_C(OBJ_tdst_GameObject* object, int32_t key)
+{
+    const MDF_tdst_Trail* first = nullptr;
+    bool found = false;
+    ForEachTrail(object, key, [&](MDF_tdst_Modifier*, MDF_tdst_Trail* trail) {
+        if (found) return;
+        found = true;
+        first = trail;
+    });
+    if (!found) return -1;
+    return first ? int32_t(first->ul_Stored) : -1;
 }
 
 // ------------------------------------------------------------ type 10
@@ -150,7 +179,7 @@ void MDF18Reinit(OBJ_tdst_GameObject* o)
 // ------------------------------------------------------------ type 20
 float AI_EvalFunc_MDF20GetLength_C(OBJ_tdst_GameObject* object)
 {
-    const MDF_tdst_Rope* r = MDF_FindRopeData(InitialFather(object));
+    const MDF_tdst_Rope* r = MDF_FindRopeData(OBJ_GetSkeletonLink(object));
     if (!r) r = MDF_FindRopeData(object);
     return r ? r->f_SegmentLength * float(r->ul_NodeCount) : 0.0f;
 }
@@ -197,6 +226,13 @@ void MDF23SetParam(OBJ_tdst_GameObject* o, int32_t id, int32_t n, float value)
 {
     MDF_tdst_Strands* s = Strands(o, id);
     if (s && n >= 0 && n < MDF_StrandParamCount) s->af_Params[n] = value;
+}
+/// The field's integer settings are its three colours (root, tip, foot);
+/// n 3 to 5 name none in this record.
+void MDF23SetInt(OBJ_tdst_GameObject* o, int32_t id, int32_t n, int32_t value)
+{
+    MDF_tdst_Modifier* m = o && o->pst_Extended ? MDF_FindModifier(o, 23, false, id) : nullptr;
+    if (m && m->p_Data && n >= 0 && n < 3) MDF_Strands_SetColour(m, uint32_t(n), uint32_t(value));
 }
 }  // namespace
 
@@ -298,6 +334,7 @@ OBJ_tdst_GameObject* MDF31GetObject(OBJ_tdst_GameObject* o, int32_t n)
 
 const AI_tdst_FunctionRow kRows[] = {
     AI_ROW(0x3d54, MDF9Enable, AI_ObjHandler<AI_EvalFunc_MDF9Enable_C>),
+    AI_ROW(0x3d55, MDF9SetValue, AI_ObjHandler<AI_EvalFunc_MDF9SetValue_C>),
     AI_ROW(0x3d56, MDF10SetDisableBit, AI_ObjHandler<MDF10SetDisableBit>),
     AI_ROW(0x3d57, MDF10AddImpulse, AI_Handler<MDF10AddImpulse>),
     AI_ROW(0x3d58, MDF10AddPush, AI_Handler<MDF10AddPush>),
@@ -306,6 +343,8 @@ const AI_tdst_FunctionRow kRows[] = {
     AI_ROW(0x3d5b, MDF18GetObject, AI_ObjHandler<MDF18GetObject>),
     AI_ROW(0x3d77, MDF23SetFlag, AI_ObjHandler<MDF23SetFlag>),
     AI_ROW(0x3d78, MDF23SetParam, AI_ObjHandler<MDF23SetParam>),
+    AI_ROW(0x3d79, MDF23SetInt, AI_ObjHandler<MDF23SetInt>),
+    AI_ROW(0x3d7a, MDF9GetInfo, AI_ObjHandler<AI_EvalFunc_MDF9GetInfo_C>),
     AI_ROW(0x3d7b, MDF18GetMeanMotion, AI_ObjHandler<MDF18GetMeanMotion>),
     AI_ROW(0x3d7c, MDF29AddObject, AI_ObjHandler<MDF29AddObject>),
     AI_ROW(0x3d7d, MDF28SetParam, AI_ObjHandler<MDF28SetParam>),

@@ -20,6 +20,11 @@ MDF_tdst_Rope* MDF_FindRopeData(OBJ_tdst_GameObject* object);
 /// trails whose fourth data word (the word trail files leave unused, 0)
 /// equals it.
 void AI_EvalFunc_MDF9Enable_C(OBJ_tdst_GameObject* object, int32_t key, int32_t on);
+/// Every matching trail: the width of each point whose bone number is the
+/// entry key (every point for -1) := value.
+void AI_EvalFunc_MDF9SetValue_C(OBJ_tdst_GameObject* object, int32_t key, int32_t entryKey, float value);
+/// The stored value of the first matching trail in walk order; -1 when none.
+int32_t AI_EvalFunc_MDF9GetInfo_C(OBJ_tdst_GameObject* object, int32_t key);
 /// Segment length x node count of the rope of the object's initial father,
 /// else of the object's own rope; 0 without either.
 float AI_EvalFunc_MDF20GetLength_C(OBJ_tdst_GameObject* object);

@@ -20,8 +20,6 @@
 #include "engine/WORld/WORworld.h"
 #include "sdk/ARRays/ARRtable.h"
 
-int (*AI_gpfn_ObjectEvent)(OBJ_tdst_GameObject* object, int event) = AI_TriggerEvent;
-
 namespace
 {
 constexpr uint32_t kControlHalf = 0xffff0000u;
@@ -63,15 +61,15 @@ bool AI_ObjectMaskTest(OBJ_tdst_GameObject* object, uint32_t selector, uint32_t 
 
 void AI_SendStartEvents(OBJ_tdst_GameObject* object)
 {
-    AI_gpfn_ObjectEvent(object, 5);
-    AI_gpfn_ObjectEvent(object, 4);
+    AI_TriggerEvent(object, 5);
+    AI_TriggerEvent(object, 4);
 }
 
 void AI_DetachPlainFather(OBJ_tdst_GameObject* object)
 {
     if (!(object->ul_IdentityFlags & OBJ_C_IdentityFlag_Hierarchy) || !object->pst_Base) return;
     OBJ_tdst_Hierarchy* h = object->pst_Base->pst_Hierarchy;
-    if (!h || h->pst_InitialFather) return;
+    if (!h || OBJ_GetSkeletonLink(object)) return;
     OBJ_ComputeGlobalMatrix(object);
     if (object->ul_IdentityFlags & OBJ_C_IdentityFlag_ExtraMatrix) OBJ_RebaseOnDetach(object);
     OBJ_ChangeIdentityFlags(object, object->ul_IdentityFlags & ~OBJ_C_IdentityFlag_Hierarchy, object->ul_IdentityFlags);

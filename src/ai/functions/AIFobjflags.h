@@ -8,11 +8,8 @@
 
 struct OBJ_tdst_GameObject;
 
-/// The object events the object functions send (events 5 then 4 after an
-/// object is switched back on, duplicated or reinitialised). AI_TriggerEvent
-/// unless a test replaces it.
-extern int (*AI_gpfn_ObjectEvent)(OBJ_tdst_GameObject* object, int event);
-/// Sends events 5 then 4 to the object.
+/// Sends events 5 then 4 to the object (after it is switched back on,
+/// duplicated or reinitialised).
 void AI_SendStartEvents(OBJ_tdst_GameObject* object);
 /// Detaches an object hanging on a plain father link (a hierarchy record
 /// whose first word is null) at once: global matrix brought up to date,

@@ -77,6 +77,12 @@ OBJ_tdst_GameObject* OBJ_GetFather(OBJ_tdst_GameObject* object)
     return object->pst_Base->pst_Hierarchy->pst_Father;
 }
 
+OBJ_tdst_GameObject* OBJ_GetSkeletonLink(OBJ_tdst_GameObject* object)
+{
+    if (!object || !object->pst_Base || !object->pst_Base->pst_Hierarchy) return nullptr;
+    return object->pst_Base->pst_Hierarchy->pst_InitialFather;
+}
+
 MATH_tdst_Matrix* OBJ_GetInitialMatrix(OBJ_tdst_GameObject* object)
 {
     return HasInitial(object) ? object->pst_Matrices + 1 : object->pst_Matrices;

@@ -20,6 +20,10 @@ struct WOR_tdst_World;
 
 // Matrix access.
 OBJ_tdst_GameObject* OBJ_GetFather(OBJ_tdst_GameObject* object);
+/// The first word of the hierarchy record: the father the object's data names
+/// (a skeleton's owner for a bone); null for a link made at run time, or
+/// without object, base data or hierarchy record.
+OBJ_tdst_GameObject* OBJ_GetSkeletonLink(OBJ_tdst_GameObject* object);
 MATH_tdst_Matrix* OBJ_GetInitialMatrix(OBJ_tdst_GameObject* object);
 /// Address of the initial matrix's translation (identity 0x10000), else of
 /// the global matrix's.
