@@ -4,14 +4,18 @@
 // message box ever waits for an answer. FUZZ_RunChecked runs one input and
 // checks that running it again leaves the engine's heap as it found it; FUZZ_MutateAfter
 // keeps the tables and counts at the start of an input while the rest mutates
-// (FUZZ_MutateBetween also keeps a trailer at its end); FUZZ_MutateWithWords
-// puts whole words of a text format (the tags of the kit's markup) into an
-// input.
+// (FUZZ_MutateBetween also keeps a trailer at its end); FUZZ_MutateInPlace
+// changes a few bytes without moving any, so sizes and counts checked against
+// the file's length stay true; FUZZ_MutateWithWords puts whole words of a text
+// format (the tags of the kit's markup) into an input. With
+// KOO_FUZZ_COUNT_REFUSED set, a target prints at its exit how many of its
+// inputs the reader refused, and runs each input once without the heap check.
 
 #include "base/files/FileManager.h"
 #include "base/memory/Allocator.h"
 #include "sdk/ERRors/ERRlog.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -57,12 +61,31 @@ inline void FUZZ_ThrowOnFatal(const char*, const char*)
     throw FuzzFatalReport{};
 }
 
+/// Set by a target whose reader refused the current input without the
+/// fatal report (an error answer).
+inline bool FUZZ_gb_Refused = false;
+inline void FUZZ_NoteRefused()
+{
+    FUZZ_gb_Refused = true;
+}
+
+/// Inputs run by FUZZ_RunChecked and those refused (the fatal report or
+/// FUZZ_NoteRefused), counted on the first of the two runs.
+inline uint64_t FUZZ_gul_Inputs = 0, FUZZ_gul_RefusedInputs = 0;
+
+inline void FUZZ_PrintRefused()
+{
+    std::fprintf(stderr, "==FUZZ== refused %llu of %llu inputs\n", static_cast<unsigned long long>(FUZZ_gul_RefusedInputs),
+                 static_cast<unsigned long long>(FUZZ_gul_Inputs));
+}
+
 /// Installs the above once per process.
 inline void FUZZ_Init()
 {
     static const bool s_bDone = [] {
         ERR_SetFatalHook(&FUZZ_ThrowOnFatal);
         setenv("KOO_HEADLESS", "1", 1);
+        if (std::getenv("KOO_FUZZ_COUNT_REFUSED")) std::atexit(&FUZZ_PrintRefused);
         return true;
     }();
     (void)s_bDone;
@@ -105,9 +128,13 @@ template <class Input>
 int FUZZ_RunChecked(const uint8_t* data, size_t size, Input input)
 {
     FUZZ_Init();
-    FUZZ_gb_FatalReported = false;
+    FUZZ_gb_FatalReported = FUZZ_gb_Refused = false;
     input(data, size);
-    if (FUZZ_gb_FatalReported) return 0;
+    ++FUZZ_gul_Inputs;
+    if (FUZZ_gb_FatalReported || FUZZ_gb_Refused) ++FUZZ_gul_RefusedInputs;
+    // Counting the refused inputs leaves out the second run and its heap check.
+    static const bool s_bCounting = std::getenv("KOO_FUZZ_COUNT_REFUSED") != nullptr;
+    if (FUZZ_gb_FatalReported || s_bCounting) return 0;
     const uint64_t before = FUZZ_LiveBlocks();
     input(data, size);
     const uint64_t after = FUZZ_LiveBlocks();
@@ -121,6 +148,14 @@ int FUZZ_RunChecked(const uint8_t* data, size_t size, Input input)
 }
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+/// True with KOO_FUZZ_PLAIN_MUTATION set: the targets' own mutators step
+/// aside for libFuzzer's, so that the two can be compared.
+inline bool FUZZ_PlainMutation()
+{
+    static const bool s_bPlain = std::getenv("KOO_FUZZ_PLAIN_MUTATION") != nullptr;
+    return s_bPlain;
+}
 
 /// Mutation for inputs whose first keep bytes hold the tables and counts a
 /// reader checks before anything else: three times in four only the bytes
@@ -147,6 +182,34 @@ inline size_t FUZZ_MutateBetween(uint8_t* data, size_t size, size_t maxSize, uns
     const size_t middle = LLVMFuzzerMutate(data + keepFront, size - kept, maxSize - kept);
     std::memcpy(data + keepFront + middle, back, keepBack);
     return keepFront + middle + keepBack;
+}
+
+/// Mutation that moves no byte: up to 16 bytes at a place between the first
+/// keep and end change in place (values of fields, not the file's shape), so
+/// that the sizes, counts and offsets a reader checks against the length
+/// stay true.
+inline size_t FUZZ_MutateInPlace(uint8_t* data, size_t size, unsigned int seed, size_t keep, size_t end = SIZE_MAX)
+{
+    end = std::min(end, size);
+    if (keep >= end) return size;
+    const size_t at = keep + (seed / 4) % (end - keep);
+    const size_t length = std::min<size_t>(16, end - at);
+    uint8_t window[16];
+    std::memcpy(window, data + at, length);
+    const size_t changed = LLVMFuzzerMutate(window, length, length);
+    std::memcpy(data + at, window, std::min(changed, length));
+    return size;
+}
+
+/// The usual mix for a reader whose first keep bytes pick what it reads and
+/// whose file holds sizes and counts: one time in four the whole input
+/// mutates, one in four the bytes after keep grow or shrink, two in four
+/// they change in place.
+inline size_t FUZZ_MutateFramed(uint8_t* data, size_t size, size_t maxSize, unsigned int seed, size_t keep)
+{
+    if (seed % 4 == 0 || keep >= size) return LLVMFuzzerMutate(data, size, maxSize);
+    if (seed % 4 == 1) return FUZZ_MutateAfter(data, size, maxSize, seed | 1, keep);
+    return FUZZ_MutateInPlace(data, size, seed, keep);
 }
 
 /// Little-endian word at p.

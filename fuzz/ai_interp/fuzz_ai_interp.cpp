@@ -15,6 +15,7 @@
 // The nodes go through the loader's fix-up, which must refuse what it cannot
 // fix with the fatal report, then run as above.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -204,4 +205,23 @@ void OneInput(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     return FUZZ_RunChecked(data, size, OneInput);
+}
+
+// Raw inputs keep their mode byte, node count and node boundaries most of
+// the time, and one time in two a node's category becomes one the fix-up
+// knows, so that runs reach past it; programs for the assembler mutate freely.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    if (FUZZ_PlainMutation()) return LLVMFuzzerMutate(data, size, maxSize);
+    if (size < 2 || data[0] != kRawMode) return LLVMFuzzerMutate(data, size, maxSize);
+    static constexpr uint8_t kCategories[] = {
+        AI_Cuc_CategConstant,     AI_Cuc_CategKeyword,       AI_Cuc_CategFunction,     AI_Cuc_CategField,
+        AI_Cuc_CategLocalVar,     AI_Cuc_CategEndArgs,       AI_Cuc_CategInstanceVar,  AI_Cuc_CategTextConstant,
+        AI_Cuc_CategLocalArrayDecl, AI_Cuc_CategEngineValue, AI_Cuc_CategCallDynFunction, AI_Cuc_CategDynBodyStart,
+        AI_Cuc_CategDynBodyEnd};
+    size = FUZZ_MutateFramed(data, size, maxSize, seed, 2);
+    const size_t nodes = std::min<size_t>(data[1], (size - 2) / 7);
+    if (nodes && (seed / 8) % 2)
+        data[2 + 7 * ((seed / 16) % nodes) + 6] = kCategories[(seed / 32) % sizeof kCategories];
+    return size;
 }

@@ -111,6 +111,7 @@ static int OneInput(const uint8_t* data, size_t size)
             LOA_SetFetchAnyFile(1);
         }
         void* record = Read(reader);
+        if (!record) FUZZ_NoteRefused();
         LOA_InitAddressTables();  // drops the references the reader queued into the record
         Release(reader, record);
     }
@@ -127,4 +128,11 @@ static int OneInput(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     return FUZZ_RunChecked(data, size, OneInput);
+}
+
+// The reader byte stays; the file's counts and sizes stay true most of the time.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    if (FUZZ_PlainMutation()) return LLVMFuzzerMutate(data, size, maxSize);
+    return FUZZ_MutateFramed(data, size, maxSize, seed, 1);
 }

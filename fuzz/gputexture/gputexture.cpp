@@ -15,7 +15,7 @@ static int OneInput(const uint8_t* data, size_t size)
     GPU_Image image;
     std::string error;
     if (GPU_ReadImageFile(data, size, &image, &error) != GPU_OK)
-        return 0;
+        return FUZZ_NoteRefused(), 0;
     const GPU_ImageInfo& info = image.info;
     if (image.levels.size() != info.mipLevels || info.mipLevels > GPU_FullMipCount(info.width, info.height))
         abort();
@@ -40,4 +40,16 @@ static int OneInput(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     return FUZZ_RunChecked(data, size, OneInput);
+}
+
+// The image's header (its kind's size) stays most of the time and the texel
+// data changes in place, so that the sizes it gives still match the file.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    if (FUZZ_PlainMutation()) return LLVMFuzzerMutate(data, size, maxSize);
+    size_t header = 18;  // a TGA header
+    if (size >= 4 && std::memcmp(data, "DDS ", 4) == 0) header = 128;
+    else if (size >= 2 && data[0] == 'B' && data[1] == 'M') header = 54;
+    if (seed % 8 == 7) return FUZZ_MutateInPlace(data, size, seed, 0, header);  // a header field now and then
+    return FUZZ_MutateFramed(data, size, maxSize, seed, header);
 }

@@ -79,6 +79,7 @@ static int OneInput(const uint8_t* data, size_t size)
         if (reader == 0)
         {
             auto* group = static_cast<GRID_tdst_AllGrids*>(GRID_ul_CallbackLoadGroup(BIG_FindPositionOfKey(kGridKey)));
+            if (!group) FUZZ_NoteRefused();
             LOA_InitAddressTables();  // drops the queued grids
             if (group) group->ul_Count = 0;
             GRID_FreeGroup(&group);
@@ -88,6 +89,7 @@ static int OneInput(const uint8_t* data, size_t size)
             auto* grid = static_cast<GRID_tdst_Grid*>(GRID_ul_CallbackLoadGrid(BIG_FindPositionOfKey(kGridKey)));
             LOA_InitAddressTables();  // drops the queued cell data: it is read here
             if (grid) Exercise(grid, GRID_ul_CallbackLoadCellData(BIG_FindPositionOfKey(kCellKey)));
+            else FUZZ_NoteRefused();
         }
         else
         {
@@ -111,4 +113,12 @@ static int OneInput(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     return FUZZ_RunChecked(data, size, OneInput);
+}
+
+// The reader byte and the grid file's length stay; the files' counts and
+// sizes stay true most of the time.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    if (FUZZ_PlainMutation()) return LLVMFuzzerMutate(data, size, maxSize);
+    return FUZZ_MutateFramed(data, size, maxSize, seed, 3);
 }

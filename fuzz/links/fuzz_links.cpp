@@ -55,6 +55,7 @@ static int OneInput(const uint8_t* data, size_t size)
                        : reader == 1 ? NET_LoadLinkTable(pos)
                        : reader == 2 ? NET_LoadWorldLinkSets(pos)
                                      : GRP_ReadGroupHeader(pos);
+        if (!record) FUZZ_NoteRefused();
         LOA_InitAddressTables();  // drops the references the reader queued into the record
         if (reader == 0) OBJ_Free(record);
         else if (reader == 1) OBJ_FreeLinkLists(static_cast<OBJ_tdst_LinkTable*>(record));
@@ -79,4 +80,11 @@ static int OneInput(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     return FUZZ_RunChecked(data, size, OneInput);
+}
+
+// The reader byte stays; the file's counts and sizes stay true most of the time.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    if (FUZZ_PlainMutation()) return LLVMFuzzerMutate(data, size, maxSize);
+    return FUZZ_MutateFramed(data, size, maxSize, seed, 1);
 }

@@ -135,6 +135,8 @@ static int OneInput(const uint8_t* data, size_t size)
             MDF_ReinitAll(o);
             MDF_CopyList(copy, o->pst_Extended->pst_Modifiers);
         }
+        else
+            FUZZ_NoteRefused();
     }
     catch (const FuzzFatalReport&)
     {
@@ -161,4 +163,12 @@ static int OneInput(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     return FUZZ_RunChecked(data, size, OneInput);
+}
+
+// The flags byte and the wind receiver block it asks for stay; the list's
+// counts and sizes stay true most of the time.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    if (FUZZ_PlainMutation()) return LLVMFuzzerMutate(data, size, maxSize);
+    return FUZZ_MutateFramed(data, size, maxSize, seed, size > 0 && (data[0] & 2) ? 9 : 1);
 }

@@ -34,6 +34,8 @@ static int OneInput(const uint8_t* data, size_t size)
         }
         MOV_Close(movie);
     }
+    else
+        FUZZ_NoteRefused();
     std::remove(s_Path.c_str());
     return 0;
 }
@@ -41,4 +43,12 @@ static int OneInput(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     return FUZZ_RunChecked(data, size, OneInput);
+}
+
+// The mode byte and the container's first chunk header stay; chunk sizes stay
+// true most of the time.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    if (FUZZ_PlainMutation()) return LLVMFuzzerMutate(data, size, maxSize);
+    return FUZZ_MutateFramed(data, size, maxSize, seed, 13);
 }

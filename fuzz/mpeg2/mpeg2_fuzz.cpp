@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "gfx/VIDmpeg.h"
@@ -54,6 +56,8 @@ static int OneInput(const uint8_t* data, size_t size)
             }
         }
     }
+    else
+        FUZZ_NoteRefused();
     VID_MpegClose();
     return 0;
 }
@@ -61,4 +65,22 @@ static int OneInput(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     return FUZZ_RunChecked(data, size, OneInput);
+}
+
+namespace
+{
+// The start codes of the stream's headers, slices and packs.
+const std::vector<std::string> kStartCodes = {
+    std::string("\0\0\1\xB3", 4), std::string("\0\0\1\xB5", 4), std::string("\0\0\1\xB8", 4),
+    std::string("\0\0\1\x00", 4), std::string("\0\0\1\x01", 4), std::string("\0\0\1\xB7", 4),
+    std::string("\0\0\1\xBA", 4), std::string("\0\0\1\xE0", 4)};
+}  // namespace
+
+// The option bits stay; one time in three a start code goes in, otherwise
+// the stream's fields change mostly in place.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    if (FUZZ_PlainMutation()) return LLVMFuzzerMutate(data, size, maxSize);
+    if (seed % 3 == 0) return FUZZ_MutateWithWords(data, size, maxSize, seed, kStartCodes, 2);
+    return FUZZ_MutateFramed(data, size, maxSize, seed / 3, 2);
 }

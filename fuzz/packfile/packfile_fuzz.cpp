@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 #include "FuzzSupport.h"
@@ -62,7 +63,7 @@ static int OneInput(const uint8_t* data, size_t size)
     }
     catch (const ixo::FileException&)
     {
-        return 0;
+        return FUZZ_NoteRefused(), 0;
     }
     for (auto& pair : map)
     {
@@ -78,4 +79,45 @@ static int OneInput(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     return FUZZ_RunChecked(data, size, OneInput);
+}
+
+namespace
+{
+uint32_t Get32(const uint8_t* p)
+{
+    return FUZZ_LE32(p);
+}
+void Put32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+}  // namespace
+
+// The block size and the data file's size stay; three times in four the
+// entries are mended after the bytes change (each name fits what is left of
+// the table and ends in a NUL, each member lies inside the data file, a cut
+// entry at the end goes), so that most runs read every entry.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    if (FUZZ_PlainMutation()) return LLVMFuzzerMutate(data, size, maxSize);
+    size = FUZZ_MutateFramed(data, size, maxSize, seed, 5);
+    if (seed % 4 == 3 || size < 5) return size;
+    const uint32_t dataSize = Get32(data + 1) & 0x7FFFFFFFu;
+    uint8_t* table = data + 5;
+    const size_t length = size - 5;
+    size_t at = 0;
+    while (length - at > 20)
+    {
+        uint8_t* e = table + at;
+        const uint32_t offset = Get32(e + 4) % (dataSize + 1u);
+        Put32(e + 4, offset);
+        Put32(e + 8, Get32(e + 8) % (dataSize - offset + 1u));
+        const size_t left = length - at - 20;
+        size_t name = Get32(e + 16);
+        if (name < 1 || name > left) name = 1 + name % std::min<size_t>(left, 64);
+        Put32(e + 16, uint32_t(name));
+        e[20 + name - 1] = 0;
+        at += 20 + name;
+    }
+    return 5 + at;
 }

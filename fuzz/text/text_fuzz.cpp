@@ -21,10 +21,12 @@
 #include "sdk/ERRors/ERRlog.h"
 #include "FuzzSupport.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -132,4 +134,22 @@ static int OneInput(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     return FUZZ_RunChecked(data, size, OneInput);
+}
+
+// Three times in four one file's bytes change in place, so that every
+// record's selector and length stay whole; otherwise the whole input mutates.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    if (FUZZ_PlainMutation()) return LLVMFuzzerMutate(data, size, maxSize);
+    std::vector<std::pair<size_t, size_t>> files;  // start, end
+    for (size_t at = 1; at + 3 <= size;)
+    {
+        const size_t length = std::min<size_t>(data[at + 1] | size_t(data[at + 2]) << 8, size - at - 3);
+        at += 3;
+        if (length) files.emplace_back(at, at + length);
+        at += length;
+    }
+    if (seed % 4 == 0 || files.empty()) return LLVMFuzzerMutate(data, size, maxSize);
+    const auto& [start, end] = files[(seed / 4) % files.size()];
+    return FUZZ_MutateInPlace(data, size, seed / 4, start, end);
 }

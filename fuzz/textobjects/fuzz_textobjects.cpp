@@ -39,7 +39,7 @@ static int OneInput(const uint8_t* data, size_t size)
     uint32_t version = 0;
     if (!GFX_Object_ReadHeader(&header, &c, &version)) return 0;
     GFX_tdst_Object* go = STR_Load(&header, &c, 0, version);
-    if (!go) return 0;
+    if (!go) return FUZZ_NoteRefused(), 0;
     OBJ_tdst_GameObject* o = OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_Visu);
     auto* v = static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim);
     v->pst_GO = GFX_Retain(go);

@@ -12,6 +12,11 @@
 #include "contentkit/sound/SampleRecordWriter.h"
 #include "contentkit/sound/SoundBankWriter.h"
 #include "contentkit/sound/SoundProjectWriter.h"
+#include "pc/GameSettingsMgr.h"
+#include "pc/PCShellHooks.h"
+#include "pc/PCmain.h"
+#include "pc/frontend/PCMenuPages.h"
+#include "sdk/INOut/INOjoystick.h"
 #include "pc/frontend/PCMenuBridge.h"
 #include "sound/SNDbank.h"
 #include "sound/SoundDataFixture.h"
@@ -34,6 +39,8 @@ constexpr uint16_t kSetState = 0x3ddb, kSetStateToo = 0x3ddc, kSetStateEvent = 0
                    kSkipVoice = 0x3deb, kStopState = 0x3dec, kQueueVoice = 0x3ded, kStopVoice = 0x3dee,
                    kGetState = 0x3def, kKeepMusicTime = 0x3df0, kClearMusicTime = 0x3df1, kOverrideTime = 0x3df2;
 constexpr uint32_t kTone = 0x00D0C301u, kVoiceTone = 0x00D0C302u;
+// The front end's leave sound, a category-1 menu sound.
+constexpr uint32_t kMenuLeave = 0xF00A0004u;
 
 class AISound : public AITest
 {
@@ -74,7 +81,8 @@ protected:
             bank.resources.push_back(contentkit::SampleRecord(s));
         }
         bank.subBlocks = {{0, data}};
-        bank.events = {contentkit::SoundPlayEvent(kTone, 0, false), contentkit::SoundPlayEvent(kVoiceTone, 1, false)};
+        bank.events = {contentkit::SoundPlayEvent(kTone, 0, false), contentkit::SoundPlayEvent(kVoiceTone, 1, false),
+                       contentkit::SoundPlayEvent(kMenuLeave, 1, false)};
         contentkit::SoundProject project;
         project.bankSets = {{"0x00d00001", {"start"}}};
         contentkit::SoundPack pack;
@@ -373,5 +381,49 @@ TEST_F(AISound, VoiceQueueThroughTheInterpreter)
     AINodeAssembler done;
     done.Func(kIsQueueEmpty);
     EXPECT_EQ(Int(done), 1) << "the request behind it was dropped";
+}
+// A category-1 menu sound is not started again while the last one plays:
+// the front end hands its voice on and the next one waits for it to end.
+TEST_F(AISound, AMenuVoiceIsNotRestartedWhileItPlays)
+{
+    if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+    const PC_tdst_ShellHooks hooks = PC_gst_ShellHooks;
+    PC_gst_ShellHooks.pfn_IsSoundOn = SND_IsSoundOn;
+    const double silence = Level();
+    const int32_t first = PC_PlayMenuSound(PC_SOUND_LEAVE);
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(PC_GetTrackedSound(), first);
+    EXPECT_GT(Level(), silence + 30.0) << "heard";
+    EXPECT_EQ(PC_PlayMenuSound(PC_SOUND_LEAVE), 0) << "still playing";
+    EXPECT_EQ(PC_GetTrackedSound(), first);
+    EXPECT_EQ(IsPlaying(first), 1);
+    AINodeAssembler stop;
+    stop.Const(first).ConstF(0.0f).Func(kStop);
+    Call(stop);
+    const int32_t second = PC_PlayMenuSound(PC_SOUND_LEAVE);
+    EXPECT_GT(second, 0) << "the last one ended";
+    EXPECT_EQ(PC_GetTrackedSound(), second);
+    PC_gst_ShellHooks = hooks;
+}
+// The music slider's level reaches the mix through the game's own hooks: at
+// 57 the music line is set to -4.81 dB and a music voice is heard that much
+// lower.
+TEST_F(AISound, TheMusicLevelOfTheOptionsIsHeard)
+{
+    if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+    const PC_tdst_ShellHooks hooks = PC_gst_ShellHooks;
+    PC_InstallShellHooks();
+    INO_SetTextSources(nullptr, nullptr);
+    GameSettingsMgr* const previous = PC_gpst_GameSettingsMgr;
+    GameSettingsMgr settings;
+    PC_gpst_GameSettingsMgr = &settings;
+    settings.SetVolume(0, 1.0f);
+    ASSERT_GT(SND_PlayEventByEditorId(m_pActor, 0, kTone, 1), 0);
+    const double full = Level();
+    settings.SetVolume(0, pcfrontend::SliderLevel(57));
+    EXPECT_NEAR(SND_GetCategoryVolume(0), -4.81f, 0.005f);
+    EXPECT_NEAR(full - Level(), 4.81, 0.3);
+    PC_gpst_GameSettingsMgr = previous;
+    PC_gst_ShellHooks = hooks;
 }
 }  // namespace

@@ -175,6 +175,21 @@ TEST_F(FrontEndTest, BoxTextsTakeArgumentsAndBreakLinesAtBars)
               u"Delete the profile Kae1?\nIt cannot be undone.");
 }
 
+/// A box text longer than a box holds.
+class LongBoxTextTest : public FrontEndTest
+{
+protected:
+    std::string ExtraTexts() const override { return "[Long]\nText=" + std::string(700, 'w') + "\nOK=OK\n"; }
+};
+
+TEST_F(LongBoxTextTest, BoxTextsStopAt511Bytes)
+{
+    menus.ShowMessageBox(PC_BOX_OK, "Long", PC_BOX_DEFAULT_OK);
+    ASSERT_EQ(TopName(), "P_MessageBoxOK");
+    EXPECT_EQ(static_cast<MNU_CText*>(MNU_CUtil::FindInstance(Top(), "Text")->GetWidget())->m_Text,
+              std::u16string(511, u'w'));
+}
+
 TEST_F(FrontEndTest, ButtonsCloseTheBoxWithTheirAnswer)
 {
     const struct

@@ -105,6 +105,30 @@ TEST_F(ProfilePagesTest, DeletingTheLastProfileShowsTheCreationPage)
     EXPECT_EQ(PCHD_GetProfileCount(), 0u);
 }
 
+// The row's own name is deleted: a ten-character name shares its first
+// nine with another profile, and a narrow copy of nine characters and its end
+// would name that one.
+TEST_F(ProfilePagesTest, DeletingARowRemovesThatProfileOnly)
+{
+    for (const char16_t* name : {u"ABCDEFGHI", u"ABCDEFGHI1"}) ASSERT_EQ(PCHD_CreateNewProfile(name), 0u);
+    PCHD_LoadProfileList();
+    menus.ShowPage(PC_PAGE_PROFILE_MENU, 1, 1);
+    MNU_CList* list = ProfileList();
+    const auto& rows = list->GetItems();
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(FocusedName(), "ProfileList");
+    if (rows[0].m_Label != u"ABCDEFGHI1") Key(MNU_KEY_DOWN);
+    ASSERT_EQ(rows[size_t(list->m_iSelection)].m_Label, u"ABCDEFGHI1");
+    Activate("Delete");
+    ASSERT_EQ(menus.GetMessageBoxTextName(), "ConfirmProfileDelete");
+    Activate("Yes");
+    EXPECT_EQ(TopName(), "P_ProfileMenu");
+    PCHD_FreeProfileList();
+    PCHD_LoadProfileList();
+    ASSERT_EQ(PCHD_GetProfileCount(), 1u);
+    EXPECT_EQ(std::u16string(PCHD_GetProfile(0)->wc_Name), u"ABCDEFGHI");
+}
+
 TEST_F(ProfilePagesTest, AHeldArrowRepeatsAfterAPauseThenFaster)
 {
     for (const char16_t* name : {u"A1", u"B2", u"C3", u"D4", u"E5", u"F6"}) ASSERT_EQ(PCHD_CreateNewProfile(name), 0u);

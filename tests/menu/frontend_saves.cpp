@@ -6,9 +6,13 @@
 
 #include "engine/ENGine/ENGmain.h"
 #include "menu/MNU_List.h"
+#include "pc/frontend/PCMenuBridge.h"
 #include "pc/menu/MNU_Quil.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 namespace
 {
@@ -182,6 +186,87 @@ TEST_F(SavePagesTest, RowsOfOneThumbnailLoadItOnce)
     ERR_CloseLog();
     EXPECT_EQ(loads(), (std::vector<std::string>{"sp_01.dds", "sp_05.dds"})) << "values 1 and 2 share index 1";
     ERR_InitLog();
+}
+
+/// The path of the one save file in the profile's folder.
+std::filesystem::path OnlySaveFile(const std::string& root)
+{
+    std::vector<std::filesystem::path> found;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        if (e.path().extension() == ".SAV") found.push_back(e.path());
+    EXPECT_EQ(found.size(), 1u);
+    return found.empty() ? std::filesystem::path() : found[0];
+}
+
+// The results the scripts poll name what went wrong: a save without a
+// profile cannot be written, a read-only save is refused (root writes
+// anyway: that row runs only without it), a save whose data no longer
+// matches its checksum is invalid data and a row that is gone cannot be read.
+TEST_F(SavePagesTest, FailedSavesAndLoadsNameTheirCause)
+{
+    Save(3, 1, 0);
+    const std::filesystem::path file = OnlySaveFile(dir.Path());
+    std::vector<uint8_t> data(PCHD_SAVE_DATA_SIZE, 3);
+    const auto saveBox = [&](bool saved) {
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(PC_GetSaveResult(0), 0);
+        const std::string box = menus.GetMessageBoxTextName();
+        menus.CloseMessageBox(PC_ANSWER_OK);
+        EXPECT_EQ(PC_GetSaveResult(0), 1);
+        return box;
+    };
+    const auto loadBox = [&](uint32_t row) {
+        PCHD_LoadSaveList();
+        EXPECT_FALSE(PCHD_LoadGame(row, data.data(), uint32_t(data.size())));
+        EXPECT_EQ(PC_GetLoadResult(), 0);
+        const std::string box = menus.GetMessageBoxTextName();
+        menus.CloseMessageBox(PC_ANSWER_OK);
+        EXPECT_EQ(PC_GetLoadResult(), 1);
+        menus.CloseAll();
+        return box;
+    };
+
+    PCHD_SetCurrentProfile(nullptr);  // nothing to save into
+    ASSERT_EQ(PCHD_GetCurrentProfile(), nullptr);
+    EXPECT_EQ(saveBox(PCHD_SaveGame(-1, 3, data.data(), uint32_t(data.size()))), "SaveFailed_WriteFailed");
+    EXPECT_EQ(PCHD_GetLastError(), uint32_t(PCHD_SAVE_FAILED));
+    ASSERT_TRUE(PCHD_SetCurrentProfile(u"Kae1"));
+    if (geteuid() != 0)
+    {
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+        PCHD_LoadSaveList();
+        EXPECT_EQ(saveBox(PCHD_SaveGame(0, 3, data.data(), uint32_t(data.size()))), "SaveFailed_ReadOnly");
+        EXPECT_EQ(PCHD_GetLastError(), uint32_t(PCHD_SAVE_READONLY));
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
+
+    {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(PCHD_SAVE_HEADER_SIZE + 100);
+        f.put(char(4));  // the data no longer matches its checksum
+    }
+    EXPECT_EQ(loadBox(0), "LoadFailed_InvalidData");
+    EXPECT_EQ(PCHD_GetLastError(), uint32_t(PCHD_LOAD_INVALID));
+    EXPECT_EQ(loadBox(5), "LoadFailed_ReadFailed");
+    EXPECT_EQ(PCHD_GetLastError(), uint32_t(PCHD_LOAD_READ_FAILED));
+}
+
+/// Save lists whose play-time format is not one of two integers.
+class SaveTimeFormatTest : public SavePagesTest
+{
+protected:
+    std::string ExtraTexts() const override { return "[P_LoadSavedGame]\nSaveTime=%s took %n\n"; }
+};
+
+TEST_F(SaveTimeFormatTest, AFormatOtherThanTwoIntegersIsShownAsWritten)
+{
+    Save(1, 1, 0);
+    menus.ShowPage(PC_PAGE_LOAD_GAME, 0, 1);
+    ASSERT_EQ(TopName(), "P_LoadSavedGame");
+    const std::vector<Row> rows = Rows(List("SaveLoadList"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(std::get<1>(rows[0]), u"%s took %n");
+    EXPECT_NE(Log().find("[P_LoadSavedGame] SaveTime is not a format"), std::string::npos) << Log();
 }
 
 class SaveConfirmTest : public SavePagesTest

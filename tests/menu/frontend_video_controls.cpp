@@ -5,6 +5,8 @@
 
 #include "support/OptionsFixture.h"
 
+#include "pc/frontend/PCMenuBridge.h"
+
 
 namespace
 {
@@ -122,6 +124,19 @@ TEST_F(VideoPageTest, ColourDiffusionNeedsA32BitMode)
     EXPECT_TRUE(Checked("BitDepth32"));
     EXPECT_TRUE(Item("ColorDiffusionOn")->IsEnabled());
     EXPECT_TRUE(Checked("ColorDiffusionOn")) << "the highest level turns it on where supported";
+}
+
+TEST_F(VideoPageTest, TheModeListStopsAt64)
+{
+    std::string modes;
+    for (int i = 0; i < 70; ++i) modes += std::string(i ? "," : "") + "800,600,32";
+    kootest::WriteFile("Hardware.INI", "[VIDEO]\nResolutions=" + modes + "\nAdapterFormats=D3DFMT_X8R8G8B8\n");
+    gameSettings.LoadHardwareINI(PC_GameSettingsHardwarePath());
+    ASSERT_GE(gameSettings.GetDisplayModeCount(1), 70u);
+    OpenOptions("Video");
+    ASSERT_EQ(FocusedName(), "ResolutionSlider");
+    Keys(MNU_KEY_RIGHT, 100);
+    EXPECT_EQ(PC_GetSliderValue("ResolutionSlider"), 63);
 }
 
 class ControlsPageTest : public OptionsTest
