@@ -3,6 +3,7 @@
 // their questions and the save point's confirmation.
 
 #include "support/OptionsFixture.h"
+#include "support/TestSupport.h"
 
 #include "engine/ENGine/ENGmain.h"
 #include "menu/MNU_List.h"
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace
 {
@@ -199,8 +199,8 @@ std::filesystem::path OnlySaveFile(const std::string& root)
 }
 
 // The results the scripts poll name what went wrong: a save without a
-// profile cannot be written, a read-only save is refused (root writes
-// anyway: that row runs only without it), a save whose data no longer
+// profile cannot be written, a save marked read-only is refused and left
+// as it was, a save whose data no longer
 // matches its checksum is invalid data and a row that is gone cannot be read.
 TEST_F(SavePagesTest, FailedSavesAndLoadsNameTheirCause)
 {
@@ -231,12 +231,13 @@ TEST_F(SavePagesTest, FailedSavesAndLoadsNameTheirCause)
     EXPECT_EQ(saveBox(PCHD_SaveGame(-1, 3, data.data(), uint32_t(data.size()))), "SaveFailed_WriteFailed");
     EXPECT_EQ(PCHD_GetLastError(), uint32_t(PCHD_SAVE_FAILED));
     ASSERT_TRUE(PCHD_SetCurrentProfile(u"Kae1"));
-    if (geteuid() != 0)
     {
         std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+        const auto before = kootest::ReadFile(file);
         PCHD_LoadSaveList();
         EXPECT_EQ(saveBox(PCHD_SaveGame(0, 3, data.data(), uint32_t(data.size()))), "SaveFailed_ReadOnly");
         EXPECT_EQ(PCHD_GetLastError(), uint32_t(PCHD_SAVE_READONLY));
+        EXPECT_EQ(kootest::ReadFile(file), before);  // left as it was, also for a user who could write through the mark
         std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     }
 

@@ -84,6 +84,11 @@ TEST(OSFile, FolderOperationsAndListing)
     EXPECT_EQ(OS_GetFileAttributes((dir / "profiles").c_str()) & OS_ATTRIBUTE_DIRECTORY, OS_ATTRIBUTE_DIRECTORY);
     for (const char* name : {"Save1.SAV", "save2.sav", "Profile.DAT"})
         kootest::WriteFile(dir / ("Profiles/" + std::string(name)), "x");
+    // A file without write permission is read-only for every user, root too.
+    EXPECT_EQ(OS_GetFileAttributes((dir / "Profiles/Save1.SAV").c_str()), uint32_t{OS_ATTRIBUTE_NORMAL});
+    std::filesystem::permissions(dir / "Profiles/Save1.SAV", std::filesystem::perms::owner_read);
+    EXPECT_EQ(OS_GetFileAttributes((dir / "Profiles/Save1.SAV").c_str()), uint32_t{OS_ATTRIBUTE_READONLY});
+    std::filesystem::permissions(dir / "Profiles/Save1.SAV", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     std::vector<OS_tdst_FindData> found;
     EXPECT_EQ(OS_FindFiles((dir / "profiles\\SAVE?.sav").c_str(), &found), OS_ERROR_SUCCESS);

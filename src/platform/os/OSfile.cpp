@@ -319,7 +319,11 @@ uint32_t OS_GetFileAttributes(const char* path)
     struct stat st;
     if (::stat(host.c_str(), &st) != 0) return OS_INVALID_ATTRIBUTES;
     uint32_t attributes = S_ISDIR(st.st_mode) ? uint32_t{OS_ATTRIBUTE_DIRECTORY} : 0u;
-    if (::access(host.c_str(), W_OK) != 0) attributes |= OS_ATTRIBUTE_READONLY;
+    // Read-only is the file's own mark (no write permission bit), as the
+    // player set it, whoever runs the game: a privileged user could still
+    // write through it, but the game must not.
+    if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) || ::access(host.c_str(), W_OK) != 0)
+        attributes |= OS_ATTRIBUTE_READONLY;
     return attributes ? attributes : uint32_t{OS_ATTRIBUTE_NORMAL};
 }
 
