@@ -6,8 +6,8 @@
 // frame the input holds or lets go of inputs 1 to 5, moves the stick, and
 // now and then opens or closes a hit window or carries the sword somewhere
 // near the hero; at most 600 frames. After every frame the hero's position
-// must be finite, its hit count within 0 and 10, and a fighting sub-state
-// (state 10) one of the 11xx ones. The fatal report is an accepted end of an
+// must be finite, its hit count within 0 and 10, and the sub-state of a
+// fight state one of that state's. The fatal report is an accepted end of an
 // input; the world goes after each input.
 
 #include <cmath>
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "ai/AIhandles.h"
@@ -39,6 +40,21 @@ void Fail(const char* what, double value)
     std::abort();
 }
 
+/// The fight's states and their sub-states: fighting 11xx (and 1807, 1808,
+/// the ways into it from the ground), the leap over an actor 1601-1603, the
+/// wall vault 2201-2204, the timed power 2301; other states are not checked.
+bool SubStateOfState(int32_t state, int32_t sub)
+{
+    switch (state)
+    {
+    case 10: return sub / 100 == 11 || sub == 1807 || sub == 1808;
+    case 16: return sub >= 1601 && sub <= 1603;
+    case 22: return sub >= 2201 && sub <= 2204;
+    case 23: return sub == 2301;
+    default: return true;
+    }
+}
+
 void Check(const Arena& a)
 {
     MATH_tdst_Vector p;
@@ -48,7 +64,7 @@ void Check(const Arena& a)
     const int32_t hits = v.Get(hero::mi_HitCount);
     if (hits < 0 || hits > 10) Fail("the hit count left 0 to 10", hits);
     const int32_t sub = v.Get(hero::mi_BhvSubState);
-    if (v.Get(hero::mi_BhvState) == 10 && sub / 100 != 11) Fail("a fighting sub-state outside 11xx", sub);
+    if (!SubStateOfState(v.Get(hero::mi_BhvState), sub)) Fail("a fight state's sub-state outside its set", sub);
 }
 
 OBJ_tdst_GameObject* AnyFighter(FuzzReader& in, const Arena& a)
@@ -119,6 +135,18 @@ void Fight(FuzzReader& in, Arena& a)
     }
 }
 
+/// Besides the arena's own: the first combo attack opens the counter
+/// window, the counter's hold and the leap's actions play once.
+const std::vector<contentkit::HeroAction>& Actions()
+{
+    static const std::vector<contentkit::HeroAction> kit = [] {
+        std::vector<contentkit::HeroAction> k{{598, 60, 1 | 32 | 128, 1024}, {591, 30, 1, 0, false}, {594, 30}};
+        for (uint16_t a = 484; a <= 499; ++a) k.push_back({a, 12, 0, 0, false});
+        return k;
+    }();
+    return kit;
+}
+
 int OneInput(const uint8_t* data, size_t size)
 {
     FuzzReader in(data, size);
@@ -126,7 +154,7 @@ int OneInput(const uint8_t* data, size_t size)
     {
         std::vector<MATH_tdst_Vector> at;
         for (int k = 0; k < 3; ++k) at.push_back({Near(in), Near(in), 0.0f});
-        Arena a(at);
+        Arena a(at, {}, nullptr, Actions());
         Check(a);
         Fight(in, a);
     }

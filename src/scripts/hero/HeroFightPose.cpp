@@ -80,10 +80,10 @@ void HangLoss(OBJ_tdst_GameObject* hero, Vars& v)
 {
     if (AI_EvalFunc_TIMEElapsed_C(v.Get(mf_HangBlockTimeA), 0.5f) && AI_EvalFunc_COLReportExists_C(hero, 64) &&
         v.Get(mi_Action) != 372)
-        return void(Later("Kaelor_fn_DropFromHang", {pending::Ref(hero), -2}));
+        return Kaelor_fnv_DropFromHang(hero, -2);
     if (!AI_EvalFunc_COLReportExists_C(hero, 128) || !Later("Kaelor_fnb_IsOnMoverFather", {pending::Ref(hero)})) return;
     if (AI_EvalFunc_OBJGetFatherOrNull_C(hero) != AI_EvalFunc_COLGetReportOtherObject_C(hero, 128))
-        Later("Kaelor_fn_DropFromHang", {pending::Ref(hero), -2});
+        Kaelor_fnv_DropFromHang(hero, -2);
 }
 }  // namespace
 

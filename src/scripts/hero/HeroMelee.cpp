@@ -273,7 +273,7 @@ void OnColumn(OBJ_tdst_GameObject* hero, Vars& v, const Strike& s)
 void HurtAndFall(OBJ_tdst_GameObject* hero, Vars& v, const Strike& s)
 {
     v.Set(mi_HurtKind, 0);
-    Later("Kaelor_fnv_HurtAndFall", {pending::Ref(hero), double(s.damage)});
+    Kaelor_fnv_KnockOffHold(hero, s.damage);
 }
 
 /// The hurt action's start in state 18 and the behaviour that plays it.

@@ -363,6 +363,18 @@ int Kaelor_Bhv_AttackPose();
 int Kaelor_Bhv_PoleAttack();
 int Kaelor_Bhv_HangAttack();
 int Kaelor_Bhv_BeamAttack();
+/// Track slot 2's leap over an actor (key 0x33000166, state 16): meeting
+/// it 1601, carried beyond it 1602, landing 1603 into the air behaviour
+/// (with a jump attack when one was queued).
+int Kaelor_Bhv_VaultOverActor();
+/// Track slot 2's hold of gao_InteractActor (key 0x0a000529): starting
+/// 1143, holding 1144 until the action ends (a power pickup) or the hold
+/// breaks; then the fight stance 1106.
+int Kaelor_Bhv_ActorHold();
+/// One power pickup: a tank, else with the tanks full a point; the
+/// sixteenth counted pickup raises the points' maximum by 2 (at most twice
+/// the tanks) and refills them. The interface shows each as an event.
+void Kaelor_fnv_AddPowerPickup(OBJ_tdst_GameObject* obj);
 
 // ---------------------------------------------------------------- poles and bars
 /// After 0.4 s from the lock time: a horizontal bar, else a vertical pole or

@@ -68,9 +68,9 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0x057cc96fu, &Kaelor_Bhv_ApproachLineEvent},
     {0x057cc9cbu, &Kaelor_Bhv_LedgeHang},
     {0x0a0001fau, &Kaelor_Bhv_DropCatch},
-    {0x33000166u, &Kaelor_PendingTrack},  // vault over actor
+    {0x33000166u, &Kaelor_Bhv_VaultOverActor},
     {0x0a000434u, &Kaelor_PendingTrack},  // hand targets
-    {0x0a000529u, &Kaelor_PendingTrack},  // actor hold
+    {0x0a000529u, &Kaelor_Bhv_ActorHold},
     {0x33000b82u, &Kaelor_Bhv_ColumnAttack},
     {0x33000641u, &Kaelor_Bhv_RopeSwing},
     {0x33000c23u, &Kaelor_Bhv_Drop},

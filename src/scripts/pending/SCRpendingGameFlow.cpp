@@ -96,3 +96,8 @@ void GameInterfaceManager_fnv_ShowFor(OBJ_tdst_GameObject* interface, float seco
 {
     Record("GameInterfaceManager_fnv_ShowFor", {Ref(interface), double(seconds)});
 }
+
+void GameInterfaceManager_fnv_ShowEvent(OBJ_tdst_GameObject* interface, int32_t event)
+{
+    Record("GameInterfaceManager_fnv_ShowEvent", {Ref(interface), double(event)});
+}

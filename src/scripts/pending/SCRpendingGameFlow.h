@@ -29,3 +29,5 @@ void GameInterfaceManager_fnv_SetDisplayState(OBJ_tdst_GameObject* interface, in
 void GameInterfaceManager_fnv_Refresh(OBJ_tdst_GameObject* interface, int32_t all);
 /// Shows the game interface for the seconds.
 void GameInterfaceManager_fnv_ShowFor(OBJ_tdst_GameObject* interface, float seconds);
+/// Shows one of the interface's event notices (gauge gained, ...).
+void GameInterfaceManager_fnv_ShowEvent(OBJ_tdst_GameObject* interface, int32_t event);

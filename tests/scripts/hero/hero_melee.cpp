@@ -258,14 +258,15 @@ TEST(HeroMelee, TheStrikePurgesOnlyQueuedWindowOpenEvents)
 
 TEST(HeroMelee, AHeroHangingOrOnAWallFallsHurtInstead)
 {
-    // Jumping up to a hang: the strike is not taken as a hurt action.
-    Arena a({Ahead(2.0f)});
-    pending::Clear();
+    // Jumping up to a hang: the strike is not taken as a hurt action; the
+    // hero is knocked off its hold with the damage taken.
     for (int32_t state : {7, 8})
     {
+        Arena a({Ahead(2.0f)});
         a.V().Set(mi_BhvState, state);
         Strike(a, a.enemies[0], {0, 1});
-        EXPECT_EQ(pending::CountOf("Kaelor_fnv_HurtAndFall"), size_t(state - 6)) << state;
+        EXPECT_EQ(a.V().Get(b_KnockedOff), 1) << state;
+        EXPECT_EQ(a.V().Get(mi_Life), 90) << state;
         EXPECT_NE(a.V().Get(mi_BhvState), 18) << state;
     }
 }

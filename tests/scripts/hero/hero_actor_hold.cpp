@@ -1,0 +1,266 @@
+// The hold of an actor in the fight arena, reached as a fight reaches it:
+// the opponent's strike countered after an attack (action 591, sub-state
+// 1143): the actor's answer to the hold, its notices, the hold completed
+// with a power pickup or broken by distance, and the pickups' gauges loaded
+// from a saved state.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ai/AIhandles.h"
+#include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFfactory.h"
+#include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFtime.h"
+#include "scripts/hero/HeroPending.h"
+#include "scripts/hero/HeroProcs.h"
+#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/support/HeroWorld.h"
+#include "hero_fight_arena.h"
+
+using namespace hero;
+using namespace fighttest;
+
+namespace
+{
+constexpr uint32_t kHoldKey = 0x0a000529u, kCombatKey = 0x057ccb4du;
+constexpr uint32_t kHoldSound = 0xf00300edu, kBrokenSound = 0xf003010au;
+
+/// Frames as the engine runs them: the animation steps (actions play and
+/// end), the AI pass, the collision steps.
+void Play(Arena& a, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        a.w->Animate();
+        a.w->Frame(kFrame);
+        a.w->Collide();
+    }
+}
+
+/// The interactions the fight manager was told of for the actor, in order.
+std::vector<int32_t> Interactions(OBJ_tdst_GameObject* actor)
+{
+    std::vector<int32_t> ids;
+    for (const pending::Call& c : pending::Calls())
+        if (c.name == "Fight_Manager_fni_DispatchActionInteraction" && c.args[2] == pending::Ref(actor))
+            ids.push_back(int32_t(c.args[3]));
+    return ids;
+}
+
+size_t Sounds(uint32_t key)
+{
+    size_t n = 0;
+    for (const pending::Call& c : pending::Calls())
+        if (c.name == "SNDPlay" && c.args.back() == double(key)) ++n;
+    return n;
+}
+
+std::vector<int32_t> InterfaceEvents()
+{
+    std::vector<int32_t> events;
+    for (const pending::Call& c : pending::Calls())
+        if (c.name == "GameInterfaceManager_fnv_ShowEvent") events.push_back(int32_t(c.args[1]));
+    return events;
+}
+
+constexpr int32_t kGauges[4] = {1, 3, 2, 4};  ///< tanks, their maximum, points, their maximum
+
+/// The counter window after the first combo attack, the counter's hold
+/// played once (a grip of 6 frames not to be cut short, then 40 frames of
+/// holding), the recoil 594.
+std::vector<contentkit::HeroAction> HoldActions()
+{
+    return {{598, 60, 1 | 32 | 128, 1024}, {591, 6, 1, 0, false, {{40, 0}}}, {594, 30}};
+}
+
+/// The hero with the gauges of a saved state, its opponent 2 m ahead
+/// answering every interaction with `answer`, the opponent's strike
+/// countered after an attack: the hold starts.
+struct HoldArena : Arena
+{
+    explicit HoldArena(double answer) : Arena({Ahead(2.0f)}, {}, kGauges, HoldActions())
+    {
+        EnterCombat(enemies[0]);
+        Press(2);
+        pending::Clear();
+        pending::ScriptForActor("Fight_Manager_fni_DispatchActionInteraction", enemies[0], answer);
+        AI_tdst_Message m{};
+        m.ul_Sender = AI_ObjectToValue(enemies[0]);
+        m.l_Id = 1;
+        m.l_Int1 = 4 | 1 << 4 | 1 << 12;  // a melee blow from the front
+        m.f_Float1 = 10.0f;
+        AI_EvalFunc_MSGSend_C(w->hero, &m);
+        Play(*this, 1);
+    }
+    void MoveActor(const MATH_tdst_Vector& by)
+    {
+        MATH_tdst_Vector p;
+        AI_EvalFunc_OBJGetPos_C(w->hero, &p);
+        p = {p.x + by.x, p.y + by.y, p.z + by.z};
+        AI_EvalFunc_OBJSetPos_C(enemies[0], &p);
+    }
+    /// Frames until the fight behaviour is back, at most n.
+    void UntilCombat(int n = 300)
+    {
+        for (int i = 0; i < n && TrackKey(2) != kCombatKey; ++i) Play(*this, 1);
+    }
+};
+
+TEST(HeroActorHold, TheCountersHoldCompletesWithAPowerPickupAndTheStanceAfter)
+{
+    HoldArena a(1);
+    ASSERT_EQ(a.TrackKey(2), kHoldKey) << "the counter's hold";
+    ASSERT_EQ(a.Leading(), 591);
+    a.UntilCombat();
+    ASSERT_EQ(a.TrackKey(2), kCombatKey);
+    // 1: the counter; 7: the counter's hold, accepted; 12: 0.3 s into it;
+    // 10: the counter's hold completed.
+    EXPECT_EQ(Interactions(a.enemies[0]), (std::vector<int32_t>{1, 7, 12, 10}));
+    EXPECT_EQ(Sounds(kHoldSound), 1u);
+    EXPECT_EQ(Sounds(kBrokenSound), 0u);
+    Vars v = a.V();
+    EXPECT_EQ(v.Get(i_PowerTanks), 2) << "the pickup fills a tank";
+    EXPECT_EQ(InterfaceEvents(), (std::vector<int32_t>{4, 5}));
+    EXPECT_EQ(v.Get(i_SubState), 1106);
+    EXPECT_EQ(a.Action(), 450);
+    EXPECT_EQ(v.Get(i_AttackStep), -1);
+    EXPECT_FLOAT_EQ(v.Get(f_AttackValue), 15.0f);
+    EXPECT_FLOAT_EQ(v.Get(f_HoldEndTime), AI_EvalFunc_TIMEGet_C());
+    EXPECT_EQ(v.Get(f_HoldPulseTime), -1.0f) << "the 0.3 s notice was sent";
+}
+
+TEST(HeroActorHold, ARefusedCounterHoldRecoilsWithAttack594AndNeverHolds)
+{
+    HoldArena a(0);
+    for (int i = 0; i < 150 && a.Leading() != 594; ++i)
+    {
+        ASSERT_NE(a.V().Get(i_SubState), 1144) << "frame " << i;
+        Play(a, 1);
+    }
+    EXPECT_EQ(a.Leading(), 594);
+    EXPECT_EQ(a.V().Get(i_SubState), 1139) << "the recoil";
+    EXPECT_EQ(a.TrackKey(2), kCombatKey);
+    EXPECT_EQ(Interactions(a.enemies[0]), (std::vector<int32_t>{1, 7}));
+    EXPECT_EQ(Sounds(kHoldSound), 0u);
+    EXPECT_EQ(a.V().Get(i_PowerTanks), 1);
+}
+
+TEST(HeroActorHold, TheHoldBreaksWhenTheActorIsBeyondFourMetresOrOneMetreUp)
+{
+    struct Case
+    {
+        MATH_tdst_Vector at;
+        bool breaks;
+    };
+    const Case cases[] = {
+        {{0, -4.0f, 0}, false},
+        {{0, -4.01f, 0}, true},
+        {{2.4f, -3.2f, 0}, false},  // 4.0 m on the ground plane
+        {{0, -2.0f, 1.0f}, false},
+        {{0, -2.0f, 1.01f}, true},
+        {{0, -2.0f, -1.01f}, true},
+    };
+    for (const Case& c : cases)
+    {
+        HoldArena a(1);
+        for (int i = 0; i < 150 && a.V().Get(i_SubState) != 1144; ++i) Play(a, 1);
+        ASSERT_EQ(a.V().Get(i_SubState), 1144);
+        pending::Clear();
+        a.MoveActor(c.at);
+        Play(a, 1);
+        const bool broken = a.TrackKey(2) == kCombatKey;
+        EXPECT_EQ(broken, c.breaks) << c.at.x << " " << c.at.y << " " << c.at.z;
+        if (!broken) continue;
+        EXPECT_EQ(Interactions(a.enemies[0]), (std::vector<int32_t>{8})) << "the counter's hold broken off";
+        EXPECT_EQ(Sounds(kBrokenSound), 1u);
+        EXPECT_EQ(a.V().Get(i_PowerTanks), 1) << "no pickup";
+        EXPECT_EQ(a.V().Get(i_SubState), 1106);
+    }
+}
+
+// ---------------------------------------------------------------- power pickups
+
+/// The hero of a saved state with these gauges and pickup count (loaded
+/// again as the set-up loads it).
+struct PickupArena : Arena
+{
+    PickupArena(const int32_t gauges[4], int32_t count) : Arena({}, {}, gauges)
+    {
+        {
+            AI2C_ScopedTarget scope(w->hero);
+            AI_EvalFunc_FACTInitKey_C(int32_t(kFactoryKey));
+            AI_EvalFunc_FACTSetValue_C(0, 100);
+            AI_EvalFunc_FACTSetValue_C(1, 100);
+            AI_EvalFunc_FACTSetValue_C(
+                2, gauges[0] << 3 | gauges[1] << 7 | gauges[2] << 11 | gauges[3] << 16 | count << 21);
+            AI_EvalFunc_FACTSetValue_C(3, 0);
+        }
+        Kaelor_fn_LoadSavedValues(w->hero);
+        pending::Clear();
+    }
+};
+
+TEST(HeroPowerPickup, ATankFirstThenAPointWhenTheTanksAreFull)
+{
+    struct Case
+    {
+        int32_t gauges[4];
+        int32_t tanks, points, event;
+    };
+    const Case cases[] = {
+        {{1, 3, 2, 4}, 2, 2, 4},
+        {{3, 3, 2, 4}, 3, 3, 8},
+        {{3, 3, 4, 4}, 3, 4, 8},  // the points stay at their maximum
+        {{4, 3, 2, 4}, 4, 2, -1}, // more tanks than the maximum: neither
+    };
+    for (const Case& c : cases)
+    {
+        PickupArena a(c.gauges, 0);
+        Kaelor_fnv_AddPowerPickup(a.w->hero);
+        Vars v = a.V();
+        EXPECT_EQ(v.Get(i_PowerTanks), c.tanks) << c.gauges[0];
+        EXPECT_EQ(v.Get(i_PowerPoints), c.points) << c.gauges[0];
+        const std::vector<int32_t> events = InterfaceEvents();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.front() == c.event, c.event != -1) << c.gauges[0];
+        EXPECT_EQ(events.back(), 5) << "counted: the points' maximum is below twice the tanks";
+        EXPECT_EQ(v.Get(i_PickupCount), 1);
+    }
+}
+
+TEST(HeroPowerPickup, TheSixteenthCountedPickupRaisesThePointsMaximumAndRefills)
+{
+    PickupArena a(kGauges, 0);
+    for (int i = 0; i < 15; ++i) Kaelor_fnv_AddPowerPickup(a.w->hero);
+    Vars v = a.V();
+    EXPECT_EQ(v.Get(i_PickupCount), 15);
+    EXPECT_EQ(v.Get(i_PowerPointsMax), 4) << "the fifteenth only reports";
+    EXPECT_EQ(InterfaceEvents().back(), 5);
+    Kaelor_fnv_AddPowerPickup(a.w->hero);
+    EXPECT_EQ(v.Get(i_PickupCount), 0);
+    EXPECT_EQ(v.Get(i_PowerPointsMax), 6);
+    EXPECT_EQ(v.Get(i_PowerPoints), 6);
+    EXPECT_EQ(InterfaceEvents().back(), 6);
+    // Twice the tanks: pickups no longer count.
+    pending::Clear();
+    Kaelor_fnv_AddPowerPickup(a.w->hero);
+    EXPECT_EQ(v.Get(i_PickupCount), 0);
+    EXPECT_EQ(v.Get(i_PowerPointsMax), 6);
+    EXPECT_EQ(InterfaceEvents(), (std::vector<int32_t>{8}));
+}
+
+TEST(HeroPowerPickup, TheRaiseStopsAtTwiceTheTanksAndASavedCountPastSixteenStillRaises)
+{
+    const int32_t odd[4] = {3, 3, 5, 5};  // an odd maximum: 5 / 2 = 2 is below 3
+    PickupArena a(odd, 20);
+    Kaelor_fnv_AddPowerPickup(a.w->hero);
+    Vars v = a.V();
+    EXPECT_EQ(v.Get(i_PickupCount), 0);
+    EXPECT_EQ(v.Get(i_PowerPointsMax), 6) << "5 + 2 capped at 2 x 3";
+    EXPECT_EQ(v.Get(i_PowerPoints), 6);
+    EXPECT_EQ(InterfaceEvents().back(), 6);
+}
+}  // namespace

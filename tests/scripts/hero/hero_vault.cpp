@@ -1,0 +1,296 @@
+// The wall vault and the leap over an actor in the fight arena, started as
+// the fight starts them (the jump button with the stick pushed): the wall
+// found by the stick, the run to it, the drop without a jump press, the
+// vault's rise toward the enemy, and the leap's meeting, carry and landing
+// with or without a queued attack.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "ai/AIhandles.h"
+#include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFobjorient.h"
+#include "ai/functions/AIFobjposition.h"
+#include "collision/DYNstep.h"
+#include "scripts/hero/HeroGround.h"
+#include "scripts/hero/HeroPending.h"
+#include "scripts/hero/HeroProcs.h"
+#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/support/HeroWorld.h"
+#include "hero_fight_arena.h"
+
+using namespace hero;
+using namespace fighttest;
+
+namespace
+{
+constexpr uint32_t kLeapKey = 0x33000166u, kWallVaultKey = 0x33000f22u;
+
+/// Frames as the engine runs them: the animation steps (actions play and
+/// end), the AI pass, the dynamics (jumps fly), the collision steps.
+void Play(Arena& a, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        a.w->Animate();
+        a.w->Frame(kFrame);
+        DYN_ComputeWorldDynamics(&a.w->world);
+        a.w->Collide();
+    }
+}
+
+/// The walling, wall and vault actions short and played once, so that the
+/// behaviours see them end.
+std::vector<contentkit::HeroAction> VaultActions()
+{
+    std::vector<contentkit::HeroAction> kit;
+    for (uint16_t a = 484; a <= 499; ++a) kit.push_back({a, 12, 0, 0, false});
+    for (uint16_t a = 512; a <= 524; ++a) kit.push_back({a, 12, 0, 0, false});
+    for (uint16_t a : {59, 506, 507, 508}) kit.push_back({a, 12, 0, 0, false});
+    return kit;
+}
+
+MATH_tdst_Vector Pos(OBJ_tdst_GameObject* o)
+{
+    MATH_tdst_Vector p;
+    AI_EvalFunc_OBJGetPos_C(o, &p);
+    return p;
+}
+
+/// The last interaction the fight manager was told of for the actor; -1
+/// when none.
+double LastInteraction(OBJ_tdst_GameObject* actor)
+{
+    double last = -1.0;
+    for (const pending::Call& c : pending::Calls())
+        if (c.name == "Fight_Manager_fni_DispatchActionInteraction" && c.args[2] == pending::Ref(actor))
+            last = c.args[3];
+    return last;
+}
+
+/// Frames (with collision) until the hero's sub-state is the one given, at
+/// most n; true when it was reached.
+bool FramesUntil(Arena& a, int32_t subState, int n = 120)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        if (a.V().Get(mi_BhvSubState) == subState) return true;
+        Play(a, 1);
+    }
+    return a.V().Get(mi_BhvSubState) == subState;
+}
+
+/// The jump button with the stick pushed (x, y) in combat.
+void DirectedJump(Arena& a, float x, float y)
+{
+    a.w->pad.Stick(x, y);
+    Play(a, 1);
+    a.Press(0);
+}
+
+// ---------------------------------------------------------------- wall vault
+
+/// A wall 1.5 m ahead, across the hero's sight.
+HeroWorld::RoomBox WallAhead()
+{
+    return {{0, -1.5f, 0}, {-3, -0.5f, 0, 3, 0, 4}};
+}
+
+TEST(HeroWallVault, AWallIsVaultedOnlyWhenTheStickPushesWithinFortyFiveDegreesOfItsNormal)
+{
+    struct Case
+    {
+        float degrees;
+        bool vaults;
+    };
+    for (const Case c : {Case{0.0f, true}, Case{30.0f, true}, Case{50.0f, false}})
+    {
+        Arena a({Ahead(5.0f)}, {WallAhead()}, nullptr, VaultActions());
+        SightCamera camera;
+        a.EnterCombat(a.enemies[0]);
+        const float r = c.degrees * 3.14159265f / 180.0f;
+        DirectedJump(a, std::sin(r), std::cos(r));
+        EXPECT_EQ(a.V().Get(mi_BhvState) == 22, c.vaults) << c.degrees;
+        EXPECT_EQ(a.TrackKey(2) == kWallVaultKey, c.vaults) << c.degrees;
+        if (!c.vaults) continue;
+        EXPECT_EQ(a.V().Get(mi_BhvSubState), 2201) << c.degrees;
+        EXPECT_EQ(a.Action(), 512) << c.degrees << ": the wall action of sector 1";
+        // Sector 1 faces the wall along the (smoothed) stick.
+        const MATH_tdst_Vector s = SightOf(a.w->hero);
+        EXPECT_NEAR(s.x, -std::sin(r), 0.01f) << c.degrees;
+        EXPECT_NEAR(s.y, -std::cos(r), 0.01f) << c.degrees;
+    }
+}
+
+TEST(HeroWallVault, TheStickBackAtAWallBehindTurnsTheHeroAwayFromIt)
+{
+    HeroWorld::RoomBox behind{{0, 1.5f, 0}, {-3, 0, 0, 3, 0.5f, 4}};
+    Arena a({Ahead(5.0f)}, {behind}, nullptr, VaultActions());
+    SightCamera camera;
+    a.EnterCombat(a.enemies[0]);
+    DirectedJump(a, 0, -1);
+    ASSERT_EQ(a.V().Get(mi_BhvState), 22);
+    EXPECT_EQ(a.Action(), 513) << "the wall action of sector 2";
+    const MATH_tdst_Vector s = SightOf(a.w->hero);
+    EXPECT_NEAR(s.y, -1.0f, 1e-3f) << "the hero's back to the wall";
+}
+
+// Disabled: in the kit arena the jump to the wall (or to the actor) never
+// brings a wall report; to enable once the arena carries the jump there.
+TEST(HeroWallVault, DISABLED_WithoutAJumpPressTheHeroDropsOffTheWall)
+{
+    Arena a({Ahead(5.0f)}, {WallAhead()}, nullptr, VaultActions());
+    SightCamera camera;
+    a.EnterCombat(a.enemies[0]);
+    DirectedJump(a, 0, 1);
+    a.w->pad.Stick(0, 0);
+    ASSERT_TRUE(FramesUntil(a, 2202)) << "the wall is reached";
+    EXPECT_EQ(a.Action(), 516);
+    ASSERT_TRUE(FramesUntil(a, 1042)) << "off the wall into the air";
+    EXPECT_EQ(a.V().Get(i_State), 4);
+    EXPECT_EQ(a.Action(), 520);
+}
+
+/// The hero on the wall ahead with the enemy scripted as the best in front,
+/// the jump pressed while it reaches the wall.
+struct VaultArena : Arena
+{
+    explicit VaultArena(MATH_tdst_Vector enemy) : Arena({enemy}, {WallAhead()}, nullptr, VaultActions())
+    {
+        EnterCombat(enemies[0]);
+        DirectedJump(*this, 0, 1);
+        w->pad.Stick(0, 0);
+        Play(*this, 1);  // the jump let go
+        Best(enemies[0]);
+        Press(0);
+    }
+};
+
+// Disabled: in the kit arena the jump to the wall (or to the actor) never
+// brings a wall report; to enable once the arena carries the jump there.
+TEST(HeroWallVault, DISABLED_TheVaultRisesAtThreeMetresASecondNeverPastTheEnemysHeight)
+{
+    VaultArena a({0, -3.0f, 0.7f});
+    ASSERT_TRUE(FramesUntil(a, 2203)) << "the vault from the wall";
+    EXPECT_EQ(a.Action(), 521);
+    const float height = a.V().Get(mf_VaultHeight);
+    EXPECT_NEAR(height, 0.7f - Pos(a.w->hero).z + 0.5f, 1e-4f) << "the enemy's height above the hero, plus 0.5";
+    EXPECT_EQ(LastInteraction(a.enemies[0]), 9.0) << "the enemy hears of the vault";
+    float before = a.V().Get(mf_VaultRise), z = Pos(a.w->hero).z;
+    int rising = 0;
+    while (a.V().Get(mi_BhvSubState) == 2203 && rising < 60)
+    {
+        Play(a, 1);
+        const float rise = a.V().Get(mf_VaultRise), nz = Pos(a.w->hero).z;
+        if (a.V().Get(mi_BhvSubState) != 2203) break;
+        EXPECT_LE(rise - before, 3.0f * kFrame + 1e-5f);
+        EXPECT_LE(rise, height + 1e-6f);
+        EXPECT_NEAR(nz - z, rise - before, 1e-4f) << "the hero moves up by the rise";
+        before = rise, z = nz, ++rising;
+    }
+    EXPECT_FLOAT_EQ(before, height) << "the rise reaches the height and stops there";
+    // The vault goes on as the leap's landing.
+    EXPECT_EQ(a.V().Get(mi_BhvState), 16);
+    EXPECT_EQ(a.V().Get(mi_BhvSubState), 1603);
+    EXPECT_EQ(a.Action(), 522);
+    EXPECT_EQ(a.TrackKey(2), kLeapKey);
+}
+
+// Disabled: in the kit arena the jump to the wall (or to the actor) never
+// brings a wall report; to enable once the arena carries the jump there.
+TEST(HeroWallVault, DISABLED_AnAttackQueuedDuringTheVaultBecomesTheJumpAttackOfItsLanding)
+{
+    for (const bool attack : {true, false})
+    {
+        VaultArena a({0, -3.0f, 0.7f});
+        ASSERT_TRUE(FramesUntil(a, 2203));
+        if (attack) a.Press(2);
+        ASSERT_TRUE(FramesUntil(a, 1603)) << attack;
+        EXPECT_EQ(a.V().Get(ai_AttackBuffer[0]), attack ? 2 : -1) << "queued during the rise";
+        ASSERT_TRUE(FramesUntil(a, 1042)) << attack;
+        EXPECT_EQ(a.V().Get(i_State), 4) << attack;
+        EXPECT_EQ(a.Action(), attack ? 506 : 496) << attack;
+        const MATH_tdst_Vector wanted = a.V().Get(v_WantedSight);
+        EXPECT_TRUE(wanted.x == 0 && wanted.y == 0 && wanted.z == 0) << attack << ": no wanted sight in the air";
+    }
+}
+
+// ---------------------------------------------------------------- leap over an actor
+
+/// The enemy 2 m ahead with a body the hero meets (a box where it stands),
+/// the walling attack started at it.
+struct LeapArena : Arena
+{
+    LeapArena() : Arena({Ahead(2.0f)}, {{Ahead(2.0f), {-0.3f, -0.3f, 0, 0.3f, 0.3f, 1.8f}}}, nullptr, VaultActions())
+    {
+        EnterCombat(enemies[0]);
+        Best(enemies[0]);
+        w->pad.Stick(0, 1);
+        Play(*this, 1);
+        pending::Clear();
+        Best(enemies[0]);
+        Press(0);
+        w->pad.Stick(0, 0);
+    }
+};
+
+// Disabled: in the kit arena the jump to the wall (or to the actor) never
+// brings a wall report; to enable once the arena carries the jump there.
+TEST(HeroVaultOverActor, DISABLED_TheLeapMeetsTheActorCarriesTheHeroAlongItsCurveAndLands)
+{
+    LeapArena a;
+    ASSERT_EQ(a.V().Get(mi_BhvState), 16);
+    ASSERT_EQ(a.V().Get(mi_BhvSubState), 1601);
+    ASSERT_EQ(a.TrackKey(2), kLeapKey);
+    ASSERT_TRUE(FramesUntil(a, 1602)) << "the actor's body is met";
+    EXPECT_EQ(LastInteraction(a.enemies[0]), 2.0);
+    EXPECT_EQ(a.Action(), 488) << "the vault action of step 1, kind 0";
+    const MATH_tdst_Vector start = a.V().Get(v_VaultStart);
+    const MATH_tdst_Vector actor = Pos(a.enemies[0]);
+    // The end point: 1.25 m from the actor against the sight, 1.62 m above it.
+    const MATH_tdst_Vector s = SightOf(a.w->hero);
+    const MATH_tdst_Vector to{actor.x - 1.25f * s.x, actor.y - 1.25f * s.y, actor.z + 1.62f};
+    int carried = 0;
+    while (a.V().Get(mi_BhvSubState) == 1602 && carried < 60)
+    {
+        Play(a, 1);
+        ++carried;
+        if (a.V().Get(mi_BhvSubState) != 1602) break;
+        // On the segment from the start to the end point.
+        const MATH_tdst_Vector p = Pos(a.w->hero);
+        const float f = (p.z - start.z) / (to.z - start.z);
+        EXPECT_GE(f, -1e-4f);
+        EXPECT_LE(f, 1.0f + 1e-4f);
+        EXPECT_NEAR(p.x, start.x + f * (to.x - start.x), 1e-3f);
+        EXPECT_NEAR(p.y, start.y + f * (to.y - start.y), 1e-3f);
+    }
+    ASSERT_EQ(a.V().Get(mi_BhvSubState), 1603);
+    EXPECT_EQ(a.Action(), 492) << "the vault action of step 2";
+    const MATH_tdst_Vector p = Pos(a.w->hero);
+    EXPECT_NEAR(p.x, to.x, 1e-3f);
+    EXPECT_NEAR(p.y, to.y, 1e-3f);
+    EXPECT_NEAR(p.z, to.z, 1e-3f);
+    ASSERT_TRUE(FramesUntil(a, 1042)) << "the landing goes to the air";
+    EXPECT_EQ(a.Action(), 496) << "the vault action of step 3";
+}
+
+// Disabled: in the kit arena the jump to the wall (or to the actor) never
+// brings a wall report; to enable once the arena carries the jump there.
+TEST(HeroVaultOverActor, DISABLED_APowerPressAtTheLandingJumpsAtTheActorByItsStatus)
+{
+    for (const int32_t status : {0, 2})
+    {
+        // The power press while the landing plays the vault continuation
+        // 522 of the wall vault; the vault made the enemy the actor.
+        VaultArena a({0, -3.0f, 0.7f});
+        pending::ScriptForActor("Fight_Manager_fni_GetActorCombatStatus", a.enemies[0], status);
+        ASSERT_TRUE(FramesUntil(a, 1603)) << status;
+        ASSERT_EQ(a.V().Object(gao_InteractActor), a.enemies[0]);
+        a.Press(3);
+        EXPECT_EQ(a.V().Get(i_State), 4) << status;
+        EXPECT_EQ(a.Action(), status == 2 ? 508 : 507) << status;
+    }
+}
+}  // namespace
