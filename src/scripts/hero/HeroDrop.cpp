@@ -11,7 +11,9 @@
 #include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFmath.h"
 #include "ai/functions/AIFobjhierarchy.h"
+#include "ai/functions/AIFsound.h"
 #include "ai/functions/AIFtime.h"
+#include "engine/Sound/SNDinterface.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
@@ -173,9 +175,9 @@ void Kaelor_fn_ReleaseFromColumn(OBJ_tdst_GameObject* obj, int32_t action)
     if (!t) return;
     OBJ_tdst_GameObject* hero = t.Obj();
     Vars& v = t.V();
-    Later("SND_Stop", {double(v.Get(i_TrackedSound)), 0});
+    SND_Stop(v.Get(i_TrackedSound), 0.0f);
     v.Set(i_TrackedSound, -2);
-    Later("SNDPlay", {pending::Ref(hero), 2, double(drop::kReleaseSound)});
+    AI_EvalFunc_SNDPlay_C(hero, 2, int32_t(drop::kReleaseSound));
     AI_EvalFunc_OBJDetachFromFather_C(hero);
     AI_EvalFunc_COLChangeFilterMask_C(hero, 0x80, 0x2 | 0x8);
     AI_EvalFunc_COLChangeActiveZones_C(hero, 19, 0);

@@ -411,6 +411,8 @@ void SwingPole_fnv_Release(OBJ_tdst_GameObject* pole);
 void SwingPole_fnv_EmitReleaseParticles(OBJ_tdst_GameObject* pole);
 /// Track slot 2's climb-over from a hang (key 0x057ccadb).
 int Kaelor_Bhv_ClimbOver();
+/// Track slot 2's sideways walk along a narrow ledge (key 0x4e000910).
+int Kaelor_Bhv_NarrowLedge();
 // ---------------------------------------------------------------- edge searches
 /// The edge point ahead the hero can jump up to and hang from: within the
 /// distances along the sight (negative behind) and the heights above its

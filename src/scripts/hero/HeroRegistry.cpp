@@ -47,6 +47,7 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0x33001303u, &Kaelor_fn_DeathWatch},
     {0xbb000019u, &Kaelor_Bhv_Hang},
     {0x057ccadbu, &Kaelor_Bhv_ClimbOver},
+    {0x4e000910u, &Kaelor_Bhv_NarrowLedge},
     {0x330009f6u, &Kaelor_Bhv_LeverTurn},
     {0xbb00001au, &Kaelor_Bhv_LeverHold},
     {0x0a0007b9u, &Kaelor_Bhv_GrabObject},

@@ -71,15 +71,17 @@ struct Climbing
 /// the edge of a platform over a 3.1 m drop and the fall catches the edge
 /// behind him.
 /// The climb-over's actions wait for their ends (flag 1); 348 has three
-/// items of 10 frames, the first of the item flags given.
-Climbing HangFromThinEdge(uint8_t firstItemFlags = 1)
+/// items of 10 frames, the first of the item flags given. With edgeAhead a
+/// step on the platform 2 m beyond the edge, its top edge 0.5 m up. With
+/// holdLetGo the let-go button is held from the start of the fall.
+Climbing HangFromThinEdge(uint8_t firstItemFlags = 1, bool edgeAhead = false, bool holdLetGo = false)
 {
     Climbing c{std::make_unique<HeroWorld>(), nullptr};
     HeroWorld& w = *c.w;
     for (uint32_t key : {kAir, kTakeOff, kHang, 0xbb000014u, kClimbOver, 0x33000d26u})
         w.model.functionKeys.push_back(key);
     w.model.freeRoot = true;
-    for (uint16_t a : {20, 48, 54, 69, 70, 116, 132, 162, 163, 146, 147, 356, 357})
+    for (uint16_t a : {20, 48, 54, 69, 70, 116, 132, 162, 163, 146, 147, 354, 356, 357})
         w.model.actions.push_back({a, 6, 0, 0, false});
     for (uint16_t a : {115, 152, 153, 154, 157, 158, 180, 181, 359, 362}) w.model.actions.push_back({a, 6, 0, 0, false});
     for (uint16_t a : {349, 350, 351, 352, 353, 355}) w.model.actions.push_back({a, 10, 1, 0, false});
@@ -91,11 +93,18 @@ Climbing HangFromThinEdge(uint8_t firstItemFlags = 1)
     Box platform{{0, 0, 0}, {-4, -0.1f, -1.0f, 4, 4, 0}};
     platform.lineEvents.push_back({1, 0x1000, {-4, -0.1f, 0}, {4, -0.1f, 0}, {0, -1, 0}});
     w.room = {platform, {{0, 0, -3.1f}, {-4, -8, -0.2f, 4, -0.2f, 0}}};
+    if (edgeAhead)
+    {
+        Box step{{0, 0, 0}, {-4, 2, 0, 4, 4, 0.5f}};
+        step.lineEvents.push_back({1, 0x1000, {-4, 2, 0.5f}, {4, 2, 0.5f}, {0, -1, 0}});
+        w.room.push_back(step);
+    }
     w.Load();
     c.camera = std::make_unique<ViewCamera>();
     EXPECT_TRUE(c.camera->InView());
     const MATH_tdst_Vector start{0, -0.45f, 0.2f};
     AI_EvalFunc_OBJSetPos_C(w.hero, &start);
+    if (holdLetGo) w.pad.Button(kLetGo, true);
     for (int i = 0; i < 240 && c.Slot2() != kHang; ++i) c.Fly();
     c.Step(30);
     return c;
@@ -134,6 +143,30 @@ TEST(HeroClimbOver, TheClimbButtonOnAThinEdgeStartsTheClimbOverAndItsStepsFollow
     EXPECT_EQ(c.Slot2(), kClimbOver);
     const MATH_tdst_Vector p = PosOf(c.w->hero);
     EXPECT_NEAR(p.z, -2.4f, 0.05f) << "the hands stay on the edge";
+}
+
+TEST(HeroClimbOver, TheStickForwardOnTheThinEdgeStartsTheMoveOver)
+{
+    // The hero faces the wall (+y); the camera looks along -y: the stick
+    // down points ahead of the hero.
+    Climbing c = HangFromThinEdge();
+    ASSERT_EQ(c.Slot2(), kHang);
+    c.w->pad.Stick(0, -1);
+    c.Step(3);
+    EXPECT_EQ(c.Action(), 354);
+}
+
+TEST(HeroClimbOver, ALetGoButtonHeldBeforeTheCatchDoesNotDropFromTheThinEdge)
+{
+    Climbing c = HangFromThinEdge(1, false, true);
+    ASSERT_EQ(c.Slot2(), kHang);
+    c.Step(30);
+    EXPECT_EQ(c.Slot2(), kHang) << "only a fresh press lets go of this edge";
+    c.w->pad.Button(kLetGo, false);
+    c.Step();
+    c.w->pad.Button(kLetGo, true);
+    c.Step();
+    EXPECT_EQ(c.Slot2(), kAir);
 }
 
 TEST(HeroClimbOver, LettingGoOfTheClimbButtonAtAStepsThirdItemReturnsToTheHang)
@@ -183,6 +216,39 @@ TEST(HeroClimbOver, AJumpPressInAFlag4ItemJumpsOffAtTheNextItemUnlessFlag80Cance
             EXPECT_EQ(c.Action(), 356) << k.name << ": no edge in the rectangle ahead";
         }
     }
+}
+
+TEST(HeroClimbOver, TheJumpOffAimsAtAnEdgeAheadWithinFourMetres)
+{
+    Climbing c = HangFromThinEdge(1 | 4, true);
+    ASSERT_EQ(c.Slot2(), kHang);
+    StartClimb(c);
+    for (int i = 0; i < 120 && c.Action() != 348; ++i) c.Step();
+    ASSERT_EQ(c.Action(), 348);
+    c.w->pad.Button(kJump, true);
+    c.Step();
+    c.w->pad.Button(kJump, false);
+    for (int i = 0; i < 30 && c.Slot2() == kClimbOver; ++i) c.Step();
+    EXPECT_EQ(c.Slot2(), kAir);
+    EXPECT_EQ(c.Action(), 357) << "the step's edge 2.5 m ahead";
+}
+
+TEST(HeroClimbOver, TheStickPulledBackInAFlag20ItemTurnsBack)
+{
+    // The hero faces the wall (+y); the camera looks along -y, so the stick
+    // up points behind the hero.
+    Climbing c = HangFromThinEdge(1 | 0x20);
+    ASSERT_EQ(c.Slot2(), kHang);
+    StartClimb(c);
+    for (int i = 0; i < 120 && c.Action() != 348; ++i) c.Step();
+    ASSERT_EQ(c.Action(), 348);
+    ASSERT_EQ(c.Item(), 0);
+    c.w->pad.Stick(0, 1);
+    c.Step();
+    EXPECT_EQ(c.Action(), 355);
+    EXPECT_EQ(c.Slot2(), kClimbOver);
+    EXPECT_EQ(c.V().Get(mi_ClimbStep), 0);
+    EXPECT_EQ(c.V().Get(mb_CanReturnToHang), 0);
 }
 
 TEST(HeroClimbOver, TheLetGoButtonDropsWithTheDropTimeSet)

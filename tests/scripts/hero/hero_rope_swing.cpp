@@ -289,3 +289,46 @@ TEST(HeroRopeSwing, RandomInputKeepsTheHeroOnTheRopeOrGone)
     }
 }
 }  // namespace ropeswingtest
+
+namespace ropeswingtest
+{
+TEST(HeroRopeSwing, TheLandingPointIsBelowTheNearestLedgeFacingTheHeroWithinTheThrow)
+{
+    // The hero at the origin looks along +x; a ledge along y at x = 3,
+    // z = -1 (its line event on the top of a block).
+    const struct
+    {
+        const char* name;
+        uint32_t flags;
+        contentkit::Vec3 normal;
+        float distance;
+        bool found;
+    } cases[] = {
+        {"facing the hero", 0x2, {-1, 0, 0}, 4, true},
+        {"beyond the throw", 0x2, {-1, 0, 0}, 2.5f, false},
+        {"facing away", 0x2, {1, 0, 0}, 4, false},
+        {"facing away, turnable", 0x400, {1, 0, 0}, 4, true},
+        {"a ground edge", 0x1, {-1, 0, 0}, 4, false},
+        {"no landing kind", 0x10, {-1, 0, 0}, 4, false},
+    };
+    for (const auto& c : cases)
+    {
+        HeroWorld w;
+        HeroWorld::RoomBox block{{0, 0, 0}, {3, -2, -3, 5, 2, -1}};
+        block.lineEvents = {herotest::Segment({3, -2, -1}, {3, 2, -1}, c.flags, c.normal)};
+        w.room = {block};
+        w.Load();
+        const MATH_tdst_Vector at{0, 0, 0}, sight{1, 0, 0};
+        AI_EvalFunc_OBJSetPos_C(w.hero, &at);
+        AI_EvalFunc_OBJSetSight_C(w.hero, &sight);
+        MATH_tdst_Vector out{9, 9, 9};
+        Kaelor_fn_FindRopeLandingPoint(w.hero, &out, c.distance);
+        const MATH_tdst_Vector want = c.found ? MATH_tdst_Vector{2.7f, 0, -3} : MATH_tdst_Vector{0, 0, 0};
+        EXPECT_NEAR(out.x, want.x, 1e-4f) << c.name;
+        EXPECT_NEAR(out.y, want.y, 1e-4f) << c.name;
+        EXPECT_NEAR(out.z, want.z, 1e-4f) << c.name;
+    }
+}
+}  // namespace ropeswingtest
+
+
