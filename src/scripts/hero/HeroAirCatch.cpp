@@ -21,6 +21,7 @@
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFtime.h"
+#include "ai/functions/AIFsound.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroEdge.h"
@@ -138,7 +139,7 @@ bool FindEdge(OBJ_tdst_GameObject* hero, Vars& v, Edge& x)
 /// Step 6: a long fall ends against the wall.
 void WallSlam(OBJ_tdst_GameObject* hero, Vars& v, const Edge& x)
 {
-    Later("SNDPlay", {pending::Ref(hero), 2, double(kSlamSound)});
+    AI_EvalFunc_SNDPlay_C(hero, 2, int32_t(kSlamSound));
     v.Set(mb_MuteTrapDeath, 0);
     v.Set(mf_ImpactTime, AI_EvalFunc_TIMEGet_C());
     Pulse(0.15f, 180.0f);

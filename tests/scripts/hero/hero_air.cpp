@@ -11,7 +11,9 @@
 
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFdynrecord.h"
+#include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
@@ -43,10 +45,13 @@ contentkit::HeroModel AirModel()
     return m;
 }
 
-std::unique_ptr<HeroWorld> InRoom(std::vector<Box> room)
+constexpr uint32_t kCompanionKey = 0xcc000440u, kCompanionModel = 0x33000440u;
+
+std::unique_ptr<HeroWorld> InRoom(std::vector<Box> room, bool companion = false)
 {
     auto w = std::make_unique<HeroWorld>(AirModel());
     w->room = std::move(room);
+    if (companion) w->wordObjects.push_back({kCompanionKey, kCompanionModel, {}});
     w->Load();
     w->Frame();
     w->Frame(0.6f);
@@ -75,13 +80,22 @@ void Jump(HeroWorld& w, int32_t flags = 2)
 
 TEST(HeroTakeOff, TheTakeOffLaunchesAndTheFifthQuickJumpAfterTheFirstTellsTheCompanionOnce)
 {
-    auto w = InRoom({});
+    auto w = InRoom({}, true);
+    // The companion is main actor 1 and takes messages.
+    OBJ_tdst_GameObject* companion = w->Other(kCompanionKey);
+    ASSERT_NE(companion, nullptr);
+    AI_EvalFunc_MSGEnable_C(companion);
+    AI_EvalFunc_AISetMainActor_C(companion, 1);
+    struct Release
+    {
+        ~Release() { AI_EvalFunc_AIClearMainActor_C(1); }
+    } release;
     Place(*w, {0, 0, 5});
     Step(*w, 2.1f);  // the last jump long past
     int launched = 0;
     for (int jump = 1; jump <= 6; ++jump)
     {
-        pending::Clear();
+        AI_EvalFunc_MSGClearAll_C(companion);
         Jump(*w);
         ASSERT_EQ(w->Vars().Get(i_SubState), 1041) << jump;
         ASSERT_EQ(Slot2(*w), 0xbb000028u) << jump;
@@ -90,7 +104,13 @@ TEST(HeroTakeOff, TheTakeOffLaunchesAndTheFifthQuickJumpAfterTheFirstTellsTheCom
         ++launched;
         EXPECT_EQ(w->Vars().Get(i_SubState), 1042) << jump;
         // The fifth jump after the first (each under 2 s apart) tells the companion once.
-        EXPECT_EQ(pending::CountOf("Kaelor_fnv_NotifyCompanion"), jump == 6 ? 1u : 0u) << jump;
+        int told = 0;
+        for (int32_t i = 0; i < AI_EvalFunc_MSGCount_C(companion); ++i)
+        {
+            const AI_tdst_Message* m = AI_EvalFunc_MSGGet_C(companion, i);
+            if (m->l_Id == 2 && m->l_Int1 == 333 && AI_ValueToObject(m->ul_Sender) == w->hero) ++told;
+        }
+        EXPECT_EQ(told, jump == 6 ? 1 : 0) << jump;
         EXPECT_EQ(w->Vars().Get(i_JumpCount), jump == 6 ? 0 : jump - 1) << jump;
     }
     EXPECT_EQ(launched, 6);

@@ -13,6 +13,7 @@
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFcontrol.h"
+#include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFobjposition.h"
@@ -57,11 +58,15 @@ contentkit::HeroModel AirModel()
     return m;
 }
 
-/// A loaded hero on the floor, past its first half second.
-std::unique_ptr<HeroWorld> OnFloor(std::vector<Box> room = {Floor()})
+constexpr uint32_t kCompanionKey = 0xcc000440u, kCompanionModel = 0x33000440u;
+
+/// A loaded hero on the floor, past its first half second (with a companion
+/// object when asked).
+std::unique_ptr<HeroWorld> OnFloor(std::vector<Box> room = {Floor()}, bool companion = false)
 {
     auto w = std::make_unique<HeroWorld>(AirModel());
     w->room = std::move(room);
+    if (companion) w->wordObjects.push_back({kCompanionKey, kCompanionModel, {}});
     w->Load();
     w->Frame();
     w->Frame(0.6f);
@@ -152,9 +157,33 @@ TEST(HeroLanding, HardLandingsTakeTenEachUntilOneAtLifeTenKills)
 {
     for (bool k : {false, true})
     {
-        auto w = OnFloor();
-        for (int i = 0; i < 9; ++i) FallAndLand(*w, 7.0f, kFall);
+        auto w = OnFloor({Floor()}, true);
+        // The companion is main actor 1 and takes messages.
+        OBJ_tdst_GameObject* companion = w->Other(kCompanionKey);
+        ASSERT_NE(companion, nullptr);
+        AI_EvalFunc_MSGEnable_C(companion);
+        AI_EvalFunc_AISetMainActor_C(companion, 1);
+        struct Release
+        {
+            ~Release() { AI_EvalFunc_AIClearMainActor_C(1); }
+        } release;
+        auto told = [&] {
+            int n = 0;
+            for (int32_t i = 0; i < AI_EvalFunc_MSGCount_C(companion); ++i)
+            {
+                const AI_tdst_Message* m = AI_EvalFunc_MSGGet_C(companion, i);
+                if (m->l_Id == 2 && m->l_Int1 == 340 && AI_ValueToObject(m->ul_Sender) == w->hero) ++n;
+            }
+            return n;
+        };
+        for (int i = 0; i < 9; ++i)
+        {
+            AI_EvalFunc_MSGClearAll_C(companion);
+            FallAndLand(*w, 7.0f, kFall);
+            EXPECT_EQ(told(), 1) << "a hard landing is told, " << i;
+        }
         ASSERT_EQ(w->Vars().Get(i_Life), 10) << "nine hard landings";
+        AI_EvalFunc_MSGClearAll_C(companion);
         ASSERT_EQ(w->Vars().Get(b_FallDeath), 0);
         FallAndLand(*w, 7.0f, k ? kPlannedFall : kFall);
         Vars v = w->Vars();
@@ -165,7 +194,7 @@ TEST(HeroLanding, HardLandingsTakeTenEachUntilOneAtLifeTenKills)
         EXPECT_EQ(v.Get(mf_DeathDelay), 3.0f) << k;
         EXPECT_EQ(v.Get(mi_FollowAction), k ? 429 : 64);
         EXPECT_EQ(v.Get(mi_FollowEndAction), k ? 430 : 65);
-        EXPECT_EQ(pending::CountOf("Kaelor_fnv_NotifyCompanion"), 0u) << "no notice of a death";
+        EXPECT_EQ(told(), 0) << "no notice of a death";
     }
 }
 
