@@ -11,14 +11,13 @@
 
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFaction.h"
-#include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFdynrecord.h"
-#include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/support/HeroCompanion.h"
 #include "scripts/support/HeroWorld.h"
 
 using namespace hero;
@@ -81,21 +80,14 @@ void Jump(HeroWorld& w, int32_t flags = 2)
 TEST(HeroTakeOff, TheTakeOffLaunchesAndTheFifthQuickJumpAfterTheFirstTellsTheCompanionOnce)
 {
     auto w = InRoom({}, true);
-    // The companion is main actor 1 and takes messages.
-    OBJ_tdst_GameObject* companion = w->Other(kCompanionKey);
-    ASSERT_NE(companion, nullptr);
-    AI_EvalFunc_MSGEnable_C(companion);
-    AI_EvalFunc_AISetMainActor_C(companion, 1);
-    struct Release
-    {
-        ~Release() { AI_EvalFunc_AIClearMainActor_C(1); }
-    } release;
+    ASSERT_NE(w->Other(kCompanionKey), nullptr);
+    herotest::Companion companion(w->Other(kCompanionKey), w->hero);
     Place(*w, {0, 0, 5});
     Step(*w, 2.1f);  // the last jump long past
     int launched = 0;
     for (int jump = 1; jump <= 6; ++jump)
     {
-        AI_EvalFunc_MSGClearAll_C(companion);
+        companion.Forget();
         Jump(*w);
         ASSERT_EQ(w->Vars().Get(i_SubState), 1041) << jump;
         ASSERT_EQ(Slot2(*w), 0xbb000028u) << jump;
@@ -104,13 +96,7 @@ TEST(HeroTakeOff, TheTakeOffLaunchesAndTheFifthQuickJumpAfterTheFirstTellsTheCom
         ++launched;
         EXPECT_EQ(w->Vars().Get(i_SubState), 1042) << jump;
         // The fifth jump after the first (each under 2 s apart) tells the companion once.
-        int told = 0;
-        for (int32_t i = 0; i < AI_EvalFunc_MSGCount_C(companion); ++i)
-        {
-            const AI_tdst_Message* m = AI_EvalFunc_MSGGet_C(companion, i);
-            if (m->l_Id == 2 && m->l_Int1 == 333 && AI_ValueToObject(m->ul_Sender) == w->hero) ++told;
-        }
-        EXPECT_EQ(told, jump == 6 ? 1 : 0) << jump;
+        EXPECT_EQ(companion.Told(333), jump == 6 ? 1 : 0) << jump;
         EXPECT_EQ(w->Vars().Get(i_JumpCount), jump == 6 ? 0 : jump - 1) << jump;
     }
     EXPECT_EQ(launched, 6);

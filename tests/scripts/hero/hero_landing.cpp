@@ -13,7 +13,6 @@
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFcontrol.h"
-#include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFobjposition.h"
@@ -23,6 +22,7 @@
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/support/HeroCompanion.h"
 #include "scripts/support/HeroWorld.h"
 #include "scripts/support/ViewCamera.h"
 
@@ -158,32 +158,16 @@ TEST(HeroLanding, HardLandingsTakeTenEachUntilOneAtLifeTenKills)
     for (bool k : {false, true})
     {
         auto w = OnFloor({Floor()}, true);
-        // The companion is main actor 1 and takes messages.
-        OBJ_tdst_GameObject* companion = w->Other(kCompanionKey);
-        ASSERT_NE(companion, nullptr);
-        AI_EvalFunc_MSGEnable_C(companion);
-        AI_EvalFunc_AISetMainActor_C(companion, 1);
-        struct Release
-        {
-            ~Release() { AI_EvalFunc_AIClearMainActor_C(1); }
-        } release;
-        auto told = [&] {
-            int n = 0;
-            for (int32_t i = 0; i < AI_EvalFunc_MSGCount_C(companion); ++i)
-            {
-                const AI_tdst_Message* m = AI_EvalFunc_MSGGet_C(companion, i);
-                if (m->l_Id == 2 && m->l_Int1 == 340 && AI_ValueToObject(m->ul_Sender) == w->hero) ++n;
-            }
-            return n;
-        };
+        ASSERT_NE(w->Other(kCompanionKey), nullptr);
+        herotest::Companion companion(w->Other(kCompanionKey), w->hero);
         for (int i = 0; i < 9; ++i)
         {
-            AI_EvalFunc_MSGClearAll_C(companion);
+            companion.Forget();
             FallAndLand(*w, 7.0f, kFall);
-            EXPECT_EQ(told(), 1) << "a hard landing is told, " << i;
+            EXPECT_EQ(companion.Told(340), 1) << "a hard landing is told, " << i;
         }
         ASSERT_EQ(w->Vars().Get(i_Life), 10) << "nine hard landings";
-        AI_EvalFunc_MSGClearAll_C(companion);
+        companion.Forget();
         ASSERT_EQ(w->Vars().Get(b_FallDeath), 0);
         FallAndLand(*w, 7.0f, k ? kPlannedFall : kFall);
         Vars v = w->Vars();
@@ -194,7 +178,7 @@ TEST(HeroLanding, HardLandingsTakeTenEachUntilOneAtLifeTenKills)
         EXPECT_EQ(v.Get(mf_DeathDelay), 3.0f) << k;
         EXPECT_EQ(v.Get(mi_FollowAction), k ? 429 : 64);
         EXPECT_EQ(v.Get(mi_FollowEndAction), k ? 430 : 65);
-        EXPECT_EQ(told(), 0) << "no notice of a death";
+        EXPECT_EQ(companion.Told(340), 0) << "no notice of a death";
     }
 }
 
