@@ -100,7 +100,7 @@ void CountJump(OBJ_tdst_GameObject* hero, Vars& v)
         v.Set(i_JumpCount, v.Get(i_JumpCount) + 1);
         if (v.Get(i_JumpCount) > 4)
         {
-            Later("Kaelor_fnv_NotifyCompanion", {pending::Ref(hero), double(kCompanionJumps)});
+            Kaelor_fn_TellCompanion(hero, kCompanionJumps, nullptr);
             v.Set(i_JumpCount, 0);
         }
     }

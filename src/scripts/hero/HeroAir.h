@@ -57,6 +57,20 @@ void AirWallAction(OBJ_tdst_GameObject* hero, Vars& v);
 /// beam reactions, else the landing proper.
 void AirLanding(OBJ_tdst_GameObject* hero, Vars& v, const Touchdown& t);
 
+/// Steps both airborne behaviours take in a pass, in this order: actors
+/// pushed aside, the hero straightened, the wall kick armed (not with K), the
+/// fall loop when the jump's action is over.
+void AirRepulse(OBJ_tdst_GameObject* hero, Vars& v);
+void AirStraighten(OBJ_tdst_GameObject* hero, Vars& v);
+void AirArmWallKick(OBJ_tdst_GameObject* hero, Vars& v);
+void AirFallLoop(OBJ_tdst_GameObject* hero, Vars& v);
+/// The catches of a pass: the aimed hang point, poles, a grab in the air;
+/// true when one took the hero (the pass ends). The air behaviour also
+/// clears collision filter bit 0x200 on a pole or in-air grab.
+bool AirCatches(OBJ_tdst_GameObject* hero, Vars& v, bool k, float drop, LandingKind kind);
+/// The lowest of the wall report's (mask 128) points relative to the feet.
+float AirWallContactHeight(OBJ_tdst_GameObject* hero);
+
 /// The landing proper: fall death, hard landing, roll, recovery, landing
 /// attacks and the return to movement; the pass ends after it.
 void Land(OBJ_tdst_GameObject* hero, Vars& v, const Touchdown& t, LandingKind kind);

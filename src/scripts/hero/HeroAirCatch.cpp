@@ -22,6 +22,7 @@
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFsound.h"
 #include "ai/functions/AIFtime.h"
+#include "ai/functions/AIFsound.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroEdge.h"

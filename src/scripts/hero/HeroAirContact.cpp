@@ -68,8 +68,9 @@ void WallStep(OBJ_tdst_GameObject* hero, Vars& v, const MATH_tdst_Vector& sight,
     v.Set(i_SubState, 1043);
 }
 
-/// The lowest of the wall's contact points relative to the hero's feet.
-float WallContactHeight(OBJ_tdst_GameObject* hero)
+}  // namespace
+
+float hero::AirWallContactHeight(OBJ_tdst_GameObject* hero)
 {
     MATH_tdst_Vector points[15] = {};
     const AI_tdst_VectorArray array{reinterpret_cast<uint8_t*>(points), 15};
@@ -78,6 +79,9 @@ float WallContactHeight(OBJ_tdst_GameObject* hero)
     for (int32_t i = 0; i < n; ++i) lowest = std::min(lowest, points[i].z);
     return lowest - PosOf(hero).z;
 }
+
+namespace
+{
 
 /// No floor 1.6 m under the hero, or a ledge line event near the floor hit.
 bool FreeBelow(OBJ_tdst_GameObject* hero)
@@ -166,7 +170,7 @@ bool AirWallContact(OBJ_tdst_GameObject* hero, Vars& v, bool k, float drop)
         return false;
     const MATH_tdst_Vector none{0, 0, 0};
     AI_EvalFunc_DYNSetFriction_C(hero, &none);
-    const float h = WallContactHeight(hero);
+    const float h = AirWallContactHeight(hero);
     if ((AI_EvalFunc_DYNGetSpeed_C(hero).z > 0.0f && h < 1.0f) || h > 1.0f) return true;
     if (PoleGrabbed(hero, -1))
         return Kaelor_fn_SnapSword(hero, 0, 3), true;

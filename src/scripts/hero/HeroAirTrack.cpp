@@ -21,6 +21,7 @@
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFraycast.h"
+#include "ai/functions/AIFsound.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroAir.h"
 #include "scripts/hero/HeroAliases.h"
@@ -29,6 +30,7 @@
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/hero/HeroPole.h"
+#include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 
 using namespace hero;
@@ -96,15 +98,17 @@ void Unstick(OBJ_tdst_GameObject* hero, Vars& v)
         Kaelor_fnv_RandomHop(hero, 10.0f, 3.0f);
 }
 
-void Repulse(OBJ_tdst_GameObject* hero, Vars& v)
+}  // namespace
+
+void hero::AirRepulse(OBJ_tdst_GameObject* hero, Vars& v)
 {
     if (ItemFlag(hero, 8) || ActionIs(v, {48, 479})) return;
     const MATH_tdst_Vector p = PosOf(hero);
-    Later("Actor_Manager_fn_Repulse_At",
-          {double(g_Refs.actorManager), double(g_Refs.self), p.x, p.y, p.z, 1.3, 0.1, 100.0, -3.0, 3.0});
+    Actor_Manager_fn_Repulse_At(AI2C_RefToObject(g_Refs.actorManager), AI2C_RefToObject(g_Refs.self), p, 1.3f, 0.1f,
+                                100.0f, -3, 3);
 }
 
-void Straighten(OBJ_tdst_GameObject* hero, Vars& v)
+void hero::AirStraighten(OBJ_tdst_GameObject* hero, Vars& v)
 {
     if (!ActionIs(v, {259, 268})) return;
     const MATH_tdst_Vector up = UpOf(hero), sight = SightOf(hero);
@@ -114,7 +118,7 @@ void Straighten(OBJ_tdst_GameObject* hero, Vars& v)
 
 /// A jump press with a wall of material filter 0 within 4 m ahead arms the
 /// wall kick; a wall more than 1 m away also starts the secondary action 222.
-void ArmWallKick(OBJ_tdst_GameObject* hero, Vars& v)
+void hero::AirArmWallKick(OBJ_tdst_GameObject* hero, Vars& v)
 {
     int32_t pressed = 0;
     Kaelor_fnb_IsActionJustPressed(hero, &pressed, v.Get(i_Pad), 0);
@@ -130,6 +134,8 @@ void ArmWallKick(OBJ_tdst_GameObject* hero, Vars& v)
     if (MATH_f_NormVector(&d) > 1.0f) AI_EvalFunc_ANISetSecondaryAction_C(hero, 222);
 }
 
+namespace
+{
 /// The top of the jump, the scream of a long fall and the notice to what the
 /// falling hero touches; answers the height fallen.
 float Apex(OBJ_tdst_GameObject* hero, Vars& v)
@@ -146,7 +152,7 @@ float Apex(OBJ_tdst_GameObject* hero, Vars& v)
     {
         v.Set(b_FallScreamPlayed, 1);
         Later("SNDSkipVoice", {});
-        Later("SNDPlay", {pending::Ref(hero), 2, double(0xf00f0010u)});
+        AI_EvalFunc_SNDPlay_C(hero, 2, int32_t(0xf00f0010u));
     }
     if (v.Get(b_FallStartKnown) && drop > 0.1f)
     {
@@ -209,9 +215,11 @@ bool CatchHangPoint(OBJ_tdst_GameObject* hero, Vars& v, float drop)
     return true;
 }
 
-/// Step 10 and 11: catches (hang point, column or line, edges and poles).
-bool Catches(OBJ_tdst_GameObject* hero, Vars& v, bool k, float drop)
+}  // namespace
+
+bool hero::AirCatches(OBJ_tdst_GameObject* hero, Vars& v, bool k, float drop, LandingKind kind)
 {
+    const bool air = kind == LandingKind::Air;
     if (!k)
     {
         if (CatchHangPoint(hero, v, drop)) return true;
@@ -221,7 +229,7 @@ bool Catches(OBJ_tdst_GameObject* hero, Vars& v, bool k, float drop)
         {
             Kaelor_fn_SnapSword(hero, 0, 3);
             SetFriction(hero, 0);
-            AI_EvalFunc_COLChangeFilterMask_C(hero, 0, 0x200);
+            if (air) AI_EvalFunc_COLChangeFilterMask_C(hero, 0, 0x200);
             return true;
         }
     }
@@ -229,20 +237,14 @@ bool Catches(OBJ_tdst_GameObject* hero, Vars& v, bool k, float drop)
     const bool aimedPending = (v.Get(mb_JumpAimed) || v.Get(b_JumpToHang)) && !v.Get(mb_HangJumpDone);
     if (k || aimedPending || v.Get(i_Action) == 48) return false;
     if (!CatchesInAir(hero)) return false;
-    AI_EvalFunc_COLChangeFilterMask_C(hero, 0, 0x200);
+    if (air) AI_EvalFunc_COLChangeFilterMask_C(hero, 0, 0x200);
     for (auto i : {b_KnockedOff, b_AirContact, b_JumpToHang, mb_HangJumpDone}) v.Set(i, 0);
     SetFriction(hero, 0);
     return true;
 }
 
-void Airborne(OBJ_tdst_GameObject* hero, Vars& v)
+void hero::AirFallLoop(OBJ_tdst_GameObject* hero, Vars& v)
 {
-    const bool k = AI_EvalFunc_ACTTestNextItemKey_C(hero, 0x1000) != 0;
-    Later("Kaelor_fnv_BufferAttackInput", {});
-    Unstick(hero, v);
-    Repulse(hero, v);
-    Straighten(hero, v);
-    if (!k) ArmWallKick(hero, v);
     const bool aimed = v.Get(mb_JumpAimed) || v.Get(b_JumpToHang);
     if ((!aimed || v.Get(mb_HangJumpDone)) && AI_EvalFunc_ACTGetStateBit_C(hero) && v.Get(i_Action) != 70)
     {
@@ -250,8 +252,21 @@ void Airborne(OBJ_tdst_GameObject* hero, Vars& v)
         AI_EvalFunc_DYNSetSpeed_C(hero, &s);
         AI_EvalFunc_ACTSetAction_C(hero, 59);
     }
+}
+
+namespace
+{
+void Airborne(OBJ_tdst_GameObject* hero, Vars& v)
+{
+    const bool k = AI_EvalFunc_ACTTestNextItemKey_C(hero, 0x1000) != 0;
+    Later("Kaelor_fnv_BufferAttackInput", {});
+    Unstick(hero, v);
+    AirRepulse(hero, v);
+    AirStraighten(hero, v);
+    if (!k) AirArmWallKick(hero, v);
+    AirFallLoop(hero, v);
     const float drop = Apex(hero, v);
-    if (Catches(hero, v, k, drop)) return;
+    if (AirCatches(hero, v, k, drop, LandingKind::Air)) return;
     if (!AI_EvalFunc_COLReportExists_C(hero, 64) || !v.Get(b_FallStartKnown))
     {
         AirDoubleJump(hero, v);

@@ -454,9 +454,9 @@ int Kaelor_Trk_Input()
         if (PowersAllowed(v)) PowersIdle(hero, v);
     }
     else PowersInSlowMotion(hero, v);
-    v.Set(mi_NearbyNotified, 0);
-    if (AI_EvalFunc_ACTTestNextItemKey_C(hero, 0x800))
-        v.Set(mi_NearbyNotified, int32_t(pending::Record("Kaelor_fn_NotifyNearbyObjects", {0xc0, 0})));
+    int32_t notified = 0;
+    if (AI_EvalFunc_ACTTestNextItemKey_C(hero, 0x800)) Kaelor_fn_NotifyNearbyObjects(hero, &notified, 0xc0, 0);
+    v.Set(mi_NearbyNotified, notified);
     Stick(hero, v);
     AI_EvalFunc_DYNChangeFlags_C(hero, 0x800000, 0);
     DebugReset(hero, v);

@@ -14,6 +14,10 @@
 //   hard landing without roll | damage, companion 340       | damage, companion 340 (same)
 //   soft landing with K       | recovery                    | recovery (same)
 //   landing attacks (fight)   | b_FightMode, buffer [1]     | mb_AirAttack, mi_AirAttackKind
+//                             | (the same words)            |
+//   filter bit 0x200          | cleared on touching down    | left to the return to movement
+//   fall death                | death cry, the hero stopped | neither
+//   the return to movement    | stick behind: gait 0        | the gait as it is
 //
 // and the landing dust and effects put under a landing hero.
 
@@ -33,6 +37,7 @@
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFparticles.h"
+#include "ai/functions/AIFsound.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroAir.h"
 #include "scripts/hero/HeroAliases.h"
@@ -40,6 +45,7 @@
 #include "scripts/hero/HeroEdge.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace hero;
 
@@ -112,14 +118,13 @@ void Finisher(OBJ_tdst_GameObject* hero, Vars& v)
 /// In fight mode: the landing attack of the jump's attack (506 or 507).
 void FightLanding(OBJ_tdst_GameObject* hero, Vars& v, int32_t f, int32_t buffered)
 {
-    const uint32_t targetRef = v.Get(gao_InteractActor);
-    OBJ_tdst_GameObject* target = AI2C_RefToObject(targetRef);
+    OBJ_tdst_GameObject* target = AI2C_RefToObject(v.Get(gao_InteractActor));
     int32_t attack = 510;
     if (f == 506)
     {
         if (buffered == 2) attack = 502;
         else if (buffered == 3 && v.Get(b_PowerEnabled) && target &&
-                 Later("Fight_Manager_fni_GetActorCombatStatus", {double(g_Refs.fightManager), double(targetRef)}) != 2)
+                 Fight_Manager_fni_GetActorCombatStatus(AI2C_RefToObject(g_Refs.fightManager), target) != 2)
         {
             Finisher(hero, v);
             AI_EvalFunc_ACTSetActionEx_C(hero, 591, 504, 16, 4);
@@ -129,9 +134,9 @@ void FightLanding(OBJ_tdst_GameObject* hero, Vars& v, int32_t f, int32_t buffere
     }
     else if (f == 507)
     {
-        const bool accepted = buffered == 2 && target &&
-                              Later("Fight_Manager_fni_DispatchActionInteraction",
-                                    {double(g_Refs.fightManager), pending::Ref(hero), double(targetRef), 6}) == 1;
+        const bool accepted =
+            buffered == 2 && target &&
+            Fight_Manager_fni_DispatchActionInteraction(AI2C_RefToObject(g_Refs.fightManager), hero, target, 6) == 1;
         attack = accepted ? 503 : buffered == 2 ? 502 : buffered == 3 ? 501 : 510;
     }
     StartAttack(hero, attack);
@@ -166,11 +171,11 @@ bool SoftLanding(OBJ_tdst_GameObject* hero, Vars& v, int32_t f, LandingKind kind
 }
 
 /// Step 7: the pulse, then the fight or the return to movement.
-void Tail(OBJ_tdst_GameObject* hero, Vars& v)
+void Tail(OBJ_tdst_GameObject* hero, Vars& v, LandingKind kind)
 {
     Pulse(0.1f, 140, 140);
     if (v.Get(b_SwordDrawn) && AI2C_RefToObject(v.Get(gao_InteractActor))) return StartAttack(hero, 450);
-    if (v.Get(i_MoveAction) == -1)
+    if (kind == LandingKind::Air && v.Get(i_MoveAction) == -1)
     {
         const MATH_tdst_Vector sight = SightOf(hero), up = UpOf(hero);
         const MATH_tdst_Vector stick = AI_EvalFunc_MATHRotateVectorAroundAxis_C(&sight, &up, -v.Get(f_StickAngle));
@@ -180,14 +185,14 @@ void Tail(OBJ_tdst_GameObject* hero, Vars& v)
 }
 
 /// Step 1 of the landing.
-void Touch(OBJ_tdst_GameObject* hero, Vars& v, bool k)
+void Touch(OBJ_tdst_GameObject* hero, Vars& v, bool k, LandingKind kind)
 {
     if (!k) Later("Kaelor_fnv_SetFootIK", {pending::Ref(hero), 1, -1.0, 0});
     v.Set(b_WallKickArmed, 0);
     v.Set(b_Landed, 1);
     if (!v.Get(b_KeepInteractOnLand)) v.Set(gao_InteractObject, 0);
     v.Set(i_MoveAction, -2);
-    AI_EvalFunc_COLChangeFilterMask_C(hero, 0, 0x200);
+    if (kind == LandingKind::Air) AI_EvalFunc_COLChangeFilterMask_C(hero, 0, 0x200);
     Kaelor_fnv_AttachToCarrier(hero, AI_EvalFunc_COLGetReportOtherObject_C(hero, 64));
 }
 
@@ -237,7 +242,7 @@ void hero::AirLanding(OBJ_tdst_GameObject* hero, Vars& v, const Touchdown& t)
 void hero::Land(OBJ_tdst_GameObject* hero, Vars& v, const Touchdown& t, LandingKind kind)
 {
     g_Refs.Refresh();
-    Touch(hero, v, t.k);
+    Touch(hero, v, t.k, kind);
     if (t.action == v.Get(i_HangAction7) && StartsEdgeWalk(hero))
         return Pulse(0.1f, 140, 140);
     Kaelor_fnv_LandingEffects(hero, t.drop);
@@ -245,11 +250,12 @@ void hero::Land(OBJ_tdst_GameObject* hero, Vars& v, const Touchdown& t, LandingK
     if (t.drop > kDeadlyDrop)
     {
         Die(hero, v, t.k, kind);
-        Later("SNDPlay", {pending::Ref(hero), 2, double(kDeathSound)});
+        if (kind == LandingKind::Air) AI_EvalFunc_SNDPlay_C(hero, 2, int32_t(kDeathSound));
         Pulse(0.2f, 180, 180);
         MATH_tdst_Vector n;
         AI_EvalFunc_COLGetReportNormal_C(hero, 64, &n);
         AI_EvalFunc_OBJSetUp_C(hero, &n);
+        if (kind == LandingKind::Second) return;
         const MATH_tdst_Vector none{0, 0, 0};
         AI_EvalFunc_DYNSetSpeed_C(hero, &none);
         return;
@@ -263,7 +269,7 @@ void hero::Land(OBJ_tdst_GameObject* hero, Vars& v, const Touchdown& t, LandingK
         {
             v.Set(i_Life, std::max(0, v.Get(i_Life) - 10));
             if (v.Get(i_Life) < 1) return Die(hero, v, t.k, kind), Pulse(0.2f, 180, 180);
-            Later("Kaelor_fnv_NotifyCompanion", {pending::Ref(hero), 340});
+            Kaelor_fn_TellCompanion(hero, 340, nullptr);
             if (t.k) return Recover(hero, v);
             SetAction(hero, 61);
             Pulse(0.2f, 140, 140);
@@ -271,7 +277,7 @@ void hero::Land(OBJ_tdst_GameObject* hero, Vars& v, const Touchdown& t, LandingK
     }
     else if (t.k) return Recover(hero, v);
     else if (SoftLanding(hero, v, t.action, kind)) return;
-    Tail(hero, v);
+    Tail(hero, v, kind);
 }
 
 void Kaelor_fnv_LandingDust(OBJ_tdst_GameObject* obj, const MATH_tdst_Vector* pos, float height)

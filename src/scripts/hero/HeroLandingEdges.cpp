@@ -15,6 +15,7 @@
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
+#include "ai/functions/AIFsound.h"
 #include "scripts/hero/HeroAir.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
@@ -78,7 +79,7 @@ void Kaelor_fn_LandOnLedgeEdge(OBJ_tdst_GameObject* obj, int32_t* out)
     const int32_t a = v.Get(mi_Action);
     const int32_t transition = (a == 394 || a == 391 || !AI_EvalFunc_ACTTestNextItemKey_C(obj, 0x1000)) ? 73 : 74;
     Kaelor_fn_TransitionToAir(obj, int32_t(0x80000000u | 399u), 0, 0, transition, 16, 4, 1);
-    Later("SNDPlay", {pending::Ref(obj), 2, double(kLedgeSound)});
+    AI_EvalFunc_SNDPlay_C(obj, 2, int32_t(kLedgeSound));
     v.Set(mb_MuteTrapDeath, 0);
     const MATH_tdst_Vector none{0, 0, 0}, up{-n.x, -n.y, -n.z}, sight{0, 0, 1};
     AI_EvalFunc_DYNSetSpeed_C(obj, &none);

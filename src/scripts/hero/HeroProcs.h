@@ -153,6 +153,9 @@ int Kaelor_Trk_TakeOff();
 /// Track slot 2's air behaviour (key 0xbb000016): sub-states 1042 airborne
 /// and 1043 wall action; the landing is its last step.
 int Kaelor_Trk_Air();
+/// The second airborne behaviour (key 0x3300581b, bound by content):
+/// sub-state 1042 only, the air behaviour's steps without its wall actions.
+int Kaelor_Trk_AirLanding();
 /// Track slot 2's wall run (key 0xbb00001c): contact 1051, climb 1052,
 /// climb top 1054, run along the wall 1056.
 int Kaelor_Trk_WallRun();

@@ -27,6 +27,7 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0x057ccb4du, &Kaelor_Bhv_Combat},
     {0xbb000028u, &Kaelor_Trk_TakeOff},
     {0xbb000016u, &Kaelor_Trk_Air},
+    {0x3300581bu, &Kaelor_Trk_AirLanding},
     {0xbb00001cu, &Kaelor_Trk_WallRun},
     {0x057cca46u, &Kaelor_Bhv_BeamWalk},
     {0x057cc9a6u, &Kaelor_fn_SearchJumpTarget},

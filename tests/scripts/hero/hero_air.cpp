@@ -17,6 +17,7 @@
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/support/HeroCompanion.h"
 #include "scripts/support/HeroWorld.h"
 
 using namespace hero;
@@ -43,10 +44,13 @@ contentkit::HeroModel AirModel()
     return m;
 }
 
-std::unique_ptr<HeroWorld> InRoom(std::vector<Box> room)
+constexpr uint32_t kCompanionKey = 0xcc000440u, kCompanionModel = 0x33000440u;
+
+std::unique_ptr<HeroWorld> InRoom(std::vector<Box> room, bool companion = false)
 {
     auto w = std::make_unique<HeroWorld>(AirModel());
     w->room = std::move(room);
+    if (companion) w->wordObjects.push_back({kCompanionKey, kCompanionModel, {}});
     w->Load();
     w->Frame();
     w->Frame(0.6f);
@@ -75,13 +79,15 @@ void Jump(HeroWorld& w, int32_t flags = 2)
 
 TEST(HeroTakeOff, TheTakeOffLaunchesAndTheFifthQuickJumpAfterTheFirstTellsTheCompanionOnce)
 {
-    auto w = InRoom({});
+    auto w = InRoom({}, true);
+    ASSERT_NE(w->Other(kCompanionKey), nullptr);
+    herotest::Companion companion(w->Other(kCompanionKey), w->hero);
     Place(*w, {0, 0, 5});
     Step(*w, 2.1f);  // the last jump long past
     int launched = 0;
     for (int jump = 1; jump <= 6; ++jump)
     {
-        pending::Clear();
+        companion.Forget();
         Jump(*w);
         ASSERT_EQ(w->Vars().Get(i_SubState), 1041) << jump;
         ASSERT_EQ(Slot2(*w), 0xbb000028u) << jump;
@@ -90,7 +96,7 @@ TEST(HeroTakeOff, TheTakeOffLaunchesAndTheFifthQuickJumpAfterTheFirstTellsTheCom
         ++launched;
         EXPECT_EQ(w->Vars().Get(i_SubState), 1042) << jump;
         // The fifth jump after the first (each under 2 s apart) tells the companion once.
-        EXPECT_EQ(pending::CountOf("Kaelor_fnv_NotifyCompanion"), jump == 6 ? 1u : 0u) << jump;
+        EXPECT_EQ(companion.Told(333), jump == 6 ? 1 : 0) << jump;
         EXPECT_EQ(w->Vars().Get(i_JumpCount), jump == 6 ? 0 : jump - 1) << jump;
     }
     EXPECT_EQ(launched, 6);

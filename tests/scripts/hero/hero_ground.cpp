@@ -11,10 +11,12 @@
 
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFcolreport.h"
 #include "ai/functions/AIFdynforces.h"
 #include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFtime.h"
 #include "ai/functions/AIFview.h"
 #include "collision/DYNdynamics.h"
 #include "engine/OBJects/OBJgameobject.h"
@@ -597,5 +599,83 @@ TEST(HeroFaceDirection, AStickPushedPastAQuarterTurnsTheFacingByItsAngle)
         EXPECT_EQ(v.Get(b_StickAngleHeld), 0);
         const MATH_tdst_Vector wanted = v.Get(v_WantedSight);
         EXPECT_TRUE(wanted.x == sight.x && wanted.y == sight.y) << "the turned facing is also the wanted sight";
+    }
+}
+
+// ---------------------------------------------------------------- collision reports
+
+namespace
+{
+/// The room's floor and a wall whose face touches the standing hero's body
+/// 0.35 m ahead (the hero looks along -y).
+std::vector<Box> FloorAndWallAhead()
+{
+    return {Floor(-5, -5, 5, 5), {{0, -0.45f, 0}, {-2, -0.1f, -1, 2, 0.1f, 4}}};
+}
+
+/// A frame as the game runs it: the AI pass, then the collision pass whose
+/// reports the next pass reads.
+void Step(HeroWorld& w)
+{
+    w.Frame(kFrame);
+    w.Collide();
+}
+}  // namespace
+
+TEST(HeroFall, GroundOfDesignFlagEightFallsWhereverTheProbesFindIt)
+{
+    for (uint16_t flags : {0, 8})
+    {
+        Box floor = Floor(-5, -5, 5, 5);
+        floor.designFlags = flags;
+        auto w = StandingAside({floor});
+        w->Collide();
+        ASSERT_NE(AI_EvalFunc_COLReportExists_C(w->hero, 0x40), 0) << "a ground report, flags " << flags;
+        int32_t out = -1;
+        Kaelor_fn_CheckFall(w->hero, &out, 1);
+        EXPECT_EQ(out, flags == 8 ? 1 : 0) << "flags " << flags;
+        EXPECT_EQ(Slot2(*w), flags == 8 ? Kaelor_Bhv_Air : Kaelor_Bhv_GroundMovement) << "flags " << flags;
+    }
+}
+
+TEST(HeroGround, PushingIntoAWallWalksAfterOneSecondAndStandsAfterTwo)
+{
+    auto w = OnGround(FloorAndWallAhead());
+    ViewCamera camera;
+    w->Collide();
+    w->pad.Stick(0, 1);
+    Step(*w);
+    ASSERT_NE(AI_EvalFunc_COLReportExists_C(w->hero, 0x80), 0) << "the wall reported";
+    ASSERT_EQ(w->Vars().Get(mb_PushingWall), 1);
+    const float start = w->Vars().Get(mf_WallPushTime);
+    struct Row
+    {
+        float until;
+        int32_t gait;
+    };
+    for (const Row r : {Row{0.95f, 2}, Row{1.95f, 1}, Row{2.5f, 0}})
+    {
+        // Frames run up to the row's time since the push started.
+        while (AI_EvalFunc_TIMEGet_C() - start < r.until - 0.5f * kFrame) Step(*w);
+        EXPECT_EQ(w->Vars().Get(mi_Gait), r.gait) << "at " << r.until << " s";
+    }
+}
+
+TEST(HeroGround, AStickSixtyDegreesOffTheWallSlidesAlongIt)
+{
+    for (float side : {1.0f, -1.0f})
+    {
+        auto w = OnGround(FloorAndWallAhead());
+        ViewCamera camera;
+        w->Collide();
+        Step(*w);  // at rest: the camera's vectors are taken
+        w->pad.Stick(side * std::sin(1.047198f), std::cos(1.047198f));
+        Step(*w);
+        ASSERT_NE(AI_EvalFunc_COLReportExists_C(w->hero, 0x80), 0);
+        for (int i = 0; i < 30; ++i) Step(*w);
+        const MATH_tdst_Vector dir = w->Vars().Get(mv_MoveDir);
+        EXPECT_NEAR(std::fabs(dir.x), 1.0f, 1e-3f) << "along the wall, side " << side;
+        EXPECT_NEAR(dir.y, 0.0f, 1e-3f) << side;
+        EXPECT_EQ(w->Vars().Get(mb_PushingWall), 0) << side;
     }
 }

@@ -22,6 +22,7 @@
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/support/HeroCompanion.h"
 #include "scripts/support/HeroWorld.h"
 #include "scripts/support/ViewCamera.h"
 
@@ -57,11 +58,15 @@ contentkit::HeroModel AirModel()
     return m;
 }
 
-/// A loaded hero on the floor, past its first half second.
-std::unique_ptr<HeroWorld> OnFloor(std::vector<Box> room = {Floor()})
+constexpr uint32_t kCompanionKey = 0xcc000440u, kCompanionModel = 0x33000440u;
+
+/// A loaded hero on the floor, past its first half second (with a companion
+/// object when asked).
+std::unique_ptr<HeroWorld> OnFloor(std::vector<Box> room = {Floor()}, bool companion = false)
 {
     auto w = std::make_unique<HeroWorld>(AirModel());
     w->room = std::move(room);
+    if (companion) w->wordObjects.push_back({kCompanionKey, kCompanionModel, {}});
     w->Load();
     w->Frame();
     w->Frame(0.6f);
@@ -152,9 +157,17 @@ TEST(HeroLanding, HardLandingsTakeTenEachUntilOneAtLifeTenKills)
 {
     for (bool k : {false, true})
     {
-        auto w = OnFloor();
-        for (int i = 0; i < 9; ++i) FallAndLand(*w, 7.0f, kFall);
+        auto w = OnFloor({Floor()}, true);
+        ASSERT_NE(w->Other(kCompanionKey), nullptr);
+        herotest::Companion companion(w->Other(kCompanionKey), w->hero);
+        for (int i = 0; i < 9; ++i)
+        {
+            companion.Forget();
+            FallAndLand(*w, 7.0f, kFall);
+            EXPECT_EQ(companion.Told(340), 1) << "a hard landing is told, " << i;
+        }
         ASSERT_EQ(w->Vars().Get(i_Life), 10) << "nine hard landings";
+        companion.Forget();
         ASSERT_EQ(w->Vars().Get(b_FallDeath), 0);
         FallAndLand(*w, 7.0f, k ? kPlannedFall : kFall);
         Vars v = w->Vars();
@@ -165,7 +178,7 @@ TEST(HeroLanding, HardLandingsTakeTenEachUntilOneAtLifeTenKills)
         EXPECT_EQ(v.Get(mf_DeathDelay), 3.0f) << k;
         EXPECT_EQ(v.Get(mi_FollowAction), k ? 429 : 64);
         EXPECT_EQ(v.Get(mi_FollowEndAction), k ? 430 : 65);
-        EXPECT_EQ(pending::CountOf("Kaelor_fnv_NotifyCompanion"), 0u) << "no notice of a death";
+        EXPECT_EQ(companion.Told(340), 0) << "no notice of a death";
     }
 }
 
