@@ -1,6 +1,6 @@
 // The camera's services to other models and its hand-over procedures, on
 // the kit-built camera: the hero's focus point, the companion's look
-// questions, the target view to a plain object and the snap placement.
+// questions, the target view to a scripted path and the snap placement.
 
 #include <gtest/gtest.h>
 
