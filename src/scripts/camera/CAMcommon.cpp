@@ -122,6 +122,11 @@ PathVars* PathOf(OBJ_tdst_GameObject* object, const char* caller)
     return LayoutOf<PathVars>(object, caller, "ScriptedPath");
 }
 
+SequenceVars* SequenceOf(OBJ_tdst_GameObject* object, const char* caller)
+{
+    return LayoutOf<SequenceVars>(object, caller, "CAM_Sequence");
+}
+
 void ReportMissing(const char* caller, uint32_t key)
 {
     char text[120];

@@ -83,6 +83,7 @@ CameraVars* CameraOf(OBJ_tdst_GameObject* object, const char* caller);
 ZoneVars* ZoneOf(OBJ_tdst_GameObject* object, const char* caller);
 ManagerVars* ManagerOf(OBJ_tdst_GameObject* object, const char* caller);
 PathVars* PathOf(OBJ_tdst_GameObject* object, const char* caller);
+SequenceVars* SequenceOf(OBJ_tdst_GameObject* object, const char* caller);
 
 /// Logs "<caller>: no object of key 0x…" once per load generation.
 void ReportMissing(const char* caller, uint32_t key);

@@ -14,7 +14,6 @@
 #include "ai/functions/AIFmath.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFworld.h"
-#include "scripts/pending/SCRpendingCamera.h"
 #include "sdk/ERRors/ERRlog.h"
 
 using namespace cam;

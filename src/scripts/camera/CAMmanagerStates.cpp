@@ -17,7 +17,6 @@
 #include "ai/functions/AIFtime.h"
 #include "ai/functions/AIFview.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingCamera.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace cam;
@@ -207,8 +206,14 @@ int CAM_Manager_bhv_ScriptedCamera()
     ManagerVars* m = Current("CAM_Manager_bhv_ScriptedCamera");
     if (!m) return AI_Cl_CompiledDone;
     OBJ_tdst_GameObject* path = AI2C_RefToObject(m->mo_ScriptedCamera);
-    const bool finished = path && ScriptedPath_fnb_IsFinished(path) != 0;
-    if (path && !finished && ScriptedPath_fnb_IsPlaying(path) == 0 && ScriptedPath_fnb_CanStart(path) == 1)
+    int32_t finished = 0, playing = 0, canStart = 0;
+    if (path)
+    {
+        ScriptedPath_fnb_IsFinished(path, &finished);
+        ScriptedPath_fnb_IsPlaying(path, &playing);
+        ScriptedPath_fnb_CanStart(path, &canStart);
+    }
+    if (path && !finished && playing == 0 && canStart == 1)
     {
         AI_tdst_Message msg{};
         AI_EvalFunc_MSGClear_C(&msg);
@@ -218,7 +223,7 @@ int CAM_Manager_bhv_ScriptedCamera()
         Kaelor_fnv_EnableControls(KeyObject(kHeroKey), 0);
         return AI_Cl_CompiledDone;
     }
-    if (path && !finished && ScriptedPath_fnb_IsPlaying(path) != 0) return AI_Cl_CompiledDone;
+    if (path && !finished && playing != 0) return AI_Cl_CompiledDone;
     EndScripted(manager, *m);
     return AI_Cl_CompiledDone;
 }

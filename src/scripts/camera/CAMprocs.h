@@ -333,3 +333,57 @@ void Camera_fnb_PlaceFacingHero(OBJ_tdst_GameObject* camera, int32_t* out);
 /// The obstacle test (filter 111) of the ray slot from one point to another.
 void Camera_fnb_IsRayBlocked(OBJ_tdst_GameObject* camera, int32_t* out, int32_t slot, const MATH_tdst_Vector* from,
                              const MATH_tdst_Vector* to);
+
+// ---------------------------------------------------------------- camera sequences
+/// Re-arms the sequence's slot: the main track while runs are left and a
+/// target is set, else the slot is emptied.
+int CAM_Sequence_trk_Arm();
+int CAM_Sequence_trk_Main();
+int CAM_Sequence_bhv_Timed();
+int CAM_Sequence_trk_SaveOnRequest();
+int CAM_Sequence_trk_Save();
+int CAM_Sequence_trk_Load();
+/// Takes messages, newest first, until a trigger of the id is found (out 1);
+/// a trigger from the refusing model is taken with out 0.
+void CAM_Sequence_fnb_CheckTrigger(OBJ_tdst_GameObject* sequence, int32_t* out, int32_t trigger);
+void CAM_Sequence_fnb_DelayElapsed(OBJ_tdst_GameObject* sequence, int32_t* out, float delay);
+/// Freezes world 0 but for the sequence, its target, the manager, the
+/// camera, the kept objects and the companion.
+void CAM_Sequence_fnv_IsolateActors(OBJ_tdst_GameObject* sequence);
+void CAM_Sequence_fnv_ReactivateWorld(OBJ_tdst_GameObject* sequence);
+/// The count of runs left into (out of) the factory record of the key.
+void CAM_Sequence_fnv_SaveCount(OBJ_tdst_GameObject* sequence);
+void CAM_Sequence_fnv_LoadCount(OBJ_tdst_GameObject* sequence);
+
+// ---------------------------------------------------------------- scripted cameras
+int ScriptedPath_trk_Init();
+int ScriptedPath_trk_Restore();
+int ScriptedPath_trk_ProcessMessages();
+int ScriptedPath_bhv_Play();
+int ScriptedPath_fnv_OnRemove();
+int ScriptedPath_trk_Save();
+int ScriptedPath_trk_StopSlot2();
+/// Arms the cinematic (unless stopped) and asks the manager to play it.
+void ScriptedPath_fnv_Start(OBJ_tdst_GameObject* path, OBJ_tdst_GameObject* starter);
+void ScriptedPath_fnv_Stop(OBJ_tdst_GameObject* path);
+void ScriptedPath_fnb_CanStart(OBJ_tdst_GameObject* path, int32_t* out);
+void ScriptedPath_fnb_IsPlaying(OBJ_tdst_GameObject* path, int32_t* out);
+void ScriptedPath_fnb_IsFinished(OBJ_tdst_GameObject* path, int32_t* out);
+/// Ends a playing cinematic at once (its object removed).
+void ScriptedPath_fnv_Abort(OBJ_tdst_GameObject* path);
+/// Writes the saved word (forced: a save request while it plays).
+void ScriptedPath_fnv_SaveState(OBJ_tdst_GameObject* path, int32_t forced);
+void ScriptedPath_fnv_LoadState(OBJ_tdst_GameObject* path);
+void ScriptedPath_fnv_SetupActors(OBJ_tdst_GameObject* path);
+void ScriptedPath_fnv_RestoreActors(OBJ_tdst_GameObject* path);
+void ScriptedPath_fnv_ApplyFinalState(OBJ_tdst_GameObject* path);
+/// Playable again, back on its initial matrix.
+void ScriptedPath_fnv_Reset(OBJ_tdst_GameObject* path);
+/// Actor slot 0..9 (another index is logged and writes nothing).
+void ScriptedPath_fnv_SetActor(OBJ_tdst_GameObject* path, OBJ_tdst_GameObject* object, int32_t index);
+void ScriptedPath_fnb_IsActor(OBJ_tdst_GameObject* path, int32_t* out, OBJ_tdst_GameObject* object);
+/// The placement reference's position of slot 0..9 (the null vector else).
+void ScriptedPath_fnv_GetPlacementPos(OBJ_tdst_GameObject* path, MATH_tdst_Vector* out, int32_t index);
+/// The object into the first empty one of the first two end listeners.
+void ScriptedPath_fnb_AddListener(OBJ_tdst_GameObject* path, int32_t* out, OBJ_tdst_GameObject* object);
+void ScriptedPath_fnf_GetFocale(OBJ_tdst_GameObject* path, float* out);

@@ -58,6 +58,20 @@ constexpr CompiledEntry kCameraCompiled[] = {
     {0x5500002du, &Camera_bhv_FirstPersonLook},
     {0xb6002511u, &Camera_bhv_ManualOrbit},
     {0x08002787u, &Camera_bhv_DebugFly},
+    // Camera sequences and scripted cameras.
+    {0x030040c2u, &CAM_Sequence_trk_Arm},
+    {0x030040c9u, &CAM_Sequence_trk_Main},
+    {0x55000113u, &CAM_Sequence_bhv_Timed},
+    {0x320024ffu, &CAM_Sequence_trk_SaveOnRequest},
+    {0x3200475eu, &CAM_Sequence_trk_Save},
+    {0x3200666au, &CAM_Sequence_trk_Load},
+    {0x32000269u, &ScriptedPath_trk_Init},
+    {0x3200026au, &ScriptedPath_trk_Restore},
+    {0x3200026bu, &ScriptedPath_trk_ProcessMessages},
+    {0x32000274u, &ScriptedPath_bhv_Play},
+    {0x03011bdbu, &ScriptedPath_fnv_OnRemove},
+    {0x32043f13u, &ScriptedPath_trk_Save},
+    {0x32000268u, &ScriptedPath_trk_StopSlot2},
 };
 }  // namespace
 

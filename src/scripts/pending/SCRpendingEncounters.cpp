@@ -63,6 +63,11 @@ void VCR_Manager_fnv_RaiseAvailableTime(OBJ_tdst_GameObject* manager, float seco
     Record("VCR_Manager_fnv_RaiseAvailableTime", {Ref(manager), double(seconds)});
 }
 
+void IO_Manager_fnv_NotifyListeners(OBJ_tdst_GameObject* manager, int32_t id, int32_t value3, int32_t value4)
+{
+    Record("IO_Manager_fnv_NotifyListeners", {Ref(manager), double(id), double(value3), double(value4)});
+}
+
 float IO_fnv_TakeReserve(OBJ_tdst_GameObject* object, float amount)
 {
     return float(Record("IO_fnv_TakeReserve", {Ref(object), double(amount)}));

@@ -17,6 +17,8 @@ void Fight_Manager_fnb_AddActor(OBJ_tdst_GameObject* manager, int32_t* out, int3
 /// Tells the fight manager that a slow motion starts (1) or ends (0).
 void Fight_Manager_fnv_SetSlowMotion(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* caller, int32_t on);
 void VCR_Manager_fnv_RaiseAvailableTime(OBJ_tdst_GameObject* manager, float seconds);
+/// The message (id, value 3, value 4) to the interactive-object manager's listeners.
+void IO_Manager_fnv_NotifyListeners(OBJ_tdst_GameObject* manager, int32_t id, int32_t value3, int32_t value4);
 /// Takes up to amount from the object's reserve; answers what it gave.
 float IO_fnv_TakeReserve(OBJ_tdst_GameObject* object, float amount);
 int32_t IO_fni_GetReserve(OBJ_tdst_GameObject* object);

@@ -26,6 +26,21 @@ int32_t Global_fnb_IsCinematicOn(OBJ_tdst_GameObject* global)
     return int32_t(Record("Global_fnb_IsCinematicOn", {Ref(global)}));
 }
 
+void Global_fnv_RaiseCinematicCount(OBJ_tdst_GameObject* global)
+{
+    Record("Global_fnv_RaiseCinematicCount", {Ref(global)});
+}
+
+void Global_fnv_LowerCinematicCount(OBJ_tdst_GameObject* global)
+{
+    Record("Global_fnv_LowerCinematicCount", {Ref(global)});
+}
+
+void Global_fnv_ResetActorStates(OBJ_tdst_GameObject* global)
+{
+    Record("Global_fnv_ResetActorStates", {Ref(global)});
+}
+
 namespace
 {
 constexpr float kNeverPressed = -1000.0f;

@@ -10,6 +10,11 @@ struct OBJ_tdst_GameObject;
 void Global_fnv_OpenInGameMenu(OBJ_tdst_GameObject* global);
 /// 1 while a cinematic runs.
 int32_t Global_fnb_IsCinematicOn(OBJ_tdst_GameObject* global);
+/// A cinematic starts or ends (the Global's count of running cinematics).
+void Global_fnv_RaiseCinematicCount(OBJ_tdst_GameObject* global);
+void Global_fnv_LowerCinematicCount(OBJ_tdst_GameObject* global);
+/// The actors' states after a cinematic.
+void Global_fnv_ResetActorStates(OBJ_tdst_GameObject* global);
 /// out := AI time of the last press of the pad's input action (-1000 when
 /// none is known). Until the Global model keeps the times, the stand-in
 /// stamps a press it sees in the action masks when asked in the press's

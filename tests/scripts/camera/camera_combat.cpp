@@ -639,6 +639,25 @@ TEST(CombatShots, ThePlacementSearch)
     }
 }
 
+TEST(CombatShots, OfTwoCandidatesAtTheSameDistanceTheLowerIndexIsTaken)
+{
+    // The hero and the enemy on the x axis: kind 3's side candidates are
+    // mirror images across it, as far from a camera on the axis.
+    ShotScene s;
+    const V e = cam::PosOf(s.host.enemies[0]), h = cam::PosOf(s.host.world.hero);
+    ASSERT_EQ(e.y, h.y);
+    const V onAxis{e.x + 5.0f, e.y, e.z + 0.5f};
+    Camera_fnv_SetPosition(s.cam, &onAxis);
+    int32_t found = 0;
+    Camera_fnb_FindShotPlacement(s.cam, &found, 3);
+    ASSERT_EQ(found, 1);
+    const V c0 = s.C().mav_ShotCandidatePos.a[0], c1 = s.C().mav_ShotCandidatePos.a[1];
+    ASSERT_NE(c0.y, c1.y);
+    ASSERT_EQ(MATH_f_Distance(&onAxis, &c0), MATH_f_Distance(&onAxis, &c1));
+    EXPECT_EQ(s.C().mv_ShotPosition.y, c0.y);
+    EXPECT_EQ(s.C().mv_ShotPosition.x, c0.x);
+}
+
 TEST(CombatShots, ABlockedCandidateIsDropped)
 {
     // A slab over the enemy cuts the overhead candidate's view.

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "ai/AIhandles.h"
+#include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
 #include "scripts/camera/CAMcombat.h"
@@ -140,6 +141,25 @@ TEST(FirstPersonLook, TheStickPitchesWithinTheZoneLimits)
     EXPECT_LT(down, -28.0f * kDegrees);
     EXPECT_GT(down, -32.0f * kDegrees);
     EXPECT_TRUE(s.Looking());
+}
+
+TEST(FirstPersonLook, WithoutAZoneTheStickTurnsButDoesNotPitch)
+{
+    LookScene s(Words()
+                    .F(offsetof(ZoneVars, mf_LookPitchMin), -60.0f)
+                    .F(offsetof(ZoneVars, mf_LookPitchMax), 60.0f));
+    ASSERT_TRUE(s.Looking());
+    // The control track stops and the zone goes away under the look.
+    s.host->OnCamera([] { AI_EvalFunc_AITrackClear_C(1); });
+    Camera_fnv_RemoveZoneRequest(s.host->cameraObject, s.host->zones[0], 1);
+    ASSERT_EQ(s.C().mo_CurrentZone, 0u);
+    const V before = cam::SightOf(s.host->cameraObject);
+    s.host->SetCameraStick({1, 1, 0});
+    for (int i = 0; i < 30; ++i) s.host->Frame();
+    ASSERT_TRUE(s.Looking());
+    const V after = cam::SightOf(s.host->cameraObject);
+    EXPECT_NEAR(Elevation(after), Elevation(before), 1e-4f);
+    EXPECT_GT(std::fabs(std::atan2(after.y, after.x) - std::atan2(before.y, before.x)), 0.1f) << "it still turns";
 }
 
 // ---------------------------------------------------------------- manual orbit

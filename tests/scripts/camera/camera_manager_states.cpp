@@ -157,9 +157,10 @@ TEST_F(ScriptedCamera, OneThatCannotStartIsEndedAtOnce)
 TEST_F(ScriptedCamera, OneThatCanStartIsSentItsStartAndTakesTheControls)
 {
     Add(0);
-    pending::Script("ScriptedPath_fnb_CanStart", 1);
     host.world.Vars().Set(hero::b_ControlsEnabled, 1);
-    CAM_Manager_fn_RequestScriptedCamera(host.managerObject, path);
+    // The start arms the path and asks the manager for it.
+    ScriptedPath_fnv_Start(path, nullptr);
+    EXPECT_EQ(host.M().mi_State, 4);
     host.Frame();
     host.Frame();
     const AI_tdst_Message* m = AI_EvalFunc_MSGFindId_C(path, 110);
@@ -167,8 +168,8 @@ TEST_F(ScriptedCamera, OneThatCanStartIsSentItsStartAndTakesTheControls)
     EXPECT_EQ(AI_ValueToObject(m->ul_Sender), host.managerObject);
     EXPECT_EQ(host.world.Vars().Get(hero::b_ControlsEnabled), 0);
     EXPECT_EQ(AI_ValueToObject(host.M().mo_ScriptedCamera), path) << "it plays on";
-    // Finished: the end runs.
-    pending::Script("ScriptedPath_fnb_IsFinished", 1);
+    // Stopped, it can no longer start: the end runs.
+    ScriptedPath_fnv_Stop(path);
     host.Frame();
     EXPECT_EQ(host.M().mo_ScriptedCamera, 0u);
 }

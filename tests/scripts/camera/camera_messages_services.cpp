@@ -1,8 +1,10 @@
 // The camera's services to other models and its hand-over procedures, on
 // the kit-built camera: the hero's focus point, the companion's look
-// questions, the target view to a plain object and the snap placement.
+// questions, the target view to a scripted path and the snap placement.
 
 #include <gtest/gtest.h>
+
+#include <cstddef>
 
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFcontrol.h"
@@ -49,18 +51,17 @@ TEST(CameraForOtherModels, OutsideTheLookNothingIsCentredAndEndLookDoesNothing)
     AI_EvalFunc_AIClearMainActor_C(1);
 }
 
-TEST(CameraHandOver, ATargetViewToAPlainObjectTakesItsSightAndUpAndNoLetterboxSource)
+TEST(CameraHandOver, ATargetViewToAScriptedPathTakesItsSightUpAndFocaleButNoLetterboxSource)
 {
     CameraHost host;
     host.controlTrack = false;
-    host.AddObject(0x3d00f0a0u, 64, Words());
+    host.AddObject(0x3d00f0a0u, sizeof(cam::PathVars), Words().F(offsetof(cam::PathVars, mf_Focale), 1.25f));
     host.Load();
     OBJ_tdst_GameObject* target = host.world.Other(0x3d00f0a0u);
     const MATH_tdst_Vector at{3, 4, 5}, sight{1, 0, 0}, up{0, 0.6f, 0.8f};
     AI_EvalFunc_OBJSetPos_C(target, &at);
     AI_EvalFunc_OBJSetSightUp_C(target, &sight, &up);
     host.C().mo_LetterboxSource = CameraHost::Ref(target);
-    scr::pending::Script("ScriptedPath_fnf_GetFocale", 1.25);
     Camera_fnv_StartTargetView(host.cameraObject, target, 0.5f, 1, 0);
     EXPECT_EQ(host.C().mi_HandOffReason, 10);
     EXPECT_EQ(host.C().mb_HandOff, 1);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -157,13 +158,12 @@ TEST(CameraTransition, TheControlTrackLooksAndReturnsThroughIt)
 TEST(CameraTransition, ABlockedWayEndsItAtOnceOnTheTarget)
 {
     TransitionScene s(4, [](CameraHost& h) {
-        h.AddObject(kTargetObjectKey, 64, Words());
+        h.AddObject(kTargetObjectKey, sizeof(cam::PathVars), Words().F(offsetof(cam::PathVars, mf_Focale), 1.1f));
         h.AddWall({0, -4, 2}, {3, 0.2f, 3}, 0);
     });
     OBJ_tdst_GameObject* target = s.host->world.Other(kTargetObjectKey);
     const V there{0, 0, 2};
     AI_EvalFunc_OBJSetPos_C(target, &there);
-    scr::pending::Script("ScriptedPath_fnf_GetFocale", 1.1);
     // The free camera's first frame placed the camera in front of the wall:
     // back behind it, so the wall stands between the camera and the target.
     s.Place({0, -8, 2}, {0, 1, 0});

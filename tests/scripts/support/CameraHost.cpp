@@ -16,6 +16,9 @@
 #include "contentkit/WorldWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORdisplay.h"
+#include "engine/WORld/WORworld.h"
+#include "anim/EVEplay.h"
+#include "pc/TIMframe.h"
 #include "gfx/CAMcamera.h"
 #include "gfx/GDIdisplay.h"
 #include "gfx/GDIdriver.h"
@@ -156,6 +159,7 @@ CameraHost::CameraHost(bool withScreen) : screen(withScreen), world([] {
 
 CameraHost::~CameraHost()
 {
+    if (worldTable) WOR_RemoveFromWorldTable(&world.world);
     AI_EvalFunc_TIMESetScale_C(1.0f);
     INO_ResetEnableMask();
     PC_gst_ShellHooks = PC_tdst_ShellHooks{};
@@ -187,6 +191,18 @@ void CameraHost::AddObject(uint32_t key, uint32_t bytes, const Words& words)
 {
     herotest::HeroWorld::WordObject o{key, 0x3d00c300u + uint32_t(world.wordObjects.size()), words.map};
     o.wordCount = bytes / 4;
+    world.wordObjects.push_back(o);
+}
+
+void CameraHost::AddModelObject(uint32_t key, contentkit::CameraLayout layout, const Words& words,
+                                std::vector<uint32_t> functions, uint32_t slot0, std::vector<uint32_t> events,
+                                MATH_tdst_Vector position)
+{
+    herotest::HeroWorld::WordObject o{key, 0x3d00c400u + uint32_t(world.wordObjects.size()), {}};
+    o.vars = Layout(layout, words, std::move(events), slot0);
+    o.functionKeys = std::move(functions);
+    o.identity = OBJ_C_IdentityFlag_Msg;
+    o.position = position;
     world.wordObjects.push_back(o);
 }
 
@@ -268,6 +284,7 @@ void CameraHost::Load()
     for (uint32_t key : m_EnemyKeys) enemies.push_back(world.Other(key));
     walls = world.plain;
     AI_EvalFunc_AISetMainActor_C(world.hero, 0);
+    if (worldTable) WOR_AddToWorldTable(&world.world);
     if (startScripts) StartUp();
     if (cameraScripts || cameraStart) AI_TriggerEvent(cameraObject, 5);
     if (!actorManager) return;
@@ -292,6 +309,11 @@ void CameraHost::Frame(std::initializer_list<int32_t> pressed)
     for (int32_t a : pressed) world.pad.Button(a, true);
     g_Now += 2 * kFrameTime;
     // As the engine's frame: the game's frame time is the real one scaled.
+    if (playEvents)
+    {
+        TIM_gf_FrameTime = kFrameTime * AI_EvalFunc_TIMEGetScale_C();
+        EVE_PlayWorldTracks(&world.world);
+    }
     world.Frame(kFrameTime * AI_EvalFunc_TIMEGetScale_C());
     screen.Show(&world.world);
     if (pressed.size() == 0) return;

@@ -18,6 +18,7 @@
 #include "HeroWorld.h"
 #include "ai/AIcompiled.h"
 #include "scripts/camera/CAMvars.h"
+#include "contentkit/CameraWriter.h"
 
 struct GDI_tdst_DisplayData;
 
@@ -64,6 +65,12 @@ public:
     size_t AddEnemy(uint32_t key, MATH_tdst_Vector position);
     /// Another object with a plain-words model of the size; answers it after Load.
     void AddObject(uint32_t key, uint32_t bytes, const Words& words);
+    /// An object of a camera-band model (a camera sequence, a scripted
+    /// path) with its functions, slot 0 track and start-up events (event
+    /// number -> function key); it has a message box.
+    void AddModelObject(uint32_t key, contentkit::CameraLayout layout, const Words& words,
+                        std::vector<uint32_t> functions, uint32_t slot0 = 0, std::vector<uint32_t> events = {},
+                        MATH_tdst_Vector position = {0, 0, 0});
     /// A wall: one box collision object of the material's filter word.
     void AddWall(MATH_tdst_Vector centre, MATH_tdst_Vector half, uint32_t materialFlags);
     /// Where the camera object stands when the world is loaded.
@@ -82,6 +89,13 @@ public:
     /// message handler there), its effects track on slot 4 and its start
     /// function on start-up event 5, sent once the world is loaded.
     bool cameraScripts = false;
+    /// The world is entered in the engine's world table (as world 0 when the
+    /// table is empty), as a loaded game's world is: the world functions by
+    /// index and the messages to every object reach it.
+    bool worldTable = false;
+    /// The world's event tracks play before each AI pass, as the engine's
+    /// frame plays them.
+    bool playEvents = false;
     /// Of the camera's start-up only its start function on event 5 (view 0
     /// shows the camera at its default focale, the microphone is set).
     bool cameraStart = false;

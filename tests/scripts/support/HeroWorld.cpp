@@ -162,6 +162,11 @@ void HeroWorld::Load()
         contentkit::Gao gao = Object(OBJ_C_IdentityFlag_AI | o.identity);
         gao.ext.aiKey = AddWordModel(m_Kit, w, o, written);
         gao.typeFlags = o.typeFlags;
+        if (o.eventsKey)
+        {
+            gao.identity |= OBJ_C_IdentityFlag_Events;
+            gao.ext.eventsKey = o.eventsKey;
+        }
         if (!o.zones.empty())
         {
             gao.identity |= OBJ_C_IdentityFlag_ZDE;

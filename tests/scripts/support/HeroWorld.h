@@ -83,6 +83,8 @@ public:
         uint32_t identity = 0;  ///< identity flags besides the AI object's
         std::vector<DetectionZone> zones{};
         uint8_t typeFlags = 0;  ///< the custom byte object filters test
+        /// Not 0: the key of the object's event-track list (a file of extraFiles).
+        uint32_t eventsKey = 0;
     };
     std::vector<WordObject> wordObjects;
     /// The loaded object of the key among wordObjects; null when none.

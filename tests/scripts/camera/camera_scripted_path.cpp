@@ -1,0 +1,347 @@
+// Scripted cameras on kit-written path objects whose event track runs 3 s,
+// started through messages and the camera manager's scripted-camera state:
+// the play on the game camera, the end, the skip, the saved word and the
+// replay modes, and the actors' set-up and services.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ai/AIfactory.h"
+#include "ai/AIhandles.h"
+#include "ai/AIload.h"
+#include "ai/AIpass.h"
+#include "ai/AIstack.h"
+#include "ai/functions/AIFcontrol.h"
+#include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjflags.h"
+#include "ai/functions/AIFobjhierarchy.h"
+#include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFtime.h"
+#include "ai/functions/AIFworld.h"
+#include "anim/EVEtrack.h"
+#include "contentkit/TrackListWriter.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "scripts/camera/CAMcommon.h"
+#include "scripts/camera/CAMprocs.h"
+#include "scripts/pending/SCRpending.h"
+#include "scripts/support/CameraHost.h"
+
+using namespace camtest;
+using cam::ManagerVars;
+using cam::PathVars;
+using cam::SequenceVars;
+namespace pending = scr::pending;
+
+namespace
+{
+typedef MATH_tdst_Vector V;
+constexpr uint32_t kInit = 0x32000269u, kRestore = 0x3200026au, kMessages = 0x3200026bu, kPlay = 0x32000274u,
+                   kOnRemove = 0x03011bdbu, kSave = 0x32043f13u, kStopSlot2 = 0x32000268u;
+const std::vector<uint32_t> kPathFunctions = {kInit, kRestore, kMessages, kPlay, kOnRemove, kSave, kStopSlot2};
+constexpr uint32_t kSeqArm = 0x030040c2u, kSeqMain = 0x030040c9u, kSeqTimed = 0x55000113u;
+constexpr uint32_t kPathKey = 0x3d00f400u, kSecondPathKey = 0x3d00f401u, kSequenceKey = 0x3d00f402u,
+                   kActorKey = 0x3d00f403u, kPlaceKey = 0x3d00f404u, kTracksKey = 0x3d00f4e0u,
+                   kRecordKey = 0x3d00f4f0u;
+constexpr int32_t kSeqStart = 300, kSeqEnd = 301;
+
+/// One track of one wait of the seconds, started by the path, stopping at
+/// its end.
+std::string Tracks(float seconds)
+{
+    contentkit::Track wait;
+    wait.flags = 0x8000 | 0x0004;
+    wait.value = 0xFFFF;
+    wait.events.resize(1);
+    wait.events[0].duration = uint16_t(seconds * 60.0f);
+    contentkit::TrackList list;
+    list.tracks = {wait};
+    return contentkit::TrackListWriter::Write(list, false, false);
+}
+
+Words PathWords(int32_t replayMode = 0)
+{
+    Words w;
+    w.I(offsetof(PathVars, mi_ReplayMode), replayMode)
+        .I(offsetof(PathVars, mk_FactoryKey), int32_t(kRecordKey))
+        .I(offsetof(PathVars, mi_NotifyValue), -1)
+        .F(offsetof(PathVars, mf_Focale), 1.3f);
+    return w;
+}
+
+/// The camera, the manager in its zone state and a path (slot 0 its init,
+/// event 5 its restore); content adds more before the load.
+struct PathScene
+{
+    explicit PathScene(Words path = PathWords(), std::function<void(CameraHost&)> content = {})
+    {
+        pending::Clear();
+        host = std::make_unique<CameraHost>();
+        host->worldTable = true;
+        host->playEvents = true;
+        host->controlTrack = false;
+        host->startScripts = true;
+        host->manager.I(offsetof(ManagerVars, mi_State), 1);
+        host->world.extraFiles.push_back({kTracksKey, Tracks(3.0f)});
+        AddPath(kPathKey, path);
+        if (content) content(*host);
+        host->Load();
+        p = host->world.Other(kPathKey);
+        EXPECT_NE(EVE_GetObjectTrackList(p), nullptr) << "the path's track list";
+        AI_TriggerEvent(p, 5);
+        host->Frame();
+    }
+    ~PathScene() { pending::Clear(); }
+    void AddPath(uint32_t key, const Words& words)
+    {
+        host->AddModelObject(key, contentkit::CameraLayout::Path, words, kPathFunctions, kInit,
+                             {0, 0, 0, 0, 0, kRestore});
+        host->world.wordObjects.back().eventsKey = kTracksKey;
+    }
+    PathVars& P(OBJ_tdst_GameObject* o = nullptr) const
+    {
+        return *reinterpret_cast<PathVars*>(AI_InstanceOfObject(o ? o : p)->puc_Variables);
+    }
+    bool Plays(OBJ_tdst_GameObject* o = nullptr) const
+    {
+        return AI_InstanceOfObject(o ? o : p)->aul_TrackFunctions[2] == AI_ResolveKey('\'', kPlay);
+    }
+    /// Message 104 (a start) to the path, then frames until it plays.
+    void Start()
+    {
+        AI_EvalFunc_MSGSendId_C(p, 104, 0);
+        for (int i = 0; i < 5 && !P().mb_Playing; ++i) host->Frame();
+    }
+    int RunToEnd()
+    {
+        int frames = 0;
+        for (; frames < 400 && P().mb_Playing; ++frames) host->Frame();
+        return frames;
+    }
+    std::unique_ptr<CameraHost> host;
+    OBJ_tdst_GameObject* p = nullptr;
+};
+
+TEST(ScriptedPath, APlayedCinematicHoldsTheCameraUntilItsTracksEnd)
+{
+    PathScene s;
+    EXPECT_EQ(AI_EvalFunc_OBJTestDesignFlags_C(s.p, 0x4000), 0x4000) << "waiting after its init";
+    s.Start();
+    ASSERT_EQ(s.P().mb_Playing, 1);
+    EXPECT_EQ(s.host->M().mi_CurrentState, 4) << "the manager plays it";
+    EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(s.host->cameraObject), s.p) << "the camera hangs on the path";
+    EXPECT_EQ(s.P().mb_LetterboxSet, 1) << "no letterbox was up: it puts one up";
+    EXPECT_EQ(pending::CountOf("Global_fnv_RaiseCinematicCount"), 1u);
+    EXPECT_EQ(AI_EvalFunc_OBJTestDesignFlags_C(s.p, 0x4000), 0);
+    EXPECT_FLOAT_EQ(AI_EvalFunc_TIMEGetScale_C(), 1.0f) << "without music the clock is not slowed";
+
+    const int frames = s.RunToEnd();
+    EXPECT_GT(frames, 140) << "the 3 s track";
+    EXPECT_EQ(s.P().mb_Finished, 1);
+    EXPECT_FALSE(s.Plays());
+    EXPECT_EQ(pending::CountOf("Global_fnv_LowerCinematicCount"), 1u);
+    EXPECT_EQ(pending::CountOf("Global_fnv_ResetActorStates"), 2u);
+    EXPECT_EQ(s.P().mi_SavedWord, 7) << "seen (bits 0 and 1) and armed";
+    EXPECT_FLOAT_EQ(AI_EvalFunc_TIMEGetScale_C(), 1.0f);
+    s.host->Frame();
+    EXPECT_EQ(s.host->M().mo_ScriptedCamera, 0u);
+    EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(s.host->cameraObject), nullptr) << "the manager lets the camera go";
+
+    // Once seen it does not start again until reset; the next end flips bit 0.
+    s.Start();
+    EXPECT_EQ(s.P().mb_Playing, 0);
+    ScriptedPath_fnv_Reset(s.p);
+    s.Start();
+    ASSERT_EQ(s.P().mb_Playing, 1);
+    s.RunToEnd();
+    EXPECT_EQ(s.P().mi_SavedWord, 6);
+}
+
+TEST(ScriptedPath, ASaveRequestWhilePlayingCountsItSeenForGood)
+{
+    Words w = PathWords();
+    w.I(offsetof(PathVars, mb_SaveIfInterrupted), 1);
+    PathScene s(w);
+    s.Start();
+    ASSERT_EQ(s.P().mb_Playing, 1);
+    AI_EvalFunc_MSGSendId_C(s.p, 7, 1);
+    s.host->Frame();
+    EXPECT_EQ(s.P().mi_SavedWord, 0x207);
+}
+
+TEST(ScriptedPath, ASkipIsRefusedForASecondThenTellsTheStarter)
+{
+    // A camera sequence starts the path and waits for its end message.
+    Words seq;
+    seq.I(offsetof(SequenceVars, mi_UseCount), 1)
+        .O(offsetof(SequenceVars, mo_Target), kPathKey)
+        .I(offsetof(SequenceVars, mi_StartTrigger), kSeqStart)
+        .I(offsetof(SequenceVars, mi_EndTrigger), kSeqEnd)
+        .I(offsetof(SequenceVars, mi_ReturnMode), 1)
+        .I(offsetof(SequenceVars, mk_FactoryKey), -1);
+    PathScene s(PathWords(1), [&](CameraHost& h) {
+        h.AddModelObject(kSequenceKey, contentkit::CameraLayout::Sequence, seq, {kSeqArm, kSeqMain, kSeqTimed},
+                         kSeqArm);
+    });
+    OBJ_tdst_GameObject* sequence = s.host->world.Other(kSequenceKey);
+    auto S = [&]() -> SequenceVars& {
+        return *reinterpret_cast<SequenceVars*>(AI_InstanceOfObject(sequence)->puc_Variables);
+    };
+    EXPECT_EQ(s.P().mb_SkipAllowed, 1) << "replay mode 1";
+    AI_EvalFunc_MSGSendId_C(sequence, kSeqStart, 0);
+    for (int i = 0; i < 5 && !s.P().mb_Playing; ++i) s.host->Frame();
+    ASSERT_EQ(s.P().mb_Playing, 1);
+    EXPECT_EQ(AI_ValueToObject(s.P().mo_Starter), sequence);
+    EXPECT_EQ(S().mi_State, 1);
+    for (int i = 0; i < 20; ++i) s.host->Frame();
+    s.host->Frame({0});
+    EXPECT_EQ(s.P().mb_Playing, 1) << "refused within the first second";
+    for (int i = 0; i < 30; ++i) s.host->Frame();
+    s.host->Frame({0});
+    EXPECT_EQ(s.P().mb_Playing, 0);
+    EXPECT_EQ(s.P().mb_Skipped, 1);
+    EXPECT_EQ(s.P().mb_Finished, 1);
+    // The starter's end message (2, its end trigger, skipped) ends the
+    // sequence at once although it returns by transition.
+    s.host->Frame();
+    EXPECT_EQ(S().mi_State, 0);
+    EXPECT_EQ(S().mi_UseCount, 0);
+    EXPECT_EQ(s.P().mb_Stopped, 1) << "the sequence released its target";
+}
+
+TEST(ScriptedPath, OneSeenBeforeEndsInTheFrameItIsStarted)
+{
+    PathScene s(PathWords(), [](CameraHost& h) {
+        h.AddModelObject(kSecondPathKey, contentkit::CameraLayout::Path, PathWords(), kPathFunctions, kInit);
+        h.world.extraFiles.push_back({kTracksKey + 1, Tracks(3.0f)});
+        h.world.wordObjects.back().eventsKey = kTracksKey + 1;
+    });
+    s.Start();
+    s.RunToEnd();
+    ASSERT_EQ(s.P().mi_SavedWord, 7);
+    s.host->Frame();
+    // The same cinematic made anew after a checkpoint reads its word.
+    AI_Factory_BackupAll();
+    OBJ_tdst_GameObject* again = s.host->world.Other(kSecondPathKey);
+    ScriptedPath_fnv_LoadState(again);
+    EXPECT_EQ(s.P(again).mb_Finished, 1);
+    EXPECT_EQ(s.P(again).mb_Armed, 1);
+    pending::Clear();
+    AI_EvalFunc_MSGSendId_C(again, 104, 0);
+    s.host->Frame();
+    s.host->Frame();
+    EXPECT_EQ(s.P(again).mb_Playing, 0);
+    EXPECT_FALSE(s.Plays(again)) << "its end emptied slot 2";
+    EXPECT_EQ(pending::CountOf("Global_fnv_RaiseCinematicCount"), 0u);
+    EXPECT_EQ(pending::CountOf("Global_fnv_LowerCinematicCount"), 1u);
+}
+
+TEST(ScriptedPath, TheReplayModesReadTheSavedWord)
+{
+    // Word 7 (an ended cinematic) and 0x207 (saved while playing) from
+    // real plays under two keys.
+    constexpr uint32_t kForcedKey = kRecordKey + 1;
+    Words forced = PathWords();
+    forced.I(offsetof(PathVars, mb_SaveIfInterrupted), 1).I(offsetof(PathVars, mk_FactoryKey), int32_t(kForcedKey));
+    std::vector<uint32_t> readers;
+    PathScene s(PathWords(), [&](CameraHost& h) {
+        h.AddModelObject(kSecondPathKey, contentkit::CameraLayout::Path, forced, kPathFunctions, kInit);
+        h.world.extraFiles.push_back({kTracksKey + 1, Tracks(3.0f)});
+        h.world.wordObjects.back().eventsKey = kTracksKey + 1;
+        for (int32_t mode = 0; mode < 5; ++mode)
+            for (uint32_t key : {kRecordKey, kForcedKey})
+            {
+                readers.push_back(0x3d00f410u + uint32_t(readers.size()));
+                Words w = PathWords(mode);
+                w.I(offsetof(PathVars, mk_FactoryKey), int32_t(key));
+                h.AddModelObject(readers.back(), contentkit::CameraLayout::Path, w, kPathFunctions);
+            }
+    });
+    s.Start();
+    s.RunToEnd();
+    OBJ_tdst_GameObject* second = s.host->world.Other(kSecondPathKey);
+    AI_EvalFunc_MSGSendId_C(second, 104, 0);
+    for (int i = 0; i < 5 && !s.P(second).mb_Playing; ++i) s.host->Frame();
+    AI_EvalFunc_MSGSendId_C(second, 7, 1);
+    s.host->Frame();
+    ASSERT_EQ(s.P(second).mi_SavedWord, 0x207);
+    // skip allowed, seen: for word 7, then word 0x207.
+    const int32_t expected[5][2][2] = {
+        {{0, 1}, {0, 1}}, {{1, 1}, {1, 1}}, {{0, 0}, {0, 1}}, {{1, 0}, {1, 1}}, {{1, 0}, {1, 1}},
+    };
+    for (size_t i = 0; i < readers.size(); ++i)
+    {
+        const size_t mode = i / 2, word = i % 2;
+        SCOPED_TRACE(testing::Message() << "mode " << mode << " word " << (word ? "0x207" : "7"));
+        OBJ_tdst_GameObject* o = s.host->world.Other(readers[i]);
+        ScriptedPath_fnv_LoadState(o);
+        EXPECT_EQ(s.P(o).mb_SkipAllowed, expected[mode][word][0]);
+        EXPECT_EQ(s.P(o).mb_Finished, expected[mode][word][1]);
+        EXPECT_EQ(s.P(o).mb_Armed, 1);
+        EXPECT_EQ(s.P(o).mi_SavedWord, word ? 0x207 : 7);
+    }
+}
+
+TEST(ScriptedPath, ActorsArePlacedActivatedAndToldEvenWithoutAKit)
+{
+    Words w = PathWords();
+    w.O(offsetof(PathVars, mao_Actors), kActorKey).O(offsetof(PathVars, mao_PlaceRef), kPlaceKey);
+    PathScene s(w, [](CameraHost& h) {
+        herotest::HeroWorld::WordObject actor{kActorKey, 0x3d00c4f0u, {}};
+        actor.identity = OBJ_C_IdentityFlag_Msg;
+        h.world.wordObjects.push_back(actor);
+        h.world.markers.push_back({kPlaceKey});
+    });
+    OBJ_tdst_GameObject* actor = s.host->world.Other(kActorKey);
+    OBJ_tdst_GameObject* place = s.host->world.markers[0].object;
+    const V there{4, -2, 1};
+    AI_EvalFunc_OBJSetPos_C(place, &there);
+    AI_EvalFunc_OBJSetInactive_C(actor, 1);
+    s.Start();
+    ASSERT_EQ(s.P().mb_Playing, 1);
+    const V at = cam::PosOf(actor);
+    EXPECT_NEAR(at.x, 4.0f, 1e-5f);
+    EXPECT_NEAR(at.y, -2.0f, 1e-5f);
+    EXPECT_EQ(AI_EvalFunc_OBJGetControlFlags_C(actor) & 0x200000, 0) << "active";
+    const int32_t told = AI_EvalFunc_MSGFind_C(actor, 7, 8);
+    EXPECT_GE(told, 0) << "message (7, 8)";
+    s.RunToEnd();
+    EXPECT_NE(AI_EvalFunc_OBJGetControlFlags_C(actor) & 0x200000, 0) << "inactive after: no active-after entry";
+}
+
+TEST(ScriptedPath, TheServicesStayInsideTheTables)
+{
+    PathScene s;
+    OBJ_tdst_GameObject* hero = s.host->world.hero;
+    ScriptedPath_fnv_SetActor(s.p, hero, 10);
+    ScriptedPath_fnv_SetActor(s.p, hero, -1);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(s.P().mao_Actors[i], 0u) << i;
+    EXPECT_EQ(s.P().mi_ReplayMode, 0) << "the word after the table is untouched";
+    ScriptedPath_fnv_SetActor(s.p, hero, 9);
+    EXPECT_EQ(AI_ValueToObject(s.P().mao_Actors[9]), hero);
+    EXPECT_EQ(s.P().mab_ActorAssigned[9], 1);
+    int32_t is = 0;
+    ScriptedPath_fnb_IsActor(s.p, &is, hero);
+    EXPECT_EQ(is, 1);
+    ScriptedPath_fnb_IsActor(s.p, &is, s.host->cameraObject);
+    EXPECT_EQ(is, 0);
+    V pos{1, 1, 1};
+    ScriptedPath_fnv_GetPlacementPos(s.p, &pos, 10);
+    EXPECT_EQ(pos.x, 0.0f);
+    EXPECT_EQ(pos.z, 0.0f);
+    // Two listeners at most: the third slot is never filled.
+    int32_t added[3] = {-1, -1, -1};
+    for (int32_t& a : added) ScriptedPath_fnb_AddListener(s.p, &a, hero);
+    EXPECT_EQ(added[0], 1);
+    EXPECT_EQ(added[1], 1);
+    EXPECT_EQ(added[2], 0);
+    EXPECT_EQ(s.P().mao_EndListeners[2], 0u);
+    float focale = 0;
+    ScriptedPath_fnf_GetFocale(s.p, &focale);
+    EXPECT_FLOAT_EQ(focale, 1.3f);
+}
+}  // namespace

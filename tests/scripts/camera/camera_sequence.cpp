@@ -1,0 +1,275 @@
+// Camera sequences on kit-written objects run by the AI pass: the trigger
+// messages, the show of a camera zone forced through the manager, the end
+// and its return modes and delays, the count of runs and its factory record.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <memory>
+
+#include "ai/AIfactory.h"
+#include "ai/AIhandles.h"
+#include "ai/AIload.h"
+#include "ai/AIpass.h"
+#include "ai/AIstack.h"
+#include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFtime.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "scripts/camera/CAMinternal.h"
+#include "scripts/camera/CAMprocs.h"
+#include "scripts/pending/SCRpending.h"
+#include "scripts/support/CameraHost.h"
+
+using namespace camtest;
+using cam::ManagerVars;
+using cam::SequenceVars;
+using cam::ZoneVars;
+namespace pending = scr::pending;
+
+namespace
+{
+typedef MATH_tdst_Vector V;
+constexpr uint32_t kArm = 0x030040c2u, kMain = 0x030040c9u, kTimed = 0x55000113u, kSaveOnRequest = 0x320024ffu,
+                   kSave = 0x3200475eu, kLoad = 0x3200666au;
+constexpr uint32_t kSequenceKey = 0x3d00f300u, kOtherSequenceKey = 0x3d00f303u, kTargetZoneKey = 0x3d00f301u,
+                   kRecordKey = 0x3d00f3f0u;
+constexpr uint32_t kRefusingModel = 0x057ccbb2u, kSpecialViewModel = 0x32000854u;
+constexpr uint32_t kRefuserKey = 0x3d00f304u, kWaiterKey = 0x3d00f305u;
+constexpr int32_t kStart = 300, kEnd = 301;
+
+Words SequenceWords()
+{
+    Words w;
+    w.I(offsetof(SequenceVars, mi_UseCount), 2)
+        .O(offsetof(SequenceVars, mo_Target), kTargetZoneKey)
+        .I(offsetof(SequenceVars, mi_StartTrigger), kStart)
+        .I(offsetof(SequenceVars, mi_EndTrigger), kEnd)
+        .I(offsetof(SequenceVars, mk_FactoryKey), int32_t(kRecordKey))
+        .F(offsetof(SequenceVars, mf_ReturnBlendTime), 0.5f)
+        .F(offsetof(SequenceVars, mf_BlendTime), 0.5f);
+    return w;
+}
+
+/// The camera, the manager in its zone state, a focus zone as the target and
+/// a sequence whose slot 0 starts on its arm function.
+struct SequenceScene
+{
+    explicit SequenceScene(Words sequence = SequenceWords())
+    {
+        pending::Clear();
+        host = std::make_unique<CameraHost>();
+        host->worldTable = true;
+        host->controlTrack = false;
+        host->startScripts = true;
+        host->manager.I(offsetof(ManagerVars, mi_State), 1);
+        host->AddZone(kTargetZoneKey, Words().I(offsetof(ZoneVars, mb_Registered), 1), {0, 10, 0}, true);
+        host->AddModelObject(kSequenceKey, contentkit::CameraLayout::Sequence, sequence,
+                             {kArm, kMain, kTimed, kSaveOnRequest, kSave, kLoad}, kArm);
+        // The reloaded copy: the same record, its count read on start-up event 5.
+        host->AddModelObject(kOtherSequenceKey, contentkit::CameraLayout::Sequence, sequence,
+                             {kArm, kMain, kTimed, kSaveOnRequest, kSave, kLoad}, 0, {0, 0, 0, 0, 0, kLoad});
+        herotest::HeroWorld::WordObject refuser{kRefuserKey, kRefusingModel, {}};
+        refuser.identity = OBJ_C_IdentityFlag_Msg;
+        herotest::HeroWorld::WordObject waiter{kWaiterKey, kSpecialViewModel, {}};
+        host->world.wordObjects.push_back(refuser);
+        host->world.wordObjects.push_back(waiter);
+        host->Load();
+        seq = host->world.Other(kSequenceKey);
+        host->Frame();
+    }
+    ~SequenceScene() { pending::Clear(); }
+    SequenceVars& S(OBJ_tdst_GameObject* o = nullptr) const
+    {
+        return *reinterpret_cast<SequenceVars*>(AI_InstanceOfObject(o ? o : seq)->puc_Variables);
+    }
+    bool Runs(uint32_t key) const
+    {
+        return AI_InstanceOfObject(seq)->aul_TrackFunctions[0] == AI_ResolveKey('\'', key);
+    }
+    /// Message (2, value 3, value 4) from the hero, then a frame.
+    void Send(int32_t value3, int32_t value4 = 0)
+    {
+        const V null{0, 0, 0};
+        AI_EvalFunc_MSGSendFull_C(seq, 2, host->world.hero, nullptr, &null, &null, 0, 0, value3, value4);
+        host->Frame();
+    }
+    OBJ_tdst_GameObject* SelectedZone() const { return cam::ListedZone(host->M(), host->M().mi_SelectedZone); }
+    std::unique_ptr<CameraHost> host;
+    OBJ_tdst_GameObject* seq = nullptr;
+};
+
+TEST(CameraSequence, ATriggerForcesTheZoneAndTheEndSpendsOneRun)
+{
+    SequenceScene s;
+    ASSERT_TRUE(s.Runs(kMain)) << "armed: runs are left and a target is set";
+    ASSERT_EQ(s.host->M().mi_CurrentState, 1);
+    s.Send(kStart);
+    EXPECT_EQ(s.S().mi_State, 1) << "no start delay: the show starts in the trigger's frame";
+    EXPECT_EQ(s.SelectedZone(), s.host->zones[0]);
+    EXPECT_EQ(AI_ValueToObject(s.S().mo_TriggerSender), s.host->world.hero);
+    s.host->Frame();
+    EXPECT_TRUE(s.Runs(kMain)) << "the arm function hands the slot back to the main track";
+    EXPECT_EQ(s.S().mi_State, 1);
+
+    s.Send(kEnd);
+    EXPECT_EQ(s.S().mi_State, 0);
+    EXPECT_EQ(s.S().mi_UseCount, 1);
+    EXPECT_TRUE(s.Runs(kArm));
+    ASSERT_NE(pending::LastOf("VCR_Manager_fnv_RaiseAvailableTime"), nullptr);
+    EXPECT_FLOAT_EQ(float(pending::LastOf("VCR_Manager_fnv_RaiseAvailableTime")->args[1]), 0.25f);
+
+    // The last run: the count stops at 0 and the sequence is not armed again.
+    s.host->Frame();
+    s.Send(kStart);
+    s.host->Frame();
+    s.Send(kEnd);
+    EXPECT_EQ(s.S().mi_UseCount, 0);
+    s.host->Frame();
+    s.host->Frame();
+    EXPECT_FALSE(s.Runs(kArm));
+    EXPECT_FALSE(s.Runs(kMain));
+    EXPECT_EQ(s.S().mi_UseCount, 0);
+}
+
+TEST(CameraSequence, TheTriggerMessages)
+{
+    enum Sender
+    {
+        Hero,
+        Refuser,
+    };
+    struct Case
+    {
+        const char* what;
+        int32_t id, value3, value4;
+        float value1;
+        Sender sender;
+        bool namesWaiter;
+        int32_t out, endNow, wait;
+    } const cases[] = {
+        {"id 2 with the trigger as value 3", 2, kStart, 1, 0, Hero, false, 1, 1, 0},
+        {"213 under the minimum is dropped", 213, kStart, 0, 0.4f, Hero, false, 0, 0, 0},
+        {"213 at the minimum", 213, kStart, 0, 0.5f, Hero, false, 1, 0, 0},
+        {"213 of another trigger", 213, kEnd, 0, 0.9f, Hero, false, 0, 0, 0},
+        {"the trigger's own id", kStart, 0, 0, 0, Hero, false, 1, 0, 0},
+        {"the trigger's id from the refusing model", kStart, 0, 0, 0, Refuser, false, 0, 0, 0},
+        {"the trigger's id naming the special-view model", kStart, 0, 0, 0, Hero, true, 1, 0, 1},
+        {"another message", 77, kStart, 0, 0, Hero, false, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Words w = SequenceWords();
+        w.F(offsetof(SequenceVars, mf_TriggerMin), 0.5f);
+        SequenceScene s(w);
+        OBJ_tdst_GameObject* sender = c.sender == Hero ? s.host->world.hero : s.host->world.Other(kRefuserKey);
+        OBJ_tdst_GameObject* second = c.namesWaiter ? s.host->world.Other(kWaiterKey) : nullptr;
+        const V null{0, 0, 0};
+        AI_EvalFunc_MSGSendFull_C(s.seq, c.id, sender, second, &null, &null, c.value1, 0, c.value3, c.value4);
+        int32_t out = -1;
+        CAM_Sequence_fnb_CheckTrigger(s.seq, &out, kStart);
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(s.S().mb_EndNow, c.endNow);
+        EXPECT_EQ(s.S().mb_WaitSpecialView, c.wait);
+        EXPECT_EQ(AI_EvalFunc_MSGCount_C(s.seq), 0) << "taken out in every case";
+        if (c.out)
+        {
+            EXPECT_EQ(AI_ValueToObject(s.S().mo_TriggerSender), sender);
+        }
+    }
+}
+
+TEST(CameraSequence, AStartDelayStartsTheShowInTheFirstFrameAfterIt)
+{
+    Words w = SequenceWords();
+    w.F(offsetof(SequenceVars, mf_StartDelay), 0.11f);
+    SequenceScene s(w);
+    s.Send(kStart);
+    EXPECT_EQ(s.S().mi_StartStep, 1);
+    EXPECT_EQ(s.S().mb_DelayRunning, 1);
+    for (int i = 0; i < 5; ++i) s.host->Frame();
+    EXPECT_EQ(s.S().mi_State, 0) << "0.10 s after the trigger";
+    s.host->Frame();
+    EXPECT_EQ(s.S().mi_State, 1) << "0.12 s after the trigger";
+    EXPECT_EQ(s.S().mi_StartStep, 0);
+    EXPECT_EQ(s.S().mb_DelayRunning, 0);
+}
+
+TEST(CameraSequence, TheEndByReturnModeAndDelay)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t returnMode;
+        float returnDelay;
+        int32_t skipped;
+        int32_t stateAfterEnd;
+    } const cases[] = {
+        {"plain return, no delay", 0, 0.0f, 0, 0},
+        {"a delay of 0.001 ends at once", 0, 0.001f, 0, 0},
+        {"a longer delay waits", 0, 0.1f, 0, 3},
+        {"return by transition", 1, 0.0f, 0, 6},
+        {"an end with value 4 set ends at once even by transition", 1, 0.0f, 1, 0},
+        {"another return mode waits for nothing", 2, 0.0f, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Words w = SequenceWords();
+        w.I(offsetof(SequenceVars, mi_ReturnMode), c.returnMode).F(offsetof(SequenceVars, mf_ReturnDelay), c.returnDelay);
+        SequenceScene s(w);
+        s.Send(kStart);
+        ASSERT_EQ(s.S().mi_State, 1);
+        s.host->Frame();
+        s.Send(kEnd, c.skipped);
+        EXPECT_EQ(s.S().mi_State, c.stateAfterEnd);
+        if (c.stateAfterEnd == 6)
+        {
+            EXPECT_EQ(s.host->C().mi_HandOffReason, 11) << "the return view";
+            EXPECT_TRUE(s.host->SlotRuns(2, kTransitionKey));
+        }
+        if (c.stateAfterEnd == 1) continue;
+        for (int i = 0; i < 40 && s.S().mi_State != 0; ++i) s.host->Frame();
+        EXPECT_EQ(s.S().mi_State, 0);
+        EXPECT_EQ(s.S().mi_UseCount, 1);
+        EXPECT_TRUE(s.Runs(kArm) || s.Runs(kMain));
+    }
+}
+
+TEST(CameraSequence, TheCountIsSavedOnRequestAndAReloadKeepsIt)
+{
+    SequenceScene s;
+    s.Send(kStart);
+    s.host->Frame();
+    s.Send(kEnd);
+    ASSERT_EQ(s.S().mi_UseCount, 1);
+    s.host->Frame();  // armed again: the main track reads the box
+    AI_EvalFunc_MSGSendId_C(s.seq, 7, 1);
+    s.host->Frame();
+    // The checkpoint: the working records go into the stored ones.
+    AI_Factory_BackupAll();
+    OBJ_tdst_GameObject* copy = s.host->world.Other(kOtherSequenceKey);
+    ASSERT_EQ(s.S(copy).mi_UseCount, 2);
+    AI_TriggerEvent(copy, 5);
+    EXPECT_EQ(s.S(copy).mi_UseCount, 1);
+}
+
+TEST(CameraSequence, WithoutAKeyNothingIsSavedOrLoaded)
+{
+    Words w = SequenceWords();
+    w.I(offsetof(SequenceVars, mk_FactoryKey), -1);
+    SequenceScene s(w);
+    AI_Factory_BackupAll();
+    const int32_t records = AI_gi_NbFactoryRecords;
+    s.Send(kStart);
+    s.host->Frame();
+    s.Send(kEnd);
+    AI_EvalFunc_MSGSendId_C(s.seq, 7, 1);
+    s.host->Frame();
+    AI_Factory_BackupAll();
+    EXPECT_EQ(AI_gi_NbFactoryRecords, records) << "no record made";
+    OBJ_tdst_GameObject* copy = s.host->world.Other(kOtherSequenceKey);
+    AI_TriggerEvent(copy, 5);
+    EXPECT_EQ(s.S(copy).mi_UseCount, 2);
+}
+}  // namespace
