@@ -228,7 +228,7 @@ bool SimpleEvent(const Event& e, int32_t number)
     case 244: e.v.Set(mo_PendingWeapon, e.m.ul_Object2); return true;
     case 255: e.v.Set(mi_EventMode, 2); return true;
     case 256: e.v.Set(mi_EventMode, 0); return true;
-    case 264: Later("Kaelor_fnv_Event264", {pending::Ref(e.hero)}); return true;
+    case 264: Kaelor_fnv_Event264(e.hero); return true;
     case 266: e.v.Set(mb_ScriptFlag, 1); return true;
     case 267: AI_EvalFunc_DYNChangeFlags_C(e.hero, e.V() ? 0x40000 : 0, e.V() ? 0 : 0x40000); return true;
     case 270: Kaelor_fn_LandingImpact(e.hero, 4.0f); return true;

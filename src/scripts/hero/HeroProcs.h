@@ -611,3 +611,8 @@ void Kaelor_fnv_SetObjectFlagBit(OBJ_tdst_GameObject* obj, int32_t type);
 /// holder and bone deformers); without one takes off the worn weapon when
 /// kind is -1 or the worn kind.
 void Kaelor_fnv_EquipWeapon(OBJ_tdst_GameObject* obj, OBJ_tdst_GameObject* weapon, int32_t kind);
+/// Called at fixed points, they do nothing: the landing's object check
+/// answers 0.
+void Kaelor_fnb_CheckLandingObject(OBJ_tdst_GameObject* obj, int32_t* out, int32_t mode);
+void Kaelor_fnv_Event264(OBJ_tdst_GameObject* obj);
+void Kaelor_fnv_EndPowerEffects(OBJ_tdst_GameObject* obj);
