@@ -236,6 +236,19 @@ void MDF23SetInt(OBJ_tdst_GameObject* o, int32_t id, int32_t n, int32_t value)
 }
 }  // namespace
 
+void AI_EvalFunc_MDF25MoveAndSolve_C(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* position)
+{
+    MDF25MoveAndSolve(object, position);
+}
+MATH_tdst_Vector AI_EvalFunc_MDF25GetSavedEndPos_C(OBJ_tdst_GameObject* object)
+{
+    return MDF25GetSavedEndPos(object);
+}
+void AI_EvalFunc_MDF23SetParam_C(OBJ_tdst_GameObject* object, int32_t id, int32_t n, float value)
+{
+    MDF23SetParam(object, id, n, value);
+}
+
 // ------------------------------------------------------------ type 28
 namespace
 {

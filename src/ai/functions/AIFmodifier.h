@@ -28,3 +28,11 @@ int32_t AI_EvalFunc_MDF9GetInfo_C(OBJ_tdst_GameObject* object, int32_t key);
 /// Segment length x node count of the rope of the object's initial father,
 /// else of the object's own rope; 0 without either.
 float AI_EvalFunc_MDF20GetLength_C(OBJ_tdst_GameObject* object);
+/// Type 25: the object is put at the position and the chain ending at it
+/// solved; without a chain only the object moves.
+void AI_EvalFunc_MDF25MoveAndSolve_C(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* position);
+/// Type 25: where the animation last put the chain's end (saved pose); the
+/// zero vector without a chain.
+MATH_tdst_Vector AI_EvalFunc_MDF25GetSavedEndPos_C(OBJ_tdst_GameObject* object);
+/// Type 23: parameter n of the strands modifier of the id.
+void AI_EvalFunc_MDF23SetParam_C(OBJ_tdst_GameObject* object, int32_t id, int32_t n, float value);

@@ -222,7 +222,7 @@ void Kaelor_fnv_Die(OBJ_tdst_GameObject* obj, int32_t action, int32_t blendA, in
     Kaelor_fn_PlayPartPose(hero, 4, 1.0f);
     Kaelor_fn_SetWeaponActivation(hero, -1, 0);
     Kaelor_fn_SetWeaponModifierActivation(hero, -1, 0);
-    Later("Kaelor_fn_SetGroundAlignMode", {0, 5.0, 0});
+    Kaelor_fnv_SetFootIK(hero, 0, 5.0f, 0.0f);
     v.Set(i_State, 21);
     v.Set(i_SubState, 2102);
     if (blendA == -2) AI_EvalFunc_ACTSetAction_C(hero, action);
@@ -281,8 +281,8 @@ void Kaelor_fnv_ResetAfterCheckpoint(OBJ_tdst_GameObject* obj)
         AI_EvalFunc_SFXSetInt_C(hero, effect, 26100, 2);
         v.Set(i_SlowMoEffect, -1);
     }
-    Later("Kaelor_fnv_StopLayerFlash", {});
-    Later("Kaelor_fnv_SetGlow", {pending::Ref(hero), 0});
+    Kaelor_fnv_StopLayerFlash(hero);
+    Kaelor_fnv_SetGlow(hero, 0.0f);
     AI_EvalFunc_SFXParticleSetFlags_C(DeathRefs::O(g_DeathRefs.particle), 0x40000, 0);
 }
 

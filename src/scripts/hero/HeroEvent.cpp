@@ -141,7 +141,7 @@ void Equip(const Event& e)
 {
     uint32_t weapon = e.m.ul_Object2 ? e.m.ul_Object2 : e.v.Get(mo_PendingWeapon);
     if (!AI_ValueToObject(weapon)) return;
-    Later("Kaelor_fnv_EquipWeapon", {double(weapon), 0});
+    Kaelor_fnv_EquipWeapon(e.hero, AI_ValueToObject(weapon), 0);
 }
 
 void LifeUpgrade(const Event& e)
@@ -183,7 +183,7 @@ void DeathParticles(const Event& e)
 void LeaveStance(const Event& e)
 {
     Vars& v = e.v;
-    Later("Kaelor_fnv_EndState23", {1});
+    Kaelor_fnv_LeaveState23(e.hero, 1);
     const float now = AI_EvalFunc_TIMEGet_C();
     if (v.Get(mi_BhvState) == 3)
     {
@@ -220,15 +220,15 @@ bool SimpleEvent(const Event& e, int32_t number)
     case 226: Kaelor_fnv_ClearHitList(e.hero); return true;
     case 229: Kaelor_fn_SnapSword(e.hero, 0, e.V()); return true;
     case 230: Kaelor_fn_SnapSword(e.hero, 1, e.V()); return true;
-    case 232: Later("Kaelor_fn_SetGroundAlignMode", {double(e.V()), double(e.F()), 0}); return true;
-    case 233: Later("Kaelor_fn_SetHandIKMode", {double(e.V()), double(e.F())}); return true;
+    case 232: Kaelor_fnv_SetFootIK(e.hero, e.V(), e.F(), 0.0f); return true;
+    case 233: Kaelor_fnv_StartHandTargets(e.hero, e.V(), e.F()); return true;
     case 234: Kaelor_fnv_EnableControls(e.hero, e.V()); return true;
     case 236: e.v.Set(mi_EventValue, e.V()); return true;
     case 237: e.v.Set(mf_EventMarkTime, AI_EvalFunc_TIMEGet_C()); return true;
     case 244: e.v.Set(mo_PendingWeapon, e.m.ul_Object2); return true;
     case 255: e.v.Set(mi_EventMode, 2); return true;
     case 256: e.v.Set(mi_EventMode, 0); return true;
-    case 264: Later("Kaelor_fnv_Event264", {pending::Ref(e.hero)}); return true;
+    case 264: Kaelor_fnv_Event264(e.hero); return true;
     case 266: e.v.Set(mb_ScriptFlag, 1); return true;
     case 267: AI_EvalFunc_DYNChangeFlags_C(e.hero, e.V() ? 0x40000 : 0, e.V() ? 0 : 0x40000); return true;
     case 270: Kaelor_fn_LandingImpact(e.hero, 4.0f); return true;

@@ -81,9 +81,9 @@ void FollowFather(OBJ_tdst_GameObject* hero, Vars& v)
 void RunTimers(OBJ_tdst_GameObject* hero, Vars& v)
 {
     Kaelor_fnv_ProcessWeaponStrikes(hero);
-    pending::Record("Kaelor_fnv_UpdateLayerFlash", {});
-    pending::Record("Kaelor_fnv_UpdateFade", {});
-    pending::Record("Kaelor_fnv_UpdateAlpha", {});
+    Kaelor_fnv_UpdateLayerFlash(hero);
+    Kaelor_fnv_UpdateFade(hero);
+    Kaelor_fnv_UpdateAlpha(hero);
     Kaelor_fnv_UpdateZoneBlend(hero);
     Kaelor_fnv_RegenerateLife(hero);
     if (v.Get(i_State) != 17) pending::Record("Kaelor_fnv_UpdateReactionTimer", {});
@@ -204,9 +204,9 @@ int Kaelor_PostFrame()
     Target t(hero, "Kaelor_PostFrame");
     if (!t) return AI_Cl_CompiledDone;
     g_Frame.Refresh();
-    if (t.V().Get(b_FootIK)) pending::Record("Kaelor_fnv_UpdateFeetIK", {});
-    if (t.V().Get(b_HandIK)) pending::Record("Kaelor_fnv_UpdateHandTargets", {});
-    pending::Record("Kaelor_fnv_UpdateGlow", {});
+    if (t.V().Get(b_FootIK)) Kaelor_fnv_UpdateFeetIK(hero);
+    if (t.V().Get(b_HandIK)) Kaelor_fnv_UpdateHandTargets(hero);
+    Kaelor_fnv_UpdateGlow(hero);
     OBJ_tdst_GameObject* trail = AI2C_RefToObject(g_Frame.trail);
     if (trail && !(AI_EvalFunc_SFXParticleGetFlags_C(trail) & kHiddenParticle))
     {
@@ -217,7 +217,7 @@ int Kaelor_PostFrame()
             AI_EvalFunc_OBJSetPos_C(trail, &pos);
         }
     }
-    pending::Record("Kaelor_fnv_EmitFootParticles", {});
-    pending::Record("Kaelor_fnv_EmitAltFormParticles", {});
+    Kaelor_fnv_EmitFootParticles(hero);
+    Kaelor_fnv_EmitAltFormParticles(hero);
     return AI_Cl_CompiledDone;
 }

@@ -60,7 +60,7 @@ void LetGoOfHeld(OBJ_tdst_GameObject* hero, Vars& v)
 void AfterHurt(OBJ_tdst_GameObject* hero)
 {
     Kaelor_fnv_StopSecondaryAction222(hero);
-    Later("Kaelor_fnv_SetLayerEffect", {0, 0.5});
+    Kaelor_fnv_StartLayerFlash(hero, 0, 0.5f);
 }
 
 void HurtReaction(OBJ_tdst_GameObject* hero, Vars& v, int32_t hurtAction)
@@ -75,7 +75,7 @@ void HurtReaction(OBJ_tdst_GameObject* hero, Vars& v, int32_t hurtAction)
         v.Set(mo_TargetObject, 0u);
         v.Set(mi_BhvState, 18);
         v.Set(mi_BhvSubState, 1803);
-        Later("Kaelor_fn_SetGroundAlignMode", {0, 5.0, 0});
+        Kaelor_fnv_SetFootIK(hero, 0, 5.0f, 0.0f);
         AI_EvalFunc_AITrackChange_C(2, FunctionOfKey(kLyingHurtTrackKey));
         return;
     }

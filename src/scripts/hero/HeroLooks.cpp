@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ai/functions/AIFmaterial.h"
+#include "ai/functions/AIFmath.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroProcs.h"
 #include "sdk/ERRors/ERRlog.h"
@@ -52,5 +53,20 @@ void Kaelor_fnv_ClearLayerLevels(OBJ_tdst_GameObject* obj)
         v.Set(af_LayerLevel[uint32_t(i)], 0.0f);
         looks::Show(t.Obj(), v, i);
         AI_EvalFunc_MATLayerEnable_C(looks::Body(t.Obj(), v), 0, looks::kFirstLayer + i, 0);
+    }
+}
+
+void Kaelor_fnv_ShiftLayers(OBJ_tdst_GameObject* obj, int32_t raise)
+{
+    Target t(obj, "Kaelor_fnv_ShiftLayers");
+    if (!t) return;
+    Vars& v = t.V();
+    for (int32_t i = 0; i < int32_t(af_LayerLevel.count); ++i)
+    {
+        const float step = raise ? AI_EvalFunc_MATHRandFloat_C(0.0f, 70.0f) : AI_EvalFunc_MATHRandFloat_C(-50.0f, 0.0f);
+        const float level = std::clamp(v.Get(af_LayerLevel[uint32_t(i)]) + step, 0.0f, 255.0f);
+        v.Set(af_LayerLevel[uint32_t(i)], level);
+        AI_EvalFunc_MATLayerEnable_C(looks::Body(t.Obj(), v), 0, looks::kFirstLayer + i, level != 0.0f);
+        looks::Show(t.Obj(), v, i);
     }
 }

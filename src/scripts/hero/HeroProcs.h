@@ -586,3 +586,50 @@ int Kaelor_Trk_RestoreState();
 /// level 0 and its layer off.
 void Kaelor_fnv_LowerLayerLevel(OBJ_tdst_GameObject* obj, int32_t layer, float amount);
 void Kaelor_fnv_ClearLayerLevels(OBJ_tdst_GameObject* obj);
+/// Every layer level moved by a random step (raise: 0..70, else -50..0),
+/// kept within 0..255 and shown; a layer at 0 is off.
+void Kaelor_fnv_ShiftLayers(OBJ_tdst_GameObject* obj, int32_t raise);
+/// The glow object's four layers at level x 255; level 0 also clears the
+/// glow and its target and switches the layers off.
+void Kaelor_fnv_SetGlow(OBJ_tdst_GameObject* obj, float level);
+void Kaelor_fnv_UpdateGlow(OBJ_tdst_GameObject* obj);
+void Kaelor_fnv_RaiseGlow(OBJ_tdst_GameObject* obj, float level);
+void Kaelor_fnv_EnableGlow(OBJ_tdst_GameObject* obj, int32_t on);
+/// The flash modifiers' level 0 and the modifiers off.
+void Kaelor_fnv_StopFlash(OBJ_tdst_GameObject* obj);
+/// The flash layer: rises at 500 a second to 255, falls at the same rate;
+/// a duration above 0 ends a rise after that long, -1.0 keeps it full.
+void Kaelor_fnv_StartLayerFlash(OBJ_tdst_GameObject* obj, int32_t on, float duration);
+void Kaelor_fnv_UpdateLayerFlash(OBJ_tdst_GameObject* obj);
+void Kaelor_fnv_StopLayerFlash(OBJ_tdst_GameObject* obj);
+void Kaelor_fnv_UpdateFade(OBJ_tdst_GameObject* obj);
+void Kaelor_fnv_UpdateAlpha(OBJ_tdst_GameObject* obj);
+void Kaelor_fnv_EmitAltFormParticles(OBJ_tdst_GameObject* obj);
+void Kaelor_fnv_EmitFootParticles(OBJ_tdst_GameObject* obj);
+void Kaelor_fnv_EmitSwordSparks(OBJ_tdst_GameObject* obj);
+void Kaelor_fnv_LeaveState23(OBJ_tdst_GameObject* obj, int32_t attack);
+/// Feet placement: mode 1 on the ground, 0 back to the animation; rate 0
+/// or less switches at once; mode 1 waits delay seconds.
+void Kaelor_fnv_SetFootIK(OBJ_tdst_GameObject* obj, int32_t mode, float rate, float delay);
+void Kaelor_fnv_UpdateFeetIK(OBJ_tdst_GameObject* obj);
+/// Hand targets: mode 0 back to the animation, another mode on the grips.
+void Kaelor_fnv_StartHandTargets(OBJ_tdst_GameObject* obj, int32_t mode, float rate);
+void Kaelor_fnv_UpdateHandTargets(OBJ_tdst_GameObject* obj);
+int Kaelor_HandTargetsTrack();
+/// Free flight: the stick flies the hero at 5 m/s (input 5 x3, input 7
+/// x10), the second stick climbs; input 10 lands him on the ground movement.
+int Kaelor_Bhv_FreeFlight();
+int Kaelor_DebugGroundProbes();
+/// A null position or sight leaves that part as it is.
+void Kaelor_fnv_TeleportTo(OBJ_tdst_GameObject* obj, const MATH_tdst_Vector* pos, const MATH_tdst_Vector* sight);
+/// Types 0, 1, 2 set bit 1, 2, 4 of the game state's flag word.
+void Kaelor_fnv_SetObjectFlagBit(OBJ_tdst_GameObject* obj, int32_t type);
+/// Dresses the hero for the weapon object (its kind, parts, visuals,
+/// holder and bone deformers); without one takes off the worn weapon when
+/// kind is -1 or the worn kind.
+void Kaelor_fnv_EquipWeapon(OBJ_tdst_GameObject* obj, OBJ_tdst_GameObject* weapon, int32_t kind);
+/// Called at fixed points, they do nothing: the landing's object check
+/// answers 0.
+void Kaelor_fnb_CheckLandingObject(OBJ_tdst_GameObject* obj, int32_t* out, int32_t mode);
+void Kaelor_fnv_Event264(OBJ_tdst_GameObject* obj);
+void Kaelor_fnv_EndPowerEffects(OBJ_tdst_GameObject* obj);

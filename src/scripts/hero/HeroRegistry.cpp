@@ -62,16 +62,16 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0x330005a0u, &Kaelor_Bhv_LadderAlign},
     {0x33000bb9u, &Kaelor_Bhv_ColumnRelease},
     {0x33001127u, &Kaelor_Trk_RestoreState},
+    {0x0a000434u, &Kaelor_HandTargetsTrack},
+    {0xbb000021u, &Kaelor_Bhv_FreeFlight},
+    {0xbb000023u, &Kaelor_DebugGroundProbes},
     // Registered functions whose bodies later work writes.
-    {0xbb000021u, &Kaelor_PendingTrack},  // free flight
-    {0xbb000023u, &Kaelor_PendingTrack},  // debug ground probes
     {0xbb000024u, &Kaelor_Bhv_HangOnLine},
     {0x057cc848u, &Kaelor_Bhv_Column},
     {0x057cc96fu, &Kaelor_Bhv_ApproachLineEvent},
     {0x057cc9cbu, &Kaelor_Bhv_LedgeHang},
     {0x0a0001fau, &Kaelor_Bhv_DropCatch},
     {0x33000166u, &Kaelor_Bhv_VaultOverActor},
-    {0x0a000434u, &Kaelor_PendingTrack},  // hand targets
     {0x0a000529u, &Kaelor_Bhv_ActorHold},
     {0x33000b82u, &Kaelor_Bhv_ColumnAttack},
     {0x33000641u, &Kaelor_Bhv_RopeSwing},

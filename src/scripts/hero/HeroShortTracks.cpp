@@ -221,7 +221,7 @@ int Kaelor_Bhv_LedgeHop()
         v.Set(mb_LedgeHopAlt, 0);
         return AI_Cl_CompiledDone;
     }
-    Later("Kaelor_fn_SetGroundAlignMode", {1, -1.0, 0});
+    Kaelor_fnv_SetFootIK(hero, 1, -1.0f, 0.0f);
     AI_EvalFunc_DYNChangeFlags_C(hero, 0x40000000, 0);
     AI_EvalFunc_ACTSetAction_C(hero, 197);
     Kaelor_fn_PlayPartAnimation(hero, 4, 0, 3.0f);

@@ -122,14 +122,15 @@ TEST(HeroEvent, LifeUpgradesStopAt250AndFillTheLife)
 
 TEST(HeroEvent, AWeaponIsEquippedFromTheMessageOrThePendingOneAndOtherwiseNothing)
 {
-    auto w = Hero();
+    // A weapon of kind 3 (its kind word at 0x1c).
+    constexpr uint32_t kWeaponKey = 0x3d00c021u, kWeaponModelKey = 0x3d00c022u;
+    const HeroWorld::WordObject weapon{kWeaponKey, kWeaponModelKey, {{0x1c, 3}}};
+    auto w = Hero({{i_WeaponKind.offset, 1}}, &weapon);
     Event(*w, 243);
-    EXPECT_EQ(pending::CountOf("Kaelor_fnv_EquipWeapon"), 0u);
-    Event(*w, 244, 0, w->caster);
+    EXPECT_EQ(w->Vars().Get(i_WeaponKind), 1) << "neither an object nor a pending weapon";
+    Event(*w, 244, 0, w->Other(kWeaponKey));
     Event(*w, 243);
-    const pending::Call* equip = pending::LastOf("Kaelor_fnv_EquipWeapon");
-    ASSERT_NE(equip, nullptr);
-    EXPECT_EQ(equip->args[0], double(AI_ObjectToValue(w->caster)));
+    EXPECT_EQ(w->Vars().Get(i_WeaponKind), 3);
 }
 
 TEST(HeroEvent, TheScriptedGoToTakesTheControlAndHeadsForTheObject)

@@ -547,14 +547,15 @@ TEST(HeroFrame, FifteenSecondsOfFallingOpenTheMenuAndSkipTheRestOfTheFrame)
     AI_EvalFunc_ACTSetAction_C(w->hero, 59);
     w->Frame(14.9f);
     EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 0u);
-    const size_t sweeps = pending::CountOf("Kaelor_fnv_UpdateLayerFlash");
+    // A rising layer flash shows whether the frame's timers ran.
+    Kaelor_fnv_StartLayerFlash(w->hero, 1, -1.0f);
     w->Frame(0.2f);
     EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 1u);
-    EXPECT_EQ(pending::CountOf("Kaelor_fnv_UpdateLayerFlash"), sweeps) << "the rest of the frame ran";
+    EXPECT_EQ(w->Vars().Get(f_FlashAlpha), 0.0f) << "the rest of the frame ran";
     AI_EvalFunc_ACTSetAction_C(w->hero, 0);
-    w->Frame();
+    w->Frame(0.1f);
     EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 1u);
-    EXPECT_EQ(pending::CountOf("Kaelor_fnv_UpdateLayerFlash"), sweeps + 1);
+    EXPECT_EQ(w->Vars().Get(f_FlashAlpha), 50.0f);
 }
 
 TEST(HeroFrame, AFixedPushMovesTheHeroOnlyWithControlsOn)
@@ -591,12 +592,13 @@ TEST(HeroFrame, AFixedPushMovesTheHeroOnlyWithControlsOn)
 
 TEST(HeroFrame, PostFrameRunsTheIkStepsItsFlagsAsk)
 {
-    auto w = Hero({{b_FootIK.offset, 1}});
-    const size_t feet = pending::CountOf("Kaelor_fnv_UpdateFeetIK");
-    EXPECT_GE(feet, 1u);
-    EXPECT_EQ(pending::CountOf("Kaelor_fnv_UpdateHandTargets"), 0u);
-    w->Frame();
-    EXPECT_EQ(pending::CountOf("Kaelor_fnv_UpdateFeetIK"), feet + 1);
+    // Both blends grow only in the placement steps; the hand step stays off.
+    auto w = Hero({{b_FootIK.offset, 1}, {f_FootIKBlendRate.offset, F(2)}, {f_HandBlendRate.offset, F(2)}});
+    const float feet = w->Vars().Get(f_FootIKBlend);
+    EXPECT_GT(feet, 0.0f);
+    w->Frame(0.1f);
+    EXPECT_NEAR(w->Vars().Get(f_FootIKBlend), feet + 0.2f, 1e-6f);
+    EXPECT_EQ(w->Vars().Get(f_HandBlend), 0.0f);
 }
 
 // ---------------------------------------------------------------- no hero
