@@ -67,18 +67,28 @@ double Component(const Recording& r, double hertz, size_t from, size_t count)
     return 2.0 * std::sqrt(s * s + c * c) / double(count);
 }
 
-TEST(DemoSoundRecording, TheHeadlessMixGoesToSound0000AndHoldsTheDemoSounds)
+// Runs the demo headless for frames of 16,667 µs with the recording on:
+// the recording's path, or "" when the loopback output is missing.
+void RecordDemo(int frames, std::string* path)
 {
     apptest::DemoGame game;
     ASSERT_NO_FATAL_FAILURE(game.Build());
-    const kootest::ChildResult run = game.Run(300, 16667, {{"KOO_SOUND_WAV", "1"}});
+    const kootest::ChildResult run = game.Run(frames, 16667, {{"KOO_SOUND_WAV", "1"}});
     ASSERT_EQ(0, run.exitCode) << run.output;
     const size_t at = run.output.find("Sound recorded to ");
+    path->clear();
     if (at == std::string::npos && run.output.find("No recording: the loopback output is missing") != std::string::npos)
-        GTEST_SKIP() << "the loopback extension is missing";
+        return;
     ASSERT_NE(at, std::string::npos) << run.output;
     const size_t end = run.output.find('\n', at);
-    const std::string path = run.output.substr(at + 18, end - at - 18);
+    *path = run.output.substr(at + 18, end - at - 18);
+}
+
+TEST(DemoSoundRecording, TheHeadlessMixGoesToSound0000AndHoldsTheDemoSounds)
+{
+    std::string path;
+    ASSERT_NO_FATAL_FAILURE(RecordDemo(300, &path));
+    if (path.empty()) GTEST_SKIP() << "the loopback extension is missing";
     EXPECT_EQ(fs::path(path).filename().string(), "Sound0000.WAV");
 
     Recording wav;
@@ -105,17 +115,11 @@ TEST(DemoSoundRecording, TheHeadlessMixGoesToSound0000AndHoldsTheDemoSounds)
 // near its start; the voice line the script queued with it 5 s later.
 TEST(DemoSoundRecording, TheMusicStartsWithTheGameAndTheVoiceLineFiveSecondsLater)
 {
-    apptest::DemoGame game;
-    ASSERT_NO_FATAL_FAILURE(game.Build());
-    const kootest::ChildResult run = game.Run(420, 16667, {{"KOO_SOUND_WAV", "1"}});
-    ASSERT_EQ(0, run.exitCode) << run.output;
-    const size_t at = run.output.find("Sound recorded to ");
-    if (at == std::string::npos && run.output.find("No recording: the loopback output is missing") != std::string::npos)
-        GTEST_SKIP() << "the loopback extension is missing";
-    ASSERT_NE(at, std::string::npos) << run.output;
-    const size_t end = run.output.find('\n', at);
+    std::string path;
+    ASSERT_NO_FATAL_FAILURE(RecordDemo(420, &path));
+    if (path.empty()) GTEST_SKIP() << "the loopback extension is missing";
     Recording wav;
-    ASSERT_TRUE(ReadWav(kootest::ReadFile(run.output.substr(at + 18, end - at - 18)), &wav));
+    ASSERT_TRUE(ReadWav(kootest::ReadFile(path), &wav)) << path;
     ASSERT_EQ(wav.rate, 44100u);
     ASSERT_GT(wav.Frames(), 44100u * 6);
 
