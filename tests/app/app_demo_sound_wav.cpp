@@ -68,8 +68,9 @@ double Component(const Recording& r, double hertz, size_t from, size_t count)
 }
 
 // Runs the demo headless for frames of 16,667 µs with the recording on:
-// the recording's path, or "" when the loopback output is missing.
-void RecordDemo(int frames, std::string* path)
+// the recording's path (read into wav before the demo's folder goes), or ""
+// when the loopback output is missing.
+void RecordDemo(int frames, std::string* path, Recording* wav)
 {
     apptest::DemoGame game;
     ASSERT_NO_FATAL_FAILURE(game.Build());
@@ -82,17 +83,16 @@ void RecordDemo(int frames, std::string* path)
     ASSERT_NE(at, std::string::npos) << run.output;
     const size_t end = run.output.find('\n', at);
     *path = run.output.substr(at + 18, end - at - 18);
+    ASSERT_TRUE(ReadWav(kootest::ReadFile(*path), wav)) << *path;
 }
 
 TEST(DemoSoundRecording, TheHeadlessMixGoesToSound0000AndHoldsTheDemoSounds)
 {
     std::string path;
-    ASSERT_NO_FATAL_FAILURE(RecordDemo(300, &path));
+    Recording wav;
+    ASSERT_NO_FATAL_FAILURE(RecordDemo(300, &path, &wav));
     if (path.empty()) GTEST_SKIP() << "the loopback extension is missing";
     EXPECT_EQ(fs::path(path).filename().string(), "Sound0000.WAV");
-
-    Recording wav;
-    ASSERT_TRUE(ReadWav(kootest::ReadFile(path), &wav)) << path;
     EXPECT_EQ(wav.format, 1);
     EXPECT_EQ(wav.channels, 2);
     EXPECT_EQ(wav.bits, 16);
@@ -116,10 +116,9 @@ TEST(DemoSoundRecording, TheHeadlessMixGoesToSound0000AndHoldsTheDemoSounds)
 TEST(DemoSoundRecording, TheMusicStartsWithTheGameAndTheVoiceLineFiveSecondsLater)
 {
     std::string path;
-    ASSERT_NO_FATAL_FAILURE(RecordDemo(420, &path));
-    if (path.empty()) GTEST_SKIP() << "the loopback extension is missing";
     Recording wav;
-    ASSERT_TRUE(ReadWav(kootest::ReadFile(path), &wav)) << path;
+    ASSERT_NO_FATAL_FAILURE(RecordDemo(420, &path, &wav));
+    if (path.empty()) GTEST_SKIP() << "the loopback extension is missing";
     ASSERT_EQ(wav.rate, 44100u);
     ASSERT_GT(wav.Frames(), 44100u * 6);
 
