@@ -151,6 +151,12 @@ int32_t SndManager::Init(const SndFormat* format, const SND_tdst_InitParameters*
     return 0;
 }
 
+void SndManager::SetNotifyCallbacks(void (*end)(void*), void (*loop)(void*))
+{
+    SND_SetVoiceAudibleEndHook(end);
+    SND_SetVoiceNearEndHook(loop);
+}
+
 SndManagerVoice* SndManager::Find(int32_t voice) const
 {
     return voice >= 0 && size_t(voice) < m_Voices.size() ? m_Voices[size_t(voice)] : nullptr;

@@ -78,6 +78,9 @@ public:
     /// in the mixer, from offset (16.16 s). Parts must be software-mixed.
     int32_t PlayThemePart(SND_tdst_BinRes* res, SND_tdst_BinRes* alternative, const SndPar* par, int32_t priority,
                           SndReal offset);
+    /// The players' end callback (a part fully played out) and loop
+    /// callback (a part near its end), engine-wide; each gets the voice id.
+    static void SetNotifyCallbacks(void (*end)(void*), void (*loop)(void*));
     /// The next part of a theme voice: 1 queued, 0 refused.
     int32_t QueueThemePart(int32_t voice, SND_tdst_BinRes* res);
     /// A track fade on the part a theme voice plays (MultiTrack parts).

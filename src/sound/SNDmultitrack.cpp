@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace
 {
@@ -494,7 +495,23 @@ void PMultiTrack::ReleaseGraph()
     st_Output.p_Resampler = nullptr;
 }
 
-bool PMultiTrack::Build()
+namespace
+{
+// A volume node kept across a switch takes its place behind input again.
+TVolume* Reuse(TVolume** kept, SndNode* input, SND_tdst_BinRes* owner)
+{
+    TVolume* node = *kept;
+    *kept = nullptr;
+    node->Disconnect(nullptr);
+    node->Reset();
+    node->m_pRes = owner;
+    if (node->Connect(input) == 0) return node;
+    delete node;
+    return nullptr;
+}
+}  // namespace
+
+bool PMultiTrack::Build(KeptVolumes* kept)
 {
     SND_tdst_BinRes* res = p_Res;
     const uint32_t tracks = res->ul_TrackCount;
@@ -503,7 +520,10 @@ bool PMultiTrack::Build()
     ul_Channel = res->ul_MttChannel;
     a_Chains.assign(tracks, nullptr);
     a_TrackVolumes.assign(tracks, nullptr);
+    // A track whose volumes carry over keeps its channel level and fades.
     a_Pending.assign(tracks, 1);
+    if (kept)
+        for (uint32_t i = 0; i < tracks && i < kept->a_Chain.size(); ++i) a_Pending[i] = 0;
     ul_HighestRate = 0;
     for (uint32_t i = 0; i < tracks; ++i) ul_HighestRate = std::max(ul_HighestRate, SND_MultiTrackDesc(res, i).ul_Rate);
     if (!p_Source && SND_CreateSource(&p_Source, &st_Descriptor, res) != 0) return false;
@@ -519,10 +539,21 @@ bool PMultiTrack::Build()
         if (SndDecodeChain_Create(&a_Chains[i], &input, d.ul_DecoderType, &mixed, res) != 0 ||
             a_Chains[i]->p_Decoder->Connect(p_Demux) != 0)
             return false;
-        a_TrackVolumes[i] = new (std::nothrow) TVolume;
-        if (!a_TrackVolumes[i] || !a_TrackVolumes[i]->SetFormat(&mixed) ||
-            a_TrackVolumes[i]->Connect(SndDecodeChain_Output(a_Chains[i])) != 0)
-            return false;
+        SndDecodeChain* chain = a_Chains[i];
+        if (kept && i < kept->a_Chain.size())
+        {
+            delete chain->p_Volume;
+            chain->p_Volume = Reuse(&kept->a_Chain[i], chain->p_Panner, res);
+            a_TrackVolumes[i] = Reuse(&kept->a_Track[i], chain->p_Volume, res);
+            if (!chain->p_Volume || !a_TrackVolumes[i]) return false;
+        }
+        else
+        {
+            a_TrackVolumes[i] = new (std::nothrow) TVolume;
+            if (!a_TrackVolumes[i] || !a_TrackVolumes[i]->SetFormat(&mixed) ||
+                a_TrackVolumes[i]->Connect(SndDecodeChain_Output(chain)) != 0)
+                return false;
+        }
         pullBytes = std::max(pullBytes, a_Chains[i]->p_Decoder->InputBytesPerBuffer());
     }
     if (TMixer_Create(&p_Mixer, &mixed) != 0) return false;
@@ -531,11 +562,15 @@ bool PMultiTrack::Build()
     p_Demux->SetPullBytes(pullBytes + 8);
     const SndFormat resampled = {1, 16, st_Format.uw_Channels, st_Format.ul_Rate};
     p_Panner = new (std::nothrow) TPanner;
-    p_Volume = new (std::nothrow) TVolume;
-    if (TResampler_CreateWithFormat(&p_Resampler, &resampled) != 0 || !p_Panner || !p_Volume ||
-        !p_Panner->SetFormat(&st_Format) || !p_Volume->SetFormat(&st_Format) || p_Resampler->Connect(p_Mixer) != 0 ||
-        p_Panner->Connect(p_Resampler) != 0 || p_Volume->Connect(p_Panner) != 0)
+    if (TResampler_CreateWithFormat(&p_Resampler, &resampled) != 0 || !p_Panner || !p_Panner->SetFormat(&st_Format) ||
+        p_Resampler->Connect(p_Mixer) != 0 || p_Panner->Connect(p_Resampler) != 0)
         return false;
+    if (kept && kept->p_Output)
+        p_Volume = Reuse(&kept->p_Output, p_Panner, res);
+    else if ((p_Volume = new (std::nothrow) TVolume) != nullptr &&
+             (!p_Volume->SetFormat(&st_Format) || p_Volume->Connect(p_Panner) != 0))
+        return false;
+    if (!p_Volume) return false;
     for (uint32_t i = 0; i < tracks; ++i)
         if (!p_Demux->AssociateTrack(a_Chains[i]->p_Decoder, i)) return false;
     for (SndNode* node : {static_cast<SndNode*>(p_Mixer), static_cast<SndNode*>(p_Resampler),
@@ -553,13 +588,15 @@ void PMultiTrack::ApplyChannelVolumes()
     const auto* channel = static_cast<const SndMttChannel*>(FindMttChannel(ul_Channel));
     for (uint32_t i = 0; i < ul_Tracks; ++i)
     {
-        if (!a_Pending[i]) continue;
-        const SndReal level = channel && i < channel->ul_Count ? channel->p_Values[i] : 0;
-        TVolume_StartFade(a_Chains[i]->p_Volume, 0, 0, level);
-        TVolume_StartFade(a_TrackVolumes[i], 0, 0, 0);
+        if (a_Pending[i])
+        {
+            const SndReal level = channel && i < channel->ul_Count ? channel->p_Values[i] : 0;
+            TVolume_StartFade(a_Chains[i]->p_Volume, 0, 0, level);
+            TVolume_StartFade(a_TrackVolumes[i], 0, 0, 0);
+            a_Pending[i] = 0;
+        }
         const PrivSndPar trackPar = {SND_C_RealOne, SND_MultiTrackDesc(p_Res, i).r_Volume, 0, 64, 0, 0};
         SndDecodeChain_ApplyPlayParameters(a_Chains[i], &trackPar);
-        a_Pending[i] = 0;
     }
 }
 
@@ -667,6 +704,17 @@ int32_t PMultiTrack::PrepareSwitch(const SND_tdst_SourceDescriptor* descriptor, 
 int32_t PMultiTrack::Switch(const SND_tdst_SourceDescriptor* descriptor, SND_tdst_BinRes* res)
 {
     if (!descriptor || !res || res->ul_Type != SND_C_ResMultiTrack || !res->p_TrackHeader) return 0;
+    // The volume nodes stay: the channel levels, the track fades and the
+    // output fade go on in the new resource's graph.
+    KeptVolumes kept;
+    kept.a_Chain.assign(ul_Tracks, nullptr);
+    kept.a_Track.assign(ul_Tracks, nullptr);
+    for (uint32_t i = 0; i < ul_Tracks; ++i)
+    {
+        std::swap(kept.a_Chain[i], a_Chains[i]->p_Volume);
+        std::swap(kept.a_Track[i], a_TrackVolumes[i]);
+    }
+    std::swap(kept.p_Output, p_Volume);
     ReleaseGraph();
     if (p_NextSource)
     {
@@ -674,7 +722,13 @@ int32_t PMultiTrack::Switch(const SND_tdst_SourceDescriptor* descriptor, SND_tds
         p_Source = p_NextSource;
         p_NextSource = nullptr;
     }
-    const bool ok = p_Source && p_Source->Attach(descriptor, res) && (p_Res = res, st_Descriptor = *descriptor, Build());
+    if (res->ul_TrackCount < kept.a_Chain.size())
+    {
+        kept.a_Chain.resize(res->ul_TrackCount);
+        kept.a_Track.resize(res->ul_TrackCount);
+    }
+    const bool ok =
+        p_Source && p_Source->Attach(descriptor, res) && (p_Res = res, st_Descriptor = *descriptor, Build(&kept));
     if (!ok)
     {
         ReleaseGraph();
@@ -683,4 +737,11 @@ int32_t PMultiTrack::Switch(const SND_tdst_SourceDescriptor* descriptor, SND_tds
         return 0;
     }
     return 1;
+}
+
+PMultiTrack::KeptVolumes::~KeptVolumes()
+{
+    for (TVolume* v : a_Chain) delete v;
+    for (TVolume* v : a_Track) delete v;
+    delete p_Output;
 }

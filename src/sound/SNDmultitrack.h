@@ -149,7 +149,15 @@ public:
     /// The track's mix volume fades to volume.
     void SetTrackMixFade(SndReal volume, SndReal duration, int32_t curve, int32_t track, uint32_t channel);
 
-    bool Build();
+    /// The volume nodes a switch carries into the new graph (the rest of
+    /// them freed with it).
+    struct KeptVolumes
+    {
+        std::vector<TVolume*> a_Chain, a_Track;
+        TVolume* p_Output = nullptr;
+        ~KeptVolumes();
+    };
+    bool Build(KeptVolumes* kept = nullptr);
     void ReleaseGraph();
     template <typename F>
     void ForEachNode(F&& f) const;

@@ -3,6 +3,7 @@
 #include "sound/SNDtheme.h"
 
 #include "sound/SNDcomposite.h"
+#include "sound/SNDmanager.h"
 #include "sound/SNDresource.h"
 #include "sound/SNDvoiceplayer.h"
 
@@ -406,8 +407,7 @@ void StopAll(ThemePlayer* tp, Playlist* given)
 void SND_ThemeList_Create()
 {
     SND_ThemeList_Destroy();
-    SND_SetVoiceNearEndHook(&NeedNextHook);
-    SND_SetVoiceAudibleEndHook(&PartStartedHook);
+    SndManager::SetNotifyCallbacks(&PartStartedHook, &NeedNextHook);
 }
 
 void SND_ThemeList_Destroy()

@@ -67,22 +67,32 @@ double Component(const Recording& r, double hertz, size_t from, size_t count)
     return 2.0 * std::sqrt(s * s + c * c) / double(count);
 }
 
-TEST(DemoSoundRecording, TheHeadlessMixGoesToSound0000AndHoldsTheDemoSounds)
+// Runs the demo headless for frames of 16,667 µs with the recording on:
+// the recording's path (read into wav before the demo's folder goes), or ""
+// when the loopback output is missing.
+void RecordDemo(int frames, std::string* path, Recording* wav)
 {
     apptest::DemoGame game;
     ASSERT_NO_FATAL_FAILURE(game.Build());
-    const kootest::ChildResult run = game.Run(300, 16667, {{"KOO_SOUND_WAV", "1"}});
+    const kootest::ChildResult run = game.Run(frames, 16667, {{"KOO_SOUND_WAV", "1"}});
     ASSERT_EQ(0, run.exitCode) << run.output;
     const size_t at = run.output.find("Sound recorded to ");
+    path->clear();
     if (at == std::string::npos && run.output.find("No recording: the loopback output is missing") != std::string::npos)
-        GTEST_SKIP() << "the loopback extension is missing";
+        return;
     ASSERT_NE(at, std::string::npos) << run.output;
     const size_t end = run.output.find('\n', at);
-    const std::string path = run.output.substr(at + 18, end - at - 18);
-    EXPECT_EQ(fs::path(path).filename().string(), "Sound0000.WAV");
+    *path = run.output.substr(at + 18, end - at - 18);
+    ASSERT_TRUE(ReadWav(kootest::ReadFile(*path), wav)) << *path;
+}
 
+TEST(DemoSoundRecording, TheHeadlessMixGoesToSound0000AndHoldsTheDemoSounds)
+{
+    std::string path;
     Recording wav;
-    ASSERT_TRUE(ReadWav(kootest::ReadFile(path), &wav)) << path;
+    ASSERT_NO_FATAL_FAILURE(RecordDemo(300, &path, &wav));
+    if (path.empty()) GTEST_SKIP() << "the loopback extension is missing";
+    EXPECT_EQ(fs::path(path).filename().string(), "Sound0000.WAV");
     EXPECT_EQ(wav.format, 1);
     EXPECT_EQ(wav.channels, 2);
     EXPECT_EQ(wav.bits, 16);
@@ -99,5 +109,61 @@ TEST(DemoSoundRecording, TheHeadlessMixGoesToSound0000AndHoldsTheDemoSounds)
     EXPECT_GT(ambient, 500.0) << "220 Hz amplitude " << ambient;
     EXPECT_GT(ambient, 20.0 * absent) << ambient << " against " << absent;
     EXPECT_GT(hum, 5.0 * absent + 5.0) << hum << " against " << absent;
+}
+// The music slot 0 the demo script sets: the theme's first part (one tone per
+// track, from the part's first frame) found in the recording by correlation
+// near its start; the voice line the script queued with it 5 s later.
+TEST(DemoSoundRecording, TheMusicStartsWithTheGameAndTheVoiceLineFiveSecondsLater)
+{
+    std::string path;
+    Recording wav;
+    ASSERT_NO_FATAL_FAILURE(RecordDemo(420, &path, &wav));
+    if (path.empty()) GTEST_SKIP() << "the loopback extension is missing";
+    ASSERT_EQ(wav.rate, 44100u);
+    ASSERT_GT(wav.Frames(), 44100u * 6);
+
+    // The part's first 0.5 s as the kit wrote it, against every lag in the
+    // first second: the best lag is the music's start.
+    constexpr size_t kLength = 22050;
+    std::vector<double> part(kLength);
+    for (size_t n = 0; n < kLength; ++n)
+        for (double hertz : {330.0, 487.0}) part[n] += std::sin(2.0 * M_PI * hertz * double(n) / 44100.0);
+    double partPower = 0;
+    for (double v : part) partPower += v * v;
+    size_t start = 0;
+    double best = -1;
+    for (size_t lag = 0; lag < 44100; ++lag)
+    {
+        double dot = 0, power = 0;
+        for (size_t n = 0; n < kLength; n += 3)
+        {
+            const double v = wav.samples[(lag + n) * wav.channels];
+            dot += v * part[n];
+            power += v * v;
+        }
+        const double correlation = dot / std::sqrt(power * partPower / 3 + 1e-9);
+        if (correlation > best) best = correlation, start = lag;
+    }
+    EXPECT_GT(best, 0.7) << "the theme's first part at frame " << start;
+    EXPECT_LT(start, 44100u / 2) << "the music starts with the game";
+
+    // The ambient, started in the same pass from memory, marks the pass; the
+    // voice line (1760 Hz) comes 5 s after it. An onset: the first 10 ms
+    // window above half the sound's level.
+    auto onset = [&wav](double hertz, size_t from, double full) {
+        for (size_t f = from; f + 441 < wav.Frames(); f += 49)
+            if (Component(wav, hertz, f, 441) > full / 2) return f;
+        return size_t(0);
+    };
+    const size_t ambient = onset(220.0, 0, Component(wav, 220.0, 44100 * 2, 44100));
+    EXPECT_LE(ambient, start) << "the music streams from the pack: never ahead of the ambient";
+    const double full = Component(wav, 1760.0, 44100 * 5 + 8820, 4410);
+    ASSERT_GT(full, 300.0) << "the voice line sounds";
+    const size_t voice = onset(1760.0, 44100 * 4, full);
+    // The voice manager counts game time, which the AI time scale runs a
+    // little slower than the recording's real time (2 % at most).
+    const double after = double(voice) - double(ambient);
+    EXPECT_GE(after, 5.0 * 44100 - 735.0) << "ambient at " << ambient << ", music at " << start;
+    EXPECT_LE(after, 5.0 * 44100 * 1.02 + 735.0) << "ambient at " << ambient << ", music at " << start;
 }
 }  // namespace

@@ -14,6 +14,7 @@
 #include "sound/SNDcomposite.h"
 #include "sound/SNDmaths.h"
 #include "sound/SNDmixer.h"
+#include "sound/SNDplayer.h"
 #include "sound/SNDqueue.h"
 #include "sound/SNDresource.h"
 #include "sound/SNDtheme.h"
@@ -431,6 +432,21 @@ TEST_F(Composites, QueriesWalkTheEntries)
     AddResourceVoiceNeeds(Res(kRandom), &needs);
     EXPECT_EQ(4u, needs) << "in-memory entries";
     EXPECT_EQ(GetResourceDuration(Res(kLong)), GetResourceDuration(Res(kLayerCurve))) << "its only layer's";
+}
+
+// A MultiLayer plays through its layers, never as a player of its own.
+TEST_F(Composites, NoPlayerIsMadeForAMultiLayer)
+{
+    SND_tdst_BinRes* layer = Res(kLayerCurve);
+    const SND_tdst_SourceDescriptor descriptor = SND_ResourceDescriptor(layer);
+    const SndFormat output = {1, 16, 2, 44100};
+    const SndPar par = Flat();
+    PPlayer* player = nullptr;
+    EXPECT_EQ(-1, SND_CreatePlayer(&player, &descriptor, &output, layer, &par));
+    EXPECT_EQ(nullptr, player);
+    const SND_tdst_SourceDescriptor sample = SND_ResourceDescriptor(Res(kLong));
+    EXPECT_EQ(0, SND_CreatePlayer(&player, &sample, &output, Res(kLong), &par)) << "a sample's is";
+    delete player;
 }
 
 // The playlist unrolls loop groups: a group of one with its end flag

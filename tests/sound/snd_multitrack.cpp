@@ -6,6 +6,7 @@
 
 #include "SoundRoadFixture.h"
 
+#include "contentkit/sound/CompositeWriter.h"
 #include "contentkit/sound/MultiTrackWriter.h"
 #include "contentkit/sound/SoundBankWriter.h"
 #include "contentkit/sound/SoundProjectWriter.h"
@@ -15,6 +16,7 @@
 #include "sound/SNDmanager.h"
 #include "sound/SNDmultitrack.h"
 #include "sound/SNDproject.h"
+#include "sound/SNDqueue.h"
 #include "sound/SNDrdprivate.h"
 #include "sound/SNDstreamsample.h"
 #include "sound/SNDresource.h"
@@ -282,6 +284,7 @@ TEST_F(MultiTrackStream, DamagedChunksAndEndsAreReported)
 // ---------------------------------------------------------------- player
 
 constexpr uint32_t kRes = 0x60, kLoopingRes = 0x62, kEvent = 0x00D0C602, kChannel = 0x91;
+constexpr uint32_t kThemeRes = 0x63, kTheme = 0x64;  // a 4 s MultiTrack and a theme of it
 constexpr double kHertz[3] = {440.0, 1000.0, 2500.0};
 const SndFormat kOutput = {1, 16, 2, 44100};
 
@@ -358,17 +361,45 @@ protected:
         contentkit::MultiTrackResource looping = r;
         looping.editorId = kLoopingRes;
         looping.loops = true;
-        bank.resources = {contentkit::MultiTrackRecord(r), contentkit::MultiTrackRecord(looping)};
+        // The theme's part: the same tones for 4 s, all at 44.1 kHz.
+        contentkit::MultiTrackStream long4 = s;
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            long4.tracks[i].rate = 44100;
+            long4.tracks[i].chunkBytes = 8820;
+            long4.tracks[i].bytes = Tone(kHertz[i], 44100, 4.0);
+            long4.tracks[i].frames = 4 * 44100;
+        }
+        m_ThemeStream = contentkit::MultiTrackStreamData(long4);
+        contentkit::MultiTrackResource part = r;
+        part.editorId = kThemeRes;
+        part.tableOffset = uint32_t(bank.extra.size());
+        part.fileName = "theme.mtt";
+        part.dataBytes = uint32_t(m_ThemeStream.size());
+        bank.extra += contentkit::MultiTrackDescriptors(long4);
+        bank.resources = {contentkit::MultiTrackRecord(r), contentkit::MultiTrackRecord(looping),
+                          contentkit::MultiTrackRecord(part)};
+        // Aligned switch; tracks 0 and 2 fade out over fade 2 (2 s) before
+        // a change and back in over fade 1 (1 s) after it.
+        contentkit::SoundTheme theme;
+        theme.editorId = kTheme;
+        theme.parts = {{2, false, false, 1}};
+        theme.mode = 3;
+        theme.trackMask = 0b0101;
+        theme.fade1 = 1 << 16;
+        theme.fade2 = 2 << 16;
+        bank.resources.push_back(contentkit::ThemeRecord(theme, &bank.extra));
         bank.events = {contentkit::SoundPlayEvent(kEvent, 0, false)};
         contentkit::SoundProject project;
         project.bankSets = {{"0x00d00001", {"start"}}};
-        project.toc = {{"music.mtt", false}};
+        project.toc = {{"music.mtt", false}, {"theme.mtt", false}};
         project.channels = {{"music", kChannel}};
         std::filesystem::create_directories(m_Dir / "Sound");
         contentkit::SoundPack pack;
         pack.members["sound/gamesnd.sp0"] = contentkit::SoundProjectFile(project, &sounddata::TocKey);
         pack.members["sound/start.sb0"] = contentkit::SoundBankFile(bank);
         pack.members["sound/music.mtt"] = m_Stream;
+        pack.members["sound/theme.mtt"] = m_ThemeStream;
         kootest::WriteFile(m_Dir / "Sound/Sound.FAT", pack.BuildTable());
         kootest::WriteFile(m_Dir / "Sound/Sound.BIG", pack.BuildData());
     }
@@ -423,7 +454,23 @@ protected:
         return std::vector<int16_t>(all.end() - 8192 * 2, all.end());
     }
 
-    std::string m_Stream;
+    // seconds of renderer ticks as Render makes them, each followed by the
+    // calls the tick queued, every frame kept.
+    void Record(double seconds, std::vector<int16_t>* all)
+    {
+        std::vector<int16_t> piece(441 * 2);
+        for (uint32_t done = 0; done < uint32_t(seconds * 44100); done += 441)
+        {
+            SynchroSound();
+            RDSound3D_StreamToolBuffer(g_pRDSound3D);
+            SndManager_RunQueuedCalls();
+            AUD_RenderLoopback(m_pDevice, piece.data(), 441);
+            all->insert(all->end(), piece.begin(), piece.end());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    std::string m_Stream, m_ThemeStream;
     SND_tdst_BinRes* m_pRes = nullptr;
 };
 
@@ -523,6 +570,68 @@ TEST_F(MultiTrackPlayer, PitchAboveOneIsReportedAndClamped)
     const std::vector<int16_t> out = Play(player.get(), 22050);
     EXPECT_GT(ToneDb(out, kHertz[1]), -30.0) << "1000 Hz stays 1000 Hz";
     EXPECT_LT(ToneDb(out, kHertz[1] * 1.5), -60.0);
+}
+
+// A MultiTrack theme played again 3.5 s before its part ends defers the
+// fade of its masked tracks (0 and 2) until fade 2's 2 s before the end,
+// then fades them out over what is left; the new playlist's part follows
+// without a gap in the same player, the unmasked track at its level at
+// once, the masked ones coming back over fade 1's second.
+TEST_F(MultiTrackPlayer, AThemeChangeFadesItsMaskedTracksAroundThePartBoundary)
+{
+    SND_SetErrorHook(&sounddata::Collect);
+    SND_tdst_BinRes* theme = SND_fn_pstGetResFromEdIdSnd(kTheme);
+    ASSERT_TRUE(theme && IsResourceLoaded(theme)) << sounddata::Dump();
+    const SndPar par = Flat();
+    ASSERT_NE(SND_C_NoPlayHandle, PlayResource(theme, -1, &par, nullptr, nullptr)) << sounddata::Dump();
+    std::vector<int16_t> out;
+    Record(0.5, &out);
+    ASSERT_NE(SND_C_NoPlayHandle, PlayResource(theme, -1, &par, nullptr, nullptr)) << sounddata::Dump();
+    Record(5.5, &out);
+    // The output starts once the first pull reached it (the ring's lead).
+    size_t start = 0;
+    while (start < out.size() / 2 && std::abs(out[2 * start]) < 100) ++start;
+    ASSERT_LT(start, size_t(44100 / 2)) << "the theme sounds";
+    auto window = [&](double from) {
+        const size_t f = start + size_t(from * 44100);
+        return std::vector<int16_t>(out.begin() + long(2 * f), out.begin() + long(2 * (f + 4096)));
+    };
+    double level[3];
+    const std::vector<int16_t> first = window(0.3);
+    for (int i = 0; i < 3; ++i) level[i] = ToneDb(first, kHertz[i]);
+    for (int i = 0; i < 3; ++i) EXPECT_GT(level[i], -40.0) << kHertz[i];
+    struct Expect
+    {
+        double at;            // s from the start of the first part
+        double masked, other; // dB under the first part's levels: at least (masked), at most (other)
+        bool maskedFull;      // the masked tracks at their level too
+    } const expected[] = {
+        {1.80, 0.0, 1.0, true},    // deferred: nothing fades 1.7 s after the request
+        {3.50, 12.0, 1.0, false},  // fading over the last 2 s
+        {4.15, 8.0, 1.0, false},   // the new part: the unmasked track at once
+        {5.40, 0.0, 1.0, true},    // after fade 1 every track back
+    };
+    for (const Expect& e : expected)
+    {
+        SCOPED_TRACE(e.at);
+        const std::vector<int16_t> w = window(e.at);
+        EXPECT_NEAR(level[1], ToneDb(w, kHertz[1]), e.other);
+        for (int i : {0, 2})
+        {
+            if (e.maskedFull)
+                EXPECT_NEAR(level[i], ToneDb(w, kHertz[i]), 1.0) << kHertz[i];
+            else
+                EXPECT_LT(ToneDb(w, kHertz[i]), level[i] - e.masked) << kHertz[i];
+        }
+    }
+    // No gap: the unmasked tone never stops around the change.
+    for (double at = 3.8; at < 4.4; at += 0.02)
+    {
+        const size_t f = start + size_t(at * 44100);
+        int16_t peak = 0;
+        for (size_t k = f; k < f + 441; ++k) peak = std::max<int16_t>(peak, int16_t(std::abs(out[2 * k])));
+        EXPECT_GT(peak, 500) << "at " << at << " s";
+    }
 }
 
 // Records whose track count or table is unusable make no resource.

@@ -2,9 +2,13 @@
 
 #include "DemoSound.h"
 
+#include "contentkit/sound/AdpcmWriter.h"
+#include "contentkit/sound/CompositeWriter.h"
+#include "contentkit/sound/MultiTrackWriter.h"
 #include "contentkit/sound/SampleRecordWriter.h"
 #include "contentkit/sound/SoundBankWriter.h"
 #include "contentkit/sound/SoundProjectWriter.h"
+#include "scripts/demo/SCRdemo.h"
 #include "sound/SNDdirectory.h"
 
 #include <cmath>
@@ -39,6 +43,25 @@ uint32_t Real(double v)
     return uint32_t(int32_t(v * 65536.0));
 }
 
+// The music's two tracks: 2 s of a tone each, IMA-ADPCM coded.
+contentkit::MultiTrackStream MusicStream()
+{
+    contentkit::MultiTrackStream stream;
+    stream.nominal = 4096;
+    for (double hertz : {kMusicHertz[0], kMusicHertz[1]})
+    {
+        contentkit::ImaAdpcmSound coded;
+        for (uint32_t f = 0; f < kMusicFrames; ++f)
+            coded.samples.push_back(int16_t(kMusicAmplitude * std::sin(2.0 * M_PI * hertz * f / 44100.0)));
+        contentkit::MultiTrackTrack track;
+        track.decoderType = 3;
+        track.bytes = contentkit::ImaAdpcmData(coded);
+        track.frames = kMusicFrames;
+        stream.tracks.push_back(track);
+    }
+    return stream;
+}
+
 contentkit::SoundBank StartBank()
 {
     contentkit::SoundSample ambient = Sine(0x10, 220.0, 44100, 6000.0);
@@ -52,9 +75,26 @@ contentkit::SoundBank StartBank()
                                  contentkit::SampleData(door)};
     hum.dataOffset = uint32_t(data[0].size());
     door.dataOffset = uint32_t(data[0].size() + data[1].size());
+    contentkit::SoundSample voice = Sine(0x13, kVoiceLineHertz, 22050, 9000.0);
+    voice.dataOffset = uint32_t(data[0].size() + data[1].size() + data[2].size());
     contentkit::SoundBank bank;
-    bank.resources = {contentkit::SampleRecord(ambient), contentkit::SampleRecord(hum), contentkit::SampleRecord(door)};
-    bank.subBlocks = {{0, data[0] + data[1] + data[2]}};
+    bank.resources = {contentkit::SampleRecord(ambient), contentkit::SampleRecord(hum), contentkit::SampleRecord(door),
+                      contentkit::SampleRecord(voice)};
+    bank.subBlocks = {{0, data[0] + data[1] + data[2] + contentkit::SampleData(voice)}};
+    // The music: a looping theme whose part is the two-track stream.
+    const contentkit::MultiTrackStream stream = MusicStream();
+    contentkit::MultiTrackResource music;
+    music.editorId = 0x14;
+    music.tracks = 2;
+    music.channel = kMusicChannel;
+    music.fileName = kMusicFile;
+    music.dataBytes = uint32_t(contentkit::MultiTrackStreamData(stream).size());
+    bank.extra = contentkit::MultiTrackDescriptors(stream);
+    bank.resources.push_back(contentkit::MultiTrackRecord(music));
+    contentkit::SoundTheme theme;
+    theme.editorId = 0x15;
+    theme.parts = {{4, false, false, 1}};
+    bank.resources.push_back(contentkit::ThemeRecord(theme, &bank.extra));
     const uint32_t def = Real(-2.0);
     bank.events = {
         contentkit::SoundPlayEvent(kAmbient, 0, false),
@@ -62,6 +102,8 @@ contentkit::SoundBank StartBank()
         contentkit::SoundEventRecord(kHum, 1, {{8, 1}, {16, Real(1.0)}, {28, Real(1.0)}, {32, def}, {36, Real(8.0)},
                                                {40, Real(12.0)}, {52, 1}, {56, 1}, {68, 1}, {76, 1}}),
         contentkit::SoundPlayEvent(kDoor, 2, true),
+        contentkit::SoundPlayEvent(scrdemo::kVoiceLineEvent, 3, false),
+        contentkit::SoundPlayEvent(scrdemo::kMusicEvent, 5, false),
     };
     return bank;
 }
@@ -71,7 +113,10 @@ bool WriteSound(const std::filesystem::path& root)
 {
     contentkit::SoundProject project;
     project.bankSets = {{"0x00d00001", {"start"}}};
+    project.toc = {{kMusicFile, false}};
+    project.channels = {{"music", kMusicChannel}};
     contentkit::SoundPack pack;
+    pack.members[std::string("sound/") + kMusicFile] = contentkit::MultiTrackStreamData(MusicStream());
     pack.members["sound/gamesnd.sp0"] = contentkit::SoundProjectFile(project, &SND_fn_lGenerateSndTocKey);
     pack.members["sound/start.sb0"] = contentkit::SoundBankFile(StartBank());
     bool ok = Write(root / "Sound/Sound.FAT", pack.BuildTable());

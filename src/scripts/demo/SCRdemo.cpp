@@ -46,7 +46,10 @@ void StartFlow(const AI_tdst_Instance& instance)
     SetUpMovers(keys, world ? MoverKeys(instance, keys) : 0);
     StartActions(world);
     if (instance.ul_VariableSize >= kSoundVariableBytes)
+    {
         StartSounds(Word(v, kAmbientOffset), Word(v, kHumOffset), LoadedObject(Word(v, kHumObjectOffset)));
+        StartMusic(kMusicEvent, kVoiceLineEvent, kVoiceLineDelay);
+    }
 }
 
 void StartRecorder()
@@ -82,6 +85,15 @@ scrdemo::Sounds scrdemo::StartSounds(uint32_t ambient, uint32_t hum, OBJ_tdst_Ga
                             AI_EvalFunc_SNDPlay_C(humObject, 2, int32_t(hum))};
     ERR_LogPrintf("AI demo: ambient instance %d, hum instance %d\n", started.ambient, started.hum);
     return started;
+}
+
+int32_t scrdemo::StartMusic(uint32_t music, uint32_t voiceLine, float delay)
+{
+    AI_EvalFunc_SNDSetStateEvent_C(0, int32_t(music));
+    const int32_t instance = AI_EvalFunc_SNDSetState_C(0);
+    AI_EvalFunc_SNDQueueVoice_C(nullptr, int32_t(voiceLine), 0, delay);
+    ERR_LogPrintf("AI demo: music slot 0 instance %d\n", instance);
+    return instance;
 }
 
 OBJ_tdst_GameObject* scrdemo::LoadedObject(uint32_t key)

@@ -84,6 +84,15 @@ struct Sounds
 /// does, and logs "AI demo: ambient instance %d, hum instance %d".
 Sounds StartSounds(uint32_t ambient, uint32_t hum, OBJ_tdst_GameObject* humObject);
 
+/// The demo's music (a theme, played as music slot 0) and the voice line the
+/// script queues at its start, 5 s ahead (event editor ids of tools/demo).
+constexpr uint32_t kMusicEvent = 0x00D0C010u, kVoiceLineEvent = 0x00D0C020u;
+constexpr float kVoiceLineDelay = 5.0f;
+/// Sets and asks for music slot 0 and queues the voice line (mode 0: after
+/// the lines before it) through the AI sound functions; logs "AI demo: music
+/// slot 0 instance %d".
+int32_t StartMusic(uint32_t music, uint32_t voiceLine, float delay);
+
 /// The loaded game object of a content key, or null.
 OBJ_tdst_GameObject* LoadedObject(uint32_t key);
 /// The change-map of the flow track's first pass (see above); answers the
