@@ -13,8 +13,8 @@ namespace
 {
 MDF_tdst_Rope* RopeOf(OBJ_tdst_GameObject* o)
 {
-    const OBJ_tdst_Hierarchy* h = o && o->pst_Base ? o->pst_Base->pst_Hierarchy : nullptr;
-    return h ? MDF_FindRopeData(h->pst_InitialFather) : nullptr;
+    OBJ_tdst_GameObject* link = OBJ_GetSkeletonLink(o);
+    return link ? MDF_FindRopeData(link) : nullptr;
 }
 
 /// -1 when exactly one of the rope flags 0x2 and 0x8 is set, else 1.
