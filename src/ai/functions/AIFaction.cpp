@@ -2,6 +2,8 @@
 
 #include "ai/functions/AIFaction.h"
 
+#include <cstdint>
+
 #include "ai/AIhandler.h"
 #include "ai/functions/AIfunctions.h"
 #include "anim/ANIplayer.h"
@@ -193,12 +195,12 @@ void AI_EvalFunc_ACTRemoveActions_C(OBJ_tdst_GameObject* object, OBJ_tdst_GameOb
     }
 }
 
-void AI_EvalFunc_ACTCopyActions_C(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other)
+void AI_CopyActionRange(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other, int32_t first, int32_t last)
 {
     ACT_tdst_ActionKit* kit = KitOf(object);
     const ACT_tdst_ActionKit* from = KitOf(other);
-    if (!kit || !from) return;
-    for (uint32_t i = 0; i < from->uw_NbActions && i < kit->uw_NbActions; i++)
+    if (!kit || !from || first < 0) return;
+    for (int32_t i = first; i <= last && i < int32_t(from->uw_NbActions) && i < int32_t(kit->uw_NbActions); i++)
     {
         ACT_tdst_Action* a = from->apst_Actions[i];
         if (!a) continue;
@@ -210,6 +212,11 @@ void AI_EvalFunc_ACTCopyActions_C(OBJ_tdst_GameObject* object, OBJ_tdst_GameObje
         ACT_AddRefAction(a);
         kit->apst_InitialActions[i] = a;
     }
+}
+
+void AI_EvalFunc_ACTCopyActions_C(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other)
+{
+    AI_CopyActionRange(object, other, 0, INT32_MAX);
 }
 
 int32_t AI_EvalFunc_ANIGetSecondaryAction_C(OBJ_tdst_GameObject* object)

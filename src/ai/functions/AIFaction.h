@@ -49,6 +49,9 @@ int32_t AI_EvalFunc_ACTGetActionItemCount_C(OBJ_tdst_GameObject* object, int32_t
 /// Empties the kit's entries (and initial entries) the other kit fills.
 void AI_EvalFunc_ACTRemoveActions_C(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other);
 /// Puts the other kit's actions into the kit and its initial table.
+/// Actions first .. last of the other's kit into the object's kit and its
+/// initial table (entries outside either kit are skipped).
+void AI_CopyActionRange(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other, int32_t first, int32_t last);
 void AI_EvalFunc_ACTCopyActions_C(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other);
 
 /// The secondary player's action; -1 when no secondary action plays.

@@ -22,8 +22,6 @@
 #include "ai/functions/AIFsfx.h"
 #include "ai/functions/AIFtime.h"
 #include "ai/functions/AIFworld.h"
-#include "anim/ACTkit.h"
-#include "anim/ANIplayer.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJsubrecords.h"
 #include "engine/Sound/SNDinterface.h"
@@ -63,33 +61,6 @@ void PlaceOn(OBJ_tdst_GameObject* actor, OBJ_tdst_GameObject* reference, bool st
     {
         const MATH_tdst_Vector still{0.0f, 0.0f, 0.0f};
         AI_EvalFunc_DYNSetSpeed_C(actor, &still);
-    }
-}
-
-ACT_tdst_ActionKit* KitOf(OBJ_tdst_GameObject* object)
-{
-    ANI_tdst_Anim* anim = ANI_GetAnim(object);
-    return anim ? anim->pst_ActionKit : nullptr;
-}
-
-/// Actions first .. last of the other's kit into the actor's kit and its
-/// initial table (entries outside either kit are skipped).
-void CopyActions(OBJ_tdst_GameObject* actor, OBJ_tdst_GameObject* other, int32_t first, int32_t last)
-{
-    ACT_tdst_ActionKit* kit = KitOf(actor);
-    const ACT_tdst_ActionKit* from = KitOf(other);
-    if (!kit || !from || first < 0) return;
-    for (int32_t i = first; i <= last && i < int32_t(from->uw_NbActions) && i < int32_t(kit->uw_NbActions); ++i)
-    {
-        ACT_tdst_Action* a = from->apst_Actions[i];
-        if (!a) continue;
-        ACT_FreeAction(&kit->apst_Actions[i], false);
-        ACT_AddRefAction(a);
-        kit->apst_Actions[i] = a;
-        if (!kit->apst_InitialActions) continue;
-        ACT_FreeAction(&kit->apst_InitialActions[i], false);
-        ACT_AddRefAction(a);
-        kit->apst_InitialActions[i] = a;
     }
 }
 
@@ -134,7 +105,7 @@ void ScriptedPath_fnv_SetupActors(OBJ_tdst_GameObject* path)
             p.mai_SavedAction[i] = AI_EvalFunc_ACTGetAction_C(a);
             const int32_t first = p.mai_FirstCineAction[i];
             const int32_t last = p.mai_LastCineAction[i] != 0 ? p.mai_LastCineAction[i] : first;
-            CopyActions(a, kit, first, last);
+            AI_CopyActionRange(a, kit, first, last);
         }
         if (OBJ_tdst_GameObject* ref = Obj(p.mao_PlaceRef[i]))
         {
