@@ -130,14 +130,24 @@ endfunction()
 # Registers the GoogleTest cases of target and gives each the labels. The
 # labels are set from a file that runs after discovery, because discovery's
 # own property list cannot carry a list value.
-function(koo_discover_tests target labels)
+#
+# cost: how long the executable's tests take beside the others' (its number
+# of test files will do), so that a parallel run starts the longest runs
+# first instead of ending on one of them alone.
+function(koo_discover_tests target labels cost)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
   # The whole executable once more in one process: tests then run after one
   # another, sharing singletons, allocators and I/O threads as the game does,
   # which finds faults that one test per process never meets. It takes as
   # long as all of its tests together, hence a longer limit than one test's.
   add_test(NAME ${target}.whole COMMAND ${target})
-  set_tests_properties(${target}.whole PROPERTIES LABELS "${labels};whole" TIMEOUT 1200)
+  set_tests_properties(${target}.whole PROPERTIES LABELS "${labels};whole" TIMEOUT 1200 COST ${cost})
+  # Every test once more in a process of its own, forked by the executable
+  # before any test ran (tests/support/TestMain.cpp): a test that passes only
+  # after another one's leftovers fails here, at a fraction of the cost of
+  # starting the executable once per test.
+  add_test(NAME ${target}.isolated COMMAND ${target} --koo_isolate)
+  set_tests_properties(${target}.isolated PROPERTIES LABELS "${labels};isolated" TIMEOUT 1500 COST ${cost})
   # The leak check runs in the whole run only: it still sees every test's
   # memory there, while its exit scan (a second or more in a process that
   # holds a GL driver) is spared in the one-test processes.
@@ -153,17 +163,22 @@ function(koo_discover_tests target labels)
   endif()
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
   file(WRITE ${file} "foreach(t IN LISTS ${target}_TESTS)\n  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\"\n    ENVIRONMENT_MODIFICATION \"${env}\")\nendforeach()\n")
+  set_tests_properties(${target}.isolated PROPERTIES ENVIRONMENT_MODIFICATION "${env}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
-# koo_add_tests(<folder> [LIBS libs...]): one GoogleTest executable for the
+# koo_add_tests(<folder> [LIBS libs...] [COST seconds]): one GoogleTest executable for the
 # folder's *.cpp files, and a second one for its *_threads.cpp files, which
 # carry the label "threads" and are the ones built under ThreadSanitizer.
 # Test executables link as fixed-position programs: each test starts its own
 # process, and a position-independent sanitizer build spends a large part of
 # a short test relocating over a million pointers in the sanitizers' data.
+# In optimised builds the test code itself compiles at -O1: the code under
+# test keeps the build's own level, and the tests' bodies (expanded assertion
+# macros, mostly) take a third less time to compile.
 function(koo_test_link target)
   target_link_options(${target} PRIVATE -no-pie)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
   koo_test_pch(${target})
 endfunction()
 
@@ -193,7 +208,7 @@ function(koo_pch_launcher target)
 endfunction()
 
 function(koo_add_tests folder)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST" "LIBS" ${ARGN})
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(plain "")
   set(threaded "")
@@ -207,16 +222,21 @@ function(koo_add_tests folder)
   file(GLOB_RECURSE support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
   if(plain AND NOT KOO_THREADS_ONLY)
     add_executable(test_${folder} ${plain} ${support})
-    target_link_libraries(test_${folder} PRIVATE koo koo_testsupport ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_link_libraries(test_${folder} PRIVATE koo koo_testsupport ${ARG_LIBS} GTest::gtest GTest::gmock)
     koo_test_link(test_${folder})
     koo_unity(test_${folder})
-    koo_discover_tests(test_${folder} "${folder}")
+    list(LENGTH plain cost)
+    if(ARG_COST)
+      set(cost ${ARG_COST})
+    endif()
+    koo_discover_tests(test_${folder} "${folder}" ${cost})
   endif()
   if(threaded)
     add_executable(test_${folder}_threads ${threaded} ${support})
-    target_link_libraries(test_${folder}_threads PRIVATE koo koo_testsupport ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_link_libraries(test_${folder}_threads PRIVATE koo koo_testsupport ${ARG_LIBS} GTest::gtest GTest::gmock)
     koo_test_link(test_${folder}_threads)
     koo_unity(test_${folder}_threads)
-    koo_discover_tests(test_${folder}_threads "${folder};threads")
+    list(LENGTH threaded cost)
+    koo_discover_tests(test_${folder}_threads "${folder};threads" ${cost})
   endif()
 endfunction()

@@ -12,7 +12,10 @@ variable, a const variable, a type or alias defined in the file, or a macro.
 Such a name would otherwise collide (a redefinition error) or, worse, join
 the other file's overload set and be called in place of the function meant.
 A file-scope "using namespace" leaks into the files after it, so a file with
-one is followed only by files with the same directive.
+one is followed only by files with the same directive. A using-declaration,
+an alias or a typedef may be declared again to the same thing, so two files
+that declare one the same way ("using ns::Name;", "using Name = Type;",
+"typedef Type Name;") share it.
 """
 import glob
 import json
@@ -118,7 +121,8 @@ def split_top(text, sep):
 
 
 def scan(path):
-    """(file-local names, names used, using-directives) of one source file."""
+    """(file-local names, names used, using-directives, the using-declarations
+    and aliases among the file-local names) of one source file."""
     with open(path, encoding="utf-8", errors="replace") as f:
         code = strip(f.read())
     defines = set(re.findall(r"^\s*#\s*define\s+([A-Za-z_]\w*)", code, re.M))
@@ -127,6 +131,7 @@ def scan(path):
     body = re.sub(r"^\s*#.*$", "", body, flags=re.M)
     # Scopes: "anon", "ns" (named namespace or extern "C") or "block".
     stack, head, local = [], [], set()
+    shared = {}  # file-local names declared by a using-declaration or alias: their text
     enum_body = None
     for tok in re.finditer(r"[{};]|[^{};]+", body):
         t = tok.group(0)
@@ -167,13 +172,15 @@ def scan(path):
                     if not names and "anon" in stack:
                         names = anon_names(h)
                     local.update(names)
+                    if len(names) == 1 and re.match(r"^(using|typedef)\s", h):
+                        shared[names[0]] = h
             head = []
         else:
             if enum_body is not None and len(stack) >= 1 and stack[-1] == "block":
                 enum_body.append(t)
             head.append(t)
     local.update(defines)
-    return local, used_identifiers(code), directives
+    return local, used_identifiers(code), directives, shared
 
 
 def anon_names(head):
@@ -235,13 +242,20 @@ def namespace_names(roots, wanted):
 
 def clash(a, b, ns):
     """True when a (earlier in the batch) and b must not share a batch."""
-    local_a, used_a, dir_a = a
-    local_b, used_b, dir_b = b
-    if local_a & used_b or local_b & used_a:
-        return True
+    local_a, used_a, dir_a, shared_a = a
+    local_b, used_b, dir_b, shared_b = b
+    for name in (local_a & used_b) | (local_b & used_a):
+        if name not in shared_a or shared_a[name] != shared_b.get(name):
+            return True
     # a's using-directives reach b too; harmless only for names b never uses.
     for d in dir_a - dir_b:
         if ns.get(d, {"*"}) & used_b or d.split("::")[-1] in used_b:
+            return True
+    # A name b defines that a namespace b itself uses also declares is
+    # ambiguous in b once an earlier file of the batch includes that
+    # namespace's header: b can only open a batch.
+    for d in dir_b:
+        if ns.get(d, set()) & local_b:
             return True
     return False
 
@@ -259,11 +273,12 @@ def scan_all(files, cache_path):
         key = f"{st.st_mtime_ns}:{st.st_size}"
         hit = cache.get(path)
         if hit and hit[0] == key:
-            local, used, dirs = hit[1]
+            local, used, dirs, shared = hit[1]
         else:
-            local, used, dirs = (sorted(x) for x in scan(path))
-        fresh[path] = [key, [local, used, dirs]]
-        info[path] = (set(local), set(used), set(dirs))
+            local, used, dirs, shared = scan(path)
+            local, used, dirs = sorted(local), sorted(used), sorted(dirs)
+        fresh[path] = [key, [local, used, dirs, shared]]
+        info[path] = (set(local), set(used), set(dirs), shared)
     with open(cache_path, "w") as f:
         json.dump(fresh, f)
     return info
@@ -278,7 +293,7 @@ def main():
             files = per_dir.setdefault(d, [])
             if src not in files:
                 files.append(src)
-    info = scan_all([f for files in per_dir.values() for f in files], out + ".scan.json")
+    info = scan_all([f for files in per_dir.values() for f in files], out + ".scan2.json")
     ns = namespace_names(roots, set().union(*(i[2] for i in info.values())))
     lines = []
     for d, files in per_dir.items():

@@ -6,6 +6,7 @@ summary_dir="$(mktemp -d)"
 trap 'rm -rf "$summary_dir"' EXIT
 : > "$summary_dir/stages"
 : > "$summary_dir/tests"
+: > "$summary_dir/isolated"
 
 # CPU seconds (user + system) of every child this shell has waited for.
 # "times" runs in this shell, not in a command substitution's subshell,
@@ -68,6 +69,9 @@ run_tests() {
   local rc=$?
   scan_log "$dir/LastTest.log" | awk -F'\t' -v p="$preset" '{ print $4 "\t" p "\t" $1 }' \
     >> "$summary_dir/tests"
+  # The tests an executable ran each in its own process (--koo_isolate).
+  awk -v p="$preset" '/^\[ ISOLATED \] (ok|FAILED) +[^ ]+ [0-9.]+ s$/ { print $(NF - 1) "\t" p "\t" $(NF - 2) }' \
+    "$dir/LastTest.log" >> "$summary_dir/isolated"
   while [ "$rc" -ne 0 ]; do
     [ -s "$dir/LastTestsFailed.log" ] || { echo "FAILED: ctest failed with no failed test listed"; return 1; }
     scan_log "$dir/LastTest.log" > "$summary_dir/scan"
@@ -108,6 +112,11 @@ print_summary() {
     # awk reads to the end: an early "head" would stop sort with SIGPIPE,
     # which pipefail turns into a failed run.
     sort -t$'\t' -k1,1 -g -r "$summary_dir/tests" |
+      awk -F'\t' 'NR <= 15 { printf "%8.1f  %-8s %s\n", $1, $2, $3 }'
+  fi
+  if [ -s "$summary_dir/isolated" ]; then
+    echo "=== The 15 slowest tests in a process of their own (seconds)"
+    sort -t$'\t' -k1,1 -g -r "$summary_dir/isolated" |
       awk -F'\t' 'NR <= 15 { printf "%8.1f  %-8s %s\n", $1, $2, $3 }'
   fi
 }

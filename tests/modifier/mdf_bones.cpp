@@ -14,8 +14,6 @@ using namespace mdftest;
 
 namespace
 {
-const contentkit::ModifierForm kLE{};
-const contentkit::ModifierForm kBE{false, true};
 
 MATH_tdst_Matrix At(float x, float y, float z)
 {

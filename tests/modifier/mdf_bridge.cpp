@@ -16,8 +16,6 @@ using namespace mdftest;
 
 namespace
 {
-const contentkit::ModifierForm kLE{};
-const contentkit::ModifierForm kBE{false, true};
 
 int g_Sounds = 0;
 int32_t CountSound(OBJ_tdst_GameObject*, int32_t category, uint32_t id, int32_t)

@@ -11,8 +11,6 @@ using namespace mdftest;
 
 namespace
 {
-const contentkit::ModifierForm kLE{};
-const contentkit::ModifierForm kBE{false, true};
 
 float Distance(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
 {

@@ -15,8 +15,6 @@ using namespace mdftest;
 
 namespace
 {
-const contentkit::ModifierForm kLE{};
-const contentkit::ModifierForm kBE{false, true};
 
 /// Perlin's published two-dimensional noise (single precision, as published),
 /// over the same tables.

@@ -35,7 +35,6 @@ using contentkit::ModifierForm;
 
 namespace
 {
-const ModifierForm kLE{};
 
 std::string IK(uint32_t flags = 0x10) { return contentkit::IKBlock(1, 2, 5, 5, 3, flags, kLE); }
 std::string Noise()

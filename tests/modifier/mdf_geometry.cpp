@@ -20,7 +20,6 @@ using namespace mdftest;
 
 namespace
 {
-const contentkit::ModifierForm kLE{};
 
 struct TestGeometry
 {

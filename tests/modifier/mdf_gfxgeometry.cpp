@@ -27,7 +27,6 @@ using namespace mdftest;
 namespace
 {
 
-const contentkit::ModifierForm kLE{};
 
 /// Two elements ordered by element: material 3 on points 0..3 (two
 /// triangles), material 7 on points 4..7 (one triangle and a corner of

@@ -16,7 +16,6 @@ using namespace mdftest;
 
 namespace
 {
-const contentkit::ModifierForm kLE{};
 const float kOffset[3] = {0, 0, 1};
 
 bool g_Occlusion = false;

@@ -23,7 +23,6 @@ using namespace mdftest;
 
 namespace
 {
-const contentkit::ModifierForm kLE{};
 
 struct FakeSound
 {

@@ -15,7 +15,6 @@ using namespace mdftest;
 
 namespace
 {
-const contentkit::ModifierForm kLE{};
 
 float Dist(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
 {

@@ -15,7 +15,6 @@ using namespace mdftest;
 
 namespace
 {
-const contentkit::ModifierForm kLE{};
 
 class Lag : public ModifierTest
 {

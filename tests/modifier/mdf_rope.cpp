@@ -13,8 +13,6 @@ using namespace mdftest;
 
 namespace
 {
-const contentkit::ModifierForm kLE{};
-const contentkit::ModifierForm kBE{false, true};
 constexpr float kPi = 3.14159265f;
 
 int g_SwingSounds = 0;

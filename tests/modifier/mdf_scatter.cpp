@@ -18,7 +18,6 @@ using namespace mdftest;
 
 namespace
 {
-const contentkit::ModifierForm kLE{};
 
 struct Flushed
 {

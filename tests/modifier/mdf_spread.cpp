@@ -22,7 +22,6 @@ using namespace mdftest;
 
 namespace
 {
-const contentkit::ModifierForm kLE{};
 
 class Spread : public ModifierTest
 {

@@ -18,7 +18,6 @@ using namespace mdftest;
 
 namespace
 {
-const contentkit::ModifierForm kLE{};
 
 // The volume: base corners 0, 1, 2 and top corners 4, 5, 6.
 std::vector<MATH_tdst_Vector> g_Volume = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {9, 9, 9},

@@ -15,7 +15,6 @@ using namespace mdftest;
 
 namespace
 {
-const contentkit::ModifierForm kLE{};
 const float kNoOffset[3] = {0, 0, 0};
 
 std::vector<std::vector<MATH_tdst_Vector>> g_Strips;

@@ -29,7 +29,6 @@ using namespace mdftest;
 
 namespace
 {
-const contentkit::ModifierForm kLE{};
 
 // Perlin's reference one-dimensional noise as published (float working
 // variables, double argument and result), over the engine's tables.

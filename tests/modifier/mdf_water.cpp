@@ -25,7 +25,6 @@ using namespace mdftest;
 
 namespace
 {
-const contentkit::ModifierForm kLE{};
 
 // One stand-in geometry for every graphic object the water code asks about.
 std::vector<MATH_tdst_Vector> g_Points;

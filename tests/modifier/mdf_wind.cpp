@@ -15,8 +15,6 @@ using namespace mdftest;
 
 namespace
 {
-const contentkit::ModifierForm kLE{};
-const contentkit::ModifierForm kBE{false, true};
 
 /// Segments the fake ray cast was asked about, and whether it reports a hit.
 bool g_Wall = false;

@@ -19,7 +19,7 @@
 
 namespace
 {
-const pid_t s_TestProcess = ::getpid();
+pid_t s_TestProcess = ::getpid();
 
 double ProcessCpuSeconds()
 {
@@ -60,6 +60,11 @@ extern "C" int __lsan_is_turned_off()
 
 namespace kootest
 {
+
+void BecomeTestProcess()
+{
+    s_TestProcess = ::getpid();
+}
 
 TempDir::TempDir(bool enter)
 {

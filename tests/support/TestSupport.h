@@ -51,6 +51,10 @@ ChildResult FinishChild(StartedChild& child);
 /// Runs the program with the arguments in a child (127 when it cannot start).
 ChildResult RunProgram(const std::string& path, const std::vector<std::string>& args);
 
+/// Makes the calling process the one that runs tests (the leak check at its
+/// exit is its own): a child forked to run one test in isolation.
+void BecomeTestProcess();
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 

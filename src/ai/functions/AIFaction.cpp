@@ -291,7 +291,7 @@ int32_t TestSecondaryItemWord(OBJ_tdst_GameObject* object, int32_t mask)
     return GetSecondaryItemWord(object) & mask;
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kActionRows[] = {
     AI_ROW(0x335e, ANIGetSecondaryAction, AI_ObjHandler<AI_EvalFunc_ANIGetSecondaryAction_C>),
     AI_ROW(0x335f, ANISetSecondaryAction, AI_ObjHandler<AI_EvalFunc_ANISetSecondaryAction_C>),
     AI_ROW(0x3360, ANIIsSecondaryActionOver, AI_ObjHandler<AI_EvalFunc_ANIIsSecondaryActionOver_C>),
@@ -326,4 +326,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_ActionFunctions{"AIFaction.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_ActionFunctions{"AIFaction.cpp", kActionRows, sizeof kActionRows / sizeof kActionRows[0]};

@@ -293,7 +293,7 @@ int32_t GetMainChannelFlag(OBJ_tdst_GameObject* o)
     return c ? c->uc_Flags & kMainChannelFlag : 0;
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kAnimRows[] = {
     AI_ROW(0x32c8, ANIGetFrequency, AI_ObjHandler<AI_EvalFunc_ANIGetFrequency_C>),
     AI_ROW(0x32c9, ANISetFrequency, AI_ObjHandler<AI_EvalFunc_ANISetFrequency_C>),
     AI_ROW(0x32ca, ANIGetFrame, AI_ObjHandler<AI_EvalFunc_ANIGetFrame_C>),
@@ -330,4 +330,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_AnimFunctions{"AIFanim.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_AnimFunctions{"AIFanim.cpp", kAnimRows, sizeof kAnimRows / sizeof kAnimRows[0]};

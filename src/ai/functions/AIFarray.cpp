@@ -434,7 +434,7 @@ AI_tdst_Node* AI_EvalFunc_ARRFindMasked(AI_tdst_Node* node)
     return Done(node, AI_EvalFunc_ARRFindMasked_C(Ints(array), a.Bounded(count, array), mask, value));
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kArrayRows[] = {
     AI_ROW(0x2904, ARRGetNearestObject, AI_EvalFunc_ARRGetNearestObject),
     AI_ROW(0x2905, ARRCopy, AI_EvalFunc_ARRCopy),
     AI_ROW(0x2906, ARRFilterByIdentityFlags, FilterByFlags<0x2906>),
@@ -464,4 +464,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_ArrayFunctions{"AIFarray.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_ArrayFunctions{"AIFarray.cpp", kArrayRows, sizeof kArrayRows / sizeof kArrayRows[0]};

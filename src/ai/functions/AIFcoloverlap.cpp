@@ -303,7 +303,7 @@ MATH_tdst_Vector AI_EvalFunc_COLGetRandomPointInBV_C(OBJ_tdst_GameObject* caller
 
 namespace
 {
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kColoverlapRows[] = {
     AI_ROW(0x2af8, COLGetNeighbourCount, AI_ObjHandler<AI_EvalFunc_COLGetNeighbourCount>),
     AI_ROW(0x2af9, COLFindNeighbour, AI_ObjHandler<AI_EvalFunc_COLFindNeighbour_C>),
     AI_ROW(0x2afa, COLGetNeighbours, AI_ObjHandler<AI_EvalFunc_COLGetNeighbours_C>),
@@ -339,4 +339,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_ColOverlapFunctions{"AIFcoloverlap.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_ColOverlapFunctions{"AIFcoloverlap.cpp", kColoverlapRows, sizeof kColoverlapRows / sizeof kColoverlapRows[0]};

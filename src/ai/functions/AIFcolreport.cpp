@@ -196,7 +196,7 @@ OBJ_tdst_GameObject* AI_EvalFunc_COLFindReportAgainstTol_C(OBJ_tdst_GameObject* 
 
 namespace
 {
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kColreportRows[] = {
     AI_ROW(0x2aff, COLReportExists, AI_ObjHandler<AI_EvalFunc_COLReportExists_C>),
     AI_ROW(0x2b00, COLGetReportNormal, AI_ObjHandler<Normal>),
     AI_ROW(0x2b05, COLGetReportOtherObject, AI_ObjHandler<AI_EvalFunc_COLGetReportOtherObject_C>),
@@ -223,4 +223,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_ColReportFunctions{"AIFcolreport.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_ColReportFunctions{"AIFcolreport.cpp", kColreportRows, sizeof kColreportRows / sizeof kColreportRows[0]};

@@ -192,7 +192,7 @@ void AI_EvalFunc_COLSetFactor_C(float) {}
 
 namespace
 {
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kColzonesRows[] = {
     AI_ROW(0x2b0a, COLSetFactor, AI_Handler<AI_EvalFunc_COLSetFactor_C>),
     AI_ROW(0x2b0d, COLChangeFilterMask, AI_ObjHandler<AI_EvalFunc_COLChangeFilterMask_C>),
     AI_ROW(0x2b11, COLGetZoneSetByte, AI_ObjHandler<AI_EvalFunc_COLGetZoneSetByte>),
@@ -223,4 +223,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_ColZoneFunctions{"AIFcolzones.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_ColZoneFunctions{"AIFcolzones.cpp", kColzonesRows, sizeof kColzonesRows / sizeof kColzonesRows[0]};

@@ -357,7 +357,7 @@ AI_tdst_Node* AI_EvalFunc_DBGMarkNextNode(AI_tdst_Node* node)
     return node + 1;
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kControlRows[] = {
     AI_ROW(0x1004, DBGMarkNextNode, AI_EvalFunc_DBGMarkNextNode),
     AI_ROW(0x1770, MATHMakeVector, AI_Handler<AI_EvalFunc_MATHMakeVector_C>),
     AI_ROW(0x1780, AIOneFrameIn2, AI_ObjHandler<AI_EvalFunc_AIOneFrameIn2_C>),
@@ -386,4 +386,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_ControlFunctions{"AIFcontrol.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_ControlFunctions{"AIFcontrol.cpp", kControlRows, sizeof kControlRows / sizeof kControlRows[0]};

@@ -214,7 +214,7 @@ float GetResponse(OBJ_tdst_GameObject* object)
     return r ? r->*Field : 0.0f;
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kDynforcesRows[] = {
     AI_ROW(0x2710, DYNSetDrag, AI_ObjHandler<SetDrag>),
     AI_ROW(0x2716, DYNSetGravity, AI_ObjHandler<AI_EvalFunc_DYNSetGravity_C>),
     AI_ROW(0x2717, DYNSetForce, AI_ObjHandler<SetForce>),
@@ -242,4 +242,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_DynForcesFunctions{"AIFdynforces.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_DynForcesFunctions{"AIFdynforces.cpp", kDynforcesRows, sizeof kDynforcesRows / sizeof kDynforcesRows[0]};

@@ -186,7 +186,7 @@ float GetFactor(OBJ_tdst_GameObject* object)
     return d ? d->f_ProbeLength : 0.0f;
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kDynrecordRows[] = {
     AI_ROW(0x2711, DYNSetSpeed, AI_ObjHandler<AI_EvalFunc_DYNSetSpeed_C>),
     AI_ROW(0x2712, DYNGetSpeed, AI_ObjHandler<AI_EvalFunc_DYNGetSpeed_C>),
     AI_ROW(0x2713, DYNChangeFlags, AI_ObjHandler<AI_EvalFunc_DYNChangeFlags_C>),
@@ -216,4 +216,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_DynRecordFunctions{"AIFdynrecord.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_DynRecordFunctions{"AIFdynrecord.cpp", kDynrecordRows, sizeof kDynrecordRows / sizeof kDynrecordRows[0]};

@@ -120,7 +120,7 @@ float GetAngularLimit(OBJ_tdst_GameObject* object)
     return r ? r->f_SpinLimit : 0.0f;
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kDynrotationRows[] = {
     AI_ROW(0x2729, DYNSetTorque, AI_ObjHandler<SetTorque>),
     AI_ROW(0x272a, DYNGetTorque, AI_ObjHandler<Returned<AI_EvalFunc_DYNGetTorque_C>>),
     AI_ROW(0x272b, DYNSetAngularMomentum, AI_ObjHandler<AI_EvalFunc_DYNSetAngularMomentum_C>),
@@ -137,4 +137,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_DynRotationFunctions{"AIFdynrotation.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_DynRotationFunctions{"AIFdynrotation.cpp", kDynrotationRows, sizeof kDynrotationRows / sizeof kDynrotationRows[0]};

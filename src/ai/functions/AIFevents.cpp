@@ -121,7 +121,7 @@ float GetDuration(OBJ_tdst_GameObject* o)
     return total;
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kEventsRows[] = {
     AI_ROW(0x3b60, EVEObjectStartAll, AI_ObjHandler<AI_EvalFunc_EVEObjectStartAll_C>),
     AI_ROW(0x3b61, EVEObjectStopAll, AI_ObjHandler<AI_EvalFunc_EVEObjectStopAll_C>),
     AI_ROW(0x3b62, EVEObjectPauseAll, AI_ObjHandler<PauseAll>),
@@ -142,4 +142,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_EventFunctions{"AIFevents.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_EventFunctions{"AIFevents.cpp", kEventsRows, sizeof kEventsRows / sizeof kEventsRows[0]};

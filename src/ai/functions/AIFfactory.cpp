@@ -118,7 +118,7 @@ void InitKey(int32_t key)
 template <auto Fn>
 constexpr AI_tdpfn_Eval Reset = AI_HandlerResetAfter<Fn>;
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kFactoryRows[] = {
     AI_ROW(0x3e80, FACTSetPosition, Reset<AI_EvalFunc_FACTSetPosition_C>),
     AI_ROW(0x3e81, FACTSetSight, Reset<AI_EvalFunc_FACTSetSight_C>),
     AI_ROW(0x3e82, FACTSetInteger, Reset<AI_EvalFunc_FACTSetInteger_C>),
@@ -139,4 +139,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_FactoryFunctions{"AIFfactory.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_FactoryFunctions{"AIFfactory.cpp", kFactoryRows, sizeof kFactoryRows / sizeof kFactoryRows[0]};

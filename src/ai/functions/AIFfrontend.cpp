@@ -77,7 +77,7 @@ void SetNextMovie(int32_t kind, int32_t number)
     AI_EvalFunc_PCSetNextMovie_C(kind, number);
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kFrontendRows[] = {
     AI_ROW(0x3f48, VIDEOPlayFile, PlayFile),
     AI_ROW(0x3f49, VIDEOPlayNumber, AI_Handler<AI_EvalFunc_VIDEOPlayNumber_C>),
     AI_ROW(0x3fb7, PCGetSettingsWord, AI_Handler<AI_EvalFunc_PCGetSettingsWord_C>),
@@ -90,4 +90,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_FrontEndFunctions{"AIFfrontend.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_FrontEndFunctions{"AIFfrontend.cpp", kFrontendRows, sizeof kFrontendRows / sizeof kFrontendRows[0]};

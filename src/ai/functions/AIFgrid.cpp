@@ -259,7 +259,7 @@ AI_tdst_Node* AI_EvalFunc_GRIDAddBoxValue(AI_tdst_Node* node)
     return node + 1;
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kGridRows[] = {
     AI_ROW(0x316a, GRIDMoveWindow, AI_ObjHandler<AI_EvalFunc_GRIDMoveWindow_C>),
     AI_ROW(0x316b, GRIDSetCellValue, AI_ObjHandler<AI_EvalFunc_GRIDSetCellValue_C>),
     AI_ROW(0x316c, GRIDGetCellValue, AI_ObjHandler<AI_EvalFunc_GRIDGetCellValue_C>),
@@ -281,4 +281,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_GridFunctions{"AIFgrid.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_GridFunctions{"AIFgrid.cpp", kGridRows, sizeof kGridRows / sizeof kGridRows[0]};

@@ -141,7 +141,7 @@ AI_tdst_Node* TakeUnread(AI_tdst_Node* node)
     return node + 1;
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kInputRows[] = {
     AI_ROW(0x1b58, INOIsPadValid, AI_Handler<AI_EvalFunc_INOIsPadValid_C>),
     AI_ROW(0x1b59, INOIsPadValid, AI_Handler<AI_EvalFunc_INOIsPadValid_C>),
     AI_ROW(0x1b5a, INOReturnZeroOf1, (TakeUnread<1, true>)),
@@ -163,4 +163,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_InputFunctions{"AIFinput.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_InputFunctions{"AIFinput.cpp", kInputRows, sizeof kInputRows / sizeof kInputRows[0]};

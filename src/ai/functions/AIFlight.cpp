@@ -81,7 +81,7 @@ int32_t SetDrawMaskBit(int32_t mode)
     return before;
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kLightRows[] = {
     AI_ROW(0x2134, LIGHTGetColor, AI_ObjHandler<GetColor>),
     AI_ROW(0x2135, LIGHTSetColor, AI_ObjHandler<SetColor>),
     AI_ROW(0x2136, LIGHTSetRange, AI_ObjHandler<AI_EvalFunc_LIGHTSetRange_C>),
@@ -93,4 +93,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_LightFunctions{"AIFlight.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_LightFunctions{"AIFlight.cpp", kLightRows, sizeof kLightRows / sizeof kLightRows[0]};

@@ -182,7 +182,7 @@ int32_t AI_EvalFunc_COLIntersectLineEventsLocal_C(int32_t n, const MATH_tdst_Vec
 
 namespace
 {
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kLineeventRows[] = {
     AI_ROW(0x2b99, COLFindLineEventsSphereLocal, AI_ObjHandler<AI_EvalFunc_COLFindLineEventsSphereLocal_C>),
     AI_ROW(0x2b9a, COLGetLineEventCount, AI_Handler<AI_EvalFunc_COLGetLineEventCount_C>),
     AI_ROW(0x2b9b, COLGetLineEventKind, AI_Handler<AI_EvalFunc_COLGetLineEventKind_C>),
@@ -209,4 +209,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_LineEventFunctions{"AIFlineevent.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_LineEventFunctions{"AIFlineevent.cpp", kLineeventRows, sizeof kLineeventRows / sizeof kLineeventRows[0]};

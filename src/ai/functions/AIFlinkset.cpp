@@ -435,7 +435,7 @@ AI_tdst_Node* AI_EvalFunc_NETHasLink(AI_tdst_Node* node)
     return node + 1;
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kLinksetRows[] = {
     AI_ROW(0x251c, NETChooseNextObject, AI_EvalFunc_NETChooseNextObject),
     AI_ROW(0x251d, NETGetAllObjects, AI_EvalFunc_NETGetAllObjects),
     AI_ROW(0x251e, NETGetNearestObject, NearestHandler<false>),
@@ -455,4 +455,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_LinkSetFunctions{"AIFlinkset.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_LinkSetFunctions{"AIFlinkset.cpp", kLinksetRows, sizeof kLinksetRows / sizeof kLinksetRows[0]};

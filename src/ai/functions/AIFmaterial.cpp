@@ -272,7 +272,7 @@ int32_t LayerIsProcedural(OBJ_tdst_GameObject* o, int32_t selector, int32_t n)
     return l && l->w_TextureId >= 0 && TEX_Proc_Find(l->w_TextureId) ? 1 : 0;
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kMaterialRows[] = {
     AI_ROW(0x1ffd, MATMakeUnique, AI_ObjHandler<AI_EvalFunc_MATMakeUnique_C>),
     AI_ROW(0x3a98, MATSetDataWordB, AI_ObjHandler<AI_EvalFunc_MATSetDataWordB_C>),
     AI_ROW(0x3a99, MATGetDataWordB, AI_ObjHandler<GetDataWord>),
@@ -304,4 +304,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_MaterialFunctions{"AIFmaterial.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_MaterialFunctions{"AIFmaterial.cpp", kMaterialRows, sizeof kMaterialRows / sizeof kMaterialRows[0]};

@@ -498,7 +498,7 @@ MATH_tdst_Vector ParabolaPoint(const MATH_tdst_Vector* p, const MATH_tdst_Vector
 #define H(f) AI_Handler<f>
 #define C(name) AI_Handler<AI_EvalFunc_##name##_C>
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kMathRows[] = {
     AI_ROW(0x1798, MATHSetBit, H(SetBit)),
     AI_ROW(0x1799, MATHClearBit, H(ClearBit)),
     AI_ROW(0x179a, MATHTestBit, H(TestBit)),
@@ -577,4 +577,4 @@ const AI_tdst_FunctionRow kRows[] = {
 #undef C
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_MathFunctions{"AIFmath.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_MathFunctions{"AIFmath.cpp", kMathRows, sizeof kMathRows / sizeof kMathRows[0]};

@@ -555,7 +555,7 @@ void ListAddEntry(int32_t page, const char* s)
     AI_EvalFunc_MENUListAddEntry_C(page, s);
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kMenuRows[] = {
     AI_ROW(0x3ee4, MENUDestroyAll, AI_ObjHandler<AI_EvalFunc_MENUDestroyAll_C>),
     AI_ROW(0x3ee5, MENUIsPageOpen, AI_Handler<AI_EvalFunc_MENUIsPageOpen_C>),
     AI_ROW(0x3ee6, MENUCreatePage, AI_ObjHandler<AI_EvalFunc_MENUCreatePage_C>),
@@ -613,4 +613,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_MenuFunctions{"AIFmenu.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_MenuFunctions{"AIFmenu.cpp", kMenuRows, sizeof kMenuRows / sizeof kMenuRows[0]};

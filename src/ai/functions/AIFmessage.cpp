@@ -324,7 +324,7 @@ AI_tdst_Node* AI_EvalFunc_MSGSendAllOwner(AI_tdst_Node* node)
     return node + 1;
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kMessageRows[] = {
     AI_ROW(0x1f72, MSGSend, AI_ObjHandler<AI_EvalFunc_MSGSend_C>),
     AI_ROW(0x1f73, MSGTakeLast, AI_ObjHandler<AI_EvalFunc_MSGTakeLast_C>),
     AI_ROW(0x1f74, MSGClearAll, AI_ObjHandler<AI_EvalFunc_MSGClearAll_C>),
@@ -348,4 +348,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_MessageFunctions{"AIFmessage.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_MessageFunctions{"AIFmessage.cpp", kMessageRows, sizeof kMessageRows / sizeof kMessageRows[0]};

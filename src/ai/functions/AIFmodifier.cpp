@@ -345,7 +345,7 @@ OBJ_tdst_GameObject* MDF31GetObject(OBJ_tdst_GameObject* o, int32_t n)
     return m && n >= 0 && n < 5 ? MDF_Type31_GetObject(m, n) : nullptr;
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kModifierRows[] = {
     AI_ROW(0x3d54, MDF9Enable, AI_ObjHandler<AI_EvalFunc_MDF9Enable_C>),
     AI_ROW(0x3d55, MDF9SetValue, AI_ObjHandler<AI_EvalFunc_MDF9SetValue_C>),
     AI_ROW(0x3d56, MDF10SetDisableBit, AI_ObjHandler<MDF10SetDisableBit>),
@@ -382,4 +382,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_ModifierFunctions{"AIFmodifier.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_ModifierFunctions{"AIFmodifier.cpp", kModifierRows, sizeof kModifierRows / sizeof kModifierRows[0]};

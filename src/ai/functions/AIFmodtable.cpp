@@ -140,7 +140,7 @@ void SetValueOf(OBJ_tdst_GameObject* o, int32_t row, int32_t value, int32_t colu
     SetValue(Table(o), row, column, value);
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kModtableRows[] = {
     AI_ROW(0x203a, MDFTableGetBound, AI_ObjHandler<GetBound>),
     AI_ROW(0x203b, MDFTableGetRowCount, AI_ObjHandler<GetRowCount>),
     AI_ROW(0x203c, MDFTableGetRowX, AI_ObjHandler<GetRowX>),
@@ -157,4 +157,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_ModTableFunctions{"AIFmodtable.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_ModTableFunctions{"AIFmodtable.cpp", kModtableRows, sizeof kModtableRows / sizeof kModtableRows[0]};

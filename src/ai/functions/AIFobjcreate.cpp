@@ -196,7 +196,7 @@ OBJ_tdst_GameObject* Duplicate(OBJ_tdst_GameObject* o, const MATH_tdst_Vector* p
     return AI_EvalFunc_OBJDuplicate_C(o, position, worldOf);
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kObjcreateRows[] = {
     AI_ROW(0x1fa7, OBJDuplicate, AI_ObjHandler<Duplicate>),
     AI_ROW(0x1fb1, OBJ_Destroy, AI_EvalFunc_OBJ_Destroy),
     AI_ROW(0x1fb2, OBJReinit, AI_ObjHandler<AI_EvalFunc_OBJReinit_C>),
@@ -209,4 +209,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_ObjCreateFunctions{"AIFobjcreate.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_ObjCreateFunctions{"AIFobjcreate.cpp", kObjcreateRows, sizeof kObjcreateRows / sizeof kObjcreateRows[0]};

@@ -304,7 +304,7 @@ AI_tdst_Node* AI_EvalFunc_OBJTextStub(AI_tdst_Node* node)
     return node + 1;
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kObjflagsRows[] = {
     AI_ROW(0x1fb0, OBJGetCurrent, AI_Handler<AI_EvalFunc_OBJGetCurrent_C>),
     AI_ROW(0x1fb3, OBJSetControlFlags, AI_ObjHandler<AI_EvalFunc_OBJSetControlFlags_C>),
     AI_ROW(0x1fb4, OBJGetControlFlags, AI_ObjHandler<AI_EvalFunc_OBJGetControlFlags_C>),
@@ -342,4 +342,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_ObjFlagsFunctions{"AIFobjflags.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_ObjFlagsFunctions{"AIFobjflags.cpp", kObjflagsRows, sizeof kObjflagsRows / sizeof kObjflagsRows[0]};

@@ -213,7 +213,7 @@ void SolveTwoBones(OBJ_tdst_GameObject* o, OBJ_tdst_GameObject* middle, OBJ_tdst
     if (o && middle && upper) AI_EvalFunc_OBJSolveTwoBones_C(o, upper, middle, upperLength, lower);
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kObjhierarchyRows[] = {
     AI_ROW(0x1fd6, OBJGetFatherOrNull, AI_ObjHandler<AI_EvalFunc_OBJGetFatherOrNull_C>),
     AI_ROW(0x1fdc, OBJAttachToFather, AI_ObjHandler<AI_EvalFunc_OBJAttachToFather_C>),
     AI_ROW(0x1fdd, OBJDetachFromFather, AI_ObjHandler<DetachFromFather>),
@@ -224,5 +224,5 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_ObjHierarchyFunctions{"AIFobjhierarchy.cpp", kRows,
-                                                               sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_ObjHierarchyFunctions{"AIFobjhierarchy.cpp", kObjhierarchyRows,
+                                                               sizeof kObjhierarchyRows / sizeof kObjhierarchyRows[0]};

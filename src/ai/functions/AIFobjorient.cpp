@@ -296,7 +296,7 @@ MATH_tdst_Vector GetLocalUp(OBJ_tdst_GameObject* o)
     return l ? UnitAxis(l->K) : MATH_tdst_Vector{};
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kObjorientRows[] = {
     AI_ROW(0x1fa8, OBJRotateLocal, AI_VectorInPlaceHandler<AI_EvalFunc_OBJRotateLocal_C>),
     AI_ROW(0x1fa9, OBJRotateX, AI_ObjHandler<AI_EvalFunc_OBJRotateX_C>),
     AI_ROW(0x1faa, OBJRotateY, AI_ObjHandler<AI_EvalFunc_OBJRotateY_C>),
@@ -327,4 +327,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_ObjOrientFunctions{"AIFobjorient.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_ObjOrientFunctions{"AIFobjorient.cpp", kObjorientRows, sizeof kObjorientRows / sizeof kObjorientRows[0]};

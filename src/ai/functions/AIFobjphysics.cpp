@@ -113,7 +113,7 @@ void AI_EvalFunc_OBJComputeBoxRadius_C(OBJ_tdst_GameObject* object)
 
 namespace
 {
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kObjphysicsRows[] = {
     AI_ROW(0x1fe9, OBJSetRadiusSqr, AI_ObjHandler<AI_EvalFunc_OBJSetRadiusSqr_C>),
     AI_ROW(0x1feb, OBJComputeBoxRadius, AI_ObjHandler<AI_EvalFunc_OBJComputeBoxRadius_C>),
     AI_ROW(0x1fed, MDFDisable, AI_ObjHandler<AI_EvalFunc_MDFDisable_C>),
@@ -124,5 +124,5 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_ObjPhysicsFunctions{"AIFobjphysics.cpp", kRows,
-                                                              sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_ObjPhysicsFunctions{"AIFobjphysics.cpp", kObjphysicsRows,
+                                                              sizeof kObjphysicsRows / sizeof kObjphysicsRows[0]};

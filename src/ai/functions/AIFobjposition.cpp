@@ -179,7 +179,7 @@ void RestoreInitialMatrix(OBJ_tdst_GameObject* o)
     OBJ_RestoreInitialMatrix(o);
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kObjpositionRows[] = {
     AI_ROW(0x1fa4, OBJMove, AI_VectorInPlaceHandler<AI_EvalFunc_OBJMove_C>),
     AI_ROW(0x1fa5, OBJGetPos, AI_ObjHandler<AI_OutVector<AI_EvalFunc_OBJGetPos_C>>),
     AI_ROW(0x1fa6, OBJSetPos, AI_ObjHandler<AI_EvalFunc_OBJSetPos_C>),
@@ -194,5 +194,5 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_ObjPositionFunctions{"AIFobjposition.cpp", kRows,
-                                                              sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_ObjPositionFunctions{"AIFobjposition.cpp", kObjpositionRows,
+                                                              sizeof kObjpositionRows / sizeof kObjpositionRows[0]};

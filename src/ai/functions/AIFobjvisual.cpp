@@ -203,7 +203,7 @@ void AI_EvalFunc_OBJSetMaterialFrom_C(OBJ_tdst_GameObject* object, OBJ_tdst_Game
 
 namespace
 {
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kObjvisualRows[] = {
     AI_ROW(0x1fde, OBJSetMaterialFrom, AI_ObjHandler<AI_EvalFunc_OBJSetMaterialFrom_C>),
     AI_ROW(0x1ff1, OBJSetVisualFlags, AI_ObjHandler<AI_EvalFunc_OBJSetVisualFlags_C>),
     AI_ROW(0x1ffa, OBJSetTargetObject, AI_ObjHandler<AI_EvalFunc_OBJSetTargetObject_C>),
@@ -217,4 +217,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_ObjVisualFunctions{"AIFobjvisual.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_ObjVisualFunctions{"AIFobjvisual.cpp", kObjvisualRows, sizeof kObjvisualRows / sizeof kObjvisualRows[0]};

@@ -163,7 +163,7 @@ int32_t NextSourceId()
     return PGEN_GetEmitterCounter();
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kParticlesRows[] = {
     AI_ROW(0x20d0, SFXParticleAddSource, AI_ObjHandler<AI_EvalFunc_SFXParticleAddSource_C>),
     AI_ROW(0x20d1, SFXParticleRemoveSource, AI_ObjHandler<RemoveSource>),
     AI_ROW(0x20d2, SFXParticleEmit, AI_ObjHandler<AI_EvalFunc_SFXParticleEmit_C>),
@@ -183,5 +183,5 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_ParticleFunctions{"AIFparticles.cpp", kRows,
-                                                            sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_ParticleFunctions{"AIFparticles.cpp", kParticlesRows,
+                                                            sizeof kParticlesRows / sizeof kParticlesRows[0]};

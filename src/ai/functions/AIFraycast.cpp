@@ -178,7 +178,7 @@ void AI_EvalFunc_COLGetRayHitNormal_C(OBJ_tdst_GameObject*, MATH_tdst_Vector* ou
 
 namespace
 {
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kRaycastRows[] = {
     AI_ROW(0x2afd, COLRayCastBVDir, AI_Handler<AI_EvalFunc_COLRayCastBVDir>),
     AI_ROW(0x2afe, COLRayCastBV, AI_ObjHandler<AI_EvalFunc_COLRayCastBV_C>),
     AI_ROW(0x2b01, COLRayCastDir, AI_ObjHandler<AI_EvalFunc_COLRayCastDir_C>),
@@ -194,4 +194,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_RayCastFunctions{"AIFraycast.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_RayCastFunctions{"AIFraycast.cpp", kRaycastRows, sizeof kRaycastRows / sizeof kRaycastRows[0]};

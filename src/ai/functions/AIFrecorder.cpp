@@ -112,7 +112,7 @@ float GetSpeed()
     return Recorder() ? Recorder()->GetRewindSpeed() : 0.0f;
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kRecorderRows[] = {
     AI_ROW(0x3d86, EVEPlayerStartRewind, AI_Handler<AI_EvalFunc_EVEPlayerStartRewind_C>),
     AI_ROW(0x3d87, EVEPlayerRestart, AI_Handler<Restart>),
     AI_ROW(0x3d88, EVEPlayerEndRewind, AI_Handler<AI_EvalFunc_EVEPlayerEndRewind_C>),
@@ -135,4 +135,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_RecorderFunctions{"AIFrecorder.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_RecorderFunctions{"AIFrecorder.cpp", kRecorderRows, sizeof kRecorderRows / sizeof kRecorderRows[0]};

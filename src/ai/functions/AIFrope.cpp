@@ -134,7 +134,7 @@ int32_t MDF20TestPoint(OBJ_tdst_GameObject*, const MATH_tdst_Vector*)
     return 0;
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kRopeRows[] = {
     AI_ROW(0x3cf3, MDF20SetSwing, AI_Handler<AI_EvalFunc_MDF20SetSwing_C>),
     AI_ROW(0x3cf4, MDF20GetMaxAngle, AI_Handler<AI_EvalFunc_MDF20GetMaxAngle_C>),
     AI_ROW(0x3cf5, MDF20GetSwingRatio, AI_Handler<AI_EvalFunc_MDF20GetSwingRatio_C>),
@@ -160,4 +160,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_RopeFunctions{"AIFrope.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_RopeFunctions{"AIFrope.cpp", kRopeRows, sizeof kRopeRows / sizeof kRopeRows[0]};

@@ -210,7 +210,7 @@ int32_t SlotReady(int32_t)
     return 1;
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kSaveRows[] = {
     AI_ROW(0x1964, SAVWriteBuffer, AI_Handler<AI_EvalFunc_SAVWriteBuffer_C>),
     AI_ROW(0x1965, SAVSaveGame, AI_Handler<AI_EvalFunc_SAVSaveGame_C>),
     AI_ROW(0x1966, SAVLoadGame, AI_Handler<AI_EvalFunc_SAVLoadGame_C>),
@@ -222,4 +222,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_SaveFunctions{"AIFsave.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_SaveFunctions{"AIFsave.cpp", kSaveRows, sizeof kSaveRows / sizeof kSaveRows[0]};

@@ -258,7 +258,7 @@ AI_tdst_Node* Discard3(AI_tdst_Node* node)
     return node + 1;
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kSfxRows[] = {
     AI_ROW(0x3c28, SFXCreateOnObject, AI_ObjHandler<AI_EvalFunc_SFXCreateOnObject_C>),
     AI_ROW(0x3c29, SFXDelete, AI_ObjHandler<AI_EvalFunc_SFXDelete_C>),
     AI_ROW(0x3c2a, SFXScreenColorRequest, AI_Handler<AI_EvalFunc_SFXScreenColorRequest_C>),
@@ -303,4 +303,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_SfxFunctions{"AIFsfx.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_SfxFunctions{"AIFsfx.cpp", kSfxRows, sizeof kSfxRows / sizeof kSfxRows[0]};

@@ -227,7 +227,7 @@ AI_tdst_Node* AddVoiceBank(AI_tdst_Node* node)
     return node + 1;
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kSoundRows[] = {
     AI_ROW(0x3db8, SNDPlay, AI_ObjHandler<PlayDropped>),
     AI_ROW(0x3dbd, SNDPauseAll, AI_Handler<SND_PauseAll>),
     AI_ROW(0x3dbe, SNDResumeAll, AI_Handler<SND_ResumeAll>),
@@ -282,4 +282,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_SoundFunctions{"AIFsound.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_SoundFunctions{"AIFsound.cpp", kSoundRows, sizeof kSoundRows / sizeof kSoundRows[0]};

@@ -107,7 +107,7 @@ AI_tdst_Node* GetChar(AI_tdst_Node* node)
     return node + 1;
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kTextRows[] = {
     AI_ROW(0x34bd, TEXTGetString, GetString),
     AI_ROW(0x34be, TEXTGetCountFrom, GetCountFrom),
     AI_ROW(0x34bf, TEXTIsNone, IsNone),
@@ -121,4 +121,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_TextFunctions{"AIFtext.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_TextFunctions{"AIFtext.cpp", kTextRows, sizeof kTextRows / sizeof kTextRows[0]};

@@ -282,7 +282,7 @@ void RegisterKey(int32_t key)
     STR_AddKey(uint32_t(key));
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kTextdisplayRows[] = {
     AI_ROW(0x209e, STRSetString, AI_ObjHandler<AI_EvalFunc_STRSetString_C>),
     AI_ROW(0x209f, STRSetCharCode, AI_ObjHandler<SetCharCode>),
     AI_ROW(0x20a0, STRSetCharsColor, AI_ObjHandler<AI_EvalFunc_STRSetCharsColor_C>),
@@ -334,5 +334,5 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_TextDisplayFunctions{"AIFtextdisplay.cpp", kRows,
-                                                              sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_TextDisplayFunctions{"AIFtextdisplay.cpp", kTextdisplayRows,
+                                                              sizeof kTextdisplayRows / sizeof kTextdisplayRows[0]};

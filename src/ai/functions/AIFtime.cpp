@@ -142,7 +142,7 @@ AI_tdst_Node* AI_EvalFunc_TIMEElapsedMicroseconds(AI_tdst_Node* node)
     return node + 1;
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kTimeRows[] = {
     AI_ROW(0x1bbb, TIMEIsPaused, AI_Handler<AI_EvalFunc_TIMEIsPaused_C>),
     AI_ROW(0x1bbc, TIMEWait, AI_EvalFunc_TIMEWait),
     AI_ROW(0x1bbd, TIMEGet, AI_Handler<AI_EvalFunc_TIMEGet_C>),
@@ -158,4 +158,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_TimeFunctions{"AIFtime.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_TimeFunctions{"AIFtime.cpp", kTimeRows, sizeof kTimeRows / sizeof kTimeRows[0]};

@@ -217,7 +217,7 @@ AI_tdst_Node* AI_EvalFunc_ReturnMinusOne(AI_tdst_Node* node)
     return node + 1;
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kViewRows[] = {
     AI_ROW(0x1f5b, ReturnMinusOne, AI_EvalFunc_ReturnMinusOne),
     AI_ROW(0x2ee4, ReturnMinusOne, AI_EvalFunc_ReturnMinusOne),
     AI_ROW(0x2eeb, ReturnMinusOne, AI_EvalFunc_ReturnMinusOne),
@@ -241,4 +241,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_ViewFunctions{"AIFview.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_ViewFunctions{"AIFview.cpp", kViewRows, sizeof kViewRows / sizeof kViewRows[0]};

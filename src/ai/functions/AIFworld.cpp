@@ -289,7 +289,7 @@ AI_tdst_Node* AI_EvalFunc_AddPortal(AI_tdst_Node* node)
     return node + 1;
 }
 
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kWorldRows[] = {
     AI_ROW(0x1f40, WORLoadWorld, AI_Handler<WORLoadWorld>),
     AI_ROW(0x1f41, WORActivateWorld, AI_Handler<WORActivateWorld>),
     AI_ROW(0x1f42, WORDeactivateWorld, AI_Handler<WORDeactivateWorld>),
@@ -313,4 +313,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_WorldFunctions{"AIFworld.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_WorldFunctions{"AIFworld.cpp", kWorldRows, sizeof kWorldRows / sizeof kWorldRows[0]};

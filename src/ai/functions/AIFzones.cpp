@@ -252,7 +252,7 @@ void AI_EvalFunc_OBJGroupViewMark_C(OBJ_tdst_GameObject* object, const AI_tdst_O
 
 namespace
 {
-const AI_tdst_FunctionRow kRows[] = {
+const AI_tdst_FunctionRow kZonesRows[] = {
     AI_ROW(0x3bc6, OBJSetViewMark, AI_ObjHandler<AI_EvalFunc_OBJSetViewMark_C>),
     AI_ROW(0x3bf6, OBJZoneRegister, AI_ObjHandler<AI_EvalFunc_OBJZoneRegister_C>),
     AI_ROW(0x3bf8, OBJGroupViewMark, AI_ObjHandler<AI_EvalFunc_OBJGroupViewMark_C>),
@@ -261,4 +261,4 @@ const AI_tdst_FunctionRow kRows[] = {
 };
 }  // namespace
 
-extern const AI_tdst_FunctionTable AI_gst_ZoneFunctions{"AIFzones.cpp", kRows, sizeof kRows / sizeof kRows[0]};
+extern const AI_tdst_FunctionTable AI_gst_ZoneFunctions{"AIFzones.cpp", kZonesRows, sizeof kZonesRows / sizeof kZonesRows[0]};

@@ -16,6 +16,10 @@
 namespace mdftest
 {
 
+/// The two byte orders the tests write modifier content in.
+inline constexpr contentkit::ModifierForm kLE{};
+inline constexpr contentkit::ModifierForm kBE{false, true};
+
 /// What the fakes were asked, in order ("event 0", "shadow create", ...).
 extern std::vector<std::string> g_Calls;
 extern bool g_Rewinding;

@@ -27,8 +27,8 @@ using herotest::Slot2;
 namespace
 {
 using Box = HeroWorld::RoomBox;
-constexpr uint32_t kNoKey = 0xFFFFFFFFu;
-constexpr float kFrame = 1.0f / 60.0f;
+using herotest::kNoKey;
+using herotest::kFrame;
 constexpr int32_t kTakeOff = 48, kFall = 59;
 
 contentkit::HeroModel AirModel()

@@ -30,8 +30,9 @@ using herotest::ViewCamera;
 namespace
 {
 using Box = HeroWorld::RoomBox;
-constexpr uint32_t kNoKey = 0xFFFFFFFFu, kAir = 0xbb000016u, kSecond = 0x3300581bu;
-constexpr float kFrame = 1.0f / 60.0f;
+using herotest::kNoKey;
+constexpr uint32_t kAir = 0xbb000016u, kSecond = 0x3300581bu;
+using herotest::kFrame;
 constexpr int32_t kFall = 69, kPlannedFall = 70;  ///< 70's next item key has bit 0x1000 (K)
 
 contentkit::HeroModel Model()

@@ -29,9 +29,10 @@ using herotest::ViewCamera;
 namespace beamtest
 {
 using Box = HeroWorld::RoomBox;
-constexpr uint32_t kNoKey = 0xFFFFFFFFu, kBeamWalk = 0x057cca46u, kGround = 0xbb000013u, kAir = 0xbb000016u;
+using herotest::kNoKey;
+constexpr uint32_t kBeamWalk = 0x057cca46u, kGround = 0xbb000013u, kAir = 0xbb000016u;
 constexpr uint32_t kHang = 0xbb000019u;
-constexpr float kFrame = 1.0f / 60.0f;
+using herotest::kFrame;
 
 contentkit::LineEventElement Line(contentkit::Vec3 a, contentkit::Vec3 b, uint32_t flags)
 {

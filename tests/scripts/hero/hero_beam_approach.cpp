@@ -32,7 +32,8 @@ namespace beamapproachtest
 {
 constexpr uint32_t kApproach = 0x057cc96fu, kPushOff = 0x33000f20u, kDrop = 0x33000c23u;
 constexpr uint32_t kOrient = 0xbb000014u, kGround = 0xbb000013u, kAir = 0xbb000016u, kBeamWalk = 0x057cca46u;
-constexpr float kFrame = 1.0f / 60.0f, kDegree = 0.017453293f;
+using herotest::kFrame;
+constexpr float kDegree = 0.017453293f;
 
 struct Scene
 {

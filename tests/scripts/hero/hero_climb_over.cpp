@@ -30,11 +30,12 @@ using herotest::ViewCamera;
 namespace climbovertest
 {
 using Box = HeroWorld::RoomBox;
-constexpr uint32_t kNoKey = 0xFFFFFFFFu, kHang = 0xbb000019u, kAir = 0xbb000016u, kTakeOff = 0xbb000028u;
+using herotest::kNoKey;
+constexpr uint32_t kHang = 0xbb000019u, kAir = 0xbb000016u, kTakeOff = 0xbb000028u;
 constexpr uint32_t kClimbOver = 0x057ccadbu, kWobble = 0x33000f9bu;
 constexpr uint32_t kGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u, kAbilityOffset = 172;
 constexpr uint32_t kPoleKey = 0x3d0f0001u, kSwingPoleModel = 0x33000f88u;
-constexpr float kFrame = 1.0f / 60.0f;
+using herotest::kFrame;
 constexpr int32_t kJump = 0, kLetGo = 1, kClimb = 5;
 
 uint32_t Slot(AI_tdst_Instance* instance, int slot)

@@ -37,7 +37,7 @@ namespace columntest
 using Box = HeroWorld::RoomBox;
 constexpr uint32_t kColumn = 0x057cc848u, kColumnAttack = 0x33000b82u, kOrient = 0xbb000014u, kAir = 0xbb000016u;
 constexpr uint32_t kGround = 0xbb000013u;
-constexpr float kFrame = 1.0f / 60.0f;
+using herotest::kFrame;
 
 struct ColumnSetup
 {

@@ -21,8 +21,8 @@ using herotest::Slot2;
 
 namespace
 {
-constexpr uint32_t kNoKey = 0xFFFFFFFFu;
-constexpr float kFrame = 1.0f / 60.0f;
+using herotest::kNoKey;
+using herotest::kFrame;
 
 contentkit::HeroModel DeathModel()
 {

@@ -21,8 +21,9 @@ using herotest::Slot2;
 
 namespace droptest
 {
-constexpr uint32_t kNoKey = 0xFFFFFFFFu, kAir = 0xbb000016u, kRewind = 0xbb000017u;
-constexpr float kFrame = 1.0f / 60.0f;
+using herotest::kNoKey;
+constexpr uint32_t kAir = 0xbb000016u, kRewind = 0xbb000017u;
+using herotest::kFrame;
 
 /// The hero as its setup leaves it (life 100).
 /// The hero at the origin, the room's floor 5 m below (or right under him:

@@ -21,8 +21,9 @@ using herotest::Slot2;
 
 namespace droplandingtest
 {
-constexpr uint32_t kNoKey = 0xFFFFFFFFu, kDropLanding = 0x330008c2u, kGround = 0xbb000013u, kAir = 0xbb000016u;
-constexpr float kFrame = 1.0f / 60.0f;
+using herotest::kNoKey;
+constexpr uint32_t kDropLanding = 0x330008c2u, kGround = 0xbb000013u, kAir = 0xbb000016u;
+using herotest::kFrame;
 
 uint32_t Slot2(const AI_tdst_Instance* instance)
 {

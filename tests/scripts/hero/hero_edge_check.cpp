@@ -24,8 +24,10 @@ using herotest::ViewCamera;
 namespace edgechecktest
 {
 using Box = HeroWorld::RoomBox;
-constexpr uint32_t kNoKey = 0xFFFFFFFFu, kGround = 0xbb000013u, kOrient = 0xbb000014u, kHang = 0xbb000019u;
-constexpr float kFrame = 1.0f / 60.0f, kNoFloor = 0.0f;
+using herotest::kNoKey;
+constexpr uint32_t kGround = 0xbb000013u, kOrient = 0xbb000014u, kHang = 0xbb000019u;
+using herotest::kFrame;
+constexpr float kNoFloor = 0.0f;
 constexpr int32_t kSheathe = 1;
 
 struct Drop

@@ -27,7 +27,7 @@ namespace
 {
 using Box = HeroWorld::RoomBox;
 using Edge = contentkit::LineEventElement;
-constexpr uint32_t kNoKey = 0xFFFFFFFFu;
+using herotest::kNoKey;
 constexpr uint32_t kLowEdgeModel = 0x080015abu;
 
 Box FloorUnder()

@@ -23,7 +23,7 @@ using herotest::HeroWorld;
 
 namespace
 {
-constexpr uint32_t kNoKey = 0xFFFFFFFFu;
+using herotest::kNoKey;
 
 /// A hero on a floor with the words, and another object when one is given.
 std::unique_ptr<HeroWorld> Hero(const std::map<uint32_t, uint32_t>& words = {},

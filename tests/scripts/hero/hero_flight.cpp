@@ -25,7 +25,8 @@ using herotest::HeroWorld;
 namespace
 {
 using Words = std::map<uint32_t, uint32_t>;
-constexpr uint32_t kNoKey = 0xFFFFFFFFu, kGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u;
+using herotest::kNoKey;
+constexpr uint32_t kGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u;
 constexpr uint32_t kCameraKey = 0xcc000403u, kCameraModelKey = 0x3d00b006u;
 constexpr uint32_t kFlightKey = 0xbb000021u, kMovementKey = 0xbb000013u;
 constexpr uint32_t kTestKeysOffset = 216, kFlagsOffset = 0xb8;

@@ -34,8 +34,8 @@ using herotest::Slot2;
 namespace
 {
 using Box = HeroWorld::RoomBox;
-constexpr uint32_t kNoKey = 0xFFFFFFFFu;
-constexpr float kFrame = 1.0f / 60.0f;
+using herotest::kNoKey;
+using herotest::kFrame;
 /// The take-offs (48 in place, 54 long) and the falls (69, 70) besides the kit's own actions.
 const std::vector<contentkit::HeroAction> kAirActions = {{48}, {54}, {69}, {70}};
 

@@ -29,9 +29,10 @@ using herotest::ViewCamera;
 namespace hangtest
 {
 using Box = HeroWorld::RoomBox;
-constexpr uint32_t kNoKey = 0xFFFFFFFFu, kHang = 0xbb000019u, kAir = 0xbb000016u, kTakeOff = 0xbb000028u;
+using herotest::kNoKey;
+constexpr uint32_t kHang = 0xbb000019u, kAir = 0xbb000016u, kTakeOff = 0xbb000028u;
 constexpr uint32_t kGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u, kAbilityOffset = 172;
-constexpr float kFrame = 1.0f / 60.0f;
+using herotest::kFrame;
 constexpr int32_t kJump = 0, kLetGo = 1;
 constexpr int32_t kIdle = 123, kClimbUp = 128, kClimbFail = 129;
 

@@ -27,7 +27,7 @@ using herotest::Slot2;
 
 namespace
 {
-constexpr uint32_t kNoKey = 0xFFFFFFFFu;
+using herotest::kNoKey;
 constexpr int32_t kTrap = 1;
 
 contentkit::HeroModel HurtModel(bool invulnerable = false)

@@ -13,7 +13,7 @@ using herotest::HeroWorld;
 
 namespace
 {
-constexpr uint32_t kNoKey = 0xFFFFFFFFu;
+using herotest::kNoKey;
 
 std::unique_ptr<HeroWorld> Standing(int32_t life = 100)
 {

@@ -27,10 +27,10 @@ using herotest::HeroWorld;
 namespace
 {
 using Words = std::map<uint32_t, uint32_t>;
-constexpr uint32_t kNoKey = 0xFFFFFFFFu;
+using herotest::kNoKey;
 constexpr uint32_t kGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u;
 constexpr uint32_t kAbilityOffset = 172, kDebugFlagOffset = 216, kLevelKeyOffset = 296;
-constexpr float kFrame = 1.0f / 60.0f;
+using herotest::kFrame;
 
 /// A loaded, activated hero with the player's control, after its first
 /// frame; gameState holds words of the game-state object.

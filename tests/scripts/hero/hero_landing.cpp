@@ -33,8 +33,8 @@ using herotest::ViewCamera;
 namespace
 {
 using Box = HeroWorld::RoomBox;
-constexpr uint32_t kNoKey = 0xFFFFFFFFu;
-constexpr float kFrame = 1.0f / 60.0f;
+using herotest::kNoKey;
+using herotest::kFrame;
 constexpr int32_t kFall = 69, kPlannedFall = 70;  ///< 70's next item key has bit 0x1000 (K)
 
 /// A floor whose top is at z = 0.

@@ -25,8 +25,9 @@ using herotest::ViewCamera;
 namespace ledgeclimbtest
 {
 using Box = HeroWorld::RoomBox;
-constexpr uint32_t kNoKey = 0xFFFFFFFFu, kGround = 0xbb000013u, kClimb = 0x0a0001fau;
-constexpr float kFrame = 1.0f / 60.0f;
+using herotest::kNoKey;
+constexpr uint32_t kGround = 0xbb000013u, kClimb = 0x0a0001fau;
+using herotest::kFrame;
 
 struct Wall
 {

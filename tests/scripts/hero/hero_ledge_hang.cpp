@@ -24,8 +24,9 @@ using herotest::ViewCamera;
 
 namespace ledgehangtest
 {
-constexpr uint32_t kNoKey = 0xFFFFFFFFu, kLedgeHang = 0x057cc9cbu, kHang = 0xbb000019u, kAir = 0xbb000016u;
-constexpr float kFrame = 1.0f / 60.0f;
+using herotest::kNoKey;
+constexpr uint32_t kLedgeHang = 0x057cc9cbu, kHang = 0xbb000019u, kAir = 0xbb000016u;
+using herotest::kFrame;
 constexpr int32_t kJump = 0, kClimb = 3;
 
 /// One frame with its animation step first.

@@ -23,9 +23,10 @@ using herotest::HeroWorld;
 
 namespace
 {
-constexpr uint32_t kNoKey = 0xFFFFFFFFu, kObjectManager = 0xb60024a9u, kLeverKey = 0x0d00a001u,
+using herotest::kNoKey;
+constexpr uint32_t kObjectManager = 0xb60024a9u, kLeverKey = 0x0d00a001u,
                    kBoxKey = 0x0d00a002u;
-constexpr float kFrame = 1.0f / 60.0f;
+using herotest::kFrame;
 
 /// The hero on a floor at the origin facing (0, -1, 0), the object manager,
 /// a lever 1.5 m ahead (its turning flag word as given) and a box, after

@@ -23,7 +23,7 @@ using herotest::HeroWorld;
 namespace
 {
 using Words = std::map<uint32_t, uint32_t>;
-constexpr uint32_t kNoKey = 0xFFFFFFFFu;
+using herotest::kNoKey;
 constexpr float kTick = 0.01f;
 
 uint32_t F(float f)

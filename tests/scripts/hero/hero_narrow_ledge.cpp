@@ -30,10 +30,11 @@ using herotest::ViewCamera;
 namespace narrowledgetest
 {
 using Box = HeroWorld::RoomBox;
-constexpr uint32_t kNoKey = 0xFFFFFFFFu, kNarrow = 0x4e000910u, kOrient = 0xbb000014u, kGround = 0xbb000013u;
+using herotest::kNoKey;
+constexpr uint32_t kNarrow = 0x4e000910u, kOrient = 0xbb000014u, kGround = 0xbb000013u;
 constexpr uint32_t kAir = 0xbb000016u, kTakeOff = 0xbb000028u, kHop = 0x330007ecu, kAttackPose = 0x33000dbeu;
 constexpr uint32_t kHang = 0xbb000019u;
-constexpr float kFrame = 1.0f / 60.0f;
+using herotest::kFrame;
 constexpr int32_t kJump = 0, kDrop = 1, kAttack = 2;
 
 struct Ledge

@@ -21,8 +21,8 @@ using herotest::Slot2;
 
 namespace
 {
-constexpr uint32_t kNoKey = 0xFFFFFFFFu;
-constexpr float kFrame = 1.0f / 60.0f;
+using herotest::kNoKey;
+using herotest::kFrame;
 constexpr MATH_tdst_Vector kKeep{100000, 100000, 100000}, kUp{0, 0, 1};
 
 std::unique_ptr<HeroWorld> Standing()

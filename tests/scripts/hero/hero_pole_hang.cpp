@@ -35,7 +35,7 @@ namespace polehangtest
 {
 constexpr uint32_t kPoleTrack = 0xbb000024u, kOrient = 0xbb000014u, kAir = 0xbb000016u, kGround = 0xbb000013u;
 constexpr uint32_t kCarrierModel = 0x33000a8du, kJumpOff = 0x33000bb9u;
-constexpr float kFrame = 1.0f / 60.0f;
+using herotest::kFrame;
 
 struct PoleSetup
 {

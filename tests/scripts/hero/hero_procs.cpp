@@ -39,7 +39,7 @@ using herotest::HeroWorld;
 namespace
 {
 using Words = std::map<uint32_t, uint32_t>;
-constexpr uint32_t kNoKey = 0xFFFFFFFFu;
+using herotest::kNoKey;
 constexpr uint32_t kGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u;
 
 uint32_t F(float f)

@@ -25,7 +25,7 @@ using herotest::HeroWorld;
 namespace
 {
 using Box = HeroWorld::RoomBox;
-constexpr uint32_t kNoKey = 0xFFFFFFFFu;
+using herotest::kNoKey;
 
 /// A loaded, activated hero at the origin after its first frame, in the room.
 std::unique_ptr<HeroWorld> InRoom(const std::vector<Box>& room, const std::vector<uint32_t>& markers = {})

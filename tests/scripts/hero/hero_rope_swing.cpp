@@ -45,7 +45,7 @@ namespace ropeswingtest
 constexpr uint32_t kHoldTrack = 0xbb000024u, kSwingTrack = 0x33000641u, kOrient = 0xbb000014u, kAir = 0xbb000016u;
 constexpr uint32_t kGround = 0xbb000013u, kJumpOff = 0x33000bb9u;
 constexpr uint32_t kGroupRecord = 0x3d0e1000u, kGroupTable = 0x3d0e1001u;
-constexpr float kFrame = 1.0f / 60.0f;
+using herotest::kFrame;
 constexpr MATH_tdst_Vector kPivot{0.8f, 0, 5};
 
 struct OnRope

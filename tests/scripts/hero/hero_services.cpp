@@ -30,10 +30,11 @@ using herotest::Segment;
 
 namespace
 {
-constexpr uint32_t kNoKey = 0xFFFFFFFFu, kUseTrack = 0x057ccc10u, kOrientTrack = 0xbb000014u,
+using herotest::kNoKey;
+constexpr uint32_t kUseTrack = 0x057ccc10u, kOrientTrack = 0xbb000014u,
                    kChargeTrack = 0x057ccbbcu, kHopTrack = 0x330007ecu, kRunOffTrack = 0x057cc994u,
                    kCombatTrack = 0x057ccb4du, kSourceModel = 0x0d00f201u;
-constexpr float kFrame = 1.0f / 60.0f;
+using herotest::kFrame;
 
 struct Room
 {

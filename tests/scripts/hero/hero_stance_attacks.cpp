@@ -30,8 +30,9 @@ using herotest::Slot2;
 
 namespace
 {
-constexpr uint32_t kNoKey = 0xFFFFFFFFu, kBeamWalk = 0x057cca46u, kBeamAttack = 0x33000dd2u;
-constexpr float kFrame = 1.0f / 60.0f;
+using herotest::kNoKey;
+constexpr uint32_t kBeamWalk = 0x057cca46u, kBeamAttack = 0x33000dd2u;
+using herotest::kFrame;
 
 /// The hero standing on a beam 6 m long along y (the camera's forward is
 /// -y), the beam's actions in its kit; the attacks 340-343 play once: a

@@ -21,7 +21,8 @@ using herotest::HeroWorld;
 namespace swingpoletest
 {
 constexpr uint32_t kPoleKey = 0x3d0f0001u, kSwingPoleModel = 0x33000f88u;
-constexpr float kFrame = 1.0f / 60.0f, kDegree = 0.017453293f;
+using herotest::kFrame;
+constexpr float kDegree = 0.017453293f;
 
 struct Pole
 {

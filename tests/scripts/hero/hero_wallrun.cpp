@@ -31,8 +31,9 @@ using herotest::ViewCamera;
 namespace
 {
 using Box = HeroWorld::RoomBox;
-constexpr uint32_t kNoKey = 0xFFFFFFFFu;
-constexpr float kFrame = 1.0f / 60.0f, kDegree = 0.017453293f;
+using herotest::kNoKey;
+using herotest::kFrame;
+constexpr float kDegree = 0.017453293f;
 
 /// A wall 6 m wide whose face is at y = -0.9, from z = -1 up to top.
 Box Wall(float top, uint32_t materialFlags = 0)

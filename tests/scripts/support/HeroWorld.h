@@ -36,6 +36,10 @@ class OpenContainer;
 
 namespace herotest
 {
+
+/// The key that names nothing, and one frame at 60 frames a second.
+inline constexpr uint32_t kNoKey = 0xFFFFFFFFu;
+inline constexpr float kFrame = 1.0f / 60.0f;
 class HeroWorld
 {
 public:

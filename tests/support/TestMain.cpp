@@ -1,0 +1,129 @@
+// The test executables' entry point.
+//
+// Run plainly, it runs the selected tests one after another in this process.
+// With --koo_isolate it runs each selected test in a process of its own: a
+// child forked from this process before any test ran, so no test sees what
+// another one left behind (singletons, allocators, files, GL state), as if
+// the executable had been started once per test, without paying for a
+// program start (dynamic loading, the runtime's set-up) every time. Each
+// test's line gives its result and time; a failed test's output follows it.
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fnmatch.h>
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace
+{
+
+double Now()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+bool MatchesAny(const std::string& name, std::string_view patterns)
+{
+    while (!patterns.empty())
+    {
+        const size_t end = patterns.find(':');
+        const std::string pattern(patterns.substr(0, end));
+        if (!pattern.empty() && ::fnmatch(pattern.c_str(), name.c_str(), FNM_NOESCAPE) == 0) return true;
+        if (end == std::string_view::npos) break;
+        patterns.remove_prefix(end + 1);
+    }
+    return false;
+}
+
+// GoogleTest's filter: positive patterns, then optionally '-' and negative
+// ones, each list separated by ':'.
+bool Selected(const std::string& name, const std::string& filter)
+{
+    const size_t dash = filter.find('-');
+    const std::string_view positive = std::string_view(filter).substr(0, dash);
+    const bool in = positive.empty() ? true : MatchesAny(name, positive);
+    return in && (dash == std::string::npos || !MatchesAny(name, std::string_view(filter).substr(dash + 1)));
+}
+
+std::vector<std::string> SelectedTests()
+{
+    const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+    const std::string filter = GTEST_FLAG_GET(filter);
+    const bool disabledToo = GTEST_FLAG_GET(also_run_disabled_tests);
+    std::vector<std::string> names;
+    for (int i = 0; i < unit.total_test_suite_count(); ++i)
+    {
+        const testing::TestSuite& suite = *unit.GetTestSuite(i);
+        for (int j = 0; j < suite.total_test_count(); ++j)
+        {
+            const testing::TestInfo& test = *suite.GetTestInfo(j);
+            const std::string name = std::string(suite.name()) + "." + test.name();
+            const bool disabled = std::strncmp(suite.name(), "DISABLED_", 9) == 0 || std::strncmp(test.name(), "DISABLED_", 9) == 0;
+            if ((disabledToo || !disabled) && Selected(name, filter)) names.push_back(name);
+        }
+    }
+    return names;
+}
+
+int RunIsolated()
+{
+    const std::vector<std::string> names = SelectedTests();
+    std::vector<std::string> failed;
+    const double start = Now();
+    for (const std::string& name : names)
+    {
+        const double t0 = Now();
+        kootest::ChildResult child = kootest::RunInChild([&] {
+            kootest::BecomeTestProcess();
+            GTEST_FLAG_SET(filter, name);
+            std::exit(RUN_ALL_TESTS());
+        });
+        // A child that passed must have run its test: a name the filter
+        // cannot select on its own would otherwise pass without running.
+        const bool ran = child.output.find("[  PASSED  ] 1 test.") != std::string::npos;
+        const bool ok = child.exitCode == 0 && ran;
+        std::printf("[ ISOLATED ] %s %s %.2f s\n", ok ? "ok    " : "FAILED", name.c_str(), Now() - t0);
+        if (!ok)
+        {
+            failed.push_back(name);
+            if (child.signal) std::printf("(ended by signal %d)\n", child.signal);
+            else if (child.exitCode == 0) std::printf("(the test did not run)\n");
+            std::fputs(child.output.c_str(), stdout);
+        }
+        std::fflush(stdout);
+    }
+    std::printf("[ ISOLATED ] %zu tests, each in its own process, %.1f s; %zu failed\n", names.size(), Now() - start,
+                failed.size());
+    for (const std::string& name : failed) std::printf("[ ISOLATED ] FAILED %s\n", name.c_str());
+    return failed.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bool isolate = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--koo_isolate") == 0) isolate = true;
+        else argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    testing::InitGoogleTest(&argc, argv);
+    // A death test's own process, started again by GoogleTest with the same
+    // arguments, runs only its one test.
+    if (isolate && GTEST_FLAG_GET(internal_run_death_test).empty()) return RunIsolated();
+    return RUN_ALL_TESTS();
+}
