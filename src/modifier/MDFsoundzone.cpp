@@ -255,6 +255,19 @@ uint32_t MDF_SoundZone_ForceExit(MDF_tdst_Modifier* modifier)
     return before;
 }
 
+uint32_t MDF_SoundZone_Retrigger(MDF_tdst_Modifier* modifier)
+{
+    MDF_tdst_SoundZone* d = Data(modifier);
+    if (!d) return 0;
+    const uint32_t before = d->ul_Flags;
+    if ((before & MDF_Cul_SoundZoneInside) && !(before & MDF_Cul_SoundZoneDirectional))
+        PlayList(modifier->pst_Owner, d, false);
+    // "Inside" stays: the enter sounds play again now, and the zone's next
+    // apply must not start them a second time while the listener stays.
+    d->ul_Flags &= ~(MDF_Cul_SoundZoneFront | MDF_Cul_SoundZoneBack);
+    return before;
+}
+
 bool MDF_SoundZone_IsInside(const MATH_tdst_Vector* point, const MATH_tdst_Matrix* matrix,
                             const MDF_tdst_SoundZoneShape* zone)
 {
