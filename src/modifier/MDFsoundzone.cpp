@@ -244,15 +244,32 @@ bool MDF_SoundZone_PlayExit(OBJ_tdst_GameObject* object, MDF_tdst_SoundZone* zon
     return PlayList(object, zone, true);
 }
 
-uint32_t MDF_SoundZone_ForceExit(MDF_tdst_Modifier* modifier)
+namespace
+{
+/// A zone holding the listener (inside, not directional) plays one of its
+/// lists again; then the cleared bits go. The flags before the change.
+uint32_t Replay(MDF_tdst_Modifier* modifier, bool exit, uint32_t cleared)
 {
     MDF_tdst_SoundZone* d = Data(modifier);
     if (!d) return 0;
     const uint32_t before = d->ul_Flags;
     if ((before & MDF_Cul_SoundZoneInside) && !(before & MDF_Cul_SoundZoneDirectional))
-        PlayList(modifier->pst_Owner, d, true);
-    d->ul_Flags &= ~(MDF_Cul_SoundZoneInside | MDF_Cul_SoundZoneFront | MDF_Cul_SoundZoneBack);
+        PlayList(modifier->pst_Owner, d, exit);
+    d->ul_Flags &= ~cleared;
     return before;
+}
+}  // namespace
+
+uint32_t MDF_SoundZone_ForceExit(MDF_tdst_Modifier* modifier)
+{
+    return Replay(modifier, true, MDF_Cul_SoundZoneInside | MDF_Cul_SoundZoneFront | MDF_Cul_SoundZoneBack);
+}
+
+uint32_t MDF_SoundZone_Retrigger(MDF_tdst_Modifier* modifier)
+{
+    // "Inside" stays: the enter sounds play again now, and the zone's next
+    // apply must not start them a second time while the listener stays.
+    return Replay(modifier, false, MDF_Cul_SoundZoneFront | MDF_Cul_SoundZoneBack);
 }
 
 bool MDF_SoundZone_IsInside(const MATH_tdst_Vector* point, const MATH_tdst_Matrix* matrix,

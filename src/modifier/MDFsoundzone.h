@@ -44,6 +44,10 @@ bool MDF_SoundZone_PlayEnter(OBJ_tdst_GameObject* object, MDF_tdst_SoundZone* zo
 bool MDF_SoundZone_PlayExit(OBJ_tdst_GameObject* object, MDF_tdst_SoundZone* zone);
 /// The AI's forced exit: the data's flags before the change.
 uint32_t MDF_SoundZone_ForceExit(MDF_tdst_Modifier* modifier);
+/// The AI's retrigger: a zone holding the listener (inside, not
+/// directional) starts its enter sounds again; the directional sides are
+/// cleared. The data's flags before the change.
+uint32_t MDF_SoundZone_Retrigger(MDF_tdst_Modifier* modifier);
 bool MDF_SoundZone_IsInside(const MATH_tdst_Vector* point, const MATH_tdst_Matrix* matrix,
                             const MDF_tdst_SoundZoneShape* zone);
 /// 0 outside, 32 in front of the object, 64 behind it.

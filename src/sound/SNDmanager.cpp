@@ -148,7 +148,40 @@ int32_t SndManager::Init(const SndFormat* format, const SND_tdst_InitParameters*
         m_pRenderer = nullptr;
         return -1;
     }
+    FollowRendererMode();
     return 0;
+}
+
+bool SndManager::FollowRendererMode()
+{
+    const uint32_t mode = RDSound3D_GetOutputMode(m_pRenderer);
+    const bool known = mode == 1 || mode == 3;
+    m_ulOutputMode = known ? mode : 1;
+    m_ulSpatialKind = mode == 3 ? 2 : 0;
+    return known;
+}
+
+int32_t SndManager::SetOutputMode(uint32_t mode)
+{
+    if (!RDSound3D_SetOutputMode(m_pRenderer, mode)) return 0;
+    const bool known = FollowRendererMode();
+    m_ulRequestedMode = mode;
+    return known ? 1 : 0;
+}
+
+void SndManager::SetLayerParam(SndReal value, SndReal, int32_t index)
+{
+    // Layer curves read parameters 0..31; the cap keeps a wild index from
+    // growing the table without bound.
+    constexpr int32_t kMaxLayerParams = 4096;
+    if (index < 0 || index >= kMaxLayerParams) return;
+    if (size_t(index) >= m_LayerParams.size()) m_LayerParams.resize(size_t(index) + 1, 0);
+    m_LayerParams[size_t(index)] = value;
+}
+
+SndReal SndManager::GetLayerParam(int32_t index) const
+{
+    return index >= 0 && size_t(index) < m_LayerParams.size() ? m_LayerParams[size_t(index)] : 0;
 }
 
 void SndManager::SetNotifyCallbacks(void (*end)(void*), void (*loop)(void*))

@@ -90,6 +90,17 @@ public:
     void Update();
     /// 1 when the voices could be rebuilt for the renderer's voice count.
     int32_t ReinitVoices();
+    /// 1 when the renderer took the mode (1 or 3); the manager's mode and
+    /// spatialisation kind then follow the renderer's.
+    int32_t SetOutputMode(uint32_t mode);
+    uint32_t GetOutputMode() const { return m_ulOutputMode; }
+    /// 0 (pan) in mode 1, 2 (angle) in mode 3.
+    uint32_t GetSpatialisationKind() const { return m_ulSpatialKind; }
+    /// Stores value at the index of layer group 0's parameters (grown with
+    /// zeros; a negative index stores nothing).
+    void SetLayerParam(SndReal value, SndReal second, int32_t index);
+    /// Layer group 0's value at index; 0 beyond the table.
+    SndReal GetLayerParam(int32_t index) const;
     uint32_t VoiceCount() const;
 
     SndVoiceBudget m_Budget;
@@ -100,6 +111,12 @@ public:
     SndFormat m_stFormat = {0, 0, 0, 0};
 
 private:
+    /// Mode and kind from the renderer's mode; false (mode 1) for another.
+    bool FollowRendererMode();
+    uint32_t m_ulOutputMode = 1;
+    uint32_t m_ulSpatialKind = 0;
+    uint32_t m_ulRequestedMode = 1;
+    std::vector<SndReal> m_LayerParams;  // layer group 0
     SndManagerVoice* Find(int32_t voice) const;
     int32_t PlaySoftware(SND_tdst_BinRes* res, const SndPar* par);
     int32_t PlaySilence(SND_tdst_BinRes* res);

@@ -517,6 +517,16 @@ void Sound3D_SetDopplerFactor(float factor)
     SetDopplerFactorTool(Real(factor));
 }
 
+int32_t Sound3D_SetOutputMode(uint32_t mode)
+{
+    return SetOutputModeTool(mode);
+}
+
+uint32_t Sound3D_GetOutputMode()
+{
+    return GetOutputModeTool();
+}
+
 namespace
 {
 // The object's own roll-off through the type's callback; -2 fields mean

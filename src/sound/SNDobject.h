@@ -110,6 +110,11 @@ void Sound3D_SetRollOffParameters(float saturation, float clamp, float transitio
 /// True and the event's own roll-off (defaults filled in) when it has one.
 bool SND_fn_bGetRollOffStaticParameter(uint32_t event, float* out4);
 void Sound3D_SetDopplerFactor(float factor);
+/// Asks the sound manager to switch its output mode (1 stereo panning, 3
+/// 3-D voices): 1 done, 0 refused or without manager.
+int32_t Sound3D_SetOutputMode(uint32_t mode);
+/// The sound manager's output mode; 1 without manager.
+uint32_t Sound3D_GetOutputMode();
 
 // Playing (instance id, -1 refused, 0 failed).
 int32_t Sound3D_PlayEventOnObject(SND_tdObject object, int32_t type, uint32_t event, float fade);

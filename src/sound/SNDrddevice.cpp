@@ -160,6 +160,23 @@ uint32_t RDSound3D_GetAudibleVoices()
     return SND_GetAudibleVoicesOption();
 }
 
+bool RDSound3D_IsOutputModeSupported(uint32_t mode)
+{
+    return mode == 1 || mode == 3;
+}
+
+int32_t RDSound3D_SetOutputMode(RDSound3D* r, uint32_t mode)
+{
+    if (!r || !RDSound3D_IsOutputModeSupported(mode)) return 0;
+    r->ul_OutputMode = mode;
+    return 1;
+}
+
+uint32_t RDSound3D_GetOutputMode(const RDSound3D* r)
+{
+    return r ? r->ul_OutputMode : 1;
+}
+
 void RDSound3D_SetDistanceDefaults(RDSound3D* r, const SND_tdst_RollOff* rollOff)
 {
     if (!r || !rollOff) return;

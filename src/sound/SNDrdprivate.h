@@ -45,6 +45,7 @@ struct RDSound3D
     // The output's reverb and the clock of its transitions (with a device).
     SndEaxState* p_Eax = nullptr;
     intptr_t h_EaxClock = -2;
+    uint32_t ul_OutputMode = 1;  // 1 stereo panning, 3 3-D voices
 };
 
 /// The renderer the voice entry points act on (the last one created).

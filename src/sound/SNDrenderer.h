@@ -78,6 +78,12 @@ int32_t RDSound3D_IsReverbSupported(const RDSound3D* renderer);
 /// Reverb on (1) or off (0); the state after the call.
 int32_t RDSound3D_EnableReverb(RDSound3D* renderer, int32_t flag);
 uint32_t RDSound3D_GetAudibleVoices();
+/// Output modes: 1 stereo panning (the default), 3 3-D voices.
+bool RDSound3D_IsOutputModeSupported(uint32_t mode);
+/// Stores a supported mode (1); any other leaves the mode as it was (0).
+int32_t RDSound3D_SetOutputMode(RDSound3D* renderer, uint32_t mode);
+/// The stored mode; 1 without renderer.
+uint32_t RDSound3D_GetOutputMode(const RDSound3D* renderer);
 void RDSound3D_SetDistanceDefaults(RDSound3D* renderer, const SND_tdst_RollOff* rollOff);
 /// Clamped to 0..10.
 void RDSound3D_SetDopplerFactor(RDSound3D* renderer, SndReal factor);

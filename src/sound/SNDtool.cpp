@@ -203,6 +203,29 @@ int32_t IsProjectReadyTool()
 
 void CloseProjectTool() {}
 
+int32_t SetOutputModeTool(uint32_t mode)
+{
+    if (!g_pSndManager) return 0;
+    ToolLock lock(__LINE__);
+    if (!g_pSndManager->SetOutputMode(mode)) return 0;
+    g_pSndManager->ReinitVoices();
+    return 1;
+}
+
+uint32_t GetOutputModeTool()
+{
+    if (!g_pSndManager) return 1;
+    ToolLock lock(__LINE__);
+    return g_pSndManager->GetOutputMode();
+}
+
+void SetLayerParamTool(SndReal value, SndReal second, int32_t index)
+{
+    if (!g_pSndManager) return;
+    ToolLock lock(__LINE__);
+    g_pSndManager->SetLayerParam(value, second, index);
+}
+
 void* CreateMttChannelTool(uint32_t id)
 {
     if (!g_pSndManager) return nullptr;

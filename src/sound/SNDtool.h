@@ -49,6 +49,13 @@ void ReleaseMttChannelTool(void* channel);
 /// 16.16 dB, duration 16.16 s, curve index).
 void SetMttChannelValueTool(SndReal value, SndReal duration, int32_t curve, int32_t track, uint32_t channel);
 void SendVoiceCommandTool(const int32_t (&values)[5]);
+/// The manager's output mode switched (its voices rebuilt after): 1, or 0
+/// when refused or without manager.
+int32_t SetOutputModeTool(uint32_t mode);
+/// The manager's output mode; 1 without manager.
+uint32_t GetOutputModeTool();
+/// Layer group 0's parameter at index (values 16.16).
+void SetLayerParamTool(SndReal value, SndReal second, int32_t index);
 /// A theme part on a voice player: the voice, or -1 (refused, no manager).
 int32_t PlayThemePartTool(SND_tdst_BinRes* res, SND_tdst_BinRes* alternative, const SndPar* par, int32_t priority,
                           SndReal offset);

@@ -15,6 +15,7 @@
 #include "modifier/MDFhooked.h"
 #include "modifier/MDFmodifier.h"
 #include "modifier/MDFsoundzone.h"
+#include "engine/WORld/WORworld.h"
 #include "sdk/BIGfiles/LOAding/LOAread.h"
 #include "support/AIVisualFixture.h"
 
@@ -96,6 +97,38 @@ TEST_F(AIObjPhysics, SoundZonesSwitchedOffLeaveAndDoNotComeBack)
     Call(o, 0x1fed, {23, 4, 1});
     EXPECT_EQ(Flags(o), (std::vector<uint32_t>{0, D, 0, 0})) << "types the object lacks";
     Call(ActorInWorld(), 0x1fed, {15, -1, 1});
+}
+
+TEST_F(AIObjPhysics, RetriggerStartsTheEnterSoundsOfZonesHoldingTheListener)
+{
+    const auto zone = [](uint32_t flags, uint32_t enter) {
+        contentkit::SoundZoneFields z;
+        z.flags = flags;
+        z.enter = {{enter, 2}, {enter + 1, 4}};
+        z.exit = {{enter + 0x10, 2}};
+        return contentkit::SoundZoneBlock(z, {});
+    };
+    MDF_gst_SoundServices.pfn_SetMusicSlot = [](int slot, uint32_t event) {
+        s_Played.push_back("slot " + std::to_string(slot) + " " + std::to_string(event));
+    };
+    constexpr uint32_t In = MDF_Cul_SoundZoneInside, Dir = MDF_Cul_SoundZoneDirectional;
+    OBJ_tdst_GameObject* o = WithModifiers({{15, 0, zone(In | MDF_Cul_SoundZoneFront, 0x100)},
+                                            {4, 0, Morph()},
+                                            {15, 0, zone(0, 0x200)},
+                                            {15, 0, zone(In | Dir | MDF_Cul_SoundZoneBack, 0x300)}});
+    WOR_AddToWorldTable(m_World);
+    const int32_t world = WOR_GetWorldIndex(m_World);
+    ASSERT_GE(world, 0);
+    for (int32_t bad : {-1, world + 1}) Call(o, 0x3de2, {bad});
+    EXPECT_TRUE(s_Played.empty()) << "an index outside the world table";
+    Call(o, 0x3de2, {world});
+    EXPECT_EQ(s_Played, (std::vector<std::string>{"enter 256", "slot 4 257"}))
+        << "only the zone holding the listener, not directional; the music entry sets its slot";
+    std::vector<uint32_t> flags;
+    for (MDF_tdst_Modifier* m = o->pst_Extended->pst_Modifiers; m; m = m->pst_Next)
+        if (m->pst_Desc->ul_Type == 15) flags.push_back(static_cast<MDF_tdst_SoundZone*>(m->p_Data)->ul_Flags & 0x7fu);
+    EXPECT_EQ(flags, (std::vector<uint32_t>{In, 0, In | Dir})) << "inside kept, sides cleared";
+    WOR_RemoveFromWorldTable(m_World);
 }
 
 TEST_F(AIObjPhysics, ByInstanceIdOtherThanType23IsFatal)

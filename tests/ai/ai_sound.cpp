@@ -19,6 +19,9 @@
 #include "sdk/INOut/INOjoystick.h"
 #include "pc/frontend/PCMenuBridge.h"
 #include "sound/SNDbank.h"
+#include "sound/SNDmanager.h"
+#include "sound/SNDobject.h"
+#include "sound/SNDtool.h"
 #include "sound/SoundDataFixture.h"
 #include "engine/Sound/SNDinterface.h"
 #include "engine/Sound/SNDvoice.h"
@@ -427,3 +430,57 @@ TEST_F(AISound, TheMusicLevelOfTheOptionsIsHeard)
     PC_gst_ShellHooks = hooks;
 }
 }  // namespace
+
+TEST_F(AISound, OutputModeAndLayerParametersReachTheSoundManager)
+{
+    constexpr uint16_t kIsOutputModeDefault = 0x3dbb, kSetOutputModeDefault = 0x3dbc, kSetLayerParam = 0x3dc8;
+    const auto isDefault = [&] {
+        AINodeAssembler a;
+        a.Func(kIsOutputModeDefault);
+        return Int(a);
+    };
+    const auto setDefault = [&] {
+        AINodeAssembler a;
+        a.Const(7).Func(kSetOutputModeDefault);
+        Call(a);
+    };
+    const auto setLayer = [&](float value, int32_t index) {
+        AINodeAssembler a;
+        a.ConstF(value).ConstF(2.0f).Const(index).Func(kSetLayerParam);
+        Call(a);
+    };
+    // Sound off: the default answer, the setters change nothing.
+    EXPECT_EQ(isDefault(), 1);
+    setDefault();
+    setLayer(0.5f, 3);
+
+    if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+    ASSERT_NE(g_pSndManager, nullptr);
+    EXPECT_EQ(isDefault(), 1) << "the manager starts in stereo panning";
+    EXPECT_EQ(g_pSndManager->GetSpatialisationKind(), 0u);
+    EXPECT_EQ(Sound3D_SetOutputMode(2), 0) << "a mode the output cannot take";
+    EXPECT_EQ(Sound3D_GetOutputMode(), 1u);
+    EXPECT_EQ(Sound3D_SetOutputMode(3), 1);
+    EXPECT_EQ(isDefault(), 0);
+    EXPECT_EQ(g_pSndManager->GetSpatialisationKind(), 2u) << "3-D voices place sounds by angle";
+    setDefault();
+    EXPECT_EQ(isDefault(), 1);
+    EXPECT_EQ(Sound3D_GetOutputMode(), 1u);
+    EXPECT_EQ(g_pSndManager->GetSpatialisationKind(), 0u);
+    const double silence = Level();
+    EXPECT_GT(PlayTracked(2, kTone), 0);
+    EXPECT_GT(Level(), silence + 30.0) << "the voices were rebuilt after the switch";
+
+    setLayer(0.5f, 3);
+    setLayer(-1.25f, 1);
+    EXPECT_EQ(g_pSndManager->GetLayerParam(3), SND_RealFromFloat(0.5));
+    EXPECT_EQ(g_pSndManager->GetLayerParam(1), SND_RealFromFloat(-1.25));
+    EXPECT_EQ(g_pSndManager->GetLayerParam(0), 0) << "the table grows with zeros";
+    setLayer(std::nanf(""), 1);
+    EXPECT_EQ(g_pSndManager->GetLayerParam(1), 0);
+    setLayer(1e9f, 2);
+    EXPECT_EQ(g_pSndManager->GetLayerParam(2), SND_RealFromFloat(32767.0)) << "clamped to the 16.16 range";
+    for (int32_t bad : {-1, 0x7fffffff}) setLayer(9.0f, bad);
+    EXPECT_EQ(g_pSndManager->GetLayerParam(3), SND_RealFromFloat(0.5));
+    EXPECT_EQ(g_pSndManager->GetLayerParam(0x7fffffff), 0);
+}

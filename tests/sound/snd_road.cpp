@@ -155,3 +155,38 @@ TEST_F(SoundRoad, ARewindStopsTheEffectSoundsItTookBack)
     EXPECT_EQ(0u, SND_GetRewindCount()) << "older than 9 s: trimmed";
     TIM_gull_TimeUs = saved;
 }
+
+TEST_F(SoundRoad, TheParameterRecordHoldsTheObjectsSoundParameters)
+{
+    OBJ_tdst_GameObject* o = m_pSource;
+    const uint32_t plain = o->ul_IdentityFlags;
+    EXPECT_EQ(SND_GetSoundParam(o), nullptr);
+    SND_SetObjectSoundParam(o, 5);  // no extended data: nothing
+
+    OBJ_ChangeIdentityFlags(o, plain | OBJ_C_IdentityFlag_Params, plain);
+    SND_tdst_SoundParam* p = SND_GetSoundParam(o);
+    ASSERT_NE(p, nullptr) << "the sound identity flag gives the object its parameters";
+    EXPECT_EQ(p, o->pst_Extended->pst_Params);
+    EXPECT_EQ(p->ul_Key & 1u, 1u) << "a new record has no own roll-off";
+    SND_SetObjectSoundParam(o, 7);
+    EXPECT_EQ(int32_t(p->ul_Last), 7) << "game value 1";
+
+    // Without an own roll-off the project's distance law places the sound.
+    Place(m_pSource, 0.0f, -1.0f);
+    const int32_t id = SND_PlayEventByEditorId(m_pSource, 2, kHum, 0);
+    ASSERT_GT(id, 0);
+    const double at1 = Measure().Mono();
+    Place(m_pSource, 0.0f, -2.0f);
+    EXPECT_NEAR(at1 - Measure().Mono(), 6.02, 0.3);
+    SND_Stop(id, 0.0f);
+
+    const uint32_t flagged = o->ul_IdentityFlags;
+    OBJ_ChangeIdentityFlags(o, flagged & ~OBJ_C_IdentityFlag_Params, flagged);
+    EXPECT_EQ(SND_GetSoundParam(o), nullptr) << "clearing the flag frees them";
+    EXPECT_EQ(o->pst_Extended->pst_Params, nullptr);
+    SND_SetObjectSoundParam(o, 9);  // reported, nothing stored
+    OBJ_ChangeIdentityFlags(o, flagged, o->ul_IdentityFlags);
+    ASSERT_NE(SND_GetSoundParam(o), nullptr);
+    EXPECT_EQ(SND_GetSoundParam(o)->ul_Last, 0u) << "a new record starts at game value 0";
+    // The fixture removes the object with the flag set: the record goes with it.
+}

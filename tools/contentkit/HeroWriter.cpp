@@ -126,6 +126,11 @@ Gao HeroGao(const HeroModel& model, uint32_t instanceKey)
     Gao g = PlacedGao(kAI | kDynamics);
     g.ext.aiKey = instanceKey;
     g.ext.recordFlags = 0x0500;
+    // The hero's sound parameters (identity bit 29): no own roll-off, so the
+    // project's distance law places its sounds; game value 1 from the scripts.
+    g.identity |= 0x20000000;
+    g.ext.params[0] = 1;
+    g.ext.params[3] = g.ext.params[4] = 0xBF800000u;  // -1.0
     if (!model.actions.empty())
     {
         g.identity |= kAnimated;

@@ -12,6 +12,4 @@ const char* const AI_gsz_PendingIds =
     "0x3c9a-0x3c9b "
     // AIFmodifier.cpp
     "0x3d69-0x3d71 "
-    // AIFsound.cpp
-    "0x3dbb-0x3dbc 0x3dc8 0x3de2 "
 ;

@@ -12,7 +12,12 @@
 #include "engine/Sound/SNDinterface.h"
 #include "engine/Sound/SNDmusic.h"
 #include "engine/Sound/SNDvoice.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/WORld/WORworld.h"
+#include "modifier/MDFmodifier.h"
+#include "modifier/MDFsoundzone.h"
 #include "pc/frontend/PCMenuBridge.h"
+#include "sdk/ARRays/ARRtable.h"
 #include "sound/SNDinstance.h"
 
 namespace
@@ -87,6 +92,38 @@ void AI_EvalFunc_SNDAddVoiceBank_C(OBJ_tdst_GameObject* owner, int32_t key, int3
 void AI_EvalFunc_SNDRemoveVoiceBank_C(int32_t key)
 {
     if (SND_IsSoundOn()) CVoiceManager::GetInstance()->RemoveBank(uint32_t(key));
+}
+
+void AI_EvalFunc_SNDRetriggerWorldSounds_C(int32_t world)
+{
+    constexpr uint32_t kSoundZoneType = 15;
+    const ARR_tdst_PtrValueTable& worlds = WOR_gst_AllWorlds.st_Worlds;
+    if (!worlds.p_Base || world < 0 || world >= worlds.p_End - worlds.p_Base) return;
+    const void* w = worlds.p_Base[world].p;
+    if (ARR_IsFreeEntry(w)) return;
+    const ARR_tdst_PtrValueTable& objects = static_cast<const WOR_tdst_World*>(w)->st_AllWorldObjects;
+    for (const ARR_tdst_PtrValueEntry* e = objects.p_Base; e && e < objects.p_End; ++e)
+    {
+        if (ARR_IsFreeEntry(e->p)) continue;
+        auto* o = static_cast<OBJ_tdst_GameObject*>(e->p);
+        if (!(o->ul_IdentityFlags & OBJ_C_IdentityFlag_ExtendedObject) || !o->pst_Extended) continue;
+        for (int32_t n = 0;; ++n)
+        {
+            MDF_tdst_Modifier* m = MDF_FindModifier(o, kSoundZoneType, true, n);
+            if (!m) break;
+            MDF_SoundZone_Retrigger(m);
+        }
+    }
+}
+
+int32_t AI_EvalFunc_SNDIsOutputModeDefault_C()
+{
+    return SND_IsOutputModeDefault() ? 1 : 0;
+}
+
+void AI_EvalFunc_SNDSetOutputModeDefault_C(int32_t unused)
+{
+    SND_SetOutputModeDefault(unused);
 }
 
 // ------------------------------------------------------------ music manager
@@ -229,6 +266,8 @@ AI_tdst_Node* AddVoiceBank(AI_tdst_Node* node)
 
 const AI_tdst_FunctionRow kSoundRows[] = {
     AI_ROW(0x3db8, SNDPlay, AI_ObjHandler<PlayDropped>),
+    AI_ROW(0x3dbb, SNDIsOutputModeDefault, AI_Handler<AI_EvalFunc_SNDIsOutputModeDefault_C>),
+    AI_ROW(0x3dbc, SNDSetOutputModeDefault, AI_Handler<AI_EvalFunc_SNDSetOutputModeDefault_C>),
     AI_ROW(0x3dbd, SNDPauseAll, AI_Handler<SND_PauseAll>),
     AI_ROW(0x3dbe, SNDResumeAll, AI_Handler<SND_ResumeAll>),
     AI_ROW(0x3dbf, SNDGetCategoryVolume, AI_Handler<AI_EvalFunc_SNDGetCategoryVolume_C>),
@@ -238,6 +277,7 @@ const AI_tdst_FunctionRow kSoundRows[] = {
     AI_ROW(0x3dc3, SNDGetCategoryLevel, AI_Handler<SND_GetCategoryLevel>),
     AI_ROW(0x3dc4, SNDSetCategoryLevel, AI_Handler<SND_SetCategoryLevel>),
     AI_ROW(0x3dc7, SNDSetDopplerFactor, AI_Handler<SND_SetDopplerFactor>),
+    AI_ROW(0x3dc8, SNDSetLayerParam, AI_Handler<SND_SetLayerParam>),
     AI_ROW(0x3dc9, SNDChangeSubmap, AI_Handler<SND_ChangeSubmap>),
     AI_ROW(0x3dca, SNDStopCategory, AI_Handler<SND_StopCategory>),
     AI_ROW(0x3dcb, SNDGetCategoryEventId, AI_Handler<SND_GetCategoryEventId>),
@@ -263,6 +303,7 @@ const AI_tdst_FunctionRow kSoundRows[] = {
     AI_ROW(0x3ddf, SNDPlayMusicEvent, AI_Handler<AI_EvalFunc_SNDPlayMusicEvent_C>),
     AI_ROW(0x3de0, SNDStopAll, AI_Handler<AI_EvalFunc_SNDStopAll_C>),
     AI_ROW(0x3de1, SNDResetCategory, AI_Handler<ResetCategory>),
+    AI_ROW(0x3de2, SNDRetriggerWorldSounds, AI_Handler<AI_EvalFunc_SNDRetriggerWorldSounds_C>),
     AI_ROW(0x3de3, SNDAddVoiceBank, AddVoiceBank),
     AI_ROW(0x3de4, SNDRemoveVoiceBank, AI_Handler<AI_EvalFunc_SNDRemoveVoiceBank_C>),
     AI_ROW(0x3de5, SNDPlayVoice, AI_ObjHandler<AI_EvalFunc_SNDPlayVoice_C>),

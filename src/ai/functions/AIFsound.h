@@ -33,6 +33,13 @@ void AI_EvalFunc_SNDSetMicrophoneOrientation_C(OBJ_tdst_GameObject* object);
 void AI_EvalFunc_SNDAddVoiceBank_C(OBJ_tdst_GameObject* owner, int32_t key, int32_t count, const int32_t* ids,
                                    uint32_t idsGiven);
 void AI_EvalFunc_SNDRemoveVoiceBank_C(int32_t key);
+/// Every sound zone (type-15 modifier) of world n's objects with extended
+/// data runs its retrigger; nothing for an index outside the world table.
+void AI_EvalFunc_SNDRetriggerWorldSounds_C(int32_t world);
+/// 1 with the sound off or in stereo panning.
+int32_t AI_EvalFunc_SNDIsOutputModeDefault_C();
+/// Back to stereo panning; the argument is not used.
+void AI_EvalFunc_SNDSetOutputModeDefault_C(int32_t unused);
 
 // Music manager (slots 0..6; the results -1 and the state 7 while the sound is off).
 int32_t AI_EvalFunc_SNDSetStateEvent_C(int32_t slot, int32_t event);

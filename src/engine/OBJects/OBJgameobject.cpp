@@ -29,6 +29,7 @@
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJload.h"
 #include "engine/OBJects/OBJmemory.h"
+#include "engine/Sound/SNDinterface.h"
 #include "modifier/MDFmodifier.h"
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORtables.h"
@@ -127,14 +128,6 @@ OBJ_tdst_Extended* NewExtended()
     e->f_TimeFactor = 1.0f;
     e->w_AIList = e->w_AIListIndex = -1;  // in no AI zone
     return e;
-}
-
-OBJ_tdst_ParamRecord* NewParams()
-{
-    OBJ_tdst_ParamRecord* p = OBJ_New<OBJ_tdst_ParamRecord>();
-    p->ul_Key = 0xFFFFFFFFu;
-    p->af_Floats[0] = p->af_Floats[1] = -1.0f;
-    return p;
 }
 
 void FreeCollision(COL_tdst_ObjectCollision* col)
@@ -610,7 +603,9 @@ uint32_t ChangeExtendedParts(OBJ_tdst_GameObject* o, uint32_t n, uint32_t old)
         e->pst_Events = nullptr;
     }
     ToggleRecord(e->pst_Events, n, old, OBJ_C_IdentityFlag_Events, NewTracks);
-    ToggleRecord(e->pst_Params, n, old, OBJ_C_IdentityFlag_Params, NewParams);
+    // The parameter record holds the object's sound parameters.
+    if (Added(n, old, OBJ_C_IdentityFlag_Params)) SND_AllocSoundParam(o);
+    if (Dropped(n, old, OBJ_C_IdentityFlag_Params)) SND_FreeSoundParam(o);
     if (Added(n, old, OBJ_C_IdentityFlag_Links) && !e->pst_Links) e->pst_Links = OBJ_New<OBJ_tdst_LinkTable>();
     if (Dropped(n, old, OBJ_C_IdentityFlag_Links) && e->pst_Links)
     {
@@ -835,6 +830,7 @@ void OBJ_GameObject_Remove(OBJ_tdst_GameObject* object, bool fromLoader)
     // Every object's matrices and hierarchy record are its own (create and the
     // reader make them whatever the identity word says), so identity 0x8 frees
     // them too.
+    if (Has(object->ul_IdentityFlags, OBJ_C_IdentityFlag_Params)) SND_FreeSoundParam(object);
     OBJ_Free(object->pst_Matrices);
     FreeBase(object);
     FreeExtended(object->pst_Extended);

@@ -4,6 +4,7 @@
 #include "engine/Sound/SNDinterface.h"
 
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJmemory.h"
 #include "engine/Sound/SNDlanguage.h"
 #include "engine/Sound/SNDmusic.h"
 #include "engine/Sound/SNDvoice.h"
@@ -16,7 +17,9 @@
 #include "sound/SNDobject.h"
 #include "sound/SNDproject.h"
 #include "sound/SNDthread.h"
+#include "sound/SNDtool.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 int SND_gi_EngineRunning = 0;
@@ -306,20 +309,27 @@ void SND_StepParamFade()
 
 SND_tdst_SoundParam* SND_GetSoundParam(const OBJ_tdst_GameObject* object)
 {
-    auto found = I().SoundParams.find(object);
-    return found == I().SoundParams.end() ? nullptr : &found->second;
+    return object && object->pst_Extended ? object->pst_Extended->pst_Params : nullptr;
 }
 
-SND_tdst_SoundParam* SND_AllocSoundParam(const OBJ_tdst_GameObject* object)
+SND_tdst_SoundParam* SND_AllocSoundParam(OBJ_tdst_GameObject* object)
 {
-    SND_tdst_SoundParam& p = I().SoundParams[object];
-    p = {};
-    return &p;
+    if (!object || !object->pst_Extended) return nullptr;
+    OBJ_tdst_ParamRecord*& p = object->pst_Extended->pst_Params;
+    if (!p)
+    {
+        p = OBJ_New<OBJ_tdst_ParamRecord>();
+        p->ul_Key = 0xFFFFFFFFu;
+        p->af_Floats[0] = p->af_Floats[1] = -1.0f;
+    }
+    return p;
 }
 
-void SND_FreeSoundParam(const OBJ_tdst_GameObject* object)
+void SND_FreeSoundParam(OBJ_tdst_GameObject* object)
 {
-    I().SoundParams.erase(object);
+    if (!object || !object->pst_Extended) return;
+    OBJ_Free(object->pst_Extended->pst_Params);
+    object->pst_Extended->pst_Params = nullptr;
 }
 
 void SND_SetObjectSoundParam(OBJ_tdst_GameObject* object, int32_t value)
@@ -331,7 +341,7 @@ void SND_SetObjectSoundParam(OBJ_tdst_GameObject* object, int32_t value)
         ERR_LogPrintf("The SoundParam not allocated.");
         return;
     }
-    p->l_GameValue1 = value;
+    p->ul_Last = uint32_t(value);
 }
 
 // ------------------------------------------------------------ located sounds
@@ -453,4 +463,29 @@ void SND_SetDopplerFactor(float factor)
 bool SND_ChangeSubmap(int32_t submap)
 {
     return SND_IsSoundOn() && ChangeSubMap(submap);
+}
+
+bool SND_IsOutputModeDefault()
+{
+    return !SND_IsSoundOn() || Sound3D_GetOutputMode() == 1;
+}
+
+int32_t SND_SetOutputModeDefault(int32_t)
+{
+    return SND_IsSoundOn() ? Sound3D_SetOutputMode(1) : 0;
+}
+
+namespace
+{
+/// A script's float as 16.16, NaN as 0, clamped to the format's range.
+SndReal ScriptReal(float value)
+{
+    if (!(value == value)) return 0;
+    return SND_RealFromFloat(std::clamp(double(value), -32767.0, 32767.0));
+}
+}  // namespace
+
+void SND_SetLayerParam(float value, float second, int32_t index)
+{
+    if (SND_IsSoundOn()) SetLayerParamTool(ScriptReal(value), ScriptReal(second), index);
 }

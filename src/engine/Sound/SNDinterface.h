@@ -10,6 +10,7 @@
 
 struct MATH_tdst_Vector;
 struct OBJ_tdst_GameObject;
+struct OBJ_tdst_ParamRecord;
 
 /// Set by SND_InitSound when the engine started and the project loaded.
 extern int SND_gi_EngineRunning;
@@ -82,21 +83,19 @@ int SND_StartParamFade(float target, float seconds);
 void SND_StepParamFade();
 float SND_GetParamFadeValue();
 
-// Game value 1 and roll-off of an object.
-struct SND_tdst_SoundParam
-{
-    uint32_t ul_Flags;  // bit 0: no own roll-off; bit 1: no clamp distance
-    float f_DistSatur;
-    float f_DistClamp;
-    float f_TransitLinear;
-    float f_DistInaudible;
-    int32_t l_GameValue1;
-};
+// Game value 1 and roll-off of an object: its parameter record (identity
+// bit 29), loaded with the object. Word 0 holds the flags (bit 0: no own
+// roll-off; bit 1: no clamp distance), words 1 and 2 the saturation and
+// clamp distances (float bits), the two floats the transition and inaudible
+// distances, the last word game value 1 (never read from a file).
+using SND_tdst_SoundParam = OBJ_tdst_ParamRecord;
 /// The object's sound parameters; null without.
 SND_tdst_SoundParam* SND_GetSoundParam(const OBJ_tdst_GameObject* object);
-/// Gives the object sound parameters (zeroed) and answers them.
-SND_tdst_SoundParam* SND_AllocSoundParam(const OBJ_tdst_GameObject* object);
-void SND_FreeSoundParam(const OBJ_tdst_GameObject* object);
+/// Gives an object with extended data its sound parameters when it has none
+/// (no own roll-off, distances 0 and -1.0) and answers them.
+SND_tdst_SoundParam* SND_AllocSoundParam(OBJ_tdst_GameObject* object);
+/// Frees the object's sound parameters and clears its pointer.
+void SND_FreeSoundParam(OBJ_tdst_GameObject* object);
 /// Stores game value 1; "The SoundParam not allocated." without parameters.
 void SND_SetObjectSoundParam(OBJ_tdst_GameObject* object, int32_t value);
 
@@ -140,3 +139,11 @@ void SND_ClearObjectVolume(OBJ_tdst_GameObject* object, int category);
 void SND_SetDopplerFactor(float factor);
 /// Switches the loaded map to its submap; false with the sound off or on failure.
 bool SND_ChangeSubmap(int32_t submap);
+/// True with the sound off or while the output pans in stereo (mode 1).
+bool SND_IsOutputModeDefault();
+/// Switches the output back to stereo panning (mode 1); the argument is not
+/// used. 1 done; 0 with the sound off or refused.
+int32_t SND_SetOutputModeDefault(int32_t unused);
+/// Layer group 0's parameter at index takes value (both values 16.16 for
+/// the sound manager); nothing with the sound off.
+void SND_SetLayerParam(float value, float second, int32_t index);

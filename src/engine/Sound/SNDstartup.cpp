@@ -20,6 +20,7 @@
 #include "sound/SNDobject.h"
 #include "sound/SNDproject.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 
@@ -110,7 +111,7 @@ int32_t ObjectGameValue(SND_tdObject object, int32_t id)
     if (object == SND_C_NoObject) return 0;
     if (id == 0) return SurfaceMaterial(Game(object));
     const SND_tdst_SoundParam* p = SND_GetSoundParam(Game(object));
-    return id == 1 && p ? p->l_GameValue1 : 0;
+    return id == 1 && p ? int32_t(p->ul_Last) : 0;
 }
 
 int32_t ObjectMeasure(SND_tdObject object, int32_t id, int32_t)
@@ -147,11 +148,11 @@ void TypedZero(SND_tdObject, int32_t, float* out)
 int32_t ObjectRollOff(SND_tdObject object, float* out)
 {
     const SND_tdst_SoundParam* p = object == SND_C_NoObject ? nullptr : SND_GetSoundParam(Game(object));
-    if (!p || (p->ul_Flags & 1)) return 0;
-    out[0] = p->f_DistSatur;
-    out[1] = (p->ul_Flags & 2) ? -1.0f : p->f_DistClamp;
-    out[2] = p->f_TransitLinear;
-    out[3] = p->f_DistInaudible;
+    if (!p || (p->ul_Key & 1)) return 0;
+    out[0] = std::bit_cast<float>(p->aul_Words[0]);
+    out[1] = (p->ul_Key & 2) ? -1.0f : std::bit_cast<float>(p->aul_Words[1]);
+    out[2] = p->af_Floats[0];
+    out[3] = p->af_Floats[1];
     return 1;
 }
 
