@@ -57,11 +57,13 @@ struct Shape
 {
     float hx, hy, hz, x, y, z;
 };
-// The demo room: floor, four walls, the box and four more boxes.
+// The demo room: floor, four walls, the box and four more boxes, and the
+// hero's figure (0.5 x 0.36 x 1.8 m) standing in the camera's view (the
+// demo's start, 2 m further south, lies outside this camera's 90 degrees).
 const Shape c_Shapes[] = {{6, 6, 0.1f, 0, 0, 0},     {6, 0.2f, 1.5f, 0, 6, 1.5f},  {6, 0.2f, 1.5f, 0, -6, 1.5f},
                           {0.2f, 6, 1.5f, 6, 0, 1.5f}, {0.2f, 6, 1.5f, -6, 0, 1.5f}, {0.5f, 0.5f, 0.5f, 1, 2, 0.5f},
                           {0.5f, 0.5f, 0.5f, -3, 1, 0.5f}, {0.5f, 0.5f, 0.5f, 3, 3, 0.5f}, {0.5f, 0.5f, 0.5f, -2, -2, 0.5f},
-                          {0.5f, 0.5f, 0.5f, 2, -1, 0.5f}};
+                          {0.5f, 0.5f, 0.5f, 2, -1, 0.5f}, {0.25f, 0.18f, 0.9f, 3.5f, -1.0f, 0.9f}};
 const char* const c_Text = "Kaelor of Ostrel demo";
 
 contentkit::Geometry Box(const Shape& s)

@@ -19,8 +19,6 @@ int Kaelor_ProcessMessages();
 /// The behaviour bound while the hero is under script control: it does
 /// nothing (the script that took control moves the hero).
 int Kaelor_Trk_ScriptControl();
-/// The registered hero functions later work writes: logs and records once.
-int Kaelor_PendingTrack();
 /// Slot 0's track, first of the hero's tracks each frame: the message hub
 /// (an answer other than 1000 ends the frame with it), the time powers, the
 /// stick variables and the debug keys.

@@ -1,16 +1,10 @@
-// The hero model's registered functions: a row per content key. Functions
-// later work writes share one pending track until their bodies land.
+// The hero model's registered functions: a row per content key, and the
+// message-sound model registered among them.
 
 #include "ai/AIcompiled.h"
 #include "scripts/hero/HeroLever.h"
-#include "scripts/hero/HeroPending.h"
+#include "scripts/hero/HeroMessageSound.h"
 #include "scripts/hero/HeroProcs.h"
-
-int Kaelor_PendingTrack()
-{
-    hero::pending::Record("Kaelor_PendingTrack", {});
-    return AI_Cl_CompiledDone;
-}
 
 namespace
 {
@@ -77,7 +71,7 @@ constexpr CompiledEntry kHeroCompiled[] = {
     {0x33000641u, &Kaelor_Bhv_RopeSwing},
     {0x33000c23u, &Kaelor_Bhv_Drop},
     {0x33000f20u, &Kaelor_Bhv_PushOffWall},
-    {0x3204b0edu, &Kaelor_PendingTrack},  // message sound
+    {0x3204b0edu, &MessageSound_Track},
 };
 }  // namespace
 

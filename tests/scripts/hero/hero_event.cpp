@@ -415,3 +415,46 @@ TEST(HeroEventEffects, FootfallsAndHandContactsRaiseParticlesByTheHeroState)
     }
 }
 }  // namespace
+
+namespace
+{
+TEST(HeroEventEffects, TheTipProbeRaisesParticlesOfTheGroundUnderTheWornSwordsTip)
+{
+    // The setup wears the weapon of its table's kind-0 row (the object of key
+    // 0x057cc7ff); the probe looks from 0.5 above the weapon down to it, on a
+    // floor of material type 5.
+    constexpr uint32_t kWeaponKey = 0x057cc7ffu, kWeaponModelKey = 0x3d00c042u;
+    const struct
+    {
+        float z;
+        bool hits;
+    } cases[] = {{-0.1f, true}, {0.2f, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.z);
+        auto w = std::make_unique<HeroWorld>();
+        HeroWorld::WordObject weapon{kWeaponKey, kWeaponModelKey, {}};
+        weapon.position = {1.0f, 0.0f, c.z};
+        w->wordObjects.push_back(weapon);
+        HeroWorld::RoomBox floor{{0, 0, 0}, {-5, -5, -0.5f, 5, 5, 0}};
+        floor.materialType = 5;
+        w->room = {floor};
+        w->model.initWords[mb_Active.offset] = 1;
+        w->model.initWords[mb_InputEnabled.offset] = 1;
+        w->model.initWords[mk_FactoryKey.offset] = kNoKey;
+        w->Load();
+        ASSERT_EQ(w->Vars().Object(mo_EquippedWeapon), w->Other(kWeaponKey));
+        w->Frame();
+        w->Collide();
+        pending::Clear();
+        EXPECT_EQ(Ask(*w, 268), 0);
+        const pending::Call* dust = pending::LastOf("Global_fn_GenerateFootStepParticles");
+        ASSERT_EQ(dust != nullptr, c.hits);
+        if (!dust) continue;
+        EXPECT_EQ(dust->args[1], 1.0) << "type 1";
+        EXPECT_EQ(dust->args[2], 5.0) << "the material the hero stands on";
+        EXPECT_NEAR(dust->args[3], 1.0, 1e-4) << "under the tip";
+        EXPECT_NEAR(dust->args[5], 0.0, 1e-4) << "on the floor's top";
+    }
+}
+}  // namespace
