@@ -9,7 +9,11 @@
 // the file's length stay true; FUZZ_MutateWithWords puts whole words of a text
 // format (the tags of the kit's markup) into an input. With
 // KOO_FUZZ_COUNT_REFUSED set, a target prints at its exit how many of its
-// inputs the reader refused, and runs each input once without the heap check.
+// inputs the reader refused and how many it took that then ended in the
+// fatal report, and runs each input once without the heap check. FuzzFrame
+// walks an input in place for a mutator that mends a reader's counts and
+// indices after its bytes changed. KOO_FUZZ_LOG set writes the engine's log
+// file (the readers' refusals) in the working directory.
 
 #include "base/files/FileManager.h"
 #include "base/memory/Allocator.h"
@@ -69,14 +73,24 @@ inline void FUZZ_NoteRefused()
     FUZZ_gb_Refused = true;
 }
 
-/// Inputs run by FUZZ_RunChecked and those refused (the fatal report or
-/// FUZZ_NoteRefused), counted on the first of the two runs.
-inline uint64_t FUZZ_gul_Inputs = 0, FUZZ_gul_RefusedInputs = 0;
+/// Set by a target whose reader took the current input whole: a fatal
+/// report after it comes from running what was read, not from reading.
+inline bool FUZZ_gb_ReadDone = false;
+inline void FUZZ_NoteReadDone()
+{
+    FUZZ_gb_ReadDone = true;
+}
+
+/// Inputs run by FUZZ_RunChecked, those refused (the fatal report before
+/// FUZZ_NoteReadDone, or FUZZ_NoteRefused) and those the reader took that
+/// then ended in the fatal report, counted on the first of the two runs.
+inline uint64_t FUZZ_gul_Inputs = 0, FUZZ_gul_RefusedInputs = 0, FUZZ_gul_FatalAfterRead = 0;
 
 inline void FUZZ_PrintRefused()
 {
-    std::fprintf(stderr, "==FUZZ== refused %llu of %llu inputs\n", static_cast<unsigned long long>(FUZZ_gul_RefusedInputs),
-                 static_cast<unsigned long long>(FUZZ_gul_Inputs));
+    std::fprintf(stderr, "==FUZZ== refused %llu of %llu inputs; %llu more ended in the fatal report after reading\n",
+                 static_cast<unsigned long long>(FUZZ_gul_RefusedInputs), static_cast<unsigned long long>(FUZZ_gul_Inputs),
+                 static_cast<unsigned long long>(FUZZ_gul_FatalAfterRead));
 }
 
 /// Installs the above once per process.
@@ -86,6 +100,8 @@ inline void FUZZ_Init()
         ERR_SetFatalHook(&FUZZ_ThrowOnFatal);
         setenv("KOO_HEADLESS", "1", 1);
         if (std::getenv("KOO_FUZZ_COUNT_REFUSED")) std::atexit(&FUZZ_PrintRefused);
+        // The readers' reasons for refusing go to the engine's log file.
+        if (std::getenv("KOO_FUZZ_LOG")) ERR_InitLog();
         return true;
     }();
     (void)s_bDone;
@@ -128,10 +144,11 @@ template <class Input>
 int FUZZ_RunChecked(const uint8_t* data, size_t size, Input input)
 {
     FUZZ_Init();
-    FUZZ_gb_FatalReported = FUZZ_gb_Refused = false;
+    FUZZ_gb_FatalReported = FUZZ_gb_Refused = FUZZ_gb_ReadDone = false;
     input(data, size);
     ++FUZZ_gul_Inputs;
-    if (FUZZ_gb_FatalReported || FUZZ_gb_Refused) ++FUZZ_gul_RefusedInputs;
+    if (FUZZ_gb_FatalReported && FUZZ_gb_ReadDone && !FUZZ_gb_Refused) ++FUZZ_gul_FatalAfterRead;
+    else if (FUZZ_gb_FatalReported || FUZZ_gb_Refused) ++FUZZ_gul_RefusedInputs;
     // Counting the refused inputs leaves out the second run and its heap check.
     static const bool s_bCounting = std::getenv("KOO_FUZZ_COUNT_REFUSED") != nullptr;
     if (FUZZ_gb_FatalReported || s_bCounting) return 0;
@@ -217,6 +234,63 @@ inline uint32_t FUZZ_LE32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
+
+/// Walks an input in place for a mutator that mends a reader's frame once
+/// its bytes changed: a count whose items no longer fit what is left comes
+/// down to a number that fits, an index to one below what it indexes. Fields
+/// are little-endian unless bigEndian; a walk past the end reads zeros and
+/// changes nothing.
+class FuzzFrame
+{
+public:
+    FuzzFrame(uint8_t* data, size_t size, bool bigEndian = false) : m_Data(data), m_Size(size), m_Big(bigEndian) {}
+    size_t Left() const { return m_Size - m_Pos; }
+    size_t Position() const { return m_Pos; }
+    void Skip(uint64_t n) { m_Pos = n < Left() ? m_Pos + size_t(n) : m_Size; }
+    void Seek(size_t position) { m_Pos = std::min(position, m_Size); }
+    /// Reads a field of bytes (1, 2 or 4) and moves past it.
+    uint32_t Field(size_t bytes)
+    {
+        m_Last = m_Pos;
+        m_LastBytes = bytes <= Left() ? bytes : 0;
+        uint32_t v = 0;
+        for (size_t i = 0; i < m_LastBytes; ++i)
+            v |= uint32_t(m_Data[m_Pos + i]) << (8 * (m_Big ? m_LastBytes - 1 - i : i));
+        Skip(bytes);
+        return v;
+    }
+    /// Rewrites the field read last.
+    void Set(uint32_t v)
+    {
+        for (size_t i = 0; i < m_LastBytes; ++i)
+            m_Data[m_Last + i] = uint8_t(v >> (8 * (m_Big ? m_LastBytes - 1 - i : i)));
+    }
+    /// A count of items of itemSize bytes that start after more bytes.
+    uint32_t Count(size_t bytes, size_t itemSize, size_t after = 0)
+    {
+        const uint32_t count = Field(bytes);
+        const size_t room = Left() > after ? Left() - after : 0;
+        const uint64_t fit = itemSize ? room / itemSize : UINT32_MAX;
+        if (count <= fit) return count;
+        const uint32_t mended = uint32_t(count % (fit + 1));
+        Set(mended);
+        return mended;
+    }
+    /// An index into limit things (any value when limit is 0).
+    uint32_t Index(size_t bytes, uint32_t limit)
+    {
+        const uint32_t index = Field(bytes);
+        if (limit == 0 || index < limit) return index;
+        Set(index % limit);
+        return index % limit;
+    }
+
+private:
+    uint8_t* m_Data;
+    size_t m_Size;
+    bool m_Big;
+    size_t m_Pos = 0, m_Last = 0, m_LastBytes = 0;
+};
 
 /// The tags of a markup text ("<NAME>" and "</NAME>"), each once.
 inline std::vector<std::string> FUZZ_MarkupTags(const std::string& text)

@@ -148,6 +148,7 @@ void RawInput(FuzzReader& in, OBJ_tdst_GameObject* self)
         // Bodies stay unlinked: a loop inside one would outlast the node
         // budget, which counts the track's level only.
         AI_ResolveNode(&f);
+        FUZZ_NoteReadDone();
         AI_ResetDynAINodeStacks();
         AI_gpst_CurrentGameObject = AI_gpst_FuncGameObject = self;
         AI_gpst_CurrentInstance = AI_gpst_FuncInstance = self->pst_Extended->pst_AI;
@@ -190,6 +191,7 @@ void OneInput(const uint8_t* data, size_t size)
     try
     {
         AI_tdst_Function* f = a.Finish();
+        FUZZ_NoteReadDone();
         AI_gpst_CurrentGameObject = AI_gpst_FuncGameObject = s_Self;
         AI_gpst_CurrentInstance = AI_gpst_FuncInstance = s_Self->pst_Extended->pst_AI;
         AI_tdst_Node* cursor = nullptr;

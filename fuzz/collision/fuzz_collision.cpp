@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -130,9 +131,140 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return FUZZ_RunChecked(data, size, OneInput);
 }
 
-// The reader byte stays; the file's counts and sizes stay true most of the time.
+namespace
+{
+void MendZone(FuzzFrame& f, bool own, bool stream)
+{
+    f.Field(1);
+    uint32_t kind = f.Field(1);
+    if (!COL_ul_ZoneShapeSize(uint8_t(kind))) f.Set(kind = COL_C_Kind_Box + kind % 3);
+    f.Skip(2);
+    if (!stream)
+    {
+        if (own) f.Skip(1);
+        f.Skip(f.Count(4, 1));
+        f.Skip(1);
+    }
+    f.Skip(COL_ul_ZoneShapeSize(uint8_t(kind)));
+}
+
+/// The line events that end a collision object: a known class each, a
+/// count that fits. Returns where they end: the object's file ends there.
+size_t MendLineEvents(FuzzFrame& f)
+{
+    const uint32_t count = f.Count(4, 48);
+    for (uint32_t i = 0; i < count && f.Left(); ++i)
+    {
+        const uint32_t kind = f.Field(4);
+        if (kind != COL_C_LineEventClass_Base && kind != COL_C_LineEventClass_Movable) f.Set(1 + kind % 2);
+        f.Skip(f.Field(4) & COL_C_LineEventFlag_HasValue ? 44 : 40);
+    }
+    return f.Position();
+}
+
+void MendTriangles(FuzzFrame& f, uint8_t flags, bool stream)
+{
+    const uint32_t points = f.Count(4, 12);
+    f.Skip(points * 12ull);
+    const uint32_t faces = f.Count(4, 12);
+    f.Skip(faces * 12ull);
+    const uint32_t elements = f.Count(4, 8);
+    std::vector<uint32_t> triangles(elements);
+    uint32_t total = 0;
+    for (uint32_t& count : triangles)
+    {
+        // Face normals go by the triangle's running number.
+        count = f.Count(2, 6, 6);
+        if (total + count > faces) f.Set(count = faces - total);
+        f.Skip(6);
+        for (uint32_t i = 0; i < count * 3; ++i) f.Index(2, points);
+        total += count;
+    }
+    // Without its marker the neighbour block is absent and the line events follow.
+    const size_t at = f.Position();
+    if (!stream && f.Field(4) != COL_Cul_NeighbourMarker) return f.Seek(at);
+    for (uint32_t i = 0; i < total * 3 && f.Left(); ++i)
+    {
+        const uint32_t neighbour = f.Field(2);
+        if (neighbour != 0xFFFF && neighbour >= total) f.Set(neighbour % total);
+    }
+    if (!(flags & COL_C_CobFlag_Octree)) return;
+    const uint32_t nodes = f.Count(4, 28);
+    for (uint32_t n = 0; n < nodes && f.Left(); ++n)
+    {
+        uint32_t entries = f.Count(4, 4, 24);
+        if (!elements) f.Set(entries = 0);
+        f.Skip(24);
+        for (uint32_t e = 0; e < entries && f.Left(); ++e)
+        {
+            const uint32_t element = f.Index(2, elements);
+            uint32_t count = f.Count(2, 2);
+            if (element < elements && !triangles[element]) f.Set(count = 0);
+            for (uint32_t i = 0; i < count; ++i) f.Index(2, element < elements ? triangles[element] : 0);
+        }
+    }
+}
+}  // namespace
+
+// The reader byte stays and each reader's counts, kinds and indices are
+// mended to fit the file three times in four (a collision object's file is
+// cut after its line events), so that most runs read the whole record
+// instead of stopping at its first count.
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
 {
     if (FUZZ_PlainMutation()) return LLVMFuzzerMutate(data, size, maxSize);
-    return FUZZ_MutateFramed(data, size, maxSize, seed, 1);
+    size = FUZZ_MutateFramed(data, size, maxSize, seed, 1);
+    if (seed % 4 == 3 || size < 2) return size;
+    const uint32_t reader = (data[0] & 7u) % 5u;
+    const bool stream = (data[0] & 8u) != 0;
+    FuzzFrame f(data + 1, size - 1);
+    switch (reader)
+    {
+    case 0:
+        if (size - 1 != 4) f.Count(1, 4, 3);
+        break;
+    case 1:
+    {
+        f.Skip(4);
+        uint32_t kind = f.Field(1);
+        if (kind != COL_C_Kind_Box && kind != COL_C_Kind_Sphere && kind != COL_C_Kind_Cylinder &&
+            kind != COL_C_Kind_Triangles)
+        {
+            static const uint8_t s_Kinds[4] = {COL_C_Kind_Box, COL_C_Kind_Sphere, COL_C_Kind_Cylinder,
+                                               COL_C_Kind_Triangles};
+            f.Set(kind = s_Kinds[kind % 4]);
+        }
+        const uint8_t flags = uint8_t(f.Field(1));
+        if (kind == COL_C_Kind_Triangles) MendTriangles(f, flags, stream);
+        else f.Skip(4 + uint64_t(COL_ul_ZoneShapeSize(uint8_t(kind))));  // material id, shape
+        if (f.Left()) size = 1 + MendLineEvents(f);
+        break;
+    }
+    case 2: f.Count(4, 20); break;
+    case 3:
+    {
+        f.Skip(4);
+        if (size - 1 == 4) break;
+        uint8_t* counts = data + 1 + f.Position();
+        f.Skip(3);
+        f.Skip(1);
+        // The shared and own counts add up to the zone count; the own zones fit.
+        const size_t room = f.Left() > counts[0] ? f.Left() - counts[0] : 0;
+        if (counts[2] > room / 20) counts[2] = uint8_t(counts[2] % (room / 20 + 1));
+        if (counts[1] + counts[2] <= 255) counts[0] = uint8_t(counts[1] + counts[2]);
+        f.Skip(counts[0]);
+        for (uint32_t i = 0; i < counts[2] && f.Left(); ++i) MendZone(f, true, stream);
+        break;
+    }
+    default:
+    {
+        // The two bytes after the first two are absent from the stream.
+        const size_t header = (stream ? 1 : 3) + COL_Cul_ZoneIndexTableSize;
+        const uint32_t count = f.Count(1, 20, header);
+        f.Skip(header);
+        for (uint32_t i = 0; i < count && f.Left(); ++i) MendZone(f, false, stream);
+        break;
+    }
+    }
+    return size;
 }

@@ -17,7 +17,9 @@
 #include "sdk/BIGfiles/LOAding/LOAyield.h"
 #include "FuzzSupport.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace
@@ -115,10 +117,92 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return FUZZ_RunChecked(data, size, OneInput);
 }
 
-// The reader byte and the grid file's length stay; the files' counts and
-// sizes stay true most of the time.
+namespace
+{
+/// Cell data: each block's length fits what is left. Returns where the
+/// blocks start.
+std::vector<uint32_t> MendCells(uint8_t* data, size_t size, bool big)
+{
+    std::vector<uint32_t> starts;
+    FuzzFrame f(data, size, big);
+    while (f.Left() >= 4)
+    {
+        const size_t at = f.Position();
+        uint32_t length = f.Field(4);
+        const size_t left = f.Left() + 4;
+        if (length < 4 || length > left) f.Set(length = uint32_t(4 + length % (left - 3)));
+        starts.push_back(uint32_t(at));
+        f.Skip(length - 4);
+    }
+    return starts;
+}
+
+/// A grid file: its group counts, window and group size are what the
+/// reader takes, and its group table points at the cell data's blocks.
+void MendGrid(uint8_t* data, size_t size, bool big, bool stream, const std::vector<uint32_t>& blocks)
+{
+    FuzzFrame f(data, size, big);
+    f.Skip(stream ? 4 + 20 : 8 + 4 + 8 + 20);
+    const size_t tail = stream ? 1 : 8;
+    const size_t room = f.Left() > 12 + tail ? (f.Left() - 12 - tail) / 4 : 0;
+    if (room == 0) return;
+    auto within = [&f](uint32_t limit) {
+        const uint32_t raw = f.Field(2);
+        const int16_t value = int16_t(raw);
+        if (value > 0 && uint32_t(value) <= limit) return uint32_t(value);
+        f.Set(1 + raw % limit);
+        return 1 + raw % limit;
+    };
+    const uint32_t groupsX = within(uint32_t(std::min<size_t>(room, 4096)));
+    const uint32_t groupsY = within(uint32_t(std::min<size_t>(room / groupsX, 4096)));
+    within(groupsX);  // the window holds no more groups than the grid
+    within(groupsY);
+    f.Skip(4);
+    const uint32_t size8 = f.Field(1);
+    const uint32_t largest = std::max(groupsX, groupsY);
+    if (int8_t(size8) <= 0 || largest * uint32_t(int8_t(size8)) > 32767)
+        f.Set(1 + size8 % std::max<uint32_t>(1, std::min<uint32_t>(127, 32767 / largest)));
+    f.Skip(tail - 1);
+    for (uint32_t i = 0; i < groupsX * groupsY && f.Left() >= 4; ++i)
+    {
+        const uint32_t offset = f.Field(4);
+        if (offset == 0xFFFFFFFFu || blocks.empty()) continue;
+        if (!std::binary_search(blocks.begin(), blocks.end(), offset)) f.Set(blocks[offset % blocks.size()]);
+    }
+}
+}  // namespace
+
+// The reader byte and the grid file's length stay; three times in four each
+// reader's frame is mended (cell blocks fit the data, a grid's counts,
+// window and group size are ones the reader takes and its group table points
+// at blocks, a group's entries name grid files), so that most runs get past
+// the header checks.
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
 {
     if (FUZZ_PlainMutation()) return LLVMFuzzerMutate(data, size, maxSize);
-    return FUZZ_MutateFramed(data, size, maxSize, seed, 3);
+    size = FUZZ_MutateFramed(data, size, maxSize, seed, 3);
+    if (seed % 4 == 3 || size < 3) return size;
+    const uint32_t reader = (data[0] & 3u) % 3u;
+    const bool stream = (data[0] & 8u) != 0;
+    const bool big = (data[0] & 0x10u) != 0;
+    uint8_t* file = data + 3;
+    const size_t length = size - 3;
+    if (reader == 0)
+    {
+        FuzzFrame f(file, length, big);
+        while (f.Left() >= 8)
+        {
+            if (f.Field(4) == 0) f.Set(0x21000100u);
+            if (f.Field(4) != FUZZ_LE32(reinterpret_cast<const uint8_t*>(".gri")) && seed % 8 != 0)
+                f.Set(FUZZ_LE32(reinterpret_cast<const uint8_t*>(".gri")));
+        }
+    }
+    else if (reader == 1)
+    {
+        const size_t n = std::min<size_t>(size_t(data[1]) | size_t(data[2]) << 8, length);
+        MendGrid(file, n, big, stream, MendCells(file + n, length - n, big));
+    }
+    else
+        MendCells(file, length, big);
+    return size;
 }

@@ -6,10 +6,11 @@
 // the axis normals), some of them joined to the ledge's ends. Each frame the
 // input holds or lets go of inputs 0, 1, 2 and 5 and moves the stick; at
 // most 600 frames of animation, AI and collisions. After every frame the
-// hero's position must be finite, and a hero left on the hang behaviour
-// must have a line event within reach of its hands (the hang lets go when
-// none lies within 1.3 m of them; the hands stand less than 1.5 m from the
-// feet). The fatal report is an accepted end of an input; the world goes
+// hero's position must be finite, and a hero left hanging (the hang
+// behaviour's hanging sub-state; its timed let-go falls for a second before
+// the air takes over) must have a line event within reach of its hands (the
+// hang lets go when none lies within 1.3 m of them; the hands stand less
+// than 1.5 m from the feet). The fatal report is an accepted end of an input; the world goes
 // after each input.
 
 #include <cmath>
@@ -33,7 +34,7 @@ namespace
 {
 using herotest::HeroWorld;
 using Box = HeroWorld::RoomBox;
-constexpr int kMaxFrames = 600;
+constexpr int kMaxFrames = 600, kHanging = 1073;
 constexpr size_t kMaxLines = 8;
 constexpr uint32_t kHang = 0xbb000019u, kFrameKeys[] = {0x4e000910u, 0xbb000014u, 0xbb000016u, 0xbb000028u, kHang,
                                                      0x057ccadbu, 0x057cc9cbu, 0x0a0001fau, 0x057cca46u,
@@ -114,7 +115,8 @@ void Check(const HeroWorld& w, const std::vector<contentkit::LineEventElement>& 
     MATH_tdst_Vector p;
     AI_EvalFunc_OBJGetPos_C(w.hero, &p);
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) Fail("the hero's position is not finite", p.x);
-    if (herotest::Slot2(w) != kHang) return;
+    // The let-go and climb-up sub-states leave the edge on their own.
+    if (herotest::Slot2(w) != kHang || hero::Vars(w.instance).Get(hero::mi_BhvSubState) != kHanging) return;
     float nearest = 1e9f;
     for (const auto& e : lines) nearest = std::fmin(nearest, SegmentDistance(p, e.p0, e.p1));
     if (nearest > 1.3f + 1.5f) Fail("hanging with no line event within reach", nearest);

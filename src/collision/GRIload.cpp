@@ -224,6 +224,7 @@ void* GRID_ul_CallbackLoadGrid(uint32_t pos)
     g.c_GroupSize = int8_t(COL_Cursor_U8(&c, 0));
     COL_Cursor_Skip(&c, 7, S);
     if (c.b_Bad) return Refuse(key, "header cut short");
+    if (!std::isfinite(g.f_OriginX) || !std::isfinite(g.f_OriginY)) return Refuse(key, "origin not finite");
     if (g.w_GroupsX <= 0 || g.w_GroupsY <= 0) return Refuse(key, "no groups");
     if (g.c_GroupSize <= 0) return Refuse(key, "group size not positive");
     if (int32_t(g.w_GroupsX) * g.c_GroupSize > 32767 || int32_t(g.w_GroupsY) * g.c_GroupSize > 32767)

@@ -6,6 +6,7 @@
 #include "ColTestSupport.h"
 #include "GridTestSupport.h"
 
+#include <limits>
 #include <random>
 
 using namespace coltest;
@@ -149,6 +150,10 @@ TEST_F(GridLoad, BadGridFilesAreRefused)
         {"window too large", [](GridFile& g) { g.windowH = 30000; }, 0},
         {"window of more groups than the grid", [](GridFile& g) { g.windowW = 3; }, 0},
         {"more groups than the table holds", [](GridFile& g) { g.groupsX = 3; }, 0},
+        // Cell coordinates are taken from the origin: an infinite one makes
+        // every position's cell a NaN.
+        {"origin x infinite", [](GridFile& g) { g.originX = -std::numeric_limits<float>::infinity(); }, 0},
+        {"origin y not a number", [](GridFile& g) { g.originY = std::numeric_limits<float>::quiet_NaN(); }, 0},
     };
     for (const Case& c : cases)
     {
