@@ -59,13 +59,6 @@ AI_tdst_Vars* CopyVars(const AI_tdst_Vars* from)
 }
 }  // namespace
 
-AI_tdst_Node* AI_TrackStart(const AI_tdst_Function* track)
-{
-    if (!track) return nullptr;
-    if (AI_gb_CompiledMode && track->pfn_CompiledFunction) return AI_Cpst_CompiledCursor;
-    return track->pst_Nodes;
-}
-
 void AI_ReinitInstance(AI_tdst_Instance* instance, int allVariables)
 {
     if (!instance || !instance->pst_Model) return;

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "ai/AIcompiled.h"
 #include "ai/AIstruct.h"
 
 struct OBJ_tdst_GameObject;
@@ -69,7 +70,12 @@ bool AI_CategoryKeepsParam(uint8_t category);
 // ---------------------------------------------------------------- life cycle
 /// The slot start of a track: -1 (compiled cursor) for a compiled track,
 /// else its first node (null without nodes).
-AI_tdst_Node* AI_TrackStart(const AI_tdst_Function* track);
+inline AI_tdst_Node* AI_TrackStart(const AI_tdst_Function* track)
+{
+    if (!track) return nullptr;
+    if (AI_gb_CompiledMode && track->pfn_CompiledFunction) return AI_Cpst_CompiledCursor;
+    return track->pst_Nodes;
+}
 /// Tracks, cursors and timers back to the model's (not for the global
 /// instance), then the variables (the global instance's only with flag 0x20
 /// or allVariables).

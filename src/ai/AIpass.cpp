@@ -61,6 +61,21 @@ enum class SlotEnd
     StopPass,
 };
 
+int RunNodes(AI_tdst_Function* function, AI_tdst_Node** cursor, uint32_t frameBase, int32_t stackOffset);
+
+/// Runs one track from *cursor (see AI_RunTrack); a compiled track is called
+/// here, without leaving the pass.
+inline int RunTrack(AI_tdst_Function* function, AI_tdst_Node** cursor, uint32_t frameBase, int32_t stackOffset)
+{
+    AI_gul_SizeLocalStack = 0;
+    AI_gi_ParamStackDepth = AI_gi_ParamStackOffset = 0;
+    AI_gul_LocalFrameSize = 0;
+    AI_gppst_CurrentNode = cursor;
+    AI_gpst_CurrentFunction = function;
+    if (AI_gb_CompiledMode && function->pfn_CompiledFunction) return function->pfn_CompiledFunction();
+    return RunNodes(function, cursor, frameBase, stackOffset);
+}
+
 SlotEnd RunSlot(AI_tdst_Instance* instance, int slot)
 {
     for (;;)
@@ -70,7 +85,7 @@ SlotEnd RunSlot(AI_tdst_Instance* instance, int slot)
         if (!TimerLetsRun(instance->af_WaitTimers[slot])) return SlotEnd::Next;
         AI_tdst_Function* track = AI_ValueToFunction(instance->aul_TrackFunctions[slot]);
         if (!track) return SlotEnd::Next;
-        const int result = AI_RunTrack(track, &instance->apst_CurrentNode[slot], 0, 0);
+        const int result = RunTrack(track, &instance->apst_CurrentNode[slot], 0, 0);
         switch (result)
         {
         case AI_Cl_Yield: return SlotEnd::Next;
@@ -84,20 +99,68 @@ SlotEnd RunSlot(AI_tdst_Instance* instance, int slot)
     }
 }
 
-OBJ_tdst_GameObject* UnstampedFather(OBJ_tdst_GameObject* object, uint32_t counter)
+/// Done in this pass: the stamp bit holds the count's mark (OBJ_PassStampMark).
+inline bool Stamped(const OBJ_tdst_GameObject* object, uint8_t mark)
+{
+    return (object->uc_PassStamps & kPassStamp) == mark;
+}
+
+inline void Stamp(OBJ_tdst_GameObject* object, uint8_t mark)
+{
+    object->uc_PassStamps = uint8_t((object->uc_PassStamps & ~kPassStamp) | mark);
+}
+
+OBJ_tdst_GameObject* UnstampedFather(OBJ_tdst_GameObject* object, uint8_t mark)
 {
     const OBJ_tdst_BaseData* base = object->pst_Base;
     OBJ_tdst_GameObject* father = base && base->pst_Hierarchy ? base->pst_Hierarchy->pst_Father : nullptr;
-    return father && !OBJ_IsPassStamped(father, counter, kPassStamp) ? father : nullptr;
+    return father && !Stamped(father, mark) ? father : nullptr;
 }
 
 /// An object of the AI table that takes its turn in this pass.
-bool TakesTurn(const OBJ_tdst_GameObject* object, uint32_t counter)
+bool TakesTurn(const OBJ_tdst_GameObject* object, uint8_t mark)
 {
-    if (!(object->ul_ControlFlags & OBJ_C_ControlFlag_Live) || OBJ_IsPassStamped(object, counter, kPassStamp))
-        return false;
+    if (!(object->ul_ControlFlags & OBJ_C_ControlFlag_Live) || Stamped(object, mark)) return false;
     const OBJ_tdst_Extended* e = object->pst_Extended;
     return !e || !(e->uc_Byte45 & kAIFlagNeedsActivity) || object->uc_LOD != 0;
+}
+
+/// Entries written in the table (free ones included).
+inline size_t EntryCount(const ARR_tdst_PtrValueTable& table)
+{
+    return table.p_Base ? size_t(table.p_End - table.p_Base) : 0;
+}
+
+/// The object of a table entry, null past the end or for a free entry.
+inline OBJ_tdst_GameObject* ObjectAt(const ARR_tdst_PtrValueTable& table, size_t i)
+{
+    if (i >= EntryCount(table)) return nullptr;
+    void* p = table.p_Base[i].p;
+    return ARR_IsFreeEntry(p) ? nullptr : static_cast<OBJ_tdst_GameObject*>(p);
+}
+
+/// The pass is bound by the latency of the chain table entry, object,
+/// extended data and base data, instance, variables: each link is asked for
+/// some entries ahead, one link per distance, so that the loads of several
+/// objects overlap. Reads only what the table lists now.
+constexpr size_t kAheadObject = 12, kAheadRecords = 8, kAheadInstance = 4, kAheadVariables = 1;
+
+void LoadAhead(const ARR_tdst_PtrValueTable& table, size_t i)
+{
+    if (const OBJ_tdst_GameObject* o = ObjectAt(table, i + kAheadObject)) __builtin_prefetch(o);
+    if (const OBJ_tdst_GameObject* o = ObjectAt(table, i + kAheadRecords))
+    {
+        __builtin_prefetch(o->pst_Extended);
+        __builtin_prefetch(o->pst_Base);
+    }
+    if (const OBJ_tdst_GameObject* o = ObjectAt(table, i + kAheadInstance))
+        if (const AI_tdst_Instance* instance = AI_InstanceOfObject(o))
+        {
+            __builtin_prefetch(instance);
+            __builtin_prefetch(&instance->puc_Variables);
+        }
+    if (const OBJ_tdst_GameObject* o = ObjectAt(table, i + kAheadVariables))
+        if (const AI_tdst_Instance* instance = AI_InstanceOfObject(o)) __builtin_prefetch(instance->puc_Variables);
 }
 
 /// Objects that show something or animate are filed under their zone, unless
@@ -112,13 +175,12 @@ void RefreshZone(OBJ_tdst_GameObject* object)
 /// pass left out (skipped, or after a status 3) are stamped at its end, so
 /// that with the count raised they all take their turn in the next pass
 /// instead of reading as done.
-void StampTheRest(const ARR_tdst_PtrValueTable& table, uint32_t counter)
+void StampTheRest(const ARR_tdst_PtrValueTable& table, uint8_t mark)
 {
-    for (const ARR_tdst_PtrValueEntry* e = table.p_Base; e && e < table.p_End; ++e)
+    for (size_t i = 0; i < EntryCount(table); ++i)
     {
-        if (ARR_IsFreeEntry(e->p)) continue;
-        auto* object = static_cast<OBJ_tdst_GameObject*>(e->p);
-        if (!OBJ_IsPassStamped(object, counter, kPassStamp)) OBJ_SetPassStamp(object, counter, kPassStamp);
+        if (const OBJ_tdst_GameObject* ahead = ObjectAt(table, i + kAheadObject)) __builtin_prefetch(ahead);
+        if (OBJ_tdst_GameObject* object = ObjectAt(table, i); object && !Stamped(object, mark)) Stamp(object, mark);
     }
 }
 
@@ -172,14 +234,11 @@ void RunProcedure(AI_tdst_Function* procedure, OBJ_tdst_GameObject* as)
 
 }  // namespace
 
-int AI_RunTrack(AI_tdst_Function* function, AI_tdst_Node** cursor, uint32_t frameBase, int32_t stackOffset)
+namespace
 {
-    AI_gul_SizeLocalStack = 0;
-    AI_gi_ParamStackDepth = AI_gi_ParamStackOffset = 0;
-    AI_gul_LocalFrameSize = 0;
-    AI_gppst_CurrentNode = cursor;
-    AI_gpst_CurrentFunction = function;
-    if (AI_gb_CompiledMode && function->pfn_CompiledFunction) return function->pfn_CompiledFunction();
+/// The node loop of a track that runs as nodes.
+int RunNodes(AI_tdst_Function* function, AI_tdst_Node** cursor, uint32_t frameBase, int32_t stackOffset)
+{
     AI_tdst_Node* node = *cursor;
     if (!node || node == AI_Cpst_CompiledCursor) node = function->pst_Nodes;
     if (!node) return AI_Cl_EndNode;
@@ -206,17 +265,39 @@ int AI_RunTrack(AI_tdst_Function* function, AI_tdst_Node** cursor, uint32_t fram
     AI_gi_StackOffset = stackOffset;
     return result;
 }
+}  // namespace
+
+int AI_RunTrack(AI_tdst_Function* function, AI_tdst_Node** cursor, uint32_t frameBase, int32_t stackOffset)
+{
+    return RunTrack(function, cursor, frameBase, stackOffset);
+}
 
 int AI_RunInstance(AI_tdst_Instance* instance)
 {
     if (!instance || !instance->pst_Model) return 1;
     AI_gpst_CurrentInstance = AI_gpst_FuncInstance = instance;
     AI_gi_ExecuteLevel = 0;
+    // An empty slot only ticks its wait timer: nothing runs between it and
+    // the next slot, so the slot state it clears is cleared once, by the next
+    // slot that runs or at the end.
+    bool clearAtEnd = false;
     for (int slot = 0; slot < 5; ++slot)
     {
+        if (instance->aul_TrackFunctions[slot] == 0)
+        {
+            TimerLetsRun(instance->af_WaitTimers[slot]);
+            clearAtEnd = true;
+            continue;
+        }
+        clearAtEnd = false;
         const SlotEnd end = RunSlot(instance, slot);
         if (end == SlotEnd::StopPass) return 0;
         if (end == SlotEnd::StopInstance) return 1;
+    }
+    if (clearAtEnd)
+    {
+        ClearSlotState();
+        AI_gi_CurrentTrack = 4;
     }
     return 1;
 }
@@ -227,19 +308,20 @@ void AI_RunWorld(WOR_tdst_World* world)
     EVE_gpst_CurrentEvent = nullptr;
     AI_DeliverDelayedMessages();
     ARR_tdst_PtrValueTable& table = world->st_EngineTables.st_AI;
-    const uint32_t counter = world->aul_FrameCounters[0];
-    for (ARR_tdst_PtrValueEntry* e = table.p_Base; e && e < table.p_End; ++e)
+    const uint8_t mark = OBJ_PassStampMark(world->aul_FrameCounters[0], kPassStamp);
+    // By index: a script may add objects, and the table may move as it grows.
+    for (size_t i = 0; i < EntryCount(table); ++i)
     {
-        if (ARR_IsFreeEntry(e->p)) continue;
-        auto* object = static_cast<OBJ_tdst_GameObject*>(e->p);
-        if (!TakesTurn(object, counter)) continue;
+        LoadAhead(table, i);
+        OBJ_tdst_GameObject* object = ObjectAt(table, i);
+        if (!object || !TakesTurn(object, mark)) continue;
         OBJ_tdst_GameObject* chosen = object;
-        while (OBJ_tdst_GameObject* father = UnstampedFather(chosen, counter)) chosen = father;
-        OBJ_SetPassStamp(chosen, counter, kPassStamp);
+        while (OBJ_tdst_GameObject* father = UnstampedFather(chosen, mark)) chosen = father;
+        Stamp(chosen, mark);
         if (!RunObject(chosen)) break;
-        if (chosen != object) --e;  // the child's turn comes after its father's
+        if (chosen != object) --i;  // the child's turn comes after its father's
     }
-    StampTheRest(table, counter);
+    StampTheRest(table, mark);
     ++world->aul_FrameCounters[0];
 }
 

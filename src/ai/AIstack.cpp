@@ -244,12 +244,6 @@ OBJ_tdst_GameObject* AI_WordToObject(uint32_t word)
     return AI_ValueToObject(word);
 }
 
-AI_tdst_Instance* AI_InstanceOfObject(const OBJ_tdst_GameObject* object)
-{
-    if (!object || !(object->ul_IdentityFlags & OBJ_C_IdentityFlag_AI) || !object->pst_Extended) return nullptr;
-    return object->pst_Extended->pst_AI;
-}
-
 AI_tdst_Instance* AI_GlobalInstance()
 {
     return static_cast<AI_tdst_Instance*>(WOR_gst_AllWorlds.pst_GlobalAI);

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "ai/AIstruct.h"
+#include "engine/OBJects/OBJgameobject.h"
 #include "sdk/MATHs/MATHfast.h"
 
 struct OBJ_tdst_GameObject;
@@ -243,6 +244,10 @@ uint8_t* AI_Array_GetElement3D(int16_t row, void* array, int32_t k, int32_t j, i
 /// handle's object (null for a stale handle or another kind).
 OBJ_tdst_GameObject* AI_WordToObject(uint32_t word);
 /// The AI instance of an object, null without one.
-AI_tdst_Instance* AI_InstanceOfObject(const OBJ_tdst_GameObject* object);
+inline AI_tdst_Instance* AI_InstanceOfObject(const OBJ_tdst_GameObject* object)
+{
+    if (!object || !(object->ul_IdentityFlags & OBJ_C_IdentityFlag_AI) || !object->pst_Extended) return nullptr;
+    return object->pst_Extended->pst_AI;
+}
 /// The global AI instance, or null.
 AI_tdst_Instance* AI_GlobalInstance();

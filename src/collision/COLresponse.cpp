@@ -159,14 +159,10 @@ void StopIntoContacts(const COL_tdst_Report* reports, uint32_t start, uint32_t c
     }
 }
 
-}  // namespace
-
-void COL_Reports_SortByApproach(WOR_tdst_World* world)
+/// Swaps exchange two reports of one object: each object keeps its slots,
+/// so byA stays true to the table.
+void SortByApproach(COL_tdst_Report* reports, uint32_t count, const ReportsOfA& byA)
 {
-    COL_tdst_Report* reports = COL_Report_Table(world);
-    const uint32_t count = COL_Report_Count(world);
-    // Swaps exchange two reports of one object: each object keeps its slots.
-    const ReportsOfA byA(reports, count);
     for (uint32_t i = 0; i < count; ++i)
     {
         COL_tdst_Report& r = reports[i];
@@ -191,14 +187,24 @@ void COL_Reports_SortByApproach(WOR_tdst_World* world)
     }
 }
 
+}  // namespace
+
+void COL_Reports_SortByApproach(WOR_tdst_World* world)
+{
+    COL_tdst_Report* reports = COL_Report_Table(world);
+    const uint32_t count = COL_Report_Count(world);
+    SortByApproach(reports, count, ReportsOfA(reports, count));
+}
+
 void COL_ProcessReports(WOR_tdst_World* world, int first)
 {
     if (!world || !COL_Report_Table(world)) return;
-    COL_Reports_SortByApproach(world);
     COL_tdst_Report* reports = COL_Report_Table(world);
     const uint32_t count = COL_Report_Count(world);
     const uint32_t start = first > 0 ? uint32_t(first) : 0u;
+    // The sort keeps each object's slots: one index serves it and the responses.
     const ReportsOfA byA(reports, count);
+    SortByApproach(reports, count, byA);
     Pairs exchanged;
     for (uint32_t i = start; i < count; ++i)
     {

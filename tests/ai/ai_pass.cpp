@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -51,6 +53,16 @@ int Answer()
             }
             return status;
         }
+    return AI_Cl_CompiledDone;
+}
+
+/// Called once by the next run of Grow.
+std::function<void()> g_DuringRun;
+
+int Grow()
+{
+    g_Runs.push_back({AI_gpst_CurrentGameObject, AI_gi_CurrentTrack});
+    if (g_DuringRun) std::exchange(g_DuringRun, nullptr)();
     return AI_Cl_CompiledDone;
 }
 
@@ -172,6 +184,45 @@ TEST_F(AiPass, WaitTimerHoldsTheSlotUntilItRunsOut)
     AI_RunInstance(instance);
     EXPECT_EQ(g_Runs, Slots(a, {0, 1, 2, 3, 4})) << "0.01 - 0.02 goes below 0: 0, and it runs";
     EXPECT_EQ(instance->af_WaitTimers[2], 0.0f);
+}
+
+TEST_F(AiPass, EmptySlotsTickTheirTimersAndEndWithTheSlotStateCleared)
+{
+    // Slots 1 and 4 empty; the track of slot 3 leaves a value on the stack.
+    m_Vars.apst_InitTracks[1] = m_Vars.apst_InitTracks[4] = nullptr;
+    m_Tracks[3].pfn_CompiledFunction = [] {
+        Answer();
+        AI_PushInt(7);
+        return AI_Cl_CompiledDone;
+    };
+    OBJ_tdst_GameObject* a = Object();
+    AI_tdst_Instance* instance = a->pst_Extended->pst_AI;
+    instance->af_WaitTimers[1] = instance->af_WaitTimers[4] = 0.03f;
+    AI_RunWorld(&m_World);
+    EXPECT_EQ(g_Runs, Slots(a, {0, 2, 3}));
+    EXPECT_FLOAT_EQ(instance->af_WaitTimers[1], 0.01f) << "an empty slot's timer still runs down";
+    EXPECT_FLOAT_EQ(instance->af_WaitTimers[4], 0.01f);
+    EXPECT_EQ(AI_gi_StackDepth, 0) << "the last slot clears what slot 3 left";
+    EXPECT_EQ(AI_gi_CurrentTrack, 4);
+    AI_RunWorld(&m_World);
+    EXPECT_EQ(instance->af_WaitTimers[4], 0.0f);
+}
+
+TEST_F(AiPass, ObjectsATrackAddsTakeTheirTurnWhileTheTableMoves)
+{
+    for (auto& f : m_Tracks) f.pfn_CompiledFunction = &Grow;
+    OBJ_tdst_GameObject* a = Object();
+    std::vector<OBJ_tdst_GameObject*> added;
+    const ARR_tdst_PtrValueTable& table = m_World.st_EngineTables.st_AI;
+    const size_t room = size_t(table.p_LastSlot - table.p_Base) + 1;
+    g_DuringRun = [&] {
+        for (size_t i = 0; i < room + 10; ++i) added.push_back(Object());
+    };
+    AI_RunWorld(&m_World);
+    ASSERT_GT(size_t(table.p_LastSlot - table.p_Base) + 1, room) << "the table grew during the pass";
+    EXPECT_EQ(std::count(g_Runs.begin(), g_Runs.end(), SlotRun{a, 4}), 1);
+    // The world's first pass: the new objects' stamps read as not done.
+    for (OBJ_tdst_GameObject* o : added) EXPECT_EQ(std::count(g_Runs.begin(), g_Runs.end(), SlotRun{o, 4}), 1);
 }
 
 TEST_F(AiPass, RunAgainAfterATrackChangeRunsTheNewTrackAtOnce)

@@ -311,16 +311,12 @@ OBJ_tdst_GameObject* OBJ_GetRootFather(OBJ_tdst_GameObject* object)
 
 bool OBJ_IsPassStamped(const OBJ_tdst_GameObject* object, uint32_t counter, uint8_t bit)
 {
-    bool set = (object->uc_PassStamps & bit) != 0;
-    return (counter & 1) ? !set : set;
+    return (object->uc_PassStamps & bit) == OBJ_PassStampMark(counter, bit);
 }
 
 void OBJ_SetPassStamp(OBJ_tdst_GameObject* object, uint32_t counter, uint8_t bit)
 {
-    if (counter & 1)
-        object->uc_PassStamps &= static_cast<uint8_t>(~bit);
-    else
-        object->uc_PassStamps |= bit;
+    object->uc_PassStamps = static_cast<uint8_t>((object->uc_PassStamps & ~bit) | OBJ_PassStampMark(counter, bit));
 }
 
 void OBJ_ClearPassStamp(OBJ_tdst_GameObject* object, uint32_t counter, uint8_t bit)

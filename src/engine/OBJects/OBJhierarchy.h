@@ -70,6 +70,12 @@ void OBJ_RebaseOnDetach(OBJ_tdst_GameObject* object);
 bool OBJ_IsPassStamped(const OBJ_tdst_GameObject* object, uint32_t counter, uint8_t bit);
 void OBJ_SetPassStamp(OBJ_tdst_GameObject* object, uint32_t counter, uint8_t bit);
 void OBJ_ClearPassStamp(OBJ_tdst_GameObject* object, uint32_t counter, uint8_t bit);
+/// What the stamp's bit of uc_PassStamps holds once an object is stamped for
+/// counter (for passes that test their stamps inline).
+constexpr uint8_t OBJ_PassStampMark(uint32_t counter, uint8_t bit)
+{
+    return (counter & 1) ? uint8_t(0) : bit;
+}
 constexpr uint8_t OBJ_Cuc_StampDynamics = 0x40;
 constexpr uint8_t OBJ_Cuc_StampHierarchy = 0x80;
 
