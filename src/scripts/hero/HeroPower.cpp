@@ -138,23 +138,6 @@ void Kaelor_fn_bPowerStrike(OBJ_tdst_GameObject* obj, int32_t* out)
     *out = 1;
 }
 
-void Kaelor_fnv_FadePowerGlow(OBJ_tdst_GameObject* obj)
-{
-    Target t(obj, "Kaelor_fnv_FadePowerGlow");
-    if (!t) return;
-    Vars& v = t.V();
-    const float glow = std::fmax(v.Get(mf_PowerGlow) - 2.0f * FrameTime(), 0.0f);
-    v.Set(mf_PowerGlow, glow);
-    OBJ_tdst_GameObject* objects[4];
-    GlowObjects(v, objects);
-    for (OBJ_tdst_GameObject* o : objects)
-    {
-        if (!o) continue;
-        SetGlowParam(o, 10, glow);
-        if (glow == 0.0f) AI_EvalFunc_MDFDisable_C(o, kGlowModifier, 0, 1);
-    }
-}
-
 int Kaelor_Bhv_TimedPower()
 {
     OBJ_tdst_GameObject* hero = AI_gpst_CurrentGameObject;
