@@ -67,10 +67,10 @@ void TakeControl(Target& t, int32_t value4)
     Kaelor_fnv_ResetInput(t.Obj());
     if (value4 == 1)
     {
-        Pending("Kaelor_fnv_EndState23", {1});
+        Kaelor_fnv_LeaveState23(t.Obj(), 1);
         return;
     }
-    Pending("Kaelor_fnv_EndState23", {0});
+    Kaelor_fnv_LeaveState23(t.Obj(), 0);
     Kaelor_SetupZde(t.Obj(), 0);
     t.V().Set(mi_ControlLockCount, t.V().Get(mi_ControlLockCount) + 1);
     AI_EvalFunc_COLChangeActiveZones_C(t.Obj(), 0, 19);
