@@ -72,7 +72,7 @@ void Start(OBJ_tdst_GameObject* hero, Vars& v)
     }
     else Told(hero, v, 3, 3);
     PlaySound(hero, kHoldSound);
-    Later("Kaelor_fnv_StartLayerFlash", {pending::Ref(hero), 1, -1.0});
+    Kaelor_fnv_StartLayerFlash(hero, 1, -1.0f);
     Kaelor_fnv_RequestReaction(hero, 1, 0.0f);
     Pulse(0, 0.1f, 0.0f);
     v.Set(i_SubState, 1144);
@@ -88,7 +88,7 @@ bool Broken(OBJ_tdst_GameObject* hero, OBJ_tdst_GameObject* actor)
 /// The hold over: the flash off, the fight stance with the attack set-up.
 void Finish(OBJ_tdst_GameObject* hero, Vars& v)
 {
-    Later("Kaelor_fnv_StartLayerFlash", {pending::Ref(hero), 0, -1.0});
+    Kaelor_fnv_StartLayerFlash(hero, 0, -1.0f);
     Kaelor_fnv_RequestReactionEx(hero, 6, 1, 5.0f);
     StartAction(hero, v, 450);
     v.Set(i_DashStep, -1);
@@ -140,7 +140,8 @@ int Kaelor_Bhv_ActorHold()
     if (!t) return AI_Cl_CompiledDone;
     Vars& v = t.V();
     Face(hero, v);
-    if (Later("Kaelor_fnb_CheckLandingObject", {pending::Ref(hero), 1}))
+    int32_t onObject = 0;
+    if (Kaelor_fnb_CheckLandingObject(hero, &onObject, 1), onObject)
     {
         Told(hero, v, 5, 8);
         return AI_Cl_CompiledDone;

@@ -111,7 +111,7 @@ void Launch(OBJ_tdst_GameObject* hero, Vars& v)
 {
     v.Set(v_WantedSight, kNull);
     AI_EvalFunc_DYNChangeFlags_C(hero, 0, 0x40000000);
-    Later("Kaelor_fnv_SetFootIK", {pending::Ref(hero), 0, 10.0, 0});
+    Kaelor_fnv_SetFootIK(hero, 0, 10.0, 0);
     DetachUnlessKept(hero, v);
     v.Set(v_FallStartPos, PosOf(hero));
     v.Set(f_AirStartTime, Now());

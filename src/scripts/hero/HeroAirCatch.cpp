@@ -182,7 +182,7 @@ bool OntoBeam(OBJ_tdst_GameObject* hero, Vars& v, const Edge& x)
     Kaelor_fn_SetNbBhv_OrientToObjectTransitions(hero, 1);
     Kaelor_fn_TransitionToBhv_OrientToObject(hero, 0, &x.g, &dir, &kZ, 0.1f, action, 0, AI_ResolveKey('\'', kBeamKey), -2);
     Kaelor_fn_StartBhv_OrientToObject(hero, 1, 1);
-    Later("Kaelor_fn_SetGroundAlignMode", {1, 10.0, 0});
+    Kaelor_fnv_SetFootIK(hero, 1, 10.0, 0);
     Kaelor_fn_PlayPartAnimation(hero, 3, 0, 1.0f);
     Kaelor_fn_PlayPartPose(hero, 0, 1.0f);
     AI_EvalFunc_COLChangeFilterMask_C(hero, 0x20, 0x200);

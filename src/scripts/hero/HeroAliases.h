@@ -23,6 +23,7 @@ inline constexpr auto& Kaelor_fn_InitPartActionTables = Kaelor_fnv_InitReactionT
 inline constexpr auto& Kaelor_fn_InitIdleSequences = Kaelor_fnv_InitIdleTables;
 inline constexpr auto& Kaelor_fn_StartBhv_OrientToObject = Kaelor_fnv_StartBhv_OrientToObject;
 inline constexpr auto& Kaelor_fn_EnterCombat = Kaelor_fnv_StartAttack;
+inline constexpr auto& Kaelor_fnv_FadePowerGlow = Kaelor_fnv_FadeFlash;
 inline constexpr auto& Kaelor_fn_TellCompanion = Kaelor_fnv_NotifyCompanion;
 inline constexpr auto& Kaelor_fn_PutSwordAway = Kaelor_fnv_SheatheWithAction;
 inline constexpr auto& Kaelor_fn_TransitionToAirborne = Kaelor_fn_TransitionToAir;

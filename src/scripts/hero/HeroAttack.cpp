@@ -98,7 +98,7 @@ int32_t DirectedJump(OBJ_tdst_GameObject* hero, Vars& v, float x)
     {
         v.Set(mi_BhvSubState, 1112);
         StartAction(hero, v, 466);
-        Later("Kaelor_fn_SetGroundAlignMode", {0, 5.0, 0});
+        Kaelor_fnv_SetFootIK(hero, 0, 5.0, 0);
     }
     return 0;
 }
@@ -110,7 +110,7 @@ int32_t JumpInPlace(OBJ_tdst_GameObject* hero, Vars& v)
     v.Set(mi_ComboState, 0);
     v.Set(mi_BhvSubState, 1113);
     Kaelor_fn_TransitionToAir(hero, 479, 0, 0, -2, 0, 0, 0);
-    Later("Kaelor_fn_SetGroundAlignMode", {0, 5.0, 0});
+    Kaelor_fnv_SetFootIK(hero, 0, 5.0, 0);
     return 1;
 }
 
@@ -277,7 +277,7 @@ void Kaelor_fn_bTryWallVault(OBJ_tdst_GameObject* obj, int32_t* out)
     const float rl = Length(rd);
     if (!(nh.x * n.x + nh.y * n.y > 0.866025f) || !((rd.x * nh.x + rd.y * nh.y) / rl < -0.707107f)) return;
     Kaelor_fn_SetWeaponModifierActivation(obj, -1, 0);
-    Later("Kaelor_fn_SetGroundAlignMode", {0, 10.0, 0});
+    Kaelor_fnv_SetFootIK(t.Obj(), 0, 10.0, 0);
     v.Set(mi_VaultRow, sector - 1);
     const float turn[] = {0.0f, 3.141593f, -1.570796f, 1.570796f};
     FaceAlong(obj, sector == 2 ? MATH_tdst_Vector{-rd.x, -rd.y, -rd.z} : RotatedAboutUp(rd, turn[sector - 1]));
@@ -313,7 +313,7 @@ void Kaelor_fnv_StartWallingAttack(OBJ_tdst_GameObject* obj, int32_t quarter)
     Vars& v = t.V();
     v.Set(mi_VaultRow, quarter - 1);
     Kaelor_fn_SetWeaponModifierActivation(obj, -1, 0);
-    Later("Kaelor_fn_SetGroundAlignMode", {0, 10.0, 0});
+    Kaelor_fnv_SetFootIK(t.Obj(), 0, 10.0, 0);
     AI_EvalFunc_DYNChangeFlags_C(obj, 0, 0x40000000);
     StartAction(obj, v, v.GetI(mai_ActionGrid, 0, quarter - 1));
     OBJ_tdst_GameObject* enemy = v.Object(mo_NearEnemy);

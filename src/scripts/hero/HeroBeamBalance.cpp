@@ -90,7 +90,7 @@ void DropToHang(OBJ_tdst_GameObject* hero, Vars& v, const BeamFrame& f, bool los
     const MATH_tdst_Vector h = AI_EvalFunc_MATHRotateVectorAroundAxis_C(&d, &kUp, side * 1.570796f);
     const MATH_tdst_Vector wall{c.x - 0.5f * h.x, c.y - 0.5f * h.y, c.z - 1.0f - 0.5f * h.z};
     Kaelor_fnv_UpdateWallMaterial(hero, &wall, &h, 1);
-    Later("Kaelor_fn_SetGroundAlignMode", {0, 5.0, 0});
+    Kaelor_fnv_SetFootIK(hero, 0, 5.0, 0);
     Kaelor_fn_SetNbBhv_OrientToObjectTransitions(hero, 1);
     Kaelor_fn_TransitionToBhv_OrientToObject(hero, 0, &c, &d, &kUp, 0.1f, action, 0, AI_ResolveKey('\'', kHangTrack), -2);
     Kaelor_fn_StartBhv_OrientToObject(hero, 1, 1);

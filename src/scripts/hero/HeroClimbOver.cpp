@@ -63,7 +63,7 @@ bool Item(OBJ_tdst_GameObject* hero, int32_t flags)
 
 void HandTargets(OBJ_tdst_GameObject* hero, int32_t mode, float rate)
 {
-    Later("Kaelor_fnv_StartHandTargets", {pending::Ref(hero), double(mode), double(rate)});
+    Kaelor_fnv_StartHandTargets(hero, mode, rate);
 }
 
 /// The pole's variables when the object carries the pole's block; null (and

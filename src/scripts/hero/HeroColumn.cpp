@@ -391,7 +391,7 @@ void Leaving(OBJ_tdst_GameObject* hero, Vars& v)
     AI_EvalFunc_COLChangeFilterMask_C(hero, 0, 8);
     AI_EvalFunc_COLChangeActiveZones_C(hero, 0, 0x13);
     Kaelor_fn_TransitionToMovement(hero, -1, -2, 0, 0);
-    Later("Kaelor_fnv_SetFootIK", {pending::Ref(hero), 1, -1.0, 0});
+    Kaelor_fnv_SetFootIK(hero, 1, -1.0, 0);
 }
 
 int ColumnFrame()

@@ -119,7 +119,7 @@ void Kaelor_fnv_DropFromHang(OBJ_tdst_GameObject* obj, int32_t action)
     Kaelor_fn_TransitionToAir(hero, action, 0, 0, -2, 0, 0, 0);
     drop::FallFromHands(hero, v);
     Kaelor_fnv_SetFocusPoint(hero, &drop::kNull);
-    Later("Kaelor_fnv_StartHandTargets", {pending::Ref(hero), 0, 5.0});
+    Kaelor_fnv_StartHandTargets(hero, 0, 5.0);
 }
 
 void Kaelor_fnv_KnockOffHold(OBJ_tdst_GameObject* obj, float damage)
@@ -151,8 +151,8 @@ void Kaelor_fnv_KnockOffHold(OBJ_tdst_GameObject* obj, float damage)
     Later("fnv_AddTimedPulse", {pending::Ref(ObjectOfKey(drop::kPulseObject)), 2, 0.2, 60.0, 40.0});
     AI_EvalFunc_OBJDetachFromFather_C(hero);
     AI_EvalFunc_COLChangeActiveZones_C(hero, 19, 0);
-    Later("Kaelor_fnv_StartHandTargets", {pending::Ref(hero), 0, 5.0});
-    Later("Kaelor_fnv_SetFootIK", {pending::Ref(hero), 0, 5.0, 0});
+    Kaelor_fnv_StartHandTargets(hero, 0, 5.0);
+    Kaelor_fnv_SetFootIK(hero, 0, 5.0, 0);
     Kaelor_fn_SetWeaponActivation(hero, -1, 0);
     Later("Kaelor_fnv_SetWeaponTrail", {pending::Ref(hero), -1, 0});
     if (v.Get(i_Life) > 0)

@@ -86,7 +86,7 @@ void WalkOn(OBJ_tdst_GameObject* hero, Vars& v)
     AI_EvalFunc_DYNChangeFlags_C(hero, 0x40000000, 0);
     Kaelor_fn_SetActionAndState(hero, FunctionOfKey(Kaelor_Bhv_GroundMovement),
                                 v.GetI(ai_MoveActions, v.Get(i_Posture), move), 3, 1031);
-    Later("Kaelor_fnv_SetFootIK", {pending::Ref(hero), 1, 10.0, 0.5});
+    Kaelor_fnv_SetFootIK(hero, 1, 10.0, 0.5);
 }
 
 int Frame()

@@ -115,7 +115,7 @@ void StartHang(OBJ_tdst_GameObject* hero, Vars& v, const Edge& e, int32_t action
     v.Set(mb_SwordDrawn, 0);
     AI_EvalFunc_ANIStopSecondaryAction_C(hero);
     Kaelor_fn_SnapSword(hero, 0, 3);
-    Later("Kaelor_fn_SetGroundAlignMode", {0, 0, 0});
+    Kaelor_fnv_SetFootIK(hero, 0, 0, 0);
     OBJ_tdst_GameObject* father = AI_EvalFunc_OBJGetFatherOrNull_C(hero);
     if (father && AI_EvalFunc_OBJTestDesignFlags_C(father, 0x20)) AI_EvalFunc_OBJDetachFromFather_C(hero);
     AI_EvalFunc_COLChangeFilterMask_C(hero, 0x20, 0);

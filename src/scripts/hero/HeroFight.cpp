@@ -118,7 +118,7 @@ bool JumpBackward(OBJ_tdst_GameObject* hero, Vars& v)
         StartAction(hero, v, AI_EvalFunc_MATHRandInt_C(0, 9) > 4 ? 465 : 466);
         return true;
     }
-    Later("Kaelor_fn_SetGroundAlignMode", {1, 5.0, 0});
+    Kaelor_fnv_SetFootIK(hero, 1, 5.0, 0);
     return false;
 }
 

@@ -91,15 +91,16 @@ void RunTimers(OBJ_tdst_GameObject* hero, Vars& v)
 
 /// Input action 5 held since it was pressed; both input tests read false
 /// while the controls are off.
-void TrackAction5(Vars& v)
+void TrackAction5(OBJ_tdst_GameObject* hero, Vars& v)
 {
     const bool controls = v.Get(b_ControlsEnabled) != 0;
-    const double pad = v.Get(i_Pad);
+    int32_t input = 0;
     if (v.Get(b_Action5Held))
     {
-        if (!controls || pending::Record("Kaelor_fnb_IsActionDown", {pad, 5}) == 0.0) v.Set(b_Action5Held, 0);
+        if (controls) Kaelor_fnb_IsActionDown(hero, &input, v.Get(i_Pad), 5);
+        if (!input) v.Set(b_Action5Held, 0);
     }
-    else if (controls && pending::Record("Kaelor_fnb_IsActionJustPressed", {pad, 5}) != 0.0)
+    else if (controls && (Kaelor_fnb_IsActionJustPressed(hero, &input, v.Get(i_Pad), 5), input))
         v.Set(b_Action5Held, 1);
 }
 
@@ -190,7 +191,7 @@ int Kaelor_PreFrame()
         return AI_Cl_CompiledDone;
     }
     RunTimers(hero, t.V());
-    TrackAction5(t.V());
+    TrackAction5(hero, t.V());
     Water(hero);
     if (const int32_t factor = t.V().Get(i_AnimSpeedFactor); factor > 1)
         AI_EvalFunc_ANISetFrequency_C(hero, 0, 15.0f * float(factor));

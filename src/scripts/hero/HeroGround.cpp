@@ -131,7 +131,7 @@ void StartFall(OBJ_tdst_GameObject* hero, Vars& v, int32_t flag, bool other, boo
     FallSpeed(hero, v, FallPush(hero, pos, sight));
     Kaelor_fn_SetWeaponActivation(hero, -1, 0);
     Kaelor_fn_SetWeaponModifierActivation(hero, -1, 0);
-    Later("Kaelor_fn_SetGroundAlignMode", {0, 10.0, 0});
+    Kaelor_fnv_SetFootIK(hero, 0, 10.0, 0);
     v.Set(mv_MoveDir, kNull);
     if (v.Get(mi_BhvState) == 4) return;
     const int32_t action = AI_EvalFunc_ACTGetAction_C(hero) == 396 ? -2 : (flag && (other || lastHit)) ? 70 : 69;

@@ -147,7 +147,7 @@ void LookAhead(OBJ_tdst_GameObject* hero, Vars& v)
             if (OBJ_tdst_GameObject* source = AI2C_RefToObject(g_Refs.copied)) AI_EvalFunc_OBJDuplicate_C(source, &at, hero);
             for (int32_t layer : {2, 0, 1, 4, 3, 5}) Kaelor_fnv_LowerLayerLevel(hero, layer, 50.0f);
         }
-        else Later("Kaelor_fn_RandomLayerLevels", {1});
+        else Kaelor_fnv_ShiftLayers(hero, 1);
         v.Set(mi_PrevGait, -2);
         v.Set(mi_Gait, 2);
         AI_EvalFunc_ACTSetAction_C(hero, 42);

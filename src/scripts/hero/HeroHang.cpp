@@ -64,7 +64,7 @@ bool Item(OBJ_tdst_GameObject* hero, int32_t flags)
 
 void HandTargets(OBJ_tdst_GameObject* hero, int32_t mode, float rate)
 {
-    Later("Kaelor_fnv_StartHandTargets", {pending::Ref(hero), double(mode), double(rate)});
+    Kaelor_fnv_StartHandTargets(hero, mode, rate);
 }
 
 void Place(uint32_t markerKey, const V& at)
@@ -309,7 +309,7 @@ void ClimbUpEnded(OBJ_tdst_GameObject* hero, Vars& v)
     AI_EvalFunc_DYNChangeFlags_C(hero, 0x40000000, 0);
     const V down{0, 0, -1};
     AI_EvalFunc_DYNSetVector_C(hero, &down);
-    Later("Kaelor_fn_SetGroundAlignMode", {1, -1.0, 0.5});
+    Kaelor_fnv_SetFootIK(hero, 1, -1.0, 0.5);
     const V p = PosOf(hero);
     AI_EvalFunc_COLFindLineEventsSphere_C(hero, 0, &p, 1.0f);
     const int32_t i = AI_EvalFunc_COLFindNearestLineEvent_C(0, &p, 1, kEdgeFlags);

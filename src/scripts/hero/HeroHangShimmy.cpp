@@ -73,7 +73,7 @@ void Place(uint32_t markerKey, const V& at)
 
 void HandTargets(OBJ_tdst_GameObject* hero, int32_t mode, float rate)
 {
-    Later("Kaelor_fnv_StartHandTargets", {pending::Ref(hero), double(mode), double(rate)});
+    Kaelor_fnv_StartHandTargets(hero, mode, rate);
 }
 
 /// The side of a stick angle: the sign, 0 counting as 1.

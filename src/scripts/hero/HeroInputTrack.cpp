@@ -380,8 +380,8 @@ void ResetHeroBody(OBJ_tdst_GameObject* hero)
     Kaelor_fn_SetWeaponActivation(hero, -1, 0);
     Kaelor_fn_SetWeaponModifierActivation(hero, -1, 0);
     Kaelor_fnv_SetDefaultZoneCenters(hero);
-    pending::Record("Kaelor_fn_SetGroundAlignMode", {0, -1.0, 0});
-    pending::Record("Kaelor_fn_SetHandIKMode", {0, -1.0});
+    Kaelor_fnv_SetFootIK(hero, 0, -1.0, 0);
+    Kaelor_fnv_StartHandTargets(hero, 0, -1.0);
     AI_EvalFunc_OBJDetachFromFather_C(hero);
     AI_EvalFunc_COLChangeActiveZones_C(hero, 0, int32_t(0xffffffffu));
     AI_EvalFunc_COLChangeActiveCobs_C(hero, 0, int32_t(0xffffffffu));

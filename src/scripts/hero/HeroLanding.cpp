@@ -187,7 +187,7 @@ void Tail(OBJ_tdst_GameObject* hero, Vars& v, LandingKind kind)
 /// Step 1 of the landing.
 void Touch(OBJ_tdst_GameObject* hero, Vars& v, bool k, LandingKind kind)
 {
-    if (!k) Later("Kaelor_fnv_SetFootIK", {pending::Ref(hero), 1, -1.0, 0});
+    if (!k) Kaelor_fnv_SetFootIK(hero, 1, -1.0, 0);
     v.Set(b_WallKickArmed, 0);
     v.Set(b_Landed, 1);
     if (!v.Get(b_KeepInteractOnLand)) v.Set(gao_InteractObject, 0);
@@ -222,7 +222,7 @@ void hero::AirLanding(OBJ_tdst_GameObject* hero, Vars& v, const Touchdown& t)
     int32_t out = 0;
     if (Kaelor_fn_KnockBackOnSlope(hero, &out), out) return Pulse(0.15f, 180, 180);
     if (t.k && (Kaelor_fn_LandOnLedgeEdge(hero, &out), out)) return Pulse(0.15f, 180, 180);
-    if (Later("Kaelor_fnb_CheckLandingObject", {pending::Ref(hero), 0}))
+    if (Kaelor_fnb_CheckLandingObject(hero, &out, 0), out)
     {
         Kaelor_fnb_NotifyCollided(hero, &out, 192, 1);
         Kaelor_fnb_PushAwayObjects(hero, &out, 192);

@@ -109,7 +109,7 @@ void StartClimb(OBJ_tdst_GameObject* hero, Vars& v, OBJ_tdst_GameObject* object,
     v.Set(mv_Facing, V{-n.x, -n.y, -n.z});
     v.Set(mv_MoveDir, kOrigin);
     v.Set(mi_BhvSubState, 1033);
-    Later("Kaelor_fn_SetGroundAlignMode", {0, -1.0, 0});
+    Kaelor_fnv_SetFootIK(hero, 0, -1.0, 0);
     AI_EvalFunc_AITrackCurChange_C(FunctionOfKey(kClimbTrack));
 }
 

@@ -120,6 +120,23 @@ void Kaelor_fnv_EnableGlow(OBJ_tdst_GameObject* obj, int32_t on)
     if (!on) Kaelor_fnv_SetGlow(t.Obj(), 0.0f);
 }
 
+void Kaelor_fnv_FadeFlash(OBJ_tdst_GameObject* obj)
+{
+    Target t(obj, "Kaelor_fnv_FadeFlash");
+    if (!t) return;
+    Vars& v = t.V();
+    // Nothing once it is out: the modifiers were disabled on the frame it
+    // reached 0.
+    if (!(v.Get(f_Flash) > 0.0f)) return;
+    const float flash = std::max(v.Get(f_Flash) - 2.0f * glow::FrameTime(), 0.0f);
+    v.Set(f_Flash, flash);
+    OBJ_tdst_GameObject* objects[4];
+    glow::FlashObjects(v, objects);
+    for (OBJ_tdst_GameObject* o : objects) AI_EvalFunc_MDF23SetParam_C(o, 0, 10, flash);
+    if (flash == 0.0f)
+        for (OBJ_tdst_GameObject* o : objects) AI_EvalFunc_MDFDisable_C(o, glow::kFlashModifier, 0, 1);
+}
+
 void Kaelor_fnv_StopFlash(OBJ_tdst_GameObject* obj)
 {
     Target t(obj, "Kaelor_fnv_StopFlash");

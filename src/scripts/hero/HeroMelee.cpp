@@ -293,7 +293,7 @@ void StartHurt(OBJ_tdst_GameObject* hero, Vars& v, float damage, int32_t hurtAct
         v.Set(mo_NearEnemy, 0u);
         v.Set(mo_TargetObject, 0u);
         v.Set(mi_BhvSubState, 1803);
-        Later("Kaelor_fn_SetGroundAlignMode", {0, 5.0, 0});
+        Kaelor_fnv_SetFootIK(hero, 0, 5.0, 0);
         Kaelor_fn_PlayPartPose(hero, 3, 1.5f);
         return AI_EvalFunc_AITrackChange_C(2, FunctionOfKey(kKnockDownKey));
     }
@@ -326,7 +326,7 @@ void DropOffBeam(OBJ_tdst_GameObject* hero, Vars& v, float side)
     const MATH_tdst_Vector c = AI_EvalFunc_MATHClosestPointOnSegmentInset_C(&pos, &a, &b, 0.7f);
     AI_EvalFunc_DYNChangeFlags_C(hero, 0, 0x40000000);
     Kaelor_fn_SnapSword(hero, 0, 3);
-    Later("Kaelor_fn_SetGroundAlignMode", {0, 5.0, 0});
+    Kaelor_fnv_SetFootIK(hero, 0, 5.0, 0);
     const MATH_tdst_Vector blend{0, 0.3f, 0};
     Kaelor_fnv_StartZoneBlend(hero, &blend, 0.2f);
     const int32_t action = 0x8e + (side > 0.0f ? 0 : 1) + (plain ? 0 : 0x20);
@@ -386,7 +386,7 @@ void Kaelor_fnv_TakeWeaponHit(OBJ_tdst_GameObject* obj, float damage, int32_t hu
             v.Set(mi_FollowAction, 429);
             v.Set(mi_FollowEndAction, 430);
             Kaelor_fnv_Die(hero, 426, a, 16, 2, 4.0f, 0);
-            return void(Later("Kaelor_fn_SetGroundAlignMode", {0, 5.0, 0}));
+            return void(Kaelor_fnv_SetFootIK(hero, 0, 5.0, 0));
         }
         v.Set(mi_FollowAction, 427);
         v.Set(mi_FollowEndAction, 428);

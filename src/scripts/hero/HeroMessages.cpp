@@ -67,10 +67,10 @@ void TakeControl(Target& t, int32_t value4)
     Kaelor_fnv_ResetInput(t.Obj());
     if (value4 == 1)
     {
-        Pending("Kaelor_fnv_EndState23", {1});
+        Kaelor_fnv_LeaveState23(t.Obj(), 1);
         return;
     }
-    Pending("Kaelor_fnv_EndState23", {0});
+    Kaelor_fnv_LeaveState23(t.Obj(), 0);
     Kaelor_SetupZde(t.Obj(), 0);
     t.V().Set(mi_ControlLockCount, t.V().Get(mi_ControlLockCount) + 1);
     AI_EvalFunc_COLChangeActiveZones_C(t.Obj(), 0, 19);
@@ -86,7 +86,7 @@ void TakeControl(Target& t, int32_t value4)
     t.V().Set(mb_GotoMode, 0);
     t.V().Set(mb_Dead, 0);
     if (AI_EvalFunc_ACTGetAction_C(t.Obj()) != 0) AI_EvalFunc_ACTSetAction_C(t.Obj(), 1);
-    Pending("Kaelor_fn_SetGroundAlignMode", {0, -1.0, 0});
+    Kaelor_fnv_SetFootIK(t.Obj(), 0, -1.0, 0);
     t.V().Set(mi_BhvState, 17);
     t.V().Set(mi_BhvSubState, 1700);
     AI_EvalFunc_AITrackChange_C(2, AI_ValueToFunction(g_Refs.scriptControl));
@@ -135,7 +135,7 @@ int32_t GiveBack(Target& t, int32_t value4)
     ApplyReleaseFlags(t);
     AI_EvalFunc_COLChangeActiveZones_C(t.Obj(), 19, 0);
     AI_EvalFunc_DYNSetGravity_C(t.Obj(), &kFallGravity);
-    Pending("Kaelor_fn_SetGroundAlignMode", {1, 1.0, 0});
+    Kaelor_fnv_SetFootIK(t.Obj(), 1, 1.0, 0);
     if (t.V().Get(mi_RestoreMode) == 2)
         Pending("Kaelor_fn_EnterCombat", {450});
     else

@@ -118,7 +118,7 @@ bool DropToHang(OBJ_tdst_GameObject* hero, Vars& v)
 bool Jump(OBJ_tdst_GameObject* hero, Vars& v)
 {
     if (!Held(hero, v, 0)) return false;
-    Later("Kaelor_fn_SetGroundAlignMode", {0, 10.0, 0});
+    Kaelor_fnv_SetFootIK(hero, 0, 10.0, 0);
     if (std::fabs(v.Get(mf_StickRelAngle)) > kBackJump)
     {
         ClearNoGravity(hero);

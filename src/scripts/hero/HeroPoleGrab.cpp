@@ -164,7 +164,7 @@ void hero::OrientOntoHold(OBJ_tdst_GameObject* hero, const MATH_tdst_Vector& at,
     Kaelor_fn_TransitionToBhv_OrientToObject(hero, 0, &at, &dir, &up, time, action, 0, AI_ResolveKey('\'', trackKey),
                                              -2);
     Kaelor_fn_StartBhv_OrientToObject(hero, 1, 1);
-    Later("Kaelor_fn_SetGroundAlignMode", {0, 10.0, 0});
+    Kaelor_fnv_SetFootIK(hero, 0, 10.0, 0);
     AI_EvalFunc_DYNChangeFlags_C(hero, 0, 0x40000000);
 }
 

@@ -262,7 +262,7 @@ bool Landing(OBJ_tdst_GameObject* hero, Vars& v, const Line& l)
         const MATH_tdst_Vector s = SightOf(hero);
         v.Set(v_OrientStartSight, MATH_tdst_Vector{-s.x, -s.y, -s.z});
     }
-    Later("Kaelor_fnv_SetFootIK", {pending::Ref(hero), 1, -1.0, 0});
+    Kaelor_fnv_SetFootIK(hero, 1, -1.0, 0);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFcontrol.h"
+#include "ai/functions/AIFmodifier.h"
 #include "ai/functions/AIFobjphysics.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFraycast.h"
@@ -40,7 +41,7 @@ void GlowObjects(Vars& v, OBJ_tdst_GameObject* out[4])
 
 void SetGlowParam(OBJ_tdst_GameObject* o, int32_t param, float value)
 {
-    Later("MDF23SetParam", {pending::Ref(o), 0, double(param), double(value)});
+    AI_EvalFunc_MDF23SetParam_C(o, 0, param, value);
 }
 
 void EndPower(OBJ_tdst_GameObject* hero, Vars& v)
@@ -51,7 +52,7 @@ void EndPower(OBJ_tdst_GameObject* hero, Vars& v)
     GameInterfaceManager_fnv_SetDisplayState(AI2C_RefToObject(Fight().interfaceManager), 0);
     AI_EvalFunc_SFXSetFloat_C(hero, v.Get(mi_PowerEffectHandle), 26100, 2.0f);
     PlaySound(hero, kPowerEndSound);
-    Later("Kaelor_fnv_EndPowerEffects", {pending::Ref(hero)});
+    Kaelor_fnv_EndPowerEffects(hero);
     Kaelor_fn_EnterCombat(hero, 527);
 }
 
@@ -135,23 +136,6 @@ void Kaelor_fn_bPowerStrike(OBJ_tdst_GameObject* obj, int32_t* out)
     v.Set(mf_GaitChangeTime, Now());
     SendStrike(hero, v, target, status == 256);
     *out = 1;
-}
-
-void Kaelor_fnv_FadePowerGlow(OBJ_tdst_GameObject* obj)
-{
-    Target t(obj, "Kaelor_fnv_FadePowerGlow");
-    if (!t) return;
-    Vars& v = t.V();
-    const float glow = std::fmax(v.Get(mf_PowerGlow) - 2.0f * FrameTime(), 0.0f);
-    v.Set(mf_PowerGlow, glow);
-    OBJ_tdst_GameObject* objects[4];
-    GlowObjects(v, objects);
-    for (OBJ_tdst_GameObject* o : objects)
-    {
-        if (!o) continue;
-        SetGlowParam(o, 10, glow);
-        if (glow == 0.0f) AI_EvalFunc_MDFDisable_C(o, kGlowModifier, 0, 1);
-    }
 }
 
 int Kaelor_Bhv_TimedPower()

@@ -344,9 +344,6 @@ int Kaelor_Bhv_TimedPower();
 /// opponent closer than 2 m, landing 1.25 m in front of it on ground found
 /// below; out 1 when the strike started.
 void Kaelor_fn_bPowerStrike(OBJ_tdst_GameObject* obj, int32_t* out);
-/// The power glow falls by twice the frame time (not below 0); its
-/// modifiers go off at 0.
-void Kaelor_fnv_FadePowerGlow(OBJ_tdst_GameObject* obj);
 /// Track slot 2's wall vault (key 0x33000f22): sub-states 2201 reaching the
 /// wall, 2202 on it, 2203 vaulting toward the best enemy, 2204 kicking off.
 int Kaelor_Bhv_WallVault();
@@ -593,6 +590,9 @@ void Kaelor_fnv_SetGlow(OBJ_tdst_GameObject* obj, float level);
 void Kaelor_fnv_UpdateGlow(OBJ_tdst_GameObject* obj);
 void Kaelor_fnv_RaiseGlow(OBJ_tdst_GameObject* obj, float level);
 void Kaelor_fnv_EnableGlow(OBJ_tdst_GameObject* obj, int32_t on);
+/// While the flash is lit it falls by twice the frame time (not below 0) as
+/// the flash modifiers' level; they go off once, on the frame it reaches 0.
+void Kaelor_fnv_FadeFlash(OBJ_tdst_GameObject* obj);
 /// The flash modifiers' level 0 and the modifiers off.
 void Kaelor_fnv_StopFlash(OBJ_tdst_GameObject* obj);
 /// The flash layer: rises at 500 a second to 255, falls at the same rate;

@@ -181,7 +181,7 @@ void Drain(OBJ_tdst_GameObject* hero, Vars& v, OBJ_tdst_GameObject* target)
     MATH_tdst_Vector at = PosOf(bone ? bone : target);
     if (!bone) at.z += 1.2f;
     if (OBJ_tdst_GameObject* copy = AI2C_RefToObject(g_Refs.drainCopy)) AI_EvalFunc_OBJDuplicate_C(copy, &at, hero);
-    Later("Kaelor_fnv_SetLayerEffect", {1, 0.7});
+    Kaelor_fnv_StartLayerFlash(hero, 1, 0.7f);
     Kaelor_fn_TellCompanion(hero, 343, nullptr);
     PlaySound(hero, 0xf0030005u);
 }

@@ -151,14 +151,14 @@ void StartWalling(OBJ_tdst_GameObject* hero, const Wall& w, const MATH_tdst_Vect
     int32_t step = 0;
     if (std::hypot(speed.x, speed.y) < 2.0f)
     {
-        Later("Kaelor_fnv_SetFootIK", {pending::Ref(hero), 0, 10.0, 0});
+        Kaelor_fnv_SetFootIK(hero, 0, 10.0, 0);
         Kaelor_fn_SetNbBhv_OrientToObjectTransitions(hero, 2);
         Kaelor_fn_TransitionToBhv_OrientToObject(hero, 0, &kNoPoint, &kNoPoint, &kZ, 0.1f, 47, 1, g_Refs.wallRun, -2);
         step = 1;
     }
     else
     {
-        Later("Kaelor_fnv_SetFootIK", {pending::Ref(hero), 0, -1.0, 0});
+        Kaelor_fnv_SetFootIK(hero, 0, -1.0, 0);
         Kaelor_fn_SetNbBhv_OrientToObjectTransitions(hero, 1);
     }
     Kaelor_fn_TransitionToBhv_OrientToObject(hero, step, &u, &wanted, &kZ, time, action, 1, g_Refs.wallRun, -2);

@@ -354,7 +354,7 @@ void Run(OBJ_tdst_GameObject* hero, Vars& v)
     if (AI_EvalFunc_COLReportExists_C(hero, 64))
     {
         LeaveWall(hero, v);
-        Later("Kaelor_fnv_SetFootIK", {pending::Ref(hero), 1, 10.0, 0});
+        Kaelor_fnv_SetFootIK(hero, 1, 10.0, 0);
         if (!StartsEdgeWalk(hero)) Kaelor_fn_TransitionToMovement(hero, -1, -2, 0, 0);
         return;
     }
