@@ -123,8 +123,9 @@ TEST(HeroPowerStrike, AnotherPressWithinThreeTenthsOfASecondOfAStrikeDoesNothing
     a.Press(2);
     ASSERT_EQ(pending::CountOf("Fight_Manager_fni_DeliverHit"), 1u);
     const float struck = a.V().Get(mf_GaitChangeTime);
-    // A press needs a frame with the button up before it: two presses in a
-    // row would hold it down.
+    // This tap falls inside the half second the attack input holds after
+    // the first one, so the pad shows no new press either: after a strike
+    // the 0.3 s rule is always covered by that hold.
     a.Frames(2);
     a.Press(2);
     ASSERT_LT(AI_EvalFunc_TIMEGet_C() - struck, 0.3f);
