@@ -11,9 +11,10 @@
 
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFdynrecord.h"
+#include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
-#include "collision/DYNstep.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
@@ -29,25 +30,35 @@ namespace
 constexpr uint32_t kLeapKey = 0x33000166u, kWallVaultKey = 0x33000f22u;
 
 /// Frames as the engine runs them: the animation steps (actions play and
-/// end), the AI pass, the dynamics (jumps fly), the collision steps.
+/// end), the AI pass, the collision steps (which move the objects by their
+/// dynamics first: jumps fly).
 void Play(Arena& a, int n)
 {
     for (int i = 0; i < n; ++i)
     {
         a.w->Animate();
         a.w->Frame(kFrame);
-        DYN_ComputeWorldDynamics(&a.w->world);
         a.w->Collide();
     }
 }
 
+/// The input pressed for one played frame and let go before the next: the
+/// frame's collision pass sees what the press started.
+void PlayPress(Arena& a, int32_t input)
+{
+    a.w->pad.Button(input, true);
+    Play(a, 1);
+    a.w->pad.Button(input, false);
+}
+
 /// The walling, wall and vault actions short and played once, so that the
-/// behaviours see them end.
+/// behaviours see them end; the vault from the wall (521) long enough for
+/// the rise to reach its height.
 std::vector<contentkit::HeroAction> VaultActions()
 {
     std::vector<contentkit::HeroAction> kit;
     for (uint16_t a = 484; a <= 499; ++a) kit.push_back({a, 12, 0, 0, false});
-    for (uint16_t a = 512; a <= 524; ++a) kit.push_back({a, 12, 0, 0, false});
+    for (uint16_t a = 512; a <= 524; ++a) kit.push_back({a, uint16_t(a == 521 ? 40 : 12), 0, 0, false});
     for (uint16_t a : {59, 506, 507, 508}) kit.push_back({a, 12, 0, 0, false});
     return kit;
 }
@@ -87,7 +98,7 @@ void DirectedJump(Arena& a, float x, float y)
 {
     a.w->pad.Stick(x, y);
     Play(a, 1);
-    a.Press(0);
+    PlayPress(a, 0);
 }
 
 // ---------------------------------------------------------------- wall vault
@@ -137,9 +148,7 @@ TEST(HeroWallVault, TheStickBackAtAWallBehindTurnsTheHeroAwayFromIt)
     EXPECT_NEAR(s.y, -1.0f, 1e-3f) << "the hero's back to the wall";
 }
 
-// Disabled: in the kit arena the jump to the wall (or to the actor) never
-// brings a wall report; to enable once the arena carries the jump there.
-TEST(HeroWallVault, DISABLED_WithoutAJumpPressTheHeroDropsOffTheWall)
+TEST(HeroWallVault, WithoutAJumpPressTheHeroDropsOffTheWall)
 {
     Arena a({Ahead(5.0f)}, {WallAhead()}, nullptr, VaultActions());
     SightCamera camera;
@@ -154,7 +163,9 @@ TEST(HeroWallVault, DISABLED_WithoutAJumpPressTheHeroDropsOffTheWall)
 }
 
 /// The hero on the wall ahead with the enemy scripted as the best in front,
-/// the jump pressed while it reaches the wall.
+/// the jump pressed while it reaches the wall. On the wall the hero clings:
+/// the wall action's event (267 with value 1, as its event track sends it)
+/// switches its gravity off.
 struct VaultArena : Arena
 {
     explicit VaultArena(MATH_tdst_Vector enemy) : Arena({enemy}, {WallAhead()}, nullptr, VaultActions())
@@ -164,32 +175,45 @@ struct VaultArena : Arena
         w->pad.Stick(0, 0);
         Play(*this, 1);  // the jump let go
         Best(enemies[0]);
-        Press(0);
+        PlayPress(*this, 0);
+        for (int i = 0; i < 60 && V().Get(mi_BhvSubState) != 2202; ++i) Play(*this, 1);
+        EXPECT_EQ(V().Get(mi_BhvSubState), 2202) << "the wall is reached";
+        AI_tdst_Message m{};
+        m.ul_Sender = AI_ObjectToValue(w->hero);
+        m.l_Id = 2;
+        m.l_Int1 = 267;
+        m.l_Int2 = 1;
+        AI_EvalFunc_MSGSend_C(w->hero, &m);
     }
 };
 
-// Disabled: in the kit arena the jump to the wall (or to the actor) never
-// brings a wall report; to enable once the arena carries the jump there.
-TEST(HeroWallVault, DISABLED_TheVaultRisesAtThreeMetresASecondNeverPastTheEnemysHeight)
+TEST(HeroWallVault, TheVaultRisesAtThreeMetresASecondNeverPastTheEnemysHeight)
 {
     VaultArena a({0, -3.0f, 0.7f});
     ASSERT_TRUE(FramesUntil(a, 2203)) << "the vault from the wall";
     EXPECT_EQ(a.Action(), 521);
     const float height = a.V().Get(mf_VaultHeight);
-    EXPECT_NEAR(height, 0.7f - Pos(a.w->hero).z + 0.5f, 1e-4f) << "the enemy's height above the hero, plus 0.5";
+    EXPECT_NEAR(height, 0.7f - a.V().Get(mv_FallStartPos).z + 0.5f, 1e-4f)
+        << "the enemy's height above the hero where it vaulted, plus 0.5";
     EXPECT_EQ(LastInteraction(a.enemies[0]), 9.0) << "the enemy hears of the vault";
-    float before = a.V().Get(mf_VaultRise), z = Pos(a.w->hero).z;
+    float before = a.V().Get(mf_VaultRise);
     int rising = 0;
     while (a.V().Get(mi_BhvSubState) == 2203 && rising < 60)
     {
-        Play(a, 1);
+        // The AI pass moves the hero up by the rise; the collision steps
+        // after it move it by its speed as they move every body.
+        const float z = Pos(a.w->hero).z;
+        a.w->Animate();
+        a.w->Frame(kFrame);
         const float rise = a.V().Get(mf_VaultRise), nz = Pos(a.w->hero).z;
+        a.w->Collide();
         if (a.V().Get(mi_BhvSubState) != 2203) break;
         EXPECT_LE(rise - before, 3.0f * kFrame + 1e-5f);
         EXPECT_LE(rise, height + 1e-6f);
         EXPECT_NEAR(nz - z, rise - before, 1e-4f) << "the hero moves up by the rise";
-        before = rise, z = nz, ++rising;
+        before = rise, ++rising;
     }
+    EXPECT_GT(rising, int(height / (3.0f * kFrame))) << "the rise took its time at 3 m/s";
     EXPECT_FLOAT_EQ(before, height) << "the rise reaches the height and stops there";
     // The vault goes on as the leap's landing.
     EXPECT_EQ(a.V().Get(mi_BhvState), 16);
@@ -198,15 +222,13 @@ TEST(HeroWallVault, DISABLED_TheVaultRisesAtThreeMetresASecondNeverPastTheEnemys
     EXPECT_EQ(a.TrackKey(2), kLeapKey);
 }
 
-// Disabled: in the kit arena the jump to the wall (or to the actor) never
-// brings a wall report; to enable once the arena carries the jump there.
-TEST(HeroWallVault, DISABLED_AnAttackQueuedDuringTheVaultBecomesTheJumpAttackOfItsLanding)
+TEST(HeroWallVault, AnAttackQueuedDuringTheVaultBecomesTheJumpAttackOfItsLanding)
 {
     for (const bool attack : {true, false})
     {
         VaultArena a({0, -3.0f, 0.7f});
         ASSERT_TRUE(FramesUntil(a, 2203));
-        if (attack) a.Press(2);
+        if (attack) PlayPress(a, 2);
         ASSERT_TRUE(FramesUntil(a, 1603)) << attack;
         EXPECT_EQ(a.V().Get(ai_AttackBuffer[0]), attack ? 2 : -1) << "queued during the rise";
         ASSERT_TRUE(FramesUntil(a, 1042)) << attack;
@@ -231,14 +253,12 @@ struct LeapArena : Arena
         Play(*this, 1);
         pending::Clear();
         Best(enemies[0]);
-        Press(0);
+        PlayPress(*this, 0);
         w->pad.Stick(0, 0);
     }
 };
 
-// Disabled: in the kit arena the jump to the wall (or to the actor) never
-// brings a wall report; to enable once the arena carries the jump there.
-TEST(HeroVaultOverActor, DISABLED_TheLeapMeetsTheActorCarriesTheHeroAlongItsCurveAndLands)
+TEST(HeroVaultOverActor, TheLeapMeetsTheActorCarriesTheHeroAlongItsCurveAndLands)
 {
     LeapArena a;
     ASSERT_EQ(a.V().Get(mi_BhvState), 16);
@@ -255,11 +275,15 @@ TEST(HeroVaultOverActor, DISABLED_TheLeapMeetsTheActorCarriesTheHeroAlongItsCurv
     int carried = 0;
     while (a.V().Get(mi_BhvSubState) == 1602 && carried < 60)
     {
-        Play(a, 1);
+        // Where the AI pass puts the hero (the collision steps after it
+        // move it on by its speed).
+        a.w->Animate();
+        a.w->Frame(kFrame);
         ++carried;
         if (a.V().Get(mi_BhvSubState) != 1602) break;
         // On the segment from the start to the end point.
         const MATH_tdst_Vector p = Pos(a.w->hero);
+        a.w->Collide();
         const float f = (p.z - start.z) / (to.z - start.z);
         EXPECT_GE(f, -1e-4f);
         EXPECT_LE(f, 1.0f + 1e-4f);
@@ -272,13 +296,14 @@ TEST(HeroVaultOverActor, DISABLED_TheLeapMeetsTheActorCarriesTheHeroAlongItsCurv
     EXPECT_NEAR(p.x, to.x, 1e-3f);
     EXPECT_NEAR(p.y, to.y, 1e-3f);
     EXPECT_NEAR(p.z, to.z, 1e-3f);
+    const MATH_tdst_Vector still = AI_EvalFunc_DYNGetSpeed_C(a.w->hero);
+    EXPECT_TRUE(still.x == 0 && still.y == 0 && still.z == 0) << "the leap's speed stopped";
+    a.w->Collide();
     ASSERT_TRUE(FramesUntil(a, 1042)) << "the landing goes to the air";
     EXPECT_EQ(a.Action(), 496) << "the vault action of step 3";
 }
 
-// Disabled: in the kit arena the jump to the wall (or to the actor) never
-// brings a wall report; to enable once the arena carries the jump there.
-TEST(HeroVaultOverActor, DISABLED_APowerPressAtTheLandingJumpsAtTheActorByItsStatus)
+TEST(HeroVaultOverActor, APowerPressAtTheLandingJumpsAtTheActorByItsStatus)
 {
     for (const int32_t status : {0, 2})
     {
@@ -288,7 +313,7 @@ TEST(HeroVaultOverActor, DISABLED_APowerPressAtTheLandingJumpsAtTheActorByItsSta
         pending::ScriptForActor("Fight_Manager_fni_GetActorCombatStatus", a.enemies[0], status);
         ASSERT_TRUE(FramesUntil(a, 1603)) << status;
         ASSERT_EQ(a.V().Object(gao_InteractActor), a.enemies[0]);
-        a.Press(3);
+        PlayPress(a, 3);
         EXPECT_EQ(a.V().Get(i_State), 4) << status;
         EXPECT_EQ(a.Action(), status == 2 ? 508 : 507) << status;
     }
