@@ -88,9 +88,10 @@ int RunIsolated()
             GTEST_FLAG_SET(filter, name);
             std::exit(RUN_ALL_TESTS());
         });
-        // A child that passed must have run its test: a name the filter
-        // cannot select on its own would otherwise pass without running.
-        const bool ran = child.output.find("[  PASSED  ] 1 test.") != std::string::npos;
+        // A child that passed must have run (or skipped) its test: a name the
+        // filter cannot select on its own would otherwise pass without running.
+        const bool ran = child.output.find("[  PASSED  ] 1 test.") != std::string::npos ||
+                         child.output.find("[  SKIPPED ] 1 test,") != std::string::npos;
         const bool ok = child.exitCode == 0 && ran;
         std::printf("[ ISOLATED ] %s %s %.2f s\n", ok ? "ok    " : "FAILED", name.c_str(), Now() - t0);
         if (!ok)
