@@ -162,6 +162,49 @@ TEST(HeroWallVault, WithoutAJumpPressTheHeroDropsOffTheWall)
     EXPECT_EQ(a.Action(), 520);
 }
 
+/// An actor's body where the actor stands: of game material 54, behind
+/// which the fight keeps its opponent, whose filter bit 0x20 tells the wall
+/// vault that it is no wall.
+HeroWorld::RoomBox Body(MATH_tdst_Vector at, uint32_t filter = 0x20)
+{
+    HeroWorld::RoomBox b{at, {-0.3f, -0.3f, 0, 0.3f, 0.3f, 1.8f}};
+    b.materialId = 54;
+    b.materialFlags = filter;
+    return b;
+}
+
+/// The enemy 2 m ahead with a body the hero meets (of the filter word), the
+/// jump pressed with the stick forward: the walling attack started at it.
+struct LeapArena : Arena
+{
+    explicit LeapArena(uint32_t filter = 0x20)
+        : Arena({Ahead(2.0f)}, {Body(Ahead(2.0f), filter)}, nullptr, VaultActions())
+    {
+        EnterCombat(enemies[0]);
+        Best(enemies[0]);
+        w->pad.Stick(0, 1);
+        Play(*this, 1);
+        pending::Clear();
+        Best(enemies[0]);
+        PlayPress(*this, 0);
+        w->pad.Stick(0, 0);
+    }
+};
+
+TEST(HeroWallVault, AnActorsBodyWhoseFilterHasBit0x20IsNoWallAndTheJumpLeapsOverTheActor)
+{
+    // The ray meets the body of the enemy 2 m ahead either way; only its
+    // filter bit 0x20 keeps the wall vault from taking it as a wall.
+    for (const uint32_t filter : {0x20u, 0u})
+    {
+        LeapArena a(filter);
+        ASSERT_EQ(a.Opponent(), a.enemies[0]) << filter << ": kept behind material 54";
+        EXPECT_EQ(a.V().Get(mi_BhvState), filter ? 16 : 22) << filter;
+        EXPECT_EQ(a.V().Get(mi_BhvSubState), filter ? 1601 : 2201) << filter;
+        EXPECT_EQ(a.TrackKey(2), filter ? kLeapKey : kWallVaultKey) << filter;
+    }
+}
+
 /// The hero on the wall ahead with the enemy scripted as the best in front,
 /// the jump pressed while it reaches the wall. On the wall the hero clings:
 /// the wall action's event (267 with value 1, as its event track sends it)
@@ -241,27 +284,7 @@ TEST(HeroWallVault, AnAttackQueuedDuringTheVaultBecomesTheJumpAttackOfItsLanding
 
 // ---------------------------------------------------------------- leap over an actor
 
-/// The enemy 2 m ahead with a body the hero meets (a box where it stands),
-/// the walling attack started at it.
-struct LeapArena : Arena
-{
-    LeapArena() : Arena({Ahead(2.0f)}, {{Ahead(2.0f), {-0.3f, -0.3f, 0, 0.3f, 0.3f, 1.8f}}}, nullptr, VaultActions())
-    {
-        EnterCombat(enemies[0]);
-        Best(enemies[0]);
-        w->pad.Stick(0, 1);
-        Play(*this, 1);
-        pending::Clear();
-        Best(enemies[0]);
-        PlayPress(*this, 0);
-        w->pad.Stick(0, 0);
-    }
-};
-
-// Disabled: run on its own (or first) the jump at the actor is taken by the
-// wall vault's ray, which meets the actor's body (state 22, not 16); it only
-// passed after other tests had left a game state or a ray caster behind.
-TEST(HeroVaultOverActor, DISABLED_TheLeapMeetsTheActorCarriesTheHeroAlongItsCurveAndLands)
+TEST(HeroVaultOverActor, TheLeapMeetsTheActorCarriesTheHeroAlongItsCurveAndLands)
 {
     LeapArena a;
     ASSERT_EQ(a.V().Get(mi_BhvState), 16);
