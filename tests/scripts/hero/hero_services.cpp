@@ -21,6 +21,7 @@
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/support/HeroStage.h"
 #include "scripts/support/HeroWorld.h"
 
 using namespace hero;
@@ -34,22 +35,10 @@ using herotest::kNoKey;
 constexpr uint32_t kUseTrack = 0x057ccc10u, kOrientTrack = 0xbb000014u,
                    kChargeTrack = 0x057ccbbcu, kHopTrack = 0x330007ecu, kRunOffTrack = 0x057cc994u,
                    kCombatTrack = 0x057ccb4du, kSourceModel = 0x0d00f201u;
-using herotest::kFrame;
 
-struct Room
+/// The stage with its collision steps.
+struct Room : herotest::HeroStage
 {
-    std::unique_ptr<HeroWorld> w;
-    Vars V() const { return w->Vars(); }
-    int32_t Action() const { return AI_EvalFunc_ACTGetAction_C(w->hero); }
-    void Frames(int n)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            w->Animate();
-            w->Frame(kFrame);
-            w->Collide();
-        }
-    }
     /// As a script binding a behaviour: the action, then the track.
     void Bind(uint32_t key, int32_t action)
     {
@@ -73,7 +62,7 @@ Room Make(const std::map<uint32_t, uint32_t>& words, std::vector<HeroWorld::Room
     m.initWords[mb_InputEnabled.offset] = 1;
     m.initWords[mk_FactoryKey.offset] = kNoKey;
     for (const auto& [offset, word] : words) m.initWords[offset] = word;
-    Room r{std::make_unique<HeroWorld>(m)};
+    Room r{{std::make_unique<HeroWorld>(m), true}};
     // The body sphere sinks 5 cm into the floor: a ground report.
     HeroWorld::RoomBox floor{{0, 0, 0}, {-5, -5, -0.2f, 5, 5, 0.05f}};
     floor.materialFlags = floorFlags;

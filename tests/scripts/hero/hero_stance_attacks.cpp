@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <memory>
 
 #include "ai/AIhandles.h"
@@ -28,6 +27,7 @@
 #include "ai/functions/AIFobjposition.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/support/HeroStage.h"
 #include "scripts/support/HeroWorld.h"
 #include "scripts/support/ViewCamera.h"
 
@@ -41,15 +41,19 @@ using herotest::kNoKey;
 constexpr uint32_t kBeamWalk = 0x057cca46u, kBeamAttack = 0x33000dd2u;
 using herotest::kFrame;
 
+/// A stance fight: the stage and a camera in view 0 (the stick is read
+/// through it).
+struct StanceFight : herotest::HeroStage
+{
+    std::unique_ptr<herotest::ViewCamera> camera;
+};
+
 /// The hero standing on a beam 6 m long along y (the camera's forward is
 /// -y), the beam's actions in its kit; the attacks 340-343 play once: a
 /// strike of 16 frames not to be cut short (item flag 1), then 20 frames of
 /// recovery that the next attack or a step may cut.
-struct BeamFight
+struct BeamFight : StanceFight
 {
-    std::unique_ptr<HeroWorld> w;
-    std::unique_ptr<herotest::ViewCamera> camera;
-
     BeamFight()
     {
         contentkit::HeroModel m;
@@ -84,23 +88,6 @@ struct BeamFight
         Kaelor_fnv_StartBhv_OrientToObject(w->hero, 1, 1);
         for (int i = 0; i < 60 && Slot2(*w) != kBeamWalk; ++i) w->Frame(kFrame);
         Frames(2);
-    }
-    Vars V() const { return w->Vars(); }
-    int32_t Action() const { return AI_EvalFunc_ACTGetAction_C(w->hero); }
-    void Frames(int n)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            w->Animate();
-            w->Frame(kFrame);
-        }
-    }
-    /// The input pressed for one frame and let go before the next.
-    void Press(int32_t input)
-    {
-        w->pad.Button(input, true);
-        Frames(1);
-        w->pad.Button(input, false);
     }
 };
 
@@ -178,11 +165,8 @@ constexpr uint32_t kPoleHold = 0xbb000024u, kPoleAttack = 0x33000926u, kAir = 0x
 /// The hero holding a pole 0.8 m ahead (along +x) after the pole grab from
 /// the floor; the pole attack 238 plays once (16 frames not to be cut
 /// short), its loop 239 and the chained attack 241.
-struct PoleFight
+struct PoleFight : StanceFight
 {
-    std::unique_ptr<HeroWorld> w;
-    std::unique_ptr<herotest::ViewCamera> camera;
-
     PoleFight()
     {
         contentkit::HeroModel m;
@@ -222,21 +206,6 @@ struct PoleFight
         Frames(2);
     }
     OBJ_tdst_GameObject* Pole() const { return w->room[0].object; }
-    int32_t Action() const { return AI_EvalFunc_ACTGetAction_C(w->hero); }
-    void Frames(int n)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            w->Animate();
-            w->Frame(kFrame);
-        }
-    }
-    void Press(int32_t input)
-    {
-        w->pad.Button(input, true);
-        Frames(1);
-        w->pad.Button(input, false);
-    }
 };
 
 TEST(HeroPoleAttack, TheAttackFromThePoleChainsAndTheJumpReturnsToTheHold)
@@ -283,13 +252,11 @@ constexpr int32_t kHangIdle = 123, kHangStrike = 138, kHangRepeat = 140, kHangAt
 /// The hero hanging from the near top edge of a block 1 m ahead (3 m up),
 /// caught there after the jump from the floor; the hang attacks are a
 /// strike of 12 frames not to be cut short and 30 frames of recovery.
-struct HangFight
+struct HangFight : StanceFight
 {
-    std::unique_ptr<HeroWorld> w = std::make_unique<HeroWorld>();
-    std::unique_ptr<herotest::ViewCamera> camera;
-
     HangFight()
     {
+        w = std::make_unique<HeroWorld>();
         for (uint32_t key : {kAir, kTakeOff, kHang, 0xbb000014u, 0x057ccadbu, kHangAttack})
             w->model.functionKeys.push_back(key);
         w->model.freeRoot = true;
@@ -315,35 +282,12 @@ struct HangFight
         for (int i = 0; i < 240 && Slot2(*w) != kHang; ++i) Fly();
         Frames(2);
     }
-    Vars V() const { return w->Vars(); }
-    int32_t Action() const { return AI_EvalFunc_ACTGetAction_C(w->hero); }
-    /// Frames of the hang: the animation step and the AI pass.
-    void Frames(int n)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            w->Animate();
-            w->Frame(kFrame);
-        }
-    }
-    /// A frame of the flight to the edge, with the collision pass.
+    /// A frame of the flight to the edge, with the collision pass (the
+    /// hang's frames have none).
     void Fly()
     {
         Frames(1);
         w->Collide();
-    }
-    void Press(int32_t input)
-    {
-        w->pad.Button(input, true);
-        Frames(1);
-        w->pad.Button(input, false);
-    }
-    /// Frames while the action plays, at most n; the frames played.
-    int While(int32_t action, int n = 80)
-    {
-        int i = 0;
-        for (; i < n && Action() == action; ++i) Frames(1);
-        return i;
     }
 };
 
@@ -417,11 +361,8 @@ constexpr uint32_t kNarrowLedge = 0x4e000910u, kAttackPose = 0x33000dbeu;
 /// put on it by the edge walk's start; the weapons the setup finds by key.
 /// The pose's attack 212 is a strike of 12 frames not to be cut short and
 /// 30 frames of recovery; the attack into the pose (209, 210) plays once.
-struct PoseFight
+struct PoseFight : StanceFight
 {
-    std::unique_ptr<HeroWorld> w;
-    std::unique_ptr<herotest::ViewCamera> camera;
-
     PoseFight()
     {
         contentkit::HeroModel m;
@@ -455,29 +396,6 @@ struct PoseFight
         EXPECT_EQ(started, 1);
         for (int i = 0; i < 60 && Slot2(*w) != kNarrowLedge; ++i) Frames(1);
         Frames(2);
-    }
-    Vars V() const { return w->Vars(); }
-    int32_t Action() const { return AI_EvalFunc_ACTGetAction_C(w->hero); }
-    void Frames(int n)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            w->Animate();
-            w->Frame(kFrame);
-        }
-    }
-    /// The inputs pressed together for one frame and let go before the next.
-    void Press(std::initializer_list<int32_t> inputs)
-    {
-        for (int32_t i : inputs) w->pad.Button(i, true);
-        Frames(1);
-        for (int32_t i : inputs) w->pad.Button(i, false);
-    }
-    int While(int32_t action, int n = 80)
-    {
-        int i = 0;
-        for (; i < n && Action() == action; ++i) Frames(1);
-        return i;
     }
     /// The attack event opening weapon slot 0's hit window, as the attack's
     /// animation sends it.
