@@ -85,10 +85,10 @@ def head_names(head):
     # The declarator names: before the first "(" not after a keyword, "=", "[" or end.
     names = []
     for decl in split_top(head, ","):
-        fp = re.search(r"\(\s*\*\s*([A-Za-z_]\w*)\s*\)\s*\(", decl)
+        fp = re.search(r"\(\s*\*\s*(const\s+)?([A-Za-z_]\w*)\s*\)\s*\(", decl)
         if fp:
-            if static or is_const:
-                names.append(fp.group(1))
+            if static or is_const or fp.group(1):
+                names.append(fp.group(2))
             continue
         m = None
         for p in re.finditer(r"([A-Za-z_]\w*)\s*(?:\(|=|\[|$|:(?!:))", decl):
@@ -279,7 +279,7 @@ def anon_names(head):
     m = re.match(r"^(?:struct|class|union|enum(?:\s+class|\s+struct)?)\s+([A-Za-z_]\w*)", head)
     if m:
         return [m.group(1)]
-    fp = re.search(r"\(\s*\*\s*([A-Za-z_]\w*)\s*\)\s*\(", head)
+    fp = re.search(r"\(\s*\*\s*(?:const\s+)?([A-Za-z_]\w*)\s*\)\s*\(", head)
     if fp:
         return [fp.group(1)]
     for p in re.finditer(r"([A-Za-z_]\w*)\s*(?:\(|=|\[|$)", head):
