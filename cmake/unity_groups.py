@@ -243,30 +243,36 @@ def const_names(head, names):
     return names
 
 
+def statements(code):
+    """(brace or semicolon, the text before it since the last one, its white
+    space folded) for each brace and semicolon of code."""
+    head = []
+    for tok in re.finditer(r"[{};]|[^{};]+", code):
+        t = tok.group(0)
+        if t in ("{", "}", ";"):
+            yield t, " ".join("".join(head).split())
+            head = []
+        else:
+            head.append(t)
+
+
 def extern_names(path, seen):
     """Variables the header at path declares extern at file scope (seen: the
     headers read so far)."""
     if path not in seen:
         with open(path, encoding="utf-8", errors="replace") as f:
             code = re.sub(r"^\s*#.*$", "", strip(f.read()), flags=re.M)
-        found, stack, head = set(), [], []
-        for tok in re.finditer(r"[{};]|[^{};]+", code):
-            t = tok.group(0)
-            h = " ".join("".join(head).split())
+        found, stack = set(), []
+        for t, h in statements(code):
             if t == "{":
                 stack.append("c" if re.match(r'^extern\s*""$', h) else "block")
-                head = []
             elif t == "}":
                 if stack:
                     stack.pop()
-                head = []
-            elif t == ";":
+            else:
                 m = re.match(r'^extern\s+(?!"")[^()"]*?([A-Za-z_]\w*)\s*(?:\[[^\]]*\]\s*)*$', h)
                 if m and all(s == "c" for s in stack):
                     found.add(m.group(1))
-                head = []
-            else:
-                head.append(t)
         seen[path] = found
     return seen[path]
 
@@ -301,13 +307,11 @@ def namespace_names(roots, wanted):
             if not any(w.split("::")[-1] in code for w in wanted):
                 continue
             code = re.sub(r"^\s*#.*$", "", code, flags=re.M)
-            stack, head = [], []
-            for tok in re.finditer(r"[{};]|[^{};]+", code):
-                t = tok.group(0)
+            stack = []
+            for t, h in statements(code):
                 names = [s for s in stack if s != "{block}"]
                 at_ns = len(names) == len(stack)
                 current = "::".join(n for n in names if n)
-                h = " ".join("".join(head).split())
                 if t == "{":
                     m = re.match(r"^(?:inline\s+)?namespace\s*([\w:]*)$", h)
                     if at_ns and m:
@@ -316,17 +320,11 @@ def namespace_names(roots, wanted):
                         if at_ns and current in found:
                             found[current].update(anon_names(h) or head_names(h))
                         stack.append("{block}")
-                    head = []
                 elif t == "}":
                     if stack:
                         stack.pop()
-                    head = []
-                elif t == ";":
-                    if at_ns and current in found:
-                        found[current].update(anon_names(h) or head_names(h))
-                    head = []
-                else:
-                    head.append(t)
+                elif at_ns and current in found:
+                    found[current].update(anon_names(h) or head_names(h))
     return found
 
 
