@@ -16,6 +16,13 @@ one is followed only by files with the same directive. A using-declaration,
 an alias or a typedef may be declared again to the same thing, so two files
 that declare one the same way ("using ns::Name;", "using Name = Type;",
 "typedef Type Name;") share it.
+
+A macro a file #undefs again, with no #include between its #define and that
+#undef, reaches no other file of the batch and no header: files that each
+define it so share a batch, and only a file that uses the name without
+defining it so (a header's macro, say) must not follow one that undefines it.
+A const variable a header the file includes declares extern has external
+linkage, as does a function pointer variable neither static nor const.
 """
 import glob
 import json
@@ -47,11 +54,16 @@ def used_identifiers(code):
     return set(USED.findall(code))
 
 
+UNNAMED_ENUM = re.compile(r"^(?:typedef\s+)?enum(?:\s+class|\s+struct)?\s*(?::.*)?$")
+
+
 def head_names(head):
     """File-local names a namespace-scope declaration head introduces."""
     head = " ".join(head.split())
     head = re.sub(r"^template\s*<.*?>\s*(?=[A-Za-z_])", "", head)
     head = re.sub(r"\[\[.*?\]\]", "", head)
+    if UNNAMED_ENUM.match(head):
+        return []  # its enumerators are read from its body
     if head.startswith("using namespace") or head.startswith("namespace") or head.startswith("extern \"\""):
         return []
     m = re.match(r"^(?:typedef\s+)?(?:struct|class|union|enum(?:\s+class|\s+struct)?)\s+(?:alignas\s*\(.*?\)\s*)?([A-Za-z_]\w*)", head)
@@ -73,10 +85,10 @@ def head_names(head):
     # The declarator names: before the first "(" not after a keyword, "=", "[" or end.
     names = []
     for decl in split_top(head, ","):
-        fp = re.search(r"\(\s*\*\s*([A-Za-z_]\w*)\s*\)\s*\(", decl)
+        fp = re.search(r"\(\s*\*\s*(const\s+)?([A-Za-z_]\w*)\s*\)\s*\(", decl)
         if fp:
-            if static or is_const or "=" in decl:
-                names.append(fp.group(1))
+            if static or is_const or fp.group(1):
+                names.append(fp.group(2))
             continue
         m = None
         for p in re.finditer(r"([A-Za-z_]\w*)\s*(?:\(|=|\[|$|:(?!:))", decl):
@@ -120,12 +132,48 @@ def split_top(text, sep):
     return parts
 
 
+def scoped_macros(code):
+    """The macros code #defines and #undefs again with no #include between:
+    {name: True when so scoped}."""
+    first, last, includes = {}, {}, []
+    for m in re.finditer(r"^[ \t]*#[ \t]*(define|undef|include)\b[ \t]*([A-Za-z_]\w*)?", code, re.M):
+        kind, name = m.group(1), m.group(2)
+        if kind == "include":
+            includes.append(m.start())
+        elif name:
+            if kind == "define":
+                first.setdefault(name, m.start())
+            last[name] = (kind, m.start())
+    return {name: last[name][0] == "undef" and
+            not any(start < i < last[name][1] for i in includes)
+            for name, start in first.items()}
+
+
+def quoted_includes(text, code):
+    """The "..." includes of a source: text as read, code as strip() left it."""
+    lines = text.split("\n")
+    found = []
+    for m in re.finditer(r"^[ \t]*#[ \t]*include\b", code, re.M):
+        line = lines[code.count("\n", 0, m.start())]
+        inc = re.match(r'\s*#\s*include\s*"([^"]+)"', line)
+        if inc:
+            found.append(inc.group(1))
+    return found
+
+
 def scan(path):
     """(file-local names, names used, using-directives, the using-declarations
-    and aliases among the file-local names) of one source file."""
+    and aliases among the file-local names, the scoped macros, the const
+    variables among the file-local names that are outside an anonymous
+    namespace and not static, at file scope, the "..." includes) of one
+    source file."""
     with open(path, encoding="utf-8", errors="replace") as f:
-        code = strip(f.read())
-    defines = set(re.findall(r"^\s*#\s*define\s+([A-Za-z_]\w*)", code, re.M))
+        text = f.read()
+    code = strip(text)
+    macros = scoped_macros(code)
+    defines = {name for name, scoped in macros.items() if not scoped}
+    scoped = {name for name, scoped in macros.items() if scoped}
+    consts = set()
     directives = set()
     body = re.sub(r"^\s*#.*?(?<!\\)$", "", code, flags=re.M | re.S)
     body = re.sub(r"^\s*#.*$", "", body, flags=re.M)
@@ -148,6 +196,8 @@ def scan(path):
                     anon = "anon" in stack
                     if anon or names:
                         local.update(names if names else anon_names(h))
+                    if not stack:
+                        consts.update(const_names(h, names))
                     if re.match(r"^(typedef\s+)?enum(?!\s+(class|struct))\b", h):
                         enum_body = []
                     stack.append("block")
@@ -169,7 +219,9 @@ def scan(path):
                     directives.add(m.group(1))
                 else:
                     names = head_names(h)
-                    if not names and "anon" in stack:
+                    if not stack:
+                        consts.update(const_names(h, names))
+                    elif not names and "anon" in stack:
                         names = anon_names(h)
                     local.update(names)
                     if len(names) == 1 and re.match(r"^(using|typedef)\s", h):
@@ -180,16 +232,60 @@ def scan(path):
                 enum_body.append(t)
             head.append(t)
     local.update(defines)
-    return local, used_identifiers(code), directives, shared
+    return local, used_identifiers(code), directives, shared, scoped, consts, quoted_includes(text, code)
+
+
+def const_names(head, names):
+    """names, when head declares const variables that are not static."""
+    words = set(IDENT.findall(head.split("=")[0].split("(")[0]))
+    if "static" in words or not words & {"const", "constexpr"} or "(" in head.split("=")[0]:
+        return []
+    return names
+
+
+def statements(code):
+    """(brace or semicolon, the text before it since the last one, its white
+    space folded) for each brace and semicolon of code."""
+    head = []
+    for tok in re.finditer(r"[{};]|[^{};]+", code):
+        t = tok.group(0)
+        if t in ("{", "}", ";"):
+            yield t, " ".join("".join(head).split())
+            head = []
+        else:
+            head.append(t)
+
+
+def extern_names(path, seen):
+    """Variables the header at path declares extern at file scope (seen: the
+    headers read so far)."""
+    if path not in seen:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            code = re.sub(r"^\s*#.*$", "", strip(f.read()), flags=re.M)
+        found, stack = set(), []
+        for t, h in statements(code):
+            if t == "{":
+                stack.append("c" if re.match(r'^extern\s*""$', h) else "block")
+            elif t == "}":
+                if stack:
+                    stack.pop()
+            else:
+                m = re.match(r'^extern\s+(?!"")[^()"]*?([A-Za-z_]\w*)\s*(?:\[[^\]]*\]\s*)*$', h)
+                if m and all(s == "c" for s in stack):
+                    found.add(m.group(1))
+        seen[path] = found
+    return seen[path]
 
 
 def anon_names(head):
     """Every name a declaration in an anonymous namespace introduces."""
     head = re.sub(r"^template\s*<.*?>\s*", "", " ".join(head.split()))
+    if UNNAMED_ENUM.match(head):
+        return []
     m = re.match(r"^(?:struct|class|union|enum(?:\s+class|\s+struct)?)\s+([A-Za-z_]\w*)", head)
     if m:
         return [m.group(1)]
-    fp = re.search(r"\(\s*\*\s*([A-Za-z_]\w*)\s*\)\s*\(", head)
+    fp = re.search(r"\(\s*\*\s*(?:const\s+)?([A-Za-z_]\w*)\s*\)\s*\(", head)
     if fp:
         return [fp.group(1)]
     for p in re.finditer(r"([A-Za-z_]\w*)\s*(?:\(|=|\[|$)", head):
@@ -211,13 +307,11 @@ def namespace_names(roots, wanted):
             if not any(w.split("::")[-1] in code for w in wanted):
                 continue
             code = re.sub(r"^\s*#.*$", "", code, flags=re.M)
-            stack, head = [], []
-            for tok in re.finditer(r"[{};]|[^{};]+", code):
-                t = tok.group(0)
+            stack = []
+            for t, h in statements(code):
                 names = [s for s in stack if s != "{block}"]
                 at_ns = len(names) == len(stack)
                 current = "::".join(n for n in names if n)
-                h = " ".join("".join(head).split())
                 if t == "{":
                     m = re.match(r"^(?:inline\s+)?namespace\s*([\w:]*)$", h)
                     if at_ns and m:
@@ -226,27 +320,25 @@ def namespace_names(roots, wanted):
                         if at_ns and current in found:
                             found[current].update(anon_names(h) or head_names(h))
                         stack.append("{block}")
-                    head = []
                 elif t == "}":
                     if stack:
                         stack.pop()
-                    head = []
-                elif t == ";":
-                    if at_ns and current in found:
-                        found[current].update(anon_names(h) or head_names(h))
-                    head = []
-                else:
-                    head.append(t)
+                elif at_ns and current in found:
+                    found[current].update(anon_names(h) or head_names(h))
     return found
 
 
 def clash(a, b, ns):
     """True when a (earlier in the batch) and b must not share a batch."""
-    local_a, used_a, dir_a, shared_a = a
-    local_b, used_b, dir_b, shared_b = b
+    local_a, used_a, dir_a, shared_a, scoped_a = a
+    local_b, used_b, dir_b, shared_b, scoped_b = b
     for name in (local_a & used_b) | (local_b & used_a):
         if name not in shared_a or shared_a[name] != shared_b.get(name):
             return True
+    # A scoped macro is undefined after its file: a file that uses the name
+    # without scoping it itself may mean a macro the first one undid.
+    if (scoped_a & used_b) - scoped_b or (scoped_b & used_a) - scoped_a:
+        return True
     # a's using-directives reach b too; harmless only for names b never uses.
     for d in dir_a - dir_b:
         if ns.get(d, {"*"}) & used_b or d.split("::")[-1] in used_b:
@@ -260,25 +352,34 @@ def clash(a, b, ns):
     return False
 
 
-def scan_all(files, cache_path):
-    """scan() of every file, reusing the last run's result for an unchanged one."""
+def scan_all(files, cache_path, roots):
+    """scan() of every file, reusing the last run's result for an unchanged
+    one; the file-local names lose the consts an included header declares
+    extern."""
     try:
         with open(cache_path) as f:
             cache = json.load(f)
     except (OSError, ValueError):
         cache = {}
-    info, fresh = {}, {}
+    info, fresh, headers = {}, {}, {}
     for path in files:
         st = os.stat(path)
         key = f"{st.st_mtime_ns}:{st.st_size}"
         hit = cache.get(path)
         if hit and hit[0] == key:
-            local, used, dirs, shared = hit[1]
+            found = hit[1]
         else:
-            local, used, dirs, shared = scan(path)
-            local, used, dirs = sorted(local), sorted(used), sorted(dirs)
-        fresh[path] = [key, [local, used, dirs, shared]]
-        info[path] = (set(local), set(used), set(dirs), shared)
+            found = [sorted(x) if isinstance(x, set) else x for x in scan(path)]
+        fresh[path] = [key, found]
+        local, used, dirs, shared, scoped, consts, includes = found
+        local = set(local)
+        for inc in includes:
+            for root in [os.path.dirname(path)] + roots:
+                header = os.path.join(root, inc)
+                if os.path.isfile(header):
+                    local -= set(consts) & extern_names(header, headers)
+                    break
+        info[path] = (local, set(used), set(dirs), shared, set(scoped))
     with open(cache_path, "w") as f:
         json.dump(fresh, f)
     return info
@@ -293,7 +394,7 @@ def main():
             files = per_dir.setdefault(d, [])
             if src not in files:
                 files.append(src)
-    info = scan_all([f for files in per_dir.values() for f in files], out + ".scan2.json")
+    info = scan_all([f for files in per_dir.values() for f in files], out + ".scan3.json", roots)
     ns = namespace_names(roots, set().union(*(i[2] for i in info.values())))
     lines = []
     for d, files in per_dir.items():

@@ -7,10 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace
-{
-constexpr const char* kMnuModule = "Common/FNT_Font";
-}
+#define MNU_MODULE "Common/FNT_Font"
 
 void FNT_CFont::Accept(MNU_CVisitor& visitor)
 {
@@ -50,3 +47,5 @@ int32_t FNT_CPixmapFont::GetTextWidth(const char16_t* text) const
     for (; text && *text >= kFirstGlyph; ++text) width += GetCharWidth(*text);
     return width;
 }
+
+#undef MNU_MODULE

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
+#define MNU_MODULE "Common/FNT_FontServer"
+
 namespace
 {
-constexpr const char* kMnuModule = "Common/FNT_FontServer";
-
 bool NameFits(const char* name)
 {
     MNU_ASSERT(name);
@@ -107,3 +107,5 @@ FNT_CFont* FNT_CFontServer::CreateFont(int32_t kind)
 {
     return m_pFactory ? m_pFactory->CreateFont(kind) : nullptr;
 }
+
+#undef MNU_MODULE

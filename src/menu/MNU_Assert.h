@@ -16,6 +16,7 @@ MNU_tdpfn_AssertHook MNU_SetAssertHook(MNU_tdpfn_AssertHook hook);
 void MNU_AssertFailed(const char* expression, const char* module, int line);
 
 /// Checks expr; on failure reports it against the file's module name, which
-/// each source file defines as kMnuModule.
+/// each source file #defines as MNU_MODULE after its includes and #undefs at
+/// its end, so that it never reaches the next file of a unity batch.
 #define MNU_ASSERT(expr) \
-    ((expr) ? void(0) : MNU_AssertFailed(#expr, kMnuModule, __LINE__))
+    ((expr) ? void(0) : MNU_AssertFailed(#expr, MNU_MODULE, __LINE__))

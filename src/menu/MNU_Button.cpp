@@ -7,10 +7,10 @@
 
 #include <algorithm>
 
+#define MNU_MODULE "Common/MNU_Button"
+
 namespace
 {
-constexpr const char* kMnuModule = "Common/MNU_Button";
-
 void Move(MNU_tdst_Rect& box, const MNU_CState& by)
 {
     const MNU_tdst_Point p = by.GetPosition();
@@ -214,3 +214,5 @@ void MNU_CRadioButtonInstance::Accept(MNU_CVisitor& visitor)
 {
     visitor.VisitRadioButtonInstance(this);
 }
+
+#undef MNU_MODULE

@@ -2,10 +2,7 @@
 
 #include "menu/MNU_Assert.h"
 
-namespace
-{
-constexpr const char* kMnuModule = "Common/MNU_DisplayStack";
-}
+#define MNU_MODULE "Common/MNU_DisplayStack"
 
 int32_t MNU_CDisplayStack::Push(const MNU_CState& state)
 {
@@ -38,3 +35,5 @@ void MNU_CDisplayStack::Apply(MNU_CState& destination, const MNU_CState& source)
     destination.CopyFrom(source);
     if (m_nStates > 0) destination.Offset(m_Entries[m_nStates - 1]);
 }
+
+#undef MNU_MODULE

@@ -9,10 +9,10 @@
 #include "menu/MNU_Text.h"
 #include "menu/MNU_Visitor.h"
 
+#define MNU_MODULE "Common/MNU_EditBox"
+
 namespace
 {
-constexpr const char* kMnuModule = "Common/MNU_EditBox";
-
 /// Texts longer than a caret position can hold are cut there.
 constexpr size_t kMaxLength = INT16_MAX;
 }  // namespace
@@ -211,3 +211,5 @@ void MNU_CEditBox::Draw()
     caret->Draw();
     MNU_CDisplayStack::Drop();
 }
+
+#undef MNU_MODULE

@@ -5,10 +5,10 @@
 #include "menu/MNU_Visitor.h"
 #include "menu/MNU_Widget.h"
 
+#define MNU_MODULE "Common/MNU_Element"
+
 namespace
 {
-constexpr const char* kMnuModule = "Common/MNU_Element";
-
 // Actions may move time lines whose keyframes run actions in turn: content
 // whose keyframes send each other back and forth would never end, so nested
 // runs stop at this depth.
@@ -135,3 +135,5 @@ void MNU_CElement::Draw()
     for (size_t i = m_Handlers.size(); i-- > 0;)
         if (m_Handlers[i]->m_bEnabled && m_Handlers[i]->AfterDraw(this)) break;
 }
+
+#undef MNU_MODULE

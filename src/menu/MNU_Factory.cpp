@@ -8,10 +8,10 @@
 #include "menu/MNU_Page.h"
 #include "menu/MNU_Slider.h"
 
+#define MNU_MODULE "Common/MNU_Factory"
+
 namespace
 {
-constexpr const char* kMnuModule = "Common/MNU_Factory";
-
 std::unique_ptr<MNU_CWidget> Own(MNU_CWidget* widget)
 {
     return std::unique_ptr<MNU_CWidget>(widget);
@@ -143,3 +143,5 @@ std::unique_ptr<MNU_CVisitor> MNU_CFactory::CreateLoadVisitor(MNU_CPackage* pack
 {
     return std::unique_ptr<MNU_CVisitor>(m_pVisitorFactory->CreateLoadVisitor(package, root, packages));
 }
+
+#undef MNU_MODULE

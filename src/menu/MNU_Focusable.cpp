@@ -6,10 +6,7 @@
 
 #include <algorithm>
 
-namespace
-{
-constexpr const char* kMnuModule = "Common/MNU_Focusable";
-}
+#define MNU_MODULE "Common/MNU_Focusable"
 
 MNU_CFocusable::MNU_CFocusable(std::unique_ptr<MNU_CWidget> widget) : MNU_CElement(std::move(widget)) {}
 
@@ -240,3 +237,5 @@ void MNU_CRadioButton::SetChecked(uint8_t checked)
     }
     MNU_CCheckable::SetChecked(checked);
 }
+
+#undef MNU_MODULE

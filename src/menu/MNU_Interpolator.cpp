@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-namespace
-{
-constexpr const char* kMnuModule = "Common/MNU_Interpolator";
-}
+#define MNU_MODULE "Common/MNU_Interpolator"
 
 MNU_CInterpolator::MNU_CInterpolator()
 {
@@ -37,3 +34,5 @@ float MNU_CInterpolator::Compute(float a, float b, const MNU_tdst_Interpolation&
     if (index > m_iSamples - 1) index = m_iSamples - 1;
     return a + float(b - a) * m_Tables[kind - 1][index];
 }
+
+#undef MNU_MODULE

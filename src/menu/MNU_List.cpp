@@ -9,10 +9,10 @@
 
 #include <algorithm>
 
+#define MNU_MODULE "Common/MNU_List"
+
 namespace
 {
-constexpr const char* kMnuModule = "Common/MNU_List";
-
 MNU_tdst_Rect EmptyAt(int32_t x, int32_t y)
 {
     return {int16_t(x), int16_t(x), int16_t(y), int16_t(y)};
@@ -419,3 +419,5 @@ void MNU_CList::Draw()
         DrawZone(footer, m_FooterRect, ZoneState(PART_FOOTER, IsLastSelected()));
     m_iDrawnItem = 0;
 }
+
+#undef MNU_MODULE

@@ -23,10 +23,10 @@
 #include <strings.h>
 #include <unordered_map>
 
+#define MNU_MODULE "Common/MNU_LoadVisitor"
+
 namespace
 {
-constexpr const char* kMnuModule = "Common/MNU_LoadVisitor";
-
 // Tag types of MNU_CUtil's table.
 constexpr int32_t kTagArea = 0, kTagInterpolation = 1, kTagInstance = 2, kTagAlignment = 3, kTagDirection = 4,
                   kTagCheckStates = 6, kTagAction = 7, kTagFontKind = 8, kTagPlacement = 9, kTagOrientation = 10;
@@ -810,3 +810,5 @@ void MNU_CLoadVisitor::VisitSlider(MNU_CSlider* widget)
     ReadLink("HANDLELINK", widget->GetThumbLink(), false);
     ReadLink("SURFACELINK", widget->GetTrackLink(), false);
 }
+
+#undef MNU_MODULE

@@ -3,10 +3,10 @@
 #include "menu/MNU_Assert.h"
 #include "menu/MNU_Visitor.h"
 
+#define MNU_MODULE "Common/MNU_Material"
+
 namespace
 {
-constexpr const char* kMnuModule = "Common/MNU_Material";
-
 float Ratio(int32_t value, int16_t size)
 {
     return size ? float(value) / float(size) : 0.0f;
@@ -51,3 +51,5 @@ float MNU_CMaterial::GetOffsetY() const
     GetImageSize(&w, &h);
     return Ratio(m_Region.top, h);
 }
+
+#undef MNU_MODULE

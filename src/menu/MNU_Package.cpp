@@ -7,10 +7,7 @@
 
 #include <strings.h>
 
-namespace
-{
-constexpr const char* kMnuModule = "Common/MNU_Package";
-}
+#define MNU_MODULE "Common/MNU_Package"
 
 MNU_CPackage::MNU_CPackage(const char* name)
 {
@@ -74,3 +71,5 @@ void MNU_CPackage::SetDefaultMaterial(MNU_CMaterial* material)
     for (const auto& m : m_Materials) m->DefaultMaterialChanged(material, m_pDefaultMaterial);
     m_pDefaultMaterial = material;
 }
+
+#undef MNU_MODULE

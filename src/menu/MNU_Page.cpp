@@ -7,10 +7,7 @@
 #include "menu/MNU_Visitor.h"
 #include "menu/MNU_Widget.h"
 
-namespace
-{
-constexpr const char* kMnuModule = "Common/MNU_Page";
-}  // namespace
+#define MNU_MODULE "Common/MNU_Page"
 
 void MNU_CPage::Accept(MNU_CVisitor& visitor)
 {
@@ -211,3 +208,5 @@ void MNU_CPage::NotifyUncovered(MNU_CPage* removed)
 {
     Notify([&](MNU_CPageHandler* h) { return h->OnUncovered(this, removed); });
 }
+
+#undef MNU_MODULE

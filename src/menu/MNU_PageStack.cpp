@@ -3,10 +3,7 @@
 #include "menu/MNU_Assert.h"
 #include "menu/MNU_Page.h"
 
-namespace
-{
-constexpr const char* kMnuModule = "Common/MNU_PageStack";
-}
+#define MNU_MODULE "Common/MNU_PageStack"
 
 void MNU_CPageStack::Push(MNU_CPage* pPage, uint8_t covering)
 {
@@ -136,3 +133,5 @@ void MNU_CPageStack::SetPointerPosition(const MNU_tdst_Point& position)
     m_wPointerY = position.y;
     if (!m_Entries.empty()) MoveTopToPointer();
 }
+
+#undef MNU_MODULE

@@ -5,19 +5,19 @@
 
 #include "menu/MNU_Assert.h"
 
+#define MNU_MODULE "Common/MNU_Singleton"
+
 template <class T>
 class MNU_CSingleton
 {
 public:
     static T* GetInstance()
     {
-        constexpr const char* kMnuModule = "Common/MNU_Singleton";
         MNU_ASSERT(m_pSingleton);
         return m_pSingleton;
     }
     static void Create()
     {
-        constexpr const char* kMnuModule = "Common/MNU_Singleton";
         MNU_ASSERT(!m_pSingleton);
         if (!m_pSingleton) m_pSingleton = new T;
     }
@@ -31,3 +31,5 @@ public:
 protected:
     static inline T* m_pSingleton = nullptr;
 };
+
+#undef MNU_MODULE

@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <cmath>
 
+#define MNU_MODULE "Common/MNU_Slider"
+
 namespace
 {
-constexpr const char* kMnuModule = "Common/MNU_Slider";
-
 /// v truncated toward zero; NaN gives 0 and magnitudes stop at 2^30, so a
 /// value the front end wrote out of range cannot overflow the conversion.
 int32_t Truncate(double v)
@@ -284,3 +284,5 @@ void MNU_CSlider::Draw()
         MNU_CDisplayStack::Drop();
     }
 }
+
+#undef MNU_MODULE

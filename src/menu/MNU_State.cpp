@@ -7,10 +7,10 @@
 #include <cmath>
 #include <limits>
 
+#define MNU_MODULE "Common/MNU_State"
+
 namespace
 {
-constexpr const char* kMnuModule = "Common/MNU_State";
-
 float Ease(float a, float b, const MNU_tdst_Interpolation& r)
 {
     return MNU_CInterpolator::GetInstance()->Compute(a, b, r);
@@ -189,3 +189,5 @@ void MNU_CTextState::CopyFrom(const MNU_CState& source)
     const MNU_CTextState& s = Same<MNU_CTextState>(&source);
     *this = s;
 }
+
+#undef MNU_MODULE

@@ -8,10 +8,7 @@
 
 #include <algorithm>
 
-namespace
-{
-constexpr const char* kMnuModule = "Common/MNU_Text";
-}  // namespace
+#define MNU_MODULE "Common/MNU_Text"
 
 MNU_CText::MNU_CText() : MNU_CWidget(std::make_unique<MNU_CTextState>()) {}
 
@@ -228,3 +225,5 @@ void MNU_CText::Draw()
     if (bottomEdge + lineHeight > y) m_ucOverflow |= 1;
     else m_ucOverflow &= uint8_t(~1);
 }
+
+#undef MNU_MODULE

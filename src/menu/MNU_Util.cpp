@@ -13,10 +13,10 @@
 int16_t MNU_gw_PageWidth = 640;
 int16_t MNU_gw_PageHeight = 480;
 
+#define MNU_MODULE "Common/MNU_Util"
+
 namespace
 {
-constexpr const char* kMnuModule = "Common/MNU_Util";
-
 struct TagRow
 {
     int32_t count;
@@ -168,3 +168,5 @@ MNU_CFocusable* MNU_CUtil::InitPageFocus(MNU_CPage* pPage)
     chosen->Focus();
     return chosen;
 }
+
+#undef MNU_MODULE

@@ -9,10 +9,7 @@
 #include "menu/MNU_Package.h"
 #include "menu/MNU_Page.h"
 
-namespace
-{
-constexpr const char* kMnuModule = "Common/MNU_WidgetVisitor";
-}
+#define MNU_MODULE "Common/MNU_WidgetVisitor"
 
 void MNU_CWidgetVisitor::VisitPackage(MNU_CPackage* pPackage)
 {
@@ -156,3 +153,5 @@ void MNU_CLinkSolverVisitor::ResolveLink(MNU_CAreaLink* pAreaLink)
     if (!area && !tags.strArea.empty()) ++m_iUnresolved;
     pAreaLink->SetTarget(package, area);
 }
+
+#undef MNU_MODULE

@@ -5,10 +5,7 @@
 #include "menu/MNU_Util.h"
 #include "menu/MNU_Visitor.h"
 
-namespace
-{
-constexpr const char* kMnuModule = "Common/MNU_Widget";
-}
+#define MNU_MODULE "Common/MNU_Widget"
 
 void MNU_CWidget::GetBox(MNU_tdst_Rect* box)
 {
@@ -93,3 +90,5 @@ void MNU_CImage::Accept(MNU_CVisitor& visitor)
 {
     visitor.VisitImage(this);
 }
+
+#undef MNU_MODULE

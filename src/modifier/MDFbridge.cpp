@@ -17,9 +17,7 @@
 
 namespace
 {
-using V = MATH_tdst_Vector;
 using namespace MATH_Val;
-const V kZero{0.0f, 0.0f, 0.0f};
 
 float RunAxis(const MDF_tdst_Bridge* d, const V& v) { return (d->ul_Flags & 0x2u) ? v.y : v.x; }
 void ClearRunAxis(const MDF_tdst_Bridge* d, V* v)
@@ -30,16 +28,7 @@ void ClearRunAxis(const MDF_tdst_Bridge* d, V* v)
         v->x = 0.0f;
 }
 
-template <class T>
-T* CopyArray(const T* src, uint32_t n)
-{
-    if (!src || !n) return nullptr;
-    T* a = static_cast<T*>(OBJ_p_Alloc(uint32_t(n * sizeof(T))));
-    std::memcpy(a, src, n * sizeof(T));
-    return a;
-}
-
-void FreeArrays(MDF_tdst_Bridge* d)
+void BridgeFreeArrays(MDF_tdst_Bridge* d)
 {
     for (V** a : {&d->pst_Rest, &d->pst_Pos, &d->pst_Prev, &d->pst_Offsets, &d->pst_Forces})
     {
@@ -52,7 +41,7 @@ void FreeArrays(MDF_tdst_Bridge* d)
     d->ul_PointCount = d->ul_VertexCount = d->ul_CollisionCount = 0;
 }
 
-void Create(OBJ_tdst_GameObject*, MDF_tdst_Modifier* m, const void* source)
+void BridgeCreate(OBJ_tdst_GameObject*, MDF_tdst_Modifier* m, const void* source)
 {
     auto* d = static_cast<MDF_tdst_Bridge*>(MDF_AllocData(m, sizeof(MDF_tdst_Bridge), source));
     if (source)
@@ -60,13 +49,13 @@ void Create(OBJ_tdst_GameObject*, MDF_tdst_Modifier* m, const void* source)
         // A copy gets arrays and tables of its own.
         const auto* s = static_cast<const MDF_tdst_Bridge*>(source);
         uint32_t n = s->ul_PointCount;
-        d->pst_Rest = CopyArray(s->pst_Rest, n);
-        d->pst_Pos = CopyArray(s->pst_Pos, n);
-        d->pst_Prev = CopyArray(s->pst_Prev, n);
-        d->pst_Offsets = CopyArray(s->pst_Offsets, n);
-        d->pst_Forces = CopyArray(s->pst_Forces, n);
-        d->pst_VertexTable = CopyArray(s->pst_VertexTable, s->ul_VertexCount);
-        d->pst_CollisionTable = CopyArray(s->pst_CollisionTable, s->ul_CollisionCount);
+        d->pst_Rest = MDF_CopyArray(s->pst_Rest, n);
+        d->pst_Pos = MDF_CopyArray(s->pst_Pos, n);
+        d->pst_Prev = MDF_CopyArray(s->pst_Prev, n);
+        d->pst_Offsets = MDF_CopyArray(s->pst_Offsets, n);
+        d->pst_Forces = MDF_CopyArray(s->pst_Forces, n);
+        d->pst_VertexTable = MDF_CopyArray(s->pst_VertexTable, s->ul_VertexCount);
+        d->pst_CollisionTable = MDF_CopyArray(s->pst_CollisionTable, s->ul_CollisionCount);
         d->ul_StandingCount = d->ul_PrevStandingCount = 0;
     }
     d->ul_Flags = 2;
@@ -77,13 +66,13 @@ void Create(OBJ_tdst_GameObject*, MDF_tdst_Modifier* m, const void* source)
     m->ul_Flags = 0;
 }
 
-void Destroy(MDF_tdst_Modifier* m)
+void BridgeDestroy(MDF_tdst_Modifier* m)
 {
-    if (auto* d = static_cast<MDF_tdst_Bridge*>(m->p_Data)) FreeArrays(d);
+    if (auto* d = static_cast<MDF_tdst_Bridge*>(m->p_Data)) BridgeFreeArrays(d);
     MDF_FreeData(m);
 }
 
-void Reinit(MDF_tdst_Modifier* m)
+void BridgeReinit(MDF_tdst_Modifier* m)
 {
     auto* d = static_cast<MDF_tdst_Bridge*>(m->p_Data);
     if (!d) return;
@@ -192,7 +181,7 @@ void Standing(MDF_tdst_Modifier* m, MDF_tdst_Bridge* d)
     d->ul_StandingCount = 0;
 }
 
-void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object* go)
+void BridgeApply(MDF_tdst_Modifier* m, GFX_tdst_Object* go)
 {
     auto* d = static_cast<MDF_tdst_Bridge*>(m->p_Data);
     OBJ_tdst_GameObject* owner = m->pst_Owner;
@@ -223,7 +212,7 @@ void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object* go)
             V next = Add(Sub(Scale(d->pst_Pos[i], 2.0f), d->pst_Prev[i]), force);
             d->pst_Prev[i] = d->pst_Pos[i];
             d->pst_Pos[i] = next;
-            d->pst_Forces[i] = kZero;
+            d->pst_Forces[i] = V{};
         }
         Relax(d);
         Standing(m, d);
@@ -302,7 +291,7 @@ bool ReadTable(OBJ_tdst_LoadCursor* c, uint32_t* count, MDF_tdst_BridgeEntry** t
     return true;
 }
 
-uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
+uint32_t BridgeLoad(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
 {
     auto* d = static_cast<MDF_tdst_Bridge*>(m->p_Data);
     OBJ_tdst_LoadCursor* c = &ctx->c;
@@ -314,7 +303,7 @@ uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
     d->f_Weight = OBJ_Cursor_Float(c);
     d->f_WindScale = OBJ_Cursor_Float(c);
     OBJ_Cursor_Vector(c, &d->st_Gravity);
-    FreeArrays(d);
+    BridgeFreeArrays(d);
     // The relaxation needs a first and a last segment apart: three points at least.
     if (c->b_Bad || n < 3 || !OBJ_Cursor_Fits(c, n, 12))
     {
@@ -379,4 +368,5 @@ MATH_tdst_Vector MDF_Bridge_BlendOffset(const MDF_tdst_Bridge* d, uint32_t s, fl
     return Add(a, Scale(Sub(d->pst_Offsets[s + 1], a), w));
 }
 
-const MDF_tdst_Desc MDF_gst_Desc_Bridge = {29, Create, Destroy, Apply, MDF_EmptyOperation, Load, Reinit, nullptr};
+const MDF_tdst_Desc MDF_gst_Desc_Bridge = {29, BridgeCreate, BridgeDestroy, BridgeApply, MDF_EmptyOperation,
+                                           BridgeLoad, BridgeReinit, nullptr};

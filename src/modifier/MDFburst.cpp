@@ -53,7 +53,7 @@ bool Assemble(const MDF_tdst_GeometryView& own, MDF_tdst_GeometryView& burst, bo
     return true;
 }
 
-void Create(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void*)
+void BurstCreate(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void*)
 {
     // A copy is built from its own owner's geometry, never from the source block.
     m->ul_Flags |= MDF_Cul_DisplayPass;
@@ -84,14 +84,14 @@ void Create(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void*)
     d->f_Fall = -0.5f;
 }
 
-void Destroy(MDF_tdst_Modifier* m)
+void BurstDestroy(MDF_tdst_Modifier* m)
 {
     // The burst geometry goes with the data.
     if (auto* d = static_cast<MDF_tdst_Burst*>(m->p_Data)) GFX_Release(d->pst_Burst);
     MDF_FreeData(m);
 }
 
-void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
+void BurstApply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
 {
     auto* d = static_cast<MDF_tdst_Burst*>(m->p_Data);
     OBJ_tdst_Visual* v = VisualOf(MDF_CurrentObject() ? MDF_CurrentObject() : m->pst_Owner);
@@ -109,7 +109,7 @@ void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
     d->f_Time = g;
 }
 
-void Unapply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
+void BurstUnapply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
 {
     auto* d = static_cast<MDF_tdst_Burst*>(m->p_Data);
     OBJ_tdst_Visual* v = VisualOf(MDF_CurrentObject() ? MDF_CurrentObject() : m->pst_Owner);
@@ -117,7 +117,7 @@ void Unapply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
     v->pst_GO = d->pst_Own;
 }
 
-void Reinit(MDF_tdst_Modifier* m)
+void BurstReinit(MDF_tdst_Modifier* m)
 {
     auto* d = static_cast<MDF_tdst_Burst*>(m->p_Data);
     MDF_tdst_GeometryView own{}, burst{};
@@ -128,4 +128,5 @@ void Reinit(MDF_tdst_Modifier* m)
 }
 }  // namespace
 
-const MDF_tdst_Desc MDF_gst_Desc_Burst = {2, Create, Destroy, Apply, Unapply, MDF_LoadSkipWord, Reinit, nullptr};
+const MDF_tdst_Desc MDF_gst_Desc_Burst = {2, BurstCreate, BurstDestroy, BurstApply, BurstUnapply,
+                                          MDF_LoadSkipWord, BurstReinit, nullptr};

@@ -39,7 +39,7 @@ int32_t LinkIndex(const MDF_tdst_VerletChain* d, OBJ_tdst_GameObject* link)
     return -1;
 }
 
-void Create(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source)
+void VerletCreate(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source)
 {
     auto* d = static_cast<MDF_tdst_VerletChain*>(MDF_AllocData(m, sizeof(MDF_tdst_VerletChain), source));
     if (!source)
@@ -54,7 +54,7 @@ void Create(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source
     m->ul_Flags = MDF_Cul_DisplayPass;
 }
 
-void Reinit(MDF_tdst_Modifier* m)
+void VerletReinit(MDF_tdst_Modifier* m)
 {
     auto* d = static_cast<MDF_tdst_VerletChain*>(m->p_Data);
     if (!d) return;
@@ -67,7 +67,7 @@ void Reinit(MDF_tdst_Modifier* m)
     d->ul_Flags &= ~0x8u;
 }
 
-void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
+void VerletApply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
 {
     auto* d = static_cast<MDF_tdst_VerletChain*>(m->p_Data);
     if (!d || (m->ul_Flags & MDF_Cul_Frozen) || !d->pst_Root || !d->pst_Root->pst_Matrices || !d->pst_Anchor ||
@@ -181,7 +181,7 @@ void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
     }
 }
 
-uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
+uint32_t VerletLoad(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
 {
     auto* d = static_cast<MDF_tdst_VerletChain*>(m->p_Data);
     OBJ_tdst_LoadCursor* c = &ctx->c;
@@ -253,5 +253,5 @@ void MDF_Chain_ClearWeights(MDF_tdst_VerletChain* d)
     for (MATH_tdst_Vector& e : d->ast_Extra) e = MATH_tdst_Vector{0.0f, 0.0f, 0.0f};
 }
 
-const MDF_tdst_Desc MDF_gst_Desc_VerletChain = {10, Create, MDF_FreeData, Apply, MDF_EmptyOperation,
-                                                Load, Reinit, nullptr};
+const MDF_tdst_Desc MDF_gst_Desc_VerletChain = {10, VerletCreate, MDF_FreeData, VerletApply, MDF_EmptyOperation,
+                                                VerletLoad, VerletReinit, nullptr};

@@ -19,15 +19,13 @@
 
 namespace
 {
-using V = MATH_tdst_Vector;
 using namespace MATH_Val;
-const V kZero{0.0f, 0.0f, 0.0f};
 
 bool Pinned(const MDF_tdst_ClothParticle& p) { return (p.ul_Flags & 0x1u) != 0; }
 /// Unbound particles take no part in any step.
 bool Free(const MDF_tdst_ClothParticle& p) { return p.pst_Position && !Pinned(p); }
 
-MATH_tdst_Matrix* BoneMatrices(OBJ_tdst_GameObject* o, uint32_t* count)
+MATH_tdst_Matrix* ClothBoneMatrices(OBJ_tdst_GameObject* o, uint32_t* count)
 {
     if (!o || !(o->ul_IdentityFlags & OBJ_C_IdentityFlag_AddMatrix) ||
         (o->ul_IdentityFlags & OBJ_C_IdentityFlag_AddMatArePointer) || !o->pst_Base || !o->pst_Base->pst_AddMatrices)
@@ -144,7 +142,7 @@ bool CollideObject(MDF_tdst_Cloth* d, OBJ_tdst_GameObject* o)
                 int best = 0;
                 for (int f = 1; f < 6; ++f)
                     if (dist[f] < dist[best]) best = f;
-                V n = kZero;
+                V n{};
                 float* axis = best < 2 ? &local.x : (best < 4 ? &local.y : &local.z);
                 float* naxis = best < 2 ? &n.x : (best < 4 ? &n.y : &n.z);
                 const V& lim = (best & 1) ? b->st_Max : b->st_Min;
@@ -268,7 +266,7 @@ void ObjectPass(MDF_tdst_Cloth* d)
     }
 }
 
-void FreeArrays(MDF_tdst_Cloth* d)
+void ClothFreeArrays(MDF_tdst_Cloth* d)
 {
     OBJ_Free(d->pst_Particles);
     OBJ_Free(d->pst_Sticks);
@@ -291,16 +289,7 @@ void Defaults(MDF_tdst_Cloth* d)
     d->f_SmoothedStep = 0.033333335f;
 }
 
-template <class T>
-T* CopyArray(const T* src, uint32_t n)
-{
-    if (!src || !n) return nullptr;
-    T* a = static_cast<T*>(OBJ_p_Alloc(uint32_t(n * sizeof(T))));
-    std::memcpy(a, src, n * sizeof(T));
-    return a;
-}
-
-void Create(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source)
+void ClothCreate(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source)
 {
     auto* d = static_cast<MDF_tdst_Cloth*>(OBJ_p_Alloc(sizeof(MDF_tdst_Cloth)));
     m->p_Data = d;
@@ -310,9 +299,9 @@ void Create(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source
         // A copy takes the source's parameters with arrays of its own, bound to its own owner.
         const auto* s = static_cast<const MDF_tdst_Cloth*>(source);
         *d = *s;
-        d->pst_Particles = CopyArray(s->pst_Particles, s->ul_ParticleCount);
-        d->pst_Sticks = CopyArray(s->pst_Sticks, s->ul_StickCount);
-        d->pst_Planes = CopyArray(s->pst_Planes, s->ul_PlaneCount);
+        d->pst_Particles = MDF_CopyArray(s->pst_Particles, s->ul_ParticleCount);
+        d->pst_Sticks = MDF_CopyArray(s->pst_Sticks, s->ul_StickCount);
+        d->pst_Planes = MDF_CopyArray(s->pst_Planes, s->ul_PlaneCount);
         if (!d->pst_Particles) d->ul_ParticleCount = 0;
         if (!d->pst_Sticks) d->ul_StickCount = 0;
         if (!d->pst_Planes) d->ul_PlaneCount = 0;
@@ -330,13 +319,13 @@ void Create(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source
     d->pst_Owner = owner;
 }
 
-void Destroy(MDF_tdst_Modifier* m)
+void ClothDestroy(MDF_tdst_Modifier* m)
 {
-    if (auto* d = static_cast<MDF_tdst_Cloth*>(m->p_Data)) FreeArrays(d);
+    if (auto* d = static_cast<MDF_tdst_Cloth*>(m->p_Data)) ClothFreeArrays(d);
     MDF_FreeData(m);
 }
 
-void Reinit(MDF_tdst_Modifier* m)
+void ClothReinit(MDF_tdst_Modifier* m)
 {
     auto* d = static_cast<MDF_tdst_Cloth*>(m->p_Data);
     if (!d) return;
@@ -421,7 +410,7 @@ void Integrate(MDF_tdst_Cloth* d, float h)
     d->ul_Flags &= ~0x1u;
 }
 
-void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
+void ClothApply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
 {
     auto* d = static_cast<MDF_tdst_Cloth*>(m->p_Data);
     if (!d || (m->ul_Flags & MDF_Cul_Frozen) || !d->pst_Owner || !d->pst_Owner->pst_Matrices) return;
@@ -436,7 +425,7 @@ void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
         MDF_tdst_ClothParticle& p = d->pst_Particles[i];
         if (!Free(p)) continue;
         p.st_Accel = Add(Add(g, p.st_Wind), p.st_Impulse);
-        p.st_Wind = p.st_Impulse = kZero;
+        p.st_Wind = p.st_Impulse = V{};
     }
     Integrate(d, h);
     for (uint32_t it = 0; it < d->ul_Iterations; ++it)
@@ -449,7 +438,7 @@ void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
     PlanePass(d);
 }
 
-uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
+uint32_t ClothLoad(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
 {
     auto* d = static_cast<MDF_tdst_Cloth*>(m->p_Data);
     OBJ_tdst_LoadCursor* c = &ctx->c;
@@ -482,7 +471,7 @@ uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
         d->f_RestFriction = OBJ_Cursor_Float(c);
         d->f_SlideFriction = OBJ_Cursor_Float(c);
     }
-    FreeArrays(d);
+    ClothFreeArrays(d);
     d->ul_ParticleCount = d->ul_StickCount = d->ul_PlaneCount = 0;
     // The three arrays must fit into what is left, together.
     if (c->b_Bad || uint64_t(np) * 16 + uint64_t(ns) * 12 + uint64_t(nq) * 16 > OBJ_Cursor_Left(c))
@@ -561,7 +550,7 @@ int32_t MDF_Cloth_BindParticles(MDF_tdst_Modifier* m)
     d->ul_Flags |= 0x1u;
     bool grouped = MDF_GetGroup(m) != nullptr;
     uint32_t count = 0;
-    MATH_tdst_Matrix* bones = grouped ? nullptr : BoneMatrices(m->pst_Owner, &count);
+    MATH_tdst_Matrix* bones = grouped ? nullptr : ClothBoneMatrices(m->pst_Owner, &count);
     for (uint32_t i = 0; i < d->ul_ParticleCount; ++i)
     {
         MDF_tdst_ClothParticle& p = d->pst_Particles[i];
@@ -575,7 +564,7 @@ int32_t MDF_Cloth_BindParticles(MDF_tdst_Modifier* m)
             p.pst_Position = &bones[p.ul_Binding].T;
         if (!p.pst_Position) continue;
         p.st_Prev = *p.pst_Position;
-        p.st_Accel = p.st_Wind = p.st_Impulse = kZero;
+        p.st_Accel = p.st_Wind = p.st_Impulse = V{};
     }
     return grouped || bones ? 1 : 0;
 }
@@ -586,7 +575,7 @@ void MDF_Cloth_PlaceSkinBones(OBJ_tdst_GameObject* owner)
     GEO_tdst_Geometry* g = GEO_pst_FromObject(static_cast<GFX_tdst_Object*>(OBJ_GetGraphicObject(owner)));
     const GEO_tdst_SkinBlock* skin = g ? g->pst_SkinBlock : nullptr;
     uint32_t count = 0;
-    MATH_tdst_Matrix* bones = BoneMatrices(owner, &count);
+    MATH_tdst_Matrix* bones = ClothBoneMatrices(owner, &count);
     if (!skin || !skin->dpst_Bones || !bones) return;
     for (uint32_t b = 0; b < skin->uw_BoneCount; ++b)
     {
@@ -632,4 +621,5 @@ OBJ_tdst_GameObject* MDF_Cloth_GetLastHit(OBJ_tdst_GameObject* o)
     return d ? d->pst_LastHit : nullptr;
 }
 
-const MDF_tdst_Desc MDF_gst_Desc_Cloth = {18, Create, Destroy, Apply, MDF_EmptyOperation, Load, Reinit, nullptr};
+const MDF_tdst_Desc MDF_gst_Desc_Cloth = {18, ClothCreate, ClothDestroy, ClothApply, MDF_EmptyOperation,
+                                          ClothLoad, ClothReinit, nullptr};

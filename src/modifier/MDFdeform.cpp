@@ -11,7 +11,6 @@
 
 namespace
 {
-constexpr uint32_t S = LOA_C_StreamAbsent;
 constexpr float kTwoPi = 6.283185307f;
 
 bool Geometry(GFX_tdst_Object* go, MDF_tdst_GeometryView* g) { return go && MDF_gpfn_GetGeometry(go, g); }
@@ -85,7 +84,7 @@ uint32_t LoadSnap(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
     auto* d = static_cast<MDF_tdst_Snap*>(m->p_Data);
     OBJ_tdst_LoadCursor* c = &ctx->c;
     const uint8_t* start = c->pc;
-    OBJ_Cursor_U32(c, S);
+    OBJ_Cursor_U32(c, LOA_C_StreamAbsent);
     uint32_t key = OBJ_Cursor_U32(c);
     uint32_t n = OBJ_Cursor_U32(c);
     if (c->b_Bad) return 0;
@@ -262,7 +261,7 @@ uint32_t LoadMirror(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
 {
     auto* d = static_cast<MDF_tdst_Mirror*>(m->p_Data);
     const uint8_t* start = ctx->c.pc;
-    OBJ_Cursor_U32(&ctx->c, S);
+    OBJ_Cursor_U32(&ctx->c, LOA_C_StreamAbsent);
     d->ul_Axis = OBJ_Cursor_U32(&ctx->c);
     d->f_Plane = OBJ_Cursor_Float(&ctx->c);
     return uint32_t(ctx->c.pc - start);

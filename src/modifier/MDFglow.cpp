@@ -93,7 +93,7 @@ void DrawWith(MDF_tdst_GlowSprite* d, float b)
     if (pushed) GDI_RestoreMatrix(&disp->st_MatrixStack);
 }
 
-void Create(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source)
+void GlowCreate(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source)
 {
     auto* d = static_cast<MDF_tdst_GlowSprite*>(MDF_AllocData(m, sizeof(MDF_tdst_GlowSprite), source));
     if (!source)
@@ -111,7 +111,7 @@ void Create(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source
     d->pst_Owner = owner;
 }
 
-void Destroy(MDF_tdst_Modifier* m)
+void GlowDestroy(MDF_tdst_Modifier* m)
 {
     auto* d = static_cast<MDF_tdst_GlowSprite*>(m->p_Data);
     if (!d) return;
@@ -119,7 +119,7 @@ void Destroy(MDF_tdst_Modifier* m)
     MDF_FreeData(m);
 }
 
-uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
+uint32_t GlowLoad(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
 {
     auto* d = static_cast<MDF_tdst_GlowSprite*>(m->p_Data);
     OBJ_tdst_LoadCursor* c = &ctx->c;
@@ -139,7 +139,7 @@ uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
     return uint32_t(c->pc - start);
 }
 
-void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
+void GlowApply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
 {
     auto* d = static_cast<MDF_tdst_GlowSprite*>(m->p_Data);
     if (!d || !d->ul_Enabled || !MDF_gpfn_GlowOcclusionOn()) return;
@@ -149,7 +149,7 @@ void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
     MDF_gpfn_GlowRegister(&d->st_Key);
 }
 
-void Draw(MDF_tdst_Modifier* m, GFX_tdst_Object*)
+void GlowDraw(MDF_tdst_Modifier* m, GFX_tdst_Object*)
 {
     auto* d = static_cast<MDF_tdst_GlowSprite*>(m->p_Data);
     if (!d || MDF_gpfn_GlowOcclusionOn()) return;
@@ -167,7 +167,7 @@ void Draw(MDF_tdst_Modifier* m, GFX_tdst_Object*)
     DrawWith(d, RandomBrightness(d->f_BrightnessMin, d->f_BrightnessMax));
 }
 
-int32_t MarkTextures(MDF_tdst_Modifier* m, uint8_t* marks)
+int32_t GlowMarkTextures(MDF_tdst_Modifier* m, uint8_t* marks)
 {
     auto* d = static_cast<MDF_tdst_GlowSprite*>(m->p_Data);
     if (d && d->pst_Material) MAT_MarkUsedTextures(d->pst_Material, marks);
@@ -211,4 +211,5 @@ void MDF_GlowSprite_QueryDraw(PCOQ_tdst_Key* key, float ratio)
     DrawWith(d, RandomBrightness(lo, hi) * std::clamp(ratio, 0.0f, 1.0f));
 }
 
-const MDF_tdst_Desc MDF_gst_Desc_GlowSprite = {32, Create, Destroy, Apply, Draw, Load, nullptr, MarkTextures};
+const MDF_tdst_Desc MDF_gst_Desc_GlowSprite = {32, GlowCreate, GlowDestroy, GlowApply, GlowDraw,
+                                               GlowLoad, nullptr, GlowMarkTextures};

@@ -83,7 +83,6 @@ uint32_t MDF_StoreSoundId(uint32_t id)
 
 namespace
 {
-constexpr uint32_t S = LOA_C_StreamAbsent;
 
 // ------------------------------------------------------------ type 8
 
@@ -103,10 +102,10 @@ uint32_t Type8Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
                         "Sound modifier inconsistency detected in your BigFile", detail, 1);
     }
     // 124 bytes in the container, 104 in the speed-mode stream; then 64 the stream lacks.
-    OBJ_Cursor_Skip(&ctx->c, OBJ_Cursor_Absent(S) ? 104 : 124);
-    OBJ_Cursor_Skip(&ctx->c, 64, S);
+    OBJ_Cursor_Skip(&ctx->c, OBJ_Cursor_Absent(LOA_C_StreamAbsent) ? 104 : 124);
+    OBJ_Cursor_Skip(&ctx->c, 64, LOA_C_StreamAbsent);
     m->ul_Flags = MDF_Cul_HookedStep;
-    return OBJ_Cursor_Absent(S) ? 108 : 192;
+    return OBJ_Cursor_Absent(LOA_C_StreamAbsent) ? 108 : 192;
 }
 
 // ------------------------------------------------------------ type 16
@@ -151,7 +150,7 @@ uint32_t Type16Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
     d->ul_Value7 = OBJ_Cursor_U32(&ctx->c);
     d->f_Value8 = OBJ_Cursor_Float(&ctx->c);
     d->ul_Value9 = OBJ_Cursor_U32(&ctx->c);
-    OBJ_Cursor_Skip(&ctx->c, 256, S);
+    OBJ_Cursor_Skip(&ctx->c, 256, LOA_C_StreamAbsent);
     return 296;
 }
 

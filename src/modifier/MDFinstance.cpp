@@ -11,11 +11,14 @@ namespace
 {
 constexpr uint32_t kRecordSize = 76;
 
-MDF_tdst_Instances* Data(MDF_tdst_Modifier* m) { return m ? static_cast<MDF_tdst_Instances*>(m->p_Data) : nullptr; }
+MDF_tdst_Instances* InstanceData(MDF_tdst_Modifier* m)
+{
+    return m ? static_cast<MDF_tdst_Instances*>(m->p_Data) : nullptr;
+}
 
 MDF_tdst_InstanceRecord* Record(MDF_tdst_Modifier* m, int32_t index)
 {
-    MDF_tdst_Instances* d = Data(m);
+    MDF_tdst_Instances* d = InstanceData(m);
     if (!d || !d->pst_Records || index < 0 || index >= d->l_Count) return nullptr;
     return &d->pst_Records[index];
 }
@@ -25,7 +28,7 @@ MDF_tdst_InstanceRecord* NewRecords(int32_t count)
     return static_cast<MDF_tdst_InstanceRecord*>(OBJ_p_Alloc(uint32_t(count) * sizeof(MDF_tdst_InstanceRecord)));
 }
 
-void Create(OBJ_tdst_GameObject*, MDF_tdst_Modifier* m, const void* source)
+void InstanceCreate(OBJ_tdst_GameObject*, MDF_tdst_Modifier* m, const void* source)
 {
     auto* d = static_cast<MDF_tdst_Instances*>(MDF_AllocData(m, sizeof(MDF_tdst_Instances), source));
     d->pst_Records = nullptr;
@@ -39,15 +42,15 @@ void Create(OBJ_tdst_GameObject*, MDF_tdst_Modifier* m, const void* source)
     m->ul_Flags = MDF_Cul_DisplayPass;
 }
 
-void Destroy(MDF_tdst_Modifier* m)
+void InstanceDestroy(MDF_tdst_Modifier* m)
 {
-    if (MDF_tdst_Instances* d = Data(m)) OBJ_Free(d->pst_Records);
+    if (MDF_tdst_Instances* d = InstanceData(m)) OBJ_Free(d->pst_Records);
     MDF_FreeData(m);
 }
 
-void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
+void InstanceApply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
 {
-    MDF_tdst_Instances* d = Data(m);
+    MDF_tdst_Instances* d = InstanceData(m);
     if ((m->ul_Flags & MDF_Cul_Frozen) || !d || !d->pst_Records || d->l_Count <= 0) return;
     OBJ_tdst_GameObject* owner = MDF_CurrentObject();
     for (uint32_t n = 0; n < 5; ++n)
@@ -77,9 +80,9 @@ void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
     (void)owner;
 }
 
-uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
+uint32_t InstanceLoad(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
 {
-    MDF_tdst_Instances* d = Data(m);
+    MDF_tdst_Instances* d = InstanceData(m);
     OBJ_tdst_LoadCursor* c = &ctx->c;
     const uint8_t* start = c->pc;
     OBJ_Cursor_U32(c);
@@ -114,7 +117,7 @@ MDF_tdst_Modifier* MDF_FindType31(OBJ_tdst_GameObject* object) { return MDF_Find
 
 void MDF_Type31_SetRecordCount(MDF_tdst_Modifier* m, int32_t count)
 {
-    MDF_tdst_Instances* d = Data(m);
+    MDF_tdst_Instances* d = InstanceData(m);
     if (!d) return;
     if (count < 1)
     {
@@ -159,16 +162,17 @@ int32_t MDF_Type31_GetRecordEnabled(MDF_tdst_Modifier* m, int32_t index)
 }
 OBJ_tdst_GameObject* MDF_Type31_GetObject(MDF_tdst_Modifier* m, int32_t n)
 {
-    MDF_tdst_Instances* d = Data(m);
+    MDF_tdst_Instances* d = InstanceData(m);
     return (d && n >= 0 && n < 5) ? d->apst_Objects[n] : nullptr;
 }
 int32_t MDF_Type31_CountEnabled(MDF_tdst_Modifier* m)
 {
-    MDF_tdst_Instances* d = Data(m);
+    MDF_tdst_Instances* d = InstanceData(m);
     int32_t n = 0;
     if (d && d->pst_Records)
         for (int32_t i = 0; i < d->l_Count; ++i) n += d->pst_Records[i].ul_Enabled != 0;
     return n;
 }
 
-const MDF_tdst_Desc MDF_gst_Desc_Instances = {31, Create, Destroy, Apply, MDF_EmptyOperation, Load, nullptr, nullptr};
+const MDF_tdst_Desc MDF_gst_Desc_Instances = {31, InstanceCreate, InstanceDestroy, InstanceApply, MDF_EmptyOperation,
+                                              InstanceLoad, nullptr, nullptr};

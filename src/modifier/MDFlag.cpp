@@ -16,7 +16,6 @@
 
 namespace
 {
-constexpr uint32_t S = LOA_C_StreamAbsent;
 
 float Clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
 
@@ -35,7 +34,7 @@ uint32_t AxisLoad(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
     auto* d = static_cast<MDF_tdst_LagAxis*>(m->p_Data);
     OBJ_tdst_LoadCursor* c = &ctx->c;
     const uint8_t* start = c->pc;
-    OBJ_Cursor_U32(c, S);
+    OBJ_Cursor_U32(c, LOA_C_StreamAbsent);
     d->f_Stored = OBJ_Cursor_Float(c);
     for (float& r : d->af_Rates) r = OBJ_Cursor_Float(c);
     d->f_Stored2 = OBJ_Cursor_Float(c);
@@ -86,7 +85,7 @@ uint32_t ChainLoad(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
     auto* d = static_cast<MDF_tdst_LagChain*>(m->p_Data);
     OBJ_tdst_LoadCursor* c = &ctx->c;
     const uint8_t* start = c->pc;
-    OBJ_Cursor_U32(c, S);
+    OBJ_Cursor_U32(c, LOA_C_StreamAbsent);
     d->ul_Count = OBJ_Cursor_U32(c);
     d->f_DirectionRate = OBJ_Cursor_Float(c);
     d->f_LengthRate = OBJ_Cursor_Float(c);

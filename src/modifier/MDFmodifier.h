@@ -7,9 +7,11 @@
 // the object file and the passes that run the modifiers each frame.
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/OBJects/OBJloadcursor.h"
+#include "engine/OBJects/OBJmemory.h"
 #include "engine/OBJects/OBJsubrecords.h"
 #include "sdk/BIGfiles/LOAding/LOAdefs.h"
 #include "sdk/MATHs/MATHvector.h"
@@ -96,6 +98,19 @@ void MDF_EmptyOperation(MDF_tdst_Modifier* modifier, GFX_tdst_Object* graphic);
 /// A zeroed data block of size bytes (allocator 2), stored in the modifier;
 /// with a source, a copy of its first size bytes.
 void* MDF_AllocData(MDF_tdst_Modifier* modifier, uint32_t size, const void* source);
+/// A copy of the n elements at source on the object heap, or null when there
+/// are none.
+template <class T>
+T* MDF_CopyArray(const T* source, uint32_t n)
+{
+    if (!source || !n) return nullptr;
+    T* copy = static_cast<T*>(OBJ_p_Alloc(uint32_t(n * sizeof(T))));
+    std::memcpy(copy, source, n * sizeof(T));
+    return copy;
+}
+
+/// Pi at the precision the modifiers' float arithmetic uses.
+constexpr float MDF_Cf_Pi = 3.14159265f;
 
 /// The graphic object the passes hand to apply: the visual's, with a
 /// level-of-detail object replaced by its first level; null without a visual.

@@ -12,8 +12,6 @@
 
 namespace
 {
-constexpr uint32_t S = LOA_C_StreamAbsent;
-constexpr float kPi = 3.14159265f;
 constexpr float kMaxStep = 0.0333f;
 
 template <typename T>
@@ -23,14 +21,14 @@ T* NewArray(uint32_t n)
 }
 
 template <typename T>
-T* CopyArray(const T* src, uint32_t n)
+T* MorphCopyArray(const T* src, uint32_t n)
 {
     T* a = NewArray<T>(n);
     if (n) std::memcpy(a, src, n * sizeof(T));
     return a;
 }
 
-void FreeArrays(MDF_tdst_Morph* d)
+void MorphFreeArrays(MDF_tdst_Morph* d)
 {
     for (uint32_t i = 0; d->pst_Targets && i < d->ul_TargetCount; ++i)
     {
@@ -45,7 +43,7 @@ void FreeArrays(MDF_tdst_Morph* d)
     d->ul_TargetCount = d->ul_ChannelCount = 0;
 }
 
-void Create(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source)
+void MorphCreate(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source)
 {
     auto* d = static_cast<MDF_tdst_Morph*>(MDF_AllocData(m, sizeof(MDF_tdst_Morph), source));
     if (!source)
@@ -61,20 +59,20 @@ void Create(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source
     {
         const MDF_tdst_MorphTarget& t = s->pst_Targets[i];
         d->pst_Targets[i].ul_Count = t.ul_Count;
-        d->pst_Targets[i].pul_Indices = CopyArray(t.pul_Indices, t.ul_Count);
-        d->pst_Targets[i].pst_Offsets = CopyArray(t.pst_Offsets, t.ul_Count);
+        d->pst_Targets[i].pul_Indices = MorphCopyArray(t.pul_Indices, t.ul_Count);
+        d->pst_Targets[i].pst_Offsets = MorphCopyArray(t.pst_Offsets, t.ul_Count);
     }
     d->pst_Channels = NewArray<MDF_tdst_MorphChannel>(s->ul_ChannelCount);
     for (uint32_t i = 0; i < s->ul_ChannelCount; ++i)
     {
         d->pst_Channels[i] = s->pst_Channels[i];
-        d->pst_Channels[i].pul_Keys = CopyArray(s->pst_Channels[i].pul_Keys, s->pst_Channels[i].ul_KeyCount);
+        d->pst_Channels[i].pul_Keys = MorphCopyArray(s->pst_Channels[i].pul_Keys, s->pst_Channels[i].ul_KeyCount);
     }
 }
 
-void Destroy(MDF_tdst_Modifier* m)
+void MorphDestroy(MDF_tdst_Modifier* m)
 {
-    if (auto* d = static_cast<MDF_tdst_Morph*>(m->p_Data)) FreeArrays(d);
+    if (auto* d = static_cast<MDF_tdst_Morph*>(m->p_Data)) MorphFreeArrays(d);
     MDF_FreeData(m);
 }
 
@@ -84,7 +82,7 @@ float FrameStep()
     return dt > kMaxStep ? 0.033f : dt;
 }
 
-float Ramp(float t, float u) { return (std::sin(kPi * (t + u) / (u + 1.0f) - kPi / 2.0f) + 1.0f) * 0.5f; }
+float Ramp(float t, float u) { return (std::sin(MDF_Cf_Pi * (t + u) / (u + 1.0f) - MDF_Cf_Pi / 2.0f) + 1.0f) * 0.5f; }
 
 void Wave(MDF_tdst_Morph* d, float dt)
 {
@@ -132,7 +130,7 @@ void AddTarget(const MDF_tdst_MorphTarget& t, float k, MATH_tdst_Vector* p, int3
     }
 }
 
-void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object* go)
+void MorphApply(MDF_tdst_Modifier* m, GFX_tdst_Object* go)
 {
     auto* d = static_cast<MDF_tdst_Morph*>(m->p_Data);
     MDF_tdst_GeometryView g{};
@@ -198,12 +196,12 @@ void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object* go)
     }
 }
 
-uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
+uint32_t MorphLoad(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
 {
     auto* d = static_cast<MDF_tdst_Morph*>(m->p_Data);
     OBJ_tdst_LoadCursor* c = &ctx->c;
     const uint8_t* start = c->pc;
-    FreeArrays(d);
+    MorphFreeArrays(d);
     d->ul_Mode = OBJ_Cursor_U32(c);
     d->ul_Value = OBJ_Cursor_U32(c);
     d->ul_VertexCount = OBJ_Cursor_U32(c);
@@ -222,7 +220,7 @@ uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
         d->f_NoiseSpeed = OBJ_Cursor_Float(c);
         d->f_NoiseAmount = OBJ_Cursor_Float(c);
     }
-    uint32_t name = OBJ_Cursor_Absent(S) ? 0 : 64;
+    uint32_t name = OBJ_Cursor_Absent(LOA_C_StreamAbsent) ? 0 : 64;
     if (c->b_Bad || !OBJ_Cursor_Fits(c, targets, 4 + name) || !OBJ_Cursor_Fits(c, channels, 12 + name))
     {
         c->b_Bad = true;
@@ -234,7 +232,7 @@ uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
     {
         MDF_tdst_MorphTarget& t = d->pst_Targets[i];
         uint32_t k = OBJ_Cursor_U32(c);
-        OBJ_Cursor_Skip(c, 64, S);
+        OBJ_Cursor_Skip(c, 64, LOA_C_StreamAbsent);
         if (c->b_Bad || !OBJ_Cursor_Fits(c, k, 16))
         {
             c->b_Bad = true;
@@ -255,7 +253,7 @@ uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
         uint32_t k = OBJ_Cursor_U32(c);
         ch.f_Weight = OBJ_Cursor_Float(c);
         ch.f_Position = OBJ_Cursor_Float(c);
-        OBJ_Cursor_Skip(c, 64, S);
+        OBJ_Cursor_Skip(c, 64, LOA_C_StreamAbsent);
         if (c->b_Bad || !OBJ_Cursor_Fits(c, k, 4))
         {
             c->b_Bad = true;
@@ -275,4 +273,5 @@ MDF_tdst_Morph* MDF_FindType4(OBJ_tdst_GameObject* object)
     return m ? static_cast<MDF_tdst_Morph*>(m->p_Data) : nullptr;
 }
 
-const MDF_tdst_Desc MDF_gst_Desc_Morph = {4, Create, Destroy, Apply, MDF_EmptyOperation, Load, nullptr, nullptr};
+const MDF_tdst_Desc MDF_gst_Desc_Morph = {4, MorphCreate, MorphDestroy, MorphApply, MDF_EmptyOperation,
+                                          MorphLoad, nullptr, nullptr};

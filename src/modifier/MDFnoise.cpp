@@ -27,7 +27,7 @@ float MDF_f_AITime() { return TIM_gf_Time - AI_gf_TimeMark; }
 
 namespace
 {
-void Create(OBJ_tdst_GameObject*, MDF_tdst_Modifier* m, const void* source)
+void NoiseCreate(OBJ_tdst_GameObject*, MDF_tdst_Modifier* m, const void* source)
 {
     auto* d = static_cast<MDF_tdst_NoiseScale*>(MDF_AllocData(m, sizeof(MDF_tdst_NoiseScale), source));
     if (!source)
@@ -43,7 +43,7 @@ float Axis(float min, float max, float speed, float tau, float offset)
     return min + (MDF_Noise1(&MATH_gst_Noise, tau * speed + offset) + 1.0f) * 0.5f * (max - min);
 }
 
-void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
+void NoiseApply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
 {
     auto* d = static_cast<MDF_tdst_NoiseScale*>(m->p_Data);
     OBJ_tdst_GameObject* owner = MDF_CurrentObject();
@@ -61,7 +61,7 @@ void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
     OBJ_ComputeLocalMatrix(owner);
 }
 
-void Unapply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
+void NoiseUnapply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
 {
     auto* d = static_cast<MDF_tdst_NoiseScale*>(m->p_Data);
     OBJ_tdst_GameObject* owner = MDF_CurrentObject();
@@ -69,7 +69,7 @@ void Unapply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
     MATH_SetMatrixScale(owner->pst_Matrices, &d->st_Saved);
 }
 
-uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
+uint32_t NoiseLoad(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
 {
     auto* d = static_cast<MDF_tdst_NoiseScale*>(m->p_Data);
     OBJ_Cursor_U32(&ctx->c);
@@ -81,4 +81,5 @@ uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
 }
 }  // namespace
 
-const MDF_tdst_Desc MDF_gst_Desc_NoiseScale = {26, Create, MDF_FreeData, Apply, Unapply, Load, nullptr, nullptr};
+const MDF_tdst_Desc MDF_gst_Desc_NoiseScale = {26, NoiseCreate, MDF_FreeData, NoiseApply, NoiseUnapply,
+                                               NoiseLoad, nullptr, nullptr};

@@ -18,10 +18,7 @@
 
 namespace
 {
-using V = MATH_tdst_Vector;
-constexpr float kPi = 3.14159265f;
 using namespace MATH_Val;
-const V kZero{0.0f, 0.0f, 0.0f};
 }  // namespace
 
 // ---------------------------------------------------------------- oscillator
@@ -60,7 +57,7 @@ void Rope2D::Start(float direction, float accelerationTime)
         m_fEnvelope = 1.0f;
         m_fAccelarationTime = 0.0f;
     }
-    m_fPhase = direction < 0.0f ? kPi : 0.0f;
+    m_fPhase = direction < 0.0f ? MDF_Cf_Pi : 0.0f;
 }
 
 void Rope2D::Set(float direction, float accelerationTime, float envelope, float periodFactor)
@@ -76,7 +73,7 @@ void Rope2D::Set(float direction, float accelerationTime, float envelope, float 
         m_fAccelarationTime = 0.0f;
         m_fEnvelope = 1.0f;
     }
-    m_fPhase = direction < 0.0f ? kPi : 0.0f;
+    m_fPhase = direction < 0.0f ? MDF_Cf_Pi : 0.0f;
 }
 
 void Rope2D::Rephase()
@@ -92,15 +89,15 @@ void Rope2D::Rephase()
     s = std::clamp(s, -1.0f, 1.0f);
     m_fPhase = std::asin(s);
     if (m_fPrevious <= m_fValue)
-        m_fPhase = kPi - m_fPhase;
+        m_fPhase = MDF_Cf_Pi - m_fPhase;
     else if (m_fPhase < 0.0f)
-        m_fPhase += 2.0f * kPi;
+        m_fPhase += 2.0f * MDF_Cf_Pi;
 }
 
 void Rope2D::Reflect()
 {
     m_fPrevious = m_fValue;
-    m_fPhase = std::ceil(m_fPhase / (kPi / 2.0f)) * kPi - m_fPhase;
+    m_fPhase = std::ceil(m_fPhase / (MDF_Cf_Pi / 2.0f)) * MDF_Cf_Pi - m_fPhase;
 }
 
 // ---------------------------------------------------------------- nodes
@@ -163,7 +160,7 @@ void FreeNodes(MDF_tdst_Rope* d)
     d->ul_NodeCount = 0;
 }
 
-void Create(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source)
+void RopeCreate(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source)
 {
     auto* d = static_cast<MDF_tdst_Rope*>(OBJ_p_Alloc(sizeof(MDF_tdst_Rope)));
     m->p_Data = d;
@@ -196,13 +193,13 @@ void Create(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source
     if (owner && owner->pst_Matrices) d->st_OwnerLast = owner->pst_Matrices->T;
 }
 
-void Destroy(MDF_tdst_Modifier* m)
+void RopeDestroy(MDF_tdst_Modifier* m)
 {
     if (auto* d = static_cast<MDF_tdst_Rope*>(m->p_Data)) FreeNodes(d);
     MDF_FreeData(m);
 }
 
-void Reinit(MDF_tdst_Modifier* m)
+void RopeReinit(MDF_tdst_Modifier* m)
 {
     auto* d = static_cast<MDF_tdst_Rope*>(m->p_Data);
     if (!d) return;
@@ -213,7 +210,7 @@ void Reinit(MDF_tdst_Modifier* m)
         if (n.ul_Kind == MDF_C_RopeFreeRead) n.ul_Kind = MDF_C_RopeFree;
         if (!IsFreePoint(n))
             if (V* p = MDF_Rope_NodePosition(&n)) n.st_Prev = *p;
-        n.st_Force = kZero;
+        n.st_Force = V{};
         n.pst_Anchor = n.ul_Kind == MDF_C_RopeFixed ? nullptr : d->pst_Owner;
         if (n.ul_Kind == MDF_C_RopeGrab || n.ul_Kind == MDF_C_RopeLocked) n.ul_Kind = MDF_C_RopeMovable;
     }
@@ -329,7 +326,7 @@ void Collide(MDF_tdst_Rope* d, MDF_tdst_RopeNode& n)
     }
 }
 
-void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
+void RopeApply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
 {
     auto* d = static_cast<MDF_tdst_Rope*>(m->p_Data);
     if (!d || (m->ul_Flags & MDF_Cul_Frozen) || !d->pst_Owner || !d->pst_Owner->pst_Matrices) return;
@@ -427,14 +424,14 @@ void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
     {
         if (std::fabs(d->f_TurnAngle) < d->f_TurnRamp)
             d->f_TurnSpeed += dt * d->f_TurnAccel;
-        else if (std::fabs(d->f_TurnAngle) > kPi / 2.0f - d->f_TurnRamp &&
+        else if (std::fabs(d->f_TurnAngle) > MDF_Cf_Pi / 2.0f - d->f_TurnRamp &&
                  std::fabs(d->f_TurnSpeed - dt * d->f_TurnAccel) > 0.2f)
             d->f_TurnSpeed -= dt * d->f_TurnAccel;
         float step = dt * d->f_TurnSpeed * d->f_TurnFactor;
         float next = d->f_TurnAngle + step;
-        if (next > kPi / 2.0f || next < -kPi / 2.0f)
+        if (next > MDF_Cf_Pi / 2.0f || next < -MDF_Cf_Pi / 2.0f)
         {
-            float end = next > 0.0f ? kPi / 2.0f : -kPi / 2.0f;
+            float end = next > 0.0f ? MDF_Cf_Pi / 2.0f : -MDF_Cf_Pi / 2.0f;
             step = end - d->f_TurnAngle;
             next = end;
             d->ul_Flags &= ~0x10u;
@@ -518,7 +515,7 @@ void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
         V next = Add(Sub(Scale(*p, 2.0f), nd.st_Prev), Scale(nd.st_Force, s * s));
         nd.st_Prev = *p;
         *p = next;
-        nd.st_Force = kZero;
+        nd.st_Force = V{};
     }
     d->ul_Flags &= ~0x1u;
 
@@ -596,7 +593,7 @@ void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
     }
 }
 
-uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
+uint32_t RopeLoad(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
 {
     auto* d = static_cast<MDF_tdst_Rope*>(m->p_Data);
     OBJ_tdst_LoadCursor* c = &ctx->c;
@@ -808,7 +805,7 @@ void MDF_Rope_Turn(MDF_tdst_Rope* d, const MATH_tdst_Vector* direction, float a,
         side = p;
     }
     float span = b * (a - b);
-    float accel = span != 0.0f ? (kPi / 2.0f) / span : 0.0f;
+    float accel = span != 0.0f ? (MDF_Cf_Pi / 2.0f) / span : 0.0f;
     if ((side < 0.0f) != ((d->ul_Flags & 0x8u) != 0)) accel = -accel;
     d->f_TurnAccel = accel;
     d->f_TurnRamp = b * b * std::fabs(accel) / 2.0f;
@@ -907,4 +904,5 @@ bool MDF_Rope_IsAnchorNear(MDF_tdst_Rope* d, float distance)
 
 float MDF_Rope_GetTurnSide(const MDF_tdst_Rope* d) { return d->f_TurnAccel; }
 
-const MDF_tdst_Desc MDF_gst_Desc_Rope = {20, Create, Destroy, Apply, MDF_EmptyOperation, Load, Reinit, nullptr};
+const MDF_tdst_Desc MDF_gst_Desc_Rope = {20, RopeCreate, RopeDestroy, RopeApply, MDF_EmptyOperation,
+                                         RopeLoad, RopeReinit, nullptr};

@@ -95,14 +95,14 @@ void Channels(uint32_t c, int32_t out[4])
     for (int i = 0; i < 4; ++i) out[i] = int32_t((c >> (8 * i)) & 0xFF) << 7;
 }
 
-void Create(OBJ_tdst_GameObject*, MDF_tdst_Modifier* m, const void* source)
+void ScatterCreate(OBJ_tdst_GameObject*, MDF_tdst_Modifier* m, const void* source)
 {
     for (float& r : s_Rand) r = float(CRT_rand() & 0xFF) / 256.0f - 0.5f;
     auto* d = static_cast<MDF_tdst_SpriteScatter*>(MDF_AllocData(m, sizeof(MDF_tdst_SpriteScatter), source));
     if (!source) MDF_SpriteScatter_SetDefaults(d);
 }
 
-uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
+uint32_t ScatterLoad(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
 {
     auto* d = static_cast<MDF_tdst_SpriteScatter*>(m->p_Data);
     MDF_SpriteScatter_SetDefaults(d);
@@ -173,7 +173,7 @@ void SetLayerAlpha(GFX_tdst_Object* material, uint32_t level)
         layered(material);
 }
 
-void Draw(MDF_tdst_Modifier* m, GFX_tdst_Object* graphic)
+void ScatterDraw(MDF_tdst_Modifier* m, GFX_tdst_Object* graphic)
 {
     auto* d = static_cast<MDF_tdst_SpriteScatter*>(m->p_Data);
     OBJ_tdst_GameObject* o = m->pst_Owner;
@@ -250,7 +250,7 @@ void Draw(MDF_tdst_Modifier* m, GFX_tdst_Object* graphic)
     d->f_SecondPhase += d->f_SecondPhaseSpeed;
 }
 
-int32_t MarkTextures(MDF_tdst_Modifier* m, uint8_t* marks)
+int32_t ScatterMarkTextures(MDF_tdst_Modifier* m, uint8_t* marks)
 {
     auto* d = static_cast<MDF_tdst_SpriteScatter*>(m->p_Data);
     GFX_tdst_Object* material = MDF_OwnerMaterial(m->pst_Owner);
@@ -513,5 +513,5 @@ void MDF_SpriteScatter_FlushRest(bool groundMode)
     s_Count = 0;
 }
 
-const MDF_tdst_Desc MDF_gst_Desc_SpriteScatter = {11, Create, MDF_FreeData, MDF_EmptyOperation, Draw, Load, nullptr,
-                                                  MarkTextures};
+const MDF_tdst_Desc MDF_gst_Desc_SpriteScatter = {11, ScatterCreate, MDF_FreeData, MDF_EmptyOperation, ScatterDraw,
+                                                  ScatterLoad, nullptr, ScatterMarkTextures};

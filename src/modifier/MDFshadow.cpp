@@ -11,9 +11,8 @@ MDF_tdst_Shadow* MDF_gpst_ShadowList = nullptr;
 
 namespace
 {
-constexpr uint32_t S = LOA_C_StreamAbsent;
 
-void Unlink(MDF_tdst_Shadow* d)
+void ShadowUnlink(MDF_tdst_Shadow* d)
 {
     for (MDF_tdst_Shadow** p = &MDF_gpst_ShadowList; *p; p = &(*p)->pst_Next)
         if (*p == d)
@@ -23,7 +22,7 @@ void Unlink(MDF_tdst_Shadow* d)
         }
 }
 
-void Create(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source)
+void ShadowCreate(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source)
 {
     auto* d = static_cast<MDF_tdst_Shadow*>(MDF_AllocData(m, sizeof(MDF_tdst_Shadow), source));
     if (source)
@@ -45,28 +44,28 @@ void Create(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source
     MDF_gst_Services.pfn_ShadowCreate(owner, d);
 }
 
-void Destroy(MDF_tdst_Modifier* m)
+void ShadowDestroy(MDF_tdst_Modifier* m)
 {
     auto* d = static_cast<MDF_tdst_Shadow*>(m->p_Data);
     if (!d) return;
     if (d->l_TextureIndex != -1) MDF_gst_Services.pfn_TextureRemove(d->l_TextureIndex);
-    Unlink(d);
+    ShadowUnlink(d);
     MDF_gst_Services.pfn_ShadowDestroy(d->pst_Owner);
     MDF_FreeData(m);
 }
 
-uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
+uint32_t ShadowLoad(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
 {
     auto* d = static_cast<MDF_tdst_Shadow*>(m->p_Data);
     OBJ_tdst_LoadCursor* c = &ctx->c;
     const uint8_t* start = c->pc;
-    OBJ_Cursor_U32(c, S);
+    OBJ_Cursor_U32(c, LOA_C_StreamAbsent);
     d->ul_Flags = OBJ_Cursor_U32(c) & ~0x40u;
     d->ul_TextureKey = OBJ_Cursor_U32(c);
     d->f_Param1 = OBJ_Cursor_Float(c);
     d->f_Param2 = OBJ_Cursor_Float(c);
     OBJ_Cursor_U32(c);
-    OBJ_Cursor_Skip(c, 8, S);
+    OBJ_Cursor_Skip(c, 8, LOA_C_StreamAbsent);
     d->f_Param3 = OBJ_Cursor_Float(c);
     d->ul_Colour = OBJ_Cursor_U32(c);
     d->ul_Param5 = OBJ_Cursor_U32(c);
@@ -74,7 +73,7 @@ uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
     d->f_Param6 = OBJ_Cursor_Float(c);
     d->ul_Param7 = OBJ_Cursor_U32(c);
     d->uc_Param8 = OBJ_Cursor_U8(c);
-    OBJ_Cursor_Skip(c, 3, S);
+    OBJ_Cursor_Skip(c, 3, LOA_C_StreamAbsent);
     if (d->l_TextureIndex != -1) MDF_gst_Services.pfn_TextureRemove(d->l_TextureIndex);
     d->l_TextureIndex = -1;
     if (!c->b_Bad && d->ul_TextureKey != 0 && d->ul_TextureKey != 0xFFFFFFFFu)
@@ -117,5 +116,5 @@ void MDF_Shadow_MarkVisible()
     }
 }
 
-const MDF_tdst_Desc MDF_gst_Desc_Shadow = {6, Create, Destroy, MDF_EmptyOperation, MDF_EmptyOperation, Load, nullptr,
-                                           nullptr};
+const MDF_tdst_Desc MDF_gst_Desc_Shadow = {6, ShadowCreate, ShadowDestroy, MDF_EmptyOperation, MDF_EmptyOperation,
+                                           ShadowLoad, nullptr, nullptr};

@@ -35,16 +35,7 @@ void CopyShape(MDF_tdst_SoundZoneShape* to, const MDF_tdst_SoundZoneShape* from)
     std::memcpy(to->pf_Data, from->pf_Data, 4 * n);
 }
 
-template <typename T>
-T* CopyArray(const T* from, uint32_t n)
-{
-    if (!from || !n) return nullptr;
-    T* to = static_cast<T*>(OBJ_p_Alloc(uint32_t(sizeof(T)) * n));
-    std::memcpy(to, from, sizeof(T) * n);
-    return to;
-}
-
-MDF_tdst_SoundZone* Data(MDF_tdst_Modifier* m) { return static_cast<MDF_tdst_SoundZone*>(m->p_Data); }
+MDF_tdst_SoundZone* ZoneData(MDF_tdst_Modifier* m) { return static_cast<MDF_tdst_SoundZone*>(m->p_Data); }
 
 bool PlayList(OBJ_tdst_GameObject* object, const MDF_tdst_SoundZone* z, bool exit)
 {
@@ -68,7 +59,7 @@ bool PlayList(OBJ_tdst_GameObject* object, const MDF_tdst_SoundZone* z, bool exi
     return ok;
 }
 
-void Create(OBJ_tdst_GameObject*, MDF_tdst_Modifier* m, const void* source)
+void ZoneCreate(OBJ_tdst_GameObject*, MDF_tdst_Modifier* m, const void* source)
 {
     auto* d = static_cast<MDF_tdst_SoundZone*>(MDF_AllocData(m, sizeof(MDF_tdst_SoundZone), nullptr));
     d->pst_ExitZone = &d->st_Zone;
@@ -76,11 +67,11 @@ void Create(OBJ_tdst_GameObject*, MDF_tdst_Modifier* m, const void* source)
     {
         d->ul_Flags = s->ul_Flags;
         d->ul_EnterCount = s->ul_EnterCount;
-        d->pl_EnterKinds = CopyArray(s->pl_EnterKinds, s->ul_EnterCount);
-        d->pul_EnterEvents = CopyArray(s->pul_EnterEvents, s->ul_EnterCount);
+        d->pl_EnterKinds = MDF_CopyArray(s->pl_EnterKinds, s->ul_EnterCount);
+        d->pul_EnterEvents = MDF_CopyArray(s->pul_EnterEvents, s->ul_EnterCount);
         d->ul_ExitCount = s->ul_ExitCount;
-        d->pl_ExitKinds = CopyArray(s->pl_ExitKinds, s->ul_ExitCount);
-        d->pul_ExitEvents = CopyArray(s->pul_ExitEvents, s->ul_ExitCount);
+        d->pl_ExitKinds = MDF_CopyArray(s->pl_ExitKinds, s->ul_ExitCount);
+        d->pul_ExitEvents = MDF_CopyArray(s->pul_ExitEvents, s->ul_ExitCount);
         CopyShape(&d->st_Zone, &s->st_Zone);
         if (s->pst_ExitZone && s->pst_ExitZone != &s->st_Zone)
         {
@@ -107,17 +98,17 @@ void FreeContent(MDF_tdst_SoundZone* d)
     d->pst_ExitZone = &d->st_Zone;
 }
 
-void Destroy(MDF_tdst_Modifier* m)
+void ZoneDestroy(MDF_tdst_Modifier* m)
 {
-    if (MDF_tdst_SoundZone* d = Data(m)) FreeContent(d);
+    if (MDF_tdst_SoundZone* d = ZoneData(m)) FreeContent(d);
     MDF_FreeData(m);
     m->ul_Flags = MDF_Cul_Disabled;
 }
 
-void Reinit(MDF_tdst_Modifier* m)
+void ZoneReinit(MDF_tdst_Modifier* m)
 {
     m->ul_Flags = MDF_Cul_HookedStep;
-    if (MDF_tdst_SoundZone* d = Data(m))
+    if (MDF_tdst_SoundZone* d = ZoneData(m))
         d->ul_Flags &= ~(MDF_Cul_SoundZoneInside | MDF_Cul_SoundZoneFront | MDF_Cul_SoundZoneBack);
 }
 
@@ -154,9 +145,9 @@ void ReadShape(OBJ_tdst_LoadCursor* c, MDF_tdst_SoundZoneShape* s)
     for (uint32_t i = 0; i < n; ++i) s->pf_Data[i] = OBJ_Cursor_Float(c);
 }
 
-uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
+uint32_t ZoneLoad(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
 {
-    MDF_tdst_SoundZone* d = Data(m);
+    MDF_tdst_SoundZone* d = ZoneData(m);
     OBJ_tdst_LoadCursor* c = &ctx->c;
     const uint8_t* start = c->pc;
     const uint32_t size = OBJ_Cursor_U32(c);
@@ -194,9 +185,9 @@ bool Inside(const MATH_tdst_Vector* p, const MATH_tdst_Matrix* m, const MDF_tdst
     return p && MDF_SoundZone_IsInside(p, m, zone);
 }
 
-void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
+void ZoneApply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
 {
-    MDF_tdst_SoundZone* d = Data(m);
+    MDF_tdst_SoundZone* d = ZoneData(m);
     OBJ_tdst_GameObject* owner = m->pst_Owner;
     if (!d || !owner || !owner->pst_Matrices) return;
     if (!MDF_gst_SoundServices.pfn_SoundOn() || (m->ul_Flags & MDF_Cul_Frozen)) return;
@@ -250,7 +241,7 @@ namespace
 /// lists again; then the cleared bits go. The flags before the change.
 uint32_t Replay(MDF_tdst_Modifier* modifier, bool exit, uint32_t cleared)
 {
-    MDF_tdst_SoundZone* d = Data(modifier);
+    MDF_tdst_SoundZone* d = ZoneData(modifier);
     if (!d) return 0;
     const uint32_t before = d->ul_Flags;
     if ((before & MDF_Cul_SoundZoneInside) && !(before & MDF_Cul_SoundZoneDirectional))
@@ -318,4 +309,5 @@ void MDF_SoundZone_GetCentre(const MDF_tdst_SoundZoneShape* zone, MATH_tdst_Vect
         *out = MATH_tdst_Vector{f[0], f[1], f[2]};
 }
 
-const MDF_tdst_Desc MDF_gst_Desc_SoundZone = {15, Create, Destroy, Apply, MDF_EmptyOperation, Load, Reinit, nullptr};
+const MDF_tdst_Desc MDF_gst_Desc_SoundZone = {15, ZoneCreate, ZoneDestroy, ZoneApply, MDF_EmptyOperation,
+                                              ZoneLoad, ZoneReinit, nullptr};

@@ -30,7 +30,6 @@ const uint8_t MDF_gauc_SpreadLinkMasks[5] = {15, 4, 8, 1, 2};
 
 namespace
 {
-constexpr uint32_t S = LOA_C_StreamAbsent;
 /// The mask of links read from files that carry none: it meets every selection.
 constexpr uint8_t kAllLinks = 0xFF;
 
@@ -180,7 +179,7 @@ void EmitFromWalkers(const Ctx& c, float dt)
     }
 }
 
-MAT_tdst_LayeredMaterial* Sub(GFX_tdst_Object* multi, int32_t i)
+MAT_tdst_LayeredMaterial* SubMaterial(GFX_tdst_Object* multi, int32_t i)
 {
     if (!multi || GFX_ul_Type(multi) != 4 || i < 0) return nullptr;
     auto* m = reinterpret_cast<MAT_tdst_MultiMaterial*>(multi);
@@ -200,8 +199,8 @@ void SetSubLevel(MAT_tdst_LayeredMaterial* s, uint32_t level, uint32_t flags)
 
 void SetLevels(MDF_tdst_Spread* d, GFX_tdst_Object* M, uint32_t level, uint32_t flags)
 {
-    for (int32_t i = 0; i <= d->l_FirstSub + 3; ++i) SetSubLevel(Sub(M, i), level, flags);
-    if (d->l_SecondSub >= 0) SetSubLevel(Sub(M, d->l_SecondSub), level, flags);
+    for (int32_t i = 0; i <= d->l_FirstSub + 3; ++i) SetSubLevel(SubMaterial(M, i), level, flags);
+    if (d->l_SecondSub >= 0) SetSubLevel(SubMaterial(M, d->l_SecondSub), level, flags);
 }
 
 void SetMaterialLevel(float intensity, GFX_tdst_Object* M)
@@ -211,7 +210,7 @@ void SetMaterialLevel(float intensity, GFX_tdst_Object* M)
     const uint32_t v = uint32_t(std::clamp(intensity, 0.0f, 1.0f) * 31.0f);
     for (int32_t i = 1; i < multi->l_NumberOfSubMaterials; ++i)
     {
-        MAT_tdst_LayeredMaterial* s = Sub(M, i);
+        MAT_tdst_LayeredMaterial* s = SubMaterial(M, i);
         if (!s || !s->pst_FirstLayer || !(s->pst_FirstLayer->ul_Flags & 0x8u)) continue;
         s->pst_FirstLayer->ul_Flags |= 0x400u;
         s->pst_FirstLayer->uw_Alpha = uint16_t((s->pst_FirstLayer->uw_Alpha & 0x07FFu) | (v << 11));
@@ -344,10 +343,10 @@ void SpreadUpdate(MDF_tdst_Modifier* m)
         break;
     }
     // Palettes, only with a multi-material whose first sub-material exists.
-    MAT_tdst_LayeredMaterial* first = Sub(M, d->l_FirstSub);
+    MAT_tdst_LayeredMaterial* first = SubMaterial(M, d->l_FirstSub);
     if (first)
     {
-        MAT_tdst_LayeredMaterial* second = Sub(M, d->l_SecondSub);
+        MAT_tdst_LayeredMaterial* second = SubMaterial(M, d->l_SecondSub);
         if (!d->b_PalettesSaved)
         {
             d->apul_SavedPalettes[0] = MDF_Spread_SavePalette(first, M);
@@ -466,7 +465,7 @@ void LightColourUpdate(MDF_tdst_Modifier* m)
     if (GFX_ul_Type(material) == 5)
         target = reinterpret_cast<MAT_tdst_LayeredMaterial*>(material);
     else
-        target = Sub(material, int32_t(d->ul_SubMaterial));
+        target = SubMaterial(material, int32_t(d->ul_SubMaterial));
     if (!target) return;
     const uint32_t light = LIGHT_ComputeAmbient(m->pst_Owner, v);
     uint32_t out = light & 0xFF000000u;
@@ -478,7 +477,7 @@ void LightColourUpdate(MDF_tdst_Modifier* m)
     target->ul_Colour = out;
 }
 
-void Create(OBJ_tdst_GameObject*, MDF_tdst_Modifier* m, const void* source)
+void SpreadCreate(OBJ_tdst_GameObject*, MDF_tdst_Modifier* m, const void* source)
 {
     auto* d = static_cast<MDF_tdst_Spread*>(MDF_AllocData(m, sizeof(MDF_tdst_Spread), source));
     if (!source) return;
@@ -525,7 +524,7 @@ void Create(OBJ_tdst_GameObject*, MDF_tdst_Modifier* m, const void* source)
     }
 }
 
-void Destroy(MDF_tdst_Modifier* m)
+void SpreadDestroy(MDF_tdst_Modifier* m)
 {
     auto* d = static_cast<MDF_tdst_Spread*>(m->p_Data);
     if (!d) return;
@@ -579,7 +578,7 @@ bool ReadLinks(MDF_tdst_Spread* d, OBJ_tdst_LoadCursor* c, uint32_t v)
     return !c->b_Bad;
 }
 
-uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
+uint32_t SpreadLoad(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
 {
     auto* d = static_cast<MDF_tdst_Spread*>(m->p_Data);
     OBJ_tdst_LoadCursor* c = &ctx->c;
@@ -597,7 +596,7 @@ uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
         d->ul_Options = OBJ_Cursor_U32(c) & ~0x4u;
         d->f_Duration = OBJ_Cursor_Float(c);
         if (v > 2) d->f_CloseDuration = OBJ_Cursor_Float(c);
-        if (v > 3 && v <= 7) OBJ_Cursor_U32(c, S);
+        if (v > 3 && v <= 7) OBJ_Cursor_U32(c, LOA_C_StreamAbsent);
         key(&d->apst_Effects[0]);
         if (v > 4) key(&d->apst_Effects[1]);
         if (v > 0) key(&d->apst_Effects[2]);
@@ -663,7 +662,7 @@ uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
     return uint32_t(c->pc - start);
 }
 
-void Reinit(MDF_tdst_Modifier* m)
+void SpreadReinit(MDF_tdst_Modifier* m)
 {
     auto* d = static_cast<MDF_tdst_Spread*>(m->p_Data);
     if (!d) return;
@@ -672,7 +671,7 @@ void Reinit(MDF_tdst_Modifier* m)
         if (OBJ_tdst_Visual* v = MDF_OwnerVisual(m->pst_Owner)) v->ul_DrawMask |= 0x8u;
 }
 
-void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
+void SpreadApply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
 {
     auto* d = static_cast<MDF_tdst_Spread*>(m->p_Data);
     if (!d) return;
@@ -783,7 +782,8 @@ uint32_t MDF_Spread_ActiveWalkers(const MDF_tdst_Spread* d)
     return n;
 }
 
-const MDF_tdst_Desc MDF_gst_Desc_Spread = {28, Create, Destroy, Apply, MDF_EmptyOperation, Load, Reinit, nullptr};
+const MDF_tdst_Desc MDF_gst_Desc_Spread = {28, SpreadCreate, SpreadDestroy, SpreadApply, MDF_EmptyOperation,
+                                           SpreadLoad, SpreadReinit, nullptr};
 
 uint32_t* MDF_Spread_SavePalette(MAT_tdst_LayeredMaterial* s, GFX_tdst_Object* M)
 {
@@ -802,7 +802,7 @@ uint32_t* MDF_Spread_SavePalette(MAT_tdst_LayeredMaterial* s, GFX_tdst_Object* M
             const int32_t n = multi ? multi->l_NumberOfSubMaterials : 0;
             for (int32_t i = -1; i < n; ++i)
             {
-                MAT_tdst_LayeredMaterial* other = i < 0 ? s : Sub(M, i);
+                MAT_tdst_LayeredMaterial* other = i < 0 ? s : SubMaterial(M, i);
                 if (!other || !other->pst_FirstLayer || other->pst_FirstLayer->w_TextureId != shared) continue;
                 if (i >= 0 && other == s) continue;
                 other->pst_FirstLayer->w_TextureId = variant;

@@ -22,7 +22,7 @@ OBJ_tdst_Hierarchy* Attached(OBJ_tdst_GameObject* o)
     return h && h->pst_Father ? h : nullptr;
 }
 
-void Create(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source)
+void SpringCreate(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source)
 {
     auto* d = static_cast<MDF_tdst_Spring*>(MDF_AllocData(m, sizeof(MDF_tdst_Spring), source));
     m->ul_Flags = MDF_Cul_DisplayPass;
@@ -36,7 +36,7 @@ void Create(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source
     if (OBJ_tdst_Hierarchy* h = Attached(owner)) d->st_RestLocal = h->st_LocalMatrix.T;
 }
 
-void Reinit(MDF_tdst_Modifier* m)
+void SpringReinit(MDF_tdst_Modifier* m)
 {
     auto* d = static_cast<MDF_tdst_Spring*>(m->p_Data);
     if (!d) return;
@@ -44,7 +44,7 @@ void Reinit(MDF_tdst_Modifier* m)
     d->ul_State = 0;
 }
 
-void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
+void SpringApply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
 {
     auto* d = static_cast<MDF_tdst_Spring*>(m->p_Data);
     OBJ_tdst_GameObject* o = m->pst_Owner;
@@ -97,7 +97,7 @@ void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
     d->st_Last = o->pst_Matrices->T;
 }
 
-uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
+uint32_t SpringLoad(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
 {
     auto* d = static_cast<MDF_tdst_Spring*>(m->p_Data);
     OBJ_tdst_LoadCursor* c = &ctx->c;
@@ -117,4 +117,5 @@ uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
 }
 }  // namespace
 
-const MDF_tdst_Desc MDF_gst_Desc_Spring = {19, Create, MDF_FreeData, Apply, MDF_EmptyOperation, Load, Reinit, nullptr};
+const MDF_tdst_Desc MDF_gst_Desc_Spring = {19, SpringCreate, MDF_FreeData, SpringApply, MDF_EmptyOperation,
+                                           SpringLoad, SpringReinit, nullptr};

@@ -25,7 +25,6 @@ uint32_t MDF_gul_StrandQueueCount = 0;
 
 namespace
 {
-constexpr uint32_t S = LOA_C_StreamAbsent;
 constexpr float kMinLength = 0.0001f;
 
 struct QueueEntry
@@ -36,7 +35,7 @@ struct QueueEntry
 };
 QueueEntry s_Queue[MDF_Cul_StrandQueueSize];
 
-float P(const MDF_tdst_Strands* d, MDF_tde_StrandParam i) { return d->af_Params[i]; }
+float Param(const MDF_tdst_Strands* d, MDF_tde_StrandParam i) { return d->af_Params[i]; }
 float TimeIf(const MDF_tdst_Strands* d, uint32_t flag) { return (d->ul_Flags & flag) ? MDF_gf_StrandTime : 1.0f; }
 
 // The field's material, or without one the owner's visual material (whose
@@ -137,24 +136,24 @@ void Reserve(MDF_tdst_Strands* d, uint32_t n)
 void LatticeStrand(MDF_tdst_Strands* d, const MATH_tdst_Vector v[6], float s, float t, float s2, float t2,
                    MDF_tdst_StrandPoint* out)
 {
-    float len = P(d, MDF_StrandLength);
-    if (float amp = P(d, MDF_StrandJitter); amp != 0.0f)
+    float len = Param(d, MDF_StrandLength);
+    if (float amp = Param(d, MDF_StrandJitter); amp != 0.0f)
     {
-        const float f = P(d, MDF_StrandJitterFrequency) * TimeIf(d, 0x80);
+        const float f = Param(d, MDF_StrandJitterFrequency) * TimeIf(d, 0x80);
         const float x0 = s * f, y0 = t * f;
         s += MDF_Strands_Noise2(x0, y0) * amp;
         t += MDF_Strands_Noise2(x0, x0) * amp;
     }
-    if (float amp = P(d, MDF_StrandTopJitter); amp != 0.0f)
+    if (float amp = Param(d, MDF_StrandTopJitter); amp != 0.0f)
     {
-        const float f = P(d, MDF_StrandTopJitterFrequency) * TimeIf(d, 0x100);
+        const float f = Param(d, MDF_StrandTopJitterFrequency) * TimeIf(d, 0x100);
         const float x0 = s2 * f, y0 = t2 * f;
         s2 += MDF_Strands_Noise2(x0, y0) * amp;
         t2 += MDF_Strands_Noise2(x0, x0) * amp;
     }
-    if (float amp = P(d, MDF_StrandLengthNoise); amp != 0.0f)
+    if (float amp = Param(d, MDF_StrandLengthNoise); amp != 0.0f)
     {
-        const float f = P(d, MDF_StrandLengthFrequency) * TimeIf(d, 0x40);
+        const float f = Param(d, MDF_StrandLengthFrequency) * TimeIf(d, 0x40);
         float n = MDF_Strands_Noise2(s * f, t * f) * amp;
         len += (d->ul_Flags & 0x40u) ? n : std::fabs(n);
     }
@@ -166,15 +165,15 @@ void LatticeStrand(MDF_tdst_Strands* d, const MATH_tdst_Vector v[6], float s, fl
 
 float NoiseLengthByPosition(const MDF_tdst_Strands* d, const MATH_tdst_Vector& p)
 {
-    const float f = P(d, MDF_StrandLengthFrequency) * TimeIf(d, 0x40);
-    float n = MDF_Strands_Noise2(p.x * f, p.y * f) * P(d, MDF_StrandLengthNoise);
+    const float f = Param(d, MDF_StrandLengthFrequency) * TimeIf(d, 0x40);
+    float n = MDF_Strands_Noise2(p.x * f, p.y * f) * Param(d, MDF_StrandLengthNoise);
     return (d->ul_Flags & 0x40u) ? n : std::fabs(n);
 }
 
 float NoiseLengthByIndex(const MDF_tdst_Strands* d, uint32_t k)
 {
-    float x = float(k + 1) * (P(d, MDF_StrandLengthFrequency) + 0.32412f) * TimeIf(d, 0x40);
-    float n = MDF_Noise1(&MATH_gst_Noise, x) * P(d, MDF_StrandLengthNoise);
+    float x = float(k + 1) * (Param(d, MDF_StrandLengthFrequency) + 0.32412f) * TimeIf(d, 0x40);
+    float n = MDF_Noise1(&MATH_gst_Noise, x) * Param(d, MDF_StrandLengthNoise);
     return (d->ul_Flags & 0x40u) ? n : std::fabs(n);
 }
 
@@ -230,10 +229,10 @@ void BuildVertices(MDF_tdst_Strands* d, OBJ_tdst_GameObject* o, const MATH_tdst_
     for (uint32_t i = 0; i < n; ++i)
     {
         const MDF_tdst_StrandPoint& p = d->pst_Points[i];
-        float level = P(d, MDF_StrandColourLevel);
-        if (float amp = P(d, MDF_StrandColourNoise); amp != 0.0f)
+        float level = Param(d, MDF_StrandColourLevel);
+        if (float amp = Param(d, MDF_StrandColourNoise); amp != 0.0f)
         {
-            const float f = P(d, MDF_StrandColourFrequency) * TimeIf(d, 0x200);
+            const float f = Param(d, MDF_StrandColourFrequency) * TimeIf(d, 0x200);
             level += MDF_Strands_Noise2(p.st_Position.x * f, p.st_Position.y * f) * amp;
         }
         MATH_tdst_Vector toEye, dir;
@@ -247,10 +246,10 @@ void BuildVertices(MDF_tdst_Strands* d, OBJ_tdst_GameObject* o, const MATH_tdst_
         }
         level = std::clamp(level, 0.0f, 1.0f);
         const uint32_t root = MATH_ScaleColor(d->aul_Colours[0], level), tip = MATH_ScaleColor(d->aul_Colours[1], level);
-        float hw = P(d, MDF_StrandHalfWidth), noise = 0.0f;
-        if (float amp = P(d, MDF_StrandWidthNoise); amp != 0.0f)
+        float hw = Param(d, MDF_StrandHalfWidth), noise = 0.0f;
+        if (float amp = Param(d, MDF_StrandWidthNoise); amp != 0.0f)
         {
-            const float f = P(d, MDF_StrandWidthFrequency) * TimeIf(d, 0x20);
+            const float f = Param(d, MDF_StrandWidthFrequency) * TimeIf(d, 0x20);
             noise = MDF_Strands_Noise2(p.st_Position.x * f, p.st_Position.y * f) * amp;
         }
         MATH_tdst_Vector tipPos;
@@ -285,7 +284,7 @@ void BuildVertices(MDF_tdst_Strands* d, OBJ_tdst_GameObject* o, const MATH_tdst_
     if ((d->ul_Flags & 0x1u) && (d->ul_Flags & 0x8u) && o && o->pst_Matrices)
     {
         const uint32_t base = 4 * n;
-        const float size = P(d, MDF_StrandHalfWidth);
+        const float size = Param(d, MDF_StrandHalfWidth);
         MATH_tdst_Vector centre;
         MATH_InverseTransformPoint(&centre, o->pst_Matrices, &o->pst_Matrices->T);
         for (uint32_t k = 0; k < 4; ++k)
@@ -300,7 +299,7 @@ void BuildVertices(MDF_tdst_Strands* d, OBJ_tdst_GameObject* o, const MATH_tdst_
     }
 }
 
-void Create(OBJ_tdst_GameObject*, MDF_tdst_Modifier* m, const void* source)
+void StrandsCreate(OBJ_tdst_GameObject*, MDF_tdst_Modifier* m, const void* source)
 {
     auto* d = static_cast<MDF_tdst_Strands*>(MDF_AllocData(m, sizeof(MDF_tdst_Strands), source));
     if (source)
@@ -338,7 +337,7 @@ void Create(OBJ_tdst_GameObject*, MDF_tdst_Modifier* m, const void* source)
     d->ul_Rebuild = 1;
 }
 
-void Destroy(MDF_tdst_Modifier* m)
+void StrandsDestroy(MDF_tdst_Modifier* m)
 {
     auto* d = static_cast<MDF_tdst_Strands*>(m->p_Data);
     if (!d) return;
@@ -352,7 +351,7 @@ void Destroy(MDF_tdst_Modifier* m)
     MDF_FreeData(m);
 }
 
-uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
+uint32_t StrandsLoad(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
 {
     auto* d = static_cast<MDF_tdst_Strands*>(m->p_Data);
     OBJ_tdst_LoadCursor* c = &ctx->c;
@@ -373,7 +372,7 @@ uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
         break;
     case 3:
     {
-        OBJ_Cursor_U32(c, S);
+        OBJ_Cursor_U32(c, LOA_C_StreamAbsent);
         const uint32_t n = OBJ_Cursor_U32(c);
         if (c->b_Bad || !OBJ_Cursor_Fits(c, n, 24)) return uint32_t(c->pc - start);
         Reserve(d, n);
@@ -396,8 +395,8 @@ uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
         if (v > 2)
             vv = OBJ_Cursor_U16(c);
         else
-            OBJ_Cursor_Skip(c, 1, S);
-        OBJ_Cursor_U32(c, S);
+            OBJ_Cursor_Skip(c, 1, LOA_C_StreamAbsent);
+        OBJ_Cursor_U32(c, LOA_C_StreamAbsent);
         uint32_t bone = v > 5 ? OBJ_Cursor_U16(c) : 0;
         d->l_V = int32_t((bone << 16) | vv);
         const uint32_t n = OBJ_Cursor_U32(c);
@@ -438,10 +437,10 @@ uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
     return uint32_t(c->pc - start);
 }
 
-void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
+void StrandsApply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
 {
     auto* d = static_cast<MDF_tdst_Strands*>(m->p_Data);
-    if (!d || P(d, MDF_StrandLength) <= kMinLength) return;
+    if (!d || Param(d, MDF_StrandLength) <= kMinLength) return;
     if (MDF_Strands_GeneratePoints(m) == 0) return;
     const uint32_t feet = (d->ul_Flags & 0x1u) ? ((d->ul_Flags & 0x8u) ? 1u : d->ul_PointCount) : 0u;
     if (d->ul_Rebuild || !d->pst_Draw || 4 * (d->ul_PointCount + feet) > d->ul_VertexCapacity) AllocateBuffers(d);
@@ -465,7 +464,7 @@ void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
     d->ul_Rebuild = 0;
 }
 
-int32_t MarkTextures(MDF_tdst_Modifier* m, uint8_t* marks)
+int32_t StrandsMarkTextures(MDF_tdst_Modifier* m, uint8_t* marks)
 {
     auto* d = static_cast<MDF_tdst_Strands*>(m->p_Data);
     GFX_tdst_Object* material = d ? MaterialOf(d, m->pst_Owner) : MDF_OwnerMaterial(m->pst_Owner);
@@ -571,7 +570,7 @@ uint32_t MDF_Strands_GeneratePoints(MDF_tdst_Modifier* m)
     case 3:
         for (uint32_t k = 0; k < d->ul_PointCount; ++k)
             d->pst_Points[k].f_Length =
-                std::max(P(d, MDF_StrandLength) + NoiseLengthByPosition(d, d->pst_Points[k].st_Position), 0.0f);
+                std::max(Param(d, MDF_StrandLength) + NoiseLengthByPosition(d, d->pst_Points[k].st_Position), 0.0f);
         return d->ul_PointCount;
     case 4:
     {
@@ -624,7 +623,7 @@ uint32_t MDF_Strands_GeneratePoints(MDF_tdst_Modifier* m)
             out.st_Position = p;
             MATH_SubVector(&out.st_Direction, &p, &root);
             MATH_NormalizeVectorOrZero(&out.st_Direction, &out.st_Direction);
-            out.f_Length = std::max(P(d, MDF_StrandLength) + NoiseLengthByIndex(d, k), 0.0f);
+            out.f_Length = std::max(Param(d, MDF_StrandLength) + NoiseLengthByIndex(d, k), 0.0f);
         }
         return d->ul_PointCount = d->ul_SkinCount;
     }
@@ -673,5 +672,5 @@ void MDF_Strands_DrawQueued()
     MDF_gul_StrandQueueCount = 0;
 }
 
-const MDF_tdst_Desc MDF_gst_Desc_Strands = {23, Create, Destroy, MDF_EmptyOperation, Apply, Load, nullptr,
-                                            MarkTextures};
+const MDF_tdst_Desc MDF_gst_Desc_Strands = {23, StrandsCreate, StrandsDestroy, MDF_EmptyOperation, StrandsApply,
+                                            StrandsLoad, nullptr, StrandsMarkTextures};

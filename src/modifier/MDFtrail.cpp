@@ -22,7 +22,6 @@ uint32_t MDF_gul_TrailFrame = 0;
 
 namespace
 {
-constexpr uint32_t S = LOA_C_StreamAbsent;
 constexpr uint32_t kSamples = 8;
 constexpr uint32_t kMaxStripSamples = 29;  // 8 samples refined twice
 GEO_tdst_Geometry* s_Shared = nullptr;
@@ -176,7 +175,7 @@ void DrawStrip(MDF_tdst_Trail* d, uint32_t first, uint32_t second)
     MDF_gpfn_TrailDrawStrip(g, material);
 }
 
-void Draw(MDF_tdst_Trail* d)
+void TrailDraw(MDF_tdst_Trail* d)
 {
     if (d->ul_Count == 0 || !d->pst_Samples || !d->pst_Owner || !d->pst_Owner->pst_Matrices) return;
     const float dt = TIM_gf_FrameTime;
@@ -263,7 +262,7 @@ void Draw(MDF_tdst_Trail* d)
     if (disp) GDI_ResetMatrixStack(&disp->st_MatrixStack, &disp->st_Camera.st_InverseMatrix);
 }
 
-void Create(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source)
+void TrailCreate(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source)
 {
     InitShared();
     auto* d = static_cast<MDF_tdst_Trail*>(MDF_AllocData(m, sizeof(MDF_tdst_Trail), source));
@@ -290,7 +289,7 @@ void Create(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source
     d->pst_Owner = owner;
 }
 
-void Destroy(MDF_tdst_Modifier* m)
+void TrailDestroy(MDF_tdst_Modifier* m)
 {
     auto* d = static_cast<MDF_tdst_Trail*>(m->p_Data);
     if (!d) return;
@@ -301,12 +300,12 @@ void Destroy(MDF_tdst_Modifier* m)
     MDF_FreeData(m);
 }
 
-uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
+uint32_t TrailLoad(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
 {
     auto* d = static_cast<MDF_tdst_Trail*>(m->p_Data);
     OBJ_tdst_LoadCursor* c = &ctx->c;
     const uint8_t* start = c->pc;
-    OBJ_Cursor_U32(c, S);
+    OBJ_Cursor_U32(c, LOA_C_StreamAbsent);
     uint32_t version = OBJ_Cursor_U32(c);
     d->ul_Flags = (d->ul_Flags & 0x8u) | (OBJ_Cursor_U32(c) & ~0x8u);
     uint32_t n = OBJ_Cursor_U32(c);
@@ -341,7 +340,7 @@ uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
     return uint32_t(c->pc - start);
 }
 
-void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
+void TrailApply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
 {
     auto* d = static_cast<MDF_tdst_Trail*>(m->p_Data);
     if (!d) return;
@@ -349,7 +348,7 @@ void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
     if (MDF_gul_TrailCount < MDF_Cul_TrailListSize) ++MDF_gul_TrailCount;
 }
 
-int32_t MarkTextures(MDF_tdst_Modifier* m, uint8_t* marks)
+int32_t TrailMarkTextures(MDF_tdst_Modifier* m, uint8_t* marks)
 {
     auto* d = static_cast<MDF_tdst_Trail*>(m->p_Data);
     GFX_tdst_Object* material = d && d->pst_Material ? d->pst_Material : MDF_OwnerMaterial(m->pst_Owner);
@@ -371,10 +370,11 @@ void MDF_Trail_DrawAll()
     {
         MDF_tdst_Trail* d = MDF_gapst_TrailList[i];
         if (!d || d->ul_LastFrame == MDF_gul_TrailFrame) continue;
-        Draw(d);
+        TrailDraw(d);
         d->ul_LastFrame = MDF_gul_TrailFrame;
     }
     MDF_gul_TrailCount = 0;
 }
 
-const MDF_tdst_Desc MDF_gst_Desc_Trail = {9, Create, Destroy, Apply, MDF_EmptyOperation, Load, nullptr, MarkTextures};
+const MDF_tdst_Desc MDF_gst_Desc_Trail = {9, TrailCreate, TrailDestroy, TrailApply, MDF_EmptyOperation,
+                                          TrailLoad, nullptr, TrailMarkTextures};

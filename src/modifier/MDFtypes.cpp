@@ -13,6 +13,7 @@
 #include "modifier/MDFik.h"
 #include "modifier/MDFinstance.h"
 #include "modifier/MDFlag.h"
+#include "modifier/MDFmodifier.h"
 #include "modifier/MDFmorph.h"
 #include "modifier/MDFnoise.h"
 #include "modifier/MDFrope.h"

@@ -49,7 +49,7 @@ MATH_tdst_Vector RigidContact(const OBJ_tdst_GameObject* o, const DYN_tdst_Rotat
     return world;
 }
 
-void Create(OBJ_tdst_GameObject*, MDF_tdst_Modifier* m, const void* source)
+void WakeCreate(OBJ_tdst_GameObject*, MDF_tdst_Modifier* m, const void* source)
 {
     auto* d = static_cast<MDF_tdst_Wake*>(MDF_AllocData(m, sizeof(MDF_tdst_Wake), source));
     if (!source)
@@ -64,7 +64,7 @@ void Create(OBJ_tdst_GameObject*, MDF_tdst_Modifier* m, const void* source)
     m->ul_Flags = MDF_Cul_DisplayPass;
 }
 
-void Destroy(MDF_tdst_Modifier* m)
+void WakeDestroy(MDF_tdst_Modifier* m)
 {
     auto* d = static_cast<MDF_tdst_Wake*>(m->p_Data);
     if (!d) return;
@@ -73,7 +73,7 @@ void Destroy(MDF_tdst_Modifier* m)
     MDF_FreeData(m);
 }
 
-uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
+uint32_t WakeLoad(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
 {
     auto* d = static_cast<MDF_tdst_Wake*>(m->p_Data);
     OBJ_tdst_LoadCursor* c = &ctx->c;
@@ -101,7 +101,7 @@ uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
     return uint32_t(c->pc - start);
 }
 
-void Unapply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
+void WakeUnapply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
 {
     auto* d = static_cast<MDF_tdst_Wake*>(m->p_Data);
     if (!d || d->ul_SetUp || !m->pst_Owner) return;
@@ -118,7 +118,7 @@ void Unapply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
     d->ul_SetUp = 1;
 }
 
-void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
+void WakeApply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
 {
     auto* d = static_cast<MDF_tdst_Wake*>(m->p_Data);
     OBJ_tdst_GameObject* o = m->pst_Owner;
@@ -170,4 +170,5 @@ void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
 }
 }  // namespace
 
-const MDF_tdst_Desc MDF_gst_Desc_Wake = {24, Create, Destroy, Apply, Unapply, Load, nullptr, nullptr};
+const MDF_tdst_Desc MDF_gst_Desc_Wake = {24, WakeCreate, WakeDestroy, WakeApply, WakeUnapply,
+                                         WakeLoad, nullptr, nullptr};

@@ -36,7 +36,7 @@ void DriverSetTexture(const uint32_t* colours, int16_t texture)
     d->st_Driver.pfn_Request(kTextureContentRequest, reinterpret_cast<uintptr_t>(&r));
 }
 
-void Unlink(MDF_tdst_Water* d)
+void WaterUnlink(MDF_tdst_Water* d)
 {
     for (MDF_tdst_Water** p = &MDF_gpst_WaterList; *p; p = &(*p)->pst_Next)
         if (*p == d)
@@ -65,7 +65,7 @@ uint8_t* CopyBytes(const uint8_t* src, uint32_t n)
     return out;
 }
 
-void Create(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source)
+void WaterCreate(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source)
 {
     auto* d = static_cast<MDF_tdst_Water*>(MDF_AllocData(m, sizeof(MDF_tdst_Water), source));
     if (!source)
@@ -85,25 +85,25 @@ void Create(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source
     d->pst_Owner = owner;
 }
 
-void Destroy(MDF_tdst_Modifier* m)
+void WaterDestroy(MDF_tdst_Modifier* m)
 {
     auto* d = static_cast<MDF_tdst_Water*>(m->p_Data);
     if (!d) return;
-    if (d->ul_Flags & MDF_Cul_Water_Listed) Unlink(d);
+    if (d->ul_Flags & MDF_Cul_Water_Listed) WaterUnlink(d);
     FreeBuffers(d);
     OBJ_Free(d->puc_RowMask);
     OBJ_Free(d->puc_ColumnMask);
     MDF_FreeData(m);
 }
 
-uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
+uint32_t WaterLoad(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
 {
     auto* d = static_cast<MDF_tdst_Water*>(m->p_Data);
     OBJ_tdst_GameObject* owner = m->pst_Owner;
     OBJ_Free(d->puc_RowMask);
     OBJ_Free(d->puc_ColumnMask);
     FreeBuffers(d);
-    if (d->ul_Flags & MDF_Cul_Water_Listed) Unlink(d);
+    if (d->ul_Flags & MDF_Cul_Water_Listed) WaterUnlink(d);
     std::memset(d, 0, sizeof *d);
     MDF_Water_BuildRamp();
     d->pst_Owner = owner;
@@ -135,7 +135,7 @@ uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
     return uint32_t(c->pc - start);
 }
 
-void Unapply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
+void WaterUnapply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
 {
     auto* d = static_cast<MDF_tdst_Water*>(m->p_Data);
     if (!d) return;
@@ -360,17 +360,17 @@ void MDF_Water_AddImpulsesFromPoints(OBJ_tdst_GameObject* object, const MATH_tds
     for (MDF_tdst_Water* d = MDF_gpst_WaterList; d; d = d->pst_Next)
     {
         if (d->pst_Owner == object || !d->pw_A || d->l_Width <= 0 || d->l_Height <= 0) continue;
-        MATH_tdst_Vector O, U, V, N;
+        MATH_tdst_Vector O, axisU, axisV, N;
         MATH_InverseTransformPoint(&O, M, &d->st_Origin);
-        MATH_InverseTransformVector(&U, M, &d->st_U);
-        MATH_InverseTransformVector(&V, M, &d->st_V);
-        MATH_CrossProduct(&N, &V, &U);
+        MATH_InverseTransformVector(&axisU, M, &d->st_U);
+        MATH_InverseTransformVector(&axisV, M, &d->st_V);
+        MATH_CrossProduct(&N, &axisV, &axisU);
         float nn = MATH_f_NormVector(&N);
-        float uu = MATH_f_SqrNormVector(&U), vv = MATH_f_SqrNormVector(&V);
+        float uu = MATH_f_SqrNormVector(&axisU), vv = MATH_f_SqrNormVector(&axisV);
         if (nn <= 0 || uu <= 0 || vv <= 0) continue;  // no plane: nothing touches it
         MATH_ScaleEqualVector(&N, 1.0f / nn);
-        MATH_ScaleEqualVector(&U, 1.0f / uu);
-        MATH_ScaleEqualVector(&V, 1.0f / vv);
+        MATH_ScaleEqualVector(&axisU, 1.0f / uu);
+        MATH_ScaleEqualVector(&axisV, 1.0f / vv);
         int32_t n = 0;
         float su = 0, sv = 0;
         for (int32_t i = 0; i < count; ++i)
@@ -379,7 +379,7 @@ void MDF_Water_AddImpulsesFromPoints(OBJ_tdst_GameObject* object, const MATH_tds
             MATH_SubVector(&q, &points[i], &O);
             float dn = MATH_f_DotProduct(&N, &q);
             if (dn * dn >= 0.02f) continue;
-            float u = MATH_f_DotProduct(&q, &U), v = MATH_f_DotProduct(&q, &V);
+            float u = MATH_f_DotProduct(&q, &axisU), v = MATH_f_DotProduct(&q, &axisV);
             if (!(u > 0 && u < 1 && v > 0 && v < 1)) continue;
             ++n;
             su += u;
@@ -418,4 +418,5 @@ void MDF_Water_AddImpulses(OBJ_tdst_GameObject* object, GFX_tdst_Object* geometr
     MDF_Water_AddImpulsesFromPoints(object, drawn ? drawn : view.pst_Points, view.l_PointCount);
 }
 
-const MDF_tdst_Desc MDF_gst_Desc_Water = {17, Create, Destroy, MDF_EmptyOperation, Unapply, Load, nullptr, nullptr};
+const MDF_tdst_Desc MDF_gst_Desc_Water = {17, WaterCreate, WaterDestroy, MDF_EmptyOperation, WaterUnapply,
+                                          WaterLoad, nullptr, nullptr};

@@ -26,7 +26,6 @@ uint64_t MDF_gull_WaterPatchSteps = 0;
 
 namespace
 {
-constexpr uint32_t S = LOA_C_StreamAbsent;
 constexpr int32_t kMaxNodes = 4096;
 constexpr float kRainPeriod = 0.16666f;
 float s_Accel[kMaxNodes];
@@ -78,7 +77,7 @@ void FreePatch(MDF_tdst_WaterPatch* p)
     OBJ_Free(p);
 }
 
-void Unlink(MDF_tdst_WaterSurface* s)
+void SurfaceUnlink(MDF_tdst_WaterSurface* s)
 {
     for (MDF_tdst_WaterSurface** p = &MDF_gpst_WaterSurfaceList; *p; p = &(*p)->pst_Next)
         if (*p == s)
@@ -300,7 +299,7 @@ void ExchangeBorders(MDF_tdst_WaterSurface* s)
         }
 }
 
-void Create(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source)
+void SurfaceCreate(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source)
 {
     auto* d = static_cast<MDF_tdst_WaterSurface*>(MDF_AllocData(m, sizeof(MDF_tdst_WaterSurface), source));
     if (!source)
@@ -329,18 +328,18 @@ void Create(OBJ_tdst_GameObject* owner, MDF_tdst_Modifier* m, const void* source
     d->pst_Owner = owner;
 }
 
-void Destroy(MDF_tdst_Modifier* m)
+void SurfaceDestroy(MDF_tdst_Modifier* m)
 {
     auto* d = static_cast<MDF_tdst_WaterSurface*>(m->p_Data);
     if (!d) return;
-    Unlink(d);
+    SurfaceUnlink(d);
     if (s_Current == d) s_Current = nullptr;
     MDF_WaterSurface_FreePatches(d);
     d->ul_Built = 0;
     MDF_FreeData(m);
 }
 
-uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
+uint32_t SurfaceLoad(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
 {
     auto* d = static_cast<MDF_tdst_WaterSurface*>(m->p_Data);
     OBJ_tdst_LoadCursor* c = &ctx->c;
@@ -378,11 +377,10 @@ uint32_t Load(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
     else
         d->f_ImpulseLimit = 1.0f;
     d->pst_Owner = m->pst_Owner;
-    (void)S;
     return uint32_t(c->pc - start);
 }
 
-void Apply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
+void SurfaceApply(MDF_tdst_Modifier* m, GFX_tdst_Object*)
 {
     auto* d = static_cast<MDF_tdst_WaterSurface*>(m->p_Data);
     if (!d) return;
@@ -719,4 +717,5 @@ void MDF_WaterSurface_FreePatches(MDF_tdst_WaterSurface* s)
     s->l_Rows = s->l_Columns = 0;
 }
 
-const MDF_tdst_Desc MDF_gst_Desc_WaterSurface = {21, Create, Destroy, Apply, nullptr, Load, nullptr, nullptr};
+const MDF_tdst_Desc MDF_gst_Desc_WaterSurface = {21, SurfaceCreate, SurfaceDestroy, SurfaceApply, nullptr,
+                                                 SurfaceLoad, nullptr, nullptr};

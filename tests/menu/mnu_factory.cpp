@@ -64,6 +64,31 @@ TEST_F(MenuTest, FactoryRefusesKindsItCannotMake)
     }
 }
 
+// The singleton template's own checks name its module, not the module of the
+// file that made or asked for the singleton.
+TEST_F(MenuTest, SingletonChecksReportTheSingletonModule)
+{
+    const auto failureOf = [](auto&& call) {
+        try
+        {
+            call();
+        }
+        catch (const AssertFailure& failure)
+        {
+            return failure;
+        }
+        return AssertFailure{"none", "none"};
+    };
+    const AssertFailure twice = failureOf([] { MNU_CInterpolator::Create(); });
+    EXPECT_EQ(twice.expression, "!m_pSingleton");
+    EXPECT_EQ(twice.module, "Common/MNU_Singleton");
+    MNU_CInterpolator::Destroy();
+    const AssertFailure missing = failureOf([] { MNU_CInterpolator::GetInstance(); });
+    EXPECT_EQ(missing.expression, "m_pSingleton");
+    EXPECT_EQ(missing.module, "Common/MNU_Singleton");
+    MNU_CInterpolator::Create();
+}
+
 // A visitor that only knows button instances meets every button kind through
 // the forwarding of the widget visitor.
 class ButtonOnlyVisitor : public MNU_CWidgetVisitor
