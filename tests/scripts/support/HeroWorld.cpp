@@ -9,6 +9,7 @@
 #include "ai/AIcompiled.h"
 #include "ai/AIfactory.h"
 #include "ai/AIpass.h"
+#include "ai/functions/AIFanim.h"
 #include "anim/ANIplayer.h"
 #include "anim/EVEplay.h"
 #include "engine/ENGine/pending/ENGpendingCore.h"
@@ -374,6 +375,19 @@ void HeroWorld::Animate()
 {
     EVE_PlayWorldTracks(&world);
     OBJ_World_AnimationStep(&world);
+}
+
+void HeroWorld::WithSkeleton()
+{
+    model.skeleton = true;
+    // Blend bits 5: a tenth of a second; flag 0x80: from the held pose.
+    for (contentkit::HeroAction& a : model.actions) a.transitions.push_back({1, -1, 0x80, 5});
+    for (const auto& file : contentkit::HeroSkeletonFiles()) extraFiles.push_back(file);
+}
+
+OBJ_tdst_GameObject* HeroWorld::Bone(int32_t entry) const
+{
+    return hero ? AI_EvalFunc_ANIGetBoneObject_C(hero, entry) : nullptr;
 }
 
 OBJ_tdst_GameObject* HeroWorld::Other(uint32_t key) const
