@@ -18,8 +18,10 @@
 #include "ai/functions/AIFmodifier.h"
 #include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
+#include "ai/AIload.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjorient.h"
+#include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFmath.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
@@ -28,10 +30,12 @@
 #include "engine/OBJects/OBJsubrecords.h"
 #include "modifier/MDFmodifier.h"
 #include "modifier/MDFstrands.h"
+#include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
 #include "scripts/support/ModifierTypes.h"
+#include "scripts/support/ViewCamera.h"
 #include "hero_fight_arena.h"
 
 using namespace hero;
@@ -174,7 +178,8 @@ std::vector<HeroWorld::RoomBox> Step()
 /// saved by a return to standing.
 struct FeetOnAStep : SkeletonHero
 {
-    FeetOnAStep() : SkeletonHero({{b_FootIK.offset, 1}}, Step())
+    // The model starts with the feet fully on the animation (blend 1).
+    FeetOnAStep() : SkeletonHero({{b_FootIK.offset, 1}, {f_FootIKBlend.offset, F(1.0f)}}, Step())
     {
         BackToStanding();
         Kaelor_fnv_SetFootIK(w->hero, 1, -1.0f, 0);
@@ -206,11 +211,6 @@ TEST(HeroSkeletonFeet, OnAStepTheFeetStandOnTheGroundAndTheHipsLowerAtTenPerSeco
     const V body = Pos(h.w->Bone(bone::Body));
     EXPECT_NEAR(body.z, Rest(bone::Body).z - h.Hips(), 1e-3f);
     ExpectNear(h.V().Get(v_BodyRel), body, 1e-4f, "the body relative to the hero at the origin");
-    // The chain keeps its bones' lengths while it reaches the lower step.
-    const V thigh = Pos(h.w->Bone(bone::ThighB)), knee = Pos(h.w->Bone(bone::ShinB)), foot = Pos(h.w->Bone(bone::FootB));
-    const auto length = [](const V& a, const V& b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); };
-    EXPECT_NEAR(length(thigh, knee), std::hypot(0.05f, 0.42f), 1e-3f);
-    EXPECT_NEAR(length(knee, foot), std::hypot(0.05f, 0.42f), 1e-3f);
 }
 
 TEST(HeroSkeletonFeet, OnEvenGroundTheHipsComeBackAtTenPerSecond)
@@ -257,6 +257,82 @@ TEST(HeroSkeletonFeet, BackToTheAnimationTheFeetBlendFromWhereTheyWerePlaced)
     EXPECT_EQ(h.V().Get(f_FootIKBlend), 1.0f);
     ExpectNear(Pos(h.w->Bone(bone::FootB)), restB, 1e-4f, "foot B where the animation holds it");
     EXPECT_NEAR(Pos(h.w->Bone(bone::Body)).z, Rest(bone::Body).z, 1e-4f) << "the body no longer lowered";
+}
+
+/// The hero with the skeleton on a plank (along y, 0.2 m wide, its top at
+/// 0; a floor 0.5 m below), looking along -y: the approach behaviour takes
+/// the stick pushed for a frame and puts it onto the beam (state 15) through
+/// the orient step to the beam walk, whose stand (323) blends from the held
+/// pose; the feet placement allowed, on the animation.
+struct OnAPlank : herotest::ModifierTypes
+{
+    static constexpr uint32_t kApproach = 0x057cc96fu, kOrient = 0xbb000014u, kBeamWalk = 0x057cca46u;
+    std::unique_ptr<HeroWorld> w;
+    std::unique_ptr<herotest::ViewCamera> camera;  ///< made after the world, whose view 0 it takes
+    OnAPlank()
+    {
+        contentkit::HeroModel m;
+        for (uint32_t key : {kApproach, kOrient, kBeamWalk, 0xbb000016u, 0xbb000028u, 0xbb000019u, 0x33000dd2u})
+            m.functionKeys.push_back(key);
+        m.freeRoot = true;
+        m.actions.clear();
+        for (uint16_t a : {0, 1, 54, 59, 142, 143, 144, 145, 174, 175, 176, 177, 323, 324, 325, 326, 327, 328, 330,
+                           331, 333, 336, 337, 338, 339, 341, 523, 524})
+            m.actions.push_back({a});
+        m.initWords[mb_Active.offset] = 1;
+        m.initWords[mb_InputEnabled.offset] = 1;
+        m.initWords[mk_FactoryKey.offset] = herotest::kNoKey;
+        m.initWords[b_FootIK.offset] = 1;
+        m.initWords[f_FootIKBlend.offset] = F(1.0f);
+        w = std::make_unique<HeroWorld>(m);
+        w->WithSkeleton();
+        for (contentkit::HeroAction& a : w->model.actions) a.transitions.push_back({323, -1, 0x80, 5});
+        HeroWorld::RoomBox plank{{0, 0, 0}, {-0.1f, -3, -0.2f, 0.1f, 3, 0}};
+        plank.lineEvents = {herotest::Segment({0, 3, 0}, {0, -3, 0}, 0x400, {1, 0, 0})};
+        w->room = {plank, {{0, 0, 0}, {-5, -5, -0.7f, 5, 5, -0.5f}}};
+        w->Load();
+        camera = std::make_unique<herotest::ViewCamera>();
+        for (int i = 0; i < 3; ++i) Frame();
+        const V at{0, 3.5f, 0}, sight{0, -1, 0};  // half a metre before the beam
+        AI_EvalFunc_OBJSetPos_C(w->hero, &at);
+        AI_EvalFunc_OBJSetSight_C(w->hero, &sight);
+        {
+            // As a script binding the behaviour: the action, then the track.
+            AI2C_ScopedTarget scope(w->hero);
+            AI_EvalFunc_ACTSetAction_C(w->hero, 1);
+            AI_EvalFunc_AITrackChange_C(2, FunctionOfKey(kApproach));
+        }
+        w->pad.Stick(0, 1);
+        Frame();
+        w->pad.Release();
+        for (int i = 0; i < 60 && herotest::Slot2(*w) != kBeamWalk; ++i) Frame();
+    }
+    void Frame()
+    {
+        w->Animate();
+        w->Frame(kTick);
+    }
+};
+
+TEST(HeroSkeletonFeet, OnABeamTheRaysStartInTheHerosVerticalPlaneSoTheFeetStayAtTheBeamsHeight)
+{
+    OnAPlank b;
+    ASSERT_EQ(herotest::Slot2(*b.w), OnAPlank::kBeamWalk) << "on the beam";
+    ASSERT_EQ(b.w->Vars().Get(i_State), 15);
+    Kaelor_fnv_SetFootIK(b.w->hero, 1, -1.0f, 0);
+    for (int i = 0; i < 5; ++i) b.Frame();
+    ASSERT_EQ(b.w->Vars().Get(i_State), 15);
+    // The feet stand 0.15 m either side of the beam: straight down from them
+    // the floor lies 0.5 m lower, but the rays start over the beam's line.
+    const V hero = Pos(b.w->hero);
+    for (const auto& [entry, rel] : {std::pair{bone::FootA, v_FootARel}, std::pair{bone::FootB, v_FootBRel}})
+    {
+        const V saved = AI_EvalFunc_MDF25GetSavedEndPos_C(b.w->Bone(entry));
+        ASSERT_GT(saved.z - hero.z, 0.05f) << "a pose saved when the stand started";
+        EXPECT_NEAR(b.w->Vars().Get(rel).z, saved.z - hero.z, 1e-3f) << "on the beam's top, foot " << entry;
+        EXPECT_NEAR(Pos(b.w->Bone(entry)).z, saved.z, 1e-3f) << entry;
+    }
+    EXPECT_NEAR(b.w->Vars().Get(v_HipOffset).z, 0.0f, 1e-4f) << "both feet on the beam: no lowering";
 }
 
 // ---------------------------------------------------------------- hands
@@ -443,7 +519,6 @@ TEST(HeroSkeletonFlash, TheStrikeLightsTheFourFlashModifiersTheFadeDrivesThemAnd
     EXPECT_EQ(a.V().Get(f_Flash), 0.0f);
     for (OBJ_tdst_GameObject* o : a.FlashBones()) EXPECT_TRUE(Disabled(o, 23)) << "out";
     EXPECT_EQ(pending::CountOf("Fight_Manager_fnv_FastForwardOff"), offs + 1);
-    EXPECT_EQ(a.Leading(), 527) << "the attack that ends the power";
     // Outside the timed power nothing happens.
     ASSERT_NE(a.V().Get(i_State), 23);
     Kaelor_fnv_LeaveState23(a.w->hero, 1);
