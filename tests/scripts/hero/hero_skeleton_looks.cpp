@@ -525,6 +525,21 @@ TEST(HeroSkeletonFlash, TheStrikeLightsTheFourFlashModifiersTheFadeDrivesThemAnd
     EXPECT_EQ(pending::CountOf("Fight_Manager_fnv_FastForwardOff"), offs + 1);
 }
 
+TEST(HeroSkeletonFlash, LeavingThePowerWithAnAttackStartsTheAttackThatEndsIt)
+{
+    for (const int32_t attack : {0, 1})
+    {
+        LitPower a;
+        ASSERT_FALSE(testing::Test::HasFailure());
+        const int32_t before = a.Leading();
+        ASSERT_NE(before, 527);
+        Kaelor_fnv_LeaveState23(a.w->hero, attack);
+        EXPECT_EQ(a.Leading(), attack ? 527 : before) << attack;
+        EXPECT_EQ(a.V().Get(f_Flash), 0.0f);
+        for (OBJ_tdst_GameObject* o : a.FlashBones()) EXPECT_TRUE(Disabled(o, 23)) << attack;
+    }
+}
+
 TEST(HeroSkeletonFlash, AWeaponOfKind5PutsTheFlashOutAndLeavesTheDeformers)
 {
     LitPower a;
