@@ -19,7 +19,6 @@
 #include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
 #include "ai/AIload.h"
-#include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFmath.h"
@@ -36,7 +35,7 @@
 #include "scripts/support/HeroWorld.h"
 #include "scripts/support/ModifierTypes.h"
 #include "scripts/support/ViewCamera.h"
-#include "hero_fight_arena.h"
+#include "hero_lit_power.h"
 
 using namespace hero;
 using herotest::HeroWorld;
@@ -451,8 +450,6 @@ TEST(HeroSkeletonWeapon, EachKindSwitchesItsRowOfDeformersAndTakingOffDisablesTh
 
 // ---------------------------------------------------------------- the timed power's flash
 
-const int32_t kFullGauges[4] = {3, 3, 6, 6};
-
 /// The strands modifier (the flash) of a bone.
 MDF_tdst_Strands* Flash(OBJ_tdst_GameObject* o)
 {
@@ -460,42 +457,22 @@ MDF_tdst_Strands* Flash(OBJ_tdst_GameObject* o)
     return m ? static_cast<MDF_tdst_Strands*>(m->p_Data) : nullptr;
 }
 
-/// The arena's hero with the skeleton, in the timed power (state 23) with
-/// the opponent 1.5 m ahead, its flash lit by a power strike; a weapon of
-/// kind 5 waits in the world.
-struct LitPower : herotest::ModifierTypes, fighttest::Arena
+/// The lit power's hero with the skeleton; a weapon of kind 5 waits in the
+/// world.
+struct LitPower : herotest::ModifierTypes, fighttest::LitPower
 {
     static constexpr uint32_t kOddWeapon = 0x3d120005u;
     LitPower()
-        : Arena({fighttest::Ahead(1.5f)}, {}, kFullGauges, {{527, 60, 1}, {528}, {531}, {532}}, {},
-                [](HeroWorld& world) {
-                    world.wordObjects.push_back({kOddWeapon, 0x3d120105u, {{0x1c, 5}}});
-                    world.WithSkeleton();
-                })
+        : fighttest::LitPower([](HeroWorld& world) {
+              world.wordObjects.push_back({kOddWeapon, 0x3d120105u, {{0x1c, 5}}});
+              world.WithSkeleton();
+          })
     {
-        EnterCombat(enemies[0]);
-        w->pad.Button(5, true);
-        Frames(2);
-        Press(4);
-        w->pad.Button(5, false);
-        Frames(20);
-        EXPECT_EQ(V().Get(mi_BhvState), 23) << "in the timed power";
-        Press(2);
-        EXPECT_EQ(V().Get(f_Flash), 1.0f) << "the strike lights it";
     }
     /// The body and the three flash bones.
     std::vector<OBJ_tdst_GameObject*> FlashBones() const
     {
         return {w->Bone(bone::Body), w->Bone(bone::FlashC), w->Bone(bone::FlashA), w->Bone(bone::FlashB)};
-    }
-    void Send(int32_t request, int32_t value)
-    {
-        AI_tdst_Message m{};
-        m.ul_Sender = AI_ObjectToValue(w->caster);
-        m.l_Id = 7;
-        m.l_Int1 = request;
-        m.l_Int2 = value;
-        AI_EvalFunc_MSGSend_C(w->hero, &m);
     }
 };
 
