@@ -210,6 +210,11 @@ TEST(HeroSkeletonFeet, OnAStepTheFeetStandOnTheGroundAndTheHipsLowerAtTenPerSeco
     const V body = Pos(h.w->Bone(bone::Body));
     EXPECT_NEAR(body.z, Rest(bone::Body).z - h.Hips(), 1e-3f);
     ExpectNear(h.V().Get(v_BodyRel), body, 1e-4f, "the body relative to the hero at the origin");
+    // The chain keeps its bones' lengths while it reaches the lower step.
+    const V thigh = Pos(h.w->Bone(bone::ThighB)), knee = Pos(h.w->Bone(bone::ShinB)), foot = Pos(h.w->Bone(bone::FootB));
+    const auto length = [](const V& a, const V& b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); };
+    EXPECT_NEAR(length(thigh, knee), std::hypot(0.05f, 0.42f), 1e-3f);
+    EXPECT_NEAR(length(knee, foot), std::hypot(0.05f, 0.42f), 1e-3f);
 }
 
 TEST(HeroSkeletonFeet, OnEvenGroundTheHipsComeBackAtTenPerSecond)

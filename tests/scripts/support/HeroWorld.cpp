@@ -28,6 +28,7 @@
 #include "sdk/BigTestSupport.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "pc/TIMframe.h"
+#include "sdk/MATHs/MATHfast.h"
 #include "support/AIAssembler.h"
 
 namespace herotest
@@ -379,6 +380,9 @@ void HeroWorld::Animate()
 
 void HeroWorld::WithSkeleton()
 {
+    // The fast square roots the chains' solver takes come from the tables
+    // the engine's start-up fills.
+    MATH_InitFastTables();
     model.skeleton = true;
     // Blend bits 5: a tenth of a second; flag 0x80: from the held pose.
     for (contentkit::HeroAction& a : model.actions) a.transitions.push_back({1, -1, 0x80, 5});
