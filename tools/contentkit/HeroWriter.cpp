@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "contentkit/ActionWriter.h"
+#include "contentkit/EffectModifierWriter.h"
+#include "contentkit/ModifierWriter.h"
 #include "contentkit/TrackListWriter.h"
 #include "scripts/hero/HeroVars.h"
 
@@ -55,23 +57,48 @@ AiVariable Variable(const hero::VarRow& row, uint32_t count, const HeroModel& mo
     return v;
 }
 
-/// A list of one track holding the object still for frames; with a free root
-/// the track only waits, so the object can be moved.
-std::string StillList(uint16_t frames, bool freeRoot)
+/// A track of two keys of these flags and fields, the first lasting frames.
+Track HeldTrack(uint16_t value, uint16_t frames, uint16_t keyFlags, const std::vector<KeyField>& fields)
 {
-    if (!freeRoot) return MovingTrackList(frames, 0.0f);
-    // Key events of no component: the cycle's end is reported (an action
-    // that does not loop ends) and nothing moves the hero.
     TrackEvent a, b;
     a.duration = frames;
     a.flags = b.flags = 0x0080;
-    a.keyFlags = b.keyFlags = 0;
+    a.keyFlags = b.keyFlags = keyFlags;
+    a.key = b.key = fields;
     Track t;
     t.flags = 0x8003;
-    t.value = 0xFFFF;
+    t.value = value;
     t.events = {a, b};
+    return t;
+}
+
+/// The bones that the feet, the hands and the body's lowering move: the
+/// animation puts them back at rest every frame.
+bool Posed(int32_t entry)
+{
+    using namespace herobone;
+    return entry == Body || entry == FootA || entry == FootB || entry == HandA || entry == HandB ||
+           (entry >= ThighA && entry <= ForearmB);
+}
+
+/// A list of one track holding the object still for frames; with a free root
+/// the track only waits, so the object can be moved. With the skeleton the
+/// posed bones are held at rest, a translation and a rotation track each.
+std::string StillList(uint16_t frames, bool freeRoot, bool skeleton)
+{
     TrackList l;
-    l.tracks = {t};
+    if (!freeRoot && !skeleton) return MovingTrackList(frames, 0.0f);
+    // Key events of no component: the cycle's end is reported (an action
+    // that does not loop ends) and nothing moves the hero.
+    l.tracks = {freeRoot ? HeldTrack(0xFFFF, frames, 0, {}) : HeldTrack(0xFFFF, frames, 0x0001, key::Floats({0, 0, 0}))};
+    if (skeleton)
+        for (const HeroBoneRest& b : HeroSkeletonBones())
+        {
+            if (!Posed(b.entry)) continue;
+            const uint16_t bone = uint16_t(b.entry);
+            l.tracks.push_back(HeldTrack(bone, frames, 0x0001, key::Floats({b.offset[0], b.offset[1], b.offset[2]})));
+            l.tracks.push_back(HeldTrack(bone, frames, 0x0010, key::Floats({0, 0, 0, 1})));
+        }
     return TrackListWriter::Write(l);
 }
 
@@ -135,6 +162,7 @@ Gao HeroGao(const HeroModel& model, uint32_t instanceKey)
     {
         g.identity |= kAnimated;
         g.actionKitKey = model.kitKey;
+        if (model.skeleton) g.animWords[2] = kHeroSkeletonKey;
     }
     return g;
 }
@@ -166,6 +194,7 @@ std::vector<std::pair<uint32_t, std::string>> HeroActionKitFiles(const HeroModel
         item.lists = {listKey, 0, 0, 0, 0, 0, 0, 0};
         item.flags = a.flags;
         item.extra = a.nextKey;
+        item.transitions = a.transitions;
         Action action;
         action.loopItem = a.loops ? 0 : 255;
         action.items = {item};
@@ -179,11 +208,70 @@ std::vector<std::pair<uint32_t, std::string>> HeroActionKitFiles(const HeroModel
         files.push_back({actionKey, ActionWriter::Write(action)});
         for (uint16_t frames : ItemFrames(a))
         {
-            if (!lists[frames]) files.push_back({model.kitKey + 0x20000u + frames, StillList(frames, model.freeRoot)});
+            if (!lists[frames]) files.push_back({model.kitKey + 0x20000u + frames, StillList(frames, model.freeRoot, model.skeleton)});
             lists[frames] = true;
         }
     }
     files.push_back({model.kitKey, ActionWriter::Kit(entries)});
+    return files;
+}
+
+std::vector<HeroBoneRest> HeroSkeletonBones()
+{
+    using namespace herobone;
+    // A figure about 1.8 m tall standing on the origin: the hips 1 m up, the
+    // legs 0.15 m to either side, the arms 0.25 m. A foot stands a little
+    // ahead of its hip and a hand a little ahead of its shoulder, so that
+    // every chain bends in one plane from its rest pose.
+    std::vector<HeroBoneRest> bones;
+    for (int32_t e = 0; e < Count; ++e) bones.push_back({e, Root, {0, 0, 1.0f}});
+    bones[Root] = {Root, -1, {0, 0, 0}};
+    bones[Body] = {Body, Root, {0, 0, 1.0f}};
+    bones[Chest] = {Chest, Body, {0, 0, 0.35f}};
+    const float side[2] = {0.15f, -0.15f}, arm[2] = {0.25f, -0.25f};
+    const int32_t thighs[2] = {ThighA, ThighB}, shins[2] = {ShinA, ShinB}, feet[2] = {FootA, FootB};
+    const int32_t uppers[2] = {UpperArmA, UpperArmB}, fores[2] = {ForearmA, ForearmB}, hands[2] = {HandA, HandB};
+    for (int i = 0; i < 2; ++i)
+    {
+        bones[thighs[i]] = {thighs[i], Body, {side[i], 0, -0.05f}};
+        bones[shins[i]] = {shins[i], thighs[i], {0, 0.05f, -0.42f}};
+        bones[feet[i]] = {feet[i], shins[i], {0, 0.05f, -0.42f}};
+        bones[uppers[i]] = {uppers[i], Chest, {arm[i], 0, 0.1f}};
+        bones[fores[i]] = {fores[i], uppers[i], {0, 0.1f, -0.28f}};
+        bones[hands[i]] = {hands[i], fores[i], {0, 0.1f, -0.28f}};
+    }
+    return bones;
+}
+
+std::vector<std::pair<uint32_t, std::string>> HeroSkeletonFiles()
+{
+    using namespace herobone;
+    constexpr uint32_t kBase = 0x1000, kExtended = 0x2000, kInitial = 0x10000, kHierarchy = 0x400000;
+    const ModifierForm form;
+    std::vector<std::pair<uint32_t, std::string>> files;
+    std::vector<uint32_t> keys;
+    for (const HeroBoneRest& b : HeroSkeletonBones())
+    {
+        Gao bone;
+        bone.name = "hero bone " + std::to_string(b.entry);
+        bone.identity = kBase | kExtended | kInitial | kHierarchy;
+        bone.fatherKey = b.father < 0 ? 0xFFFFFFFFu : kHeroBoneKeys + uint32_t(b.father);
+        // The rest pose relative to the father, as the file's matrix and the
+        // local one: the initial matrix of a bone is relative to its father.
+        for (int k = 0; k < 3; ++k) bone.matrix.t[k] = bone.localMatrix.t[k] = b.offset[k];
+        bone.matrix.type = bone.localMatrix.type = 2;
+        std::vector<ModifierRecord> modifiers;
+        if (b.entry == FootA || b.entry == FootB || b.entry == HandA || b.entry == HandB)
+            modifiers.push_back({25, 0, ChainBlock(0, 1.0f, form)});
+        if (b.entry == Body || b.entry == FlashA || b.entry == FlashB || b.entry == FlashC)
+            modifiers.push_back({23, 0, StrandsBlock(StrandFields{}, form)});
+        if (b.entry >= FirstDeformed) modifiers.push_back({0, 0, SnapBlock(0xFFFFFFFFu, {}, form)});
+        if (!modifiers.empty()) bone.ext.modifierList = ModifierList(modifiers, form);
+        const uint32_t key = kHeroBoneKeys + uint32_t(b.entry);
+        files.push_back({key, WriteGao(bone, false)});
+        keys.push_back(key);
+    }
+    files.push_back({kHeroSkeletonKey, ActionWriter::Group(keys)});
     return files;
 }
 }  // namespace contentkit

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "contentkit/ActionWriter.h"
 #include "contentkit/AiWriter.h"
 #include "contentkit/WorldWriter.h"
 
@@ -32,6 +33,9 @@ struct HeroAction
     uint16_t nextKey = 0;
     bool loops = true;
     std::vector<HeroItem> moreItems{};
+    /// The first item's transitions (requested action, started action,
+    /// flags, blend).
+    std::vector<ActionTransition> transitions{};
 };
 
 struct HeroModel
@@ -53,7 +57,38 @@ struct HeroModel
     /// The actions' tracks only wait (no position key): the hero stays where
     /// the game puts it instead of at its root's key.
     bool freeRoot = false;
+    /// The hero has the skeleton of HeroSkeletonFiles (its files go into the
+    /// container beside the hero's), and every action poses its bones at
+    /// rest.
+    bool skeleton = false;
 };
+
+/// The entries of the hero's skeleton group that its scripts use: the body
+/// (hips), the feet and hands (each the end of a type-25 chain of two bones),
+/// the flash bones (a type-23 modifier each, with the body), the bones that
+/// show a weapon's visuals and the first of the eight bones with a type-0
+/// deformer. The other entries up to Count - 1 are plain bones on the root.
+namespace herobone
+{
+inline constexpr int32_t Root = 0, Chest = 1, Body = 3, FootA = 5, FootB = 6, HandA = 10, HandB = 20;
+inline constexpr int32_t FlashA = 16, FlashB = 17, FlashC = 21, VisualA = 22, VisualB = 23;
+inline constexpr int32_t ThighA = 24, ShinA = 25, ThighB = 26, ShinB = 27;
+inline constexpr int32_t UpperArmA = 28, ForearmA = 29, UpperArmB = 30, ForearmB = 31;
+inline constexpr int32_t FirstDeformed = 50, Count = 58;
+}  // namespace herobone
+
+/// The skeleton group and bone keys (bone of entry e: kBoneKeys + e).
+inline constexpr uint32_t kHeroSkeletonKey = 0x3d110000u, kHeroBoneKeys = 0x3d110100u;
+/// A bone's rest offset from its father (the hero for the root).
+struct HeroBoneRest
+{
+    int32_t entry, father;  ///< father -1: the hero
+    float offset[3];
+};
+/// The bones of the skeleton in entry order.
+std::vector<HeroBoneRest> HeroSkeletonBones();
+/// {key, bytes} of the skeleton group and its bones.
+std::vector<std::pair<uint32_t, std::string>> HeroSkeletonFiles();
 
 /// The variables of the hero model.
 AiVars HeroVariables(const HeroModel& model);

@@ -9,6 +9,7 @@
 #include "ai/AIcompiled.h"
 #include "ai/AIfactory.h"
 #include "ai/AIpass.h"
+#include "ai/functions/AIFanim.h"
 #include "anim/ANIplayer.h"
 #include "anim/EVEplay.h"
 #include "engine/ENGine/pending/ENGpendingCore.h"
@@ -27,6 +28,7 @@
 #include "sdk/BigTestSupport.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "pc/TIMframe.h"
+#include "sdk/MATHs/MATHfast.h"
 #include "support/AIAssembler.h"
 
 namespace herotest
@@ -374,6 +376,22 @@ void HeroWorld::Animate()
 {
     EVE_PlayWorldTracks(&world);
     OBJ_World_AnimationStep(&world);
+}
+
+void HeroWorld::WithSkeleton()
+{
+    // The fast square roots the chains' solver takes come from the tables
+    // the engine's start-up fills.
+    MATH_InitFastTables();
+    model.skeleton = true;
+    // Blend bits 5: a tenth of a second; flag 0x80: from the held pose.
+    for (contentkit::HeroAction& a : model.actions) a.transitions.push_back({1, -1, 0x80, 5});
+    for (const auto& file : contentkit::HeroSkeletonFiles()) extraFiles.push_back(file);
+}
+
+OBJ_tdst_GameObject* HeroWorld::Bone(int32_t entry) const
+{
+    return hero ? AI_EvalFunc_ANIGetBoneObject_C(hero, entry) : nullptr;
 }
 
 OBJ_tdst_GameObject* HeroWorld::Other(uint32_t key) const

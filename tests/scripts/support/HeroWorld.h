@@ -52,6 +52,14 @@ public:
 
     /// Writes, loads and activates everything.
     void Load();
+    /// Before Load: the hero gets the kit's skeleton (contentkit::
+    /// HeroSkeletonFiles, the feet and hands at the ends of type-25 chains),
+    /// its actions pose the bones at rest, and every action's first item
+    /// goes back to standing (action 1) by a blend from the held pose, which
+    /// saves the chains' poses.
+    void WithSkeleton();
+    /// The hero's bone of a skeleton entry (null without one).
+    OBJ_tdst_GameObject* Bone(int32_t entry) const;
     /// A detection zone of an object by its number (0 to 15), written as one
     /// of the object's own zones. An object with zones is a detection-zone
     /// object (identity 0x400), as weapons and fighters are.
