@@ -159,7 +159,9 @@ TEST_F(DemoHero, TheHeroStandsWalksRunsAndJumpsWhereHisFigureIsDrawn)
     // his feet and its middle on his vertical.
     Image frame;
     ASSERT_NO_FATAL_FAILURE(m_Game.ReadScreenshot(&frame));
-    const auto [fx, fy] = apptest::DemoProjected(end.x, end.y, end.z);
+    const std::vector<apptest::CameraLine> cameras = apptest::ReadCameraLines(log);
+    ASSERT_FALSE(cameras.empty()) << log;
+    const auto [fx, fy] = apptest::Projected(cameras.back(), {end.x, end.y, end.z}, kDemoWidth, kDemoHeight);
     int x0 = int(kDemoWidth), x1 = -1, y1 = -1, count = 0;
     for (int y = std::max(0, int(fy) - 200); y < std::min(int(kDemoHeight), int(fy) + 40); ++y)
         for (int x = std::max(0, int(fx) - 80); x < std::min(int(kDemoWidth), int(fx) + 80); ++x)
