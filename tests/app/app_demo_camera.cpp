@@ -76,7 +76,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_Played = std::make_unique<Played>();
-        s_Played->game.Build({"--game-camera"});
+        s_Played->game.Build();
         const kootest::TempDir& dir = s_Played->game.Dir();
         std::ofstream(dir / "input.txt") << "40 key 17 1\n130 key 17 0\n";
         s_Played->run = s_Played->game.Run(

@@ -1,10 +1,11 @@
-// The demo world drawn by the real game at 640 x 480 (headless, software GL):
-// the last frame of a short run is saved by KOO_SCREENSHOT=1 and checked at
-// probes (the clear colour where nothing is drawn, the lit box, the text's
-// glyphs) and against a reviewed golden frame. With the post effects off, the
-// box's pixels are checked against its texels times its vertex light,
-// computed here from the demo content as the engine loads it, and the text's
-// words against the demo font's own rasterisation.
+// The demo world drawn by the real game at 640 x 480 (headless, software GL),
+// seen from the game camera following the hero: the last frame of a short
+// run is saved by KOO_SCREENSHOT=1 and checked at probes (the hero's figure,
+// the lit box, the text's glyphs) placed through the camera line the demo
+// script logs, and against a reviewed golden frame. With the post effects
+// off, the box's pixels are checked against its texels times its vertex
+// light, computed here from the demo content as the engine loads it, and the
+// text's words against the demo font's own rasterisation.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -20,6 +21,8 @@
 
 #include "ai/AIeval.h"
 #include "contentkit/FontRasteriser.h"
+#include "demo/DemoCamera.h"
+#include "demo/DemoHero.h"
 #include "demo/DemoText.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORlist.h"
@@ -48,21 +51,34 @@ namespace
 {
 
 namespace fs = std::filesystem;
+using apptest::CameraLine;
 using apptest::Channel;
 using apptest::Image;
 using apptest::Near;
 using apptest::ReadBmp;
 
-/// A pixel of the box's front face.
-std::pair<uint32_t, uint32_t> Probe()
-{
-    return {365, 320};
-}
-
 constexpr uint32_t kWidth = 640, kHeight = 480;
-constexpr uint32_t kDemoList = 0x00D00001u, kDemoCamera = 0x00D00010u;
-/// The demo room's box: the object after the floor and the four walls.
+constexpr uint32_t kDemoList = 0x00D00001u;
+/// The demo room's box: the object after the floor and the four walls, a
+/// cube of 1 m at (1, 2, 0.5).
 constexpr uint32_t kDemoBox = 0x00D00016u;
+
+/// The pixel of a point as the logged camera draws it.
+std::pair<uint32_t, uint32_t> Pixel(const CameraLine& camera, apptest::Vec3 p)
+{
+    const auto [x, y] = apptest::Projected(camera, p, kWidth, kHeight);
+    return {uint32_t(std::lround(x)), uint32_t(std::lround(y))};
+}
+/// A pixel of the box's front face (its middle) and one of the hero's figure
+/// (his middle, half his followed height above his feet).
+std::pair<uint32_t, uint32_t> BoxProbe(const CameraLine& camera)
+{
+    return Pixel(camera, {1.0f, 1.5f, 0.5f});
+}
+std::pair<uint32_t, uint32_t> HeroProbe(const CameraLine& camera)
+{
+    return Pixel(camera, {demo::kHeroStart[0], demo::kHeroStart[1], demo::kHeroStart[2] + demo::kFollowedHeight / 2});
+}
 
 class DemoFrame : public testing::Test
 {
@@ -70,8 +86,10 @@ protected:
     /// The demo data, built into the test's folder.
     void BuildDemo() { m_Game.Build(); }
 
-    /// Runs the game on the demo data and reads its last frame.
-    void RunGame(Image* frame)
+    /// Runs the game on the demo data and reads its last frame and the
+    /// camera it was drawn from: the last camera line, logged on the last
+    /// pass, the hero standing where the demo puts him.
+    void RunGame(Image* frame, CameraLine* camera)
     {
         // A second of game time whatever the machine's speed: the start flash has ended.
         const kootest::ChildResult run = m_Game.Run(30, 33333, {{"KOO_SCREENSHOT", "1"}});
@@ -79,6 +97,17 @@ protected:
         ASSERT_TRUE(ReadBmp(kootest::ReadFile(m_Dir / "Screenshot0000.BMP"), frame)) << run.output;
         ASSERT_EQ(frame->width, kWidth);
         ASSERT_EQ(frame->height, kHeight);
+        const std::string log = kootest::ReadFile(m_Dir / "KOO.LOG");
+        const std::vector<CameraLine> lines = apptest::ReadCameraLines(log);
+        ASSERT_GE(lines.size(), 2u) << log;
+        *camera = lines.back();
+        // The camera stands still: the frame shows what the line says.
+        const CameraLine& before = lines[lines.size() - 2];
+        for (float d : {camera->camera.x - before.camera.x, camera->camera.y - before.camera.y,
+                        camera->camera.z - before.camera.z, camera->sight.x - before.sight.x,
+                        camera->sight.y - before.sight.y, camera->sight.z - before.sight.z})
+            ASSERT_NEAR(d, 0.0f, 1e-4f) << log;
+        ASSERT_NEAR(camera->focale, 1.5707963f, 1e-4f) << "90 degrees across";
     }
 
     apptest::DemoGame m_Game;
@@ -89,19 +118,26 @@ TEST_F(DemoFrame, TheDemoWorldAt640x480MatchesItsGolden)
 {
     ASSERT_NO_FATAL_FAILURE(BuildDemo());
     Image frame;
-    ASSERT_NO_FATAL_FAILURE(RunGame(&frame));
+    CameraLine camera;
+    ASSERT_NO_FATAL_FAILURE(RunGame(&frame, &camera));
 
-    // Nothing drawn above the room's far wall: the world's clear colour (black).
-    for (uint32_t x : {40u, 320u, 600u}) EXPECT_TRUE(Near(frame.At(x, 120), 0x000000, 3)) << x;
-    // The text's glyphs: white strokes in the top row of the screen over the
-    // clear colour.
+    // The hero in the middle of the frame: his figure's colour where the
+    // camera draws his middle.
+    const auto [heroX, heroY] = HeroProbe(camera);
+    EXPECT_GT(heroX, kWidth / 3);
+    EXPECT_LT(heroX, 2 * kWidth / 3);
+    EXPECT_TRUE(apptest::FigureColoured(frame.At(heroX, heroY))) << std::hex << frame.At(heroX, heroY);
+    // The text's glyphs: white strokes in the top row of the screen.
     uint32_t bright = 0;
     for (uint32_t y = 28; y < 46; ++y)
         for (uint32_t x = 40; x < 600; ++x) bright += Channel(frame.At(x, y), 0) > 150 && Channel(frame.At(x, y), 16) > 150;
     EXPECT_GT(bright, 200u);
     // The lit box: grey tile texels times the lamps' warm light (red 0xFF,
     // green 0xC0, blue 0x80): not black, red above green above blue.
-    const uint32_t box = frame.At(Probe().first, Probe().second);
+    const auto [boxX, boxY] = BoxProbe(camera);
+    ASSERT_LT(boxX, kWidth);
+    ASSERT_LT(boxY, kHeight);
+    const uint32_t box = frame.At(boxX, boxY);
     EXPECT_GT(Channel(box, 16), 20) << std::hex << box;
     EXPECT_GT(Channel(box, 16), Channel(box, 8)) << std::hex << box;
     EXPECT_GT(Channel(box, 8), Channel(box, 0)) << std::hex << box;
@@ -114,7 +150,8 @@ TEST_F(DemoFrame, TheDemoWorldAt640x480MatchesItsGolden)
     size_t close = 0;
     for (size_t i = 0; i < frame.px.size(); i++) close += Near(frame.px[i], golden.px[i], 3);
     EXPECT_GE(close * 1000, frame.px.size() * 995) << close << " of " << frame.px.size();
-    for (auto [x, y] : {std::pair{320u, 120u}, Probe()}) EXPECT_TRUE(Near(frame.At(x, y), golden.At(x, y), 3)) << x << " " << y;
+    for (auto [x, y] : {HeroProbe(camera), BoxProbe(camera)})
+        EXPECT_TRUE(Near(frame.At(x, y), golden.At(x, y), 3)) << x << " " << y;
 }
 
 // The box's pixels against its texels times its light.
@@ -303,15 +340,19 @@ Hit Nearest(const std::vector<Shape>& shapes, const Vec& eye, const Vec& dir)
     return best;
 }
 
-/// The demo camera's view: the view takes -I as right, K as up and -J as
-/// forward; 90 degrees across at 4:3, and the device puts the pixel centres
-/// at whole coordinates of the viewport.
+/// The game camera's view from its logged line: the sight forward, its
+/// horizontal right as right, up square to both; 90 degrees across at 4:3,
+/// and the device puts the pixel centres at whole coordinates of the
+/// viewport.
 struct View
 {
     Vec eye, right, up, forward;
 
-    explicit View(const MATH_tdst_Matrix& m)
-        : eye(m.T), right(Unit(m.I * -1.0f)), up(Unit(m.K)), forward(Unit(m.J * -1.0f))
+    explicit View(const CameraLine& c)
+        : eye{c.camera.x, c.camera.y, c.camera.z},
+          right(Unit({c.sight.y, -c.sight.x, 0.0f})),
+          up(Unit(Cross(right, Unit({c.sight.x, c.sight.y, c.sight.z})))),
+          forward(Unit({c.sight.x, c.sight.y, c.sight.z}))
     {
     }
     /// The direction of the ray through the centre of pixel (x, y).
@@ -495,14 +536,12 @@ std::optional<uint32_t> TexelTimesLight(const Hit& hit, const std::vector<Rgb>& 
 }
 
 /// The box shows its texels times its vertex light (the demo built in folder,
-/// frame drawn with the post effects off).
-void CheckBoxTexelsTimesVertexLight(const std::string& folder, const Image& frame)
+/// frame drawn with the post effects off from the camera).
+void CheckBoxTexelsTimesVertexLight(const std::string& folder, const Image& frame, const CameraLine& camera)
 {
     LoadedDemo demo(folder);
     ASSERT_NE(demo.World(), nullptr);
-    OBJ_tdst_GameObject* const camera = LoadedDemo::Object(kDemoCamera);
     OBJ_tdst_GameObject* const boxObject = LoadedDemo::Object(kDemoBox);
-    ASSERT_NE(camera, nullptr);
     ASSERT_NE(boxObject, nullptr);
     const std::vector<Shape> shapes = Shapes(demo.World());
     const auto box = std::find_if(shapes.begin(), shapes.end(), [&](const Shape& s) { return s.object == boxObject; });
@@ -526,7 +565,7 @@ void CheckBoxTexelsTimesVertexLight(const std::string& folder, const Image& fram
     // Every pixel whose ray and whose four neighbours' rays meet the box
     // first, on one face turned towards the eye (seen nearly edge-on a pixel
     // spans several texels), where the texels around are alike.
-    const View view(*OBJ_pst_GetAbsoluteMatrix(camera));
+    const View view(camera);
     float x0 = float(kWidth), y0 = float(kHeight), x1 = 0.0f, y1 = 0.0f;
     for (const Vec& p : box->points)
     {
@@ -582,20 +621,33 @@ Word RasterisedWord(const contentkit::FontRasteriser& font, const std::string& t
     return w;
 }
 
-/// The smallest mean difference (per pixel, 0 to 255) between the word's
-/// coverage and the frame's green channel, over the places whose top left
-/// corner lies in [x0, x1] x [y0, y1].
+/// The best correlation (-1 to 1) between the word's coverage and the
+/// frame's whiteness (the least of a pixel's channels: the text is white,
+/// the room behind it is not) over the places whose top left corner lies in
+/// [x0, x1] x [y0, y1]. The correlation ignores the level and the contrast
+/// of what lies behind the text; dark strokes or hollow boxes correlate
+/// weakly or negatively.
 double BestMatch(const Image& frame, const Word& w, uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1)
 {
-    double best = 255.0;
+    const double n = double(w.coverage.size());
+    double sumC = 0.0, sumCC = 0.0;
+    for (int c : w.coverage) sumC += c, sumCC += double(c) * c;
+    const double varC = sumCC - sumC * sumC / n;
+    double best = -1.0;
     for (uint32_t y = y0; y <= y1 && y + w.height <= frame.height; ++y)
         for (uint32_t x = x0; x <= x1 && x + w.width <= frame.width; ++x)
         {
-            uint64_t sum = 0;
+            double sumP = 0.0, sumPP = 0.0, sumPC = 0.0;
             for (uint32_t v = 0; v < w.height; ++v)
                 for (uint32_t u = 0; u < w.width; ++u)
-                    sum += uint64_t(std::abs(Channel(frame.At(x + u, y + v), 8) - w.coverage[size_t(v) * w.width + u]));
-            best = std::min(best, double(sum) / double(w.coverage.size()));
+                {
+                    const uint32_t px = frame.At(x + u, y + v);
+                    const double p = std::min({Channel(px, 0), Channel(px, 8), Channel(px, 16)});
+                    sumP += p, sumPP += p * p, sumPC += p * w.coverage[size_t(v) * w.width + u];
+                }
+            const double varP = sumPP - sumP * sumP / n;
+            if (varP <= 0.0) continue;
+            best = std::max(best, (sumPC - sumP * sumC / n) / std::sqrt(varP * varC));
         }
     return best;
 }
@@ -607,26 +659,14 @@ void CheckTextLineGlyphs(const Image& frame)
     const contentkit::FontRasteriser font(kootest::ReadFile(demo::kFontFile));
     ASSERT_TRUE(font.Ok()) << demo::kFontFile;
 
-    // The text's strokes: the bright pixels above the room's far wall.
-    uint32_t left = kWidth, right = 0, top = kHeight;
-    for (uint32_t y = 0; y < 120; ++y)
-        for (uint32_t x = 0; x < kWidth; ++x)
-            if (Channel(frame.At(x, y), 8) > 128) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y);
-    ASSERT_LT(left, right);
-    const uint32_t y0 = top > demo::kGlyphHeight ? top - demo::kGlyphHeight : 0;
-    const uint32_t x0 = left > demo::kGlyphWidth ? left - demo::kGlyphWidth : 0;
-    // Each word somewhere along the line, drawn as the font draws it: the
-    // glyphs the kit rasterised, one texel to a pixel.
+    // Each word somewhere along the top of the screen, where the script puts
+    // the line, drawn as the font draws it: the glyphs the kit rasterised,
+    // one texel to a pixel.
     for (const char* text : {"Kaelor", "Ostrel", "demo"})
     {
         const Word word = RasterisedWord(font, text);
-        double ink = 0.0;
-        for (int c : word.coverage) ink += c;
-        ink /= double(word.coverage.size());
-        const double difference = BestMatch(frame, word, x0, right, y0, top);
-        // Dark strokes or hollow boxes differ from the word by about its
-        // mean coverage; the glyphs themselves by a fraction of it.
-        EXPECT_LT(difference, ink / 8) << text << ": mean coverage " << ink;
+        const double correlation = BestMatch(frame, word, 0, kWidth, 0, 100);
+        EXPECT_GT(correlation, 0.85) << text;
     }
 }
 
@@ -637,10 +677,11 @@ TEST_F(DemoFrame, WithoutPostEffectsTheBoxAndTheTextLineMatchTheirSources)
     ASSERT_NO_FATAL_FAILURE(BuildDemo());
     ASSERT_TRUE(SwitchPostEffectsOff(m_Dir.Path()));
     Image frame;
-    ASSERT_NO_FATAL_FAILURE(RunGame(&frame));
+    CameraLine camera;
+    ASSERT_NO_FATAL_FAILURE(RunGame(&frame, &camera));
     {
         SCOPED_TRACE("the box shows its texels times its vertex light");
-        CheckBoxTexelsTimesVertexLight(m_Dir.Path(), frame);
+        CheckBoxTexelsTimesVertexLight(m_Dir.Path(), frame, camera);
     }
     {
         SCOPED_TRACE("the text line shows the demo font's glyphs");

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -123,16 +124,19 @@ TEST(DemoSoundRecording, TheMusicStartsWithTheGameAndTheVoiceLineFiveSecondsLate
     ASSERT_GT(wav.Frames(), 44100u * 6);
 
     // The part's first 0.5 s as the kit wrote it, against every lag in the
-    // first second: the best lag is the music's start.
+    // first second. Once the theme plays, its two tones come back nearly in
+    // step every few thousand samples (330 and 487 Hz are both within 0.005
+    // of a whole cycle after 30,336 samples), and every such lag scores as
+    // well as the start, within the other sounds' noise: the start is the
+    // first lag that scores 98 % of the best.
     constexpr size_t kLength = 22050;
     std::vector<double> part(kLength);
     for (size_t n = 0; n < kLength; ++n)
         for (double hertz : {330.0, 487.0}) part[n] += std::sin(2.0 * M_PI * hertz * double(n) / 44100.0);
     double partPower = 0;
     for (double v : part) partPower += v * v;
-    size_t start = 0;
-    double best = -1;
-    for (size_t lag = 0; lag < 44100; ++lag)
+    std::vector<double> correlation(44100);
+    for (size_t lag = 0; lag < correlation.size(); ++lag)
     {
         double dot = 0, power = 0;
         for (size_t n = 0; n < kLength; n += 3)
@@ -141,9 +145,12 @@ TEST(DemoSoundRecording, TheMusicStartsWithTheGameAndTheVoiceLineFiveSecondsLate
             dot += v * part[n];
             power += v * v;
         }
-        const double correlation = dot / std::sqrt(power * partPower / 3 + 1e-9);
-        if (correlation > best) best = correlation, start = lag;
+        correlation[lag] = dot / std::sqrt(power * partPower / 3 + 1e-9);
     }
+    const double best = *std::max_element(correlation.begin(), correlation.end());
+    const size_t start = size_t(std::find_if(correlation.begin(), correlation.end(),
+                                             [best](double c) { return c >= 0.98 * best; }) -
+                                correlation.begin());
     EXPECT_GT(best, 0.7) << "the theme's first part at frame " << start;
     EXPECT_LT(start, 44100u / 2) << "the music starts with the game";
 

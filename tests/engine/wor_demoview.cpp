@@ -1,6 +1,8 @@
-// The demo world as its start list loads it, seen from the demo camera: the
-// objects the world display pass draws are exactly those a brute-force test
-// of every bounding-box corner against the camera's own view volume keeps.
+// The demo world as its start list loads it, seen from the game camera where
+// the content places it (by the south wall looking north, before its zone
+// places it): the objects the world display pass draws are exactly those a
+// brute-force test of every bounding-box corner against the camera's own
+// view volume keeps.
 
 #include <gtest/gtest.h>
 
@@ -31,7 +33,7 @@
 namespace
 {
 
-constexpr uint32_t kDemoList = 0x00D00001u, kDemoCamera = 0x00D00010u;
+constexpr uint32_t kDemoList = 0x00D00001u, kDemoCamera = 0xcc000403u;
 
 MATH_tdst_Vector Add(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b, float s = 1.0f)
 {

@@ -13,7 +13,7 @@ namespace demo
 struct FlowStart
 {
     uint32_t listKey;
-    uint32_t cameraKey;
+    uint32_t cameraKey;     ///< the object view 0 follows; 0: the game camera takes it at its start
     uint32_t interstitial;  ///< number of the interstitial movie played after the load; 0: none
     uint32_t humObjectKey;  ///< the object the 3-D hum plays on
     std::vector<uint32_t> moverKeys = {};  ///< the objects the script gives physics

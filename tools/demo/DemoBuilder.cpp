@@ -1,17 +1,16 @@
 // Builds the demo data set into a folder: the front-end pack KOOData.BF with
 // the local settings text, the sound pack pairs, Hardware.INI, the content
 // container Kaelor.BF with the demo's world list (one world: a floor, four
-// walls, a box, three lamps, a fog zone, a camera and the hero) and the machine-wide
+// walls, a box, three lamps, a fog zone, the hero and the game camera
+// following him, with its manager and zones (demo/DemoCamera.h)) and the machine-wide
 // profiles Profiles/DefaultProfile.DAT and Profiles/SafeProfile.DAT (640 x 480
 // in a window), and the movies of the video folder. The container's global
-// AI instance is the demo's script: it loads the list, points the view at the
-// camera object and plays interstitial N after the load when N is given.
-// With --menus the room also holds the menu host (demo/DemoMenus.h), which
-// shows the front end's main page first and its pause pages in play. With
-// --game-camera the room holds the game camera following the hero, its
-// manager and zones (demo/DemoCamera.h), and the script leaves view 0 to it.
+// AI instance is the demo's script: it loads the list and plays interstitial
+// N after the load when N is given; the game camera takes view 0 at its own
+// start. With --menus the room also holds the menu host (demo/DemoMenus.h),
+// which shows the front end's main page first and its pause pages in play.
 //
-// Usage: koo_demo [--interstitial N] [--menus] [--game-camera] <folder>
+// Usage: koo_demo [--interstitial N] [--menus] <folder>
 
 #include <algorithm>
 #include <cstdint>
@@ -93,7 +92,6 @@ const char* const kDemoInfo = "Kaelor of Ostrel demo data 0.1";
 constexpr uint32_t kListKey = 0x00D00001u;
 constexpr uint32_t kWorldKey = 0x00D00002u;
 constexpr uint32_t kObjectListKey = 0x00D00003u;
-constexpr uint32_t kCameraKey = 0x00D00010u;
 constexpr uint32_t kFirstObjectKey = 0x00D00011u;
 constexpr uint32_t kBoxObjectKey = kFirstObjectKey + 5;  // the hum plays on it
 // Graphic objects.
@@ -231,20 +229,6 @@ contentkit::Gao Light(uint32_t lightKey, float x, float y, float z)
     return g;
 }
 
-/// The camera stands in the room by its south wall looking north (+y), up
-/// +z: engine axes I = (-1, 0, 0), J = (0, -1, 0), K = (0, 0, 1) (the view
-/// takes -I as right, -K as down and -J as forward).
-contentkit::Gao Camera()
-{
-    contentkit::Gao g;
-    g.identity = kBase;
-    g.matrix = Placed(0.0f, -5.5f, 2.5f);
-    const float axes[12] = {-1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0};
-    std::copy(axes, axes + 12, g.matrix.axes);
-    g.matrix.type = 6;
-    return g;
-}
-
 /// The time recorder keeps the placement of every object with extended data,
 /// and the dynamics of the moving ones.
 void RecordInTheTimeRecorder(contentkit::Gao& g)
@@ -258,7 +242,7 @@ void RecordInTheTimeRecorder(contentkit::Gao& g)
 
 /// Writes the demo world; answers the keys of its movers (the objects the
 /// demo script gives physics: the crate and the ball).
-std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool menus, bool gameCamera)
+std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool menus)
 {
     using namespace contentkit;
     std::vector<Gao> objects = {
@@ -287,8 +271,7 @@ std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool menus, b
     objects.push_back(Light(kLampLightKey, 3.0f, 3.5f, 2.5f));
     // The lever and the platform of the animation demo stand in the room too.
     const contentkit::AnimationDemoKeys animated;
-    std::vector<uint32_t> keys = {kCameraKey, animated.lever, animated.platform};
-    c.AddFile(kCameraKey, WriteGao(Camera(), false));
+    std::vector<uint32_t> keys = {animated.lever, animated.platform};
     std::vector<uint32_t> movers;
     for (size_t i = 0; i < objects.size(); ++i)
     {
@@ -325,11 +308,8 @@ std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool menus, b
     demo::AddPhysics(c, kBoxCobKey);
     // The hero, listed last: the keys before it stay as they were.
     for (uint32_t key : demo::AddHero(c)) keys.push_back(key);
-    if (gameCamera)
-    {
-        for (uint32_t key : demo::AddGameCamera(c)) keys.push_back(key);
-        keys.push_back(demo::AddNavBlocker(c));
-    }
+    for (uint32_t key : demo::AddGameCamera(c)) keys.push_back(key);
+    keys.push_back(demo::AddNavBlocker(c));
     if (menus)
         for (uint32_t key : demo::AddMenuHost(c)) keys.push_back(key);
     Wow wow;
@@ -386,20 +366,17 @@ bool WriteProfiles(const std::filesystem::path& root)
     return ok;
 }
 
-/// The command line: [--interstitial N] [--menus] [--game-camera] <folder>;
-/// false when it is not that.
-bool ReadArguments(int argc, char** argv, std::filesystem::path* root, uint32_t* interstitial, bool* menus,
-                   bool* gameCamera)
+/// The command line: [--interstitial N] [--menus] <folder>; false when it is
+/// not that.
+bool ReadArguments(int argc, char** argv, std::filesystem::path* root, uint32_t* interstitial, bool* menus)
 {
     *interstitial = 0;
     *menus = false;
-    *gameCamera = false;
     int at = 1;
     for (; at < argc - 1; ++at)
     {
         const std::string option = argv[at];
         if (option == "--menus" && !*menus) *menus = true;
-        else if (option == "--game-camera" && !*gameCamera) *gameCamera = true;
         else if (option == "--interstitial" && !*interstitial && at + 2 < argc)
         {
             char* end = nullptr;
@@ -421,10 +398,10 @@ int main(int argc, char** argv)
 {
     std::filesystem::path root;
     uint32_t interstitial = 0;
-    bool menus = false, gameCamera = false;
-    if (!ReadArguments(argc, argv, &root, &interstitial, &menus, &gameCamera))
+    bool menus = false;
+    if (!ReadArguments(argc, argv, &root, &interstitial, &menus))
     {
-        std::fprintf(stderr, "usage: koo_demo [--interstitial N] [--menus] [--game-camera] <folder>   (N from 1 to 99)\n");
+        std::fprintf(stderr, "usage: koo_demo [--interstitial N] [--menus] <folder>   (N from 1 to 99)\n");
         return 2;
     }
     contentkit::FrontEndPackWriter pack;
@@ -439,9 +416,10 @@ int main(int argc, char** argv)
     contentkit::ContainerWriter container;
     container.AddFile(kDemoInfoKey, kDemoInfo);
     AddCollision(container);
-    const std::vector<uint32_t> movers = AddDemoWorld(container, menus, gameCamera);
-    // The game camera takes view 0 at its own start: the script leaves it.
-    demo::AddGlobalAI(container, {kListKey, gameCamera ? 0u : kCameraKey, interstitial, kBoxObjectKey, movers});
+    const std::vector<uint32_t> movers = AddDemoWorld(container, menus);
+    // The game camera takes view 0 at its own start: the script names no
+    // camera object.
+    demo::AddGlobalAI(container, {kListKey, 0u, interstitial, kBoxObjectKey, movers});
     // The animated pieces (a lever, a platform) with their content.
     contentkit::AnimationDemoKeys animatedKeys;
     animatedKeys.trailMaterial = kMaterialKey;

@@ -25,6 +25,7 @@
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJsubrecords.h"
 #include "engine/Sound/SNDinterface.h"
+#include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/pending/SCRpendingCompanion.h"
 #include "sdk/ERRors/ERRlog.h"
@@ -138,9 +139,8 @@ void ScriptedPath_fnv_RestoreActors(OBJ_tdst_GameObject* path)
     scr::pending::Record("AI_EvalFunc_SNDMusicClearTime_C", {});
     SetWordOf(hero, kHeroReleaseFlags, p.mi_HeroReleaseFlags);
     if (companion) SetWordOf(companion, kCompanionEnd, p.mi_CompanionEndValue);
-    if (OBJ_tdst_GameObject* weapon = Obj(p.mo_HeroWeapon))
-        scr::pending::Record("Kaelor_fn_EquipWeapon",
-                             {scr::pending::Ref(hero), scr::pending::Ref(weapon), double(p.mi_HeroWeaponKind)});
+    if (OBJ_tdst_GameObject* weapon = Obj(p.mo_HeroWeapon); weapon && hero)
+        Kaelor_fnv_EquipWeapon(hero, weapon, p.mi_HeroWeaponKind);
     AI_EvalFunc_SFXSetPostEffect_C(4, 0, 0, 0.0f);
     if (OBJ_tdst_GameObject* muted = Obj(p.mo_MutedObject)) SND_SetObjectVolume(muted, 2, 0.0f);
     AI_EvalFunc_WORActivateObjects_C(0, -1);

@@ -58,9 +58,8 @@ constexpr uint32_t kMoversOffset = 32;
 /// The most movers the script looks after.
 constexpr uint32_t kMaxMovers = 8;
 
-/// The demo data's start list and camera object (tools/demo).
+/// The demo data's start list (tools/demo).
 constexpr uint32_t kDemoListKey = 0x00D00001u;
-constexpr uint32_t kDemoCameraKey = 0x00D00010u;
 
 /// Passes between two log lines of the flow track.
 constexpr uint32_t kLogPeriod = 300;

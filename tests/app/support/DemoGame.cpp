@@ -42,13 +42,6 @@ bool Near(uint32_t a, uint32_t b, int tolerance)
     return true;
 }
 
-std::pair<float, float> DemoProjected(float x, float y, float z)
-{
-    const float depth = y + 5.5f;
-    return {(x / depth + 1.0f) * float(kDemoWidth) / 2.0f,
-            (1.0f - (z - 2.5f) / depth * float(kDemoWidth) / float(kDemoHeight)) * float(kDemoHeight) / 2.0f};
-}
-
 void ExpectMatchesGolden(const Image& frame, const std::string& shot, const std::string& goldenName)
 {
     const double share = GoldenShare(frame, shot, goldenName);

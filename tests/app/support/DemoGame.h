@@ -39,11 +39,6 @@ bool Near(uint32_t a, uint32_t b, int tolerance);
 /// The demo's frame size.
 constexpr uint32_t kDemoWidth = 640, kDemoHeight = 480;
 
-/// Where the demo camera draws a point (x, y, unrounded): it stands at
-/// (0, -5.5, 2.5) looking north (+y) with +x to the right and +z up, 90
-/// degrees across at 4:3.
-std::pair<float, float> DemoProjected(float x, float y, float z);
-
 /// The frame agrees with the reviewed golden of that name in
 /// tests/app/golden/ (every channel within 3 at 99.5 % of the pixels). With
 /// KOO_UPDATE_GOLDEN set the golden is first replaced by the file shot.

@@ -28,6 +28,7 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "scripts/camera/CAMcommon.h"
 #include "scripts/camera/CAMprocs.h"
+#include "scripts/hero/HeroVars.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/CameraHost.h"
 
@@ -311,6 +312,24 @@ TEST(ScriptedPath, ActorsArePlacedActivatedAndToldEvenWithoutAKit)
     EXPECT_GE(told, 0) << "message (7, 8)";
     s.RunToEnd();
     EXPECT_NE(AI_EvalFunc_OBJGetControlFlags_C(actor) & 0x200000, 0) << "inactive after: no active-after entry";
+}
+
+// The end gives the hero the weapon the path names: he is dressed for its kind.
+TEST(ScriptedPath, TheEndDressesTheHeroInThePathsWeapon)
+{
+    constexpr uint32_t kWeaponKey = 0x3d00f405u, kWeaponModelKey = 0x3d00f406u;
+    Words w = PathWords();
+    w.O(offsetof(PathVars, mo_HeroWeapon), kWeaponKey).I(offsetof(PathVars, mi_HeroWeaponKind), 3);
+    PathScene s(w, [](CameraHost& h) {
+        // A weapon of kind 3 (its kind word at 0x1c).
+        h.world.wordObjects.push_back({kWeaponKey, kWeaponModelKey, {{0x1c, 3}}});
+    });
+    ASSERT_NE(s.host->world.Other(kWeaponKey), nullptr);
+    EXPECT_NE(s.host->world.Vars().Get(hero::i_WeaponKind), 3);
+    s.Start();
+    ASSERT_EQ(s.P().mb_Playing, 1);
+    s.RunToEnd();
+    EXPECT_EQ(s.host->world.Vars().Get(hero::i_WeaponKind), 3);
 }
 
 TEST(ScriptedPath, TheServicesStayInsideTheTables)

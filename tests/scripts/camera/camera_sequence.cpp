@@ -13,6 +13,7 @@
 #include "ai/AIpass.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFsfx.h"
 #include "ai/functions/AIFtime.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "scripts/camera/CAMinternal.h"
@@ -34,7 +35,8 @@ constexpr uint32_t kArm = 0x030040c2u, kMain = 0x030040c9u, kTimed = 0x55000113u
 constexpr uint32_t kSequenceKey = 0x3d00f300u, kOtherSequenceKey = 0x3d00f303u, kTargetZoneKey = 0x3d00f301u,
                    kRecordKey = 0x3d00f3f0u;
 constexpr uint32_t kRefusingModel = 0x057ccbb2u, kSpecialViewModel = 0x32000854u;
-constexpr uint32_t kRefuserKey = 0x3d00f304u, kWaiterKey = 0x3d00f305u;
+constexpr uint32_t kRefuserKey = 0x3d00f304u, kWaiterKey = 0x3d00f305u, kPreviousZoneKey = 0x3d00f306u;
+constexpr int32_t kFlashId = 1023, kFlashColourParam = 25100;
 constexpr int32_t kStart = 300, kEnd = 301;
 
 Words SequenceWords()
@@ -54,15 +56,19 @@ Words SequenceWords()
 /// a sequence whose slot 0 starts on its arm function.
 struct SequenceScene
 {
-    explicit SequenceScene(Words sequence = SequenceWords())
+    /// camera: words over the camera's initial ones.
+    explicit SequenceScene(Words sequence = SequenceWords(), const Words& camera = Words())
     {
         pending::Clear();
         host = std::make_unique<CameraHost>();
+        for (const auto& [offset, word] : camera.map) host->camera.map[offset] = word;
         host->worldTable = true;
         host->controlTrack = false;
         host->startScripts = true;
         host->manager.I(offsetof(ManagerVars, mi_State), 1);
         host->AddZone(kTargetZoneKey, Words().I(offsetof(ZoneVars, mb_Registered), 1), {0, 10, 0}, true);
+        // The zone the camera came from, for the shows that need one.
+        host->AddZone(kPreviousZoneKey, Words().I(offsetof(ZoneVars, mb_Registered), 1), {0, -10, 0}, true);
         host->AddModelObject(kSequenceKey, contentkit::CameraLayout::Sequence, sequence,
                              {kArm, kMain, kTimed, kSaveOnRequest, kSave, kLoad}, kArm);
         // The reloaded copy: the same record, its count read on start-up event 5.
@@ -92,6 +98,16 @@ struct SequenceScene
         const V null{0, 0, 0};
         AI_EvalFunc_MSGSendFull_C(seq, 2, host->world.hero, nullptr, &null, &null, 0, 0, value3, value4);
         host->Frame();
+    }
+    /// True when the camera's box holds a message of the id from the sequence.
+    bool CameraHasFromSequence(int32_t id) const
+    {
+        for (int32_t i = 0; i < AI_EvalFunc_MSGCount_C(host->cameraObject); ++i)
+        {
+            const AI_tdst_Message* m = AI_EvalFunc_MSGGet_C(host->cameraObject, i);
+            if (m && m->l_Id == id && AI_ValueToObject(m->ul_Sender) == seq) return true;
+        }
+        return false;
     }
     OBJ_tdst_GameObject* SelectedZone() const { return cam::ListedZone(host->M(), host->M().mi_SelectedZone); }
     std::unique_ptr<CameraHost> host;
@@ -234,6 +250,137 @@ TEST(CameraSequence, TheEndByReturnModeAndDelay)
         EXPECT_EQ(s.S().mi_UseCount, 1);
         EXPECT_TRUE(s.Runs(kArm) || s.Runs(kMain));
     }
+}
+
+// With the camera coming from a zone, a pre-delay holds the show (state 2,
+// the pre-delay's letterbox) and then forces the zone; a trigger during the
+// first-person look flashes white instead and drops the pre-delay.
+TEST(CameraSequence, APreDelayHoldsTheShowUnlessTheTriggerComesDuringTheLook)
+{
+    for (const int32_t look : {0, 1})
+    {
+        SCOPED_TRACE(look ? "in the look" : "following");
+        Words w = SequenceWords();
+        w.F(offsetof(SequenceVars, mf_PreDelay), 0.1f).I(offsetof(SequenceVars, mb_LetterboxInPreDelay), 1);
+        SequenceScene s(w, Words()
+                               .I(offsetof(cam::CameraVars, mi_CameraState), look)
+                               .O(offsetof(cam::CameraVars, mo_PreviousZone), kPreviousZoneKey));
+        s.Send(kStart);
+        if (look)
+        {
+            EXPECT_EQ(s.S().mi_State, 1);
+            EXPECT_EQ(s.S().mf_PreDelay, 0.0f);
+            EXPECT_EQ(AI_EvalFunc_SFXGetInt_C(s.seq, kFlashId, kFlashColourParam), 0xffffff) << "the white flash";
+            EXPECT_EQ(s.SelectedZone(), s.host->zones[0]);
+            continue;
+        }
+        EXPECT_EQ(s.S().mi_State, 2);
+        EXPECT_TRUE(s.Runs(kTimed));
+        EXPECT_NE(AI_EvalFunc_SFXGetInt_C(s.seq, kFlashId, kFlashColourParam), 0xffffff) << "no flash";
+        EXPECT_NE(s.SelectedZone(), s.host->zones[0]);
+        for (int i = 0; i < 4; ++i) s.host->Frame();
+        EXPECT_EQ(s.S().mi_State, 2) << "0.08 s into the pre-delay";
+        s.host->Frame();
+        s.host->Frame();
+        EXPECT_EQ(s.S().mi_State, 1) << "0.12 s: the show";
+        EXPECT_TRUE(s.Runs(kMain));
+        EXPECT_EQ(s.SelectedZone(), s.host->zones[0]);
+    }
+}
+
+// Target kind 1 moves the camera to the target by its transition (state 4)
+// and forces the zone once the blend time has passed; after a pre-delay it
+// also marks the zone's letterbox in letterbox modes 1 and 3.
+TEST(CameraSequence, TargetKindOneTakesTheCameraThereByTransition)
+{
+    for (const float preDelay : {0.0f, 0.06f})
+    {
+        SCOPED_TRACE(preDelay ? "after a pre-delay" : "at once");
+        Words w = SequenceWords();
+        w.I(offsetof(SequenceVars, mi_TargetKind), 1)
+            .F(offsetof(SequenceVars, mf_BlendTime), 0.1f)
+            .F(offsetof(SequenceVars, mf_PreDelay), preDelay)
+            .I(offsetof(SequenceVars, mi_LetterboxMode), 3);
+        SequenceScene s(w, Words().O(offsetof(cam::CameraVars, mo_PreviousZone), kPreviousZoneKey));
+        s.Send(kStart);
+        if (preDelay)
+        {
+            ASSERT_EQ(s.S().mi_State, 2);
+            for (int i = 0; i < 4 && s.S().mi_State == 2; ++i) s.host->Frame();
+            EXPECT_EQ(s.S().mi_State, 4) << "the pre-delay passed";
+            EXPECT_EQ(s.host->Z(0).mb_Letterbox, 1) << "letterbox mode 3 marks the zone";
+        }
+        else
+            EXPECT_EQ(s.host->Z(0).mb_Letterbox, 0);
+        ASSERT_EQ(s.S().mi_State, 4);
+        EXPECT_TRUE(s.Runs(kTimed));
+        EXPECT_TRUE(s.host->SlotRuns(2, kTransitionKey)) << "the target view's transition";
+        EXPECT_NE(s.SelectedZone(), s.host->zones[0]) << "not forced during the transition";
+        for (int i = 0; i < 5; ++i) s.host->Frame();
+        EXPECT_EQ(s.S().mi_State, 4) << "0.1 s into the blend";
+        s.host->Frame();
+        EXPECT_EQ(s.S().mi_State, 1);
+        EXPECT_TRUE(s.Runs(kMain));
+        EXPECT_EQ(s.SelectedZone(), s.host->zones[0]);
+    }
+}
+
+// A trigger naming the special-view model waits (state 7) while the camera's
+// special view 8 runs; once it ends, state 5 acts at its next run: message
+// 118 to the camera and the show.
+TEST(CameraSequence, ATriggerWaitsForSpecialViewEightToEnd)
+{
+    SequenceScene s(SequenceWords(), Words()
+                                         .I(offsetof(cam::CameraVars, mb_SpecialViewActive), 1)
+                                         .I(offsetof(cam::CameraVars, mi_SpecialViewRequest), 8));
+    const V null{0, 0, 0};
+    AI_EvalFunc_MSGSendFull_C(s.seq, kStart, s.host->world.hero, s.host->world.Other(kWaiterKey), &null, &null, 0, 0,
+                              0, 0);
+    s.host->Frame();
+    EXPECT_EQ(s.S().mi_State, 7);
+    EXPECT_TRUE(s.Runs(kTimed));
+    // The camera's special-view track runs view 8 to its end.
+    int frames = 0;
+    for (; frames < 500 && s.host->C().mb_SpecialViewActive; ++frames)
+    {
+        s.host->OnCamera([] { Camera_trk_SpecialView(); });
+        if (!s.host->C().mb_SpecialViewActive) break;
+        s.host->Frame();
+        ASSERT_EQ(s.S().mi_State, 7) << "special view 8 runs, frame " << frames;
+        ASSERT_FALSE(s.CameraHasFromSequence(118));
+    }
+    ASSERT_EQ(s.host->C().mb_SpecialViewActive, 0) << "the view ended";
+    EXPECT_GT(frames, 10) << "the sequence waited while it ran";
+    s.host->Frame();
+    EXPECT_EQ(s.S().mi_State, 5);
+    s.host->Frame();
+    EXPECT_EQ(s.S().mi_State, 1) << "state 5 acts at once: its start is set 3 s back";
+    EXPECT_TRUE(s.CameraHasFromSequence(118)) << "message 118 to the camera";
+    EXPECT_EQ(s.SelectedZone(), s.host->zones[0]);
+}
+
+// A busy camera (a target view counted) with the busy check freezes the
+// world for the show: the AI objects leave the active tables but for the
+// sequence, its target, the manager, the camera and the kept ones; the end
+// puts them back.
+TEST(CameraSequence, ABusyCameraFreezesTheWorldButTheShowsOwnObjects)
+{
+    Words w = SequenceWords();
+    w.I(offsetof(SequenceVars, mb_CheckCameraBusy), 1).O(offsetof(SequenceVars, mao_KeepActive) + 4, kWaiterKey);
+    SequenceScene s(w, Words().I(offsetof(cam::CameraVars, mi_TargetCount), 1));
+    OBJ_tdst_GameObject* hero = s.host->world.hero;
+    OBJ_tdst_GameObject* waiter = s.host->world.Other(kWaiterKey);
+    ASSERT_TRUE(OBJ_b_IsActive(hero));
+    s.Send(kStart);
+    ASSERT_EQ(s.S().mi_State, 1);
+    EXPECT_EQ(s.S().mb_WorldIsolated, 1);
+    EXPECT_FALSE(OBJ_b_IsActive(hero)) << "an AI object not in the show";
+    for (OBJ_tdst_GameObject* kept : {s.seq, s.host->zones[0], s.host->managerObject, s.host->cameraObject, waiter})
+        EXPECT_TRUE(OBJ_b_IsActive(kept)) << AI_ObjectToValue(kept);
+    s.host->Frame();
+    s.Send(kEnd);
+    EXPECT_EQ(s.S().mi_State, 0);
+    EXPECT_TRUE(OBJ_b_IsActive(hero)) << "the end reactivates the world";
 }
 
 TEST(CameraSequence, TheCountIsSavedOnRequestAndAReloadKeepsIt)

@@ -118,7 +118,7 @@ TEST_F(ScriptDemo, TheBuilderWritesTheInterstitialIntoTheScriptsVariables)
             return w;
         };
         EXPECT_EQ(word(scrdemo::kStartListOffset), scrdemo::kDemoListKey);
-        EXPECT_EQ(word(scrdemo::kCameraOffset), scrdemo::kDemoCameraKey);
+        EXPECT_EQ(word(scrdemo::kCameraOffset), 0u) << "the game camera takes view 0 at its start";
         EXPECT_EQ(word(scrdemo::kInterstitialOffset), c.interstitial) << c.args.size();
         EXPECT_EQ(word(scrdemo::kCounterOffset), 0u);
         EXPECT_NE(instance->pst_Model->pst_VarDes->apst_InitTracks[1]->pfn_CompiledFunction, nullptr)

@@ -118,6 +118,10 @@ protected:
         ENG_gb_PostLoad = 0;
     }
 
+    /// The demo world of a camera and a shape, the script naming
+    /// scriptCamera, run for two camera lines' passes.
+    void ExpectNoGameCamera(uint32_t scriptCamera);
+
     std::unique_ptr<worldtest::OpenWorlds> m_Open;
 };
 
@@ -150,6 +154,27 @@ void AddWorld(contentkit::ContainerWriter& w, const std::vector<uint32_t>& objec
     w.AddFile(kList, contentkit::WriteWol({{kWorld, false}}));
 }
 
+void ScriptDemoFlow::ExpectNoGameCamera(uint32_t scriptCamera)
+{
+    contentkit::ContainerWriter w;
+    AddCameraAndShape(w);
+    AddWorld(w, {kCamera, kShape});
+    ASSERT_NO_FATAL_FAILURE(Open(w, {kList, scriptCamera, 0, 0}));
+    LogCapture log;
+    for (uint32_t pass = 1; pass <= 2 * scrdemo::kCameraLogPeriod; ++pass) Pass();
+    const std::string text = log.Text();
+    const std::string line = "Demo camera: no game camera CC000403\n";
+    const size_t at = text.find(line);
+    EXPECT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(line, at + 1), std::string::npos) << "once: " << text;
+    EXPECT_EQ(text.find("Demo camera: frame"), std::string::npos) << text;
+    WOR_tdst_World* world = WOR_gpst_ActiveWorld;
+    ASSERT_NE(world, nullptr);
+    ASSERT_GE(world->ul_NbViews, 1u);
+    EXPECT_EQ(static_cast<WOR_tdst_View*>(world->pst_Views)->pst_CameraObject,
+              scriptCamera ? scrdemo::LoadedObject(kCamera) : nullptr);
+}
+
 TEST_F(ScriptDemoFlow, TheFirstPassChangesMapAndTheSecondStartsTheRecorder)
 {
     contentkit::ContainerWriter w;
@@ -178,25 +203,15 @@ TEST_F(ScriptDemoFlow, TheFirstPassChangesMapAndTheSecondStartsTheRecorder)
 }
 
 // A container without the game camera: the camera line names its key once
-// while it stays missing, and view 0 stays on the camera the script set.
+// while it stays missing, and view 0 stays on the camera the script set, or,
+// when the script names none (as the demo does), on no camera object.
 TEST_F(ScriptDemoFlow, WithoutTheGameCameraTheCameraLineNamesItsKeyOnce)
 {
-    contentkit::ContainerWriter w;
-    AddCameraAndShape(w);
-    AddWorld(w, {kCamera, kShape});
-    ASSERT_NO_FATAL_FAILURE(Open(w, {kList, kCamera, 0, 0}));
-    LogCapture log;
-    for (uint32_t pass = 1; pass <= 2 * scrdemo::kCameraLogPeriod; ++pass) Pass();
-    const std::string text = log.Text();
-    const std::string line = "Demo camera: no game camera CC000403\n";
-    const size_t at = text.find(line);
-    EXPECT_NE(at, std::string::npos) << text;
-    EXPECT_EQ(text.find(line, at + 1), std::string::npos) << "once: " << text;
-    EXPECT_EQ(text.find("Demo camera: frame"), std::string::npos) << text;
-    WOR_tdst_World* world = WOR_gpst_ActiveWorld;
-    ASSERT_NE(world, nullptr);
-    ASSERT_GE(world->ul_NbViews, 1u);
-    EXPECT_EQ(static_cast<WOR_tdst_View*>(world->pst_Views)->pst_CameraObject, scrdemo::LoadedObject(kCamera));
+    ExpectNoGameCamera(kCamera);
+}
+TEST_F(ScriptDemoFlow, WithoutTheGameCameraOrAScriptCameraViewZeroFollowsNoObject)
+{
+    ExpectNoGameCamera(0);
 }
 
 TEST_F(ScriptDemoFlow, WithoutAStartListNothingIsLoaded)
