@@ -689,6 +689,7 @@ TEST_F(MultiTrackPlayer, ALoopingThemeRepeatsItsStreamedPart)
         for (double hertz : kHertz) EXPECT_GT(ToneDb(w, hertz), -40.0) << hertz << " Hz at " << at << " s";
     }
     EXPECT_FALSE(sounddata::ReportedPart("MultiTrack")) << sounddata::Dump();
+    EXPECT_FALSE(sounddata::ReportedPart("C_END_OF_STREAM")) << sounddata::Dump();
 }
 
 // Records whose track count or table is unusable make no resource.
