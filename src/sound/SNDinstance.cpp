@@ -321,12 +321,7 @@ int32_t Dispatch(int32_t subKey, SND_tdObject object, int32_t type, uint8_t* rec
         return 1;
     }
     case 4: return PlayStopNGo(out, subKey, object, type, record) ? 1 : 0;
-    case 8:
-        if (!IsProjectReadyTool())
-            SND_fn_vDisplayError(8, "Cannot set effect until Manager has been initialized.");
-        else
-            SetReverbEffectTool(Word(record, 8));
-        return 1;
+    case 8: SetReverbEffectTool(Word(record, 8)); return 1;
     case 10: VolumeChange(object, type, record); return 1;
     case 11:
     {

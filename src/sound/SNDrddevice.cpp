@@ -11,6 +11,7 @@
 #include "sound/SNDframe.h"
 #include "sound/SNDconvert.h"
 #include "sound/SNDeax.h"
+#include "sound/SNDerror.h"
 #include "sound/SNDmaths.h"
 #include "sound/SNDoptions.h"
 #include "sound/SNDrecord.h"
@@ -112,7 +113,13 @@ void RDSound3D_ReleaseReverb(RDSound3D* r)
 void RDSound3D_SetReverbPreset(RDSound3D* r, uint32_t presetId)
 {
     if (!r || !r->p_Eax) return;
-    r->p_Eax->Apply(presetId ? FindReverbPreset(presetId) : nullptr);
+    const uint8_t* preset = presetId ? FindReverbPreset(presetId) : nullptr;
+    if (presetId && !preset)
+    {
+        SND_fn_vDisplayError(8, "Invalid reverb effect Id.");  // the listener keeps its set
+        return;
+    }
+    r->p_Eax->Apply(preset);
     r->p_Eax->Step(SND_fn_rGetCurrentTime(r->h_EaxClock), &SendReverb, r);
 }
 

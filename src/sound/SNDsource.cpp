@@ -202,7 +202,8 @@ int32_t SStream::PullCurrent(uint8_t* buffer, uint32_t count, uint32_t* out)
     switch (result)
     {
     case 0:
-        return SND_C_PullData;
+        // The data's last bytes end the stream now, as a memory source does.
+        return m_ulCurrentLeft ? SND_C_PullData : EndCurrent();
     case 1:
         if (m_ulCurrentLeft) SND_fn_vDisplayErrorFormat(13, "Size of file %s size was lower than expected.", name);
         return EndCurrent();

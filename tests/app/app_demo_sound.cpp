@@ -4,7 +4,11 @@
 
 #include "sound/SoundRoadFixture.h"
 
+#include "demo/DemoSound.h"
 #include "sound/SNDbank.h"
+#include "sound/SNDeax.h"
+#include "sound/SNDframe.h"
+#include "sound/SNDrdprivate.h"
 
 #include <gtest/gtest.h>
 
@@ -46,4 +50,18 @@ TEST_F(DemoSound, TheStartSetsEventsSoundOnTheLoopback)
     SND_PlayEventByEditorId(m_pSource, 2, kHum, 0);
     OBJ_pst_GetAbsoluteMatrix(m_pSource)->T = {0.0f, -13.0f, 0.0f};
     EXPECT_LT(Level(), silence + 3.0) << "beyond the inaudible distance";
+}
+
+// The door zone's effect event (type 8) makes the project's room preset
+// the output reverb's target, field by field as the kit wrote it.
+TEST_F(DemoSound, TheRoomsEffectEventSetsItsReverbPreset)
+{
+    ASSERT_TRUE(LoadBankSetAndWait("0x00d00001"));
+    if (!IsEAXCompatible()) GTEST_SKIP() << "the output has no reverb";
+    ASSERT_EQ(1, EnableEAX(1)) << "as the audio settings switch it on";
+    EXPECT_GT(SND_PlayEventByEditorId(m_pSource, 2, demo::kRoomReverbEvent, 0), 0);
+    const SND_tdst_EaxListener& target = g_pRDSound3D->p_Eax->st_Target;
+    EXPECT_EQ(-600, target.l_Room);
+    EXPECT_FLOAT_EQ(2.5f, target.f_DecayTime);
+    EXPECT_EQ(300, target.l_Reverb);
 }

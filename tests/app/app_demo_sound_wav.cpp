@@ -1,9 +1,12 @@
 // The game run headless on the demo data with KOO_SOUND_WAV=1: the mix of
-// 300 frames of 16,667 µs is recorded to Sound0000.WAV, and the demo's
-// looping ambient (a 220 Hz sine) and the lamp's hum (1250 Hz) are found
-// in it.
+// its frames of 16,667 µs is recorded to Sound0000.WAV, and the demo's
+// sounds are found in it: the looping ambient (a 220 Hz sine), the lamp's
+// hum (1250 Hz), the theme of music slot 0, the voice line, and, with the
+// hero walked through the door's sound zone, the door's tone with the
+// room's reverb and the sting of music slot 4.
 
 #include "app/support/DemoGame.h"
+#include "demo/DemoSound.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +16,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -68,15 +73,86 @@ double Component(const Recording& r, double hertz, size_t from, size_t count)
     return 2.0 * std::sqrt(s * s + c * c) / double(count);
 }
 
+// The same through a Hann window: the far side lobes of the louder sounds
+// around stay out of a quiet band.
+double WindowedComponent(const Recording& r, double hertz, size_t from, size_t count)
+{
+    double s = 0, c = 0, weight = 0;
+    for (size_t f = from; f < from + count; ++f)
+    {
+        const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(f - from) / double(count));
+        const double phase = 2.0 * M_PI * hertz * double(f) / r.rate;
+        s += w * r.samples[f * r.channels] * std::sin(phase);
+        c += w * r.samples[f * r.channels] * std::cos(phase);
+        weight += w;
+    }
+    return 2.0 * std::sqrt(s * s + c * c) / weight;
+}
+
+// The theme's first part as the kit wrote it (one tone per track from the
+// part's first frame) against every lag in [from, to): the start's lag and
+// the best normalised correlation over the part's first 0.5 s.
+std::pair<size_t, double> FindThemeStart(const Recording& wav, size_t from, size_t to)
+{
+    constexpr size_t kLength = 22050;
+    std::vector<double> part(kLength);
+    for (size_t n = 0; n < kLength; ++n)
+        for (double hertz : demo::kMusicHertz) part[n] += std::sin(2.0 * M_PI * hertz * double(n) / 44100.0);
+    double partPower = 0;
+    for (double v : part) partPower += v * v;
+    std::vector<double> correlation;
+    for (size_t lag = from; lag < to && (lag + kLength) < wav.Frames(); ++lag)
+    {
+        double dot = 0, power = 0;
+        for (size_t n = 0; n < kLength; n += 3)
+        {
+            const double v = wav.samples[(lag + n) * wav.channels];
+            dot += v * part[n];
+            power += v * v;
+        }
+        correlation.push_back(dot / std::sqrt(power * partPower / 3 + 1e-9));
+    }
+    if (correlation.empty()) return {from, -1.0};
+    // Once the theme plays, its two tones come back nearly in step every few
+    // thousand samples (330 and 487 Hz are both within 0.005 of a whole cycle
+    // after 30,336 samples), and every such lag scores as well as the start,
+    // within the other sounds' noise: the start is the first lag that scores
+    // 98 % of the best.
+    const double best = *std::max_element(correlation.begin(), correlation.end());
+    const size_t first = size_t(std::find_if(correlation.begin(), correlation.end(),
+                                             [best](double c) { return c >= 0.98 * best; }) -
+                                correlation.begin());
+    return {from + first, best};
+}
+
+// The first 10 ms window from `from` (in steps of about 1 ms) where the
+// frequency's amplitude exceeds half of full; 0 when none does.
+size_t Onset(const Recording& wav, double hertz, size_t from, double full)
+{
+    for (size_t f = from; f + 441 < wav.Frames(); f += 49)
+        if (Component(wav, hertz, f, 441) > full / 2) return f;
+    return 0;
+}
+
 // Runs the demo headless for frames of 16,667 µs with the recording on:
 // the recording's path (read into wav before the demo's folder goes), or ""
-// when the loopback output is missing.
-void RecordDemo(int frames, std::string* path, Recording* wav)
+// when the loopback output is missing. A script plays its keys
+// (KOO_INPUT_SCRIPT) with the hero traced; log receives KOO.LOG.
+void RecordDemo(int frames, std::string* path, Recording* wav, const std::string& script = "",
+                std::string* log = nullptr)
 {
     apptest::DemoGame game;
     ASSERT_NO_FATAL_FAILURE(game.Build());
-    const kootest::ChildResult run = game.Run(frames, 16667, {{"KOO_SOUND_WAV", "1"}});
+    std::vector<std::pair<std::string, std::string>> environment = {{"KOO_SOUND_WAV", "1"}};
+    if (!script.empty())
+    {
+        kootest::WriteFile(game.Dir() / "walk.txt", script);
+        environment.push_back({"KOO_INPUT_SCRIPT", "walk.txt"});
+        environment.push_back({"KOO_HERO_TRACE", "1"});
+    }
+    const kootest::ChildResult run = game.Run(frames, 16667, environment);
     ASSERT_EQ(0, run.exitCode) << run.output;
+    if (log) *log = kootest::ReadFile(game.Dir() / "KOO.LOG");
     const size_t at = run.output.find("Sound recorded to ");
     path->clear();
     if (at == std::string::npos && run.output.find("No recording: the loopback output is missing") != std::string::npos)
@@ -123,54 +199,97 @@ TEST(DemoSoundRecording, TheMusicStartsWithTheGameAndTheVoiceLineFiveSecondsLate
     ASSERT_EQ(wav.rate, 44100u);
     ASSERT_GT(wav.Frames(), 44100u * 6);
 
-    // The part's first 0.5 s as the kit wrote it, against every lag in the
-    // first second. Once the theme plays, its two tones come back nearly in
-    // step every few thousand samples (330 and 487 Hz are both within 0.005
-    // of a whole cycle after 30,336 samples), and every such lag scores as
-    // well as the start, within the other sounds' noise: the start is the
-    // first lag that scores 98 % of the best.
-    constexpr size_t kLength = 22050;
-    std::vector<double> part(kLength);
-    for (size_t n = 0; n < kLength; ++n)
-        for (double hertz : {330.0, 487.0}) part[n] += std::sin(2.0 * M_PI * hertz * double(n) / 44100.0);
-    double partPower = 0;
-    for (double v : part) partPower += v * v;
-    std::vector<double> correlation(44100);
-    for (size_t lag = 0; lag < correlation.size(); ++lag)
-    {
-        double dot = 0, power = 0;
-        for (size_t n = 0; n < kLength; n += 3)
-        {
-            const double v = wav.samples[(lag + n) * wav.channels];
-            dot += v * part[n];
-            power += v * v;
-        }
-        correlation[lag] = dot / std::sqrt(power * partPower / 3 + 1e-9);
-    }
-    const double best = *std::max_element(correlation.begin(), correlation.end());
-    const size_t start = size_t(std::find_if(correlation.begin(), correlation.end(),
-                                             [best](double c) { return c >= 0.98 * best; }) -
-                                correlation.begin());
+    // The part's first 0.5 s against every lag in the first second: the
+    // best lag is the music's start.
+    const auto [start, best] = FindThemeStart(wav, 0, 44100);
     EXPECT_GT(best, 0.7) << "the theme's first part at frame " << start;
     EXPECT_LT(start, 44100u / 2) << "the music starts with the game";
 
     // The ambient, started in the same pass from memory, marks the pass; the
     // voice line (1760 Hz) comes 5 s after it. An onset: the first 10 ms
     // window above half the sound's level.
-    auto onset = [&wav](double hertz, size_t from, double full) {
-        for (size_t f = from; f + 441 < wav.Frames(); f += 49)
-            if (Component(wav, hertz, f, 441) > full / 2) return f;
-        return size_t(0);
-    };
-    const size_t ambient = onset(220.0, 0, Component(wav, 220.0, 44100 * 2, 44100));
+    const size_t ambient = Onset(wav, 220.0, 0, Component(wav, 220.0, 44100 * 2, 44100));
     EXPECT_LE(ambient, start) << "the music streams from the pack: never ahead of the ambient";
     const double full = Component(wav, 1760.0, 44100 * 5 + 8820, 4410);
     ASSERT_GT(full, 300.0) << "the voice line sounds";
-    const size_t voice = onset(1760.0, 44100 * 4, full);
+    const size_t voice = Onset(wav, 1760.0, 44100 * 4, full);
     // The voice manager counts game time, which the AI time scale runs a
     // little slower than the recording's real time (2 % at most).
     const double after = double(voice) - double(ambient);
     EXPECT_GE(after, 5.0 * 44100 - 735.0) << "ambient at " << ambient << ", music at " << start;
     EXPECT_LE(after, 5.0 * 44100 * 1.02 + 735.0) << "ambient at " << ambient << ", music at " << start;
+}
+
+// The hero walked by scripted keys (left Shift held: a walk) west along the
+// room, south into the door's sound zone, and after a second there west out
+// of it. Entering plays the door's tone, a 3-D sound that feeds the reverb,
+// and the room's effect event: its reverb comes in over about a second, so
+// the tone's end leaves a ringing tail. Leaving sets the sting as music slot
+// 4; the demo script plays it, and when it has ended slot 0's theme starts
+// again from its first part.
+TEST(DemoSoundRecording, TheDoorZoneBringsInTheReverbAndItsExitPlaysTheStingBeforeSlotZeroReturns)
+{
+    std::string path, log;
+    Recording wav;
+    const std::string walk = "30 key 42 1\n30 key 30 1\n230 key 30 0\n230 key 31 1\n360 key 31 0\n"
+                             "420 key 30 1\n600 key 30 0\n600 key 42 0\n";
+    ASSERT_NO_FATAL_FAILURE(RecordDemo(720, &path, &wav, walk, &log));
+    if (path.empty()) GTEST_SKIP() << "the loopback extension is missing";
+    ASSERT_EQ(wav.rate, 44100u);
+
+    // The walk: into the zone (a sphere of radius 2 about (0, -5, 1)) and out
+    // of its exit sphere (radius 3).
+    const std::map<uint32_t, apptest::TracePoint> trace = apptest::ReadTrace(log);
+    auto distance = [](const apptest::TracePoint& p) {
+        return std::sqrt(p.x * p.x + (p.y + 5.0f) * (p.y + 5.0f) + (p.z - 1.0f) * (p.z - 1.0f));
+    };
+    uint32_t entered = 0, left = 0;
+    for (const auto& [frame, p] : trace)
+    {
+        if (!entered && distance(p) < 2.0f) entered = frame;
+        if (entered && !left && distance(p) >= 3.0f) left = frame;
+    }
+    ASSERT_GT(entered, 0u) << "the hero reaches the zone";
+    ASSERT_GT(left, entered) << "and leaves it";
+    EXPECT_NE(log.find("AI demo: music slot 4 instance"), std::string::npos) << "the script plays the sting";
+
+    // The door's tone (windowed, 20 ms steps): its onset against the band's
+    // level in the second before the hero came near, its end kDoorFrames
+    // later. Its level in the first 0.1 s, before the reverb came in, against
+    // the band 50 to 150 ms after the end: the reverb's tail.
+    const size_t near = size_t(double(entered) / 60.0 * 44100.0);
+    ASSERT_GT(near, 2u * 44100u);
+    double floor = 0;
+    for (size_t f = near - 66150; f < near - 22050; f += 882)
+        floor = std::max(floor, WindowedComponent(wav, demo::kDoorHertz, f, 882));
+    size_t door = 0;
+    for (size_t f = near - 22050; !door && f + 882 < wav.Frames(); f += 441)
+        if (WindowedComponent(wav, demo::kDoorHertz, f, 882) > 5.0 * floor + 50.0) door = f;
+    ASSERT_GT(door, 0u) << "the door's tone sounds";
+    EXPECT_GE(double(door) / 44100.0, double(entered) / 60.0 - 0.1) << "as the hero enters";
+    EXPECT_LE(double(door) / 44100.0, double(entered) / 60.0 + 0.4) << "as the hero enters";
+    const size_t end = door + demo::kDoorFrames;
+    ASSERT_LT(end + 8820, wav.Frames());
+    const double dry = WindowedComponent(wav, demo::kDoorHertz, door + 882, 4410);
+    const double tail = WindowedComponent(wav, demo::kDoorHertz, end + 2205, 4410);
+    EXPECT_GT(tail, 0.05 * dry) << "the reverb rings on: tail " << tail << ", tone " << dry;
+    EXPECT_GT(tail, 5.0 * floor + 50.0) << "tail " << tail << " against " << floor << " before the tone";
+
+    // The sting after the exit, then the theme from its first part.
+    const double stingFull = [&] {
+        double m = 0;
+        for (size_t f = door; f + 4410 < wav.Frames(); f += 2205) m = std::max(m, Component(wav, demo::kStingHertz, f, 4410));
+        return m;
+    }();
+    ASSERT_GT(stingFull, 300.0) << "the sting sounds";
+    const size_t sting = Onset(wav, demo::kStingHertz, door, stingFull);
+    EXPECT_GE(double(sting) / 44100.0, double(left) / 60.0 - 0.05) << "not before the hero left";
+    EXPECT_LE(double(sting) / 44100.0, double(left) / 60.0 + 0.3) << "when he left";
+    const size_t stingEnd = sting + demo::kStingFrames;
+    ASSERT_LT(stingEnd + 44100 + 22050, wav.Frames());
+    const auto [restart, match] = FindThemeStart(wav, stingEnd - 4410, stingEnd + 44100);
+    EXPECT_GT(match, 0.7) << "slot 0's theme from its first part, best at " << restart << ", the sting ended at "
+                          << stingEnd;
+    EXPECT_GE(restart + 2205, stingEnd) << "after the sting";
 }
 }  // namespace

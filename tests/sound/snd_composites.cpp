@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -36,6 +37,7 @@ enum : uint32_t
     kSeqCounted, kSeqEndless, kSwitchDefault, kSwitchNoDefault, kRandom, kLayerCurve, kLayerInverted,
     kThemeGroupEnd, kThemeGroup, kThemeLoop, kThemeOnce, kThemeAligned, kThemeEnd,
     kThemeOpenClose, kThemeNested, kThemeEndOnly, kThemeComposite, kThemeNoPart, kSeqSelf,
+    kSeqBadLoop, kSwitchBadParam, kThemeBadStart, kRandomOutside, kLayerOutside,
     kRecords,
 };
 constexpr uint32_t kIdBase = 0x00050000;  // editor id = base + index
@@ -159,6 +161,23 @@ protected:
         bank.resources.push_back(contentkit::ThemeRecord(t, &x));
         // A sequence naming itself: refused when played, never a recursion.
         bank.resources.push_back(contentkit::SequenceRecord({id + kSeqSelf, {kSeqSelf}, false, 0, 0, 0, 0}, &x));
+
+        // Damaged records: a loop past the entries, a switch value index
+        // other than 0 or 1, a start index past the parts, tables beyond
+        // the extra data (the record's table offset at byte 12).
+        bank.resources.push_back(contentkit::SequenceRecord({id + kSeqBadLoop, {kA, kB, kC}, true, 1, 5, 1, 0}, &x));
+        bank.resources.push_back(contentkit::SwitchRecord({id + kSwitchBadParam, {{kA, 5}}, 2, -1, false, 0}, &x));
+        t = {};
+        t.editorId = id + kThemeBadStart;
+        t.parts = {Part(kPartA), Part(kPartB), Part(kPartC)};
+        t.startIndex = 5;
+        bank.resources.push_back(contentkit::ThemeRecord(t, &x));
+        std::string outside = contentkit::RandomRecord({id + kRandomOutside, {{kA, 65536, false}}, 0, false, 0}, &x);
+        contentkit::PokeU32(&outside, 12, 0x7FFFFFF0u);
+        bank.resources.push_back(outside);
+        outside = contentkit::MultiLayerRecord({id + kLayerOutside, {curve}, 0}, &x);
+        contentkit::PokeU32(&outside, 12, uint32_t(x.size()));
+        bank.resources.push_back(outside);
 
         bank.subBlocks = {{1, data}};
         WriteStartBank(bank);
@@ -565,6 +584,37 @@ TEST_F(Composites, ThemeValidationRefusesOpenNestedOrForeignParts)
                                     "part."))
         << sounddata::Dump();
     EXPECT_TRUE(sounddata::Reported("\nThe Theme have no part\n")) << sounddata::Dump();
+}
+
+// Damaged composite records are refused at the load, each report naming
+// the resource; the bank's other resources load.
+TEST_F(Composites, DamagedRecordsAreRefusedNamingTheResource)
+{
+    struct Case
+    {
+        uint32_t index;
+        std::string report;
+    };
+    const auto hex = [](uint32_t index) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%x", kIdBase + index);
+        return std::string(text);
+    };
+    const Case cases[] = {
+        {kSeqBadLoop, "Sequence " + hex(kSeqBadLoop) + ": loop 1..5 does not fit its 3 entries."},
+        {kSwitchBadParam, "Switch " + hex(kSwitchBadParam) + ": parameter index 2 is not 0 or 1."},
+        {kThemeBadStart, "Theme " + hex(kThemeBadStart) + ": start index 5 is not below its 3 parts."},
+        {kRandomOutside, "Composite resource " + hex(kRandomOutside) + ": its table"},
+        {kLayerOutside, "Composite resource " + hex(kLayerOutside) + ": its table"},
+    };
+    for (const Case& c : cases)
+    {
+        SND_tdst_BinRes* res = SND_fn_pstGetResFromEdIdSnd(kIdBase + c.index);
+        EXPECT_FALSE(res && IsResourceLoaded(res)) << c.report;
+        EXPECT_TRUE(sounddata::ReportedPart(c.report)) << sounddata::Dump();
+    }
+    EXPECT_TRUE(IsResourceLoaded(Res(kSeqCounted)));
+    EXPECT_TRUE(IsResourceLoaded(Res(kLayerCurve)));
 }
 
 TEST_F(Composites, ASequenceNamingItselfIsRefusedAtItsDepthLimit)

@@ -281,9 +281,12 @@ TEST_F(Decoders, AdpcmSeeksToTheExactFrame)
     contentkit::AdpcmSound sound;
     sound.samples = Tone(20000, 2, 1000);
     sound.channels = 2;
+    // Modes 1 and 3 with state records every 4 blocks, mode 0 without any
+    // (a seek then decodes from the first block).
     for (uint32_t mode : {1u, 3u, 0u})
     {
         sound.mode = mode;
+        sound.blocksPerRecord = mode == 0 ? 0 : 4;
         const std::string bytes = contentkit::AdpcmData(sound);
         Chain whole(bytes, 2, 2);
         const std::vector<int16_t> reference = whole.All();
@@ -332,6 +335,44 @@ TEST_F(Decoders, AdpcmRefusesBadHeaders)
         chain.res.ul_EditorId = 0x42;
         EXPECT_EQ(c.code, chain.Pull(100, nullptr)) << c.text;
         EXPECT_TRUE(sounddata::Reported(c.text)) << sounddata::Dump();
+    }
+}
+
+// Header fields the decoder cannot use end the data with a report naming
+// the resource: block counts and sizes, the last block's count, a code size
+// other than the mode's.
+TEST_F(Decoders, AdpcmRefusesBlockAndCodeSizesItCannotUse)
+{
+    constexpr uint32_t kBlocks = 16, kLast = 20, kBlockSamples = 24, kBits = 44;
+    struct Case
+    {
+        const char* name;
+        uint32_t offset, value;
+        const char* report;
+    } const cases[] = {
+        {"no block", kBlocks, 0, "its block sizes are out of range"},
+        {"empty blocks", kBlockSamples, 0, "its block sizes are out of range"},
+        {"huge blocks", kBlockSamples, 0x40000000u, "its block sizes are out of range"},
+        {"half a frame a block", kBlockSamples, 127, "its block sizes are out of range"},
+        {"empty last block", kLast, 0, "its block sizes are out of range"},
+        {"last block beyond a block", kLast, 130, "its block sizes are out of range"},
+        {"6-bit codes in mode 1", kBits, 6, "its code size does not match its mode"},
+    };
+    contentkit::AdpcmSound sound;
+    sound.samples = Tone(1000, 2, 800);
+    sound.channels = 2;
+    const std::string good = contentkit::AdpcmData(sound);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Reports().clear();
+        std::string bytes = good;
+        for (int i = 0; i < 4; ++i) bytes[c.offset + i] = char((c.value >> (8 * i)) & 0xFF);
+        Chain chain(bytes, 2, 2);
+        chain.res.ul_EditorId = 0x42;
+        EXPECT_EQ(SND_C_PullError, chain.Pull(100, nullptr));
+        EXPECT_TRUE(sounddata::Reported(std::string("ADPCM data of ResId 42: ") + c.report + ".")) << sounddata::Dump();
+        EXPECT_NE(SND_C_PullData, chain.Pull(100, nullptr)) << "never decodes on";
     }
 }
 

@@ -24,7 +24,7 @@ namespace
 {
 constexpr uint32_t kMusicA = 0x00D0A001, kMusicB = 0x00D0A002, kPiece = 0x00D0A003, kSpecial = 459056,
                    kLine1 = 0x00D0B001, kLine2 = 0x00D0B002, kLine3 = 0x00D0B003, kLongLine = 0x00D0B004,
-                   kBankLine = 0x00D0B101;
+                   kBankLine = 0x00D0B101, kStreamedLine = 0x00D0B005;
 constexpr uint32_t kVoiceKey = 5, kOtherKey = 6;
 constexpr float kFrame = 1.0f / 60.0f;
 
@@ -83,19 +83,28 @@ protected:
     }
 
     // Start set: two looping musics (440, 660 Hz), a 0.5 s piece, the
-    // special event (looping), three 0.3 s lines and a 1 s line. Voice bank
-    // 5 ("VM_00005") holds one 0.3 s line; bank 6 is empty.
+    // special event (looping), three 0.3 s lines, a 1 s line and a 0.3 s
+    // line streamed from the pack member "line.raw". Voice bank 5
+    // ("VM_00005") holds one 0.3 s line; bank 6 is empty.
     void WriteData()
     {
         std::filesystem::create_directories(m_Dir / "Sound");
-        const contentkit::SoundBank start =
+        contentkit::SoundBank start =
             Bank({Tone(1, 440, 1, true), Tone(2, 660, 1, true), Tone(3, 880, 0.5, false), Tone(4, 550, 1, true),
                   Tone(5, 1000, 0.3, false), Tone(6, 1100, 0.3, false), Tone(7, 1200, 0.3, false),
                   Tone(8, 1300, 1.0, false)},
                  {kMusicA, kMusicB, kPiece, kSpecial, kLine1, kLine2, kLine3, kLongLine});
+        contentkit::SoundSample streamed = Tone(10, 1400, 0.3, false);
+        streamed.streamed = true;
+        streamed.softwareMixed = true;
+        streamed.fileName = "line.raw";
+        start.resources.push_back(contentkit::SampleRecord(streamed));
+        start.events.push_back(contentkit::SoundPlayEvent(kStreamedLine, uint32_t(start.resources.size() - 1), false));
         contentkit::SoundProject project;
         project.bankSets = {{"0x00d00001", {"start"}}, {"VM_00005", {"voices"}}, {"VM_00006", {"other"}}};
+        project.toc = {{"line.raw", false}};
         contentkit::SoundPack pack;
+        pack.members["sound/line.raw"] = contentkit::SampleData(streamed);
         pack.members["sound/gamesnd.sp0"] = contentkit::SoundProjectFile(project, &sounddata::TocKey);
         pack.members["sound/start.sb0"] = contentkit::SoundBankFile(start);
         pack.members["sound/voices.sb0"] = contentkit::SoundBankFile(Bank({Tone(9, 700, 0.3, false)}, {kBankLine}));
@@ -238,6 +247,33 @@ TEST_F(SoundManagers, ARewindDropsLaterRequestsAndReplaysTheSpokenLine)
     Run(3.0f);
     EXPECT_TRUE(Voices()->IsQueueEmpty()) << "the line queued after the rewind point is gone";
     EXPECT_EQ(SND_GetCategoryEventId(1), int32_t(kLongLine));
+}
+
+// With two music instances playing (an override over slot 0's music) a
+// line in memory plays at once while a streamed one waits until one of
+// them has stopped.
+TEST_F(SoundManagers, AStreamedLineWaitsWhileTwoMusicInstancesPlay)
+{
+    ASSERT_GT(Music()->SetSlotEvent(0, kMusicA), 0);
+    ASSERT_GT(Music()->SetSlotEvent(6, kMusicB), 0);
+    ASSERT_EQ(Music()->CountPlaying(), 2);
+    Voices()->QueueVoice(m_pSource, kLine1, 0, 0.0f);
+    Step();
+    const int32_t memory = VoiceNow();
+    EXPECT_GT(memory, 0) << "a line in memory is not held";
+    Until([&] { return !Alive(memory); });
+    Voices()->QueueVoice(m_pSource, kStreamedLine, 0, 0.0f);
+    Run(1.0f);
+    EXPECT_EQ(Voices()->QueryCurrent(), CVoiceManager::Waiting);
+    EXPECT_EQ(VoiceNow(), -1);
+    ASSERT_EQ(Music()->CountPlaying(), 2);
+    Music()->StopSlot(6);
+    const float stopped = TIM_gf_Time;
+    const float started = Until([&] { return VoiceNow() > 0; });
+    EXPECT_GT(VoiceNow(), 0) << "played once one music instance is left";
+    EXPECT_LT(Music()->CountPlaying(), 2);
+    EXPECT_NEAR(started - stopped, 1.0f, 3 * kFrame) << "when the override's 1 s fade has ended";
+    EXPECT_EQ(SND_GetCategoryEventId(1), int32_t(kStreamedLine));
 }
 
 TEST_F(SoundManagers, VoiceBanksLoadBeforeTheirLinesPlay)

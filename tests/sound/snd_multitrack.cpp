@@ -138,6 +138,38 @@ TEST_F(MultiTrackStream, ADamagedHeaderRefusesTheStream)
     }
 }
 
+// Header sizes a chunk or the track table cannot honour, and blob sizes
+// that leave the table, end the stream with a report naming the resource.
+TEST_F(MultiTrackStream, SizesBeyondTheChunkOrTableAreReported)
+{
+    constexpr uint32_t kChunkSize = 20, kTableSize = 28, kFirstBlob = 32;
+    struct Case
+    {
+        const char* name;
+        uint32_t offset, value;
+        const char* report;
+    } const cases[] = {
+        {"chunk smaller than its header", kChunkSize, 8, "its header's chunk or track table size is out of range."},
+        {"chunk over 16 MB", kChunkSize, (1u << 24) + 4, "its header's chunk or track table size is out of range."},
+        {"table without the blob sizes", kTableSize, 8, "its header's chunk or track table size is out of range."},
+        {"blob beyond the table", kFirstBlob, 1000, "its track blobs leave the track table."},
+    };
+    contentkit::MultiTrackStream s = Stream({3000, 3000, 3000});
+    s.tracks[1].blob = Pattern(9, 28);
+    const std::string good = contentkit::MultiTrackStreamData(s);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        sounddata::Reports().clear();
+        std::string bytes = good;
+        contentkit::PokeU32(&bytes, c.offset, c.value);
+        Demux d(bytes, 3);
+        EXPECT_EQ(SND_C_PullError, d.Pull(0, 500, nullptr));
+        EXPECT_TRUE(sounddata::Reported(std::string("MultiTrack 0xd0c601: ") + c.report)) << sounddata::Dump();
+        EXPECT_TRUE(d.node->IsFinished());
+    }
+}
+
 // The blob comes before any chunk data, also when a pull takes only part of it.
 TEST_F(MultiTrackStream, ATracksBlobComesBeforeItsChunkData)
 {
@@ -285,6 +317,7 @@ TEST_F(MultiTrackStream, DamagedChunksAndEndsAreReported)
 
 constexpr uint32_t kRes = 0x60, kLoopingRes = 0x62, kEvent = 0x00D0C602, kChannel = 0x91;
 constexpr uint32_t kThemeRes = 0x63, kTheme = 0x64;  // a 4 s MultiTrack and a theme of it
+constexpr uint32_t kThemeEvent = 0x00D0C603;         // plays the theme
 constexpr double kHertz[3] = {440.0, 1000.0, 2500.0};
 const SndFormat kOutput = {1, 16, 2, 44100};
 
@@ -389,7 +422,7 @@ protected:
         theme.fade1 = 1 << 16;
         theme.fade2 = 2 << 16;
         bank.resources.push_back(contentkit::ThemeRecord(theme, &bank.extra));
-        bank.events = {contentkit::SoundPlayEvent(kEvent, 0, false)};
+        bank.events = {contentkit::SoundPlayEvent(kEvent, 0, false), contentkit::SoundPlayEvent(kThemeEvent, 3, false)};
         contentkit::SoundProject project;
         project.bankSets = {{"0x00d00001", {"start"}}};
         project.toc = {{"music.mtt", false}, {"theme.mtt", false}};
@@ -632,6 +665,31 @@ TEST_F(MultiTrackPlayer, AThemeChangeFadesItsMaskedTracksAroundThePartBoundary)
         for (size_t k = f; k < f + 441; ++k) peak = std::max<int16_t>(peak, int16_t(std::abs(out[2 * k])));
         EXPECT_GT(peak, 500) << "at " << at << " s";
     }
+}
+
+// A looping theme of one streamed MultiTrack part, played by its event
+// (no object, the music's category), plays that part again and again: every
+// track sounds through the second and third passes, the instance lives on.
+TEST_F(MultiTrackPlayer, ALoopingThemeRepeatsItsStreamedPart)
+{
+    SND_SetErrorHook(&sounddata::Collect);
+    const int32_t instance = SND_PlayEventByEditorId(nullptr, 0, kThemeEvent, 0);
+    ASSERT_GT(instance, 0) << sounddata::Dump();
+    std::vector<int16_t> out;
+    Record(10.0, &out);
+    EXPECT_TRUE(SND_IsPlaying(instance));
+    size_t start = 0;
+    while (start < out.size() / 2 && std::abs(out[2 * start]) < 100) ++start;
+    ASSERT_LT(start, size_t(44100 / 2)) << "the theme sounds";
+    for (double at : {1.0, 5.0, 9.0})
+    {
+        const size_t f = start + size_t(at * 44100);
+        ASSERT_LE(2 * (f + 4096), out.size());
+        const std::vector<int16_t> w(out.begin() + long(2 * f), out.begin() + long(2 * (f + 4096)));
+        for (double hertz : kHertz) EXPECT_GT(ToneDb(w, hertz), -40.0) << hertz << " Hz at " << at << " s";
+    }
+    EXPECT_FALSE(sounddata::ReportedPart("MultiTrack")) << sounddata::Dump();
+    EXPECT_FALSE(sounddata::ReportedPart("C_END_OF_STREAM")) << sounddata::Dump();
 }
 
 // Records whose track count or table is unusable make no resource.

@@ -125,7 +125,10 @@ TEST_F(SoundProject, LoadModesAndTheirLookups)
     AddProject(map, "mapped");
     contentkit::SoundProject bank;
     bank.bankSets = {{"0x00d00001", {"amb", "door"}}};
-    bank.presetIds = {7, 9};
+    bank.presets.resize(2);
+    bank.presets[0].id = 7;
+    bank.presets[1].id = 9;
+    bank.presets[1].room = -1234;
     bank.rollOff = {2 * 65536, -65536, 8 * 65536, 12 * 65536};
     AddProject(bank);
     WritePack();
@@ -143,7 +146,11 @@ TEST_F(SoundProject, LoadModesAndTheirLookups)
     EXPECT_EQ(2u, SND_GetBankMode());
     ASSERT_NE(nullptr, SND_FindBankSet("0x00D00001")) << "set names match without case";
     EXPECT_EQ(SND_C_SetUnloaded, SND_GetBankSetState(SND_FindBankSet("0x00d00001")));
-    EXPECT_NE(nullptr, FindReverbPreset(9));
+    const uint8_t* preset = FindReverbPreset(9);
+    ASSERT_NE(nullptr, preset);
+    int32_t room = 0;
+    std::memcpy(&room, preset + 128, 4);
+    EXPECT_EQ(-1234, room) << "the preset's fields as the project holds them";
     SND_tdst_RollOff rollOff;
     SND_fn_vGetDefaultRollOff(&rollOff);
     EXPECT_EQ(2 * 65536, rollOff.r_DistSatur);
@@ -157,7 +164,8 @@ TEST_F(SoundProject, DamagedProjectsAreRefused)
     const auto good = [] {
         contentkit::SoundProject p;
         p.bankSets = {{"set", {"a"}}};
-        p.presetIds = {1};
+        p.presets.resize(1);
+        p.presets[0].id = 1;
         p.toc = {{"a.sb0", false}};
         return contentkit::SoundProjectFile(p, &sounddata::TocKey);
     }();

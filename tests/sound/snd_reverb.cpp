@@ -11,6 +11,7 @@
 #include "platform/audio/AUDreverb.h"
 #include "platform/audio/AUDvoice.h"
 #include "sound/SNDrdprivate.h"
+#include "sound/SNDresource.h"
 
 #include <gtest/gtest.h>
 
@@ -274,8 +275,22 @@ TEST(SoundReverb, TheRendererOffersTheOutputsReverb)
     EXPECT_EQ(1, IsEAXCompatible());
     EXPECT_EQ(1, EnableEAX(1));
     EXPECT_EQ(1u, g_pRDSound3D->p_Eax->ul_Enabled);
-    RDSound3D_SetReverbPreset(g_pRDSound3D, 77);  // unknown: the neutral set
+    contentkit::SoundReverbPreset p;
+    p.id = 5;
+    p.room = -700;
+    const std::string table = contentkit::ReverbPresetRecord(p);
+    SetReverbPresets(reinterpret_cast<const uint8_t*>(table.data()), 1);
+    RDSound3D_SetReverbPreset(g_pRDSound3D, 5);
+    EXPECT_EQ(-700, g_pRDSound3D->p_Eax->st_Target.l_Room);
+    sounddata::Reports().clear();
+    SND_SetErrorHook(&sounddata::Collect);
+    RDSound3D_SetReverbPreset(g_pRDSound3D, 77);
+    SND_SetErrorHook(nullptr);
+    EXPECT_TRUE(sounddata::Reported("Invalid reverb effect Id.")) << sounddata::Dump();
+    EXPECT_EQ(-700, g_pRDSound3D->p_Eax->st_Target.l_Room) << "an unknown id changes nothing";
+    RDSound3D_SetReverbPreset(g_pRDSound3D, 0);  // none: the neutral set
     EXPECT_EQ(-10000, g_pRDSound3D->p_Eax->st_Target.l_Room);
+    SetReverbPresets(nullptr, 0);
     EXPECT_EQ(0, EnableEAX(0));
     RDSound3D_Destroy(g_pRDSound3D);
 }

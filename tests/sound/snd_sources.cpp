@@ -195,6 +195,24 @@ TEST_F(Streams, TheLimitListsTheStreamingResourcesAndFreesAPlaceOnceAFetchComple
     EXPECT_EQ(0u, SND_GetStreamCount()) << "destroyed streams leave the count";
 }
 
+// As a memory source, a stream answers 4 with the data's last bytes, not
+// on the pull after them.
+TEST_F(Streams, AStreamEndsWithItsLastBytes)
+{
+    const SND_tdst_SourceDescriptor d = {1, nullptr, "music/a.raw", 0, 4096, 4000, 1000};
+    SSource* raw = nullptr;
+    ASSERT_EQ(0, SND_CreateSource(&raw, &d, nullptr));
+    std::unique_ptr<SSource> source(raw);
+    ASSERT_TRUE(AwaitFetch(source.get()));
+    std::vector<uint8_t> got;
+    Pull p = {0, 0};
+    for (int i = 0; i < 10000 && got.size() < 4000 && (p.code == SND_C_PullData || p.code == SND_C_PullStarving); ++i)
+        p = PullBytes(source.get(), &got, 1000);
+    EXPECT_EQ(4000u, got.size());
+    EXPECT_EQ(SND_C_PullEnd, p.code) << "with the last bytes";
+    EXPECT_EQ(std::vector<uint8_t>(m_Data.begin(), m_Data.begin() + 4000), got);
+}
+
 TEST_F(Streams, AFileShorterThanItsDescriptorEndsWithTheMessage)
 {
     SND_tdst_BinRes owner = {};

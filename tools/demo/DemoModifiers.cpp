@@ -1,5 +1,7 @@
 #include "DemoModifiers.h"
 
+#include "DemoSound.h"
+
 #include "contentkit/ModifierWriter.h"
 
 namespace demo
@@ -22,14 +24,14 @@ contentkit::Gao Placed(const contentkit::Gao& shown, const char* name, float x, 
     return g;
 }
 
-/// A sphere of radius 2 at the door: a sound on entering, the area's music
-/// slot 4 on leaving a wider sphere.
+/// A sphere of radius 2 at the door: the door's sound and the room's reverb
+/// on entering, the area's music slot 4 on leaving a wider sphere.
 contentkit::SoundZoneFields DoorZone()
 {
     contentkit::SoundZoneFields z;
     z.zone = {2, {0, 0, 0, 2}};
-    z.enter = {{0x00D0C101u, 2}};
-    z.exit = {{0x00D0C102u, 4}};
+    z.enter = {{kDoorEvent, 2}, {kRoomReverbEvent, 2}};
+    z.exit = {{kStingEvent, 4}};
     z.exitZone = {2, {0, 0, 0, 3}};
     return z;
 }

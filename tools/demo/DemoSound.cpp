@@ -18,7 +18,7 @@ namespace demo
 {
 namespace
 {
-constexpr uint32_t kAmbient = kAmbientEvent, kHum = kHumEvent, kDoor = 0x00D0C101u;
+constexpr uint32_t kAmbient = kAmbientEvent, kHum = kHumEvent;
 
 bool Write(const std::filesystem::path& path, const std::string& bytes)
 {
@@ -69,18 +69,21 @@ contentkit::SoundBank StartBank()
     contentkit::SoundSample hum = Sine(0x11, 1250.0, 44100, 9000.0);
     hum.loops = true;
     hum.positional = true;
-    contentkit::SoundSample door = Sine(0x12, 660.0, 22050, 12000.0);
+    contentkit::SoundSample door = Sine(0x12, kDoorHertz, kDoorFrames, 12000.0);
     door.positional = true;
-    const std::string data[3] = {contentkit::SampleData(ambient), contentkit::SampleData(hum),
-                                 contentkit::SampleData(door)};
-    hum.dataOffset = uint32_t(data[0].size());
-    door.dataOffset = uint32_t(data[0].size() + data[1].size());
+    door.reverb = true;
     contentkit::SoundSample voice = Sine(0x13, kVoiceLineHertz, 22050, 9000.0);
-    voice.dataOffset = uint32_t(data[0].size() + data[1].size() + data[2].size());
+    contentkit::SoundSample sting = Sine(0x16, kStingHertz, kStingFrames, 9000.0);
     contentkit::SoundBank bank;
+    std::string data;
+    for (contentkit::SoundSample* s : {&ambient, &hum, &door, &voice, &sting})
+    {
+        s->dataOffset = uint32_t(data.size());
+        data += contentkit::SampleData(*s);
+    }
     bank.resources = {contentkit::SampleRecord(ambient), contentkit::SampleRecord(hum), contentkit::SampleRecord(door),
                       contentkit::SampleRecord(voice)};
-    bank.subBlocks = {{0, data[0] + data[1] + data[2] + contentkit::SampleData(voice)}};
+    bank.subBlocks = {{0, data}};
     // The music: a looping theme whose part is the two-track stream.
     const contentkit::MultiTrackStream stream = MusicStream();
     contentkit::MultiTrackResource music;
@@ -95,15 +98,18 @@ contentkit::SoundBank StartBank()
     theme.editorId = 0x15;
     theme.parts = {{4, false, false, 1}};
     bank.resources.push_back(contentkit::ThemeRecord(theme, &bank.extra));
+    bank.resources.push_back(contentkit::SampleRecord(sting));
     const uint32_t def = Real(-2.0);
     bank.events = {
         contentkit::SoundPlayEvent(kAmbient, 0, false),
         // The hum: DistSatur 1, linear fade from 8 to 12 units.
         contentkit::SoundEventRecord(kHum, 1, {{8, 1}, {16, Real(1.0)}, {28, Real(1.0)}, {32, def}, {36, Real(8.0)},
                                                {40, Real(12.0)}, {52, 1}, {56, 1}, {68, 1}, {76, 1}}),
-        contentkit::SoundPlayEvent(kDoor, 2, true),
+        contentkit::SoundPlayEvent(kDoorEvent, 2, true),
         contentkit::SoundPlayEvent(scrdemo::kVoiceLineEvent, 3, false),
         contentkit::SoundPlayEvent(scrdemo::kMusicEvent, 5, false),
+        contentkit::SoundPlayEvent(kStingEvent, 6, false),
+        contentkit::SoundEventRecord(kRoomReverbEvent, 8, {{8, kRoomReverbPreset}}),
     };
     return bank;
 }
@@ -115,6 +121,13 @@ bool WriteSound(const std::filesystem::path& root)
     project.bankSets = {{"0x00d00001", {"start"}}};
     project.toc = {{kMusicFile, false}};
     project.channels = {{"music", kMusicChannel}};
+    // The room's reverb: a stone room's long, strong tail.
+    contentkit::SoundReverbPreset room;
+    room.id = kRoomReverbPreset;
+    room.room = -600;
+    room.decayTime = 2.5f;
+    room.reverb = 300;
+    project.presets = {room};
     contentkit::SoundPack pack;
     pack.members[std::string("sound/") + kMusicFile] = contentkit::MultiTrackStreamData(MusicStream());
     pack.members["sound/gamesnd.sp0"] = contentkit::SoundProjectFile(project, &SND_fn_lGenerateSndTocKey);

@@ -52,6 +52,17 @@ void StartFlow(const AI_tdst_Instance& instance)
     }
 }
 
+/// The door's sound zone sets music slot 4 (its sting) as the hero leaves
+/// it: the script plays the slot and empties it, so that each exit plays the
+/// sting once; slot 0 comes back after it.
+void PlayZonePiece()
+{
+    const int32_t instance = AI_EvalFunc_SNDSetState_C(4);
+    if (instance <= 0) return;
+    AI_EvalFunc_SNDSetStateEvent_C(4, 0);
+    ERR_LogPrintf("AI demo: music slot 4 instance %d\n", instance);
+}
+
 void StartRecorder()
 {
     AI_EvalFunc_EVEPlayerStart_C();
@@ -70,6 +81,7 @@ int FlowTrack()
     // The world's objects are registered with the recorder after the load's pass.
     if (passes == 2) StartRecorder();
     WatchMovers();
+    PlayZonePiece();
     if (passes % kCameraLogPeriod == 0) LogCamera(passes);
     if (passes % kLogPeriod == 0)
         ERR_LogPrintf("AI demo: pass %u, counter %d\n", passes, int32_t(Word(v, kCounterOffset)));

@@ -54,11 +54,7 @@ std::string SoundProjectFile(const SoundProject& project, SoundTocKey key)
     // The block: presets, channels, bank set records, their entries, SndToc.
     std::string block;
     const uint32_t presetOffset = uint32_t(block.size());
-    for (uint32_t id : project.presetIds)
-    {
-        AppendU32(&block, id);
-        block += std::string(232, '\0');
-    }
+    for (const SoundReverbPreset& preset : project.presets) block += ReverbPresetRecord(preset);
     const uint32_t channelOffset = uint32_t(block.size());
     for (const SoundMttChannel& channel : project.channels)
     {
@@ -95,7 +91,7 @@ std::string SoundProjectFile(const SoundProject& project, SoundTocKey key)
     AppendU32(&out, uint32_t(block.size()));
     AppendU32(&out, project.values[4]);
     AppendU32(&out, presetOffset);
-    AppendU32(&out, uint32_t(project.presetIds.size()));
+    AppendU32(&out, uint32_t(project.presets.size()));
     AppendU32(&out, channelOffset);
     AppendU32(&out, uint32_t(project.channels.size()));
     AppendU32(&out, setOffset);

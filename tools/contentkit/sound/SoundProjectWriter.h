@@ -4,6 +4,8 @@
 // channels, the bank sets with their entries and the SndToc. Every field can
 // be set, so tests can also write damaged projects.
 
+#include "contentkit/sound/ReverbPresetWriter.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -36,7 +38,7 @@ struct SoundProject
     std::string loadMode = "BANK";       ///< "MAP " or "BANK" (8 bytes at most)
     bool localised = false;
     std::array<uint32_t, 5> values = {0, 4, 0, 0, 0};  ///< project values 1..5
-    std::vector<uint32_t> presetIds;     ///< one 236-byte preset each
+    std::vector<SoundReverbPreset> presets;  ///< one 236-byte record each
     std::vector<SoundMttChannel> channels;
     std::vector<SoundBankSet> bankSets;
     std::vector<SoundTocEntry> toc;
