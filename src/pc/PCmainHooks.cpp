@@ -1,8 +1,8 @@
 // The services the entry, the frame timer, the local settings, the front-end
 // pack and the renderer offer to the settings, profile and input modules.
-// The menu and AI bridge slots are the front end's. Slots whose owners are
-// not built yet (sound, text variables) stay null: their callers then give the
-// answer written beside each slot in PCShellHooks.h.
+// The menu and AI bridge slots are the front end's; the sound slots are the
+// engine's sound interface and the output's reverb, each answering as with the
+// sound off until the sound start-up has run.
 
 #include <vector>
 

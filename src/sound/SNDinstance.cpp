@@ -35,7 +35,7 @@ struct Lock
 int32_t TakeId()
 {
     const int32_t id = s_NextId;
-    s_NextId = id == -2 ? 1 : id + 1;
+    s_NextId = id == -2 ? 1 : int32_t(uint32_t(id) + 1u);
     return id;
 }
 
@@ -642,6 +642,12 @@ float Sound3D_GetInstancePosition(int32_t id)
 bool Sound3D_IsInstanceAlive(int32_t id)
 {
     return id != -1 && SND_FindInstance(id) != nullptr;
+}
+
+void SND_SetNextInstanceId(int32_t id)
+{
+    Lock lock;
+    s_NextId = id == -1 || id == 0 ? 1 : id;
 }
 
 uint32_t Sound3D_GetInstanceCount()

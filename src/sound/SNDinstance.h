@@ -44,6 +44,10 @@ float Sound3D_GetEventDuration(uint32_t event);
 float Sound3D_GetInstancePosition(int32_t id);
 bool Sound3D_IsInstanceAlive(int32_t id);
 uint32_t Sound3D_GetInstanceCount();
+/// The id the next instance takes. Ids run up from 1 through the negative
+/// values and skip -1 and 0 (both given here mean 1); tests use it to reach
+/// the wrap.
+void SND_SetNextInstanceId(int32_t id);
 
 // Instance control.
 void Sound3D_StopInstanceWithFade(int32_t id, float fade);

@@ -9,6 +9,7 @@
 #include "sound/SNDrdprivate.h"
 #include "sound/SNDresampler.h"
 #include "sound/SNDresource.h"
+#include "sound/SNDsource.h"
 #include "sound/SNDstreamsample.h"
 #include "sound/SNDvoiceplayer.h"
 
@@ -458,7 +459,10 @@ int32_t SndManager::ReinitVoices()
 {
     const uint32_t total = RDSound3D_GetAudibleVoices();
     if (total == 0) SND_fn_vDisplayError(8, "Number of voices is set to \"0\" in your .ini file!");
-    return m_Budget.SetGroups(total, &total, 1) ? 1 : 0;
+    if (!m_Budget.SetGroups(total, &total, 1)) return 0;
+    // The streams start again with the project's stream limit. The output's
+    // own re-initialisation after a mode change has nothing to redo.
+    return SND_InitStreaming() ? 1 : 0;
 }
 
 int32_t SndManager_Create(SndManager** holder, const SndFormat* format, const SND_tdst_InitParameters* parameters)

@@ -150,6 +150,9 @@ void SND_InstancesPass()
                 SND_ComputeSharedParams(instance->l_SubKey, instance->h_Object, instance->l_Type, &shared);
                 computed = true;
                 lastKey = instance->l_SubKey, lastObject = instance->h_Object, lastType = instance->l_Type;
+                // A callback may have stopped it (a nested pass, a stop):
+                // its pool slot is no longer this instance.
+                if (SND_FindInstance(id) != instance || !instance->b_InList) continue;
             }
             alive = Update(instance, shared, false);
         }

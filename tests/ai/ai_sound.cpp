@@ -19,8 +19,10 @@
 #include "sdk/INOut/INOjoystick.h"
 #include "pc/frontend/PCMenuBridge.h"
 #include "sound/SNDbank.h"
+#include "sound/SNDeax.h"
 #include "sound/SNDmanager.h"
 #include "sound/SNDobject.h"
+#include "sound/SNDrdprivate.h"
 #include "sound/SNDtool.h"
 #include "sound/SoundDataFixture.h"
 #include "engine/Sound/SNDinterface.h"
@@ -427,6 +429,47 @@ TEST_F(AISound, TheMusicLevelOfTheOptionsIsHeard)
     EXPECT_NEAR(SND_GetCategoryVolume(0), -4.81f, 0.005f);
     EXPECT_NEAR(full - Level(), 4.81, 0.3);
     PC_gpst_GameSettingsMgr = previous;
+    PC_gst_ShellHooks = hooks;
+}
+
+// The reverb switch of the options reaches the output's reverb through the
+// game's own hooks: offered only with 3-D sound on, turned off with it, and
+// nothing at all while the sound is off.
+TEST_F(AISound, TheReverbOptionReachesTheOutput)
+{
+    const PC_tdst_ShellHooks hooks = PC_gst_ShellHooks;
+    PC_InstallShellHooks();
+    INO_SetTextSources(nullptr, nullptr);
+    {
+        GameSettingsMgr off;
+        off.Set3DSound(true);
+        const bool before = off.IsEAX();
+        off.SetEAX(!before);
+        EXPECT_EQ(before, off.IsEAX()) << "sound off: nothing asked, nothing changed";
+        EXPECT_FALSE(off.IsEAXAvailable());
+    }
+    if (!StartSound())
+    {
+        PC_gst_ShellHooks = hooks;
+        GTEST_SKIP() << "the loopback extension is missing";
+    }
+    ASSERT_NE(g_pRDSound3D, nullptr);
+    ASSERT_NE(g_pRDSound3D->p_Eax, nullptr);
+    const auto enabled = [] { return g_pRDSound3D->p_Eax->ul_Enabled; };
+    GameSettingsMgr settings;
+    settings.Set3DSound(false);
+    settings.SetEAX(true);
+    EXPECT_FALSE(settings.IsEAXAvailable()) << "no reverb without 3-D sound";
+    EXPECT_FALSE(settings.IsEAX());
+    EXPECT_EQ(enabled(), 0u);
+    settings.Set3DSound(true);
+    EXPECT_TRUE(settings.IsEAXAvailable()) << "the loopback output offers the reverb";
+    settings.SetEAX(true);
+    EXPECT_TRUE(settings.IsEAX());
+    EXPECT_EQ(enabled(), 1u);
+    settings.Set3DSound(false);
+    EXPECT_FALSE(settings.IsEAX()) << "3-D sound off takes the reverb with it";
+    EXPECT_EQ(enabled(), 0u);
     PC_gst_ShellHooks = hooks;
 }
 }  // namespace

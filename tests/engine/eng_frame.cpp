@@ -165,6 +165,7 @@ protected:
         m_World = nullptr;
         ClearWorldSet();
         WIN_Reset();
+        SND_gi_EngineRunning = 0;  // no sound engine was started: later tests start their own
     }
     static void INO_FrameCallbackForTests() {}
 

@@ -140,6 +140,38 @@ TEST_F(SoundBanks, AReloadKeepsTheEventTableAndItsHandles)
     EXPECT_EQ(1u, SND_RecordWord(record, SND_C_EventBoundFlag));
 }
 
+// A bank file that changed between two loads: its event table is kept only
+// for the same number of events, so every event of the new file is found.
+TEST_F(SoundBanks, AReloadWithAnotherEventCountTakesANewTable)
+{
+    contentkit::SoundBank two = EmptyBank(0x500);
+    two.events.push_back(contentkit::SoundEventRecord(0x501, 3, {}));
+    AddBank("b", EmptyBank(0x500));
+    Load({{"set", {"b"}}});
+    ASSERT_TRUE(LoadBankSetAndWait("set"));
+    const auto bound = [](uint32_t id) {
+        uint8_t* record = SND_GetEventRecord(SND_fn_hGetSoundEventHandleFromEditorId(id));
+        return record && SND_RecordWord(record, SND_C_EventBoundFlag) == 1;
+    };
+    const struct
+    {
+        contentkit::SoundBank bank;
+        std::vector<uint32_t> found, gone;
+    } reloads[] = {
+        {two, {0x500, 0x501}, {}},
+        {EmptyBank(0x502), {0x502}, {0x500, 0x501}},
+    };
+    for (const auto& r : reloads)
+    {
+        ASSERT_TRUE(UnloadBankSetAndWait("set"));
+        AddBank("b", r.bank);
+        WritePack();
+        ASSERT_TRUE(LoadBankSetAndWait("set")) << sounddata::Dump();
+        for (uint32_t id : r.found) EXPECT_TRUE(bound(id)) << std::hex << id;
+        for (uint32_t id : r.gone) EXPECT_EQ(0u, SND_fn_hGetSoundEventHandleFromEditorId(id)) << std::hex << id;
+    }
+}
+
 TEST_F(SoundBanks, ReplacingASetLoadsAndReleasesOnlyTheDifference)
 {
     AddBank("x", EmptyBank(1));

@@ -44,6 +44,18 @@ int32_t RollOff(SND_tdObject, float* out)
     return 1;
 }
 
+// A position callback that, once armed, runs a nested pass and stops every
+// sound from inside the pass that asked it.
+bool g_Reenter = false;
+void Reentering(SND_tdObject, float* out)
+{
+    out[0] = out[1] = out[2] = 0.0f;
+    if (!g_Reenter) return;
+    g_Reenter = false;
+    SynchroSound();
+    Sound3D_StopAllInstances(0.0f);
+}
+
 uint32_t Real(double v)
 {
     return uint32_t(int32_t(v * 65536.0));
@@ -143,6 +155,23 @@ TEST_F(SoundEvents, SixtyFiveInstancesLiveAndTheSixtySixthFails)
     EXPECT_EQ(65u, Sound3D_GetInstanceCount());
     Sound3D_StopAllInstances(0.0f);
     EXPECT_EQ(0u, Sound3D_GetInstanceCount());
+}
+
+// Ids run on through the negative values and never give -1 or 0, the
+// values that mean "refused" and "no instance".
+TEST_F(SoundEvents, InstanceIdsWrapPastMinusOneAndZero)
+{
+    SND_SetNextInstanceId(INT32_MAX);
+    EXPECT_EQ(INT32_MAX, Play(kLoop));
+    EXPECT_EQ(INT32_MIN, Play(kLoop));
+    SND_SetNextInstanceId(-2);
+    const int32_t last = Play(kLoop), wrapped = Play(kLoop);
+    EXPECT_EQ(-2, last);
+    EXPECT_EQ(1, wrapped) << "-1 and 0 skipped";
+    for (int32_t id : {INT32_MAX, INT32_MIN, -2, 1}) EXPECT_TRUE(Sound3D_IsInstanceAlive(id)) << id;
+    EXPECT_EQ(4u, Sound3D_GetInstanceCount());
+    Sound3D_StopAllInstances(0.0f);
+    SND_SetNextInstanceId(1);
 }
 
 TEST_F(SoundEvents, RefusedPlaysAndPlaysWithoutInstance)
@@ -295,4 +324,29 @@ TEST_F(SoundEvents, MicrophonesAndObjectRollOff)
 
     Sound3D_DestroyMicrophones();
     EXPECT_EQ(0u, Sound3D_GetMicrophoneCount());
+}
+
+// A pass whose callback runs another pass and stops everything, the
+// StopNGo's waited instances included, goes on past every freed instance
+// and leaves none behind.
+TEST_F(SoundEvents, PassesSurviveNestedPassesAndStopsFromCallbacks)
+{
+    SND_tdst_ObjectTypeDesc desc = {};
+    desc.pfn_Position = &Reentering;
+    const int32_t type = Sound3D_RegisterObjectType(&desc, nullptr);
+    const int32_t nested = Sound3D_PlayEventOnObject(2000, type, Handle(kLoop), 1.0f);  // fading in: updated
+    const int32_t first = Play(kLoop), second = Play(kLoop);
+    Sound3D_StopInstanceWithFade(first, 0.5f);
+    Sound3D_StopInstanceWithFade(second, 0.5f);
+    const int32_t go = Play(kStopNGo);
+    ASSERT_GT(nested, 0);
+    ASSERT_EQ(4u, Sound3D_GetInstanceCount()) << "the StopNGo waits on two fading instances";
+    g_Reenter = true;
+    SynchroSound();
+    EXPECT_FALSE(g_Reenter) << "the callback ran";
+    for (int32_t id : {nested, first, second, go}) EXPECT_FALSE(Sound3D_IsInstanceAlive(id)) << id;
+    EXPECT_EQ(0u, Sound3D_GetInstanceCount());
+    EXPECT_GT(Play(kLoop), 0) << "the list still plays";
+    Level();
+    EXPECT_EQ(1u, Sound3D_GetInstanceCount());
 }

@@ -30,6 +30,7 @@
 #include "engine/OBJects/OBJload.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/Sound/SNDinterface.h"
+#include "engine/Sound/SNDvoice.h"
 #include "modifier/MDFmodifier.h"
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORtables.h"
@@ -819,7 +820,13 @@ void OBJ_GameObject_Remove(OBJ_tdst_GameObject* object, bool fromLoader)
     AI_TriggerEvent(object, 6);
     AI_PurgeDelayedMessages(object);
     AI_RemoveObjectFromZone(object);
+    // The voice queue and the effect and voice sounds let go of the object
+    // before its memory goes: a stoppable sound ends, another plays out
+    // detached from it.
+    if (SND_IsSoundOn()) CVoiceManager::GetInstance()->RemoveObject(object);
     if (ENG_gpst_TimeRecorder) ENG_gpst_TimeRecorder->RemoveObject(object);
+    SND_StopObjectSounds(object, 1);
+    SND_StopObjectSounds(object, 2);
     MDF_ForgetCurrentObject(object);
     COL_LineEventLists_ForgetObject(object);
     COL_ForgetRemovedObject(object);

@@ -20,7 +20,6 @@
 #include "sound/SNDtool.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 int SND_gi_EngineRunning = 0;
 int SND_gb_SoundOff = 0;
@@ -51,7 +50,6 @@ struct InterfaceState
     uint32_t ul_Write = 0, ul_Read = 0;
     float f_Progress = 1.0f, f_Start = 1.0f, f_Target = 1.0f, f_Duration = 0.0f;
     LocatedSound ast_Located[4] = {};
-    std::unordered_map<const OBJ_tdst_GameObject*, SND_tdst_SoundParam> SoundParams;
 };
 
 InterfaceState& I()

@@ -16,6 +16,7 @@
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/OBJects/OBJsubrecords.h"
+#include "engine/Sound/SNDinterface.h"
 #include "engine/WORld/WORportal.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
@@ -302,7 +303,10 @@ void OBJ_World_MarkLive(WOR_tdst_World* world)
 void OBJ_World_Leave(WOR_tdst_World* world)
 {
     WOR_ForEachObject(&world->st_AllWorldObjects, [](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
-        if (o->l_WorldCount <= 1) o->ul_ControlFlags &= ~OBJ_C_ControlFlag_Live;
+        if (o->l_WorldCount > 1) return;
+        SND_StopObjectSounds(o, 1);
+        SND_StopObjectSounds(o, 2);
+        o->ul_ControlFlags &= ~OBJ_C_ControlFlag_Live;
     });
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "anim/TIMErecorder.h"
+#include "engine/Sound/SNDinterface.h"
 #include "pc/TIMframe.h"
 
 namespace mdftest
@@ -23,7 +24,11 @@ public:
         m_Recorder.AddObject(object);
         m_Recorder.Start();
     }
-    ~RecordedRun() { m_Recorder.RemoveAll(); }
+    ~RecordedRun()
+    {
+        m_Recorder.RemoveAll();
+        SND_gi_SoundAllowed = 1;  // a rewind left running would keep later sounds refused
+    }
 
     /// Seconds since the start at game time t.
     double Seconds(uint64_t t) const { return double(t - m_Start) / 1e6; }

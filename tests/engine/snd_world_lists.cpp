@@ -1,0 +1,105 @@
+// The sound bank set of a world list follows the list as it loads: with the
+// game's sound start-up on a loopback output, going from one list to another
+// reads only the banks the new set adds, releases those it drops and leaves
+// the banks both sets hold untouched.
+
+#include "sound/SoundRoadFixture.h"
+
+#include "contentkit/sound/SoundBankWriter.h"
+#include "contentkit/sound/SoundProjectWriter.h"
+#include "engine/WORld/WORlist.h"
+#include "engine/WORld/WORworld.h"
+#include "sound/SNDbank.h"
+#include "support/EngineFixture.h"
+#include "support/WorldTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace worldtest;
+
+namespace
+{
+constexpr uint32_t W1 = 0x00010011u, W2 = 0x00010012u;
+constexpr uint32_t LA = 0x00020021u, LC = 0x00020023u;
+constexpr uint32_t O1 = 0x00030031u, O2 = 0x00030032u;
+
+/// LA = {W1}, LC = {W2}.
+std::string Container()
+{
+    contentkit::ContainerWriter w;
+    std::vector<std::pair<uint32_t, contentkit::Gao>> objects = {{O1, SimpleObject(1)}, {O2, SimpleObject(2)}};
+    for (auto& [k, g] : objects) w.AddFile(k, contentkit::WriteGao(g, false));
+    AddWorld(w, {W1, {O1}, 0x00040041u, "one"}, objects);
+    AddWorld(w, {W2, {O2}, 0x00040042u, "two"}, objects);
+    w.AddFile(LA, contentkit::WriteWol({{W1, false}}));
+    w.AddFile(LC, contentkit::WriteWol({{W2, false}}));
+    return w.Build();
+}
+
+/// A bank holding one stop event of the id.
+std::string Bank(uint32_t eventId)
+{
+    contentkit::SoundBank bank;
+    bank.events = {contentkit::SoundEventRecord(eventId, 3, {})};
+    return contentkit::SoundBankFile(bank);
+}
+
+class SoundWorldLists : public sounddata::SoundRoad
+{
+protected:
+    void SetUp() override
+    {
+        // The list's set of an earlier run of the sound is not this one's.
+        m_SavedSetKey = SND_gul_BankSetKey;
+        SND_gul_BankSetKey = 0xFFFFFFFFu;
+        std::filesystem::create_directories(m_Dir / "Sound");
+        contentkit::SoundProject project;
+        project.bankSets = {{"0x00020021", {"shared", "a"}}, {"0x00020023", {"shared", "c"}}};
+        contentkit::SoundPack pack;
+        pack.members["sound/gamesnd.sp0"] = contentkit::SoundProjectFile(project, &sounddata::TocKey);
+        pack.members["sound/shared.sb0"] = Bank(1);
+        pack.members["sound/a.sb0"] = Bank(2);
+        pack.members["sound/c.sb0"] = Bank(3);
+        kootest::WriteFile(m_Dir / "Sound/Sound.FAT", pack.BuildTable());
+        kootest::WriteFile(m_Dir / "Sound/Sound.BIG", pack.BuildData());
+        if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+        ASSERT_TRUE(SND_IsSoundOn());
+    }
+    void TearDown() override
+    {
+        sounddata::SoundRoad::TearDown();
+        SND_gul_BankSetKey = m_SavedSetKey;
+    }
+    static int32_t State(const char* bank) { return SND_GetBankState(SND_FindBank(bank)); }
+
+    uint32_t m_SavedSetKey = 0xFFFFFFFFu;
+};
+}  // namespace
+
+TEST_F(SoundWorldLists, AListChangeKeepsTheSharedBanks)
+{
+    OpenWorlds open(Container(), false);
+    WOR_LoadWorldList(0, LA, 0);
+    EXPECT_EQ(SND_C_SetLoaded, SND_GetBankSetState(SND_FindBankSet("0x00020021"))) << sounddata::Dump();
+    EXPECT_EQ(SND_C_BankLoaded, State("shared"));
+    EXPECT_EQ(SND_C_BankLoaded, State("a"));
+    const uint32_t opens = SND_GetBankFileOpens();
+    const uint32_t shared = SND_fn_hGetSoundEventHandleFromEditorId(1);
+    ASSERT_NE(0u, shared);
+
+    WOR_LoadWorldList(0, LC, 0);
+    EXPECT_EQ(opens + 1, SND_GetBankFileOpens()) << "only c is read";
+    EXPECT_EQ(SND_C_SetUnloaded, SND_GetBankSetState(SND_FindBankSet("0x00020021")));
+    EXPECT_EQ(SND_C_SetLoaded, SND_GetBankSetState(SND_FindBankSet("0x00020023")));
+    EXPECT_EQ(SND_C_BankLoaded, State("shared"));
+    EXPECT_EQ(1u, SND_GetBankRefCount(SND_FindBank("shared")));
+    EXPECT_EQ(SND_C_BankNotLoaded, State("a"));
+    EXPECT_EQ(SND_C_BankLoaded, State("c"));
+    EXPECT_EQ(shared, SND_fn_hGetSoundEventHandleFromEditorId(1)) << "the shared bank's events stay where they were";
+    EXPECT_EQ(0u, SND_fn_hGetSoundEventHandleFromEditorId(2));
+    EXPECT_NE(0u, SND_fn_hGetSoundEventHandleFromEditorId(3));
+    WOR_AllWorlds_Close();
+    WOR_AllWorlds_Init();
+}
