@@ -11,13 +11,12 @@
 
 #include "ai/AIfactory.h"
 #include "ai/functions/AIFmessage.h"
-#include "contentkit/sound/SampleRecordWriter.h"
-#include "contentkit/sound/SoundBankWriter.h"
 #include "engine/Sound/SNDinterface.h"
 #include "scripts/hero/HeroMessageSound.h"
 #include "scripts/support/HeroWorld.h"
 #include "sound/SNDbank.h"
 #include "sound/SoundRoadFixture.h"
+#include "hero_tone_bank.h"
 
 using herotest::HeroWorld;
 
@@ -62,16 +61,8 @@ class MessageSound : public sounddata::SoundRoad
 protected:
     void SetUp() override
     {
-        contentkit::SoundSample tone;
-        tone.editorId = 0x21;
-        for (uint32_t f = 0; f < 4410; ++f) tone.samples.push_back(int16_t((f % 100) * 200));
-        tone.loops = true;
-        contentkit::SoundBank bank;
-        bank.resources = {contentkit::SampleRecord(tone)};
-        bank.subBlocks = {{0, contentkit::SampleData(tone)}};
-        bank.events = {contentkit::SoundPlayEvent(kSoundA, 0, false), contentkit::SoundPlayEvent(kSoundB, 0, false)};
         std::filesystem::create_directories(m_Dir / "Sound");
-        WriteStartBank(bank);
+        WriteStartBank(herotest::ToneBank({kSoundA, kSoundB}));
         if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
         ASSERT_TRUE(SND_IsSoundOn());
         ASSERT_TRUE(LoadBankSetAndWait("0x00d00001"));

@@ -12,13 +12,12 @@
 
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFmessage.h"
-#include "contentkit/sound/SampleRecordWriter.h"
-#include "contentkit/sound/SoundBankWriter.h"
 #include "engine/Sound/SNDinterface.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
 #include "sound/SNDbank.h"
 #include "sound/SoundRoadFixture.h"
+#include "hero_tone_bank.h"
 
 using namespace hero;
 using herotest::HeroWorld;
@@ -28,23 +27,14 @@ namespace herosounds
 constexpr uint32_t kTrapDeathSound = 0xf00f0010u, kTrapHurtSound = 0xf00f0011u, kPickupSound = 0xf00300edu;
 constexpr int32_t kEffects = 2;
 
-/// A bank whose three events play one looping tone.
+/// The three events on one looping tone.
 class HeroSounds : public sounddata::SoundRoad
 {
 protected:
     void SetUp() override
     {
-        contentkit::SoundSample tone;
-        tone.editorId = 0x21;
-        for (uint32_t f = 0; f < 4410; ++f) tone.samples.push_back(int16_t((f % 100) * 200));
-        tone.loops = true;
-        contentkit::SoundBank bank;
-        bank.resources = {contentkit::SampleRecord(tone)};
-        bank.subBlocks = {{0, contentkit::SampleData(tone)}};
-        for (uint32_t id : {kTrapDeathSound, kTrapHurtSound, kPickupSound})
-            bank.events.push_back(contentkit::SoundPlayEvent(id, 0, false));
         std::filesystem::create_directories(m_Dir / "Sound");
-        WriteStartBank(bank);
+        WriteStartBank(herotest::ToneBank({kTrapDeathSound, kTrapHurtSound, kPickupSound}));
         if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
         ASSERT_TRUE(SND_IsSoundOn());
         ASSERT_TRUE(LoadBankSetAndWait("0x00d00001"));
