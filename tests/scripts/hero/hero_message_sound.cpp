@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -14,8 +13,6 @@
 #include "engine/Sound/SNDinterface.h"
 #include "scripts/hero/HeroMessageSound.h"
 #include "scripts/support/HeroWorld.h"
-#include "sound/SNDbank.h"
-#include "sound/SoundRoadFixture.h"
 #include "hero_tone_bank.h"
 
 using herotest::HeroWorld;
@@ -56,22 +53,10 @@ contentkit::AiVariable IntVar(const char* name, uint32_t word)
 }
 
 /// A bank of two looping events, A and B, on one sample.
-class MessageSound : public sounddata::SoundRoad
+class MessageSound : public herotest::ToneRoad
 {
 protected:
-    void SetUp() override
-    {
-        std::filesystem::create_directories(m_Dir / "Sound");
-        WriteStartBank(herotest::ToneBank({kSoundA, kSoundB}));
-        if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
-        ASSERT_TRUE(SND_IsSoundOn());
-        ASSERT_TRUE(LoadBankSetAndWait("0x00d00001"));
-    }
-    void TearDown() override
-    {
-        world.reset();
-        sounddata::SoundRoad::TearDown();
-    }
+    void SetUp() override { StartTones({kSoundA, kSoundB}); }
 
     /// The hero's world with the model's object, its track on slot 0.
     OBJ_tdst_GameObject* Load(const Settings& s)
@@ -112,8 +97,6 @@ protected:
         const uint32_t count = SND_GetRewindCount() - before;
         return {count, count ? uint32_t(SND_GetCategoryEventId(kEffects)) : 0u};
     }
-
-    std::unique_ptr<HeroWorld> world;
 };
 
 TEST_F(MessageSound, TheListenedMessagePlaysItsSoundWhenItsValueMatches)

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,8 +14,6 @@
 #include "engine/Sound/SNDinterface.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
-#include "sound/SNDbank.h"
-#include "sound/SoundRoadFixture.h"
 #include "hero_tone_bank.h"
 
 using namespace hero;
@@ -28,22 +25,10 @@ constexpr uint32_t kTrapDeathSound = 0xf00f0010u, kTrapHurtSound = 0xf00f0011u, 
 constexpr int32_t kEffects = 2;
 
 /// The three events on one looping tone.
-class HeroSounds : public sounddata::SoundRoad
+class HeroSounds : public herotest::ToneRoad
 {
 protected:
-    void SetUp() override
-    {
-        std::filesystem::create_directories(m_Dir / "Sound");
-        WriteStartBank(herotest::ToneBank({kTrapDeathSound, kTrapHurtSound, kPickupSound}));
-        if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
-        ASSERT_TRUE(SND_IsSoundOn());
-        ASSERT_TRUE(LoadBankSetAndWait("0x00d00001"));
-    }
-    void TearDown() override
-    {
-        world.reset();
-        sounddata::SoundRoad::TearDown();
-    }
+    void SetUp() override { StartTones({kTrapDeathSound, kTrapHurtSound, kPickupSound}); }
 
     /// An active hero on a floor with the death and hurt tracks, after its
     /// first frame.
@@ -92,8 +77,6 @@ protected:
         const uint32_t count = SND_GetRewindCount() - before;
         return {count, count ? uint32_t(SND_GetCategoryEventId(kEffects)) : 0u};
     }
-
-    std::unique_ptr<HeroWorld> world;
 };
 
 int32_t Trap(int32_t type)
