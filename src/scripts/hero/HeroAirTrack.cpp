@@ -259,7 +259,7 @@ namespace
 void Airborne(OBJ_tdst_GameObject* hero, Vars& v)
 {
     const bool k = AI_EvalFunc_ACTTestNextItemKey_C(hero, 0x1000) != 0;
-    Later("Kaelor_fnv_BufferAttackInput", {});
+    Kaelor_fnv_BufferAttackInput(hero);
     Unstick(hero, v);
     AirRepulse(hero, v);
     AirStraighten(hero, v);

@@ -43,6 +43,11 @@ inline constexpr auto& Kaelor_fn_DropFromHang = Kaelor_fnv_DropFromHang;
 inline constexpr auto& Kaelor_fnb_TryCatchInAir = Kaelor_fn_CheckLedgeGrab;
 inline constexpr auto& Kaelor_fnv_HurtAndFall = Kaelor_fnv_KnockOffHold;
 inline constexpr auto& Kaelor_fnb_TryWallEntry = Kaelor_fn_CheckLedgeClimb;
+inline constexpr auto& Kaelor_fnv_BufferAttackInput = Kaelor_fn_QueueAttackInput;
+inline constexpr auto& Kaelor_fnb_CheckLandingObject = Kaelor_fn_CheckFall;
+inline constexpr auto& Kaelor_fn_EquipWeapon = Kaelor_fnv_SetSecondWeapon;
+inline constexpr auto& Kaelor_fn_SetGlowLevel = Kaelor_fnv_SetGlow;
+inline constexpr auto& Kaelor_fn_ResetLayer0 = Kaelor_fnv_StopLayerFlash;
 
 // Registered function keys under their names.
 inline constexpr uint32_t Kaelor_Bhv_Air = 0xbb000016u;

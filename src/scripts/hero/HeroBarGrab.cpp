@@ -15,6 +15,7 @@
 #include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFraycast.h"
+#include "engine/Sound/SNDinterface.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
@@ -226,7 +227,7 @@ void Grab(OBJ_tdst_GameObject* hero, Vars& v, const Bar& b)
     v.Set(mi_BhvSubState, 1093);
     AI_EvalFunc_OBJAttachToFather_C(hero, b.object);
     AI_EvalFunc_COLChangeFilterMask_C(hero, 0xc, 0x200);
-    Later("SND_SetObjectSoundParam", {pending::Ref(hero), double(AI_EvalFunc_COLGetLineEventValue_C(b.list, b.i))});
+    SND_SetObjectSoundParam(hero, AI_EvalFunc_COLGetLineEventValue_C(b.list, b.i));
     Kaelor_fnv_StopSecondaryAction222(hero);
     Kaelor_fn_SetCameraFocusPoint(hero, &b.g);
     hero::OrientOntoHold(hero, t, b.f, kZ, b.time, b.action, kColumnTrack);

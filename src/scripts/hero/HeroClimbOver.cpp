@@ -22,6 +22,7 @@
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFparticles.h"
 #include "ai/functions/AIFtime.h"
+#include "engine/Sound/SNDinterface.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
@@ -111,7 +112,7 @@ void KeepOnEdge(OBJ_tdst_GameObject* hero, Vars& v, int32_t action, int32_t item
     const V p = HangPointOnEdge(l, e0, e1, n), at = Add(p, w, -1.0f);
     if (!std::isfinite(at.x) || !std::isfinite(at.y) || !std::isfinite(at.z)) return;
     if (OBJ_tdst_GameObject* marker = ObjectOfKey(kHandsMarker)) AI_EvalFunc_OBJSetPos_C(marker, &at);
-    Later("SND_SetObjectSoundParam", {pending::Ref(hero), double(AI_EvalFunc_COLGetLineEventValue_C(0, i))});
+    SND_SetObjectSoundParam(hero, AI_EvalFunc_COLGetLineEventValue_C(0, i));
     if (Item(hero, 8))
     {
         V q = PosOf(hero);

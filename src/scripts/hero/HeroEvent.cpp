@@ -12,6 +12,7 @@
 #include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFparticles.h"
+#include "ai/functions/AIFsound.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
@@ -102,7 +103,7 @@ void PickUp(const Event& e)
         v.Set(mi_RewindCharges, v.Get(mi_MaxRewindCharges));
         v.Set(mi_PowerUnits, v.Get(mi_MaxPowerUnits));
     }
-    Later("SNDPlay", {pending::Ref(e.hero), 2, double(kPickupSound)});
+    AI_EvalFunc_SNDPlay_C(e.hero, 2, int32_t(kPickupSound));
     if (OBJ_tdst_GameObject* held = v.Object(mo_HeldObject)) AI_EvalFunc_MSGSendId_C(held, 2, 215);
     v.Set(mo_HeldObject, 0u);
 }

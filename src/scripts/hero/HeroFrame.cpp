@@ -86,7 +86,7 @@ void RunTimers(OBJ_tdst_GameObject* hero, Vars& v)
     Kaelor_fnv_UpdateAlpha(hero);
     Kaelor_fnv_UpdateZoneBlend(hero);
     Kaelor_fnv_RegenerateLife(hero);
-    if (v.Get(i_State) != 17) pending::Record("Kaelor_fnv_UpdateReactionTimer", {});
+    if (v.Get(i_State) != 17) Kaelor_fnv_UpdateReactionTimer(hero);
 }
 
 /// Input action 5 held since it was pressed; both input tests read false

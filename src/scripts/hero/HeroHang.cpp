@@ -22,6 +22,7 @@
 #include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFraycast.h"
 #include "ai/functions/AIFtime.h"
+#include "engine/Sound/SNDinterface.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
@@ -127,7 +128,7 @@ bool Attach(OBJ_tdst_GameObject* hero, Vars& v, HangFrame& h, int32_t action)
     const V offset = v.Get(mv_HangOffset), world = AI_EvalFunc_MATHLocalToWorldVector_C(hero, &offset);
     const V at = Add(h.l, world, -1.0f);
     Place(kHandsMarker, at);
-    Later("SND_SetObjectSoundParam", {pending::Ref(hero), double(AI_EvalFunc_COLGetLineEventValue_C(0, h.e))});
+    SND_SetObjectSoundParam(hero, AI_EvalFunc_COLGetLineEventValue_C(0, h.e));
     if (Item(hero, 8))
     {
         V p = PosOf(hero);

@@ -166,6 +166,31 @@ void Kaelor_fnv_RequestReactionEx(OBJ_tdst_GameObject* obj, int32_t row, int32_t
     if (reaction && action != kEmpty) AI_EvalFunc_ACTSetActionEx_C(reaction, action, action, 16, blend);
 }
 
+void Kaelor_fnv_UpdateReactionTimer(OBJ_tdst_GameObject* obj)
+{
+    Target t(obj, "Kaelor_fnv_UpdateReactionTimer");
+    if (!t) return;
+    g_Refs.Refresh();
+    Vars& v = t.V();
+    // A hold of -1 waits for the reaction object's action to end; any other
+    // counts seconds from the last request.
+    const auto due = [&](float hold) {
+        if (hold != -1.0f) return AI_EvalFunc_TIMEElapsed_C(v.Get(f_ReactionTime), hold) != 0;
+        OBJ_tdst_GameObject* reaction = AI2C_RefToObject(g_Refs.reaction);
+        return reaction && AI_EvalFunc_ACTGetStateBit_C(reaction) != 0;
+    };
+    if (const float holdA = v.Get(f_ReactionHoldA); holdA != 0.0f)
+    {
+        if (!due(holdA)) return;
+        v.Set(f_ReactionHoldA, 0.0f);
+    }
+    else if (const float holdB = v.Get(f_ReactionHoldB); holdB == 0.0f || !due(holdB))
+    {
+        return;
+    }
+    Kaelor_fnv_RequestReactionEx(obj, v.Get(i_ReactionRowB), 1, AI_EvalFunc_MATHRandFloat_C(1.0f, 5.0f));
+}
+
 void Kaelor_fnv_SetIdleSet(OBJ_tdst_GameObject* obj, int32_t set)
 {
     Target t(obj, "Kaelor_fnv_SetIdleSet");

@@ -14,6 +14,7 @@
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFparticles.h"
 #include "ai/functions/AIFtime.h"
+#include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroLever.h"
 #include "scripts/hero/HeroProcs.h"
@@ -42,11 +43,6 @@ struct Refs
     }
 };
 Refs g_Refs;
-
-void Pending(const char* name, std::initializer_list<double> args)
-{
-    pending::Record(name, args);
-}
 
 /// Abilities and weapon visibility from a flag word (take control and give
 /// back read them alike).
@@ -80,7 +76,7 @@ void TakeControl(Target& t, int32_t value4)
     if (t.V().Get(mi_BhvState) == 25 && (sub == 2501 || sub == 2502)) Kaelor_fnv_ReleaseInteractObject(t.Obj());
     if (t.V().Get(mi_BhvState) == 25 && sub == 2503) Kaelor_fnv_LetGoInteractObject(t.Obj());
     const int32_t flags = t.V().Get(mi_LockFlags);
-    if (flags & 0x40) Pending("Kaelor_fn_EquipWeapon", {double(t.V().Get(mao_WeaponTable[0])), 0});
+    if (flags & 0x40) Kaelor_fn_EquipWeapon(t.Obj(), t.V().Object(mao_WeaponTable[0]), 0);
     ApplyAbilityFlags(t, flags);
     if (flags & 8) Kaelor_fn_SnapSword(t.Obj(), 0, 3);
     t.V().Set(mb_GotoMode, 0);
@@ -127,9 +123,11 @@ int32_t GiveBack(Target& t, int32_t value4)
     if (value4 & 2) return 1;
     Kaelor_fnv_EnableControls(t.Obj(), 1);
     if (value4 & 1) return 1;
-    if (const uint32_t weapon = t.V().Get(mo_PendingWeapon))
+    if (t.V().Get(mo_PendingWeapon))
     {
-        Pending("Kaelor_fnv_EquipWeapon", {double(weapon), 0});
+        // A weapon removed meanwhile reads null: nothing to put on (a null
+        // weapon would take off the worn one).
+        if (OBJ_tdst_GameObject* weapon = t.V().Object(mo_PendingWeapon)) Kaelor_fnv_EquipWeapon(t.Obj(), weapon, 0);
         t.V().Set(mo_PendingWeapon, 0u);
     }
     ApplyReleaseFlags(t);
@@ -137,7 +135,7 @@ int32_t GiveBack(Target& t, int32_t value4)
     AI_EvalFunc_DYNSetGravity_C(t.Obj(), &kFallGravity);
     Kaelor_fnv_SetFootIK(t.Obj(), 1, 1.0, 0);
     if (t.V().Get(mi_RestoreMode) == 2)
-        Pending("Kaelor_fn_EnterCombat", {450});
+        Kaelor_fn_EnterCombat(t.Obj(), 450);
     else
         Kaelor_fn_TransitionToMovement(t.Obj(), 0, -2, 0, 0);
     t.V().Set(mi_RestoreMode, 0);

@@ -205,6 +205,10 @@ void Kaelor_fnv_InitReactionTables(OBJ_tdst_GameObject* obj);
 void Kaelor_fnv_RequestReaction(OBJ_tdst_GameObject* obj, int32_t row, float hold);
 /// The same from table B, drawn only when start is not 0.
 void Kaelor_fnv_RequestReactionEx(OBJ_tdst_GameObject* obj, int32_t row, int32_t start, float hold);
+/// Per frame: once table A's hold has run out (-1: once the reaction
+/// object's action ended) it is cleared and a table-B reaction of the last
+/// row asked; without one, each time table B's hold runs out the same.
+void Kaelor_fnv_UpdateReactionTimer(OBJ_tdst_GameObject* obj);
 /// Sets 1 to 10 only; the sequence starts over.
 void Kaelor_fnv_SetIdleSet(OBJ_tdst_GameObject* obj, int32_t set);
 void Kaelor_fnb_HasLayerAbove50(OBJ_tdst_GameObject* obj, int32_t* out);
@@ -626,8 +630,6 @@ void Kaelor_fnv_SetObjectFlagBit(OBJ_tdst_GameObject* obj, int32_t type);
 /// holder and bone deformers); without one takes off the worn weapon when
 /// kind is -1 or the worn kind.
 void Kaelor_fnv_EquipWeapon(OBJ_tdst_GameObject* obj, OBJ_tdst_GameObject* weapon, int32_t kind);
-/// Called at fixed points, they do nothing: the landing's object check
-/// answers 0.
-void Kaelor_fnb_CheckLandingObject(OBJ_tdst_GameObject* obj, int32_t* out, int32_t mode);
+/// Called at fixed points, they do nothing.
 void Kaelor_fnv_Event264(OBJ_tdst_GameObject* obj);
 void Kaelor_fnv_EndPowerEffects(OBJ_tdst_GameObject* obj);

@@ -329,7 +329,7 @@ int Kaelor_Trk_RestoreState()
     Kaelor_fnv_UpdateZoneBlend(hero);
     Kaelor_fn_PreparePoleGrab(hero, v.Get(mi_PoleFlags));
     Kaelor_fn_SetupHangType(hero, v.Get(mi_HangType));
-    Later("Kaelor_fn_ResetLayer0", {pending::Ref(hero)});
+    Kaelor_fn_ResetLayer0(hero);
     if (OBJ_tdst_GameObject* particles = ObjectOfKey(shorttracks::kParticleKey))
         AI_EvalFunc_SFXParticleSetFlags_C(particles, 0, 0x40000);
     if (!AI_EvalFunc_EVEPlayerIsExhausted_C()) return AI_Cl_CompiledDone;

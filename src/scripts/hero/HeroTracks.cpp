@@ -164,7 +164,7 @@ void HangParts(OBJ_tdst_GameObject* hero, Vars& v)
         AI_EvalFunc_OBJSetPos_C(o, &pos);
         AI_EvalFunc_OBJAttachToFather_C(o, entry5);
     }
-    pending::Record("Kaelor_fn_EquipWeapon", {double(v.Get(mo_EquippedWeapon)), double(v.Get(mi_WeaponKind))});
+    Kaelor_fn_EquipWeapon(hero, v.Object(mo_EquippedWeapon), v.Get(mi_WeaponKind));
     HangStraight(g_Init.O(InitRefs::BackPart), AI_EvalFunc_ANIGetBoneObject_C(hero, 2), {0, 0, 0});
 }
 
@@ -181,13 +181,13 @@ void ApplyAbilities(Vars& v)
 
 /// The second weapon's objects and layers, the particle hidden, the bones'
 /// type-23 modifiers off.
-void DressWeapons(Vars& v)
+void DressWeapons(OBJ_tdst_GameObject* hero, Vars& v)
 {
     OBJ_tdst_GameObject* second = v.Object(mo_SecondWeapon);
     HangStraight(g_Init.O(InitRefs::Scabbard), second, {0, 0, 0.2f});
-    pending::Record("Kaelor_fn_ResetLayer0", {});
+    Kaelor_fn_ResetLayer0(hero);
     HangStraight(g_Init.O(InitRefs::Sheath), second, {-0.022f, -0.088f, 0.1f});
-    pending::Record("Kaelor_fn_SetGlowLevel", {0});
+    Kaelor_fn_SetGlowLevel(hero, 0.0f);
     AI_EvalFunc_SFXParticleSetFlags_C(g_Init.O(InitRefs::Particle), 0x40000, 0);
     for (auto bone : {mo_Bone3, mo_Bone21, mo_Bone16, mo_Bone17})
         if (OBJ_tdst_GameObject* o = v.Object(bone)) AI_EvalFunc_MDFDisable_C(o, 23, 0, 1);
@@ -279,7 +279,7 @@ int Kaelor_Init()
     g_Init.Refresh();
     HangParts(hero, t.V());
     ApplyAbilities(t.V());
-    DressWeapons(t.V());
+    DressWeapons(hero, t.V());
     if (!t.V().Get(mb_Active))
     {
         Actor_Manager_fnv_AddActor(g_Init.O(InitRefs::ActorManager), 1, hero);

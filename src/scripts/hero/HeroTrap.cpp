@@ -24,6 +24,7 @@
 #include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFrecorder.h"
+#include "ai/functions/AIFsound.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/camera/CAMprocs.h"
 #include "scripts/hero/HeroAliases.h"
@@ -178,7 +179,7 @@ void LethalAtOnce(OBJ_tdst_GameObject* hero, Vars& v, const Trap& trap)
     if (!v.Get(mb_MuteTrapDeath))
     {
         Later("SNDSkipVoice", {});
-        Later("SNDPlay", {pending::Ref(hero), 2, double(kTrapDeathSound)});
+        AI_EvalFunc_SNDPlay_C(hero, 2, int32_t(kTrapDeathSound));
     }
     Kaelor_fnv_EndSlowMotion(hero, 0);
     v.Set(mf_DeathTime, AI_EvalFunc_TIMEGet_C());
@@ -294,7 +295,7 @@ void Kaelor_fn_bProcessTrapMessages(OBJ_tdst_GameObject* obj, int32_t* handled, 
     if (p.attach) AI_EvalFunc_OBJAttachToFather_C(hero, trap.second);
     Kaelor_fn_SetWeaponActivation(hero, -1, 0);
     Kaelor_fn_SetWeaponModifierActivation(hero, -1, 0);
-    Later("SNDPlay", {pending::Ref(hero), 2, double(kTrapHurtSound)});
+    AI_EvalFunc_SNDPlay_C(hero, 2, int32_t(kTrapHurtSound));
     const int32_t state = v.Get(mi_BhvState);
     if (state == 10 || state == 16 || state == 18 || state == 19) return HurtWhileFighting(hero, v, trap, p);
     if (state == 7) return Kaelor_fnv_KnockOffHold(hero, trap.damage);

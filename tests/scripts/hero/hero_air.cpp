@@ -46,9 +46,18 @@ contentkit::HeroModel AirModel()
 
 constexpr uint32_t kCompanionKey = 0xcc000440u, kCompanionModel = 0x33000440u;
 
-std::unique_ptr<HeroWorld> InRoom(std::vector<Box> room, bool companion = false)
+/// The air model with both attack buffer slots free (-1).
+contentkit::HeroModel FreeBufferModel()
 {
-    auto w = std::make_unique<HeroWorld>(AirModel());
+    contentkit::HeroModel m = AirModel();
+    m.initWords[ai_AttackBuffer[0].offset] = m.initWords[ai_AttackBuffer[1].offset] = 0xFFFFFFFFu;
+    return m;
+}
+
+std::unique_ptr<HeroWorld> InRoom(std::vector<Box> room, bool companion = false,
+                                  const contentkit::HeroModel& model = AirModel())
+{
+    auto w = std::make_unique<HeroWorld>(model);
     w->room = std::move(room);
     if (companion) w->wordObjects.push_back({kCompanionKey, kCompanionModel, {}});
     w->Load();
@@ -179,11 +188,38 @@ TEST(HeroAir, BelowTheWorldTheMenuOpensOnEveryPass)
     pending::Clear();
     for (int i = 0; i < 3; ++i) Step(*w);
     EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 3u);
-    EXPECT_EQ(pending::CountOf("Kaelor_fnv_BufferAttackInput"), 0u) << "nothing else runs";
+    EXPECT_EQ(pending::CountOf("Actor_Manager_fn_Repulse_At"), 0u) << "nothing else runs";
     Place(*w, {0, 0, -199.5f});
     pending::Clear();
     Step(*w);
     EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 0u);
+    EXPECT_EQ(pending::CountOf("Actor_Manager_fn_Repulse_At"), 1u) << "the air pass runs";
+}
+
+TEST(HeroAir, AttackPressesInTheAirFillTheTwoBufferSlotsInTurnWithTheirTimes)
+{
+    auto w = InRoom({}, false, FreeBufferModel());
+    Place(*w, {0, 0, 50.0f});
+    Kaelor_fn_TransitionToAir(w->hero, kFall, 0, 0, -2, 0, 0, 2);
+    Step(*w);
+    // Input 3 first; then 2 and 3 pressed together, where 2 wins; then a
+    // press with both slots taken.
+    const std::vector<std::vector<int32_t>> presses = {{3}, {2, 3}, {2}};
+    std::vector<float> times;
+    for (const auto& pressed : presses)
+    {
+        for (int32_t b : pressed) w->pad.Button(b, true);
+        Step(*w);
+        times.push_back(AI_EvalFunc_TIMEGet_C());
+        for (int32_t b : pressed) w->pad.Button(b, false);
+        Step(*w);
+    }
+    ASSERT_EQ(Slot2(*w), 0xbb000016u) << "still falling";
+    Vars v = w->Vars();
+    EXPECT_EQ(v.Get(ai_AttackBuffer[0]), 3);
+    EXPECT_EQ(v.Get(ai_AttackBuffer[1]), 2);
+    EXPECT_EQ(v.Get(maf_QueuedInputTimes[0]), times[0]);
+    EXPECT_EQ(v.Get(maf_QueuedInputTimes[1]), times[1]) << "the third press is dropped";
 }
 
 TEST(HeroAir, AJumpPressArmsTheWallKickOnlyAgainstAPlainWallWithinFourMetres)

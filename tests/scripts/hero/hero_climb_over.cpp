@@ -17,6 +17,7 @@
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
+#include "engine/Sound/SNDinterface.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
@@ -74,8 +75,10 @@ struct Climbing
 /// The climb-over's actions wait for their ends (flag 1); 348 has three
 /// items of 10 frames, the first of the item flags given. With edgeAhead a
 /// step on the platform 2 m beyond the edge, its top edge 0.5 m up. With
-/// holdLetGo the let-go button is held from the start of the fall.
-Climbing HangFromThinEdge(uint8_t firstItemFlags = 1, bool edgeAhead = false, bool holdLetGo = false)
+/// holdLetGo the let-go button is held from the start of the fall; an edge
+/// value not 0 is the thin edge's line-event value.
+Climbing HangFromThinEdge(uint8_t firstItemFlags = 1, bool edgeAhead = false, bool holdLetGo = false,
+                          uint32_t edgeValue = 0)
 {
     Climbing c{std::make_unique<HeroWorld>(), nullptr};
     HeroWorld& w = *c.w;
@@ -93,6 +96,8 @@ Climbing HangFromThinEdge(uint8_t firstItemFlags = 1, bool edgeAhead = false, bo
     w.wordObjects.push_back({kGameStateKey, kGameStateModelKey, {{kAbilityOffset, 3}}});
     Box platform{{0, 0, 0}, {-4, -0.1f, -1.0f, 4, 4, 0}};
     platform.lineEvents.push_back({1, 0x1000, {-4, -0.1f, 0}, {4, -0.1f, 0}, {0, -1, 0}});
+    platform.lineEvents.back().hasValue = edgeValue != 0;
+    platform.lineEvents.back().value = edgeValue;
     w.room = {platform, {{0, 0, -3.1f}, {-4, -8, -0.2f, 4, -0.2f, 0}}};
     if (edgeAhead)
     {
@@ -144,6 +149,21 @@ TEST(HeroClimbOver, TheClimbButtonOnAThinEdgeStartsTheClimbOverAndItsStepsFollow
     EXPECT_EQ(c.Slot2(), kClimbOver);
     const MATH_tdst_Vector p = PosOf(c.w->hero);
     EXPECT_NEAR(p.z, -2.4f, 0.05f) << "the hands stay on the edge";
+}
+
+TEST(HeroClimbOver, EachClimbFrameGivesTheEdgesValueToTheHerosSoundParameters)
+{
+    Climbing c = HangFromThinEdge(1, false, false, 11);
+    ASSERT_EQ(c.Slot2(), kHang);
+    const SND_tdst_SoundParam* p = SND_GetSoundParam(c.w->hero);
+    ASSERT_NE(p, nullptr) << "the kit hero loads with its sound parameters";
+    StartClimb(c);
+    ASSERT_EQ(c.Slot2(), kClimbOver);
+    // What the hang stored is overwritten; the climb-over's frames store it again.
+    SND_SetObjectSoundParam(c.w->hero, 0);
+    c.Step(2);
+    ASSERT_EQ(c.Slot2(), kClimbOver);
+    EXPECT_EQ(p->ul_Last, 11u);
 }
 
 TEST(HeroClimbOver, TheStickForwardOnTheThinEdgeStartsTheMoveOver)

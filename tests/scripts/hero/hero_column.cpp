@@ -20,6 +20,7 @@
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/Sound/SNDinterface.h"
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORworld.h"
 #include "scripts/hero/HeroPending.h"
@@ -46,6 +47,7 @@ struct ColumnSetup
     float length = 6.0f;       ///< for this long
     uint8_t gripFlags = 0x40;  ///< item flags of the grab action 305 the hold keeps
     bool cap = false;          ///< the column ends 2 m above the floor, a ledge beside its top
+    uint32_t soundValue = 0;   ///< not 0: the line event's value
 };
 
 /// The column whose grab from the floor holds the grip at h on it: the
@@ -102,6 +104,8 @@ OnColumn MakeWorld(const ColumnSetup& s)
     e.p0 = {0, 0, s.lineStart}, e.p1 = {0, 0, s.lineStart + s.length};
     e.direction = {0, 1, 0};
     e.size = 0.05f;
+    e.hasValue = s.soundValue != 0;
+    e.value = s.soundValue;
     column.lineEvents = {e};
     Box floor = HeroWorld::Floor();
     floor.materialFlags = 8;
@@ -165,6 +169,21 @@ TEST(HeroBarGrab, FromTheGroundTheStickNeedsTheColumnWithinFortyFiveDegrees)
             EXPECT_FLOAT_EQ(v.Get(f_ColumnHeight), 6.0f);
         }
     }
+}
+
+TEST(HeroBarGrab, TheGrabGivesTheColumnLinesValueToTheHerosSoundParameters)
+{
+    ColumnSetup s;
+    s.soundValue = 9;
+    OnColumn r = MakeWorld(s);
+    const SND_tdst_SoundParam* p = SND_GetSoundParam(r.w->hero);
+    ASSERT_NE(p, nullptr) << "the kit hero loads with its sound parameters";
+    EXPECT_EQ(p->ul_Last, 0u);
+    r.w->pad.Stick(0, 1);
+    r.w->Collide();
+    r.w->Frame(kFrame);
+    ASSERT_EQ(r.V().Get(i_SubState), 1093);
+    EXPECT_EQ(p->ul_Last, 9u);
 }
 
 TEST(HeroBarGrab, TheGripIsSizePlusHalfFromTheAxisAtAHalfMetreStep)

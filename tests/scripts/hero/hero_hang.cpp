@@ -15,6 +15,7 @@
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
 #include "ai/functions/AIFlineevent.h"
+#include "engine/Sound/SNDinterface.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
@@ -43,6 +44,7 @@ struct Ledge
     float x0 = -2.0f, x1 = 2.0f;
     uint32_t flags = 0x1;
     bool walled = false;
+    uint32_t soundValue = 0;  ///< not 0: the edge's value
 };
 
 struct Hanging
@@ -92,6 +94,8 @@ Hanging HangFrom(const Ledge& l)
     w.wordObjects.push_back({kGameStateKey, kGameStateModelKey, {{kAbilityOffset, 3}}});
     Box block{{0, -1, 0}, {l.x0, -2, 0, l.x1, 0, 3}};
     block.lineEvents.push_back({1, l.flags, {l.x0, 0, 3}, {l.x1, 0, 3}, {0, 1, 0}});
+    block.lineEvents.back().hasValue = l.soundValue != 0;
+    block.lineEvents.back().value = l.soundValue;
     w.room = {{{0, 0, 0}, {-5, -5, -0.2f, 5, 5, 0}}, block};
     if (l.walled) w.room.push_back({{0, -1, 3}, {-2, -0.3f, 0.2f, 2, 0, 2}});
     w.Load();
@@ -122,6 +126,19 @@ TEST(HeroHang, TheJumpUnderALedgeEndsHangingStillOnIt)
     const MATH_tdst_Vector now = PosOf(h.w->hero);
     EXPECT_NEAR(now.z, at.z, 1e-4f) << "hanging still moves nothing";
     EXPECT_NEAR(now.z, 1.6f, 0.01f) << "the hands 1.4 above the body";
+}
+
+TEST(HeroHang, HangingGivesTheEdgesValueToTheHerosSoundParameters)
+{
+    Ledge l;
+    l.soundValue = 5;
+    Hanging h = HangFrom(l);
+    ASSERT_EQ(Slot2(*h.w), kHang);
+    const SND_tdst_SoundParam* p = SND_GetSoundParam(h.w->hero);
+    ASSERT_NE(p, nullptr) << "the kit hero loads with its sound parameters";
+    EXPECT_EQ(p->ul_Last, 0u) << "the catch stores nothing";
+    h.Step();
+    EXPECT_EQ(p->ul_Last, 5u) << "the hang's frame does";
 }
 
 TEST(HeroHang, TheLetGoButtonDropsTheHeroIntoTheFall)

@@ -76,15 +76,16 @@ TEST(HeroLooksGlow, TheGlowMovesTenFrameTimesTowardItsTargetThenFadesOut)
 
 TEST(HeroLooksGlow, SettingTheGlowTo0ClearsItEvenWhileDisabled)
 {
-    // A glow left over from before it was disabled stays put, until set to 0.
+    // The model's glow is left over while disabled: the start-up sets the
+    // glow to 0 and that clears it although the glow is disabled.
     auto w = Hero({{f_GlowLevel.offset, F(0.6f)}, {f_GlowTarget.offset, F(0.9f)}});
-    RunFor(*w, 0.1f);
-    EXPECT_EQ(w->Vars().Get(f_GlowLevel), 0.6f);
-    Kaelor_fnv_RaiseGlow(w->hero, 1.0f);
-    EXPECT_EQ(w->Vars().Get(f_GlowTarget), 0.9f) << "disabled, no raise";
-    Kaelor_fnv_SetGlow(w->hero, 0.0f);
+    ASSERT_EQ(w->Vars().Get(b_GlowEnabled), 0);
     EXPECT_EQ(w->Vars().Get(f_GlowLevel), 0.0f);
     EXPECT_EQ(w->Vars().Get(f_GlowTarget), 0.0f);
+    Kaelor_fnv_RaiseGlow(w->hero, 1.0f);
+    EXPECT_EQ(w->Vars().Get(f_GlowTarget), 0.0f) << "disabled, no raise";
+    RunFor(*w, 0.1f);
+    EXPECT_EQ(w->Vars().Get(f_GlowLevel), 0.0f);
     // Switching the glow off goes through the same reset.
     Kaelor_fnv_EnableGlow(w->hero, 1);
     Kaelor_fnv_RaiseGlow(w->hero, 1.0f);

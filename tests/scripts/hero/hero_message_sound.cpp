@@ -5,19 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "ai/AIfactory.h"
 #include "ai/functions/AIFmessage.h"
-#include "contentkit/sound/SampleRecordWriter.h"
-#include "contentkit/sound/SoundBankWriter.h"
 #include "engine/Sound/SNDinterface.h"
 #include "scripts/hero/HeroMessageSound.h"
 #include "scripts/support/HeroWorld.h"
-#include "sound/SNDbank.h"
-#include "sound/SoundRoadFixture.h"
+#include "hero_tone_bank.h"
 
 using herotest::HeroWorld;
 
@@ -57,30 +53,10 @@ contentkit::AiVariable IntVar(const char* name, uint32_t word)
 }
 
 /// A bank of two looping events, A and B, on one sample.
-class MessageSound : public sounddata::SoundRoad
+class MessageSound : public herotest::ToneRoad
 {
 protected:
-    void SetUp() override
-    {
-        contentkit::SoundSample tone;
-        tone.editorId = 0x21;
-        for (uint32_t f = 0; f < 4410; ++f) tone.samples.push_back(int16_t((f % 100) * 200));
-        tone.loops = true;
-        contentkit::SoundBank bank;
-        bank.resources = {contentkit::SampleRecord(tone)};
-        bank.subBlocks = {{0, contentkit::SampleData(tone)}};
-        bank.events = {contentkit::SoundPlayEvent(kSoundA, 0, false), contentkit::SoundPlayEvent(kSoundB, 0, false)};
-        std::filesystem::create_directories(m_Dir / "Sound");
-        WriteStartBank(bank);
-        if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
-        ASSERT_TRUE(SND_IsSoundOn());
-        ASSERT_TRUE(LoadBankSetAndWait("0x00d00001"));
-    }
-    void TearDown() override
-    {
-        world.reset();
-        sounddata::SoundRoad::TearDown();
-    }
+    void SetUp() override { StartTones({kSoundA, kSoundB}); }
 
     /// The hero's world with the model's object, its track on slot 0.
     OBJ_tdst_GameObject* Load(const Settings& s)
@@ -121,8 +97,6 @@ protected:
         const uint32_t count = SND_GetRewindCount() - before;
         return {count, count ? uint32_t(SND_GetCategoryEventId(kEffects)) : 0u};
     }
-
-    std::unique_ptr<HeroWorld> world;
 };
 
 TEST_F(MessageSound, TheListenedMessagePlaysItsSoundWhenItsValueMatches)

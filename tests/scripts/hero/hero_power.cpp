@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ai/AIhandles.h"
+#include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
@@ -80,6 +81,29 @@ TEST(HeroTimedPower, InputOneEndsThePowerEarly)
     a.Press(1);
     EXPECT_EQ(a.V().Get(mi_BhvState), 10);
     EXPECT_EQ(a.Action(), 527);
+}
+
+TEST(HeroTimedPower, TakingControlWithValue1LeavesThePowerForTheAttackStance)
+{
+    PowerArena a({Ahead(3.0f)});
+    a.Frames(10);
+    ASSERT_EQ(a.V().Get(mi_BhvState), 23);
+    AI_tdst_Message m{};
+    m.ul_Sender = AI_ObjectToValue(a.w->caster);
+    m.l_Id = 7;
+    m.l_Int1 = 2;  // take control
+    m.l_Int2 = 1;  // and leave the power attacking
+    AI_EvalFunc_MSGSend_C(a.w->hero, &m);
+    a.Frames(1);
+    Vars v = a.V();
+    EXPECT_EQ(v.Get(mi_BhvState), 10);
+    EXPECT_EQ(a.Action(), 527);
+    EXPECT_EQ(a.TrackKey(2), 0x057ccb4du);
+    EXPECT_EQ(v.Get(mi_ControlLockCount), 0) << "value 1 takes no lock";
+    EXPECT_EQ(v.Get(b_ControlsEnabled), 0);
+    a.Frames(1);
+    EXPECT_EQ(a.Action(), 527) << "a frame later still attacking";
+    EXPECT_EQ(v.Get(mi_BhvState), 10);
 }
 
 TEST(HeroPowerStrike, TheOpponentIsStruckOnlyWithinTwoMetresWithoutTheStick)

@@ -1,0 +1,55 @@
+#pragma once
+// The hero's sound tests: the game's sound started on a loopback output with
+// a bank whose events all play one looping tone, and the hero's world.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+
+#include "contentkit/sound/SampleRecordWriter.h"
+#include "contentkit/sound/SoundBankWriter.h"
+#include "engine/Sound/SNDinterface.h"
+#include "scripts/support/HeroWorld.h"
+#include "sound/SNDbank.h"
+#include "sound/SoundRoadFixture.h"
+
+namespace herotest
+{
+inline contentkit::SoundBank ToneBank(std::initializer_list<uint32_t> events)
+{
+    contentkit::SoundSample tone;
+    tone.editorId = 0x21;
+    for (uint32_t f = 0; f < 4410; ++f) tone.samples.push_back(int16_t((f % 100) * 200));
+    tone.loops = true;
+    contentkit::SoundBank bank;
+    bank.resources = {contentkit::SampleRecord(tone)};
+    bank.subBlocks = {{0, contentkit::SampleData(tone)}};
+    for (uint32_t id : events) bank.events.push_back(contentkit::SoundPlayEvent(id, 0, false));
+    return bank;
+}
+
+class ToneRoad : public sounddata::SoundRoad
+{
+protected:
+    /// Starts the sound with the events loaded (the test skipped without the
+    /// loopback extension).
+    void StartTones(std::initializer_list<uint32_t> events)
+    {
+        std::filesystem::create_directories(m_Dir / "Sound");
+        WriteStartBank(ToneBank(events));
+        if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+        ASSERT_TRUE(SND_IsSoundOn());
+        ASSERT_TRUE(LoadBankSetAndWait("0x00d00001"));
+    }
+    void TearDown() override
+    {
+        world.reset();
+        sounddata::SoundRoad::TearDown();
+    }
+
+    std::unique_ptr<HeroWorld> world;
+};
+}  // namespace herotest
