@@ -245,7 +245,7 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
     case 3:
     {
         f.Skip(4);
-        if (size - 1 == 4) break;
+        if (size - 1 == 4 || f.Left() < 4) break;
         uint8_t* counts = data + 1 + f.Position();
         f.Skip(3);
         f.Skip(1);
