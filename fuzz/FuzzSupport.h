@@ -345,7 +345,8 @@ inline size_t FUZZ_MutateWithWords(uint8_t* data, size_t size, size_t maxSize, u
     if (words.empty() || seed % 3 != 0 || keep > size) return FUZZ_MutateAfter(data, size, maxSize, seed, keep);
     const std::string& word = words[(seed / 3) % words.size()];
     if (word.size() > maxSize - keep) return FUZZ_MutateAfter(data, size, maxSize, seed, keep);
-    const size_t at = keep + (size > keep ? (seed / 7) % (size - keep + 1) : 0);
+    // The word ends inside maxSize.
+    const size_t at = std::min(keep + (size > keep ? (seed / 7) % (size - keep + 1) : 0), maxSize - word.size());
     const bool over = (seed / 5) % 2 != 0;
     const size_t tail = over ? (at + word.size() < size ? size - at - word.size() : 0) : size - at;
     size_t newSize = at + word.size() + tail;
