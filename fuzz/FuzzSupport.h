@@ -12,8 +12,9 @@
 // inputs the reader refused and how many it took that then ended in the
 // fatal report, and runs each input once without the heap check. FuzzFrame
 // walks an input in place for a mutator that mends a reader's counts and
-// indices after its bytes changed. KOO_FUZZ_LOG set writes the engine's log
-// file (the readers' refusals) in the working directory.
+// indices after its bytes changed, and cuts a list that runs past the end to
+// its whole items. KOO_FUZZ_LOG set writes the engine's log file (the
+// readers' refusals) in the working directory.
 
 #include "base/files/FileManager.h"
 #include "base/memory/Allocator.h"
@@ -246,13 +247,18 @@ public:
     FuzzFrame(uint8_t* data, size_t size, bool bigEndian = false) : m_Data(data), m_Size(size), m_Big(bigEndian) {}
     size_t Left() const { return m_Size - m_Pos; }
     size_t Position() const { return m_Pos; }
-    void Skip(uint64_t n) { m_Pos = n < Left() ? m_Pos + size_t(n) : m_Size; }
+    void Skip(uint64_t n)
+    {
+        m_bShort = m_bShort || n > Left();
+        m_Pos = n < Left() ? m_Pos + size_t(n) : m_Size;
+    }
     void Seek(size_t position) { m_Pos = std::min(position, m_Size); }
     /// Reads a field of bytes (1, 2 or 4) and moves past it.
     uint32_t Field(size_t bytes)
     {
         m_Last = m_Pos;
         m_LastBytes = bytes <= Left() ? bytes : 0;
+        m_bShort = m_bShort || bytes > Left();
         uint32_t v = 0;
         for (size_t i = 0; i < m_LastBytes; ++i)
             v |= uint32_t(m_Data[m_Pos + i]) << (8 * (m_Big ? m_LastBytes - 1 - i : i));
@@ -276,6 +282,29 @@ public:
         Set(mended);
         return mended;
     }
+    /// Walks a list of count items, item() walking each. A list that runs
+    /// past the end comes down to the items that fit whole: the count field
+    /// of bytes bytes at countAt is rewritten and the walk stops after the
+    /// last whole item. Returns the items kept.
+    template <class Item>
+    uint32_t Cut(size_t countAt, size_t bytes, uint32_t count, Item item)
+    {
+        const bool wasShort = m_bShort;
+        uint32_t whole = 0;
+        for (; whole < count; ++whole)
+        {
+            const size_t at = m_Pos;
+            m_bShort = false;
+            item();
+            if (!m_bShort) continue;
+            Seek(at);
+            for (size_t i = 0; i < bytes && countAt + i < m_Size; ++i)
+                m_Data[countAt + i] = uint8_t(whole >> (8 * (m_Big ? bytes - 1 - i : i)));
+            break;
+        }
+        m_bShort = wasShort;
+        return whole;
+    }
     /// An index into limit things (any value when limit is 0).
     uint32_t Index(size_t bytes, uint32_t limit)
     {
@@ -289,6 +318,7 @@ private:
     uint8_t* m_Data;
     size_t m_Size;
     bool m_Big;
+    bool m_bShort = false;  // a field or skip asked for more than was left
     size_t m_Pos = 0, m_Last = 0, m_LastBytes = 0;
 };
 
@@ -315,7 +345,8 @@ inline size_t FUZZ_MutateWithWords(uint8_t* data, size_t size, size_t maxSize, u
     if (words.empty() || seed % 3 != 0 || keep > size) return FUZZ_MutateAfter(data, size, maxSize, seed, keep);
     const std::string& word = words[(seed / 3) % words.size()];
     if (word.size() > maxSize - keep) return FUZZ_MutateAfter(data, size, maxSize, seed, keep);
-    const size_t at = keep + (size > keep ? (seed / 7) % (size - keep + 1) : 0);
+    // The word ends inside maxSize.
+    const size_t at = std::min(keep + (size > keep ? (seed / 7) % (size - keep + 1) : 0), maxSize - word.size());
     const bool over = (seed / 5) % 2 != 0;
     const size_t tail = over ? (at + word.size() < size ? size - at - word.size() : 0) : size - at;
     size_t newSize = at + word.size() + tail;

@@ -189,27 +189,28 @@ void MendTriangles(FuzzFrame& f, uint8_t flags, bool stream)
         if (neighbour != 0xFFFF && neighbour >= total) f.Set(neighbour % total);
     }
     if (!(flags & COL_C_CobFlag_Octree)) return;
-    const uint32_t nodes = f.Count(4, 28);
-    for (uint32_t n = 0; n < nodes && f.Left(); ++n)
-    {
+    // Nodes and their entries that run past the end are cut to those that fit whole.
+    const size_t nodesAt = f.Position();
+    f.Cut(nodesAt, 4, f.Count(4, 28), [&] {
+        const size_t entriesAt = f.Position();
         uint32_t entries = f.Count(4, 4, 24);
         if (!elements) f.Set(entries = 0);
         f.Skip(24);
-        for (uint32_t e = 0; e < entries && f.Left(); ++e)
-        {
+        f.Cut(entriesAt, 4, entries, [&] {
             const uint32_t element = f.Index(2, elements);
             uint32_t count = f.Count(2, 2);
             if (element < elements && !triangles[element]) f.Set(count = 0);
             for (uint32_t i = 0; i < count; ++i) f.Index(2, element < elements ? triangles[element] : 0);
-        }
-    }
+        });
+    });
 }
 }  // namespace
 
 // The reader byte stays and each reader's counts, kinds and indices are
 // mended to fit the file three times in four (a collision object's file is
-// cut after its line events), so that most runs read the whole record
-// instead of stopping at its first count.
+// cut after its line events; zone and octree lists that run past the end
+// keep their whole items), so that most runs read the whole record instead
+// of stopping at its first count.
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
 {
     if (FUZZ_PlainMutation()) return LLVMFuzzerMutate(data, size, maxSize);
@@ -244,16 +245,21 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
     case 3:
     {
         f.Skip(4);
-        if (size - 1 == 4) break;
+        if (size - 1 == 4 || f.Left() < 4) break;
         uint8_t* counts = data + 1 + f.Position();
         f.Skip(3);
         f.Skip(1);
-        // The shared and own counts add up to the zone count; the own zones fit.
+        // The shared and own counts add up to the zone count; the own zones
+        // fit, and those that run past the end become shared ones, so that
+        // the index table keeps its length.
         const size_t room = f.Left() > counts[0] ? f.Left() - counts[0] : 0;
         if (counts[2] > room / 20) counts[2] = uint8_t(counts[2] % (room / 20 + 1));
-        if (counts[1] + counts[2] <= 255) counts[0] = uint8_t(counts[1] + counts[2]);
+        if (counts[1] + counts[2] > 255) break;
+        counts[0] = uint8_t(counts[1] + counts[2]);
         f.Skip(counts[0]);
-        for (uint32_t i = 0; i < counts[2] && f.Left(); ++i) MendZone(f, true, stream);
+        const uint32_t own = counts[2];
+        const uint32_t whole = f.Cut(size_t(counts + 2 - (data + 1)), 1, own, [&] { MendZone(f, true, stream); });
+        counts[1] = uint8_t(counts[1] + own - whole);
         break;
     }
     default:
@@ -262,7 +268,7 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
         const size_t header = (stream ? 1 : 3) + COL_Cul_ZoneIndexTableSize;
         const uint32_t count = f.Count(1, 20, header);
         f.Skip(header);
-        for (uint32_t i = 0; i < count && f.Left(); ++i) MendZone(f, false, stream);
+        f.Cut(0, 1, count, [&] { MendZone(f, false, stream); });
         break;
     }
     }

@@ -28,8 +28,11 @@ int32_t Bad(uint32_t key, const char* what)
     return 0;
 }
 
+/// Throws std::bad_alloc for a size the allocator's 32-bit requests cannot
+/// carry: a cut-down request would be written past its end.
 uint8_t* AllocBytes(uint64_t size)
 {
+    if (size > UINT32_MAX) throw std::bad_alloc();
     return static_cast<uint8_t*>(MEM_GetAllocator(MEM_ALLOCATOR_DEFAULT)->MallocOrThrow(uint32_t(size ? size : 1)));
 }
 
@@ -117,6 +120,10 @@ int32_t ReadTGA(uint32_t key, TEX_tdst_FileDesc* d, const uint8_t* p, uint32_t s
     const uint8_t* src = p + start;
     const uint8_t* end = p + size;
     if (type < 9 && need > uint64_t(end - src)) return Bad(key, "TGA pixels past the end");
+    // A run packet of a count byte and one pixel gives at most 128 pixels:
+    // an image its packets cannot fill is refused before its buffer is made.
+    if (type >= 9 && need / pixelBytes > uint64_t(end - src) / (1 + pixelBytes) * 128)
+        return Bad(key, "TGA run-length data cut short");
     const uint64_t bytes = BufferBytes(d, w, h, depth);
     uint8_t* out = AllocBytes(bytes);
     if (type < 9)

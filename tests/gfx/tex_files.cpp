@@ -456,6 +456,49 @@ TEST(TexFiles, ProceduralSidesAboveTheLimitAreContentErrorsWithoutTheirAllocatio
     EXPECT_NE(largest.d.p_KindData, nullptr);
 }
 
+TEST(TexFiles, RunLengthTgaLargerThanItsPacketsCanFillIsRefusedBeforeItsBuffer)
+{
+    // count run packets of 128 pixels of bytes bytes each
+    const auto runs = [](size_t count, size_t bytes) {
+        std::string packets;
+        for (size_t i = 0; i < count; ++i) packets += '\xFF' + std::string(bytes, '\x5A');
+        return packets;
+    };
+    const struct
+    {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"32768 x 32768 (a 4 GB buffer)", Tex(WriteTga(0x8000, 0x8000, 32, runs(200, 4), true), 1)},
+        {"65535 x 32767", Tex(WriteTga(0xFFFF, 0x7FFF, 32, runs(2, 4), true), 1)},
+        {"4096 x 4096", Tex(WriteTga(4096, 4096, 24, runs(1, 3), true), 1)},
+        {"one pixel more than its packets", Tex(WriteTga(257, 1, 24, runs(2, 3), true), 1)},
+    };
+    const uint32_t live = SettledLiveBlocks();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string debug;
+        OS_tdpfn_DebugSink previous = OS_SetDebugSink(Collect, &debug);
+        ResetPeakResident();
+        const uint64_t before = PeakResidentBytes();
+        {
+            Read r(c.file);
+            EXPECT_EQ(r.ok, 0);
+            EXPECT_EQ(r.d.puc_Pixels, nullptr);
+        }
+        EXPECT_LT(PeakResidentBytes() - before, uint64_t(16) << 20);
+        OS_SetDebugSink(previous, nullptr);
+        EXPECT_NE(debug.find("Bad content: key 1C000010: TGA run-length data cut short"), std::string::npos) << debug;
+    }
+    EXPECT_EQ(SettledLiveBlocks(), live);
+    // Packets that fill the image exactly are read.
+    Read exact(Tex(WriteTga(256, 1, 24, runs(2, 3), true), 1));
+    ASSERT_EQ(exact.ok, 1);
+    ASSERT_NE(exact.d.puc_Pixels, nullptr);
+    EXPECT_EQ(std::memcmp(exact.d.puc_Pixels + 255 * 3, "\x5A\x5A\x5A", 3), 0);
+}
+
 TEST(TexFiles, PaletteReferenceKeysDependOnThePayloadSize)
 {
     Read two(Tex(WritePaletteRefPayload(1, 2), 7));
