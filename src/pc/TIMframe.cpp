@@ -85,8 +85,18 @@ void TIM_Init()
 void TIM_Update()
 {
     TIM_gull_PrevRealTimeUs = TIM_gull_RealTimeUs;
-    const uint64_t perUs = ixo::Clock::GetInstance()->GetTicksPerMicrosecond();
-    TIM_gull_RealTimeUs = perUs ? TIM_gst_Stopwatch.GetElapsed() / perUs : 0;
+    if (TIM_gull_FixedFrameUs)
+    {
+        // A repeatable run: what reads real time (the menus' held-arrow
+        // repeat, the scripts' real clock) sees the fixed frames too, not how
+        // long the machine took to draw them.
+        TIM_gull_RealTimeUs += TIM_gull_FixedFrameUs;
+    }
+    else
+    {
+        const uint64_t perUs = ixo::Clock::GetInstance()->GetTicksPerMicrosecond();
+        TIM_gull_RealTimeUs = perUs ? TIM_gst_Stopwatch.GetElapsed() / perUs : 0;
+    }
 
     int64_t f = TIM_gull_FixedFrameUs ? int64_t(TIM_gull_FixedFrameUs) : ChooseFrameUs();
     if (f <= kStepUs) f = kStepUs;

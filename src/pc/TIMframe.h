@@ -13,7 +13,7 @@ extern ixo::Stopwatch TIM_gst_Stopwatch;
 extern uint64_t TIM_gull_RealTimeUs;      // real µs since TIM_Init, at the last update
 extern uint64_t TIM_gull_PrevRealTimeUs;  // the same at the update before
 extern int64_t TIM_gll_RemainderUs;       // real time measured but not yet given out
-extern uint64_t TIM_gull_FixedFrameUs;    // non-zero: every frame lasts this long (repeatable runs)
+extern uint64_t TIM_gull_FixedFrameUs;    // non-zero: every frame lasts this long, in game and real time (repeatable runs)
 extern uint64_t TIM_gull_FrameTimeUs;     // frame time (µs), scaled
 extern uint64_t TIM_gull_TimeUs;          // game time (µs): sum of frame times
 extern float TIM_gf_FrameTime;            // frame time in seconds, what the engine integrates with

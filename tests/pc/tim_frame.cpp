@@ -37,9 +37,14 @@ protected:
         TIM_gf_SyncTime = -1.0f;
         TIM_gf_LastSyncTime = 0.0f;
         TIM_gb_KeepFrameTime = 0;
+        TIM_gull_FixedFrameUs = 0;
         TIM_Init();
     }
-    void TearDown() override { ixo::Clock::SetSource(nullptr); }
+    void TearDown() override
+    {
+        TIM_gull_FixedFrameUs = 0;
+        ixo::Clock::SetSource(nullptr);
+    }
 
     // Lets us real microseconds pass, then updates.
     void Frame(int64_t us)
@@ -110,6 +115,19 @@ TEST_F(FrameTimerTest, KeepFlagRepeatsThePreviousFrameOnce)
     EXPECT_EQ(0, TIM_gb_KeepFrameTime);
     Frame(4000);
     EXPECT_EQ(4000u, TIM_gull_FrameTimeUs);
+}
+
+TEST_F(FrameTimerTest, FixedFramesLastTheirTimeInGameAndRealTimeHoweverLongTheMachineTook)
+{
+    TIM_gull_FixedFrameUs = 16667;
+    for (const int64_t took : {1000, 700000, 16667})
+    {
+        Frame(took);
+        EXPECT_EQ(16667u, TIM_gull_FrameTimeUs) << took;
+    }
+    EXPECT_EQ(3u * 16667u, TIM_gull_TimeUs);
+    EXPECT_EQ(3u * 16667u, TIM_gull_RealTimeUs) << "a held menu arrow repeats by frames, not by the machine's speed";
+    EXPECT_EQ(2u * 16667u, TIM_gull_PrevRealTimeUs);
 }
 
 TEST_F(FrameTimerTest, SynchronisedFramesFollowTheSoundAcrossAStall)
