@@ -87,6 +87,10 @@ HeroWorld::HeroWorld(const contentkit::HeroModel& m) : model(m)
     // count from stamps that start at 0, and a clock left running on from
     // earlier worlds would make a test's result depend on the ones before it.
     TIM_gf_Time = kStartClock;
+    // The fast square roots and trigonometry come from the tables the
+    // engine's start-up fills; without them a test's numbers would depend on
+    // whether an earlier test started the engine.
+    MATH_InitFastTables();
     kootest::AIPrepare();
     AI_BuildCompiledFunctions();
     hero::pending::Clear();
@@ -380,9 +384,6 @@ void HeroWorld::Animate()
 
 void HeroWorld::WithSkeleton()
 {
-    // The fast square roots the chains' solver takes come from the tables
-    // the engine's start-up fills.
-    MATH_InitFastTables();
     model.skeleton = true;
     // Blend bits 5: a tenth of a second; flag 0x80: from the held pose.
     for (contentkit::HeroAction& a : model.actions) a.transitions.push_back({1, -1, 0x80, 5});
