@@ -114,11 +114,13 @@ contentkit::Gao Object(uint32_t identity, float x, float y, float z, uint32_t ai
     return g;
 }
 
-/// The camera: by the south wall looking north (engine axes I = (-1, 0, 0),
-/// J = (0, -1, 0), K = (0, 0, 1)) until its zone places it.
+/// The camera: by the south wall behind the hero's start, looking north
+/// (engine axes I = (-1, 0, 0), J = (0, -1, 0), K = (0, 0, 1)) until its
+/// zone places it. The camera is the microphone: placed in the door's sound
+/// zone, its first frame would enter the zone and its second leave it.
 contentkit::Gao CameraObject(uint32_t aiKey)
 {
-    contentkit::Gao g = Object(kAI | kMsg, 0.0f, -5.5f, 2.5f, aiKey);
+    contentkit::Gao g = Object(kAI | kMsg, kHeroStart[0], -5.5f, 2.5f, aiKey);
     const float axes[12] = {-1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0};
     std::copy(axes, axes + 12, g.matrix.axes);
     g.matrix.type = 6;
