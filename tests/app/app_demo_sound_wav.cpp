@@ -199,8 +199,7 @@ TEST(DemoSoundRecording, TheMusicStartsWithTheGameAndTheVoiceLineFiveSecondsLate
     ASSERT_EQ(wav.rate, 44100u);
     ASSERT_GT(wav.Frames(), 44100u * 6);
 
-    // The part's first 0.5 s against every lag in the first second: the
-    // best lag is the music's start.
+    // The part's first 0.5 s against every lag in the first second.
     const auto [start, best] = FindThemeStart(wav, 0, 44100);
     EXPECT_GT(best, 0.7) << "the theme's first part at frame " << start;
     EXPECT_LT(start, 44100u / 2) << "the music starts with the game";
