@@ -716,6 +716,12 @@ void COL_ClosestPointOnTriangle(const V* v0, const V* v1, const V* v2, const V* 
 int COL_SphereTouchesTriangle(const V* c, float r, const V* v0, const V* v1, const V* v2, const V* n, V* point,
                               uint32_t* kind)
 {
+    // Every point of the triangle is at least as far from the centre as its
+    // plane: a sphere clearly off the plane touches neither face nor edge.
+    // The margin leaves spheres within rounding of the plane to the exact
+    // tests below; the normal's own length is taken into account.
+    const float s = Dot(Sub(*c, *v0), *n), far = r * 1.001f + 1e-4f;
+    if (s * s > far * far * Dot(*n, *n)) return 0;
     const V a = Add(*c, Scale(*n, r)), b = Sub(*c, Scale(*n, r));
     int32_t edge = 0;
     V p;
