@@ -713,15 +713,49 @@ void COL_ClosestPointOnTriangle(const V* v0, const V* v1, const V* v2, const V* 
     if (kind) *kind = k;
 }
 
+namespace
+{
+
+// True when the sphere lies clearly apart from the triangle, so that neither
+// its face nor an edge can touch it. The distance from the centre to any
+// point of the triangle has two orthogonal parts, along the normal and
+// across an edge; each is bounded below from the three corners alone, so
+// the test holds for whatever normal the content gives. The margin leaves
+// spheres within rounding of touching to the exact tests.
+bool SphereApartFromTriangle(const V& c, float r, const V& v0, const V& v1, const V& v2, const V& n)
+{
+    const float far = r * 1.001f + 1e-4f, far2 = far * far;
+    const float s0 = Dot(Sub(c, v0), n), s1 = Dot(Sub(c, v1), n), s2 = Dot(Sub(c, v2), n);
+    const float nn = Dot(n, n);
+    // The least distance along the normal, times the normal's length.
+    float along = 0.0f;
+    if (s0 > 0.0f && s1 > 0.0f && s2 > 0.0f)
+        along = s0 < s1 ? (s0 < s2 ? s0 : s2) : (s1 < s2 ? s1 : s2);
+    else if (s0 < 0.0f && s1 < 0.0f && s2 < 0.0f)
+        along = -(s0 > s1 ? (s0 > s2 ? s0 : s2) : (s1 > s2 ? s1 : s2));
+    const float along2 = along * along;
+    if (along2 > far2 * nn) return true;
+    const V* corner[3] = {&v0, &v1, &v2};
+    for (int i = 0; i < 3; ++i)
+    {
+        const V& a = *corner[i];
+        const V e = Sub(*corner[(i + 1) % 3], a);
+        const V side = Cross(e, n);
+        // The triangle spans [min(0, inner), max(0, inner)] along `side`.
+        const float inner = Dot(Sub(*corner[(i + 2) % 3], a), side), d = Dot(Sub(c, a), side);
+        const bool beyond = inner >= 0.0f ? d < 0.0f : d > 0.0f;
+        const float ss = Dot(side, side);
+        if (beyond && d * d * nn + along2 * ss > far2 * ss * nn) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int COL_SphereTouchesTriangle(const V* c, float r, const V* v0, const V* v1, const V* v2, const V* n, V* point,
                               uint32_t* kind)
 {
-    // Every point of the triangle is at least as far from the centre as its
-    // plane: a sphere clearly off the plane touches neither face nor edge.
-    // The margin leaves spheres within rounding of the plane to the exact
-    // tests below; the normal's own length is taken into account.
-    const float s = Dot(Sub(*c, *v0), *n), far = r * 1.001f + 1e-4f;
-    if (s * s > far * far * Dot(*n, *n)) return 0;
+    if (SphereApartFromTriangle(*c, r, *v0, *v1, *v2, *n)) return 0;
     const V a = Add(*c, Scale(*n, r)), b = Sub(*c, Scale(*n, r));
     int32_t edge = 0;
     V p;

@@ -226,6 +226,9 @@ struct TriangleCull
     bool upright;   ///< B's local z axis is upright
     V motion, up;
     float floorThreshold;
+    bool bySphere;  ///< the resting sphere's own distance may pass over a triangle's box
+    V centre;
+    float far2;
 };
 
 TriangleCull MakeCull(COL_tdst_Context* c, const V* boxMin, const V* boxMax)
@@ -280,6 +283,20 @@ bool ElementSkipped(COL_tdst_Context* c, COL_tdst_Element* e)
     return m && (m->ul_Flags & kMaterialSkipped) && !(c->pst_Zone->uc_Flags & kZoneKeepFiltered);
 }
 
+// True when the box {min x, y, z, max x, y, z} lies clearly farther from the
+// sphere's centre than its radius: the triangle inside it cannot touch.
+bool SphereFarFromBox(const TriangleCull& k, const float* b)
+{
+    const float* p = &k.centre.x;
+    float d2 = 0.0f;
+    for (int a = 0; a < 3; ++a)
+    {
+        const float d = p[a] < b[a] ? b[a] - p[a] : p[a] > b[a + 3] ? p[a] - b[a + 3] : 0.0f;
+        d2 += d * d;
+    }
+    return d2 > k.far2;
+}
+
 // One octree node's triangles as COL_ForEachNodeTriangle visits them,
 // passing over those whose listed box lies apart from the culling box (the
 // same test as the corners': their normals need no cleaning).
@@ -303,6 +320,7 @@ void WalkNodeByBoxes(COL_tdst_Context* c, const TriangleCull& k, COL_tdst_Triang
             if (b[3] < k.boxMin.x || b[0] > k.boxMax.x || b[4] < k.boxMin.y || b[1] > k.boxMax.y || b[5] < k.boxMin.z ||
                 b[2] > k.boxMax.z)
                 continue;
+            if (k.bySphere && SphereFarFromBox(k, b)) continue;
             const uint32_t tri = entry.puw_Triangles[j];
             if (tri >= el->uw_TriangleCount || first + tri >= t->ul_FaceCount) continue;
             c->pst_Triangle = &el->pst_Triangles[tri];
@@ -336,7 +354,13 @@ void TriangleWalk(COL_tdst_Context* c)
     const V centre = swept ? c->st_SweptCentre : c->st_Centre;
     const float r = swept ? c->f_SweptRadius : c->f_Radius;
     const V boxMin = {centre.x - r, centre.y - r, centre.z - r}, boxMax = {centre.x + r, centre.y + r, centre.z + r};
-    const TriangleCull cull = MakeCull(c, &boxMin, &boxMax);
+    TriangleCull cull = MakeCull(c, &boxMin, &boxMax);
+    // Unswept, only the resting sphere is tested against each triangle; the
+    // margin leaves spheres within rounding of touching to the exact test.
+    cull.bySphere = !swept;
+    cull.centre = centre;
+    const float far = r * 1.001f + 1e-4f;
+    cull.far2 = far * far;
     if (!t->pst_Octree || t->pst_SavedPoints)
     {
         COL_ForEachElementTriangle(

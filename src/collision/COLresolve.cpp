@@ -67,7 +67,79 @@ void ShiftRider(OBJ_tdst_GameObject* o, const V* d)
     ANI_OffsetRoots(o, &moved, 3);
 }
 
-void FirstWalk(COL_tdst_Context* c, COL_tdst_Report* r, OBJ_tdst_GameObject* camera)
+// The reports of each object A of an iteration's range, chained in table
+// order, so that a walk visits an object's own reports only. Reports added
+// during the walks (mutual ones) join their chains when taken in.
+class ReportChains
+{
+public:
+    static constexpr uint32_t kEnd = 0xFFFFFFFFu;
+
+    ReportChains(const COL_tdst_Report* r, uint32_t start, uint32_t count) : m_R(r), m_Start(start)
+    {
+        const uint32_t n = count > start ? count - start : 0;
+        m_Next.reserve(n + 8);
+        m_First.reserve(n + 8);
+        Grow(n);
+    }
+    /// Takes in the reports below count.
+    void Extend(uint32_t count)
+    {
+        for (uint32_t k = m_Start + uint32_t(m_Next.size()); k < count; ++k)
+        {
+            if (2 * (m_Objects + 1) > m_Slots.size()) Grow(2 * m_Objects + 2);
+            m_Next.push_back(kEnd);
+            Ends& e = Slot(m_R[k].pst_A);
+            if (e.object)
+            {
+                m_Next[e.last - m_Start] = k;
+                e.last = k;
+            }
+            else
+            {
+                e = {m_R[k].pst_A, k, k};
+                ++m_Objects;
+            }
+            m_First.push_back(e.first);
+        }
+    }
+    /// The first report of report k's object, and the one after k.
+    uint32_t First(uint32_t k) const { return m_First[k - m_Start]; }
+    uint32_t Next(uint32_t k) const { return m_Next[k - m_Start]; }
+
+private:
+    struct Ends
+    {
+        const OBJ_tdst_GameObject* object;
+        uint32_t first, last;
+    };
+    // Open addressing over a power-of-two table at most half full.
+    Ends& Slot(const OBJ_tdst_GameObject* o)
+    {
+        const size_t mask = m_Slots.size() - 1;
+        size_t i = (reinterpret_cast<uintptr_t>(o) >> 4) * 0x9E3779B97F4A7C15ull >> 40 & mask;
+        while (m_Slots[i].object && m_Slots[i].object != o) i = (i + 1) & mask;
+        return m_Slots[i];
+    }
+    void Grow(uint32_t objects)
+    {
+        size_t size = 16;
+        while (size < 2 * size_t(objects) + 2) size *= 2;
+        if (size <= m_Slots.size()) return;
+        std::vector<Ends> old(size, Ends{nullptr, 0, 0});
+        old.swap(m_Slots);
+        for (const Ends& e : old)
+            if (e.object) Slot(e.object) = e;
+    }
+
+    const COL_tdst_Report* m_R;
+    uint32_t m_Start;
+    uint32_t m_Objects = 0;
+    std::vector<uint32_t> m_Next, m_First;
+    std::vector<Ends> m_Slots;
+};
+
+void FirstWalk(COL_tdst_Context* c, COL_tdst_Report* r, OBJ_tdst_GameObject* camera, ReportChains& chains)
 {
     WOR_tdst_World* world = c->pst_World;
     for (uint32_t i = RangeStart(c); i < COL_Report_Count(world); ++i)
@@ -86,10 +158,11 @@ void FirstWalk(COL_tdst_Context* c, COL_tdst_Report* r, OBJ_tdst_GameObject* cam
         }
         if (a == camera) SetState(a, 0x4000);
         const uint32_t end = COL_Report_Count(world);
+        chains.Extend(end);
         bool marked = false;
-        for (uint32_t k = RangeStart(c); k < end; ++k)
+        for (uint32_t k = chains.First(i); k < end; k = chains.Next(k))
         {
-            if (k == i || r[k].pst_A != a) continue;
+            if (k == i) continue;
             if ((r[k].ul_Flags & kWallOrCeiling) && !(r[k].ul_Flags & 0xF0000))
             {
                 r[k].ul_Flags |= kSuperseded;
@@ -98,10 +171,10 @@ void FirstWalk(COL_tdst_Context* c, COL_tdst_Report* r, OBJ_tdst_GameObject* cam
         }
         if (marked) COL_Context_AddRetest(c, a, 0x10);
         bool keptSwept = !(s.ul_Flags & 0x20);
-        for (uint32_t k = i + 1; k < end; ++k)
+        for (uint32_t k = chains.Next(i); k < end; k = chains.Next(k))
         {
             COL_tdst_Report& q = r[k];
-            if (q.pst_A != a || (q.ul_Flags & 0x103080u)) continue;
+            if (q.ul_Flags & 0x103080u) continue;
             if (q.st_Push.z > s.st_Push.z)
             {
                 s.st_Push = q.st_Push;
@@ -119,7 +192,7 @@ void FirstWalk(COL_tdst_Context* c, COL_tdst_Report* r, OBJ_tdst_GameObject* cam
     }
 }
 
-void SecondWalk(COL_tdst_Context* c, COL_tdst_Report* r)
+void SecondWalk(COL_tdst_Context* c, COL_tdst_Report* r, ReportChains& chains)
 {
     WOR_tdst_World* world = c->pst_World;
     for (uint32_t i = RangeStart(c); i < COL_Report_Count(world); ++i)
@@ -139,10 +212,11 @@ void SecondWalk(COL_tdst_Context* c, COL_tdst_Report* r)
         float e = MATH_f_SqrNormVector(&r[i].st_Push), m = e;
         bool swept = !(r[i].ul_Flags & 0x20);
         const uint32_t end = COL_Report_Count(world);
-        for (uint32_t k = i + 1; k < end; ++k)
+        chains.Extend(end);
+        for (uint32_t k = chains.Next(i); k < end; k = chains.Next(k))
         {
             COL_tdst_Report& q = r[k];
-            if (q.pst_A != a || (q.ul_Flags & 0x800F3040u)) continue;
+            if (q.ul_Flags & 0x800F3040u) continue;
             const float o = MATH_f_SqrNormVector(&q.st_Push);
             bool take, keepsE = false;
             if (swept)
@@ -428,8 +502,9 @@ bool COL_Report_AddMutual(COL_tdst_Report* s, COL_tdst_Context* c)
 void COL_FilterReports(COL_tdst_Context* c)
 {
     COL_tdst_Report* r = COL_Report_Table(c->pst_World);
-    FirstWalk(c, r, COL_World_CameraObject(c->pst_World));
-    SecondWalk(c, r);
+    ReportChains chains(r, RangeStart(c), COL_Report_Count(c->pst_World));
+    FirstWalk(c, r, COL_World_CameraObject(c->pst_World), chains);
+    SecondWalk(c, r, chains);
 }
 
 void COL_ResolveRound(COL_tdst_Context* c)

@@ -582,6 +582,35 @@ TEST(ColIntersectRandom, SphereHitsTriangle)
     ExpectSpread(tally);
 }
 
+// Spheres placed about one radius from a random point near the triangle, so
+// most cases lie just inside or just outside touching, off the face, its
+// edges and its corners.
+TEST(ColIntersectRandom, SphereTouchesTriangleNearContact)
+{
+    Random rnd(11);
+    Tally tally;
+    for (int i = 0; i < kCases; ++i)
+    {
+        const V v0 = rnd.Point(2), v1 = rnd.Point(2), v2 = rnd.Point(2);
+        const D3 g = cross(D(v1) - D(v0), D(v2) - D(v0));
+        if (len(g) < 0.05) continue;
+        const D3 un = g * (1.0 / len(g));
+        const V n = Vec(float(un.x), float(un.y), float(un.z));
+        float a = rnd.F(-0.3f, 1.3f), b = rnd.F(-0.3f, 1.3f);
+        const D3 q = D(v0) + (D(v1) - D(v0)) * a + (D(v2) - D(v0)) * b;
+        const float r = rnd.F(0.05f, 1);
+        const V u = rnd.Unit();
+        const double away = r * rnd.F(0.5f, 1.5f);
+        const V c = Vec(float(q.x + u.x * away), float(q.y + u.y * away), float(q.z + u.z * away));
+        const double dist = RefPointTriangle(D(c), D(v0), D(v1), D(v2));
+        const int ref = dist < r - kBand ? 1 : dist > r + kBand ? 0 : -1;
+        V p;
+        uint32_t kind = 0;
+        Check(tally, COL_SphereTouchesTriangle(&c, r, &v0, &v1, &v2, &n, &p, &kind), ref, "sphere touches triangle", i);
+    }
+    ExpectSpread(tally);
+}
+
 TEST(ColIntersect, ASphereMeetsADegenerateTriangleOnlyNearItsEdges)
 {
     // A blade that did not move sweeps a segment: a sphere away from it is
