@@ -285,6 +285,12 @@ std::vector<contentkit::HeroAction> ClimbActions()
     return actions;
 }
 
+/// The content's initial words of the climb: no jump pending.
+std::map<uint32_t, uint32_t> NoClimbJump()
+{
+    return {{mi_ClimbJumpItem.offset, 0xFFFFFFFFu}};
+}
+
 /// The actions the climb cycle plays from the start, in order, over n frames.
 std::vector<int32_t> ClimbSequence(Room& r, int32_t start, int n = 60)
 {
@@ -317,7 +323,7 @@ TEST(HeroShortTracks, TheClimbCycleChainsItsActionsByWhetherInput3IsHeld)
     };
     for (const Case& c : cases)
     {
-        Room r = Make({}, {}, ClimbActions());
+        Room r = Make(NoClimbJump(), {}, ClimbActions());
         r.w->pad.Button(3, c.hold);
         EXPECT_EQ(ClimbSequence(r, c.start), c.actions) << c.start << " " << c.hold;
         EXPECT_EQ(Slot2(*r.w), kClimbTrack) << c.start;
@@ -328,7 +334,7 @@ TEST(HeroShortTracks, AJumpPressInAPlainClimbItemLetsGoIntoAFall)
 {
     for (const bool press : {true, false})
     {
-        Room r = Make({}, {}, ClimbActions());
+        Room r = Make(NoClimbJump(), {}, ClimbActions());
         r.Bind(kClimbTrack, 349);
         r.Frames(1);
         if (press) r.Press(0);
@@ -338,12 +344,12 @@ TEST(HeroShortTracks, AJumpPressInAPlainClimbItemLetsGoIntoAFall)
     }
 }
 
-/// A small box far below the floor carrying one line event across the
-/// hero's feet, 0.25 m ahead, its normal toward the hero.
+/// A slab inside the floor carrying one line event across the hero's feet,
+/// its normal (+y) toward where a wall ahead would push the hero.
 HeroWorld::RoomBox EdgeAhead(uint32_t flags)
 {
-    HeroWorld::RoomBox b{{0, 0, 0}, {-0.1f, -0.1f, -3.0f, 0.1f, 0.1f, -2.9f}};
-    b.lineEvents = {Segment({-1, -0.25f, 0}, {1, -0.25f, 0}, flags, {0, 1, 0})};
+    HeroWorld::RoomBox b{{0, 0, 0}, {-1, -0.5f, -0.45f, 1, 0.5f, -0.3f}};
+    b.lineEvents = {Segment({-1, 0, 0}, {1, 0, 0}, flags, {0, 1, 0})};
     return b;
 }
 
@@ -378,7 +384,9 @@ TEST(HeroServiceFalls, AtALedgeTheHeroIsKnockedBackUnlessAWallFacesLikeTheEdge)
         Vars v = r.V();
         EXPECT_EQ(v.Get(mf_ImpactTime) > 0.0f, c.knocked) << c.name;
         if (!c.knocked) continue;
-        EXPECT_EQ(r.Action(), 399) << c.name;
+        // The knock-back 399 is led in by its transition to 73.
+        EXPECT_EQ(AI_EvalFunc_ACTGetTargetAction_C(r.w->hero), 399) << c.name;
+        EXPECT_EQ(r.Action(), 73) << c.name;
         const MATH_tdst_Vector sight = SightOf(r.w->hero), up = UpOf(r.w->hero), move = v.Get(mv_MoveDir);
         EXPECT_NEAR(sight.z, 1.0f, 1e-3f) << c.name << ": laid back";
         EXPECT_NEAR(up.y, -1.0f, 1e-3f) << c.name << ": the head away from the edge's normal";
@@ -409,7 +417,10 @@ TEST(HeroShortTracks, TheCornerProbeFindsTheGroundToTheStickSideAndBehindUnlessS
         Room r = Make({}, walls, {{1}});
         // The probe as the track: no movement takes the stick.
         r.Bind(kCornerTrack, 1);
-        const MATH_tdst_Vector local{c.stickX > 0 ? 1.0f : -1.0f, 0, 0}, back{0, -0.5f, 0};
+        // The input track keeps the pad's stick negated: a push to the right
+        // probes toward the hero's local -x.
+        const float k = c.stickX > 0 ? -1.0f : 1.0f;
+        const MATH_tdst_Vector local{k, 0, 0}, back{0, -0.5f, 0};
         const MATH_tdst_Vector side = AI_EvalFunc_MATHLocalToWorldVector_C(r.w->hero, &local);
         const MATH_tdst_Vector behind = AI_EvalFunc_MATHLocalToWorldVector_C(r.w->hero, &back);
         if (c.offTheFloor)
@@ -420,7 +431,7 @@ TEST(HeroShortTracks, TheCornerProbeFindsTheGroundToTheStickSideAndBehindUnlessS
         }
         r.w->pad.Stick(c.stickX, 0);
         r.Frames(2);
-        ASSERT_EQ(r.V().Get(mv_StickRaw).x > 0, c.stickX > 0) << c.name;
+        ASSERT_EQ(r.V().Get(mv_StickRaw).x > 0, k > 0) << c.name;
         const MATH_tdst_Vector p = r.V().Get(mv_CornerGroundPoint), at = PosOf(r.w->hero);
         if (!c.found)
         {
