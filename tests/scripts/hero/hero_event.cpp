@@ -282,18 +282,24 @@ int32_t Ask(HeroWorld& w, int32_t number)
     return handled;
 }
 
+/// The scripted go-to (event 241) toward the object: the hero holds it.
+void HandOver(HeroWorld& w, OBJ_tdst_GameObject* object)
+{
+    AI_tdst_Message m{};
+    m.ul_Object2 = AI_ObjectToValue(object);
+    m.l_Id = 2;
+    m.l_Int1 = 241;
+    int32_t handled = 0;
+    Kaelor_ProcessEventMessages(w.hero, &handled, &m);
+}
+
 TEST(HeroEventEffects, TheObjectTheGoToHeldIsDestroyedAndForgotten)
 {
     constexpr uint32_t kSpotKey = 0x3d00c031u, kSpotModelKey = 0x3d00c032u;
     HeroWorld::WordObject spot{kSpotKey, kSpotModelKey, {}};
     auto w = Hero({}, &spot);
     OBJ_tdst_GameObject* held = w->Other(kSpotKey);
-    AI_tdst_Message m{};
-    m.ul_Object2 = AI_ObjectToValue(held);
-    m.l_Id = 2;
-    m.l_Int1 = 241;
-    int32_t handled = 0;
-    Kaelor_ProcessEventMessages(w->hero, &handled, &m);
+    HandOver(*w, held);
     ASSERT_EQ(w->Vars().Object(mo_HeldObject), held);
     Ask(*w, 216);
     EXPECT_TRUE(AI_EvalFunc_OBJIsDestroyed_C(held));
@@ -318,12 +324,7 @@ TEST(HeroEventEffects, TheObjectTheGoToHeldIsTakenInTheHandBoneAtItsGrip)
         w->Frame();
         OBJ_tdst_GameObject* held = w->Other(kSpotKey);
         // The go-to hands the object over; 215 takes it in the hand.
-        AI_tdst_Message m{};
-        m.ul_Object2 = AI_ObjectToValue(held);
-        m.l_Id = 2;
-        m.l_Int1 = 241;
-        int32_t handled = 0;
-        Kaelor_ProcessEventMessages(w->hero, &handled, &m);
+        HandOver(*w, held);
         ASSERT_EQ(w->Vars().Object(mo_HeldObject), held);
         Ask(*w, 215);
         OBJ_tdst_GameObject* hand = AI_EvalFunc_ANIGetBoneObject_C(w->hero, 4);

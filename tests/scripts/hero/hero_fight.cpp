@@ -467,22 +467,31 @@ TEST(HeroCounter, TheCounterStanceNeedsARecentAttackOrTheGuard)
 
 // ---------------------------------------------------------------- weapon strikes
 
+/// The hero in combat before a wall, its foe aside (out of the wall's way:
+/// a foe behind it would be out of sight) within 4 m or beyond, the blade
+/// held level at chest height pointing at the wall, its hit zone on.
+struct SwordAtAWall : Arena
+{
+    explicit SwordAtAWall(bool opponentNear)
+        : Arena({{opponentNear ? 3.0f : 5.0f, 0, 0}}, {{{0, -0.8f, 0}, {-3, -0.1f, 0, 3, 0.1f, 3}}})
+    {
+        EnterCombat(enemies[0]);
+        OBJ_tdst_GameObject* sword = V().Object(mao_WeaponObjects[0]);
+        EXPECT_NE(sword, nullptr);
+        if (!sword) return;
+        const MATH_tdst_Vector at{0, -0.2f, 1.0f}, sight{0, 0, 1}, up{0, -1, 0};
+        AI_EvalFunc_OBJSetPos_C(sword, &at);
+        AI_EvalFunc_OBJSetSightUp_C(sword, &sight, &up);
+        Kaelor_fn_SetWeaponActivation(w->hero, 0, 1);
+    }
+};
+
 TEST(HeroStrikes, ASwordSwungIntoAWallReboundsUnlessAnOpponentIsNear)
 {
     for (const bool opponentNear : {false, true})
     {
-        // The foe stands aside, out of the wall's way (a foe behind it would
-        // be out of sight).
-        HeroWorld::RoomBox wall{{0, -0.8f, 0}, {-3, -0.1f, 0, 3, 0.1f, 3}};
-        Arena a({{opponentNear ? 3.0f : 5.0f, 0, 0}}, {wall});
-        a.EnterCombat(a.enemies[0]);
-        OBJ_tdst_GameObject* sword = a.V().Object(mao_WeaponObjects[0]);
-        ASSERT_NE(sword, nullptr);
-        // The blade held level, pointing at the wall ahead at chest height.
-        const MATH_tdst_Vector at{0, -0.2f, 1.0f}, sight{0, 0, 1}, up{0, -1, 0};
-        AI_EvalFunc_OBJSetPos_C(sword, &at);
-        AI_EvalFunc_OBJSetSightUp_C(sword, &sight, &up);
-        Kaelor_fn_SetWeaponActivation(a.w->hero, 0, 1);
+        SwordAtAWall a(opponentNear);
+        ASSERT_FALSE(testing::Test::HasFailure());
         pending::Clear();
         Kaelor_fnv_ProcessWeaponStrikes(a.w->hero);
         Vars v = a.V();
@@ -508,15 +517,8 @@ TEST_F(HeroFightSounds, ASwordReboundingOffAWallPlaysItsSoundUnlessAnOpponentIsN
     StartTones({0xf006007fu});
     for (const bool opponentNear : {false, true})
     {
-        HeroWorld::RoomBox wall{{0, -0.8f, 0}, {-3, -0.1f, 0, 3, 0.1f, 3}};
-        Arena a({{opponentNear ? 3.0f : 5.0f, 0, 0}}, {wall});
-        a.EnterCombat(a.enemies[0]);
-        OBJ_tdst_GameObject* sword = a.V().Object(mao_WeaponObjects[0]);
-        ASSERT_NE(sword, nullptr);
-        const MATH_tdst_Vector at{0, -0.2f, 1.0f}, sight{0, 0, 1}, up{0, -1, 0};
-        AI_EvalFunc_OBJSetPos_C(sword, &at);
-        AI_EvalFunc_OBJSetSightUp_C(sword, &sight, &up);
-        Kaelor_fn_SetWeaponActivation(a.w->hero, 0, 1);
+        SwordAtAWall a(opponentNear);
+        ASSERT_FALSE(testing::Test::HasFailure());
         const herotest::Started started;
         Kaelor_fnv_ProcessWeaponStrikes(a.w->hero);
         EXPECT_EQ(started.Count(), opponentNear ? 0u : 1u) << opponentNear;

@@ -90,6 +90,14 @@ struct Room
         pending::ScriptVector("IO_Manager_fnv_GetTargetDir", dir);
         pending::ScriptVector("IO_Manager_fnv_GetTargetPos", at);
     }
+    /// The object of the type taken as a box is, facing it from 0.1 m
+    /// behind the origin, and pushed at rest once the approach is over.
+    void HoldBox(int32_t type)
+    {
+        Offer(box, type, {0, -1, 0}, {0, 0.1f, 0});
+        Use();
+        Frames(20);
+    }
     /// The use button pressed (and kept held, as the lever wants it).
     void Use()
     {
@@ -239,9 +247,7 @@ TEST(HeroPushPull, TheRumbleFadesWhileMovingAndIsFullAgainAfterHalfASecondStill)
 {
     Room r;
     SightCamera camera;
-    r.Offer(r.box, 1, {0, -1, 0}, {0, 0.1f, 0});
-    r.Use();
-    r.Frames(20);
+    r.HoldBox(1);
     pending::Script("MovableObject_fnb_CanMove", 1);
     Vars v = r.V();
     // Moving for a second fades the rumble by 0.05.
@@ -287,9 +293,7 @@ TEST_F(HeroPushSounds, APushedBoxPlaysItsDragStartOnceAndItsLoopUntilTheStickRes
     {
         Room r(1, {}, 0, {{220, kDragStart}, {356, kDragLoop}});
         SightCamera camera;
-        r.Offer(r.box, 1, {0, -1, 0}, {0, 0.1f, 0});
-        r.Use();
-        r.Frames(20);
+        r.HoldBox(1);
         pending::Script("MovableObject_fnb_CanMove", 1);
         Vars v = r.V();
         const herotest::Started pushed;
@@ -320,9 +324,7 @@ TEST_F(HeroPushSounds, AnObjectThatIsNoBoxPushesSilently)
     StartTones({kDragStart, kDragLoop});
     Room r(1, {}, 0, {{220, kDragStart}, {356, kDragLoop}});
     SightCamera camera;
-    r.Offer(r.box, 9, {0, -1, 0}, {0, 0.1f, 0});
-    r.Use();
-    r.Frames(20);
+    r.HoldBox(9);
     ASSERT_EQ(r.V().Object(mo_HeldObject), r.box);
     pending::Script("MovableObject_fni_FilterDirection", 1 << 4);
     const herotest::Started pushed;
@@ -351,9 +353,7 @@ TEST(HeroPushPull, AKind9ObjectMovesOnlyTheWaysItsFilterAllowsAndAnyContactLetsI
     {
         Room r;
         SightCamera camera;
-        r.Offer(r.box, 9, {0, -1, 0}, {0, 0.1f, 0});
-        r.Use();
-        r.Frames(20);
+        r.HoldBox(9);
         ASSERT_TRUE(r.TrackIs(kPushObjectTrack)) << c.name;
         pending::Script("MovableObject_fni_FilterDirection", c.allowed);
         r.w->pad.Stick(0, c.stickY);
@@ -368,9 +368,7 @@ TEST(HeroPushPull, AKind9ObjectMovesOnlyTheWaysItsFilterAllowsAndAnyContactLetsI
     // Touching anything lets a kind-9 object go.
     Room r(1, {{{0, 0.45f, 0}, {-1, -0.1f, 0, 1, 0.1f, 2}}});
     SightCamera camera;
-    r.Offer(r.box, 9, {0, -1, 0}, {0, 0.1f, 0});
-    r.Use();
-    r.Frames(20);
+    r.HoldBox(9);
     EXPECT_EQ(r.V().Object(mo_HeldObject), nullptr);
     EXPECT_NE(r.V().Get(mi_BhvState), 25);
 }

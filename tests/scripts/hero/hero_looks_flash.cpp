@@ -104,8 +104,7 @@ TEST_F(HeroLeaveState23, TheEndSoundPlaysAndTheFlashModifiersGoOffOnlyWhenThePow
         for (OBJ_tdst_GameObject* o : flash) ASSERT_NE(o, nullptr);
         bool before[4];
         for (int k = 0; k < 4; ++k) before[k] = FlashOn(flash[k]);
-        if (inPower)
-            for (int k = 0; k < 4; ++k) ASSERT_TRUE(before[k]) << k << ": lit by the strike";
+        for (int k = 0; k < 4 && inPower; ++k) ASSERT_TRUE(before[k]) << k << ": lit by the strike";
         const herotest::Started started;
         a.Send(2, 0);
         a.Frames(1);
