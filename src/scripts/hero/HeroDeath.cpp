@@ -17,6 +17,7 @@
 #include "ai/functions/AIFparticles.h"
 #include "ai/functions/AIFrecorder.h"
 #include "ai/functions/AIFsfx.h"
+#include "ai/functions/AIFsound.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroAir.h"
 #include "scripts/hero/HeroAliases.h"
@@ -63,7 +64,8 @@ bool KnockedBack(OBJ_tdst_GameObject* hero)
 
 void DeathSound(OBJ_tdst_GameObject* hero, uint32_t key, bool forced)
 {
-    Later(forced ? "SNDPlayForced" : "SNDPlay", {pending::Ref(hero), 2, double(key)});
+    if (forced) AI_EvalFunc_SNDPlayForced_C(hero, 2, int32_t(key));
+    else AI_EvalFunc_SNDPlay_C(hero, 2, int32_t(key));
 }
 
 /// Time scale 1 and the slow-motion variables cleared.

@@ -9,6 +9,7 @@
 #include "ai/functions/AIFmath.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFraycast.h"
+#include "ai/functions/AIFsound.h"
 #include "ai/functions/AIFtime.h"
 #include "collision/COLstruct.h"
 #include "engine/WORld/WORworld.h"
@@ -157,6 +158,6 @@ AI_tdst_Message HeroHitMessage(OBJ_tdst_GameObject* hero)
 
 void PlaySound(OBJ_tdst_GameObject* hero, uint32_t key)
 {
-    pending::Record("SNDPlay", {pending::Ref(hero), 2, double(key)});
+    AI_EvalFunc_SNDPlay_C(hero, 2, int32_t(key));
 }
 }  // namespace hero

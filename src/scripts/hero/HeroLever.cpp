@@ -303,6 +303,8 @@ void Kaelor_fnv_ReleaseInteractObject(OBJ_tdst_GameObject* obj)
         }
         v.Set(gao_InteractObject, 0u);
     }
+    // A box let go mid-push stops its looping drag sound.
+    Kaelor_fn_StopPushSound(t.Obj());
     AI_EvalFunc_AIUnregisterEvent_C(t.Obj(), t.Obj(), 2, GrabFunction());
     Kaelor_fn_TransitionToMovement(t.Obj(), 0, -2, 0, 0);
 }

@@ -17,6 +17,7 @@
 #include "ai/functions/AIFtime.h"
 #include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFsound.h"
+#include "engine/Sound/SNDinterface.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroFight.h"
@@ -32,6 +33,8 @@ namespace
 using V = MATH_tdst_Vector;
 constexpr uint32_t kStrainSound = 0xf00f0018u, kPulseObjectKey = 0x320031fau;
 constexpr float kRest = 0.25f;
+/// The box model's sound words: the drag's start and its loop.
+constexpr uint32_t kBoxDragStart = 220, kBoxDragLoop = 356;
 
 V Add(const V& a, const V& b, float k = 1.0f)
 {
@@ -99,8 +102,8 @@ void ChangeDirection(OBJ_tdst_GameObject* hero, Vars& v, OBJ_tdst_GameObject* he
     if (v.Get(mi_HeldKind) != 14 && held && AI_EvalFunc_OBJGetFatherOrNull_C(held) != hero)
         AI_EvalFunc_OBJAttachToFather_C(held, hero);
     static constexpr int32_t kActions[7] = {0, 0, 281, 282, 278, 279, 277};
-    if (d == 6) Later("Kaelor_fn_StopPushSound", {pending::Ref(hero)});
-    else Later("Kaelor_fn_StartPushSound", {pending::Ref(hero)});
+    if (d == 6) Kaelor_fn_StopPushSound(hero);
+    else Kaelor_fn_StartPushSound(hero);
     AI_EvalFunc_ACTSetAction_C(hero, kActions[d]);
     if (v.Get(mi_PushDir) == 6 && AI_EvalFunc_TIMEElapsed_C(v.Get(mf_PushDirTime), 0.5f))
     {
@@ -178,6 +181,27 @@ int Kaelor_Bhv_GrabObject()
     AI_EvalFunc_OBJSetPos_C(hero, &g);
     if (held) AI_EvalFunc_OBJAttachToFather_C(held, hero);
     return AI_Cl_CompiledDone;
+}
+
+void Kaelor_fn_StartPushSound(OBJ_tdst_GameObject* obj)
+{
+    Target t(obj, "Kaelor_fn_StartPushSound");
+    if (!t) return;
+    Vars& v = t.V();
+    if (SND_IsPlaying(v.Get(mi_PushSoundHandle)) || v.Get(mi_HeldKind) != 1) return;
+    OBJ_tdst_GameObject* box = v.Object(mo_HeldObject);
+    if (!box) return;
+    AI_EvalFunc_SNDPlay_C(t.Obj(), 2, WordOfObject(box, kBoxDragStart));
+    v.Set(mi_PushSoundHandle, AI_EvalFunc_SNDPlay_C(t.Obj(), 2, WordOfObject(box, kBoxDragLoop)));
+}
+
+void Kaelor_fn_StopPushSound(OBJ_tdst_GameObject* obj)
+{
+    Target t(obj, "Kaelor_fn_StopPushSound");
+    if (!t) return;
+    Vars& v = t.V();
+    if (SND_IsPlaying(v.Get(mi_PushSoundHandle))) SND_Stop(v.Get(mi_PushSoundHandle), 0.0f);
+    v.Set(mi_PushSoundHandle, -1);
 }
 
 int Kaelor_Bhv_PushObject()

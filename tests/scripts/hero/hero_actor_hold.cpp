@@ -19,6 +19,7 @@
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/support/HeroWorld.h"
 #include "hero_fight_arena.h"
+#include "hero_tone_bank.h"
 
 using namespace hero;
 using namespace fighttest;
@@ -48,14 +49,6 @@ std::vector<int32_t> Interactions(OBJ_tdst_GameObject* actor)
         if (c.name == "Fight_Manager_fni_DispatchActionInteraction" && c.args[2] == pending::Ref(actor))
             ids.push_back(int32_t(c.args[3]));
     return ids;
-}
-
-size_t Sounds(uint32_t key)
-{
-    size_t n = 0;
-    for (const pending::Call& c : pending::Calls())
-        if (c.name == "SNDPlay" && c.args.back() == double(key)) ++n;
-    return n;
 }
 
 std::vector<int32_t> InterfaceEvents()
@@ -119,8 +112,6 @@ TEST(HeroActorHold, TheCountersHoldCompletesWithAPowerPickupAndTheStanceAfter)
     // 1: the counter; 7: the counter's hold, accepted; 12: 0.3 s into it;
     // 10: the counter's hold completed.
     EXPECT_EQ(Interactions(a.enemies[0]), (std::vector<int32_t>{1, 7, 12, 10}));
-    EXPECT_EQ(Sounds(kHoldSound), 1u);
-    EXPECT_EQ(Sounds(kBrokenSound), 0u);
     Vars v = a.V();
     EXPECT_EQ(v.Get(i_PowerTanks), 2) << "the pickup fills a tank";
     EXPECT_EQ(InterfaceEvents(), (std::vector<int32_t>{4, 5}));
@@ -144,7 +135,6 @@ TEST(HeroActorHold, ARefusedCounterHoldRecoilsWithAttack594AndNeverHolds)
     EXPECT_EQ(a.V().Get(i_SubState), 1139) << "the recoil";
     EXPECT_EQ(a.TrackKey(2), kCombatKey);
     EXPECT_EQ(Interactions(a.enemies[0]), (std::vector<int32_t>{1, 7}));
-    EXPECT_EQ(Sounds(kHoldSound), 0u);
     EXPECT_EQ(a.V().Get(i_PowerTanks), 1);
 }
 
@@ -175,10 +165,46 @@ TEST(HeroActorHold, TheHoldBreaksWhenTheActorIsBeyondFourMetresOrOneMetreUp)
         EXPECT_EQ(broken, c.breaks) << c.at.x << " " << c.at.y << " " << c.at.z;
         if (!broken) continue;
         EXPECT_EQ(Interactions(a.enemies[0]), (std::vector<int32_t>{8})) << "the counter's hold broken off";
-        EXPECT_EQ(Sounds(kBrokenSound), 1u);
         EXPECT_EQ(a.V().Get(i_PowerTanks), 1) << "no pickup";
         EXPECT_EQ(a.V().Get(i_SubState), 1106);
     }
+}
+
+/// The hold's sounds played by the game's sound on a loopback output.
+class HeroActorHoldSounds : public herotest::ToneRoad
+{
+};
+
+TEST_F(HeroActorHoldSounds, TheHoldPlaysItsSoundOnceAndItsBreakTheBrokenOffSound)
+{
+    StartTones({kHoldSound, kBrokenSound});
+    {
+        // Refused: neither sound.
+        const herotest::Started refused;
+        HoldArena a(0);
+        for (int i = 0; i < 150 && a.Leading() != 594; ++i) Play(a, 1);
+        ASSERT_EQ(a.Leading(), 594);
+        EXPECT_EQ(refused.Count(), 0u);
+    }
+    {
+        // Completed: the hold's sound once, never the broken-off one.
+        const herotest::Started completed;
+        HoldArena a(1);
+        a.UntilCombat();
+        ASSERT_EQ(a.V().Get(i_SubState), 1106);
+        EXPECT_EQ(completed.Count(), 1u);
+        EXPECT_EQ(completed.LastEffect(), kHoldSound);
+    }
+    // Broken by distance: the broken-off sound in the frame it breaks.
+    HoldArena a(1);
+    for (int i = 0; i < 150 && a.V().Get(i_SubState) != 1144; ++i) Play(a, 1);
+    ASSERT_EQ(a.V().Get(i_SubState), 1144);
+    a.MoveActor({0, -4.01f, 0});
+    const herotest::Started broken;
+    Play(a, 1);
+    ASSERT_EQ(a.TrackKey(2), kCombatKey);
+    EXPECT_EQ(broken.Count(), 1u);
+    EXPECT_EQ(broken.LastEffect(), kBrokenSound);
 }
 
 // ---------------------------------------------------------------- power pickups

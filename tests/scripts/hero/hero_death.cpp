@@ -14,6 +14,7 @@
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
+#include "hero_tone_bank.h"
 
 using namespace hero;
 using herotest::HeroWorld;
@@ -102,13 +103,38 @@ TEST(HeroDeath, WithoutATankTheRewindPressDoesNothingAndStoredTimeDrainsTenTimes
         w->pad.Button(4, false);
         EXPECT_EQ(pending::CountOf("VCR_Manager_fnb_StartRewind"), tanks ? 1u : 0u) << tanks;
         EXPECT_EQ(w->Vars().Get(i_PowerTanks), tanks ? 3 : 0) << tanks;
-        const pending::Call* sound = pending::LastOf("SNDPlayForced");
-        EXPECT_EQ(sound != nullptr, tanks) << tanks << ": the rewind sound plays even with effects off";
-        if (sound)
-        {
-            EXPECT_EQ(sound->args[2], double(0xf00f0011u));
-        }
         w->pad.Release();
+    }
+}
+
+/// The death's sounds played by the game's sound on a loopback output.
+class HeroDeathSounds : public herotest::ToneRoad
+{
+protected:
+    void TearDown() override
+    {
+        SND_gi_SoundAllowed = m_Allowed;
+        herotest::ToneRoad::TearDown();
+    }
+    const int m_Allowed = SND_gi_SoundAllowed;
+};
+
+TEST_F(HeroDeathSounds, TheRewindSoundPlaysEvenWithEffectsOff)
+{
+    constexpr uint32_t kRewindSound = 0xf00f0011u;
+    StartTones({kRewindSound});
+    for (bool tanks : {true, false})
+    {
+        auto w = Dead(tanks, 5.0f);
+        pending::Script("VCR_Manager_fnb_StartRewind", 1);
+        w->Frame(0.1f);
+        SND_gi_SoundAllowed = 0;
+        const herotest::Started started;
+        w->pad.Button(4, true);
+        w->Frame(kFrame);
+        SND_gi_SoundAllowed = m_Allowed;
+        ASSERT_EQ(pending::CountOf("VCR_Manager_fnb_StartRewind"), tanks ? 1u : 0u) << tanks;
+        EXPECT_EQ(started.Count(), tanks ? 1u : 0u) << tanks;
     }
 }
 

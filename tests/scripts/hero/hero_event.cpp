@@ -11,9 +11,14 @@
 
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
+#include "ai/functions/AIFanim.h"
+#include "ai/functions/AIFmath.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjcreate.h"
+#include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjposition.h"
+#include "scripts/hero/HeroCommon.h"
+#include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
@@ -277,22 +282,68 @@ int32_t Ask(HeroWorld& w, int32_t number)
     return handled;
 }
 
+/// The scripted go-to (event 241) toward the object: the hero holds it.
+void HandOver(HeroWorld& w, OBJ_tdst_GameObject* object)
+{
+    AI_tdst_Message m{};
+    m.ul_Object2 = AI_ObjectToValue(object);
+    m.l_Id = 2;
+    m.l_Int1 = 241;
+    int32_t handled = 0;
+    Kaelor_ProcessEventMessages(w.hero, &handled, &m);
+}
+
 TEST(HeroEventEffects, TheObjectTheGoToHeldIsDestroyedAndForgotten)
 {
     constexpr uint32_t kSpotKey = 0x3d00c031u, kSpotModelKey = 0x3d00c032u;
     HeroWorld::WordObject spot{kSpotKey, kSpotModelKey, {}};
     auto w = Hero({}, &spot);
     OBJ_tdst_GameObject* held = w->Other(kSpotKey);
-    AI_tdst_Message m{};
-    m.ul_Object2 = AI_ObjectToValue(held);
-    m.l_Id = 2;
-    m.l_Int1 = 241;
-    int32_t handled = 0;
-    Kaelor_ProcessEventMessages(w->hero, &handled, &m);
+    HandOver(*w, held);
     ASSERT_EQ(w->Vars().Object(mo_HeldObject), held);
     Ask(*w, 216);
     EXPECT_TRUE(AI_EvalFunc_OBJIsDestroyed_C(held));
     EXPECT_EQ(w->Vars().Get(mo_HeldObject), 0u);
+}
+
+TEST(HeroEventEffects, TheObjectTheGoToHeldIsTakenInTheHandBoneAtItsGrip)
+{
+    constexpr uint32_t kSpotKey = 0x3d00c033u, kSpotModelKey = 0x3d00c034u;
+    for (const bool skeleton : {true, false})
+    {
+        auto w = std::make_unique<HeroWorld>();
+        if (skeleton) w->WithSkeleton();
+        HeroWorld::WordObject spot{kSpotKey, kSpotModelKey, {}};
+        spot.position = {0, 2, 0};
+        w->wordObjects.push_back(spot);
+        w->room = {{{0, 0, 0}, {-5, -5, -0.5f, 5, 5, 0}}};
+        w->model.initWords[mb_Active.offset] = 1;
+        w->model.initWords[mb_InputEnabled.offset] = 1;
+        w->model.initWords[mk_FactoryKey.offset] = kNoKey;
+        w->Load();
+        w->Frame();
+        OBJ_tdst_GameObject* held = w->Other(kSpotKey);
+        // The go-to hands the object over; 215 takes it in the hand.
+        HandOver(*w, held);
+        ASSERT_EQ(w->Vars().Object(mo_HeldObject), held);
+        Ask(*w, 215);
+        OBJ_tdst_GameObject* hand = AI_EvalFunc_ANIGetBoneObject_C(w->hero, 4);
+        ASSERT_EQ(hand != nullptr, skeleton);
+        EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(held), hand) << skeleton;
+        if (!skeleton)
+        {
+            EXPECT_NEAR(PosOf(held).y, 2.0f, 1e-5f) << "left where it was";
+            continue;
+        }
+        const MATH_tdst_Vector grip{0.0409f, 0.0377f, 0.27f}, along{0, 1, 0};
+        const MATH_tdst_Vector offset = AI_EvalFunc_MATHLocalToWorldVector_C(hand, &grip);
+        const MATH_tdst_Vector sight = AI_EvalFunc_MATHLocalToWorldVector_C(hand, &along);
+        const MATH_tdst_Vector at = PosOf(held), base = PosOf(hand), heldSight = SightOf(held);
+        EXPECT_NEAR(at.x, base.x + offset.x, 1e-4f);
+        EXPECT_NEAR(at.y, base.y + offset.y, 1e-4f);
+        EXPECT_NEAR(at.z, base.z + offset.z, 1e-4f);
+        EXPECT_NEAR(MATH_f_DotProduct(&heldSight, &sight), 1.0f, 1e-4f) << "its sight along the hand's y";
+    }
 }
 
 TEST(HeroEventEffects, AFootfallOnTheFloorRaisesItsSurfaceParticlesWithoutBeingHandled)

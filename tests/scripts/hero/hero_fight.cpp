@@ -28,6 +28,7 @@
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/support/HeroWorld.h"
 #include "hero_fight_arena.h"
+#include "hero_tone_bank.h"
 
 using namespace hero;
 using herotest::HeroWorld;
@@ -466,37 +467,61 @@ TEST(HeroCounter, TheCounterStanceNeedsARecentAttackOrTheGuard)
 
 // ---------------------------------------------------------------- weapon strikes
 
+/// The hero in combat before a wall, its foe aside (out of the wall's way:
+/// a foe behind it would be out of sight) within 4 m or beyond, the blade
+/// held level at chest height pointing at the wall, its hit zone on.
+struct SwordAtAWall : Arena
+{
+    explicit SwordAtAWall(bool opponentNear)
+        : Arena({{opponentNear ? 3.0f : 5.0f, 0, 0}}, {{{0, -0.8f, 0}, {-3, -0.1f, 0, 3, 0.1f, 3}}})
+    {
+        EnterCombat(enemies[0]);
+        OBJ_tdst_GameObject* sword = V().Object(mao_WeaponObjects[0]);
+        EXPECT_NE(sword, nullptr);
+        if (!sword) return;
+        const MATH_tdst_Vector at{0, -0.2f, 1.0f}, sight{0, 0, 1}, up{0, -1, 0};
+        AI_EvalFunc_OBJSetPos_C(sword, &at);
+        AI_EvalFunc_OBJSetSightUp_C(sword, &sight, &up);
+        Kaelor_fn_SetWeaponActivation(w->hero, 0, 1);
+    }
+};
+
 TEST(HeroStrikes, ASwordSwungIntoAWallReboundsUnlessAnOpponentIsNear)
 {
     for (const bool opponentNear : {false, true})
     {
-        // The foe stands aside, out of the wall's way (a foe behind it would
-        // be out of sight).
-        HeroWorld::RoomBox wall{{0, -0.8f, 0}, {-3, -0.1f, 0, 3, 0.1f, 3}};
-        Arena a({{opponentNear ? 3.0f : 5.0f, 0, 0}}, {wall});
-        a.EnterCombat(a.enemies[0]);
-        OBJ_tdst_GameObject* sword = a.V().Object(mao_WeaponObjects[0]);
-        ASSERT_NE(sword, nullptr);
-        // The blade held level, pointing at the wall ahead at chest height.
-        const MATH_tdst_Vector at{0, -0.2f, 1.0f}, sight{0, 0, 1}, up{0, -1, 0};
-        AI_EvalFunc_OBJSetPos_C(sword, &at);
-        AI_EvalFunc_OBJSetSightUp_C(sword, &sight, &up);
-        Kaelor_fn_SetWeaponActivation(a.w->hero, 0, 1);
+        SwordAtAWall a(opponentNear);
+        ASSERT_FALSE(testing::Test::HasFailure());
         pending::Clear();
         Kaelor_fnv_ProcessWeaponStrikes(a.w->hero);
         Vars v = a.V();
         if (opponentNear)
         {
             EXPECT_EQ(v.Get(mab_WeaponActive[0]), 1) << "no rebound ray with a foe within 4 m";
-            EXPECT_EQ(pending::CountOf("SNDPlay"), 0u);
             continue;
         }
         EXPECT_EQ(v.Get(mab_WeaponActive[0]), 0) << "the slot's hit zone goes off";
         EXPECT_EQ(a.Action(), v.Get(mai_ActionSetA[0]));
         EXPECT_EQ(v.Get(mi_BhvSubState), 1139);
         EXPECT_EQ(v.Get(mi_HitCount), 0);
-        ASSERT_NE(pending::LastOf("SNDPlay"), nullptr);
-        EXPECT_EQ(pending::LastOf("SNDPlay")->args.back(), double(0xf006007fu));
+    }
+}
+
+/// The fight's sounds played by the game's sound on a loopback output.
+class HeroFightSounds : public herotest::ToneRoad
+{
+};
+
+TEST_F(HeroFightSounds, ASwordReboundingOffAWallPlaysItsSoundUnlessAnOpponentIsNear)
+{
+    StartTones({0xf006007fu});
+    for (const bool opponentNear : {false, true})
+    {
+        SwordAtAWall a(opponentNear);
+        ASSERT_FALSE(testing::Test::HasFailure());
+        const herotest::Started started;
+        Kaelor_fnv_ProcessWeaponStrikes(a.w->hero);
+        EXPECT_EQ(started.Count(), opponentNear ? 0u : 1u) << opponentNear;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 #include "ai/AIhandles.h"
@@ -16,6 +17,7 @@
 #include "scripts/hero/HeroPending.h"
 #include "scripts/support/HeroWorld.h"
 #include "hero_fight_arena.h"
+#include "hero_tone_bank.h"
 
 using namespace hero;
 using fighttest::SightCamera;
@@ -38,7 +40,9 @@ struct Room
 
     /// gameFlags: not 0, a game-state object whose flags word (bit 0 the
     /// power, bit 1 the sword) the hero's initialisation reads.
-    explicit Room(uint32_t turningFlag = 1, std::vector<HeroWorld::RoomBox> walls = {}, uint32_t gameFlags = 0)
+    /// boxWords: the box model's words (its sounds).
+    explicit Room(uint32_t turningFlag = 1, std::vector<HeroWorld::RoomBox> walls = {}, uint32_t gameFlags = 0,
+                  std::map<uint32_t, uint32_t> boxWords = {})
     {
         if (gameFlags) w->wordObjects.push_back({kGameStateKey, 0x0d00f104u, {{172, gameFlags}}});
         w->model.initWords[mb_Active.offset] = 1;
@@ -53,7 +57,7 @@ struct Room
         HeroWorld::WordObject l{kLeverKey, 0x0d00f102u, {{0x150, turningFlag}}};
         l.position = {0, -1.5f, 0};
         w->wordObjects.push_back(l);
-        HeroWorld::WordObject b{kBoxKey, 0x0d00f103u, {}};
+        HeroWorld::WordObject b{kBoxKey, 0x0d00f103u, std::move(boxWords)};
         b.position = {0, -1.0f, 0};
         w->wordObjects.push_back(b);
         w->Load();
@@ -85,6 +89,14 @@ struct Room
         pending::Script("IO_Manager_fni_GetObjectType", type);
         pending::ScriptVector("IO_Manager_fnv_GetTargetDir", dir);
         pending::ScriptVector("IO_Manager_fnv_GetTargetPos", at);
+    }
+    /// The object of the type taken as a box is, facing it from 0.1 m
+    /// behind the origin, and pushed at rest once the approach is over.
+    void HoldBox(int32_t type)
+    {
+        Offer(box, type, {0, -1, 0}, {0, 0.1f, 0});
+        Use();
+        Frames(20);
     }
     /// The use button pressed (and kept held, as the lever wants it).
     void Use()
@@ -223,7 +235,6 @@ TEST(HeroPushPull, TheBoxIsApproachedThenPushedWhereItMovesAndLetGoWithInput5)
     r.Frames(2);
     EXPECT_EQ(v.Get(mi_PushDir), 4);
     EXPECT_EQ(r.Action(), 278);
-    EXPECT_EQ(pending::CountOf("Kaelor_fn_StartPushSound"), 1u);
     // Input 5 let go: the box is told (103) and the hero walks again.
     r.w->pad.Button(5, false);
     r.Frames(1);
@@ -236,9 +247,7 @@ TEST(HeroPushPull, TheRumbleFadesWhileMovingAndIsFullAgainAfterHalfASecondStill)
 {
     Room r;
     SightCamera camera;
-    r.Offer(r.box, 1, {0, -1, 0}, {0, 0.1f, 0});
-    r.Use();
-    r.Frames(20);
+    r.HoldBox(1);
     pending::Script("MovableObject_fnb_CanMove", 1);
     Vars v = r.V();
     // Moving for a second fades the rumble by 0.05.
@@ -269,6 +278,99 @@ TEST(HeroPushPull, TheRumbleFadesWhileMovingAndIsFullAgainAfterHalfASecondStill)
         else EXPECT_NEAR(v.Get(mf_RumbleLevel), 1.0f - 0.05f * kFrame, 1e-4f);
         r.Frames(10);
     }
+}
+
+/// The push sounds played by the game's sound on a loopback output.
+class HeroPushSounds : public herotest::ToneRoad
+{
+};
+
+TEST_F(HeroPushSounds, APushedBoxPlaysItsDragStartOnceAndItsLoopUntilTheStickRestsOrTheBoxIsLetGo)
+{
+    constexpr uint32_t kDragStart = 0xf00f0021u, kDragLoop = 0xf00f0022u;
+    StartTones({kDragStart, kDragLoop});
+    for (const bool letGo : {false, true})
+    {
+        Room r(1, {}, 0, {{220, kDragStart}, {356, kDragLoop}});
+        SightCamera camera;
+        r.HoldBox(1);
+        pending::Script("MovableObject_fnb_CanMove", 1);
+        Vars v = r.V();
+        const herotest::Started pushed;
+        r.w->pad.Stick(0, 1);
+        r.Frames(1);
+        ASSERT_EQ(v.Get(mi_PushDir), 4) << letGo;
+        EXPECT_EQ(pushed.Count(), 2u) << letGo << ": the start and the loop";
+        EXPECT_EQ(pushed.LastEffect(), kDragLoop) << letGo;
+        const int32_t loop = v.Get(mi_PushSoundHandle);
+        EXPECT_TRUE(SND_IsPlaying(loop)) << letGo;
+        // Pushing sideways changes the direction while the loop plays: no
+        // new sound.
+        r.w->pad.Stick(1, 0);
+        r.Frames(10);
+        ASSERT_TRUE(v.Get(mi_PushDir) == 2 || v.Get(mi_PushDir) == 3) << letGo;
+        EXPECT_EQ(pushed.Count(), 2u) << letGo;
+        if (letGo) r.w->pad.Button(5, false);
+        else r.w->pad.Stick(0, 0);
+        r.Frames(10);
+        EXPECT_EQ(v.Object(mo_HeldObject) == nullptr, letGo) << letGo;
+        EXPECT_FALSE(SND_IsPlaying(loop)) << letGo << ": the loop stopped";
+    }
+}
+
+TEST_F(HeroPushSounds, AnObjectThatIsNoBoxPushesSilently)
+{
+    constexpr uint32_t kDragStart = 0xf00f0021u, kDragLoop = 0xf00f0022u;
+    StartTones({kDragStart, kDragLoop});
+    Room r(1, {}, 0, {{220, kDragStart}, {356, kDragLoop}});
+    SightCamera camera;
+    r.HoldBox(9);
+    ASSERT_EQ(r.V().Object(mo_HeldObject), r.box);
+    pending::Script("MovableObject_fni_FilterDirection", 1 << 4);
+    const herotest::Started pushed;
+    r.w->pad.Stick(0, 1);
+    r.Frames(5);
+    ASSERT_EQ(r.V().Get(mi_PushDir), 4) << "pushed";
+    EXPECT_EQ(pushed.Count(), 0u);
+}
+
+TEST(HeroPushPull, AKind9ObjectMovesOnlyTheWaysItsFilterAllowsAndAnyContactLetsItGo)
+{
+    struct Case
+    {
+        const char* name;
+        float stickY;
+        int32_t allowed;  ///< the object's direction mask
+        int32_t dir, action;
+    };
+    const Case cases[] = {
+        {"forward, allowed", 1.0f, 1 << 4, 4, 278},
+        {"forward, refused", 1.0f, 1 << 5, 6, 277},
+        {"back, allowed", -1.0f, 1 << 5, 5, 279},
+        {"back, refused", -1.0f, 1 << 4, 6, 277},
+    };
+    for (const Case& c : cases)
+    {
+        Room r;
+        SightCamera camera;
+        r.HoldBox(9);
+        ASSERT_TRUE(r.TrackIs(kPushObjectTrack)) << c.name;
+        pending::Script("MovableObject_fni_FilterDirection", c.allowed);
+        r.w->pad.Stick(0, c.stickY);
+        r.Frames(3);
+        Vars v = r.V();
+        EXPECT_EQ(v.Get(mi_PushDir), c.dir) << c.name;
+        EXPECT_EQ(r.Action(), c.action) << c.name;
+        const pending::Call* asked = pending::LastOf("MovableObject_fni_FilterDirection");
+        ASSERT_NE(asked, nullptr) << c.name;
+        EXPECT_EQ(asked->args[1], c.stickY > 0 ? 4.0 : 5.0) << c.name << ": the way asked";
+    }
+    // Touching anything lets a kind-9 object go.
+    Room r(1, {{{0, 0.45f, 0}, {-1, -0.1f, 0, 1, 0.1f, 2}}});
+    SightCamera camera;
+    r.HoldBox(9);
+    EXPECT_EQ(r.V().Object(mo_HeldObject), nullptr);
+    EXPECT_NE(r.V().Get(mi_BhvState), 25);
 }
 
 TEST(HeroPushPull, AnUnknownTypeIsReportedAndHoldsNothing)

@@ -21,6 +21,7 @@
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/support/HeroWorld.h"
 #include "hero_fight_arena.h"
+#include "hero_tone_bank.h"
 
 using namespace hero;
 using namespace fighttest;
@@ -178,9 +179,28 @@ TEST(HeroMelee, AGuardingHeroBlocksByTheBlockType)
         {
             EXPECT_EQ(a.TrackKey(2), kCombatKey) << c.name;
         }
-        if (c.blow.block != 1) continue;
-        ASSERT_NE(pending::LastOf("SNDPlay"), nullptr);
-        EXPECT_EQ(pending::LastOf("SNDPlay")->args.back(), double(0xf00300ebu)) << c.name;
+    }
+}
+
+/// The melee sounds played by the game's sound on a loopback output.
+class HeroMeleeSounds : public herotest::ToneRoad
+{
+};
+
+TEST_F(HeroMeleeSounds, OnlyTheRecoilOfBlockType1PlaysTheBlockedBlowsSound)
+{
+    constexpr uint32_t kRecoilBlockSound = 0xf00300ebu;
+    StartTones({kRecoilBlockSound});
+    for (const int32_t block : {0, 1, 2, 3})
+    {
+        Arena a({Ahead(2.0f), AtAngle(100.0f)});
+        a.EnterCombat(a.enemies[0]);
+        a.w->pad.Button(5, true);
+        a.Frames(2);
+        ASSERT_EQ(a.V().Get(mi_BhvSubState), 1107) << block;
+        const herotest::Started started;
+        Strike(a, a.enemies[1], {0, 2, block});
+        EXPECT_EQ(started.Count(), block == 1 ? 1u : 0u) << block;
     }
 }
 

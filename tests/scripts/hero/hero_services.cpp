@@ -7,12 +7,14 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFcolreport.h"
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFlineevent.h"
+#include "ai/functions/AIFmath.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "scripts/hero/HeroAliases.h"
@@ -34,7 +36,8 @@ namespace
 using herotest::kNoKey;
 constexpr uint32_t kUseTrack = 0x057ccc10u, kOrientTrack = 0xbb000014u,
                    kChargeTrack = 0x057ccbbcu, kHopTrack = 0x330007ecu, kRunOffTrack = 0x057cc994u,
-                   kCombatTrack = 0x057ccb4du, kSourceModel = 0x0d00f201u;
+                   kCombatTrack = 0x057ccb4du, kSourceModel = 0x0d00f201u, kClimbTrack = 0x057ccad7u,
+                   kHangTrack = 0xbb000019u, kCornerTrack = 0xbb00002au;
 
 /// The stage with its collision steps.
 struct Room : herotest::HeroStage
@@ -54,7 +57,8 @@ Room Make(const std::map<uint32_t, uint32_t>& words, std::vector<HeroWorld::Room
           std::vector<contentkit::HeroAction> actions = {}, uint32_t floorFlags = 0)
 {
     contentkit::HeroModel m;
-    for (uint32_t k : {kUseTrack, kOrientTrack, kChargeTrack, kHopTrack, kRunOffTrack, kCombatTrack})
+    for (uint32_t k : {kUseTrack, kOrientTrack, kChargeTrack, kHopTrack, kRunOffTrack, kCombatTrack, kClimbTrack,
+                       kHangTrack, kCornerTrack})
         m.functionKeys.push_back(k);
     for (const auto& a : actions) m.actions.push_back(a);
     m.freeRoot = true;
@@ -270,6 +274,173 @@ TEST(HeroServiceFalls, ALedgeBelowIsFoundFacingTheHeroAndItsPointStored)
         {
             EXPECT_EQ(p.x, kNoPoint.x);
         }
+    }
+}
+/// The climb cycle's actions, each of one item of flag 1 played once.
+std::vector<contentkit::HeroAction> ClimbActions()
+{
+    std::vector<contentkit::HeroAction> actions;
+    for (uint16_t a : {152, 348, 349, 350, 351, 352, 353, 354, 355}) actions.push_back({a, 6, 1, 0, false});
+    actions.push_back({59});
+    return actions;
+}
+
+/// The content's initial words of the climb: no jump pending.
+std::map<uint32_t, uint32_t> NoClimbJump()
+{
+    return {{mi_ClimbJumpItem.offset, 0xFFFFFFFFu}};
+}
+
+/// The actions the climb cycle plays from the start, in order, over n frames.
+std::vector<int32_t> ClimbSequence(Room& r, int32_t start, int n = 60)
+{
+    r.Bind(kClimbTrack, start);
+    std::vector<int32_t> seen{r.Action()};
+    for (int i = 0; i < n; ++i)
+    {
+        r.Frames(1);
+        if (r.Action() != seen.back()) seen.push_back(r.Action());
+    }
+    return seen;
+}
+
+TEST(HeroShortTracks, TheClimbCycleChainsItsActionsByWhetherInput3IsHeld)
+{
+    struct Case
+    {
+        int32_t start;
+        bool hold;
+        std::vector<int32_t> actions;
+    };
+    const Case cases[] = {
+        {348, false, {348, 351, 352, 152}},
+        {349, false, {349, 350, 348, 351, 352, 152}},
+        {355, false, {355, 348, 351, 352, 152}},
+        {354, false, {354, 152}},
+        {152, true, {152, 349, 350, 348}},
+        {353, true, {353, 349, 350, 348}},
+        {351, true, {351, 350, 348}},
+    };
+    for (const Case& c : cases)
+    {
+        Room r = Make(NoClimbJump(), {}, ClimbActions());
+        r.w->pad.Button(3, c.hold);
+        EXPECT_EQ(ClimbSequence(r, c.start), c.actions) << c.start << " " << c.hold;
+        EXPECT_EQ(Slot2(*r.w), kClimbTrack) << c.start;
+    }
+}
+
+TEST(HeroShortTracks, AJumpPressInAPlainClimbItemLetsGoIntoAFall)
+{
+    for (const bool press : {true, false})
+    {
+        Room r = Make(NoClimbJump(), {}, ClimbActions());
+        r.Bind(kClimbTrack, 349);
+        r.Frames(1);
+        if (press) r.Press(0);
+        else r.Frames(1);
+        EXPECT_EQ(r.Action() == 59, press) << press;
+        EXPECT_EQ(r.V().Get(i_State) == 4, press) << press << ": falling";
+    }
+}
+
+/// A slab inside the floor carrying one line event across the hero's feet,
+/// its normal (+y) toward where a wall ahead would push the hero.
+HeroWorld::RoomBox EdgeAhead(uint32_t flags)
+{
+    HeroWorld::RoomBox b{{0, 0, 0}, {-1, -0.5f, -0.45f, 1, 0.5f, -0.3f}};
+    b.lineEvents = {Segment({-1, 0, 0}, {1, 0, 0}, flags, {0, 1, 0})};
+    return b;
+}
+
+TEST(HeroServiceFalls, AtALedgeTheHeroIsKnockedBackUnlessAWallFacesLikeTheEdge)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;  ///< of the edge; 0 none
+        bool wall, knocked;
+    };
+    const Case cases[] = {
+        {"an edge in the open", 0x1, false, true},
+        {"an edge along a wall", 0x1, true, false},
+        {"a wall's own edge along the wall", 0x2, true, true},
+        {"an edge of other flags", 0x100000, false, false},
+        {"no edge", 0, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<HeroWorld::RoomBox> boxes;
+        if (c.flags) boxes.push_back(EdgeAhead(c.flags));
+        // A wall whose face (normal +y) touches the hero's body.
+        if (c.wall) boxes.push_back({{0, 0, 0}, {-2, -1.0f, 0.0f, 2, -0.2f, 2.5f}});
+        Room r = Make({}, boxes, {{73}, {74}, {399}});
+        r.collide = true;
+        r.Frames(1);
+        ASSERT_EQ(AI_EvalFunc_COLReportExists_C(r.w->hero, 128) != 0, c.wall) << c.name;
+        int32_t out = -1;
+        Kaelor_fn_KnockBackAtLedge(r.w->hero, &out);
+        EXPECT_EQ(out, c.knocked ? 1 : 0) << c.name;
+        Vars v = r.V();
+        EXPECT_EQ(v.Get(mf_ImpactTime) > 0.0f, c.knocked) << c.name;
+        if (!c.knocked) continue;
+        // The knock-back 399 is led in by its transition to 73.
+        EXPECT_EQ(AI_EvalFunc_ACTGetTargetAction_C(r.w->hero), 399) << c.name;
+        EXPECT_EQ(r.Action(), 73) << c.name;
+        const MATH_tdst_Vector sight = SightOf(r.w->hero), up = UpOf(r.w->hero), move = v.Get(mv_MoveDir);
+        EXPECT_NEAR(sight.z, 1.0f, 1e-3f) << c.name << ": laid back";
+        EXPECT_NEAR(up.y, -1.0f, 1e-3f) << c.name << ": the head away from the edge's normal";
+        EXPECT_EQ(MATH_f_NormVector(&move), 0.0f) << c.name;
+    }
+}
+
+TEST(HeroShortTracks, TheCornerProbeFindsTheGroundToTheStickSideAndBehindUnlessSomethingIsInTheWay)
+{
+    struct Case
+    {
+        const char* name;
+        float stickX;
+        bool walls, offTheFloor, found;
+    };
+    const Case cases[] = {
+        {"to the right", 1.0f, false, false, true},
+        {"to the left", -1.0f, false, false, true},
+        {"a wall at the side", 1.0f, true, false, false},
+        {"no floor there", 1.0f, false, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        // Walls 0.6 m to either side of the hero, as high as its head.
+        std::vector<HeroWorld::RoomBox> walls;
+        if (c.walls)
+            for (float x : {-0.6f, 0.6f}) walls.push_back({{x, 0, 0}, {-0.1f, -0.5f, 0, 0.1f, 0.5f, 2.0f}});
+        Room r = Make({}, walls, {{1}});
+        // The probe as the track: no movement takes the stick.
+        r.Bind(kCornerTrack, 1);
+        // The input track keeps the pad's stick negated: a push to the right
+        // probes toward the hero's local -x.
+        const float k = c.stickX > 0 ? -1.0f : 1.0f;
+        const MATH_tdst_Vector local{k, 0, 0}, back{0, -0.5f, 0};
+        const MATH_tdst_Vector side = AI_EvalFunc_MATHLocalToWorldVector_C(r.w->hero, &local);
+        const MATH_tdst_Vector behind = AI_EvalFunc_MATHLocalToWorldVector_C(r.w->hero, &back);
+        if (c.offTheFloor)
+        {
+            // 4.6 m from the origin toward that side: the probe ends past the floor's edge.
+            const MATH_tdst_Vector at{4.6f * side.x, 4.6f * side.y, 0};
+            AI_EvalFunc_OBJSetPos_C(r.w->hero, &at);
+        }
+        r.w->pad.Stick(c.stickX, 0);
+        r.Frames(2);
+        ASSERT_EQ(r.V().Get(mv_StickRaw).x > 0, k > 0) << c.name;
+        const MATH_tdst_Vector p = r.V().Get(mv_CornerGroundPoint), at = PosOf(r.w->hero);
+        if (!c.found)
+        {
+            EXPECT_EQ(MATH_f_NormVector(&p), 0.0f) << c.name;
+            continue;
+        }
+        EXPECT_NEAR(p.x, at.x + side.x + behind.x, 1e-3f) << c.name;
+        EXPECT_NEAR(p.y, at.y + side.y + behind.y, 1e-3f) << c.name;
+        EXPECT_NEAR(p.z, 0.05f, 1e-3f) << c.name << ": on the floor";
     }
 }
 }  // namespace

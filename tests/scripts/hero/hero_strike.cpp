@@ -15,6 +15,7 @@
 #include "ai/functions/AIFtime.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "hero_fight_arena.h"
+#include "hero_tone_bank.h"
 
 using namespace hero;
 using namespace fighttest;
@@ -100,14 +101,6 @@ std::vector<pending::Call> HitsOn(OBJ_tdst_GameObject* actor)
     for (const pending::Call& c : pending::Calls())
         if (c.name == "Fight_Manager_fni_DeliverHit" && c.args[1] == pending::Ref(actor)) hits.push_back(c);
     return hits;
-}
-
-size_t Sounds(uint32_t id)
-{
-    size_t n = 0;
-    for (const pending::Call& c : pending::Calls())
-        if (c.name == "SNDPlay" && c.args.back() == double(id)) ++n;
-    return n;
 }
 
 TEST(HeroStrikes, OneSwingStrikesAnActorOnceAndTheNextSwingAgain)
@@ -213,8 +206,6 @@ TEST(HeroStrikes, AParryPlaysSparksAndOnlyTheAnswersThatAreNotThreeRecoil)
         Swing(f, -1.0f, 1.0f, -1.2f);
         ASSERT_EQ(HitsOn(f.enemies[0]).size(), 1u) << c.answer;
         Vars v = f.V();
-        EXPECT_EQ(Sounds(0xf0030024u), c.sparks ? 1u : 0u) << c.answer << ": the blocked sword's sound";
-        EXPECT_EQ(Sounds(0xf0030040u), c.answer == 1 ? 1u : 0u) << c.answer << ": the hit's sound";
         EXPECT_EQ(v.Get(mab_WeaponActive[0]), c.recoil ? 0 : 1) << c.answer;
         EXPECT_EQ(v.Get(mi_HitCount), c.recoil ? 0 : 1) << c.answer;
         EXPECT_EQ(v.Get(mb_CounterWindow), c.window ? 1 : 0) << c.answer;
@@ -242,7 +233,6 @@ TEST(HeroStrikes, ASwordTooSoftForABreakableStopsThereAndOneHardEnoughCutsOn)
         const size_t cut = hardness <= 2 ? 1u : 0u;
         EXPECT_EQ(HitsOn(f.enemies[1]).size(), cut) << hardness;
         EXPECT_EQ(HitsOn(f.enemies[2]).size(), cut) << hardness << ": the fighter after it in the list";
-        EXPECT_EQ(Sounds(0xf006007fu), cut) << hardness << ": the cut's sound";
         EXPECT_EQ(f.V().Get(mi_HitCount), hardness <= 2 ? 2 : 0) << hardness;
     }
 }
@@ -293,5 +283,56 @@ TEST(HeroStrikes, OnThePoleAFighterBehindTheHeroIsStruck)
     Swing(a, -1.0f, 1.0f, 2.0f);
     EXPECT_EQ(a.V().Get(mi_BhvState), 9);
     EXPECT_EQ(HitsOn(a.enemies[0]).size(), 1u) << "behind the hero on the pole";
+}
+// ---------------------------------------------------------------- the strikes' sounds
+
+/// The strikes' sounds played by the game's sound on a loopback output.
+class HeroStrikeSounds : public herotest::ToneRoad
+{
+};
+
+TEST_F(HeroStrikeSounds, AParryPlaysTheBlockedSwordsSoundAndAHitTheHitsSound)
+{
+    constexpr uint32_t kBlocked = 0xf0030024u, kHit = 0xf0030040u;
+    StartTones({kBlocked, kHit});
+    for (const int32_t answer : {1, 2, 3, 4})
+    {
+        Fight f({Ahead(2.0f)});
+        pending::ScriptForActor("Fight_Manager_fni_DeliverHit", f.enemies[0], answer);
+        const herotest::Started started;
+        Swing(f, -1.0f, 1.0f, -1.2f);
+        ASSERT_EQ(HitsOn(f.enemies[0]).size(), 1u) << answer;
+        EXPECT_EQ(started.Count(), 1u) << answer << ": one sound a blow";
+        EXPECT_EQ(started.LastEffect(), answer == 1 ? kHit : kBlocked) << answer;
+    }
+}
+
+TEST_F(HeroStrikeSounds, ACutThroughABreakablePlaysTheCutsSoundAndAReboundOffIt)
+{
+    constexpr uint32_t kCut = 0xf006007fu;
+    StartTones({kCut});
+    for (const int32_t hardness : {3, 2})
+    {
+        // The sword swung through a breakable and a fighter under it: a
+        // soft one cuts through (the sound), a hard one stops the sword.
+        Fight f({Ahead(3.0f), {-0.6f, -1.5f, 0}, {0.6f, -1.5f, 0}}, 2, {0, kBreakableModel});
+        pending::ScriptForActor("Breakable_fni_GetHardness", f.enemies[1], hardness);
+        const herotest::Started swing;
+        Swing(f, -1.5f, 1.5f, -1.0f);
+        EXPECT_EQ(swing.Count(), hardness <= 2 ? 1u : 0u) << hardness << ": the cut's sound";
+    }
+    for (const int32_t hardness : {3, 2})
+    {
+        // The sword held against a breakable wall: it rebounds, with the
+        // same sound, only off one it cannot cut.
+        HeroWorld::RoomBox wall{{0, -0.8f, 0}, {-3, -0.1f, 0, 3, 0.1f, 3}};
+        wall.modelKey = kBreakableModel;
+        Fight f({{5.0f, 0, 0}}, 2, {}, {wall}, false);
+        pending::ScriptForActor("Breakable_fni_GetHardness", f.w->room[1].object, hardness);
+        strike_test::Place(f, {0, -0.2f, 1.0f});
+        const herotest::Started held;
+        f.Frames(1);
+        EXPECT_EQ(held.Count(), hardness > 2 ? 1u : 0u) << hardness << ": the rebound's sound";
+    }
 }
 }  // namespace strike_test

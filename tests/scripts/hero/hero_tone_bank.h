@@ -14,6 +14,7 @@
 #include "engine/Sound/SNDinterface.h"
 #include "scripts/support/HeroWorld.h"
 #include "sound/SNDbank.h"
+#include "sound/SNDinstance.h"
 #include "sound/SoundRoadFixture.h"
 
 namespace herotest
@@ -51,5 +52,18 @@ protected:
     }
 
     std::unique_ptr<HeroWorld> world;
+};
+
+/// The bank's sounds started since it was made: each tone loops, so every
+/// started one stays alive (an event outside the bank starts nothing).
+class Started
+{
+public:
+    uint32_t Count() const { return Sound3D_GetInstanceCount() - m_Before; }
+    /// The effects category's last event.
+    static uint32_t LastEffect() { return uint32_t(SND_GetCategoryEventId(2)); }
+
+private:
+    uint32_t m_Before = Sound3D_GetInstanceCount();
 };
 }  // namespace herotest
