@@ -311,6 +311,35 @@ TEST(AiCrc, ComputeIsTheUninvertedChecksum)
     EXPECT_EQ(AiWriter::VariableId("counter"), CRC_Compute(CRC_gpul_Table, field.data(), 30));
 }
 
+// A reference to a key that is not loaded (absent from the container, or
+// present but not read) becomes -1: scripts see -1, every accessor null.
+TEST(AiResolve, AKeyNotLoadedIsMinusOneAndReadsAsNull)
+{
+    kootest::AIPrepare();
+    contentkit::ContainerWriter kit;
+    kit.AddFile(kVars, AiWriter().Vars(ModelVars()));
+    OpenContainer open(kit.Build());
+    LOA_InitAddressTables();
+    for (const char kind : {'\'', '(', '*', '+'})
+        for (const uint32_t key : {kVars, 0x51FFFFFFu})
+        {
+            const uint32_t v = AI_ResolveKeyIfRef(kind, key);
+            EXPECT_EQ(int32_t(v), -1) << kind << " " << std::hex << key;
+            EXPECT_EQ(AI_ValueToObject(v), nullptr) << kind;
+            EXPECT_EQ(AI_ValueToFunction(v), nullptr) << kind;
+            EXPECT_EQ(AI_ValueToModel(v), nullptr) << kind;
+            EXPECT_EQ(AI_Handle_Get(v, AI_tden_HandleKind::Network), nullptr) << kind;
+        }
+    const struct
+    {
+        char kind;
+        uint32_t value, expected;
+    } kept[] = {{'(', 0, 0}, {'(', 1, 1}, {'(', 2, 2}, {'\'', 0, 0}, {'/', 0x51FFFFFFu, 0x51FFFFFFu},
+                {'!', 0x51FFFFFFu, 0x51FFFFFFu}};
+    for (const auto& k : kept) EXPECT_EQ(AI_ResolveKeyIfRef(k.kind, k.value), k.expected) << k.kind << " " << k.value;
+    LOA_ClearAddressTables();
+}
+
 // Bytes written by hand, not by the kit: a model whose one function entry
 // is ".OFC" and a function of two nodes with an empty data block.
 TEST_F(AiLoadFile, HandWrittenModelAndFunction)
