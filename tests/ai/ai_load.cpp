@@ -234,6 +234,27 @@ TEST_P(AiLoad, StreamWithCompiledScriptsKeepsNoNodes)
     AI_FreeInstance(instance);
 }
 
+// A dynamic function of 19 parameters is refused in the text table and in
+// the binary one a stream holds.
+TEST_P(AiLoad, ATableEntryOfMoreThan18ParametersIsCorrupt)
+{
+    const Variant v = GetParam();
+    const std::string out = FatalOutput([this, &v] {
+        ERR_SetFatalHook(nullptr);
+        const AI_tdst_CompiledTable* none[] = {nullptr};
+        AI_BuildCompiledFunctionsFrom(none);
+        std::vector<contentkit::StreamRecord> files = ModelFiles(v, ModelVars());
+        for (contentkit::StreamRecord& f : files)
+            if (f.key == kTable)
+                f.data = AiWriter(v.bigEndian, v.stream)
+                             .Table({1, {{42, kModel, kTrack, 0x21, std::vector<int32_t>(19, 0x21)}}});
+        Open(files, v);
+        AI_LoadInstance(kInstance);
+    });
+    const char* expected = v.stream ? "a dynamic function has more than 18 parameters" : "The Translation table is corupt";
+    EXPECT_NE(out.find(expected), std::string::npos) << out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, AiLoad,
                          ::testing::Values(Variant{"little", false, false}, Variant{"big", true, false},
                                            Variant{"stream", false, true}, Variant{"bigstream", true, true}),
