@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ai/AIhandles.h"
+#include "ai/functions/AIFanim.h"
 #include "ai/functions/AIFobjhierarchy.h"
 #include "anim/ACTkit.h"
 #include "anim/ANIplayer.h"
@@ -117,6 +118,31 @@ TEST_F(AIBoneGroup, ABoneJoinsThePartsGroupWithMode0)
     EXPECT_EQ(VisualOf(m_Bones[1])->pst_GO, m_Geometry) << "the look of member 0";
     Script(1, m_Part);
     EXPECT_EQ(m_Looks->l_NbRefs, refs + 1) << "joining the same group again holds one reference";
+    GRP_ObjDetachGroup(m_Bones[1], false);
+}
+
+// The member of a bone's group: by number, or (low byte 255) by the bone's
+// selector in the current bone map, where a selector above 240 names none.
+TEST_F(AIBoneGroup, TheGroupMemberOfABoneByNumberOrBySelector)
+{
+    Script(1, m_Part);  // bone 1 joins the part's group with mode 0
+    const struct
+    {
+        uint8_t selector;
+        int32_t bone, member;
+        OBJ_tdst_GameObject* expected;
+    } cases[] = {
+        {0, 1, 0, m_Member},   {0, 1, -1, m_Member}, {0, 1, 0x1FF, m_Member}, {0, 1, 1, nullptr},
+        {0, 0, 0, nullptr},    {0, 7, 0, nullptr},   {240, 1, 0, m_Member},   {240, 1, -1, nullptr},
+        {241, 1, -1, nullptr}, {241, 1, 0, m_Member},
+    };
+    for (const auto& c : cases)
+    {
+        m_Map.auc_Mode[1] = c.selector;
+        EXPECT_EQ(AI_EvalFunc_ANIGetBoneGroupObject_C(m_Owner, c.bone, c.member), c.expected)
+            << "selector " << int(c.selector) << " bone " << c.bone << " member " << c.member;
+    }
+    m_Map.auc_Mode[1] = 0;
     GRP_ObjDetachGroup(m_Bones[1], false);
 }
 

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "ai/AIhandles.h"
+#include "ai/AIpass.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFcoloverlap.h"
 #include "ai/functions/AIFcontrol.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/OBJects/OBJsubrecords.h"
+#include "support/AIObjectFixture.h"
 #include "support/AITestActors.h"
 
 using namespace kootest;
@@ -204,6 +206,34 @@ TEST_F(AIControl, RegisteringTwiceLeavesTwoEntriesAndUnregisteringOnceLeavesOne)
     AI_EvalFunc_AIRegisterEvent_C(self, target, 8, proc);
     EXPECT_EQ(in->ul_NbEventRegistrations, 2u) << "the free entry is reused";
     EXPECT_EQ(in->pst_EventRegistrations[0].l_Event, 8);
+}
+
+using AIControlEvents = AIObjectTest;
+
+// The procedure of a registration runs as its registrant, once per entry.
+TEST_F(AIControlEvents, ARegistrationRunsOncePerEntryAsItsRegistrant)
+{
+    OBJ_tdst_GameObject* target = EventActorInWorld();
+    ASSERT_NE(target, nullptr);
+    OBJ_tdst_GameObject* registrant = Actor();
+    // The loaded model's event-4 procedure: events = events × 10 + 4.
+    AI_tdst_Function* proc = target->pst_Extended->pst_AI->pst_Model->pst_VarDes->ppst_EventProcs[4];
+    ASSERT_NE(proc, nullptr);
+    const int32_t targetEvents = Events(target);
+    AI_EvalFunc_AIRegisterEvent_C(registrant, target, 9, proc);
+    AI_EvalFunc_AIRegisterEvent_C(registrant, target, 9, proc);
+    const struct
+    {
+        int unregister;
+        int32_t events;
+    } steps[] = {{0, 44}, {1, 444}, {1, 444}};
+    for (const auto& s : steps)
+    {
+        for (int i = 0; i < s.unregister; ++i) AI_EvalFunc_AIUnregisterEvent_C(registrant, target, 9, proc);
+        EXPECT_EQ(AI_TriggerEvent(target, 9), 1);
+        EXPECT_EQ(Events(registrant), s.events);
+    }
+    EXPECT_EQ(Events(target), targetEvents) << "the target's own variables are left alone";
 }
 
 TEST_F(AIControl, OneFrameInElevenIsOneOnceEveryElevenPasses)

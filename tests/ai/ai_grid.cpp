@@ -145,6 +145,25 @@ TEST_F(AIGrid, BoxValueWritesItsCellsIntoTheArrayWithinItsStorage)
     RunAs(actor);
     EXPECT_EQ(RunFatal(p.Finish()),
               "AI function 0x316E: the point count passes the end of the array (function 0x00000000)");
+
+    // A path trim over the whole array runs; more points than it holds, or
+    // fewer than 0, are refused.
+    AINodeAssembler whole;
+    whole.Const(0).VarArray(1, 0, ai::Vector).Const(4).Func(0x3172);
+    AI_ResetRegisters();
+    RunAs(actor);
+    RunToEnd(whole.Finish());
+    EXPECT_EQ(Top<int32_t>(), 0) << "no point touches a wall";
+    for (int32_t count : {5, -1})
+    {
+        AINodeAssembler t;
+        t.Const(0).VarArray(1, 0, ai::Vector).Const(count).Func(0x3172);
+        AI_ResetRegisters();
+        RunAs(actor);
+        EXPECT_EQ(RunFatal(t.Finish()),
+                  "AI function 0x3172: the point count passes the end of the array (function 0x00000000)")
+            << count;
+    }
 }
 
 TEST_F(AIGrid, FreePointTowardAndCheckObjectGrid)

@@ -227,6 +227,24 @@ TEST_F(AILinkSets, PathCostsMatchAPlainShortestPathSearch)
     }
 }
 
+// A chain longer than any fixed work list: the walk and the path search go
+// to its end without recursion, and each stops at its array's capacity.
+TEST_F(AILinkSets, AChainOf1500NodesIsWalkedAndSearchedToItsEnd)
+{
+    const int n = 1500;
+    Nodes(n);
+    for (int i = 0; i < n; ++i) Links(i, i + 1 < n ? std::vector<LinkSpec>{{i + 1, 1}} : std::vector<LinkSpec>{});
+    std::vector<OBJ_tdst_GameObject*> out(static_cast<size_t>(n));
+    ASSERT_EQ(NET_CollectObjects(&m_Net, nullptr, out.data(), n), n);
+    for (int i = 0; i < n; ++i) ASSERT_EQ(out[size_t(i)], N(i)) << i;
+    EXPECT_EQ(NET_CollectObjects(&m_Net, N(1000), out.data(), 10), 10) << "stops at the capacity";
+    EXPECT_TRUE(WOR_gst_VisitedObjects.empty());
+
+    ASSERT_EQ(AI_EvalFunc_NETFindPath_C(nullptr, &m_Net, out.data(), n, N(0), N(n - 1)), n);
+    for (int i = 0; i < n; ++i) ASSERT_EQ(out[size_t(i)], N(n - 1 - i)) << "target first";
+    EXPECT_EQ(AI_EvalFunc_NETFindPath_C(nullptr, &m_Net, out.data(), n, N(n - 1), N(0)), 0) << "links go one way";
+}
+
 TEST_F(AILinkSets, SingleLinksThroughTheInterpreter)
 {
     Nodes(2);

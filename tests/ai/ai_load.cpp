@@ -234,6 +234,27 @@ TEST_P(AiLoad, StreamWithCompiledScriptsKeepsNoNodes)
     AI_FreeInstance(instance);
 }
 
+// A dynamic function of 19 parameters is refused in the text table and in
+// the binary one a stream holds.
+TEST_P(AiLoad, ATableEntryOfMoreThan18ParametersIsCorrupt)
+{
+    const Variant v = GetParam();
+    const std::string out = FatalOutput([this, &v] {
+        ERR_SetFatalHook(nullptr);
+        const AI_tdst_CompiledTable* none[] = {nullptr};
+        AI_BuildCompiledFunctionsFrom(none);
+        std::vector<contentkit::StreamRecord> files = ModelFiles(v, ModelVars());
+        for (contentkit::StreamRecord& f : files)
+            if (f.key == kTable)
+                f.data = AiWriter(v.bigEndian, v.stream)
+                             .Table({1, {{42, kModel, kTrack, 0x21, std::vector<int32_t>(19, 0x21)}}});
+        Open(files, v);
+        AI_LoadInstance(kInstance);
+    });
+    const char* expected = v.stream ? "a dynamic function has more than 18 parameters" : "The Translation table is corupt";
+    EXPECT_NE(out.find(expected), std::string::npos) << out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, AiLoad,
                          ::testing::Values(Variant{"little", false, false}, Variant{"big", true, false},
                                            Variant{"stream", false, true}, Variant{"bigstream", true, true}),
@@ -309,6 +330,35 @@ TEST(AiCrc, ComputeIsTheUninvertedChecksum)
     const std::string field = AiWriter::NameField("counter");
     ASSERT_EQ(field.size(), 30u);
     EXPECT_EQ(AiWriter::VariableId("counter"), CRC_Compute(CRC_gpul_Table, field.data(), 30));
+}
+
+// A reference to a key that is not loaded (absent from the container, or
+// present but not read) becomes -1: scripts see -1, every accessor null.
+TEST(AiResolve, AKeyNotLoadedIsMinusOneAndReadsAsNull)
+{
+    kootest::AIPrepare();
+    contentkit::ContainerWriter kit;
+    kit.AddFile(kVars, AiWriter().Vars(ModelVars()));
+    OpenContainer open(kit.Build());
+    LOA_InitAddressTables();
+    for (const char kind : {'\'', '(', '*', '+'})
+        for (const uint32_t key : {kVars, 0x51FFFFFFu})
+        {
+            const uint32_t v = AI_ResolveKeyIfRef(kind, key);
+            EXPECT_EQ(int32_t(v), -1) << kind << " " << std::hex << key;
+            EXPECT_EQ(AI_ValueToObject(v), nullptr) << kind;
+            EXPECT_EQ(AI_ValueToFunction(v), nullptr) << kind;
+            EXPECT_EQ(AI_ValueToModel(v), nullptr) << kind;
+            EXPECT_EQ(AI_Handle_Get(v, AI_tden_HandleKind::Network), nullptr) << kind;
+        }
+    const struct
+    {
+        char kind;
+        uint32_t value, expected;
+    } kept[] = {{'(', 0, 0}, {'(', 1, 1}, {'(', 2, 2}, {'\'', 0, 0}, {'/', 0x51FFFFFFu, 0x51FFFFFFu},
+                {'!', 0x51FFFFFFu, 0x51FFFFFFu}};
+    for (const auto& k : kept) EXPECT_EQ(AI_ResolveKeyIfRef(k.kind, k.value), k.expected) << k.kind << " " << k.value;
+    LOA_ClearAddressTables();
 }
 
 // Bytes written by hand, not by the kit: a model whose one function entry

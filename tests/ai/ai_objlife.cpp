@@ -242,6 +242,34 @@ TEST_F(AIObjLife, ReinitSendsTheStartEventsForModesFEAndFF)
     }
 }
 
+// Leaving a world sends event 8 to a live script that took its start events,
+// once: the leave clears the live bit.
+TEST_F(AIObjLife, LeavingTheWorldSendsEvent8OnlyAfterTheStartEvents)
+{
+    OBJ_tdst_GameObject* actor = EventActorInWorld();
+    ASSERT_NE(actor, nullptr);
+    const struct
+    {
+        const char* name;
+        bool live, startEvents;
+        int32_t events;  // after the leave
+    } cases[] = {
+        {"start events not taken", true, false, 0},
+        {"not live", false, true, 54},
+        {"live, start events taken", true, true, 548},
+    };
+    for (const auto& c : cases)
+    {
+        AI_EvalFunc_OBJReinit_C(actor, c.startEvents ? 0x1fe : 13);
+        if (c.live) OBJ_World_MarkLive(m_World);
+        OBJ_World_Leave(m_World);
+        EXPECT_EQ(Events(actor), c.events) << c.name;
+        EXPECT_FALSE(actor->ul_ControlFlags & OBJ_C_ControlFlag_Live) << c.name;
+    }
+    OBJ_World_Leave(m_World);
+    EXPECT_EQ(Events(actor), 548) << "a second leave finds it switched off";
+}
+
 TEST_F(AIObjLife, ADuplicateReceivesItsStartEventsBeforeItsWorld)
 {
     WOR_tdst_World* other = NewTestWorld();

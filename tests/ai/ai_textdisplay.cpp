@@ -4,13 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "ai/functions/AIFtextdisplay.h"
 #include "contentkit/GraphicWriter.h"
+#include "contentkit/TextWriter.h"
+#include "engine/Text/TEXT.h"
+#include "engine/WORld/WORworld.h"
 #include "gfx/GDIdisplay.h"
 #include "gfx/STRtext.h"
 #include "gfx/support/GfxContent.h"
+#include "sdk/BIGfiles/LOAding/LOAresolve.h"
+#include "sdk/BigTestSupport.h"
 #include "support/AIVisualFixture.h"
 
 using namespace kootest;
@@ -117,6 +123,46 @@ TEST_F(AITextDisplay, FloatsPrintWithTheirDecimalsAndBadDecimalsAreRefused)
         Call(a);
         EXPECT_EQ(Codes(0), c.expected) << c.value << " with " << c.decimals;
     }
+}
+
+// Characters copied into a loaded text replace its string in place and stop
+// at that string's end: the next string of the bank is left as it was.
+TEST_F(AITextDisplay, CopyingCharactersIntoATextStopsAtTheEndOfItsString)
+{
+    constexpr uint32_t kList = 0x00C20001, kBank = 0x00C20010;
+    constexpr uint16_t kCopyCharsToText = 0x20bf, kMakeRef = 0x34c1;
+    contentkit::ContainerWriter w;
+    contentkit::AddTextList(
+        w, kList, {contentkit::TextBank{kBank, {contentkit::TextLanguage{0x00C20100, 0x00C20101, {"xy", "pqrs"}}}}});
+    bigtest::OpenContainer open(w.Build());
+    LOA_InitAddressTables();
+    TEXT_Init();
+    TEXT_LoadWorldBank(kList);
+    Set(0, "abcdef");
+    const struct
+    {
+        int32_t index, start, count;
+        const char *first, *second;
+    } cases[] = {
+        {0, 1, 5, "bc", "pqrs"},
+        {1, 0, 2, "bc", "abrs"},
+        {1, 4, -1, "bc", "efrs"},
+        {0, 4, 1, "ec", "efrs"},
+    };
+    for (const auto& c : cases)
+    {
+        AINodeAssembler a;
+        a.Const(0).Const(c.start).Const(c.count).Const(int32_t(kBank)).Const(c.index).Func(kMakeRef).Func(
+            kCopyCharsToText);
+        Call(a);
+        const TEXT_tdst_Ref first{kBank, 0}, second{kBank, 1};
+        ASSERT_NE(TEXT_GetString(&first), nullptr);
+        EXPECT_STREQ(TEXT_GetString(&first), c.first) << c.index << " " << c.start << " " << c.count;
+        EXPECT_STREQ(TEXT_GetString(&second), c.second) << c.index << " " << c.start << " " << c.count;
+    }
+    TEXT_FreeBanks(1);
+    LOA_ClearAddressTables();
+    WOR_gul_TextBankKey = BIG_C_InvalidKey;
 }
 
 TEST_F(AITextDisplay, TheVisibleRangeAndTheMinusTwoRange)

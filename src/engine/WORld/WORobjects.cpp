@@ -12,6 +12,7 @@
 
 #include <cmath>
 
+#include "ai/AIpass.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJmemory.h"
@@ -303,7 +304,9 @@ void OBJ_World_MarkLive(WOR_tdst_World* world)
 void OBJ_World_Leave(WOR_tdst_World* world)
 {
     WOR_ForEachObject(&world->st_AllWorldObjects, [](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
-        if (o->l_WorldCount > 1) return;
+        if (!(o->ul_ControlFlags & OBJ_C_ControlFlag_Live) || o->l_WorldCount > 1) return;
+        // Event 8 tells a script that took its start events that its object goes.
+        if (o->uc_StateFlags & OBJ_C_StateFlag_InitEventsDone) AI_TriggerEvent(o, 8);
         SND_StopObjectSounds(o, 1);
         SND_StopObjectSounds(o, 2);
         o->ul_ControlFlags &= ~OBJ_C_ControlFlag_Live;

@@ -43,6 +43,9 @@ void OBJ_SetControlFlags(OBJ_tdst_GameObject* object, uint32_t flags);
 /// actor 0 leaves the current portal.
 void OBJ_MoveToOwnerWorldOf(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other);
 void OBJ_World_MarkLive(WOR_tdst_World* world);
+/// Switches off the live objects of world that no other world holds: event 8
+/// to a script that took its start events, sounds of categories 1 and 2
+/// stopped, the live bit cleared.
 void OBJ_World_Leave(WOR_tdst_World* world);
 float OBJ_GetHeadingDifference(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* a, const MATH_tdst_Vector* b);
 float OBJ_GetPitchDifference(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* a, const MATH_tdst_Vector* b);

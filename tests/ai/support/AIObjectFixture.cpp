@@ -121,9 +121,9 @@ OBJ_tdst_GameObject* AIObjectTest::EventActorInWorld()
     contentkit::AiVars vars;
     vars.variables = {{"events", 0x21, 0, 1, {0}}, {"inWorld", 0x21, 0, 1, {0}}};
     vars.events = true;
-    vars.eventProcs.assign(7, 0);
+    vars.eventProcs.assign(9, 0);
     std::vector<contentkit::AiModelEntry> model;
-    for (int event = 4; event <= 6; ++event)
+    for (int event : {4, 5, 6, 8})
     {
         vars.eventProcs[event] = key;
         model.push_back({key, ".ofc"});

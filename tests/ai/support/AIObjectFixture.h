@@ -41,8 +41,8 @@ protected:
     void Forget(OBJ_tdst_GameObject* object);
     /// An AI actor read from kit content (object file naming its instance,
     /// model, variables and event procedures), entered into the world and
-    /// prepared as a level load does. Its procedures of events 4, 5 and 6 do
-    /// events = events × 10 + n and inWorld = OBJIsInCurrentWorld().
+    /// prepared as a level load does. Its procedures of events 4, 5, 6 and 8
+    /// do events = events × 10 + n and inWorld = OBJIsInCurrentWorld().
     OBJ_tdst_GameObject* EventActorInWorld();
     /// The actor's "events" variable: the events its procedures ran, as
     /// digits in order (54: event 5, then 4).
