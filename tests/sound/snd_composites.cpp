@@ -38,6 +38,7 @@ enum : uint32_t
     kThemeGroupEnd, kThemeGroup, kThemeLoop, kThemeOnce, kThemeAligned, kThemeEnd,
     kThemeOpenClose, kThemeNested, kThemeEndOnly, kThemeComposite, kThemeNoPart, kSeqSelf,
     kSeqBadLoop, kSwitchBadParam, kThemeBadStart, kRandomOutside, kLayerOutside,
+    kLayerOnePoint, kLayerNoPoint, kLayerPointsOutside,
     kRecords,
 };
 constexpr uint32_t kIdBase = 0x00050000;  // editor id = base + index
@@ -178,6 +179,20 @@ protected:
         outside = contentkit::MultiLayerRecord({id + kLayerOutside, {curve}, 0}, &x);
         contentkit::PokeU32(&outside, 12, uint32_t(x.size()));
         bank.resources.push_back(outside);
+        // Point counts, each curve's own: the second curve of a layer with
+        // one point, with none, with more than the extra data holds.
+        contentkit::SoundLayer twoCurves = curve;
+        twoCurves.curves.push_back({1, 4, {{0, 65536}, {100, 2 * 65536}}});
+        std::vector<uint32_t> secondCounts;  // where the second curve's point count lies in the extra data
+        for (uint32_t index : {kLayerOnePoint, kLayerNoPoint, kLayerPointsOutside})
+        {
+            bank.resources.push_back(contentkit::MultiLayerRecord({id + index, {twoCurves}, 0}, &x));
+            const uint32_t curves = contentkit::PeekU32(x, contentkit::PeekU32(bank.resources.back(), 12) + 8);
+            secondCounts.push_back(curves + 24 + 8);
+        }
+        contentkit::PokeU32(&x, secondCounts[0], 1);
+        contentkit::PokeU32(&x, secondCounts[1], 0);
+        contentkit::PokeU32(&x, secondCounts[2], uint32_t(x.size() / 8));
 
         bank.subBlocks = {{1, data}};
         WriteStartBank(bank);
@@ -423,6 +438,24 @@ TEST_F(Composites, MultiLayerCurveDrivesTheLayerVolume)
     StopPlayHandle(h);
 }
 
+// Every curve's point count is checked when the layer is played: a second
+// curve of one point or none fails the play with the report (the first
+// curve being fine), and nothing is left playing.
+TEST_F(Composites, ACurveOfFewerThanTwoPointsFailsThePlay)
+{
+    const SndPar par = Flat();
+    int32_t table[33] = {};
+    table[3] = table[4] = 50;
+    for (uint32_t index : {kLayerOnePoint, kLayerNoPoint})
+    {
+        sounddata::Reports().clear();
+        EXPECT_EQ(SND_C_NoPlayHandle, PlayResource(Res(index), -1, &par, nullptr, table)) << index;
+        EXPECT_TRUE(sounddata::Reported("fn_bModifyMultiLayerParams: Number of coordinate should be 2 or greater"))
+            << sounddata::Dump();
+        EXPECT_EQ(0u, g_pSndManager->m_pMixer->InputCount());
+    }
+}
+
 // A layer on switch bit 3 with the invert flag is silent while the bit is
 // set and heard while it is clear, also across updates.
 TEST_F(Composites, InvertedLayerIsSilentWhileItsBitIsSet)
@@ -606,6 +639,7 @@ TEST_F(Composites, DamagedRecordsAreRefusedNamingTheResource)
         {kThemeBadStart, "Theme " + hex(kThemeBadStart) + ": start index 5 is not below its 3 parts."},
         {kRandomOutside, "Composite resource " + hex(kRandomOutside) + ": its table"},
         {kLayerOutside, "Composite resource " + hex(kLayerOutside) + ": its table"},
+        {kLayerPointsOutside, "Composite resource " + hex(kLayerPointsOutside) + ": its table"},
     };
     for (const Case& c : cases)
     {
