@@ -667,3 +667,32 @@ TEST_F(SoundVoices, ToneThroughTheWholeChainKeepsItsSignalToNoise)
     EXPECT_GT(std::hypot(a, b), 4000.0) << "the tone is there, centre-panned";
     EXPECT_GT(10.0 * std::log10(signal / noise), 20.0);
 }
+
+// The 3-D algorithm choice switches head-related filtering on the output.
+// Off (2), a source on the listener's right is heard on the right channel
+// alone; on (0 full, 1 light), the far ear hears it too, under the near
+// one. A choice out of range (3) changes nothing.
+TEST_F(SoundVoices, TheThreeDChoiceSwitchesHeadRelatedFiltering)
+{
+    SND_tdst_BinRes* res = MakeTone(44100, 1, true, true);
+    ASSERT_NE(nullptr, res);
+    struct Case
+    {
+        int32_t choice;
+        bool filtered;
+    } const cases[] = {{2, false}, {0, true}, {3, true}, {2, false}, {1, true}, {3, true}, {2, false}};
+    for (const Case& c : cases)
+    {
+        SetDS3DAlgorithm(c.choice);
+        EXPECT_EQ(c.filtered, AUD_GetHrtf(m_pDevice)) << "choice " << c.choice;
+        const Levels right = Sound(res, At(0.0, 1.0));
+        EXPECT_GT(right.right, 70.0) << "choice " << c.choice;
+        if (c.filtered)
+        {
+            EXPECT_GT(right.left, 50.0) << "the far ear hears it, choice " << c.choice;
+            EXPECT_GT(right.right - right.left, 3.0) << "choice " << c.choice;
+        }
+        else
+            EXPECT_LT(right.left, 10.0) << "the far channel holds only the dither, choice " << c.choice;
+    }
+}
