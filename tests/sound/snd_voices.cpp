@@ -696,3 +696,58 @@ TEST_F(SoundVoices, TheThreeDChoiceSwitchesHeadRelatedFiltering)
             EXPECT_LT(right.left, 10.0) << "the far channel holds only the dither, choice " << c.choice;
     }
 }
+
+namespace
+{
+// The frequency of the left channel from its rising zero crossings.
+double Frequency(const std::vector<int16_t>& stereo)
+{
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (size_t f = 1; f < stereo.size() / 2; ++f)
+    {
+        const int16_t a = stereo[2 * (f - 1)], b = stereo[2 * f];
+        if (a >= 0 || b < 0) continue;
+        const double at = double(f - 1) + double(-a) / double(b - a);
+        if (first < 0) first = at;
+        last = at;
+        ++crossings;
+    }
+    return crossings > 1 ? (crossings - 1) * double(kRate) / (last - first) : 0.0;
+}
+}  // namespace
+
+// The listener's per-pass update keeps the doppler factor the game set: a
+// source coming at 50 units a second keeps its pitch with factor 0, pass
+// after pass, and sounds higher with factor 1.
+TEST_F(SoundVoices, ListenerUpdatesKeepTheDopplerFactor)
+{
+    SND_tdst_BinRes* res = MakeTone(44100, 1, true, true);
+    ASSERT_NE(nullptr, res);
+    SndPar par = At(20.0, 0.0);
+    par.st_Velocity = {SND_RealFromFloat(-50.0), 0, 0};
+    const SND_tdst_MicroPlacement mic = {{0, 0, 0}, {0, 0, 0}, {SND_C_RealOne, 0, 0}, {0, SND_C_RealOne, 0}};
+    struct Case
+    {
+        SndReal factor;
+        bool higher;
+    } const cases[] = {{0, false}, {SND_C_RealOne, true}, {0, false}};
+    for (const Case& c : cases)
+    {
+        SetDopplerFactorTool(c.factor);
+        const int32_t voice = PlaySampleTool(res, &par, nullptr);
+        ASSERT_NE(-1, voice);
+        for (int pass = 0; pass < 3; ++pass)
+        {
+            SetListenerTool(m_pMic, &mic);
+            Frame();
+            Render(4096);  // the start's ramp
+            const double hz = Frequency(Render(8192));
+            if (c.higher)
+                EXPECT_GT(hz, 1100.0) << "pass " << pass;
+            else
+                EXPECT_NEAR(1000.0, hz, 2.0) << "factor 0, pass " << pass;
+        }
+        StopVoiceTool(voice);
+    }
+}
