@@ -33,9 +33,9 @@ namespace
 // Bank indices.
 enum : uint32_t
 {
-    kA, kB, kC, kD, kPartA, kPartB, kPartC, kPartD, kLong,
+    kA, kB, kC, kD, kPartA, kPartB, kPartC, kPartD, kLong, kLongA, kLongB, kLongC, kLongD,
     kSeqCounted, kSeqEndless, kSwitchDefault, kSwitchNoDefault, kRandom, kLayerCurve, kLayerInverted,
-    kThemeGroupEnd, kThemeGroup, kThemeLoop, kThemeOnce, kThemeAligned, kThemeEnd,
+    kThemeGroupEnd, kThemeGroup, kThemeLoop, kThemeOnce, kThemeAligned, kThemeAlignedLong, kThemeEnd,
     kThemeOpenClose, kThemeNested, kThemeEndOnly, kThemeComposite, kThemeNoPart, kSeqSelf,
     kSeqBadLoop, kSwitchBadParam, kThemeBadStart, kRandomOutside, kLayerOutside,
     kLayerOnePoint, kLayerNoPoint, kLayerPointsOutside,
@@ -45,6 +45,7 @@ constexpr uint32_t kIdBase = 0x00050000;  // editor id = base + index
 const int16_t kLevels[4] = {1000, 3000, 9000, 27000};
 constexpr uint32_t kEntryFrames = 1000;  // A..D: not a whole number of pulls
 constexpr uint32_t kPartFrames = 4410;   // theme parts: ten pulls
+constexpr uint32_t kLongPartFrames = 44100;  // longer than a part's near-end lead
 
 contentkit::SoundSample Constant(uint32_t index, int16_t level, uint32_t frames, bool loops = false)
 {
@@ -97,6 +98,7 @@ protected:
         for (uint32_t i = 0; i < 4; ++i) samples.push_back(Constant(kA + i, kLevels[i], kEntryFrames));
         for (uint32_t i = 0; i < 4; ++i) samples.push_back(Constant(kPartA + i, kLevels[i], kPartFrames));
         samples.push_back(Constant(kLong, 10000, kPartFrames, true));
+        for (uint32_t i = 0; i < 4; ++i) samples.push_back(Constant(kLongA + i, kLevels[i], kLongPartFrames));
         for (contentkit::SoundSample& s : samples)
         {
             s.dataOffset = uint32_t(data.size());
@@ -136,6 +138,9 @@ protected:
         t.editorId = id + kThemeAligned;  // four parts, aligned switch
         t.parts = {Part(kPartA), Part(kPartB), Part(kPartC), Part(kPartD)};
         t.mode = 3;
+        bank.resources.push_back(contentkit::ThemeRecord(t, &x));
+        t.editorId = id + kThemeAlignedLong;  // the same with parts of a second
+        t.parts = {Part(kLongA), Part(kLongB), Part(kLongC), Part(kLongD)};
         bank.resources.push_back(contentkit::ThemeRecord(t, &x));
         t.editorId = id + kThemeEnd;  // A, B, C with the end part D, switch at the boundary
         t.parts = {Part(kPartA), Part(kPartB), Part(kPartC)};
@@ -588,6 +593,34 @@ TEST_F(Composites, AlignedSwitchContinuesAtTheSamePart)
 
 // In another mode, a theme played again while it plays finishes its part,
 // plays its end part, then the new playlist from its first part.
+// Parts longer than the near-end lead: the same theme played again in mode 3
+// during part 2 of 4, before part 3 is asked for, continues with part 3 of
+// the new playlist, its position counting parts 1 and 2. (With short parts,
+// above, part 3 is already queued when part 2 starts.)
+TEST_F(Composites, AlignedSwitchDuringPartTwoContinuesWithPartThree)
+{
+    const SndPar par = Flat();
+    const SND_tdhPlayHandle first = PlayResource(Res(kThemeAlignedLong), -1, &par, nullptr, nullptr);
+    ASSERT_NE(SND_C_NoPlayHandle, first) << sounddata::Dump();
+    std::vector<Run> runs = Listen(nullptr, 120);  // 0.2 s into part 2
+    const SndReal second = SND_C_RealOne;
+    EXPECT_GE(GetPlayHandlePosition(first), second);
+    EXPECT_LT(GetPlayHandlePosition(first), 2 * second);
+    const SND_tdhPlayHandle again = PlayResource(Res(kThemeAlignedLong), -1, &par, nullptr, nullptr);
+    ASSERT_NE(SND_C_NoPlayHandle, again);
+    for (const Run& r : Listen(nullptr, 100))  // into part 3
+        if (runs.back().label == r.label)
+            runs.back().frames += r.frames;
+        else
+            runs.push_back(r);
+    EXPECT_EQ(0, UpdatePlayHandle(first)) << "the old playlist finished";
+    EXPECT_EQ(1, UpdatePlayHandle(again));
+    EXPECT_GE(GetPlayHandlePosition(again), 2 * second) << "parts 1 and 2 counted";
+    EXPECT_LT(GetPlayHandlePosition(again), 3 * second) << "part 3 playing";
+    EXPECT_EQ((std::vector<int>{0, 1, 2}), Heard(runs)) << Show(runs);
+    EXPECT_EQ(2, runs.back().label) << Show(runs);
+}
+
 TEST_F(Composites, EndPartPlaysBeforeTheNewPlaylist)
 {
     const SndPar par = Flat();
