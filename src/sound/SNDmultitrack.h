@@ -143,6 +143,9 @@ public:
     void SetFadeState(const SND_tdst_FadeState& state) override;
     int32_t PrepareSwitch(const SND_tdst_SourceDescriptor* descriptor, SND_tdst_BinRes* res) override;
     int32_t Switch(const SND_tdst_SourceDescriptor* descriptor, SND_tdst_BinRes* res) override;
+    /// Pans by the pan byte only: the angle is kept for the part after it.
+    int32_t GetDolbyAngle() const override { return l_DolbyAngle; }
+    void SetDolbyAngle(int32_t angle) override { l_DolbyAngle = angle; }
 
     /// The track's chain volume (the channel's level for it) fades to volume.
     void SetTrackFade(SndReal volume, SndReal duration, int32_t curve, int32_t track, uint32_t channel);
@@ -173,6 +176,7 @@ public:
     std::vector<SndDecodeChain*> a_Chains;
     std::vector<TVolume*> a_TrackVolumes;
     std::vector<uint32_t> a_Pending;
+    int32_t l_DolbyAngle = 0;
     uint32_t ul_Tracks = 0;
     uint32_t ul_BuiltTracks = 0;
     uint32_t ul_HighestRate = 0;

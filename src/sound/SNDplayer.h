@@ -66,6 +66,10 @@ public:
     /// The output volume's fade, for the player that takes over.
     virtual bool GetFadeState(SND_tdst_FadeState*) const { return false; }
     virtual void SetFadeState(const SND_tdst_FadeState&) {}
+    /// The Dolby angle the last angle-kind parameters left, for the player
+    /// that takes over: its first angle turns from there, not from 0.
+    virtual int32_t GetDolbyAngle() const { return 0; }
+    virtual void SetDolbyAngle(int32_t) {}
     /// Players that change resource in place (see PSample); 0 refused.
     virtual int32_t PrepareSwitch(const SND_tdst_SourceDescriptor*, SND_tdst_BinRes*) { return 0; }
     virtual int32_t Switch(const SND_tdst_SourceDescriptor*, SND_tdst_BinRes*) { return 0; }
@@ -87,6 +91,11 @@ public:
     void SetPosition(SndReal time) override;
     bool GetFadeState(SND_tdst_FadeState* state) const override;
     void SetFadeState(const SND_tdst_FadeState& state) override;
+    int32_t GetDolbyAngle() const override { return p_Chain ? p_Chain->l_LastAngle : 0; }
+    void SetDolbyAngle(int32_t angle) override
+    {
+        if (p_Chain) p_Chain->l_LastAngle = angle;
+    }
     /// Readies the data of the next part: the same kind of source is
     /// retargeted (a stream opens the next file at once), another kind made.
     /// 1, or 0 when refused.
@@ -134,8 +143,12 @@ public:
     void SetPosition(SndReal time) override;
     int32_t PrepareSwitch(const SND_tdst_SourceDescriptor*, SND_tdst_BinRes*) override { return 1; }
     int32_t Switch(const SND_tdst_SourceDescriptor*, SND_tdst_BinRes* res) override;
+    /// Not used by a silence, only kept for the part after it.
+    int32_t GetDolbyAngle() const override { return l_DolbyAngle; }
+    void SetDolbyAngle(int32_t angle) override { l_DolbyAngle = angle; }
 
     SSilence* p_Source = nullptr;
+    int32_t l_DolbyAngle = 0;
     SndFormat st_Format = {0, 0, 0, 0};
     SND_tdst_BinRes* p_Res = nullptr;
 };

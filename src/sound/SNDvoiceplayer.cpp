@@ -167,6 +167,7 @@ void PVoice::OnEnd()
     {
         SND_tdst_FadeState fade = {};
         if (ul_FadingOut && p_Current && p_Current->GetFadeState(&fade)) p_Next->SetFadeState(fade);
+        if (p_Current) p_Next->SetDolbyAngle(p_Current->GetDolbyAngle());
         delete p_Current;
         p_Current = p_Next;
         p_Next = nullptr;

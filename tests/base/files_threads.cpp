@@ -164,6 +164,39 @@ TEST(FileDeviceThreads, BusyUntilEveryRequestIsDone)
     EXPECT_FALSE(manager->IsAnyDeviceBusy());
 }
 
+// A request released while queued is deleted by the I/O thread when it
+// comes to it; the device stays busy until the deletion is over, so whoever
+// waits for it to be idle finds the request's memory and blocks given back.
+TEST(FileDeviceThreads, BusyUntilAReleasedQueuedRequestIsDeleted)
+{
+    class SlowToDelete : public FileRequest
+    {
+    public:
+        SlowToDelete(FileObject* file, std::atomic<bool>* deleted) : FileRequest(file), m_pDeleted(deleted) {}
+        ~SlowToDelete() override
+        {
+            OS_Sleep(50);  // a deletion long enough for the waiter to look in between
+            *m_pDeleted = true;
+        }
+        void Execute() override { SetState(STATE_COMPLETE); }
+        std::atomic<bool>* m_pDeleted;
+    };
+    Fixture fixture(2 * kBlock);
+    FileDevice* device = fixture.file->GetDevice();
+    auto* gate = new GateRequest(fixture.file.get());
+    device->QueueRequest(gate);
+    while (gate->GetState() != FileRequest::STATE_RUNNING) OS_Sleep(1);
+    std::atomic<bool> deleted{false};
+    auto* queued = new SlowToDelete(fixture.file.get(), &deleted);
+    device->QueueRequest(queued);
+    device->ReleaseRequest(queued);
+    device->ReleaseRequest(gate);
+    gate->m_bOpen = true;
+    for (int wait = 0; wait < 2000 && device->IsBusy(0); ++wait) OS_Sleep(1);
+    EXPECT_FALSE(device->IsBusy(0));
+    EXPECT_TRUE(deleted.load()) << "idle while the released request was still being deleted";
+}
+
 // Two readers stream the same blocks of a file through one manager while
 // running queued reads on their threads: a block one thread is reading is
 // found by another, which must wait for its bytes.

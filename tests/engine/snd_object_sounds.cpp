@@ -6,13 +6,17 @@
 
 #include "sound/SoundRoadFixture.h"
 
+#include "anim/TIMErecorder.h"
 #include "collision/COLcontext.h"
 #include "collision/COLreport.h"
 #include "collision/COLstruct.h"
+#include "contentkit/ModifierWriter.h"
 #include "contentkit/sound/SampleRecordWriter.h"
 #include "contentkit/sound/SoundBankWriter.h"
 #include "engine/Sound/SNDvoice.h"
 #include "engine/WORld/WORobjects.h"
+#include "modifier/MDFinstance.h"
+#include "modifier/MDFmodifier.h"
 #include "sdk/ERRors/ERRlog.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "sound/SNDbank.h"
@@ -209,4 +213,64 @@ TEST_F(SoundObjects, GameValueZeroAsksTheReportMasksInOrder)
     }
     OBJ_GameObject_Remove(o, false);
     OBJ_GameObject_Remove(ground, false);
+}
+
+// Object measures 2 and 3 of the start-up's object types, as a MultiLayer's
+// parameters read them: the time recorder's rewind speed x 50, truncated
+// and kept in 0..100, with or without an object; and the percentage of the
+// object's instance copies (type-31 records) that are enabled.
+TEST_F(SoundObjects, MeasureTwoFollowsTheRewindSpeedAndThreeTheEnabledInstanceCopies)
+{
+    const SND_tdpfn_ObjMultiLayer measure = SND_TypeDesc(SND_CategoryType(2))->pfn_MultiLayer;
+    const SND_tdpfn_ObjMultiLayer music = SND_TypeDesc(SND_CategoryType(0))->pfn_MultiLayer;
+    OBJ_tdst_GameObject* o = OBJ_GameObject_Create(OBJ_C_IdentityFlag_ExtendedObject);
+    const SND_tdObject object = reinterpret_cast<SND_tdObject>(o);
+    CTimeRecorder* const engines = ENG_gpst_TimeRecorder;
+    CTimeRecorder recorder;
+    ENG_gpst_TimeRecorder = &recorder;
+    const struct
+    {
+        float speed;
+        int32_t value;
+    } speeds[] = {{1.0f, 50}, {1.5f, 75}, {0.039f, 1}, {0.01f, 0}, {2.0f, 100}, {3.5f, 100}, {-1.0f, 0}};
+    for (const auto& c : speeds)
+    {
+        recorder.SetRewindSpeed(c.speed);
+        EXPECT_EQ(c.value, measure(object, 2, 0)) << c.speed;
+        EXPECT_EQ(c.value, music(SND_C_NoObject, 2, 0)) << "music has no object, " << c.speed;
+    }
+    ENG_gpst_TimeRecorder = nullptr;
+    EXPECT_EQ(0, measure(object, 2, 0)) << "no time recorder";
+    ENG_gpst_TimeRecorder = engines;
+
+    EXPECT_EQ(0, measure(object, 3, 0)) << "no type-31 modifier";
+    MDF_InitDescriptors();
+    contentkit::InstanceRecord record;
+    record.matrix.type = 2;
+    const uint32_t keys[5] = {0, 0, 0, 0, 0};
+    const std::string list = contentkit::ModifierList(
+        {{31, 0xFFFFFFFFu, contentkit::InstancesBlock(keys, {record, record, record, record}, {})}}, {});
+    std::vector<LOA_tdst_PendingRef> refs;
+    ASSERT_EQ(int32_t(list.size()) - 4,
+              MDF_LoadObjectList(o, reinterpret_cast<const uint8_t*>(list.data()), uint32_t(list.size()), 0x00ABCDEFu,
+                                 &refs));
+    MDF_tdst_Modifier* copies = MDF_FindType31(o);
+    ASSERT_NE(nullptr, copies);
+    const struct
+    {
+        int32_t count;
+        std::vector<int32_t> enabled;
+        int32_t value;
+    } shares[] = {{4, {}, 0}, {4, {0, 2, 3}, 75}, {3, {0, 1, 2}, 100}, {3, {1}, 33}, {0, {}, 0}};
+    for (const auto& c : shares)
+    {
+        MDF_Type31_SetRecordCount(copies, c.count);
+        for (int32_t i = 0; i < c.count; ++i) MDF_Type31_SetRecordEnabled(copies, i, 0);
+        for (int32_t i : c.enabled) MDF_Type31_SetRecordEnabled(copies, i, 1);
+        EXPECT_EQ(c.value, measure(object, 3, 0)) << c.count << " records, " << c.enabled.size() << " enabled";
+    }
+    EXPECT_EQ(0, music(SND_C_NoObject, 3, 0)) << "no object to read";
+    EXPECT_EQ(0, measure(0, 2, 0)) << "a null object";
+    EXPECT_EQ(0, measure(object, 4, 0)) << "no such measure";
+    OBJ_GameObject_Remove(o, false);
 }

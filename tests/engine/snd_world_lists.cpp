@@ -51,9 +51,6 @@ class SoundWorldLists : public sounddata::SoundRoad
 protected:
     void SetUp() override
     {
-        // The list's set of an earlier run of the sound is not this one's.
-        m_SavedSetKey = SND_gul_BankSetKey;
-        SND_gul_BankSetKey = 0xFFFFFFFFu;
         std::filesystem::create_directories(m_Dir / "Sound");
         contentkit::SoundProject project;
         project.bankSets = {{"0x00020021", {"shared", "a"}}, {"0x00020023", {"shared", "c"}}};
@@ -67,14 +64,7 @@ protected:
         if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
         ASSERT_TRUE(SND_IsSoundOn());
     }
-    void TearDown() override
-    {
-        sounddata::SoundRoad::TearDown();
-        SND_gul_BankSetKey = m_SavedSetKey;
-    }
     static int32_t State(const char* bank) { return SND_GetBankState(SND_FindBank(bank)); }
-
-    uint32_t m_SavedSetKey = 0xFFFFFFFFu;
 };
 }  // namespace
 
@@ -100,6 +90,28 @@ TEST_F(SoundWorldLists, AListChangeKeepsTheSharedBanks)
     EXPECT_EQ(shared, SND_fn_hGetSoundEventHandleFromEditorId(1)) << "the shared bank's events stay where they were";
     EXPECT_EQ(0u, SND_fn_hGetSoundEventHandleFromEditorId(2));
     EXPECT_NE(0u, SND_fn_hGetSoundEventHandleFromEditorId(3));
+    WOR_AllWorlds_Close();
+    WOR_AllWorlds_Init();
+}
+
+// The sound's shutdown forgets the list's set with the banks: started again,
+// the same list loads its set again.
+TEST_F(SoundWorldLists, AfterASoundRestartTheSameListLoadsItsSetAgain)
+{
+    OpenWorlds open(Container(), false);
+    WOR_LoadWorldList(0, LA, 0);
+    ASSERT_EQ(SND_C_SetLoaded, SND_GetBankSetState(SND_FindBankSet("0x00020021"))) << sounddata::Dump();
+    SND_CloseSound();
+    m_pDevice = sounddata::OpenLoopbackRenderer();
+    ASSERT_NE(nullptr, m_pDevice);
+    SND_InitSound();
+    ASSERT_TRUE(SND_IsSoundOn());
+    EXPECT_NE(SND_C_BankLoaded, State("a")) << "the restart starts without banks";
+    WOR_LoadWorldList(0, LA, 0);
+    EXPECT_EQ(SND_C_SetLoaded, SND_GetBankSetState(SND_FindBankSet("0x00020021"))) << sounddata::Dump();
+    EXPECT_EQ(SND_C_BankLoaded, State("shared"));
+    EXPECT_EQ(SND_C_BankLoaded, State("a"));
+    EXPECT_NE(0u, SND_fn_hGetSoundEventHandleFromEditorId(2));
     WOR_AllWorlds_Close();
     WOR_AllWorlds_Init();
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -311,4 +312,46 @@ TEST(SoundVolume, FadesEndAfterTheirFrames)
     volume.SetVolume(SND_RealFromFloat(-3));
     volume.GetData(&request, &frames, nullptr);
     EXPECT_EQ(SND_RealFromFloat(-3), source.volume) << "the offset is added";
+}
+
+// A node whose work buffer cannot hold a pull answers -1 and writes nothing;
+// a pull it can hold works afterwards.
+TEST(SoundChain, APullBeyondTheWorkBufferFailsAndTheNodeGoesOn)
+{
+    const uint32_t kHuge = 0xFFFFFFFFu;
+    Script forResampler(22050, 1, Constant(4096, 100));
+    TResampler* resampler = nullptr;
+    ASSERT_EQ(0, TResampler_CreateWithFormat(&resampler, &kMono));
+    std::unique_ptr<TResampler> ownedResampler(resampler);
+    ASSERT_EQ(0, resampler->Connect(&forResampler));
+    Script forPanner(44100, 1, Constant(4096, 100));
+    TPanner panner;
+    ASSERT_EQ(1, panner.SetFormat(&kStereo));
+    ASSERT_EQ(0, panner.Connect(&forPanner));
+    panner.SetGains(SND_C_RealOne, SND_C_RealOne);
+    // Two inputs: one alone is pulled straight into the caller's buffer.
+    Script forMixer(44100, 2, Constant(8192, 100)), alsoForMixer(44100, 2, Constant(8192, 100));
+    TMixer* mixer = nullptr;
+    ASSERT_EQ(0, TMixer_Create(&mixer, &kStereo));
+    std::unique_ptr<TMixer> ownedMixer(mixer);
+    ASSERT_GT(mixer->ConnectInput(&forMixer), 0);
+    ASSERT_GT(mixer->ConnectInput(&alsoForMixer), 0);
+    struct Case
+    {
+        const char* name;
+        SndNode* node;
+        uint32_t channels;
+    } const cases[] = {{"resampler", resampler, 1}, {"panner", &panner, 2}, {"mixer", mixer, 2}};
+    for (const Case& c : cases)
+    {
+        std::vector<int16_t> out(64 * c.channels, 7);
+        SndRequest huge = {kHuge, out.data()};
+        uint32_t frames = 5;
+        EXPECT_EQ(SND_C_PullError, c.node->GetData(&huge, &frames, nullptr)) << c.name;
+        EXPECT_EQ(std::vector<int16_t>(64 * c.channels, 7), out) << c.name << " wrote nothing";
+        SndRequest small = {64, out.data()};
+        EXPECT_EQ(SND_C_PullData, c.node->GetData(&small, &frames, nullptr)) << c.name;
+        EXPECT_EQ(64u, frames) << c.name;
+        EXPECT_NE(7, out[0]) << c.name;
+    }
 }

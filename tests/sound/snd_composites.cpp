@@ -33,17 +33,19 @@ namespace
 // Bank indices.
 enum : uint32_t
 {
-    kA, kB, kC, kD, kPartA, kPartB, kPartC, kPartD, kLong,
+    kA, kB, kC, kD, kPartA, kPartB, kPartC, kPartD, kLong, kLongA, kLongB, kLongC, kLongD,
     kSeqCounted, kSeqEndless, kSwitchDefault, kSwitchNoDefault, kRandom, kLayerCurve, kLayerInverted,
-    kThemeGroupEnd, kThemeGroup, kThemeLoop, kThemeOnce, kThemeAligned, kThemeEnd,
+    kThemeGroupEnd, kThemeGroup, kThemeLoop, kThemeOnce, kThemeAligned, kThemeAlignedLong, kThemeEnd,
     kThemeOpenClose, kThemeNested, kThemeEndOnly, kThemeComposite, kThemeNoPart, kSeqSelf,
     kSeqBadLoop, kSwitchBadParam, kThemeBadStart, kRandomOutside, kLayerOutside,
+    kLayerOnePoint, kLayerNoPoint, kLayerPointsOutside,
     kRecords,
 };
 constexpr uint32_t kIdBase = 0x00050000;  // editor id = base + index
 const int16_t kLevels[4] = {1000, 3000, 9000, 27000};
 constexpr uint32_t kEntryFrames = 1000;  // A..D: not a whole number of pulls
 constexpr uint32_t kPartFrames = 4410;   // theme parts: ten pulls
+constexpr uint32_t kLongPartFrames = 44100;  // longer than a part's near-end lead
 
 contentkit::SoundSample Constant(uint32_t index, int16_t level, uint32_t frames, bool loops = false)
 {
@@ -96,6 +98,7 @@ protected:
         for (uint32_t i = 0; i < 4; ++i) samples.push_back(Constant(kA + i, kLevels[i], kEntryFrames));
         for (uint32_t i = 0; i < 4; ++i) samples.push_back(Constant(kPartA + i, kLevels[i], kPartFrames));
         samples.push_back(Constant(kLong, 10000, kPartFrames, true));
+        for (uint32_t i = 0; i < 4; ++i) samples.push_back(Constant(kLongA + i, kLevels[i], kLongPartFrames));
         for (contentkit::SoundSample& s : samples)
         {
             s.dataOffset = uint32_t(data.size());
@@ -135,6 +138,9 @@ protected:
         t.editorId = id + kThemeAligned;  // four parts, aligned switch
         t.parts = {Part(kPartA), Part(kPartB), Part(kPartC), Part(kPartD)};
         t.mode = 3;
+        bank.resources.push_back(contentkit::ThemeRecord(t, &x));
+        t.editorId = id + kThemeAlignedLong;  // the same with parts of a second
+        t.parts = {Part(kLongA), Part(kLongB), Part(kLongC), Part(kLongD)};
         bank.resources.push_back(contentkit::ThemeRecord(t, &x));
         t.editorId = id + kThemeEnd;  // A, B, C with the end part D, switch at the boundary
         t.parts = {Part(kPartA), Part(kPartB), Part(kPartC)};
@@ -178,6 +184,20 @@ protected:
         outside = contentkit::MultiLayerRecord({id + kLayerOutside, {curve}, 0}, &x);
         contentkit::PokeU32(&outside, 12, uint32_t(x.size()));
         bank.resources.push_back(outside);
+        // Point counts, each curve's own: the second curve of a layer with
+        // one point, with none, with more than the extra data holds.
+        contentkit::SoundLayer twoCurves = curve;
+        twoCurves.curves.push_back({1, 4, {{0, 65536}, {100, 2 * 65536}}});
+        std::vector<uint32_t> secondCounts;  // where the second curve's point count lies in the extra data
+        for (uint32_t index : {kLayerOnePoint, kLayerNoPoint, kLayerPointsOutside})
+        {
+            bank.resources.push_back(contentkit::MultiLayerRecord({id + index, {twoCurves}, 0}, &x));
+            const uint32_t curves = contentkit::PeekU32(x, contentkit::PeekU32(bank.resources.back(), 12) + 8);
+            secondCounts.push_back(curves + 24 + 8);
+        }
+        contentkit::PokeU32(&x, secondCounts[0], 1);
+        contentkit::PokeU32(&x, secondCounts[1], 0);
+        contentkit::PokeU32(&x, secondCounts[2], uint32_t(x.size() / 8));
 
         bank.subBlocks = {{1, data}};
         WriteStartBank(bank);
@@ -423,6 +443,24 @@ TEST_F(Composites, MultiLayerCurveDrivesTheLayerVolume)
     StopPlayHandle(h);
 }
 
+// Every curve's point count is checked when the layer is played: a second
+// curve of one point or none fails the play with the report (the first
+// curve being fine), and nothing is left playing.
+TEST_F(Composites, ACurveOfFewerThanTwoPointsFailsThePlay)
+{
+    const SndPar par = Flat();
+    int32_t table[33] = {};
+    table[3] = table[4] = 50;
+    for (uint32_t index : {kLayerOnePoint, kLayerNoPoint})
+    {
+        sounddata::Reports().clear();
+        EXPECT_EQ(SND_C_NoPlayHandle, PlayResource(Res(index), -1, &par, nullptr, table)) << index;
+        EXPECT_TRUE(sounddata::Reported("fn_bModifyMultiLayerParams: Number of coordinate should be 2 or greater"))
+            << sounddata::Dump();
+        EXPECT_EQ(0u, g_pSndManager->m_pMixer->InputCount());
+    }
+}
+
 // A layer on switch bit 3 with the invert flag is silent while the bit is
 // set and heard while it is clear, also across updates.
 TEST_F(Composites, InvertedLayerIsSilentWhileItsBitIsSet)
@@ -555,6 +593,34 @@ TEST_F(Composites, AlignedSwitchContinuesAtTheSamePart)
 
 // In another mode, a theme played again while it plays finishes its part,
 // plays its end part, then the new playlist from its first part.
+// Parts longer than the near-end lead: the same theme played again in mode 3
+// during part 2 of 4, before part 3 is asked for, continues with part 3 of
+// the new playlist, its position counting parts 1 and 2. (With short parts,
+// above, part 3 is already queued when part 2 starts.)
+TEST_F(Composites, AlignedSwitchDuringPartTwoContinuesWithPartThree)
+{
+    const SndPar par = Flat();
+    const SND_tdhPlayHandle first = PlayResource(Res(kThemeAlignedLong), -1, &par, nullptr, nullptr);
+    ASSERT_NE(SND_C_NoPlayHandle, first) << sounddata::Dump();
+    std::vector<Run> runs = Listen(nullptr, 120);  // 0.2 s into part 2
+    const SndReal second = SND_C_RealOne;
+    EXPECT_GE(GetPlayHandlePosition(first), second);
+    EXPECT_LT(GetPlayHandlePosition(first), 2 * second);
+    const SND_tdhPlayHandle again = PlayResource(Res(kThemeAlignedLong), -1, &par, nullptr, nullptr);
+    ASSERT_NE(SND_C_NoPlayHandle, again);
+    for (const Run& r : Listen(nullptr, 100))  // into part 3
+        if (runs.back().label == r.label)
+            runs.back().frames += r.frames;
+        else
+            runs.push_back(r);
+    EXPECT_EQ(0, UpdatePlayHandle(first)) << "the old playlist finished";
+    EXPECT_EQ(1, UpdatePlayHandle(again));
+    EXPECT_GE(GetPlayHandlePosition(again), 2 * second) << "parts 1 and 2 counted";
+    EXPECT_LT(GetPlayHandlePosition(again), 3 * second) << "part 3 playing";
+    EXPECT_EQ((std::vector<int>{0, 1, 2}), Heard(runs)) << Show(runs);
+    EXPECT_EQ(2, runs.back().label) << Show(runs);
+}
+
 TEST_F(Composites, EndPartPlaysBeforeTheNewPlaylist)
 {
     const SndPar par = Flat();
@@ -606,6 +672,7 @@ TEST_F(Composites, DamagedRecordsAreRefusedNamingTheResource)
         {kThemeBadStart, "Theme " + hex(kThemeBadStart) + ": start index 5 is not below its 3 parts."},
         {kRandomOutside, "Composite resource " + hex(kRandomOutside) + ": its table"},
         {kLayerOutside, "Composite resource " + hex(kLayerOutside) + ": its table"},
+        {kLayerPointsOutside, "Composite resource " + hex(kLayerPointsOutside) + ": its table"},
     };
     for (const Case& c : cases)
     {

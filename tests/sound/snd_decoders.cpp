@@ -165,6 +165,40 @@ TEST_F(Decoders, ImaStepsFollowTheStepAndIndexTables)
     EXPECT_EQ(-32768, SND_ImaDecode(&bottom, 0xF));
 }
 
+// The half-byte order of the codes, read through the node from a file made
+// by hand: from predictor 0 and index 0, code 7 gives 13 and code 0 then
+// gives 15 (0 first gives 0, and 7 after it 13). A mono byte holds two
+// samples, the high half first; a stereo byte one frame, the high half for
+// the left channel.
+TEST_F(Decoders, ImaCodeBytesAreReadHighHalfFirst)
+{
+    struct Case
+    {
+        uint16_t channels;
+        uint8_t code;
+        std::vector<int16_t> decoded;  // after the raw frames
+    } const cases[] = {
+        {1, 0x70, {13, 15}},
+        {1, 0x07, {0, 13}},
+        {2, 0x70, {13, 0}},
+        {2, 0x07, {0, 13}},
+    };
+    for (const Case& c : cases)
+    {
+        std::string bytes(28, '\0');
+        bytes[0] = 5;
+        bytes[12] = c.channels == 2 ? 1 : 0;
+        for (uint32_t i = 0; i < 10u * c.channels; ++i) bytes += std::string{char(100 + i), '\0'};
+        bytes += char(c.code);
+        Chain chain(bytes, 3, c.channels);
+        const std::vector<int16_t> got = chain.All(3);
+        ASSERT_EQ(size_t(10 * c.channels) + 2, got.size()) << int(c.code);
+        EXPECT_EQ(100, got[0]);
+        EXPECT_EQ(c.decoded, std::vector<int16_t>(got.end() - 2, got.end()))
+            << c.channels << " channels, byte 0x" << std::hex << int(c.code);
+    }
+}
+
 TEST_F(Decoders, ImaRefusesOldAndIncoherentHeaders)
 {
     struct Case
@@ -374,6 +408,46 @@ TEST_F(Decoders, AdpcmRefusesBlockAndCodeSizesItCannotUse)
         EXPECT_TRUE(sounddata::Reported(std::string("ADPCM data of ResId 42: ") + c.report + ".")) << sounddata::Dump();
         EXPECT_NE(SND_C_PullData, chain.Pull(100, nullptr)) << "never decodes on";
     }
+}
+
+// Codes 15 (4-bit) and 63 (6-bit) lie past the step tables: they decode as
+// the nearest codes, 14 and 62, state and all; data made of nothing else
+// plays to its end in every code size and channel layout.
+TEST_F(Decoders, AdpcmCodesPastTheTablesDecodeAsTheNearestOnes)
+{
+    struct Code
+    {
+        uint32_t bits, past, nearest;
+    } const codes[] = {{4, 15, 14}, {6, 63, 62}};
+    for (const Code& c : codes)
+    {
+        SND_tdst_AdpcmChannelState past, nearest;
+        SND_AdpcmResetState(&past);
+        SND_AdpcmResetState(&nearest);
+        const auto decode = c.bits == 4 ? &SND_AdpcmDecode4 : &SND_AdpcmDecode6;
+        for (int i = 0; i < 300; ++i)
+            ASSERT_EQ(decode(&nearest, c.nearest), decode(&past, c.past)) << "code " << c.past << ", sample " << i;
+        EXPECT_EQ(0, std::memcmp(&nearest, &past, sizeof(past))) << "code " << c.past;
+    }
+    struct File
+    {
+        uint32_t mode, channels;
+    } const files[] = {{1, 1}, {1, 2}, {1, 6}, {3, 1}, {3, 2}};
+    for (const File& f : files)
+    {
+        contentkit::AdpcmSound sound;
+        sound.samples = Tone(2000, f.channels, 1000);
+        sound.channels = f.channels;
+        sound.mode = f.mode;
+        sound.blocksPerRecord = 0;
+        std::string bytes = contentkit::AdpcmData(sound);
+        std::fill(bytes.begin() + 8 + 48, bytes.end(), char(0xFF));  // every code past the tables
+        Chain chain(bytes, 2, uint16_t(f.channels));
+        const std::vector<int16_t> decoded = chain.All(999);
+        EXPECT_EQ(SND_C_PullEnd, chain.last) << "mode " << f.mode << ", " << f.channels << " channels";
+        EXPECT_EQ(size_t(contentkit::AdpcmFrames(sound)) * f.channels, decoded.size());
+    }
+    EXPECT_TRUE(Reports().empty()) << sounddata::Dump();
 }
 
 TEST_F(Decoders, AdpcmDataCutShortEndsWithAContentError)

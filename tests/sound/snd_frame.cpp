@@ -158,6 +158,7 @@ TEST_F(SoundFrame, OptionEntryPointsAndStrings)
     EXPECT_EQ(2, SND_GetDS3DAlgorithm()) << "3 changes nothing";
     SetDS3DAlgorithm(0);
     EXPECT_EQ(0, SND_GetDS3DAlgorithm());
+    SetDS3DAlgorithm(2);  // what an output has on its own, for the outputs opened after this test
     SetForceSoftwareMixing(1);
     EXPECT_EQ(1, SND_GetForceSoftwareMixing());
     SetForceSoftwareMixing(0);

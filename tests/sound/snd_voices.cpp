@@ -12,10 +12,12 @@
 #include "sound/SNDmanager.h"
 #include "sound/SNDmixer.h"
 #include "sound/SNDplayer.h"
+#include "sound/SNDqueue.h"
 #include "sound/SNDrdprivate.h"
 #include "sound/SNDrenderer.h"
 #include "sound/SNDresource.h"
 #include "sound/SNDtool.h"
+#include "sound/SNDvoiceplayer.h"
 
 #include <gtest/gtest.h>
 
@@ -515,6 +517,93 @@ TEST_F(SoundVoices, SilencePlaysForItsDurationInTheMixer)
     EXPECT_EQ(0u, g_pSndManager->m_pMixer->InputCount());
 }
 
+namespace
+{
+bool g_PartNearEnd = false;
+void NoteNearEnd(void*)
+{
+    g_PartNearEnd = true;
+}
+}  // namespace
+
+// The parts of a voice hand on the Dolby angle: a source swept round by the
+// right to 10 degrees short of a turn keeps its channels' phase in a part
+// played after a silence (other kinds of part, each made afresh). Turned
+// from 0 instead, that angle falls in the inverted half of the table.
+TEST_F(SoundVoices, ANewPartOfAVoiceTurnsFromTheAngleThePartBeforeLeft)
+{
+    auto level = [this](uint32_t id) {
+        contentkit::SoundSample s;
+        s.editorId = id;
+        s.samples.assign(3000, int16_t(8000));
+        s.positional = true;
+        s.softwareMixed = true;
+        return Make(s);
+    };
+    SND_tdst_BinRes* first = level(0x20020);
+    SND_tdst_BinRes* last = level(0x20021);
+    std::string record(128, '\0');
+    const uint32_t words[][2] = {{0, 0x20022}, {4, 15}, {24, uint32_t(SND_C_RealOne / 100)}};
+    for (const auto& w : words)
+        for (int i = 0; i < 4; ++i) record[w[0] + i] = char((w[1] >> (8 * i)) & 0xFF);
+    SND_tdst_BinRes silence = {};
+    ASSERT_TRUE(first && last);
+    ASSERT_TRUE(CreateResourceAndWait(reinterpret_cast<const uint8_t*>(record.data()), &silence, nullptr, 0, nullptr));
+
+    struct Owned
+    {
+        ~Owned()
+        {
+            PVoice_Destroy(&p);
+            SND_SetVoiceNearEndHook(nullptr);
+        }
+        PVoice* p = nullptr;
+    } voice;
+    g_PartNearEnd = false;
+    SND_SetVoiceNearEndHook(&NoteNearEnd);
+    const SndPar ahead = At(1.0, 0.0);
+    ASSERT_EQ(0, PVoice_Create(&voice.p, &kStereo, first, &silence, &ahead, 1));
+    const double a = -10.0 * M_PI / 180.0;
+    for (const SndPar& p : {At(0.0, 1.0), At(-1.0, 0.0), At(0.0, -1.0), At(std::cos(a), std::sin(a))})
+        voice.p->SetPlayParameters(&p);
+
+    // Pulled as the mixer does (a silent answer's frames are silence); the
+    // last part is queued when the voice tells its near end, as its owner
+    // would.
+    std::vector<int16_t> heard, buffer(256 * 2);
+    bool queued = false;
+    for (int pull = 0; pull < 200 && !voice.p->IsFinished(); ++pull)
+    {
+        SndRequest request = {256, buffer.data()};
+        uint32_t out = 0;
+        const int32_t code = voice.p->Output()->GetData(&request, &out, nullptr);
+        const bool silent = code == SND_C_PullSilence || code == SND_C_PullSilentEnd || code == SND_C_PullSilentNearEnd;
+        if (silent) std::fill(buffer.begin(), buffer.end(), int16_t(0));  // silent frames are not written
+        heard.insert(heard.end(), buffer.begin(), buffer.begin() + out * 2);
+        SndManager_RunQueuedCalls();
+        if (g_PartNearEnd && !queued) voice.p->QueueResource(last);
+        queued = queued || g_PartNearEnd;
+    }
+    ASSERT_TRUE(queued);
+    // Three stretches: the first part, the silence, the last part.
+    size_t silentFrom = 0, lastFrom = 0;
+    for (size_t f = 1; f < heard.size() / 2 && !lastFrom; ++f)
+    {
+        const bool quiet = heard[2 * f] == 0 && heard[2 * f + 1] == 0;
+        if (quiet && !silentFrom) silentFrom = f;
+        if (!quiet && silentFrom) lastFrom = f;
+    }
+    ASSERT_GT(silentFrom, 1000u) << "the first part sounds";
+    ASSERT_GT(lastFrom, silentFrom + 256) << "the silence between";
+    ASSERT_GT(heard.size() / 2, lastFrom + 2500) << "the last part sounds";
+    const size_t before = silentFrom - 100, after = lastFrom + 2500;
+    for (size_t c = 0; c < 2; ++c)
+    {
+        EXPECT_GT(std::abs(heard[2 * before + c]), 1000) << "channel " << c;
+        EXPECT_NEAR(heard[2 * before + c], heard[2 * after + c], 2) << "channel " << c;
+    }
+}
+
 // Headless, nobody can free a busy device: the box's default is Cancel, so
 // the renderer's retry loop ends; a scripted Retry is still honoured.
 TEST(SoundDriverBusy, HeadlessDefaultGivesUp)
@@ -577,4 +666,88 @@ TEST_F(SoundVoices, ToneThroughTheWholeChainKeepsItsSignalToNoise)
     }
     EXPECT_GT(std::hypot(a, b), 4000.0) << "the tone is there, centre-panned";
     EXPECT_GT(10.0 * std::log10(signal / noise), 20.0);
+}
+
+// The 3-D algorithm choice switches head-related filtering on the output.
+// Off (2), a source on the listener's right is heard on the right channel
+// alone; on (0 full, 1 light), the far ear hears it too, under the near
+// one. A choice out of range (3) changes nothing.
+TEST_F(SoundVoices, TheThreeDChoiceSwitchesHeadRelatedFiltering)
+{
+    SND_tdst_BinRes* res = MakeTone(44100, 1, true, true);
+    ASSERT_NE(nullptr, res);
+    struct Case
+    {
+        int32_t choice;
+        bool filtered;
+    } const cases[] = {{2, false}, {0, true}, {3, true}, {2, false}, {1, true}, {3, true}, {2, false}};
+    for (const Case& c : cases)
+    {
+        SetDS3DAlgorithm(c.choice);
+        EXPECT_EQ(c.filtered, AUD_GetHrtf(m_pDevice)) << "choice " << c.choice;
+        const Levels right = Sound(res, At(0.0, 1.0));
+        EXPECT_GT(right.right, 70.0) << "choice " << c.choice;
+        if (c.filtered)
+        {
+            EXPECT_GT(right.left, 50.0) << "the far ear hears it, choice " << c.choice;
+            EXPECT_GT(right.right - right.left, 3.0) << "choice " << c.choice;
+        }
+        else
+            EXPECT_LT(right.left, 10.0) << "the far channel holds only the dither, choice " << c.choice;
+    }
+}
+
+namespace
+{
+// The frequency of the left channel from its rising zero crossings.
+double Frequency(const std::vector<int16_t>& stereo)
+{
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (size_t f = 1; f < stereo.size() / 2; ++f)
+    {
+        const int16_t a = stereo[2 * (f - 1)], b = stereo[2 * f];
+        if (a >= 0 || b < 0) continue;
+        const double at = double(f - 1) + double(-a) / double(b - a);
+        if (first < 0) first = at;
+        last = at;
+        ++crossings;
+    }
+    return crossings > 1 ? (crossings - 1) * double(kRate) / (last - first) : 0.0;
+}
+}  // namespace
+
+// The listener's per-pass update keeps the doppler factor the game set: a
+// source coming at 50 units a second keeps its pitch with factor 0, pass
+// after pass, and sounds higher with factor 1.
+TEST_F(SoundVoices, ListenerUpdatesKeepTheDopplerFactor)
+{
+    SND_tdst_BinRes* res = MakeTone(44100, 1, true, true);
+    ASSERT_NE(nullptr, res);
+    SndPar par = At(20.0, 0.0);
+    par.st_Velocity = {SND_RealFromFloat(-50.0), 0, 0};
+    const SND_tdst_MicroPlacement mic = {{0, 0, 0}, {0, 0, 0}, {SND_C_RealOne, 0, 0}, {0, SND_C_RealOne, 0}};
+    struct Case
+    {
+        SndReal factor;
+        bool higher;
+    } const cases[] = {{0, false}, {SND_C_RealOne, true}, {0, false}};
+    for (const Case& c : cases)
+    {
+        SetDopplerFactorTool(c.factor);
+        const int32_t voice = PlaySampleTool(res, &par, nullptr);
+        ASSERT_NE(-1, voice);
+        for (int pass = 0; pass < 3; ++pass)
+        {
+            SetListenerTool(m_pMic, &mic);
+            Frame();
+            Render(4096);  // the start's ramp
+            const double hz = Frequency(Render(8192));
+            if (c.higher)
+                EXPECT_GT(hz, 1100.0) << "pass " << pass;
+            else
+                EXPECT_NEAR(1000.0, hz, 2.0) << "factor 0, pass " << pass;
+        }
+        StopVoiceTool(voice);
+    }
 }

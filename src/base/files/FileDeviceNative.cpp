@@ -415,8 +415,19 @@ void FileDeviceNative::DeleteEndedReleased()
             ended.push_back(m_Released.front());
             m_Released.pop_front();
         }
+        m_ulDeleting += uint32_t(ended.size());
     }
-    for (FileRequest* request : ended) delete request;
+    DeleteTaken(ended);
+}
+
+void FileDeviceNative::DeleteTaken(const std::vector<FileRequest*>& requests)
+{
+    if (requests.empty()) return;
+    for (FileRequest* request : requests) delete request;
+    // Busy until here: whoever waits for the device to be idle finds the
+    // requests' blocks back and their memory freed.
+    OS_Lock lock(m_Lock);
+    m_ulDeleting -= uint32_t(requests.size());
 }
 
 FileRequest* FileDeviceNative::TakeNext()
@@ -445,8 +456,9 @@ FileRequest* FileDeviceNative::TakeNext()
             m_pRunningFile = next->GetFile();
         else
             m_bRequestEvent = false;
+        m_ulDeleting += uint32_t(dropped.size());
     }
-    for (FileRequest* request : dropped) delete request;
+    DeleteTaken(dropped);
     return next;
 }
 
@@ -454,7 +466,7 @@ bool FileDeviceNative::IsBusy(uint32_t)
 {
     OS_Lock lock(m_Lock);
     std::lock_guard<std::mutex> signal(m_SignalMutex);
-    return !m_Queue.empty() || !m_Released.empty() || m_pRunningFile;
+    return !m_Queue.empty() || !m_Released.empty() || m_ulDeleting || m_pRunningFile;
 }
 
 void FileDeviceNative::DrainFile(const FileObject* file)

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <thread>
+#include <vector>
 
 namespace ixo
 {
@@ -54,6 +55,8 @@ private:
     FileRequest* TakeNext();
     bool IsReleased(FileRequest* request) const;
     void DeleteEndedReleased();
+    /// Deletes requests taken off the lists (m_ulDeleting counted them).
+    void DeleteTaken(const std::vector<FileRequest*>& requests);
 
     uint32_t m_ulBlockSize;
     OS_CriticalSection m_Lock;  // over the queue and the release list
@@ -64,6 +67,7 @@ private:
     const FileObject* m_pRunningFile = nullptr;  // under m_SignalMutex
     std::deque<FileRequest*> m_Queue;    // oldest first
     std::deque<FileRequest*> m_Released;  // released while running or complete
+    uint32_t m_ulDeleting = 0;  // taken off the two lists, not yet deleted; under m_Lock
     std::thread m_Thread;
     int m_iOwnerPid = 0;  // process that started m_Thread
 };

@@ -3,6 +3,7 @@
 
 #include "engine/Sound/SNDinterface.h"
 
+#include "anim/TIMErecorder.h"
 #include "collision/COLpasscore.h"
 #include "collision/COLreport.h"
 #include "engine/OBJects/OBJgameobject.h"
@@ -12,14 +13,17 @@
 #include "engine/Sound/SNDvoice.h"
 #include "engine/Text/TEXT.h"
 #include "engine/VIDeo/VIDEO.h"
+#include "engine/WORld/WORlist.h"
 #include "engine/WORld/WORworld.h"
 #include "modifier/MDFcloth.h"
+#include "modifier/MDFinstance.h"
 #include "sdk/MATHs/MATHmatrix.h"
 #include "sound/SNDdirectory.h"
 #include "sound/SNDframe.h"
 #include "sound/SNDobject.h"
 #include "sound/SNDproject.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -114,10 +118,27 @@ int32_t ObjectGameValue(SND_tdObject object, int32_t id)
     return id == 1 && p ? int32_t(p->ul_Last) : 0;
 }
 
+// Measure 2, the time recorder's rewind speed x 50 (0..100), needs no
+// object: music follows it too. Measure 3, the share of the object's
+// instance copies (type-31 records) that are enabled, in percent.
 int32_t ObjectMeasure(SND_tdObject object, int32_t id, int32_t)
 {
+    if (object == 0) return 0;
+    if (id == 2)
+    {
+        if (!ENG_gpst_TimeRecorder) return 0;
+        const float speed = ENG_gpst_TimeRecorder->GetRewindSpeed() * 50.0f;
+        return !(speed > 0.0f) ? 0 : speed >= 100.0f ? 100 : int32_t(speed);
+    }
     OBJ_tdst_GameObject* o = Game(object);
-    if (!o || (id != 0 && id != 1)) return 0;
+    if (!o || id < 0 || id > 3) return 0;
+    if (id == 3)
+    {
+        MDF_tdst_Modifier* copies = MDF_FindType31(o);
+        const auto* d = copies ? static_cast<const MDF_tdst_Instances*>(copies->p_Data) : nullptr;
+        if (!d || d->l_Count <= 0) return 0;
+        return std::clamp(int32_t(int64_t(MDF_Type31_CountEnabled(copies)) * 100 / d->l_Count), 0, 100);
+    }
     int32_t value = 0;
     if (id == 0)
     {
@@ -342,4 +363,6 @@ void SND_CloseSound()
     SND_gi_EngineRunning = 0;
     SND_gi_InterfaceReady = 0;
     SND_gi_EditorIdFlag = 0;
+    // The world list's bank set went with the engine: a later start loads it again.
+    SND_gul_BankSetKey = 0xFFFFFFFFu;
 }

@@ -129,6 +129,8 @@ AUD_Device* AUD_OpenLoopback(uint32_t rate, uint32_t channels)
     out->device = device;
     out->context = context;
     out->loopback = true;
+    out->loopbackChannels = channels == 2 ? ALC_STEREO_SOFT : ALC_MONO_SOFT;
+    out->loopbackRate = ALCint(rate);
     out->render = render;
     return out;
 }

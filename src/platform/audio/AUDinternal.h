@@ -17,6 +17,8 @@ struct AUD_Device
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     bool loopback = false;
+    ALCint loopbackChannels = 0;  // ALC_STEREO_SOFT or ALC_MONO_SOFT: a loopback reset names its format again
+    ALCint loopbackRate = 0;
     bool hrtf = false;
     LPALCRENDERSAMPLESSOFT render = nullptr;
     // Voices (for the deferred settings) and the deferred listener.

@@ -365,8 +365,12 @@ bool AUD_SetHrtf(AUD_Device* device, bool on)
     if (!device || !alcIsExtensionPresent(device->device, "ALC_SOFT_HRTF")) return false;
     auto reset = reinterpret_cast<LPALCRESETDEVICESOFT>(alcGetProcAddress(device->device, "alcResetDeviceSOFT"));
     if (!reset) return false;
-    const ALCint attributes[] = {ALC_HRTF_SOFT, on ? ALC_TRUE : ALC_FALSE, 0};
-    if (!reset(device->device, attributes)) return false;
+    // A loopback device is only reset with its format named again.
+    const ALCint hrtf = on ? ALC_TRUE : ALC_FALSE;
+    const ALCint plain[] = {ALC_HRTF_SOFT, hrtf, 0};
+    const ALCint loopback[] = {ALC_FORMAT_CHANNELS_SOFT, device->loopbackChannels, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
+                               ALC_FREQUENCY, device->loopbackRate, ALC_HRTF_SOFT, hrtf, 0};
+    if (!reset(device->device, device->loopback ? loopback : plain)) return false;
     device->hrtf = on;
     return true;
 }
