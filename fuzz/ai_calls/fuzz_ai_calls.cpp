@@ -52,7 +52,8 @@ const char* const kFiles[] = {"AIFcontrol.cpp",   "AIFmath.cpp",      "AIFinput.
                               "AIFraycast.cpp",   "AIFcolreport.cpp", "AIFlineevent.cpp",  "AIFdynrecord.cpp",
                               "AIFdynforces.cpp", "AIFdynrotation.cpp", "AIFzones.cpp",      "AIFmodifier.cpp",
                               "AIFsound.cpp",       "AIFmenu.cpp",
-                              "AIFtextdisplay.cpp", "AIFobjvisual.cpp"};
+                              "AIFtextdisplay.cpp", "AIFobjvisual.cpp",   "AIFaction.cpp",     "AIFanim.cpp",
+                              "AIFrecorder.cpp",    "AIFevents.cpp",      "AIFtext.cpp",       "AIFfrontend.cpp"};
 
 std::vector<uint16_t> FuzzedIds()
 {
