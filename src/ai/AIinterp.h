@@ -51,3 +51,14 @@ uint32_t AI_ReadLocalArrayDims(AI_tdst_Node* node, uint8_t* array, const uint8_t
 AI_tdst_Node* AI_JumpTarget(AI_tdst_Node* node, int32_t distance);
 /// The next node of category 0x1d after node (a dynamic body's end).
 AI_tdst_Node* AI_FindBodyEnd(AI_tdst_Node* node);
+
+/// Fills the handler of each node of a fixed-up list beside it
+/// (function->ppfn_Handlers; nothing when the function has no room): the
+/// keyword, function or field handler itself for those categories, so that
+/// the node loop makes one indirect call per node. A row outside its part
+/// keeps its category handler and an unknown category a fatal one, so the
+/// same nodes are reported as through the table. The end node answers
+/// AI_Cl_EndNode (7) and a dynamic body start the node after its body.
+void AI_DecodeNodes(AI_tdst_Function* function);
+/// The handler AI_DecodeNodes caches for one fixed-up node.
+AI_tdpfn_Eval AI_DecodedHandler(const AI_tdst_Node& node);
