@@ -62,3 +62,14 @@ AI_tdst_Node* AI_FindBodyEnd(AI_tdst_Node* node);
 void AI_DecodeNodes(AI_tdst_Function* function);
 /// The handler AI_DecodeNodes caches for one fixed-up node.
 AI_tdpfn_Eval AI_DecodedHandler(const AI_tdst_Node& node);
+
+/// The variable at offset of the function instance, room for size bytes
+/// checked (fatal without an instance or outside its buffer); the function
+/// registers are reset, as by an instance variable node.
+uint8_t* AI_FuncInstanceVariable(int32_t offset, uint32_t size);
+/// The handler that runs an instance variable node, a constant node and a
+/// keyword node in one step, for a number variable and constant (integer or
+/// float rows) and the keyword's handler; null for a keyword it does not
+/// cover. It leaves the value stack, the variables and the registers as the
+/// three handlers in turn.
+AI_tdpfn_Eval AI_FusedVarConstKeyword(AI_tdpfn_Eval keyword);
