@@ -69,7 +69,8 @@ AI_tdpfn_Eval AI_DecodedHandler(const AI_tdst_Node& node);
 uint8_t* AI_FuncInstanceVariable(int32_t offset, uint32_t size);
 /// The handler that runs an instance variable node, a constant node and a
 /// keyword node in one step, for a number variable and constant (integer or
-/// float rows) and the keyword's handler; null for a keyword it does not
-/// cover. It leaves the value stack, the variables and the registers as the
+/// float rows) and the keyword's handler (an arithmetic, bitwise or
+/// comparison operator, or an assignment to the variable); null for a
+/// keyword it does not cover. It leaves the value stack, the variables and the registers as the
 /// three handlers in turn.
 AI_tdpfn_Eval AI_FusedVarConstKeyword(AI_tdpfn_Eval keyword);

@@ -187,10 +187,8 @@ AI_tdst_Node* Binary(AI_tdst_Node* node)
 
 /// Compound assignment: the variable's type decides.
 template <Op op>
-AI_tdst_Node* BinaryAssign(AI_tdst_Node* node)
+void StoreBinary(const AI_tdst_StackDesc& d, Scalar r)
 {
-    const Scalar r = TakeScalar();
-    const AI_tdst_StackDesc d = TakeTarget(4);
     const int32_t word = AI_Word(d.p_Value);
     if (d.w_Type != AI_Cw_RowFloat)
         StoreInt(d, IntOp(op, word, r.AsInt()));
@@ -198,6 +196,13 @@ AI_tdst_Node* BinaryAssign(AI_tdst_Node* node)
         StoreFloat(d, float(IntOp(op, AI_FloatToInt(AI_FloatOf(d.p_Value)), r.AsInt())));
     else
         StoreFloat(d, FloatOp(op, AI_FloatOf(d.p_Value), r.IsFloat() ? r.Bits() : float(r.Word())));
+}
+
+template <Op op>
+AI_tdst_Node* BinaryAssign(AI_tdst_Node* node)
+{
+    const Scalar r = TakeScalar();
+    StoreBinary<op>(TakeTarget(4), r);
     return node + 1;
 }
 
@@ -432,17 +437,33 @@ AI_tdst_Node* AI_EvalKeyword_DropParams(AI_tdst_Node* node)
 
 // ---------------------------------------------------------------- assignments and unary operators
 
-AI_tdst_Node* AI_EvalKeyword_OpAssign(AI_tdst_Node* node)
+void StoreScalar(const AI_tdst_StackDesc& d, Scalar r)
 {
-    const Scalar r = TakeScalar();
-    const AI_tdst_StackDesc d = TakeTarget(4);
     if (d.w_Type == AI_Cw_RowFloat && r.row == AI_Cw_RowInt)
         StoreFloat(d, float(r.Word()));
     else if (d.w_Type == AI_Cw_RowInt && r.IsFloat())
         StoreInt(d, AI_FloatToInt(r.Bits()));
     else
         Store(d, &r.bits, 4);
+}
+
+AI_tdst_Node* AI_EvalKeyword_OpAssign(AI_tdst_Node* node)
+{
+    const Scalar r = TakeScalar();
+    StoreScalar(TakeTarget(4), r);
     return node + 1;
+}
+
+/// An instance variable, a constant and an assignment to the variable in
+/// one step, as VarConstKeyword; nothing is left on the stack.
+template <void (*store)(const AI_tdst_StackDesc&, Scalar)>
+AI_tdst_Node* VarConstAssign(AI_tdst_Node* node)
+{
+    if (uint32_t(AI_gi_StackDepth) + 2 > AI_Cul_StackSlots) [[unlikely]]
+        return AI_EvalCateg_InstanceVar(node);
+    uint8_t* variable = AI_FuncInstanceVariable(node[0].l_Param, 4);
+    store(AI_tdst_StackDesc{node[0].w_Param, variable}, Scalar{node[1].w_Param, uint32_t(node[1].l_Param)});
+    return node + 3;
 }
 
 template <int step>
@@ -688,6 +709,16 @@ constexpr Fusion kVarConstFusions[] = {
     {Comparison<Cmp::Gt>, VarConstKeyword<PushComparison<Cmp::Gt>>},
     {Comparison<Cmp::Lt>, VarConstKeyword<PushComparison<Cmp::Lt>>},
     {Comparison<Cmp::Ne>, VarConstKeyword<PushComparison<Cmp::Ne>>},
+    {AI_EvalKeyword_OpAssign, VarConstAssign<StoreScalar>},
+    {BinaryAssign<Op::Add>, VarConstAssign<StoreBinary<Op::Add>>},
+    {BinaryAssign<Op::Sub>, VarConstAssign<StoreBinary<Op::Sub>>},
+    {BinaryAssign<Op::Mul>, VarConstAssign<StoreBinary<Op::Mul>>},
+    {BinaryAssign<Op::Div>, VarConstAssign<StoreBinary<Op::Div>>},
+    {BinaryAssign<Op::Or>, VarConstAssign<StoreBinary<Op::Or>>},
+    {BinaryAssign<Op::And>, VarConstAssign<StoreBinary<Op::And>>},
+    {BinaryAssign<Op::Xor>, VarConstAssign<StoreBinary<Op::Xor>>},
+    {BinaryAssign<Op::Shl>, VarConstAssign<StoreBinary<Op::Shl>>},
+    {BinaryAssign<Op::Shr>, VarConstAssign<StoreBinary<Op::Shr>>},
 };
 
 constexpr AI_tdst_EvalEntry K(uint16_t id, AI_tdpfn_Eval handler)
