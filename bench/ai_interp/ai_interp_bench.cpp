@@ -1,8 +1,9 @@
 // The node interpreter against the same logic as a plain C++ loop and, as a
 // reference, the same program in Lua 5.4. 1,000 instances each run one
-// 41-node list per frame through the engine's node loop (integer arithmetic, a comparison and a jump, a
-// local array, a float product, a vector field, an increment); a block runs
-// 50 frames over all instances. Blocks alternate with the order reversed
+// 41-node list per frame through the engine's node loop, with the handlers
+// the fix-up caches beside a loaded list (integer arithmetic, a comparison
+// and a jump, a local array, a float product, a vector field, an
+// increment); a block runs 50 frames over all instances. Blocks alternate with the order reversed
 // every round; after every block the instances' variables are compared with
 // the plain loop's, and a mismatch ends the program.
 
