@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,11 @@ std::string Describe(const Outcome& o)
                     " a " + std::to_string(o.a) + " b " + std::to_string(std::bit_cast<float>(o.b)) + " stack";
     for (const auto& [row, word] : o.stack) s += " " + std::to_string(row) + ":" + std::to_string(int32_t(word));
     return s;
+}
+
+void PrintTo(const Outcome& o, std::ostream* out)
+{
+    *out << Describe(o);
 }
 
 struct Case
@@ -186,7 +192,7 @@ protected:
         ASSERT_NE(track, nullptr);
         ASSERT_NE(track->ppfn_Handlers, nullptr) << "a loaded list has its handlers beside it";
         const Outcome cached = Run(track, c, true), table = Run(track, c, false);
-        EXPECT_EQ(cached, table) << "cached: " << Describe(cached) << "\ntable:  " << Describe(table);
+        EXPECT_EQ(cached, table) << "the cached handlers against the table";
         if (c.stackDepth >= 0)
         {
             EXPECT_EQ(cached.depth, c.stackDepth) << Describe(cached);
