@@ -1,8 +1,9 @@
 // The node interpreter against the same logic as a plain C++ loop and, as a
 // reference, the same program in Lua 5.4. 1,000 instances each run one
-// 41-node list per frame (integer arithmetic, a comparison and a jump, a
-// local array, a float product, a vector field, an increment); a block runs
-// 50 frames over all instances. Blocks alternate with the order reversed
+// 41-node list per frame through the engine's node loop, with the handlers
+// the fix-up caches beside a loaded list (integer arithmetic, a comparison
+// and a jump, a local array, a float product, a vector field, an
+// increment); a block runs 50 frames over all instances. Blocks alternate with the order reversed
 // every round; after every block the instances' variables are compared with
 // the plain loop's, and a mismatch ends the program.
 
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "ai/AIeval.h"
+#include "ai/AIinterp.h"
+#include "ai/AIpass.h"
 #include "ai/AIstack.h"
 #include "support/AIAssembler.h"
 #include "support/BenchSupport.h"
@@ -88,12 +91,17 @@ struct Sides
     std::vector<Vars> aiVars = std::vector<Vars>(kInstances), native = std::vector<Vars>(kInstances);
     kootest::AINodeAssembler assembler;
     AI_tdst_Function* program = nullptr;
+    std::vector<AI_tdpfn_Eval> handlers;
     lua_State* L = nullptr;
 
     Sides()
     {
         kootest::AIPrepare();
         program = Program(assembler);
+        // The handlers the fix-up caches beside a loaded list.
+        handlers.resize(program->ul_NbNodes);
+        program->ppfn_Handlers = handlers.data();
+        AI_DecodeNodes(program);
         for (int k = 0; k < kInstances; ++k)
         {
             ai[size_t(k)] = AI_tdst_Instance{};
@@ -136,7 +144,7 @@ struct Sides
                 AI_gpst_CurrentInstance = AI_gpst_FuncInstance = &instance;
                 AI_gi_StackDepth = AI_gi_StackOffset = 0;
                 AI_tdst_Node* cursor = nullptr;
-                kootest::AIRunNodes(program, &cursor);
+                AI_RunTrack(program, &cursor, 0, 0);
             }
     }
 

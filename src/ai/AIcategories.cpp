@@ -200,10 +200,14 @@ AI_tdst_Node* AI_EvalCateg_LocalArray3D(AI_tdst_Node* node)
     return LocalArray(node, 3);
 }
 
+uint8_t* AI_FuncInstanceVariable(int32_t offset, uint32_t size)
+{
+    return InstanceAddress(TakeFuncInstance(), offset, size);
+}
+
 AI_tdst_Node* AI_EvalCateg_InstanceVar(AI_tdst_Node* node)
 {
-    AI_tdst_Instance* instance = TakeFuncInstance();
-    AI_PushValueDesc(node->w_Param, InstanceAddress(instance, node->l_Param, AI_TypeSize(node->w_Param)));
+    AI_PushValueDesc(node->w_Param, AI_FuncInstanceVariable(node->l_Param, AI_TypeSize(node->w_Param)));
     return node + 1;
 }
 

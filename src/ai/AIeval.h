@@ -14,7 +14,6 @@
 
 #include "ai/AIstruct.h"
 
-typedef AI_tdst_Node* (*AI_tdpfn_Eval)(AI_tdst_Node* node);
 typedef void (*AI_tdpfn_Copy)(const void* source, void* destination);
 
 /// One row: its id, the value size for a type row (0 elsewhere), and the

@@ -51,3 +51,26 @@ uint32_t AI_ReadLocalArrayDims(AI_tdst_Node* node, uint8_t* array, const uint8_t
 AI_tdst_Node* AI_JumpTarget(AI_tdst_Node* node, int32_t distance);
 /// The next node of category 0x1d after node (a dynamic body's end).
 AI_tdst_Node* AI_FindBodyEnd(AI_tdst_Node* node);
+
+/// Fills the handler of each node of a fixed-up list beside it
+/// (function->ppfn_Handlers; nothing when the function has no room): the
+/// keyword, function or field handler itself for those categories, so that
+/// the node loop makes one indirect call per node. A row outside its part
+/// keeps its category handler and an unknown category a fatal one, so the
+/// same nodes are reported as through the table. The end node answers
+/// AI_Cl_EndNode (7) and a dynamic body start the node after its body.
+void AI_DecodeNodes(AI_tdst_Function* function);
+/// The handler AI_DecodeNodes caches for one fixed-up node.
+AI_tdpfn_Eval AI_DecodedHandler(const AI_tdst_Node& node);
+
+/// The variable at offset of the function instance, room for size bytes
+/// checked (fatal without an instance or outside its buffer); the function
+/// registers are reset, as by an instance variable node.
+uint8_t* AI_FuncInstanceVariable(int32_t offset, uint32_t size);
+/// The handler that runs an instance variable node, a constant node and a
+/// keyword node in one step, for a number variable and constant (integer or
+/// float rows) and the keyword's handler (an arithmetic, bitwise or
+/// comparison operator, or an assignment to the variable); null for a
+/// keyword it does not cover. It leaves the value stack, the variables and the registers as the
+/// three handlers in turn.
+AI_tdpfn_Eval AI_FusedVarConstKeyword(AI_tdpfn_Eval keyword);

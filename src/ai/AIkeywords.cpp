@@ -167,24 +167,28 @@ bool IsBitwise(Op op)
 /// Arithmetic: floats when either operand is one (the other from its
 /// integer word); bitwise and shifts round both and answer a float then.
 template <Op op>
-AI_tdst_Node* Binary(AI_tdst_Node* node)
+void PushBinary(Scalar l, Scalar r)
 {
-    const Scalar r = TakeScalar(), l = TakeScalar();
     if (!l.IsFloat() && !r.IsFloat())
         AI_PushInt(IntOp(op, l.Word(), r.Word()));
     else if (IsBitwise(op))
         AI_PushFloat(float(IntOp(op, l.AsInt(), r.AsInt())));
     else
         AI_PushFloat(FloatOp(op, l.IsFloat() ? l.Bits() : float(l.Word()), r.IsFloat() ? r.Bits() : float(r.Word())));
+}
+
+template <Op op>
+AI_tdst_Node* Binary(AI_tdst_Node* node)
+{
+    const Scalar r = TakeScalar(), l = TakeScalar();
+    PushBinary<op>(l, r);
     return node + 1;
 }
 
 /// Compound assignment: the variable's type decides.
 template <Op op>
-AI_tdst_Node* BinaryAssign(AI_tdst_Node* node)
+void StoreBinary(const AI_tdst_StackDesc& d, Scalar r)
 {
-    const Scalar r = TakeScalar();
-    const AI_tdst_StackDesc d = TakeTarget(4);
     const int32_t word = AI_Word(d.p_Value);
     if (d.w_Type != AI_Cw_RowFloat)
         StoreInt(d, IntOp(op, word, r.AsInt()));
@@ -192,6 +196,13 @@ AI_tdst_Node* BinaryAssign(AI_tdst_Node* node)
         StoreFloat(d, float(IntOp(op, AI_FloatToInt(AI_FloatOf(d.p_Value)), r.AsInt())));
     else
         StoreFloat(d, FloatOp(op, AI_FloatOf(d.p_Value), r.IsFloat() ? r.Bits() : float(r.Word())));
+}
+
+template <Op op>
+AI_tdst_Node* BinaryAssign(AI_tdst_Node* node)
+{
+    const Scalar r = TakeScalar();
+    StoreBinary<op>(TakeTarget(4), r);
     return node + 1;
 }
 
@@ -227,16 +238,36 @@ void PushBool(bool b)
 
 /// The left operand's type decides how both compare.
 template <Cmp c>
-AI_tdst_Node* Comparison(AI_tdst_Node* node)
+void PushComparison(Scalar l, Scalar r)
 {
-    const Scalar r = TakeScalar(), l = TakeScalar();
     if (l.IsFloat())
         PushBool(Compare(c, l.Bits(), r.AsFloat()));
     else if (l.row == AI_Cw_RowInt && r.IsFloat())
         PushBool(Compare(c, l.Word(), AI_FloatToInt(r.Bits())));
     else
         PushBool(Compare(c, l.Word(), r.Word()));
+}
+
+template <Cmp c>
+AI_tdst_Node* Comparison(AI_tdst_Node* node)
+{
+    const Scalar r = TakeScalar(), l = TakeScalar();
+    PushComparison<c>(l, r);
     return node + 1;
+}
+
+/// An instance variable, a constant and a binary keyword in one step: the
+/// variable's word and the constant's are the operands the keyword would
+/// take, and only its result is pushed. Where the two pushes would not both
+/// fit, the variable node runs alone and the stack reports as it would.
+template <void (*push)(Scalar, Scalar)>
+AI_tdst_Node* VarConstKeyword(AI_tdst_Node* node)
+{
+    if (uint32_t(AI_gi_StackDepth) + 2 > AI_Cul_StackSlots) [[unlikely]]
+        return AI_EvalCateg_InstanceVar(node);
+    const uint32_t variable = uint32_t(AI_Word(AI_FuncInstanceVariable(node[0].l_Param, 4)));
+    push(Scalar{node[0].w_Param, variable}, Scalar{node[1].w_Param, uint32_t(node[1].l_Param)});
+    return node + 3;
 }
 
 void WriteCursor(AI_tdst_Node* cursor)
@@ -406,17 +437,33 @@ AI_tdst_Node* AI_EvalKeyword_DropParams(AI_tdst_Node* node)
 
 // ---------------------------------------------------------------- assignments and unary operators
 
-AI_tdst_Node* AI_EvalKeyword_OpAssign(AI_tdst_Node* node)
+void StoreScalar(const AI_tdst_StackDesc& d, Scalar r)
 {
-    const Scalar r = TakeScalar();
-    const AI_tdst_StackDesc d = TakeTarget(4);
     if (d.w_Type == AI_Cw_RowFloat && r.row == AI_Cw_RowInt)
         StoreFloat(d, float(r.Word()));
     else if (d.w_Type == AI_Cw_RowInt && r.IsFloat())
         StoreInt(d, AI_FloatToInt(r.Bits()));
     else
         Store(d, &r.bits, 4);
+}
+
+AI_tdst_Node* AI_EvalKeyword_OpAssign(AI_tdst_Node* node)
+{
+    const Scalar r = TakeScalar();
+    StoreScalar(TakeTarget(4), r);
     return node + 1;
+}
+
+/// An instance variable, a constant and an assignment to the variable in
+/// one step, as VarConstKeyword; nothing is left on the stack.
+template <void (*store)(const AI_tdst_StackDesc&, Scalar)>
+AI_tdst_Node* VarConstAssign(AI_tdst_Node* node)
+{
+    if (uint32_t(AI_gi_StackDepth) + 2 > AI_Cul_StackSlots) [[unlikely]]
+        return AI_EvalCateg_InstanceVar(node);
+    uint8_t* variable = AI_FuncInstanceVariable(node[0].l_Param, 4);
+    store(AI_tdst_StackDesc{node[0].w_Param, variable}, Scalar{node[1].w_Param, uint32_t(node[1].l_Param)});
+    return node + 3;
 }
 
 template <int step>
@@ -642,6 +689,38 @@ constexpr AI_tdpfn_Eval AI_EvalKeyword_OpMessageAssign = AssignBytes<52>;
 constexpr AI_tdpfn_Eval AI_EvalKeyword_OpAssign8 = AssignBytes<8>;
 constexpr AI_tdpfn_Eval AI_EvalKeyword_OpAssign4 = AssignBytes<4>;
 
+struct Fusion
+{
+    AI_tdpfn_Eval keyword, fused;
+};
+constexpr Fusion kVarConstFusions[] = {
+    {Binary<Op::Add>, VarConstKeyword<PushBinary<Op::Add>>},
+    {Binary<Op::Sub>, VarConstKeyword<PushBinary<Op::Sub>>},
+    {Binary<Op::Mul>, VarConstKeyword<PushBinary<Op::Mul>>},
+    {Binary<Op::Div>, VarConstKeyword<PushBinary<Op::Div>>},
+    {Binary<Op::Or>, VarConstKeyword<PushBinary<Op::Or>>},
+    {Binary<Op::And>, VarConstKeyword<PushBinary<Op::And>>},
+    {Binary<Op::Xor>, VarConstKeyword<PushBinary<Op::Xor>>},
+    {Binary<Op::Shl>, VarConstKeyword<PushBinary<Op::Shl>>},
+    {Binary<Op::Shr>, VarConstKeyword<PushBinary<Op::Shr>>},
+    {Comparison<Cmp::Eq>, VarConstKeyword<PushComparison<Cmp::Eq>>},
+    {Comparison<Cmp::Ge>, VarConstKeyword<PushComparison<Cmp::Ge>>},
+    {Comparison<Cmp::Le>, VarConstKeyword<PushComparison<Cmp::Le>>},
+    {Comparison<Cmp::Gt>, VarConstKeyword<PushComparison<Cmp::Gt>>},
+    {Comparison<Cmp::Lt>, VarConstKeyword<PushComparison<Cmp::Lt>>},
+    {Comparison<Cmp::Ne>, VarConstKeyword<PushComparison<Cmp::Ne>>},
+    {AI_EvalKeyword_OpAssign, VarConstAssign<StoreScalar>},
+    {BinaryAssign<Op::Add>, VarConstAssign<StoreBinary<Op::Add>>},
+    {BinaryAssign<Op::Sub>, VarConstAssign<StoreBinary<Op::Sub>>},
+    {BinaryAssign<Op::Mul>, VarConstAssign<StoreBinary<Op::Mul>>},
+    {BinaryAssign<Op::Div>, VarConstAssign<StoreBinary<Op::Div>>},
+    {BinaryAssign<Op::Or>, VarConstAssign<StoreBinary<Op::Or>>},
+    {BinaryAssign<Op::And>, VarConstAssign<StoreBinary<Op::And>>},
+    {BinaryAssign<Op::Xor>, VarConstAssign<StoreBinary<Op::Xor>>},
+    {BinaryAssign<Op::Shl>, VarConstAssign<StoreBinary<Op::Shl>>},
+    {BinaryAssign<Op::Shr>, VarConstAssign<StoreBinary<Op::Shr>>},
+};
+
 constexpr AI_tdst_EvalEntry K(uint16_t id, AI_tdpfn_Eval handler)
 {
     return AI_tdst_EvalEntry{id, 0, handler, nullptr};
@@ -676,3 +755,10 @@ const AI_tdst_EvalEntry AI_gast_KeywordRows[AI_Cul_NbKeywordRows] = {
     K(0x9c4, AI_EvalKeyword_OpMessageAssign), K(0x9f6, AI_EvalKeyword_OpAssign8),
     K(0x9f7, AI_EvalKeyword_OpTextAddIndex), K(0xa28, AI_EvalKeyword_OpAssign4),
 };
+
+AI_tdpfn_Eval AI_FusedVarConstKeyword(AI_tdpfn_Eval keyword)
+{
+    for (const Fusion& f : kVarConstFusions)
+        if (f.keyword == keyword) return f.fused;
+    return nullptr;
+}

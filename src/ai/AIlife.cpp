@@ -36,6 +36,7 @@ void FreeFunction(AI_tdst_Function* f)
     }
     AI_Handle_Forget(f);
     FreeBlock(f->pst_Nodes);
+    FreeBlock(f->ppfn_Handlers);
     FreeBlock(f->pc_Data);
     MEM_Free(f);
 }

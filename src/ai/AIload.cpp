@@ -257,6 +257,7 @@ void ReadNodes(Cursor& c, AI_tdst_Function* f)
     const uint32_t count = bytes / 8;
     if (count == 0) return;
     f->pst_Nodes = New<AI_tdst_Node>(count);
+    f->ppfn_Handlers = New<AI_tdpfn_Eval>(count);
     f->ul_NbNodes = count;
     for (uint32_t i = 0; i < count; ++i)
     {

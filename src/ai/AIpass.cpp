@@ -236,6 +236,21 @@ void RunProcedure(AI_tdst_Function* procedure, OBJ_tdst_GameObject* as)
 
 namespace
 {
+/// The handlers are filled by the fix-up, which marks the list's first node.
+inline bool Decoded(const AI_tdst_Function* function)
+{
+    return function->ppfn_Handlers && function->pst_Nodes && (function->pst_Nodes[0].c_Flags & AI_Cuc_NodeFixedUp);
+}
+
+/// One step of the node loop through the dispatch table, answering as the
+/// cached handlers do.
+AI_tdst_Node* StepThroughTable(AI_tdst_Node* node)
+{
+    if (node->c_Type == AI_Cuc_RowEndList) return AI_Status(AI_Cl_EndNode);
+    if (node->c_Type == AI_Cuc_RowBodyStart) return AI_FindBodyEnd(node) + 1;
+    return AI_EvalNode(node);
+}
+
 /// The node loop of a track that runs as nodes.
 int RunNodes(AI_tdst_Function* function, AI_tdst_Node** cursor, uint32_t frameBase, int32_t stackOffset)
 {
@@ -245,22 +260,23 @@ int RunNodes(AI_tdst_Function* function, AI_tdst_Node** cursor, uint32_t frameBa
     if (AI_IsStatus(node)) return AI_Cl_Yield;  // a status left as cursor runs nothing
     AI_gul_SizeLocalStack = frameBase;
     AI_gi_StackOffset = stackOffset;
-    int result = AI_Cl_EndNode;
-    while (node->c_Type != AI_Cuc_RowEndList)
+    // Nodes of the function's own list run through their cached handlers
+    // (AI_DecodeNodes); any other node, or a list without them, through the
+    // table. Both answer AI_Cl_EndNode at the end node.
+    const uintptr_t first = reinterpret_cast<uintptr_t>(function->pst_Nodes);
+    AI_tdpfn_Eval* const handlers = Decoded(function) ? function->ppfn_Handlers : nullptr;
+    const uintptr_t span = handlers ? uintptr_t(function->ul_NbNodes) * sizeof(AI_tdst_Node) : 0;
+    for (;;)
     {
         AI_gppst_CurrentNode = cursor;
-        if (node->c_Type == AI_Cuc_RowBodyStart)
-        {
-            node = AI_FindBodyEnd(node) + 1;
-            continue;
-        }
-        node = AI_EvalNode(node);
-        if (AI_IsStatus(node))
-        {
-            result = int(reinterpret_cast<uintptr_t>(node));
-            break;
-        }
+        const uintptr_t at = reinterpret_cast<uintptr_t>(node) - first;
+        if (at < span) [[likely]]
+            node = handlers[at / sizeof(AI_tdst_Node)](node);
+        else
+            node = StepThroughTable(node);
+        if (reinterpret_cast<uintptr_t>(node) <= uintptr_t(AI_Cl_EndNode)) break;
     }
+    const int result = int(reinterpret_cast<uintptr_t>(node));
     AI_gul_SizeLocalStack -= frameBase;
     AI_gi_StackOffset = stackOffset;
     return result;

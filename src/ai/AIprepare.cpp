@@ -9,6 +9,7 @@
 
 #include "ai/AIeval.h"
 #include "ai/AIhandles.h"
+#include "ai/AIinterp.h"
 #include "ai/AIloadfiles.h"
 #include "ai/AIstack.h"
 #include "base/memory/Allocator.h"
@@ -192,6 +193,7 @@ void AI_ResolveNode(AI_tdst_Function* function)
     if (!function || !function->pst_Nodes || (function->pst_Nodes[0].c_Flags & AI_Cuc_NodeFixedUp)) return;
     if (!ValidNodes(function->pst_Nodes, function->ul_NbNodes, function)) InvalidNode();
     FixNodes(function->pst_Nodes, function->ul_NbNodes, function);
+    AI_DecodeNodes(function);
 }
 
 std::vector<AI_tdst_Function*> ai_load::UnlistedFunctions(const AI_tdst_Model* model)

@@ -105,16 +105,6 @@ void AI_FatalStack(const char* text)
 
 // ---------------------------------------------------------------- value stack
 
-void AI_PushInt(int32_t value)
-{
-    AI_PushValue(&value, AI_Cw_RowInt);
-}
-
-void AI_PushFloat(float value)
-{
-    AI_PushValue(&value, AI_Cw_RowFloat);
-}
-
 void AI_PushVector(const float value[3])
 {
     AI_PushValue(value, AI_Cw_RowVector);

@@ -158,8 +158,14 @@ inline void AI_PushValueDesc(int16_t row, void* pointer)
     AI_CopyValue(row, pointer, slot);
     AI_StackPushed(row, pointer);
 }
-void AI_PushInt(int32_t value);
-void AI_PushFloat(float value);
+inline void AI_PushInt(int32_t value)
+{
+    AI_PushValue(&value, AI_Cw_RowInt);
+}
+inline void AI_PushFloat(float value)
+{
+    AI_PushValue(&value, AI_Cw_RowFloat);
+}
 void AI_PushVector(const float value[3]);
 void AI_PushObject(OBJ_tdst_GameObject* object);
 /// Takes the top value through its type's copy routine into out (room for

@@ -28,6 +28,9 @@ static_assert(sizeof(AI_tdst_Node) == 8);
 constexpr uint8_t AI_Cuc_NodeFixedUp = 0x04;
 constexpr uint8_t AI_Cuc_NodeMarked = 0x02;
 
+/// A node handler: takes its node, answers the next node or a run status.
+typedef AI_tdst_Node* (*AI_tdpfn_Eval)(AI_tdst_Node* node);
+
 /// One loaded function (a track or a procedure), shared by reference count.
 struct AI_tdst_Function
 {
@@ -41,6 +44,10 @@ struct AI_tdst_Function
     /// Compiled body bound by content key (AI_BindCompiledFunction), or null.
     int (*pfn_CompiledFunction)();
     uint32_t ul_Key;             ///< content key of the function file (named in logs)
+    /// Handler of each node (ul_NbNodes entries, owned) for the node loop,
+    /// filled by the fix-up (AI_DecodeNodes); null: the loop dispatches
+    /// every node through the table.
+    AI_tdpfn_Eval* ppfn_Handlers;
 };
 
 /// One variable of a variables descriptor.
