@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -54,6 +55,9 @@ const char* const kFiles[] = {"AIFcontrol.cpp",   "AIFmath.cpp",      "AIFinput.
                               "AIFsound.cpp",       "AIFmenu.cpp",
                               "AIFtextdisplay.cpp", "AIFobjvisual.cpp",   "AIFaction.cpp",     "AIFanim.cpp",
                               "AIFrecorder.cpp",    "AIFevents.cpp",      "AIFtext.cpp",       "AIFfrontend.cpp"};
+/// Single ids fuzzed from files not listed above: the scatter target, the
+/// burst and the effect target list.
+const uint16_t kIds[] = {0x2122, 0x3c9a, 0x3c9b};
 
 std::vector<uint16_t> FuzzedIds()
 {
@@ -65,6 +69,7 @@ std::vector<uint16_t> FuzzedIds()
             // AIReinitUniverse empties the value stack by design.
             if (info[r].uw_Id != 0x1795)
                 if (std::strcmp(info[r].sz_File, file) == 0) ids.push_back(info[r].uw_Id);
+    ids.insert(ids.end(), std::begin(kIds), std::end(kIds));
     return ids;
 }
 

@@ -93,9 +93,6 @@ std::vector<FunctionRow> CollectFunctionRows()
                             stub});
         });
     }
-    AI_ForEachId(AI_gsz_PendingIds, [&](uint16_t id) {
-        rows.push_back({{id, 0, AI_EvalPending, nullptr}, {id, "-", "pending", -1, nullptr}, nullptr});
-    });
     return rows;
 }
 

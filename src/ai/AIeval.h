@@ -6,9 +6,8 @@
 // AI_gaw_IdToRow, so the node loop indexes a part without searching.
 //
 // Function rows come from one {id, handler} table per file of ai/functions/,
-// joined by the explicit list in AIfunctions.cpp, from the declarative stub
-// table, and from the list of ids not built yet, whose rows end in the fatal
-// report "AI function 0x%04X is not built yet".
+// joined by the explicit list in AIfunctions.cpp, and from the declarative
+// stub table.
 
 #include <cstdint>
 
@@ -80,7 +79,7 @@ struct AI_tdst_FunctionInfo
 {
     uint16_t uw_Id;
     const char* sz_Handler;
-    const char* sz_File;   ///< file of ai/functions/ ("pending" for ids not built yet)
+    const char* sz_File;   ///< file of ai/functions/
     int8_t c_Takes;        ///< stub rows: values taken; -1 elsewhere
     const char* sz_Pushes; ///< stub rows: the constant pushed ("-" none); null elsewhere
 };

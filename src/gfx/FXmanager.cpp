@@ -357,6 +357,38 @@ void FX_SetEffectObject(FX_tdst_Effect* first, int32_t id, int32_t param, OBJ_td
     std::memcpy(Field(n, d), &object, sizeof(object));
 }
 
+void FX_SetTargetList(FX_tdst_Effect** list, int32_t id, OBJ_tdst_GameObject* object, int32_t mode, int32_t value)
+{
+    FX_tdst_Effect* n = list ? FX_FindEffect(list, id) : nullptr;
+    if (!n || mode < -1 || mode > 1) return;
+    FX_tdst_TargetList* t = n->pst_Targets;
+    if (mode == -1)
+    {
+        for (int32_t i = 0; t && i < t->l_Count; ++i)
+        {
+            if (t->ast_Targets[i].pst_Object != object) continue;
+            t->ast_Targets[i] = t->ast_Targets[--t->l_Count];
+            return;
+        }
+        return;
+    }
+    if (!t)
+    {
+        t = n->pst_Targets = static_cast<FX_tdst_TargetList*>(
+            MEM_GetAllocator(MEM_ALLOCATOR_DEFAULT)->MallocOrThrow(sizeof(FX_tdst_TargetList)));
+        std::memset(t, 0, sizeof(*t));
+    }
+    if (mode == 0)
+    {
+        t->ast_Targets[0] = FX_tdst_Target{object, value};
+        if (t->l_Count < 1) t->l_Count = 1;
+    }
+    else if (t->l_Count < FX_Cl_MaxTargets)
+    {
+        t->ast_Targets[t->l_Count++] = FX_tdst_Target{object, value};
+    }
+}
+
 int32_t FX_KillEffect(FX_tdst_Effect** list, FX_tdst_Effect* node)
 {
     if (!node) return 0;
@@ -411,6 +443,7 @@ void FX_FreeEffect(FX_tdst_Effect* node)
     if (!node) return;
     const FX_tdst_TypeOps* ops = Ops(node->uc_Type);
     if (ops && ops->pfn_Free) ops->pfn_Free(node);
+    MEM_Free(node->pst_Targets);
     MEM_Free(node->p_Data);
     MEM_Free(node);
 }

@@ -2,11 +2,12 @@
 // Special effects: small script-driven visual effects that live in a world's
 // three effect lists (object, screen and late) and are drawn every frame. A
 // node holds the common state (type, flags, id, time to live, owner,
-// material) and a payload whose layout belongs to its type; the operations of
-// each type are registered in FX_gapst_TypeOps (FXtypes.h). Ids are unique
-// within a world's lists and every list is kept in strictly descending id
-// order. The manager also owns the work geometry through which effects, text
-// objects, depth lists and particles draw their triangles.
+// material, the target pairs scripts give it) and a payload whose layout
+// belongs to its type; the operations of each type are registered in
+// FX_gapst_TypeOps (FXtypes.h). Ids are unique within a world's lists and
+// every list is kept in strictly descending id order. The manager also owns
+// the work geometry through which effects, text objects, depth lists and
+// particles draw their triangles.
 
 #include <cstdint>
 
@@ -18,6 +19,19 @@ struct GEO_tdst_Geometry;
 struct WOR_tdst_World;
 struct GDI_tdst_DisplayData;
 
+/// Target pairs a script gives an effect; no effect type reads them yet.
+constexpr int32_t FX_Cl_MaxTargets = 16;
+struct FX_tdst_Target
+{
+    OBJ_tdst_GameObject* pst_Object;  ///< not owned
+    int32_t l_Value;
+};
+struct FX_tdst_TargetList
+{
+    int32_t l_Count;
+    FX_tdst_Target ast_Targets[FX_Cl_MaxTargets];
+};
+
 struct FX_tdst_Effect
 {
     uint8_t uc_Type;       ///< 1..26
@@ -28,6 +42,7 @@ struct FX_tdst_Effect
     OBJ_tdst_GameObject* pst_Owner; ///< not owned; may be null
     FX_tdst_Effect* pst_Next;
     float f_TimeLeft;      ///< seconds; FX_Cf_Forever until deleted
+    FX_tdst_TargetList* pst_Targets;  ///< owned; null until a target is given
 };
 
 constexpr uint16_t FX_Cuw_Visible = 0x0001;
@@ -94,6 +109,11 @@ void FX_SetEffectInt(FX_tdst_Effect* first, int32_t id, int32_t param, int32_t v
 MATH_tdst_Vector* FX_GetEffectVector(FX_tdst_Effect* first, int32_t id, int32_t param);
 void FX_SetEffectVector(FX_tdst_Effect* first, int32_t id, int32_t param, const MATH_tdst_Vector* value);
 void FX_SetEffectObject(FX_tdst_Effect* first, int32_t id, int32_t param, OBJ_tdst_GameObject* object);
+/// The effect's target list: mode 0 makes (object, value) the first pair
+/// (the count becomes at least 1), mode 1 appends it while fewer than 16 are
+/// held, mode -1 removes the first pair of the object (the last pair takes
+/// its place); other modes and unknown ids change nothing.
+void FX_SetTargetList(FX_tdst_Effect** list, int32_t id, OBJ_tdst_GameObject* object, int32_t mode, int32_t value);
 /// 1 when the effect fades out by itself, 0 when it was deleted (or null).
 int32_t FX_KillEffect(FX_tdst_Effect** list, FX_tdst_Effect* node);
 /// Unlinks and frees the node of that id; clears the last-found cache. Answers null.

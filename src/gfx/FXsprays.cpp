@@ -534,23 +534,27 @@ const FX_tdst_TypeOps FX_gst_StreakOps = {&StreakCreate, &StreakFree, &StreakRen
                                           &StreakSetInt, &StreakSetVector, nullptr, nullptr, kStreakFloat,
                                           kStreakInt, kStreakVector, nullptr};
 
-void FX_CreateImpactSparks(float s, float T, MATH_tdst_Vector* P, OBJ_tdst_GameObject* caller, GFX_tdst_Object* graphic)
+namespace
 {
-    WOR_tdst_World* world = WOR_gpst_CurrentWorld;
-    if (!world || !P) return;
-    P->z += 0.1f;
+/// One spray of the impact preset; pairs are minimum and maximum.
+struct Spray
+{
+    int32_t n, m;
+    uint32_t colours[3];
+    float growth[2], damping, spans[2], size[2], gravity, interval, speed[2];
+    bool floor;
+    float floorOffset;
+    MATH_tdst_Vector dirMin, dirMax, drag;
+    float ageSpread;
+};
+constexpr int kImpactSprays = 4;
+constexpr int kBurstSprays = 3;
+
+/// The impact preset's sprays for size s and time scale T (r = 1 / T, 0 for T = 0).
+void ImpactSprays(float s, float T, Spray out[kImpactSprays])
+{
     const float r = T != 0.0f ? 1.0f / T : 0.0f;
-    struct Spray
-    {
-        int32_t n, m;
-        uint32_t colours[3];
-        float growth[2], damping, spans[2], size[2], gravity, interval, speed[2];
-        bool floor;
-        float floorOffset;
-        MATH_tdst_Vector dirMin, dirMax, drag;
-        float ageSpread;
-    };
-    const Spray sprays[4] = {
+    const Spray sprays[kImpactSprays] = {
         {10, 1, {0, 0x00FFFFFF, 0}, {0.8f * s * r, 0.9f * s * r}, 0.1f * r, {0.03f * T, 0.03f * T}, {0.04f * s, 0.04f * s},
          0.15f * r * r, 0.00005f * T, {0.5f * s * r, 0.6f * s * r}, true, 0.1f, {1, 1, 1}, {-1, -1, 0},
          {0.1f * r, 0.1f * r, 0.5f * r}, 0.0f},
@@ -564,9 +568,17 @@ void FX_CreateImpactSparks(float s, float T, MATH_tdst_Vector* P, OBJ_tdst_GameO
          {0.02f * s, 0.022f * s}, 0.02f * r * r, 0.004f * T, {0.2f * s * r, 0.5f * s * r}, false, 0.0f, {1, 1, 1.2f},
          {-1, -1, 0}, {0.05f * r, 0.05f * r, 0.03f * r}, 2.0f * r},
     };
-    FX_tdst_Effect** list = &world->apst_EffectLists[FX_Cl_ObjectList];
-    for (const Spray& sp : sprays)
+    for (int i = 0; i < kImpactSprays; ++i) out[i] = sprays[i];
+}
+
+/// Creates the sprays at P in the current world's object list.
+void CreateSprays(const Spray* sprays, int count, const MATH_tdst_Vector* P, OBJ_tdst_GameObject* caller,
+                  GFX_tdst_Object* graphic)
+{
+    FX_tdst_Effect** list = &WOR_gpst_CurrentWorld->apst_EffectLists[FX_Cl_ObjectList];
+    for (int i = 0; i < count; ++i)
     {
+        const Spray& sp = sprays[i];
         const int32_t id = FX_CreateEffect(list, 13, caller);
         if (id < 0) continue;
         FX_tdst_Effect* first = *list;
@@ -597,4 +609,24 @@ void FX_CreateImpactSparks(float s, float T, MATH_tdst_Vector* P, OBJ_tdst_GameO
         FX_SetEffectFlag(first, id, 0, true);
         FX_SetEffectFlag(first, id, 2, true);
     }
+}
+}  // namespace
+
+void FX_CreateImpactSparks(float s, float T, MATH_tdst_Vector* P, OBJ_tdst_GameObject* caller, GFX_tdst_Object* graphic)
+{
+    if (!WOR_gpst_CurrentWorld || !P) return;
+    P->z += 0.1f;
+    Spray sprays[kImpactSprays];
+    ImpactSprays(s, T, sprays);
+    CreateSprays(sprays, kImpactSprays, P, caller, graphic);
+}
+
+void FX_CreateBurst(float a, float b, const MATH_tdst_Vector* position, OBJ_tdst_GameObject* owner,
+                    GFX_tdst_Object* material)
+{
+    if (!WOR_gpst_CurrentWorld || !position || !std::isfinite(a) || !std::isfinite(b)) return;
+    const MATH_tdst_Vector P{position->x, position->y, position->z + 0.1f};
+    Spray sprays[kImpactSprays];
+    ImpactSprays(a, b, sprays);
+    CreateSprays(sprays, kBurstSprays, &P, owner, material);
 }

@@ -109,3 +109,10 @@ struct FX_tdst_Streaks
 /// and time scale T.
 void FX_CreateImpactSparks(float s, float T, MATH_tdst_Vector* point, OBJ_tdst_GameObject* caller,
                            GFX_tdst_Object* graphic);
+/// The first three sprays of the impact preset with size a and time scale b
+/// (their floats 13000..13011 scaled from a and 1 / b), at the position raised
+/// by 0.1 (the position itself is left as it is), owned by owner and drawn
+/// with material, in the current world's object list; nothing for a
+/// non-finite a or b.
+void FX_CreateBurst(float a, float b, const MATH_tdst_Vector* position, OBJ_tdst_GameObject* owner,
+                    GFX_tdst_Object* material);

@@ -298,6 +298,12 @@ void MDF_SpriteScatter_SetLinkSet(MDF_tdst_Modifier* m, void* linkSet)
     if (d) d->pst_LinkSet = linkSet;
 }
 
+void MDF_Type11_SetObject(MDF_tdst_Modifier* m, OBJ_tdst_GameObject* object)
+{
+    auto* d = m ? static_cast<MDF_tdst_SpriteScatter*>(m->p_Data) : nullptr;
+    if (d) d->pst_Object = object;
+}
+
 void MDF_SpriteScatter_BuildGround(MDF_tdst_SpriteScatter* d)
 {
     if (d->l_GroundCount != -1) return;

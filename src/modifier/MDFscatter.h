@@ -45,10 +45,13 @@ struct MDF_tdst_SpriteScatter
     float af_Reserved2[2];
     float f_SecondPhase, f_SecondPhaseSpeed;
     uint32_t ul_Steep;
+    OBJ_tdst_GameObject* pst_Object;  ///< target object given by the scripts; the draw does not read it
 };
 
 void MDF_SpriteScatter_SetDefaults(MDF_tdst_SpriteScatter* data);
 void MDF_SpriteScatter_SetLinkSet(MDF_tdst_Modifier* modifier, void* linkSet);
+/// The modifier's target object := object (nothing without data).
+void MDF_Type11_SetObject(MDF_tdst_Modifier* modifier, OBJ_tdst_GameObject* object);
 /// Builds the ground line once (count -1 to start).
 void MDF_SpriteScatter_BuildGround(MDF_tdst_SpriteScatter* data);
 /// x's z on the ground line.

@@ -1,6 +1,6 @@
 // The function part of the dispatch table against the id catalogue
 // data/ai_ids.tsv (id, handler, file, and for stubs what they take and
-// push): every id is built in its file, a stub, or pending.
+// push): every id is built in its file or a stub.
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ class AICatalogue : public AITest
 {
 };
 
-TEST_F(AICatalogue, EveryIdIsBuiltAStubOrPendingAsTheCatalogueSays)
+TEST_F(AICatalogue, EveryIdIsBuiltOrAStubAsTheCatalogueSays)
 {
     const std::map<uint16_t, CatalogueRow> catalogue = ReadCatalogue();
     ASSERT_GT(catalogue.size(), 1000u);
@@ -62,11 +62,6 @@ TEST_F(AICatalogue, EveryIdIsBuiltAStubOrPendingAsTheCatalogueSays)
             continue;
         }
         const CatalogueRow& c = it->second;
-        if (std::string(f.sz_File) == "pending")
-        {
-            EXPECT_NE(c.file, "AIFstubs.cpp") << "stub 0x" << std::hex << f.uw_Id << " is pending";
-            continue;
-        }
         EXPECT_EQ(f.sz_File, c.file) << "0x" << std::hex << f.uw_Id;
         EXPECT_EQ(f.sz_Handler, c.handler) << "0x" << std::hex << f.uw_Id;
         if (f.c_Takes < 0) continue;
@@ -75,21 +70,4 @@ TEST_F(AICatalogue, EveryIdIsBuiltAStubOrPendingAsTheCatalogueSays)
     }
 }
 
-TEST_F(AICatalogue, APendingIdEndsInTheFatalReport)
-{
-    uint32_t count = 0;
-    const AI_tdst_FunctionInfo* info = AI_GetFunctionInfo(&count);
-    int tried = 0;
-    for (uint32_t r = 0; r < count && tried < 3; ++r)
-    {
-        if (std::string(info[r].sz_File) != "pending") continue;
-        ++tried;
-        AINodeAssembler a;
-        a.Func(info[r].uw_Id);
-        char expected[48];
-        std::snprintf(expected, sizeof expected, "AI function 0x%04X is not built yet", info[r].uw_Id);
-        EXPECT_EQ(RunFatal(a.Finish()), expected);
-    }
-    EXPECT_EQ(tried, 3);
-}
 }  // namespace

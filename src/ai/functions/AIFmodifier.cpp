@@ -16,6 +16,7 @@
 #include "modifier/MDFik.h"
 #include "modifier/MDFinstance.h"
 #include "modifier/MDFrope.h"
+#include "modifier/MDFscatter.h"
 #include "modifier/MDFspread.h"
 #include "modifier/MDFstrands.h"
 #include "modifier/MDFtrail.h"
@@ -209,6 +210,32 @@ MATH_tdst_Vector MDF25GetSavedEndPos(OBJ_tdst_GameObject* o)
     return chain ? chain->st_EndPose.T : MATH_tdst_Vector{0.0f, 0.0f, 0.0f};
 }
 
+// ------------------------------------------------------------ type 11
+// The scatter's settings: A is the base size (factor of each layer's size
+// scale), B the second-size scale (factor of each layer's second size), C
+// the normal offset, D the subdivision threshold, E the alpha scale. Wave n
+// is layer n: its mode the material index, its floats the size scale, the
+// size jitter and the second size.
+template <float MDF_tdst_SpriteScatter::*Setting>
+void MDF11SetScale(OBJ_tdst_GameObject* o, float value)
+{
+    if (auto* d = DataOf<MDF_tdst_SpriteScatter>(o, 11)) d->*Setting = value;
+}
+MDF_tdst_ScatterLayer* Layer(OBJ_tdst_GameObject* o, int32_t n)
+{
+    auto* d = DataOf<MDF_tdst_SpriteScatter>(o, 11);
+    return d && n >= 0 && n < 4 ? &d->ast_Layers[n] : nullptr;
+}
+void MDF11SetWaveMode(OBJ_tdst_GameObject* o, int32_t n, int32_t value)
+{
+    if (MDF_tdst_ScatterLayer* l = Layer(o, n)) l->ul_Material = uint32_t(value);
+}
+template <float MDF_tdst_ScatterLayer::*Field>
+void MDF11SetWave(OBJ_tdst_GameObject* o, int32_t n, float value)
+{
+    if (MDF_tdst_ScatterLayer* l = Layer(o, n)) l->*Field = value;
+}
+
 // ------------------------------------------------------------ type 23
 MDF_tdst_Strands* Strands(OBJ_tdst_GameObject* o, int32_t id)
 {
@@ -354,6 +381,15 @@ const AI_tdst_FunctionRow kModifierRows[] = {
     AI_ROW(0x3d59, MDF10AddWeight, AI_Handler<MDF10AddWeight>),
     AI_ROW(0x3d5a, MDF10ClearForces, AI_Handler<MDF10ClearForces>),
     AI_ROW(0x3d5b, MDF18GetObject, AI_ObjHandler<MDF18GetObject>),
+    AI_ROW(0x3d69, MDF11SetScaleC, AI_ObjHandler<MDF11SetScale<&MDF_tdst_SpriteScatter::f_NormalOffset>>),
+    AI_ROW(0x3d6a, MDF11SetWaveMode, AI_ObjHandler<MDF11SetWaveMode>),
+    AI_ROW(0x3d6b, MDF11SetWaveC, AI_ObjHandler<MDF11SetWave<&MDF_tdst_ScatterLayer::f_SecondSize>>),
+    AI_ROW(0x3d6c, MDF11SetWaveB, AI_ObjHandler<MDF11SetWave<&MDF_tdst_ScatterLayer::f_SizeJitter>>),
+    AI_ROW(0x3d6d, MDF11SetWaveA, AI_ObjHandler<MDF11SetWave<&MDF_tdst_ScatterLayer::f_SizeScale>>),
+    AI_ROW(0x3d6e, MDF11SetScaleA, AI_ObjHandler<MDF11SetScale<&MDF_tdst_SpriteScatter::f_BaseSize>>),
+    AI_ROW(0x3d6f, MDF11SetScaleB, AI_ObjHandler<MDF11SetScale<&MDF_tdst_SpriteScatter::f_Size2Scale>>),
+    AI_ROW(0x3d70, MDF11SetScaleD, AI_ObjHandler<MDF11SetScale<&MDF_tdst_SpriteScatter::f_Threshold>>),
+    AI_ROW(0x3d71, MDF11SetScaleE, AI_ObjHandler<MDF11SetScale<&MDF_tdst_SpriteScatter::f_AlphaScale>>),
     AI_ROW(0x3d77, MDF23SetFlag, AI_ObjHandler<MDF23SetFlag>),
     AI_ROW(0x3d78, MDF23SetParam, AI_ObjHandler<MDF23SetParam>),
     AI_ROW(0x3d79, MDF23SetInt, AI_ObjHandler<MDF23SetInt>),

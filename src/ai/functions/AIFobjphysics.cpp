@@ -20,6 +20,7 @@
 #include "engine/OBJects/OBJsubrecords.h"
 #include "engine/WORld/WORworld.h"
 #include "modifier/MDFmodifier.h"
+#include "modifier/MDFscatter.h"
 #include "modifier/MDFsoundzone.h"
 #include "modifier/MDFwind.h"
 
@@ -27,6 +28,7 @@ namespace
 {
 constexpr uint32_t kSoundZoneType = 15;
 constexpr uint32_t kInstanceType = 23;
+constexpr uint32_t kScatterType = 11;
 constexpr uint8_t kCobFlagTested = 0x02;
 constexpr uint16_t kRadiusFromBox = 0x0008;  // extra flag word: radius computed from the box
 constexpr float kRadiusMargin = 8.0f;         // added to the box's squared radius
@@ -59,6 +61,13 @@ void AI_EvalFunc_MDFDisable_C(OBJ_tdst_GameObject* object, int32_t type, int32_t
     // the modifier service's fatal report, a type absent changes nothing.
     if (uint32_t(type) != kInstanceType && !MDF_FindModifier(object, uint32_t(type), true, 0)) return;
     if (MDF_tdst_Modifier* m = MDF_FindModifier(object, uint32_t(type), false, index)) Switch(m, off != 0);
+}
+
+void AI_EvalFunc_MDFSetType11Object_C(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* target)
+{
+    if (!object || !object->pst_Extended) return;
+    for (MDF_tdst_Modifier* m = object->pst_Extended->pst_Modifiers; m; m = m->pst_Next)
+        if (m->pst_Desc && m->pst_Desc->ul_Type == kScatterType) MDF_Type11_SetObject(m, target);
 }
 
 void AI_EvalFunc_OBJGetWind_C(OBJ_tdst_GameObject* object, MATH_tdst_Vector* out)
@@ -121,6 +130,7 @@ const AI_tdst_FunctionRow kObjphysicsRows[] = {
     AI_ROW(0x1ff2, OBJRunPhysicsNow, AI_ObjHandler<AI_EvalFunc_OBJRunPhysicsNow_C>),
     AI_ROW(0x2044, OBJLookAtPoint, AI_ObjHandler<AI_EvalFunc_OBJLookAtPoint_C>),
     AI_ROW(0x2120, OBJGetWind, AI_ObjHandler<AI_OutVector<AI_EvalFunc_OBJGetWind_C>>),
+    AI_ROW(0x2122, MDFSetType11Object, AI_ObjHandler<AI_EvalFunc_MDFSetType11Object_C>),
 };
 }  // namespace
 

@@ -1,8 +1,9 @@
 #pragma once
 // C implementations of the object functions that reach other engine
-// services for one object: its modifiers switched off and on, the wind at
-// it, its look bones turned to a point, a flag of its collision set, and its
-// dynamics and collision run at once. The object comes first.
+// services for one object: its modifiers switched off and on, its type-11
+// modifiers' target object, the wind at it, its look bones turned to a point,
+// a flag of its collision set, and its dynamics and collision run at once.
+// The object comes first.
 
 #include <cstdint>
 
@@ -14,6 +15,8 @@ struct OBJ_tdst_GameObject;
 /// leave first, without playing again when switched on) or on: with index -1
 /// every one of the type, else the type-23 modifier of that instance id.
 void AI_EvalFunc_MDFDisable_C(OBJ_tdst_GameObject* object, int32_t type, int32_t index, int32_t off);
+/// Every type-11 modifier of the object gets target as its target object.
+void AI_EvalFunc_MDFSetType11Object_C(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* target);
 /// The wind the wind sources blow on the object (zero without any).
 void AI_EvalFunc_OBJGetWind_C(OBJ_tdst_GameObject* object, MATH_tdst_Vector* out);
 /// The look bones turned toward point; the top four bits of mode are the

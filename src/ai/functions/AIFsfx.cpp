@@ -13,6 +13,7 @@
 #include "engine/WORld/WORworld.h"
 #include "gfx/FXhud.h"
 #include "gfx/FXmanager.h"
+#include "gfx/FXsprays.h"
 #include "gfx/GDIdisplay.h"
 #include "gfx/GDIdriver.h"
 #include "gfx/MATmaterial.h"
@@ -92,6 +93,13 @@ void AI_EvalFunc_SFXCreateType25_C(int32_t colour, float a, float b, float c)
     FX_SetEffectFloat(first, id, 25002, c);
 }
 
+void AI_EvalFunc_SFXCreateBurst_C(OBJ_tdst_GameObject* object, float a, float b, const MATH_tdst_Vector* position,
+                                  OBJ_tdst_GameObject* other)
+{
+    const OBJ_tdst_Visual* visual = AI_VisualOf(other);
+    if (visual && visual->pst_Material) FX_CreateBurst(a, b, position, object, visual->pst_Material);
+}
+
 void AI_EvalFunc_SFXDelete_C(OBJ_tdst_GameObject*, int32_t id)
 {
     if (FX_tdst_Effect** list = AI_SFXList(id)) FX_KillEffect(list, FX_FindEffect(list, id));
@@ -165,6 +173,12 @@ void AI_EvalFunc_SFXSetGraphic_C(OBJ_tdst_GameObject*, int32_t id, OBJ_tdst_Game
         m = multi->l_NumberOfSubMaterials > 0 ? multi->dpst_SubMaterial[n % multi->l_NumberOfSubMaterials] : nullptr;
     }
     FX_SetEffectMaterial(First(id), id, m);
+}
+
+void AI_EvalFunc_SFXSetTarget_C(OBJ_tdst_GameObject*, int32_t id, OBJ_tdst_GameObject* other, int32_t value,
+                                int32_t mode)
+{
+    FX_SetTargetList(AI_SFXList(id), id, other, mode, value);
 }
 
 void AI_EvalFunc_SFXSetPostEffect_C(int32_t n, int32_t on, int32_t param, float value)
@@ -296,6 +310,8 @@ const AI_tdst_FunctionRow kSfxRows[] = {
     AI_ROW(0x3c67, SFXAnimSetMode, AI_ObjHandler<FX_Animator_SetMode>),
     AI_ROW(0x3c68, SFXAnimSetRange, AI_ObjHandler<FX_Animator_SetRange>),
     AI_ROW(0x3c69, SFXAnimSetShape, AI_ObjHandler<FX_Animator_SetShape>),
+    AI_ROW(0x3c9a, SFXCreateBurst, AI_ObjHandler<AI_EvalFunc_SFXCreateBurst_C>),
+    AI_ROW(0x3c9b, SFXSetTarget, AI_ObjHandler<AI_EvalFunc_SFXSetTarget_C>),
     AI_ROW(0x3c9c, SFXCreateType25, AI_Handler<AI_EvalFunc_SFXCreateType25_C>),
     AI_ROW(0x3cf0, SFXSetPostEffect, AI_Handler<AI_EvalFunc_SFXSetPostEffect_C>),
     AI_ROW(0x3cf1, SFXGetPostEffectParam, AI_Handler<GetPostEffectParam>),

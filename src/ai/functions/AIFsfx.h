@@ -21,6 +21,11 @@ int32_t AI_EvalFunc_SFXCreate_C(OBJ_tdst_GameObject* object, int32_t type, int32
 /// Replaces the effect of id 1023 by a new type-25 effect with integer
 /// parameter 25100 := colour and floats 25000..25002 := a, b, c.
 void AI_EvalFunc_SFXCreateType25_C(int32_t colour, float a, float b, float c);
+/// When the other object's visual has a material: the three-spray burst of
+/// size a and time scale b at the position, owned by the object, drawn with
+/// that material, in the object list (ids 1024 to 2047).
+void AI_EvalFunc_SFXCreateBurst_C(OBJ_tdst_GameObject* object, float a, float b, const MATH_tdst_Vector* position,
+                                  OBJ_tdst_GameObject* other);
 void AI_EvalFunc_SFXDelete_C(OBJ_tdst_GameObject* object, int32_t id);
 /// Destroys every type-26 effect of ids 1024 and up, then switches post
 /// effects 17 and 4 off.
@@ -39,6 +44,10 @@ void AI_EvalFunc_SFXSetFlag_C(OBJ_tdst_GameObject* object, int32_t id, int32_t b
 /// The effect's material := the other object's visual material, or with
 /// n >= 0 on a multi-material its sub-material n modulo the count.
 void AI_EvalFunc_SFXSetGraphic_C(OBJ_tdst_GameObject* object, int32_t id, OBJ_tdst_GameObject* other, int32_t n);
+/// The effect's target list (FX_SetTargetList): mode 0 first pair, 1 append,
+/// -1 remove the other object's pair.
+void AI_EvalFunc_SFXSetTarget_C(OBJ_tdst_GameObject* object, int32_t id, OBJ_tdst_GameObject* other, int32_t value,
+                                int32_t mode);
 
 /// Post effect n on or off, then its parameter; nothing outside 0..24.
 void AI_EvalFunc_SFXSetPostEffect_C(int32_t n, int32_t on, int32_t param, float value);

@@ -1,5 +1,5 @@
-// The explicit list of the function tables, and the handlers the stub and
-// pending rows share.
+// The explicit list of the function tables, and the handler the stub rows
+// share.
 
 #include "ai/functions/AIfunctions.h"
 
@@ -146,14 +146,6 @@ AI_tdst_Node* AI_EvalStub(AI_tdst_Node* node)
         AI_DropValues(stub->uc_Takes);
     PushConstant(stub->e_Push);
     return node + 1;
-}
-
-AI_tdst_Node* AI_EvalPending(AI_tdst_Node* node)
-{
-    char text[48];
-    std::snprintf(text, sizeof text, "AI function 0x%04X is not built yet",
-                  AI_gapst_EvalParts[AI_Cl_PartFunctions][uint16_t(node->w_Param)].uw_Id);
-    ERR_ReportFatal(0, __FILE__, __LINE__, "", text, nullptr, 1);
 }
 
 void AI_FunctionFatal(uint16_t id, const char* what)

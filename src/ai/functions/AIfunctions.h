@@ -1,11 +1,9 @@
 #pragma once
-// The function part of the dispatch table comes from three sources:
+// The function part of the dispatch table comes from two sources:
 // - one {id, handler} table per file of ai/functions/, named in the
 //   explicit list AI_gapst_FunctionTables;
 // - the declarative stub table: functions without effect, which take their
-//   arguments and push a constant;
-// - the ids not built yet, whose rows end in the fatal report
-//   "AI function 0x%04X is not built yet".
+//   arguments and push a constant.
 // A file adds its table to the list in AIfunctions.cpp; nothing registers
 // itself.
 
@@ -55,13 +53,9 @@ extern const AI_tdst_FunctionTable* const AI_gapst_FunctionTables[];
 extern const uint32_t AI_gul_NbFunctionTables;
 extern const AI_tdst_StubRow AI_gast_StubRows[];
 extern const uint32_t AI_gul_NbStubRows;
-/// Ids of functions later work builds, as id ranges like sz_Ids above.
-extern const char* const AI_gsz_PendingIds;
 
 /// The handler every stub row runs; it finds its stub by the node's row.
 AI_tdst_Node* AI_EvalStub(AI_tdst_Node* node);
-/// The handler of every id not built yet.
-AI_tdst_Node* AI_EvalPending(AI_tdst_Node* node);
 /// The stub of a function row, null for other rows (set while the table is assembled).
 void AI_SetStubOfRow(uint32_t row, const AI_tdst_StubRow* stub);
 
