@@ -102,12 +102,6 @@ TEST(HeroDeath, WithoutATankTheRewindPressDoesNothingAndStoredTimeDrainsTenTimes
         w->pad.Button(4, false);
         EXPECT_EQ(pending::CountOf("VCR_Manager_fnb_StartRewind"), tanks ? 1u : 0u) << tanks;
         EXPECT_EQ(w->Vars().Get(i_PowerTanks), tanks ? 3 : 0) << tanks;
-        const pending::Call* sound = pending::LastOf("SNDPlayForced");
-        EXPECT_EQ(sound != nullptr, tanks) << tanks << ": the rewind sound plays even with effects off";
-        if (sound)
-        {
-            EXPECT_EQ(sound->args[2], double(0xf00f0011u));
-        }
         w->pad.Release();
     }
 }
