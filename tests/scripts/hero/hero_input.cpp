@@ -486,20 +486,6 @@ protected:
         world->pad.Button(action, false);
         world->Frame(kFrame);
     }
-
-    /// The sounds the step started and the effects category's last event.
-    struct Heard
-    {
-        uint32_t count;
-        uint32_t last;
-    };
-    Heard Listen(const std::function<void()>& step)
-    {
-        const uint32_t before = SND_GetRewindCount();
-        step();
-        const uint32_t count = SND_GetRewindCount() - before;
-        return {count, count ? uint32_t(SND_GetCategoryEventId(kEffects)) : 0u};
-    }
 };
 
 TEST_F(HeroInputSounds, SlowMotionPlaysItsTwoStartSoundsAndItsEndSound)
