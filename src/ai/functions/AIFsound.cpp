@@ -205,6 +205,11 @@ int32_t AI_EvalFunc_SNDIsVoiceBankReady_C(int32_t key)
     return SND_IsSoundOn() && Voices()->IsBankReady(uint32_t(key));
 }
 
+void AI_EvalFunc_SNDSkipVoice_C()
+{
+    if (SND_IsSoundOn()) Voices()->SkipCurrent(1);
+}
+
 namespace
 {
 void KeepMusicTime()
@@ -312,7 +317,7 @@ const AI_tdst_FunctionRow kSoundRows[] = {
     AI_ROW(0x3de8, SNDUnloadVoiceBank, AI_Handler<OnVoiceBank<&CVoiceManager::UnloadBank>>),
     AI_ROW(0x3de9, SNDSelectVoiceBank, AI_Handler<OnVoiceBank<&CVoiceManager::SetActiveBank>>),
     AI_ROW(0x3dea, SNDIsVoiceBankReady, AI_Handler<AI_EvalFunc_SNDIsVoiceBankReady_C>),
-    AI_ROW(0x3deb, SNDSkipVoice, AI_Handler<OnCurrentVoice<&CVoiceManager::SkipCurrent>>),
+    AI_ROW(0x3deb, SNDSkipVoice, AI_Handler<AI_EvalFunc_SNDSkipVoice_C>),
     AI_ROW(0x3dec, SNDStopState, AI_Handler<AI_EvalFunc_SNDStopState_C>),
     AI_ROW(0x3ded, SNDQueueVoice, AI_ObjHandler<AI_EvalFunc_SNDQueueVoice_C>),
     AI_ROW(0x3dee, SNDStopVoice, AI_Handler<OnCurrentVoice<&CVoiceManager::StopCurrent>>),

@@ -60,3 +60,5 @@ void AI_EvalFunc_SNDPlayVoice_C(OBJ_tdst_GameObject* object, int32_t key, int32_
 void AI_EvalFunc_SNDQueueVoice_C(OBJ_tdst_GameObject* object, int32_t event, int32_t mode, float delay);
 int32_t AI_EvalFunc_SNDIsVoiceQueueEmpty_C();
 int32_t AI_EvalFunc_SNDIsVoiceBankReady_C(int32_t key);
+/// Ends the voice playing now and goes on with the queue.
+void AI_EvalFunc_SNDSkipVoice_C();

@@ -151,7 +151,7 @@ float Apex(OBJ_tdst_GameObject* hero, Vars& v)
     if (drop > 9.0f && !v.Get(b_FallScreamPlayed) && Elapsed(v.Get(f_EdgeCatchTime), 0.3f))
     {
         v.Set(b_FallScreamPlayed, 1);
-        Later("SNDSkipVoice", {});
+        AI_EvalFunc_SNDSkipVoice_C();
         AI_EvalFunc_SNDPlay_C(hero, 2, int32_t(0xf00f0010u));
     }
     if (v.Get(b_FallStartKnown) && drop > 0.1f)

@@ -48,6 +48,15 @@ inline constexpr auto& Kaelor_fnb_CheckLandingObject = Kaelor_fn_CheckFall;
 inline constexpr auto& Kaelor_fn_EquipWeapon = Kaelor_fnv_SetSecondWeapon;
 inline constexpr auto& Kaelor_fn_SetGlowLevel = Kaelor_fnv_SetGlow;
 inline constexpr auto& Kaelor_fn_ResetLayer0 = Kaelor_fnv_StopLayerFlash;
+inline constexpr auto& Kaelor_fn_AttachToGroundObject = Kaelor_fnv_AttachToCarrier;
+inline constexpr auto& Kaelor_fn_PushAsideActors = Kaelor_fnb_PushAwayObjects;
+inline constexpr auto& Kaelor_fn_ResetIdle = Kaelor_fnv_RestartIdle;
+inline constexpr auto& Kaelor_fnb_IsOnMoverFather = Kaelor_fnb_IsOnCarrier;
+inline constexpr auto& Kaelor_fnb_StickJustEnteredSector = Kaelor_fnb_InputDirPressedWithin;
+inline constexpr auto& Kaelor_fnb_StickPadInSector = Kaelor_fnb_IsInputDir;
+inline constexpr auto& Kaelor_fnb_StickFlickWithin = Kaelor_fnb_IsDoubleTap;
+inline constexpr auto& Kaelor_fnb_TryCatchColumnOrLine = Kaelor_fn_CheckPoleGrab;
+inline constexpr auto& Kaelor_fnv_SetWeaponTrail = Kaelor_fn_SetWeaponModifierActivation;
 
 // Registered function keys under their names.
 inline constexpr uint32_t Kaelor_Bhv_Air = 0xbb000016u;

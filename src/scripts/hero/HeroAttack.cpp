@@ -19,6 +19,7 @@
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroFight.h"
+#include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "sdk/ERRors/ERRlog.h"
@@ -167,7 +168,9 @@ void ComboAgainst(OBJ_tdst_GameObject* hero, Vars& v, OBJ_tdst_GameObject* enemy
     if (status == 256) return StartAction(hero, v, 565);
     if (Fight_Manager_fni_DispatchActionInteraction(fm, hero, enemy, 6))
         return StartAction(hero, v, r < 2.5f ? 557 : 561);
-    if (status == 1 || Later("Kaelor_fnb_StickFlickWithin", {0.3, 0.3, 1}) == 1)
+    int32_t flick = 0;
+    if (status != 1) Kaelor_fnb_StickFlickWithin(hero, &flick, 0.3f, 0.3f, 1);
+    if (status == 1 || flick == 1)
     {
         v.Set(mi_AttackTarget, 0);
         return StartAction(hero, v, r < 3.0f ? 604 : 547);

@@ -10,6 +10,7 @@
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroFight.h"
+#include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 
@@ -69,11 +70,12 @@ int32_t PowerAction(bool finishing, float r, Quarter q)
 /// with neither (restOk: 0 at rest instead).
 bool AimAngle(OBJ_tdst_GameObject* hero, Vars& v, float* angle, bool restOk)
 {
-    if (Later("Kaelor_fnb_StickJustEnteredSector", {0.3, 5}) == 1) *angle = v.Get(mf_StickSectorAngle);
+    int32_t entered = 0;
+    Kaelor_fnb_StickJustEnteredSector(hero, &entered, 0.3f, 5);
+    if (entered == 1) *angle = v.Get(mf_StickSectorAngle);
     else if (v.Get(mf_StickMagnitudeRaw) > 0.25f) *angle = v.Get(mf_StickRelAngle);
     else if (restOk) *angle = 0.0f;
     else return false;
-    (void)hero;
     return true;
 }
 

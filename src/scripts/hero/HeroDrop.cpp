@@ -154,7 +154,7 @@ void Kaelor_fnv_KnockOffHold(OBJ_tdst_GameObject* obj, float damage)
     Kaelor_fnv_StartHandTargets(hero, 0, 5.0);
     Kaelor_fnv_SetFootIK(hero, 0, 5.0, 0);
     Kaelor_fn_SetWeaponActivation(hero, -1, 0);
-    Later("Kaelor_fnv_SetWeaponTrail", {pending::Ref(hero), -1, 0});
+    Kaelor_fnv_SetWeaponTrail(hero, -1, 0);
     if (v.Get(i_Life) > 0)
     {
         drop::FallFromHands(hero, v);
@@ -191,7 +191,7 @@ void Kaelor_fn_ReleaseFromColumn(OBJ_tdst_GameObject* obj, int32_t action)
     }
     Kaelor_fnv_SetFocusPoint(hero, &drop::kNull);
     Kaelor_fn_SetWeaponActivation(hero, -1, 0);
-    Later("Kaelor_fnv_SetWeaponTrail", {pending::Ref(hero), -1, 0});
+    Kaelor_fnv_SetWeaponTrail(hero, -1, 0);
     Kaelor_fnv_StartZoneBlend(hero, &drop::kNull, 0.2f);
     v.Set(v_WantedSight, drop::kNull);
     if (action != -2)

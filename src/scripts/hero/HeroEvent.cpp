@@ -67,7 +67,7 @@ int32_t WindowSlot(int32_t value)
 void OpenHitWindow(const Event& e)
 {
     if (e.v.Get(mi_BhvSubState) == 1140) return;
-    if (e.V() == 1 || e.V() == 2) Later("Kaelor_fn_SnapFootZDE", {double(e.V())});
+    if (e.V() == 1 || e.V() == 2) Kaelor_fn_SnapFootZDE(e.hero, e.V());
     Kaelor_fnv_ClearHitList(e.hero);
     Kaelor_fn_SetWeaponActivation(e.hero, WindowSlot(e.V()), 1);
 }

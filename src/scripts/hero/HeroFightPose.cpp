@@ -36,12 +36,16 @@ bool InSector(Vars& v, int32_t sector)
 
 bool JustEntered(OBJ_tdst_GameObject* hero, float seconds, int32_t sector)
 {
-    return Later("Kaelor_fnb_StickJustEnteredSector", {pending::Ref(hero), seconds, double(sector)}) != 0;
+    int32_t out = 0;
+    Kaelor_fnb_StickJustEnteredSector(hero, &out, seconds, sector);
+    return out != 0;
 }
 
 bool PadInSector(OBJ_tdst_GameObject* hero, int32_t sector)
 {
-    return Later("Kaelor_fnb_StickPadInSector", {pending::Ref(hero), double(sector)}) != 0;
+    int32_t out = 0;
+    Kaelor_fnb_StickPadInSector(hero, &out, sector);
+    return out != 0;
 }
 
 bool Within(OBJ_tdst_GameObject* hero, Vars& v, int32_t input, float seconds)
@@ -81,7 +85,9 @@ void HangLoss(OBJ_tdst_GameObject* hero, Vars& v)
     if (AI_EvalFunc_TIMEElapsed_C(v.Get(mf_HangBlockTimeA), 0.5f) && AI_EvalFunc_COLReportExists_C(hero, 64) &&
         v.Get(mi_Action) != 372)
         return Kaelor_fnv_DropFromHang(hero, -2);
-    if (!AI_EvalFunc_COLReportExists_C(hero, 128) || !Later("Kaelor_fnb_IsOnMoverFather", {pending::Ref(hero)})) return;
+    int32_t onMover = 0;
+    if (AI_EvalFunc_COLReportExists_C(hero, 128)) Kaelor_fnb_IsOnMoverFather(hero, &onMover);
+    if (!onMover) return;
     if (AI_EvalFunc_OBJGetFatherOrNull_C(hero) != AI_EvalFunc_COLGetReportOtherObject_C(hero, 128))
         Kaelor_fnv_DropFromHang(hero, -2);
 }

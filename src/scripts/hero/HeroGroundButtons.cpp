@@ -235,7 +235,7 @@ bool Draw(OBJ_tdst_GameObject* hero, Vars& v)
     AI_EvalFunc_ANISetSecondaryAction_C(hero, 440);
     v.Set(mb_SwordDrawn, 1);
     v.Set(mf_SwordToggleTime, AI_EvalFunc_TIMEGet_C());
-    Later("Kaelor_fn_ResetIdle", {});
+    Kaelor_fn_ResetIdle(hero);
     SetStanceAction(hero, v, 1);
     return power && UseObject(hero);
 }

@@ -163,7 +163,11 @@ int32_t GoTo(OBJ_tdst_GameObject* hero, Vars& v)
     if (length < 1e-4f) dir = SightOf(hero);
     else MATH_ScaleEqualVector(&dir, 1.0f / length);
     v.Set(mv_MoveDir, dir);
-    if (AI_EvalFunc_COLReportExists_C(hero, 0x80)) Later("Kaelor_fn_PushAsideActors", {0xc0});
+    if (AI_EvalFunc_COLReportExists_C(hero, 0x80))
+    {
+        int32_t pushed = 0;
+        Kaelor_fn_PushAsideActors(hero, &pushed, 0xc0);
+    }
     if (v.Get(mb_SwordDrawn) && (v.Get(mi_GotoFlags) & 0x10) && v.Get(mi_Gait) == 1)
         Kaelor_fn_PutSwordAway(hero, 437);
     if (length < 0.4f)
@@ -443,7 +447,7 @@ int AfterFacing(OBJ_tdst_GameObject* hero, Vars& v)
     if (!AI_EvalFunc_ACTTestItemFlags_C(hero, 2) && GroundButtons(hero, v, &status)) return status;
     RunLean(hero, v);
     if (AI_EvalFunc_COLReportExists_C(hero, 0x40))
-        Later("Kaelor_fn_AttachToGroundObject", {pending::Ref(AI_EvalFunc_COLGetReportOtherObject_C(hero, 0x40))});
+        Kaelor_fn_AttachToGroundObject(hero, AI_EvalFunc_COLGetReportOtherObject_C(hero, 0x40));
     if (v.Get(mb_DebugDraw))
     {
         const int32_t status = AI_EvalFunc_AIExecute_C(AI_ValueToFunction(g_Refs.debugProbes));

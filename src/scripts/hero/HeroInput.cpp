@@ -15,6 +15,7 @@
 #include "ai/functions/AIFmath.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjorient.h"
+#include "ai/functions/AIFsound.h"
 #include "ai/functions/AIFtime.h"
 #include "ai/functions/AIFview.h"
 #include "engine/OBJects/OBJsubrecords.h"
@@ -132,7 +133,7 @@ void CompleteSequence(OBJ_tdst_GameObject* hero, Vars& v, int32_t type)
     if (applied)
     {
         const uint32_t cue = AI_EvalFunc_MATHRandInt_C(0, 2) ? 0xf00701bbu : 0xf00701b9u;
-        pending::Record("SNDSetStateEvent", {6, double(cue)});
+        AI_EvalFunc_SNDSetStateEvent_C(6, int32_t(cue));
     }
     ResetSequences(v);
 }

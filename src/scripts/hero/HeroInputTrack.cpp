@@ -27,6 +27,7 @@
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFrecorder.h"
 #include "ai/functions/AIFsfx.h"
+#include "ai/functions/AIFsound.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
@@ -91,12 +92,13 @@ int32_t Pressed(OBJ_tdst_GameObject* hero, Vars& v, int32_t action)
 
 void Sound(OBJ_tdst_GameObject* hero, uint32_t key, bool forced)
 {
-    pending::Record(forced ? "SNDPlayForced" : "SNDPlay", {pending::Ref(hero), 2, double(key)});
+    if (forced) AI_EvalFunc_SNDPlayForced_C(hero, 2, int32_t(key));
+    else AI_EvalFunc_SNDPlay_C(hero, 2, int32_t(key));
 }
 
 void ParamFade(float value, float seconds)
 {
-    pending::Record("SNDStartParamFade", {double(value), double(seconds)});
+    AI_EvalFunc_SNDStartParamFade_C(value, seconds);
 }
 
 /// A new power effect on the hero with its two parameters (the effect

@@ -99,7 +99,7 @@ bool ClimbOfHeight(float h, int32_t* action, float* weight)
 void StartClimb(OBJ_tdst_GameObject* hero, Vars& v, OBJ_tdst_GameObject* object, int32_t action, float weight,
                 const V& n)
 {
-    Later("Kaelor_fn_AttachToGroundObject", {pending::Ref(object)});
+    Kaelor_fn_AttachToGroundObject(hero, object);
     AI_EvalFunc_DYNChangeFlags_C(hero, 0, 0x40000000);
     AI_EvalFunc_ACTSetAction_C(hero, action);
     AI_EvalFunc_ANIResetChannels_C(hero);

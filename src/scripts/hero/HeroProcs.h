@@ -253,6 +253,9 @@ void Kaelor_fnv_GetTargetPos(OBJ_tdst_GameObject* obj, MATH_tdst_Vector* out);
 /// A carrier (design flag 1 without 16) becomes the hero's father; anything
 /// else detaches the hero from its father.
 void Kaelor_fnv_AttachToCarrier(OBJ_tdst_GameObject* obj, OBJ_tdst_GameObject* object);
+/// 1 when the hero has a father and that father carries actors (design
+/// flag 1).
+void Kaelor_fnb_IsOnCarrier(OBJ_tdst_GameObject* obj, int32_t* out);
 /// Every 3 s, or when forced: the material under the point (-1 for none).
 void Kaelor_fnv_ScanGroundMaterial(OBJ_tdst_GameObject* obj, const MATH_tdst_Vector* from, int32_t force);
 /// Every 3.5 s, or when forced: the material type the ray from along the

@@ -227,6 +227,15 @@ void Kaelor_fnv_AttachToCarrier(OBJ_tdst_GameObject* obj, OBJ_tdst_GameObject* o
         AI_EvalFunc_OBJDetachFromFather_C(t.Obj());
 }
 
+void Kaelor_fnb_IsOnCarrier(OBJ_tdst_GameObject* obj, int32_t* out)
+{
+    *out = 0;
+    Target t(obj, "Kaelor_fnb_IsOnCarrier");
+    if (!t) return;
+    OBJ_tdst_GameObject* father = AI_EvalFunc_OBJGetFatherOrNull_C(t.Obj());
+    *out = father && AI_EvalFunc_OBJTestDesignFlags_C(father, 1) ? 1 : 0;
+}
+
 void Kaelor_fnv_ScanGroundMaterial(OBJ_tdst_GameObject* obj, const MATH_tdst_Vector* from, int32_t force)
 {
     Target t(obj, "Kaelor_fnv_ScanGroundMaterial");

@@ -108,10 +108,9 @@ enum class Hang
 Hang HangPointAbove(OBJ_tdst_GameObject* hero, const Wall& w)
 {
     const MATH_tdst_Vector from = Add(w.p, w.v, 0.5f);
-    const MATH_tdst_Vector h = pending::RecordVector("Kaelor_fn_vFindHangPoint",
-                                                     {from.x, from.y, from.z, -w.v.x, -w.v.y, -w.v.z, 5.0});
+    MATH_tdst_Vector dir{-w.v.x, -w.v.y, -w.v.z}, h;
+    Kaelor_fn_vFindHangPoint(hero, &h, &from, &dir, 5.0f);
     if (h.x == kNoPoint.x && h.y == kNoPoint.y && h.z == kNoPoint.z) return Hang::None;
-    if (h.x == 0 && h.y == 0 && h.z == 0) return Hang::None;
     const MATH_tdst_Vector p = PosOf(hero);
     const float above = h.z - p.z;
     if (above <= 0.0f)

@@ -177,7 +177,8 @@ bool Contact(OBJ_tdst_GameObject* hero, Vars& v)
         return true;
     }
     const MATH_tdst_Vector from = Add1(PosOf(hero));
-    const MATH_tdst_Vector p = pending::RecordVector("Kaelor_fn_vFindHangPoint", {from.x, from.y, from.z, back.x, back.y, back.z, 2.0});
+    MATH_tdst_Vector dir = back, p;
+    Kaelor_fn_vFindHangPoint(hero, &p, &from, &dir, 2.0f);
     if (!IsNoPoint(p)) return HangTransition(hero, v, p, back), true;
     Face(hero, back);
     AI_EvalFunc_ACTSetAction_C(hero, 77);
@@ -220,9 +221,12 @@ void Climb(OBJ_tdst_GameObject* hero, Vars& v)
 {
     const MATH_tdst_Vector local{0, -0.2f, 1};
     AI_EvalFunc_COLFindLineEventsSphereLocal_C(hero, 0, &local, 0.5f);
-    if (Later("Kaelor_fnb_TryCatchColumnOrLine", {pending::Ref(hero), 0})) return v.Set(b_Action5Held, 0);
+    int32_t caught = 0;
+    Kaelor_fnb_TryCatchColumnOrLine(hero, &caught, 0);
+    if (caught) return v.Set(b_Action5Held, 0);
     const MATH_tdst_Vector pos = PosOf(hero), from = Add1(pos), s = SightOf(hero);
-    const MATH_tdst_Vector p = pending::RecordVector("Kaelor_fn_vFindHangPoint", {from.x, from.y, from.z, s.x, s.y, s.z, 2.1});
+    MATH_tdst_Vector dir = s, p;
+    Kaelor_fn_vFindHangPoint(hero, &p, &from, &dir, 2.1f);
     if (!IsNoPoint(p) && p.z - v.Get(v_FallStartPos).z < 5.1f) return HangTransition(hero, v, p, s);
     if (!IsNoPoint(p) && p.z - pos.z < 1.2f)
     {
@@ -325,7 +329,9 @@ bool FollowWall(OBJ_tdst_GameObject* hero, Vars& v, const MATH_tdst_Vector& w)
 void Run(OBJ_tdst_GameObject* hero, Vars& v)
 {
     if (AI_EvalFunc_ANIIsSecondaryActionOver_C(hero)) LeaveWall(hero, v);
-    if (Later("Kaelor_fnb_TryCatchColumnOrLine", {pending::Ref(hero), -1})) return LeaveWall(hero, v);
+    int32_t caught = 0;
+    Kaelor_fnb_TryCatchColumnOrLine(hero, &caught, -1);
+    if (caught) return LeaveWall(hero, v);
     const int32_t action = v.Get(i_Action);
     if (Pressed(hero, v, 2) && (action == 93 || action == 95)) AI_EvalFunc_ANISetSecondaryAction_C(hero, 99);
     else if (Pressed(hero, v, 2) && (action == 94 || action == 96)) AI_EvalFunc_ANISetSecondaryAction_C(hero, 100);

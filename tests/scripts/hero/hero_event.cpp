@@ -14,6 +14,7 @@
 #include "ai/functions/AIFanim.h"
 #include "ai/functions/AIFmath.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjposition.h"
@@ -29,12 +30,19 @@ using herotest::HeroWorld;
 namespace
 {
 using herotest::kNoKey;
+constexpr uint32_t kFootZoneKey = 0x33000a12u;
 
 /// A hero on a floor with the words, and another object when one is given.
 std::unique_ptr<HeroWorld> Hero(const std::map<uint32_t, uint32_t>& words = {},
-                                const HeroWorld::WordObject* other = nullptr)
+                                const HeroWorld::WordObject* other = nullptr, bool skeleton = false)
 {
     auto w = std::make_unique<HeroWorld>();
+    if (skeleton)
+    {
+        // With bones, and the foot's hit zone object the hit windows snap to a foot.
+        w->WithSkeleton();
+        w->markers.push_back({kFootZoneKey});
+    }
     if (other) w->wordObjects.push_back(*other);
     // On a floor (top at z = 0): the hero does not fall, which would close its hit windows.
     w->room = {{{0, 0, 0}, {-5, -5, -0.5f, 5, 5, 0}}};
@@ -62,17 +70,21 @@ void Event(HeroWorld& w, int32_t number, int32_t value = 0, OBJ_tdst_GameObject*
 
 TEST(HeroEvent, HitWindowsSwitchTheSlotOfTheirValue)
 {
+    // V 1 and 2 also hang the foot's hit zone object on the foot of skeleton
+    // entry 5 or 6.
     const struct
     {
-        int32_t value, slot;
-        bool footSnap;
-    } cases[] = {{2, 2, true}, {1, 2, true}, {3, 1, false}, {0, 0, false}};
+        int32_t value, slot, footEntry;
+    } cases[] = {{2, 2, 6}, {1, 2, 5}, {3, 1, 0}, {0, 0, 0}};
     for (const auto& c : cases)
     {
-        auto w = Hero();
+        auto w = Hero({}, nullptr, true);
+        OBJ_tdst_GameObject* footZone = w->markers[0].object;
+        ASSERT_NE(footZone, nullptr);
+        ASSERT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(footZone), nullptr);
         Event(*w, 213, c.value);
         EXPECT_EQ(w->Vars().Get(mab_WeaponActive[uint32_t(c.slot)]), 1) << c.value;
-        EXPECT_EQ(pending::CountOf("Kaelor_fn_SnapFootZDE"), c.footSnap ? 1u : 0u) << c.value;
+        EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(footZone), c.footEntry ? w->Bone(c.footEntry) : nullptr) << c.value;
         Event(*w, 214, c.value);
         EXPECT_EQ(w->Vars().Get(mab_WeaponActive[uint32_t(c.slot)]), 0) << c.value;
     }

@@ -14,6 +14,8 @@
 #include "ai/functions/AIFcolreport.h"
 #include "ai/functions/AIFdynforces.h"
 #include "ai/functions/AIFdynrecord.h"
+#include "ai/functions/AIFobjflags.h"
+#include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
@@ -636,6 +638,51 @@ TEST(HeroFall, GroundOfDesignFlagEightFallsWhereverTheProbesFindIt)
         EXPECT_EQ(out, flags == 8 ? 1 : 0) << "flags " << flags;
         EXPECT_EQ(Slot2(*w), flags == 8 ? Kaelor_Bhv_Air : Kaelor_Bhv_GroundMovement) << "flags " << flags;
     }
+}
+
+TEST(HeroGround, GroundThatCarriesActorsBecomesTheHerosFatherWhileHeWalksOnIt)
+{
+    const struct
+    {
+        const char* name;
+        uint16_t design;
+        bool carried;
+    } cases[] = {{"carrier", 1, true}, {"plain ground", 0, false}, {"carrier that refuses", 1 | 16, false}};
+    for (const auto& c : cases)
+    {
+        Box floor = Floor(-5, -5, 5, 5);
+        floor.designFlags = c.design;
+        auto w = OnGround({floor});
+        ViewCamera camera;
+        for (int i = 0; i < 3; ++i)
+        {
+            w->Collide();
+            w->Frame(kFrame);
+        }
+        ASSERT_EQ(Slot2(*w), Kaelor_Bhv_GroundMovement) << c.name;
+        EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(w->hero), c.carried ? w->room[0].object : nullptr) << c.name;
+    }
+}
+
+TEST(HeroGround, TheHeroIsOnACarrierOnlyWhileHisFatherCarriesActors)
+{
+    Box floor = Floor(-5, -5, 5, 5);
+    floor.designFlags = 1;
+    auto w = OnGround({floor});
+    OBJ_tdst_GameObject* carrier = w->room[0].object;
+    AI_EvalFunc_OBJDetachFromFather_C(w->hero);
+    int32_t out = -1;
+    Kaelor_fnb_IsOnMoverFather(w->hero, &out);
+    EXPECT_EQ(out, 0) << "no father";
+    Kaelor_fn_AttachToGroundObject(w->hero, carrier);
+    ASSERT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(w->hero), carrier);
+    Kaelor_fnb_IsOnMoverFather(w->hero, &out);
+    EXPECT_EQ(out, 1);
+    AI_EvalFunc_OBJSetDesignFlags_C(carrier, 0, 1);
+    Kaelor_fnb_IsOnMoverFather(w->hero, &out);
+    EXPECT_EQ(out, 0) << "a father that no longer carries";
+    Kaelor_fnb_IsOnMoverFather(w->caster, &out);
+    EXPECT_EQ(out, 0) << "not a hero";
 }
 
 TEST(HeroGround, PushingIntoAWallWalksAfterOneSecondAndStandsAfterTwo)

@@ -7,19 +7,24 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFsfx.h"
+#include "ai/functions/AIFsound.h"
 #include "ai/functions/AIFtime.h"
 #include "ai/functions/AIFview.h"
 #include "anim/TIMErecorder.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/Sound/SNDinterface.h"
+#include "engine/Sound/SNDmusic.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
+#include "hero_tone_bank.h"
 
 using namespace hero;
 using herotest::HeroWorld;
@@ -280,7 +285,6 @@ TEST(HeroSequences, AWrongButtonBreaksOnlyItsSequenceAndACompleteOneRefills)
     Tap(*w, 3);
     EXPECT_EQ(v.Get(mi_Life), 100) << "sequence 0 refills life";
     for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(v.Get(ai_SeqProgress[i]), 0);
-    EXPECT_EQ(pending::CountOf("SNDSetStateEvent"), 1u);
 }
 
 TEST(HeroSequences, TwoButtonsInOneFrameCountAsTheLastListedAndNothingWithout11)
@@ -436,3 +440,104 @@ TEST(HeroPowers, TheFourLevelsAndTheFightManagersSlowMotionBlockBoth)
     }
 }
 }  // namespace
+
+// ---------------------------------------------------------------- sounds
+// The input track's sounds through the game's sound started on a loopback
+// output: the time powers' sounds on the hero in the effects category and
+// the music cue of a completed refill sequence.
+
+namespace heroinputsounds
+{
+constexpr uint32_t kRewindSound = 0xf00f0011u, kSlowStartA = 0xf0030005u, kSlowStartB = 0xf00e0008u,
+                   kSlowEnd = 0xf00e0009u, kCueA = 0xf00701bbu, kCueB = 0xf00701b9u;
+constexpr uint32_t kGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u;
+constexpr uint32_t kAbilityOffset = 172, kDebugFlagOffset = 216;
+constexpr int32_t kEffects = 2, kPowerInput = 4;
+using herotest::kFrame;
+
+class HeroInputSounds : public herotest::ToneRoad
+{
+protected:
+    void SetUp() override { StartTones({kRewindSound, kSlowStartA, kSlowStartB, kSlowEnd, kCueA, kCueB}); }
+
+    /// An active hero with the power ability (and the words of the game
+    /// state given) whose time recorder holds history, after some frames.
+    HeroWorld& Load(std::map<uint32_t, uint32_t> gameState = {})
+    {
+        gameState[kAbilityOffset] = 1;
+        world = std::make_unique<HeroWorld>();
+        world->wordObjects.push_back({kGameStateKey, kGameStateModelKey, gameState});
+        world->model.initWords[mb_Active.offset] = 1;
+        world->model.initWords[mb_InputEnabled.offset] = 1;
+        world->model.initWords[mk_FactoryKey.offset] = herotest::kNoKey;
+        world->Load();
+        world->recorder.SetHistory(CTimeRecorder::MaxHistory / 2);
+        Frames(40);
+        return *world;
+    }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i) world->Frame(kFrame);
+    }
+    void Tap(int32_t action)
+    {
+        world->pad.Button(action, true);
+        world->Frame(kFrame);
+        world->pad.Button(action, false);
+        world->Frame(kFrame);
+    }
+};
+
+TEST_F(HeroInputSounds, SlowMotionPlaysItsTwoStartSoundsAndItsEndSound)
+{
+    Load();
+    Vars v = world->Vars();
+    v.Set(mi_PowerUnits, 3);
+    const Heard start = Listen([&] { Tap(kPowerInput); });
+    ASSERT_EQ(v.Get(mb_SlowMotion), 1);
+    EXPECT_EQ(start.count, 2u);
+    EXPECT_EQ(start.last, kSlowStartB) << std::hex << start.last;
+    const Heard end = Listen([&] { Tap(kPowerInput); });
+    ASSERT_EQ(v.Get(mb_SlowMotion), 0);
+    EXPECT_EQ(end.count, 1u);
+    EXPECT_EQ(end.last, kSlowEnd) << std::hex << end.last;
+}
+
+TEST_F(HeroInputSounds, AnAcceptedRewindPlaysTheRewindSoundForced)
+{
+    // Forced: it plays, and it is not kept among the sounds a rewind
+    // replays (an effect played unforced is).
+    Load();
+    Vars v = world->Vars();
+    v.Set(mi_RewindCharges, 2);
+    pending::Script("VCR_Manager_fnb_StartRewind", 1);
+    const Heard unforced = Listen([&] { AI_EvalFunc_SNDPlay_C(world->hero, kEffects, int32_t(kSlowEnd)); });
+    ASSERT_EQ(unforced.count, 1u);
+    ASSERT_EQ(unforced.last, kSlowEnd);
+    const Heard h = Listen([&] {
+        world->pad.Button(kPowerInput, true);
+        Frames(30);
+        world->pad.Release();
+    });
+    ASSERT_EQ(v.Get(mi_RewindCharges), 1);
+    EXPECT_EQ(h.count, 0u);
+    EXPECT_EQ(uint32_t(SND_GetCategoryEventId(kEffects)), kRewindSound) << std::hex << SND_GetCategoryEventId(kEffects);
+}
+
+TEST_F(HeroInputSounds, ACompletedRefillSequencePlaysAMusicCueAsTheOverride)
+{
+    Load({{kDebugFlagOffset, 1}});
+    CMusicManager* music = CMusicManager::GetInstance();
+    ASSERT_EQ(music->GetOverrideInstance(), -1);
+    Tap(14);  // test key: life 100 -> 85, so the refill applies
+    ASSERT_EQ(world->Vars().Get(mi_Life), 85);
+    world->pad.Button(11, true);
+    Frames(40);
+    for (int32_t b : {0, 1, 2, 3}) Tap(b);
+    world->pad.Release();
+    ASSERT_EQ(world->Vars().Get(mi_Life), 100) << "sequence 0 refills life";
+    EXPECT_NE(music->GetOverrideInstance(), -1);
+    const uint32_t cue = uint32_t(SND_GetCategoryEventId(0));
+    EXPECT_TRUE(cue == kCueA || cue == kCueB) << std::hex << cue;
+}
+}  // namespace heroinputsounds

@@ -22,7 +22,6 @@ using herotest::HeroWorld;
 namespace herosounds
 {
 constexpr uint32_t kTrapDeathSound = 0xf00f0010u, kTrapHurtSound = 0xf00f0011u, kPickupSound = 0xf00300edu;
-constexpr int32_t kEffects = 2;
 
 /// The three events on one looping tone.
 class HeroSounds : public herotest::ToneRoad
@@ -61,21 +60,6 @@ protected:
         m.f_Float1 = damage;
         AI_EvalFunc_MSGSend_C(world->hero, &m);
         world->Frame();
-    }
-
-    /// What the step played: the number of sounds started and the effects
-    /// category's last event (0 when none started).
-    struct Heard
-    {
-        uint32_t count;
-        uint32_t last;
-    };
-    Heard Listen(const std::function<void()>& step)
-    {
-        const uint32_t before = SND_GetRewindCount();
-        step();
-        const uint32_t count = SND_GetRewindCount() - before;
-        return {count, count ? uint32_t(SND_GetCategoryEventId(kEffects)) : 0u};
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -45,6 +46,23 @@ protected:
         ASSERT_TRUE(SND_IsSoundOn());
         ASSERT_TRUE(LoadBankSetAndWait("0x00d00001"));
     }
+    /// What the step played: the number of unforced effects started (the
+    /// sounds a rewind keeps) and the effects category's last event (0 when
+    /// none started).
+    struct Heard
+    {
+        uint32_t count;
+        uint32_t last;
+    };
+    static Heard Listen(const std::function<void()>& step)
+    {
+        constexpr int kEffects = 2;
+        const uint32_t before = SND_GetRewindCount();
+        step();
+        const uint32_t count = SND_GetRewindCount() - before;
+        return {count, count ? uint32_t(SND_GetCategoryEventId(kEffects)) : 0u};
+    }
+
     void TearDown() override
     {
         world.reset();

@@ -49,7 +49,9 @@ struct Try
     float angle = 0.0f;  ///< degrees off head-on, to +x
     float speed = 5.0f;
     Box wall = Wall(4);
-    MATH_tdst_Vector hang{100000, 100000, 100000};
+    /// Not NaN: a hang edge (type 1, facing the hero) across the wall's face
+    /// at this height.
+    float edgeZ = std::nanf("");
 };
 
 struct Result
@@ -73,6 +75,8 @@ Result TryWalling(const Try& t)
     m.initWords[mk_FactoryKey.offset] = kNoKey;
     Result r{std::make_unique<HeroWorld>(m), 0};
     r.w->room = {t.wall};
+    if (!std::isnan(t.edgeZ))
+        r.w->room[0].lineEvents.push_back({1, 0x1, {-3, 0.1f, t.edgeZ}, {3, 0.1f, t.edgeZ}, {0, 1, 0}});
     r.w->Load();
     ViewCamera camera;
     r.w->pad.Stick(0, t.stick);
@@ -81,7 +85,6 @@ Result TryWalling(const Try& t)
     const MATH_tdst_Vector speed{t.speed * sight.x, t.speed * sight.y, 0};
     AI_EvalFunc_OBJSetSight_C(r.w->hero, &sight);
     AI_EvalFunc_DYNSetSpeed_C(r.w->hero, &speed);
-    pending::ScriptVector("Kaelor_fn_vFindHangPoint", t.hang);
     Kaelor_fn_GotoWallingEntry(r.w->hero, &r.out);
     r.w->pad.Release();
     return r;
@@ -126,18 +129,20 @@ TEST(HeroWalling, AWallNearHeadOnIsRunUpAndAWallAtAnAngleAlong)
     }
 }
 
-TEST(HeroWalling, AHangPointWithinReachOrBelowTheHeroRefuses)
+TEST(HeroWalling, AHangEdgeWithinReachRefusesAndOneUnderTheProbesIsNoHangPoint)
 {
+    // The search looks up from the probes (1 m above the hero's feet): an
+    // edge under them is not found and the wall is walled.
     const struct
     {
         const char* name;
         float z;
         int32_t out;
-    } cases[] = {{"2.4 above", 2.4f, 0}, {"2.5 above", 2.5f, 1}, {"below", -0.5f, 0}};
+    } cases[] = {{"2.4 above", 2.4f, 0}, {"2.5 above", 2.5f, 1}, {"under the probes", 0.5f, 1}};
     for (const auto& c : cases)
     {
         Try t;
-        t.hang = {0, -0.9f, c.z};
+        t.edgeZ = c.z;
         Result r = TryWalling(t);
         EXPECT_EQ(r.out, c.out) << c.name;
     }
@@ -273,15 +278,26 @@ TEST(HeroWallRun, TheRunEndsMoreThanOneMetreBelowItsStart)
 
 TEST(HeroWallRun, AHangPointFiveTenthsAboveTheClimbsStartIsNotCaught)
 {
+    // The climb's start, from a run without the edge (the runs are the same).
+    Result first = TryWalling(Try{});
+    ASSERT_EQ(first.out, 1);
+    ToContact(*first.w);
+    const float start = first.w->Vars().Get(v_FallStartPos).z;
     for (float above : {5.0f, 5.1f})
     {
         Try t;
+        t.edgeZ = start + above;
+        t.wall = Wall(t.edgeZ);  // the edge is the wall's top
         Result r = TryWalling(t);
         ASSERT_EQ(r.out, 1);
         ToContact(*r.w);
         ASSERT_EQ(r.w->Vars().Get(i_SubState), 1052);
-        const float start = r.w->Vars().Get(v_FallStartPos).z;
-        pending::ScriptVector("Kaelor_fn_vFindHangPoint", {0, -0.9f, start + above});
+        ASSERT_EQ(r.w->Vars().Get(v_FallStartPos).z, start);
+        // Climbed 3 m: the edge is in the climb's reach (2.1 above the probe).
+        MATH_tdst_Vector p;
+        AI_EvalFunc_OBJGetPos_C(r.w->hero, &p);
+        p.z = start + 3.0f;
+        AI_EvalFunc_OBJSetPos_C(r.w->hero, &p);
         r.w->pad.Button(5, true);
         r.w->Collide();
         r.w->Frame(kFrame);
