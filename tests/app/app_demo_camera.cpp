@@ -167,3 +167,137 @@ TEST_F(DemoCamera, TheLastFrameShowsTheHeroInItsMiddle)
     apptest::ExpectMatchesGolden(frame, Dir() / "Screenshot0000.BMP", "demo_camera.bmp");
 }
 }  // namespace democamera
+
+namespace democamera
+{
+/// Two more games, played side by side: the demo's own walk (the builder's
+/// Walk.txt, 600 frames, the hero traced every frame) through zone A into
+/// zone B, and a demo built without camera zones with W held from frame 40
+/// to 129 (240 frames).
+class DemoCameraZones : public testing::Test
+{
+protected:
+    struct Played
+    {
+        apptest::DemoGame walk, noZones;
+        kootest::ChildResult walkRun, noZonesRun;
+        std::string walkLog, noZonesLog;
+    };
+
+    static void SetUpTestSuite()
+    {
+        s_Played = std::make_unique<Played>();
+        Played& p = *s_Played;
+        p.walk.Build();
+        p.noZones.Build({"--no-camera-zones"});
+        std::ofstream(p.noZones.Dir() / "input.txt") << "40 key 17 1\n130 key 17 0\n";
+        kootest::StartedChild walk =
+            p.walk.Start(600, 16667, {{"KOO_INPUT_SCRIPT", std::string(demo::kWalkFile)}, {"KOO_HERO_TRACE", "1"}});
+        kootest::StartedChild noZones =
+            p.noZones.Start(240, 16667, {{"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_HERO_TRACE", "30"}});
+        p.walkRun = kootest::FinishChild(walk);
+        p.noZonesRun = kootest::FinishChild(noZones);
+        p.walkLog = kootest::ReadFile(p.walk.Dir() / "KOO.LOG");
+        p.noZonesLog = kootest::ReadFile(p.noZones.Dir() / "KOO.LOG");
+    }
+    static void TearDownTestSuite() { s_Played.reset(); }
+
+    void SetUp() override
+    {
+        for (const auto& [run, log] : {std::pair{&s_Played->walkRun, &s_Played->walkLog},
+                                       std::pair{&s_Played->noZonesRun, &s_Played->noZonesLog}})
+        {
+            ASSERT_EQ(0, run->exitCode) << run->output;
+            ASSERT_EQ(log->find("[Content error]"), std::string::npos) << *log;
+            ASSERT_EQ(log->find("Bad content"), std::string::npos) << *log;
+            ASSERT_EQ(log->find("KOO_INPUT_SCRIPT"), std::string::npos) << "the walk's lines are good";
+        }
+    }
+
+    static inline std::unique_ptr<Played> s_Played;
+};
+
+float Distance(const Vec3& a, const Vec3& b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+// The walk takes the hero from zone A into zone B, whose relation from A is
+// a cut: the pass that shows zone B logs its key, and in the pass after it
+// the camera stands on B's reference, a jump of metres, with no pass in
+// between. There it stays while the hero walks on and stops, and turns its
+// sight to the point it follows until it looks straight at it.
+TEST_F(DemoCameraZones, TheWalkIntoZoneBCutsToItsReferenceAndTheCameraTurnsToTheHero)
+{
+    const std::map<uint32_t, apptest::TracePoint> trace = apptest::ReadTrace(s_Played->walkLog);
+    const std::vector<CameraLine> lines = apptest::ReadCameraLines(s_Played->walkLog);
+    ASSERT_GE(lines.size(), 40u) << s_Played->walkLog;
+    size_t entry = 0;
+    while (entry < lines.size() && lines[entry].zone != demo::kZoneBKey) ++entry;
+    ASSERT_LT(entry + 1, lines.size()) << "the camera reaches zone B\n" << s_Played->walkLog;
+    ASSERT_GT(entry, 0u);
+    const CameraLine &before = lines[entry - 1], &changed = lines[entry], &cut = lines[entry + 1];
+    for (size_t i = 0; i < entry; ++i) EXPECT_EQ(lines[i].zone, demo::kZoneAKey) << "frame " << lines[i].frame;
+    EXPECT_EQ(cut.frame, changed.frame + 1) << "the pass after the change is logged";
+    EXPECT_EQ(cut.zone, demo::kZoneBKey);
+    const Vec3 reference{demo::kZoneBReference[0], demo::kZoneBReference[1], demo::kZoneBReference[2]};
+    EXPECT_GT(Distance(changed.camera, reference), 3.0f) << "zone A's place when the zone changes";
+    EXPECT_GT(Distance(before.camera, reference), 3.0f);
+    // The hero walked up to zone B's sphere from his start beyond it.
+    auto fromB = [](const apptest::TracePoint& p) {
+        return std::hypot(p.x - demo::kZoneBSphere[0], p.y - demo::kZoneBSphere[1]);
+    };
+    ASSERT_TRUE(trace.count(0) && trace.count(changed.frame)) << s_Played->walkLog;
+    EXPECT_GT(fromB(trace.at(0)), 3.0f * demo::kZoneBSphere[3]);
+    EXPECT_LT(fromB(trace.at(changed.frame)), 2.0f * demo::kZoneBSphere[3]);
+
+    // On the reference from the cut to the end; the sight turns toward the
+    // followed point at the zone's rate and ends on it once he stands.
+    for (size_t i = entry + 1; i < lines.size(); ++i)
+    {
+        const CameraLine& l = lines[i];
+        SCOPED_TRACE("frame " + std::to_string(l.frame));
+        EXPECT_EQ(l.zone, demo::kZoneBKey);
+        EXPECT_LT(Distance(l.camera, reference), 1e-3f);
+        const Vec3 toPoint{l.point.x - l.camera.x, l.point.y - l.camera.y, l.point.z - l.camera.z};
+        const float off = Degrees(l.sight, toPoint);
+        EXPECT_LT(off, 5.0f);
+        if (i + 1 == lines.size())
+        {
+            EXPECT_LT(off, 0.1f) << "straight at the standing hero";
+        }
+    }
+    // The hero ends standing inside zone B: the walk has stopped.
+    ASSERT_FALSE(trace.empty());
+    const apptest::TracePoint& end = trace.rbegin()->second;
+    const CameraLine& last = lines.back();
+    EXPECT_NEAR(last.point.x, end.x, 1e-3f);
+    EXPECT_NEAR(last.point.y, end.y, 1e-3f);
+    EXPECT_NEAR(last.point.z, end.z + demo::kFollowedHeight, 1e-3f);
+}
+
+// Built without camera zones the camera runs its no-zone orbit: every line
+// names no zone, at trajectory position -5, 3 m from the hero's feet
+// across and 1.5 m above them, looking at them; it goes north with him.
+TEST_F(DemoCameraZones, WithoutZonesTheCameraFollowsAtThreeMetres)
+{
+    const std::map<uint32_t, apptest::TracePoint> trace = apptest::ReadTrace(s_Played->noZonesLog);
+    ASSERT_TRUE(trace.count(0) && trace.count(210)) << s_Played->noZonesLog;
+    EXPECT_GT(trace.at(210).y - trace.at(0).y, 3.0f) << "the hero ran north";
+    const std::vector<CameraLine> lines = apptest::ReadCameraLines(s_Played->noZonesLog);
+    ASSERT_EQ(lines.size(), 16u) << s_Played->noZonesLog;
+    for (const CameraLine& l : lines)
+    {
+        SCOPED_TRACE("frame " + std::to_string(l.frame));
+        EXPECT_EQ(l.zone, 0u);
+        EXPECT_EQ(l.trajPos, -5.0f);
+        EXPECT_NEAR(std::hypot(l.camera.x - l.point.x, l.camera.y - l.point.y), 3.0f, 1e-3f);
+        EXPECT_NEAR(l.camera.z - l.point.z, 1.5f, 1e-3f);
+        const Vec3 toPoint{l.point.x - l.camera.x, l.point.y - l.camera.y, l.point.z - l.camera.z};
+        EXPECT_LT(Degrees(l.sight, toPoint), 1.0f);
+    }
+    EXPECT_GT(lines.back().camera.y - lines.front().camera.y, 3.0f);
+    const auto& end = trace.rbegin()->second;
+    EXPECT_NEAR(lines.back().point.y, end.y, 1e-3f) << "the point is the hero's feet";
+}
+}  // namespace democamera

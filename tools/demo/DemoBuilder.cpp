@@ -4,13 +4,16 @@
 // walls, a box, three lamps, a fog zone, the hero and the game camera
 // following him, with its manager and zones (demo/DemoCamera.h)) and the machine-wide
 // profiles Profiles/DefaultProfile.DAT and Profiles/SafeProfile.DAT (640 x 480
-// in a window), and the movies of the video folder. The container's global
+// in a window), the movies of the video folder and the demo's walk, a scripted
+// input file (Walk.txt, demo/DemoCamera.h). The container's global
 // AI instance is the demo's script: it loads the list and plays interstitial
 // N after the load when N is given; the game camera takes view 0 at its own
 // start. With --menus the room also holds the menu host (demo/DemoMenus.h),
 // which shows the front end's main page first and its pause pages in play.
+// With --no-camera-zones the room has no camera zones: the camera runs its
+// no-zone orbit round the hero.
 //
-// Usage: koo_demo [--interstitial N] [--menus] <folder>
+// Usage: koo_demo [--interstitial N] [--menus] [--no-camera-zones] <folder>
 
 #include <algorithm>
 #include <cstdint>
@@ -242,7 +245,7 @@ void RecordInTheTimeRecorder(contentkit::Gao& g)
 
 /// Writes the demo world; answers the keys of its movers (the objects the
 /// demo script gives physics: the crate and the ball).
-std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool menus)
+std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool menus, bool cameraZones)
 {
     using namespace contentkit;
     std::vector<Gao> objects = {
@@ -308,7 +311,7 @@ std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool menus)
     demo::AddPhysics(c, kBoxCobKey);
     // The hero, listed last: the keys before it stay as they were.
     for (uint32_t key : demo::AddHero(c)) keys.push_back(key);
-    for (uint32_t key : demo::AddGameCamera(c)) keys.push_back(key);
+    for (uint32_t key : demo::AddGameCamera(c, cameraZones)) keys.push_back(key);
     keys.push_back(demo::AddNavBlocker(c));
     if (menus)
         for (uint32_t key : demo::AddMenuHost(c)) keys.push_back(key);
@@ -366,17 +369,20 @@ bool WriteProfiles(const std::filesystem::path& root)
     return ok;
 }
 
-/// The command line: [--interstitial N] [--menus] <folder>; false when it is
-/// not that.
-bool ReadArguments(int argc, char** argv, std::filesystem::path* root, uint32_t* interstitial, bool* menus)
+/// The command line: [--interstitial N] [--menus] [--no-camera-zones]
+/// <folder>; false when it is not that.
+bool ReadArguments(int argc, char** argv, std::filesystem::path* root, uint32_t* interstitial, bool* menus,
+                   bool* cameraZones)
 {
     *interstitial = 0;
     *menus = false;
+    *cameraZones = true;
     int at = 1;
     for (; at < argc - 1; ++at)
     {
         const std::string option = argv[at];
         if (option == "--menus" && !*menus) *menus = true;
+        else if (option == "--no-camera-zones" && *cameraZones) *cameraZones = false;
         else if (option == "--interstitial" && !*interstitial && at + 2 < argc)
         {
             char* end = nullptr;
@@ -398,10 +404,11 @@ int main(int argc, char** argv)
 {
     std::filesystem::path root;
     uint32_t interstitial = 0;
-    bool menus = false;
-    if (!ReadArguments(argc, argv, &root, &interstitial, &menus))
+    bool menus = false, cameraZones = true;
+    if (!ReadArguments(argc, argv, &root, &interstitial, &menus, &cameraZones))
     {
-        std::fprintf(stderr, "usage: koo_demo [--interstitial N] [--menus] <folder>   (N from 1 to 99)\n");
+        std::fprintf(stderr,
+                     "usage: koo_demo [--interstitial N] [--menus] [--no-camera-zones] <folder>   (N from 1 to 99)\n");
         return 2;
     }
     contentkit::FrontEndPackWriter pack;
@@ -416,7 +423,7 @@ int main(int argc, char** argv)
     contentkit::ContainerWriter container;
     container.AddFile(kDemoInfoKey, kDemoInfo);
     AddCollision(container);
-    const std::vector<uint32_t> movers = AddDemoWorld(container, menus);
+    const std::vector<uint32_t> movers = AddDemoWorld(container, menus, cameraZones);
     // The game camera takes view 0 at its own start: the script names no
     // camera object.
     demo::AddGlobalAI(container, {kListKey, 0u, interstitial, kBoxObjectKey, movers});
@@ -428,6 +435,7 @@ int main(int argc, char** argv)
     ok = ok && demo::AddScreens(container);
     ok = ok && Write(root / "Kaelor.BF", container.Build());
     ok = ok && WriteProfiles(root);
+    ok = ok && Write(root / demo::kWalkFile, std::string(demo::kWalkScript));
     ok = ok && demo::WriteMovies(root);
     if (!ok)
     {

@@ -215,7 +215,7 @@ uint32_t AddNavBlocker(contentkit::ContainerWriter& c)
     return kNavBlockerKey;
 }
 
-std::vector<uint32_t> AddGameCamera(contentkit::ContainerWriter& c)
+std::vector<uint32_t> AddGameCamera(contentkit::ContainerWriter& c, bool zones)
 {
     std::set<uint32_t> written;
     using contentkit::CameraLayout;
@@ -260,6 +260,8 @@ std::vector<uint32_t> AddGameCamera(contentkit::ContainerWriter& c)
     c.AddFile(globalAI, contentkit::AiWriter().Instance(kGlobalModelKey, 0));
     c.AddFile(kGlobalKey, contentkit::WriteGao(Object(kAI, 0, 0, 0, globalAI), false));
 
+    const std::vector<uint32_t> keys = {kGameCameraKey, kManagerKey, kGameStateKey, kGlobalKey};
+    if (!zones) return keys;
     // Zone A: the room, a free camera zone; zone B: by the box, the camera
     // on its reference.
     const Words zoneA = ZoneWords(4, 1)
@@ -275,8 +277,14 @@ std::vector<uint32_t> AddGameCamera(contentkit::ContainerWriter& c)
                             .O(offsetof(ZoneVars, mao_RelatedZones), kZoneBKey)
                             .I(offsetof(ZoneVars, mai_Relation), 1)
                             .I(offsetof(ZoneVars, mi_DefaultRelation), 3);
+    // On B's reference the camera turns to the followed point (the
+    // look-at point would be the reference itself, straight above the
+    // camera) at a turn rate that keeps up with a walk.
     const Words zoneB = ZoneWords(2, 3)
                             .O(offsetof(ZoneVars, mo_Reference), kZoneBReferenceKey)
+                            .I(offsetof(ZoneVars, mb_LookAtHero), 1)
+                            .F(offsetof(ZoneVars, mf_TurnRate), kZoneBTurnRate)
+                            .V(offsetof(ZoneVars, mv_AimOffsetFar), 0.0f, 0.0f, 0.0f)
                             .O(offsetof(ZoneVars, mao_RelatedZones), kZoneAKey)
                             .I(offsetof(ZoneVars, mai_Relation), 3)
                             .I(offsetof(ZoneVars, mi_DefaultRelation), 3);
@@ -288,14 +296,16 @@ std::vector<uint32_t> AddGameCamera(contentkit::ContainerWriter& c)
         c.AddFile(ai, contentkit::AiWriter().Instance(model, 0));
     }
     AddDetection(c, kZoneADescriptorKey, kZoneASetKey, "camera zone A", {0, 0, 1.5f, 9.0f});
-    AddDetection(c, kZoneBDescriptorKey, kZoneBSetKey, "camera zone B", {0, 0, 0.5f, 1.0f});
+    AddDetection(c, kZoneBDescriptorKey, kZoneBSetKey, "camera zone B", {0, 0, kZoneBSphere[2], kZoneBSphere[3]});
     c.AddFile(kZoneAKey,
               contentkit::WriteGao(ZoneObject(0, 0, 0, kZoneModelKey + kInstanceOf, kZoneASetKey), false));
     c.AddFile(kZoneBKey,
-              contentkit::WriteGao(ZoneObject(1.0f, 0.5f, 0, kZoneModelKey + 1 + kInstanceOf, kZoneBSetKey), false));
+              contentkit::WriteGao(ZoneObject(kZoneBSphere[0], kZoneBSphere[1], 0, kZoneModelKey + 1 + kInstanceOf, kZoneBSetKey), false));
     contentkit::Gao reference = contentkit::PlacedGao(0);
     std::copy(kZoneBReference, kZoneBReference + 3, reference.matrix.t);
     c.AddFile(kZoneBReferenceKey, contentkit::WriteGao(reference, false));
-    return {kGameCameraKey, kManagerKey, kGameStateKey, kGlobalKey, kZoneAKey, kZoneBKey, kZoneBReferenceKey};
+    std::vector<uint32_t> all = keys;
+    all.insert(all.end(), {kZoneAKey, kZoneBKey, kZoneBReferenceKey});
+    return all;
 }
 }  // namespace demo

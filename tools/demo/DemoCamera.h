@@ -8,6 +8,7 @@
 // Zone A cuts to B; B blends back to A.
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "contentkit/ContainerWriter.h"
@@ -24,10 +25,17 @@ constexpr float kZoneATrajMin = -5.5f, kZoneATrajMax = -3.0f, kZoneATrajOffset =
 constexpr float kFollowedHeight = 1.5f;
 /// Zone B's reference: where the camera stands while the hero is by the box.
 constexpr float kZoneBReference[3] = {-2.0f, -2.0f, 2.5f};
+/// Zone B's turn rate: the share of the way to the hero the sight turns in
+/// a frame is rate x 0.017453 x frame time (0.175 at 60 frames a second).
+constexpr float kZoneBTurnRate = 600.0f;
 
-/// Writes the camera's, the manager's and the zones' files; answers the
-/// keys of the objects to list in the world.
-std::vector<uint32_t> AddGameCamera(contentkit::ContainerWriter& container);
+/// Writes the camera's, the manager's and (with zones) the zones' files;
+/// answers the keys of the objects to list in the world. Without zones the
+/// camera runs its no-zone orbit.
+std::vector<uint32_t> AddGameCamera(contentkit::ContainerWriter& container, bool zones = true);
+/// Zone B's detection sphere (centre and radius, world axes): the box's
+/// front.
+constexpr float kZoneBSphere[4] = {1.0f, 0.5f, 0.5f, 1.0f};
 
 /// A navigation blocker by the west wall (its box 2 m square round
 /// kNavBlockerAt) that blocks and frees its cells of the room's grid every
@@ -35,4 +43,14 @@ std::vector<uint32_t> AddGameCamera(contentkit::ContainerWriter& container);
 constexpr uint32_t kNavBlockerKey = 0x00D0C400u;
 constexpr float kNavBlockerAt[3] = {-4.0f, -2.0f, 0.5f};
 uint32_t AddNavBlocker(contentkit::ContainerWriter& container);
+
+/// The demo's walk, a scripted input file (the launcher's KOO_INPUT_SCRIPT
+/// format) the builder writes beside the data: with left Shift held (a
+/// walk) the hero goes west, south into the door's sound zone, east out of
+/// it and north into zone B, where he stops at frame 515 and stands.
+constexpr std::string_view kWalkFile = "Walk.txt";
+constexpr std::string_view kWalkScript =
+    "# The demo's walk: keys 42 left Shift, 30 A, 31 S, 32 D.\n"
+    "30 key 42 1\n30 key 30 1\n230 key 30 0\n230 key 31 1\n360 key 31 0\n360 key 32 1\n515 key 32 0\n"
+    "515 key 42 0\n";
 }  // namespace demo

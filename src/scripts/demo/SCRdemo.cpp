@@ -82,7 +82,7 @@ int FlowTrack()
     if (passes == 2) StartRecorder();
     WatchMovers();
     PlayZonePiece();
-    if (passes % kCameraLogPeriod == 0) LogCamera(passes);
+    LogCamera(passes);
     if (passes % kLogPeriod == 0)
         ERR_LogPrintf("AI demo: pass %u, counter %d\n", passes, int32_t(Word(v, kCounterOffset)));
     return AI_Cl_CompiledDone;

@@ -15,7 +15,8 @@
 // demo's sounds; its second pass (the loaded objects are registered by then)
 // starts the time recorder. Every pass it runs the effects' frame steps and
 // casts a ray below each mover, logging the material under it when that
-// changes, and every 15 passes it logs the game camera (LogCamera).
+// changes, and every 15 passes and at a zone change it logs the game camera
+// (LogCamera).
 // Everything goes through the AI function library's C functions.
 
 #include <cstdint>
@@ -115,8 +116,10 @@ uint32_t SetUpMovers(const uint32_t* keys, uint32_t count);
 /// z> focale <f> zone <key> trajpos <t>": the point the game camera follows
 /// (its tracked actor plus its target offset), its position and sight, view
 /// 0's focale, its current zone's key (0 for none, FFFFFFFF for a zone not
-/// of the demo) and its mf_TrajPos. Without the camera, one line naming its
-/// key when it goes missing and on a run's first camera pass.
+/// of the demo) and its mf_TrajPos: on every kCameraLogPeriod-th pass, on
+/// a pass whose zone differs from the zone of the pass before (once the
+/// camera had one) and on the pass after that one. Without the camera, on those periodic passes, one line
+/// naming its key when it goes missing and on a run's first camera pass.
 void LogCamera(uint32_t pass);
 /// Casts a ray 2 units down from each watched mover (type 1, objects with
 /// collision sets) and logs "AI demo: material %d under mover %08X" when

@@ -24,16 +24,30 @@ uint32_t DemoZoneKey(OBJ_tdst_GameObject* zone)
 void scrdemo::LogCamera(uint32_t pass)
 {
     static bool s_Missing = false;
+    static uint32_t s_Zone = 0;
+    static bool s_Changed = false;
     OBJ_tdst_GameObject* camera = LoadedObject(kDemoGameCameraKey);
     cam::CameraVars* c = camera ? cam::CameraOf(camera, "Demo camera") : nullptr;
     if (!c)
     {
         // Once when it goes missing, and on a run's first camera line.
-        if (!s_Missing || pass == kCameraLogPeriod) ERR_LogPrintf("Demo camera: no game camera %08X\n", kDemoGameCameraKey);
+        if (pass % kCameraLogPeriod == 0 && (!s_Missing || pass == kCameraLogPeriod))
+            ERR_LogPrintf("Demo camera: no game camera %08X\n", kDemoGameCameraKey);
         s_Missing = true;
+        s_Zone = 0;
+        s_Changed = false;
         return;
     }
     s_Missing = false;
+    // Every kCameraLogPeriod passes, and in the pass that shows the camera
+    // out of the zone it had and the pass after it, when the new zone's
+    // behaviour has placed it (its first zone, taken at start-up, logs
+    // nothing more).
+    const uint32_t zone = DemoZoneKey(AI2C_RefToObject(c->mo_CurrentZone));
+    const bool changed = s_Zone != 0 && zone != s_Zone, after = s_Changed;
+    s_Zone = zone;
+    s_Changed = changed;
+    if (pass % kCameraLogPeriod != 0 && !changed && !after) return;
     MATH_tdst_Vector point{}, offset{};
     {
         // The procedures run on the camera's instance, as its own scripts do.
@@ -46,5 +60,5 @@ void scrdemo::LogCamera(uint32_t pass)
     ERR_LogPrintf("Demo camera: frame %u point %.4f %.4f %.4f camera %.4f %.4f %.4f sight %.5f %.5f %.5f focale %.4f "
                   "zone %08X trajpos %.4f\n",
                   pass, point.x, point.y, point.z, at.x, at.y, at.z, sight.x, sight.y, sight.z,
-                  AI_EvalFunc_VIEWGetFocale_C(0), DemoZoneKey(AI2C_RefToObject(c->mo_CurrentZone)), c->mf_TrajPos);
+                  AI_EvalFunc_VIEWGetFocale_C(0), zone, c->mf_TrajPos);
 }

@@ -19,6 +19,7 @@
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjflags.h"
+#include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
@@ -126,6 +127,22 @@ struct PathScene
     std::unique_ptr<CameraHost> host;
     OBJ_tdst_GameObject* p = nullptr;
 };
+
+/// A path whose actor 0 is kActorKey, placed on the marker kPlaceKey.
+Words ActorPathWords()
+{
+    Words w = PathWords();
+    w.O(offsetof(PathVars, mao_Actors), kActorKey).O(offsetof(PathVars, mao_PlaceRef), kPlaceKey);
+    return w;
+}
+/// The actor (an object that takes messages) and the marker.
+void AddActorAndPlace(CameraHost& h)
+{
+    herotest::HeroWorld::WordObject actor{kActorKey, 0x3d00c4f0u, {}};
+    actor.identity = OBJ_C_IdentityFlag_Msg;
+    h.world.wordObjects.push_back(actor);
+    h.world.markers.push_back({kPlaceKey});
+}
 
 TEST(ScriptedPath, APlayedCinematicHoldsTheCameraUntilItsTracksEnd)
 {
@@ -289,14 +306,7 @@ TEST(ScriptedPath, TheReplayModesReadTheSavedWord)
 
 TEST(ScriptedPath, ActorsArePlacedActivatedAndToldEvenWithoutAKit)
 {
-    Words w = PathWords();
-    w.O(offsetof(PathVars, mao_Actors), kActorKey).O(offsetof(PathVars, mao_PlaceRef), kPlaceKey);
-    PathScene s(w, [](CameraHost& h) {
-        herotest::HeroWorld::WordObject actor{kActorKey, 0x3d00c4f0u, {}};
-        actor.identity = OBJ_C_IdentityFlag_Msg;
-        h.world.wordObjects.push_back(actor);
-        h.world.markers.push_back({kPlaceKey});
-    });
+    PathScene s(ActorPathWords(), AddActorAndPlace);
     OBJ_tdst_GameObject* actor = s.host->world.Other(kActorKey);
     OBJ_tdst_GameObject* place = s.host->world.markers[0].object;
     const V there{4, -2, 1};
@@ -312,6 +322,35 @@ TEST(ScriptedPath, ActorsArePlacedActivatedAndToldEvenWithoutAKit)
     EXPECT_GE(told, 0) << "message (7, 8)";
     s.RunToEnd();
     EXPECT_NE(AI_EvalFunc_OBJGetControlFlags_C(actor) & 0x200000, 0) << "inactive after: no active-after entry";
+}
+
+// The companion (main actor 1) is not copied onto its place: it is placed
+// through its own procedure at the place's position and sight.
+TEST(ScriptedPath, TheCompanionIsPlacedThroughItsOwnProcedure)
+{
+    PathScene s(ActorPathWords(), AddActorAndPlace);
+    OBJ_tdst_GameObject* companion = s.host->world.Other(kActorKey);
+    OBJ_tdst_GameObject* place = s.host->world.markers[0].object;
+    const V there{4, -2, 1}, away{-1, 7, 0}, sight{0, -1, 0}, up{0, 0, 1};
+    AI_EvalFunc_OBJSetPos_C(place, &there);
+    AI_EvalFunc_OBJSetSightUp_C(place, &sight, &up);
+    AI_EvalFunc_OBJSetPos_C(companion, &away);
+    AI_EvalFunc_AISetMainActor_C(companion, 1);
+    struct Leave
+    {
+        ~Leave() { AI_EvalFunc_AISetMainActor_C(nullptr, 1); }
+    } leave;
+    s.Start();
+    ASSERT_EQ(s.P().mb_Playing, 1);
+    ASSERT_EQ(pending::CountOf("Talwe_fnv_PlaceAt"), 1u);
+    const pending::Call& call = *pending::LastOf("Talwe_fnv_PlaceAt");
+    ASSERT_EQ(call.args.size(), 7u);
+    EXPECT_EQ(call.args[0], pending::Ref(companion));
+    const V at = cam::PosOf(place), looks = cam::SightOf(place);
+    const double expected[6] = {at.x, at.y, at.z, looks.x, looks.y, looks.z};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(call.args[size_t(i) + 1], expected[i], 1e-5) << "argument " << i + 1;
+    EXPECT_NEAR(cam::PosOf(companion).x, -1.0f, 1e-5f) << "its matrix is not copied";
+    EXPECT_NEAR(cam::PosOf(companion).y, 7.0f, 1e-5f);
 }
 
 // The end gives the hero the weapon the path names: he is dressed for its kind.
@@ -330,6 +369,30 @@ TEST(ScriptedPath, TheEndDressesTheHeroInThePathsWeapon)
     ASSERT_EQ(s.P().mb_Playing, 1);
     s.RunToEnd();
     EXPECT_EQ(s.host->world.Vars().Get(hero::i_WeaponKind), 3);
+}
+
+// The restore (start-up event 5) of a path with auto start: mode 0 arms it
+// and asks the manager for it, which plays it at once; mode 1 leaves it
+// unarmed, mode 2 arms it; neither of those asks, so it waits.
+TEST(ScriptedPath, AnAutoStartArmsByItsModeAndMode0AsksTheManager)
+{
+    const struct
+    {
+        int32_t mode, armed;
+        bool plays;
+    } cases[] = {{0, 1, true}, {1, 0, false}, {2, 1, false}};
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << k.mode);
+        Words w = PathWords();
+        w.I(offsetof(PathVars, mb_AutoStart), 1).I(offsetof(PathVars, mi_AutoStartMode), k.mode);
+        PathScene s(w);
+        for (int i = 0; i < 5 && !s.P().mb_Playing; ++i) s.host->Frame();
+        EXPECT_EQ(s.P().mb_Armed, k.armed);
+        EXPECT_EQ(s.P().mb_Playing, k.plays ? 1 : 0);
+        EXPECT_EQ(s.host->M().mi_CurrentState == 4, k.plays) << "the manager plays it";
+        EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(s.host->cameraObject) == s.p, k.plays);
+    }
 }
 
 TEST(ScriptedPath, TheServicesStayInsideTheTables)
