@@ -233,7 +233,7 @@ void Kaelor_fnv_Die(OBJ_tdst_GameObject* obj, int32_t action, int32_t blendA, in
     v.Set(mb_Invulnerable, 0);
     v.Set(mf_DeathDelay, delay);
     v.Set(mf_DeathTime, AI_EvalFunc_TIMEGet_C());
-    Later("SNDSkipVoice", {});
+    AI_EvalFunc_SNDSkipVoice_C();
     Kaelor_fnv_NotifyCompanion(hero, 331, nullptr);
     AI_EvalFunc_AITrackChange_C(2, FunctionOfKey(kDeathTrackKey));
 }

@@ -178,7 +178,7 @@ void LethalAtOnce(OBJ_tdst_GameObject* hero, Vars& v, const Trap& trap)
     v.Set(mb_TrapHandled, 1);
     if (!v.Get(mb_MuteTrapDeath))
     {
-        Later("SNDSkipVoice", {});
+        AI_EvalFunc_SNDSkipVoice_C();
         AI_EvalFunc_SNDPlay_C(hero, 2, int32_t(kTrapDeathSound));
     }
     Kaelor_fnv_EndSlowMotion(hero, 0);

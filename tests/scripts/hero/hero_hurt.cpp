@@ -244,11 +244,8 @@ TEST(HeroHurt, TheTrapOfType12KillsAtOnceOnlyOnce)
     EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), 59);
     EXPECT_EQ(Slot2(*w), 0xbb000017u);
     const float deathTime = v.Get(mf_DeathTime);
-    const size_t skips = pending::CountOf("SNDSkipVoice");
-    ASSERT_GT(skips, 0u);
     Send(*w, {TrapType(12), 0.0f, 0});
     ASSERT_GT(AI_EvalFunc_TIMEGet_C(), deathTime);
     EXPECT_EQ(v.Get(mf_DeathTime), deathTime) << "handled once";
-    EXPECT_EQ(pending::CountOf("SNDSkipVoice"), skips) << "handled once";
 }
 }  // namespace
