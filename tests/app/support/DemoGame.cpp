@@ -51,15 +51,15 @@ void ExpectMatchesGolden(const Image& frame, const std::string& shot, const std:
     EXPECT_GE(share, 0.995) << "of the pixels near " << goldenName;
 }
 
-DemoGame::DemoGame()
+void PutGameInto(const std::string& folder)
 {
     // Linked where the file system allows (each is some 150 MB in a
     // sanitizer build), copied elsewhere: the game starts from its folder.
     for (const auto& [from, to] : {std::pair{KOO_GAME_EXE, "KOOGame"}, std::pair{KOO_LAUNCHER_EXE, "KaelorOfOstrel"}})
     {
         std::error_code linkFailed;
-        std::filesystem::create_hard_link(from, m_Dir / to, linkFailed);
-        if (linkFailed) std::filesystem::copy_file(from, m_Dir / to);
+        std::filesystem::create_hard_link(from, std::filesystem::path(folder) / to, linkFailed);
+        if (linkFailed) std::filesystem::copy_file(from, std::filesystem::path(folder) / to);
     }
 }
 
@@ -73,7 +73,7 @@ struct BuiltData
 };
 }  // namespace
 
-void DemoGame::Build(const std::vector<std::string>& builderOptions)
+void PutDemoDataInto(const std::string& folder, const std::vector<std::string>& builderOptions)
 {
     // The builder writes the same files whatever the folder: the tests of
     // one process copy the first build of these options (each game writes
@@ -88,7 +88,17 @@ void DemoGame::Build(const std::vector<std::string>& builderOptions)
         data->built = kootest::RunProgram(KOO_DEMO_EXE, args);
     }
     ASSERT_EQ(0, data->built.exitCode) << data->built.output;
-    std::filesystem::copy(data->dir.Path(), m_Dir.Path(), std::filesystem::copy_options::recursive);
+    std::filesystem::copy(data->dir.Path(), folder, std::filesystem::copy_options::recursive);
+}
+
+DemoGame::DemoGame()
+{
+    PutGameInto(m_Dir.Path());
+}
+
+void DemoGame::Build(const std::vector<std::string>& builderOptions)
+{
+    PutDemoDataInto(m_Dir.Path(), builderOptions);
 }
 
 std::string DemoGame::ScreenshotPath(uint32_t number) const

@@ -44,6 +44,12 @@ constexpr uint32_t kDemoWidth = 640, kDemoHeight = 480;
 /// KOO_UPDATE_GOLDEN set the golden is first replaced by the file shot.
 void ExpectMatchesGolden(const Image& frame, const std::string& shot, const std::string& goldenName);
 
+/// Puts the game and its launcher into the folder.
+void PutGameInto(const std::string& folder);
+/// Puts the demo data the builder makes with these options into the folder:
+/// built once per process, then copied. A failed build fails the test.
+void PutDemoDataInto(const std::string& folder, const std::vector<std::string>& builderOptions = {});
+
 class DemoGame
 {
 public:
