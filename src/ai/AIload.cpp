@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "ai/AIcompiled.h"
 #include "ai/AIloadfiles.h"
 #include "ai/AIstack.h"
+#include "base/core/Exception.h"
 #include "base/memory/Allocator.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/BIGread.h"
@@ -69,6 +71,9 @@ void Cursor::Skip(uint64_t n, const char* what)
 
 void* Zeroed(size_t size)
 {
+    // The allocator takes 32-bit sizes: a larger block is refused as one the
+    // memory cannot hold, never cut to its low bits and then zeroed whole.
+    if (size > UINT32_MAX) throw ixo::MemoryException("There is not enough memory!");
     void* block = MEM_GetDefaultAllocator()->MallocOrThrow(uint32_t(size));
     std::memset(block, 0, size);
     return block;

@@ -4,10 +4,14 @@
 // KOO_INPUT_SCRIPT=<file> plays scripted keys and pad input (app/KOOInputScript.h);
 // KOO_HERO_TRACE=n logs the hero's position, state and action every n frames.
 // Both number frames from the first one that runs a loaded world.
+// KOO_SCREENSHOT_AT=n[,n...] (tests) saves, during a longer run, the frame a
+// run of KOO_FRAMES=n would end on, for each n in rising order (the next free
+// ScreenshotNNNN.BMP), and logs each: one run serves several frame counts.
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "pc/TIMframe.h"
 
@@ -22,6 +26,7 @@
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/ERRors/ERRlog.h"
 
+#include "pc/PCShellHooks.h"
 #include "pc/PCmain.h"
 #include "platform/os/OSprocess.h"
 #include "platform/window/WINwindow.h"
@@ -51,6 +56,8 @@ struct FrameHooks
     uint32_t tracePeriod = 0;
     bool counting = false, heroMissingLogged = false;
     uint32_t frame = 0;
+    std::vector<uint32_t> shotsAt;  ///< KOO_SCREENSHOT_AT's frame counts not saved yet, rising
+    uint32_t pumps = 0;             ///< the message pumps so far: one a frame, as the close count counts
 };
 FrameHooks g_Hooks;
 
@@ -87,10 +94,25 @@ void PostKeyUp(uint32_t virtualKey)
 /// The frame's first step starts the count once a world runs; the input
 /// step plays the frame's lines before the input update; the last step
 /// traces the frame and moves to the next.
+/// A run of n frames pumps the close in frame n + 1 and ends after drawing
+/// it: its last frame is on screen when frame n + 2 starts to pump.
+void SaveListedShot()
+{
+    ++g_Hooks.pumps;
+    if (g_Hooks.shotsAt.empty() || g_Hooks.pumps != g_Hooks.shotsAt.front() + 2) return;
+    if (PC_gul_ErrorCode == 0 && PC_gst_ShellHooks.pfn_SaveScreenshot)
+    {
+        PC_gst_ShellHooks.pfn_SaveScreenshot();
+        ERR_LogPrintf("KOO_SCREENSHOT_AT: saved the last frame of a %u-frame run\n", g_Hooks.shotsAt.front());
+    }
+    g_Hooks.shotsAt.erase(g_Hooks.shotsAt.begin());
+}
+
 void OnFrameStep(const char* step)
 {
     if (!std::strcmp(step, "ENG_PumpMessages"))
     {
+        SaveListedShot();
         if (g_Hooks.counting || !WOR_gpst_ActiveWorld) return;
         g_Hooks.counting = true;
         std::vector<KOO_tdst_InputLine> lines;
@@ -125,7 +147,27 @@ void InstallFrameHooks()
         const long n = std::strtol(trace, &end, 10);
         if (*trace && !*end && n > 0 && n <= 1000000) g_Hooks.tracePeriod = uint32_t(n);
     }
-    if (g_Hooks.scriptPath || g_Hooks.tracePeriod) ENG_gpfn_StepObserver = OnFrameStep;
+    // Frame counts as KOO_FRAMES takes them; a list that is not rising
+    // positive numbers is ignored whole.
+    if (const char* shots = std::getenv("KOO_SCREENSHOT_AT"))
+    {
+        std::vector<uint32_t> counts;
+        for (const char* at = shots; *at;)
+        {
+            char* end = nullptr;
+            const long n = std::strtol(at, &end, 10);
+            if (end == at || n <= 0 || n > 1000000 || (!counts.empty() && uint32_t(n) <= counts.back()) ||
+                (*end && *end != ','))
+            {
+                counts.clear();
+                break;
+            }
+            counts.push_back(uint32_t(n));
+            at = *end ? end + 1 : end;
+        }
+        g_Hooks.shotsAt = std::move(counts);
+    }
+    if (g_Hooks.scriptPath || g_Hooks.tracePeriod || !g_Hooks.shotsAt.empty()) ENG_gpfn_StepObserver = OnFrameStep;
 }
 }  // namespace
 

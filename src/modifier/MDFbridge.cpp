@@ -2,6 +2,7 @@
 
 #include "modifier/MDFbridge.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "anim/ANIplayer.h"
@@ -279,7 +280,14 @@ void BridgeApply(MDF_tdst_Modifier* m, GFX_tdst_Object* go)
 bool ReadTable(OBJ_tdst_LoadCursor* c, uint32_t* count, MDF_tdst_BridgeEntry** table)
 {
     uint32_t k = OBJ_Cursor_U32(c);
+    // 5 bytes in the file, 8 in memory: past a 2.7 GB record the block would
+    // outgrow the allocator's 32-bit size.
     if (!OBJ_Cursor_Fits(c, k, 5)) return false;
+    if (uint64_t(k) * sizeof(MDF_tdst_BridgeEntry) > UINT32_MAX)
+    {
+        c->b_Bad = true;
+        return false;
+    }
     *count = k;
     if (!k) return true;
     *table = static_cast<MDF_tdst_BridgeEntry*>(OBJ_p_Alloc(uint32_t(k * sizeof(MDF_tdst_BridgeEntry))));

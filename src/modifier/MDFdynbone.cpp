@@ -3,6 +3,7 @@
 #include "modifier/MDFdynbone.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/ENGine/pending/ENGpendingGraphics.h"
@@ -410,6 +411,13 @@ uint32_t Load33(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
     FreeEntries33(d);
     // An entry: bone index, a matrix and a bone block of 32 bytes at least.
     if (!OBJ_Cursor_Fits(c, n, 4 + 68 + 32) || n == 0) return uint32_t(c->pc - start);
+    // An entry takes more memory than its least bytes in the file: past a
+    // 2 GB record its block would outgrow the allocator's 32-bit size.
+    if (uint64_t(n) * sizeof(MDF_tdst_Type33Entry) > UINT32_MAX)
+    {
+        c->b_Bad = true;
+        return uint32_t(c->pc - start);
+    }
     uint32_t count = 0;
     MATH_tdst_Matrix* bones = BoneMatrices(m->pst_Owner, &count);
     d->pst_Entries = static_cast<MDF_tdst_Type33Entry*>(OBJ_p_Alloc(uint32_t(n * sizeof(MDF_tdst_Type33Entry))));
@@ -588,6 +596,11 @@ uint32_t Load34(MDF_tdst_Modifier* m, MDF_tdst_LoadContext* ctx)
     uint32_t n = OBJ_Cursor_U32(c);
     FreeInstances34(d);
     if (!OBJ_Cursor_Fits(c, n, 68 + 68 + 32) || n == 0) return uint32_t(c->pc - start);
+    if (uint64_t(n) * sizeof(MDF_tdst_Type34Instance) > UINT32_MAX)  // as for type 33
+    {
+        c->b_Bad = true;
+        return uint32_t(c->pc - start);
+    }
     d->pst_Instances =
         static_cast<MDF_tdst_Type34Instance*>(OBJ_p_Alloc(uint32_t(n * sizeof(MDF_tdst_Type34Instance))));
     d->ul_Count = n;

@@ -3,6 +3,7 @@
 #include "modifier/MDFwater.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/OBJects/OBJgameobject.h"
@@ -251,7 +252,10 @@ void MDF_Water_AllocBuffers(MDF_tdst_Water* d, int32_t width, int32_t height)
     d->l_Width = width;
     d->l_Height = height;
     size_t cells = size_t(width) * size_t(height);
-    if (cells == 0) return;
+    // The heights and indices (5 bytes a cell) come in one block of the
+    // object allocator, whose sizes are 32-bit: a larger surface gets no
+    // buffers (the ripples do not run) rather than a block cut short.
+    if (cells == 0 || cells * 5 > UINT32_MAX) return;
     auto* block = static_cast<uint8_t*>(OBJ_p_Alloc(uint32_t(cells * 5)));
     std::memset(block, 0, cells * 5);
     d->pw_A = reinterpret_cast<int16_t*>(block);

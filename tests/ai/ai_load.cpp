@@ -7,7 +7,10 @@
 #include "ai/AIeval.h"
 #include "ai/AIhandles.h"
 #include "ai/AIload.h"
+#include "ai/AIloadfiles.h"
 #include "ai/AIstack.h"
+#include "base/core/Exception.h"
+#include "base/memory/Allocator.h"
 #include "contentkit/AiWriter.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/CRC/CRCcompute.h"
@@ -555,3 +558,16 @@ TEST(AiLoadBad, StringOffsetPastTheDataBlockIsAnInvalidNode)
 }
 
 }  // namespace
+
+// The loader's blocks come from an allocator of 32-bit sizes: a block of 4 GB
+// and 16 bytes is refused as one the memory cannot hold; cut to its low bits
+// it was 16 bytes, and zeroing the whole size wrote past them.
+TEST(AiLoadBad, ABlockPast32BitSizesIsRefusedNotCut)
+{
+    EXPECT_THROW(ai_load::Zeroed((size_t(1) << 32) + 16), ixo::MemoryException);
+    EXPECT_THROW(ai_load::New<AI_tdst_Node>((size_t(1) << 29) + 2), ixo::MemoryException);
+    auto* small = static_cast<uint8_t*>(ai_load::Zeroed(16));
+    ASSERT_NE(small, nullptr);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(small[i], 0) << i;
+    MEM_Free(small);
+}

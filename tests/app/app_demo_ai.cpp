@@ -6,6 +6,7 @@
 // pixels of the cube projected through the game camera's logged line),
 // elsewhere in the shorter run; a run of 45 frames, where it has gone on
 // round to the frame's left edge, gives the frame it is compared against.
+// One run of 45 frames saves all three frames (the support's ShortDemoRun).
 // The log has the script's lines and no AI function that is not built; the
 // 30-frame picture matches the reviewed golden.
 
@@ -157,38 +158,24 @@ float ShareDiffering(const Image& frame, const Image& other, const CameraLine& c
     return count ? float(differing) / float(count) : 0.0f;
 }
 
-class DemoAI : public testing::Test
+TEST(DemoAI, TheMoverIsDrawnWhereItsOwnAIPutsIt)
 {
-protected:
-    /// Runs the three games side by side, each for its number of frames;
-    /// answers their logs and last frames.
-    void RunAll(const uint32_t (&frames)[3], std::string (&logs)[3], Image (&shots)[3])
-    {
-        kootest::StartedChild runs[3];
-        for (int r = 0; r < 3; ++r) runs[r] = m_Games[r].Start(frames[r], kFrameUs, {{"KOO_SCREENSHOT", "1"}});
-        kootest::ChildResult results[3];
-        for (int r = 0; r < 3; ++r) results[r] = kootest::FinishChild(runs[r]);
-        for (int r = 0; r < 3; ++r)
-        {
-            ASSERT_EQ(0, results[r].exitCode) << frames[r] << " frames:\n" << results[r].output;
-            logs[r] = kootest::ReadFile(m_Games[r].Dir() / "KOO.LOG");
-            ASSERT_NO_FATAL_FAILURE(m_Games[r].ReadScreenshot(&shots[r]));
-        }
-    }
-
-    apptest::DemoGame m_Games[3];
-};
-
-TEST_F(DemoAI, TheMoverIsDrawnWhereItsOwnAIPutsIt)
-{
-    // The runs checked, then the one whose frame they are compared against.
-    const uint32_t frames[3] = {24, 30, 45};
-    for (apptest::DemoGame& game : m_Games) ASSERT_NO_FATAL_FAILURE(game.Build());
+    // The runs checked, then the one whose frame they are compared against:
+    // one run of the longest, which also saves the frames the shorter runs
+    // end on and logs each, so that each run's log is the part before it.
+    const uint32_t(&frames)[3] = apptest::kShortRunFrames;
+    static_assert(apptest::kShortRunFrameUs == kFrameUs);
+    const apptest::SharedRun& run = apptest::ShortDemoRun();
+    ASSERT_EQ(0, run.result.exitCode) << run.result.output;
     std::string logs[3];
     Image shots[3];
-    ASSERT_NO_FATAL_FAILURE(RunAll(frames, logs, shots));
-    ASSERT_NO_FATAL_FAILURE(
-        apptest::ExpectMatchesGolden(shots[1], m_Games[1].Dir() / "Screenshot0000.BMP", "demo_frame.bmp"));
+    for (int r = 0; r < 3; ++r)
+    {
+        logs[r] = apptest::LogOfFirstFrames(run.log, frames[r], frames[2]);
+        ASSERT_FALSE(logs[r].empty()) << frames[r] << " frames: the frame is not saved\n" << run.log;
+        ASSERT_NO_FATAL_FAILURE(run.game.ReadScreenshot(&shots[r], uint32_t(r)));
+    }
+    ASSERT_NO_FATAL_FAILURE(apptest::ExpectMatchesGolden(shots[1], run.game.ScreenshotPath(1), "demo_frame.bmp"));
 
     for (int r = 0; r < 3; ++r)
     {

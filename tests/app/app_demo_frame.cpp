@@ -86,18 +86,24 @@ protected:
     /// The demo data, built into the test's folder.
     void BuildDemo() { m_Game.Build(); }
 
-    /// Runs the game on the demo data and reads its last frame and the
-    /// camera it was drawn from: the last camera line, logged on the last
-    /// pass, the hero standing where the demo puts him.
+    /// Runs the game on the demo data for 30 frames and reads its last frame
+    /// and the camera it was drawn from.
     void RunGame(Image* frame, CameraLine* camera)
     {
         // A second of game time whatever the machine's speed: the start flash has ended.
         const kootest::ChildResult run = m_Game.Run(30, 33333, {{"KOO_SCREENSHOT", "1"}});
         ASSERT_EQ(0, run.exitCode) << run.output;
-        ASSERT_TRUE(ReadBmp(kootest::ReadFile(m_Dir / "Screenshot0000.BMP"), frame)) << run.output;
+        ReadFrame(m_Dir / "Screenshot0000.BMP", kootest::ReadFile(m_Dir / "KOO.LOG"), frame, camera);
+    }
+
+    /// Reads the frame a run of 30 frames ended on and the camera it was
+    /// drawn from: the last camera line of that run's log, logged on the
+    /// last pass, the hero standing where the demo puts him.
+    static void ReadFrame(const std::string& shot, const std::string& log, Image* frame, CameraLine* camera)
+    {
+        ASSERT_TRUE(ReadBmp(kootest::ReadFile(shot), frame)) << shot;
         ASSERT_EQ(frame->width, kWidth);
         ASSERT_EQ(frame->height, kHeight);
-        const std::string log = kootest::ReadFile(m_Dir / "KOO.LOG");
         const std::vector<CameraLine> lines = apptest::ReadCameraLines(log);
         ASSERT_GE(lines.size(), 2u) << log;
         *camera = lines.back();
@@ -114,12 +120,19 @@ protected:
     const kootest::TempDir& m_Dir = m_Game.Dir();
 };
 
+// The frame a run of 30 frames ends on: the demo tests' shared short run
+// saves it (Screenshot0001.BMP) and logs that before its later lines.
 TEST_F(DemoFrame, TheDemoWorldAt640x480MatchesItsGolden)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildDemo());
+    const apptest::SharedRun& run = apptest::ShortDemoRun();
+    ASSERT_EQ(0, run.result.exitCode) << run.result.output;
+    static_assert(apptest::kShortRunFrames[1] == 30 && apptest::kShortRunFrameUs == 33333);
+    const std::string log = apptest::LogOfFirstFrames(run.log, 30, apptest::kShortRunFrames[2]);
+    ASSERT_FALSE(log.empty()) << "the 30th frame is not saved\n" << run.log;
+    const std::string shot = run.game.ScreenshotPath(1);
     Image frame;
     CameraLine camera;
-    ASSERT_NO_FATAL_FAILURE(RunGame(&frame, &camera));
+    ASSERT_NO_FATAL_FAILURE(ReadFrame(shot, log, &frame, &camera));
 
     // The hero in the middle of the frame: his figure's colour where the
     // camera draws his middle.
@@ -143,7 +156,7 @@ TEST_F(DemoFrame, TheDemoWorldAt640x480MatchesItsGolden)
     EXPECT_GT(Channel(box, 8), Channel(box, 0)) << std::hex << box;
 
     const std::string goldenPath = std::string(KOO_TEST_SOURCE_DIR) + "/golden/demo_frame.bmp";
-    if (std::getenv("KOO_UPDATE_GOLDEN")) fs::copy_file(m_Dir / "Screenshot0000.BMP", goldenPath, fs::copy_options::overwrite_existing);
+    if (std::getenv("KOO_UPDATE_GOLDEN")) fs::copy_file(shot, goldenPath, fs::copy_options::overwrite_existing);
     Image golden;
     ASSERT_TRUE(ReadBmp(kootest::ReadFile(goldenPath), &golden));
     ASSERT_EQ(golden.px.size(), frame.px.size());

@@ -135,47 +135,49 @@ size_t Onset(const Recording& wav, double hertz, size_t from, double full)
 }
 
 // Runs the demo headless for frames of 16,667 µs with the recording on:
-// the recording's path (read into wav before the demo's folder goes), or ""
-// when the loopback output is missing. A script plays its keys
-// (KOO_INPUT_SCRIPT) with the hero traced; log receives KOO.LOG.
+// the recording's path, or "" when the loopback output is missing. A script
+// plays its keys (KOO_INPUT_SCRIPT) with the hero traced; log receives
+// KOO.LOG. Tests asking for the same run share it (apptest::PlayShared).
 void RecordDemo(int frames, std::string* path, Recording* wav, const std::string& script = "",
                 std::string* log = nullptr)
 {
-    apptest::DemoGame game;
-    ASSERT_NO_FATAL_FAILURE(game.Build());
-    std::vector<std::pair<std::string, std::string>> environment = {{"KOO_SOUND_WAV", "1"}};
+    std::vector<std::pair<std::string, std::string>> environment = {{"KOO_SOUND_WAV", "1"}}, files;
     if (!script.empty())
     {
-        kootest::WriteFile(game.Dir() / "walk.txt", script);
+        files.push_back({"walk.txt", script});
         environment.push_back({"KOO_INPUT_SCRIPT", "walk.txt"});
         environment.push_back({"KOO_HERO_TRACE", "1"});
     }
-    const kootest::ChildResult run = game.Run(frames, 16667, environment);
-    ASSERT_EQ(0, run.exitCode) << run.output;
-    if (log) *log = kootest::ReadFile(game.Dir() / "KOO.LOG");
-    const size_t at = run.output.find("Sound recorded to ");
+    const apptest::SharedRun& run = apptest::PlayShared({}, uint32_t(frames), 16667, environment, files);
+    ASSERT_EQ(0, run.result.exitCode) << run.result.output;
+    if (log) *log = run.log;
+    const size_t at = run.result.output.find("Sound recorded to ");
     path->clear();
-    if (at == std::string::npos && run.output.find("No recording: the loopback output is missing") != std::string::npos)
+    if (at == std::string::npos &&
+        run.result.output.find("No recording: the loopback output is missing") != std::string::npos)
         return;
-    ASSERT_NE(at, std::string::npos) << run.output;
-    const size_t end = run.output.find('\n', at);
-    *path = run.output.substr(at + 18, end - at - 18);
+    ASSERT_NE(at, std::string::npos) << run.result.output;
+    const size_t end = run.result.output.find('\n', at);
+    *path = run.result.output.substr(at + 18, end - at - 18);
     ASSERT_TRUE(ReadWav(kootest::ReadFile(*path), wav)) << *path;
 }
+
+// The recording the next test reads too (one run of the game for both).
+constexpr int kRecordedFrames = 420;
 
 TEST(DemoSoundRecording, TheHeadlessMixGoesToSound0000AndHoldsTheDemoSounds)
 {
     std::string path;
     Recording wav;
-    ASSERT_NO_FATAL_FAILURE(RecordDemo(300, &path, &wav));
+    ASSERT_NO_FATAL_FAILURE(RecordDemo(kRecordedFrames, &path, &wav));
     if (path.empty()) GTEST_SKIP() << "the loopback extension is missing";
     EXPECT_EQ(fs::path(path).filename().string(), "Sound0000.WAV");
     EXPECT_EQ(wav.format, 1);
     EXPECT_EQ(wav.channels, 2);
     EXPECT_EQ(wav.bits, 16);
     ASSERT_EQ(wav.rate, 44100u);
-    const double expected = 300 * 16667e-6 * 44100;
-    EXPECT_NEAR(double(wav.Frames()), expected, 735.0) << "5 s, within a frame";
+    const double expected = kRecordedFrames * 16667e-6 * 44100;
+    EXPECT_NEAR(double(wav.Frames()), expected, 735.0) << "7 s, within a frame";
     ASSERT_GT(wav.Frames(), 44100u * 4);
 
     // The last second: the ambient loops on; the hum sounds at the lamp's distance.
@@ -194,7 +196,7 @@ TEST(DemoSoundRecording, TheMusicStartsWithTheGameAndTheVoiceLineFiveSecondsLate
 {
     std::string path;
     Recording wav;
-    ASSERT_NO_FATAL_FAILURE(RecordDemo(420, &path, &wav));
+    ASSERT_NO_FATAL_FAILURE(RecordDemo(kRecordedFrames, &path, &wav));
     if (path.empty()) GTEST_SKIP() << "the loopback extension is missing";
     ASSERT_EQ(wav.rate, 44100u);
     ASSERT_GT(wav.Frames(), 44100u * 6);

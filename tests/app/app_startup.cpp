@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/support/DemoGame.h"
 #include "contentkit/ContainerWriter.h"
 #include "contentkit/frontend/FrontEndPackWriter.h"
 #include "contentkit/menu/FrontEndMenus.h"
@@ -38,8 +39,7 @@ class GameFolder : public testing::Test
 protected:
     void SetUp() override
     {
-        fs::copy_file(KOO_GAME_EXE, m_Dir / "KOOGame");
-        fs::copy_file(KOO_LAUNCHER_EXE, m_Dir / "KaelorOfOstrel");
+        apptest::PutGameInto(m_Dir.Path());
     }
 
     void WriteData(bool pack, bool sound, bool soundLocal, bool container)
@@ -180,8 +180,7 @@ TEST_F(GameFolder, ACutFrontEndPackExitsWith301AndNoSanitizerReport)
 
 TEST_F(GameFolder, TheDemoDataStartsInSafeModeWithoutAProfileError)
 {
-    kootest::ChildResult built = kootest::RunProgram(KOO_DEMO_EXE, {m_Dir.Path()});
-    ASSERT_EQ(0, built.exitCode) << built.output;
+    ASSERT_NO_FATAL_FAILURE(apptest::PutDemoDataInto(m_Dir.Path()));
     kootest::ChildResult r = Run("KaelorOfOstrel", {"-safe"}, "", "3");
     EXPECT_EQ(0, r.exitCode) << r.output;
     EXPECT_EQ(std::string::npos, Log().find("[Error]")) << Log();

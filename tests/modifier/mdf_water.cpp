@@ -159,6 +159,27 @@ TEST_F(Water, MaskedCellsStayAtRest)
     }
 }
 
+// The sides come from a texture's 16-bit fields: 32767 x 32767 cells need
+// 5.4 GB of heights and indices, past what the object allocator's 32-bit
+// sizes hold. Such a surface gets no buffers (cut to 32 bits the block was
+// 1 GB and the clearing wrote 5.4 GB into it); a large one that fits gets them.
+TEST_F(Water, BuffersPastThe32BitAllocatorSizesAreNotMade)
+{
+    OBJ_tdst_GameObject* o = NewObject();
+    MDF_tdst_Water* d = NewWater(o, 32767, 32767);
+    EXPECT_EQ(d->pw_A, nullptr);
+    EXPECT_EQ(d->pw_B, nullptr);
+    EXPECT_EQ(d->pul_Colours, nullptr);
+    MDF_Water_Step(d);  // without buffers the step does nothing
+    EXPECT_EQ(d->pw_A, nullptr);
+    MDF_Water_AllocBuffers(d, 1024, 1024);
+    ASSERT_NE(d->pw_A, nullptr);
+    EXPECT_EQ(d->pw_B, d->pw_A + 1024 * 1024);
+    EXPECT_EQ(d->pw_A[1024 * 1024 - 1], 0);
+    EXPECT_EQ(d->pw_B[1024 * 1024 - 1], 0);
+    Unapply(o);
+}
+
 TEST_F(Water, ImpulseSquaresWrapAndStackOnTheCentre)
 {
     OBJ_tdst_GameObject* water = NewObject();

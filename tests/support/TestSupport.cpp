@@ -23,13 +23,18 @@ pid_t s_TestProcess = ::getpid();
 
 double ProcessCpuSeconds()
 {
-    rusage use{};
-    ::getrusage(RUSAGE_SELF, &use);
-    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+    double seconds = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN})
+    {
+        rusage use{};
+        ::getrusage(who, &use);
+        seconds += double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+    }
+    return seconds;
 }
 
-// KOO_TEST_CPU=1 prints the CPU seconds (user + system, every thread) of
-// each test, so that the cost of a test can be told on a loaded machine,
+// KOO_TEST_CPU=1 prints the CPU seconds (user + system, every thread, and
+// the children it waited for: the games a test plays) of each test, so that the cost of a test can be told on a loaded machine,
 // where its wall time says little.
 class CpuPerTest : public testing::EmptyTestEventListener
 {

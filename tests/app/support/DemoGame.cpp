@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <tuple>
 
 namespace apptest
 {
@@ -49,23 +51,66 @@ void ExpectMatchesGolden(const Image& frame, const std::string& shot, const std:
     EXPECT_GE(share, 0.995) << "of the pixels near " << goldenName;
 }
 
+void PutGameInto(const std::string& folder)
+{
+    // Linked where the file system allows (each is some 150 MB in a
+    // sanitizer build), copied elsewhere: the game starts from its folder.
+    for (const auto& [from, to] : {std::pair{KOO_GAME_EXE, "KOOGame"}, std::pair{KOO_LAUNCHER_EXE, "KaelorOfOstrel"}})
+    {
+        std::error_code linkFailed;
+        std::filesystem::create_hard_link(from, std::filesystem::path(folder) / to, linkFailed);
+        if (linkFailed) std::filesystem::copy_file(from, std::filesystem::path(folder) / to);
+    }
+}
+
+namespace
+{
+/// The builder's output for one set of options, made once per process.
+struct BuiltData
+{
+    kootest::TempDir dir;
+    kootest::ChildResult built;
+};
+}  // namespace
+
+void PutDemoDataInto(const std::string& folder, const std::vector<std::string>& builderOptions)
+{
+    // The builder writes the same files whatever the folder: the tests of
+    // one process copy the first build of these options (each game writes
+    // its own log, profiles and screenshots into its folder).
+    static std::map<std::vector<std::string>, std::unique_ptr<BuiltData>> s_Built;
+    std::unique_ptr<BuiltData>& data = s_Built[builderOptions];
+    if (!data)
+    {
+        data = std::make_unique<BuiltData>();
+        std::vector<std::string> args = builderOptions;
+        args.push_back(data->dir.Path());
+        data->built = kootest::RunProgram(KOO_DEMO_EXE, args);
+    }
+    ASSERT_EQ(0, data->built.exitCode) << data->built.output;
+    std::filesystem::copy(data->dir.Path(), folder, std::filesystem::copy_options::recursive);
+}
+
 DemoGame::DemoGame()
 {
-    std::filesystem::copy_file(KOO_GAME_EXE, m_Dir / "KOOGame");
-    std::filesystem::copy_file(KOO_LAUNCHER_EXE, m_Dir / "KaelorOfOstrel");
+    PutGameInto(m_Dir.Path());
 }
 
 void DemoGame::Build(const std::vector<std::string>& builderOptions)
 {
-    std::vector<std::string> args = builderOptions;
-    args.push_back(m_Dir.Path());
-    const kootest::ChildResult built = kootest::RunProgram(KOO_DEMO_EXE, args);
-    ASSERT_EQ(0, built.exitCode) << built.output;
+    PutDemoDataInto(m_Dir.Path(), builderOptions);
 }
 
-void DemoGame::ReadScreenshot(Image* frame) const
+std::string DemoGame::ScreenshotPath(uint32_t number) const
 {
-    ASSERT_TRUE(ReadBmp(kootest::ReadFile(m_Dir / "Screenshot0000.BMP"), frame));
+    char name[32];
+    std::snprintf(name, sizeof(name), "Screenshot%04u.BMP", number);
+    return m_Dir / name;
+}
+
+void DemoGame::ReadScreenshot(Image* frame, uint32_t number) const
+{
+    ASSERT_TRUE(ReadBmp(kootest::ReadFile(ScreenshotPath(number)), frame)) << ScreenshotPath(number);
     ASSERT_EQ(frame->width, kDemoWidth);
     ASSERT_EQ(frame->height, kDemoHeight);
 }
@@ -93,6 +138,43 @@ kootest::StartedChild DemoGame::Start(uint32_t frames, uint32_t frameTimeUs,
         ::execv(path.c_str(), argv);
         std::_Exit(127);
     });
+}
+
+const SharedRun& PlayShared(const std::vector<std::string>& builderOptions, uint32_t frames, uint32_t frameTimeUs,
+                            const std::vector<std::pair<std::string, std::string>>& environment,
+                            const std::vector<std::pair<std::string, std::string>>& files)
+{
+    using Texts = std::vector<std::pair<std::string, std::string>>;
+    using Key = std::tuple<std::vector<std::string>, uint32_t, uint32_t, Texts, Texts>;
+    static std::map<Key, std::unique_ptr<SharedRun>> s_Runs;
+    std::unique_ptr<SharedRun>& run = s_Runs[Key{builderOptions, frames, frameTimeUs, environment, files}];
+    if (run) return *run;
+    run = std::make_unique<SharedRun>();
+    run->game.Build(builderOptions);
+    if (testing::Test::HasFatalFailure())
+    {
+        run->result.output = "the demo data was not built";
+        return *run;
+    }
+    for (const auto& [name, text] : files) kootest::WriteFile(run->game.Dir() / name, text);
+    run->result = run->game.Run(frames, frameTimeUs, environment);
+    run->log = kootest::ReadFile(run->game.Dir() / "KOO.LOG");
+    return *run;
+}
+
+const SharedRun& ShortDemoRun()
+{
+    return PlayShared({}, kShortRunFrames[2], kShortRunFrameUs,
+                      {{"KOO_SCREENSHOT", "1"},
+                       {"KOO_SCREENSHOT_AT", std::to_string(kShortRunFrames[0]) + "," + std::to_string(kShortRunFrames[1])}});
+}
+
+std::string LogOfFirstFrames(const std::string& log, uint32_t frames, uint32_t runFrames)
+{
+    if (frames == runFrames) return log;
+    const std::string line = "KOO_SCREENSHOT_AT: saved the last frame of a " + std::to_string(frames) + "-frame run";
+    const size_t at = log.find(line);
+    return at == std::string::npos ? std::string() : log.substr(0, at);
 }
 
 bool FigureColoured(uint32_t c)

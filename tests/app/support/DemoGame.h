@@ -1,5 +1,5 @@
 #pragma once
-// The demo as a player runs it: the game and its launcher copied into the
+// The demo as a player runs it: the game and its launcher put into the
 // test's folder, the demo data built there by the demo builder, and the
 // launcher run headless in a child process. Also what the demo tests read
 // back: its screenshots, the hero trace and the demo's camera lines in the
@@ -44,14 +44,20 @@ constexpr uint32_t kDemoWidth = 640, kDemoHeight = 480;
 /// KOO_UPDATE_GOLDEN set the golden is first replaced by the file shot.
 void ExpectMatchesGolden(const Image& frame, const std::string& shot, const std::string& goldenName);
 
+/// Puts the game and its launcher into the folder.
+void PutGameInto(const std::string& folder);
+/// Puts the demo data the builder makes with these options into the folder:
+/// built once per process, then copied. A failed build fails the test.
+void PutDemoDataInto(const std::string& folder, const std::vector<std::string>& builderOptions = {});
+
 class DemoGame
 {
 public:
-    /// Copies the game and its launcher into the folder.
+    /// Puts the game and its launcher into the folder.
     DemoGame();
 
-    /// Builds the demo data with the builder's options before the folder; a
-    /// failure fails the test.
+    /// Puts the demo data the builder makes with these options into the
+    /// folder (built once per process, then copied); a failure fails the test.
     void Build(const std::vector<std::string>& builderOptions = {});
 
     /// Runs the launcher headless for frames frames of frameTimeUs
@@ -67,13 +73,45 @@ public:
 
     const kootest::TempDir& Dir() const { return m_Dir; }
 
-    /// Reads the last frame a run saved (Screenshot0000.BMP); a file that is
-    /// missing or not a demo-sized BMP fails the test.
-    void ReadScreenshot(Image* frame) const;
+    /// Reads a frame a run saved (ScreenshotNNNN.BMP, the number-th, by
+    /// default the first); a file that is missing or not a demo-sized BMP
+    /// fails the test.
+    void ReadScreenshot(Image* frame, uint32_t number = 0) const;
+    /// The path of the number-th screenshot.
+    std::string ScreenshotPath(uint32_t number = 0) const;
 
 private:
     kootest::TempDir m_Dir;
 };
+
+/// A run that the tests of one process share: the first test that asks for
+/// it builds the demo data and plays it, the others read the same folder,
+/// output and log (a test run in a process of its own plays it itself).
+struct SharedRun
+{
+    DemoGame game;
+    kootest::ChildResult result;  ///< exit code -1 and the reason when the data was not built
+    std::string log;              ///< KOO.LOG after the run
+};
+/// The shared run of the data the builder makes with builderOptions, played
+/// as DemoGame::Run plays it, with the files (name, text) written into the
+/// folder first.
+const SharedRun& PlayShared(const std::vector<std::string>& builderOptions, uint32_t frames, uint32_t frameTimeUs,
+                            const std::vector<std::pair<std::string, std::string>>& environment,
+                            const std::vector<std::pair<std::string, std::string>>& files = {});
+
+/// The demo for 45 frames of 33,333 µs with the frames that runs of 24, 30
+/// and 45 frames end on saved (KOO_SCREENSHOT_AT, KOO_SCREENSHOT):
+/// Screenshot0000.BMP, 0001 and 0002.
+constexpr uint32_t kShortRunFrameUs = 33333;
+constexpr uint32_t kShortRunFrames[3] = {24, 30, 45};
+const SharedRun& ShortDemoRun();
+
+/// The part of a run's log that a run of frames frames would have written:
+/// up to the line KOO_SCREENSHOT_AT logs on saving that run's last frame;
+/// the whole log when frames is the run's own count. Empty when the line is
+/// missing.
+std::string LogOfFirstFrames(const std::string& log, uint32_t frames, uint32_t runFrames);
 
 /// The hero figure's colour as the frame shows it (the post effects soften
 /// it a little): strong red and blue, little green.
