@@ -311,6 +311,37 @@ TEST(EveKeysBad, SizesAndStridesAreCheckedAgainstTheTrack)
     }
 }
 
+// References in a compact track that name a reference the walk has not
+// reached (a later one, or itself) hold no data yet: they resolve to none
+// instead of reading their reference word as a slot descriptor. A reference
+// to an earlier key of the track copies that key's slot (read mirrored).
+TEST(EveKeysBad, ACompactReferenceToAReferenceNotYetResolvedGetsNoData)
+{
+    TrackEvent forward, self, onward, back;
+    forward.duration = self.duration = onward.duration = back.duration = 10;
+    forward.flags = self.flags = onward.flags = back.flags = 0x00A0;
+    forward.reference = 0x00030000u;  // track 0, event 3 (itself a reference)
+    self.reference = 0x00020000u;     // track 0, event 2: itself
+    onward.reference = 0x00000001u;   // track 1, event 0: an odd reference word
+    back.reference = 0x00000000u;     // track 0, event 0: a compact key
+    Track compact = PlainTrack({KeyEvent(10, 0x0090, key::I16({1000, -2000, 3000})), forward, self, onward, back},
+                               0x8000 | 0x2000 | 0x1000 | 0x0003);
+    Track other = PlainTrack({KeyEvent(10, 0x0001, key::Floats({1, 2, 3}))});
+    TrackList l;
+    l.tracks = {compact, other};
+    LoadedList list(l);
+    ASSERT_NE(list.Data(), nullptr);
+    const EVE_tdst_Event* events = list.Track(0)->pst_AllEvents;
+    EXPECT_EQ(events[1].ul_Data, 0u) << "a reference to a later reference";
+    EXPECT_EQ(events[2].ul_Data, 0u) << "a reference to itself";
+    EXPECT_EQ(events[3].ul_Data, list.Track(1)->pst_AllEvents[0].ul_Data) << "another track's key";
+    EXPECT_EQ(events[4].ul_Data, events[0].ul_Data) << "an earlier compact key keeps its descriptor";
+    MATH_tdst_Quaternion first, copy;
+    ASSERT_TRUE(EVE_GetKeyQuaternion(list.Key(0, 0), false, &first));
+    ASSERT_TRUE(EVE_GetKeyQuaternion(list.Key(0, 4), false, &copy));
+    ExpectQuat(copy, {first.x, -first.y, -first.z, first.w}, "the copied slot, mirrored");
+}
+
 // A quaternion component that is not a number is stored as 0, not converted
 // with undefined behaviour.
 TEST(EveKeysBad, NotANumberQuaternionComponentIsStoredAsZero)

@@ -34,7 +34,7 @@ namespace shorttracks
 {
 constexpr uint32_t kCombatTrack = 0x057ccb4du, kChargeCopyKey = 0x057ccbb3u, kNarrowLedgeTrack = 0x4e000910u;
 constexpr uint32_t kColumnClimbTrack = 0x057cc848u, kHangTrack = 0xbb000019u, kParticleKey = 0x2e005825u;
-constexpr MATH_tdst_Vector kNull{0, 0, 0}, kUp{0, 0, 1};
+constexpr MATH_tdst_Vector kNull{0, 0, 0};
 
 MATH_tdst_Vector Add(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b, float s = 1.0f)
 {

@@ -24,6 +24,7 @@
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/ERRors/ERRlog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -529,14 +530,23 @@ void EVE_ResolveTrackList(EVE_tdst_TrackListData* list)
             // The reader checked that the reference names an event of the list.
             uint32_t ref = uint32_t(event->ul_Data);
             uint32_t target = ref & 0xFFFFu, index = ref >> 16;
-            uintptr_t data = list->pst_AllTracks[target].pst_AllEvents[index].ul_Data;
+            const EVE_tdst_Event& named = list->pst_AllTracks[target].pst_AllEvents[index];
+            // A reference this walk has not reached (itself included) still
+            // holds its own reference word, which is no data.
+            const bool unresolved = (named.uw_Flags & EVE_C_EventFlag_Reference) &&
+                                    (target > t || (target == t && index >= e));
+            uintptr_t data = unresolved ? 0 : named.ul_Data;
             if (data & 1u)
             {
                 // A compact descriptor addresses the slot of its own event: the
-                // named slot is copied into this event's slot of the same track;
-                // another track's slot cannot be named that way.
+                // named slot is copied into this event's slot of the same track,
+                // both inside the block's key area; another track's slot cannot
+                // be named that way.
                 uint32_t stride = uint32_t(((data & 0xFFFFu) - 1u) / 2u - 4u);
-                if (target == t && track->p_DataBlock)
+                const size_t keys = track->p_DataBlock
+                                        ? size_t(reinterpret_cast<const uint8_t*>(track->pst_AllEvents) - track->p_DataBlock)
+                                        : 0;
+                if (target == t && track->p_DataBlock && (size_t(std::max(e, index)) + 1) * stride <= keys)
                     std::memmove(track->p_DataBlock + size_t(e) * stride, track->p_DataBlock + size_t(index) * stride, stride);
                 else
                     data = 0;
