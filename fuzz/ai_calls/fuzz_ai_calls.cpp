@@ -54,7 +54,8 @@ const char* const kFiles[] = {"AIFcontrol.cpp",   "AIFmath.cpp",      "AIFinput.
                               "AIFdynforces.cpp", "AIFdynrotation.cpp", "AIFzones.cpp",      "AIFmodifier.cpp",
                               "AIFsound.cpp",       "AIFmenu.cpp",
                               "AIFtextdisplay.cpp", "AIFobjvisual.cpp",   "AIFaction.cpp",     "AIFanim.cpp",
-                              "AIFrecorder.cpp",    "AIFevents.cpp",      "AIFtext.cpp",       "AIFfrontend.cpp"};
+                              "AIFrecorder.cpp",    "AIFevents.cpp",      "AIFtext.cpp",       "AIFfrontend.cpp",
+                              "AIFworld.cpp"};
 /// Single ids fuzzed from files not listed above: the scatter target, the
 /// burst and the effect target list.
 const uint16_t kIds[] = {0x2122, 0x3c9a, 0x3c9b};
