@@ -41,6 +41,16 @@ void FreeFunction(AI_tdst_Function* f)
     MEM_Free(f);
 }
 
+template <typename F>
+void ForEachNamedFunction(const AI_tdst_Vars* vars, F f)
+{
+    if (!vars) return;
+    for (AI_tdst_Function* track : vars->apst_InitTracks)
+        if (track) f(track);
+    for (uint32_t e = 0; e < vars->ul_NbEventProcs; ++e)
+        if (vars->ppst_EventProcs[e]) f(vars->ppst_EventProcs[e]);
+}
+
 AI_tdst_Vars* CopyVars(const AI_tdst_Vars* from)
 {
     auto* to = New<AI_tdst_Vars>();
@@ -59,6 +69,20 @@ AI_tdst_Vars* CopyVars(const AI_tdst_Vars* from)
     return to;
 }
 }  // namespace
+
+void ai_load::HoldVarsFunctions(const AI_tdst_Vars* vars)
+{
+    ForEachNamedFunction(vars, [](AI_tdst_Function* f) { ++f->w_NbRefs; });
+}
+
+void ai_load::ReleaseVarsFunctions(const AI_tdst_Vars* vars)
+{
+    ForEachNamedFunction(vars, [](AI_tdst_Function* f) {
+        if (--f->w_NbRefs > 0) return;
+        LOA_UnregisterAddress(f);
+        FreeFunction(f);
+    });
+}
 
 void AI_ReinitInstance(AI_tdst_Instance* instance, int allVariables)
 {
@@ -116,6 +140,7 @@ void AI_CloneInstance(OBJ_tdst_GameObject* source, OBJ_tdst_GameObject* copy)
         std::memcpy(to->pc_VarsBufferInit, from->pc_VarsBufferInit, from->ul_VariableSize);
     }
     if (from->pst_VarDes) to->pst_VarDes = CopyVars(from->pst_VarDes);
+    if (to->c_OwnVarsHoldFunctions) HoldVarsFunctions(to->pst_VarDes);
     if (to->pst_Model) ++to->pst_Model->w_NbRefs;
     copy->pst_Extended->pst_AI = to;
     AI_ReinitInstance(to, 0);
@@ -170,6 +195,7 @@ void AI_FreeInstance(AI_tdst_Instance* instance)
     LOA_UnregisterAddress(instance);
     AI_Handle_Forget(instance);
     FreeBlock(instance->pst_EventRegistrations);
+    if (instance->c_OwnVarsHoldFunctions) ReleaseVarsFunctions(instance->pst_VarDes);
     AI_FreeVars(instance->pst_VarDes);
     FreeBlock(instance->pc_VarsBufferInit);
     FreeBlock(instance->puc_Variables);

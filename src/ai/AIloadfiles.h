@@ -8,6 +8,7 @@
 
 struct AI_tdst_Function;
 struct AI_tdst_Model;
+struct AI_tdst_Vars;
 
 namespace ai_load
 {
@@ -35,6 +36,12 @@ struct Cursor
 /// variables' initial tracks and event procedures, one entry per mention.
 /// A prepared model holds a reference on each, as on its array's.
 std::vector<AI_tdst_Function*> UnlistedFunctions(const AI_tdst_Model* model);
+
+/// Takes (hold) or drops (release) a reference on each function that the
+/// variables name as initial tracks or event procedures; a function whose
+/// last reference goes is freed.
+void HoldVarsFunctions(const AI_tdst_Vars* vars);
+void ReleaseVarsFunctions(const AI_tdst_Vars* vars);
 
 /// Dimension words before a variable's elements (none for a scalar).
 inline uint32_t DimensionWords(uint32_t elementWord)

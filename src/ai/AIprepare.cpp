@@ -286,7 +286,18 @@ void AI_AllocInstanceVars(AI_tdst_Instance* instance)
 
 void AI_PrepareInstance(AI_tdst_Instance* instance)
 {
-    if (!instance || !instance->pst_Model) return;
+    if (!instance) return;
+    if (!instance->pst_Model)
+    {
+        // Nothing else may own what the variables of an instance without a
+        // model loaded: it holds them itself until it is freed.
+        if (instance->pst_VarDes && !instance->c_OwnVarsHoldFunctions)
+        {
+            ai_load::HoldVarsFunctions(instance->pst_VarDes);
+            instance->c_OwnVarsHoldFunctions = 1;
+        }
+        return;
+    }
     AI_tdst_Model* model = instance->pst_Model;
     if (!model->c_PostProcessed)
     {

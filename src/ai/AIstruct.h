@@ -122,6 +122,9 @@ struct AI_tdst_Instance
     AI_tdst_Vars* pst_VarDes;          ///< own variables as loaded; freed once merged
     uint32_t ul_MessageWord;           ///< 0x4000: cleared by an incoming message and by a restored state
     AI_tdst_FactoryData* pst_FactoryData;  ///< bound factory record; cleared when the object leaves a world
+    /// Set when the own variables hold a reference on each function they name
+    /// (an instance without a model keeps its variables and so its functions).
+    uint8_t c_OwnVarsHoldFunctions;
 };
 
 /// A message value (type 0x29): 52 bytes; the objects are handles.

@@ -302,6 +302,32 @@ TEST_F(AiLoadFile, SharedFunctionReadOnceAndKeptWhenOneModelIsFreed)
     EXPECT_EQ(AI_ValueToFunction(handle), nullptr) << "freed with its last model";
 }
 
+TEST_F(AiLoadFile, AnInstanceWithoutAModelFreesTheFunctionsItsVariablesLoaded)
+{
+    // No model key; the instance's own variables still load
+    // their initial track and event procedure, which only it can free.
+    AiWriter w;
+    Open({{kInstance, w.Instance(0, kVars)},
+          {kVars, w.Vars(ModelVars())},
+          {kProc, w.Function(AiFunction{})},
+          {kTrack, w.Function(Track())}},
+         {"", false, false});
+    for (int round = 0; round < 2; ++round)
+    {
+        AI_tdst_Instance* instance = AI_LoadInstance(kInstance);
+        ASSERT_NE(instance, nullptr);
+        ASSERT_EQ(instance->pst_Model, nullptr);
+        ASSERT_NE(instance->pst_VarDes, nullptr);
+        AI_tdst_Function* track = instance->pst_VarDes->apst_InitTracks[0];
+        AI_tdst_Function* procedure = instance->pst_VarDes->ppst_EventProcs[1];
+        ASSERT_TRUE(track && procedure);
+        const uint32_t trackHandle = AI_FunctionToValue(track), procedureHandle = AI_FunctionToValue(procedure);
+        AI_FreeInstance(instance);
+        EXPECT_EQ(AI_ValueToFunction(trackHandle), nullptr) << "round " << round;
+        EXPECT_EQ(AI_ValueToFunction(procedureHandle), nullptr) << "round " << round;
+    }
+}
+
 TEST_F(AiLoadFile, SavedArrayOfThreeMergesIntoModelArrayOfFive)
 {
     AiWriter w;
