@@ -153,6 +153,9 @@ void ANI_Channel_SetList(ANI_tdst_Channel* channel, EVE_tdst_TrackListData* data
         channel->st_List.pst_Data = nullptr;
         return;
     }
+    // An action's list is fixed up (data references, AI code) the first time
+    // a channel takes it, as an object's own list is when it first plays.
+    EVE_ResolveTrackList(data);
     EVE_InitTrackParams(&channel->st_List, data);
     for (uint32_t t = 0; t < data->uw_NumTracks; t++)
     {

@@ -1,12 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
+
+#include "ai/AIstruct.h"
+#include "contentkit/AiWriter.h"
+#include "contentkit/ContainerWriter.h"
+#include "contentkit/WorldWriter.h"
 
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
+#include "engine/OBJects/OBJload.h"
+#include "engine/OBJects/OBJsubrecords.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/WORld/WORobjects.h"
+#include "sdk/BIGfiles/LOAding/LOAresolve.h"
+#include "sdk/ERRors/ERRlog.h"
+#include "sdk/BigTestSupport.h"
 #include "sdk/MATHs/MATHinit.h"
+#include "support/AIAssembler.h"
 #include "support/EngineFixture.h"
 
 namespace
@@ -164,6 +176,76 @@ TEST_F(ObjHierarchy, SkeletonPoseTakesBoneMatricesThroughTheOwner)
     EXPECT_FLOAT_EQ(b0->pst_Matrices->T.x, 10.0f);
     EXPECT_FLOAT_EQ(b1->pst_Matrices->T.x, 20.0f);
     EXPECT_EQ(OBJ_GetRootFather(b1), owner);
+}
+
+// An animated AI object read from kit content whose event-3 procedure
+// counts: events = events x 10 + 3.
+TEST_F(ObjHierarchy, EachSkeletonPoseRunsAIEvent3UnlessTheSkipByteIsSet)
+{
+    kootest::AIPrepare();
+    // The preparation's hook turns fatal reports into exceptions: the later
+    // tests expect the plain report.
+    struct Unhook
+    {
+        ~Unhook() { ERR_SetFatalHook(nullptr); }
+    } unhook;
+    using contentkit::AiNode;
+    constexpr uint8_t kConstant = 0x01, kKeyword = 0x02, kInstanceVar = 0x14;
+    constexpr int16_t kInt = 0x21, kAddAssign = 0x899, kMulAssign = 0x89d;
+    constexpr uint32_t kProc = 0x3D0F0000u, kVars = kProc + 1, kModel = kProc + 2, kInstance = kProc + 3,
+                       kObject = kProc + 4;
+    const AiNode events{0, kInt, 0, kInstanceVar};
+    contentkit::AiFunction proc;
+    proc.nodes = {events, AiNode{10, kInt, 0, kConstant}, AiNode{0, kMulAssign, 0, kKeyword},
+                  events, AiNode{3, kInt, 0, kConstant},  AiNode{0, kAddAssign, 0, kKeyword}};
+    contentkit::AiVars vars;
+    vars.variables = {{"events", 0x21, 0, 1, {0}}};
+    vars.events = true;
+    vars.eventProcs = {0, 0, 0, kProc};
+    const contentkit::AiWriter ai;
+    contentkit::ContainerWriter kit;
+    kit.AddFile(kProc, ai.Function(proc));
+    kit.AddFile(kVars, ai.Vars(vars));
+    kit.AddFile(kModel, ai.Model({{kVars, ".ova"}, {kProc, ".ofc"}}));
+    kit.AddFile(kInstance, ai.Instance(kModel, 0));
+    contentkit::Gao gao;
+    gao.identity = OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_ExtendedObject | OBJ_C_IdentityFlag_AI |
+                   OBJ_C_IdentityFlag_Anims;
+    gao.matrix.type = 2;
+    gao.ext.aiKey = kInstance;
+    kit.AddFile(kObject, contentkit::WriteGao(gao, false));
+    LOA_InitAddressTables();
+    {
+        bigtest::OpenContainer open(kit.Build());
+        void* loaded = nullptr;
+        LOA_AddPendingRef(kObject, &loaded, &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
+        LOA_Resolve();
+        auto* o = static_cast<OBJ_tdst_GameObject*>(loaded);
+        ASSERT_NE(o, nullptr);
+        objects.push_back(o);
+        o->pst_World = world;
+        OBJ_PostLoadFixUp(world, o, true);
+        OBJ_PrepareLoadedObject(o);
+        const AI_tdst_Instance* instance = o->pst_Extended->pst_AI;
+        ASSERT_NE(instance, nullptr);
+        const auto count = [instance] {
+            int32_t v;
+            std::memcpy(&v, instance->puc_Variables, 4);
+            return v;
+        };
+        ANI_tdst_Anim* anim = static_cast<ANI_tdst_Anim*>(o->pst_Base->p_VisualOrAnim);
+        ASSERT_NE(anim, nullptr);
+        ASSERT_EQ(count(), 0);
+        OBJ_ComputeSkeletonPose(o);
+        EXPECT_EQ(count(), 3);
+        anim->uc_SkipByte = 1;
+        OBJ_ComputeSkeletonPose(o);
+        EXPECT_EQ(count(), 3) << "skipped";
+        EXPECT_EQ(anim->uc_SkipByte, 0) << "once";
+        OBJ_ComputeSkeletonPose(o);
+        EXPECT_EQ(count(), 33);
+    }
+    LOA_ClearAddressTables();
 }
 
 TEST_F(ObjHierarchy, ALoopingFatherChainEndsInTheFatalReport)

@@ -84,10 +84,10 @@ bool Posed(int32_t entry)
 /// A list of one track holding the object still for frames; with a free root
 /// the track only waits, so the object can be moved. With the skeleton the
 /// posed bones are held at rest, a translation and a rotation track each.
-std::string StillList(uint16_t frames, bool freeRoot, bool skeleton)
+std::string StillList(uint16_t frames, bool freeRoot, bool skeleton, const HeroAction* code = nullptr)
 {
     TrackList l;
-    if (!freeRoot && !skeleton) return MovingTrackList(frames, 0.0f);
+    if (!freeRoot && !skeleton && !code) return MovingTrackList(frames, 0.0f);
     // Key events of no component: the cycle's end is reported (an action
     // that does not loop ends) and nothing moves the hero.
     l.tracks = {freeRoot ? HeldTrack(0xFFFF, frames, 0, {}) : HeldTrack(0xFFFF, frames, 0x0001, key::Floats({0, 0, 0}))};
@@ -99,6 +99,21 @@ std::string StillList(uint16_t frames, bool freeRoot, bool skeleton)
             l.tracks.push_back(HeldTrack(bone, frames, 0x0001, key::Floats({b.offset[0], b.offset[1], b.offset[2]})));
             l.tracks.push_back(HeldTrack(bone, frames, 0x0010, key::Floats({0, 0, 0, 1})));
         }
+    if (code)
+    {
+        // A wait, then the code run once (event flags 0x41) for the rest of
+        // the item, on a track of the object itself.
+        TrackEvent wait, run;
+        wait.duration = std::min(code->codeFrame, frames);
+        run.duration = uint16_t(frames - wait.duration);
+        run.flags = 0x0041;
+        run.nodes = code->code;
+        Track t;
+        t.flags = 0x8001;
+        t.value = 0xFFFF;
+        t.events = {wait, run};
+        l.tracks.push_back(t);
+    }
     return TrackListWriter::Write(l);
 }
 
@@ -162,7 +177,13 @@ Gao HeroGao(const HeroModel& model, uint32_t instanceKey)
     {
         g.identity |= kAnimated;
         g.actionKitKey = model.kitKey;
-        if (model.skeleton) g.animWords[2] = kHeroSkeletonKey;
+        if (model.skeleton)
+        {
+            g.animWords[2] = kHeroSkeletonKey;
+            // The bone matrix set that the skeleton's pose fills, one per bone.
+            g.identity |= 0x200000;
+            g.addMatrices.assign(size_t(herobone::Count), Matrix{});
+        }
     }
     return g;
 }
@@ -188,7 +209,7 @@ std::vector<std::pair<uint32_t, std::string>> HeroActionKitFiles(const HeroModel
     for (const HeroAction& a : model.actions)
     {
         const uint32_t actionKey = model.kitKey + 0x10000u + a.number;
-        const uint32_t listKey = model.kitKey + 0x20000u + a.frames;
+        const uint32_t listKey = model.kitKey + (a.code.empty() ? 0x20000u + a.frames : 0x30000u + a.number);
         entries[a.number] = actionKey;
         ActionItem item;
         item.lists = {listKey, 0, 0, 0, 0, 0, 0, 0};
@@ -206,7 +227,10 @@ std::vector<std::pair<uint32_t, std::string>> HeroActionKitFiles(const HeroModel
             action.items.push_back(next);
         }
         files.push_back({actionKey, ActionWriter::Write(action)});
-        for (uint16_t frames : ItemFrames(a))
+        if (!a.code.empty()) files.push_back({listKey, StillList(a.frames, model.freeRoot, model.skeleton, &a)});
+        std::vector<uint16_t> shared = ItemFrames(a);
+        if (!a.code.empty()) shared.erase(shared.begin());
+        for (uint16_t frames : shared)
         {
             if (!lists[frames]) files.push_back({model.kitKey + 0x20000u + frames, StillList(frames, model.freeRoot, model.skeleton)});
             lists[frames] = true;

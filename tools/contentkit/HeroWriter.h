@@ -11,6 +11,7 @@
 
 #include "contentkit/ActionWriter.h"
 #include "contentkit/AiWriter.h"
+#include "contentkit/TrackListWriter.h"
 #include "contentkit/WorldWriter.h"
 
 namespace contentkit
@@ -36,6 +37,12 @@ struct HeroAction
     /// The first item's transitions (requested action, started action,
     /// flags, blend).
     std::vector<ActionTransition> transitions{};
+    /// AI code (nodes as stored, the end node included) that the first
+    /// item's track list runs once, codeFrame frames into the item, as the
+    /// hero: an action's event sent from its own animation. An action with
+    /// code has a list of its own.
+    std::vector<TrackEvent::Node> code{};
+    uint16_t codeFrame = 0;
 };
 
 struct HeroModel

@@ -1,5 +1,6 @@
 #include "engine/OBJects/OBJhierarchy.h"
 
+#include "ai/AIpass.h"
 #include "anim/ACTkit.h"
 
 #include "engine/OBJects/OBJBoundingvolume.h"
@@ -7,6 +8,7 @@
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORworld.h"
 #include "gfx/GFXobject.h"
+#include "modifier/MDFik.h"
 #include "modifier/MDFmodifier.h"
 #include "sdk/ERRors/ERRlog.h"
 
@@ -564,6 +566,16 @@ void OBJ_ComputeSkeletonPose(OBJ_tdst_GameObject* object)
     ANI_tdst_Anim* anim = Anim(object);
     if (!anim) return;
     anim->uc_Flags |= 0x2;
+    // The pose the bones hold before this frame's modifiers bend them: the IK
+    // chains keep it and the object's AI hears of it, unless the step was
+    // asked to be skipped once.
+    if (!anim->uc_SkipByte)
+    {
+        const OBJ_tdst_AddMatrices* am =
+            (object->ul_IdentityFlags & OBJ_C_IdentityFlag_AddMatrix) ? object->pst_Base->pst_AddMatrices : nullptr;
+        MDF_IK_SaveChainPoses(object, am ? am->l_Count : 0);
+        AI_TriggerEvent(object, 3);
+    }
     anim->uc_SkipByte = 0;
     GRP_tdst_Group* group = anim->pst_Skeleton;
     for (int32_t i = 0; group && i < group->l_Count; ++i)

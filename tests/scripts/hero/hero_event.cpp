@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFanim.h"
+#include "ai/functions/AIFcolreport.h"
 #include "ai/functions/AIFmath.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjhierarchy.h"
@@ -475,6 +477,86 @@ TEST(HeroEventEffects, FootfallsAndHandContactsRaiseParticlesByTheHeroState)
                 types.push_back(call.args[1]), materials.push_back(call.args[2]);
         EXPECT_EQ(types, c.types) << "state " << c.state << " event " << c.number;
         for (double m : materials) EXPECT_EQ(m, c.state == 7 && c.number == 218 ? 6.0 : 2.0) << c.state;
+    }
+}
+
+TEST(HeroEventEffects, OnAWallAndOnAColumnFootfallsRaiseParticlesOfTheReportedSurface)
+{
+    // The hero faces -y on a floor of material type 4; a wall of material
+    // type 5 touches its body from -y when there is one. State 5 (on a wall)
+    // reads the wall report, state 15 the ground report; both are handled
+    // with or without a report.
+    const MATH_tdst_Vector kSight{0, -1, 0}, kContact{1, 0, 0};
+    const struct
+    {
+        const char* name;
+        int32_t state, subState;
+        bool wall, collide;
+        std::vector<double> types;
+        double material;
+        MATH_tdst_Vector normal;  ///< of the first particles
+    } cases[] = {
+        {"state 5 at a wall", 5, 0, true, true, {3}, 5, kSight},
+        {"state 5 in sub-state 1056", 5, 1056, true, true, {3}, 5, {-kContact.x, -kContact.y, -kContact.z}},
+        {"state 5 without a wall", 5, 0, false, true, {}, 0, {}},
+        {"state 15 on the ground", 15, 0, false, true, {0, 2}, 4, {0, 0, -1}},
+        {"state 15 without a report", 15, 0, false, false, {}, 0, {}},
+    };
+    for (const auto& c : cases)
+    {
+        auto w = std::make_unique<HeroWorld>();
+        HeroWorld::RoomBox floor{{0, 0, 0}, {-5, -5, -0.5f, 5, 5, 0}};
+        floor.materialType = 4;
+        w->room = {floor};
+        if (c.wall)
+        {
+            HeroWorld::RoomBox wall{{0, 0, 0}, {-2, -1.0f, 0.0f, 2, -0.2f, 2.5f}};
+            wall.materialType = 5;
+            w->room.push_back(wall);
+        }
+        w->model.initWords[mb_Active.offset] = 1;
+        w->model.initWords[mk_FactoryKey.offset] = kNoKey;
+        w->Load();
+        w->Frame();
+        if (c.collide) w->Collide();
+        ASSERT_EQ(AI_EvalFunc_COLReportExists_C(w->hero, 128) != 0, c.wall) << c.name;
+        Vars v = w->Vars();
+        v.Set(mi_BhvState, c.state);
+        v.Set(mi_BhvSubState, c.subState);
+        v.Set(mv_ContactNormal, kContact);
+        for (int32_t number : {218, 219})
+        {
+            pending::Clear();
+            EXPECT_EQ(AskValue(*w, number, 0), 1) << c.name << " " << number;
+            std::vector<const pending::Call*> calls;
+            for (const auto& call : pending::Calls())
+                if (call.name == "Global_fn_GenerateFootStepParticles") calls.push_back(&call);
+            std::vector<double> types;
+            for (const pending::Call* call : calls) types.push_back(call->args[1]);
+            ASSERT_EQ(types, c.types) << c.name << " " << number;
+            if (calls.empty()) continue;
+            // The kit hero keeps no foot bones: the particles rise at the
+            // origin the missing bone stands for.
+            ASSERT_EQ(w->Vars().Object(number == 218 ? mo_FootBoneA : mo_FootBoneB), nullptr);
+            const MATH_tdst_Vector foot{0, 0, 0};
+            const auto& first = calls[0]->args;
+            EXPECT_EQ(first[2], c.material) << c.name;
+            EXPECT_NEAR(first[3], foot.x, 1e-5f) << c.name << ": at the foot";
+            EXPECT_NEAR(first[4], foot.y, 1e-5f) << c.name;
+            EXPECT_NEAR(first[5], foot.z, 1e-5f) << c.name;
+            EXPECT_NEAR(first[6], c.normal.x, 1e-5f) << c.name;
+            EXPECT_NEAR(first[7], c.normal.y, 1e-5f) << c.name;
+            EXPECT_NEAR(first[8], c.normal.z, 1e-5f) << c.name;
+            if (calls.size() < 2) continue;
+            // The second, of type 2, 0.15 to either side of the foot (the
+            // hero's side is along x), without a normal.
+            const auto& second = calls[1]->args;
+            EXPECT_NEAR(std::fabs(second[3] - foot.x), 0.15f, 1e-5f) << c.name;
+            EXPECT_NEAR(second[4], foot.y, 1e-5f) << c.name;
+            EXPECT_EQ(second[6], 0.0) << c.name;
+            EXPECT_EQ(second[7], 0.0) << c.name;
+            EXPECT_EQ(second[8], 0.0) << c.name;
+        }
     }
 }
 }  // namespace

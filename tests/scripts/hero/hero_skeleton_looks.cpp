@@ -25,8 +25,11 @@
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
 #include "contentkit/HeroWriter.h"
+#include "anim/ANIplayer.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJsubrecords.h"
+#include "modifier/MDFik.h"
 #include "modifier/MDFmodifier.h"
 #include "modifier/MDFstrands.h"
 #include "scripts/hero/HeroCommon.h"
@@ -162,6 +165,62 @@ TEST(HeroSkeletonLooks, TheSetupKeepsTheBonesAndTheReturnToStandingSavesWhereThe
     for (int32_t end : {bone::FootA, bone::FootB, bone::HandA, bone::HandB})
         ExpectNear(AI_EvalFunc_MDF25GetSavedEndPos_C(h.w->Bone(end)), Rest(end), 1e-4f,
                    "saved at the blend " + std::to_string(end));
+}
+
+/// The chain (type-25 modifier) whose end is the bone.
+const MDF_tdst_IKChain* ChainOf(OBJ_tdst_GameObject* end)
+{
+    MDF_tdst_Modifier* m = end ? MDF_FindModifier(end, 25, true, 0) : nullptr;
+    return m ? static_cast<const MDF_tdst_IKChain*>(m->p_Data) : nullptr;
+}
+
+TEST(HeroSkeletonLooks, ThePosePassSavesTheChainPosesEachFrameUnlessTheSkipByteIsSet)
+{
+    SkeletonHero h;
+    ANI_tdst_Anim* anim = ANI_GetAnim(h.w->hero);
+    ASSERT_NE(anim, nullptr);
+    const struct
+    {
+        int32_t root, middle, end;
+    } chains[] = {{bone::ThighA, bone::ShinA, bone::FootA},
+                  {bone::ThighB, bone::ShinB, bone::FootB},
+                  {bone::UpperArmA, bone::ForearmA, bone::HandA},
+                  {bone::UpperArmB, bone::ForearmB, bone::HandB}};
+    // Each chain's three saved matrices stand where the animation holds its
+    // bones, the hero standing at x.
+    const auto expectSavedAt = [&](float x, const std::string& when) {
+        for (const auto& c : chains)
+        {
+            const MDF_tdst_IKChain* d = ChainOf(h.w->Bone(c.end));
+            ASSERT_NE(d, nullptr) << c.end;
+            EXPECT_EQ(d->pst_Root, h.w->Bone(c.root)) << c.end;
+            EXPECT_EQ(d->pst_Middle, h.w->Bone(c.middle)) << c.end;
+            const std::pair<const MATH_tdst_Matrix*, int32_t> saved[] = {
+                {&d->st_RootPose, c.root}, {&d->st_MiddlePose, c.middle}, {&d->st_EndPose, c.end}};
+            for (const auto& [matrix, entry] : saved)
+            {
+                const V rest = Rest(entry);
+                ExpectNear(matrix->T, {rest.x + x, rest.y, rest.z}, 1e-4f, when + " " + std::to_string(entry));
+            }
+        }
+    };
+    OBJ_World_PosePass(&h.w->world);
+    expectSavedAt(0, "the first pose");
+    EXPECT_EQ(anim->uc_SkipByte, 0);
+
+    // The hero moved 2 m along x: a pose with the skip byte set keeps the
+    // poses saved before and clears the byte; the next pose saves again.
+    const V along{2, 0, 0};
+    AI_EvalFunc_OBJSetPos_C(h.w->hero, &along);
+    h.Frame();
+    anim->uc_SkipByte = 1;
+    OBJ_World_PosePass(&h.w->world);
+    expectSavedAt(0, "skipped");
+    EXPECT_EQ(anim->uc_SkipByte, 0) << "skipped once";
+    ExpectNear(Pos(h.w->Bone(bone::FootA)), {Rest(bone::FootA).x + 2, Rest(bone::FootA).y, Rest(bone::FootA).z},
+               1e-4f, "the bones are posed all the same");
+    OBJ_World_PosePass(&h.w->world);
+    expectSavedAt(2, "the next pose");
 }
 
 // ---------------------------------------------------------------- feet

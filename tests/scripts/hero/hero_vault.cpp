@@ -51,14 +51,31 @@ void PlayPress(Arena& a, int32_t input)
     a.w->pad.Button(input, false);
 }
 
+/// The code of the wall action's event track: event 267 with value 1 sent
+/// to the hero itself (MSGSendId2 (2, 267, 1)), which switches its gravity
+/// off while it clings to the wall.
+std::vector<contentkit::TrackEvent::Node> GravityOffCode()
+{
+    constexpr uint8_t kConstant = 0x01, kFunction = 0x03, kEnd = 31;
+    constexpr int16_t kInt = 0x21, kSendId2 = 0x1f83;
+    return {{2, kInt, 0, kConstant}, {267, kInt, 0, kConstant}, {1, kInt, 0, kConstant}, {0, kSendId2, 0, kFunction},
+            {0, 0, 0, kEnd}};
+}
+
 /// The walling, wall and vault actions short and played once, so that the
 /// behaviours see them end; the vault from the wall (521) long enough for
-/// the rise to reach its height.
-std::vector<contentkit::HeroAction> VaultActions()
+/// the rise to reach its height. The wall action of row 0 (516) sends the
+/// gravity-off event two frames in, unless withoutEvent.
+std::vector<contentkit::HeroAction> VaultActions(bool withoutEvent = false)
 {
     std::vector<contentkit::HeroAction> kit;
     for (uint16_t a = 484; a <= 499; ++a) kit.push_back({a, 12, 0, 0, false});
     for (uint16_t a = 512; a <= 524; ++a) kit.push_back({a, uint16_t(a == 521 ? 40 : 12), 0, 0, false});
+    if (!withoutEvent)
+    {
+        kit[516 - 512 + 16].code = GravityOffCode();
+        kit[516 - 512 + 16].codeFrame = 2;
+    }
     for (uint16_t a : {59, 506, 507, 508}) kit.push_back({a, 12, 0, 0, false});
     return kit;
 }
@@ -207,11 +224,12 @@ TEST(HeroWallVault, AnActorsBodyWhoseFilterHasBit0x20IsNoWallAndTheJumpLeapsOver
 
 /// The hero on the wall ahead with the enemy scripted as the best in front,
 /// the jump pressed while it reaches the wall. On the wall the hero clings:
-/// the wall action's event (267 with value 1, as its event track sends it)
+/// the wall action's event track sends event 267 with value 1, which
 /// switches its gravity off.
 struct VaultArena : Arena
 {
-    explicit VaultArena(MATH_tdst_Vector enemy) : Arena({enemy}, {WallAhead()}, nullptr, VaultActions())
+    explicit VaultArena(MATH_tdst_Vector enemy, bool withoutEvent = false)
+        : Arena({enemy}, {WallAhead()}, nullptr, VaultActions(withoutEvent))
     {
         EnterCombat(enemies[0]);
         DirectedJump(*this, 0, 1);
@@ -221,14 +239,24 @@ struct VaultArena : Arena
         PlayPress(*this, 0);
         for (int i = 0; i < 60 && V().Get(mi_BhvSubState) != 2202; ++i) Play(*this, 1);
         EXPECT_EQ(V().Get(mi_BhvSubState), 2202) << "the wall is reached";
-        AI_tdst_Message m{};
-        m.ul_Sender = AI_ObjectToValue(w->hero);
-        m.l_Id = 2;
-        m.l_Int1 = 267;
-        m.l_Int2 = 1;
-        AI_EvalFunc_MSGSend_C(w->hero, &m);
     }
+    bool GravityOff() const { return (AI_EvalFunc_DYNGetFlags_C(w->hero) & 0x40000) != 0; }
 };
+
+TEST(HeroWallVault, TheWallActionsEventTrackSwitchesTheHerosGravityOffOnTheWall)
+{
+    for (const bool withoutEvent : {false, true})
+    {
+        VaultArena a({0, -3.0f, 0.7f}, withoutEvent);
+        ASSERT_EQ(a.Action(), 516) << withoutEvent;
+        EXPECT_FALSE(a.GravityOff()) << withoutEvent << ": the hero reaches the wall under gravity";
+        // The event runs two frames into the wall action; its message is
+        // read by the hero's next AI turn.
+        Play(a, 4);
+        ASSERT_EQ(a.V().Get(mi_BhvSubState), 2202) << withoutEvent << ": still on the wall";
+        EXPECT_EQ(a.GravityOff(), !withoutEvent) << withoutEvent;
+    }
+}
 
 TEST(HeroWallVault, TheVaultRisesAtThreeMetresASecondNeverPastTheEnemysHeight)
 {
