@@ -2,9 +2,12 @@
 // a program for the node assembler: each step picks a node kind (constants
 // of every small type, keywords, library functions, fields, local and
 // instance variables and arrays, array declarations, jumps, dynamic calls)
-// and its operands, and three dynamic bodies follow the track. The test
-// node loop runs the list with a node budget; a run ends with a status, the
-// end node, the budget or the fatal report (thrown), never a crash. After a
+// and its operands, and three dynamic bodies follow the track. The fix-up's
+// last step fills the handlers beside the nodes (AI_DecodeNodes: cached
+// row handlers, fused variable-constant-operator steps), and the engine's
+// node dispatch runs the list through them with a step budget; a run ends
+// with a status, the end node, the budget or the fatal report (thrown),
+// never a crash. After a
 // run that did not end in the fatal report, the register stack, the
 // function level and the frame base are back where they started and the
 // value stack's offset matches its depth, and a second run of the input
@@ -12,8 +15,9 @@
 //
 // An input starting with 'R' is raw: a node count, that many 8-byte nodes as
 // a function file stores them (ids, not rows) and a data block of the rest.
-// The nodes go through the loader's fix-up, which must refuse what it cannot
-// fix with the fatal report, then run as above.
+// The nodes, with room for their handlers as the loader gives them, go
+// through the loader's fix-up, which must refuse what it cannot fix with
+// the fatal report, then run as above.
 
 #include <algorithm>
 #include <cstdint>
@@ -24,7 +28,9 @@
 #include "FuzzSupport.h"
 #include "ai/AIeval.h"
 #include "ai/AIhandles.h"
+#include "ai/AIinterp.h"
 #include "ai/AIload.h"
+#include "ai/AIpass.h"
 #include "ai/AIstack.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
@@ -112,6 +118,23 @@ namespace
 {
 constexpr uint8_t kRawMode = 'R';
 
+constexpr int kStepBudget = 5000;
+
+/// The node loop as the pass runs a track (AI_NodeDispatch), with a step
+/// budget: a fused step counts once.
+void RunDecoded(AI_tdst_Function* f)
+{
+    AI_gpst_CurrentFunction = f;
+    AI_tdst_Node* cursor = nullptr;
+    AI_tdst_Node* node = f->pst_Nodes;
+    const AI_NodeDispatch dispatch(f);
+    for (int n = 0; n < kStepBudget && reinterpret_cast<uintptr_t>(node) > uintptr_t(AI_Cl_EndNode); ++n)
+    {
+        AI_gppst_CurrentNode = &cursor;
+        node = dispatch.Step(node);
+    }
+}
+
 /// After a run that did not end in the fatal report.
 void CheckRegisters()
 {
@@ -137,8 +160,10 @@ void RawInput(FuzzReader& in, OBJ_tdst_GameObject* self)
     nodes.push_back(AI_tdst_Node{0, 0, 0, AI_Cuc_CategEndList});
     std::vector<uint8_t> block;
     while (in.More()) block.push_back(in.Byte());
+    std::vector<AI_tdpfn_Eval> handlers(nodes.size());
     AI_tdst_Function f{};
     f.pst_Nodes = nodes.data();
+    f.ppfn_Handlers = handlers.data();
     f.ul_NbNodes = uint32_t(nodes.size());
     f.pc_Data = block.empty() ? nullptr : block.data();
     f.ul_DataSize = uint32_t(block.size());
@@ -152,8 +177,7 @@ void RawInput(FuzzReader& in, OBJ_tdst_GameObject* self)
         AI_ResetDynAINodeStacks();
         AI_gpst_CurrentGameObject = AI_gpst_FuncGameObject = self;
         AI_gpst_CurrentInstance = AI_gpst_FuncInstance = self->pst_Extended->pst_AI;
-        AI_tdst_Node* cursor = nullptr;
-        kootest::AIRunNodes(&f, &cursor, 5000);
+        RunDecoded(&f);
         CheckRegisters();
     }
     catch (const FuzzFatalReport&)
@@ -191,11 +215,14 @@ void OneInput(const uint8_t* data, size_t size)
     try
     {
         AI_tdst_Function* f = a.Finish();
+        // The assembler did the rest of the fix-up: ids to rows, the mark.
+        std::vector<AI_tdpfn_Eval> handlers(f->ul_NbNodes);
+        f->ppfn_Handlers = handlers.data();
+        AI_DecodeNodes(f);
         FUZZ_NoteReadDone();
         AI_gpst_CurrentGameObject = AI_gpst_FuncGameObject = s_Self;
         AI_gpst_CurrentInstance = AI_gpst_FuncInstance = s_Self->pst_Extended->pst_AI;
-        AI_tdst_Node* cursor = nullptr;
-        kootest::AIRunNodes(f, &cursor, 5000);
+        RunDecoded(f);
         CheckRegisters();
     }
     catch (const FuzzFatalReport&)

@@ -11,6 +11,7 @@
 // extent of an array local counts the whole array, so nested frames never
 // overlap it.
 
+#include "ai/AIstack.h"
 #include "ai/AIstruct.h"
 
 AI_tdst_Node* AI_EvalCateg_Constant(AI_tdst_Node* node);
@@ -62,11 +63,64 @@ AI_tdst_Node* AI_FindBodyEnd(AI_tdst_Node* node);
 void AI_DecodeNodes(AI_tdst_Function* function);
 /// The handler AI_DecodeNodes caches for one fixed-up node.
 AI_tdpfn_Eval AI_DecodedHandler(const AI_tdst_Node& node);
+/// One step through the dispatch table, answering as the cached handlers
+/// do: the end node a status of 7, a dynamic body start the node after its
+/// body.
+AI_tdst_Node* AI_StepThroughTable(AI_tdst_Node* node);
+
+/// The node loop's dispatch for one run of a function: a node of the
+/// function's own list runs through its cached handler when the fix-up
+/// filled them (AI_DecodeNodes), any other node, or a list without them,
+/// through the table. A step answers the next node or a status of 7 or
+/// below.
+class AI_NodeDispatch
+{
+public:
+    explicit AI_NodeDispatch(const AI_tdst_Function* function)
+        : m_First(reinterpret_cast<uintptr_t>(function->pst_Nodes)),
+          m_Handlers(Decoded(function) ? function->ppfn_Handlers : nullptr),
+          m_Span(m_Handlers ? uintptr_t(function->ul_NbNodes) * sizeof(AI_tdst_Node) : 0)
+    {
+    }
+
+    AI_tdst_Node* Step(AI_tdst_Node* node) const
+    {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(node) - m_First;
+        if (at < m_Span) [[likely]]
+            return m_Handlers[at / sizeof(AI_tdst_Node)](node);
+        return AI_StepThroughTable(node);
+    }
+
+private:
+    /// The handlers are filled by the fix-up, which marks the list's first node.
+    static bool Decoded(const AI_tdst_Function* function)
+    {
+        return function->ppfn_Handlers && function->pst_Nodes &&
+               (function->pst_Nodes[0].c_Flags & AI_Cuc_NodeFixedUp);
+    }
+
+    uintptr_t m_First;
+    AI_tdpfn_Eval* m_Handlers;
+    uintptr_t m_Span;
+};
 
 /// The variable at offset of the function instance, room for size bytes
 /// checked (fatal without an instance or outside its buffer); the function
 /// registers are reset, as by an instance variable node.
 uint8_t* AI_FuncInstanceVariable(int32_t offset, uint32_t size);
+/// AI_FuncInstanceVariable for a 4-byte variable, its checks inline: one
+/// that does not pass them goes through the call, which reports it.
+inline uint8_t* AI_FuncInstanceWord(int32_t offset)
+{
+    AI_tdst_Instance* instance = AI_gpst_FuncInstance;
+    if (instance && instance->puc_Variables && offset >= 0 &&
+        uint64_t(uint32_t(offset)) + 4 <= instance->ul_VariableSize) [[likely]]
+    {
+        AI_ResetFuncRegisters();
+        return instance->puc_Variables + offset;
+    }
+    return AI_FuncInstanceVariable(offset, 4);
+}
 /// The handler that runs an instance variable node, a constant node and a
 /// keyword node in one step, for a number variable and constant (integer or
 /// float rows) and the keyword's handler (an arithmetic, bitwise or

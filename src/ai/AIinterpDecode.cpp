@@ -35,6 +35,22 @@ AI_tdst_Node* PushWordConstant(AI_tdst_Node* node)
     return node + 1;
 }
 
+/// An instance variable of a 4-byte type other than an object.
+AI_tdst_Node* PushInstanceWord(AI_tdst_Node* node)
+{
+    uint8_t* variable = AI_FuncInstanceWord(node->l_Param);
+    uint8_t* slot = AI_NextStackSlot();
+    std::memcpy(slot, variable, 4);
+    AI_StackPushed(node->w_Param, variable);
+    return node + 1;
+}
+
+/// A row of a 4-byte type whose value is copied as it is (not an object).
+bool IsPlainWord(int16_t row)
+{
+    return uint16_t(row) < AI_Cul_NbTypeRows && AI_gauc_TypeSizes[row] == 4 && row != AI_Cw_RowObject;
+}
+
 bool IsNumber(int16_t row)
 {
     return row == AI_Cw_RowInt || row == AI_Cw_RowFloat;
@@ -56,10 +72,16 @@ AI_tdpfn_Eval AI_DecodedHandler(const AI_tdst_Node& node)
     if (category == AI_EvalCateg_Keyword) return PartHandler(AI_Cl_PartKeywords, node.w_Param, category);
     if (category == AI_EvalCateg_Function) return PartHandler(AI_Cl_PartFunctions, node.w_Param, category);
     if (category == AI_EvalCateg_Field) return PartHandler(AI_Cl_PartFields, node.w_Param, category);
-    if (category == AI_EvalCateg_Constant && uint16_t(node.w_Param) < AI_Cul_NbTypeRows &&
-        AI_gauc_TypeSizes[node.w_Param] == 4 && node.w_Param != AI_Cw_RowObject)
-        return PushWordConstant;
+    if (category == AI_EvalCateg_Constant && IsPlainWord(node.w_Param)) return PushWordConstant;
+    if (category == AI_EvalCateg_InstanceVar && IsPlainWord(node.w_Param)) return PushInstanceWord;
     return category;
+}
+
+AI_tdst_Node* AI_StepThroughTable(AI_tdst_Node* node)
+{
+    if (node->c_Type == AI_Cuc_RowEndList) return EndOfList(node);
+    if (node->c_Type == AI_Cuc_RowBodyStart) return SkipBody(node);
+    return AI_EvalNode(node);
 }
 
 void AI_DecodeNodes(AI_tdst_Function* function)
@@ -74,7 +96,7 @@ void AI_DecodeNodes(AI_tdst_Function* function)
     for (uint32_t i = 0; i + 2 < count; ++i)
     {
         AI_tdpfn_Eval* h = function->ppfn_Handlers + i;
-        if (h[0] != AI_EvalCateg_InstanceVar || h[1] != PushWordConstant || !IsNumber(nodes[i].w_Param) ||
+        if (h[0] != PushInstanceWord || h[1] != PushWordConstant || !IsNumber(nodes[i].w_Param) ||
             !IsNumber(nodes[i + 1].w_Param))
             continue;
         if (const AI_tdpfn_Eval fused = AI_FusedVarConstKeyword(h[2])) h[0] = fused;

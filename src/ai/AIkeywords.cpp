@@ -265,7 +265,7 @@ AI_tdst_Node* VarConstKeyword(AI_tdst_Node* node)
 {
     if (uint32_t(AI_gi_StackDepth) + 2 > AI_Cul_StackSlots) [[unlikely]]
         return AI_EvalCateg_InstanceVar(node);
-    const uint32_t variable = uint32_t(AI_Word(AI_FuncInstanceVariable(node[0].l_Param, 4)));
+    const uint32_t variable = uint32_t(AI_Word(AI_FuncInstanceWord(node[0].l_Param)));
     push(Scalar{node[0].w_Param, variable}, Scalar{node[1].w_Param, uint32_t(node[1].l_Param)});
     return node + 3;
 }
@@ -461,7 +461,7 @@ AI_tdst_Node* VarConstAssign(AI_tdst_Node* node)
 {
     if (uint32_t(AI_gi_StackDepth) + 2 > AI_Cul_StackSlots) [[unlikely]]
         return AI_EvalCateg_InstanceVar(node);
-    uint8_t* variable = AI_FuncInstanceVariable(node[0].l_Param, 4);
+    uint8_t* variable = AI_FuncInstanceWord(node[0].l_Param);
     store(AI_tdst_StackDesc{node[0].w_Param, variable}, Scalar{node[1].w_Param, uint32_t(node[1].l_Param)});
     return node + 3;
 }

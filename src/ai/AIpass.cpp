@@ -49,11 +49,6 @@ bool TimerLetsRun(float& timer)
     return timer == 0.0f;
 }
 
-void ResetCursor(AI_tdst_Instance* instance, int slot)
-{
-    instance->apst_CurrentNode[slot] = AI_TrackStart(AI_ValueToFunction(instance->aul_TrackFunctions[slot]));
-}
-
 enum class SlotEnd
 {
     Next,
@@ -76,26 +71,46 @@ inline int RunTrack(AI_tdst_Function* function, AI_tdst_Node** cursor, uint32_t 
     return RunNodes(function, cursor, frameBase, stackOffset);
 }
 
+/// The start of the slot's track after a run: the run may have changed the
+/// track, or freed the one that ran (the handle then reads as null).
+inline AI_tdst_Node* SlotStart(const AI_tdst_Instance* instance, int slot)
+{
+    return AI_TrackStart(AI_ValueToFunction(instance->aul_TrackFunctions[slot]));
+}
+
+/// The slots after the first are empty and their timers are not running:
+/// their turn would change nothing.
+inline bool RestIdle(const AI_tdst_Instance* instance)
+{
+    const uint32_t* tracks = instance->aul_TrackFunctions;
+    const float* timers = instance->af_WaitTimers;
+    return ((tracks[1] | tracks[2] | tracks[3] | tracks[4]) == 0) & (timers[1] <= 0.0f) & (timers[2] <= 0.0f) &
+           (timers[3] <= 0.0f) & (timers[4] <= 0.0f);
+}
+
 SlotEnd RunSlot(AI_tdst_Instance* instance, int slot)
 {
+    AI_tdst_Node** const cursor = &instance->apst_CurrentNode[slot];
     for (;;)
     {
+        // ClearSlotState also clears what RunTrack would: the track runs
+        // straight from here.
         ClearSlotState();
         AI_gi_CurrentTrack = slot;
         if (!TimerLetsRun(instance->af_WaitTimers[slot])) return SlotEnd::Next;
         AI_tdst_Function* track = AI_ValueToFunction(instance->aul_TrackFunctions[slot]);
         if (!track) return SlotEnd::Next;
-        const int result = RunTrack(track, &instance->apst_CurrentNode[slot], 0, 0);
-        switch (result)
-        {
-        case AI_Cl_Yield: return SlotEnd::Next;
-        case AI_Cl_StopKeepCursor: return SlotEnd::StopInstance;
-        default: break;
-        }
-        ResetCursor(instance, slot);
+        AI_gppst_CurrentNode = cursor;
+        AI_gpst_CurrentFunction = track;
+        const int result = AI_gb_CompiledMode && track->pfn_CompiledFunction ? track->pfn_CompiledFunction()
+                                                                            : RunNodes(track, cursor, 0, 0);
+        if (result == AI_Cl_Yield) return SlotEnd::Next;
+        if (result == AI_Cl_StopKeepCursor) return SlotEnd::StopInstance;
+        *cursor = SlotStart(instance, slot);
+        if (result == AI_Cl_RunAgain) continue;
         if (result == AI_Cl_StopInstance) return SlotEnd::StopInstance;
         if (result == AI_Cl_AbortPass) return SlotEnd::StopPass;
-        if (result != AI_Cl_RunAgain) return SlotEnd::Next;
+        return SlotEnd::Next;
     }
 }
 
@@ -131,13 +146,24 @@ inline size_t EntryCount(const ARR_tdst_PtrValueTable& table)
     return table.p_Base ? size_t(table.p_End - table.p_Base) : 0;
 }
 
-/// The object of a table entry, null past the end or for a free entry.
-inline OBJ_tdst_GameObject* ObjectAt(const ARR_tdst_PtrValueTable& table, size_t i)
+/// The table's entries as they are now: a script may add objects, and the
+/// table may move as it grows, so a view holds only until the next script
+/// runs.
+struct TableView
 {
-    if (i >= EntryCount(table)) return nullptr;
-    void* p = table.p_Base[i].p;
-    return ARR_IsFreeEntry(p) ? nullptr : static_cast<OBJ_tdst_GameObject*>(p);
-}
+    const ARR_tdst_PtrValueEntry* entries;
+    size_t count;
+
+    explicit TableView(const ARR_tdst_PtrValueTable& table) : entries(table.p_Base), count(EntryCount(table)) {}
+
+    /// The object of an entry, null past the end or for a free entry.
+    OBJ_tdst_GameObject* At(size_t i) const
+    {
+        if (i >= count) return nullptr;
+        void* p = entries[i].p;
+        return ARR_IsFreeEntry(p) ? nullptr : static_cast<OBJ_tdst_GameObject*>(p);
+    }
+};
 
 /// The pass is bound by the latency of the chain table entry, object,
 /// extended data and base data, instance, variables: each link is asked for
@@ -145,21 +171,21 @@ inline OBJ_tdst_GameObject* ObjectAt(const ARR_tdst_PtrValueTable& table, size_t
 /// objects overlap. Reads only what the table lists now.
 constexpr size_t kAheadObject = 12, kAheadRecords = 8, kAheadInstance = 4, kAheadVariables = 1;
 
-void LoadAhead(const ARR_tdst_PtrValueTable& table, size_t i)
+void LoadAhead(const TableView& table, size_t i)
 {
-    if (const OBJ_tdst_GameObject* o = ObjectAt(table, i + kAheadObject)) __builtin_prefetch(o);
-    if (const OBJ_tdst_GameObject* o = ObjectAt(table, i + kAheadRecords))
+    if (const OBJ_tdst_GameObject* o = table.At(i + kAheadObject)) __builtin_prefetch(o);
+    if (const OBJ_tdst_GameObject* o = table.At(i + kAheadRecords))
     {
         __builtin_prefetch(o->pst_Extended);
         __builtin_prefetch(o->pst_Base);
     }
-    if (const OBJ_tdst_GameObject* o = ObjectAt(table, i + kAheadInstance))
+    if (const OBJ_tdst_GameObject* o = table.At(i + kAheadInstance))
         if (const AI_tdst_Instance* instance = AI_InstanceOfObject(o))
         {
             __builtin_prefetch(instance);
             __builtin_prefetch(&instance->puc_Variables);
         }
-    if (const OBJ_tdst_GameObject* o = ObjectAt(table, i + kAheadVariables))
+    if (const OBJ_tdst_GameObject* o = table.At(i + kAheadVariables))
         if (const AI_tdst_Instance* instance = AI_InstanceOfObject(o)) __builtin_prefetch(instance->puc_Variables);
 }
 
@@ -177,10 +203,11 @@ void RefreshZone(OBJ_tdst_GameObject* object)
 /// instead of reading as done.
 void StampTheRest(const ARR_tdst_PtrValueTable& table, uint8_t mark)
 {
-    for (size_t i = 0; i < EntryCount(table); ++i)
+    const TableView view(table);
+    for (size_t i = 0; i < view.count; ++i)
     {
-        if (const OBJ_tdst_GameObject* ahead = ObjectAt(table, i + kAheadObject)) __builtin_prefetch(ahead);
-        if (OBJ_tdst_GameObject* object = ObjectAt(table, i); object && !Stamped(object, mark)) Stamp(object, mark);
+        if (const OBJ_tdst_GameObject* ahead = view.At(i + kAheadObject)) __builtin_prefetch(ahead);
+        if (OBJ_tdst_GameObject* object = view.At(i); object && !Stamped(object, mark)) Stamp(object, mark);
     }
 }
 
@@ -236,21 +263,6 @@ void RunProcedure(AI_tdst_Function* procedure, OBJ_tdst_GameObject* as)
 
 namespace
 {
-/// The handlers are filled by the fix-up, which marks the list's first node.
-inline bool Decoded(const AI_tdst_Function* function)
-{
-    return function->ppfn_Handlers && function->pst_Nodes && (function->pst_Nodes[0].c_Flags & AI_Cuc_NodeFixedUp);
-}
-
-/// One step of the node loop through the dispatch table, answering as the
-/// cached handlers do.
-AI_tdst_Node* StepThroughTable(AI_tdst_Node* node)
-{
-    if (node->c_Type == AI_Cuc_RowEndList) return AI_Status(AI_Cl_EndNode);
-    if (node->c_Type == AI_Cuc_RowBodyStart) return AI_FindBodyEnd(node) + 1;
-    return AI_EvalNode(node);
-}
-
 /// The node loop of a track that runs as nodes.
 int RunNodes(AI_tdst_Function* function, AI_tdst_Node** cursor, uint32_t frameBase, int32_t stackOffset)
 {
@@ -260,20 +272,11 @@ int RunNodes(AI_tdst_Function* function, AI_tdst_Node** cursor, uint32_t frameBa
     if (AI_IsStatus(node)) return AI_Cl_Yield;  // a status left as cursor runs nothing
     AI_gul_SizeLocalStack = frameBase;
     AI_gi_StackOffset = stackOffset;
-    // Nodes of the function's own list run through their cached handlers
-    // (AI_DecodeNodes); any other node, or a list without them, through the
-    // table. Both answer AI_Cl_EndNode at the end node.
-    const uintptr_t first = reinterpret_cast<uintptr_t>(function->pst_Nodes);
-    AI_tdpfn_Eval* const handlers = Decoded(function) ? function->ppfn_Handlers : nullptr;
-    const uintptr_t span = handlers ? uintptr_t(function->ul_NbNodes) * sizeof(AI_tdst_Node) : 0;
+    const AI_NodeDispatch dispatch(function);
     for (;;)
     {
         AI_gppst_CurrentNode = cursor;
-        const uintptr_t at = reinterpret_cast<uintptr_t>(node) - first;
-        if (at < span) [[likely]]
-            node = handlers[at / sizeof(AI_tdst_Node)](node);
-        else
-            node = StepThroughTable(node);
+        node = dispatch.Step(node);
         if (reinterpret_cast<uintptr_t>(node) <= uintptr_t(AI_Cl_EndNode)) break;
     }
     const int result = int(reinterpret_cast<uintptr_t>(node));
@@ -296,25 +299,22 @@ int AI_RunInstance(AI_tdst_Instance* instance)
     // An empty slot only ticks its wait timer: nothing runs between it and
     // the next slot, so the slot state it clears is cleared once, by the next
     // slot that runs or at the end.
-    bool clearAtEnd = false;
     for (int slot = 0; slot < 5; ++slot)
     {
         if (instance->aul_TrackFunctions[slot] == 0)
         {
             TimerLetsRun(instance->af_WaitTimers[slot]);
-            clearAtEnd = true;
             continue;
         }
-        clearAtEnd = false;
         const SlotEnd end = RunSlot(instance, slot);
         if (end == SlotEnd::StopPass) return 0;
         if (end == SlotEnd::StopInstance) return 1;
+        if (slot == 4) return 1;
+        // Read after the run, which may fill a later slot.
+        if (slot == 0 && RestIdle(instance)) break;
     }
-    if (clearAtEnd)
-    {
-        ClearSlotState();
-        AI_gi_CurrentTrack = 4;
-    }
+    ClearSlotState();
+    AI_gi_CurrentTrack = 4;
     return 1;
 }
 
@@ -326,10 +326,12 @@ void AI_RunWorld(WOR_tdst_World* world)
     ARR_tdst_PtrValueTable& table = world->st_EngineTables.st_AI;
     const uint8_t mark = OBJ_PassStampMark(world->aul_FrameCounters[0], kPassStamp);
     // By index: a script may add objects, and the table may move as it grows.
-    for (size_t i = 0; i < EntryCount(table); ++i)
+    for (size_t i = 0;; ++i)
     {
-        LoadAhead(table, i);
-        OBJ_tdst_GameObject* object = ObjectAt(table, i);
+        const TableView view(table);
+        if (i >= view.count) break;
+        LoadAhead(view, i);
+        OBJ_tdst_GameObject* object = view.At(i);
         if (!object || !TakesTurn(object, mark)) continue;
         OBJ_tdst_GameObject* chosen = object;
         while (OBJ_tdst_GameObject* father = UnstampedFather(chosen, mark)) chosen = father;

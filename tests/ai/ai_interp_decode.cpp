@@ -270,4 +270,25 @@ TEST_F(AiInterpDecode, AFusedStepOnAFullStackOrOutsideTheBufferReportsAsTheNodes
     Check({"variable outside the buffer", {{8, kInt, 0, 0x14}, Int(1), Key(kAdd)}, 0, 0.0f, 0, INT64_MIN, true});
 }
 
+TEST_F(AiInterpDecode, AnInstanceVariableOutsideATripleReadsAndReportsAsTheTableDoes)
+{
+    // The variables take 8 bytes: a word at 6 or at -4 is outside them.
+    std::vector<AiNode> full(1024, Int(1));
+    full.push_back(VarA());
+    const Case cases[] = {
+        {"int alone", {VarA()}, 7, 0.0f, 1, 7},
+        {"float alone", {VarB()}, 0, 1.5f, 1, int32_t(Bits(1.5f))},
+        {"two variables", {VarA(), VarB()}, -3, 2.0f, 2, int32_t(Bits(2.0f))},
+        // Not a triple (two constants): the assignment writes through the
+        // reference the variable node pushed, and the variable reads 7.
+        {"assigned through its reference", {VarA(), Int(5), Int(2), Key(kAdd), Key(kAssign), VarA()}, 1, 0.0f, 1, 7},
+        {"last word of the buffer", {{4, kInt, 0, 0x14}}, 0, 2.0f, 1, int32_t(Bits(2.0f))},
+        {"word across the end", {{6, kInt, 0, 0x14}}, 0, 0.0f, 0, INT64_MIN, true},
+        {"word past the end", {{8, kFloat, 0, 0x14}}, 0, 0.0f, 0, INT64_MIN, true},
+        {"negative offset", {{-4, kInt, 0, 0x14}}, 0, 0.0f, 0, INT64_MIN, true},
+        {"full stack", full, 1, 0.0f, 1024, INT64_MIN, true},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
 }  // namespace
