@@ -10,10 +10,12 @@
 
 extern const AI_tdst_CompiledTable kHeroCompiledTable;
 extern const AI_tdst_CompiledTable kCameraCompiledTable;
+extern const AI_tdst_CompiledTable kLevelsCompiledTable;
 
 const AI_tdst_CompiledTable* const AI_gapst_CompiledTables[] = {
     &kHeroCompiledTable,
     &kCameraCompiledTable,
+    &kLevelsCompiledTable,
     &SCR_gst_DemoTable,
     &SCR_gst_DemoEffectsTable,
     &SCR_gst_DemoMoverTable,

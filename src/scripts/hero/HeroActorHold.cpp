@@ -25,6 +25,7 @@
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
+#include "scripts/levels/LVLpulse.h"
 
 using namespace hero;
 
@@ -44,8 +45,7 @@ int32_t Told(OBJ_tdst_GameObject* hero, Vars& v, int32_t plain, int32_t counter)
 
 void Pulse(int32_t kind, float seconds, float strength)
 {
-    Later("fnv_AddTimedPulse", {pending::Ref(ObjectOfKey(kPulseObjectKey)), double(kind), double(seconds),
-                                double(strength), double(strength)});
+    fnv_AddTimedPulse(ObjectOfKey(kPulseObjectKey), kind, seconds, strength, strength);
 }
 
 void Face(OBJ_tdst_GameObject* hero, Vars& v)

@@ -26,6 +26,7 @@
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/levels/LVLpulse.h"
 
 using namespace hero;
 
@@ -148,7 +149,7 @@ namespace hero
 void Pulse(float d, int32_t a, int32_t b)
 {
     g_Refs.Refresh();
-    Later("fnv_AddTimedPulse", {double(g_Refs.pulse), 1, double(d), double(a), double(b)});
+    fnv_AddTimedPulse(AI2C_RefToObject(g_Refs.pulse), 1, d, float(a), float(b));
 }
 
 void DetachUnlessKept(OBJ_tdst_GameObject* hero, Vars& v)

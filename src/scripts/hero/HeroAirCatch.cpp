@@ -28,6 +28,7 @@
 #include "scripts/hero/HeroEdge.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/levels/LVLpulse.h"
 
 using namespace hero;
 
@@ -64,7 +65,7 @@ bool Item(OBJ_tdst_GameObject* hero, int32_t flags)
 
 void Pulse(float seconds, float level)
 {
-    Later("fnv_AddTimedPulse", {pending::Ref(ObjectOfKey(kPulseObject)), 1, seconds, level, level});
+    fnv_AddTimedPulse(ObjectOfKey(kPulseObject), 1, seconds, level, level);
 }
 
 void Mark(const V& at)

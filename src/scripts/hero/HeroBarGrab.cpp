@@ -21,6 +21,7 @@
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroPole.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/levels/LVLpulse.h"
 
 using namespace hero;
 
@@ -62,7 +63,7 @@ void Mark(const MATH_tdst_Vector& at)
 
 void Pulse()
 {
-    Later("fnv_AddTimedPulse", {pending::Ref(ObjectOfKey(kPulseObject)), 1, 0.1, 140.0, 140.0});
+    fnv_AddTimedPulse(ObjectOfKey(kPulseObject), 1, 0.1f, 140.0f, 140.0f);
 }
 
 /// The bar as the grab sees it.

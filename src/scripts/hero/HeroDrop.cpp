@@ -19,6 +19,7 @@
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
 #include "sdk/ERRors/ERRlog.h"
+#include "scripts/levels/LVLpulse.h"
 
 using namespace hero;
 
@@ -148,7 +149,7 @@ void Kaelor_fnv_KnockOffHold(OBJ_tdst_GameObject* obj, float damage)
     // A damage that is not a number or negative takes nothing.
     const float taken = std::isfinite(damage) && damage > 0.0f ? damage : 0.0f;
     if (!v.Get(b_LifeProtected)) v.Set(i_Life, int32_t(std::nearbyint(std::fmax(float(v.Get(i_Life)) - taken, 0.0f))));
-    Later("fnv_AddTimedPulse", {pending::Ref(ObjectOfKey(drop::kPulseObject)), 2, 0.2, 60.0, 40.0});
+    fnv_AddTimedPulse(ObjectOfKey(drop::kPulseObject), 2, 0.2f, 60.0f, 40.0f);
     AI_EvalFunc_OBJDetachFromFather_C(hero);
     AI_EvalFunc_COLChangeActiveZones_C(hero, 19, 0);
     Kaelor_fnv_StartHandTargets(hero, 0, 5.0);

@@ -18,6 +18,7 @@
 #include "scripts/hero/HeroLever.h"
 #include "scripts/hero/HeroProcs.h"
 #include "sdk/ERRors/ERRlog.h"
+#include "scripts/levels/LVLpulse.h"
 
 using namespace hero;
 
@@ -129,7 +130,7 @@ void hero::TakeDamage(OBJ_tdst_GameObject* hero, Vars& v, float damage, const ch
         const float left = std::fmax(float(v.Get(mi_Life)) - damage, 0.0f);
         v.Set(mi_Life, AI_FloatToInt(left));
     }
-    Later("fnv_AddTimedPulse", {double(g_HurtRefs.pulse), 2, 0.2, 60.0, 40.0});
+    fnv_AddTimedPulse(AI2C_RefToObject(g_HurtRefs.pulse), 2, 0.2f, 60.0f, 40.0f);
     const MATH_tdst_Vector pos = PosOf(hero);
     v.Set(mv_FallStartPos, pos);
     v.Set(mf_FallStartZ, pos.z);

@@ -20,6 +20,7 @@
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/pending/SCRpendingObjects.h"
 
 using namespace hero;
 
@@ -60,7 +61,7 @@ bool FacingWall(OBJ_tdst_GameObject* hero)
 /// behaviour or after 0.4 s of pushing the wall.
 bool MayTake(Vars& v, OBJ_tdst_GameObject* object)
 {
-    const int32_t type = Later("IO_Manager_fni_GetObjectType", {pending::Ref(ObjectOfKey(kManagerKey)), pending::Ref(object)});
+    const int32_t type = IO_Manager_fni_GetObjectType(ObjectOfKey(kManagerKey), object);
     if (type == 9) return false;
     if (type == 0 || AI_EvalFunc_AITrackIs_C(2, FunctionOfKey(kPushOffTrack))) return true;
     return v.Get(mb_PushingWall) && AI_EvalFunc_TIMEElapsed_C(v.Get(mf_WallPushTime), 0.4f);

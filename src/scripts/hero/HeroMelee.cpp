@@ -26,6 +26,7 @@
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "sdk/ERRors/ERRlog.h"
+#include "scripts/levels/LVLpulse.h"
 
 using namespace hero;
 
@@ -111,8 +112,8 @@ OBJ_tdst_GameObject* PulseObject()
 
 void Pulses(float seconds, float a)
 {
-    Later("fnv_AddTimedPulse", {pending::Ref(PulseObject()), 0, seconds, a, a});
-    Later("fnv_AddTimedPulse", {pending::Ref(PulseObject()), 1, seconds, 140.0, 140.0});
+    fnv_AddTimedPulse(PulseObject(), 0, seconds, a, a);
+    fnv_AddTimedPulse(PulseObject(), 1, seconds, 140.0f, 140.0f);
 }
 
 void ToCombat()

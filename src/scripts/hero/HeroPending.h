@@ -1,8 +1,10 @@
 #pragma once
-// The hero's procedures that later work writes are recorded stand-ins
-// (pending::Record("Kaelor_...", args)) on the scripts' bridge; other
-// models' procedures and engine functions not built yet are called through
-// scripts/pending/ (SCRpending*.h).
+// The hero's calls that later work replaces are recorded stand-ins
+// (pending::Record(name, args), through Later in HeroGround.h): the surface
+// particles of the Global object, the swing pole's grab, the drive value of
+// the dynamics and the player's second flag. Other models' procedures and
+// engine functions not built yet are called through scripts/pending/
+// (SCRpending*.h).
 
 #include "scripts/pending/SCRpending.h"
 

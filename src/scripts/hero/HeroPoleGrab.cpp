@@ -23,6 +23,7 @@
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroPole.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/levels/LVLpulse.h"
 
 using namespace hero;
 
@@ -113,7 +114,7 @@ bool ChooseHold(OBJ_tdst_GameObject* hero, Vars& v, Pole& p, const MATH_tdst_Vec
     if (atBottom) p.b = 0.0f;
     else if (atTop) p.b = p.length - 2.0f, *time = 0.2f;
     *action = p.flags == kPole ? 248 : 263;
-    Later("fnv_AddTimedPulse", {pending::Ref(ObjectOfKey(kPulseObject)), 1, 0.1, 140.0, 140.0});
+    fnv_AddTimedPulse(ObjectOfKey(kPulseObject), 1, 0.1f, 140.0f, 140.0f);
     return true;
 }
 

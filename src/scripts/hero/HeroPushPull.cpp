@@ -25,6 +25,7 @@
 #include "scripts/hero/HeroLever.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingObjects.h"
+#include "scripts/levels/LVLpulse.h"
 
 using namespace hero;
 
@@ -223,7 +224,7 @@ int Kaelor_Bhv_PushObject()
     if (v.Get(mi_PushDir) != 6)
     {
         const double level = 85.0 * double(v.Get(mf_RumbleLevel));
-        Later("fnv_AddTimedPulse", {pending::Ref(ObjectOfKey(kPulseObjectKey)), 1, 0.1, level, level});
+        fnv_AddTimedPulse(ObjectOfKey(kPulseObjectKey), 1, 0.1f, float(level), float(level));
         v.Set(mf_RumbleLevel, std::max(v.Get(mf_RumbleLevel) - 0.05f * FrameTime(), 0.0f));
     }
     if (v.Get(mf_StickMagnitude) <= kRest || !AI_EvalFunc_ANIChannelIsValid_C(hero, 1))

@@ -26,6 +26,7 @@
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
+#include "scripts/levels/LVLpulse.h"
 
 using namespace hero;
 
@@ -59,7 +60,7 @@ bool IsOfModel(OBJ_tdst_GameObject* o, uint32_t key)
 
 void Pulse(int32_t type, float seconds, float a, float b)
 {
-    Later("fnv_AddTimedPulse", {pending::Ref(AI2C_RefToObject(g_Refs.pulse)), double(type), seconds, a, b});
+    fnv_AddTimedPulse(AI2C_RefToObject(g_Refs.pulse), type, seconds, a, b);
 }
 
 void Particles(const MATH_tdst_Vector& at, int32_t material, const MATH_tdst_Vector& normal)

@@ -21,6 +21,7 @@
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
 #include "scripts/support/ViewCamera.h"
+#include "scripts/support/PulseManager.h"
 
 using namespace hero;
 using herotest::HeroWorld;
@@ -52,7 +53,9 @@ std::unique_ptr<HeroWorld> OnFloor()
 {
     auto w = std::make_unique<HeroWorld>(Model());
     w->room = {HeroWorld::Floor()};
+    w->wordObjects.push_back(leveltest::PulseManager(false));
     w->Load();
+    leveltest::Start(w->Other(leveltest::kManagerKey));
     w->Frame();
     w->Frame(0.6f);
     w->Frame(kFrame);  // the frames after run at the test's frame time
@@ -118,6 +121,8 @@ TEST(HeroAirLanding, TheHeightFallenTheStickAndKDecideTheLanding)
             w->pad.Stick(0, 1);
             for (int i = 0; i < 30; ++i) w->Frame(kFrame);
         }
+        OBJ_tdst_GameObject* manager = w->Other(leveltest::kManagerKey);
+        Pulse_Manager_fnv_Clear(manager);
         FallAndLand(*w, kSecond, c.drop, c.k ? kPlannedFall : kFall);
         Vars v = w->Vars();
         EXPECT_EQ(v.Get(mi_HurtKind), c.death ? 1 : 0) << c.name;
@@ -142,18 +147,10 @@ TEST(HeroAirLanding, TheHeightFallenTheStickAndKDecideTheLanding)
             EXPECT_NE(Slot2(*w), kSecond) << c.name << ": back to movement";
         }
         // Every landing starts with the 0.1 s pulse of 140.
-        const std::vector<pending::Call>& calls = pending::Calls();
-        ASSERT_FALSE(calls.empty()) << c.name;
-        size_t pulses = 0;
-        for (const pending::Call& call : calls)
-            if (call.name == "fnv_AddTimedPulse")
-            {
-                if (++pulses > 1) continue;
-                EXPECT_EQ(call.args[1], 1.0) << c.name << ": type 1";
-                EXPECT_FLOAT_EQ(float(call.args[2]), 0.1f) << c.name;
-                EXPECT_EQ(call.args[3], 140.0) << c.name;
-            }
-        EXPECT_GE(pulses, 2u) << c.name << ": the landing's pulse and its outcome's";
+        const std::vector<leveltest::Queued> q = leveltest::Queue(manager);
+        ASSERT_GE(q.size(), 2u) << c.name << ": the landing's pulse and its outcome's";
+        EXPECT_FLOAT_EQ(q[0].time, 0.1f - kFrame) << c.name;
+        EXPECT_EQ(q[0].strength, 140.0f) << c.name;
         w->pad.Stick(0, 0);
     }
 }
@@ -168,6 +165,8 @@ TEST(HeroAirLanding, AGroundReportWhileRisingIsNoLanding)
     w->Collide();
     // The collision pass stops the speed into the floor: rising again.
     AI_EvalFunc_DYNSetSpeed_C(w->hero, &rising);
+    OBJ_tdst_GameObject* manager = w->Other(leveltest::kManagerKey);
+    Pulse_Manager_fnv_Clear(manager);
     pending::Clear();
     w->Frame(kFrame);
     ASSERT_NE(AI_EvalFunc_COLReportExists_C(w->hero, 64), 0) << "a ground report";
@@ -177,7 +176,7 @@ TEST(HeroAirLanding, AGroundReportWhileRisingIsNoLanding)
     EXPECT_EQ(v.Get(mi_BhvSubState), 1042);
     EXPECT_EQ(Slot2(*w), kSecond);
     EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), kFall);
-    EXPECT_EQ(pending::CountOf("fnv_AddTimedPulse"), 0u);
+    EXPECT_TRUE(leveltest::Queue(manager).empty()) << "no landing pulse";
     // Falling onto the same floor after the top lands.
     const MATH_tdst_Vector top{0, 0, 1};
     AI_EvalFunc_OBJSetPos_C(w->hero, &top);

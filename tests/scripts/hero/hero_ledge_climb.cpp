@@ -53,6 +53,8 @@ std::unique_ptr<HeroWorld> Facing(const Wall& wall)
     block.lineEvents.push_back({1, wall.flags, {-4, y0, wall.height}, {4, y0, wall.height}, {0, 1, 0}});
     w->room = {{{0, 0, 0}, {-4, -4, -0.2f, 4, 4, 0}}, block};
     if (wall.blockedBehind) w->room.push_back({{0, 0, 0}, {-4, y1 - 0.6f, 0, 4, y1 - 0.3f, wall.height + 1}});
+    // The interactive-object manager the edge step asks about an object's type.
+    w->wordObjects.push_back({0xb60024a9u, 0x3d0f0101u, {}});
     w->Load();
     w->Frame(kFrame);
     // Against the wall: the body sphere (radius 0.5) just meets its face.

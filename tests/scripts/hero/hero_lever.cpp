@@ -16,6 +16,7 @@
 #include "scripts/hero/HeroLever.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/support/HeroWorld.h"
+#include "scripts/support/PulseManager.h"
 #include "hero_fight_arena.h"
 #include "hero_tone_bank.h"
 
@@ -60,7 +61,9 @@ struct Room
         HeroWorld::WordObject b{kBoxKey, 0x0d00f103u, std::move(boxWords)};
         b.position = {0, -1.0f, 0};
         w->wordObjects.push_back(b);
+        w->wordObjects.push_back(leveltest::PulseManager(false));
         w->Load();
+        leveltest::Start(w->Other(leveltest::kManagerKey));
         lever = w->Other(kLeverKey);
         box = w->Other(kBoxKey);
         w->Frame(kFrame);
@@ -252,10 +255,16 @@ TEST(HeroPushPull, TheRumbleFadesWhileMovingAndIsFullAgainAfterHalfASecondStill)
     Vars v = r.V();
     // Moving for a second fades the rumble by 0.05.
     r.w->pad.Stick(0, 1);
+    OBJ_tdst_GameObject* manager = r.w->Other(leveltest::kManagerKey);
+    Pulse_Manager_fnv_Clear(manager);
     r.Frames(1);
     ASSERT_EQ(v.Get(mi_PushDir), 4);
     const float start = v.Get(mf_RumbleLevel);
-    EXPECT_NEAR(pending::LastOf("fnv_AddTimedPulse")->args[3], 85.0 * (start + 0.05f * kFrame), 1e-3);
+    const std::vector<leveltest::Queued> q = leveltest::Queue(manager);
+    ASSERT_EQ(q.size(), 1u) << "the frame's pulse";
+    EXPECT_NEAR(q[0].strength, 85.0 * (start + 0.05f * kFrame), 1e-3);
+    EXPECT_EQ(q[0].overlap, q[0].strength);
+    EXPECT_FLOAT_EQ(q[0].time, 0.1f - kFrame);
     r.Frames(60);
     EXPECT_NEAR(v.Get(mf_RumbleLevel), start - 0.05f, 1e-3f);
     const float faded = v.Get(mf_RumbleLevel);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -12,10 +13,12 @@
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
+#include "pc/TIMframe.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
+#include "scripts/support/PulseManager.h"
 
 using namespace hero;
 using herotest::HeroWorld;
@@ -28,7 +31,7 @@ constexpr float kDegree = 0.017453293f;
 
 /// The world with a pole of the size; the first frames run the start-up and
 /// leave the lockout behind.
-std::unique_ptr<HeroWorld> PoleWorld(float size = 0.2f)
+std::unique_ptr<HeroWorld> PoleWorld(float size = 0.2f, bool pulsesRun = false)
 {
     contentkit::HeroModel m;
     for (uint32_t k : {kPoleTrack, kOrient, 0xbb000016u}) m.functionKeys.push_back(k);
@@ -45,7 +48,9 @@ std::unique_ptr<HeroWorld> PoleWorld(float size = 0.2f)
     e.size = size;
     pole.lineEvents = {e};
     w->room = {pole, HeroWorld::Floor()};
+    w->wordObjects.push_back(leveltest::PulseManager(pulsesRun));
     w->Load();
+    leveltest::Start(w->Other(leveltest::kManagerKey));
     w->Frame();
     w->Frame(0.6f);
     return w;
@@ -132,19 +137,21 @@ TEST(HeroPoleGrab, AJumpReachingThePoleNearItsBottomGrabsAtTheBottomWithAPulse)
         Place(*w, {0, 0, c.z}, 90);
         Kaelor_fn_TransitionToAir(w->hero, 59, 0, 0, -2, 0, 0, 0);
         ASSERT_EQ(w->Vars().Get(mi_BhvState), 4);
-        pending::Clear();
+        OBJ_tdst_GameObject* manager = w->Other(leveltest::kManagerKey);
+        const size_t queued = leveltest::Queue(manager).size();
         ASSERT_EQ(Check(*w), 1) << c.z << ": in the air any facing grabs";
         Vars v = w->Vars();
         EXPECT_EQ(v.Get(mai_TransStartAction[0]), 248);
         EXPECT_NEAR(v.Get(mav_TransPos[0]).z, c.hold, 1e-5f) << c.z;
         EXPECT_FLOAT_EQ(v.Get(maf_TransTime[0]), c.z > 2.0f ? 0.2f : 0.1f) << c.z;
-        const auto* pulse = pending::LastOf("fnv_AddTimedPulse");
-        ASSERT_NE(pulse, nullptr);
-        ASSERT_EQ(pulse->args.size(), 5u);
-        EXPECT_EQ(pulse->args[1], 1.0);
-        EXPECT_DOUBLE_EQ(pulse->args[2], 0.1);
-        EXPECT_EQ(pulse->args[3], 140.0);
-        EXPECT_EQ(pulse->args[4], 140.0);
+        // A pulse of 0.1 s (its time less the frame's) of 140 in the queue;
+        // the switch timer untouched.
+        const std::vector<leveltest::Queued> q = leveltest::Queue(manager);
+        ASSERT_EQ(q.size(), queued + 1) << c.z;
+        EXPECT_FLOAT_EQ(q.back().time, std::max(0.1f - TIM_gf_FrameTime, 0.0001f));
+        EXPECT_EQ(q.back().strength, 140.0f);
+        EXPECT_EQ(q.back().overlap, 140.0f);
+        EXPECT_EQ(leveltest::Vars(manager).f_SwitchTimer, 0.0f);
     }
 }
 
@@ -155,5 +162,20 @@ TEST(HeroPoleGrab, NoPoleInReachGrabsNothing)
     EXPECT_EQ(Check(*w), 0);
     EXPECT_EQ(Check(*w, -1), 0) << "each grab its own list: on plain ground none";
     EXPECT_EQ(w->Vars().Get(mo_HeldObject), 0u);
+}
+
+TEST(HeroPoleGrab, TheGrabsPulseDrivesThePadOnTheManagersNextRun)
+{
+    auto w = PoleWorld(0.2f, true);
+    Place(*w, {0, 0, 1.0f}, 90);
+    Kaelor_fn_TransitionToAir(w->hero, 59, 0, 0, -2, 0, 0, 0);
+    w->Frame(herotest::kFrame);
+    Place(*w, {0, 0, 1.0f}, 90);
+    ASSERT_EQ(Check(*w), 1);
+    ASSERT_EQ(leveltest::Queue(w->Other(leveltest::kManagerKey)).size(), 1u);
+    const uint32_t strengths = lvl::g_PadPulse.ul_StrengthCalls;
+    w->Frame(herotest::kFrame);
+    EXPECT_EQ(lvl::g_PadPulse.ul_StrengthCalls, strengths + 1);
+    EXPECT_EQ(lvl::g_PadPulse.l_Strength, 140);
 }
 }  // namespace polegrabtest

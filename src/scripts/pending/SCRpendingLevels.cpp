@@ -1,0 +1,12 @@
+// Recorded stand-ins of the level models' procedures.
+
+#include "scripts/pending/SCRpendingLevels.h"
+
+#include "scripts/pending/SCRpending.h"
+
+using namespace scr::pending;
+
+void Flash_Effect_fnv_ScaleKeys(OBJ_tdst_GameObject* object, float factor)
+{
+    Record("Flash_Effect_fnv_ScaleKeys", {Ref(object), double(factor)});
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The level models' variables files (the pulse manager and the pulse
+// zones), laid out by the models' buffers: each variable on its offset with
+// its type, AI arrays with their dimension word, fillers between.
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "contentkit/AiWriter.h"
+
+namespace contentkit
+{
+enum class LevelLayout
+{
+    PulseManager,
+    PulseZone,
+};
+
+struct LevelModel
+{
+    LevelLayout layout = LevelLayout::PulseManager;
+    /// Initial words by byte offset (the rest are 0): numbers as their bits.
+    /// Dimension words of AI arrays are written by the layout.
+    std::map<uint32_t, uint32_t> initWords;
+    uint32_t initTracks[5] = {0, 0, 0, 0, 0};
+    /// Function key per event number (0: none).
+    std::vector<uint32_t> eventProcs;
+};
+
+/// The variables of the model.
+AiVars LevelVariables(const LevelModel& model);
+}  // namespace contentkit
