@@ -106,10 +106,10 @@ void AI_EvalFunc_VIEWSetViewportSize_C(int32_t index, const MATH_tdst_Vector* si
         WOR_SetViewport(v, v->af_Viewport[0], v->af_Viewport[1], size->x, size->y);
 }
 
-void AI_EvalFunc_VIEWPointToScreen_C(int32_t index, const MATH_tdst_Vector* point, MATH_tdst_Vector* out)
+namespace
 {
-    CAM_tdst_Camera* c = Camera(View(index, 0x30df));
-    if (!c) return;
+void Project(CAM_tdst_Camera* c, const MATH_tdst_Vector* point, MATH_tdst_Vector* out)
+{
     c->pst_CurrentMatrix = &c->st_InverseMatrix;
     MATH_tdst_Vector p;
     GDI_TransformProjectPoints(&p, point, 1, c);
@@ -120,6 +120,25 @@ void AI_EvalFunc_VIEWPointToScreen_C(int32_t index, const MATH_tdst_Vector* poin
     }
     *out = MATH_tdst_Vector{(p.x - c->f_CenterX) / c->f_ViewportWidth + 0.5f,
                             (c->f_CenterY - p.y) / c->f_ViewportHeight + 0.5f, p.z};
+}
+}  // namespace
+
+void AI_EvalFunc_VIEWPointToScreen_C(int32_t index, const MATH_tdst_Vector* point, MATH_tdst_Vector* out)
+{
+    if (CAM_tdst_Camera* c = Camera(View(index, 0x30df))) Project(c, point, out);
+}
+
+void AI_VIEWPointToScreenFromCameraObject(int32_t index, const MATH_tdst_Vector* point, MATH_tdst_Vector* out)
+{
+    WOR_tdst_View* view = View(index, 0x30df);
+    auto* d = view ? static_cast<GDI_tdst_DisplayData*>(view->pst_Display) : nullptr;
+    if (!d) return;
+    Update(view);
+    const CAM_tdst_Camera kept = d->st_Camera;
+    CAM_SetFromObjectMatrix(d, &view->st_Matrix);
+    CAM_ComputeViewMatrix(&d->st_Camera);
+    Project(&d->st_Camera, point, out);
+    d->st_Camera = kept;
 }
 
 void AI_EvalFunc_VIEWScreenToPoint_C(int32_t index, const MATH_tdst_Vector* screen, MATH_tdst_Vector* out)

@@ -23,9 +23,14 @@ void AI_EvalFunc_VIEWSetFocaleBlend_C(int32_t view, float from, float to);
 void AI_EvalFunc_VIEWSetViewportPos_C(int32_t view, const MATH_tdst_Vector* position);
 void AI_EvalFunc_VIEWSetViewportSize_C(int32_t view, const MATH_tdst_Vector* size);
 /// Normalised screen position of a world point: x 0..1 left to right, y 0..1
-/// bottom to top, z 1/depth; behind a perspective camera 2^31 each. Out is
+/// top to bottom, z 1/depth; behind a perspective camera 2^31 each. Out is
 /// not written without a display.
 void AI_EvalFunc_VIEWPointToScreen_C(int32_t view, const MATH_tdst_Vector* point, MATH_tdst_Vector* out);
+/// As AI_EvalFunc_VIEWPointToScreen_C, through the view's camera object as
+/// it stands now: the display's camera keeps the placement of the last
+/// display pass, so a script that turns the camera and measures in the same
+/// frame reads through this. The display's camera is left as it was.
+void AI_VIEWPointToScreenFromCameraObject(int32_t view, const MATH_tdst_Vector* point, MATH_tdst_Vector* out);
 /// The world point under a normalised screen position (x, y, depth).
 void AI_EvalFunc_VIEWScreenToPoint_C(int32_t view, const MATH_tdst_Vector* screen, MATH_tdst_Vector* out);
 /// 1 when the object lies outside the view's view volume.

@@ -244,8 +244,9 @@ void Camera_fnv_ChooseNearestDirection(OBJ_tdst_GameObject* camera, int32_t* out
 /// Places direction 0..7 (mode 0 the zone's, 1 the combat trajectory); it
 /// always accepts, shortening the trajectory before an obstacle.
 void Camera_fnb_PlaceAtAngle(OBJ_tdst_GameObject* camera, int32_t* out, int32_t index, int32_t mode, int32_t store);
-/// mf_HeadFocal (only while -1): the widest focale step that shows the
-/// hero's head point at most 0.05 above the screen's bottom; the focale and
+/// mf_HeadFocal (only while -1): with the camera turned to the hero's eyes,
+/// the focale step above the first one (going down by 0.05) that puts the
+/// top of the head within 0.05 of the screen's top edge; the focale and
 /// sight are restored.
 void Camera_fnv_ComputeHeadFocal(OBJ_tdst_GameObject* camera);
 /// The zone's aim-point offset (with a zone, a tracked actor and a non-null

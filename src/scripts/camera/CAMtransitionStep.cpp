@@ -349,7 +349,9 @@ void Camera_fnv_ComputeHeadFocal(OBJ_tdst_GameObject* camera)
         f -= 0.05f;
         AI_EvalFunc_VIEWSetFocale_C(0, f);
         MATH_tdst_Vector screen{0.0f, 0.0f, 0.0f};
-        AI_EvalFunc_VIEWPointToScreen_C(0, &top, &screen);
+        // Through the camera as just turned: the display's camera still
+        // stands where the last frame left it.
+        AI_VIEWPointToScreenFromCameraObject(0, &top, &screen);
         if (screen.y <= 0.05f) break;
     }
     AI_EvalFunc_VIEWSetFocale_C(0, c.mf_SavedFocal);

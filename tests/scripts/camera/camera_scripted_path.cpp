@@ -17,7 +17,9 @@
 #include "ai/AIpass.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFcontrol.h"
+#include "ai/functions/AIFfactory.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjhierarchy.h"
@@ -189,6 +191,26 @@ TEST(ScriptedPath, ASaveRequestWhilePlayingCountsItSeenForGood)
     AI_EvalFunc_MSGSendId_C(s.p, 7, 1);
     s.host->Frame();
     EXPECT_EQ(s.P().mi_SavedWord, 0x207);
+}
+
+TEST(ScriptedPath, ARemovedCopySavesItsWord)
+{
+    // A path made at run time (a copy of the loaded one, started up by the
+    // duplication) is freed when destroyed; its removal event, registered by
+    // its restore, saves its word: armed by its auto start, not seen.
+    Words w = PathWords();
+    w.I(offsetof(PathVars, mb_AutoStart), 1).I(offsetof(PathVars, mi_AutoStartMode), 2);
+    PathScene s(w);
+    ASSERT_EQ(AI_EvalFunc_FACTLoadKey_C(int32_t(kRecordKey)), 0) << "nothing saved yet";
+    const V at{2, 3, 0};
+    OBJ_tdst_GameObject* copy = AI_EvalFunc_OBJDuplicate_C(s.p, &at, s.p);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(s.P(copy).mb_Armed, 1);
+    EXPECT_EQ(AI_EvalFunc_FACTLoadKey_C(int32_t(kRecordKey)), 0);
+    AI_EvalFunc_OBJ_Destroy_C(copy);
+    ASSERT_EQ(AI_EvalFunc_FACTLoadKey_C(int32_t(kRecordKey)), 1);
+    EXPECT_EQ(AI_EvalFunc_FACTGetInteger_C(), 4);
+    s.host->Frame();
 }
 
 TEST(ScriptedPath, ASkipIsRefusedForASecondThenTellsTheStarter)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -38,9 +39,11 @@ constexpr uint32_t kZoneKey = 0x3d00f001u, kFocusKey = 0x3d00f002u, kTargetObjec
 /// zone's focus object a focus zone 10 m ahead; the hero able to look.
 struct TransitionScene
 {
-    explicit TransitionScene(int32_t zoneType = 4, std::function<void(CameraHost&)> content = {})
+    explicit TransitionScene(int32_t zoneType = 4, std::function<void(CameraHost&)> content = {},
+                             bool withScreen = false, Words focus = Words().F(offsetof(ZoneVars, mf_Focale), 0.9f),
+                             V focusAt = {0, 10, 0})
     {
-        host = std::make_unique<CameraHost>();
+        host = std::make_unique<CameraHost>(withScreen);
         host->camera.I(offsetof(CameraVars, mi_RequestedMode), 1);
         host->AddZone(kZoneKey, Words()
                                     .I(offsetof(ZoneVars, mi_ZoneType), zoneType)
@@ -49,7 +52,7 @@ struct TransitionScene
                                     .F(offsetof(ZoneVars, mf_Focale), 1.2f)
                                     .O(offsetof(ZoneVars, mo_FocusObject), kFocusKey),
                       {0, -10, 2});
-        host->AddZone(kFocusKey, Words().F(offsetof(ZoneVars, mf_Focale), 0.9f), {0, 10, 0}, true);
+        host->AddZone(kFocusKey, focus, focusAt, true);
         if (content) content(*host);
         host->Load();
         cam = host->cameraObject;
@@ -253,5 +256,66 @@ TEST(CameraTransition, AnOppositeStartSightIsTurnedAway)
         s.Frame();
         const V start = AI_EvalFunc_MATHNormalizeVector_C(&k.sight);
         EXPECT_NEAR(Angle(start, s.C().mv_StartSight), k.turn, 1e-4f) << k.sight.x << ", " << k.sight.y;
+    }
+}
+
+TEST(CameraTransition, TheTargetCameraMeasuresTheHeadFocaleLookingAtTheHero)
+{
+    // Kind 5 ends on the focus zone looking at its look-at object (or at the
+    // hero without one); the head focale is then measured with the camera
+    // turned to the hero's eyes, in that frame, through view 0 (640 x 480):
+    // the last 0.05 step above the focale that puts the top of the head
+    // 0.05 below the screen's top edge.
+    const struct
+    {
+        const char* what;
+        V focus;
+        bool lookAside;
+    } cases[] = {
+        {"10 m off, at the hero", {0, 10, 0}, false},
+        {"10 m off, looking aside", {0, 10, 0}, true},
+        {"4 m off, looking aside", {1, 4, 0.5f}, true},
+    };
+    constexpr uint32_t kAsideKey = 0x3d00f0a1u;
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        Words focus;
+        focus.F(offsetof(ZoneVars, mf_Focale), 0.9f);
+        if (k.lookAside) focus.O(offsetof(ZoneVars, mo_LookAtObject), kAsideKey);
+        TransitionScene s(
+            4,
+            [&](CameraHost& h) {
+                h.cameraStart = true;
+                h.camera.F(offsetof(CameraVars, mf_DefaultFocale), 1.2f);
+                h.AddObject(kAsideKey, 64, Words());
+            },
+            true, focus, k.focus);
+        const V aside{6, 2, 1};
+        AI_EvalFunc_OBJSetPos_C(s.host->world.Other(kAsideKey), &aside);
+        ASSERT_EQ(AI_EvalFunc_VIEWGetCamera_C(0), s.cam);
+        Camera_fnv_StartReturnView(s.cam, 0, 0, 5, 0);
+        s.RunKind();
+        ASSERT_TRUE(s.host->SlotRuns(2, kTargetCameraKey));
+        const V at = cam::PosOf(s.cam), hero = s.C().mv_HeroPosition;
+        // The measure put the sight and the focale back.
+        const V sight = cam::SightOf(s.cam), anchor = s.C().mv_LookAnchorSight;
+        EXPECT_NEAR(sight.x, anchor.x, 1e-5f);
+        EXPECT_NEAR(sight.y, anchor.y, 1e-5f);
+        EXPECT_NEAR(sight.z, anchor.z, 1e-5f);
+        EXPECT_EQ(AI_EvalFunc_VIEWGetFocale_C(0), s.C().mf_SavedFocal);
+        // The head's top (1.85 up) against the sight to the eyes (1.45 up):
+        // its height over depth r in that view; a 4:3 screen of horizontal
+        // angle F shows it 0.45 of the height above the centre when
+        // tan(F / 2) = r / 0.675.
+        const V eye{hero.x - at.x, hero.y - at.y, hero.z + 1.45f - at.z},
+            top{hero.x - at.x, hero.y - at.y, hero.z + 1.85f - at.z};
+        const V f = AI_EvalFunc_MATHNormalizeVector_C(&eye);
+        const V upish{-f.z * f.x, -f.z * f.y, 1.0f - f.z * f.z};
+        const V u = AI_EvalFunc_MATHNormalizeVector_C(&upish);
+        const float r = (top.x * u.x + top.y * u.y + top.z * u.z) / (top.x * f.x + top.y * f.y + top.z * f.z);
+        const float edge = 2.0f * std::atan(r / 0.675f);
+        EXPECT_GT(s.C().mf_HeadFocal, edge);
+        EXPECT_LE(s.C().mf_HeadFocal, edge + 0.05f + 1e-4f);
     }
 }
