@@ -447,17 +447,20 @@ TEST(HeroHang, AShimmyTurnsACornerOfAQuarterTurnOnlyWithTheSideClearAndStopsAtSh
     // The edge's right end (x = -0.45) is within reach of the hands (the kit
     // shimmy does not move the hero); the next edge joined there turns by the
     // angle about z from the way the hero moves (-x), positive toward -y,
-    // round the block's side. A block beyond the corner stops the side ray.
+    // round the block's side. A block beyond the corner stops the side ray;
+    // one beside the block's side leaves no room for the body there.
     const struct
     {
         const char* name;
         float turn;
         bool blocked;
         bool corner;
+        bool crowded = false;  ///< a block where the body would hang round the corner
     } cases[] = {
         {"a quarter turn round the side", 1.570796f, false, true},
         {"60 degrees", 1.047198f, false, true},
         {"a quarter turn, the side blocked", 1.570796f, true, false},
+        {"a quarter turn, no room round the corner", 1.570796f, false, false, true},
         {"100 degrees: too sharp", 1.745329f, false, false},
     };
     for (const auto& c : cases)
@@ -467,6 +470,7 @@ TEST(HeroHang, AShimmyTurnsACornerOfAQuarterTurnOnlyWithTheSideClearAndStopsAtSh
         const contentkit::Vec3 far{end[0] - 2.0f * std::cos(c.turn), -2.0f * std::sin(c.turn), 3};
         ledge.more = {herotest::Segment(end, far, 0x1, {-std::sin(c.turn), std::cos(c.turn), 0})};
         if (c.blocked) ledge.boxes = {{{0, 0, 0}, {-1.3f, -0.5f, 0.5f, -0.9f, 1.5f, 3.5f}}};
+        if (c.crowded) ledge.boxes = {{{0, 0, 0}, {-1.2f, -2.2f, 0.5f, -0.6f, -1.2f, 2.6f}}};
         Hanging h = HangFrom(ledge);
         ASSERT_EQ(Slot2(*h.w), kHang) << c.name;
         h.Step(5);
