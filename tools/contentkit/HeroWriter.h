@@ -36,6 +36,9 @@ struct HeroAction
     /// The first item's transitions (requested action, started action,
     /// flags, blend).
     std::vector<ActionTransition> transitions{};
+    /// The first item also plays its tracks on blend channel 1 (the hero
+    /// object then has the eight channels).
+    bool blendChannel = false;
 };
 
 struct HeroModel
