@@ -177,6 +177,9 @@ Gao HeroGao(const HeroModel& model, uint32_t instanceKey)
     {
         g.identity |= kAnimated;
         g.actionKitKey = model.kitKey;
+        constexpr uint32_t kEightChannels = 0x10000000;
+        for (const HeroAction& a : model.actions)
+            if (a.blendChannel) g.identity |= kEightChannels;
         if (model.skeleton)
         {
             g.animWords[2] = kHeroSkeletonKey;
@@ -212,7 +215,7 @@ std::vector<std::pair<uint32_t, std::string>> HeroActionKitFiles(const HeroModel
         const uint32_t listKey = model.kitKey + (a.code.empty() ? 0x20000u + a.frames : 0x30000u + a.number);
         entries[a.number] = actionKey;
         ActionItem item;
-        item.lists = {listKey, 0, 0, 0, 0, 0, 0, 0};
+        item.lists = {listKey, a.blendChannel ? listKey : 0, 0, 0, 0, 0, 0, 0};
         item.flags = a.flags;
         item.extra = a.nextKey;
         item.transitions = a.transitions;

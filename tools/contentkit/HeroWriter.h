@@ -43,6 +43,9 @@ struct HeroAction
     /// code has a list of its own.
     std::vector<TrackEvent::Node> code{};
     uint16_t codeFrame = 0;
+    /// The first item also plays its tracks on blend channel 1 (the hero
+    /// object then has the eight channels).
+    bool blendChannel = false;
 };
 
 struct HeroModel

@@ -13,6 +13,7 @@
 #include "ai/functions/AIFcolreport.h"
 #include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFcontrol.h"
+#include "ai/functions/AIFdynforces.h"
 #include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFobjposition.h"
 #include "engine/OBJects/OBJgameobject.h"
@@ -49,10 +50,11 @@ contentkit::HeroModel Model()
     return m;
 }
 
-std::unique_ptr<HeroWorld> OnFloor()
+std::unique_ptr<HeroWorld> OnFloor(const std::vector<Box>& more = {})
 {
     auto w = std::make_unique<HeroWorld>(Model());
     w->room = {HeroWorld::Floor()};
+    w->room.insert(w->room.end(), more.begin(), more.end());
     w->wordObjects.push_back(leveltest::PulseManager(false));
     w->Load();
     leveltest::Start(w->Other(leveltest::kManagerKey));
@@ -244,6 +246,67 @@ TEST(HeroAirLanding, StepsWhereTheTwoAirborneBehavioursPart)
         ASSERT_EQ(w->Vars().Get(mi_BhvState), 18) << std::hex << key;
         const bool set = (AI_EvalFunc_COLGetFilterMask_C(w->hero) & 0x200) != 0;
         EXPECT_EQ(set, key == kSecond) << std::hex << key;
+    }
+}
+
+TEST(HeroAirLanding, AWallMetInTheSecondBehaviourStopsTheSlideUnlessTheFallIsLongPlannedOrOnMaterial54)
+{
+    // The hero runs off a high ledge (the fall check leaves it the sliding
+    // friction (3, 3, 0)), falls clear of a wall 0.6 m away (+x), then
+    // against it after the drop. Only a wall met less than 6 m down, without
+    // K and not of the material 54 stops the slide; the air behaviour does
+    // the same.
+    const struct
+    {
+        const char* name;
+        uint32_t key;
+        float drop;
+        int32_t action;
+        uint32_t material;
+        bool stops;
+    } cases[] = {
+        {"second, 2 m", kSecond, 2.0f, kFall, 1, true},
+        {"second, 5.9 m", kSecond, 5.9f, kFall, 1, true},
+        {"second, 6.1 m", kSecond, 6.1f, kFall, 1, false},
+        {"second, with K", kSecond, 2.0f, kPlannedFall, 1, false},
+        {"second, material 54", kSecond, 2.0f, kFall, 54, false},
+        {"air, 2 m", kAir, 2.0f, kFall, 1, true},
+        {"air, 6.1 m", kAir, 6.1f, kFall, 1, false},
+    };
+    for (const auto& c : cases)
+    {
+        Box wall{{0, 0, 0}, {0.6f, -5, 0, 1.6f, 5, 25}};
+        wall.materialId = c.material;
+        auto w = OnFloor({wall});
+        ViewCamera camera;
+        // Running (along -y, beside the wall), then off a ledge 20 m up.
+        w->pad.Stick(0, 1);
+        for (int i = 0; i < 30; ++i) w->Frame(kFrame);
+        ASSERT_EQ(w->Vars().Get(mi_Gait), 2) << c.name;
+        const MATH_tdst_Vector high{0, 0, 20};
+        AI_EvalFunc_OBJSetPos_C(w->hero, &high);
+        w->Frame(kFrame);
+        ASSERT_EQ(w->Vars().Get(mi_BhvState), 4) << c.name;
+        w->pad.Release();
+        MATH_tdst_Vector f;
+        AI_EvalFunc_DYNGetFriction_C(w->hero, &f);
+        ASSERT_EQ(f.x, 3.0f) << c.name;
+        IntoTheAir(*w, c.key, 20.0f, c.action);
+        w->Collide();
+        w->Frame(kFrame);
+        const MATH_tdst_Vector at{0.2f, 0, 20.0f - c.drop}, into{2, 0, -1};
+        AI_EvalFunc_OBJSetPos_C(w->hero, &at);
+        AI_EvalFunc_DYNSetSpeed_C(w->hero, &into);
+        w->Collide();
+        ASSERT_TRUE(AI_EvalFunc_COLReportExists_C(w->hero, 128)) << c.name;
+        ASSERT_FALSE(AI_EvalFunc_COLReportExists_C(w->hero, 64)) << c.name;
+        AI_EvalFunc_DYNGetFriction_C(w->hero, &f);
+        ASSERT_EQ(f.x, 3.0f) << c.name << ": still sliding before the wall";
+        w->Frame(kFrame);
+        AI_EvalFunc_DYNGetFriction_C(w->hero, &f);
+        EXPECT_EQ(f.x, c.stops ? 0.0f : 3.0f) << c.name;
+        EXPECT_EQ(f.y, c.stops ? 0.0f : 3.0f) << c.name;
+        EXPECT_EQ(Slot2(*w), c.key) << c.name;
     }
 }
 }  // namespace

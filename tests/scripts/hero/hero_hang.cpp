@@ -45,6 +45,10 @@ struct Ledge
     uint32_t flags = 0x1;
     bool walled = false;
     uint32_t soundValue = 0;  ///< not 0: the edge's value
+    /// Further line events of the block (in the block's frame, whose edge
+    /// runs at (x, 0, 3)) and further boxes of the room.
+    std::vector<contentkit::LineEventElement> more{};
+    std::vector<HeroWorld::RoomBox> boxes{};
 };
 
 struct Hanging
@@ -86,7 +90,8 @@ Hanging HangFrom(const Ledge& l)
     w.model.freeRoot = true;
     for (uint16_t a : {48, 54, 69, 70, 121, 150, 146, 147, 371})
         w.model.actions.push_back({a, 6, 0, 0, false});
-    for (uint16_t a : {123, 124, 125, 129, 134, 135, 136, 137, 138}) w.model.actions.push_back({a});
+    for (uint16_t a : {123, 124, 125, 129, 130, 131, 134, 135, 136, 137, 138, 139, 140, 141})
+        w.model.actions.push_back({a});
     w.model.actions.push_back({kClimbUp, 10, 0, 0, false});
     w.model.initWords[mb_Active.offset] = 1;
     w.model.initWords[mb_InputEnabled.offset] = 1;
@@ -96,7 +101,9 @@ Hanging HangFrom(const Ledge& l)
     block.lineEvents.push_back({1, l.flags, {l.x0, 0, 3}, {l.x1, 0, 3}, {0, 1, 0}});
     block.lineEvents.back().hasValue = l.soundValue != 0;
     block.lineEvents.back().value = l.soundValue;
+    block.lineEvents.insert(block.lineEvents.end(), l.more.begin(), l.more.end());
     w.room = {{{0, 0, 0}, {-5, -5, -0.2f, 5, 5, 0}}, block};
+    w.room.insert(w.room.end(), l.boxes.begin(), l.boxes.end());
     if (l.walled) w.room.push_back({{0, -1, 3}, {-2, -0.3f, 0.2f, 2, 0, 2}});
     w.Load();
     h.camera = std::make_unique<ViewCamera>();
@@ -429,6 +436,49 @@ TEST(HeroHangEdges, TheJunctionPointStopsTheInsetBeforeTheNextEdgeOrAtTheEnd)
         EXPECT_NEAR(out.x, c.x, 1e-4f) << c.name;
         EXPECT_NEAR(out.y, 0.0f, 1e-4f) << c.name;
         EXPECT_NEAR(out.z, 0.0f, 1e-4f) << c.name;
+    }
+}
+}  // namespace hangtest
+
+namespace hangtest
+{
+TEST(HeroHang, AShimmyTurnsACornerOfAQuarterTurnOnlyWithTheSideClearAndStopsAtSharperOnes)
+{
+    // The edge's right end (x = -0.45) is within reach of the hands (the kit
+    // shimmy does not move the hero); the next edge joined there turns by the
+    // angle about z from the way the hero moves (-x), positive toward -y,
+    // round the block's side. A block beyond the corner stops the side ray;
+    // one beside the block's side leaves no room for the body there.
+    const struct
+    {
+        const char* name;
+        float turn;
+        bool blocked;
+        bool corner;
+        bool crowded = false;  ///< a block where the body would hang round the corner
+    } cases[] = {
+        {"a quarter turn round the side", 1.570796f, false, true},
+        {"60 degrees", 1.047198f, false, true},
+        {"a quarter turn, the side blocked", 1.570796f, true, false},
+        {"a quarter turn, no room round the corner", 1.570796f, false, false, true},
+        {"100 degrees: too sharp", 1.745329f, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        Ledge ledge{-0.45f, 2.0f};
+        const contentkit::Vec3 end{-0.45f, 0, 3};
+        const contentkit::Vec3 far{end[0] - 2.0f * std::cos(c.turn), -2.0f * std::sin(c.turn), 3};
+        ledge.more = {herotest::Segment(end, far, 0x1, {-std::sin(c.turn), std::cos(c.turn), 0})};
+        if (c.blocked) ledge.boxes = {{{0, 0, 0}, {-1.3f, -0.5f, 0.5f, -0.9f, 1.5f, 3.5f}}};
+        if (c.crowded) ledge.boxes = {{{0, 0, 0}, {-1.2f, -2.2f, 0.5f, -0.6f, -1.2f, 2.6f}}};
+        Hanging h = HangFrom(ledge);
+        ASSERT_EQ(Slot2(*h.w), kHang) << c.name;
+        h.Step(5);
+        Push(*h.w, kRight);
+        h.Step(3);
+        Vars v = h.V();
+        EXPECT_EQ(h.Action(), c.corner ? v.Get(mi_HangCornerActR1) : kIdle) << c.name;
+        EXPECT_EQ(Slot2(*h.w), kHang) << c.name;
     }
 }
 }  // namespace hangtest

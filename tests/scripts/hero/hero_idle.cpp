@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
+#include "ai/functions/AIFaction.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
 
@@ -85,4 +87,66 @@ TEST(HeroReactions, ARowWithOneActionAlwaysGivesItAndAnEmptyRowNone)
     EXPECT_EQ(v.Get(i_ReactionColB), 7);
 }
 
+}  // namespace
+
+namespace
+{
+/// A standing hero whose standing and idle actions play once in six frames.
+std::unique_ptr<HeroWorld> Idling(int32_t life)
+{
+    auto w = std::make_unique<HeroWorld>();
+    w->model.actions = {{0}, {1, 6, 0, 0, false}, {59}, {523}, {524}};
+    w->model.initWords[mb_Active.offset] = 1;
+    w->model.initWords[mb_InputEnabled.offset] = 1;
+    w->model.initWords[mk_FactoryKey.offset] = kNoKey;
+    for (uint16_t a : {24, 25, 29, 37, 38, 39, 40}) w->model.actions.push_back({a, 6, 0, 0, false});
+    w->room = {{{0, 0, 0}, {-5, -5, -0.2f, 5, 5, 0}}};
+    w->Load();
+    w->Frame();
+    w->Vars().Set(i_Life, life);
+    return w;
+}
+
+struct Play
+{
+    int32_t step, repeat, action;
+    bool operator==(const Play&) const = default;
+};
+
+TEST(HeroIdle, TheSequenceStepsThroughItsRepeatsAndAWeakHeroSkipsToTheTiredStep)
+{
+    // Set 3 is 1, 24, 38, 37 played 1, 2, 1 and 0 times: a repeat count of
+    // 0 still plays once. Under 25 life the first pass goes from the
+    // standing step to step 2 with the tired action 29.
+    const struct
+    {
+        int32_t life;
+        std::vector<Play> plays;
+    } cases[] = {
+        {100, {{0, 0, 1}, {1, 0, 24}, {1, 1, 24}, {2, 0, 38}, {3, 0, 37}}},
+        {25, {{0, 0, 1}, {1, 0, 24}, {1, 1, 24}, {2, 0, 38}, {3, 0, 37}}},
+        {24, {{0, 0, 1}, {2, 0, 29}, {3, 0, 37}}},
+    };
+    for (const auto& c : cases)
+    {
+        auto w = Idling(c.life);
+        Kaelor_fnv_SetIdleSet(w->hero, 3);
+        Vars v = w->Vars();
+        std::vector<Play> seen;
+        for (int i = 0; i < 600 && (seen.empty() || seen.back().action != 37); ++i)
+        {
+            w->Animate();
+            w->Frame();
+            const Play p{v.Get(i_IdleStep), v.Get(i_IdleRepeat), AI_EvalFunc_ACTGetAction_C(w->hero)};
+            if (seen.empty() || !(seen.back() == p)) seen.push_back(p);
+        }
+        ASSERT_EQ(seen.size(), c.plays.size()) << "life " << c.life;
+        for (size_t i = 0; i < seen.size(); ++i)
+        {
+            EXPECT_EQ(seen[i].step, c.plays[i].step) << "life " << c.life << " play " << i;
+            EXPECT_EQ(seen[i].repeat, c.plays[i].repeat) << "life " << c.life << " play " << i;
+            EXPECT_EQ(seen[i].action, c.plays[i].action) << "life " << c.life << " play " << i;
+        }
+    }
+}
 }  // namespace

@@ -44,6 +44,8 @@ struct Ledge
     uint32_t joined = 0;
     bool wallAtEnd = false;  ///< a block beside the end at x < -3
     bool hangAbove = false;  ///< a hang edge 2.6 m above, 0.5 m in front
+    /// Flags not 0: a piece of line event (a beam) on a thin box of its own.
+    contentkit::LineEventElement piece{};
 };
 
 struct OnLedge
@@ -100,6 +102,12 @@ OnLedge PutOnLedge(const Ledge& l)
         Box shelf{{0, 0, 0}, {-1, -0.5f, 2.4f, 1, 0.3f, 2.6f}};
         shelf.lineEvents = {Segment({1, -0.5f, 2.6f}, {-1, -0.5f, 2.6f}, 0x1, {0, 1, 0})};
         r.w->room.push_back(shelf);
+    }
+    if (l.piece.flags)
+    {
+        Box beam{{0, 0, 0}, {l.piece.p0[0] - 0.1f, l.piece.p0[1], -0.2f, l.piece.p1[0] + 0.1f, l.piece.p1[1], 0}};
+        beam.lineEvents = {l.piece};
+        r.w->room.push_back(beam);
     }
     for (uint32_t key : {0xbb0000d9u, 0xbb0000dau, 0xbb0000ddu}) r.w->markers.push_back({key});
     r.w->Load();
@@ -270,5 +278,91 @@ TEST(HeroNarrowLedge, TheAttackAndTheDropButtonHandOver)
         EXPECT_EQ(v.Get(mafn_TransNext[0]), AI_ResolveKey('\'', kHang));
         EXPECT_EQ(v.Get(mi_BhvState), 7);
     }
+}
+}  // namespace narrowledgetest
+
+namespace narrowledgetest
+{
+/// The pad's stick for a turn of the hero (0 along its sight, positive to
+/// its right) while the camera looks where the hero looks (-y).
+void Push(HeroWorld& w, float angle)
+{
+    w.pad.Stick(std::sin(angle), std::cos(angle));
+}
+
+TEST(HeroNarrowLedge, TheStickPulledBackStepsOntoABeamEndingBesideTheHero)
+{
+    // A beam piece runs from the hero's spot on the ledge (x = 1) back
+    // toward the wall (+y) unless said otherwise; the stick turns the hero.
+    constexpr float kX = 1.0f;
+    const struct
+    {
+        const char* name;
+        uint32_t flags;      ///< the piece's flags (0: no piece)
+        float startY;        ///< where the piece starts, behind the hero
+        float angle;         ///< the stick's turn from the hero's sight
+        bool steps;
+    } cases[] = {
+        {"straight back onto a beam", 0x400, 0.0f, 3.141593f, true},
+        {"back and a little left onto a beam of the other flag", 0x80000, 0.0f, -2.5f, true},
+        {"back 135 degrees: not yet", 0x400, 0.0f, 2.30f, false},
+        {"back onto a piece of ledge flags: no beam", 0x2, 0.0f, 3.141593f, false},
+        {"a beam starting 0.35 m behind: out of reach", 0x400, 0.35f, 3.141593f, false},
+        {"no piece", 0, 0.0f, 3.141593f, false},
+    };
+    for (const auto& c : cases)
+    {
+        Ledge ledge{kX};
+        if (c.flags) ledge.piece = Segment({kX, c.startY, 0}, {kX, 3, 0}, c.flags, {1, 0, 0});
+        OnLedge l = PutOnLedge(ledge);
+        l.Step(2);
+        Push(*l.w, c.angle);
+        l.Step(4);
+        Vars v = l.V();
+        if (!c.steps)
+        {
+            EXPECT_EQ(Slot2(*l.w), kNarrow) << c.name;
+            continue;
+        }
+        EXPECT_EQ(Slot2(*l.w), kOrient) << c.name;
+        EXPECT_EQ(v.Get(mai_TransStartAction[0]), 329) << c.name;
+        EXPECT_EQ(v.Get(mafn_TransNext[0]), AI_ResolveKey('\'', 0x057cca46u)) << c.name << ": on to the beam walk";
+        const MATH_tdst_Vector to = v.Get(mav_TransPos[0]);
+        EXPECT_NEAR(to.x, kX, 0.05f) << c.name;
+        EXPECT_NEAR(to.y, c.startY + 0.5f, 0.05f) << c.name << ": half a metre along the beam";
+        EXPECT_EQ(v.Get(mi_BhvState), 15) << c.name;
+        EXPECT_EQ(v.Get(mi_BhvSubState), 1501) << c.name;
+    }
+}
+
+TEST(HeroNarrowLedge, TheLatchedStickHoldsTheWayWhileTheCameraTurnsUntilTheStickTurnsTenDegrees)
+{
+    constexpr float kRight = 1.570796f;
+    OnLedge l = PutOnLedge({2.5f});
+    Push(*l.w, kRight);
+    ASSERT_EQ(l.StepUntil(200, 200), 200) << "moving right (-x)";
+    Vars v = l.V();
+    // The camera swings round by a half turn in small steps: the stick's
+    // angle to the hero follows it, the way the hero moves does not.
+    for (int i = 1; i <= 40; ++i)
+    {
+        const float a = 3.141593f * float(i) / 40.0f;
+        l.camera->Look({-std::sin(a), -std::cos(a), 0}, {0, 0, 1});
+        l.Step();
+        ASSERT_EQ(l.Action(), 200) << "frame " << i;
+    }
+    EXPECT_NEAR(v.Get(mf_StickRelAngle), -kRight, 0.05f) << "the stick now points the other way";
+    EXPECT_NEAR(v.Get(mf_LatchedStickAngle), kRight, 0.02f);
+    // The stick turned by less than 10 degrees keeps the latch.
+    Push(*l.w, kRight - 0.12f);
+    l.Step(3);
+    EXPECT_EQ(l.Action(), 200);
+    EXPECT_NEAR(v.Get(mf_LatchedStickAngle), kRight, 0.02f);
+    // By more: latched again, now toward the hero's left, through the turn.
+    Push(*l.w, kRight - 0.3f);
+    l.Step();
+    EXPECT_NEAR(v.Get(mf_LatchedStickAngle), v.Get(mf_StickRelAngle), 1e-4f) << "latched again";
+    EXPECT_LT(v.Get(mf_LatchedStickAngle), 0.0f);
+    EXPECT_EQ(l.StepUntil(194, 199), 194);
 }
 }  // namespace narrowledgetest

@@ -25,13 +25,17 @@ using herotest::kNoKey;
 using herotest::kFrame;
 constexpr MATH_tdst_Vector kKeep{100000, 100000, 100000}, kUp{0, 0, 1};
 
-std::unique_ptr<HeroWorld> Standing()
+/// The hero standing on a floor of the design flags (1: a carrier); with
+/// freeRoot its actions leave it where the game puts it.
+std::unique_ptr<HeroWorld> Standing(uint16_t floorFlags = 0, bool freeRoot = false)
 {
     auto w = std::make_unique<HeroWorld>();
+    w->model.freeRoot = freeRoot;
     w->model.functionKeys.push_back(0xbb000014u);  // the model lists the orient behaviour
     w->model.initWords[mb_Active.offset] = 1;
     w->model.initWords[mk_FactoryKey.offset] = kNoKey;
     w->room = {{{0, 0, 0}, {-5, -5, -0.2f, 5, 5, 0}}};
+    w->room[0].designFlags = floorFlags;
     w->Load();
     w->Frame();
     return w;
@@ -113,5 +117,47 @@ TEST(HeroOrient, AStepOfNoTimeEndsAtOnceAndAStepOutsideTheTableIsNotStored)
     w->Frame(kFrame);
     EXPECT_NEAR(Sight(w->hero).x, 1.0f, 1e-5f);
     EXPECT_EQ(Slot2(*w), 0xbb000013u);
+}
+
+TEST(HeroOrient, AStepOnACarrierTurningAQuarterArrivesWhereTheCarrierTookTheTarget)
+{
+    // The hero stands at the origin on a carrier whose origin is (2, 0, 0);
+    // a step of 0.5 s to (1, 0, 0) looking along +x. Halfway the carrier
+    // turns by the angle about z: the target and the sight turn with it.
+    const struct
+    {
+        const char* name;
+        float turn;
+    } cases[] = {{"still", 0.0f}, {"a quarter turn", 1.570796f}, {"a quarter turn back", -1.570796f}};
+    for (const auto& c : cases)
+    {
+        auto w = Standing(1, true);
+        OBJ_tdst_GameObject* carrier = w->room[0].object;
+        const MATH_tdst_Vector base{2, 0, 0};
+        AI_EvalFunc_OBJSetPos_C(carrier, &base);
+        Kaelor_fnv_AttachToCarrier(w->hero, carrier);
+        ASSERT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(w->hero), carrier) << c.name;
+        const MATH_tdst_Vector to{1, 0, 0}, look{1, 0, 0};
+        Kaelor_fn_SetNbBhv_OrientToObjectTransitions(w->hero, 1);
+        Kaelor_fn_TransitionToBhv_OrientToObject(w->hero, 0, &to, &look, &kUp, 0.5f, -2, 0, Ground(), -2);
+        Kaelor_fnv_StartBhv_OrientToObject(w->hero, 1, 1);
+        for (int i = 0; i < 15; ++i) w->Frame(kFrame);
+        ASSERT_EQ(Slot2(*w), 0xbb000014u) << c.name << ": halfway";
+        const MATH_tdst_Vector s0 = Sight(carrier);
+        const float cs = std::cos(c.turn), sn = std::sin(c.turn);
+        const auto turned = [&](const MATH_tdst_Vector& a) {
+            return MATH_tdst_Vector{cs * a.x - sn * a.y, sn * a.x + cs * a.y, a.z};
+        };
+        const MATH_tdst_Vector s1 = turned(s0);
+        AI_EvalFunc_OBJSetSightUp_C(carrier, &s1, &kUp);
+        for (int i = 0; i < 30 && Slot2(*w) == 0xbb000014u; ++i) w->Frame(kFrame);
+        ASSERT_EQ(Slot2(*w), 0xbb000013u) << c.name;
+        // (1, 0, 0) is (-1, 0, 0) from the carrier, turned with it.
+        const MATH_tdst_Vector rel = turned({-1, 0, 0}), p = Pos(w->hero), s = Sight(w->hero), want = turned(look);
+        EXPECT_NEAR(p.x, base.x + rel.x, 1e-3f) << c.name;
+        EXPECT_NEAR(p.y, base.y + rel.y, 1e-3f) << c.name;
+        EXPECT_NEAR(s.x, want.x, 1e-3f) << c.name;
+        EXPECT_NEAR(s.y, want.y, 1e-3f) << c.name;
+    }
 }
 }  // namespace

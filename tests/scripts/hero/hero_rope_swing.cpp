@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFaction.h"
@@ -81,9 +82,10 @@ struct OnRope
     }
 };
 
-/// The world with the rope of the segment length (the rope's length), the
-/// hero holding it.
-OnRope Grab(float segmentLength = 5.0f)
+/// The world with the rope of the segment length (the rope's length) and
+/// further boxes after the segment, loaded and run two frames; the hero
+/// not yet on the rope.
+OnRope RopeWorld(float segmentLength = 5.0f, const std::vector<HeroWorld::RoomBox>& more = {})
 {
     OnRope r;
     r.types = std::make_unique<herotest::ModifierTypes>();
@@ -110,6 +112,7 @@ OnRope Grab(float segmentLength = 5.0f)
     segment.fatherKey = HeroWorld::PlainKey(0);
     segment.fatherAt = kPivot;
     r.w->room = {segment};
+    r.w->room.insert(r.w->room.end(), more.begin(), more.end());
     contentkit::RopeFields rope;
     rope.segmentLength = segmentLength;
     rope.nodes = {{0, 0}};
@@ -124,6 +127,14 @@ OnRope Grab(float segmentLength = 5.0f)
     r.w->Load();
     r.Frame();
     r.Frame(0.6f);
+    return r;
+}
+
+/// The world with the rope of the segment length (the rope's length), the
+/// hero holding it.
+OnRope Grab(float segmentLength = 5.0f, const std::vector<HeroWorld::RoomBox>& more = {})
+{
+    OnRope r = RopeWorld(segmentLength, more);
     const MATH_tdst_Vector at{0, 0, 0}, sight{1, 0, 0};
     AI_EvalFunc_OBJSetPos_C(r.w->hero, &at);
     AI_EvalFunc_OBJSetSight_C(r.w->hero, &sight);
@@ -153,9 +164,9 @@ TEST(HeroRopeSwing, TheKitRopeIsHeldThroughItsPivot)
 namespace ropeswingtest
 {
 /// Input 5 held on the rope: the swing track with its set-up words.
-OnRope Swinging()
+OnRope Swinging(const std::vector<HeroWorld::RoomBox>& more = {})
 {
-    OnRope r = Grab();
+    OnRope r = Grab(5.0f, more);
     r.w->pad.Button(5, true);
     r.Frame();
     EXPECT_EQ(Slot2(*r.w), kSwingTrack);
@@ -332,3 +343,135 @@ TEST(HeroRopeSwing, TheLandingPointIsBelowTheNearestLedgeFacingTheHeroWithinTheT
 }  // namespace ropeswingtest
 
 
+
+namespace ropeswingtest
+{
+TEST(HeroRopeSwing, ARopeReachedByARunningJumpSwingsAtOnceByTheDistanceRatio)
+{
+    // The hero runs at the rope along +x on a floor and presses the jump:
+    // the grab carries it onto the rope; faster than 1 m/s it was caught by
+    // the jump and swings at once, else it holds.
+    const struct
+    {
+        const char* name;
+        float speed;
+        bool caught;
+    } cases[] = {{"at 3 m/s", 3.0f, true}, {"at 1.2 m/s", 1.2f, true}, {"at 0.9 m/s", 0.9f, false}};
+    for (const auto& c : cases)
+    {
+        OnRope r = RopeWorld(5.0f, {HeroWorld::Floor()});
+        const MATH_tdst_Vector at{0, 0, 0}, sight{1, 0, 0}, run{c.speed, 0, 0};
+        AI_EvalFunc_OBJSetPos_C(r.w->hero, &at);
+        AI_EvalFunc_OBJSetSight_C(r.w->hero, &sight);
+        r.Frame();
+        ASSERT_EQ(Slot2(*r.w), kGround) << c.name;
+        AI_EvalFunc_DYNSetSpeed_C(r.w->hero, &run);
+        r.w->pad.Button(0, true);
+        r.Frame();
+        r.w->pad.Button(0, false);
+        Vars v = r.V();
+        ASSERT_EQ(Slot2(*r.w), kOrient) << c.name << ": the grab's step onto the rope";
+        EXPECT_EQ(v.Get(mai_TransStartAction[0]), 251) << c.name;
+        EXPECT_EQ(v.Get(b_RopeCaught), c.caught ? 1 : 0) << c.name;
+        const float a = r.Rope()->st_Swing.m_fAmplitude;
+        ASSERT_GT(a, 0.0f);
+        r.Until(kHoldTrack);
+        ASSERT_EQ(Slot2(*r.w), kHoldTrack) << c.name;
+        r.Frame();
+        if (!c.caught)
+        {
+            EXPECT_EQ(Slot2(*r.w), kHoldTrack) << c.name;
+            EXPECT_TRUE(r.Rope()->ul_Flags & 0x20u) << c.name << ": hanging freely, no swing";
+            continue;
+        }
+        // The hold's first pass hands over to the swing.
+        ASSERT_EQ(Slot2(*r.w), kSwingTrack) << c.name;
+        EXPECT_EQ(r.Action(), 264) << c.name;
+        EXPECT_EQ(v.Get(b_RopeCaught), 0) << c.name;
+        EXPECT_EQ(v.Get(mf_RopeGrabDelay), 2.0f) << c.name << ": after a catch";
+        EXPECT_EQ(v.Get(mf_RopeGrabTime), AI_EvalFunc_TIMEGet_C()) << c.name;
+        EXPECT_EQ(v.Get(mb_RopeActive), 1) << c.name;
+        EXPECT_EQ(v.Get(mf_RopeBackTime), -1.0f) << c.name;
+        // The distance ratio (at most 5 m over 10 on this rope) times 0.75
+        // is under the least of 0.4.
+        float f = 0.0f;
+        Kaelor_fn_fGetDistanceRatio(r.w->hero, &f, r.Pivot());
+        EXPECT_LT(0.75f * f, 0.4f) << c.name;
+        EXPECT_FLOAT_EQ(AI_EvalFunc_MDF20GetSwingTime_C(r.Segment()), 0.4f * a / 0.785398f) << c.name;
+        EXPECT_FALSE(r.Rope()->ul_Flags & 0x20u) << c.name << ": swinging";
+    }
+}
+
+TEST(HeroRopeSwing, AKickOffAnObstacleLastsFourTenthsThenTheSwingTurnsBack)
+{
+    // A block behind the hero, who hangs from the rope's foot at (0.8, 0, -2)
+    // looking along +x; clear of the rope.
+    HeroWorld::RoomBox block{{0, 0, 0}, {0.0f, -0.4f, -2.6f, 0.45f, 0.4f, -1.4f}};
+    {
+        // Without it the swing goes on unkicked.
+        OnRope r = Swinging();
+        for (int i = 0; i < 120; ++i)
+        {
+            r.Frame();
+            ASSERT_EQ(r.V().Get(mb_RopeKicked), 0) << i;
+        }
+    }
+    OnRope r = Swinging({block});
+    Vars v = r.V();
+    int n = 0;
+    while (n < 600 && !v.Get(mb_RopeKicked) && Slot2(*r.w) == kSwingTrack)
+        r.Frame(), ++n;
+    ASSERT_EQ(v.Get(mb_RopeKicked), 1) << n << " slot " << std::hex << Slot2(*r.w);
+    const float kicked = v.Get(mf_MoveStartTime);
+    EXPECT_EQ(kicked, AI_EvalFunc_TIMEGet_C());
+    const int32_t dir = v.Get(mi_RopeSwingDir);
+    // Until 0.4 s passed the kick holds the swing's way.
+    while (AI_EvalFunc_TIMEGet_C() + kFrame - kicked < 0.399f)
+    {
+        r.Frame();
+        ASSERT_EQ(v.Get(mb_RopeKicked), 1);
+        ASSERT_EQ(v.Get(mi_RopeSwingDir), dir);
+    }
+    r.Frame();
+    EXPECT_EQ(v.Get(mb_RopeKicked), 0);
+    EXPECT_EQ(v.Get(mi_RopeSwingDir), -dir) << "turned back";
+    EXPECT_EQ(v.Get(mf_MoveStartTime), -1.0f);
+}
+
+TEST(HeroRopeSwing, TheThrowIsRefusedMoreThanHalfASecondIntoTheBackSwing)
+{
+    const struct
+    {
+        float into;
+        bool throws;
+    } cases[] = {{0.3f, true}, {0.48f, false}};
+    for (const auto& c : cases)
+    {
+        OnRope r = Swinging();
+        Vars v = r.V();
+        // The push phase swings the hero back first: the back swing that
+        // counts starts at the front of the swing.
+        int n = 0;
+        while (n < 600 && (r.Action() == 266 || v.Get(mf_RopeBackTime) < 0.0f)) r.Frame(), ++n;
+        while (n < 600 && v.Get(mf_RopeBackTime) >= 0.0f) r.Frame(), ++n;
+        while (n < 600 && v.Get(mf_RopeBackTime) < 0.0f) r.Frame(), ++n;
+        ASSERT_GE(v.Get(mf_RopeBackTime), 0.0f);
+        const float back = v.Get(mf_RopeBackTime);
+        while (AI_EvalFunc_TIMEGet_C() - back < c.into) r.Frame();
+        ASSERT_EQ(v.Get(mf_RopeBackTime), back) << c.into << ": still the back swing";
+        // Still in front of the rope's pivot: only the time refuses.
+        MATH_tdst_Vector sight;
+        AI_EvalFunc_OBJGetSight_C(r.w->hero, &sight);
+        const MATH_tdst_Vector at = r.Pos();
+        ASSERT_GT((at.x - kPivot.x) * sight.x + (at.y - kPivot.y) * sight.y, 0.0f) << c.into;
+        r.w->pad.Button(0, true);
+        r.Frame();
+        r.w->pad.Button(0, false);
+        EXPECT_EQ(Slot2(*r.w), c.throws ? kAir : kSwingTrack) << c.into;
+        if (c.throws)
+        {
+            EXPECT_EQ(r.Action(), 268) << c.into;
+        }
+    }
+}
+}  // namespace ropeswingtest
