@@ -19,7 +19,7 @@
 #include "scripts/camera/CAMcommon.h"
 #include "scripts/camera/CAMsmallModels.h"
 #include "scripts/hero/HeroVars.h"
-#include "scripts/pending/SCRpending.h"
+#include "scripts/levels/LVLpulse.h"
 
 namespace
 {
@@ -131,8 +131,7 @@ int FX_ActorParticleZone_trk_Emit()
     const float t = now - v->mf_LastQuietTime;
     const int32_t odds = t < 2.0f ? 3 : t < 5.0f ? 7 : 15;
     if (AI_EvalFunc_MATHRandInt_C(0, odds) == 0)
-        scr::pending::Record("fnv_AddTimedPulse", {scr::pending::Ref(cam::KeyObject(kPulseObjectKey)), 1,
-                                                   kPulseSeconds, kPulseValue, kPulseValue});
+        fnv_AddTimedPulse(cam::KeyObject(kPulseObjectKey), 1, kPulseSeconds, kPulseValue, kPulseValue);
     if (OBJ_tdst_GameObject* hero = cam::KeyObject(cam::kHeroKey))
     {
         hero::Vars h(AI_InstanceOfObject(hero));

@@ -22,8 +22,8 @@
 #include "collision/GridTestSupport.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "ai/functions/AIFtime.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/HeroWorld.h"
+#include "scripts/support/PulseManager.h"
 
 namespace
 {
@@ -429,7 +429,9 @@ struct ParticleZone
             ModelObject(kParticleZoneKey, 0x3d00e601u, vars, {kZoneWait, kZoneEmit, kZoneInit}, kZoneInit);
         o.position = {x, 0, 0};
         world.wordObjects.push_back(o);
+        world.wordObjects.push_back(leveltest::PulseManager(false));
         world.Load();
+        leveltest::Start(world.Other(leveltest::kManagerKey));
         zone = world.Other(kParticleZoneKey);
         world.Frame();  // the start
     }
@@ -457,7 +459,7 @@ TEST(ParticleZone, StartsUnderTheRadiusStopsBeyondTheBandAndSkipsMissingBones)
     // pulse, and the quiet time follows the clock.
     near.Frames(3);
     EXPECT_FLOAT_EQ(At<float>(near.zone, 48), AI_EvalFunc_TIMEGet_C());
-    EXPECT_EQ(scr::pending::CountOf("fnv_AddTimedPulse"), 0u);
+    EXPECT_TRUE(leveltest::Queue(near.world.Other(leveltest::kManagerKey)).empty());
     // 3.1 m lies in the band (9 < 9.61 < 10): still emitting; 3.2 m leaves.
     near.MoveTo(3.1f);
     near.Frames(2);
