@@ -3,6 +3,7 @@
 
 #include "SoundDataFixture.h"
 
+#include "base/memory/AllocationFailure.h"
 #include "contentkit/sound/SampleRecordWriter.h"
 #include "sound/SNDbank.h"
 #include "sound/SNDevent.h"
@@ -194,6 +195,42 @@ TEST_F(SoundBanks, ReplacingASetLoadsAndReleasesOnlyTheDifference)
     EXPECT_EQ(SND_C_SetLoaded, SetState("B"));
     EXPECT_NE(0u, SND_fn_hGetSoundEventHandleFromEditorId(2));
     EXPECT_EQ(0u, SND_fn_hGetSoundEventHandleFromEditorId(1));
+}
+
+// A netting pass that cannot have a bank record (the heap refuses it) stops
+// with every request kept and undoes the deltas it had summed: processed
+// again, x is counted once for the new set, and releasing both sets frees it.
+TEST_F(SoundBanks, ANettingPassThatFailsUndoesItsDeltas)
+{
+    AddBank("x", EmptyBank(1));
+    AddBank("w", EmptyBank(2));
+    Load({{"A", {"x"}}, {"C", {"x", "w"}}});
+    ASSERT_TRUE(LoadBankSetAndWait("A"));
+    SND_tdst_Bank* x = SND_FindBank("x");
+    ASSERT_EQ(1u, SND_GetBankRefCount(x));
+    ASSERT_EQ(nullptr, SND_FindBank("w")) << "w's record is made by the pass";
+
+    ASSERT_NE(nullptr, RequestBankSetLoad("C", 1));
+    SettledLiveBlocks();  // the file devices idle: the pass's record is the next block
+    Reports().clear();
+    MEM_FailNextAllocation();
+    ProcessBankSetRequests();
+    EXPECT_TRUE(Reported("SND_fn_pvMallocSnd: Alloc Failed")) << sounddata::Dump();
+    EXPECT_TRUE(Reported("Problem while Allocating memory."));
+    EXPECT_TRUE(Reported("Error while loading a bank of a BankSet."));
+    EXPECT_EQ(nullptr, SND_FindBank("w"));
+    EXPECT_EQ(1u, SND_GetBankRefCount(x));
+    EXPECT_FALSE(IsBankLoadingBusy()) << "nothing started";
+
+    ProcessBankSetRequests();
+    Drain();
+    EXPECT_EQ(SND_C_SetLoaded, SetState("C")) << "the kept request ran";
+    EXPECT_EQ(2u, SND_GetBankRefCount(x)) << "one delta of the new set";
+    EXPECT_EQ(SND_C_BankLoaded, BankState("w"));
+    ASSERT_TRUE(UnloadBankSetAndWait("A"));
+    ASSERT_TRUE(UnloadBankSetAndWait("C"));
+    EXPECT_EQ(0u, SND_GetBankRefCount(x));
+    EXPECT_EQ(SND_C_BankNotLoaded, BankState("x")) << "released with its last set";
 }
 
 TEST_F(SoundBanks, RequestsMeetingQueuedOrRunningWork)
