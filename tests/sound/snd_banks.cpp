@@ -367,3 +367,38 @@ TEST_F(SoundBanks, AnEventThatCannotBindStaysUnplayable)
     EXPECT_TRUE(Reported("ERROR: Cannot init binary event, unknown event type."));
     EXPECT_EQ(1u, SND_RecordWord(SND_GetEventRecord(SND_fn_hGetSoundEventHandleFromEditorId(1)), SND_C_EventBoundFlag));
 }
+
+// The project unloaded after each number of loader steps of a two-bank set,
+// the file devices idle before every step (so each step finds its read
+// done): no count of steps leaves a block behind, also not the one where a
+// bank's load has ended but nobody has yet asked how.
+TEST_F(SoundBanks, UnloadingTheProjectAtAnyStepOfASetLoadKeepsNoBlock)
+{
+    AddBank("amb", SampleBank(0x00D0C101, 0x10001, 35000));
+    AddBank("b2", SampleBank(0x00D0C102, 0x10002, 1000));
+    contentkit::SoundProject project;
+    project.bankSets = {{"0x00d00001", {"amb", "b2"}}};
+    AddProject(project);
+    WritePack();
+    const auto cycle = [](int steps) {
+        EXPECT_EQ(1, LoadSoundProject("gamesnd"));
+        EXPECT_NE(nullptr, RequestBankSetLoad("0x00d00001", 0));
+        for (int i = 0; i < steps && IsBankLoadingBusy(); ++i)
+        {
+            SettledLiveBlocks();
+            UpdateBankLoading();
+        }
+        const int32_t state = SND_GetBankSetState(SND_FindBankSet("0x00d00001"));
+        UnloadSoundProject();
+        return state;
+    };
+    cycle(1000);  // what the engine makes once
+    const uint32_t before = SettledLiveBlocks();
+    int32_t last = 0;
+    for (int steps = 0; steps < 20; ++steps)
+    {
+        last = cycle(steps);
+        EXPECT_EQ(before, SettledLiveBlocks()) << steps << " steps";
+    }
+    EXPECT_EQ(SND_C_SetLoaded, last) << "the steps reach the end of the load";
+}
