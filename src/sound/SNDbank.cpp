@@ -444,8 +444,15 @@ bool CloseBanks()
     }
     SoundLock lock;
     bool ok = true;
-    // A running load is undone and a running unload finished first.
+    // A running load is undone and a running unload finished first. The
+    // bank of the load is told how it ended: a load that completed before
+    // anyone asked leaves a loaded bank, unloaded below with the others.
     if (SND_BankLoaderBank()) SND_BankLoaderAbort();
+    for (SND_tdst_Bank* bank : s_Banks)
+        if (bank->l_State == SND_C_BankLoading)
+            while (!StepBankLoad(bank))
+            {
+            }
     while (SND_BankLoaderStatus() == 1) SND_BankLoaderStep();
     while (SND_BankUnloaderStatus() == 1) SND_BankUnloaderStep();
     s_Requests.clear();

@@ -1,5 +1,6 @@
 #include "sound/SNDmemory.h"
 
+#include "base/core/Exception.h"
 #include "base/memory/Allocator.h"
 #include "sound/SNDerror.h"
 
@@ -28,8 +29,18 @@ void SND_fn_vDesInitMallocSnd() {}
 
 void* SND_fn_pvMallocSnd_Real(uint32_t size, uint32_t)
 {
+    // An exhausted heap is the sound's failure, not the game's: the caller
+    // gets null and goes on without the block.
     ixo::Allocator* heap = Heap();
-    void* block = heap ? heap->MallocOrThrow(size) : nullptr;
+    void* block = nullptr;
+    try
+    {
+        block = heap ? heap->MallocOrThrow(size) : nullptr;
+    }
+    catch (const ixo::MemoryException&)
+    {
+        block = nullptr;
+    }
     if (!block) SND_fn_vDisplayError(10, "SND_fn_pvMallocSnd: Alloc Failed");
     return block;
 }
@@ -37,7 +48,15 @@ void* SND_fn_pvMallocSnd_Real(uint32_t size, uint32_t)
 void* SND_fn_pvReAllocSnd(void* block, uint32_t size)
 {
     ixo::Allocator* heap = Heap();
-    void* out = heap ? heap->ReallocOrThrow(block, size) : nullptr;
+    void* out = nullptr;
+    try
+    {
+        out = heap ? heap->ReallocOrThrow(block, size) : nullptr;  // the old block stays on failure
+    }
+    catch (const ixo::MemoryException&)
+    {
+        out = nullptr;
+    }
     if (!out) SND_fn_vDisplayError(10, "SND_fn_pvReAllocSnd: ReAlloc Failed");
     return out;
 }

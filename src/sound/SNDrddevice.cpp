@@ -255,6 +255,7 @@ int32_t RDSound3D_CreateOnDevice(const SndFormat* format, RDSound3D** out)
     if (RDSound3D_StartTicks(r) != 0)
     {
         RDSound3D_Destroy(r);
+        ERR_LogPrintf("[Sound] No sound output: the renderer's tick thread cannot start; the game runs silent.\n");
         return -1;
     }
     *out = r;

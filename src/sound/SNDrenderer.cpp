@@ -4,6 +4,7 @@
 
 #include "platform/audio/AUDdevice.h"
 #include "platform/os/OSdebug.h"
+#include "platform/os/OSthread.h"
 #include "sound/SNDmemory.h"
 #include "sound/SNDqueue.h"
 #include "sound/SNDrecord.h"
@@ -157,7 +158,7 @@ int32_t RDSound3D_StartTicks(RDSound3D* r)
     r->i_Running.store(1);
     try
     {
-        r->st_Thread = std::thread(&TickThread, r);
+        r->st_Thread = OS_StartThread(&TickThread, r);
     }
     catch (...)
     {

@@ -3,6 +3,7 @@
 
 #include "SoundDataFixture.h"
 
+#include "base/memory/AllocationFailure.h"
 #include "contentkit/sound/SampleRecordWriter.h"
 #include "sound/SNDbank.h"
 #include "sound/SNDevent.h"
@@ -196,6 +197,42 @@ TEST_F(SoundBanks, ReplacingASetLoadsAndReleasesOnlyTheDifference)
     EXPECT_EQ(0u, SND_fn_hGetSoundEventHandleFromEditorId(1));
 }
 
+// A netting pass that cannot have a bank record (the heap refuses it) stops
+// with every request kept and undoes the deltas it had summed: processed
+// again, x is counted once for the new set, and releasing both sets frees it.
+TEST_F(SoundBanks, ANettingPassThatFailsUndoesItsDeltas)
+{
+    AddBank("x", EmptyBank(1));
+    AddBank("w", EmptyBank(2));
+    Load({{"A", {"x"}}, {"C", {"x", "w"}}});
+    ASSERT_TRUE(LoadBankSetAndWait("A"));
+    SND_tdst_Bank* x = SND_FindBank("x");
+    ASSERT_EQ(1u, SND_GetBankRefCount(x));
+    ASSERT_EQ(nullptr, SND_FindBank("w")) << "w's record is made by the pass";
+
+    ASSERT_NE(nullptr, RequestBankSetLoad("C", 1));
+    SettledLiveBlocks();  // the file devices idle: the pass's record is the next block
+    Reports().clear();
+    MEM_FailNextAllocation();
+    ProcessBankSetRequests();
+    EXPECT_TRUE(Reported("SND_fn_pvMallocSnd: Alloc Failed")) << sounddata::Dump();
+    EXPECT_TRUE(Reported("Problem while Allocating memory."));
+    EXPECT_TRUE(Reported("Error while loading a bank of a BankSet."));
+    EXPECT_EQ(nullptr, SND_FindBank("w"));
+    EXPECT_EQ(1u, SND_GetBankRefCount(x));
+    EXPECT_FALSE(IsBankLoadingBusy()) << "nothing started";
+
+    ProcessBankSetRequests();
+    Drain();
+    EXPECT_EQ(SND_C_SetLoaded, SetState("C")) << "the kept request ran";
+    EXPECT_EQ(2u, SND_GetBankRefCount(x)) << "one delta of the new set";
+    EXPECT_EQ(SND_C_BankLoaded, BankState("w"));
+    ASSERT_TRUE(UnloadBankSetAndWait("A"));
+    ASSERT_TRUE(UnloadBankSetAndWait("C"));
+    EXPECT_EQ(0u, SND_GetBankRefCount(x));
+    EXPECT_EQ(SND_C_BankNotLoaded, BankState("x")) << "released with its last set";
+}
+
 TEST_F(SoundBanks, RequestsMeetingQueuedOrRunningWork)
 {
     AddBank("x", SampleBank(1, 0x10001, 40000));
@@ -329,4 +366,39 @@ TEST_F(SoundBanks, AnEventThatCannotBindStaysUnplayable)
     EXPECT_TRUE(ReportedPart("switch list"));
     EXPECT_TRUE(Reported("ERROR: Cannot init binary event, unknown event type."));
     EXPECT_EQ(1u, SND_RecordWord(SND_GetEventRecord(SND_fn_hGetSoundEventHandleFromEditorId(1)), SND_C_EventBoundFlag));
+}
+
+// The project unloaded after each number of loader steps of a two-bank set,
+// the file devices idle before every step (so each step finds its read
+// done): no count of steps leaves a block behind, also not the one where a
+// bank's load has ended but nobody has yet asked how.
+TEST_F(SoundBanks, UnloadingTheProjectAtAnyStepOfASetLoadKeepsNoBlock)
+{
+    AddBank("amb", SampleBank(0x00D0C101, 0x10001, 35000));
+    AddBank("b2", SampleBank(0x00D0C102, 0x10002, 1000));
+    contentkit::SoundProject project;
+    project.bankSets = {{"0x00d00001", {"amb", "b2"}}};
+    AddProject(project);
+    WritePack();
+    const auto cycle = [](int steps) {
+        EXPECT_EQ(1, LoadSoundProject("gamesnd"));
+        EXPECT_NE(nullptr, RequestBankSetLoad("0x00d00001", 0));
+        for (int i = 0; i < steps && IsBankLoadingBusy(); ++i)
+        {
+            SettledLiveBlocks();
+            UpdateBankLoading();
+        }
+        const int32_t state = SND_GetBankSetState(SND_FindBankSet("0x00d00001"));
+        UnloadSoundProject();
+        return state;
+    };
+    cycle(1000);  // what the engine makes once
+    const uint32_t before = SettledLiveBlocks();
+    int32_t last = 0;
+    for (int steps = 0; steps < 20; ++steps)
+    {
+        last = cycle(steps);
+        EXPECT_EQ(before, SettledLiveBlocks()) << steps << " steps";
+    }
+    EXPECT_EQ(SND_C_SetLoaded, last) << "the steps reach the end of the load";
 }

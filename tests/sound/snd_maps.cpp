@@ -52,6 +52,69 @@ contentkit::SoundMap Map(const std::string& name, uint32_t id, bool fix, uint32_
     return map;
 }
 
+// A scripted resource type for resources made at a map's load: voice 100;
+// each stop and release is recorded, a release with whether the record it
+// gets is still the one the map's resource table holds at index 1.
+std::vector<std::string> g_Calls;
+int32_t ScriptedPlay(SND_tdst_BinRes*, int32_t, const SndPar*, const void*, const void*)
+{
+    return 100;
+}
+void ScriptedVoice(int32_t) {}
+int32_t ScriptedParameters(int32_t, const void*, const void*)
+{
+    return 1;
+}
+void ScriptedStop(int32_t voice)
+{
+    g_Calls.push_back("stop " + std::to_string(voice));
+}
+SndReal ScriptedPosition(int32_t)
+{
+    return 0;
+}
+int32_t ScriptedPlaying(int32_t)
+{
+    return 1;
+}
+SndReal ScriptedDuration(const SND_tdst_BinRes*)
+{
+    return SND_C_RealOne;
+}
+uintptr_t ScriptedConvert(const uint8_t*, SND_tdst_BinRes*, const uint8_t*, uint32_t)
+{
+    return 1;
+}
+void ScriptedRelease(SND_tdst_BinRes* res)
+{
+    const bool held = GetMapResourceByRef(1) == res && res->ul_EditorId == 0x20002;
+    g_Calls.push_back(held ? "release from the table" : "release of a record the table no longer holds");
+}
+const SND_tdst_ResourceOps kScripted = {&ScriptedPlay,     &ScriptedVoice,   &ScriptedVoice,    &ScriptedParameters,
+                                        &ScriptedStop,     &ScriptedPosition, &ScriptedPlaying, &ScriptedDuration,
+                                        &ScriptedConvert,  &ScriptedRelease};
+
+// The scripted type stands for sequences while it lives.
+struct ScriptedSequences
+{
+    ScriptedSequences() { SND_RegisterResourcePlayer(SND_C_ResSequence, &kScripted); }
+    ~ScriptedSequences() { SND_RegisterResourcePlayer(SND_C_ResSequence, nullptr); }
+    ScriptedSequences(const ScriptedSequences&) = delete;
+    ScriptedSequences& operator=(const ScriptedSequences&) = delete;
+};
+
+// The 128-byte file record of a resource of type with id (the rest zero).
+std::string PlainRecord(uint32_t id, uint32_t type)
+{
+    std::string r(128, '\0');
+    for (int i = 0; i < 4; ++i)
+    {
+        r[size_t(i)] = char(id >> (8 * i));
+        r[size_t(4 + i)] = char(type >> (8 * i));
+    }
+    return r;
+}
+
 class SoundMaps : public sounddata::SoundData
 {
 protected:
@@ -185,4 +248,26 @@ TEST_F(SoundMaps, AMapWhoseResourceNeverLoadedIsStillUnloaded)
     EXPECT_TRUE(ReportedPart("which is not loaded"));
     EXPECT_EQ(-2, SND_GetMapSlotId(2)) << "the map is gone all the same";
     EXPECT_TRUE(LoadMap("Fix", nullptr, 0, nullptr, 0)) << "and can be loaded again";
+}
+
+// Unloading a map stops the voices of the resources made at its load and
+// releases their data while their records still sit in the map's resource
+// table; only then is the table freed.
+TEST_F(SoundMaps, UnloadingAMapReleasesItsResourcesBeforeFreeingTheirRecords)
+{
+    ScriptedSequences scripted;
+    contentkit::SoundMap level = Map("level1", 2, false, 0x200);
+    level.resources.push_back(PlainRecord(0x20002, SND_C_ResSequence));
+    Load(contentkit::SoundMapsFile({level}));
+    ASSERT_TRUE(LoadMap("level1", nullptr, 0, nullptr, 0)) << sounddata::Dump();
+    SND_tdst_BinRes* res = GetMapResourceByRef(1);
+    ASSERT_NE(nullptr, res);
+    ASSERT_TRUE(IsResourceLoaded(res)) << "made at the map's load";
+    const SndPar par = {};
+    ASSERT_NE(SND_C_NoPlayHandle, PlayResource(res, -1, &par, nullptr, nullptr));
+
+    g_Calls.clear();
+    ASSERT_TRUE(UnloadCurrentMap());
+    EXPECT_EQ((std::vector<std::string>{"stop 100", "release from the table"}), g_Calls);
+    EXPECT_EQ(-2, SND_GetMapSlotId(0));
 }

@@ -1,11 +1,19 @@
-// The renderer's streaming core on a scripted output ring.
+// The renderer's streaming core on a scripted output ring, and its start.
 
 #include "sound/SNDrenderer.h"
 
+#include "platform/audio/AUDdevice.h"
 #include "platform/os/OSdebug.h"
+#include "platform/os/OSthread.h"
+#include "sdk/ERRors/ERRlog.h"
+#include "sound/SNDframe.h"
+#include "sound/SNDrecord.h"
+#include "sound/SNDtool.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -122,4 +130,46 @@ TEST(SoundRenderer, StreamsAheadAndResyncsOnLag)
     EXPECT_EQ(jump / 1024 * 1024, ring->writes.front().first);
     OS_SetDebugSink(nullptr, nullptr);
     RDSound3D_Destroy(r);
+}
+
+// The start's road on a recording output (the loopback): a tick thread the
+// system refuses fails the start, which logs its cause once and gives back
+// the device, the recording and every block; the next start ticks.
+TEST(SoundRendererStart, ATickThreadThatCannotStartFailsTheStart)
+{
+    AUD_Device* probe = AUD_OpenLoopback(44100, 2);
+    if (!probe) GTEST_SKIP() << "the loopback extension is missing";
+    AUD_CloseDevice(probe);
+    kootest::TempDir dir(true);
+    ERR_InitLog();
+    const SND_tdst_InitParameters p = {nullptr, nullptr, "Sound/"};
+    setenv("KOO_SOUND_WAV", "1", 1);
+    // A start and shutdown first: what the engine makes once.
+    ASSERT_EQ(1, InitSoundEngine(&p));
+    DesInitSoundEngine();
+    const uint32_t before = SettledLiveBlocks();
+
+    OS_FailNextThreadStart();
+    EXPECT_EQ(0, InitSoundEngine(&p)) << "the start fails";
+    EXPECT_FALSE(OS_TakeThreadStartFailure()) << "the renderer's start took the switch";
+    EXPECT_EQ(nullptr, g_pRDSound3D);
+    EXPECT_EQ(nullptr, g_pSndManager);
+    DesInitSoundEngine();
+    EXPECT_EQ(before, SettledLiveBlocks()) << "the failed start keeps no block";
+
+    // The recording device was given back: the next start opens it again.
+    EXPECT_EQ(1, InitSoundEngine(&p)) << "a later start works";
+    ASSERT_NE(nullptr, g_pRDSound3D);
+    EXPECT_TRUE(RDSound3D_IsTicking(g_pRDSound3D));
+    SND_RecordFrame(0.01);
+    EXPECT_EQ(441u, SND_GetRecordedFrames());
+    DesInitSoundEngine();
+    unsetenv("KOO_SOUND_WAV");
+    ERR_CloseLog();
+
+    const std::string log = kootest::ReadFile(dir / "KOO.LOG");
+    const std::string line = "[Sound] No sound output: the renderer's tick thread cannot start; the game runs silent.";
+    const size_t at = log.find(line);
+    EXPECT_NE(std::string::npos, at) << log;
+    EXPECT_EQ(std::string::npos, log.find(line, at + 1)) << "one line: " << log;
 }

@@ -5,6 +5,7 @@
 // destroyed at exit from being created again by a late request.
 
 #include "base/memory/Allocator.h"
+#include "base/memory/AllocationFailure.h"
 
 #include "base/core/ErrorManager.h"
 #include "base/core/Exception.h"
@@ -27,6 +28,7 @@ constexpr int32_t kIdCount = 5;
 std::atomic<ixo::Allocator*> s_Table[kIdCount];
 bool s_bConstructed[kIdCount];
 std::atomic<int32_t> s_lMemoryCategory{-1};
+std::atomic<bool> s_bFailNextAllocation{false};
 alignas(ixo::SystemAllocator) unsigned char s_SystemStorage[sizeof(ixo::SystemAllocator)];
 
 template <int32_t Id>
@@ -96,7 +98,7 @@ void Allocator::operator delete(void* object)
 
 void* Allocator::MallocOrThrow(uint32_t size)
 {
-    void* block = Malloc(size);
+    void* block = s_bFailNextAllocation.exchange(false) ? nullptr : Malloc(size);
     if (!block) throw MemoryException("There is not enough memory!");
     return block;
 }
@@ -174,6 +176,11 @@ void ixo::mem::ReportNotOwned(const void* address)
     RaiseFatal(MEM_GetMemoryCategory(), "allocator", 179,
                "Unable to find an allocator owner for allocation at address: 0x%08llX",
                (unsigned long long)uintptr_t(address));
+}
+
+void MEM_FailNextAllocation()
+{
+    s_bFailNextAllocation.store(true);
 }
 
 void MEM_Free(void* block)

@@ -11,6 +11,7 @@ namespace
 {
 thread_local int t_iThreadPriority = OS_THREAD_PRIORITY_NORMAL;
 std::atomic<uint32_t> s_ulPriorityClass{OS_PRIORITY_CLASS_NORMAL};
+std::atomic<bool> s_bFailNextThreadStart{false};
 
 // Best effort: map the priority onto the thread's nice value.
 void ApplyNice()
@@ -22,6 +23,16 @@ void ApplyNice()
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), nice);
 }
 }  // namespace
+
+void OS_FailNextThreadStart()
+{
+    s_bFailNextThreadStart.store(true);
+}
+
+bool OS_TakeThreadStartFailure()
+{
+    return s_bFailNextThreadStart.exchange(false);
+}
 
 int OS_GetThreadPriority()
 {

@@ -4,7 +4,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 enum : int
 {
@@ -39,6 +41,22 @@ uint32_t OS_GetPriorityClass();
 void OS_SetPriorityClass(uint32_t priorityClass);
 
 void OS_Sleep(uint32_t milliseconds);
+
+/// Test switch, process-wide: the next OS_StartThread fails as the system's
+/// refusal of a new thread does. Taken by that one call.
+void OS_FailNextThreadStart();
+/// True once after OS_FailNextThreadStart (the switch is cleared).
+bool OS_TakeThreadStartFailure();
+
+/// A new thread running fn(args...). Throws std::system_error (resource
+/// unavailable) when the system refuses a thread, as std::thread does.
+template <class Fn, class... Args>
+std::thread OS_StartThread(Fn&& fn, Args&&... args)
+{
+    if (OS_TakeThreadStartFailure())
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "thread start");
+    return std::thread(std::forward<Fn>(fn), std::forward<Args>(args)...);
+}
 uint32_t OS_GetCurrentThreadId();
 
 /// Re-entrant critical section.
