@@ -86,6 +86,13 @@ int32_t AI_EvalFunc_ACTTestItemFlags_C(OBJ_tdst_GameObject* object, int32_t mask
     return AI_EvalFunc_ACTGetItemFlags_C(object) & mask;
 }
 
+int32_t AI_EvalFunc_ACTTestPlayerFlag2_C(OBJ_tdst_GameObject* object)
+{
+    ANI_tdst_Anim* anim = ANI_GetAnim(object);
+    const ANI_tdst_ActionPlayer* main = anim ? anim->apst_Players[0] : nullptr;
+    return main && ((main->uw_Flags >> 8) & 0x02) ? 1 : 0;
+}
+
 int32_t AI_EvalFunc_ACTGetStateBit_C(OBJ_tdst_GameObject* object)
 {
     ANI_tdst_Anim* anim = ANI_GetAnim(object);

@@ -18,6 +18,8 @@ int32_t AI_EvalFunc_ACTSetAction_C(OBJ_tdst_GameObject* object, int32_t action);
 /// The flag byte of the current item of the current action.
 int32_t AI_EvalFunc_ACTGetItemFlags_C(OBJ_tdst_GameObject* object);
 int32_t AI_EvalFunc_ACTTestItemFlags_C(OBJ_tdst_GameObject* object, int32_t mask);
+/// Bit 0x02 of the second byte of the main action player's flag word, as 0 or 1.
+int32_t AI_EvalFunc_ACTTestPlayerFlag2_C(OBJ_tdst_GameObject* object);
 /// 1 when the main player's action has played to its end.
 int32_t AI_EvalFunc_ACTGetStateBit_C(OBJ_tdst_GameObject* object);
 /// 1 while a transition leads to another action.

@@ -7,6 +7,7 @@
 
 #include "ai/AIhandler.h"
 #include "ai/functions/AIfunctions.h"
+#include "collision/COLcontext.h"
 #include "collision/COLreport.h"
 #include "engine/WORld/WORworld.h"
 
@@ -103,6 +104,11 @@ OBJ_tdst_GameObject* AI_EvalFunc_COLFindReportAgainst2(OBJ_tdst_GameObject* obje
     return other;
 }
 }  // namespace
+
+void AI_EvalFunc_COLSetGlobalParam_C(float value)
+{
+    COL_gst_Context.f_FloorThreshold = value;
+}
 
 int32_t AI_EvalFunc_COLReportExists_C(OBJ_tdst_GameObject* object, int32_t mask)
 {

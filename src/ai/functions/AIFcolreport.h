@@ -14,6 +14,9 @@ struct OBJ_tdst_GameObject;
 
 /// 1 when a fitting report exists (mask bit 0x10000: the object still
 /// collided after the pass's last iteration).
+/// Stores the value as the collision context's floor threshold: the least up
+/// component of a normal that reports and probes take for a floor.
+void AI_EvalFunc_COLSetGlobalParam_C(float value);
 int32_t AI_EvalFunc_COLReportExists_C(OBJ_tdst_GameObject* object, int32_t mask);
 /// The first fitting report's normal from the object's side (by index: as stored).
 void AI_EvalFunc_COLGetReportNormal_C(OBJ_tdst_GameObject* object, int32_t mask, MATH_tdst_Vector* out);

@@ -136,7 +136,7 @@ void Lying(OBJ_tdst_GameObject* hero, Vars& v)
 
 void GuardOnGround(OBJ_tdst_GameObject* hero, Vars& v)
 {
-    if (!AI_EvalFunc_ACTTestItemFlags_C(hero, 1) && !Later("ACTTestPlayerFlag2", {pending::Ref(hero)}) &&
+    if (!AI_EvalFunc_ACTTestItemFlags_C(hero, 1) && !AI_EvalFunc_ACTTestPlayerFlag2_C(hero) &&
         !Held(hero, v, 5))
     {
         StartAction(hero, v, 422);

@@ -6,6 +6,7 @@
 
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFanim.h"
+#include "ai/functions/AIFcolreport.h"
 #include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFdynforces.h"
@@ -32,6 +33,8 @@ namespace
 {
 constexpr uint32_t kTrack0Key = 0xbb00002fu, kGroundMovementKey = 0xbb000013u, kPreFrameKey = 0xbb000030u;
 constexpr uint32_t kAbilityOffset = 172;
+// Floors are normals within about 46 degrees of up for the hero's world.
+constexpr float kFloorThreshold = 0.694658f;
 
 /// Objects and functions the initialisation uses, resolved once per load
 /// generation.
@@ -115,6 +118,7 @@ void SetupObject(OBJ_tdst_GameObject* hero)
     AI_EvalFunc_AISetMainActor_C(hero, 0);
     AI_EvalFunc_MSGEnable_C(hero);
     SetupDynamics(hero);
+    AI_EvalFunc_COLSetGlobalParam_C(kFloorThreshold);
     AI_EvalFunc_COLChangeFilterMask_C(hero, 0x2cc4, 0x220);
     AI_EvalFunc_COLChangeActiveZones_C(hero, 0x17, 0);
     const MATH_tdst_Vector centres[3] = {{0, 0, 0.5f}, {0, -0.1f, 1.6f}, {0, -0.1f, 1.2f}};

@@ -18,6 +18,7 @@
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "support/AIAssembler.h"
+#include "collision/COLcontext.h"
 #include "scripts/support/HeroWorld.h"
 
 using namespace hero;
@@ -126,6 +127,7 @@ TEST_F(HeroCore, SetupGivesTheHeroItsDynamics)
     EXPECT_TRUE(gravity.x == 0 && gravity.y == 0 && gravity.z == -25);
     EXPECT_TRUE(drag.x == 0 && drag.y == 0 && drag.z == 0);
     EXPECT_TRUE(probe.x == 0 && probe.y == 0 && probe.z == -1);
+    EXPECT_FLOAT_EQ(COL_gst_Context.f_FloorThreshold, 0.694658f) << "floors within about 46 degrees of up";
 }
 
 TEST_F(HeroCore, InitBindsItsTracksOnAnActiveHero)
