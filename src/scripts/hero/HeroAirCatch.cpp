@@ -29,6 +29,7 @@
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/levels/LVLpulse.h"
+#include "scripts/pending/SCRpendingObjects.h"
 
 using namespace hero;
 
@@ -240,7 +241,7 @@ bool ThinEdge(OBJ_tdst_GameObject* hero, Vars& v, Edge& x)
     AI_tdst_Model* pole = ModelOfKey(kSwingPoleModel);
     const bool onPole = x.object && pole && AI_EvalFunc_AIHasModel_C(x.object, pole);
     v.Set(mo_HeldObject, onPole ? AI_ObjectToValue(x.object) : 0u);
-    if (onPole) Later("SwingPole", {pending::Ref(x.object), overTop ? 1.0 : 2.0});
+    if (onPole) SwingPole(x.object, overTop ? 1 : 2);
     Pulse(0.1f, 140.0f);
     if (x.h > 3.0f) Kaelor_fn_TellCompanion(hero, 354, nullptr);
     return true;

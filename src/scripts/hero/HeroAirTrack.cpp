@@ -32,6 +32,7 @@
 #include "scripts/hero/HeroPole.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
+#include "scripts/pending/SCRpendingObjects.h"
 
 using namespace hero;
 
@@ -168,7 +169,7 @@ void HangOn(OBJ_tdst_GameObject* hero, Vars& v, OBJ_tdst_GameObject* o)
     if (AI_EvalFunc_AIHasModel_C(o, AI_ValueToModel(g_Refs.swingPole)))
     {
         v.Set(gao_InteractObject, AI_ObjectToValue(o));
-        Later("SwingPole", {pending::Ref(o), 0});
+        SwingPole(o, 0);
     }
     const MATH_tdst_Vector blend{0, 0.3f, 0};
     Kaelor_fnv_StartZoneBlend(hero, &blend, 0.5f);

@@ -20,6 +20,7 @@
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/pending/SCRpendingGameFlow.h"
 
 using namespace hero;
 
@@ -38,8 +39,7 @@ V Add(const V& a, const V& b, float k = 1.0f)
 /// Surface particles of the material on the global particle object.
 void Surface(int32_t type, int32_t material, const V& at, const V& normal)
 {
-    Later("Global_fn_GenerateFootStepParticles", {pending::Ref(ObjectOfKey(kGlobalKey)), double(type), double(material),
-                                                  at.x, at.y, at.z, normal.x, normal.y, normal.z});
+    Global_fn_GenerateFootStepParticles(ObjectOfKey(kGlobalKey), type, material, at, normal);
 }
 
 void Source(uint32_t key, const V& at, const V* i = nullptr, const V* j = nullptr, const V* k = nullptr)

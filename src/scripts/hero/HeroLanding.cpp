@@ -46,12 +46,14 @@
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/pending/SCRpendingGameFlow.h"
 
 using namespace hero;
 
 namespace
 {
 constexpr float kDeadlyDrop = 8.75f, kHardDrop = 6.25f;
+constexpr MATH_tdst_Vector kDown{0, 0, -1};
 constexpr uint32_t kFightManagerKey = 0x08002717u, kDeathSound = 0xf00f0043u;
 constexpr uint32_t kCopiedKey = 0x33000d47u, kDustSourceKey = 0x2e010ecfu;
 
@@ -205,7 +207,7 @@ void Scatter(OBJ_tdst_GameObject* hero, const MATH_tdst_Vector& at, float height
     {
         const float x = AI_EvalFunc_MATHRandFloat_C(-r, r), y = AI_EvalFunc_MATHRandFloat_C(-r, r);
         const MATH_tdst_Vector p{at.x + x, at.y + y, at.z};
-        Later("Global_fn_GenerateFootStepParticles", {double(g_Refs.global), 0, double(material), p.x, p.y, p.z, 0, 0, -1});
+        Global_fn_GenerateFootStepParticles(AI2C_RefToObject(g_Refs.global), 0, material, p, kDown);
         if (!source) continue;
         OBJ_tdst_GameObject* dust = AI2C_RefToObject(g_Refs.dustSource);
         const MATH_tdst_Vector below{p.x, p.y, p.z - 0.5f};
@@ -288,8 +290,7 @@ void Kaelor_fnv_LandingDust(OBJ_tdst_GameObject* obj, const MATH_tdst_Vector* po
     const int32_t material = t.V().Get(i_GroundMaterial);
     if (material == -1) return;
     for (int32_t kind : {0, 2})
-        Later("Global_fn_GenerateFootStepParticles",
-              {double(g_Refs.global), double(kind), double(material), pos->x, pos->y, pos->z, 0, 0, -1});
+        Global_fn_GenerateFootStepParticles(AI2C_RefToObject(g_Refs.global), kind, material, *pos, kDown);
     Scatter(obj, *pos, height, material, false);
 }
 
@@ -309,7 +310,7 @@ void Kaelor_fnv_LandingEffects(OBJ_tdst_GameObject* obj, float height)
     }
     const int32_t material = AI_EvalFunc_COLGetReportMaterialType_C(obj, 64);
     if (material == -1) return;
-    Later("Global_fn_GenerateFootStepParticles", {double(g_Refs.global), 0, double(material), p.x, p.y, p.z, 0, 0, -1});
+    Global_fn_GenerateFootStepParticles(AI2C_RefToObject(g_Refs.global), 0, material, p, kDown);
     OBJ_tdst_GameObject* other = AI_EvalFunc_COLGetReportOtherObject_C(obj, 64);
     const bool source = other && AI_EvalFunc_OBJTestDesignFlags_C(other, 4);
     OBJ_tdst_GameObject* dust = AI2C_RefToObject(g_Refs.dustSource);

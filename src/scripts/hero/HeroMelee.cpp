@@ -27,6 +27,7 @@
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "sdk/ERRors/ERRlog.h"
 #include "scripts/levels/LVLpulse.h"
+#include "scripts/pending/SCRpendingGameFlow.h"
 
 using namespace hero;
 
@@ -137,8 +138,8 @@ bool Counter(OBJ_tdst_GameObject* hero, Vars& v, const Strike& s)
     if (OBJ_tdst_GameObject* weapon = v.Object(mo_EquippedWeapon))
     {
         const MATH_tdst_Vector p = PosOf(weapon), u = UpOf(weapon), sight = SightOf(hero);
-        Later("Global_fn_GenerateFootStepParticles",
-              {p.x + 0.7 * u.x, p.y + 0.7 * u.y, p.z + 0.7 * u.z, 1, 64, -sight.x, -sight.y, -sight.z});
+        const MATH_tdst_Vector at{p.x + 0.7f * u.x, p.y + 0.7f * u.y, p.z + 0.7f * u.z}, back{-sight.x, -sight.y, -sight.z};
+        Global_fn_GenerateFootStepParticles(ObjectOfKey(kGlobalKey), 1, 64, at, back);
     }
     const bool fromStance = action == 580 || action == 581;
     const int32_t from = s.direction == 1 ? 0 : s.direction == 2 ? 1 : s.direction <= 6 && s.direction >= 3 ? 2 : -1;

@@ -65,7 +65,7 @@ void Pulse(int32_t type, float seconds, float a, float b)
 
 void Particles(const MATH_tdst_Vector& at, int32_t material, const MATH_tdst_Vector& normal)
 {
-    Later("Global_fn_GenerateFootStepParticles", {at.x, at.y, at.z, 1, double(material), normal.x, normal.y, normal.z});
+    Global_fn_GenerateFootStepParticles(AI2C_RefToObject(g_Refs.global), 1, material, at, normal);
 }
 
 /// The rebound ray of a slot's weapon; what it hit.

@@ -19,6 +19,7 @@
 #include "scripts/hero/HeroFight.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/pending/SCRpendingGameFlow.h"
 
 using namespace hero;
 
@@ -43,8 +44,7 @@ void Reach(OBJ_tdst_GameObject* hero, Vars& v)
         if (type != -1)
         {
             const MATH_tdst_Vector p = PosOf(hero), s = SideOf(hero);
-            Later("Global_fn_GenerateFootStepParticles",
-                  {pending::Ref(ObjectOfKey(kGlobalKey)), 0, double(type), p.x, p.y, p.z, s.x, s.y, s.z});
+            Global_fn_GenerateFootStepParticles(ObjectOfKey(kGlobalKey), 0, type, p, s);
         }
         StartAction(hero, v, v.GetI(mai_WallActions, 1, std::clamp(v.Get(mi_VaultRow), 0, 3)));
         v.Set(mi_BhvSubState, 2202);

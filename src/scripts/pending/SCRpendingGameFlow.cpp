@@ -21,6 +21,13 @@ void Global_fnv_OpenInGameMenu(OBJ_tdst_GameObject* global)
     Record("Global_fnv_OpenInGameMenu", {Ref(global)});
 }
 
+void Global_fn_GenerateFootStepParticles(OBJ_tdst_GameObject* global, int32_t type, int32_t material,
+                                         const MATH_tdst_Vector& pos, const MATH_tdst_Vector& normal)
+{
+    Record("Global_fn_GenerateFootStepParticles",
+           {Ref(global), double(type), double(material), pos.x, pos.y, pos.z, normal.x, normal.y, normal.z});
+}
+
 int32_t Global_fnb_IsCinematicOn(OBJ_tdst_GameObject* global)
 {
     return int32_t(Record("Global_fnb_IsCinematicOn", {Ref(global)}));

@@ -5,9 +5,15 @@
 
 #include <cstdint>
 
+#include "sdk/MATHs/MATHvector.h"
+
 struct OBJ_tdst_GameObject;
 
 void Global_fnv_OpenInGameMenu(OBJ_tdst_GameObject* global);
+/// Surface particles of a material (type 0 contact pairs, 1 material foot
+/// step, 2 and 3 weapon-hit pairs) at a point, along a normal.
+void Global_fn_GenerateFootStepParticles(OBJ_tdst_GameObject* global, int32_t type, int32_t material,
+                                         const MATH_tdst_Vector& pos, const MATH_tdst_Vector& normal);
 /// 1 while a cinematic runs.
 int32_t Global_fnb_IsCinematicOn(OBJ_tdst_GameObject* global);
 /// A cinematic starts or ends (the Global's count of running cinematics).

@@ -36,6 +36,11 @@ int32_t IO_Manager_fni_GetObjectType(OBJ_tdst_GameObject* manager, OBJ_tdst_Game
                        {Ref(manager), Ref(object)}));
 }
 
+void SwingPole(OBJ_tdst_GameObject* pole, int32_t grabKind)
+{
+    Record("SwingPole", {Ref(pole), double(grabKind)});
+}
+
 MATH_tdst_Vector IO_Manager_fnv_GetTargetPos(OBJ_tdst_GameObject* manager)
 {
     return AskVector("IO_Manager_fnv_GetTargetPos", manager);

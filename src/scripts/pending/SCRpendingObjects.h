@@ -14,6 +14,8 @@ struct OBJ_tdst_GameObject;
 OBJ_tdst_GameObject* IO_Manager_fno_GetNearestObject(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* from,
                                                      float range);
 int32_t IO_Manager_fni_GetObjectType(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object);
+/// The swing pole's own answer to being caught (grab kinds 0, 1, 2).
+void SwingPole(OBJ_tdst_GameObject* pole, int32_t grabKind);
 /// Where the actor stands to work the object the manager last gave, and the
 /// direction it faces there.
 MATH_tdst_Vector IO_Manager_fnv_GetTargetPos(OBJ_tdst_GameObject* manager);
