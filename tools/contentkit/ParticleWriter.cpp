@@ -123,4 +123,12 @@ std::string WriteParticleGenerator(const ParticleGenerator& g, uint32_t version,
     return WriteGraphicObject(11, version, WriteParticlePayload(g, version, bigEndian), bigEndian);
 }
 
+void ShowParticles(Gao& object, uint32_t generatorKey)
+{
+    constexpr uint32_t kBase = 0x1000, kVisual = 0x4000;
+    object.identity |= kBase | kVisual;
+    object.visual.goKey = generatorKey;
+    object.visual.drawMask = 0xFFFFFFFFu;
+}
+
 }  // namespace contentkit

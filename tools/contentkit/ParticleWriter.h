@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "contentkit/WorldWriter.h"
+
 namespace contentkit
 {
 
@@ -48,5 +50,11 @@ struct ParticleGenerator
 std::string WriteParticlePayload(const ParticleGenerator& g, uint32_t version, bool bigEndian = false);
 /// The whole graphic-object file: header (type 11, version) and payload.
 std::string WriteParticleGenerator(const ParticleGenerator& g, uint32_t version, bool bigEndian = false);
+
+/// Makes the object show the generator file of the key: it gets the visual
+/// identity flag and a visual naming the generator, drawn in every pass. The
+/// object reader loads the generator through the visual, and the post-load
+/// fix-up gives the object its emitter list.
+void ShowParticles(Gao& object, uint32_t generatorKey);
 
 }  // namespace contentkit

@@ -24,6 +24,7 @@
 #include "engine/OBJects/OBJload.h"
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORworld.h"
+#include "gfx/PGENgenerator.h"
 #include "scripts/hero/HeroPending.h"
 #include "sdk/BigTestSupport.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
@@ -36,7 +37,9 @@ namespace herotest
 namespace
 {
 constexpr uint32_t kInstanceKey = 0x3d00b002u, kModelKey = 0xcc000230u;
-constexpr uint32_t kRoomKeys = 0x3d0d0000u;
+// Outside the action kit's keys (the kit key + 0x30000 + n is the code list
+// of action n).
+constexpr uint32_t kRoomKeys = 0x3d140000u;
 constexpr uint32_t kBroadPhase = 0x80, kWantsOverlapList = 0x100000;
 constexpr uint32_t kPlainKeyBase = 0x3d00e000u;
 
@@ -158,6 +161,14 @@ void HeroWorld::Load()
     {
         contentkit::Gao gao = Object(m.zones.empty() ? 0 : OBJ_C_IdentityFlag_ZDE);
         if (!m.zones.empty()) gao.zoneSetKey = AddZones(m.zones);
+        if (m.particles)
+        {
+            // The display's start-up installs the generators' graphic type.
+            PGEN_InstallType();
+            const uint32_t generator = m_NextGeneratorKey++;
+            m_Kit.AddFile(generator, contentkit::WriteParticleGenerator(*m.particles, 23));
+            contentkit::ShowParticles(gao, generator);
+        }
         m_Kit.AddFile(m.key, contentkit::WriteGao(gao, false));
     }
     m_Kit.AddFile(kInstanceKey, w.Instance(kModelKey, 0));

@@ -19,6 +19,7 @@
 #include "contentkit/ContainerWriter.h"
 #include "anim/TIMErecorder.h"
 #include "contentkit/HeroWriter.h"
+#include "contentkit/ParticleWriter.h"
 #include "contentkit/WorldWriter.h"
 #include "HeroPad.h"
 #include "ai/AIhandles.h"
@@ -141,6 +142,9 @@ public:
         uint32_t key;
         OBJ_tdst_GameObject* object = nullptr;  ///< set by Load
         std::vector<DetectionZone> zones{};
+        /// When set, the object shows a generator of its own written from
+        /// this (the particle objects the scripts emit from, hide and show).
+        std::optional<contentkit::ParticleGenerator> particles{};
     };
     std::vector<Marker> markers;
     /// The collision steps of a frame after its AI pass: the hierarchy, the
@@ -167,6 +171,7 @@ private:
     /// A zone set of the zones (and its descriptor) in the kit; its key.
     uint32_t AddZones(const std::vector<DetectionZone>& zones);
     uint32_t m_NextZoneKey = 0x3d0e0000u;
+    uint32_t m_NextGeneratorKey = 0x3d130000u;
     contentkit::ContainerWriter m_Kit;
     float m_FrameTime = 0.0f;  ///< the frame time before, put back at the end
     float m_Time = 0.0f;       ///< the game clock before, put back at the end
