@@ -112,8 +112,11 @@ int32_t FootContact(OBJ_tdst_GameObject* hero, Vars& v, int32_t number)
     default: break;
     }
     if (!GroundContact(hero, p)) return 0;
+    // Wet feet for ten seconds out of the water: the footfall marks its own
+    // foot's footprint bit (0x1 foot A, 0x2 foot B), which the feet placement
+    // reads at the end of the frame.
     if (!v.Get(mb_SpecialGround) && !AI_EvalFunc_TIMEElapsed_C(v.Get(mf_SpecialGroundTime), 10.0f))
-        v.Set(mi_ContactEventBits, v.Get(mi_ContactEventBits) | (number == 218 ? 2 : 4));
+        v.Set(mi_ContactEventBits, v.Get(mi_ContactEventBits) | (number == 218 ? 0x1 : 0x2));
     return 0;
 }
 
