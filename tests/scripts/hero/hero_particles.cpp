@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <string>
 #include <vector>
 
 #include "ai/functions/AIFaction.h"
@@ -45,16 +45,13 @@ V Pos(OBJ_tdst_GameObject* o)
     return p;
 }
 
-std::string Str(const V& v)
+/// Each component within the tolerance.
+testing::AssertionResult Near(const V& got, const V& want, float tolerance)
 {
-    return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
-}
-
-void ExpectNear(const V& got, const V& want, float tolerance, const std::string& what)
-{
-    EXPECT_NEAR(got.x, want.x, tolerance) << what << ": " << Str(got) << " for " << Str(want);
-    EXPECT_NEAR(got.y, want.y, tolerance) << what << ": " << Str(got) << " for " << Str(want);
-    EXPECT_NEAR(got.z, want.z, tolerance) << what << ": " << Str(got) << " for " << Str(want);
+    const float off = std::max({std::fabs(got.x - want.x), std::fabs(got.y - want.y), std::fabs(got.z - want.z)});
+    if (off <= tolerance) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "(" << got.x << ", " << got.y << ", " << got.z << ") for (" << want.x << ", "
+                                       << want.y << ", " << want.z << ")";
 }
 
 /// A particle object of the key showing a generator that emits (active,
@@ -159,12 +156,15 @@ TEST(HeroSplash, WadingInShowsTheSplashOfTheSpeedAndWadingOutStopsBoth)
         w.Animate();
         w.Frame(kTick);
         const V at = Pos(w.hero);
-        ASSERT_EQ(at.y > 0.0f, leg.wet) << leg.name << " at " << Str(at);
+        ASSERT_EQ(at.y > 0.0f, leg.wet) << leg.name << " at y " << at.y;
         EXPECT_EQ(GeneratorOf(running).ul_Flags, leg.runningShown ? emitting : stopped) << leg.name;
         EXPECT_EQ(GeneratorOf(standing).ul_Flags, leg.standingShown ? emitting : stopped) << leg.name;
         // The splash shown stands 0.4 above the hero.
         if (leg.wet)
-            ExpectNear(Pos(leg.runningShown ? running : standing), {at.x, at.y, at.z + 0.4f}, 1e-4f, leg.name);
+        {
+            const V splash{at.x, at.y, at.z + 0.4f};
+            EXPECT_TRUE(Near(Pos(leg.runningShown ? running : standing), splash, 1e-4f)) << leg.name;
+        }
         w.Collide();
     }
 }
@@ -227,12 +227,12 @@ TEST(HeroBoneFlash, TheActionsEventPutsAFlashSourceAtTheEffectBoneOverAFloorJust
         EXPECT_EQ(g.af_ShapeSize[1], 9.0f) << "only parameter 1";
         EXPECT_EQ(g.ul_Flags, PGEN_Cul_Active) << "the flags are left alone";
         const PGEN_tdst_Emitter& e = list->pst_Emitters[1];
-        ExpectNear(e.st_Frame.T, Pos(w.Bone(c.entry)), 1e-4f, "the source at the effect bone");
+        EXPECT_TRUE(Near(e.st_Frame.T, Pos(w.Bone(c.entry)), 1e-4f)) << "the source at the effect bone";
         // Null axes: the source keeps the particle object's own axes.
         const MATH_tdst_Matrix* own = OBJ_pst_GetAbsoluteMatrix(flashObject);
-        ExpectNear(e.st_Frame.I, own->I, 0.0f, "axis I");
-        ExpectNear(e.st_Frame.J, own->J, 0.0f, "axis J");
-        ExpectNear(e.st_Frame.K, own->K, 0.0f, "axis K");
+        EXPECT_TRUE(Near(e.st_Frame.I, own->I, 0.0f)) << "axis I";
+        EXPECT_TRUE(Near(e.st_Frame.J, own->J, 0.0f)) << "axis J";
+        EXPECT_TRUE(Near(e.st_Frame.K, own->K, 0.0f)) << "axis K";
         Play(w, 30);
         EXPECT_EQ(list->l_Count, 2) << "the action's event runs once";
     }
@@ -323,7 +323,7 @@ TEST(HeroFootprints, OutOfTheWaterEachFootfallLeavesAPrintUnderItsOwnFootForTenS
         const V ahead{0, 0.1f, 0};
         V want = AI_EvalFunc_MATHLocalToWorldPoint_C(foot, &ahead);
         want.z = kGround + 0.005f;
-        ExpectNear(p.st_Pos, want, 1e-4f, c.name);
+        EXPECT_TRUE(Near(p.st_Pos, want, 1e-4f)) << c.name;
         EXPECT_EQ(p.ul_Flags & 0x10u, c.flags) << c.name << ": foot B's prints are flagged 0x10";
         EXPECT_TRUE(p.ul_Flags & PGEN_Cul_Placed) << c.name;
         // Its axes: the foot's sight laid on the floor, the side, the floor's normal.
