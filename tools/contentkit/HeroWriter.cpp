@@ -255,6 +255,8 @@ std::vector<HeroBoneRest> HeroSkeletonBones()
     bones[Root] = {Root, -1, {0, 0, 0}};
     bones[Body] = {Body, Root, {0, 0, 1.0f}};
     bones[Chest] = {Chest, Body, {0, 0, 0.35f}};
+    bones[EffectA] = {EffectA, Root, {0.2f, 0.1f, 0.9f}};
+    bones[EffectB] = {EffectB, Root, {-0.2f, -0.1f, 0.8f}};
     const float side[2] = {0.15f, -0.15f}, arm[2] = {0.25f, -0.25f};
     const int32_t thighs[2] = {ThighA, ThighB}, shins[2] = {ShinA, ShinB}, feet[2] = {FootA, FootB};
     const int32_t uppers[2] = {UpperArmA, UpperArmB}, fores[2] = {ForearmA, ForearmB}, hands[2] = {HandA, HandB};

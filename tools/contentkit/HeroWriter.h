@@ -77,10 +77,12 @@ struct HeroModel
 /// (hips), the feet and hands (each the end of a type-25 chain of two bones),
 /// the flash bones (a type-23 modifier each, with the body), the bones that
 /// show a weapon's visuals and the first of the eight bones with a type-0
-/// deformer. The other entries up to Count - 1 are plain bones on the root.
+/// deformer, and the two effect bones the setup keeps (standing apart, beside
+/// the hips). The other entries up to Count - 1 are plain bones on the root.
 namespace herobone
 {
 inline constexpr int32_t Root = 0, Chest = 1, Body = 3, FootA = 5, FootB = 6, HandA = 10, HandB = 20;
+inline constexpr int32_t EffectB = 13, EffectA = 14;
 inline constexpr int32_t FlashA = 16, FlashB = 17, FlashC = 21, VisualA = 22, VisualB = 23;
 inline constexpr int32_t ThighA = 24, ShinA = 25, ThighB = 26, ShinB = 27;
 inline constexpr int32_t UpperArmA = 28, ForearmA = 29, UpperArmB = 30, ForearmB = 31;

@@ -172,8 +172,6 @@ TEST(HeroSplash, WadingInShowsTheSplashOfTheSpeedAndWadingOutStopsBoth)
 // ---------------------------------------------------------------- event 269
 
 constexpr uint32_t kBoneFlash = 0x8700536eu;
-/// The skeleton entries the setup keeps as the two effect bones.
-constexpr int32_t kEffectBoneA = 14, kEffectBoneB = 13;
 
 /// The kit hero with its skeleton on a floor whose top is at z = 0.5, the
 /// particle objects and the further actions given in its world.
@@ -202,7 +200,7 @@ TEST(HeroBoneFlash, TheActionsEventPutsAFlashSourceAtTheEffectBoneOverAFloorJust
     const struct
     {
         int32_t value, entry;
-    } cases[] = {{1, kEffectBoneA}, {0, kEffectBoneB}, {2, kEffectBoneA}};
+    } cases[] = {{1, bone::EffectA}, {0, bone::EffectB}, {2, bone::EffectA}};
     for (const auto& c : cases)
     {
         contentkit::HeroAction flash{2, 60, 0, 0, false};
