@@ -4,6 +4,7 @@
 // initial tracks and the event procedures of the model, and the model file
 // naming the hero's function keys; and the hero's action kit.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -46,6 +47,10 @@ struct HeroAction
     /// The first item also plays its tracks on blend channel 1 (the hero
     /// object then has the eight channels).
     bool blendChannel = false;
+    /// Not zero: the first item moves the hero from where it starts by this
+    /// offset, in the hero's own axes at the item's start, over the item's
+    /// frames (a list of its own whatever freeRoot says).
+    std::array<float, 3> rootTravel{0, 0, 0};
 };
 
 struct HeroModel

@@ -158,6 +158,11 @@ void HeroWorld::Load()
     {
         contentkit::Gao gao = Object(m.zones.empty() ? 0 : OBJ_C_IdentityFlag_ZDE);
         if (!m.zones.empty()) gao.zoneSetKey = AddZones(m.zones);
+        if (m.visualKey != 0xFFFFFFFFu)
+        {
+            gao.identity |= OBJ_C_IdentityFlag_Visu;
+            gao.visual.goKey = m.visualKey;
+        }
         m_Kit.AddFile(m.key, contentkit::WriteGao(gao, false));
     }
     m_Kit.AddFile(kInstanceKey, w.Instance(kModelKey, 0));
@@ -168,6 +173,7 @@ void HeroWorld::Load()
         contentkit::Gao gao = Object(OBJ_C_IdentityFlag_AI | o.identity);
         gao.ext.aiKey = AddWordModel(m_Kit, w, o, written);
         gao.typeFlags = o.typeFlags;
+        gao.ext.recordFlags = o.recordFlags;
         if (o.eventsKey)
         {
             gao.identity |= OBJ_C_IdentityFlag_Events;
