@@ -538,6 +538,8 @@ TEST(PulseManagerCommands, OneHundredTenBringsTheHeroBackAtTheSecondObjectInItsS
     {
         Commands k;
         AI_EvalFunc_DYNChangeFlags_C(k.w.hero, 0x40000, 0);
+        k.Frame();
+        ASSERT_NE(AI_EvalFunc_DYNGetFlags_C(k.w.hero) & 0x40000, 0) << "kept without the command";
         WOR_tdst_World* before = k.w.hero->pst_World;
         k.Command(110, {}, 0, world);
         k.Frame();
