@@ -722,6 +722,28 @@ void ANI_ApplyActionPlayersNow(OBJ_tdst_GameObject* object, int which)
     TIM_gf_FrameTime = saved;
 }
 
+void ANI_ApplyPlayersAtPresent(OBJ_tdst_GameObject* object, int which)
+{
+    ANI_tdst_Anim* anim = ANI_GetAnim(object);
+    if (!anim) return;
+    const float saved = TIM_gf_FrameTime;
+    TIM_gf_FrameTime = 0.0f;
+    if ((which & 1) && anim->apst_Players[0])
+    {
+        ANI_tdst_PlayRequest r{object, anim, anim->apst_Players[0], 0.0f, ANI_C_Play_Main};
+        ANI_Player_Play(&anim->apst_Players[0]->st_Player, &r);
+    }
+    // At no weight the secondary action's tracks give nothing, as in its play.
+    ANI_tdst_ActionPlayer* second = anim->pst_SecondaryPlayer;
+    if ((which & 2) && second && (anim->uc_Players & kSecondaryActive) &&
+        ANI_SecondaryPlayer_ComputeWeight(second, 0.0f) > 0.0f)
+    {
+        ANI_tdst_PlayRequest r{object, anim, second, 0.0f, ANI_C_Play_Secondary};
+        ANI_Player_Play(&second->st_Player, &r);
+    }
+    TIM_gf_FrameTime = saved;
+}
+
 void OBJ_World_AnimationStep(WOR_tdst_World* world)
 {
     if (!world) return;

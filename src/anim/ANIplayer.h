@@ -147,6 +147,10 @@ void ANI_UpdateObjectNow(OBJ_tdst_GameObject* object);
 /// Runs an object's action players at once (bit 0 main, bit 1 secondary),
 /// keeping the play globals.
 void ANI_ApplyActionPlayersNow(OBJ_tdst_GameObject* object, int which);
+/// Plays the action players where they stand (a step of 0, the frame time
+/// held at 0 for the call): bit 0 the main player, bit 1 the secondary player
+/// while it plays with a weight. Any object with animation data.
+void ANI_ApplyPlayersAtPresent(OBJ_tdst_GameObject* object, int which);
 void ANI_SetSecondaryAction(OBJ_tdst_GameObject* object, int32_t action, bool restart);
 void ANI_StopSecondaryAction(OBJ_tdst_GameObject* object);
 /// True when the record is not null, its secondary action plays and it has a secondary player.

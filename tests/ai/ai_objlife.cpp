@@ -9,6 +9,9 @@
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjposition.h"
+#include "anim/ACTkit.h"
+#include "anim/ANIplayer.h"
+#include "gfx/GFXobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORportal.h"
@@ -43,6 +46,52 @@ protected:
         AI_ResetDestroyedObjects();
     }
 };
+
+// A copy goes through the post-load fix-up: it enters the world's object,
+// active and display tables as a loaded object does, and the references to
+// the records it shares with its source are taken once; its destruction takes
+// it out of every table and gives back exactly what it took.
+TEST_F(AIObjLife, ADuplicateIsFixedUpInTheWorldAndItsDestructionGivesBackWhatItTook)
+{
+    OBJ_tdst_GameObject* source = InWorld(kBase | OBJ_C_IdentityFlag_ExtendedObject | OBJ_C_IdentityFlag_Visu);
+    OBJ_ChangeIdentityFlags(source, source->ul_IdentityFlags | OBJ_C_IdentityFlag_Lights, 0xFFFFFFFFu);
+    auto* visual = static_cast<OBJ_tdst_Visual*>(source->pst_Base->p_VisualOrAnim);
+    visual->pst_GO = GFX_Retain(GFX_Object_Create(GFX_C_Type_Geometry));
+    visual->pst_Material = GFX_Retain(GFX_Object_Create(GFX_C_Type_Material));
+    GRP_tdst_Group* group = GRP_Create();
+    GRP_ObjAttachGroup(source, group);
+    auto* light = static_cast<GFX_tdst_Object*>(source->pst_Extended->pst_Light);
+    ASSERT_NE(light, nullptr);
+    struct Count
+    {
+        const char* name;
+        const int32_t* count;
+    };
+    const Count counts[] = {{"graphic object", &visual->pst_GO->l_RefCount},
+                            {"material", &visual->pst_Material->l_RefCount},
+                            {"light", &light->l_RefCount},
+                            {"group", &group->l_NbRefs}};
+    for (const Count& c : counts) ASSERT_EQ(*c.count, 1) << c.name << ": the source's own";
+    const uint32_t blocks = LiveBlocks();
+
+    const MATH_tdst_Vector p{1, 2, 3};
+    OBJ_tdst_GameObject* copy = AI_EvalFunc_OBJDuplicate_C(source, &p, source);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(OBJ_b_IsFixedUp(copy));
+    EXPECT_TRUE(InTable(&m_World->st_AllWorldObjects, copy));
+    EXPECT_TRUE(InTable(&m_World->st_ActiveObjects, copy));
+    EXPECT_TRUE(InList(&m_World->st_DisplayList, copy));
+    EXPECT_TRUE(InTable(&m_World->st_LightTable, copy));
+    for (const Count& c : counts) EXPECT_EQ(*c.count, 2) << c.name << ": one for the copy";
+
+    AI_EvalFunc_OBJ_Destroy_C(copy);
+    for (const Count& c : counts) EXPECT_EQ(*c.count, 1) << c.name << ": given back";
+    EXPECT_FALSE(InTable(&m_World->st_AllWorldObjects, copy));
+    EXPECT_FALSE(InTable(&m_World->st_ActiveObjects, copy));
+    EXPECT_FALSE(InList(&m_World->st_DisplayList, copy));
+    EXPECT_FALSE(InTable(&m_World->st_LightTable, copy));
+    EXPECT_EQ(LiveBlocks(), blocks) << "the copy's own blocks are freed";
+}
 
 TEST_F(AIObjLife, AttachingKeepsThePlaceAndAnswersThePreviousFather)
 {
@@ -270,7 +319,9 @@ TEST_F(AIObjLife, LeavingTheWorldSendsEvent8OnlyAfterTheStartEvents)
     EXPECT_EQ(Events(actor), 548) << "a second leave finds it switched off";
 }
 
-TEST_F(AIObjLife, ADuplicateReceivesItsStartEventsBeforeItsWorld)
+// The duplication's fix-up enters the copy in the current world, so its
+// start events run with it there; then it joins its owner's world as well.
+TEST_F(AIObjLife, ADuplicateReceivesItsStartEventsInTheCurrentWorldThenJoinsItsOwners)
 {
     WOR_tdst_World* other = NewTestWorld();
     OBJ_tdst_GameObject* source = EventActorInWorld();
@@ -278,23 +329,19 @@ TEST_F(AIObjLife, ADuplicateReceivesItsStartEventsBeforeItsWorld)
     OBJ_tdst_GameObject* elsewhere = Plain(kBase);
     elsewhere->pst_World = other;
     const MATH_tdst_Vector p{4, 5, 6};
-    // With the copy's new world current, the event procedures' "inWorld"
-    // tells whether it was already in that world when they ran.
-    WOR_gpst_CurrentWorld = other;
     OBJ_tdst_GameObject* copy = AI_EvalFunc_OBJDuplicate_C(source, &p, elsewhere);
-    const int32_t inWorldAfter = AI_EvalFunc_OBJIsInCurrentWorld_C(copy);
-    WOR_gpst_CurrentWorld = m_World;
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(Events(copy), 54) << "event 5, then event 4, run as the copy";
     EXPECT_EQ(Events(source), 0);
-    EXPECT_EQ(InWorldAtEvent(copy), 0) << "events before the copy enters its world";
-    EXPECT_EQ(inWorldAfter, 1);
+    EXPECT_EQ(InWorldAtEvent(copy), 1) << "in the current world at its events";
     EXPECT_EQ(copy->pst_World, other);
     EXPECT_TRUE(InTable(&other->st_AllWorldObjects, copy));
-    EXPECT_FALSE(InTable(&m_World->st_AllWorldObjects, copy));
+    EXPECT_TRUE(InTable(&m_World->st_AllWorldObjects, copy));
+    EXPECT_TRUE(InTable(&m_World->st_EngineTables.st_AI, copy)) << "its scripts run in the current world";
     EXPECT_FLOAT_EQ(copy->pst_Matrices->T.y, 5.0f);
-    WOR_World_RemoveObject(other, copy);
-    OBJ_GameObject_Remove(copy, false);
+    AI_EvalFunc_OBJ_Destroy_C(copy);
+    EXPECT_FALSE(InTable(&other->st_AllWorldObjects, copy));
+    EXPECT_FALSE(InTable(&m_World->st_EngineTables.st_AI, copy));
     elsewhere->pst_World = nullptr;
     FreeTestWorld(other);
 }

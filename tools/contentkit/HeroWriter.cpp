@@ -81,22 +81,48 @@ bool Posed(int32_t entry)
            (entry >= ThighA && entry <= ForearmB);
 }
 
+bool Travels(const HeroAction& a)
+{
+    return a.rootTravel[0] != 0.0f || a.rootTravel[1] != 0.0f || a.rootTravel[2] != 0.0f;
+}
+
+/// An action whose first item has a track list of its own.
+bool OwnList(const HeroAction& a)
+{
+    return !a.code.empty() || Travels(a) || a.bodyLift != 0.0f;
+}
+
 /// A list of one track holding the object still for frames; with a free root
 /// the track only waits, so the object can be moved. With the skeleton the
-/// posed bones are held at rest, a translation and a rotation track each.
-std::string StillList(uint16_t frames, bool freeRoot, bool skeleton, const HeroAction* code = nullptr)
+/// posed bones are held at rest (the body raised by the action's lift), a
+/// translation and a rotation track each. An action's own list also moves the
+/// root or runs its code.
+std::string StillList(uint16_t frames, bool freeRoot, bool skeleton, const HeroAction* own = nullptr)
 {
     TrackList l;
-    if (!freeRoot && !skeleton && !code) return MovingTrackList(frames, 0.0f);
+    if (!freeRoot && !skeleton && !own) return MovingTrackList(frames, 0.0f);
+    const float lift = own ? own->bodyLift : 0.0f;
     // Key events of no component: the cycle's end is reported (an action
     // that does not loop ends) and nothing moves the hero.
     l.tracks = {freeRoot ? HeldTrack(0xFFFF, frames, 0, {}) : HeldTrack(0xFFFF, frames, 0x0001, key::Floats({0, 0, 0}))};
+    if (own && Travels(*own))
+    {
+        // The root's keys from rest to the travel, taken from where the
+        // item starts (the list's first key re-bases the hero).
+        l.tracks[0] = HeldTrack(0xFFFF, frames, 0x0001, key::Floats({0, 0, 0}));
+        l.tracks[0].events[1].key = key::Floats({own->rootTravel[0], own->rootTravel[1], own->rootTravel[2]});
+    }
+    const HeroAction* code = own && !own->code.empty() ? own : nullptr;
+    // As in content, the object's own two tracks come first and the bones'
+    // from the third on (the second only waits here).
+    if (skeleton) l.tracks.push_back(HeldTrack(0xFFFF, frames, 0, {}));
     if (skeleton)
         for (const HeroBoneRest& b : HeroSkeletonBones())
         {
             if (!Posed(b.entry)) continue;
             const uint16_t bone = uint16_t(b.entry);
-            l.tracks.push_back(HeldTrack(bone, frames, 0x0001, key::Floats({b.offset[0], b.offset[1], b.offset[2]})));
+            const float z = b.offset[2] + (b.entry == herobone::Body ? lift : 0.0f);
+            l.tracks.push_back(HeldTrack(bone, frames, 0x0001, key::Floats({b.offset[0], b.offset[1], z})));
             l.tracks.push_back(HeldTrack(bone, frames, 0x0010, key::Floats({0, 0, 0, 1})));
         }
     if (code)
@@ -138,6 +164,7 @@ AiVars HeroVariables(const HeroModel& model)
     for (int s = 0; s < 5; ++s) vars.initTracks[s] = model.initTracks[s];
     vars.events = true;
     vars.eventProcs = {0, 0, 0, 0, 0, model.setupKey};
+    if (model.rewindKey) vars.eventProcs.insert(vars.eventProcs.end(), {0, model.rewindKey});
     return vars;
 }
 
@@ -212,7 +239,7 @@ std::vector<std::pair<uint32_t, std::string>> HeroActionKitFiles(const HeroModel
     for (const HeroAction& a : model.actions)
     {
         const uint32_t actionKey = model.kitKey + 0x10000u + a.number;
-        const uint32_t listKey = model.kitKey + (a.code.empty() ? 0x20000u + a.frames : 0x30000u + a.number);
+        const uint32_t listKey = model.kitKey + (OwnList(a) ? 0x30000u + a.number : 0x20000u + a.frames);
         entries[a.number] = actionKey;
         ActionItem item;
         item.lists = {listKey, a.blendChannel ? listKey : 0, 0, 0, 0, 0, 0, 0};
@@ -230,9 +257,9 @@ std::vector<std::pair<uint32_t, std::string>> HeroActionKitFiles(const HeroModel
             action.items.push_back(next);
         }
         files.push_back({actionKey, ActionWriter::Write(action)});
-        if (!a.code.empty()) files.push_back({listKey, StillList(a.frames, model.freeRoot, model.skeleton, &a)});
+        if (OwnList(a)) files.push_back({listKey, StillList(a.frames, model.freeRoot, model.skeleton, &a)});
         std::vector<uint16_t> shared = ItemFrames(a);
-        if (!a.code.empty()) shared.erase(shared.begin());
+        if (OwnList(a)) shared.erase(shared.begin());
         for (uint16_t frames : shared)
         {
             if (!lists[frames]) files.push_back({model.kitKey + 0x20000u + frames, StillList(frames, model.freeRoot, model.skeleton)});

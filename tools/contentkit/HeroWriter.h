@@ -4,6 +4,7 @@
 // initial tracks and the event procedures of the model, and the model file
 // naming the hero's function keys; and the hero's action kit.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -46,6 +47,13 @@ struct HeroAction
     /// The first item also plays its tracks on blend channel 1 (the hero
     /// object then has the eight channels).
     bool blendChannel = false;
+    /// Not zero: the first item moves the hero from where it starts by this
+    /// offset, in the hero's own axes at the item's start, over the item's
+    /// frames (a list of its own whatever freeRoot says).
+    std::array<float, 3> rootTravel{0, 0, 0};
+    /// With the skeleton, the first item holds the body bone (the hips) this
+    /// much above its rest: an action with a lift has a list of its own.
+    float bodyLift = 0.0f;
 };
 
 struct HeroModel
@@ -53,6 +61,9 @@ struct HeroModel
     uint32_t varsKey = 0x3d00b001u;
     uint32_t initTracks[5] = {0xbb000011u, 0, 0, 0, 0x330001bbu};
     uint32_t setupKey = 0x0a000420u;  ///< event 5
+    /// Not 0: event 7's procedure (sent while time rewinds); its key must be
+    /// among the function keys.
+    uint32_t rewindKey = 0;
     std::vector<uint32_t> functionKeys = {0xbb000011u, 0x0a000420u, 0xbb000030u, 0x330001bbu, 0xbb000020u,
                                           0x33000819u, 0xbb00002fu, 0xbb000013u, 0x33001341u};
     /// Initial words by byte offset (the rest are 0; AI arrays get their

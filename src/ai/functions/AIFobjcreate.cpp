@@ -94,6 +94,11 @@ int32_t AI_EvalFunc_OBJ_Destroy_C(OBJ_tdst_GameObject* object)
     }
     if (WOR_tdst_World* w = WOR_gpst_CurrentWorld)
     {
+        // The duplication activated and linked it in the current world; only
+        // the super world's removal takes it out of those tables, and the
+        // object is freed below whichever world is current.
+        WOR_World_DeactivateObject(object, w);
+        WOR_World_UnlinkObject(object, w);
         WOR_World_RemoveObject(w, object);
         COL_SAP_RemoveObject(object, w);
         if (object->pst_World && object->pst_World != w) WOR_World_RemoveObject(object->pst_World, object);

@@ -575,7 +575,9 @@ uint32_t ChangeAI(OBJ_tdst_GameObject* o, uint32_t n, uint32_t old)
 void ChangeLight(OBJ_tdst_GameObject* o, uint32_t n, uint32_t old)
 {
     OBJ_tdst_Extended* e = o->pst_Extended;
-    if (Added(n, old, OBJ_C_IdentityFlag_Lights) && !e->pst_Light) e->pst_Light = GFX_Object_Create(GFX_C_Type_Light);
+    // The new light is the object's own reference: a copy sharing it adds one.
+    if (Added(n, old, OBJ_C_IdentityFlag_Lights) && !e->pst_Light)
+        e->pst_Light = GFX_Retain(GFX_Object_Create(GFX_C_Type_Light));
     if (!Dropped(n, old, OBJ_C_IdentityFlag_Lights)) return;
     GFX_Release(static_cast<GFX_tdst_Object*>(e->pst_Light));
     e->pst_Light = nullptr;
@@ -687,17 +689,23 @@ void CopyMatrices(OBJ_tdst_GameObject* o, OBJ_tdst_GameObject* src, const MATH_t
     }
 }
 
-void CopyVisual(OBJ_tdst_Visual* dst, const OBJ_tdst_Visual* src)
+/// takeRefs: the copy takes its own references to the graphic object and the
+/// material; without it they are left to the post-load fix-up, which takes
+/// them for every object it runs on.
+void CopyVisual(OBJ_tdst_Visual* dst, const OBJ_tdst_Visual* src, bool takeRefs)
 {
     GFX_Visual_Copy(src, dst);
+    if (takeRefs) return;
+    GFX_Release(dst->pst_GO);
+    GFX_Release(dst->pst_Material);
 }
 
-void CopyBaseParts(OBJ_tdst_GameObject* o, OBJ_tdst_GameObject* src)
+void CopyBaseParts(OBJ_tdst_GameObject* o, OBJ_tdst_GameObject* src, bool takeRefs)
 {
     OBJ_tdst_BaseData *b = o->pst_Base, *sb = src->pst_Base;
     if (!b || !sb) return;
     if (OBJ_tdst_Visual* v = Visual(o); v && sb->p_VisualOrAnim)
-        CopyVisual(v, static_cast<OBJ_tdst_Visual*>(sb->p_VisualOrAnim));
+        CopyVisual(v, static_cast<OBJ_tdst_Visual*>(sb->p_VisualOrAnim), takeRefs);
     if (Has(o->ul_IdentityFlags, OBJ_C_IdentityFlag_Hierarchy) && b->pst_Hierarchy && sb->pst_Hierarchy)
         *b->pst_Hierarchy = *sb->pst_Hierarchy;
     OBJ_tdst_AddMatrices* sam = sb->pst_AddMatrices;
@@ -717,7 +725,8 @@ void CopyCollision(OBJ_tdst_GameObject* o, const OBJ_tdst_GameObject* src)
     COL_CopyCobSet(o, src, 0);
 }
 
-void CopyExtendedParts(OBJ_tdst_GameObject* o, OBJ_tdst_GameObject* src)
+/// takeRefs as for the visual: the group's count and the light's reference.
+void CopyExtendedParts(OBJ_tdst_GameObject* o, OBJ_tdst_GameObject* src, bool takeRefs)
 {
     OBJ_tdst_Extended *e = o->pst_Extended, *se = src->pst_Extended;
     if (!e || !se) return;
@@ -727,7 +736,7 @@ void CopyExtendedParts(OBJ_tdst_GameObject* o, OBJ_tdst_GameObject* src)
     if (Has(f, OBJ_C_IdentityFlag_Group))
     {
         e->pst_Group = se->pst_Group;
-        if (e->pst_Group && e->pst_Group->l_NbRefs > 0) e->pst_Group->l_NbRefs++;
+        if (takeRefs && e->pst_Group && e->pst_Group->l_NbRefs > 0) e->pst_Group->l_NbRefs++;
     }
     MDF_CopyList(o, se->pst_Modifiers);
     if (Has(f, OBJ_C_IdentityFlag_Events) && se->pst_Events)
@@ -745,7 +754,7 @@ void CopyExtendedParts(OBJ_tdst_GameObject* o, OBJ_tdst_GameObject* src)
     if (Has(f, OBJ_C_IdentityFlag_Lights) && se->pst_Light)
     {
         e->pst_Light = se->pst_Light;
-        GFX_Retain(static_cast<GFX_tdst_Object*>(e->pst_Light));
+        if (takeRefs) GFX_Retain(static_cast<GFX_tdst_Object*>(e->pst_Light));
     }
     if (Has(f, OBJ_C_IdentityFlag_ZDM | OBJ_C_IdentityFlag_ZDE | OBJ_C_IdentityFlag_ColMap)) CopyCollision(o, src);
     if (Has(f, OBJ_C_IdentityFlag_DesignStruct) && se->pst_ScriptData)
@@ -760,8 +769,6 @@ void CopyExtendedParts(OBJ_tdst_GameObject* o, OBJ_tdst_GameObject* src)
 OBJ_tdst_GameObject* OBJ_GameObject_Duplicate(WOR_tdst_World* world, OBJ_tdst_GameObject* source, bool postLoad,
                                               bool copyHidden, const MATH_tdst_Vector* position)
 {
-    (void)world;
-    (void)postLoad;
     OBJ_tdst_GameObject* o = OBJ_GameObject_Create(source->ul_IdentityFlags | OBJ_C_IdentityFlag_Generated);
     o->uc_PassStamps = source->uc_PassStamps & static_cast<uint8_t>(~0x10);
     o->uc_TypeFlags = source->uc_TypeFlags;
@@ -776,11 +783,18 @@ OBJ_tdst_GameObject* OBJ_GameObject_Duplicate(WOR_tdst_World* world, OBJ_tdst_Ga
         o->pst_Extended->uw_RecordFlags = source->pst_Extended->uw_RecordFlags;
         o->pst_Extended->w_AIList = o->pst_Extended->w_AIListIndex = -1;
     }
+    // With the post-load switch the fix-up takes the references to the shared
+    // records (group, light, graphic object, material) as it does for a
+    // loaded object, and enters the copy in the world's object and active
+    // tables; without it the copy takes them itself, so that its removal,
+    // which gives them back, is balanced either way.
+    const bool fixUp = postLoad && world;
     CopyMatrices(o, source, position);
-    CopyBaseParts(o, source);
+    CopyBaseParts(o, source, !fixUp);
     OBJ_BV_Copy(source, o);
-    CopyExtendedParts(o, source);
+    CopyExtendedParts(o, source, !fixUp);
     AI_CloneInstance(source, o);
+    if (fixUp) OBJ_PostLoadFixUp(world, o, true);
     if (ENG_gpst_TimeRecorder) ENG_gpst_TimeRecorder->AddObject(o);
     return o;
 }

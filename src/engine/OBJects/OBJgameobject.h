@@ -242,8 +242,9 @@ extern OBJ_tdst_GameObject* OBJ_gpst_LastLoaded;
 /// base bit of 0x1000000 is added).
 OBJ_tdst_GameObject* OBJ_GameObject_Create(uint32_t identityFlags);
 /// A run-time copy of source (identity plus 0x20000). position, when given,
-/// replaces the translations. World and post-load switch are for the
-/// post-load fix-up, which the object reader runs.
+/// replaces the translations. With postLoad and a world the copy goes through
+/// the post-load fix-up in that world (it joins the world's object table and,
+/// unless a bone, is activated and linked); otherwise it is in no world.
 OBJ_tdst_GameObject* OBJ_GameObject_Duplicate(WOR_tdst_World* world, OBJ_tdst_GameObject* source, bool postLoad,
                                               bool copyHidden, const MATH_tdst_Vector* position);
 /// Destroys the object and everything it owns.

@@ -2,6 +2,7 @@
 
 #include "ai/AIpass.h"
 #include "anim/ACTkit.h"
+#include "anim/ANIplayer.h"
 
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJgameobject.h"
@@ -561,29 +562,57 @@ void OBJ_ComputeBoneMatrix(OBJ_tdst_GameObject* bone, OBJ_tdst_GameObject* owner
         MATH_MulMatrixMatrix(bone->pst_Matrices, slot, owner->pst_Matrices);
 }
 
+void OBJ_ApplySecondaryPlayers(OBJ_tdst_GameObject* object)
+{
+    ANI_tdst_Anim* anim = object ? Anim(object) : nullptr;
+    if (!ANI_SecondaryActionActive(anim)) return;
+    ANI_ApplyPlayersAtPresent(object, 2);
+}
+
 void OBJ_ComputeSkeletonPose(OBJ_tdst_GameObject* object)
 {
     ANI_tdst_Anim* anim = Anim(object);
     if (!anim) return;
-    anim->uc_Flags |= 0x2;
+    anim->uc_Flags |= OBJ_Cuc_AnimPosed;
+    // The players are played again where they stand when a pass left the
+    // bones' keys out (or on the first pose). The pose pass runs after the
+    // dynamics and collisions: the object keeps the placement they gave it
+    // and only the bones take the pose.
+    MATH_tdst_Matrix* local = OBJ_GetFather(object) ? OBJ_GetLocalMatrix(object) : nullptr;
+    const MATH_tdst_Matrix placed = *object->pst_Matrices;
+    const MATH_tdst_Matrix placedLocal = local ? *local : placed;
+    ANI_tdst_ActionPlayer* main = anim->apst_Players[0];
+    if (!(anim->uc_Flags & OBJ_Cuc_AnimApplied))
+    {
+        ANI_ApplyPlayersAtPresent(object, 1);
+        anim->uc_Flags |= OBJ_Cuc_AnimApplied;
+    }
+    OBJ_ApplySecondaryPlayers(object);
+    *object->pst_Matrices = placed;
+    if (local) *local = placedLocal;
     // The pose the bones hold before this frame's modifiers bend them: the IK
     // chains keep it and the object's AI hears of it, unless the step was
     // asked to be skipped once.
+    const OBJ_tdst_AddMatrices* am =
+        (object->ul_IdentityFlags & OBJ_C_IdentityFlag_AddMatrix) ? object->pst_Base->pst_AddMatrices : nullptr;
+    const int32_t slots = am ? am->l_Count : 0;
     if (!anim->uc_SkipByte)
     {
-        const OBJ_tdst_AddMatrices* am =
-            (object->ul_IdentityFlags & OBJ_C_IdentityFlag_AddMatrix) ? object->pst_Base->pst_AddMatrices : nullptr;
-        MDF_IK_SaveChainPoses(object, am ? am->l_Count : 0);
+        MDF_IK_SaveChainPoses(object, slots);
         AI_TriggerEvent(object, 3);
     }
     anim->uc_SkipByte = 0;
     GRP_tdst_Group* group = anim->pst_Skeleton;
-    for (int32_t i = 0; group && i < group->l_Count; ++i)
+    const int32_t count = group ? (main && slots < group->l_Count ? slots : group->l_Count) : 0;
+    for (int32_t i = 0; i < count; ++i)
     {
         OBJ_tdst_GameObject* bone = group->ppst_Objects[i];
-        MATH_tdst_Matrix* slot = AddMatrix(object, i);
-        if (!bone || !slot) continue;
-        OBJ_ComputeBoneMatrix(bone, object, slot, true);
+        if (!bone) continue;
+        // The bone's own engine- and display-pass modifiers bend it before
+        // its matrix is taken; the display-pass ones are undone at once.
+        MDF_ApplyFlagged(bone, MDF_Cul_DisplayPass | MDF_Cul_EnginePass);
+        MDF_UnapplyDisplayPass(bone);
+        if (MATH_tdst_Matrix* slot = AddMatrix(object, i)) OBJ_ComputeBoneMatrix(bone, object, slot, true);
     }
 }
 
@@ -593,7 +622,7 @@ void OBJ_PoseFatherChain(OBJ_tdst_GameObject* object)
     OBJ_tdst_GameObject* top = Father(object);
     while (top && IsBone(top) && Father(top)) top = Father(top);
     ANI_tdst_Anim* anim = top ? Anim(top) : nullptr;
-    if (anim && !(anim->uc_Flags & 0x2))
+    if (anim && !(anim->uc_Flags & OBJ_Cuc_AnimPosed))
     {
         OBJ_tdst_GameObject* f = Father(top);
         if (f && IsBone(f)) OBJ_PoseFatherChain(top);
@@ -606,11 +635,11 @@ void OBJ_World_PosePass(WOR_tdst_World* world)
 {
     ARR_tdst_PtrValueTable* table = &world->st_EngineTables.st_Anims;
     WOR_ForEachObject(table, [](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
-        if (ANI_tdst_Anim* a = Anim(o)) a->uc_Flags &= static_cast<uint8_t>(~0x2);
+        if (ANI_tdst_Anim* a = Anim(o)) a->uc_Flags &= static_cast<uint8_t>(~OBJ_Cuc_AnimPosed);
     });
     WOR_ForEachObject(table, [](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
         ANI_tdst_Anim* a = Anim(o);
-        if (!a || (a->uc_Flags & 0x2) || OBJ_b_IsHiddenThisFrame(o)) return;
+        if (!a || (a->uc_Flags & OBJ_Cuc_AnimPosed) || OBJ_b_IsHiddenThisFrame(o)) return;
         if (!(o->ul_ControlFlags & OBJ_C_ControlFlag_Live)) return;
         OBJ_tdst_GameObject* f = Father(o);
         if (f && IsBone(f)) OBJ_PoseFatherChain(o);

@@ -99,6 +99,15 @@ void OBJ_SetBoneMode(OBJ_tdst_GameObject* object, int32_t n, int32_t mode, bool 
 /// Bit 0x01 of the animation's bone-visual flags: set when a bone of the
 /// skeleton shows a geometry or level-of-detail object whose draw mask lacks 0x40.
 void OBJ_RefreshSkeletonFlag(OBJ_tdst_GameObject* object);
+/// Bits of the animation's first flag byte: the players' pose is on the bones
+/// (cleared by an event pass that leaves the bones' keys out), posed this frame.
+constexpr uint8_t OBJ_Cuc_AnimApplied = 0x01, OBJ_Cuc_AnimPosed = 0x02;
+/// Poses the skeleton: the main player played where it stands unless its pose
+/// is on the bones, the secondary action over it, the IK chains' poses saved
+/// and AI event 3 sent unless the skip byte is set (which is cleared), then
+/// each bone's engine- and display-pass modifiers and its matrix.
 void OBJ_ComputeSkeletonPose(OBJ_tdst_GameObject* object);
+/// Plays the secondary action where it stands over the pose, while it plays.
+void OBJ_ApplySecondaryPlayers(OBJ_tdst_GameObject* object);
 void OBJ_PoseFatherChain(OBJ_tdst_GameObject* object);
 void OBJ_World_PosePass(WOR_tdst_World* world);

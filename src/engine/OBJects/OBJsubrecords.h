@@ -41,10 +41,9 @@ struct ANI_tdst_Anim
     GRP_tdst_Group* pst_Skeleton;  ///< skeleton group, or null; not owned
     ANI_tdst_ActionPlayer* apst_Players[4];  ///< main, blend-out, two spare; owned by the animation module
     void* pst_Extra;               ///< extra record (identity 0x800); owned
-    uint8_t uc_Flags;              ///< bit 0x2: posed this frame
+    uint8_t uc_Flags;              ///< 0x1 the players' pose is on the bones, 0x2 posed this frame, 0x4 set up
     uint8_t uc_Flags2;             ///< low four bits: secondary players
-    uint8_t uc_SkipByte;
-    uint8_t uc_Applied;            ///< main player applied this frame
+    uint8_t uc_SkipByte;           ///< set: the next pose saves no chain poses and sends no AI event 3
 
     // Action state, kept by the animation module.
     uint8_t uc_Players = 0;            ///< 0x01 main active, 0x02 blending out, 0x10 secondary active

@@ -213,6 +213,50 @@ TEST(ScriptedPath, ARemovedCopySavesItsWord)
     s.host->Frame();
 }
 
+TEST(ScriptedPath, ACopyRemovedWhilePlayingAbortsItsCinematic)
+{
+    // A path made at run time runs its own scripts: started, it plays on the
+    // game camera. Destroyed while playing, its removal saves its word and
+    // aborts: with the camera manager alive the manager leaves the scripted
+    // state as after a skip and lets the camera go, and every object is told
+    // that the cinematic ended.
+    PathScene s(PathWords(), [](CameraHost& h) {
+        h.superWorld = true;
+        h.gameState.I(224, 1);  // the camera manager is alive
+    });
+    const V at{2, 3, 0};
+    OBJ_tdst_GameObject* copy = AI_EvalFunc_OBJDuplicate_C(s.p, &at, s.p);
+    ASSERT_NE(copy, nullptr);
+    AI_EvalFunc_MSGSendId_C(copy, 104, 0);
+    for (int i = 0; i < 5 && !s.P(copy).mb_Playing; ++i) s.host->Frame();
+    ASSERT_EQ(s.P(copy).mb_Playing, 1);
+    s.host->Frame();  // the manager takes the request in the frame after
+    ASSERT_EQ(s.P(copy).mb_Playing, 1);
+    EXPECT_TRUE(s.Plays(copy));
+    EXPECT_EQ(s.P().mb_Playing, 0) << "the loaded path stays idle";
+    EXPECT_EQ(s.host->M().mi_CurrentState, 4);
+    EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(s.host->cameraObject), copy);
+    while (AI_EvalFunc_MSGCount_C(s.p) > 0) AI_EvalFunc_MSGTakeLast_C(s.p);
+
+    const uint32_t copyWord = AI_ObjectToValue(copy);
+    AI_EvalFunc_OBJ_Destroy_C(copy);
+    ASSERT_EQ(AI_EvalFunc_FACTLoadKey_C(int32_t(kRecordKey)), 1);
+    EXPECT_EQ(AI_EvalFunc_FACTGetInteger_C(), 4) << "armed, not seen";
+    EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(s.host->cameraObject), nullptr);
+    EXPECT_EQ(s.host->M().mo_ScriptedCamera, 0u);
+    EXPECT_EQ(s.host->M().mi_State, 1) << "skipped: back to the zones";
+    bool toldTheEnd = false;
+    while (AI_EvalFunc_MSGCount_C(s.p) > 0)
+    {
+        const AI_tdst_Message m = *AI_EvalFunc_MSGTakeLast_C(s.p);
+        toldTheEnd |= m.l_Id == 7 && m.l_Int1 == 3 && m.ul_Sender == copyWord;
+    }
+    EXPECT_TRUE(toldTheEnd) << "message 7, value 3 = 3, from the removed path";
+    for (int i = 0; i < 3; ++i) s.host->Frame();
+    EXPECT_EQ(s.host->M().mi_CurrentState, 1);
+    EXPECT_EQ(s.P().mb_Playing, 0);
+}
+
 TEST(ScriptedPath, ASkipIsRefusedForASecondThenTellsTheStarter)
 {
     // A camera sequence starts the path and waits for its end message.

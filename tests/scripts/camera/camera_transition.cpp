@@ -14,6 +14,7 @@
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFmath.h"
+#include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
@@ -317,5 +318,70 @@ TEST(CameraTransition, TheTargetCameraMeasuresTheHeadFocaleLookingAtTheHero)
         const float edge = 2.0f * std::atan(r / 0.675f);
         EXPECT_GT(s.C().mf_HeadFocal, edge);
         EXPECT_LE(s.C().mf_HeadFocal, edge + 0.05f + 1e-4f);
+    }
+}
+
+TEST(CameraTransition, AnAutoTurnSweepsTheSightAroundTheHeroAndReturnsWhenTheHeroMoved)
+{
+    // Message (2, 206) asks the following camera to turn about the hero: the
+    // control track starts kind 9 toward a point 0.8 m beside the hero's
+    // head. Each frame the sight is the way to the hero's point 0.75 m up,
+    // turned about the vertical by 30 degrees times the progress; 17 frames
+    // at speed 1.5. Then the camera stays, unless the hero moved during the
+    // turn (2, 207): a second transition (kind 14 in a type-4 zone) takes it
+    // back to where the turn began.
+    const struct
+    {
+        int32_t zoneType;
+        bool heroMoved;
+        int32_t then;
+    } cases[] = {{4, false, 9}, {4, true, 14}};
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "zone type " << k.zoneType << (k.heroMoved ? ", hero moved" : ""));
+        TransitionScene s(k.zoneType, [](CameraHost& h) { h.cameraScripts = true; });
+        const V hero = cam::PosOf(s.host->world.hero);
+        const V side{1, 0, 0}, kNone{0, 0, 0};
+        // The camera's own start-up left it without a zone: the manager's cut
+        // into the zone (112) and back to follow (7, 2) make it follow there.
+        AI_EvalFunc_MSGSendFull_C(s.cam, 7, nullptr, nullptr, &kNone, &kNone, 0, 0, 2, 0);
+        AI_EvalFunc_MSGSendFull_C(s.cam, 112, s.host->zones[0], s.host->zones[0], &kNone, &kNone, 0, 0, 0, 0);
+        for (int i = 0; i < 30; ++i) s.Frame();
+        const V start = cam::PosOf(s.cam);
+        AI_EvalFunc_MSGSendFull_C(s.cam, 2, nullptr, nullptr, &side, &hero, 0, 0, 206, 0);
+        for (int i = 0; i < 3 && s.C().mi_HandOffReason != 9; ++i) s.Frame();
+        ASSERT_EQ(s.C().mi_HandOffReason, 9);
+        const float turn = s.C().mv_AutoTurn.z;
+        EXPECT_EQ(std::fabs(turn), 30.0f);
+        int frames = 1;
+        float last = s.C().mf_TransitionProgress;
+        while (s.C().mi_HandOffReason == 9 && last < 1.0f && frames < 40)
+        {
+            const V at = cam::PosOf(s.cam);
+            const V aim{hero.x - at.x, hero.y - at.y, hero.z + 0.75f - at.z};
+            const V sight = cam::SightOf(s.cam);
+            EXPECT_NEAR(Angle(aim, sight), turn * 0.017453f * last, 2e-3f) << "progress " << last;
+            if (k.heroMoved && frames == 5)
+                AI_EvalFunc_MSGSendFull_C(s.cam, 2, nullptr, nullptr, &kNone, &kNone, 0, 0, 207, 0);
+            s.Frame();
+            ++frames;
+            EXPECT_GT(s.C().mf_TransitionProgress, last);
+            last = s.C().mf_TransitionProgress;
+        }
+        s.Frame();
+        EXPECT_EQ(frames, 17);
+        EXPECT_EQ(s.C().mi_HandOffReason, k.then);
+        if (!k.heroMoved)
+        {
+            const V held = cam::PosOf(s.cam);
+            for (int i = 0; i < 5; ++i) s.Frame();
+            const V later = cam::PosOf(s.cam);
+            EXPECT_EQ(later.x, held.x) << "it stays";
+            EXPECT_EQ(s.C().mf_TransitionProgress, 1.0f);
+            continue;
+        }
+        s.RunKind();
+        const V back = cam::PosOf(s.cam);
+        EXPECT_NEAR(back.x, start.x, 0.05f) << "back where the turn began";
     }
 }

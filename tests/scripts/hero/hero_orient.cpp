@@ -10,6 +10,7 @@
 #include "ai/AIhandles.h"
 #include "ai/AIload.h"
 #include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFobjorient.h"
 #include "scripts/hero/HeroProcs.h"

@@ -63,7 +63,9 @@ HeroWorld::Marker Particles(uint32_t key)
     g.flags = PGEN_Cul_Active;
     g.shapeSize = {9, 9, 9};
     g.floorHeight = -7;
-    return {key, nullptr, {}, g};
+    HeroWorld::Marker m{key};
+    m.particles = g;
+    return m;
 }
 
 PGEN_tdst_Generator& GeneratorOf(OBJ_tdst_GameObject* o)

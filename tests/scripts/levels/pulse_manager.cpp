@@ -5,13 +5,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "ai/AIload.h"
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFdynrecord.h"
+#include "ai/functions/AIFobjcreate.h"
+#include "ai/functions/AIFparticles.h"
+#include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFrecorder.h"
+#include "ai/functions/AIFview.h"
+#include "contentkit/ParticleWriter.h"
+#include "engine/WORld/WORobjects.h"
+#include "gfx/PGENgenerator.h"
+#include "engine/WORld/WORworld.h"
+#include "pc/TIMframe.h"
+#include "scripts/hero/HeroVars.h"
+#include "scripts/pending/SCRpending.h"
 #include "scripts/support/PulseManager.h"
 
 namespace
@@ -43,7 +58,10 @@ struct Outputs
 /// (running or not), started; frames at kStep.
 struct Manager
 {
-    explicit Manager(bool run, std::map<uint32_t, uint32_t> initWords = {})
+    /// more: the world's further objects and the manager's other content
+    /// (event procedures, record flags), before the load.
+    explicit Manager(bool run, std::map<uint32_t, uint32_t> initWords = {},
+                     const std::function<void(HeroWorld&, HeroWorld::WordObject&, contentkit::LevelModel&)>& more = {})
     {
         w.room = {HeroWorld::Floor()};
         w.wordObjects.push_back({kGameState, 0x3d0f0002u, {}});
@@ -52,6 +70,7 @@ struct Manager
         model.initTracks[0] = run ? kManagerMain : 0;
         model.eventProcs = {0, 0, 0, 0, 0, kManagerInit};
         model.initWords = std::move(initWords);
+        if (more) more(w, m, model);
         m.vars = contentkit::LevelVariables(model);
         w.wordObjects.push_back(m);
         w.Load();
@@ -274,6 +293,354 @@ TEST(PulseManager, CommandsQueueAndClearAndBroadcastsClear)
         EXPECT_EQ(Queue(k.manager).empty(), c.clears) << c.id << " " << c.value;
         EXPECT_EQ(o.strengths, c.clears ? 0u : 1u) << c.id << " " << c.value << ": cleared before the output";
     }
+}
+
+TEST(PulseManager, RemovingTheManagerMarksItAbsent)
+{
+    // Its detach procedure is the content's procedure of the removal event.
+    Manager m(true, {}, [](HeroWorld&, HeroWorld::WordObject&, contentkit::LevelModel& model) {
+        model.eventProcs.resize(7, 0);
+        model.eventProcs[6] = kManagerDetach;
+    });
+    const uint8_t* state = AI_InstanceOfObject(m.w.Other(kGameState))->puc_Variables;
+    ASSERT_EQ(AI_Word(state + 12), 1) << "present";
+    m.w.Frame(kStep);
+    EXPECT_EQ(AI_Word(state + 12), 1) << "its runs keep it present";
+    WOR_World_DeactivateObject(m.manager, &m.w.world);
+    WOR_World_RemoveObject(&m.w.world, m.manager);
+    OBJ_GameObject_Remove(m.manager, false);
+    for (HeroWorld::WordObject& o : m.w.wordObjects)
+        if (o.key == kManagerKey) o.object = nullptr;
+    EXPECT_EQ(AI_Word(state + 12), 0) << "absent once removed";
+}
+
+TEST(PulseManager, TheRewindsLastStepEmptiesTheQueueAndTheEarlierStepsDoNot)
+{
+    // The manager is recorded for its AI only: the rewind runs it and sends
+    // it the rewind event, whose procedure is the reset on exhaustion. A
+    // second recorded at 60 frames a second, rewound at the same rate.
+    Manager m(true, {}, [](HeroWorld&, HeroWorld::WordObject& manager, contentkit::LevelModel& model) {
+        manager.recordFlags = 0x0800;
+        model.eventProcs.resize(8, 0);
+        model.eventProcs[7] = kManagerExhausted;
+    });
+    const uint64_t frameUs = TIM_gull_FrameTimeUs, timeUs = TIM_gull_TimeUs;
+    TIM_gull_FrameTimeUs = 16667;
+    m.w.recorder.Start();
+    for (int i = 0; i < 60; ++i)
+    {
+        TIM_gull_TimeUs += TIM_gull_FrameTimeUs;
+        m.w.recorder.Update();
+    }
+    m.w.recorder.Stop();
+    fnv_AddTimedPulse(m.manager, 1, 100.0f, 50.0f, 0.0f);
+    fnv_AddTimedPulse(m.manager, 2, 100.0f, 70.0f, 0.0f);
+    AI_EvalFunc_EVEPlayerStartRewind_C();
+    ASSERT_TRUE(m.w.recorder.IsRewinding());
+    int steps = 0;
+    while (m.w.recorder.IsRewinding() && steps < 100)
+    {
+        TIM_gull_TimeUs += TIM_gull_FrameTimeUs;
+        m.w.recorder.RewindStep();
+        ++steps;
+        if (m.w.recorder.IsRewinding())
+        {
+            EXPECT_EQ(Queue(m.manager).size(), 2u) << "step " << steps << ": not exhausted yet";
+            EXPECT_GT(m.V().f_SwitchTimer, 0.0f) << "step " << steps;
+        }
+    }
+    TIM_gull_FrameTimeUs = frameUs;
+    TIM_gull_TimeUs = timeUs;
+    ASSERT_FALSE(m.w.recorder.IsRewinding());
+    EXPECT_GT(steps, 1) << "the stored time takes several steps";
+    EXPECT_TRUE(Queue(m.manager).empty()) << "reset in the last step";
+    EXPECT_EQ(m.V().f_SwitchTimer, 0.0f);
+    EXPECT_EQ(m.V().af_PulseStrength[1], 0.0f) << "the entries are zeroed, not only the count";
+}
+
+// ---------------------------------------------------------------- one-shot commands
+
+constexpr uint32_t kCamera = 0xcc000403u, kOtherCamera = 0x3d0f0022u, kTemplate = 0x33000d47u,
+                   kSecond = 0x3d0f0021u;
+constexpr uint32_t kCameraFlashWord = 496;
+const MATH_tdst_Vector kSecondAt{1, 2, 0}, kSecondSight{1, 0, 0};
+
+/// The commands' world: the camera object (its flash word at 496) and
+/// another camera, both AI objects taking messages, the first in view 0;
+/// the marker template; a second object for the commands to name, at
+/// (1, 2, 0) looking along +x.
+/// Objects showing a particle generator of their own (of these flags).
+struct Generator
+{
+    uint32_t key, flags = 0x40;
+};
+
+struct Commands : Manager
+{
+    explicit Commands(std::vector<Generator> generators = {})
+        : Manager(true, {}, [&generators](HeroWorld& w, HeroWorld::WordObject&, contentkit::LevelModel&) {
+              for (uint32_t key : {kCamera, kOtherCamera})
+              {
+                  HeroWorld::WordObject camera{key, 0x3d0f0003u, {}};
+                  camera.wordCount = 128;
+                  camera.identity = OBJ_C_IdentityFlag_Msg;
+                  w.wordObjects.push_back(camera);
+              }
+              w.markers.push_back({kTemplate});
+              w.markers.push_back({kSecond});
+              if (!generators.empty()) PGEN_InstallType();
+              for (const Generator& g : generators)
+              {
+                  contentkit::ParticleGenerator desc;
+                  desc.flags = g.flags;
+                  const uint32_t graphic = g.key ^ 0x10000000u;
+                  w.extraFiles.push_back({graphic, contentkit::WriteParticleGenerator(desc, 23)});
+                  HeroWorld::Marker m{g.key};
+                  m.visualKey = graphic;
+                  w.markers.push_back(m);
+              }
+          })
+    {
+        camera = w.Other(kCamera);
+        other = w.Other(kOtherCamera);
+        // As the cameras' own start-up does.
+        AI_EvalFunc_MSGEnable_C(camera);
+        AI_EvalFunc_MSGEnable_C(other);
+        AI_EvalFunc_VIEWSetCamera_C(camera, 0);
+        second = w.markers[1].object;
+        AI_EvalFunc_OBJSetPos_C(second, &kSecondAt);
+        AI_EvalFunc_OBJSetSight_C(second, &kSecondSight);
+        scr::pending::Clear();
+    }
+    ~Commands()
+    {
+        if (AI_EvalFunc_VIEWGetCamera_C(0) == camera || AI_EvalFunc_VIEWGetCamera_C(0) == other)
+            AI_EvalFunc_VIEWSetCamera_C(nullptr, 0);
+        for (OBJ_tdst_GameObject* copy : copies) AI_EvalFunc_OBJ_Destroy_C(copy);
+    }
+    Commands(const Commands&) = delete;
+    Commands& operator=(const Commands&) = delete;
+    /// Command c as a script sends it: from the hero, naming the second
+    /// object (or none), with the vector, the first and the fourth values.
+    void Command(int32_t c, MATH_tdst_Vector v = {0, 0, 0}, float first = 0, int32_t fourth = 0, bool named = true)
+    {
+        const MATH_tdst_Vector none{0, 0, 0};
+        AI_EvalFunc_MSGSendFull_C(manager, 8, w.hero, named ? second : nullptr, &v, &none, first, 0.0f, c, fourth);
+    }
+    OBJ_tdst_GameObject* Copy(uint32_t ref)
+    {
+        OBJ_tdst_GameObject* o = AI_ValueToObject(ref);
+        if (o && std::find(copies.begin(), copies.end(), o) == copies.end()) copies.push_back(o);
+        return o;
+    }
+    OBJ_tdst_GameObject* Marker(uint32_t key) const
+    {
+        for (const HeroWorld::Marker& m : w.markers)
+            if (m.key == key) return m.object;
+        return nullptr;
+    }
+    OBJ_tdst_GameObject *camera = nullptr, *other = nullptr, *second = nullptr;
+    std::vector<OBJ_tdst_GameObject*> copies;
+};
+
+MATH_tdst_Vector PosOf(OBJ_tdst_GameObject* o)
+{
+    MATH_tdst_Vector p{};
+    AI_EvalFunc_OBJGetPos_C(o, &p);
+    return p;
+}
+
+TEST(PulseManagerCommands, TenToFifteenSendTheCameraOfViewZeroItsPulseAndNoOtherCommandDoes)
+{
+    const struct
+    {
+        int32_t command;
+        MATH_tdst_Vector pulse;
+    } cases[] = {{10, {0.3f, 1.05f, 1.05f}}, {11, {0.5f, 1.1f, 1.2f}}, {12, {0.7f, 1.1f, 1.3f}},
+                 {13, {0.9f, 1.2f, 1.4f}},   {14, {1.5f, 1.3f, 1.45f}}, {15, {2.0f, 1.35f, 0.8f}},
+                 {9, {}},                    {16, {}},                  {21, {}}};
+    for (bool otherInView : {false, true})
+        for (const auto& c : cases)
+        {
+            Commands k;
+            if (otherInView) AI_EvalFunc_VIEWSetCamera_C(k.other, 0);
+            OBJ_tdst_GameObject* view = otherInView ? k.other : k.camera;
+            OBJ_tdst_GameObject* beside = otherInView ? k.camera : k.other;
+            k.Command(c.command);
+            k.Frame();
+            const bool pulse = c.command >= 10 && c.command <= 15;
+            EXPECT_EQ(AI_EvalFunc_MSGCount_C(beside), 0) << c.command << ": only view 0's camera";
+            ASSERT_EQ(AI_EvalFunc_MSGCount_C(view), pulse ? 1 : 0) << c.command << " " << otherInView;
+            if (!pulse) continue;
+            const AI_tdst_Message* m = AI_EvalFunc_MSGGet_C(view, 0);
+            EXPECT_EQ(m->l_Id, 115) << c.command;
+            EXPECT_EQ(m->ul_Sender, AI_ObjectToValue(k.manager)) << c.command;
+            EXPECT_EQ(m->af_Vector1[0], c.pulse.x) << c.command;
+            EXPECT_EQ(m->af_Vector1[1], c.pulse.y) << c.command;
+            EXPECT_EQ(m->af_Vector1[2], c.pulse.z) << c.command;
+            for (float f : m->af_Vector2) EXPECT_EQ(f, 0.0f) << c.command << ": a null second vector";
+        }
+}
+
+TEST(PulseManagerCommands, TwentyPlacesOneMarkerCopyThenMovesItAndTwentyTwoScalesANewCopyEachTime)
+{
+    Commands k;
+    OBJ_tdst_GameObject* tmpl = k.w.markers[0].object;
+    k.Command(20, {0, 0, 1.5f}, 0, 0, false);
+    k.Frame();
+    EXPECT_EQ(k.V().o_Marker, 0u) << "no second object, no marker";
+    k.Command(20, {0, 0, 1.5f});
+    k.Frame();
+    const uint32_t marker = k.V().o_Marker;
+    OBJ_tdst_GameObject* copy = k.Copy(marker);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, tmpl) << "a copy of the template";
+    EXPECT_NE(copy->ul_IdentityFlags & OBJ_C_IdentityFlag_Generated, 0u);
+    MATH_tdst_Vector p = PosOf(copy);
+    EXPECT_FLOAT_EQ(p.x, 1.0f);
+    EXPECT_FLOAT_EQ(p.y, 2.0f);
+    EXPECT_FLOAT_EQ(p.z, 1.5f) << "the second object's position and the vector";
+    EXPECT_FLOAT_EQ(PosOf(tmpl).z, 0.0f) << "the template stays";
+    k.Command(20, {0, 0, 3.0f});
+    k.Frame();
+    EXPECT_EQ(k.V().o_Marker, marker) << "the marker moves; no second copy";
+    p = PosOf(copy);
+    EXPECT_FLOAT_EQ(p.z, 3.0f) << "kept where it was moved by its reinit";
+
+    // 22: a copy each time, scaled, the marker left alone.
+    OBJ_tdst_GameObject* flashes[2] = {nullptr, nullptr};
+    for (int i = 0; i < 2; ++i)
+    {
+        k.Command(22, {0.5f, 0, 0}, 2.5f + float(i));
+        k.Frame();
+        const scr::pending::Call* scaled = scr::pending::LastOf("Flash_Effect_fnv_ScaleKeys");
+        ASSERT_NE(scaled, nullptr) << i;
+        ASSERT_EQ(scr::pending::CountOf("Flash_Effect_fnv_ScaleKeys"), size_t(i + 1));
+        flashes[i] = k.Copy(uint32_t(scaled->args[0]));
+        ASSERT_NE(flashes[i], nullptr) << i;
+        EXPECT_EQ(scaled->args[1], 2.5 + i) << "by the first value";
+        EXPECT_NE(flashes[i], copy) << i;
+        EXPECT_NE(flashes[i], tmpl) << i;
+        p = PosOf(flashes[i]);
+        EXPECT_FLOAT_EQ(p.x, 1.5f) << i;
+        EXPECT_FLOAT_EQ(p.y, 2.0f) << i;
+        EXPECT_EQ(k.V().o_Marker, marker) << i;
+    }
+    EXPECT_NE(flashes[0], flashes[1]);
+    k.Command(22, {}, 1.0f, 0, false);
+    k.Frame();
+    EXPECT_EQ(scr::pending::CountOf("Flash_Effect_fnv_ScaleKeys"), 2u) << "no second object, no copy";
+}
+
+TEST(PulseManagerCommands, OneHundredTenBringsTheHeroBackAtTheSecondObjectInItsScriptedState)
+{
+    for (int32_t world : {-1, 0x7e0000})
+    {
+        Commands k;
+        AI_EvalFunc_DYNChangeFlags_C(k.w.hero, 0x40000, 0);
+        k.Frame();
+        ASSERT_NE(AI_EvalFunc_DYNGetFlags_C(k.w.hero) & 0x40000, 0) << "kept without the command";
+        WOR_tdst_World* before = k.w.hero->pst_World;
+        k.Command(110, {}, 0, world);
+        k.Frame();
+        const MATH_tdst_Vector p = PosOf(k.w.hero);
+        EXPECT_FLOAT_EQ(p.x, kSecondAt.x) << world;
+        EXPECT_FLOAT_EQ(p.y, kSecondAt.y) << world;
+        MATH_tdst_Vector sight{};
+        AI_EvalFunc_OBJGetSight_C(k.w.hero, &sight);
+        EXPECT_NEAR(sight.x, 1.0f, 1e-5f) << world << ": the second object's sight";
+        EXPECT_NEAR(sight.y, 0.0f, 1e-5f) << world;
+        EXPECT_EQ(AI_EvalFunc_DYNGetFlags_C(k.w.hero) & 0x40000, 0) << world << ": gravity back on";
+        EXPECT_EQ(AI_Word(AI_InstanceOfObject(k.camera)->puc_Variables + kCameraFlashWord), 1) << world;
+        hero::Vars v = k.w.Vars();
+        EXPECT_EQ(v.Get(hero::mi_BhvState), 24) << world;
+        EXPECT_EQ(v.Get(hero::mi_BhvSubState), 2401) << world;
+        EXPECT_EQ(v.Get(hero::mb_InputEnabled), 0) << world;
+        EXPECT_EQ(k.w.hero->pst_World, before) << world << ": no world of that key is loaded";
+    }
+    // Another command leaves the hero and the camera alone.
+    Commands k;
+    const MATH_tdst_Vector at = PosOf(k.w.hero);
+    k.Command(111);
+    k.Frame();
+    EXPECT_FLOAT_EQ(PosOf(k.w.hero).x, at.x);
+    EXPECT_EQ(AI_Word(AI_InstanceOfObject(k.camera)->puc_Variables + kCameraFlashWord), 0);
+}
+
+constexpr uint32_t kSender = 0x3d0f0030u, kSparks = 0x2e004f22u, kBurstA = 0x2e005831u, kBurstB = 0x2e005836u;
+constexpr int32_t kParticleFlag = 0x40000;
+
+TEST(PulseManagerCommands, OneClearsAndTwoSetsTheSendersParticleFlagOrItsBonesWhenTheFourthValueNamesOne)
+{
+    const struct
+    {
+        int32_t command, fourth;
+        uint32_t before;
+        bool after;
+    } cases[] = {
+        {2, 0, 0x40, true},           {1, 0, 0x40 | kParticleFlag, false}, {2, -1, 0x40, true},
+        {1, 0, 0x40, false},          {2, 0, 0x40 | kParticleFlag, true},
+        // Bone 1 of a sender without a skeleton: no target, the sender kept.
+        {2, 1, 0x40, false},          {1, 1, 0x40 | kParticleFlag, true},
+        {3, 0, 0x40, false},          {0, 0, 0x40 | kParticleFlag, true},
+    };
+    for (const auto& c : cases)
+    {
+        Commands k({{kSender, c.before}});
+        OBJ_tdst_GameObject* sender = k.Marker(kSender);
+        ASSERT_EQ((AI_EvalFunc_SFXParticleGetFlags_C(sender) & kParticleFlag) != 0, (c.before & kParticleFlag) != 0)
+            << "the content's flags";
+        const MATH_tdst_Vector none{0, 0, 0};
+        AI_EvalFunc_MSGSendFull_C(k.manager, 8, sender, nullptr, &none, &none, 0.0f, 0.0f, c.command, c.fourth);
+        k.Frame();
+        EXPECT_EQ((AI_EvalFunc_SFXParticleGetFlags_C(sender) & kParticleFlag) != 0, c.after)
+            << c.command << " " << c.fourth << " from " << std::hex << c.before;
+        EXPECT_EQ(AI_EvalFunc_SFXParticleGetFlags_C(sender) & 0x40, 0x40) << "the other flags kept";
+    }
+}
+
+TEST(PulseManagerCommands, ThirtyToThirtyTwoPutASparkSourceAtTheSecondObjectAndFortyOneOnEachBurstThatExists)
+{
+    const struct
+    {
+        int32_t command;
+        bool named;
+        int32_t added[3];  ///< sources added to the sparks and the two bursts
+    } cases[] = {
+        {30, true, {1, 0, 0}}, {31, true, {1, 0, 0}},  {32, true, {1, 0, 0}},  {40, true, {0, 1, 1}},
+        {30, false, {0, 0, 0}}, {40, false, {0, 0, 0}}, {33, true, {0, 0, 0}}, {29, true, {0, 0, 0}},
+        {41, true, {0, 0, 0}},
+    };
+    const uint32_t keys[3] = {kSparks, kBurstA, kBurstB};
+    for (const auto& c : cases)
+    {
+        Commands k({{kSparks}, {kBurstA}, {kBurstB}});
+        int32_t before[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            ASSERT_NE(PGEN_GetObjectEmitters(k.Marker(keys[i])), nullptr) << i;
+            before[i] = PGEN_GetObjectEmitters(k.Marker(keys[i]))->l_Count;
+        }
+        k.Command(c.command, {0, 0, 0}, 0, 0, c.named);
+        k.Frame();
+        for (int i = 0; i < 3; ++i)
+        {
+            const PGEN_tdst_EmitterList* list = PGEN_GetObjectEmitters(k.Marker(keys[i]));
+            ASSERT_EQ(list->l_Count - before[i], c.added[i]) << c.command << " " << c.named << " generator " << i;
+            if (!c.added[i]) continue;
+            const MATH_tdst_Matrix& frame = list->pst_Emitters[list->l_Count - 1].st_Frame;
+            EXPECT_FLOAT_EQ(frame.T.x, kSecondAt.x) << c.command << " " << i << ": at the second object";
+            EXPECT_FLOAT_EQ(frame.T.y, kSecondAt.y) << c.command << " " << i;
+            EXPECT_NEAR(frame.I.x, kSecondSight.x, 1e-6f) << c.command << " " << i << ": along its sight";
+            EXPECT_NEAR(frame.I.y, kSecondSight.y, 1e-6f) << c.command << " " << i;
+        }
+    }
+    // Without the first burst, 40 still feeds the second.
+    Commands k({{kSparks}, {kBurstB}});
+    const int32_t before = PGEN_GetObjectEmitters(k.Marker(kBurstB))->l_Count;
+    k.Command(40);
+    k.Frame();
+    EXPECT_EQ(PGEN_GetObjectEmitters(k.Marker(kBurstB))->l_Count, before + 1);
 }
 
 // ---------------------------------------------------------------- zones

@@ -160,6 +160,7 @@ CameraHost::CameraHost(bool withScreen) : screen(withScreen), world([] {
 CameraHost::~CameraHost()
 {
     if (worldTable) WOR_RemoveFromWorldTable(&world.world);
+    if (WOR_gpst_SuperWorld == &world.world) WOR_gpst_SuperWorld = nullptr;
     AI_EvalFunc_TIMESetScale_C(1.0f);
     INO_ResetEnableMask();
     PC_gst_ShellHooks = PC_tdst_ShellHooks{};
@@ -285,6 +286,7 @@ void CameraHost::Load()
     walls = world.plain;
     AI_EvalFunc_AISetMainActor_C(world.hero, 0);
     if (worldTable) WOR_AddToWorldTable(&world.world);
+    if (superWorld) WOR_gpst_SuperWorld = &world.world;
     if (startScripts) StartUp();
     if (cameraScripts || cameraStart) AI_TriggerEvent(cameraObject, 5);
     if (!actorManager) return;

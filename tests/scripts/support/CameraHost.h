@@ -93,6 +93,10 @@ public:
     /// table is empty), as a loaded game's world is: the world functions by
     /// index and the messages to every object reach it.
     bool worldTable = false;
+    /// The world is the engine's super world, as a running game's world is:
+    /// destroying a run-time object takes it out of the world's active and
+    /// display tables and lets go of the objects hanging on it.
+    bool superWorld = false;
     /// The world's event tracks play before each AI pass, as the engine's
     /// frame plays them.
     bool playEvents = false;

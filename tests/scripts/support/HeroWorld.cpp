@@ -161,6 +161,11 @@ void HeroWorld::Load()
     {
         contentkit::Gao gao = Object(m.zones.empty() ? 0 : OBJ_C_IdentityFlag_ZDE);
         if (!m.zones.empty()) gao.zoneSetKey = AddZones(m.zones);
+        if (m.visualKey != 0xFFFFFFFFu)
+        {
+            gao.identity |= OBJ_C_IdentityFlag_Visu;
+            gao.visual.goKey = m.visualKey;
+        }
         if (m.particles)
         {
             // The display's start-up installs the generators' graphic type.
@@ -179,6 +184,7 @@ void HeroWorld::Load()
         contentkit::Gao gao = Object(OBJ_C_IdentityFlag_AI | o.identity);
         gao.ext.aiKey = AddWordModel(m_Kit, w, o, written);
         gao.typeFlags = o.typeFlags;
+        gao.ext.recordFlags = o.recordFlags;
         if (o.eventsKey)
         {
             gao.identity |= OBJ_C_IdentityFlag_Events;

@@ -98,6 +98,9 @@ public:
         uint8_t typeFlags = 0;  ///< the custom byte object filters test
         /// Not 0: the key of the object's event-track list (a file of extraFiles).
         uint32_t eventsKey = 0;
+        /// The time recorder's record flags (0x0800: only its AI runs, and
+        /// its event 7, while the recorder rewinds).
+        uint16_t recordFlags = 0;
     };
     std::vector<WordObject> wordObjects;
     /// The loaded object of the key among wordObjects; null when none.
@@ -142,6 +145,9 @@ public:
         uint32_t key;
         OBJ_tdst_GameObject* object = nullptr;  ///< set by Load
         std::vector<DetectionZone> zones{};
+        /// Not none: the key of the graphic object the marker shows (a file
+        /// of extraFiles, such as a particle generator).
+        uint32_t visualKey = 0xFFFFFFFFu;
         /// When set, the object shows a generator of its own written from
         /// this (the particle objects the scripts emit from, hide and show).
         std::optional<contentkit::ParticleGenerator> particles{};
