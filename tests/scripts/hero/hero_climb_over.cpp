@@ -34,7 +34,7 @@ using Box = HeroWorld::RoomBox;
 using herotest::kNoKey;
 constexpr uint32_t kHang = 0xbb000019u, kAir = 0xbb000016u, kTakeOff = 0xbb000028u;
 constexpr uint32_t kClimbOver = 0x057ccadbu, kWobble = 0x33000f9bu;
-constexpr uint32_t kGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u, kAbilityOffset = 172;
+constexpr uint32_t kClimbOverGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u, kAbilityOffset = 172;
 constexpr uint32_t kPoleKey = 0x3d0f0001u, kSwingPoleModel = 0x33000f88u;
 using herotest::kFrame;
 constexpr int32_t kJump = 0, kLetGo = 1, kClimb = 5;
@@ -93,7 +93,7 @@ Climbing HangFromThinEdge(uint8_t firstItemFlags = 1, bool edgeAhead = false, bo
     w.model.initWords[mb_Active.offset] = 1;
     w.model.initWords[mb_InputEnabled.offset] = 1;
     w.model.initWords[mk_FactoryKey.offset] = kNoKey;
-    w.wordObjects.push_back({kGameStateKey, kGameStateModelKey, {{kAbilityOffset, 3}}});
+    w.wordObjects.push_back({kClimbOverGameStateKey, kGameStateModelKey, {{kAbilityOffset, 3}}});
     Box platform{{0, 0, 0}, {-4, -0.1f, -1.0f, 4, 4, 0}};
     platform.lineEvents.push_back({1, 0x1000, {-4, -0.1f, 0}, {4, -0.1f, 0}, {0, -1, 0}});
     platform.lineEvents.back().hasValue = edgeValue != 0;

@@ -32,7 +32,7 @@ namespace hangtest
 using Box = HeroWorld::RoomBox;
 using herotest::kNoKey;
 constexpr uint32_t kHang = 0xbb000019u, kAir = 0xbb000016u, kTakeOff = 0xbb000028u;
-constexpr uint32_t kGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u, kAbilityOffset = 172;
+constexpr uint32_t kHangGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u, kAbilityOffset = 172;
 using herotest::kFrame;
 constexpr int32_t kJump = 0, kLetGo = 1;
 constexpr int32_t kIdle = 123, kClimbUp = 128, kClimbFail = 129;
@@ -96,7 +96,7 @@ Hanging HangFrom(const Ledge& l)
     w.model.initWords[mb_Active.offset] = 1;
     w.model.initWords[mb_InputEnabled.offset] = 1;
     w.model.initWords[mk_FactoryKey.offset] = kNoKey;
-    w.wordObjects.push_back({kGameStateKey, kGameStateModelKey, {{kAbilityOffset, 3}}});
+    w.wordObjects.push_back({kHangGameStateKey, kGameStateModelKey, {{kAbilityOffset, 3}}});
     Box block{{0, -1, 0}, {l.x0, -2, 0, l.x1, 0, 3}};
     block.lineEvents.push_back({1, l.flags, {l.x0, 0, 3}, {l.x1, 0, 3}, {0, 1, 0}});
     block.lineEvents.back().hasValue = l.soundValue != 0;
