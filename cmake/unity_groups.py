@@ -25,6 +25,7 @@ A const variable a header the file includes declares extern has external
 linkage, as does a function pointer variable neither static nor const.
 """
 import glob
+import hashlib
 import json
 import os
 import re
@@ -380,10 +381,15 @@ def scan_all(files, cache_path, roots):
     """scan() of every file, reusing the last run's result for an unchanged
     one; the file-local names lose the consts an included header declares
     extern."""
+    # A cached scan is only as good as the scanner that made it.
+    with open(os.path.abspath(__file__), "rb") as f:
+        version = hashlib.sha1(f.read()).hexdigest()
     try:
         with open(cache_path) as f:
             cache = json.load(f)
     except (OSError, ValueError):
+        cache = {}
+    if cache.get("\0version") != version:
         cache = {}
     info, fresh, headers = {}, {}, {}
     for path in files:
@@ -404,6 +410,7 @@ def scan_all(files, cache_path, roots):
                     local -= set(consts) & extern_names(header, headers)
                     break
         info[path] = (local, set(used), set(dirs), shared, set(scoped))
+    fresh["\0version"] = version
     with open(cache_path, "w") as f:
         json.dump(fresh, f)
     return info
