@@ -36,8 +36,8 @@ using herotest::ViewCamera;
 namespace columntest
 {
 using Box = HeroWorld::RoomBox;
-constexpr uint32_t kColumn = 0x057cc848u, kColumnAttack = 0x33000b82u, kOrient = 0xbb000014u, kAir = 0xbb000016u;
-constexpr uint32_t kGround = 0xbb000013u;
+constexpr uint32_t kColumn = 0x057cc848u, kColumnAttack = 0x33000b82u, kColumnOrient = 0xbb000014u, kColumnAir = 0xbb000016u;
+constexpr uint32_t kColumnGround = 0xbb000013u;
 using herotest::kFrame;
 
 struct ColumnSetup
@@ -85,7 +85,7 @@ struct OnColumn
 OnColumn MakeWorld(const ColumnSetup& s)
 {
     contentkit::HeroModel m;
-    for (uint32_t k : {kColumn, kColumnAttack, kOrient, kAir, 0xbb000028u, 0xbb000019u}) m.functionKeys.push_back(k);
+    for (uint32_t k : {kColumn, kColumnAttack, kColumnOrient, kColumnAir, 0xbb000028u, 0xbb000019u}) m.functionKeys.push_back(k);
     m.freeRoot = true;
     m.actions.clear();
     for (uint16_t a : {0, 1, 2, 3, 59, 217, 218, 284, 285, 286, 287, 288, 289, 292, 293, 294, 296, 298, 299, 300, 301,
@@ -315,7 +315,7 @@ TEST(HeroColumn, JumpingOffLetsGoWithTheKickSideOfTheGrip)
         r.w->pad.Button(0, true);
         r.w->Frame(kFrame);
         Vars v = r.V();
-        EXPECT_EQ(Slot2(*r.w), kAir);
+        EXPECT_EQ(Slot2(*r.w), kColumnAir);
         EXPECT_EQ(v.Get(i_State), 4);
         EXPECT_EQ(r.Action(), flags == 0x40 ? 218 : 217);
         EXPECT_EQ(v.Get(b_WallKickSide), flags == 0x40 ? 0 : 1);
@@ -329,7 +329,7 @@ TEST(HeroColumn, TheDropButtonLetsGoAndTheColumnIsNotRetakenInTheFall)
     r.w->pad.Button(1, true);
     r.w->Frame(kFrame);
     r.w->pad.Button(1, false);
-    EXPECT_EQ(Slot2(*r.w), kAir);
+    EXPECT_EQ(Slot2(*r.w), kColumnAir);
     EXPECT_EQ(r.V().Get(i_State), 4);
     r.w->Frame(0.5f);
     int32_t out = -1;
