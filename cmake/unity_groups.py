@@ -25,6 +25,7 @@ A const variable a header the file includes declares extern has external
 linkage, as does a function pointer variable neither static nor const.
 """
 import glob
+import hashlib
 import json
 import os
 import re
@@ -178,35 +179,57 @@ def scan(path):
     body = re.sub(r"^\s*#.*?(?<!\\)$", "", code, flags=re.M | re.S)
     body = re.sub(r"^\s*#.*$", "", body, flags=re.M)
     # Scopes: "anon", "ns" (named namespace or extern "C") or "block".
+    # A named namespace inside an anonymous one ("anonns") is itself the
+    # file-local name: what it declares is reached only through it.
     stack, head, local = [], [], set()
     shared = {}  # file-local names declared by a using-declaration or alias: their text
     enum_body = None
+    # The declaration whose brace initialiser just closed: "T a{1}, b{2};"
+    # goes on with ", b", which declares b the same way.
+    carry = initialiser = None
     for tok in re.finditer(r"[{};]|[^{};]+", body):
         t = tok.group(0)
         at_ns = all(s != "block" for s in stack)
+        nested = "anonns" in stack
+        if t in ("{", ";"):
+            h = " ".join("".join(head).split())
+            if carry and h.startswith(","):
+                h = carry + " " + h
+                head = [h]
+            carry = None
         if t == "{":
             h = " ".join("".join(head).split())
             if at_ns:
                 if re.match(r"^(inline\s+)?namespace\s*$", h):
                     stack.append("anon")
+                elif re.match(r"^(inline\s+)?namespace\s+[\w:]+$", h) and "anon" in stack:
+                    if not nested:
+                        local.add(h.split()[-1].split("::")[0])
+                    stack.append("anonns")
                 elif re.match(r"^(inline\s+)?namespace\s+[\w:]+$", h) or re.match(r'^extern\s*""$', h):
                     stack.append("ns")
                 else:
-                    names = head_names(h)
-                    anon = "anon" in stack
+                    names = [] if nested else head_names(h)
+                    anon = "anon" in stack and not nested
                     if anon or names:
                         local.update(names if names else anon_names(h))
                     if not stack:
                         consts.update(const_names(h, names))
-                    if re.match(r"^(typedef\s+)?enum(?!\s+(class|struct))\b", h):
+                    if re.match(r"^(typedef\s+)?enum(?!\s+(class|struct))\b", h) and not nested:
                         enum_body = []
                     stack.append("block")
+                    initialiser = h
             else:
                 stack.append("block")
             head = []
         elif t == "}":
             if stack:
                 s = stack.pop()
+                if s == "block" and all(x != "block" for x in stack):
+                    # A declaration's own braces, not a body's or a type's.
+                    if initialiser and not re.search(r"\)|\b(struct|class|union|enum|namespace)\b", initialiser):
+                        carry = initialiser
+                    initialiser = None
                 if s == "block" and enum_body is not None and all(x != "block" for x in stack):
                     local.update(re.findall(r"(?:^|,)\s*([A-Za-z_]\w*)", "".join(enum_body)))
                     enum_body = None
@@ -217,6 +240,8 @@ def scan(path):
                 m = re.match(r"^using namespace\s+([\w:]+)$", h)
                 if m:
                     directives.add(m.group(1))
+                elif nested:
+                    names = []
                 else:
                     names = head_names(h)
                     if not stack:
@@ -356,10 +381,15 @@ def scan_all(files, cache_path, roots):
     """scan() of every file, reusing the last run's result for an unchanged
     one; the file-local names lose the consts an included header declares
     extern."""
+    # A cached scan is only as good as the scanner that made it.
+    with open(os.path.abspath(__file__), "rb") as f:
+        version = hashlib.sha1(f.read()).hexdigest()
     try:
         with open(cache_path) as f:
             cache = json.load(f)
     except (OSError, ValueError):
+        cache = {}
+    if cache.get("\0version") != version:
         cache = {}
     info, fresh, headers = {}, {}, {}
     for path in files:
@@ -380,6 +410,7 @@ def scan_all(files, cache_path, roots):
                     local -= set(consts) & extern_names(header, headers)
                     break
         info[path] = (local, set(used), set(dirs), shared, set(scoped))
+    fresh["\0version"] = version
     with open(cache_path, "w") as f:
         json.dump(fresh, f)
     return info

@@ -119,5 +119,32 @@ class UnnamedEnumTest(unittest.TestCase):
         self.assertEqual(local, {"kSpace", "kDigit"})
 
 
+class DeclaratorTest(unittest.TestCase):
+    def test_every_brace_initialised_declarator_of_a_declaration_is_file_local(self):
+        tree = Tree()
+        for text in ("namespace\n{\nconstexpr int kZ{1}, kNull{0};\n}\n",
+                     "constexpr int kZ{1}, kNull{0}, kOne = 1;\n",
+                     "static const int kZ[] = {1}, kNull[] = {0};\n"):
+            with self.subTest(text=text):
+                local = unity_groups.scan(tree.write("mod/a.cpp", text))[0]
+                self.assertLessEqual({"kZ", "kNull"}, local)
+
+    def test_a_namespace_inside_the_anonymous_one_is_the_file_local_name(self):
+        tree = Tree()
+        nested = "namespace\n{\nnamespace glow\n{\nfloat Now() { return 1; }\nconstexpr int kOn = 1;\n}\n}\n" \
+                 "float Fade() { return glow::Now() * glow::kOn; }\n"
+        self.assertEqual(unity_groups.scan(tree.write("mod/a.cpp", nested))[0], {"glow"})
+        # Its own Now is no file-local name that namespace hero also declares,
+        # so a file that uses namespace hero need not open a batch for it.
+        a = tree.write("mod/a.cpp", "int Other() { return 1; }\n")
+        b = tree.write("mod/b.cpp", "using namespace hero;\n" + nested)
+        info = tree.info(a, b)
+        self.assertFalse(unity_groups.clash(info[a], info[b], {"hero": {"Now"}}))
+        flat = tree.write("mod/b.cpp", "using namespace hero;\nnamespace\n{\nfloat Now() { return 1; }\n}\n")
+        info = tree.info(a, flat)
+        self.assertTrue(unity_groups.clash(info[a], info[flat], {"hero": {"Now"}}))
+        self.assertTrue(tree.clash(nested, "namespace\n{\nnamespace glow\n{\nint Other() { return 3; }\n}\n}\n"))
+
+
 if __name__ == "__main__":
     unittest.main()

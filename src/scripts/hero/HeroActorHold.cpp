@@ -31,7 +31,7 @@ using namespace hero;
 
 namespace
 {
-constexpr uint32_t kHoldSound = 0xf00300edu, kBrokenSound = 0xf003010au, kPulseObjectKey = 0x320031fau;
+constexpr uint32_t kHoldSound = 0xf00300edu, kBrokenSound = 0xf003010au, kActorHoldPulseObjectKey = 0x320031fau;
 constexpr int32_t kCounterHold = 591;
 constexpr float kReach = 4.0f, kHeightReach = 1.0f, kPulseNotice = 0.3f;
 constexpr int32_t kPickupsPerRaise = 16;
@@ -43,9 +43,9 @@ int32_t Told(OBJ_tdst_GameObject* hero, Vars& v, int32_t plain, int32_t counter)
     return Fight_Manager_fni_DispatchActionInteraction(FightManager(), hero, v.Object(gao_InteractActor), id);
 }
 
-void Pulse(int32_t kind, float seconds, float strength)
+void ActorHoldPulse(int32_t kind, float seconds, float strength)
 {
-    fnv_AddTimedPulse(ObjectOfKey(kPulseObjectKey), kind, seconds, strength, strength);
+    fnv_AddTimedPulse(ObjectOfKey(kActorHoldPulseObjectKey), kind, seconds, strength, strength);
 }
 
 void Face(OBJ_tdst_GameObject* hero, Vars& v)
@@ -74,7 +74,7 @@ void Start(OBJ_tdst_GameObject* hero, Vars& v)
     PlaySound(hero, kHoldSound);
     Kaelor_fnv_StartLayerFlash(hero, 1, -1.0f);
     Kaelor_fnv_RequestReaction(hero, 1, 0.0f);
-    Pulse(0, 0.1f, 0.0f);
+    ActorHoldPulse(0, 0.1f, 0.0f);
     v.Set(i_SubState, 1144);
 }
 
@@ -109,7 +109,7 @@ void Hold(OBJ_tdst_GameObject* hero, Vars& v)
     {
         const float count = float(AI_EvalFunc_ANIGetFrameCount_C(hero, 0));
         const float f = count > 0.0f ? std::clamp(AI_EvalFunc_ANIGetFrame_C(hero, 0) / count, 0.0f, 1.0f) : 0.0f;
-        Pulse(1, 0.05f, 80.0f * f + 80.0f);
+        ActorHoldPulse(1, 0.05f, 80.0f * f + 80.0f);
         const float began = v.Get(f_HoldPulseTime);
         if (began != -1.0f && AI_EvalFunc_TIMEElapsed_C(began, kPulseNotice))
         {

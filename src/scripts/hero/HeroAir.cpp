@@ -57,7 +57,7 @@ bool IsNull(const MATH_tdst_Vector& v)
     return v.x == 0 && v.y == 0 && v.z == 0;
 }
 
-float Now()
+float AirNow()
 {
     return AI_EvalFunc_TIMEGet_C();
 }
@@ -75,7 +75,7 @@ void AimJump(OBJ_tdst_GameObject* hero, Vars& v)
     const MATH_tdst_Vector sight = SightOf(hero);
     v.Set(v_OrientStartSight, sight);
     MATH_tdst_Vector wanted = AI_EvalFunc_MATHRotateVectorAroundAxis_C(&sight, &kZ, -v.Get(f_StickTurn));
-    v.Set(f_OrientStartTime, Now());
+    v.Set(f_OrientStartTime, AirNow());
     MATH_tdst_Vector scan;
     Kaelor_fn_vScanForNearbyAutoOrientObject(hero, &scan, &wanted, 3.0f, 8.0f, 0.52358997f, 624);
     if (!IsNull(scan)) wanted = scan;
@@ -86,7 +86,7 @@ void AimJump(OBJ_tdst_GameObject* hero, Vars& v)
 /// a time of 0 or less turns at once.
 void TurnToward(OBJ_tdst_GameObject* hero, Vars& v, float time)
 {
-    const float elapsed = Now() - v.Get(f_OrientStartTime);
+    const float elapsed = AirNow() - v.Get(f_OrientStartTime);
     const float t = time > 0.0f ? std::min(elapsed / time, 1.0f) : 1.0f;
     const MATH_tdst_Vector from = v.Get(v_OrientStartSight), to = v.Get(v_WantedSight);
     const MATH_tdst_Vector sight = AI_EvalFunc_MATHBlendVector_C(&from, &to, t);
@@ -105,7 +105,7 @@ void CountJump(OBJ_tdst_GameObject* hero, Vars& v)
             v.Set(i_JumpCount, 0);
         }
     }
-    v.Set(f_LastJumpTime, Now());
+    v.Set(f_LastJumpTime, AirNow());
 }
 
 void Launch(OBJ_tdst_GameObject* hero, Vars& v)
@@ -115,7 +115,7 @@ void Launch(OBJ_tdst_GameObject* hero, Vars& v)
     Kaelor_fnv_SetFootIK(hero, 0, 10.0, 0);
     DetachUnlessKept(hero, v);
     v.Set(v_FallStartPos, PosOf(hero));
-    v.Set(f_AirStartTime, Now());
+    v.Set(f_AirStartTime, AirNow());
     const MATH_tdst_Vector target = v.Get(v_JumpTarget);
     // A jump whose target search found nothing has no point to aim at.
     if (v.Get(b_JumpToTarget) &&
@@ -186,7 +186,7 @@ void Kaelor_fn_TransitionToAir(OBJ_tdst_GameObject* obj, int32_t action, int32_t
     }
     else
     {
-        v.Set(f_AirStartTime, Now());
+        v.Set(f_AirStartTime, AirNow());
         DetachUnlessKept(obj, v);
         AI_EvalFunc_DYNChangeFlags_C(obj, 0, 0x40000000);
         v.Set(i_SubState, 1042);

@@ -64,7 +64,7 @@ bool Item(OBJ_tdst_GameObject* hero, int32_t flags)
     return AI_EvalFunc_ACTTestItemFlags_C(hero, flags) != 0;
 }
 
-void Pulse(float seconds, float level)
+void AirCatchPulse(float seconds, float level)
 {
     fnv_AddTimedPulse(ObjectOfKey(kPulseObject), 1, seconds, level, level);
 }
@@ -145,7 +145,7 @@ void WallSlam(OBJ_tdst_GameObject* hero, Vars& v, const Edge& x)
     AI_EvalFunc_SNDPlay_C(hero, 2, int32_t(kSlamSound));
     v.Set(mb_MuteTrapDeath, 0);
     v.Set(mf_ImpactTime, AI_EvalFunc_TIMEGet_C());
-    Pulse(0.15f, 180.0f);
+    AirCatchPulse(0.15f, 180.0f);
     AI_EvalFunc_ACTSetActionEx_C(hero, 399, 73, 16, 4);
     AI_EvalFunc_DYNSetSpeed_C(hero, &kNull);
     const V up = Neg(x.n);
@@ -180,7 +180,7 @@ bool OntoBeam(OBJ_tdst_GameObject* hero, Vars& v, const Edge& x)
     if (v.Get(mi_Action) == 333) action = 323;
     else if (x.h < 3.0f) action = 334;
     else Kaelor_fn_TellCompanion(hero, 354, nullptr);
-    Pulse(0.1f, 140.0f);
+    AirCatchPulse(0.1f, 140.0f);
     Kaelor_fn_SetNbBhv_OrientToObjectTransitions(hero, 1);
     Kaelor_fn_TransitionToBhv_OrientToObject(hero, 0, &x.g, &dir, &kZ, 0.1f, action, 0, AI_ResolveKey('\'', kBeamKey), -2);
     Kaelor_fn_StartBhv_OrientToObject(hero, 1, 1);
@@ -242,7 +242,7 @@ bool ThinEdge(OBJ_tdst_GameObject* hero, Vars& v, Edge& x)
     const bool onPole = x.object && pole && AI_EvalFunc_AIHasModel_C(x.object, pole);
     v.Set(mo_HeldObject, onPole ? AI_ObjectToValue(x.object) : 0u);
     if (onPole) SwingPole(x.object, overTop ? 1 : 2);
-    Pulse(0.1f, 140.0f);
+    AirCatchPulse(0.1f, 140.0f);
     if (x.h > 3.0f) Kaelor_fn_TellCompanion(hero, 354, nullptr);
     return true;
 }
@@ -368,7 +368,7 @@ void StartCatch(OBJ_tdst_GameObject* hero, Vars& v, Edge& x, const Catch& c)
     Kaelor_fn_TransitionToBhv_OrientToObject(hero, 0, &target, &sight, &kZ, time, c.action, startFlag,
                                              AI_ResolveKey('\'', kHangKey), -2);
     Kaelor_fn_StartBhv_OrientToObject(hero, 1, 1);
-    Pulse(0.1f, 140.0f);
+    AirCatchPulse(0.1f, 140.0f);
     Kaelor_fn_TellCompanion(hero, 354, nullptr);
     v.Set(mo_HeldObject, 0u);
     v.Set(mi_HangSideDir, 0);

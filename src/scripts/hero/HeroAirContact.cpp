@@ -54,7 +54,7 @@ MATH_tdst_Vector Horizontal(MATH_tdst_Vector v)
     return v;
 }
 
-float Length(const MATH_tdst_Vector& v)
+float AirContactLength(const MATH_tdst_Vector& v)
 {
     return MATH_f_NormVector(&v);
 }
@@ -119,7 +119,7 @@ bool StartWallAction(OBJ_tdst_GameObject* hero, Vars& v, const MATH_tdst_Vector&
         t = AI_EvalFunc_MATHRotateVectorAroundAxis_C(&t, &kZ, 1.570796f);
         const MATH_tdst_Vector s = Horizontal(AI_EvalFunc_DYNGetSpeed_C(hero));
         const MATH_tdst_Vector across = AI_EvalFunc_MATHProjectPointOnOriginPlane_C(&s, &t, &t);
-        if (Length(across) < 0.4f) return true;
+        if (AirContactLength(across) < 0.4f) return true;
     }
     const MATH_tdst_Vector sight = SightOf(hero), back{-sight.x, -sight.y, -sight.z};
     if (!AI_EvalFunc_ACTTestItemFlags_C(hero, 128) || MATH_f_DotProduct(&back, &n) <= 0.5f) return false;
@@ -160,7 +160,7 @@ bool AirWallContact(OBJ_tdst_GameObject* hero, Vars& v, bool k, float drop)
 {
     g_Refs.Refresh();
     int32_t out = 0;
-    if (Length(Horizontal(AI_EvalFunc_DYNGetSpeed_C(hero))) > 0.01f) Kaelor_fnb_NotifyCollided(hero, &out, 192, 0);
+    if (AirContactLength(Horizontal(AI_EvalFunc_DYNGetSpeed_C(hero))) > 0.01f) Kaelor_fnb_NotifyCollided(hero, &out, 192, 0);
     Kaelor_fnb_PushAwayObjects(hero, &out, 192);
     if (out) return true;
     Kaelor_fnb_SlideOffBeam(hero, &out, 128);

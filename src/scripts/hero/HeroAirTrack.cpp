@@ -59,7 +59,7 @@ struct TrackRefs
 };
 TrackRefs g_Refs;
 
-float Now()
+float AirTrackNow()
 {
     return AI_EvalFunc_TIMEGet_C();
 }
@@ -276,7 +276,7 @@ void Airborne(OBJ_tdst_GameObject* hero, Vars& v)
         const MATH_tdst_Vector wanted = v.Get(v_WantedSight);
         if (!AI_EvalFunc_MATHIsNullVector_C(&wanted))
         {
-            const float t = std::min((Now() - v.Get(f_OrientStartTime)) / 0.2f, 1.0f);
+            const float t = std::min((AirTrackNow() - v.Get(f_OrientStartTime)) / 0.2f, 1.0f);
             const MATH_tdst_Vector from = v.Get(v_OrientStartSight), to = v.Get(v_WantedSight);
             const MATH_tdst_Vector sight = AI_EvalFunc_MATHBlendVector_C(&from, &to, t);
             AI_EvalFunc_OBJSetSightUp_C(hero, &sight, &kZ);

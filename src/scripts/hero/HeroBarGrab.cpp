@@ -61,7 +61,7 @@ void Mark(const MATH_tdst_Vector& at)
     if (OBJ_tdst_GameObject* marker = ObjectOfKey(kMarker)) AI_EvalFunc_OBJSetPos_C(marker, &at);
 }
 
-void Pulse()
+void BarGrabPulse()
 {
     fnv_AddTimedPulse(ObjectOfKey(kPulseObject), 1, 0.1f, 140.0f, 140.0f);
 }
@@ -168,13 +168,13 @@ bool FromAir(OBJ_tdst_GameObject* hero, Vars& v, Bar& b)
         else b.action = 306;
         b.time = 0.1f;
         FacingFromChoice(hero, b);
-        return Pulse(), true;
+        return BarGrabPulse(), true;
     }
     if (!b.farEnd)
     {
         b.action = 306, b.time = 0.1f;
         FacingFromChoice(hero, b);
-        return Pulse(), true;
+        return BarGrabPulse(), true;
     }
     const MATH_tdst_Vector back{-b.u.x * 2.0f, -b.u.y * 2.0f, -b.u.z * 2.0f};
     const bool first = !Ray(hero, Add(b.a1, b.n, 0.5f), back);
@@ -190,7 +190,7 @@ bool FromAir(OBJ_tdst_GameObject* hero, Vars& v, Bar& b)
     else
         return false;
     if (b.action == 295) b.time = AI_EvalFunc_ACTGetActionItemDuration_C(hero, 295, 0);
-    return Pulse(), true;
+    return BarGrabPulse(), true;
 }
 
 /// Other states: from the ground, by the stick or a fresh jump press.

@@ -33,7 +33,7 @@ constexpr float kRest = 0.25f, kAcrossLo = 1.39624f, kBack = 2.356155f;
 constexpr float kAlong = 0.261795f, kAlongBack = 2.879745f;
 constexpr MATH_tdst_Vector kUp{0, 0, 1};
 
-float Distance(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
+float BeamBalanceDistance(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
 {
     const MATH_tdst_Vector d{a.x - b.x, a.y - b.y, a.z - b.z};
     return std::sqrt(MATH_f_DotProduct(&d, &d));
@@ -55,7 +55,7 @@ void Walk(OBJ_tdst_GameObject* hero, Vars& v, const BeamFrame& f)
     const MATH_tdst_Vector pos = PosOf(hero), sight = SightOf(hero);
     const MATH_tdst_Vector toEnd{f.b.x - pos.x, f.b.y - pos.y, f.b.z - pos.z};
     const float dt = TIM_gf_FrameTime, blend = v.Get(mf_WalkBlend);
-    if (Distance(pos, f.b) < 1.2f && MATH_f_DotProduct(&toEnd, &sight) > 0.0f)
+    if (BeamBalanceDistance(pos, f.b) < 1.2f && MATH_f_DotProduct(&toEnd, &sight) > 0.0f)
         v.Set(mf_WalkBlend, AI_EvalFunc_MATHLerp_C(blend, 0.2f, 3.0f * dt));
     else v.Set(mf_WalkBlend, AI_EvalFunc_MATHLerp_C(blend, (v.Get(mf_StickMagnitude) - kRest) / 0.75f, dt));
     float frequency = 0.0f;
@@ -161,7 +161,7 @@ bool WalkOn(OBJ_tdst_GameObject* hero, Vars& v, const BeamFrame& f)
         return false;
     }
     const bool joined = AI_EvalFunc_COLFindNextLineEvent_C(0, f.i, 1, int32_t(kBeamJoinFlags), 0) != -1;
-    if (!(Distance(PosOf(hero), f.b) >= 0.5f || joined)) return Stand(hero, v), true;
+    if (!(BeamBalanceDistance(PosOf(hero), f.b) >= 0.5f || joined)) return Stand(hero, v), true;
     if (stick) Walk(hero, v, f);
     else if (!AI_EvalFunc_ACTTestItemFlags_C(hero, 2) || AI_EvalFunc_ACTGetStateBit_C(hero)) Stand(hero, v);
     return true;

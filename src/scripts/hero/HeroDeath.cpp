@@ -31,7 +31,7 @@ using namespace hero;
 
 namespace
 {
-constexpr uint32_t kFightManagerKey = 0x08002717u, kVcrManagerKey = 0x0a000411u, kActorManagerKey = 0x080003b6u;
+constexpr uint32_t kDeathFightManagerKey = 0x08002717u, kVcrManagerKey = 0x0a000411u, kActorManagerKey = 0x080003b6u;
 constexpr uint32_t kMarkerKey = 0xbb0000ddu, kDeathParticleKey = 0x2e005825u;
 constexpr uint32_t kRewindSound = 0xf00f0011u, kFallDeathSound = 0xf00f0043u;
 constexpr uint32_t kDeathTrackKey = 0xbb000017u;
@@ -44,7 +44,7 @@ struct DeathRefs
     void Refresh()
     {
         if (!cache.Refresh()) return;
-        fightManager = AI_ResolveKey('(', kFightManagerKey);
+        fightManager = AI_ResolveKey('(', kDeathFightManagerKey);
         vcr = AI_ResolveKey('(', kVcrManagerKey);
         actorManager = AI_ResolveKey('(', kActorManagerKey);
         global = AI_ResolveKey('(', kGlobalKey);

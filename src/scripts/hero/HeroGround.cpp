@@ -53,7 +53,7 @@ struct GroundRefs
 GroundRefs g_Refs;
 
 /// A procedure of later work: recorded, its answer scripted by tests (0).
-float Now()
+float GroundNow()
 {
     return AI_EvalFunc_TIMEGet_C();
 }
@@ -181,7 +181,7 @@ void Kaelor_fnv_RestartIdle(OBJ_tdst_GameObject* obj)
     Target t(obj, "Kaelor_fnv_RestartIdle");
     if (!t) return;
     for (auto i : {i_IdleStep, i_IdleRepeat, i_IdleFirstPass}) t.V().Set(i, 0);
-    t.V().Set(f_MoveStateTime, Now());
+    t.V().Set(f_MoveStateTime, GroundNow());
 }
 
 namespace
@@ -226,7 +226,7 @@ void Kaelor_fnb_FaceDirection(OBJ_tdst_GameObject* obj, int32_t* out, const MATH
     SetAction(obj, 1);
     v.Set(i_MoveAction, 0);
     v.Set(i_PrevMoveAction, kKeep);
-    if (v.Get(b_SwordDrawn)) v.Set(f_MoveStateTime, Now());
+    if (v.Get(b_SwordDrawn)) v.Set(f_MoveStateTime, GroundNow());
     for (auto i : {i_IdleStep, i_IdleRepeat, i_IdleFirstPass}) v.Set(i, 0);
     *out = 1;
 }
@@ -248,7 +248,7 @@ void Kaelor_fn_TransitionToMovement(OBJ_tdst_GameObject* obj, int32_t speedRow, 
     v.Set(b_StickAligned, 0);
     if (v.Get(i_Posture) == 1)
     {
-        v.Set(f_MoveStateTime, Now());
+        v.Set(f_MoveStateTime, GroundNow());
         v.Set(f_IdleDelay, 10.0f);
     }
     for (auto i : {i_IdleStep, i_IdleRepeat, i_IdleFirstPass}) v.Set(i, 0);

@@ -45,12 +45,12 @@ struct MoveRefs
 };
 MoveRefs g_Refs;
 
-float Now()
+float GroundMovementNow()
 {
     return AI_EvalFunc_TIMEGet_C();
 }
 
-float FrameTime()
+float GroundMovementFrameTime()
 {
     return AI_EvalFunc_TIMEGetFrameTime_C();
 }
@@ -92,7 +92,7 @@ int End()
 void Steer(OBJ_tdst_GameObject* hero, Vars& v)
 {
     if (!v.Get(mb_KeepMoveDir) && v.Get(mf_TurnRamp) < 1.0f)
-        v.Set(mf_TurnRamp, std::min(v.Get(mf_TurnRamp) + 2.0f * FrameTime(), 1.0f));
+        v.Set(mf_TurnRamp, std::min(v.Get(mf_TurnRamp) + 2.0f * GroundMovementFrameTime(), 1.0f));
     if (!(v.Get(mf_StickMagnitude) > kRest))
     {
         v.Set(mv_MoveDir, kNull);
@@ -198,12 +198,12 @@ bool UTurn(OBJ_tdst_GameObject* hero, Vars& v)
     const int32_t gait = v.Get(mi_Gait);
     if (gait == 2 && (v.Get(mi_Action) == 11 || !AI_EvalFunc_TIMEElapsed_C(v.Get(mf_UTurnTime), 0.7f)))
     {
-        v.Set(mf_UTurnTime, Now());
+        v.Set(mf_UTurnTime, GroundMovementNow());
         SetAction(hero, 14);
     }
     else
     {
-        if (gait == 2) v.Set(mf_UTurnTime, Now());
+        if (gait == 2) v.Set(mf_UTurnTime, GroundMovementNow());
         if (gait >= 0 && uint32_t(gait) < mai_UTurnActions.count) SetAction(hero, v.Get(mai_UTurnActions[uint32_t(gait)]));
     }
     v.Set(mi_Gait, kKeep);
@@ -235,7 +235,7 @@ void WallApproach(OBJ_tdst_GameObject* hero, Vars& v)
         if (!v.Get(mb_PushingWall))
         {
             v.Set(mb_PushingWall, 1);
-            v.Set(mf_WallPushTime, Now());
+            v.Set(mf_WallPushTime, GroundMovementNow());
         }
         if (AI_EvalFunc_TIMEElapsed_C(v.Get(mf_WallPushTime), 2.0f)) v.Set(mi_Gait, 0);
         else if (AI_EvalFunc_TIMEElapsed_C(v.Get(mf_WallPushTime), 1.0f) && v.Get(mi_Gait) > 1) v.Set(mi_Gait, 1);
@@ -272,7 +272,7 @@ void GaitAction(OBJ_tdst_GameObject* hero, Vars& v)
     }
     else
     {
-        v.Set(mf_GaitChangeTime, Now());
+        v.Set(mf_GaitChangeTime, GroundMovementNow());
         if (prev == 1 && gait == 0 && AI_EvalFunc_ACTGetAction_C(hero) == 9 && AI_EvalFunc_ACTGetActionItem_C(hero) == 0)
             AI_EvalFunc_ACTSetActionEx_C(hero, MoveAction(v, 0, v.Get(mi_Stance)), 8, 81, 0);
         else
@@ -285,7 +285,7 @@ void GaitAction(OBJ_tdst_GameObject* hero, Vars& v)
     if (gait == 0)
     {
         v.Set(mf_IdleDelay, 10.0f);
-        if (v.Get(mb_SwordDrawn)) v.Set(mf_IdleTime, Now());
+        if (v.Get(mb_SwordDrawn)) v.Set(mf_IdleTime, GroundMovementNow());
         for (auto i : {mi_IdleStep, mi_IdleStepCount, mb_IdleStarted}) v.Set(i, 0);
     }
 }
@@ -297,7 +297,7 @@ void WalkBlend(OBJ_tdst_GameObject* hero, Vars& v)
     const float th = v.Get(maf_GaitThresholds[1]);
     float r = th < 1.0f ? std::min(1.2f * (v.Get(mf_MoveAmount) - th) / (1.0f - th), 0.5f) : 0.0f;
     if (v.Get(mb_SpecialGround)) r = 0.0f;
-    const float blend = v.Get(mf_WalkBlend), ft = FrameTime();
+    const float blend = v.Get(mf_WalkBlend), ft = GroundMovementFrameTime();
     if (!WordOfObject(AI2C_RefToObject(g_Refs.global), kWalkBlendFlagOffset))
         v.Set(mf_WalkBlend, AI_EvalFunc_MATHLerp_C(blend, r, (blend > 0.5f ? 3.0f : 5.0f) * ft));
     else v.Set(mf_WalkBlend, AI_EvalFunc_MATHLerp_C(blend, 0.0f, 15.0f * ft));
@@ -323,7 +323,7 @@ void RunFrequency(OBJ_tdst_GameObject* hero, Vars& v)
             const float a = AI_EvalFunc_MATHSignedAngle_C(&sight, &n, &side) + kHalfPi;
             slope = std::clamp(a, -0.523599f, 0.523599f) / 0.523599f;
         }
-        v.Set(mf_RunAnimFreq, 2.0f * slope + std::clamp(v.Get(mf_RunAnimFreq) + 2.0f * FrameTime(), 12.0f, 16.0f));
+        v.Set(mf_RunAnimFreq, 2.0f * slope + std::clamp(v.Get(mf_RunAnimFreq) + 2.0f * GroundMovementFrameTime(), 12.0f, 16.0f));
         AI_EvalFunc_ANISetFrequency_C(hero, 0, v.Get(mf_RunAnimFreq));
     }
     v.Set(mf_WalkBlend, 1.0f);
@@ -383,7 +383,7 @@ void Face(OBJ_tdst_GameObject* hero, Vars& v)
     if (!IsNull(dir))
     {
         const float k = v.Get(mb_GotoMode) ? 10.0f : AI_EvalFunc_ACTGetAction_C(hero) == 42 ? 3.0f : 5.0f;
-        facing = AI_EvalFunc_MATHBlendVector_C(&sight, &dir, std::min(k * FrameTime(), 1.0f));
+        facing = AI_EvalFunc_MATHBlendVector_C(&sight, &dir, std::min(k * GroundMovementFrameTime(), 1.0f));
     }
     v.Set(mv_Facing, facing);
     AI_EvalFunc_OBJSetUpSight_C(hero, &kUp, &facing);
@@ -394,7 +394,7 @@ void SmoothSpeed(OBJ_tdst_GameObject* hero, Vars& v)
     const MATH_tdst_Vector s = AI_EvalFunc_DYNGetSpeed_C(hero);
     const float h = std::sqrt(s.x * s.x + s.y * s.y);
     const float smooth = v.Get(mf_SmoothSpeed);
-    v.Set(mf_SmoothSpeed, smooth <= h ? h : AI_EvalFunc_MATHLerp_C(smooth, h, 10.0f * FrameTime()));
+    v.Set(mf_SmoothSpeed, smooth <= h ? h : AI_EvalFunc_MATHLerp_C(smooth, h, 10.0f * GroundMovementFrameTime()));
 }
 
 void Gravity(OBJ_tdst_GameObject* hero)
@@ -432,7 +432,7 @@ void RunLean(OBJ_tdst_GameObject* hero, Vars& v)
     }
     const float a = std::clamp(AngleAboutUp(v.Get(mv_Facing), v.Get(mv_PrevFacing)) * 15.0f, -kHalfPi, kHalfPi);
     const float t = std::fabs(a) < 0.174533f ? 0.0f : a / kHalfPi;
-    const float lean = AI_EvalFunc_MATHLerp_C(v.Get(mf_RunLean), 0.7f * t, 5.0f * FrameTime());
+    const float lean = AI_EvalFunc_MATHLerp_C(v.Get(mf_RunLean), 0.7f * t, 5.0f * GroundMovementFrameTime());
     v.Set(mf_RunLean, lean);
     AI_EvalFunc_ANIResetChannels_C(hero);
     if (lean < 0.0f) AI_EvalFunc_ANISetChannelWeight_C(hero, 1, -lean);

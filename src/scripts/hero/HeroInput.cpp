@@ -31,7 +31,7 @@ using namespace hero;
 namespace
 {
 constexpr float kRest = 0.25f, kCutTolerance = 0.5f, kHoldTolerance = 0.1f, kCutGrace = 0.5f, kSeqWindow = 0.5f;
-constexpr uint32_t kFightManagerKey = 0x08002717u, kDebugFlagOffset = 216;
+constexpr uint32_t kInputFightManagerKey = 0x08002717u, kDebugFlagOffset = 216;
 constexpr int32_t kSeqModifier = 11, kAnyDir = 5;
 
 struct InputRefs
@@ -42,7 +42,7 @@ struct InputRefs
     {
         if (!cache.Refresh()) return;
         global = AI_ResolveKey('(', kGlobalKey);
-        fightManager = AI_ResolveKey('(', kFightManagerKey);
+        fightManager = AI_ResolveKey('(', kInputFightManagerKey);
         gameState = AI_ResolveKey('(', kGameStateKey);
     }
 };

@@ -73,7 +73,7 @@ struct TrackRefs
 };
 TrackRefs g_Refs;
 
-float Now()
+float InputTrackNow()
 {
     return AI_EvalFunc_TIMEGet_C();
 }
@@ -125,7 +125,7 @@ void SpecialGround(OBJ_tdst_GameObject* hero, Vars& v)
     if (AI_EvalFunc_COLReportExists_C(hero, 64) && AI_EvalFunc_COLGetReportMaterialId_C(hero, 64) == 53)
     {
         v.Set(mb_SpecialGround, 1);
-        v.Set(mf_SpecialGroundTime, Now());
+        v.Set(mf_SpecialGroundTime, InputTrackNow());
     }
 }
 
@@ -199,7 +199,7 @@ void StartSlowMotion(OBJ_tdst_GameObject* hero, Vars& v)
 {
     v.Set(mb_RewindArmed, 0);
     v.Set(mi_PowerUnits, v.Get(mi_PowerUnits) - 2);
-    v.Set(mf_SlowMotionStart, Now());
+    v.Set(mf_SlowMotionStart, InputTrackNow());
     v.Set(mb_SlowMotion, 1);
     v.Set(mf_TimeScale, 0.99f);
     v.Set(mf_SlowMotionTime, 0.0f);
@@ -331,7 +331,7 @@ void EnterSector(Vars& v, float angle)
     const int32_t sector = SectorOf(angle);
     if (sector == 0 || sector == v.Get(mi_StickSector)) return;
     v.Set(maf_StickSectorTimes[1], v.Get(maf_StickSectorTimes[0]));
-    v.Set(maf_StickSectorTimes[0], Now());
+    v.Set(maf_StickSectorTimes[0], InputTrackNow());
     v.Set(mi_PrevStickSector, v.Get(mi_LastStickSector));
     v.Set(mi_LastStickSector, sector);
     v.Set(mi_StickSector, sector);
@@ -354,7 +354,7 @@ void Stick(OBJ_tdst_GameObject* hero, Vars& v)
     v.Set(mf_StickAngle, angle);
     if (v.Get(mf_StickMagnitudeRaw) <= 0.25f)
     {
-        if (v.Get(mf_PrevStickMagnitudeRaw) > 0.25f) v.Set(mf_StickReleaseTime, Now());
+        if (v.Get(mf_PrevStickMagnitudeRaw) > 0.25f) v.Set(mf_StickReleaseTime, InputTrackNow());
         v.Set(mi_StickSector, 0);
         v.Set(mi_StickPadSector, 0);
         return;
@@ -367,7 +367,7 @@ void Stick(OBJ_tdst_GameObject* hero, Vars& v)
     if (padSector != 0 && padSector != v.Get(mi_StickPadSector))
     {
         v.Set(mi_StickPadSector, padSector);
-        v.Set(mf_StickPadSectorTime, Now());
+        v.Set(mf_StickPadSectorTime, InputTrackNow());
     }
 }
 

@@ -54,7 +54,7 @@ namespace
 {
 constexpr float kDeadlyDrop = 8.75f, kHardDrop = 6.25f;
 constexpr MATH_tdst_Vector kDown{0, 0, -1};
-constexpr uint32_t kFightManagerKey = 0x08002717u, kDeathSound = 0xf00f0043u;
+constexpr uint32_t kLandingFightManagerKey = 0x08002717u, kDeathSound = 0xf00f0043u;
 constexpr uint32_t kCopiedKey = 0x33000d47u, kDustSourceKey = 0x2e010ecfu;
 
 struct LandingRefs
@@ -65,7 +65,7 @@ struct LandingRefs
     {
         if (!cache.Refresh()) return;
         global = AI_ResolveKey('(', kGlobalKey);
-        fightManager = AI_ResolveKey('(', kFightManagerKey);
+        fightManager = AI_ResolveKey('(', kLandingFightManagerKey);
         copied = AI_ResolveKey('(', kCopiedKey);
         dustSource = AI_ResolveKey('(', kDustSourceKey);
     }

@@ -34,7 +34,7 @@ bool Finite(const MATH_tdst_Vector& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-float Distance(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
+float LandingEdgesDistance(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
 {
     const MATH_tdst_Vector d{a.x - b.x, a.y - b.y, a.z - b.z};
     return MATH_f_NormVector(&d);
@@ -52,8 +52,8 @@ int32_t NearestEdge(int32_t n, const MATH_tdst_Vector& at, int32_t flags)
         if (AI_EvalFunc_COLGetLineEventKind_C(n, i) != 1 || !(AI_EvalFunc_COLGetLineEventFlags_C(n, i) & flags))
             continue;
         const MATH_tdst_Vector a = AI_EvalFunc_COLGetLineEventEnd_C(n, i, 0), b = AI_EvalFunc_COLGetLineEventEnd_C(n, i, 1);
-        if (!Finite(a) || !Finite(b) || !(Distance(a, b) > 0.0f)) continue;
-        const float d = Distance(AI_EvalFunc_COLGetLineEventClosestPoint_C(n, i, &at), at);
+        if (!Finite(a) || !Finite(b) || !(LandingEdgesDistance(a, b) > 0.0f)) continue;
+        const float d = LandingEdgesDistance(AI_EvalFunc_COLGetLineEventClosestPoint_C(n, i, &at), at);
         if (best < 0 || d < bestDistance) best = i, bestDistance = d;
     }
     return best;

@@ -27,7 +27,7 @@ namespace
 {
 namespace limbs
 {
-constexpr uint32_t kCasterKey = 0x330057fdu, kIgnoredKey = 0xcc000431u, kFootprintKey = 0x3300014au;
+constexpr uint32_t kLooksLimbsCasterKey = 0x330057fdu, kIgnoredKey = 0xcc000431u, kFootprintKey = 0x3300014au;
 constexpr float kNoGrips = -100000.0f;
 using V = MATH_tdst_Vector;
 
@@ -79,7 +79,7 @@ void PlaceOnGround(OBJ_tdst_GameObject* hero, Vars& v, Foot& f, const V& H, OBJ_
     }
     const V ray{0, 0, -1.5f};
     f.target = P;
-    OBJ_tdst_GameObject* caster = ObjectOfKey(kCasterKey);
+    OBJ_tdst_GameObject* caster = ObjectOfKey(kLooksLimbsCasterKey);
     if (caster && AI_EvalFunc_COLRayCastEx_C(caster, &start, &ray, -1, 0, 0, 1, AI_EvalFunc_COLGetFilterMask_C(hero),
                                             ObjectOfKey(kIgnoredKey)))
     {

@@ -34,7 +34,7 @@ using namespace hero;
 namespace
 {
 constexpr uint32_t kCounterFollowKey = 0x0a000529u, kKnockDownKey = 0x330008d9u, kHitReactionKey = 0x330008c2u;
-constexpr uint32_t kHangKey = 0xbb000019u, kPulseObjectKey = 0x320031fau;
+constexpr uint32_t kHangKey = 0xbb000019u, kMeleePulseObjectKey = 0x320031fau;
 constexpr uint32_t kCounterSound = 0xf00300ecu, kRecoilBlockSound = 0xf00300ebu, kStruckSound = 0xf003010au;
 constexpr uint32_t kBeamEdgeFlags = 0x80400;
 constexpr int32_t kRestart = int32_t(0x80000000u), kNoHurtAction = -2, kDeathAction = 402;
@@ -108,7 +108,7 @@ Strike Decode(OBJ_tdst_GameObject* hero, const AI_tdst_Message& m)
 
 OBJ_tdst_GameObject* PulseObject()
 {
-    return ObjectOfKey(kPulseObjectKey);
+    return ObjectOfKey(kMeleePulseObjectKey);
 }
 
 void Pulses(float seconds, float a)

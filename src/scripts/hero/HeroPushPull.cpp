@@ -32,7 +32,7 @@ using namespace hero;
 namespace
 {
 using V = MATH_tdst_Vector;
-constexpr uint32_t kStrainSound = 0xf00f0018u, kPulseObjectKey = 0x320031fau;
+constexpr uint32_t kStrainSound = 0xf00f0018u, kPushPullPulseObjectKey = 0x320031fau;
 constexpr float kRest = 0.25f;
 /// The box model's sound words: the drag's start and its loop.
 constexpr uint32_t kBoxDragStart = 220, kBoxDragLoop = 356;
@@ -224,7 +224,7 @@ int Kaelor_Bhv_PushObject()
     if (v.Get(mi_PushDir) != 6)
     {
         const double level = 85.0 * double(v.Get(mf_RumbleLevel));
-        fnv_AddTimedPulse(ObjectOfKey(kPulseObjectKey), 1, 0.1f, float(level), float(level));
+        fnv_AddTimedPulse(ObjectOfKey(kPushPullPulseObjectKey), 1, 0.1f, float(level), float(level));
         v.Set(mf_RumbleLevel, std::max(v.Get(mf_RumbleLevel) - 0.05f * FrameTime(), 0.0f));
     }
     if (v.Get(mf_StickMagnitude) <= kRest || !AI_EvalFunc_ANIChannelIsValid_C(hero, 1))

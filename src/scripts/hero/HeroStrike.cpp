@@ -58,7 +58,7 @@ bool IsOfModel(OBJ_tdst_GameObject* o, uint32_t key)
     return o && model && AI_EvalFunc_AIHasModel_C(o, model);
 }
 
-void Pulse(int32_t type, float seconds, float a, float b)
+void StrikePulse(int32_t type, float seconds, float a, float b)
 {
     fnv_AddTimedPulse(AI2C_RefToObject(g_Refs.pulse), type, seconds, a, b);
 }
@@ -111,7 +111,7 @@ void DoRebound(OBJ_tdst_GameObject* hero, Vars& v, uint32_t slot, const Rebound&
 {
     WeaponOff(hero, slot);
     StartAction(hero, v, v.Get(mai_ActionSetA[slot]));
-    Pulse(1, 0.1f, 180.0f, 180.0f);
+    StrikePulse(1, 0.1f, 180.0f, 180.0f);
     v.Set(mb_AttackHit, 0);
     if (slot != 0) v.Set(mi_ComboIndex, -1);
     v.Set(mi_BhvSubState, 1139);
@@ -152,8 +152,8 @@ void Sparks(OBJ_tdst_GameObject* hero, Vars& v, uint32_t slot)
 
 void Recoil(OBJ_tdst_GameObject* hero, Vars& v, uint32_t slot, int32_t answer)
 {
-    Pulse(0, 0.1f, 40.0f, 40.0f);
-    Pulse(1, 0.1f, 140.0f, 140.0f);
+    StrikePulse(0, 0.1f, 40.0f, 40.0f);
+    StrikePulse(1, 0.1f, 140.0f, 140.0f);
     v.Set(mb_CounterWindow, 0);
     if (answer == 4)
     {
@@ -246,7 +246,7 @@ Next StrikeOne(OBJ_tdst_GameObject* hero, Vars& v, uint32_t slot, OBJ_tdst_GameO
     }
     if (breakable) PlaySound(hero, 0xf006007fu);
     else if (r != 3) PlaySound(hero, 0xf0030040u);
-    Pulse(1, 0.1f, 140.0f, 140.0f);
+    StrikePulse(1, 0.1f, 140.0f, 140.0f);
     if (slot == 1 && v.Get(mi_PowerUnits) > 1 && !ac && Fight_Manager_fni_DispatchActionInteraction(fm, hero, a, 6))
         Drain(hero, v, a);
     return Next::Done;

@@ -38,7 +38,7 @@ using namespace hero;
 
 namespace
 {
-constexpr uint32_t kCombatKey = 0x057ccb4du, kFightManagerKey = 0x08002717u;
+constexpr uint32_t kCombatKey = 0x057ccb4du, kTrapFightManagerKey = 0x08002717u;
 constexpr uint32_t kTrapDeathSound = 0xf00f0010u, kTrapHurtSound = 0xf00f0011u;
 constexpr int32_t kRestart = int32_t(0x80000000u);
 constexpr float kLethalDamage = 1000.0f, kMinTurn = 0.785398f, kMaxTurn = 2.356194f;
@@ -52,7 +52,7 @@ struct TrapRefs
     {
         if (!cache.Refresh()) return;
         camera = AI_ResolveKey('(', kCameraKey);
-        fightManager = AI_ResolveKey('(', kFightManagerKey);
+        fightManager = AI_ResolveKey('(', kTrapFightManagerKey);
     }
 };
 TrapRefs g_TrapRefs;

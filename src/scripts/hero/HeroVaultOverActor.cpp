@@ -67,7 +67,7 @@ void Carry(OBJ_tdst_GameObject* hero, Vars& v)
     v.Set(i_SubState, 1603);
 }
 
-void Land(OBJ_tdst_GameObject* hero, Vars& v, int32_t action)
+void VaultOverActorLand(OBJ_tdst_GameObject* hero, Vars& v, int32_t action)
 {
     v.Set(v_WantedSight, MATH_tdst_Vector{0, 0, 0});
     Kaelor_fn_TransitionToAir(hero, action, 0, 0, -2, 0, 0, 0);
@@ -79,15 +79,15 @@ void Landing(OBJ_tdst_GameObject* hero, Vars& v)
         Actor_Manager_fn_Repulse_At(ActorManager(), hero, PosOf(hero), 1.3f, 0.1f, 100.0f, -3, 3);
     if (AI_EvalFunc_ACTGetActionItem_C(hero) == 1 || v.Get(i_Action) == 522)
     {
-        if (v.Get(ai_AttackBuffer[0]) == 2) return Land(hero, v, 506);
+        if (v.Get(ai_AttackBuffer[0]) == 2) return VaultOverActorLand(hero, v, 506);
         if (v.Get(b_PowerEnabled) && PressedWithin(hero, v, 3, kPressWindow))
         {
             OBJ_tdst_GameObject* actor = v.Object(gao_InteractActor);
             const bool weak = actor && Fight_Manager_fni_GetActorCombatStatus(FightManager(), actor) == 2;
-            return Land(hero, v, weak ? 508 : 507);
+            return VaultOverActorLand(hero, v, weak ? 508 : 507);
         }
     }
-    if (AI_EvalFunc_ACTGetStateBit_C(hero)) Land(hero, v, VaultAction(v, 3));
+    if (AI_EvalFunc_ACTGetStateBit_C(hero)) VaultOverActorLand(hero, v, VaultAction(v, 3));
 }
 }  // namespace
 

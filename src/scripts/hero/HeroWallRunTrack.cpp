@@ -37,7 +37,7 @@ namespace
 constexpr MATH_tdst_Vector kZ{0, 0, 1}, kNull{0, 0, 0};
 constexpr float kSteep = 0.866025f, kSide = 0.523599f;
 
-float Now()
+float WallRunTrackNow()
 {
     return AI_EvalFunc_TIMEGet_C();
 }
@@ -140,7 +140,7 @@ bool Contact(OBJ_tdst_GameObject* hero, Vars& v)
 {
     Kaelor_fnv_AttachToCarrier(hero, AI_EvalFunc_COLGetReportOtherObject_C(hero, 128));
     AI_EvalFunc_DYNSetSpeed_C(hero, &kNull);
-    v.Set(f_WallContactTime, Now());
+    v.Set(f_WallContactTime, WallRunTrackNow());
     const MATH_tdst_Vector s = SightOf(hero);
     MATH_tdst_Vector n;
     const AI_tdst_VectorRef ref{&n};
@@ -232,7 +232,7 @@ void Climb(OBJ_tdst_GameObject* hero, Vars& v)
     {
         Free(hero);
         AI_EvalFunc_ACTSetAction_C(hero, 78);
-        v.Set(f_WallTopTime, Now());
+        v.Set(f_WallTopTime, WallRunTrackNow());
         v.Set(i_SubState, 1054);
         return;
     }
@@ -257,7 +257,7 @@ void Climb(OBJ_tdst_GameObject* hero, Vars& v)
     if (!Ended(hero)) return;
     Free(hero);
     AI_EvalFunc_ACTSetAction_C(hero, 78);
-    v.Set(f_WallTopTime, Now());
+    v.Set(f_WallTopTime, WallRunTrackNow());
     v.Set(i_SubState, 1054);
 }
 

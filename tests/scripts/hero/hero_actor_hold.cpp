@@ -31,7 +31,7 @@ constexpr uint32_t kHoldSound = 0xf00300edu, kBrokenSound = 0xf003010au;
 
 /// Frames as the engine runs them: the animation steps (actions play and
 /// end), the AI pass, the collision steps.
-void Play(Arena& a, int n)
+void ActorHoldPlay(Arena& a, int n)
 {
     for (int i = 0; i < n; ++i)
     {
@@ -86,7 +86,7 @@ struct HoldArena : Arena
         m.l_Int1 = 4 | 1 << 4 | 1 << 12;  // a melee blow from the front
         m.f_Float1 = 10.0f;
         AI_EvalFunc_MSGSend_C(w->hero, &m);
-        Play(*this, 1);
+        ActorHoldPlay(*this, 1);
     }
     void MoveActor(const MATH_tdst_Vector& by)
     {
@@ -98,7 +98,7 @@ struct HoldArena : Arena
     /// Frames until the fight behaviour is back, at most n.
     void UntilCombat(int n = 300)
     {
-        for (int i = 0; i < n && TrackKey(2) != kCombatKey; ++i) Play(*this, 1);
+        for (int i = 0; i < n && TrackKey(2) != kCombatKey; ++i) ActorHoldPlay(*this, 1);
     }
 };
 
@@ -129,7 +129,7 @@ TEST(HeroActorHold, ARefusedCounterHoldRecoilsWithAttack594AndNeverHolds)
     for (int i = 0; i < 150 && a.Leading() != 594; ++i)
     {
         ASSERT_NE(a.V().Get(i_SubState), 1144) << "frame " << i;
-        Play(a, 1);
+        ActorHoldPlay(a, 1);
     }
     EXPECT_EQ(a.Leading(), 594);
     EXPECT_EQ(a.V().Get(i_SubState), 1139) << "the recoil";
@@ -156,11 +156,11 @@ TEST(HeroActorHold, TheHoldBreaksWhenTheActorIsBeyondFourMetresOrOneMetreUp)
     for (const Case& c : cases)
     {
         HoldArena a(1);
-        for (int i = 0; i < 150 && a.V().Get(i_SubState) != 1144; ++i) Play(a, 1);
+        for (int i = 0; i < 150 && a.V().Get(i_SubState) != 1144; ++i) ActorHoldPlay(a, 1);
         ASSERT_EQ(a.V().Get(i_SubState), 1144);
         pending::Clear();
         a.MoveActor(c.at);
-        Play(a, 1);
+        ActorHoldPlay(a, 1);
         const bool broken = a.TrackKey(2) == kCombatKey;
         EXPECT_EQ(broken, c.breaks) << c.at.x << " " << c.at.y << " " << c.at.z;
         if (!broken) continue;
@@ -182,7 +182,7 @@ TEST_F(HeroActorHoldSounds, TheHoldPlaysItsSoundOnceAndItsBreakTheBrokenOffSound
         // Refused: neither sound.
         const herotest::Started refused;
         HoldArena a(0);
-        for (int i = 0; i < 150 && a.Leading() != 594; ++i) Play(a, 1);
+        for (int i = 0; i < 150 && a.Leading() != 594; ++i) ActorHoldPlay(a, 1);
         ASSERT_EQ(a.Leading(), 594);
         EXPECT_EQ(refused.Count(), 0u);
     }
@@ -197,11 +197,11 @@ TEST_F(HeroActorHoldSounds, TheHoldPlaysItsSoundOnceAndItsBreakTheBrokenOffSound
     }
     // Broken by distance: the broken-off sound in the frame it breaks.
     HoldArena a(1);
-    for (int i = 0; i < 150 && a.V().Get(i_SubState) != 1144; ++i) Play(a, 1);
+    for (int i = 0; i < 150 && a.V().Get(i_SubState) != 1144; ++i) ActorHoldPlay(a, 1);
     ASSERT_EQ(a.V().Get(i_SubState), 1144);
     a.MoveActor({0, -4.01f, 0});
     const herotest::Started broken;
-    Play(a, 1);
+    ActorHoldPlay(a, 1);
     ASSERT_EQ(a.TrackKey(2), kCombatKey);
     EXPECT_EQ(broken.Count(), 1u);
     EXPECT_EQ(broken.LastEffect(), kBrokenSound);

@@ -29,14 +29,14 @@ namespace
 using Box = HeroWorld::RoomBox;
 using herotest::kNoKey;
 using herotest::kFrame;
-constexpr int32_t kTakeOff = 48, kFall = 59;
+constexpr int32_t kAirTakeOff = 48, kFall = 59;
 
 contentkit::HeroModel AirModel()
 {
     contentkit::HeroModel m;
     m.functionKeys.push_back(0xbb000016u);
     m.functionKeys.push_back(0xbb000028u);
-    m.actions = {{0}, {1}, {kTakeOff, 6, 0, 0, false}, {kFall}, {69}, {222}, {523}, {524}};
+    m.actions = {{0}, {1}, {kAirTakeOff, 6, 0, 0, false}, {kFall}, {69}, {222}, {523}, {524}};
     m.freeRoot = true;
     m.initWords[mb_Active.offset] = 1;
     m.initWords[mb_InputEnabled.offset] = 1;
@@ -83,7 +83,7 @@ void Place(HeroWorld& w, const MATH_tdst_Vector& at)
 /// A jump in the take-off action 48 (set plainly: nothing follows it).
 void Jump(HeroWorld& w, int32_t flags = 2)
 {
-    Kaelor_fn_TransitionToAir(w.hero, kTakeOff, 1, 0, -2, 0, 0, flags);
+    Kaelor_fn_TransitionToAir(w.hero, kAirTakeOff, 1, 0, -2, 0, 0, flags);
 }
 
 TEST(HeroTakeOff, TheTakeOffLaunchesAndTheFifthQuickJumpAfterTheFirstTellsTheCompanionOnce)

@@ -33,14 +33,14 @@ namespace
 {
 using Box = HeroWorld::RoomBox;
 using herotest::kNoKey;
-constexpr uint32_t kAir = 0xbb000016u, kSecond = 0x3300581bu;
+constexpr uint32_t kAirLandingAir = 0xbb000016u, kSecond = 0x3300581bu;
 using herotest::kFrame;
 constexpr int32_t kFall = 69, kPlannedFall = 70;  ///< 70's next item key has bit 0x1000 (K)
 
 contentkit::HeroModel Model()
 {
     contentkit::HeroModel m;
-    for (uint32_t key : {kAir, kSecond, 0xbb000028u, 0x330008d9u, 0xbb000017u}) m.functionKeys.push_back(key);
+    for (uint32_t key : {kAirLandingAir, kSecond, 0xbb000028u, 0x330008d9u, 0xbb000017u}) m.functionKeys.push_back(key);
     m.actions = {{0},   {1},   {59},  {60},  {61},  {62},  {63}, {400},
                  {426}, {523}, {524}, {kFall}, {kPlannedFall, 60, 0, 0x1000}};
     m.freeRoot = true;
@@ -196,13 +196,13 @@ TEST(HeroAirLanding, StepsWhereTheTwoAirborneBehavioursPart)
 {
     const MATH_tdst_Vector down{0, 0, -1};
     // Below the world: only the air behaviour opens the menu.
-    for (uint32_t key : {kAir, kSecond})
+    for (uint32_t key : {kAirLandingAir, kSecond})
     {
         auto w = OnFloor();
         IntoTheAir(*w, key, -200.5f, kFall);
         pending::Clear();
         w->Frame(kFrame);
-        EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), key == kAir ? 1u : 0u) << std::hex << key;
+        EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), key == kAirLandingAir ? 1u : 0u) << std::hex << key;
     }
     // The notice of a fall (filter bit 0x200): past 0.1 m in the air, past
     // 6 m in the second behaviour.
@@ -212,7 +212,7 @@ TEST(HeroAirLanding, StepsWhereTheTwoAirborneBehavioursPart)
         bool air, second;
     } notices[] = {{3.0f, true, false}, {6.5f, true, true}};
     for (const auto& n : notices)
-        for (uint32_t key : {kAir, kSecond})
+        for (uint32_t key : {kAirLandingAir, kSecond})
         {
             auto w = OnFloor();
             IntoTheAir(*w, key, 20.0f, kFall);
@@ -222,24 +222,24 @@ TEST(HeroAirLanding, StepsWhereTheTwoAirborneBehavioursPart)
             w->Collide();
             w->Frame(kFrame);
             const bool set = (AI_EvalFunc_COLGetFilterMask_C(w->hero) & 0x200) != 0;
-            EXPECT_EQ(set, key == kAir ? n.air : n.second) << std::hex << key << std::dec << " drop " << n.drop;
+            EXPECT_EQ(set, key == kAirLandingAir ? n.air : n.second) << std::hex << key << std::dec << " drop " << n.drop;
         }
     // A deadly fall with K: the air behaviour dies in 63 and stops the hero;
     // the second dies in 426 through the transition 400 and leaves the hero
     // falling.
-    for (uint32_t key : {kAir, kSecond})
+    for (uint32_t key : {kAirLandingAir, kSecond})
     {
         auto w = OnFloor();
         FallAndLand(*w, key, 9.0f, kPlannedFall);
-        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), key == kAir ? 63 : 400) << std::hex << key;
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), key == kAirLandingAir ? 63 : 400) << std::hex << key;
         const MATH_tdst_Vector s = AI_EvalFunc_DYNGetSpeed_C(w->hero);
-        if (key == kAir) EXPECT_EQ(s.z, 0.0f) << "stopped";
+        if (key == kAirLandingAir) EXPECT_EQ(s.z, 0.0f) << "stopped";
         else EXPECT_LT(s.z, 0.0f) << "still falling";
     }
     // Touching down clears the fall's filter bit 0x200 only in the air
     // behaviour: after a recovery (which does not return to movement, where
     // the bit is cleared) the second behaviour's stays.
-    for (uint32_t key : {kAir, kSecond})
+    for (uint32_t key : {kAirLandingAir, kSecond})
     {
         auto w = OnFloor();
         FallAndLand(*w, key, 6.25f, kPlannedFall);
@@ -270,8 +270,8 @@ TEST(HeroAirLanding, AWallMetInTheSecondBehaviourStopsTheSlideUnlessTheFallIsLon
         {"second, 6.1 m", kSecond, 6.1f, kFall, 1, false},
         {"second, with K", kSecond, 2.0f, kPlannedFall, 1, false},
         {"second, material 54", kSecond, 2.0f, kFall, 54, false},
-        {"air, 2 m", kAir, 2.0f, kFall, 1, true},
-        {"air, 6.1 m", kAir, 6.1f, kFall, 1, false},
+        {"air, 2 m", kAirLandingAir, 2.0f, kFall, 1, true},
+        {"air, 6.1 m", kAirLandingAir, 6.1f, kFall, 1, false},
     };
     for (const auto& c : cases)
     {

@@ -30,7 +30,7 @@ namespace beamtest
 {
 using Box = HeroWorld::RoomBox;
 using herotest::kNoKey;
-constexpr uint32_t kBeamWalk = 0x057cca46u, kGround = 0xbb000013u, kAir = 0xbb000016u;
+constexpr uint32_t kBeamWalk = 0x057cca46u, kBeamGround = 0xbb000013u, kBeamAir = 0xbb000016u;
 constexpr uint32_t kHang = 0xbb000019u;
 using herotest::kFrame;
 
@@ -72,7 +72,7 @@ struct OnBeam
 OnBeam PutOnBeam(const Plank& p)
 {
     contentkit::HeroModel m;
-    for (uint32_t key : {kBeamWalk, 0xbb000014u, kAir, 0xbb000028u, kHang, 0x33000dd2u})
+    for (uint32_t key : {kBeamWalk, 0xbb000014u, kBeamAir, 0xbb000028u, kHang, 0x33000dd2u})
         m.functionKeys.push_back(key);
     m.freeRoot = true;
     m.actions.clear();
@@ -234,7 +234,7 @@ TEST(HeroBeamWalk, TheEndOfABeamKeepsTheHeroStandingUnlessGroundOrALedgeJoinsIt)
         int32_t action, state;
     } cases[] = {
         {"nothing joined", 0, kBeamWalk, 323, -1},
-        {"ground joined", 0x1, kGround, 330, 3},
+        {"ground joined", 0x1, kBeamGround, 330, 3},
         {"a narrow ledge joined", 0x2, 0xbb000014u, -1, 8},
     };
     for (const auto& c : cases)
@@ -268,7 +268,7 @@ TEST(HeroBeamWalk, NoLineEventWithinAMetreFallsWithTheFallAction)
         OnBeam b = PutOnBeam(p);
         ASSERT_EQ(Slot2(*b.w), kBeamWalk) << off;
         b.Frames(1);
-        EXPECT_EQ(Slot2(*b.w), off < 1.0f ? kBeamWalk : kAir) << off;
+        EXPECT_EQ(Slot2(*b.w), off < 1.0f ? kBeamWalk : kBeamAir) << off;
         if (off > 1.0f)
         {
             EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(b.w->hero), 59);

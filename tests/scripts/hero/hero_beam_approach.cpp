@@ -31,7 +31,7 @@ using herotest::ViewCamera;
 namespace beamapproachtest
 {
 constexpr uint32_t kApproach = 0x057cc96fu, kPushOff = 0x33000f20u, kDrop = 0x33000c23u;
-constexpr uint32_t kOrient = 0xbb000014u, kGround = 0xbb000013u, kAir = 0xbb000016u, kBeamWalk = 0x057cca46u;
+constexpr uint32_t kBeamApproachOrient = 0xbb000014u, kBeamApproachGround = 0xbb000013u, kBeamApproachAir = 0xbb000016u, kBeamWalk = 0x057cca46u;
 using herotest::kFrame;
 constexpr float kDegree = 0.017453293f;
 
@@ -49,7 +49,7 @@ std::unique_ptr<Scene> Bind(uint32_t key, int32_t action, uint32_t lineFlags, MA
                             MATH_tdst_Vector sight, bool floor = false, MATH_tdst_Vector normal = {0, 1, 0})
 {
     contentkit::HeroModel m;
-    for (uint32_t k : {kApproach, kPushOff, kDrop, kOrient, kAir, kBeamWalk, 0x4e000910u}) m.functionKeys.push_back(k);
+    for (uint32_t k : {kApproach, kPushOff, kDrop, kBeamApproachOrient, kBeamApproachAir, kBeamWalk, 0x4e000910u}) m.functionKeys.push_back(k);
     m.freeRoot = true;
     m.actions = {{0}, {1}, {59}, {323}, {328}, {202}, {203}, {399}, {385, 6, 0, 0, false}, {388, 6, 0, 0, false}};
     m.initWords[mb_Active.offset] = 1;
@@ -93,7 +93,7 @@ TEST(HeroBeamApproach, ABeamEightyDegreesOffTheSightIsIgnoredACloserOneApproache
         s->w->pad.Release();
         const bool approached = std::fabs(degrees) < 80.0f;
         Vars v = s->V();
-        EXPECT_EQ(Slot2(*s->w), approached ? kOrient : kApproach) << degrees << ": the track keeps running";
+        EXPECT_EQ(Slot2(*s->w), approached ? kBeamApproachOrient : kApproach) << degrees << ": the track keeps running";
         EXPECT_EQ(v.Get(i_State) == 15, approached) << degrees;
         if (!approached) continue;
         EXPECT_EQ(v.Get(i_SubState), 1501);
@@ -166,7 +166,7 @@ TEST(HeroPushOffWall, AStartTimeOfMinusOneEndsOnTheFirstFrameElseFivePerSecondFo
     s->V().Set(f_PushOffStart, -1.0f);
     s->V().Set(v_WantedSight, MATH_tdst_Vector{0, 1, 0});
     s->w->Frame(kFrame);
-    EXPECT_EQ(Slot2(*s->w), kGround);
+    EXPECT_EQ(Slot2(*s->w), kBeamApproachGround);
 
     auto r = Bind(kPushOff, 1, 0, {0, 3, 0}, Turned(0));
     r->V().Set(f_PushOffStart, AI_EvalFunc_TIMEGet_C());
@@ -180,7 +180,7 @@ TEST(HeroPushOffWall, AStartTimeOfMinusOneEndsOnTheFirstFrameElseFivePerSecondFo
         EXPECT_FLOAT_EQ(speed.y, 5.0f) << frames;
         EXPECT_FLOAT_EQ(speed.x, 0.0f) << frames;
     }
-    EXPECT_EQ(Slot2(*r->w), kGround);
+    EXPECT_EQ(Slot2(*r->w), kBeamApproachGround);
     EXPECT_GE(frames, 14) << "about 0.25 s";
     EXPECT_LE(frames, 16);
 }

@@ -30,7 +30,7 @@ namespace
 using Box = HeroWorld::RoomBox;
 using herotest::kFrame;
 using herotest::kNoKey;
-constexpr uint32_t kGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u, kAbilityOffset = 172;
+constexpr uint32_t kBlendChannelGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u, kAbilityOffset = 172;
 constexpr uint32_t kGlobalModelKey = 0x3d00b0a0u, kWalkBlendHeld = 480;
 
 struct Options
@@ -49,7 +49,7 @@ std::unique_ptr<HeroWorld> Blending(const Options& o)
     for (const contentkit::HeroAction& a : {walk, longJump, contentkit::HeroAction{48}, contentkit::HeroAction{69},
                                             contentkit::HeroAction{70}})
         w->model.actions.push_back(a);
-    w->wordObjects.push_back({kGameStateKey, kGameStateModelKey, {{kAbilityOffset, 3}}});
+    w->wordObjects.push_back({kBlendChannelGameStateKey, kGameStateModelKey, {{kAbilityOffset, 3}}});
     w->wordObjects.push_back({kGlobalKey, kGlobalModelKey, {{kWalkBlendHeld, o.walkBlendHeld}}});
     w->model.initWords[mb_Active.offset] = 1;
     w->model.initWords[mb_InputEnabled.offset] = 1;

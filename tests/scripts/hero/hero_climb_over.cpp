@@ -32,9 +32,9 @@ namespace climbovertest
 {
 using Box = HeroWorld::RoomBox;
 using herotest::kNoKey;
-constexpr uint32_t kHang = 0xbb000019u, kAir = 0xbb000016u, kTakeOff = 0xbb000028u;
+constexpr uint32_t kHang = 0xbb000019u, kClimbOverAir = 0xbb000016u, kClimbOverTakeOff = 0xbb000028u;
 constexpr uint32_t kClimbOver = 0x057ccadbu, kWobble = 0x33000f9bu;
-constexpr uint32_t kGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u, kAbilityOffset = 172;
+constexpr uint32_t kClimbOverGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u, kAbilityOffset = 172;
 constexpr uint32_t kPoleKey = 0x3d0f0001u, kSwingPoleModel = 0x33000f88u;
 using herotest::kFrame;
 constexpr int32_t kJump = 0, kLetGo = 1, kClimb = 5;
@@ -82,7 +82,7 @@ Climbing HangFromThinEdge(uint8_t firstItemFlags = 1, bool edgeAhead = false, bo
 {
     Climbing c{std::make_unique<HeroWorld>(), nullptr};
     HeroWorld& w = *c.w;
-    for (uint32_t key : {kAir, kTakeOff, kHang, 0xbb000014u, kClimbOver, 0x33000d26u})
+    for (uint32_t key : {kClimbOverAir, kClimbOverTakeOff, kHang, 0xbb000014u, kClimbOver, 0x33000d26u})
         w.model.functionKeys.push_back(key);
     w.model.freeRoot = true;
     for (uint16_t a : {20, 48, 54, 69, 70, 116, 132, 162, 163, 146, 147, 354, 356, 357})
@@ -93,7 +93,7 @@ Climbing HangFromThinEdge(uint8_t firstItemFlags = 1, bool edgeAhead = false, bo
     w.model.initWords[mb_Active.offset] = 1;
     w.model.initWords[mb_InputEnabled.offset] = 1;
     w.model.initWords[mk_FactoryKey.offset] = kNoKey;
-    w.wordObjects.push_back({kGameStateKey, kGameStateModelKey, {{kAbilityOffset, 3}}});
+    w.wordObjects.push_back({kClimbOverGameStateKey, kGameStateModelKey, {{kAbilityOffset, 3}}});
     Box platform{{0, 0, 0}, {-4, -0.1f, -1.0f, 4, 4, 0}};
     platform.lineEvents.push_back({1, 0x1000, {-4, -0.1f, 0}, {4, -0.1f, 0}, {0, -1, 0}});
     platform.lineEvents.back().hasValue = edgeValue != 0;
@@ -187,7 +187,7 @@ TEST(HeroClimbOver, ALetGoButtonHeldBeforeTheCatchDoesNotDropFromTheThinEdge)
     c.Step();
     c.w->pad.Button(kLetGo, true);
     c.Step();
-    EXPECT_EQ(c.Slot2(), kAir);
+    EXPECT_EQ(c.Slot2(), kClimbOverAir);
 }
 
 TEST(HeroClimbOver, LettingGoOfTheClimbButtonAtAStepsThirdItemReturnsToTheHang)
@@ -215,7 +215,7 @@ TEST(HeroClimbOver, AJumpPressInAFlag4ItemJumpsOffAtTheNextItemUnlessFlag80Cance
         uint8_t flags;
         uint32_t slot;
     } cases[] = {
-        {"flag 4: the jump off at item 1", 1 | 4, kAir},
+        {"flag 4: the jump off at item 1", 1 | 4, kClimbOverAir},
         {"flags 4 and 0x80: cancelled", 1 | 4 | 0x80, kClimbOver},
     };
     for (const auto& k : cases)
@@ -232,7 +232,7 @@ TEST(HeroClimbOver, AJumpPressInAFlag4ItemJumpsOffAtTheNextItemUnlessFlag80Cance
         EXPECT_EQ(c.V().Get(mb_JumpOffRequest), k.flags & 0x80 ? 0 : 1) << k.name;
         for (int i = 0; i < 30 && c.Item() == 0 && c.Slot2() == kClimbOver; ++i) c.Step();
         EXPECT_EQ(c.Slot2(), k.slot) << k.name;
-        if (k.slot == kAir)
+        if (k.slot == kClimbOverAir)
         {
             EXPECT_EQ(c.Action(), 356) << k.name << ": no edge in the rectangle ahead";
         }
@@ -250,7 +250,7 @@ TEST(HeroClimbOver, TheJumpOffAimsAtAnEdgeAheadWithinFourMetres)
     c.Step();
     c.w->pad.Button(kJump, false);
     for (int i = 0; i < 30 && c.Slot2() == kClimbOver; ++i) c.Step();
-    EXPECT_EQ(c.Slot2(), kAir);
+    EXPECT_EQ(c.Slot2(), kClimbOverAir);
     EXPECT_EQ(c.Action(), 357) << "the step's edge 2.5 m ahead";
 }
 
@@ -292,7 +292,7 @@ TEST(HeroClimbOver, TheLetGoButtonDropsWithTheDropTimeSet)
     c.Step();
     c.w->pad.Button(kLetGo, true);
     c.Step();
-    EXPECT_EQ(c.Slot2(), kAir);
+    EXPECT_EQ(c.Slot2(), kClimbOverAir);
     EXPECT_NEAR(c.V().Get(mf_DropTime), AI_EvalFunc_TIMEGet_C(), 1e-4f);
 }
 

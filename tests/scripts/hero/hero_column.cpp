@@ -202,7 +202,7 @@ TEST(HeroColumn, JumpingOffLetsGoWithTheKickSideOfTheGrip)
         r.w->pad.Button(0, true);
         r.w->Frame(kFrame);
         Vars v = r.V();
-        EXPECT_EQ(Slot2(*r.w), kAir);
+        EXPECT_EQ(Slot2(*r.w), kColumnAir);
         EXPECT_EQ(v.Get(i_State), 4);
         EXPECT_EQ(r.Action(), flags == 0x40 ? 218 : 217);
         EXPECT_EQ(v.Get(b_WallKickSide), flags == 0x40 ? 0 : 1);
@@ -216,7 +216,7 @@ TEST(HeroColumn, TheDropButtonLetsGoAndTheColumnIsNotRetakenInTheFall)
     r.w->pad.Button(1, true);
     r.w->Frame(kFrame);
     r.w->pad.Button(1, false);
-    EXPECT_EQ(Slot2(*r.w), kAir);
+    EXPECT_EQ(Slot2(*r.w), kColumnAir);
     EXPECT_EQ(r.V().Get(i_State), 4);
     r.w->Frame(0.5f);
     int32_t out = -1;

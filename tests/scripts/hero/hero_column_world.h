@@ -27,8 +27,8 @@ using herotest::HeroWorld;
 using herotest::Slot2;
 using herotest::ViewCamera;
 using Box = HeroWorld::RoomBox;
-inline constexpr uint32_t kColumn = 0x057cc848u, kColumnAttack = 0x33000b82u, kOrient = 0xbb000014u, kAir = 0xbb000016u;
-inline constexpr uint32_t kGround = 0xbb000013u;
+inline constexpr uint32_t kColumn = 0x057cc848u, kColumnAttack = 0x33000b82u, kColumnOrient = 0xbb000014u, kColumnAir = 0xbb000016u;
+inline constexpr uint32_t kColumnGround = 0xbb000013u;
 using herotest::kFrame;
 
 struct ColumnSetup
@@ -86,7 +86,7 @@ struct OnColumn
 inline OnColumn MakeWorld(const ColumnSetup& s)
 {
     contentkit::HeroModel m;
-    for (uint32_t k : {kColumn, kColumnAttack, kOrient, kAir, 0xbb000028u, 0xbb000019u}) m.functionKeys.push_back(k);
+    for (uint32_t k : {kColumn, kColumnAttack, kColumnOrient, kColumnAir, 0xbb000028u, 0xbb000019u}) m.functionKeys.push_back(k);
     for (uint32_t k : s.moreFunctions) m.functionKeys.push_back(k);
     m.freeRoot = true;
     m.actions.clear();

@@ -22,7 +22,7 @@ using herotest::Slot2;
 namespace droptest
 {
 using herotest::kNoKey;
-constexpr uint32_t kAir = 0xbb000016u, kRewind = 0xbb000017u;
+constexpr uint32_t kDropAir = 0xbb000016u, kRewind = 0xbb000017u;
 using herotest::kFrame;
 
 /// The hero as its setup leaves it (life 100).
@@ -31,7 +31,7 @@ using herotest::kFrame;
 std::unique_ptr<HeroWorld> Above(bool protectedLife = false, bool onFloor = false)
 {
     contentkit::HeroModel m;
-    for (uint32_t key : {kAir, 0xbb000028u, kRewind}) m.functionKeys.push_back(key);
+    for (uint32_t key : {kDropAir, 0xbb000028u, kRewind}) m.functionKeys.push_back(key);
     m.freeRoot = true;
     m.actions.clear();
     for (uint16_t a : {0, 1, 59, 62, 64, 65, 130, 159, 160, 237, 312, 396}) m.actions.push_back({a});
@@ -68,7 +68,7 @@ TEST(HeroKnockOff, TheDamageIsRoundedToEvenAndTheHeroFallsFromItsHands)
         EXPECT_EQ(v.Get(i_Life), c.left) << c.damage;
         EXPECT_EQ(v.Get(b_KnockedOff), 1);
         EXPECT_EQ(v.Get(f_HurtTime), before);
-        EXPECT_EQ(Slot2(*w), kAir);
+        EXPECT_EQ(Slot2(*w), kDropAir);
         EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), 396);
         EXPECT_EQ(v.Get(b_FallStartKnown), 1);
         EXPECT_FLOAT_EQ(v.Get(f_FallStartZ), 1.4f) << "measured from the hands";
@@ -103,7 +103,7 @@ TEST(HeroDropFromHang, TheHeroFallsBackFromTheHandsWithTheEdgesDropAction)
         Kaelor_fnv_SetHangType(w->hero, c.type);
         Kaelor_fnv_DropFromHang(w->hero, c.action);
         Vars v = w->Vars();
-        EXPECT_EQ(Slot2(*w), kAir) << c.type << " " << c.action;
+        EXPECT_EQ(Slot2(*w), kDropAir) << c.type << " " << c.action;
         EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), c.plays) << c.type << " " << c.action;
         EXPECT_FLOAT_EQ(v.Get(f_FallStartZ), c.handsZ);
         EXPECT_EQ(v.Get(f_HangDropTime), AI_EvalFunc_TIMEGet_C());
@@ -126,12 +126,12 @@ TEST(HeroReleaseFromColumn, TheColumnsSubStateChoosesTheFallOrOnlyReports)
         // so only the release can put the air behaviour there.
         auto w = Above(false, true);
         const uint32_t before = Slot2(*w);
-        ASSERT_NE(before, kAir);
+        ASSERT_NE(before, kDropAir);
         // The sub-state the column behaviour keeps while the hero holds it
         // (that behaviour is not written yet).
         w->Vars().Set(i_SubState, c.subState);
         Kaelor_fn_ReleaseFromColumn(w->hero, -2);
-        EXPECT_EQ(Slot2(*w) == kAir, c.falls) << c.subState;
+        EXPECT_EQ(Slot2(*w) == kDropAir, c.falls) << c.subState;
         if (!c.falls)
         {
             EXPECT_EQ(Slot2(*w), before);

@@ -22,7 +22,7 @@ using herotest::Slot2;
 namespace droplandingtest
 {
 using herotest::kNoKey;
-constexpr uint32_t kDropLanding = 0x330008c2u, kGround = 0xbb000013u, kAir = 0xbb000016u;
+constexpr uint32_t kDropLanding = 0x330008c2u, kDropLandingGround = 0xbb000013u, kDropLandingAir = 0xbb000016u;
 using herotest::kFrame;
 
 uint32_t Slot2(const AI_tdst_Instance* instance)
@@ -41,7 +41,7 @@ void Step(HeroWorld& w)
 std::unique_ptr<HeroWorld> Dropping(int32_t action, bool floor)
 {
     contentkit::HeroModel m;
-    for (uint32_t key : {kDropLanding, 0xbb000014u, kAir, 0xbb000028u}) m.functionKeys.push_back(key);
+    for (uint32_t key : {kDropLanding, 0xbb000014u, kDropLandingAir, 0xbb000028u}) m.functionKeys.push_back(key);
     m.freeRoot = true;
     m.actions = {{0}, {1}, {59}, {523}, {524}};
     for (uint16_t a : {409, 411, 417}) m.actions.push_back({a, 10, 1, 0, false, {{20, 1}}});
@@ -81,7 +81,7 @@ TEST(HeroDropLanding, TheLandingPlaysItsActionOrTheDropsOwnThenGoesBackToMovemen
         EXPECT_GE(frames, 10) << c.drop << ": not before the second item";
         EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), c.landing) << c.drop;
         for (int i = 0; i < 60 && Slot2(w->instance) == kDropLanding; ++i) Step(*w);
-        EXPECT_EQ(Slot2(w->instance), kGround) << c.drop << ": back to movement";
+        EXPECT_EQ(Slot2(w->instance), kDropLandingGround) << c.drop << ": back to movement";
     }
 }
 
@@ -90,7 +90,7 @@ TEST(HeroDropLanding, NoGroundAtTheLandingFrameFalls)
     auto w = Dropping(409, false);
     ASSERT_EQ(Slot2(w->instance), kDropLanding);
     for (int i = 0; i < 40 && Slot2(w->instance) == kDropLanding; ++i) Step(*w);
-    EXPECT_EQ(Slot2(w->instance), kAir);
+    EXPECT_EQ(Slot2(w->instance), kDropLandingAir);
     EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), 59);
 }
 

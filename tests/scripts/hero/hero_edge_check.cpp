@@ -25,7 +25,7 @@ namespace edgechecktest
 {
 using Box = HeroWorld::RoomBox;
 using herotest::kNoKey;
-constexpr uint32_t kGround = 0xbb000013u, kOrient = 0xbb000014u, kHang = 0xbb000019u;
+constexpr uint32_t kEdgeCheckGround = 0xbb000013u, kEdgeCheckOrient = 0xbb000014u, kHang = 0xbb000019u;
 using herotest::kFrame;
 constexpr float kNoFloor = 0.0f;
 constexpr int32_t kSheathe = 1;
@@ -43,7 +43,7 @@ std::unique_ptr<HeroWorld> AtEdge(const Drop& d)
 {
     auto w = std::make_unique<HeroWorld>();
     w->model.freeRoot = true;
-    for (uint32_t key : {kOrient, kHang, 0xbb000016u, 0xbb000028u}) w->model.functionKeys.push_back(key);
+    for (uint32_t key : {kEdgeCheckOrient, kHang, 0xbb000016u, 0xbb000028u}) w->model.functionKeys.push_back(key);
     for (uint16_t a : {20, 48, 54, 69, 70, 115, 116, 123, 132, 162, 163}) w->model.actions.push_back({a});
     w->model.initWords[mb_Active.offset] = 1;
     w->model.initWords[mb_InputEnabled.offset] = 1;
@@ -102,7 +102,7 @@ TEST(HeroEdgeCheck, StandingAtADropTheHeroStopsLowersItselfOrGoesOn)
         }
         EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), c.action) << c.name;
         EXPECT_EQ(v.Get(mi_BhvSubState) == 1073, false) << c.name;
-        EXPECT_EQ(Slot2(*w), kGround) << c.name;
+        EXPECT_EQ(Slot2(*w), kEdgeCheckGround) << c.name;
         if (c.action == 20)
         {
             const MATH_tdst_Vector f = v.Get(mv_Facing);
@@ -148,7 +148,7 @@ TEST(HeroEdgeCheck, RunningOffAnEdgeNeedsABigDropToCatchIt)
         }
         else
         {
-            EXPECT_EQ(Slot2(*w), kGround) << c.name << ": runs on";
+            EXPECT_EQ(Slot2(*w), kEdgeCheckGround) << c.name << ": runs on";
             EXPECT_EQ(w->Vars().Get(mi_Gait), 2) << c.name;
         }
     }

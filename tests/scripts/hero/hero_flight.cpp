@@ -24,21 +24,21 @@ using herotest::HeroWorld;
 
 namespace
 {
-using Words = std::map<uint32_t, uint32_t>;
+using FlightWords = std::map<uint32_t, uint32_t>;
 using herotest::kNoKey;
-constexpr uint32_t kGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u;
-constexpr uint32_t kCameraKey = 0xcc000403u, kCameraModelKey = 0x3d00b006u;
+constexpr uint32_t kFlightGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u;
+constexpr uint32_t kFlightCameraKey = 0xcc000403u, kCameraModelKey = 0x3d00b006u;
 constexpr uint32_t kFlightKey = 0xbb000021u, kMovementKey = 0xbb000013u;
 constexpr uint32_t kTestKeysOffset = 216, kFlagsOffset = 0xb8;
 
-std::unique_ptr<HeroWorld> Hero(Words words = {})
+std::unique_ptr<HeroWorld> Hero(FlightWords words = {})
 {
     contentkit::HeroModel model;
     model.functionKeys.push_back(kFlightKey);
     model.freeRoot = true;  // the game places the hero, not the actions' root keys
     auto w = std::make_unique<HeroWorld>(model);
-    w->wordObjects.push_back({kGameStateKey, kGameStateModelKey, {{kTestKeysOffset, 1}}});
-    w->wordObjects.push_back({kCameraKey, kCameraModelKey, {}});
+    w->wordObjects.push_back({kFlightGameStateKey, kGameStateModelKey, {{kTestKeysOffset, 1}}});
+    w->wordObjects.push_back({kFlightCameraKey, kCameraModelKey, {}});
     w->model.initWords[mb_Active.offset] = 1;
     w->model.initWords[mk_FactoryKey.offset] = kNoKey;
     w->model.initWords[b_ControlsEnabled.offset] = 1;
@@ -57,7 +57,7 @@ void EnterFlight(HeroWorld& w)
 
 int32_t GameStateFlags(HeroWorld& w)
 {
-    AI_tdst_Instance* instance = AI_InstanceOfObject(w.Other(kGameStateKey));
+    AI_tdst_Instance* instance = AI_InstanceOfObject(w.Other(kFlightGameStateKey));
     return instance ? AI_Word(instance->puc_Variables + kFlagsOffset) : -1;
 }
 }  // namespace
@@ -74,7 +74,7 @@ TEST(HeroFlight, ThePressThatStartsTheFlightDoesNotEndItAndTheNextPressLands)
     w->Frame();
     EXPECT_EQ(herotest::Slot2(*w), kFlightKey);
 
-    OBJ_tdst_GameObject* camera = w->Other(kCameraKey);
+    OBJ_tdst_GameObject* camera = w->Other(kFlightCameraKey);
     AI_EvalFunc_MSGEnable_C(camera);
     w->pad.Button(10, true);
     w->Frame();

@@ -334,7 +334,7 @@ TEST(HeroGoTo, WithoutATargetGoToEndsAtOnceAndArrivalIsUnder40Centimetres)
 
 namespace
 {
-constexpr uint32_t kGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u;
+constexpr uint32_t kGroundGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u;
 constexpr uint32_t kAbilityOffset = 172, kLevelWordOffset = 272;
 
 /// A hero on a floor with both abilities, active or not; levelWord is the
@@ -344,7 +344,7 @@ std::unique_ptr<HeroWorld> Armed(uint32_t active, uint32_t levelWord = 0,
 {
     auto w = std::make_unique<HeroWorld>();
     w->model.actions.insert(w->model.actions.end(), kAirActions.begin(), kAirActions.end());
-    w->wordObjects.push_back({kGameStateKey, kGameStateModelKey, {{kAbilityOffset, 3}, {kLevelWordOffset, levelWord}}});
+    w->wordObjects.push_back({kGroundGameStateKey, kGameStateModelKey, {{kAbilityOffset, 3}, {kLevelWordOffset, levelWord}}});
     w->model.initWords[mb_Active.offset] = active;
     w->model.initWords[mb_InputEnabled.offset] = 1;
     w->model.initWords[mk_FactoryKey.offset] = kNoKey;

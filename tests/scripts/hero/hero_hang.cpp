@@ -31,8 +31,8 @@ namespace hangtest
 {
 using Box = HeroWorld::RoomBox;
 using herotest::kNoKey;
-constexpr uint32_t kHang = 0xbb000019u, kAir = 0xbb000016u, kTakeOff = 0xbb000028u;
-constexpr uint32_t kGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u, kAbilityOffset = 172;
+constexpr uint32_t kHang = 0xbb000019u, kHangAir = 0xbb000016u, kHangTakeOff = 0xbb000028u;
+constexpr uint32_t kHangGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u, kAbilityOffset = 172;
 using herotest::kFrame;
 constexpr int32_t kJump = 0, kLetGo = 1;
 constexpr int32_t kIdle = 123, kClimbUp = 128, kClimbFail = 129;
@@ -86,7 +86,7 @@ Hanging HangFrom(const Ledge& l)
 {
     Hanging h{std::make_unique<HeroWorld>(), nullptr};
     HeroWorld& w = *h.w;
-    for (uint32_t key : {kAir, kTakeOff, kHang, 0xbb000014u, 0x057ccadbu, 0x33000d26u}) w.model.functionKeys.push_back(key);
+    for (uint32_t key : {kHangAir, kHangTakeOff, kHang, 0xbb000014u, 0x057ccadbu, 0x33000d26u}) w.model.functionKeys.push_back(key);
     w.model.freeRoot = true;
     for (uint16_t a : {48, 54, 69, 70, 121, 150, 146, 147, 371})
         w.model.actions.push_back({a, 6, 0, 0, false});
@@ -96,7 +96,7 @@ Hanging HangFrom(const Ledge& l)
     w.model.initWords[mb_Active.offset] = 1;
     w.model.initWords[mb_InputEnabled.offset] = 1;
     w.model.initWords[mk_FactoryKey.offset] = kNoKey;
-    w.wordObjects.push_back({kGameStateKey, kGameStateModelKey, {{kAbilityOffset, 3}}});
+    w.wordObjects.push_back({kHangGameStateKey, kGameStateModelKey, {{kAbilityOffset, 3}}});
     Box block{{0, -1, 0}, {l.x0, -2, 0, l.x1, 0, 3}};
     block.lineEvents.push_back({1, l.flags, {l.x0, 0, 3}, {l.x1, 0, 3}, {0, 1, 0}});
     block.lineEvents.back().hasValue = l.soundValue != 0;
@@ -153,7 +153,7 @@ TEST(HeroHang, TheLetGoButtonDropsTheHeroIntoTheFall)
     Hanging h = HangFrom({});
     ASSERT_EQ(Slot2(*h.w), kHang);
     h.Tap(kLetGo);
-    EXPECT_EQ(Slot2(*h.w), kAir);
+    EXPECT_EQ(Slot2(*h.w), kHangAir);
     EXPECT_EQ(h.V().Get(mi_BhvSubState), 1042) << "falling";
     EXPECT_EQ(h.V().Get(mb_FallDescending), 1);
 }
@@ -267,7 +267,7 @@ TEST(HeroHang, TheBackJumpOffAWallHangNeedsAPressYoungerThanAFifthOfASecond)
         h.Step(2);
         h.w->pad.Button(kJump, true);
         h.Step();
-        EXPECT_EQ(Slot2(*h.w), kAir) << "a fresh press: the back jump";
+        EXPECT_EQ(Slot2(*h.w), kHangAir) << "a fresh press: the back jump";
         EXPECT_EQ(h.Action(), kBackJump);
         EXPECT_EQ(h.V().Get(mi_BhvSubState), 1043);
         EXPECT_EQ(h.V().Get(mb_FallDescending), 0);
@@ -303,7 +303,7 @@ TEST(HeroHang, TheTimedLetGoFallsAfterASecondAndIsNotCaughtAgainOnItsEdge)
     const float now = AI_EvalFunc_TIMEGet_C();
     EXPECT_GE(now - start, 1.0f - 1e-4f) << "not before a second";
     EXPECT_LT(now - start, 1.0f + 2 * kFrame);
-    EXPECT_EQ(Slot2(*h.w), kAir);
+    EXPECT_EQ(Slot2(*h.w), kHangAir);
     EXPECT_NEAR(h.V().Get(mf_DropTime), now, 1e-4f) << "leaving the hang is a drop from it";
     for (int i = 0; i < 30; ++i)
     {
@@ -331,7 +331,7 @@ TEST(HeroHang, AClimbUpEndingWithNoGroundUnderTheBodyFalls)
         ++frames;
     }
     EXPECT_GE(frames, 9) << "not before the climb-up's ten frames end";
-    EXPECT_EQ(Slot2(*h.w), kAir);
+    EXPECT_EQ(Slot2(*h.w), kHangAir);
     EXPECT_EQ(h.V().Get(mi_BhvSubState), 1042);
     const MATH_tdst_Vector move = h.V().Get(mv_MoveDir);
     EXPECT_EQ(move.x * move.x + move.y * move.y + move.z * move.z, 0.0f);

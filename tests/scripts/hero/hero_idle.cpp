@@ -107,10 +107,10 @@ std::unique_ptr<HeroWorld> Idling(int32_t life)
     return w;
 }
 
-struct Play
+struct IdlePlay
 {
     int32_t step, repeat, action;
-    bool operator==(const Play&) const = default;
+    bool operator==(const IdlePlay&) const = default;
 };
 
 TEST(HeroIdle, TheSequenceStepsThroughItsRepeatsAndAWeakHeroSkipsToTheTiredStep)
@@ -121,7 +121,7 @@ TEST(HeroIdle, TheSequenceStepsThroughItsRepeatsAndAWeakHeroSkipsToTheTiredStep)
     const struct
     {
         int32_t life;
-        std::vector<Play> plays;
+        std::vector<IdlePlay> plays;
     } cases[] = {
         {100, {{0, 0, 1}, {1, 0, 24}, {1, 1, 24}, {2, 0, 38}, {3, 0, 37}}},
         {25, {{0, 0, 1}, {1, 0, 24}, {1, 1, 24}, {2, 0, 38}, {3, 0, 37}}},
@@ -132,12 +132,12 @@ TEST(HeroIdle, TheSequenceStepsThroughItsRepeatsAndAWeakHeroSkipsToTheTiredStep)
         auto w = Idling(c.life);
         Kaelor_fnv_SetIdleSet(w->hero, 3);
         Vars v = w->Vars();
-        std::vector<Play> seen;
+        std::vector<IdlePlay> seen;
         for (int i = 0; i < 600 && (seen.empty() || seen.back().action != 37); ++i)
         {
             w->Animate();
             w->Frame();
-            const Play p{v.Get(i_IdleStep), v.Get(i_IdleRepeat), AI_EvalFunc_ACTGetAction_C(w->hero)};
+            const IdlePlay p{v.Get(i_IdleStep), v.Get(i_IdleRepeat), AI_EvalFunc_ACTGetAction_C(w->hero)};
             if (seen.empty() || !(seen.back() == p)) seen.push_back(p);
         }
         ASSERT_EQ(seen.size(), c.plays.size()) << "life " << c.life;

@@ -31,18 +31,18 @@ using herotest::HeroWorld;
 
 namespace
 {
-using Words = std::map<uint32_t, uint32_t>;
+using InputWords = std::map<uint32_t, uint32_t>;
 using herotest::kNoKey;
-constexpr uint32_t kGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u;
+constexpr uint32_t kInputGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u;
 constexpr uint32_t kAbilityOffset = 172, kDebugFlagOffset = 216, kLevelKeyOffset = 296;
 using herotest::kFrame;
 
 /// A loaded, activated hero with the player's control, after its first
 /// frame; gameState holds words of the game-state object.
-std::unique_ptr<HeroWorld> Hero(Words gameState = {})
+std::unique_ptr<HeroWorld> Hero(InputWords gameState = {})
 {
     auto w = std::make_unique<HeroWorld>();
-    if (!gameState.empty()) w->wordObjects.push_back({kGameStateKey, kGameStateModelKey, gameState});
+    if (!gameState.empty()) w->wordObjects.push_back({kInputGameStateKey, kGameStateModelKey, gameState});
     w->model.initWords[mb_Active.offset] = 1;
     w->model.initWords[mb_InputEnabled.offset] = 1;
     w->model.initWords[mk_FactoryKey.offset] = kNoKey;
@@ -341,7 +341,7 @@ TEST(HeroTestKeys, NothingWithoutTheDebugFlag)
 /// after some seconds of play).
 struct PowerHero
 {
-    explicit PowerHero(Words gameState = {})
+    explicit PowerHero(InputWords gameState = {})
     {
         gameState[kAbilityOffset] = 1;
         w = Hero(gameState);
@@ -428,7 +428,7 @@ TEST(HeroPowers, TheFourLevelsAndTheFightManagersSlowMotionBlockBoth)
 {
     for (uint32_t level : {0x0f005364u, 0x0f005363u, 0x0b0044c9u, 0x0e00016cu, 0u})
     {
-        PowerHero p(Words{{kLevelKeyOffset, level}});
+        PowerHero p(InputWords{{kLevelKeyOffset, level}});
         p.V().Set(mi_PowerUnits, 4);
         p.V().Set(mi_RewindCharges, 2);
         if (level == 0) pending::Script("Fight_Manager_fnb_IsSlowMotion", 1);
@@ -450,7 +450,7 @@ namespace heroinputsounds
 {
 constexpr uint32_t kRewindSound = 0xf00f0011u, kSlowStartA = 0xf0030005u, kSlowStartB = 0xf00e0008u,
                    kSlowEnd = 0xf00e0009u, kCueA = 0xf00701bbu, kCueB = 0xf00701b9u;
-constexpr uint32_t kGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u;
+constexpr uint32_t kInputGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u;
 constexpr uint32_t kAbilityOffset = 172, kDebugFlagOffset = 216;
 constexpr int32_t kEffects = 2, kPowerInput = 4;
 using herotest::kFrame;
@@ -466,7 +466,7 @@ protected:
     {
         gameState[kAbilityOffset] = 1;
         world = std::make_unique<HeroWorld>();
-        world->wordObjects.push_back({kGameStateKey, kGameStateModelKey, gameState});
+        world->wordObjects.push_back({kInputGameStateKey, kGameStateModelKey, gameState});
         world->model.initWords[mb_Active.offset] = 1;
         world->model.initWords[mb_InputEnabled.offset] = 1;
         world->model.initWords[mk_FactoryKey.offset] = herotest::kNoKey;

@@ -26,7 +26,7 @@ constexpr uint32_t kKnockDownKey = 0x330008d9u, kCombatKey = 0x057ccb4du;
 
 /// Frames as the engine runs them: the animation steps (actions play and
 /// end), the AI pass, the collision steps.
-void Play(Arena& a, int n)
+void KnockPlay(Arena& a, int n)
 {
     for (int i = 0; i < n; ++i)
     {
@@ -66,12 +66,12 @@ struct KnockArena : Arena
         m.l_Int1 = 4 | 1 << 4 | strength << 8 | 1 << 12;  // a blow of that strength
         m.f_Float1 = 10.0f;
         AI_EvalFunc_MSGSend_C(w->hero, &m);
-        Play(*this, 1);
+        KnockPlay(*this, 1);
     }
     /// Frames until the hero lies on the floor, at most n; true when it does.
     bool UntilLying(int n = 60)
     {
-        for (int i = 0; i < n && V().Get(mi_BhvSubState) != 1804; ++i) Play(*this, 1);
+        for (int i = 0; i < n && V().Get(mi_BhvSubState) != 1804; ++i) KnockPlay(*this, 1);
         return V().Get(mi_BhvSubState) == 1804;
     }
 };
@@ -138,11 +138,11 @@ TEST(HeroKnockDown, TheGuardHeldOnTheGroundGuardsAndLettingGoLiesAgain)
     KnockArena a(true);
     ASSERT_TRUE(a.UntilLying());
     a.w->pad.Button(5, true);
-    Play(a, 2);
+    KnockPlay(a, 2);
     EXPECT_EQ(a.V().Get(mi_BhvSubState), 1806);
     EXPECT_EQ(a.Action(), 423);
     a.w->pad.Button(5, false);
-    Play(a, 2);
+    KnockPlay(a, 2);
     EXPECT_EQ(a.V().Get(mi_BhvSubState), 1804);
     EXPECT_EQ(a.Action(), 422);
 }

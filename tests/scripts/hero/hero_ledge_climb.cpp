@@ -26,7 +26,7 @@ namespace ledgeclimbtest
 {
 using Box = HeroWorld::RoomBox;
 using herotest::kNoKey;
-constexpr uint32_t kGround = 0xbb000013u, kClimb = 0x0a0001fau;
+constexpr uint32_t kLedgeClimbGround = 0xbb000013u, kClimb = 0x0a0001fau;
 using herotest::kFrame;
 
 struct Wall
@@ -117,7 +117,7 @@ TEST(HeroLedgeClimb, AtTheClimbsEndTheHeroWalksOnByTheStick)
         w->Frame(kFrame);
     }
     Vars v = w->Vars();
-    EXPECT_EQ(Slot2(*w), kGround);
+    EXPECT_EQ(Slot2(*w), kLedgeClimbGround);
     EXPECT_EQ(v.Get(mi_BhvState), 3);
     EXPECT_EQ(v.Get(mi_BhvSubState), 1031);
     EXPECT_EQ(v.Get(i_MoveAction), 0) << "the stick at rest: standing";

@@ -25,7 +25,7 @@ using herotest::ViewCamera;
 namespace ledgehangtest
 {
 using herotest::kNoKey;
-constexpr uint32_t kLedgeHang = 0x057cc9cbu, kHang = 0xbb000019u, kAir = 0xbb000016u;
+constexpr uint32_t kLedgeHang = 0x057cc9cbu, kHang = 0xbb000019u, kLedgeHangAir = 0xbb000016u;
 using herotest::kFrame;
 constexpr int32_t kJump = 0, kClimb = 3;
 
@@ -51,7 +51,7 @@ struct Hanging
 contentkit::HeroModel ClimbModel(uint16_t holdFrames)
 {
     contentkit::HeroModel m;
-    for (uint32_t key : {kLedgeHang, 0xbb000014u, kAir, 0xbb000028u, kHang}) m.functionKeys.push_back(key);
+    for (uint32_t key : {kLedgeHang, 0xbb000014u, kLedgeHangAir, 0xbb000028u, kHang}) m.functionKeys.push_back(key);
     m.freeRoot = true;
     m.actions = {{0}, {1}, {59}, {356}, {357}};
     for (uint16_t a : {152, 349, 350, 351, 352, 354, 355}) m.actions.push_back({a, 10, 1, 0, false});
@@ -123,7 +123,7 @@ TEST(HeroLedgeHang, AJumpInTheSecondItemOf348WaitsForTheThirdAndJumpsWith357)
         Step(*h.w);
     }
     EXPECT_GE(frames, 25) << "the jump waited for the item to change";
-    EXPECT_EQ(Slot2(*h.w), kAir);
+    EXPECT_EQ(Slot2(*h.w), kLedgeHangAir);
     EXPECT_EQ(h.Action(), 357);
     EXPECT_EQ(h.V().Get(i_HangJumpRequest), -1);
 }
@@ -158,7 +158,7 @@ TEST(HeroLedgeHang, AJumpPressedDuringAHoldLetsGoOnlyWithinThreeTenthsOfASecond)
         }
         ASSERT_GT(changed, 0.0f) << c.holdFrames;
         EXPECT_EQ(changed - pressed < 0.3f, c.letsGo) << c.holdFrames << ": " << changed - pressed;
-        EXPECT_EQ(Slot2(*h.w) == kAir, c.letsGo) << c.holdFrames;
+        EXPECT_EQ(Slot2(*h.w) == kLedgeHangAir, c.letsGo) << c.holdFrames;
         if (c.letsGo)
         {
             EXPECT_EQ(h.Action(), 59) << c.holdFrames;

@@ -22,7 +22,7 @@ using herotest::HeroWorld;
 
 namespace
 {
-using Words = std::map<uint32_t, uint32_t>;
+using LooksWords = std::map<uint32_t, uint32_t>;
 using herotest::kNoKey;
 constexpr float kTick = 0.01f;
 
@@ -33,7 +33,7 @@ uint32_t F(float f)
 
 /// A loaded, activated hero after its first frame; words are the model's
 /// initial values.
-std::unique_ptr<HeroWorld> Hero(Words words = {}, std::vector<HeroWorld::RoomBox> room = {},
+std::unique_ptr<HeroWorld> Hero(LooksWords words = {}, std::vector<HeroWorld::RoomBox> room = {},
                                 const contentkit::HeroModel& model = {})
 {
     auto w = std::make_unique<HeroWorld>(model);

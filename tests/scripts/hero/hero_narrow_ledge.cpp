@@ -31,8 +31,8 @@ namespace narrowledgetest
 {
 using Box = HeroWorld::RoomBox;
 using herotest::kNoKey;
-constexpr uint32_t kNarrow = 0x4e000910u, kOrient = 0xbb000014u, kGround = 0xbb000013u;
-constexpr uint32_t kAir = 0xbb000016u, kTakeOff = 0xbb000028u, kHop = 0x330007ecu, kAttackPose = 0x33000dbeu;
+constexpr uint32_t kNarrow = 0x4e000910u, kNarrowLedgeOrient = 0xbb000014u, kNarrowLedgeGround = 0xbb000013u;
+constexpr uint32_t kNarrowLedgeAir = 0xbb000016u, kNarrowLedgeTakeOff = 0xbb000028u, kHop = 0x330007ecu, kAttackPose = 0x33000dbeu;
 constexpr uint32_t kHang = 0xbb000019u;
 using herotest::kFrame;
 constexpr int32_t kJump = 0, kDrop = 1, kAttack = 2;
@@ -77,7 +77,7 @@ struct OnLedge
 OnLedge PutOnLedge(const Ledge& l)
 {
     contentkit::HeroModel m;
-    for (uint32_t key : {kNarrow, kOrient, kAir, kTakeOff, kHop, kAttackPose, kHang, 0x057cca46u})
+    for (uint32_t key : {kNarrow, kNarrowLedgeOrient, kNarrowLedgeAir, kNarrowLedgeTakeOff, kHop, kAttackPose, kHang, 0x057cca46u})
         m.functionKeys.push_back(key);
     m.freeRoot = true;
     m.actions = {{0}, {1}, {59}, {523}, {524}, {121}, {150}, {201}, {206}, {209}, {210}, {218}, {329}};
@@ -184,7 +184,7 @@ TEST(HeroNarrowLedge, NearTheEndOfTheLedgeTheHeroStopsStepsOffOrGoesOn)
         {"no piece joined, 0.8 m left: stops", {-2.2f}, 198, kNarrow},
         {"a flat piece joined, 0.5 m left: goes on", {-2.5f, 0x2}, 200, kNarrow},
         {"a joint-check piece joined, 0.5 m left: stops", {-2.5f, 0x2000}, 198, kNarrow},
-        {"ground joined, 0.5 m left, nothing beside: steps off", {-2.5f, 0x1}, 205, kGround},
+        {"ground joined, 0.5 m left, nothing beside: steps off", {-2.5f, 0x1}, 205, kNarrowLedgeGround},
         {"ground joined, 0.7 m left: goes on", {-2.3f, 0x1}, 200, kNarrow},
         {"ground joined, 0.5 m left, a wall beside: stops", {-2.5f, 0x1, true}, 198, kNarrow},
     };
@@ -200,7 +200,7 @@ TEST(HeroNarrowLedge, NearTheEndOfTheLedgeTheHeroStopsStepsOffOrGoesOn)
         }
         EXPECT_EQ(l.Action(), c.action) << c.name;
         EXPECT_EQ(Slot2(*l.w), c.slot2) << c.name;
-        if (c.slot2 != kGround) continue;
+        if (c.slot2 != kNarrowLedgeGround) continue;
         Vars v = l.V();
         EXPECT_EQ(v.Get(mi_BhvState), 3) << c.name;
         EXPECT_EQ(v.Get(mi_BhvSubState), 1031) << c.name;
@@ -219,10 +219,10 @@ TEST(HeroNarrowLedge, TheJumpGoesUpToAHangPointHopsOrWithTheStickBackJumpsBackwa
         int32_t action;
         uint32_t slot2;
     } cases[] = {
-        {"a hang point above: up to it", true, 0, 121, kTakeOff},
+        {"a hang point above: up to it", true, 0, 121, kNarrowLedgeTakeOff},
         {"no hang point: a hop", false, 0, 206, kHop},
-        {"the stick back under a hang point: backwards", true, -1, 218, kAir},
-        {"the stick back: backwards", false, -1, 218, kAir},
+        {"the stick back under a hang point: backwards", true, -1, 218, kNarrowLedgeAir},
+        {"the stick back: backwards", false, -1, 218, kNarrowLedgeAir},
     };
     for (const auto& c : cases)
     {
@@ -272,7 +272,7 @@ TEST(HeroNarrowLedge, TheAttackAndTheDropButtonHandOver)
         l.Step(2);
         l.w->pad.Button(kDrop, true);
         l.Step();
-        EXPECT_EQ(Slot2(*l.w), kOrient);
+        EXPECT_EQ(Slot2(*l.w), kNarrowLedgeOrient);
         Vars v = l.V();
         EXPECT_EQ(v.Get(mai_TransStartAction[0]), 201);
         EXPECT_EQ(v.Get(mafn_TransNext[0]), AI_ResolveKey('\'', kHang));
@@ -324,7 +324,7 @@ TEST(HeroNarrowLedge, TheStickPulledBackStepsOntoABeamEndingBesideTheHero)
             EXPECT_EQ(Slot2(*l.w), kNarrow) << c.name;
             continue;
         }
-        EXPECT_EQ(Slot2(*l.w), kOrient) << c.name;
+        EXPECT_EQ(Slot2(*l.w), kNarrowLedgeOrient) << c.name;
         EXPECT_EQ(v.Get(mai_TransStartAction[0]), 329) << c.name;
         EXPECT_EQ(v.Get(mafn_TransNext[0]), AI_ResolveKey('\'', 0x057cca46u)) << c.name << ": on to the beam walk";
         const MATH_tdst_Vector to = v.Get(mav_TransPos[0]);

@@ -26,7 +26,7 @@ using herotest::Slot2;
 
 namespace polegrabtest
 {
-constexpr uint32_t kPoleTrack = 0xbb000024u, kOrient = 0xbb000014u;
+constexpr uint32_t kPoleTrack = 0xbb000024u, kPoleGrabOrient = 0xbb000014u;
 constexpr float kDegree = 0.017453293f;
 
 /// The world with a pole of the size; the first frames run the start-up and
@@ -34,7 +34,7 @@ constexpr float kDegree = 0.017453293f;
 std::unique_ptr<HeroWorld> PoleWorld(float size = 0.2f, bool pulsesRun = false)
 {
     contentkit::HeroModel m;
-    for (uint32_t k : {kPoleTrack, kOrient, 0xbb000016u}) m.functionKeys.push_back(k);
+    for (uint32_t k : {kPoleTrack, kPoleGrabOrient, 0xbb000016u}) m.functionKeys.push_back(k);
     m.freeRoot = true;
     m.actions = {{0}, {1}, {59}, {226, 30}, {248}, {251}, {263}};
     m.initWords[mb_Active.offset] = 1;
@@ -93,7 +93,7 @@ TEST(HeroPoleGrab, TheHoldIsSizePlusHalfFromTheAxisAtTheGripHeight)
         EXPECT_EQ(v.Object(mo_HeldObject), w->room[0].object);
         EXPECT_EQ(v.Get(mai_TransStartAction[0]), 226);
         EXPECT_EQ(v.Get(mafn_TransNext[0]), AI_ResolveKey('\'', kPoleTrack));
-        EXPECT_EQ(Slot2(*w), kOrient);
+        EXPECT_EQ(Slot2(*w), kPoleGrabOrient);
         // The step's target is kept relative to the pole the hero hangs on.
         const MATH_tdst_Vector to = v.Get(mav_TransPos[0]);
         EXPECT_NEAR(to.x, -(size + 0.5f), 1e-5f) << size << ": held " << size + 0.5f << " from the axis";

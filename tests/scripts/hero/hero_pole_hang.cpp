@@ -33,7 +33,7 @@ using herotest::ViewCamera;
 
 namespace polehangtest
 {
-constexpr uint32_t kPoleTrack = 0xbb000024u, kOrient = 0xbb000014u, kAir = 0xbb000016u, kGround = 0xbb000013u;
+constexpr uint32_t kPoleTrack = 0xbb000024u, kPoleHangOrient = 0xbb000014u, kPoleHangAir = 0xbb000016u, kPoleHangGround = 0xbb000013u;
 constexpr uint32_t kCarrierModel = 0x33000a8du, kJumpOff = 0x33000bb9u;
 using herotest::kFrame;
 
@@ -64,7 +64,7 @@ struct OnPole
 OnPole StartGrab(const PoleSetup& s = {})
 {
     contentkit::HeroModel m;
-    for (uint32_t k : {kPoleTrack, kOrient, kAir, kGround, 0xbb000028u, 0x33000926u, kJumpOff}) m.functionKeys.push_back(k);
+    for (uint32_t k : {kPoleTrack, kPoleHangOrient, kPoleHangAir, kPoleHangGround, 0xbb000028u, 0x33000926u, kJumpOff}) m.functionKeys.push_back(k);
     m.freeRoot = true;
     m.actions.clear();
     for (uint16_t a : {0, 1, 3, 59, 226, 228, 229, 230, 231, 232, 233, 234, 235, 237, 238, 248, 249})
@@ -205,7 +205,7 @@ TEST(HeroPoleHang, AJumpOffTurnsRoundThePoleThenFalls)
         EXPECT_NEAR(std::hypot(at.x - axis.x, at.y - axis.y), 0.7f, 1e-4f) << n;
         p.w->Frame(kFrame), ++n;
     }
-    EXPECT_EQ(Slot2(*p.w), kAir) << "then falls";
+    EXPECT_EQ(Slot2(*p.w), kPoleHangAir) << "then falls";
     EXPECT_GE(AI_EvalFunc_TIMEGet_C() - start, span);
     EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(p.w->hero), nullptr);
     // Facing the jump's way at the end.
@@ -223,7 +223,7 @@ TEST(HeroPoleHang, ThePoleDestroyedWhileHeldLetsTheHeroFall)
     ASSERT_EQ(Slot2(*p.w), kPoleTrack);
     AI_EvalFunc_OBJ_Destroy_C(p.Pole());
     p.w->Frame(kFrame);
-    EXPECT_EQ(Slot2(*p.w), kAir);
+    EXPECT_EQ(Slot2(*p.w), kPoleHangAir);
     EXPECT_EQ(p.V().Get(gao_InteractObject), 0u);
     EXPECT_EQ(p.V().Get(gao_HangObject), 0u);
     EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(p.w->hero), nullptr);
@@ -251,7 +251,7 @@ TEST(HeroPoleHang, ReachingTheFloorLandsFastOnlyAboveEight)
     {
         OnPole p = Grab();
         OntoTheFloor(p, c.speed);
-        EXPECT_EQ(Slot2(*p.w), kGround) << c.speed;
+        EXPECT_EQ(Slot2(*p.w), kPoleHangGround) << c.speed;
         const int32_t plays = p.Action(), next = AI_EvalFunc_ACTGetTargetAction_C(p.w->hero);
         EXPECT_TRUE(plays == c.action || next == c.action) << c.speed << ": " << plays << " then " << next;
         EXPECT_EQ(p.V().Get(gao_HangObject), 0u);

@@ -38,9 +38,9 @@ using herotest::HeroWorld;
 
 namespace
 {
-using Words = std::map<uint32_t, uint32_t>;
+using ProcsWords = std::map<uint32_t, uint32_t>;
 using herotest::kNoKey;
-constexpr uint32_t kGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u;
+constexpr uint32_t kProcsGameStateKey = 0xcc00008eu, kGameStateModelKey = 0x3d00b005u;
 
 uint32_t F(float f)
 {
@@ -51,12 +51,12 @@ using herotest::ModifierTypes;
 
 /// A loaded, activated hero after its first frame; words are the model's
 /// initial values (active unless words say otherwise, no saved record).
-std::unique_ptr<HeroWorld> Hero(Words words = {}, Words gameState = {}, const contentkit::HeroModel& model = {},
+std::unique_ptr<HeroWorld> Hero(ProcsWords words = {}, ProcsWords gameState = {}, const contentkit::HeroModel& model = {},
                                 std::vector<HeroWorld::RoomBox> room = {})
 {
     auto w = std::make_unique<HeroWorld>(model);
     w->room = std::move(room);
-    if (!gameState.empty()) w->wordObjects.push_back({kGameStateKey, kGameStateModelKey, gameState});
+    if (!gameState.empty()) w->wordObjects.push_back({kProcsGameStateKey, kGameStateModelKey, gameState});
     w->model.initWords[mb_Active.offset] = 1;
     w->model.initWords[mk_FactoryKey.offset] = kNoKey;
     for (const auto& [offset, word] : words) w->model.initWords[offset] = word;
@@ -176,7 +176,7 @@ TEST(HeroInit, TheGameStateWordGivesTheAbilities)
     for (uint32_t word : {0u, 1u, 2u, 3u})
     {
         auto w = Hero({}, {{172, word}});
-        ASSERT_NE(w->Other(kGameStateKey), nullptr);
+        ASSERT_NE(w->Other(kProcsGameStateKey), nullptr);
         EXPECT_EQ(w->Vars().Get(mb_PowerAbility), int32_t(word & 1)) << "word " << word;
         EXPECT_EQ(w->Vars().Get(mb_SwordAbility), int32_t(word & 2)) << "word " << word;
     }

@@ -128,7 +128,7 @@ TEST(HeroRoom, SpaceIsFreeWithoutAnObjectAroundTheBodyOrACeilingOverTheHead)
     }
 }
 
-MATH_tdst_Vector PosOf(OBJ_tdst_GameObject* o)
+MATH_tdst_Vector RoomPosOf(OBJ_tdst_GameObject* o)
 {
     MATH_tdst_Vector p;
     AI_EvalFunc_OBJGetPos_C(o, &p);
@@ -159,10 +159,10 @@ TEST(HeroRoom, ShallowWaterShowsTheStandingSplashUpToHalfAMetreASecond)
         // Every body layer level at 5 (as a glow leaves them).
         for (uint32_t k = 0; k < af_LayerLevel.count; ++k) w->Vars().Set(af_LayerLevel[k], 5.0f);
         w->Frame();
-        const MATH_tdst_Vector at = PosOf(w->hero), splash{at.x, at.y, at.z + 0.4f}, origin{0, 0, 0};
-        EXPECT_TRUE(Equal(PosOf(w->markers[0].object), c.running ? splash : origin))
+        const MATH_tdst_Vector at = RoomPosOf(w->hero), splash{at.x, at.y, at.z + 0.4f}, origin{0, 0, 0};
+        EXPECT_TRUE(Equal(RoomPosOf(w->markers[0].object), c.running ? splash : origin))
             << "running splash, material " << c.material << " at " << c.speed;
-        EXPECT_TRUE(Equal(PosOf(w->markers[1].object), c.standing ? splash : origin))
+        EXPECT_TRUE(Equal(RoomPosOf(w->markers[1].object), c.standing ? splash : origin))
             << "standing splash, material " << c.material << " at " << c.speed;
         for (uint32_t k = 0; k < af_LayerLevel.count; ++k)
             EXPECT_EQ(w->Vars().Get(af_LayerLevel[k]), c.material == 53 && k != 1 && k != 5 ? 4.0f : 5.0f)
@@ -207,7 +207,7 @@ TEST(HeroRoom, ObjectsTouchedRightAfterTakeOffArePushedOnlyTwoAtATime)
             if (call.name != "IO_fnv_StartPushed") continue;
             OBJ_tdst_GameObject* crate = AI2C_RefToObject(uint32_t(call.args[0]));
             ASSERT_NE(crate, nullptr) << c.name;
-            const float away = PosOf(crate).x > 0 ? 0.1f : -0.1f;
+            const float away = RoomPosOf(crate).x > 0 ? 0.1f : -0.1f;
             EXPECT_NEAR(call.args[1], away, 1e-6) << c.name;
             EXPECT_NEAR(call.args[2], 0.0, 1e-6) << c.name;
             EXPECT_EQ(call.args[3], 0.0) << c.name;

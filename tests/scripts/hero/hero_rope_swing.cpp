@@ -43,8 +43,8 @@ using herotest::ViewCamera;
 
 namespace ropeswingtest
 {
-constexpr uint32_t kHoldTrack = 0xbb000024u, kSwingTrack = 0x33000641u, kOrient = 0xbb000014u, kAir = 0xbb000016u;
-constexpr uint32_t kGround = 0xbb000013u, kJumpOff = 0x33000bb9u;
+constexpr uint32_t kHoldTrack = 0xbb000024u, kSwingTrack = 0x33000641u, kRopeSwingOrient = 0xbb000014u, kRopeSwingAir = 0xbb000016u;
+constexpr uint32_t kRopeSwingGround = 0xbb000013u, kJumpOff = 0x33000bb9u;
 constexpr uint32_t kGroupRecord = 0x3d0e1000u, kGroupTable = 0x3d0e1001u;
 using herotest::kFrame;
 constexpr MATH_tdst_Vector kPivot{0.8f, 0, 5};
@@ -90,7 +90,7 @@ OnRope RopeWorld(float segmentLength = 5.0f, const std::vector<HeroWorld::RoomBo
     OnRope r;
     r.types = std::make_unique<herotest::ModifierTypes>();
     contentkit::HeroModel m;
-    for (uint32_t k : {kHoldTrack, kSwingTrack, kOrient, kAir, kGround, 0xbb000028u, kJumpOff}) m.functionKeys.push_back(k);
+    for (uint32_t k : {kHoldTrack, kSwingTrack, kRopeSwingOrient, kRopeSwingAir, kRopeSwingGround, 0xbb000028u, kJumpOff}) m.functionKeys.push_back(k);
     m.freeRoot = true;
     m.actions.clear();
     for (uint16_t a : {0, 1, 3, 59, 226, 228, 229, 230, 231, 232, 233, 234, 235, 237, 238, 248, 249, 251, 253, 259,
@@ -238,7 +238,7 @@ TEST(HeroRopeSwing, TheRopeDestroyedWhileSwingingLetsTheHeroFall)
     ASSERT_EQ(Slot2(*r.w), kSwingTrack);
     AI_EvalFunc_OBJ_Destroy_C(r.Segment());
     r.Frame();
-    EXPECT_EQ(Slot2(*r.w), kAir);
+    EXPECT_EQ(Slot2(*r.w), kRopeSwingAir);
     EXPECT_EQ(r.V().Get(mb_RopeActive), 0);
     EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(r.w->hero), nullptr);
 }
@@ -258,7 +258,7 @@ TEST(HeroRopeSwing, InputZeroOnTheSwingThrowsTheHeroOffAhead)
         r.w->pad.Button(0, n % 2 == 0);
         r.Frame();
     }
-    ASSERT_EQ(Slot2(*r.w), kAir);
+    ASSERT_EQ(Slot2(*r.w), kRopeSwingAir);
     EXPECT_EQ(r.Action(), 268);
     EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(r.w->hero), nullptr);
     EXPECT_EQ(r.Rope()->pst_Nodes[0].ul_Kind, uint32_t(MDF_C_RopeMovable)) << "the rope let go";
@@ -364,13 +364,13 @@ TEST(HeroRopeSwing, ARopeReachedByARunningJumpSwingsAtOnceByTheDistanceRatio)
         AI_EvalFunc_OBJSetPos_C(r.w->hero, &at);
         AI_EvalFunc_OBJSetSight_C(r.w->hero, &sight);
         r.Frame();
-        ASSERT_EQ(Slot2(*r.w), kGround) << c.name;
+        ASSERT_EQ(Slot2(*r.w), kRopeSwingGround) << c.name;
         AI_EvalFunc_DYNSetSpeed_C(r.w->hero, &run);
         r.w->pad.Button(0, true);
         r.Frame();
         r.w->pad.Button(0, false);
         Vars v = r.V();
-        ASSERT_EQ(Slot2(*r.w), kOrient) << c.name << ": the grab's step onto the rope";
+        ASSERT_EQ(Slot2(*r.w), kRopeSwingOrient) << c.name << ": the grab's step onto the rope";
         EXPECT_EQ(v.Get(mai_TransStartAction[0]), 251) << c.name;
         EXPECT_EQ(v.Get(b_RopeCaught), c.caught ? 1 : 0) << c.name;
         const float a = r.Rope()->st_Swing.m_fAmplitude;
@@ -467,7 +467,7 @@ TEST(HeroRopeSwing, TheThrowIsRefusedMoreThanHalfASecondIntoTheBackSwing)
         r.w->pad.Button(0, true);
         r.Frame();
         r.w->pad.Button(0, false);
-        EXPECT_EQ(Slot2(*r.w), c.throws ? kAir : kSwingTrack) << c.into;
+        EXPECT_EQ(Slot2(*r.w), c.throws ? kRopeSwingAir : kSwingTrack) << c.into;
         if (c.throws)
         {
             EXPECT_EQ(r.Action(), 268) << c.into;

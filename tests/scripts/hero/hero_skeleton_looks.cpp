@@ -46,7 +46,7 @@ namespace bone = contentkit::herobone;
 
 namespace skeletonlooks
 {
-using Words = std::map<uint32_t, uint32_t>;
+using SkeletonLooksWords = std::map<uint32_t, uint32_t>;
 using V = MATH_tdst_Vector;
 constexpr float kTick = 1.0f / 60.0f;
 
@@ -93,7 +93,7 @@ struct SkeletonHero
     herotest::ModifierTypes types;  ///< the bones' modifiers: first in, last out
     std::unique_ptr<HeroWorld> w = std::make_unique<HeroWorld>();
 
-    explicit SkeletonHero(const Words& words = {}, std::vector<HeroWorld::RoomBox> room = {HeroWorld::Floor()},
+    explicit SkeletonHero(const SkeletonLooksWords& words = {}, std::vector<HeroWorld::RoomBox> room = {HeroWorld::Floor()},
                           const std::vector<HeroWorld::WordObject>& others = {})
     {
         w->room = std::move(room);
@@ -402,9 +402,9 @@ TEST(HeroSkeletonFeet, OnABeamTheRaysStartInTheHerosVerticalPlaneSoTheFeetStayAt
 
 /// Grips 0.2 m ahead of the shoulders at 1.5 m, surfaces facing +x, hands
 /// held 1.3 m below the grips' reference.
-Words Grips(float gripHeight)
+SkeletonLooksWords Grips(float gripHeight)
 {
-    Words w{{b_HandIK.offset, 1}, {f_GripHeight.offset, F(gripHeight)}, {f_HangHandHeight.offset, F(1.3f)}};
+    SkeletonLooksWords w{{b_HandIK.offset, 1}, {f_GripHeight.offset, F(gripHeight)}, {f_HangHandHeight.offset, F(1.3f)}};
     const float a[3] = {0.25f, 0.2f, 1.5f}, b[3] = {-0.25f, 0.2f, 1.5f}, n[3] = {1, 0, 0};
     for (uint32_t k = 0; k < 3; ++k)
     {

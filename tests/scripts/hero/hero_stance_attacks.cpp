@@ -160,7 +160,7 @@ TEST(HeroBeamAttack, APressInTheRecoveryRestartsTheAttackOfTheStickSector)
 
 // ---------------------------------------------------------------- pole
 
-constexpr uint32_t kPoleHold = 0xbb000024u, kPoleAttack = 0x33000926u, kAir = 0xbb000016u;
+constexpr uint32_t kPoleHold = 0xbb000024u, kPoleAttack = 0x33000926u, kStanceAttacksAir = 0xbb000016u;
 
 /// The hero holding a pole 0.8 m ahead (along +x) after the pole grab from
 /// the floor; the pole attack 238 plays once (16 frames not to be cut
@@ -170,7 +170,7 @@ struct PoleFight : StanceFight
     PoleFight()
     {
         contentkit::HeroModel m;
-        for (uint32_t k : {kPoleHold, 0xbb000014u, kAir, 0xbb000013u, 0xbb000028u, kPoleAttack, 0x33000bb9u})
+        for (uint32_t k : {kPoleHold, 0xbb000014u, kStanceAttacksAir, 0xbb000013u, 0xbb000028u, kPoleAttack, 0x33000bb9u})
             m.functionKeys.push_back(k);
         m.freeRoot = true;
         m.actions.clear();
@@ -244,7 +244,7 @@ TEST(HeroPoleAttack, APoleThatMayNoLongerBeHeldLetsTheAttackingHeroGo)
 
 // ---------------------------------------------------------------- hang
 
-constexpr uint32_t kHang = 0xbb000019u, kHangAttack = 0x33000d26u, kTakeOff = 0xbb000028u;
+constexpr uint32_t kHang = 0xbb000019u, kHangAttack = 0x33000d26u, kStanceAttacksTakeOff = 0xbb000028u;
 /// The hang actions of hang type 1: the idle, the first attack, its repeat,
 /// the attacks' idle and the way back to the idle.
 constexpr int32_t kHangIdle = 123, kHangStrike = 138, kHangRepeat = 140, kHangAttackIdle = 139, kHangReturn = 141;
@@ -257,7 +257,7 @@ struct HangFight : StanceFight
     HangFight()
     {
         w = std::make_unique<HeroWorld>();
-        for (uint32_t key : {kAir, kTakeOff, kHang, 0xbb000014u, 0x057ccadbu, kHangAttack})
+        for (uint32_t key : {kStanceAttacksAir, kStanceAttacksTakeOff, kHang, 0xbb000014u, 0x057ccadbu, kHangAttack})
             w->model.functionKeys.push_back(key);
         w->model.freeRoot = true;
         for (uint16_t a : {48, 54, 69, 70, 121, 150, 146, 147, 371}) w->model.actions.push_back({a, 6, 0, 0, false});
@@ -366,7 +366,7 @@ struct PoseFight : StanceFight
     PoseFight()
     {
         contentkit::HeroModel m;
-        for (uint32_t key : {kNarrowLedge, 0xbb000014u, kAir, kTakeOff, 0x330007ecu, kAttackPose, kHang, kBeamWalk})
+        for (uint32_t key : {kNarrowLedge, 0xbb000014u, kStanceAttacksAir, kStanceAttacksTakeOff, 0x330007ecu, kAttackPose, kHang, kBeamWalk})
             m.functionKeys.push_back(key);
         m.freeRoot = true;
         m.actions = {{0}, {1}, {59}, {121}, {150}, {201}, {206}, {211}, {213}, {218}, {329}};

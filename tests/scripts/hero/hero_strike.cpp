@@ -80,9 +80,9 @@ void Swing(Arena& a, float x0, float x1, float y, float z = 1.0f)
 /// The arena with the weapon kind of a saved state, in combat with the
 /// first enemy, its first attack under way (or not), the sword parked and
 /// its hit window open.
-struct Fight : Arena
+struct StrikeFight : Arena
 {
-    explicit Fight(std::vector<MATH_tdst_Vector> at, int32_t weaponKind = 0, const std::vector<uint32_t>& models = {},
+    explicit StrikeFight(std::vector<MATH_tdst_Vector> at, int32_t weaponKind = 0, const std::vector<uint32_t>& models = {},
                    std::vector<HeroWorld::RoomBox> walls = {}, bool attack = true)
         : Arena(std::move(at), std::move(walls), kNoGauges, Blows(), models)
     {
@@ -105,7 +105,7 @@ std::vector<pending::Call> HitsOn(OBJ_tdst_GameObject* actor)
 
 TEST(HeroStrikes, OneSwingStrikesAnActorOnceAndTheNextSwingAgain)
 {
-    Fight f({Ahead(2.0f)});
+    StrikeFight f({Ahead(2.0f)});
     ASSERT_EQ(f.Action(), kCombo[0]);
     ASSERT_EQ(f.V().Get(mab_WeaponActive[0]), 1);
     pending::Clear();
@@ -143,7 +143,7 @@ TEST(HeroStrikes, TheMessageCarriesTheDamageOfTheClassAndKindAndTheBlowOfTheItem
     // Class 0 (an attack straight ahead) against each weapon kind.
     for (const Case& c : {Case{0, 20.0f, 0}, Case{1, 30.0f, 0}, Case{2, 40.0f, 1}, Case{3, 1000.0f, 1}})
     {
-        Fight f({Ahead(2.0f)}, c.kind);
+        StrikeFight f({Ahead(2.0f)}, c.kind);
         ASSERT_EQ(f.V().Get(mi_WeaponKind), c.kind);
         ASSERT_EQ(f.V().Get(mi_AttackClass), 0);
         pending::Clear();
@@ -171,7 +171,7 @@ TEST(HeroStrikes, TheEleventhActorOfAnAttackIsNotStruck)
     // Eleven fighters abreast 9 m ahead (within 30 degrees of the sight).
     std::vector<MATH_tdst_Vector> at{Ahead(2.0f)};
     for (int i = 0; i < 11; ++i) at.push_back({float(i) - 5.0f, -9.0f, 0});
-    Fight f(at);
+    StrikeFight f(at);
     pending::Clear();
     Swing(f, -6.0f, 4.4f, -8.6f);  // across the first ten
     EXPECT_EQ(f.V().Get(mi_HitCount), 10);
@@ -183,7 +183,7 @@ TEST(HeroStrikes, TheEleventhActorOfAnAttackIsNotStruck)
 
 TEST(HeroStrikes, InCombatAFighterBehindTheHeroIsNotStruck)
 {
-    Fight f({Ahead(2.0f), {0, 1.6f, 0}});
+    StrikeFight f({Ahead(2.0f), {0, 1.6f, 0}});
     pending::Clear();
     Swing(f, -1.0f, 1.0f, 2.0f);  // the blade crosses the zone behind the hero
     EXPECT_TRUE(HitsOn(f.enemies[1]).empty());
@@ -200,7 +200,7 @@ TEST(HeroStrikes, AParryPlaysSparksAndOnlyTheAnswersThatAreNotThreeRecoil)
     for (const Case& c : {Case{1, false, false, false}, Case{2, true, true, false}, Case{3, true, false, false},
                           Case{4, true, true, true}})
     {
-        Fight f({Ahead(2.0f)});
+        StrikeFight f({Ahead(2.0f)});
         pending::Clear();
         pending::ScriptForActor("Fight_Manager_fni_DeliverHit", f.enemies[0], c.answer);
         Swing(f, -1.0f, 1.0f, -1.2f);
@@ -226,7 +226,7 @@ TEST(HeroStrikes, ASwordTooSoftForABreakableStopsThereAndOneHardEnoughCutsOn)
     {
         // The opponent beyond the blade's reach, the breakable then a
         // fighter under it.
-        Fight f({Ahead(3.0f), {-0.6f, -1.5f, 0}, {0.6f, -1.5f, 0}}, 2, {0, kBreakableModel});
+        StrikeFight f({Ahead(3.0f), {-0.6f, -1.5f, 0}, {0.6f, -1.5f, 0}}, 2, {0, kBreakableModel});
         pending::Clear();
         pending::ScriptForActor("Breakable_fni_GetHardness", f.enemies[1], hardness);
         Swing(f, -1.5f, 1.5f, -1.0f);
@@ -244,7 +244,7 @@ TEST(HeroStrikes, TheSwordReboundsOffABreakableWallOnlyWhenItCannotCutIt)
         HeroWorld::RoomBox wall{{0, -0.8f, 0}, {-3, -0.1f, 0, 3, 0.1f, 3}};
         wall.modelKey = kBreakableModel;
         // The foe aside, beyond 4 m: the rebound ray is cast.
-        Fight f({{5.0f, 0, 0}}, 2, {}, {wall}, false);
+        StrikeFight f({{5.0f, 0, 0}}, 2, {}, {wall}, false);
         pending::ScriptForActor("Breakable_fni_GetHardness", f.w->room[1].object, hardness);
         // The blade held level at chest height, pointing at the wall.
         Place(f, {0, -0.2f, 1.0f});
@@ -297,7 +297,7 @@ TEST_F(HeroStrikeSounds, AParryPlaysTheBlockedSwordsSoundAndAHitTheHitsSound)
     StartTones({kBlocked, kHit});
     for (const int32_t answer : {1, 2, 3, 4})
     {
-        Fight f({Ahead(2.0f)});
+        StrikeFight f({Ahead(2.0f)});
         pending::ScriptForActor("Fight_Manager_fni_DeliverHit", f.enemies[0], answer);
         const herotest::Started started;
         Swing(f, -1.0f, 1.0f, -1.2f);
@@ -315,7 +315,7 @@ TEST_F(HeroStrikeSounds, ACutThroughABreakablePlaysTheCutsSoundAndAReboundOffIt)
     {
         // The sword swung through a breakable and a fighter under it: a
         // soft one cuts through (the sound), a hard one stops the sword.
-        Fight f({Ahead(3.0f), {-0.6f, -1.5f, 0}, {0.6f, -1.5f, 0}}, 2, {0, kBreakableModel});
+        StrikeFight f({Ahead(3.0f), {-0.6f, -1.5f, 0}, {0.6f, -1.5f, 0}}, 2, {0, kBreakableModel});
         pending::ScriptForActor("Breakable_fni_GetHardness", f.enemies[1], hardness);
         const herotest::Started swing;
         Swing(f, -1.5f, 1.5f, -1.0f);
@@ -327,7 +327,7 @@ TEST_F(HeroStrikeSounds, ACutThroughABreakablePlaysTheCutsSoundAndAReboundOffIt)
         // same sound, only off one it cannot cut.
         HeroWorld::RoomBox wall{{0, -0.8f, 0}, {-3, -0.1f, 0, 3, 0.1f, 3}};
         wall.modelKey = kBreakableModel;
-        Fight f({{5.0f, 0, 0}}, 2, {}, {wall}, false);
+        StrikeFight f({{5.0f, 0, 0}}, 2, {}, {wall}, false);
         pending::ScriptForActor("Breakable_fni_GetHardness", f.w->room[1].object, hardness);
         strike_test::Place(f, {0, -0.2f, 1.0f});
         const herotest::Started held;

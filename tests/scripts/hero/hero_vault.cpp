@@ -32,7 +32,7 @@ constexpr uint32_t kLeapKey = 0x33000166u, kWallVaultKey = 0x33000f22u;
 /// Frames as the engine runs them: the animation steps (actions play and
 /// end), the AI pass, the collision steps (which move the objects by their
 /// dynamics first: jumps fly).
-void Play(Arena& a, int n)
+void VaultPlay(Arena& a, int n)
 {
     for (int i = 0; i < n; ++i)
     {
@@ -47,7 +47,7 @@ void Play(Arena& a, int n)
 void PlayPress(Arena& a, int32_t input)
 {
     a.w->pad.Button(input, true);
-    Play(a, 1);
+    VaultPlay(a, 1);
     a.w->pad.Button(input, false);
 }
 
@@ -105,7 +105,7 @@ bool FramesUntil(Arena& a, int32_t subState, int n = 120)
     for (int i = 0; i < n; ++i)
     {
         if (a.V().Get(mi_BhvSubState) == subState) return true;
-        Play(a, 1);
+        VaultPlay(a, 1);
     }
     return a.V().Get(mi_BhvSubState) == subState;
 }
@@ -114,7 +114,7 @@ bool FramesUntil(Arena& a, int32_t subState, int n = 120)
 void DirectedJump(Arena& a, float x, float y)
 {
     a.w->pad.Stick(x, y);
-    Play(a, 1);
+    VaultPlay(a, 1);
     PlayPress(a, 0);
 }
 
@@ -200,7 +200,7 @@ struct LeapArena : Arena
         EnterCombat(enemies[0]);
         Best(enemies[0]);
         w->pad.Stick(0, 1);
-        Play(*this, 1);
+        VaultPlay(*this, 1);
         pending::Clear();
         Best(enemies[0]);
         PlayPress(*this, 0);
@@ -234,10 +234,10 @@ struct VaultArena : Arena
         EnterCombat(enemies[0]);
         DirectedJump(*this, 0, 1);
         w->pad.Stick(0, 0);
-        Play(*this, 1);  // the jump let go
+        VaultPlay(*this, 1);  // the jump let go
         Best(enemies[0]);
         PlayPress(*this, 0);
-        for (int i = 0; i < 60 && V().Get(mi_BhvSubState) != 2202; ++i) Play(*this, 1);
+        for (int i = 0; i < 60 && V().Get(mi_BhvSubState) != 2202; ++i) VaultPlay(*this, 1);
         EXPECT_EQ(V().Get(mi_BhvSubState), 2202) << "the wall is reached";
     }
     bool GravityOff() const { return (AI_EvalFunc_DYNGetFlags_C(w->hero) & 0x40000) != 0; }
@@ -252,7 +252,7 @@ TEST(HeroWallVault, TheWallActionsEventTrackSwitchesTheHerosGravityOffOnTheWall)
         EXPECT_FALSE(a.GravityOff()) << withoutEvent << ": the hero reaches the wall under gravity";
         // The event runs two frames into the wall action; its message is
         // read by the hero's next AI turn.
-        Play(a, 4);
+        VaultPlay(a, 4);
         ASSERT_EQ(a.V().Get(mi_BhvSubState), 2202) << withoutEvent << ": still on the wall";
         EXPECT_EQ(a.GravityOff(), !withoutEvent) << withoutEvent;
     }
