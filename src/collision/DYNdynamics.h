@@ -108,6 +108,7 @@ struct DYN_tdst_Dynamics
     MATH_tdst_Vector st_Target;      ///< flag 0x4000
     float f_ProbeLength;             ///< flag 0x40000000
     MATH_tdst_Vector st_ProbeDirection;
+    float f_DriveValue;              ///< handed over by the scripts; the engine reads nothing of it
 };
 
 /// Stores newFlags after creating the optional records whose flag appears and

@@ -108,6 +108,11 @@ void AI_EvalFunc_DYNSetFactor_C(OBJ_tdst_GameObject* object, float factor)
     if (DYN_tdst_Dynamics* d = Dyn(object)) d->f_ProbeLength = factor;
 }
 
+void AI_EvalFunc_DYNSetDriveValue_C(OBJ_tdst_GameObject* object, float value)
+{
+    if (DYN_tdst_Dynamics* d = Dyn(object)) d->f_DriveValue = value;
+}
+
 void AI_EvalFunc_DYNSetVector_C(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* v)
 {
     if (DYN_tdst_Dynamics* d = Dyn(object)) d->st_ProbeDirection = *v;

@@ -32,5 +32,7 @@ void AI_EvalFunc_DYNAlignSpeedToSight_C(OBJ_tdst_GameObject* object);
 int32_t AI_EvalFunc_DYNSetMass_C(OBJ_tdst_GameObject* object, float mass);
 void AI_EvalFunc_DYNSetMaxHorizontalSpeed_C(OBJ_tdst_GameObject* object, float limit);
 void AI_EvalFunc_DYNSetFactor_C(OBJ_tdst_GameObject* object, float factor);
+/// Hands the value to the object's dynamics record (its drive value).
+void AI_EvalFunc_DYNSetDriveValue_C(OBJ_tdst_GameObject* object, float value);
 void AI_EvalFunc_DYNSetVector_C(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* v);
 MATH_tdst_Vector AI_EvalFunc_DYNGetVector_C(OBJ_tdst_GameObject* object);

@@ -42,13 +42,6 @@ inline MATH_tdst_Vector PosOf(OBJ_tdst_GameObject* o)
     return v;
 }
 
-/// A procedure of later work: recorded; its answer is what a test scripted
-/// (0 without).
-inline int32_t Later(const char* name, std::initializer_list<double> args)
-{
-    return int32_t(pending::Record(name, args));
-}
-
 /// The button step of the ground movement behaviour (walling, use, jump,
 /// sword draw and sheathe); true when the frame ends there, with the
 /// behaviour's answer in status.

@@ -1,9 +1,7 @@
 #pragma once
-// The hero's one call that later work replaces is a recorded stand-in
-// (pending::Record(name, args), through Later in HeroGround.h): the drive
-// value of the dynamics. Other models' procedures and
-// engine functions not built yet are called through scripts/pending/
-// (SCRpending*.h).
+// Other models' procedures and engine functions not built yet are called
+// through the group bridges of scripts/pending/ (SCRpending*.h), which record
+// each call; hero::pending names their shared recorder.
 
 #include "scripts/pending/SCRpending.h"
 

@@ -147,7 +147,7 @@ bool ClimbJumps(OBJ_tdst_GameObject* hero, Vars& v, int32_t action, int32_t item
             const MATH_tdst_Vector d = Add(bone, v.Get(mv_Bone3Pos), -1.0f);
             AI_EvalFunc_DYNSetSpeed_C(hero, &d);
             const float drive = 1000.0f * AI_EvalFunc_TIMEGetFrameTime_C() * MATH_f_NormVector(&d);
-            if (!AI_EvalFunc_MATHIsNearlyZero_C(drive)) Later("DYNSetDriveValue", {pending::Ref(hero), double(drive)});
+            if (!AI_EvalFunc_MATHIsNearlyZero_C(drive)) AI_EvalFunc_DYNSetDriveValue_C(hero, drive);
             Kaelor_fn_TransitionToAirborne(hero, 59, 0, 0, -2, 0, 0, 0);
             return true;
         }

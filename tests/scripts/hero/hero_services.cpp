@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "ai/functions/AIFobjposition.h"
 #include "scripts/hero/HeroAliases.h"
 #include "ai/functions/AIFtime.h"
+#include "collision/DYNdynamics.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroPending.h"
@@ -334,13 +337,25 @@ TEST(HeroShortTracks, AJumpPressInAPlainClimbItemLetsGoIntoAFall)
 {
     for (const bool press : {true, false})
     {
-        Room r = Make(NoClimbJump(), {}, ClimbActions());
+        // The body's kept place far below, as content holds it: the let-go
+        // hands the dynamics 1000 x frame time x the body's way from there.
+        std::map<uint32_t, uint32_t> words = NoClimbJump();
+        const float keptZ = -100.0f;
+        words[mv_Bone3Pos.offset + 8] = std::bit_cast<uint32_t>(keptZ);
+        Room r = Make(words, {}, ClimbActions());
         r.Bind(kClimbTrack, 349);
         r.Frames(1);
+        const OBJ_tdst_GameObject* body = r.V().Object(mo_Bone3);
+        MATH_tdst_Vector from{0, 0, 0};
+        if (body) AI_EvalFunc_OBJGetPos_C(const_cast<OBJ_tdst_GameObject*>(body), &from);
         if (press) r.Press(0);
         else r.Frames(1);
         EXPECT_EQ(r.Action() == 59, press) << press;
         EXPECT_EQ(r.V().Get(i_State) == 4, press) << press << ": falling";
+        const MATH_tdst_Vector kept = r.V().Get(mv_Bone3Pos);
+        const MATH_tdst_Vector way{from.x - kept.x, from.y - kept.y, from.z - kept.z};
+        const float drive = press ? 1000.0f * AI_EvalFunc_TIMEGetFrameTime_C() * MATH_f_NormVector(&way) : 0.0f;
+        EXPECT_NEAR(DYN_GetObjectDynamics(r.w->hero)->f_DriveValue, drive, 1e-3f * drive) << press;
     }
 }
 
