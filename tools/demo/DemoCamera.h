@@ -40,7 +40,7 @@ constexpr float kZoneBSphere[4] = {1.0f, 0.5f, 0.5f, 1.0f};
 /// A navigation blocker by the west wall (its box 2 m square round
 /// kNavBlockerAt) that blocks and frees its cells of the room's grid every
 /// 2 s on its own; answers its key.
-constexpr uint32_t kNavBlockerKey = 0x00D0C400u;
+constexpr uint32_t kNavBlockerKey = scrdemo::kDemoNavBlockerKey;
 constexpr float kNavBlockerAt[3] = {-4.0f, -2.0f, 0.5f};
 uint32_t AddNavBlocker(contentkit::ContainerWriter& container);
 

@@ -83,6 +83,7 @@ int FlowTrack()
     WatchMovers();
     PlayZonePiece();
     LogCamera(passes);
+    LogGrid(passes);
     if (passes % kLogPeriod == 0)
         ERR_LogPrintf("AI demo: pass %u, counter %d\n", passes, int32_t(Word(v, kCounterOffset)));
     return AI_Cl_CompiledDone;

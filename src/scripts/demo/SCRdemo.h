@@ -15,8 +15,9 @@
 // demo's sounds; its second pass (the loaded objects are registered by then)
 // starts the time recorder. Every pass it runs the effects' frame steps and
 // casts a ray below each mover, logging the material under it when that
-// changes, and every 15 passes and at a zone change it logs the game camera
-// (LogCamera).
+// changes, every 15 passes and at a zone change it logs the game camera
+// (LogCamera), and it logs the grid cell under the navigation blocker when
+// its value changes (LogGrid).
 // Everything goes through the AI function library's C functions.
 
 #include <cstdint>
@@ -72,6 +73,8 @@ constexpr uint32_t kDemoZoneKeys[] = {0x00D0C300u, 0x00D0C301u};
 constexpr uint32_t kGlobalTrackKey = 0x00D0A006u;
 /// Passes between two camera lines.
 constexpr uint32_t kCameraLogPeriod = 15;
+/// The demo's navigation blocker (tools/demo/DemoCamera.h).
+constexpr uint32_t kDemoNavBlockerKey = 0x00D0C400u;
 
 /// The instance ids of the demo's sounds (-1: not started).
 struct Sounds
@@ -121,6 +124,11 @@ uint32_t SetUpMovers(const uint32_t* keys, uint32_t count);
 /// camera had one) and on the pass after that one. Without the camera, on those periodic passes, one line
 /// naming its key when it goes missing and on a run's first camera pass.
 void LogCamera(uint32_t pass);
+/// Logs "Demo grid: frame <pass> value <v>": the value of the grid cell
+/// under the demo's navigation blocker, on the first pass that reads it
+/// and on every pass it differs from the value logged last. Nothing without
+/// the blocker or a grid under it.
+void LogGrid(uint32_t pass);
 /// Casts a ray 2 units down from each watched mover (type 1, objects with
 /// collision sets) and logs "AI demo: material %d under mover %08X" when
 /// the hit's material id (-1: none) differs from the last one logged.

@@ -1,9 +1,12 @@
 // The demo flow's camera line: what the game camera follows and where it
-// stands and looks, read through the camera's own procedures.
+// stands and looks, read through the camera's own procedures; and the grid
+// line of the cell the navigation blocker marks.
 
 #include "scripts/demo/SCRdemo.h"
 
 #include "ai/AIcompiled.h"
+#include "ai/functions/AIFgrid.h"
+#include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFview.h"
 #include "scripts/camera/CAMcommon.h"
 #include "scripts/camera/CAMprocs.h"
@@ -61,4 +64,20 @@ void scrdemo::LogCamera(uint32_t pass)
                   "zone %08X trajpos %.4f\n",
                   pass, point.x, point.y, point.z, at.x, at.y, at.z, sight.x, sight.y, sight.z,
                   AI_EvalFunc_VIEWGetFocale_C(0), zone, c->mf_TrajPos);
+}
+
+void scrdemo::LogGrid(uint32_t pass)
+{
+    static bool s_Logged = false;
+    static int32_t s_Value = 0;
+    OBJ_tdst_GameObject* blocker = LoadedObject(kDemoNavBlockerKey);
+    if (!blocker || AI_EvalFunc_GRIDGetAllGridsCount_C() < 1) return;
+    MATH_tdst_Vector at{};
+    AI_EvalFunc_OBJGetPos_C(blocker, &at);
+    if (!AI_EvalFunc_GRIDIsInside_C(blocker, &at)) return;
+    const int32_t value = AI_EvalFunc_GRIDGetCellValue_C(blocker, &at);
+    if (s_Logged && value == s_Value) return;
+    s_Logged = true;
+    s_Value = value;
+    ERR_LogPrintf("Demo grid: frame %u value %d\n", pass, value);
 }

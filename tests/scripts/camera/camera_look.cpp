@@ -14,11 +14,13 @@
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFview.h"
 #include "scripts/camera/CAMcombat.h"
 #include "scripts/camera/CAMcommon.h"
 #include "scripts/camera/CAMprocs.h"
 #include "scripts/hero/HeroVars.h"
 #include "scripts/support/CameraHost.h"
+#include "scripts/support/HeroCompanion.h"
 
 using namespace camtest;
 using cam::CameraVars;
@@ -35,9 +37,9 @@ constexpr float kDegrees = 0.017453f;
 /// starts the look and the transition binds it.
 struct LookScene
 {
-    explicit LookScene(Words zone = Words(), std::function<void(CameraHost&)> content = {})
+    explicit LookScene(Words zone = Words(), std::function<void(CameraHost&)> content = {}, bool withScreen = false)
     {
-        host = std::make_unique<CameraHost>();
+        host = std::make_unique<CameraHost>(withScreen);
         zone.I(offsetof(ZoneVars, mi_ZoneType), 4).O(offsetof(ZoneVars, mo_FocusObject), kFocusZone);
         host->AddZone(kFreeZone, zone);
         host->AddZone(kFocusZone, Words(), {0, 10, 0}, true);
@@ -160,6 +162,145 @@ TEST(FirstPersonLook, WithoutAZoneTheStickTurnsButDoesNotPitch)
     const V after = cam::SightOf(s.host->cameraObject);
     EXPECT_NEAR(Elevation(after), Elevation(before), 1e-4f);
     EXPECT_GT(std::fabs(std::atan2(after.y, after.x) - std::atan2(before.y, before.x)), 0.1f) << "it still turns";
+}
+
+// ---------------------------------------------------------------- the companion's questions
+
+constexpr uint32_t kCompanionKey = 0x3d00f503u;
+
+/// The look seen through view 0 (640 x 480): the camera's start makes the
+/// camera view 0's camera; a companion (main actor 1) stands in the world.
+struct CompanionLook
+{
+    CompanionLook()
+        : s(Words().F(offsetof(ZoneVars, mf_Focale), 1.2f),
+            [](CameraHost& h) {
+                h.cameraStart = true;
+                h.camera.F(offsetof(CameraVars, mf_DefaultFocale), 1.2f);
+                h.AddObject(kCompanionKey, 64, Words());
+            },
+            true),
+          companion(s.host->world.Other(kCompanionKey), s.host->world.hero)
+    {
+    }
+    /// Where view 0 shows the companion's head point (1.5 above it).
+    V Seen() const
+    {
+        V head = cam::PosOf(s.host->world.Other(kCompanionKey)), out{};
+        head.z += 1.5f;
+        AI_EvalFunc_VIEWPointToScreen_C(0, &head, &out);
+        return out;
+    }
+    /// Stands the companion so that view 0 shows its head point at the
+    /// screen place (depth 6 m); the head point is then moved by the
+    /// smallest steps along the camera's right or up axis until its screen
+    /// value on that axis is the wanted one exactly. False when none is.
+    bool StandAt(float x, float y, bool exactX, bool exactY)
+    {
+        OBJ_tdst_GameObject* o = s.host->world.Other(kCompanionKey);
+        const V screen{x, y, 6.0f};
+        V head{};
+        AI_EvalFunc_VIEWScreenToPoint_C(0, &screen, &head);
+        auto place = [&](const V& h) {
+            const V feet{h.x, h.y, h.z - 1.5f};
+            AI_EvalFunc_OBJSetPos_C(o, &feet);
+        };
+        place(head);
+        if (!exactX && !exactY) return true;
+        // Each coordinate of the head point moves by single float steps,
+        // both ways, up to 4096 steps.
+        for (int axis = 0; axis < 3; ++axis)
+            for (float dir : {1.0f, -1.0f})
+            {
+                V h = head;
+                float* c = axis == 0 ? &h.x : axis == 1 ? &h.y : &h.z;
+                for (int i = 0; i < 4096; ++i)
+                {
+                    place(h);
+                    const V seen = Seen();
+                    if ((!exactX || seen.x == x) && (!exactY || seen.y == y)) return true;
+                    *c = std::nextafter(*c, dir * 1e9f);
+                }
+            }
+        place(head);
+        return false;
+    }
+    int32_t Centred() const
+    {
+        int32_t out = -1;
+        Camera_fnb_IsCompanionCentred(s.host->cameraObject, &out);
+        return out;
+    }
+    LookScene s;
+    herotest::Companion companion;
+};
+
+TEST(FirstPersonLook, TheCompanionIsCentredOnlyStrictlyWithinTheMiddleHalfOfTheScreen)
+{
+    const struct
+    {
+        float x, y;
+        bool exactX, exactY;
+        int32_t centred;
+    } cases[] = {
+        {0.5f, 0.5f, false, false, 1},   {0.25f, 0.5f, true, false, 0},   {0.75f, 0.5f, true, false, 0},
+        {0.5f, 0.25f, false, true, 0},   {0.5f, 0.75f, false, true, 0},   {0.26f, 0.5f, false, false, 1},
+        {0.74f, 0.74f, false, false, 1}, {0.24f, 0.5f, false, false, 0},  {0.5f, 0.76f, false, false, 0},
+        {0.9f, 0.1f, false, false, 0},
+    };
+    CompanionLook k;
+    ASSERT_TRUE(k.s.Looking());
+    ASSERT_EQ(k.s.C().mi_CameraState, 1);
+    ASSERT_EQ(AI_EvalFunc_VIEWGetCamera_C(0), k.s.host->cameraObject);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.y);
+        ASSERT_TRUE(k.StandAt(c.x, c.y, c.exactX, c.exactY));
+        const V seen = k.Seen();
+        EXPECT_NEAR(seen.x, c.x, 1e-4f);
+        EXPECT_NEAR(seen.y, c.y, 1e-4f);
+        EXPECT_EQ(k.Centred(), c.centred);
+    }
+    // Behind the camera the point is not on screen.
+    const V at = cam::PosOf(k.s.host->cameraObject), sight = cam::SightOf(k.s.host->cameraObject);
+    const V behind{at.x - 3 * sight.x, at.y - 3 * sight.y, at.z - 3 * sight.z - 1.5f};
+    AI_EvalFunc_OBJSetPos_C(k.s.host->world.Other(kCompanionKey), &behind);
+    EXPECT_GE(k.Seen().x, 2147399936.0f);
+    EXPECT_EQ(k.Centred(), 0);
+    // The look goes on: the questions change nothing.
+    k.s.host->Frame();
+    EXPECT_TRUE(k.s.Looking());
+}
+
+TEST(FirstPersonLook, TheCompanionEndsTheLookAndTheCameraHandsOverThroughTheTransition)
+{
+    CompanionLook k;
+    ASSERT_TRUE(k.s.Looking());
+    ASSERT_TRUE(k.StandAt(0.5f, 0.5f, false, false));
+    ASSERT_EQ(k.Centred(), 1);
+    AI_EvalFunc_MSGClearAll_C(k.s.host->world.hero);
+    Camera_fnv_ShowHero(k.s.host->cameraObject, 0);  // hidden, as a camera at the eyes hides him
+    ASSERT_EQ(k.s.Hero().Get(hero::b_GlowEnabled), 0);
+    Camera_fnv_EndLook(k.s.host->cameraObject);
+    EXPECT_TRUE(k.s.HeroTold()) << "the hero is sent (2, 234, 1)";
+    EXPECT_EQ(k.s.Hero().Get(hero::b_GlowEnabled), 1) << "the hero is shown again";
+    EXPECT_EQ(k.s.C().mi_CameraState, 0);
+    EXPECT_EQ(k.s.C().mi_HandOffReason, 3);
+    EXPECT_EQ(k.s.C().mb_HandOff, 1);
+    EXPECT_TRUE(k.s.host->SlotRuns(2, kTransitionKey));
+    EXPECT_EQ(k.Centred(), 0) << "no longer in the look";
+    // The hand-over is a kind-3 transition: 25 frames at speed 1.0, then it ends.
+    int frames = 0;
+    while (k.s.C().mi_HandOffReason == 3 && frames < 200)
+    {
+        k.s.host->Frame();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 25);
+    EXPECT_EQ(k.s.C().mi_HandOffReason, -1);
+    EXPECT_EQ(k.s.C().mf_TransitionProgress, 1.0f);
+    EXPECT_FALSE(k.s.Looking());
+    EXPECT_EQ(k.s.C().mi_CameraState, 0);
 }
 
 // ---------------------------------------------------------------- manual orbit

@@ -7,6 +7,8 @@
 #include <cstddef>
 
 #include "ai/AIhandles.h"
+#include "ai/AIload.h"
+#include "ai/AIstack.h"
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
@@ -21,19 +23,35 @@ using cam::CameraVars;
 
 TEST(CameraForOtherModels, TheHerosFocusPointRestartsTheTransitionOnlyWhenTheFlagChanges)
 {
+    // The camera cut into a free camera zone, whose follow runs the
+    // transition to its end.
+    constexpr uint32_t kZoneKey = 0x3d00f0a2u, kCutKey = 0xb60025bdu;
     CameraHost host;
-    host.controlTrack = false;
+    host.AddZone(kZoneKey, Words()
+                               .I(offsetof(cam::ZoneVars, mi_ZoneType), 4)
+                               .F(offsetof(cam::ZoneVars, mf_TrajMin), -4.0f)
+                               .F(offsetof(cam::ZoneVars, mf_TrajMax), 2.2f)
+                               .F(offsetof(cam::ZoneVars, mf_TransitionAccel), 10.0f));
     host.Load();
+    Camera_fnv_SetCurrentZone(host.cameraObject, host.zones[0]);
+    host.OnCamera([] { AI_EvalFunc_AITrackChange_C(2, AI_ValueToFunction(AI_ResolveKey('\'', kCutKey))); });
+    host.Frame();
     const MATH_tdst_Vector some{1, 2, 3}, none{0, 0, 0};
     Kaelor_fnv_SetFocusPoint(host.world.hero, &some);
     EXPECT_EQ(host.C().mb_UseHeroFocusPoint, 1);
     EXPECT_EQ(host.C().mb_TransitionActive, 1);
     EXPECT_FLOAT_EQ(host.C().mf_TransitionT, 0.1f) << "from the present pose, factor 0.1";
-    host.C().mf_TransitionT = 0.5f;  // the move has gone on
+    int frames = 0;
+    while (host.C().mb_TransitionActive != 0 && frames++ < 500) host.Frame();
+    ASSERT_EQ(host.C().mb_TransitionActive, 0) << "the move has ended";
+    const float ended = host.C().mf_TransitionT;
     Kaelor_fnv_SetFocusPoint(host.world.hero, &some);
-    EXPECT_EQ(host.C().mf_TransitionT, 0.5f) << "the same flag does not restart it";
+    EXPECT_EQ(host.C().mb_TransitionActive, 0) << "the same flag does not restart it";
+    EXPECT_EQ(host.C().mf_TransitionT, ended);
     Kaelor_fnv_SetFocusPoint(host.world.hero, &none);
     EXPECT_EQ(host.C().mb_UseHeroFocusPoint, 0);
+    EXPECT_EQ(host.C().mb_TransitionActive, 1) << "a new flag starts it again";
+    EXPECT_FLOAT_EQ(host.C().mf_TransitionT, 0.1f);
 }
 
 TEST(CameraForOtherModels, OutsideTheLookNothingIsCentredAndEndLookDoesNothing)
