@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -299,5 +300,48 @@ TEST_F(DemoCameraZones, WithoutZonesTheCameraFollowsAtThreeMetres)
     EXPECT_GT(lines.back().camera.y - lines.front().camera.y, 3.0f);
     const auto& end = trace.rbegin()->second;
     EXPECT_NEAR(lines.back().point.y, end.y, 1e-3f) << "the point is the hero's feet";
+}
+}  // namespace democamera
+
+namespace democamera
+{
+/// A "Demo grid:" line of the demo script: the pass and the value of the
+/// grid cell under the navigation blocker.
+struct GridLine
+{
+    uint32_t frame;
+    int value;
+};
+
+std::vector<GridLine> ReadGridLines(const std::string& log)
+{
+    std::vector<GridLine> lines;
+    for (size_t at = log.find("Demo grid: "); at != std::string::npos; at = log.find("Demo grid: ", at + 1))
+    {
+        GridLine l{};
+        if (std::sscanf(log.c_str() + at, "Demo grid: frame %u value %d", &l.frame, &l.value) == 2) lines.push_back(l);
+    }
+    return lines;
+}
+
+// The navigation blocker by the west wall marks its cells of the room's
+// grid on its own: 2 s after its start it adds 24 under its box, 2 s later
+// it takes the 24 off again, and so on through the walk's 10 s (600 passes
+// of 16,667 us: 2 s is 120 passes).
+TEST_F(DemoCameraZones, TheNavigationBlockerTogglesItsGridCellsEveryTwoSeconds)
+{
+    const std::vector<GridLine> lines = ReadGridLines(s_Played->walkLog);
+    ASSERT_GE(lines.size(), 5u) << s_Played->walkLog;
+    EXPECT_LE(lines[0].frame, 2u) << "the cell's first value is logged at the start";
+    for (size_t i = 1; i < lines.size(); ++i)
+    {
+        SCOPED_TRACE("frame " + std::to_string(lines[i].frame));
+        EXPECT_EQ(lines[i].value - lines[i - 1].value, i % 2 == 1 ? 24 : -24);
+        if (i >= 2)
+        {
+            EXPECT_EQ(lines[i].frame - lines[i - 1].frame, 120u);
+        }
+    }
+    EXPECT_EQ(lines.size(), 5u) << "blocked at 2, 6 s; freed at 4, 8 s";
 }
 }  // namespace democamera

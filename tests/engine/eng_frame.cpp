@@ -337,6 +337,20 @@ TEST_F(FrameTest, EngineCallRunsPostLoadThenEveryActiveLiveWorld)
     EXPECT_EQ(&active.m_World, WOR_gpst_CurrentWorld);
 }
 
+TEST_F(FrameTest, PostLoadSendsEachObjectItsStartEventsOnceThoughTwoWorldsListIt)
+{
+    // A loaded world and the super world it was merged into both list the
+    // merged objects.
+    OBJ_tdst_GameObject merged = MakeObject(OBJ_C_IdentityFlag_AI), own = MakeObject(OBJ_C_IdentityFlag_AI);
+    TestWorld loaded("loaded", {&merged}), super("super", {&merged, &own});
+    SetWorldTable({{&loaded.m_World, 0}, {&super.m_World, 0}});
+    ENG_gb_PostLoad = 1;
+    ENG_NotifyWorldsLoaded();
+    for (const char* step : {"AI_TriggerEvent 5", "AI_TriggerEvent 4", "CTimeRecorder::AddObject"})
+        EXPECT_EQ(2, std::count(g_Steps.begin(), g_Steps.end(), std::string(step))) << step;
+    ENG_gb_PostLoad = 0;
+}
+
 TEST_F(FrameTest, ResetDuringPostLoadTakesItsPlaceAndBumpsTheLoadGenerationTwice)
 {
     TestWorld world("w");

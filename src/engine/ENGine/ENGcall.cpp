@@ -3,6 +3,7 @@
 // world table.
 
 #include <cstring>
+#include <unordered_set>
 
 #include "ai/AIfactory.h"
 #include "ai/AIload.h"
@@ -112,6 +113,9 @@ size_t EntryCount(const Table& table)
 template <typename Fn>
 void ForEachObject(Fn fn)
 {
+    // A merged world's objects are also listed in the super world: each
+    // object is visited once a walk, so its start events run once.
+    std::unordered_set<const void*> visited;
     ARR_tdst_PtrValueTable& worlds = WOR_gst_AllWorlds.st_Worlds;
     for (size_t w = 0; w < EntryCount(worlds); ++w)
     {
@@ -120,7 +124,7 @@ void ForEachObject(Fn fn)
         for (size_t i = 0; i < EntryCount(world->st_AllWorldObjects); ++i)
         {
             void* object = world->st_AllWorldObjects.p_Base[i].p;
-            if (!ARR_IsFreeEntry(object)) fn(static_cast<OBJ_tdst_GameObject*>(object));
+            if (!ARR_IsFreeEntry(object) && visited.insert(object).second) fn(static_cast<OBJ_tdst_GameObject*>(object));
             if (w >= EntryCount(worlds) || worlds.p_Base[w].p != world) break;
         }
     }

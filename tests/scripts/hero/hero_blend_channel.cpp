@@ -50,7 +50,7 @@ std::unique_ptr<HeroWorld> Blending(const Options& o)
                                             contentkit::HeroAction{70}})
         w->model.actions.push_back(a);
     w->wordObjects.push_back({kBlendChannelGameStateKey, kGameStateModelKey, {{kAbilityOffset, 3}}});
-    w->wordObjects.push_back({kGlobalKey, kGlobalModelKey, {{kWalkBlendHeld, o.walkBlendHeld}}});
+    w->wordObjects.push_back({hero::kGlobalKey, kGlobalModelKey, {{kWalkBlendHeld, o.walkBlendHeld}}});
     w->model.initWords[mb_Active.offset] = 1;
     w->model.initWords[mb_InputEnabled.offset] = 1;
     w->model.initWords[mk_FactoryKey.offset] = kNoKey;
