@@ -89,6 +89,18 @@ TEST_F(MathTables, RoundingGoesToNearestEven)
     EXPECT_NEAR(2.0f, r.z, 1e-6f);
 }
 
+TEST_F(MathTables, TruncationGoesTowardZeroAndOutsideTheRangeGivesTheIndefiniteInteger)
+{
+    const struct
+    {
+        float in;
+        int32_t out;
+    } truncs[] = {{2.9f, 2},           {-2.9f, -2},        {-0.5f, 0},         {2147483520.0f, 2147483520},
+                  {-2147483648.0f, INT32_MIN}, {2147483648.0f, INT32_MIN}, {-3e9f, INT32_MIN},
+                  {INFINITY, INT32_MIN}, {-INFINITY, INT32_MIN}, {NAN, INT32_MIN}};
+    for (const auto& c : truncs) EXPECT_EQ(c.out, MATH_l_TruncToInt(c.in)) << "in " << c.in;
+}
+
 TEST_F(MathTables, NoiseTablesAreStableAndWellFormed)
 {
     std::vector<unsigned char> first(sizeof(MATH_gst_Noise));

@@ -9,6 +9,7 @@
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroProcs.h"
 #include "sdk/ERRors/ERRlog.h"
+#include "sdk/MATHs/MATHfast.h"
 
 using namespace hero;
 
@@ -27,7 +28,7 @@ OBJ_tdst_GameObject* Body(OBJ_tdst_GameObject* hero, Vars& v)
 void Show(OBJ_tdst_GameObject* hero, Vars& v, int32_t layer)
 {
     const float level = v.Get(af_LayerLevel[uint32_t(layer)]);
-    AI_EvalFunc_MATLayerSetMode_C(Body(hero, v), 0, kFirstLayer + layer, int32_t(level));
+    AI_EvalFunc_MATLayerSetMode_C(Body(hero, v), 0, kFirstLayer + layer, MATH_l_TruncToInt(level));
 }
 }  // namespace looks
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "ai/functions/AIFmaterial.h"
 #include "ai/functions/AIFmath.h"
+#include "sdk/MATHs/MATHfast.h"
 #include "ai/functions/AIFmodifier.h"
 #include "ai/functions/AIFobjphysics.h"
 #include "ai/functions/AIFobjposition.h"
@@ -82,7 +83,7 @@ void Kaelor_fnv_SetGlow(OBJ_tdst_GameObject* obj, float level)
 {
     Target t(obj, "Kaelor_fnv_SetGlow");
     if (!t) return;
-    const int32_t value = int32_t(level * 255.0f);
+    const int32_t value = MATH_l_TruncToInt(level * 255.0f);
     OBJ_tdst_GameObject* o = ObjectOfKey(glow::kGlowObject);
     const int32_t layers[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
     for (const auto& l : layers) AI_EvalFunc_MATLayerSetMode_C(o, l[0], l[1], value);

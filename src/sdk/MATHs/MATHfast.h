@@ -28,6 +28,15 @@ inline int32_t MATH_l_RoundToInt(float f)
     return static_cast<int32_t>(static_cast<uint32_t>(bits));
 }
 
+/// Truncates toward zero as the processor's conversion does: NaN and values
+/// outside the int range give INT32_MIN (its "indefinite" integer) instead of
+/// the undefined behaviour of a plain cast.
+inline int32_t MATH_l_TruncToInt(float f)
+{
+    if (!(f >= -2147483648.0f && f < 2147483648.0f)) return INT32_MIN;
+    return static_cast<int32_t>(f);
+}
+
 /// Square root of x > 0 (not defined for 0 or negative x).
 inline float MATH_f_FastSqrt(float x)
 {
