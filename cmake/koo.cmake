@@ -36,7 +36,7 @@ function(koo_use_fast_linker)
   endif()
 endfunction()
 
-# Unity builds (KOO_UNITY, on in the dev and release presets): each library
+# Unity builds (KOO_UNITY, on in the dev, release and tsan presets): each library
 # and test executable compiles its files in batches, one compiler run per
 # batch, so the headers they share are parsed once per batch rather than once
 # per file. cmake/unity_groups.py packs the batches at configure time so that
@@ -45,9 +45,9 @@ endfunction()
 # misses gives a redefinition error, never a silent change. A file can still
 # be taken out of the batches with one line in its folder's CMakeLists.txt:
 #   koo_unity_alone(MyFile.cpp)
-# The tsan preset and a plain configure build file by file (KOO_UNITY off),
-# which also finds a file that compiles only thanks to the includes of the
-# file before it in its batch.
+# A plain configure (and the fuzz preset) builds file by file (KOO_UNITY
+# off), which also finds a file that compiles only thanks to the includes of
+# the file before it in its batch.
 option(KOO_UNITY "Compile the libraries and test executables in batches of files" OFF)
 set(KOO_UNITY_BATCH_SIZE 16 CACHE STRING "Most files in one batch of a unity build")
 

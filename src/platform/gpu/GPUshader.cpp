@@ -133,7 +133,7 @@ bool LineParser::ConstIndex(GPU_ShaderOperand* pOperand)
             m_Pos += 4;
             continue;
         }
-        int32_t term;
+        int32_t term = 0;
         if (!Integer(&term))
             return false;
         total += term;
