@@ -48,6 +48,7 @@ endfunction()
 # A plain configure (and the fuzz preset) builds file by file (KOO_UNITY
 # off), which also finds a file that compiles only thanks to the includes of
 # the file before it in its batch.
+set(KOO_WHOLE_SHADER_CACHE "" CACHE PATH "GL shader cache the whole test runs read (empty: none)")
 option(KOO_UNITY "Compile the libraries and test executables in batches of files" OFF)
 set(KOO_UNITY_BATCH_SIZE 16 CACHE STRING "Most files in one batch of a unity build")
 
@@ -157,6 +158,15 @@ function(koo_discover_tests target labels cost)
   # is most of a short device test's time. The whole runs and ThreadSanitizer
   # keep it off (scripts/test: the cache's writer thread and the leak check's
   # exit scan do not mix).
+  # KOO_WHOLE_SHADER_CACHE (scripts/test sets it for dev): the whole runs
+  # read the GL programs from a cache the release build's isolated runs
+  # filled before them. Compiling them is most of a GL test's time in a
+  # sanitizer build; with every program found, the cache's writer thread
+  # stays idle and the leak check's exit scan does not meet it writing.
+  if(KOO_WHOLE_SHADER_CACHE AND NOT KOO_SANITIZE MATCHES "thread")
+    set_tests_properties(${target}.whole PROPERTIES ENVIRONMENT_MODIFICATION
+      "MESA_SHADER_CACHE_DISABLE=set:false;MESA_SHADER_CACHE_DIR=set:${KOO_WHOLE_SHADER_CACHE}")
+  endif()
   set(env "ASAN_OPTIONS=string_append::detect_leaks=0")
   if(NOT KOO_SANITIZE MATCHES "thread")
     string(APPEND env ";MESA_SHADER_CACHE_DISABLE=set:false;MESA_SHADER_CACHE_DIR=set:${CMAKE_BINARY_DIR}/shader-cache")
