@@ -64,6 +64,25 @@ extern "C" int __lsan_is_turned_off()
     return ::getpid() != s_TestProcess;
 }
 
+namespace
+{
+// A forked child that ends through exit() (a fatal report, say) runs the
+// program's exit work (the destructors of its objects, all registered after
+// this), then ends here with its status: what would follow, the unloading of
+// the program and its libraries, only takes the sanitizers' records of every
+// global down again, a tenth of a second per child under them.
+__attribute__((constructor(101))) void EndChildrenAfterTheirExitWork()
+{
+    ::on_exit(
+        [](int status, void*) {
+            if (::getpid() == s_TestProcess) return;
+            std::fflush(nullptr);
+            ::_exit(status);
+        },
+        nullptr);
+}
+}  // namespace
+
 namespace kootest
 {
 
@@ -256,9 +275,14 @@ void WriteFile(const std::string& path, const std::string& bytes)
 
 }  // namespace kootest
 
+void WaitForIdleFileDevices()
+{
+    for (int wait = 0; wait < 2000 && ixo::FileManager::GetInstance()->IsAnyDeviceBusy(); ++wait) OS_Sleep(1);
+}
+
 uint32_t SettledLiveBlocks()
 {
-    for (int wait = 0; wait < 1000 && ixo::FileManager::GetInstance()->IsAnyDeviceBusy(); ++wait) OS_Sleep(2);
+    WaitForIdleFileDevices();
     uint32_t last = MEM_GetDefaultAllocator()->GetLiveCount();
     for (int steady = 0, round = 0; steady < 5 && round < 1000; ++round)
     {

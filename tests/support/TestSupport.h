@@ -77,6 +77,10 @@ void WriteFile(const std::string& path, const std::string& bytes);
 
 }  // namespace kootest
 
+/// Returns once no file device is busy (its queued requests run, the ones
+/// released to it deleted), polling every millisecond (at most 2 s).
+void WaitForIdleFileDevices();
+
 /// The live-block count of the engine's default allocator once the file
 /// devices' I/O threads have deleted the read requests released to them (they
 /// do so after the reader moves on): once no device is busy, the count read
