@@ -3,6 +3,7 @@
 // its events sound through the engine's interface.
 
 #include "sound/SoundRoadFixture.h"
+#include "support/DemoData.h"
 
 #include "demo/DemoSound.h"
 #include "sound/SNDbank.h"
@@ -25,7 +26,7 @@ protected:
     void SetUp() override
     {
         const std::string folder = m_Dir.Path();
-        const kootest::ChildResult built = kootest::RunProgram(KOO_DEMO_EXE, {folder});
+        const kootest::ChildResult built = kootest::PutDemoData(KOO_DEMO_EXE, {}, folder);
         ASSERT_EQ(0, built.exitCode) << built.output;
         if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
     }

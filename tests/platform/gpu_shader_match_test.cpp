@@ -2,11 +2,12 @@
 // gpu_interp.h; both must agree on sample inputs.
 //
 // Vertex programs: every output is read back as the float the GL program
-// wrote. The device's own linked program is relinked with transform-feedback
-// captures of its outputs (position, colours, texture sets, fog, point size),
-// then the same device draw runs again as points with rasterisation off. So
-// the whole device path is exercised (declaration decoding, constant upload,
-// the translated program) and nothing is quantised: the comparison is within
+// wrote. The device links its program, whose vertex shader is linked once
+// more on its own with transform-feedback captures of its outputs (position,
+// colours, texture sets, fog, point size), then the same device draw runs
+// again as points with rasterisation off. So the whole device path is
+// exercised (declaration decoding, constant upload, the translated program)
+// and nothing is quantised: the comparison is within
 // 1e-4, relative to the value's size once it exceeds 1 (single precision
 // carries about seven digits, and the GL compiler may fuse multiply-adds).
 //
@@ -230,23 +231,41 @@ protected:
 
     std::vector<Captured> CaptureCurrentProgram(uint32_t count)
     {
-        GLint program = 0;
-        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-        glTransformFeedbackVaryings((GLuint)program, 9, c_Varyings, GL_INTERLEAVED_ATTRIBS);
-        glLinkProgram((GLuint)program);
-        GLint linked = 0;
-        glGetProgramiv((GLuint)program, GL_LINK_STATUS, &linked);
-        if (!linked)
+        GLint current = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+        GLuint attached[2] = {};
+        GLsizei attachedCount = 0;
+        glGetAttachedShaders((GLuint)current, 2, &attachedCount, attached);
+        GLuint vertexShader = 0;
+        for (GLsizei i = 0; i < attachedCount; i++)
         {
-            ADD_FAILURE() << "relink with captures failed";
+            GLint type = 0;
+            glGetShaderiv(attached[i], GL_SHADER_TYPE, &type);
+            if (type == GL_VERTEX_SHADER)
+                vertexShader = attached[i];
+        }
+        if (!vertexShader)
+        {
+            ADD_FAILURE() << "the device's program has no vertex shader";
             return {};
         }
-        // Relinking resets the block bindings the device chose.
-        glUniformBlockBinding((GLuint)program, glGetUniformBlockIndex((GLuint)program, "GPU_VSConstants"), 0);
-        GLuint ps = glGetUniformBlockIndex((GLuint)program, "GPU_PSConstants");
-        if (ps != GL_INVALID_INDEX)
-            glUniformBlockBinding((GLuint)program, ps, 1);
-        glUseProgram((GLuint)program);
+        // The device's vertex shader alone, linked with the captures: its
+        // fragment stage would be compiled for nothing while rasterising is off.
+        GLuint program = glCreateProgram();
+        glAttachShader(program, vertexShader);
+        glTransformFeedbackVaryings(program, 9, c_Varyings, GL_INTERLEAVED_ATTRIBS);
+        glLinkProgram(program);
+        GLint linked = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        if (!linked)
+        {
+            glDeleteProgram(program);
+            ADD_FAILURE() << "link with captures failed";
+            return {};
+        }
+        // The device's block binding of the constants.
+        glUniformBlockBinding(program, glGetUniformBlockIndex(program, "GPU_VSConstants"), 0);
+        glUseProgram(program);
 
         GLuint buffer = 0, query = 0;
         glGenBuffers(1, &buffer);
@@ -268,8 +287,10 @@ protected:
         glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, 0);
         glDeleteBuffers(1, &buffer);
         glDeleteQueries(1, &query);
-        // The device re-binds its program at the draw, which GL refuses while
-        // capturing; the program is the same one, so that error is dropped.
+        glUseProgram((GLuint)current);
+        glDeleteProgram(program);
+        // The device would re-bind its program at the draw, which GL refuses
+        // while capturing; that error is dropped.
         while (glGetError() != GL_NO_ERROR)
         {
         }

@@ -122,7 +122,10 @@ TEST_F(MoviePlayer, RefusesWhatIsNotAMovie)
     kootest::WriteFile(dir / "empty.int", "");
     kootest::WriteFile(dir / "text.int", std::string(5000, 'x'));
     kootest::WriteFile(dir / "cut.int", kootest::ReadFile(s_Clip).substr(0, 200));
-    ASSERT_EQ(0, std::system(("ffmpeg -v error -y -f lavfi -i sine=d=0.2 -f matroska \"" + (dir / "sound.int") + "\"").c_str()));
+    const std::string sound = "ffmpeg -v error -y -f lavfi -i sine=d=0.2 -f matroska";
+    ASSERT_TRUE(kootest::CachedFile(sound, dir / "sound.int", [&](const std::string& path) {
+        return std::system((sound + " \"" + path + "\"").c_str()) == 0;
+    }));
     for (const char* name : {"missing.int", "empty.int", "text.int", "cut.int", "sound.int"})
         EXPECT_EQ(nullptr, MOV_Open((dir / name).c_str(), 0)) << name;
     EXPECT_EQ(nullptr, MOV_Open(nullptr, 0));

@@ -33,9 +33,13 @@ protected:
         ASSERT_TRUE(kootest::MakeMpeg(*s_Dir / "a.m2v", graph, "mpeg2video"));
         ASSERT_TRUE(kootest::MakeMpeg(*s_Dir / "a.mpg", graph, "mpeg"));
         ASSERT_TRUE(kootest::MakeMpeg(*s_Dir / "a.ts", graph, "mpegts"));
-        ASSERT_EQ(0, std::system(("ffmpeg -v error -y -i \"" + (*s_Dir / "a.m2v") +
-                                  "\" -f rawvideo -pix_fmt yuv420p \"" + (*s_Dir / "a.yuv") + "\"")
-                                     .c_str()));
+        // The reference pictures: ffmpeg's decoding of the stream (kept for
+        // the run under the stream's bytes).
+        const std::string decode = "ffmpeg -v error -y -i \"" + (*s_Dir / "a.m2v") + "\" -f rawvideo -pix_fmt yuv420p";
+        ASSERT_TRUE(kootest::CachedFile("decoded " + kootest::ReadFile(*s_Dir / "a.m2v"), *s_Dir / "a.yuv",
+                                        [&](const std::string& path) {
+                                            return std::system((decode + " \"" + path + "\"").c_str()) == 0;
+                                        }));
     }
     static void TearDownTestSuite()
     {

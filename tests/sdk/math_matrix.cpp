@@ -477,8 +477,10 @@ TEST_F(MathMatrix, FramesAreOrthonormalAndRightHanded)
     auto check = [](const MATH_tdst_Matrix& M, const char* what) {
         Eigen::Matrix3d m = ToEigen(M).topLeftCorner<3, 3>();
         double err = (m * m.transpose() - Eigen::Matrix3d::Identity()).cwiseAbs().maxCoeff();
-        return ::testing::AssertionResult(err < 1e-5 && m.determinant() > 0)
-               << what << " error " << err << " det " << m.determinant() << "\n" << m;
+        // The message is written only for a failure, as Near's: printing
+        // the matrix for every passing case costs most of the test's time.
+        if (err < 1e-5 && m.determinant() > 0) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << what << " error " << err << " det " << m.determinant() << "\n" << m;
     };
     for (int run = 0; run < kRuns; ++run)
     {

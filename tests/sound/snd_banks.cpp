@@ -383,9 +383,10 @@ TEST_F(SoundBanks, UnloadingTheProjectAtAnyStepOfASetLoadKeepsNoBlock)
     const auto cycle = [](int steps) {
         EXPECT_EQ(1, LoadSoundProject("gamesnd"));
         EXPECT_NE(nullptr, RequestBankSetLoad("0x00d00001", 0));
+        // Each step finds the reads of the one before done.
         for (int i = 0; i < steps && IsBankLoadingBusy(); ++i)
         {
-            SettledLiveBlocks();
+            WaitForIdleFileDevices();
             UpdateBankLoading();
         }
         const int32_t state = SND_GetBankSetState(SND_FindBankSet("0x00d00001"));

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/TestSupport.h"
+
 namespace kootest
 {
 
@@ -28,7 +30,8 @@ inline uint32_t ClipPixel(uint32_t frame)
 }
 
 /// Writes a Matroska clip of frames frames at 30 per second, width x height,
-/// with tracks tone tracks. True on success.
+/// with tracks tone tracks (made once per run of the executable). True on
+/// success.
 inline bool MakeClip(const std::string& path, int frames, int width, int height, int tracks)
 {
     std::string command = "ffmpeg -v error -y -f lavfi -i \"color=c=black:s=" + std::to_string(width) + "x" +
@@ -39,8 +42,9 @@ inline bool MakeClip(const std::string& path, int frames, int width, int height,
                    std::to_string(frames / 30.0) + "\"";
     command += " -map 0";
     for (int t = 0; t < tracks; t++) command += " -map " + std::to_string(t + 1);
-    command += " -c:v ffv1 -c:a pcm_s16le -f matroska \"" + path + "\"";
-    return std::system(command.c_str()) == 0;
+    command += " -c:v ffv1 -c:a pcm_s16le -f matroska";
+    return CachedFile(command, path,
+                      [&](const std::string& out) { return std::system((command + " \"" + out + "\"").c_str()) == 0; });
 }
 
 /// Dominant frequency of a 16-bit mono signal from its zero crossings.

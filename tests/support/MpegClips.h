@@ -8,16 +8,20 @@
 #include <cstring>
 #include <string>
 
+#include "support/TestSupport.h"
+
 namespace kootest
 {
 
 /// Encodes the lavfi source graph as MPEG-2 (GOP of 3, one B picture) in the
-/// container ("mpeg2video", "mpeg" or "mpegts"). True on success.
+/// container ("mpeg2video", "mpeg" or "mpegts"), once per run of the
+/// executable. True on success.
 inline bool MakeMpeg(const std::string& path, const std::string& graph, const std::string& container)
 {
-    std::string command = "ffmpeg -v error -y -f lavfi -i \"" + graph +
-                          "\" -c:v mpeg2video -g 3 -bf 1 -q:v 1 -f " + container + " \"" + path + "\"";
-    return std::system(command.c_str()) == 0;
+    const std::string command = "ffmpeg -v error -y -f lavfi -i \"" + graph +
+                                "\" -c:v mpeg2video -g 3 -bf 1 -q:v 1 -f " + container;
+    return CachedFile(command, path,
+                      [&](const std::string& out) { return std::system((command + " \"" + out + "\"").c_str()) == 0; });
 }
 
 /// Flat grey pictures of luminance 64, 128, 192, 64, ... (frames of them).

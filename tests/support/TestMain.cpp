@@ -7,6 +7,7 @@
 // the executable had been started once per test, without paying for a
 // program start (dynamic loading, the runtime's set-up) every time. Each
 // test's line gives its result and time; a failed test's output follows it.
+// Files made once per run (test movies, built content) are shared by all.
 
 #include "support/TestSupport.h"
 
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -122,6 +124,15 @@ int main(int argc, char** argv)
     }
     argc = kept;
     argv[argc] = nullptr;
+    // The folder of files made once per run (kootest::CachedFolder), shared
+    // by every process forked below and removed when this one ends; a death
+    // test's process, started again with this environment, uses its parent's.
+    std::optional<kootest::TempDir> runCache;
+    if (!std::getenv("KOO_TEST_RUN_CACHE"))
+    {
+        runCache.emplace();
+        ::setenv("KOO_TEST_RUN_CACHE", runCache->Path().c_str(), 1);
+    }
     testing::InitGoogleTest(&argc, argv);
     // A death test's own process, started again by GoogleTest with the same
     // arguments, runs only its one test.

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -62,6 +63,25 @@ extern "C" int __lsan_is_turned_off()
 {
     return ::getpid() != s_TestProcess;
 }
+
+namespace
+{
+// A forked child that ends through exit() (a fatal report, say) runs the
+// program's exit work (the destructors of its objects, all registered after
+// this), then ends here with its status: what would follow, the unloading of
+// the program and its libraries, only takes the sanitizers' records of every
+// global down again, a tenth of a second per child under them.
+__attribute__((constructor(101))) void EndChildrenAfterTheirExitWork()
+{
+    ::on_exit(
+        [](int status, void*) {
+            if (::getpid() == s_TestProcess) return;
+            std::fflush(nullptr);
+            ::_exit(status);
+        },
+        nullptr);
+}
+}  // namespace
 
 namespace kootest
 {
@@ -148,6 +168,97 @@ ChildResult RunProgram(const std::string& path, const std::vector<std::string>& 
     });
 }
 
+namespace
+{
+// The run's shared folder when the test main made none: this process's own,
+// removed at its exit by this process only (not by a forked child's exit).
+struct OwnRunCache
+{
+    OwnRunCache() : owner(::getpid()) {}
+    ~OwnRunCache()
+    {
+        std::error_code ec;
+        if (::getpid() == owner) std::filesystem::remove_all(path, ec);
+    }
+    pid_t owner;
+    std::string path;
+};
+
+uint64_t KeyHash(const std::string& key)
+{
+    uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (const unsigned char c : key) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+}  // namespace
+
+std::string RunCacheDir()
+{
+    if (const char* shared = std::getenv("KOO_TEST_RUN_CACHE"); shared && *shared) return shared;
+    static OwnRunCache s_Own;
+    if (s_Own.path.empty())
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "koo-cache-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        s_Own.path = pattern;
+    }
+    return s_Own.path;
+}
+
+namespace
+{
+// The run's folder of what make made for key (made now when missing), or
+// empty when make failed; nullopt when another key of the same hash holds it.
+std::optional<std::string> CacheEntry(const std::string& key, const std::function<bool(const std::string& dir)>& make)
+{
+    namespace fs = std::filesystem;
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(KeyHash(key)));
+    const fs::path entry = fs::path(RunCacheDir()) / name;
+    if (fs::exists(entry)) return ReadFile(entry.string() + ".key") == key ? std::optional(entry.string()) : std::nullopt;
+    // Made aside and renamed whole: a process that stops half-way leaves no
+    // entry behind that looks made.
+    std::error_code ec;
+    const fs::path part = entry.string() + ".part" + std::to_string(::getpid());
+    fs::remove_all(part, ec);
+    fs::create_directories(part);
+    if (!make(part.string()))
+    {
+        fs::remove_all(part, ec);
+        return std::string();
+    }
+    WriteFile(entry.string() + ".key", key);
+    fs::rename(part, entry, ec);
+    if (ec) fs::remove_all(part, ec);
+    return entry.string();
+}
+}  // namespace
+
+bool CachedFolder(const std::string& key, const std::string& folder,
+                  const std::function<bool(const std::string& dir)>& make)
+{
+    const std::optional<std::string> entry = CacheEntry(key, make);
+    if (!entry) return make(folder);
+    if (entry->empty()) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::filesystem::copy(*entry, folder,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+
+bool CachedFile(const std::string& key, const std::string& path,
+                const std::function<bool(const std::string& path)>& make)
+{
+    const std::optional<std::string> entry =
+        CacheEntry(key, [&](const std::string& dir) { return make(dir + "/file"); });
+    if (!entry) return make(path);
+    if (entry->empty()) return false;
+    std::error_code ec;
+    std::filesystem::copy_file(*entry + "/file", path, std::filesystem::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+
 std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -164,9 +275,14 @@ void WriteFile(const std::string& path, const std::string& bytes)
 
 }  // namespace kootest
 
+void WaitForIdleFileDevices()
+{
+    for (int wait = 0; wait < 2000 && ixo::FileManager::GetInstance()->IsAnyDeviceBusy(); ++wait) OS_Sleep(1);
+}
+
 uint32_t SettledLiveBlocks()
 {
-    for (int wait = 0; wait < 1000 && ixo::FileManager::GetInstance()->IsAnyDeviceBusy(); ++wait) OS_Sleep(2);
+    WaitForIdleFileDevices();
     uint32_t last = MEM_GetDefaultAllocator()->GetLiveCount();
     for (int steady = 0, round = 0; steady < 5 && round < 1000; ++round)
     {

@@ -55,10 +55,31 @@ ChildResult RunProgram(const std::string& path, const std::vector<std::string>& 
 /// exit is its own): a child forked to run one test in isolation.
 void BecomeTestProcess();
 
+/// Files that cost much to make and are the same for every test (an external
+/// program's output, built content) are made once per run of the executable:
+/// make(dir) writes them into the empty folder dir (true on success), they
+/// are kept under key (everything they depend on: the program and its
+/// arguments) in a folder that every test process of the run shares (the
+/// test main makes it and passes it on to the processes it forks), and each
+/// call copies them into folder. A test that runs alone makes them itself.
+/// False when make fails (nothing is kept then).
+bool CachedFolder(const std::string& key, const std::string& folder,
+                  const std::function<bool(const std::string& dir)>& make);
+/// The same for one file: make(path) writes it, each call copies it to path.
+bool CachedFile(const std::string& key, const std::string& path,
+                const std::function<bool(const std::string& path)>& make);
+/// The shared folder of the run (made by the first call when the test main
+/// made none; removed with the process then).
+std::string RunCacheDir();
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 
 }  // namespace kootest
+
+/// Returns once no file device is busy (its queued requests run, the ones
+/// released to it deleted), polling every millisecond (at most 2 s).
+void WaitForIdleFileDevices();
 
 /// The live-block count of the engine's default allocator once the file
 /// devices' I/O threads have deleted the read requests released to them (they

@@ -1,6 +1,7 @@
 #include "app/support/DemoGame.h"
 
 #include "demo/DemoHero.h"
+#include "support/DemoData.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -63,32 +64,13 @@ void PutGameInto(const std::string& folder)
     }
 }
 
-namespace
-{
-/// The builder's output for one set of options, made once per process.
-struct BuiltData
-{
-    kootest::TempDir dir;
-    kootest::ChildResult built;
-};
-}  // namespace
-
 void PutDemoDataInto(const std::string& folder, const std::vector<std::string>& builderOptions)
 {
     // The builder writes the same files whatever the folder: the tests of
-    // one process copy the first build of these options (each game writes
-    // its own log, profiles and screenshots into its folder).
-    static std::map<std::vector<std::string>, std::unique_ptr<BuiltData>> s_Built;
-    std::unique_ptr<BuiltData>& data = s_Built[builderOptions];
-    if (!data)
-    {
-        data = std::make_unique<BuiltData>();
-        std::vector<std::string> args = builderOptions;
-        args.push_back(data->dir.Path());
-        data->built = kootest::RunProgram(KOO_DEMO_EXE, args);
-    }
-    ASSERT_EQ(0, data->built.exitCode) << data->built.output;
-    std::filesystem::copy(data->dir.Path(), folder, std::filesystem::copy_options::recursive);
+    // one run copy the first build of these options (each game writes its
+    // own log, profiles and screenshots into its folder).
+    const kootest::ChildResult built = kootest::PutDemoData(KOO_DEMO_EXE, builderOptions, folder);
+    ASSERT_EQ(0, built.exitCode) << built.output;
 }
 
 DemoGame::DemoGame()

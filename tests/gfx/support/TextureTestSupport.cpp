@@ -1,6 +1,8 @@
 #include "TextureTestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "engine/ENGine/ENGmain.h"
 #include "engine/OBJects/OBJgameobject.h"
@@ -33,8 +35,21 @@ OpenContainer::~OpenContainer()
 
 bool Magick(const std::string& dir, const std::string& args)
 {
-    const std::string cmd = "cd '" + dir + "' && convert " + args + " 2>/dev/null";
-    return std::system(cmd.c_str()) == 0;
+    // What convert writes depends on its arguments and the files it reads:
+    // the folder's files are part of the key, and the folder as convert
+    // leaves it is kept, so that the run's other tests copy it.
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        if (e.is_regular_file()) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::string key = "convert " + args;
+    for (const fs::path& f : files) key += "\n" + f.filename().string() + "\n" + kootest::ReadFile(f.string());
+    return kootest::CachedFolder(key, dir, [&](const std::string& work) {
+        for (const fs::path& f : files) fs::copy_file(f, fs::path(work) / f.filename());
+        const std::string cmd = "cd '" + work + "' && convert " + args + " 2>/dev/null";
+        return std::system(cmd.c_str()) == 0;
+    });
 }
 
 std::vector<uint8_t> MagickTexels(const std::string& dir, const std::string& file)

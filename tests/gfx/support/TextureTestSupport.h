@@ -26,7 +26,8 @@ private:
     kootest::TempDir m_Dir;
 };
 
-/// Runs "convert <args>" in dir; false when it fails.
+/// Runs "convert <args>" in dir (once per run of the executable for the
+/// same arguments and files); false when it fails.
 bool Magick(const std::string& dir, const std::string& args);
 /// ImageMagick's texels of a file: top row first, r, g, b, a bytes.
 std::vector<uint8_t> MagickTexels(const std::string& dir, const std::string& file);

@@ -20,6 +20,7 @@
 #include "scripts/demo/SCRdemo.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "support/AIAssembler.h"
+#include "support/DemoData.h"
 #include "support/TestSupport.h"
 #include "support/WorldTestSupport.h"
 
@@ -49,11 +50,11 @@ std::vector<LogLine> DemoLines(const std::string& log)
 class ScriptDemo : public testing::Test
 {
 protected:
-    /// koo_demo with these arguments before the folder.
-    void BuildDemo(std::vector<std::string> args)
+    /// What koo_demo writes with these arguments before the folder (built
+    /// once per run of the executable).
+    void BuildDemo(const std::vector<std::string>& args)
     {
-        args.push_back(m_Dir.Path());
-        kootest::ChildResult built = kootest::RunProgram(KOO_DEMO_EXE, args);
+        kootest::ChildResult built = kootest::PutDemoData(KOO_DEMO_EXE, args, m_Dir.Path());
         ASSERT_EQ(0, built.exitCode) << built.output;
     }
 

@@ -16,6 +16,7 @@
 #include "sound/SNDbank.h"
 #include "sound/SoundRoadFixture.h"
 #include "support/AIAssembler.h"
+#include "support/DemoData.h"
 #include "support/WorldTestSupport.h"
 
 namespace
@@ -25,12 +26,7 @@ class DemoScriptSound : public sounddata::SoundRoad
 protected:
     void SetUp() override
     {
-        const std::string folder = m_Dir.Path();
-        kootest::ChildResult built = kootest::RunInChild([&] {
-            char* argv[] = {const_cast<char*>(KOO_DEMO_EXE), const_cast<char*>(folder.c_str()), nullptr};
-            ::execv(KOO_DEMO_EXE, argv);
-            std::_Exit(127);
-        });
+        kootest::ChildResult built = kootest::PutDemoData(KOO_DEMO_EXE, {}, m_Dir.Path());
         ASSERT_EQ(0, built.exitCode) << built.output;
         ReadVariables();
     }

@@ -17,6 +17,7 @@
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/AIAssembler.h"
+#include "support/DemoData.h"
 #include "support/WorldTestSupport.h"
 
 namespace scrdemotest
@@ -61,7 +62,7 @@ DemoScriptWorld::~DemoScriptWorld()
 
 void DemoScriptWorld::Load()
 {
-    const kootest::ChildResult built = kootest::RunProgram(KOO_DEMO_EXE, {m_Dir.Path()});
+    const kootest::ChildResult built = kootest::PutDemoData(KOO_DEMO_EXE, {}, m_Dir.Path());
     ASSERT_EQ(0, built.exitCode) << built.output;
     kootest::AIPrepare();
     AI_BuildCompiledFunctions();
