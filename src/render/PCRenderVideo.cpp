@@ -20,6 +20,9 @@ namespace
 GPU_Texture* s_System = nullptr;
 PCNamedTexture s_Texture;
 uint32_t s_Width = 0, s_Height = 0;
+// The device texture holds the system copy's texels. While the player waits
+// for its next frame the same picture is drawn again: it is not sent again.
+bool s_Refreshed = false;
 
 void ReleaseTextures()
 {
@@ -27,6 +30,7 @@ void ReleaseTextures()
     if (s_System) s_System->Release();
     s_Texture.pst_Texture = nullptr;
     s_System = nullptr;
+    s_Refreshed = false;
 }
 
 } // namespace
@@ -96,10 +100,19 @@ void PCRender_DrawVideoQuad(const VIDEO_tdst_Vertex* quad, const uint32_t* texel
     if (!s_Texture.pst_Texture || width != s_Width || height != s_Height) return;
     GPU_LockedRect lr;
     if (s_System->LockRect(0, &lr, nullptr, 0) < 0) return;
+    bool changed = !s_Refreshed;
     for (uint32_t y = 0; y < height; y++)
-        memcpy(static_cast<uint8_t*>(lr.pBits) + size_t(y) * lr.pitch, texels + size_t(y) * width, size_t(width) * 4);
+    {
+        uint8_t* row = static_cast<uint8_t*>(lr.pBits) + size_t(y) * lr.pitch;
+        const uint32_t* picture = texels + size_t(y) * width;
+        if (changed || memcmp(row, picture, size_t(width) * 4) != 0)
+        {
+            memcpy(row, picture, size_t(width) * 4);
+            changed = true;
+        }
+    }
     s_System->UnlockRect(0);
-    g_PCRender.GetDevice()->UpdateTexture(s_System, s_Texture.pst_Texture);
+    if (changed) s_Refreshed = g_PCRender.GetDevice()->UpdateTexture(s_System, s_Texture.pst_Texture) >= 0;
 
     // The 640 x 480 screen space scaled to the back buffer.
     float sx = float(g_PCRender.GetBackBufferWidth()) / 640.0f;

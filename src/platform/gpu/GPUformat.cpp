@@ -161,11 +161,12 @@ bool GPU_ConvertToBGRA(GPU_Format format, const uint8_t* pSource, uint32_t width
         return true;
     }
     size_t count = (size_t)width * height;
+    const bool twoBytes = GPU_BytesPerPixel(format) == 2;
     for (size_t i = 0; i < count; i++)
     {
         uint8_t* o = pOut + i * 4;
         uint16_t w16 = 0;
-        if (GPU_BytesPerPixel(format) == 2)
+        if (twoBytes)
             w16 = (uint16_t)(pSource[i * 2] | pSource[i * 2 + 1] << 8);
         switch (format)
         {

@@ -152,13 +152,20 @@ GPU_Result GPU_TextureImpl::UnlockRect(uint32_t level)
 void GPU_TextureImpl::Upload(uint32_t level, const uint8_t* pBytes)
 {
     uint32_t w = LevelWidth(level), h = LevelHeight(level);
-    std::vector<uint8_t> bgra((size_t)w * h * 4);
-    if (!GPU_ConvertToBGRA(format, pBytes, w, h, bgra.data()))
-        return;
+    // A8R8G8B8 levels are stored as the bytes B, G, R, A already: they go
+    // up as they are, without a converted copy.
+    std::vector<uint8_t> bgra;
+    if (format != GPU_FMT_A8R8G8B8)
+    {
+        bgra.resize((size_t)w * h * 4);
+        if (!GPU_ConvertToBGRA(format, pBytes, w, h, bgra.data()))
+            return;
+        pBytes = bgra.data();
+    }
     GPU_DeviceImpl::Guard guard(device);
     GPU_BindOwnTexture(GPU_UNIT_SCRATCH, tex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, (GLint)level, 0, 0, (GLsizei)w, (GLsizei)h, GL_BGRA, GL_UNSIGNED_BYTE, bgra.data());
+    glTexSubImage2D(GL_TEXTURE_2D, (GLint)level, 0, 0, (GLsizei)w, (GLsizei)h, GL_BGRA, GL_UNSIGNED_BYTE, pBytes);
 }
 
 // ---------------------------------------------------------------------------
