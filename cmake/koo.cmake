@@ -135,7 +135,7 @@ endfunction()
 # cost: how long the executable's tests take beside the others' (its number
 # of test files will do), so that a parallel run starts the longest runs
 # first instead of ending on one of them alone.
-function(koo_discover_tests target labels cost)
+function(koo_discover_tests target labels cost startsGame)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
   # The whole executable once more in one process: tests then run after one
   # another, sharing singletons, allocators and I/O threads as the game does,
@@ -161,9 +161,11 @@ function(koo_discover_tests target labels cost)
   # KOO_WHOLE_SHADER_CACHE (scripts/test sets it for dev): the whole runs
   # read the GL programs from a cache the release build's isolated runs
   # filled before them. Compiling them is most of a GL test's time in a
-  # sanitizer build; with every program found, the cache's writer thread
-  # stays idle and the leak check's exit scan does not meet it writing.
-  if(KOO_WHOLE_SHADER_CACHE AND NOT KOO_SANITIZE MATCHES "thread")
+  # sanitizer build. Executables that start the game (STARTS_GAME) keep it
+  # off: the game's own leak check at its exit, whose stop-the-world pass
+  # can fault on the cache's thread, would fail their test, while a fault of
+  # the test process's check is the one scripts/test knows and runs again.
+  if(KOO_WHOLE_SHADER_CACHE AND NOT KOO_SANITIZE MATCHES "thread" AND NOT startsGame)
     set_tests_properties(${target}.whole PROPERTIES ENVIRONMENT_MODIFICATION
       "MESA_SHADER_CACHE_DISABLE=set:false;MESA_SHADER_CACHE_DIR=set:${KOO_WHOLE_SHADER_CACHE}")
   endif()
@@ -177,9 +179,10 @@ function(koo_discover_tests target labels cost)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
-# koo_add_tests(<folder> [LIBS libs...] [COST seconds]): one GoogleTest executable for the
-# folder's *.cpp files, and a second one for its *_threads.cpp files, which
-# carry the label "threads" and are the ones built under ThreadSanitizer.
+# koo_add_tests(<folder> [LIBS libs...] [COST seconds] [STARTS_GAME]): one
+# GoogleTest executable for the folder's *.cpp files, and a second one for its
+# *_threads.cpp files, which carry the label "threads" and are the ones built
+# under ThreadSanitizer. STARTS_GAME: the tests start the game's programs.
 # Test executables link as fixed-position programs: each test starts its own
 # process, and a position-independent sanitizer build spends a large part of
 # a short test relocating over a million pointers in the sanitizers' data.
@@ -218,7 +221,7 @@ function(koo_pch_launcher target)
 endfunction()
 
 function(koo_add_tests folder)
-  cmake_parse_arguments(ARG "" "COST" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "STARTS_GAME" "COST" "LIBS" ${ARGN})
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(plain "")
   set(threaded "")
@@ -239,7 +242,7 @@ function(koo_add_tests folder)
     if(ARG_COST)
       set(cost ${ARG_COST})
     endif()
-    koo_discover_tests(test_${folder} "${folder}" ${cost})
+    koo_discover_tests(test_${folder} "${folder}" ${cost} ${ARG_STARTS_GAME})
   endif()
   if(threaded)
     add_executable(test_${folder}_threads ${threaded} ${support})
@@ -247,6 +250,6 @@ function(koo_add_tests folder)
     koo_test_link(test_${folder}_threads)
     koo_unity(test_${folder}_threads)
     list(LENGTH threaded cost)
-    koo_discover_tests(test_${folder}_threads "${folder};threads" ${cost})
+    koo_discover_tests(test_${folder}_threads "${folder};threads" ${cost} ${ARG_STARTS_GAME})
   endif()
 endfunction()
