@@ -192,12 +192,17 @@ protected:
         p.walk.Build();
         p.noZones.Build({"--no-camera-zones"});
         std::ofstream(p.noZones.Dir() / "input.txt") << "40 key 17 1\n130 key 17 0\n";
-        kootest::StartedChild walk =
-            p.walk.Start(600, 16667, {{"KOO_INPUT_SCRIPT", std::string(demo::kWalkFile)}, {"KOO_HERO_TRACE", "1"}});
-        kootest::StartedChild noZones =
-            p.noZones.Start(240, 16667, {{"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_HERO_TRACE", "30"}});
-        p.walkRun = kootest::FinishChild(walk);
-        p.noZonesRun = kootest::FinishChild(noZones);
+        const auto startWalk = [&] {
+            return p.walk.Start(600, 16667,
+                                {{"KOO_INPUT_SCRIPT", std::string(demo::kWalkFile)}, {"KOO_HERO_TRACE", "1"}});
+        };
+        const auto startNoZones = [&] {
+            return p.noZones.Start(240, 16667, {{"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_HERO_TRACE", "30"}});
+        };
+        kootest::StartedChild walk = startWalk();
+        kootest::StartedChild noZones = startNoZones();
+        p.walkRun = kootest::FinishChildAgainOnLeakTracerFault(walk, startWalk);
+        p.noZonesRun = kootest::FinishChildAgainOnLeakTracerFault(noZones, startNoZones);
         p.walkLog = kootest::ReadFile(p.walk.Dir() / "KOO.LOG");
         p.noZonesLog = kootest::ReadFile(p.noZones.Dir() / "KOO.LOG");
     }

@@ -151,6 +151,27 @@ ChildResult FinishChild(StartedChild& child)
     return result;
 }
 
+bool EndedByLeakTracerFaultOnly(const ChildResult& result)
+{
+    if (result.exitCode == 0 || result.signal != 0) return false;
+    const auto has = [&](const char* text) { return result.output.find(text) != std::string::npos; };
+    return has("Tracer caught signal") && has("LeakSanitizer has encountered a fatal error") &&
+           !has("detected memory leaks") && !has("ERROR: AddressSanitizer") && !has("runtime error:") &&
+           !has("ThreadSanitizer");
+}
+
+ChildResult FinishChildAgainOnLeakTracerFault(StartedChild& child, const std::function<StartedChild()>& restart)
+{
+    ChildResult result = FinishChild(child);
+    for (int again = 1; again <= 2 && EndedByLeakTracerFaultOnly(result); ++again)
+    {
+        std::fprintf(stderr, "LeakSanitizer's tracer fault at the child's exit: running it again (%d of 2)\n", again);
+        StartedChild rerun = restart();
+        result = FinishChild(rerun);
+    }
+    return result;
+}
+
 ChildResult RunInChild(const std::function<void()>& body)
 {
     StartedChild child = StartInChild(body);

@@ -48,6 +48,14 @@ struct StartedChild
 StartedChild StartInChild(const std::function<void()>& body);
 /// Reads the child's output to its end and waits for it.
 ChildResult FinishChild(StartedChild& child);
+/// A game or tool run under LeakSanitizer can end with the checker's own
+/// fault at its exit (its stop-the-world tracer faulting, "Tracer caught
+/// signal") after the program's work passed. FinishChildAgainOnLeakTracerFault
+/// finishes the child and, when that fault and no other sanitizer report ended
+/// it, runs restart() to its end instead, up to twice more, naming each rerun
+/// in the test's output. Any other failure is returned as it came.
+bool EndedByLeakTracerFaultOnly(const ChildResult& result);
+ChildResult FinishChildAgainOnLeakTracerFault(StartedChild& child, const std::function<StartedChild()>& restart);
 /// Runs the program with the arguments in a child (127 when it cannot start).
 ChildResult RunProgram(const std::string& path, const std::vector<std::string>& args);
 

@@ -101,7 +101,7 @@ kootest::ChildResult DemoGame::Run(uint32_t frames, uint32_t frameTimeUs,
                                    const std::vector<std::pair<std::string, std::string>>& environment) const
 {
     kootest::StartedChild child = Start(frames, frameTimeUs, environment);
-    return kootest::FinishChild(child);
+    return kootest::FinishChildAgainOnLeakTracerFault(child, [&] { return Start(frames, frameTimeUs, environment); });
 }
 
 kootest::StartedChild DemoGame::Start(uint32_t frames, uint32_t frameTimeUs,

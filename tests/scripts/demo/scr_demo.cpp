@@ -66,7 +66,7 @@ TEST_F(ScriptDemo, BothTracksRunEveryPassOfA600FrameRun)
     ASSERT_NO_FATAL_FAILURE(BuildDemo({}));
     for (const char* exe : {"KOOGame", "KaelorOfOstrel"})
         fs::copy_file(std::string(exe) == std::string("KOOGame") ? KOO_GAME_EXE : KOO_LAUNCHER_EXE, m_Dir / exe);
-    kootest::ChildResult run = kootest::RunInChild([&] {
+    const auto play = [&] {
         ::setenv("KOO_HEADLESS", "1", 1);
         ::setenv("KOO_RUNTIME_DIR", (m_Dir / "rt").c_str(), 1);
         ::setenv("KOO_FRAMES", "600", 1);
@@ -75,7 +75,10 @@ TEST_F(ScriptDemo, BothTracksRunEveryPassOfA600FrameRun)
         char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
         ::execv(path.c_str(), argv);
         std::_Exit(127);
-    });
+    };
+    kootest::StartedChild child = kootest::StartInChild(play);
+    kootest::ChildResult run =
+        kootest::FinishChildAgainOnLeakTracerFault(child, [&] { return kootest::StartInChild(play); });
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string log = kootest::ReadFile(m_Dir / "KOO.LOG");
     EXPECT_NE(log.find("AI demo: change map to list 00D00001"), std::string::npos) << "the script changed map";
