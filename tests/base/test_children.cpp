@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -69,4 +72,44 @@ TEST(TestChildren, ARerunIsMadeAtMostTwice)
     EXPECT_EQ(runs, 3);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(kootest::EndedByLeakTracerFaultOnly(result));
+}
+
+// A rerun starts from the folder the first run started from: what that run
+// wrote, removed or added is undone, the untouched names are left as they are.
+TEST(TestChildren, ARerunStartsFromTheFolderAsItWas)
+{
+    kootest::TempDir dir;
+    std::filesystem::create_directories(dir / "sub");
+    kootest::WriteFile(dir / "profile", "level 100");
+    kootest::WriteFile(dir / "sub/data", "bytes");
+    kootest::WriteFile(dir / "game", "program");
+    const kootest::FolderSnapshot before(dir.Path(), {"game"});
+
+    kootest::StartedChild first = kootest::StartInChild([&] {
+        kootest::WriteFile(dir / "profile", "level 80");
+        std::filesystem::remove(dir / "sub/data");
+        std::filesystem::create_directories(dir / "saves/slot");
+        kootest::WriteFile(dir / "saves/slot/one", "save");
+        kootest::WriteFile(dir / "KOO.LOG", "log");
+        kootest::WriteFile(dir / "game", "program rebuilt");
+        std::fputs(kTracerFault, stderr);
+        std::fflush(nullptr);
+        std::_Exit(1);
+    });
+    std::string seen;
+    const kootest::ChildResult result = kootest::FinishChildAgainOnLeakTracerFault(first, [&] {
+        before.Restore();
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
+            seen += std::filesystem::relative(entry.path(), dir.Path()).string() +
+                    (entry.is_regular_file() ? "=" + kootest::ReadFile(entry.path().string()) : "") + ";";
+        return Child("done again\n", 0);
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    // The listing's order is the file system's: compare it sorted.
+    std::vector<std::string> entries;
+    for (size_t at = 0, end; (end = seen.find(';', at)) != std::string::npos; at = end + 1)
+        entries.push_back(seen.substr(at, end - at));
+    std::sort(entries.begin(), entries.end());
+    const std::vector<std::string> expected = {"game=program rebuilt", "profile=level 100", "sub", "sub/data=bytes"};
+    EXPECT_EQ(entries, expected);
 }

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -170,6 +171,54 @@ ChildResult FinishChildAgainOnLeakTracerFault(StartedChild& child, const std::fu
         result = FinishChild(rerun);
     }
     return result;
+}
+
+FolderSnapshot::FolderSnapshot(std::string folder, std::vector<std::string> untouched)
+    : m_Folder(std::move(folder)), m_Untouched(std::move(untouched))
+{
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_Folder))
+    {
+        const std::string relative = fs::relative(entry.path(), m_Folder).string();
+        if (Untouched(relative)) continue;
+        if (entry.is_directory())
+            m_Folders.push_back(relative);
+        else if (entry.is_regular_file())
+            m_Files.emplace_back(relative, ReadFile(entry.path().string()));
+    }
+}
+
+bool FolderSnapshot::Untouched(const std::string& relative) const
+{
+    return std::find(m_Untouched.begin(), m_Untouched.end(), relative) != m_Untouched.end();
+}
+
+void FolderSnapshot::Restore() const
+{
+    namespace fs = std::filesystem;
+    // Whatever the snapshot does not hold goes first (a folder with its
+    // contents), then the snapshot's folders and files are put back.
+    std::vector<fs::path> added;
+    for (auto it = fs::recursive_directory_iterator(m_Folder); it != fs::recursive_directory_iterator(); ++it)
+    {
+        const std::string relative = fs::relative(it->path(), m_Folder).string();
+        if (Untouched(relative)) continue;
+        const bool folder = it->is_directory();
+        const bool kept = folder ? std::find(m_Folders.begin(), m_Folders.end(), relative) != m_Folders.end()
+                                 : std::any_of(m_Files.begin(), m_Files.end(),
+                                               [&](const auto& file) { return file.first == relative; });
+        if (kept) continue;
+        added.push_back(it->path());
+        if (folder) it.disable_recursion_pending();
+    }
+    for (const fs::path& path : added) fs::remove_all(path);
+    for (const std::string& relative : m_Folders) fs::create_directories(fs::path(m_Folder) / relative);
+    for (const auto& [relative, bytes] : m_Files)
+    {
+        const std::string path = (fs::path(m_Folder) / relative).string();
+        std::error_code missing;
+        if (!fs::is_regular_file(path, missing) || ReadFile(path) != bytes) WriteFile(path, bytes);
+    }
 }
 
 ChildResult RunInChild(const std::function<void()>& body)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kootest
@@ -54,8 +55,29 @@ ChildResult FinishChild(StartedChild& child);
 /// finishes the child and, when that fault and no other sanitizer report ended
 /// it, runs restart() to its end instead, up to twice more, naming each rerun
 /// in the test's output. Any other failure is returned as it came.
+/// A rerun must start from the state the first run started from: restart
+/// puts it back (FolderSnapshot) before it starts the child again.
 bool EndedByLeakTracerFaultOnly(const ChildResult& result);
 ChildResult FinishChildAgainOnLeakTracerFault(StartedChild& child, const std::function<StartedChild()>& restart);
+
+/// The files under a folder as they are now, their bytes kept. Restore puts
+/// the folder back: what was added since goes, what changed or went is
+/// written back. The names in untouched (the game's executables, linked in
+/// and never written) are neither read nor removed.
+class FolderSnapshot
+{
+public:
+    explicit FolderSnapshot(std::string folder, std::vector<std::string> untouched = {});
+    void Restore() const;
+
+private:
+    bool Untouched(const std::string& relative) const;
+
+    std::string m_Folder;
+    std::vector<std::string> m_Untouched;
+    std::vector<std::pair<std::string, std::string>> m_Files;  // relative path, bytes
+    std::vector<std::string> m_Folders;                        // relative paths
+};
 /// Runs the program with the arguments in a child (127 when it cannot start).
 ChildResult RunProgram(const std::string& path, const std::vector<std::string>& args);
 

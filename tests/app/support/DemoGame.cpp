@@ -100,8 +100,17 @@ void DemoGame::ReadScreenshot(Image* frame, uint32_t number) const
 kootest::ChildResult DemoGame::Run(uint32_t frames, uint32_t frameTimeUs,
                                    const std::vector<std::pair<std::string, std::string>>& environment) const
 {
+    const kootest::FolderSnapshot before = Snapshot();
     kootest::StartedChild child = Start(frames, frameTimeUs, environment);
-    return kootest::FinishChildAgainOnLeakTracerFault(child, [&] { return Start(frames, frameTimeUs, environment); });
+    return kootest::FinishChildAgainOnLeakTracerFault(child, [&] {
+        before.Restore();
+        return Start(frames, frameTimeUs, environment);
+    });
+}
+
+kootest::FolderSnapshot DemoGame::Snapshot() const
+{
+    return kootest::FolderSnapshot(m_Dir.Path(), {"KOOGame", "KaelorOfOstrel"});
 }
 
 kootest::StartedChild DemoGame::Start(uint32_t frames, uint32_t frameTimeUs,

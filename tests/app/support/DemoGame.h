@@ -63,7 +63,8 @@ public:
     /// Runs the launcher headless for frames frames of frameTimeUs
     /// microseconds each, with the calendar clock fixed (the sound engine
     /// seeds the shared random sequence with it) and the extra environment;
-    /// the launcher starts in the folder.
+    /// the launcher starts in the folder. A run that ends only by the leak
+    /// checker's own fault at exit is run again from the folder as it was.
     kootest::ChildResult Run(uint32_t frames, uint32_t frameTimeUs,
                              const std::vector<std::pair<std::string, std::string>>& environment = {}) const;
     /// Starts such a run without waiting for it (kootest::FinishChild waits):
@@ -72,6 +73,9 @@ public:
                                 const std::vector<std::pair<std::string, std::string>>& environment = {}) const;
 
     const kootest::TempDir& Dir() const { return m_Dir; }
+    /// The folder as it is now, the game's executables left out: a rerun
+    /// restores it first.
+    kootest::FolderSnapshot Snapshot() const;
 
     /// Reads a frame a run saved (ScreenshotNNNN.BMP, the number-th, by
     /// default the first); a file that is missing or not a demo-sized BMP

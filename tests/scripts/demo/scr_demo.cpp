@@ -76,9 +76,12 @@ TEST_F(ScriptDemo, BothTracksRunEveryPassOfA600FrameRun)
         ::execv(path.c_str(), argv);
         std::_Exit(127);
     };
+    const kootest::FolderSnapshot before(m_Dir.Path(), {"KOOGame", "KaelorOfOstrel"});
     kootest::StartedChild child = kootest::StartInChild(play);
-    kootest::ChildResult run =
-        kootest::FinishChildAgainOnLeakTracerFault(child, [&] { return kootest::StartInChild(play); });
+    kootest::ChildResult run = kootest::FinishChildAgainOnLeakTracerFault(child, [&] {
+        before.Restore();
+        return kootest::StartInChild(play);
+    });
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string log = kootest::ReadFile(m_Dir / "KOO.LOG");
     EXPECT_NE(log.find("AI demo: change map to list 00D00001"), std::string::npos) << "the script changed map";
