@@ -125,6 +125,7 @@ constexpr int kStepBudget = 5000;
 void RunDecoded(AI_tdst_Function* f)
 {
     AI_gpst_CurrentFunction = f;
+    AI_gst_RunningList = AI_ListOf(f);
     AI_tdst_Node* cursor = nullptr;
     AI_tdst_Node* node = f->pst_Nodes;
     const AI_NodeDispatch dispatch(f);

@@ -35,6 +35,10 @@ int32_t AI_gi_ExecuteLevel;
 uint8_t AI_guc_PassCounter;
 AI_tdst_DynAIFunction* AI_gpast_DynAIFunctionTT[AI_Cul_MaxDynAIFunctions];
 int32_t AI_i_DynAIFunctionTTLevel;
+AI_tdst_NodeList AI_gst_RunningList;
+AI_tdst_RunFrame AI_gast_RunFrames[AI_Cul_RunFrames];
+int32_t AI_gi_RunDepth;
+int32_t AI_gi_UnwindTo = AI_Cl_NoUnwind;
 
 void AI_ResetRegisters()
 {
@@ -49,6 +53,37 @@ void AI_ResetRegisters()
     AI_gi_CurrentTrack = 0;
     AI_gi_FunctionStackLevel = 0;
     AI_gi_RegisterStackDepth = 0;
+    AI_gst_RunningList = AI_tdst_NodeList{nullptr, 0};
+    AI_gi_RunDepth = 0;
+    AI_gi_UnwindTo = AI_Cl_NoUnwind;
+}
+
+// ---------------------------------------------------------------- runs in progress
+
+int32_t AI_EnterRun(const OBJ_tdst_GameObject* object, const AI_tdst_Instance* instance)
+{
+    if (uint32_t(AI_gi_RunDepth) >= AI_Cul_RunFrames) AI_FatalStack("AI Engine Error: AI runs nest too deep");
+    AI_gast_RunFrames[AI_gi_RunDepth] = AI_tdst_RunFrame{object, instance};
+    return AI_gi_RunDepth++;
+}
+
+bool AI_LeaveRun(int32_t frame)
+{
+    AI_gi_RunDepth = frame;
+    if (AI_gi_UnwindTo > frame) return false;
+    if (AI_gi_UnwindTo == frame) AI_gi_UnwindTo = AI_Cl_NoUnwind;
+    return true;
+}
+
+void AI_ForgetRuns(const void* p)
+{
+    if (!p) return;
+    for (int32_t i = 0; i < AI_gi_RunDepth && i < AI_gi_UnwindTo; ++i)
+        if (AI_gast_RunFrames[i].pst_Object == p || AI_gast_RunFrames[i].pst_Instance == p)
+        {
+            AI_gi_UnwindTo = i;
+            return;
+        }
 }
 
 // ---------------------------------------------------------------- types

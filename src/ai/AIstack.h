@@ -8,6 +8,7 @@
 // Every push and take checks its stack's bounds: broken scripts end in the
 // fatal report rather than writing past a stack.
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -80,6 +81,54 @@ extern AI_tdst_Node** AI_gppst_CurrentNode;              ///< cursor of the runn
 extern int32_t AI_gi_ExecuteLevel;
 extern uint8_t AI_guc_PassCounter;
 
+/// The node list being run: a track's or procedure's list, the body of the
+/// dynamic function being called (its nodes after the 0x1c node up to and
+/// including its 0x1d node) or the AI code of an event. Jumps must land
+/// inside it. Each runner sets it and puts the caller's back when it ends.
+struct AI_tdst_NodeList
+{
+    AI_tdst_Node* pst_First;
+    uint32_t ul_Count;
+};
+extern AI_tdst_NodeList AI_gst_RunningList;
+/// The list of a function (empty without nodes).
+inline AI_tdst_NodeList AI_ListOf(const AI_tdst_Function* function)
+{
+    return function ? AI_tdst_NodeList{function->pst_Nodes, function->pst_Nodes ? function->ul_NbNodes : 0u}
+                    : AI_tdst_NodeList{nullptr, 0};
+}
+
+/// The runs in progress, outermost first: each instance run, event
+/// procedure, dynamic call made as another object and run of event AI code
+/// enters one with what it runs as. An object or instance freed while a run
+/// of it is in progress marks that run and every run inside it for
+/// unwinding: the node loops stop at once (run status 6) and the run's own
+/// runner ends without touching what was freed.
+struct AI_tdst_RunFrame
+{
+    const OBJ_tdst_GameObject* pst_Object;
+    const AI_tdst_Instance* pst_Instance;
+};
+constexpr uint32_t AI_Cul_RunFrames = AI_Cul_RegisterStackSize;
+constexpr int32_t AI_Cl_NoUnwind = INT32_MAX;
+extern AI_tdst_RunFrame AI_gast_RunFrames[AI_Cul_RunFrames];
+extern int32_t AI_gi_RunDepth;
+/// The outermost run that must unwind, AI_Cl_NoUnwind when none.
+extern int32_t AI_gi_UnwindTo;
+/// Enters a run as object and instance; answers its frame, to leave with.
+int32_t AI_EnterRun(const OBJ_tdst_GameObject* object, const AI_tdst_Instance* instance);
+/// Leaves the runs from frame on; true when the run of frame had to unwind
+/// (what it ran as is gone: its runner must not touch it). The unwinding of
+/// outer runs goes on.
+bool AI_LeaveRun(int32_t frame);
+/// True while some run in progress must unwind: a node loop stops.
+inline bool AI_Unwinding()
+{
+    return AI_gi_UnwindTo != AI_Cl_NoUnwind;
+}
+/// The object or instance at p is being freed: the runs of it unwind.
+void AI_ForgetRuns(const void* p);
+
 /// The dynamic-function table (filled by the translation-table loader).
 constexpr uint32_t AI_Cul_MaxDynAIFunctions = 4096;
 extern AI_tdst_DynAIFunction* AI_gpast_DynAIFunctionTT[AI_Cul_MaxDynAIFunctions];
@@ -87,7 +136,8 @@ extern int32_t AI_i_DynAIFunctionTTLevel;
 
 /// Zeroes the frame base and extent, the value and parameter stacks, the
 /// current function, the four instance and object registers, the execute
-/// level, the current track, the function level and the register stack.
+/// level, the current track, the function level, the register stack, the
+/// running list and the runs in progress.
 void AI_ResetRegisters();
 
 // Type rows: size and copy routine. The type part of the dispatch table

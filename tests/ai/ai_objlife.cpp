@@ -179,7 +179,7 @@ TEST_F(AIObjLife, ChildrenFillTheArrayUpToTheMaximumAndTheArraysSize)
         std::memset(vars, 0, 64);
         std::memcpy(vars, &c.dimension, 4);
         AINodeAssembler a;
-        a.Var(0, ai::Object).Const(c.maximum).Func(0x1fdf);
+        a.Var(4, ai::Object).Const(c.maximum).Func(0x1fdf);
         RunToEnd(a.Finish());
         EXPECT_EQ(Top<int32_t>(), c.found) << c.dimension << " " << c.maximum;
         AI_DropValues(1);

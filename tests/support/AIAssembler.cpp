@@ -184,6 +184,7 @@ AIDynTable::~AIDynTable()
 AIRunResult AIRunNodes(AI_tdst_Function* function, AI_tdst_Node** cursor, uint64_t budget)
 {
     AI_gpst_CurrentFunction = function;
+    AI_gst_RunningList = AI_ListOf(function);
     AI_gppst_CurrentNode = cursor;
     AI_tdst_Node* node = *cursor ? *cursor : function->pst_Nodes;
     for (uint64_t n = 0; n < budget; ++n)

@@ -128,8 +128,8 @@ struct AIRunResult
 };
 
 /// Runs function's nodes from *cursor (null: the first node) with the
-/// registers of a track: current function and cursor set, the frame base and
-/// function level as they are. At most budget nodes run at the list's level.
+/// registers of a track: current function, list being run and cursor set,
+/// the frame base and function level as they are. At most budget nodes run at the list's level.
 AIRunResult AIRunNodes(AI_tdst_Function* function, AI_tdst_Node** cursor, uint64_t budget = UINT64_MAX);
 
 /// Builds the dispatch table once, installs a fatal hook that throws

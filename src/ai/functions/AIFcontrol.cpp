@@ -236,7 +236,8 @@ void AI_EvalFunc_AIRegisterEvent_C(OBJ_tdst_GameObject* registrant, OBJ_tdst_Gam
     AI_tdst_Instance* instance = AI_InstanceOfObject(target);
     if (!instance) return;
     uint32_t i = 0;
-    while (i < instance->ul_NbEventRegistrations && instance->pst_EventRegistrations[i].pst_Procedure) ++i;
+    while (i < instance->ul_NbEventRegistrations && AI_ValueToFunction(instance->pst_EventRegistrations[i].ul_Procedure))
+        ++i;
     if (i == instance->ul_NbEventRegistrations)
     {
         constexpr uint32_t size = sizeof(AI_tdst_EventRegistration);
@@ -244,7 +245,8 @@ void AI_EvalFunc_AIRegisterEvent_C(OBJ_tdst_GameObject* registrant, OBJ_tdst_Gam
             OBJ_p_Resize(instance->pst_EventRegistrations, i * size, (i + 1) * size));
         ++instance->ul_NbEventRegistrations;
     }
-    instance->pst_EventRegistrations[i] = AI_tdst_EventRegistration{procedure, event, registrant};
+    instance->pst_EventRegistrations[i] =
+        AI_tdst_EventRegistration{AI_FunctionToValue(procedure), event, AI_ObjectToValue(registrant)};
 }
 
 void AI_EvalFunc_AIUnregisterEvent_C(OBJ_tdst_GameObject* registrant, OBJ_tdst_GameObject* target, int32_t event,
@@ -255,9 +257,10 @@ void AI_EvalFunc_AIUnregisterEvent_C(OBJ_tdst_GameObject* registrant, OBJ_tdst_G
     for (uint32_t i = 0; i < instance->ul_NbEventRegistrations; ++i)
     {
         AI_tdst_EventRegistration& r = instance->pst_EventRegistrations[i];
-        if (r.pst_Procedure == procedure && r.l_Event == event && r.pst_Registrant == registrant)
+        if (procedure && AI_ValueToFunction(r.ul_Procedure) == procedure && r.l_Event == event &&
+            AI_ValueToObject(r.ul_Registrant) == registrant)
         {
-            r.pst_Procedure = nullptr;
+            r.ul_Procedure = 0;
             return;
         }
     }
