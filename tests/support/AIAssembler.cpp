@@ -140,6 +140,14 @@ AI_tdst_Node* AINodeAssembler::At(const std::string& label)
     return m_Function->pst_Nodes + m_Labels.at(label);
 }
 
+std::vector<AI_tdst_Node> AINodeAssembler::FileNodes() const
+{
+    std::vector<AI_tdst_Node> nodes = m_Nodes;
+    for (const auto& j : m_Jumps) nodes[j.first].l_Param = int32_t(m_Labels.at(j.second)) - int32_t(j.first);
+    for (const auto& s : m_Strings) nodes[s.first].l_Param = int32_t(s.second);
+    return nodes;
+}
+
 AI_tdst_Function* AINodeAssembler::Finish()
 {
     Node(AI_Cuc_CategEndList, 0, 0);
