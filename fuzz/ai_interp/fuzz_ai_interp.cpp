@@ -230,8 +230,9 @@ constexpr int32_t kCounterLocal = 32;  // loop counters at 32, 36: no other stat
 class ProgramWriter
 {
 public:
-    ProgramWriter(FuzzReader& in, kootest::AINodeAssembler& a, int firstCallee, bool body)
-        : m_In(in), m_A(a), m_FirstCallee(firstCallee), m_Body(body)
+    /// Labels start with name: several writers share a file.
+    ProgramWriter(FuzzReader& in, kootest::AINodeAssembler& a, const std::string& name, int firstCallee, bool body)
+        : m_In(in), m_A(a), m_Name(name), m_FirstCallee(firstCallee), m_Body(body)
     {
     }
 
@@ -241,7 +242,7 @@ public:
     }
 
 private:
-    std::string Label() { return "P" + std::to_string(m_Labels++); }
+    std::string Label() { return m_Name + std::to_string(m_Labels++); }
     int32_t Small() { return int32_t(m_In.Byte() % 9) - 3; }
     int32_t VarOffset() { return int32_t(m_In.Byte() % 16) * 4; }
     int32_t LocalOffset() { return int32_t(m_In.Byte() % 8) * 4; }
@@ -353,6 +354,7 @@ private:
 
     FuzzReader& m_In;
     kootest::AINodeAssembler& m_A;
+    std::string m_Name;
     int m_FirstCallee;
     bool m_Body;
     int m_Labels = 0, m_Loops = 0, m_Budget = 24;
@@ -410,16 +412,16 @@ void CheckWellFormedEnd()
 /// Writes the track, the bodies and the event code from the input.
 void WriteProgram(FuzzReader& in, kootest::AINodeAssembler (&files)[kFiles], kootest::AINodeAssembler& event)
 {
-    ProgramWriter(in, files[0], 0, false).Block(8, 0, false);
+    ProgramWriter(in, files[0], "T", 0, false).Block(8, 0, false);
     for (int j = 0; j < kDynFunctions; ++j)
     {
         kootest::AINodeAssembler& a = files[(j + in.Byte()) % kFiles];
         a.BodyStart(int16_t(kFirstDynId + j));
         a.Local(0, ai::Int).Key(ai::TakeParam).Key(ai::Assign);
-        ProgramWriter(in, a, j + 1, true).Block(6, 0, false);
+        ProgramWriter(in, a, "B" + std::to_string(j) + "_", j + 1, true).Block(6, 0, false);
         a.BodyEnd();
     }
-    ProgramWriter(in, event, 0, false).Block(6, 0, false);
+    ProgramWriter(in, event, "E", 0, false).Block(6, 0, false);
 }
 
 void WellFormedInput(FuzzReader& in, OBJ_tdst_GameObject* self)

@@ -20,6 +20,7 @@
 #include "ai/AIpass.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFobjcreate.h"
+#include "sdk/ARRays/ARRtable.h"
 #include "anim/EVEtrack.h"
 #include "collision/GRIload.h"
 #include "contentkit/AiWriter.h"
@@ -126,12 +127,15 @@ public:
     /// keys written as given); answers the instance key.
     uint32_t Instance(const std::vector<contentkit::AiVariable>& variables, uint32_t track,
                       const std::vector<uint32_t>& functions = {},
-                      const std::vector<contentkit::AiDynFunction>& table = {})
+                      const std::vector<contentkit::AiDynFunction>& table = {},
+                      const std::vector<uint32_t>& eventProcs = {})
     {
         const contentkit::AiWriter ai;
         contentkit::AiVars vars;
         vars.variables = variables;
         vars.initTracks[0] = track;
+        vars.events = !eventProcs.empty();
+        vars.eventProcs = eventProcs;
         std::vector<contentkit::AiModelEntry> entries{{World().AddFile(ai.Vars(vars)), ".ova"}};
         if (track) entries.push_back({track, ".ofc"});
         for (uint32_t f : functions) entries.push_back({f, ".ofc"});
@@ -360,6 +364,38 @@ TEST_F(AIKitRuns, ARunTimeObjectDestroyedIsDestroyedForTheScriptThatHeldIt)
     AIPass();
     EXPECT_EQ(AI_ValueToObject(uint32_t(Word(self, 0))), nullptr) << "freed";
     EXPECT_EQ(Word(self, 4), 1) << "its stale handle is in the destroyed list";
+}
+
+TEST_F(AIKitRuns, AnEventProcedureThatAddsObjectsWhileEveryObjectTakesTheEvent)
+{
+    constexpr int32_t kCopies = 520;
+    // Event 2 of the template (not of its copies): 520 copies of itself,
+    // more than the world's AI table holds (500), so that it moves as it grows.
+    AINodeAssembler proc;
+    proc.Func(kGetIdentity).Const(int32_t(OBJ_C_IdentityFlag_Generated)).Key(ai::And).JumpTo(ai::JumpIfTrue, "end");
+    proc.Var(0, ai::Int).Const(0).Key(ai::Equal).JumpTo(ai::JumpIfFalse, "end");
+    proc.Var(0, ai::Int).Const(1).Key(ai::Assign).Local(0, ai::Int).Const(kCopies).Key(ai::Assign);
+    proc.Label("loop").Local(0, ai::Int).Const(0).Key(ai::Greater).JumpTo(ai::JumpIfFalse, "end");
+    proc.Var(4, ai::Object).ConstF(2).ConstF(0).ConstF(0).Func(kMakeVector).Func(kGetCurrent).Func(kDuplicate);
+    proc.Key(ai::Assign).Local(0, ai::Int).Key(ai::Decrement).JumpTo(ai::Jump, "loop");
+    proc.Label("end").Var(8, ai::Int).Key(ai::Increment);
+    const uint32_t procKey = Function(proc, 4);
+    Object(0, 0, Instance({Int("done"), {"copy", ai::Object, 0, 1, {0}}, Int("events")}, 0, {procKey}, {},
+                          {0, 0, procKey}));
+    Load();
+    const ARR_tdst_PtrValueTable& table = World().world.st_EngineTables.st_AI;
+    const size_t before = size_t(table.p_End - table.p_Base);
+    const ARR_tdst_PtrValueEntry* const base = table.p_Base;
+    ENG_gb_Running = 1;
+    EXPECT_EQ(AI_TriggerEventAll(&World().world, 2), 1);
+    ENG_gb_Running = 0;
+    ASSERT_EQ(size_t(table.p_End - table.p_Base), before + kCopies);
+    EXPECT_NE(table.p_Base, base) << "the table moved";
+    for (size_t i = 0; i < before + kCopies; ++i)
+        ASSERT_EQ(Word(static_cast<OBJ_tdst_GameObject*>(table.p_Base[i].p), 8), 1) << "each object took the event once: " << i;
+    // The copies go before the world (the fixture removes only what it loaded).
+    while (size_t(table.p_End - table.p_Base) > before)
+        AI_EvalFunc_OBJ_Destroy_C(static_cast<OBJ_tdst_GameObject*>((table.p_End - 1)->p));
 }
 
 /// One array shape, three families. The collection fills "objects" with
