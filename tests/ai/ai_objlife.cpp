@@ -239,6 +239,7 @@ TEST_F(AIObjLife, DestroyedObjectsAreRecordedUpTo200PerEngineCall)
     EXPECT_EQ(AI_EvalFunc_OBJIsInCurrentWorld_C(first), 0) << "out of the world's table";
     OBJ_tdst_GameObject* second = AI_EvalFunc_OBJDuplicate_C(source, &p, source);
     EXPECT_EQ(isDestroyed(second), 0) << (first == second ? "same address" : "new address");
+    EXPECT_EQ(AI_EvalFunc_OBJIsDestroyed_C(second), 0) << "a named object at a freed one's address is another";
     AI_EvalFunc_OBJ_Destroy_C(second);
 }
 

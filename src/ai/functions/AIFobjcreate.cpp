@@ -112,12 +112,23 @@ int32_t AI_EvalFunc_OBJ_Destroy_C(OBJ_tdst_GameObject* object)
 
 namespace
 {
+/// The entry names the object at this address: the object destroyed is
+/// still there (a loaded object, switched off: its handle is the one
+/// recorded), or it was freed and nothing has named the address since (it
+/// has no handle). A new object at a freed object's address that has a
+/// handle is not the destroyed one.
+bool NamesAddress(const AI_tdst_DestroyedObject& d, const OBJ_tdst_GameObject* object)
+{
+    if (d.pst_Object != object) return false;
+    return AI_Handle_Find(object) == (AI_Handle_IsLive(d.ul_Handle) ? d.ul_Handle : 0u);
+}
+
 bool IsDestroyed(const OBJ_tdst_GameObject* object, uint32_t handle)
 {
     for (uint32_t i = 0; i < AI_gul_NbDestroyedObjects; ++i)
     {
         const AI_tdst_DestroyedObject& d = AI_gast_DestroyedObjects[i];
-        if ((object && d.pst_Object == object) || (handle && d.ul_Handle == handle)) return true;
+        if ((object && NamesAddress(d, object)) || (handle && d.ul_Handle == handle)) return true;
     }
     return false;
 }

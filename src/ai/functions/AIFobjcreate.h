@@ -38,8 +38,10 @@ OBJ_tdst_GameObject* AI_EvalFunc_OBJDuplicate_C(OBJ_tdst_GameObject* source, con
                                                 OBJ_tdst_GameObject* worldOf);
 /// Destroys the object; answers 6 when it was the current object, else 1000.
 int32_t AI_EvalFunc_OBJ_Destroy_C(OBJ_tdst_GameObject* object);
-/// 1 when the object's address is in the destroyed list (it may have been
-/// freed since: the address is only compared, and no handle is made for it).
+/// 1 when the object at this address is in the destroyed list: a loaded
+/// object switched off, or one created at run time and freed since (the
+/// address is only compared, and no handle is made for it); a new object
+/// with a handle at a freed one's address is not taken for it.
 int32_t AI_EvalFunc_OBJIsDestroyed_C(OBJ_tdst_GameObject* object);
 void AI_EvalFunc_OBJReinit_C(OBJ_tdst_GameObject* object, int32_t mode);
 int32_t AI_EvalFunc_OBJIsInCurrentWorld_C(OBJ_tdst_GameObject* object);
