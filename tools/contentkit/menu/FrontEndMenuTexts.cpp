@@ -75,6 +75,15 @@ std::string PlayPages()
 
 std::string SoundAndGamePages()
 {
+    Entries game{{"PageTitle", "Game"}, {"Tutorials", "Tutorials"}, {"TutorialsOn", "On"}, {"TutorialsOff", "Off"},
+                 {"FrequencyLabel", "Hints"}, {"FrequencyVal", " "}, {"IF_0", "Never"}, {"IF_1", "Rarely"},
+                 {"IF_2", "Often"}, {"IF_3", "Always"}, {"DefaultSettings", "Defaults"}, {"Back", "Back"}};
+    // The package's debugging switches, which the page hides.
+    for (const char* name : {"SetupMenu", "Cheats", "Interface", "WorkInProgress"})
+    {
+        game.push_back({std::string(name) + "On", "On"});
+        game.push_back({std::string(name) + "Off", "Off"});
+    }
     return Section("P_Options", {{"PageTitle", "Options"}, {"Sounds", "Sound"}, {"Video", "Video"},
                                  {"Controls", "Controls"}, {"Game", "Game"}, {"Back", "Back"}}) +
            Section("P_SoundsMenu",
@@ -84,10 +93,7 @@ std::string SoundAndGamePages()
                     {"EAXOff", "Off"}, {"VirtualizationLabel", "Virtualisation"}, {"VirtualizationNone", "None"},
                     {"VirtualizationLight", "Light"}, {"VirtualizationFull", "Full"}, {"DefaultSettings", "Defaults"},
                     {"Back", "Back"}}) +
-           Section("P_GameOptions",
-                   {{"PageTitle", "Game"}, {"Tutorials", "Tutorials"}, {"TutorialsOn", "On"}, {"TutorialsOff", "Off"},
-                    {"FrequencyLabel", "Hints"}, {"FrequencyVal", " "}, {"IF_0", "Never"}, {"IF_1", "Rarely"},
-                    {"IF_2", "Often"}, {"IF_3", "Always"}, {"DefaultSettings", "Defaults"}, {"Back", "Back"}});
+           Section("P_GameOptions", game);
 }
 
 std::string VideoPages()
