@@ -175,7 +175,8 @@ bool InArrow(float x, float y)
 MenuNode PageText(const std::string& name, Box box, int height, const std::string& alignment, Rgba colour,
                   bool autosized)
 {
-    std::vector<MenuNode> values{MenuValue("FONT", kFontName), MenuValue("ALIGNMENT", alignment)};
+    std::vector<MenuNode> values{MenuValue("FONT", height >= kTitleHeight ? kTitleFontName : kFontName),
+                                 MenuValue("ALIGNMENT", alignment)};
     if (autosized) values.push_back(MenuValue("AUTOSIZED", "1"));
     values.push_back(MenuValue("STRING", " "));
     return MenuElement("TEXT", name, {MenuKeyframe(0, "None", TextState(box, colour, height))}, std::move(values));

@@ -24,10 +24,14 @@ struct Box
     int left, top, right, bottom;
 };
 
+/// The two pixmap fonts: one for labels, one for titles, each rasterised at
+/// the height its texts are drawn at (page units; one texel a unit at
+/// 640 x 480), so their letters are drawn texel for pixel.
 constexpr const char* kFontName = "KOOSans";
-/// Font cells and the height labels are drawn at, in page units.
-constexpr uint8_t kCellWidth = 14, kCellHeight = 20;
+constexpr const char* kTitleFontName = "KOOSansTitle";
 constexpr int kLabelHeight = 14, kTitleHeight = 22;
+/// Cells wide enough for the font's widest letter at those heights.
+constexpr uint8_t kLabelCellWidth = 12, kTitleCellWidth = 18;
 /// Sizes of the templates (page units).
 constexpr int kRowHeight = 22;
 constexpr int kButtonWidth = 140, kSmallWidth = 96, kCheckWidth = 110, kCellWidthUnits = 116;

@@ -61,7 +61,7 @@ public:
     void NextRow() { ++m_iRow; }
     void Title(const std::string& name, int y)
     {
-        Text(name, {0, y, kPageWidth, y + kTitleHeight + 4}, kTitleHeight, "CENTER", kTitleColour);
+        Text(name, {0, y, kPageWidth, y + kTitleHeight}, kTitleHeight, "CENTER", kTitleColour);
     }
     /// A text whose letters sit from top + 4 to top + 18 (a row's label).
     void Label(const std::string& name, int left, int right, int top, const std::string& alignment = "LEFT")
@@ -483,7 +483,8 @@ std::string Package(const std::string& name, const std::vector<Page>& pages)
     std::vector<MenuNode> children;
     for (const Page& page : pages) children.push_back(PageNode(name, page));
     for (MenuNode& t : Templates()) children.push_back(std::move(t));
-    MenuNode fonts{"FONTS", "", {MenuNode{"Pixmap", "", {MenuValue("NAME", kFontName)}}}};
+    MenuNode fonts{"FONTS", "", {MenuNode{"Pixmap", "", {MenuValue("NAME", kFontName)}},
+                                 MenuNode{"Pixmap", "", {MenuValue("NAME", kTitleFontName)}}}};
     return WriteMenuMarkup(
         MenuPackage(name, "4.1", 640, 480, {Materials(), std::move(fonts), MenuNode{"CHILDREN", "", std::move(children)}}));
 }
@@ -531,7 +532,9 @@ std::vector<MenuFontFile> WriteFrontEndFonts()
     bytes << in.rdbuf();
     const FontRasteriser font(bytes.str());
     if (!in.is_open() || !font.Ok()) return {};
-    return {{std::string("Menu/Fonts/") + kFontName + ".mft", WriteMenuFont(font, kFontName, kCellWidth, kCellHeight)}};
+    return {{std::string("Menu/Fonts/") + kFontName + ".mft", WriteMenuFont(font, kFontName, kLabelCellWidth, kLabelHeight)},
+            {std::string("Menu/Fonts/") + kTitleFontName + ".mft",
+             WriteMenuFont(font, kTitleFontName, kTitleCellWidth, kTitleHeight)}};
 }
 
 std::vector<MenuFile> WriteFrontEndMenuFiles()

@@ -11,8 +11,8 @@
 // is checked. Full pages lie on a backdrop: opaque in the front end,
 // see-through over play. Items are linked to their neighbours by rows
 // (left and right within a row, up and down to the nearest item of the
-// next row); the first linked item is the default. Labels are 14 units
-// high; the pages are 640 x 480.
+// next row); the first linked item is the default unless a page names
+// another. Labels are 14 units high, titles 22; the pages are 640 x 480.
 
 #include <cstdint>
 #include <string>
@@ -33,8 +33,9 @@ struct MenuPackageFile
 /// "Menu/KOO4Common.MGM", "Menu/KOO4MainMenu.MGM", "Menu/KOO4InGameMenu.MGM".
 std::vector<MenuPackageFile> WriteFrontEndMenus();
 
-/// The pixmap font every text of the packages names, "Menu/Fonts/KOOSans.mft":
-/// DejaVu Sans rasterised into 14 x 20 cells, each glyph with the font's own
+/// The pixmap fonts the texts of the packages name, "Menu/Fonts/KOOSans.mft"
+/// (labels, 14 units high) and "Menu/Fonts/KOOSansTitle.mft" (titles, 22):
+/// DejaVu Sans rasterised at those heights, each glyph with the font's own
 /// advance. Empty (and the texts draw nothing) when the TrueType file
 /// cannot be read.
 struct MenuFile
