@@ -275,14 +275,21 @@ Page SoundsPage()
     return b.Done();
 }
 
+/// Two tab buttons side by side under the page's title.
+constexpr int kFirstTab = 216, kSecondTab = 328;
+void Tabs(PageBuilder& b, const std::string& first, const std::string& second, int y)
+{
+    b.Button(first, kFirstTab, y, "B_Small");
+    b.Button(second, kSecondTab, y, "B_Small");
+}
+
 Page VideoPage()
 {
     PageBuilder b("P_VideoMenu", &kOpaqueBackdrop);
     b.Title("PageTitle", 30);
-    b.Button("Basic", 216, 70, "B_Small");
-    b.Button("Effects", 328, 70, "B_Small");
-    b.Image("ShmueButton2", {216, 94, 216 + kSmallWidth, 97}, kAmber);
-    b.Image("ShmueButton", {328, 94, 328 + kSmallWidth, 97}, kAmber);
+    Tabs(b, "Basic", "Effects", 70);
+    b.Image("ShmueButton2", {kFirstTab, 94, kFirstTab + kSmallWidth, 97}, kAmber);
+    b.Image("ShmueButton", {kSecondTab, 94, kSecondTab + kSmallWidth, 97}, kAmber);
     SliderRow(b, "ResolutionLabel", "ResolutionSlider", "ResolutionVal", 112, kControlX, 120);
     SliderRow(b, "GammaLabel", "GammaSlider", "GammaVal", 146);
     b.SetDefault("ResolutionSlider");
@@ -300,8 +307,7 @@ Page ControlsPage()
 {
     PageBuilder b("P_ControlsMenu", &kOpaqueBackdrop);
     b.Title("Title", 10);
-    b.Button("Keyboard", 216, 44, "B_Small");
-    b.Button("Gamepad", 328, 44, "B_Small");
+    Tabs(b, "Keyboard", "Gamepad", 44);
     constexpr int kFirst = 290, kSecond = kFirst + kCellWidthUnits + 10, kTop = 102, kPitch = 26;
     b.Image("BlackRectangle3", {kSecond - 4, kTop - 4, kSecond + kCellWidthUnits + 4, kTop + 5 * kPitch + kRowHeight + 4},
             kFaint);
