@@ -397,43 +397,6 @@ void AI_RunWorld(WOR_tdst_World* world)
 
 namespace
 {
-/// Everything a run of event AI code changes, put back when it ends.
-struct NodeListSaved
-{
-    AI_tdst_Function* pst_Function = AI_gpst_CurrentFunction;
-    AI_tdst_Node** ppst_Cursor = AI_gppst_CurrentNode;
-    AI_tdst_Instance* pst_Instance = AI_gpst_CurrentInstance;
-    AI_tdst_Instance* pst_FuncInstance = AI_gpst_FuncInstance;
-    OBJ_tdst_GameObject* pst_Object = AI_gpst_CurrentGameObject;
-    OBJ_tdst_GameObject* pst_FuncObject = AI_gpst_FuncGameObject;
-    int32_t i_Track = AI_gi_CurrentTrack, i_ExecuteLevel = AI_gi_ExecuteLevel;
-    int32_t i_Level = AI_gi_FunctionStackLevel;
-    uint32_t ul_FrameBase = AI_gul_SizeLocalStack, ul_FrameSize = AI_gul_LocalFrameSize;
-    int32_t i_Depth = AI_gi_StackDepth, i_Offset = AI_gi_StackOffset;
-    int32_t i_ParamDepth = AI_gi_ParamStackDepth, i_ParamOffset = AI_gi_ParamStackOffset;
-    AI_tdst_NodeList st_List = AI_gst_RunningList;
-
-    void Restore() const
-    {
-        AI_gpst_CurrentFunction = pst_Function;
-        AI_gppst_CurrentNode = ppst_Cursor;
-        AI_gpst_CurrentInstance = pst_Instance;
-        AI_gpst_FuncInstance = pst_FuncInstance;
-        AI_gpst_CurrentGameObject = pst_Object;
-        AI_gpst_FuncGameObject = pst_FuncObject;
-        AI_gi_CurrentTrack = i_Track;
-        AI_gi_ExecuteLevel = i_ExecuteLevel;
-        AI_gi_FunctionStackLevel = i_Level;
-        AI_gul_SizeLocalStack = ul_FrameBase;
-        AI_gul_LocalFrameSize = ul_FrameSize;
-        AI_gi_StackDepth = i_Depth;
-        AI_gi_StackOffset = i_Offset;
-        AI_gi_ParamStackDepth = i_ParamDepth;
-        AI_gi_ParamStackOffset = i_ParamOffset;
-        AI_gst_RunningList = st_List;
-    }
-};
-
 /// The first node to run: a list that starts with a null object and the
 /// call-on keyword names no object.
 AI_tdst_Node* FirstNode(AI_tdst_Node* nodes, uint32_t count)
@@ -481,7 +444,7 @@ bool AI_RunNodeList(OBJ_tdst_GameObject* object, const uint8_t* bytes, uint32_t 
 {
     if (!bytes || count == 0) return false;
     auto* nodes = reinterpret_cast<AI_tdst_Node*>(const_cast<uint8_t*>(bytes));
-    const NodeListSaved saved;
+    const AI_tdst_SavedRun saved;
     if (AI_gi_RunDepth > 0)
         RunNested(object, nodes, count);
     else

@@ -58,6 +58,26 @@ void AI_ResetRegisters()
     AI_gi_UnwindTo = AI_Cl_NoUnwind;
 }
 
+void AI_tdst_SavedRun::Restore() const
+{
+    AI_gpst_CurrentFunction = pst_Function;
+    AI_gppst_CurrentNode = ppst_Cursor;
+    AI_gpst_CurrentInstance = pst_Instance;
+    AI_gpst_FuncInstance = pst_FuncInstance;
+    AI_gpst_CurrentGameObject = pst_Object;
+    AI_gpst_FuncGameObject = pst_FuncObject;
+    AI_gi_CurrentTrack = i_Track;
+    AI_gi_ExecuteLevel = i_ExecuteLevel;
+    AI_gi_FunctionStackLevel = i_Level;
+    AI_gul_SizeLocalStack = ul_FrameBase;
+    AI_gul_LocalFrameSize = ul_FrameSize;
+    AI_gi_StackDepth = i_Depth;
+    AI_gi_StackOffset = i_Offset;
+    AI_gi_ParamStackDepth = i_ParamDepth;
+    AI_gi_ParamStackOffset = i_ParamOffset;
+    AI_gst_RunningList = st_List;
+}
+
 // ---------------------------------------------------------------- runs in progress
 
 int32_t AI_EnterRun(const OBJ_tdst_GameObject* object, const AI_tdst_Instance* instance)

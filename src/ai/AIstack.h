@@ -98,6 +98,27 @@ inline AI_tdst_NodeList AI_ListOf(const AI_tdst_Function* function)
                     : AI_tdst_NodeList{nullptr, 0};
 }
 
+/// The registers and the stack marks of a run, taken when made and put
+/// back by Restore: what a nested run (an executed function, event AI
+/// code) changes.
+struct AI_tdst_SavedRun
+{
+    AI_tdst_Function* pst_Function = AI_gpst_CurrentFunction;
+    AI_tdst_Node** ppst_Cursor = AI_gppst_CurrentNode;
+    AI_tdst_Instance* pst_Instance = AI_gpst_CurrentInstance;
+    AI_tdst_Instance* pst_FuncInstance = AI_gpst_FuncInstance;
+    OBJ_tdst_GameObject* pst_Object = AI_gpst_CurrentGameObject;
+    OBJ_tdst_GameObject* pst_FuncObject = AI_gpst_FuncGameObject;
+    int32_t i_Track = AI_gi_CurrentTrack, i_ExecuteLevel = AI_gi_ExecuteLevel;
+    int32_t i_Level = AI_gi_FunctionStackLevel;
+    uint32_t ul_FrameBase = AI_gul_SizeLocalStack, ul_FrameSize = AI_gul_LocalFrameSize;
+    int32_t i_Depth = AI_gi_StackDepth, i_Offset = AI_gi_StackOffset;
+    int32_t i_ParamDepth = AI_gi_ParamStackDepth, i_ParamOffset = AI_gi_ParamStackOffset;
+    AI_tdst_NodeList st_List = AI_gst_RunningList;
+
+    void Restore() const;
+};
+
 /// The runs in progress, outermost first: each instance run, event
 /// procedure, dynamic call made as another object and run of event AI code
 /// enters one with what it runs as. An object or instance freed while a run

@@ -143,6 +143,15 @@ public:
         return World().AddFile(ai.Instance(World().AddFile(ai.Model(entries)), 0));
     }
 
+    /// An actor whose track calls dynamic function id, whose body holds.
+    void CalledBody(int16_t id, const AINodeAssembler& body)
+    {
+        const uint32_t file = Function(body);
+        AINodeAssembler track;
+        track.Call(id).EndArgs();
+        Object(0, 0, Instance({Int("v")}, Function(track), {file}, {{id, 0, file, 0, {}}}));
+    }
+
     /// An object at (x, y, 0) with that instance (0: none) and identity bits.
     uint32_t Object(float x, float y, uint32_t instance, uint32_t identity = 0)
     {
@@ -547,20 +556,14 @@ TEST_F(AIKitRuns, BadCodeStillEndsInTheFatalReport)
          [](AIKitRuns* t) {
              AINodeAssembler body;
              body.Const(0).Label("before").BodyStart(79).JumpTo(ai::Jump, "before").BodyEnd();
-             const uint32_t file = t->Function(body);
-             AINodeAssembler track;
-             track.Call(79).EndArgs();
-             t->Object(0, 0, t->Instance({Int("v")}, t->Function(track), {file}, {{79, 0, file, 0, {}}}));
+             t->CalledBody(79, body);
          },
          false, "AI Engine Error: jump outside the node list"},
         {"waiting for the next frame inside a body",
          [](AIKitRuns* t) {
              AINodeAssembler body;
              body.BodyStart(80).JumpTo(ai::JumpNextFrame, "end").Label("end").BodyEnd();
-             const uint32_t file = t->Function(body);
-             AINodeAssembler track;
-             track.Call(80).EndArgs();
-             t->Object(0, 0, t->Instance({Int("v")}, t->Function(track), {file}, {{80, 0, file, 0, {}}}));
+             t->CalledBody(80, body);
          },
          false, "The function [JumpNextFrame] cannot be use inside a function"},
         {"an index past the dimension word",

@@ -99,29 +99,6 @@ void FatalInFunction(const char* text)
 /// itself would otherwise recurse without end).
 constexpr int32_t kMaxExecuteLevel = 32;
 
-/// The registers and stack counters a track run changes, put back after
-/// AIExecute.
-struct ExecuteSaved
-{
-    AI_tdst_Node** ppst_Cursor = AI_gppst_CurrentNode;
-    AI_tdst_Function* pst_Function = AI_gpst_CurrentFunction;
-    uint32_t ul_FrameBase = AI_gul_SizeLocalStack, ul_FrameSize = AI_gul_LocalFrameSize;
-    int32_t i_Depth = AI_gi_StackDepth, i_Offset = AI_gi_StackOffset;
-    int32_t i_ParamDepth = AI_gi_ParamStackDepth, i_ParamOffset = AI_gi_ParamStackOffset;
-
-    void Restore() const
-    {
-        AI_gppst_CurrentNode = ppst_Cursor;
-        AI_gpst_CurrentFunction = pst_Function;
-        AI_gul_SizeLocalStack = ul_FrameBase;
-        AI_gul_LocalFrameSize = ul_FrameSize;
-        AI_gi_StackDepth = i_Depth;
-        AI_gi_StackOffset = i_Offset;
-        AI_gi_ParamStackDepth = i_ParamDepth;
-        AI_gi_ParamStackOffset = i_ParamOffset;
-    }
-};
-
 /// Frame base of an executed function: above the running function's locals,
 /// below the frames of dynamic functions.
 uint32_t ExecuteFrameBase(const AI_tdst_Function* function)
@@ -197,7 +174,7 @@ int32_t AI_EvalFunc_AIExecute_C(AI_tdst_Function* function)
 {
     FatalInFunction("The function [AIExecute] cannot be use inside a function");
     if (!function) return AI_Cl_CompiledDone;
-    const ExecuteSaved saved;
+    const AI_tdst_SavedRun saved;
     const uint32_t base = ExecuteFrameBase(function);
     AI_tdst_Node* cursor = StartCursor(function);
     ++AI_gi_ExecuteLevel;
