@@ -80,21 +80,6 @@ void AI_tdst_SavedRun::Restore() const
 
 // ---------------------------------------------------------------- runs in progress
 
-int32_t AI_EnterRun(const OBJ_tdst_GameObject* object, const AI_tdst_Instance* instance)
-{
-    if (uint32_t(AI_gi_RunDepth) >= AI_Cul_RunFrames) AI_FatalStack("AI Engine Error: AI runs nest too deep");
-    AI_gast_RunFrames[AI_gi_RunDepth] = AI_tdst_RunFrame{object, instance};
-    return AI_gi_RunDepth++;
-}
-
-bool AI_LeaveRun(int32_t frame)
-{
-    AI_gi_RunDepth = frame;
-    if (AI_gi_UnwindTo > frame) return false;
-    if (AI_gi_UnwindTo == frame) AI_gi_UnwindTo = AI_Cl_NoUnwind;
-    return true;
-}
-
 void AI_ForgetRuns(const void* p)
 {
     if (!p) return;

@@ -37,6 +37,9 @@ constexpr uint32_t AI_Cul_DynFrameBase = 7168;    ///< frame of a dynamic functi
 constexpr uint32_t AI_Cul_DynFrameGap = 128;      ///< between nested dynamic frames
 constexpr uint32_t AI_Cul_TakeBufferSize = 56;    ///< room a taker needs for any value
 
+/// The fatal report of a broken stack (or run) limit.
+[[noreturn]] void AI_FatalStack(const char* text);
+
 // Value stack.
 extern AI_tdst_StackDesc AI_gast_StackDesc[AI_Cul_StackSlots];
 extern uint8_t AI_gac_StackValues[AI_Cul_StackSlots * AI_Cul_StackSlotSize];
@@ -137,11 +140,24 @@ extern int32_t AI_gi_RunDepth;
 /// The outermost run that must unwind, AI_Cl_NoUnwind when none.
 extern int32_t AI_gi_UnwindTo;
 /// Enters a run as object and instance; answers its frame, to leave with.
-int32_t AI_EnterRun(const OBJ_tdst_GameObject* object, const AI_tdst_Instance* instance);
+inline int32_t AI_EnterRun(const OBJ_tdst_GameObject* object, const AI_tdst_Instance* instance)
+{
+    if (uint32_t(AI_gi_RunDepth) >= AI_Cul_RunFrames) [[unlikely]]
+        AI_FatalStack("AI Engine Error: AI runs nest too deep");
+    AI_gast_RunFrames[AI_gi_RunDepth] = AI_tdst_RunFrame{object, instance};
+    return AI_gi_RunDepth++;
+}
 /// Leaves the runs from frame on; true when the run of frame had to unwind
 /// (what it ran as is gone: its runner must not touch it). The unwinding of
 /// outer runs goes on.
-bool AI_LeaveRun(int32_t frame);
+inline bool AI_LeaveRun(int32_t frame)
+{
+    AI_gi_RunDepth = frame;
+    if (AI_gi_UnwindTo > frame) [[likely]]
+        return false;
+    if (AI_gi_UnwindTo == frame) AI_gi_UnwindTo = AI_Cl_NoUnwind;
+    return true;
+}
 /// True while some run in progress must unwind: a node loop stops.
 inline bool AI_Unwinding()
 {
@@ -166,7 +182,6 @@ void AI_ResetRegisters();
 inline constexpr uint8_t AI_gauc_TypeSizes[26] = {4, 4, 4, 12, 4, 4, 4,  52, 4,  4,  8,  4,  4,
                                                   4, 4, 8, 12, 12, 12, 12, 12, 12, 12, 12, 4, 12};
 [[noreturn]] void AI_FatalTypeRow();
-[[noreturn]] void AI_FatalStack(const char* text);
 /// Objects: the references 1 and 2 become the main actors as they are now; a
 /// handle whose object is gone becomes null.
 void AI_CopyObjectValue(const void* source, void* destination);

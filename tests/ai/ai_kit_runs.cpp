@@ -143,6 +143,29 @@ public:
         return World().AddFile(ai.Instance(World().AddFile(ai.Model(entries)), 0));
     }
 
+    /// An object at the origin whose own track list plays one looping event
+    /// of AI code (the nodes in file form; the end node is added), with that
+    /// AI instance (0: none).
+    uint32_t EventObject(std::vector<AI_tdst_Node> nodes, uint32_t instance)
+    {
+        nodes.push_back(AI_tdst_Node{0, 0, 0, AI_Cuc_CategEndList});
+        contentkit::TrackEvent event;
+        event.duration = 60;
+        event.flags = 0x0040;
+        for (const AI_tdst_Node& n : nodes) event.nodes.push_back({n.l_Param, n.w_Param, n.c_Flags, n.c_Type});
+        contentkit::Track track;
+        track.flags = 0x8003;  // no object key; runs at reset, loops
+        track.value = 0xFFFF;
+        track.events = {event};
+        contentkit::TrackList list;
+        list.tracks = {track};
+        contentkit::Gao gao = aicol::PlacedObject(0, 0, 0);
+        gao.identity |= OBJ_C_IdentityFlag_Events | (instance ? kIdentityAI : 0);
+        gao.ext.aiKey = instance;
+        gao.ext.eventsKey = World().AddFile(contentkit::TrackListWriter::Write(list));
+        return World().AddObject(gao);
+    }
+
     /// An actor whose track calls dynamic function id, whose body holds.
     void CalledBody(int16_t id, const AINodeAssembler& body)
     {
@@ -264,22 +287,7 @@ TEST_F(AIKitRuns, EventCodeJumpsAndLeavesTheTrackCursorItFindsAsItWas)
     code.Const(0).JumpTo(ai::JumpIfFalse, "skip").Var(0, ai::Int).Const(1000).Key(ai::AddAssign);
     code.Label("skip").Var(0, ai::Int).Const(1).Key(ai::AddAssign).Const(0x00050007).Key(ai::EndFrame);
     code.Var(0, ai::Int).Const(500).Key(ai::AddAssign);
-    contentkit::TrackEvent event;
-    event.duration = 60;
-    event.flags = 0x0040;
-    for (const AI_tdst_Node& n : code.FileNodes()) event.nodes.push_back({n.l_Param, n.w_Param, n.c_Flags, n.c_Type});
-    event.nodes.push_back({0, 0, 0, AI_Cuc_CategEndList});
-    contentkit::Track track;
-    track.flags = 0x8003;  // no object key; runs at reset, loops
-    track.value = 0xFFFF;
-    track.events = {event};
-    contentkit::TrackList list;
-    list.tracks = {track};
-    contentkit::Gao y = aicol::PlacedObject(4, 0, 0);
-    y.identity |= kIdentityAI | OBJ_C_IdentityFlag_Events;
-    y.ext.aiKey = Instance({Int("y")}, 0);
-    y.ext.eventsKey = World().AddFile(contentkit::TrackListWriter::Write(list));
-    World().AddObject(y);
+    EventObject(code.FileNodes(), Instance({Int("y")}, 0));
     Load();
     OBJ_tdst_GameObject *xo = World()[0], *yo = World()[1];
 
@@ -301,6 +309,18 @@ TEST_F(AIKitRuns, EventCodeJumpsAndLeavesTheTrackCursorItFindsAsItWas)
     EXPECT_EQ(Word(xo, 0), 101) << "X resumed where it waited";
     EventPass();
     EXPECT_EQ(Word(yo, 0), 2);
+}
+
+TEST_F(AIKitRuns, EventCodeHoldingADynamicBodyIsRefusedAtLoad)
+{
+    // The code would add 1, then reach a body its runner does not skip.
+    AINodeAssembler code;
+    code.Var(0, ai::Int).Const(1).Key(ai::AddAssign).BodyStart(81).BodyEnd();
+    EventObject(code.FileNodes(), Instance({Int("y")}, 0));
+    Load();
+    EXPECT_EQ(FatalOf([&] { EventPass(); }), "");
+    EXPECT_EQ(Word(World()[0], 0), 0) << "the event runs no code";
+    EXPECT_EQ(AI_GetDynAINodeLevel(0), 0u) << "no body of it waits to be linked";
 }
 
 /// A template whose copy (made by the template's first run) calls, on its
@@ -588,22 +608,7 @@ TEST_F(AIKitRuns, BadCodeStillEndsInTheFatalReport)
          },
          false, "AI function 0x2B62: the array argument is not an array variable"},
         {"event code jumping out of its list",
-         [](AIKitRuns* t) {
-             contentkit::TrackEvent event;
-             event.duration = 60;
-             event.flags = 0x0040;
-             event.nodes = {{-4, int16_t(ai::Jump), 0, AI_Cuc_CategKeyword}, {0, 0, 0, AI_Cuc_CategEndList}};
-             contentkit::Track track;
-             track.flags = 0x8003;
-             track.value = 0xFFFF;
-             track.events = {event};
-             contentkit::TrackList list;
-             list.tracks = {track};
-             contentkit::Gao y = aicol::PlacedObject(0, 0, 0);
-             y.identity |= OBJ_C_IdentityFlag_Events;
-             y.ext.eventsKey = t->World().AddFile(contentkit::TrackListWriter::Write(list));
-             t->World().AddObject(y);
-         },
+         [](AIKitRuns* t) { t->EventObject({{-4, int16_t(ai::Jump), 0, AI_Cuc_CategKeyword}}, 0); },
          true, "AI Engine Error: jump outside the node list"},
     };
     for (const Case& c : cases)
