@@ -391,6 +391,25 @@ std::string ProgramTable()
     return text;
 }
 
+/// The three entries of the dynamic-function table that the raw and
+/// assembled programs call, parsed as the loader reads a table (so that a
+/// world-list load a program asks for may free them), freed after the input.
+struct InputTable
+{
+    InputTable()
+    {
+        std::string text = "Version #1\n";
+        for (int i = 0; i < 3; ++i)
+            text += "ID=" + std::to_string(1000 + i) + "\nD\nMODEL=0\nFile=0\nNBParam=0\nReturnType=0\n";
+        AI_ParseDynAIFunctionTT(text.c_str());
+    }
+    ~InputTable()
+    {
+        AI_FreeDynAIFunctionTT();
+        AI_ResetDynAINodeStacks();
+    }
+};
+
 [[noreturn]] void WellFormedFatal(const char*, const char* message)
 {
     std::fprintf(stderr, "==FUZZ== fatal report in a well-formed program: %s\n", message ? message : "");
@@ -470,7 +489,7 @@ void OneInput(const uint8_t* data, size_t size)
     const uint8_t mode = ForcedMode() ? ForcedMode() : size > 0 ? data[0] : 0;
     if (!ForcedMode() && size > 0 && (mode == kRawMode || mode == kWellFormedMode)) in.Byte();
     if (mode == kWellFormedMode) return WellFormedInput(in, s_Self);
-    kootest::AIDynTable table(3);
+    const InputTable table;
     if (mode == kRawMode) return RawInput(in, s_Self);
     kootest::AINodeAssembler a;
     int labels = 0;

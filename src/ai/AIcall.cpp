@@ -9,6 +9,7 @@
 
 #include "ai/AIeval.h"
 #include "ai/AIinterp.h"
+#include "ai/AIloadfiles.h"
 #include "ai/AIstack.h"
 #include "sdk/ERRors/ERRlog.h"
 
@@ -60,17 +61,21 @@ AI_tdst_Node* RunBody(const AI_tdst_DynAIFunction* entry, bool asOther, bool* en
     return end;
 }
 
-/// The caller's frame, stack levels and function level, put back after the call.
+/// The caller's frame, stack levels and function level, put back after the
+/// call (whatever the body did: a world-list load it asked for empties the
+/// function stack).
 struct SavedCall
 {
     int32_t l_StackDepth, l_StackOffset;
     uint32_t ul_FrameSize, ul_FrameBase;
+    int32_t l_Level;
 };
 
 void OpenFrame(SavedCall& saved, AI_tdst_DynAIFunction* entry)
 {
     saved.ul_FrameSize = AI_gul_LocalFrameSize;
     saved.ul_FrameBase = AI_gul_SizeLocalStack;
+    saved.l_Level = AI_gi_FunctionStackLevel;
     AI_gul_LocalFrameSize = 0;
     const uint64_t base = AI_gi_FunctionStackLevel == 0 ? uint64_t(AI_Cul_DynFrameBase)
                                                         : uint64_t(saved.ul_FrameBase) + saved.ul_FrameSize + AI_Cul_DynFrameGap;
@@ -105,7 +110,8 @@ void CloseCall(const SavedCall& saved, bool framed)
     AI_gi_StackDepth = saved.l_StackDepth;
     AI_gi_StackOffset = saved.l_StackOffset;
     if (!framed) return;
-    AI_gapst_FunctionStack[--AI_gi_FunctionStackLevel] = nullptr;
+    AI_gi_FunctionStackLevel = saved.l_Level;
+    AI_gapst_FunctionStack[saved.l_Level] = nullptr;
     AI_gul_LocalFrameSize = saved.ul_FrameSize;
     AI_gul_SizeLocalStack = saved.ul_FrameBase;
 }
@@ -117,7 +123,7 @@ AI_tdst_Node* AI_EvalCateg_CallDynFunction(AI_tdst_Node* node)
     AI_SaveRegisters();
     AI_ResetFuncRegisters();
     AI_SaveRegisters();
-    SavedCall saved{AI_gi_StackDepth, AI_gi_StackOffset, 0, 0};
+    SavedCall saved{AI_gi_StackDepth, AI_gi_StackOffset, 0, 0, 0};
     AI_tdst_Node* endArgs = RunUntil(node + 1, AI_Cuc_RowEndArgs);
     if (AI_IsStatus(endArgs))
     {
@@ -125,8 +131,13 @@ AI_tdst_Node* AI_EvalCateg_CallDynFunction(AI_tdst_Node* node)
         return endArgs;
     }
     OpenFrame(saved, entry);
+    // The body's function outlives the call even when a world-list load the
+    // body asks for empties the table that holds it.
+    AI_tdst_Function* owner = entry->pst_BodyOwner;
+    if (owner) ++owner->w_NbRefs;
     bool ended = false;
     AI_tdst_Node* end = RunBody(entry, EnterRegisters(), &ended);
+    ai_load::ReleaseFunction(owner);
     CloseCall(saved, true);
     return AI_IsStatus(end) && !ended ? end : endArgs + 1;
 }
