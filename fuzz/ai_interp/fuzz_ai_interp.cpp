@@ -21,7 +21,7 @@
 //
 // An input starting with 'W' describes a well-formed program: a track and
 // the bodies of four dynamic functions spread over three function files,
-// and a piece of event-track AI code, all made of typed assignments,
+// and some event-track AI code, all made of typed assignments,
 // branches, bounded loops, keep-jumps and calls (bodies call only later
 // functions, some as the other actor through call-on). The files and the
 // event code go through the loader's and the event tracks' fix-up, a parsed
@@ -142,7 +142,9 @@ uint8_t ForcedMode()
         const char* m = std::getenv("KOO_FUZZ_AI_INTERP_MODE");
         if (!m) return uint8_t(0);
         const std::string mode(m);
-        return mode == "raw" ? kRawMode : mode == "wellformed" ? kWellFormedMode : mode == "assembled" ? kAssembledMode : uint8_t(0);
+        if (mode == "raw") return kRawMode;
+        if (mode == "wellformed") return kWellFormedMode;
+        return mode == "assembled" ? kAssembledMode : uint8_t(0);
     }();
     return s_Mode;
 }
@@ -387,7 +389,8 @@ std::string ProgramTable()
 {
     std::string text = "Version #1\n";
     for (int j = 0; j < kDynFunctions; ++j)
-        text += "ID=" + std::to_string(kFirstDynId + j) + "\nD\nMODEL=0\nFile=0\nNBParam=1\nReturnType=0\nParamType=33\n";
+        text += "ID=" + std::to_string(kFirstDynId + j) +
+                "\nD\nMODEL=0\nFile=0\nNBParam=1\nReturnType=0\nParamType=33\n";
     return text;
 }
 

@@ -48,6 +48,7 @@ constexpr uint32_t kIdentityAI = OBJ_C_IdentityFlag_AI;
 // Library functions the scripts call.
 constexpr uint16_t kMakeVector = 0x1770, kSetMainActor = 0x178f, kDuplicate = 0x1fa7, kGetCurrent = 0x1fb0,
                    kDestroy = 0x1fb1, kReinit = 0x1fb2, kGetIdentity = 0x1fc2, kIsDestroyed = 0x1ff3,
+                   kSetPos = 0x1fa6, kCopyPos = 0x1fda, kDistSqr = 0x1fe8, kRestoreInitialMatrix = 0x1fec,
                    kCopyWorld = 0x211b, kSameWorld = 0x211c, kResetWorld = 0x2121, kSetWorld = 0x2123,
                    kArrCopy = 0x2905, kArrFindValue = 0x290a, kPositionsInBV = 0x2b62, kBoxValue = 0x3178,
                    kGetString = 0x34bd, kSetLanguage = 0x34c0, kCompare = 0x3520, kLength = 0x3521;
@@ -421,7 +422,8 @@ TEST_F(AIKitRuns, AnEventProcedureThatAddsObjectsWhileEveryObjectTakesTheEvent)
     ASSERT_EQ(size_t(table.p_End - table.p_Base), before + kCopies);
     EXPECT_NE(table.p_Base, base) << "the table moved";
     for (size_t i = 0; i < before + kCopies; ++i)
-        ASSERT_EQ(Word(static_cast<OBJ_tdst_GameObject*>(table.p_Base[i].p), 8), 1) << "each object took the event once: " << i;
+        ASSERT_EQ(Word(static_cast<OBJ_tdst_GameObject*>(table.p_Base[i].p), 8), 1)
+            << "each object took the event once: " << i;
     // The copies go before the world (the fixture removes only what it loaded).
     while (size_t(table.p_End - table.p_Base) > before)
         AI_EvalFunc_OBJ_Destroy_C(static_cast<OBJ_tdst_GameObject*>((table.p_End - 1)->p));
@@ -525,7 +527,7 @@ TEST_F(AIKitRuns, AStringTakenFromABankReadsNullOnceALanguageChangeFreedIt)
     WOR_gul_TextBankKey = BIG_C_InvalidKey;
 }
 
-TEST_F(AIKitRuns, WorldAndReinitFunctionsOnNoObjectDoNothing)
+TEST_F(AIKitRuns, ObjectFunctionsOnNoObjectDoNothing)
 {
     const uint32_t other = Object(4, 0, 0);
     AINodeAssembler track;
@@ -533,6 +535,13 @@ TEST_F(AIKitRuns, WorldAndReinitFunctionsOnNoObjectDoNothing)
     track.Var(0, ai::Int);
     onNone();
     track.Const(int32_t(other), ai::Object).Func(kSameWorld).Key(ai::Assign);
+    track.Var(8, ai::Float).Const(0, ai::Object).Func(kDistSqr).Key(ai::Assign);
+    onNone();
+    track.ConstF(1).ConstF(2).ConstF(3).Func(kMakeVector).Func(kSetPos);
+    onNone();
+    track.Const(int32_t(other), ai::Object).Func(kCopyPos);
+    onNone();
+    track.Func(kRestoreInitialMatrix);
     onNone();
     track.Func(kResetWorld);
     onNone();
@@ -547,11 +556,13 @@ TEST_F(AIKitRuns, WorldAndReinitFunctionsOnNoObjectDoNothing)
     onNone();
     track.Func(kDestroy);
     track.Var(4, ai::Int).Const(1).Key(ai::Assign);
-    Object(0, 0, Instance({Int("same", -1), Int("reached")}, Function(track)));
+    const contentkit::AiVariable distance{"distance", ai::Float, 0, 1, {0xBF800000u}};  // -1
+    Object(0, 0, Instance({Int("same", -1), Int("reached"), distance}, Function(track)));
     Load();
     AIPass();
     EXPECT_EQ(Word(World()[1], 0), 0) << "no object shares a world";
     EXPECT_EQ(Word(World()[1], 4), 1);
+    EXPECT_EQ(AI_FloatOf(World()[1]->pst_Extended->pst_AI->puc_Variables + 8), 0.0f) << "no distance to no object";
     EXPECT_EQ(AI_gul_NbDestroyedObjects, 0u);
 }
 
