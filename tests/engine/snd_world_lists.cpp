@@ -48,21 +48,26 @@ std::string Bank(uint32_t eventId)
     return contentkit::SoundBankFile(bank);
 }
 
+/// The pack under dir: the project and the banks, each as "sound/<name>.sb0".
+void WriteSoundPack(const std::string& dir, const contentkit::SoundProject& project,
+                    const std::vector<std::pair<std::string, std::string>>& banks)
+{
+    std::filesystem::create_directories(dir + "/Sound");
+    contentkit::SoundPack pack;
+    pack.members["sound/gamesnd.sp0"] = contentkit::SoundProjectFile(project, &sounddata::TocKey);
+    for (const auto& [name, bytes] : banks) pack.members["sound/" + name + ".sb0"] = bytes;
+    kootest::WriteFile(dir + "/Sound/Sound.FAT", pack.BuildTable());
+    kootest::WriteFile(dir + "/Sound/Sound.BIG", pack.BuildData());
+}
+
 class SoundWorldLists : public sounddata::SoundRoad
 {
 protected:
     void SetUp() override
     {
-        std::filesystem::create_directories(m_Dir / "Sound");
         contentkit::SoundProject project;
         project.bankSets = {{"0x00020021", {"shared", "a"}}, {"0x00020023", {"shared", "c"}}};
-        contentkit::SoundPack pack;
-        pack.members["sound/gamesnd.sp0"] = contentkit::SoundProjectFile(project, &sounddata::TocKey);
-        pack.members["sound/shared.sb0"] = Bank(1);
-        pack.members["sound/a.sb0"] = Bank(2);
-        pack.members["sound/c.sb0"] = Bank(3);
-        kootest::WriteFile(m_Dir / "Sound/Sound.FAT", pack.BuildTable());
-        kootest::WriteFile(m_Dir / "Sound/Sound.BIG", pack.BuildData());
+        WriteSoundPack(m_Dir.Path(), project, {{"shared", Bank(1)}, {"a", Bank(2)}, {"c", Bank(3)}});
         if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
         ASSERT_TRUE(SND_IsSoundOn());
     }
@@ -128,19 +133,12 @@ class SoundLanguageChange : public sounddata::SoundRoad
 protected:
     void SetUp() override
     {
-        std::filesystem::create_directories(m_Dir / "Sound");
         contentkit::SoundProject project;
         project.localised = true;
         project.bankSets = {{"0x00020021", {"shared", "a"}}, {"chglang", {"chg"}}};
         project.toc = {{"a.sb0", true}};
-        contentkit::SoundPack pack;
-        pack.members["sound/gamesnd.sp0"] = contentkit::SoundProjectFile(project, &sounddata::TocKey);
-        pack.members["sound/shared.sb0"] = Bank(1);
-        pack.members["sound/english/a.sb0"] = Bank(2);
-        pack.members["sound/french/a.sb0"] = Bank(20);
-        pack.members["sound/chg.sb0"] = Bank(9);
-        kootest::WriteFile(m_Dir / "Sound/Sound.FAT", pack.BuildTable());
-        kootest::WriteFile(m_Dir / "Sound/Sound.BIG", pack.BuildData());
+        WriteSoundPack(m_Dir.Path(), project,
+                       {{"shared", Bank(1)}, {"english/a", Bank(2)}, {"french/a", Bank(20)}, {"chg", Bank(9)}});
         if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
         ASSERT_TRUE(SND_IsSoundOn()) << sounddata::Dump();
     }
