@@ -18,6 +18,7 @@
 #include "sound/SNDtimer.h"
 #include "sound/SNDresource.h"
 
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -241,7 +242,10 @@ int32_t SND_fn_iSoundDriverBusy(int32_t)
 void SND_LogNoSoundOutput(const char* cause)
 {
     // The movies' output and the engine's try the same device: one line.
+    // The loading screen's thread may open movies meanwhile.
+    static std::mutex s_Lock;
     static std::string s_Logged;
+    std::lock_guard<std::mutex> guard(s_Lock);
     if (cause && s_Logged == cause) return;
     s_Logged = cause ? cause : "";
     ERR_LogPrintf("[Sound] No sound output: %s; the game runs silent.\n", s_Logged.c_str());

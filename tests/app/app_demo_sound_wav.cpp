@@ -231,7 +231,7 @@ TEST(DemoSoundRecording, TheMusicStartsWithTheGameAndTheVoiceLineFiveSecondsLate
 }
 
 // The theme loops on to the end of the run: its two tones hold in the
-// recording's last second the level they had in its first full second.
+// recording's last second the level they had from 0.5 to 1.5 s.
 TEST(DemoSoundRecording, TheThemeHoldsItsLevelInTheLastSecondAsInTheFirst)
 {
     std::string path;
@@ -256,12 +256,13 @@ const char* const kWalk = "30 key 42 1\n30 key 30 1\n230 key 30 0\n230 key 31 1\
 constexpr int kWalkFrames = 720;
 
 // The walk as the trace shows it: the frames the hero came into the zone (a
-// sphere of radius 2 about (0, -5, 1)) and left its exit sphere (radius 3).
+// sphere of radius 2) and left its exit sphere (radius 3).
 void ReadWalk(const std::string& log, uint32_t* entered, uint32_t* left)
 {
     const std::map<uint32_t, apptest::TracePoint> trace = apptest::ReadTrace(log);
     auto distance = [](const apptest::TracePoint& p) {
-        return std::sqrt(p.x * p.x + (p.y + 5.0f) * (p.y + 5.0f) + (p.z - 1.0f) * (p.z - 1.0f));
+        const float* c = demo::kDoorZoneCentre;
+        return std::sqrt((p.x - c[0]) * (p.x - c[0]) + (p.y - c[1]) * (p.y - c[1]) + (p.z - c[2]) * (p.z - c[2]));
     };
     *entered = *left = 0;
     for (const auto& [frame, p] : trace)

@@ -323,6 +323,7 @@ TEST(SoundReverb, APresetAppliedWhileOffWaitsForTheSwitch)
     Frames(90);
     EXPECT_LT(Tail(RenderClick(device, true)), 1.0) << "off: the room is not heard";
     EXPECT_EQ(1, EnableEAX(1));
+    EXPECT_EQ(1, EnableEAX(1)) << "already on";
     EXPECT_GT(Tail(RenderClick(device, true)), 1000.0) << "on: the room is sent at once";
 
     RDSound3D_SetReverbPreset(g_pRDSound3D, 6);
