@@ -50,7 +50,12 @@
 #include "engine/ENGine/ENGmain.h"
 #include "gfx/GDIdisplay.h"
 #include "gfx/GDIdriver.h"
+#include "gfx/GDIscatter.h"
+#include "engine/OBJects/OBJgameobject.h"
 #include "gfx/GEOobject.h"
+#include "gfx/GFXobject.h"
+#include "gfx/MATmaterial.h"
+#include "modifier/MDFwatersurface.h"
 #include "pc/GameSettingsMgr.h"
 #include "pc/PCmain.h"
 #include "pc/PCsingleapp.h"
@@ -61,8 +66,10 @@
 #include "render/PCDriver.h"
 #include "render/PCElement.h"
 #include "render/PCRender.h"
+#include "render/PCScatter.h"
 #include "render/PCRenderSettings.h"
 #include "render/PCTextureMgr.h"
+#include "render/PCObjectTargetPass.h"
 #include "render/PCTextureStageState.h"
 #include "render/PCVertexShaderState.h"
 #include "support/BenchSupport.h"
@@ -198,6 +205,7 @@ struct Draw
     /// The object-to-clip transform the engine's vertex program applied:
     /// its four constant rows (each output coordinate a dot product).
     float transform[16] = {};
+    GPU_Matrix projection{};
     std::vector<PlainVertex> vertices;
 };
 
@@ -243,6 +251,7 @@ void Record(const uint8_t* workVertices, uint32_t vertexCount, size_t stride, si
     const float* tu = g_PCVertexShaderState.GetConstant(12);
     const float* tv = g_PCVertexShaderState.GetConstant(13);
     for (int row = 0; row < 4; ++row) std::memcpy(d.transform + 4 * row, g_PCVertexShaderState.GetConstant(row), 16);
+    d.projection = g_PCVertexShaderState.GetProjection();
     d.vertices.resize(vertexCount);
     for (uint32_t i = 0; i < vertexCount; ++i)
     {
@@ -260,25 +269,39 @@ void Record(const uint8_t* workVertices, uint32_t vertexCount, size_t stride, si
         }
     }
     if (getenv("XDUMP"))
+    {
+        float x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+        for (const PlainVertex& v : d.vertices)
+        {
+            float c[4];
+            for (int r = 0; r < 4; ++r) c[r] = v.x * d.transform[4 * r] + v.y * d.transform[4 * r + 1] + v.z * d.transform[4 * r + 2] + d.transform[4 * r + 3];
+            if (c[3] <= 0) continue;
+            const float px = (c[0] / c[3] * 0.5f + 0.5f) * 640, py = (0.5f - c[1] / c[3] * 0.5f) * 480;
+            x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+        }
+        std::printf("draw %zu box %.0f %.0f - %.0f %.0f\n", g_Capture->size(), x0, y0, x1, y1);
+    }
+    if (getenv("XDUMP"))
         std::printf("draw tex %d flags %08x factor %08x blend %u %u %u z %u %u %u cull %u at %u %u %u cw %x verts %u vs %x c0 %08x\n", d.state.texture, d.state.blendFlags, d.state.factor, d.state.blend, d.state.src, d.state.dst, d.state.zEnable, d.state.zWrite, d.state.zFunc, d.state.cull, d.state.alphaTest, d.state.alphaFunc, d.state.alphaRef, d.state.colourWrite, vertexCount, vs, d.vertices.empty() ? 0 : d.vertices[0].colour);
     g_Capture->push_back(std::move(d));
 }
 
 int32_t CaptureElement(GEO_tdst_Element* element, MATH_tdst_Vector* points, GEO_tdst_UV* uvs, int32_t pointCount)
 {
-    const int32_t result = g_Driver.pfn_DrawElement(element, points, uvs, pointCount);
     GDI_tdst_DisplayData* d = GDI_gpst_CurrentDisplay;
-    if (!g_Capture || !element || !d) return result;
+    if (!g_Capture || !element || !d) return g_Driver.pfn_DrawElement(element, points, uvs, pointCount);
+    // The work-area vertices the draw is made of (36 bytes: position,
+    // normal, colour, texture coordinates), three per triangle, built from
+    // the inputs as they are when the draw starts.
     PCR_tdst_ElementInputs in;
     PCDRV_FillInputs(d, points, uvs, pointCount, &in);
     PCR_tdst_ElementData e;
     PCDRV_FillElement(d, element, &e);
     if (e.pst_Prebuilt || (e.pst_Strips && (e.ul_StripFlags & 1)))
         Fail("a prebuilt or strip element was drawn, which the plain side does not read");
-    // The work-area vertices the draw was made of (36 bytes: position,
-    // normal, colour, texture coordinates), three per triangle.
     uint32_t triangles = 0;
     uint8_t* block = PCDRV_BuildElementVertices(e, in, true, &triangles);
+    const int32_t result = g_Driver.pfn_DrawElement(element, points, uvs, pointCount);
     if (block) Record(block, 3 * triangles, 36, 24, 28);
     std::free(block);
     return result;
@@ -339,6 +362,44 @@ int32_t CaptureSprites(GEO_tdst_SpriteElement* sprites, MATH_tdst_Vector* points
     return result;
 }
 
+/// The scatter rasteriser's sprites of the open batch: quads of four
+/// corners with one colour, texture coordinates 0..1 (requests 18 to 20).
+struct ScatterCorner
+{
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+};
+std::vector<ScatterCorner> g_Scatter;
+
+uintptr_t CaptureRequest(uint32_t id, uintptr_t data)
+{
+    const uintptr_t result = g_Driver.pfn_Request(id, data);
+    if (!g_Capture) return result;
+    if (id == 18) g_Scatter.clear();
+    if (id == 19 && data)
+    {
+        const auto* sprite = reinterpret_cast<const GDI_tdst_ScatterSprite*>(data);
+        const uint32_t c = sprite->ul_Colour;
+        const uint32_t colour = (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
+        const float uvs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        ScatterCorner q[4];
+        for (int k = 0; k < 4; ++k)
+            q[k] = {sprite->af_Corners[k][0], sprite->af_Corners[k][1], sprite->af_Corners[k][2], colour, uvs[k][0], uvs[k][1]};
+        for (int k : {0, 1, 2, 0, 2, 3}) g_Scatter.push_back(q[k]);
+    }
+    // The batch is drawn at the end (the renderer's batches hold 16,384
+    // quads: a frame of the demo draws fewer).
+    if (id == 20 && !g_Scatter.empty())
+    {
+        if (g_Scatter.size() > 6 * PCDRV_Cul_ScatterQuadsPerBatch) Fail("a scatter batch was drawn in pieces");
+        Record(reinterpret_cast<const uint8_t*>(g_Scatter.data()), uint32_t(g_Scatter.size()), sizeof(ScatterCorner), 12,
+               16);
+        g_Scatter.clear();
+    }
+    return result;
+}
+
 /// The draws of one engine frame of the still world.
 std::vector<Draw> CaptureFrame(Game& game)
 {
@@ -346,11 +407,102 @@ std::vector<Draw> CaptureFrame(Game& game)
     g_Driver = game.display->st_Driver;
     game.display->st_Driver.pfn_DrawElement = &CaptureElement;
     game.display->st_Driver.pfn_DrawSprites = &CaptureSprites;
+    game.display->st_Driver.pfn_Request = &CaptureRequest;
     g_Capture = &draws;
     game.Frame();
     g_Capture = nullptr;
     game.display->st_Driver = g_Driver;
     return draws;
+}
+
+/// The water surfaces as the engine's object pass draws them after the
+/// scene: each patch's vertices (positions and the normals the heights
+/// give), and the constants of the water vertex program for the surface.
+struct WaterVertex
+{
+    float x, y, z, nx, ny, nz;
+};
+struct WaterSurface
+{
+    float constants[17][4] = {};  ///< c0 .. c16 of the water vertex program
+    std::vector<WaterVertex> vertices;  ///< triangles
+};
+
+void AddStrip(std::vector<WaterVertex>& out, const std::vector<WaterVertex>& strip)
+{
+    for (size_t i = 2; i < strip.size(); ++i)
+        for (size_t k : {i - 2, i - 1, i}) out.push_back(strip[k]);
+}
+
+std::vector<WaterSurface> CaptureWater(const GPU_Matrix& projection)
+{
+    std::vector<WaterSurface> surfaces;
+    for (MDF_tdst_WaterSurface* s = MDF_gpst_WaterSurfaceList; s; s = s->pst_Next)
+    {
+        if (getenv("XDUMP")) { std::printf("water surface drawn %u updated %u patches %p %dx%d queued %u\n", s->ul_Drawn, s->ul_Updated, (void*)s->ppst_Patches, s->l_Columns, s->l_Rows, g_PCObjectTargetPass.GetQueueCount()); for (int32_t i = 0; s->ppst_Patches && i < s->l_Rows * s->l_Columns; ++i) if (s->ppst_Patches[i]) std::printf("  patch %d flags %x nx %u ny %u\n", i, s->ppst_Patches[i]->ul_Flags, s->ppst_Patches[i]->uc_Nx, s->ppst_Patches[i]->uc_Ny); }
+        if (!s->ul_Drawn || !s->ppst_Patches) continue;
+        if (!PCObjectTargetPass::IsAvailable()) Fail("water is drawn without the object pass, which the plain side does not draw");
+        WaterSurface w;
+        // The constants as the pass sets them: the surface's matrix and
+        // the 3-D projection, the material's colour, the water mode's.
+        PCVertexShaderState state;
+        GPU_Matrix wv;
+        PCR_EngineMatrixTo4x4(&s->st_SurfaceMatrix, &wv);
+        state.SetProjection(projection);
+        state.SetWorldView(wv);
+        OBJ_tdst_GameObject* o = s->pst_Owner;
+        auto* visual = o && (o->ul_IdentityFlags & OBJ_C_IdentityFlag_Visu) && o->pst_Base
+                           ? static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim)
+                           : nullptr;
+        GFX_tdst_Object* m = visual ? MAT_PickSubMaterial(visual->pst_Material, 0) : nullptr;
+        const uint32_t c = m && GFX_ul_Type(m) == GFX_C_Type_Material
+                               ? reinterpret_cast<MAT_tdst_LayeredMaterial*>(m)->ul_Colour
+                               : 0xFFFFFFFFu;
+        const float colour[4] = {float(c & 0xFF) / 255.0f, float(c >> 8 & 0xFF) / 255.0f, float(c >> 16 & 0xFF) / 255.0f,
+                                 float(c >> 24) / 255.0f};
+        state.SetWaterColour(colour, &s->st_SurfaceMatrix);
+        for (int r = 0; r < 15; ++r) std::memcpy(w.constants[r], state.GetConstant(uint32_t(r)), 16);
+        const float water[2][4] = {{0.6f, 0.36f, 0.04375f, 0.009375f}, {0.5f, 0.0f, 1.0f, 3.0f}};
+        std::memcpy(w.constants[12], water, sizeof water);
+        const float c16[4] = {0.0f, 1.0f, 0.5f, 2.0f};
+        std::memcpy(w.constants[16], c16, 16);
+        for (int32_t i = 0; i < s->l_Rows * s->l_Columns; ++i)
+        {
+            MDF_tdst_WaterPatch* p = s->ppst_Patches[i];
+            if (!p || (p->ul_Flags & MDF_Cul_Patch_Outside)) continue;
+            if (p->ul_Flags & MDF_Cul_Patch_Rest)
+            {
+                // A patch at rest: one quad, as a strip of four.
+                AddStrip(w.vertices, {{p->x0, p->y0, p->z00, 0, 0, 1},
+                                      {p->x0, p->y1, p->z01, 0, 0, 1},
+                                      {p->x1, p->y0, p->z10, 0, 0, 1},
+                                      {p->x1, p->y1, p->z11, 0, 0, 1}});
+                continue;
+            }
+            const int32_t nx = p->uc_Nx, ny = p->uc_Ny, vx = nx - 2;
+            std::vector<WaterVertex> grid(size_t(vx) * size_t(ny - 2));
+            for (int32_t r = 1; r < ny - 1; ++r)
+                for (int32_t col = 1; col < nx - 1; ++col)
+                {
+                    const MATH_tdst_Vector& at = p->pst_Positions[(r - 1) * vx + (col - 1)];
+                    grid[size_t((r - 1) * vx + (col - 1))] = {
+                        at.x, at.y, at.z, 4.0f * (MDF_WaterPatch_H(p, col, r + 1) - MDF_WaterPatch_H(p, col, r - 1)),
+                        4.0f * (MDF_WaterPatch_H(p, col - 1, r) - MDF_WaterPatch_H(p, col + 1, r)), 1.0f};
+                }
+            for (int32_t r = 0; r < ny - 3; ++r)
+            {
+                std::vector<WaterVertex> strip;
+                for (uint32_t k = 0; k < p->ul_StripLength; ++k)
+                {
+                    const uint32_t vertex = p->pul_Strips[size_t(r) * p->ul_StripLength + k] & 0xFFFF;
+                    if (vertex < grid.size()) strip.push_back(grid[vertex]);
+                }
+                AddStrip(w.vertices, strip);
+            }
+        }
+        surfaces.push_back(std::move(w));
+    }
+    return surfaces;
 }
 
 /// Every level of a texture slot as the device holds it: 32-bit texels
@@ -466,6 +618,68 @@ const char* const c_PostFS = "in vec2 vUV;\nuniform sampler2D tex;\nout vec4 o;\
                              "#endif\n"
                              "}\n";
 
+// The water as the engine's object pass draws it after the scene. The mask
+// pass: the surfaces' pixels get alpha 1 in a screen-sized target whose
+// colour is then the scene (its 512 x 512 copy); that target stretched into
+// the first work texture is what the surfaces show. The water vertex
+// program (a refraction offset from the view direction and the normal, and
+// screen texture coordinates projected by w) and pixel program (the
+// perturbed texel where it lies in the water, else the plain one, mixed with
+// the water colour and a specular term), written out as the engine's are.
+const char* const c_WaterVS =
+    "#version 330 core\n"
+    "layout(location = 0) in vec3 pos;\nlayout(location = 1) in vec3 normal;\n"
+    "uniform vec4 c[17];\nuniform bool mask;\n"
+    "out vec4 vT0, vT1, vT2, vT3, vD0;\n"
+    "float rsq(float x) { x = abs(x); return x == 0.0 ? uintBitsToFloat(0x7F800000u) : inversesqrt(x); }\n"
+    "float rcp(float x) { return x == 0.0 ? uintBitsToFloat(0x7F800000u) : (x == 1.0 ? 1.0 : 1.0 / x); }\n"
+    "void main() {\n"
+    "    vec4 v0 = vec4(pos, 1.0), v2 = vec4(normal, 1.0);\n"
+    "    vec4 r2 = v2 * rsq(dot(v2.xyz, v2.xyz));\n"
+    "    r2 = r2 * r2; r2 = r2 * r2; r2 = r2 * r2;\n"
+    "    vT0 = vec4(1.0 - r2.z);\n"
+    "    vD0 = clamp(c[14], 0.0, 1.0);\n"
+    "    vec4 r0 = vec4(dot(v0, c[4]), dot(v0, c[5]), dot(v0, c[6]), dot(v0, c[7]));\n"
+    "    float depth = r0.z;\n"
+    "    vec4 r3 = r0 * rsq(dot(r0.xyz, r0.xyz));\n"
+    "    vec4 r1 = vec4(dot(v2, c[8]), dot(v2, c[9]), dot(v2, c[10]), dot(v2, c[11]));\n"
+    "    r2 = r1 * rsq(dot(r1.xyz, r1.xyz));\n"
+    "    float cosine = dot(r3.xyz, r2.xyz);\n"
+    "    float k = 1.0 - c[12].y * (1.0 - cosine * cosine);\n"
+    "    float root = rcp(rsq(k));\n"
+    "    vec3 r8 = c[12].x * r3.xyz - (c[12].x * cosine + root) * r2.xyz;\n"
+    "    r8 = r8 * rsq(dot(r8, r8));\n"
+    "    vec2 offset = (r8.xy - r3.xy) * c[12].zw * (min(depth, c[13].w) + c[13].z);\n"
+    "    vec4 p = vec4(dot(v0, c[0]), dot(v0, c[1]), dot(v0, c[2]), dot(v0, c[3]));\n"
+    "    vec4 t = vec4(p.xy * rcp(p.w), p.w, p.w);\n"
+    "    t.x = t.x * c[16].z + c[16].z;\n"
+    "    t.y = t.y * -c[16].z + c[16].z;\n"
+    "    t.xy = t.xy * t.w;\n"
+    "    vT1 = t;\n"
+    "    vT2 = t + vec4(offset, 0.0, 0.0);\n"
+    "    vT3 = t + vec4(offset * c[13].x, 0.0, 0.0);\n"
+    // The engine's pixel centres; the mask target's rows run top first.
+    "    gl_Position = vec4(p.x + p.w / 640.0, (mask ? -1.0 : 1.0) * (p.y - p.w / 480.0), 2.0 * p.z - p.w, p.w);\n"
+    "}\n";
+const char* const c_WaterFS =
+    "#version 330 core\n"
+    "in vec4 vT0, vT1, vT2, vT3, vD0;\nuniform sampler2D scene;\nuniform bool mask;\nout vec4 o;\n"
+    "void main() {\n"
+    "    if (mask) { o = vec4(1.0); return; }\n"
+    "    vec4 t0 = vec4(clamp(vT0.xyz, 0.0, 1.0), 1.0);\n"
+    "    vec4 t1 = textureProj(scene, vT1.xyw), t2 = textureProj(scene, vT2.xyw), t3 = textureProj(scene, vT3.xyw);\n"
+    "    vec4 r1 = clamp(t2.a * t2 + (1.0 - t2.a) * t3, 0.0, 1.0);\n"
+    "    r1 = clamp(r1.a * r1 + (1.0 - r1.a) * t1, -1.0, 1.0);\n"
+    "    r1 = clamp(0.085 * vD0 + (1.0 - 0.085) * r1, -1.0, 1.0);\n"
+    "    vec4 r0 = clamp(0.1 * t0 + (1.0 - 0.1) * r1, -1.0, 1.0);\n"
+    "    o = clamp(vec4(r0.rgb, 1.0), 0.0, 1.0);\n"
+    "}\n";
+// The scene copy drawn into the mask target's colour (rows top first).
+const char* const c_QuadVS = "#version 330 core\nlayout(location = 0) in vec2 pos;\nout vec2 vUV;\n"
+                             "void main() { gl_Position = vec4(pos.x * 2.0 - 1.0, pos.y * 2.0 - 1.0, 0.0, 1.0); vUV = pos; }\n";
+const char* const c_QuadFS = "#version 330 core\nin vec2 vUV;\nuniform sampler2D tex;\nout vec4 o;\n"
+                             "void main() { o = texture(tex, vUV); }\n";
+
 GLuint Program(const char* vs, const std::string& fs)
 {
     const auto compile = [](GLenum type, const char* text) {
@@ -520,10 +734,22 @@ struct PlainSide
     GLint uTextured = -1, uFactor = -1, uColourFromFactor = -1, uAlphaFromFactor = -1,
           uAlphaTest = -1, uAlphaRef = -1;
     std::map<int32_t, GLuint> textures;
-    /// Every draw's transform, written to the uniform block every frame
-    /// (where the objects are).
-    std::vector<float> transforms;
     GLuint transformBuffer = 0;
+    GLuint water = 0, quad = 0, waterVao = 0, waterBuffer = 0, maskTex = 0, maskFbo = 0;
+    GLint uWaterC = -1, uWaterMask = -1;
+
+    /// What a frame writes before it draws: every draw's transform (where
+    /// the objects are), the vertices of the moving objects, the water.
+    /// Set 0 is the frame every timed frame draws; set 1 is the next one,
+    /// whose engine picture is the one without the post effects.
+    struct FrameData
+    {
+        std::vector<float> transforms;
+        std::vector<PlainVertex> streamed;
+        std::vector<WaterSurface> water;
+        std::vector<WaterVertex> waterVertices;  ///< every surface's, one after the other
+    };
+    FrameData frames[2];
 
     /// A run of vertices of one state in one of the two buffers.
     struct Group
@@ -534,10 +760,10 @@ struct PlainSide
         GLsizei count;
     };
     std::vector<Group> groups;
-    std::vector<PlainVertex> streamed;  ///< what the streamed buffer is written with every frame
     size_t staticVertices = 0, draws = 0;
 
-    bool Init(std::vector<Draw> draws, const std::vector<bool>& dynamic)
+    bool Init(std::vector<Draw> draws, const std::vector<Draw>& next, const std::vector<bool>& dynamic,
+              std::vector<WaterSurface> surfaces, std::vector<WaterSurface> nextSurfaces)
     {
         if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -561,7 +787,11 @@ struct PlainSide
             post[k] = Program((header + c_PostVS).c_str(), header + c_PostFS);
             postUVMax[k] = glGetUniformLocation(post[k], "uvMax");
         }
-        if (!scene || !post[0] || !post[1] || !post[2]) return false;
+        water = Program(c_WaterVS, c_WaterFS);
+        quad = Program(c_QuadVS, c_QuadFS);
+        if (!scene || !post[0] || !post[1] || !post[2] || !water || !quad) return false;
+        uWaterC = glGetUniformLocation(water, "c");
+        uWaterMask = glGetUniformLocation(water, "mask");
         glUniformBlockBinding(scene, glGetUniformBlockIndex(scene, "Transforms"), 0);
         uTextured = glGetUniformLocation(scene, "textured");
         uFactor = glGetUniformLocation(scene, "factor");
@@ -570,7 +800,12 @@ struct PlainSide
         uAlphaTest = glGetUniformLocation(scene, "alphaTest");
         uAlphaRef = glGetUniformLocation(scene, "alphaRef");
 
-        Groups(draws, dynamic);
+        Groups(draws, next, dynamic);
+        frames[0].water = std::move(surfaces);
+        frames[1].water = std::move(nextSurfaces);
+        for (FrameData& f : frames)
+            for (const WaterSurface& w : f.water)
+                f.waterVertices.insert(f.waterVertices.end(), w.vertices.begin(), w.vertices.end());
         Textures();
         Buffers();
         glClearColor(0, 0, 0, 0);
@@ -580,10 +815,15 @@ struct PlainSide
     /// The draws in as few runs of one state as their order allows: the
     /// opaque draws before the first blended one sorted by state (the depth
     /// test orders them), the rest in order, neighbours of one state joined.
-    void Groups(std::vector<Draw>& draws, const std::vector<bool>& dynamic)
+    void Groups(std::vector<Draw>& draws, const std::vector<Draw>& next, const std::vector<bool>& dynamic)
     {
         if (draws.size() > 256) Fail("more than 256 draws in a frame");
-        for (const Draw& d : draws) transforms.insert(transforms.end(), d.transform, d.transform + 16);
+        if (next.size() != draws.size()) Fail("two frames of the still world draw different numbers of elements");
+        for (size_t i = 0; i < draws.size(); ++i)
+        {
+            frames[0].transforms.insert(frames[0].transforms.end(), draws[i].transform, draws[i].transform + 16);
+            frames[1].transforms.insert(frames[1].transforms.end(), next[i].transform, next[i].transform + 16);
+        }
         size_t opaque = 0;
         while (opaque < draws.size() && !draws[opaque].state.blend) ++opaque;
         std::vector<size_t> order(draws.size());
@@ -595,7 +835,12 @@ struct PlainSide
         {
             if (getenv("XSKIP") && std::string(getenv("XSKIP")).find("," + std::to_string(i) + ",") != std::string::npos) continue;
             const int buffer = dynamic[i] ? 1 : 0;
-            std::vector<PlainVertex>& into = buffer ? streamed : fixed;
+            std::vector<PlainVertex>& into = buffer ? frames[0].streamed : fixed;
+            if (buffer)
+            {
+                if (next[i].vertices.size() != draws[i].vertices.size()) Fail("a moving element changed its size");
+                frames[1].streamed.insert(frames[1].streamed.end(), next[i].vertices.begin(), next[i].vertices.end());
+            }
             const GLint first = GLint(into.size());
             into.insert(into.end(), draws[i].vertices.begin(), draws[i].vertices.end());
             const GLsizei count = GLsizei(draws[i].vertices.size());
@@ -610,7 +855,8 @@ struct PlainSide
         glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(fixed.size() * sizeof(PlainVertex)), fixed.data(), GL_STATIC_DRAW);
         glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(streamed.size() * sizeof(PlainVertex)), nullptr, GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(frames[0].streamed.size() * sizeof(PlainVertex)), nullptr,
+                     GL_STREAM_DRAW);
     }
 
     void Textures()
@@ -678,6 +924,26 @@ struct PlainSide
         glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
         glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
         glEnableVertexAttribArray(0);
+        glGenBuffers(1, &waterBuffer);
+        glGenVertexArrays(1, &waterVao);
+        glBindVertexArray(waterVao);
+        glBindBuffer(GL_ARRAY_BUFFER, waterBuffer);
+        glBufferData(GL_ARRAY_BUFFER,
+                     GLsizeiptr(std::max(frames[0].waterVertices.size(), frames[1].waterVertices.size()) *
+                                sizeof(WaterVertex)),
+                     nullptr, GL_STREAM_DRAW);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(WaterVertex), nullptr);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(WaterVertex), reinterpret_cast<const void*>(12));
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        glGenTextures(1, &maskTex);
+        glBindTexture(GL_TEXTURE_2D, maskTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, c_Width, c_Height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glGenFramebuffers(1, &maskFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, maskFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, maskTex, 0);
         glGenTextures(3, postTex);
         glGenFramebuffers(3, postFbo);
         for (int t = 0; t < 3; ++t)
@@ -776,6 +1042,73 @@ struct PlainSide
         glDrawArrays(GL_TRIANGLES, 0, 6);
     }
 
+    /// The water surfaces of a frame, as the engine's object pass draws them.
+    void Water(const FrameData& f)
+    {
+        glBindBuffer(GL_ARRAY_BUFFER, waterBuffer);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(f.waterVertices.size() * sizeof(WaterVertex)),
+                        f.waterVertices.data());
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        // The scene's 512 x 512 copy (rows top first).
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, postFbo[0]);
+        glBlitFramebuffer(0, 0, c_Width, c_Height, 0, 512, 512, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        // The mask: the surfaces' alpha, then the scene's colour.
+        glBindFramebuffer(GL_FRAMEBUFFER, maskFbo);
+        glViewport(0, 0, c_Width, c_Height);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_DEPTH_TEST);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+        glUseProgram(water);
+        glUniform1i(uWaterMask, 1);
+        glBindVertexArray(waterVao);
+        GLint first = 0;
+        for (const WaterSurface& w : f.water)
+        {
+            glUniform4fv(uWaterC, 17, &w.constants[0][0]);
+            glDrawArrays(GL_TRIANGLES, first, GLsizei(w.vertices.size()));
+            first += GLint(w.vertices.size());
+        }
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+        glUseProgram(quad);
+        glBindTexture(GL_TEXTURE_2D, postTex[0]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindVertexArray(postVao);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        // Stretched into the first work texture, which the surfaces read.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, maskFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, postFbo[1]);
+        glBlitFramebuffer(0, 0, c_Width, c_Height, 0, 0, 512, 512, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        // The surfaces over the scene.
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE);
+        glUseProgram(water);
+        glUniform1i(uWaterMask, 0);
+        glBindTexture(GL_TEXTURE_2D, postTex[1]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindVertexArray(waterVao);
+        first = 0;
+        for (const WaterSurface& w : f.water)
+        {
+            glUniform4fv(uWaterC, 17, &w.constants[0][0]);
+            glDrawArrays(GL_TRIANGLES, first, GLsizei(w.vertices.size()));
+            first += GLint(w.vertices.size());
+        }
+        glBindTexture(GL_TEXTURE_2D, postTex[1]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    }
+
     void SoftFocus()
     {
         glDisable(GL_DEPTH_TEST);
@@ -796,17 +1129,18 @@ struct PlainSide
 
     /// One frame; with pixels, its picture is read before it is shown
     /// (0xAARRGGBB words, row 0 at the top).
-    void Frame(bool softFocus, std::vector<uint32_t>* pixels = nullptr)
+    void Frame(bool softFocus, std::vector<uint32_t>* pixels = nullptr, int set = 0)
     {
+        const FrameData& f = frames[set];
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDepthMask(GL_TRUE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glBindBuffer(GL_UNIFORM_BUFFER, transformBuffer);
-        glBufferSubData(GL_UNIFORM_BUFFER, 0, GLsizeiptr(transforms.size() * sizeof(float)), transforms.data());
-        if (!streamed.empty())
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, GLsizeiptr(f.transforms.size() * sizeof(float)), f.transforms.data());
+        if (!f.streamed.empty())
         {
             glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
-            glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(streamed.size() * sizeof(PlainVertex)), streamed.data());
+            glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(f.streamed.size() * sizeof(PlainVertex)), f.streamed.data());
         }
         glUseProgram(scene);
         const DrawState* last = nullptr;
@@ -818,6 +1152,7 @@ struct PlainSide
             if (g.buffer != vao) glBindVertexArray(sceneVao[vao = g.buffer]);
             glDrawArrays(GL_TRIANGLES, g.first, g.count);
         }
+        if (!f.water.empty()) Water(f);
         if (softFocus) SoftFocus();
         if (pixels)
         {
@@ -840,6 +1175,11 @@ struct PlainSide
             glDeleteFramebuffers(3, postFbo);
             glDeleteBuffers(3, buffers);
             glDeleteBuffers(1, &transformBuffer);
+            glDeleteBuffers(1, &waterBuffer);
+            glDeleteVertexArrays(1, &waterVao);
+            glDeleteTextures(1, &maskTex);
+            glDeleteFramebuffers(1, &maskFbo);
+            for (GLuint p : {water, quad}) glDeleteProgram(p);
             glDeleteVertexArrays(2, sceneVao);
             glDeleteVertexArrays(1, &postVao);
             for (GLuint p : {scene, post[0], post[1], post[2]}) glDeleteProgram(p);
@@ -919,9 +1259,12 @@ struct Scene
         const std::vector<Draw> first = CaptureFrame(game);
         ENG_OneFrame();
         std::vector<Draw> draws = CaptureFrame(game);
+        if (draws.empty()) Fail("the engine drew nothing");
+        std::vector<WaterSurface> water = CaptureWater(draws[0].projection);
         enginePictures[0] = ReadEngineFrame();
         game.PostEffects(false);
         const std::vector<Draw> last = CaptureFrame(game);
+        std::vector<WaterSurface> lastWater = CaptureWater(draws[0].projection);
         enginePictures[1] = ReadEngineFrame();
         const auto same = [](const std::vector<Draw>& a, const std::vector<Draw>& b, size_t i) {
             return a.size() == b.size() && a[i].vertices.size() == b[i].vertices.size() &&
@@ -930,11 +1273,12 @@ struct Scene
         std::vector<bool> dynamic(draws.size());
         for (size_t i = 0; i < draws.size(); ++i) dynamic[i] = !same(first, draws, i) || !same(last, draws, i);
         g_PCRender.GetDevice()->ReleaseThread();
-        if (!plain.Init(std::move(draws), dynamic)) Fail("no GL 3.3 context for the plain side");
+        if (!plain.Init(std::move(draws), last, dynamic, std::move(water), std::move(lastWater)))
+            Fail("no GL 3.3 context for the plain side");
         std::printf("one engine frame: %zu draws, %zu vertices (%zu of moving objects, streamed every frame), "
-                    "%zu textures; plain GL draws them in %zu state groups\n",
-                    plain.draws, plain.staticVertices + plain.streamed.size(), plain.streamed.size(),
-                    plain.textures.size(), plain.groups.size());
+                    "%zu textures, %zu water vertices; plain GL draws them in %zu state groups\n",
+                    plain.draws, plain.staticVertices + plain.frames[0].streamed.size(), plain.frames[0].streamed.size(),
+                    plain.textures.size(), plain.frames[0].waterVertices.size(), plain.groups.size());
         SDL_GL_MakeCurrent(plain.window, nullptr);
     }
 
@@ -957,7 +1301,9 @@ struct Scene
         const bool post = side < 2;
         if (IsPlain(side))
         {
-            plain.Frame(post, pixels);
+            // A picture without the post effects is of the next frame, as
+            // the engine's is.
+            plain.Frame(post, pixels, pixels && !post ? 1 : 0);
             return;
         }
         game.PostEffects(post);
