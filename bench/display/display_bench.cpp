@@ -6,31 +6,46 @@
 // into a temporary folder, the game starts there in this process (its own
 // start-up: settings, profile, window, display, sound, the container, the
 // demo script that loads the world list: the room, its textures, lamps,
-// text, water, particles and the hero's figure) and plays a few seconds of
+// text, water, particles and the hero's figure) and plays three seconds of
 // frames with a fixed frame time, so the camera follows the hero as in play.
-// Then the world stands still and a timed engine frame is the game's display
-// step alone: the display pass over the world (views, culling, lights, every
-// object's vertices lit and transformed, skinning, the text, the depth lists,
+// Then the game stops moving the world, and a timed engine frame is the
+// game's display step: the display pass over the world (views, culling,
+// lights, every object's vertices lit and transformed, skinning, the
+// scatter rasteriser's sprites, the text, the depth lists, the water pass,
 // the post effects) and the present.
 //
 // The plain side draws what one engine frame hands its driver: every
-// element's triangles with their vertices, colours and texture coordinates
-// as the engine lit them, the texels of every texture it used read back
-// from the device, and the device state of every draw (texture, blending,
-// depth, culling, alpha test, texture factor). At set-up it keeps the
-// vertices in view space in one static buffer, sorted into as few state
-// groups as the drawing order allows (every opaque draw before the first
-// blended one sorted by state, the rest in order); the draws whose vertices
-// changed from one game frame to the next (moving or animated objects) go
-// into a second buffer written again every frame, as a program streaming
-// its moving geometry does. A frame clears, sets each group's state and
-// draws it, then runs the soft focus's passes as the engine does (scene
-// copy, half-size copy, two blur passes, blended overlay).
+// element's triangles and the scatter rasteriser's sprites with their
+// vertices, colours and texture coordinates as the engine made them, each
+// draw's object-to-clip transform, the texels of every texture used (read
+// back from the device; compressed ones unpacked once), and the device
+// state of every draw (texture, blending, depth, culling, alpha test,
+// texture factor), plus the water surfaces' patches. The engine lights the
+// vertices on the processor every frame; the lamps and the room stand
+// still, so the plain side keeps those colours. At set-up it puts the
+// vertices in one static buffer in as few state groups as the drawing order
+// allows (the opaque draws before the first blended one sorted by state, the
+// rest in order), with a fragment program compiled for each combination of
+// the stage's switches and a sampler object for each sampler state; the
+// draws whose vertices change from one frame to the next (the display pass
+// eases some objects and scrolls some textures by itself) go into a second
+// buffer written every frame, and every draw's transform into a uniform
+// block, as a program moving its objects writes them. A frame clears,
+// draws each group, draws the water as the engine's object pass does (mask,
+// scene copy, refraction program), then the post effects the video settings
+// switch on, as the engine draws them: the glow (six levels from 256 x 256,
+// each blurred across and down, added to the frame in pairs) and the soft
+// focus (half-size copy, two blur passes, blended overlay).
 //
-// One untimed frame of each side is read back and the pictures compared (a
-// mismatch ends the program without a ratio). Blocks of frames alternate,
-// the order reversed every round; the median ratio (plain GL time / engine
-// time) is printed with the post effects on and off on both sides.
+// The engine's pictures of the two frames the plain side was made from (with
+// and without the post effects) are compared with the plain side's (at least
+// 99 % of the pixels within 3 per channel, or the program ends without a
+// ratio). Blocks of frames alternate, the order reversed every round; the
+// median ratio (plain GL time / engine time) is printed with the post effects
+// on and off on both sides.
+//
+// Run it under a display: KOO_HEADLESS=1 LP_NUM_THREADS=0 xvfb-run -a
+// build/release/bench/bench_display --benchmark_filter=none
 
 #include <benchmark/benchmark.h>
 
@@ -192,6 +207,15 @@ struct DrawState
     uint32_t factor = 0;  ///< texture factor, 0xAARRGGBB
     uint32_t blend = 0, src = 0, dst = 0, zEnable = 0, zWrite = 0, cull = 0, alphaTest = 0, alphaFunc = 0,
              alphaRef = 0, colourWrite = 0, zFunc = 0;
+    /// The fragment program's switches: bit 0 textured, 1 colour from the
+    /// factor, 2 alpha from it, 3 alpha test greater, 4 alpha test less.
+    uint32_t Variant() const
+    {
+        const uint32_t source = blendFlags >> 13 & 7;
+        return (texture >= 0 ? 1u : 0u) | (source == 2 || source == 4 ? 2u : 0u) | (blendFlags & 0x400 ? 4u : 0u) |
+               (alphaTest ? (alphaFunc == GPU_CMP_LESS ? 16u : 8u) : 0u);
+    }
+
     auto Key() const
     {
         return std::make_tuple(texture, blendFlags & 0xE407, factor, blend, src, dst, zEnable, zWrite, cull, alphaTest,
@@ -268,21 +292,6 @@ void Record(const uint8_t* workVertices, uint32_t vertexCount, size_t stride, si
             v.v = u * tv[0] + t * tv[1] + tv[2];
         }
     }
-    if (getenv("XDUMP"))
-    {
-        float x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
-        for (const PlainVertex& v : d.vertices)
-        {
-            float c[4];
-            for (int r = 0; r < 4; ++r) c[r] = v.x * d.transform[4 * r] + v.y * d.transform[4 * r + 1] + v.z * d.transform[4 * r + 2] + d.transform[4 * r + 3];
-            if (c[3] <= 0) continue;
-            const float px = (c[0] / c[3] * 0.5f + 0.5f) * 640, py = (0.5f - c[1] / c[3] * 0.5f) * 480;
-            x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
-        }
-        std::printf("draw %zu box %.0f %.0f - %.0f %.0f\n", g_Capture->size(), x0, y0, x1, y1);
-    }
-    if (getenv("XDUMP"))
-        std::printf("draw tex %d flags %08x factor %08x blend %u %u %u z %u %u %u cull %u at %u %u %u cw %x verts %u vs %x c0 %08x\n", d.state.texture, d.state.blendFlags, d.state.factor, d.state.blend, d.state.src, d.state.dst, d.state.zEnable, d.state.zWrite, d.state.zFunc, d.state.cull, d.state.alphaTest, d.state.alphaFunc, d.state.alphaRef, d.state.colourWrite, vertexCount, vs, d.vertices.empty() ? 0 : d.vertices[0].colour);
     g_Capture->push_back(std::move(d));
 }
 
@@ -439,7 +448,6 @@ std::vector<WaterSurface> CaptureWater(const GPU_Matrix& projection)
     std::vector<WaterSurface> surfaces;
     for (MDF_tdst_WaterSurface* s = MDF_gpst_WaterSurfaceList; s; s = s->pst_Next)
     {
-        if (getenv("XDUMP")) { std::printf("water surface drawn %u updated %u patches %p %dx%d queued %u\n", s->ul_Drawn, s->ul_Updated, (void*)s->ppst_Patches, s->l_Columns, s->l_Rows, g_PCObjectTargetPass.GetQueueCount()); for (int32_t i = 0; s->ppst_Patches && i < s->l_Rows * s->l_Columns; ++i) if (s->ppst_Patches[i]) std::printf("  patch %d flags %x nx %u ny %u\n", i, s->ppst_Patches[i]->ul_Flags, s->ppst_Patches[i]->uc_Nx, s->ppst_Patches[i]->uc_Ny); }
         if (!s->ul_Drawn || !s->ppst_Patches) continue;
         if (!PCObjectTargetPass::IsAvailable()) Fail("water is drawn without the object pass, which the plain side does not draw");
         WaterSurface w;
@@ -569,21 +577,34 @@ const char* const c_SceneVS =
     "    vColour = colour;\n"
     "    vUV = uv;\n"
     "}\n";
+// Compiled once per combination of the stage's switches that a frame uses:
+// TEXTURED, COLOUR_FROM_FACTOR, ALPHA_FROM_FACTOR, ALPHA_GREATER or
+// ALPHA_LESS (the test against the reference).
 const char* const c_SceneFS =
-    "#version 330 core\n"
     "in vec4 vColour;\nin vec2 vUV;\n"
-    "uniform sampler2D tex;\nuniform bool textured;\nuniform vec4 factor;\nuniform bool colourFromFactor;\n"
-    "uniform bool alphaFromFactor;\nuniform int alphaTest;\nuniform float alphaRef;\n"
+    "uniform sampler2D tex;\nuniform vec4 factor;\nuniform float alphaRef;\n"
     "out vec4 o;\n"
     "void main() {\n"
-    "    vec3 c = colourFromFactor ? factor.rgb : vColour.rgb;\n"
-    "    float a = alphaFromFactor ? factor.a : vColour.a;\n"
-    "    if (textured) {\n"
-    "        vec4 t = texture(tex, vUV);\n"
-    "        c = min(2.0 * t.rgb * c, 1.0);\n"
-    "        a = t.a * a;\n"
-    "    }\n"
-    "    if ((alphaTest == 1 && !(a > alphaRef)) || (alphaTest == 2 && !(a < alphaRef))) discard;\n"
+    "#ifdef COLOUR_FROM_FACTOR\n"
+    "    vec3 c = factor.rgb;\n"
+    "#else\n"
+    "    vec3 c = vColour.rgb;\n"
+    "#endif\n"
+    "#ifdef ALPHA_FROM_FACTOR\n"
+    "    float a = factor.a;\n"
+    "#else\n"
+    "    float a = vColour.a;\n"
+    "#endif\n"
+    "#ifdef TEXTURED\n"
+    "    vec4 t = texture(tex, vUV);\n"
+    "    c = min(2.0 * t.rgb * c, 1.0);\n"
+    "    a = t.a * a;\n"
+    "#endif\n"
+    "#if defined(ALPHA_GREATER)\n"
+    "    if (!(a > alphaRef)) discard;\n"
+    "#elif defined(ALPHA_LESS)\n"
+    "    if (!(a < alphaRef)) discard;\n"
+    "#endif\n"
     "    o = vec4(c, a);\n"
     "}\n";
 
@@ -680,6 +701,38 @@ const char* const c_QuadVS = "#version 330 core\nlayout(location = 0) in vec2 po
 const char* const c_QuadFS = "#version 330 core\nin vec2 vUV;\nuniform sampler2D tex;\nout vec4 o;\n"
                              "void main() { o = texture(tex, vUV); }\n";
 
+// The glow, pass for pass as the engine draws it (before the soft focus,
+// from the same scene copy): the copy's colour times its alpha into 256 x 256,
+// then five halvings down to 8 x 8, each blurred across and down by three taps
+// of weight 0.365 (the taps' third plus their bias); the six levels added to
+// the frame in pairs, each times 2 x 128/255. Where nothing writes alpha, as
+// in the demo, it adds nothing: the work is the same.
+const char* const c_GlowVS = "layout(location = 0) in vec2 pos;\nuniform vec2 offset;\nout vec2 vUV;\n"
+                             "void main() {\n"
+                             "    gl_Position = vec4(pos * 2.0 - 1.0, 0.0, 1.0);\n"
+                             "#if defined(ADD)\n"
+                             "    vUV = vec2(pos.x, 1.0 - pos.y);\n"
+                             "#else\n"
+                             "    vUV = pos + offset;\n"
+                             "#endif\n"
+                             "}\n";
+const char* const c_GlowFS = "in vec2 vUV;\nuniform sampler2D tex;\nuniform sampler2D tex2;\nuniform float weight;\n"
+                             "uniform vec2 step;\n"
+                             "out vec4 o;\n"
+                             "void main() {\n"
+                             "#if defined(COPY)\n"
+                             "    vec4 t = texture(tex, vUV);\n"
+                             "    o = vec4(clamp(t.rgb * (256.0 / 255.0), 0.0, 1.0), t.a);\n"
+                             "#elif defined(TAP)\n"
+                             "    vec4 r = clamp(weight * texture(tex, vUV - step), -1.0, 1.0);\n"
+                             "    r = clamp(weight * texture(tex, vUV) + r, -1.0, 1.0);\n"
+                             "    o = clamp(weight * texture(tex, vUV + step) + r, -1.0, 1.0);\n"
+                             "#else\n"
+                             "    const float c = 256.0 / 255.0;\n"
+                             "    o = clamp(c * texture(tex, vUV) + c * texture(tex2, vUV), 0.0, 1.0);\n"
+                             "#endif\n"
+                             "}\n";
+
 GLuint Program(const char* vs, const std::string& fs)
 {
     const auto compile = [](GLenum type, const char* text) {
@@ -727,12 +780,21 @@ struct PlainSide
 {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
-    GLuint scene = 0, post[3] = {};  ///< post: copy, blur, overlay
+    GLuint post[3] = {};  ///< post: copy, blur, overlay
     GLuint sceneVao[2] = {}, postVao = 0, buffers[3] = {};  ///< static and streamed vertices, the post quad
     GLuint postTex[3] = {}, postFbo[3] = {};  ///< the scene copy and the two work textures
+    GLuint glow[3] = {};  ///< copy, tap, add
+    GLint glowOffset[3] = {}, glowWeight = -1, glowStep = -1;
+    GLuint glowTex[2][6] = {}, glowFbo[2][6] = {};  ///< levels A and B, 256 x 256 down to 8 x 8
     GLint postUVMax[3] = {};
-    GLint uTextured = -1, uFactor = -1, uColourFromFactor = -1, uAlphaFromFactor = -1,
-          uAlphaTest = -1, uAlphaRef = -1;
+    /// A fragment program variant and its uniforms.
+    struct SceneProgram
+    {
+        GLuint name = 0;
+        GLint factor = -1, alphaRef = -1;
+    };
+    std::map<uint32_t, SceneProgram> programs;
+    std::map<uint32_t, GLuint> samplers;  ///< by the stage's wrap and filter bits
     std::map<int32_t, GLuint> textures;
     GLuint transformBuffer = 0;
     GLuint water = 0, quad = 0, waterVao = 0, waterBuffer = 0, maskTex = 0, maskFbo = 0;
@@ -771,6 +833,8 @@ struct PlainSide
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        // The glow reads the frame's alpha, as the engine's back buffer has it.
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
         window = SDL_CreateWindow("plain", 0, 0, int(c_Width), int(c_Height), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!window) return false;
         context = SDL_GL_CreateContext(window);
@@ -779,7 +843,6 @@ struct PlainSide
         SDL_GL_SetSwapInterval(0);
         this->draws = draws.size();
 
-        scene = Program(c_SceneVS, c_SceneFS);
         const char* const defines[3] = {"COPY", "BLUR", "OVERLAY"};
         for (int k = 0; k < 3; ++k)
         {
@@ -787,18 +850,24 @@ struct PlainSide
             post[k] = Program((header + c_PostVS).c_str(), header + c_PostFS);
             postUVMax[k] = glGetUniformLocation(post[k], "uvMax");
         }
+        const char* const glowDefines[3] = {"COPY", "TAP", "ADD"};
+        for (int k = 0; k < 3; ++k)
+        {
+            const std::string header = std::string("#version 330 core\n#define ") + glowDefines[k] + "\n";
+            glow[k] = Program((header + c_GlowVS).c_str(), header + c_GlowFS);
+            if (!glow[k]) return false;
+            glowOffset[k] = glGetUniformLocation(glow[k], "offset");
+            glUseProgram(glow[k]);
+            glUniform1i(glGetUniformLocation(glow[k], "tex"), 0);
+            glUniform1i(glGetUniformLocation(glow[k], "tex2"), 1);
+        }
+        glowWeight = glGetUniformLocation(glow[1], "weight");
+        glowStep = glGetUniformLocation(glow[1], "step");
         water = Program(c_WaterVS, c_WaterFS);
         quad = Program(c_QuadVS, c_QuadFS);
-        if (!scene || !post[0] || !post[1] || !post[2] || !water || !quad) return false;
+        if (!post[0] || !post[1] || !post[2] || !water || !quad) return false;
         uWaterC = glGetUniformLocation(water, "c");
         uWaterMask = glGetUniformLocation(water, "mask");
-        glUniformBlockBinding(scene, glGetUniformBlockIndex(scene, "Transforms"), 0);
-        uTextured = glGetUniformLocation(scene, "textured");
-        uFactor = glGetUniformLocation(scene, "factor");
-        uColourFromFactor = glGetUniformLocation(scene, "colourFromFactor");
-        uAlphaFromFactor = glGetUniformLocation(scene, "alphaFromFactor");
-        uAlphaTest = glGetUniformLocation(scene, "alphaTest");
-        uAlphaRef = glGetUniformLocation(scene, "alphaRef");
 
         Groups(draws, next, dynamic);
         frames[0].water = std::move(surfaces);
@@ -806,6 +875,7 @@ struct PlainSide
         for (FrameData& f : frames)
             for (const WaterSurface& w : f.water)
                 f.waterVertices.insert(f.waterVertices.end(), w.vertices.begin(), w.vertices.end());
+        if (!ProgramsAndSamplers()) return false;
         Textures();
         Buffers();
         glClearColor(0, 0, 0, 0);
@@ -828,12 +898,11 @@ struct PlainSide
         while (opaque < draws.size() && !draws[opaque].state.blend) ++opaque;
         std::vector<size_t> order(draws.size());
         for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-        if (!getenv("XNOSORT")) std::stable_sort(order.begin(), order.begin() + long(opaque),
+        std::stable_sort(order.begin(), order.begin() + long(opaque),
                          [&](size_t a, size_t b) { return draws[a].state.Key() < draws[b].state.Key(); });
         std::vector<PlainVertex> fixed;
         for (size_t i : order)
         {
-            if (getenv("XSKIP") && std::string(getenv("XSKIP")).find("," + std::to_string(i) + ",") != std::string::npos) continue;
             const int buffer = dynamic[i] ? 1 : 0;
             std::vector<PlainVertex>& into = buffer ? frames[0].streamed : fixed;
             if (buffer)
@@ -859,6 +928,47 @@ struct PlainSide
                      GL_STREAM_DRAW);
     }
 
+    /// The fragment program variants and samplers the groups use.
+    bool ProgramsAndSamplers()
+    {
+        static const char* const defines[5] = {"TEXTURED", "COLOUR_FROM_FACTOR", "ALPHA_FROM_FACTOR", "ALPHA_GREATER",
+                                               "ALPHA_LESS"};
+        for (const Group& g : groups)
+        {
+            const uint32_t v = g.state.Variant();
+            if (!programs.count(v))
+            {
+                std::string header = "#version 330 core\n";
+                for (int bit = 0; bit < 5; ++bit)
+                    if (v >> bit & 1) header += std::string("#define ") + defines[bit] + "\n";
+                SceneProgram p;
+                p.name = Program(c_SceneVS, header + c_SceneFS);
+                if (!p.name) return false;
+                glUniformBlockBinding(p.name, glGetUniformBlockIndex(p.name, "Transforms"), 0);
+                p.factor = glGetUniformLocation(p.name, "factor");
+                p.alphaRef = glGetUniformLocation(p.name, "alphaRef");
+                programs[v] = p;
+            }
+            const uint32_t bits = g.state.blendFlags & 7;
+            if (g.state.texture >= 0 && !samplers.count(bits))
+            {
+                // The sampler as the engine's texture stage sets it.
+                const bool filtered = (bits & 4) && PCR_GetTextureFilterLevel() > 0;
+                const bool mipLinear = !(bits & 4) || PCR_GetTextureFilterLevel() > 1;
+                GLuint sampler = 0;
+                glGenSamplers(1, &sampler);
+                glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, filtered ? GL_LINEAR : GL_NEAREST);
+                glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER,
+                                    filtered ? (mipLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
+                                             : (mipLinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST));
+                glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, (bits & 1) ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+                glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, (bits & 2) ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+                samplers[bits] = sampler;
+            }
+        }
+        return true;
+    }
+
     void Textures()
     {
         for (const Group& g : groups)
@@ -875,8 +985,9 @@ struct PlainSide
             GLuint name = 0;
             glGenTextures(1, &name);
             glBindTexture(GL_TEXTURE_2D, name);
-            // Compressed textures go to the GL in their blocks, as a program
-            // loading them would hand them over.
+            // Compressed textures are unpacked once, by the GL: sampling
+            // blocks costs the software rasteriser a decode per texel, and
+            // the engine's device keeps its textures as 32-bit texels too.
             const GLenum compressed = t.format == GPU_FMT_DXT1   ? GL_COMPRESSED_RGBA_S3TC_DXT1_EXT
                                       : t.format == GPU_FMT_DXT3 ? GL_COMPRESSED_RGBA_S3TC_DXT3_EXT
                                       : t.format == GPU_FMT_DXT5 ? GL_COMPRESSED_RGBA_S3TC_DXT5_EXT
@@ -886,15 +997,19 @@ struct PlainSide
             for (size_t level = 0; level < t.levels.size(); ++level)
             {
                 const GLsizei w = GLsizei(std::max(1u, t.width >> level)), h = GLsizei(std::max(1u, t.height >> level));
-                if (compressed)
-                    glCompressedTexImage2D(GL_TEXTURE_2D, GLint(level), compressed, w, h, 0,
-                                           GLsizei(t.levels[level].size()), t.levels[level].data());
-                else
+                if (!compressed)
+                {
                     glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                                  t.levels[level].data());
+                    continue;
+                }
+                glCompressedTexImage2D(GL_TEXTURE_2D, GLint(level), compressed, w, h, 0, GLsizei(t.levels[level].size()),
+                                       t.levels[level].data());
+                std::vector<uint32_t> texels(size_t(w) * size_t(h));
+                glGetTexImage(GL_TEXTURE_2D, GLint(level), GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
+                glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
             }
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(t.levels.size()) - 1);
-            std::printf("texture %d: %u x %u format %x levels %zu\n", slot, t.width, t.height, unsigned(t.format), t.levels.size());
             textures[slot] = name;
         }
     }
@@ -944,6 +1059,23 @@ struct PlainSide
         glGenFramebuffers(1, &maskFbo);
         glBindFramebuffer(GL_FRAMEBUFFER, maskFbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, maskTex, 0);
+        for (int level = 0; level < 2; ++level)
+        {
+            glGenTextures(6, glowTex[level]);
+            glGenFramebuffers(6, glowFbo[level]);
+            for (int k = 0; k < 6; ++k)
+            {
+                const GLsizei size = 256 >> k;
+                glBindTexture(GL_TEXTURE_2D, glowTex[level][k]);
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+                glBindFramebuffer(GL_FRAMEBUFFER, glowFbo[level][k]);
+                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, glowTex[level][k], 0);
+            }
+        }
         glGenTextures(3, postTex);
         glGenFramebuffers(3, postFbo);
         for (int t = 0; t < 3; ++t)
@@ -963,39 +1095,19 @@ struct PlainSide
     /// A group's state, set only where it differs from the previous group's.
     void Apply(const DrawState& s, const DrawState* last)
     {
-        if (!last || s.texture != last->texture || (s.blendFlags & 7) != (last->blendFlags & 7))
-        {
-            glUniform1i(uTextured, s.texture >= 0);
-            if (s.texture >= 0)
-            {
-                glBindTexture(GL_TEXTURE_2D, textures[s.texture]);
-                // The sampler as the engine's texture stage sets it.
-                const bool filtered = (s.blendFlags & 4) && PCR_GetTextureFilterLevel() > 0;
-                const bool mipLinear = !(s.blendFlags & 4) || PCR_GetTextureFilterLevel() > 1;
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filtered ? GL_LINEAR : GL_NEAREST);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                                filtered ? (mipLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
-                                         : (mipLinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST));
-                if (getenv("XMIN")) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, atoi(getenv("XMIN")));
-                if (getenv("XMAG")) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, atoi(getenv("XMAG")));
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (s.blendFlags & 1) ? GL_REPEAT : GL_CLAMP_TO_EDGE);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (s.blendFlags & 2) ? GL_REPEAT : GL_CLAMP_TO_EDGE);
-            }
-        }
-        if (!last || s.factor != last->factor || (s.blendFlags & 0xE400) != (last->blendFlags & 0xE400))
+        const bool newProgram = !last || s.Variant() != last->Variant();
+        const SceneProgram& program = programs[s.Variant()];
+        if (newProgram) glUseProgram(program.name);
+        if (s.texture >= 0 && (!last || s.texture != last->texture)) glBindTexture(GL_TEXTURE_2D, textures[s.texture]);
+        if (s.texture >= 0 && (!last || last->texture < 0 || (s.blendFlags & 7) != (last->blendFlags & 7)))
+            glBindSampler(0, samplers[s.blendFlags & 7]);
+        if (newProgram || s.factor != last->factor)
         {
             const uint32_t f = s.factor;
-            glUniform4f(uFactor, float((f >> 16) & 0xFF) / 255, float((f >> 8) & 0xFF) / 255, float(f & 0xFF) / 255,
-                        float(f >> 24) / 255);
-            const uint32_t source = s.blendFlags >> 13 & 7;
-            glUniform1i(uColourFromFactor, source == 2 || source == 4);
-            glUniform1i(uAlphaFromFactor, (s.blendFlags & 0x400) != 0);
+            glUniform4f(program.factor, float((f >> 16) & 0xFF) / 255, float((f >> 8) & 0xFF) / 255,
+                        float(f & 0xFF) / 255, float(f >> 24) / 255);
         }
-        if (!last || s.alphaTest != last->alphaTest || s.alphaFunc != last->alphaFunc || s.alphaRef != last->alphaRef)
-        {
-            glUniform1i(uAlphaTest, !s.alphaTest ? 0 : s.alphaFunc == GPU_CMP_LESS ? 2 : 1);
-            glUniform1f(uAlphaRef, float(s.alphaRef) / 255);
-        }
+        if (newProgram || s.alphaRef != last->alphaRef) glUniform1f(program.alphaRef, float(s.alphaRef) / 255);
         if (!last || s.blend != last->blend || s.src != last->src || s.dst != last->dst)
         {
             if (s.blend)
@@ -1109,15 +1221,70 @@ struct PlainSide
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     }
 
-    void SoftFocus()
+    /// One glow pass into a level: the program, its source, offset.
+    void GlowPass(int program, GLuint target, GLsizei size, GLuint source, float du, float dv)
+    {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+        glViewport(0, 0, size, size);
+        glUseProgram(glow[program]);
+        glUniform2f(glowOffset[program], du, dv);
+        glBindTexture(GL_TEXTURE_2D, source);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+    }
+
+    void Glow()
+    {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ZERO);
+        GlowPass(0, glowFbo[0][0], 256, postTex[0], 0, 0);
+        glDisable(GL_BLEND);
+        glUseProgram(glow[1]);
+        glUniform1f(glowWeight, std::fabs(0.333984375f + 1.0f / 32.0f));
+        for (int k = 1; k < 6; ++k)
+        {
+            const GLsizei size = 256 >> k;
+            GlowPass(0, glowFbo[0][k], size, glowTex[0][k - 1], 0, 0);
+            // Three taps across into level B, then three down back into A.
+            glUseProgram(glow[1]);
+            glUniform2f(glowStep, 1.0f / float(size), 0.0f);
+            GlowPass(1, glowFbo[1][k], size, glowTex[0][k], 0, 0);
+            glUniform2f(glowStep, 0.0f, 1.0f / float(size));
+            GlowPass(1, glowFbo[0][k], size, glowTex[1][k], 0, 0);
+        }
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glViewport(0, 0, c_Width, c_Height);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        glUseProgram(glow[2]);
+        for (int pair : {5, 3, 1})
+        {
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, glowTex[0][pair - 1]);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, glowTex[0][pair]);
+            glDrawArrays(GL_TRIANGLES, 0, 6);
+        }
+        glDisable(GL_BLEND);
+    }
+
+    /// The post effects the video settings switch on: the scene copied once
+    /// (512 x 512, rows top first), the glow, the soft focus.
+    void PostEffects()
     {
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);
         glDisable(GL_CULL_FACE);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, postFbo[0]);
         glBlitFramebuffer(0, 0, c_Width, c_Height, 0, 512, 512, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindVertexArray(postVao);
+        Glow();
+        SoftFocus();
+    }
+
+    void SoftFocus()
+    {
         PostPass(0, postFbo[2], 256, 256, postTex[0], 1.0f);
         PostPass(1, postFbo[1], 128, 128, postTex[2], 0.5f);
         PostPass(1, postFbo[2], 256, 256, postTex[1], 0.25f);
@@ -1142,7 +1309,6 @@ struct PlainSide
             glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
             glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(f.streamed.size() * sizeof(PlainVertex)), f.streamed.data());
         }
-        glUseProgram(scene);
         const DrawState* last = nullptr;
         int vao = -1;
         for (const Group& g : groups)
@@ -1152,8 +1318,9 @@ struct PlainSide
             if (g.buffer != vao) glBindVertexArray(sceneVao[vao = g.buffer]);
             glDrawArrays(GL_TRIANGLES, g.first, g.count);
         }
+        glBindSampler(0, 0);
         if (!f.water.empty()) Water(f);
-        if (softFocus) SoftFocus();
+        if (softFocus) PostEffects();
         if (pixels)
         {
             std::vector<uint32_t> rows(c_Width * c_Height);
@@ -1173,6 +1340,12 @@ struct PlainSide
             for (auto& t : textures) glDeleteTextures(1, &t.second);
             glDeleteTextures(3, postTex);
             glDeleteFramebuffers(3, postFbo);
+            for (int level = 0; level < 2; ++level)
+            {
+                glDeleteTextures(6, glowTex[level]);
+                glDeleteFramebuffers(6, glowFbo[level]);
+            }
+            for (GLuint p : glow) glDeleteProgram(p);
             glDeleteBuffers(3, buffers);
             glDeleteBuffers(1, &transformBuffer);
             glDeleteBuffers(1, &waterBuffer);
@@ -1182,7 +1355,9 @@ struct PlainSide
             for (GLuint p : {water, quad}) glDeleteProgram(p);
             glDeleteVertexArrays(2, sceneVao);
             glDeleteVertexArrays(1, &postVao);
-            for (GLuint p : {scene, post[0], post[1], post[2]}) glDeleteProgram(p);
+            for (auto& p : programs) glDeleteProgram(p.second.name);
+            for (auto& sm : samplers) glDeleteSamplers(1, &sm.second);
+            for (GLuint p : {post[0], post[1], post[2]}) glDeleteProgram(p);
             SDL_GL_MakeCurrent(window, nullptr);
             SDL_GL_DeleteContext(context);
         }
