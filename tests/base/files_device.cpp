@@ -455,6 +455,29 @@ TEST_F(FileDeviceTest, ALoneStreamReadsTwoBlocksAtATime)
     ReadAheadStream_Destroy(stream);
 }
 
+// A long stream read through the read-ahead reuses the blocks it has read
+// past first: a block another file keeps cached survives it, where taking
+// the least recently used block would have evicted it after 15 blocks.
+TEST_F(FileDeviceTest, AStreamReusesItsOwnBlocksAndLeavesOtherFilesCached)
+{
+    std::unique_ptr<FileObject> other(OpenFixture(kBlock, "other.bin"));
+    {
+        std::unique_ptr<FileRequest> read(other->ReadBlocks(0, 1));
+        read->Wait(0);
+        ASSERT_EQ(read->GetBlockCount(), 1u);
+    }
+    const uint32_t size = 40 * kBlock;
+    std::unique_ptr<FileObject> file(OpenFixture(size));
+    ReadAheadManager manager(file->GetDevice());
+    ReadAheadStream* stream = ReadAheadStream_Create(file.get(), 3145728);
+    manager.Open(stream, 0, size);
+    EXPECT_TRUE(ReadRange(manager, stream, size) == m_Bytes);
+    ReadAheadStream_Destroy(stream);
+    CacheBlock* kept = DiskCache::GetInstance()->Lookup(other.get(), 0);
+    EXPECT_NE(kept, nullptr) << "the other file's block was evicted by the stream";
+    if (kept) DiskCache::GetInstance()->ReleaseBlock(kept);
+}
+
 // Blocks a stream asked for and will never read give their budget back when
 // their read is handed back: those past an end moved closer, and those the
 // read never got because the file ended inside it.
