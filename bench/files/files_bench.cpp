@@ -12,7 +12,10 @@
 // but does little with it, so the copy into memory is most of the cost). The
 // consumers' sums of every side are compared. Each comparison runs the sides
 // in alternating passes, the order reversed every round, and prints the CPU
-// time per GB of every reader (all of the process's threads counted).
+// time per GB of every reader (all of the process's threads counted), and
+// for the lent stream its reader's and its I/O thread's apart: on a quiet
+// machine the slower of the two sets the lent stream's pace, as half the
+// two pread() threads' time sets theirs.
 
 #include "base/files/FileManager.h"
 #include "base/files/ReadAheadBlockProvider.h"
