@@ -1154,19 +1154,25 @@ struct PlainSide
         glDrawArrays(GL_TRIANGLES, 0, 6);
     }
 
+    /// The frame so far into the 512 x 512 scene texture (rows top first),
+    /// without filtering, as the engine's passes copy it.
+    void CopyScene()
+    {
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, postFbo[0]);
+        glBlitFramebuffer(0, 0, c_Width, c_Height, 0, 512, 512, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+
     /// The water surfaces of a frame, as the engine's object pass draws them.
     void Water(const FrameData& f)
     {
         glBindBuffer(GL_ARRAY_BUFFER, waterBuffer);
         glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(f.waterVertices.size() * sizeof(WaterVertex)),
                         f.waterVertices.data());
-        glDisable(GL_BLEND);
-        glDisable(GL_CULL_FACE);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        // The scene's 512 x 512 copy (rows top first).
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, postFbo[0]);
-        glBlitFramebuffer(0, 0, c_Width, c_Height, 0, 512, 512, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        CopyScene();
         // The mask: the surfaces' alpha, then the scene's colour.
         glBindFramebuffer(GL_FRAMEBUFFER, maskFbo);
         glViewport(0, 0, c_Width, c_Height);
@@ -1272,12 +1278,7 @@ struct PlainSide
     void PostEffects()
     {
         glDisable(GL_DEPTH_TEST);
-        glDisable(GL_BLEND);
-        glDisable(GL_CULL_FACE);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, postFbo[0]);
-        glBlitFramebuffer(0, 0, c_Width, c_Height, 0, 512, 512, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        CopyScene();
         glBindVertexArray(postVao);
         Glow();
         SoftFocus();
