@@ -44,6 +44,11 @@
 // median ratio (plain GL time / engine time) is printed with the post effects
 // on and off on both sides.
 //
+// What the plain side does not draw ends the program with a message naming
+// it: shadow maps, skinned geometry (the engine's skinning cost belongs to
+// the comparison, so the plain side must skin too), water without the
+// object pass, named or compressed-in-another-format textures, point sprites.
+//
 // Run it under a display: KOO_HEADLESS=1 LP_NUM_THREADS=0 xvfb-run -a
 // build/release/bench/bench_display --benchmark_filter=none
 
@@ -302,6 +307,13 @@ int32_t CaptureElement(GEO_tdst_Element* element, MATH_tdst_Vector* points, GEO_
     // The work-area vertices the draw is made of (36 bytes: position,
     // normal, colour, texture coordinates), three per triangle, built from
     // the inputs as they are when the draw starts.
+    // A skinned figure: the plain side would have to skin it as well (on
+    // the processor or in its vertex program), which it does not yet; taking
+    // the engine's skinned points would spare it that work.
+    GFX_tdst_Object* graphic = d->pst_CurrentGraphicObject;
+    if (graphic && GFX_ul_Type(graphic) == GFX_C_Type_Geometry &&
+        reinterpret_cast<GEO_tdst_Geometry*>(graphic)->pst_SkinBlock)
+        Fail("a skinned geometry was drawn, which the plain side does not skin yet");
     PCR_tdst_ElementInputs in;
     PCDRV_FillInputs(d, points, uvs, pointCount, &in);
     PCR_tdst_ElementData e;
