@@ -36,10 +36,10 @@ void ReadAheadBlockProvider::GetBlock(uint32_t, uint8_t** block, uint8_t** curso
             return;
         }
         // Nothing to use yet: a read still queued runs here rather than
-        // waiting for the I/O thread to come to it. Only then: a reader that
-        // ran queued reads while bytes waited took the reads from the I/O
-        // thread as soon as they were queued, copied nearly all of the file
-        // itself and left the I/O thread idle, so nothing overlapped.
+        // waiting for the I/O thread to come to it. Never while bytes wait: a
+        // reader that did so would take every read as soon as it is queued,
+        // before the I/O thread wakes for it, and copy the whole file itself
+        // with nothing overlapping its use of the bytes.
         if (m_pManager->RunQueued(m_pStream)) continue;
         if (!m_pStream->IsOpen()) return;
         // The block wanted is being read on the I/O thread: sleep until a
