@@ -65,6 +65,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/ENGine/ENGmain.h"
