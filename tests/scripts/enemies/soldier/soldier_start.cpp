@@ -17,11 +17,10 @@
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/EnemyWorld.h"
 
-namespace
+namespace soldier_start_test
 {
 using namespace enemy::soldier;
 using enemytest::EnemyWorld;
-using enemytest::V;
 namespace pending = scr::pending;
 
 constexpr uint32_t kEngage = 0x3d17f001u, kRelease = 0x3d17f002u;
@@ -45,7 +44,7 @@ TEST(VeshManStart, TheStartMarksItsCellRegistersItsActionsAndHandsSlot1ToTheMess
     w.Grid({"....", "....", "....", "...."}, -2, -2);
     w.AddSoldier(contentkit::SoldierModel(), {0.5f, 0.5f, 0});
     w.Load();
-    const V cell{0.5f, 0.5f, 0};
+    const MATH_tdst_Vector cell{0.5f, 0.5f, 0};
     ASSERT_EQ(AI_EvalFunc_GRIDGetCellValue_C(nullptr, &cell), 0);
     w.Start();
     OBJ_tdst_GameObject* s = w.Soldier(0);
@@ -169,4 +168,4 @@ TEST(VeshManFrame, TenSecondsWithoutGroundIsAFallOutUnlessACinematicRuns)
         }
     }
 }
-}  // namespace
+}  // namespace soldier_start_test
