@@ -273,12 +273,14 @@ Gao ActorGao(uint32_t instanceKey, uint32_t kitKey, uint32_t zoneSetKey, uint32_
              uint8_t customBits)
 {
     constexpr uint32_t kAI = 0x20, kDynamics = 0x4, kAnimated = 0x2, kMessages = 0x8000, kColMap = 0x100,
-                       kDetection = 0x400, kBroadPhase = 0x80;
+                       kDetection = 0x400, kBroadPhase = 0x80, kVolumeFrozen = 0x02000000;
     Gao g = PlacedGao(kAI | kDynamics | kMessages | kColMap | kDetection);
     g.ext.aiKey = instanceKey;
     g.zoneSetKey = zoneSetKey;
     g.collisionSetKey = collisionSetKey;
-    g.controlFlags = kBroadPhase;
+    // The volume stays the content's: an animated object without a skeleton
+    // would compute an empty one.
+    g.controlFlags = kBroadPhase | kVolumeFrozen;
     g.typeFlags = customBits;
     g.matrix.t[0] = position[0], g.matrix.t[1] = position[1], g.matrix.t[2] = position[2];
     const float volume[6] = {-0.4f, -0.4f, 0.0f, 0.4f, 0.4f, 1.8f};
