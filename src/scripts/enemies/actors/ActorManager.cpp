@@ -256,7 +256,7 @@ void Actor_Manager_fni_HurtTouchingActors(OBJ_tdst_GameObject* manager, int32_t*
         for (int32_t s = 0; s < m.ActiveCount(type); ++s)
         {
             OBJ_tdst_GameObject* e = m.Active(type, s);
-            if (!e || !AI_EvalFunc_COLBVIntersect_C(e, trap)) continue;
+            if (!e || !AI_EvalFunc_COLBVIntersect_C(trap, e)) continue;
             AI_tdst_Message message{};
             IO_Trap_fnv_MakeHurtMessage(trap, &message, e);
             AI_EvalFunc_MSGSend_C(e, &message);

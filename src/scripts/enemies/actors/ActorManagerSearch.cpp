@@ -7,6 +7,8 @@
 
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 
+#include <cmath>
+
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmath.h"
@@ -41,16 +43,17 @@ bool NamesManagerVariables(const AI_tdst_Model* model)
     return false;
 }
 
-float Dist(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
-{
-    return MATH_f_Distance(&a, &b);
-}
-
 float SqrDist(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
 {
     MATH_tdst_Vector d;
     MATH_SubVector(&d, &a, &b);
     return MATH_f_SqrNormVector(&d);
+}
+
+/// The distance, NaN for a NaN position (which then wins no comparison).
+float Dist(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
+{
+    return std::sqrt(SqrDist(a, b));
 }
 
 /// The context's test of an actor's status (and guard state); false and the
