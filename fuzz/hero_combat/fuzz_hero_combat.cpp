@@ -83,8 +83,8 @@ void ScriptManagers(FuzzReader& in, const Arena& a)
         scr::pending::ScriptForActor("Fight_Manager_fni_DispatchActionInteraction", e, in.Byte() % 2);
         scr::pending::ScriptForActor("Fight_Manager_fni_DeliverHit", e, in.Byte() % 5);
     }
-    Arena::Nearest(AnyFighter(in, a));
-    Arena::Best(AnyFighter(in, a));
+    a.Nearest(AnyFighter(in, a));
+    a.Best(AnyFighter(in, a));
 }
 
 /// Within 4 m of the origin, in quarter-metre steps.

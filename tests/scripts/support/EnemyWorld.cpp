@@ -72,6 +72,32 @@ size_t LogCapture::Count(const std::string& text)
     return n;
 }
 
+herotest::HeroWorld::WordObject ActorManagerWordObject(uint32_t modelKey)
+{
+    const contentkit::EnemyModel model = contentkit::ActorManagerModel();
+    herotest::HeroWorld::WordObject am{kActorManagerKey, modelKey, {}};
+    am.vars = contentkit::EnemyVariables(model);
+    am.functionKeys = model.functionKeys;
+    am.identity = OBJ_C_IdentityFlag_Msg;
+    return am;
+}
+
+void StartActorManager(OBJ_tdst_GameObject* manager)
+{
+    StartUp({manager});
+}
+
+std::vector<OBJ_tdst_GameObject*> ListedBy(OBJ_tdst_GameObject* manager, int32_t type)
+{
+    std::vector<OBJ_tdst_GameObject*> out;
+    const enemy::actors::Vars v(AI_InstanceOfObject(manager));
+    if (!v.Valid()) return out;
+    const int32_t n = v.Get(enemy::actors::ai_ActiveCount, type);
+    for (int32_t s = 0; s < n && s < enemy::actors::kSlots; ++s)
+        out.push_back(AI2C_RefToObject(v.Get(enemy::actors::ao_ActiveActors, type, s)));
+    return out;
+}
+
 std::vector<uint16_t> SoldierActions()
 {
     std::vector<uint16_t> a = {0, 1, 3, 16, 19, 20, 21, 23, 30, 58, 59, 60, 84, 87, 88, 95, 113, 114, 130, 140, 141, 142};
@@ -166,10 +192,8 @@ void EnemyWorld::Load()
     if (!soldiers.empty())
         for (auto& f : contentkit::EnemyModelFiles(soldierModel, contentkit::kVeshManModelKey, kModelVarsKey, w))
             world.extraFiles.push_back(f);
-    herotest::HeroWorld::WordObject am{kActorManagerKey, contentkit::kActorManagerModelKey, {}};
+    herotest::HeroWorld::WordObject am = ActorManagerWordObject();
     am.vars = contentkit::EnemyVariables(actorManager);
-    am.functionKeys = actorManager.functionKeys;
-    am.identity = OBJ_C_IdentityFlag_Msg;
     herotest::HeroWorld::WordObject fm{kFightManagerKey, 0x3d1c0001u, {}};
     herotest::HeroWorld::WordObject glob{kGlobalKey, 0x3d1c0002u, {}};
     herotest::HeroWorld::WordObject gs{kGameStateKey, 0x3d1c0003u, gameStateWords};
@@ -240,12 +264,6 @@ uint32_t EnemyWorld::KeyOf(bool soldier, size_t i) const
 
 std::vector<OBJ_tdst_GameObject*> EnemyWorld::Listed(int32_t type) const
 {
-    std::vector<OBJ_tdst_GameObject*> out;
-    const enemy::actors::Vars v = Manager();
-    if (!v.Valid()) return out;
-    const int32_t n = v.Get(enemy::actors::ai_ActiveCount, type);
-    for (int32_t s = 0; s < n && s < enemy::actors::kSlots; ++s)
-        out.push_back(AI2C_RefToObject(v.Get(enemy::actors::ao_ActiveActors, type, s)));
-    return out;
+    return ListedBy(actorManagerObject, type);
 }
 }  // namespace enemytest

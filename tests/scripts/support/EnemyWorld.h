@@ -52,6 +52,14 @@ private:
 
 constexpr uint32_t kFightManagerKey = 0x08002717u, kActorManagerKey = 0x080003b6u, kGlobalKey = 0x4e000254u,
                    kGameStateKey = 0xcc00008eu, kHeroKey = 0xcc000431u;
+/// For worlds of the hero and the cameras: the actor manager of its model as
+/// a word object of the world (before Load), its start-up events 5 and 4 as
+/// a loaded world sends them (after Load, before the first frame), and the
+/// objects of its active row of a type.
+herotest::HeroWorld::WordObject ActorManagerWordObject(uint32_t modelKey = contentkit::kActorManagerModelKey);
+void StartActorManager(OBJ_tdst_GameObject* manager);
+std::vector<OBJ_tdst_GameObject*> ListedBy(OBJ_tdst_GameObject* manager, int32_t type);
+
 /// The model of the kit actors (plain words).
 constexpr uint32_t kActorModelKey = 0x3d1b0001u;
 /// The actions of a soldier's kit by default: the fixed ones it requests,
