@@ -65,6 +65,13 @@ struct Situation
     Var<VarType::I32> bonus;
     Var<VarType::F32> factor, second;
 };
+
+/// A soldier's integer variable; 0 (and the report) for no soldier.
+int32_t Read(OBJ_tdst_GameObject* soldier, const char* procedure, Var<VarType::I32> var)
+{
+    Target t(soldier, procedure);
+    return t ? t.V().Get(var) : 0;
+}
 }  // namespace
 
 void VeshMan_fnv_SetTarget(OBJ_tdst_GameObject* soldier, OBJ_tdst_GameObject* target)
@@ -160,37 +167,27 @@ void VeshMan_fni_GetLife(OBJ_tdst_GameObject* soldier, int32_t* out)
 
 void VeshMan_fni_GetBaseLife(OBJ_tdst_GameObject* soldier, int32_t* out)
 {
-    *out = 0;
-    Target t(soldier, "VeshMan_fni_GetBaseLife");
-    if (t) *out = t.V().Get(i_Life);
+    *out = Read(soldier, "VeshMan_fni_GetBaseLife", i_Life);
 }
 
 void VeshMan_fni_GetGuardState(OBJ_tdst_GameObject* soldier, int32_t* out)
 {
-    *out = 0;
-    Target t(soldier, "VeshMan_fni_GetGuardState");
-    if (t) *out = t.V().Get(i_GuardState);
+    *out = Read(soldier, "VeshMan_fni_GetGuardState", i_GuardState);
 }
 
 void VeshMan_fni_GetActorType(OBJ_tdst_GameObject* soldier, int32_t* out)
 {
-    *out = 0;
-    Target t(soldier, "VeshMan_fni_GetActorType");
-    if (t) *out = t.V().Get(i_ActorType);
+    *out = Read(soldier, "VeshMan_fni_GetActorType", i_ActorType);
 }
 
 void VeshMan_fni_GetSoldierClass(OBJ_tdst_GameObject* soldier, int32_t* out)
 {
-    *out = 0;
-    Target t(soldier, "VeshMan_fni_GetSoldierClass");
-    if (t) *out = t.V().Get(i_SoldierClass);
+    *out = Read(soldier, "VeshMan_fni_GetSoldierClass", i_SoldierClass);
 }
 
 void VeshMan_fnb_IsFrozen(OBJ_tdst_GameObject* soldier, int32_t* out)
 {
-    *out = 0;
-    Target t(soldier, "VeshMan_fnb_IsFrozen");
-    if (t) *out = t.V().Get(b_Frozen);
+    *out = Read(soldier, "VeshMan_fnb_IsFrozen", b_Frozen);
 }
 
 void VeshMan_fni_GetCombatStatus(OBJ_tdst_GameObject* soldier, int32_t* out)
