@@ -44,24 +44,65 @@ float Side(J j)
     }
 }
 
-M3 Local(const FigurePose& p, J j)
+/// The child whose offset gives a limb joint's segment; Count for the others.
+J SegmentEnd(J j)
+{
+    switch (j)
+    {
+    case J::ThighA: return J::ShinA;
+    case J::ShinA: return J::FootA;
+    case J::ThighB: return J::ShinB;
+    case J::ShinB: return J::FootB;
+    case J::UpperArmA: return J::ForearmA;
+    case J::ForearmA: return J::HandA;
+    case J::UpperArmB: return J::ForearmB;
+    case J::ForearmB: return J::HandB;
+    default: return J::Count;
+    }
+}
+
+/// Per joint, how far its segment rests swung forward from straight down
+/// (degrees; 0 for the joints without a segment).
+using Slants = std::array<float, kFigureJoints>;
+Slants RestSlants(const FigureBody& b)
+{
+    const std::array<V3, kFigureJoints> o = FigureRestOffsets(b);
+    Slants s{};
+    for (size_t j = 0; j < kFigureJoints; ++j)
+        if (const J end = SegmentEnd(J(j)); end != J::Count)
+            s[j] = std::atan2(-o[size_t(end)][1], -o[size_t(end)][2]) / kDegree;
+    return s;
+}
+
+/// The bone's turn for the joint at the pose. A pose's swings count from
+/// segments hanging straight down; the bone's own swing takes away how far
+/// its segment rests swung beyond its father's.
+M3 Local(const FigurePose& p, J j, const Slants& slants)
 {
     const auto& a = p.angles[size_t(j)];
     const float side = Side(j);
     const float spread = side == 0.0f ? a[1] : -a[1] * side;
-    return Then(Then(RotZ(a[2] * kDegree), RotX(-a[0] * kDegree)), RotY(spread * kDegree));
+    const J father = FigureFather(j);
+    const float swing = a[0] - slants[size_t(j)] + (father == J::Count ? 0.0f : slants[size_t(father)]);
+    return Then(Then(RotZ(a[2] * kDegree), RotX(-swing * kDegree)), RotY(spread * kDegree));
 }
 
 /// The joints' rotations in the figure's frame.
-std::array<M3, kFigureJoints> Globals(const FigurePose& p)
+std::array<M3, kFigureJoints> Globals(const FigurePose& p, const Slants& slants)
 {
     std::array<M3, kFigureJoints> g{};
     for (size_t j = 0; j < kFigureJoints; ++j)
     {
         const J father = FigureFather(J(j));
-        g[j] = father == J::Count ? Local(p, J(j)) : Then(Local(p, J(j)), g[size_t(father)]);
+        const M3 local = Local(p, J(j), slants);
+        g[j] = father == J::Count ? local : Then(local, g[size_t(father)]);
     }
     return g;
+}
+
+float Length(V3 v)
+{
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
 
 float Smooth(float t)
@@ -100,7 +141,8 @@ void Plant(FigurePose& p, const FigureBody& b, bool sideA, V3 ankle, float pitch
     const J thigh = sideA ? J::ThighA : J::ThighB, shin = sideA ? J::ShinA : J::ShinB, foot = sideA ? J::FootA : J::FootB;
     const V3 hip = FigurePosePlaces(p, b)[size_t(thigh)];
     const float dy = ankle[1] - hip[1], dz = ankle[2] - hip[2];
-    const float l1 = b.thigh, l2 = b.shin;
+    const std::array<V3, kFigureJoints> o = FigureRestOffsets(b);
+    const float l1 = Length(o[size_t(shin)]), l2 = Length(o[size_t(foot)]);
     const float l = std::clamp(std::sqrt(dy * dy + dz * dz), std::fabs(l1 - l2) + 0.01f, 0.999f * (l1 + l2));
     const float towards = std::atan2(-dy, -dz);
     const float atHip = std::acos(std::clamp((l1 * l1 + l * l - l2 * l2) / (2 * l1 * l), -1.0f, 1.0f));
@@ -112,11 +154,12 @@ void Plant(FigurePose& p, const FigureBody& b, bool sideA, V3 ankle, float pitch
     SetAngles(p, foot, pitch - (above + thighSwing + shinSwing));
 }
 
-/// The ankle where it rests, moved by (dy, dz).
+/// The ankle standing under its hip at its rest height, moved by (dy, dz).
 V3 RestAnkle(const FigureBody& b, bool sideA, float dy = 0.0f, float dz = 0.0f)
 {
-    const V3 at = FigureRestPlaces(b)[size_t(sideA ? J::FootA : J::FootB)];
-    return {at[0], at[1] + dy, at[2] + dz};
+    const std::array<V3, kFigureJoints> at = FigureRestPlaces(b);
+    const V3 ankle = at[size_t(sideA ? J::FootA : J::FootB)], hip = at[size_t(sideA ? J::ThighA : J::ThighB)];
+    return {ankle[0], hip[1] + dy, ankle[2] + dz};
 }
 
 FigurePose Mix(const FigurePose& a, const FigurePose& b, float t)
@@ -181,7 +224,7 @@ struct Gait
     float lean;              ///< the trunk leans forward
     float armSwing, armBend;
 };
-constexpr Gait kWalk{0.6f, 12.0f, -35.0f, 0.55f, 0.1f, 0.03f, 0.02f, 0.25f, 3.0f, 18.0f, 15.0f};
+constexpr Gait kWalk{0.6f, 12.0f, -35.0f, 0.55f, 0.07f, 0.03f, 0.02f, 0.25f, 3.0f, 18.0f, 15.0f};
 constexpr Gait kRun{0.35f, 0.0f, -40.0f, 0.45f, 0.24f, 0.07f, 0.035f, 0.425f, 9.0f, 35.0f, 85.0f};
 
 constexpr V3 kHeel{0, 0.06f, 0}, kBall{0, -0.11f, 0};
@@ -303,7 +346,9 @@ FigurePose Jump(float phase, const FigureBody& b)
     SetAngles(reach, J::Chest, -5.0f);
     Legs(reach, 25.0f, 35.0f, 15.0f, 25.0f);
     Arms(reach, 45.0f, 40.0f, 45.0f, 30.0f, 30.0f);
-    return Keyed({{0.0f, crouch}, {0.04f, push}, {0.12f, tuck}, {0.27f, reach}, {1.0f, reach}}, phase);
+    // The push takes a frame or two of a second's item, the tuck holds
+    // through the rise, the legs reach down for the fall.
+    return Keyed({{0.0f, crouch}, {0.025f, push}, {0.06f, tuck}, {0.12f, tuck}, {0.25f, reach}, {1.0f, reach}}, phase);
 }
 
 FigurePose Fall(float phase, const FigureBody&)
@@ -493,7 +538,7 @@ std::array<float, 4> FigureJointRotation(const FigurePose& pose, FigureJoint joi
     const FigureJoint father = FigureFather(joint);
     const M3 own = rows(axes[size_t(joint)]);
     const M3 fatherAxes = father == J::Count ? kIdentity : rows(axes[size_t(father)]);
-    const M3 key = Then(Then(own, Local(pose, joint)), transposed(fatherAxes));
+    const M3 key = Then(Then(own, Local(pose, joint, RestSlants(body))), transposed(fatherAxes));
     return FigureQuaternion({key.r[0][0], key.r[0][1], key.r[0][2], key.r[1][0], key.r[1][1], key.r[1][2], key.r[2][0],
                              key.r[2][1], key.r[2][2]});
 }
@@ -501,7 +546,7 @@ std::array<float, 4> FigureJointRotation(const FigurePose& pose, FigureJoint joi
 std::array<std::array<float, 3>, kFigureJoints> FigurePosePlaces(const FigurePose& pose, const FigureBody& body)
 {
     const std::array<V3, kFigureJoints> offsets = FigureRestOffsets(body);
-    const std::array<M3, kFigureJoints> g = Globals(pose);
+    const std::array<M3, kFigureJoints> g = Globals(pose, RestSlants(body));
     std::array<V3, kFigureJoints> at{};
     for (size_t j = 0; j < kFigureJoints; ++j)
     {

@@ -268,11 +268,11 @@ Part Leg(const std::array<V3, kFigureJoints>& at, const FigureBody& b, J thigh, 
     Part p{6, kX, kY, {}, {}, Trousers, Boots};
     p.rings = {ring(Add(h, {0, 0, 0.03f}), 0.085f, Mix(thigh, 12, J::Hips)),
                ring(Lerp(h, k, 0.25f), 0.082f, Only(thigh)),
-               ring(Add(k, {0, 0, 0.06f}), 0.062f, Mix(thigh, 12, shin)),
+               ring(Lerp(h, k, 0.86f), 0.062f, Mix(thigh, 12, shin)),
                ring(k, 0.058f, Mix(thigh, 8, shin)),
-               ring(Add(k, {0, 0, -0.07f}), 0.06f, Mix(shin, 12, thigh)),
-               ring(Add(a, {0, 0, 0.14f}), 0.056f, Only(shin)),
-               ring(Add(a, {0, 0, 0.02f}), 0.05f, Mix(shin, 10, foot))};
+               ring(Lerp(k, a, 0.17f), 0.06f, Mix(shin, 12, thigh)),
+               ring(Lerp(k, a, 0.67f), 0.056f, Only(shin)),
+               ring(Lerp(k, a, 0.95f), 0.05f, Mix(shin, 10, foot))};
     p.gaps = {Plain(Trousers), Plain(Trousers), Plain(Trousers), Plain(Trousers), Plain(Trousers), Plain(Boots)};
     return p;
 }
@@ -362,12 +362,11 @@ std::array<std::array<float, 3>, kFigureJoints> FigureRestOffsets(const FigureBo
     {
         const bool a = side > 0;
         o[size_t(a ? J::ThighA : J::ThighB)] = {side * b.hipHalfWidth, 0, -b.hipDrop};
-        o[size_t(a ? J::ShinA : J::ShinB)] = {0, 0, -b.thigh};
-        o[size_t(a ? J::FootA : J::FootB)] = {0, 0, -b.shin};
-        // The arms hang a little away from the body.
+        o[size_t(a ? J::ShinA : J::ShinB)] = {0, b.kneeBack, -b.thigh};
+        o[size_t(a ? J::FootA : J::FootB)] = {0, b.ankleBack, -b.shin};
         o[size_t(a ? J::UpperArmA : J::UpperArmB)] = {side * b.shoulderHalfWidth, 0, b.shoulderRise};
-        o[size_t(a ? J::ForearmA : J::ForearmB)] = {side * 0.03f, 0, -b.upperArm};
-        o[size_t(a ? J::HandA : J::HandB)] = {side * 0.02f, 0, -b.forearm};
+        o[size_t(a ? J::ForearmA : J::ForearmB)] = {0, b.elbowBack, -b.upperArm};
+        o[size_t(a ? J::HandA : J::HandB)] = {0, b.wristBack, -b.forearm};
     }
     return o;
 }

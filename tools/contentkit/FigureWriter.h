@@ -48,16 +48,19 @@ inline constexpr size_t kFigureJoints = size_t(FigureJoint::Count);
 /// The joint above j; Count for the hips (whose father is the owner's root).
 FigureJoint FigureFather(FigureJoint j);
 
-/// Proportions, in metres.
+/// Proportions, in metres: the joints' rest offsets (FigureRestOffsets) and
+/// the mesh's widths. The defaults are the hero's.
 struct FigureBody
 {
     float hipHeight = 1.0f;      ///< hips joint above the soles
-    float hipHalfWidth = 0.12f;  ///< the legs' joints to either side of the hips
+    float hipHalfWidth = 0.15f;  ///< the legs' joints to either side of the hips
     float hipDrop = 0.05f;       ///< the legs' joints below the hips joint
-    float thigh = 0.42f, shin = 0.42f;
+    float thigh = 0.42f, shin = 0.42f;       ///< the knee below the hip joint, the ankle below the knee
+    float kneeBack = 0.05f, ankleBack = 0.05f;  ///< and behind it (+y)
     float chest = 0.35f;  ///< hips joint to chest joint
-    float shoulderHalfWidth = 0.21f, shoulderRise = 0.11f;
-    float upperArm = 0.28f, forearm = 0.26f;
+    float shoulderHalfWidth = 0.25f, shoulderRise = 0.1f;
+    float upperArm = 0.28f, forearm = 0.28f;    ///< the elbow below the shoulder, the wrist below the elbow
+    float elbowBack = 0.1f, wristBack = 0.1f;   ///< and behind it
     float neck = 0.17f;   ///< chest joint to head joint (the base of the neck)
     float head = 0.30f;   ///< head joint to the top of the head
     float girth = 1.0f;   ///< scales every width of the mesh
@@ -82,10 +85,13 @@ struct FigureLook
 std::array<std::array<float, 3>, kFigureJoints> FigureRestOffsets(const FigureBody& body);
 /// Where the joints rest in the figure's frame.
 std::array<std::array<float, 3>, kFigureJoints> FigureRestPlaces(const FigureBody& body);
-/// The joints' axes at rest in the figure's frame, rows I, J, K. The upper
-/// and lower limbs lie along their I axis and bend about their K axis (the
-/// knees forward, the elbows back), as the engine's two-bone chains aim
-/// them; the trunk, the head, the hands and the feet rest unturned.
+/// The joints' axes at rest in the figure's frame, rows I, J, K: the bind
+/// pose of the mesh, from which the motions turn the bones. The upper and
+/// lower limbs lie along their I axis and bend about their K axis (the knees
+/// forward, the elbows back), as the engine's two-bone chains aim them; the
+/// trunk, the head, the hands and the feet are unturned. A skeleton's own
+/// files may rest every bone unturned: the motions' keys set each joint's
+/// turn and offset.
 std::array<std::array<float, 9>, kFigureJoints> FigureRestAxes(const FigureBody& body);
 /// A joint's rest relative to its father, as a bone's local matrix and as
 /// keys hold it: its turn (a unit quaternion x, y, z, w) and its offset in

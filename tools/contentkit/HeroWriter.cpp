@@ -7,7 +7,6 @@
 #include "contentkit/ModifierWriter.h"
 #include "contentkit/TrackListWriter.h"
 #include "scripts/hero/HeroVars.h"
-#include "sdk/MATHs/MATHquaternion.h"
 
 namespace contentkit
 {
@@ -82,25 +81,6 @@ bool Posed(int32_t entry)
            (entry >= ThighA && entry <= ForearmB);
 }
 
-/// A bone's local rest matrix: its turn, then its offset.
-Matrix LocalRest(const HeroBoneRest& b)
-{
-    Matrix m;
-    const MATH_tdst_Quaternion q{b.turn[0], b.turn[1], b.turn[2], b.turn[3]};
-    MATH_tdst_Matrix r{};
-    MATH_QuaternionToMatrix(&r, &q);
-    const MATH_tdst_Vector* rows[3] = {&r.I, &r.J, &r.K};
-    for (int i = 0; i < 3; ++i)
-    {
-        m.axes[4 * i] = rows[i]->x;
-        m.axes[4 * i + 1] = rows[i]->y;
-        m.axes[4 * i + 2] = rows[i]->z;
-    }
-    std::copy(b.local, b.local + 3, m.t);
-    m.type = b.turn[3] == 1.0f ? 2 : 6;
-    return m;
-}
-
 bool Travels(const HeroAction& a)
 {
     return a.rootTravel[0] != 0.0f || a.rootTravel[1] != 0.0f || a.rootTravel[2] != 0.0f;
@@ -144,9 +124,9 @@ std::string StillList(uint16_t frames, bool freeRoot, bool skeleton, const HeroA
         {
             if (!Posed(b.entry)) continue;
             const uint16_t bone = uint16_t(b.entry);
-            const float z = b.local[2] + (b.entry == herobone::Body ? lift : 0.0f);
-            l.tracks.push_back(HeldTrack(bone, frames, 0x0001, key::Floats({b.local[0], b.local[1], z})));
-            l.tracks.push_back(HeldTrack(bone, frames, 0x0010, key::Floats({b.turn[0], b.turn[1], b.turn[2], b.turn[3]})));
+            const float z = b.offset[2] + (b.entry == herobone::Body ? lift : 0.0f);
+            l.tracks.push_back(HeldTrack(bone, frames, 0x0001, key::Floats({b.offset[0], b.offset[1], z})));
+            l.tracks.push_back(HeldTrack(bone, frames, 0x0010, key::Floats({0, 0, 0, 1})));
         }
     if (code)
     {
@@ -317,17 +297,13 @@ std::vector<HeroBoneRest> HeroSkeletonBones()
     bones[EffectA] = {EffectA, Root, {0.2f, 0.1f, 0.9f}};
     bones[EffectB] = {EffectB, Root, {-0.2f, -0.1f, 0.8f}};
     const FigureEntries entries = HeroFigureEntries();
-    const FigureBody body = HeroFigureLook().body;
-    const auto offsets = FigureRestOffsets(body);
-    const auto locals = FigureLocalRests(body);
+    const auto offsets = FigureRestOffsets(HeroFigureLook().body);
     for (size_t j = 0; j < kFigureJoints; ++j)
     {
         const FigureJoint father = FigureFather(FigureJoint(j));
         const auto& o = offsets[j];
-        const auto& l = locals[j];
         bones[size_t(entries[j])] = {entries[j], father == FigureJoint::Count ? Root : entries[size_t(father)],
-                                     {o[0], o[1], o[2]}, {l.offset[0], l.offset[1], l.offset[2]},
-                                     {l.turn[0], l.turn[1], l.turn[2], l.turn[3]}};
+                                     {o[0], o[1], o[2]}};
     }
     return bones;
 }
@@ -347,7 +323,8 @@ std::vector<std::pair<uint32_t, std::string>> HeroSkeletonFiles(const FigureKeys
         bone.fatherKey = b.father < 0 ? ownerKey : kHeroBoneKeys + uint32_t(b.father);
         // The rest pose relative to the father, as the file's matrix and the
         // local one: the initial matrix of a bone is relative to its father.
-        bone.matrix = bone.localMatrix = LocalRest(b);
+        for (int k = 0; k < 3; ++k) bone.matrix.t[k] = bone.localMatrix.t[k] = b.offset[k];
+        bone.matrix.type = bone.localMatrix.type = 2;
         std::vector<ModifierRecord> modifiers;
         if (b.entry == FootA || b.entry == FootB || b.entry == HandA || b.entry == HandB)
             modifiers.push_back({25, 0, ChainBlock(0, 1.0f, form)});

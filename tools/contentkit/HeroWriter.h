@@ -116,19 +116,17 @@ FigureEntries HeroFigureEntries();
 
 /// The skeleton group and bone keys (bone of entry e: kBoneKeys + e).
 inline constexpr uint32_t kHeroSkeletonKey = 0x3d110000u, kHeroBoneKeys = 0x3d110100u;
-/// A bone's rest offset from its father (the hero for the root) in the
-/// hero's axes, and its local rest: its offset in the father's axes and its
-/// turn relative to the father's (a quaternion x, y, z, w), as its file's
-/// local matrix and the keys that hold it at rest give them.
+/// A bone's rest offset from its father (the hero for the root); every bone
+/// rests unturned.
 struct HeroBoneRest
 {
     int32_t entry, father;  ///< father -1: the hero
     float offset[3];
-    float local[3] = {offset[0], offset[1], offset[2]};
-    float turn[4] = {0, 0, 0, 1};
 };
 /// The bones of the skeleton in entry order: the figure's joints at their
-/// rest (HeroFigureLook), the others as told above.
+/// rest offsets (HeroFigureLook), the others as told above. The figure's
+/// motions turn its bones from their own rest axes (FigureRestAxes), keys
+/// setting every joint's turn and offset.
 std::vector<HeroBoneRest> HeroSkeletonBones();
 /// {key, bytes} of the skeleton group and its bones; with a figure, the skin
 /// bone is a member of its group (FigureFiles writes the rest). With an
