@@ -186,12 +186,15 @@ void AddActionKit(contentkit::ContainerWriter& c)
     c.AddFile(kKitKey, contentkit::ActionWriter::Kit(entries));
 }
 
-/// The figure's files and the skeleton whose skin bone shows it.
+/// The figure's files (its tunic in the hero's colour) and the skeleton
+/// whose skin bone shows it.
 void AddFigure(contentkit::ContainerWriter& c)
 {
     const contentkit::FigureKeys keys = FigureKeys();
+    contentkit::FigureLook look = contentkit::HeroFigureLook();
+    look.colours.tunic = kHeroColour;
     for (const auto& [key, bytes] :
-         contentkit::FigureFiles(contentkit::HeroFigureLook(), contentkit::HeroFigureEntries(), contentkit::herobone::Skin, keys))
+         contentkit::FigureFiles(look, contentkit::HeroFigureEntries(), contentkit::herobone::Skin, keys))
         c.AddFile(key, bytes);
     for (const auto& [key, bytes] : contentkit::HeroSkeletonFiles(&keys, kHeroKey)) c.AddFile(key, bytes);
 }
