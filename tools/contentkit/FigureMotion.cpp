@@ -133,10 +133,10 @@ float ChainSwing(const FigurePose& p, J j)
     return sum;
 }
 
-/// Places a foot's ankle at the point of the figure's frame (its x left at
-/// the leg's own) with the sole pitched by pitch degrees (toes up
-/// positive): the thigh and shin bend in the leg's plane, the knee forward.
-void Plant(FigurePose& p, const FigureBody& b, bool sideA, V3 ankle, float pitch)
+/// Reaches a foot's ankle to the point's y and z with the sole pitched by
+/// pitch degrees (toes up positive): the thigh and shin bend in the leg's
+/// plane, the knee forward.
+void Bend(FigurePose& p, const FigureBody& b, bool sideA, V3 ankle, float pitch)
 {
     const J thigh = sideA ? J::ThighA : J::ThighB, shin = sideA ? J::ShinA : J::ShinB, foot = sideA ? J::FootA : J::FootB;
     const V3 hip = FigurePosePlaces(p, b)[size_t(thigh)];
@@ -152,6 +152,20 @@ void Plant(FigurePose& p, const FigureBody& b, bool sideA, V3 ankle, float pitch
     SetAngles(p, thigh, thighSwing);
     SetAngles(p, shin, shinSwing);
     SetAngles(p, foot, pitch - (above + thighSwing + shinSwing));
+}
+
+/// Places a foot's ankle at the point of the figure's frame: bent as Bend
+/// does, the leg leaning across to reach the point's x (the pelvis's twist
+/// carries the hip aside).
+void Plant(FigurePose& p, const FigureBody& b, bool sideA, V3 ankle, float pitch)
+{
+    Bend(p, b, sideA, ankle, pitch);
+    const J thigh = sideA ? J::ThighA : J::ThighB, foot = sideA ? J::FootA : J::FootB;
+    const std::array<V3, kFigureJoints> at = FigurePosePlaces(p, b);
+    const float across = ankle[0] - at[size_t(foot)][0], down = at[size_t(thigh)][2] - at[size_t(foot)][2];
+    const float lean = std::atan2(across, down) / kDegree * (sideA ? 1.0f : -1.0f);
+    p.angles[size_t(thigh)][1] = lean;
+    p.angles[size_t(foot)][1] = -lean;
 }
 
 /// The ankle standing under its hip at its rest height, moved by (dy, dz).
