@@ -419,7 +419,7 @@ TEST_F(AIKitRuns, ARunWhoseObjectAFunctionItCalledDestroyedEndsWithoutTouchingIt
     EXPECT_EQ(Word(templ, 0), 0);
 }
 
-TEST_F(AIKitRuns, ARunTimeObjectDestroyedIsDestroyedForTheScriptThatHeldIt)
+TEST_F(AIKitRuns, ADestroyedRunTimeObjectIsDestroyedForItsHolderAndNotForANewObjectAtItsAddress)
 {
     // First run: a copy of itself; second run: destroys the copy and asks.
     AINodeAssembler track;
@@ -431,26 +431,6 @@ TEST_F(AIKitRuns, ARunTimeObjectDestroyedIsDestroyedForTheScriptThatHeldIt)
     track.Var(4, ai::Int).Var(0, ai::Object).Func(kIsDestroyed).Key(ai::Assign);
     track.Label("end");
     Object(0, 0, Instance({{"copy", ai::Object, 0, 1, {0}}, Int("answer", -1)}, Function(track)));
-    Load();
-    OBJ_tdst_GameObject* self = World()[0];
-    AIPass();
-    ASSERT_NE(AI_ValueToObject(uint32_t(Word(self, 0))), nullptr);
-    AIPass();
-    EXPECT_EQ(AI_ValueToObject(uint32_t(Word(self, 0))), nullptr) << "freed";
-    EXPECT_EQ(Word(self, 4), 1) << "its stale handle is in the destroyed list";
-}
-
-TEST_F(AIKitRuns, AnObjectMadeWhereADestroyedOneWasIsNotTakenForIt)
-{
-    // As above: the copy is made in the first run, destroyed in the second.
-    AINodeAssembler track;
-    track.Func(kGetIdentity).Const(int32_t(OBJ_C_IdentityFlag_Generated)).Key(ai::And).JumpTo(ai::JumpIfTrue, "end");
-    track.Var(0, ai::Object).Const(0, ai::Object).Key(ai::ObjectEqual).JumpTo(ai::JumpIfFalse, "destroy");
-    track.Var(0, ai::Object).ConstF(2).ConstF(0).ConstF(0).Func(kMakeVector).Func(kGetCurrent).Func(kDuplicate);
-    track.Key(ai::Assign).JumpTo(ai::Jump, "end");
-    track.Label("destroy").Var(0, ai::Object).Key(ai::CallOn).Func(kDestroy);
-    track.Label("end");
-    Object(0, 0, Instance({{"copy", ai::Object, 0, 1, {0}}}, Function(track)));
     Object(4, 0, 0);
     Load();
     OBJ_tdst_GameObject* self = World()[0];
@@ -458,7 +438,9 @@ TEST_F(AIKitRuns, AnObjectMadeWhereADestroyedOneWasIsNotTakenForIt)
     const OBJ_tdst_GameObject* copy = AI_ValueToObject(uint32_t(Word(self, 0)));
     ASSERT_NE(copy, nullptr);
     AIPass();
-    ASSERT_EQ(AI_ValueToObject(uint32_t(Word(self, 0))), nullptr) << "freed";
+    EXPECT_EQ(AI_ValueToObject(uint32_t(Word(self, 0))), nullptr) << "freed";
+    EXPECT_EQ(Word(self, 4), 1) << "its stale handle is in the destroyed list";
+
     // Later in the same engine call a compiled script makes an object, which
     // no script has named yet: the allocator gives it the freed address.
     const MATH_tdst_Vector at{0, 4, 0};
