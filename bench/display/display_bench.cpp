@@ -302,7 +302,9 @@ void Record(const uint8_t* workVertices, uint32_t vertexCount, size_t stride, si
     // What the engine's vertex program does to the vertices besides the
     // transform: a texture transform (c12, c13 on u, v, 1) is applied here.
     const uint32_t vs = g_PCVertexShaderState.GetCommittedFlags();
-    if (vs & (PCVS_SKINNING | PCVS_WATER | PCVS_CHROME0 | PCVS_CHROME1 | PCVS_DEPTHOFFSET | PCVS_SHADOWMAP))
+    if (vs & PCVS_SKINNING) Fail("a geometry is skinned on the vertex shader, which the plain side does not read");
+    if (vs & PCVS_SHADOWMAP) Fail("a projected shadow is drawn, which the plain side does not draw");
+    if (vs & (PCVS_WATER | PCVS_CHROME0 | PCVS_CHROME1 | PCVS_DEPTHOFFSET))
         Fail("a draw's vertex program does more than the plain side draws (flags " + std::to_string(vs) + ")");
     const bool texTransform = (vs & PCVS_TEXTRANSFORM) != 0;
     const float* tu = g_PCVertexShaderState.GetConstant(12);
