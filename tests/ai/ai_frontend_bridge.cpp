@@ -8,9 +8,11 @@
 #include <memory>
 
 #include "ai/AIhandles.h"
+#include "ai/functions/AIFmenu.h"
 #include "ai/functions/AIFmessage.h"
 #include "contentkit/TextWriter.h"
-#include "engine/ENGine/pending/ENGpendingGameFlow.h"
+#include "flow/ScriptMenuMgr.h"
+#include "flow/ScriptMenuPage.h"
 #include "engine/Text/TEXT.h"
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORworld.h"
@@ -62,6 +64,14 @@ protected:
         EXPECT_NE(o->pst_Extended->p_MessageBox, nullptr);
         return o;
     }
+    /// A page of owner with one item, so that it can open; opened when asked.
+    static int32_t NewPage(OBJ_tdst_GameObject* owner, bool open)
+    {
+        const int32_t page = ScriptMenu_CreatePage(owner);
+        AI_EvalFunc_MENUPageAddItem_C(page, ScriptMenu_CreateItem(owner), 0, 1);
+        if (open) ScriptMenu_gpst_Manager->Pages.Get(page)->Open(0, 0, nullptr);
+        return page;
+    }
     static const AI_tdst_MessageBox& Box(OBJ_tdst_GameObject* o) { return *o->pst_Extended->p_MessageBox; }
     /// The menu banks: in-game texts 0 to 19 ("IG0" ...), main menu text 0.
     void LoadMenuBanks()
@@ -81,7 +91,7 @@ private:
 TEST_F(FrontEndBridge, SendersPutMessage50IntoTheCurrentPagesOwner)
 {
     OBJ_tdst_GameObject* owner = Receiver();
-    ScriptMenu_gpst_Manager->OpenPage(ScriptMenu_gpst_Manager->CreatePage(owner));
+    NewPage(owner, true);
     const struct
     {
         void (*send)();
@@ -113,15 +123,14 @@ TEST_F(FrontEndBridge, WithoutACurrentPageTheLastOwnerStillHears)
     OBJ_tdst_GameObject* second = Receiver();
     PC_SendCredits();  // nobody owned a page yet: dropped
     EXPECT_EQ(Box(first).i_Count, 0);
-    const int32_t page = ScriptMenu_gpst_Manager->CreatePage(first);
-    ScriptMenu_gpst_Manager->CreatePage(second);
-    ScriptMenu_gpst_Manager->OpenPage(page);
+    const int32_t page = NewPage(first, true);
+    NewPage(second, false);
     PC_OnScriptPageOpened(page);
     PC_SendRetry();  // seen while its page is current
     ScriptMenu_gpst_Manager->Update();  // open
-    ScriptMenu_gpst_Manager->ClosePage(page, 0);
+    AI_EvalFunc_MENUClosePage_C(page, 0);
     ScriptMenu_gpst_Manager->Update();  // closed, off the stack
-    ASSERT_EQ(ScriptMenu_gpst_Manager->GetCurrentPage(), 0);
+    ASSERT_EQ(ScriptMenu_gpst_Manager->GetCurrentPage(), -1);
     PC_SendCloseSave();
     ASSERT_EQ(Box(first).i_Count, 2);
     EXPECT_EQ(Box(first).ast_Messages[0].l_Int1, 6);
@@ -161,7 +170,7 @@ TEST_F(FrontEndBridge, ScriptBoxesAreAnsweredByTheirHooks)
     EXPECT_EQ(PC_GetScriptMessageBoxResult(), 0);
 
     OBJ_tdst_GameObject* owner = Receiver();
-    ScriptMenu_gpst_Manager->OpenPage(ScriptMenu_gpst_Manager->CreatePage(owner));
+    NewPage(owner, true);
     PC_OnScriptMessageBox("IG8", 3);  // the save confirmation, timed
     EXPECT_EQ(menus.m_bTimedSaveConfirm, 1);
     EXPECT_EQ(PC_GetScriptMessageBoxResult(), 0);

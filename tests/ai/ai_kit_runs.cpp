@@ -35,7 +35,7 @@
 #include "engine/ENGine/ENGmain.h"
 #include "engine/ENGine/pending/ENGpendingAnim.h"
 #include "engine/ENGine/pending/ENGpendingCore.h"
-#include "engine/ENGine/pending/ENGpendingGameFlow.h"
+#include "flow/ScriptMenuMgr.h"
 #include "engine/Sound/SNDinterface.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJload.h"

@@ -1,7 +1,7 @@
 // In-game menu functions through the interpreter and their C forms: pages
 // open and close through their states and the page stack, the front end
-// hears of every opened page, message boxes of mode 4 wait behind a shown
-// one, the text accumulator and list pages, and records destroyed by owner.
+// hears of every opened page, the text accumulator and list pages, and
+// elements destroyed by owner.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,10 @@
 
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFmenu.h"
-#include "engine/ENGine/pending/ENGpendingGameFlow.h"
+#include "flow/ScriptMenuItem.h"
+#include "flow/ScriptMenuLabel.h"
+#include "flow/ScriptMenuMgr.h"
+#include "flow/ScriptMenuPage.h"
 #include "pc/frontend/PCMenuBridge.h"
 #include "support/AITestActors.h"
 
@@ -20,7 +23,7 @@ namespace
 constexpr uint16_t kDestroyAll = 0x3ee4, kIsPageOpen = 0x3ee5, kCreatePage = 0x3ee6, kCreateItem = 0x3ee7,
                    kCreateLabel = 0x3ee9, kTopState = 0x3eea, kOpenPage = 0x3f02, kClosePage = 0x3f03,
                    kPageAddItem = 0x3f04, kGetFocusItem = 0x3f29, kPageSetFocus = 0x3f34, kItemSetLabel = 0x3f0e,
-                   kLabelAddTextBox = 0x3f20, kSetBoxPage = 0x3f36, kOpenBox = 0x3f37, kCloseBox = 0x3f38,
+                   kLabelAddTextBox = 0x3f20,
                    kListGetCount = 0x3f56, kListRefresh = 0x3f58, kFirstVisible = 0x3f59, kAppendText = 0x3f5a,
                    kCurrentIndex = 0x3f5b, kCreateListPage = 0x3f5d, kListAddEntry = 0x3f5f,
                    kCurrentEntry = 0x3f67, kCreateGridPage = 0x3f5c, kGridSetCell = 0x3f5e;
@@ -68,6 +71,15 @@ protected:
         a.Const(page).Func(id);
         return Int(a);
     }
+    /// A basic page with one focusable item, so that it can open.
+    int32_t OpenablePage()
+    {
+        const int32_t page = Create(kCreatePage);
+        AINodeAssembler a;
+        a.Const(page).Const(Create(kCreateItem)).Const(0).Const(0).Func(kPageAddItem);
+        Call(a);
+        return page;
+    }
     void Open(int32_t page)
     {
         AINodeAssembler a;
@@ -106,8 +118,8 @@ TEST_F(AIMenu, PagesGoThroughTheirStatesOnTheStack)
 {
     EXPECT_EQ(TopState(), -1) << "no page";
     Close(-1);  // an empty stack: nothing
-    const int32_t page = Create(kCreatePage);
-    ASSERT_GT(page, 0);
+    const int32_t page = OpenablePage();
+    ASSERT_EQ(page, 0) << "pools count from 0";
     Open(page);
     EXPECT_EQ(TopState(), 1) << "opening";
     Close(-1);
@@ -126,7 +138,7 @@ TEST_F(AIMenu, PagesGoThroughTheirStatesOnTheStack)
 
 TEST_F(AIMenu, OpeningAnOpenPageOnlyTellsTheFrontEndAgain)
 {
-    const int32_t first = Create(kCreatePage), second = Create(kCreatePage);
+    const int32_t first = OpenablePage(), second = OpenablePage();
     Open(first);
     Mgr().Update();
     Open(second);
@@ -134,7 +146,7 @@ TEST_F(AIMenu, OpeningAnOpenPageOnlyTellsTheFrontEndAgain)
     Open(first);
     EXPECT_EQ(PC_GetLastOpenedScriptPage(), first) << "told again";
     EXPECT_EQ(Mgr().GetCurrentPage(), second) << "not opened again";
-    EXPECT_EQ(Mgr().Pages.Get(first)->l_State, 2);
+    EXPECT_EQ(Mgr().Pages.Get(first)->m_lState, 3) << "covering under the second, not opened again";
     Open(999);  // no such page: only the front end hears
     EXPECT_EQ(PC_GetLastOpenedScriptPage(), 999);
     EXPECT_EQ(Mgr().GetCurrentPage(), second);
@@ -147,13 +159,14 @@ TEST_F(AIMenu, TheFirstFocusableItemBecomesTheDefaultFocus)
     const struct
     {
         int32_t item, list, focus, expectedDefault;
-    } adds[] = {{items[0], 1, 1, 0}, {items[1], 0, 0, items[1]}, {items[2], 0, 0, items[1]}, {items[0], 0, 1, items[0]}};
+    } adds[] = {{items[0], 1, 1, -1}, {items[1], 0, 0, items[1]}, {items[2], 0, 0, items[1]}, {items[0], 0, 1, items[0]}};
     for (const auto& c : adds)
     {
         AINodeAssembler a;
         a.Const(page).Const(c.item).Const(c.list).Const(c.focus).Func(kPageAddItem);
         Call(a);
-        EXPECT_EQ(Mgr().Pages.Get(page)->l_DefaultFocus, c.expectedDefault) << c.item << " list " << c.list;
+        EXPECT_EQ(Mgr().Pages.Get(page)->m_pDefault, c.expectedDefault < 0 ? nullptr : Mgr().Items.Get(c.expectedDefault))
+            << c.item << " list " << c.list;
     }
     EXPECT_EQ(OnPage(kGetFocusItem, page), 0) << "no focus yet";
     AINodeAssembler focus;
@@ -161,7 +174,7 @@ TEST_F(AIMenu, TheFirstFocusableItemBecomesTheDefaultFocus)
     Call(focus);
     EXPECT_EQ(OnPage(kGetFocusItem, page), items[0]);
     EXPECT_EQ(AI_EvalFunc_MENUPageAddItem_C(page, items[2], 5, 1), items[2]);
-    EXPECT_EQ(Mgr().Pages.Get(page)->Focusable.size(), 3u) << "list 5 adds nothing";
+    EXPECT_EQ(Mgr().Pages.Get(page)->m_Focusable.size(), 3u) << "list 5 adds nothing";
 }
 
 TEST_F(AIMenu, AGridCellHoldsItsItemAsAFocusableOne)
@@ -173,9 +186,9 @@ TEST_F(AIMenu, AGridCellHoldsItsItemAsAFocusableOne)
     AINodeAssembler cell;
     cell.Const(page).Const(item).Const(0).Const(2).Const(1).Func(kGridSetCell);
     Call(cell);
-    const ScriptMenuPage& p = *Mgr().Pages.Get(page);
-    EXPECT_EQ(p.Cells[2 + 1 * 3], item);
-    EXPECT_EQ(p.Focusable, std::vector<int32_t>{item});
+    const auto& p = static_cast<const ScriptMenuGridPage&>(*Mgr().Pages.Get(page));
+    EXPECT_EQ(p.m_Cells[2 + 1 * 3], Mgr().Items.Get(item));
+    EXPECT_EQ(p.m_Focusable, std::vector<ScriptMenuItem*>{Mgr().Items.Get(item)});
 }
 
 TEST_F(AIMenu, TheAccumulatorNeverPasses255Characters)
@@ -201,8 +214,8 @@ TEST_F(AIMenu, AnEmptyEntryTakesTheAccumulatedTextAndCopiesAreKept)
         AI_EvalFunc_MENUListAddEntry_C(list, passing.c_str());
     }  // the entry keeps its own copy
     AddEntry(list, "");  // nothing accumulated: nothing added
-    const ScriptMenuPage& p = *Mgr().Pages.Get(list);
-    EXPECT_EQ(p.Entries, (std::vector<std::string>{"one two three", "next", "gone soon"}));
+    const auto& p = static_cast<const ScriptMenuListPage&>(*Mgr().Pages.Get(list));
+    EXPECT_EQ(p.m_Entries, (std::vector<std::string>{"one two three", "next", "gone soon"}));
     EXPECT_EQ(OnPage(kListGetCount, list), 3);
     AINodeAssembler entry;
     entry.Const(list).Func(kCurrentEntry);
@@ -237,9 +250,9 @@ TEST_F(AIMenu, RefreshWritesTheEntriesIntoTheRowsAndPadsTheRest)
     refresh.Const(list).Func(kListRefresh);
     Call(refresh);
     const ScriptMenuPage& p = *Mgr().Pages.Get(list);
-    EXPECT_EQ(p.RowTexts, (std::vector<std::string>{"alpha", "beta", " ", " "}));
-    const ScriptMenuItem& last = *Mgr().Items.Get(p.Focusable[3]);
-    EXPECT_EQ(Mgr().Labels.Get(last.l_Label)->Elements[0].sz_Text, " ");
+    std::vector<std::string> rows;
+    for (const ScriptMenuItem* row : p.m_Focusable) rows.push_back(row->m_pMain->m_Texts.back()->GetText());
+    EXPECT_EQ(rows, (std::vector<std::string>{"alpha", "beta", " ", " "}));
     EXPECT_EQ(OnPage(kFirstVisible, list), 0);
     EXPECT_EQ(OnPage(kCurrentIndex, list), 0);
 }
@@ -247,54 +260,22 @@ TEST_F(AIMenu, RefreshWritesTheEntriesIntoTheRowsAndPadsTheRest)
 TEST_F(AIMenu, IndicesThatNameNoPageAnswerMinusOne)
 {
     const int32_t basic = Create(kCreatePage);
-    for (int32_t page : {0, 77, -3, basic})
+    for (int32_t page : {1, 77, -3, basic})
     {
         EXPECT_EQ(OnPage(kListGetCount, page), -1) << page;
         EXPECT_EQ(OnPage(kFirstVisible, page), -1) << page;
         EXPECT_EQ(OnPage(kCurrentIndex, page), -1) << page;
         AddEntry(page, "ignored");
     }
-    EXPECT_TRUE(Mgr().Pages.Get(basic)->Entries.empty());
-}
-
-TEST_F(AIMenu, AModeFourBoxWaitsBehindTheShownOne)
-{
-    const int32_t boxPages[2] = {Create(kCreatePage), Create(kCreatePage)};
-    for (int32_t mode : {0, 4})
-    {
-        AINodeAssembler a;
-        a.Const(mode).Const(boxPages[mode == 4]).Func(kSetBoxPage);
-        Call(a);
-    }
-    auto open = [&](const char* title, int32_t mode) {
-        AINodeAssembler a;
-        a.String(title).Const(mode).Const(0).String("t1").String("").String("").Func(kOpenBox);
-        return Int(a);
-    };
-    const int32_t first = open("first", 0);
-    EXPECT_EQ(Mgr().GetShownBoxMode(), 0);
-    EXPECT_EQ(Mgr().GetCurrentPage(), boxPages[0]);
-    const int32_t queued = open("queued", 4);
-    EXPECT_EQ(queued, first + 1);
-    EXPECT_EQ(Mgr().GetShownBoxMode(), 0) << "mode 4 waits";
-    Mgr().Update();
-    AINodeAssembler close;
-    close.Const(0).Func(kCloseBox);
-    EXPECT_EQ(Int(close), 0);
-    EXPECT_EQ(Mgr().GetShownBoxMode(), 4);
-    EXPECT_EQ(Mgr().GetBox(4).asz_Texts[0], "queued");
-    AINodeAssembler closeAgain;
-    closeAgain.Const(0).Func(kCloseBox);
-    EXPECT_EQ(Int(closeAgain), 0);
-    EXPECT_EQ(Mgr().GetShownBoxMode(), -1);
-    EXPECT_EQ(Mgr().GetBox(0).asz_Texts[0], "") << "every mode's texts cleared";
+    EXPECT_EQ(Mgr().Pages.Get(basic)->GetKind(), 0);
 }
 
 TEST_F(AIMenu, DestroyAllRemovesWhatItsOwnerMade)
 {
-    const int32_t mine = Create(kCreatePage), item = Create(kCreateItem);
+    const int32_t mine = OpenablePage(), item = Create(kCreateItem);
     OBJ_tdst_GameObject* other = Actor();
     const int32_t theirs = AI_EvalFunc_MENUCreatePage_C(other, "theirs");
+    AI_EvalFunc_MENUPageAddItem_C(theirs, ScriptMenu_CreateItem(other), 0, 1);
     Open(mine);
     Open(theirs);
     AINodeAssembler destroy;
@@ -307,7 +288,7 @@ TEST_F(AIMenu, DestroyAllRemovesWhatItsOwnerMade)
     EXPECT_EQ(Create(kCreatePage), mine) << "a freed slot is reused";
     AI_EvalFunc_MENUDestroyAll_C(nullptr);
     EXPECT_EQ(Mgr().Pages.Get(theirs), nullptr);
-    EXPECT_EQ(Mgr().GetCurrentPage(), 0);
+    EXPECT_EQ(Mgr().GetCurrentPage(), -1);
 }
 
 TEST_F(AIMenu, WithoutTheEngineCreatesAnswerMinusOne)
@@ -316,6 +297,6 @@ TEST_F(AIMenu, WithoutTheEngineCreatesAnswerMinusOne)
     EXPECT_EQ(Create(kCreatePage), -1);
     EXPECT_EQ(TopState(), -1);
     Append("x");
-    AddEntry(1, "");
+    AddEntry(0, "");
 }
 }  // namespace

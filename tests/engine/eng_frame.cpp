@@ -19,7 +19,7 @@
 #include "engine/DynamicLoading/cLoader.h"
 #include "engine/ENGine/ENGmain.h"
 #include "engine/ENGine/pending/ENGpendingCore.h"
-#include "engine/ENGine/pending/ENGpendingGameFlow.h"
+#include "flow/ScriptMenuMgr.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJsubrecords.h"
 #include "engine/Sound/SNDinterface.h"

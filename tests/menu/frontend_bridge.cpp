@@ -19,9 +19,9 @@ TEST_F(FrontEndTest, TheLastPageOwnerHearsOnlyWhileItLives)
     ScriptOwner scripts;
     PC_SendCredits();
     EXPECT_EQ(FrontEndMessages(scripts.object), (Messages{{2007, 0}}));
-    ScriptMenu_gpst_Manager->ClosePage(scripts.page, 0);
+    AI_EvalFunc_MENUClosePage_C(scripts.page, 0);
     ScriptMenu_gpst_Manager->Update();
-    ASSERT_EQ(ScriptMenu_gpst_Manager->GetCurrentPage(), 0);
+    ASSERT_EQ(ScriptMenu_gpst_Manager->GetCurrentPage(), -1);
     PC_SendRetry();
     EXPECT_EQ(FrontEndMessages(scripts.object), (Messages{{2007, 0}, {6, 0}})) << "the last owner still hears";
 

@@ -10,7 +10,11 @@
 #include "ai/AIhandler.h"
 #include "ai/functions/AIFstringarg.h"
 #include "ai/functions/AIfunctions.h"
-#include "engine/ENGine/pending/ENGpendingGameFlow.h"
+#include "flow/ScriptMenuAction.h"
+#include "flow/ScriptMenuItem.h"
+#include "flow/ScriptMenuLabel.h"
+#include "flow/ScriptMenuMgr.h"
+#include "flow/ScriptMenuPage.h"
 #include "engine/Sound/SNDinterface.h"
 #include "engine/Text/TEXT.h"
 #include "pc/frontend/PCMenuBridge.h"
@@ -44,34 +48,15 @@ ScriptMenuAction* Action(int32_t index)
     return Mgr() ? Mgr()->Actions.Get(index) : nullptr;
 }
 
-ScriptMenuPage* ListPage(int32_t index)
+ScriptMenuFade* Fade(int32_t index)
+{
+    return Mgr() ? Mgr()->Fades.Get(index) : nullptr;
+}
+
+ScriptMenuListPage* ListPage(int32_t index)
 {
     ScriptMenuPage* page = Page(index);
-    return page && page->l_Kind == 2 ? page : nullptr;
-}
-
-std::string Text(const char* s)
-{
-    return s ? s : "";
-}
-
-int32_t AddAction(ScriptMenuAction action)
-{
-    return Mgr() ? Mgr()->Actions.Add(std::move(action)) : -1;
-}
-
-ScriptMenuAction NewAction(OBJ_tdst_GameObject* owner, const char* name, ScriptMenuActionKind kind)
-{
-    ScriptMenuAction a;
-    a.p_Owner = owner;
-    a.sz_Name = Text(name);
-    a.e_Kind = kind;
-    return a;
-}
-
-int32_t AddTrigger(ScriptMenuTrigger trigger)
-{
-    return Mgr() ? Mgr()->Triggers.Add(trigger) : -1;
+    return page && page->GetKind() == 2 ? static_cast<ScriptMenuListPage*>(page) : nullptr;
 }
 }  // namespace
 
@@ -84,41 +69,33 @@ void AI_EvalFunc_MENUDestroyAll_C(OBJ_tdst_GameObject* owner)
 
 int32_t AI_EvalFunc_MENUIsPageOpen_C()
 {
-    return Mgr() && Mgr()->GetCurrentPage() != 0 ? 1 : 0;
+    return Mgr() && Mgr()->IsPageOpen() ? 1 : 0;
 }
 
 int32_t AI_EvalFunc_MENUCreatePage_C(OBJ_tdst_GameObject* owner, const char* name)
 {
     if (!Mgr()) return -1;
-    const int32_t index = Mgr()->CreatePage(owner);
+    const int32_t index = ScriptMenu_CreatePage(owner);
     PC_OnScriptPageCreated(name, index);
     return index;
 }
 
 void AI_EvalFunc_MENUOpenPage_C(int32_t page, int32_t a, int32_t b)
 {
-    if (Mgr()) Mgr()->OpenPage(page, a, b);
+    if (ScriptMenuPage* p = Page(page)) p->Open(a, b, nullptr);
     PC_OnScriptPageOpened(page);
 }
 
 void AI_EvalFunc_MENUClosePage_C(int32_t page, int32_t a)
 {
     if (!Mgr()) return;
-    if (page == -1) page = Mgr()->GetCurrentPage();
-    Mgr()->ClosePage(page, a);
+    ScriptMenuPage* p = page == -1 ? Mgr()->Top() : Page(page);
+    if (p) p->Close(a, nullptr, 1);
 }
 
 int32_t AI_EvalFunc_MENUPageAddItem_C(int32_t page, int32_t item, int32_t list, int32_t focus)
 {
-    ScriptMenuPage* p = Page(page);
-    if (!p || !Item(item)) return item;
-    if (list == 0)
-    {
-        p->Focusable.push_back(item);
-        if (focus || p->l_DefaultFocus == 0) p->l_DefaultFocus = item;
-    }
-    else if (list == 1)
-        p->Others.push_back(item);
+    if (ScriptMenuPage* p = Page(page)) p->AddItem(Item(item), list, focus);
     return item;
 }
 
@@ -134,87 +111,53 @@ void AI_EvalFunc_MENUAppendText_C(const char* s)
 
 void AI_EvalFunc_MENUListAddEntry_C(int32_t page, const char* s)
 {
-    ScriptMenuPage* p = ListPage(page);
-    if (!p) return;
-    std::string entry = Text(s);
-    if (entry.empty())
-    {
-        entry.swap(Mgr()->sz_Accumulated);
-        if (entry.empty()) return;
-    }
-    p->Entries.push_back(std::move(entry));
+    if (ScriptMenuListPage* p = ListPage(page)) p->AddEntry(s);
 }
 
 namespace
 {
 int32_t ListCount(int32_t page)
 {
-    const ScriptMenuPage* p = ListPage(page);
-    return p ? int32_t(p->Entries.size()) : -1;
-}
-
-int32_t FirstVisible(const ScriptMenuPage& p)
-{
-    return p.l_Row < 1 ? p.l_Current : p.l_Current - p.l_Row;
+    const ScriptMenuListPage* p = ListPage(page);
+    return p ? int32_t(p->m_Entries.size()) : -1;
 }
 
 int32_t ListFirstVisible(int32_t page)
 {
-    const ScriptMenuPage* p = ListPage(page);
-    return p ? FirstVisible(*p) : -1;
+    const ScriptMenuListPage* p = ListPage(page);
+    return p ? p->FirstShown() : -1;
 }
 
 int32_t ListCurrentIndex(int32_t page)
 {
-    const ScriptMenuPage* p = ListPage(page);
-    return p ? p->l_Current : -1;
+    const ScriptMenuListPage* p = ListPage(page);
+    return p ? p->m_lSelected : -1;
 }
 
 void ListReset(int32_t page)
 {
-    if (ScriptMenuPage* p = ListPage(page)) p->l_Current = p->l_Row = 0;
+    if (ScriptMenuListPage* p = ListPage(page)) p->Reset();
 }
 
 void ListRemoveEntry(int32_t page, const char* s)
 {
-    ScriptMenuPage* p = ListPage(page);
-    if (!p) return;
-    const auto found = std::find(p->Entries.begin(), p->Entries.end(), Text(s));
-    if (found == p->Entries.end()) return;
-    p->Entries.erase(found);
-    const int32_t last = int32_t(p->Entries.size()) - 1;
-    p->l_Current = std::clamp(p->l_Current, 0, std::max(last, 0));
-    p->l_Row = std::min(p->l_Row, p->l_Current);
+    if (ScriptMenuListPage* p = ListPage(page)) p->RemoveEntry(s);
 }
 
-/// Rows are the page's focusable items: each shows the entry at the first
-/// visible one plus its row through its label's first string element.
 void ListRefresh(int32_t page)
 {
-    ScriptMenuPage* p = ListPage(page);
-    if (!p) return;
-    const int32_t first = FirstVisible(*p);
-    p->RowTexts.clear();
-    for (size_t row = 0; row < p->Focusable.size(); ++row)
-    {
-        const int64_t at = int64_t(first) + int64_t(row);
-        p->RowTexts.push_back(at >= 0 && at < int64_t(p->Entries.size()) ? p->Entries[size_t(at)] : " ");
-        const ScriptMenuItem* item = Item(p->Focusable[row]);
-        ScriptMenuLabel* label = item ? Label(item->l_Label) : nullptr;
-        if (label && !label->Elements.empty() && !label->Elements[0].b_TextRef)
-            label->Elements[0].sz_Text = p->RowTexts.back();
-    }
+    if (ScriptMenuListPage* p = ListPage(page)) p->RefreshTexts();
 }
 
 AI_tdst_Node* ListCurrentEntry(AI_tdst_Node* node)
 {
     AI_ResetFuncRegisters();
-    const ScriptMenuPage* p = ListPage(AI_TakeInt());
+    const ScriptMenuListPage* p = ListPage(AI_TakeInt());
     const char* entry = "";
-    if (p && p->l_Current >= 0 && p->l_Current < int32_t(p->Entries.size()))
+    if (const char* current = p ? p->CurrentEntry() : nullptr)
     {
         char* copy = Mgr()->ac_ReadEntry;
-        std::snprintf(copy, sizeof Mgr()->ac_ReadEntry, "%s", p->Entries[size_t(p->l_Current)].c_str());
+        std::snprintf(copy, sizeof Mgr()->ac_ReadEntry, "%s", current);
         entry = copy;
     }
     const uint32_t w = AI_StringToValue(entry);
@@ -229,131 +172,90 @@ namespace
 {
 int32_t TopPageState()
 {
-    const ScriptMenuPage* p = Mgr() ? Page(Mgr()->GetCurrentPage()) : nullptr;
-    return p ? p->l_State : -1;
+    const ScriptMenuPage* p = Mgr() ? Mgr()->Top() : nullptr;
+    return p ? p->m_lState : -1;
 }
 
 int32_t CreateGridPage(OBJ_tdst_GameObject* owner, const char*, int32_t rows, int32_t columns)
 {
-    return Mgr() ? Mgr()->CreateGridPage(owner, rows, columns) : -1;
+    return ScriptMenu_CreateGridPage(owner, rows, columns);
 }
 
 int32_t CreateListPage(OBJ_tdst_GameObject* owner, const char*)
 {
-    return Mgr() ? Mgr()->CreateListPage(owner) : -1;
+    return ScriptMenu_CreateListPage(owner);
 }
 
-int32_t CreateItem(OBJ_tdst_GameObject* owner, const char* name)
+int32_t CreateItem(OBJ_tdst_GameObject* owner, const char*)
 {
-    ScriptMenuItem item;
-    item.p_Owner = owner;
-    item.sz_Name = Text(name);
-    return Mgr() ? Mgr()->Items.Add(std::move(item)) : -1;
+    return ScriptMenu_CreateItem(owner);
 }
 
-int32_t CreateLabel(OBJ_tdst_GameObject* owner, const char* name)
+int32_t CreateLabel(OBJ_tdst_GameObject* owner, const char*)
 {
-    ScriptMenuLabel label;
-    label.p_Owner = owner;
-    label.sz_Name = Text(name);
-    return Mgr() ? Mgr()->Labels.Add(std::move(label)) : -1;
+    return ScriptMenu_CreateLabel(owner);
 }
 
-int32_t CreateActionGroup(OBJ_tdst_GameObject* owner, const char* name, int32_t first, int32_t second)
+int32_t CreateActionGroup(OBJ_tdst_GameObject* owner, const char*, int32_t first, int32_t second)
 {
-    ScriptMenuAction a = NewAction(owner, name, ScriptMenuActionKind::Group);
-    a.Children = {first, second};
-    return AddAction(std::move(a));
+    return ScriptMenu_CreateActionGroup(owner, first, second);
 }
 
-int32_t CreateFocusAction(OBJ_tdst_GameObject* owner, const char* name, int32_t item)
+int32_t CreateFocusAction(OBJ_tdst_GameObject* owner, const char*, int32_t item)
 {
-    ScriptMenuAction a = NewAction(owner, name, ScriptMenuActionKind::Focus);
-    a.l_Item = item;
-    return AddAction(std::move(a));
+    return ScriptMenu_CreateFocusAction(owner, item);
 }
 
-int32_t CreatePageAction(OBJ_tdst_GameObject* owner, const char* name)
+int32_t CreatePageAction(OBJ_tdst_GameObject* owner, const char*)
 {
-    return AddAction(NewAction(owner, name, ScriptMenuActionKind::Page));
+    return ScriptMenu_CreateAction32(owner);
 }
 
-/// An action that opens or closes page with (a, b).
-int32_t AddPageAction(OBJ_tdst_GameObject* owner, const char* name, ScriptMenuActionKind kind, int32_t page, int32_t a,
-                      int32_t b)
+int32_t CreateCloseAction(OBJ_tdst_GameObject* owner, const char*, int32_t mode, int32_t page, int32_t value)
 {
-    ScriptMenuAction action = NewAction(owner, name, kind);
-    action.l_Page = page;
-    action.l_A = a;
-    action.l_B = b;
-    return AddAction(std::move(action));
+    return ScriptMenu_CreateCloseAction(owner, mode, page, value);
 }
 
-int32_t CreateCloseAction(OBJ_tdst_GameObject* owner, const char* name, int32_t a, int32_t page, int32_t b)
+int32_t CreateOpenAction(OBJ_tdst_GameObject* owner, const char*, int32_t page, int32_t resetFocus, int32_t how)
 {
-    return AddPageAction(owner, name, ScriptMenuActionKind::Close, page, a, b);
+    return ScriptMenu_CreateOpenAction(owner, page, resetFocus, how);
 }
 
-int32_t CreateOpenAction(OBJ_tdst_GameObject* owner, const char* name, int32_t page, int32_t a, int32_t b)
+int32_t CreateMessageAction(OBJ_tdst_GameObject* owner, const char*, AI_tdst_Message* message)
 {
-    return AddPageAction(owner, name, ScriptMenuActionKind::Open, page, a, b);
-}
-
-int32_t CreateMessageAction(OBJ_tdst_GameObject* owner, const char* name, AI_tdst_Message* message)
-{
-    ScriptMenuAction a = NewAction(owner, name, ScriptMenuActionKind::Message);
-    a.st_Message = *message;
-    return AddAction(std::move(a));
+    return ScriptMenu_CreateMessageAction(owner, message);
 }
 
 /// The event is kept as 0 while the sound is off.
-int32_t CreateSoundAction(OBJ_tdst_GameObject* owner, const char* name, int32_t category, int32_t event)
+int32_t CreateSoundAction(OBJ_tdst_GameObject* owner, const char*, int32_t category, int32_t event)
 {
-    ScriptMenuAction a = NewAction(owner, name, ScriptMenuActionKind::Sound);
-    a.l_Category = category;
-    a.ul_Event = SND_IsSoundOn() ? uint32_t(event) : 0;
-    return AddAction(std::move(a));
+    return ScriptMenu_CreateSoundAction(owner, category, SND_IsSoundOn() ? uint32_t(event) : 0);
 }
 
-int32_t CreateAnswerAction(OBJ_tdst_GameObject* owner, const char* name, int32_t answer)
+int32_t CreateAnswerAction(OBJ_tdst_GameObject* owner, const char*, int32_t answer)
 {
-    ScriptMenuAction a = NewAction(owner, name, ScriptMenuActionKind::Answer);
-    a.l_Answer = answer;
-    return AddAction(std::move(a));
+    return ScriptMenu_CreateAnswerAction(owner, answer);
 }
 
-/// Durations in seconds become microsecond ticks of the game clock.
-int32_t CreateFade(OBJ_tdst_GameObject* owner, const char*, int32_t kind, int32_t from, int32_t to, float d0, float d1,
-                   float d2)
+int32_t CreateFade(OBJ_tdst_GameObject* owner, const char*, int32_t kind, int32_t from, int32_t to, float duration,
+                   float delay, float hold)
 {
-    ScriptMenuFade fade;
-    fade.p_Owner = owner;
-    fade.l_Kind = kind;
-    fade.l_From = from;
-    fade.l_To = to;
-    const float seconds[3] = {d0, d1, d2};
-    for (int i = 0; i < 3; ++i)
-    {
-        // Saturated: scripts may pass any float, NaN included (0).
-        const double us = double(seconds[i]) * 1000000.0;
-        fade.all_Ticks[i] = !(us == us) ? 0 : us >= 9.0e18 ? INT64_MAX : us <= -9.0e18 ? INT64_MIN : int64_t(us);
-    }
-    return Mgr() ? Mgr()->Fades.Add(fade) : -1;
+    return ScriptMenu_CreateFade(owner, kind, from, to, duration, delay, hold);
 }
 
 int32_t AddPressTrigger(OBJ_tdst_GameObject* owner, int32_t pad, int32_t action)
 {
-    return AddTrigger({owner, 0, pad, action, 0, 0});
+    return ScriptMenu_CreatePressTrigger(owner, pad, action);
 }
 
 int32_t AddReleaseTrigger(OBJ_tdst_GameObject* owner, int32_t pad, int32_t action)
 {
-    return AddTrigger({owner, 1, pad, action, 0, 0});
+    return ScriptMenu_CreateReleaseTrigger(owner, pad, action);
 }
 
 int32_t AddStickTrigger(OBJ_tdst_GameObject* owner, int32_t pad, int32_t stick, int32_t direction)
 {
-    return AddTrigger({owner, 2, pad, 0, stick, direction});
+    return ScriptMenu_CreateStickTrigger(owner, pad, stick, direction);
 }
 
 void PageAddItemDropped(int32_t page, int32_t item, int32_t list, int32_t focus)
@@ -363,155 +265,136 @@ void PageAddItemDropped(int32_t page, int32_t item, int32_t list, int32_t focus)
 
 void PageAddAction(int32_t page, int32_t action)
 {
-    if (ScriptMenuPage* p = Page(page); p && Action(action)) p->Actions.push_back(action);
+    if (ScriptMenuPage* p = Page(page)) p->AddAction(Action(action));
 }
 
-void PageSetTransition(int32_t page, int32_t fade, int32_t slot)
+void PageSetTransition(int32_t page, int32_t fade, int32_t event)
 {
-    if (ScriptMenuPage* p = Page(page)) p->Transitions.emplace_back(fade, slot);
+    if (ScriptMenuPage* p = Page(page)) p->AddFade(Fade(fade), event);
 }
 
 void PageSetFocus(int32_t page, int32_t item)
 {
-    ScriptMenuPage* p = Page(page);
-    if (p) p->l_Focus = item == -1 ? p->l_DefaultFocus : item;
+    if (ScriptMenuPage* p = Page(page)) p->SetFocus(item == -1 ? p->m_pDefault : Item(item));
 }
 
 int32_t GetFocusItem(int32_t page)
 {
-    const ScriptMenuPage* p = Page(page);
-    return p && Item(p->l_Focus) ? p->l_Focus : 0;
+    return ScriptMenu_GetFocusedItemIndex(page);
 }
 
 void GridPageSetCell(int32_t page, int32_t item, int32_t focus, int32_t column, int32_t row)
 {
     ScriptMenuPage* p = Page(page);
-    if (!p || p->l_Kind != 1 || !Item(item)) return;
-    AI_EvalFunc_MENUPageAddItem_C(page, item, 0, focus);
-    if (column >= 0 && column < p->l_Columns && row >= 0 && row < p->l_Rows)
-        p->Cells[size_t(column) + size_t(row) * size_t(p->l_Columns)] = item;
+    if (p && p->GetKind() == 1) static_cast<ScriptMenuGridPage*>(p)->SetCell(Item(item), focus, column, row);
 }
 
 void ItemAddWidget(int32_t item, int32_t action)
 {
-    if (ScriptMenuItem* i = Item(item)) i->Actions.push_back(action);
+    ScriptMenuItem* i = Item(item);
+    if (ScriptMenuAction* a = Action(action); i && a) i->m_Actions.push_back(a);
 }
 
-void ItemAddFade(int32_t item, int32_t fade, int32_t slot)
+void ItemAddFade(int32_t item, int32_t fade, int32_t event)
 {
-    if (ScriptMenuItem* i = Item(item)) i->Fades.emplace_back(fade, slot);
+    if (ScriptMenuItem* i = Item(item)) i->AddFade(Fade(fade), event);
 }
 
 void ItemSetLabel(int32_t item, int32_t label)
 {
-    if (ScriptMenuItem* i = Item(item)) i->l_Label = label;
+    if (ScriptMenuItem* i = Item(item)) i->m_pMain = Label(label);
 }
 
 void ItemSetSecondLabel(int32_t item, int32_t label)
 {
-    if (ScriptMenuItem* i = Item(item)) i->l_SecondLabel = label;
+    if (ScriptMenuItem* i = Item(item)) i->m_pAlternate = Label(label);
 }
 
 void ItemShowLabel(int32_t item, int32_t flag)
 {
-    if (ScriptMenuItem* i = Item(item)) i->b_LabelShown = flag != 0;
-}
-
-/// Its label when shown, else its second label when set, else its label when it has actions.
-ScriptMenuLabel* ShownLabel(const ScriptMenuItem& item)
-{
-    if (item.b_LabelShown) return Label(item.l_Label);
-    if (item.l_SecondLabel) return Label(item.l_SecondLabel);
-    return item.Actions.empty() ? nullptr : Label(item.l_Label);
+    const ScriptMenuItem* i = Item(item);
+    if (i && i->m_pMain) i->m_pMain->SetVisible(flag != 0);
 }
 
 void ItemSetLabelColor(int32_t page, int32_t item, int32_t color)
 {
-    if (item == -1)
-        if (const ScriptMenuPage* p = Page(page)) item = p->l_DefaultFocus;
     const ScriptMenuItem* i = Item(item);
-    ScriptMenuLabel* label = i ? Label(i->l_Label) : nullptr;
-    if (label)
-        for (ScriptMenuElement& e : label->Elements) e.ul_Color = uint32_t(color);
+    if (item == -1)
+        if (const ScriptMenuPage* p = Page(page)) i = p->m_pDefault;
+    if (i && i->m_pMain) i->m_pMain->SetNormalColor(uint32_t(color));
 }
 
 void ItemSetTextRef(int32_t item, TEXT_tdst_Ref ref)
 {
     const ScriptMenuItem* i = Item(item);
-    ScriptMenuLabel* label = i ? ShownLabel(*i) : nullptr;
-    if (!label) return;
-    for (auto e = label->Elements.rbegin(); e != label->Elements.rend(); ++e)
-        if (e->b_TextRef)
-        {
-            e->st_Ref = ref;
-            return;
-        }
+    if (ScriptMenuLabel* label = i ? i->AnimatedLabel() : nullptr) label->SetLastTextRef(ref);
 }
 
 void ActionAddAction(int32_t action, int32_t added)
 {
-    ScriptMenuAction* a = Action(action);
-    if (a && a->e_Kind == ScriptMenuActionKind::Group) a->Children.push_back(added);
+    if (ScriptMenuAction* a = Action(action)) a->AddChild(Action(added));
 }
 
 void WidgetAddEntry(int32_t action, int32_t trigger)
 {
-    if (ScriptMenuAction* a = Action(action)) a->Triggers.push_back(trigger);
+    ScriptMenuAction* a = Action(action);
+    ScriptMenuTrigger* t = Mgr() ? Mgr()->Triggers.Get(trigger) : nullptr;
+    if (a && t) a->m_Triggers.push_back(t);
 }
 
-ScriptMenuElement Element(OBJ_tdst_GameObject* owner, int32_t slot, int32_t font, int32_t flags, int32_t color,
-                          int32_t focusColor, const MATH_tdst_Vector* position, const MATH_tdst_Vector* offsets)
+/// A text element drawing into line slot of owner's text object.
+template <typename T>
+T* Element(OBJ_tdst_GameObject* owner, int32_t slot, int32_t font, int32_t flags, int32_t color, int32_t focusColor,
+           const MATH_tdst_Vector* position, const MATH_tdst_Vector* size)
 {
-    ScriptMenuElement e;
-    e.p_Owner = owner;
-    e.l_Slot = slot;
-    e.l_Font = font;
-    e.l_Flags = flags;
-    e.ul_Color = uint32_t(color);
-    e.ul_FocusColor = uint32_t(focusColor);
-    e.st_Position = *position;
-    e.st_Offsets = *offsets;
+    T* e = ScriptMenu_New<T>();
+    if (!e) return nullptr;
+    e->p_Object = owner;
+    e->m_lLine = slot;
+    e->m_lFont = font;
+    e->m_uwFlags = uint16_t(flags);
+    e->m_ulNormal = uint32_t(color);
+    e->m_ulFocus = uint32_t(focusColor);
+    e->m_Position = *position;
+    e->m_Size = *size;
     return e;
 }
 
 void LabelAddTextBox(OBJ_tdst_GameObject* owner, int32_t label, const char* s, int32_t slot, int32_t font,
                      int32_t flags, int32_t color, int32_t focusColor, const MATH_tdst_Vector* position,
-                     const MATH_tdst_Vector* offsets)
+                     const MATH_tdst_Vector* size)
 {
     ScriptMenuLabel* l = Label(label);
     if (!l) return;
-    ScriptMenuElement e = Element(owner, slot, font, flags, color, focusColor, position, offsets);
-    e.sz_Text = Text(s);
-    l->Elements.push_back(std::move(e));
+    auto* e = Element<ScriptMenuStringText>(owner, slot, font, flags, color, focusColor, position, size);
+    if (e) e->SetText(s);
+    l->AddText(e);
 }
 
 void LabelAddText(OBJ_tdst_GameObject* owner, int32_t label, TEXT_tdst_Ref ref, int32_t slot, int32_t font,
                   int32_t flags, int32_t color, int32_t focusColor, const MATH_tdst_Vector* position,
-                  const MATH_tdst_Vector* offsets)
+                  const MATH_tdst_Vector* size)
 {
     ScriptMenuLabel* l = Label(label);
     if (!l) return;
-    ScriptMenuElement e = Element(owner, slot, font, flags, color, focusColor, position, offsets);
-    e.b_TextRef = true;
-    e.st_Ref = ref;
-    l->Elements.push_back(std::move(e));
+    auto* e = Element<ScriptMenuRefText>(owner, slot, font, flags, color, focusColor, position, size);
+    if (e) e->m_Ref = ref;
+    l->AddText(e);
 }
 
 void LabelAddValue(int32_t label, int32_t value)
 {
-    if (ScriptMenuLabel* l = Label(label)) l->Values.push_back(uint16_t(value));
+    if (ScriptMenuLabel* l = Label(label)) l->AddEffect(uint16_t(value));
 }
 
 void LabelSetElementText(int32_t label, int32_t element, const char* s)
 {
-    ScriptMenuLabel* l = Label(label);
-    if (l && element >= 0 && element < int32_t(l->Elements.size()) && !l->Elements[size_t(element)].b_TextRef)
-        l->Elements[size_t(element)].sz_Text = Text(s);
+    if (ScriptMenuLabel* l = Label(label)) l->SetElementText(element, s);
 }
 
 void SetMessageBoxPage(int32_t mode, int32_t page)
 {
-    if (Mgr() && mode >= 0 && mode < ScriptMenuMgr::Cl_Modes) Mgr()->al_BoxPages[mode] = page;
+    if (Mgr()) Mgr()->RegisterBoxPage(mode, Page(page));
 }
 
 int32_t OpenMessageBox(const char* title, int32_t mode, int32_t defaultButton, const char* t0, const char* t1,
@@ -519,9 +402,7 @@ int32_t OpenMessageBox(const char* title, int32_t mode, int32_t defaultButton, c
 {
     if (!Mgr()) return -1;
     const char* const texts[3] = {t0, t1, t2};
-    const int32_t number = Mgr()->OpenMessageBox(title, mode, defaultButton, texts);
-    PC_OnScriptMessageBox(title, mode);
-    return number;
+    return Mgr()->OpenMessageBox(title, mode, defaultButton, texts);
 }
 
 int32_t CloseMessageBox(int32_t)

@@ -9,7 +9,7 @@
 #include "engine/ENGine/ENGmain.h"
 #include "engine/ENGine/pending/ENGpendingAnim.h"
 #include "engine/ENGine/pending/ENGpendingFoundation.h"
-#include "engine/ENGine/pending/ENGpendingGameFlow.h"
+#include "flow/ScriptMenuMgr.h"
 #include "engine/ENGine/pending/ENGpendingModifiers.h"
 #include "engine/Sound/SNDinterface.h"
 #include "engine/Text/TEXT.h"

@@ -21,7 +21,7 @@
 #include "ai/functions/AIFworld.h"
 #include "engine/ENGine/pending/ENGpendingAnim.h"
 #include "engine/ENGine/pending/ENGpendingCollision.h"
-#include "engine/ENGine/pending/ENGpendingGameFlow.h"
+#include "flow/ScriptMenuMgr.h"
 #include "engine/ENGine/pending/ENGpendingModifiers.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJsubrecords.h"

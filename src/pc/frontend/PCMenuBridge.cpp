@@ -8,7 +8,7 @@
 #include "ai/AIstruct.h"
 #include "ai/functions/AIFmessage.h"
 #include "engine/ENGine/ENGmain.h"
-#include "engine/ENGine/pending/ENGpendingGameFlow.h"
+#include "flow/ScriptMenuMgr.h"
 #include "engine/Sound/SNDinterface.h"
 #include "engine/Text/TEXT.h"
 #include "menu/MNU_Button.h"
@@ -50,7 +50,7 @@ PCMenuManager* Menus()
 OBJ_tdst_GameObject* RefreshOwner()
 {
     const ScriptMenuMgr* engine = ScriptMenu_gpst_Manager;
-    if (engine && engine->GetCurrentPage() != 0)
+    if (engine && engine->IsPageOpen())
         if (OBJ_tdst_GameObject* owner = engine->GetPageOwner(engine->GetCurrentPage()))
             g_ulOwner = AI_ObjectToValue(owner);
     return AI_ValueToObject(g_ulOwner);
@@ -229,7 +229,7 @@ void PC_SetScriptMessageBoxAnswer(int32_t answer)
 {
     if (Menus()) Menus()->SetBoxHookAnswer(answer);
     ScriptMenuMgr* engine = ScriptMenu_gpst_Manager;
-    if (engine && engine->GetCurrentPage() != 0) engine->SetMessageBoxAnswer(answer);
+    if (engine && engine->IsPageOpen()) engine->SetMessageBoxAnswer(answer);
 }
 
 void PC_SetTrackedSound(int32_t instance)

@@ -7,7 +7,8 @@
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmenu.h"
 #include "ai/functions/AIFmessage.h"
-#include "engine/ENGine/pending/ENGpendingGameFlow.h"
+#include "flow/ScriptMenuMgr.h"
+#include "flow/ScriptMenuPage.h"
 #include "engine/Text/TEXT.h"
 #include "pc/frontend/PCMenuBridge.h"
 #include "sdk/ERRors/ERRlog.h"
@@ -31,17 +32,19 @@ const char* PageName(uint32_t bank)
 }
 
 /// The state of a page of the in-game menu engine (0 closed, 1 opening,
-/// 2 open, 6 closing); 0 for no page.
-int32_t PageState(int32_t index)
+/// 2 open, 6 closing) by its stored number (pool index + 1); 0 for no page.
+int32_t PageState(int32_t number)
 {
-    const ScriptMenuPage* page = ScriptMenu_gpst_Manager ? ScriptMenu_gpst_Manager->Pages.Get(index) : nullptr;
-    return page ? page->l_State : 0;
+    const ScriptMenuPage* page = ScriptMenu_gpst_Manager ? ScriptMenu_gpst_Manager->Pages.Get(number - 1) : nullptr;
+    return page ? page->m_lState : 0;
 }
 
-/// Creates the page of the bank's text 0 on first use and opens it.
-void OpenNamedPage(int32_t* index, uint32_t bank)
+/// Creates the page of the bank's text 0 on first use, with the one item a
+/// page needs to take the focus and open, and opens it. The variable keeps
+/// the pool index + 1 (0: not created yet).
+void OpenNamedPage(int32_t* number, uint32_t bank)
 {
-    if (!*index)
+    if (!*number)
     {
         const char* name = PageName(bank);
         if (!name)
@@ -49,18 +52,20 @@ void OpenNamedPage(int32_t* index, uint32_t bank)
             ERR_LogPrintf("Demo menus: text bank %08X is not loaded; no page\n", bank);
             return;
         }
-        *index = AI_EvalFunc_MENUCreatePage_C(AI_gpst_CurrentGameObject, name);
-        if (*index <= 0) return;
+        const int32_t index = AI_EvalFunc_MENUCreatePage_C(AI_gpst_CurrentGameObject, name);
+        if (index < 0) return;
+        AI_EvalFunc_MENUPageAddItem_C(index, ScriptMenu_CreateItem(AI_gpst_CurrentGameObject), 0, 1);
+        *number = index + 1;
     }
-    AI_EvalFunc_MENUOpenPage_C(*index, 0, 0);
-    ERR_LogPrintf("Demo menus: page %d of bank %08X opened\n", *index, bank);
+    AI_EvalFunc_MENUOpenPage_C(*number - 1, 0, 0);
+    ERR_LogPrintf("Demo menus: page %d of bank %08X opened\n", *number - 1, bank);
 }
 
-void ClosePage(int32_t index)
+void ClosePage(int32_t number)
 {
-    if (PageState(index) != 2) return;
-    AI_EvalFunc_MENUClosePage_C(index, 0);
-    ERR_LogPrintf("Demo menus: closed page %d\n", index);
+    if (PageState(number) != 2) return;
+    AI_EvalFunc_MENUClosePage_C(number - 1, 0);
+    ERR_LogPrintf("Demo menus: closed page %d\n", number - 1);
 }
 
 /// Front-end messages: a new game closes the main page; credits and a quit

@@ -30,7 +30,7 @@ constexpr uint32_t kInGameBank = 0x0B00411Fu;
 constexpr uint32_t kPauseAction = 9;
 
 /// Offsets of the host's variables: the main page's and the in-game page's
-/// indices in the in-game menu engine (0: not created yet).
+/// pool indices in the in-game menu engine + 1 (0: not created yet).
 constexpr uint32_t kMainPageOffset = 0;
 constexpr uint32_t kGamePageOffset = 4;
 constexpr uint32_t kVariableBytes = 8;

@@ -6,7 +6,9 @@
 // that object's message box.
 
 #include "ai/AIstruct.h"
-#include "engine/ENGine/pending/ENGpendingGameFlow.h"
+#include "ai/functions/AIFmenu.h"
+#include "flow/ScriptMenuMgr.h"
+#include "flow/ScriptMenuPage.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORobjects.h"
 
@@ -41,8 +43,10 @@ public:
     {
         ScriptMenu_Create();
         object = NewReceiver();
-        page = ScriptMenu_gpst_Manager->CreatePage(object);
-        ScriptMenu_gpst_Manager->OpenPage(page);
+        // A page opens once an item of it can take the focus.
+        page = ScriptMenu_CreatePage(object);
+        AI_EvalFunc_MENUPageAddItem_C(page, ScriptMenu_CreateItem(object), 0, 1);
+        ScriptMenu_gpst_Manager->Pages.Get(page)->Open(0, 0, nullptr);
         ScriptMenu_gpst_Manager->Update();
     }
     ~ScriptOwner()
