@@ -6,6 +6,7 @@
 #include <new>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "base/memory/Allocator.h"
 

@@ -17,6 +17,8 @@ namespace
 {
 constexpr int32_t kScriptMode = 4;
 constexpr int32_t kSettleSteps = 100000;
+/// Steps of a chain of parents settle one page a step: more than the stack holds.
+constexpr int32_t kIdleSteps = ScriptMenuMgr::Cl_MaxStack + 2;
 
 ScriptMenuText* FirstText(const ScriptMenuItem* item, size_t index = 0)
 {
@@ -48,17 +50,20 @@ void ScriptMenuMgr::RegisterBoxPage(int32_t mode, ScriptMenuPage* page)
     for (size_t i = 0; i < 3 && i < page->m_Focusable.size(); ++i) box.ap_Texts[i + 1] = FirstText(page->m_Focusable[i]);
 }
 
-/// Runs the top page and the fades until the top page is open (bounded: a
-/// page that can never open, or fades on a clock that does not move, end it).
+/// Runs the top page and the fades until the top page is open. A page that
+/// cannot get there (steps that change nothing while no fade runs), or
+/// fades on a clock that does not move, end the wait.
 void ScriptMenuMgr::SettleForBox()
 {
-    for (int32_t i = 0; i < kSettleSteps; ++i)
+    int32_t idle = 0;
+    for (int32_t i = 0; i < kSettleSteps && idle < kIdleSteps; ++i)
     {
         ScriptMenuPage* top = Top();
         if (!top || top->m_lState == ScriptMenuPage::Opened) return;
-        if (top->m_lState == ScriptMenuPage::Opening && !top->m_pFocused) return;
+        const int32_t state = top->m_lState;
         top->FrameStep();
         StepFades();
+        idle = Top() == top && top->m_lState == state && m_RunningFades.empty() ? idle + 1 : 0;
     }
 }
 

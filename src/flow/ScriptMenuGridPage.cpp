@@ -1,6 +1,8 @@
 // Grid pages: focusable items in a rows x columns table (see ScriptMenuPage.h).
 // The row wraps at the row count and the column at the column count.
 
+#include <algorithm>
+
 #include "flow/ScriptMenuItem.h"
 #include "flow/ScriptMenuPage.h"
 
