@@ -160,6 +160,13 @@ EnemyAssign Assign(enemy::Var<enemy::VarType::F32> v, float x)
     return {v.offset, 0x22, Bits(x)};
 }
 
+std::vector<EnemyAssign> Assign(enemy::Var<enemy::VarType::Vec> v, Vec3 x)
+{
+    std::vector<EnemyAssign> out;
+    for (uint32_t k = 0; k < 3; ++k) out.push_back({v.offset + 4 * k, 0x22, Bits(x[k])});
+    return out;
+}
+
 EnemyModel SoldierModel()
 {
     using namespace enemy::soldier;

@@ -78,6 +78,8 @@ struct EnemyModel
 /// Assignments of a procedure of content.
 EnemyAssign Assign(enemy::Var<enemy::VarType::I32> v, int32_t x);
 EnemyAssign Assign(enemy::Var<enemy::VarType::F32> v, float x);
+/// A vector's three floats.
+std::vector<EnemyAssign> Assign(enemy::Var<enemy::VarType::Vec> v, Vec3 x);
 
 /// The soldier's model key, the actor manager's object key and the model key
 /// the kit gives the actor manager.

@@ -44,12 +44,20 @@ void Activate(Vars& v, const AI_tdst_Message& order)
 
 void VeshMan_fnv_TakeTwoPositions(OBJ_tdst_GameObject* soldier, const AI_tdst_Message* message)
 {
-    Target t(soldier, "VeshMan_fnv_TakeTwoPositions");
+    const char* const name = "VeshMan_fnv_TakeTwoPositions";
+    Target t(soldier, name);
     if (!t || !message || t.V().Get(i_ReactionKind) != 0) return;
     Vars& v = t.V();
+    // A position that is no number cannot be reached: the order is refused.
+    const Vector to{message->af_Vector1[0], message->af_Vector1[1], message->af_Vector1[2]};
+    if (!Finite(to))
+    {
+        Report(name, "the position to reach is not a number");
+        return;
+    }
     v.Set(i_LookAtMode, 1);
     *v.Message(msg_TwoPositions) = *message;
-    v.Set(v_LookAtPoint, {message->af_Vector1[0], message->af_Vector1[1], message->af_Vector1[2]});
+    v.Set(v_LookAtPoint, to);
     int32_t arrived = 0;
     VeshMan_fnb_ArrivedAtPosition(soldier, &arrived);
     if (arrived) VeshMan_fnv_CancelTwoPositions(soldier);

@@ -183,7 +183,9 @@ void VeshMan_fnv_ComputePath(OBJ_tdst_GameObject* soldier, const Vector* destina
     if (!t || !destination) return;
     Vars& v = t.V();
     const Vector d = *destination, pos = v.Get(v_Pos);
-    if (IsZero(d)) Report(name, "Not a Valid Position to check");
+    // A destination that is no number is no position: reported, nothing kept.
+    if (IsZero(d) || !Finite(d)) Report(name, "Not a Valid Position to check");
+    if (!Finite(d)) return;
     if (v.Get(b_OnNetLink))
     {
         if (IsZero(d)) Report(name, "AI Error: Bad Path Destination");

@@ -37,6 +37,8 @@ float Gap(const Vector& from, const Vector& to)
 /// The body turned to the sight, its speed turning with it; v_Sight read back.
 void Orient(OBJ_tdst_GameObject* self, Vars& v, const Vector& sight)
 {
+    // A direction that is no number leaves the body as it is.
+    if (!Finite(sight)) return;
     const Vector world = AI_EvalFunc_DYNGetSpeed_C(self);
     const Vector local = AI_EvalFunc_MATHWorldToLocalVector_C(self, &world);
     AI_EvalFunc_OBJSetSightUp_C(self, &sight, &kUp);
