@@ -35,6 +35,8 @@ uint8_t CellOf(char c)
     case '#': return 32;
     case 'x': return 0x18;
     case 'o': return 16;
+    case '2': return 0x02;
+    case '4': return 0x04;
     default: return 0;
     }
 }

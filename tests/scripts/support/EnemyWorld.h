@@ -89,8 +89,9 @@ public:
     /// zone, the custom byte); answers its index.
     size_t AddActor(V at, uint8_t customBits = 1);
     /// The grid under the world: one character a cell of 1 m ('.' 0, '#' 32,
-    /// 'x' 0x18, 'o' 16), the first row at y = originY, a row's first cell
-    /// at x = originX; the grid lies at the height.
+    /// 'x' 0x18, 'o' 16, '2' and '4' the crossing sides 0x02 and 0x04), the
+    /// first row at y = originY, a row's first cell at x = originX; the grid
+    /// lies at the height.
     void Grid(const std::vector<std::string>& rows, float originX, float originY, float height = 0.0f);
     /// A navigation network of nodes (objects at the positions, node 0 its
     /// root) and links {from, to, flags}, each node's links in the order
