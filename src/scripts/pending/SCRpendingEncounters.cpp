@@ -379,6 +379,24 @@ bool Standable(int32_t cell)
     return cell == 0 || cell == enemy::cell::kLayoutTarget || cell == 14;
 }
 
+/// The soldiers holding slots of layout k take their own grid marks off
+/// for the ring's rebuild (a soldier at its marker would block it) and put
+/// them back after, as the manager's update does for its attackers.
+void SoldierMarks(Manager& m, int32_t k, bool on)
+{
+    static auto keys = enemy::Keys(enemy::KeyRef{'*', enemy::kVeshManModelKey});
+    for (int32_t i = 0; i < fm::kSlots; ++i)
+    {
+        const uint32_t o = m.Occupant(k, i);
+        OBJ_tdst_GameObject* soldier = m.IsBlocked(o) ? nullptr : AI2C_RefToObject(o);
+        if (!soldier || !enemy::HasModel(soldier, keys.Model(0))) continue;
+        if (on)
+            VeshMan_fnv_RemarkGridCell(soldier);
+        else
+            VeshMan_fnv_RestoreGridCell(soldier);
+    }
+}
+
 /// One frame of layout k: the cell under its target, the ring turned and
 /// rebuilt, and (one frame in five) the expiry.
 void UpdateLayout(Manager& m, int32_t k)
@@ -391,8 +409,10 @@ void UpdateLayout(Manager& m, int32_t k)
                                                  enemy::layouts::FrameTime() +
                                              m.V().Get(fm::aaf_RingAngle, k, 0));
     m.V().Set(fm::aaf_RingAngle, k, 0, angle);
+    SoldierMarks(m, k, false);
     Fight_Manager_fnv_LayoutBuildRing(m.Obj(), k, 0, m.V().Get(fm::i_SlotsPerRing),
                                       m.V().Get(fm::af_RingRadiusCfg, 0), m.V().Get(fm::af_RingLengthCfg, 0), angle);
+    SoldierMarks(m, k, true);
     if (!AI_EvalFunc_AIOneFrameIn5_C(m.Obj())) return;
     const float now = enemy::layouts::Now();
     for (int32_t i = 0; i < m.SlotCount(k); ++i)

@@ -116,8 +116,9 @@ int32_t Fight_Manager_fnb_IsEnemy(OBJ_tdst_GameObject* manager, int32_t team, OB
 
 /// The manager's per-frame layout step: for each layout target that runs
 /// AI, the grid cell under it (32 off the grids), the ring turned and
-/// rebuilt, and one frame in five the expiry of blocks 1 s old and of
-/// reservations 5 s old; then the ray cursor moves on (modulo 16).
+/// rebuilt (the soldiers holding its slots with their own grid marks off),
+/// and one frame in five the expiry of blocks 1 s old and of reservations
+/// 5 s old; then the ray cursor moves on (modulo 16).
 void Fight_Manager_fnv_UpdateLayouts(OBJ_tdst_GameObject* manager);
 /// Layouts set x layout + slots per ring x slot + probe.
 void Fight_Manager_fni_GetRayNumber(OBJ_tdst_GameObject* manager, int32_t* out, int32_t layout, int32_t slot,

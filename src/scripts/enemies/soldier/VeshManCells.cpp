@@ -112,9 +112,10 @@ bool Walled(OBJ_tdst_GameObject* self, const Vector& at)
 /// Steps 1 to 3 of the push-out from a wall cell of centre c.
 void PushOut(OBJ_tdst_GameObject* self, Vars& v, const Vector& p, const Vector& c)
 {
-    // From the cell's very centre the soldier steps back along its sight.
+    // From the cell's very centre the soldier steps back along its sight
+    // (along -y for an object without one).
     Vector dir{c.x - p.x, c.y - p.y, 0.0f};
-    if (dir.x == 0.0f && dir.y == 0.0f) dir = IsZero(v.Get(v_Sight)) ? Vector{0.0f, 1.0f, 0.0f} : v.Get(v_Sight);
+    if (dir.x == 0.0f && dir.y == 0.0f) dir = IsZero(SightOf(self)) ? Vector{0.0f, 1.0f, 0.0f} : SightOf(self);
     Vector at = PastEdge(c, dir, p.z);
     Place(self, at);
     if (!Walled(self, at)) return v.Set(v_LastFreeCellPos, at);
