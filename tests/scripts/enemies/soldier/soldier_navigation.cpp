@@ -283,6 +283,36 @@ TEST(VeshManNavigation, AnIndexOutsideThePathWalksNoPoint)
     }
 }
 
+TEST(VeshManNavigation, WithoutAGridOrWithABadDestinationTheGridStepsAreLeftOut)
+{
+    enemytest::LogCapture log;
+    {
+        // A fighting soldier in a world without grid; then destinations of
+        // none, no number and off the grid of a world with one.
+        for (bool grid : {false, true})
+        {
+            Way k({0.5f, 0.5f, 0}, grid ? Room() : std::vector<std::string>{}, {contentkit::Assign(b_Engaged, 1)});
+            VeshMan_fnv_SetTarget(k.S(), k.w.world.hero);
+            k.w.Run(0.5f);
+            for (V d : {V{0, 0, 0}, V{std::nanf(""), 1, 0}, V{40, 40, 0}})
+            {
+                k.PathTo(d);
+                EXPECT_EQ(k.V_().Get(i_PathIndex), -1) << grid;
+                EXPECT_TRUE(std::isfinite(k.V_().Get(av_Path, 0).x));
+            }
+            VeshMan_fnv_UpdateDestination(k.S());
+            VeshMan_fnv_Teleport(k.S());
+            V free{};
+            const V a{0, 0, 0}, b{3, 0, 0};
+            VeshMan_fnv_FindFreePoint(k.S(), &free, 25.0f, 0.0f, &a, &b);
+            EXPECT_FLOAT_EQ(free.x, grid ? 2.7f : 3.0f) << "without a grid the point asked for";
+            k.w.Run(0.5f);
+        }
+    }
+    EXPECT_EQ(log.Count("no grid"), 0u);
+    EXPECT_EQ(log.Count("Not a Valid Position to check"), 2u) << "once per world";
+}
+
 // ---------------------------------------------------------------- the companion's path step
 
 /// An object holding the companion's path words: a path of three points
