@@ -6,6 +6,7 @@
 
 #include "scripts/enemies/soldier/TalwePathStep.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ai/AIcompiled.h"
@@ -61,8 +62,9 @@ void Talwe_fnv_FollowPathStep(OBJ_tdst_GameObject* companion, int32_t replan)
     AI2C_ScopedTarget scope(companion);
     const int32_t i = v.Get(i_PathIndex);
     if (v.Get(b_NoPath)) return;
-    // A negative index (or one past the path) has no point to walk to.
-    if (i < 0 || i >= kPoints)
+    // A negative index (or one past the path's points) has no point to walk to.
+    const int64_t points = std::min<int64_t>(v.DimensionAt(av_Path.offset, 0), kPoints);
+    if (i < 0 || i >= points)
     {
         v.Set(ul_MoveFlags, v.Get(ul_MoveFlags) | kArrived);
         v.Set(i_PathIndex, -1);

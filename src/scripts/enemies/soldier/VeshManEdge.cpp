@@ -103,8 +103,9 @@ Escape Aside(OBJ_tdst_GameObject* self, const Vars& v, bool reach)
         if (left || right) return left ? Escape::Right : Escape::Left;
         return Cross(sight, v.Get(v_FromTarget)).z >= 0.0f ? Escape::Right : Escape::Left;
     }
+    // An index outside the path's 100 points walks no point.
     const int32_t i = v.Get(i_PathIndex);
-    if (i < 0) return Escape::Path;
+    if (i < 0 || i >= 100) return Escape::Path;
     Vector ahead = Add(pos, sight);
     SnapToCell(self, ahead, &ahead);
     const float e = Cross(sight, Flat(Sub(ahead, pos))).z;
