@@ -8,6 +8,7 @@
 
 #include "scripts/enemies/soldier/VeshManProcs.h"
 
+#include "ai/AIstack.h"
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFanim.h"
 #include "ai/functions/AIFmath.h"
