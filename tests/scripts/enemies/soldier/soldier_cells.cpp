@@ -100,14 +100,20 @@ TEST(VeshManCells, WithTheLeftCellAWallTheStrafeGoesRight)
     enemytest::LogCapture log;
     {
         Edge e(Room({{6, "....#......."}, {7, ".....#......"}}), 0.0f, 0.0);
-        e.w.Run(0.2f);
+        // The frame of the first strafe depends on the frame phases.
         const Vars v = e.w.S(0);
+        int frames = 0;
+        while (v.Get(b_ContactSuspended) == 0 && frames < 12) e.w.Frame(), ++frames;
         ASSERT_EQ(v.Get(i_LayoutIndex), 0);
-        EXPECT_EQ(v.Get(b_ContactSuspended), 1);
+        ASSERT_EQ(v.Get(b_ContactSuspended), 1) << "after " << frames << " frames";
         EXPECT_EQ(v.Get(i_LookAtMode), 1) << "its own go-to-position message";
         const AI_tdst_Message* m = v.Message(msg_TwoPositions);
         EXPECT_NEAR(m->af_Vector1[0], -2.5f, 1e-4f) << "one metre to its right";
         EXPECT_NEAR(m->af_Vector1[1], 1.5f, 1e-4f);
+        // A strafe asks no path: the suspension ends the next frame.
+        e.w.Frame();
+        EXPECT_EQ(v.Get(i_PathIndex), -1);
+        EXPECT_EQ(v.Get(b_ContactSuspended), 0);
     }
     EXPECT_EQ(log.Count("AI Action Request: Strafe Right"), 1u);
     EXPECT_EQ(log.Count("AI Action Request: Strafe Left"), 0u);
