@@ -14,6 +14,7 @@
 #include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFgrid.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFtime.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/EnemyWorld.h"
@@ -101,7 +102,8 @@ TEST(VeshManStart, AnActorType2IsTaggedOneAndRegistersAsAttackerAndItsRemovalRun
         EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(s), c.action) << c.fightOn;
         LinkSpawner(w, w.world.caster);
         AI_TriggerEvent(s, 6);
-        EXPECT_EQ(LastArg("VeshMan_fnv_StartDeath", 1), 1.0) << "immediate";
+        EXPECT_EQ(w.S(0).Get(b_Dead), 1);
+        EXPECT_LE(w.S(0).Get(f_DeathTime), AI_EvalFunc_TIMEGet_C() - 15.0f) << "immediate";
         EXPECT_EQ(pending::CountOf("Spawner_fnv_DropActor"), 1u) << "it leaves its spawner's list";
         EXPECT_EQ(LastArg("Spawner_fnv_DropActor", 0), double(AI_ObjectToValue(w.world.caster)));
         EXPECT_EQ(LastArg("Spawner_fnv_DropActor", 1), double(AI_ObjectToValue(s)));
@@ -119,7 +121,7 @@ TEST(VeshManStart, ASoldierReleasedFromItsSpawnerDiesOnRemovalWithoutLeavingItAg
     AI_TriggerEvent(w.Soldier(0), kReleaseEvent);
     pending::Clear();
     AI_TriggerEvent(w.Soldier(0), 6);
-    EXPECT_EQ(pending::CountOf("VeshMan_fnv_StartDeath"), 1u);
+    EXPECT_EQ(w.S(0).Get(b_Dead), 1);
     EXPECT_EQ(pending::CountOf("Spawner_fnv_DropActor"), 0u);
 }
 
@@ -136,12 +138,11 @@ TEST(VeshManFrame, TheCombatStepsRunOnlyOnceTheWeaponsWereDrawn)
     w.Run(0.5f);
     for (const char* common : {"VeshMan_fni_GetGroundTag", "VeshMan_fnv_UpdateTimeFactor", "VeshMan_fnv_UpdatePush"})
         EXPECT_EQ(pending::CountOf(common), 30u) << common;
-    for (const char* combat : {"VeshMan_fnv_ClearHurt", "VeshMan_fnv_UpdateGuardTimeout"})
-        EXPECT_EQ(pending::CountOf(combat), 0u) << combat;
+    // The guard timeout stamps the guard time each frame once engaged.
+    EXPECT_LT(w.S(0).Get(f_GuardStateTime), AI_EvalFunc_TIMEGet_C() - 0.4f);
     AI_TriggerEvent(w.Soldier(0), kEngageEvent);
     w.Run(0.5f);
-    for (const char* combat : {"VeshMan_fnv_ClearHurt", "VeshMan_fnv_UpdateGuardTimeout"})
-        EXPECT_EQ(pending::CountOf(combat), 30u) << combat;
+    EXPECT_FLOAT_EQ(w.S(0).Get(f_GuardStateTime), AI_EvalFunc_TIMEGet_C());
     EXPECT_FLOAT_EQ(w.S(0).Get(f_SpeedRatio), 1.0f);
 }
 
@@ -187,9 +188,9 @@ TEST(VeshManFrame, TenSecondsWithoutGroundIsAFallOutUnlessACinematicRuns)
         pending::Clear();
         pending::Script("Global_fnb_IsCinematicOn", cinematic);
         w.Run(9.9f, 0.1f);
-        EXPECT_EQ(pending::CountOf("VeshMan_fnv_FallOutDeath"), 0u);
+        EXPECT_EQ(w.S(0).Get(b_Dead), 0);
         w.Run(0.2f, 0.1f);
-        EXPECT_EQ(pending::CountOf("VeshMan_fnv_FallOutDeath"), cinematic ? 0u : 1u) << cinematic;
+        EXPECT_EQ(w.S(0).Get(b_Dead), cinematic ? 0 : 1) << cinematic;
         if (cinematic)
         {
             EXPECT_NEAR(w.S(0).Get(f_AirTime), 0.1f, 1e-4f) << "ground time follows the clock";
