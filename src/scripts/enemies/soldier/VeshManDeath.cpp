@@ -110,8 +110,9 @@ int32_t TransitionBlend(OBJ_tdst_GameObject* soldier, const Vars& v, int32_t e, 
     {
         int32_t idle = 0;
         Fight_Manager_fnb_IsIdle(FightManager(), &idle);
-        // The whole entry word is handed to the idle test, as the check does.
-        if (IsIdle(soldier, e) && !v.Get(b_TeleportRequested) && !idle) d = 2;
+        // The idle test compares action ids: the entry's id is handed to it,
+        // so that idle behaviours pass.
+        if (IsIdle(soldier, e & 0xffff) && !v.Get(b_TeleportRequested) && !idle) d = 2;
     }
     return d;
 }

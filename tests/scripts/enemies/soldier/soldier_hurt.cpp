@@ -60,13 +60,15 @@ std::vector<uint8_t> Block(OBJ_tdst_GameObject* o)
     return std::vector<uint8_t>(i->puc_Variables, i->puc_Variables + i->ul_VariableSize);
 }
 
-/// A soldier in a fight: engaged and armed by content (plus the content
-/// given), linked to the caster as its spawner (link closed), the hero its
-/// target; a second soldier of the same content at (4, 0).
+/// A soldier in a fight: engaged and armed by content, blocking after 99
+/// enemy hits (plus the content given), linked to the caster as its spawner
+/// (link closed), the hero its target; a second soldier of the same content
+/// at (4, 0).
 struct Soldier
 {
     explicit Soldier(std::vector<contentkit::EnemyAssign> set = {}, bool link = true)
     {
+        set.insert(set.begin(), contentkit::Assign(i_BlockOnHits, 99));
         set.push_back(contentkit::Assign(b_Engaged, 1));
         set.push_back(contentkit::Assign(b_WeaponsOut, 1));
         w.soldierModel.OnEvent(kSetEvent, kSetProcedure, set);
@@ -289,6 +291,9 @@ TEST(VeshManHurt, DamageByTheLifeRulesAndTheStrengthsThatAreNoNumbers)
 TEST(VeshManHurt, ADirectionOfZeroIsReportedAndPlaysDirectionThree)
 {
     Soldier s({contentkit::Assign(b_NoLifeLoss, 1)});
+    Move(s.w.world.hero, {0, 0, 0});
+    VeshMan_fnv_SetSight(s.S(), s.w.world.hero, 1.0f, 0);
+    s.w.Frame();
     LogCapture log;
     EXPECT_EQ(s.Hit(10.0f, AttackWord(4, 0, 0)), 1);
     EXPECT_EQ(s.V().Get(i_HurtDirection), 3);
@@ -417,13 +422,14 @@ TEST(VeshManGuard, ASoldierThatBlockedKeepsBlockingUntilItsStreakBreaksTheGuard)
 {
     // The first block comes from the spawner rule; then only the guard is up.
     Soldier s({contentkit::Assign(i_CombatOptions, 0x2000000), contentkit::Assign(i_GuardBreakBlocks, 3),
-               contentkit::Assign(i_BlockOnHits, 99), contentkit::Assign(b_NoLifeLoss, 1)});
+               contentkit::Assign(b_NoLifeLoss, 1)});
     pending::ScriptForActor("Spawner_fni_GetRemainingCount", s.w.world.caster, 2);
     ASSERT_EQ(s.Hit(5.0f, AttackWord(4)), 2);
     pending::ScriptForActor("Spawner_fni_GetRemainingCount", s.w.world.caster, 0);
     std::vector<int32_t> results;
     for (int i = 0; i < 3; ++i) results.push_back(s.Hit(5.0f, AttackWord(4)));
-    EXPECT_EQ(results, (std::vector<int32_t>{2, 2, 1})) << "the streak reaches 3";
+    EXPECT_EQ(results, (std::vector<int32_t>{2, 2, 3})) << "the streak of 3 breaks the guard chain";
+    EXPECT_EQ(s.V().Get(b_GuardReady), 0);
 }
 
 TEST(VeshManGuard, TheReactionOfADirectionByTheSoldiersFacing)
@@ -489,12 +495,15 @@ TEST(VeshManDeath, ARecalledSoldierCountsForItsSpawnerAsRemovedNotKilled)
 {
     for (bool recalled : {false, true})
     {
-        Soldier s({contentkit::Assign(i_RecallKey, 7)});
+        // A hit that takes all its life kills it.
+        Soldier s({contentkit::Assign(i_RecallKey, 7), contentkit::Assign(b_UsesLife, 1),
+                   contentkit::Assign(b_NoLifeLoss, 1)});
         if (recalled) VeshMan_fnv_OnRecall(s.S(), 7);
-        VeshMan_fnv_StartDeath(s.S(), 1);
+        EXPECT_EQ(s.Hit(500.0f, AttackWord(4)), 1);
+        ASSERT_EQ(s.V().Get(b_Dead), 1);
         const pending::Call* gone = pending::LastOf("Spawner_fnv_ActorGone");
         ASSERT_NE(gone, nullptr);
-        EXPECT_EQ(gone->args[2] > 0.0, recalled) << "the life the spawner reads";
+        EXPECT_EQ(gone->args[2] > 0.0, recalled) << "the life the spawner reads: 0 killed, else removed";
         EXPECT_EQ(s.V().Get(i_Life), 0) << "its life after the call";
     }
 }
@@ -507,10 +516,10 @@ TEST(VeshManDeath, TheTransitionBlendByItsSteps)
         double cinematic, managerIdle;
         int32_t blend;
     } cases[] = {
-        {94, 16, 0, 1, 20},  // teleporting
-        {1, 16, 1, 1, 20},   // a cinematic runs
-        {1, 3, 0, 1, 20},    // nothing lets it go
-        {1, 16, 0, 0, 2},    // an idle while the fight manager is busy
+        {94, 1, 0, 0, 20},  // teleporting
+        {0, 1, 1, 0, 20},   // a cinematic runs
+        {1, 3, 0, 0, 20},   // the same priority: nothing lets it go
+        {0, 1, 0, 0, 5},    // a higher priority may take over
     };
     for (const Case& c : cases)
     {

@@ -104,9 +104,11 @@ TEST(VeshManStart, AnActorType2IsTaggedOneAndRegistersAsAttackerAndItsRemovalRun
         AI_TriggerEvent(s, 6);
         EXPECT_EQ(w.S(0).Get(b_Dead), 1);
         EXPECT_LE(w.S(0).Get(f_DeathTime), AI_EvalFunc_TIMEGet_C() - 15.0f) << "immediate";
-        EXPECT_EQ(pending::CountOf("Spawner_fnv_DropActor"), 1u) << "it leaves its spawner's list";
-        EXPECT_EQ(LastArg("Spawner_fnv_DropActor", 0), double(AI_ObjectToValue(w.world.caster)));
-        EXPECT_EQ(LastArg("Spawner_fnv_DropActor", 1), double(AI_ObjectToValue(s)));
+        // The death tells the spawner; it has left its list then.
+        EXPECT_EQ(pending::CountOf("Spawner_fnv_ActorGone"), 1u) << "its spawner is told";
+        EXPECT_EQ(LastArg("Spawner_fnv_ActorGone", 0), double(AI_ObjectToValue(w.world.caster)));
+        EXPECT_EQ(LastArg("Spawner_fnv_ActorGone", 1), double(AI_ObjectToValue(s)));
+        EXPECT_EQ(pending::CountOf("Spawner_fnv_DropActor"), 0u) << "released already";
     }
 }
 
@@ -146,35 +148,28 @@ TEST(VeshManFrame, TheCombatStepsRunOnlyOnceTheWeaponsWereDrawn)
     EXPECT_FLOAT_EQ(w.S(0).Get(f_SpeedRatio), 1.0f);
 }
 
-TEST(VeshManFrame, ASoldierStillFor20SecondsIsUnstuckAndWatchedAgain)
+TEST(VeshManFrame, AStillSoldierKeepsItsOrderUntilTheFallOutWithoutGround)
 {
+    // Kit soldiers get no ground report: the fall-out at 10 s comes before
+    // the 20 s stuck watch, and the dead soldier's tracks stop.
     EnemyWorld w;
     w.AddSoldier(contentkit::SoldierModel(), {2, 1, 0});
     w.Load();
     w.Start();
     // A go-to-position order it never reaches holds its look-at mode.
-    const auto goTo = [&] {
-        AI_tdst_Message m{};
-        m.l_Id = 9345;
-        m.l_Int1 = 6235;
-        m.af_Vector1[0] = 9.0f;
-        AI_EvalFunc_MSGSend_C(w.Soldier(0), &m);
-    };
-    goTo();
+    AI_tdst_Message m{};
+    m.l_Id = 9345;
+    m.l_Int1 = 6235;
+    m.af_Vector1[0] = 9.0f;
+    AI_EvalFunc_MSGSend_C(w.Soldier(0), &m);
     const float start = w.S(0).Get(f_StillSince);
-    w.Run(19.9f, 0.1f);
+    w.Run(9.9f, 0.1f);
     EXPECT_EQ(w.S(0).Get(i_LookAtMode), 1);
     EXPECT_FLOAT_EQ(w.S(0).Get(f_StillSince), start) << "not moving";
-    w.Run(0.2f, 0.1f);
-    EXPECT_EQ(w.S(0).Get(i_LookAtMode), 0) << "the order is cancelled";
-    EXPECT_EQ(w.S(0).Message(msg_TwoPositions)->l_Id, 0);
-    EXPECT_EQ(w.S(0).Get(i_PathIndex), -1);
-    EXPECT_NEAR(w.S(0).Get(f_StillSince), start + 20.0f, 0.15f) << "the watch restarts";
-    goTo();
-    w.Run(19.8f, 0.1f);
-    EXPECT_EQ(w.S(0).Get(i_LookAtMode), 1);
-    w.Run(0.2f, 0.1f);
-    EXPECT_EQ(w.S(0).Get(i_LookAtMode), 0) << "watched again";
+    EXPECT_EQ(w.S(0).Get(b_Dead), 0);
+    w.Run(10.2f, 0.1f);
+    EXPECT_EQ(w.S(0).Get(b_Dead), 1);
+    EXPECT_EQ(w.S(0).Get(i_LookAtMode), 1) << "no watch after death";
 }
 
 TEST(VeshManFrame, TenSecondsWithoutGroundIsAFallOutUnlessACinematicRuns)
