@@ -32,14 +32,6 @@ namespace
 constexpr int32_t kStance = 16, kDynamicsHold = 0x40000000;
 constexpr int32_t kAll = -1;
 
-void OfferRewind(const char* caller, float seconds)
-{
-    if (OBJ_tdst_GameObject* vcr = VcrManager())
-        VCR_Manager_fnv_RaiseAvailableTime(vcr, seconds);
-    else
-        ReportMissing(caller, kVcrManagerKey);
-}
-
 bool Landed(const Vars& v, float within)
 {
     return Now() - v.Get(f_LastGroundTime) < within;
@@ -224,16 +216,7 @@ int VeshMan_Trk_Thrown()
     if (!IsAction(self, 4)) return AI_Cl_CompiledDone;
     if (AI_EvalFunc_TIMEElapsed_C(v.Get(f_LastGroundTime), 7.0f))
     {
-        OfferRewind("VeshMan_Trk_Thrown", 0.3f);
-        if (v.Get(f_DesintegrateOnDeath) > 0.0f)
-        {
-            VeshMan_fnv_RequestAction(self, 95);
-            VeshMan_fnv_KillNow(self);
-            VeshMan_fnv_DesintegrateTowardsHero(self);
-        }
-        else
-            VeshMan_fnv_RequestAction(self, 87);
-        VeshMan_fnv_StartDeath(self, 0);
+        DieInTheAir(self, v, "VeshMan_Trk_Thrown");
         return AI_Cl_CompiledDone;
     }
     if (d > 0.8f && Landed(v, 0.05f))

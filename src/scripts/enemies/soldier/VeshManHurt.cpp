@@ -59,13 +59,9 @@ bool Suspended()
 }
 
 /// Rewind time offered to the player, unless the fight is suspended.
-void OfferRewind(const char* caller, float seconds)
+void OfferRewindUnlessSuspended(const char* caller, float seconds)
 {
-    if (Suspended()) return;
-    if (OBJ_tdst_GameObject* vcr = VcrManager())
-        VCR_Manager_fnv_RaiseAvailableTime(vcr, seconds);
-    else
-        ReportMissing(caller, kVcrManagerKey);
+    if (!Suspended()) OfferRewind(caller, seconds);
 }
 
 /// The soldier's layout slot at its target given up.
@@ -194,7 +190,7 @@ bool EarlyAnswer(OBJ_tdst_GameObject* soldier, Vars& v, int32_t& result)
     const char* const name = "VeshMan_fni_ProcessHurtMessage";
     if (v.Get(i_HurtKind) == 1)
     {
-        OfferRewind(name, 0.3f);
+        OfferRewindUnlessSuspended(name, 0.3f);
         DieOfHurt(soldier, v);
         VeshMan_fnv_ClearHurt(soldier);
         VeshMan_fnv_StartDeath(soldier, 0);
@@ -313,7 +309,7 @@ bool Damage(OBJ_tdst_GameObject* soldier, Vars& v)
 /// Step 21 for a deadly hit: the death reactions and the death.
 void DeadlyHit(OBJ_tdst_GameObject* soldier, Vars& v)
 {
-    OfferRewind("VeshMan_fni_ProcessHurtMessage", 1.0f);
+    OfferRewindUnlessSuspended("VeshMan_fni_ProcessHurtMessage", 1.0f);
     if (v.Get(f_DesintegrateOnDeath) > 0.0f)
     {
         VeshMan_fnv_StartRegisteredAction(soldier, 95, 1, 1);
@@ -666,7 +662,7 @@ void VeshMan_fnv_Freeze(OBJ_tdst_GameObject* soldier, float duration)
     Target t(soldier, "VeshMan_fnv_Freeze");
     if (!t) return;
     Vars& v = t.V();
-    OfferRewind("VeshMan_fnv_Freeze", 0.5f);
+    OfferRewindUnlessSuspended("VeshMan_fnv_Freeze", 0.5f);
     v.Set(b_Frozen, 1);
     VeshMan_fnv_ResetTimeFactor(soldier);
     VeshMan_fnv_PushTimePulse(soldier, std::max(0.0f, duration - 0.2f), 0.1f);
@@ -726,7 +722,7 @@ void VeshMan_fnv_FallOutDeath(OBJ_tdst_GameObject* soldier)
     v.Set(i_ExtraLife, 0);
     v.Set(i_Life, 0);
     v.Set(f_AltDeath, 0.0f);
-    OfferRewind("VeshMan_fnv_FallOutDeath", 0.3f);
+    OfferRewindUnlessSuspended("VeshMan_fnv_FallOutDeath", 0.3f);
     DieOfHurt(soldier, v);
     VeshMan_fnv_StartDeath(soldier, 0);
 }

@@ -85,13 +85,7 @@ void PrepareCut(OBJ_tdst_GameObject* self, Vars& v, OBJ_tdst_GameObject* partner
     AI_EvalFunc_MDFDisable_C(cut, 23, -1, 1);
     AI_EvalFunc_MDFDisable_C(head, 23, -1, 1);
     AI_EvalFunc_EVEPlayerRemoveTrack_C(self);
-    if (!Fight_Manager_fnb_IsFightSuspended(FightManager()))
-    {
-        if (OBJ_tdst_GameObject* vcr = VcrManager())
-            VCR_Manager_fnv_RaiseAvailableTime(vcr, 2.0f);
-        else
-            ReportMissing("VeshMan_Trk_Slice", kVcrManagerKey);
-    }
+    if (!Fight_Manager_fnb_IsFightSuspended(FightManager())) OfferRewind("VeshMan_Trk_Slice", 2.0f);
     AI_EvalFunc_SNDPlay_C(self, 2, int32_t(0xf0030108u));
     AI_EvalFunc_MDFDisable_C(self, 24, -1, 1);
     AI_EvalFunc_MATShareFrom_C(cut, head);
