@@ -16,6 +16,7 @@
 #include "ai/AIpass.h"
 #include "ai/AIstack.h"
 #include "ai/AIstruct.h"
+#include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFtime.h"
@@ -454,6 +455,49 @@ TEST(VeshManGuard, TheReactionOfADirectionByTheSoldiersFacing)
         int32_t entry = -1;
         VeshMan_fni_GetHurtReaction(s.S(), &entry);
         EXPECT_EQ(entry & 0xffff, c.reaction) << c.target << c.facing << c.direction;
+    }
+}
+
+// ---------------------------------------------------------------- slice death
+
+TEST(VeshManTracks, TheSliceDirectionByTheBlowAlongOrAcrossTheSight)
+{
+    struct Case
+    {
+        bool facingHero;
+        int32_t direction, action;
+    } cases[] = {{true, 5, 74}, {false, 2, 75}};
+    for (const Case& c : cases)
+    {
+        EnemyWorld w;
+        const size_t cut = w.AddActor({6, 6, 0});
+        const size_t aside = w.AddActor({1.5f, 3, 0});
+        contentkit::EnemyModel content = contentkit::SoldierModel();
+        content.SetKey(o_SliceTemplate, w.ActorKey(cut));
+        std::vector<uint16_t> actions = enemytest::SoldierActions();
+        actions.insert(actions.end(), {74, 75, 76});
+        w.AddSoldier(content, {1.5f, 0, 0}, actions);
+        w.Load();
+        w.Start();
+        OBJ_tdst_GameObject* s = w.Soldier(0);
+        Move(w.world.hero, {0, 0, 0});
+        VeshMan_fnv_SetSight(s, c.facingHero ? w.world.hero : w.actors[aside], 1.0f, 0);
+        w.Frame();
+        // The hero's blow, read as the last hurt, then the slice behaviour.
+        const AI_tdst_Message blow = HurtFrom(w.world.hero, 10.0f, AttackWord(4));
+        VeshMan_fnv_ReadHurtMessage(s, &blow);
+        VeshMan_fnv_StartRegisteredAction(s, 74, 1, 1);
+        w.Frame();
+        const Vars v = w.S(0);
+        EXPECT_EQ(v.Get(i_HurtDirection), c.direction) << c.facingHero;
+        EXPECT_EQ(v.Get(i_BehaviorClass), 64);
+        OBJ_tdst_GameObject* partner = v.Object(o_SlicePartner);
+        ASSERT_NE(partner, nullptr) << "the cut-off half";
+        EXPECT_NE(AI_EvalFunc_OBJGetControlFlags_C(partner) & 0x200000, 0) << "inactive until step 2";
+        w.Frame();
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(s), c.action);
+        EXPECT_EQ(AI_EvalFunc_OBJGetControlFlags_C(partner) & 0x200000, 0) << "the half shows";
+        EXPECT_EQ(v.Get(i_SliceStep), 3);
     }
 }
 
