@@ -16,8 +16,9 @@
 // combat options from the input; deaths, removals (AI event 6) and recalls
 // come between the messages. After every frame and hurt each soldier still
 // there must have its order count within 0 and 5, its registered action
-// count within 0 and 220, its life within 0 and its maximum and a hurt
-// strength that is a number. The fatal report is an accepted end of an
+// count within 0 and 220, its life within 0 and its maximum (10 after a
+// wait at life 0; a negative maximum from a life message bounds it below)
+// and a hurt strength that is a number. The fatal report is an accepted end of an
 // input; the world goes after each input.
 
 #include <algorithm>
@@ -78,8 +79,10 @@ void Check(const EnemyWorld&)
         if (!s) continue;
         const Vars v(AI_InstanceOfObject(s));
         if (!v.Valid()) continue;
-        const int32_t life = v.Get(i_Life);
-        if (life < 0 || life > std::max(v.Get(i_LifeMax), 10)) Fail("a soldier's life", life);
+        // The life message sets life and maximum alike (a negative one
+        // included); a wait at life 0 gives 10.
+        const int32_t life = v.Get(i_Life), most = v.Get(i_LifeMax);
+        if (life < std::min(0, most) || life > std::max(most, 10)) Fail("a soldier's life", life);
         if (!std::isfinite(v.Get(f_HurtStrength))) Fail("a soldier's hurt strength", 0);
         const int32_t orders = v.Get(i_OrderCount);
         if (orders < 0 || orders > 5) Fail("a soldier's order count", orders);

@@ -186,7 +186,7 @@ void VeshMan_fnb_ShouldBlockHurt(OBJ_tdst_GameObject* soldier, int32_t* out)
         return;
     }
     if (v.Get(i_HurtBreak) == 1 || (v.Get(i_StaggerMax) != -1 && v.Get(i_StaggerCount) > 0)) return;
-    if (v.Object(o_Attacker) && v.Object(o_Attacker) == v.Object(o_Target) && GuardIs(v, kActive))
+    if (v.Object(o_Attacker) == v.Object(o_Target) && GuardIs(v, kActive))
     {
         const int32_t mode = GuardModeDecision(v);
         if (mode != -1)
