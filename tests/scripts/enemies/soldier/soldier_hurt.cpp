@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -67,7 +68,8 @@ std::vector<uint8_t> Block(OBJ_tdst_GameObject* o)
 /// at (4, 0).
 struct Soldier
 {
-    explicit Soldier(std::vector<contentkit::EnemyAssign> set = {}, bool link = true)
+    explicit Soldier(std::vector<contentkit::EnemyAssign> set = {}, bool link = true,
+                     const std::function<void(EnemyWorld&)>& dress = {})
     {
         set.insert(set.begin(), contentkit::Assign(i_BlockOnHits, 99));
         set.push_back(contentkit::Assign(b_Engaged, 1));
@@ -75,6 +77,7 @@ struct Soldier
         w.soldierModel.OnEvent(kSetEvent, kSetProcedure, set);
         w.AddSoldier(contentkit::SoldierModel(), {1.5f, 0, 0});
         w.AddSoldier(contentkit::SoldierModel(), {4, 0, 0});
+        if (dress) dress(w);
         w.Load();
         w.Start();
         AI_TriggerEvent(S(), kSetEvent);
@@ -226,7 +229,10 @@ TEST(VeshManHurt, WithoutSpawnerOrWithItsLinkOpenEveryHurtIsIgnored)
 
 TEST(VeshManHurt, InASuspendedFightOnlyTheHeroHurts)
 {
-    Soldier s({contentkit::Assign(b_NoLifeLoss, 1)});
+    // An object of the model 0x057ccbb2, which hurts for the hero.
+    constexpr uint32_t kStandInKey = 0x3d1f0001u;
+    Soldier s({contentkit::Assign(b_NoLifeLoss, 1)}, true,
+              [](EnemyWorld& w) { w.world.wordObjects.push_back({kStandInKey, 0x057ccbb2u, {}}); });
     pending::Script("Fight_Manager_fnb_IsFightSuspended", 1);
     const int32_t life = s.V().Get(i_Life);
     EXPECT_EQ(s.Dispatch(HurtFrom(s.w.Soldier(1), 30.0f, AttackWord(4))), 0) << "another soldier";
@@ -234,6 +240,11 @@ TEST(VeshManHurt, InASuspendedFightOnlyTheHeroHurts)
     EXPECT_EQ(s.V().Get(b_WasHurt), 0);
     EXPECT_EQ(s.Hit(30.0f, AttackWord(4)), 1) << "the hero";
     EXPECT_EQ(s.V().Get(i_Life), life - 30);
+    OBJ_tdst_GameObject* standIn = s.w.world.Other(kStandInKey);
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_EQ(s.Dispatch(HurtFrom(standIn, 20.0f, AttackWord(4))), 1) << "as the hero";
+    EXPECT_EQ(s.V().Get(i_Life), life - 50);
+    EXPECT_EQ(AI2C_RefToObject(s.V().Get(o_Attacker)), s.w.world.hero);
 }
 
 TEST(VeshManHurt, AKillingStrengthKillsUnlessTheLastHurtWasBlocked)
