@@ -36,6 +36,7 @@
 #include "ai/functions/AIFtime.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "ai/AIpass.h"
+#include "ai/AIstack.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/pending/SCRpendingEncounters.h"
