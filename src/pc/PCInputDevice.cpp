@@ -124,14 +124,14 @@ void PCDeviceKeyboard::DropBufferedKeys()
     while (INP_PopKeyEvent(&e)) continue;
 }
 
-void PCDeviceKeyboard::TextKeyUp(uint32_t vk)
+void PCDeviceKeyboard::TextKeyUp(uint32_t vk, bool shift)
 {
     if (!m_b_TextEntry || !MenuShown()) return;
     uint32_t key = 0;
     if (vk == 8 || vk == 13 || vk == 27 || vk == 32 || (vk >= 33 && vk <= 40)) key = vk;
     else if (vk == 46) key = 127;
     else if (vk >= 'A' && vk <= 'Z')
-        key = (INP_IsKeyDown(INP_KEY_LSHIFT) || INP_IsKeyDown(INP_KEY_RSHIFT)) ? vk : vk + 32;
+        key = shift ? vk : vk + 32;
     else if (vk >= '0' && vk <= '9') key = vk;
     if (!key) return;
     MenuKey(key, true);

@@ -232,6 +232,82 @@ TEST(GameWindow, HoldsTheBackBufferAndDepthSurfaceChannels)
     WIN_DestroyWindow(window);
 }
 
+// A display-mode change resets the device with another back-buffer size:
+// the window takes that size (borderless at the screen's corner in full
+// screen, captioned in a window) and the frame shown fills it, corner to
+// corner, at each size.
+TEST(GameWindow, FollowsTheBackBufferSizeOfAReset)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("", 40, 30, 64, 48, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    GPU_PresentParams pp;
+    pp.backBufferWidth = 64;
+    pp.backBufferHeight = 48;
+    GPU_Device* dev = nullptr;
+    if (GPU_Device::Create(window, pp, &dev) != GPU_OK)
+    {
+        SDL_DestroyWindow(window);
+        GTEST_SKIP() << "no GL 3.3 context can be created here";
+    }
+    const struct
+    {
+        uint32_t width, height;
+        bool windowed;
+        uint32_t colour;
+    } modes[] = {{96, 72, false, 0xFFFF0000u}, {80, 60, true, 0xFF00FF00u}, {80, 60, false, 0xFF0000FFu}};
+    for (const auto& m : modes)
+    {
+        pp.backBufferWidth = m.width;
+        pp.backBufferHeight = m.height;
+        pp.windowed = m.windowed;
+        ASSERT_EQ(dev->Reset(pp), GPU_OK);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        EXPECT_EQ(w, int(m.width));
+        EXPECT_EQ(h, int(m.height));
+        EXPECT_EQ((SDL_GetWindowFlags(window) & SDL_WINDOW_BORDERLESS) != 0, !m.windowed) << m.width;
+        if (!m.windowed)
+        {
+            int x = -1, y = -1;
+            SDL_GetWindowPosition(window, &x, &y);
+            EXPECT_EQ(x, 0);
+            EXPECT_EQ(y, 0);
+        }
+        // Two frames: the display server may hand the GL its new drawable
+        // size only after the first swap.
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            ASSERT_EQ(dev->BeginScene(), GPU_OK);
+            ASSERT_EQ(dev->Clear(GPU_CLEAR_TARGET, m.colour, 1.0f, 0), GPU_OK);
+            ASSERT_EQ(dev->EndScene(), GPU_OK);
+            ASSERT_EQ(dev->Present(), GPU_OK);
+        }
+        GPU_Surface* front = nullptr;
+        ASSERT_EQ(dev->CreateOffscreenPlainSurface(m.width, m.height, GPU_FMT_A8R8G8B8, &front), GPU_OK);
+        ASSERT_EQ(dev->GetFrontBufferData(front), GPU_OK);
+        GPU_LockedRect lr{};
+        ASSERT_EQ(front->LockRect(&lr, nullptr, GPU_LOCK_READONLY), GPU_OK);
+        const auto at = [&](uint32_t x, uint32_t y) {
+            return *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(lr.pBits) + y * lr.pitch + x * 4);
+        };
+        EXPECT_EQ(at(0, 0), m.colour);
+        EXPECT_EQ(at(m.width - 1, m.height - 1), m.colour);
+        front->UnlockRect();
+        front->Release();
+        // The window shows it: its own pixels, read after the swap.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        uint8_t pixel[4] = {};
+        glReadPixels(int(m.width) - 1, int(m.height) - 1, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, pixel);
+        uint32_t shown = 0;
+        std::memcpy(&shown, pixel, 4);
+        EXPECT_EQ(shown | 0xFF000000u, m.colour) << m.width << "x" << m.height << " top right corner of the window";
+    }
+    dev->Release();
+    SDL_DestroyWindow(window);
+}
+
 /// Where two pictures differ: the count and the first pixel.
 std::string Differences(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
 {

@@ -346,7 +346,25 @@ GPU_Result GPU_DeviceImpl::Reset(const GPU_PresentParams& params)
     if (!m_Params.backBufferWidth && m_OwnWindow)
         m_Params.backBufferWidth = 640, m_Params.backBufferHeight = 480;
     m_Lost = false;
+    FitWindow();
     return CreateTargets();
+}
+
+void GPU_DeviceImpl::FitWindow()
+{
+    const int w = (int)m_Params.backBufferWidth, h = (int)m_Params.backBufferHeight;
+    if (!m_Window || w <= 0 || h <= 0)
+        return;
+    const bool bordered = (SDL_GetWindowFlags(m_Window) & SDL_WINDOW_BORDERLESS) == 0;
+    if (bordered != m_Params.windowed)
+        SDL_SetWindowBordered(m_Window, m_Params.windowed ? SDL_TRUE : SDL_FALSE);
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(m_Window, &ww, &wh);
+    if (ww == w && wh == h)
+        return;
+    SDL_SetWindowSize(m_Window, w, h);
+    if (!m_Params.windowed)
+        SDL_SetWindowPosition(m_Window, 0, 0);
 }
 
 // ---------------------------------------------------------------------------

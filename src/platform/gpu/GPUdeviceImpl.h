@@ -198,6 +198,8 @@ private:
 
     GPU_Result CreateTargets();
     void ReleaseTargets();
+    /// Gives the window the back buffer's size and the parameters' frame.
+    void FitWindow();
     void SetDefaultStates();
     void ApplyFramebuffer();
     void ApplyRaster();

@@ -154,7 +154,8 @@ void DrainDisplayEvents()
         case SDL_WINDOWEVENT: TranslateWindowEvent(e.window); break;
         case SDL_KEYUP:
             if (WIN_tdh_Window w = FromSurface(e.key.windowID))
-                WIN_PostMessage(w, WIN_WM_KEYUP, VirtualKey(e.key.keysym.sym), 0);
+                WIN_PostMessage(w, WIN_WM_KEYUP, VirtualKey(e.key.keysym.sym),
+                                (e.key.keysym.mod & KMOD_SHIFT) ? intptr_t(WIN_KEYUP_SHIFT) : 0);
             break;
         case SDL_MOUSEMOTION:
             if (WIN_tdh_Window w = FromSurface(e.motion.windowID))
