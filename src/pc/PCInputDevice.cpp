@@ -83,11 +83,18 @@ void PCDeviceKeyboard::Update(bool capture, uint8_t* code, bool* reported)
         DropBufferedKeys();
         return;
     }
+    for (uint32_t code = 0; code < 256; ++code)
+        if (m_ab_ReleaseNext[code]) m_auc_Keys[code] = 0, m_ab_ReleaseNext[code] = false;
+    bool pressed[256] = {};
     INP_tdst_KeyEvent e;
     // A key that switches text entry on drops the events after it.
     for (uint32_t n = 0; n < INP_MAX_EVENTS && INP_PopKeyEvent(&e); ++n)
     {
-        m_auc_Keys[e.code] = e.down ? 128 : 0;
+        // A tap shorter than a frame still counts: the key reads down for
+        // this update and goes up at the next.
+        pressed[e.code] = pressed[e.code] || e.down;
+        m_ab_ReleaseNext[e.code] = !e.down && pressed[e.code];
+        if (!m_ab_ReleaseNext[e.code]) m_auc_Keys[e.code] = e.down ? 128 : 0;
         if (MenuShown() && !capture)
             if (uint32_t key = MenuKeyOf(e.code)) MenuKey(key, e.down);
         if (m_pManager->IsWalkKey(e.code))
@@ -104,6 +111,7 @@ void PCDeviceKeyboard::Update(bool capture, uint8_t* code, bool* reported)
 void PCDeviceKeyboard::Reset(bool)
 {
     std::fill(std::begin(m_auc_Keys), std::end(m_auc_Keys), 0);
+    std::fill(std::begin(m_ab_ReleaseNext), std::end(m_ab_ReleaseNext), false);
 }
 
 void PCDeviceKeyboard::SetTextEntry(bool on)

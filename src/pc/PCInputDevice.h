@@ -46,6 +46,9 @@ private:
     InputManagerPC* m_pManager;
     bool m_b_TextEntry = false;
     uint8_t m_auc_Keys[256] = {};
+    /// Keys pressed and released within one update: they read down for that
+    /// update and are released at the next.
+    bool m_ab_ReleaseNext[256] = {};
 };
 
 class PCDeviceMouse : public PCDevice
