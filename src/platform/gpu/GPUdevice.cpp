@@ -514,7 +514,34 @@ bool GPU_DeviceImpl::WindowUsable()
     }
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(m_Window, &ww, &wh);
-    return m_WindowUsable == 1 && (uint32_t)ww == m_Params.backBufferWidth && (uint32_t)wh == m_Params.backBufferHeight;
+    if (m_WindowUsable != 1 || (uint32_t)ww != m_Params.backBufferWidth || (uint32_t)wh != m_Params.backBufferHeight)
+        return false;
+    if (ww == m_WindowCheckedWidth && wh == m_WindowCheckedHeight)
+        return true;
+    if (!WindowBuffersHaveSize(ww, wh))
+        return false;
+    m_WindowCheckedWidth = ww, m_WindowCheckedHeight = wh;
+    return true;
+}
+
+bool GPU_DeviceImpl::WindowBuffersHaveSize(int width, int height)
+{
+    // A resized window's GL buffers may keep the old size for a few frames
+    // (the display server tells the GL late): a frame drawn in them then
+    // would be cut to the old size. The far corner pixel is cleared to a
+    // mark and read back.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    m_FboDirty = m_RasterDirty = true;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(width - 1, height - 1, 1, 1);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(1.0f / 255.0f, 2.0f / 255.0f, 3.0f / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    uint8_t pixel[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(width - 1, height - 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    return pixel[0] == 1 && pixel[1] == 2 && pixel[2] == 3;
 }
 
 void GPU_DeviceImpl::NeedBackTexture()
