@@ -33,8 +33,8 @@ public:
     uint32_t GetControlCount() const override { return 256; }
     bool GetOppositeControl(uint32_t, uint32_t*) const override { return false; }
     /// Typed text for a menu edit box from a virtual-key code (key up);
-    /// shift: a Shift key was down when the key was released (a letter is
-    /// then a capital).
+    /// shift: a Shift key was down when the key was pressed or released (a
+    /// letter is then a capital).
     void TextKeyUp(uint32_t virtualKey, bool shift);
     /// Text entry: the device is unacquired and typing reaches the menus
     /// through TextKeyUp; a change either way drops the buffered keys.
