@@ -164,15 +164,19 @@ TEST(DemoPlay, TheVideoOptionsChangeTheDisplayModeAndTheNextStartKeepsIt)
 
 // A jump tapped within one frame (Space pressed and released between two
 // frames, as a quick tap at a low frame rate reaches the game) still jumps:
-// the hero leaves the ground within half a second and lands again.
+// the hero leaves the ground within half a second and lands again. The game
+// runs without a display here: it says nothing on the terminal of a display
+// server it did not find.
 TEST(DemoPlay, AJumpTappedWithinAFrameJumps)
 {
     apptest::DemoGame game;
     ASSERT_NO_FATAL_FAILURE(game.Build());
     std::ofstream(game.Dir() / "input.txt") << "30 key 57 1\n30 key 57 0\n";
-    const kootest::ChildResult run =
-        game.Run(100, 16667, {{"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_HERO_TRACE", "1"}});
+    const kootest::ChildResult run = game.Run(
+        100, 16667,
+        {{"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_HERO_TRACE", "1"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
     ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(run.output.find("XDG_RUNTIME_DIR"), std::string::npos) << run.output;
     const std::string log = kootest::ReadFile(game.Dir() / "KOO.LOG");
     const std::map<uint32_t, apptest::TracePoint> trace = apptest::ReadTrace(log);
     float highest = 0.0f;
