@@ -146,11 +146,18 @@ TEST(DemoPlay, TheVideoOptionsChangeTheDisplayModeAndTheNextStartKeepsIt)
     ASSERT_FALSE(cameras.empty() || trace.empty()) << log;
     const apptest::TracePoint& hero = trace.rbegin()->second;
     const auto [feetX, feetY] = apptest::Projected(cameras.back(), {hero.x, hero.y, hero.z}, kWide, kHigh);
+    // Searched about where he should stand; a row coloured over more than
+    // 160 of the 256 pixels searched is not his (he is some 110 pixels wide
+    // at the arms here): the beam between the posts runs behind him.
     int lowest = -1, leftmost = int(kWide), rightmost = -1;
-    for (uint32_t y = 0; y < kHigh; ++y)
-        for (uint32_t x = 0; x < kWide; ++x)
-            if (apptest::FigureColoured(frame.At(x, y)))
-                lowest = int(y), leftmost = std::min(leftmost, int(x)), rightmost = std::max(rightmost, int(x));
+    for (int y = std::max(0, int(feetY) - 320); y < std::min(int(kHigh), int(feetY) + 64); ++y)
+    {
+        std::vector<int> row;
+        for (int x = std::max(0, int(feetX) - 128); x < std::min(int(kWide), int(feetX) + 128); ++x)
+            if (apptest::FigureColoured(frame.At(uint32_t(x), uint32_t(y)))) row.push_back(x);
+        if (row.empty() || row.size() > 160) continue;
+        lowest = y, leftmost = std::min(leftmost, row.front()), rightmost = std::max(rightmost, row.back());
+    }
     ASSERT_GE(lowest, 0) << "the hero's figure is drawn";
     EXPECT_NEAR(float(lowest), feetY, 0.04f * float(kHigh)) << "his feet where the camera puts them at 1024 x 768";
     EXPECT_NEAR(float(leftmost + rightmost) / 2.0f, feetX, 0.04f * float(kWide));
