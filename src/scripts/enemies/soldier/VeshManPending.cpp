@@ -16,11 +16,6 @@ int VeshMan_Trk_Pending()
     return AI_Cl_CompiledDone;
 }
 
-void VeshMan_fni_ChangeBehavior(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t entry)
-{
-    *out = int32_t(Record("VeshMan_fni_ChangeBehavior", {Ref(soldier), double(entry)}));
-}
-
 void VeshMan_fnv_RequestPush(OBJ_tdst_GameObject* soldier, const MATH_tdst_Vector* direction, float duration, float speed)
 {
     Record("VeshMan_fnv_RequestPush", {Ref(soldier), direction->x, direction->y, direction->z, double(duration), double(speed)});
@@ -49,31 +44,6 @@ void VeshMan_fni_GetWeaponChannel(OBJ_tdst_GameObject* soldier, int32_t* out, in
 void VeshMan_fni_ChooseAttack(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t current, int32_t depth, int32_t mask)
 {
     *out = int32_t(Record("VeshMan_fni_ChooseAttack", {Ref(soldier), double(current), double(depth), double(mask)}));
-}
-
-void VeshMan_fnb_IsNetLinkWaiting(OBJ_tdst_GameObject* soldier, int32_t* out)
-{
-    *out = int32_t(Record("VeshMan_fnb_IsNetLinkWaiting", {Ref(soldier)}));
-}
-
-void VeshMan_fnb_CanReachTarget(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t mode)
-{
-    *out = int32_t(Record("VeshMan_fnb_CanReachTarget", {Ref(soldier), double(mode)}));
-}
-
-void VeshMan_fnv_LeaveBlockedCell(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_LeaveBlockedCell", {Ref(soldier)});
-}
-
-void VeshMan_fnv_UpdateGridMark(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_UpdateGridMark", {Ref(soldier)});
-}
-
-void VeshMan_fnv_CheckEdgeEscape(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_CheckEdgeEscape", {Ref(soldier)});
 }
 
 void VeshMan_fnv_UpdateScreenPulse(OBJ_tdst_GameObject* soldier)
@@ -121,59 +91,9 @@ void VeshMan_fnv_SwayBone(OBJ_tdst_GameObject* soldier)
     Record("VeshMan_fnv_SwayBone", {Ref(soldier)});
 }
 
-void VeshMan_fnv_FallOutDeath(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_FallOutDeath", {Ref(soldier)});
-}
-
-void VeshMan_fnv_ClearHurt(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_ClearHurt", {Ref(soldier)});
-}
-
-void VeshMan_fni_ProcessHurtMessage(OBJ_tdst_GameObject* soldier, int32_t* out, const AI_tdst_Message* message)
-{
-    *out = int32_t(Record("VeshMan_fni_ProcessHurtMessage", {Ref(soldier), double(message->l_Id), double(message->l_Int1)}));
-}
-
-void VeshMan_fnv_SetTurnTime(OBJ_tdst_GameObject* soldier, float seconds)
-{
-    Record("VeshMan_fnv_SetTurnTime", {Ref(soldier), double(seconds)});
-}
-
-void VeshMan_fnv_UpdateCounterReadiness(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_UpdateCounterReadiness", {Ref(soldier)});
-}
-
-void VeshMan_fnv_UpdateGuardTimeout(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_UpdateGuardTimeout", {Ref(soldier)});
-}
-
-void VeshMan_fnv_StartDesintegrationEffect(OBJ_tdst_GameObject* soldier, OBJ_tdst_GameObject* bone)
-{
-    Record("VeshMan_fnv_StartDesintegrationEffect", {Ref(soldier), Ref(bone)});
-}
-
-void VeshMan_fnv_StartDeath(OBJ_tdst_GameObject* soldier, int32_t immediate)
-{
-    Record("VeshMan_fnv_StartDeath", {Ref(soldier), double(immediate)});
-}
-
-void VeshMan_fnv_UpdateBeamFlash(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_UpdateBeamFlash", {Ref(soldier)});
-}
-
 void VeshMan_fnv_StopBeamFlash(OBJ_tdst_GameObject* soldier)
 {
     Record("VeshMan_fnv_StopBeamFlash", {Ref(soldier)});
-}
-
-void VeshMan_fnv_DesintegrateTowardsHero(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_DesintegrateTowardsHero", {Ref(soldier)});
 }
 
 void VeshMan_fnv_UpdateWeaponFades(OBJ_tdst_GameObject* soldier)
@@ -201,109 +121,9 @@ void VeshMan_fnv_SetWeaponState(OBJ_tdst_GameObject* soldier, int32_t channel, i
     Record("VeshMan_fnv_SetWeaponState", {Ref(soldier), double(channel), double(state)});
 }
 
-void VeshMan_fnv_UpdateTeleportRequest(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_UpdateTeleportRequest", {Ref(soldier)});
-}
-
-void VeshMan_fnv_CheckArrival(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_CheckArrival", {Ref(soldier)});
-}
-
-void VeshMan_fnv_CancelTwoPositions(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_CancelTwoPositions", {Ref(soldier)});
-}
-
-void VeshMan_fnv_LeaveSpawnerList(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_LeaveSpawnerList", {Ref(soldier)});
-}
-
-void VeshMan_fnv_ProcessCombatOrders(OBJ_tdst_GameObject* soldier, int32_t keep, int32_t prefer)
-{
-    Record("VeshMan_fnv_ProcessCombatOrders", {Ref(soldier), double(keep), double(prefer)});
-}
-
-void VeshMan_fnb_HasActiveOrder(OBJ_tdst_GameObject* soldier, int32_t* out)
-{
-    *out = int32_t(Record("VeshMan_fnb_HasActiveOrder", {Ref(soldier)}));
-}
-
-void VeshMan_fnv_TakeTwoPositions(OBJ_tdst_GameObject* soldier, const AI_tdst_Message* message)
-{
-    Record("VeshMan_fnv_TakeTwoPositions", {Ref(soldier), double(message->l_Id), double(message->l_Int1)});
-}
-
-void VeshMan_fnv_ApplyCombatOrder(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_ApplyCombatOrder", {Ref(soldier)});
-}
-
-void VeshMan_fnv_EndRecall(OBJ_tdst_GameObject* soldier, int32_t key)
-{
-    Record("VeshMan_fnv_EndRecall", {Ref(soldier), double(key)});
-}
-
-void VeshMan_fnv_CheckWeaponMessage(OBJ_tdst_GameObject* soldier, const AI_tdst_Message* message)
-{
-    Record("VeshMan_fnv_CheckWeaponMessage", {Ref(soldier), double(message->l_Id), double(message->l_Int1)});
-}
-
-void VeshMan_fnv_CheckAllowedZone(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_CheckAllowedZone", {Ref(soldier)});
-}
-
-void VeshMan_fnv_PushToTargetHistory(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_PushToTargetHistory", {Ref(soldier)});
-}
-
-void VeshMan_fnv_UpdatePlacementPoint(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_UpdatePlacementPoint", {Ref(soldier)});
-}
-
-void VeshMan_fnb_IsCloseIn(OBJ_tdst_GameObject* soldier, int32_t* out, OBJ_tdst_GameObject* actor, int32_t layoutIndex)
-{
-    *out = int32_t(Record("VeshMan_fnb_IsCloseIn", {Ref(soldier), Ref(actor), double(layoutIndex)}));
-}
-
-void VeshMan_fnv_StartFromSpawn(OBJ_tdst_GameObject* soldier, const AI_tdst_Message* message)
-{
-    Record("VeshMan_fnv_StartFromSpawn", {Ref(soldier), double(message->l_Id), double(message->l_Int1)});
-}
-
 void VeshMan_fnv_ResetNavigation(OBJ_tdst_GameObject* soldier)
 {
     Record("VeshMan_fnv_ResetNavigation", {Ref(soldier)});
-}
-
-void VeshMan_fnv_UpdateTeleportEffect(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_UpdateTeleportEffect", {Ref(soldier)});
-}
-
-void VeshMan_fnv_PushTargetSpeed(OBJ_tdst_GameObject* soldier, const MATH_tdst_Vector* speed)
-{
-    Record("VeshMan_fnv_PushTargetSpeed", {Ref(soldier), speed->x, speed->y, speed->z});
-}
-
-void VeshMan_fnv_UpdateSurroundings(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_UpdateSurroundings", {Ref(soldier)});
-}
-
-void VeshMan_fnv_UpdateSight(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_UpdateSight", {Ref(soldier)});
-}
-
-void VeshMan_fnv_SetSight(OBJ_tdst_GameObject* soldier, OBJ_tdst_GameObject* actor, float blend, int32_t allowReverse)
-{
-    Record("VeshMan_fnv_SetSight", {Ref(soldier), Ref(actor), double(blend), double(allowReverse)});
 }
 
 void VeshMan_fnv_UpdateProximityTimer(OBJ_tdst_GameObject* soldier)
@@ -336,17 +156,186 @@ void VeshMan_fnf_RandomSetSwitchDelay(OBJ_tdst_GameObject* soldier, float* out)
     *out = float(Record("VeshMan_fnf_RandomSetSwitchDelay", {Ref(soldier)}));
 }
 
-void VeshMan_fnv_OnRecall(OBJ_tdst_GameObject* soldier, int32_t key)
-{
-    Record("VeshMan_fnv_OnRecall", {Ref(soldier), double(key)});
-}
-
 void VeshMan_fnv_StoreCinematicMessage(OBJ_tdst_GameObject* soldier, const AI_tdst_Message* message)
 {
     Record("VeshMan_fnv_StoreCinematicMessage", {Ref(soldier), double(message->l_Id), double(message->l_Int1)});
 }
 
-void Fight_Manager_fnv_LayoutRelease(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, OBJ_tdst_GameObject* attacker)
+
+void VeshMan_fni_ChooseIdle(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t current)
 {
-    Record("Fight_Manager_fnv_LayoutRelease", {Ref(manager), Ref(target), Ref(attacker)});
+    *out = int32_t(Record("VeshMan_fni_ChooseIdle", {Ref(soldier), double(current)}));
+}
+
+void VeshMan_fnb_ShouldPlay7(OBJ_tdst_GameObject* soldier, int32_t* out)
+{
+    *out = int32_t(Record("VeshMan_fnb_ShouldPlay7", {Ref(soldier)}));
+}
+
+void VeshMan_fnb_ShouldPlay4(OBJ_tdst_GameObject* soldier, int32_t* out)
+{
+    *out = int32_t(Record("VeshMan_fnb_ShouldPlay4", {Ref(soldier)}));
+}
+
+void VeshMan_fni_GetCombatMode(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t current, int32_t random)
+{
+    *out = int32_t(Record("VeshMan_fni_GetCombatMode", {Ref(soldier), double(current), double(random)}));
+}
+
+void VeshMan_fnb_RayBlocked(OBJ_tdst_GameObject* soldier, int32_t* out, const MATH_tdst_Vector* point, float height,
+                            float scale)
+{
+    *out = int32_t(Record("VeshMan_fnb_RayBlocked",
+                          {Ref(soldier), point->x, point->y, point->z, double(height), double(scale)}));
+}
+
+void VeshMan_fnb_CheckWeaponCollision(OBJ_tdst_GameObject* soldier, int32_t* out, OBJ_tdst_GameObject* weapon,
+                                      const MATH_tdst_Vector* offset)
+{
+    *out = int32_t(
+        Record("VeshMan_fnb_CheckWeaponCollision", {Ref(soldier), Ref(weapon), offset->x, offset->y, offset->z}));
+}
+
+void VeshMan_fni_GetGroundTag(OBJ_tdst_GameObject* soldier, int32_t* out)
+{
+    *out = int32_t(Record("VeshMan_fni_GetGroundTag", {Ref(soldier)}));
+}
+
+void VeshMan_fnb_CanHitTarget(OBJ_tdst_GameObject* soldier, int32_t* out)
+{
+    *out = int32_t(Record("VeshMan_fnb_CanHitTarget", {Ref(soldier)}));
+}
+
+void VeshMan_fnv_DrawWeapons(OBJ_tdst_GameObject* soldier)
+{
+    Record("VeshMan_fnv_DrawWeapons", {Ref(soldier)});
+}
+
+void VeshMan_fnv_HideWeapons(OBJ_tdst_GameObject* soldier, int32_t destroy)
+{
+    Record("VeshMan_fnv_HideWeapons", {Ref(soldier), double(destroy)});
+}
+
+void VeshMan_fnv_WeaponsOffAtDeath(OBJ_tdst_GameObject* soldier)
+{
+    Record("VeshMan_fnv_WeaponsOffAtDeath", {Ref(soldier)});
+}
+
+void VeshMan_fnv_SetProximityWeight(OBJ_tdst_GameObject* soldier, const MATH_tdst_Vector* point)
+{
+    Record("VeshMan_fnv_SetProximityWeight", {Ref(soldier), point->x, point->y, point->z});
+}
+
+void VeshMan_fnv_PlaceSliceBeam(OBJ_tdst_GameObject* soldier, int32_t direction)
+{
+    Record("VeshMan_fnv_PlaceSliceBeam", {Ref(soldier), double(direction)});
+}
+
+void VeshMan_fnv_StartDeathEffects(OBJ_tdst_GameObject* soldier)
+{
+    Record("VeshMan_fnv_StartDeathEffects", {Ref(soldier)});
+}
+
+void VeshMan_fnb_BodyCollisionHurt(OBJ_tdst_GameObject* soldier, int32_t* out, OBJ_tdst_GameObject* object)
+{
+    *out = int32_t(Record("VeshMan_fnb_BodyCollisionHurt", {Ref(soldier), Ref(object)}));
+}
+
+void VeshMan_fnv_SetAllWeaponStates(OBJ_tdst_GameObject* soldier, int32_t on)
+{
+    Record("VeshMan_fnv_SetAllWeaponStates", {Ref(soldier), double(on)});
+}
+
+void VeshMan_fnv_SendHurtMessage(OBJ_tdst_GameObject* soldier, OBJ_tdst_GameObject* target, int32_t a, int32_t b,
+                                 int32_t c, int32_t d, int32_t e, int32_t f, float strength,
+                                 const MATH_tdst_Vector* vector, float delay)
+{
+    Record("VeshMan_fnv_SendHurtMessage", {Ref(soldier), Ref(target), double(a), double(b), double(c), double(d),
+                                           double(e), double(f), double(strength), vector->x, vector->y, vector->z,
+                                           double(delay)});
+}
+
+void VeshMan_fni_GetBestAction(OBJ_tdst_GameObject* soldier, int32_t* out)
+{
+    *out = int32_t(Record("VeshMan_fni_GetBestAction", {Ref(soldier)}));
+}
+
+void VeshMan_fnv_EmitLandingParticles(OBJ_tdst_GameObject* soldier, float a, float b)
+{
+    Record("VeshMan_fnv_EmitLandingParticles", {Ref(soldier), double(a), double(b)});
+}
+
+void VeshMan_fnv_StartScreenPulse(OBJ_tdst_GameObject* soldier)
+{
+    Record("VeshMan_fnv_StartScreenPulse", {Ref(soldier)});
+}
+
+void VeshMan_fnf_GetTimePulseRemaining(OBJ_tdst_GameObject* soldier, float* out)
+{
+    *out = float(Record("VeshMan_fnf_GetTimePulseRemaining", {Ref(soldier)}));
+}
+
+void VeshMan_fnv_PlayHitEffect(OBJ_tdst_GameObject* soldier, int32_t value)
+{
+    Record("VeshMan_fnv_PlayHitEffect", {Ref(soldier), double(value)});
+}
+
+void VeshMan_fnv_AddGlowSlot(OBJ_tdst_GameObject* soldier, int32_t slot)
+{
+    Record("VeshMan_fnv_AddGlowSlot", {Ref(soldier), double(slot)});
+}
+
+void VeshMan_fnv_StartDeathReaction(OBJ_tdst_GameObject* soldier, int32_t skipGlow)
+{
+    Record("VeshMan_fnv_StartDeathReaction", {Ref(soldier), double(skipGlow)});
+}
+
+void VeshMan_fnv_EndDeathEffect(OBJ_tdst_GameObject* soldier)
+{
+    Record("VeshMan_fnv_EndDeathEffect", {Ref(soldier)});
+}
+
+void VeshMan_fnv_PushShortPulse(OBJ_tdst_GameObject* soldier)
+{
+    Record("VeshMan_fnv_PushShortPulse", {Ref(soldier)});
+}
+
+void VeshMan_fnv_CountBehaviourKind(OBJ_tdst_GameObject* soldier, int32_t kind)
+{
+    Record("VeshMan_fnv_CountBehaviourKind", {Ref(soldier), double(kind)});
+}
+
+void VeshMan_fnv_ScheduleSetSwitch(OBJ_tdst_GameObject* soldier)
+{
+    Record("VeshMan_fnv_ScheduleSetSwitch", {Ref(soldier)});
+}
+
+void VeshMan_fni_GetAttackFlags(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t id)
+{
+    *out = int32_t(Record("VeshMan_fni_GetAttackFlags", {Ref(soldier), double(id)}));
+}
+
+void VeshMan_fnf_GetAttackHoldTime(OBJ_tdst_GameObject* soldier, float* out, int32_t id)
+{
+    *out = float(Record("VeshMan_fnf_GetAttackHoldTime", {Ref(soldier), double(id)}));
+}
+
+void VeshMan_fnv_PushTimePulse(OBJ_tdst_GameObject* soldier, float duration, float factor)
+{
+    Record("VeshMan_fnv_PushTimePulse", {Ref(soldier), double(duration), double(factor)});
+}
+
+void VeshMan_fnv_SetTimePulse(OBJ_tdst_GameObject* soldier, int32_t index, float duration, float factor)
+{
+    Record("VeshMan_fnv_SetTimePulse", {Ref(soldier), double(index), double(duration), double(factor)});
+}
+
+void VeshMan_fnv_ShortenTimePulse(OBJ_tdst_GameObject* soldier, int32_t index, float amount)
+{
+    Record("VeshMan_fnv_ShortenTimePulse", {Ref(soldier), double(index), double(amount)});
+}
+
+void VeshMan_fnv_ClearSideTracks(OBJ_tdst_GameObject* soldier)
+{
+    Record("VeshMan_fnv_ClearSideTracks", {Ref(soldier)});
 }
