@@ -89,7 +89,8 @@ int32_t ScriptMenuMgr::OpenMessageBox(const char* title, int32_t mode, int32_t d
     else
     {
         CloseMessageBox();
-        m_lMode = mode;
+        // A mode without a box page shows nothing; one outside 0..5 is none.
+        m_lMode = mode >= 0 && mode < Cl_Modes ? mode : Cl_Modes;
         m_lShownAnswer = 0;
         m_uwShownId = id;
     }
