@@ -50,6 +50,14 @@ inline void Spawn(EnemyWorld& w, size_t soldier, OBJ_tdst_GameObject* spawner, O
     w.Frame();
 }
 
+/// The end of a cinematic (message 7, 3) gives the soldier its weight
+/// (gravity), so its body stands on the floor; taken on the next frame.
+inline void EndCinematic(EnemyWorld& w, size_t soldier)
+{
+    AI_EvalFunc_MSGSendId_C(w.Soldier(soldier), 7, 3);
+    w.Frame();
+}
+
 inline int32_t Entry(OBJ_tdst_GameObject* soldier, int32_t id)
 {
     int32_t entry = -1;

@@ -169,8 +169,10 @@ TEST(VeshManAllies, AnAllyExactlyOnTheSoldiersPositionSetsTheOverlap)
 {
     // Engaged soldiers scan their allies one frame in five; the start
     // switches zone 2 off and the end of a cinematic switches every zone on.
+    // Bodies would push two soldiers on one spot apart: these have none.
     constexpr uint32_t kEngage = 0x3d17f001u;
     EnemyWorld w;
+    w.soldierBodies = false;
     w.soldierModel.OnEvent(10, kEngage, {contentkit::Assign(b_Engaged, 1)});
     for (const MATH_tdst_Vector& p : std::vector<MATH_tdst_Vector>{{2, 2, 0}, {2, 2, 0}, {2.6f, 2, 0}, {6, 2, 0}})
         w.AddSoldier(contentkit::SoldierModel(), p);
