@@ -13,10 +13,10 @@
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFanim.h"
 #include "ai/functions/AIFmessage.h"
-#include "ai/functions/AIFtime.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/EnemyWorld.h"
+#include "SoldierScene.h"
 
 namespace soldier_actions_test
 {
@@ -209,13 +209,8 @@ TEST(VeshManRequests, ASwitchToTheSetInUseOnlyDrawsANewDelay)
 
 TEST(VeshManRequests, AnOrderOfKind2PutsItsEngageTrackOnSlot4AndEmptiesSlot2)
 {
-    // The hold track applies the order once the soldier's wake time (drawn
-    // up to 1 s after its start) has passed and it stands on the ground. Off
-    // the ground past its wake time, the hold keeps slot 2 whatever the draw.
     Soldier s;
-    s.w.Run(1.0f);
-    ASSERT_LT(s.V().Get(f_WakeTime), AI_EvalFunc_TIMEGet_C());
-    ASSERT_EQ(s.V().Get(i_StateFlags) & 0x2, 0) << "no weight, no ground";
+    soldiertest::PastWakeOffGround(s.w, 0);
     AI_tdst_Message order{};
     order.l_Id = 2048;
     order.l_Int1 = 1;

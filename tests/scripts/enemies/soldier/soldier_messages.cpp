@@ -14,6 +14,7 @@
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/EnemyWorld.h"
+#include "SoldierScene.h"
 
 namespace soldier_messages_test
 {
@@ -152,6 +153,7 @@ TEST(VeshManOrders, AKind1OrderIsNeverReplacedAndAFullQueueKeepsItsCount)
 TEST(VeshManOrders, AnOrderMessageWithoutActiveOrderPutsTheHoldTrackOnSlot2)
 {
     Soldiers s;
+    soldiertest::PastWakeOffGround(s.w, 0);
     const AI_tdst_Message o = Order(1, 0.0f);
     AI_tdst_Message copy = o;
     AI_EvalFunc_MSGSend_C(s.O(), &copy);
