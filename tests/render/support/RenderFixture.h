@@ -70,6 +70,10 @@ protected:
     void TearDown() override
     {
         if (opened) PCDRV_l_Close();
+        // The game makes its device once, from the renderer as constructed:
+        // the next test's starts there too, not from this one's display mode
+        // (a 16-bit back buffer) or brightness.
+        g_PCRender = PCRender();
         PCRender::SetDeviceFactory(nullptr);
         CurrentRecorder() = nullptr;
         ERR_CloseLog();
