@@ -290,7 +290,9 @@ void ACT_Action_Set(OBJ_tdst_GameObject* object, int32_t action, bool restart, A
                 out->uc_Flags |= 0x04;
                 out->uc_State = 0x02;
             }
-            out->st_Matrix = *object->pst_Matrices;
+            // The old action goes on from the reference it was playing in.
+            const MATH_tdst_Matrix* extra = OBJ_GetExtraMatrix(object);
+            out->st_Matrix = extra ? *extra : *object->pst_Matrices;
             anim->uc_Players |= kBlending;
             anim->uc_BlendFlags &= uint8_t(~0x01);  // AI event 3 not sent yet for this blend
         }

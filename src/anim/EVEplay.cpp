@@ -213,6 +213,10 @@ void EVE_PlayKeyEvent(EVE_tdst_Event* event)
     MATH_tdst_Matrix* ref = OBJ_GetExtraMatrix(target);
     bool boneInTarget = bone && h && h->pst_Father == target && ref;
     bool plainRebased = !bone && ref && TargetTrackRebases(target);
+    // A plain target moves through the current reference matrix: an action
+    // fading out plays through its player's own, so that the action starting
+    // beside it (which re-bases the object's) does not move it.
+    MATH_tdst_Matrix* plainRef = EVE_gpst_CurrentRefMatrix ? EVE_gpst_CurrentRefMatrix : ref;
 
     MATH_tdst_Vector pos;
     if (EVE_InterpolateKeyPosition(track, event, next, t, &pos))
@@ -231,7 +235,7 @@ void EVE_PlayKeyEvent(EVE_tdst_Event* event)
             if (plainRebased)
             {
                 MATH_tdst_Vector world;
-                MATH_TransformPoint(&world, ref, &pos);
+                MATH_TransformPoint(&world, plainRef, &pos);
                 pos = world;
             }
         }
@@ -266,7 +270,7 @@ void EVE_PlayKeyEvent(EVE_tdst_Event* event)
         else if (plainRebased)
         {
             MATH_tdst_Matrix m;
-            MATH_MulMatrixMatrix(&m, &r, ref);
+            MATH_MulMatrixMatrix(&m, &r, plainRef);
             r = m;
         }
         dst->I = r.I, dst->J = r.J, dst->K = r.K;

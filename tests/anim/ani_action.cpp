@@ -399,6 +399,27 @@ TEST_F(AniAction, BlendOutPlaysItsOwnItemsThenHoldsMovingAtItsEndSpeed)
     EXPECT_FALSE(m_Anim->uc_Players & 0x02) << "the cross-fade has ended";
 }
 
+// The action fading out moves on from where the object stands, through the
+// reference it was playing in: the action starting beside it re-bases the
+// object's own reference where the object is, which would otherwise move the
+// old action's next key (15 units into its cycle) that far ahead.
+TEST_F(AniAction, AnActionFadingOutGoesOnFromWhereTheObjectStands)
+{
+    ACT_Action_Set(m_Object, 4, false, nullptr);
+    Step(0.25f);
+    const float x = m_Object->pst_Matrices->T.x;
+    ASSERT_NEAR(x, 15.0f, 1e-3f);
+    ACT_Action_Set(m_Object, 0, false, nullptr);
+    ASSERT_TRUE(m_Anim->uc_Players & 0x02) << "blending out";
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        const float before = m_Object->pst_Matrices->T.x;
+        Step(1.0f / 60.0f);
+        EXPECT_NEAR(m_Object->pst_Matrices->T.x - before, 1.0f, 0.01f)
+            << "frame " << frame << ": both actions move 60 units a second";
+    }
+}
+
 TEST_F(AniAction, RootMotionGoesToTheDynamicsInModes6And0)
 {
     // Mode 0 with a velocity output: back at the origin, the move per second out.
