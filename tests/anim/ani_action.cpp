@@ -12,6 +12,7 @@
 #include "anim/EVEplay.h"
 #include "anim/EVErecord.h"
 #include "collision/DYNdynamics.h"
+#include "collision/DYNstep.h"
 #include "contentkit/ActionWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/ENGine/ENGmain.h"
@@ -455,6 +456,32 @@ TEST_F(AniAction, RootMotionGoesToTheDynamicsInModes6And0)
     EXPECT_GT(m_Object->pst_Matrices->T.x - before, 1.0f);
     DYN_GetSpeedVector(dyn, &speed);
     EXPECT_EQ(speed.x, 0.0f);
+}
+
+// A mode-6 action hands each step's move to the dynamics, frame after frame:
+// the dynamics step carries the reference along with the object, so the
+// reference goes back by the move it handed over, and a sight set on the
+// object (which applies the players at once) does not move it a second time.
+TEST_F(AniAction, AMode6ActionHandsItsMoveToTheDynamicsEveryFrame)
+{
+    OBJ_ChangeIdentityFlags(m_Object, m_Object->ul_IdentityFlags | OBJ_C_IdentityFlag_Dyna, 0xFFFFFFFFu);
+    DYN_tdst_Dynamics* dyn = DYN_GetObjectDynamics(m_Object);
+    ASSERT_NE(dyn, nullptr);
+    DYN_SetFlags(dyn, dyn->ul_Flags | DYN_C_Active, dyn->ul_Flags);
+    ACT_Action_Set(m_Object, 5, false, nullptr);
+    const float saved = TIM_gf_FrameTime;
+    for (int frame = 0; frame < 8; ++frame)
+    {
+        const float before = m_Object->pst_Matrices->T.x;
+        Step(1.0f / 60.0f);
+        ANI_ApplyActionPlayersNow(m_Object, 3);
+        EXPECT_NEAR(m_Object->pst_Matrices->T.x, before, 1e-4f) << "frame " << frame << ": the object stays";
+        TIM_gf_FrameTime = 1.0f / 60.0f;
+        DYN_StepObject(m_Object);
+        EXPECT_NEAR(m_Object->pst_Matrices->T.x - before, 1.0f, 0.01f)
+            << "frame " << frame << ": the dynamics moves it one frame of 60 units a second";
+    }
+    TIM_gf_FrameTime = saved;
 }
 
 TEST(AniShapeBlend, Curves)
