@@ -40,16 +40,17 @@ struct Move
     float forward;
     bool loops;
     float rise = 0.0f;  ///< a jump: the root rises this high in a tenth of the item and comes back down
+    float frequency = 60.0f;  ///< frames a second the item plays at until a script sets another
 };
 // Stand 1 (and 0, 2), walk 3 at 1.5 m/s, run 4 at about 5 m/s (the ground
 // movement plays the run at 12 to 16 frames a second: 20 m over its 60
-// frames), U-turns 7, 11, 14,
-// stops 17, 18, jumps 48 and 42, fall 59, landings 60, 61, falls 69, 70, and
+// frames; it starts at 12, as the ground movement starts it), U-turns 7, 11, 14,
+// stops 17, 18, jumps 48 and 42 (on the run he keeps the run's speed), fall 59, landings 60, 61, falls 69, 70, and
 // the attacks 523, 524 the combat start plays.
 constexpr Move kMoves[] = {
-    {0, 60, 0, true},    {1, 60, 0, true},    {2, 60, 0, true},    {3, 60, 1.5f, true},  {4, 60, 20.0f, true},
+    {0, 60, 0, true},    {1, 60, 0, true},    {2, 60, 0, true},    {3, 60, 1.5f, true},  {4, 60, 20.0f, true, 0.0f, 12.0f},
     {7, 20, 0, false},   {11, 20, 0, false},  {14, 20, 0, false},  {17, 15, 0, false},   {18, 15, 0, false},
-    {42, 60, 3.0f, false, 0.9f}, {48, 60, 0, false, 0.9f},  {59, 60, 0, true},   {60, 12, 0, false},   {61, 12, 0, false},
+    {42, 60, 0.0f, false, 0.9f}, {48, 60, 0, false, 0.9f},  {59, 60, 0, true},   {60, 12, 0, false},   {61, 12, 0, false},
     {69, 60, 0, true},   {70, 60, 0, true},   {523, 30, 0, false}, {524, 30, 0, false},
 };
 
@@ -64,13 +65,13 @@ std::string RootTrack(uint16_t frames, float forward, float rise)
     {
         contentkit::TrackEvent up, top, down;
         // A quick push up (7 m/s over the first tenth of the item), the
-        // rest of the way down.
+        // rest of the way down; forward at one speed all the way.
         up.duration = uint16_t(frames / 10);
         top.duration = uint16_t(frames - up.duration);
         up.flags = top.flags = down.flags = 0x0080;
         up.keyFlags = top.keyFlags = down.keyFlags = 0x0001;
         up.key = contentkit::key::Floats({0, 0, 0});
-        top.key = contentkit::key::Floats({0, -forward / 2, rise});
+        top.key = contentkit::key::Floats({0, -forward * float(up.duration) / float(frames), rise});
         down.key = contentkit::key::Floats({0, -forward, 0});
         contentkit::Track t;
         t.flags = 0x8003;
@@ -113,6 +114,13 @@ void AddActionKit(contentkit::ContainerWriter& c)
         c.AddFile(listKey, RootTrack(m.frames, m.forward, m.rise));
         contentkit::ActionItem item;
         item.lists = {listKey, 0, 0, 0, 0, 0, 0, 0};
+        item.frequency = m.frequency;
+        // Moves on the ground hand their move to the hero's dynamics (root
+        // motion mode 6): the scripts read his speed, and what the air left
+        // in it does not carry him on along the ground. The jumps and falls
+        // move him themselves, gravity bringing him down.
+        const bool air = m.rise > 0.0f || m.number == 59 || m.number == 69 || m.number == 70;
+        item.mode = air ? 0 : 6;
         contentkit::Action action;
         action.loopItem = m.loops ? 0 : 255;
         action.items = {item};
