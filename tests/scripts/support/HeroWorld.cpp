@@ -145,7 +145,7 @@ void HeroWorld::Load()
         heroGao.controlFlags = kBroadPhase | kWantsOverlapList;
         heroGao.zoneSetKey = AddHeroZones();
     }
-    m_Kit.AddFile(0xcc000431u, contentkit::WriteGao(heroGao, false));
+    m_Kit.AddFile(heroKey, contentkit::WriteGao(heroGao, false));
     contentkit::Gao casterGao = Object(0);
     if (!room.empty())
     {
@@ -203,7 +203,7 @@ void HeroWorld::Load()
         m_Kit.AddFile(kPlainKeyBase + uint32_t(i), contentkit::WriteGao(plainObjects[i], false));
     m_Open = std::make_unique<bigtest::OpenContainer>(m_Kit.Build());
     void* loaded[2] = {nullptr, nullptr};
-    LOA_AddPendingRef(0xcc000431u, &loaded[0], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
+    LOA_AddPendingRef(heroKey, &loaded[0], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
     LOA_AddPendingRef(0x330057fdu, &loaded[1], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
     std::vector<void*> others(wordObjects.size(), nullptr);
     for (size_t i = 0; i < wordObjects.size(); ++i)

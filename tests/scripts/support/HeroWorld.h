@@ -169,6 +169,9 @@ public:
     hero::Vars Vars() const { return hero::Vars(instance); }
     WOR_tdst_World world{};
     contentkit::HeroModel model;
+    /// The key the hero is written and loaded under: another key leaves the
+    /// world without the object the scripts know as the hero.
+    uint32_t heroKey = 0xcc000431u;
     CTimeRecorder recorder;
 
 private:
