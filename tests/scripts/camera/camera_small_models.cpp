@@ -19,10 +19,13 @@
 #include "ai/AIpass.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFgrid.h"
+#include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFview.h"
+#include "contentkit/ActionWriter.h"
+#include "contentkit/TrackListWriter.h"
 #include "collision/GridTestSupport.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "ai/functions/AIFtime.h"
@@ -252,24 +255,63 @@ TEST(NavBlocker, WithoutAGridMessagesAreDropped)
 
 // ---------------------------------------------------------------- IO_HitLinkedObject
 
-/// Objects of keys kFirstLinked + i; links[i] lists the indices object i links.
+/// An action kit for a linked object (keys from base): actions 0 to 3, each
+/// one item that waits a second. Each object has its own (an object's kit
+/// goes with it).
+std::vector<std::pair<uint32_t, std::string>> LinkedKitFiles(uint32_t base)
+{
+    contentkit::TrackEvent wait;
+    wait.duration = 60;
+    contentkit::Track t;
+    t.flags = 0x8003;
+    t.value = 0xFFFF;
+    t.events = {wait};
+    contentkit::TrackList l;
+    l.tracks = {t};
+    std::vector<std::pair<uint32_t, std::string>> files;
+    std::vector<uint32_t> actions;
+    for (uint32_t n = 0; n < 4; ++n)
+    {
+        files.push_back({base + 5 + n, contentkit::TrackListWriter::Write(l)});
+        contentkit::ActionItem item;
+        item.lists = {base + 5 + n, 0, 0, 0, 0, 0, 0, 0};
+        contentkit::Action a;
+        a.items = {item};
+        files.push_back({base + 1 + n, contentkit::ActionWriter::Write(a)});
+        actions.push_back(base + 1 + n);
+    }
+    files.push_back({base, contentkit::ActionWriter::Kit(actions)});
+    return files;
+}
+
+/// Objects of keys kFirstLinked + i, each standing in state 1 (its end
+/// action mai_EndAction[1] = 3) and, but in long chains, animated by a kit
+/// of its own; links[i] lists the indices object i links, in an array of
+/// the dimension words given (2 x 4 in good content).
 struct Linked
 {
     static constexpr uint32_t kFirstLinked = 0x3d00e200u;
-    explicit Linked(const std::vector<std::vector<int>>& links)
+    explicit Linked(const std::vector<std::vector<int>>& links) : Linked({2, 4}, links) {}
+    Linked(std::pair<uint32_t, uint32_t> dims, const std::vector<std::vector<int>>& links)
     {
         for (size_t i = 0; i < links.size(); ++i)
         {
-            std::vector<uint32_t> array = {2, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+            std::vector<uint32_t> array = {dims.first, dims.second, 0, 0, 0, 0, 0, 0, 0, 0};
             for (size_t k = 0; k < links[i].size() && k < 8; ++k) array[2 + k] = kFirstLinked + uint32_t(links[i][k]);
             const std::vector<contentkit::AiVariable> vars = {
-                Var("mi_State", kInt, 1, {0}),
+                Var("mi_State", kInt, 1, {1}),
                 Var("mao_Linked", kObject, 8 | 2u << 30, array),
                 Var("pad_44", kInt, 6, std::vector<uint32_t>(6, 0)),
-                Var("mai_EndAction", kInt, 4, {0, 1, 2, 3}),
+                Var("mai_EndAction", kInt, 4, {2, 3, 0, 1}),
             };
-            world.wordObjects.push_back(
-                ModelObject(kFirstLinked + uint32_t(i), 0x3d010000u + uint32_t(i), vars, {kHitMessages}, kHitMessages));
+            HeroWorld::WordObject o =
+                ModelObject(kFirstLinked + uint32_t(i), 0x3d010000u + uint32_t(i), vars, {kHitMessages}, kHitMessages);
+            if (links.size() <= 8)
+            {
+                o.actionKitKey = 0x3d00e400u + 0x10u * uint32_t(i);
+                for (auto& file : LinkedKitFiles(o.actionKitKey)) world.extraFiles.push_back(file);
+            }
+            world.wordObjects.push_back(o);
         }
         world.Load();
         for (size_t i = 0; i < links.size(); ++i) objects.push_back(world.Other(kFirstLinked + uint32_t(i)));
@@ -283,6 +325,7 @@ struct Linked
         world.Frame();
     }
     int32_t State(size_t i) const { return At<int32_t>(objects[i], 0); }
+    int32_t Action(size_t i) const { return AI_EvalFunc_ACTGetAction_C(objects[i]); }
     HeroWorld world;
     std::vector<OBJ_tdst_GameObject*> objects;
 };
@@ -298,9 +341,12 @@ TEST(HitLinked, OnlyAStrengthOneMeleeStrikeOfSubTypeOneFinishesTheObjectAndItsLi
     {
         SCOPED_TRACE(testing::Message() << c.type << " " << c.subType << " " << c.strength);
         Linked l({{1}, {}});
+        const int32_t standing = l.Action(0);
         l.Strike(0, c.type, c.subType, c.strength);
-        EXPECT_EQ(l.State(0), c.finishes ? 4 : 0);
-        EXPECT_EQ(l.State(1), c.finishes ? 4 : 0) << "the linked object";
+        EXPECT_EQ(l.State(0), c.finishes ? 4 : 1);
+        EXPECT_EQ(l.State(1), c.finishes ? 4 : 1) << "the linked object";
+        EXPECT_EQ(l.Action(0), c.finishes ? 3 : standing) << "the end action of state 1";
+        EXPECT_EQ(l.Action(1), c.finishes ? 3 : standing);
         EXPECT_EQ(AI_EvalFunc_MSGCount_C(l.objects[0]), 0) << "the message is taken either way";
     }
 }
@@ -317,8 +363,50 @@ TEST(HitLinked, CyclesEndAndSharedLinksFinishOnce)
     diamond.Strike(0, 4, 1, 1);
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(diamond.State(i), 4) << i;
     // A second strike on a finished object does nothing.
+    AI_EvalFunc_ACTSetAction_C(diamond.objects[3], 0);
     diamond.Strike(3, 4, 1, 1);
     EXPECT_EQ(diamond.State(3), 4);
+    EXPECT_EQ(diamond.Action(3), 0) << "no end action again";
+}
+
+// Link arrays whose dimension words do not hold the 2 x 4 links the chain
+// reads are content errors, said once per load: the struck object still
+// finishes, its links are not read (no fatal index, no read past the
+// buffer). The variables' reader already refuses dimensions whose product
+// exceeds the 8 elements stored.
+TEST(HitLinked, ALinkArrayOfOtherDimensionsIsAContentErrorAndItsLinksAreNotRead)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("linked164_log_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    const struct
+    {
+        uint32_t outer, inner;
+        bool good;
+    } cases[] = {{2, 4, true}, {1, 4, false}, {2, 3, false}, {4, 2, false}, {8, 1, false}, {0, 0, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.outer << " x " << c.inner);
+        ERR_InitLog();
+        {
+            Linked l({c.outer, c.inner}, {{1}, {}});
+            l.Strike(0, 4, 1, 1);
+            l.Strike(0, 4, 1, 1);
+            EXPECT_EQ(l.State(0), 4);
+            EXPECT_EQ(l.Action(0), 3);
+            EXPECT_EQ(l.State(1), c.good ? 4 : 1) << "the link";
+        }
+        ERR_CloseLog();
+        std::ifstream in("KOO.LOG");
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string line = "[Content error] IO_HitLinkedObject: object of AI key";
+        size_t count = 0;
+        for (size_t at = 0; (at = log.find(line, at)) != std::string::npos; ++at) ++count;
+        EXPECT_EQ(count, c.good ? 0u : 1u) << log;
+    }
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(HitLinked, AThousandObjectChainFinishes)

@@ -190,6 +190,11 @@ void HeroWorld::Load()
             gao.identity |= OBJ_C_IdentityFlag_Events;
             gao.ext.eventsKey = o.eventsKey;
         }
+        if (o.actionKitKey)
+        {
+            gao.identity |= OBJ_C_IdentityFlag_Anims;
+            gao.actionKitKey = o.actionKitKey;
+        }
         if (!o.zones.empty())
         {
             gao.identity |= OBJ_C_IdentityFlag_ZDE;

@@ -101,6 +101,9 @@ public:
         /// The time recorder's record flags (0x0800: only its AI runs, and
         /// its event 7, while the recorder rewinds).
         uint16_t recordFlags = 0;
+        /// Not 0: the object is animated by the action kit of that key (a
+        /// file of extraFiles, with its actions and their lists).
+        uint32_t actionKitKey = 0;
     };
     std::vector<WordObject> wordObjects;
     /// The loaded object of the key among wordObjects; null when none.
