@@ -11,6 +11,7 @@
 #include "ai/AIhandles.h"
 #include "ai/AIload.h"
 #include "ai/AIstack.h"
+#include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFmath.h"
 #include "ai/functions/AIFobjposition.h"
@@ -43,11 +44,15 @@ Words FreeZone(float min, float max)
 /// frame); the hero stands where the world puts it.
 struct FreeScene
 {
-    explicit FreeScene(Words zone, std::function<void(CameraHost&)> content = {}, bool control = true)
+    explicit FreeScene(Words zone, std::function<void(CameraHost&)> content = {}, bool control = true,
+                       bool screen = false)
+        : host(screen)
     {
         // The control track refreshes the hero's position the camera follows
         // (without it the camera follows the origin, where the hero stands).
         host.controlTrack = control;
+        // On a screen view 0 shows the camera (its start-up makes it so).
+        host.cameraStart = screen;
         host.camera.F(offsetof(CameraVars, mf_TurnSpeed), 0.2f).F(offsetof(CameraVars, mf_IdleDelay), 1000.0f);
         host.AddZone(kFreeZoneKey, zone);
         if (content) content(host);
@@ -343,6 +348,57 @@ TEST(FreeCamera, TheWallingHeroLiftsTheCameraToTheMiddleOfTheRange)
         EXPECT_NEAR(s.C().mf_Distance, 8.0f + k.lifted, 1e-5f);
         s.HeroVars().Set(hero::mi_BhvState, 1);
         s.HeroVars().Set(hero::mb_WallingInside, 0);
+    }
+}
+
+// The height catch-up's table, on the 640 x 480 screen the camera host
+// offers (without a screen every point projects to (0, 0) and the hero never
+// counts as framed). A framed, still hero brings none, on the ground or in
+// the air (state 4): the still time grows and the camera keeps its height.
+// The standing action or a zone of tight follow bring one: the camera takes
+// the point's height that frame.
+TEST(FreeCamera, TheHeightCatchUpFollowsItsTableOnTheScreen)
+{
+    const struct
+    {
+        const char* name;
+        int32_t action, state;
+        bool tight, catchUp;
+    } cases[] = {
+        {"framed and still", 0, 1, false, false},
+        {"standing action", 1, 1, false, true},
+        {"tight follow", 0, 1, true, true},
+        {"in the air", 0, 4, false, false},
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        // A focale to project through (none projects every point to infinity).
+        Words zone = FreeZone(-4.0f, 2.2f).F(offsetof(ZoneVars, mf_Focale), 1.3f);
+        if (k.tight) zone.I(offsetof(ZoneVars, mb_TightFollow), 1);
+        FreeScene s(zone, {}, true, true);
+        // Off the origin: a followed point at x = 0 reads as none kept yet.
+        const V start{1, 0.5f, 0};
+        AI_EvalFunc_OBJSetPos_C(s.host.world.hero, &start);
+        AI_EvalFunc_ACTSetAction_C(s.host.world.hero, k.action);
+        s.Frames(3);
+        const V point = s.C().mv_PrevFollowPoint;
+        ASSERT_NE(point.x, 0.0f) << "the followed point is kept";
+        s.HeroVars().Set(hero::mi_BhvState, k.state);
+        const float still = s.C().mf_StillTime, height = s.C().mv_DesiredPosition.z;
+        s.Frames(2);
+        if (k.catchUp)
+        {
+            EXPECT_EQ(s.C().mf_StillTime, 0.0f) << "caught up";
+            EXPECT_NEAR(s.C().mv_PrevFollowPoint.z, s.C().mv_HeroPosition.z, 0.5f) << "the point taken";
+        }
+        else
+        {
+            EXPECT_GT(s.C().mf_StillTime, still) << "no catch-up: the still time grows";
+            EXPECT_NEAR(s.C().mv_PrevFollowPoint.z, point.z, 1e-4f) << "the point's height held";
+            EXPECT_NEAR(s.C().mv_DesiredPosition.z, height, 1e-3f) << "the camera keeps its height";
+        }
+        s.HeroVars().Set(hero::mi_BhvState, 1);
     }
 }
 
