@@ -1,6 +1,7 @@
 #include "HeroWorld.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,13 @@ void HeroWorld::Load()
             gao.zoneSetKey = AddZones(o.zones);
         }
         gao.matrix.t[0] = o.position.x, gao.matrix.t[1] = o.position.y, gao.matrix.t[2] = o.position.z;
+        if (o.turn != 0.0f)
+        {
+            const float c = std::cos(o.turn * 0.017453293f), s = std::sin(o.turn * 0.017453293f);
+            const float axes[12] = {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0};
+            std::copy(axes, axes + 12, gao.matrix.axes);
+            gao.matrix.type = 6;
+        }
         m_Kit.AddFile(o.key, contentkit::WriteGao(gao, false));
     }
     for (const auto& [key, bytes] : extraFiles) m_Kit.AddFile(key, bytes);

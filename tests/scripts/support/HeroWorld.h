@@ -90,6 +90,9 @@ public:
         uint32_t initTracks[5] = {0, 0, 0, 0, 0};
         std::vector<uint32_t> functionKeys{};   ///< functions of the model (empty bodies)
         MATH_tdst_Vector position{0, 0, 0};
+        /// Degrees its axes are turned about the vertical (its x axis from
+        /// world x toward world y).
+        float turn = 0.0f;
         /// When set, the model's variables file in place of the plain words
         /// (with its own initial tracks and event procedures).
         std::optional<contentkit::AiVars> vars{};
