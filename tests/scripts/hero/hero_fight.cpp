@@ -412,6 +412,74 @@ TEST(HeroMultiTarget, TheAttackTowardAnotherEnemyByItsQuarterAndDistance)
     }
 }
 
+TEST(HeroMultiTarget, TheSearchLooksAlongTheStickByTheButtonAndTheAttackTurnsByTheQuarter)
+{
+    // In combat with the enemy 5 m ahead (the hero looks along -y, as the
+    // camera), the stick toward a second enemy and a button: the search asks
+    // the actor manager for a fighter (category 1) along the stick, within
+    // 60 degrees, 6 m for the sword and the power, 3 m for the jump, the
+    // kind as its context. The answer's quarter gives the class and the
+    // attack's turn; the jump's walling attack of that quarter also turns the
+    // hero so that its side meets the enemy.
+    constexpr float kPi = 3.141593f, kHalf = 1.570796f;
+    struct Case
+    {
+        const char* name;
+        MATH_tdst_Vector at;
+        float stickX, stickY;
+        int32_t button;
+        float radius;
+        int32_t context, action, attackClass;
+        float turn;
+        MATH_tdst_Vector facing;
+    };
+    const Case cases[] = {
+        {"the sword, to the right", {-2, 0, 0}, 1, 0, 2, 6, 1, 535, 1, kHalf, {0, -1, 0}},
+        {"the power, to the right", {-2, 0, 0}, 1, 0, 3, 6, 3, 572, 1, kHalf, {0, -1, 0}},
+        {"the sword, to the left", {2, 0, 0}, -1, 0, 2, 6, 1, 534, 2, -kHalf, {0, -1, 0}},
+        {"the sword, behind", {0, 2, 0}, 0, -1, 2, 6, 1, 536, 2, kPi, {0, -1, 0}},
+        {"the jump, to the right", {-2, 0, 0}, 1, 0, 0, 3, 4, 487, 1, kHalf, {0, -1, 0}},
+        {"the jump, ahead to the right", {-1, -2, 0}, 0.447214f, 0.894427f, 0, 3, 4, 484, 0, 0, {-0.447214f, -0.894427f, 0}},
+        {"the jump, behind to the left", {2, 1, 0}, -0.894427f, -0.447214f, 0, 3, 4, 486, 2, -kHalf, {0.447214f, -0.894427f, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Arena a({Ahead(5.0f), c.at}, {}, nullptr,
+                {{534, 60, kAttackFlags}, {535, 60, kAttackFlags}, {572, 60, kAttackFlags}});
+        SightCamera camera;
+        a.EnterCombat(a.enemies[0]);
+        a.w->pad.Stick(c.stickX, c.stickY);
+        a.Frames(1);
+        pending::Clear();
+        Arena::Best(a.enemies[1]);
+        a.Press(c.button);
+        const pending::Call* call = pending::LastOf("Actor_Manager_fno_GetBestActorForMultiTarget");
+        ASSERT_NE(call, nullptr);
+        ASSERT_EQ(call->args.size(), 10u);
+        EXPECT_EQ(call->args[0], pending::Ref(a.w->Other(kActorManager)));
+        EXPECT_EQ(call->args[1], 1.0);
+        EXPECT_EQ(call->args[2], pending::Ref(a.w->hero));
+        EXPECT_EQ(call->args[3], 0.0) << "none left out";
+        const float r = std::hypot(c.at.x, c.at.y);
+        EXPECT_NEAR(call->args[4], c.at.x / r, 1e-3) << "along the stick";
+        EXPECT_NEAR(call->args[5], c.at.y / r, 1e-3);
+        EXPECT_NEAR(call->args[6], 0.0, 1e-6);
+        EXPECT_NEAR(call->args[7], 1.047198, 1e-5) << "within 60 degrees";
+        EXPECT_EQ(call->args[8], c.radius);
+        EXPECT_EQ(call->args[9], c.context) << "the kind";
+        Vars v = a.V();
+        EXPECT_EQ(a.Opponent(), a.enemies[1]);
+        EXPECT_EQ(a.Action(), c.action);
+        EXPECT_EQ(v.Get(mi_AttackClass), c.attackClass);
+        EXPECT_NEAR(v.Get(mf_AttackTurn), c.turn, 1e-5f);
+        EXPECT_EQ(v.Get(mi_BhvSubState), c.context == 4 ? 1601 : 1136);
+        const MATH_tdst_Vector s = SightOf(a.w->hero);
+        EXPECT_NEAR(s.x, c.facing.x, 1e-3f);
+        EXPECT_NEAR(s.y, c.facing.y, 1e-3f);
+    }
+}
+
 TEST(HeroMultiTarget, TheCurrentOpponentIsNeverChosen)
 {
     Arena a({Ahead(3.5f)});

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "ai/AIhandles.h"
@@ -13,7 +14,9 @@
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
 #include "scripts/hero/HeroPending.h"
+#include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/support/HeroWorld.h"
 #include "hero_fight_arena.h"
 
@@ -41,7 +44,8 @@ void KnockPlay(Arena& a, int n)
 std::vector<contentkit::HeroAction> KnockActions()
 {
     return {{418, 10, 0, 0, false, {{10, 0}}}, {419, 10, 0, 0, false, {{10, 0}}}, {421, 10, 0, 0, false},
-            {422, 30}, {423, 30}, {441, 6, 0, 0, false}, {442, 20, 0, 0, false}, {551, 20, 1}, {399}};
+            {422, 30}, {423, 30}, {441, 6, 0, 0, false}, {442, 20, 0, 0, false}, {551, 20, 1}, {399},
+            {552, 20, 1}, {553, 20, 1}, {554, 20, 1}, {555, 20, 1}, {556, 20, 1}, {435, 20, 1}};
 }
 
 /// The floor as an object of its own that can be taken away (the first
@@ -52,12 +56,20 @@ void MovableFloor(HeroWorld& w)
     w.room[0].modelKey = kFloorModel;
 }
 
+/// The thrower 2 m ahead, then the others.
+std::vector<MATH_tdst_Vector> Enemies(std::vector<MATH_tdst_Vector> others)
+{
+    others.insert(others.begin(), Ahead(2.0f));
+    return others;
+}
+
 /// The hero thrown down by the first enemy (2 m ahead) and lying on the
 /// floor; drawn: in combat with the sword drawn first.
 struct KnockArena : Arena
 {
-    explicit KnockArena(bool drawn, int32_t strength = 4)
-        : Arena({Ahead(2.0f)}, {}, nullptr, KnockActions(), {}, MovableFloor)
+    /// others: further enemies, besides the one that throws.
+    explicit KnockArena(bool drawn, int32_t strength = 4, std::vector<MATH_tdst_Vector> others = {})
+        : Arena(Enemies(others), {}, nullptr, KnockActions(), {}, MovableFloor)
     {
         if (drawn) EnterCombat(enemies[0]);
         AI_tdst_Message m{};
@@ -182,3 +194,66 @@ TEST(HeroKnockDown, TheHardestThrowFallsOnceItIsPastItsFourthFrameWithoutGround)
     }
 }
 }  // namespace
+
+TEST(HeroKnockDown, LyingTheHeroAttacksAnotherEnemyByItsQuarterWithinThreeMetres)
+{
+    // Lying on the floor in combat, the stick toward a second enemy: the
+    // search asks along the stick within 60 degrees and 3 m, the sword as
+    // kind 5 and the power as kind 6. The sword's ground attack by the
+    // quarter (551 front, 553 and 554 the sides, 552 behind) turns the hero
+    // by pi for the front and behind and a quarter for the sides; the power's
+    // (555, 556 behind) by nothing or pi; against a finishable enemy (status
+    // 2, taking interaction 4) the power plays the quarter's finisher into
+    // 435 on the finishing behaviour.
+    constexpr float kPi = 3.141593f, kHalf = 1.570796f;
+    struct Case
+    {
+        const char* name;
+        MATH_tdst_Vector at;
+        float stickX, stickY;
+        int32_t button, status, interaction;
+        int32_t context, action, attackClass;
+        float turn;
+    };
+    const Case cases[] = {
+        {"the sword, to the right", {-2, 0, 0}, 1, 0, 2, 0, 0, 5, 554, 1, kHalf},
+        {"the sword, to the left", {2, 0, 0}, -1, 0, 2, 0, 0, 5, 553, 2, -kHalf},
+        {"the sword, behind", {0, 2, 0}, 0, -1, 2, 0, 0, 5, 552, 2, kPi},
+        {"the sword, ahead to the right", {-1, -2, 0}, 0.447214f, 0.894427f, 2, 0, 0, 5, 551, 0, kPi},
+        {"the power, to the right", {-2, 0, 0}, 1, 0, 3, 0, 0, 6, 555, 1, 0},
+        {"the power, behind", {0, 2, 0}, 0, -1, 3, 0, 0, 6, 556, 2, kPi},
+        {"the power, a finishable enemy to the right", {-2, 0, 0}, 1, 0, 3, 2, 1, 6, 433, 1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        KnockArena a(true, 4, {c.at});
+        SightCamera camera;
+        ASSERT_TRUE(a.UntilLying());
+        pending::ScriptForActor("Fight_Manager_fni_GetActorCombatStatus", a.enemies[1], c.status);
+        pending::ScriptForActor("Fight_Manager_fni_DispatchActionInteraction", a.enemies[1], c.interaction);
+        a.w->pad.Stick(c.stickX, c.stickY);
+        KnockPlay(a, 1);
+        Arena::Best(a.enemies[1]);
+        a.Press(c.button);
+        const pending::Call* call = pending::LastOf("Actor_Manager_fno_GetBestActorForMultiTarget");
+        ASSERT_NE(call, nullptr);
+        ASSERT_EQ(call->args.size(), 10u);
+        const float r = std::hypot(c.at.x, c.at.y);
+        EXPECT_NEAR(call->args[4], c.at.x / r, 1e-3) << "along the stick";
+        EXPECT_NEAR(call->args[5], c.at.y / r, 1e-3);
+        EXPECT_NEAR(call->args[7], 1.047198, 1e-5);
+        EXPECT_EQ(call->args[8], 3.0) << "3 m lying";
+        EXPECT_EQ(call->args[9], c.context);
+        EXPECT_EQ(a.Opponent(), a.enemies[1]);
+        EXPECT_EQ(a.Action(), c.action);
+        EXPECT_EQ(a.V().Get(mi_AttackClass), c.attackClass);
+        EXPECT_NEAR(a.V().Get(mf_AttackTurn), c.turn, 1e-5f);
+        if (c.status == 2)
+        {
+            EXPECT_EQ(a.Leading(), 435);
+            EXPECT_EQ(a.V().Get(mi_BhvSubState), 1143);
+            EXPECT_EQ(a.TrackKey(2), 0x0a000529u);
+        }
+    }
+}
