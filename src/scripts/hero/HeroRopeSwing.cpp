@@ -312,7 +312,7 @@ int ColumnRelease()
     AI_EvalFunc_OBJDetachFromFather_C(hero);
     Kaelor_fnv_SetFocusPoint(hero, &kNull);
     Camera_fnv_SetSlowMoTrigger(ObjectOfKey(kCameraKey), 0);
-    AI_EvalFunc_AITrackCurChange_C(FunctionOfKey(Kaelor_Bhv_Fall));
+    AI_EvalFunc_AITrackCurChange_C(FunctionOfKey(kBhvFallKey));
     return AI_Cl_CompiledDone;
 }
 }  // namespace ropeswing
