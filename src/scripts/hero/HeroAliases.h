@@ -57,6 +57,7 @@ inline constexpr auto& Kaelor_fnb_StickPadInSector = Kaelor_fnb_IsInputDir;
 inline constexpr auto& Kaelor_fnb_StickFlickWithin = Kaelor_fnb_IsDoubleTap;
 inline constexpr auto& Kaelor_fnb_TryCatchColumnOrLine = Kaelor_fn_CheckPoleGrab;
 inline constexpr auto& Kaelor_fnv_SetWeaponTrail = Kaelor_fn_SetWeaponModifierActivation;
+inline constexpr auto& Kaelor_fni_GetAttackStatus = Kaelor_fni_GetStateWeight;
 inline constexpr auto& Kaelor_fn_StartZoneBlend = Kaelor_fnv_StartZoneBlend;
 inline constexpr auto& Kaelor_fn_UpdateWallMaterial = Kaelor_fnv_UpdateWallMaterial;
 inline constexpr auto& Kaelor_fn_LowerLayerLevel = Kaelor_fnv_LowerLayerLevel;

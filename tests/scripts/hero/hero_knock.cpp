@@ -115,7 +115,7 @@ TEST(HeroKnockDown, ADrawnAttackWithoutTargetGetsUpIntoCombat)
     KnockArena a(true);
     ASSERT_TRUE(a.UntilLying());
     ASSERT_EQ(a.V().Get(b_SwordDrawn), 1);
-    Arena::Best(nullptr);
+    a.Best(nullptr);
     a.Press(2);
     EXPECT_EQ(a.Action(), 551);
     EXPECT_EQ(a.V().Get(mi_BhvState), 10);
@@ -198,13 +198,13 @@ TEST(HeroKnockDown, TheHardestThrowFallsOnceItIsPastItsFourthFrameWithoutGround)
 TEST(HeroKnockDown, LyingTheHeroAttacksAnotherEnemyByItsQuarterWithinThreeMetres)
 {
     // Lying on the floor in combat, the stick toward a second enemy: the
-    // search asks along the stick within 60 degrees and 3 m, the sword as
-    // kind 5 and the power as kind 6. The sword's ground attack by the
-    // quarter (551 front, 553 and 554 the sides, 552 behind) turns the hero
-    // by pi for the front and behind and a quarter for the sides; the power's
-    // (555, 556 behind) by nothing or pi; against a finishable enemy (status
-    // 2, taking interaction 4) the power plays the quarter's finisher into
-    // 435 on the finishing behaviour.
+    // actor manager's search finds it along the stick within 3 m (not at
+    // 4 m), the sword as kind 5 and the power as kind 6. The sword's ground
+    // attack by the quarter (551 front, 553 and 554 the sides, 552 behind)
+    // turns the hero by pi for the front and behind and a quarter for the
+    // sides; the power's (555, 556 behind) by nothing or pi; against a
+    // finishable enemy (status 2, taking interaction 4) the power plays the
+    // quarter's finisher into 435 on the finishing behaviour.
     constexpr float kPi = 3.141593f, kHalf = 1.570796f;
     struct Case
     {
@@ -212,17 +212,19 @@ TEST(HeroKnockDown, LyingTheHeroAttacksAnotherEnemyByItsQuarterWithinThreeMetres
         MATH_tdst_Vector at;
         float stickX, stickY;
         int32_t button, status, interaction;
-        int32_t context, action, attackClass;
-        float turn;
+        bool found;
+        int32_t action = 0, attackClass = 0;
+        float turn = 0;
     };
     const Case cases[] = {
-        {"the sword, to the right", {-2, 0, 0}, 1, 0, 2, 0, 0, 5, 554, 1, kHalf},
-        {"the sword, to the left", {2, 0, 0}, -1, 0, 2, 0, 0, 5, 553, 2, -kHalf},
-        {"the sword, behind", {0, 2, 0}, 0, -1, 2, 0, 0, 5, 552, 2, kPi},
-        {"the sword, ahead to the right", {-1, -2, 0}, 0.447214f, 0.894427f, 2, 0, 0, 5, 551, 0, kPi},
-        {"the power, to the right", {-2, 0, 0}, 1, 0, 3, 0, 0, 6, 555, 1, 0},
-        {"the power, behind", {0, 2, 0}, 0, -1, 3, 0, 0, 6, 556, 2, kPi},
-        {"the power, a finishable enemy to the right", {-2, 0, 0}, 1, 0, 3, 2, 1, 6, 433, 1, 0},
+        {"the sword, to the right", {-2, 0, 0}, 1, 0, 2, 0, 0, true, 554, 1, kHalf},
+        {"the sword, to the left", {2, 0, 0}, -1, 0, 2, 0, 0, true, 553, 2, -kHalf},
+        {"the sword, behind", {0, 2, 0}, 0, -1, 2, 0, 0, true, 552, 2, kPi},
+        {"the sword, ahead to the right", {-1, -2, 0}, 0.447214f, 0.894427f, 2, 0, 0, true, 551, 0, kPi},
+        {"the sword, 4 m to the right", {-4, 0, 0}, 1, 0, 2, 0, 0, false},
+        {"the power, to the right", {-2, 0, 0}, 1, 0, 3, 0, 0, true, 555, 1, 0},
+        {"the power, behind", {0, 2, 0}, 0, -1, 3, 0, 0, true, 556, 2, kPi},
+        {"the power, a finishable enemy to the right", {-2, 0, 0}, 1, 0, 3, 2, 1, true, 433, 1, 0},
     };
     for (const Case& c : cases)
     {
@@ -230,21 +232,17 @@ TEST(HeroKnockDown, LyingTheHeroAttacksAnotherEnemyByItsQuarterWithinThreeMetres
         KnockArena a(true, 4, {c.at});
         SightCamera camera;
         ASSERT_TRUE(a.UntilLying());
+        a.List({a.enemies[0], a.enemies[1]});
         pending::ScriptForActor("Fight_Manager_fni_GetActorCombatStatus", a.enemies[1], c.status);
         pending::ScriptForActor("Fight_Manager_fni_DispatchActionInteraction", a.enemies[1], c.interaction);
         a.w->pad.Stick(c.stickX, c.stickY);
         KnockPlay(a, 1);
-        Arena::Best(a.enemies[1]);
         a.Press(c.button);
-        const pending::Call* call = pending::LastOf("Actor_Manager_fno_GetBestActorForMultiTarget");
-        ASSERT_NE(call, nullptr);
-        ASSERT_EQ(call->args.size(), 10u);
-        const float r = std::hypot(c.at.x, c.at.y);
-        EXPECT_NEAR(call->args[4], c.at.x / r, 1e-3) << "along the stick";
-        EXPECT_NEAR(call->args[5], c.at.y / r, 1e-3);
-        EXPECT_NEAR(call->args[7], 1.047198, 1e-5);
-        EXPECT_EQ(call->args[8], 3.0) << "3 m lying";
-        EXPECT_EQ(call->args[9], c.context);
+        if (!c.found)
+        {
+            EXPECT_NE(a.Opponent(), a.enemies[1]) << "out of reach";
+            continue;
+        }
         EXPECT_EQ(a.Opponent(), a.enemies[1]);
         EXPECT_EQ(a.Action(), c.action);
         EXPECT_EQ(a.V().Get(mi_AttackClass), c.attackClass);
