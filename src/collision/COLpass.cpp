@@ -187,21 +187,11 @@ void HoldZones(OBJ_tdst_GameObject* o, OBJ_tdst_BV* bv)
     const COL_tdst_ZoneSet* s = COL_pst_Zones(o);
     if (!s || !s->pst_Index) return;
     const MATH_tdst_Matrix* m = &o->pst_Matrices[0];
-    const float scale = MATH_b_TestScaleType(m) ? MATH_f_GetMaxScale(m) : 1.0f;
     for (uint32_t i = 0; i < s->uc_ZoneCount; ++i)
     {
-        const COL_tdst_Zone* z = s->pst_Index[i].pst_Zone;
-        if (!z || !(z->uc_Flags & COL_C_ZoneFlag_Collides) || z->uc_Kind != COL_C_Kind_Sphere || !z->p_Shape ||
-            !COL_ZoneActive(s, i))
-            continue;
-        const COL_tdst_Sphere* sphere = static_cast<const COL_tdst_Sphere*>(z->p_Shape);
-        const bool noScale = (z->uc_Flags & COL_C_ZoneFlag_NoScale) != 0;
         V centre;
-        if (noScale)
-            MATH_TransformPointNoScale(&centre, m, &sphere->st_Center);
-        else
-            MATH_TransformPoint(&centre, m, &sphere->st_Center);
-        const float r = noScale ? sphere->f_Radius : sphere->f_Radius * scale;
+        float r = 0.0f;
+        if (!COL_ZoneSphereInWorld(s, i, m, &centre, &r)) continue;
         const float* c = &centre.x;
         const float* t = &m->T.x;
         float* lo = &bv->st_GMin.x;
