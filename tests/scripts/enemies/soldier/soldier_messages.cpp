@@ -178,7 +178,9 @@ TEST(VeshManAllies, AnAllyExactlyOnTheSoldiersPositionSetsTheOverlap)
         AI_EvalFunc_MSGSendId_C(w.Soldier(i), 7, 3);
         AI_TriggerEvent(w.Soldier(i), 10);
     }
-    w.Run(5 * herotest::kFrame);
+    // Two scan periods: the pass counter that picks the scan frames runs on
+    // from whatever ran before, so one period may end before the engagement.
+    w.Run(10 * herotest::kFrame);
     const int32_t counts[4] = {2, 2, 2, 0}, overlaps[4] = {1, 1, 0, 0};
     for (size_t i = 0; i < 4; ++i)
     {
