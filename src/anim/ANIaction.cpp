@@ -290,9 +290,10 @@ void ACT_Action_Set(OBJ_tdst_GameObject* object, int32_t action, bool restart, A
                 out->uc_Flags |= 0x04;
                 out->uc_State = 0x02;
             }
-            // The old action goes on from the reference it was playing in.
+            // A held old action holds the object where it stands; one that
+            // plays on goes on from the reference it was playing in.
             const MATH_tdst_Matrix* extra = OBJ_GetExtraMatrix(object);
-            out->st_Matrix = extra ? *extra : *object->pst_Matrices;
+            out->st_Matrix = extra && !(out->uc_State & 0x02) ? *extra : *object->pst_Matrices;
             anim->uc_Players |= kBlending;
             anim->uc_BlendFlags &= uint8_t(~0x01);  // AI event 3 not sent yet for this blend
         }

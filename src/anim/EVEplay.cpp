@@ -35,6 +35,7 @@ float EVE_gf_ConsumedBefore = 0.0f;
 bool EVE_gb_Restart = false;
 bool EVE_gb_RecorderPlayback = false;
 bool EVE_gb_NotDominant = false;
+bool EVE_gb_FadingOut = false;
 uint32_t EVE_gaul_HiddenTracks[2] = {0, 0};
 MATH_tdst_Vector* EVE_gpst_RootPosition = nullptr;
 MATH_tdst_Quaternion* EVE_gpst_RootRotation = nullptr;
@@ -213,10 +214,10 @@ void EVE_PlayKeyEvent(EVE_tdst_Event* event)
     MATH_tdst_Matrix* ref = OBJ_GetExtraMatrix(target);
     bool boneInTarget = bone && h && h->pst_Father == target && ref;
     bool plainRebased = !bone && ref && TargetTrackRebases(target);
-    // A plain target moves through the current reference matrix: an action
-    // fading out plays through its player's own, so that the action starting
-    // beside it (which re-bases the object's) does not move it.
-    MATH_tdst_Matrix* plainRef = EVE_gpst_CurrentRefMatrix ? EVE_gpst_CurrentRefMatrix : ref;
+    // An action fading out moves a plain target through its player's own
+    // reference, so that the action starting beside it (which re-bases the
+    // object's) does not move it.
+    MATH_tdst_Matrix* plainRef = EVE_gb_FadingOut && EVE_gpst_CurrentRefMatrix ? EVE_gpst_CurrentRefMatrix : ref;
 
     MATH_tdst_Vector pos;
     if (EVE_InterpolateKeyPosition(track, event, next, t, &pos))

@@ -421,6 +421,47 @@ TEST_F(AniAction, AnActionFadingOutGoesOnFromWhereTheObjectStands)
     }
 }
 
+// An action that has ended holds the object where it stands while the next
+// one fades in: the cross-fade starts from there, not from where the ended
+// action's cycle began.
+TEST_F(AniAction, AnEndedActionFadingOutHoldsTheObjectWhereItStands)
+{
+    ACT_Action_Set(m_Object, 4, false, nullptr);
+    for (int frame = 0; frame < 70; ++frame) Step(1.0f / 60.0f);
+    ASSERT_TRUE(m_Anim->apst_Players[0]->uw_Flags & ANI_C_PlayerFlag_Finished) << "both items played";
+    const float x = m_Object->pst_Matrices->T.x;
+    ASSERT_GT(x, 25.0f) << "moved by its items";
+    ACT_Action_Set(m_Object, 0, false, nullptr);
+    ASSERT_TRUE(m_Anim->uc_Players & 0x02) << "blending out";
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        const float before = m_Object->pst_Matrices->T.x;
+        Step(1.0f / 60.0f);
+        const float moved = m_Object->pst_Matrices->T.x - before;
+        EXPECT_GE(moved, -1e-3f) << "frame " << frame << ": never back";
+        EXPECT_LE(moved, 1.0f + 1e-3f) << "frame " << frame << ": no faster than the new action";
+    }
+}
+
+// A secondary action moves the object through the object's own reference:
+// its root keys are a move from where the object stands, not a place in the
+// world.
+TEST_F(AniAction, ASecondaryActionMovesTheObjectFromWhereItStands)
+{
+    ACT_Action_Set(m_Object, 0, false, nullptr);
+    for (int frame = 0; frame < 30; ++frame) Step(1.0f / 60.0f);
+    ANI_SetSecondaryAction(m_Object, 3, false);
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        const float before = m_Object->pst_Matrices->T.x;
+        Step(1.0f / 60.0f);
+        const float moved = m_Object->pst_Matrices->T.x - before;
+        EXPECT_GE(moved, -1e-3f) << "frame " << frame;
+        EXPECT_LE(moved, 2.0f + 1e-3f) << "frame " << frame;
+    }
+    ANI_StopSecondaryAction(m_Object);
+}
+
 TEST_F(AniAction, RootMotionGoesToTheDynamicsInModes6And0)
 {
     // Mode 0 with a velocity output: back at the origin, the move per second out.
