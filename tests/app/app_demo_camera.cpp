@@ -340,6 +340,42 @@ TEST_F(DemoCameraZones, TheWalkIntoZoneBCutsToItsReferenceAndTheCameraTurnsToThe
     EXPECT_NEAR(last.point.z, end.z + demo::kFollowedHeight, 1e-3f);
 }
 
+// At the cut into zone B the held key, read through the new camera, points
+// back against the hero: he turns round on the spot. The U-turn (action 7)
+// plays its 20 frames through, the hero standing where it began, and on no
+// frame of the walk does an action come back after a frame or two of
+// another (the U-turn and the walk had alternated every frame, the facing
+// turning on every other one, and the figure flickered).
+TEST_F(DemoCameraZones, TheUTurnAtTheCutPlaysThroughAndNoActionFlickers)
+{
+    const std::map<uint32_t, apptest::TracePoint> trace = apptest::ReadTrace(s_Played->walkLog);
+    struct Run
+    {
+        int action;
+        uint32_t first, frames;
+    };
+    std::vector<Run> runs;
+    for (uint32_t f = 0; f < 600; ++f)
+    {
+        ASSERT_TRUE(trace.count(f)) << "frame " << f << " traced";
+        const int action = trace.at(f).action;
+        if (runs.empty() || runs.back().action != action) runs.push_back({action, f, 0});
+        ++runs.back().frames;
+    }
+    for (size_t i = 1; i + 1 < runs.size(); ++i)
+        EXPECT_FALSE(runs[i].frames < 3 && runs[i - 1].action == runs[i + 1].action)
+            << "action " << runs[i].action << " for " << runs[i].frames << " frames at frame " << runs[i].first
+            << " between two runs of action " << runs[i - 1].action;
+    const auto uTurn = std::find_if(runs.begin(), runs.end(), [](const Run& r) { return r.action == 7; });
+    ASSERT_NE(uTurn, runs.end()) << "he turns round at the cut";
+    EXPECT_EQ(uTurn->frames, 20u) << "from frame " << uTurn->first;
+    const apptest::TracePoint& at = trace.at(uTurn->first);
+    for (uint32_t f = uTurn->first; f < uTurn->first + uTurn->frames; ++f)
+        EXPECT_LT(std::hypot(trace.at(f).x - at.x, trace.at(f).y - at.y), 1e-3f) << f << ": on the spot";
+    EXPECT_EQ(std::count_if(runs.begin(), runs.end(), [](const Run& r) { return r.action == 7; }), 1)
+        << "one U-turn";
+}
+
 // Built without camera zones the camera runs its no-zone orbit: every line
 // names no zone, at trajectory position -5, 3 m from the hero's feet
 // across and 1.5 m above them, looking at them; it goes north with him.
