@@ -7,8 +7,10 @@
 #include "platform/os/OSthread.h"
 #include "sdk/ERRors/ERRlog.h"
 #include "sound/SNDframe.h"
+#include "sound/SNDrdprivate.h"
 #include "sound/SNDrecord.h"
 #include "sound/SNDtool.h"
+#include "support/Skip.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -138,7 +140,7 @@ TEST(SoundRenderer, StreamsAheadAndResyncsOnLag)
 TEST(SoundRendererStart, ATickThreadThatCannotStartFailsTheStart)
 {
     AUD_Device* probe = AUD_OpenLoopback(44100, 2);
-    if (!probe) GTEST_SKIP() << "the loopback extension is missing";
+    if (!probe) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
     AUD_CloseDevice(probe);
     kootest::TempDir dir(true);
     ERR_InitLog();
