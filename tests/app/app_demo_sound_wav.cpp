@@ -7,6 +7,7 @@
 
 #include "app/support/DemoGame.h"
 #include "demo/DemoSound.h"
+#include "support/Skip.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -170,7 +171,7 @@ TEST(DemoSoundRecording, TheHeadlessMixGoesToSound0000AndHoldsTheDemoSounds)
     std::string path;
     Recording wav;
     ASSERT_NO_FATAL_FAILURE(RecordDemo(kRecordedFrames, &path, &wav));
-    if (path.empty()) GTEST_SKIP() << "the loopback extension is missing";
+    if (path.empty()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
     EXPECT_EQ(fs::path(path).filename().string(), "Sound0000.WAV");
     EXPECT_EQ(wav.format, 1);
     EXPECT_EQ(wav.channels, 2);
@@ -197,7 +198,7 @@ TEST(DemoSoundRecording, TheMusicStartsWithTheGameAndTheVoiceLineFiveSecondsLate
     std::string path;
     Recording wav;
     ASSERT_NO_FATAL_FAILURE(RecordDemo(kRecordedFrames, &path, &wav));
-    if (path.empty()) GTEST_SKIP() << "the loopback extension is missing";
+    if (path.empty()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
     ASSERT_EQ(wav.rate, 44100u);
     ASSERT_GT(wav.Frames(), 44100u * 6);
 
@@ -235,7 +236,7 @@ TEST(DemoSoundRecording, TheDoorZoneBringsInTheReverbAndItsExitPlaysTheStingBefo
     const std::string walk = "30 key 42 1\n30 key 30 1\n230 key 30 0\n230 key 31 1\n360 key 31 0\n"
                              "420 key 30 1\n600 key 30 0\n600 key 42 0\n";
     ASSERT_NO_FATAL_FAILURE(RecordDemo(720, &path, &wav, walk, &log));
-    if (path.empty()) GTEST_SKIP() << "the loopback extension is missing";
+    if (path.empty()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
     ASSERT_EQ(wav.rate, 44100u);
 
     // The walk: into the zone (a sphere of radius 2 about (0, -5, 1)) and out

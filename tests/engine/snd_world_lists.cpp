@@ -12,6 +12,7 @@
 #include "sound/SNDbank.h"
 #include "support/EngineFixture.h"
 #include "support/WorldTestSupport.h"
+#include "support/Skip.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ protected:
         pack.members["sound/c.sb0"] = Bank(3);
         kootest::WriteFile(m_Dir / "Sound/Sound.FAT", pack.BuildTable());
         kootest::WriteFile(m_Dir / "Sound/Sound.BIG", pack.BuildData());
-        if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+        if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
         ASSERT_TRUE(SND_IsSoundOn());
     }
     static int32_t State(const char* bank) { return SND_GetBankState(SND_FindBank(bank)); }
