@@ -26,6 +26,7 @@
 #include "platform/gpu/GPUformat.h"
 #include "platform/window/WINwindow.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -38,6 +39,22 @@
 
 namespace
 {
+bool Unset(const char* name)
+{
+    const char* value = std::getenv(name);
+    return !value || !*value;
+}
+
+// Without a display the window systems' probes can only fail, and the
+// Wayland client library prints its failure to the terminal: the video
+// subsystem goes straight to the off-screen driver then, unless
+// SDL_VIDEODRIVER names one.
+void ChooseVideoDriver()
+{
+    if (Unset("DISPLAY") && Unset("WAYLAND_DISPLAY") && !SDL_GetHint(SDL_HINT_VIDEODRIVER))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+}
+
 void ColourToVec(uint32_t argb, float* out)
 {
     out[0] = (float)((argb >> 16) & 255) / 255.0f;
@@ -137,6 +154,7 @@ int PinDriver(struct dl_phdr_info* info, size_t, void*)
 
 GPU_Result GPU_DeviceImpl::Init(void* window, const GPU_PresentParams& params)
 {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) ChooseVideoDriver();
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
         ERR_DebugPrintf("GPU: no video: %s\n", SDL_GetError());
