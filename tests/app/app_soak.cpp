@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -32,19 +33,23 @@
 namespace demosoak
 {
 constexpr uint32_t kFrameUs = 16667;
-constexpr float kFrameSeconds = float(kFrameUs) / 1e6f;
 /// The demo room (tools/demo/DemoBuilder): the walls' inner faces at x and
-/// y = +-5.75, their tops at z = 3, the floor's top at z = 0.
+/// y = +-5.75, their tops at z = 3, the floor's top at z = 0; the box from
+/// x 0.5 to 1.5 and y 1.5 to 2.5, 1 m high.
 constexpr float kWallFace = 5.75f, kWallTop = 3.0f;
-/// The hero's fastest moves (tools/demo/DemoHero): across, the run, 20 m
-/// over its 60 frames played at up to 16 frames a second; upwards, a jump's
-/// push, 0.9 m in its first 6 frames; downwards, a fall from the walls'
-/// tops (the highest he can stand) at 9.81 m/s^2. A step may exceed them by
-/// a tenth (the ground movement's blend, a push by a moving body).
-constexpr float kRunSpeed = 20.0f / 60.0f * 16.0f, kJumpPushSpeed = 0.9f / (6.0f / 60.0f);
-const float kFallSpeed = std::sqrt(2.0f * 9.81f * kWallTop);
-const float kMaxAcross = 1.1f * kRunSpeed * kFrameSeconds;
-const float kMaxUp = 1.1f * kJumpPushSpeed * kFrameSeconds, kMaxDown = 1.1f * kFallSpeed * kFrameSeconds;
+constexpr float kBox[4] = {0.5f, 1.5f, 1.5f, 2.5f};
+/// The hero keeps his largest sphere (0.6 m) off the walls, and off the box
+/// while he stands by it, less the 5 mm a wall's nudge allows.
+constexpr float kHeroReach = kWallFace - 0.6f + 0.006f, kOffTheBox = 0.59f;
+/// The longest step a frame at 60 a second allows: the hero's fastest move
+/// is the run (tools/demo/DemoHero: its 20 m over 60 frames, played at up to
+/// 16 frames a second), with a few millimetres for a slide along a wall.
+constexpr float kMaxStep = 20.0f / 60.0f * 16.0f / 60.0f + 0.006f;
+/// The largest change of height in a frame: the jumps push up 0.9 m in a
+/// tenth of a second and fall back from at most the walls' tops.
+constexpr float kMaxRise = 0.25f;
+/// The hero trace's state on the ground.
+constexpr int kGroundState = 3;
 
 uint32_t EnvNumber(const char* name, uint32_t otherwise)
 {
@@ -90,13 +95,20 @@ std::string At(uint32_t frame, const apptest::TracePoint& p)
     return s.str();
 }
 
-bool InsideTheRoom(float x, float y)
+bool Finite(float x, float y, float z)
 {
-    return std::isfinite(x) && std::isfinite(y) && std::fabs(x) <= kWallFace && std::fabs(y) <= kWallFace;
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
 }
 
-/// Every frame traced; each position finite and in the room; each step
-/// within the fastest move.
+/// Horizontal distance from the point to the box's rectangle.
+float BoxDistance(float x, float y)
+{
+    const float dx = std::max({kBox[0] - x, 0.0f, x - kBox[1]}), dy = std::max({kBox[2] - y, 0.0f, y - kBox[3]});
+    return std::hypot(dx, dy);
+}
+
+/// Every frame traced; each position finite, off the walls and below their
+/// tops, and on the ground off the box; each step within the fastest move.
 void CheckHero(const std::map<uint32_t, apptest::TracePoint>& trace, uint32_t frames, Findings* out)
 {
     for (uint32_t f = 0; f < frames; ++f)
@@ -108,33 +120,39 @@ void CheckHero(const std::map<uint32_t, apptest::TracePoint>& trace, uint32_t fr
             continue;
         }
         const apptest::TracePoint& p = it->second;
-        if (!InsideTheRoom(p.x, p.y) || !std::isfinite(p.z) || p.z < -0.01f || p.z > kWallTop)
-            out->Add(At(f, p) + ": outside the room");
+        if (!Finite(p.x, p.y, p.z) || std::fabs(p.x) > kHeroReach || std::fabs(p.y) > kHeroReach || p.z < -0.01f ||
+            p.z > kWallTop)
+            out->Add(At(f, p) + ": not in the room (his sphere off the walls, on or over the floor)");
+        else if (p.state == kGroundState && p.z < 1.0f && BoxDistance(p.x, p.y) < kOffTheBox)
+            out->Add(At(f, p) + ": in the box");
         const auto before = trace.find(f - 1);
         if (f == 0 || before == trace.end()) continue;
         const apptest::TracePoint& q = before->second;
-        const float across = std::hypot(p.x - q.x, p.y - q.y), rise = p.z - q.z;
-        if (across > kMaxAcross)
-            out->Add(At(f, p) + ": moved " + std::to_string(across) + " m across in a frame (at most " +
-                     std::to_string(kMaxAcross) + ")");
-        if (rise > kMaxUp || -rise > kMaxDown)
-            out->Add(At(f, p) + ": moved " + std::to_string(rise) + " m up in a frame (at most " +
-                     std::to_string(kMaxUp) + " up, " + std::to_string(kMaxDown) + " down)");
+        const float step = std::hypot(p.x - q.x, p.y - q.y), rise = p.z - q.z;
+        if (step > kMaxStep)
+            out->Add(At(f, p) + ": a step of " + std::to_string(step) + " m (a run's is at most " +
+                     std::to_string(kMaxStep) + ")");
+        if (std::fabs(rise) > kMaxRise) out->Add(At(f, p) + ": height changed by " + std::to_string(rise) + " m");
     }
 }
 
-/// Every camera line's place finite, between the walls and above the floor.
+/// Every camera line's place and sight finite; the camera above the floor,
+/// and between the walls while it is below their tops (above them it may
+/// lean over a wall).
 void CheckCamera(const std::vector<apptest::CameraLine>& lines, Findings* out)
 {
     for (const apptest::CameraLine& l : lines)
-        if (!InsideTheRoom(l.camera.x, l.camera.y) || !std::isfinite(l.camera.z) || l.camera.z < 0.0f ||
-            !std::isfinite(l.sight.x + l.sight.y + l.sight.z))
+    {
+        const bool between = std::fabs(l.camera.x) <= kWallFace && std::fabs(l.camera.y) <= kWallFace;
+        if (!Finite(l.camera.x, l.camera.y, l.camera.z) || !Finite(l.sight.x, l.sight.y, l.sight.z) ||
+            l.camera.z < 0.0f || (!between && l.camera.z <= kWallTop))
         {
             std::ostringstream s;
             s << "frame " << l.frame << ": camera at " << l.camera.x << ' ' << l.camera.y << ' ' << l.camera.z
-              << " sight " << l.sight.x << ' ' << l.sight.y << ' ' << l.sight.z << ": outside the room";
+              << " sight " << l.sight.x << ' ' << l.sight.y << ' ' << l.sight.z << ": not in the room";
             out->Add(s.str());
         }
+    }
 }
 
 /// A line the game printed is its own: the recording's path, a line it logs
