@@ -90,7 +90,7 @@ MNU_CFocusable* MNU_CFocusable::MoveFocus(int32_t direction)
     if (direction < MNU_E_UP || direction > MNU_E_RIGHT) return this;
     std::vector<MNU_CFocusable*> passed;
     MNU_CFocusable* target = m_Neighbors[direction];
-    while (target && !target->IsEnabled())
+    while (target && !target->TakesFocus())
     {
         if (target == this || std::find(passed.begin(), passed.end(), target) != passed.end()) return this;
         passed.push_back(target);

@@ -60,8 +60,9 @@ public:
     void SetPressed(uint8_t pressed);
     void SetFocused(uint8_t focused);
     void SetActive(uint8_t active);
-    /// Follows the neighbours of a direction past disabled instances to the
-    /// next enabled one and moves the focus there; answers who has it after.
+    /// Follows the neighbours of a direction past disabled or hidden
+    /// instances to the next one that takes the focus and moves the focus
+    /// there; answers who has it after.
     MNU_CFocusable* MoveFocus(int32_t direction);
 
     using MNU_CElement::AddHandler;
@@ -83,6 +84,9 @@ public:
     uint8_t GetFlags() const { return m_ucFlags; }
     bool IsEnabled() const { return m_ucFlags & FLAG_ENABLED; }
     bool IsFocused() const { return m_ucFlags & FLAG_FOCUSED; }
+    /// Enabled and shown: a hidden instance is passed over like a disabled
+    /// one by focus moves and takes no pointer input.
+    bool TakesFocus() const { return IsEnabled() && m_bVisible; }
     /// The default flag comes from the package (the instance takes the focus
     /// when its page is shown).
     void SetDefault(bool isDefault);

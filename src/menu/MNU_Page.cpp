@@ -92,7 +92,7 @@ MNU_CFocusable* MNU_CPage::FindInstanceAt(const MNU_tdst_Point& point) const
     for (size_t i = m_Elements.size(); i-- > 0;)
     {
         MNU_CElement* element = m_Elements[i].get();
-        if (!MNU_CUtil::IsFocusableType(element)) continue;
+        if (!MNU_CUtil::IsFocusableType(element) || !element->m_bVisible) continue;
         MNU_tdst_Rect box{0, 0, 0, 0};
         element->GetWidget()->GetBox(&box);
         if (MNU_Contains(box, point)) return static_cast<MNU_CFocusable*>(element);

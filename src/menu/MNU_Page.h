@@ -44,7 +44,7 @@ public:
     void DrawCursor(const MNU_tdst_Point& position);
     /// The focused instance becomes the first focusable whose focused bit is set.
     void RefreshFocus();
-    /// The topmost focusable whose box holds point (edges included).
+    /// The topmost shown focusable whose box holds point (edges included).
     MNU_CFocusable* FindInstanceAt(const MNU_tdst_Point& point) const;
 
     void OnKeyDown(const MNU_tdst_KeyEvent& key);

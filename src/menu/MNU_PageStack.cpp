@@ -63,6 +63,25 @@ void MNU_CPageStack::RemoveTop(uint8_t through)
     if (!m_Entries.empty()) MoveTopToPointer();
 }
 
+void MNU_CPageStack::RemoveAll()
+{
+    const int32_t firstVisible = m_iFirstVisible;
+    while (!m_Entries.empty())
+    {
+        // Each page leaves before it hears of it: a handler that looks at
+        // the stack finds it without that page.
+        MNU_CPage* top = m_Entries.back().pPage;
+        const bool visible = m_iCount - 1 >= firstVisible;
+        m_Entries.pop_back();
+        --m_iCount;
+        m_iFirstVisible = 0;
+        if (!visible) continue;
+        if (m_bNotify) top->NotifyHide();
+        if (m_bTransitions) top->m_bPlaying = 0;
+    }
+    m_iCount = 0;
+}
+
 MNU_CPage* MNU_CPageStack::GetTopPage(uint8_t bottom) const
 {
     if (m_Entries.empty()) return nullptr;

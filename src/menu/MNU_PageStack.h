@@ -24,6 +24,11 @@ public:
     /// Removes the top page; with through set, every page down to and
     /// including the topmost covering one.
     void RemoveTop(uint8_t through);
+    /// Empties the stack without showing any page again: the visible pages
+    /// are hidden (top first) and stop; the pages a covering page hid were
+    /// told so when it covered them. For teardown, when what the pages read
+    /// on showing may already be gone.
+    void RemoveAll();
     /// The top page, or with bottom set the lowest visible one; null when empty.
     MNU_CPage* GetTopPage(uint8_t bottom) const;
     void Update(float frameTime);

@@ -154,13 +154,13 @@ MNU_CFocusable* MNU_CUtil::InitPageFocus(MNU_CPage* pPage)
         if (IsFocusableType(element.get())) focusables.push_back(static_cast<MNU_CFocusable*>(element.get()));
     MNU_CFocusable* chosen = nullptr;
     for (MNU_CFocusable* f : focusables)
-        if ((f->GetFlags() & MNU_CFocusable::FLAG_DEFAULT) && f->IsEnabled())
+        if ((f->GetFlags() & MNU_CFocusable::FLAG_DEFAULT) && f->TakesFocus())
         {
             chosen = f;
             break;
         }
     for (MNU_CFocusable* f : focusables)
-        if (!chosen && f->IsEnabled()) chosen = f;
+        if (!chosen && f->TakesFocus()) chosen = f;
     if (!chosen) return nullptr;
     pPage->m_pFocused = chosen;
     for (MNU_CFocusable* f : focusables)

@@ -42,6 +42,7 @@ public:
     /// Links every focusable of the area to its neighbours by name and drops
     /// the names.
     static void ResolveNeighbors(MNU_CArea* area);
-    /// Focuses the first enabled default instance, else the first enabled one.
+    /// Focuses the first default instance that takes the focus (enabled and
+    /// shown), else the first that takes it.
     static MNU_CFocusable* InitPageFocus(MNU_CPage* page);
 };

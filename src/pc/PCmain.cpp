@@ -23,6 +23,7 @@
 #include "pc/PCShellHooks.h"
 #include "pc/PCsingleapp.h"
 #include "pc/PCLoadingScreen.h"
+#include "pc/frontend/PCMenuManager.h"
 #include "platform/os/OSfile.h"
 #include "platform/os/OSmessagebox.h"
 #include "platform/os/OSnamed.h"
@@ -261,6 +262,9 @@ void PC_Shutdown()
     WIN_KillTimer(PC_gh_MainWindow, PC_HEARTBEAT_TIMER);
     if (PC_gul_ErrorCode == 0) PCHD_SaveDefaultProfile();
     PCLoadingScreen::Destroy();
+    // A page shown again reads the settings: the pages leave the stack, none
+    // shown again, before the settings go (the menus themselves go later).
+    if (PC_gpst_MenuManager) PC_gpst_MenuManager->TearDownPages();
     delete PC_gpst_GameSettingsMgr;
     PC_gpst_GameSettingsMgr = nullptr;
     delete PC_gpst_LocalSettings;

@@ -69,9 +69,7 @@ protected:
         m_OldHooks = PC_gst_ShellHooks;
         PC_gst_ShellHooks.pfn_GetCurrentDir = [] { return g_Folder.c_str(); };
         std::filesystem::create_directories("Menu/Fonts");
-        for (const auto& file : contentkit::WriteFrontEndMenus()) kootest::WriteFile(file.path, file.markup);
-        for (const auto& file : contentkit::WriteFrontEndFonts()) kootest::WriteFile(file.path, file.bytes);
-        kootest::WriteFile("Menu/Black.bmp", contentkit::WriteBmp(2, 2, 24, std::string(2 * 2 * 3 + 4, '\0')));
+        for (const auto& file : contentkit::WriteFrontEndMenuFiles()) kootest::WriteFile(file.path, file.bytes);
         const std::string texts = contentkit::FrontEndMenuTexts();
         local.LoadText(texts.c_str(), texts.size());
         m_pOldLocal = PC_gpst_LocalSettings;
@@ -121,16 +119,26 @@ TEST_F(MainMenuGoldenTest, TheMainMenuShowsItsLabelsAndMatchesTheGolden)
     if (!opened) return;
     const std::vector<uint32_t> frame = DrawMainMenu();
     EXPECT_EQ(Log().find("[Error]"), std::string::npos) << Log();
-    // "New game" sits in the first button's row (y 100 to 120 from x 230):
-    // lit glyph pixels there, none in the empty band above the buttons.
-    const auto lit = [&](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+    // Lit glyph pixels where "New game" belongs, none in the empty band
+    // between the title and the buttons.
+    const auto lit = [&](int x0, int y0, int x1, int y1) {
         size_t count = 0;
-        for (uint32_t y = y0; y < y1; ++y)
-            for (uint32_t x = x0; x < x1; ++x) count += (frame[size_t(y) * 640 + x] & 0xFFFFFF) > 0x404040;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) count += (frame[size_t(y) * 640 + size_t(x)] & 0xFFFFFF) > 0x606060;
         return count;
     };
-    EXPECT_GT(lit(230, 100, 310, 120), 40u) << "the label's glyphs";
-    EXPECT_EQ(lit(0, 0, 640, 90), 0u);
+    const std::vector<contentkit::MenuItemBox> items = contentkit::FrontEndPageItems("P_MainMenu");
+    const auto find = [&](const char* name) {
+        for (const contentkit::MenuItemBox& item : items)
+            if (item.name == name) return item;
+        return contentkit::MenuItemBox{};
+    };
+    const contentkit::MenuItemBox newGame = find("NewGame"), title = find("PageTitle");
+    ASSERT_EQ(newGame.name, "NewGame");
+    ASSERT_EQ(title.name, "PageTitle");
+    EXPECT_GT(lit(newGame.labelLeft, newGame.labelTop, newGame.labelRight, newGame.labelBottom), 40u)
+        << "the label's glyphs";
+    EXPECT_EQ(lit(0, title.bottom + 2, 640, newGame.top - 2), 0u);
     if (std::getenv("KOO_UPDATE_GOLDEN"))
     {
         std::ofstream(GoldenPath(), std::ios::binary) << ToBmp(frame, 640, 480);

@@ -145,22 +145,27 @@ int16_t KeyY(MNU_CPage* page, const char* name)
     return MNU_CUtil::FindInstance(page, name)->GetKeyframes()[0]->GetState()->GetPosition().y;
 }
 
+// The kit's box: an autosized text (of no height here: no font is loaded)
+// and two 96-unit buttons 22 high from x 208 to 412. The buttons' band
+// (22 + 30) is below 100, so the text grows by 24 and the box is 100 high
+// from y 190; the buttons sit at 190 + 24 + 30; the background spans 1.34
+// times the 204 units from 208 - 0.17 x 204 and 1.5 times the height.
 TEST_F(FrontEndTest, AYesNoBoxIsLaidOutAroundItsTextAndButtons)
 {
     menus.ShowMessageBox(PC_BOX_YES_NO, "ConfirmQuit", PC_BOX_DEFAULT_NO);
     MNU_CPage* box = Top();
     ASSERT_EQ(TopName(), "P_MessageBoxYN");
     EXPECT_EQ(KeyY(box, "Text"), 190);
-    EXPECT_EQ(KeyY(box, "Yes"), 255);
-    EXPECT_EQ(KeyY(box, "No"), 255);
+    EXPECT_EQ(KeyY(box, "Yes"), 244);
+    EXPECT_EQ(KeyY(box, "No"), 244);
     EXPECT_EQ(MNU_CUtil::FindInstance(box, "Text")->GetKeyframes()[0]->GetState()->GetPosition().x, 310);
     auto* background = dynamic_cast<MNU_CImageQuil*>(MNU_CUtil::FindInstance(box, "BlackRectangle")->GetWidget());
     ASSERT_NE(background, nullptr);
     MNU_tdst_Rect rect{};
     background->GetBox(&rect);
-    EXPECT_EQ(rect.left, 186);
+    EXPECT_EQ(rect.left, 173);
     EXPECT_EQ(rect.top, 165);
-    EXPECT_EQ(rect.right - rect.left, 268);
+    EXPECT_EQ(rect.right - rect.left, 273);
     EXPECT_EQ(rect.bottom - rect.top, 150);
     // Value 3 makes "No" the default and so the focus; the texts are the section's.
     EXPECT_EQ(FocusedName(), "No");

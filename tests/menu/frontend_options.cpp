@@ -143,7 +143,7 @@ TEST_F(GameOptionsTest, ChangesReachTheScriptsAndNoTakesThemBack)
     ASSERT_FALSE(g_Shell.aiMessages.empty());
     EXPECT_EQ(g_Shell.aiMessages.back(), std::make_pair(2006u, 0u));
     EXPECT_TRUE(Checked("TutorialsOff"));
-    Keys(MNU_KEY_DOWN, 2);
+    Key(MNU_KEY_DOWN);
     ASSERT_EQ(FocusedName(), "FrequencySlider");
     Key(MNU_KEY_LEFT);
     EXPECT_EQ(gameSettings.GetTutorialFrequency(), 1u);

@@ -2,7 +2,9 @@
 // current profile's folder: the load list, the save list with its new slot,
 // their questions and the save point's confirmation.
 
+#include "support/MenuSounds.h"
 #include "support/OptionsFixture.h"
+#include "support/ScriptOwner.h"
 #include "support/TestSupport.h"
 
 #include "engine/ENGine/ENGmain.h"
@@ -188,6 +190,63 @@ TEST_F(SavePagesTest, RowsOfOneThumbnailLoadItOnce)
     ERR_InitLog();
 }
 
+/// A row chosen on a list page and what the scripts must be told.
+struct Choice
+{
+    const char* name;
+    int32_t page;
+    const char* list;
+    int32_t row;
+    uint32_t shownValue;  ///< the save value the row shows; 0 for the new slot
+    int32_t code;
+};
+
+void PrintTo(const Choice& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SaveChoiceTest : public SavePagesTest, public testing::WithParamInterface<Choice>
+{
+};
+
+// Saves of values 1, 2, 3 written in that order, at seconds 10, 30 and 20:
+// the lists show them newest first (2, 3, 1), so a row is not the save's
+// index in the profile's list; the scripts get that index (-1 for the save
+// page's new slot).
+const Choice kChoices[] = {
+    {"LoadTheSecondRow", PC_PAGE_LOAD_GAME, "SaveLoadList", 1, 3, 21},
+    {"LoadTheLastRow", PC_PAGE_LOAD_GAME, "SaveLoadList", 2, 1, 21},
+    {"SaveIntoTheNewSlot", PC_PAGE_SAVE_GAME, "SaveList", 0, 0, 20},
+    {"OverwriteTheLastRow", PC_PAGE_SAVE_GAME, "SaveList", 3, 1, 20},
+};
+
+TEST_P(SaveChoiceTest, TheScriptsGetTheSavesIndexNotItsRow)
+{
+    const Choice& c = GetParam();
+    Save(1, 10, 0);
+    Save(2, 30, 0);
+    Save(3, 20, 0);
+    ScriptOwner scripts;
+    menus.ShowPage(c.page, 1, 1);
+    SelectRow(List(c.list), c.row);
+    int32_t index = -1;
+    for (uint32_t i = 0; i < PCHD_GetSaveCount(); ++i)
+    {
+        uint32_t value = 0;
+        if (PCHD_GetSaveInfo(i, &value, nullptr, nullptr) && value == c.shownValue) index = int32_t(i);
+    }
+    ASSERT_EQ(index < 0, c.shownValue == 0);
+    ASSERT_NE(index, c.row) << "the case must tell the row from the index";
+    Activate(c.code == 21 ? "Load" : "Save");
+    if (c.row > 0 && c.code == 20) Activate("Yes");  // the overwrite question
+    EXPECT_EQ(FrontEndMessages(scripts.object), (std::vector<std::pair<int32_t, int32_t>>{{c.code, index}}));
+    EXPECT_TRUE(menus.IsStackEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SaveChoiceTest, testing::ValuesIn(kChoices),
+                         [](const testing::TestParamInfo<Choice>& info) { return std::string(info.param.name); });
+
 /// The path of the one save file in the profile's folder.
 std::filesystem::path OnlySaveFile(const std::string& root)
 {
@@ -304,6 +363,17 @@ TEST_F(SaveConfirmTest, TimedNoAnswersAtOnceUntimedAsksFirst)
     EXPECT_TRUE(menus.IsStackEmpty());
     EXPECT_EQ(menus.GetBoxHookAnswer(), 2);
     EXPECT_EQ(menus.m_bHoldPause, 0);
+}
+
+// Every item of the save question sounds as it is activated.
+TEST_F(SaveConfirmTest, ItsItemsPlayTheActivateSound)
+{
+    MenuSounds sounds;
+    if (!sounds.Start()) GTEST_SKIP() << "the loopback extension is missing";
+    Open(true);
+    const double silence = sounds.Level();
+    Activate("ReplayVision");
+    EXPECT_GT(sounds.Level(), silence + 30.0) << "the activate sound is heard";
 }
 
 TEST_F(SaveConfirmTest, YesLetsTheScriptOpenItsSavePage)

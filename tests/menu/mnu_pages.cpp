@@ -210,21 +210,25 @@ TEST_F(FocusTest, PointerPressesFocusAndClicksActivate)
     EXPECT_FALSE(buttons[2]->IsFocused());
 }
 
-TEST_F(FocusTest, MoveFocusPassesDisabledNeighbours)
+// Hidden items (a page hides what it never offers) are passed over like
+// disabled ones.
+TEST_F(FocusTest, MoveFocusPassesDisabledAndHiddenNeighbours)
 {
     MNU_CFocusable *a = buttons[0], *b = buttons[1], *c = buttons[2], *d = buttons[3];
     struct Case
     {
         const char* name;
         std::vector<std::pair<MNU_CFocusable*, MNU_CFocusable*>> downLinks;
-        std::vector<MNU_CFocusable*> disabled;
+        std::vector<MNU_CFocusable*> disabled, hidden;
         MNU_CFocusable* expected;
     } cases[] = {
-        {"over disabled B to C", {{a, b}, {b, c}}, {b}, c},
-        {"chain ends in null", {{a, b}}, {b}, a},
-        {"loop of disabled", {{a, b}, {b, c}, {c, b}}, {b, c}, a},
-        {"back to A", {{a, b}, {b, a}}, {b}, a},
-        {"straight to D", {{a, d}}, {}, d},
+        {"over disabled B to C", {{a, b}, {b, c}}, {b}, {}, c},
+        {"over hidden B to C", {{a, b}, {b, c}}, {}, {b}, c},
+        {"chain ends in null", {{a, b}}, {b}, {}, a},
+        {"hidden at the end", {{a, b}, {b, c}}, {b}, {c}, a},
+        {"loop of disabled", {{a, b}, {b, c}, {c, b}}, {b, c}, {}, a},
+        {"back to A", {{a, b}, {b, a}}, {b}, {}, a},
+        {"straight to D", {{a, d}}, {}, {}, d},
     };
     for (const Case& k : cases)
     {
@@ -232,10 +236,12 @@ TEST_F(FocusTest, MoveFocusPassesDisabledNeighbours)
         {
             f->m_Neighbors = {};
             f->SetEnabled(1);
+            f->m_bVisible = 1;
             f->Unfocus();
         }
         for (auto [from, to] : k.downLinks) from->m_Neighbors[MNU_E_DOWN] = to;
         for (MNU_CFocusable* f : k.disabled) f->SetEnabled(0);
+        for (MNU_CFocusable* f : k.hidden) f->m_bVisible = 0;
         a->Focus();
         EXPECT_EQ(a->MoveFocus(MNU_E_DOWN), k.expected) << k.name;
         EXPECT_EQ(a->IsFocused(), k.expected == a) << k.name;
@@ -271,6 +277,18 @@ TEST_F(FocusTest, InitialFocusPrefersTheEnabledDefault)
     for (MNU_CFocusable* f : buttons) f->SetEnabled(0);
     EXPECT_EQ(MNU_CUtil::InitPageFocus(page), nullptr);
     EXPECT_EQ(page->m_pFocused, nullptr);
+}
+
+TEST_F(FocusTest, AHiddenItemIsNeitherTheFirstFocusNorUnderThePointer)
+{
+    buttons[0]->SetDefault(true);
+    buttons[0]->m_bVisible = 0;
+    EXPECT_EQ(MNU_CUtil::InitPageFocus(page), buttons[1]) << "the hidden default is passed over";
+    MNU_tdst_Rect box{};
+    buttons[0]->GetWidget()->GetBox(&box);
+    EXPECT_EQ(page->FindInstanceAt({box.left, box.top}), nullptr);
+    buttons[0]->m_bVisible = 1;
+    EXPECT_EQ(page->FindInstanceAt({box.left, box.top}), buttons[0]);
 }
 
 TEST_F(FocusTest, NeighboursResolveByName)

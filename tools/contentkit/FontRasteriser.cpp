@@ -30,21 +30,52 @@ bool FontRasteriser::Ok() const
     return m_Font->ok;
 }
 
+namespace
+{
+/// A character's glyph, the cell's scale and where the pen stands: its
+/// advance centred across, the line centred down. Glyph 0 when the font
+/// lacks the character.
+struct Placement
+{
+    int glyph = 0;
+    float scale = 0, penX = 0, baseline = 0, advance = 0;
+    int ascent = 0, descent = 0;
+};
+
+Placement Place(const stbtt_fontinfo* f, uint32_t code, uint32_t width, uint32_t height)
+{
+    Placement p;
+    const int glyph = stbtt_FindGlyphIndex(f, int(code));
+    int gap = 0, advanceM = 0, advance = 0, bearing = 0;
+    stbtt_GetFontVMetrics(f, &p.ascent, &p.descent, &gap);
+    stbtt_GetCodepointHMetrics(f, 'M', &advanceM, &bearing);
+    stbtt_GetGlyphHMetrics(f, glyph, &advance, &bearing);
+    if (!glyph || p.ascent <= p.descent || advanceM <= 0) return p;
+    p.glyph = glyph;
+    p.scale = std::min(float(height) / float(p.ascent - p.descent), float(width) / float(advanceM));
+    p.advance = float(advance) * p.scale;
+    p.penX = (float(width) - p.advance) / 2.0f;
+    p.baseline = (float(height) - float(p.ascent - p.descent) * p.scale) / 2.0f + float(p.ascent) * p.scale;
+    return p;
+}
+}  // namespace
+
+FontRasteriser::Pen FontRasteriser::GlyphPen(uint32_t code, uint32_t width, uint32_t height) const
+{
+    if (!m_Font->ok || !width || !height) return {0, 0};
+    const Placement p = Place(&m_Font->info, code, width, height);
+    return p.glyph ? Pen{p.penX, p.advance} : Pen{0, 0};
+}
+
 std::vector<uint8_t> FontRasteriser::Glyph(uint32_t code, uint32_t width, uint32_t height) const
 {
     std::vector<uint8_t> cell(size_t(width) * height, 0);
     if (!m_Font->ok || !width || !height) return cell;
     const stbtt_fontinfo* f = &m_Font->info;
-    const int glyph = stbtt_FindGlyphIndex(f, int(code));
-    int ascent = 0, descent = 0, gap = 0, advanceM = 0, advance = 0, bearing = 0;
-    stbtt_GetFontVMetrics(f, &ascent, &descent, &gap);
-    stbtt_GetCodepointHMetrics(f, 'M', &advanceM, &bearing);
-    stbtt_GetGlyphHMetrics(f, glyph, &advance, &bearing);
-    if (!glyph || ascent <= descent || advanceM <= 0) return cell;
-    const float scale = std::min(float(height) / float(ascent - descent), float(width) / float(advanceM));
-    // The pen: the advance centred across, the line centred down.
-    const float penX = (float(width) - float(advance) * scale) / 2.0f;
-    const float baseline = (float(height) - float(ascent - descent) * scale) / 2.0f + float(ascent) * scale;
+    const Placement place = Place(f, code, width, height);
+    if (!place.glyph) return cell;
+    const int glyph = place.glyph;
+    const float scale = place.scale, penX = place.penX, baseline = place.baseline;
     const float shiftX = penX - std::floor(penX), shiftY = baseline - std::floor(baseline);
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     stbtt_GetGlyphBitmapBoxSubpixel(f, glyph, scale, scale, shiftX, shiftY, &x0, &y0, &x1, &y1);

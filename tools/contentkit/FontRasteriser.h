@@ -29,6 +29,14 @@ public:
     /// fits the width, centred in the cell. An empty cell when the font lacks
     /// the character.
     std::vector<uint8_t> Glyph(uint32_t code, uint32_t width, uint32_t height) const;
+    /// Where Glyph puts the pen in such a cell (texels from its left edge)
+    /// and how far the font advances the pen after the character, in texels
+    /// of that scale; both 0 when the font lacks the character.
+    struct Pen
+    {
+        float origin, advance;
+    };
+    Pen GlyphPen(uint32_t code, uint32_t width, uint32_t height) const;
 
 private:
     struct Font;

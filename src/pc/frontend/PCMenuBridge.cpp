@@ -32,11 +32,15 @@ constexpr uint32_t kQuitToMenuKey = 0x0E00016C;
 constexpr uint32_t kInGameBank = 0x0B00411F;
 constexpr uint32_t kMainMenuBank = 0x0B0041D2;
 
-/// The owner of the in-game menu engine's current page, kept across pages.
-OBJ_tdst_GameObject* g_pOwner = nullptr;
+/// The owner of the in-game menu engine's current page, kept across pages
+/// as a handle: it reads null once that object is gone.
+uint32_t g_ulOwner = 0;
 int32_t g_iLastOpenedPage = -1;
 int32_t g_iTrackedSound = -1;
 int32_t g_iPulse = 0;
+/// The save or load result box the bridge opened and has not yet taken the
+/// answer of: only that box's answer is a result.
+bool g_bResultBoxOpened = false;
 
 PCMenuManager* Menus()
 {
@@ -47,8 +51,9 @@ OBJ_tdst_GameObject* RefreshOwner()
 {
     const ScriptMenuMgr* engine = ScriptMenu_gpst_Manager;
     if (engine && engine->GetCurrentPage() != 0)
-        if (OBJ_tdst_GameObject* owner = engine->GetPageOwner(engine->GetCurrentPage())) g_pOwner = owner;
-    return g_pOwner;
+        if (OBJ_tdst_GameObject* owner = engine->GetPageOwner(engine->GetCurrentPage()))
+            g_ulOwner = AI_ObjectToValue(owner);
+    return AI_ValueToObject(g_ulOwner);
 }
 
 AI_tdst_Message Message(int32_t code, int32_t argument)
@@ -173,10 +178,11 @@ void PC_OnScriptPageOpened(int32_t pageIndex)
 
 void PC_ResetMenuBridge()
 {
-    g_pOwner = nullptr;
+    g_ulOwner = 0;
     g_iLastOpenedPage = -1;
     g_iTrackedSound = -1;
     g_iPulse = 0;
+    g_bResultBoxOpened = false;
 }
 
 int32_t PC_GetLastOpenedScriptPage()
@@ -236,41 +242,58 @@ int32_t PC_GetTrackedSound()
     return g_iTrackedSound;
 }
 
+namespace
+{
+/// The answer to the result box the bridge opened: none while it shows or
+/// before it was opened (an answer to a box some page opened and left is
+/// dropped, not taken for the result).
+int32_t TakeResultAnswer(PCMenuManager* menus)
+{
+    const int32_t answer = menus->TakeMessageBoxAnswer();
+    if (!g_bResultBoxOpened || answer == PC_ANSWER_NONE) return PC_ANSWER_NONE;
+    g_bResultBoxOpened = false;
+    return answer;
+}
+
+void ShowResultBox(PCMenuManager* menus, int32_t type, const char* textName)
+{
+    menus->ShowMessageBox(type, textName, PC_BOX_DEFAULT_OK);
+    g_bResultBoxOpened = true;
+}
+}  // namespace
+
 int32_t PC_GetSaveResult(uint8_t success)
 {
     PCMenuManager* menus = Menus();
     if (!menus) return 0;
-    const int32_t answer = menus->TakeMessageBoxAnswer();
-    if (menus->m_bMessageBoxOpen && answer == PC_ANSWER_NONE) return 0;
-    if (!menus->m_bMessageBoxOpen && answer == PC_ANSWER_NONE)
+    const int32_t answer = TakeResultAnswer(menus);
+    if (answer != PC_ANSWER_NONE)
     {
-        if (!success)
-            menus->ShowMessageBox(PC_BOX_OK, PCHD_GetLastError() == 2 ? "SaveFailed_ReadOnly" : "SaveFailed_WriteFailed",
-                                  PC_BOX_DEFAULT_OK);
-        else
-        {
-            PC_PlayMenuSound(PC_SOUND_SAVED);
-            menus->m_fInfoBoxTime = 1.0f;
-            menus->ShowMessageBox(PC_BOX_INFO, "SaveSucceded", PC_BOX_DEFAULT_OK);
-        }
-        return 0;
+        ENG_gb_Pause = 0;
+        menus->m_bHoldPause = 0;
+        if (success) menus->m_bUnloadInGameMenu = 1;
+        return 1;
     }
-    ENG_gb_Pause = 0;
-    menus->m_bHoldPause = 0;
-    if (success) menus->m_bUnloadInGameMenu = 1;
-    return 1;
+    if (menus->m_bMessageBoxOpen) return 0;
+    if (!success)
+        ShowResultBox(menus, PC_BOX_OK, PCHD_GetLastError() == 2 ? "SaveFailed_ReadOnly" : "SaveFailed_WriteFailed");
+    else
+    {
+        PC_PlayMenuSound(PC_SOUND_SAVED);
+        menus->m_fInfoBoxTime = 1.0f;
+        ShowResultBox(menus, PC_BOX_INFO, "SaveSucceded");
+    }
+    return 0;
 }
 
 int32_t PC_GetLoadResult()
 {
     PCMenuManager* menus = Menus();
     if (!menus) return 0;
-    const int32_t answer = menus->TakeMessageBoxAnswer();
-    if (answer == PC_ANSWER_NONE)
+    if (TakeResultAnswer(menus) == PC_ANSWER_NONE)
     {
         if (!menus->m_bMessageBoxOpen)
-            menus->ShowMessageBox(PC_BOX_OK, PCHD_GetLastError() == 4 ? "LoadFailed_InvalidData" : "LoadFailed_ReadFailed",
-                                  PC_BOX_DEFAULT_OK);
+            ShowResultBox(menus, PC_BOX_OK, PCHD_GetLastError() == 4 ? "LoadFailed_InvalidData" : "LoadFailed_ReadFailed");
         return 0;
     }
     menus->ShowPage(PC_PAGE_MAIN_MENU, 0, 1);

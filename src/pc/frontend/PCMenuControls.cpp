@@ -200,7 +200,9 @@ bool TakeAnswer()
     GameSettingsMgr& s = *PC_gpst_GameSettingsMgr;
     ControlsState& c = g_Controls;
     const int32_t state = c.iState;
-    const bool asked = state == CONTROLS_DEFAULTS || state == CONTROLS_BACK || state == CONTROLS_REPLACE;
+    // Every box this page opened is answered here, the failed save's too.
+    const bool asked = state == CONTROLS_DEFAULTS || state == CONTROLS_BACK || state == CONTROLS_REPLACE ||
+                       state == CONTROLS_SAVE_FAILED;
     const int32_t answer = asked ? Menus().TakeMessageBoxAnswer() : PC_ANSWER_NONE;
     if (state == CONTROLS_DEFAULTS && answer == PC_ANSWER_YES)
     {

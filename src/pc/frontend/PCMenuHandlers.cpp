@@ -274,6 +274,7 @@ const Row kRows[] = {
     {PC_PAGE_SAVE_CONFIRMATION, PC_HANDLER_FOCUSABLE, Item<SaveConfirmItemHandler>()},
     {PC_PAGE_SAVE_CONFIRMATION, PC_HANDLER_PAGE, Page<SaveConfirmPageHandler>()},
     {PC_PAGE_SAVE_CONFIRMATION, PC_HANDLER_FOCUSABLE, Item<HoverSoundHandler>()},
+    {PC_PAGE_SAVE_CONFIRMATION, PC_HANDLER_FOCUSABLE, Item<ActivateSoundHandler>()},
 };
 }  // namespace
 

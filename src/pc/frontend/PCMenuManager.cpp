@@ -185,6 +185,12 @@ void PCMenuManager::CloseAll()
     while (stack && stack->GetCount() != 0) stack->RemoveTop(1);
 }
 
+void PCMenuManager::TearDownPages()
+{
+    if (MNU_CPageStack* stack = Stack()) stack->RemoveAll();
+    m_bMessageBoxOpen = 0;
+}
+
 bool PCMenuManager::IsStackEmpty() const
 {
     const MNU_CPageStack* stack = Stack();
@@ -279,7 +285,7 @@ void PCMenuManager::UnloadPackage(int32_t index)
 void PCMenuManager::Clear()
 {
     m_Registry.clear();
-    CloseAll();
+    TearDownPages();
     for (int32_t i = 0; i < PC_MENU_PACKAGE_COUNT; ++i) UnloadPackage(i);
     m_Handlers.clear();
 }

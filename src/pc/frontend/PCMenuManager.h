@@ -143,6 +143,11 @@ public:
     void TakeCursor();
     void CloseTop(uint8_t through);
     void CloseAll();
+    /// Empties the page stack without showing any page again (a page under
+    /// a box or another page would read the settings in its OnShow) and
+    /// forgets the open box. The shutdown does it before the settings go;
+    /// the destructor does it too.
+    void TearDownPages();
     bool IsStackEmpty() const;
 
     /// Shows the box page of a type (0 OK, 1 Yes/No, 2 Yes/No/Cancel, 3

@@ -87,8 +87,9 @@ struct OptionActions
 bool TakeOptionAnswer(int32_t* state, const OptionActions& actions)
 {
     const int32_t asked = *state;
-    const bool question = asked == OPTIONS_DEFAULTS || asked == OPTIONS_BACK;
-    const int32_t answer = question ? Menus().TakeMessageBoxAnswer() : PC_ANSWER_NONE;
+    // Every box this page opened is answered here, the failed save's too:
+    // an answer left over would pass for the next asker's.
+    const int32_t answer = asked != OPTIONS_NONE ? Menus().TakeMessageBoxAnswer() : PC_ANSWER_NONE;
     if (asked == OPTIONS_DEFAULTS && answer == PC_ANSWER_YES)
     {
         actions.pfnDefaults();

@@ -310,7 +310,13 @@ bool ProfileMenuPageHandler::OnShow(MNU_CPage* page)
             if (PCHD_GetProfileCount() == 0) return Menus().ShowPage(PC_PAGE_CREATE_PROFILE, 1, 1), false;
         }
     }
-    else g_iLastSelection = 0;
+    else
+    {
+        // The failed load's box is answered here too: an answer left over
+        // would pass for the next asker's.
+        if (state == PROFILES_LOAD_ERROR) Menus().TakeMessageBoxAnswer();
+        g_iLastSelection = 0;
+    }
     if (g_pProfileList) FillProfileList();
     MNU_CUtil::InitPageFocus(page);
     return false;

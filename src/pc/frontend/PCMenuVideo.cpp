@@ -269,8 +269,8 @@ bool TakeAnswer(bool* freshCopy)
 {
     GameSettingsMgr& s = Settings();
     const int32_t state = g_iState;
-    const bool asked = state == VIDEO_DEFAULTS || state == VIDEO_DEFAULTS_VALIDATION || state == VIDEO_BACK ||
-                       state == VIDEO_BACK_VALIDATION;
+    // Every box this page opened is answered here, the failed save's too.
+    const bool asked = state != VIDEO_NONE;
     const int32_t answer = asked ? Menus().TakeMessageBoxAnswer() : PC_ANSWER_NONE;
     *freshCopy = state == VIDEO_NONE;
     switch (state)

@@ -3,7 +3,9 @@
 // A front end over the kit's three menu packages: a temporary folder holding
 // "Menu/*.MGM" and the kit's local texts, the framework root with the
 // engine's classes, and the PC menu manager made and initialised as the
-// engine does it. The log is open in the folder.
+// engine does it. The log is open in the folder. At the end the pages leave
+// the stack as the game's shutdown takes them off (none shown again), before
+// anything they read goes.
 
 #include "contentkit/menu/FrontEndMenus.h"
 #include "menu/MNU_Focusable.h"
@@ -52,7 +54,7 @@ protected:
     }
     void TearDown() override
     {
-        menus.CloseAll();
+        if (m_pMenus) menus.TearDownPages();
         PC_gpst_MenuManager = nullptr;
         MNU_gpst_Manager = nullptr;
         PC_gpst_LocalSettings = m_pOldSettings;
@@ -89,10 +91,19 @@ protected:
     }
     static std::string Log() { return kootest::ReadFile("KOO.LOG"); }
 
+    /// Destroys the menu manager as the engine's shutdown does (the root
+    /// stays); menus is not used afterwards.
+    void DestroyMenus()
+    {
+        m_pMenus.reset();
+        PC_gpst_MenuManager = nullptr;
+    }
+
     kootest::TempDir dir{true};
     PCLocalSettings settings;
     MNU_CManager root;
-    PCMenuManager menus;
+    std::unique_ptr<PCMenuManager> m_pMenus = std::make_unique<PCMenuManager>();
+    PCMenuManager& menus = *m_pMenus;
 
 private:
     PCLocalSettings* m_pOldSettings = nullptr;

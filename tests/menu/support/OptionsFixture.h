@@ -59,7 +59,8 @@ protected:
     }
     void TearDown() override
     {
-        menus.CloseAll();
+        // As the game's shutdown does: the pages leave, then the settings go.
+        if (m_pMenus) menus.TearDownPages();
         INO_Close();
         INP_InjectReset();
         PC_gpst_GameSettingsMgr = m_pOldSettings;

@@ -2,13 +2,14 @@
 
 #include "contentkit/FontRasteriser.h"
 #include "contentkit/TextWriter.h"
-#include "contentkit/TextureWriter.h"
 #include "contentkit/frontend/FrontEndPackWriter.h"
+#include "contentkit/menu/FrontEndMenuLooks.h"
 #include "contentkit/menu/MenuFontWriter.h"
 #include "contentkit/menu/MenuPackageWriter.h"
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -16,14 +17,25 @@ namespace contentkit
 {
 namespace
 {
-/// One item: its kind (B button, C check box, T text, I image, E edit box,
-/// L list, S slider), name and rectangle (buttons take their size from the
-/// template).
+using namespace menulooks;
+
+constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr int kPageWidth = 640;
+
+/// One item of a page. Focusable items with a row are linked to their
+/// neighbours by rows; texts carry their looks.
 struct Item
 {
-    char kind;
+    char kind;  ///< B button, C check box, T text, I image, E edit box, L list, S slider
     std::string name;
-    int left, top, right, bottom;
+    Box box;
+    std::string area;  ///< the template a button, check box or list shows
+    int row = -1;      ///< the neighbour row; -1 for none
+    bool isDefault = false;
+    int height = kLabelHeight;
+    std::string alignment = "LEFT";
+    Rgba colour = kTextColour;
+    bool autosized = false;
 };
 
 struct Page
@@ -32,21 +44,118 @@ struct Page
     std::vector<Item> items;
 };
 
-constexpr int kButtonWidth = 80, kRowHeight = 20;
-constexpr const char* kFontName = "KOOSans";
-constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-/// A text element's values: the package's font, then the string.
-std::vector<MenuNode> TextValues(const std::string& text)
+bool Focusable(char kind)
 {
-    return {MenuValue("FONT", kFontName), MenuValue("STRING", text)};
+    return kind == 'B' || kind == 'C' || kind == 'E' || kind == 'L' || kind == 'S';
 }
 
-MenuNode Rect(int left, int top, int right, int bottom)
+/// Builds a page item by item; rows count from 0 in the order they are
+/// started.
+class PageBuilder
 {
-    return MenuKeyframe(0, "None",
-                        {MenuValue("LEFT", std::to_string(left)), MenuValue("RIGHT", std::to_string(right)),
-                         MenuValue("TOP", std::to_string(top)), MenuValue("BOTTOM", std::to_string(bottom))});
+public:
+    PageBuilder(const std::string& name, const Rgba* backdrop) : m_Page{name, {}}
+    {
+        if (backdrop) Image("Backdrop", {0, 0, kPageWidth, 480}, *backdrop);
+    }
+    void NextRow() { ++m_iRow; }
+    void Title(const std::string& name, int y)
+    {
+        Text(name, {0, y, kPageWidth, y + kTitleHeight}, kTitleHeight, "CENTER", kTitleColour);
+    }
+    /// A text whose letters sit from top + 4 to top + 18 (a row's label).
+    void Label(const std::string& name, int left, int right, int top, const std::string& alignment = "LEFT")
+    {
+        Text(name, {left, top + 4, right, top + 4 + kLabelHeight}, kLabelHeight, alignment, kTextColour);
+    }
+    void Text(const std::string& name, Box box, int height, const std::string& alignment, Rgba colour,
+              bool autosized = false)
+    {
+        Item item{'T', name, box, ""};
+        item.height = height, item.alignment = alignment, item.colour = colour, item.autosized = autosized;
+        m_Page.items.push_back(item);
+    }
+    void Image(const std::string& name, Box box, Rgba colour)
+    {
+        Item item{'I', name, box, ""};
+        item.colour = colour;
+        m_Page.items.push_back(item);
+    }
+    void Button(const std::string& name, int x, int y, const std::string& area = "B_Item", bool linked = true)
+    {
+        Add('B', name, {x, y, x + TemplateWidth(area), y + kRowHeight}, area, linked);
+    }
+    void Check(const std::string& name, int x, int y, const std::string& area = "X_Check")
+    {
+        Add('C', name, {x, y, x + TemplateWidth(area), y + kRowHeight}, area, true);
+    }
+    /// A slider at the row's top: its thumb and track fill the row's middle.
+    void Slider(const std::string& name, int x, int y)
+    {
+        const int top = y + (kRowHeight - kThumbHeight) / 2;
+        Add('S', name, {x, top, x + kTrackWidth, top + kThumbHeight}, "", true);
+    }
+    void Edit(const std::string& name, int x, int y) { Add('E', name, {x, y, x + kFieldWidth, y + kRowHeight}, "", true); }
+    void List(const std::string& name, int x, int y, const std::string& area, int rows)
+    {
+        Add('L', name, {x, y, x + TemplateWidth(area), y + kRowHeight * rows}, area, true);
+    }
+    void SetDefault(const std::string& name)
+    {
+        for (Item& item : m_Page.items) item.isDefault = item.name == name;
+    }
+    Page Done() { return m_Page; }
+
+private:
+    void Add(char kind, const std::string& name, Box box, const std::string& area, bool linked)
+    {
+        Item item{kind, name, box, area, linked ? m_iRow : -1};
+        m_Page.items.push_back(item);
+    }
+
+    Page m_Page;
+    int m_iRow = 0;
+};
+
+/// The neighbour of item in the nearest row above (step -1) or below (+1)
+/// that has linked items: the one nearest across.
+std::string VerticalNeighbour(const Page& page, const Item& item, int step)
+{
+    int best = -1, bestRow = -1, bestDistance = 0;
+    for (size_t i = 0; i < page.items.size(); ++i)
+    {
+        const Item& other = page.items[i];
+        if (!Focusable(other.kind) || other.row < 0 || (other.row - item.row) * step <= 0) continue;
+        const int distance = std::abs((other.box.left + other.box.right) - (item.box.left + item.box.right));
+        const bool nearerRow = bestRow < 0 || (other.row - bestRow) * step < 0;
+        if (nearerRow || (other.row == bestRow && distance < bestDistance))
+            best = int(i), bestRow = other.row, bestDistance = distance;
+    }
+    return best < 0 ? "" : page.items[size_t(best)].name;
+}
+
+/// The neighbour of item in its own row to the left (step -1) or right.
+std::string RowNeighbour(const Page& page, const Item& item, int step)
+{
+    const Item* best = nullptr;
+    for (const Item& other : page.items)
+    {
+        if (!Focusable(other.kind) || other.row != item.row || &other == &item) continue;
+        if ((other.box.left - item.box.left) * step <= 0) continue;
+        if (!best || std::abs(other.box.left - item.box.left) < std::abs(best->box.left - item.box.left)) best = &other;
+    }
+    return best ? best->name : "";
+}
+
+MenuNode Neighbors(const Page& page, const Item& item)
+{
+    const bool linked = item.row >= 0;
+    return MenuNode{"NEIGHBORS",
+                    "",
+                    {MenuValue("UP", linked ? VerticalNeighbour(page, item, -1) : ""),
+                     MenuValue("DOWN", linked ? VerticalNeighbour(page, item, 1) : ""),
+                     MenuValue("LEFT", linked ? RowNeighbour(page, item, -1) : ""),
+                     MenuValue("RIGHT", linked ? RowNeighbour(page, item, 1) : "")}};
 }
 
 MenuNode At(int x, int y)
@@ -54,252 +163,372 @@ MenuNode At(int x, int y)
     return MenuKeyframe(0, "None", {MenuValue("POSITION", std::to_string(x) + " " + std::to_string(y))});
 }
 
-bool Focusable(char kind)
+/// The element of a focusable item (its neighbours and default flag added
+/// by the caller).
+MenuNode FocusableNode(const std::string& package, const Item& item, std::vector<MenuNode> values)
 {
-    return kind == 'B' || kind == 'C' || kind == 'E' || kind == 'L' || kind == 'S';
-}
-
-MenuNode Neighbors(const std::string& up, const std::string& down)
-{
-    MenuNode n{"NEIGHBORS", "", {}};
-    if (!up.empty()) n.children.push_back(MenuValue("UP", up));
-    if (!down.empty()) n.children.push_back(MenuValue("DOWN", down));
-    return n;
-}
-
-MenuNode ItemNode(const std::string& package, const Item& item, const std::string& up, const std::string& down,
-                  bool isDefault)
-{
-    std::vector<MenuNode> values;
-    std::vector<MenuNode> keys{Rect(item.left, item.top, item.right, item.bottom)};
-    std::string kind;
     switch (item.kind)
     {
-    case 'T': kind = "TEXT", values = TextValues(item.name); break;
-    case 'I': kind = "IMAGE", values = {MenuValue("MATERIAL", "M_Black")}; break;
     case 'B':
-        kind = "BUTTONINST", keys = {At(item.left, item.top)};
-        values = {MenuValue("LABEL", item.name), MenuLink("LINK", package, "B_Item")};
-        break;
     case 'C':
-        kind = "CHECKBOXINST", keys = {At(item.left, item.top)};
-        values = {MenuValue("LABEL", item.name), MenuLink("LINK", package, "X_Check")};
-        break;
+        return MenuElement(item.kind == 'B' ? "BUTTONINST" : "CHECKBOXINST", item.name,
+                           {At(item.box.left, item.box.top)},
+                           {MenuValue("LABEL", item.name), MenuLink("LINK", package, item.area)});
     case 'E':
-        kind = "EDITBOX";
-        values = {MenuValue("LIMIT", "10"), MenuLink("FIELDLINK", "", ""), MenuLink("CURSORLINK", "", "")};
-        break;
+        values = {MenuValue("LIMIT", "10"), MenuLink("FIELDLINK", package, "A_Field"),
+                  MenuLink("CURSORLINK", package, "A_Caret")};
+        return MenuElement("EDITBOX", item.name, {At(item.box.left, item.box.top)}, std::move(values));
     case 'L':
-        kind = "LIST", keys = {At(item.left, item.top)};
-        values = {MenuValue("BUTTONCOUNT", "5"), MenuLink("ITEMLINK", package, item.name == "ProfileList" ? "B_Item" : "B_SaveRow"),
-                  MenuLink("HEADERLINK", "", ""), MenuLink("FOOTERLINK", "", "")};
-        break;
+        values = {MenuValue("BUTTONCOUNT", std::to_string((item.box.bottom - item.box.top) / kRowHeight)),
+                  MenuLink("ITEMLINK", package, item.area), MenuLink("HEADERLINK", "", ""),
+                  MenuLink("FOOTERLINK", "", "")};
+        return MenuElement("LIST", item.name, {At(item.box.left, item.box.top)}, std::move(values));
     default:
-        kind = "SLIDER", keys = {At(item.left, item.top)};
         values = {MenuValue("RANGEMIN", "0"), MenuValue("RANGEMAX", item.name == "FrequencySlider" ? "3" : "100"),
-                  MenuValue("MARGIN", "0"),
-                  MenuValue("ORIENTATION", "HORIZONTAL"), MenuLink("HEADERLINK", "", ""), MenuLink("FOOTERLINK", "", ""),
-                  MenuLink("HANDLELINK", package, "A_Thumb"), MenuLink("SURFACELINK", package, "A_Track")};
-        break;
+                  MenuValue("MARGIN", "0"), MenuValue("ORIENTATION", "HORIZONTAL"), MenuLink("HEADERLINK", "", ""),
+                  MenuLink("FOOTERLINK", "", ""), MenuLink("HANDLELINK", package, "A_Thumb"),
+                  MenuLink("SURFACELINK", package, "A_Track")};
+        return MenuElement("SLIDER", item.name, {At(item.box.left, item.box.top)}, std::move(values));
     }
-    if (Focusable(item.kind))
-    {
-        values.push_back(Neighbors(up, down));
-        if (isDefault) values.push_back(MenuValue("DEFAULT", "1"));
-    }
-    return MenuElement(kind, item.name, std::move(keys), std::move(values));
+}
+
+MenuNode ItemNode(const std::string& package, const Page& page, const Item& item, bool isDefault)
+{
+    if (item.kind == 'T')
+        return PageText(item.name, item.box, item.height, item.alignment, item.colour, item.autosized);
+    if (item.kind == 'I') return PageImage(item.name, item.box, item.colour);
+    MenuNode node = FocusableNode(package, item, {});
+    node.children.push_back(Neighbors(page, item));
+    if (isDefault) node.children.push_back(MenuValue("DEFAULT", "1"));
+    return node;
 }
 
 MenuNode PageNode(const std::string& package, const Page& page)
 {
-    std::vector<const Item*> focusables;
-    for (const Item& item : page.items)
-        if (Focusable(item.kind)) focusables.push_back(&item);
+    bool chosen = false;
+    for (const Item& item : page.items) chosen = chosen || item.isDefault;
     std::vector<MenuNode> elements;
     for (const Item& item : page.items)
     {
-        std::string up, down;
-        size_t at = 0;
-        while (at < focusables.size() && focusables[at] != &item) ++at;
-        if (at < focusables.size())
-        {
-            if (at > 0) up = focusables[at - 1]->name;
-            if (at + 1 < focusables.size()) down = focusables[at + 1]->name;
-        }
-        elements.push_back(ItemNode(package, item, up, down, at == 0 && !focusables.empty()));
+        const bool first = !chosen && Focusable(item.kind) && item.row >= 0;
+        chosen = chosen || first;
+        elements.push_back(ItemNode(package, page, item, item.isDefault || first));
     }
     return MenuArea("PAGE", page.name, 20, std::move(elements));
 }
 
-/// Buttons in a column from y 100, with rows of texts or sliders where named.
-Page Column(const std::string& name, const std::vector<std::string>& names)
+// ------------------------------------------------------------------ layouts
+
+constexpr int kColumnX = 250, kLabelLeft = 80, kLabelRight = 250, kControlX = 260;
+
+/// Buttons in a column under a title, one row each; the hidden ones below
+/// them, out of the rows.
+Page Column(const std::string& name, const Rgba* backdrop, int top, const std::vector<std::string>& buttons,
+            const std::vector<std::string>& hidden = {})
 {
-    Page page{name, {}};
-    int y = 100;
-    for (const std::string& n : names)
-    {
-        const char kind = n[0];
-        const std::string itemName = n.substr(2);
-        if (kind == 'T') page.items.push_back({kind, itemName, 420, y, 520, y + kRowHeight});
-        else page.items.push_back({kind, itemName, 230, y, 230 + kButtonWidth, y + kRowHeight});
-        if (kind != 'T') y += 30;
-    }
-    return page;
+    PageBuilder b(name, backdrop);
+    b.Title("PageTitle", top - 70);
+    for (size_t i = 0; i < buttons.size(); ++i, b.NextRow()) b.Button(buttons[i], kColumnX, top + int(i) * 34);
+    for (size_t i = 0; i < hidden.size(); ++i)
+        b.Button(hidden[i], kColumnX, top + int(buttons.size() + i) * 34, "B_Item", false);
+    return b.Done();
 }
 
-/// Items in columns of eleven rows across the page (texts and images sit on
-/// the row of the item before them, to its right).
-Page Grid(const std::string& name, const std::vector<std::string>& names)
+/// The bottom row of an option page.
+void DefaultsAndBack(PageBuilder& b, int y)
 {
-    Page page{name, {}};
-    int x = 10, y = 100;
-    for (const std::string& n : names)
-    {
-        const char kind = n[0];
-        const std::string itemName = n.substr(2);
-        if (kind == 'T' || kind == 'I')
-        {
-            page.items.push_back({kind, itemName, x + 84, y - 30, x + 150, y - 30 + kRowHeight});
-            continue;
-        }
-        page.items.push_back({kind, itemName, x, y, x + kButtonWidth, y + kRowHeight});
-        y += 30;
-        if (y > 400) x += 155, y = 100;
-    }
-    return page;
+    b.NextRow();
+    b.Button("DefaultSettings", 160, y);
+    b.Button("Back", 340, y);
 }
 
-Page Box(const std::string& name, const std::vector<std::string>& buttons, bool line4)
+/// A row of check boxes after the row's label.
+void CheckRow(PageBuilder& b, const std::string& label, int y, const std::vector<std::string>& checks, int x = kControlX,
+              int step = 120)
 {
-    Page page{name, {{'I', "BlackRectangle", 200, 150, 440, 330}, {'T', "Text", 230, 200, 410, 220}}};
-    if (line4) page.items.push_back({'T', "Line4", 230, 230, 410, 250});
-    int x = buttons.size() == 1 ? 280 : 230;
-    for (const std::string& b : buttons)
-    {
-        page.items.push_back({'B', b, x, 260, x + kButtonWidth, 260 + kRowHeight});
-        x += 100;
-    }
-    return page;
+    b.NextRow();
+    b.Label(label, kLabelLeft, kLabelRight, y);
+    for (size_t i = 0; i < checks.size(); ++i) b.Check(checks[i], x + int(i) * step, y);
 }
 
-std::vector<MenuNode> Templates()
+/// A slider row: label, slider and the text showing its value.
+void SliderRow(PageBuilder& b, const std::string& label, const std::string& slider, const std::string& value, int y,
+               int x = kControlX, int valueWidth = 60)
 {
-    return {MenuArea("BUTTON", "B_Item", 20,
-                     {MenuElement("TEXT", "Label", {Rect(0, 0, kButtonWidth, kRowHeight)}, TextValues(" "))}),
-            MenuArea("CHECKBOX", "X_Check", 20,
-                     {MenuElement("TEXT", "Label", {Rect(0, 0, kButtonWidth, kRowHeight)}, TextValues(" "))}),
-            MenuArea("BUTTON", "B_SaveRow", 20,
-                     {MenuElement("TEXT", "Caption", {Rect(0, 0, 200, kRowHeight)}, TextValues(" ")),
-                      MenuElement("TEXT", "Time", {Rect(200, 0, 260, kRowHeight)}, TextValues(" ")),
-                      MenuElement("TEXT", "Pct", {Rect(260, 0, 300, kRowHeight)}, TextValues(" "))}),
-            MenuArea("AREA", "A_Track", 20, {MenuElement("TEXT", "Track", {Rect(0, 0, 160, 10)}, {})}),
-            MenuArea("AREA", "A_Thumb", 20, {MenuElement("TEXT", "Thumb", {Rect(0, 0, 10, 10)}, {})})};
+    b.NextRow();
+    b.Label(label, kLabelLeft, kLabelRight, y);
+    b.Slider(slider, x, y);
+    b.Label(value, x + kTrackWidth + 16, x + kTrackWidth + 16 + valueWidth, y);
 }
 
-std::string Package(const std::string& name, const std::vector<Page>& pages, bool cursor)
+Page SoundsPage()
 {
-    std::vector<MenuNode> children;
-    for (const Page& page : pages) children.push_back(PageNode(name, page));
-    for (MenuNode& t : Templates()) children.push_back(std::move(t));
-    if (cursor)
-        children.push_back(MenuArea("CURSOR", "C_Default", 20,
-                                    {MenuElement("TEXT", "Pointer", {Rect(0, 0, 8, 8)}, TextValues("*"))},
-                                    {MenuValue("HOTSPOT", "0 0")}));
-    MenuNode black{"M", "", {MenuValue("NAME", "M_Black"), MenuNode{"STAGE", "", {MenuValue("FILE", "Black.bmp")}}}};
-    MenuNode fonts{"FONTS", "", {MenuNode{"Pixmap", "", {MenuValue("NAME", kFontName)}}}};
-    return WriteMenuMarkup(MenuPackage(
-        name, "4.1", 640, 480,
-        {MenuNode{"MATERIALS", "", {black}}, std::move(fonts), MenuNode{"CHILDREN", "", std::move(children)}}));
+    PageBuilder b("P_SoundsMenu", &kOpaqueBackdrop);
+    b.Title("PageTitle", 40);
+    SliderRow(b, "MusicLabel", "MusicSlider", "MusicVal", 100);
+    SliderRow(b, "VoicesLabel", "VoicesSlider", "VoicesVal", 134);
+    SliderRow(b, "EffectsLabel", "EffectsSlider", "EffectsVal", 168);
+    CheckRow(b, "3DAudioLabel", 214, {"3DAudioOn", "3DAudioOff"});
+    CheckRow(b, "EAXLabel", 248, {"EAXOn", "EAXOff"});
+    CheckRow(b, "VirtualizationLabel", 282, {"VirtualizationNone", "VirtualizationLight", "VirtualizationFull"});
+    DefaultsAndBack(b, 400);
+    return b.Done();
 }
 
-std::vector<std::string> VideoItems()
+/// Two tab buttons side by side under the page's title.
+constexpr int kFirstTab = 216, kSecondTab = 328;
+void Tabs(PageBuilder& b, const std::string& first, const std::string& second, int y)
 {
-    std::vector<std::string> items{"S:ResolutionSlider", "T:ResolutionVal", "S:GammaSlider", "T:GammaVal",
-                                   "B:Basic",            "I:ShmueButton2",  "B:Effects",     "I:ShmueButton"};
+    b.Button(first, kFirstTab, y, "B_Small");
+    b.Button(second, kSecondTab, y, "B_Small");
+}
+
+Page VideoPage()
+{
+    PageBuilder b("P_VideoMenu", &kOpaqueBackdrop);
+    b.Title("PageTitle", 30);
+    Tabs(b, "Basic", "Effects", 70);
+    b.Image("ShmueButton2", {kFirstTab, 94, kFirstTab + kSmallWidth, 97}, kAmber);
+    b.Image("ShmueButton", {kSecondTab, 94, kSecondTab + kSmallWidth, 97}, kAmber);
+    SliderRow(b, "ResolutionLabel", "ResolutionSlider", "ResolutionVal", 112, kControlX, 120);
+    SliderRow(b, "GammaLabel", "GammaSlider", "GammaVal", 146);
+    b.SetDefault("ResolutionSlider");
     for (int r = 1; r <= 4; ++r)
-        for (int c = 1; c <= 3; ++c)
-        {
-            items.push_back("C:Item" + std::to_string(r) + "_Choice" + std::to_string(c));
-            if (c == 1) items.push_back("T:Item" + std::to_string(r) + "_Label");
-        }
-    items.insert(items.end(), {"B:Advanced", "B:DefaultSettings", "B:Back"});
-    return items;
+    {
+        const std::string row = "Item" + std::to_string(r);
+        CheckRow(b, row + "_Label", 146 + 34 * r, {row + "_Choice1", row + "_Choice2", row + "_Choice3"});
+    }
+    DefaultsAndBack(b, 400);
+    b.Button("Advanced", 520, 400, "B_Small", false);
+    return b.Done();
 }
 
-std::vector<std::string> ControlsItems()
+Page ControlsPage()
 {
-    std::vector<std::string> items{"B:Keyboard", "T:Title", "B:Gamepad", "I:BlackRectangle3", "B:ActionUp"};
+    PageBuilder b("P_ControlsMenu", &kOpaqueBackdrop);
+    b.Title("Title", 10);
+    Tabs(b, "Keyboard", "Gamepad", 44);
+    constexpr int kFirst = 290, kSecond = kFirst + kCellWidthUnits + 10, kTop = 102, kPitch = 26;
+    b.Image("BlackRectangle3", {kSecond - 4, kTop - 4, kSecond + kCellWidthUnits + 4, kTop + 5 * kPitch + kRowHeight + 4},
+            kFaint);
+    b.NextRow();
+    b.Button("ActionUp", (kFirst + kSecond + kCellWidthUnits - kSmallWidth) / 2, 76, "B_Small");
     for (int r = 1; r <= 6; ++r)
     {
         const std::string row = std::to_string(r);
-        items.insert(items.end(), {"C:Key_" + row + "_1", "T:Action_" + row, "C:Key_" + row + "_2"});
+        const int y = kTop + (r - 1) * kPitch;
+        b.NextRow();
+        b.Label("Action_" + row, kLabelLeft, 280, y);
+        b.Check("Key_" + row + "_1", kFirst, y, "X_Cell");
+        b.Check("Key_" + row + "_2", kSecond, y, "X_Cell");
     }
-    items.insert(items.end(), {"B:ActionDown", "S:MouseSlider", "T:MouseVal", "C:FLNormal", "C:FLInverted",
-                               "C:NavNormal", "C:NavInverted", "B:DefaultSettings", "B:Back"});
-    return items;
+    b.NextRow();
+    b.Button("ActionDown", (kFirst + kSecond + kCellWidthUnits - kSmallWidth) / 2, kTop + 6 * kPitch, "B_Small");
+    SliderRow(b, "MouseLabel", "MouseSlider", "MouseVal", 296, kFirst);
+    CheckRow(b, "FreeLookLabel", 326, {"FLNormal", "FLInverted"}, kFirst);
+    CheckRow(b, "NavigationLabel", 356, {"NavNormal", "NavInverted"}, kFirst);
+    DefaultsAndBack(b, 410);
+    b.SetDefault("Key_1_1");
+    return b.Done();
+}
+
+Page GameOptionsPage()
+{
+    PageBuilder b("P_GameOptions", &kOpaqueBackdrop);
+    b.Title("PageTitle", 40);
+    CheckRow(b, "Tutorials", 100, {"TutorialsOn", "TutorialsOff"});
+    SliderRow(b, "FrequencyLabel", "FrequencySlider", "FrequencyVal", 134, kControlX, 90);
+    DefaultsAndBack(b, 400);
+    // The package's debugging switches, which the page never offers.
+    int y = 200;
+    for (const char* name : {"SetupMenu", "Cheats", "Interface", "WorkInProgress"})
+    {
+        CheckRow(b, name, y, {std::string(name) + "On", std::string(name) + "Off"});
+        y += 34;
+    }
+    return b.Done();
+}
+
+Page AdvancedVideoPage()
+{
+    PageBuilder b("P_VideoAdvanced", &kOpaqueBackdrop);
+    b.Title("PageTitle", 30);
+    int y = 76;
+    for (const char* name : {"Pinch", "SmartBlur", "ColorDiffusion", "MotionSmooth", "MotionBlur", "Lightmaps",
+                             "HaloOcclusion"})
+    {
+        CheckRow(b, std::string(name) + "Label", y, {std::string(name) + "On", std::string(name) + "Off"});
+        y += 34;
+    }
+    CheckRow(b, "BitDepthLabel", y, {"BitDepth16", "BitDepth32"});
+    b.NextRow();
+    b.Button("Back", kColumnX, 400);
+    return b.Done();
+}
+
+/// Small buttons in a row centred on x centre.
+void ButtonRow(PageBuilder& b, const std::vector<std::string>& buttons, int centre, int y)
+{
+    const int width = int(buttons.size()) * kSmallWidth + (int(buttons.size()) - 1) * 12;
+    for (size_t i = 0; i < buttons.size(); ++i)
+        b.Button(buttons[i], centre - width / 2 + int(i) * (kSmallWidth + 12), y, "B_Small");
+}
+
+/// A message box: its background (laid out by the front end), its text
+/// centred on x 310 (where the layout puts it), the timed box's line and its
+/// buttons in a row.
+Page BoxPage(const std::string& name, const std::vector<std::string>& buttons, bool line4)
+{
+    PageBuilder b(name, nullptr);
+    b.Image("BlackRectangle", {200, 150, 440, 330}, kBoxBackground);
+    b.Text("Text", {310, 200, 310, 214}, kLabelHeight, "CENTER", kTextColour, true);
+    if (line4) b.Text("Line4", {310, 230, 310, 244}, kLabelHeight, "CENTER", kTextColour, true);
+    ButtonRow(b, buttons, 310, 260);
+    return b.Done();
 }
 
 std::vector<Page> CommonPages()
 {
-    return {
-        Grid("P_SoundsMenu", {"S:MusicSlider", "T:MusicVal", "S:EffectsSlider", "T:EffectsVal", "S:VoicesSlider",
-                              "T:VoicesVal", "C:3DAudioOn", "C:3DAudioOff", "C:EAXOn", "C:EAXOff", "C:VirtualizationNone",
-                              "C:VirtualizationLight", "C:VirtualizationFull", "B:DefaultSettings", "B:Back"}),
-        Grid("P_VideoMenu", VideoItems()),
-        Grid("P_ControlsMenu", ControlsItems()),
-        Column("P_Options", {"B:Sounds", "B:Video", "B:Controls", "B:Game", "B:Back"}),
-        Box("P_MessageBoxOK", {"OK"}, false),
-        Box("P_MessageBoxYN", {"Yes", "No"}, false),
-        Box("P_MessageBoxYNTimed", {"Yes", "No"}, true),
-        Grid("P_VideoAdvanced", {"C:PinchOn", "C:PinchOff", "C:SmartBlurOn", "C:SmartBlurOff", "C:ColorDiffusionOn",
-                                 "C:ColorDiffusionOff", "C:MotionSmoothOn", "C:MotionSmoothOff", "C:MotionBlurOn",
-                                 "C:MotionBlurOff", "C:LightmapsOn", "C:LightmapsOff", "C:HaloOcclusionOn",
-                                 "C:HaloOcclusionOff", "C:BitDepth16", "C:BitDepth32", "B:Back"}),
-        Grid("P_GameOptions", {"C:TutorialsOn", "T:Tutorials", "C:TutorialsOff", "S:FrequencySlider", "T:FrequencyVal",
-                               "C:SetupMenuOn", "T:SetupMenu", "C:SetupMenuOff", "C:CheatsOn", "T:Cheats", "C:CheatsOff",
-                               "C:InterfaceOn", "T:Interface", "C:InterfaceOff", "C:WorkInProgressOn",
-                               "T:WorkInProgress", "C:WorkInProgressOff", "B:DefaultSettings", "B:Back"}),
-        Box("P_MessageBoxYNC", {"Yes", "No", "Cancel"}, false),
-        Box("P_MessageBoxInfo", {}, false),
-    };
+    return {SoundsPage(),
+            VideoPage(),
+            ControlsPage(),
+            Column("P_Options", &kOpaqueBackdrop, 140, {"Sounds", "Video", "Controls", "Game", "Back"}),
+            BoxPage("P_MessageBoxOK", {"OK"}, false),
+            BoxPage("P_MessageBoxYN", {"Yes", "No"}, false),
+            BoxPage("P_MessageBoxYNTimed", {"Yes", "No"}, true),
+            AdvancedVideoPage(),
+            GameOptionsPage(),
+            BoxPage("P_MessageBoxYNC", {"Yes", "No", "Cancel"}, false),
+            BoxPage("P_MessageBoxInfo", {}, false)};
+}
+
+Page CreateProfilePage()
+{
+    PageBuilder b("P_CreateProfile", &kOpaqueBackdrop);
+    b.Title("PageTitle", 80);
+    b.Label("NameLabel", 0, kPageWidth, 140, "CENTER");
+    b.Edit("ProfileName", 320 - kFieldWidth / 2, 170);
+    b.NextRow();
+    b.Button("Create", kColumnX, 220);
+    b.NextRow();
+    b.Button("Back", kColumnX, 254);
+    return b.Done();
+}
+
+Page ProfileMenuPage()
+{
+    PageBuilder b("P_ProfileMenu", &kOpaqueBackdrop);
+    b.Title("PageTitle", 50);
+    b.List("ProfileList", kColumnX, 100, "B_Item", 5);
+    int y = 230;
+    for (const char* name : {"Select", "CreateNew", "Delete", "Quit"})
+    {
+        b.NextRow();
+        b.Button(name, kColumnX, y);
+        y += 34;
+    }
+    return b.Done();
+}
+
+Page SpecialLoadPage()
+{
+    PageBuilder b("P_SpecialLoad", &kOpaqueBackdrop);
+    b.Title("PageTitle", 50);
+    for (int row = 0; row < 5; ++row, b.NextRow())
+        for (int column = 0; column < 3; ++column)
+        {
+            char name[8];
+            std::snprintf(name, sizeof name, "%03d", column * 5 + row);
+            b.Button(name, 160 + column * 112, 110 + row * 30, "B_Small");
+        }
+    b.Button("Prev15", 160, 270, "B_Small");
+    b.Button("Next15", 384, 270, "B_Small");
+    b.NextRow();
+    b.Button("Back", 272, 320, "B_Small");
+    return b.Done();
+}
+
+/// A saved-game list page: the list, the thumbnail, its buttons.
+Page SavesPage(const std::string& name, const Rgba* backdrop, const std::string& list,
+               const std::vector<std::string>& buttons)
+{
+    PageBuilder b(name, backdrop);
+    b.Title("PageTitle", 40);
+    b.List(list, 40, 90, "B_SaveRow", 5);
+    b.Image("SPImage", {384, 90, 584, 240}, kThumbnailFrame);
+    if (name == "P_SaveGame") b.Label("SaveGameDesc", 384, 600, 246);
+    b.NextRow();
+    for (size_t i = 0; i < buttons.size(); ++i) b.Button(buttons[i], 100 + int(i) * 110, 300, "B_Small");
+    return b.Done();
 }
 
 std::vector<Page> MainMenuPages()
 {
-    std::vector<std::string> levels;
-    for (int i = 0; i < 15; ++i)
-    {
-        char name[8];
-        std::snprintf(name, sizeof name, "B:%03d", i);
-        levels.push_back(name);
-    }
-    levels.insert(levels.end(), {"B:Prev15", "B:Next15", "B:Back"});
-    return {
-        Column("P_MainMenu", {"B:NewGame", "B:LoadGame", "B:Options", "B:Credits", "B:SpecialLoad", "B:Quit", "B:Back"}),
-        Column("P_CreateProfile", {"E:ProfileName", "B:Create", "B:Back"}),
-        Column("P_ProfileMenu", {"L:ProfileList", "B:Select", "B:CreateNew", "B:Delete", "B:Quit"}),
-        Column("P_SpecialLoad", levels),
-        Column("P_LoadSavedGame", {"L:SaveLoadList", "B:Load", "B:Delete", "B:Back", "I:SPImage"}),
-    };
+    return {Column("P_MainMenu", &kOpaqueBackdrop, 130, {"NewGame", "LoadGame", "Options", "Credits", "Quit", "Back"},
+                   {"SpecialLoad"}),
+            CreateProfilePage(), ProfileMenuPage(), SpecialLoadPage(),
+            SavesPage("P_LoadSavedGame", &kOpaqueBackdrop, "SaveLoadList", {"Load", "Delete", "Back"})};
 }
 
 std::vector<Page> InGamePages()
 {
-    return {
-        Column("P_InGameMenu", {"B:Continue", "B:Options", "B:MainMenu"}),
-        Column("P_SaveGame", {"L:SaveList", "B:Save", "B:Delete", "B:Back", "T:SaveGameDesc", "I:SPImage"}),
-        Column("P_PreInGameMenu", {"T:Title"}),
-        Column("P_GameOver", {"B:Retry", "B:Quit"}),
-        Box("P_SaveConfirmation", {"Yes", "No", "ReplayVision"}, false),
+    PageBuilder pause("P_PreInGameMenu", &kSeeThroughBackdrop);
+    pause.Title("Title", 200);
+    // The save question is a page of its own, not laid out as a box.
+    PageBuilder confirmation("P_SaveConfirmation", nullptr);
+    confirmation.Image("BlackRectangle", {150, 170, 490, 300}, kBoxBackground);
+    confirmation.Text("Text", {320, 200, 320, 214}, kLabelHeight, "CENTER", kTextColour, true);
+    ButtonRow(confirmation, {"Yes", "No", "ReplayVision"}, 320, 250);
+    return {Column("P_InGameMenu", &kSeeThroughBackdrop, 180, {"Continue", "Options", "MainMenu"}),
+            SavesPage("P_SaveGame", &kSeeThroughBackdrop, "SaveList", {"Save", "Delete", "Back"}), pause.Done(),
+            Column("P_GameOver", &kSeeThroughBackdrop, 200, {"Retry", "Quit"}), confirmation.Done()};
+}
+
+std::string Package(const std::string& name, const std::vector<Page>& pages)
+{
+    std::vector<MenuNode> children;
+    for (const Page& page : pages) children.push_back(PageNode(name, page));
+    for (MenuNode& t : Templates()) children.push_back(std::move(t));
+    MenuNode fonts{"FONTS", "", {MenuNode{"Pixmap", "", {MenuValue("NAME", kFontName)}},
+                                 MenuNode{"Pixmap", "", {MenuValue("NAME", kTitleFontName)}}}};
+    return WriteMenuMarkup(
+        MenuPackage(name, "4.1", 640, 480, {Materials(), std::move(fonts), MenuNode{"CHILDREN", "", std::move(children)}}));
+}
+
+/// Where an item's label or text is drawn.
+MenuItemBox BoxOf(const Item& item)
+{
+    const Box b = item.box;
+    MenuItemBox out{item.kind, item.name, b.left, b.top, b.right, b.bottom, 0, 0, 0, 0};
+    const auto label = [&](int left, int right) {
+        out.labelLeft = left, out.labelTop = b.top + 4, out.labelRight = right, out.labelBottom = b.top + 18;
     };
+    if (item.kind == 'T') out.labelLeft = b.left, out.labelTop = b.top, out.labelRight = b.right, out.labelBottom = b.bottom;
+    else if (item.kind == 'B' || (item.kind == 'C' && item.area == "X_Cell")) label(b.left + 4, b.right - 4);
+    else if (item.kind == 'C') label(b.left + kCheckLabelLeft, b.right - 2);
+    else if (item.kind == 'E') label(b.left + kFieldText.left, b.left + kFieldText.right);
+    return out;
 }
 }  // namespace
 
 std::vector<MenuPackageFile> WriteFrontEndMenus()
 {
-    return {{"Menu/KOO4Common.MGM", Package("KOO4Common", CommonPages(), true)},
-            {"Menu/KOO4MainMenu.MGM", Package("KOO4MainMenu", MainMenuPages(), false)},
-            {"Menu/KOO4InGameMenu.MGM", Package("KOO4InGameMenu", InGamePages(), false)}};
+    return {{"Menu/KOO4Common.MGM", Package("KOO4Common", CommonPages())},
+            {"Menu/KOO4MainMenu.MGM", Package("KOO4MainMenu", MainMenuPages())},
+            {"Menu/KOO4InGameMenu.MGM", Package("KOO4InGameMenu", InGamePages())}};
+}
+
+std::vector<MenuItemBox> FrontEndPageItems(const std::string& name)
+{
+    for (const std::vector<Page>& pages : {CommonPages(), MainMenuPages(), InGamePages()})
+        for (const Page& page : pages)
+            if (page.name == name)
+            {
+                std::vector<MenuItemBox> items;
+                for (const Item& item : page.items) items.push_back(BoxOf(item));
+                return items;
+            }
+    return {};
 }
 
 std::vector<MenuFontFile> WriteFrontEndFonts()
@@ -309,81 +538,29 @@ std::vector<MenuFontFile> WriteFrontEndFonts()
     bytes << in.rdbuf();
     const FontRasteriser font(bytes.str());
     if (!in.is_open() || !font.Ok()) return {};
-    return {{std::string("Menu/Fonts/") + kFontName + ".mft", WriteMenuFont(font, kFontName, 12, 16)}};
+    return {{std::string("Menu/Fonts/") + kFontName + ".mft", WriteMenuFont(font, kFontName, kLabelCellWidth, kLabelHeight)},
+            {std::string("Menu/Fonts/") + kTitleFontName + ".mft",
+             WriteMenuFont(font, kTitleFontName, kTitleCellWidth, kTitleHeight)}};
+}
+
+std::vector<MenuFile> WriteFrontEndMenuFiles()
+{
+    std::vector<MenuFile> files;
+    for (const MenuPackageFile& package : WriteFrontEndMenus()) files.push_back({package.path, package.markup});
+    for (MenuFile& font : WriteFrontEndFonts()) files.push_back(std::move(font));
+    files.push_back({"Menu/White.bmp", WhiteTexture()});
+    files.push_back({"Menu/Pointer.tga", PointerTexture()});
+    return files;
 }
 
 void AddFrontEndMenus(FrontEndPackWriter* pack)
 {
-    const auto member = [](std::string path) {
-        for (char& c : path) c = char(std::tolower(uint8_t(c)));
-        return path;
-    };
-    for (const MenuPackageFile& file : WriteFrontEndMenus()) pack->Add(member(file.path), file.markup);
-    for (const MenuFontFile& file : WriteFrontEndFonts()) pack->Add(member(file.path), file.bytes);
-    pack->Add("menu/black.bmp", WriteBmp(2, 2, 24, std::string(2 * 2 * 3 + 4, '\0')));
-}
-
-namespace
-{
-std::string Question(const char* name, const char* text, bool cancel)
-{
-    return std::string("[") + name + "]\nText=" + text + "\nYes=Yes\nNo=No\n" + (cancel ? "Cancel=Cancel\n" : "");
-}
-
-std::string OptionTexts()
-{
-    std::string texts =
-        "[P_SoundsMenu]\nDefaultSettings=Defaults\nBack=Back\n"
-        "[P_GameOptions]\nIF_0=Never\nIF_1=Rarely\nIF_2=Often\nIF_3=Always\nDefaultSettings=Defaults\nBack=Back\n"
-        "[P_VideoMenu]\nNotSet=Not set\nFiltering=Filtering\nFiltering1=Best\nFiltering2=Good\nFiltering3=Fast\n"
-        "VSync=Vertical sync\nVSync1=On\nVSync2=Off\nTextureQuality=Textures\nTextureQuality1=High\n"
-        "TextureQuality2=Low\nSpecialFX=Effects\nSpecialFX1=High\nSpecialFX2=Medium\nSpecialFX3=Low\n"
-        "Shadow=Shadows\nShadow1=High\nShadow2=Medium\nShadow3=Off\nWater=Water\nWater1=On\nWater2=Off\n"
-        "Fog=Fog\nFog1=On\nFog2=Off\nBasic=Basic\nEffects=Effects\nDefaultSettings=Defaults\nBack=Back\n"
-        "[P_ControlsMenu]\nTitleKeyboard=Keyboard and mouse\nTitleGamepad=Game pad\nKeyboard=Keyboard\n"
-        "Gamepad=Game pad\nDefaultSettings=Defaults\nBack=Back\n"
-        "[P_LoadSavedGame]\nSaveTime=%dh%02d\nLoad=Load\nDelete=Delete\nBack=Back\n"
-        "[P_SaveGame]\nSaveTime=%dh%02d\nEmptySlot=New save\nSave=Save\nDelete=Delete\nBack=Back\n"
-        "[P_SaveConfirmation]\nText=Save the game?\nYes=Yes\nNo=No\nReplayVision=Replay\n"
-        "[ProfileSavingFailed]\nText=The profile could not be saved.\nOK=OK\n"
-        "[BindReplaceConfirm]\nText={0} is used by {1}.|Give it to {2}?\nYes=Yes\nNo=No\n"
-        "[VideoApplyValidation]\nText=Keep this display mode?\nYes=Yes\nNo=No\nLine4=%d seconds left\n"
-        "Line4S=%d second left\n";
-    texts += "[Actions]\n";
-    for (int action = 0; action < 46; ++action)
-        texts += "Action_" + std::to_string(action) + "=Action " + std::to_string(action) + "\n";
-    for (const char* name : {"SoundApplyConfirm", "GameOptionsBackConfrim", "VideoBackConfrim", "ControlsBackConfrim"})
-        texts += Question(name, "Keep the changes?", true);
-    for (const char* name : {"SoundDefaultConfirm", "GameOptionsDefaultConfirm", "VideoDefaultConfirm",
-                             "GameSettingsDefaultConfirm"})
-        texts += Question(name, "Use the default settings?", false);
-    texts += Question("SaveDeleteConfirm", "Delete this saved game?", false);
-    texts += Question("SaveOverwriteConfirm", "Replace this saved game?", false);
-    return texts;
-}
-}  // namespace
-
-std::string FrontEndMenuTexts()
-{
-    return "[P_MainMenu]\nNewGame=New game\nLoadGame=Load game\nOptions=Options\nCredits=Credits\nQuit=Quit\n"
-           "Back=Profiles\n"
-           "[P_CreateProfile]\nCreate=Create\nBack=Back\nQuit=Quit\n"
-           "[P_ProfileMenu]\nSelect=Select\nCreateNew=New profile\nDelete=Delete\nQuit=Quit\n"
-           "[P_Options]\nSounds=Sound\nVideo=Video\nControls=Controls\nGame=Game\nBack=Back\n"
-           "[P_InGameMenu]\nContinue=Continue\nOptions=Options\nMainMenu=Main menu\n"
-           "[P_GameOver]\nRetry=Retry\nQuit=Quit\n"
-           "[ConfirmQuit]\nText=Quit the game?\nYes=Yes\nNo=No\n"
-           "[ConfirmInGameQuit]\nText=Leave the game for the main menu?\nYes=Yes\nNo=No\n"
-           "[ConfirmGameOverQuit]\nText=Leave for the main menu?\nYes=Yes\nNo=No\n"
-           "[ConfirmProfileDelete]\nText=Delete the profile {0}?|It cannot be undone.\nYes=Yes\nNo=No\n"
-           "[SaveSucceded]\nText=Game saved.\n"
-           "[SaveFailed_ReadOnly]\nText=The save folder is read-only.\nOK=OK\n"
-           "[SaveFailed_WriteFailed]\nText=The game could not be saved.\nOK=OK\n"
-           "[LoadFailed_InvalidData]\nText=The saved game is damaged.\nOK=OK\n"
-           "[LoadFailed_ReadFailed]\nText=The saved game could not be read.\nOK=OK\n"
-           "[SaveAbortConfirm]\nText=Continue without saving?\nYes=Yes\nNo=No\nLine4=%d seconds left\n"
-           "Line4S=%d second left\n" +
-           OptionTexts();
+    for (const MenuFile& file : WriteFrontEndMenuFiles())
+    {
+        std::string member = file.path;
+        for (char& c : member) c = char(std::tolower(uint8_t(c)));
+        pack->Add(member, file.bytes);
+    }
 }
 
 void AddMenuTextBanks(ContainerWriter& container, uint32_t listKey)

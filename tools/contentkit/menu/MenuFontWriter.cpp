@@ -3,6 +3,7 @@
 #include "contentkit/FontRasteriser.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -19,15 +20,6 @@ void PutFloat(char* at, float v)
     std::memcpy(at, &v, 4);
 }
 
-/// The inked width of a cell and one texel; a third of the cell when blank.
-uint8_t Advance(const std::vector<uint8_t>& cell, uint32_t w, uint32_t h)
-{
-    uint32_t right = 0;
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x)
-            if (cell[size_t(y) * w + x] && x + 1 > right) right = x + 1;
-    return uint8_t(right ? right + 1 : (w + 2) / 3);
-}
 }  // namespace
 
 std::string WriteMenuFont(const FontRasteriser& font, const std::string& name, uint8_t cellWidth, uint8_t cellHeight)
@@ -46,8 +38,12 @@ std::string WriteMenuFont(const FontRasteriser& font, const std::string& name, u
         char* g = &file[kGlyphsAt + size_t(i) * kGlyphRecord];
         g[0] = char(code), g[1] = char(code >> 8);
         g[2] = char(cellWidth), g[3] = char(cellHeight);
-        g[4] = 0, g[5] = char(cellHeight);
-        g[6] = char(Advance(cell, cellWidth, cellHeight));
+        // The cell is drawn from the pen less the pen's place in the cell,
+        // and the pen moves on by the font's own advance: letters keep the
+        // spacing the font gives them, whatever their width in the cell.
+        const FontRasteriser::Pen pen = font.GlyphPen(code, cellWidth, cellHeight);
+        g[4] = char(int8_t(-std::lround(pen.origin))), g[5] = char(cellHeight);
+        g[6] = char(uint8_t(std::lround(pen.advance)));
         PutFloat(g + 7, float(cx) / float(mapW));
         PutFloat(g + 11, float(cy) / float(mapH));
         PutFloat(g + 15, float(cx + cellWidth) / float(mapW));
