@@ -185,7 +185,7 @@ class DemoSoak : public testing::TestWithParam<uint64_t>
 {
 };
 
-TEST_P(DemoSoak, RandomInputKeepsTheHeroAndCameraInTheRoom)
+TEST_P(DemoSoak, RandomPlayKeepsEveryInvariant)
 {
     const uint64_t seed = GetParam();
     const uint32_t frames = EnvNumber("KOO_SOAK_FRAMES", 400);

@@ -6,7 +6,8 @@
 // another one left behind (singletons, allocators, files, GL state), as if
 // the executable had been started once per test, without paying for a
 // program start (dynamic loading, the runtime's set-up) every time. Each
-// test's line gives its result and time; a failed test's output follows it.
+// test's line gives its result and time; a failed test's output follows it,
+// a skipped test's reason too, and the skipped tests are listed at the end.
 // Files made once per run (test movies, built content) are shared by all.
 
 #include "support/TestSupport.h"
