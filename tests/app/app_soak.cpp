@@ -136,6 +136,17 @@ void CheckHero(const std::map<uint32_t, apptest::TracePoint>& trace, uint32_t fr
     }
 }
 
+/// The front end's walk led into play: the hero moved after it (else every
+/// other check would pass on a game that never started). Checked on runs of
+/// 200 frames of play or more.
+void CheckPlayed(const std::map<uint32_t, apptest::TracePoint>& trace, Findings* out)
+{
+    const auto start = trace.find(apptest::kSoakPlayFrom);
+    for (auto it = start; it != trace.end(); ++it)
+        if (std::hypot(it->second.x - start->second.x, it->second.y - start->second.y) > 0.5f) return;
+    out->Add("the hero never moved half a metre: the front end's walk did not lead into play");
+}
+
 /// Every camera line's place and sight finite; the camera above the floor,
 /// and between the walls while it is below their tops (above them it may
 /// lean over a wall).
@@ -207,7 +218,9 @@ TEST_P(DemoSoak, RandomPlayKeepsEveryInvariant)
 
     Findings findings;
     CheckRun(run, log, &findings);
-    CheckHero(apptest::ReadTrace(log), frames, &findings);
+    const std::map<uint32_t, apptest::TracePoint> trace = apptest::ReadTrace(log);
+    CheckHero(trace, frames, &findings);
+    if (frames >= apptest::kSoakPlayFrom + 200) CheckPlayed(trace, &findings);
     CheckCamera(apptest::ReadCameraLines(log), &findings);
     EXPECT_TRUE(findings.Empty()) << "seed " << seed << " (" << frames << " frames) broke the invariants:\n"
                                   << findings.Text() << "replay: KOO_SOAK_SEED=" << seed
