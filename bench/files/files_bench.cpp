@@ -12,7 +12,10 @@
 // but does little with it, so the copy into memory is most of the cost). The
 // consumers' sums of every side are compared. Each comparison runs the sides
 // in alternating passes, the order reversed every round, and prints the CPU
-// time per GB of every reader (all of the process's threads counted).
+// time per GB of every reader (all of the process's threads counted), and
+// for the lent stream its reader's and its I/O thread's apart: on a quiet
+// machine the slower of the two sets the lent stream's pace, as half the
+// two pread() threads' time sets theirs.
 
 #include "base/files/FileManager.h"
 #include "base/files/ReadAheadBlockProvider.h"
@@ -253,6 +256,13 @@ void Compare(Consumer consumer, const char* consumerName, int rounds)
     for (size_t side = 0; side < SIDE_COUNT; ++side)
         std::printf("%-18s median %.2f GB/s, CPU %.3f s per GB\n", kSideNames[side], gb / r.MedianWall(side),
                     r.MedianCpu(side) / gb);
+    // The lent stream's reader is the measuring thread; the rest of the
+    // process's time is the I/O thread's. The two pread() threads share the
+    // work evenly.
+    const double reader = r.MedianThreadCpu(SIDE_LENT) / gb;
+    const double io = (r.MedianCpu(SIDE_LENT) - r.MedianThreadCpu(SIDE_LENT)) / gb;
+    std::printf("read-ahead lent: reader thread CPU %.3f s per GB, I/O thread %.3f; 2-thread pread() %.3f per thread\n",
+                reader, io, r.MedianCpu(SIDE_PREAD2) / gb / 2);
     const double cpuRatio = r.MedianCpu(SIDE_LENT) / r.MedianCpu(SIDE_READ);
     std::printf("read-ahead lent CPU per GB / read() CPU per GB (%s): %.2f (target at most 1.50: %s)\n",
                 consumerName, cpuRatio, cpuRatio <= 1.5 ? "met" : "MISSED");

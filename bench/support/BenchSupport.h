@@ -37,6 +37,14 @@ inline double CpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
+/// CPU time of the calling thread, in seconds.
+inline double ThreadCpuSeconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 inline double Median(std::vector<double> values)
 {
     if (values.empty()) return 0;
@@ -45,11 +53,13 @@ inline double Median(std::vector<double> values)
     return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
 }
 
-/// Wall and CPU time of one timed block of one side.
+/// Wall, process CPU and measuring-thread CPU time of one timed block of one
+/// side.
 struct Timing
 {
     double wall = 0;
     double cpu = 0;
+    double threadCpu = 0;
 };
 
 /// Times one call of block.
@@ -57,10 +67,12 @@ template <class Block>
 Timing Time(Block&& block)
 {
     double cpu = CpuSeconds();
+    double thread = ThreadCpuSeconds();
     double wall = WallSeconds();
     block();
     Timing t;
     t.wall = WallSeconds() - wall;
+    t.threadCpu = ThreadCpuSeconds() - thread;
     t.cpu = CpuSeconds() - cpu;
     return t;
 }
@@ -79,10 +91,25 @@ struct Rounds
             if (sides[ours][i].wall > 0) r.push_back(sides[base][i].wall / sides[ours][i].wall);
         return r;
     }
+    /// The same by the CPU time of the measuring thread: on a machine shared
+    /// with other work, time spent waiting for a processor is left out.
+    std::vector<double> ThreadCpuRatios(size_t ours, size_t base) const
+    {
+        std::vector<double> r;
+        for (size_t i = 0; i < sides[ours].size() && i < sides[base].size(); ++i)
+            if (sides[ours][i].threadCpu > 0) r.push_back(sides[base][i].threadCpu / sides[ours][i].threadCpu);
+        return r;
+    }
     double MedianWall(size_t side) const
     {
         std::vector<double> v;
         for (const Timing& t : sides[side]) v.push_back(t.wall);
+        return Median(v);
+    }
+    double MedianThreadCpu(size_t side) const
+    {
+        std::vector<double> v;
+        for (const Timing& t : sides[side]) v.push_back(t.threadCpu);
         return Median(v);
     }
     double MedianCpu(size_t side) const

@@ -2,7 +2,8 @@
 // fight's actions, the managers and three kit fighters (each with its target
 // zone) at places the input picks. The managers answer as the input scripts
 // them (each fighter's combat status, kind, interaction and the hit's
-// answer; the nearest and the best actor), re-scripted now and then. Each
+// answer), re-scripted now and then, and the actor manager lists the
+// fighters the input picks for its nearest and best actor. Each
 // frame the input holds or lets go of inputs 1 to 5, moves the stick, and
 // now and then opens or closes a hit window or carries the sword somewhere
 // near the hero; at most 600 frames. After every frame the hero's position
@@ -73,7 +74,7 @@ OBJ_tdst_GameObject* AnyFighter(FuzzReader& in, const Arena& a)
     return pick < a.enemies.size() ? a.enemies[pick] : nullptr;
 }
 
-/// Every fighter's answers, and the managers' nearest and best actors.
+/// Every fighter's answers, and the fighters the actor manager lists.
 void ScriptManagers(FuzzReader& in, const Arena& a)
 {
     for (OBJ_tdst_GameObject* e : a.enemies)
@@ -83,8 +84,8 @@ void ScriptManagers(FuzzReader& in, const Arena& a)
         scr::pending::ScriptForActor("Fight_Manager_fni_DispatchActionInteraction", e, in.Byte() % 2);
         scr::pending::ScriptForActor("Fight_Manager_fni_DeliverHit", e, in.Byte() % 5);
     }
-    Arena::Nearest(AnyFighter(in, a));
-    Arena::Best(AnyFighter(in, a));
+    a.Nearest(AnyFighter(in, a));
+    a.Best(AnyFighter(in, a));
 }
 
 /// Within 4 m of the origin, in quarter-metre steps.

@@ -78,14 +78,16 @@ bool PCDeviceKeyboard::Init()
 void PCDeviceKeyboard::Update(bool capture, uint8_t* code, bool* reported)
 {
     *reported = false;
+    if (m_b_TextEntry)
+    {
+        DropBufferedKeys();
+        return;
+    }
     INP_tdst_KeyEvent e;
+    // A key that switches text entry on drops the events after it.
     for (uint32_t n = 0; n < INP_MAX_EVENTS && INP_PopKeyEvent(&e); ++n)
     {
         m_auc_Keys[e.code] = e.down ? 128 : 0;
-        // While a text is typed the keys reach the page as characters from
-        // the window's key messages (TextKeyUp); their events are used up
-        // here, or they would reach the next page once typing ends.
-        if (m_b_TextEntry) continue;
         if (MenuShown() && !capture)
             if (uint32_t key = MenuKeyOf(e.code)) MenuKey(key, e.down);
         if (m_pManager->IsWalkKey(e.code))
@@ -102,6 +104,24 @@ void PCDeviceKeyboard::Update(bool capture, uint8_t* code, bool* reported)
 void PCDeviceKeyboard::Reset(bool)
 {
     std::fill(std::begin(m_auc_Keys), std::end(m_auc_Keys), 0);
+}
+
+void PCDeviceKeyboard::SetTextEntry(bool on)
+{
+    if (on == m_b_TextEntry) return;
+    m_b_TextEntry = on;
+    // Unacquired or acquired again, the device starts from an empty buffer:
+    // the keys pressed while a text was typed reached the page as characters
+    // (TextKeyUp), before the device reads, and the key that ends the typing
+    // acts once, on the page that had the focus.
+    DropBufferedKeys();
+    Reset(false);
+}
+
+void PCDeviceKeyboard::DropBufferedKeys()
+{
+    INP_tdst_KeyEvent e;
+    while (INP_PopKeyEvent(&e)) continue;
 }
 
 void PCDeviceKeyboard::TextKeyUp(uint32_t vk)
@@ -131,6 +151,14 @@ void PCDeviceMouse::CenterCursor()
 {
     m_l_CursorX = 320;
     m_l_CursorY = 240;
+}
+
+void PCDeviceMouse::FollowShownPointer()
+{
+    int32_t x = 0, y = 0;
+    if (!PC_gst_ShellHooks.pfn_GetMenuPointer || !PC_gst_ShellHooks.pfn_GetMenuPointer(&x, &y)) return;
+    m_l_CursorX = std::clamp(x, 0, 640);
+    m_l_CursorY = std::clamp(y, 0, 480);
 }
 
 void PCDeviceMouse::Click(uint32_t button, bool down)
@@ -169,6 +197,7 @@ void PCDeviceMouse::Update(bool capture, uint8_t* code, bool* reported)
             if (m_l_ClickMotion > 5) m_af_LastPress[0] = m_af_LastPress[1] = -1.0f;
             if (menu && !capture)
             {
+                FollowShownPointer();
                 float speed = m_pManager->GetMouseSpeed();
                 int32_t& cursor = e.object == INP_MOUSE_X ? m_l_CursorX : m_l_CursorY;
                 int32_t limit = e.object == INP_MOUSE_X ? 640 : 480;

@@ -34,10 +34,13 @@ public:
     bool GetOppositeControl(uint32_t, uint32_t*) const override { return false; }
     /// Typed text for a menu edit box from a virtual-key code (key up).
     void TextKeyUp(uint32_t virtualKey);
-    void SetTextEntry(bool on) { m_b_TextEntry = on; }
+    /// Text entry: the device is unacquired and typing reaches the menus
+    /// through TextKeyUp; a change either way drops the buffered keys.
+    void SetTextEntry(bool on);
     bool IsTextEntry() const { return m_b_TextEntry; }
 
 private:
+    void DropBufferedKeys();
     InputManagerPC* m_pManager;
     bool m_b_TextEntry = false;
     uint8_t m_auc_Keys[256] = {};
@@ -61,6 +64,9 @@ public:
     int32_t GetCursorY() const { return m_l_CursorY; }
 
 private:
+    /// The menus move the pointer too (a page shown puts it on its focused
+    /// item): a move continues from where the pointer is shown.
+    void FollowShownPointer();
     void Click(uint32_t button, bool down);
     InputManagerPC* m_pManager;
     int32_t m_l_X = 0, m_l_Y = 0, m_l_Wheel = 0;

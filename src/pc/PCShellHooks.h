@@ -32,6 +32,7 @@ struct PC_tdst_ShellHooks
     bool (*pfn_IsGamePausedByMenu)();
     void (*pfn_MenuKeyEvent)(uint32_t key, bool down);
     void (*pfn_MenuCursorEvent)(int32_t x, int32_t y, bool button0, bool button1);
+    bool (*pfn_GetMenuPointer)(int32_t* x, int32_t* y);  // where the pointer is shown; false when no page
     void (*pfn_MenuClickEvent)(uint32_t button, uint32_t kind);  // kind: PC_CLICK_*
     void (*pfn_ClearSavePending)();
     void (*pfn_ClearLoadPending)();

@@ -11,11 +11,13 @@
 extern const AI_tdst_CompiledTable kHeroCompiledTable;
 extern const AI_tdst_CompiledTable kCameraCompiledTable;
 extern const AI_tdst_CompiledTable kLevelsCompiledTable;
+extern const AI_tdst_CompiledTable kEnemiesCompiledTable;
 
 const AI_tdst_CompiledTable* const AI_gapst_CompiledTables[] = {
     &kHeroCompiledTable,
     &kCameraCompiledTable,
     &kLevelsCompiledTable,
+    &kEnemiesCompiledTable,
     &SCR_gst_DemoTable,
     &SCR_gst_DemoEffectsTable,
     &SCR_gst_DemoMoverTable,

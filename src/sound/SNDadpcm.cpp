@@ -165,7 +165,7 @@ int32_t TAdpcm::SetFormat(const SndFormat* format)
 void TAdpcm::Reset()
 {
     SndNode::Reset();
-    m_ulHeaderRead = m_ulRecordDue = m_ulBlock = m_ulSinceRecord = 0;
+    m_ulHeaderRead = m_ulRecordDue = m_ulRecordFrame = m_ulBlock = m_ulSinceRecord = 0;
     m_ulPosition = m_ulSeekPending = m_ulSkip = m_ulEnd = 0;
     m_ulBytesHeld = m_ulWaiting = m_ulWaitingAt = 0;
 }
@@ -338,8 +338,14 @@ int32_t TAdpcm::NextBlock(void* caller)
         if (m_ulBytesHeld < h.ul_Channels * kRecordBytes)
             return code == SND_C_PullStarving || code == SND_C_PullError ? code : Fail("the data ends inside a state record");
         if (h.ul_Mode == 1 || h.ul_Mode == 3)
+        {
             for (uint32_t c = 0; c < h.ul_Channels; ++c)
+            {
                 for (uint32_t i = 0; i < 13; ++i) m_pStates[c].aul_Words[i] = Word(m_pBytes + (c * 13 + i) * 4);
+                m_awRecordFrame[c] = int16_t(uint16_t(m_pStates[c].aul_Words[2]));
+            }
+            m_ulRecordFrame = 1;
+        }
         m_ulBytesHeld = 0;
         m_ulRecordDue = 0;
         m_ulSinceRecord = 0;
@@ -350,6 +356,8 @@ int32_t TAdpcm::NextBlock(void* caller)
     if (m_ulBytesHeld < bytes)
         return code == SND_C_PullStarving || code == SND_C_PullError ? code : Fail("the data ends inside a block");
     if (!DecodeBlock(samples)) return SND_C_PullError;
+    if (m_ulRecordFrame) std::memcpy(m_pOutput, m_awRecordFrame, h.ul_Channels * sizeof(int16_t));
+    m_ulRecordFrame = 0;
     m_ulBytesHeld = 0;
     ++m_ulBlock;
     ++m_ulSinceRecord;

@@ -18,7 +18,9 @@
 #include <cstdint>
 
 /// One channel's state: 13 u32 words, also the layout of a state record.
-/// 1 scale factor; 2, 3 the last two zero-section predictions; 4 pole
+/// 1 scale factor; 2, 3 the last two zero-section predictions (in a state
+/// record, word 2's low 16 bits are also the first output frame of the block
+/// that follows, in place of its first code's sample); 4 pole
 /// coefficients (a1, a2); 6, 7 zero coefficients (b1..b4); 8 the last two
 /// samples (4-bit) or the last sample (6-bit); 10, 11 the last four
 /// differences, newest first (4-bit) or 10 the last difference (6-bit);
@@ -93,6 +95,8 @@ private:
     uint32_t m_ulFrameBytes = 2;
     uint32_t m_ulHeaderRead = 0;
     uint32_t m_ulRecordDue = 0;
+    uint32_t m_ulRecordFrame = 0;    // the next block starts with the record's frame
+    int16_t m_awRecordFrame[6] = {};
     uint32_t m_ulBlock = 0;          // blocks read
     uint32_t m_ulSinceRecord = 0;
     uint32_t m_ulPosition = 0;       // frames delivered (or the seek target)

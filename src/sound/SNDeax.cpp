@@ -191,6 +191,13 @@ SND_tdst_ReverbParameters SND_EaxToReverbParameters(const SND_tdst_EaxListener& 
     return p;
 }
 
+void SndEaxState::Attach()
+{
+    if (!ul_Supported) return;
+    Apply(nullptr);
+    ul_FirstSet = 0;
+}
+
 void SndEaxState::Apply(const uint8_t* preset)
 {
     if (!ul_Supported) return;
@@ -220,15 +227,19 @@ void SndEaxState::Step(SndReal now, Send send, void* context)
     const int64_t elapsed = int64_t(now) - r_Start;
     const int64_t steps = r_Step >> 16;
     if (6553 * steps >= elapsed) return;  // 0.1 s a step
+    // Switched off, the output keeps the neutral set: a transition that was
+    // under way when the reverb went off, or that a set applied meanwhile
+    // left pending, moves only the sets kept for the switch.
+    const bool on = ul_Enabled || ul_FirstSet;
     if (elapsed < int64_t(1000) * 65536 && steps <= 10)
     {
         SND_InterpolateEAXListener(&st_Current, &st_Target, float(steps) / 10.0f, &st_Transiting);
-        if (send) send(context, st_Transiting);
+        if (send) send(context, on ? st_Transiting : SND_EaxNeutralSet());
         r_Step += SND_C_RealOne;
         return;
     }
     st_Current = st_Target;
-    if (send) send(context, st_Current);
+    if (send) send(context, on ? st_Current : SND_EaxNeutralSet());
     ul_Pending = 0;
     ul_FirstSet = 0;
 }

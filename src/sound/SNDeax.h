@@ -87,10 +87,14 @@ struct SndEaxState
     SndReal r_Start = 0;  // 16.16 s
     SndReal r_Step = 0;   // 16.16
 
+    /// The output's first set, when the renderer attaches its device: the
+    /// neutral set, sent by the first frames' transition.
+    void Attach();
     /// A preset (236 bytes) or null for the neutral set; starts a transition
     /// when enabled (or before the first set), else only becomes current.
     void Apply(const uint8_t* preset);
-    /// Once a frame with the sound timer (16.16 s): sends the sets due.
+    /// Once a frame with the sound timer (16.16 s): sends the sets due; while
+    /// the reverb is off, the neutral set in their place.
     void Step(SndReal now, Send send, void* context);
     /// 1 on, 0 off (or refused with its report); sends the current or neutral set.
     int32_t Enable(int32_t flag, Send send, void* context);

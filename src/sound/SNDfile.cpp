@@ -11,11 +11,14 @@ namespace
 ixo::BigFile* s_Primary = nullptr;
 ixo::BigFile* s_Secondary = nullptr;
 bool s_Opened = false;
+bool s_FollowPulls = false;
 
 struct Stream
 {
     ixo::BigFileStream* p_File;
     uint8_t uc_Polling;
+    uint8_t uc_FollowsPulls;
+    uint32_t ul_Buffer;
 };
 
 // A pack that cannot be read stays absent: its members are not found.
@@ -114,7 +117,8 @@ SND_tdhSndStream SND_fn_hCreateStreamAsyncSnd(char* name, int32_t bufferSize)
     ixo::BigFileStream* file = s_Primary ? s_Primary->OpenMember(name, size) : nullptr;
     if (!file && s_Secondary) file = s_Secondary->OpenMember(name, size);
     if (!file) return SND_C_NoFile;
-    Stream* stream = new (std::nothrow) Stream{file, uint8_t(waiting ? 0 : 1)};
+    Stream* stream =
+        new (std::nothrow) Stream{file, uint8_t(waiting || s_FollowPulls ? 0 : 1), uint8_t(s_FollowPulls ? 1 : 0), size};
     if (!stream) delete file;
     return stream ? reinterpret_cast<SND_tdhSndStream>(stream) : SND_C_NoFile;
 }
@@ -148,7 +152,9 @@ int32_t SND_fn_eSynchStreamAsyncSnd(SND_tdhSndStream handle, uint32_t count, voi
 bool SND_fn_bIsLastStreamAsyncDoneSnd(SND_tdhSndStream handle)
 {
     Stream* s = GetStream(handle);
-    return s && s->p_File->IsComplete();
+    if (!s) return false;
+    if (s->uc_FollowsPulls) return s->p_File->m_ulLength - s->p_File->m_ulPosition <= s->ul_Buffer;
+    return s->p_File->IsComplete();
 }
 
 void SND_fn_vDestroyStreamAsyncSnd(SND_tdhSndStream handle)
@@ -164,6 +170,11 @@ uint32_t SND_GetStreamSizeSnd(SND_tdhSndStream handle)
 {
     Stream* s = GetStream(handle);
     return s ? s->p_File->m_ulSize : 0;
+}
+
+void SND_SetStreamsFollowPulls(bool on)
+{
+    s_FollowPulls = on;
 }
 
 void SND_CloseSoundPacks()

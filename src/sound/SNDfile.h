@@ -37,3 +37,9 @@ uint32_t SND_GetStreamSizeSnd(SND_tdhSndStream stream);
 
 /// Closes both packs (engine shutdown); the next use opens them again.
 void SND_CloseSoundPacks();
+
+/// While on (the recording), streams created from then on wait for their
+/// data instead of answering that none has come, and a stream's fetch counts
+/// as complete once the bytes it has left fit in its buffer: what a stream
+/// delivers then follows the pulls alone, not the disk's pace.
+void SND_SetStreamsFollowPulls(bool on);

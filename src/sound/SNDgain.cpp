@@ -4,6 +4,14 @@
 
 #include <cstring>
 
+namespace
+{
+int16_t Saturate64(int64_t value)
+{
+    return int16_t(value < -32768 ? -32768 : value > 32767 ? 32767 : value);
+}
+}  // namespace
+
 TPanner::~TPanner()
 {
     SND_FreeWorkBuffer(&m_pWork, &m_ulWorkCapacity);
@@ -85,14 +93,16 @@ int32_t TPanner::GetData(SndRequest* request, uint32_t* out, void* caller)
     const int32_t code = m_pInput->GetData(&into, &frames, caller);
     if (code == SND_C_PullEnd || code == SND_C_PullFinished) m_ulState = SND_C_NodeFinished;
     if (frames > request->ul_Count) frames = request->ul_Count;
-    const int32_t gl = m_lGainLeft14, gr = m_lGainRight14;
+    // The products in 64 bits: a gain of 4.0 or more (2.14 value 65,536 and
+    // up) times a full-scale sample does not fit in 32.
+    const int64_t gl = m_lGainLeft14, gr = m_lGainRight14;
     int16_t* o = request->p_Buffer;
     for (uint32_t f = 0; f < frames; ++f)
     {
-        const int32_t l = m_pWork[size_t(f) * m_ulInChannels];
-        const int32_t r = m_pWork[size_t(f) * m_ulInChannels + m_ulInChannels - 1];
-        o[2 * f] = SND_Saturate16((l * gl) >> 14);
-        o[2 * f + 1] = SND_Saturate16((r * gr) >> 14);
+        const int64_t l = m_pWork[size_t(f) * m_ulInChannels];
+        const int64_t r = m_pWork[size_t(f) * m_ulInChannels + m_ulInChannels - 1];
+        o[2 * f] = Saturate64((l * gl) >> 14);
+        o[2 * f + 1] = Saturate64((r * gr) >> 14);
     }
     *out = frames;
     return code;

@@ -18,7 +18,9 @@
 #include "sound/SNDtimer.h"
 #include "sound/SNDresource.h"
 
+#include <mutex>
 #include <new>
+#include <string>
 
 namespace
 {
@@ -110,6 +112,11 @@ void RDSound3D_ReleaseReverb(RDSound3D* r)
     r->h_EaxClock = SND_C_NoTimer;
 }
 
+void RDSound3D_StepReverb(RDSound3D* r)
+{
+    if (r && r->p_Eax) r->p_Eax->Step(SND_fn_rGetCurrentTime(r->h_EaxClock), &SendReverb, r);
+}
+
 void RDSound3D_SetReverbPreset(RDSound3D* r, uint32_t presetId)
 {
     if (!r || !r->p_Eax) return;
@@ -120,7 +127,7 @@ void RDSound3D_SetReverbPreset(RDSound3D* r, uint32_t presetId)
         return;
     }
     r->p_Eax->Apply(preset);
-    r->p_Eax->Step(SND_fn_rGetCurrentTime(r->h_EaxClock), &SendReverb, r);
+    RDSound3D_StepReverb(r);
 }
 
 int32_t RDSound3D_IsReverbSupported(const RDSound3D* r)
@@ -142,6 +149,7 @@ void RDSound3D_AttachDevice(RDSound3D* r, AUD_Device* device)
     {
         r->p_Eax = new SndEaxState(AUD_ReverbSupported(device));
         r->h_EaxClock = SND_fn_lCreateTimer();
+        r->p_Eax->Attach();
     }
     ApplyListener(r, nullptr);
     AUD_SetDopplerFactor(device, Float(r->r_Doppler));
@@ -158,7 +166,7 @@ void RDSound3D_Tick(RDSound3D* r)
     if (!r) return;
     AUD_CommitDeferred(r->p_Device);
     RDSound3D_StartWaitingVoices(r);
-    if (r->p_Eax) r->p_Eax->Step(SND_fn_rGetCurrentTime(r->h_EaxClock), &SendReverb, r);
+    if (!r->b_Sliced) RDSound3D_StepReverb(r);  // else once per slice of the recording
     ++r->ul_TickCounter;
 }
 
@@ -231,31 +239,56 @@ int32_t SND_fn_iSoundDriverBusy(int32_t)
     return answer == OS_ID_RETRY ? 2 : 3;
 }
 
+void SND_LogNoSoundOutput(const char* cause)
+{
+    // The movies' output and the engine's try the same device: one line.
+    // The loading screen's thread may open movies meanwhile.
+    static std::mutex s_Lock;
+    static std::string s_Logged;
+    std::lock_guard<std::mutex> guard(s_Lock);
+    if (cause && s_Logged == cause) return;
+    s_Logged = cause ? cause : "";
+    ERR_LogPrintf("[Sound] No sound output: %s; the game runs silent.\n", s_Logged.c_str());
+}
+
 int32_t RDSound3D_CreateOnDevice(const SndFormat* format, RDSound3D** out)
 {
     *out = nullptr;
     AUD_Device* device = SND_IsRecordingRequested() ? SND_OpenRecordingDevice(format->ul_Rate, format->uw_Channels) : nullptr;
+    // Only a device that exists can be freed by the player: no question
+    // when the machine has none.
     while (!device && !(device = AUD_OpenDevice()))
-        if (SND_fn_iSoundDriverBusy(46) != 2)
+        if (AUD_GetLastFailure() == AUD_OpenFailure::NoDevice || SND_fn_iSoundDriverBusy(46) != 2)
         {
-            ERR_LogPrintf("[Sound] No sound output: %s; the game runs silent.\n", AUD_GetLastError());
+            SND_LogNoSoundOutput(AUD_GetLastError());
             return -1;
         }
+    return RDSound3D_StartOnDevice(device, format, out);
+}
+
+int32_t RDSound3D_StartOnDevice(AUD_Device* device, const SndFormat* format, RDSound3D** out)
+{
+    *out = nullptr;
     SndRingOutput* ring = SND_CreateDeviceRing(device, format);
     RDSound3D* r = nullptr;
     if (!ring || RDSound3D_Create(format, ring, &r) != 0)
     {
         SND_StopRecording(device);
         AUD_CloseDevice(device);
-        ERR_LogPrintf("[Sound] No sound output: the output device refused the streaming voice; the game runs silent.\n");
+        SND_LogNoSoundOutput("the output device refused the streaming voice");
         return -1;
     }
     RDSound3D_AttachDevice(r, device);
     RDSound3D_ApplyAlgorithm(r, SND_GetDS3DAlgorithm());
-    if (RDSound3D_StartTicks(r) != 0)
+    if (SND_IsRecordingDevice(device))
+    {
+        r->b_Sliced = true;
+        SND_SetRecordingStep([](void* renderer) { RDSound3D_RunSlice(static_cast<RDSound3D*>(renderer)); }, r);
+    }
+    else if (RDSound3D_StartTicks(r) != 0)
     {
         RDSound3D_Destroy(r);
-        ERR_LogPrintf("[Sound] No sound output: the renderer's tick thread cannot start; the game runs silent.\n");
+        SND_LogNoSoundOutput("the renderer's tick thread cannot start");
         return -1;
     }
     *out = r;

@@ -46,6 +46,8 @@ struct RDSound3D
     SndEaxState* p_Eax = nullptr;
     intptr_t h_EaxClock = -2;
     uint32_t ul_OutputMode = 1;  // 1 stereo panning, 3 3-D voices
+    // Driven by the recording (RDSound3D_RunSlice) instead of its ticks.
+    bool b_Sliced = false;
 };
 
 /// The renderer the voice entry points act on (the last one created).
@@ -58,5 +60,7 @@ void RDSound3D_StartWaitingVoices(RDSound3D* renderer);
 void RDSound3D_SwitchFinishedAttacks(RDSound3D* renderer);
 /// Frees the reverb state (the device keeps its slot until it closes).
 void RDSound3D_ReleaseReverb(RDSound3D* renderer);
+/// One step of the reverb's transition on the renderer's sound timer.
+void RDSound3D_StepReverb(RDSound3D* renderer);
 /// Stops and frees every voice.
 void RDSound3D_FreeVoices(RDSound3D* renderer);

@@ -4,7 +4,10 @@
 
 #include "platform/audio/AUDdevice.h"
 #include "sdk/ERRors/ERRlog.h"
+#include "sound/SNDfile.h"
+#include "sound/SNDtimer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,12 +26,21 @@ struct Recording
     uint32_t ul_Rate = 0, ul_Channels = 0;
     uint64_t ull_Frames = 0;    // written
     double d_Seconds = 0.0;     // asked for
+    void (*pfn_Step)(void*) = nullptr;
+    void* p_StepContext = nullptr;
 };
 
 Recording& R()
 {
     static Recording s_Recording;
     return s_Recording;
+}
+
+// The sound timers' time: the frames recorded so far.
+uint64_t RecordedMicroseconds()
+{
+    const Recording& r = R();
+    return r.ul_Rate ? r.ull_Frames * 1000000u / r.ul_Rate : 0;
 }
 
 void Put32(uint8_t* p, uint32_t v)
@@ -89,14 +101,22 @@ AUD_Device* SND_OpenRecordingDevice(uint32_t rate, uint32_t channels)
         ERR_LogPrintf("[Sound] No recording: %s cannot be written.\n", kFileName);
         return nullptr;
     }
-    r = {device, file, rate, channels, 0, 0.0};
+    r = {device, file, rate, channels, 0, 0.0, nullptr, nullptr};
     WriteHeader(r);
+    SND_SetTimeSource(&RecordedMicroseconds);
+    SND_SetStreamsFollowPulls(true);
     std::error_code error;
     const std::filesystem::path path = std::filesystem::absolute(kFileName, error);
     ERR_LogPrintf("[Sound] Recording the mix to %s\n", path.c_str());
     std::printf("Sound recorded to %s\n", path.c_str());
     std::fflush(stdout);
     return device;
+}
+
+void SND_SetRecordingStep(void (*step)(void* context), void* context)
+{
+    R().pfn_Step = step;
+    R().p_StepContext = context;
 }
 
 void SND_RecordFrame(double seconds)
@@ -106,12 +126,25 @@ void SND_RecordFrame(double seconds)
     r.d_Seconds += seconds;
     const uint64_t due = uint64_t(std::llround(r.d_Seconds * r.ul_Rate));
     if (due <= r.ull_Frames) return;
-    const size_t frames = size_t(due - r.ull_Frames);
-    std::vector<int16_t> samples(frames * r.ul_Channels);
-    if (!AUD_RenderLoopback(r.p_Device, samples.data(), frames)) return;
-    std::fwrite(samples.data(), sizeof(int16_t), samples.size(), r.p_File);
-    r.ull_Frames = due;
+    // Slices start every 10 ms of recorded time, wherever the frames end.
+    const uint64_t slice = r.ul_Rate / 100 ? r.ul_Rate / 100 : 1;
+    std::vector<int16_t> samples(size_t(due - r.ull_Frames) * r.ul_Channels);
+    int16_t* at = samples.data();
+    while (r.ull_Frames < due)
+    {
+        if (r.ull_Frames % slice == 0 && r.pfn_Step) r.pfn_Step(r.p_StepContext);
+        const uint64_t end = std::min(due, (r.ull_Frames / slice + 1) * slice);
+        if (!AUD_RenderLoopback(r.p_Device, at, size_t(end - r.ull_Frames))) break;
+        at += (end - r.ull_Frames) * r.ul_Channels;
+        r.ull_Frames = end;
+    }
+    std::fwrite(samples.data(), sizeof(int16_t), size_t(at - samples.data()), r.p_File);
     WriteHeader(r);
+}
+
+bool SND_IsRecordingDevice(const AUD_Device* device)
+{
+    return device && device == R().p_Device;
 }
 
 void SND_StopRecording(const AUD_Device* device)
@@ -121,6 +154,8 @@ void SND_StopRecording(const AUD_Device* device)
     WriteHeader(r);
     std::fclose(r.p_File);
     r = Recording();
+    SND_SetTimeSource(nullptr);
+    SND_SetStreamsFollowPulls(false);
 }
 
 uint64_t SND_GetRecordedFrames()

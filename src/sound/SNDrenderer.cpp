@@ -78,6 +78,15 @@ void AdaptLead(RDSound3D* r, int32_t advance, int32_t gap)
     }
 }
 
+// The tick's work under the renderer's mutex (the caller holds the tool lock).
+void StreamStep(RDSound3D* r)
+{
+    std::lock_guard<std::mutex> guard(r->st_Mutex);
+    RDSound3D_SwitchFinishedAttacks(r);
+    RDSound3D_StreamToolBuffer(r);
+    r->ul_Steps.fetch_add(1);
+}
+
 void TickThread(RDSound3D* r)
 {
     for (;;)
@@ -95,13 +104,7 @@ void TickThread(RDSound3D* r)
             if (!r->i_Running.load()) return;
             std::this_thread::yield();
         }
-        if (r->i_Running.load())
-        {
-            std::lock_guard<std::mutex> guard(r->st_Mutex);
-            RDSound3D_SwitchFinishedAttacks(r);
-            RDSound3D_StreamToolBuffer(r);
-            r->ul_Steps.fetch_add(1);
-        }
+        if (r->i_Running.load()) StreamStep(r);
         QuitCriticalSectionTool();
         if (!r->i_Running.load()) return;
         // The sound lock too is waited for in turns: the engine's shutdown
@@ -182,6 +185,18 @@ void RDSound3D_StopTicks(RDSound3D* r)
 bool RDSound3D_IsTicking(const RDSound3D* r)
 {
     return r->st_Thread.joinable();
+}
+
+void RDSound3D_RunSlice(RDSound3D* r)
+{
+    if (!r) return;
+    EnterCriticalSectionTool();
+    StreamStep(r);
+    RDSound3D_StepReverb(r);
+    QuitCriticalSectionTool();
+    SND_fn_vEnterCriticalSectionThreadSnd();
+    SndManager_RunQueuedCalls();
+    SND_fn_vQuitCriticalSectionThreadSnd();
 }
 
 void RDSound3D_Destroy(RDSound3D* r)

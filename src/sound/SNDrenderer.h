@@ -50,6 +50,10 @@ int32_t RDSound3D_StartTicks(RDSound3D* renderer);
 /// step and arms no other); may be called under the tool lock.
 void RDSound3D_StopTicks(RDSound3D* renderer);
 bool RDSound3D_IsTicking(const RDSound3D* renderer);
+/// The recording's step before each slice it renders, on the caller's
+/// thread: a tick's work (tool lock, then the renderer's mutex), one step of
+/// the reverb's transition, then the deferred calls under the sound lock.
+void RDSound3D_RunSlice(RDSound3D* renderer);
 /// 0 connected; -1 when a client is already connected.
 int32_t RDSound3D_Connect(RDSound3D* renderer, SndNode* client);
 void RDSound3D_Disconnect(RDSound3D* renderer);
@@ -57,10 +61,18 @@ void RDSound3D_Disconnect(RDSound3D* renderer);
 /// One streaming step (the tick's work); 1 done, 0 failed or nothing moved.
 int32_t RDSound3D_StreamToolBuffer(RDSound3D* renderer);
 
-/// Opens the default output device, asking the player to retry while it is
-/// busy (headless: no retry unless scripted); with it the renderer and its
-/// ring, ticking. -1 (one log line naming the cause) when there is none.
+/// Opens the recording's output (KOO_SOUND_WAV) or the default output
+/// device, asking the player to retry while a device exists but is busy
+/// (headless: no retry unless scripted), and starts the renderer on it. -1
+/// (one log line naming the cause) when there is none.
 int32_t RDSound3D_CreateOnDevice(const SndFormat* format, RDSound3D** out);
+/// The renderer and its ring on an open device, driven by the recording
+/// when the device is the recording's, else ticking. -1 (one log line naming
+/// the cause; the device closed) when it cannot start.
+int32_t RDSound3D_StartOnDevice(AUD_Device* device, const SndFormat* format, RDSound3D** out);
+/// Logs "[Sound] No sound output: <cause>; the game runs silent." once for
+/// a cause (the movies' output and the engine's meet the same one).
+void SND_LogNoSoundOutput(const char* cause);
 /// Retry (2) or give up (3): the "Cannot initialize Sound Driver" box.
 int32_t SND_fn_iSoundDriverBusy(int32_t argument);
 /// The device the voices play on; the renderer closes it when destroyed.

@@ -169,6 +169,21 @@ uint32_t TResampler::ResampleGeneral(uint32_t count, int16_t* out, uint32_t avai
     return j;
 }
 
+// A short delivery (a starving or ending input): only the output frames
+// that the available work frames cover. The next pull goes on where this one
+// stopped, with the last two frames as history: the next output frame lies
+// at or after the newest of them, so its position counted from the older one
+// is 4096 or more (a phase of 0 puts it on the newest).
+void TResampler::ResampleShort(SndRequest* request, uint32_t available, uint32_t* out)
+{
+    if (available == 0) return;
+    *out = ResampleGeneral(request->ul_Count, request->p_Buffer, available);
+    KeepHistory(available);
+    const int64_t next = int64_t(m_ulPhase) + int64_t(*out) * m_ulStep - int64_t(available - 1) * 4096;
+    m_ulPhase = next > 0 ? uint32_t(next + 4096) : 0;
+    m_ulFirstBlock = 0;
+}
+
 int32_t TResampler::GetData(SndRequest* request, uint32_t* out, void* caller)
 {
     *out = 0;
@@ -197,12 +212,7 @@ int32_t TResampler::GetData(SndRequest* request, uint32_t* out, void* caller)
     const bool whole = code == SND_C_PullData || code == SND_C_PullNearEnd || (code == SND_C_PullEnd && got == asked);
     if (!whole)
     {
-        // A short delivery: only the frames whose sources came; the next
-        // block starts afresh.
-        *out = got ? ResampleGeneral(request->ul_Count, request->p_Buffer, prefix + got) : 0;
-        KeepHistory(prefix + got);
-        m_ulFirstBlock = 1;
-        m_ulPhase = 0;
+        ResampleShort(request, prefix + got, out);
         if (code == SND_C_PullEnd || code == SND_C_PullFinished) m_ulState = SND_C_NodeFinished;
         return code;
     }

@@ -5,7 +5,11 @@
 // through; otherwise a work block of input frames is pulled, prefixed with
 // the two history frames of the previous block, and resampled by one of
 // three paths: whole steps, half and quarter steps, or the general linear
-// (or nearest) interpolation.
+// (or nearest) interpolation. A pull that gets fewer frames than it asked
+// for goes on from them at the next pull, so a starving input costs a gap,
+// never a jump. The phase is the next output frame's position counted from
+// the first work frame: below 4096 after a whole block, 4096 or more after a
+// short one.
 
 #include "sound/SNDnode.h"
 
@@ -58,6 +62,7 @@ public:
 
 private:
     void KeepHistory(uint32_t frames);
+    void ResampleShort(SndRequest* request, uint32_t available, uint32_t* out);
     int16_t m_awNewest[2] = {0, 0};
     int16_t m_awOlder[2] = {0, 0};
 };

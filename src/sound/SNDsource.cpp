@@ -178,6 +178,11 @@ int32_t SStream::Attach(const SND_tdst_SourceDescriptor*, SND_tdst_BinRes* owner
     return m_hNext != SND_C_NoFile ? 1 : 0;
 }
 
+bool SStream::IsNextFetched() const
+{
+    return m_hNext != SND_C_NoFile && SND_fn_bIsLastStreamAsyncDoneSnd(m_hNext);
+}
+
 SndReal SStream::GetPosByte()
 {
     return m_ulState == SND_C_NodeFinished ? -2 * SND_C_RealOne : SndReal(m_ulPosition);
@@ -233,7 +238,9 @@ int32_t SStream::PullNext(uint8_t* buffer, uint32_t count, uint32_t* out)
         m_ulNextSize = 0;
         m_ulPosition += *out;
         ReleaseCount();
-        return SND_C_PullNearEnd;
+        // A first read that took the data's last bytes ends the stream now:
+        // the next part the caller prepares must not find this one open.
+        return m_ulCurrentLeft ? SND_C_PullNearEnd : EndCurrent();
     }
     const uint32_t asked = count < m_ulNextLeft ? count : m_ulNextLeft;
     const int32_t result = SND_fn_eSynchStreamAsyncSnd(m_hNext, asked, buffer, out);

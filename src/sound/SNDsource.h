@@ -78,6 +78,8 @@ public:
     int32_t Retarget(const SND_tdst_SourceDescriptor* descriptor) override;
     /// Stores the owner; 1 when a next stream is open.
     int32_t Attach(const SND_tdst_SourceDescriptor* descriptor, SND_tdst_BinRes* owner) override;
+    /// True once the next stream's fetch has completed (diagnostics and tests).
+    bool IsNextFetched() const;
 
 private:
     int32_t PullCurrent(uint8_t* buffer, uint32_t count, uint32_t* out);

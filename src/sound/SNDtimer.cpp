@@ -12,15 +12,19 @@ struct SND_tdst_Timer
     int64_t ll_Pause;
 };
 
+SND_tdpfn_TimeSource s_Source = nullptr;
+
 SND_tdst_Timer* Get(SND_tdhTimer timer)
 {
     return (timer == 0 || timer == SND_C_NoTimer) ? nullptr : reinterpret_cast<SND_tdst_Timer*>(timer);
 }
 
+// Microseconds.
 int64_t Now()
 {
-    ixo::Clock::GetInstance();
-    return int64_t(ixo::Clock::Now());
+    if (s_Source) return int64_t(s_Source());
+    const uint64_t perUs = ixo::Clock::GetInstance()->GetTicksPerMicrosecond();
+    return perUs ? int64_t(ixo::Clock::Now() / perUs) : 0;
 }
 }  // namespace
 
@@ -68,12 +72,16 @@ SndReal SND_fn_rGetCurrentTime(SND_tdhTimer handle)
 {
     SND_tdst_Timer* timer = Get(handle);
     if (!timer) return 0;
-    const int64_t perReal = int64_t(ixo::Clock::GetInstance()->GetTicksPerSecond() / 65536);
-    if (perReal <= 0) return 0;
     const int64_t end = timer->i_Paused ? timer->ll_Pause : Now();
-    const int64_t elapsed = (end - timer->ll_Start) / perReal;
-    if (elapsed < 0) return 0;
-    return elapsed > INT32_MAX ? INT32_MAX : SndReal(elapsed);
+    const int64_t us = end - timer->ll_Start;
+    if (us < 0) return 0;
+    if (us >= int64_t(32768) * 1000000) return INT32_MAX;
+    return SndReal((us << 16) / 1000000);
 }
 
 void SND_fn_vSynchroTimer() {}
+
+void SND_SetTimeSource(SND_tdpfn_TimeSource source)
+{
+    s_Source = source;
+}

@@ -1,6 +1,9 @@
 #pragma once
-// Sound timers on the clock's tick counter. A timer handle is the record's
-// address; -2 means no timer, and every function ignores it and null.
+// Sound timers, in microseconds of the clock's tick counter or of a time
+// source that replaces it (the recording's: the mix's own time, so that what
+// the timers drive depends on the recorded frames alone). A timer handle is
+// the record's address; -2 means no timer, and every function ignores it and
+// null.
 
 #include "sound/SNDtypes.h"
 
@@ -19,3 +22,9 @@ void SND_fn_vDestroyTimer(SND_tdhTimer timer);
 /// 32767 s the largest real.
 SndReal SND_fn_rGetCurrentTime(SND_tdhTimer timer);
 void SND_fn_vSynchroTimer();
+
+/// Microseconds of a time source.
+typedef uint64_t (*SND_tdpfn_TimeSource)();
+/// The timers read source instead of the clock from now on; null gives the
+/// clock back. A timer is read under the source it was started under.
+void SND_SetTimeSource(SND_tdpfn_TimeSource source);

@@ -70,14 +70,14 @@ std::pair<uint32_t, uint32_t> Pixel(const CameraLine& camera, apptest::Vec3 p)
     return {uint32_t(std::lround(x)), uint32_t(std::lround(y))};
 }
 /// A pixel of the box's front face (its middle) and one of the hero's figure
-/// (his middle, half his followed height above his feet).
+/// (his chest, 1.2 m above his feet: his middle lies between his legs).
 std::pair<uint32_t, uint32_t> BoxProbe(const CameraLine& camera)
 {
     return Pixel(camera, {1.0f, 1.5f, 0.5f});
 }
 std::pair<uint32_t, uint32_t> HeroProbe(const CameraLine& camera)
 {
-    return Pixel(camera, {demo::kHeroStart[0], demo::kHeroStart[1], demo::kHeroStart[2] + demo::kFollowedHeight / 2});
+    return Pixel(camera, {demo::kHeroStart[0], demo::kHeroStart[1], demo::kHeroStart[2] + 1.2f});
 }
 
 class DemoFrame : public testing::Test

@@ -155,8 +155,9 @@ TEST_F(DemoHero, TheHeroStandsWalksRunsAndJumpsWhereHisFigureIsDrawn)
     EXPECT_LT(std::fabs(end.x), 5.5f);
     EXPECT_LT(std::fabs(end.y), 5.5f);
 
-    // The figure: its pixels around where the trace puts him, its base on
-    // his feet and its middle on his vertical.
+    // The figure: its clothes' pixels around where the trace puts him,
+    // centred on his vertical, ending between his knees and his feet (the
+    // boots below them).
     Image frame;
     ASSERT_NO_FATAL_FAILURE(m_Game.ReadScreenshot(&frame));
     const std::vector<apptest::CameraLine> cameras = apptest::ReadCameraLines(log);
@@ -169,19 +170,9 @@ TEST_F(DemoHero, TheHeroStandsWalksRunsAndJumpsWhereHisFigureIsDrawn)
                 x0 = std::min(x0, x), x1 = std::max(x1, x), y1 = std::max(y1, y), ++count;
     ASSERT_GT(count, 500) << "the figure is drawn near " << fx << " " << fy;
     EXPECT_NEAR(0.5f * float(x0 + x1), fx, 3.0f);
-    // Seen from above, the figure's lowest pixel is a corner of its base (a
-    // 0.5 by 0.36 m box: its corners lie 0.31 m from his feet), below his
-    // feet's point and no lower than the base's circle reaches.
-    constexpr float kBaseRadius = 0.31f;
-    float baseLowest = fy;
-    for (int i = 0; i < 64; ++i)
-    {
-        const float a = float(i) * float(M_PI) / 32.0f;
-        const apptest::Vec3 corner{end.x + kBaseRadius * std::cos(a), end.y + kBaseRadius * std::sin(a), end.z};
-        baseLowest = std::max(baseLowest, apptest::Projected(cameras.back(), corner, kDemoWidth, kDemoHeight).second);
-    }
-    EXPECT_GE(float(y1), fy - 3.0f);
-    EXPECT_LE(float(y1), baseLowest + 3.0f) << "the base circle reaches " << baseLowest;
+    const float knees = apptest::Projected(cameras.back(), {end.x, end.y, end.z + 0.5f}, kDemoWidth, kDemoHeight).second;
+    EXPECT_LT(float(y1), fy) << "the boots below the clothes";
+    EXPECT_GT(float(y1), knees) << "the trousers reach below the knees";
 
     apptest::ExpectMatchesGolden(frame, m_Dir / "Screenshot0000.BMP", "demo_hero.bmp");
 }

@@ -411,12 +411,12 @@ TEST_F(FileDeviceTest, OneStreamQueuesItsTargetAndReopeningReleasesIt)
     ReadAheadStream_Destroy(stream);
 }
 
-// A lone stream asks for its blocks four at a time (one system call each) and
-// asks again only once a whole group is wanted; the range's tail comes in a
+// A lone stream asks for its blocks two at a time (one system call each) and
+// asks again only once a whole pair is wanted; the range's tail comes in a
 // shorter read.
-TEST_F(FileDeviceTest, ALoneStreamReadsFourBlocksAtATime)
+TEST_F(FileDeviceTest, ALoneStreamReadsTwoBlocksAtATime)
 {
-    const uint32_t size = 17 * kBlock + 100;  // blocks 0 to 17
+    const uint32_t size = 16 * kBlock + 100;  // blocks 0 to 16
     std::unique_ptr<FileObject> file(OpenFixture(size));
     ReadAheadManager manager(file->GetDevice());
     ReadAheadStream* stream = ReadAheadStream_Create(file.get(), 3145728);
@@ -432,18 +432,18 @@ TEST_F(FileDeviceTest, ALoneStreamReadsFourBlocksAtATime)
         return firstAndCount;
     };
     manager.Pump();
-    EXPECT_EQ(asked(), (std::vector<uint32_t>{0, 4, 4, 4, 8, 4}));
+    EXPECT_EQ(asked(), (std::vector<uint32_t>{0, 2, 2, 2, 4, 2, 6, 2, 8, 2, 10, 2})) << "the 3 MB target";
     std::string got(size, '\0');
-    uint32_t at = manager.Read(stream, 3 * kBlock, got.data());
-    ASSERT_EQ(at, 3 * kBlock);
+    uint32_t at = manager.Read(stream, kBlock, got.data());
+    ASSERT_EQ(at, kBlock);
     manager.Pump();
-    EXPECT_EQ(asked(), (std::vector<uint32_t>{0, 4, 4, 4, 8, 4})) << "three blocks wanted: no read yet";
+    EXPECT_EQ(asked(), (std::vector<uint32_t>{0, 2, 2, 2, 4, 2, 6, 2, 8, 2, 10, 2})) << "one block wanted: no read yet";
     at += manager.Read(stream, kBlock, got.data() + at);
     manager.Pump();
-    EXPECT_EQ(asked(), (std::vector<uint32_t>{4, 4, 8, 4, 12, 4}));
+    EXPECT_EQ(asked(), (std::vector<uint32_t>{2, 2, 4, 2, 6, 2, 8, 2, 10, 2, 12, 2}));
     at += manager.Read(stream, 4 * kBlock, got.data() + at);
     manager.Pump();
-    EXPECT_EQ(asked(), (std::vector<uint32_t>{8, 4, 12, 4, 16, 2})) << "the tail: blocks 16 and 17";
+    EXPECT_EQ(asked(), (std::vector<uint32_t>{6, 2, 8, 2, 10, 2, 12, 2, 14, 2, 16, 1})) << "the tail: block 16";
     while (at < size && stream->IsOpen())
     {
         manager.Pump();
@@ -453,6 +453,29 @@ TEST_F(FileDeviceTest, ALoneStreamReadsFourBlocksAtATime)
     EXPECT_TRUE(got == m_Bytes);
     EXPECT_EQ(manager.GetBudget(), 4194304);
     ReadAheadStream_Destroy(stream);
+}
+
+// A long stream read through the read-ahead reuses the blocks it has read
+// past first: a block another file keeps cached survives it, where taking
+// the least recently used block would have evicted it after 15 blocks.
+TEST_F(FileDeviceTest, AStreamReusesItsOwnBlocksAndLeavesOtherFilesCached)
+{
+    std::unique_ptr<FileObject> other(OpenFixture(kBlock, "other.bin"));
+    {
+        std::unique_ptr<FileRequest> read(other->ReadBlocks(0, 1));
+        read->Wait(0);
+        ASSERT_EQ(read->GetBlockCount(), 1u);
+    }
+    const uint32_t size = 40 * kBlock;
+    std::unique_ptr<FileObject> file(OpenFixture(size));
+    ReadAheadManager manager(file->GetDevice());
+    ReadAheadStream* stream = ReadAheadStream_Create(file.get(), 3145728);
+    manager.Open(stream, 0, size);
+    EXPECT_TRUE(ReadRange(manager, stream, size) == m_Bytes);
+    ReadAheadStream_Destroy(stream);
+    CacheBlock* kept = DiskCache::GetInstance()->Lookup(other.get(), 0);
+    EXPECT_NE(kept, nullptr) << "the other file's block was evicted by the stream";
+    if (kept) DiskCache::GetInstance()->ReleaseBlock(kept);
 }
 
 // Blocks a stream asked for and will never read give their budget back when
@@ -465,9 +488,9 @@ TEST_F(FileDeviceTest, BlocksNeverReadGiveTheirBudgetBack)
     ReadAheadStream* stream = ReadAheadStream_Create(file.get(), 3145728);
     manager.Open(stream, 0, 8 * kBlock);
     manager.Pump();
-    ASSERT_EQ(stream->m_Requests.front()->GetRequestedCount(), 4u);
-    manager.SetEnd(stream, kBlock + 10);  // inside the first read's second block
-    EXPECT_TRUE(ReadRange(manager, stream, 8 * kBlock) == m_Bytes.substr(0, kBlock + 10));
+    ASSERT_EQ(stream->m_Requests.front()->GetRequestedCount(), 2u);
+    manager.SetEnd(stream, 10);  // inside the first read's first block
+    EXPECT_TRUE(ReadRange(manager, stream, 8 * kBlock) == m_Bytes.substr(0, 10));
     EXPECT_FALSE(stream->IsOpen());
     EXPECT_EQ(manager.GetBudget(), 4194304) << "the end moved inside a read";
 

@@ -142,6 +142,46 @@ TEST(FileDeviceThreads, ReaderRunsItsQueuedReadsWhileTheIoThreadIsBusy)
     delete gate;  // waits for it to end
 }
 
+// A block provider lends what has arrived before it runs a queued read of
+// its stream, and runs one itself only when nothing has arrived: with the
+// I/O thread held up, the reads behind the first stay queued while the first
+// one's blocks are lent, and the next is read on the reader's thread once
+// they are used.
+TEST(FileDeviceThreads, ProviderLendsArrivedBytesBeforeRunningAQueuedRead)
+{
+    Fixture fixture(8 * kBlock);
+    FileDevice* device = fixture.file->GetDevice();
+    auto* gate = new GateRequest(fixture.file.get());
+    device->QueueRequest(gate);
+    while (gate->GetState() != FileRequest::STATE_RUNNING) OS_Sleep(1);
+
+    ReadAheadManager manager(device);
+    ReadAheadStream* stream = ReadAheadStream_Create(fixture.file.get(), 3145728);
+    manager.Open(stream, 0, 8 * kBlock);
+    manager.Pump();
+    ASSERT_GE(stream->m_Requests.size(), 2u);
+    ASSERT_TRUE(manager.RunQueued(stream)) << "the first read arrives";
+    FileRequest* second = stream->m_Requests[1];
+    {
+        ReadAheadBlockProvider provider(&manager, stream);
+        std::string got;
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            uint8_t *block, *cursor, *end;
+            provider.GetBlock(0, &block, &cursor, &end);
+            got.append(reinterpret_cast<const char*>(cursor), size_t(end - cursor));
+            const bool secondQueued = second->GetState() == FileRequest::STATE_QUEUED;
+            EXPECT_EQ(secondQueued, i < 2) << "block " << i;
+            provider.ReleaseBlock(block);
+        }
+        EXPECT_TRUE(got == fixture.bytes.substr(0, 3 * kBlock));
+    }
+    manager.Close(stream);
+    ReadAheadStream_Destroy(stream);
+    gate->m_bOpen = true;
+    delete gate;  // waits for it to end
+}
+
 // The device is busy while a request runs, while one waits behind it, and
 // while a released one waits for the I/O thread to delete it; idle after.
 TEST(FileDeviceThreads, BusyUntilEveryRequestIsDone)

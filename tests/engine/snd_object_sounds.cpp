@@ -13,10 +13,12 @@
 #include "contentkit/ModifierWriter.h"
 #include "contentkit/sound/SampleRecordWriter.h"
 #include "contentkit/sound/SoundBankWriter.h"
+#include "engine/ENGine/ENGunheard.h"
 #include "engine/Sound/SNDvoice.h"
 #include "engine/WORld/WORobjects.h"
 #include "modifier/MDFinstance.h"
 #include "modifier/MDFmodifier.h"
+#include "modifier/MDFsoundzone.h"
 #include "sdk/ERRors/ERRlog.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "sound/SNDbank.h"
@@ -274,4 +276,88 @@ TEST_F(SoundObjects, MeasureTwoFollowsTheRewindSpeedAndThreeTheEnabledInstanceCo
     EXPECT_EQ(0, measure(0, 2, 0)) << "a null object";
     EXPECT_EQ(0, measure(object, 4, 0)) << "no such measure";
     OBJ_GameObject_Remove(o, false);
+}
+
+namespace
+{
+// An object with extended data at (x, y) carrying the loaded modifier list.
+OBJ_tdst_GameObject* WithModifiers(float x, float y, const std::string& list)
+{
+    MDF_InitDescriptors();
+    OBJ_tdst_GameObject* o = OBJ_GameObject_Create(OBJ_C_IdentityFlag_ExtendedObject);
+    OBJ_pst_GetAbsoluteMatrix(o)->T = {x, y, 0.0f};
+    std::vector<LOA_tdst_PendingRef> refs;
+    EXPECT_EQ(int32_t(list.size()) - 4, MDF_LoadObjectList(o, reinterpret_cast<const uint8_t*>(list.data()),
+                                                           uint32_t(list.size()), 0x00ABCDEFu, &refs));
+    return o;
+}
+}  // namespace
+
+// A sound zone's sounds play where the zone is, not at its object's origin.
+// The ear at the origin faces -y (its right is -x); the zone's object stands
+// 4 units to its left, and its sphere, 4 units back along the object's x
+// axis, lies straight ahead of the ear: the enter sound (played with sub key
+// 1) is heard in the middle. A zone without offset, at the object, is heard
+// from the left.
+TEST_F(SoundObjects, AZonesSoundsPlayFromTheZoneNotFromItsObject)
+{
+    const struct
+    {
+        float zoneX;     // the sphere's centre on the object's x axis
+        double balance;  // left minus right, dB
+    } cases[] = {{-4.0f, 0.0}, {0.0f, 10.0}};
+    for (const auto& c : cases)
+    {
+        contentkit::SoundZoneFields z;
+        z.zone = {2, {c.zoneX, 0.0f, 0.0f, 5.0f}};
+        z.enter = {{kLoop, 2}};
+        OBJ_tdst_GameObject* o =
+            WithModifiers(4.0f, -1.0f, contentkit::ModifierList({{15, 0, contentkit::SoundZoneBlock(z, {})}}, {}));
+        MDF_tdst_Modifier* zone = MDF_FindModifier(o, 15, true, 0);
+        ASSERT_NE(nullptr, zone);
+        zone->pst_Desc->pfn_Apply(zone, nullptr);  // the ear is inside: the enter list plays
+        const sounddata::Levels l = Measure();
+        if (c.balance == 0.0)
+            EXPECT_NEAR(l.left, l.right, 1.0) << "ahead of the ear";
+        else
+            EXPECT_GT(l.left - l.right, c.balance) << "to the ear's left";
+        SND_StopAll();
+        OBJ_GameObject_Remove(o, false);
+    }
+}
+
+// The effects sounds of an object in the engine's table of unheard objects
+// are not heard; the hero's always are, and voices are not asked.
+TEST_F(SoundObjects, AnObjectInTheUnheardTableIsNotHeard)
+{
+    const double silence = Measure().Mono();
+    OBJ_tdst_GameObject* o = Near();
+    OBJ_tdst_GameObject* other = Near();
+    OBJ_tdst_GameObject* actor = Near();
+    OBJ_tdst_GameObject* const hero = AI_gpst_MainActors[0];
+    AI_gpst_MainActors[0] = actor;
+    OBJ_tdst_GameObject* table[] = {o, actor, nullptr};
+    ENG_SetUnheardObjects(table, 3);
+    const struct
+    {
+        OBJ_tdst_GameObject* object;
+        int category;
+        bool heard;
+    } cases[] = {{o, 2, false}, {other, 2, true}, {actor, 2, true}, {o, 1, true}};
+    for (const auto& c : cases)
+    {
+        ASSERT_GT(SND_PlayEventByEditorId(c.object, c.category, kLoop, 0), 0);
+        const double level = Measure().Mono();
+        if (c.heard)
+            EXPECT_GT(level, silence + 30.0) << c.category;
+        else
+            EXPECT_LT(level, silence + 3.0) << c.category;
+        SND_StopAll();
+    }
+    ENG_SetUnheardObjects(nullptr, 0);
+    ASSERT_GT(SND_PlayEventByEditorId(o, 2, kLoop, 0), 0);
+    EXPECT_GT(Measure().Mono(), silence + 30.0) << "the table emptied";
+    SND_StopAll();
+    AI_gpst_MainActors[0] = hero;
+    for (OBJ_tdst_GameObject* x : {o, other, actor}) OBJ_GameObject_Remove(x, false);
 }

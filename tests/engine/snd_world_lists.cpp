@@ -7,9 +7,11 @@
 
 #include "contentkit/sound/SoundBankWriter.h"
 #include "contentkit/sound/SoundProjectWriter.h"
+#include "engine/Sound/SNDlanguage.h"
 #include "engine/WORld/WORlist.h"
 #include "engine/WORld/WORworld.h"
 #include "sound/SNDbank.h"
+#include "sound/SNDdirectory.h"
 #include "support/EngineFixture.h"
 #include "support/WorldTestSupport.h"
 #include "support/Skip.h"
@@ -47,21 +49,26 @@ std::string Bank(uint32_t eventId)
     return contentkit::SoundBankFile(bank);
 }
 
+/// The pack under dir: the project and the banks, each as "sound/<name>.sb0".
+void WriteSoundPack(const std::string& dir, const contentkit::SoundProject& project,
+                    const std::vector<std::pair<std::string, std::string>>& banks)
+{
+    std::filesystem::create_directories(dir + "/Sound");
+    contentkit::SoundPack pack;
+    pack.members["sound/gamesnd.sp0"] = contentkit::SoundProjectFile(project, &sounddata::TocKey);
+    for (const auto& [name, bytes] : banks) pack.members["sound/" + name + ".sb0"] = bytes;
+    kootest::WriteFile(dir + "/Sound/Sound.FAT", pack.BuildTable());
+    kootest::WriteFile(dir + "/Sound/Sound.BIG", pack.BuildData());
+}
+
 class SoundWorldLists : public sounddata::SoundRoad
 {
 protected:
     void SetUp() override
     {
-        std::filesystem::create_directories(m_Dir / "Sound");
         contentkit::SoundProject project;
         project.bankSets = {{"0x00020021", {"shared", "a"}}, {"0x00020023", {"shared", "c"}}};
-        contentkit::SoundPack pack;
-        pack.members["sound/gamesnd.sp0"] = contentkit::SoundProjectFile(project, &sounddata::TocKey);
-        pack.members["sound/shared.sb0"] = Bank(1);
-        pack.members["sound/a.sb0"] = Bank(2);
-        pack.members["sound/c.sb0"] = Bank(3);
-        kootest::WriteFile(m_Dir / "Sound/Sound.FAT", pack.BuildTable());
-        kootest::WriteFile(m_Dir / "Sound/Sound.BIG", pack.BuildData());
+        WriteSoundPack(m_Dir.Path(), project, {{"shared", Bank(1)}, {"a", Bank(2)}, {"c", Bank(3)}});
         if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
         ASSERT_TRUE(SND_IsSoundOn());
     }
@@ -113,6 +120,64 @@ TEST_F(SoundWorldLists, AfterASoundRestartTheSameListLoadsItsSetAgain)
     EXPECT_EQ(SND_C_BankLoaded, State("shared"));
     EXPECT_EQ(SND_C_BankLoaded, State("a"));
     EXPECT_NE(0u, SND_fn_hGetSoundEventHandleFromEditorId(2));
+    WOR_AllWorlds_Close();
+    WOR_AllWorlds_Init();
+}
+
+namespace
+{
+// The list's set holds "shared" and the localised "a" (english: event 2,
+// french: event 20); "chglang" holds the bank "chg" a language change loads
+// on the way.
+class SoundLanguageChange : public sounddata::SoundRoad
+{
+protected:
+    void SetUp() override
+    {
+        contentkit::SoundProject project;
+        project.localised = true;
+        project.bankSets = {{"0x00020021", {"shared", "a"}}, {"chglang", {"chg"}}};
+        project.toc = {{"a.sb0", true}};
+        WriteSoundPack(m_Dir.Path(), project,
+                       {{"shared", Bank(1)}, {"english/a", Bank(2)}, {"french/a", Bank(20)}, {"chg", Bank(9)}});
+        if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
+        ASSERT_TRUE(SND_IsSoundOn()) << sounddata::Dump();
+    }
+    static int32_t SetState(const char* set) { return SND_GetBankSetState(SND_FindBankSet(set)); }
+};
+}  // namespace
+
+// A change of the text language reloads the world's bank set from the new
+// language's files, through the set "chglang"; before any world list there
+// is no set to reload.
+TEST_F(SoundLanguageChange, TheWorldsSetIsReloadedInTheNewLanguage)
+{
+    EXPECT_STREQ("english", SND_fn_szGetCurrentLangDirectory());
+    const uint32_t opens = SND_GetBankFileOpens();
+    SND_SetLanguage(1);
+    EXPECT_STREQ("french", SND_fn_szGetCurrentLangDirectory());
+    EXPECT_EQ(opens, SND_GetBankFileOpens()) << "at start-up nothing is unloaded or loaded";
+    SND_SetLanguage(0);
+
+    OpenWorlds open(Container(), false);
+    WOR_LoadWorldList(0, LA, 0);
+    ASSERT_EQ(SND_C_SetLoaded, SetState("0x00020021")) << sounddata::Dump();
+    const uint32_t shared = SND_fn_hGetSoundEventHandleFromEditorId(1);
+    ASSERT_NE(0u, shared);
+    ASSERT_NE(0u, SND_fn_hGetSoundEventHandleFromEditorId(2));
+    ASSERT_EQ(0u, SND_fn_hGetSoundEventHandleFromEditorId(20));
+
+    const uint32_t before = SND_GetBankFileOpens();
+    SND_SetLanguage(6);
+    for (int i = 0; i < 1000 && IsBankLoadingBusy(); ++i) UpdateBankLoading();
+    EXPECT_STREQ("french", SND_fn_szGetCurrentLangDirectory());
+    EXPECT_EQ(SND_C_SetLoaded, SetState("0x00020021")) << sounddata::Dump();
+    EXPECT_NE(SND_C_SetLoaded, SetState("chglang")) << "only on the way";
+    EXPECT_EQ(SND_C_BankNotLoaded, SND_GetBankState(SND_FindBank("chg")));
+    EXPECT_EQ(before + 3, SND_GetBankFileOpens()) << "shared, a and chg read again";
+    EXPECT_NE(0u, SND_fn_hGetSoundEventHandleFromEditorId(20)) << "the french bank";
+    EXPECT_EQ(0u, SND_fn_hGetSoundEventHandleFromEditorId(2));
+    EXPECT_NE(0u, SND_fn_hGetSoundEventHandleFromEditorId(1));
     WOR_AllWorlds_Close();
     WOR_AllWorlds_Init();
 }

@@ -243,21 +243,59 @@ TEST(SoundResampler, PitchLimitsPassThroughAndHistory)
     EXPECT_EQ(-1, TResampler_CreateWithFormat(&eight, &f8));
 }
 
+// A starving input costs a gap, never a jump: on a ramp of 4 a frame, the
+// frames the resampler gives out, joined across a short delivery, lie on
+// the ramp at one step apart as those of an unbroken run do (output frame j
+// at input position j x step, value j x step / 1024), by each path.
+TEST(SoundResampler, AShortDeliveryGoesOnWhereItStopped)
+{
+    std::vector<int16_t> ramp;
+    for (int i = 0; i < 8000; ++i) ramp.push_back(int16_t(4 * i));
+    for (uint32_t rate : {32000u, 22050u, 11025u, 48000u})
+    {
+        Script source(rate, 1, ramp);
+        source.last = SND_C_PullStarving;
+        TResampler* r = nullptr;
+        ASSERT_EQ(0, TResampler_CreateWithFormat(&r, &kMono));
+        ASSERT_EQ(0, r->Connect(&source));
+        std::vector<int16_t> joined;
+        for (int pull = 0; pull < 6; ++pull)
+        {
+            source.limit = pull == 2 || pull == 4 ? 37 + pull : UINT32_MAX;  // two short deliveries
+            std::vector<int16_t> out(200);
+            SndRequest request = {200, out.data()};
+            uint32_t frames = 0;
+            const int32_t code = r->GetData(&request, &frames, nullptr);
+            EXPECT_EQ(source.limit == UINT32_MAX ? SND_C_PullData : SND_C_PullStarving, code) << rate;
+            joined.insert(joined.end(), out.begin(), out.begin() + frames);
+        }
+        ASSERT_GT(joined.size(), 800u) << rate;
+        for (size_t j = 0; j < joined.size(); ++j)
+            ASSERT_EQ(int64_t(j) * r->Step() / 1024, joined[j]) << rate << " Hz, frame " << j;
+        delete r;
+    }
+}
+
 TEST(SoundPanner, MonoToStereoWithGains)
 {
     struct Case
     {
         SndReal left, right;
-        int16_t outLeft, outRight;
+        int16_t in, outLeft, outRight;
     };
-    const Case cases[] = {{SND_C_RealOne, SND_C_RealOne, 1000, 1000},
-                          {0, SND_C_RealOne, 0, 1000},
-                          {SND_C_RealOne / 2, SND_C_RealOne / 4, 500, 250}};
+    // Gains above 4.0 scale and saturate too: a loud sample times 8 is
+    // full scale, not a product wrapped into the other sign.
+    const Case cases[] = {{SND_C_RealOne, SND_C_RealOne, 1000, 1000, 1000},
+                          {0, SND_C_RealOne, 1000, 0, 1000},
+                          {SND_C_RealOne / 2, SND_C_RealOne / 4, 1000, 500, 250},
+                          {5 * SND_C_RealOne, SND_C_RealOne, 1000, 5000, 1000},
+                          {8 * SND_C_RealOne, 8 * SND_C_RealOne, 20000, 32767, 32767},
+                          {8 * SND_C_RealOne, 6 * SND_C_RealOne, -20000, -32768, -32768}};
     for (const Case& c : cases)
     {
         TPanner panner;
         ASSERT_EQ(1, panner.SetFormat(&kStereo));
-        Script source(44100, 1, Constant(32, 1000));
+        Script source(44100, 1, Constant(32, c.in));
         ASSERT_EQ(0, panner.Connect(&source));
         panner.SetGains(c.left, c.right);
         std::vector<int16_t> out(64, 7);

@@ -338,6 +338,35 @@ TEST_F(Decoders, AdpcmSeeksToTheExactFrame)
     }
 }
 
+// A state record's word 2 is the first frame of the block after it: the
+// kit writes the sample itself there, so the frames at record boundaries
+// come out exact, and a record whose word 2 is changed by hand gives that
+// value out as the frame.
+TEST_F(Decoders, AdpcmStateRecordsGiveTheirBlocksFirstFrame)
+{
+    for (uint32_t mode : {1u, 3u})
+    {
+        contentkit::AdpcmSound sound;
+        sound.samples = Tone(1024, 1, 1000);
+        sound.mode = mode;
+        sound.blockFrames = 64;
+        sound.blocksPerRecord = 4;
+        std::string bytes = contentkit::AdpcmData(sound);
+        Chain whole(bytes, 2, 1);
+        const std::vector<int16_t> decoded = whole.All();
+        ASSERT_EQ(1024u, decoded.size());
+        for (uint32_t block = 4; block < 16; block += 4)
+            EXPECT_EQ(sound.samples[block * 64], decoded[block * 64]) << "mode " << mode << ", block " << block;
+
+        // The first record follows the lead-in, the header and four blocks.
+        const size_t word2 = 8 + 48 + 4 * SND_AdpcmBlockBytes(64, mode == 1 ? 4 : 6) + 8;
+        const uint32_t value = uint16_t(int16_t(-12345));
+        for (size_t i = 0; i < 4; ++i) bytes[word2 + i] = char(value >> (8 * i));
+        Chain patched(bytes, 2, 1);
+        EXPECT_EQ(-12345, patched.All()[4 * 64]) << "mode " << mode;
+    }
+}
+
 TEST_F(Decoders, AdpcmRefusesBadHeaders)
 {
     struct Case

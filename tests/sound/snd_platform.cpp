@@ -20,7 +20,9 @@ TEST(SoundOutputDevice, NoDeviceIsQuietAndNamesTheCause)
         setenv("ALSA_CONFIG_PATH", "/nonexistent/koo-alsa.conf", 1);
         AUD_Device* device = AUD_OpenDevice();
         if (device) std::exit(3);
-        if (std::strlen(AUD_GetLastError()) == 0) std::exit(4);
+        // The library lists only its generic ALSA entry: no device at all.
+        if (AUD_GetLastFailure() != AUD_OpenFailure::NoDevice) std::exit(4);
+        if (std::strcmp(AUD_GetLastError(), "no sound output device on this machine") != 0) std::exit(5);
     });
     EXPECT_EQ(0, child.exitCode) << child.output;
     EXPECT_EQ("", child.output) << "nothing of the audio libraries reaches the terminal";

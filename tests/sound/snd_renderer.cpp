@@ -9,6 +9,7 @@
 #include "sound/SNDframe.h"
 #include "sound/SNDrdprivate.h"
 #include "sound/SNDrecord.h"
+#include "sound/SNDtimer.h"
 #include "sound/SNDtool.h"
 #include "support/Skip.h"
 #include "support/TestSupport.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -134,39 +136,30 @@ TEST(SoundRenderer, StreamsAheadAndResyncsOnLag)
     RDSound3D_Destroy(r);
 }
 
-// The start's road on a recording output (the loopback): a tick thread the
-// system refuses fails the start, which logs its cause once and gives back
-// the device, the recording and every block; the next start ticks.
+// The start's road on an output device (a loopback standing in for the
+// machine's): a tick thread the system refuses fails the start, which logs
+// its cause once and gives back the device and every block; the next start
+// ticks.
 TEST(SoundRendererStart, ATickThreadThatCannotStartFailsTheStart)
 {
-    AUD_Device* probe = AUD_OpenLoopback(44100, 2);
-    if (!probe) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
-    AUD_CloseDevice(probe);
+    AUD_Device* device = AUD_OpenLoopback(44100, 2);
+    if (!device) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
     kootest::TempDir dir(true);
     ERR_InitLog();
-    const SND_tdst_InitParameters p = {nullptr, nullptr, "Sound/"};
-    setenv("KOO_SOUND_WAV", "1", 1);
-    // A start and shutdown first: what the engine makes once.
-    ASSERT_EQ(1, InitSoundEngine(&p));
-    DesInitSoundEngine();
     const uint32_t before = SettledLiveBlocks();
 
     OS_FailNextThreadStart();
-    EXPECT_EQ(0, InitSoundEngine(&p)) << "the start fails";
+    RDSound3D* r = nullptr;
+    EXPECT_EQ(-1, RDSound3D_StartOnDevice(device, &kStereo, &r)) << "the start fails";
     EXPECT_FALSE(OS_TakeThreadStartFailure()) << "the renderer's start took the switch";
+    EXPECT_EQ(nullptr, r);
     EXPECT_EQ(nullptr, g_pRDSound3D);
-    EXPECT_EQ(nullptr, g_pSndManager);
-    DesInitSoundEngine();
     EXPECT_EQ(before, SettledLiveBlocks()) << "the failed start keeps no block";
 
-    // The recording device was given back: the next start opens it again.
-    EXPECT_EQ(1, InitSoundEngine(&p)) << "a later start works";
-    ASSERT_NE(nullptr, g_pRDSound3D);
-    EXPECT_TRUE(RDSound3D_IsTicking(g_pRDSound3D));
-    SND_RecordFrame(0.01);
-    EXPECT_EQ(441u, SND_GetRecordedFrames());
-    DesInitSoundEngine();
-    unsetenv("KOO_SOUND_WAV");
+    device = AUD_OpenLoopback(44100, 2);
+    ASSERT_EQ(0, RDSound3D_StartOnDevice(device, &kStereo, &r)) << "a later start works";
+    EXPECT_TRUE(RDSound3D_IsTicking(r));
+    RDSound3D_Destroy(r);
     ERR_CloseLog();
 
     const std::string log = kootest::ReadFile(dir / "KOO.LOG");
@@ -174,4 +167,38 @@ TEST(SoundRendererStart, ATickThreadThatCannotStartFailsTheStart)
     const size_t at = log.find(line);
     EXPECT_NE(std::string::npos, at) << log;
     EXPECT_EQ(std::string::npos, log.find(line, at + 1)) << "one line: " << log;
+}
+
+// The recording's output has no tick thread: each 10 ms slice of recorded
+// time, wherever the game's frames end, runs one renderer step first, and
+// the sound timers read the recorded time.
+TEST(SoundRendererStart, TheRecordingStepsTheRendererOncePerSliceOfRecordedTime)
+{
+    AUD_Device* probe = AUD_OpenLoopback(44100, 2);
+    if (!probe) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
+    AUD_CloseDevice(probe);
+    kootest::TempDir dir(true);
+    const SND_tdst_InitParameters p = {nullptr, nullptr, "Sound/"};
+    setenv("KOO_SOUND_WAV", "1", 1);
+    ASSERT_EQ(1, InitSoundEngine(&p));
+    ASSERT_NE(nullptr, g_pRDSound3D);
+    EXPECT_FALSE(RDSound3D_IsTicking(g_pRDSound3D)) << "no thread of its own";
+    const SND_tdhTimer timer = SND_fn_lCreateTimer();
+    struct Frame
+    {
+        double seconds;
+        uint64_t frames;
+        uint32_t steps;  // slices begun at frames 0, 441, 882, ...
+    } frames[] = {{0.016667, 735, 2}, {0.016667, 1470, 4}, {0.004, 1646, 4}, {0.5, 23696, 54}};
+    for (const Frame& f : frames)
+    {
+        SND_RecordFrame(f.seconds);
+        EXPECT_EQ(f.frames, SND_GetRecordedFrames());
+        EXPECT_EQ(f.steps, RDSound3D_GetTickSteps(g_pRDSound3D)) << f.frames;
+        EXPECT_EQ(SndReal((f.frames * 1000000 / 44100 << 16) / 1000000), SND_fn_rGetCurrentTime(timer)) << f.frames;
+    }
+    SND_fn_vDestroyTimer(timer);
+    DesInitSoundEngine();
+    unsetenv("KOO_SOUND_WAV");
+    EXPECT_TRUE(std::filesystem::exists(dir / "Sound0000.WAV"));
 }

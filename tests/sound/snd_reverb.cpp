@@ -12,6 +12,7 @@
 #include "platform/audio/AUDvoice.h"
 #include "sound/SNDrdprivate.h"
 #include "sound/SNDresource.h"
+#include "sound/SNDtimer.h"
 #include "support/Skip.h"
 
 #include <gtest/gtest.h>
@@ -138,31 +139,6 @@ TEST(SoundReverb, ATransitionSendsTenSetsThenTheFinalOne)
     EXPECT_LT(last, 1.12);
     EXPECT_EQ(0u, state.ul_Pending);
     EXPECT_EQ(-1000, state.st_Current.l_Room);
-}
-
-TEST(SoundReverb, APresetAppliedWhileOffWaitsForTheSwitch)
-{
-    SndEaxState state(true);
-    Sent sent;
-    state.Apply(nullptr);  // the device's first set
-    for (int frame = 0; frame < 80; ++frame) state.Step(SndReal(frame * 65536 / 60), &Sent::Record, &sent);
-    ASSERT_EQ(0u, state.ul_FirstSet);
-    sent.sets.clear();
-
-    contentkit::SoundReverbPreset p;
-    p.room = -500;
-    const std::string preset = contentkit::ReverbPresetRecord(p);
-    state.Apply(reinterpret_cast<const uint8_t*>(preset.data()));
-    for (int frame = 80; frame < 200; ++frame) state.Step(SndReal(frame * 65536 / 60), &Sent::Record, &sent);
-    EXPECT_TRUE(sent.sets.empty()) << "nothing while off";
-    EXPECT_EQ(1, state.Enable(1, &Sent::Record, &sent));
-    ASSERT_EQ(1u, sent.sets.size());
-    EXPECT_EQ(-500, sent.sets[0].l_Room);
-    EXPECT_EQ(1, state.Enable(1, &Sent::Record, &sent)) << "already on";
-    EXPECT_EQ(1u, sent.sets.size());
-    EXPECT_EQ(0, state.Enable(0, &Sent::Record, &sent));
-    ASSERT_EQ(2u, sent.sets.size());
-    EXPECT_EQ(-10000, sent.sets[1].l_Room) << "off: the neutral set";
 }
 
 TEST(SoundReverb, SwitchingOnWithoutSupportIsRefused)
@@ -294,4 +270,71 @@ TEST(SoundReverb, TheRendererOffersTheOutputsReverb)
     SetReverbPresets(nullptr, 0);
     EXPECT_EQ(0, EnableEAX(0));
     RDSound3D_Destroy(g_pRDSound3D);
+}
+
+namespace
+{
+uint64_t g_Microseconds = 0;
+uint64_t ScriptedMicroseconds()
+{
+    return g_Microseconds;
+}
+
+// Frames of 1/60 s of the renderer's sound timer, each with its per-frame tick.
+void Frames(int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        g_Microseconds += 16667;
+        RDSound3D_Tick(g_pRDSound3D);
+    }
+}
+
+// A large room as preset id.
+std::string Room(uint32_t id)
+{
+    contentkit::SoundReverbPreset p;
+    p.id = id;
+    p.room = 0;
+    p.reverb = 0;
+    p.decayTime = 3.0f;
+    return contentkit::ReverbPresetRecord(p);
+}
+}  // namespace
+
+// The renderer's start gives the output the neutral set: a room the game
+// sets while the reverb is off stays unheard until the reverb is switched
+// on, and switched off during a transition the output goes quiet and stays
+// so while the transition runs on.
+TEST(SoundReverb, APresetAppliedWhileOffWaitsForTheSwitch)
+{
+    g_Microseconds = 0;
+    SND_SetTimeSource(&ScriptedMicroseconds);
+    AUD_Device* device = sounddata::OpenLoopbackRenderer();
+    if (!device)
+    {
+        SND_SetTimeSource(nullptr);
+        KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
+    }
+    ASSERT_EQ(1, IsEAXCompatible());
+    const std::string table = Room(5) + Room(6);
+    SetReverbPresets(reinterpret_cast<const uint8_t*>(table.data()), 2);
+    Frames(90);
+    RDSound3D_SetReverbPreset(g_pRDSound3D, 5);
+    Frames(90);
+    EXPECT_LT(Tail(RenderClick(device, true)), 1.0) << "off: the room is not heard";
+    EXPECT_EQ(1, EnableEAX(1));
+    EXPECT_EQ(1, EnableEAX(1)) << "already on";
+    EXPECT_GT(Tail(RenderClick(device, true)), 1000.0) << "on: the room is sent at once";
+
+    RDSound3D_SetReverbPreset(g_pRDSound3D, 6);
+    Frames(20);
+    EXPECT_EQ(0, EnableEAX(0));
+    ASSERT_EQ(1u, g_pRDSound3D->p_Eax->ul_Pending) << "switched off mid-transition";
+    Frames(90);
+    EXPECT_EQ(0u, g_pRDSound3D->p_Eax->ul_Pending);
+    EXPECT_LT(Tail(RenderClick(device, true)), 1.0) << "off: the transition's sets are not heard";
+    SetReverbPresets(nullptr, 0);
+    RDSound3D_Destroy(g_pRDSound3D);
+    SND_SetTimeSource(nullptr);
 }

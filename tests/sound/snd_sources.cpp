@@ -240,3 +240,34 @@ TEST_F(Streams, NoStreamPlaysBeforeAProjectSetsTheLimit)
     delete raw;
     EXPECT_TRUE(sounddata::ReportedPart("more than 0 Streaming Source"));
 }
+
+// A part whose whole data arrives before its first pull, and fits in it,
+// ends with that pull: the loop's next part the player then opens on the
+// same source reads its own data from its first bytes.
+TEST_F(Streams, APartTakenWholeByItsFirstPullEndsSoTheNextPartReadsItsOwnData)
+{
+    const SND_tdst_SourceDescriptor part = {1, nullptr, "music/short.raw", 0, 4096, 600, 150};
+    SSource* raw = nullptr;
+    ASSERT_EQ(0, SND_CreateSource(&raw, &part, nullptr));
+    std::unique_ptr<SSource> source(raw);
+    auto* stream = static_cast<SStream*>(source.get());
+    for (int i = 0; i < 5000 && !stream->IsNextFetched(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(stream->IsNextFetched());
+
+    std::vector<uint8_t> got;
+    const Pull whole = PullBytes(source.get(), &got, 1000);
+    EXPECT_EQ(SND_C_PullEnd, whole.code) << "the last bytes end the part";
+    EXPECT_EQ(std::vector<uint8_t>(m_Data.begin() + 4000, m_Data.end()), got);
+
+    const SND_tdst_SourceDescriptor next = {1, nullptr, "music/a.raw", 0, 4096, 4000, 1000};
+    ASSERT_EQ(1, source->Retarget(&next));
+    got.clear();
+    Pull header = {SND_C_PullStarving, 0};
+    for (int i = 0; i < 5000 && got.size() < 28 && header.code == SND_C_PullStarving; ++i)
+    {
+        header = PullBytes(source.get(), &got, uint32_t(28 - got.size()));
+        if (header.code == SND_C_PullStarving) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_NE(SND_C_PullEnd, header.code);
+    EXPECT_EQ(std::vector<uint8_t>(m_Data.begin(), m_Data.begin() + 28), got) << "the next part's header";
+}

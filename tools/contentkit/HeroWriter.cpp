@@ -89,14 +89,14 @@ bool Travels(const HeroAction& a)
 /// An action whose first item has a track list of its own.
 bool OwnList(const HeroAction& a)
 {
-    return !a.code.empty() || Travels(a) || a.bodyLift != 0.0f;
+    return !a.code.empty() || Travels(a) || a.bodyLift != 0.0f || a.clip.has_value();
 }
 
 /// A list of one track holding the object still for frames; with a free root
 /// the track only waits, so the object can be moved. With the skeleton the
 /// posed bones are held at rest (the body raised by the action's lift), a
-/// translation and a rotation track each. An action's own list also moves the
-/// root or runs its code.
+/// translation and a rotation track each, or play the action's motion. An
+/// action's own list also moves the root or runs its code.
 std::string StillList(uint16_t frames, bool freeRoot, bool skeleton, const HeroAction* own = nullptr)
 {
     TrackList l;
@@ -116,7 +116,10 @@ std::string StillList(uint16_t frames, bool freeRoot, bool skeleton, const HeroA
     // As in content, the object's own two tracks come first and the bones'
     // from the third on (the second only waits here).
     if (skeleton) l.tracks.push_back(HeldTrack(0xFFFF, frames, 0, {}));
-    if (skeleton)
+    if (skeleton && own && own->clip)
+        for (Track& t : FigureTracks(*own->clip, frames, HeroFigureLook().body, HeroFigureEntries()))
+            l.tracks.push_back(std::move(t));
+    else if (skeleton)
         for (const HeroBoneRest& b : HeroSkeletonBones())
         {
             if (!Posed(b.entry)) continue;
@@ -270,36 +273,42 @@ std::vector<std::pair<uint32_t, std::string>> HeroActionKitFiles(const HeroModel
     return files;
 }
 
+FigureLook HeroFigureLook()
+{
+    // A figure about 1.8 m tall standing on the origin: the hips 1 m up, the
+    // legs 0.12 m to either side, the shoulders 0.21 m.
+    return FigureLook{};
+}
+
+FigureEntries HeroFigureEntries()
+{
+    using namespace herobone;
+    return {Body, Chest, Head, ThighA, ShinA, FootA, ThighB, ShinB, FootB,
+            UpperArmA, ForearmA, HandA, UpperArmB, ForearmB, HandB};
+}
+
 std::vector<HeroBoneRest> HeroSkeletonBones()
 {
     using namespace herobone;
-    // A figure about 1.8 m tall standing on the origin: the hips 1 m up, the
-    // legs 0.15 m to either side, the arms 0.25 m. A foot stands a little
-    // ahead of its hip and a hand a little ahead of its shoulder, so that
-    // every chain bends in one plane from its rest pose.
     std::vector<HeroBoneRest> bones;
     for (int32_t e = 0; e < Count; ++e) bones.push_back({e, Root, {0, 0, 1.0f}});
     bones[Root] = {Root, -1, {0, 0, 0}};
-    bones[Body] = {Body, Root, {0, 0, 1.0f}};
-    bones[Chest] = {Chest, Body, {0, 0, 0.35f}};
+    bones[Skin] = {Skin, Root, {0, 0, 0}};
     bones[EffectA] = {EffectA, Root, {0.2f, 0.1f, 0.9f}};
     bones[EffectB] = {EffectB, Root, {-0.2f, -0.1f, 0.8f}};
-    const float side[2] = {0.15f, -0.15f}, arm[2] = {0.25f, -0.25f};
-    const int32_t thighs[2] = {ThighA, ThighB}, shins[2] = {ShinA, ShinB}, feet[2] = {FootA, FootB};
-    const int32_t uppers[2] = {UpperArmA, UpperArmB}, fores[2] = {ForearmA, ForearmB}, hands[2] = {HandA, HandB};
-    for (int i = 0; i < 2; ++i)
+    const FigureEntries entries = HeroFigureEntries();
+    const auto offsets = FigureRestOffsets(HeroFigureLook().body);
+    for (size_t j = 0; j < kFigureJoints; ++j)
     {
-        bones[thighs[i]] = {thighs[i], Body, {side[i], 0, -0.05f}};
-        bones[shins[i]] = {shins[i], thighs[i], {0, 0.05f, -0.42f}};
-        bones[feet[i]] = {feet[i], shins[i], {0, 0.05f, -0.42f}};
-        bones[uppers[i]] = {uppers[i], Chest, {arm[i], 0, 0.1f}};
-        bones[fores[i]] = {fores[i], uppers[i], {0, 0.1f, -0.28f}};
-        bones[hands[i]] = {hands[i], fores[i], {0, 0.1f, -0.28f}};
+        const FigureJoint father = FigureFather(FigureJoint(j));
+        const auto& o = offsets[j];
+        bones[size_t(entries[j])] = {entries[j], father == FigureJoint::Count ? Root : entries[size_t(father)],
+                                     {o[0], o[1], o[2]}};
     }
     return bones;
 }
 
-std::vector<std::pair<uint32_t, std::string>> HeroSkeletonFiles()
+std::vector<std::pair<uint32_t, std::string>> HeroSkeletonFiles(const FigureKeys* figure, uint32_t ownerKey)
 {
     using namespace herobone;
     constexpr uint32_t kBase = 0x1000, kExtended = 0x2000, kInitial = 0x10000, kHierarchy = 0x400000;
@@ -311,7 +320,7 @@ std::vector<std::pair<uint32_t, std::string>> HeroSkeletonFiles()
         Gao bone;
         bone.name = "hero bone " + std::to_string(b.entry);
         bone.identity = kBase | kExtended | kInitial | kHierarchy;
-        bone.fatherKey = b.father < 0 ? 0xFFFFFFFFu : kHeroBoneKeys + uint32_t(b.father);
+        bone.fatherKey = b.father < 0 ? ownerKey : kHeroBoneKeys + uint32_t(b.father);
         // The rest pose relative to the father, as the file's matrix and the
         // local one: the initial matrix of a bone is relative to its father.
         for (int k = 0; k < 3; ++k) bone.matrix.t[k] = bone.localMatrix.t[k] = b.offset[k];
@@ -323,6 +332,7 @@ std::vector<std::pair<uint32_t, std::string>> HeroSkeletonFiles()
             modifiers.push_back({23, 0, StrandsBlock(StrandFields{}, form)});
         if (b.entry >= FirstDeformed) modifiers.push_back({0, 0, SnapBlock(0xFFFFFFFFu, {}, form)});
         if (!modifiers.empty()) bone.ext.modifierList = ModifierList(modifiers, form);
+        if (figure && b.entry == Skin) ShowsFigure(bone, *figure);
         const uint32_t key = kHeroBoneKeys + uint32_t(b.entry);
         files.push_back({key, WriteGao(bone, false)});
         keys.push_back(key);

@@ -7,11 +7,14 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "contentkit/ActionWriter.h"
 #include "contentkit/AiWriter.h"
+#include "contentkit/FigureMotion.h"
+#include "contentkit/FigureWriter.h"
 #include "contentkit/TrackListWriter.h"
 #include "contentkit/WorldWriter.h"
 
@@ -54,6 +57,10 @@ struct HeroAction
     /// With the skeleton, the first item holds the body bone (the hips) this
     /// much above its rest: an action with a lift has a list of its own.
     float bodyLift = 0.0f;
+    /// With the skeleton: the first item's bones play this motion of the
+    /// hero's figure instead of resting (a list of its own; the lift is
+    /// then the motion's).
+    std::optional<FigureClip> clip{};
 };
 
 struct HeroModel
@@ -89,7 +96,8 @@ struct HeroModel
 /// the flash bones (a type-23 modifier each, with the body), the bones that
 /// show a weapon's visuals and the first of the eight bones with a type-0
 /// deformer, and the two effect bones the setup keeps (standing apart, beside
-/// the hips). The other entries up to Count - 1 are plain bones on the root.
+/// the hips); the head, and the skin bone that shows the hero's figure. The
+/// other entries up to Count - 1 are plain bones on the root.
 namespace herobone
 {
 inline constexpr int32_t Root = 0, Chest = 1, Body = 3, FootA = 5, FootB = 6, HandA = 10, HandB = 20;
@@ -97,21 +105,37 @@ inline constexpr int32_t EffectB = 13, EffectA = 14;
 inline constexpr int32_t FlashA = 16, FlashB = 17, FlashC = 21, VisualA = 22, VisualB = 23;
 inline constexpr int32_t ThighA = 24, ShinA = 25, ThighB = 26, ShinB = 27;
 inline constexpr int32_t UpperArmA = 28, ForearmA = 29, UpperArmB = 30, ForearmB = 31;
+inline constexpr int32_t Head = 32, Skin = 33;
 inline constexpr int32_t FirstDeformed = 50, Count = 58;
 }  // namespace herobone
 
+/// The hero's figure: its proportions (the skeleton's rest), its colours,
+/// and where its joints are in the hero's skeleton.
+FigureLook HeroFigureLook();
+FigureEntries HeroFigureEntries();
+
 /// The skeleton group and bone keys (bone of entry e: kBoneKeys + e).
 inline constexpr uint32_t kHeroSkeletonKey = 0x3d110000u, kHeroBoneKeys = 0x3d110100u;
-/// A bone's rest offset from its father (the hero for the root).
+/// A bone's rest offset from its father (the hero for the root); every bone
+/// rests unturned.
 struct HeroBoneRest
 {
     int32_t entry, father;  ///< father -1: the hero
     float offset[3];
 };
-/// The bones of the skeleton in entry order.
+/// The bones of the skeleton in entry order: the figure's joints at their
+/// rest offsets (HeroFigureLook), the others as told above. The figure's
+/// motions turn its bones from their own rest axes (FigureRestAxes), keys
+/// setting every joint's turn and offset.
 std::vector<HeroBoneRest> HeroSkeletonBones();
-/// {key, bytes} of the skeleton group and its bones.
-std::vector<std::pair<uint32_t, std::string>> HeroSkeletonFiles();
+/// {key, bytes} of the skeleton group and its bones; with a figure, the skin
+/// bone is a member of its group (FigureFiles writes the rest). With an
+/// owner key the root bone hangs from the owner on its origin; without one
+/// it has no father, and the skeleton's attachment places it where it stands
+/// relative to the owner then (the rest pose only for an owner standing on
+/// the world's origin).
+std::vector<std::pair<uint32_t, std::string>> HeroSkeletonFiles(const FigureKeys* figure = nullptr,
+                                                                uint32_t ownerKey = 0xFFFFFFFFu);
 
 /// The variables of the hero model.
 AiVars HeroVariables(const HeroModel& model);

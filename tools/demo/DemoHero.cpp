@@ -9,7 +9,8 @@
 #include "contentkit/ActionWriter.h"
 #include "contentkit/AiWriter.h"
 #include "contentkit/CollisionWriter.h"
-#include "contentkit/GraphicWriter.h"
+#include "contentkit/FigureMotion.h"
+#include "contentkit/FigureWriter.h"
 #include "contentkit/HeroWriter.h"
 #include "contentkit/TrackListWriter.h"
 #include "contentkit/WorldWriter.h"
@@ -23,41 +24,74 @@ namespace
 {
 constexpr uint32_t kInstanceKey = 0x00D0B000u, kModelKey = 0x00D0B001u, kVarsKey = 0x00D0B002u;
 constexpr uint32_t kKitKey = 0x00D0B010u, kFirstActionKey = 0x00D0B100u, kFirstListKey = 0x00D0B200u;
-constexpr uint32_t kGeometryKey = 0x00D0B020u, kMaterialKey = 0x00D0B021u;
 constexpr uint32_t kZoneDescriptorKey = 0x00D0B030u, kZoneSetKey = 0x00D0B031u;
-constexpr uint32_t kFigureKey = 0x00D0B040u;
 constexpr uint32_t kCasterKey = 0x330057fdu, kFirstMarker = 0xbb0000d9u, kLastMarker = 0xbb0000ddu;
-constexpr uint32_t kBase = 0x1000, kExtended = 0x2000, kVisual = 0x4000, kHierarchy = 0x400000;
+constexpr uint32_t kBase = 0x1000, kExtended = 0x2000;
 constexpr uint32_t kBroadPhase = 0x80, kWantsOverlapList = 0x100000, kZoneMover = 0x200;
 constexpr float kHalfWidth = 0.25f, kHalfDepth = 0.18f, kHeight = 1.8f;
 
+/// The figure's files: its mesh, material and texture, the look its skin
+/// bone takes, that bone's group, and the hero's bone map.
+contentkit::FigureKeys FigureKeys()
+{
+    return {0x00D0B020u, 0x00D0B021u, 0x1C00D008u, 0x00D0B040u, 0x00D0B041u, 0x00D0B042u, 0x00D0B043u, kHeroKey};
+}
+
 /// One action of the kit: its number, frames at 60 a second, the distance
-/// its root moves forward over them and up at the start.
+/// its root moves forward over them and up at the start, and what the
+/// figure's bones play.
 struct Move
 {
     uint16_t number;
     uint16_t frames;
     float forward;
     bool loops;
+    contentkit::FigureClip clip;
     float rise = 0.0f;  ///< a jump: the root rises this high in a tenth of the item and comes back down
+    float frequency = 60.0f;
+    /// Frames at which the action opens and closes the sword's hit window
+    /// (events 213 and 214 sent to the hero); 0 for none.
+    uint16_t hitOpen = 0, hitClose = 0;
 };
-// Stand 1 (and 0, 2), walk 3 at 1.5 m/s, run 4 at about 5 m/s (the ground
-// movement plays the run at 12 to 16 frames a second: 20 m over its 60
-// frames), U-turns 7, 11, 14,
-// stops 17, 18, jumps 48 and 42, fall 59, landings 60, 61, falls 69, 70, and
-// the attacks 523, 524 the combat start plays.
-constexpr Move kMoves[] = {
-    {0, 60, 0, true},    {1, 60, 0, true},    {2, 60, 0, true},    {3, 60, 1.5f, true},  {4, 60, 20.0f, true},
-    {7, 20, 0, false},   {11, 20, 0, false},  {14, 20, 0, false},  {17, 15, 0, false},   {18, 15, 0, false},
-    {42, 60, 3.0f, false, 0.9f}, {48, 60, 0, false, 0.9f},  {59, 60, 0, true},   {60, 12, 0, false},   {61, 12, 0, false},
-    {69, 60, 0, true},   {70, 60, 0, true},   {523, 30, 0, false}, {524, 30, 0, false},
+using contentkit::FigureClip;
+using contentkit::FigureMotion;
+constexpr FigureClip kStand{FigureMotion::Stand}, kTurn{FigureMotion::Turn}, kStop{FigureMotion::Stop},
+    kJump{FigureMotion::Jump}, kFall{FigureMotion::Fall}, kLand{FigureMotion::Land};
+// Stand 1 (and 0, 2; a breath every 3 s), walk 3 at 1.5 m/s, run 4 at about
+// 5 m/s (the ground movement plays the run at 12 to 16 frames a second: 20 m
+// over its 60 frames, seven strides), U-turns 7, 11, 14, stops 17, 18, jumps
+// 48 and 42, fall 59, landings 60, 61, falls 69, 70, and the attacks 523,
+// 524 the combat start plays.
+const Move kMoves[] = {
+    {0, 60, 0, true, kStand, 0, 20},
+    {1, 60, 0, true, kStand, 0, 20},
+    {2, 60, 0, true, kStand, 0, 20},
+    {3, 60, 1.5f, true, {FigureMotion::Walk, 1, 1.5f}},
+    {4, 60, 20.0f, true, {FigureMotion::Run, 7, 20.0f / 7.0f}},
+    {7, 20, 0, false, kTurn},
+    {11, 20, 0, false, kTurn},
+    {14, 20, 0, false, kTurn},
+    {17, 15, 0, false, kStop},
+    {18, 15, 0, false, kStop},
+    {42, 60, 3.0f, false, kJump, 0.9f},
+    {48, 60, 0, false, kJump, 0.9f},
+    {59, 60, 0, true, kFall},
+    {60, 12, 0, false, kLand},
+    {61, 12, 0, false, kLand},
+    {69, 60, 0, true, kFall},
+    {70, 60, 0, true, kFall},
+    {523, 30, 0, false, {FigureMotion::Strike}, 0, 60, 12, 18},
+    {524, 30, 0, false, {FigureMotion::Sweep}, 0, 60, 13, 19},
 };
 
 /// A track moving the root forward (the object's sight, -J) by forward over
-/// frames, up by rise and back; neither holds it still (the
-/// track only waits, so the game places the object).
-std::string RootTrack(uint16_t frames, float forward, float rise)
+/// frames, up by rise and back; neither holds it still (the track only
+/// waits, so the game places the object).
+contentkit::Track RootTrack(uint16_t frames, float forward, float rise)
 {
+    contentkit::Track t;
+    t.flags = 0x8003;
+    t.value = 0xFFFF;
     contentkit::TrackEvent a, b;
     a.duration = frames;
     if (rise > 0.0f)
@@ -72,34 +106,63 @@ std::string RootTrack(uint16_t frames, float forward, float rise)
         up.key = contentkit::key::Floats({0, 0, 0});
         top.key = contentkit::key::Floats({0, -forward / 2, rise});
         down.key = contentkit::key::Floats({0, -forward, 0});
-        contentkit::Track t;
-        t.flags = 0x8003;
-        t.value = 0xFFFF;
         t.events = {up, top, down};
-        contentkit::TrackList l;
-        l.tracks = {t};
-        return contentkit::TrackListWriter::Write(l);
+        return t;
     }
-    if (forward == 0.0f)
+    if (forward != 0.0f)
     {
-        contentkit::Track t;
-        t.flags = 0x8003;
-        t.value = 0xFFFF;
-        t.events = {a, b};
-        contentkit::TrackList l;
-        l.tracks = {t};
-        return contentkit::TrackListWriter::Write(l);
+        a.flags = b.flags = 0x0080;
+        a.keyFlags = b.keyFlags = 0x0001;
+        a.key = contentkit::key::Floats({0, 0, 0});
+        b.key = contentkit::key::Floats({0, -forward, 0});
     }
-    a.flags = b.flags = 0x0080;
-    a.keyFlags = b.keyFlags = 0x0001;
-    a.key = contentkit::key::Floats({0, 0, 0});
-    b.key = contentkit::key::Floats({0, -forward, 0});
-    contentkit::Track t;
-    t.flags = 0x8003;
-    t.value = 0xFFFF;
     t.events = {a, b};
+    return t;
+}
+
+/// AI code sending the hero event number with value 0 (a message of id 2).
+std::vector<contentkit::TrackEvent::Node> EventCode(int32_t number)
+{
+    constexpr uint8_t kConstant = 0x01, kFunction = 0x03, kEnd = 31;
+    constexpr int16_t kInt = 0x21, kSendId = 0x1f83;
+    return {{2, kInt, 0, kConstant}, {number, kInt, 0, kConstant}, {0, kInt, 0, kConstant},
+            {0, kSendId, 0, kFunction}, {0, 0, 0, kEnd}};
+}
+
+/// A track of the hero that waits, then opens the sword's hit window and
+/// later closes it, each once.
+contentkit::Track HitWindow(const Move& m)
+{
+    contentkit::TrackEvent wait, open, close;
+    wait.duration = m.hitOpen;
+    open.duration = uint16_t(m.hitClose - m.hitOpen);
+    close.duration = uint16_t(m.frames - m.hitClose);
+    open.flags = close.flags = 0x0041;
+    open.nodes = EventCode(213);
+    close.nodes = EventCode(214);
+    contentkit::Track t;
+    t.flags = 0x8001;
+    t.value = 0xFFFF;
+    t.events = {wait, open, close};
+    return t;
+}
+
+/// The object's own two tracks (the root's, then one that only waits), the
+/// figure's bones from the third on, and the hit window's.
+std::string MoveList(const Move& m)
+{
     contentkit::TrackList l;
-    l.tracks = {t};
+    contentkit::Track waits;
+    waits.flags = 0x8003;
+    waits.value = 0xFFFF;
+    contentkit::TrackEvent a, b;
+    a.duration = m.frames;
+    waits.events = {a, b};
+    l.tracks = {RootTrack(m.frames, m.forward, m.rise), waits};
+    const contentkit::FigureLook look = contentkit::HeroFigureLook();
+    for (contentkit::Track& t : contentkit::FigureTracks(m.clip, m.frames, look.body, contentkit::HeroFigureEntries()))
+        l.tracks.push_back(std::move(t));
+    if (m.hitOpen) l.tracks.push_back(HitWindow(m));
     return contentkit::TrackListWriter::Write(l);
 }
 
@@ -110,9 +173,10 @@ void AddActionKit(contentkit::ContainerWriter& c)
     {
         const Move& m = kMoves[i];
         const uint32_t actionKey = kFirstActionKey + uint32_t(i), listKey = kFirstListKey + uint32_t(i);
-        c.AddFile(listKey, RootTrack(m.frames, m.forward, m.rise));
+        c.AddFile(listKey, MoveList(m));
         contentkit::ActionItem item;
         item.lists = {listKey, 0, 0, 0, 0, 0, 0, 0};
+        item.frequency = m.frequency;
         contentkit::Action action;
         action.loopItem = m.loops ? 0 : 255;
         action.items = {item};
@@ -122,46 +186,17 @@ void AddActionKit(contentkit::ContainerWriter& c)
     c.AddFile(kKitKey, contentkit::ActionWriter::Kit(entries));
 }
 
-/// A box standing on the object's origin, a face's points each with the
-/// face's normal.
-contentkit::Geometry Figure()
-{
-    contentkit::Geometry g;
-    g.hasNormals = true;
-    contentkit::GeoElement e;
-    const std::array<float, 3> lo = {-kHalfWidth, -kHalfDepth, 0.0f}, hi = {kHalfWidth, kHalfDepth, kHeight};
-    for (int axis = 0; axis < 3; ++axis)
-        for (int side = 0; side < 2; ++side)
-        {
-            const int a = side ? (axis + 1) % 3 : (axis + 2) % 3, b = side ? (axis + 2) % 3 : (axis + 1) % 3;
-            const uint16_t first = uint16_t(g.points.size());
-            for (int k = 0; k < 4; ++k)
-            {
-                std::array<float, 3> p{}, n{};
-                p[axis] = side ? hi[axis] : lo[axis];
-                p[a] = (k & 1) ? hi[a] : lo[a];
-                p[b] = (k & 2) ? hi[b] : lo[b];
-                n[axis] = side ? 1.0f : -1.0f;
-                g.points.push_back(p);
-                g.normals.push_back(n);
-                g.uvs.push_back({float(k & 1), float(k >> 1)});
-            }
-            const uint16_t p0 = first, p1 = uint16_t(first + 1), p2 = uint16_t(first + 2), p3 = uint16_t(first + 3);
-            e.triangles.push_back({{p0, p1, p3}, {p0, p1, p3}, 0});
-            e.triangles.push_back({{p0, p3, p2}, {p0, p3, p2}, 0});
-        }
-    g.elements = {e};
-    return g;
-}
-
+/// The figure's files (its tunic in the hero's colour) and the skeleton
+/// whose skin bone shows it.
 void AddFigure(contentkit::ContainerWriter& c)
 {
-    c.AddFile(kGeometryKey, contentkit::WriteGeometry(Figure(), 5));
-    // One layer of the material's constant colour (colour source 2), no texture.
-    contentkit::LayeredMaterial m;
-    m.colour = 0xFF000000u | (kHeroColour & 0xFF) << 16 | (kHeroColour & 0xFF00) | (kHeroColour >> 16 & 0xFF);
-    m.layers.push_back({0, 2u << 13, 0, 0, 0, 0xFFFFFFFFu});
-    c.AddFile(kMaterialKey, contentkit::WriteLayeredMaterial(m, 6));
+    const contentkit::FigureKeys keys = FigureKeys();
+    contentkit::FigureLook look = contentkit::HeroFigureLook();
+    look.colours.tunic = kHeroColour;
+    for (const auto& [key, bytes] :
+         contentkit::FigureFiles(look, contentkit::HeroFigureEntries(), contentkit::herobone::Skin, keys))
+        c.AddFile(key, bytes);
+    for (const auto& [key, bytes] : contentkit::HeroSkeletonFiles(&keys, kHeroKey)) c.AddFile(key, bytes);
 }
 
 /// The body's sphere zones 0, 1, 2 and 4 (body, feet, head, reach), the
@@ -206,6 +241,7 @@ contentkit::HeroModel Model()
     // Standing on the ground.
     model.initWords[hero::i_State.offset] = 3;
     model.initWords[hero::i_SubState.offset] = 1031;
+    model.skeleton = true;
     return model;
 }
 
@@ -219,11 +255,12 @@ void FacingNorth(contentkit::Matrix* m)
 }
 
 /// The hero's object: dynamics, its zones, in the broad phase with an
-/// overlap list. An animated object shows no visual of its own: its figure
-/// is a child object.
+/// overlap list; animated with the skeleton, whose skin bone shows the
+/// figure once the default bone map is applied (the first action).
 contentkit::Gao HeroObject(const contentkit::HeroModel& model)
 {
     contentkit::Gao g = contentkit::HeroGao(model, kInstanceKey);
+    g.animWords[1] = FigureKeys().boneMap;
     g.name = "hero";
     g.identity |= kBase | kExtended | kZoneMover;
     FacingNorth(&g.matrix);
@@ -231,21 +268,6 @@ contentkit::Gao HeroObject(const contentkit::HeroModel& model)
     std::copy(box, box + 6, g.bv);
     g.controlFlags = kBroadPhase | kWantsOverlapList;
     g.zoneSetKey = kZoneSetKey;
-    return g;
-}
-
-/// The figure: the hero's child, on its origin.
-contentkit::Gao FigureObject()
-{
-    contentkit::Gao g;
-    g.name = "hero figure";
-    g.identity = kBase | kVisual | kHierarchy;
-    FacingNorth(&g.matrix);
-    g.fatherKey = kHeroKey;
-    g.localMatrix.type = 0;
-    g.visual.goKey = kGeometryKey;
-    g.visual.materialKey = kMaterialKey;
-    g.visual.drawMask = 0x0D2255BFu;
     return g;
 }
 
@@ -267,8 +289,9 @@ std::vector<uint32_t> AddHero(contentkit::ContainerWriter& c)
     AddFigure(c);
     AddZones(c);
     c.AddFile(kHeroKey, contentkit::WriteGao(HeroObject(model), false));
-    c.AddFile(kFigureKey, contentkit::WriteGao(FigureObject(), false));
-    std::vector<uint32_t> keys = {kHeroKey, kFigureKey, kCasterKey};
+    // The figure's look and the skeleton's skin bone are objects of the room.
+    std::vector<uint32_t> keys = {kHeroKey, kCasterKey, FigureKeys().look,
+                                  contentkit::kHeroBoneKeys + uint32_t(contentkit::herobone::Skin)};
     // The caster follows the hero's scripts; it reaches 10 m around.
     contentkit::Gao caster = Plain(kHeroStart[0], kHeroStart[1], 0.0f);
     caster.controlFlags = kBroadPhase | kWantsOverlapList;

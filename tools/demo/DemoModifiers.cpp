@@ -24,15 +24,19 @@ contentkit::Gao Placed(const contentkit::Gao& shown, const char* name, float x, 
     return g;
 }
 
-/// A sphere of radius 2 at the door: the door's sound and the room's reverb
-/// on entering, the area's music slot 4 on leaving a wider sphere.
+/// The door zone (kDoorZoneCentre) as its object (at kDoorZoneObject, six
+/// units north, its axes the world's) holds it: the door's sound, played at
+/// the zone and not at the object, and the room's reverb on entering a
+/// sphere of radius 2, the area's music slot 4 on leaving a wider one.
 contentkit::SoundZoneFields DoorZone()
 {
+    float local[3];
+    for (int i = 0; i < 3; ++i) local[i] = kDoorZoneCentre[i] - kDoorZoneObject[i];
     contentkit::SoundZoneFields z;
-    z.zone = {2, {0, 0, 0, 2}};
+    z.zone = {2, {local[0], local[1], local[2], 2}};
     z.enter = {{kDoorEvent, 2}, {kRoomReverbEvent, 2}};
     z.exit = {{kStingEvent, 4}};
-    z.exitZone = {2, {0, 0, 0, 3}};
+    z.exitZone = {2, {local[0], local[1], local[2], 3}};
     return z;
 }
 }  // namespace
@@ -50,7 +54,8 @@ std::vector<contentkit::Gao> ModifierObjects(const contentkit::Gao& shown)
         Placed(shown, "sign", 4, 5, 1, {5, 0, contentkit::SkipWordBlock(f)}),
         Placed(shown, "crate", -2, -2, 0.5f, {6, 0, contentkit::ShadowBlock(shadow, f)}),
         Placed(shown, "urn", 3, -3, 0.5f, {12, 0, contentkit::MirrorBlock(0x1, 0.0f, f)}),
-        Placed(contentkit::Gao{}, "door sound zone", 0, -5, 1, {15, 0, contentkit::SoundZoneBlock(DoorZone(), f)}),
+        Placed(contentkit::Gao{}, "door sound zone", kDoorZoneObject[0], kDoorZoneObject[1], kDoorZoneObject[2],
+               {15, 0, contentkit::SoundZoneBlock(DoorZone(), f)}),
     };
 }
 }  // namespace demo

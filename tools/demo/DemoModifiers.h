@@ -1,7 +1,7 @@
 #pragma once
 // The demo's objects that carry modifiers: a waving banner, a breathing lamp,
 // a sign that faces the camera, a crate with a shadow, a mirrored urn and
-// an unseen sound zone at the door.
+// an unseen sound zone at the door (its object stands aside).
 
 #include <vector>
 

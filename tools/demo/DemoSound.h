@@ -33,6 +33,9 @@ constexpr uint32_t kDoorEvent = 0x00D0C101u, kStingEvent = 0x00D0C102u, kRoomRev
 constexpr uint32_t kRoomReverbPreset = 1;
 constexpr double kDoorHertz = 2640.0, kStingHertz = 990.0;
 constexpr uint32_t kDoorFrames = 66150, kStingFrames = 44100;
+/// Where the door zone is (a sphere of radius 2, its exit sphere of radius
+/// 3 about the same centre) and where its object stands, apart from it.
+constexpr float kDoorZoneCentre[3] = {0.0f, -5.0f, 1.0f}, kDoorZoneObject[3] = {0.0f, 1.0f, 1.0f};
 
 /// Writes Sound/Sound.BIG and Sound/Sound.FAT under root, and the empty
 /// localised pair. False when one cannot be written.

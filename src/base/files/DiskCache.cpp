@@ -132,6 +132,15 @@ void DiskCache::ReleaseBlock(CacheBlock* block)
     --block->m_ulRefs;
 }
 
+void DiskCache::ReleaseUsedBlock(CacheBlock* block)
+{
+    OS_Lock lock(m_Lock);
+    ERR_X_Assert(block->m_ulRefs > 0);
+    if (--block->m_ulRefs != 0 || !block->m_pFile) return;
+    auto found = m_Map.find(Key(block->m_pFile, block->m_ulIndex));
+    if (found != m_Map.end() && *found->second == block) m_Recency.splice(m_Recency.begin(), m_Recency, found->second);
+}
+
 void DiskCache::ForgetFile(FileObject* file)
 {
     OS_Lock lock(m_Lock);

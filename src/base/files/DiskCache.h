@@ -53,6 +53,12 @@ public:
     CacheBlock* Acquire(FileObject* file, uint32_t index, bool* rekeyed = nullptr);
     /// One reference less.
     void ReleaseBlock(CacheBlock* block);
+    /// One reference less; when it was the last, the block is the first that
+    /// Acquire takes again. For blocks a sequential reader has read past and
+    /// will not read again: a long stream then cycles through a few blocks
+    /// (still in the processor's cache when they are filled again) instead of
+    /// flushing the blocks other files keep cached.
+    void ReleaseUsedBlock(CacheBlock* block);
     /// Forgets every key of file (its blocks become free once unreferenced).
     void ForgetFile(FileObject* file);
 

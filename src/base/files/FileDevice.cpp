@@ -47,7 +47,7 @@ void FileRequest::ReleaseAllBlocks()
 void FileRequest::DropBlock(uint32_t i)
 {
     if (!m_Blocks[i]) return;
-    DiskCache::GetInstance()->ReleaseBlock(m_Blocks[i]);
+    DiskCache::GetInstance()->ReleaseUsedBlock(m_Blocks[i]);
     m_Blocks[i] = nullptr;
 }
 

@@ -160,7 +160,9 @@ public:
     /// DropBlock are null.
     uint32_t GetBlockCount() const { return static_cast<uint32_t>(m_Blocks.size()); }
     CacheBlock* GetBlock(uint32_t i) const { return m_Blocks[i]; }
-    /// Releases the cache reference of block i and forgets it.
+    /// Releases the cache reference of block i, read past by its reader (the
+    /// block is the first the cache reuses, DiskCache::ReleaseUsedBlock), and
+    /// forgets it.
     void DropBlock(uint32_t i);
 
     /// Device side: state changes (the final one wakes waiters).

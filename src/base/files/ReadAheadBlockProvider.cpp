@@ -24,11 +24,6 @@ void ReadAheadBlockProvider::GetBlock(uint32_t, uint8_t** block, uint8_t** curso
         // wait below at once.
         uint32_t arrivals = m_pStream->GetArrivals();
         m_pManager->Pump();
-        // A read still queued runs here first, also while bytes wait to be
-        // lent: the I/O thread and this one then copy from the system's file
-        // cache side by side, as two threads reading alternate pieces do, and
-        // the bytes read here are in this core's cache when they are used.
-        if (m_pManager->RunQueued(m_pStream)) continue;
         uint32_t bytes = 0;
         const uint8_t* lent = m_pManager->Peek(m_pStream, &bytes);
         if (lent)
@@ -40,6 +35,12 @@ void ReadAheadBlockProvider::GetBlock(uint32_t, uint8_t** block, uint8_t** curso
             m_ulLent = bytes;
             return;
         }
+        // Nothing to use yet: a read still queued runs here rather than
+        // waiting for the I/O thread to come to it. Never while bytes wait: a
+        // reader that did so would take every read as soon as it is queued,
+        // before the I/O thread wakes for it, and copy the whole file itself
+        // with nothing overlapping its use of the bytes.
+        if (m_pManager->RunQueued(m_pStream)) continue;
         if (!m_pStream->IsOpen()) return;
         // The block wanted is being read on the I/O thread: sleep until a
         // read arrives. Spinning would burn a core for as long as the I/O

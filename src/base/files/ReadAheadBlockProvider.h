@@ -6,15 +6,15 @@
 // sequentially; a caller that can use the bytes where they lie takes the
 // blocks straight from GetBlock.
 //
-// GetBlock waits for its bytes: it keeps the read-ahead pumped, runs the
-// stream's block reads still waiting in the device's queue on the calling
-// thread before it lends what has arrived (so that a lone stream has two
-// reads in flight, one on the I/O thread and one on the reader's), and
-// otherwise sleeps until the stream's next read arrives (at most 1 ms,
-// after which it pumps again: a read that found every cache block taken is
-// asked for again only by a Pump). It never spins: on a busy machine the I/O
-// thread may wait long for a processor, and a spinning reader would burn its
-// own for all that time.
+// GetBlock waits for its bytes: it keeps the read-ahead pumped and lends
+// what has arrived; when nothing has, it runs the stream's oldest block read
+// still waiting in the device's queue on the calling thread (so the reader
+// reads only while it would otherwise wait, and the I/O thread's reads
+// overlap its use of the bytes), and otherwise sleeps until the stream's
+// next read arrives (at most 1 ms, after which it pumps again: a read that
+// found every cache block taken is asked for again only by a Pump). It never
+// spins: on a busy machine the I/O thread may wait long for a processor, and
+// a spinning reader would burn its own for all that time.
 
 #include "base/files/ReadAheadStream.h"
 #include "base/streams/BlockStream.h"

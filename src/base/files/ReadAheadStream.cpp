@@ -28,15 +28,17 @@ void OnBlocksArrived(uintptr_t argument)
     stream->NotifyArrival();
 }
 
-/// Blocks asked for by one read of a lone stream: one system call brings 1 MB,
-/// and with the 3 MB target three reads stay ahead of the reader. Each read
-/// the reader catches up with costs a wake-up of the I/O thread or of the
-/// reader, which costs more processor time than the system call itself, so
-/// fewer, larger reads keep the processor time per byte close to a plain
-/// read's.
-constexpr uint32_t kGroup = 4;
-const FILE_tdpfn_Callback s_Arrived[kGroup] = {&OnBlocksArrived<1>, &OnBlocksArrived<2>, &OnBlocksArrived<3>,
-                                               &OnBlocksArrived<4>};
+/// Blocks asked for by one read of a lone stream: one system call brings
+/// 512 KB, and with the 3 MB target six reads stay ahead of the reader. A
+/// read is also the share of the copying that a reader with nothing to use
+/// takes from the queue (ReadAheadBlockProvider): while it copies, the bytes
+/// the I/O thread brings wait for it. With four blocks a read the reader
+/// took held it long enough that it copied more than its share (its thread
+/// used about 1.7 times the I/O thread's processor time per GB) and set the
+/// pace; with two, the two threads' times are even. More, smaller reads
+/// cost more wake-ups, which is why a read is not one block.
+constexpr uint32_t kGroup = 2;
+const FILE_tdpfn_Callback s_Arrived[kGroup] = {&OnBlocksArrived<1>, &OnBlocksArrived<2>};
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 #pragma once
 // Read-ahead for long sequential reads. A reader opens a stream over a byte
 // range of a file; Pump keeps block reads queued on the file's device ahead of
-// the reader, up to the stream's target (a lone stream asks for four blocks per
-// read, so that one system call brings them all; competing streams one each);
+// the reader, up to the stream's target (a lone stream asks for two blocks per
+// read, so that one system call brings them both; competing streams one each);
 // Read copies bytes out of the blocks that have arrived, oldest first, and
 // never waits. Peek lends the arrived bytes in place instead of copying them,
 // and RunQueued lets a reader with nothing to read run its own queued block

@@ -6,6 +6,7 @@
 #include "anim/TIMErecorder.h"
 #include "collision/COLpasscore.h"
 #include "collision/COLreport.h"
+#include "engine/ENGine/ENGunheard.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJsubrecords.h"
 #include "engine/Sound/SNDlanguage.h"
@@ -17,6 +18,8 @@
 #include "engine/WORld/WORworld.h"
 #include "modifier/MDFcloth.h"
 #include "modifier/MDFinstance.h"
+#include "modifier/MDFmodifier.h"
+#include "modifier/MDFsoundzone.h"
 #include "sdk/MATHs/MATHmatrix.h"
 #include "sound/SNDdirectory.h"
 #include "sound/SNDframe.h"
@@ -154,11 +157,33 @@ int32_t ObjectMeasure(SND_tdObject object, int32_t id, int32_t)
     return value < 0 ? 0 : value > 20 ? 20 : value;
 }
 
+// Sub key 1: where the object's sound modifier sits, the centre of its
+// first sound zone in the object's frame (the engine's object types place
+// typed positions along the object's axes); zero without one.
+MATH_tdst_Vector SoundModifierPosition(OBJ_tdst_GameObject* o)
+{
+    MDF_tdst_Modifier* m = MDF_FindModifier(o, 15, true, 0);
+    const auto* zone = m ? static_cast<const MDF_tdst_SoundZone*>(m->p_Data) : nullptr;
+    MATH_tdst_Vector centre = {0, 0, 0};
+    if (zone) MDF_SoundZone_GetCentre(&zone->st_Zone, &centre);
+    return centre;
+}
+
 void TypedPosition(SND_tdObject object, int32_t subKey, float* out)
 {
     MATH_tdst_Vector v = {0, 0, 0};
+    if (subKey == 1) v = SoundModifierPosition(Game(object));
     if (subKey == 2) SND_GetLocatedSoundPosition(Game(object), &v);
     Put(out, v);
+}
+
+// The main actors are always heard; another object unless the engine's
+// table of unheard objects holds it.
+int32_t ObjectHeard(SND_tdObject object, void*)
+{
+    const OBJ_tdst_GameObject* o = Game(object);
+    if (!o || o == AI_gpst_MainActors[0] || o == AI_gpst_MainActors[1]) return 1;
+    return ENG_IsObjectUnheard(o) ? 0 : 1;
 }
 
 void TypedZero(SND_tdObject, int32_t, float* out)
@@ -246,6 +271,7 @@ int32_t Register(bool placed, bool voice, SND_tdst_VolumeLine* line)
 {
     SND_tdst_ObjectTypeDesc desc = {};
     desc.pfn_GameParams = &ParameterFade;
+    if (placed && !voice) desc.pfn_Heard = &ObjectHeard;
     if (placed)
     {
         desc.pfn_Position = &ObjectPosition;

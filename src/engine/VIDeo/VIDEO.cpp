@@ -24,6 +24,7 @@
 #include "sdk/BIGfiles/LOAding/LOAyield.h"
 #include "sdk/ERRors/ERRlog.h"
 #include "sdk/INOut/INOjoystick.h"
+#include "sound/SNDrenderer.h"
 
 std::atomic<int> VIDEO_gb_Playing{0};
 AUD_Device* VIDEO_gpst_SoundDevice = nullptr;
@@ -182,13 +183,8 @@ void VIDEO_SelectSoundSystem()
     {
         // Opened once and kept: movies opened ahead (the loading screen's)
         // hold voices on it until they are played.
-        static bool s_NoDeviceLogged = false;
         if (!s_OwnDevice) s_OwnDevice = AUD_OpenDevice();
-        if (!s_OwnDevice && !s_NoDeviceLogged)
-        {
-            s_NoDeviceLogged = true;
-            ERR_LogPrintf("[Sound] No sound output: %s; the game runs silent.\n", AUD_GetLastError());
-        }
+        if (!s_OwnDevice) SND_LogNoSoundOutput(AUD_GetLastError());
         device = s_OwnDevice;
     }
     MOV_SetSoundSystem(device);

@@ -50,6 +50,16 @@ void CursorEvent(int32_t x, int32_t y, bool, bool)
     if (MNU_CPageStack* stack = Stack()) stack->SetPointerPosition({int16_t(x), int16_t(y)});
 }
 
+bool GetPointer(int32_t* x, int32_t* y)
+{
+    MNU_CPageStack* stack = Stack();
+    if (!stack || stack->GetCount() == 0) return false;
+    const MNU_tdst_Point at = stack->GetPointerPosition();
+    *x = at.x;
+    *y = at.y;
+    return true;
+}
+
 void ClickEvent(uint32_t button, uint32_t kind)
 {
     MNU_CPageStack* stack = Stack();
@@ -86,6 +96,7 @@ void PC_InstallMenuHooks(PC_tdst_ShellHooks* hooks)
     hooks->pfn_IsGamePausedByMenu = IsPausedByMenu;
     hooks->pfn_MenuKeyEvent = KeyEventHook;
     hooks->pfn_MenuCursorEvent = CursorEvent;
+    hooks->pfn_GetMenuPointer = GetPointer;
     hooks->pfn_MenuClickEvent = ClickEvent;
     hooks->pfn_ClearSavePending = ClearSavePending;
     hooks->pfn_ClearLoadPending = ClearLoadPending;

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ struct AUD_Stream
 namespace
 {
 std::string s_LastError;
+AUD_OpenFailure s_LastFailure = AUD_OpenFailure::None;
 
 // The audio libraries write their own diagnostics to the terminal (OpenAL
 // Soft through its log level, ALSA through its error handler, e.g. on a
@@ -49,6 +51,21 @@ void QuietAudioLibraries()
         if (void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL))
             if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&QuietAlsaError);
     });
+}
+
+// The first output the library lists by name, "" when none: each backend
+// also lists a generic entry ("ALSA Default") whether or not anything stands
+// behind it, and those do not count.
+std::string FirstListedOutput()
+{
+    const bool all = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
+    const ALCchar* list = alcGetString(nullptr, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER);
+    for (const ALCchar* name = list; name && *name; name += std::strlen(name) + 1)
+    {
+        const size_t length = std::strlen(name);
+        if (length < 8 || std::strcmp(name + length - 8, " Default") != 0) return name;
+    }
+    return std::string();
 }
 
 // Returns the buffers the source has finished to the free list.
@@ -84,15 +101,17 @@ AUD_Device* AUD_OpenDevice()
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device)
     {
-        const ALCchar* name = alcGetString(nullptr, ALC_DEFAULT_DEVICE_SPECIFIER);
-        s_LastError = (name && *name) ? "the output device \"" + std::string(name) +
-                                            "\" cannot be opened (in use by another program or gone)"
-                                      : std::string("no sound output device on this machine");
+        const std::string listed = FirstListedOutput();
+        s_LastFailure = listed.empty() ? AUD_OpenFailure::NoDevice : AUD_OpenFailure::Refused;
+        s_LastError = listed.empty() ? std::string("no sound output device on this machine")
+                                     : "the output device \"" + listed +
+                                           "\" cannot be opened (in use by another program or gone)";
         return nullptr;
     }
     ALCcontext* context = alcCreateContext(device, nullptr);
     if (!context)
     {
+        s_LastFailure = AUD_OpenFailure::Refused;
         s_LastError = "the output device refused a mixing context";
         alcCloseDevice(device);
         return nullptr;
@@ -246,4 +265,10 @@ const char* AUD_GetLastError()
 {
     std::lock_guard<std::recursive_mutex> guard(AUD_Lock());
     return s_LastError.c_str();
+}
+
+AUD_OpenFailure AUD_GetLastFailure()
+{
+    std::lock_guard<std::recursive_mutex> guard(AUD_Lock());
+    return s_LastFailure;
 }

@@ -16,6 +16,14 @@ AUD_Device* AUD_OpenDevice();
 /// Why the last AUD_OpenDevice failed ("" before any failure). The text stays
 /// valid until the next failure.
 const char* AUD_GetLastError();
+enum class AUD_OpenFailure
+{
+    None,
+    NoDevice,  ///< the machine lists no output device: "no sound output device on this machine"
+    Refused,   ///< a device exists but refused to open (busy or gone)
+};
+/// The kind of the last AUD_OpenDevice failure.
+AUD_OpenFailure AUD_GetLastFailure();
 /// A loopback device mixing 16-bit samples at rate with channels (1 or 2);
 /// null when the loopback extension is missing.
 AUD_Device* AUD_OpenLoopback(uint32_t rate, uint32_t channels);

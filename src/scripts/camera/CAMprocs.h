@@ -383,6 +383,9 @@ void ScriptedPath_fnv_Reset(OBJ_tdst_GameObject* path);
 /// Actor slot 0..9 (another index is logged and writes nothing).
 void ScriptedPath_fnv_SetActor(OBJ_tdst_GameObject* path, OBJ_tdst_GameObject* object, int32_t index);
 void ScriptedPath_fnb_IsActor(OBJ_tdst_GameObject* path, int32_t* out, OBJ_tdst_GameObject* object);
+/// The name the soldiers use: out = 1 when the actor is one of the (up to
+/// 10) actors of the camera-side object's cinematic list.
+inline constexpr auto& Camera_fnb_IsCinematicActor = ScriptedPath_fnb_IsActor;
 /// The placement reference's position of slot 0..9 (the null vector else).
 void ScriptedPath_fnv_GetPlacementPos(OBJ_tdst_GameObject* path, MATH_tdst_Vector* out, int32_t index);
 /// The object into the first empty one of the first two end listeners.

@@ -57,6 +57,7 @@ inline constexpr auto& Kaelor_fnb_StickPadInSector = Kaelor_fnb_IsInputDir;
 inline constexpr auto& Kaelor_fnb_StickFlickWithin = Kaelor_fnb_IsDoubleTap;
 inline constexpr auto& Kaelor_fnb_TryCatchColumnOrLine = Kaelor_fn_CheckPoleGrab;
 inline constexpr auto& Kaelor_fnv_SetWeaponTrail = Kaelor_fn_SetWeaponModifierActivation;
+inline constexpr auto& Kaelor_fni_GetAttackStatus = Kaelor_fni_GetStateWeight;
 
 // Registered function keys under their names.
 inline constexpr uint32_t Kaelor_Bhv_Air = 0xbb000016u;

@@ -8,8 +8,15 @@
 #include <utility>
 
 #include "ai/AIhandles.h"
+#include "ai/AIload.h"
+#include "ai/AIstack.h"
 #include "ai/AIstruct.h"
+#include "scripts/enemies/EnemyCommon.h"
+#include "scripts/enemies/soldier/VeshManProcs.h"
+#include "scripts/hero/HeroAliases.h"
+#include "scripts/hero/HeroVars.h"
 #include "scripts/pending/SCRpending.h"
+#include "scripts/pending/SCRpendingEnemies.h"
 
 using namespace scr::pending;
 
@@ -43,10 +50,6 @@ void scr::pending::ScriptForActor(const char* name, OBJ_tdst_GameObject* actor, 
     ActorAnswers()[{name, uint32_t(Ref(actor))}] = value;
 }
 
-void Actor_Manager_fnv_AddActor(OBJ_tdst_GameObject* manager, int32_t kind, OBJ_tdst_GameObject* actor)
-{
-    Record("Actor_Manager_fnv_AddActor", {Ref(manager), double(kind), Ref(actor)});
-}
 
 void Fight_Manager_fnb_AddActor(OBJ_tdst_GameObject* manager, int32_t* out, int32_t type, OBJ_tdst_GameObject* actor)
 {
@@ -104,32 +107,8 @@ OBJ_tdst_GameObject* Fight_Manager_fno_GetSlowMotionCause(OBJ_tdst_GameObject* m
     return manager ? ObjectAnswer(answer) : nullptr;
 }
 
-OBJ_tdst_GameObject* Actor_Manager_fno_GetNearestActor(OBJ_tdst_GameObject* manager, int32_t category,
-                                                       OBJ_tdst_GameObject* from, float range)
-{
-    const double answer =
-        Record("Actor_Manager_fno_GetNearestActor", {Ref(manager), double(category), Ref(from), double(range)});
-    return manager ? ObjectAnswer(answer) : nullptr;
-}
 
-OBJ_tdst_GameObject* Actor_Manager_fno_GetBestActorForMultiTarget(OBJ_tdst_GameObject* manager, int32_t category,
-                                                                  OBJ_tdst_GameObject* from,
-                                                                  OBJ_tdst_GameObject* excluded,
-                                                                  const MATH_tdst_Vector& dir, float angle,
-                                                                  float range, int32_t context)
-{
-    const double answer = Record("Actor_Manager_fno_GetBestActorForMultiTarget",
-                                 {Ref(manager), double(category), Ref(from), Ref(excluded), dir.x, dir.y, dir.z,
-                                  double(angle), double(range), double(context)});
-    OBJ_tdst_GameObject* best = manager ? ObjectAnswer(answer) : nullptr;
-    return best == excluded ? nullptr : best;
-}
 
-int32_t Fight_Manager_fni_GetActorCombatStatus(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
-{
-    const double a = AskAbout("Fight_Manager_fni_GetActorCombatStatus", actor, {Ref(manager), Ref(actor)});
-    return manager && actor ? int32_t(a) : 0;
-}
 
 int32_t Fight_Manager_fni_GetActorKind(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
 {
@@ -187,10 +166,6 @@ void Fight_Manager_fnv_MarkHeroDead(OBJ_tdst_GameObject* manager, OBJ_tdst_GameO
     Record("Fight_Manager_fnv_MarkHeroDead", {Ref(manager), Ref(hero)});
 }
 
-void Actor_Manager_fnv_RemoveActor(OBJ_tdst_GameObject* manager, int32_t category, OBJ_tdst_GameObject* actor)
-{
-    Record("Actor_Manager_fnv_RemoveActor", {Ref(manager), double(category), Ref(actor)});
-}
 
 void VCR_Manager_fnv_SetAvailableTime(OBJ_tdst_GameObject* manager, float seconds)
 {
@@ -203,9 +178,167 @@ void IO_Manager_fnv_StrikeObjectsOnSegment(OBJ_tdst_GameObject* manager, const M
     Record("IO_Manager_fnv_StrikeObjectsOnSegment", {Ref(manager), a.x, a.y, a.z, b.x, b.y, b.z});
 }
 
-void Actor_Manager_fn_Repulse_At(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* from, const MATH_tdst_Vector& at,
-                                 float radius, float strength, float speed, int32_t low, int32_t high)
+
+void Sector_Manager_fnv_AddIO(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object)
 {
-    Record("Actor_Manager_fn_Repulse_At", {Ref(manager), Ref(from), at.x, at.y, at.z, double(radius),
-                                           double(strength), double(speed), double(low), double(high)});
+    Record("Sector_Manager_fnv_AddIO", {Ref(manager), Ref(object)});
+}
+
+int32_t Fight_Manager_fnb_IsFightOn(OBJ_tdst_GameObject* manager)
+{
+    return int32_t(Record("Fight_Manager_fnb_IsFightOn", {Ref(manager)}));
+}
+
+int32_t Fight_Manager_fni_GetFighterCount(OBJ_tdst_GameObject* manager)
+{
+    return int32_t(Record("Fight_Manager_fni_GetFighterCount", {Ref(manager)}));
+}
+
+void Fight_Manager_fnv_SetAttackerEngaged(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
+                                          OBJ_tdst_GameObject* target, int32_t engaged)
+{
+    Record("Fight_Manager_fnv_SetAttackerEngaged", {Ref(manager), Ref(attacker), Ref(target), double(engaged)});
+}
+
+int32_t Spawner_fnb_IsAlerted(OBJ_tdst_GameObject* spawner)
+{
+    return int32_t(AskAbout("Spawner_fnb_IsAlerted", spawner, {Ref(spawner)}));
+}
+
+int32_t Spawner_fnb_IsLinkClosed(OBJ_tdst_GameObject* spawner)
+{
+    return int32_t(AskAbout("Spawner_fnb_IsLinkClosed", spawner, {Ref(spawner)}));
+}
+
+void IO_Trap_fnv_MakeHurtMessage(OBJ_tdst_GameObject* trap, AI_tdst_Message* out, OBJ_tdst_GameObject* actor)
+{
+    *out = AI_tdst_Message{};
+    out->ul_Sender = uint32_t(Ref(trap));
+    out->ul_Object2 = uint32_t(Ref(actor));
+    out->l_Id = int32_t(Record("IO_Trap_fnv_MakeHurtMessage", {Ref(trap), Ref(actor)}));
+}
+
+// ---------------------------------------------------------------- the fight manager's questions by actor model
+
+namespace
+{
+/// The models the questions tell apart.
+enum class Model
+{
+    None,
+    Hero,
+    Companion,
+    Soldier,
+    Villain,
+    Other,
+};
+
+Model ModelOf(OBJ_tdst_GameObject* actor)
+{
+    static auto keys = enemy::Keys(enemy::KeyRef{'*', enemy::kHeroModelKey}, enemy::KeyRef{'*', enemy::kCompanionModelKey},
+                                   enemy::KeyRef{'*', enemy::kVeshManModelKey}, enemy::KeyRef{'*', enemy::kMorcadModelKey});
+    const AI_tdst_Instance* instance = AI_InstanceOfObject(actor);
+    if (!instance || !instance->pst_Model) return Model::None;
+    const AI_tdst_Model* model = instance->pst_Model;
+    if (model == keys.Model(0)) return Model::Hero;
+    if (model == keys.Model(1)) return Model::Companion;
+    if (model == keys.Model(2)) return Model::Soldier;
+    if (model == keys.Model(3)) return Model::Villain;
+    return Model::Other;
+}
+
+/// The word of a soldier procedure answering through an out pointer.
+template <typename Proc>
+int32_t SoldierAnswer(Proc proc, OBJ_tdst_GameObject* actor)
+{
+    int32_t out = 0;
+    proc(actor, &out);
+    return out;
+}
+}  // namespace
+
+int32_t Fight_Manager_fni_GetActorCombatStatus(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
+{
+    const double scripted = AskAbout("Fight_Manager_fni_GetActorCombatStatus", actor, {Ref(manager), Ref(actor)});
+    if (!manager || !actor) return 0;
+    switch (ModelOf(actor))
+    {
+    case Model::Soldier: return SoldierAnswer(VeshMan_fni_GetCombatStatus, actor);
+    case Model::Villain: return SoldierAnswer(Morcad_fni_GetCombatStatus, actor);
+    case Model::Other: return int32_t(scripted);
+    default: return 0;
+    }
+}
+
+int32_t Fight_Manager_fni_GetActorAttackStatus(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
+{
+    const double scripted = AskAbout("Fight_Manager_fni_GetActorAttackStatus", actor, {Ref(manager), Ref(actor)});
+    if (!manager) return 0;
+    if (!actor)
+    {
+        enemy::Report("Fight_Manager_fni_GetActorAttackStatus", "Invalid Actor");
+        return 0;
+    }
+    switch (ModelOf(actor))
+    {
+    case Model::Hero: return SoldierAnswer(Kaelor_fni_GetAttackStatus, actor);
+    case Model::Soldier: return SoldierAnswer(VeshMan_fni_GetCombatStatus, actor);
+    case Model::Companion:
+    case Model::Other: return int32_t(scripted);
+    default: return 0;
+    }
+}
+
+int32_t Fight_Manager_fni_GetActorGuardState(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
+{
+    const double scripted = AskAbout("Fight_Manager_fni_GetActorGuardState", actor, {Ref(manager), Ref(actor)});
+    if (!manager || !actor) return 0;
+    switch (ModelOf(actor))
+    {
+    case Model::Soldier: return SoldierAnswer(VeshMan_fni_GetGuardState, actor);
+    case Model::Other: return int32_t(scripted);
+    default: return 0;
+    }
+}
+
+int32_t Fight_Manager_fni_GetActorLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
+{
+    const double scripted = AskAbout("Fight_Manager_fni_GetActorLife", actor, {Ref(manager), Ref(actor)});
+    if (!manager || !actor) return 0;
+    switch (ModelOf(actor))
+    {
+    case Model::Soldier: return SoldierAnswer(VeshMan_fni_GetBaseLife, actor);
+    case Model::Other: return int32_t(scripted);
+    default: return 0;
+    }
+}
+
+int32_t Fight_Manager_fni_GetActorTotalLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
+{
+    const double scripted = AskAbout("Fight_Manager_fni_GetActorTotalLife", actor, {Ref(manager), Ref(actor)});
+    if (!manager || !actor) return 0;
+    switch (ModelOf(actor))
+    {
+    case Model::Hero: return hero::Vars(AI_InstanceOfObject(actor)).Valid()
+                                 ? hero::Vars(AI_InstanceOfObject(actor)).Get(hero::mi_Life)
+                                 : 0;
+    case Model::Soldier: return SoldierAnswer(VeshMan_fni_GetLife, actor);
+    case Model::Villain: return 1;
+    default: return int32_t(scripted);
+    }
+}
+
+int32_t Fight_Manager_fnb_IsEnemy(OBJ_tdst_GameObject* manager, int32_t team, OBJ_tdst_GameObject* actor)
+{
+    if (!manager || !actor || !(actor->ul_IdentityFlags & 0x20u)) return 0;
+    int32_t other = 0;
+    switch (ModelOf(actor))
+    {
+    case Model::Hero:
+    case Model::Companion: other = 2; break;
+    case Model::Soldier: other = SoldierAnswer(VeshMan_fni_GetActorType, actor); break;
+    case Model::Villain: other = 0; break;
+    default: return 0;
+    }
+    return other != team ? 1 : 0;
 }

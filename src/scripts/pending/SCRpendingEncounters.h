@@ -5,13 +5,12 @@
 
 #include <cstdint>
 
+#include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "sdk/MATHs/MATHvector.h"
 
 struct OBJ_tdst_GameObject;
 struct AI_tdst_Message;
 
-/// Registers an actor of a kind (0 the player's, 1 a plain actor).
-void Actor_Manager_fnv_AddActor(OBJ_tdst_GameObject* manager, int32_t kind, OBJ_tdst_GameObject* actor);
 /// Registers a fighter of a type; out = 1 when it was taken.
 void Fight_Manager_fnb_AddActor(OBJ_tdst_GameObject* manager, int32_t* out, int32_t type, OBJ_tdst_GameObject* actor);
 /// Tells the fight manager that a slow motion starts (1) or ends (0).
@@ -44,18 +43,6 @@ namespace scr::pending
 void ScriptForActor(const char* name, OBJ_tdst_GameObject* actor, double value);
 }  // namespace scr::pending
 
-/// The nearest actor of the category within range of the object; null for none.
-OBJ_tdst_GameObject* Actor_Manager_fno_GetNearestActor(OBJ_tdst_GameObject* manager, int32_t category,
-                                                       OBJ_tdst_GameObject* from, float range);
-/// The best actor of the category around the object within the angle of the
-/// direction and the range, other than the excluded one; null for none.
-OBJ_tdst_GameObject* Actor_Manager_fno_GetBestActorForMultiTarget(OBJ_tdst_GameObject* manager, int32_t category,
-                                                                  OBJ_tdst_GameObject* from,
-                                                                  OBJ_tdst_GameObject* excluded,
-                                                                  const MATH_tdst_Vector& dir, float angle,
-                                                                  float range, int32_t context);
-/// The actor's combat status bits (0 without an actor).
-int32_t Fight_Manager_fni_GetActorCombatStatus(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
 int32_t Fight_Manager_fni_GetActorKind(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
 /// 1 when the actor's class differs from the given one.
 int32_t Fight_Manager_fnb_ClassDiffers(OBJ_tdst_GameObject* manager, int32_t cls, OBJ_tdst_GameObject* actor);
@@ -75,15 +62,48 @@ int32_t Fight_Manager_fni_DeliverHit(OBJ_tdst_GameObject* manager, OBJ_tdst_Game
 int32_t Breakable_fni_GetHardness(OBJ_tdst_GameObject* object);
 /// The hero died: the fight manager marks it dead.
 void Fight_Manager_fnv_MarkHeroDead(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* hero);
-/// Takes the actor off the manager's category.
-void Actor_Manager_fnv_RemoveActor(OBJ_tdst_GameObject* manager, int32_t category, OBJ_tdst_GameObject* actor);
 /// The stored time the player may rewind becomes the seconds.
 void VCR_Manager_fnv_SetAvailableTime(OBJ_tdst_GameObject* manager, float seconds);
 /// The interactive objects on the segment from a to b are struck (a power
 /// strike's dash).
 void IO_Manager_fnv_StrikeObjectsOnSegment(OBJ_tdst_GameObject* manager, const MATH_tdst_Vector& a,
                                            const MATH_tdst_Vector& b);
-/// Pushes the actors around the point away (radius, strength, speed, and
-/// the range of heights).
-void Actor_Manager_fn_Repulse_At(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* from, const MATH_tdst_Vector& at,
-                                 float radius, float strength, float speed, int32_t low, int32_t high);
+/// Registers an object with the sector manager.
+void Sector_Manager_fnv_AddIO(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object);
+/// 1 while a fight is in progress.
+int32_t Fight_Manager_fnb_IsFightOn(OBJ_tdst_GameObject* manager);
+/// The number of registered fighters.
+int32_t Fight_Manager_fni_GetFighterCount(OBJ_tdst_GameObject* manager);
+/// The attacker's engaged word in the target's layout row (flag 0 releases it).
+void Fight_Manager_fnv_SetAttackerEngaged(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
+                                          OBJ_tdst_GameObject* target, int32_t engaged);
+/// The spawner's alert flag; whether its link is closed (no link object, or
+/// its state 2).
+int32_t Spawner_fnb_IsAlerted(OBJ_tdst_GameObject* spawner);
+int32_t Spawner_fnb_IsLinkClosed(OBJ_tdst_GameObject* spawner);
+/// Builds (does not send) the trap's hurt message for the actor.
+void IO_Trap_fnv_MakeHurtMessage(OBJ_tdst_GameObject* trap, AI_tdst_Message* out, OBJ_tdst_GameObject* actor);
+
+// ---------------------------------------------------------------- the fight manager's questions by actor model
+// These need no state of the fight manager: each asks the actor's model.
+// The soldier (VeshMan) and the hero answer through their own procedures;
+// a model whose scripts are not built yet (the birds, the villain and its
+// copies, the companion, the other creatures) answers what a test scripted
+// for that actor (ScriptForActor), else 0, as an unknown model does.
+// Without the manager object or the actor every answer is 0.
+
+/// The actor's combat status bits.
+int32_t Fight_Manager_fni_GetActorCombatStatus(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
+/// The actor's fight state: the hero's attack status, a soldier's combat
+/// status; "Invalid Actor" for none.
+int32_t Fight_Manager_fni_GetActorAttackStatus(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
+/// The actor's guard state (a soldier's guard-state word).
+int32_t Fight_Manager_fni_GetActorGuardState(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
+/// The actor's life (a soldier's life points, without its extra life).
+int32_t Fight_Manager_fni_GetActorLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
+/// The actor's whole life (a soldier's with its extra life, the hero's life points).
+int32_t Fight_Manager_fni_GetActorTotalLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
+/// True when the actor (with identity flag 0x20) is of another team than
+/// team: the hero and the companion are team 2, a soldier its actor type,
+/// the villain 0; any other model is no enemy.
+int32_t Fight_Manager_fnb_IsEnemy(OBJ_tdst_GameObject* manager, int32_t team, OBJ_tdst_GameObject* actor);

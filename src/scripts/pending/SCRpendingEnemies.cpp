@@ -8,11 +8,6 @@
 
 using namespace scr::pending;
 
-void Sector_Manager_fnv_AddIO(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object)
-{
-    Record("Sector_Manager_fnv_AddIO", {Ref(manager), Ref(object)});
-}
-
 void HeldObject_fnv_SetVar4(OBJ_tdst_GameObject* object, int32_t value)
 {
     Record("HeldObject_fnv_SetVar4", {Ref(object), double(value)});

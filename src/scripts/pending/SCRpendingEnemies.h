@@ -6,8 +6,6 @@
 
 struct OBJ_tdst_GameObject;
 
-/// Registers an object with the sector manager.
-void Sector_Manager_fnv_AddIO(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object);
 /// The object's variable word at byte 28 (whatever its model; 0 without
 /// variables there).
 void Morcad_fni_GetCombatStatus(OBJ_tdst_GameObject* object, int32_t* out);

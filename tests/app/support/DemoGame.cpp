@@ -171,9 +171,10 @@ std::string LogOfFirstFrames(const std::string& log, uint32_t frames, uint32_t r
 
 bool FigureColoured(uint32_t c)
 {
+    // The tunic (demo::kHeroColour, red and blue over green) and the
+    // trousers (blue over red and green), lit or in shade.
     const int r = Channel(c, 16), g = Channel(c, 8), b = Channel(c, 0);
-    const int kr = Channel(demo::kHeroColour, 16), kg = Channel(demo::kHeroColour, 8), kb = Channel(demo::kHeroColour, 0);
-    return std::abs(r - kr) < 40 && std::abs(g - kg) < 40 && std::abs(b - kb) < 40;
+    return (r > g + 25 && b > g + 15) || (b > r + 12 && b > g + 10);
 }
 
 double GoldenShare(const Image& frame, const std::string& screenshot, const std::string& goldenName)

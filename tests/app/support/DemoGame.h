@@ -118,8 +118,8 @@ const SharedRun& ShortDemoRun();
 /// missing.
 std::string LogOfFirstFrames(const std::string& log, uint32_t frames, uint32_t runFrames);
 
-/// The hero figure's colour as the frame shows it (the post effects soften
-/// it a little): strong red and blue, little green.
+/// The colours of the hero figure's clothes as the frame shows them, lit or
+/// in shade: the tunic's red and blue over green, the trousers' blue.
 bool FigureColoured(uint32_t colour);
 /// The share of the frame's pixels within 3 of the golden of the name in
 /// tests/app/golden (which KOO_UPDATE_GOLDEN replaces by the screenshot

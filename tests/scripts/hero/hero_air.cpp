@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ai/AIhandles.h"
@@ -15,9 +16,12 @@
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
+#include "engine/WORld/WORworld.h"
+#include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroCompanion.h"
+#include "scripts/support/EnemyWorld.h"
 #include "scripts/support/HeroWorld.h"
 
 using namespace hero;
@@ -55,12 +59,14 @@ contentkit::HeroModel FreeBufferModel()
 }
 
 std::unique_ptr<HeroWorld> InRoom(std::vector<Box> room, bool companion = false,
-                                  const contentkit::HeroModel& model = AirModel())
+                                  const contentkit::HeroModel& model = AirModel(), bool actorManager = false)
 {
     auto w = std::make_unique<HeroWorld>(model);
     w->room = std::move(room);
     if (companion) w->wordObjects.push_back({kCompanionKey, kCompanionModel, {}});
+    if (actorManager) w->wordObjects.push_back(enemytest::ActorManagerWordObject());
     w->Load();
+    if (actorManager) enemytest::StartActorManager(w->Other(enemytest::kActorManagerKey));
     w->Frame();
     w->Frame(0.6f);
     return w;
@@ -182,18 +188,29 @@ TEST(HeroAir, WithoutATopOfTheJumpAGroundReportIsNoLanding)
 
 TEST(HeroAir, BelowTheWorldTheMenuOpensOnEveryPass)
 {
-    auto w = InRoom({});
+    // The air pass pushes the listed enemies around the hero away: an enemy
+    // of a model that cannot be pushed is reported (once a load).
+    const std::string unsupported = "Actor_Manager_fn_Repulse_At: AI Error: {fn_Repulse_At} Unsupported Actor.";
+    enemytest::LogCapture log;
+    auto w = InRoom({}, true, AirModel(), true);
+    OBJ_tdst_GameObject* enemy = w->Other(kCompanionKey);
+    Actor_Manager_fnv_AddActor(w->Other(enemytest::kActorManagerKey), 1, enemy);
     Place(*w, {0, 0, -200.5f});
+    const MATH_tdst_Vector beside{0.5f, 0, -200.5f};
+    AI_EvalFunc_OBJSetPos_C(enemy, &beside);
     Kaelor_fn_TransitionToAir(w->hero, kFall, 0, 0, -2, 0, 0, 2);
     pending::Clear();
     for (int i = 0; i < 3; ++i) Step(*w);
     EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 3u);
-    EXPECT_EQ(pending::CountOf("Actor_Manager_fn_Repulse_At"), 0u) << "nothing else runs";
+    // A new load generation: a report of the pass below would be said again.
+    ++WOR_gul_LoadGeneration;
     Place(*w, {0, 0, -199.5f});
+    const MATH_tdst_Vector near{0.5f, 0, -199.5f};
+    AI_EvalFunc_OBJSetPos_C(enemy, &near);
     pending::Clear();
     Step(*w);
     EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 0u);
-    EXPECT_EQ(pending::CountOf("Actor_Manager_fn_Repulse_At"), 1u) << "the air pass runs";
+    EXPECT_EQ(log.Count(unsupported), 1u) << "only the air pass above the world pushes";
 }
 
 TEST(HeroAir, AttackPressesInTheAirFillTheTwoBufferSlotsInTurnWithTheirTimes)

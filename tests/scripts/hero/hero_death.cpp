@@ -13,6 +13,7 @@
 #include "pc/TIMframe.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/support/EnemyWorld.h"
 #include "scripts/support/HeroWorld.h"
 #include "hero_tone_bank.h"
 
@@ -74,8 +75,11 @@ std::unique_ptr<HeroWorld> Dead(bool tanks, float stored, int32_t trap = 4)
 {
     auto w = std::make_unique<HeroWorld>(DeathModel());
     w->room = {HeroWorld::Floor()};
+    w->wordObjects.push_back(enemytest::ActorManagerWordObject());
     w->Load();
+    enemytest::StartActorManager(w->Other(enemytest::kActorManagerKey));
     w->Frame();
+    EXPECT_EQ(enemytest::ListedBy(w->Other(enemytest::kActorManagerKey), 0), std::vector<OBJ_tdst_GameObject*>{w->hero});
     if (tanks)
     {
         Message(*w, 7, 2);
@@ -161,7 +165,7 @@ TEST(HeroDeath, WithTheStoredTimeUsedUpTheMenuOpensOneSecondAfterTheFallEnds)
     auto w = Dead(false, 0.0f, 12);
     Vars v = w->Vars();
     ASSERT_EQ(v.Get(i_SubState), 2104);
-    EXPECT_EQ(pending::CountOf("Actor_Manager_fnv_RemoveActor"), 1u);
+    EXPECT_TRUE(enemytest::ListedBy(w->Other(enemytest::kActorManagerKey), 0).empty()) << "the dead hero leaves the list";
     // Not at 0.9 s; at 1.1 s (a sum landing on 1.0 exactly may round either way).
     w->Frame(0.9f);
     EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 0u);

@@ -51,7 +51,7 @@ TEST(HeroAttackStart, ASheathedStartDashesOnlyAtATargetCloserThanFourMetres)
     for (const Case c : {Case{3.0f, 454, 1}, Case{4.0f, 597, 0}, Case{3.999f, 454, 1}})
     {
         Arena a({Ahead(c.distance)});
-        Arena::Best(a.enemies[0]);
+        a.Best(a.enemies[0]);
         Kaelor_fnv_StartAttack(a.w->hero, 597);
         Vars v = a.V();
         EXPECT_EQ(a.Action(), c.action) << c.distance;
@@ -78,13 +78,12 @@ TEST(HeroAttackStart, ADrawnSwordOrAction451NeverSearchesOrDashes)
             ASSERT_EQ(a.V().Get(b_SwordDrawn), 1);
             ASSERT_EQ(a.V().Get(gao_InteractActor), 0u);
         }
-        Arena::Best(a.enemies[0]);
-        const size_t searches = pending::CountOf("Actor_Manager_fno_GetBestActorForMultiTarget");
+        // Listed 1 m ahead in sight: a search would make it the actor interacted with.
+        a.Best(a.enemies[0]);
         Kaelor_fnv_StartAttack(a.w->hero, drawnFirst ? 597 : 451);
-        EXPECT_EQ(pending::CountOf("Actor_Manager_fno_GetBestActorForMultiTarget"), searches) << drawnFirst;
         EXPECT_EQ(a.Action(), drawnFirst ? 597 : 451);
         EXPECT_EQ(a.V().Get(b_AttackNearTarget), 0);
-        EXPECT_EQ(a.V().Get(gao_InteractActor), 0u);
+        EXPECT_EQ(a.V().Get(gao_InteractActor), 0u) << "no search";
         EXPECT_EQ(a.V().Get(b_Action451Attack), drawnFirst ? 0 : 1);
     }
 }
@@ -118,7 +117,7 @@ TEST(HeroCombat, AnOpponentBeyondSixMetresIsDroppedAndTheNearestTakenInTheSameFr
         ASSERT_EQ(a.Opponent(), a.enemies[0]);
         const MATH_tdst_Vector p = Ahead(far);
         AI_EvalFunc_OBJSetPos_C(a.enemies[0], &p);
-        Arena::Nearest(a.enemies[1]);
+        a.Nearest(a.enemies[1]);
         a.Frames(1);
         EXPECT_EQ(a.Opponent(), far > 6.0f ? a.enemies[1] : a.enemies[0]) << far;
     }
@@ -139,7 +138,8 @@ TEST(HeroCombat, AWallOfAnotherMaterialHidesTheOpponentAndTheBestOtherIsTaken)
         HeroWorld::RoomBox wall{{0, -1.5f, 0}, {-3, -0.1f, 0, 3, 0.1f, 3}};
         wall.materialId = c.material;
         Arena a({{0, 3.0f, 0}, Ahead(3.0f)}, {wall});
-        Arena::Best(a.enemies[0]);
+        // The one ahead listed first: the nearest of two at 3 m.
+        a.List({a.enemies[1], a.enemies[0]});
         pending::Script("Fight_Manager_fnb_ClassDiffers", c.classDiffers);
         a.EnterCombat(a.enemies[1]);
         OBJ_tdst_GameObject* expected[3] = {a.enemies[0], a.enemies[1], a.w->room[1].object};
@@ -197,7 +197,7 @@ TEST(HeroCombat, WalkingWithTheSwordReadyAndNoOpponentLeavesAtOnce)
 TEST(HeroCombat, TheSheatheButtonIsIgnoredWithinHalfASecondOfDrawing)
 {
     Arena a({Ahead(3.0f)});
-    Arena::Nearest(a.enemies[0]);
+    a.Nearest(a.enemies[0]);
     Kaelor_fnv_StartAttack(a.w->hero, 450);
     a.Frames(12);
     a.Press(1);
@@ -296,7 +296,7 @@ TEST(HeroAttackChoice, TheSwordAttackByTheOpponentsStatusAndDistance)
     }
 }
 
-TEST(HeroAttackChoice, ThePowerFinisherByDistanceAndNoActionBeyondSixMetres)
+TEST(HeroAttackChoice, ThePowerFinisherByDistance)
 {
     struct Case
     {
@@ -315,13 +315,8 @@ TEST(HeroAttackChoice, ThePowerFinisherByDistanceAndNoActionBeyondSixMetres)
         EXPECT_EQ(a.V().Get(mi_BhvSubState), 1143);
         EXPECT_EQ(a.TrackKey(2), 0x0a000529u);
     }
-    Arena a({Ahead(7.0f)});
-    a.EnterCombat(a.enemies[0]);  // the manager names it although it stands beyond 6 m
-    ASSERT_EQ(a.Opponent(), a.enemies[0]);
-    const int32_t before = a.Action();
-    a.Press(3);
-    EXPECT_EQ(a.V().Get(mi_BhvSubState), 1101);
-    EXPECT_EQ(a.Action(), before);
+    // No search names an actor beyond 6 m, and the fight drops an opponent
+    // there before a press is read: the finisher never meets one.
 }
 
 TEST(HeroAttackChoice, TheJumpButtonByTheStick)
@@ -341,7 +336,7 @@ TEST(HeroAttackChoice, TheJumpButtonByTheStick)
         Arena a({Ahead(2.0f)});
         SightCamera camera;
         a.EnterCombat(a.enemies[0]);
-        if (inReach) Arena::Best(a.enemies[0]);
+        if (!inReach) a.Best(nullptr);
         a.w->pad.Stick(0, 1);
         a.Frames(1);
         a.Press(0);
@@ -384,6 +379,7 @@ TEST(HeroMultiTarget, TheAttackTowardAnotherEnemyByItsQuarterAndDistance)
         int32_t button, status, interaction;
         int32_t action, attackClass;
     };
+    // The stick aims the search at the enemy.
     const Case cases[] = {
         {"3.5 m ahead", Ahead(3.5f), 2, 0, 0, 597, 0},
         {"2 m behind", {0, 2.0f, 0}, 2, 0, 0, 536, 2},
@@ -395,10 +391,12 @@ TEST(HeroMultiTarget, TheAttackTowardAnotherEnemyByItsQuarterAndDistance)
         Arena a({Ahead(5.0f), c.at});
         SightCamera camera;
         a.EnterCombat(a.enemies[0]);
-        Arena::Best(a.enemies[1]);
+        a.Best(a.enemies[1]);
         pending::ScriptForActor("Fight_Manager_fni_GetActorCombatStatus", a.enemies[1], c.status);
         pending::ScriptForActor("Fight_Manager_fni_DispatchActionInteraction", a.enemies[1], c.interaction);
-        a.w->pad.Stick(0, 1);
+        // The camera looks along -y: the stick's forward is -y, its right -x.
+        const float n = std::sqrt(c.at.x * c.at.x + c.at.y * c.at.y);
+        a.w->pad.Stick(-c.at.x / n, -c.at.y / n);
         a.Frames(1);
         a.Press(c.button);
         EXPECT_EQ(a.Opponent(), a.enemies[1]) << c.name;
@@ -417,11 +415,10 @@ TEST(HeroMultiTarget, TheCurrentOpponentIsNeverChosen)
     Arena a({Ahead(3.5f)});
     SightCamera camera;
     a.EnterCombat(a.enemies[0]);
-    Arena::Best(a.enemies[0]);
+    a.Best(a.enemies[0]);
     a.w->pad.Stick(0, 1);
     a.Frames(1);
     a.Press(2);
-    EXPECT_GT(pending::CountOf("Actor_Manager_fno_GetBestActorForMultiTarget"), 0u);
     EXPECT_EQ(a.V().Get(mi_BhvSubState), 1101) << "the ordinary combo";
     EXPECT_EQ(a.Action(), 597);
 }
@@ -438,16 +435,19 @@ TEST(HeroCounter, TheCounterStanceNeedsARecentAttackOrTheGuard)
                           {"no target, power", {0, 0, 0}, 3, 582},
                           {"target behind, sword", {0, 3.0f, 0}, 2, 581},
                           {"target behind, power", {0, 3.0f, 0}, 3, 583},
-                          {"target ahead", Ahead(3.0f), 2, 580}};
+                          {"target ahead", {1.0f, -3.0f, 0}, 2, 580}};
     for (const Case& c : cases)
     {
         Arena a({Ahead(2.0f), c.target});
+        SightCamera camera;
         a.EnterCombat(a.enemies[0]);
         const bool target = c.target.y != 0.0f;
-        if (target) Arena::Best(a.enemies[1]);
+        if (target) a.Best(a.enemies[1]);
         a.w->pad.Button(5, true);
         a.Frames(2);
         ASSERT_EQ(a.V().Get(mi_BhvSubState), 1107) << c.name;
+        // The stick aims the search behind (the camera looks along -y).
+        if (c.target.y > 0.0f) a.w->pad.Stick(0, -1);
         a.Press(c.button);
         EXPECT_EQ(a.Action(), c.action) << c.name;
         EXPECT_EQ(a.V().Get(mi_BhvSubState), 1124) << c.name;

@@ -11,6 +11,7 @@
 
 #include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
+#include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFfactory.h"
 #include "ai/functions/AIFobjorient.h"
@@ -19,6 +20,7 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/support/EnemyWorld.h"
 #include "scripts/support/HeroWorld.h"
 
 namespace fighttest
@@ -115,7 +117,7 @@ struct Arena
         w->room = {{{0, 0, 0}, {-20, -20, -0.2f, 20, 20, 0}}};
         for (const auto& b : walls) w->room.push_back(b);
         w->wordObjects.push_back({kFightManager, 0x0d00f001u, {}});
-        w->wordObjects.push_back({kActorManager, 0x0d00f002u, {}});
+        w->wordObjects.push_back(enemytest::ActorManagerWordObject(0x0d00f002u));
         w->wordObjects.push_back({0xcc00008eu, 0x0d00f003u, {{172, 3}}});  // game state: power and sword
         for (size_t i = 0; i < at.size(); ++i)
         {
@@ -124,12 +126,18 @@ struct Arena
             o.position = at[i];
             o.zones = {TargetZone()};
             o.typeFlags = 1;  // a fighter: weapons sweep objects of bits 0 or 1
+            // A body the searches' sight rays meet, of the actors' material
+            // 54, whose filter bit 0x20 tells the hero it is no wall.
+            o.box = {-0.3f, -0.3f, 0.0f, 0.3f, 0.3f, 1.8f};
+            o.boxMaterial = 54;
+            o.boxMaterialFlags = 0x20;
             w->wordObjects.push_back(o);
         }
         w->markers.push_back({0xbb0000ddu});
         if (dress) dress(*w);
         w->Load();
         for (size_t i = 0; i < at.size(); ++i) enemies.push_back(w->Other(kEnemyKeys[i]));
+        enemytest::StartActorManager(w->Other(kActorManager));
         if (savedGauges) LoadGauges(savedGauges);
         w->Frame(kFrame);
     }
@@ -179,12 +187,23 @@ struct Arena
         return target == 65535 ? Action() : target;
     }
     OBJ_tdst_GameObject* Opponent() const { return V().Object(mo_NearEnemy); }
-    /// The managers' nearest actor from now on.
-    static void Nearest(OBJ_tdst_GameObject* o) { pending::Script("Actor_Manager_fno_GetNearestActor", pending::Ref(o)); }
-    static void Best(OBJ_tdst_GameObject* o)
+    /// The enemies the actor manager lists from now on, in this order (its
+    /// searches then find them where they look).
+    void List(std::initializer_list<OBJ_tdst_GameObject*> listed) const
     {
-        pending::Script("Actor_Manager_fno_GetBestActorForMultiTarget", pending::Ref(o));
+        OBJ_tdst_GameObject* manager = w->Other(kActorManager);
+        for (OBJ_tdst_GameObject* e : enemies) Actor_Manager_fnv_RemoveActor(manager, 1, e);
+        for (OBJ_tdst_GameObject* e : listed)
+            if (e) Actor_Manager_fnv_AddActor(manager, 1, e);
     }
+    /// The enemy the searches are to find: when the manager does not list
+    /// o, it lists o alone (none for null).
+    void Nearest(OBJ_tdst_GameObject* o) const
+    {
+        const std::vector<OBJ_tdst_GameObject*> listed = enemytest::ListedBy(w->Other(kActorManager), 1);
+        if (!o || std::find(listed.begin(), listed.end(), o) == listed.end()) List({o});
+    }
+    void Best(OBJ_tdst_GameObject* o) const { Nearest(o); }
     /// Combat entered as the ground behaviour enters it: the sword drawn
     /// with input 2 and the opponent found by the check of the drawn sword
     /// (without one, the attack start's stance 450 with the sword drawn);

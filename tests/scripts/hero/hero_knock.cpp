@@ -103,7 +103,7 @@ TEST(HeroKnockDown, ADrawnAttackWithoutTargetGetsUpIntoCombat)
     KnockArena a(true);
     ASSERT_TRUE(a.UntilLying());
     ASSERT_EQ(a.V().Get(b_SwordDrawn), 1);
-    Arena::Best(nullptr);
+    a.Best(nullptr);
     a.Press(2);
     EXPECT_EQ(a.Action(), 551);
     EXPECT_EQ(a.V().Get(mi_BhvState), 10);

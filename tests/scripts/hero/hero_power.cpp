@@ -188,14 +188,15 @@ TEST(HeroPowerStrike, TheStickAimsFarButNeedsGroundAtTheLanding)
     // landing point.
     for (const float far : {10.0f, 25.0f})
     {
-        PowerArena a({Ahead(5.0f), Ahead(far)});
+        // The opponent aside, out of the line of sight to the far one.
+        PowerArena a({{2.0f, -5.0f, 0}, Ahead(far)});
         SightCamera camera;
         a.Frames(20);
-        Arena::Best(a.enemies[1]);
+        a.Best(a.enemies[1]);
         a.w->pad.Stick(0, 1);
         a.Frames(2);
         pending::Clear();
-        Arena::Best(a.enemies[1]);
+        a.Best(a.enemies[1]);
         a.Press(2);
         const MATH_tdst_Vector p = Pos(a.w->hero);
         if (far > 20.0f)

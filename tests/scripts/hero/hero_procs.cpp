@@ -28,6 +28,7 @@
 #include "modifier/MDFmodifier.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/support/EnemyWorld.h"
 #include "scripts/support/HeroWorld.h"
 #include "scripts/support/ModifierTypes.h"
 #include "sdk/ERRors/ERRlog.h"
@@ -52,15 +53,17 @@ using herotest::ModifierTypes;
 /// A loaded, activated hero after its first frame; words are the model's
 /// initial values (active unless words say otherwise, no saved record).
 std::unique_ptr<HeroWorld> Hero(ProcsWords words = {}, ProcsWords gameState = {}, const contentkit::HeroModel& model = {},
-                                std::vector<HeroWorld::RoomBox> room = {})
+                                std::vector<HeroWorld::RoomBox> room = {}, bool actorManager = false)
 {
     auto w = std::make_unique<HeroWorld>(model);
     w->room = std::move(room);
     if (!gameState.empty()) w->wordObjects.push_back({kProcsGameStateKey, kGameStateModelKey, gameState});
+    if (actorManager) w->wordObjects.push_back(enemytest::ActorManagerWordObject());
     w->model.initWords[mb_Active.offset] = 1;
     w->model.initWords[mk_FactoryKey.offset] = kNoKey;
     for (const auto& [offset, word] : words) w->model.initWords[offset] = word;
     w->Load();
+    if (actorManager) enemytest::StartActorManager(w->Other(enemytest::kActorManagerKey));
     w->Frame();
     return w;
 }
@@ -150,9 +153,9 @@ TEST(HeroSaved, KeyMinusOneStoresNothing)
 
 TEST(HeroInit, AnInactiveHeroEmptiesItsFiveSlotsAndRegistersAsAPlainActor)
 {
-    auto w = Hero({{mb_Active.offset, 0}});
+    auto w = Hero({{mb_Active.offset, 0}}, {}, {}, {}, true);
     for (int s = 0; s < 5; ++s) EXPECT_EQ(Slot(*w, s), nullptr) << "slot " << s;
-    EXPECT_EQ(LastArg("Actor_Manager_fnv_AddActor", 1), 1.0);
+    EXPECT_EQ(enemytest::ListedBy(w->Other(enemytest::kActorManagerKey), 1), std::vector<OBJ_tdst_GameObject*>{w->hero});
     EXPECT_EQ(pending::CountOf("Fight_Manager_fnb_AddActor"), 0u);
     EXPECT_EQ(w->recorder.GetState(), CTimeRecorder::Idle);
     EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), 65535) << "an inactive hero starts no action";
@@ -162,8 +165,6 @@ TEST(HeroInit, AnActiveHeroWithoutManagersOrCameraStillStarts)
 {
     auto w = Hero({}, {}, {}, {HeroWorld::Floor()});
     EXPECT_EQ(w->hero->pst_Extended->uc_Byte44, 200);
-    EXPECT_EQ(LastArg("Actor_Manager_fnv_AddActor", 0), 0.0) << "no manager object";
-    EXPECT_EQ(LastArg("Actor_Manager_fnv_AddActor", 1), 0.0) << "kind of the player";
     EXPECT_EQ(LastArg("VCR_Manager_fnv_RaiseAvailableTime", 1), 0.25);
     EXPECT_EQ(w->recorder.GetState(), CTimeRecorder::Recording);
     EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), 1) << "the standing action";

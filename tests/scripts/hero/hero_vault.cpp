@@ -126,6 +126,12 @@ HeroWorld::RoomBox WallAhead()
     return {{0, -1.5f, 0}, {-3, -0.5f, 0, 3, 0, 4}};
 }
 
+/// The same wall 1.5 m high: the hero sees an enemy standing beyond it.
+HeroWorld::RoomBox LowWallAhead()
+{
+    return {{0, -1.5f, 0}, {-3, -0.5f, 0, 3, 0, 1.5f}};
+}
+
 TEST(HeroWallVault, AWallIsVaultedOnlyWhenTheStickPushesWithinFortyFiveDegreesOfItsNormal)
 {
     struct Case
@@ -179,23 +185,15 @@ TEST(HeroWallVault, WithoutAJumpPressTheHeroDropsOffTheWall)
     EXPECT_EQ(a.Action(), 520);
 }
 
-/// An actor's body where the actor stands: of game material 54, behind
-/// which the fight keeps its opponent, whose filter bit 0x20 tells the wall
-/// vault that it is no wall.
-HeroWorld::RoomBox Body(MATH_tdst_Vector at, uint32_t filter = 0x20)
-{
-    HeroWorld::RoomBox b{at, {-0.3f, -0.3f, 0, 0.3f, 0.3f, 1.8f}};
-    b.materialId = 54;
-    b.materialFlags = filter;
-    return b;
-}
-
-/// The enemy 2 m ahead with a body the hero meets (of the filter word), the
-/// jump pressed with the stick forward: the walling attack started at it.
+/// The enemy 2 m ahead, its body (the arena's: of game material 54, behind
+/// which the fight keeps its opponent) of the filter word, whose bit 0x20
+/// tells the wall vault that it is no wall; the jump pressed with the stick
+/// forward: the walling attack started at it.
 struct LeapArena : Arena
 {
     explicit LeapArena(uint32_t filter = 0x20)
-        : Arena({Ahead(2.0f)}, {Body(Ahead(2.0f), filter)}, nullptr, VaultActions())
+        : Arena({Ahead(2.0f)}, {}, nullptr, VaultActions(), {},
+                [filter](HeroWorld& w) { w.wordObjects.back().boxMaterialFlags = filter; })
     {
         EnterCombat(enemies[0]);
         Best(enemies[0]);
@@ -229,7 +227,7 @@ TEST(HeroWallVault, AnActorsBodyWhoseFilterHasBit0x20IsNoWallAndTheJumpLeapsOver
 struct VaultArena : Arena
 {
     explicit VaultArena(MATH_tdst_Vector enemy, bool withoutEvent = false)
-        : Arena({enemy}, {WallAhead()}, nullptr, VaultActions(withoutEvent))
+        : Arena({enemy}, {LowWallAhead()}, nullptr, VaultActions(withoutEvent))
     {
         EnterCombat(enemies[0]);
         DirectedJump(*this, 0, 1);
@@ -364,9 +362,10 @@ TEST(HeroVaultOverActor, APowerPressAtTheLandingJumpsAtTheActorByItsStatus)
         // The power press while the landing plays the vault continuation
         // 522 of the wall vault; the vault made the enemy the actor.
         VaultArena a({0, -3.0f, 0.7f});
-        pending::ScriptForActor("Fight_Manager_fni_GetActorCombatStatus", a.enemies[0], status);
         ASSERT_TRUE(FramesUntil(a, 1603)) << status;
         ASSERT_EQ(a.V().Object(gao_InteractActor), a.enemies[0]);
+        // The status the enemy shows when the power is pressed.
+        pending::ScriptForActor("Fight_Manager_fni_GetActorCombatStatus", a.enemies[0], status);
         PlayPress(a, 3);
         EXPECT_EQ(a.V().Get(i_State), 4) << status;
         EXPECT_EQ(a.Action(), status == 2 ? 508 : 507) << status;

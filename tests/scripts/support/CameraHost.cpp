@@ -1,5 +1,7 @@
 #include "CameraHost.h"
 
+#include "EnemyWorld.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +26,7 @@
 #include "gfx/GDIdriver.h"
 #include "pc/PCShellHooks.h"
 #include "platform/input/INPdevice.h"
+#include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "sdk/INOut/INOjoystick.h"
 
 namespace camtest
@@ -65,7 +68,6 @@ contentkit::AiVars Layout(contentkit::CameraLayout layout, const Words& words, s
     m.initTracks[0] = slot0;
     return contentkit::CameraVariables(m);
 }
-constexpr uint32_t kActorsOffset = 856, kEnemyCategories = 2, kEnemySlots = 10;
 
 float g_Now = 100.0f;
 
@@ -269,9 +271,8 @@ void CameraHost::Load()
     herotest::HeroWorld::WordObject glob{kGlobalKey, kGlobalModelKey, {{484, 2}, {600, 2}}};
     glob.wordCount = 160;
     herotest::HeroWorld::WordObject gs{kGameStateKey, kGameStateModelKey, gameState.map};
-    herotest::HeroWorld::WordObject am{kActorManagerKey, kActorManagerModelKey,
-                                       {{kActorsOffset, kEnemyCategories}, {kActorsOffset + 4, kEnemySlots}}};
-    am.wordCount = (kActorsOffset + 8 + 4 * kEnemyCategories * kEnemySlots) / 4;
+    // The actor manager of its model; the enemies are listed through it.
+    herotest::HeroWorld::WordObject am = enemytest::ActorManagerWordObject(kActorManagerModelKey);
     world.wordObjects.push_back(cam);
     for (auto* o : {&mgr, &glob, &gs, &am})
         if (!leaveOut.count(o->key)) world.wordObjects.push_back(*o);
@@ -290,9 +291,8 @@ void CameraHost::Load()
     if (startScripts) StartUp();
     if (cameraScripts || cameraStart) AI_TriggerEvent(cameraObject, 5);
     if (!actorManager) return;
-    At<int32_t>(actorManager, 224) = int32_t(enemies.size());
-    for (size_t i = 0; i < enemies.size() && i < kEnemySlots; ++i)
-        At<uint32_t>(actorManager, kActorsOffset + 8 + 4 * uint32_t(kEnemySlots + i)) = Ref(enemies[i]);
+    enemytest::StartActorManager(actorManager);
+    for (OBJ_tdst_GameObject* enemy : enemies) Actor_Manager_fnv_AddActor(actorManager, 1, enemy);
 }
 
 void CameraHost::StartUp()

@@ -3,7 +3,8 @@
 // object 0xcc000403 (a Camera model of plain words whose slot 1 runs the
 // control track), the hero 0xcc000431 made main actor 0 with its tracks
 // unbound, the Global 0x4e000254 (the two stick arrays), the GameState
-// 0xcc00008e, the camera manager 0xb60024ed, the Actor_Manager 0x080003b6,
+// 0xcc00008e, the camera manager 0xb60024ed, the Actor_Manager 0x080003b6 (of
+// its model, started by its start-up events),
 // camera zones and walls of box collision objects, all written with the
 // content kit and read back through the object reader. Frames set the
 // injected input, update the input module and run the world's AI pass at a
@@ -61,7 +62,7 @@ public:
     Words manager;
     /// A zone object (model CAM_Zone, or the focus-zone model); answers its index.
     size_t AddZone(uint32_t key, const Words& words, MATH_tdst_Vector position = {0, 0, 0}, bool focusModel = false);
-    /// An actor object (plain words) listed by the Actor_Manager as enemy i.
+    /// An actor object (plain words) the Actor_Manager lists as enemy i (type 1).
     size_t AddEnemy(uint32_t key, MATH_tdst_Vector position);
     /// Another object with a plain-words model of the size; answers it after Load.
     void AddObject(uint32_t key, uint32_t bytes, const Words& words);

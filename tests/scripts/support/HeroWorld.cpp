@@ -196,6 +196,13 @@ void HeroWorld::Load()
             gao.zoneSetKey = AddZones(o.zones);
         }
         gao.matrix.t[0] = o.position.x, gao.matrix.t[1] = o.position.y, gao.matrix.t[2] = o.position.z;
+        if (o.box.size() == 6)
+        {
+            gao.identity |= OBJ_C_IdentityFlag_ColMap;
+            gao.controlFlags = kBroadPhase;
+            gao.collisionSetKey = AddBox(m_NextBoxKey, o.box.data(), o.boxMaterial, 0, o.boxMaterialFlags, {});
+            std::copy(o.box.begin(), o.box.end(), gao.bv);
+        }
         m_Kit.AddFile(o.key, contentkit::WriteGao(gao, false));
     }
     for (const auto& [key, bytes] : extraFiles) m_Kit.AddFile(key, bytes);
@@ -330,17 +337,8 @@ void HeroWorld::AddRoom(std::vector<uint32_t>& keys, const contentkit::AiWriter&
     std::set<uint32_t> models, written;
     for (const RoomBox& b : room)
     {
-        const uint32_t material = next++, cob = next++, set = next++, object = next++;
-        m_Kit.AddFile(material, contentkit::WriteGameMaterialFile(
-                                    {{b.materialId, b.materialFlags, 0, 0, 0, b.materialType, 0}}, {}));
-        contentkit::CobFile box;
-        box.materialKey = material;
-        box.kind = 1;
-        box.volumeValue = b.materialId;
-        box.shape.assign(b.box, b.box + 6);
-        box.lineEvents = b.lineEvents;
-        m_Kit.AddFile(cob, contentkit::WriteCobFile(box, {}));
-        m_Kit.AddFile(set, contentkit::WriteCobSetFile({cob}, 0xFF, {}));
+        const uint32_t set = AddBox(next, b.box, b.materialId, b.materialType, b.materialFlags, b.lineEvents);
+        const uint32_t object = next++;
         contentkit::Gao gao = Object(OBJ_C_IdentityFlag_ColMap);
         gao.matrix.t[0] = b.at.x, gao.matrix.t[1] = b.at.y, gao.matrix.t[2] = b.at.z;
         gao.controlFlags = kBroadPhase;
@@ -374,6 +372,23 @@ void HeroWorld::AddRoom(std::vector<uint32_t>& keys, const contentkit::AiWriter&
         m_Kit.AddFile(object, contentkit::WriteGao(gao, false));
         keys.push_back(object);
     }
+}
+
+uint32_t HeroWorld::AddBox(uint32_t& next, const float box[6], uint32_t materialId, uint8_t materialType,
+                           uint32_t materialFlags, const std::vector<contentkit::LineEventElement>& lineEvents)
+{
+    const uint32_t material = next++, cob = next++, set = next++;
+    m_Kit.AddFile(material,
+                  contentkit::WriteGameMaterialFile({{materialId, materialFlags, 0, 0, 0, materialType, 0}}, {}));
+    contentkit::CobFile c;
+    c.materialKey = material;
+    c.kind = 1;
+    c.volumeValue = materialId;
+    c.shape.assign(box, box + 6);
+    c.lineEvents = lineEvents;
+    m_Kit.AddFile(cob, contentkit::WriteCobFile(c, {}));
+    m_Kit.AddFile(set, contentkit::WriteCobSetFile({cob}, 0xFF, {}));
+    return set;
 }
 
 uint32_t HeroWorld::RoomKey(size_t i)

@@ -101,6 +101,11 @@ public:
         /// The time recorder's record flags (0x0800: only its AI runs, and
         /// its event 7, while the recorder rewinds).
         uint16_t recordFlags = 0;
+        /// Not empty: a collision box (minimum then maximum, relative to the
+        /// object) of the game material that rays and collisions meet; it is
+        /// also its volume.
+        std::vector<float> box{};
+        uint32_t boxMaterial = 1, boxMaterialFlags = 0;
     };
     std::vector<WordObject> wordObjects;
     /// The loaded object of the key among wordObjects; null when none.
@@ -173,11 +178,15 @@ public:
 
 private:
     void AddRoom(std::vector<uint32_t>& keys, const contentkit::AiWriter& writer);
+    /// The files of a collision set of one box of the material; the set's key.
+    uint32_t AddBox(uint32_t& next, const float box[6], uint32_t materialId, uint8_t materialType,
+                    uint32_t materialFlags, const std::vector<contentkit::LineEventElement>& lineEvents);
     uint32_t AddHeroZones();
     /// A zone set of the zones (and its descriptor) in the kit; its key.
     uint32_t AddZones(const std::vector<DetectionZone>& zones);
     uint32_t m_NextZoneKey = 0x3d0e0000u;
     uint32_t m_NextGeneratorKey = 0x3d130000u;
+    uint32_t m_NextBoxKey = 0x3d150000u;
     contentkit::ContainerWriter m_Kit;
     float m_FrameTime = 0.0f;  ///< the frame time before, put back at the end
     float m_Time = 0.0f;       ///< the game clock before, put back at the end

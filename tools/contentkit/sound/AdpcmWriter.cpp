@@ -138,8 +138,17 @@ std::string AdpcmData(const AdpcmSound& s)
     for (uint32_t b = 0; b < blocks; ++b)
     {
         if (s.blocksPerRecord && b && b % s.blocksPerRecord == 0)
-            for (const auto& state : states)
-                for (uint32_t word : state.aul_Words) Put32(&out, word);
+            for (uint32_t c = 0; c < channels; ++c)
+            {
+                // In the modes whose records the decoder loads, word 2 is
+                // the block's first frame as the decoder gives it out: the
+                // sample itself. The decoder takes the word into its state
+                // too, so this side does.
+                const uint32_t f = b * s.blockFrames;
+                if (s.mode == 1 || s.mode == 3)
+                    states[c].aul_Words[2] = uint32_t(int32_t(s.samples[(f < given ? f : given - 1) * channels + c]));
+                for (uint32_t word : states[c].aul_Words) Put32(&out, word);
+            }
         const uint32_t count = b + 1 == blocks ? last : s.blockFrames;
         std::vector<uint32_t> codes;
         for (uint32_t f = b * s.blockFrames; f < b * s.blockFrames + count; ++f)

@@ -1,0 +1,171 @@
+// Random 52-byte messages into kit soldiers' message boxes. Each input loads
+// the enemy tests' kit world (two soldiers of the soldier model, each
+// running its own start-up, registration, per-frame and message tracks, a
+// kit actor, the actor manager, the neighbours as word objects and a small
+// navigation grid), and reads a list of messages: each picks a soldier, an
+// id (hurt 1, event 2, state 7, shake 115, combat order 2048, two positions
+// 9345, now and then any other word), the integers among the values the
+// message track tests (the event and state numbers, the order kinds) or any
+// word, a sender and a second object among the world's objects, no object,
+// a stale handle (an object of an earlier input's world, or a live handle
+// of another generation) or any word, and the floats (now and then a large
+// value, an infinity or a NaN); every few messages a frame runs the world.
+// After every frame each soldier's order count must lie within 0 and 5 and
+// its registered action count within 0 and 220. The fatal report is an
+// accepted end of an input; the world goes after each input.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <limits>
+
+#include "FuzzSupport.h"
+#include "ai/AIhandles.h"
+#include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFtime.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "scripts/pending/SCRpending.h"
+#include "sdk/MATHs/MATHinit.h"
+#include "support/EnemyWorld.h"
+
+namespace
+{
+using namespace enemy::soldier;
+using enemytest::EnemyWorld;
+
+constexpr size_t kMaxMessages = 64;
+constexpr int32_t kEvents[] = {213, 214, 224, 225, 236, 551, 527, 528, 550, 552, 556, 557, 558, 559};
+constexpr int32_t kStates[] = {1, 2, 3, 9, 10};
+
+/// Handles of the objects of the last input's world (0 before the first):
+/// stale in this one.
+uint32_t g_Stale[3] = {};
+
+void Fail(const char* what, int32_t value)
+{
+    std::fprintf(stderr, "==FUZZ== %s (%d)\n", what, value);
+    std::abort();
+}
+
+void Check(const EnemyWorld& w)
+{
+    for (size_t i = 0; i < w.soldiers.size(); ++i)
+    {
+        const Vars v = w.S(i);
+        const int32_t orders = v.Get(i_OrderCount);
+        if (orders < 0 || orders > 5) Fail("a soldier's order count", orders);
+        const int32_t actions = v.Get(i_RegisteredActionCount);
+        if (actions < 0 || actions > 220) Fail("a soldier's registered action count", actions);
+    }
+}
+
+void Frame(EnemyWorld& w)
+{
+    w.Frame();
+    Check(w);
+}
+
+uint32_t ObjectWord(FuzzReader& in, const EnemyWorld& w)
+{
+    OBJ_tdst_GameObject* objects[] = {w.soldiers[0], w.soldiers[1], w.world.hero, w.actors[0], w.fightManager,
+                                      w.actorManagerObject};
+    const uint8_t pick = in.Byte() % 10;
+    if (pick < std::size(objects)) return AI_ObjectToValue(objects[pick]);
+    if (pick == 6) return 0u;
+    if (pick == 7) return g_Stale[in.Byte() % std::size(g_Stale)];
+    // A live handle of another generation.
+    if (pick == 8) return AI_ObjectToValue(objects[in.Byte() % std::size(objects)]) + (1u << AI_Cul_HandleIndexBits);
+    return uint32_t(in.Word());
+}
+
+int32_t IntWord(FuzzReader& in)
+{
+    const uint8_t pick = in.Byte();
+    return pick < 240 ? int32_t(pick % 8) - 1 : in.Word();
+}
+
+/// Mostly small values in quarter steps; now and then a large one, an
+/// infinity or a NaN.
+float AnyFloat(FuzzReader& in)
+{
+    const uint8_t pick = in.Byte();
+    if (pick == 255) return std::numeric_limits<float>::quiet_NaN();
+    if (pick == 254) return std::numeric_limits<float>::infinity();
+    if (pick == 253) return -std::numeric_limits<float>::infinity();
+    if (pick >= 240) return float(pick - 240) * 1000.0f;
+    return float(int8_t(in.Byte())) * 0.25f;
+}
+
+AI_tdst_Message Message(FuzzReader& in, const EnemyWorld& w)
+{
+    AI_tdst_Message m{};
+    const int32_t ids[] = {1, 2, 2, 2, 7, 7, 115, 2048, 2048, 9345, 110, 111};
+    const uint8_t id = in.Byte() % (std::size(ids) + 1);
+    m.l_Id = id < std::size(ids) ? ids[id] : in.Word();
+    m.ul_Sender = ObjectWord(in, w);
+    m.ul_Object2 = ObjectWord(in, w);
+    m.l_Int1 = IntWord(in);
+    m.l_Int2 = IntWord(in);
+    const bool known = in.Byte() % 4 != 0;
+    if (m.l_Id == 2 && known) m.l_Int1 = kEvents[in.Byte() % std::size(kEvents)];
+    if (m.l_Id == 7 && known) m.l_Int1 = kStates[in.Byte() % std::size(kStates)];
+    if (m.l_Id == 9345 && known) m.l_Int1 = 6235;
+    float* floats[8] = {&m.af_Vector1[0], &m.af_Vector1[1], &m.af_Vector1[2], &m.af_Vector2[0],
+                        &m.af_Vector2[1], &m.af_Vector2[2], &m.f_Float1,      &m.f_Float2};
+    for (float* f : floats) *f = AnyFloat(in);
+    return m;
+}
+
+void Messages(FuzzReader& in, EnemyWorld& w)
+{
+    Frame(w);
+    for (size_t n = 0; n < kMaxMessages && in.More(); ++n)
+    {
+        OBJ_tdst_GameObject* to = w.soldiers[in.Byte() % 2];
+        AI_tdst_Message m = Message(in, w);
+        AI_EvalFunc_MSGSend_C(to, &m);
+        if (in.Byte() % 3 == 0) Frame(w);
+    }
+    Frame(w);
+}
+
+int OneInput(const uint8_t* data, size_t size)
+{
+    uint32_t handles[3] = {};
+    try
+    {
+        EnemyWorld w;
+        w.AddSoldier(contentkit::SoldierModel(), {0, -3, 0});
+        w.AddSoldier(contentkit::SoldierModel(), {2, -4, 0});
+        w.AddActor({-2, -2, 0});
+        w.Grid({"#######", "#.....#", "#..o..#", "#.x...#", "#.....#", "#######"}, -3.5f, -6.5f);
+        w.Load();
+        OBJ_tdst_GameObject* kept[3] = {w.soldiers[0], w.soldiers[1], w.actors[0]};
+        for (size_t i = 0; i < 3; ++i) handles[i] = AI_ObjectToValue(kept[i]);
+        w.Start();
+        FuzzReader in(data, size);
+        Messages(in, w);
+    }
+    catch (const FuzzFatalReport&)
+    {
+    }
+    std::copy(std::begin(handles), std::end(handles), std::begin(g_Stale));
+    AI_EvalFunc_TIMESetScale_C(1.0f);
+    scr::pending::Clear();
+    return 0;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FUZZ_Init();
+    MATH_Init();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return FUZZ_RunChecked(data, size, OneInput);
+}

@@ -1,0 +1,162 @@
+// Typed access to the enemy models' variables and the check of a model's
+// variables descriptor against its layout.
+
+#include "scripts/enemies/EnemyVars.h"
+
+#include <cstdio>
+
+#include "ai/AIcompiled.h"
+#include "ai/AIstack.h"
+#include "engine/WORld/WORworld.h"
+#include "scripts/hero/HeroVars.h"
+#include "sdk/ERRors/ERRlog.h"
+
+namespace enemy
+{
+namespace
+{
+int16_t TypeRow(VarType t)
+{
+    switch (t)
+    {
+    case VarType::F32: return AI_Cw_RowFloat;
+    case VarType::Vec: return AI_Cw_RowVector;
+    case VarType::Obj: return AI_Cw_RowObject;
+    case VarType::Msg: return AI_Cw_RowMessage;
+    default: return AI_Cw_RowInt;
+    }
+}
+
+[[noreturn]] void Refuse(const char* model, const char* name, const char* what, uint32_t found)
+{
+    char text[200];
+    std::snprintf(text, sizeof text, "%s variables: %s %s (%u)", model, name, what, found);
+    ERR_ReportFatal(0, __FILE__, __LINE__, "", text, nullptr, 1);
+}
+
+const AI_tdst_VarDes* FindVar(const AI_tdst_Vars* vars, const char* name)
+{
+    const uint32_t id = hero::VarNameId(name);
+    for (uint32_t i = 0; vars->pst_VarIds && i < vars->ul_NbVars; ++i)
+        if (vars->pst_VarIds[i].ul_Id == id) return &vars->pst_VarsInfos[i];
+    return nullptr;
+}
+
+void CheckRow(const char* model, const AI_tdst_Vars* vars, const VarRow& row)
+{
+    const AI_tdst_VarDes* d = FindVar(vars, row.name);
+    if (!d) Refuse(model, row.name, "is missing", 0);
+    if (d->ul_Offset != row.offset) Refuse(model, row.name, "has moved", d->ul_Offset);
+    if (d->w_Type != TypeRow(row.type)) Refuse(model, row.name, "has another type", uint32_t(d->w_Type));
+    if ((d->ul_NbElems >> 30) != row.dims) Refuse(model, row.name, "has other dimensions", d->ul_NbElems >> 30);
+    if ((d->ul_NbElems & 0x3FFFFFFFu) != row.count)
+        Refuse(model, row.name, "has another size", d->ul_NbElems & 0x3FFFFFFFu);
+}
+}  // namespace
+
+VarBlock::VarBlock(AI_tdst_Instance* instance, uint32_t layoutBytes)
+{
+    if (instance && instance->puc_Variables && instance->ul_VariableSize >= layoutBytes)
+        m_Buffer = instance->puc_Variables;
+}
+
+OBJ_tdst_GameObject* VarBlock::Object(Var<VarType::Obj> v) const
+{
+    return AI2C_RefToObject(Get(v));
+}
+
+uint8_t* VarBlock::Element(uint32_t offset, int16_t row, int32_t i) const
+{
+    return AI_Array_GetElement1D(row, m_Buffer + offset, i);
+}
+
+uint8_t* VarBlock::Element(uint32_t offset, int16_t row, int32_t i, int32_t j) const
+{
+    return AI_Array_GetElement2D(row, m_Buffer + offset, j, i);
+}
+
+int32_t VarBlock::Get(Arr<VarType::I32> a, int32_t i) const
+{
+    return AI_Word(Element(a.offset, AI_Cw_RowInt, i));
+}
+
+float VarBlock::Get(Arr<VarType::F32> a, int32_t i) const
+{
+    return AI_FloatOf(Element(a.offset, AI_Cw_RowFloat, i));
+}
+
+MATH_tdst_Vector VarBlock::Get(Arr<VarType::Vec> a, int32_t i) const
+{
+    MATH_tdst_Vector v;
+    std::memcpy(&v, Element(a.offset, AI_Cw_RowVector, i), sizeof v);
+    return v;
+}
+
+uint32_t VarBlock::Get(Arr<VarType::Obj> a, int32_t i) const
+{
+    return uint32_t(AI_Word(Element(a.offset, AI_Cw_RowObject, i)));
+}
+
+void VarBlock::Set(Arr<VarType::I32> a, int32_t i, int32_t x)
+{
+    std::memcpy(Element(a.offset, AI_Cw_RowInt, i), &x, 4);
+}
+
+void VarBlock::Set(Arr<VarType::F32> a, int32_t i, float x)
+{
+    std::memcpy(Element(a.offset, AI_Cw_RowFloat, i), &x, 4);
+}
+
+void VarBlock::Set(Arr<VarType::Vec> a, int32_t i, const MATH_tdst_Vector& x)
+{
+    std::memcpy(Element(a.offset, AI_Cw_RowVector, i), &x, sizeof x);
+}
+
+void VarBlock::Set(Arr<VarType::Obj> a, int32_t i, uint32_t ref)
+{
+    std::memcpy(Element(a.offset, AI_Cw_RowObject, i), &ref, 4);
+}
+
+AI_tdst_Message* VarBlock::Message(Arr<VarType::Msg> a, int32_t i) const
+{
+    return reinterpret_cast<AI_tdst_Message*>(Element(a.offset, AI_Cw_RowMessage, i));
+}
+
+uint8_t* VarBlock::First(Arr<VarType::Obj> a) const
+{
+    return Element(a.offset, AI_Cw_RowObject, 0);
+}
+
+int32_t VarBlock::Get(Grid<VarType::I32> g, int32_t i, int32_t j) const
+{
+    return AI_Word(Element(g.offset, AI_Cw_RowInt, i, j));
+}
+
+void VarBlock::Set(Grid<VarType::I32> g, int32_t i, int32_t j, int32_t x)
+{
+    std::memcpy(Element(g.offset, AI_Cw_RowInt, i, j), &x, 4);
+}
+
+uint32_t VarBlock::Get(Grid<VarType::Obj> g, int32_t i, int32_t j) const
+{
+    return uint32_t(AI_Word(Element(g.offset, AI_Cw_RowObject, i, j)));
+}
+
+void VarBlock::Set(Grid<VarType::Obj> g, int32_t i, int32_t j, uint32_t ref)
+{
+    std::memcpy(Element(g.offset, AI_Cw_RowObject, i, j), &ref, 4);
+}
+
+void LayoutCheck::Check(const AI_tdst_Instance* instance)
+{
+    if (!instance || !instance->pst_Model) return;
+    const AI_tdst_Model* model = instance->pst_Model;
+    if (checked == model && generation == WOR_gul_LoadGeneration) return;
+    const AI_tdst_Vars* vars = model->pst_VarDes;
+    if (!vars) Refuse(this->model, "descriptor", "is missing", 0);
+    if (instance->ul_VariableSize < bytes) Refuse(this->model, "buffer", "is too small", instance->ul_VariableSize);
+    for (const VarRow& row : rows) CheckRow(this->model, vars, row);
+    checked = model;
+    generation = WOR_gul_LoadGeneration;
+}
+}  // namespace enemy

@@ -1,0 +1,57 @@
+#pragma once
+// What the soldier's compiled functions share inside this folder: the run of
+// a procedure on its soldier, the running soldier's variables, and the
+// soldier's time.
+
+#include <optional>
+
+#include "ai/AIcompiled.h"
+#include "scripts/enemies/EnemyCommon.h"
+#include "scripts/enemies/soldier/VeshManVars.h"
+
+namespace enemy::soldier
+{
+/// True when the object's AI instance runs the VeshMan model and its buffer
+/// holds the layout (checked against the model once per load generation).
+bool IsSoldier(OBJ_tdst_GameObject* object);
+
+/// A procedure's run on its soldier: when the object is a soldier, the
+/// registers are switched to it for the scope's life and V() reads its
+/// variables; otherwise the procedure reports "not a soldier object" and
+/// answers its neutral value.
+class Target
+{
+public:
+    Target(OBJ_tdst_GameObject* object, const char* procedure);
+    explicit operator bool() const { return m_Object != nullptr; }
+    OBJ_tdst_GameObject* Obj() const { return m_Object; }
+    Vars& V() { return m_Vars; }
+
+private:
+    OBJ_tdst_GameObject* m_Object = nullptr;
+    Vars m_Vars{nullptr};
+    std::optional<AI2C_ScopedTarget> m_Scope;
+};
+
+/// The running soldier (a registered function runs as the current
+/// instance); Valid() is false when the current instance is no soldier.
+Vars CurrentVars();
+
+/// The AI time and the running object's frame time (its time factor applied).
+float Now();
+float FrameTime();
+
+/// The well-known objects by content key (null when not loaded).
+OBJ_tdst_GameObject* FightManager();
+OBJ_tdst_GameObject* ActorManager();
+OBJ_tdst_GameObject* GlobalObject();
+OBJ_tdst_GameObject* GameState();
+OBJ_tdst_GameObject* CameraObject();
+OBJ_tdst_GameObject* VcrManager();
+/// A soldier function of its content key (null when not loaded).
+AI_tdst_Function* SoldierFunction(uint32_t key);
+
+/// Whether a cinematic runs (the Global's test); without the Global the
+/// caller reports it missing and the answer is false.
+bool CinematicOn(const char* caller);
+}  // namespace enemy::soldier

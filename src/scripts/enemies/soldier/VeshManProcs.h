@@ -1,0 +1,170 @@
+#pragma once
+// The soldier model (VeshMan, model key 0x320007af): its registered
+// functions and the procedures built so far. A procedure takes the soldier
+// object first, switches the AI registers to it for its run and writes its
+// results through its out pointers; on an object that is no soldier it
+// reports "not a soldier object" once per load generation and answers 0.
+// Reports of the soldier's own checks ("<procedure>: <text>") are logged
+// once per load generation and change nothing else.
+
+#include <cstdint>
+
+#include "sdk/MATHs/MATHvector.h"
+
+struct AI_tdst_Message;
+struct OBJ_tdst_GameObject;
+
+// ---------------------------------------------------------------- registered functions
+/// 0x320007cd, the initial track of slot 1: the soldier's start, then slot 1
+/// runs the message track.
+int VeshMan_Trk_Init();
+/// 0x32000875, the initial track of slot 0: sensing, timers, the per-frame
+/// steps of the other parts, body contacts and the target's geometry.
+int VeshMan_Trk_Frame();
+/// 0x320007bd, slot 1: the messages, newest first.
+int VeshMan_Trk_Messages();
+/// 0x320007ce, slot 2: holds the soldier still until its wake time, then
+/// applies its combat order.
+int VeshMan_Trk_Hold();
+/// 0x320007cc: registration with the actor and fight managers.
+int VeshMan_Register();
+/// 0x32001293, AI event 6 of the soldier's object (its removal): death at once.
+int VeshMan_DieOnRemoval();
+/// 0x320007ca and 0x320017b8: the behaviour track may be left.
+int VeshMan_SetTrackDone();
+/// 0x3200582d: the sway of bone 64.
+int VeshMan_SwayBoneEntry();
+/// 0x32002799: held still while it touches its target in an attack.
+int VeshMan_HoldOnTargetContact();
+/// 0x32003477: the physics and weapons reset, alive or dead.
+int VeshMan_ResetBody();
+
+// ---------------------------------------------------------------- registered actions
+/// Appends the entry word to the table ("Array is full" at 220 entries).
+void VeshMan_fnv_RegisterAction(OBJ_tdst_GameObject* soldier, int32_t entry);
+/// out = the first entry whose action id is the id's low 16 bits; -1 when none.
+void VeshMan_fni_GetRegisteredAction(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t id);
+/// out = 1 when the id (less 150 in the second set) is one of the attacks (never 0).
+void VeshMan_fnb_IsAttackAction(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t id);
+/// Index of the id among the attacks, -1 when absent; a found attack without
+/// a target (resp. any found attack) is reported.
+int32_t VeshMan_fni_FindAttackWithTarget(OBJ_tdst_GameObject* soldier, int32_t id);
+int32_t VeshMan_fni_FindAttackNotWanted(OBJ_tdst_GameObject* soldier, int32_t id);
+/// out = 1 for 0 and the idles; for the hit reactions 23, 24, 27, 28; for the
+/// held reactions 25, 46, 84, 96, 122 (after the second-set correction).
+void VeshMan_fnb_IsIdleAction(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t id);
+void VeshMan_fnb_IsHitReaction(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t id);
+void VeshMan_fnb_IsHeldReaction(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t id);
+/// out = 1 when the current action number (less 150 in the second set for
+/// 113, 114 and 150 up) is the id.
+void VeshMan_fnb_IsCurrentAction(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t current, int32_t id);
+/// out = the registered entry of one action.
+void VeshMan_fni_GetAction4(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fni_GetAction7(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fni_GetAction41(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fni_GetAction50(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fni_GetAction51(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fni_GetAction94(OBJ_tdst_GameObject* soldier, int32_t* out);
+/// The entry of 39 while state bit 0x2000 is set (the set-switch delay then
+/// 0); -1 otherwise.
+void VeshMan_fni_GetAction39(OBJ_tdst_GameObject* soldier, int32_t* out);
+/// The knock or death reaction's entry: 121 or 125 in a fall, else 25 facing
+/// the target, 120 turned away.
+void VeshMan_fni_GetKnockAction(OBJ_tdst_GameObject* soldier, int32_t* out);
+
+// ---------------------------------------------------------------- registration, attack history, blocking
+/// The soldier's table: fixed entries, idles, attacks (with their history), fixed entries.
+void VeshMan_fnv_RegisterActions(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_ClearAttackHistory(OBJ_tdst_GameObject* soldier);
+/// The action into the first free history entry (0 does nothing).
+void VeshMan_fnv_AddAttackHistory(OBJ_tdst_GameObject* soldier, int32_t action);
+/// The block behaviour with the direction of the last hurt.
+void VeshMan_fnv_StartBlock(OBJ_tdst_GameObject* soldier);
+/// out = the entry of 30; of 59 (direction 1), 58 (2) or 60 (others).
+void VeshMan_fni_GetBlockEntry(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fni_GetBlockDirectionEntry(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t direction);
+/// An attack chosen with the flags as mask, started as an ordered attack.
+void VeshMan_fnv_HelpDefend(OBJ_tdst_GameObject* soldier, int32_t flags);
+void VeshMan_fnv_AddCounterRollStep(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_DueGuardRoll(OBJ_tdst_GameObject* soldier);
+
+// ---------------------------------------------------------------- action requests
+/// Plays the request's action (id + 150 in the second set; bit 31 restarts it).
+void VeshMan_fnv_RequestAction(OBJ_tdst_GameObject* soldier, int32_t request);
+/// The turn limits of a new behaviour (f: the action item's flag bit 1).
+void VeshMan_fnv_SetupTurnForRequest(OBJ_tdst_GameObject* soldier, int32_t itemFlag);
+/// The frequency control of animation player 0: the ratio kept across a
+/// new action or item; the per-frame move toward the target (50 a second).
+void VeshMan_fnv_RefreshAnimRatio(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_UpdateAnimFrequency(OBJ_tdst_GameObject* soldier);
+/// Death with the request's action; action 84 with state flag 0x40000.
+void VeshMan_fnv_StartDyingAction(OBJ_tdst_GameObject* soldier, int32_t request);
+void VeshMan_fnv_StartAction84(OBJ_tdst_GameObject* soldier);
+/// Cinematic start (now, or at the relative due time) and the return from it.
+void VeshMan_fnv_StartCinematic(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_StartTimedCinematic(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_EndCinematic(OBJ_tdst_GameObject* soldier);
+/// The behaviour of the entry (of the action id when lookup is set) starts
+/// with the entry's action, restarted when force is set.
+void VeshMan_fnv_StartRegisteredAction(OBJ_tdst_GameObject* soldier, int32_t code, int32_t force, int32_t lookup);
+/// Back to the active state (nothing for a dead soldier).
+void VeshMan_fnv_ResetToActive(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_StampSetSwitch(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_ClearSetSwitchDelay(OBJ_tdst_GameObject* soldier);
+/// The action-set decision (mode 0 second set, 1 first set, 2 automatic),
+/// at most once per delay; play: the switch action is played.
+void VeshMan_fnv_SwitchActionSet(OBJ_tdst_GameObject* soldier, int32_t play, int32_t mode);
+/// The engage track of the order's kind on slot 4, slot 2 emptied.
+void VeshMan_fnv_ApplyOrderTransition(OBJ_tdst_GameObject* soldier, const AI_tdst_Message* order);
+/// out = the order kind the soldier accepts for the wanted one (0 none).
+void VeshMan_fni_GetAcceptableOrderKind(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t wanted);
+
+// ---------------------------------------------------------------- messages, orders, allies
+/// Stores a combat order (id 2048) in the queue of five, or replaces one.
+void VeshMan_fnv_PostCombatOrder(OBJ_tdst_GameObject* soldier, const AI_tdst_Message* order);
+/// out = 1 when a queued order of the same id and of kind 2 to 5 was replaced.
+void VeshMan_fnb_ReplaceCombatOrder(OBJ_tdst_GameObject* soldier, int32_t* out, const AI_tdst_Message* order);
+/// The allies touching zone 2, and whether one stands exactly on the soldier.
+void VeshMan_fnv_ScanAllies(OBJ_tdst_GameObject* soldier);
+/// out = 1 while no cinematic runs for the soldier.
+void VeshMan_fnb_IsNotInCinematic(OBJ_tdst_GameObject* soldier, int32_t* out);
+
+// ---------------------------------------------------------------- target and services
+void VeshMan_fnv_SetTarget(OBJ_tdst_GameObject* soldier, OBJ_tdst_GameObject* target);
+void VeshMan_fnv_ClearTarget(OBJ_tdst_GameObject* soldier, int32_t ignored);
+/// out = how the target faces the soldier (1 front, 2 side, 3 back), 0 when
+/// unchanged or none; a new situation rewrites the factors.
+void VeshMan_fni_GetTargetSituation(OBJ_tdst_GameObject* soldier, int32_t* out, const MATH_tdst_Vector* targetSight,
+                                    const MATH_tdst_Vector* fromTarget);
+void VeshMan_fnv_UpdateBlockBonus(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_UpdateCounterRollStep(OBJ_tdst_GameObject* soldier);
+void VeshMan_fni_GetLife(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fni_GetBaseLife(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fni_GetGuardState(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fni_GetActorType(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fni_GetSoldierClass(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fnb_IsFrozen(OBJ_tdst_GameObject* soldier, int32_t* out);
+/// out = 64 out of the fight, 2 weak (class 256, not frozen), 512
+/// teleporting, else the behaviour class.
+void VeshMan_fni_GetCombatStatus(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fnv_GetHitPointPos(OBJ_tdst_GameObject* soldier, MATH_tdst_Vector* out);
+void VeshMan_fnb_OrderedAttackOver(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fnb_OrderedAttackRunning(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fnv_ResetOrderedAttack(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_EndOrderedAttack(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_InterruptOrderedAttack(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_ClearSpawner(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_SetHeightBand(OBJ_tdst_GameObject* soldier, float minimum, float maximum);
+void VeshMan_fnb_HitCountReached(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fni_GetDecisionMask(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fnb_FarFromTarget(OBJ_tdst_GameObject* soldier, int32_t* out, float minimum);
+void VeshMan_fnb_InAction51(OBJ_tdst_GameObject* soldier, int32_t* out);
+/// Hides the bones of shape part 0..5 in the source object's skeleton.
+void VeshMan_fnv_HideShapePart(OBJ_tdst_GameObject* soldier, int32_t part, OBJ_tdst_GameObject* source);
+
+// ---------------------------------------------------------------- grid cells
+/// v_Pos, v_Sight and the five cell values around the soldier.
+void VeshMan_fnv_SampleCells(OBJ_tdst_GameObject* soldier);
+/// The soldier's own mark taken off its cell, and put back.
+void VeshMan_fnv_RestoreGridCell(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_RemarkGridCell(OBJ_tdst_GameObject* soldier);

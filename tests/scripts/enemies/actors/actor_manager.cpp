@@ -1,0 +1,292 @@
+// The actor manager on kit actors: its lists, flag word and factory record,
+// its searches with their sight rays through the kit's collision boxes, the
+// repulsion of soldiers, the contact hurt and the companion's target. The
+// actors' combat statuses are the answers of their models (the kit actors'
+// model is not built: the tests script them).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "ai/AIcompiled.h"
+#include "ai/AIhandles.h"
+#include "ai/AIpass.h"
+#include "ai/AIstack.h"
+#include "ai/functions/AIFcontrol.h"
+#include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjposition.h"
+#include "engine/OBJects/OBJsubrecords.h"
+#include "scripts/enemies/actors/ActorManagerProcs.h"
+#include "scripts/enemies/EnemyCommon.h"
+#include "scripts/pending/SCRpending.h"
+#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/support/EnemyWorld.h"
+
+namespace actor_manager_test
+{
+using namespace enemy::actors;
+using enemytest::EnemyWorld;
+namespace pending = scr::pending;
+
+constexpr float kPi = 3.1415927f;
+const MATH_tdst_Vector kAhead{0, -1, 0};  // the hero's sight
+
+/// A world of kit actors at the positions, none listed by the manager.
+struct Actors
+{
+    explicit Actors(std::vector<MATH_tdst_Vector> at, const std::function<void(EnemyWorld&)>& dress = {})
+    {
+        for (const MATH_tdst_Vector& p : at) w.AddActor(p);
+        if (dress) dress(w);
+        w.Load();
+        w.Frame();
+        pending::Clear();
+    }
+    OBJ_tdst_GameObject* M() const { return w.actorManagerObject; }
+    OBJ_tdst_GameObject* A(size_t i) const { return w.actors.at(i); }
+    void List(std::initializer_list<size_t> which, int32_t type = 1)
+    {
+        for (size_t i : which) Actor_Manager_fnv_AddActor(M(), type, A(i));
+    }
+    void Status(size_t i, int32_t status)
+    {
+        pending::ScriptForActor("Fight_Manager_fni_GetActorCombatStatus", A(i), status);
+    }
+    EnemyWorld w;
+};
+
+TEST(ActorManagerLists, AddsRemovesAndRefusals)
+{
+    Actors a(std::vector<MATH_tdst_Vector>(6, {5, 5, 0}));
+    a.List({0, 1, 2, 3, 4});
+    Actor_Manager_fnv_AddActor(a.M(), 1, a.A(1));
+    EXPECT_EQ(a.w.Listed(1), (std::vector<OBJ_tdst_GameObject*>{a.A(0), a.A(1), a.A(2), a.A(3), a.A(4)}))
+        << "a duplicate is refused";
+    Actor_Manager_fnv_RemoveActor(a.M(), 1, a.A(2));
+    EXPECT_EQ(a.w.Listed(1), (std::vector<OBJ_tdst_GameObject*>{a.A(0), a.A(1), a.A(4), a.A(3)}))
+        << "slot 4 moves into slot 2";
+    const Vars v = a.w.Manager();
+    for (int32_t s = 4; s < kSlots; ++s) EXPECT_EQ(v.Get(ao_ActiveActors, 1, s), 0u) << s;
+    Actor_Manager_fnv_RemoveActor(a.M(), 3, a.A(0));
+    Actor_Manager_fnv_AddActor(a.M(), 3, a.A(5));
+    Actor_Manager_fnv_RemoveActor(a.M(), 1, a.A(5));
+    EXPECT_EQ(a.w.Listed(1).size(), 4u) << "type 3 refused by both; an unknown actor removes nothing";
+    EXPECT_EQ(v.Get(ai_ActiveCount, 1), 4);
+}
+
+TEST(ActorManagerLists, AnActorOfTheInactiveListIsRefused)
+{
+    Actors a({{5, 5, 0}, {6, 5, 0}}, [](EnemyWorld& w) {
+        // Content lists actor 0 as inactive of type 1.
+        w.actorManager.initWords[ao_InactiveActors.offset + 8 + 4 * kSlots] = w.ActorKey(0);
+        w.actorManager.Set(ai_InactiveCount, 1, 1);
+    });
+    a.List({0, 1});
+    EXPECT_EQ(a.w.Listed(1), std::vector<OBJ_tdst_GameObject*>{a.A(1)});
+    Actor_Manager_fnv_RemoveActor(a.M(), 1, a.A(0));
+    EXPECT_EQ(a.w.Manager().Get(ai_InactiveCount, 1), 0) << "the remove empties the inactive list";
+    a.List({0});
+    EXPECT_EQ(a.w.Listed(1).size(), 2u);
+}
+
+TEST(ActorManagerLists, The51stActorOfATypeIsRefused)
+{
+    enemytest::LogCapture log;
+    std::vector<MATH_tdst_Vector> at;
+    for (int i = 0; i < 51; ++i) at.push_back({float(i % 10) * 2, float(i / 10) * 2 + 10, 0});
+    Actors a(at);
+    for (size_t i = 0; i < 51; ++i) a.List({i});
+    const std::vector<OBJ_tdst_GameObject*> listed = a.w.Listed(1);
+    ASSERT_EQ(listed.size(), 50u);
+    for (size_t i = 0; i < 50; ++i) EXPECT_EQ(listed[i], a.A(i));
+    EXPECT_EQ(log.Count("The {Actor_Manager} is FULL. No more actor can be added"), 1u);
+}
+
+TEST(ActorManagerFlags, BitsByNumberModulo32KeptInTheFactoryRecord)
+{
+    Actors a({}, [](EnemyWorld& w) { w.actorManager.Set(i_FactoryKey, 0x7a00f001); });
+    EXPECT_EQ(enemy::WordOf(a.w.gameState, 292), 1) << "the manager announces itself";
+    Actor_Manager_fnv_SetFlag(a.M(), 1, 1);
+    Actor_Manager_fnv_SetFlag(a.M(), 7, 1);
+    int32_t out = 0;
+    Actor_Manager_fnb_GetFlag(a.M(), &out, 33);
+    EXPECT_EQ(out, 2) << "33 reads bit 1";
+    Actor_Manager_fnb_GetFlag(a.M(), &out, 7);
+    EXPECT_EQ(out, 128);
+    // A store-state request from another object saves the flags; the load
+    // of a start-up takes them back.
+    AI_tdst_Message store{};
+    store.l_Id = 7;
+    store.l_Int1 = 1;
+    store.ul_Sender = AI_ObjectToValue(a.w.world.hero);
+    AI_EvalFunc_MSGSend_C(a.M(), &store);
+    a.w.Frame();
+    Actor_Manager_fnv_SetFlag(a.M(), 7, 0);
+    Actor_Manager_fnv_LoadFlags(a.M());
+    Actor_Manager_fnb_GetFlag(a.M(), &out, 7);
+    EXPECT_EQ(out, 128) << "loaded from the record";
+    Actor_Manager_fnv_SetFlag(a.M(), 3, 1);
+    AI_TriggerEvent(a.M(), 6);
+    EXPECT_EQ(enemy::WordOf(a.w.gameState, 292), 0) << "its removal";
+    Actor_Manager_fnv_SetFlag(a.M(), 3, 0);
+    Actor_Manager_fnv_LoadFlags(a.M());
+    Actor_Manager_fnb_GetFlag(a.M(), &out, 3);
+    EXPECT_EQ(out, 8) << "saved at its removal";
+}
+
+// ---------------------------------------------------------------- searches
+
+TEST(ActorManagerSearch, TheRadiusSearchNeverReachesBeyondTenUnits)
+{
+    Actors a({{0, -12, 0}, {0, -5, 0}, {5, 0, 0}});
+    OBJ_tdst_GameObject* hero = a.w.world.hero;
+    a.List({0});
+    EXPECT_EQ(Actor_Manager_fno_GetNearestVisibleActor(a.M(), 1, hero, 15.0f), nullptr) << "12 m with radius 15";
+    a.List({1, 2});
+    EXPECT_EQ(Actor_Manager_fno_GetNearestVisibleActor(a.M(), 1, hero, 6.0f), a.A(1)) << "5 m, in sight";
+    EXPECT_EQ(Actor_Manager_fno_GetNearestVisibleActor(a.M(), 1, hero, 4.0f), nullptr);
+    EXPECT_EQ(Actor_Manager_fno_GetNearestActor(a.M(), 1, hero, 15.0f), a.A(1)) << "no sight test";
+    EXPECT_EQ(Actor_Manager_fno_GetNearestActor(a.M(), 1, hero, 4.0f), nullptr) << "the caller's range bounds it";
+    a.Status(1, 0x40);
+    EXPECT_EQ(Actor_Manager_fno_GetNearestActor(a.M(), 1, hero, 15.0f), a.A(2)) << "out of the fight";
+}
+
+TEST(ActorManagerSearch, AnActorBehindAWallIsNotInSight)
+{
+    Actors a({{0, -5, 0}, {3, -3, 0}},
+             [](EnemyWorld& w) { w.world.room.push_back({{0, -2.5f, 0}, {-1, -0.2f, 0, 1, 0.2f, 3}}); });
+    a.List({0, 1});
+    EXPECT_EQ(Actor_Manager_fno_GetNearestVisibleActor(a.M(), 1, a.w.world.hero, 8.0f), a.A(1));
+}
+
+TEST(ActorManagerSearch, WeakActorsStopCompetingOnceAStrongOneLeads)
+{
+    // Nearer weak at 3 m, farther strong at 4 m.
+    for (bool nearFirst : {true, false})
+    {
+        Actors a({{0, -3, 0}, {2, -4, 0}});
+        a.Status(0, 0x02);
+        a.List(nearFirst ? std::initializer_list<size_t>{0, 1} : std::initializer_list<size_t>{1, 0});
+        EXPECT_EQ(Actor_Manager_fno_GetNearestVisibleActor(a.M(), 1, a.w.world.hero, 8.0f),
+                  nearFirst ? a.A(0) : a.A(1))
+            << nearFirst;
+    }
+}
+
+TEST(ActorManagerSearch, MultiTargetContexts)
+{
+    enemytest::LogCapture log;
+    // Two actors at the same angle on either side of the hero's sight, the
+    // weak one farther.
+    Actors a({{1, -2, 0}, {-2, -4, 0}, {3, 3, 0}});
+    OBJ_tdst_GameObject* hero = a.w.world.hero;
+    a.Status(1, 0x02);
+    a.List({0, 1, 2});
+    auto best = [&](int32_t context, OBJ_tdst_GameObject* excluded = nullptr) {
+        return Actor_Manager_fno_GetBestActorForMultiTarget(a.M(), 1, hero, excluded, kAhead, kPi / 2, 6.0f, context);
+    };
+    EXPECT_EQ(best(0), nullptr);
+    EXPECT_EQ(pending::CountOf("Fight_Manager_fni_GetActorCombatStatus"), 0u) << "context 0 looks at nothing";
+    EXPECT_EQ(best(1), a.A(0)) << "equal angles: the lower slot";
+    a.Status(1, 0);
+    EXPECT_EQ(best(1), a.A(0)) << "equal angles: the lower slot";
+    a.Status(1, 0x02);
+    EXPECT_EQ(best(1, a.A(0)), nullptr) << "the weak one is never returned in context 1";
+    EXPECT_EQ(best(3), a.A(1)) << "the weak one gains in context 3";
+    EXPECT_EQ(best(7), nullptr);
+    EXPECT_EQ(log.Count("Unknown MultiAttack Context"), 1u) << "said once per load generation";
+}
+
+TEST(ActorManagerSearch, ANaNPositionNeverWins)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Actors a({{0, -3, 0}, {0, -5, 0}});
+    a.List({0, 1});
+    const MATH_tdst_Vector lost{nan, nan, nan};
+    AI_EvalFunc_OBJSetPos_C(a.A(0), &lost);
+    OBJ_tdst_GameObject* hero = a.w.world.hero;
+    EXPECT_EQ(Actor_Manager_fno_GetNearestActor(a.M(), 1, hero, 15.0f), a.A(1));
+    EXPECT_EQ(Actor_Manager_fno_GetNearestVisibleActor(a.M(), 1, hero, 8.0f), a.A(1));
+    EXPECT_EQ(Actor_Manager_fno_GetBestActorForMultiTarget(a.M(), 1, hero, nullptr, kAhead, kPi, 8.0f, 1), a.A(1));
+    EXPECT_EQ(Actor_Manager_fno_GetNearestVisibleActorInCone(a.M(), 1, hero, kAhead, kPi, 8.0f), a.A(1));
+}
+
+TEST(ActorManagerSearch, NoManagerOrNoAskerAnswersNoneAndSaysSo)
+{
+    enemytest::LogCapture log;
+    Actors a({{0, -3, 0}});
+    a.List({0});
+    EXPECT_EQ(Actor_Manager_fno_GetNearestActor(nullptr, 1, a.w.world.hero, 15.0f), nullptr);
+    EXPECT_EQ(Actor_Manager_fno_GetNearestVisibleActor(a.M(), 1, nullptr, 8.0f), nullptr);
+    EXPECT_EQ(Actor_Manager_fno_GetNearestVisibleActor(a.M(), 3, a.w.world.hero, 8.0f), nullptr);
+    EXPECT_EQ(log.Count("Actor_Manager_fno_GetNearestActor: no object of key 0x080003b6"), 1u);
+    EXPECT_EQ(log.Count("Actor_Manager_fno_GetNearestVisibleActor: Cannot check for a NULL actor"), 1u);
+    EXPECT_EQ(log.Count("Actor_Manager_fno_GetNearestVisibleActor: Type Out of Bound"), 1u);
+}
+
+// ---------------------------------------------------------------- services
+
+TEST(ActorManagerServices, RepulsionSparesExactBoundsTheExcludedAndThePlayers)
+{
+    enemytest::LogCapture log;
+    EnemyWorld w;
+    const MATH_tdst_Vector at[] = {{1, 0, 0}, {1.3f, 0, 0}, {0, 1, 3}, {0, -1, 0}, {-1, 0, 0}};
+    for (const MATH_tdst_Vector& p : at) w.AddSoldier(contentkit::SoldierModel(), p);
+    w.AddActor({0, 0.5f, 0});
+    w.Load();
+    w.Start();
+    // Every soldier listed as type 1 by its registration; soldier 4 also as a player.
+    Actor_Manager_fnv_RemoveActor(w.actorManagerObject, 1, w.Soldier(4));
+    Actor_Manager_fnv_AddActor(w.actorManagerObject, 0, w.Soldier(4));
+    Actor_Manager_fnv_AddActor(w.actorManagerObject, 1, w.actors[0]);
+    pending::Clear();
+    const MATH_tdst_Vector point{0, 0, 0};
+    Actor_Manager_fn_Repulse_At(w.actorManagerObject, w.Soldier(3), point, 1.3f, 0.1f, 100.0f, -3, 3);
+    std::vector<double> pushed;
+    for (const pending::Call& c : pending::Calls())
+        if (c.name == "VeshMan_fnv_RequestPush") pushed.push_back(c.args[0]);
+    EXPECT_EQ(pushed, std::vector<double>{pending::Ref(w.Soldier(0))})
+        << "not at the radius, the height bound, the excluded one nor a player";
+    const pending::Call* c = pending::LastOf("VeshMan_fnv_RequestPush");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ((std::vector<double>(c->args.begin() + 1, c->args.end())),
+              (std::vector<double>{1, 0, 0, double(0.1f), 100.0}));
+    EXPECT_EQ(log.Count("Actor_Manager_fn_Repulse_At: AI Error: {fn_Repulse_At} Unsupported Actor."), 1u);
+}
+
+TEST(ActorManagerServices, AContactHurtReachesTheActorsTouchingTheTrap)
+{
+    // The trap's volume reaches from half a metre below the floor (away from the hero).
+    Actors a({{3, 0, -0.5f}, {3.2f, 0, 0}, {6, 0, 0}});
+    a.List({1, 2});
+    pending::Script("IO_Trap_fnv_MakeHurtMessage", 1);
+    int32_t sent = -1;
+    Actor_Manager_fni_HurtTouchingActors(a.M(), &sent, a.A(0));
+    EXPECT_EQ(sent, 1) << "actor 1 stands in the trap";
+    EXPECT_EQ(AI_EvalFunc_MSGCount_C(a.A(1)), 1);
+    EXPECT_EQ(AI_EvalFunc_MSGCount_C(a.A(2)), 0);
+}
+
+TEST(ActorManagerServices, TheCompanionsTargetWithoutFightersOrWithTheFightSuspended)
+{
+    Actors a({{1, -2, 0}, {0, 1, 0}});
+    a.List({0});
+    AI_EvalFunc_AISetMainActor_C(a.A(1), 1);
+    OBJ_tdst_GameObject* out = a.A(0);
+    Actor_Manager_fno_GetCompanionTarget(a.M(), &out);
+    EXPECT_EQ(out, nullptr) << "no fighter";
+    pending::Script("Fight_Manager_fni_GetFighterCount", 2);
+    pending::Script("Fight_Manager_fnb_IsFightSuspended", 1);
+    Actor_Manager_fno_ChooseCompanionTarget(a.M(), &out);
+    EXPECT_EQ(out, a.A(1)) << "the companion herself";
+    pending::Script("Fight_Manager_fnb_IsFightSuspended", 0);
+    pending::ScriptForActor("Fight_Manager_fni_GetActorLife", a.A(0), 10);
+    Actor_Manager_fno_GetCompanionTarget(a.M(), &out);
+    EXPECT_EQ(out, a.A(0)) << "the enemy she sees";
+    AI_gpst_MainActors[1] = nullptr;
+}
+}  // namespace actor_manager_test

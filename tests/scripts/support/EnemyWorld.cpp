@@ -1,0 +1,269 @@
+#include "EnemyWorld.h"
+
+#include <gtest/gtest.h>
+
+#include "ai/AIcompiled.h"
+#include "ai/AIpass.h"
+#include "ai/AIhandles.h"
+#include "ai/AIstack.h"
+#include "collision/GRIload.h"
+#include "contentkit/GridWriter.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "pc/TIMframe.h"
+#include "sdk/BIGfiles/LOAding/LOAresolve.h"
+#include "sdk/ERRors/ERRlog.h"
+#include "support/TestSupport.h"
+
+namespace enemytest
+{
+namespace
+{
+constexpr uint32_t kModelVarsKey = 0x3d17fffeu, kKitKey = 0x3e000000u;
+constexpr uint32_t kGridGroupKey = 0x3d1a0000u, kGridKey = 0x3d1a0001u, kGridCellsKey = 0x3d1a0002u;
+constexpr uint32_t kActorVarsKey = 0x3d1b0002u;
+constexpr uint8_t kGroupSize = 8;
+
+uint8_t CellOf(char c)
+{
+    switch (c)
+    {
+    case '#': return 32;
+    case 'x': return 0x18;
+    case 'o': return 16;
+    default: return 0;
+    }
+}
+
+/// Events 5, then 4, to the objects, as a loaded world starts them.
+void StartUp(const std::vector<OBJ_tdst_GameObject*>& objects)
+{
+    for (int event : {5, 4})
+        for (OBJ_tdst_GameObject* o : objects)
+            if (o) AI_TriggerEvent(o, event);
+}
+}  // namespace
+
+LogCapture::LogCapture() : m_Dir(std::make_unique<kootest::TempDir>(true))
+{
+    ERR_InitLog();
+}
+
+LogCapture::~LogCapture()
+{
+    if (m_Open) ERR_CloseLog();
+}
+
+std::string LogCapture::Text()
+{
+    if (m_Open)
+    {
+        ERR_CloseLog();
+        m_Open = false;
+        m_Text = kootest::ReadFile(*m_Dir / "KOO.LOG");
+    }
+    return m_Text;
+}
+
+size_t LogCapture::Count(const std::string& text)
+{
+    const std::string log = Text();
+    size_t n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+}
+
+herotest::HeroWorld::WordObject ActorManagerWordObject(uint32_t modelKey)
+{
+    const contentkit::EnemyModel model = contentkit::ActorManagerModel();
+    herotest::HeroWorld::WordObject am{kActorManagerKey, modelKey, {}};
+    am.vars = contentkit::EnemyVariables(model);
+    am.functionKeys = model.functionKeys;
+    am.identity = OBJ_C_IdentityFlag_Msg;
+    return am;
+}
+
+void StartActorManager(OBJ_tdst_GameObject* manager)
+{
+    StartUp({manager});
+}
+
+std::vector<OBJ_tdst_GameObject*> ListedBy(OBJ_tdst_GameObject* manager, int32_t type)
+{
+    std::vector<OBJ_tdst_GameObject*> out;
+    const enemy::actors::Vars v(AI_InstanceOfObject(manager));
+    if (!v.Valid()) return out;
+    const int32_t n = v.Get(enemy::actors::ai_ActiveCount, type);
+    for (int32_t s = 0; s < n && s < enemy::actors::kSlots; ++s)
+        out.push_back(AI2C_RefToObject(v.Get(enemy::actors::ao_ActiveActors, type, s)));
+    return out;
+}
+
+std::vector<uint16_t> SoldierActions()
+{
+    std::vector<uint16_t> a = {0, 1, 3, 16, 19, 20, 21, 23, 30, 58, 59, 60, 84, 87, 88, 95, 113, 114, 130, 140, 141, 142};
+    for (uint16_t n : {0, 16, 19, 23, 130, 140}) a.push_back(uint16_t(n + 150));
+    return a;
+}
+
+EnemyWorld::EnemyWorld()
+{
+    // An active hero on a floor: it lists itself with the actor manager as
+    // the player's (type 0) and is main actor 0.
+    world.model.initWords[hero::mb_Active.offset] = 1;
+    world.model.initWords[hero::mk_FactoryKey.offset] = 0xFFFFFFFFu;
+    world.room = {herotest::HeroWorld::Floor()};
+}
+EnemyWorld::~EnemyWorld() = default;
+
+void EnemyWorld::AddObject(uint32_t instanceKey, uint32_t kitKey, V at, uint8_t customBits, bool soldier)
+{
+    const uint32_t zoneDescriptor = m_NextKey++, zoneSet = m_NextKey++;
+    const uint32_t material = m_NextKey++, cob = m_NextKey++, set = m_NextKey++;
+    for (auto& f : contentkit::ActorZoneFiles(zoneDescriptor, zoneSet)) world.extraFiles.push_back(f);
+    const float box[6] = {-0.3f, -0.3f, 0.0f, 0.3f, 0.3f, 1.8f};
+    for (auto& f : contentkit::BoxCollisionFiles(material, cob, set, box)) world.extraFiles.push_back(f);
+    m_Placed.push_back({uint32_t(world.plainObjects.size()), soldier});
+    world.plainObjects.push_back(contentkit::ActorGao(instanceKey, kitKey, zoneSet, set, {at.x, at.y, at.z}, customBits));
+}
+
+size_t EnemyWorld::AddSoldier(const contentkit::EnemyModel& content, V at, std::vector<uint16_t> actions)
+{
+    const uint32_t instanceKey = m_NextKey++, varsKey = m_NextKey++, kitKey = kKitKey + 0x100000u * uint32_t(soldiers.size());
+    contentkit::AiWriter w;
+    contentkit::AiVars own = contentkit::EnemyVariables(content);
+    for (uint32_t& t : own.initTracks) t = 0;
+    own.events = false;
+    own.eventProcs.clear();
+    world.extraFiles.push_back({varsKey, w.Vars(own)});
+    world.extraFiles.push_back({instanceKey, w.Instance(contentkit::kVeshManModelKey, varsKey)});
+    for (auto& f : contentkit::EnemyActionKitFiles(kitKey, actions)) world.extraFiles.push_back(f);
+    AddObject(instanceKey, kitKey, at, 0, true);
+    soldiers.push_back(nullptr);
+    return soldiers.size() - 1;
+}
+
+size_t EnemyWorld::AddActor(V at, uint8_t customBits)
+{
+    contentkit::AiWriter w;
+    if (!m_ActorModelWritten)
+    {
+        contentkit::AiVariable words;
+        words.name = "ai_Words";
+        words.elementWord = 64;
+        words.words.assign(64, 0);
+        contentkit::AiVars vars;
+        vars.variables.push_back(words);
+        world.extraFiles.push_back({kActorModelKey, w.Model({{kActorVarsKey, ".ova"}})});
+        world.extraFiles.push_back({kActorVarsKey, w.Vars(vars)});
+        m_ActorModelWritten = true;
+    }
+    const uint32_t instanceKey = m_NextKey++;
+    world.extraFiles.push_back({instanceKey, w.Instance(kActorModelKey, 0)});
+    AddObject(instanceKey, 0xFFFFFFFFu, at, customBits, false);
+    actors.push_back(nullptr);
+    return actors.size() - 1;
+}
+
+void EnemyWorld::Grid(const std::vector<std::string>& rows, float originX, float originY, float height)
+{
+    size_t width = 0;
+    for (const std::string& r : rows) width = std::max(width, r.size());
+    contentkit::GridFile g;
+    g.cellDataKey = kGridCellsKey;
+    g.groupsX = g.windowW = int16_t((width + kGroupSize - 1) / kGroupSize);
+    g.groupsY = g.windowH = int16_t((rows.size() + kGroupSize - 1) / kGroupSize);
+    g.groupSize = kGroupSize;
+    g.height = height;
+    g.originX = g.windowOriginX = originX;
+    g.originY = g.windowOriginY = originY;
+    const size_t w = size_t(g.groupsX) * kGroupSize;
+    std::vector<uint8_t> cells(w * size_t(g.groupsY) * kGroupSize, 0);
+    for (size_t y = 0; y < rows.size(); ++y)
+        for (size_t x = 0; x < rows[y].size(); ++x) cells[y * w + x] = CellOf(rows[y][x]);
+    world.extraFiles.push_back({kGridCellsKey, contentkit::BuildCellData(g, cells)});
+    world.extraFiles.push_back({kGridGroupKey, contentkit::GridGroupFile({{kGridKey, ".gri"}})});
+    world.extraFiles.push_back({kGridKey, contentkit::WriteGridFile(g)});
+    m_Grid = true;
+}
+
+void EnemyWorld::Load()
+{
+    contentkit::AiWriter w;
+    if (!soldiers.empty())
+        for (auto& f : contentkit::EnemyModelFiles(soldierModel, contentkit::kVeshManModelKey, kModelVarsKey, w))
+            world.extraFiles.push_back(f);
+    herotest::HeroWorld::WordObject am = ActorManagerWordObject();
+    am.vars = contentkit::EnemyVariables(actorManager);
+    herotest::HeroWorld::WordObject fm{kFightManagerKey, 0x3d1c0001u, {}};
+    herotest::HeroWorld::WordObject glob{kGlobalKey, 0x3d1c0002u, {}};
+    herotest::HeroWorld::WordObject gs{kGameStateKey, 0x3d1c0003u, gameStateWords};
+    gs.wordCount = 128;
+    for (auto* o : {&am, &fm, &glob, &gs})
+        if (!leaveOut.count(o->key)) world.wordObjects.push_back(*o);
+    if (m_Grid) LOA_AddPendingRef(kGridGroupKey, &world.world.pst_AllGrids, GRID_ul_CallbackLoadGroup, 17);
+    world.Load();
+    if (m_Grid) GRID_AddGrids(static_cast<GRID_tdst_AllGrids*>(world.world.pst_AllGrids));
+    actorManagerObject = world.Other(kActorManagerKey);
+    fightManager = world.Other(kFightManagerKey);
+    global = world.Other(kGlobalKey);
+    gameState = world.Other(kGameStateKey);
+    size_t s = 0, a = 0;
+    for (const Placed& p : m_Placed) (p.soldier ? soldiers[s++] : actors[a++]) = world.plain.at(p.key);
+    std::vector<OBJ_tdst_GameObject*> started{actorManagerObject};
+    started.insert(started.end(), soldiers.begin(), soldiers.end());
+    StartUp(started);
+}
+
+void EnemyWorld::Start()
+{
+    Frame();
+    for (OBJ_tdst_GameObject* s : soldiers) AI_TriggerEvent(s, contentkit::kSoldierRegistrationEvent);
+}
+
+void EnemyWorld::Frame(float seconds)
+{
+    // As the engine's world call: the animation, the AI pass, the collisions.
+    TIM_gf_FrameTime = seconds;
+    world.Animate();
+    world.Frame(seconds);
+    world.Collide();
+}
+
+void EnemyWorld::Run(float seconds, float frame)
+{
+    for (float t = 0.0f; t < seconds - frame * 0.5f; t += frame) Frame(frame);
+}
+
+enemy::soldier::Vars EnemyWorld::S(size_t i) const
+{
+    return enemy::soldier::Vars(AI_InstanceOfObject(soldiers.at(i)));
+}
+
+enemy::actors::Vars EnemyWorld::Manager() const
+{
+    return enemy::actors::Vars(AI_InstanceOfObject(actorManagerObject));
+}
+
+uint32_t EnemyWorld::SoldierKey(size_t i) const
+{
+    return KeyOf(true, i);
+}
+
+uint32_t EnemyWorld::ActorKey(size_t i) const
+{
+    return KeyOf(false, i);
+}
+
+uint32_t EnemyWorld::KeyOf(bool soldier, size_t i) const
+{
+    size_t n = 0;
+    for (const Placed& p : m_Placed)
+        if (p.soldier == soldier && n++ == i) return herotest::HeroWorld::PlainKey(p.key);
+    return 0;
+}
+
+std::vector<OBJ_tdst_GameObject*> EnemyWorld::Listed(int32_t type) const
+{
+    return ListedBy(actorManagerObject, type);
+}
+}  // namespace enemytest

@@ -1,0 +1,133 @@
+#pragma once
+// A kit world for the enemy scripts, over the hero's world: soldiers (model
+// VeshMan, each with the content it is given as its own variables over the
+// model's), kit actors (plain AI objects of a box of collision and the actor
+// zone), the actor manager (model Actor_Manager, started by the start-up
+// events 5 and 4 as a loaded world starts it) and the neighbours the
+// soldiers read as plain word objects (the fight manager, the Global, the
+// game state), a navigation grid drawn as text, all written with the
+// content kit and read back through the object reader. Start() runs the
+// soldiers' first frame (their start) and then their registration, as
+// content starts it. Frames run the world's AI pass at a fixed frame time,
+// then the collision steps. The hero (0xcc000431) stands active on a floor
+// at the origin, main actor 0, listed by the actor manager as the player's.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "HeroWorld.h"
+#include "contentkit/EnemyWriter.h"
+#include "scripts/enemies/actors/ActorManagerVars.h"
+#include "scripts/enemies/soldier/VeshManVars.h"
+
+namespace kootest
+{
+class TempDir;
+}
+
+namespace enemytest
+{
+using V = MATH_tdst_Vector;
+
+/// The engine's log written into a folder of its own for the object's life;
+/// Text() ends it and answers what it holds.
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    std::string Text();
+    /// Lines holding the text.
+    size_t Count(const std::string& text);
+
+private:
+    std::unique_ptr<kootest::TempDir> m_Dir;
+    std::string m_Text;
+    bool m_Open = true;
+};
+
+constexpr uint32_t kFightManagerKey = 0x08002717u, kActorManagerKey = 0x080003b6u, kGlobalKey = 0x4e000254u,
+                   kGameStateKey = 0xcc00008eu, kHeroKey = 0xcc000431u;
+/// For worlds of the hero and the cameras: the actor manager of its model as
+/// a word object of the world (before Load), its start-up events 5 and 4 as
+/// a loaded world sends them (after Load, before the first frame), and the
+/// objects of its active row of a type.
+herotest::HeroWorld::WordObject ActorManagerWordObject(uint32_t modelKey = contentkit::kActorManagerModelKey);
+void StartActorManager(OBJ_tdst_GameObject* manager);
+std::vector<OBJ_tdst_GameObject*> ListedBy(OBJ_tdst_GameObject* manager, int32_t type);
+
+/// The model of the kit actors (plain words).
+constexpr uint32_t kActorModelKey = 0x3d1b0001u;
+/// The actions of a soldier's kit by default: the fixed ones it requests,
+/// their second-set numbers and the set switches.
+std::vector<uint16_t> SoldierActions();
+
+class EnemyWorld
+{
+public:
+    EnemyWorld();
+    ~EnemyWorld();
+
+    // ------------------------------------------------ content, before Load
+    /// The soldier model's own content (the model file's variables).
+    contentkit::EnemyModel soldierModel = contentkit::SoldierModel();
+    contentkit::EnemyModel actorManager = contentkit::ActorManagerModel();
+    /// A soldier at the position whose variables hold the content (over the
+    /// model's); answers its index.
+    size_t AddSoldier(const contentkit::EnemyModel& content, V at, std::vector<uint16_t> actions = SoldierActions());
+    /// A kit actor at the position (1.8 m tall box of collision, the actor
+    /// zone, the custom byte); answers its index.
+    size_t AddActor(V at, uint8_t customBits = 1);
+    /// The grid under the world: one character a cell of 1 m ('.' 0, '#' 32,
+    /// 'x' 0x18, 'o' 16), the first row at y = originY, a row's first cell
+    /// at x = originX; the grid lies at the height.
+    void Grid(const std::vector<std::string>& rows, float originX, float originY, float height = 0.0f);
+    /// Neighbours left out of the world (the managers, the Global, the game state).
+    std::set<uint32_t> leaveOut;
+    /// The game state's initial words by byte offset.
+    std::map<uint32_t, uint32_t> gameStateWords;
+    /// Writes, loads and starts the managers (events 5 and 4).
+    void Load();
+
+    // ------------------------------------------------ running
+    /// The soldiers' first frame, then their registration.
+    void Start();
+    /// One frame: the animation step, the AI pass, the collision steps.
+    void Frame(float seconds = herotest::kFrame);
+    /// Frames for the seconds (at the frame time).
+    void Run(float seconds, float frame = herotest::kFrame);
+
+    OBJ_tdst_GameObject* Soldier(size_t i) const { return soldiers.at(i); }
+    enemy::soldier::Vars S(size_t i) const;
+    enemy::actors::Vars Manager() const;
+    /// The content keys of soldier and actor i (for references in content).
+    uint32_t SoldierKey(size_t i) const;
+    uint32_t ActorKey(size_t i) const;
+    /// Objects of the manager's active row of the type, in slot order.
+    std::vector<OBJ_tdst_GameObject*> Listed(int32_t type) const;
+
+    herotest::HeroWorld world;
+    std::vector<OBJ_tdst_GameObject*> soldiers, actors;
+    OBJ_tdst_GameObject* actorManagerObject = nullptr;
+    OBJ_tdst_GameObject* fightManager = nullptr;
+    OBJ_tdst_GameObject* global = nullptr;
+    OBJ_tdst_GameObject* gameState = nullptr;
+
+private:
+    struct Placed
+    {
+        uint32_t key;  ///< plain-object index
+        bool soldier;
+    };
+    uint32_t KeyOf(bool soldier, size_t i) const;
+    void AddObject(uint32_t instanceKey, uint32_t kitKey, V at, uint8_t customBits, bool soldier);
+    std::vector<Placed> m_Placed;
+    uint32_t m_NextKey = 0x3d180000u;
+    bool m_Grid = false;
+    bool m_ActorModelWritten = false;
+};
+}  // namespace enemytest

@@ -1,0 +1,295 @@
+#include "contentkit/EnemyWriter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+
+#include "contentkit/HeroWriter.h"
+#include "scripts/enemies/actors/ActorManagerVars.h"
+#include "scripts/enemies/soldier/VeshManVars.h"
+
+namespace contentkit
+{
+namespace
+{
+std::span<const enemy::VarRow> Rows(EnemyLayout layout)
+{
+    if (layout == EnemyLayout::ActorManager) return enemy::actors::kVarTable;
+    return enemy::soldier::kVarTable;
+}
+
+uint16_t TypeId(enemy::VarType t)
+{
+    switch (t)
+    {
+    case enemy::VarType::F32: return 0x22;
+    case enemy::VarType::Vec: return 0x25;
+    case enemy::VarType::Obj: return 0x28;
+    case enemy::VarType::Msg: return 0x29;
+    default: return 0x21;
+    }
+}
+
+uint32_t Bits(float f)
+{
+    uint32_t w;
+    std::memcpy(&w, &f, 4);
+    return w;
+}
+
+AiVariable Filler(uint32_t offset, uint32_t bytes, const EnemyModel& model)
+{
+    AiVariable v;
+    v.name = "pad_" + std::to_string(offset);
+    v.elementWord = bytes / 4;
+    for (uint32_t k = 0; k < bytes / 4; ++k)
+    {
+        auto it = model.initWords.find(offset + 4 * k);
+        v.words.push_back(it == model.initWords.end() ? 0 : it->second);
+    }
+    return v;
+}
+
+AiVariable Variable(const enemy::VarRow& row, const EnemyModel& model)
+{
+    AiVariable v;
+    v.name = row.name;
+    v.type = TypeId(row.type);
+    v.elementWord = row.count | (uint32_t(row.dims) << 30);
+    if (row.dims == 1) v.words = {row.count};
+    if (row.dims == 2) v.words = {row.outer, row.count / row.outer};
+    const uint32_t first = row.offset + 4u * row.dims, words = row.count * enemy::TypeBytes(row.type) / 4;
+    for (uint32_t k = 0; k < words; ++k)
+    {
+        auto it = model.initWords.find(first + 4 * k);
+        v.words.push_back(it == model.initWords.end() ? 0 : it->second);
+    }
+    auto moved = model.moved.find(row.name);
+    if (moved != model.moved.end()) v.offset = int64_t(row.offset) + moved->second;
+    return v;
+}
+
+/// Element i's offset of an AI array of one dimension.
+uint32_t At(uint32_t offset, int32_t i, uint32_t bytes)
+{
+    return offset + 4 + uint32_t(i) * bytes;
+}
+
+/// The nodes of a procedure of content: each assignment as variable,
+/// constant, assign.
+AiFunction Procedure(const EnemyProcedure& p)
+{
+    constexpr uint8_t kConstant = 0x01, kKeyword = 0x02, kInstanceVar = 0x14;
+    constexpr int16_t kAssign = 0x898;
+    AiFunction f;
+    for (const EnemyAssign& a : p.assigns)
+    {
+        f.nodes.push_back({int32_t(a.offset), int16_t(a.type), 0, kInstanceVar});
+        f.nodes.push_back({int32_t(a.word), int16_t(a.type), 0, kConstant});
+        f.nodes.push_back({0, kAssign, 0, kKeyword});
+    }
+    return f;
+}
+}  // namespace
+
+void EnemyModel::Set(enemy::Var<enemy::VarType::I32> v, int32_t x)
+{
+    initWords[v.offset] = uint32_t(x);
+}
+
+void EnemyModel::Set(enemy::Var<enemy::VarType::F32> v, float x)
+{
+    initWords[v.offset] = Bits(x);
+}
+
+void EnemyModel::Set(enemy::Var<enemy::VarType::Vec> v, Vec3 x)
+{
+    for (uint32_t k = 0; k < 3; ++k) initWords[v.offset + 4 * k] = Bits(x[k]);
+}
+
+void EnemyModel::SetKey(enemy::Var<enemy::VarType::Obj> v, uint32_t key)
+{
+    initWords[v.offset] = key;
+}
+
+void EnemyModel::Set(enemy::Arr<enemy::VarType::I32> a, int32_t i, int32_t x)
+{
+    initWords[At(a.offset, i, 4)] = uint32_t(x);
+}
+
+void EnemyModel::Set(enemy::Arr<enemy::VarType::F32> a, int32_t i, float x)
+{
+    initWords[At(a.offset, i, 4)] = Bits(x);
+}
+
+void EnemyModel::Set(enemy::Grid<enemy::VarType::I32> g, int32_t i, int32_t j, int32_t x)
+{
+    initWords[g.offset + 8 + 4 * uint32_t(i * int32_t(g.inner) + j)] = uint32_t(x);
+}
+
+void EnemyModel::OnEvent(int32_t event, uint32_t key, std::vector<EnemyAssign> assigns)
+{
+    if (eventProcs.size() <= size_t(event)) eventProcs.resize(size_t(event) + 1, 0);
+    eventProcs[size_t(event)] = key;
+    procedures.push_back({key, std::move(assigns)});
+}
+
+EnemyAssign Assign(enemy::Var<enemy::VarType::I32> v, int32_t x)
+{
+    return {v.offset, 0x21, uint32_t(x)};
+}
+
+EnemyAssign Assign(enemy::Var<enemy::VarType::F32> v, float x)
+{
+    return {v.offset, 0x22, Bits(x)};
+}
+
+EnemyModel SoldierModel()
+{
+    using namespace enemy::soldier;
+    EnemyModel m;
+    m.layout = EnemyLayout::Soldier;
+    m.initTracks[0] = 0x32000875u;
+    m.initTracks[1] = 0x320007cdu;
+    m.eventProcs.assign(kSoldierRegistrationEvent + 1, 0);
+    m.eventProcs[kSoldierRegistrationEvent] = 0x320007ccu;
+    m.functionKeys = {0x320007bdu, 0x320007beu, 0x320007bfu, 0x320007c1u, 0x320007c2u, 0x320007c3u, 0x320007c4u,
+                      0x320007c6u, 0x320007c9u, 0x320007d0u, 0x320007d1u, 0x320007d2u, 0x320007d3u, 0x320007d4u,
+                      0x32000da7u, 0x320012aeu, 0x320012afu, 0x320012b3u, 0x320012b5u, 0x320017f4u, 0x320017f5u,
+                      0x32001f76u, 0x3200319fu, 0x32001ab9u, 0x320007c0u, 0x320007cfu, 0x320007d5u, 0x320007d6u,
+                      0x320007d8u, 0x320007d9u, 0x320007ceu, 0x320007cdu, 0x32000875u, 0x320007ccu, 0x32001293u,
+                      0x320007cau, 0x320017b8u, 0x320007c8u, 0x3200582du, 0x32002799u, 0x32003477u};
+    m.Set(i_LifeMax, 100);
+    m.Set(i_ActorType, 1);
+    for (int32_t i = 0; i < 3; ++i) m.Set(ai_IdleActions, i, -1);
+    const int32_t attacks[3] = {140, 141, 142};
+    const float ranges[3] = {2.0f, 2.5f, 3.0f};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        m.Set(ai_AttackActions, i, attacks[i]);
+        m.Set(af_AttackRanges, i, ranges[i]);
+    }
+    m.Set(f_AnimMaxRatio, 1.5f);
+    m.Set(f_SpeedRatio, 1.0f);
+    m.Set(f_BlockBase, 50.0f);
+    m.Set(i_CinematicAction, -1);
+    m.Set(i_ResumeAction, -1);
+    return m;
+}
+
+EnemyModel ActorManagerModel()
+{
+    EnemyModel m;
+    m.layout = EnemyLayout::ActorManager;
+    m.eventProcs = {0, 0, 0, 0, 0x320003a9u, 0x320003a8u};
+    m.functionKeys = {0x080003acu, 0x080003adu, 0x32000868u, 0x320003a8u, 0x320003a9u, 0x32002fa0u};
+    m.Set(enemy::actors::i_FactoryKey, -1);
+    return m;
+}
+
+uint32_t EnemyLayoutBytes(EnemyLayout layout)
+{
+    return layout == EnemyLayout::ActorManager ? enemy::actors::kBufferSize : enemy::soldier::kBufferSize;
+}
+
+AiVars EnemyVariables(const EnemyModel& model)
+{
+    AiVars vars;
+    uint32_t at = 0;
+    for (const enemy::VarRow& row : Rows(model.layout))
+    {
+        if (row.offset > at) vars.variables.push_back(Filler(at, row.offset - at, model));
+        vars.variables.push_back(Variable(row, model));
+        at = enemy::RowEnd(row);
+    }
+    const uint32_t end = EnemyLayoutBytes(model.layout);
+    if (end > at) vars.variables.push_back(Filler(at, end - at, model));
+    std::copy(model.initTracks, model.initTracks + 5, vars.initTracks);
+    vars.events = !model.eventProcs.empty();
+    vars.eventProcs = model.eventProcs;
+    return vars;
+}
+
+std::vector<std::pair<uint32_t, std::string>> EnemyModelFiles(const EnemyModel& model, uint32_t modelKey,
+                                                              uint32_t varsKey, const AiWriter& writer)
+{
+    std::vector<AiModelEntry> entries{{varsKey, ".ova"}};
+    std::vector<std::pair<uint32_t, std::string>> files;
+    for (uint32_t key : model.functionKeys)
+    {
+        entries.push_back({key, ".ofc"});
+        files.push_back({key, writer.Function(AiFunction{})});
+    }
+    for (const EnemyProcedure& p : model.procedures)
+    {
+        entries.push_back({p.key, ".ofc"});
+        files.push_back({p.key, writer.Function(Procedure(p))});
+    }
+    files.push_back({modelKey, writer.Model(entries)});
+    files.push_back({varsKey, writer.Vars(EnemyVariables(model))});
+    return files;
+}
+
+std::vector<std::pair<uint32_t, std::string>> EnemyActionKitFiles(uint32_t kitKey, const std::vector<uint16_t>& actions)
+{
+    HeroModel kit;
+    kit.kitKey = kitKey;
+    kit.freeRoot = true;
+    kit.actions.clear();
+    for (uint16_t a : actions) kit.actions.push_back({a});
+    return HeroActionKitFiles(kit);
+}
+
+std::vector<std::pair<uint32_t, std::string>> ActorZoneFiles(uint32_t descriptorKey, uint32_t setKey)
+{
+    const ZoneEntry actor{0x04, 2, 0, 0, "actor", {0, 0, 1.0f, 0.5f}};
+    ZoneDescriptorFile d;
+    d.indexTable.fill(0xFF);
+    d.indexTable[2] = 0;
+    d.zones = {actor};
+    ZoneSetFile z;
+    z.descriptorKey = descriptorKey;
+    z.zoneCount = z.ownCount = 1;
+    z.indices = {0};
+    z.ownZones = {actor};
+    z.ownMask = 0x1;
+    return {{descriptorKey, WriteZoneDescriptorFile(d, {})}, {setKey, WriteZoneSetFile(z, {})}};
+}
+
+std::vector<std::pair<uint32_t, std::string>> BoxCollisionFiles(uint32_t materialKey, uint32_t cobKey,
+                                                                uint32_t setKey, const float box[6])
+{
+    CobFile cob;
+    cob.materialKey = materialKey;
+    cob.kind = 1;
+    cob.volumeValue = 1;
+    cob.shape.assign(box, box + 6);
+    return {{materialKey, WriteGameMaterialFile({{1, 0, 0, 0, 0, 0, 0}}, {})},
+            {cobKey, WriteCobFile(cob, {})},
+            {setKey, WriteCobSetFile({cobKey}, 0xFF, {})}};
+}
+
+Gao ActorGao(uint32_t instanceKey, uint32_t kitKey, uint32_t zoneSetKey, uint32_t collisionSetKey, Vec3 position,
+             uint8_t customBits)
+{
+    constexpr uint32_t kAI = 0x20, kDynamics = 0x4, kAnimated = 0x2, kMessages = 0x8000, kColMap = 0x100,
+                       kDetection = 0x400, kBroadPhase = 0x80, kVolumeFrozen = 0x02000000;
+    Gao g = PlacedGao(kAI | kDynamics | kMessages | kColMap | kDetection);
+    g.ext.aiKey = instanceKey;
+    g.zoneSetKey = zoneSetKey;
+    g.collisionSetKey = collisionSetKey;
+    // The volume stays the content's: an animated object without a skeleton
+    // would compute an empty one.
+    g.controlFlags = kBroadPhase | kVolumeFrozen;
+    g.typeFlags = customBits;
+    g.matrix.t[0] = position[0], g.matrix.t[1] = position[1], g.matrix.t[2] = position[2];
+    const float volume[6] = {-0.4f, -0.4f, 0.0f, 0.4f, 0.4f, 1.8f};
+    std::copy(volume, volume + 6, g.bv);
+    if (kitKey != 0xFFFFFFFFu)
+    {
+        g.identity |= kAnimated;
+        g.actionKitKey = kitKey;
+    }
+    return g;
+}
+}  // namespace contentkit

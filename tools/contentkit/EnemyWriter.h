@@ -1,0 +1,118 @@
+#pragma once
+// The enemy models' content: the variables files of the soldier (VeshMan)
+// and of the actor manager laid out by their layouts (each variable on its
+// offset with its type, AI arrays with their dimension words, fillers
+// between), their model files naming the models' registered functions,
+// procedures of content (a designer's trigger that sets variables), and a
+// soldier's object with its action kit, zones and collision box.
+//
+// Object references in initial words hold content keys (1 and 2 name the
+// main actors); the AI loader turns them into references.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "contentkit/AiWriter.h"
+#include "contentkit/CollisionWriter.h"
+#include "contentkit/WorldWriter.h"
+#include "scripts/enemies/EnemyVars.h"
+
+namespace contentkit
+{
+enum class EnemyLayout
+{
+    Soldier,
+    ActorManager,
+};
+
+/// One assignment of a procedure of content: the int (0x21) or float (0x22)
+/// variable at the offset takes the word.
+struct EnemyAssign
+{
+    uint32_t offset;
+    uint16_t type;
+    uint32_t word;
+};
+/// A procedure of content (interpreted nodes) under its function key.
+struct EnemyProcedure
+{
+    uint32_t key;
+    std::vector<EnemyAssign> assigns;
+};
+
+struct EnemyModel
+{
+    EnemyLayout layout = EnemyLayout::Soldier;
+    /// Initial words by byte offset (the rest are 0; AI arrays get their
+    /// dimension words).
+    std::map<uint32_t, uint32_t> initWords;
+    uint32_t initTracks[5] = {0, 0, 0, 0, 0};
+    /// Function key per event number (0: none).
+    std::vector<uint32_t> eventProcs;
+    /// The model's compiled functions (their files carry no nodes).
+    std::vector<uint32_t> functionKeys;
+    std::vector<EnemyProcedure> procedures;
+    /// Variables moved by this many bytes, for bad models.
+    std::map<std::string, int32_t> moved;
+
+    // Initial values by variable.
+    void Set(enemy::Var<enemy::VarType::I32> v, int32_t x);
+    void Set(enemy::Var<enemy::VarType::F32> v, float x);
+    void Set(enemy::Var<enemy::VarType::Vec> v, Vec3 x);
+    /// An object reference: the content key of the object (1, 2 the main actors).
+    void SetKey(enemy::Var<enemy::VarType::Obj> v, uint32_t key);
+    void Set(enemy::Arr<enemy::VarType::I32> a, int32_t i, int32_t x);
+    void Set(enemy::Arr<enemy::VarType::F32> a, int32_t i, float x);
+    void Set(enemy::Grid<enemy::VarType::I32> g, int32_t i, int32_t j, int32_t x);
+    /// A procedure of content bound to the event number.
+    void OnEvent(int32_t event, uint32_t key, std::vector<EnemyAssign> assigns);
+};
+
+/// Assignments of a procedure of content.
+EnemyAssign Assign(enemy::Var<enemy::VarType::I32> v, int32_t x);
+EnemyAssign Assign(enemy::Var<enemy::VarType::F32> v, float x);
+
+/// The soldier's model key, the actor manager's object key and the model key
+/// the kit gives the actor manager.
+inline constexpr uint32_t kVeshManModelKey = 0x320007afu, kActorManagerKey = 0x080003b6u,
+                          kActorManagerModelKey = 0x3d0f0001u;
+/// The event whose procedure is the soldier's registration (content starts
+/// it once the soldier has run its start).
+inline constexpr int32_t kSoldierRegistrationEvent = 9;
+
+/// The soldier: the per-frame track on slot 0, its start on slot 1, its
+/// registration on event kSoldierRegistrationEvent, every registered
+/// function of the model; content of an ordinary soldier (100 life points,
+/// no idles, three attacks 140 to 142 reaching 2, 2.5 and 3 m, an
+/// animation ratio of at most 1.5, the guard base 50).
+EnemyModel SoldierModel();
+/// The actor manager: its initialisation on event 5, its start-up on event
+/// 4, its six functions, no factory record (i_FactoryKey -1).
+EnemyModel ActorManagerModel();
+
+AiVars EnemyVariables(const EnemyModel& model);
+uint32_t EnemyLayoutBytes(EnemyLayout layout);
+/// {key, bytes} of the model file, its variables and its functions.
+std::vector<std::pair<uint32_t, std::string>> EnemyModelFiles(const EnemyModel& model, uint32_t modelKey,
+                                                              uint32_t varsKey, const AiWriter& writer);
+
+/// A soldier's action kit: one looping item of frames per action number,
+/// its tracks waiting without moving the soldier.
+std::vector<std::pair<uint32_t, std::string>> EnemyActionKitFiles(uint32_t kitKey,
+                                                                  const std::vector<uint16_t>& actions);
+/// The zone of an actor that allies and weapons meet: zone 2, a sphere of
+/// radius 0.5 a metre above its feet; {descriptor, set} files.
+std::vector<std::pair<uint32_t, std::string>> ActorZoneFiles(uint32_t descriptorKey, uint32_t setKey);
+/// A collision set of one box (minimum then maximum, relative to the
+/// object) of material id 1: {material, collision object, set} files.
+std::vector<std::pair<uint32_t, std::string>> BoxCollisionFiles(uint32_t materialKey, uint32_t cobKey,
+                                                                uint32_t setKey, const float box[6]);
+/// An actor's object at the position: AI of the instance key, dynamics,
+/// messages, the zones of the set key, the collision set, animated with the
+/// kit when kitKey is not 0xFFFFFFFF, the custom byte.
+Gao ActorGao(uint32_t instanceKey, uint32_t kitKey, uint32_t zoneSetKey, uint32_t collisionSetKey, Vec3 position,
+             uint8_t customBits);
+}  // namespace contentkit
