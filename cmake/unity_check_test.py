@@ -4,6 +4,7 @@ temporary folder: a batch whose second file calls a function only the first
 file declares, and one whose files each include what they use."""
 import json
 import os
+import pathlib
 import subprocess
 import sys
 import tempfile
@@ -23,11 +24,10 @@ class UnityCheckTest(unittest.TestCase):
         self.dir.cleanup()
 
     def write(self, name, text):
-        path = os.path.join(self.root, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w") as f:
-            f.write(text)
-        return path
+        path = pathlib.Path(self.root, name)
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(text)
+        return str(path)
 
     def batch(self, name, *members):
         """A unity batch file including the members, as CMake writes one."""
