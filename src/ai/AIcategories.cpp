@@ -261,11 +261,12 @@ AI_tdst_Node* AI_EvalNop(AI_tdst_Node* node)
 
 AI_tdst_Node* AI_JumpTarget(AI_tdst_Node* node, int32_t distance)
 {
-    const AI_tdst_Function* f = AI_gpst_CurrentFunction;
-    if (!f || !f->pst_Nodes || node < f->pst_Nodes) Fatal("AI Engine Error: jump outside the node list");
-    const int64_t target = int64_t(node - f->pst_Nodes) + distance;
-    if (target < 0 || target >= int64_t(f->ul_NbNodes)) Fatal("AI Engine Error: jump outside the node list");
-    return f->pst_Nodes + target;
+    const AI_tdst_NodeList list = AI_gst_RunningList;
+    if (!list.pst_First || node < list.pst_First || node >= list.pst_First + list.ul_Count)
+        Fatal("AI Engine Error: jump outside the node list");
+    const int64_t target = int64_t(node - list.pst_First) + distance;
+    if (target < 0 || target >= int64_t(list.ul_Count)) Fatal("AI Engine Error: jump outside the node list");
+    return list.pst_First + target;
 }
 
 AI_tdst_Node* AI_FindBodyEnd(AI_tdst_Node* node)

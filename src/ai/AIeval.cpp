@@ -10,6 +10,7 @@
 #include "ai/AIcompiled.h"
 #include "ai/AIinterp.h"
 #include "ai/AIfactory.h"
+#include "ai/AIload.h"
 #include "ai/AIsavebuffer.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIfunctions.h"
@@ -177,4 +178,6 @@ void AI_CloseModule()
 {
     AI_Factory_FreeAll(true);
     AI_FreeDelayedMessages();
+    AI_FreeDynAIFunctionTT();
+    AI_ResetDynAINodeStacks();
 }

@@ -62,7 +62,8 @@ void AI_BuildIdToRow();
 /// of compiled functions and a zeroed save buffer.
 void AI_InitModule();
 /// The engine's shutdown step of the AI runtime: every factory record
-/// (stored ones forgotten) and every delayed message.
+/// (stored ones forgotten), every delayed message and the dynamic-function
+/// table.
 void AI_CloseModule();
 
 /// The row of an id in its part (AI_gaw_IdToRow), with the id range checked.

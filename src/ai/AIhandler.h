@@ -22,6 +22,7 @@
 #include "ai/AIeval.h"
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
+#include "ai/functions/AIFarrayarg.h"
 #include "sdk/MATHs/MATHvector.h"
 
 namespace ai_detail
@@ -134,8 +135,9 @@ std::tuple<typename Arg<A>::Store...> TakeReversed(std::index_sequence<I...>)
 }
 
 template <typename R, typename... A, typename Call>
-AI_tdst_Node* Run(AI_tdst_Node* node, Call call)
+AI_tdst_Node* Run(AI_tdst_Node* node, const AI_tdst_Instance* funcInstance, Call call)
 {
+    AI_gst_ArgContext = AI_tdst_ArgContext{node, funcInstance};
     auto args = TakeReversed<A...>(std::index_sequence_for<A...>{});
     if constexpr (std::is_void_v<R>)
         std::apply([&](auto&... s) { call(Arg<A>::Pass(s)...); }, args);
@@ -152,8 +154,9 @@ struct Handler<Fn>
 {
     static AI_tdst_Node* Eval(AI_tdst_Node* node)
     {
+        const AI_tdst_Instance* funcInstance = AI_gpst_FuncInstance;
         AI_ResetFuncRegisters();
-        return Run<R, A...>(node, [](A... a) { return Fn(a...); });
+        return Run<R, A...>(node, funcInstance, [](A... a) { return Fn(a...); });
     }
 };
 
@@ -166,8 +169,9 @@ struct ObjHandler<Fn>
     static AI_tdst_Node* Eval(AI_tdst_Node* node)
     {
         OBJ_tdst_GameObject* object = AI_gpst_FuncGameObject;
+        const AI_tdst_Instance* funcInstance = AI_gpst_FuncInstance;
         AI_ResetFuncRegisters();
-        return Run<R, A...>(node, [object](A... a) { return Fn(object, a...); });
+        return Run<R, A...>(node, funcInstance, [object](A... a) { return Fn(object, a...); });
     }
 };
 
@@ -179,7 +183,7 @@ struct PlainHandler<Fn, ResetAfter>
 {
     static AI_tdst_Node* Eval(AI_tdst_Node* node)
     {
-        AI_tdst_Node* next = Run<R, A...>(node, [](A... a) { return Fn(a...); });
+        AI_tdst_Node* next = Run<R, A...>(node, AI_gpst_FuncInstance, [](A... a) { return Fn(a...); });
         if constexpr (ResetAfter) AI_ResetFuncRegisters();
         return next;
     }

@@ -89,6 +89,29 @@ bool AI_Handle_IsLive(uint32_t handle)
     return e.p_Pointer && (handle >> kIndexBits) == e.uw_Generation;
 }
 
+uint32_t AI_Handle_Find(const void* pointer)
+{
+    if (!pointer) return 0;
+    const Table& t = Handles();
+    auto it = t.indexOf.find(pointer);
+    return it == t.indexOf.end() ? 0 : MakeHandle(it->second, t.entries[it->second]);
+}
+
+void AI_Handle_ForgetRange(const void* begin, const void* end, AI_tden_HandleKind kind)
+{
+    const auto* b = static_cast<const uint8_t*>(begin);
+    const auto* e = static_cast<const uint8_t*>(end);
+    if (!b || e <= b) return;
+    Table& t = Handles();
+    std::vector<const void*> inside;
+    for (const Entry& entry : t.entries)
+    {
+        const auto* p = static_cast<const uint8_t*>(entry.p_Pointer);
+        if (p && entry.e_Kind == kind && p >= b && p < e) inside.push_back(p);
+    }
+    for (const void* p : inside) AI_Handle_Forget(p);
+}
+
 void AI_Handle_Forget(const void* pointer)
 {
     Table& t = Handles();

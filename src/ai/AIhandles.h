@@ -53,8 +53,13 @@ inline void* AI_Handle_Get(uint32_t handle, AI_tden_HandleKind kind)
 }
 /// True for a handle that still names a live pointer of any kind.
 bool AI_Handle_IsLive(uint32_t handle);
+/// The pointer's live handle, or 0 when it has none; makes none.
+uint32_t AI_Handle_Find(const void* pointer);
 /// The pointer leaves the table: its handles read null from now on.
 void AI_Handle_Forget(const void* pointer);
+/// Every pointer of that kind inside [begin, end) leaves the table (the
+/// strings of a block that is freed).
+void AI_Handle_ForgetRange(const void* begin, const void* end, AI_tden_HandleKind kind);
 /// Handles in use (tests check that the table does not grow without bound).
 uint32_t AI_Handle_InUseCount();
 

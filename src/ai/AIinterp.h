@@ -47,10 +47,11 @@ uint32_t AI_PushArrayElement3D(AI_tdst_Node* node, uint8_t* array, const uint8_t
 /// words; answers the bytes the whole array spans (fatal past end).
 uint32_t AI_ReadLocalArrayDims(AI_tdst_Node* node, uint8_t* array, const uint8_t* end);
 
-/// The node distance nodes after node; fatal when it leaves the running
-/// function's node list.
+/// The node distance nodes after node; fatal when node or its target lies
+/// outside the list being run (AI_gst_RunningList).
 AI_tdst_Node* AI_JumpTarget(AI_tdst_Node* node, int32_t distance);
-/// The next node of category 0x1d after node (a dynamic body's end).
+/// The next node of category 0x1d after node (a dynamic body's end); fatal
+/// when the list ends first.
 AI_tdst_Node* AI_FindBodyEnd(AI_tdst_Node* node);
 
 /// Fills the handler of each node of a fixed-up list beside it

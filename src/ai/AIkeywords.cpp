@@ -312,8 +312,11 @@ void PushVector(float x, float y, float z)
 
 // ---------------------------------------------------------------- flow
 
+/// The cursor it stores belongs to the track: inside a dynamic function,
+/// whose body lies in another list, it could only resume outside the track.
 AI_tdst_Node* AI_EvalKeyword_JumpNextFrame(AI_tdst_Node* node)
 {
+    FatalInFunction("The function [JumpNextFrame] cannot be use inside a function");
     WriteCursor(AI_JumpTarget(node, node->l_Param));
     return AI_Status(AI_Cl_Yield);
 }

@@ -75,13 +75,16 @@ void ai_load::HoldVarsFunctions(const AI_tdst_Vars* vars)
     ForEachNamedFunction(vars, [](AI_tdst_Function* f) { ++f->w_NbRefs; });
 }
 
+void ai_load::ReleaseFunction(AI_tdst_Function* f)
+{
+    if (!f || --f->w_NbRefs > 0) return;
+    LOA_UnregisterAddress(f);
+    FreeFunction(f);
+}
+
 void ai_load::ReleaseVarsFunctions(const AI_tdst_Vars* vars)
 {
-    ForEachNamedFunction(vars, [](AI_tdst_Function* f) {
-        if (--f->w_NbRefs > 0) return;
-        LOA_UnregisterAddress(f);
-        FreeFunction(f);
-    });
+    ForEachNamedFunction(vars, [](AI_tdst_Function* f) { ReleaseFunction(f); });
 }
 
 void AI_ReinitInstance(AI_tdst_Instance* instance, int allVariables)
@@ -188,6 +191,7 @@ void AI_FreeModel(AI_tdst_Model* model)
 void AI_FreeInstance(AI_tdst_Instance* instance)
 {
     if (!instance) return;
+    AI_ForgetRuns(instance);
     cLoader::Yield("AI_FreeInstance", 0, 0);
     // An instance without a model is freed all the same: nothing else owns it.
     if (instance->pst_Model && --instance->pst_Model->w_NbRefs == 0) AI_FreeModel(instance->pst_Model);

@@ -340,10 +340,12 @@ const char* StoreEntry(const AI_tdst_DynAIFunction& e)
         AI_gpast_DynAIFunctionTT[AI_i_DynAIFunctionTTLevel++] = at;
     }
     AI_tdst_Node* body = at->pst_Body;
+    AI_tdst_Function* owner = at->pst_BodyOwner;
     const int32_t index = at->l_Index;
     *at = e;
     at->l_Index = index;
     at->pst_Body = body;
+    at->pst_BodyOwner = owner;
     return nullptr;
 }
 
@@ -528,6 +530,7 @@ void AI_FreeDynAIFunctionTT()
 {
     for (int32_t i = 0; i < AI_i_DynAIFunctionTTLevel; ++i)
     {
+        if (AI_gpast_DynAIFunctionTT[i]) ReleaseFunction(AI_gpast_DynAIFunctionTT[i]->pst_BodyOwner);
         MEM_Free(AI_gpast_DynAIFunctionTT[i]);
         AI_gpast_DynAIFunctionTT[i] = nullptr;
     }

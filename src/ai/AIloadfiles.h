@@ -42,6 +42,8 @@ std::vector<AI_tdst_Function*> UnlistedFunctions(const AI_tdst_Model* model);
 /// last reference goes is freed.
 void HoldVarsFunctions(const AI_tdst_Vars* vars);
 void ReleaseVarsFunctions(const AI_tdst_Vars* vars);
+/// Drops one reference on the function; frees it when that was the last.
+void ReleaseFunction(AI_tdst_Function* function);
 
 /// Dimension words before a variable's elements (none for a scalar).
 inline uint32_t DimensionWords(uint32_t elementWord)

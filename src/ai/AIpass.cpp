@@ -2,6 +2,8 @@
 
 #include "ai/AIpass.h"
 
+#include <cstring>
+
 
 #include "ai/AIcompiled.h"
 #include "ai/AIeval.h"
@@ -54,6 +56,7 @@ enum class SlotEnd
     Next,
     StopInstance,
     StopPass,
+    Gone,  ///< the instance (or an outer run's) went while the track ran
 };
 
 int RunNodes(AI_tdst_Function* function, AI_tdst_Node** cursor, uint32_t frameBase, int32_t stackOffset);
@@ -88,7 +91,9 @@ inline bool RestIdle(const AI_tdst_Instance* instance)
            (timers[3] <= 0.0f) & (timers[4] <= 0.0f);
 }
 
-SlotEnd RunSlot(AI_tdst_Instance* instance, int slot)
+/// Runs a slot of the instance whose run is frame. When the instance goes
+/// while its track runs, the slot ends there without touching it.
+SlotEnd RunSlot(AI_tdst_Instance* instance, int slot, int32_t frame)
 {
     AI_tdst_Node** const cursor = &instance->apst_CurrentNode[slot];
     for (;;)
@@ -104,6 +109,8 @@ SlotEnd RunSlot(AI_tdst_Instance* instance, int slot)
         AI_gpst_CurrentFunction = track;
         const int result = AI_gb_CompiledMode && track->pfn_CompiledFunction ? track->pfn_CompiledFunction()
                                                                             : RunNodes(track, cursor, 0, 0);
+        if (AI_gi_UnwindTo <= frame) [[unlikely]]
+            return SlotEnd::Gone;
         if (result == AI_Cl_Yield) return SlotEnd::Next;
         if (result == AI_Cl_StopKeepCursor) return SlotEnd::StopInstance;
         *cursor = SlotStart(instance, slot);
@@ -231,7 +238,7 @@ bool Event5SetsInitDone(const AI_tdst_Instance* instance, const AI_tdst_Vars* va
     for (uint32_t i = 0; i < instance->ul_NbEventRegistrations; ++i)
     {
         const AI_tdst_EventRegistration& r = instance->pst_EventRegistrations[i];
-        if (!r.pst_Procedure) continue;
+        if (!AI_ValueToFunction(r.ul_Procedure)) continue;
         if (r.l_Event == 4) return false;
         if (r.l_Event == 5) return true;
     }
@@ -250,20 +257,42 @@ bool TakesEvent(OBJ_tdst_GameObject* object, const AI_tdst_Instance* instance, c
     return true;
 }
 
+/// Runs an event procedure as the object, a run of its own.
 void RunProcedure(AI_tdst_Function* procedure, OBJ_tdst_GameObject* as)
 {
     AI_gpst_CurrentGameObject = AI_gpst_FuncGameObject = as;
     AI_gpst_CurrentInstance = AI_gpst_FuncInstance = AI_InstanceOfObject(as);
     AI_gi_ParamStackDepth = AI_gi_ParamStackOffset = 0;
     AI_tdst_Node* cursor = procedure->pst_Nodes;
+    const int32_t frame = AI_EnterRun(as, AI_gpst_CurrentInstance);
     AI_RunTrack(procedure, &cursor, AI_gul_SizeLocalStack, AI_gi_StackOffset);
+    AI_LeaveRun(frame);
+}
+
+/// Runs the receiver's procedures for the event (the receiver's run is
+/// frame); stops when the receiver (or an outer run's object) goes.
+void RunProcedures(OBJ_tdst_GameObject* object, AI_tdst_Instance* instance, const AI_tdst_Vars* vars, int event,
+                   int32_t frame)
+{
+    const uint32_t procs = vars ? vars->ul_NbEventProcs : 0;
+    if (uint32_t(event) < procs && vars->ppst_EventProcs[event]) RunProcedure(vars->ppst_EventProcs[event], object);
+    // The array may grow while a procedure runs: read it again each time.
+    for (uint32_t i = 0; AI_gi_UnwindTo > frame && i < instance->ul_NbEventRegistrations; ++i)
+    {
+        const AI_tdst_EventRegistration r = instance->pst_EventRegistrations[i];
+        if (r.l_Event != event) continue;
+        AI_tdst_Function* procedure = AI_ValueToFunction(r.ul_Procedure);
+        OBJ_tdst_GameObject* registrant = AI_ValueToObject(r.ul_Registrant);
+        if (procedure && registrant) RunProcedure(procedure, registrant);
+    }
 }
 
 }  // namespace
 
 namespace
 {
-/// The node loop of a track that runs as nodes.
+/// The node loop of a track that runs as nodes; its list is the list being
+/// run until it ends.
 int RunNodes(AI_tdst_Function* function, AI_tdst_Node** cursor, uint32_t frameBase, int32_t stackOffset)
 {
     AI_tdst_Node* node = *cursor;
@@ -272,13 +301,21 @@ int RunNodes(AI_tdst_Function* function, AI_tdst_Node** cursor, uint32_t frameBa
     if (AI_IsStatus(node)) return AI_Cl_Yield;  // a status left as cursor runs nothing
     AI_gul_SizeLocalStack = frameBase;
     AI_gi_StackOffset = stackOffset;
+    const AI_tdst_NodeList caller = AI_gst_RunningList;
+    AI_gst_RunningList = AI_ListOf(function);
     const AI_NodeDispatch dispatch(function);
     for (;;)
     {
         AI_gppst_CurrentNode = cursor;
         node = dispatch.Step(node);
         if (reinterpret_cast<uintptr_t>(node) <= uintptr_t(AI_Cl_EndNode)) break;
+        if (AI_Unwinding()) [[unlikely]]
+        {
+            node = AI_Status(AI_Cl_StopKeepCursor);
+            break;
+        }
     }
+    AI_gst_RunningList = caller;
     const int result = int(reinterpret_cast<uintptr_t>(node));
     AI_gul_SizeLocalStack -= frameBase;
     AI_gi_StackOffset = stackOffset;
@@ -291,11 +328,11 @@ int AI_RunTrack(AI_tdst_Function* function, AI_tdst_Node** cursor, uint32_t fram
     return RunTrack(function, cursor, frameBase, stackOffset);
 }
 
-int AI_RunInstance(AI_tdst_Instance* instance)
+namespace
 {
-    if (!instance || !instance->pst_Model) return 1;
-    AI_gpst_CurrentInstance = AI_gpst_FuncInstance = instance;
-    AI_gi_ExecuteLevel = 0;
+/// The slots of an instance whose run is frame (see AI_RunInstance).
+int RunSlots(AI_tdst_Instance* instance, int32_t frame)
+{
     // An empty slot only ticks its wait timer: nothing runs between it and
     // the next slot, so the slot state it clears is cleared once, by the next
     // slot that runs or at the end.
@@ -306,9 +343,9 @@ int AI_RunInstance(AI_tdst_Instance* instance)
             TimerLetsRun(instance->af_WaitTimers[slot]);
             continue;
         }
-        const SlotEnd end = RunSlot(instance, slot);
+        const SlotEnd end = RunSlot(instance, slot, frame);
         if (end == SlotEnd::StopPass) return 0;
-        if (end == SlotEnd::StopInstance) return 1;
+        if (end == SlotEnd::StopInstance || end == SlotEnd::Gone) return 1;
         if (slot == 4) return 1;
         // Read after the run, which may fill a later slot.
         if (slot == 0 && RestIdle(instance)) break;
@@ -316,6 +353,21 @@ int AI_RunInstance(AI_tdst_Instance* instance)
     ClearSlotState();
     AI_gi_CurrentTrack = 4;
     return 1;
+}
+}  // namespace
+
+int AI_RunInstance(AI_tdst_Instance* instance)
+{
+    if (!instance || !instance->pst_Model) return 1;
+    AI_gpst_CurrentInstance = AI_gpst_FuncInstance = instance;
+    AI_gi_ExecuteLevel = 0;
+    // The run is the instance's: the object registers may name another
+    // object here (the global instance has none), and an object's removal
+    // frees its instance.
+    const int32_t frame = AI_EnterRun(nullptr, instance);
+    const int result = RunSlots(instance, frame);
+    AI_LeaveRun(frame);
+    return result;
 }
 
 void AI_RunWorld(WOR_tdst_World* world)
@@ -343,21 +395,65 @@ void AI_RunWorld(WOR_tdst_World* world)
     ++world->aul_FrameCounters[0];
 }
 
-void AI_RunNodeList(OBJ_tdst_GameObject* object, const uint8_t* bytes, uint32_t count)
+namespace
 {
-    if (!bytes || count == 0) return;
-    auto* nodes = reinterpret_cast<AI_tdst_Node*>(const_cast<uint8_t*>(bytes));
-    AI_gpst_CurrentGameObject = AI_gpst_FuncGameObject = object;
-    AI_gpst_CurrentInstance = AI_gpst_FuncInstance = AI_InstanceOfObject(object);
-    AI_tdst_Node* node = nodes;
+/// The first node to run: a list that starts with a null object and the
+/// call-on keyword names no object.
+AI_tdst_Node* FirstNode(AI_tdst_Node* nodes, uint32_t count)
+{
     if (count > 2 && nodes[0].l_Param == 0 && nodes[1].c_Type == AI_IdToRow(AI_Cuc_CategKeyword) &&
         nodes[1].w_Param == int16_t(AI_IdToRow(0x806)))
-        node = nodes + 2;
+        return nodes + 2;
+    return nodes;
+}
+
+/// Runs the code with the registers of a run of its own: its list, a
+/// cursor of its own, function level 0 and a frame at the local stack's
+/// start; the value stack goes on above the caller's values.
+void RunCode(OBJ_tdst_GameObject* object, AI_tdst_Node* nodes, uint32_t count)
+{
+    AI_tdst_Node* cursor = nullptr;
+    AI_gpst_CurrentFunction = nullptr;
+    AI_gppst_CurrentNode = &cursor;
+    AI_gpst_CurrentGameObject = AI_gpst_FuncGameObject = object;
+    AI_gpst_CurrentInstance = AI_gpst_FuncInstance = AI_InstanceOfObject(object);
+    AI_gi_CurrentTrack = AI_gi_ExecuteLevel = AI_gi_FunctionStackLevel = 0;
+    AI_gul_SizeLocalStack = AI_gul_LocalFrameSize = 0;
+    AI_gst_RunningList = AI_tdst_NodeList{nodes, count};
+    const int32_t frame = AI_EnterRun(object, AI_gpst_CurrentInstance);
+    AI_tdst_Node* node = FirstNode(nodes, count);
     while (node < nodes + count && node->c_Type != AI_Cuc_RowEndList)
     {
         node = AI_EvalNode(node);
-        if (AI_IsStatus(node)) return;
+        if (AI_IsStatus(node) || AI_Unwinding()) break;
     }
+    AI_LeaveRun(frame);
+}
+
+/// RunCode inside another AI run: the caller's locals are kept aside.
+void RunNested(OBJ_tdst_GameObject* object, AI_tdst_Node* nodes, uint32_t count)
+{
+    uint8_t locals[AI_Cul_LocalStackSize];
+    std::memcpy(locals, AI_gac_LocalStack, sizeof locals);
+    RunCode(object, nodes, count);
+    std::memcpy(AI_gac_LocalStack, locals, sizeof locals);
+}
+}  // namespace
+
+bool AI_RunNodeList(OBJ_tdst_GameObject* object, const uint8_t* bytes, uint32_t count, uint32_t* baseWord)
+{
+    if (!bytes || count == 0) return false;
+    auto* nodes = reinterpret_cast<AI_tdst_Node*>(const_cast<uint8_t*>(bytes));
+    const AI_tdst_SavedRun saved;
+    if (AI_gi_RunDepth > 0)
+        RunNested(object, nodes, count);
+    else
+        RunCode(object, nodes, count);
+    // The lowest value the code left, read from its slot's copy.
+    const bool left = AI_gi_StackDepth > saved.i_Depth;
+    if (left && baseWord) *baseWord = uint32_t(AI_Word(AI_gac_StackValues + saved.i_Offset));
+    saved.Restore();
+    return left;
 }
 
 void AI_ResetWorldState()
@@ -382,13 +478,9 @@ int AI_TriggerEvent(OBJ_tdst_GameObject* object, int event)
     const int32_t depth = AI_gi_StackDepth, offset = AI_gi_StackOffset;
     const uint32_t frameSize = AI_gul_LocalFrameSize, base = AI_gul_SizeLocalStack;
 
-    if (uint32_t(event) < procs && vars->ppst_EventProcs[event]) RunProcedure(vars->ppst_EventProcs[event], object);
-    // The array may grow while a procedure runs: read it again each time.
-    for (uint32_t i = 0; i < instance->ul_NbEventRegistrations; ++i)
-    {
-        const AI_tdst_EventRegistration r = instance->pst_EventRegistrations[i];
-        if (r.pst_Procedure && r.l_Event == event) RunProcedure(r.pst_Procedure, r.pst_Registrant);
-    }
+    const int32_t frame = AI_EnterRun(object, instance);
+    RunProcedures(object, instance, vars, event, frame);
+    AI_LeaveRun(frame);
 
     AI_gppst_CurrentNode = node;
     AI_gpst_CurrentFunction = function;

@@ -22,9 +22,12 @@ int AI_RunInstance(AI_tdst_Instance* instance);
 /// Runs one track from *cursor; a run status, AI_Cl_EndNode, or what the
 /// compiled function returns.
 int AI_RunTrack(AI_tdst_Function* function, AI_tdst_Node** cursor, uint32_t frameBase, int32_t stackOffset);
-/// Runs a bare node list (event-track AI code) until its end node or a
-/// status, as object.
-void AI_RunNodeList(OBJ_tdst_GameObject* object, const uint8_t* nodes, uint32_t count);
+/// Runs a bare node list (event-track AI code) as object until its end node
+/// or a status, as a run of its own: its own list, cursor, registers and
+/// frame, inside another AI run too, whose registers, stack marks and
+/// locals are put back afterwards. True when the code left values on the
+/// value stack; the first word of the lowest one goes to *baseWord.
+bool AI_RunNodeList(OBJ_tdst_GameObject* object, const uint8_t* nodes, uint32_t count, uint32_t* baseWord);
 
 /// Clears the AI state tied to the running world: the math tolerance back
 /// to its start value and the zone table emptied (every world-list load and

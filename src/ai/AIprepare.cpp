@@ -24,16 +24,28 @@ namespace
 {
 constexpr uint32_t kNodeStackSize = 6000;
 std::vector<AI_tdst_Node*> s_NodeStacks[2];
+/// The function whose list holds each node of stack 0 (the bodies).
+std::vector<AI_tdst_Function*> s_BodyOwners;
 
 [[noreturn]] void InvalidNode()
 {
     Fatal("Invalid AI Node. See an engineer");
 }
 
-void PushDynNode(int stack, AI_tdst_Node* node)
+void PushDynNode(int stack, AI_tdst_Node* node, AI_tdst_Function* owner = nullptr)
 {
     if (s_NodeStacks[stack].size() + 1 >= kNodeStackSize) Fatal("Too Many functions called. See an engineer.");
     s_NodeStacks[stack].push_back(node);
+    if (stack == 0) s_BodyOwners.push_back(owner);
+}
+
+/// The entry's body is node, in owner's list: the entry holds owner.
+void LinkBody(AI_tdst_DynAIFunction* entry, AI_tdst_Node* node, AI_tdst_Function* owner)
+{
+    if (owner) ++owner->w_NbRefs;
+    ReleaseFunction(entry->pst_BodyOwner);
+    entry->pst_Body = node;
+    entry->pst_BodyOwner = owner;
 }
 
 /// The part a category's parameter is a row of.
@@ -63,7 +75,9 @@ uint16_t CheckedRow(AI_tden_EvalPart p, uint32_t id)
 
 /// True when every node up to the end node names rows that exist, string
 /// constants lie in the data block and dynamic calls are not negative; the
-/// list must end with its end node.
+/// list must end with its end node. Event-track code (no function) holds no
+/// dynamic function body: its data lives with its track list, and its
+/// runner skips no body.
 bool ValidNodes(const AI_tdst_Node* nodes, uint32_t count, const AI_tdst_Function* function)
 {
     if (nodes[count - 1].c_Type != AI_Cuc_CategEndList) return false;
@@ -71,6 +85,7 @@ bool ValidNodes(const AI_tdst_Node* nodes, uint32_t count, const AI_tdst_Functio
     {
         const AI_tdst_Node& n = nodes[i];
         if (!HasRow(AI_Cl_PartCategories, n.c_Type)) return false;
+        if (!function && (n.c_Type == AI_Cuc_CategDynBodyStart || n.c_Type == AI_Cuc_CategDynBodyEnd)) return false;
         if (!AI_CategoryKeepsParam(n.c_Type) && !HasRow(ParamPart(n.c_Type), uint16_t(n.w_Param))) return false;
         if (n.c_Type == AI_Cuc_CategCallDynFunction && n.w_Param < 0) return false;
         if (n.c_Type == AI_Cuc_CategConstant && uint16_t(n.w_Param) == AI_Cw_TypeString &&
@@ -91,7 +106,7 @@ void FixConstant(AI_tdst_Node& node, const AI_tdst_Function* function)
 
 /// Fixes count valid nodes (ValidNodes) of function (null for event-track
 /// code, which carries no data block).
-void FixNodes(AI_tdst_Node* nodes, uint32_t count, const AI_tdst_Function* function)
+void FixNodes(AI_tdst_Node* nodes, uint32_t count, AI_tdst_Function* function)
 {
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -106,7 +121,7 @@ void FixNodes(AI_tdst_Node* nodes, uint32_t count, const AI_tdst_Function* funct
         if (category == AI_Cuc_CategCallDynFunction)
             PushDynNode(1, &node);
         else if (category == AI_Cuc_CategDynBodyStart)
-            PushDynNode(0, &node);
+            PushDynNode(0, &node, function);
         if (!AI_CategoryKeepsParam(category)) node.w_Param = int16_t(CheckedRow(ParamPart(category), uint16_t(node.w_Param)));
         node.c_Type = uint8_t(CheckedRow(AI_Cl_PartCategories, category));
     }
@@ -318,6 +333,7 @@ void AI_ResetDynAINodeStacks()
 {
     s_NodeStacks[0].clear();
     s_NodeStacks[1].clear();
+    s_BodyOwners.clear();
 }
 
 uint32_t AI_GetDynAINodeLevel(int stack)
@@ -328,8 +344,9 @@ uint32_t AI_GetDynAINodeLevel(int stack)
 void AI_ResolveDynAINodes()
 {
     for (int stack = 0; stack < 2; ++stack)
-        for (AI_tdst_Node* node : s_NodeStacks[stack])
+        for (size_t k = 0; k < s_NodeStacks[stack].size(); ++k)
         {
+            AI_tdst_Node* node = s_NodeStacks[stack][k];
             if (!node) Fatal("CRASH Expected");
             int32_t id = node->w_Param;
             if (id < AI_i_DynAIFunctionTTLevel)
@@ -340,7 +357,7 @@ void AI_ResolveDynAINodes()
             AI_tdst_DynAIFunction* entry = AI_FindDynAIFunction(id);
             if (!entry) continue;
             if (stack == 0)
-                entry->pst_Body = node;
+                LinkBody(entry, node, s_BodyOwners[k]);
             else
                 node->w_Param = int16_t(entry->l_Index);
         }

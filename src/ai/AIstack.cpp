@@ -35,6 +35,10 @@ int32_t AI_gi_ExecuteLevel;
 uint8_t AI_guc_PassCounter;
 AI_tdst_DynAIFunction* AI_gpast_DynAIFunctionTT[AI_Cul_MaxDynAIFunctions];
 int32_t AI_i_DynAIFunctionTTLevel;
+AI_tdst_NodeList AI_gst_RunningList;
+AI_tdst_RunFrame AI_gast_RunFrames[AI_Cul_RunFrames];
+int32_t AI_gi_RunDepth;
+int32_t AI_gi_UnwindTo = AI_Cl_NoUnwind;
 
 void AI_ResetRegisters()
 {
@@ -49,6 +53,42 @@ void AI_ResetRegisters()
     AI_gi_CurrentTrack = 0;
     AI_gi_FunctionStackLevel = 0;
     AI_gi_RegisterStackDepth = 0;
+    AI_gst_RunningList = AI_tdst_NodeList{nullptr, 0};
+    AI_gi_RunDepth = 0;
+    AI_gi_UnwindTo = AI_Cl_NoUnwind;
+}
+
+void AI_tdst_SavedRun::Restore() const
+{
+    AI_gpst_CurrentFunction = pst_Function;
+    AI_gppst_CurrentNode = ppst_Cursor;
+    AI_gpst_CurrentInstance = pst_Instance;
+    AI_gpst_FuncInstance = pst_FuncInstance;
+    AI_gpst_CurrentGameObject = pst_Object;
+    AI_gpst_FuncGameObject = pst_FuncObject;
+    AI_gi_CurrentTrack = i_Track;
+    AI_gi_ExecuteLevel = i_ExecuteLevel;
+    AI_gi_FunctionStackLevel = i_Level;
+    AI_gul_SizeLocalStack = ul_FrameBase;
+    AI_gul_LocalFrameSize = ul_FrameSize;
+    AI_gi_StackDepth = i_Depth;
+    AI_gi_StackOffset = i_Offset;
+    AI_gi_ParamStackDepth = i_ParamDepth;
+    AI_gi_ParamStackOffset = i_ParamOffset;
+    AI_gst_RunningList = st_List;
+}
+
+// ---------------------------------------------------------------- runs in progress
+
+void AI_ForgetRuns(const void* p)
+{
+    if (!p) return;
+    for (int32_t i = 0; i < AI_gi_RunDepth && i < AI_gi_UnwindTo; ++i)
+        if (AI_gast_RunFrames[i].pst_Object == p || AI_gast_RunFrames[i].pst_Instance == p)
+        {
+            AI_gi_UnwindTo = i;
+            return;
+        }
 }
 
 // ---------------------------------------------------------------- types

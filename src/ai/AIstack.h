@@ -8,6 +8,7 @@
 // Every push and take checks its stack's bounds: broken scripts end in the
 // fatal report rather than writing past a stack.
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -35,6 +36,9 @@ constexpr uint32_t AI_Cul_LocalStackSize = 10024;
 constexpr uint32_t AI_Cul_DynFrameBase = 7168;    ///< frame of a dynamic function called from a track
 constexpr uint32_t AI_Cul_DynFrameGap = 128;      ///< between nested dynamic frames
 constexpr uint32_t AI_Cul_TakeBufferSize = 56;    ///< room a taker needs for any value
+
+/// The fatal report of a broken stack (or run) limit.
+[[noreturn]] void AI_FatalStack(const char* text);
 
 // Value stack.
 extern AI_tdst_StackDesc AI_gast_StackDesc[AI_Cul_StackSlots];
@@ -80,6 +84,88 @@ extern AI_tdst_Node** AI_gppst_CurrentNode;              ///< cursor of the runn
 extern int32_t AI_gi_ExecuteLevel;
 extern uint8_t AI_guc_PassCounter;
 
+/// The node list being run: a track's or procedure's list, the body of the
+/// dynamic function being called (its nodes after the 0x1c node up to and
+/// including its 0x1d node) or the AI code of an event. Jumps must land
+/// inside it. Each runner sets it and puts the caller's back when it ends.
+struct AI_tdst_NodeList
+{
+    AI_tdst_Node* pst_First;
+    uint32_t ul_Count;
+};
+extern AI_tdst_NodeList AI_gst_RunningList;
+/// The list of a function (empty without nodes).
+inline AI_tdst_NodeList AI_ListOf(const AI_tdst_Function* function)
+{
+    return function ? AI_tdst_NodeList{function->pst_Nodes, function->pst_Nodes ? function->ul_NbNodes : 0u}
+                    : AI_tdst_NodeList{nullptr, 0};
+}
+
+/// The registers and the stack marks of a run, taken when made and put
+/// back by Restore: what a nested run (an executed function, event AI
+/// code) changes.
+struct AI_tdst_SavedRun
+{
+    AI_tdst_Function* pst_Function = AI_gpst_CurrentFunction;
+    AI_tdst_Node** ppst_Cursor = AI_gppst_CurrentNode;
+    AI_tdst_Instance* pst_Instance = AI_gpst_CurrentInstance;
+    AI_tdst_Instance* pst_FuncInstance = AI_gpst_FuncInstance;
+    OBJ_tdst_GameObject* pst_Object = AI_gpst_CurrentGameObject;
+    OBJ_tdst_GameObject* pst_FuncObject = AI_gpst_FuncGameObject;
+    int32_t i_Track = AI_gi_CurrentTrack, i_ExecuteLevel = AI_gi_ExecuteLevel;
+    int32_t i_Level = AI_gi_FunctionStackLevel;
+    uint32_t ul_FrameBase = AI_gul_SizeLocalStack, ul_FrameSize = AI_gul_LocalFrameSize;
+    int32_t i_Depth = AI_gi_StackDepth, i_Offset = AI_gi_StackOffset;
+    int32_t i_ParamDepth = AI_gi_ParamStackDepth, i_ParamOffset = AI_gi_ParamStackOffset;
+    AI_tdst_NodeList st_List = AI_gst_RunningList;
+
+    void Restore() const;
+};
+
+/// The runs in progress, outermost first: each instance run, event
+/// procedure, dynamic call made as another object and run of event AI code
+/// enters one with what it runs as. An object or instance freed while a run
+/// of it is in progress marks that run and every run inside it for
+/// unwinding: the node loops stop at once (run status 6) and the run's own
+/// runner ends without touching what was freed.
+struct AI_tdst_RunFrame
+{
+    const OBJ_tdst_GameObject* pst_Object;
+    const AI_tdst_Instance* pst_Instance;
+};
+constexpr uint32_t AI_Cul_RunFrames = AI_Cul_RegisterStackSize;
+constexpr int32_t AI_Cl_NoUnwind = INT32_MAX;
+extern AI_tdst_RunFrame AI_gast_RunFrames[AI_Cul_RunFrames];
+extern int32_t AI_gi_RunDepth;
+/// The outermost run that must unwind, AI_Cl_NoUnwind when none.
+extern int32_t AI_gi_UnwindTo;
+/// Enters a run as object and instance; answers its frame, to leave with.
+inline int32_t AI_EnterRun(const OBJ_tdst_GameObject* object, const AI_tdst_Instance* instance)
+{
+    if (uint32_t(AI_gi_RunDepth) >= AI_Cul_RunFrames) [[unlikely]]
+        AI_FatalStack("AI Engine Error: AI runs nest too deep");
+    AI_gast_RunFrames[AI_gi_RunDepth] = AI_tdst_RunFrame{object, instance};
+    return AI_gi_RunDepth++;
+}
+/// Leaves the runs from frame on; true when the run of frame had to unwind
+/// (what it ran as is gone: its runner must not touch it). The unwinding of
+/// outer runs goes on.
+inline bool AI_LeaveRun(int32_t frame)
+{
+    AI_gi_RunDepth = frame;
+    if (AI_gi_UnwindTo > frame) [[likely]]
+        return false;
+    if (AI_gi_UnwindTo == frame) AI_gi_UnwindTo = AI_Cl_NoUnwind;
+    return true;
+}
+/// True while some run in progress must unwind: a node loop stops.
+inline bool AI_Unwinding()
+{
+    return AI_gi_UnwindTo != AI_Cl_NoUnwind;
+}
+/// The object or instance at p is being freed: the runs of it unwind.
+void AI_ForgetRuns(const void* p);
+
 /// The dynamic-function table (filled by the translation-table loader).
 constexpr uint32_t AI_Cul_MaxDynAIFunctions = 4096;
 extern AI_tdst_DynAIFunction* AI_gpast_DynAIFunctionTT[AI_Cul_MaxDynAIFunctions];
@@ -87,7 +173,8 @@ extern int32_t AI_i_DynAIFunctionTTLevel;
 
 /// Zeroes the frame base and extent, the value and parameter stacks, the
 /// current function, the four instance and object registers, the execute
-/// level, the current track, the function level and the register stack.
+/// level, the current track, the function level, the register stack, the
+/// running list and the runs in progress.
 void AI_ResetRegisters();
 
 // Type rows: size and copy routine. The type part of the dispatch table
@@ -95,7 +182,6 @@ void AI_ResetRegisters();
 inline constexpr uint8_t AI_gauc_TypeSizes[26] = {4, 4, 4, 12, 4, 4, 4,  52, 4,  4,  8,  4,  4,
                                                   4, 4, 8, 12, 12, 12, 12, 12, 12, 12, 12, 4, 12};
 [[noreturn]] void AI_FatalTypeRow();
-[[noreturn]] void AI_FatalStack(const char* text);
 /// Objects: the references 1 and 2 become the main actors as they are now; a
 /// handle whose object is gone becomes null.
 void AI_CopyObjectValue(const void* source, void* destination);

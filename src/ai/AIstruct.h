@@ -91,13 +91,15 @@ struct AI_tdst_Model
     uint8_t c_Reserved;
 };
 
-/// A procedure that runs as `pst_Registrant` when the instance's object
-/// receives event `l_Event`; a null procedure marks a free entry.
+/// A procedure that runs as the registrant when the instance's object
+/// receives event `l_Event`. Both are held by handle, so that a registration
+/// whose registrant or procedure has been freed reads as null: a null
+/// procedure marks a free entry, a null registrant runs nothing.
 struct AI_tdst_EventRegistration
 {
-    AI_tdst_Function* pst_Procedure;
+    uint32_t ul_Procedure;   ///< function handle
     int32_t l_Event;
-    OBJ_tdst_GameObject* pst_Registrant;
+    uint32_t ul_Registrant;  ///< object handle
 };
 
 /// A slot's node cursor that marks a track run as compiled code.
@@ -166,6 +168,10 @@ struct AI_tdst_DynAIFunction
     uint32_t ul_ModelKey;
     uint32_t ul_FileKey;
     AI_tdst_Node* pst_Body;  ///< the function's body node (category 0x1c); null until linked
+    /// The function whose list holds the body: the entry holds a reference
+    /// on it, so that the body outlives the models that loaded it (null for
+    /// a body linked by hand).
+    AI_tdst_Function* pst_BodyOwner;
     int32_t l_NbParams;
     int32_t l_ReturnType;
     int32_t al_ParamTypes[18];

@@ -42,7 +42,7 @@ bool EVE_gb_Rebase = true;
 bool EVE_gb_Hierarchy = true;
 bool EVE_gb_WorldPass = false;
 
-void (*EVE_gpfn_RunNodeList)(OBJ_tdst_GameObject*, const uint8_t*, uint32_t) = &AI_RunNodeList;
+bool (*EVE_gpfn_RunNodeList)(OBJ_tdst_GameObject*, const uint8_t*, uint32_t, uint32_t*) = &AI_RunNodeList;
 void (*EVE_gpfn_SolveTwoBones)(MATH_tdst_Matrix*, MATH_tdst_Matrix*, const MATH_tdst_Matrix*, float, float) =
     &MDF_IK_SolveTwoBones;
 
@@ -167,7 +167,16 @@ void EVE_RunAIEvent(EVE_tdst_Event* event)
     std::memcpy(&size, data, 4);
     uint32_t count = size >= 4 ? (size - 4) / 8 : 0;
     Context saved = Context::Save();
-    EVE_gpfn_RunNodeList(object, data + 4, count);
+    EVE_tdst_TrackParams* params = EVE_gpst_CurrentParam;
+    uint32_t word = 0;
+    // The AI runner keeps the interpreter's registers and stack marks; a
+    // value the code leaves is kept in the params' ring word, which only
+    // ring tracks (never loaded with AI events) use as a ring.
+    if (EVE_gpfn_RunNodeList(object, data + 4, count, &word) && params && !(track->uw_Flags & EVE_C_TrackFlag_Ring))
+    {
+        params->uw_RingCapacity = uint16_t(word);
+        params->uw_RingStart = uint16_t(word >> 16);
+    }
     saved.Restore();
 }
 

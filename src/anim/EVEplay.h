@@ -38,8 +38,10 @@ extern bool EVE_gb_Hierarchy;
 extern bool EVE_gb_WorldPass;
 
 /// The services the player calls in other subsystems; tests may replace them.
-/// Runs the nodes of an AI event for the object.
-extern void (*EVE_gpfn_RunNodeList)(OBJ_tdst_GameObject* object, const uint8_t* nodes, uint32_t count);
+/// Runs the nodes of an AI event for the object (AI_RunNodeList): true when
+/// the code left a value, whose first word goes to *baseWord.
+extern bool (*EVE_gpfn_RunNodeList)(OBJ_tdst_GameObject* object, const uint8_t* nodes, uint32_t count,
+                                    uint32_t* baseWord);
 /// Places the middle joint of a two-bone chain (root and middle written).
 extern void (*EVE_gpfn_SolveTwoBones)(MATH_tdst_Matrix* root, MATH_tdst_Matrix* middle, const MATH_tdst_Matrix* end,
                                       float first, float second);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ai/AIpass.h"
+#include "ai/AIstack.h"
 #include "ai/AIstruct.h"
 #include "anim/ANIplayer.h"
 #include "anim/EVEplay.h"
@@ -642,6 +643,7 @@ void CTimeRecorder::RewindObjects(float seconds)
             AI_tdst_Instance* ai = o->pst_Extended ? o->pst_Extended->pst_AI : nullptr;
             if (ai && (o->ul_ControlFlags & OBJ_C_ControlFlag_Live) && !(o->ul_ControlFlags & OBJ_C_ControlFlag_AIDisabled))
             {
+                AI_gpst_CurrentGameObject = AI_gpst_FuncGameObject = o;  // the instance runs as its object
                 AI_RunInstance(ai);
                 if (rewinding) AI_TriggerEvent(o, 7);
             }

@@ -1,5 +1,5 @@
 // Array and bit-array functions, run through the interpreter on array
-// variables of an actor.
+// variables of an actor, each passed as a reference to its first element.
 
 #include <gtest/gtest.h>
 
@@ -86,7 +86,7 @@ TEST_F(AIArrays, NearestAndBestFacing)
 
     SetArray(0, {H(c), H(a), 0});
     AINodeAssembler t;  // the position (0, 0, 0) made by MATHMakeVector
-    t.Var(0, ai::Object).Const(3).ConstF(0).ConstF(0).ConstF(0).Func(0x1770).Func(0x2904);
+    t.Var(4, ai::Object).Const(3).ConstF(0).ConstF(0).ConstF(0).Func(0x1770).Func(0x2904);
     EXPECT_EQ(RunInt(t), 1);
 }
 
@@ -99,7 +99,7 @@ TEST_F(AIArrays, FiltersKeepThePassingObjects)
     AI_EvalFunc_OBJSetCustomBits_C(C, 1, 0);
     SetArray(0, {H(A), H(B), H(C)});
     AINodeAssembler a;
-    a.Var(0, ai::Object).Const(3).Const(1).Const(0).Const(1).Func(0x2919);
+    a.Var(4, ai::Object).Const(3).Const(1).Const(0).Const(1).Func(0x2919);
     EXPECT_EQ(RunInt(a), 2);
     EXPECT_EQ(Word(0, 0), H(A));
     EXPECT_EQ(Word(0, 1), H(C));
@@ -108,12 +108,12 @@ TEST_F(AIArrays, FiltersKeepThePassingObjects)
     OBJ_tdst_GameObject* vis = Plain(kBase | OBJ_C_IdentityFlag_Visu);
     SetArray(0, {H(A), 0, H(vis), H(B)});
     AINodeAssembler f;  // unused array, array, count, forbidden, required
-    f.Var(0, ai::Object).Var(0, ai::Object).Const(4).Const(0).Const(int32_t(OBJ_C_IdentityFlag_Visu)).Func(0x2906);
+    f.Var(4, ai::Object).Var(4, ai::Object).Const(4).Const(0).Const(int32_t(OBJ_C_IdentityFlag_Visu)).Func(0x2906);
     EXPECT_EQ(RunInt(f), 1);
     EXPECT_EQ(Word(0, 0), H(vis));
     EXPECT_EQ(Word(0, 1), 0u) << "entries past the count keep their contents";
     AINodeAssembler z;
-    z.Var(0, ai::Object).Var(0, ai::Object).Const(4).Const(0).Const(0).Func(0x2906);
+    z.Var(4, ai::Object).Var(4, ai::Object).Const(4).Const(0).Const(0).Func(0x2906);
     EXPECT_EQ(RunInt(z), 0) << "a required mask of 0 keeps nothing";
 }
 
@@ -129,24 +129,24 @@ TEST_F(AIArrays, BitsAndRanges)
     {
         SetArray(0, {0, 0, 0});
         AINodeAssembler a;
-        a.Var(0, ai::Int).Const(r.first).Const(r.last).Func(0x290d);
+        a.Var(4, ai::Int).Const(r.first).Const(r.last).Func(0x290d);
         RunToEnd(a.Finish());
         EXPECT_EQ(Word(0, 0), r.w0) << r.first << ".." << r.last;
         EXPECT_EQ(Word(0, 1), r.w1) << r.first << ".." << r.last;
         EXPECT_EQ(Word(0, 2), 0u);
         AINodeAssembler c;
-        c.Var(0, ai::Int).Const(r.first).Const(r.last).Func(0x290e);
+        c.Var(4, ai::Int).Const(r.first).Const(r.last).Func(0x290e);
         RunToEnd(c.Finish());
         EXPECT_EQ(Word(0, 0) | Word(0, 1), 0u) << "cleared again";
     }
     AINodeAssembler s;
-    s.Var(0, ai::Int).Const(40).Func(0x290b).Var(0, ai::Int).Const(40).Func(0x290f);
+    s.Var(4, ai::Int).Const(40).Func(0x290b).Var(4, ai::Int).Const(40).Func(0x290f);
     EXPECT_EQ(RunInt(s), 1);
     AINodeAssembler t;
-    t.Var(0, ai::Int).Const(40).Func(0x2910).Var(0, ai::Int).Const(40).Func(0x290f);
+    t.Var(4, ai::Int).Const(40).Func(0x2910).Var(4, ai::Int).Const(40).Func(0x290f);
     EXPECT_EQ(RunInt(t), 0);
     AINodeAssembler bad;
-    bad.Var(0, ai::Int).Const(96).Func(0x290b);
+    bad.Var(4, ai::Int).Const(96).Func(0x290b);
     EXPECT_EQ(RunFatal(bad.Finish()).rfind("AI function 0x290B: bit number outside the bit array", 0), 0u);
 }
 
@@ -174,16 +174,16 @@ TEST_F(AIArrays, SearchesAndCopiesStayInsideTheArray)
     SetArray(0, {7, 9, 11, 9});
     SetArray(32, {1, 2, 3, 4, 5, 6}, 2);  // a dimension word of 2 bounds the copy
     AINodeAssembler find;
-    find.Var(0, ai::Int).Const(4).Const(9).Func(0x291b);
+    find.Var(4, ai::Int).Const(4).Const(9).Func(0x291b);
     EXPECT_EQ(RunInt(find), 1);
     AINodeAssembler past;
-    past.Var(32, ai::Int).Const(100).Const(5).Func(0x291d);
+    past.Var(36, ai::Int).Const(100).Const(5).Func(0x291d);
     EXPECT_EQ(RunInt(past), -1) << "the count is bounded by the dimension word";
     AINodeAssembler masked;
-    masked.Var(0, ai::Int).Const(4).Const(0x6).Const(0x2).Func(0x291c);
+    masked.Var(4, ai::Int).Const(4).Const(0x6).Const(0x2).Func(0x291c);
     EXPECT_EQ(RunInt(masked), 2) << "11 & 6 == 2";
     AINodeAssembler copy;
-    copy.Var(32, ai::Int).Var(0, ai::Int).Const(4).Func(0x2905);
+    copy.Var(36, ai::Int).Var(4, ai::Int).Const(4).Func(0x2905);
     RunToEnd(copy.Finish());
     EXPECT_EQ(Word(32, 0), 7u);
     EXPECT_EQ(Word(32, 1), 9u);
@@ -194,7 +194,7 @@ TEST_F(AIArrays, TheGlobalBitArrayIsForgottenWithItsInstance)
 {
     SetArray(0, {0, 0});
     AINodeAssembler sel;
-    sel.Var(0, ai::Int).Func(0x2915).Const(33).Func(0x2916).Const(33).Func(0x2918);
+    sel.Var(4, ai::Int).Func(0x2915).Const(33).Func(0x2916).Const(33).Func(0x2918);
     EXPECT_EQ(RunInt(sel), 1);
     EXPECT_EQ(Word(0, 1), 2u);
     AI_Handle_Forget(m_Actor->pst_Extended->pst_AI);

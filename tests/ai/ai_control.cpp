@@ -194,15 +194,15 @@ TEST_F(AIControl, RegisteringTwiceLeavesTwoEntriesAndUnregisteringOnceLeavesOne)
     ASSERT_EQ(in->ul_NbEventRegistrations, 2u);
     for (uint32_t i = 0; i < 2; ++i)
     {
-        EXPECT_EQ(in->pst_EventRegistrations[i].pst_Procedure, proc);
+        EXPECT_EQ(AI_ValueToFunction(in->pst_EventRegistrations[i].ul_Procedure), proc);
         EXPECT_EQ(in->pst_EventRegistrations[i].l_Event, 6);
-        EXPECT_EQ(in->pst_EventRegistrations[i].pst_Registrant, self);
+        EXPECT_EQ(AI_ValueToObject(in->pst_EventRegistrations[i].ul_Registrant), self);
     }
     AI_EvalFunc_AIUnregisterEvent_C(target, target, 6, proc);  // another registrant: no match
     AI_EvalFunc_AIUnregisterEvent_C(self, target, 6, proc);
     ASSERT_EQ(in->ul_NbEventRegistrations, 2u) << "the array does not shrink";
-    EXPECT_EQ(in->pst_EventRegistrations[0].pst_Procedure, nullptr);
-    EXPECT_EQ(in->pst_EventRegistrations[1].pst_Procedure, proc);
+    EXPECT_EQ(in->pst_EventRegistrations[0].ul_Procedure, 0u);
+    EXPECT_EQ(AI_ValueToFunction(in->pst_EventRegistrations[1].ul_Procedure), proc);
     AI_EvalFunc_AIRegisterEvent_C(self, target, 8, proc);
     EXPECT_EQ(in->ul_NbEventRegistrations, 2u) << "the free entry is reused";
     EXPECT_EQ(in->pst_EventRegistrations[0].l_Event, 8);

@@ -113,7 +113,7 @@ TEST_F(AIGrid, SnapRectangleAndInside)
     EXPECT_EQ(AI_EvalFunc_GRIDIsInside_C(nullptr, &p), 1);
 }
 
-TEST_F(AIGrid, BoxValueWritesItsCellsIntoTheArrayWithinItsStorage)
+TEST_F(AIGrid, BoxValueAndPathsKeepToTheArraysDimension)
 {
     Grid();
     OBJ_tdst_GameObject* actor = Actor(4 + 4 * 12);
@@ -136,34 +136,31 @@ TEST_F(AIGrid, BoxValueWritesItsCellsIntoTheArrayWithinItsStorage)
         EXPECT_EQ(AI_EvalFunc_GRIDGetCellValue_C(nullptr, &at), 2) << i;
     }
 
-    // A path search asked for more points than the array holds is refused.
+    // A path search asked for more points than the array holds writes the
+    // array's points only; a trim reads at most the array's points (none for
+    // a negative count).
+    const uint32_t dimension = 2;
+    std::memcpy(actor->pst_Extended->pst_AI->puc_Variables, &dimension, 4);
     AINodeAssembler p;
     p.Const(0).VarArray(1, 0, ai::Vector);
     p.ConstF(1.5f).ConstF(1.5f).ConstF(2.0f).Func(0x1770).ConstF(8.5f).ConstF(1.5f).ConstF(2.0f).Func(0x1770);
     p.Const(0).Const(0).ConstF(50.0f).Const(100).Const(5).Func(0x316e);
     AI_ResetRegisters();
     RunAs(actor);
-    EXPECT_EQ(RunFatal(p.Finish()),
-              "AI function 0x316E: the point count passes the end of the array (function 0x00000000)");
-
-    // A path trim over the whole array runs; more points than it holds, or
-    // fewer than 0, are refused.
-    AINodeAssembler whole;
-    whole.Const(0).VarArray(1, 0, ai::Vector).Const(4).Func(0x3172);
-    AI_ResetRegisters();
-    RunAs(actor);
-    RunToEnd(whole.Finish());
-    EXPECT_EQ(Top<int32_t>(), 0) << "no point touches a wall";
-    for (int32_t count : {5, -1})
-    {
+    RunToEnd(p.Finish());
+    EXPECT_EQ(Top<int32_t>(), 2) << "the path is longer than the array";
+    EXPECT_EQ(cells[2].x, expected[2][0]) << "past the dimension word: untouched";
+    auto trim = [&](int32_t count) {
         AINodeAssembler t;
         t.Const(0).VarArray(1, 0, ai::Vector).Const(count).Func(0x3172);
         AI_ResetRegisters();
         RunAs(actor);
-        EXPECT_EQ(RunFatal(t.Finish()),
-                  "AI function 0x3172: the point count passes the end of the array (function 0x00000000)")
-            << count;
-    }
+        RunToEnd(t.Finish());
+        return Top<int32_t>();
+    };
+    const int32_t two = trim(2);
+    EXPECT_EQ(trim(5), two) << "the array's two points are trimmed";
+    EXPECT_EQ(trim(-1), 0);
 }
 
 TEST_F(AIGrid, FreePointTowardAndCheckObjectGrid)

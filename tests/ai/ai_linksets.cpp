@@ -118,7 +118,7 @@ TEST_F(AILinkSets, CollectingACycleThroughTheInterpreter)
     const uint32_t net = NetValue();
     std::memcpy(vars + 40, &net, 4);
     AINodeAssembler a;
-    a.Var(40, ai::Network).Const(0, ai::Object).Var(0, ai::Object).Func(0x251d);
+    a.Var(40, ai::Network).Const(0, ai::Object).Var(4, ai::Object).Func(0x251d);
     RunToEnd(a.Finish());
     EXPECT_EQ(Top<int32_t>(), 2);
     EXPECT_EQ(AI_WordToObject(uint32_t(AI_Word(vars + 4))), N(0));

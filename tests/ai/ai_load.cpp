@@ -479,14 +479,18 @@ TEST(AiTable, KnownIdUpdatesItsEntryAndCallsLinkToIt)
                             {0, 0, 0, AI_Cuc_CategEndList}};
     f.pst_Nodes = nodes;
     f.ul_NbNodes = 5;
+    f.w_NbRefs = 1;  // its model's
     AI_ResolveNode(&f);
     EXPECT_EQ(AI_GetDynAINodeLevel(0), 1u);
     EXPECT_EQ(AI_GetDynAINodeLevel(1), 1u);
     AI_ResolveDynAINodes();
     EXPECT_EQ(nine->pst_Body, &nodes[0]);
+    EXPECT_EQ(nine->pst_BodyOwner, &f);
+    EXPECT_EQ(f.w_NbRefs, 2) << "the entry holds the function its body lies in";
     EXPECT_EQ(nodes[2].w_Param, 1);
     EXPECT_EQ(AI_GetDynAINodeLevel(0) + AI_GetDynAINodeLevel(1), 0u);
     AI_FreeDynAIFunctionTT();
+    EXPECT_EQ(f.w_NbRefs, 1);
 }
 
 /// One damaged file each, read in a child: the fatal text it must end with.

@@ -179,7 +179,7 @@ TEST_F(AIObjLife, ChildrenFillTheArrayUpToTheMaximumAndTheArraysSize)
         std::memset(vars, 0, 64);
         std::memcpy(vars, &c.dimension, 4);
         AINodeAssembler a;
-        a.Var(0, ai::Object).Const(c.maximum).Func(0x1fdf);
+        a.Var(4, ai::Object).Const(c.maximum).Func(0x1fdf);
         RunToEnd(a.Finish());
         EXPECT_EQ(Top<int32_t>(), c.found) << c.dimension << " " << c.maximum;
         AI_DropValues(1);
@@ -239,6 +239,7 @@ TEST_F(AIObjLife, DestroyedObjectsAreRecordedUpTo200PerEngineCall)
     EXPECT_EQ(AI_EvalFunc_OBJIsInCurrentWorld_C(first), 0) << "out of the world's table";
     OBJ_tdst_GameObject* second = AI_EvalFunc_OBJDuplicate_C(source, &p, source);
     EXPECT_EQ(isDestroyed(second), 0) << (first == second ? "same address" : "new address");
+    EXPECT_EQ(AI_EvalFunc_OBJIsDestroyed_C(second), 0) << "a named object at a freed one's address is another";
     AI_EvalFunc_OBJ_Destroy_C(second);
 }
 

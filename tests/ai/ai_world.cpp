@@ -184,7 +184,7 @@ TEST_F(AIWorld, ASecondPortalAddsNothingAndRemovingTheOnlyOneFreesTheArray)
     EXPECT_EQ(w->ul_NbPortals, 0u);
 }
 
-TEST_F(AIWorld, AddPortalHandlerCopiesTheArrayAndRefusesCountsPastItsStorage)
+TEST_F(AIWorld, AddPortalHandlerCopiesTheArrayUpToItsDimension)
 {
     OBJ_tdst_GameObject* actor = Actor(16);
     actor->pst_World = m_Worlds[0];
@@ -200,16 +200,15 @@ TEST_F(AIWorld, AddPortalHandlerCopiesTheArrayAndRefusesCountsPastItsStorage)
         return std::unique_ptr<AINodeAssembler>(a);
     };
     RunAs(actor);
-    auto bad = script(4);  // 16 bytes of variables: three words after the first element
-    EXPECT_EQ(RunFatal(bad->Finish()),
-              "AI function 0x1F5A: the object count passes the end of the array (function 0x00000000)");
+    auto bad = script(-1);
+    EXPECT_EQ(RunFatal(bad->Finish()), "AI function 0x1F5A: negative object count (function 0x00000000)");
     AI_ResetRegisters();
     RunAs(actor);
     EXPECT_EQ(RunFatal(script(2)->Finish()), "AddPortal: Object must have a spherical BV");
     AI_ResetRegisters();
     OBJ_BV_SetTypeWord(actor->pst_BV, OBJ_Cul_BVSphereWord);
     RunAs(actor);
-    auto good = script(2);
+    auto good = script(4);  // the array's dimension word (2) bounds the count
     RunToEnd(good->Finish());
     EXPECT_EQ(AI_gi_StackDepth, 0);
     ASSERT_EQ(m_Worlds[0]->ul_NbPortals, 1u);

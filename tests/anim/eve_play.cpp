@@ -32,11 +32,12 @@ struct AICall
     int32_t firstValue;
 };
 std::vector<AICall> g_AICalls;
-void RecordNodes(OBJ_tdst_GameObject* object, const uint8_t* nodes, uint32_t count)
+bool RecordNodes(OBJ_tdst_GameObject* object, const uint8_t* nodes, uint32_t count, uint32_t*)
 {
     int32_t v = 0;
     if (count) std::memcpy(&v, nodes, 4);
     g_AICalls.push_back({object, count, v});
+    return false;
 }
 
 struct SolveCall

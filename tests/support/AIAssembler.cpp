@@ -140,6 +140,14 @@ AI_tdst_Node* AINodeAssembler::At(const std::string& label)
     return m_Function->pst_Nodes + m_Labels.at(label);
 }
 
+std::vector<AI_tdst_Node> AINodeAssembler::FileNodes() const
+{
+    std::vector<AI_tdst_Node> nodes = m_Nodes;
+    for (const auto& j : m_Jumps) nodes[j.first].l_Param = int32_t(m_Labels.at(j.second)) - int32_t(j.first);
+    for (const auto& s : m_Strings) nodes[s.first].l_Param = int32_t(s.second);
+    return nodes;
+}
+
 AI_tdst_Function* AINodeAssembler::Finish()
 {
     Node(AI_Cuc_CategEndList, 0, 0);
@@ -184,6 +192,7 @@ AIDynTable::~AIDynTable()
 AIRunResult AIRunNodes(AI_tdst_Function* function, AI_tdst_Node** cursor, uint64_t budget)
 {
     AI_gpst_CurrentFunction = function;
+    AI_gst_RunningList = AI_ListOf(function);
     AI_gppst_CurrentNode = cursor;
     AI_tdst_Node* node = *cursor ? *cursor : function->pst_Nodes;
     for (uint64_t n = 0; n < budget; ++n)

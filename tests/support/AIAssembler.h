@@ -84,6 +84,13 @@ public:
     AINodeAssembler& JumpTo(uint16_t keyword, const std::string& label);
 
     size_t Size() const { return m_Nodes.size(); }
+    /// The nodes as a function file stores them, for the content kit's
+    /// writer: ids (not rows), jumps resolved to node distances, string
+    /// constants as offsets into Data(), no end node (the writer adds it).
+    /// Call it before Finish.
+    std::vector<AI_tdst_Node> FileNodes() const;
+    /// The data block: the string constants.
+    const std::string& Data() const { return m_Data; }
     /// Appends the end node, resolves labels and rows, links the bodies, and
     /// answers the function record (owned by the assembler).
     AI_tdst_Function* Finish();
@@ -128,8 +135,8 @@ struct AIRunResult
 };
 
 /// Runs function's nodes from *cursor (null: the first node) with the
-/// registers of a track: current function and cursor set, the frame base and
-/// function level as they are. At most budget nodes run at the list's level.
+/// registers of a track: current function, list being run and cursor set,
+/// the frame base and function level as they are. At most budget nodes run at the list's level.
 AIRunResult AIRunNodes(AI_tdst_Function* function, AI_tdst_Node** cursor, uint64_t budget = UINT64_MAX);
 
 /// Builds the dispatch table once, installs a fatal hook that throws

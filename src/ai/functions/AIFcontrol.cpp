@@ -99,29 +99,6 @@ void FatalInFunction(const char* text)
 /// itself would otherwise recurse without end).
 constexpr int32_t kMaxExecuteLevel = 32;
 
-/// The registers and stack counters a track run changes, put back after
-/// AIExecute.
-struct ExecuteSaved
-{
-    AI_tdst_Node** ppst_Cursor = AI_gppst_CurrentNode;
-    AI_tdst_Function* pst_Function = AI_gpst_CurrentFunction;
-    uint32_t ul_FrameBase = AI_gul_SizeLocalStack, ul_FrameSize = AI_gul_LocalFrameSize;
-    int32_t i_Depth = AI_gi_StackDepth, i_Offset = AI_gi_StackOffset;
-    int32_t i_ParamDepth = AI_gi_ParamStackDepth, i_ParamOffset = AI_gi_ParamStackOffset;
-
-    void Restore() const
-    {
-        AI_gppst_CurrentNode = ppst_Cursor;
-        AI_gpst_CurrentFunction = pst_Function;
-        AI_gul_SizeLocalStack = ul_FrameBase;
-        AI_gul_LocalFrameSize = ul_FrameSize;
-        AI_gi_StackDepth = i_Depth;
-        AI_gi_StackOffset = i_Offset;
-        AI_gi_ParamStackDepth = i_ParamDepth;
-        AI_gi_ParamStackOffset = i_ParamOffset;
-    }
-};
-
 /// Frame base of an executed function: above the running function's locals,
 /// below the frames of dynamic functions.
 uint32_t ExecuteFrameBase(const AI_tdst_Function* function)
@@ -197,7 +174,7 @@ int32_t AI_EvalFunc_AIExecute_C(AI_tdst_Function* function)
 {
     FatalInFunction("The function [AIExecute] cannot be use inside a function");
     if (!function) return AI_Cl_CompiledDone;
-    const ExecuteSaved saved;
+    const AI_tdst_SavedRun saved;
     const uint32_t base = ExecuteFrameBase(function);
     AI_tdst_Node* cursor = StartCursor(function);
     ++AI_gi_ExecuteLevel;
@@ -236,7 +213,8 @@ void AI_EvalFunc_AIRegisterEvent_C(OBJ_tdst_GameObject* registrant, OBJ_tdst_Gam
     AI_tdst_Instance* instance = AI_InstanceOfObject(target);
     if (!instance) return;
     uint32_t i = 0;
-    while (i < instance->ul_NbEventRegistrations && instance->pst_EventRegistrations[i].pst_Procedure) ++i;
+    while (i < instance->ul_NbEventRegistrations && AI_ValueToFunction(instance->pst_EventRegistrations[i].ul_Procedure))
+        ++i;
     if (i == instance->ul_NbEventRegistrations)
     {
         constexpr uint32_t size = sizeof(AI_tdst_EventRegistration);
@@ -244,7 +222,8 @@ void AI_EvalFunc_AIRegisterEvent_C(OBJ_tdst_GameObject* registrant, OBJ_tdst_Gam
             OBJ_p_Resize(instance->pst_EventRegistrations, i * size, (i + 1) * size));
         ++instance->ul_NbEventRegistrations;
     }
-    instance->pst_EventRegistrations[i] = AI_tdst_EventRegistration{procedure, event, registrant};
+    instance->pst_EventRegistrations[i] =
+        AI_tdst_EventRegistration{AI_FunctionToValue(procedure), event, AI_ObjectToValue(registrant)};
 }
 
 void AI_EvalFunc_AIUnregisterEvent_C(OBJ_tdst_GameObject* registrant, OBJ_tdst_GameObject* target, int32_t event,
@@ -255,9 +234,10 @@ void AI_EvalFunc_AIUnregisterEvent_C(OBJ_tdst_GameObject* registrant, OBJ_tdst_G
     for (uint32_t i = 0; i < instance->ul_NbEventRegistrations; ++i)
     {
         AI_tdst_EventRegistration& r = instance->pst_EventRegistrations[i];
-        if (r.pst_Procedure == procedure && r.l_Event == event && r.pst_Registrant == registrant)
+        if (procedure && AI_ValueToFunction(r.ul_Procedure) == procedure && r.l_Event == event &&
+            AI_ValueToObject(r.ul_Registrant) == registrant)
         {
-            r.pst_Procedure = nullptr;
+            r.ul_Procedure = 0;
             return;
         }
     }

@@ -8,6 +8,7 @@
 #include "ai/AIhandler.h"
 #include "ai/AIstack.h"
 #include "ai/AIstruct.h"
+#include "ai/functions/AIFarrayarg.h"
 #include "ai/functions/AIfunctions.h"
 #include "collision/GRIcompute.h"
 #include "collision/GRIload.h"
@@ -41,11 +42,10 @@ const MATH_tdst_Vector* Position(OBJ_tdst_GameObject* object, uint16_t id)
     return &OBJ_pst_GetAbsoluteMatrix(object)->T;
 }
 
-/// Fatal unless count vectors fit where the reference lies.
-void CheckRoom(const void* array, int32_t count, uint16_t id)
+/// count bounded by the array's elements (negative: 0).
+int32_t Bounded(int32_t count, const AI_tdst_ArrayArg& array)
 {
-    if (count < 0 || size_t(count) * sizeof(MATH_tdst_Vector) > AI_ReferenceRoom(array))
-        AI_FunctionFatal(id, "the point count passes the end of the array");
+    return count < 0 ? 0 : uint32_t(count) < array.ul_Count ? count : int32_t(array.ul_Count);
 }
 }  // namespace
 
@@ -202,10 +202,16 @@ int32_t GRIDAddPairValue(const MATH_tdst_Vector* position, int32_t single, int32
     return GRID_AddLineValue(GridUnder(position), position, single, direction, int8_t(amount));
 }
 
-/// The array argument: where its first element lies.
-MATH_tdst_Vector* TakeArray()
+/// The array argument of vectors (AI_TakeArrayArg); funcInstance is the
+/// function instance before the handler reset it.
+AI_tdst_ArrayArg TakeArray(uint16_t id, const AI_tdst_Instance* funcInstance)
 {
-    return static_cast<MATH_tdst_Vector*>(AI_TakeDesc().p_Value);
+    return AI_TakeArrayArg(AI_Cw_RowVector, id, funcInstance);
+}
+
+MATH_tdst_Vector* Points(const AI_tdst_ArrayArg& array)
+{
+    return reinterpret_cast<MATH_tdst_Vector*>(array.puc_Elements);
 }
 
 MATH_tdst_Vector TakeVector()
@@ -218,26 +224,26 @@ MATH_tdst_Vector TakeVector()
 AI_tdst_Node* AI_EvalFunc_GRID_ShortWay(AI_tdst_Node* node)
 {
     OBJ_tdst_GameObject* object = AI_gpst_FuncGameObject;
+    const AI_tdst_Instance* funcInstance = AI_gpst_FuncInstance;
     AI_ResetFuncRegisters();
     const int32_t maxPoints = AI_TakeInt(), maxRange = AI_TakeInt();
     const float maxDistance = AI_TakeFloat();
     const int32_t minDistance = AI_TakeInt(), passThrough = AI_TakeInt();
     const MATH_tdst_Vector destination = TakeVector(), start = TakeVector();
-    MATH_tdst_Vector* path = TakeArray();
-    CheckRoom(path, maxPoints, kShortWay);
-    AI_PushInt(AI_EvalFunc_GRID_ShortWay_C(object, path, &start, &destination, passThrough, minDistance,
-                                           maxDistance, maxRange, maxPoints));
+    const AI_tdst_ArrayArg path = TakeArray(kShortWay, funcInstance);
+    AI_PushInt(AI_EvalFunc_GRID_ShortWay_C(object, Points(path), &start, &destination, passThrough, minDistance,
+                                           maxDistance, maxRange, Bounded(maxPoints, path)));
     return node + 1;
 }
 
 AI_tdst_Node* AI_EvalFunc_GRIDTrimPath(AI_tdst_Node* node)
 {
     OBJ_tdst_GameObject* object = AI_gpst_FuncGameObject;
+    const AI_tdst_Instance* funcInstance = AI_gpst_FuncInstance;
     AI_ResetFuncRegisters();
     const int32_t count = AI_TakeInt();
-    const MATH_tdst_Vector* path = TakeArray();
-    CheckRoom(path, count, kTrimPath);
-    AI_PushInt(AI_EvalFunc_GRIDTrimPath_C(object, path, count));
+    const AI_tdst_ArrayArg path = TakeArray(kTrimPath, funcInstance);
+    AI_PushInt(AI_EvalFunc_GRIDTrimPath_C(object, Points(path), Bounded(count, path)));
     return node + 1;
 }
 
@@ -245,16 +251,16 @@ AI_tdst_Node* AI_EvalFunc_GRIDTrimPath(AI_tdst_Node* node)
 /// writes those cells into the array.
 AI_tdst_Node* AI_EvalFunc_GRIDAddBoxValue(AI_tdst_Node* node)
 {
+    const AI_tdst_Instance* funcInstance = AI_gpst_FuncInstance;
     AI_ResetFuncRegisters();
     const int32_t amount = AI_TakeInt();
     const float halfSize = AI_TakeFloat();
-    MATH_tdst_Vector* cells = TakeArray();
+    const AI_tdst_ArrayArg cells = TakeArray(kBoxValue, funcInstance);
     const MATH_tdst_Vector position = TakeVector();
     MATH_tdst_Vector covered[4];
     uint32_t n = 0;
     const int32_t result = GRID_AddDiscValue(GridUnder(&position), &position, halfSize, int8_t(amount), covered, &n);
-    CheckRoom(cells, int32_t(n), kBoxValue);
-    for (uint32_t i = 0; i < n; ++i) cells[i] = covered[i];
+    for (int32_t i = 0; i < Bounded(int32_t(n), cells); ++i) Points(cells)[i] = covered[i];
     AI_PushInt(result);
     return node + 1;
 }

@@ -2,6 +2,8 @@
 
 #include "ai/functions/AIFobjcreate.h"
 
+#include <cstring>
+
 #include "ai/AIhandler.h"
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIfunctions.h"
@@ -13,7 +15,7 @@
 #include "sdk/ARRays/ARRtable.h"
 #include "sdk/ERRors/ERRlog.h"
 
-uint32_t AI_gapst_DestroyedObjects[AI_Cul_MaxDestroyedObjects];
+AI_tdst_DestroyedObject AI_gast_DestroyedObjects[AI_Cul_MaxDestroyedObjects];
 uint32_t AI_gul_NbDestroyedObjects = 0;
 
 void AI_ResetDestroyedObjects()
@@ -84,9 +86,10 @@ OBJ_tdst_GameObject* AI_EvalFunc_OBJDuplicate_C(OBJ_tdst_GameObject* source, con
 
 int32_t AI_EvalFunc_OBJ_Destroy_C(OBJ_tdst_GameObject* object)
 {
+    if (!object) return AI_Cl_CompiledDone;
     const int32_t result = object == AI_gpst_CurrentGameObject ? AI_Cl_StopKeepCursor : AI_Cl_CompiledDone;
     if (AI_gul_NbDestroyedObjects < AI_Cul_MaxDestroyedObjects)
-        AI_gapst_DestroyedObjects[AI_gul_NbDestroyedObjects++] = AI_ObjectToValue(object);
+        AI_gast_DestroyedObjects[AI_gul_NbDestroyedObjects++] = {object, AI_ObjectToValue(object)};
     if (!Generated(object))
     {
         SwitchOff(object);
@@ -109,22 +112,36 @@ int32_t AI_EvalFunc_OBJ_Destroy_C(OBJ_tdst_GameObject* object)
 
 namespace
 {
-bool IsDestroyedWord(uint32_t word)
+/// The entry names the object at this address: the object destroyed is
+/// still there (a loaded object, switched off: its handle is the one
+/// recorded), or it was freed and nothing has named the address since (it
+/// has no handle). A new object at a freed object's address that has a
+/// handle is not the destroyed one.
+bool NamesAddress(const AI_tdst_DestroyedObject& d, const OBJ_tdst_GameObject* object)
 {
-    if (!word) return false;
+    if (d.pst_Object != object) return false;
+    return AI_Handle_Find(object) == (AI_Handle_IsLive(d.ul_Handle) ? d.ul_Handle : 0u);
+}
+
+bool IsDestroyed(const OBJ_tdst_GameObject* object, uint32_t handle)
+{
     for (uint32_t i = 0; i < AI_gul_NbDestroyedObjects; ++i)
-        if (AI_gapst_DestroyedObjects[i] == word) return true;
+    {
+        const AI_tdst_DestroyedObject& d = AI_gast_DestroyedObjects[i];
+        if ((object && NamesAddress(d, object)) || (handle && d.ul_Handle == handle)) return true;
+    }
     return false;
 }
 }  // namespace
 
 int32_t AI_EvalFunc_OBJIsDestroyed_C(OBJ_tdst_GameObject* object)
 {
-    return object && IsDestroyedWord(AI_ObjectToValue(object)) ? 1 : 0;
+    return IsDestroyed(object, 0) ? 1 : 0;
 }
 
 void AI_EvalFunc_OBJReinit_C(OBJ_tdst_GameObject* object, int32_t mode)
 {
+    if (!object) return;
     OBJ_Reinit(object, mode);
     const uint32_t low = uint32_t(mode) & 0xffu;
     if ((low == 0xfe || low == 0xff) && HasAI(object)) AI_SendStartEvents(object);
@@ -139,16 +156,17 @@ int32_t AI_EvalFunc_OBJIsInCurrentWorld_C(OBJ_tdst_GameObject* object)
 
 void AI_EvalFunc_OBJCopyWorld_C(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other)
 {
-    if (other) OBJ_MoveToOwnerWorldOf(object, other);
+    if (object && other) OBJ_MoveToOwnerWorldOf(object, other);
 }
 
 int32_t AI_EvalFunc_OBJSameWorld_C(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other)
 {
-    return other && object->pst_World == other->pst_World ? 1 : 0;
+    return object && other && object->pst_World == other->pst_World ? 1 : 0;
 }
 
 void AI_EvalFunc_OBJResetWorld_C(OBJ_tdst_GameObject* object)
 {
+    if (!object) return;
     WOR_tdst_World* super = WOR_gpst_SuperWorld;
     WOR_tdst_World* old = object->pst_World;
     if (!old || old == super || !super) return;
@@ -162,6 +180,7 @@ void AI_EvalFunc_OBJResetWorld_C(OBJ_tdst_GameObject* object)
 
 void AI_EvalFunc_OBJSetWorld_C(OBJ_tdst_GameObject* object, int32_t key)
 {
+    if (!object) return;
     WOR_tdst_World* old = object->pst_World;
     if (!old || old->ul_OwnKey == uint32_t(key)) return;
     WOR_tdst_World* to = LoadedWorld(uint32_t(key));
@@ -186,13 +205,19 @@ AI_tdst_Node* AI_EvalFunc_OBJ_Destroy(AI_tdst_Node* node)
     return AI_EvalFunc_OBJ_Destroy_C(object) == AI_Cl_StopKeepCursor ? AI_Status(AI_Cl_StopKeepCursor) : node + 1;
 }
 
-/// 1 when the object word (as the script holds it) is in the destroyed list.
+/// 1 when the object word (as the script holds it: a handle, stale once a
+/// run-time object is freed, or a main actor) is in the destroyed list.
 AI_tdst_Node* AI_EvalFunc_OBJIsDestroyed(AI_tdst_Node* node)
 {
     AI_ResetFuncRegisters();
-    uint32_t word = AI_TakeObjectWord();
-    if (word == 1 || word == 2) word = AI_ObjectToValue(AI_WordToObject(word));
-    AI_PushInt(IsDestroyedWord(word) ? 1 : 0);
+    alignas(8) uint8_t v[AI_Cul_TakeBufferSize];
+    const AI_tdst_StackDesc d = AI_TakeDesc();
+    std::memcpy(v, d.p_Value, 4);  // the word as held: the object copy would turn a stale handle into null
+    const uint32_t word = uint32_t(AI_Word(v));
+    if (word == 1 || word == 2)
+        AI_PushInt(IsDestroyed(AI_WordToObject(word), 0) ? 1 : 0);
+    else
+        AI_PushInt(IsDestroyed(nullptr, word) ? 1 : 0);
     return node + 1;
 }
 

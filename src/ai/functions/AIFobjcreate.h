@@ -14,10 +14,19 @@
 struct OBJ_tdst_GameObject;
 
 constexpr uint32_t AI_Cul_MaxDestroyedObjects = 200;
-/// Handles of the objects destroyed since the last reset, in order; entries
-/// are only compared, so a freed object's stale handle never matches a new
-/// object at the same address. Destroys past 200 are not recorded.
-extern uint32_t AI_gapst_DestroyedObjects[AI_Cul_MaxDestroyedObjects];
+/// One destroyed object: its address (what compiled scripts compare) and
+/// its handle (what the interpreter's scripts hold; an object created at
+/// run time is freed by its destruction, and its handle with it, so a new
+/// object at the same address is not taken for it). Entries are only
+/// compared, never followed.
+struct AI_tdst_DestroyedObject
+{
+    const OBJ_tdst_GameObject* pst_Object;
+    uint32_t ul_Handle;
+};
+/// The objects destroyed since the last reset, in order. Destroys past 200
+/// are not recorded.
+extern AI_tdst_DestroyedObject AI_gast_DestroyedObjects[AI_Cul_MaxDestroyedObjects];
 extern uint32_t AI_gul_NbDestroyedObjects;
 /// Empties the list (once per engine call).
 void AI_ResetDestroyedObjects();
@@ -29,7 +38,10 @@ OBJ_tdst_GameObject* AI_EvalFunc_OBJDuplicate_C(OBJ_tdst_GameObject* source, con
                                                 OBJ_tdst_GameObject* worldOf);
 /// Destroys the object; answers 6 when it was the current object, else 1000.
 int32_t AI_EvalFunc_OBJ_Destroy_C(OBJ_tdst_GameObject* object);
-/// 1 when the object's handle is in the destroyed list.
+/// 1 when the object at this address is in the destroyed list: a loaded
+/// object switched off, or one created at run time and freed since (the
+/// address is only compared, and no handle is made for it); a new object
+/// with a handle at a freed one's address is not taken for it.
 int32_t AI_EvalFunc_OBJIsDestroyed_C(OBJ_tdst_GameObject* object);
 void AI_EvalFunc_OBJReinit_C(OBJ_tdst_GameObject* object, int32_t mode);
 int32_t AI_EvalFunc_OBJIsInCurrentWorld_C(OBJ_tdst_GameObject* object);

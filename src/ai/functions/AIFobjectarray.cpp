@@ -4,46 +4,24 @@
 
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
-
-namespace
-{
-/// The first element and dimension word of the array the top value refers
-/// to; none for another element type or a plain value.
-void TakeArray(int16_t row, uint8_t** first, uint32_t* capacity)
-{
-    const AI_tdst_StackDesc d = AI_TakeDesc();
-    *first = nullptr;
-    *capacity = 0;
-    // Only a reference into a variable's storage (not a stack slot) carries
-    // the dimension word before its first element.
-    const uint8_t* slots = AI_gac_StackValues;
-    const uint8_t* p = static_cast<const uint8_t*>(d.p_Value);
-    const bool inStack = p >= slots && p < slots + sizeof AI_gac_StackValues;
-    if (d.w_Type != row || !p || inStack) return;
-    *first = static_cast<uint8_t*>(d.p_Value);
-    std::memcpy(capacity, *first - 4, 4);
-}
-}  // namespace
+#include "ai/functions/AIFarrayarg.h"
 
 AI_tdst_ObjectArray AI_TakeObjectArray()
 {
-    AI_tdst_ObjectArray a;
-    TakeArray(AI_Cw_RowObject, &a.puc_First, &a.ul_Capacity);
-    return a;
+    const AI_tdst_ArrayArg a = AI_TakeContextArrayArg(AI_Cw_RowObject);
+    return AI_tdst_ObjectArray{a.puc_Elements, a.ul_Count};
 }
 
 AI_tdst_VectorArray AI_TakeVectorArray()
 {
-    AI_tdst_VectorArray a;
-    TakeArray(AI_Cw_RowVector, &a.puc_First, &a.ul_Capacity);
-    return a;
+    const AI_tdst_ArrayArg a = AI_TakeContextArrayArg(AI_Cw_RowVector);
+    return AI_tdst_VectorArray{a.puc_Elements, a.ul_Count};
 }
 
 AI_tdst_IntArray AI_TakeIntArray()
 {
-    AI_tdst_IntArray a;
-    TakeArray(AI_Cw_RowInt, &a.puc_First, &a.ul_Capacity);
-    return a;
+    const AI_tdst_ArrayArg a = AI_TakeContextArrayArg(AI_Cw_RowInt);
+    return AI_tdst_IntArray{a.puc_Elements, a.ul_Count};
 }
 
 void AI_IntArray_Fill(const AI_tdst_IntArray* array, const int32_t* values, uint32_t count)

@@ -1,8 +1,9 @@
 #pragma once
 // Arguments passed by reference, as typed handler arguments: an AI array of
-// game objects (the reference to its first element; the functions that fill
-// one write at most as many elements as the dimension word before that
-// element allows), and an integer variable.
+// game objects, vectors or integers (read by AI_TakeArrayArg: the reference
+// to its first element, its capacity the dimension word before that element
+// bounded by the variable's storage; the functions that fill one write at
+// most that many elements), and an integer or vector variable.
 
 #include <cstdint>
 
@@ -10,7 +11,7 @@
 
 struct AI_tdst_ObjectArray
 {
-    uint8_t* puc_First;      ///< the first element; null when the argument is no object array
+    uint8_t* puc_First;      ///< the first element (null: no array, nothing is written)
     uint32_t ul_Capacity;    ///< elements the array holds
 };
 /// The same for an array of vectors.
@@ -27,7 +28,8 @@ struct AI_tdst_IntArray
     uint32_t ul_Capacity;
 };
 
-/// The array of the top value of the stack, taken.
+/// The array of the top value of the stack, taken (AI_TakeContextArrayArg:
+/// a value that is no array variable of that type is fatal).
 AI_tdst_ObjectArray AI_TakeObjectArray();
 AI_tdst_VectorArray AI_TakeVectorArray();
 AI_tdst_IntArray AI_TakeIntArray();

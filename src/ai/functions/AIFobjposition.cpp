@@ -38,8 +38,10 @@ void ApplyPlayersNow(OBJ_tdst_GameObject* o)
     if (o->ul_IdentityFlags & OBJ_C_IdentityFlag_ExtraMatrix) ANI_ApplyActionPlayersNow(o, 3);
 }
 
+/// 0 when either object is missing.
 float DistSqr(const OBJ_tdst_GameObject* a, const OBJ_tdst_GameObject* b, bool withZ)
 {
+    if (!a || !b) return 0.0f;
     const float dx = b->pst_Matrices->T.x - a->pst_Matrices->T.x;
     const float dy = b->pst_Matrices->T.y - a->pst_Matrices->T.y;
     const float dz = withZ ? b->pst_Matrices->T.z - a->pst_Matrices->T.z : 0.0f;
@@ -86,6 +88,7 @@ void AI_ObjectWorldMatrix(OBJ_tdst_GameObject* object, MATH_tdst_Matrix* out)
 
 void AI_EvalFunc_OBJMove_C(OBJ_tdst_GameObject* object, MATH_tdst_Vector* move)
 {
+    if (!object) return;
     MATH_ScaleEqualVector(move, AI_EventPassFactor());
     MATH_AddVector(&object->pst_Matrices->T, &object->pst_Matrices->T, move);
     MarkMoved(object);
@@ -93,6 +96,7 @@ void AI_EvalFunc_OBJMove_C(OBJ_tdst_GameObject* object, MATH_tdst_Vector* move)
 
 void AI_EvalFunc_OBJMoveLocal_C(OBJ_tdst_GameObject* object, MATH_tdst_Vector* move)
 {
+    if (!object) return;
     MATH_ScaleEqualVector(move, AI_EventPassFactor());
     MATH_tdst_Matrix* m = object->pst_Matrices;
     MATH_tdst_Vector t;
@@ -104,6 +108,11 @@ void AI_EvalFunc_OBJMoveLocal_C(OBJ_tdst_GameObject* object, MATH_tdst_Vector* m
 
 void AI_EvalFunc_OBJGetPos_C(OBJ_tdst_GameObject* object, MATH_tdst_Vector* out)
 {
+    if (!object)
+    {
+        *out = MATH_tdst_Vector{0, 0, 0};
+        return;
+    }
     MATH_tdst_Matrix m;
     AI_ObjectWorldMatrix(object, &m);
     *out = m.T;
@@ -111,6 +120,7 @@ void AI_EvalFunc_OBJGetPos_C(OBJ_tdst_GameObject* object, MATH_tdst_Vector* out)
 
 void AI_EvalFunc_OBJSetPos_C(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* position)
 {
+    if (!object) return;
     if (object == AI_gpst_MainActors[0]) WOR_gpst_CurrentPortal = nullptr;
     AI_ChainUpdate(object);
     OBJ_SetPosition(object, position);
@@ -121,12 +131,12 @@ void AI_EvalFunc_OBJSetPos_C(OBJ_tdst_GameObject* object, const MATH_tdst_Vector
 
 void AI_EvalFunc_OBJGetInitPos_C(OBJ_tdst_GameObject* object, MATH_tdst_Vector* out)
 {
-    *out = *OBJ_GetInitialPositionPtr(object);
+    *out = object ? *OBJ_GetInitialPositionPtr(object) : MATH_tdst_Vector{0, 0, 0};
 }
 
 void AI_EvalFunc_OBJCopyPos_C(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* source)
 {
-    if (!source) return;
+    if (!object || !source) return;
     if (Attached(object)) OBJ_ComputeGlobalMatrix(source);
     OBJ_SetPosition(object, &source->pst_Matrices->T);
     AI_KeepLink(object);
@@ -135,7 +145,7 @@ void AI_EvalFunc_OBJCopyPos_C(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* 
 
 void AI_EvalFunc_OBJCopyMatrix_C(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* source)
 {
-    if (!source) return;
+    if (!object || !source) return;
     if (Attached(object)) OBJ_ComputeGlobalMatrix(source);
     OBJ_SetGlobalMatrix(object, source->pst_Matrices);
     AI_KeepLink(object);
@@ -156,6 +166,7 @@ float AI_EvalFunc_OBJDistSqrXY_C(OBJ_tdst_GameObject* object, OBJ_tdst_GameObjec
 float AI_EvalFunc_OBJDistInSightCone_C(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* point, float threshold,
                                        float maximum, int32_t horizontal)
 {
+    if (!object) return 0.0f;
     MATH_tdst_Vector d;
     MATH_SubVector(&d, point, &object->pst_Matrices->T);
     if (horizontal) d.z = 0.0f;
@@ -176,7 +187,7 @@ namespace
 {
 void RestoreInitialMatrix(OBJ_tdst_GameObject* o)
 {
-    OBJ_RestoreInitialMatrix(o);
+    if (o) OBJ_RestoreInitialMatrix(o);
 }
 
 const AI_tdst_FunctionRow kObjpositionRows[] = {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ai/AIhandler.h"
+#include "ai/functions/AIFarrayarg.h"
 #include "ai/functions/AIfunctions.h"
 #include "engine/ENGine/ENGmain.h"
 #include "engine/OBJects/OBJBoundingvolume.h"
@@ -274,17 +275,18 @@ AI_tdst_Node* AI_EvalFunc_WORGetLoadedByKey(AI_tdst_Node* node)
 AI_tdst_Node* AI_EvalFunc_AddPortal(AI_tdst_Node* node)
 {
     OBJ_tdst_GameObject* object = AI_gpst_FuncGameObject;
+    const AI_tdst_Instance* funcInstance = AI_gpst_FuncInstance;
     AI_ResetFuncRegisters();
     const uint32_t loaderFlag = uint32_t(AI_TakeInt());
-    const int32_t count = AI_TakeInt();
-    const AI_tdst_StackDesc array = AI_TakeDesc();
+    int32_t count = AI_TakeInt();
+    const AI_tdst_ArrayArg array = AI_TakeArrayArg(AI_Cw_RowObject, kAddPortal, funcInstance);
     const uint32_t listKey = uint32_t(AI_TakeInt());
     const uint32_t worldKey = uint32_t(AI_TakeInt());
-    const auto* words = static_cast<const uint8_t*>(array.p_Value);
-    if (count < 0 || size_t(count) * 4 > AI_ReferenceRoom(words))
-        AI_FunctionFatal(kAddPortal, "the object count passes the end of the array");
+    if (count < 0) AI_FunctionFatal(kAddPortal, "negative object count");
+    if (uint32_t(count) > array.ul_Count) count = int32_t(array.ul_Count);
     std::vector<OBJ_tdst_GameObject*> listeners(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) listeners[size_t(i)] = AI_WordToObject(uint32_t(AI_Word(words + 4 * i)));
+    for (int32_t i = 0; i < count; ++i)
+        listeners[size_t(i)] = AI_WordToObject(uint32_t(AI_Word(array.puc_Elements + 4 * i)));
     AI_EvalFunc_AddPortal_C(object, worldKey, listKey, listeners.data(), count, loaderFlag);
     return node + 1;
 }

@@ -156,19 +156,6 @@ void AI_FunctionFatal(uint16_t id, const char* what)
     ERR_ReportFatal(0, __FILE__, __LINE__, "", text, nullptr, 1);
 }
 
-size_t AI_ReferenceRoom(const void* p)
-{
-    const auto* b = static_cast<const uint8_t*>(p);
-    for (const AI_tdst_Instance* in : {AI_gpst_CurrentInstance, AI_gpst_FuncInstance})
-        if (in && in->puc_Variables && b >= in->puc_Variables && b < in->puc_Variables + in->ul_VariableSize)
-            return size_t(in->puc_Variables + in->ul_VariableSize - b);
-    if (b >= AI_gac_LocalStack && b < AI_gac_LocalStack + AI_Cul_LocalStackSize)
-        return size_t(AI_gac_LocalStack + AI_Cul_LocalStackSize - b);
-    if (b >= AI_gac_StackValues && b < AI_gac_StackValues + sizeof AI_gac_StackValues)
-        return AI_Cul_StackSlotSize - size_t(b - AI_gac_StackValues) % AI_Cul_StackSlotSize;
-    return 4;
-}
-
 bool AI_NextIdRange(const char** cursor, uint32_t* first, uint32_t* last)
 {
     const char* p = *cursor;

@@ -64,14 +64,6 @@ void AI_SetStubOfRow(uint32_t row, const AI_tdst_StubRow* stub);
 /// running function.
 [[noreturn]] void AI_FunctionFatal(uint16_t id, const char* what);
 
-/// Bytes from p, the address a reference argument names (an array passed
-/// by its first element), to the end of the storage it lies in: the running
-/// or function instance's variables, the local stack, a value-stack slot;
-/// elsewhere 4 bytes.
-/// Functions that write or read several elements through a reference keep
-/// within it.
-size_t AI_ReferenceRoom(const void* p);
-
 /// Calls fn(id) for each id of a list like sz_Ids; a malformed list is fatal.
 template <typename Fn>
 void AI_ForEachId(const char* ids, Fn fn);

@@ -18,6 +18,7 @@
 #include "ai/AIhandles.h"
 #include "ai/AIload.h"
 #include "ai/AIpass.h"
+#include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFzones.h"
 #include "collision/COLcob.h"
@@ -832,6 +833,9 @@ void OBJ_GameObject_Remove(OBJ_tdst_GameObject* object, bool fromLoader)
         OBJ_gb_Deferring = 1;
     }
     AI_TriggerEvent(object, 6);
+    // An AI run of the object in progress (its track destroyed it from a
+    // called function, or an event procedure did) ends without touching it.
+    AI_ForgetRuns(object);
     AI_PurgeDelayedMessages(object);
     AI_RemoveObjectFromZone(object);
     // The voice queue and the effect and voice sounds let go of the object

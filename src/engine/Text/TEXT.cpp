@@ -20,6 +20,7 @@
 
 #include <cstring>
 
+#include "ai/AIhandles.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/Sound/SNDlanguage.h"
 #include "engine/Text/TEXTload.h"
@@ -161,6 +162,13 @@ void TEXT_ReleaseBank(TEXT_tdst_Bank* bank)
     }
     LOA_UnregisterAddress(bank->pul_Offsets);
     LOA_UnregisterAddress(bank->puc_Strings);
+    // Strings the scripts took from the bank (TEXTGetString) read null from now on.
+    if (bank->puc_Strings)
+    {
+        uint32_t size;
+        std::memcpy(&size, bank->puc_Strings, 4);
+        AI_Handle_ForgetRange(bank->puc_Strings, bank->puc_Strings + 4 + uint64_t(size), AI_tden_HandleKind::String);
+    }
     TEXT_ForgetBlock(bank->pul_Offsets);
     TEXT_ForgetBlock(bank->puc_Strings);
     OBJ_Free(bank->pul_Offsets);

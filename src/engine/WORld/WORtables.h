@@ -2,6 +2,7 @@
 // A world's tables of active objects by kind, so that each engine pass walks
 // only the objects it concerns, and the world's link networks.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -64,11 +65,14 @@ void ENG_NetworkWalk_Close();
 /// visiting each object once per network.
 void WOR_World_RefreshNetworks(WOR_tdst_World* world);
 
-/// Calls fn(object, entry) for every live entry of table.
+/// Calls fn(object, entry) for every live entry of table, entries added by
+/// fn included. The table is read again at each entry: fn may run AI code
+/// that adds objects, and the table may move as it grows (entry holds for
+/// the call only).
 template <class Fn>
 void WOR_ForEachObject(ARR_tdst_PtrValueTable* table, Fn fn)
 {
-    if (!table->p_Base) return;
-    for (ARR_tdst_PtrValueEntry* e = table->p_Base; e < table->p_End; ++e)
-        if (!ARR_IsFreeEntry(e->p)) fn(static_cast<OBJ_tdst_GameObject*>(e->p), e);
+    for (std::size_t i = 0; table->p_Base && i < std::size_t(table->p_End - table->p_Base); ++i)
+        if (ARR_tdst_PtrValueEntry* e = table->p_Base + i; !ARR_IsFreeEntry(e->p))
+            fn(static_cast<OBJ_tdst_GameObject*>(e->p), e);
 }
