@@ -41,10 +41,15 @@ constexpr float kBox[4] = {0.5f, 1.5f, 1.5f, 2.5f};
 /// The hero keeps his largest sphere (0.6 m) off the walls, and off the box
 /// while he stands by it, less the 5 mm a wall's nudge allows.
 constexpr float kHeroReach = kWallFace - 0.6f + 0.006f, kOffTheBox = 0.59f;
-/// The longest step a frame at 60 a second allows: the hero's fastest move
-/// is the run (tools/demo/DemoHero: its 20 m over 60 frames, played at up to
+/// The longest step a frame at 60 a second allows off the wall: the hero's
+/// fastest move there is the run (tools/demo/DemoHero: its 20 m over 60 frames, played at up to
 /// 16 frames a second), with a few millimetres for a slide along a wall.
 constexpr float kMaxStep = 20.0f / 60.0f * 16.0f / 60.0f + 0.006f;
+/// The hero trace's walling state: the hero is carried onto the wall at the
+/// walling speed (7 m/s, src/scripts/hero/HeroWallRun), on top of what his
+/// dynamics still carry from the ground, at most a run's step.
+constexpr int kWallingState = 5;
+constexpr float kMaxWallingStep = 7.0f / 60.0f + kMaxStep;
 /// The largest change of height in a frame: the jumps push up 0.9 m in a
 /// tenth of a second and fall back from at most the walls' tops.
 constexpr float kMaxRise = 0.25f;
@@ -129,9 +134,11 @@ void CheckHero(const std::map<uint32_t, apptest::TracePoint>& trace, uint32_t fr
         if (f == 0 || before == trace.end()) continue;
         const apptest::TracePoint& q = before->second;
         const float step = std::hypot(p.x - q.x, p.y - q.y), rise = p.z - q.z;
-        if (step > kMaxStep)
-            out->Add(At(f, p) + ": a step of " + std::to_string(step) + " m (a run's is at most " +
-                     std::to_string(kMaxStep) + ")");
+        const bool walling = p.state == kWallingState;
+        const float most = walling ? kMaxWallingStep : kMaxStep;
+        if (step > most)
+            out->Add(At(f, p) + ": a step of " + std::to_string(step) + " m (" + (walling ? "onto a wall" : "a run's") +
+                     " is at most " + std::to_string(most) + ")");
         if (std::fabs(rise) > kMaxRise) out->Add(At(f, p) + ": height changed by " + std::to_string(rise) + " m");
     }
 }
@@ -147,13 +154,18 @@ void CheckPlayed(const std::map<uint32_t, apptest::TracePoint>& trace, Findings*
     out->Add("the hero never moved half a metre: the front end's walk did not lead into play");
 }
 
-/// Every camera line's place and sight finite; the camera above the floor,
-/// and between the walls while it is below their tops (above them it may
-/// lean over a wall).
+/// The camera's first frames: it stands where the level placed it (behind
+/// the south wall) until its start-up places it by the hero.
+constexpr uint32_t kCameraPlacedFrom = 15;
+
+/// Every camera line's place and sight finite; once the start-up has placed
+/// it, the camera above the floor, and between the walls while it is below
+/// their tops (above them it may lean over a wall).
 void CheckCamera(const std::vector<apptest::CameraLine>& lines, Findings* out)
 {
     for (const apptest::CameraLine& l : lines)
     {
+        if (l.frame < kCameraPlacedFrom) continue;
         const bool between = std::fabs(l.camera.x) <= kWallFace && std::fabs(l.camera.y) <= kWallFace;
         if (!Finite(l.camera.x, l.camera.y, l.camera.z) || !Finite(l.sight.x, l.sight.y, l.sight.z) ||
             l.camera.z < 0.0f || (!between && l.camera.z <= kWallTop))
