@@ -22,7 +22,13 @@
 // state of every draw (texture, blending, depth, culling, alpha test,
 // texture factor), plus the water surfaces' patches. The engine lights the
 // vertices on the processor every frame; the lamps and the room stand
-// still, so the plain side keeps those colours. At set-up it puts the
+// still, so the plain side keeps those colours. A skinned figure (the hero)
+// the engine skins on the processor every frame; the plain side skins it in
+// its vertex program, as a program animating a figure would: each vertex
+// keeps its bind-pose position and its bones and weights (the skin block's,
+// at most four a point), and the bone matrices of the frame go into a
+// uniform block every frame (the capture checks that they reproduce the
+// engine's skinned points). At set-up it puts the
 // vertices in one static buffer in as few state groups as the drawing order
 // allows (the opaque draws before the first blended one sorted by state, the
 // rest in order), with a fragment program compiled for each combination of
@@ -39,15 +45,17 @@
 //
 // The engine's pictures of the two frames the plain side was made from (with
 // and without the post effects) are compared with the plain side's (at least
-// 99 % of the pixels within 3 per channel, or the program ends without a
-// ratio). Blocks of frames alternate, the order reversed every round; the
+// 99 % of the pixels within 3 per channel, and 98.5 % of those of the box
+// round the skinned figure, or the program ends without a ratio). Blocks of frames alternate, the order reversed every round; the
 // median ratio (plain GL time / engine time) is printed with the post effects
 // on and off on both sides.
 //
 // What the plain side does not draw ends the program with a message naming
-// it: shadow maps, skinned geometry (the engine's skinning cost belongs to
-// the comparison, so the plain side must skin too), water without the
-// object pass, named or compressed-in-another-format textures, point sprites.
+// it: projected shadows, skinning on the vertex shader, a skinned figure
+// whose points are deformed before skinning or weighted to more than four
+// bones, water without the object pass, named or compressed-in-another-format
+// textures, point sprites. (The demo's one shadow caster, the crate, stands
+// out of the game camera's view in the measured frame.)
 //
 // Run it under a display: KOO_HEADLESS=1 LP_NUM_THREADS=0 xvfb-run -a
 // build/release/bench/bench_display --benchmark_filter=none
@@ -205,6 +213,15 @@ struct PlainVertex
     float transform;
 };
 
+/// The bones of a skinned vertex: indices into the frame's bone table and
+/// their weights (unused entries weigh 0).
+struct VertexBones
+{
+    uint8_t index[4];
+    float weight[4];
+};
+constexpr uint32_t c_MaxBones = 256;
+
 /// The device state of one draw.
 struct DrawState
 {
@@ -213,19 +230,20 @@ struct DrawState
     uint32_t factor = 0;  ///< texture factor, 0xAARRGGBB
     uint32_t blend = 0, src = 0, dst = 0, zEnable = 0, zWrite = 0, cull = 0, alphaTest = 0, alphaFunc = 0,
              alphaRef = 0, colourWrite = 0, zFunc = 0;
-    /// The fragment program's switches: bit 0 textured, 1 colour from the
-    /// factor, 2 alpha from it, 3 alpha test greater, 4 alpha test less.
+    bool skinned = false;  ///< the vertex program skins the vertices
+    /// The programs' switches: bit 0 textured, 1 colour from the factor, 2
+    /// alpha from it, 3 alpha test greater, 4 alpha test less, 5 skinned.
     uint32_t Variant() const
     {
         const uint32_t source = blendFlags >> 13 & 7;
         return (texture >= 0 ? 1u : 0u) | (source == 2 || source == 4 ? 2u : 0u) | (blendFlags & 0x400 ? 4u : 0u) |
-               (alphaTest ? (alphaFunc == GPU_CMP_LESS ? 16u : 8u) : 0u);
+               (alphaTest ? (alphaFunc == GPU_CMP_LESS ? 16u : 8u) : 0u) | (skinned ? 32u : 0u);
     }
 
     auto Key() const
     {
-        return std::make_tuple(texture, blendFlags & 0xE407, factor, blend, src, dst, zEnable, zWrite, cull, alphaTest,
-                               alphaFunc, alphaRef, colourWrite, zFunc);
+        return std::make_tuple(skinned, texture, blendFlags & 0xE407, factor, blend, src, dst, zEnable, zWrite, cull,
+                               alphaTest, alphaFunc, alphaRef, colourWrite, zFunc);
     }
 };
 
@@ -236,7 +254,16 @@ struct Draw
     /// its four constant rows (each output coordinate a dot product).
     float transform[16] = {};
     GPU_Matrix projection{};
+    /// The vertices; a skinned draw's in the bind pose.
     std::vector<PlainVertex> vertices;
+    /// A skinned draw: each vertex's bones (indices into bones) and the bone
+    /// matrices of the frame, three rows of four a bone (a point p becomes
+    /// (dot(row 0, p 1), dot(row 1, p 1), dot(row 2, p 1))).
+    std::vector<VertexBones> bones;
+    std::vector<float> boneRows;
+    /// A skinned draw: the pixels its skinned points span (left, top, right,
+    /// bottom), where the pictures are compared on their own.
+    float screenBox[4] = {0, 0, 0, 0};
 };
 
 /// The frame being captured; null while no capture runs.
@@ -275,7 +302,9 @@ void Record(const uint8_t* workVertices, uint32_t vertexCount, size_t stride, si
     // What the engine's vertex program does to the vertices besides the
     // transform: a texture transform (c12, c13 on u, v, 1) is applied here.
     const uint32_t vs = g_PCVertexShaderState.GetCommittedFlags();
-    if (vs & (PCVS_SKINNING | PCVS_WATER | PCVS_CHROME0 | PCVS_CHROME1 | PCVS_DEPTHOFFSET | PCVS_SHADOWMAP))
+    if (vs & PCVS_SKINNING) Fail("a geometry is skinned on the vertex shader, which the plain side does not read");
+    if (vs & PCVS_SHADOWMAP) Fail("a projected shadow is drawn, which the plain side does not draw");
+    if (vs & (PCVS_WATER | PCVS_CHROME0 | PCVS_CHROME1 | PCVS_DEPTHOFFSET))
         Fail("a draw's vertex program does more than the plain side draws (flags " + std::to_string(vs) + ")");
     const bool texTransform = (vs & PCVS_TEXTRANSFORM) != 0;
     const float* tu = g_PCVertexShaderState.GetConstant(12);
@@ -301,31 +330,124 @@ void Record(const uint8_t* workVertices, uint32_t vertexCount, size_t stride, si
     g_Capture->push_back(std::move(d));
 }
 
-int32_t CaptureElement(GEO_tdst_Element* element, MATH_tdst_Vector* points, GEO_tdst_UV* uvs, int32_t pointCount)
+/// The work-area vertices an element is drawn from (36 bytes: position,
+/// normal, colour, texture coordinates), three per triangle, built by the
+/// driver's own code from the inputs as they are when the draw starts; null
+/// when none.
+uint8_t* ElementVertices(GDI_tdst_DisplayData* d, GEO_tdst_Element* element, MATH_tdst_Vector* points,
+                         GEO_tdst_UV* uvs, int32_t pointCount, uint32_t* triangles)
 {
-    GDI_tdst_DisplayData* d = GDI_gpst_CurrentDisplay;
-    if (!g_Capture || !element || !d) return g_Driver.pfn_DrawElement(element, points, uvs, pointCount);
-    // The work-area vertices the draw is made of (36 bytes: position,
-    // normal, colour, texture coordinates), three per triangle, built from
-    // the inputs as they are when the draw starts.
-    // A skinned figure: the plain side would have to skin it as well (on
-    // the processor or in its vertex program), which it does not yet; taking
-    // the engine's skinned points would spare it that work.
-    GFX_tdst_Object* graphic = d->pst_CurrentGraphicObject;
-    if (graphic && GFX_ul_Type(graphic) == GFX_C_Type_Geometry &&
-        reinterpret_cast<GEO_tdst_Geometry*>(graphic)->pst_SkinBlock)
-        Fail("a skinned geometry was drawn, which the plain side does not skin yet");
     PCR_tdst_ElementInputs in;
     PCDRV_FillInputs(d, points, uvs, pointCount, &in);
     PCR_tdst_ElementData e;
     PCDRV_FillElement(d, element, &e);
     if (e.pst_Prebuilt || (e.pst_Strips && (e.ul_StripFlags & 1)))
         Fail("a prebuilt or strip element was drawn, which the plain side does not read");
+    return PCDRV_BuildElementVertices(e, in, true, triangles);
+}
+
+/// A skinned figure drawn from the points the engine skinned on the
+/// processor: the draw's vertices go back to the bind pose, each with the
+/// bones and weights of its point, and the bone matrices of this frame are
+/// kept. The skinning of those reproduces the engine's points, or the
+/// program ends.
+void KeepSkin(Draw& draw, GDI_tdst_DisplayData* d, GEO_tdst_Geometry* g, GEO_tdst_Element* element, GEO_tdst_UV* uvs,
+              int32_t pointCount)
+{
+    OBJ_tdst_GameObject* o = d->pst_CurrentGameObject;
+    if (!o || !(d->ul_ObjectFlags & GDI_Cul_OF_DeformedPoints) || pointCount != g->l_NbPoints)
+        Fail("a skinned geometry was drawn from points the engine did not skin on the processor");
+    const GEO_tdst_SkinBlock& skin = *g->pst_SkinBlock;
+    if (skin.uw_BoneCount > c_MaxBones) Fail("a skinned geometry has more bones than the plain side takes");
+    // Which point each vertex comes from: the same vertices built from
+    // points that carry their own index.
+    std::vector<MATH_tdst_Vector> numbered(static_cast<size_t>(pointCount));
+    for (int32_t i = 0; i < pointCount; ++i) numbered[size_t(i)] = {float(i), 0.0f, 0.0f};
     uint32_t triangles = 0;
-    uint8_t* block = PCDRV_BuildElementVertices(e, in, true, &triangles);
+    uint8_t* block = ElementVertices(d, element, numbered.data(), uvs, pointCount, &triangles);
+    if (!block || 3 * triangles != draw.vertices.size()) Fail("a skinned geometry's vertices cannot be traced to its points");
+    std::vector<uint32_t> pointOf(draw.vertices.size());
+    for (size_t k = 0; k < pointOf.size(); ++k)
+    {
+        float x;
+        std::memcpy(&x, block + 36 * k, 4);
+        pointOf[k] = uint32_t(x);
+    }
+    std::free(block);
+    // Each point's bones and weights, and the bones' matrices.
+    std::vector<VertexBones> pointBones(static_cast<size_t>(pointCount), VertexBones{{0, 0, 0, 0}, {0, 0, 0, 0}});
+    std::vector<uint32_t> used(static_cast<size_t>(pointCount), 0);
+    const OBJ_tdst_Visual* v = o->pst_Base && (o->ul_IdentityFlags & OBJ_C_IdentityFlag_Visu)
+                                   ? static_cast<OBJ_tdst_Visual*>(o->pst_Base->p_VisualOrAnim)
+                                   : nullptr;
+    const bool mirrored = v && (v->ul_DrawMask & 0x8000);
+    draw.boneRows.assign(12 * size_t(skin.uw_BoneCount), 0.0f);
+    for (uint32_t b = 0; b < skin.uw_BoneCount; ++b)
+    {
+        const GEO_tdst_Bone* bone = skin.dpst_Bones[b];
+        if (!bone) continue;
+        MATH_tdst_Matrix m;
+        GEO_ComputeBoneMatrix(o, bone, mirrored, &m);
+        const float rows[12] = {m.I.x, m.J.x, m.K.x, m.T.x, m.I.y, m.J.y, m.K.y, m.T.y, m.I.z, m.J.z, m.K.z, m.T.z};
+        std::copy(rows, rows + 12, draw.boneRows.begin() + 12 * long(b));
+        for (uint32_t w = 0; w < bone->uw_WeightCount; ++w)
+        {
+            const uint16_t point = GEO_uw_WeightPoint(bone->dst_Weights[w]);
+            if (point >= pointCount) continue;
+            uint32_t& n = used[point];
+            if (n == 4) Fail("a skinned point is weighted to more than four bones");
+            pointBones[point].index[n] = uint8_t(b);
+            pointBones[point].weight[n] = bone->dst_Weights[w].f_Weight;
+            ++n;
+        }
+    }
+    draw.state.skinned = true;
+    draw.bones.resize(draw.vertices.size());
+    float* box = draw.screenBox;
+    box[0] = box[1] = 1e9f, box[2] = box[3] = -1e9f;
+    for (size_t k = 0; k < draw.vertices.size(); ++k)
+    {
+        PlainVertex& out = draw.vertices[k];
+        const VertexBones& vb = draw.bones[k] = pointBones[pointOf[k]];
+        const MATH_tdst_Vector& q = g->dst_Point[pointOf[k]];
+        float skinned[3] = {};
+        for (int i = 0; i < 4; ++i)
+            for (int r = 0; r < 3; ++r)
+            {
+                const float* row = &draw.boneRows[12 * size_t(vb.index[i]) + 4 * size_t(r)];
+                skinned[r] += vb.weight[i] * (row[0] * q.x + row[1] * q.y + row[2] * q.z + row[3]);
+            }
+        if (std::fabs(skinned[0] - out.x) + std::fabs(skinned[1] - out.y) + std::fabs(skinned[2] - out.z) > 1e-3f)
+            Fail("a skinned geometry's points do not follow from its bind pose and its bones");
+        float clip[4];
+        for (int r = 0; r < 4; ++r)
+            clip[r] = draw.transform[4 * r] * out.x + draw.transform[4 * r + 1] * out.y +
+                      draw.transform[4 * r + 2] * out.z + draw.transform[4 * r + 3];
+        if (clip[3] > 0.0f)
+        {
+            const float x = (0.5f + 0.5f * clip[0] / clip[3]) * float(c_Width);
+            const float y = (0.5f - 0.5f * clip[1] / clip[3]) * float(c_Height);
+            box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+            box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+        }
+        out.x = q.x, out.y = q.y, out.z = q.z;
+    }
+}
+
+int32_t CaptureElement(GEO_tdst_Element* element, MATH_tdst_Vector* points, GEO_tdst_UV* uvs, int32_t pointCount)
+{
+    GDI_tdst_DisplayData* d = GDI_gpst_CurrentDisplay;
+    if (!g_Capture || !element || !d) return g_Driver.pfn_DrawElement(element, points, uvs, pointCount);
+    uint32_t triangles = 0;
+    uint8_t* block = ElementVertices(d, element, points, uvs, pointCount, &triangles);
     const int32_t result = g_Driver.pfn_DrawElement(element, points, uvs, pointCount);
     if (block) Record(block, 3 * triangles, 36, 24, 28);
     std::free(block);
+    GFX_tdst_Object* graphic = d->pst_CurrentGraphicObject;
+    auto* g = graphic && GFX_ul_Type(graphic) == GFX_C_Type_Geometry ? reinterpret_cast<GEO_tdst_Geometry*>(graphic)
+                                                                      : nullptr;
+    if (block && g && g->pst_SkinBlock && points != g->dst_Point)
+        KeepSkin(g_Capture->back(), d, g, element, uvs, pointCount);
     return result;
 }
 
@@ -575,15 +697,30 @@ Texels ReadTexture(int32_t slot)
 // alpha; untextured, the colour; the colour from the texture factor for
 // colour sources 2 and 4, the alpha from it with flag 0x400; alpha test
 // against the reference.
+// Compiled with SKINNED for the skinned figure: the bind-pose position
+// becomes the weighted sum of its bones' transforms of it.
 const char* const c_SceneVS =
-    "#version 330 core\n"
     "layout(location = 0) in vec3 pos;\nlayout(location = 1) in vec4 colour;\nlayout(location = 2) in vec2 uv;\n"
     "layout(location = 3) in float transform;\n"
     "layout(std140) uniform Transforms { vec4 rows[1024]; };\n"
+    "#ifdef SKINNED\n"
+    "layout(location = 4) in uvec4 boneIndex;\nlayout(location = 5) in vec4 boneWeight;\n"
+    "layout(std140) uniform Bones { vec4 bones[768]; };\n"
+    "#endif\n"
     "out vec4 vColour;\nout vec2 vUV;\n"
     "void main() {\n"
     "    int t = 4 * int(transform);\n"
+    "#ifdef SKINNED\n"
+    "    vec4 bind = vec4(pos, 1.0);\n"
+    "    vec3 skinned = vec3(0.0);\n"
+    "    for (int k = 0; k < 4; ++k) {\n"
+    "        int b = 3 * int(boneIndex[k]);\n"
+    "        skinned += boneWeight[k] * vec3(dot(bind, bones[b]), dot(bind, bones[b + 1]), dot(bind, bones[b + 2]));\n"
+    "    }\n"
+    "    vec4 v = vec4(skinned, 1.0);\n"
+    "#else\n"
     "    vec4 v = vec4(pos, 1.0);\n"
+    "#endif\n"
     "    vec4 p = vec4(dot(v, rows[t]), dot(v, rows[t + 1]), dot(v, rows[t + 2]), dot(v, rows[t + 3]));\n"
     // The engine's pixel centres: half a pixel right and down of the window's.
     "    gl_Position = vec4(p.x + p.w / 640.0, p.y - p.w / 480.0, 2.0 * p.z - p.w, p.w);\n"
@@ -592,7 +729,8 @@ const char* const c_SceneVS =
     "}\n";
 // Compiled once per combination of the stage's switches that a frame uses:
 // TEXTURED, COLOUR_FROM_FACTOR, ALPHA_FROM_FACTOR, ALPHA_GREATER or
-// ALPHA_LESS (the test against the reference).
+// ALPHA_LESS (the test against the reference), with the vertex program
+// (SKINNED or not).
 const char* const c_SceneFS =
     "in vec4 vColour;\nin vec2 vUV;\n"
     "uniform sampler2D tex;\nuniform vec4 factor;\nuniform float alphaRef;\n"
@@ -794,7 +932,9 @@ struct PlainSide
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     GLuint post[3] = {};  ///< post: copy, blur, overlay
-    GLuint sceneVao[2] = {}, postVao = 0, buffers[3] = {};  ///< static and streamed vertices, the post quad
+    /// Static, streamed and skinned vertices; the post quad; the skinned
+    /// vertices' bones.
+    GLuint sceneVao[3] = {}, postVao = 0, buffers[4] = {}, boneWeights = 0;
     GLuint postTex[3] = {}, postFbo[3] = {};  ///< the scene copy and the two work textures
     GLuint glow[3] = {};  ///< copy, tap, add
     GLint glowOffset[3] = {}, glowWeight = -1, glowStep = -1;
@@ -809,7 +949,7 @@ struct PlainSide
     std::map<uint32_t, SceneProgram> programs;
     std::map<uint32_t, GLuint> samplers;  ///< by the stage's wrap and filter bits
     std::map<int32_t, GLuint> textures;
-    GLuint transformBuffer = 0;
+    GLuint transformBuffer = 0, boneBuffer = 0;
     GLuint water = 0, quad = 0, waterVao = 0, waterBuffer = 0, maskTex = 0, maskFbo = 0;
     GLint uWaterC = -1, uWaterMask = -1;
 
@@ -820,6 +960,8 @@ struct PlainSide
     struct FrameData
     {
         std::vector<float> transforms;
+        std::vector<float> boneRows;  ///< every skinned draw's bones, three rows a bone
+        std::vector<PlainVertex> skinned;  ///< the skinned draws' vertices, in the bind pose
         std::vector<PlainVertex> streamed;
         std::vector<WaterSurface> water;
         std::vector<WaterVertex> waterVertices;  ///< every surface's, one after the other
@@ -830,12 +972,13 @@ struct PlainSide
     struct Group
     {
         DrawState state;
-        int buffer;  ///< 0 static, 1 streamed
+        int buffer;  ///< 0 static, 1 streamed, 2 skinned
         GLint first;
         GLsizei count;
     };
     std::vector<Group> groups;
-    size_t staticVertices = 0, draws = 0;
+    size_t staticVertices = 0, skinnedVertices = 0, draws = 0;
+    bool skinnedStreamed = false;
 
     bool Init(std::vector<Draw> draws, const std::vector<Draw>& next, const std::vector<bool>& dynamic,
               std::vector<WaterSurface> surfaces, std::vector<WaterSurface> nextSurfaces)
@@ -914,14 +1057,34 @@ struct PlainSide
         std::stable_sort(order.begin(), order.begin() + long(opaque),
                          [&](size_t a, size_t b) { return draws[a].state.Key() < draws[b].state.Key(); });
         std::vector<PlainVertex> fixed;
+        std::vector<VertexBones> bones;
         for (size_t i : order)
         {
-            const int buffer = dynamic[i] ? 1 : 0;
-            std::vector<PlainVertex>& into = buffer ? frames[0].streamed : fixed;
+            const bool skinned = draws[i].state.skinned;
+            if (skinned != next[i].state.skinned) Fail("a geometry is skinned in one frame and not in the next");
+            const int buffer = skinned ? 2 : dynamic[i] ? 1 : 0;
+            std::vector<PlainVertex>& into = buffer == 2 ? frames[0].skinned : buffer ? frames[0].streamed : fixed;
             if (buffer)
             {
                 if (next[i].vertices.size() != draws[i].vertices.size()) Fail("a moving element changed its size");
-                frames[1].streamed.insert(frames[1].streamed.end(), next[i].vertices.begin(), next[i].vertices.end());
+                std::vector<PlainVertex>& nextInto = buffer == 2 ? frames[1].skinned : frames[1].streamed;
+                nextInto.insert(nextInto.end(), next[i].vertices.begin(), next[i].vertices.end());
+            }
+            if (skinned)
+            {
+                // The draw's bones follow those of the draws before it in the
+                // frame's bone table.
+                skinnedStreamed = skinnedStreamed || dynamic[i];
+                const size_t base = frames[0].boneRows.size() / 12;
+                if (next[i].boneRows.size() != draws[i].boneRows.size() || base + draws[i].boneRows.size() / 12 > c_MaxBones)
+                    Fail("the skinned geometries have more bones than the plain side takes");
+                frames[0].boneRows.insert(frames[0].boneRows.end(), draws[i].boneRows.begin(), draws[i].boneRows.end());
+                frames[1].boneRows.insert(frames[1].boneRows.end(), next[i].boneRows.begin(), next[i].boneRows.end());
+                for (VertexBones b : draws[i].bones)
+                {
+                    for (uint8_t& index : b.index) index = uint8_t(index + base);
+                    bones.push_back(b);
+                }
             }
             const GLint first = GLint(into.size());
             into.insert(into.end(), draws[i].vertices.begin(), draws[i].vertices.end());
@@ -933,31 +1096,41 @@ struct PlainSide
                 groups.push_back({draws[i].state, buffer, first, count});
         }
         staticVertices = fixed.size();
-        glGenBuffers(3, buffers);
+        skinnedVertices = frames[0].skinned.size();
+        glGenBuffers(4, buffers);
         glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(fixed.size() * sizeof(PlainVertex)), fixed.data(), GL_STATIC_DRAW);
         glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(frames[0].streamed.size() * sizeof(PlainVertex)), nullptr,
                      GL_STREAM_DRAW);
+        // The skinned vertices are written every frame when their colours
+        // change over a game frame (a figure moving in its light).
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[3]);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(frames[0].skinned.size() * sizeof(PlainVertex)),
+                     skinnedStreamed ? nullptr : frames[0].skinned.data(), skinnedStreamed ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+        glGenBuffers(1, &boneWeights);
+        glBindBuffer(GL_ARRAY_BUFFER, boneWeights);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bones.size() * sizeof(VertexBones)), bones.data(), GL_STATIC_DRAW);
     }
 
-    /// The fragment program variants and samplers the groups use.
+    /// The program variants and samplers the groups use.
     bool ProgramsAndSamplers()
     {
-        static const char* const defines[5] = {"TEXTURED", "COLOUR_FROM_FACTOR", "ALPHA_FROM_FACTOR", "ALPHA_GREATER",
-                                               "ALPHA_LESS"};
+        static const char* const defines[6] = {"TEXTURED",      "COLOUR_FROM_FACTOR", "ALPHA_FROM_FACTOR",
+                                               "ALPHA_GREATER", "ALPHA_LESS",         "SKINNED"};
         for (const Group& g : groups)
         {
             const uint32_t v = g.state.Variant();
             if (!programs.count(v))
             {
                 std::string header = "#version 330 core\n";
-                for (int bit = 0; bit < 5; ++bit)
+                for (int bit = 0; bit < 6; ++bit)
                     if (v >> bit & 1) header += std::string("#define ") + defines[bit] + "\n";
                 SceneProgram p;
-                p.name = Program(c_SceneVS, header + c_SceneFS);
+                p.name = Program((header + c_SceneVS).c_str(), header + c_SceneFS);
                 if (!p.name) return false;
                 glUniformBlockBinding(p.name, glGetUniformBlockIndex(p.name, "Transforms"), 0);
+                if (g.state.skinned) glUniformBlockBinding(p.name, glGetUniformBlockIndex(p.name, "Bones"), 1);
                 p.factor = glGetUniformLocation(p.name, "factor");
                 p.alphaRef = glGetUniformLocation(p.name, "alphaRef");
                 programs[v] = p;
@@ -1029,11 +1202,11 @@ struct PlainSide
 
     void Buffers()
     {
-        glGenVertexArrays(2, sceneVao);
-        for (int b = 0; b < 2; ++b)
+        glGenVertexArrays(3, sceneVao);
+        for (int b = 0; b < 3; ++b)
         {
             glBindVertexArray(sceneVao[b]);
-            glBindBuffer(GL_ARRAY_BUFFER, buffers[b]);
+            glBindBuffer(GL_ARRAY_BUFFER, buffers[b == 2 ? 3 : b]);
             glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(PlainVertex), nullptr);
             glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(PlainVertex),
                                   reinterpret_cast<const void*>(12));
@@ -1041,10 +1214,21 @@ struct PlainSide
             glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(PlainVertex), reinterpret_cast<const void*>(24));
             for (GLuint i = 0; i < 4; ++i) glEnableVertexAttribArray(i);
         }
+        // The skinned vertices' bones and weights.
+        glBindVertexArray(sceneVao[2]);
+        glBindBuffer(GL_ARRAY_BUFFER, boneWeights);
+        glVertexAttribIPointer(4, 4, GL_UNSIGNED_BYTE, sizeof(VertexBones), nullptr);
+        glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, sizeof(VertexBones), reinterpret_cast<const void*>(4));
+        glEnableVertexAttribArray(4);
+        glEnableVertexAttribArray(5);
         glGenBuffers(1, &transformBuffer);
         glBindBuffer(GL_UNIFORM_BUFFER, transformBuffer);
         glBufferData(GL_UNIFORM_BUFFER, 1024 * 16, nullptr, GL_STREAM_DRAW);
         glBindBufferBase(GL_UNIFORM_BUFFER, 0, transformBuffer);
+        glGenBuffers(1, &boneBuffer);
+        glBindBuffer(GL_UNIFORM_BUFFER, boneBuffer);
+        glBufferData(GL_UNIFORM_BUFFER, 3 * c_MaxBones * 16, nullptr, GL_STREAM_DRAW);
+        glBindBufferBase(GL_UNIFORM_BUFFER, 1, boneBuffer);
         const float quad[12] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
         glGenVertexArrays(1, &postVao);
         glBindVertexArray(postVao);
@@ -1323,6 +1507,16 @@ struct PlainSide
             glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
             glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(f.streamed.size() * sizeof(PlainVertex)), f.streamed.data());
         }
+        if (!f.boneRows.empty())
+        {
+            glBindBuffer(GL_UNIFORM_BUFFER, boneBuffer);
+            glBufferSubData(GL_UNIFORM_BUFFER, 0, GLsizeiptr(f.boneRows.size() * sizeof(float)), f.boneRows.data());
+        }
+        if (skinnedStreamed)
+        {
+            glBindBuffer(GL_ARRAY_BUFFER, buffers[3]);
+            glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(f.skinned.size() * sizeof(PlainVertex)), f.skinned.data());
+        }
         const DrawState* last = nullptr;
         int vao = -1;
         for (const Group& g : groups)
@@ -1360,14 +1554,16 @@ struct PlainSide
                 glDeleteFramebuffers(6, glowFbo[level]);
             }
             for (GLuint p : glow) glDeleteProgram(p);
-            glDeleteBuffers(3, buffers);
+            glDeleteBuffers(4, buffers);
+            glDeleteBuffers(1, &boneWeights);
             glDeleteBuffers(1, &transformBuffer);
+            glDeleteBuffers(1, &boneBuffer);
             glDeleteBuffers(1, &waterBuffer);
             glDeleteVertexArrays(1, &waterVao);
             glDeleteTextures(1, &maskTex);
             glDeleteFramebuffers(1, &maskFbo);
             for (GLuint p : {water, quad}) glDeleteProgram(p);
-            glDeleteVertexArrays(2, sceneVao);
+            glDeleteVertexArrays(3, sceneVao);
             glDeleteVertexArrays(1, &postVao);
             for (auto& p : programs) glDeleteProgram(p.second.name);
             for (auto& sm : samplers) glDeleteSamplers(1, &sm.second);
@@ -1391,21 +1587,29 @@ struct Match
     int largest = 0;
     uint64_t drawn = 0;
 };
-Match ComparePictures(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int tolerance)
+/// Pixels left, top, right, bottom (inclusive); the whole picture by default.
+struct Box
+{
+    int x0 = 0, y0 = 0, x1 = int(c_Width) - 1, y1 = int(c_Height) - 1;
+};
+Match ComparePictures(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int tolerance, Box box = {})
 {
     Match m;
     if (a.size() != b.size() || a.empty()) return m;
-    uint64_t close = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-    {
-        int worst = 0;
-        for (int shift = 0; shift < 24; shift += 8)
-            worst = std::max(worst, std::abs(int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF)));
-        close += worst <= tolerance;
-        m.largest = std::max(m.largest, worst);
-        m.drawn += (a[i] & 0xFFFFFFu) != 0;
-    }
-    m.share = double(close) / double(a.size());
+    uint64_t close = 0, compared = 0;
+    for (int y = std::max(box.y0, 0); y <= std::min(box.y1, int(c_Height) - 1); ++y)
+        for (int x = std::max(box.x0, 0); x <= std::min(box.x1, int(c_Width) - 1); ++x)
+        {
+            const size_t i = size_t(y) * c_Width + size_t(x);
+            int worst = 0;
+            for (int shift = 0; shift < 24; shift += 8)
+                worst = std::max(worst, std::abs(int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF)));
+            close += worst <= tolerance;
+            ++compared;
+            m.largest = std::max(m.largest, worst);
+            m.drawn += (a[i] & 0xFFFFFFu) != 0;
+        }
+    m.share = compared ? double(close) / double(compared) : 0.0;
     return m;
 }
 
@@ -1424,6 +1628,11 @@ void WritePicture(const std::string& path, const std::vector<uint32_t>& pixels)
 
 constexpr int c_Tolerance = 3;
 constexpr double c_MinShare = 0.99;
+/// Within the figure's box: one bone of three a point taken alone leaves
+/// about 96 % of its pixels alike; the sides drawn alike, 99.1 % (a face of
+/// the mirrored urn behind the hero, seen exactly edge-on along the middle
+/// column of the screen, is a line of pixels on the engine's side only).
+constexpr double c_MinFigureShare = 0.985;
 
 /// The game, still, and the plain side made from its frame.
 struct Scene
@@ -1434,6 +1643,10 @@ struct Scene
     /// The engine's pictures of the frames the draws were taken from: with
     /// the post effects, without them.
     std::vector<uint32_t> enginePictures[2];
+    /// Where the skinned figures lie in those pictures; none when no
+    /// skinned geometry is drawn.
+    bool skinned = false;
+    Box figure{int(c_Width), int(c_Height), -1, -1};
 
     void Start(const char* program)
     {
@@ -1459,15 +1672,29 @@ struct Scene
             return a.size() == b.size() && a[i].vertices.size() == b[i].vertices.size() &&
                    std::memcmp(a[i].vertices.data(), b[i].vertices.data(), b[i].vertices.size() * sizeof(PlainVertex)) == 0;
         };
+        const std::vector<Draw>* pictured[2] = {&draws, &last};
+        for (const std::vector<Draw>* frame : pictured)
+            for (const Draw& d : *frame)
+                if (d.state.skinned)
+                {
+                    skinned = true;
+                    figure.x0 = std::min(figure.x0, int(std::floor(d.screenBox[0])) - 1);
+                    figure.y0 = std::min(figure.y0, int(std::floor(d.screenBox[1])) - 1);
+                    figure.x1 = std::max(figure.x1, int(std::ceil(d.screenBox[2])) + 1);
+                    figure.y1 = std::max(figure.y1, int(std::ceil(d.screenBox[3])) + 1);
+                }
         std::vector<bool> dynamic(draws.size());
         for (size_t i = 0; i < draws.size(); ++i) dynamic[i] = !same(first, draws, i) || !same(last, draws, i);
         g_PCRender.GetDevice()->ReleaseThread();
         if (!plain.Init(std::move(draws), last, dynamic, std::move(water), std::move(lastWater)))
             Fail("no GL 3.3 context for the plain side");
-        std::printf("one engine frame: %zu draws, %zu vertices (%zu of moving objects, streamed every frame), "
-                    "%zu textures, %zu water vertices; plain GL draws them in %zu state groups\n",
-                    plain.draws, plain.staticVertices + plain.frames[0].streamed.size(), plain.frames[0].streamed.size(),
-                    plain.textures.size(), plain.frames[0].waterVertices.size(), plain.groups.size());
+        std::printf("one engine frame: %zu draws, %zu vertices (%zu of moving objects, streamed every frame; %zu "
+                    "skinned by %zu bones%s), %zu textures, %zu water vertices; plain GL draws them in %zu state "
+                    "groups\n",
+                    plain.draws, plain.staticVertices + plain.frames[0].streamed.size() + plain.skinnedVertices,
+                    plain.frames[0].streamed.size(), plain.skinnedVertices, plain.frames[0].boneRows.size() / 12,
+                    plain.skinnedStreamed ? ", streamed every frame" : "", plain.textures.size(),
+                    plain.frames[0].waterVertices.size(), plain.groups.size());
         SDL_GL_MakeCurrent(plain.window, nullptr);
     }
 
@@ -1522,13 +1749,23 @@ bool Compare(int rounds)
         });
     const Match full = ComparePictures(pictures[0], pictures[1], c_Tolerance);
     const Match sceneOnly = ComparePictures(pictures[2], pictures[3], c_Tolerance);
+    // The skinned figure is a small part of the frame: its pixels are
+    // compared on their own too.
+    const Match figure[2] = {ComparePictures(pictures[0], pictures[1], c_Tolerance, s.figure),
+                             ComparePictures(pictures[2], pictures[3], c_Tolerance, s.figure)};
+    const bool figureSame = !s.skinned || (figure[0].share >= c_MinFigureShare && figure[1].share >= c_MinFigureShare);
     const bool same = full.share >= c_MinShare && sceneOnly.share >= c_MinShare && full.drawn > c_Width * c_Height / 4 &&
-                      sceneOnly.drawn > c_Width * c_Height / 4;
+                      sceneOnly.drawn > c_Width * c_Height / 4 && figureSame;
     std::printf("pictures compared (within %d per channel): with the post effects %.2f %% of pixels (largest "
-                "difference %d, %llu not background), without them %.2f %% (largest %d, %llu not background); at "
-                "least %.1f %% wanted: %s\n",
+                "difference %d, %llu not background), without them %.2f %% (largest %d, %llu not background)",
                 c_Tolerance, 100.0 * full.share, full.largest, (unsigned long long)full.drawn, 100.0 * sceneOnly.share,
-                sceneOnly.largest, (unsigned long long)sceneOnly.drawn, 100.0 * c_MinShare, same ? "same" : "DIFFERENT");
+                sceneOnly.largest, (unsigned long long)sceneOnly.drawn);
+    std::printf("; at least %.1f %% wanted", 100.0 * c_MinShare);
+    if (s.skinned)
+        std::printf("; the skinned figure's %d x %d pixels %.2f %% and %.2f %%, at least %.1f %% wanted",
+                    s.figure.x1 - s.figure.x0 + 1, s.figure.y1 - s.figure.y0 + 1, 100.0 * figure[0].share,
+                    100.0 * figure[1].share, 100.0 * c_MinFigureShare);
+    std::printf(": %s\n", same ? "same" : "DIFFERENT");
     if (const char* dump = std::getenv("KOO_BENCH_DISPLAY_PICTURES"))
         for (int k = 0; k < 4; ++k) WritePicture(std::string(dump) + "/side" + std::to_string(k) + ".ppm", pictures[k]);
     const auto ms = [&](size_t side) { return r.MedianWall(side) / c_FramesPerBlock * 1e3; };

@@ -269,9 +269,19 @@ void DrawElement(GDI_tdst_DisplayData* d, GEO_tdst_Geometry* g, GEO_tdst_Element
     d->st_Driver.pfn_DrawElement(e, d->pst_CurrentPoints, GEO_Work(d)->pst_UVs, g->l_NbPoints);
 }
 
+/// The base colours of a draw: the colours the geometry brings when it has
+/// some (an effect's work geometry, a particle's or a sprite's colours),
+/// else the work area's lit colours.
+uint32_t* BaseColours(GDI_tdst_DisplayData* d, GEO_tdst_Geometry* g)
+{
+    if (uint32_t* own = g ? GEO_pul_Colours(g) : nullptr) return own;
+    return GEO_WorkArrays(d)->aul_LitColours;
+}
+
 /// Colour source of a layer into the work words; sprites use the base colours
 /// for the lit sources.
-void ColourSource(GDI_tdst_DisplayData* d, MAT_tdst_LayeredMaterial* m, uint32_t flags, bool sprite)
+void ColourSource(GDI_tdst_DisplayData* d, GEO_tdst_Geometry* g, MAT_tdst_LayeredMaterial* m, uint32_t flags,
+                  bool sprite)
 {
     GEO_tdst_WorkWords* w = GEO_Work(d);
     GEO_tdst_WorkArrays* a = GEO_WorkArrays(d);
@@ -291,7 +301,7 @@ void ColourSource(GDI_tdst_DisplayData* d, MAT_tdst_LayeredMaterial* m, uint32_t
             break;
         case 3: w->pul_Colours = d->pul_CurrentGeoColours; break;
         case 7: break;
-        default: w->pul_Colours = sprite ? a->aul_BaseColours : w->pul_DynamicColours; break;
+        default: w->pul_Colours = sprite ? BaseColours(d, g) : w->pul_DynamicColours; break;
     }
 }
 
@@ -446,7 +456,9 @@ void MAT_DrawElementLayers(GDI_tdst_DisplayData* d, GEO_tdst_Geometry* g, MAT_td
     w->pst_CurrentMaterial = &m->st_Header;
     if (!m->pst_FirstLayer || !(d->ul_CurrentDrawMask & 0x1))
     {
-        w->pul_Colours = GEO_WorkArrays(d)->aul_BaseColours;
+        // Points beyond the geometry's own colours are white.
+        w->pul_Colours = BaseColours(d, g);
+        w->ul_ConstantColour = 0xFFFFFFFFu;
         // Untextured: no UVs. The words may still name the UVs of an object
         // drawn before, whose arrays can be gone by now.
         w->pst_UVs = nullptr;
@@ -463,7 +475,7 @@ void MAT_DrawElementLayers(GDI_tdst_DisplayData* d, GEO_tdst_Geometry* g, MAT_td
             w->pul_Colours = nullptr;
             w->ul_ConstantColour = 0;
             const bool reference = IsReferenceTexture(l->w_TextureId);
-            ColourSource(d, m, l->ul_Flags, false);
+            ColourSource(d, g, m, l->ul_Flags, false);
             Alpha(w, l);
             MAT_gf_DepthBias = (m->ul_Options & MAT_Cul_OptionDecal) ? kDecalBias : 0.0f;
             PCRender_SetDepthBias(MAT_gf_DepthBias);
@@ -514,7 +526,7 @@ void MAT_DrawSpriteLayers(GDI_tdst_DisplayData* d, GEO_tdst_Geometry* g, MAT_tds
         {
             if (l->ul_Flags & MAT_Cul_LayerDisabled) continue;
             w->ul_SecondColour = 0;
-            ColourSource(d, m, l->ul_Flags, true);
+            ColourSource(d, g, m, l->ul_Flags, true);
             Alpha(w, l);
             w->pst_UVs = nullptr;
             GDI_ResetVertexShaderState();

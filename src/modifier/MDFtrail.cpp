@@ -29,25 +29,39 @@ GEO_tdst_Geometry* s_Shared = nullptr;
 void DefaultDrawStrip(GEO_tdst_Geometry* g, GFX_tdst_Object* material)
 {
     GDI_tdst_DisplayData* d = GDI_gpst_CurrentDisplay;
-    if (!d || !material) return;
-    // The strip's points, UVs and geometry stay the trail's: the display gets
-    // back what the next draw expects (a later layer may keep the UVs it finds).
+    if (!d || !material || !d->puc_WorkArea) return;
+    // The strip's points, UVs, colours and geometry stay the trail's: the
+    // display gets back what the next draw expects (a later layer may keep the
+    // UVs it finds). Whatever colour source the material names, the strip's
+    // own colours are drawn, never those another object's draw left in the
+    // work area.
+    GEO_tdst_WorkWords* w = GEO_Work(d);
     MATH_tdst_Vector* saved = d->pst_CurrentPoints;
     GFX_tdst_Object* savedObject = d->pst_CurrentGraphicObject;
-    GEO_tdst_UV* savedUVs = d->puc_WorkArea ? GEO_Work(d)->pst_UVs : nullptr;
+    GEO_tdst_UV* savedUVs = w->pst_UVs;
+    uint32_t* const savedDynamic = w->pul_DynamicColours;
+    uint32_t* const savedGeoColours = d->pul_CurrentGeoColours;
     d->pst_CurrentPoints = g->dst_Point;
+    w->pul_DynamicColours = d->pul_CurrentGeoColours = GEO_pul_Colours(g);
     MAT_BeginElementMaterial(g, material, &g->dst_Element[0]);
     d->pst_CurrentPoints = saved;
     d->pst_CurrentGraphicObject = savedObject;
-    if (d->puc_WorkArea) GEO_Work(d)->pst_UVs = savedUVs;
+    w->pst_UVs = savedUVs;
+    w->pul_DynamicColours = savedDynamic;
+    d->pul_CurrentGeoColours = savedGeoColours;
 }
 
+/// The strips' geometry: its points and UVs are written for each strip; its
+/// colours are a neutral grey (the material's texture as it is).
 void InitShared()
 {
     if (s_Shared) return;
-    s_Shared = GEO_Create(int32_t(2 * kMaxStripSamples + 6), int32_t(2 * kMaxStripSamples + 6), 1, 0);
+    constexpr int32_t kPoints = int32_t(2 * kMaxStripSamples + 6);
+    s_Shared = GEO_Create(kPoints, kPoints, 1, kPoints);
     s_Shared->dst_Element[0].l_NbTriangles = int32_t(2 * (kMaxStripSamples - 1));
     GEO_AllocElementTriangles(&s_Shared->dst_Element[0]);
+    uint32_t* colours = GEO_pul_Colours(s_Shared);
+    for (int32_t i = 0; i < kPoints && colours; ++i) colours[i] = 0xFF808080u;
 }
 
 /// M: bone b's matrix relative to the owner (identity when there is none).

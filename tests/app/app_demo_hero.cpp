@@ -163,11 +163,19 @@ TEST_F(DemoHero, TheHeroStandsWalksRunsAndJumpsWhereHisFigureIsDrawn)
     const std::vector<apptest::CameraLine> cameras = apptest::ReadCameraLines(log);
     ASSERT_FALSE(cameras.empty()) << log;
     const auto [fx, fy] = apptest::Projected(cameras.back(), {end.x, end.y, end.z}, kDemoWidth, kDemoHeight);
+    // A row coloured over more than 100 of the 160 pixels searched is not
+    // his (he is some 70 pixels wide at the arms): the blue beam between the
+    // posts runs behind him.
     int x0 = int(kDemoWidth), x1 = -1, y1 = -1, count = 0;
     for (int y = std::max(0, int(fy) - 200); y < std::min(int(kDemoHeight), int(fy) + 40); ++y)
+    {
+        std::vector<int> row;
         for (int x = std::max(0, int(fx) - 80); x < std::min(int(kDemoWidth), int(fx) + 80); ++x)
-            if (FigureColoured(frame.At(uint32_t(x), uint32_t(y))))
-                x0 = std::min(x0, x), x1 = std::max(x1, x), y1 = std::max(y1, y), ++count;
+            if (FigureColoured(frame.At(uint32_t(x), uint32_t(y)))) row.push_back(x);
+        if (row.empty() || row.size() > 100) continue;
+        x0 = std::min(x0, row.front()), x1 = std::max(x1, row.back()), y1 = std::max(y1, y);
+        count += int(row.size());
+    }
     ASSERT_GT(count, 500) << "the figure is drawn near " << fx << " " << fy;
     EXPECT_NEAR(0.5f * float(x0 + x1), fx, 3.0f);
     const float knees = apptest::Projected(cameras.back(), {end.x, end.y, end.z + 0.5f}, kDemoWidth, kDemoHeight).second;

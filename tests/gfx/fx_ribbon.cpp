@@ -1,7 +1,11 @@
 // The ribbon trail: allocation once the three counts are set, gaps, merging
-// of a still source, and counts and entries that cannot reach past the arrays.
+// of a still source, counts and entries that cannot reach past the arrays,
+// and the colours its strips are drawn in.
+
+#include <vector>
 
 #include "gfx/FXribbon.h"
+#include "gfx/GEOworkarea.h"
 #include "gfx/support/EffectFixture.h"
 
 namespace
@@ -74,6 +78,49 @@ TEST_F(RibbonTest, AMovingSourceBuildsStripsBetweenConsecutiveSections)
     EXPECT_EQ(Work()->dst_Element[0].l_NbTriangles, r->l_Elements);
     // New points lose the alpha bits 0x1F000000.
     EXPECT_EQ(FX_gst_Work.pul_Colors[1 + r->l_Vertices - 1] >> 24, 0xE0u);
+}
+
+/// The colours the work area hands the driver for each DrawElement, one per
+/// point of the draw.
+std::vector<std::vector<uint32_t>> g_DrawnColours;
+GDI_tdpfn_DrawElement g_Recorder = nullptr;
+
+int32_t WatchColours(GEO_tdst_Element* e, MATH_tdst_Vector* p, GEO_tdst_UV* uvs, int32_t n)
+{
+    const GEO_tdst_WorkWords* w = GEO_Work(GDI_gpst_CurrentDisplay);
+    std::vector<uint32_t> drawn;
+    for (int32_t i = 0; i < n; ++i) drawn.push_back(w->pul_Colours ? w->pul_Colours[i] : w->ul_ConstantColour);
+    g_DrawnColours.push_back(drawn);
+    return g_Recorder(e, p, uvs, n);
+}
+
+// A ribbon without a material (the default one, which has no layers) is
+// drawn untextured in its points' colours, fading from the oldest end.
+TEST_F(RibbonTest, WithoutAMaterialTheStripsShowThePointsColours)
+{
+    const int32_t id = MakeRibbon(8, 0.01f);
+    FX_SetEffectInt(list, id, 12103, 1);
+    g_Recorder = rd.display->st_Driver.pfn_DrawElement;
+    rd.display->st_Driver.pfn_DrawElement = &WatchColours;
+    g_DrawnColours.clear();
+    for (int f = 1; f <= 4; ++f) Move(id, float(f));
+    rd.display->st_Driver.pfn_DrawElement = g_Recorder;
+    ASSERT_FALSE(g_DrawnColours.empty());
+    const std::vector<uint32_t>& last = g_DrawnColours.back();
+    auto* r = Data<FX_tdst_Ribbon>(id);
+    ASSERT_EQ(last.size(), size_t(r->l_Vertices));
+    // The section opened before the first spawn holds no points (all 0).
+    uint32_t green = 0, fading = 0;
+    for (size_t i = 0; i < last.size(); ++i)
+    {
+        EXPECT_EQ(last[i], FX_gst_Work.pul_Colors[1 + i]) << "point " << i;
+        if (last[i] == 0) continue;
+        EXPECT_EQ(last[i] & 0x00FFFFFFu, 0x0000FF00u) << "point " << i;
+        ++green;
+        fading += last[i] >> 24 < 0xE0u;
+    }
+    EXPECT_GE(green, 8u) << "four spawned sections of two points";
+    EXPECT_GT(fading, 0u) << "the older sections have lost alpha";
 }
 
 TEST_F(RibbonTest, WritingZeroLeavesAGapThatNoStripCrosses)

@@ -265,3 +265,69 @@ TEST_F(GfxGeometryModifiers, ATrailStripLeavesTheDisplaysGeometryAndUVsAsItFound
         EXPECT_EQ(rd.display->pst_CurrentGraphicObject, current);
     }
 }
+
+namespace
+{
+/// The colours the work area hands the driver, one per point of the draw: a
+/// point beyond the drawn geometry's own colours takes the constant colour,
+/// as the renderer draws it; colours of another array are recorded as
+/// 0xDEADBEEF.
+std::vector<uint32_t> g_DrawnColours;
+int32_t RecordColours(GEO_tdst_Element*, MATH_tdst_Vector*, GEO_tdst_UV*, int32_t count)
+{
+    GDI_tdst_DisplayData* d = GDI_gpst_CurrentDisplay;
+    const GEO_tdst_WorkWords* w = GEO_Work(d);
+    auto* g = reinterpret_cast<GEO_tdst_Geometry*>(d->pst_CurrentGraphicObject);
+    const uint32_t* own = g ? GEO_pul_Colours(g) : nullptr;
+    const uint32_t* lit = GEO_WorkArrays(d)->aul_LitColours;
+    g_DrawnColours.clear();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        uint32_t c = w->ul_ConstantColour;
+        if (w->pul_Colours == lit)
+            c = lit[i];
+        else if (w->pul_Colours && w->pul_Colours == own)
+            c = uint32_t(i) < GEO_ul_ColourCount(g) ? own[i] : w->ul_ConstantColour;
+        else if (w->pul_Colours)
+            c = 0xDEADBEEFu;
+        g_DrawnColours.push_back(c);
+    }
+    return 0;
+}
+}  // namespace
+
+// The strip is drawn in its own neutral grey (the texture as it is) whatever
+// colour source its material's layer names, never in the colours another
+// object's draw left in the work area (a coloured geometry drawn just before
+// leaves the lit colours of its points, black without a lamp).
+TEST_F(GfxGeometryModifiers, ATrailStripIsDrawnInItsOwnColoursNotThoseTheDrawBeforeLeft)
+{
+    OBJ_tdst_GameObject* before = Showing(Load(TwoElements()));
+    auto* beforeVisual = static_cast<OBJ_tdst_Visual*>(before->pst_Base->p_VisualOrAnim);
+    beforeVisual->ul_DrawMask &= ~0x40u;  // lit by the lamps (there are none)
+    OBJ_tdst_GameObject* o = NewObject();
+    const float noOffset[3] = {0, 0, 0};
+    MDF_tdst_Modifier* m =
+        LoadOne(o, 9, contentkit::TrailBlock(4, 0, {{0, 0.5f}, {0, 0.5f}}, 0xFFFFFFFFu, 0, 0.0f, 0, noOffset, {}));
+    ASSERT_NE(m, nullptr);
+    rd.display->st_Driver.pfn_DrawElement = &RecordColours;
+    // Colour sources 0 (lit colours) and 3 (the object's vertex colours).
+    for (uint32_t source : {0u, 3u})
+    {
+        contentkit::LayeredMaterial lm;
+        lm.layers.push_back(contentkit::MatLayer{0, source << 13, 0, 0, 0, 0xFFFFFFFF});
+        GFX_tdst_Object* material = LoadGraphic(contentkit::WriteLayeredMaterial(lm, 6));
+        ASSERT_NE(material, nullptr);
+        held.push_back(GFX_Retain(material));
+        static_cast<MDF_tdst_Trail*>(m->p_Data)->pst_Material = material;
+        rd.display->ul_CurrentDrawMask = GDI_Cul_InitialDrawMask & (beforeVisual->ul_DrawMask | 0xF2DDAA00u);
+        rd.display->pst_CurrentGameObject = before;
+        GEO_Render(before);
+        ASSERT_EQ(g_DrawnColours.size(), 8u) << "the geometry before was drawn";
+        MDF_gul_TrailCount = 0;
+        MDF_ApplyFlagged(o, MDF_Cul_DisplayPass);
+        MDF_Trail_DrawAll();
+        ASSERT_EQ(g_DrawnColours.size(), 16u) << "colour source " << source;
+        for (uint32_t c : g_DrawnColours) EXPECT_EQ(c, 0xFF808080u) << "colour source " << source;
+    }
+}
