@@ -26,6 +26,7 @@ enum class EnemyLayout
 {
     Soldier,
     ActorManager,
+    FightManager,
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)
@@ -67,6 +68,9 @@ struct EnemyModel
     void Set(enemy::Arr<enemy::VarType::I32> a, int32_t i, int32_t x);
     void Set(enemy::Arr<enemy::VarType::F32> a, int32_t i, float x);
     void Set(enemy::Grid<enemy::VarType::I32> g, int32_t i, int32_t j, int32_t x);
+    void Set(enemy::Grid<enemy::VarType::F32> g, int32_t i, int32_t j, float x);
+    void SetKey(enemy::Grid<enemy::VarType::Obj> g, int32_t i, int32_t j, uint32_t key);
+    void Set(enemy::Words<enemy::VarType::I32> w, int32_t i, int32_t x);
     /// A procedure of content bound to the event number.
     void OnEvent(int32_t event, uint32_t key, std::vector<EnemyAssign> assigns);
 };
@@ -74,6 +78,8 @@ struct EnemyModel
 /// Assignments of a procedure of content.
 EnemyAssign Assign(enemy::Var<enemy::VarType::I32> v, int32_t x);
 EnemyAssign Assign(enemy::Var<enemy::VarType::F32> v, float x);
+/// A vector's three floats.
+std::vector<EnemyAssign> Assign(enemy::Var<enemy::VarType::Vec> v, Vec3 x);
 
 /// The soldier's model key, the actor manager's object key and the model key
 /// the kit gives the actor manager.
@@ -92,6 +98,11 @@ EnemyModel SoldierModel();
 /// The actor manager: its initialisation on event 5, its start-up on event
 /// 4, its six functions, no factory record (i_FactoryKey -1).
 EnemyModel ActorManagerModel();
+/// The fight manager's layout variables: four slots a ring of radius 2.0
+/// and depth 2.0, the ring still, no markers; its own object (the blocked
+/// mark) is its content key, kFightManagerKey.
+EnemyModel FightManagerModel();
+inline constexpr uint32_t kFightManagerKey = 0x08002717u;
 
 AiVars EnemyVariables(const EnemyModel& model);
 uint32_t EnemyLayoutBytes(EnemyLayout layout);
