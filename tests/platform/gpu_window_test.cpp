@@ -275,7 +275,7 @@ void ExpectTheWindowFollowsResets(bool display)
         if (GPU_Device::Create(window, pp, &dev) != GPU_OK)
         {
             SDL_DestroyWindow(window);
-            GTEST_SKIP() << "no GL 3.3 context can be created here";
+            KOO_SKIP_OR_FAIL_IN_CI() << "no GL 3.3 context can be created here";
         }
         // Frames at the first size: the device has looked at the window's
         // buffers before the reset.
