@@ -20,6 +20,7 @@
 #include "sound/SNDrenderer.h"
 #include "sound/SNDresource.h"
 #include "sound/SNDtool.h"
+#include "support/Skip.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -135,7 +136,7 @@ protected:
         InitSoundEngine(&parameters);
         SND_SetErrorHook(&Collect);
         m_pDevice = OpenLoopbackRenderer();
-        if (!m_pDevice) GTEST_SKIP() << "the loopback extension is missing";
+        if (!m_pDevice) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
         const SndFormat format = {1, 16, 2, 44100};
         SND_InitMicrophoneList();
         ASSERT_EQ(0, SndManager_Create(&g_pSndManager, &format, &parameters));

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "RecordingDevice.h"
+#include "platform/gpu/GPUdevice.h"
+#include "support/Skip.h"
 #include "support/TestSupport.h"
 #include "render/PCDriver.h"
 #include "render/PCRender.h"
@@ -58,12 +60,30 @@ protected:
         settings.ul_Height = H;
         PCR_SetSettingsOverride(&settings);
         ERR_InitLog();
+        // Tests open the renderer in their body, where a missing context
+        // would end only Open: without one the test stops here.
+        if (!CanCreateContext()) KOO_SKIP_OR_FAIL_IN_CI() << "no GL 3.3 context can be created here";
+    }
+
+    /// Whether a GL 3.3 device can be made here (tried once per process).
+    static bool CanCreateContext()
+    {
+        static const bool s_Can = [] {
+            GPU_PresentParams pp;
+            pp.backBufferWidth = W;
+            pp.backBufferHeight = H;
+            GPU_Device* device = nullptr;
+            if (GPU_Device::Create(nullptr, pp, &device) != GPU_OK) return false;
+            device->Release();
+            return true;
+        }();
+        return s_Can;
     }
 
     void Open()
     {
         PCRender::SetDeviceFactory(&RecordingFactory);
-        if (PCDRV_l_Init(nullptr, nullptr) != 0) GTEST_SKIP() << "no GL 3.3 context can be created here";
+        if (PCDRV_l_Init(nullptr, nullptr) != 0) KOO_SKIP_OR_FAIL_IN_CI() << "no GL 3.3 context can be created here";
         opened = true;
         rec = CurrentRecorder();
         rec->calls.clear();
