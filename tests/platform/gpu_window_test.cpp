@@ -7,6 +7,8 @@
 
 #include "gpu_support.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -353,6 +355,11 @@ void ExpectTheWindowFollowsResets(bool display)
 /// video started for it alone and stopped again after.
 void WithVideoDriver(const char* driver)
 {
+    // Stopping a video driver unloads the EGL vendor library, which leaves
+    // two blocks of its own behind at each unload; kept loaded, they stay
+    // held and the leak check sees only this program's memory.
+    static void* const keepEgl = dlopen("libEGL_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
+    (void)keepEgl;
     while (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driver ? driver : "");
     const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
