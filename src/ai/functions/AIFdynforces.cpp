@@ -100,6 +100,12 @@ int32_t AI_EvalFunc_DYNSetFrictionX_C(OBJ_tdst_GameObject* object, float value)
     return 1;
 }
 
+int32_t AI_EvalFunc_DYNSetForcesParam_C(OBJ_tdst_GameObject* object, float value)
+{
+    if (DYN_tdst_Forces* f = Forces(object)) f->f_Extra = value;
+    return 1;
+}
+
 void AI_EvalFunc_DYNJumpTo_C(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* target, float height)
 {
     DYN_tdst_Dynamics* d = Dyn(object);

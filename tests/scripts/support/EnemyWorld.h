@@ -88,6 +88,14 @@ public:
     /// A kit actor at the position (1.8 m tall box of collision, the actor
     /// zone, the custom byte); answers its index.
     size_t AddActor(V at, uint8_t customBits = 1);
+    /// An object of another enemy model (a bird, a projectile, ...) at the
+    /// position, its variables the content over the model's (the model's
+    /// own files are written from the first content given for its key):
+    /// zone 2 the actor zone, zone 3 a hit sphere of the radius at its
+    /// middle; animated with the actions when there are any. Answers its
+    /// index in others.
+    size_t AddOther(const contentkit::EnemyModel& content, uint32_t modelKey, V at, float hitRadius = 0.5f,
+                    std::vector<uint16_t> actions = {});
     /// The grid under the world: one character a cell of 1 m ('.' 0, '#' 32,
     /// 'x' 0x18, 'o' 16, '2' and '4' the crossing sides 0x02 and 0x04), the
     /// first row at y = originY, a row's first cell at x = originX; the grid
@@ -133,7 +141,7 @@ public:
     std::vector<OBJ_tdst_GameObject*> Listed(int32_t type) const;
 
     herotest::HeroWorld world;
-    std::vector<OBJ_tdst_GameObject*> soldiers, actors;
+    std::vector<OBJ_tdst_GameObject*> soldiers, actors, others;
     OBJ_tdst_GameObject* actorManagerObject = nullptr;
     OBJ_tdst_GameObject* fightManager = nullptr;
     OBJ_tdst_GameObject* global = nullptr;
@@ -144,7 +152,9 @@ private:
     {
         uint32_t key;  ///< plain-object index
         bool soldier;
+        bool other = false;
     };
+    std::map<uint32_t, contentkit::EnemyModel> m_OtherModels;
     struct Net
     {
         uint32_t setKey;
@@ -154,6 +164,7 @@ private:
     std::vector<Net> m_Networks;
     uint32_t KeyOf(bool soldier, size_t i) const;
     void AddObject(uint32_t instanceKey, uint32_t kitKey, V at, uint8_t customBits, bool soldier);
+    void AddZones(float hitRadius, uint32_t* setKey);
     std::vector<Placed> m_Placed;
     uint32_t m_NextKey = 0x3d180000u;
     bool m_Grid = false;
