@@ -45,7 +45,7 @@ struct DYN_tdst_Forces
     MATH_tdst_Vector st_Force2;
     MATH_tdst_Vector st_Force3;
     float af_Friction[3];  ///< [0] alone is the friction scalar; all three per axis with flag 0x1000
-    float f_Extra;  ///< the parameter word a launch sets (AI_EvalFunc_DYNSetForcesParam_C)
+    float f_Extra;
 };
 
 // Rotation record flags.

@@ -102,8 +102,9 @@ int32_t AI_EvalFunc_DYNSetFrictionX_C(OBJ_tdst_GameObject* object, float value)
 
 int32_t AI_EvalFunc_DYNSetForcesParam_C(OBJ_tdst_GameObject* object, float value)
 {
-    if (DYN_tdst_Forces* f = Forces(object)) f->f_Extra = value;
-    return 1;
+    // The parameter is the drag scalar: a launch sets it to 0 so that the
+    // speed it gives is kept (a new forces record starts with drag 1).
+    return AI_EvalFunc_DYNSetFrictionX_C(object, value);
 }
 
 void AI_EvalFunc_DYNJumpTo_C(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* target, float height)

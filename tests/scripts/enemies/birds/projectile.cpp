@@ -16,6 +16,8 @@
 #include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
+#include "ai/functions/AIFdynrecord.h"
+#include "collision/DYNdynamics.h"
 #include "scripts/enemies/birds/ProjectileProcs.h"
 #include "scripts/enemies/birds/ProjectileVars.h"
 #include "scripts/support/EnemyWorld.h"
@@ -177,11 +179,16 @@ TEST(ProjectileHits, TheThrowerIsNeverHurtAndOnlyTheFirstQualifyingActorIs)
 TEST(ProjectileLife, AThrownProjectileGoesFifteenSecondsAfterItsImpactAnUnthrownOneWaitsForItsLauncher)
 {
     {
-        Scene thrown({}, 0.0f);  // a range of 0: it shatters on its first flight frame
-        thrown.Launch(500, nullptr, {5.0f, 0.0f, 100.0f}, {}, 0, 0, 0);
-        thrown.w.Run(0.1f);
+        Scene thrown({{20, 17, 0}, {26, 20, 0}});  // an actor 3 ahead on its line, the thrower aside
+        const float launched = AI_EvalFunc_TIMEGet_C();
+        thrown.Launch(500, thrown.w.actors[1], {5.0f, 0.0f, 100.0f}, {}, 0, 0, 0);
+        while (thrown.Pv().Get(f_ImpactTime) == 0.0f && AI_EvalFunc_TIMEGet_C() < launched + 2.0f) thrown.w.Frame();
         const float impact = thrown.Pv().Get(f_ImpactTime);
-        ASSERT_GT(impact, 0.0f) << "shattered at its range";
+        ASSERT_GT(impact, 0.0f) << "it flies into the actor";
+        EXPECT_EQ(thrown.Hurts(0), 1);
+        const float flown = kAt.y - PosOf(thrown.P()).y;
+        EXPECT_NEAR(flown, 5.0f * (impact - launched), 0.2f) << "at its launch speed";
+        EXPECT_GT(flown, 1.0f) << "it met the actor by flying, not where it started";
         while (AI_EvalFunc_TIMEGet_C() < impact + 14.8f) thrown.w.Frame(0.1f);
         EXPECT_FALSE(AI_EvalFunc_OBJIsDestroyed_C(thrown.P()));
         thrown.w.Run(0.4f, 0.1f);
@@ -222,5 +229,30 @@ TEST(ProjectileBadInput, RefusedArcsAndAnArcWithNoForwardDistance)
     const V at = PosOf(s.P());
     EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z));
     EXPECT_NEAR(at.y, kAt.y - 5.0f, 0.3f) << "10 per second along its sight";
+}
+TEST(ProjectileFlight, AStraightLaunchKeepsItsSpeedAndFallsPastItsFallDistance)
+{
+    Scene s;
+    s.Launch(500, nullptr, {5.0f, 10.0f, 1.0f}, {}, 0, 0, 0);  // speed 5, gravity 10, falls after 1
+    s.w.Frame();
+    bool fell = false;
+    V prev = PosOf(s.P());
+    for (int f = 0; f < 40; ++f)
+    {
+        s.w.Frame();
+        const V at = PosOf(s.P());
+        const float step = AI_EvalFunc_TIMEGetFrameTime_C() * 5.0f;
+        ASSERT_NEAR(prev.y - at.y, step, 1e-3f) << "frame " << f << ": no drag slows it";
+        const float travelled = s.Pv().Get(f_Travelled);
+        if (travelled < 0.9f)
+        {
+            ASSERT_EQ(at.z, 0.0f) << "level before its fall distance";
+        }
+        fell = fell || at.z < 0.0f;
+        prev = at;
+    }
+    EXPECT_TRUE(fell) << "it falls once past 1";
+    EXPECT_LT(prev.z, -0.1f);
+    EXPECT_EQ(s.Pv().Get(f_ImpactTime), 0.0f);
 }
 }  // namespace projectile_test
