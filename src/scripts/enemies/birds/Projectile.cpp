@@ -1,10 +1,12 @@
 // The projectile model: set-up, the launch messages, the launch, the flight
 // with its actor and surface tests, the impact tracks and the pool services.
 //
-// Two launch faults are mended: an arc whose forward distance is 0 flies
-// straight at once (its progress would divide by 0), and an arc launch
-// whose speed is not above 0, or whose target point is not finite, is
-// reported and never launched (its positions would be NaN).
+// Three faults are mended. The visibility track keeps the projectile shown
+// and touchable during its flight as well as its launch. An arc whose
+// forward distance is 0 flies straight at once (its progress would divide
+// by 0), and an arc launch whose speed is not above 0, or whose target
+// point is not finite, is reported and never launched (its positions would
+// be NaN).
 
 #include "scripts/enemies/birds/ProjectileProcs.h"
 
@@ -489,11 +491,15 @@ int Projectile_Trk_Destroy()
 
 int Projectile_Trk_Visible()
 {
+    // Shown, trailing and touchable while slot 2 runs the launch or the
+    // flight: the launch hands slot 2 to the flight at once, and a flight
+    // with its zones off would hit nothing.
     OBJ_tdst_GameObject* self = AI_gpst_CurrentGameObject;
-    const bool launching = AI_EvalFunc_AITrackGet_C(2) == FunctionOfKey(kLaunchKey) && FunctionOfKey(kLaunchKey);
-    Projectile_fnv_ShowMesh(self, launching ? 1 : 0);
-    Projectile_fnv_SetTrails(self, launching ? 1 : 0);
-    Zones(self, launching);
+    const AI_tdst_Function* running = AI_EvalFunc_AITrackGet_C(2);
+    const bool flying = running && (running == FunctionOfKey(kLaunchKey) || running == FunctionOfKey(kFlightKey));
+    Projectile_fnv_ShowMesh(self, flying ? 1 : 0);
+    Projectile_fnv_SetTrails(self, flying ? 1 : 0);
+    Zones(self, flying);
     return 1000;
 }
 

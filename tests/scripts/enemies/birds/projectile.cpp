@@ -16,8 +16,8 @@
 #include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
-#include "ai/functions/AIFdynrecord.h"
-#include "collision/DYNdynamics.h"
+#include "ai/functions/AIFcolzones.h"
+#include "engine/OBJects/OBJgameobject.h"
 #include "scripts/enemies/birds/ProjectileProcs.h"
 #include "scripts/enemies/birds/ProjectileVars.h"
 #include "scripts/support/EnemyWorld.h"
@@ -46,10 +46,12 @@ V PosOf(OBJ_tdst_GameObject* o)
 /// A projectile (with the content) and kit actors at the positions.
 struct Scene
 {
-    explicit Scene(std::vector<V> actors = {}, float range = 100.0f)
+    /// visibility: the content runs the visibility track in slot 1.
+    explicit Scene(std::vector<V> actors = {}, float range = 100.0f, bool visibility = false)
     {
         contentkit::EnemyModel m = contentkit::ProjectileModel();
         m.Set(f_MaxRange, range);
+        if (visibility) m.initTracks[1] = 0x3200347au;
         w.AddOther(m, contentkit::kProjectileModelKey, kAt);
         for (const V& a : actors) w.AddActor(a);
         w.Load();
@@ -207,6 +209,34 @@ TEST(ProjectileLife, AThrownProjectileGoesFifteenSecondsAfterItsImpactAnUnthrown
     Projectile_fnb_IsUnspent(pooled.P(), &unspent);
     EXPECT_EQ(unspent, 1);
     EXPECT_EQ(pooled.Pv().Get(f_Travelled), 0.0f);
+}
+
+TEST(ProjectileLife, TheVisibilityTrackHidesItInThePoolAndShowsItInFlightUntilItsImpact)
+{
+    Scene s({{20, 17, 0}, {26, 20, 0}}, 100.0f, true);  // an actor 3 ahead on its line, the thrower aside
+    const auto hidden = [&] { return (s.P()->ul_ControlFlags & OBJ_C_ControlFlag_NoDisplay) != 0; };
+    s.w.Frame();
+    EXPECT_TRUE(hidden()) << "pooled";
+    EXPECT_EQ(AI_EvalFunc_COLGetActiveZones_C(s.P()), 0);
+    const float launched = AI_EvalFunc_TIMEGet_C();
+    s.Launch(500, s.w.actors[1], {5.0f, 0.0f, 100.0f}, {}, 0, 0, 0);
+    s.w.Frame();
+    int flying = 0;
+    while (s.Pv().Get(f_ImpactTime) == 0.0f && AI_EvalFunc_TIMEGet_C() < launched + 2.0f)
+    {
+        ASSERT_FALSE(hidden()) << "in flight, frame " << flying;
+        if (AI_EvalFunc_MSGCount_C(s.w.actors[0]) == 0)  // its zones go off with the hit
+        {
+            ASSERT_NE(AI_EvalFunc_COLGetActiveZones_C(s.P()), 0) << "in flight, frame " << flying;
+        }
+        s.w.Frame();
+        ++flying;
+    }
+    EXPECT_GT(flying, 10);
+    EXPECT_EQ(s.Hurts(0), 1) << "its zones met the actor";
+    s.w.Frame();
+    EXPECT_TRUE(hidden()) << "spent";
+    EXPECT_EQ(AI_EvalFunc_COLGetActiveZones_C(s.P()), 0);
 }
 
 TEST(ProjectileBadInput, RefusedArcsAndAnArcWithNoForwardDistance)
