@@ -133,16 +133,23 @@ void EnemyWorld::AddObject(uint32_t instanceKey, uint32_t kitKey, V at, uint8_t 
     world.plainObjects.push_back(contentkit::ActorGao(instanceKey, kitKey, zoneSet, set, {at.x, at.y, at.z}, customBits));
 }
 
-size_t EnemyWorld::AddSoldier(const contentkit::EnemyModel& content, V at, std::vector<uint16_t> actions)
+uint32_t EnemyWorld::InstanceFiles(const contentkit::EnemyModel& content, uint32_t modelKey)
 {
-    const uint32_t instanceKey = m_NextKey++, varsKey = m_NextKey++, kitKey = kKitKey + 0x100000u * uint32_t(soldiers.size());
+    const uint32_t instanceKey = m_NextKey++, varsKey = m_NextKey++;
     contentkit::AiWriter w;
     contentkit::AiVars own = contentkit::EnemyVariables(content);
     for (uint32_t& t : own.initTracks) t = 0;
     own.events = false;
     own.eventProcs.clear();
     world.extraFiles.push_back({varsKey, w.Vars(own)});
-    world.extraFiles.push_back({instanceKey, w.Instance(contentkit::kVeshManModelKey, varsKey)});
+    world.extraFiles.push_back({instanceKey, w.Instance(modelKey, varsKey)});
+    return instanceKey;
+}
+
+size_t EnemyWorld::AddSoldier(const contentkit::EnemyModel& content, V at, std::vector<uint16_t> actions)
+{
+    const uint32_t instanceKey = InstanceFiles(content, contentkit::kVeshManModelKey);
+    const uint32_t kitKey = kKitKey + 0x100000u * uint32_t(soldiers.size());
     for (auto& f : contentkit::EnemyActionKitFiles(kitKey, actions)) world.extraFiles.push_back(f);
     AddObject(instanceKey, kitKey, at, 0, true);
     soldiers.push_back(nullptr);
@@ -195,16 +202,9 @@ void EnemyWorld::AddZones(float hitRadius, uint32_t* setKey)
 size_t EnemyWorld::AddOther(const contentkit::EnemyModel& content, uint32_t modelKey, V at, float hitRadius,
                             std::vector<uint16_t> actions)
 {
-    const uint32_t instanceKey = m_NextKey++, varsKey = m_NextKey++;
+    const uint32_t instanceKey = InstanceFiles(content, modelKey);
     const uint32_t kitKey = actions.empty() ? 0xFFFFFFFFu : kKitKey + 0x80000u + 0x1000u * uint32_t(others.size());
     m_OtherModels.emplace(modelKey, content);
-    contentkit::AiWriter w;
-    contentkit::AiVars own = contentkit::EnemyVariables(content);
-    for (uint32_t& t : own.initTracks) t = 0;
-    own.events = false;
-    own.eventProcs.clear();
-    world.extraFiles.push_back({varsKey, w.Vars(own)});
-    world.extraFiles.push_back({instanceKey, w.Instance(modelKey, varsKey)});
     if (!actions.empty())
         for (auto& f : contentkit::EnemyActionKitFiles(kitKey, actions)) world.extraFiles.push_back(f);
     uint32_t zoneSet = 0;

@@ -165,6 +165,9 @@ private:
     uint32_t KeyOf(bool soldier, size_t i) const;
     void AddObject(uint32_t instanceKey, uint32_t kitKey, V at, uint8_t customBits, bool soldier);
     void AddZones(float hitRadius, uint32_t* setKey);
+    /// The instance's variables (the content's, without tracks and event
+    /// procedures) and the instance of the model; answers the instance key.
+    uint32_t InstanceFiles(const contentkit::EnemyModel& content, uint32_t modelKey);
     std::vector<Placed> m_Placed;
     uint32_t m_NextKey = 0x3d180000u;
     bool m_Grid = false;
