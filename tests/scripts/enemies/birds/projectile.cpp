@@ -59,7 +59,9 @@ struct Scene
     }
     OBJ_tdst_GameObject* P() const { return w.others.at(0); }
     Vars Pv() const { return Vars(AI_InstanceOfObject(P())); }
-    /// Message 2 with the sub-id from the sender (null: none).
+    /// Message 2 with the sub-id from the sender (null: the message box names
+    /// the object the AI ran last, as for any message sent from outside a
+    /// script).
     void Launch(int32_t sub, OBJ_tdst_GameObject* sender, V v1, V v2, float value1, float value2, int32_t value4)
     {
         AI_tdst_Message m{};
