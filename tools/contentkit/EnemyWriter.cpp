@@ -7,6 +7,7 @@
 #include "contentkit/HeroWriter.h"
 #include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/enemies/actors/ActorManagerVars.h"
+#include "scripts/enemies/birds/ProjectileVars.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
 
 namespace contentkit
@@ -17,6 +18,7 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
 {
     if (layout == EnemyLayout::ActorManager) return enemy::actors::kVarTable;
     if (layout == EnemyLayout::FightManager) return encounters::fight::kVarTable;
+    if (layout == EnemyLayout::Projectile) return enemy::projectile::kVarTable;
     return enemy::soldier::kVarTable;
 }
 
@@ -222,12 +224,26 @@ EnemyModel FightManagerModel()
     return m;
 }
 
+EnemyModel ProjectileModel()
+{
+    using namespace enemy::projectile;
+    EnemyModel m;
+    m.layout = EnemyLayout::Projectile;
+    m.eventProcs = {0, 0, 0, 0, 0x32000f91u, 0x32000f90u};
+    m.functionKeys = {0x32000f90u, 0x32000f91u, 0x32000f92u, 0x32000f93u, 0x32000f94u,
+                      0x32000f95u, 0x32000f96u, 0x32000f97u, 0x32001fb7u, 0x3200347au};
+    m.Set(f_Damage, 10.0f);
+    m.Set(f_MaxRange, 100.0f);
+    return m;
+}
+
 uint32_t EnemyLayoutBytes(EnemyLayout layout)
 {
     switch (layout)
     {
     case EnemyLayout::ActorManager: return enemy::actors::kBufferSize;
     case EnemyLayout::FightManager: return encounters::fight::kBufferSize;
+    case EnemyLayout::Projectile: return enemy::projectile::kBufferSize;
     default: return enemy::soldier::kBufferSize;
     }
 }

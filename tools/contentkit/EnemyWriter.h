@@ -27,6 +27,7 @@ enum class EnemyLayout
     Soldier,
     ActorManager,
     FightManager,
+    Projectile,
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)
@@ -103,6 +104,12 @@ EnemyModel ActorManagerModel();
 /// mark) is its content key, kFightManagerKey.
 EnemyModel FightManagerModel();
 inline constexpr uint32_t kFightManagerKey = 0x08002717u;
+
+/// The projectile: its initialisation on event 5, its start on event 4,
+/// every registered function of the model; no content (no bones, no
+/// trails, no sounds, no spread, 10 damage, a range of 100).
+EnemyModel ProjectileModel();
+inline constexpr uint32_t kProjectileModelKey = 0x32000f85u;
 
 AiVars EnemyVariables(const EnemyModel& model);
 uint32_t EnemyLayoutBytes(EnemyLayout layout);

@@ -24,6 +24,8 @@
 #include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/EnemyGrid.h"
+#include "scripts/enemies/birds/BirdsCommon.h"
+#include "scripts/enemies/birds/ProjectileProcs.h"
 #include "scripts/enemies/layouts/LayoutCommon.h"
 #include "scripts/enemies/layouts/LayoutProcs.h"
 #include "scripts/hero/HeroFightManager.h"
@@ -237,6 +239,8 @@ enum class Model
     Soldier,
     Villain,
     BossCopy,
+    Bird,
+    Projectile,
     Other,
 };
 
@@ -244,7 +248,9 @@ Model ModelOf(OBJ_tdst_GameObject* actor)
 {
     static auto keys = enemy::Keys(enemy::KeyRef{'*', enemy::kHeroModelKey}, enemy::KeyRef{'*', enemy::kCompanionModelKey},
                                    enemy::KeyRef{'*', enemy::kVeshManModelKey}, enemy::KeyRef{'*', enemy::kMorcadModelKey},
-                                   enemy::KeyRef{'*', enemy::kMorcadBossModelKey});
+                                   enemy::KeyRef{'*', enemy::kMorcadBossModelKey},
+                                   enemy::KeyRef{'*', enemy::kVeshBirdModelKey},
+                                   enemy::KeyRef{'*', enemy::birds::kProjectileModelKey});
     const AI_tdst_Instance* instance = AI_InstanceOfObject(actor);
     if (!instance || !instance->pst_Model) return Model::None;
     const AI_tdst_Model* model = instance->pst_Model;
@@ -253,6 +259,8 @@ Model ModelOf(OBJ_tdst_GameObject* actor)
     if (model == keys.Model(2)) return Model::Soldier;
     if (model == keys.Model(3)) return Model::Villain;
     if (model == keys.Model(4)) return Model::BossCopy;
+    if (model == keys.Model(5)) return Model::Bird;
+    if (model == keys.Model(6)) return Model::Projectile;
     return Model::Other;
 }
 
@@ -808,7 +816,11 @@ OBJ_tdst_GameObject* Fight_Manager_fno_ChooseTarget(OBJ_tdst_GameObject* manager
 OBJ_tdst_GameObject* Fight_Manager_fno_GetProjectileOwner(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object)
 {
     const double answer = AskAbout("Fight_Manager_fno_GetProjectileOwner", object, {Ref(manager), Ref(object)});
-    return manager && object ? ObjectAnswer(answer) : nullptr;
+    if (!manager || !object) return nullptr;
+    if (ModelOf(object) != Model::Projectile) return ObjectAnswer(answer);
+    OBJ_tdst_GameObject* thrower = nullptr;
+    Projectile_fno_GetThrower(object, &thrower);
+    return thrower;
 }
 
 void Fight_Manager_fnv_HoldTargetTimers(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, float seconds)

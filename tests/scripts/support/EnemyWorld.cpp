@@ -138,17 +138,24 @@ void EnemyWorld::AddObject(uint32_t instanceKey, uint32_t kitKey, V at, uint8_t 
         contentkit::ActorGao(instanceKey, kitKey, zoneSet, set, {at.x, at.y, at.z}, customBits, body));
 }
 
-size_t EnemyWorld::AddSoldier(const contentkit::EnemyModel& content, V at, std::vector<contentkit::EnemyAction> actions)
+uint32_t EnemyWorld::InstanceFiles(const contentkit::EnemyModel& content, uint32_t modelKey)
 {
-    const uint32_t instanceKey = m_NextKey++, varsKey = m_NextKey++, kitKey = m_NextKitKey;
-    m_NextKitKey += 0x100000u;
+    const uint32_t instanceKey = m_NextKey++, varsKey = m_NextKey++;
     contentkit::AiWriter w;
     contentkit::AiVars own = contentkit::EnemyVariables(content);
     for (uint32_t& t : own.initTracks) t = 0;
     own.events = false;
     own.eventProcs.clear();
     world.extraFiles.push_back({varsKey, w.Vars(own)});
-    world.extraFiles.push_back({instanceKey, w.Instance(contentkit::kVeshManModelKey, varsKey)});
+    world.extraFiles.push_back({instanceKey, w.Instance(modelKey, varsKey)});
+    return instanceKey;
+}
+
+size_t EnemyWorld::AddSoldier(const contentkit::EnemyModel& content, V at, std::vector<contentkit::EnemyAction> actions)
+{
+    const uint32_t instanceKey = InstanceFiles(content, contentkit::kVeshManModelKey);
+    const uint32_t kitKey = m_NextKitKey;
+    m_NextKitKey += 0x100000u;
     for (auto& f : contentkit::EnemyActionKitFiles(kitKey, actions)) world.extraFiles.push_back(f);
     AddObject(instanceKey, kitKey, at, 0, true, soldierBodies);
     soldiers.push_back(nullptr);
@@ -182,6 +189,51 @@ size_t EnemyWorld::AddActor(V at, uint8_t customBits, const std::vector<contentk
     AddObject(instanceKey, kitKey, at, customBits, false, false);
     actors.push_back(nullptr);
     return actors.size() - 1;
+}
+
+void EnemyWorld::AddZones(float hitRadius, uint32_t* setKey)
+{
+    const uint32_t descriptorKey = m_NextKey++;
+    *setKey = m_NextKey++;
+    const contentkit::ZoneEntry actor{0x04, 2, 0, 0, "actor", {0, 0, 1.0f, 0.5f}};
+    const contentkit::ZoneEntry hit{0x04, 2, 0, 0, "hit", {0, 0, 1.0f, hitRadius}};
+    contentkit::ZoneDescriptorFile d;
+    d.indexTable.fill(0xFF);
+    d.indexTable[2] = 0;
+    d.indexTable[3] = 1;
+    d.zones = {actor, hit};
+    contentkit::ZoneSetFile z;
+    z.descriptorKey = descriptorKey;
+    z.zoneCount = z.ownCount = 2;
+    z.indices = {0, 1};
+    z.ownZones = {actor, hit};
+    z.ownMask = 0x3;
+    world.extraFiles.push_back({descriptorKey, contentkit::WriteZoneDescriptorFile(d, {})});
+    world.extraFiles.push_back({*setKey, contentkit::WriteZoneSetFile(z, {})});
+}
+
+size_t EnemyWorld::AddOther(const contentkit::EnemyModel& content, uint32_t modelKey, V at, float hitRadius,
+                            std::vector<contentkit::EnemyAction> actions)
+{
+    const uint32_t instanceKey = InstanceFiles(content, modelKey);
+    uint32_t kitKey = 0xFFFFFFFFu;
+    if (!actions.empty())
+    {
+        kitKey = m_NextKitKey;
+        m_NextKitKey += 0x100000u;
+    }
+    m_OtherModels.emplace(modelKey, content);
+    if (!actions.empty())
+        for (auto& f : contentkit::EnemyActionKitFiles(kitKey, actions)) world.extraFiles.push_back(f);
+    uint32_t zoneSet = 0;
+    AddZones(hitRadius, &zoneSet);
+    const uint32_t material = m_NextKey++, cob = m_NextKey++, set = m_NextKey++;
+    const float box[6] = {-0.2f, -0.2f, 0.8f, 0.2f, 0.2f, 1.2f};
+    for (auto& f : contentkit::BoxCollisionFiles(material, cob, set, box)) world.extraFiles.push_back(f);
+    m_Placed.push_back({uint32_t(world.plainObjects.size()), false, true});
+    world.plainObjects.push_back(contentkit::ActorGao(instanceKey, kitKey, zoneSet, set, {at.x, at.y, at.z}, 0));
+    others.push_back(nullptr);
+    return others.size() - 1;
 }
 
 void EnemyWorld::Grid(const std::vector<std::string>& rows, float originX, float originY, float height)
@@ -235,6 +287,9 @@ void EnemyWorld::Load()
     if (!soldiers.empty())
         for (auto& f : contentkit::EnemyModelFiles(soldierModel, contentkit::kVeshManModelKey, kModelVarsKey, w))
             world.extraFiles.push_back(f);
+    uint32_t otherVars = kModelVarsKey - 0x100u;
+    for (const auto& [key, model] : m_OtherModels)
+        for (auto& f : contentkit::EnemyModelFiles(model, key, otherVars--, w)) world.extraFiles.push_back(f);
     herotest::HeroWorld::WordObject am = ActorManagerWordObject();
     am.vars = contentkit::EnemyVariables(actorManager);
     herotest::HeroWorld::WordObject fm{kFightManagerKey, 0x3d1c0001u, {}};
@@ -262,10 +317,11 @@ void EnemyWorld::Load()
     fightManager = world.Other(kFightManagerKey);
     global = world.Other(kGlobalKey);
     gameState = world.Other(kGameStateKey);
-    size_t s = 0, a = 0;
-    for (const Placed& p : m_Placed) (p.soldier ? soldiers[s++] : actors[a++]) = world.plain.at(p.key);
+    size_t s = 0, a = 0, o = 0;
+    for (const Placed& p : m_Placed) (p.other ? others[o++] : p.soldier ? soldiers[s++] : actors[a++]) = world.plain.at(p.key);
     std::vector<OBJ_tdst_GameObject*> started{actorManagerObject};
     started.insert(started.end(), soldiers.begin(), soldiers.end());
+    started.insert(started.end(), others.begin(), others.end());
     StartUp(started);
 }
 
@@ -318,7 +374,7 @@ uint32_t EnemyWorld::KeyOf(bool soldier, size_t i) const
 {
     size_t n = 0;
     for (const Placed& p : m_Placed)
-        if (p.soldier == soldier && n++ == i) return herotest::HeroWorld::PlainKey(p.key);
+        if (p.soldier == soldier && !p.other && n++ == i) return herotest::HeroWorld::PlainKey(p.key);
     return 0;
 }
 

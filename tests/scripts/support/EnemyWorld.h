@@ -93,6 +93,14 @@ public:
     /// zone, the custom byte), animated with a kit of the actions when some
     /// are given; answers its index.
     size_t AddActor(V at, uint8_t customBits = 1, const std::vector<contentkit::EnemyAction>& actions = {});
+    /// An object of another enemy model (a bird, a projectile, ...) at the
+    /// position, its variables the content over the model's (the model's
+    /// own files are written from the first content given for its key):
+    /// zone 2 the actor zone, zone 3 a hit sphere of the radius at its
+    /// middle; animated with the actions when there are any. Answers its
+    /// index in others.
+    size_t AddOther(const contentkit::EnemyModel& content, uint32_t modelKey, V at, float hitRadius = 0.5f,
+                    std::vector<contentkit::EnemyAction> actions = {});
     /// The grid under the world: one character a cell of 1 m ('.' 0, '#' 32,
     /// 'x' 0x18, 'o' 16, '2' and '4' the crossing sides 0x02 and 0x04), the
     /// first row at y = originY, a row's first cell at x = originX; the grid
@@ -141,7 +149,7 @@ public:
     std::vector<OBJ_tdst_GameObject*> Listed(int32_t type) const;
 
     herotest::HeroWorld world;
-    std::vector<OBJ_tdst_GameObject*> soldiers, actors;
+    std::vector<OBJ_tdst_GameObject*> soldiers, actors, others;
     OBJ_tdst_GameObject* actorManagerObject = nullptr;
     OBJ_tdst_GameObject* fightManager = nullptr;
     OBJ_tdst_GameObject* global = nullptr;
@@ -152,7 +160,9 @@ private:
     {
         uint32_t key;  ///< plain-object index
         bool soldier;
+        bool other = false;
     };
+    std::map<uint32_t, contentkit::EnemyModel> m_OtherModels;
     struct Net
     {
         uint32_t setKey;
@@ -163,6 +173,10 @@ private:
     uint32_t KeyOf(bool soldier, size_t i) const;
     void AddObject(uint32_t instanceKey, uint32_t kitKey, V at, uint8_t customBits, bool soldier, bool body);
     uint32_t m_NextKitKey = 0x3e000000u;
+    void AddZones(float hitRadius, uint32_t* setKey);
+    /// The instance's variables (the content's, without tracks and event
+    /// procedures) and the instance of the model; answers the instance key.
+    uint32_t InstanceFiles(const contentkit::EnemyModel& content, uint32_t modelKey);
     std::vector<Placed> m_Placed;
     uint32_t m_NextKey = 0x3d180000u;
     bool m_Grid = false;
