@@ -202,7 +202,7 @@ bool OrderTowardsTarget(OBJ_tdst_GameObject* self, Vars& v, OBJ_tdst_GameObject*
     VeshMan_fnv_ResetTargetHistory(self, &to);
     if (Ask(VeshMan_fnb_IsInHoldZone, self)) return false;
     int32_t attack = 0, blocked = 0;
-    VeshMan_fnb_IsAttackAction(self, &attack, v.Get(i_BehaviorId));
+    VeshMan_fnb_IsAttackAction(self, &attack, v.Get(i_Behavior) & 0xffff);
     if (attack && AI_EvalFunc_ACTGetStateBit_C(self) == 0) return false;
     const float limit = v.Get(i_LayoutIndex) != -1 ? 6.0f : 10.0f;
     Fight_Manager_fnb_IsTargetCellBlocked(FightManager(), &blocked, target);
