@@ -14,6 +14,7 @@
 #include "ai/AIload.h"
 #include "ai/AIpass.h"
 #include "ai/AIstack.h"
+#include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFgrid.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjflags.h"
@@ -453,8 +454,16 @@ TEST(ParticleZone, StartsUnderTheRadiusStopsBeyondTheBandAndSkipsMissingBones)
     ParticleZone near(2.9f);
     EXPECT_FLOAT_EQ(At<float>(near.zone, 52), 9.0f) << "the radius squared";
     EXPECT_TRUE(SlotRuns(near.zone, 0, kZoneWait));
-    near.Frames(11);
-    EXPECT_TRUE(SlotRuns(near.zone, 0, kZoneEmit)) << "within eleven frames";
+    // The hero is tested on the zone's one-in-eleven passes: it starts
+    // emitting on the first of them and not before. (The AI pass counter is a
+    // byte and runs on from earlier worlds: across its wrap one period lasts
+    // up to fourteen passes.)
+    for (int n = 0; n < 14 && !SlotRuns(near.zone, 0, kZoneEmit); ++n)
+    {
+        near.world.Frame();
+        EXPECT_EQ(SlotRuns(near.zone, 0, kZoneEmit), AI_EvalFunc_AIOneFrameIn11_C(near.zone) == 1) << "pass " << n;
+    }
+    EXPECT_TRUE(SlotRuns(near.zone, 0, kZoneEmit)) << "within one period";
     // The hero's kit skeleton has none of the nine bones: nothing emits, no
     // pulse, and the quiet time follows the clock.
     near.Frames(3);

@@ -22,6 +22,7 @@
 #include "contentkit/ParticleWriter.h"
 #include "contentkit/WorldWriter.h"
 #include "HeroPad.h"
+#include "ModifierTypes.h"
 #include "ai/AIhandles.h"
 #include "ai/AIstruct.h"
 #include "engine/WORld/WORworld.h"
@@ -50,6 +51,14 @@ public:
 
     explicit HeroWorld(const contentkit::HeroModel& model = {});
     ~HeroWorld();
+
+private:
+    /// The modifier types the engine's start-up installs: objects with
+    /// modifiers (the skeleton's feet and hands, ...) load as in the game.
+    /// First in, last out.
+    ModifierTypes m_ModifierTypes;
+
+public:
 
     /// Writes, loads and activates everything.
     void Load();
