@@ -86,6 +86,8 @@ struct Attacker
         w.Frame();
         pending::Clear();
     }
+    /// The scripted answers go with the case (later tests must not see them).
+    ~Attacker() { pending::Clear(); }
     OBJ_tdst_GameObject* S() const { return w.Soldier(0); }
     Vars V() const { return w.S(0); }
     int32_t Change(int32_t id)
