@@ -139,14 +139,6 @@ int32_t Fight_Manager_fnb_ClassDiffers(OBJ_tdst_GameObject* manager, int32_t cls
     return manager && actor ? int32_t(a) : 0;
 }
 
-int32_t Fight_Manager_fni_DispatchActionInteraction(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
-                                                    OBJ_tdst_GameObject* actor, int32_t type)
-{
-    const double a = AskAbout("Fight_Manager_fni_DispatchActionInteraction", actor,
-                              {Ref(manager), Ref(attacker), Ref(actor), double(type)});
-    return manager && actor ? int32_t(a) : 0;
-}
-
 void Fight_Manager_fnv_SetPowerActive(OBJ_tdst_GameObject* manager, int32_t on)
 {
     Record("Fight_Manager_fnv_SetPowerActive", {Ref(manager), double(on)});
@@ -794,6 +786,19 @@ void Fight_Manager_fnv_NoteHeroHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameOb
     Record("Fight_Manager_fnv_NoteHeroHit", {Ref(manager), Ref(target)});
 }
 
+void Fight_Manager_fnv_MakeRoom(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target,
+                                const MATH_tdst_Vector& point, float radius, OBJ_tdst_GameObject* leftOut)
+{
+    Record("Fight_Manager_fnv_MakeRoom",
+           {Ref(manager), Ref(target), point.x, point.y, point.z, double(radius), Ref(leftOut)});
+}
+
+void Fight_Manager_fnb_TakeAttackTurn(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor,
+                                      OBJ_tdst_GameObject* target)
+{
+    *out = int32_t(AskAbout("Fight_Manager_fnb_TakeAttackTurn", actor, {Ref(manager), Ref(actor), Ref(target)}));
+}
+
 void Fight_Manager_fnv_CountHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
 {
     Record("Fight_Manager_fnv_CountHit", {Ref(manager), Ref(actor)});
@@ -900,4 +905,17 @@ int32_t VCR_Manager_fnb_CheckRewindTime(OBJ_tdst_GameObject* manager)
 {
     const double a = Record("VCR_Manager_fnb_CheckRewindTime", {Ref(manager)});
     return manager ? int32_t(a) : 0;
+}
+
+// A soldier answers through its own handler; other actors as scripted.
+int32_t Fight_Manager_fni_DispatchActionInteraction(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
+                                                    OBJ_tdst_GameObject* actor, int32_t type)
+{
+    const double a = AskAbout("Fight_Manager_fni_DispatchActionInteraction", actor,
+                              {Ref(manager), Ref(attacker), Ref(actor), double(type)});
+    if (!manager || !actor) return 0;
+    if (ModelOf(actor) != Model::Soldier) return int32_t(a);
+    int32_t taken = 0;
+    VeshMan_fni_ActionInteraction(actor, &taken, attacker, type);
+    return taken;
 }

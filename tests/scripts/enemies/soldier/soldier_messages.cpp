@@ -66,20 +66,30 @@ struct Soldiers
 
 TEST(VeshManMessages, AWeaponOnAndOffOfOneFrameAreHandledOnThenOffTheNextFrame)
 {
+    // Both messages start a new attack (the hit list cleared); the off
+    // message of the on message's frame waits for the next frame.
     for (bool onFirst : {true, false})
     {
-        Soldiers s;
-        SendEvent(s.O(), onFirst ? 213 : 214);
-        SendEvent(s.O(), onFirst ? 214 : 213);
-        s.w.Frame();
-        EXPECT_EQ(CallsOf({"VeshMan_fnv_SetWeaponsActive", "VeshMan_fnv_ClearWeaponsActive"}),
-                  std::vector<std::string>{"VeshMan_fnv_SetWeaponsActive"})
-            << onFirst;
-        pending::Clear();
-        s.w.Frame();
-        EXPECT_EQ(CallsOf({"VeshMan_fnv_SetWeaponsActive", "VeshMan_fnv_ClearWeaponsActive"}),
-                  std::vector<std::string>{"VeshMan_fnv_ClearWeaponsActive"})
-            << onFirst;
+        EnemyWorld w;
+        w.AddSoldier(contentkit::SoldierModel(), {0, 0, 0});
+        w.AddActor({1, 0, 0});
+        w.Load();
+        w.Start();
+        OBJ_tdst_GameObject* s = w.Soldier(0);
+        const auto hit = [&] {
+            VeshMan_fnv_ProcessWeaponHit(s, w.actors[0]);
+            ASSERT_EQ(uint32_t(w.S(0).Get(enemy::soldier::a_HitList, 0)), AI_ObjectToValue(w.actors[0]));
+        };
+        hit();
+        SendEvent(s, onFirst ? 213 : 214);
+        SendEvent(s, onFirst ? 214 : 213);
+        w.Frame();
+        EXPECT_EQ(w.S(0).Get(enemy::soldier::a_HitList, 0), 0) << onFirst;
+        EXPECT_GE(AI_EvalFunc_MSGFind_C(s, 2, 214), 0) << onFirst;
+        hit();
+        w.Frame();
+        EXPECT_EQ(w.S(0).Get(enemy::soldier::a_HitList, 0), 0) << onFirst;
+        EXPECT_LT(AI_EvalFunc_MSGFind_C(s, 2, 214), 0) << onFirst;
     }
 }
 

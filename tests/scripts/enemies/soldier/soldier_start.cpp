@@ -138,7 +138,7 @@ TEST(VeshManFrame, TheCombatStepsRunOnlyOnceTheWeaponsWereDrawn)
     w.Start();
     pending::Clear();
     w.Run(0.5f);
-    for (const char* common : {"VeshMan_fni_GetGroundTag", "VeshMan_fnv_UpdateTimeFactor", "VeshMan_fnv_UpdatePush"})
+    for (const char* common : {"VeshMan_fnv_UpdateScreenPulse", "VeshMan_fnv_UpdateTimeFactor", "VeshMan_fnv_UpdatePush"})
         EXPECT_EQ(pending::CountOf(common), 30u) << common;
     // The guard timeout stamps the guard time each frame once engaged.
     EXPECT_LT(w.S(0).Get(f_GuardStateTime), AI_EvalFunc_TIMEGet_C() - 0.4f);
