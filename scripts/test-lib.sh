@@ -7,6 +7,7 @@ trap 'rm -rf "$summary_dir"' EXIT
 : > "$summary_dir/stages"
 : > "$summary_dir/tests"
 : > "$summary_dir/isolated"
+: > "$summary_dir/skipped"
 
 # CPU seconds (user + system) of every child this shell has waited for.
 # "times" runs in this shell, not in a command substitution's subshell,
@@ -70,8 +71,12 @@ run_tests() {
   scan_log "$dir/LastTest.log" | awk -F'\t' -v p="$preset" '{ print $4 "\t" p "\t" $1 }' \
     >> "$summary_dir/tests"
   # The tests an executable ran each in its own process (--koo_isolate).
-  awk -v p="$preset" '/^\[ ISOLATED \] (ok|FAILED) +[^ ]+ [0-9.]+ s$/ { print $(NF - 1) "\t" p "\t" $(NF - 2) }' \
+  awk -v p="$preset" '/^\[ ISOLATED \] (ok|FAILED|SKIPPED) +[^ ]+ [0-9.]+ s$/ { print $(NF - 1) "\t" p "\t" $(NF - 2) }' \
     "$dir/LastTest.log" >> "$summary_dir/isolated"
+  # Tests skipped for want of a GL context or a loopback device (a
+  # developer's machine: in CI each of them fails instead).
+  awk -v p="$preset" '/^\[  SKIPPED \] [^ ]+ \([0-9]+ ms\)$/ || /^\[ ISOLATED \] SKIPPED +[^ ]+ [0-9.]+ s$/ {
+      print p "\t" ($2 == "ISOLATED" ? $5 : $4) }' "$dir/LastTest.log" >> "$summary_dir/skipped"
   while [ "$rc" -ne 0 ]; do
     [ -s "$dir/LastTestsFailed.log" ] || { echo "FAILED: ctest failed with no failed test listed"; return 1; }
     scan_log "$dir/LastTest.log" > "$summary_dir/scan"
@@ -113,6 +118,10 @@ print_summary() {
     # which pipefail turns into a failed run.
     sort -t$'\t' -k1,1 -g -r "$summary_dir/tests" |
       awk -F'\t' 'NR <= 15 { printf "%8.1f  %-8s %s\n", $1, $2, $3 }'
+  fi
+  if [ -s "$summary_dir/skipped" ]; then
+    echo "=== Skipped tests: this machine lacks what they need (in CI, CI=true, each fails instead)"
+    sort -u "$summary_dir/skipped" | awk -F'\t' '{ printf "%-8s %s\n", $1, $2 }'
   fi
   if [ -s "$summary_dir/isolated" ]; then
     echo "=== The 15 slowest tests in a process of their own (seconds)"

@@ -12,7 +12,7 @@
 
 namespace
 {
-constexpr uint32_t kButtons = 32, kAxes = 6;
+constexpr uint32_t kButtons = 32, kAxes = 6, kMouseButtons = 8;
 
 /// A whole unsigned decimal number; false for anything else.
 bool ReadUnsigned(const std::string& word, uint32_t* out)
@@ -43,12 +43,15 @@ const char* ParseLine(const std::string& text, uint32_t lastFrame, KOO_tdst_Inpu
     if (out->frame < lastFrame) return "frame out of order";
     if (!ReadUnsigned(code, &out->code)) return "unreadable code";
     if (!ReadFloat(value, &out->value)) return "unreadable value";
-    if (kind == "key" || kind == "button")
+    if (kind == "key" || kind == "button" || kind == "mouse")
     {
-        out->kind = kind == "key" ? KOO_tdst_InputLine::Key : KOO_tdst_InputLine::Button;
+        out->kind = kind == "key"      ? KOO_tdst_InputLine::Key
+                    : kind == "button" ? KOO_tdst_InputLine::Button
+                                       : KOO_tdst_InputLine::Mouse;
         if (out->kind == KOO_tdst_InputLine::Key && (out->code == 0 || out->code > 255 || !*INP_GetKeyName(uint8_t(out->code))))
             return "unknown key code";
         if (out->kind == KOO_tdst_InputLine::Button && out->code >= kButtons) return "unknown button";
+        if (out->kind == KOO_tdst_InputLine::Mouse && out->code >= kMouseButtons) return "unknown mouse button";
         if (out->value != 0.0f && out->value != 1.0f) return "state not 0 or 1";
         return nullptr;
     }
@@ -142,7 +145,8 @@ int64_t KOO_AttachScriptPad(const char* path)
     if (!ReadScriptText(path, &text, false)) return -1;
     std::vector<std::string> problems;
     for (const KOO_tdst_InputLine& l : KOO_ParseInputScript(text, path, &problems))
-        if (l.kind != KOO_tdst_InputLine::Key) return INP_InjectJoystick(kPadVendor, kPadProduct);
+        if (l.kind == KOO_tdst_InputLine::Button || l.kind == KOO_tdst_InputLine::Axis)
+            return INP_InjectJoystick(kPadVendor, kPadProduct);
     return -1;
 }
 
@@ -171,6 +175,11 @@ void KOO_InputPlayer::Play(uint32_t frame)
             INP_InjectKey(uint8_t(l.code), l.value != 0.0f);
             const uint32_t virtualKey = KOO_VirtualKeyOf(uint8_t(l.code));
             if (l.value == 0.0f && m_pfnKeyUp && virtualKey) m_pfnKeyUp(virtualKey);
+            continue;
+        }
+        if (l.kind == KOO_tdst_InputLine::Mouse)
+        {
+            INP_InjectMouseButton(l.code, l.value != 0.0f);
             continue;
         }
         if (m_Pad < 0)

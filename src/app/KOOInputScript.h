@@ -1,8 +1,9 @@
 #pragma once
 // The launcher's scripted input (KOO_INPUT_SCRIPT=<file>): a text file of
-// lines "frame key CODE 0|1", "frame button N 0|1" and "frame axis N VALUE"
-// (engine key codes, pad buttons 0 to 31, pad axes 0 to 5 with values from
-// -1 to 1), frames in non-decreasing order. Empty lines and lines starting
+// lines "frame key CODE 0|1", "frame mouse N 0|1", "frame button N 0|1" and
+// "frame axis N VALUE" (engine key codes, mouse buttons 0 to 7, pad buttons 0
+// to 31, pad axes 0 to 5 with values from -1 to 1), frames in non-decreasing
+// order. Empty lines and lines starting
 // with '#' are ignored. A bad line is skipped with a log line naming it; a
 // missing file or one over 1 MB gives one log line and no input.
 //
@@ -23,11 +24,12 @@ struct KOO_tdst_InputLine
     {
         Key,
         Button,
-        Axis
+        Axis,
+        Mouse
     };
     uint32_t frame;
     Kind kind;
-    uint32_t code;  ///< key code, button or axis number
+    uint32_t code;  ///< key code, mouse or pad button, or axis number
     float value;    ///< 0 or 1 for keys and buttons, -1 to 1 for axes
 };
 

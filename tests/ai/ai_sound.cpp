@@ -28,6 +28,7 @@
 #include "engine/Sound/SNDinterface.h"
 #include "engine/Sound/SNDvoice.h"
 #include "support/AITestActors.h"
+#include "support/Skip.h"
 
 using namespace kootest;
 
@@ -193,7 +194,7 @@ TEST_F(AISound, ATrackedPlayHandsOnlyVoicesToTheFrontEnd)
     EXPECT_EQ(PC_GetTrackedSound(), 7) << "category 2 leaves the tracked voice";
     EXPECT_EQ(PlayTracked(1, kVoiceTone), -1);
     EXPECT_EQ(PC_GetTrackedSound(), -1) << "category 1 hands its id on even when it is -1";
-    if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+    if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
     const int32_t voice = AI_EvalFunc_SNDPlayTracked_C(m_pActor, 1, int32_t(kVoiceTone));
     EXPECT_GT(voice, 0);
     EXPECT_EQ(PC_GetTrackedSound(), voice);
@@ -204,7 +205,7 @@ TEST_F(AISound, ATrackedPlayHandsOnlyVoicesToTheFrontEnd)
 
 TEST_F(AISound, PlaysAreHeardUntilStoppedAndTheEventIdIsKept)
 {
-    if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+    if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
     const double silence = Level();
     AINodeAssembler play;
     play.Const(2).Const(int32_t(kTone)).Func(kPlay);
@@ -229,7 +230,7 @@ TEST_F(AISound, PlaysAreHeardUntilStoppedAndTheEventIdIsKept)
 
 TEST_F(AISound, CategoriesPauseResumeAndStopApart)
 {
-    if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+    if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
     const double silence = Level();
     const int32_t voice = PlayTracked(1, kVoiceTone), effect = PlayTracked(2, kTone);
     const double both = Level();
@@ -264,7 +265,7 @@ TEST_F(AISound, CategoriesPauseResumeAndStopApart)
 
 TEST_F(AISound, VolumesOfCategoriesAndOfTheFunctionObject)
 {
-    if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+    if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
     AINodeAssembler set;
     set.Const(2).ConstF(-12.0f).Func(kSetCategoryVolume);
     Call(set);
@@ -292,7 +293,7 @@ TEST_F(AISound, VolumesOfCategoriesAndOfTheFunctionObject)
 
 TEST_F(AISound, AForcedPlaySounds)
 {
-    if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+    if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
     const double silence = Level();
     AINodeAssembler forced;
     forced.Const(2).Const(int32_t(kTone)).Func(kPlayForced);
@@ -302,7 +303,7 @@ TEST_F(AISound, AForcedPlaySounds)
 
 TEST_F(AISound, MusicSlotsThroughTheInterpreter)
 {
-    if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+    if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
     AINodeAssembler set;
     set.Const(0).Const(int32_t(kTone)).Func(kSetStateEvent);
     const int32_t music = Int(set);
@@ -349,7 +350,7 @@ TEST_F(AISound, MusicSlotsThroughTheInterpreter)
 
 TEST_F(AISound, VoiceQueueThroughTheInterpreter)
 {
-    if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+    if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
     const int32_t lines[2] = {int32_t(kVoiceTone), 0};
     AI_EvalFunc_SNDAddVoiceBank_C(m_pActor, 9, 2, lines, 2);
     AINodeAssembler ready;
@@ -391,7 +392,7 @@ TEST_F(AISound, VoiceQueueThroughTheInterpreter)
 // the front end hands its voice on and the next one waits for it to end.
 TEST_F(AISound, AMenuVoiceIsNotRestartedWhileItPlays)
 {
-    if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+    if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
     const PC_tdst_ShellHooks hooks = PC_gst_ShellHooks;
     PC_gst_ShellHooks.pfn_IsSoundOn = SND_IsSoundOn;
     const double silence = Level();
@@ -415,7 +416,7 @@ TEST_F(AISound, AMenuVoiceIsNotRestartedWhileItPlays)
 // lower.
 TEST_F(AISound, TheMusicLevelOfTheOptionsIsHeard)
 {
-    if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+    if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
     const PC_tdst_ShellHooks hooks = PC_gst_ShellHooks;
     PC_InstallShellHooks();
     INO_SetTextSources(nullptr, nullptr);
@@ -451,7 +452,7 @@ TEST_F(AISound, TheReverbOptionReachesTheOutput)
     if (!StartSound())
     {
         PC_gst_ShellHooks = hooks;
-        GTEST_SKIP() << "the loopback extension is missing";
+        KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
     }
     ASSERT_NE(g_pRDSound3D, nullptr);
     ASSERT_NE(g_pRDSound3D->p_Eax, nullptr);
@@ -497,7 +498,7 @@ TEST_F(AISound, OutputModeAndLayerParametersReachTheSoundManager)
     setDefault();
     setLayer(0.5f, 3);
 
-    if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+    if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
     ASSERT_NE(g_pSndManager, nullptr);
     EXPECT_EQ(isDefault(), 1) << "the manager starts in stereo panning";
     EXPECT_EQ(g_pSndManager->GetSpatialisationKind(), 0u);

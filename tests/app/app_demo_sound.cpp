@@ -10,6 +10,7 @@
 #include "sound/SNDeax.h"
 #include "sound/SNDframe.h"
 #include "sound/SNDrdprivate.h"
+#include "support/Skip.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ protected:
         const std::string folder = m_Dir.Path();
         const kootest::ChildResult built = kootest::PutDemoData(KOO_DEMO_EXE, {}, folder);
         ASSERT_EQ(0, built.exitCode) << built.output;
-        if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+        if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
     }
     double Level() { return Measure().Mono(); }
 };
@@ -58,7 +59,7 @@ TEST_F(DemoSound, TheStartSetsEventsSoundOnTheLoopback)
 TEST_F(DemoSound, TheRoomsEffectEventSetsItsReverbPreset)
 {
     ASSERT_TRUE(LoadBankSetAndWait("0x00d00001"));
-    if (!IsEAXCompatible()) GTEST_SKIP() << "the output has no reverb";
+    if (!IsEAXCompatible()) KOO_SKIP_OR_FAIL_IN_CI() << "the output has no reverb";
     ASSERT_EQ(1, EnableEAX(1)) << "as the audio settings switch it on";
     EXPECT_GT(SND_PlayEventByEditorId(m_pSource, 2, demo::kRoomReverbEvent, 0), 0);
     const SND_tdst_EaxListener& target = g_pRDSound3D->p_Eax->st_Target;

@@ -13,6 +13,7 @@
 #include "pc/GameSettingsMgr.h"
 #include "pc/PCChunk.h"
 #include "pc/PCProfile.h"
+#include "support/Skip.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -179,7 +180,7 @@ TEST(DemoSoundRecording, TheHeadlessMixGoesToSound0000AndHoldsTheDemoSounds)
     std::string path;
     Recording wav;
     ASSERT_NO_FATAL_FAILURE(RecordDemo(kRecordedFrames, &path, &wav));
-    if (path.empty()) GTEST_SKIP() << "the loopback extension is missing";
+    if (path.empty()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
     EXPECT_EQ(fs::path(path).filename().string(), "Sound0000.WAV");
     EXPECT_EQ(wav.format, 1);
     EXPECT_EQ(wav.channels, 2);
@@ -206,7 +207,7 @@ TEST(DemoSoundRecording, TheMusicStartsWithTheGameAndTheVoiceLineFiveSecondsLate
     std::string path;
     Recording wav;
     ASSERT_NO_FATAL_FAILURE(RecordDemo(kRecordedFrames, &path, &wav));
-    if (path.empty()) GTEST_SKIP() << "the loopback extension is missing";
+    if (path.empty()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
     ASSERT_EQ(wav.rate, 44100u);
     ASSERT_GT(wav.Frames(), 44100u * 6);
 
@@ -237,7 +238,7 @@ TEST(DemoSoundRecording, TheThemeHoldsItsLevelInTheLastSecondAsInTheFirst)
     std::string path;
     Recording wav;
     ASSERT_NO_FATAL_FAILURE(RecordDemo(kRecordedFrames, &path, &wav));
-    if (path.empty()) GTEST_SKIP() << "the loopback extension is missing";
+    if (path.empty()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
     ASSERT_GT(wav.Frames(), 44100u * 6);
     const size_t last = wav.Frames() - 44100;
     for (double hertz : demo::kMusicHertz)
@@ -315,7 +316,7 @@ TEST(DemoSoundRecording, TheDoorZoneBringsInTheReverbAndItsExitPlaysTheStingBefo
     std::string path, log;
     Recording wav;
     ASSERT_NO_FATAL_FAILURE(RecordDemo(kWalkFrames, &path, &wav, kWalk, &log));
-    if (path.empty()) GTEST_SKIP() << "the loopback extension is missing";
+    if (path.empty()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
     ASSERT_EQ(wav.rate, 44100u);
     uint32_t entered = 0, left = 0;
     ReadWalk(log, &entered, &left);
@@ -400,7 +401,7 @@ TEST(DemoSoundRecording, WithTheReverbOffTheDoorsToneEndsDry)
     Recording wav;
     ASSERT_NO_FATAL_FAILURE(
         RecordDemo(kWalkFrames, &path, &wav, kWalk, &log, {{"Profiles/DefaultProfile.DAT", profile}}));
-    if (path.empty()) GTEST_SKIP() << "the loopback extension is missing";
+    if (path.empty()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
     uint32_t entered = 0, left = 0;
     ReadWalk(log, &entered, &left);
     ASSERT_GT(entered, 0u) << "the hero reaches the zone";
@@ -441,7 +442,7 @@ TEST(DemoSoundRecording, TheSameRunRecordsTheSameBytesOnABusyMachine)
     std::string path;
     Recording wav;
     ASSERT_NO_FATAL_FAILURE(RecordDemo(kWalkFrames, &path, &wav, kWalk));
-    if (path.empty()) GTEST_SKIP() << "the loopback extension is missing";
+    if (path.empty()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
     apptest::DemoGame game;
     ASSERT_NO_FATAL_FAILURE(game.Build());
     kootest::WriteFile(game.Dir() / "walk.txt", kWalk);

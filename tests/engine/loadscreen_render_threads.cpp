@@ -46,6 +46,7 @@
 #include "sdk/MATHs/MATHinit.h"
 #include "support/MovieClips.h"
 #include "support/MovieFolder.h"
+#include "support/Skip.h"
 #include "support/TestSupport.h"
 #include "support/WorldTestSupport.h"
 
@@ -229,7 +230,7 @@ protected:
         m_Settings.ul_Width = m_Settings.ul_Height = 64;
         PCR_SetSettingsOverride(&m_Settings);
         ERR_InitLog();
-        if (PCDRV_l_Init(nullptr, nullptr) != 0) GTEST_SKIP() << "no GL 3.3 context can be created here";
+        if (PCDRV_l_Init(nullptr, nullptr) != 0) KOO_SKIP_OR_FAIL_IN_CI() << "no GL 3.3 context can be created here";
         m_Opened = true;
         m_Display = rendertest::NewPCDisplay(64, 64);
         GDI_gpst_MainDisplay = m_Display;

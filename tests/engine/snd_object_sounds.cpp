@@ -24,6 +24,7 @@
 #include "sound/SNDbank.h"
 #include "sound/SNDinstprivate.h"
 #include "support/EngineFixture.h"
+#include "support/Skip.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ protected:
     void SetUp() override
     {
         WriteData();
-        if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+        if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
         ASSERT_TRUE(SND_IsSoundOn());
         ASSERT_TRUE(LoadBankSetAndWait("0x00d00001"));
     }

@@ -14,6 +14,7 @@
 #include "sound/SNDdirectory.h"
 #include "support/EngineFixture.h"
 #include "support/WorldTestSupport.h"
+#include "support/Skip.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ protected:
         contentkit::SoundProject project;
         project.bankSets = {{"0x00020021", {"shared", "a"}}, {"0x00020023", {"shared", "c"}}};
         WriteSoundPack(m_Dir.Path(), project, {{"shared", Bank(1)}, {"a", Bank(2)}, {"c", Bank(3)}});
-        if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+        if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
         ASSERT_TRUE(SND_IsSoundOn());
     }
     static int32_t State(const char* bank) { return SND_GetBankState(SND_FindBank(bank)); }
@@ -139,7 +140,7 @@ protected:
         project.toc = {{"a.sb0", true}};
         WriteSoundPack(m_Dir.Path(), project,
                        {{"shared", Bank(1)}, {"english/a", Bank(2)}, {"french/a", Bank(20)}, {"chg", Bank(9)}});
-        if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+        if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
         ASSERT_TRUE(SND_IsSoundOn()) << sounddata::Dump();
     }
     static int32_t SetState(const char* set) { return SND_GetBankSetState(SND_FindBankSet(set)); }

@@ -15,6 +15,7 @@
 #include "pc/PCmain.h"
 #include "pc/frontend/PCMenuManager.h"
 #include "pc/menu/MNU_Manager.h"
+#include "support/Skip.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -141,7 +142,7 @@ TEST_F(MainMenuGoldenTest, TheMainMenuShowsItsLabelsAndMatchesTheGolden)
     if (std::getenv("KOO_UPDATE_GOLDEN"))
     {
         std::ofstream(GoldenPath(), std::ios::binary) << ToBmp(frame, 640, 480);
-        GTEST_SKIP() << "golden written to " << GoldenPath();
+        KOO_SKIP_OR_FAIL_IN_CI() << "golden written to " << GoldenPath();
     }
     const std::vector<uint32_t> golden = FromBmp(kootest::ReadFile(GoldenPath()), 640, 480);
     ASSERT_EQ(golden.size(), frame.size()) << GoldenPath();

@@ -5,6 +5,7 @@
 #include "support/MenuSounds.h"
 #include "support/OptionsFixture.h"
 #include "support/ScriptOwner.h"
+#include "support/Skip.h"
 #include "support/TestSupport.h"
 
 #include "engine/ENGine/ENGmain.h"
@@ -369,7 +370,7 @@ TEST_F(SaveConfirmTest, TimedNoAnswersAtOnceUntimedAsksFirst)
 TEST_F(SaveConfirmTest, ItsItemsPlayTheActivateSound)
 {
     MenuSounds sounds;
-    if (!sounds.Start()) GTEST_SKIP() << "the loopback extension is missing";
+    if (!sounds.Start()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
     Open(true);
     const double silence = sounds.Level();
     Activate("ReplayVision");

@@ -15,6 +15,7 @@
 #include "sound/SNDinstance.h"
 #include "sound/SoundRoadFixture.h"
 #include "support/ModifierFixture.h"
+#include "support/Skip.h"
 
 using namespace mdftest;
 
@@ -33,7 +34,7 @@ protected:
         WriteData();
         sounddata::MountDisks();
         m_pDevice = sounddata::OpenLoopbackRenderer();
-        if (!m_pDevice) GTEST_SKIP() << "the loopback extension is missing";
+        if (!m_pDevice) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
         SND_InitSound();
         ASSERT_TRUE(SND_IsSoundOn());
         ASSERT_TRUE(LoadBankSetAndWait("0x00d00001"));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gpu/GPUdevice.h"
+#include "support/Skip.h"
 
 namespace gputest
 {
@@ -40,7 +41,7 @@ protected:
         pp.backBufferWidth = W;
         pp.backBufferHeight = H;
         if (GPU_Device::Create(nullptr, pp, &dev) != GPU_OK)
-            GTEST_SKIP() << "no GL 3.3 context can be created here (see the debug output for the reason)";
+            KOO_SKIP_OR_FAIL_IN_CI() << "no GL 3.3 context can be created here (see the debug output for the reason)";
         ASSERT_EQ(dev->CreateVertexDeclaration(c_ScreenDecl, &screenDecl), GPU_OK);
     }
 

@@ -7,6 +7,8 @@
 
 #include "gpu_support.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,6 +16,7 @@
 #include "platform/gpu/GPUshader.h"
 #include "platform/os/OSmessagebox.h"
 #include "platform/window/WINwindow.h"
+#include "support/Skip.h"
 
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
@@ -162,7 +165,7 @@ protected:
 TEST_F(WindowFrames, FramesNotKeptForTheWindowMatchFramesKept)
 {
     const Frames kept = Run(true);
-    if (kept.last.empty()) GTEST_SKIP() << "no GL 3.3 context can be created here";
+    if (kept.last.empty()) KOO_SKIP_OR_FAIL_IN_CI() << "no GL 3.3 context can be created here";
     const Frames direct = Run(false);
     ASSERT_EQ(direct.last.size(), size_t(W) * H);
     // The scene itself, so that two equally wrong pictures do not pass.
@@ -198,7 +201,19 @@ TEST_F(WindowFrames, FramesNotKeptForTheWindowMatchFramesKept)
 // with alpha, a 24-bit depth and 8-bit stencil surface.
 TEST(GameWindow, HoldsTheBackBufferAndDepthSurfaceChannels)
 {
-    if (OS_IsHeadless()) GTEST_SKIP() << "no display";
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) KOO_SKIP_OR_FAIL_IN_CI() << "no display";
+    // The window layer opens a real window only when the process is not
+    // headless: KOO_HEADLESS, set for every test, is lifted for this one.
+    struct Shown
+    {
+        const std::string headless = std::getenv("KOO_HEADLESS") ? std::getenv("KOO_HEADLESS") : "";
+        Shown() { ::unsetenv("KOO_HEADLESS"); }
+        ~Shown()
+        {
+            if (!headless.empty()) ::setenv("KOO_HEADLESS", headless.c_str(), 1);
+        }
+    } shown;
+    ASSERT_FALSE(OS_IsHeadless());
     ASSERT_TRUE(WIN_RegisterClass("GpuGameWindow", WIN_DefWindowProc));
     const WIN_tdh_Window window = WIN_CreateWindow("GpuGameWindow", "", WIN_STYLE_CAPTION, 0, 0, 64, 64);
     ASSERT_NE(window, 0u);
@@ -210,7 +225,7 @@ TEST(GameWindow, HoldsTheBackBufferAndDepthSurfaceChannels)
     if (!native || GPU_Device::Create(native, pp, &dev) != GPU_OK)
     {
         WIN_DestroyWindow(window);
-        GTEST_SKIP() << "no GL 3.3 context can be created here";
+        KOO_SKIP_OR_FAIL_IN_CI() << "no GL 3.3 context can be created here";
     }
     // The device's context is current on its creating thread; its own
     // framebuffer is set aside to read the window's.
@@ -262,7 +277,7 @@ void ExpectTheWindowFollowsResets(bool display)
         if (GPU_Device::Create(window, pp, &dev) != GPU_OK)
         {
             SDL_DestroyWindow(window);
-            GTEST_SKIP() << "no GL 3.3 context can be created here";
+            KOO_SKIP_OR_FAIL_IN_CI() << "no GL 3.3 context can be created here";
         }
         // Frames at the first size: the device has looked at the window's
         // buffers before the reset.
@@ -340,6 +355,11 @@ void ExpectTheWindowFollowsResets(bool display)
 /// video started for it alone and stopped again after.
 void WithVideoDriver(const char* driver)
 {
+    // Stopping a video driver unloads the EGL vendor library, which leaves
+    // two blocks of its own behind at each unload; kept loaded, they stay
+    // held and the leak check sees only this program's memory.
+    static void* const keepEgl = dlopen("libEGL_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
+    (void)keepEgl;
     while (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driver ? driver : "");
     const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;

@@ -11,6 +11,7 @@
 #include <SDL2/SDL.h>
 
 #include "platform/window/WINwindow.h"
+#include "support/Skip.h"
 
 namespace
 {
@@ -141,7 +142,7 @@ SDL_Event KeyEvent(uint32_t type, SDL_Window* window, SDL_Keycode key, uint16_t 
 // or a tool typing "shift+k") keeps its Shift; a letter typed alone has none.
 TEST(WindowKeys, AKeyUpCarriesTheShiftStateOfItsPress)
 {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    if (!std::getenv("DISPLAY")) KOO_SKIP_OR_FAIL_IN_CI() << "no display";
     // The window gets a surface only when the process is not headless.
     const char* headless = std::getenv("KOO_HEADLESS");
     const std::string saved = headless ? headless : "";

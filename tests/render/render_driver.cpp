@@ -11,6 +11,7 @@
 #include "render/PCVertexShaderState.h"
 #include "render/PCView.h"
 #include "sdk/MATHs/MATHinit.h"
+#include "support/Skip.h"
 
 using namespace rendertest;
 
@@ -163,7 +164,7 @@ TEST_F(RenderTest, WindowAttachOpensTheDeviceThroughTheDriver)
     if (GDI_AttachWindow(d, 0) != 0)
     {
         GDI_DestroyDisplayData(d);
-        GTEST_SKIP() << "no GL 3.3 context can be created here";
+        KOO_SKIP_OR_FAIL_IN_CI() << "no GL 3.3 context can be created here";
     }
     ASSERT_TRUE(g_PCRender.IsReady());
     EXPECT_EQ(GDI_gpst_CurrentDisplay, d);

@@ -37,6 +37,7 @@
 #include "render/PCVertexShaderState.h"
 #include "render/PCTextureMgr.h"
 #include "sdk/MATHs/MATHinit.h"
+#include "support/Skip.h"
 
 using namespace rendertest;
 
@@ -464,7 +465,7 @@ TEST_F(SceneTest, KitSceneThroughTheDriverSlotsMatchesTheGolden)
     if (std::getenv("KOO_UPDATE_GOLDEN"))
     {
         std::ofstream(GoldenPath(), std::ios::binary) << kootest::ReadFile(dir / "Screenshot0000.BMP");
-        GTEST_SKIP() << "golden written to " << GoldenPath();
+        KOO_SKIP_OR_FAIL_IN_CI() << "golden written to " << GoldenPath();
     }
     Image golden;
     ASSERT_TRUE(ReadBmp(kootest::ReadFile(GoldenPath()), &golden)) << GoldenPath();

@@ -15,9 +15,12 @@
 #include "sound/SNDfile.h"
 #include "sound/SNDframe.h"
 #include "sound/SNDmanager.h"
+#include "sound/SNDmaths.h"
 #include "sound/SNDproject.h"
 #include "sound/SNDrenderer.h"
+#include "sound/SNDresource.h"
 #include "sound/SNDtool.h"
+#include "support/Skip.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -125,13 +128,15 @@ protected:
     void SetUp() override
     {
         Reports().clear();
+        SND_fn_vGetDefaultRollOff(&m_RollOff);
+        for (int32_t i = 0; i < 6; ++i) GetDefaultFade(i + 1, &m_FadeDuration[i], &m_FadeCurve[i]);
         MountDisks();
         std::filesystem::create_directories(m_Dir / "Sound");
         const SND_tdst_InitParameters parameters = {nullptr, nullptr, "Sound/"};
         InitSoundEngine(&parameters);
         SND_SetErrorHook(&Collect);
         m_pDevice = OpenLoopbackRenderer();
-        if (!m_pDevice) GTEST_SKIP() << "the loopback extension is missing";
+        if (!m_pDevice) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
         const SndFormat format = {1, 16, 2, 44100};
         SND_InitMicrophoneList();
         ASSERT_EQ(0, SndManager_Create(&g_pSndManager, &format, &parameters));
@@ -146,6 +151,11 @@ protected:
         SND_fn_vSetCurrentLangDirectory("");
         SND_CloseSoundPacks();
         SND_SetErrorHook(nullptr);
+        // A project load sets the process's default roll-off and fades (the
+        // game loads one project for its whole run): the next test finds them
+        // as this one did, not a roll-off that silences its sources.
+        SND_fn_vSetDefaultRollOff(&m_RollOff);
+        for (int32_t i = 0; i < 6; ++i) SetDefaultFade(i + 1, m_FadeDuration[i], m_FadeCurve[i]);
     }
 
     /// Writes the pack pair; the packs are opened again at the next use.
@@ -169,5 +179,8 @@ protected:
     kootest::TempDir m_Dir{true};
     contentkit::SoundPack m_Pack;
     AUD_Device* m_pDevice = nullptr;
+    SND_tdst_RollOff m_RollOff{};
+    SndReal m_FadeDuration[6] = {};
+    int32_t m_FadeCurve[6] = {};
 };
 }  // namespace sounddata

@@ -18,6 +18,7 @@
 #include "sound/SNDqueue.h"
 #include "sound/SNDresource.h"
 #include "sound/SNDtheme.h"
+#include "support/Skip.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ protected:
     void SetUp() override
     {
         WriteData();
-        if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+        if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
         sounddata::Reports().clear();
         SND_SetErrorHook(&sounddata::Collect);
         ASSERT_TRUE(LoadBankSetAndWait("0x00d00001")) << sounddata::Dump();

@@ -17,6 +17,7 @@
 #include "sound/SNDresource.h"
 #include "sound/SNDstreamsample.h"
 #include "sound/SNDvoiceplayer.h"
+#include "support/Skip.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +112,7 @@ protected:
     void SetUp() override
     {
         WriteData();
-        if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+        if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
         ASSERT_TRUE(SND_IsSoundOn());
         ASSERT_TRUE(LoadBankSetAndWait("0x00d00001")) << sounddata::Dump();
     }

@@ -14,6 +14,7 @@
 #include "pc/TIMframe.h"
 #include "sound/SNDbank.h"
 #include "sound/SNDinstance.h"
+#include "support/Skip.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ protected:
         TIM_gf_Time = 10.0f;
         m_PerSecond = ixo::Clock::GetInstance()->GetTicksPerSecond();
         ixo::Clock::SetSource(&kScripted);
-        if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+        if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
         ASSERT_TRUE(SND_IsSoundOn());
         ASSERT_TRUE(LoadBankSetAndWait("0x00d00001"));
     }

@@ -21,6 +21,7 @@
 #include "sound/SNDstreamsample.h"
 #include "sound/SNDresource.h"
 #include "sound/SNDtool.h"
+#include "support/Skip.h"
 
 #include <gtest/gtest.h>
 
@@ -356,7 +357,7 @@ protected:
     {
         sounddata::Reports().clear();
         WriteData();
-        if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+        if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
         ASSERT_TRUE(LoadBankSetAndWait("0x00d00001")) << sounddata::Dump();
         m_pRes = SND_fn_pstGetResFromEdIdSnd(kRes);
         ASSERT_TRUE(m_pRes && IsResourceLoaded(m_pRes)) << sounddata::Dump();

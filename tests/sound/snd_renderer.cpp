@@ -7,9 +7,11 @@
 #include "platform/os/OSthread.h"
 #include "sdk/ERRors/ERRlog.h"
 #include "sound/SNDframe.h"
+#include "sound/SNDrdprivate.h"
 #include "sound/SNDrecord.h"
 #include "sound/SNDtimer.h"
 #include "sound/SNDtool.h"
+#include "support/Skip.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -141,7 +143,7 @@ TEST(SoundRenderer, StreamsAheadAndResyncsOnLag)
 TEST(SoundRendererStart, ATickThreadThatCannotStartFailsTheStart)
 {
     AUD_Device* device = AUD_OpenLoopback(44100, 2);
-    if (!device) GTEST_SKIP() << "the loopback extension is missing";
+    if (!device) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
     kootest::TempDir dir(true);
     ERR_InitLog();
     const uint32_t before = SettledLiveBlocks();
@@ -173,7 +175,7 @@ TEST(SoundRendererStart, ATickThreadThatCannotStartFailsTheStart)
 TEST(SoundRendererStart, TheRecordingStepsTheRendererOncePerSliceOfRecordedTime)
 {
     AUD_Device* probe = AUD_OpenLoopback(44100, 2);
-    if (!probe) GTEST_SKIP() << "the loopback extension is missing";
+    if (!probe) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
     AUD_CloseDevice(probe);
     kootest::TempDir dir(true);
     const SND_tdst_InitParameters p = {nullptr, nullptr, "Sound/"};

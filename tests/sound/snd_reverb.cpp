@@ -13,6 +13,7 @@
 #include "sound/SNDrdprivate.h"
 #include "sound/SNDresource.h"
 #include "sound/SNDtimer.h"
+#include "support/Skip.h"
 
 #include <gtest/gtest.h>
 
@@ -216,7 +217,7 @@ double Tail(const std::vector<int16_t>& out)
 TEST(SoundReverb, ASendingVoicesClickLeavesATailInTheOutput)
 {
     AUD_Device* device = AUD_OpenLoopback(44100, 2);
-    if (!device) GTEST_SKIP() << "the loopback extension is missing";
+    if (!device) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
     ASSERT_TRUE(AUD_ReverbSupported(device)) << "the effects extension with its reverb";
     contentkit::SoundReverbPreset p;
     p.room = 0;
@@ -247,7 +248,7 @@ TEST(SoundReverb, ASendingVoicesClickLeavesATailInTheOutput)
 TEST(SoundReverb, TheRendererOffersTheOutputsReverb)
 {
     AUD_Device* device = sounddata::OpenLoopbackRenderer();
-    if (!device) GTEST_SKIP() << "the loopback extension is missing";
+    if (!device) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
     EXPECT_EQ(1, IsEAXCompatible());
     EXPECT_EQ(1, EnableEAX(1));
     EXPECT_EQ(1u, g_pRDSound3D->p_Eax->ul_Enabled);
@@ -313,7 +314,7 @@ TEST(SoundReverb, APresetAppliedWhileOffWaitsForTheSwitch)
     if (!device)
     {
         SND_SetTimeSource(nullptr);
-        GTEST_SKIP() << "the loopback extension is missing";
+        KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
     }
     ASSERT_EQ(1, IsEAXCompatible());
     const std::string table = Room(5) + Room(6);

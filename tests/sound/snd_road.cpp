@@ -11,6 +11,7 @@
 #include "sdk/MATHs/MATHmatrix.h"
 #include "sound/SNDbank.h"
 #include "sound/SNDinstance.h"
+#include "support/Skip.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ protected:
     void SetUp() override
     {
         WriteData();
-        if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+        if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
         ASSERT_TRUE(SND_IsSoundOn()) << "start-up on the loopback renderer";
         ASSERT_TRUE(LoadBankSetAndWait("0x00d00001"));
     }

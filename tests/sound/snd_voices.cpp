@@ -18,6 +18,7 @@
 #include "sound/SNDresource.h"
 #include "sound/SNDtool.h"
 #include "sound/SNDvoiceplayer.h"
+#include "support/Skip.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ protected:
         g_Reports.clear();
         SND_SetErrorHook(&Collect);
         m_pDevice = AUD_OpenLoopback(kRate, 2);
-        if (!m_pDevice) GTEST_SKIP() << "the loopback extension is missing";
+        if (!m_pDevice) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
         ASSERT_EQ(0, RDSound3D_Create(&kStereo, SND_CreateDeviceRing(m_pDevice, &kStereo), &m_pRenderer));
         RDSound3D_AttachDevice(m_pRenderer, m_pDevice);
         SND_InitMicrophoneList();

@@ -6,7 +6,8 @@
 // another one left behind (singletons, allocators, files, GL state), as if
 // the executable had been started once per test, without paying for a
 // program start (dynamic loading, the runtime's set-up) every time. Each
-// test's line gives its result and time; a failed test's output follows it.
+// test's line gives its result and time; a failed test's output follows it,
+// a skipped test's reason too, and the skipped tests are listed at the end.
 // Files made once per run (test movies, built content) are shared by all.
 
 #include "support/TestSupport.h"
@@ -77,10 +78,21 @@ std::vector<std::string> SelectedTests()
     return names;
 }
 
+// What a skipped test's child printed from its start to its skip (the
+// reason GoogleTest gives with the skip's place).
+std::string SkipReason(const std::string& output)
+{
+    const size_t from = output.find("[ RUN      ]");
+    const size_t to = output.find("[  SKIPPED ]", from == std::string::npos ? 0 : from);
+    if (from == std::string::npos || to == std::string::npos) return std::string();
+    const size_t end = output.find('\n', to);
+    return output.substr(from, end == std::string::npos ? std::string::npos : end + 1 - from);
+}
+
 int RunIsolated()
 {
     const std::vector<std::string> names = SelectedTests();
-    std::vector<std::string> failed;
+    std::vector<std::string> failed, skips;
     const double start = Now();
     for (const std::string& name : names)
     {
@@ -92,10 +104,11 @@ int RunIsolated()
         });
         // A child that passed must have run (or skipped) its test: a name the
         // filter cannot select on its own would otherwise pass without running.
-        const bool ran = child.output.find("[  PASSED  ] 1 test.") != std::string::npos ||
-                         child.output.find("[  SKIPPED ] 1 test,") != std::string::npos;
+        const bool skipped = child.output.find("[  SKIPPED ] 1 test,") != std::string::npos;
+        const bool ran = skipped || child.output.find("[  PASSED  ] 1 test.") != std::string::npos;
         const bool ok = child.exitCode == 0 && ran;
-        std::printf("[ ISOLATED ] %s %s %.2f s\n", ok ? "ok    " : "FAILED", name.c_str(), Now() - t0);
+        std::printf("[ ISOLATED ] %s %s %.2f s\n", !ok ? "FAILED" : skipped ? "SKIPPED" : "ok    ", name.c_str(),
+                    Now() - t0);
         if (!ok)
         {
             failed.push_back(name);
@@ -103,10 +116,16 @@ int RunIsolated()
             else if (child.exitCode == 0) std::printf("(the test did not run)\n");
             std::fputs(child.output.c_str(), stdout);
         }
+        else if (skipped)
+        {
+            skips.push_back(name);
+            std::fputs(SkipReason(child.output).c_str(), stdout);
+        }
         std::fflush(stdout);
     }
-    std::printf("[ ISOLATED ] %zu tests, each in its own process, %.1f s; %zu failed\n", names.size(), Now() - start,
-                failed.size());
+    std::printf("[ ISOLATED ] %zu tests, each in its own process, %.1f s; %zu failed, %zu skipped\n", names.size(),
+                Now() - start, failed.size(), skips.size());
+    for (const std::string& name : skips) std::printf("[ ISOLATED ] SKIPPED %s\n", name.c_str());
     for (const std::string& name : failed) std::printf("[ ISOLATED ] FAILED %s\n", name.c_str());
     return failed.empty() ? 0 : 1;
 }

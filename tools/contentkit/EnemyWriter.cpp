@@ -7,6 +7,7 @@
 #include "contentkit/HeroWriter.h"
 #include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/enemies/actors/ActorManagerVars.h"
+#include "scripts/enemies/birds/ProjectileVars.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
 
 namespace contentkit
@@ -17,6 +18,7 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
 {
     if (layout == EnemyLayout::ActorManager) return enemy::actors::kVarTable;
     if (layout == EnemyLayout::FightManager) return encounters::fight::kVarTable;
+    if (layout == EnemyLayout::Projectile) return enemy::projectile::kVarTable;
     return enemy::soldier::kVarTable;
 }
 
@@ -222,12 +224,26 @@ EnemyModel FightManagerModel()
     return m;
 }
 
+EnemyModel ProjectileModel()
+{
+    using namespace enemy::projectile;
+    EnemyModel m;
+    m.layout = EnemyLayout::Projectile;
+    m.eventProcs = {0, 0, 0, 0, 0x32000f91u, 0x32000f90u};
+    m.functionKeys = {0x32000f90u, 0x32000f91u, 0x32000f92u, 0x32000f93u, 0x32000f94u,
+                      0x32000f95u, 0x32000f96u, 0x32000f97u, 0x32001fb7u, 0x3200347au};
+    m.Set(f_Damage, 10.0f);
+    m.Set(f_MaxRange, 100.0f);
+    return m;
+}
+
 uint32_t EnemyLayoutBytes(EnemyLayout layout)
 {
     switch (layout)
     {
     case EnemyLayout::ActorManager: return enemy::actors::kBufferSize;
     case EnemyLayout::FightManager: return encounters::fight::kBufferSize;
+    case EnemyLayout::Projectile: return enemy::projectile::kBufferSize;
     default: return enemy::soldier::kBufferSize;
     }
 }
@@ -270,29 +286,45 @@ std::vector<std::pair<uint32_t, std::string>> EnemyModelFiles(const EnemyModel& 
     return files;
 }
 
-std::vector<std::pair<uint32_t, std::string>> EnemyActionKitFiles(uint32_t kitKey, const std::vector<uint16_t>& actions)
+std::vector<std::pair<uint32_t, std::string>> EnemyActionKitFiles(uint32_t kitKey,
+                                                                  const std::vector<EnemyAction>& actions)
 {
     HeroModel kit;
     kit.kitKey = kitKey;
     kit.freeRoot = true;
     kit.actions.clear();
-    for (uint16_t a : actions) kit.actions.push_back({a});
+    for (const EnemyAction& a : actions)
+    {
+        HeroAction h{a.number, a.frames};
+        h.loops = a.loops;
+        kit.actions.push_back(h);
+    }
     return HeroActionKitFiles(kit);
 }
 
-std::vector<std::pair<uint32_t, std::string>> ActorZoneFiles(uint32_t descriptorKey, uint32_t setKey)
+std::vector<std::pair<uint32_t, std::string>> ActorZoneFiles(uint32_t descriptorKey, uint32_t setKey, bool body)
 {
-    const ZoneEntry actor{0x04, 2, 0, 0, "actor", {0, 0, 1.0f, 0.5f}};
+    constexpr uint8_t kCollides = 0x01, kQueries = 0x04, kSphere = 2;
+    const ZoneEntry actor{kQueries, kSphere, 0, 0, "actor", {0, 0, 1.0f, 0.5f}};
+    const ZoneEntry bodyZone{kCollides | kQueries, kSphere, 0, 0, "body", {0, 0, 0.5f, 0.5f}};
     ZoneDescriptorFile d;
     d.indexTable.fill(0xFF);
-    d.indexTable[2] = 0;
-    d.zones = {actor};
     ZoneSetFile z;
     z.descriptorKey = descriptorKey;
-    z.zoneCount = z.ownCount = 1;
-    z.indices = {0};
-    z.ownZones = {actor};
-    z.ownMask = 0x1;
+    if (body)
+    {
+        d.indexTable[0] = uint8_t(d.zones.size());
+        d.zones.push_back(bodyZone);
+    }
+    d.indexTable[2] = uint8_t(d.zones.size());
+    d.zones.push_back(actor);
+    for (size_t i = 0; i < d.zones.size(); ++i)
+    {
+        z.indices.push_back(uint8_t(i));
+        z.ownMask = uint16_t(z.ownMask | 1u << i);
+    }
+    z.zoneCount = z.ownCount = uint8_t(d.zones.size());
+    z.ownZones = d.zones;
     return {{descriptorKey, WriteZoneDescriptorFile(d, {})}, {setKey, WriteZoneSetFile(z, {})}};
 }
 
@@ -310,20 +342,23 @@ std::vector<std::pair<uint32_t, std::string>> BoxCollisionFiles(uint32_t materia
 }
 
 Gao ActorGao(uint32_t instanceKey, uint32_t kitKey, uint32_t zoneSetKey, uint32_t collisionSetKey, Vec3 position,
-             uint8_t customBits)
+             uint8_t customBits, bool body)
 {
     constexpr uint32_t kAI = 0x20, kDynamics = 0x4, kAnimated = 0x2, kMessages = 0x8000, kColMap = 0x100,
-                       kDetection = 0x400, kBroadPhase = 0x80, kVolumeFrozen = 0x02000000;
-    Gao g = PlacedGao(kAI | kDynamics | kMessages | kColMap | kDetection);
+                       kMoves = 0x200, kDetection = 0x400, kBroadPhase = 0x80, kVolumeFrozen = 0x02000000,
+                       kOverlapList = 0x100000;
+    Gao g = PlacedGao(kAI | kDynamics | kMessages | kColMap | kDetection | (body ? kMoves : 0));
     g.ext.aiKey = instanceKey;
     g.zoneSetKey = zoneSetKey;
     g.collisionSetKey = collisionSetKey;
     // The volume stays the content's: an animated object without a skeleton
     // would compute an empty one.
-    g.controlFlags = kBroadPhase | kVolumeFrozen;
+    g.controlFlags = kBroadPhase | kVolumeFrozen | (body ? kOverlapList : 0);
     g.typeFlags = customBits;
     g.matrix.t[0] = position[0], g.matrix.t[1] = position[1], g.matrix.t[2] = position[2];
-    const float volume[6] = {-0.4f, -0.4f, 0.0f, 0.4f, 0.4f, 1.8f};
+    // A body's volume reaches a little below its feet: the ground it stands
+    // on meets it.
+    const float volume[6] = {-0.4f, -0.4f, body ? -0.1f : 0.0f, 0.4f, 0.4f, 1.8f};
     std::copy(volume, volume + 6, g.bv);
     if (kitKey != 0xFFFFFFFFu)
     {

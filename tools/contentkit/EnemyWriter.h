@@ -27,6 +27,7 @@ enum class EnemyLayout
     Soldier,
     ActorManager,
     FightManager,
+    Projectile,
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)
@@ -104,26 +105,48 @@ EnemyModel ActorManagerModel();
 EnemyModel FightManagerModel();
 inline constexpr uint32_t kFightManagerKey = 0x08002717u;
 
+/// The projectile: its initialisation on event 5, its start on event 4,
+/// every registered function of the model; no content (no bones, no
+/// trails, no sounds, no spread, 10 damage, a range of 100).
+EnemyModel ProjectileModel();
+inline constexpr uint32_t kProjectileModelKey = 0x32000f85u;
+
 AiVars EnemyVariables(const EnemyModel& model);
 uint32_t EnemyLayoutBytes(EnemyLayout layout);
 /// {key, bytes} of the model file, its variables and its functions.
 std::vector<std::pair<uint32_t, std::string>> EnemyModelFiles(const EnemyModel& model, uint32_t modelKey,
                                                               uint32_t varsKey, const AiWriter& writer);
 
-/// A soldier's action kit: one looping item of frames per action number,
-/// its tracks waiting without moving the soldier.
+/// An action of a soldier's kit: its number, whether its one item loops
+/// (one that does not ends after its frames, and the player stops on its
+/// last frame) and its frames.
+struct EnemyAction
+{
+    EnemyAction(uint16_t n, bool loop = true, uint16_t f = 60) : number(n), loops(loop), frames(f) {}
+    uint16_t number;
+    bool loops;
+    uint16_t frames;
+};
+/// A soldier's action kit: one item of frames per action, its tracks
+/// waiting without moving the soldier.
 std::vector<std::pair<uint32_t, std::string>> EnemyActionKitFiles(uint32_t kitKey,
-                                                                  const std::vector<uint16_t>& actions);
-/// The zone of an actor that allies and weapons meet: zone 2, a sphere of
-/// radius 0.5 a metre above its feet; {descriptor, set} files.
-std::vector<std::pair<uint32_t, std::string>> ActorZoneFiles(uint32_t descriptorKey, uint32_t setKey);
+                                                                  const std::vector<EnemyAction>& actions);
+/// The zones of an actor: zone 2, the one allies and weapons meet, a sphere
+/// of radius 0.5 a metre above its feet; with a body, zone 0, the sphere of
+/// radius 0.5 resting on its feet that collides with the ground and walls
+/// (the object then moves by its zones: ActorGao's body). {descriptor, set}
+/// files.
+std::vector<std::pair<uint32_t, std::string>> ActorZoneFiles(uint32_t descriptorKey, uint32_t setKey,
+                                                             bool body = false);
 /// A collision set of one box (minimum then maximum, relative to the
 /// object) of material id 1: {material, collision object, set} files.
 std::vector<std::pair<uint32_t, std::string>> BoxCollisionFiles(uint32_t materialKey, uint32_t cobKey,
                                                                 uint32_t setKey, const float box[6]);
 /// An actor's object at the position: AI of the instance key, dynamics,
 /// messages, the zones of the set key, the collision set, animated with the
-/// kit when kitKey is not 0xFFFFFFFF, the custom byte.
+/// kit when kitKey is not 0xFFFFFFFF, the custom byte. With a body the
+/// object moves by its zones (its zone set has the body zone) and keeps an
+/// overlap list: it stands on the ground it touches.
 Gao ActorGao(uint32_t instanceKey, uint32_t kitKey, uint32_t zoneSetKey, uint32_t collisionSetKey, Vec3 position,
-             uint8_t customBits);
+             uint8_t customBits, bool body = false);
 }  // namespace contentkit

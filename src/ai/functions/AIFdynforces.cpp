@@ -100,6 +100,13 @@ int32_t AI_EvalFunc_DYNSetFrictionX_C(OBJ_tdst_GameObject* object, float value)
     return 1;
 }
 
+int32_t AI_EvalFunc_DYNSetForcesParam_C(OBJ_tdst_GameObject* object, float value)
+{
+    // The parameter is the drag scalar: a launch sets it to 0 so that the
+    // speed it gives is kept (a new forces record starts with drag 1).
+    return AI_EvalFunc_DYNSetFrictionX_C(object, value);
+}
+
 void AI_EvalFunc_DYNJumpTo_C(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* target, float height)
 {
     DYN_tdst_Dynamics* d = Dyn(object);

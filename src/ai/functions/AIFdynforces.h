@@ -19,6 +19,9 @@ int32_t AI_EvalFunc_DYNSetFriction_C(OBJ_tdst_GameObject* object, const MATH_tds
 void AI_EvalFunc_DYNGetFriction_C(OBJ_tdst_GameObject* object, MATH_tdst_Vector* out);
 /// First drag component := value with forces; always 1.
 int32_t AI_EvalFunc_DYNSetFrictionX_C(OBJ_tdst_GameObject* object, float value);
+/// The forces record's parameter, its drag scalar (the first drag
+/// component) := value, with forces; always 1.
+int32_t AI_EvalFunc_DYNSetForcesParam_C(OBJ_tdst_GameObject* object, float value);
 /// Sets force, drag and both speed limits so that the object flies through
 /// a point height above the higher of its position and the target (a
 /// negative height counts as 0) and lands on the target. Nothing changes

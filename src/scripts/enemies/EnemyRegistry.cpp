@@ -3,6 +3,7 @@
 
 #include "ai/AIcompiled.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
+#include "scripts/enemies/soldier/VeshManDecide.h"
 #include "scripts/enemies/soldier/VeshManPending.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/enemies/soldier/VeshManTracks.h"
@@ -48,12 +49,12 @@ constexpr CompiledEntry kEnemiesCompiled[] = {
     {0x320007c8u, &VeshMan_Trk_Entry},
     // Body removal (slot 2); the decision and engage tracks.
     {0x32001ab9u, &VeshMan_Trk_BodyRemoval},
-    {0x320007c0u, &VeshMan_Trk_Pending},
-    {0x320007cfu, &VeshMan_Trk_Pending},
-    {0x320007d5u, &VeshMan_Trk_Pending},
-    {0x320007d6u, &VeshMan_Trk_Pending},
-    {0x320007d8u, &VeshMan_Trk_Pending},
-    {0x320007d9u, &VeshMan_Trk_Pending},
+    {0x320007c0u, &VeshMan_Trk_FightDecision},
+    {0x320007cfu, &VeshMan_Trk_ApproachDecision},
+    {0x320007d5u, &VeshMan_Trk_FormationDecision},
+    {0x320007d6u, &VeshMan_Trk_EngageForFight},
+    {0x320007d8u, &VeshMan_Trk_EngageForApproach},
+    {0x320007d9u, &VeshMan_Trk_EngageDecision},
     // The actor manager.
     {0x080003acu, &Actor_Manager_Trk_Messages},
     {0x080003adu, &Actor_Manager_TimerStart},

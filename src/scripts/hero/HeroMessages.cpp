@@ -14,11 +14,11 @@
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFparticles.h"
 #include "ai/functions/AIFtime.h"
+#include "scripts/enemies/birds/ObjectParam.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroLever.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingEnemies.h"
 
 using namespace hero;
 

@@ -24,6 +24,8 @@
 #include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/EnemyGrid.h"
+#include "scripts/enemies/birds/BirdsCommon.h"
+#include "scripts/enemies/birds/ProjectileProcs.h"
 #include "scripts/enemies/layouts/LayoutCommon.h"
 #include "scripts/enemies/layouts/LayoutProcs.h"
 #include "scripts/hero/HeroFightManager.h"
@@ -137,14 +139,6 @@ int32_t Fight_Manager_fnb_ClassDiffers(OBJ_tdst_GameObject* manager, int32_t cls
     return manager && actor ? int32_t(a) : 0;
 }
 
-int32_t Fight_Manager_fni_DispatchActionInteraction(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
-                                                    OBJ_tdst_GameObject* actor, int32_t type)
-{
-    const double a = AskAbout("Fight_Manager_fni_DispatchActionInteraction", actor,
-                              {Ref(manager), Ref(attacker), Ref(actor), double(type)});
-    return manager && actor ? int32_t(a) : 0;
-}
-
 void Fight_Manager_fnv_SetPowerActive(OBJ_tdst_GameObject* manager, int32_t on)
 {
     Record("Fight_Manager_fnv_SetPowerActive", {Ref(manager), double(on)});
@@ -237,6 +231,8 @@ enum class Model
     Soldier,
     Villain,
     BossCopy,
+    Bird,
+    Projectile,
     Other,
 };
 
@@ -244,7 +240,9 @@ Model ModelOf(OBJ_tdst_GameObject* actor)
 {
     static auto keys = enemy::Keys(enemy::KeyRef{'*', enemy::kHeroModelKey}, enemy::KeyRef{'*', enemy::kCompanionModelKey},
                                    enemy::KeyRef{'*', enemy::kVeshManModelKey}, enemy::KeyRef{'*', enemy::kMorcadModelKey},
-                                   enemy::KeyRef{'*', enemy::kMorcadBossModelKey});
+                                   enemy::KeyRef{'*', enemy::kMorcadBossModelKey},
+                                   enemy::KeyRef{'*', enemy::kVeshBirdModelKey},
+                                   enemy::KeyRef{'*', enemy::birds::kProjectileModelKey});
     const AI_tdst_Instance* instance = AI_InstanceOfObject(actor);
     if (!instance || !instance->pst_Model) return Model::None;
     const AI_tdst_Model* model = instance->pst_Model;
@@ -253,6 +251,8 @@ Model ModelOf(OBJ_tdst_GameObject* actor)
     if (model == keys.Model(2)) return Model::Soldier;
     if (model == keys.Model(3)) return Model::Villain;
     if (model == keys.Model(4)) return Model::BossCopy;
+    if (model == keys.Model(5)) return Model::Bird;
+    if (model == keys.Model(6)) return Model::Projectile;
     return Model::Other;
 }
 
@@ -786,6 +786,19 @@ void Fight_Manager_fnv_NoteHeroHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameOb
     Record("Fight_Manager_fnv_NoteHeroHit", {Ref(manager), Ref(target)});
 }
 
+void Fight_Manager_fnv_MakeRoom(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target,
+                                const MATH_tdst_Vector& point, float radius, OBJ_tdst_GameObject* leftOut)
+{
+    Record("Fight_Manager_fnv_MakeRoom",
+           {Ref(manager), Ref(target), point.x, point.y, point.z, double(radius), Ref(leftOut)});
+}
+
+void Fight_Manager_fnb_TakeAttackTurn(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor,
+                                      OBJ_tdst_GameObject* target)
+{
+    *out = int32_t(AskAbout("Fight_Manager_fnb_TakeAttackTurn", actor, {Ref(manager), Ref(actor), Ref(target)}));
+}
+
 void Fight_Manager_fnv_CountHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
 {
     Record("Fight_Manager_fnv_CountHit", {Ref(manager), Ref(actor)});
@@ -808,7 +821,11 @@ OBJ_tdst_GameObject* Fight_Manager_fno_ChooseTarget(OBJ_tdst_GameObject* manager
 OBJ_tdst_GameObject* Fight_Manager_fno_GetProjectileOwner(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object)
 {
     const double answer = AskAbout("Fight_Manager_fno_GetProjectileOwner", object, {Ref(manager), Ref(object)});
-    return manager && object ? ObjectAnswer(answer) : nullptr;
+    if (!manager || !object) return nullptr;
+    if (ModelOf(object) != Model::Projectile) return ObjectAnswer(answer);
+    OBJ_tdst_GameObject* thrower = nullptr;
+    Projectile_fno_GetThrower(object, &thrower);
+    return thrower;
 }
 
 void Fight_Manager_fnv_HoldTargetTimers(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, float seconds)
@@ -888,4 +905,17 @@ int32_t VCR_Manager_fnb_CheckRewindTime(OBJ_tdst_GameObject* manager)
 {
     const double a = Record("VCR_Manager_fnb_CheckRewindTime", {Ref(manager)});
     return manager ? int32_t(a) : 0;
+}
+
+// A soldier answers through its own handler; other actors as scripted.
+int32_t Fight_Manager_fni_DispatchActionInteraction(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
+                                                    OBJ_tdst_GameObject* actor, int32_t type)
+{
+    const double a = AskAbout("Fight_Manager_fni_DispatchActionInteraction", actor,
+                              {Ref(manager), Ref(attacker), Ref(actor), double(type)});
+    if (!manager || !actor) return 0;
+    if (ModelOf(actor) != Model::Soldier) return int32_t(a);
+    int32_t taken = 0;
+    VeshMan_fni_ActionInteraction(actor, &taken, attacker, type);
+    return taken;
 }

@@ -8,11 +8,6 @@
 
 using namespace scr::pending;
 
-void HeldObject_fnv_SetVar4(OBJ_tdst_GameObject* object, int32_t value)
-{
-    Record("HeldObject_fnv_SetVar4", {Ref(object), double(value)});
-}
-
 void Morcad_fni_GetCombatStatus(OBJ_tdst_GameObject* object, int32_t* out)
 {
     AI_tdst_Instance* instance = AI_InstanceOfObject(object);

@@ -9,5 +9,3 @@ struct OBJ_tdst_GameObject;
 /// The object's variable word at byte 28 (whatever its model; 0 without
 /// variables there).
 void Morcad_fni_GetCombatStatus(OBJ_tdst_GameObject* object, int32_t* out);
-/// Stores value in the held object's variable at byte 4.
-void HeldObject_fnv_SetVar4(OBJ_tdst_GameObject* object, int32_t value);

@@ -33,6 +33,11 @@ int32_t Global_fnb_IsCinematicOn(OBJ_tdst_GameObject* global)
     return int32_t(Record("Global_fnb_IsCinematicOn", {Ref(global)}));
 }
 
+int32_t Global_fnb_TestFlagMask(OBJ_tdst_GameObject* global, int32_t mask)
+{
+    return int32_t(Record("Global_fnb_TestFlagMask", {Ref(global), double(mask)}));
+}
+
 void Global_fnv_RaiseCinematicCount(OBJ_tdst_GameObject* global)
 {
     Record("Global_fnv_RaiseCinematicCount", {Ref(global)});

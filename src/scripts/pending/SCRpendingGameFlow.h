@@ -16,6 +16,8 @@ void Global_fn_GenerateFootStepParticles(OBJ_tdst_GameObject* global, int32_t ty
                                          const MATH_tdst_Vector& pos, const MATH_tdst_Vector& normal);
 /// 1 while a cinematic runs.
 int32_t Global_fnb_IsCinematicOn(OBJ_tdst_GameObject* global);
+/// 1 when the mask shares a bit with the Global's flag word.
+int32_t Global_fnb_TestFlagMask(OBJ_tdst_GameObject* global, int32_t mask);
 /// A cinematic starts or ends (the Global's count of running cinematics).
 void Global_fnv_RaiseCinematicCount(OBJ_tdst_GameObject* global);
 void Global_fnv_LowerCinematicCount(OBJ_tdst_GameObject* global);

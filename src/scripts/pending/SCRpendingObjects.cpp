@@ -96,11 +96,6 @@ int32_t IO_fni_GetState(OBJ_tdst_GameObject* object)
     return int32_t(Ask("IO_fni_GetState", object, {Ref(object)}));
 }
 
-void IO_fnv_SetState(OBJ_tdst_GameObject* object, int32_t state)
-{
-    Record("IO_fnv_SetState", {Ref(object), double(state)});
-}
-
 float IO_RotatingLever_fnf_GetDistance(OBJ_tdst_GameObject* lever)
 {
     return float(Ask("IO_RotatingLever_fnf_GetDistance", lever, {Ref(lever)}));

@@ -31,7 +31,6 @@ void IO_fnv_Release(OBJ_tdst_GameObject* object);
 int32_t IO_fni_GetSound(OBJ_tdst_GameObject* object);
 float IO_fnf_GetKind(OBJ_tdst_GameObject* object);
 int32_t IO_fni_GetState(OBJ_tdst_GameObject* object);
-void IO_fnv_SetState(OBJ_tdst_GameObject* object, int32_t state);
 
 /// The distance from the lever's centre at which the actor stands.
 float IO_RotatingLever_fnf_GetDistance(OBJ_tdst_GameObject* lever);

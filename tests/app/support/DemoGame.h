@@ -62,8 +62,9 @@ public:
 
     /// Runs the launcher headless for frames frames of frameTimeUs
     /// microseconds each, with the calendar clock fixed (the sound engine
-    /// seeds the shared random sequence with it) and the extra environment;
-    /// the launcher starts in the folder. A run that ends only by the leak
+    /// seeds the shared random sequence with it) and the extra environment
+    /// (a name with an empty value is removed from it); the launcher starts
+    /// in the folder. A run that ends only by the leak
     /// checker's own fault at exit is run again from the folder as it was.
     kootest::ChildResult Run(uint32_t frames, uint32_t frameTimeUs,
                              const std::vector<std::pair<std::string, std::string>>& environment = {}) const;

@@ -11,10 +11,14 @@
 #include <vector>
 
 #include "RecordingDevice.h"
+#include "platform/gpu/GPUdevice.h"
+#include "support/Skip.h"
 #include "support/TestSupport.h"
 #include "render/PCDriver.h"
 #include "render/PCRender.h"
 #include "render/PCRenderSettings.h"
+#include "render/PCTextureStageState.h"
+#include "render/PCVertexShaderState.h"
 #include "sdk/ERRors/ERRlog.h"
 
 namespace rendertest
@@ -56,12 +60,30 @@ protected:
         settings.ul_Height = H;
         PCR_SetSettingsOverride(&settings);
         ERR_InitLog();
+        // Tests open the renderer in their body, where a missing context
+        // would end only Open: without one the test stops here.
+        if (!CanCreateContext()) KOO_SKIP_OR_FAIL_IN_CI() << "no GL 3.3 context can be created here";
+    }
+
+    /// Whether a GL 3.3 device can be made here (tried once per process).
+    static bool CanCreateContext()
+    {
+        static const bool s_Can = [] {
+            GPU_PresentParams pp;
+            pp.backBufferWidth = W;
+            pp.backBufferHeight = H;
+            GPU_Device* device = nullptr;
+            if (GPU_Device::Create(nullptr, pp, &device) != GPU_OK) return false;
+            device->Release();
+            return true;
+        }();
+        return s_Can;
     }
 
     void Open()
     {
         PCRender::SetDeviceFactory(&RecordingFactory);
-        if (PCDRV_l_Init(nullptr, nullptr) != 0) GTEST_SKIP() << "no GL 3.3 context can be created here";
+        if (PCDRV_l_Init(nullptr, nullptr) != 0) KOO_SKIP_OR_FAIL_IN_CI() << "no GL 3.3 context can be created here";
         opened = true;
         rec = CurrentRecorder();
         rec->calls.clear();
@@ -70,6 +92,14 @@ protected:
     void TearDown() override
     {
         if (opened) PCDRV_l_Close();
+        // The game makes its device once, from the renderer as constructed:
+        // the next test's starts there too, not from this one's display mode
+        // (a 16-bit back buffer) or brightness, nor from the shader and stage
+        // states its draws left (a shadow-map flag set for a receiver that drew
+        // nothing, which the game's next geometry draw clears).
+        g_PCRender = PCRender();
+        g_PCVertexShaderState = PCVertexShaderState();
+        g_PCTextureStageState = PCTextureStageState();
         PCRender::SetDeviceFactory(nullptr);
         CurrentRecorder() = nullptr;
         ERR_CloseLog();

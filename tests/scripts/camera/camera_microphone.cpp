@@ -14,6 +14,7 @@
 #include "scripts/support/CameraHost.h"
 #include "sound/SoundRoadFixture.h"
 #include "../hero/hero_tone_bank.h"
+#include "support/Skip.h"
 
 using camtest::CameraHost;
 
@@ -29,7 +30,7 @@ protected:
     {
         std::filesystem::create_directories(m_Dir / "Sound");
         WriteStartBank(herotest::ToneBank({kTone}));
-        if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+        if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
         ASSERT_TRUE(SND_IsSoundOn());
         // The fixture's ear holds the microphone until the camera starts.
         Place(m_pEar, 5.0f, -4.0f);

@@ -18,6 +18,7 @@
 #include "support/AIAssembler.h"
 #include "support/DemoData.h"
 #include "support/WorldTestSupport.h"
+#include "support/Skip.h"
 
 namespace
 {
@@ -58,7 +59,7 @@ TEST_F(DemoScriptSound, TheScriptsVariablesNameTheDemoSounds)
 
 TEST_F(DemoScriptSound, TheScriptStartsBothSoundsAudibly)
 {
-    if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+    if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
     ASSERT_TRUE(SND_IsSoundOn());
     ASSERT_TRUE(LoadBankSetAndWait("0x00d00001"));
     const double silence = Measure().Mono();

@@ -26,6 +26,7 @@
 #include "engine/OBJects/OBJload.h"
 #include "engine/OBJects/OBJsubrecords.h"
 #include "modifier/MDFmodifier.h"
+#include "scripts/enemies/EnemyCommon.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/EnemyWorld.h"
@@ -230,7 +231,7 @@ TEST(HeroHub, AHandledHurtTellsTheHeldObjectAndLetsItGo)
         w->model.initWords[mb_Active.offset] = 1;
         w->model.initWords[mb_InputEnabled.offset] = 1;
         w->model.initWords[mk_FactoryKey.offset] = kNoKey;
-        w->wordObjects.push_back({kHeldKey, kHeldModelKey, {}});
+        w->wordObjects.push_back({kHeldKey, kHeldModelKey, {{4, 7}}});
         w->room = {HeroWorld::Floor()};
         w->Load();
         w->Frame();
@@ -243,12 +244,12 @@ TEST(HeroHub, AHandledHurtTellsTheHeldObjectAndLetsItGo)
         w->Frame();
         EXPECT_EQ(w->Vars().Get(mo_HeldObject), handled ? 0u : AI_ObjectToValue(held)) << "handled " << handled;
         ASSERT_EQ(AI_EvalFunc_MSGCount_C(held), handled ? 1 : 0);
+        EXPECT_EQ(enemy::WordOf(held, 4), handled ? 0 : 7) << "the held object's word 1";
         if (!handled) continue;
         const AI_tdst_Message* m = AI_EvalFunc_MSGGet_C(held, 0);
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->l_Id, 2);
         EXPECT_EQ(m->l_Int1, 207);
-        EXPECT_EQ(LastArg("HeldObject_fnv_SetVar4", 0), double(AI_ObjectToValue(held)));
     }
 }
 

@@ -13,10 +13,12 @@
 #include "contentkit/sound/SampleRecordWriter.h"
 #include "contentkit/sound/SoundBankWriter.h"
 #include "engine/Sound/SNDinterface.h"
+#include "platform/audio/AUDdevice.h"
 #include "scripts/support/HeroWorld.h"
 #include "sound/SNDbank.h"
 #include "sound/SNDinstance.h"
 #include "sound/SoundRoadFixture.h"
+#include "support/Skip.h"
 
 namespace herotest
 {
@@ -36,13 +38,22 @@ inline contentkit::SoundBank ToneBank(std::initializer_list<uint32_t> events)
 class ToneRoad : public sounddata::SoundRoad
 {
 protected:
+    /// Tests that start the tones in their body stop here, before it, when
+    /// the loopback device is missing (a fixture whose SetUp starts them
+    /// stops there).
+    void SetUp() override
+    {
+        AUD_Device* probe = AUD_OpenLoopback(44100, 2);
+        if (!probe) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
+        AUD_CloseDevice(probe);
+    }
     /// Starts the sound with the events loaded (the test skipped without the
     /// loopback extension).
     void StartTones(std::initializer_list<uint32_t> events)
     {
         std::filesystem::create_directories(m_Dir / "Sound");
         WriteStartBank(ToneBank(events));
-        if (!StartSound()) GTEST_SKIP() << "the loopback extension is missing";
+        if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
         ASSERT_TRUE(SND_IsSoundOn());
         ASSERT_TRUE(LoadBankSetAndWait("0x00d00001"));
     }

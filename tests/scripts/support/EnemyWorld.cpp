@@ -22,7 +22,7 @@ namespace enemytest
 {
 namespace
 {
-constexpr uint32_t kModelVarsKey = 0x3d17fffeu, kKitKey = 0x3e000000u;
+constexpr uint32_t kModelVarsKey = 0x3d17fffeu;
 constexpr uint32_t kGridGroupKey = 0x3d1a0000u, kGridKey = 0x3d1a0001u, kGridCellsKey = 0x3d1a0002u;
 constexpr uint32_t kActorVarsKey = 0x3d1b0002u, kMarkerKey = 0x3d1d0000u;
 constexpr uint32_t kLinks = 0x40000;
@@ -105,10 +105,14 @@ std::vector<OBJ_tdst_GameObject*> ListedBy(OBJ_tdst_GameObject* manager, int32_t
     return out;
 }
 
-std::vector<uint16_t> SoldierActions()
+std::vector<contentkit::EnemyAction> SoldierActions()
 {
-    std::vector<uint16_t> a = {0, 1, 3, 16, 19, 20, 21, 23, 30, 58, 59, 60, 84, 87, 88, 95, 113, 114, 130, 140, 141, 142};
+    std::vector<contentkit::EnemyAction> a = {0,  1,  3,  16, 19, 20,  21,  23,  30,  58,  59,
+                                              60, 84, 95, 113, 114, 130, 140, 141, 142};
     for (uint16_t n : {0, 16, 19, 23, 130, 140}) a.push_back(uint16_t(n + 150));
+    // Falls and downs: the fall (7) and lying (88) loop, the landings,
+    // get-ups and deaths end.
+    a.insert(a.end(), {{7}, {88}, {6, false}, {43, false}, {44, false}, {87, false}, {90, false}});
     return a;
 }
 
@@ -122,34 +126,43 @@ EnemyWorld::EnemyWorld()
 }
 EnemyWorld::~EnemyWorld() = default;
 
-void EnemyWorld::AddObject(uint32_t instanceKey, uint32_t kitKey, V at, uint8_t customBits, bool soldier)
+void EnemyWorld::AddObject(uint32_t instanceKey, uint32_t kitKey, V at, uint8_t customBits, bool soldier, bool body)
 {
     const uint32_t zoneDescriptor = m_NextKey++, zoneSet = m_NextKey++;
     const uint32_t material = m_NextKey++, cob = m_NextKey++, set = m_NextKey++;
-    for (auto& f : contentkit::ActorZoneFiles(zoneDescriptor, zoneSet)) world.extraFiles.push_back(f);
+    for (auto& f : contentkit::ActorZoneFiles(zoneDescriptor, zoneSet, body)) world.extraFiles.push_back(f);
     const float box[6] = {-0.3f, -0.3f, 0.0f, 0.3f, 0.3f, 1.8f};
     for (auto& f : contentkit::BoxCollisionFiles(material, cob, set, box)) world.extraFiles.push_back(f);
     m_Placed.push_back({uint32_t(world.plainObjects.size()), soldier});
-    world.plainObjects.push_back(contentkit::ActorGao(instanceKey, kitKey, zoneSet, set, {at.x, at.y, at.z}, customBits));
+    world.plainObjects.push_back(
+        contentkit::ActorGao(instanceKey, kitKey, zoneSet, set, {at.x, at.y, at.z}, customBits, body));
 }
 
-size_t EnemyWorld::AddSoldier(const contentkit::EnemyModel& content, V at, std::vector<uint16_t> actions)
+uint32_t EnemyWorld::InstanceFiles(const contentkit::EnemyModel& content, uint32_t modelKey)
 {
-    const uint32_t instanceKey = m_NextKey++, varsKey = m_NextKey++, kitKey = kKitKey + 0x100000u * uint32_t(soldiers.size());
+    const uint32_t instanceKey = m_NextKey++, varsKey = m_NextKey++;
     contentkit::AiWriter w;
     contentkit::AiVars own = contentkit::EnemyVariables(content);
     for (uint32_t& t : own.initTracks) t = 0;
     own.events = false;
     own.eventProcs.clear();
     world.extraFiles.push_back({varsKey, w.Vars(own)});
-    world.extraFiles.push_back({instanceKey, w.Instance(contentkit::kVeshManModelKey, varsKey)});
+    world.extraFiles.push_back({instanceKey, w.Instance(modelKey, varsKey)});
+    return instanceKey;
+}
+
+size_t EnemyWorld::AddSoldier(const contentkit::EnemyModel& content, V at, std::vector<contentkit::EnemyAction> actions)
+{
+    const uint32_t instanceKey = InstanceFiles(content, contentkit::kVeshManModelKey);
+    const uint32_t kitKey = m_NextKitKey;
+    m_NextKitKey += 0x100000u;
     for (auto& f : contentkit::EnemyActionKitFiles(kitKey, actions)) world.extraFiles.push_back(f);
-    AddObject(instanceKey, kitKey, at, 0, true);
+    AddObject(instanceKey, kitKey, at, 0, true, soldierBodies);
     soldiers.push_back(nullptr);
     return soldiers.size() - 1;
 }
 
-size_t EnemyWorld::AddActor(V at, uint8_t customBits)
+size_t EnemyWorld::AddActor(V at, uint8_t customBits, const std::vector<contentkit::EnemyAction>& actions)
 {
     contentkit::AiWriter w;
     if (!m_ActorModelWritten)
@@ -166,9 +179,61 @@ size_t EnemyWorld::AddActor(V at, uint8_t customBits)
     }
     const uint32_t instanceKey = m_NextKey++;
     world.extraFiles.push_back({instanceKey, w.Instance(kActorModelKey, 0)});
-    AddObject(instanceKey, 0xFFFFFFFFu, at, customBits, false);
+    uint32_t kitKey = 0xFFFFFFFFu;
+    if (!actions.empty())
+    {
+        kitKey = m_NextKitKey;
+        m_NextKitKey += 0x100000u;
+        for (auto& f : contentkit::EnemyActionKitFiles(kitKey, actions)) world.extraFiles.push_back(f);
+    }
+    AddObject(instanceKey, kitKey, at, customBits, false, false);
     actors.push_back(nullptr);
     return actors.size() - 1;
+}
+
+void EnemyWorld::AddZones(float hitRadius, uint32_t* setKey)
+{
+    const uint32_t descriptorKey = m_NextKey++;
+    *setKey = m_NextKey++;
+    const contentkit::ZoneEntry actor{0x04, 2, 0, 0, "actor", {0, 0, 1.0f, 0.5f}};
+    const contentkit::ZoneEntry hit{0x04, 2, 0, 0, "hit", {0, 0, 1.0f, hitRadius}};
+    contentkit::ZoneDescriptorFile d;
+    d.indexTable.fill(0xFF);
+    d.indexTable[2] = 0;
+    d.indexTable[3] = 1;
+    d.zones = {actor, hit};
+    contentkit::ZoneSetFile z;
+    z.descriptorKey = descriptorKey;
+    z.zoneCount = z.ownCount = 2;
+    z.indices = {0, 1};
+    z.ownZones = {actor, hit};
+    z.ownMask = 0x3;
+    world.extraFiles.push_back({descriptorKey, contentkit::WriteZoneDescriptorFile(d, {})});
+    world.extraFiles.push_back({*setKey, contentkit::WriteZoneSetFile(z, {})});
+}
+
+size_t EnemyWorld::AddOther(const contentkit::EnemyModel& content, uint32_t modelKey, V at, float hitRadius,
+                            std::vector<contentkit::EnemyAction> actions)
+{
+    const uint32_t instanceKey = InstanceFiles(content, modelKey);
+    uint32_t kitKey = 0xFFFFFFFFu;
+    if (!actions.empty())
+    {
+        kitKey = m_NextKitKey;
+        m_NextKitKey += 0x100000u;
+    }
+    m_OtherModels.emplace(modelKey, content);
+    if (!actions.empty())
+        for (auto& f : contentkit::EnemyActionKitFiles(kitKey, actions)) world.extraFiles.push_back(f);
+    uint32_t zoneSet = 0;
+    AddZones(hitRadius, &zoneSet);
+    const uint32_t material = m_NextKey++, cob = m_NextKey++, set = m_NextKey++;
+    const float box[6] = {-0.2f, -0.2f, 0.8f, 0.2f, 0.2f, 1.2f};
+    for (auto& f : contentkit::BoxCollisionFiles(material, cob, set, box)) world.extraFiles.push_back(f);
+    m_Placed.push_back({uint32_t(world.plainObjects.size()), false, true});
+    world.plainObjects.push_back(contentkit::ActorGao(instanceKey, kitKey, zoneSet, set, {at.x, at.y, at.z}, 0));
+    others.push_back(nullptr);
+    return others.size() - 1;
 }
 
 void EnemyWorld::Grid(const std::vector<std::string>& rows, float originX, float originY, float height)
@@ -222,6 +287,9 @@ void EnemyWorld::Load()
     if (!soldiers.empty())
         for (auto& f : contentkit::EnemyModelFiles(soldierModel, contentkit::kVeshManModelKey, kModelVarsKey, w))
             world.extraFiles.push_back(f);
+    uint32_t otherVars = kModelVarsKey - 0x100u;
+    for (const auto& [key, model] : m_OtherModels)
+        for (auto& f : contentkit::EnemyModelFiles(model, key, otherVars--, w)) world.extraFiles.push_back(f);
     herotest::HeroWorld::WordObject am = ActorManagerWordObject();
     am.vars = contentkit::EnemyVariables(actorManager);
     herotest::HeroWorld::WordObject fm{kFightManagerKey, 0x3d1c0001u, {}};
@@ -249,10 +317,11 @@ void EnemyWorld::Load()
     fightManager = world.Other(kFightManagerKey);
     global = world.Other(kGlobalKey);
     gameState = world.Other(kGameStateKey);
-    size_t s = 0, a = 0;
-    for (const Placed& p : m_Placed) (p.soldier ? soldiers[s++] : actors[a++]) = world.plain.at(p.key);
+    size_t s = 0, a = 0, o = 0;
+    for (const Placed& p : m_Placed) (p.other ? others[o++] : p.soldier ? soldiers[s++] : actors[a++]) = world.plain.at(p.key);
     std::vector<OBJ_tdst_GameObject*> started{actorManagerObject};
     started.insert(started.end(), soldiers.begin(), soldiers.end());
+    started.insert(started.end(), others.begin(), others.end());
     StartUp(started);
 }
 
@@ -305,7 +374,7 @@ uint32_t EnemyWorld::KeyOf(bool soldier, size_t i) const
 {
     size_t n = 0;
     for (const Placed& p : m_Placed)
-        if (p.soldier == soldier && n++ == i) return herotest::HeroWorld::PlainKey(p.key);
+        if (p.soldier == soldier && !p.other && n++ == i) return herotest::HeroWorld::PlainKey(p.key);
     return 0;
 }
 

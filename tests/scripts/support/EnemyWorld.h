@@ -68,8 +68,9 @@ std::vector<OBJ_tdst_GameObject*> ListedBy(OBJ_tdst_GameObject* manager, int32_t
 /// The model of the kit actors (plain words).
 constexpr uint32_t kActorModelKey = 0x3d1b0001u;
 /// The actions of a soldier's kit by default: the fixed ones it requests,
-/// their second-set numbers and the set switches.
-std::vector<uint16_t> SoldierActions();
+/// their second-set numbers and the set switches, looping; the reactions of
+/// falls, downs and deaths, which end (the fall itself and lying down loop).
+std::vector<contentkit::EnemyAction> SoldierActions();
 
 class EnemyWorld
 {
@@ -83,11 +84,23 @@ public:
     contentkit::EnemyModel actorManager = contentkit::ActorManagerModel();
     contentkit::EnemyModel fightManagerModel = contentkit::FightManagerModel();
     /// A soldier at the position whose variables hold the content (over the
-    /// model's); answers its index.
-    size_t AddSoldier(const contentkit::EnemyModel& content, V at, std::vector<uint16_t> actions = SoldierActions());
+    /// model's); answers its index. With a body it stands on the hero's
+    /// floor (10 m square about the origin) once it has its weight (gravity,
+    /// which the end of a cinematic gives it) and nowhere else.
+    size_t AddSoldier(const contentkit::EnemyModel& content, V at,
+                      std::vector<contentkit::EnemyAction> actions = SoldierActions());
     /// A kit actor at the position (1.8 m tall box of collision, the actor
-    /// zone, the custom byte); answers its index.
-    size_t AddActor(V at, uint8_t customBits = 1);
+    /// zone, the custom byte), animated with a kit of the actions when some
+    /// are given; answers its index.
+    size_t AddActor(V at, uint8_t customBits = 1, const std::vector<contentkit::EnemyAction>& actions = {});
+    /// An object of another enemy model (a bird, a projectile, ...) at the
+    /// position, its variables the content over the model's (the model's
+    /// own files are written from the first content given for its key):
+    /// zone 2 the actor zone, zone 3 a hit sphere of the radius at its
+    /// middle; animated with the actions when there are any. Answers its
+    /// index in others.
+    size_t AddOther(const contentkit::EnemyModel& content, uint32_t modelKey, V at, float hitRadius = 0.5f,
+                    std::vector<contentkit::EnemyAction> actions = {});
     /// The grid under the world: one character a cell of 1 m ('.' 0, '#' 32,
     /// 'x' 0x18, 'o' 16, '2' and '4' the crossing sides 0x02 and 0x04), the
     /// first row at y = originY, a row's first cell at x = originX; the grid
@@ -102,6 +115,9 @@ public:
         uint16_t flags;
     };
     size_t Network(const std::vector<V>& nodes, const std::vector<Link>& links);
+    /// Soldiers added while set move by their body zone (those added while
+    /// clear have none and stay where they are put).
+    bool soldierBodies = true;
     /// Neighbours left out of the world (the managers, the Global, the game state).
     std::set<uint32_t> leaveOut;
     /// The game state's initial words by byte offset.
@@ -133,7 +149,7 @@ public:
     std::vector<OBJ_tdst_GameObject*> Listed(int32_t type) const;
 
     herotest::HeroWorld world;
-    std::vector<OBJ_tdst_GameObject*> soldiers, actors;
+    std::vector<OBJ_tdst_GameObject*> soldiers, actors, others;
     OBJ_tdst_GameObject* actorManagerObject = nullptr;
     OBJ_tdst_GameObject* fightManager = nullptr;
     OBJ_tdst_GameObject* global = nullptr;
@@ -144,7 +160,9 @@ private:
     {
         uint32_t key;  ///< plain-object index
         bool soldier;
+        bool other = false;
     };
+    std::map<uint32_t, contentkit::EnemyModel> m_OtherModels;
     struct Net
     {
         uint32_t setKey;
@@ -153,7 +171,12 @@ private:
     };
     std::vector<Net> m_Networks;
     uint32_t KeyOf(bool soldier, size_t i) const;
-    void AddObject(uint32_t instanceKey, uint32_t kitKey, V at, uint8_t customBits, bool soldier);
+    void AddObject(uint32_t instanceKey, uint32_t kitKey, V at, uint8_t customBits, bool soldier, bool body);
+    uint32_t m_NextKitKey = 0x3e000000u;
+    void AddZones(float hitRadius, uint32_t* setKey);
+    /// The instance's variables (the content's, without tracks and event
+    /// procedures) and the instance of the model; answers the instance key.
+    uint32_t InstanceFiles(const contentkit::EnemyModel& content, uint32_t modelKey);
     std::vector<Placed> m_Placed;
     uint32_t m_NextKey = 0x3d180000u;
     bool m_Grid = false;

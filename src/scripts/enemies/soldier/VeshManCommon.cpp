@@ -147,4 +147,11 @@ bool CinematicOn(const char* caller)
     if (!global) ReportMissing(caller, kGlobalKey);
     return global && Global_fnb_IsCinematicOn(global) != 0;
 }
+
+bool GlobalFlag(const char* caller, int32_t mask)
+{
+    OBJ_tdst_GameObject* global = GlobalObject();
+    if (!global) ReportMissing(caller, kGlobalKey);
+    return global && Global_fnb_TestFlagMask(global, mask) != 0;
+}
 }  // namespace enemy::soldier

@@ -64,6 +64,9 @@ void DieInTheAir(OBJ_tdst_GameObject* self, const Vars& v, const char* caller);
 /// Whether a cinematic runs (the Global's test); without the Global the
 /// caller reports it missing and the answer is false.
 bool CinematicOn(const char* caller);
+/// Whether the Global's flag word shares a bit with the mask; without the
+/// Global the caller reports it missing and the answer is false.
+bool GlobalFlag(const char* caller, int32_t mask);
 
 /// The first link set (network) of the object's link table; null for none.
 WOR_tdst_Network* FirstLinkSet(OBJ_tdst_GameObject* object);

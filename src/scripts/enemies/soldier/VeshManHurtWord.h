@@ -28,6 +28,25 @@ constexpr int32_t HurtField(int32_t word, unsigned start, unsigned width)
     return int32_t((uint32_t(word) >> start) & ((1u << width) - 1u));
 }
 
+/// The value masked to its width and moved to its place.
+constexpr int32_t HurtPut(int32_t value, unsigned start, unsigned width)
+{
+    return int32_t((uint32_t(value) & ((1u << width) - 1u)) << start);
+}
+
+/// The attack word a soldier's weapon hit sends (kind 4, source 1): attack
+/// type a, parameters b and d, direction c, guard-break level e, each masked
+/// to its field so that no value runs into the next.
+constexpr int32_t PackHurt(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e)
+{
+    return 0x14 | HurtPut(a, 8, 3) | HurtPut(c, 12, 3) | HurtPut(b, 15, 2) | HurtPut(d, 17, 3) | HurtPut(e, 20, 2);
+}
+/// The extra word: the sender's rank.
+constexpr int32_t PackHurtExtra(int32_t rank)
+{
+    return HurtPut(rank, 10, 2);
+}
+
 constexpr HurtFields UnpackHurt(int32_t attack, int32_t extra)
 {
     return HurtFields{HurtField(attack, 0, 4),  HurtField(attack, 4, 4),  HurtField(attack, 8, 3),

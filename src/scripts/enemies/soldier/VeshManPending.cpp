@@ -9,12 +9,6 @@
 using scr::pending::Record;
 using scr::pending::Ref;
 
-int VeshMan_Trk_Pending()
-{
-    const AI_tdst_Function* f = AI_gpst_CurrentFunction;
-    Record("VeshMan_Trk_Pending", {Ref(AI_gpst_CurrentGameObject), double(f ? f->ul_Key : 0u)});
-    return AI_Cl_CompiledDone;
-}
 
 void VeshMan_fnv_RequestPush(OBJ_tdst_GameObject* soldier, const MATH_tdst_Vector* direction, float duration, float speed)
 {
@@ -41,10 +35,6 @@ void VeshMan_fni_GetWeaponChannel(OBJ_tdst_GameObject* soldier, int32_t* out, in
     *out = int32_t(Record("VeshMan_fni_GetWeaponChannel", {Ref(soldier), double(bone)}));
 }
 
-void VeshMan_fni_ChooseAttack(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t current, int32_t depth, int32_t mask)
-{
-    *out = int32_t(Record("VeshMan_fni_ChooseAttack", {Ref(soldier), double(current), double(depth), double(mask)}));
-}
 
 void VeshMan_fnv_UpdateScreenPulse(OBJ_tdst_GameObject* soldier)
 {
@@ -96,30 +86,10 @@ void VeshMan_fnv_StopBeamFlash(OBJ_tdst_GameObject* soldier)
     Record("VeshMan_fnv_StopBeamFlash", {Ref(soldier)});
 }
 
-void VeshMan_fnv_UpdateWeaponFades(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_UpdateWeaponFades", {Ref(soldier)});
-}
 
-void VeshMan_fnv_ClearWeaponsActive(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_ClearWeaponsActive", {Ref(soldier)});
-}
 
-void VeshMan_fnv_SetWeaponsActive(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_SetWeaponsActive", {Ref(soldier)});
-}
 
-void VeshMan_fnv_ClearHitList(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_ClearHitList", {Ref(soldier)});
-}
 
-void VeshMan_fnv_SetWeaponState(OBJ_tdst_GameObject* soldier, int32_t channel, int32_t state)
-{
-    Record("VeshMan_fnv_SetWeaponState", {Ref(soldier), double(channel), double(state)});
-}
 
 void VeshMan_fnv_ResetNavigation(OBJ_tdst_GameObject* soldier)
 {
@@ -162,49 +132,13 @@ void VeshMan_fnv_StoreCinematicMessage(OBJ_tdst_GameObject* soldier, const AI_td
 }
 
 
-void VeshMan_fni_ChooseIdle(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t current)
-{
-    *out = int32_t(Record("VeshMan_fni_ChooseIdle", {Ref(soldier), double(current)}));
-}
 
-void VeshMan_fnb_ShouldPlay7(OBJ_tdst_GameObject* soldier, int32_t* out)
-{
-    *out = int32_t(Record("VeshMan_fnb_ShouldPlay7", {Ref(soldier)}));
-}
 
-void VeshMan_fnb_ShouldPlay4(OBJ_tdst_GameObject* soldier, int32_t* out)
-{
-    *out = int32_t(Record("VeshMan_fnb_ShouldPlay4", {Ref(soldier)}));
-}
 
-void VeshMan_fni_GetCombatMode(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t current, int32_t random)
-{
-    *out = int32_t(Record("VeshMan_fni_GetCombatMode", {Ref(soldier), double(current), double(random)}));
-}
 
-void VeshMan_fnb_RayBlocked(OBJ_tdst_GameObject* soldier, int32_t* out, const MATH_tdst_Vector* point, float height,
-                            float scale)
-{
-    *out = int32_t(Record("VeshMan_fnb_RayBlocked",
-                          {Ref(soldier), point->x, point->y, point->z, double(height), double(scale)}));
-}
 
-void VeshMan_fnb_CheckWeaponCollision(OBJ_tdst_GameObject* soldier, int32_t* out, OBJ_tdst_GameObject* weapon,
-                                      const MATH_tdst_Vector* offset)
-{
-    *out = int32_t(
-        Record("VeshMan_fnb_CheckWeaponCollision", {Ref(soldier), Ref(weapon), offset->x, offset->y, offset->z}));
-}
 
-void VeshMan_fni_GetGroundTag(OBJ_tdst_GameObject* soldier, int32_t* out)
-{
-    *out = int32_t(Record("VeshMan_fni_GetGroundTag", {Ref(soldier)}));
-}
 
-void VeshMan_fnb_CanHitTarget(OBJ_tdst_GameObject* soldier, int32_t* out)
-{
-    *out = int32_t(Record("VeshMan_fnb_CanHitTarget", {Ref(soldier)}));
-}
 
 void VeshMan_fnv_DrawWeapons(OBJ_tdst_GameObject* soldier)
 {
@@ -241,24 +175,8 @@ void VeshMan_fnb_BodyCollisionHurt(OBJ_tdst_GameObject* soldier, int32_t* out, O
     *out = int32_t(Record("VeshMan_fnb_BodyCollisionHurt", {Ref(soldier), Ref(object)}));
 }
 
-void VeshMan_fnv_SetAllWeaponStates(OBJ_tdst_GameObject* soldier, int32_t on)
-{
-    Record("VeshMan_fnv_SetAllWeaponStates", {Ref(soldier), double(on)});
-}
 
-void VeshMan_fnv_SendHurtMessage(OBJ_tdst_GameObject* soldier, OBJ_tdst_GameObject* target, int32_t a, int32_t b,
-                                 int32_t c, int32_t d, int32_t e, int32_t f, float strength,
-                                 const MATH_tdst_Vector* vector, float delay)
-{
-    Record("VeshMan_fnv_SendHurtMessage", {Ref(soldier), Ref(target), double(a), double(b), double(c), double(d),
-                                           double(e), double(f), double(strength), vector->x, vector->y, vector->z,
-                                           double(delay)});
-}
 
-void VeshMan_fni_GetBestAction(OBJ_tdst_GameObject* soldier, int32_t* out)
-{
-    *out = int32_t(Record("VeshMan_fni_GetBestAction", {Ref(soldier)}));
-}
 
 void VeshMan_fnv_EmitLandingParticles(OBJ_tdst_GameObject* soldier, float a, float b)
 {
@@ -300,42 +218,14 @@ void VeshMan_fnv_PushShortPulse(OBJ_tdst_GameObject* soldier)
     Record("VeshMan_fnv_PushShortPulse", {Ref(soldier)});
 }
 
-void VeshMan_fnv_CountBehaviourKind(OBJ_tdst_GameObject* soldier, int32_t kind)
-{
-    Record("VeshMan_fnv_CountBehaviourKind", {Ref(soldier), double(kind)});
-}
 
 void VeshMan_fnv_ScheduleSetSwitch(OBJ_tdst_GameObject* soldier)
 {
     Record("VeshMan_fnv_ScheduleSetSwitch", {Ref(soldier)});
 }
 
-void VeshMan_fni_GetAttackFlags(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t id)
-{
-    *out = int32_t(Record("VeshMan_fni_GetAttackFlags", {Ref(soldier), double(id)}));
-}
 
-void VeshMan_fnf_GetAttackHoldTime(OBJ_tdst_GameObject* soldier, float* out, int32_t id)
-{
-    *out = float(Record("VeshMan_fnf_GetAttackHoldTime", {Ref(soldier), double(id)}));
-}
 
-void VeshMan_fnv_PushTimePulse(OBJ_tdst_GameObject* soldier, float duration, float factor)
-{
-    Record("VeshMan_fnv_PushTimePulse", {Ref(soldier), double(duration), double(factor)});
-}
 
-void VeshMan_fnv_SetTimePulse(OBJ_tdst_GameObject* soldier, int32_t index, float duration, float factor)
-{
-    Record("VeshMan_fnv_SetTimePulse", {Ref(soldier), double(index), double(duration), double(factor)});
-}
 
-void VeshMan_fnv_ShortenTimePulse(OBJ_tdst_GameObject* soldier, int32_t index, float amount)
-{
-    Record("VeshMan_fnv_ShortenTimePulse", {Ref(soldier), double(index), double(amount)});
-}
 
-void VeshMan_fnv_ClearSideTracks(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_ClearSideTracks", {Ref(soldier)});
-}

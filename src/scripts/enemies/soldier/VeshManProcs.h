@@ -374,3 +374,91 @@ void VeshMan_fnv_UpdateBeamFlash(OBJ_tdst_GameObject* soldier);
 void VeshMan_fnv_OnRecall(OBJ_tdst_GameObject* soldier, int32_t key);
 /// out = 20 keep the behaviour, 5 it may be left, 2 leave it at once.
 void VeshMan_fni_GetTransitionBlend(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t entry);
+
+// ---------------------------------------------------------------- weapon hits
+void VeshMan_fnv_SendHurtMessage(OBJ_tdst_GameObject* soldier, OBJ_tdst_GameObject* target, int32_t a, int32_t b,
+                                 int32_t c, int32_t d, int32_t e, int32_t f, float strength,
+                                 const MATH_tdst_Vector* vector, float delay);
+/// out = 1 when the weapon's sweep this frame met objects.
+void VeshMan_fnb_CheckWeaponCollision(OBJ_tdst_GameObject* soldier, int32_t* out, OBJ_tdst_GameObject* weapon,
+                                      const MATH_tdst_Vector* offset);
+void VeshMan_fnv_ClearHitList(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_SetWeaponsActive(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_ClearWeaponsActive(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_SetWeaponState(OBJ_tdst_GameObject* soldier, int32_t channel, int32_t state);
+void VeshMan_fnv_SetAllWeaponStates(OBJ_tdst_GameObject* soldier, int32_t on);
+void VeshMan_fnv_UpdateWeaponFades(OBJ_tdst_GameObject* soldier);
+/// out = 16, 8 or 0 by the zone-2 tag of an object touching the soldier.
+void VeshMan_fni_GetGroundTag(OBJ_tdst_GameObject* soldier, int32_t* out);
+/// out = 1 when the line of fire to the target is free.
+void VeshMan_fnb_CanHitTarget(OBJ_tdst_GameObject* soldier, int32_t* out);
+/// out = 1 when the ray from the soldier's position raised by the height,
+/// along -scale x (point - (0, 0, height)), hits something.
+void VeshMan_fnb_RayBlocked(OBJ_tdst_GameObject* soldier, int32_t* out, const MATH_tdst_Vector* point, float height,
+                            float scale);
+/// The weapon hit's hurt to the target, built from the attack descriptor.
+void VeshMan_fnv_SendAttackHurt(OBJ_tdst_GameObject* soldier, OBJ_tdst_GameObject* target);
+/// out = the attack type, types 3 to 5 turned into 0 unless the Global's flag 1 is set.
+void VeshMan_fni_FilterAttackType(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t type);
+/// One actor met by a weapon: hurt once per attack, then a clash or the follow-up.
+void VeshMan_fnv_ProcessWeaponHit(OBJ_tdst_GameObject* soldier, OBJ_tdst_GameObject* actor);
+/// out = the action played after a hit of the attack, -1 for none.
+void VeshMan_fni_GetAttackFollowUp(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t id);
+void VeshMan_fnv_ClearSweepHits(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_EmitClashSparks(OBJ_tdst_GameObject* soldier);
+/// The hit sound of the kind on the soldier (the companion's own sounds when it is the attacker).
+void VeshMan_fnv_PlayHitSound(OBJ_tdst_GameObject* soldier, OBJ_tdst_GameObject* attacker, int32_t kind);
+
+// ---------------------------------------------------------------- best-action selection
+/// out = an attack entry for the current entry, -1 for none.
+void VeshMan_fni_ChooseAttack(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t current, int32_t depth, int32_t mask);
+/// out = an idle entry for the current entry.
+void VeshMan_fni_ChooseIdle(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t current);
+/// out = 1 when the fall move 7 (resp. 4) is due.
+void VeshMan_fnb_ShouldPlay7(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fnb_ShouldPlay4(OBJ_tdst_GameObject* soldier, int32_t* out);
+/// out = the combat mode for the current entry and a draw of 0 to 99.
+void VeshMan_fni_GetCombatMode(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t current, int32_t random);
+void VeshMan_fni_GetBestAction(OBJ_tdst_GameObject* soldier, int32_t* out);
+/// out = the entry of 19, 20, 21, 16 or an idle for the guard mode.
+void VeshMan_fni_ChooseGuardMove(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t current);
+/// out = 3 ahead, 1 or 2 by side, of b against a (both flattened and made unit in place).
+void VeshMan_fni_GetDirectionSector(OBJ_tdst_GameObject* soldier, int32_t* out, MATH_tdst_Vector* a,
+                                    MATH_tdst_Vector* b);
+/// out = 16 while the second action set plays, else 2.
+void VeshMan_fni_GetAttackMask(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fni_KeepEntry(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t entry);
+void VeshMan_fnb_MayWait(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fnb_ShouldGuard(OBJ_tdst_GameObject* soldier, int32_t* out);
+/// out = 1 when an attack at distance d and height difference dz is granted (r a draw of 0 to 99).
+void VeshMan_fnb_CanAttackAt(OBJ_tdst_GameObject* soldier, int32_t* out, float d, float dz, float r);
+void VeshMan_fnb_CanAttackFlagged(OBJ_tdst_GameObject* soldier, int32_t* out, float d, float dz, float r);
+void VeshMan_fnb_FacesTargetAfterBlock(OBJ_tdst_GameObject* soldier, int32_t* out);
+/// The hit particles at the soldier's hit point and above it.
+void VeshMan_fnv_EmitHitParticles(OBJ_tdst_GameObject* soldier, int32_t kind);
+/// out = 1 when the navigation has a path point to walk to (or needs none).
+void VeshMan_fnb_PathPointReady(OBJ_tdst_GameObject* soldier, int32_t* out);
+/// out = the probe of the layout-target search along the sight.
+void VeshMan_fnv_GetProbeVector(OBJ_tdst_GameObject* soldier, MATH_tdst_Vector* out);
+
+// ---------------------------------------------------------------- action interactions
+/// out = 1 when the interaction id of the acting object is taken, 0 refused.
+void VeshMan_fni_ActionInteraction(OBJ_tdst_GameObject* soldier, int32_t* out, OBJ_tdst_GameObject* actor, int32_t id);
+/// The same handler under the name the companion's and objects' scripts use.
+void VeshMan_fni_Interact(OBJ_tdst_GameObject* soldier, int32_t* out, OBJ_tdst_GameObject* actor, int32_t id);
+/// Registered action 96 as behaviour (state bits 0x48000), when the content
+/// allows it and the soldier desintegrates.
+void VeshMan_fnv_StartAction96(OBJ_tdst_GameObject* soldier);
+
+// ---------------------------------------------------------------- attack tables and small services
+void VeshMan_fnv_CountBehaviourKind(OBJ_tdst_GameObject* soldier, int32_t kind);
+void VeshMan_fni_GetAttackFlags(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t id);
+void VeshMan_fnf_GetAttackHoldTime(OBJ_tdst_GameObject* soldier, float* out, int32_t id);
+void VeshMan_fnv_PushTimePulse(OBJ_tdst_GameObject* soldier, float duration, float factor);
+void VeshMan_fnv_SetTimePulse(OBJ_tdst_GameObject* soldier, int32_t index, float duration, float factor);
+void VeshMan_fnv_ShortenTimePulse(OBJ_tdst_GameObject* soldier, int32_t index, float amount);
+void VeshMan_fnv_ClearSideTracks(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnb_HasTimePulses(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fnv_ClearEnemyHitCount(OBJ_tdst_GameObject* soldier);
+/// out = 1 when the encounter managers may let the soldier start an attack.
+void VeshMan_fnb_MayStartAttack(OBJ_tdst_GameObject* soldier, int32_t* out);

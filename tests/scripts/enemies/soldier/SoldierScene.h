@@ -3,6 +3,8 @@
 // the origin, the soldier's spawn message, a content event that sets
 // variables, and the registered entries the choosers answer.
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "ai/AIstruct.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFtime.h"
 #include "scripts/enemies/layouts/LayoutProcs.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/support/EnemyWorld.h"
@@ -48,6 +51,25 @@ inline void Spawn(EnemyWorld& w, size_t soldier, OBJ_tdst_GameObject* spawner, O
     m.l_Int2 = key;
     AI_EvalFunc_MSGSend_C(w.Soldier(soldier), &m);
     w.Frame();
+}
+
+/// The end of a cinematic (message 7, 3) gives the soldier its weight
+/// (gravity), so its body stands on the floor; taken on the next frame.
+inline void EndCinematic(EnemyWorld& w, size_t soldier)
+{
+    AI_EvalFunc_MSGSendId_C(w.Soldier(soldier), 7, 3);
+    w.Frame();
+}
+
+/// A second after its start the soldier's wake time (drawn up to 1 s after
+/// the start) has passed; without its weight it is off the ground. The hold
+/// track an order puts on slot 2 then keeps it, whatever the draw (on the
+/// ground past its wake time it would apply the order at once).
+inline void PastWakeOffGround(EnemyWorld& w, size_t soldier)
+{
+    w.Run(1.0f);
+    ASSERT_LT(w.S(soldier).Get(enemy::soldier::f_WakeTime), AI_EvalFunc_TIMEGet_C());
+    ASSERT_EQ(w.S(soldier).Get(enemy::soldier::i_StateFlags) & 0x2, 0) << "no weight, no ground";
 }
 
 inline int32_t Entry(OBJ_tdst_GameObject* soldier, int32_t id)

@@ -16,6 +16,7 @@
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/EnemyWorld.h"
+#include "SoldierScene.h"
 
 namespace soldier_actions_test
 {
@@ -209,6 +210,7 @@ TEST(VeshManRequests, ASwitchToTheSetInUseOnlyDrawsANewDelay)
 TEST(VeshManRequests, AnOrderOfKind2PutsItsEngageTrackOnSlot4AndEmptiesSlot2)
 {
     Soldier s;
+    soldiertest::PastWakeOffGround(s.w, 0);
     AI_tdst_Message order{};
     order.l_Id = 2048;
     order.l_Int1 = 1;

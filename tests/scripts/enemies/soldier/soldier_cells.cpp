@@ -69,7 +69,9 @@ TEST(VeshManCells, TheSoldiersOwnMarkNeverBlocksItsOwnTests)
 /// (-y) and as given; the line-of-fire test's answer scripted.
 struct Edge
 {
-    Edge(const std::vector<std::string>& grid, float height, double lineOfFire)
+    /// The target a kit actor ahead; with a blocker, a box between the two
+    /// takes the soldier out of its line of fire.
+    Edge(const std::vector<std::string>& grid, float height, bool blocker)
     {
         contentkit::EnemyModel content = contentkit::SoldierModel();
         content.Set(f_ZoneFloor, -1.0f);
@@ -78,6 +80,7 @@ struct Edge
         w.Grid(grid, -6, -6);
         w.AddSoldier(content, {-1.5f, 1.5f, height});
         w.AddActor({0.3f, 0.3f, 0});
+        if (blocker) w.AddActor({-0.6f, 0.9f, 0}, 0);
         const size_t net = w.Network({{0, 0, 0}}, {});
         w.Load();
         w.Start();
@@ -85,11 +88,9 @@ struct Edge
         Fight_Manager_fni_LayoutAddTarget(w.fightManager, &k, w.actors[0]);
         w.Run(1.5f);
         Spawn(w, 0, w.world.caster, w.Node(net, 0));
-        pending::Script("VeshMan_fnb_CanHitTarget", lineOfFire);
         AI_TriggerEvent(w.Soldier(0), kSetEvent);
         VeshMan_fnv_SetTarget(w.Soldier(0), w.actors[0]);
         pending::Clear();
-        pending::Script("VeshMan_fnb_CanHitTarget", lineOfFire);
     }
     EnemyWorld w;
 };
@@ -99,7 +100,7 @@ TEST(VeshManCells, WithTheLeftCellAWallTheStrafeGoesRight)
     // Row 6: the wall ahead at x = -1.5; row 7: the wall at its left (+x).
     enemytest::LogCapture log;
     {
-        Edge e(Room({{6, "....#......."}, {7, ".....#......"}}), 0.0f, 0.0);
+        Edge e(Room({{6, "....#......."}, {7, ".....#......"}}), 0.0f, true);
         // The frame of the first strafe depends on the frame phases.
         const Vars v = e.w.S(0);
         int frames = 0;
@@ -125,7 +126,7 @@ TEST(VeshManCells, ATargetHalfAMetreBelowAWallAheadIsAJumpForwardReportOnly)
     {
         enemytest::LogCapture log;
         {
-            Edge e(Room({{6, "....#......."}}), height, 1.0);
+            Edge e(Room({{6, "....#......."}}), height, false);
             e.w.Run(0.5f);
             const Vars v = e.w.S(0);
             ASSERT_EQ(v.Get(i_LayoutIndex), 0);

@@ -18,7 +18,7 @@ using namespace enemy::soldier;
 using namespace soldiertest;
 namespace pending = scr::pending;
 
-constexpr int32_t kForce = int32_t(0x80000000u), kIdle = 777;
+constexpr int32_t kForce = int32_t(0x80000000u);
 
 struct Walker
 {
@@ -34,7 +34,6 @@ struct Walker
         AI_TriggerEvent(S(), kSetEvent);
         VeshMan_fnv_SetNetNode(S(), w.Node(net, 0), w.Node(net, 1));
         pending::Clear();
-        pending::Script("VeshMan_fni_ChooseIdle", kIdle);
     }
     int32_t Choose(V destination, bool target)
     {
@@ -83,7 +82,7 @@ TEST(VeshManChoice, TheMoveTowardTheDestinationByDistanceTargetAndTheRunPlayed)
             const float frames = float(AI_EvalFunc_ANIGetFrameCount_C(k.S(), 0));
             AI_EvalFunc_ANISetFrame_C(k.S(), 0, c.run == RunLate ? frames * 0.75f : frames * 0.25f, 0);
         }
-        const int32_t expected = c.id == -1 ? kIdle : Entry(k.S(), c.id) | (c.force ? kForce : 0);
+        const int32_t expected = c.id == -1 ? Entry(k.S(), 0) : Entry(k.S(), c.id) | (c.force ? kForce : 0);
         EXPECT_EQ(k.Choose(c.to, c.target), expected) << c.at.x << " to " << c.to.x << " target " << c.target;
     }
 }
@@ -141,7 +140,7 @@ TEST(VeshManChoice, TheNextActionKeepsAReactionAndOtherwiseWalksOrIdlesWithoutTa
         VeshMan_fnv_ComputePath(k.S(), &to);
         int32_t out = 0;
         VeshMan_fni_GetNextAction(k.S(), &out, current);
-        const int32_t expected = c.kept ? current : c.id == -1 ? kIdle : Entry(k.S(), c.id);
+        const int32_t expected = c.kept ? current : c.id == -1 ? Entry(k.S(), 0) : Entry(k.S(), c.id);
         EXPECT_EQ(out, expected) << c.current << " " << c.reactionKind << " " << c.options;
     }
 }

@@ -21,6 +21,7 @@
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFtime.h"
+#include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/soldier/VeshManHurtWord.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/pending/SCRpendingEncounters.h"
@@ -60,6 +61,20 @@ std::vector<uint8_t> Block(OBJ_tdst_GameObject* o)
 {
     const AI_tdst_Instance* i = AI_InstanceOfObject(o);
     return std::vector<uint8_t>(i->puc_Variables, i->puc_Variables + i->ul_VariableSize);
+}
+
+/// The actions the soldier plays over the frames, each run of one action
+/// once, the one playing first.
+std::vector<int32_t> Played(EnemyWorld& w, OBJ_tdst_GameObject* s, int frames)
+{
+    std::vector<int32_t> out{AI_EvalFunc_ACTGetAction_C(s)};
+    for (int i = 0; i < frames; ++i)
+    {
+        w.Frame();
+        const int32_t a = AI_EvalFunc_ACTGetAction_C(s);
+        if (a != out.back()) out.push_back(a);
+    }
+    return out;
 }
 
 /// A soldier in a fight: engaged and armed by content, blocking after 99
@@ -469,6 +484,93 @@ TEST(VeshManGuard, TheReactionOfADirectionByTheSoldiersFacing)
     }
 }
 
+// ---------------------------------------------------------------- falls and downs
+
+TEST(VeshManTracks, AFallAboveFiveKillsAndALowerOneLandsBy43Then6)
+{
+    struct Case
+    {
+        float height;
+        std::vector<int32_t> played;
+        int32_t dead, life;
+    } cases[] = {{2.0f, {7, 43, 6}, 0, 100}, {6.0f, {7, 43}, 1, 0}};
+    for (const Case& c : cases)
+    {
+        EnemyWorld w;
+        w.AddSoldier(contentkit::SoldierModel(), {1.5f, 0, c.height});
+        w.Load();
+        w.Start();
+        OBJ_tdst_GameObject* s = w.Soldier(0);
+        // It falls from where the fall behaviour starts, with the weight a
+        // cinematic's end gives it.
+        EndCinematic(w, 0);
+        VeshMan_fnv_StartRegisteredAction(s, 7, 0, 1);
+        const std::vector<int32_t> played = Played(w, s, 240);
+        ASSERT_GE(played.size(), c.played.size()) << c.height;
+        EXPECT_EQ(std::vector<int32_t>(played.begin(), played.begin() + std::ptrdiff_t(c.played.size())), c.played)
+            << c.height;
+        if (!c.dead)
+        {
+            EXPECT_NEAR(Pos(s).z, 0.0f, 0.05f) << "standing on the floor";
+        }
+        EXPECT_EQ(w.S(0).Get(b_Dead), c.dead) << c.height;
+        EXPECT_EQ(w.S(0).Get(i_Life), c.life) << c.height;
+    }
+}
+
+TEST(VeshManDeath, ADownedSoldierGetsUpAfterItsTimeWithHalfItsLife)
+{
+    Soldier s({contentkit::Assign(b_DieForGood, 0), contentkit::Assign(f_DeathDuration, 7.0f),
+               contentkit::Assign(i_Life, 10)});
+    VeshMan_fnv_StartRegisteredAction(s.S(), 87, 0, 1);
+    // Down for its second, then lying for the duration.
+    const std::vector<int32_t> down = Played(s.w, s.S(), 60 + 7 * 60 - 10);
+    EXPECT_EQ(down, (std::vector<int32_t>{87, 88}));
+    EXPECT_EQ(s.V().Get(i_Life), 10);
+    const std::vector<int32_t> up = Played(s.w, s.S(), 20 + 70);
+    EXPECT_EQ(up, (std::vector<int32_t>{88, 44})) << "up after 7 s";
+    EXPECT_EQ(s.V().Get(i_Life), 50) << "half its maximum";
+    EXPECT_EQ(s.V().Get(b_Dead), 0);
+}
+
+TEST(VeshManDeath, ABodyThatDiesForGoodGoesOnlyOnceItsActionEndedAndTheRecorderAllowsIt)
+{
+    const auto removed = [] {
+        const pending::Call* hide = pending::LastOf("VeshMan_fnv_HideWeapons");
+        return hide && hide->args[1] == 1.0;
+    };
+    const auto vcr = [](EnemyWorld& w) { w.world.wordObjects.push_back({enemy::kVcrManagerKey, 0x3d1c0009u, {}}); };
+    const std::vector<contentkit::EnemyAssign> forGood{contentkit::Assign(b_DieForGood, 1),
+                                                       contentkit::Assign(f_DeathDuration, 7.0f)};
+    {
+        // The recorder allows it: the body waits for the fall's end.
+        Soldier s(forGood, true, vcr);
+        pending::Script("VCR_Manager_fnb_CheckRewindTime", 1);
+        VeshMan_fnv_StartRegisteredAction(s.S(), 87, 0, 1);
+        VeshMan_fnv_StartDeath(s.S(), 0);
+        s.w.Run(50 * herotest::kFrame);
+        EXPECT_EQ(s.V().Get(b_Dead), 1);
+        EXPECT_FALSE(removed()) << "87 still plays";
+        s.w.Run(15 * herotest::kFrame);
+        EXPECT_TRUE(removed());
+    }
+    {
+        // Down, then dying (90) to its end; the recorder refuses, then allows.
+        Soldier s(forGood, true, vcr);
+        pending::Script("VCR_Manager_fnb_CheckRewindTime", 0);
+        VeshMan_fnv_StartRegisteredAction(s.S(), 87, 0, 1);
+        const std::vector<int32_t> played = Played(s.w, s.S(), 2 * 60 + 10);
+        EXPECT_EQ(played, (std::vector<int32_t>{87, 90}));
+        ASSERT_EQ(s.V().Get(b_Dead), 1);
+        EXPECT_EQ(SlotKey(s.S(), 2), 0x32001ab9u) << "the body removal";
+        s.w.Run(20.0f, 0.1f);
+        EXPECT_FALSE(removed()) << "dying for good, it never expires";
+        pending::Script("VCR_Manager_fnb_CheckRewindTime", 1);
+        s.w.Frame();
+        EXPECT_TRUE(removed());
+    }
+}
+
 // ---------------------------------------------------------------- slice death
 
 TEST(VeshManTracks, TheSliceDirectionByTheBlowAlongOrAcrossTheSight)
@@ -485,7 +587,7 @@ TEST(VeshManTracks, TheSliceDirectionByTheBlowAlongOrAcrossTheSight)
         const size_t aside = w.AddActor({1.5f, 3, 0});
         contentkit::EnemyModel content = contentkit::SoldierModel();
         content.SetKey(o_SliceTemplate, w.ActorKey(cut));
-        std::vector<uint16_t> actions = enemytest::SoldierActions();
+        std::vector<contentkit::EnemyAction> actions = enemytest::SoldierActions();
         actions.insert(actions.end(), {74, 75, 76});
         w.AddSoldier(content, {1.5f, 0, 0}, actions);
         w.Load();

@@ -14,6 +14,7 @@
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/EnemyWorld.h"
+#include "SoldierScene.h"
 
 namespace soldier_messages_test
 {
@@ -65,20 +66,30 @@ struct Soldiers
 
 TEST(VeshManMessages, AWeaponOnAndOffOfOneFrameAreHandledOnThenOffTheNextFrame)
 {
+    // Both messages start a new attack (the hit list cleared); the off
+    // message of the on message's frame waits for the next frame.
     for (bool onFirst : {true, false})
     {
-        Soldiers s;
-        SendEvent(s.O(), onFirst ? 213 : 214);
-        SendEvent(s.O(), onFirst ? 214 : 213);
-        s.w.Frame();
-        EXPECT_EQ(CallsOf({"VeshMan_fnv_SetWeaponsActive", "VeshMan_fnv_ClearWeaponsActive"}),
-                  std::vector<std::string>{"VeshMan_fnv_SetWeaponsActive"})
-            << onFirst;
-        pending::Clear();
-        s.w.Frame();
-        EXPECT_EQ(CallsOf({"VeshMan_fnv_SetWeaponsActive", "VeshMan_fnv_ClearWeaponsActive"}),
-                  std::vector<std::string>{"VeshMan_fnv_ClearWeaponsActive"})
-            << onFirst;
+        EnemyWorld w;
+        w.AddSoldier(contentkit::SoldierModel(), {0, 0, 0});
+        w.AddActor({1, 0, 0});
+        w.Load();
+        w.Start();
+        OBJ_tdst_GameObject* s = w.Soldier(0);
+        const auto hit = [&] {
+            VeshMan_fnv_ProcessWeaponHit(s, w.actors[0]);
+            ASSERT_EQ(uint32_t(w.S(0).Get(enemy::soldier::a_HitList, 0)), AI_ObjectToValue(w.actors[0]));
+        };
+        hit();
+        SendEvent(s, onFirst ? 213 : 214);
+        SendEvent(s, onFirst ? 214 : 213);
+        w.Frame();
+        EXPECT_EQ(w.S(0).Get(enemy::soldier::a_HitList, 0), 0) << onFirst;
+        EXPECT_GE(AI_EvalFunc_MSGFind_C(s, 2, 214), 0) << onFirst;
+        hit();
+        w.Frame();
+        EXPECT_EQ(w.S(0).Get(enemy::soldier::a_HitList, 0), 0) << onFirst;
+        EXPECT_LT(AI_EvalFunc_MSGFind_C(s, 2, 214), 0) << onFirst;
     }
 }
 
@@ -152,6 +163,7 @@ TEST(VeshManOrders, AKind1OrderIsNeverReplacedAndAFullQueueKeepsItsCount)
 TEST(VeshManOrders, AnOrderMessageWithoutActiveOrderPutsTheHoldTrackOnSlot2)
 {
     Soldiers s;
+    soldiertest::PastWakeOffGround(s.w, 0);
     const AI_tdst_Message o = Order(1, 0.0f);
     AI_tdst_Message copy = o;
     AI_EvalFunc_MSGSend_C(s.O(), &copy);
@@ -169,8 +181,10 @@ TEST(VeshManAllies, AnAllyExactlyOnTheSoldiersPositionSetsTheOverlap)
 {
     // Engaged soldiers scan their allies one frame in five; the start
     // switches zone 2 off and the end of a cinematic switches every zone on.
+    // Bodies would push two soldiers on one spot apart: these have none.
     constexpr uint32_t kEngage = 0x3d17f001u;
     EnemyWorld w;
+    w.soldierBodies = false;
     w.soldierModel.OnEvent(10, kEngage, {contentkit::Assign(b_Engaged, 1)});
     for (const MATH_tdst_Vector& p : std::vector<MATH_tdst_Vector>{{2, 2, 0}, {2, 2, 0}, {2.6f, 2, 0}, {6, 2, 0}})
         w.AddSoldier(contentkit::SoldierModel(), p);

@@ -138,7 +138,7 @@ TEST(VeshManFrame, TheCombatStepsRunOnlyOnceTheWeaponsWereDrawn)
     w.Start();
     pending::Clear();
     w.Run(0.5f);
-    for (const char* common : {"VeshMan_fni_GetGroundTag", "VeshMan_fnv_UpdateTimeFactor", "VeshMan_fnv_UpdatePush"})
+    for (const char* common : {"VeshMan_fnv_UpdateScreenPulse", "VeshMan_fnv_UpdateTimeFactor", "VeshMan_fnv_UpdatePush"})
         EXPECT_EQ(pending::CountOf(common), 30u) << common;
     // The guard timeout stamps the guard time each frame once engaged.
     EXPECT_LT(w.S(0).Get(f_GuardStateTime), AI_EvalFunc_TIMEGet_C() - 0.4f);
@@ -150,8 +150,11 @@ TEST(VeshManFrame, TheCombatStepsRunOnlyOnceTheWeaponsWereDrawn)
 
 TEST(VeshManFrame, AStillSoldierKeepsItsOrderUntilTheFallOutWithoutGround)
 {
-    // Kit soldiers get no ground report: the fall-out at 10 s comes before
-    // the 20 s stuck watch, and the dead soldier's tracks stop.
+    // A soldier without its weight (no gravity until a cinematic's end or its
+    // engage tracks give it) rests on the floor and gets no ground report:
+    // the fall-out at 10 s comes before the 20 s stuck watch, and the dead
+    // soldier's tracks stop. (Weighed, it starts its wait, which the stuck
+    // watch leaves alone.)
     EnemyWorld w;
     w.AddSoldier(contentkit::SoldierModel(), {2, 1, 0});
     w.Load();
@@ -176,8 +179,9 @@ TEST(VeshManFrame, TenSecondsWithoutGroundIsAFallOutUnlessACinematicRuns)
 {
     for (double cinematic : {0.0, 1.0})
     {
+        // Three metres above the floor.
         EnemyWorld w;
-        w.AddSoldier(contentkit::SoldierModel(), {0, 0, 0});
+        w.AddSoldier(contentkit::SoldierModel(), {0, 0, 3});
         w.Load();
         w.Start();
         pending::Clear();

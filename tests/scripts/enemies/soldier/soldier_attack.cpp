@@ -1,0 +1,486 @@
+// The soldier's attacks: the hurt message its weapon hits send, the hit
+// list and the clash, and the best-action selection, on kit soldiers with
+// the hero their target. Statuses of other actors are scripted through the
+// fight manager's bridge; draws are seeded.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "ai/AIcompiled.h"
+#include "ai/AIhandles.h"
+#include "ai/AIpass.h"
+#include "ai/AIstruct.h"
+#include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFmessage.h"
+#include "platform/crt/CRTrand.h"
+#include "scripts/enemies/soldier/VeshManDecide.h"
+#include "scripts/enemies/soldier/VeshManHurtWord.h"
+#include "scripts/pending/SCRpending.h"
+#include "scripts/pending/SCRpendingEncounters.h"
+#include "SoldierScene.h"
+
+namespace soldier_attack_test
+{
+using namespace enemy::soldier;
+using namespace soldiertest;
+namespace pending = scr::pending;
+using enemytest::LogCapture;
+
+/// The attack word as the hurt handling expects it, written apart from the
+/// code under test: kind 4, source 1, then each field at its place, cut to
+/// its width.
+int32_t ExpectedWord(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e)
+{
+    return 0x14 + ((a & 7) << 8) + ((c & 7) << 12) + ((b & 3) << 15) + ((d & 7) << 17) + ((e & 3) << 20);
+}
+
+std::vector<AI_tdst_Message> Box(OBJ_tdst_GameObject* o)
+{
+    std::vector<AI_tdst_Message> out;
+    for (int32_t i = 0;; ++i)
+    {
+        const AI_tdst_Message* m = AI_EvalFunc_MSGGet_C(o, i);
+        if (!m || m->l_Id == 0) return out;
+        out.push_back(*m);
+    }
+}
+
+void Empty(OBJ_tdst_GameObject* o)
+{
+    for (std::vector<AI_tdst_Message> box = Box(o); !box.empty(); box = Box(o)) AI_EvalFunc_MSGTakeId_C(o, box[0].l_Id);
+}
+
+size_t Hurts(OBJ_tdst_GameObject* o)
+{
+    size_t n = 0;
+    for (const AI_tdst_Message& m : Box(o)) n += m.l_Id == 1;
+    return n;
+}
+
+/// Kit soldier 0 (its content given) armed in a fight against the hero,
+/// kit actors round it; nothing runs after the set-up but what a case does.
+struct Attacker
+{
+    explicit Attacker(size_t actors = 1, const std::function<void(contentkit::EnemyModel&)>& content = {},
+                      V at = {1, 0, 0}, std::initializer_list<std::pair<int, std::string>> rows = {},
+                      float actorDistance = 1.0f)
+    {
+        contentkit::EnemyModel model = contentkit::SoldierModel();
+        if (content) content(model);
+        w.soldierModel.OnEvent(kSetEvent, kSetProcedure,
+                               {contentkit::Assign(b_Engaged, 1), contentkit::Assign(b_WeaponsOut, 1)});
+        w.Grid(Room(rows), -6, -6);
+        std::vector<uint16_t> actions = enemytest::SoldierActions();
+        actions.push_back(92);
+        actions.push_back(143);
+        w.AddSoldier(model, at, actions);
+        for (size_t i = 0; i < actors; ++i) w.AddActor({at.x + actorDistance, at.y + float(i) - float(actors) / 2.0f, 0});
+        w.Load();
+        w.Start();
+        AI_TriggerEvent(S(), kSetEvent);
+        VeshMan_fnv_SetTarget(S(), w.world.hero);
+        w.Frame();
+        pending::Clear();
+    }
+    /// The scripted answers go with the case (later tests must not see them).
+    ~Attacker() { pending::Clear(); }
+    OBJ_tdst_GameObject* S() const { return w.Soldier(0); }
+    Vars V() const { return w.S(0); }
+    int32_t Change(int32_t id)
+    {
+        int32_t out = 0;
+        VeshMan_fni_ChangeBehavior(S(), &out, Entry(S(), id));
+        return out;
+    }
+    EnemyWorld w;
+};
+
+// ---------------------------------------------------------------- the hurt message
+
+TEST(VeshManWeaponHits, TheHurtWordPacksEachFieldAtItsPlaceCutToItsWidth)
+{
+    Attacker a;
+    OBJ_tdst_GameObject* actor = a.w.actors[0];
+    struct Row
+    {
+        int32_t a, b, c, d, e, f;
+    };
+    // Zeros, maxima, and values wider than their fields (a teleport attack
+    // kind of 9, a rank of 5): nothing runs into the next field.
+    const Row rows[] = {{0, 0, 0, 0, 0, 0}, {7, 3, 7, 7, 3, 3}, {1, 2, 5, 4, 2, 1}, {9, 6, 9, 12, 5, 5}};
+    const MATH_tdst_Vector vector{0.5f, -1.0f, 2.0f};
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.a * 100000 + r.b * 10000 + r.c * 1000 + r.d * 100 + r.e * 10 + r.f);
+        Empty(actor);
+        VeshMan_fnv_SendHurtMessage(a.S(), actor, r.a, r.b, r.c, r.d, r.e, r.f, 3.5f, &vector, 0.0f);
+        const std::vector<AI_tdst_Message> box = Box(actor);
+        ASSERT_EQ(box.size(), 1u);
+        const AI_tdst_Message& m = box[0];
+        EXPECT_EQ(m.l_Id, 1);
+        EXPECT_EQ(AI_ValueToObject(m.ul_Sender), a.S());
+        EXPECT_EQ(m.l_Int1, ExpectedWord(r.a, r.b, r.c, r.d, r.e));
+        EXPECT_EQ(m.l_Int2, (r.f & 3) << 10);
+        EXPECT_FLOAT_EQ(m.f_Float1, 3.5f);
+        EXPECT_EQ(std::memcmp(m.af_Vector2, &vector, sizeof m.af_Vector2), 0);
+        // The receiver reads back what was sent.
+        const HurtFields f = UnpackHurt(m.l_Int1, m.l_Int2);
+        EXPECT_EQ(f.kind, 4);
+        EXPECT_EQ(f.source, 1);
+        EXPECT_EQ(f.attackType, r.a & 7);
+        EXPECT_EQ(f.direction, r.c & 7);
+        EXPECT_EQ(f.breakLevel, r.e & 3);
+        EXPECT_EQ(f.rank, r.f & 3);
+    }
+}
+
+TEST(VeshManWeaponHits, AnActorMetTwiceInOneAttackIsHurtOnceUntilTheListIsCleared)
+{
+    Attacker a(1, [](contentkit::EnemyModel& m) {
+        m.Set(b_HitEveryone, 1);
+        m.Set(f_AttackStrength, 4.0f);
+    });
+    OBJ_tdst_GameObject* actor = a.w.actors[0];
+    Empty(actor);
+    VeshMan_fnv_ProcessWeaponHit(a.S(), actor);
+    VeshMan_fnv_ProcessWeaponHit(a.S(), actor);  // the second weapon
+    EXPECT_EQ(Hurts(actor), 1u);
+    EXPECT_EQ(uint32_t(a.V().Get(a_HitList, 0)), AI_ObjectToValue(actor));
+    VeshMan_fnv_ClearHitList(a.S());  // the next attack
+    VeshMan_fnv_ProcessWeaponHit(a.S(), actor);
+    EXPECT_EQ(Hurts(actor), 2u);
+}
+
+TEST(VeshManWeaponHits, AFullHitListReportsAndStillHurts)
+{
+    Attacker a(11, [](contentkit::EnemyModel& m) { m.Set(b_HitEveryone, 1); });
+    LogCapture log;
+    for (OBJ_tdst_GameObject* actor : a.w.actors)
+    {
+        Empty(actor);
+        VeshMan_fnv_ProcessWeaponHit(a.S(), actor);
+    }
+    for (OBJ_tdst_GameObject* actor : a.w.actors) EXPECT_EQ(Hurts(actor), 1u);
+    EXPECT_EQ(log.Count("ZDE history is out of bound. Need to use a bigger array"), 1u);
+}
+
+TEST(VeshManWeaponHits, AHitOnAGuardingActorEndsTheAttackWith92AndNoFollowUp)
+{
+    // Attack 140 (slot 0) is followed by 141 after a hit.
+    const auto content = [](contentkit::EnemyModel& m) {
+        m.Set(b_HitEveryone, 1);
+        m.Set(a_AttackFollowUps, 0, 141);
+    };
+    for (int32_t status : {20, 70, 230, 512})
+    {
+        SCOPED_TRACE(status);
+        Attacker a(1, content);
+        OBJ_tdst_GameObject* actor = a.w.actors[0];
+        int32_t followUp = 0;
+        VeshMan_fni_GetAttackFollowUp(a.S(), &followUp, 140);
+        EXPECT_EQ(followUp, 141);
+        VeshMan_fni_GetAttackFollowUp(a.S(), &followUp, 142);
+        EXPECT_EQ(followUp, -1);
+        a.Change(140);
+        pending::ScriptForActor("Fight_Manager_fni_GetActorAttackStatus", actor, status);
+        VeshMan_fnv_ProcessWeaponHit(a.S(), actor);
+        EXPECT_EQ(a.V().Get(i_AttackerStates, 0), status);
+        // A clash plays 92; an ordinary hit the attack's follow-up.
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(a.S()), status == 20 ? 141 : 92);
+    }
+}
+
+// ---------------------------------------------------------------- best action
+
+template <typename Proc, typename... A>
+int32_t Answer(Proc proc, OBJ_tdst_GameObject* s, A... args)
+{
+    int32_t out = -2;
+    proc(s, &out, args...);
+    return out;
+}
+
+TEST(VeshManBestAction, AHitReactionStillPlayingIsKept)
+{
+    Attacker a;
+    a.Change(23);
+    ASSERT_EQ(AI_EvalFunc_ACTGetStateBit_C(a.S()), 0);
+    EXPECT_EQ(Answer(VeshMan_fni_GetBestAction, a.S()), a.V().Get(i_Behavior));
+}
+
+TEST(VeshManBestAction, ATargetOfStatus190WithNoGuardNeedGivesTheIdle)
+{
+    Attacker a;
+    OBJ_tdst_GameObject* actor = a.w.actors[0];
+    VeshMan_fnv_SetTarget(a.S(), actor);
+    pending::ScriptForActor("Fight_Manager_fni_GetActorAttackStatus", actor, 190);
+    pending::ScriptForActor("Fight_Manager_fnb_TakeAttackTurn", a.S(), 1);
+    CRT_srand(3);
+    for (int i = 0; i < 20; ++i)
+    {
+        EXPECT_EQ(Answer(VeshMan_fni_GetBestAction, a.S()), Entry(a.S(), 0));
+        EXPECT_EQ(a.V().Get(i_CombatMode), 210);
+        EXPECT_EQ(a.V().Get(i_TargetAttackStatus), 190);
+    }
+}
+
+TEST(VeshManBestAction, TheAttackIsDrawnAmongTheThreeNearestRangesAndNeverRepeated)
+{
+    // Ranges 1, 2, 3 and 6 against a target nearer than 1.5: the first
+    // three score 0.5, 0.5 and 1.5 and stay; 6 never comes.
+    Attacker a(1, [](contentkit::EnemyModel& m) {
+        const int32_t ids[4] = {140, 141, 142, 143};
+        const float ranges[4] = {1.0f, 2.0f, 3.0f, 6.0f};
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            m.Set(ai_AttackActions, i, ids[i]);
+            m.Set(af_AttackRanges, i, ranges[i]);
+            m.Set(ai_AttackFlags, i, 2);
+        }
+    });
+    ASSERT_EQ(a.V().Get(i_AttackCount), 4);
+    CRT_srand(11);
+    std::vector<int32_t> seen;
+    for (int i = 0; i < 60; ++i) seen.push_back(Answer(VeshMan_fni_ChooseAttack, a.S(), -1, 0, 2));
+    for (int32_t id : {140, 141, 142})
+        EXPECT_NE(std::count(seen.begin(), seen.end(), Entry(a.S(), id)), 0) << id;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), Entry(a.S(), 143)), 0);
+    // Once 141 has started it is the last attack and is not drawn again.
+    a.Change(141);
+    ASSERT_EQ(a.V().Get(i_LastAttack), 141);
+    for (int i = 0; i < 40; ++i) EXPECT_NE(Answer(VeshMan_fni_ChooseAttack, a.S(), -1, 0, 2), Entry(a.S(), 141));
+}
+
+TEST(VeshManBestAction, TheIdleIs0OutOfAFightAndMostlySlot0InOne)
+{
+    Attacker a(1, [](contentkit::EnemyModel& m) {
+        m.Set(ai_IdleActions, 0, 58);
+        m.Set(ai_IdleActions, 1, 59);
+        m.Set(ai_IdleActions, 2, 60);
+    });
+    a.Change(140);  // not an idle
+    EXPECT_EQ(Answer(VeshMan_fni_ChooseIdle, a.S(), a.V().Get(i_Behavior)), Entry(a.S(), 0));
+    pending::Script("Fight_Manager_fnb_IsFightOn", 1);
+    CRT_srand(5);
+    int slot0 = 0, others = 0;
+    for (int i = 0; i < 400; ++i)
+    {
+        const int32_t e = Answer(VeshMan_fni_ChooseIdle, a.S(), a.V().Get(i_Behavior));
+        slot0 += e == Entry(a.S(), 58);
+        others += e == Entry(a.S(), 59) || e == Entry(a.S(), 60);
+    }
+    EXPECT_EQ(slot0 + others, 400);
+    EXPECT_GE(slot0, 300);
+    EXPECT_GT(others, 0);
+}
+
+TEST(VeshManBestAction, WithBothSidesBlockedAndTheFrontFreeTheGuardMoveIs19)
+{
+    // The soldier at (0.5, 3.5) faces the hero at the origin (along -y):
+    // its right is the cell at x -0.5, its left the cell at x 1.5.
+    Attacker a(0, {}, {0.5f, 3.5f, 0}, {{9, ".....#.#...."}});
+    VeshMan_fnv_SetSight(a.S(), a.w.world.hero, 1.0f, 0);
+    VeshMan_fnv_SampleCells(a.S());
+    ASSERT_TRUE(a.V().Get(i_CellRight) & 0x20);
+    ASSERT_TRUE(a.V().Get(i_CellLeft) & 0x20);
+    ASSERT_FALSE(a.V().Get(i_CellFront) & 0x20);
+    EXPECT_EQ(Answer(VeshMan_fni_ChooseGuardMove, a.S(), a.V().Get(i_Behavior)), Entry(a.S(), 19));
+}
+// ---------------------------------------------------------------- decisions
+
+uint32_t SlotKey(OBJ_tdst_GameObject* o, int32_t slot)
+{
+    const AI_tdst_Function* f = AI_ValueToFunction(AI_InstanceOfObject(o)->aul_TrackFunctions[slot]);
+    return f ? f->ul_Key : 0u;
+}
+
+/// A registered function run as the soldier's instance.
+int RunAs(OBJ_tdst_GameObject* s, int (*track)())
+{
+    AI2C_ScopedTarget scope(s);
+    return track();
+}
+
+TEST(VeshManDecisions, TheEntryFlagsOfTheCurrentBehaviourDecideWhetherTheChosenEntryStarts)
+{
+    // The current behaviour of each class (19: 0x02, 58: 0x04, 30: 0x08)
+    // still plays, the track may be left; the entry chosen is the strafe 20.
+    struct Row
+    {
+        int32_t current, blend;
+        bool changes;
+    } rows[] = {
+        {19, 20, false}, {19, 5, true},  {19, 2, true},   // continues: 20 waits for the action's end
+        {58, 20, false}, {58, 5, false}, {58, 2, true},   // leaves at the end, or below 3
+        {30, 20, false}, {30, 5, true},  {30, 2, true},   // leaves for another entry
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.current * 100 + r.blend);
+        Attacker a(0);
+        Vars v = a.V();
+        ChangeTo(a.S(), v, Entry(a.S(), r.current), false);
+        ASSERT_EQ(AI_EvalFunc_ACTGetStateBit_C(a.S()), 0);
+        RunAs(a.S(), VeshMan_SetTrackDone);
+        ApplyEntryRules(a.S(), v, Entry(a.S(), 20), r.blend, Chooser::Other);
+        EXPECT_EQ(v.Get(i_Behavior), r.changes ? Entry(a.S(), 20) : Entry(a.S(), r.current));
+        if (r.changes)
+        {
+            EXPECT_EQ(uint32_t(v.Get(i_ActionEntryFlags)), uint32_t(Entry(a.S(), 20)) & 0xff000000u);
+        }
+    }
+}
+
+TEST(VeshManDecisions, AFarUnreachableTargetMakesTheFightTrackOrderItsOwnAttack)
+{
+    // Without a layout ring the limit is 10 m; the order marks state bit 0x40.
+    const float distance = 12.0f;
+    {
+        Attacker a(1, {}, {-5, 0, 0}, {}, distance);
+        OBJ_tdst_GameObject* target = a.w.actors[0];
+        pending::ScriptForActor("Fight_Manager_fni_GetActorTotalLife", target, 10);
+        pending::Script("Fight_Manager_fnb_IsIdle", 1);
+        VeshMan_fnv_SetTarget(a.S(), target);
+        a.w.Frame();
+        ASSERT_NEAR(a.V().Get(f_TargetDist), distance, 0.3f);
+        ASSERT_EQ(a.V().Get(i_StateFlags) & 0x40, 0);
+        RunAs(a.S(), VeshMan_Trk_FightDecision);
+        EXPECT_NE(a.V().Get(i_StateFlags) & 0x40, 0);
+        EXPECT_EQ(a.V().Message(msg_ActiveOrder)->l_Int1, 2);
+    }
+}
+
+TEST(VeshManDecisions, ADeadTargetIsReplacedByALayoutTargetAtOnce)
+{
+    Attacker a(2);
+    OBJ_tdst_GameObject* dead = a.w.actors[0];
+    OBJ_tdst_GameObject* next = a.w.actors[1];
+    VeshMan_fnv_SetTarget(a.S(), dead);  // its life reads 0
+    pending::ScriptForActor("Fight_Manager_fno_FindLayoutTarget", a.S(), AI_ObjectToValue(next));
+    RunAs(a.S(), VeshMan_Trk_FightDecision);
+    EXPECT_EQ(a.V().Object(o_Target), nullptr);
+    EXPECT_EQ(a.V().Object(o_NewTarget), next);
+    EXPECT_EQ(SlotKey(a.S(), 4), kEngageFightKey);
+}
+// ---------------------------------------------------------------- interactions
+
+int32_t Interact(Attacker& a, int32_t id)
+{
+    return Fight_Manager_fni_DispatchActionInteraction(a.w.fightManager, a.w.world.hero, a.S(), id);
+}
+
+/// The spawner link (2, 236), the kit's caster its spawner.
+void Link(Attacker& a)
+{
+    AI_tdst_Message m{};
+    m.l_Id = 2;
+    m.l_Int1 = 236;
+    m.ul_Object2 = AI_ObjectToValue(a.w.world.caster);
+    AI_EvalFunc_MSGSend_C(a.S(), &m);
+    a.w.Frame();
+    ASSERT_EQ(a.V().Object(o_Spawner), a.w.world.caster);
+}
+
+TEST(VeshManInteractions, ASoldierWithoutSpawnerOrHeldInAGrabRefusesEverything)
+{
+    {
+        Attacker a(0);
+        LogCapture log;
+        for (int32_t id = 1; id <= 12; ++id) EXPECT_EQ(Interact(a, id), 0) << id;
+        EXPECT_GE(log.Count("AI Error: The object is NOT yet ready to interact with"), 1u);
+    }
+    Attacker a(0);
+    Link(a);
+    a.Change(42);
+    ASSERT_EQ(a.V().Get(i_BehaviorClass), 64);
+    for (int32_t id = 1; id <= 12; ++id) EXPECT_EQ(Interact(a, id), 0) << id;
+}
+
+TEST(VeshManInteractions, EachIdAnswersByTheSoldiersState)
+{
+    struct Row
+    {
+        int32_t id;
+        float desintegrate;
+        int32_t answer;
+    } rows[] = {
+        {1, 0.0f, 1},   // the counter guard always starts
+        {3, 0.0f, 0},   // a grab of a soldier that does not desintegrate
+        {3, 1.0f, 1},
+        {6, 0.0f, 0},   // no time-factor steps pending
+        {11, 0.0f, 0},  // only a desintegrating soldier
+        {13, 0.0f, 0},  // unknown
+    };
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.id * 10 + int(r.desintegrate));
+        Attacker a(0, [&](contentkit::EnemyModel& m) { m.Set(f_DesintegrateOnDeath, r.desintegrate); });
+        Link(a);
+        EXPECT_EQ(Interact(a, r.id), r.answer);
+        if (r.id == 3)
+        {
+            EXPECT_EQ((a.V().Get(i_StateFlags) & 0x40000) != 0, r.answer == 1);
+        }
+    }
+}
+
+TEST(VeshManInteractions, Action96StartsOnlyWithBothContentFlags)
+{
+    for (int allowed : {0, 1})
+        for (float desintegrate : {0.0f, 1.0f})
+        {
+            SCOPED_TRACE(allowed * 10 + int(desintegrate));
+            Attacker a(0, [&](contentkit::EnemyModel& m) {
+                m.Set(b_Action96Allowed, allowed);
+                m.Set(f_DesintegrateOnDeath, desintegrate);
+            });
+            const int32_t flags = a.V().Get(i_StateFlags), behaviour = a.V().Get(i_Behavior);
+            VeshMan_fnv_StartAction96(a.S());
+            const bool starts = allowed && desintegrate != 0.0f;
+            EXPECT_EQ(a.V().Get(i_StateFlags), starts ? (flags | 0x48000) : flags);
+            if (!starts)
+            {
+                EXPECT_EQ(a.V().Get(i_Behavior), behaviour);
+            }
+        }
+}
+// ---------------------------------------------------------------- small services
+
+TEST(VeshManServices, TheTimeFactorStackHoldsSixStepsAndKeepsEndlessOnes)
+{
+    Attacker a(0);
+    for (int i = 0; i < 7; ++i) VeshMan_fnv_PushTimePulse(a.S(), i == 0 ? 100000000.0f : 1.0f, 0.5f);
+    EXPECT_EQ(a.V().Get(i_TimePulseCount), 6);
+    VeshMan_fnv_ShortenTimePulse(a.S(), 0, 5.0f);
+    EXPECT_EQ(a.V().Get(af_TimePulseDurations, 0), 100000000.0f);
+    VeshMan_fnv_ShortenTimePulse(a.S(), 1, 0.25f);
+    EXPECT_FLOAT_EQ(a.V().Get(af_TimePulseDurations, 1), 0.75f);
+    LogCapture log;
+    for (int32_t index : {6, -1}) VeshMan_fnv_SetTimePulse(a.S(), index, 3.0f, 2.0f);
+    EXPECT_GE(log.Count("Array Out of bound"), 1u);
+    EXPECT_EQ(a.V().Get(i_TimePulseCount), 6);
+    int32_t has = 0;
+    VeshMan_fnb_HasTimePulses(a.S(), &has);
+    EXPECT_EQ(has, 1);
+}
+
+TEST(VeshManServices, AttackFlagsAndHoldTimesComeFromTheAttackTables)
+{
+    Attacker a(0, [](contentkit::EnemyModel& m) {
+        m.Set(ai_AttackFlags, 1, 0x21);
+        m.Set(af_AttackHoldTimes, 1, 1.25f);
+    });
+    int32_t flags = -1;
+    float hold = -1.0f;
+    VeshMan_fni_GetAttackFlags(a.S(), &flags, 141);
+    VeshMan_fnf_GetAttackHoldTime(a.S(), &hold, 141);
+    EXPECT_EQ(flags, 0x21);
+    EXPECT_FLOAT_EQ(hold, 1.25f);
+    VeshMan_fni_GetAttackFlags(a.S(), &flags, 30);  // not an attack
+    EXPECT_EQ(flags, 0);
+}
+}  // namespace soldier_attack_test
