@@ -12,12 +12,14 @@ extern const AI_tdst_CompiledTable kHeroCompiledTable;
 extern const AI_tdst_CompiledTable kCameraCompiledTable;
 extern const AI_tdst_CompiledTable kLevelsCompiledTable;
 extern const AI_tdst_CompiledTable kEnemiesCompiledTable;
+extern const AI_tdst_CompiledTable kCompanionCompiledTable;
 
 const AI_tdst_CompiledTable* const AI_gapst_CompiledTables[] = {
     &kHeroCompiledTable,
     &kCameraCompiledTable,
     &kLevelsCompiledTable,
     &kEnemiesCompiledTable,
+    &kCompanionCompiledTable,
     &SCR_gst_DemoTable,
     &SCR_gst_DemoEffectsTable,
     &SCR_gst_DemoMoverTable,

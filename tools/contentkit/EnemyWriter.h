@@ -26,6 +26,7 @@ enum class EnemyLayout
 {
     Soldier,
     ActorManager,
+    Companion,
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)
@@ -92,6 +93,14 @@ EnemyModel SoldierModel();
 /// The actor manager: its initialisation on event 5, its start-up on event
 /// 4, its six functions, no factory record (i_FactoryKey -1).
 EnemyModel ActorManagerModel();
+
+/// The companion (Talwe, model 0x3300068e): her per-frame function on
+/// slot 0, her initialisation on event 5, her registration on event 4, her
+/// deactivation on event 6 (the object's removal), every registered
+/// function of the model; full life, no order, no factory record, combat
+/// and side steps allowed, voice bank 1.
+EnemyModel CompanionModel();
+inline constexpr uint32_t kTalweModelKey = 0x3300068eu;
 
 AiVars EnemyVariables(const EnemyModel& model);
 uint32_t EnemyLayoutBytes(EnemyLayout layout);

@@ -3,7 +3,8 @@
 // layout is a table of rows (each variable's byte offset, type and size, in
 // block order) and typed constants naming the rows. Values are 4-byte ints,
 // floats and object references (the runtime's 32-bit handles: 0 none, 1
-// and 2 the main actors), 12-byte vectors and 52-byte messages. Arrays are
+// and 2 the main actors), function references, 12-byte vectors and 52-byte
+// messages. Arrays are
 // AI arrays: a dimension word (two for two dimensions), then the elements,
 // reached through AI_Array_GetElement1D/2D.
 
@@ -26,6 +27,7 @@ enum class VarType : uint8_t
     Vec,
     Obj,
     Msg,
+    Fn,  ///< a function (track) reference
 };
 
 constexpr uint32_t TypeBytes(VarType t)
