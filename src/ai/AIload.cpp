@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "ai/AIcompiled.h"
@@ -328,16 +329,36 @@ const char* SkipSpace(const char* p)
     return p;
 }
 
-/// Stores e under its ID: the existing entry, or a new one at the end.
+/// The index a new entry takes: the first slot a list load emptied below
+/// the level (the entries above it keep theirs), else the level; -1 when
+/// the table is full.
+int32_t FreeIndex()
+{
+    for (int32_t i = 0; i < AI_i_DynAIFunctionTTLevel; ++i)
+        if (!AI_gpast_DynAIFunctionTT[i]) return i;
+    return AI_i_DynAIFunctionTTLevel < int32_t(AI_Cul_MaxDynAIFunctions) ? AI_i_DynAIFunctionTTLevel : -1;
+}
+
+/// Slots a new entry may still take.
+uint32_t FreeSlots()
+{
+    uint32_t n = AI_Cul_MaxDynAIFunctions - uint32_t(AI_i_DynAIFunctionTTLevel);
+    for (int32_t i = 0; i < AI_i_DynAIFunctionTTLevel; ++i) n += AI_gpast_DynAIFunctionTT[i] ? 0 : 1;
+    return n;
+}
+
+/// Stores e under its ID: the existing entry, or a new one (FreeIndex).
 const char* StoreEntry(const AI_tdst_DynAIFunction& e)
 {
     AI_tdst_DynAIFunction* at = AI_FindDynAIFunction(e.l_Id);
     if (!at)
     {
-        if (AI_i_DynAIFunctionTTLevel >= int32_t(AI_Cul_MaxDynAIFunctions)) return kTableFull;
+        const int32_t free = FreeIndex();
+        if (free < 0) return kTableFull;
         at = New<AI_tdst_DynAIFunction>();
-        at->l_Index = AI_i_DynAIFunctionTTLevel;
-        AI_gpast_DynAIFunctionTT[AI_i_DynAIFunctionTTLevel++] = at;
+        at->l_Index = free;
+        AI_gpast_DynAIFunctionTT[free] = at;
+        if (free == AI_i_DynAIFunctionTTLevel) ++AI_i_DynAIFunctionTTLevel;
     }
     AI_tdst_Node* body = at->pst_Body;
     AI_tdst_Function* owner = at->pst_BodyOwner;
@@ -357,7 +378,7 @@ const char* StoreAll(const std::vector<AI_tdst_DynAIFunction>& entries)
     for (const AI_tdst_DynAIFunction& e : entries)
         if (!AI_FindDynAIFunction(e.l_Id) && std::find(added.begin(), added.end(), e.l_Id) == added.end())
             added.push_back(e.l_Id);
-    if (uint64_t(AI_i_DynAIFunctionTTLevel) + added.size() > AI_Cul_MaxDynAIFunctions) return kTableFull;
+    if (added.size() > FreeSlots()) return kTableFull;
     for (const AI_tdst_DynAIFunction& e : entries) StoreEntry(e);
     return nullptr;
 }
@@ -538,4 +559,28 @@ void AI_FreeDynAIFunctionTT()
     std::memset(AI_gapst_FunctionStack, 0, sizeof AI_gapst_FunctionStack);
     AI_gi_FunctionStackLevel = 0;
     AI_gul_LocalFrameSize = 0;
+}
+
+void AI_FreeUnheldDynAIFunctions()
+{
+    AI_tdst_DynAIFunction** table = AI_gpast_DynAIFunctionTT;
+    std::unordered_map<const AI_tdst_Function*, int32_t> tableHolds;
+    for (int32_t i = 0; i < AI_i_DynAIFunctionTTLevel; ++i)
+        if (table[i] && table[i]->pst_BodyOwner) ++tableHolds[table[i]->pst_BodyOwner];
+    // Decided before any release: releasing frees a body's function once
+    // its last entry lets it go.
+    std::vector<int32_t> unheld;
+    for (int32_t i = 0; i < AI_i_DynAIFunctionTTLevel; ++i)
+    {
+        const AI_tdst_DynAIFunction* e = table[i];
+        const AI_tdst_Function* owner = e ? e->pst_BodyOwner : nullptr;
+        if (e && !(owner && owner->w_NbRefs > tableHolds[owner])) unheld.push_back(i);
+    }
+    for (int32_t i : unheld)
+    {
+        ReleaseFunction(table[i]->pst_BodyOwner);
+        MEM_Free(table[i]);
+        table[i] = nullptr;
+    }
+    while (AI_i_DynAIFunctionTTLevel > 0 && !table[AI_i_DynAIFunctionTTLevel - 1]) --AI_i_DynAIFunctionTTLevel;
 }

@@ -38,6 +38,14 @@ const char* AI_ParseDynAIFunctionTT(const char* text);
 AI_tdst_DynAIFunction* AI_FindDynAIFunction(int32_t id);
 /// Frees every entry; clears the function stack and the frame extent.
 void AI_FreeDynAIFunctionTT();
+/// Empties the table of what no loaded AI data holds any more, as every
+/// world-list load does once the worlds it drops are gone: frees each entry
+/// without a body and each whose body lies in a function that only the
+/// table holds (its model went). An entry whose body a loaded model (the
+/// global instance's, a world's kept by the new list) or a call in progress
+/// still holds keeps its index, which its linked calls name; a new entry
+/// takes the first slot freed below it.
+void AI_FreeUnheldDynAIFunctions();
 /// Empties both dynamic node stacks.
 void AI_ResetDynAINodeStacks();
 /// Links the function bodies and dynamic calls gathered by the fix-up to

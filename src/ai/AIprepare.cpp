@@ -349,11 +349,9 @@ void AI_ResolveDynAINodes()
             AI_tdst_Node* node = s_NodeStacks[stack][k];
             if (!node) Fatal("CRASH Expected");
             int32_t id = node->w_Param;
-            if (id < AI_i_DynAIFunctionTTLevel)
-            {
-                if (id < 0 || !AI_gpast_DynAIFunctionTT[id]) Fatal("Unknown function ID Ref");
-                id = AI_gpast_DynAIFunctionTT[id]->l_Id;
-            }
+            if (id < 0) Fatal("Unknown function ID Ref");
+            // A slot a list load emptied names no entry: the parameter is the ID.
+            if (id < AI_i_DynAIFunctionTTLevel && AI_gpast_DynAIFunctionTT[id]) id = AI_gpast_DynAIFunctionTT[id]->l_Id;
             AI_tdst_DynAIFunction* entry = AI_FindDynAIFunction(id);
             if (!entry) continue;
             if (stack == 0)

@@ -641,13 +641,20 @@ void CTimeRecorder::RewindObjects(float seconds)
         if (e->IsAIOnly())
         {
             AI_tdst_Instance* ai = o->pst_Extended ? o->pst_Extended->pst_AI : nullptr;
-            if (ai && (o->ul_ControlFlags & OBJ_C_ControlFlag_Live) && !(o->ul_ControlFlags & OBJ_C_ControlFlag_AIDisabled))
+            if (!ai || !(o->ul_ControlFlags & OBJ_C_ControlFlag_Live) || (o->ul_ControlFlags & OBJ_C_ControlFlag_AIDisabled))
             {
-                AI_gpst_CurrentGameObject = AI_gpst_FuncGameObject = o;  // the instance runs as its object
-                AI_RunInstance(ai);
-                if (rewinding) AI_TriggerEvent(o, 7);
+                ++i;
+                continue;
             }
-            ++i;
+            AI_gpst_CurrentGameObject = AI_gpst_FuncGameObject = o;  // the instance runs as its object
+            const bool goOn = AI_RunInstance(ai) != 0;
+            // A run that removed its own object took the entry with it: the
+            // entry moved into its place is visited next. (A new entry at the
+            // freed one's address names another object.)
+            const bool kept = i < m_Entries.size() && m_Entries[i] == e && e->pst_Object == o;
+            if (kept && goOn && rewinding) AI_TriggerEvent(o, 7);
+            if (!goOn) break;  // the instance ended the AI pass
+            if (kept) ++i;
             continue;
         }
         // The entry steps back only while its history holds the whole step:

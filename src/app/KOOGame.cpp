@@ -33,6 +33,7 @@
 
 #include "pc/PCShellHooks.h"
 #include "pc/PCmain.h"
+#include "platform/input/INPdevice.h"
 #include "platform/os/OSprocess.h"
 #include "platform/window/WINwindow.h"
 
@@ -116,10 +117,13 @@ uint32_t TracePeriod(const char* name)
     return *trace && !*end && n > 0 && n <= 1000000 ? uint32_t(n) : 0;
 }
 
-/// A scripted key's release reaches the game window as a real one does.
+/// A scripted key's release reaches the game window as a real one does,
+/// with the Shift keys' state at its release.
 void PostKeyUp(uint32_t virtualKey)
 {
-    if (PC_gh_MainWindow) WIN_PostMessage(PC_gh_MainWindow, WIN_WM_KEYUP, virtualKey, 0);
+    const bool shift = INP_IsKeyDown(INP_KEY_LSHIFT) || INP_IsKeyDown(INP_KEY_RSHIFT);
+    if (PC_gh_MainWindow)
+        WIN_PostMessage(PC_gh_MainWindow, WIN_WM_KEYUP, virtualKey, shift ? intptr_t(WIN_KEYUP_SHIFT) : 0);
 }
 
 /// The frame's first step starts the count once a world runs; the input

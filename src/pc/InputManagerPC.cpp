@@ -351,9 +351,9 @@ void InputManagerPC::SetTextEntry(bool on)
     if (m_pKeyboard) m_pKeyboard->SetTextEntry(on);
 }
 
-void InputManagerPC::TextKeyUp(uint32_t virtualKey)
+void InputManagerPC::TextKeyUp(uint32_t virtualKey, bool shift)
 {
-    if (m_pKeyboard) m_pKeyboard->TextKeyUp(virtualKey);
+    if (m_pKeyboard) m_pKeyboard->TextKeyUp(virtualKey, shift);
 }
 
 void InputManagerPC::CenterCursor()

@@ -79,7 +79,8 @@ public:
     uint32_t GetCapture(uint8_t* device, uint8_t* code);
     void SetTextEntry(bool on);
     bool IsTextEntry() const { return m_pKeyboard && m_pKeyboard->IsTextEntry(); }
-    void TextKeyUp(uint32_t virtualKey);
+    /// A key-up message of the window (see PCDeviceKeyboard::TextKeyUp).
+    void TextKeyUp(uint32_t virtualKey, bool shift);
     void CenterCursor();
 
     void SaveData(PCChunkWriter* writer) const;

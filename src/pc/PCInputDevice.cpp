@@ -83,11 +83,18 @@ void PCDeviceKeyboard::Update(bool capture, uint8_t* code, bool* reported)
         DropBufferedKeys();
         return;
     }
+    for (uint32_t code = 0; code < 256; ++code)
+        if (m_ab_ReleaseNext[code]) m_auc_Keys[code] = 0, m_ab_ReleaseNext[code] = false;
+    bool pressed[256] = {};
     INP_tdst_KeyEvent e;
     // A key that switches text entry on drops the events after it.
     for (uint32_t n = 0; n < INP_MAX_EVENTS && INP_PopKeyEvent(&e); ++n)
     {
-        m_auc_Keys[e.code] = e.down ? 128 : 0;
+        // A tap shorter than a frame still counts: the key reads down for
+        // this update and goes up at the next.
+        pressed[e.code] = pressed[e.code] || e.down;
+        m_ab_ReleaseNext[e.code] = !e.down && pressed[e.code];
+        if (!m_ab_ReleaseNext[e.code]) m_auc_Keys[e.code] = e.down ? 128 : 0;
         if (MenuShown() && !capture)
             if (uint32_t key = MenuKeyOf(e.code)) MenuKey(key, e.down);
         if (m_pManager->IsWalkKey(e.code))
@@ -104,6 +111,7 @@ void PCDeviceKeyboard::Update(bool capture, uint8_t* code, bool* reported)
 void PCDeviceKeyboard::Reset(bool)
 {
     std::fill(std::begin(m_auc_Keys), std::end(m_auc_Keys), 0);
+    std::fill(std::begin(m_ab_ReleaseNext), std::end(m_ab_ReleaseNext), false);
 }
 
 void PCDeviceKeyboard::SetTextEntry(bool on)
@@ -124,14 +132,14 @@ void PCDeviceKeyboard::DropBufferedKeys()
     while (INP_PopKeyEvent(&e)) continue;
 }
 
-void PCDeviceKeyboard::TextKeyUp(uint32_t vk)
+void PCDeviceKeyboard::TextKeyUp(uint32_t vk, bool shift)
 {
     if (!m_b_TextEntry || !MenuShown()) return;
     uint32_t key = 0;
     if (vk == 8 || vk == 13 || vk == 27 || vk == 32 || (vk >= 33 && vk <= 40)) key = vk;
     else if (vk == 46) key = 127;
     else if (vk >= 'A' && vk <= 'Z')
-        key = (INP_IsKeyDown(INP_KEY_LSHIFT) || INP_IsKeyDown(INP_KEY_RSHIFT)) ? vk : vk + 32;
+        key = shift ? vk : vk + 32;
     else if (vk >= '0' && vk <= '9') key = vk;
     if (!key) return;
     MenuKey(key, true);

@@ -32,8 +32,10 @@ public:
     float GetState(uint32_t code) const override { return code < 256 && (m_auc_Keys[code] & 0x80) ? 1.0f : 0.0f; }
     uint32_t GetControlCount() const override { return 256; }
     bool GetOppositeControl(uint32_t, uint32_t*) const override { return false; }
-    /// Typed text for a menu edit box from a virtual-key code (key up).
-    void TextKeyUp(uint32_t virtualKey);
+    /// Typed text for a menu edit box from a virtual-key code (key up);
+    /// shift: a Shift key was down when the key was pressed or released (a
+    /// letter is then a capital).
+    void TextKeyUp(uint32_t virtualKey, bool shift);
     /// Text entry: the device is unacquired and typing reaches the menus
     /// through TextKeyUp; a change either way drops the buffered keys.
     void SetTextEntry(bool on);
@@ -44,6 +46,9 @@ private:
     InputManagerPC* m_pManager;
     bool m_b_TextEntry = false;
     uint8_t m_auc_Keys[256] = {};
+    /// Keys pressed and released within one update: they read down for that
+    /// update and are released at the next.
+    bool m_ab_ReleaseNext[256] = {};
 };
 
 class PCDeviceMouse : public PCDevice

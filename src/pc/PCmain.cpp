@@ -55,7 +55,9 @@ bool s_b_MarkerCreated = false;
 void RefuseSecondStart()
 {
     OS_MessageBox(OS_MB_OK | OS_MB_ICONSTOP, PC_CAPTION, "The game is already running");
-    PC_SetErrorCode(100);
+    // The exit code alone: KOOError.DAT in this folder is the running game's,
+    // which would otherwise report 100 after its own clean end.
+    PC_gul_ErrorCode = 100;
 }
 
 void WriteBanner()

@@ -110,7 +110,7 @@ intptr_t PC_WindowProc(WIN_tdh_Window window, uint32_t message, uintptr_t wParam
         }
         return 0;
     case WIN_WM_KEYUP:
-        PC_gst_InputManager.TextKeyUp(uint32_t(wParam));
+        PC_gst_InputManager.TextKeyUp(uint32_t(wParam), (uintptr_t(lParam) & WIN_KEYUP_SHIFT) != 0);
         return WIN_DefWindowProc(window, message, wParam, lParam);
     case WIN_WM_SYSCOMMAND:
         if (wParam != WIN_SC_CLOSE) return WIN_DefWindowProc(window, message, wParam, lParam);

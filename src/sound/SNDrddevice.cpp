@@ -255,10 +255,10 @@ int32_t RDSound3D_CreateOnDevice(const SndFormat* format, RDSound3D** out)
 {
     *out = nullptr;
     AUD_Device* device = SND_IsRecordingRequested() ? SND_OpenRecordingDevice(format->ul_Rate, format->uw_Channels) : nullptr;
-    // Only a device that exists can be freed by the player: no question
-    // when the machine has none.
+    // Only a device that exists and refused can be freed by the player: no
+    // question when the machine has none or it does not answer.
     while (!device && !(device = AUD_OpenDevice()))
-        if (AUD_GetLastFailure() == AUD_OpenFailure::NoDevice || SND_fn_iSoundDriverBusy(46) != 2)
+        if (AUD_GetLastFailure() != AUD_OpenFailure::Refused || SND_fn_iSoundDriverBusy(46) != 2)
         {
             SND_LogNoSoundOutput(AUD_GetLastError());
             return -1;

@@ -1,10 +1,13 @@
 // Scripts read by the loader from content the kit wrote, run by the engine's
-// own passes (the AI pass, the event pass): dynamic function bodies kept in
-// another function file, event-track AI code, a run whose own object is
-// freed by a function it called, one array shape passed to the array,
-// collision and grid functions, string handles across a language change,
-// object functions called on no object, and the fatal reports that bad code
-// still ends in.
+// own passes (the AI pass, the event pass, the animation pass, the time
+// recorder's rewind): dynamic function bodies kept in another function file,
+// event-track AI code (also inside a script's run), a run whose own object
+// is freed by a function it called, "destroyed?" asked of freed objects and
+// of new ones at their address, AI-only recorded objects in a rewind, one
+// array shape passed to the array, collision and grid functions, string
+// handles across a language change and the menu manager's end, object
+// functions called on no object, and the fatal reports that bad code still
+// ends in.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,8 @@
 #include "ai/AIpass.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFobjcreate.h"
+#include "anim/ANIplayer.h"
+#include "anim/TIMErecorder.h"
 #include "sdk/ARRays/ARRtable.h"
 #include "anim/EVEtrack.h"
 #include "collision/GRIload.h"
@@ -29,6 +34,9 @@
 #include "contentkit/TrackListWriter.h"
 #include "engine/ENGine/ENGmain.h"
 #include "engine/ENGine/pending/ENGpendingAnim.h"
+#include "engine/ENGine/pending/ENGpendingCore.h"
+#include "engine/ENGine/pending/ENGpendingGameFlow.h"
+#include "engine/Sound/SNDinterface.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJload.h"
 #include "engine/OBJects/OBJsubrecords.h"
@@ -51,7 +59,11 @@ constexpr uint16_t kMakeVector = 0x1770, kSetMainActor = 0x178f, kDuplicate = 0x
                    kSetPos = 0x1fa6, kCopyPos = 0x1fda, kDistSqr = 0x1fe8, kRestoreInitialMatrix = 0x1fec,
                    kCopyWorld = 0x211b, kSameWorld = 0x211c, kResetWorld = 0x2121, kSetWorld = 0x2123,
                    kArrCopy = 0x2905, kArrFindValue = 0x290a, kPositionsInBV = 0x2b62, kBoxValue = 0x3178,
-                   kGetString = 0x34bd, kSetLanguage = 0x34c0, kCompare = 0x3520, kLength = 0x3521;
+                   kGetString = 0x34bd, kSetLanguage = 0x34c0, kCompare = 0x3520, kLength = 0x3521,
+                   kWorldReinit = 0x1f49, kUpdateAnimationNow = 0x3334, kCreateListPage = 0x3f5d,
+                   kListAddEntry = 0x3f5f, kListCurrentEntry = 0x3f67;
+/// The extra record flag of an object whose only recorded part is its AI.
+constexpr uint16_t kRecordsAIOnly = 0x0800;
 
 /// The assembler's nodes as a function file holds them.
 contentkit::AiFunction FileFunction(const AINodeAssembler& a, uint32_t locals = 0)
@@ -144,10 +156,9 @@ public:
         return World().AddFile(ai.Instance(World().AddFile(ai.Model(entries)), 0));
     }
 
-    /// An object at the origin whose own track list plays one looping event
-    /// of AI code (the nodes in file form; the end node is added), with that
-    /// AI instance (0: none).
-    uint32_t EventObject(std::vector<AI_tdst_Node> nodes, uint32_t instance)
+    /// A track list of one looping track whose one event runs AI code (the
+    /// nodes in file form; the end node is added); answers its key.
+    uint32_t AICodeList(std::vector<AI_tdst_Node> nodes)
     {
         nodes.push_back(AI_tdst_Node{0, 0, 0, AI_Cuc_CategEndList});
         contentkit::TrackEvent event;
@@ -160,10 +171,17 @@ public:
         track.events = {event};
         contentkit::TrackList list;
         list.tracks = {track};
+        return World().AddFile(contentkit::TrackListWriter::Write(list));
+    }
+
+    /// An object at the origin whose own track list plays one looping event
+    /// of AI code (AICodeList), with that AI instance (0: none).
+    uint32_t EventObject(std::vector<AI_tdst_Node> nodes, uint32_t instance)
+    {
         contentkit::Gao gao = aicol::PlacedObject(0, 0, 0);
         gao.identity |= OBJ_C_IdentityFlag_Events | (instance ? kIdentityAI : 0);
         gao.ext.aiKey = instance;
-        gao.ext.eventsKey = World().AddFile(contentkit::TrackListWriter::Write(list));
+        gao.ext.eventsKey = AICodeList(std::move(nodes));
         return World().AddObject(gao);
     }
 
@@ -324,6 +342,32 @@ TEST_F(AIKitRuns, EventCodeHoldingADynamicBodyIsRefusedAtLoad)
     EXPECT_EQ(AI_GetDynAINodeLevel(0), 0u) << "no body of it waits to be linked";
 }
 
+TEST_F(AIKitRuns, EventCodeRunInsideAScriptLeavesTheScriptsLocalsAsTheyWere)
+{
+    // The actor's animation plays AI code that writes a local of its own and
+    // counts its runs. The actor's track sets its local 0, plays its
+    // animation at once (event code inside the track's run, in the same
+    // local stack) and keeps what its local 0 holds.
+    AINodeAssembler code;
+    code.Local(0, ai::Int).Const(99).Key(ai::Assign).Var(4, ai::Int).Key(ai::Increment);
+    AINodeAssembler track;
+    track.Local(0, ai::Int).Const(41).Key(ai::Assign).Func(kUpdateAnimationNow);
+    track.Var(0, ai::Int).Local(0, ai::Int).Key(ai::Assign);
+    contentkit::Gao gao = aicol::PlacedObject(0, 0, 0);
+    gao.identity |= OBJ_C_IdentityFlag_Anims | kIdentityAI;
+    gao.animWords[0] = AICodeList(code.FileNodes());
+    gao.ext.aiKey = Instance({Int("kept", -1), Int("events")}, Function(track, 4));
+    World().AddObject(gao);
+    Load();
+    OBJ_tdst_GameObject* actor = World()[0];
+    OBJ_World_AnimationStep(&World().world);  // attaches the animation and plays it, outside any script
+    ASSERT_EQ(Word(actor, 4), 1) << "the animation runs the code";
+    AIPass();
+    EXPECT_EQ(Word(actor, 4), 2) << "and again inside the track's run";
+    EXPECT_EQ(Word(actor, 0), 41) << "the track's local as the track left it";
+    EXPECT_EQ(AI_gi_RunDepth, 0);
+}
+
 /// A template whose copy (made by the template's first run) calls, on its
 /// second run, as the plain object named by key `other`, dynamic function
 /// id whose body destroys main actor 0, which the copy made itself: the
@@ -375,7 +419,7 @@ TEST_F(AIKitRuns, ARunWhoseObjectAFunctionItCalledDestroyedEndsWithoutTouchingIt
     EXPECT_EQ(Word(templ, 0), 0);
 }
 
-TEST_F(AIKitRuns, ARunTimeObjectDestroyedIsDestroyedForTheScriptThatHeldIt)
+TEST_F(AIKitRuns, ADestroyedRunTimeObjectIsDestroyedForItsHolderAndNotForANewObjectAtItsAddress)
 {
     // First run: a copy of itself; second run: destroys the copy and asks.
     AINodeAssembler track;
@@ -387,13 +431,144 @@ TEST_F(AIKitRuns, ARunTimeObjectDestroyedIsDestroyedForTheScriptThatHeldIt)
     track.Var(4, ai::Int).Var(0, ai::Object).Func(kIsDestroyed).Key(ai::Assign);
     track.Label("end");
     Object(0, 0, Instance({{"copy", ai::Object, 0, 1, {0}}, Int("answer", -1)}, Function(track)));
+    Object(4, 0, 0);
     Load();
     OBJ_tdst_GameObject* self = World()[0];
     AIPass();
-    ASSERT_NE(AI_ValueToObject(uint32_t(Word(self, 0))), nullptr);
+    const OBJ_tdst_GameObject* copy = AI_ValueToObject(uint32_t(Word(self, 0)));
+    ASSERT_NE(copy, nullptr);
     AIPass();
     EXPECT_EQ(AI_ValueToObject(uint32_t(Word(self, 0))), nullptr) << "freed";
     EXPECT_EQ(Word(self, 4), 1) << "its stale handle is in the destroyed list";
+
+    // Later in the same engine call a compiled script makes an object, which
+    // no script has named yet: the allocator gives it the freed address.
+    const MATH_tdst_Vector at{0, 4, 0};
+    OBJ_tdst_GameObject* made = AI_EvalFunc_OBJDuplicate_C(World()[1], &at, nullptr);
+    ASSERT_EQ(made, copy) << "the freed object's memory serves the new one";
+    ASSERT_EQ(AI_Handle_Find(made), 0u);
+    EXPECT_EQ(AI_EvalFunc_OBJIsDestroyed_C(made), 0) << "the new object is not the destroyed one";
+    EXPECT_EQ(AI_EvalFunc_OBJIsDestroyedRef_C(uint32_t(Word(self, 0))), 1) << "the script's reference still is";
+    EXPECT_EQ(AI_EvalFunc_OBJIsDestroyedRef_C(AI_ObjectToValue(made)), 0);
+    AI_EvalFunc_OBJ_Destroy_C(made);
+}
+
+/// A recorder registering the given objects of the world as a list load
+/// does, recording a second of frames, then rewinding; the engine's pointer
+/// to it lives as long as it does.
+class KitRecorder
+{
+public:
+    static constexpr uint64_t kFrameUs = 16666;
+
+    explicit KitRecorder(const std::vector<OBJ_tdst_GameObject*>& objects)
+    {
+        m_SavedTime = TIM_gull_TimeUs;
+        m_SavedFrame = TIM_gull_FrameTimeUs;
+        TIM_gull_FrameTimeUs = kFrameUs;
+        ENG_gpst_TimeRecorder = &m_Recorder;
+        for (OBJ_tdst_GameObject* o : objects) m_Recorder.AddObject(o);
+        m_Recorder.Start();
+    }
+    ~KitRecorder()
+    {
+        m_Recorder.RemoveAll();
+        ENG_gpst_TimeRecorder = nullptr;
+        SND_gi_SoundAllowed = 1;
+        TIM_gull_TimeUs = m_SavedTime;
+        TIM_gull_FrameTimeUs = m_SavedFrame;
+    }
+    /// A second of recorded frames, then the rewind starts.
+    void RecordThenRewind()
+    {
+        for (int i = 0; i < 60; ++i)
+        {
+            TIM_gull_TimeUs += kFrameUs;
+            m_Recorder.Update();
+        }
+        m_Recorder.StartRewind();
+    }
+    /// One frame of the rewind, as the engine's world call runs it.
+    void RewindFrame()
+    {
+        TIM_gull_TimeUs += kFrameUs;
+        m_Recorder.RewindStep();
+    }
+    CTimeRecorder& Get() { return m_Recorder; }
+
+private:
+    CTimeRecorder m_Recorder;
+    uint64_t m_SavedTime = 0, m_SavedFrame = 0;
+};
+
+TEST_F(AIKitRuns, ARewindRunsTheAIOnlyObjectsAsThemselvesUntilOneEndsThePass)
+{
+    // Each track records the object it runs as and counts its runs; the
+    // second object's then ends the AI pass (a world reinitialisation).
+    AINodeAssembler writes, stops;
+    for (AINodeAssembler* a : {&writes, &stops})
+        a->Var(0, ai::Object).Func(kGetCurrent).Key(ai::Assign).Var(4, ai::Int).Key(ai::Increment);
+    stops.Func(kWorldReinit);
+    const uint32_t writer = Function(writes), stopper = Function(stops);
+    for (uint32_t track : {writer, stopper, writer})
+    {
+        contentkit::Gao gao = aicol::PlacedObject(0, 0, 0);
+        gao.identity |= kIdentityAI;
+        gao.ext.aiKey = Instance({{"self", ai::Object, 0, 1, {0}}, Int("runs")}, track);
+        gao.ext.recordFlags = kRecordsAIOnly;
+        World().AddObject(gao);
+    }
+    Load();
+    KitRecorder recorder({World()[0], World()[1], World()[2]});
+    recorder.RecordThenRewind();
+    ASSERT_TRUE(recorder.Get().IsRewinding());
+    recorder.RewindFrame();
+    for (size_t i : {0u, 1u})
+    {
+        EXPECT_EQ(AI_ValueToObject(uint32_t(Word(World()[i], 0))), World()[i]) << "runs as itself: " << i;
+        EXPECT_EQ(Word(World()[i], 4), 1) << i;
+    }
+    EXPECT_EQ(Word(World()[2], 4), 0) << "the pass ended before it";
+    EXPECT_EQ(ENG_gb_ResetRequest, 1);
+    ENG_gb_ResetRequest = 0;
+}
+
+TEST_F(AIKitRuns, AnAIOnlyObjectThatRemovesItselfInARewindLeavesTheNextEntryItsTurn)
+{
+    // The template copies itself once; the copy (made during the recording,
+    // so registered then) destroys itself on its second run. Each object
+    // counts its runs.
+    AINodeAssembler track;
+    track.Var(12, ai::Int).Key(ai::Increment);
+    track.Func(kGetIdentity).Const(int32_t(OBJ_C_IdentityFlag_Generated)).Key(ai::And).JumpTo(ai::JumpIfTrue, "copy");
+    track.Var(0, ai::Int).Const(0).Key(ai::Equal).JumpTo(ai::JumpIfFalse, "end");
+    track.Var(0, ai::Int).Const(1).Key(ai::Assign);
+    track.Var(4, ai::Object).ConstF(2).ConstF(0).ConstF(0).Func(kMakeVector).Func(kGetCurrent).Func(kDuplicate);
+    track.Key(ai::Assign).JumpTo(ai::Jump, "end");
+    track.Label("copy").Var(12, ai::Int).Const(2).Key(ai::Less).JumpTo(ai::JumpIfTrue, "end");
+    track.Func(kDestroy);
+    track.Label("end");
+    const uint32_t trackKey = Function(track);
+    for (int i = 0; i < 2; ++i)
+    {
+        contentkit::Gao gao = aicol::PlacedObject(float(i), 0, 0);
+        gao.identity |= kIdentityAI;
+        gao.ext.aiKey = Instance({Int("done"), {"copy", ai::Object, 0, 1, {0}}, Int("unused"), Int("runs")}, trackKey);
+        gao.ext.recordFlags = kRecordsAIOnly;
+        World().AddObject(gao);
+    }
+    Load();
+    OBJ_tdst_GameObject *templ = World()[0], *last = World()[1];
+    KitRecorder recorder({templ});
+    AIPass();  // the template makes the copy, which the recorder registers
+    const OBJ_tdst_GameObject* copy = AI_ValueToObject(uint32_t(Word(templ, 4)));
+    ASSERT_NE(copy, nullptr);
+    recorder.Get().AddObject(last);  // entries: the template, its copy, the last object
+    recorder.RecordThenRewind();
+    const int32_t lastRuns = Word(last, 12);
+    recorder.RewindFrame();  // the copy's run removes it (the sanitizer watches what follows)
+    EXPECT_EQ(AI_ValueToObject(uint32_t(Word(templ, 4))), nullptr) << "the copy went";
+    EXPECT_EQ(Word(last, 12), lastRuns + 1) << "the entry moved into the copy's place had its turn";
 }
 
 TEST_F(AIKitRuns, AnEventProcedureThatAddsObjectsWhileEveryObjectTakesTheEvent)
@@ -525,6 +700,24 @@ TEST_F(AIKitRuns, AStringTakenFromABankReadsNullOnceALanguageChangeFreedIt)
     TEXT_FreeBanks(1);
     TEXT_gi_Language = TEXT_C_English;
     WOR_gul_TextBankKey = BIG_C_InvalidKey;
+}
+
+TEST_F(AIKitRuns, AMenuEntryAScriptHoldsReadsNullOnceTheMenuManagerGoes)
+{
+    // A list page with one entry; the entry read into a string variable.
+    AINodeAssembler track;
+    track.Var(0, ai::Int).String("page").Func(kCreateListPage).Key(ai::Assign);
+    track.Var(0, ai::Int).String("alpha").Func(kListAddEntry);
+    track.Var(4, ai::String).Var(0, ai::Int).Func(kListCurrentEntry).Key(ai::Assign);
+    Object(0, 0, Instance({Int("page"), {"entry", ai::String, 0, 1, {0}}}, Function(track)));
+    Load();
+    ScriptMenu_Create();
+    AIPass();
+    const uint32_t entry = uint32_t(Word(World()[0], 4));
+    const char* text = AI_ValueToString(entry);
+    EXPECT_STREQ(text ? text : "(none)", "alpha");
+    ScriptMenu_Destroy();  // as the engine's shutdown does
+    EXPECT_EQ(AI_ValueToString(entry), nullptr) << "the entry's buffer went with the manager";
 }
 
 TEST_F(AIKitRuns, ObjectFunctionsOnNoObjectDoNothing)

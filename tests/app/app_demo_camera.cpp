@@ -99,6 +99,17 @@ protected:
     static inline std::unique_ptr<Played> s_Played;
 };
 
+// The demo room holds the actor manager (0x080003b6): the hero lists itself
+// with it as it starts and the camera reads its lists for its targets, so
+// neither reports the manager missing, and the manager reports nothing of
+// its own (it runs on its object, its lists never overflow).
+TEST_F(DemoCamera, TheHeroAndTheCameraFindTheActorManager)
+{
+    EXPECT_EQ(Log().find("no object of key 0x080003b6"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("Actor_Manager_"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("[Error]"), std::string::npos) << Log();
+}
+
 // The hero runs north; the camera follows him in zone A on its trajectory,
 // at its height curve, and looks at the point it follows.
 TEST_F(DemoCamera, TheCameraFollowsTheHeroOnZoneAsTrajectory)

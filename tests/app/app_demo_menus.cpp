@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/support/DemoGame.h"
+#include "app/support/InputScript.h"
 #include "contentkit/menu/FrontEndMenus.h"
 #include "pc/GameSettingsMgr.h"
 #include "pc/PCProfile.h"
@@ -33,75 +34,12 @@
 namespace demomenus
 {
 namespace fs = std::filesystem;
+using apptest::Script;
 
 // Engine key codes and pad inputs of the scripts.
-constexpr uint32_t kEscape = 1, kOne = 2, kE = 18, kW = 17, kReturn = 28, kA = 30, kK = 37, kLeftShift = 42,
-                   kUp = 200, kLeft = 203, kRight = 205, kDown = 208;
+constexpr uint32_t kEscape = apptest::kKeyEscape, kW = apptest::kKeyW, kReturn = apptest::kKeyReturn,
+                   kLeft = apptest::kKeyLeft, kRight = apptest::kKeyRight, kDown = apptest::kKeyDown;
 constexpr uint32_t kPadConfirm = 0, kPadBack = 1, kStickX = 0, kStickY = 1;
-
-/// Builds an input script: each press lasts two frames and the next starts
-/// two frames after its release.
-class Script
-{
-public:
-    explicit Script(uint32_t start) : m_Frame(start) {}
-    Script& Key(uint32_t code, int times = 1)
-    {
-        for (int i = 0; i < times; ++i) Press("key", code, "1", "0");
-        return *this;
-    }
-    Script& Button(uint32_t button, int times = 1)
-    {
-        for (int i = 0; i < times; ++i) Press("button", button, "1", "0");
-        return *this;
-    }
-    /// A stick pushed to one side for two frames (shorter than the repeat delay).
-    Script& Stick(uint32_t axis, const char* value, int times = 1)
-    {
-        for (int i = 0; i < times; ++i) Press("axis", axis, value, "0");
-        return *this;
-    }
-    /// "Kae1": the capital K with the left Shift held.
-    Script& TypeName()
-    {
-        Line("key", kLeftShift, "1");
-        Key(kK);
-        Line("key", kLeftShift, "0");
-        m_Frame += 2;
-        return Key(kA).Key(kE).Key(kOne);
-    }
-    Script& Hold(uint32_t code, uint32_t frames)
-    {
-        Line("key", code, "1");
-        m_Frame += frames;
-        Line("key", code, "0");
-        m_Frame += 2;
-        return *this;
-    }
-    Script& Wait(uint32_t frames)
-    {
-        m_Frame += frames;
-        return *this;
-    }
-    uint32_t Frame() const { return m_Frame; }
-    std::string Text() const { return m_Text.str(); }
-
-private:
-    void Line(const char* kind, uint32_t code, const char* value)
-    {
-        m_Text << m_Frame << ' ' << kind << ' ' << code << ' ' << value << '\n';
-    }
-    void Press(const char* kind, uint32_t code, const char* down, const char* up)
-    {
-        Line(kind, code, down);
-        m_Frame += 2;
-        Line(kind, code, up);
-        m_Frame += 4;
-    }
-
-    uint32_t m_Frame;
-    std::ostringstream m_Text;
-};
 
 /// What the log says, frame by frame: the hero's position by frame, and
 /// the frame during which each other line was written (the one after the

@@ -307,6 +307,7 @@ TEST_F(RunningGame, ASecondStartLeavesItAloneAndTermClosesItCleanly)
     EXPECT_EQ(log, Inode(m_Dir / "KOO.LOG")) << "the running game's log is still the folder's KOO.LOG";
     EXPECT_EQ(0u, Log().find(before)) << "nothing of the running game's log was lost";
     EXPECT_EQ(1u, Count(Log(), "started on")) << "the refused start wrote no banner into it\n" << Log();
+    EXPECT_FALSE(Exists("KOOError.DAT")) << "the refused start left the running game's error file alone";
 
     ::kill(m_First, SIGTERM);
     int status = WaitFirst();
@@ -315,6 +316,7 @@ TEST_F(RunningGame, ASecondStartLeavesItAloneAndTermClosesItCleanly)
     EXPECT_FALSE(Exists("KaelorSM")) << "SIGTERM takes the clean shutdown";
     EXPECT_TRUE(Exists("Profiles/DefaultProfile.DAT")) << "the shutdown saved the profile";
     EXPECT_EQ(log, Inode(m_Dir / "KOO.LOG")) << "the game wrote its log to the end into the folder's KOO.LOG";
+    EXPECT_FALSE(Exists("KOOError.DAT")) << "no code was set in the folder's run: no error file after its clean end";
 }
 
 TEST_F(RunningGame, SegvSentFromAShellNamesTheSenderAndNoDataAddress)

@@ -109,7 +109,7 @@ TEST_F(MenuPadTest, KeysTypedIntoATextDoNotReachThePageWhenTypingEnds)
         INP_InjectKey(key, true);
         Frame(0.1f);
         INP_InjectKey(key, false);
-        PC_gst_InputManager.TextKeyUp(key == INP_KEY_A ? 'A' : 13);
+        PC_gst_InputManager.TextKeyUp(key == INP_KEY_A ? 'A' : 13, false);
         Frame(0.1f);
     }
     EXPECT_EQ(g_Keys, (Keys{{'a', true}, {'a', false}, {13, true}, {13, false}})) << "the characters, once";

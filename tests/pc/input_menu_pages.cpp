@@ -9,12 +9,15 @@
 
 #include "menu/MNU_Widget.h"
 #include "pc/InputManagerPC.h"
+#include "pc/PCmain.h"
 #include "pc/frontend/PCMenuInput.h"
 #include "pc/frontend/PCMenuPages.h"
 #include "platform/input/INPdevice.h"
+#include "platform/window/WINwindow.h"
 #include "sdk/INOut/INOjoystick.h"
 
 #include <initializer_list>
+#include <string>
 
 namespace
 {
@@ -40,10 +43,24 @@ protected:
         FrontEndTest::TearDown();
     }
 
-    /// One frame: the window's key-up messages, then the devices' reading.
-    static void Frame(std::initializer_list<uint32_t> keyUpMessages = {})
+    /// A key-up message of the window: the key and whether a Shift key was
+    /// down at its release.
+    struct KeyUp
     {
-        for (uint32_t virtualKey : keyUpMessages) PC_gst_InputManager.TextKeyUp(virtualKey);
+        uint32_t virtualKey;
+        bool shift;
+    };
+    /// The message of a key released now.
+    static KeyUp Released(uint32_t virtualKey)
+    {
+        return {virtualKey, INP_IsKeyDown(INP_KEY_LSHIFT) || INP_IsKeyDown(INP_KEY_RSHIFT)};
+    }
+    /// One frame: the window's key-up messages through its procedure, then
+    /// the devices' reading.
+    static void Frame(std::initializer_list<KeyUp> keyUpMessages = {})
+    {
+        for (const KeyUp& k : keyUpMessages)
+            PC_WindowProc(0, WIN_WM_KEYUP, k.virtualKey, k.shift ? intptr_t(WIN_KEYUP_SHIFT) : 0);
         INO_UpdateActions();
     }
     /// A key held over a frame: pressed in one, released in the next.
@@ -52,14 +69,14 @@ protected:
         INP_InjectKey(code, true);
         Frame();
         INP_InjectKey(code, false);
-        Frame({virtualKey});
+        Frame({Released(virtualKey)});
     }
     /// A key pressed and released between two frames.
     static void Tap(uint8_t code, uint32_t virtualKey)
     {
         INP_InjectKey(code, true);
         INP_InjectKey(code, false);
-        Frame({virtualKey});
+        Frame({Released(virtualKey)});
     }
     /// "Kae" and the digit typed into the name field.
     static void TypeName(uint8_t digitKey, uint32_t digit)
@@ -67,7 +84,7 @@ protected:
         INP_InjectKey(INP_KEY_LSHIFT, true);
         Press(kKeyK, 'K');
         INP_InjectKey(INP_KEY_LSHIFT, false);
-        Frame({0});
+        Frame({Released(0)});
         Press(INP_KEY_A, 'A');
         Press(INP_KEY_E, 'E');
         Press(digitKey, digit);
@@ -115,6 +132,30 @@ TEST_F(MenuInputPagesTest, EnterOnTheNameCreatesTheProfileAndNothingElse)
         Press(INP_KEY_DOWN, 0x28);  // "LoadGame" is disabled without saves
         EXPECT_EQ(FocusedName(), "Options") << "the keyboard reaches the main menu";
     }
+}
+
+// A quick typist's Shift and letter both come and go within one slow frame:
+// the Shift key is up again by the time the frame handles the letter's
+// message, which carries the Shift state of the letter's release. The name
+// starts with a capital.
+TEST_F(MenuInputPagesTest, AShiftLetGoWithinTheLettersFrameStillGivesACapital)
+{
+    menus.ShowPage(PC_PAGE_CREATE_PROFILE, 1, 1);
+    ASSERT_EQ(TopName(), "P_CreateProfile");
+    INP_InjectKey(INP_KEY_LSHIFT, true);
+    INP_InjectKey(kKeyK, true);
+    INP_InjectKey(kKeyK, false);
+    const KeyUp k = Released('K');
+    INP_InjectKey(INP_KEY_LSHIFT, false);
+    Frame({k, Released(0)});
+    Press(INP_KEY_A, 'A');
+    Press(INP_KEY_E, 'E');
+    Press(INP_KEY_1 + 2, '3');
+    Press(INP_KEY_RETURN, 13);
+    ASSERT_EQ(TopName(), "P_MainMenu");
+    const PCHD_tdst_ProfileEntry* profile = PCHD_FindProfile(u"Kae3");
+    ASSERT_NE(profile, nullptr);
+    EXPECT_TRUE(std::u16string(profile->wc_Name) == u"Kae3") << "the name as typed, its capital kept";
 }
 
 // Each page shown puts the pointer on its focused item: the main menu shown

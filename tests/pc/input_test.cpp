@@ -69,6 +69,29 @@ TEST_F(InputTest, InjectedKeysGiveTheMaskFrameByFrame)
     INO_ResetEnableMask();
 }
 
+// A tap shorter than a frame (pressed and released between two updates, as a
+// quick tap at a low frame rate or a scripted key is) still gives its action
+// for one frame, then releases it; a key pressed, released and pressed again
+// within a frame stays down, and a held key released goes up at once.
+TEST_F(InputTest, AKeyTappedWithinAFrameActsForThatFrame)
+{
+    Start();
+    INP_InjectKey(INP_KEY_ESCAPE, true);
+    INP_InjectKey(INP_KEY_ESCAPE, false);
+    EXPECT_EQ(Frame(), 1u << 9) << "the tap";
+    EXPECT_TRUE(INO_IsActionJustPressed(0, 9));
+    EXPECT_EQ(Frame(), 0u) << "released at the next frame";
+    EXPECT_TRUE(INO_IsActionJustReleased(0, 9));
+
+    INP_InjectKey(INP_KEY_SPACE, true);
+    INP_InjectKey(INP_KEY_SPACE, false);
+    INP_InjectKey(INP_KEY_SPACE, true);
+    EXPECT_EQ(Frame(), 1u << 0);
+    EXPECT_EQ(Frame(), 1u << 0) << "pressed again: still held";
+    INP_InjectKey(INP_KEY_SPACE, false);
+    EXPECT_EQ(Frame(), 0u) << "a held key's release acts at once";
+}
+
 TEST_F(InputTest, Action2IsLatchedForHalfASecond)
 {
     Start();

@@ -7,6 +7,7 @@
 
 #include "gpu_support.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -230,6 +231,139 @@ TEST(GameWindow, HoldsTheBackBufferAndDepthSurfaceChannels)
     }
     dev->Release();
     WIN_DestroyWindow(window);
+}
+
+// A display-mode change resets the device with another back-buffer size:
+// the window takes that size (borderless at the screen's corner in full
+// screen, captioned in a window) and the frame shown fills it, corner to
+// corner, at each size: from the first frame on (whose window buffers may
+// still have the old size, so a device that may draw frames straight into
+// the window must not) and in the window itself once the display server
+// has caught up.
+/// display: the window is on a display (its frame and its own pixels can
+/// be looked at), not one of the driver without a display.
+void ExpectTheWindowFollowsResets(bool display)
+{
+    for (bool keepShownImage : {true, false})
+    {
+        SCOPED_TRACE(keepShownImage ? "shown image kept" : "frames may be drawn in the window");
+        SDL_Window* window = nullptr;
+        {
+            // The buffers a game window gets, so that frames may be drawn in it.
+            WIN_DrawBufferRequest buffers;
+            window = SDL_CreateWindow("", 40, 30, 64, 48, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        }
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        GPU_PresentParams pp;
+        pp.backBufferWidth = 64;
+        pp.backBufferHeight = 48;
+        pp.keepShownImage = keepShownImage;
+        GPU_Device* dev = nullptr;
+        if (GPU_Device::Create(window, pp, &dev) != GPU_OK)
+        {
+            SDL_DestroyWindow(window);
+            GTEST_SKIP() << "no GL 3.3 context can be created here";
+        }
+        // Frames at the first size: the device has looked at the window's
+        // buffers before the reset.
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            ASSERT_EQ(dev->Clear(GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER | GPU_CLEAR_STENCIL, 0xFF808080u, 1.0f, 0), GPU_OK);
+            ASSERT_EQ(dev->Present(), GPU_OK);
+        }
+        const struct
+        {
+            uint32_t width, height;
+            bool windowed;
+            uint32_t colour;
+        } modes[] = {{96, 72, false, 0xFFFF0000u}, {80, 60, true, 0xFF00FF00u}, {80, 60, false, 0xFF0000FFu}};
+        for (const auto& m : modes)
+        {
+            pp.backBufferWidth = m.width;
+            pp.backBufferHeight = m.height;
+            pp.windowed = m.windowed;
+            ASSERT_EQ(dev->Reset(pp), GPU_OK);
+            int w = 0, h = 0;
+            SDL_GetWindowSize(window, &w, &h);
+            EXPECT_EQ(w, int(m.width));
+            EXPECT_EQ(h, int(m.height));
+            if (display)
+            {
+                EXPECT_EQ((SDL_GetWindowFlags(window) & SDL_WINDOW_BORDERLESS) != 0, !m.windowed) << m.width;
+            }
+            if (display && !m.windowed)
+            {
+                int x = -1, y = -1;
+                SDL_GetWindowPosition(window, &x, &y);
+                EXPECT_EQ(x, 0);
+                EXPECT_EQ(y, 0);
+            }
+            for (int frame = 0; frame < 2; ++frame)
+            {
+                ASSERT_EQ(dev->BeginScene(), GPU_OK);
+                ASSERT_EQ(dev->Clear(GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER | GPU_CLEAR_STENCIL, m.colour, 1.0f, 0),
+                          GPU_OK);
+                ASSERT_EQ(dev->EndScene(), GPU_OK);
+                ASSERT_EQ(dev->Present(), GPU_OK);
+                GPU_Surface* front = nullptr;
+                ASSERT_EQ(dev->CreateOffscreenPlainSurface(m.width, m.height, GPU_FMT_A8R8G8B8, &front), GPU_OK);
+                ASSERT_EQ(dev->GetFrontBufferData(front), GPU_OK);
+                GPU_LockedRect lr{};
+                ASSERT_EQ(front->LockRect(&lr, nullptr, GPU_LOCK_READONLY), GPU_OK);
+                const auto at = [&](uint32_t x, uint32_t y) {
+                    return *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(lr.pBits) + y * lr.pitch +
+                                                              x * 4);
+                };
+                EXPECT_EQ(at(0, 0), m.colour) << m.width << "x" << m.height << " frame " << frame;
+                EXPECT_EQ(at(m.width - 1, m.height - 1), m.colour) << m.width << "x" << m.height << " frame " << frame;
+                front->UnlockRect();
+                front->Release();
+            }
+            // The window shows it: its own pixels, read after the swap (the
+            // display server may hand the GL its new size only after the
+            // first one).
+            if (!display) continue;
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+            glReadBuffer(GL_BACK);
+            uint8_t pixel[4] = {};
+            glReadPixels(int(m.width) - 1, int(m.height) - 1, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, pixel);
+            uint32_t shown = 0;
+            std::memcpy(&shown, pixel, 4);
+            EXPECT_EQ(shown | 0xFF000000u, m.colour) << m.width << "x" << m.height << " top right corner of the window";
+        }
+        dev->Release();
+        SDL_DestroyWindow(window);
+    }
+}
+
+/// Runs the check on the video driver named (null: the display's), SDL's
+/// video started for it alone and stopped again after.
+void WithVideoDriver(const char* driver)
+{
+    while (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver ? driver : "");
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "");
+    if (!started)
+    {
+        ADD_FAILURE() << "no video driver " << (driver ? driver : "of the display") << ": " << SDL_GetError();
+        return;
+    }
+    ExpectTheWindowFollowsResets(driver == nullptr);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST(GameWindow, FollowsTheBackBufferSizeOfAReset)
+{
+    // On the display's driver, and on the driver of a game without a display,
+    // whose window's GL buffers never change size.
+    if (!OS_IsHeadless() || std::getenv("DISPLAY"))
+    {
+        SCOPED_TRACE("the display's video driver");
+        WithVideoDriver(nullptr);
+    }
+    SCOPED_TRACE("no display");
+    WithVideoDriver("offscreen");
 }
 
 /// Where two pictures differ: the count and the first pixel.

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include <SDL2/SDL.h>
 
 #include "platform/window/WINwindow.h"
 
@@ -108,6 +113,55 @@ TEST_F(WindowTest, DestroyDropsQueuedMessagesAndTimers)
     EXPECT_TRUE(Pump().empty());
     EXPECT_TRUE(g_Ticks.empty());
     EXPECT_FALSE(WIN_DestroyWindow(m_Window));
+}
+
+std::vector<std::pair<uintptr_t, intptr_t>> g_KeyUps;
+
+intptr_t KeyProc(WIN_tdh_Window window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    if (message == WIN_WM_KEYUP && wParam) g_KeyUps.push_back({wParam, lParam});
+    return WIN_DefWindowProc(window, message, wParam, lParam);
+}
+
+SDL_Event KeyEvent(uint32_t type, SDL_Window* window, SDL_Keycode key, uint16_t mod)
+{
+    SDL_Event e{};
+    e.type = type;
+    e.key.windowID = SDL_GetWindowID(window);
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = key;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    e.key.keysym.mod = mod;
+    return e;
+}
+
+// On a display, the pump turns the display server's key releases into
+// key-up messages that carry the Shift state of the key's press: a capital
+// typed with Shift let go before the letter (a typist rolling off the keys,
+// or a tool typing "shift+k") keeps its Shift; a letter typed alone has none.
+TEST(WindowKeys, AKeyUpCarriesTheShiftStateOfItsPress)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    // The window gets a surface only when the process is not headless.
+    const char* headless = std::getenv("KOO_HEADLESS");
+    const std::string saved = headless ? headless : "";
+    ::unsetenv("KOO_HEADLESS");
+    ASSERT_TRUE(WIN_RegisterClass("Keys", KeyProc));
+    const WIN_tdh_Window window = WIN_CreateWindow("Keys", "keys", WIN_STYLE_CAPTION, 0, 0, 32, 32);
+    if (headless) ::setenv("KOO_HEADLESS", saved.c_str(), 1);
+    auto* native = static_cast<SDL_Window*>(WIN_GetNativeWindow(window));
+    ASSERT_NE(native, nullptr) << SDL_GetError();
+    g_KeyUps.clear();
+    SDL_Event events[] = {
+        KeyEvent(SDL_KEYDOWN, native, SDLK_LSHIFT, KMOD_LSHIFT), KeyEvent(SDL_KEYDOWN, native, SDLK_k, KMOD_LSHIFT),
+        KeyEvent(SDL_KEYUP, native, SDLK_LSHIFT, KMOD_NONE),     KeyEvent(SDL_KEYUP, native, SDLK_k, KMOD_NONE),
+        KeyEvent(SDL_KEYDOWN, native, SDLK_a, KMOD_NONE),        KeyEvent(SDL_KEYUP, native, SDLK_a, KMOD_NONE),
+    };
+    for (SDL_Event& e : events) ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    Pump();
+    const std::vector<std::pair<uintptr_t, intptr_t>> expected = {{'K', intptr_t(WIN_KEYUP_SHIFT)}, {'A', 0}};
+    EXPECT_EQ(g_KeyUps, expected);
+    WIN_Reset();
 }
 
 }  // namespace

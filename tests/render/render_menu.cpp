@@ -19,8 +19,10 @@
 #include "pc/menu/MNU_Manager.h"
 #include "pc/menu/MNU_MaterialQuil.h"
 #include "pc/menu/MNU_Quil.h"
+#include "render/PCDriver.h"
 #include "render/PCTextureMgr.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -221,14 +223,54 @@ TEST_F(MenuBindingTest, BoldDrawsEachGlyphTwiceOneScaledPixelRight)
     EXPECT_FLOAT_EQ(a.x1, (2 * 1 + 10) * 2 + 2 * 4 * 2 - 0.5f);
     EXPECT_FLOAT_EQ(a.y0, (64 - (20 + 2 * 2)) - 0.5f);
     EXPECT_FLOAT_EQ(a.y1, (64 - (20 + 2 * 2)) + 2 * 6 - 0.5f);
-    EXPECT_FLOAT_EQ(a.u0, 0.25f);
-    EXPECT_FLOAT_EQ(a.v1, 1.0f);
+    // Drawn four times its texels, the cell is read inside its edges (a
+    // quarter of it here, less than half of the map's one texel).
+    EXPECT_FLOAT_EQ(a.u0, 0.25f + 0.125f);
+    EXPECT_FLOAT_EQ(a.v1, 1.0f - 0.125f);
     EXPECT_EQ(a.colour, 0xFF00FF00u);
     EXPECT_EQ(a.mode, 1u);
     EXPECT_EQ(Quads()[1].x0, a.x0 + 2 * 2);  // one scaled pixel right
     EXPECT_EQ(Quads()[1].y0, a.y0);
     // The pen advances by the scaled advance of 'A'.
     EXPECT_FLOAT_EQ(Quads()[2].x0, (2 * 1 + 10 + 2 * ('A' % 7 + 3)) * 2 - 0.5f);
+}
+
+// A glyph drawn larger than its texels (a page shown at 1.6 times its size,
+// 1024 x 768 for a 640 x 480 page) shows nothing of the next cell of the
+// map: the letter's cell is empty and the cell under it full, and not one
+// pixel of the letter's quad is lit, while the full cell's letter is drawn.
+TEST_F(MenuBindingTest, AScaledGlyphShowsNothingOfTheNextCell)
+{
+    Open();
+    // An 8 x 8 map: 'A' in the empty top half, 'B' in the full bottom half.
+    std::vector<uint8_t> map(64, 0);
+    std::fill(map.begin() + 32, map.end(), uint8_t(255));
+    std::string file = MakeFont("G", 8, 8, map);
+    for (const auto& [c, v0] : {std::pair{'A', 0.0f}, std::pair{'B', 0.5f}})
+    {
+        char* g = &file[84 + size_t(c - 32) * 23];
+        g[2] = 8, g[3] = 4, g[4] = 0, g[5] = 4, g[6] = 8;
+        const float uv[4] = {0.0f, v0, 1.0f, v0 + 0.5f};
+        std::memcpy(g + 7, uv, 16);
+    }
+    Disk("Fonts/G.mft", file);
+    FNT_CPixmapFontQuil font;
+    ASSERT_TRUE(font.Load("Fonts\\", "G"));
+    MNU_gpfn_DrawQuad = &PCDRV_l_DrawRotatedQuad;
+    MNU_gw_PageWidth = 40;  // 1.6 pixels a page unit on the 64 x 64 screen
+    MNU_gw_PageHeight = 40;
+    PCDRV_l_Clear(3, 0xFF000000u);
+    // Four A's across the top half, each a quarter of a page unit lower (the
+    // cells' edges fall at four places between pixel centres), a B below.
+    for (int i = 0; i < 4; ++i) font.DrawText(u"A", 10.0f * float(i), 30.0f + 0.25f * float(i), 1.0f, 0xFFFFFFFFu, false, false, false, 1);
+    font.DrawText(u"B", 10.0f, 5.0f, 1.0f, 0xFFFFFFFFu, false, false, false, 1);
+    const std::vector<uint32_t> px = ReadBack();
+    size_t inA = 0, inB = 0;
+    for (uint32_t y = 0; y < H; ++y)
+        for (uint32_t x = 0; x < W; ++x)
+            if ((px[y * W + x] & 0xFF) > 8) (y < H / 2 ? inA : inB)++;
+    EXPECT_EQ(inA, 0u) << "the empty letters show the full cell's edge";
+    EXPECT_GE(inB, 60u) << "the full letter: 12.8 x 6.4 pixels";
 }
 
 TEST_F(MenuBindingTest, KitFontsLoadWithTheirGlyphs)

@@ -6,6 +6,7 @@
 
 #include "contentkit/HeroWriter.h"
 #include "scripts/companion/TalweVars.h"
+#include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/enemies/actors/ActorManagerVars.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
 
@@ -17,6 +18,7 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
 {
     if (layout == EnemyLayout::ActorManager) return enemy::actors::kVarTable;
     if (layout == EnemyLayout::Companion) return talwe::kVarTable;
+    if (layout == EnemyLayout::FightManager) return encounters::fight::kVarTable;
     return enemy::soldier::kVarTable;
 }
 
@@ -59,8 +61,7 @@ AiVariable Variable(const enemy::VarRow& row, const EnemyModel& model)
     v.name = row.name;
     v.type = TypeId(row.type);
     v.elementWord = row.count | (uint32_t(row.dims) << 30);
-    if (row.dims == 1) v.words = {row.count};
-    if (row.dims == 2) v.words = {row.outer, row.count / row.outer};
+    for (int d = 0; d < row.dims; ++d) v.words.push_back(enemy::DimensionWord(row, d));
     const uint32_t first = row.offset + 4u * row.dims, words = row.count * enemy::TypeBytes(row.type) / 4;
     for (uint32_t k = 0; k < words; ++k)
     {
@@ -130,6 +131,21 @@ void EnemyModel::Set(enemy::Grid<enemy::VarType::I32> g, int32_t i, int32_t j, i
     initWords[g.offset + 8 + 4 * uint32_t(i * int32_t(g.inner) + j)] = uint32_t(x);
 }
 
+void EnemyModel::Set(enemy::Grid<enemy::VarType::F32> g, int32_t i, int32_t j, float x)
+{
+    initWords[g.offset + 8 + 4 * uint32_t(i * int32_t(g.inner) + j)] = Bits(x);
+}
+
+void EnemyModel::SetKey(enemy::Grid<enemy::VarType::Obj> g, int32_t i, int32_t j, uint32_t key)
+{
+    initWords[g.offset + 8 + 4 * uint32_t(i * int32_t(g.inner) + j)] = key;
+}
+
+void EnemyModel::Set(enemy::Words<enemy::VarType::I32> w, int32_t i, int32_t x)
+{
+    initWords[w.offset + 4 * uint32_t(i)] = uint32_t(x);
+}
+
 void EnemyModel::OnEvent(int32_t event, uint32_t key, std::vector<EnemyAssign> assigns)
 {
     if (eventProcs.size() <= size_t(event)) eventProcs.resize(size_t(event) + 1, 0);
@@ -145,6 +161,13 @@ EnemyAssign Assign(enemy::Var<enemy::VarType::I32> v, int32_t x)
 EnemyAssign Assign(enemy::Var<enemy::VarType::F32> v, float x)
 {
     return {v.offset, 0x22, Bits(x)};
+}
+
+std::vector<EnemyAssign> Assign(enemy::Var<enemy::VarType::Vec> v, Vec3 x)
+{
+    std::vector<EnemyAssign> out;
+    for (uint32_t k = 0; k < 3; ++k) out.push_back({v.offset + 4 * k, 0x22, Bits(x[k])});
+    return out;
 }
 
 EnemyModel SoldierModel()
@@ -215,15 +238,32 @@ EnemyModel CompanionModel()
     m.Set(k_FactoryKey, -1);
     m.Set(b_CombatAllowed, 1);
     m.Set(b_EvasiveAllowed, 1);
-    m.Set(ai_TransStartAction[0], -1);
-    m.Set(ai_TransEndAction[0], -1);
+    m.Set(talwe::At(ai_TransStartAction, 0), -1);
+    m.Set(talwe::At(ai_TransEndAction, 0), -1);
+    return m;
+}
+
+EnemyModel FightManagerModel()
+{
+    using namespace encounters::fight;
+    EnemyModel m;
+    m.layout = EnemyLayout::FightManager;
+    m.Set(i_SlotsPerRing, 4);
+    m.Set(af_RingRadiusCfg, 0, 2.0f);
+    m.Set(af_RingLengthCfg, 0, 2.0f);
+    m.SetKey(o_SlotBlocked, kFightManagerKey);
     return m;
 }
 
 uint32_t EnemyLayoutBytes(EnemyLayout layout)
 {
-    if (layout == EnemyLayout::Companion) return talwe::kBufferSize;
-    return layout == EnemyLayout::ActorManager ? enemy::actors::kBufferSize : enemy::soldier::kBufferSize;
+    switch (layout)
+    {
+    case EnemyLayout::ActorManager: return enemy::actors::kBufferSize;
+    case EnemyLayout::FightManager: return encounters::fight::kBufferSize;
+    case EnemyLayout::Companion: return talwe::kBufferSize;
+    default: return enemy::soldier::kBufferSize;
+    }
 }
 
 AiVars EnemyVariables(const EnemyModel& model)

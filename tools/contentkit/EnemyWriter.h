@@ -26,6 +26,7 @@ enum class EnemyLayout
 {
     Soldier,
     ActorManager,
+    FightManager,
     Companion,
 };
 
@@ -68,6 +69,9 @@ struct EnemyModel
     void Set(enemy::Arr<enemy::VarType::I32> a, int32_t i, int32_t x);
     void Set(enemy::Arr<enemy::VarType::F32> a, int32_t i, float x);
     void Set(enemy::Grid<enemy::VarType::I32> g, int32_t i, int32_t j, int32_t x);
+    void Set(enemy::Grid<enemy::VarType::F32> g, int32_t i, int32_t j, float x);
+    void SetKey(enemy::Grid<enemy::VarType::Obj> g, int32_t i, int32_t j, uint32_t key);
+    void Set(enemy::Words<enemy::VarType::I32> w, int32_t i, int32_t x);
     /// A procedure of content bound to the event number.
     void OnEvent(int32_t event, uint32_t key, std::vector<EnemyAssign> assigns);
 };
@@ -75,6 +79,8 @@ struct EnemyModel
 /// Assignments of a procedure of content.
 EnemyAssign Assign(enemy::Var<enemy::VarType::I32> v, int32_t x);
 EnemyAssign Assign(enemy::Var<enemy::VarType::F32> v, float x);
+/// A vector's three floats.
+std::vector<EnemyAssign> Assign(enemy::Var<enemy::VarType::Vec> v, Vec3 x);
 
 /// The soldier's model key, the actor manager's object key and the model key
 /// the kit gives the actor manager.
@@ -93,10 +99,15 @@ EnemyModel SoldierModel();
 /// The actor manager: its initialisation on event 5, its start-up on event
 /// 4, its six functions, no factory record (i_FactoryKey -1).
 EnemyModel ActorManagerModel();
+/// The fight manager's layout variables: four slots a ring of radius 2.0
+/// and depth 2.0, the ring still, no markers; its own object (the blocked
+/// mark) is its content key, kFightManagerKey.
+EnemyModel FightManagerModel();
+inline constexpr uint32_t kFightManagerKey = 0x08002717u;
 
 /// The companion (Talwe, model 0x3300068e): her per-frame function on
 /// slot 0, her initialisation on event 5, her registration on event 4, her
-/// deactivation on event 6 (the object's removal), every registered
+/// deactivation on event 8 (her object leaves its world), every registered
 /// function of the model; full life, no order, no factory record, combat
 /// and side steps allowed, voice bank 1.
 EnemyModel CompanionModel();

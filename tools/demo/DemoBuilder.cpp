@@ -52,6 +52,7 @@
 #include "DemoSound.h"
 #include "DemoHero.h"
 #include "DemoCamera.h"
+#include "DemoActors.h"
 
 namespace
 {
@@ -311,6 +312,9 @@ std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool menus, b
     demo::AddPhysics(c, kBoxCobKey);
     // The hero, listed last: the keys before it stay as they were.
     for (uint32_t key : demo::AddHero(c)) keys.push_back(key);
+    // The actor manager before the GameState it marks present and absent:
+    // it is taken out of the world first.
+    keys.push_back(demo::AddActorManager(c));
     for (uint32_t key : demo::AddGameCamera(c, cameraZones)) keys.push_back(key);
     keys.push_back(demo::AddNavBlocker(c));
     if (menus)

@@ -257,6 +257,11 @@ OBJ_tdst_GameObject* AI_EvalFunc_NETGetPreviousObject_C(WOR_tdst_Network* networ
     return nullptr;
 }
 
+OBJ_tdst_GameObject* AI_EvalFunc_NETGetRoot_C(const WOR_tdst_Network* network)
+{
+    return Root(network);
+}
+
 // ---------------------------------------------------------------- handlers
 
 namespace
@@ -391,7 +396,7 @@ AI_tdst_Node* AI_EvalFunc_NETGetFirstLinkSet(AI_tdst_Node* node)
 AI_tdst_Node* AI_EvalFunc_NETGetRoot(AI_tdst_Node* node)
 {
     AI_ResetFuncRegisters();
-    AI_PushObject(Root(TakeNetwork()));
+    AI_PushObject(AI_EvalFunc_NETGetRoot_C(TakeNetwork()));
     return node + 1;
 }
 

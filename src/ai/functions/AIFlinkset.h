@@ -9,6 +9,8 @@
 struct OBJ_tdst_GameObject;
 struct WOR_tdst_Network;
 
+/// The network's root object; null for no network.
+OBJ_tdst_GameObject* AI_EvalFunc_NETGetRoot_C(const WOR_tdst_Network* network);
 /// The next object after from by criterion (0 first link, 1 random, 2 least
 /// weight, 3/4/5 best along the object's sight / the root's sight / the
 /// object's speed among links sharing a bit with value (0: all), 6 link

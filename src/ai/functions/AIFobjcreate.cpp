@@ -112,31 +112,34 @@ int32_t AI_EvalFunc_OBJ_Destroy_C(OBJ_tdst_GameObject* object)
 
 namespace
 {
-/// The entry names the object at this address: the object destroyed is
-/// still there (a loaded object, switched off: its handle is the one
-/// recorded), or it was freed and nothing has named the address since (it
-/// has no handle). A new object at a freed object's address that has a
-/// handle is not the destroyed one.
-bool NamesAddress(const AI_tdst_DestroyedObject& d, const OBJ_tdst_GameObject* object)
-{
-    if (d.pst_Object != object) return false;
-    return AI_Handle_Find(object) == (AI_Handle_IsLive(d.ul_Handle) ? d.ul_Handle : 0u);
-}
-
+/// object: an address a compiled script holds (compared only); handle: an
+/// object word as a script's variable holds it.
 bool IsDestroyed(const OBJ_tdst_GameObject* object, uint32_t handle)
 {
     for (uint32_t i = 0; i < AI_gul_NbDestroyedObjects; ++i)
     {
         const AI_tdst_DestroyedObject& d = AI_gast_DestroyedObjects[i];
-        if ((object && NamesAddress(d, object)) || (handle && d.ul_Handle == handle)) return true;
+        if ((object && d.pst_Object == object) || (handle && d.ul_Handle == handle)) return true;
     }
     return false;
 }
 }  // namespace
 
+void AI_ForgetDestroyedAddress(const OBJ_tdst_GameObject* object)
+{
+    for (uint32_t i = 0; i < AI_gul_NbDestroyedObjects; ++i)
+        if (AI_gast_DestroyedObjects[i].pst_Object == object) AI_gast_DestroyedObjects[i].pst_Object = nullptr;
+}
+
 int32_t AI_EvalFunc_OBJIsDestroyed_C(OBJ_tdst_GameObject* object)
 {
     return IsDestroyed(object, 0) ? 1 : 0;
+}
+
+int32_t AI_EvalFunc_OBJIsDestroyedRef_C(uint32_t ref)
+{
+    if (ref == 1 || ref == 2) return IsDestroyed(AI_WordToObject(ref), 0) ? 1 : 0;
+    return IsDestroyed(nullptr, ref) ? 1 : 0;
 }
 
 void AI_EvalFunc_OBJReinit_C(OBJ_tdst_GameObject* object, int32_t mode)
@@ -213,11 +216,7 @@ AI_tdst_Node* AI_EvalFunc_OBJIsDestroyed(AI_tdst_Node* node)
     alignas(8) uint8_t v[AI_Cul_TakeBufferSize];
     const AI_tdst_StackDesc d = AI_TakeDesc();
     std::memcpy(v, d.p_Value, 4);  // the word as held: the object copy would turn a stale handle into null
-    const uint32_t word = uint32_t(AI_Word(v));
-    if (word == 1 || word == 2)
-        AI_PushInt(IsDestroyed(AI_WordToObject(word), 0) ? 1 : 0);
-    else
-        AI_PushInt(IsDestroyed(nullptr, word) ? 1 : 0);
+    AI_PushInt(AI_EvalFunc_OBJIsDestroyedRef_C(uint32_t(AI_Word(v))));
     return node + 1;
 }
 

@@ -14,11 +14,10 @@
 struct OBJ_tdst_GameObject;
 
 constexpr uint32_t AI_Cul_MaxDestroyedObjects = 200;
-/// One destroyed object: its address (what compiled scripts compare) and
-/// its handle (what the interpreter's scripts hold; an object created at
-/// run time is freed by its destruction, and its handle with it, so a new
-/// object at the same address is not taken for it). Entries are only
-/// compared, never followed.
+/// One destroyed object: its address (what compiled scripts compare; null
+/// once a new object is created there) and its handle (what scripts' variables
+/// hold; an object created at run time is freed by its destruction, and its
+/// handle goes stale with it). Entries are only compared, never followed.
 struct AI_tdst_DestroyedObject
 {
     const OBJ_tdst_GameObject* pst_Object;
@@ -40,9 +39,19 @@ OBJ_tdst_GameObject* AI_EvalFunc_OBJDuplicate_C(OBJ_tdst_GameObject* source, con
 int32_t AI_EvalFunc_OBJ_Destroy_C(OBJ_tdst_GameObject* object);
 /// 1 when the object at this address is in the destroyed list: a loaded
 /// object switched off, or one created at run time and freed since (the
-/// address is only compared, and no handle is made for it); a new object
-/// with a handle at a freed one's address is not taken for it.
+/// address is only compared, and no handle is made for it). An object
+/// created since at a freed one's address is not taken for it. Compiled
+/// scripts that hold the object in a variable ask with its reference
+/// instead (AI_EvalFunc_OBJIsDestroyedRef_C): a freed object's reference
+/// is stale and reads as no object.
 int32_t AI_EvalFunc_OBJIsDestroyed_C(OBJ_tdst_GameObject* object);
+/// 1 when the reference (an object word as a variable holds it: a handle,
+/// stale once a run-time object is freed, or main actor 1 or 2) names an
+/// object in the destroyed list.
+int32_t AI_EvalFunc_OBJIsDestroyedRef_C(uint32_t ref);
+/// A new object at this address: a destroyed object freed there is no
+/// longer the one the address names (called for every object created).
+void AI_ForgetDestroyedAddress(const OBJ_tdst_GameObject* object);
 void AI_EvalFunc_OBJReinit_C(OBJ_tdst_GameObject* object, int32_t mode);
 int32_t AI_EvalFunc_OBJIsInCurrentWorld_C(OBJ_tdst_GameObject* object);
 void AI_EvalFunc_OBJCopyWorld_C(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other);

@@ -458,6 +458,8 @@ void cLoader::PurgeLoadedWorlds(bool all)
     }
     // Without slicing, the run-time copies of the purged worlds' objects go too.
     if (!i_Slicing && pst_SuperWorld) WOR_World_RemoveDuplicates(pst_SuperWorld);
+    // And the dynamic functions that only the purged worlds held.
+    AI_FreeUnheldDynAIFunctions();
 }
 
 void cLoader::LoadWorlds()

@@ -20,6 +20,7 @@
 #include "ai/AIpass.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFzones.h"
 #include "collision/COLcob.h"
 #include "collision/COLlineevent.h"
@@ -259,6 +260,8 @@ void CreateExtendedParts(OBJ_tdst_GameObject* o)
 OBJ_tdst_GameObject* OBJ_GameObject_Create(uint32_t identityFlags)
 {
     OBJ_tdst_GameObject* o = OBJ_New<OBJ_tdst_GameObject>();
+    // The address may be a destroyed object's, freed in this engine call.
+    AI_ForgetDestroyedAddress(o);
     o->ul_IdentityFlags = identityFlags;
     o->w_SweepSlot = -1;
     o->uc_DisplayLevel = 16;

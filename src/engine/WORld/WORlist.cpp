@@ -49,7 +49,6 @@
 LOA_tdst_KeyTable WOR_gst_ListTable;
 int32_t WOR_gb_SyncListLoad = 1;
 uint32_t WOR_gul_MainWorldKey = 0xFFFFFFFFu;
-int32_t WOR_gb_FirstDynAIFree = 1;
 uint32_t SND_gul_BankSetKey = 0xFFFFFFFFu;
 
 namespace
@@ -209,11 +208,6 @@ void ReleasePreviousSet()
     GDI_DepthLists_Reset();
     TEXT_FreeBanks(0);
     AI_ResetWorldState();
-    if (WOR_gb_FirstDynAIFree)
-    {
-        AI_FreeDynAIFunctionTT();
-        WOR_gb_FirstDynAIFree = 0;
-    }
 }
 
 /// Replaces the loaded sound bank set with the list's.
@@ -268,6 +262,8 @@ void LoadOnMainThread(uint32_t listKey, int32_t noStream)
     WOR_tdst_World* super = WOR_gpst_SuperWorld;
     std::vector<uint32_t> wanted = WantedWorlds(listKey, noStream);
     UnloadUnwanted(super, wanted);
+    // The dynamic functions of the worlds that went go with them.
+    AI_FreeUnheldDynAIFunctions();
     for (uint32_t key : wanted)
         if (key != WOR_gul_MainWorldKey) LoadOne(super, key);
     if (WOR_gul_MainWorldKey != kNone) LoadOne(super, WOR_gul_MainWorldKey);

@@ -27,8 +27,6 @@ struct WOR_tdst_ListRecord
 extern LOA_tdst_KeyTable WOR_gst_ListTable;
 extern int32_t WOR_gb_SyncListLoad;
 extern uint32_t WOR_gul_MainWorldKey;
-/// Set until the first list load has freed the AI's dynamic function table.
-extern int32_t WOR_gb_FirstDynAIFree;
 /// Key of the list whose sound bank set is loaded; 0xFFFFFFFF for none.
 extern uint32_t SND_gul_BankSetKey;
 

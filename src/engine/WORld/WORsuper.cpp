@@ -184,16 +184,11 @@ void WOR_RemoveWorld(WOR_tdst_World* super, WOR_tdst_World* world)
 namespace
 {
 /// The global instance runs before any world list is loaded, so its dynamic
-/// calls are linked at once, and the translation table its model read must
-/// outlive the first list load: that load's emptying of the table is done
-/// here, before the instance is read.
+/// calls are linked at once. The list loads keep the table entries its
+/// model holds; those of the instance and worlds freed before it go here.
 AI_tdst_Instance* LoadGlobalInstance(uint32_t key)
 {
-    if (WOR_gb_FirstDynAIFree)
-    {
-        AI_FreeDynAIFunctionTT();
-        WOR_gb_FirstDynAIFree = 0;
-    }
+    AI_FreeUnheldDynAIFunctions();
     AI_tdst_Instance* instance = AI_LoadInstance(key);
     AI_ResolveDynAINodes();
     return instance;

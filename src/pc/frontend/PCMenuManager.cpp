@@ -212,8 +212,10 @@ void PCMenuManager::CloseMessageBox(int32_t answer)
 {
     m_bMessageBoxOpen = 0;
     m_iMessageBoxAnswer = answer;
-    CloseTop(0);
+    // Logged before the page below hears of it: its OnShow may open the
+    // next box, whose name would replace this one's.
     ERR_LogPrintf("Menu box %s answered %d\n", m_MessageBoxTextName.c_str(), answer);
+    CloseTop(0);
 }
 
 int32_t PCMenuManager::TakeMessageBoxAnswer()

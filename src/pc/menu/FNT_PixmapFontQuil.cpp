@@ -7,6 +7,8 @@
 #include "sdk/ERRors/ERRlog.h"
 
 #include <cstdlib>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -116,6 +118,12 @@ void FNT_CPixmapFontQuil::DrawText(const char16_t* text, float x, float y, float
     const float sx = MNU_ScaleX(), sy = MNU_ScaleY();
     const float pageHeight = float(MNU_gw_PageHeight);
     const float slant = italics ? float(m_aucGlyphs['@' - kFirstGlyph][2]) * sx * 0.25f : 0.0f;
+    // Drawn larger or smaller than its texels, a glyph's cell is read half a
+    // texel inside its edges: the filter would otherwise blend in the edge
+    // of the next cell of the map (a line over or under the letter).
+    const bool scaled = scale * sx != 1.0f || scale * sy != 1.0f;
+    const float insetU = scaled && m_uwMapWidth ? 0.5f / float(m_uwMapWidth) : 0.0f;
+    const float insetV = scaled && m_uwMapHeight ? 0.5f / float(m_uwMapHeight) : 0.0f;
     float pen = x;
     for (int32_t i = 0; i < count && text[i]; ++i)
     {
@@ -126,11 +134,17 @@ void FNT_CPixmapFontQuil::DrawText(const char16_t* text, float x, float y, float
         const float top = (pageHeight - (y + scale * float(int8_t(g[5])))) * sy;
         const float x0 = MNU_LowEdge(left) + slant, x1 = MNU_HighEdge(left + scale * float(g[2]) * sx) + slant;
         const float y0 = MNU_LowEdge(top), y1 = MNU_HighEdge(top + scale * float(g[3]) * sy);
-        MNU_gpfn_DrawQuad(x0, y0, x1, y1, Float(g, 0), Float(g, 1), Float(g, 2), Float(g, 3), color, color, color,
-                          color, 0.0f, 1, m_pTexture);
+        // Never more than a quarter of the cell (a cell of one texel or less).
+        const float du = std::min(insetU, std::fabs(Float(g, 2) - Float(g, 0)) / 4.0f),
+                    dv = std::min(insetV, std::fabs(Float(g, 3) - Float(g, 1)) / 4.0f);
+        const float u0 = Float(g, 0) + (Float(g, 2) >= Float(g, 0) ? du : -du),
+                    u1 = Float(g, 2) - (Float(g, 2) >= Float(g, 0) ? du : -du),
+                    v0 = Float(g, 1) + (Float(g, 3) >= Float(g, 1) ? dv : -dv),
+                    v1 = Float(g, 3) - (Float(g, 3) >= Float(g, 1) ? dv : -dv);
+        MNU_gpfn_DrawQuad(x0, y0, x1, y1, u0, v0, u1, v1, color, color, color, color, 0.0f, 1, m_pTexture);
         if (bold)
-            MNU_gpfn_DrawQuad(x0 + scale * sx, y0, x1 + scale * sx, y1, Float(g, 0), Float(g, 1), Float(g, 2),
-                              Float(g, 3), color, color, color, color, 0.0f, 1, m_pTexture);
+            MNU_gpfn_DrawQuad(x0 + scale * sx, y0, x1 + scale * sx, y1, u0, v0, u1, v1, color, color, color, color,
+                              0.0f, 1, m_pTexture);
         pen += scale * float(g[6]);
     }
 }

@@ -15,9 +15,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct AUD_Stream
@@ -68,6 +72,70 @@ std::string FirstListedOutput()
     return std::string();
 }
 
+// Opening the default output and creating its context can block for good
+// inside the system's audio libraries (an ALSA device file or a sound server
+// that never answers). Both run on a thread of their own and the caller waits
+// at most kOpenWait. An open that has not answered stays pending: later opens
+// fail at once with the same cause, and should it answer after all, its
+// device is closed there.
+constexpr int kOpenWaitSeconds = 5;
+constexpr const char* kNoAnswer = "the sound output device did not answer within 5 seconds";
+
+struct PendingOpen
+{
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    bool abandoned = false;
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+};
+std::shared_ptr<PendingOpen> s_Unanswered;  // guarded by AUD_Lock
+
+void OpenOnThread(const std::shared_ptr<PendingOpen>& open)
+{
+    ALCdevice* device = alcOpenDevice(nullptr);
+    ALCcontext* context = device ? alcCreateContext(device, nullptr) : nullptr;
+    {
+        std::lock_guard<std::mutex> hold(open->lock);
+        open->finished = true;
+        if (!open->abandoned)
+        {
+            open->device = device;
+            open->context = context;
+            open->done.notify_all();
+            return;
+        }
+    }
+    std::lock_guard<std::recursive_mutex> guard(AUD_Lock());
+    if (context) alcDestroyContext(context);
+    if (device) alcCloseDevice(device);
+}
+
+// The device and its context as the opening thread made them; false when
+// they did not come within the wait (the open is left pending).
+bool OpenWithinWait(ALCdevice** device, ALCcontext** context)
+{
+    if (s_Unanswered)
+    {
+        std::lock_guard<std::mutex> hold(s_Unanswered->lock);
+        if (!s_Unanswered->finished) return false;
+    }
+    s_Unanswered.reset();
+    auto open = std::make_shared<PendingOpen>();
+    std::thread([open] { OpenOnThread(open); }).detach();
+    std::unique_lock<std::mutex> hold(open->lock);
+    if (!open->done.wait_for(hold, std::chrono::seconds(kOpenWaitSeconds), [&] { return open->finished; }))
+    {
+        open->abandoned = true;
+        s_Unanswered = open;
+        return false;
+    }
+    *device = open->device;
+    *context = open->context;
+    return true;
+}
+
 // Returns the buffers the source has finished to the free list.
 void Reclaim(AUD_Stream* stream)
 {
@@ -98,7 +166,14 @@ AUD_Device* AUD_OpenDevice()
 {
     std::lock_guard<std::recursive_mutex> guard(AUD_Lock());
     QuietAudioLibraries();
-    ALCdevice* device = alcOpenDevice(nullptr);
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    if (!OpenWithinWait(&device, &context))
+    {
+        s_LastFailure = AUD_OpenFailure::NoAnswer;
+        s_LastError = kNoAnswer;
+        return nullptr;
+    }
     if (!device)
     {
         const std::string listed = FirstListedOutput();
@@ -108,7 +183,6 @@ AUD_Device* AUD_OpenDevice()
                                            "\" cannot be opened (in use by another program or gone)";
         return nullptr;
     }
-    ALCcontext* context = alcCreateContext(device, nullptr);
     if (!context)
     {
         s_LastFailure = AUD_OpenFailure::Refused;

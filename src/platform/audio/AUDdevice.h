@@ -10,8 +10,8 @@ struct AUD_Device;
 struct AUD_Stream;
 
 /// The default output device; null when none can be opened (AUD_GetLastError
-/// then names the cause). Nothing of the audio libraries' own messages
-/// reaches the terminal.
+/// then names the cause). Never waits more than 5 s for the audio libraries.
+/// Nothing of their own messages reaches the terminal.
 AUD_Device* AUD_OpenDevice();
 /// Why the last AUD_OpenDevice failed ("" before any failure). The text stays
 /// valid until the next failure.
@@ -21,6 +21,7 @@ enum class AUD_OpenFailure
     None,
     NoDevice,  ///< the machine lists no output device: "no sound output device on this machine"
     Refused,   ///< a device exists but refused to open (busy or gone)
+    NoAnswer,  ///< opening it did not return within 5 s; later opens fail at once while it is pending
 };
 /// The kind of the last AUD_OpenDevice failure.
 AUD_OpenFailure AUD_GetLastFailure();

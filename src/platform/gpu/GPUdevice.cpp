@@ -26,6 +26,7 @@
 #include "platform/gpu/GPUformat.h"
 #include "platform/window/WINwindow.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -135,8 +136,22 @@ int PinDriver(struct dl_phdr_info* info, size_t, void*)
 }  // namespace
 #endif
 
+namespace
+{
+bool Named(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+}  // namespace
+
 GPU_Result GPU_DeviceImpl::Init(void* window, const GPU_PresentParams& params)
 {
+    // Without a display server the device draws off screen: SDL goes
+    // straight to that driver instead of probing for a server first (the
+    // Wayland probe prints an error line on the terminal).
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && !Named("DISPLAY") && !Named("WAYLAND_DISPLAY") && !Named("SDL_VIDEODRIVER"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
         ERR_DebugPrintf("GPU: no video: %s\n", SDL_GetError());
@@ -346,7 +361,25 @@ GPU_Result GPU_DeviceImpl::Reset(const GPU_PresentParams& params)
     if (!m_Params.backBufferWidth && m_OwnWindow)
         m_Params.backBufferWidth = 640, m_Params.backBufferHeight = 480;
     m_Lost = false;
+    FitWindow();
     return CreateTargets();
+}
+
+void GPU_DeviceImpl::FitWindow()
+{
+    const int w = (int)m_Params.backBufferWidth, h = (int)m_Params.backBufferHeight;
+    if (!m_Window || w <= 0 || h <= 0)
+        return;
+    const bool bordered = (SDL_GetWindowFlags(m_Window) & SDL_WINDOW_BORDERLESS) == 0;
+    if (bordered != m_Params.windowed)
+        SDL_SetWindowBordered(m_Window, m_Params.windowed ? SDL_TRUE : SDL_FALSE);
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(m_Window, &ww, &wh);
+    if (ww == w && wh == h)
+        return;
+    SDL_SetWindowSize(m_Window, w, h);
+    if (!m_Params.windowed)
+        SDL_SetWindowPosition(m_Window, 0, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -496,7 +529,34 @@ bool GPU_DeviceImpl::WindowUsable()
     }
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(m_Window, &ww, &wh);
-    return m_WindowUsable == 1 && (uint32_t)ww == m_Params.backBufferWidth && (uint32_t)wh == m_Params.backBufferHeight;
+    if (m_WindowUsable != 1 || (uint32_t)ww != m_Params.backBufferWidth || (uint32_t)wh != m_Params.backBufferHeight)
+        return false;
+    if (ww == m_WindowCheckedWidth && wh == m_WindowCheckedHeight)
+        return true;
+    if (!WindowBuffersHaveSize(ww, wh))
+        return false;
+    m_WindowCheckedWidth = ww, m_WindowCheckedHeight = wh;
+    return true;
+}
+
+bool GPU_DeviceImpl::WindowBuffersHaveSize(int width, int height)
+{
+    // A resized window's GL buffers may keep the old size for a few frames
+    // (the display server tells the GL late): a frame drawn in them then
+    // would be cut to the old size. The far corner pixel is cleared to a
+    // mark and read back.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    m_FboDirty = m_RasterDirty = true;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(width - 1, height - 1, 1, 1);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(1.0f / 255.0f, 2.0f / 255.0f, 3.0f / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    uint8_t pixel[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(width - 1, height - 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    return pixel[0] == 1 && pixel[1] == 2 && pixel[2] == 3;
 }
 
 void GPU_DeviceImpl::NeedBackTexture()

@@ -378,6 +378,11 @@ public:
     /// GPU_E_DEVICENOTRESET until Reset. Default-pool resources must be
     /// released before Reset succeeds.
     virtual void MarkLost() = 0;
+    /// Makes the back buffer and depth surface anew from the parameters. A
+    /// back buffer of another size than the window's gives the window that
+    /// client size (the display mode a player chose); the window is
+    /// borderless at the screen's corner when not windowed, captioned when
+    /// windowed.
     virtual GPU_Result Reset(const GPU_PresentParams& params) = 0;
     virtual GPU_Result Present() = 0;
     virtual GPU_Result BeginScene() = 0;

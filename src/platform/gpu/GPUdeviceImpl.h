@@ -152,6 +152,7 @@ private:
     // Window frames: the back buffer's contents (and the automatic depth
     // surface's) live in the window's own buffers, drawn without a copy.
     int m_WindowUsable = -1;      // the window's buffers match the back buffer and survive a swap (-1: not probed)
+    int m_WindowCheckedWidth = 0, m_WindowCheckedHeight = 0; // the size the window's GL buffers were seen to have
     bool m_InWindow = false;      // the back buffer's contents are in the window now
     bool m_WindowBound = false;   // the framebuffer applied is the window's (rows bottom first)
     bool m_BackSampled = false;   // this frame needed the back buffer as a texture
@@ -198,6 +199,8 @@ private:
 
     GPU_Result CreateTargets();
     void ReleaseTargets();
+    /// Gives the window the back buffer's size and the parameters' frame.
+    void FitWindow();
     void SetDefaultStates();
     void ApplyFramebuffer();
     void ApplyRaster();
@@ -214,6 +217,8 @@ private:
     void PresentToWindow();
     /// Whether whole frames can be drawn in the window (probed once).
     bool WindowUsable();
+    /// Whether the window's GL buffers have the size (checked once per size).
+    bool WindowBuffersHaveSize(int width, int height);
     /// The back buffer is needed as a texture: contents drawn in the window
     /// are copied into the back texture and the automatic depth surface,
     /// and drawing goes on there.

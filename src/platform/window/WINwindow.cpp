@@ -56,6 +56,9 @@ uint32_t s_CloseAfter = 0;
 uint32_t s_Cycles = 0;
 bool s_VideoStarted = false;
 WIN_tdpfn_EventObserver s_EventObserver = nullptr;
+// Per key: a Shift key was down when it was pressed (its release may come
+// after the Shift key's own).
+bool s_ShiftAtPress[SDL_NUM_SCANCODES] = {};
 
 uint32_t Now()
 {
@@ -152,10 +155,18 @@ void DrainDisplayEvents()
         switch (e.type)
         {
         case SDL_WINDOWEVENT: TranslateWindowEvent(e.window); break;
-        case SDL_KEYUP:
-            if (WIN_tdh_Window w = FromSurface(e.key.windowID))
-                WIN_PostMessage(w, WIN_WM_KEYUP, VirtualKey(e.key.keysym.sym), 0);
+        case SDL_KEYDOWN:
+            if (e.key.keysym.scancode < SDL_NUM_SCANCODES)
+                s_ShiftAtPress[e.key.keysym.scancode] = (e.key.keysym.mod & KMOD_SHIFT) != 0;
             break;
+        case SDL_KEYUP:
+        {
+            const bool atPress = e.key.keysym.scancode < SDL_NUM_SCANCODES && s_ShiftAtPress[e.key.keysym.scancode];
+            const bool shift = atPress || (e.key.keysym.mod & KMOD_SHIFT) != 0;
+            if (WIN_tdh_Window w = FromSurface(e.key.windowID))
+                WIN_PostMessage(w, WIN_WM_KEYUP, VirtualKey(e.key.keysym.sym), shift ? intptr_t(WIN_KEYUP_SHIFT) : 0);
+            break;
+        }
         case SDL_MOUSEMOTION:
             if (WIN_tdh_Window w = FromSurface(e.motion.windowID))
                 WIN_PostMessage(w, WIN_WM_MOUSEMOVE, 0,

@@ -31,6 +31,11 @@ enum : uint32_t
     WIN_WM_MOUSEMOVE = 0x0200,
 };
 
+/// lParam bit of WIN_WM_KEYUP: a Shift key was down when the key was pressed
+/// or released (a typist may let go of Shift first, and the pump may take
+/// the Shift key's own release in the same drain, before the message is
+/// handled).
+#define WIN_KEYUP_SHIFT 0x1u
 /// WIN_WM_SYSCOMMAND's wParam for the close box or its shortcut.
 #define WIN_SC_CLOSE 0xF060u
 /// Window styles: borderless top-level window, and title bar with border.

@@ -162,7 +162,7 @@ void Talwe_fnv_ReleaseObjects(OBJ_tdst_GameObject* companion, OBJ_tdst_GameObjec
     Target t(companion, "Talwe_fnv_ReleaseObjects");
     if (!t) return;
     for (uint32_t k = 0; k < ao_Orders.count; ++k)
-        if (OBJ_tdst_GameObject* order = t.V().Object(ao_Orders[k])) SetOrderInt(order, order::b_Released, 1);
+        if (OBJ_tdst_GameObject* order = t.V().Object(At(ao_Orders, k))) SetOrderInt(order, order::b_Released, 1);
     int32_t cleared = 0;
     Talwe_fnb_ClearReleasedOrders(t.Obj(), &cleared);
 }
@@ -175,11 +175,11 @@ void Talwe_fnb_ClearReleasedOrders(OBJ_tdst_GameObject* companion, int32_t* out)
     Vars& v = t.V();
     for (uint32_t k = 0; k < ao_Orders.count; ++k)
     {
-        if (!v.Get(ao_Orders[k])) continue;
-        OBJ_tdst_GameObject* order = v.Object(ao_Orders[k]);
+        if (!v.Get(At(ao_Orders, k))) continue;
+        OBJ_tdst_GameObject* order = v.Object(At(ao_Orders, k));
         if (OrderInt(order, order::b_Released) != 1) continue;
         SetOrderInt(order, order::b_Released, 0);
-        v.Set(ao_Orders[k], 0u);
+        v.Set(At(ao_Orders, k), 0u);
         if (int32_t(k) == v.Get(i_CurrentOrder))
         {
             v.Set(i_CurrentOrder, -1);

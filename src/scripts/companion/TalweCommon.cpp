@@ -11,13 +11,10 @@
 #include "ai/AIstack.h"
 #include "ai/functions/AIFanim.h"
 #include "ai/functions/AIFcolzones.h"
-#include "ai/functions/AIFgrid.h"
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
-#include "collision/GRIcompute.h"
-#include "collision/GRIload.h"
 #include "scripts/companion/TalweProcs.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 
@@ -60,21 +57,6 @@ float FloatOfWord(int32_t w)
     return f;
 }
 }  // namespace
-
-Vars::Vars(AI_tdst_Instance* instance) : VarBlock(instance, kBufferSize)
-{
-    if (Valid()) m_Instance = instance;
-}
-
-uint32_t Vars::Get(Arr<VarType::Fn> a, int32_t i) const
-{
-    return uint32_t(AI_Word(AI_Array_GetElement1D(AI_Cw_RowFunction, m_Instance->puc_Variables + a.offset, i)));
-}
-
-void Vars::Set(Arr<VarType::Fn> a, int32_t i, uint32_t track)
-{
-    std::memcpy(AI_Array_GetElement1D(AI_Cw_RowFunction, m_Instance->puc_Variables + a.offset, i), &track, 4);
-}
 
 void CheckModelVars(const AI_tdst_Instance* instance)
 {
@@ -239,7 +221,7 @@ OBJ_tdst_GameObject* CurrentOrder(const Vars& v)
 {
     const int32_t i = v.Get(i_CurrentOrder);
     if (i < 0 || i >= int32_t(ao_Orders.count)) return nullptr;
-    return v.Object(ao_Orders[uint32_t(i)]);
+    return v.Object(At(ao_Orders, uint32_t(i)));
 }
 
 MATH_tdst_Vector Add(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
@@ -298,31 +280,6 @@ float Angle(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
     const float l = Length(a) * Length(b);
     if (!(l > 0.0f)) return 0.0f;
     return std::acos(std::fmax(-1.0f, std::fmin(1.0f, Dot(a, b) / l)));
-}
-
-bool GridCovers(const MATH_tdst_Vector& position)
-{
-    // The grid services take the nearest grid for a position off every
-    // grid; a covering grid holds the position inside its cells.
-    if (!IsFinite(position)) return false;
-    for (uint32_t i = 0; i < GRID_guc_AllGrids_Count; ++i)
-    {
-        int32_t x = 0, y = 0;
-        if (GRID_gapst_AllGrids[i] && GRID_GetCellCoords(GRID_gapst_AllGrids[i], &position, &x, &y)) return true;
-    }
-    return false;
-}
-
-int32_t CellValue(OBJ_tdst_GameObject* object, const MATH_tdst_Vector& position)
-{
-    return GridCovers(position) ? AI_EvalFunc_GRIDGetCellValue_C(object, &position) : 0;
-}
-
-bool SnapToCell(OBJ_tdst_GameObject* object, const MATH_tdst_Vector& position, MATH_tdst_Vector* out)
-{
-    if (!GridCovers(position)) return false;
-    AI_EvalFunc_GRIDSnapToCell_C(object, &position, out);
-    return true;
 }
 
 bool CanInteract(OBJ_tdst_GameObject* object)

@@ -17,6 +17,7 @@
 #include "scripts/companion/TalweOrderVars.h"
 #include "scripts/companion/TalweVars.h"
 #include "scripts/enemies/EnemyCommon.h"
+#include "scripts/enemies/EnemyGrid.h"
 
 struct AI_tdst_Function;
 struct OBJ_tdst_GameObject;
@@ -145,13 +146,9 @@ bool IsFinite(const MATH_tdst_Vector& a);
 float Angle(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b);
 
 // ---------------------------------------------------------------- grids
-/// A position that no grid covers reads as a free cell (0) and has no cell
-/// centre, so that no companion function reaches the grid services' fatal
-/// report for a position off the grids.
-bool GridCovers(const MATH_tdst_Vector& position);
-int32_t CellValue(OBJ_tdst_GameObject* object, const MATH_tdst_Vector& position);
-/// The centre of the cell under the position; false (out untouched) off every grid.
-bool SnapToCell(OBJ_tdst_GameObject* object, const MATH_tdst_Vector& position, MATH_tdst_Vector* out);
+using enemy::CellValue;
+using enemy::GridCovers;
+using enemy::SnapToCell;
 
 // ---------------------------------------------------------------- what she moves to
 /// An object she can be sent to use: the lever, the two push blocks, or any

@@ -134,7 +134,7 @@ void Talwe_fnv_InitOrders(OBJ_tdst_GameObject* companion)
     Target t(companion, "Talwe_fnv_InitOrders");
     if (!t) return;
     Talwe_fnv_Reset(t.Obj());
-    for (uint32_t k = 0; k < ao_Orders.count; ++k) t.V().Set(ao_Orders[k], t.V().Get(ao_InitialOrders[k]));
+    for (uint32_t k = 0; k < ao_Orders.count; ++k) t.V().Set(At(ao_Orders, k), t.V().Get(At(ao_InitialOrders, k)));
 }
 
 void Talwe_fnv_ForgetOrderObject(OBJ_tdst_GameObject* companion, OBJ_tdst_GameObject* object)
@@ -145,8 +145,8 @@ void Talwe_fnv_ForgetOrderObject(OBJ_tdst_GameObject* companion, OBJ_tdst_GameOb
     const uint32_t ref = RefOf(object);
     for (uint32_t k = 0; k < ao_Orders.count; ++k)
     {
-        if (!v.Get(ao_Orders[k]) || !SameObject(v.Get(ao_Orders[k]), ref)) continue;
-        v.Set(ao_Orders[k], 0u);
+        if (!v.Get(At(ao_Orders, k)) || !SameObject(v.Get(At(ao_Orders, k)), ref)) continue;
+        v.Set(At(ao_Orders, k), 0u);
         if (int32_t(k) == v.Get(i_CurrentOrder))
         {
             Talwe_fnv_Reset(t.Obj());

@@ -21,6 +21,7 @@
 #include "scripts/companion/TalweCommon.h"
 #include "scripts/companion/TalwePending.h"
 #include "scripts/companion/TalweProcs.h"
+#include "scripts/enemies/soldier/TalwePathStep.h"
 
 using namespace talwe;
 

@@ -20,7 +20,7 @@ namespace
 OBJ_tdst_GameObject* OrderAt(const Vars& v, int32_t index)
 {
     if (index < 0 || index >= int32_t(ao_Orders.count)) return nullptr;
-    return v.Object(ao_Orders[uint32_t(index)]);
+    return v.Object(At(ao_Orders, uint32_t(index)));
 }
 
 /// Set while the order track holds the game-wide time scale off 1.0.

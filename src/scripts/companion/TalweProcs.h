@@ -74,9 +74,6 @@ void Talwe_fno_RayToMoveTarget(OBJ_tdst_GameObject* companion, OBJ_tdst_GameObje
 void Talwe_fnb_TryJumpGap(OBJ_tdst_GameObject* companion, int32_t* out);
 void Talwe_fnb_TryDropDown(OBJ_tdst_GameObject* companion, int32_t* out);
 void Talwe_fnb_TryClimbLedge(OBJ_tdst_GameObject* companion, int32_t* out, int32_t mask);
-/// One step of her path following (replanning allowed one frame in 55 when
-/// replan is set).
-void Talwe_fnv_FollowPath(OBJ_tdst_GameObject* companion, int32_t replan);
 
 // ---------------------------------------------------------------- commands
 void Talwe_fnv_GoToObject(OBJ_tdst_GameObject* companion, OBJ_tdst_GameObject* object);

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "ai/AIcompiled.h"
 #include "scripts/enemies/EnemyVars.h"
 
 struct AI_tdst_Instance;
@@ -29,20 +30,14 @@ using enemy::Var;
 using enemy::VarRow;
 using enemy::VarType;
 
-/// A plain array of words: count values, no count word.
-template <VarType T>
-struct Words
-{
-    uint32_t offset;
-    uint32_t count;
-    constexpr Var<T> operator[](uint32_t k) const { return {offset + 4u * k}; }
-};
-
 using enemy::Row;
+using enemy::Words;
+
+/// Value k of plain words, as a variable of its own.
 template <VarType T>
-constexpr VarRow Row(Words<T> w, const char* name)
+constexpr Var<T> At(Words<T> w, uint32_t k)
 {
-    return {w.offset, T, w.count, 0, 0, name};
+    return {w.offset + TypeBytes(T) * k};
 }
 
 constexpr uint32_t kBufferSize = 1976;
@@ -320,32 +315,18 @@ static_assert(av_Path.offset == 384 && ao_Orders.offset == 1692 && ao_InitialOrd
 class Vars : public enemy::VarBlock
 {
 public:
-    explicit Vars(AI_tdst_Instance* instance);
+    explicit Vars(AI_tdst_Instance* instance) : VarBlock(instance, kBufferSize) {}
     using VarBlock::Get;
     using VarBlock::Set;
+    using VarBlock::Object;
     uint32_t Get(Var<VarType::Fn> v) const { return uint32_t(Get(Var<VarType::I32>{v.offset})); }
     void Set(Var<VarType::Fn> v, uint32_t track) { Set(Var<VarType::I32>{v.offset}, int32_t(track)); }
-    /// Element i of the track array (an index outside its count word is fatal).
-    uint32_t Get(Arr<VarType::Fn> a, int32_t i) const;
-    void Set(Arr<VarType::Fn> a, int32_t i, uint32_t track);
-    /// Element k of a plain array.
-    template <VarType T>
-    auto Get(Words<T> w, uint32_t k) const
-    {
-        return Get(w[k]);
-    }
-    template <VarType T, typename X>
-    void Set(Words<T> w, uint32_t k, X x)
-    {
-        Set(w[k], x);
-    }
+    /// The object of plain object words.
+    OBJ_tdst_GameObject* Object(Words<VarType::Obj> w, int32_t i) const { return AI2C_RefToObject(Get(w, i)); }
     /// The move flags' bits.
     bool Has(int32_t bits) const { return (Get(ul_MoveFlags) & bits) != 0; }
     void SetBits(int32_t bits) { Set(ul_MoveFlags, Get(ul_MoveFlags) | bits); }
     void ClearBits(int32_t bits) { Set(ul_MoveFlags, Get(ul_MoveFlags) & ~bits); }
-
-private:
-    AI_tdst_Instance* m_Instance = nullptr;
 };
 
 /// Checks the instance's model against kVarTable once per load generation.

@@ -4,6 +4,7 @@
 #include "scripts/enemies/EnemyVars.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "ai/AIcompiled.h"
 #include "ai/AIstack.h"
@@ -66,86 +67,40 @@ OBJ_tdst_GameObject* VarBlock::Object(Var<VarType::Obj> v) const
     return AI2C_RefToObject(Get(v));
 }
 
-uint8_t* VarBlock::Element(uint32_t offset, int16_t row, int32_t i) const
+uint32_t VarBlock::PlainAt(uint32_t offset, uint32_t count, uint32_t bytes, int32_t i)
 {
-    return AI_Array_GetElement1D(row, m_Buffer + offset, i);
+    ERR_X_ErrorAssert(uint32_t(i) < count, "AI Engine Error: array index out of its dimension", nullptr);
+    return offset + uint32_t(i) * bytes;
 }
 
-uint8_t* VarBlock::Element(uint32_t offset, int16_t row, int32_t i, int32_t j) const
+uint8_t* VarBlock::Element(uint32_t offset, VarType t, int32_t i) const
 {
-    return AI_Array_GetElement2D(row, m_Buffer + offset, j, i);
+    return AI_Array_GetElement1D(TypeRow(t), m_Buffer + offset, i);
 }
 
-int32_t VarBlock::Get(Arr<VarType::I32> a, int32_t i) const
+uint8_t* VarBlock::Element(uint32_t offset, VarType t, int32_t i, int32_t j) const
 {
-    return AI_Word(Element(a.offset, AI_Cw_RowInt, i));
+    return AI_Array_GetElement2D(TypeRow(t), m_Buffer + offset, j, i);
 }
 
-float VarBlock::Get(Arr<VarType::F32> a, int32_t i) const
+uint8_t* VarBlock::Element(uint32_t offset, VarType t, int32_t i, int32_t j, int32_t k) const
 {
-    return AI_FloatOf(Element(a.offset, AI_Cw_RowFloat, i));
-}
-
-MATH_tdst_Vector VarBlock::Get(Arr<VarType::Vec> a, int32_t i) const
-{
-    MATH_tdst_Vector v;
-    std::memcpy(&v, Element(a.offset, AI_Cw_RowVector, i), sizeof v);
-    return v;
-}
-
-uint32_t VarBlock::Get(Arr<VarType::Obj> a, int32_t i) const
-{
-    return uint32_t(AI_Word(Element(a.offset, AI_Cw_RowObject, i)));
-}
-
-void VarBlock::Set(Arr<VarType::I32> a, int32_t i, int32_t x)
-{
-    std::memcpy(Element(a.offset, AI_Cw_RowInt, i), &x, 4);
-}
-
-void VarBlock::Set(Arr<VarType::F32> a, int32_t i, float x)
-{
-    std::memcpy(Element(a.offset, AI_Cw_RowFloat, i), &x, 4);
-}
-
-void VarBlock::Set(Arr<VarType::Vec> a, int32_t i, const MATH_tdst_Vector& x)
-{
-    std::memcpy(Element(a.offset, AI_Cw_RowVector, i), &x, sizeof x);
-}
-
-void VarBlock::Set(Arr<VarType::Obj> a, int32_t i, uint32_t ref)
-{
-    std::memcpy(Element(a.offset, AI_Cw_RowObject, i), &ref, 4);
+    return AI_Array_GetElement3D(TypeRow(t), m_Buffer + offset, k, j, i);
 }
 
 AI_tdst_Message* VarBlock::Message(Arr<VarType::Msg> a, int32_t i) const
 {
-    return reinterpret_cast<AI_tdst_Message*>(Element(a.offset, AI_Cw_RowMessage, i));
+    return reinterpret_cast<AI_tdst_Message*>(Element(a.offset, VarType::Msg, i));
 }
 
 uint8_t* VarBlock::First(Arr<VarType::Obj> a) const
 {
-    return Element(a.offset, AI_Cw_RowObject, 0);
+    return Element(a.offset, VarType::Obj, 0);
 }
 
-int32_t VarBlock::Get(Grid<VarType::I32> g, int32_t i, int32_t j) const
+MATH_tdst_Vector* VarBlock::First(Arr<VarType::Vec> a) const
 {
-    return AI_Word(Element(g.offset, AI_Cw_RowInt, i, j));
-}
-
-void VarBlock::Set(Grid<VarType::I32> g, int32_t i, int32_t j, int32_t x)
-{
-    std::memcpy(Element(g.offset, AI_Cw_RowInt, i, j), &x, 4);
-}
-
-uint32_t VarBlock::Get(Grid<VarType::Obj> g, int32_t i, int32_t j) const
-{
-    return uint32_t(AI_Word(Element(g.offset, AI_Cw_RowObject, i, j)));
-}
-
-void VarBlock::Set(Grid<VarType::Obj> g, int32_t i, int32_t j, uint32_t ref)
-{
-    std::memcpy(Element(g.offset, AI_Cw_RowObject, i, j), &ref, 4);
+    return reinterpret_cast<MATH_tdst_Vector*>(Element(a.offset, VarType::Vec, 0));
 }
 
 void LayoutCheck::Check(const AI_tdst_Instance* instance)
@@ -156,7 +111,16 @@ void LayoutCheck::Check(const AI_tdst_Instance* instance)
     const AI_tdst_Vars* vars = model->pst_VarDes;
     if (!vars) Refuse(this->model, "descriptor", "is missing", 0);
     if (instance->ul_VariableSize < bytes) Refuse(this->model, "buffer", "is too small", instance->ul_VariableSize);
-    for (const VarRow& row : rows) CheckRow(this->model, vars, row);
+    for (const VarRow& row : rows)
+    {
+        CheckRow(this->model, vars, row);
+        for (int d = 0; d < row.dims; ++d)
+        {
+            uint32_t word;
+            std::memcpy(&word, instance->puc_Variables + row.offset + 4u * uint32_t(d), 4);
+            if (word != DimensionWord(row, d)) Refuse(this->model, row.name, "has other dimension words", word);
+        }
+    }
     checked = model;
     generation = WOR_gul_LoadGeneration;
 }

@@ -4,9 +4,9 @@
 // block order) and typed constants naming the rows. Values are 4-byte ints,
 // floats and object references (the runtime's 32-bit handles: 0 none, 1
 // and 2 the main actors), function references, 12-byte vectors and 52-byte
-// messages. Arrays are
-// AI arrays: a dimension word (two for two dimensions), then the elements,
-// reached through AI_Array_GetElement1D/2D.
+// messages. Arrays are AI arrays: one dimension word per dimension
+// (outermost first), then the elements, the innermost index fastest, reached
+// through AI_Array_GetElement1D/2D/3D (this file's reader is the only caller).
 
 #include <cstdint>
 #include <cstring>
@@ -48,6 +48,13 @@ struct Arr
     uint32_t offset;
     uint32_t count;
 };
+/// Plain consecutive values (no dimension word), count of them.
+template <VarType T>
+struct Words
+{
+    uint32_t offset;
+    uint32_t count;
+};
 /// An AI array of two dimensions: two dimension words (outer, inner), then
 /// the elements, element [i][j] at i x inner + j.
 template <VarType T>
@@ -57,14 +64,56 @@ struct Grid
     uint32_t outer;
     uint32_t inner;
 };
+/// An AI array of three dimensions: three dimension words (outer, middle,
+/// inner), then the elements, element [i][j][k] at (i x middle + j) x inner + k.
+template <VarType T>
+struct Cube
+{
+    uint32_t offset;
+    uint32_t outer;
+    uint32_t middle;
+    uint32_t inner;
+};
+
+/// The C++ type of a value of the type.
+template <VarType T>
+struct ValueOf;
+template <>
+struct ValueOf<VarType::I32>
+{
+    using type = int32_t;
+};
+template <>
+struct ValueOf<VarType::F32>
+{
+    using type = float;
+};
+template <>
+struct ValueOf<VarType::Vec>
+{
+    using type = MATH_tdst_Vector;
+};
+template <>
+struct ValueOf<VarType::Obj>
+{
+    using type = uint32_t;
+};
+template <>
+struct ValueOf<VarType::Fn>
+{
+    using type = uint32_t;
+};
+template <VarType T>
+using Value = typename ValueOf<T>::type;
 
 struct VarRow
 {
     uint32_t offset;
     VarType type;
-    uint32_t count;  ///< elements (1 for a single value)
-    uint8_t dims;    ///< 0 a single value, 1 or 2 an AI array of that many dimensions
-    uint32_t outer;  ///< two-dimensional arrays: the first dimension
+    uint32_t count;   ///< elements (1 for a single value)
+    uint8_t dims;     ///< 0 a single value, 1 to 3 an AI array of that many dimensions
+    uint32_t outer;   ///< arrays of two or three dimensions: the first dimension
+    uint32_t middle;  ///< arrays of three dimensions: the second dimension
     const char* name;
 };
 
@@ -76,17 +125,34 @@ constexpr uint32_t RowEnd(const VarRow& r)
 template <VarType T>
 constexpr VarRow Row(Var<T> v, const char* name)
 {
-    return {v.offset, T, 1, 0, 0, name};
+    return {v.offset, T, 1, 0, 0, 0, name};
 }
 template <VarType T>
 constexpr VarRow Row(Arr<T> a, const char* name)
 {
-    return {a.offset, T, a.count, 1, 0, name};
+    return {a.offset, T, a.count, 1, 0, 0, name};
+}
+template <VarType T>
+constexpr VarRow Row(Words<T> w, const char* name)
+{
+    return {w.offset, T, w.count, 0, 0, 0, name};
 }
 template <VarType T>
 constexpr VarRow Row(Grid<T> g, const char* name)
 {
-    return {g.offset, T, g.outer * g.inner, 2, g.outer, name};
+    return {g.offset, T, g.outer * g.inner, 2, g.outer, 0, name};
+}
+template <VarType T>
+constexpr VarRow Row(Cube<T> c, const char* name)
+{
+    return {c.offset, T, c.outer * c.middle * c.inner, 3, c.outer, c.middle, name};
+}
+/// The dimension words an array row is written with.
+inline uint32_t DimensionWord(const VarRow& r, int d)
+{
+    if (r.dims == 1) return r.count;
+    if (r.dims == 2) return d == 0 ? r.outer : r.count / r.outer;
+    return d == 0 ? r.outer : d == 1 ? r.middle : r.count / (r.outer * r.middle);
 }
 
 /// Typed access to one instance's live variables; not valid when the
@@ -115,22 +181,55 @@ public:
     }
 
     /// Element i of an AI array (an index outside its dimension word is fatal).
-    int32_t Get(Arr<VarType::I32> a, int32_t i) const;
-    float Get(Arr<VarType::F32> a, int32_t i) const;
-    MATH_tdst_Vector Get(Arr<VarType::Vec> a, int32_t i) const;
-    uint32_t Get(Arr<VarType::Obj> a, int32_t i) const;
-    void Set(Arr<VarType::I32> a, int32_t i, int32_t x);
-    void Set(Arr<VarType::F32> a, int32_t i, float x);
-    void Set(Arr<VarType::Vec> a, int32_t i, const MATH_tdst_Vector& x);
-    void Set(Arr<VarType::Obj> a, int32_t i, uint32_t ref);
+    template <VarType T>
+    Value<T> Get(Arr<T> a, int32_t i) const
+    {
+        return Load<Value<T>>(Element(a.offset, T, i));
+    }
+    template <VarType T>
+    void Set(Arr<T> a, int32_t i, const Value<T>& x)
+    {
+        Store(Element(a.offset, T, i), x);
+    }
     AI_tdst_Message* Message(Arr<VarType::Msg> a, int32_t i) const;
+    /// Value i of plain values (an index outside their count is fatal).
+    template <VarType T>
+    Value<T> Get(Words<T> w, int32_t i) const
+    {
+        return Read<Value<T>>(PlainAt(w.offset, w.count, TypeBytes(T), i));
+    }
+    template <VarType T>
+    void Set(Words<T> w, int32_t i, const Value<T>& x)
+    {
+        Write(PlainAt(w.offset, w.count, TypeBytes(T), i), x);
+    }
     /// The array's first element (arrays handed whole to the library).
     uint8_t* First(Arr<VarType::Obj> a) const;
+    MATH_tdst_Vector* First(Arr<VarType::Vec> a) const;
     /// Element [i][j] of a two-dimensional array.
-    int32_t Get(Grid<VarType::I32> g, int32_t i, int32_t j) const;
-    void Set(Grid<VarType::I32> g, int32_t i, int32_t j, int32_t x);
-    uint32_t Get(Grid<VarType::Obj> g, int32_t i, int32_t j) const;
-    void Set(Grid<VarType::Obj> g, int32_t i, int32_t j, uint32_t ref);
+    template <VarType T>
+    Value<T> Get(Grid<T> g, int32_t i, int32_t j) const
+    {
+        return Load<Value<T>>(Element(g.offset, T, i, j));
+    }
+    template <VarType T>
+    void Set(Grid<T> g, int32_t i, int32_t j, const Value<T>& x)
+    {
+        Store(Element(g.offset, T, i, j), x);
+    }
+    /// Element [i][j][k] of a three-dimensional array.
+    template <VarType T>
+    Value<T> Get(Cube<T> c, int32_t i, int32_t j, int32_t k) const
+    {
+        return Load<Value<T>>(Element(c.offset, T, i, j, k));
+    }
+    template <VarType T>
+    void Set(Cube<T> c, int32_t i, int32_t j, int32_t k, const Value<T>& x)
+    {
+        Store(Element(c.offset, T, i, j, k), x);
+    }
+    /// The dimension word d of the array at the offset.
+    uint32_t DimensionAt(uint32_t offset, int d) const { return Read<uint32_t>(offset + 4u * uint32_t(d)); }
 
 private:
     template <typename T>
@@ -145,8 +244,22 @@ private:
     {
         std::memcpy(m_Buffer + offset, &v, sizeof v);
     }
-    uint8_t* Element(uint32_t offset, int16_t row, int32_t i) const;
-    uint8_t* Element(uint32_t offset, int16_t row, int32_t i, int32_t j) const;
+    template <typename V>
+    static V Load(const uint8_t* p)
+    {
+        V v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    template <typename V>
+    static void Store(uint8_t* p, const V& v)
+    {
+        std::memcpy(p, &v, sizeof v);
+    }
+    static uint32_t PlainAt(uint32_t offset, uint32_t count, uint32_t bytes, int32_t i);
+    uint8_t* Element(uint32_t offset, VarType t, int32_t i) const;
+    uint8_t* Element(uint32_t offset, VarType t, int32_t i, int32_t j) const;
+    uint8_t* Element(uint32_t offset, VarType t, int32_t i, int32_t j, int32_t k) const;
 
     uint8_t* m_Buffer = nullptr;
 };

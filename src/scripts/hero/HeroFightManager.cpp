@@ -22,6 +22,7 @@
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/camera/CAMprocs.h"
+#include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/pending/SCRpendingObjects.h"
@@ -29,7 +30,9 @@
 namespace
 {
 using V = MATH_tdst_Vector;
-constexpr uint32_t kSelf = 812, kLayoutTargets = 916, kSlotCounts = 924, kSlotActors = 968;
+namespace fm = encounters::fight;
+constexpr uint32_t kSelf = fm::o_SlotBlocked.offset, kLayoutTargets = fm::ao_LayoutTargets.offset,
+                   kSlotCounts = fm::aai_SlotCount.offset, kSlotActors = fm::aaao_SlotOccupant.offset;
 constexpr uint32_t kCombatNavModel = 0x08002881u;
 constexpr int32_t kLive = 0x40000, kMaxGathered = 10;
 constexpr float kQuarter = 0.785398f, kCosQuarter = 0.707107f;

@@ -3,6 +3,8 @@
 
 #include "scripts/pending/SCRpendingEncounters.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <utility>
@@ -11,7 +13,20 @@
 #include "ai/AIload.h"
 #include "ai/AIstack.h"
 #include "ai/AIstruct.h"
+#include "ai/functions/AIFcontrol.h"
+#include "ai/functions/AIFgrid.h"
+#include "ai/functions/AIFlinkset.h"
+#include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjflags.h"
+#include "ai/functions/AIFobjposition.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/WORld/WORtables.h"
+#include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/enemies/EnemyCommon.h"
+#include "scripts/enemies/EnemyGrid.h"
+#include "scripts/enemies/layouts/LayoutCommon.h"
+#include "scripts/enemies/layouts/LayoutProcs.h"
+#include "scripts/hero/HeroFightManager.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroVars.h"
@@ -356,4 +371,386 @@ int32_t Fight_Manager_fnb_IsEnemy(OBJ_tdst_GameObject* manager, int32_t team, OB
     default: return 0;
     }
     return other != team ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- the fight manager's layout, order and network services
+
+namespace
+{
+using enemy::layouts::Manager;
+namespace fm = encounters::fight;
+constexpr int32_t kRunsAI = 0x40000, kCursorPeriod = 16;
+constexpr float kNear = 4.0f, kBlockAge = 1.0f, kReservationAge = 5.0f, kTeleportDelay = 2.0f;
+constexpr float kFirstStep = 1.415f, kStep = 0.5f, kLastStep = 4.0f, kLeaveStep = 2.25f, kShortest = 1.25f;
+
+bool RunsAI(OBJ_tdst_GameObject* o)
+{
+    return o && (AI_EvalFunc_OBJGetControlFlags_C(o) & kRunsAI);
+}
+
+/// A cell an attacker's marker may stand on.
+bool Standable(int32_t cell)
+{
+    return cell == 0 || cell == enemy::cell::kLayoutTarget || cell == 14;
+}
+
+/// The soldiers holding slots of layout k take their own grid marks off
+/// for the ring's rebuild (a soldier at its marker would block it) and put
+/// them back after, as the manager's update does for its attackers.
+void SoldierMarks(Manager& m, int32_t k, bool on)
+{
+    static auto keys = enemy::Keys(enemy::KeyRef{'*', enemy::kVeshManModelKey});
+    for (int32_t i = 0; i < fm::kSlots; ++i)
+    {
+        const uint32_t o = m.Occupant(k, i);
+        OBJ_tdst_GameObject* soldier = m.IsBlocked(o) ? nullptr : AI2C_RefToObject(o);
+        if (!soldier || !enemy::HasModel(soldier, keys.Model(0))) continue;
+        if (on)
+            VeshMan_fnv_RemarkGridCell(soldier);
+        else
+            VeshMan_fnv_RestoreGridCell(soldier);
+    }
+}
+
+/// One frame of layout k: the cell under its target, the ring turned and
+/// rebuilt, and (one frame in five) the expiry.
+void UpdateLayout(Manager& m, int32_t k)
+{
+    OBJ_tdst_GameObject* target = m.TargetOf(k);
+    if (!RunsAI(target)) return;
+    const MATH_tdst_Vector at = enemy::PosOf(target);
+    m.V().Set(fm::ai_LayoutCell, k, enemy::OnGrid(m.Obj(), at) ? enemy::CellValue(m.Obj(), at) : enemy::cell::kWall);
+    const float angle = enemy::layouts::Wrap(m.V().Get(fm::aaf_RingSpin, k, 0) * enemy::layouts::kTwoPi *
+                                                 enemy::layouts::FrameTime() +
+                                             m.V().Get(fm::aaf_RingAngle, k, 0));
+    m.V().Set(fm::aaf_RingAngle, k, 0, angle);
+    SoldierMarks(m, k, false);
+    Fight_Manager_fnv_LayoutBuildRing(m.Obj(), k, 0, m.V().Get(fm::i_SlotsPerRing),
+                                      m.V().Get(fm::af_RingRadiusCfg, 0), m.V().Get(fm::af_RingLengthCfg, 0), angle);
+    SoldierMarks(m, k, true);
+    if (!AI_EvalFunc_AIOneFrameIn5_C(m.Obj())) return;
+    const float now = enemy::layouts::Now();
+    for (int32_t i = 0; i < m.SlotCount(k); ++i)
+    {
+        const uint32_t o = m.Occupant(k, i);
+        const float age = now - m.V().Get(fm::aaaf_SlotTime, k, 0, i);
+        if (o != 0 && age >= (m.IsBlocked(o) ? kBlockAge : kReservationAge))
+            m.V().Set(fm::aaao_SlotOccupant, k, 0, i, 0u);
+    }
+}
+}  // namespace
+
+void Fight_Manager_fnv_UpdateLayouts(OBJ_tdst_GameObject* manager)
+{
+    Manager m(manager, "Fight_Manager_fnv_UpdateLayouts");
+    if (!m) return;
+    for (int32_t k = 0; k < fm::kLayouts; ++k) UpdateLayout(m, k);
+    const int32_t cursor = m.V().Get(fm::i_RayCursor);
+    m.V().Set(fm::i_RayCursor, ((cursor % kCursorPeriod + kCursorPeriod) % kCursorPeriod + 1) % kCursorPeriod);
+}
+
+void Fight_Manager_fni_GetRayNumber(OBJ_tdst_GameObject* manager, int32_t* out, int32_t layout, int32_t slot,
+                                    int32_t probe)
+{
+    *out = -1;
+    Manager m(manager, "Fight_Manager_fni_GetRayNumber");
+    if (!m) return;
+    int32_t set = 0;
+    for (int32_t k = 0; k < fm::kLayouts; ++k) set += m.V().Get(fm::ao_LayoutTargets, k) != 0;
+    *out = set * layout + m.V().Get(fm::i_SlotsPerRing) * slot + probe;
+}
+
+namespace
+{
+/// The walk of the free-line placement: from the first step, 0.5 more each
+/// time while below 4 and not past the marker, over standable cells. The
+/// length to put the marker at; -1 when no place is found.
+float FreeLength(OBJ_tdst_GameObject* manager, const MATH_tdst_Vector& c, const MATH_tdst_Vector& dir, float d)
+{
+    if (d < kFirstStep) return d - kStep;
+    float step = kFirstStep;
+    int32_t free = 0;
+    for (; step < kLastStep && step <= d; step += kStep)
+    {
+        const MATH_tdst_Vector p{c.x + dir.x * step, c.y + dir.y * step, c.z};
+        if (!enemy::OnGrid(manager, p))
+        {
+            if (free == 0 || step < kLeaveStep) return -1.0f;
+            break;
+        }
+        if (!Standable(enemy::CellValue(manager, p)))
+        {
+            if (free == 0) return -1.0f;
+            break;
+        }
+        ++free;
+    }
+    return step < d ? std::max(step - kStep, kShortest) : d - kStep;
+}
+}  // namespace
+
+void Fight_Manager_fnb_PlaceSlotMarker(OBJ_tdst_GameObject* manager, int32_t* out, const MATH_tdst_Vector& centre,
+                                       OBJ_tdst_GameObject* marker)
+{
+    *out = 0;
+    if (!manager || !marker || AI_EvalFunc_GRIDGetAllGridsCount_C() == 0) return;
+    AI2C_ScopedTarget scope(manager);
+    const MATH_tdst_Vector at = enemy::PosOf(marker);
+    if (!enemy::OnGrid(manager, at) || !enemy::OnGrid(manager, centre)) return;
+    const MATH_tdst_Vector flat{at.x - centre.x, at.y - centre.y, 0.0f};
+    const float d = std::sqrt(flat.x * flat.x + flat.y * flat.y);
+    if (!(d > 0.0f)) return;
+    const int32_t here = enemy::CellValue(manager, centre);
+    if ((here & enemy::cell::kNoStandPair) == enemy::cell::kNoStandPair) return;
+    const MATH_tdst_Vector dir{flat.x / d, flat.y / d, 0.0f};
+    const float length = FreeLength(manager, centre, dir, d);
+    if (length < 0.0f) return;
+    const MATH_tdst_Vector place{centre.x + dir.x * length, centre.y + dir.y * length, at.z};
+    AI_EvalFunc_OBJSetPos_C(marker, &place);
+    *out = enemy::OnGrid(manager, place) && enemy::CellValue(manager, place) != enemy::cell::kWall;
+}
+
+void LayoutMatrix_IsFull(OBJ_tdst_GameObject* manager, int32_t* out, int32_t layout, int32_t ring,
+                         OBJ_tdst_GameObject* actor)
+{
+    const char* const name = "LayoutMatrix_IsFull";
+    *out = 1;
+    Manager m(manager, name);
+    if (!m) return;
+    if (!actor) enemy::Report(name, "LayoutMatrix_IsFull: Invalid Actor");
+    // Indices outside the arrays answer full without reading them.
+    if (layout < 0 || layout >= fm::kLayouts) enemy::Report(name, "Invalid Actor index");
+    if (ring != 0) enemy::Report(name, "Invalid Layout index");
+    if (m.V().Get(fm::aai_SlotCount, layout < 0 || layout >= fm::kLayouts ? 0 : layout, 0) > fm::kSlots)
+        enemy::Report(name, "Were busting the array");
+    if (layout < 0 || layout >= fm::kLayouts || ring != 0) return;
+    for (int32_t i = 0; i < m.SlotCount(layout); ++i)
+    {
+        const uint32_t o = m.Occupant(layout, i);
+        if (o == 0 || (actor && AI2C_RefToObject(o) == actor))
+        {
+            *out = 0;
+            return;
+        }
+    }
+}
+
+void GetBestLayoutFromActor(OBJ_tdst_GameObject* manager, int32_t* out, int32_t layout, OBJ_tdst_GameObject* actor)
+{
+    *out = -1;
+    Manager m(manager, "GetBestLayoutFromActor");
+    if (!m) return;
+    if (!actor)
+    {
+        enemy::Report("GetBestLayoutFromActor", "GetBestLayoutFromActor: Invalid Actor");
+        return;
+    }
+    if (layout < 0 || layout >= fm::kLayouts || m.V().Get(fm::aaf_RingLength, layout, 0) == 0.0f) return;
+    int32_t full = 1;
+    LayoutMatrix_IsFull(manager, &full, layout, 0, actor);
+    if (!full) *out = 0;
+}
+
+void Fight_Manager_fnv_ClearPick(OBJ_tdst_GameObject* manager)
+{
+    Record("Fight_Manager_fnv_ClearPick", {Ref(manager)});
+}
+
+void Fight_Manager_fnv_LayoutNotifyOccupants(OBJ_tdst_GameObject* manager, int32_t layout,
+                                             const AI_tdst_Message* message)
+{
+    Manager m(manager, "Fight_Manager_fnv_LayoutNotifyOccupants");
+    if (!m || !message || layout < 0 || layout >= fm::kLayouts) return;
+    for (int32_t i = 0; i < fm::kSlots; ++i)
+    {
+        AI_tdst_Message copy = *message;
+        if (OBJ_tdst_GameObject* o = AI2C_RefToObject(m.Occupant(layout, i))) AI_EvalFunc_MSGSend_C(o, &copy);
+    }
+}
+
+void Fight_Manager_fni_LayoutCountNear(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* target)
+{
+    *out = 0;
+    Manager m(manager, "Fight_Manager_fni_LayoutCountNear");
+    const int32_t k = m ? m.IndexOf(target) : -1;
+    if (k == -1) return;
+    const MATH_tdst_Vector t = enemy::PosOf(target);
+    for (int32_t i = 0; i < m.SlotCount(k); ++i)
+    {
+        const uint32_t o = m.Occupant(k, i);
+        if (o == 0 || m.IsBlocked(o)) continue;
+        const MATH_tdst_Vector p = enemy::PosOf(AI2C_RefToObject(o));
+        const float dx = p.x - t.x, dy = p.y - t.y, dz = p.z - t.z;
+        if (dx * dx + dy * dy + dz * dz <= kNear * kNear) ++*out;
+    }
+}
+
+void GetActorPriority(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor)
+{
+    const double a = AskAbout("GetActorPriority", actor, {Ref(manager), Ref(actor)});
+    *out = manager && actor ? int32_t(a) : 0;
+}
+
+void Fight_Manager_fni_CountFreeAttackerSlots(OBJ_tdst_GameObject* manager, int32_t* out,
+                                              OBJ_tdst_GameObject* target, OBJ_tdst_GameObject* actor)
+{
+    *out = 0;
+    Manager m(manager, "Fight_Manager_fni_CountFreeAttackerSlots");
+    const int32_t k = m ? m.IndexOf(target) : -1;
+    if (k == -1) return;
+    for (int32_t i = 0; i < m.SlotCount(k); ++i)
+    {
+        const uint32_t o = m.Occupant(k, i);
+        if (o == 0 || (actor && AI2C_RefToObject(o) == actor)) ++*out;
+    }
+}
+
+void Fight_Manager_fnb_TeleportDelayOver(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* target)
+{
+    *out = 0;
+    Record("Fight_Manager_fnb_TeleportDelayOver", {Ref(manager), Ref(target)});
+    Manager m(manager, "Fight_Manager_fnb_TeleportDelayOver");
+    const int32_t k = m ? m.IndexOf(target) : -1;
+    if (k != -1) *out = enemy::layouts::Now() - m.V().Get(fm::af_LayoutStartTime, k) >= kTeleportDelay;
+}
+
+void Fight_Manager_fnb_CanTeleportAttack(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* target,
+                                         OBJ_tdst_GameObject* actor)
+{
+    const double a = AskAbout("Fight_Manager_fnb_CanTeleportAttack", actor, {Ref(manager), Ref(target), Ref(actor)});
+    *out = manager && target ? int32_t(a) : 0;
+}
+
+void Fight_Manager_fnv_ReleaseAttackSlots(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
+{
+    Manager m(manager, "Fight_Manager_fnv_ReleaseAttackSlots");
+    if (!m) return;
+    if (!actor)
+    {
+        enemy::Report("Fight_Manager_fnv_ReleaseAttackSlots", "Invalid Actor");
+        return;
+    }
+    for (int32_t k = 0; k < fm::kLayouts; ++k)
+        for (int32_t i = 0; i < fm::kSlots; ++i)
+            if (AI2C_RefToObject(m.Occupant(k, i)) == actor) m.V().Set(fm::aaao_SlotOccupant, k, 0, i, 0u);
+}
+
+void Fight_Manager_fnb_IsIdle(OBJ_tdst_GameObject* manager, int32_t* out)
+{
+    const double a = Record("Fight_Manager_fnb_IsIdle", {Ref(manager)});
+    *out = manager ? int32_t(a) : 0;
+}
+
+void Fight_Manager_fnv_NotePathRequest(OBJ_tdst_GameObject* manager)
+{
+    Record("Fight_Manager_fnv_NotePathRequest", {Ref(manager)});
+}
+
+void Fight_Manager_fnv_TakeOrder(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
+                                 const AI_tdst_Message* message)
+{
+    Record("Fight_Manager_fnv_TakeOrder",
+           {Ref(manager), Ref(actor), message ? double(message->l_Id) : 0.0, message ? double(message->l_Int1) : 0.0});
+    if (!manager || !actor || !message) return;
+    AI_tdst_Message order = *message;
+    AI_EvalFunc_MSGSendDelayed_C(actor, &order, 0.0f);
+}
+
+void Fight_Manager_fno_FindLayoutTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out, int32_t type,
+                                        OBJ_tdst_GameObject* actor, const MATH_tdst_Vector& p,
+                                        const MATH_tdst_Vector& d, float halfAngle, float lowest, float highest,
+                                        int32_t flags)
+{
+    const double a = AskAbout("Fight_Manager_fno_FindLayoutTarget", actor,
+                              {Ref(manager), double(type), Ref(actor), p.x, p.y, p.z, d.x, d.y, d.z,
+                               double(halfAngle), double(lowest), double(highest), double(flags)});
+    *out = manager ? ObjectAnswer(a) : nullptr;
+}
+
+namespace
+{
+/// An order without destination (MakeOrder's kind 2) made of the kind and
+/// about the actor.
+void OrderAbout(OBJ_tdst_GameObject* manager, AI_tdst_Message* out, OBJ_tdst_GameObject* actor, int32_t kind)
+{
+    Fight_Manager_fnv_MakeOrder(manager, out, actor, nullptr, 0, 2, 0.0f);
+    if (out->l_Id == 0) return;
+    out->l_Int1 = kind;
+    out->ul_Object2 = enemy::RefOf(actor);
+}
+}  // namespace
+
+void Fight_Manager_fnv_MakeOrderKind2(OBJ_tdst_GameObject* manager, AI_tdst_Message* out, OBJ_tdst_GameObject* actor)
+{
+    OrderAbout(manager, out, actor, 2);
+}
+
+void Fight_Manager_fnv_MakeOrderKind3(OBJ_tdst_GameObject* manager, AI_tdst_Message* out, OBJ_tdst_GameObject* actor)
+{
+    OrderAbout(manager, out, actor, 3);
+}
+
+int32_t Spawner_fnb_HasLink(OBJ_tdst_GameObject* spawner)
+{
+    return int32_t(AskAbout("Spawner_fnb_HasLink", spawner, {Ref(spawner)}));
+}
+
+void Spawner_fnv_DropActor(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor)
+{
+    Record("Spawner_fnv_DropActor", {Ref(spawner), Ref(actor)});
+}
+
+namespace
+{
+/// The network of the node's link lists whose root is the object; null for none.
+WOR_tdst_Network* NetworkOf(OBJ_tdst_GameObject* node, OBJ_tdst_GameObject* root)
+{
+    const OBJ_tdst_LinkTable* t = node && node->pst_Extended ? node->pst_Extended->pst_Links : nullptr;
+    for (uint32_t i = 0; root && t && t->pst_Lists && i < t->ul_Count; ++i)
+    {
+        auto* network = static_cast<WOR_tdst_Network*>(t->pst_Lists[i].p_NetworkKey);
+        if (network && AI_EvalFunc_NETGetRoot_C(network) == root) return network;
+    }
+    return nullptr;
+}
+
+int32_t LinkFlags(WOR_tdst_Network* network, OBJ_tdst_GameObject* a, OBJ_tdst_GameObject* b)
+{
+    const OBJ_tdst_Link* l = a && b ? OBJ_FindLink(OBJ_FindLinkList(a, network), b) : nullptr;
+    return l ? int32_t(l->uw_State) : 0;
+}
+}  // namespace
+
+void NetRoot_fno_GetNextNode(OBJ_tdst_GameObject* root, OBJ_tdst_GameObject** out, OBJ_tdst_GameObject* node)
+{
+    const char* const name = "NetRoot_fno_GetNextNode";
+    *out = nullptr;
+    if (!node)
+    {
+        enemy::Report(name, "AI Error: There should not be a NULL node");
+        return;
+    }
+    WOR_tdst_Network* network = NetworkOf(node, root);
+    if (!network)
+    {
+        enemy::Report(name, "AI Error: Invalid Navigation query");
+        *out = node;
+        return;
+    }
+    OBJ_tdst_GameObject* next = AI_EvalFunc_NETChooseNextObject_C(root, network, node, 6, 0);
+    const int32_t flags = LinkFlags(network, node, next);
+    if (flags & 0x01)
+    {
+        *out = flags & 0x04 ? next : node;
+        if (!*out) enemy::Report(name, "AI Error: Network Navigation hit a snag. The Network Should loop");
+        return;
+    }
+    *out = AI_EvalFunc_NETChooseNextObject_C(root, network, node, 1, 0);
+    if (!*out) *out = AI_EvalFunc_NETChooseNextObject_C(root, network, nullptr, 1, 0);
+}
+
+void NetRoot_fni_GetLinkFlags(OBJ_tdst_GameObject* root, int32_t* out, OBJ_tdst_GameObject* a,
+                              OBJ_tdst_GameObject* b)
+{
+    *out = a && b ? LinkFlags(NetworkOf(a, root), a, b) : 0;
 }

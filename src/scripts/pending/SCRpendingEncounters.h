@@ -114,3 +114,75 @@ int32_t Fight_Manager_fni_GetActorTotalLife(OBJ_tdst_GameObject* manager, OBJ_td
 /// team: the hero and the companion are team 2, a soldier its actor type,
 /// the villain 0; any other model is no enemy.
 int32_t Fight_Manager_fnb_IsEnemy(OBJ_tdst_GameObject* manager, int32_t team, OBJ_tdst_GameObject* actor);
+
+// ---------------------------------------------------------------- the fight manager's layout, order and network services
+// Bodies of their own over the manager's layout variables (scripts/
+// encounters/managers/FightManagerVars.h) until the encounters' scripts
+// land; the questions that need the manager's other state are recorded
+// stand-ins answering what a test scripted (per actor where it names one).
+
+/// The manager's per-frame layout step: for each layout target that runs
+/// AI, the grid cell under it (32 off the grids), the ring turned and
+/// rebuilt (the soldiers holding its slots with their own grid marks off),
+/// and one frame in five the expiry of blocks 1 s old and of reservations
+/// 5 s old; then the ray cursor moves on (modulo 16).
+void Fight_Manager_fnv_UpdateLayouts(OBJ_tdst_GameObject* manager);
+/// Layouts set x layout + slots per ring x slot + probe.
+void Fight_Manager_fni_GetRayNumber(OBJ_tdst_GameObject* manager, int32_t* out, int32_t layout, int32_t slot,
+                                    int32_t probe);
+/// Puts the marker on the last free grid step from the centre towards it;
+/// out = 1 when its cell there is not 32 (0 without grid, off the grid, at
+/// the centre, on an unsurroundable centre).
+void Fight_Manager_fnb_PlaceSlotMarker(OBJ_tdst_GameObject* manager, int32_t* out, const MATH_tdst_Vector& centre,
+                                       OBJ_tdst_GameObject* marker);
+/// out = 1 unless a slot of the layout's ring is empty or the actor's.
+void LayoutMatrix_IsFull(OBJ_tdst_GameObject* manager, int32_t* out, int32_t layout, int32_t ring,
+                         OBJ_tdst_GameObject* actor);
+/// out = ring 0 when it has a depth and is not full for the actor, else -1.
+void GetBestLayoutFromActor(OBJ_tdst_GameObject* manager, int32_t* out, int32_t layout, OBJ_tdst_GameObject* actor);
+void Fight_Manager_fnv_ClearPick(OBJ_tdst_GameObject* manager);
+/// Sends the message to every occupant of ring 0 of the layout (the manager
+/// itself for a blocked slot).
+void Fight_Manager_fnv_LayoutNotifyOccupants(OBJ_tdst_GameObject* manager, int32_t layout,
+                                             const AI_tdst_Message* message);
+/// Ring-0 attackers of the target standing 4 m or nearer.
+void Fight_Manager_fni_LayoutCountNear(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* target);
+/// The actor's priority (scripted).
+void GetActorPriority(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
+/// Slots of the target's ring that are empty or the actor's.
+void Fight_Manager_fni_CountFreeAttackerSlots(OBJ_tdst_GameObject* manager, int32_t* out,
+                                              OBJ_tdst_GameObject* target, OBJ_tdst_GameObject* actor);
+/// The target has a layout whose start time is 2 s old.
+void Fight_Manager_fnb_TeleportDelayOver(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* target);
+/// Whether a teleport attack on the target is allowed (scripted).
+void Fight_Manager_fnb_CanTeleportAttack(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* target,
+                                         OBJ_tdst_GameObject* actor);
+/// Empties every slot of both layouts the actor holds.
+void Fight_Manager_fnv_ReleaseAttackSlots(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
+/// Neither a teleport request nor a wave pending (scripted).
+void Fight_Manager_fnb_IsIdle(OBJ_tdst_GameObject* manager, int32_t* out);
+void Fight_Manager_fnv_NotePathRequest(OBJ_tdst_GameObject* manager);
+/// The order reaches the actor as its message on the next frame.
+void Fight_Manager_fnv_TakeOrder(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
+                                 const AI_tdst_Message* message);
+/// A layout target for the actor by the flag tests (scripted object).
+void Fight_Manager_fno_FindLayoutTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out, int32_t type,
+                                        OBJ_tdst_GameObject* actor, const MATH_tdst_Vector& position,
+                                        const MATH_tdst_Vector& direction, float halfAngle, float lowest,
+                                        float highest, int32_t flags);
+/// Order messages of kind 2 and 3 about the actor (id 2048, value 1 now,
+/// second object the actor), built by Fight_Manager_fnv_MakeOrder.
+void Fight_Manager_fnv_MakeOrderKind2(OBJ_tdst_GameObject* manager, AI_tdst_Message* out, OBJ_tdst_GameObject* actor);
+void Fight_Manager_fnv_MakeOrderKind3(OBJ_tdst_GameObject* manager, AI_tdst_Message* out, OBJ_tdst_GameObject* actor);
+/// The spawner's link object is set (scripted per spawner).
+int32_t Spawner_fnb_HasLink(OBJ_tdst_GameObject* spawner);
+/// The spawner drops the actor from its list without counting it.
+void Spawner_fnv_DropActor(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor);
+/// The node after the node on the network of the root: the target of the
+/// node's first link when that link is walked straight and loops (flags 0x01
+/// and 0x04), the node itself for a straight link that does not loop, else
+/// the target of a random link (the root when it has none).
+void NetRoot_fno_GetNextNode(OBJ_tdst_GameObject* root, OBJ_tdst_GameObject** out, OBJ_tdst_GameObject* node);
+/// The flag word of the link from a to b on the root's network; 0 for none.
+void NetRoot_fni_GetLinkFlags(OBJ_tdst_GameObject* root, int32_t* out, OBJ_tdst_GameObject* a,
+                              OBJ_tdst_GameObject* b);

@@ -59,7 +59,7 @@ TEST(CompanionCommands, ReleasingTheObjectsDropsTheCurrentOrderAndClearsTheirWor
     CompanionWorld w;
     uint32_t keys[4];
     for (int32_t k = 0; k < 4; ++k) keys[k] = w.AddOrder({1, 0, 0}, OrderWords(0, k == 3 ? 50 : 10));
-    for (uint32_t k = 0; k < 4; ++k) w.companion.SetKey(ao_InitialOrders[k], keys[k]);
+    for (uint32_t k = 0; k < 4; ++k) w.companion.SetKey(At(ao_InitialOrders, k), keys[k]);
     w.Load();
     w.Frame();
     const Vars v = w.Vars();
@@ -67,7 +67,7 @@ TEST(CompanionCommands, ReleasingTheObjectsDropsTheCurrentOrderAndClearsTheirWor
     Talwe_fnv_ReleaseObjects(w.c);
     EXPECT_EQ(v.Get(i_CurrentOrder), -1);
     EXPECT_EQ(v.Get(b_OrderReleased), 1);
-    for (uint32_t k = 0; k < 5; ++k) EXPECT_EQ(v.Get(ao_Orders[k]), 0u) << k;
+    for (uint32_t k = 0; k < 5; ++k) EXPECT_EQ(v.Get(At(ao_Orders, k)), 0u) << k;
     for (uint32_t key : keys) EXPECT_EQ(OrderInt(w.Object(key), order::b_Released), 0);
     // The next frame's choice finds nothing: she goes to the hero.
     w.Frame();
@@ -282,9 +282,9 @@ TEST(CompanionOrders, EqualPrioritiesFollowTheLowerSlot)
     CompanionWorld w;
     const uint32_t a = w.AddOrder({1, 0, 0}, OrderWords(0, 20)), b = w.AddOrder({1, 0, 0}, OrderWords(0, 20)),
                    low = w.AddOrder({1, 0, 0}, OrderWords(0, 5));
-    w.companion.SetKey(ao_InitialOrders[0], low);
-    w.companion.SetKey(ao_InitialOrders[2], a);
-    w.companion.SetKey(ao_InitialOrders[4], b);
+    w.companion.SetKey(At(ao_InitialOrders, 0), low);
+    w.companion.SetKey(At(ao_InitialOrders, 2), a);
+    w.companion.SetKey(At(ao_InitialOrders, 4), b);
     w.Load();
     int32_t chosen = -1;
     Talwe_fni_ChooseOrder(w.c, &chosen);

@@ -169,7 +169,7 @@ TEST(CompanionLife, DeactivationSuspendsHerTracksOnlyWhenReleaseIsAllowed)
     }
 }
 
-constexpr int32_t kRecord = 0x3d1d7777;
+constexpr int32_t kRecord = 0x3d2d7777;
 
 bool HasRecord(OBJ_tdst_GameObject* c)
 {
@@ -220,7 +220,7 @@ TEST(CompanionLife, TheRestartCheckpointTeleportsHerDespiteHerRecord)
 {
     CompanionWorld w;
     w.companion.Set(k_FactoryKey, kRecord);
-    w.AddMark({-2, 3, 0}, 0x3d1d0001u, gamestate::kRestartSpotKey);
+    w.AddMark({-2, 3, 0}, 0, gamestate::kRestartSpotKey);
     w.Load();
     LeaveAt(w);
     ASSERT_TRUE(HasRecord(w.c));

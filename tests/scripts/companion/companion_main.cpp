@@ -170,16 +170,16 @@ TEST(CompanionMain, AnOrdersWaitCountsOnlyWhileSheHasArrived)
                                            {order::f_WaitTime.offset, Bits(wait)},
                                            {order::o_OrderTarget.offset, spot}};
         const uint32_t held = w.AddOrder({0, 0, 0}, words);
-        w.companion.SetKey(ao_InitialOrders[0], held);
+        w.companion.SetKey(At(ao_InitialOrders, 0), held);
         w.Load();
         const Vars v = w.Vars();
         w.Run(0.4f);
         ASSERT_EQ(v.Get(i_CurrentOrder), 0) << wait;
         ASSERT_TRUE(v.Has(move::kArrived)) << wait;
         w.Run(0.3f);
-        EXPECT_EQ(v.Get(ao_Orders[0]) != 0, wait < 0.0f) << wait;
+        EXPECT_EQ(v.Get(At(ao_Orders, 0)) != 0, wait < 0.0f) << wait;
         w.Run(2.0f);
-        EXPECT_EQ(v.Get(ao_Orders[0]) != 0, wait < 0.0f) << wait;
+        EXPECT_EQ(v.Get(At(ao_Orders, 0)) != 0, wait < 0.0f) << wait;
     }
 }
 }  // namespace

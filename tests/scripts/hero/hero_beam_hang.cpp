@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "ai/AIhandles.h"
+#include "ai/AIload.h"
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"

@@ -12,7 +12,7 @@ namespace companiontest
 {
 namespace
 {
-constexpr uint32_t kModelVarsKey = 0x3d1d0000u, kKitKey = 0x3e800000u;
+constexpr uint32_t kModelVarsKey = 0x3d2d0000u, kKitKey = 0x3e800000u;
 constexpr uint32_t kWantsOverlapList = 0x100000;
 
 /// Her zones: the body (zone 0, colliding, a sphere of radius 0.5 half a
@@ -152,7 +152,7 @@ void CompanionWorld::Load()
     gao.identity |= OBJ_C_IdentityFlag_ZDM;
     gao.controlFlags |= kWantsOverlapList;
     e.world.plainObjects.push_back(gao);
-    herotest::HeroWorld::WordObject cam{kCameraKey, 0x3d1d0003u, {}};
+    herotest::HeroWorld::WordObject cam{kCameraKey, 0x3d2d0003u, {}};
     cam.identity = OBJ_C_IdentityFlag_Msg;
     e.world.wordObjects.push_back(cam);
     e.Load();

@@ -82,6 +82,6 @@ public:
 
 private:
     uint32_t m_Placed = 0;
-    uint32_t m_NextKey = 0x3d1d0100u;
+    uint32_t m_NextKey = 0x3d2d0100u;
 };
 }  // namespace companiontest

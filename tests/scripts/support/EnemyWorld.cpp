@@ -8,9 +8,13 @@
 #include "ai/AIstack.h"
 #include "collision/GRIload.h"
 #include "contentkit/GridWriter.h"
+#include "contentkit/HeroWriter.h"
+#include "contentkit/LinkWriter.h"
+#include "engine/NETworks/NETload.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "pc/TIMframe.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
+#include "scripts/pending/SCRpendingEncounters.h"
 #include "sdk/ERRors/ERRlog.h"
 #include "support/TestSupport.h"
 
@@ -20,7 +24,8 @@ namespace
 {
 constexpr uint32_t kModelVarsKey = 0x3d17fffeu, kKitKey = 0x3e000000u;
 constexpr uint32_t kGridGroupKey = 0x3d1a0000u, kGridKey = 0x3d1a0001u, kGridCellsKey = 0x3d1a0002u;
-constexpr uint32_t kActorVarsKey = 0x3d1b0002u;
+constexpr uint32_t kActorVarsKey = 0x3d1b0002u, kMarkerKey = 0x3d1d0000u;
+constexpr uint32_t kLinks = 0x40000;
 constexpr uint8_t kGroupSize = 8;
 
 uint8_t CellOf(char c)
@@ -30,6 +35,8 @@ uint8_t CellOf(char c)
     case '#': return 32;
     case 'x': return 0x18;
     case 'o': return 16;
+    case '2': return 0x02;
+    case '4': return 0x04;
     default: return 0;
     }
 }
@@ -186,6 +193,29 @@ void EnemyWorld::Grid(const std::vector<std::string>& rows, float originX, float
     m_Grid = true;
 }
 
+size_t EnemyWorld::Network(const std::vector<V>& nodes, const std::vector<Link>& links)
+{
+    Net net{m_NextKey++, {}};
+    const uint32_t first = uint32_t(world.plainObjects.size());
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        const uint32_t table = m_NextKey++;
+        std::vector<contentkit::LinkEntry> out;
+        for (const Link& l : links)
+            if (l.from == i) out.push_back({l.flags, herotest::HeroWorld::PlainKey(first + uint32_t(l.to)), 1, 0});
+        world.extraFiles.push_back({table, contentkit::WriteLinkTable({{net.setKey, out}})});
+        contentkit::Gao g = contentkit::PlacedGao(kLinks);
+        g.name = "Node";
+        g.matrix.t[0] = nodes[i].x, g.matrix.t[1] = nodes[i].y, g.matrix.t[2] = nodes[i].z;
+        g.ext.linksKey = table;
+        net.nodes.push_back(uint32_t(world.plainObjects.size()));
+        world.plainObjects.push_back(g);
+    }
+    world.extraFiles.push_back({net.setKey, contentkit::WriteLinkSet(herotest::HeroWorld::PlainKey(first), 0)});
+    m_Networks.push_back(net);
+    return m_Networks.size() - 1;
+}
+
 void EnemyWorld::Load()
 {
     contentkit::AiWriter w;
@@ -195,12 +225,24 @@ void EnemyWorld::Load()
     herotest::HeroWorld::WordObject am = ActorManagerWordObject();
     am.vars = contentkit::EnemyVariables(actorManager);
     herotest::HeroWorld::WordObject fm{kFightManagerKey, 0x3d1c0001u, {}};
+    // Four slot markers a layout, the fight manager's own object the blocked mark.
+    for (int32_t k = 0; k < encounters::fight::kLayouts; ++k)
+        for (int32_t i = 0; i < encounters::fight::kMarkers; ++i)
+        {
+            const uint32_t key = kMarkerKey + uint32_t(k * encounters::fight::kMarkers + i);
+            world.markers.push_back({key});
+            fightManagerModel.SetKey(encounters::fight::aao_SlotMarker, k, i, key);
+        }
+    fm.vars = contentkit::EnemyVariables(fightManagerModel);
+    fm.identity = OBJ_C_IdentityFlag_Msg;
     herotest::HeroWorld::WordObject glob{kGlobalKey, 0x3d1c0002u, {}};
     herotest::HeroWorld::WordObject gs{kGameStateKey, 0x3d1c0003u, gameStateWords};
     gs.wordCount = 128;
     for (auto* o : {&am, &fm, &glob, &gs})
         if (!leaveOut.count(o->key)) world.wordObjects.push_back(*o);
     if (m_Grid) LOA_AddPendingRef(kGridGroupKey, &world.world.pst_AllGrids, GRID_ul_CallbackLoadGroup, 17);
+    // The link sets load before the nodes' tables name them.
+    for (Net& net : m_Networks) LOA_AddPendingRef(net.setKey, &net.set, NET_LoadLinkSet, LOA_C_MustExist);
     world.Load();
     if (m_Grid) GRID_AddGrids(static_cast<GRID_tdst_AllGrids*>(world.world.pst_AllGrids));
     actorManagerObject = world.Other(kActorManagerKey);
@@ -222,10 +264,15 @@ void EnemyWorld::Start()
 
 void EnemyWorld::Frame(float seconds)
 {
-    // As the engine's world call: the animation, the AI pass, the collisions.
+    // As the engine's world call: the animation, the AI pass (the fight
+    // manager's layout step first, as its update runs at AI order 32), the
+    // collisions.
     TIM_gf_FrameTime = seconds;
     world.Animate();
-    world.Frame(seconds);
+    TIM_gf_Time += seconds;
+    world.pad.Update();
+    if (fightManager) Fight_Manager_fnv_UpdateLayouts(fightManager);
+    AI_RunWorld(&world.world);
     world.Collide();
 }
 
@@ -260,6 +307,29 @@ uint32_t EnemyWorld::KeyOf(bool soldier, size_t i) const
     for (const Placed& p : m_Placed)
         if (p.soldier == soldier && n++ == i) return herotest::HeroWorld::PlainKey(p.key);
     return 0;
+}
+
+OBJ_tdst_GameObject* EnemyWorld::Node(size_t network, size_t i) const
+{
+    return world.plain.at(m_Networks.at(network).nodes.at(i));
+}
+
+uint32_t EnemyWorld::NodeKey(size_t network, size_t i) const
+{
+    return herotest::HeroWorld::PlainKey(m_Networks.at(network).nodes.at(i));
+}
+
+encounters::fight::Vars EnemyWorld::Fight() const
+{
+    return encounters::fight::Vars(AI_InstanceOfObject(fightManager));
+}
+
+OBJ_tdst_GameObject* EnemyWorld::Marker(int32_t k, int32_t i) const
+{
+    const uint32_t key = kMarkerKey + uint32_t(k * encounters::fight::kMarkers + i);
+    for (const herotest::HeroWorld::Marker& m : world.markers)
+        if (m.key == key) return m.object;
+    return nullptr;
 }
 
 std::vector<OBJ_tdst_GameObject*> EnemyWorld::Listed(int32_t type) const

@@ -5,12 +5,16 @@
 // zone), the actor manager (model Actor_Manager, started by the start-up
 // events 5 and 4 as a loaded world starts it) and the neighbours the
 // soldiers read as plain word objects (the fight manager, the Global, the
-// game state), a navigation grid drawn as text, all written with the
-// content kit and read back through the object reader. Start() runs the
-// soldiers' first frame (their start) and then their registration, as
-// content starts it. Frames run the world's AI pass at a fixed frame time,
-// then the collision steps. The hero (0xcc000431) stands active on a floor
-// at the origin, main actor 0, listed by the actor manager as the player's.
+// game state), the fight manager with its layout variables and four slot
+// markers a layout, a navigation grid drawn as text and navigation networks
+// of node objects and their links, all written with the content kit and
+// read back through the object and link readers. Start() runs the soldiers'
+// first frame (their start) and then their registration, as content starts
+// it. Frames run the fight manager's layout step (its stand-in, as its
+// update runs first in the AI pass), the world's AI pass at a fixed frame
+// time, then the collision steps. The hero (0xcc000431) stands active on a
+// floor at the origin, main actor 0, listed by the actor manager as the
+// player's.
 
 #include <cstdint>
 #include <map>
@@ -21,6 +25,7 @@
 
 #include "HeroWorld.h"
 #include "contentkit/EnemyWriter.h"
+#include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/enemies/actors/ActorManagerVars.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
 
@@ -76,6 +81,7 @@ public:
     /// The soldier model's own content (the model file's variables).
     contentkit::EnemyModel soldierModel = contentkit::SoldierModel();
     contentkit::EnemyModel actorManager = contentkit::ActorManagerModel();
+    contentkit::EnemyModel fightManagerModel = contentkit::FightManagerModel();
     /// A soldier at the position whose variables hold the content (over the
     /// model's); answers its index.
     size_t AddSoldier(const contentkit::EnemyModel& content, V at, std::vector<uint16_t> actions = SoldierActions());
@@ -83,9 +89,19 @@ public:
     /// zone, the custom byte); answers its index.
     size_t AddActor(V at, uint8_t customBits = 1);
     /// The grid under the world: one character a cell of 1 m ('.' 0, '#' 32,
-    /// 'x' 0x18, 'o' 16), the first row at y = originY, a row's first cell
-    /// at x = originX; the grid lies at the height.
+    /// 'x' 0x18, 'o' 16, '2' and '4' the crossing sides 0x02 and 0x04), the
+    /// first row at y = originY, a row's first cell at x = originX; the grid
+    /// lies at the height.
     void Grid(const std::vector<std::string>& rows, float originX, float originY, float height = 0.0f);
+    /// A navigation network of nodes (objects at the positions, node 0 its
+    /// root) and links {from, to, flags}, each node's links in the order
+    /// given; answers its index.
+    struct Link
+    {
+        size_t from, to;
+        uint16_t flags;
+    };
+    size_t Network(const std::vector<V>& nodes, const std::vector<Link>& links);
     /// Neighbours left out of the world (the managers, the Global, the game state).
     std::set<uint32_t> leaveOut;
     /// The game state's initial words by byte offset.
@@ -107,6 +123,12 @@ public:
     /// The content keys of soldier and actor i (for references in content).
     uint32_t SoldierKey(size_t i) const;
     uint32_t ActorKey(size_t i) const;
+    /// Node i of a network, and its content key.
+    OBJ_tdst_GameObject* Node(size_t network, size_t i) const;
+    uint32_t NodeKey(size_t network, size_t i) const;
+    /// The fight manager's layout variables; the marker of slot i of layout k.
+    encounters::fight::Vars Fight() const;
+    OBJ_tdst_GameObject* Marker(int32_t k, int32_t i) const;
     /// Objects of the manager's active row of the type, in slot order.
     std::vector<OBJ_tdst_GameObject*> Listed(int32_t type) const;
 
@@ -123,6 +145,13 @@ private:
         uint32_t key;  ///< plain-object index
         bool soldier;
     };
+    struct Net
+    {
+        uint32_t setKey;
+        std::vector<uint32_t> nodes;  ///< plain-object indices
+        void* set = nullptr;          ///< the loaded link set
+    };
+    std::vector<Net> m_Networks;
     uint32_t KeyOf(bool soldier, size_t i) const;
     void AddObject(uint32_t instanceKey, uint32_t kitKey, V at, uint8_t customBits, bool soldier);
     std::vector<Placed> m_Placed;

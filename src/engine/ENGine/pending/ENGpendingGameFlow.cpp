@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "ai/AIhandles.h"
+
 ScriptMenuMgr* ScriptMenu_gpst_Manager = nullptr;
 
 template <typename T>
@@ -172,6 +174,8 @@ void ScriptMenu_Create()
 
 void ScriptMenu_Destroy()
 {
+    // A script may still hold the string handle of the entry it last read.
+    if (ScriptMenu_gpst_Manager) AI_Handle_Forget(ScriptMenu_gpst_Manager->ac_ReadEntry);
     delete ScriptMenu_gpst_Manager;
     ScriptMenu_gpst_Manager = nullptr;
 }

@@ -173,7 +173,8 @@ public:
     int32_t al_BoxPages[Cl_Modes] = {};
     /// The scripts' text accumulator (at most 255 characters).
     std::string sz_Accumulated;
-    /// The copy of the list entry a script last read (its address stays valid).
+    /// The copy of the list entry a script last read (its address, and so its
+    /// string handle, stays valid until the manager goes).
     char ac_ReadEntry[256] = {};
 
 private:

@@ -7,6 +7,7 @@
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFtime.h"
+#include "engine/OBJects/OBJgameobject.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 
 namespace enemy::soldier
@@ -107,6 +108,12 @@ AI_tdst_Function* SoldierFunction(uint32_t key)
     auto& [cache, handle] = s_Functions[key];
     if (cache.Refresh()) handle = ResolveKeyHandle('\'', key);
     return FunctionOfHandle(handle);
+}
+
+WOR_tdst_Network* FirstLinkSet(OBJ_tdst_GameObject* object)
+{
+    const OBJ_tdst_LinkTable* t = object && object->pst_Extended ? object->pst_Extended->pst_Links : nullptr;
+    return t && t->pst_Lists && t->ul_Count ? static_cast<WOR_tdst_Network*>(t->pst_Lists[0].p_NetworkKey) : nullptr;
 }
 
 bool CinematicOn(const char* caller)

@@ -9,6 +9,8 @@
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
 
+struct WOR_tdst_Network;
+
 namespace enemy::soldier
 {
 /// True when the object's AI instance runs the VeshMan model and its buffer
@@ -54,4 +56,7 @@ AI_tdst_Function* SoldierFunction(uint32_t key);
 /// Whether a cinematic runs (the Global's test); without the Global the
 /// caller reports it missing and the answer is false.
 bool CinematicOn(const char* caller);
+
+/// The first link set (network) of the object's link table; null for none.
+WOR_tdst_Network* FirstLinkSet(OBJ_tdst_GameObject* object);
 }  // namespace enemy::soldier

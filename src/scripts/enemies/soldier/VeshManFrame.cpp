@@ -20,6 +20,7 @@
 #include "scripts/enemies/soldier/VeshManCells.h"
 #include "scripts/enemies/soldier/VeshManCommon.h"
 #include "scripts/enemies/soldier/VeshManPending.h"
+#include "scripts/enemies/soldier/VeshManVector.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace enemy;
@@ -30,23 +31,6 @@ namespace
 constexpr float kStuckSeconds = 20.0f, kFallOutSeconds = 10.0f;
 constexpr int32_t kGroundReport = 64, kBodyReport = 128, kDynamicsFlag = 0x800000;
 const char* const kFrame = "VeshMan_Trk_Frame";
-
-MATH_tdst_Vector Sub(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-float Dot(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-MATH_tdst_Vector Unit(const MATH_tdst_Vector& v)
-{
-    MATH_tdst_Vector u;
-    MATH_NormalizeVectorOrZero(&u, &v);
-    return u;
-}
 
 /// Steps 1 to 3: the blocked cell and allowed zone, the last free position,
 /// the samples, and the watch on a soldier that does not move.
@@ -185,7 +169,13 @@ void TargetGeometry(OBJ_tdst_GameObject* self, Vars& v, OBJ_tdst_GameObject* tar
     const MATH_tdst_Vector pos = v.Get(v_Pos), tp = v.Get(v_TargetPos);
     v.Set(f_TargetDist, std::sqrt((tp.x - pos.x) * (tp.x - pos.x) + (tp.y - pos.y) * (tp.y - pos.y)));
     v.Set(f_TargetHeightGap, std::fabs(tp.z - pos.z));
-    if (scan || AI_EvalFunc_AIOneFrameIn5_C(self)) VeshMan_fnv_PushToTargetHistory(self);
+    if (scan || AI_EvalFunc_AIOneFrameIn5_C(self))
+    {
+        // The history flattens the soldier's own to-target vector.
+        MATH_tdst_Vector to = v.Get(v_ToTarget);
+        VeshMan_fnv_PushToTargetHistory(self, &to);
+        v.Set(v_ToTarget, to);
+    }
     if ((scan || AI_EvalFunc_AIOneFrameIn2_C(self)) && v.Get(i_ReactionKind) == 0 &&
         !AI_EvalFunc_ACTTestNextItemKey_C(self, 0x10))
         VeshMan_fnv_UpdatePlacementPoint(self);

@@ -21,6 +21,7 @@
 #include "scripts/enemies/soldier/VeshManCells.h"
 #include "scripts/enemies/soldier/VeshManCommon.h"
 #include "scripts/enemies/soldier/VeshManPending.h"
+#include "scripts/enemies/soldier/VeshManVector.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace enemy;
@@ -33,7 +34,6 @@ constexpr int32_t kOrder = 128, kDynamicsFlags = 0x40000004, kFilterBits = 0x1c4
 constexpr int32_t kRemovalEvent = 6, kHitPointBone = 30, kBodyBone = 2, kSpawnExtraFlags = 0x110b;
 constexpr int32_t kStance = 16, kAllZones = -1, kAllCobs = -1;
 const char* const kInit = "VeshMan_Trk_Init";
-constexpr MATH_tdst_Vector kZero{0.0f, 0.0f, 0.0f};
 
 /// Step 1: the object's AI order, messages, dynamics, collision filter and
 /// actor mark.

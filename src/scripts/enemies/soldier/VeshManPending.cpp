@@ -51,31 +51,6 @@ void VeshMan_fni_ChooseAttack(OBJ_tdst_GameObject* soldier, int32_t* out, int32_
     *out = int32_t(Record("VeshMan_fni_ChooseAttack", {Ref(soldier), double(current), double(depth), double(mask)}));
 }
 
-void VeshMan_fnb_IsNetLinkWaiting(OBJ_tdst_GameObject* soldier, int32_t* out)
-{
-    *out = int32_t(Record("VeshMan_fnb_IsNetLinkWaiting", {Ref(soldier)}));
-}
-
-void VeshMan_fnb_CanReachTarget(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t mode)
-{
-    *out = int32_t(Record("VeshMan_fnb_CanReachTarget", {Ref(soldier), double(mode)}));
-}
-
-void VeshMan_fnv_LeaveBlockedCell(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_LeaveBlockedCell", {Ref(soldier)});
-}
-
-void VeshMan_fnv_UpdateGridMark(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_UpdateGridMark", {Ref(soldier)});
-}
-
-void VeshMan_fnv_CheckEdgeEscape(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_CheckEdgeEscape", {Ref(soldier)});
-}
-
 void VeshMan_fnv_UpdateScreenPulse(OBJ_tdst_GameObject* soldier)
 {
     Record("VeshMan_fnv_UpdateScreenPulse", {Ref(soldier)});
@@ -201,109 +176,9 @@ void VeshMan_fnv_SetWeaponState(OBJ_tdst_GameObject* soldier, int32_t channel, i
     Record("VeshMan_fnv_SetWeaponState", {Ref(soldier), double(channel), double(state)});
 }
 
-void VeshMan_fnv_UpdateTeleportRequest(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_UpdateTeleportRequest", {Ref(soldier)});
-}
-
-void VeshMan_fnv_CheckArrival(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_CheckArrival", {Ref(soldier)});
-}
-
-void VeshMan_fnv_CancelTwoPositions(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_CancelTwoPositions", {Ref(soldier)});
-}
-
-void VeshMan_fnv_LeaveSpawnerList(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_LeaveSpawnerList", {Ref(soldier)});
-}
-
-void VeshMan_fnv_ProcessCombatOrders(OBJ_tdst_GameObject* soldier, int32_t keep, int32_t prefer)
-{
-    Record("VeshMan_fnv_ProcessCombatOrders", {Ref(soldier), double(keep), double(prefer)});
-}
-
-void VeshMan_fnb_HasActiveOrder(OBJ_tdst_GameObject* soldier, int32_t* out)
-{
-    *out = int32_t(Record("VeshMan_fnb_HasActiveOrder", {Ref(soldier)}));
-}
-
-void VeshMan_fnv_TakeTwoPositions(OBJ_tdst_GameObject* soldier, const AI_tdst_Message* message)
-{
-    Record("VeshMan_fnv_TakeTwoPositions", {Ref(soldier), double(message->l_Id), double(message->l_Int1)});
-}
-
-void VeshMan_fnv_ApplyCombatOrder(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_ApplyCombatOrder", {Ref(soldier)});
-}
-
-void VeshMan_fnv_EndRecall(OBJ_tdst_GameObject* soldier, int32_t key)
-{
-    Record("VeshMan_fnv_EndRecall", {Ref(soldier), double(key)});
-}
-
-void VeshMan_fnv_CheckWeaponMessage(OBJ_tdst_GameObject* soldier, const AI_tdst_Message* message)
-{
-    Record("VeshMan_fnv_CheckWeaponMessage", {Ref(soldier), double(message->l_Id), double(message->l_Int1)});
-}
-
-void VeshMan_fnv_CheckAllowedZone(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_CheckAllowedZone", {Ref(soldier)});
-}
-
-void VeshMan_fnv_PushToTargetHistory(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_PushToTargetHistory", {Ref(soldier)});
-}
-
-void VeshMan_fnv_UpdatePlacementPoint(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_UpdatePlacementPoint", {Ref(soldier)});
-}
-
-void VeshMan_fnb_IsCloseIn(OBJ_tdst_GameObject* soldier, int32_t* out, OBJ_tdst_GameObject* actor, int32_t layoutIndex)
-{
-    *out = int32_t(Record("VeshMan_fnb_IsCloseIn", {Ref(soldier), Ref(actor), double(layoutIndex)}));
-}
-
-void VeshMan_fnv_StartFromSpawn(OBJ_tdst_GameObject* soldier, const AI_tdst_Message* message)
-{
-    Record("VeshMan_fnv_StartFromSpawn", {Ref(soldier), double(message->l_Id), double(message->l_Int1)});
-}
-
 void VeshMan_fnv_ResetNavigation(OBJ_tdst_GameObject* soldier)
 {
     Record("VeshMan_fnv_ResetNavigation", {Ref(soldier)});
-}
-
-void VeshMan_fnv_UpdateTeleportEffect(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_UpdateTeleportEffect", {Ref(soldier)});
-}
-
-void VeshMan_fnv_PushTargetSpeed(OBJ_tdst_GameObject* soldier, const MATH_tdst_Vector* speed)
-{
-    Record("VeshMan_fnv_PushTargetSpeed", {Ref(soldier), speed->x, speed->y, speed->z});
-}
-
-void VeshMan_fnv_UpdateSurroundings(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_UpdateSurroundings", {Ref(soldier)});
-}
-
-void VeshMan_fnv_UpdateSight(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_UpdateSight", {Ref(soldier)});
-}
-
-void VeshMan_fnv_SetSight(OBJ_tdst_GameObject* soldier, OBJ_tdst_GameObject* actor, float blend, int32_t allowReverse)
-{
-    Record("VeshMan_fnv_SetSight", {Ref(soldier), Ref(actor), double(blend), double(allowReverse)});
 }
 
 void VeshMan_fnv_UpdateProximityTimer(OBJ_tdst_GameObject* soldier)
@@ -346,7 +221,47 @@ void VeshMan_fnv_StoreCinematicMessage(OBJ_tdst_GameObject* soldier, const AI_td
     Record("VeshMan_fnv_StoreCinematicMessage", {Ref(soldier), double(message->l_Id), double(message->l_Int1)});
 }
 
-void Fight_Manager_fnv_LayoutRelease(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, OBJ_tdst_GameObject* attacker)
+
+void VeshMan_fni_ChooseIdle(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t current)
 {
-    Record("Fight_Manager_fnv_LayoutRelease", {Ref(manager), Ref(target), Ref(attacker)});
+    *out = int32_t(Record("VeshMan_fni_ChooseIdle", {Ref(soldier), double(current)}));
+}
+
+void VeshMan_fnb_ShouldPlay7(OBJ_tdst_GameObject* soldier, int32_t* out)
+{
+    *out = int32_t(Record("VeshMan_fnb_ShouldPlay7", {Ref(soldier)}));
+}
+
+void VeshMan_fnb_ShouldPlay4(OBJ_tdst_GameObject* soldier, int32_t* out)
+{
+    *out = int32_t(Record("VeshMan_fnb_ShouldPlay4", {Ref(soldier)}));
+}
+
+void VeshMan_fni_GetCombatMode(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t current, int32_t random)
+{
+    *out = int32_t(Record("VeshMan_fni_GetCombatMode", {Ref(soldier), double(current), double(random)}));
+}
+
+void VeshMan_fnb_RayBlocked(OBJ_tdst_GameObject* soldier, int32_t* out, const MATH_tdst_Vector* point, float height,
+                            float scale)
+{
+    *out = int32_t(Record("VeshMan_fnb_RayBlocked",
+                          {Ref(soldier), point->x, point->y, point->z, double(height), double(scale)}));
+}
+
+void VeshMan_fnb_CheckWeaponCollision(OBJ_tdst_GameObject* soldier, int32_t* out, OBJ_tdst_GameObject* weapon,
+                                      const MATH_tdst_Vector* offset)
+{
+    *out = int32_t(
+        Record("VeshMan_fnb_CheckWeaponCollision", {Ref(soldier), Ref(weapon), offset->x, offset->y, offset->z}));
+}
+
+void VeshMan_fni_GetGroundTag(OBJ_tdst_GameObject* soldier, int32_t* out)
+{
+    *out = int32_t(Record("VeshMan_fni_GetGroundTag", {Ref(soldier)}));
+}
+
+void VeshMan_fnb_CanHitTarget(OBJ_tdst_GameObject* soldier, int32_t* out)
+{
+    *out = int32_t(Record("VeshMan_fnb_CanHitTarget", {Ref(soldier)}));
 }

@@ -32,14 +32,13 @@ void VeshMan_fni_GetWeaponChannel(OBJ_tdst_GameObject* soldier, int32_t* out, in
 // ---------------------------------------------------------------- best-action selection and next action
 /// out = an attack entry for the current entry, -1 for none.
 void VeshMan_fni_ChooseAttack(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t current, int32_t depth, int32_t mask);
-/// out = 1 while the soldier waits on its navigation link.
-void VeshMan_fnb_IsNetLinkWaiting(OBJ_tdst_GameObject* soldier, int32_t* out);
-/// out = 1 when the target is within reach.
-void VeshMan_fnb_CanReachTarget(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t mode);
-// ---------------------------------------------------------------- grid cells and edge avoidance
-void VeshMan_fnv_LeaveBlockedCell(OBJ_tdst_GameObject* soldier);
-void VeshMan_fnv_UpdateGridMark(OBJ_tdst_GameObject* soldier);
-void VeshMan_fnv_CheckEdgeEscape(OBJ_tdst_GameObject* soldier);
+/// out = an idle entry for the current entry.
+void VeshMan_fni_ChooseIdle(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t current);
+/// out = 1 when the fall move 7 (resp. 4) is due.
+void VeshMan_fnb_ShouldPlay7(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fnb_ShouldPlay4(OBJ_tdst_GameObject* soldier, int32_t* out);
+/// out = the combat mode for the current entry and a draw of 0 to 99.
+void VeshMan_fni_GetCombatMode(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t current, int32_t random);
 // ---------------------------------------------------------------- visual effects
 void VeshMan_fnv_UpdateScreenPulse(OBJ_tdst_GameObject* soldier);
 void VeshMan_fnv_UpdateGlowSlots(OBJ_tdst_GameObject* soldier);
@@ -69,32 +68,20 @@ void VeshMan_fnv_ClearWeaponsActive(OBJ_tdst_GameObject* soldier);
 void VeshMan_fnv_SetWeaponsActive(OBJ_tdst_GameObject* soldier);
 void VeshMan_fnv_ClearHitList(OBJ_tdst_GameObject* soldier);
 void VeshMan_fnv_SetWeaponState(OBJ_tdst_GameObject* soldier, int32_t channel, int32_t state);
-// ---------------------------------------------------------------- message handlers and combat orders
-void VeshMan_fnv_UpdateTeleportRequest(OBJ_tdst_GameObject* soldier);
-void VeshMan_fnv_CheckArrival(OBJ_tdst_GameObject* soldier);
-void VeshMan_fnv_CancelTwoPositions(OBJ_tdst_GameObject* soldier);
-void VeshMan_fnv_LeaveSpawnerList(OBJ_tdst_GameObject* soldier);
-void VeshMan_fnv_ProcessCombatOrders(OBJ_tdst_GameObject* soldier, int32_t keep, int32_t prefer);
-/// out = 1 while a combat order is obeyed.
-void VeshMan_fnb_HasActiveOrder(OBJ_tdst_GameObject* soldier, int32_t* out);
-void VeshMan_fnv_TakeTwoPositions(OBJ_tdst_GameObject* soldier, const AI_tdst_Message* message);
-void VeshMan_fnv_ApplyCombatOrder(OBJ_tdst_GameObject* soldier);
-void VeshMan_fnv_EndRecall(OBJ_tdst_GameObject* soldier, int32_t key);
-void VeshMan_fnv_CheckWeaponMessage(OBJ_tdst_GameObject* soldier, const AI_tdst_Message* message);
-// ---------------------------------------------------------------- placement, navigation, teleport and sight
-void VeshMan_fnv_CheckAllowedZone(OBJ_tdst_GameObject* soldier);
-void VeshMan_fnv_PushToTargetHistory(OBJ_tdst_GameObject* soldier);
-void VeshMan_fnv_UpdatePlacementPoint(OBJ_tdst_GameObject* soldier);
-/// out = 1 when the soldier is close in on the actor.
-void VeshMan_fnb_IsCloseIn(OBJ_tdst_GameObject* soldier, int32_t* out, OBJ_tdst_GameObject* actor, int32_t layoutIndex);
-void VeshMan_fnv_StartFromSpawn(OBJ_tdst_GameObject* soldier, const AI_tdst_Message* message);
+/// out = 1 when the ray from the soldier's position raised by the height,
+/// along -scale x (point - (0, 0, height)), hits something.
+void VeshMan_fnb_RayBlocked(OBJ_tdst_GameObject* soldier, int32_t* out, const MATH_tdst_Vector* point, float height,
+                            float scale);
+/// out = 1 when the weapon's sweep this frame met objects.
+void VeshMan_fnb_CheckWeaponCollision(OBJ_tdst_GameObject* soldier, int32_t* out, OBJ_tdst_GameObject* weapon,
+                                      const MATH_tdst_Vector* offset);
+/// out = 16, 8 or 0 by the zone-2 tag of an object touching the soldier.
+void VeshMan_fni_GetGroundTag(OBJ_tdst_GameObject* soldier, int32_t* out);
+/// out = 1 when the line of fire to the target is free.
+void VeshMan_fnb_CanHitTarget(OBJ_tdst_GameObject* soldier, int32_t* out);
+// ---------------------------------------------------------------- navigation
 /// The navigation's part of the return to the active state.
 void VeshMan_fnv_ResetNavigation(OBJ_tdst_GameObject* soldier);
-void VeshMan_fnv_UpdateTeleportEffect(OBJ_tdst_GameObject* soldier);
-void VeshMan_fnv_PushTargetSpeed(OBJ_tdst_GameObject* soldier, const MATH_tdst_Vector* speed);
-void VeshMan_fnv_UpdateSurroundings(OBJ_tdst_GameObject* soldier);
-void VeshMan_fnv_UpdateSight(OBJ_tdst_GameObject* soldier);
-void VeshMan_fnv_SetSight(OBJ_tdst_GameObject* soldier, OBJ_tdst_GameObject* actor, float blend, int32_t allowReverse);
 // ---------------------------------------------------------------- death effect, guard rhythm and small services
 void VeshMan_fnv_UpdateProximityTimer(OBJ_tdst_GameObject* soldier);
 void VeshMan_fnv_UpdateDeathEffect(OBJ_tdst_GameObject* soldier);
@@ -105,6 +92,3 @@ void VeshMan_fnv_UpdateGuardRhythm(OBJ_tdst_GameObject* soldier);
 void VeshMan_fnf_RandomSetSwitchDelay(OBJ_tdst_GameObject* soldier, float* out);
 void VeshMan_fnv_OnRecall(OBJ_tdst_GameObject* soldier, int32_t key);
 void VeshMan_fnv_StoreCinematicMessage(OBJ_tdst_GameObject* soldier, const AI_tdst_Message* message);
-// ---------------------------------------------------------------- attack layouts
-/// Frees the attacker's ring-0 slots of the target's layout.
-void Fight_Manager_fnv_LayoutRelease(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, OBJ_tdst_GameObject* attacker);

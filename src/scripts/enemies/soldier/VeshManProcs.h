@@ -168,3 +168,117 @@ void VeshMan_fnv_SampleCells(OBJ_tdst_GameObject* soldier);
 /// The soldier's own mark taken off its cell, and put back.
 void VeshMan_fnv_RestoreGridCell(OBJ_tdst_GameObject* soldier);
 void VeshMan_fnv_RemarkGridCell(OBJ_tdst_GameObject* soldier);
+/// The soldier's own mark (32) follows it cell by cell; a cell of bit 0x20
+/// is never overwritten.
+void VeshMan_fnv_UpdateGridMark(OBJ_tdst_GameObject* soldier);
+/// A soldier in a cell of bit 0x20 is pushed out, just past the cell's edge
+/// on its own side (along -sight when it stands on the cell's centre).
+void VeshMan_fnv_LeaveBlockedCell(OBJ_tdst_GameObject* soldier);
+/// A wall cell ahead: a strafe to the free side or a path toward its best
+/// position, reported or requested.
+void VeshMan_fnv_CheckEdgeEscape(OBJ_tdst_GameObject* soldier);
+/// The last point of the segment a..b whose samples are all on usable cells;
+/// else the farthest usable point round b in rows (0 vector for none).
+void VeshMan_fnv_FindFreePoint(OBJ_tdst_GameObject* soldier, MATH_tdst_Vector* out, float rows, float unused,
+                               const MATH_tdst_Vector* a, const MATH_tdst_Vector* b);
+void VeshMan_fnv_ResetTargetHistory(OBJ_tdst_GameObject* soldier, const MATH_tdst_Vector* v);
+/// The nearest active player-side actor within f_OrderWeight (not the one
+/// excluded) becomes the next target; out = 1 when taken.
+void VeshMan_fnb_TakeNearestTarget(OBJ_tdst_GameObject* soldier, int32_t* out, OBJ_tdst_GameObject* excluded);
+
+// ---------------------------------------------------------------- placement and best target position
+/// The slot the fight manager gives the soldier at its target, and the
+/// soldier's place relative to it.
+void VeshMan_fnv_UpdatePlacementPoint(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_ClassifyPlacementGap(OBJ_tdst_GameObject* soldier);
+/// v (its z set to 0 in place) joins the last five to-target vectors.
+void VeshMan_fnv_PushToTargetHistory(OBJ_tdst_GameObject* soldier, MATH_tdst_Vector* v);
+void VeshMan_fnv_UpdateDestination(OBJ_tdst_GameObject* soldier);
+/// Where the soldier wants to be: its placement point or target with one,
+/// else its destination or node, moved off a wall cell.
+void VeshMan_fnv_GetBestTargetPosition(OBJ_tdst_GameObject* soldier, MATH_tdst_Vector* out,
+                                       OBJ_tdst_GameObject* node);
+/// The fight manager's order (not sent) of the kind the selector asks for.
+void VeshMan_fnv_MakeManagerOrder(OBJ_tdst_GameObject* soldier, AI_tdst_Message* out, int32_t selector);
+void VeshMan_fnb_IsWayAheadClear(OBJ_tdst_GameObject* soldier, int32_t* out);
+/// out = 1 when the soldier is close in on the actor.
+void VeshMan_fnb_IsCloseIn(OBJ_tdst_GameObject* soldier, int32_t* out, OBJ_tdst_GameObject* actor, int32_t layoutIndex);
+void VeshMan_fnb_IsCloseInOnTarget(OBJ_tdst_GameObject* soldier, int32_t* out);
+/// Reports a soldier outside its node's height band.
+void VeshMan_fnv_CheckAllowedZone(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnb_IsSpawnLinkOpen(OBJ_tdst_GameObject* soldier, int32_t* out);
+
+// ---------------------------------------------------------------- next action and selection predicates
+/// The action to go on with outside the combat modes; out = an entry.
+void VeshMan_fni_GetNextAction(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t current);
+/// The move toward the first point of the path; out = an entry.
+void VeshMan_fni_ChooseMoveToDestination(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t current);
+void VeshMan_fnb_ShouldTeleport(OBJ_tdst_GameObject* soldier, int32_t* out, const MATH_tdst_Vector* point,
+                                float random);
+/// out = 1 when the target is within reach (flag: with a margin of 0.5).
+void VeshMan_fnb_CanReachTarget(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t flag);
+void VeshMan_fnb_IsInHoldZone(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fnb_CanEngageNow(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fnb_ShouldPlay50(OBJ_tdst_GameObject* soldier, int32_t* out, float random);
+void VeshMan_fnb_RollAction41(OBJ_tdst_GameObject* soldier, int32_t* out, float random);
+void VeshMan_fnb_NetLinkAllowsAction(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fnb_HadFrontContact(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fnb_IsLifeZero(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fnb_IsUnavailable(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fnb_IsAtDestination(OBJ_tdst_GameObject* soldier, int32_t* out);
+/// out = 1 while the soldier waits on its navigation link.
+void VeshMan_fnb_IsNetLinkWaiting(OBJ_tdst_GameObject* soldier, int32_t* out);
+
+// ---------------------------------------------------------------- navigation
+/// The flags of the link from the previous node to the new one (or from the
+/// new one to the node after it).
+void VeshMan_fnv_SetNetNode(OBJ_tdst_GameObject* soldier, OBJ_tdst_GameObject* from, OBJ_tdst_GameObject* to);
+void VeshMan_fnv_StartFromSpawn(OBJ_tdst_GameObject* soldier, const AI_tdst_Message* message);
+/// A grid path to the destination into av_Path (point 0 the destination).
+void VeshMan_fnv_ComputePath(OBJ_tdst_GameObject* soldier, const MATH_tdst_Vector* destination);
+/// Drops points on straight runs; out = the new count.
+void VeshMan_fni_SimplifyPath(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t count);
+void VeshMan_fnv_FollowPath(OBJ_tdst_GameObject* soldier);
+
+// ---------------------------------------------------------------- teleport
+void VeshMan_fnv_RequestTeleport(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_CancelTeleport(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_SpawnAppear(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_Teleport(OBJ_tdst_GameObject* soldier);
+/// The object on the ground under the point (within the range below it),
+/// stepped off a wall cell; out = 0 and nothing moved without ground.
+void VeshMan_fnb_DropToGround(OBJ_tdst_GameObject* soldier, int32_t* out, OBJ_tdst_GameObject* object,
+                              const MATH_tdst_Vector* position, float range);
+void VeshMan_fnv_ResetTargetSpeedHistory(OBJ_tdst_GameObject* soldier, const MATH_tdst_Vector* v);
+void VeshMan_fnv_PushTargetSpeed(OBJ_tdst_GameObject* soldier, const MATH_tdst_Vector* speed);
+void VeshMan_fnv_GetAvgTargetSpeed(OBJ_tdst_GameObject* soldier, MATH_tdst_Vector* out);
+void VeshMan_fnv_UpdateTeleportEffect(OBJ_tdst_GameObject* soldier);
+
+// ---------------------------------------------------------------- sight, turning and surroundings
+void VeshMan_fnv_UpdateSight(OBJ_tdst_GameObject* soldier);
+/// The instant turn toward the actor (blended by the fraction).
+void VeshMan_fnv_SetSight(OBJ_tdst_GameObject* soldier, OBJ_tdst_GameObject* actor, float blend, int32_t allowReverse);
+void VeshMan_fnv_SetWantedSight(OBJ_tdst_GameObject* soldier, const MATH_tdst_Vector* direction,
+                                int32_t onlyIfChanged);
+void VeshMan_fnv_LookAtPosition(OBJ_tdst_GameObject* soldier, const MATH_tdst_Vector* position);
+void VeshMan_fnb_IsNearObstacle(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fnv_UpdateSurroundings(OBJ_tdst_GameObject* soldier);
+
+// ---------------------------------------------------------------- message handlers and combat orders
+void VeshMan_fnv_TakeTwoPositions(OBJ_tdst_GameObject* soldier, const AI_tdst_Message* message);
+void VeshMan_fnb_ArrivedAtPosition(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fnv_CheckArrival(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_CancelTwoPositions(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_EndRecall(OBJ_tdst_GameObject* soldier, int32_t key);
+void VeshMan_fnv_CheckWeaponMessage(OBJ_tdst_GameObject* soldier, const AI_tdst_Message* message);
+void VeshMan_fnv_LeaveSpawnerList(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_SendEventMessage22(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_ProcessCombatOrders(OBJ_tdst_GameObject* soldier, int32_t keep, int32_t prefer);
+void VeshMan_fnv_ApplyCombatOrder(OBJ_tdst_GameObject* soldier);
+/// out = 1 while a combat order is obeyed / one waits to be applied.
+void VeshMan_fnb_HasActiveOrder(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fnb_HasNextOrder(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fnb_HasNextOrderOut(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fnv_StartOrderTrack(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_UpdateTeleportRequest(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnb_IsTargetAlive(OBJ_tdst_GameObject* soldier, int32_t* out);

@@ -7,9 +7,11 @@
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFanim.h"
 #include "ai/functions/AIFobjflags.h"
+#include "scripts/enemies/layouts/LayoutProcs.h"
 #include "scripts/enemies/soldier/VeshManCells.h"
 #include "scripts/enemies/soldier/VeshManCommon.h"
 #include "scripts/enemies/soldier/VeshManPending.h"
+#include "scripts/enemies/soldier/VeshManVector.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace enemy;
@@ -19,19 +21,6 @@ namespace
 {
 constexpr float kFront = 0.707107f, kTurn = 0.785398f;
 constexpr int32_t kShapeParts = 6, kBonesPerPart = 4;
-constexpr MATH_tdst_Vector kZero{0.0f, 0.0f, 0.0f};
-
-MATH_tdst_Vector Unit(MATH_tdst_Vector v)
-{
-    MATH_tdst_Vector u;
-    MATH_NormalizeVectorOrZero(&u, &v);
-    return u;
-}
-
-MATH_tdst_Vector Flat(const MATH_tdst_Vector& v)
-{
-    return Unit({v.x, v.y, 0.0f});
-}
 
 /// The geometry of the soldier against the target position.
 void Geometry(OBJ_tdst_GameObject* soldier, Vars& v, OBJ_tdst_GameObject* target)

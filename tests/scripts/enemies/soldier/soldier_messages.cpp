@@ -86,11 +86,11 @@ TEST(VeshManMessages, MessagesAreHandledNewestFirst)
 {
     Soldiers s;
     SendEvent(s.O(), 527, 5);
-    SendEvent(s.O(), 528, 6);
+    AI_EvalFunc_MSGSendId_C(s.O(), 7, 9);
     AI_EvalFunc_MSGSendId_C(s.O(), 111, 0);
     s.w.Frame();
-    EXPECT_EQ(CallsOf({"VeshMan_fnv_OnRecall", "VeshMan_fnv_EndRecall"}),
-              (std::vector<std::string>{"VeshMan_fnv_EndRecall", "VeshMan_fnv_OnRecall"}));
+    EXPECT_EQ(CallsOf({"VeshMan_fnv_OnRecall", "VeshMan_fnv_StoreCinematicMessage"}),
+              (std::vector<std::string>{"VeshMan_fnv_StoreCinematicMessage", "VeshMan_fnv_OnRecall"}));
     EXPECT_EQ(s.w.S(0).Get(b_Message111), 1);
     EXPECT_EQ(AI_EvalFunc_MSGCount_C(s.O()), 0) << "the box is emptied";
 }
@@ -155,8 +155,10 @@ TEST(VeshManOrders, AnOrderMessageWithoutActiveOrderPutsTheHoldTrackOnSlot2)
     AI_tdst_Message copy = o;
     AI_EvalFunc_MSGSend_C(s.O(), &copy);
     s.w.Frame();
-    EXPECT_EQ(s.w.S(0).Get(i_OrderCount), 1);
-    EXPECT_EQ(pending::CountOf("VeshMan_fnv_ProcessCombatOrders"), 1u);
+    // Processed at once: it waits as the next order, none is active.
+    EXPECT_EQ(s.w.S(0).Get(i_OrderCount), 0);
+    EXPECT_EQ(s.w.S(0).Message(msg_NextOrder)->l_Int1, 1);
+    EXPECT_EQ(s.w.S(0).Message(msg_ActiveOrder)->l_Id, 0);
     const AI_tdst_Function* slot2 = AI_ValueToFunction(AI_InstanceOfObject(s.O())->aul_TrackFunctions[2]);
     ASSERT_NE(slot2, nullptr);
     EXPECT_EQ(slot2->ul_Key, 0x320007ceu);

@@ -13,6 +13,7 @@
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFgrid.h"
+#include "ai/functions/AIFmessage.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/EnemyWorld.h"
@@ -30,6 +31,17 @@ uint32_t SlotKey(OBJ_tdst_GameObject* o, int32_t slot)
 {
     const AI_tdst_Function* f = AI_ValueToFunction(AI_InstanceOfObject(o)->aul_TrackFunctions[slot]);
     return f ? f->ul_Key : 0u;
+}
+
+/// The spawner link (message 2, value 3 236) from the object, taken in a frame.
+void LinkSpawner(EnemyWorld& w, OBJ_tdst_GameObject* spawner)
+{
+    AI_tdst_Message link{};
+    link.l_Id = 2;
+    link.l_Int1 = 236;
+    link.ul_Object2 = AI_ObjectToValue(spawner);
+    AI_EvalFunc_MSGSend_C(w.Soldier(0), &link);
+    w.Frame();
 }
 
 double LastArg(const char* name, size_t i)
@@ -87,9 +99,12 @@ TEST(VeshManStart, AnActorType2IsTaggedOneAndRegistersAsAttackerAndItsRemovalRun
         EXPECT_EQ(LastArg("Fight_Manager_fnb_AddActor", 1), 1.0) << "registered as an attacker";
         EXPECT_EQ(w.Listed(1), std::vector<OBJ_tdst_GameObject*>{s}) << "the actor manager lists it";
         EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(s), c.action) << c.fightOn;
+        LinkSpawner(w, w.world.caster);
         AI_TriggerEvent(s, 6);
         EXPECT_EQ(LastArg("VeshMan_fnv_StartDeath", 1), 1.0) << "immediate";
-        EXPECT_EQ(pending::CountOf("VeshMan_fnv_LeaveSpawnerList"), 1u);
+        EXPECT_EQ(pending::CountOf("Spawner_fnv_DropActor"), 1u) << "it leaves its spawner's list";
+        EXPECT_EQ(LastArg("Spawner_fnv_DropActor", 0), double(AI_ObjectToValue(w.world.caster)));
+        EXPECT_EQ(LastArg("Spawner_fnv_DropActor", 1), double(AI_ObjectToValue(s)));
     }
 }
 
@@ -100,11 +115,12 @@ TEST(VeshManStart, ASoldierReleasedFromItsSpawnerDiesOnRemovalWithoutLeavingItAg
     w.AddSoldier(contentkit::SoldierModel(), {0, 0, 0});
     w.Load();
     w.Start();
+    LinkSpawner(w, w.world.caster);
     AI_TriggerEvent(w.Soldier(0), kReleaseEvent);
     pending::Clear();
     AI_TriggerEvent(w.Soldier(0), 6);
     EXPECT_EQ(pending::CountOf("VeshMan_fnv_StartDeath"), 1u);
-    EXPECT_EQ(pending::CountOf("VeshMan_fnv_LeaveSpawnerList"), 0u);
+    EXPECT_EQ(pending::CountOf("Spawner_fnv_DropActor"), 0u);
 }
 
 // ---------------------------------------------------------------- per-frame track
@@ -118,13 +134,13 @@ TEST(VeshManFrame, TheCombatStepsRunOnlyOnceTheWeaponsWereDrawn)
     w.Start();
     pending::Clear();
     w.Run(0.5f);
-    for (const char* common : {"VeshMan_fnv_LeaveBlockedCell", "VeshMan_fnv_UpdateSurroundings", "VeshMan_fnv_UpdatePush"})
+    for (const char* common : {"VeshMan_fni_GetGroundTag", "VeshMan_fnv_UpdateTimeFactor", "VeshMan_fnv_UpdatePush"})
         EXPECT_EQ(pending::CountOf(common), 30u) << common;
-    for (const char* combat : {"VeshMan_fnv_ClearHurt", "VeshMan_fnv_CheckArrival", "VeshMan_fnv_UpdateSight"})
+    for (const char* combat : {"VeshMan_fnv_ClearHurt", "VeshMan_fnv_UpdateGuardTimeout"})
         EXPECT_EQ(pending::CountOf(combat), 0u) << combat;
     AI_TriggerEvent(w.Soldier(0), kEngageEvent);
     w.Run(0.5f);
-    for (const char* combat : {"VeshMan_fnv_ClearHurt", "VeshMan_fnv_CheckArrival", "VeshMan_fnv_UpdateSight"})
+    for (const char* combat : {"VeshMan_fnv_ClearHurt", "VeshMan_fnv_UpdateGuardTimeout"})
         EXPECT_EQ(pending::CountOf(combat), 30u) << combat;
     EXPECT_FLOAT_EQ(w.S(0).Get(f_SpeedRatio), 1.0f);
 }
@@ -135,17 +151,29 @@ TEST(VeshManFrame, ASoldierStillFor20SecondsIsUnstuckAndWatchedAgain)
     w.AddSoldier(contentkit::SoldierModel(), {2, 1, 0});
     w.Load();
     w.Start();
-    pending::Clear();
+    // A go-to-position order it never reaches holds its look-at mode.
+    const auto goTo = [&] {
+        AI_tdst_Message m{};
+        m.l_Id = 9345;
+        m.l_Int1 = 6235;
+        m.af_Vector1[0] = 9.0f;
+        AI_EvalFunc_MSGSend_C(w.Soldier(0), &m);
+    };
+    goTo();
     const float start = w.S(0).Get(f_StillSince);
     w.Run(19.9f, 0.1f);
-    EXPECT_EQ(pending::CountOf("VeshMan_fnv_CancelTwoPositions"), 0u);
+    EXPECT_EQ(w.S(0).Get(i_LookAtMode), 1);
     EXPECT_FLOAT_EQ(w.S(0).Get(f_StillSince), start) << "not moving";
     w.Run(0.2f, 0.1f);
-    EXPECT_EQ(pending::CountOf("VeshMan_fnv_CancelTwoPositions"), 1u);
+    EXPECT_EQ(w.S(0).Get(i_LookAtMode), 0) << "the order is cancelled";
+    EXPECT_EQ(w.S(0).Message(msg_TwoPositions)->l_Id, 0);
     EXPECT_EQ(w.S(0).Get(i_PathIndex), -1);
     EXPECT_NEAR(w.S(0).Get(f_StillSince), start + 20.0f, 0.15f) << "the watch restarts";
-    w.Run(20.0f, 0.1f);
-    EXPECT_EQ(pending::CountOf("VeshMan_fnv_CancelTwoPositions"), 2u);
+    goTo();
+    w.Run(19.8f, 0.1f);
+    EXPECT_EQ(w.S(0).Get(i_LookAtMode), 1);
+    w.Run(0.2f, 0.1f);
+    EXPECT_EQ(w.S(0).Get(i_LookAtMode), 0) << "watched again";
 }
 
 TEST(VeshManFrame, TenSecondsWithoutGroundIsAFallOutUnlessACinematicRuns)

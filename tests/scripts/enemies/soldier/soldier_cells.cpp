@@ -1,0 +1,140 @@
+// The soldier on the navigation grid: its own mark, its push out of a wall
+// cell by its per-frame track, and its escape at a wall cell ahead while it
+// fights (its node's height band and the hero's layout from content and
+// the spawn message).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ai/functions/AIFgrid.h"
+#include "ai/functions/AIFmessage.h"
+#include "scripts/pending/SCRpending.h"
+#include "SoldierScene.h"
+
+namespace soldier_cells_test
+{
+using namespace enemy::soldier;
+using namespace soldiertest;
+namespace pending = scr::pending;
+
+TEST(VeshManCells, ASoldierInAWallCellIsPushedJustPastTheEdgeOnItsSide)
+{
+    // The wall cell centred (2.5, 0.5); the soldier looks along -y.
+    struct Case
+    {
+        V at, end;
+    } cases[] = {
+        {{2.7f, 0.5f, 0}, {2.5f + 0.50005f, 0.5f, 0}},  // 0.2 m off the centre along x
+        {{2.5f, 0.3f, 0}, {2.5f, 0.5f - 0.50005f, 0}},  // along y
+        {{2.5f, 0.5f, 0}, {2.5f, 0.5f + 0.50005f, 0}},  // the very centre: back along -sight
+    };
+    for (const Case& c : cases)
+    {
+        EnemyWorld w;
+        w.Grid(Room({{6, "........#..."}}), -6, -6);
+        w.AddSoldier(contentkit::SoldierModel(), c.at);
+        w.Load();
+        w.Start();
+        w.Frame();
+        const V now = Pos(w.Soldier(0));
+        EXPECT_NEAR(now.x, c.end.x, 1e-5f) << c.at.x << " " << c.at.y;
+        EXPECT_NEAR(now.y, c.end.y, 1e-5f) << c.at.x << " " << c.at.y;
+        EXPECT_FLOAT_EQ(w.S(0).Get(v_LastFreeCellPos).x, now.x) << "a free position";
+    }
+}
+
+TEST(VeshManCells, TheSoldiersOwnMarkNeverBlocksItsOwnTests)
+{
+    EnemyWorld w;
+    w.Grid(Room(), -6, -6);
+    w.AddSoldier(contentkit::SoldierModel(), {0.5f, 0.5f, 0});
+    w.Load();
+    w.Start();
+    const V cell{0.5f, 0.5f, 0};
+    ASSERT_EQ(AI_EvalFunc_GRIDGetCellValue_C(nullptr, &cell), 32) << "its mark";
+    // One cell on, looking back at its marked cell.
+    Move(w.Soldier(0), {0.5f, 1.5f, 0});
+    VeshMan_fnv_SampleCells(w.Soldier(0));
+    EXPECT_EQ(w.S(0).Get(i_CellFront), 0);
+    EXPECT_EQ(AI_EvalFunc_GRIDGetCellValue_C(nullptr, &cell), 32) << "the mark stays until it moves";
+    VeshMan_fnv_UpdateGridMark(w.Soldier(0));
+    EXPECT_EQ(AI_EvalFunc_GRIDGetCellValue_C(nullptr, &cell), 0) << "the old cell gets its value back";
+    const V now{0.5f, 1.5f, 0};
+    EXPECT_EQ(AI_EvalFunc_GRIDGetCellValue_C(nullptr, &now), 32);
+}
+
+/// A soldier fighting a kit actor at the origin (its layout settled) from
+/// (-1.5, 1.5): its node at the origin (height band -1 to 1), walls in front
+/// (-y) and as given; the line-of-fire test's answer scripted.
+struct Edge
+{
+    Edge(const std::vector<std::string>& grid, float height, double lineOfFire)
+    {
+        contentkit::EnemyModel content = contentkit::SoldierModel();
+        content.Set(f_ZoneFloor, -1.0f);
+        content.Set(f_ZoneCeiling, 1.0f);
+        w.soldierModel.OnEvent(kSetEvent, kSetProcedure, {contentkit::Assign(b_Engaged, 1)});
+        w.Grid(grid, -6, -6);
+        w.AddSoldier(content, {-1.5f, 1.5f, height});
+        w.AddActor({0.3f, 0.3f, 0});
+        const size_t net = w.Network({{0, 0, 0}}, {});
+        w.Load();
+        w.Start();
+        int32_t k = 0;
+        Fight_Manager_fni_LayoutAddTarget(w.fightManager, &k, w.actors[0]);
+        w.Run(1.5f);
+        Spawn(w, 0, w.world.caster, w.Node(net, 0));
+        pending::Script("VeshMan_fnb_CanHitTarget", lineOfFire);
+        AI_TriggerEvent(w.Soldier(0), kSetEvent);
+        VeshMan_fnv_SetTarget(w.Soldier(0), w.actors[0]);
+        pending::Clear();
+        pending::Script("VeshMan_fnb_CanHitTarget", lineOfFire);
+    }
+    EnemyWorld w;
+};
+
+TEST(VeshManCells, WithTheLeftCellAWallTheStrafeGoesRight)
+{
+    // Row 6: the wall ahead at x = -1.5; row 7: the wall at its left (+x).
+    enemytest::LogCapture log;
+    {
+        Edge e(Room({{6, "....#......."}, {7, ".....#......"}}), 0.0f, 0.0);
+        // The frame of the first strafe depends on the frame phases.
+        const Vars v = e.w.S(0);
+        int frames = 0;
+        while (v.Get(b_ContactSuspended) == 0 && frames < 12) e.w.Frame(), ++frames;
+        ASSERT_EQ(v.Get(i_LayoutIndex), 0);
+        ASSERT_EQ(v.Get(b_ContactSuspended), 1) << "after " << frames << " frames";
+        EXPECT_EQ(v.Get(i_LookAtMode), 1) << "its own go-to-position message";
+        const AI_tdst_Message* m = v.Message(msg_TwoPositions);
+        EXPECT_NEAR(m->af_Vector1[0], -2.5f, 1e-4f) << "one metre to its right";
+        EXPECT_NEAR(m->af_Vector1[1], 1.5f, 1e-4f);
+        // A strafe asks no path: the suspension ends the next frame.
+        e.w.Frame();
+        EXPECT_EQ(v.Get(i_PathIndex), -1);
+        EXPECT_EQ(v.Get(b_ContactSuspended), 0);
+    }
+    EXPECT_EQ(log.Count("AI Action Request: Strafe Right"), 1u);
+    EXPECT_EQ(log.Count("AI Action Request: Strafe Left"), 0u);
+}
+
+TEST(VeshManCells, ATargetHalfAMetreBelowAWallAheadIsAJumpForwardReportOnly)
+{
+    for (float height : {0.5f, 0.2f})
+    {
+        enemytest::LogCapture log;
+        {
+            Edge e(Room({{6, "....#......."}}), height, 1.0);
+            e.w.Run(0.5f);
+            const Vars v = e.w.S(0);
+            ASSERT_EQ(v.Get(i_LayoutIndex), 0);
+            ASSERT_EQ(v.Get(i_StateFlags) & 0x1000, 0x1000) << "in its line of fire";
+            EXPECT_EQ(v.Get(b_GroundBehind), 1);
+            EXPECT_EQ(v.Get(b_ContactSuspended), 0) << "nothing is asked";
+            EXPECT_EQ(v.Get(i_PathIndex), -1);
+        }
+        EXPECT_EQ(log.Count("AI Action Request: Jump Foward"), height == 0.5f ? 1u : 0u) << height;
+    }
+}
+}  // namespace soldier_cells_test
