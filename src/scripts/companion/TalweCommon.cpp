@@ -3,6 +3,7 @@
 
 #include "scripts/companion/TalweCommon.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -16,6 +17,8 @@
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/companion/TalweProcs.h"
+#include "scripts/enemies/actors/ActorManagerProcs.h"
+#include "scripts/enemies/actors/ActorManagerVars.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 
 namespace talwe
@@ -144,6 +147,24 @@ OBJ_tdst_GameObject* IoManager()
 OBJ_tdst_GameObject* ArrowTemplate()
 {
     return g_Keys.Object(kArrow);
+}
+
+void JoinActorManager(OBJ_tdst_GameObject* companion, const char* caller)
+{
+    OBJ_tdst_GameObject* manager = ActorManager();
+    if (!manager)
+    {
+        ReportMissing(caller, kActorManagerKey);
+        return;
+    }
+    const enemy::actors::Vars v(AI_InstanceOfObject(manager));
+    if (v.Valid())
+    {
+        const int32_t n = std::min(v.Get(enemy::actors::ai_ActiveCount, 0), enemy::actors::kSlots);
+        for (int32_t s = 0; s < n; ++s)
+            if (AI2C_RefToObject(v.Get(enemy::actors::ao_ActiveActors, 0, s)) == companion) return;
+    }
+    Actor_Manager_fnv_AddActor(manager, 0, companion);
 }
 
 OBJ_tdst_GameObject* ObjectOfKey(uint32_t key)

@@ -102,6 +102,11 @@ OBJ_tdst_GameObject* SectorManager();
 OBJ_tdst_GameObject* FightManager();
 OBJ_tdst_GameObject* IoManager();
 OBJ_tdst_GameObject* ArrowTemplate();
+/// She joins the Actor_Manager's active actors (category 0) unless she is
+/// listed there already (the manager refuses a second entry with a report):
+/// her reset and her registration both ask it. Reported once without the
+/// manager.
+void JoinActorManager(OBJ_tdst_GameObject* companion, const char* caller);
 /// The object of any content key (resolved once per load generation).
 OBJ_tdst_GameObject* ObjectOfKey(uint32_t key);
 /// Her function of a content key (null when not loaded).

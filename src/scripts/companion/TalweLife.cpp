@@ -103,10 +103,7 @@ int Talwe_evt_Register()
     if (!v.Valid()) return AI_Cl_CompiledDone;
     OBJ_tdst_GameObject* companion = AI_gpst_CurrentGameObject;
     Talwe_fnv_RestoreFromFactory(companion);
-    if (OBJ_tdst_GameObject* actors = ActorManager())
-        Actor_Manager_fnv_AddActor(actors, 0, companion);
-    else
-        ReportMissing("Talwe_evt_Register", kActorManagerKey);
+    JoinActorManager(companion, "Talwe_evt_Register");
     if (OBJ_tdst_GameObject* sectors = SectorManager())
         Sector_Manager_fnv_AddIO(sectors, companion);
     else

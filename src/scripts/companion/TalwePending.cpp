@@ -4,6 +4,7 @@
 #include "scripts/companion/TalwePending.h"
 
 #include "ai/AIcompiled.h"
+#include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "scripts/pending/SCRpending.h"
 

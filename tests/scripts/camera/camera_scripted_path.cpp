@@ -28,7 +28,6 @@
 #include "ai/functions/AIFtime.h"
 #include "ai/functions/AIFworld.h"
 #include "anim/EVEtrack.h"
-#include "contentkit/EnemyWriter.h"
 #include "contentkit/TrackListWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "scripts/camera/CAMcommon.h"
@@ -36,6 +35,7 @@
 #include "scripts/hero/HeroVars.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/CameraHost.h"
+#include "scripts/support/CompanionWorld.h"
 
 using namespace camtest;
 using cam::ManagerVars;
@@ -152,15 +152,7 @@ void AddActorAndPlace(CameraHost& h)
 /// registered functions).
 void AddCompanionAndPlace(CameraHost& h)
 {
-    const contentkit::EnemyModel model = contentkit::CompanionModel();
-    herotest::HeroWorld::WordObject actor{kActorKey, contentkit::kTalweModelKey, {}};
-    actor.vars = contentkit::EnemyVariables(model);
-    actor.vars->initTracks[0] = 0;
-    actor.vars->events = false;
-    actor.vars->eventProcs.clear();
-    actor.functionKeys = model.functionKeys;
-    actor.identity = OBJ_C_IdentityFlag_Msg;
-    h.world.wordObjects.push_back(actor);
+    h.world.wordObjects.push_back(companiontest::CompanionWordObject(kActorKey));
     h.world.markers.push_back({kPlaceKey});
 }
 

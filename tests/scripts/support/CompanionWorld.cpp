@@ -1,5 +1,7 @@
 #include "CompanionWorld.h"
 
+#include <algorithm>
+
 #include "ai/AIhandles.h"
 #include "ai/AIpass.h"
 #include "ai/AIstack.h"
@@ -78,6 +80,18 @@ const AI_tdst_Message* MessageProbe::Last(int32_t id) const
 void MessageProbe::Clear()
 {
     if (m_Object) AI_EvalFunc_MSGClearAll_C(m_Object);
+}
+
+herotest::HeroWorld::WordObject CompanionWordObject(uint32_t key, const contentkit::EnemyModel& model)
+{
+    herotest::HeroWorld::WordObject o{key, contentkit::kTalweModelKey, {}};
+    o.vars = contentkit::EnemyVariables(model);
+    std::fill(o.vars->initTracks, o.vars->initTracks + 5, 0u);
+    o.vars->events = false;
+    o.vars->eventProcs.clear();
+    o.functionKeys = model.functionKeys;
+    o.identity = OBJ_C_IdentityFlag_Msg;
+    return o;
 }
 
 std::vector<contentkit::HeroAction> CompanionActions()

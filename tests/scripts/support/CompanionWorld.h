@@ -41,6 +41,12 @@ private:
     OBJ_tdst_GameObject* m_Object;
 };
 
+/// A word object of the key that is a companion of her model, not started:
+/// her model's variables (the model's content given) and functions, no
+/// initial track, no event procedure, messages on.
+herotest::HeroWorld::WordObject CompanionWordObject(uint32_t key,
+                                                    const contentkit::EnemyModel& model = contentkit::CompanionModel());
+
 /// The actions of her kit.
 std::vector<contentkit::HeroAction> CompanionActions();
 

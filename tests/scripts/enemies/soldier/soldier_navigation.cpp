@@ -9,13 +9,13 @@
 #include <cstring>
 
 #include "ai/functions/AIFtime.h"
-#include "contentkit/EnemyWriter.h"
 #include "pc/TIMframe.h"
 #include "scripts/companion/TalweVars.h"
 #include "scripts/enemies/soldier/TalwePathStep.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "SoldierScene.h"
+#include "scripts/support/CompanionWorld.h"
 
 namespace soldier_navigation_test
 {
@@ -339,12 +339,7 @@ struct CompanionPath
         m.Set(tw::ul_MoveFlags, flags);
         m.SetKey(tw::o_MoveTarget, 1);  // the hero
         m.Set(tw::v_Pos, {at.x, at.y, 0});
-        herotest::HeroWorld::WordObject o{0x3d1f0001u, contentkit::kTalweModelKey, {}};
-        o.vars = contentkit::EnemyVariables(m);
-        o.vars->initTracks[0] = 0;
-        o.vars->events = false;
-        o.vars->eventProcs.clear();
-        o.functionKeys = m.functionKeys;
+        herotest::HeroWorld::WordObject o = companiontest::CompanionWordObject(0x3d1f0001u, m);
         o.position = at;
         w.world.wordObjects.push_back(o);
         w.Load();
