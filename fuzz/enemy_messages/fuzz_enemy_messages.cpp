@@ -10,23 +10,36 @@
 // a stale handle (an object of an earlier input's world, or a live handle
 // of another generation) or any word, and the floats (now and then a large
 // value, an infinity or a NaN); every few messages a frame runs the world.
-// After every frame each soldier's order count must lie within 0 and 5 and
-// its registered action count within 0 and 220. The fatal report is an
-// accepted end of an input; the world goes after each input.
+// Hurt messages (id 1) carry random attack words and strengths, posted or
+// handed to the fight manager's hurt dispatch; the soldiers are armed,
+// linked to the kit actor as their spawner (link closed) and take their
+// combat options from the input; deaths, removals (AI event 6) and recalls
+// come between the messages. After every frame and hurt each soldier still
+// there must have its order count within 0 and 5, its registered action
+// count within 0 and 220, its life within 0 and its maximum (10 after a
+// wait at life 0; a negative maximum from a life message bounds it below)
+// and a hurt strength that is a number. The fatal report is an accepted end of an
+// input; the world goes after each input.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <limits>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFtime.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "ai/AIpass.h"
+#include "ai/AIstack.h"
+#include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/pending/SCRpending.h"
+#include "scripts/pending/SCRpendingEncounters.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/EnemyWorld.h"
 
@@ -34,6 +47,7 @@ namespace
 {
 using namespace enemy::soldier;
 using enemytest::EnemyWorld;
+namespace pending = scr::pending;
 
 constexpr size_t kMaxMessages = 64;
 constexpr int32_t kEvents[] = {213, 214, 224, 225, 236, 551, 527, 528, 550, 552, 556, 557, 558, 559};
@@ -42,6 +56,15 @@ constexpr int32_t kStates[] = {1, 2, 3, 9, 10};
 /// Handles of the objects of the last input's world (0 before the first):
 /// stale in this one.
 uint32_t g_Stale[3] = {};
+/// The soldiers of this input's world by handle: a destroyed one reads null.
+uint32_t g_Soldiers[2] = {};
+constexpr int32_t kSetEvent = 12;
+constexpr uint32_t kSetProcedure = 0x3d17f101u;
+
+OBJ_tdst_GameObject* SoldierAt(size_t i)
+{
+    return AI_ValueToObject(g_Soldiers[i]);
+}
 
 void Fail(const char* what, int32_t value)
 {
@@ -49,11 +72,19 @@ void Fail(const char* what, int32_t value)
     std::abort();
 }
 
-void Check(const EnemyWorld& w)
+void Check(const EnemyWorld&)
 {
-    for (size_t i = 0; i < w.soldiers.size(); ++i)
+    for (size_t i = 0; i < std::size(g_Soldiers); ++i)
     {
-        const Vars v = w.S(i);
+        OBJ_tdst_GameObject* s = SoldierAt(i);
+        if (!s) continue;
+        const Vars v(AI_InstanceOfObject(s));
+        if (!v.Valid()) continue;
+        // The life message sets life and maximum alike (a negative one
+        // included); a wait at life 0 gives 10.
+        const int32_t life = v.Get(i_Life), most = v.Get(i_LifeMax);
+        if (life < std::min(0, most) || life > std::max(most, 10)) Fail("a soldier's life", life);
+        if (!std::isfinite(v.Get(f_HurtStrength))) Fail("a soldier's hurt strength", 0);
         const int32_t orders = v.Get(i_OrderCount);
         if (orders < 0 || orders > 5) Fail("a soldier's order count", orders);
         const int32_t actions = v.Get(i_RegisteredActionCount);
@@ -118,17 +149,96 @@ AI_tdst_Message Message(FuzzReader& in, const EnemyWorld& w)
     return m;
 }
 
+/// A hurt message: an attack word and an extra word of any bits, a strength
+/// of any kind, the sender among the world's objects.
+AI_tdst_Message Hurt(FuzzReader& in, const EnemyWorld& w)
+{
+    AI_tdst_Message m{};
+    m.l_Id = 1;
+    m.ul_Sender = ObjectWord(in, w);
+    m.l_Int1 = in.Word();
+    m.l_Int2 = in.Word();
+    const uint8_t pick = in.Byte();
+    m.f_Float1 = pick == 0 ? 1000.0f : pick == 1 ? 999.9f : pick == 2 ? -AnyFloat(in) : AnyFloat(in) * 8.0f;
+    return m;
+}
+
+/// One step on a soldier still there: a message, a hurt (posted or
+/// dispatched), a death, a removal or a recall.
+void Step(FuzzReader& in, EnemyWorld& w, OBJ_tdst_GameObject* to)
+{
+    const uint8_t what = in.Byte() % 16;
+    if (what < 7)
+    {
+        AI_tdst_Message m = Message(in, w);
+        AI_EvalFunc_MSGSend_C(to, &m);
+    }
+    else if (what < 10)
+    {
+        AI_tdst_Message m = Hurt(in, w);
+        AI_EvalFunc_MSGSend_C(to, &m);
+    }
+    else if (what < 13)
+    {
+        const AI_tdst_Message m = Hurt(in, w);
+        const int32_t result = Fight_Manager_fni_DispatchHurt(w.fightManager, to, &m);
+        if (result < 0 || result > 4) Fail("a hurt result", result);
+        Check(w);
+    }
+    else if (what == 13)
+        VeshMan_fnv_StartDeath(to, in.Byte() % 2);
+    else if (what == 14)
+        AI_TriggerEvent(to, 6);
+    else
+        VeshMan_fnv_OnRecall(to, in.Byte() % 2 ? 7 : int32_t(0x32000000u));
+}
+
 void Messages(FuzzReader& in, EnemyWorld& w)
 {
     Frame(w);
     for (size_t n = 0; n < kMaxMessages && in.More(); ++n)
     {
-        OBJ_tdst_GameObject* to = w.soldiers[in.Byte() % 2];
-        AI_tdst_Message m = Message(in, w);
-        AI_EvalFunc_MSGSend_C(to, &m);
+        if (OBJ_tdst_GameObject* to = SoldierAt(in.Byte() % 2)) Step(in, w, to);
         if (in.Byte() % 3 == 0) Frame(w);
     }
     Frame(w);
+}
+
+/// The soldiers' content of this input: armed and engaged, their combat
+/// options and life rules from the input.
+std::vector<contentkit::EnemyAssign> Content(FuzzReader& in)
+{
+    return {contentkit::Assign(b_WeaponsOut, 1),
+            contentkit::Assign(b_Engaged, 1),
+            contentkit::Assign(i_RecallKey, 7),
+            contentkit::Assign(i_CombatOptions, in.Word()),
+            contentkit::Assign(i_CombatOptions2, in.Word()),
+            contentkit::Assign(b_UsesLife, in.Byte() % 2),
+            contentkit::Assign(b_NoLifeLoss, in.Byte() % 2),
+            contentkit::Assign(i_StaggerMax, int32_t(in.Byte() % 5) - 1),
+            contentkit::Assign(i_RiposteMax, int32_t(in.Byte() % 5) - 1),
+            contentkit::Assign(i_GuardChainMax, int32_t(in.Byte() % 5) - 1),
+            contentkit::Assign(i_GuardBreakBlocks, int32_t(in.Byte() % 5)),
+            contentkit::Assign(i_BlockOnHits, int32_t(in.Byte() % 8)),
+            contentkit::Assign(i_ExtraLifeMax, int32_t(in.Byte() % 3) * 10),
+            contentkit::Assign(b_DieForGood, in.Byte() % 2),
+            contentkit::Assign(f_DesintegrateOnDeath, float(in.Byte() % 2)),
+            contentkit::Assign(f_FreezeTime, float(in.Byte() % 4))};
+}
+
+/// Each soldier armed by the content event and linked to the kit actor.
+void Arm(EnemyWorld& w)
+{
+    pending::ScriptForActor("Spawner_fnb_IsLinkClosed", w.actors[0], 1);
+    for (OBJ_tdst_GameObject* s : w.soldiers)
+    {
+        AI_TriggerEvent(s, kSetEvent);
+        AI_tdst_Message link{};
+        link.l_Id = 2;
+        link.l_Int1 = 236;
+        link.ul_Object2 = AI_ObjectToValue(w.actors[0]);
+        AI_EvalFunc_MSGSend_C(s, &link);
+    }
 }
 
 int OneInput(const uint8_t* data, size_t size)
@@ -136,7 +246,9 @@ int OneInput(const uint8_t* data, size_t size)
     uint32_t handles[3] = {};
     try
     {
+        FuzzReader in(data, size);
         EnemyWorld w;
+        w.soldierModel.OnEvent(kSetEvent, kSetProcedure, Content(in));
         w.AddSoldier(contentkit::SoldierModel(), {0, -3, 0});
         w.AddSoldier(contentkit::SoldierModel(), {2, -4, 0});
         w.AddActor({-2, -2, 0});
@@ -144,14 +256,16 @@ int OneInput(const uint8_t* data, size_t size)
         w.Load();
         OBJ_tdst_GameObject* kept[3] = {w.soldiers[0], w.soldiers[1], w.actors[0]};
         for (size_t i = 0; i < 3; ++i) handles[i] = AI_ObjectToValue(kept[i]);
+        for (size_t i = 0; i < 2; ++i) g_Soldiers[i] = handles[i];
         w.Start();
-        FuzzReader in(data, size);
+        Arm(w);
         Messages(in, w);
     }
     catch (const FuzzFatalReport&)
     {
     }
     std::copy(std::begin(handles), std::end(handles), std::begin(g_Stale));
+    std::fill(std::begin(g_Soldiers), std::end(g_Soldiers), 0u);
     AI_EvalFunc_TIMESetScale_C(1.0f);
     scr::pending::Clear();
     return 0;

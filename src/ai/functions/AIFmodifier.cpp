@@ -324,6 +324,41 @@ void MDF28SetMatrix(OBJ_tdst_GameObject* o, int32_t key, int32_t guard, const MA
     if (m) MATH_MakeMatrix(&static_cast<MDF_tdst_Spread*>(m->p_Data)->st_Emission, i, j, k, t, &kUnitScale, 6);
 }
 
+}  // namespace
+
+void AI_EvalFunc_MDF28SetParam_C(OBJ_tdst_GameObject* object, int32_t key, int32_t n, float value)
+{
+    MDF28SetParam(object, key, n, value);
+}
+float AI_EvalFunc_MDF28GetParam_C(OBJ_tdst_GameObject* object, int32_t key, int32_t n)
+{
+    return MDF28GetParam(object, key, n);
+}
+void AI_EvalFunc_MDF28SetInt_C(OBJ_tdst_GameObject* object, int32_t key, int32_t guard, int32_t value)
+{
+    MDF28SetInt(object, key, guard, value);
+}
+void AI_EvalFunc_MDF28SetFlag_C(OBJ_tdst_GameObject* object, int32_t key, int32_t n, int32_t value)
+{
+    MDF28SetFlag(object, key, n, value);
+}
+void AI_EvalFunc_MDF28Request_C(OBJ_tdst_GameObject* object, int32_t key, int32_t request)
+{
+    MDF28Request(object, key, request);
+}
+void AI_EvalFunc_MDF28SetObject_C(OBJ_tdst_GameObject* object, int32_t key, int32_t guard,
+                                  OBJ_tdst_GameObject* reference)
+{
+    MDF28SetObject(object, key, guard, reference);
+}
+void AI_EvalFunc_MDF28SetMatrix_C(OBJ_tdst_GameObject* object, int32_t key, int32_t guard, const MATH_tdst_Vector* t,
+                                  const MATH_tdst_Vector* i, const MATH_tdst_Vector* j, const MATH_tdst_Vector* k)
+{
+    MDF28SetMatrix(object, key, guard, t, i, j, k);
+}
+
+namespace
+{
 // ------------------------------------------------------------ types 29, 31
 void MDF29AddObject(OBJ_tdst_GameObject* o, OBJ_tdst_GameObject* standing)
 {

@@ -36,3 +36,16 @@ void AI_EvalFunc_MDF25MoveAndSolve_C(OBJ_tdst_GameObject* object, const MATH_tds
 MATH_tdst_Vector AI_EvalFunc_MDF25GetSavedEndPos_C(OBJ_tdst_GameObject* object);
 /// Type 23: parameter n of the strands modifier of the id.
 void AI_EvalFunc_MDF23SetParam_C(OBJ_tdst_GameObject* object, int32_t id, int32_t n, float value);
+/// Type 28 (the spread effect) of the key, else the object's last type-28
+/// modifier: parameter n, the mask index (the effect's mode), flag 0..2,
+/// a request, the reference object and the emission frame. A guard other
+/// than 0, a negative index or request does nothing.
+void AI_EvalFunc_MDF28SetParam_C(OBJ_tdst_GameObject* object, int32_t key, int32_t n, float value);
+float AI_EvalFunc_MDF28GetParam_C(OBJ_tdst_GameObject* object, int32_t key, int32_t n);
+void AI_EvalFunc_MDF28SetInt_C(OBJ_tdst_GameObject* object, int32_t key, int32_t guard, int32_t value);
+void AI_EvalFunc_MDF28SetFlag_C(OBJ_tdst_GameObject* object, int32_t key, int32_t n, int32_t value);
+void AI_EvalFunc_MDF28Request_C(OBJ_tdst_GameObject* object, int32_t key, int32_t request);
+void AI_EvalFunc_MDF28SetObject_C(OBJ_tdst_GameObject* object, int32_t key, int32_t guard,
+                                  OBJ_tdst_GameObject* reference);
+void AI_EvalFunc_MDF28SetMatrix_C(OBJ_tdst_GameObject* object, int32_t key, int32_t guard, const MATH_tdst_Vector* t,
+                                  const MATH_tdst_Vector* i, const MATH_tdst_Vector* j, const MATH_tdst_Vector* k);

@@ -160,15 +160,6 @@ OBJ_tdst_GameObject* IO_Manager_fno_FindBestObject(OBJ_tdst_GameObject* manager,
     return manager ? ObjectAnswer(answer) : nullptr;
 }
 
-int32_t Fight_Manager_fni_DeliverHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
-                                     const AI_tdst_Message& m)
-{
-    const double a = AskAbout("Fight_Manager_fni_DeliverHit", actor,
-                              {Ref(manager), Ref(actor), double(m.l_Id), double(m.f_Float1), double(m.l_Int1),
-                               double(m.l_Int2), m.af_Vector1[0], m.af_Vector1[1], m.af_Vector1[2], m.af_Vector2[0],
-                               m.af_Vector2[1], m.af_Vector2[2], double(m.ul_Sender)});
-    return manager && actor ? int32_t(a) : 0;
-}
 
 int32_t Breakable_fni_GetHardness(OBJ_tdst_GameObject* object)
 {
@@ -260,13 +251,15 @@ enum class Model
     Companion,
     Soldier,
     Villain,
+    BossCopy,
     Other,
 };
 
 Model ModelOf(OBJ_tdst_GameObject* actor)
 {
     static auto keys = enemy::Keys(enemy::KeyRef{'*', enemy::kHeroModelKey}, enemy::KeyRef{'*', enemy::kCompanionModelKey},
-                                   enemy::KeyRef{'*', enemy::kVeshManModelKey}, enemy::KeyRef{'*', enemy::kMorcadModelKey});
+                                   enemy::KeyRef{'*', enemy::kVeshManModelKey}, enemy::KeyRef{'*', enemy::kMorcadModelKey},
+                                   enemy::KeyRef{'*', enemy::kMorcadBossModelKey});
     const AI_tdst_Instance* instance = AI_InstanceOfObject(actor);
     if (!instance || !instance->pst_Model) return Model::None;
     const AI_tdst_Model* model = instance->pst_Model;
@@ -274,6 +267,7 @@ Model ModelOf(OBJ_tdst_GameObject* actor)
     if (model == keys.Model(1)) return Model::Companion;
     if (model == keys.Model(2)) return Model::Soldier;
     if (model == keys.Model(3)) return Model::Villain;
+    if (model == keys.Model(4)) return Model::BossCopy;
     return Model::Other;
 }
 
@@ -355,6 +349,39 @@ int32_t Fight_Manager_fni_GetActorTotalLife(OBJ_tdst_GameObject* manager, OBJ_td
     case Model::Soldier: return SoldierAnswer(VeshMan_fni_GetLife, actor);
     case Model::Villain: return 1;
     default: return int32_t(scripted);
+    }
+}
+
+int32_t Fight_Manager_fni_DeliverHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
+                                     const AI_tdst_Message& m)
+{
+    const double a = AskAbout("Fight_Manager_fni_DeliverHit", actor,
+                              {Ref(manager), Ref(actor), double(m.l_Id), double(m.f_Float1), double(m.l_Int1),
+                               double(m.l_Int2), m.af_Vector1[0], m.af_Vector1[1], m.af_Vector1[2], m.af_Vector2[0],
+                               m.af_Vector2[1], m.af_Vector2[2], double(m.ul_Sender)});
+    if (!manager || !actor) return 0;
+    if (ModelOf(actor) == Model::Soldier) return Fight_Manager_fni_DispatchHurt(manager, actor, &m);
+    return int32_t(a);
+}
+
+int32_t Fight_Manager_fni_DispatchHurt(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* victim,
+                                       const AI_tdst_Message* message)
+{
+    if (!manager || !victim || !message || !(AI_EvalFunc_OBJGetControlFlags_C(victim) & 0x40000)) return 0;
+    int32_t result = 1;
+    switch (ModelOf(victim))
+    {
+    case Model::Soldier: VeshMan_fni_ProcessHurtMessage(victim, &result, message); return result;
+    case Model::Villain:
+    case Model::BossCopy:
+        return int32_t(AskAbout("Fight_Manager_fni_DispatchHurt", victim,
+                                {Ref(manager), Ref(victim), double(message->l_Int1), double(message->f_Float1)}));
+    default:
+    {
+        AI_tdst_Message posted = *message;
+        AI_EvalFunc_MSGSend_C(victim, &posted);
+        return 1;
+    }
     }
 }
 
@@ -753,4 +780,127 @@ void NetRoot_fni_GetLinkFlags(OBJ_tdst_GameObject* root, int32_t* out, OBJ_tdst_
                               OBJ_tdst_GameObject* b)
 {
     *out = a && b ? LinkFlags(NetworkOf(a, root), a, b) : 0;
+}
+
+// ---------------------------------------------------------------- the fight manager's and spawners' bookkeeping
+
+int32_t Fight_Manager_fnb_IsNearSuspendPoint(OBJ_tdst_GameObject* manager, const MATH_tdst_Vector& p)
+{
+    const double a = Record("Fight_Manager_fnb_IsNearSuspendPoint", {Ref(manager), p.x, p.y, p.z});
+    return manager ? int32_t(a) : 0;
+}
+
+int32_t Fight_Manager_fnb_IsHeroSlowMotion(OBJ_tdst_GameObject* manager)
+{
+    const double a = Record("Fight_Manager_fnb_IsHeroSlowMotion", {Ref(manager)});
+    return manager ? int32_t(a) : 0;
+}
+
+void Fight_Manager_fnv_NoteHeroHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target)
+{
+    Record("Fight_Manager_fnv_NoteHeroHit", {Ref(manager), Ref(target)});
+}
+
+void Fight_Manager_fnv_CountHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
+{
+    Record("Fight_Manager_fnv_CountHit", {Ref(manager), Ref(actor)});
+}
+
+void Fight_Manager_fnv_CountKill(OBJ_tdst_GameObject* manager)
+{
+    Record("Fight_Manager_fnv_CountKill", {Ref(manager)});
+}
+
+OBJ_tdst_GameObject* Fight_Manager_fno_ChooseTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* a,
+                                                    OBJ_tdst_GameObject* b)
+{
+    const double answer = Record("Fight_Manager_fno_ChooseTarget", {Ref(manager), Ref(a), Ref(b)});
+    if (!a || !b) return a ? a : b;
+    OBJ_tdst_GameObject* scripted = ObjectAnswer(answer);
+    return scripted ? scripted : a;
+}
+
+OBJ_tdst_GameObject* Fight_Manager_fno_GetProjectileOwner(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object)
+{
+    const double answer = AskAbout("Fight_Manager_fno_GetProjectileOwner", object, {Ref(manager), Ref(object)});
+    return manager && object ? ObjectAnswer(answer) : nullptr;
+}
+
+void Fight_Manager_fnv_HoldTargetTimers(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, float seconds)
+{
+    Record("Fight_Manager_fnv_HoldTargetTimers", {Ref(manager), Ref(target), double(seconds)});
+}
+
+void Fight_Manager_fnv_RemoveActor(OBJ_tdst_GameObject* manager, int32_t list, OBJ_tdst_GameObject* actor)
+{
+    Record("Fight_Manager_fnv_RemoveActor", {Ref(manager), double(list), Ref(actor)});
+}
+
+void Fight_Manager_fnv_StampTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target)
+{
+    Record("Fight_Manager_fnv_StampTarget", {Ref(manager), Ref(target)});
+}
+
+void Fight_Manager_fnv_StampTeleport(OBJ_tdst_GameObject* manager)
+{
+    Record("Fight_Manager_fnv_StampTeleport", {Ref(manager)});
+}
+
+void Fight_Manager_fnv_NoteAttackStart(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, float hold)
+{
+    Record("Fight_Manager_fnv_NoteAttackStart", {Ref(manager), Ref(target), double(hold)});
+}
+
+void Fight_Manager_fnv_NoteAttackEnd(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
+                                     OBJ_tdst_GameObject* target)
+{
+    Record("Fight_Manager_fnv_NoteAttackEnd", {Ref(manager), Ref(attacker), Ref(target)});
+}
+
+void Fight_Manager_fnv_CountAttackerAttack(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
+                                           OBJ_tdst_GameObject* target)
+{
+    Record("Fight_Manager_fnv_CountAttackerAttack", {Ref(manager), Ref(attacker), Ref(target)});
+}
+
+void Fight_Manager_fnv_SetStampOfKind(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, int32_t kind,
+                                      float value)
+{
+    Record("Fight_Manager_fnv_SetStampOfKind", {Ref(manager), Ref(target), double(kind), double(value)});
+}
+
+void Fight_Manager_fnv_NoteNearAttack(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target,
+                                      const MATH_tdst_Vector& p)
+{
+    Record("Fight_Manager_fnv_NoteNearAttack", {Ref(manager), Ref(target), p.x, p.y, p.z});
+}
+
+float Fight_Manager_fnf_GetCrowdValue(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, int32_t status)
+{
+    const double a = AskAbout("Fight_Manager_fnf_GetCrowdValue", target, {Ref(manager), Ref(target), double(status)});
+    return manager ? float(a) : 0.0f;
+}
+
+void Spawner_fnv_ActorGone(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor)
+{
+    static auto keys = enemy::Keys(enemy::KeyRef{'(', enemy::kFightManagerKey});
+    const int32_t life = Fight_Manager_fni_GetActorTotalLife(keys.Object(0), actor);
+    Record("Spawner_fnv_ActorGone", {Ref(spawner), Ref(actor), double(life)});
+}
+
+int32_t Spawner_fni_GetRemainingCount(OBJ_tdst_GameObject* spawner)
+{
+    const double a = AskAbout("Spawner_fni_GetRemainingCount", spawner, {Ref(spawner)});
+    return spawner ? int32_t(a) : 0;
+}
+
+void Spawner_fnv_SetAlerted(OBJ_tdst_GameObject* spawner, int32_t value)
+{
+    Record("Spawner_fnv_SetAlerted", {Ref(spawner), double(value)});
+}
+
+int32_t VCR_Manager_fnb_CheckRewindTime(OBJ_tdst_GameObject* manager)
+{
+    const double a = Record("VCR_Manager_fnb_CheckRewindTime", {Ref(manager)});
+    return manager ? int32_t(a) : 0;
 }

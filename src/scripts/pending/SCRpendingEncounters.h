@@ -55,9 +55,17 @@ OBJ_tdst_GameObject* IO_Manager_fno_FindBestObject(OBJ_tdst_GameObject* manager,
                                                    const MATH_tdst_Vector& pos, const MATH_tdst_Vector& dir,
                                                    float range, float minAngle, float zMin, float zMax);
 /// Delivers a melee hit message to the actor; the actor's answer (1 hit, 2 to
-/// 4 blocked in its ways; 0 without an actor).
+/// 4 blocked in its ways; 0 without an actor). A soldier's goes through the
+/// hurt dispatch; the other actors answer what a test scripted for them.
 int32_t Fight_Manager_fni_DeliverHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
                                      const AI_tdst_Message& message);
+/// Hands a hurt message (id 1) to the victim's model: 0 when the victim runs
+/// no AI (flag 0x40000); a soldier's hurt procedure runs at once and its
+/// result code (0 to 4) is the answer; the villain and its copies answer
+/// what a test scripted for them (recorded until their scripts land); any
+/// other model gets the message posted and the answer is 1.
+int32_t Fight_Manager_fni_DispatchHurt(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* victim,
+                                       const AI_tdst_Message* message);
 /// The hardness of a breakable object (0 without one).
 int32_t Breakable_fni_GetHardness(OBJ_tdst_GameObject* object);
 /// The hero died: the fight manager marks it dead.
@@ -186,3 +194,43 @@ void NetRoot_fno_GetNextNode(OBJ_tdst_GameObject* root, OBJ_tdst_GameObject** ou
 /// The flag word of the link from a to b on the root's network; 0 for none.
 void NetRoot_fni_GetLinkFlags(OBJ_tdst_GameObject* root, int32_t* out, OBJ_tdst_GameObject* a,
                               OBJ_tdst_GameObject* b);
+
+// ---------------------------------------------------------------- the fight manager's and spawners' bookkeeping
+// Recorded stand-ins of what a soldier's hurt, behaviours and death tell the
+// encounter managers; questions answer what a test scripted (per actor where
+// they name one).
+
+int32_t Fight_Manager_fnb_IsNearSuspendPoint(OBJ_tdst_GameObject* manager, const MATH_tdst_Vector& position);
+int32_t Fight_Manager_fnb_IsHeroSlowMotion(OBJ_tdst_GameObject* manager);
+void Fight_Manager_fnv_NoteHeroHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target);
+void Fight_Manager_fnv_CountHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
+void Fight_Manager_fnv_CountKill(OBJ_tdst_GameObject* manager);
+/// 0 for two nones, the one given when the other is none; with both, the
+/// scripted object, else a.
+OBJ_tdst_GameObject* Fight_Manager_fno_ChooseTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* a,
+                                                    OBJ_tdst_GameObject* b);
+/// The thrower of a projectile (the scripted object per actor); null for none.
+OBJ_tdst_GameObject* Fight_Manager_fno_GetProjectileOwner(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object);
+void Fight_Manager_fnv_HoldTargetTimers(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, float seconds);
+/// List 1 attackers, 2 targets.
+void Fight_Manager_fnv_RemoveActor(OBJ_tdst_GameObject* manager, int32_t list, OBJ_tdst_GameObject* actor);
+void Fight_Manager_fnv_StampTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target);
+void Fight_Manager_fnv_StampTeleport(OBJ_tdst_GameObject* manager);
+/// An attack against the target starts; the target's attack list keeps it for the seconds.
+void Fight_Manager_fnv_NoteAttackStart(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, float hold);
+void Fight_Manager_fnv_NoteAttackEnd(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
+                                     OBJ_tdst_GameObject* target);
+void Fight_Manager_fnv_CountAttackerAttack(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
+                                           OBJ_tdst_GameObject* target);
+void Fight_Manager_fnv_SetStampOfKind(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, int32_t kind,
+                                      float value);
+void Fight_Manager_fnv_NoteNearAttack(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target,
+                                      const MATH_tdst_Vector& position);
+float Fight_Manager_fnf_GetCrowdValue(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, int32_t status);
+/// The spawner is told the actor is gone; recorded with the actor's whole
+/// life at the call (0: the spawner counts it killed, else removed).
+void Spawner_fnv_ActorGone(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor);
+int32_t Spawner_fni_GetRemainingCount(OBJ_tdst_GameObject* spawner);
+void Spawner_fnv_SetAlerted(OBJ_tdst_GameObject* spawner, int32_t value);
+/// True when the time-rewind manager lets a body go (scripted).
+int32_t VCR_Manager_fnb_CheckRewindTime(OBJ_tdst_GameObject* manager);

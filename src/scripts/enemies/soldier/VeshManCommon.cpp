@@ -8,6 +8,9 @@
 #include "ai/AIstack.h"
 #include "ai/functions/AIFtime.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "scripts/enemies/soldier/VeshManPending.h"
+#include "scripts/enemies/soldier/VeshManProcs.h"
+#include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 
 namespace enemy::soldier
@@ -114,6 +117,28 @@ WOR_tdst_Network* FirstLinkSet(OBJ_tdst_GameObject* object)
 {
     const OBJ_tdst_LinkTable* t = object && object->pst_Extended ? object->pst_Extended->pst_Links : nullptr;
     return t && t->pst_Lists && t->ul_Count ? static_cast<WOR_tdst_Network*>(t->pst_Lists[0].p_NetworkKey) : nullptr;
+}
+
+void OfferRewind(const char* caller, float seconds)
+{
+    if (OBJ_tdst_GameObject* vcr = VcrManager())
+        VCR_Manager_fnv_RaiseAvailableTime(vcr, seconds);
+    else
+        ReportMissing(caller, kVcrManagerKey);
+}
+
+void DieInTheAir(OBJ_tdst_GameObject* self, const Vars& v, const char* caller)
+{
+    OfferRewind(caller, 0.3f);
+    if (v.Get(f_DesintegrateOnDeath) > 0.0f)
+    {
+        VeshMan_fnv_RequestAction(self, 95);
+        VeshMan_fnv_KillNow(self);
+        VeshMan_fnv_DesintegrateTowardsHero(self);
+    }
+    else
+        VeshMan_fnv_RequestAction(self, 87);
+    VeshMan_fnv_StartDeath(self, 0);
 }
 
 bool CinematicOn(const char* caller)

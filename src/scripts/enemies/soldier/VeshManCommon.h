@@ -53,6 +53,14 @@ OBJ_tdst_GameObject* VcrManager();
 /// A soldier function of its content key (null when not loaded).
 AI_tdst_Function* SoldierFunction(uint32_t key);
 
+/// Rewind time offered to the player through the time-rewind manager (its
+/// absence reported once per load generation).
+void OfferRewind(const char* caller, float seconds);
+/// The death of a soldier whose fall never lands: 0.3 s of rewind offered,
+/// the desintegration's death (95, towards the hero's object) or 87, then
+/// death.
+void DieInTheAir(OBJ_tdst_GameObject* self, const Vars& v, const char* caller);
+
 /// Whether a cinematic runs (the Global's test); without the Global the
 /// caller reports it missing and the answer is false.
 bool CinematicOn(const char* caller);

@@ -202,7 +202,9 @@ int VeshMan_Trk_Frame()
         v.Set(f_LastGroundTime, Now());
         return AI_Cl_CompiledDone;
     }
-    if (!AI_EvalFunc_COLReportExists_C(self, kGroundReport) &&
+    // A soldier whose start has not run yet (the per-frame track runs before
+    // the start's slot on its first frame) has no ground time to measure.
+    if (v.Get(o_Self) != 0 && !AI_EvalFunc_COLReportExists_C(self, kGroundReport) &&
         AI_EvalFunc_TIMEElapsed_C(v.Get(f_LastGroundTime), kFallOutSeconds))
     {
         VeshMan_fnv_FallOutDeath(self);

@@ -22,7 +22,7 @@ using namespace enemy::soldier;
 namespace
 {
 constexpr int32_t kQueue = 5, kAllies = 20, kZone = 2;
-constexpr float kFallLimit = 7.0f, kRewindOffer = 0.3f;
+constexpr float kFallLimit = 7.0f;
 }  // namespace
 
 void VeshMan_fnv_PostCombatOrder(OBJ_tdst_GameObject* soldier, const AI_tdst_Message* order)
@@ -104,18 +104,7 @@ int VeshMan_Trk_Hold()
     if (AI_EvalFunc_TIMEElapsed_C(v.Get(f_LastGroundTime), kFallLimit))
     {
         // A fall that never lands.
-        OBJ_tdst_GameObject* vcr = VcrManager();
-        if (!vcr) ReportMissing("VeshMan_Trk_Hold", kVcrManagerKey);
-        VCR_Manager_fnv_RaiseAvailableTime(vcr, kRewindOffer);
-        if (v.Get(f_DesintegrateOnDeath) > 0.0f)
-        {
-            VeshMan_fnv_RequestAction(self, 95);
-            VeshMan_fnv_KillNow(self);
-            VeshMan_fnv_DesintegrateTowardsHero(self);
-        }
-        else
-            VeshMan_fnv_RequestAction(self, 87);
-        VeshMan_fnv_StartDeath(self, 0);
+        DieInTheAir(self, v, "VeshMan_Trk_Hold");
         return AI_Cl_CompiledDone;
     }
     if (Now() < v.Get(f_WakeTime)) return AI_Cl_CompiledDone;

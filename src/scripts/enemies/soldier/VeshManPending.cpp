@@ -16,11 +16,6 @@ int VeshMan_Trk_Pending()
     return AI_Cl_CompiledDone;
 }
 
-void VeshMan_fni_ChangeBehavior(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t entry)
-{
-    *out = int32_t(Record("VeshMan_fni_ChangeBehavior", {Ref(soldier), double(entry)}));
-}
-
 void VeshMan_fnv_RequestPush(OBJ_tdst_GameObject* soldier, const MATH_tdst_Vector* direction, float duration, float speed)
 {
     Record("VeshMan_fnv_RequestPush", {Ref(soldier), direction->x, direction->y, direction->z, double(duration), double(speed)});
@@ -96,59 +91,9 @@ void VeshMan_fnv_SwayBone(OBJ_tdst_GameObject* soldier)
     Record("VeshMan_fnv_SwayBone", {Ref(soldier)});
 }
 
-void VeshMan_fnv_FallOutDeath(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_FallOutDeath", {Ref(soldier)});
-}
-
-void VeshMan_fnv_ClearHurt(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_ClearHurt", {Ref(soldier)});
-}
-
-void VeshMan_fni_ProcessHurtMessage(OBJ_tdst_GameObject* soldier, int32_t* out, const AI_tdst_Message* message)
-{
-    *out = int32_t(Record("VeshMan_fni_ProcessHurtMessage", {Ref(soldier), double(message->l_Id), double(message->l_Int1)}));
-}
-
-void VeshMan_fnv_SetTurnTime(OBJ_tdst_GameObject* soldier, float seconds)
-{
-    Record("VeshMan_fnv_SetTurnTime", {Ref(soldier), double(seconds)});
-}
-
-void VeshMan_fnv_UpdateCounterReadiness(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_UpdateCounterReadiness", {Ref(soldier)});
-}
-
-void VeshMan_fnv_UpdateGuardTimeout(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_UpdateGuardTimeout", {Ref(soldier)});
-}
-
-void VeshMan_fnv_StartDesintegrationEffect(OBJ_tdst_GameObject* soldier, OBJ_tdst_GameObject* bone)
-{
-    Record("VeshMan_fnv_StartDesintegrationEffect", {Ref(soldier), Ref(bone)});
-}
-
-void VeshMan_fnv_StartDeath(OBJ_tdst_GameObject* soldier, int32_t immediate)
-{
-    Record("VeshMan_fnv_StartDeath", {Ref(soldier), double(immediate)});
-}
-
-void VeshMan_fnv_UpdateBeamFlash(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_UpdateBeamFlash", {Ref(soldier)});
-}
-
 void VeshMan_fnv_StopBeamFlash(OBJ_tdst_GameObject* soldier)
 {
     Record("VeshMan_fnv_StopBeamFlash", {Ref(soldier)});
-}
-
-void VeshMan_fnv_DesintegrateTowardsHero(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_DesintegrateTowardsHero", {Ref(soldier)});
 }
 
 void VeshMan_fnv_UpdateWeaponFades(OBJ_tdst_GameObject* soldier)
@@ -211,11 +156,6 @@ void VeshMan_fnf_RandomSetSwitchDelay(OBJ_tdst_GameObject* soldier, float* out)
     *out = float(Record("VeshMan_fnf_RandomSetSwitchDelay", {Ref(soldier)}));
 }
 
-void VeshMan_fnv_OnRecall(OBJ_tdst_GameObject* soldier, int32_t key)
-{
-    Record("VeshMan_fnv_OnRecall", {Ref(soldier), double(key)});
-}
-
 void VeshMan_fnv_StoreCinematicMessage(OBJ_tdst_GameObject* soldier, const AI_tdst_Message* message)
 {
     Record("VeshMan_fnv_StoreCinematicMessage", {Ref(soldier), double(message->l_Id), double(message->l_Int1)});
@@ -264,4 +204,138 @@ void VeshMan_fni_GetGroundTag(OBJ_tdst_GameObject* soldier, int32_t* out)
 void VeshMan_fnb_CanHitTarget(OBJ_tdst_GameObject* soldier, int32_t* out)
 {
     *out = int32_t(Record("VeshMan_fnb_CanHitTarget", {Ref(soldier)}));
+}
+
+void VeshMan_fnv_DrawWeapons(OBJ_tdst_GameObject* soldier)
+{
+    Record("VeshMan_fnv_DrawWeapons", {Ref(soldier)});
+}
+
+void VeshMan_fnv_HideWeapons(OBJ_tdst_GameObject* soldier, int32_t destroy)
+{
+    Record("VeshMan_fnv_HideWeapons", {Ref(soldier), double(destroy)});
+}
+
+void VeshMan_fnv_WeaponsOffAtDeath(OBJ_tdst_GameObject* soldier)
+{
+    Record("VeshMan_fnv_WeaponsOffAtDeath", {Ref(soldier)});
+}
+
+void VeshMan_fnv_SetProximityWeight(OBJ_tdst_GameObject* soldier, const MATH_tdst_Vector* point)
+{
+    Record("VeshMan_fnv_SetProximityWeight", {Ref(soldier), point->x, point->y, point->z});
+}
+
+void VeshMan_fnv_PlaceSliceBeam(OBJ_tdst_GameObject* soldier, int32_t direction)
+{
+    Record("VeshMan_fnv_PlaceSliceBeam", {Ref(soldier), double(direction)});
+}
+
+void VeshMan_fnv_StartDeathEffects(OBJ_tdst_GameObject* soldier)
+{
+    Record("VeshMan_fnv_StartDeathEffects", {Ref(soldier)});
+}
+
+void VeshMan_fnb_BodyCollisionHurt(OBJ_tdst_GameObject* soldier, int32_t* out, OBJ_tdst_GameObject* object)
+{
+    *out = int32_t(Record("VeshMan_fnb_BodyCollisionHurt", {Ref(soldier), Ref(object)}));
+}
+
+void VeshMan_fnv_SetAllWeaponStates(OBJ_tdst_GameObject* soldier, int32_t on)
+{
+    Record("VeshMan_fnv_SetAllWeaponStates", {Ref(soldier), double(on)});
+}
+
+void VeshMan_fnv_SendHurtMessage(OBJ_tdst_GameObject* soldier, OBJ_tdst_GameObject* target, int32_t a, int32_t b,
+                                 int32_t c, int32_t d, int32_t e, int32_t f, float strength,
+                                 const MATH_tdst_Vector* vector, float delay)
+{
+    Record("VeshMan_fnv_SendHurtMessage", {Ref(soldier), Ref(target), double(a), double(b), double(c), double(d),
+                                           double(e), double(f), double(strength), vector->x, vector->y, vector->z,
+                                           double(delay)});
+}
+
+void VeshMan_fni_GetBestAction(OBJ_tdst_GameObject* soldier, int32_t* out)
+{
+    *out = int32_t(Record("VeshMan_fni_GetBestAction", {Ref(soldier)}));
+}
+
+void VeshMan_fnv_EmitLandingParticles(OBJ_tdst_GameObject* soldier, float a, float b)
+{
+    Record("VeshMan_fnv_EmitLandingParticles", {Ref(soldier), double(a), double(b)});
+}
+
+void VeshMan_fnv_StartScreenPulse(OBJ_tdst_GameObject* soldier)
+{
+    Record("VeshMan_fnv_StartScreenPulse", {Ref(soldier)});
+}
+
+void VeshMan_fnf_GetTimePulseRemaining(OBJ_tdst_GameObject* soldier, float* out)
+{
+    *out = float(Record("VeshMan_fnf_GetTimePulseRemaining", {Ref(soldier)}));
+}
+
+void VeshMan_fnv_PlayHitEffect(OBJ_tdst_GameObject* soldier, int32_t value)
+{
+    Record("VeshMan_fnv_PlayHitEffect", {Ref(soldier), double(value)});
+}
+
+void VeshMan_fnv_AddGlowSlot(OBJ_tdst_GameObject* soldier, int32_t slot)
+{
+    Record("VeshMan_fnv_AddGlowSlot", {Ref(soldier), double(slot)});
+}
+
+void VeshMan_fnv_StartDeathReaction(OBJ_tdst_GameObject* soldier, int32_t skipGlow)
+{
+    Record("VeshMan_fnv_StartDeathReaction", {Ref(soldier), double(skipGlow)});
+}
+
+void VeshMan_fnv_EndDeathEffect(OBJ_tdst_GameObject* soldier)
+{
+    Record("VeshMan_fnv_EndDeathEffect", {Ref(soldier)});
+}
+
+void VeshMan_fnv_PushShortPulse(OBJ_tdst_GameObject* soldier)
+{
+    Record("VeshMan_fnv_PushShortPulse", {Ref(soldier)});
+}
+
+void VeshMan_fnv_CountBehaviourKind(OBJ_tdst_GameObject* soldier, int32_t kind)
+{
+    Record("VeshMan_fnv_CountBehaviourKind", {Ref(soldier), double(kind)});
+}
+
+void VeshMan_fnv_ScheduleSetSwitch(OBJ_tdst_GameObject* soldier)
+{
+    Record("VeshMan_fnv_ScheduleSetSwitch", {Ref(soldier)});
+}
+
+void VeshMan_fni_GetAttackFlags(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t id)
+{
+    *out = int32_t(Record("VeshMan_fni_GetAttackFlags", {Ref(soldier), double(id)}));
+}
+
+void VeshMan_fnf_GetAttackHoldTime(OBJ_tdst_GameObject* soldier, float* out, int32_t id)
+{
+    *out = float(Record("VeshMan_fnf_GetAttackHoldTime", {Ref(soldier), double(id)}));
+}
+
+void VeshMan_fnv_PushTimePulse(OBJ_tdst_GameObject* soldier, float duration, float factor)
+{
+    Record("VeshMan_fnv_PushTimePulse", {Ref(soldier), double(duration), double(factor)});
+}
+
+void VeshMan_fnv_SetTimePulse(OBJ_tdst_GameObject* soldier, int32_t index, float duration, float factor)
+{
+    Record("VeshMan_fnv_SetTimePulse", {Ref(soldier), double(index), double(duration), double(factor)});
+}
+
+void VeshMan_fnv_ShortenTimePulse(OBJ_tdst_GameObject* soldier, int32_t index, float amount)
+{
+    Record("VeshMan_fnv_ShortenTimePulse", {Ref(soldier), double(index), double(amount)});
+}
+
+void VeshMan_fnv_ClearSideTracks(OBJ_tdst_GameObject* soldier)
+{
+    Record("VeshMan_fnv_ClearSideTracks", {Ref(soldier)});
 }

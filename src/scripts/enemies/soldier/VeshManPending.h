@@ -18,9 +18,6 @@ struct OBJ_tdst_GameObject;
 /// function's key and ends its run.
 int VeshMan_Trk_Pending();
 
-// ---------------------------------------------------------------- behaviours
-/// The behaviour of the registered-action entry starts; out = the entry.
-void VeshMan_fni_ChangeBehavior(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t entry);
 // ---------------------------------------------------------------- weapons in hand, push-away motion and effects
 /// A push-away motion along the direction, unless one runs or the soldier reacts.
 void VeshMan_fnv_RequestPush(OBJ_tdst_GameObject* soldier, const MATH_tdst_Vector* direction, float duration, float speed);
@@ -49,19 +46,8 @@ void VeshMan_fnv_BodyGlowOff(OBJ_tdst_GameObject* soldier);
 void VeshMan_fnv_StopGlowSlots(OBJ_tdst_GameObject* soldier);
 void VeshMan_fnv_ScreenPulseOff(OBJ_tdst_GameObject* soldier);
 void VeshMan_fnv_SwayBone(OBJ_tdst_GameObject* soldier);
-// ---------------------------------------------------------------- hurt, guard and death
-void VeshMan_fnv_FallOutDeath(OBJ_tdst_GameObject* soldier);
-void VeshMan_fnv_ClearHurt(OBJ_tdst_GameObject* soldier);
-/// out = the hurt result (0 to 4).
-void VeshMan_fni_ProcessHurtMessage(OBJ_tdst_GameObject* soldier, int32_t* out, const AI_tdst_Message* message);
-void VeshMan_fnv_SetTurnTime(OBJ_tdst_GameObject* soldier, float seconds);
-void VeshMan_fnv_UpdateCounterReadiness(OBJ_tdst_GameObject* soldier);
-void VeshMan_fnv_UpdateGuardTimeout(OBJ_tdst_GameObject* soldier);
-void VeshMan_fnv_StartDesintegrationEffect(OBJ_tdst_GameObject* soldier, OBJ_tdst_GameObject* bone);
-void VeshMan_fnv_StartDeath(OBJ_tdst_GameObject* soldier, int32_t immediate);
-void VeshMan_fnv_UpdateBeamFlash(OBJ_tdst_GameObject* soldier);
+// ---------------------------------------------------------------- death effect
 void VeshMan_fnv_StopBeamFlash(OBJ_tdst_GameObject* soldier);
-void VeshMan_fnv_DesintegrateTowardsHero(OBJ_tdst_GameObject* soldier);
 // ---------------------------------------------------------------- weapon hits
 void VeshMan_fnv_UpdateWeaponFades(OBJ_tdst_GameObject* soldier);
 void VeshMan_fnv_ClearWeaponsActive(OBJ_tdst_GameObject* soldier);
@@ -90,5 +76,40 @@ void VeshMan_fnv_KillNow(OBJ_tdst_GameObject* soldier);
 void VeshMan_fnv_UpdateGuardRhythm(OBJ_tdst_GameObject* soldier);
 /// out = a random delay before the next action-set decision.
 void VeshMan_fnf_RandomSetSwitchDelay(OBJ_tdst_GameObject* soldier, float* out);
-void VeshMan_fnv_OnRecall(OBJ_tdst_GameObject* soldier, int32_t key);
 void VeshMan_fnv_StoreCinematicMessage(OBJ_tdst_GameObject* soldier, const AI_tdst_Message* message);
+
+// ---------------------------------------------------------------- called by the behaviours, the hurt and the death
+// weapons in hand and effects
+void VeshMan_fnv_DrawWeapons(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_HideWeapons(OBJ_tdst_GameObject* soldier, int32_t destroy);
+void VeshMan_fnv_WeaponsOffAtDeath(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_SetProximityWeight(OBJ_tdst_GameObject* soldier, const MATH_tdst_Vector* point);
+void VeshMan_fnv_PlaceSliceBeam(OBJ_tdst_GameObject* soldier, int32_t direction);
+void VeshMan_fnv_StartDeathEffects(OBJ_tdst_GameObject* soldier);
+/// out = 1 when the body collides with something (a hurt sent).
+void VeshMan_fnb_BodyCollisionHurt(OBJ_tdst_GameObject* soldier, int32_t* out, OBJ_tdst_GameObject* object);
+// weapon hits
+void VeshMan_fnv_SetAllWeaponStates(OBJ_tdst_GameObject* soldier, int32_t on);
+void VeshMan_fnv_SendHurtMessage(OBJ_tdst_GameObject* soldier, OBJ_tdst_GameObject* target, int32_t a, int32_t b,
+                                 int32_t c, int32_t d, int32_t e, int32_t f, float strength,
+                                 const MATH_tdst_Vector* vector, float delay);
+// best action
+void VeshMan_fni_GetBestAction(OBJ_tdst_GameObject* soldier, int32_t* out);
+// visual effects, death effect and glow slots
+void VeshMan_fnv_EmitLandingParticles(OBJ_tdst_GameObject* soldier, float a, float b);
+void VeshMan_fnv_StartScreenPulse(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnf_GetTimePulseRemaining(OBJ_tdst_GameObject* soldier, float* out);
+void VeshMan_fnv_PlayHitEffect(OBJ_tdst_GameObject* soldier, int32_t value);
+void VeshMan_fnv_AddGlowSlot(OBJ_tdst_GameObject* soldier, int32_t slot);
+void VeshMan_fnv_StartDeathReaction(OBJ_tdst_GameObject* soldier, int32_t skipGlow);
+void VeshMan_fnv_EndDeathEffect(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_PushShortPulse(OBJ_tdst_GameObject* soldier);
+// guard rhythm, attack tables and small services
+void VeshMan_fnv_CountBehaviourKind(OBJ_tdst_GameObject* soldier, int32_t kind);
+void VeshMan_fnv_ScheduleSetSwitch(OBJ_tdst_GameObject* soldier);
+void VeshMan_fni_GetAttackFlags(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t id);
+void VeshMan_fnf_GetAttackHoldTime(OBJ_tdst_GameObject* soldier, float* out, int32_t id);
+void VeshMan_fnv_PushTimePulse(OBJ_tdst_GameObject* soldier, float duration, float factor);
+void VeshMan_fnv_SetTimePulse(OBJ_tdst_GameObject* soldier, int32_t index, float duration, float factor);
+void VeshMan_fnv_ShortenTimePulse(OBJ_tdst_GameObject* soldier, int32_t index, float amount);
+void VeshMan_fnv_ClearSideTracks(OBJ_tdst_GameObject* soldier);

@@ -282,3 +282,95 @@ void VeshMan_fnb_HasNextOrderOut(OBJ_tdst_GameObject* soldier, int32_t* out);
 void VeshMan_fnv_StartOrderTrack(OBJ_tdst_GameObject* soldier);
 void VeshMan_fnv_UpdateTeleportRequest(OBJ_tdst_GameObject* soldier);
 void VeshMan_fnb_IsTargetAlive(OBJ_tdst_GameObject* soldier, int32_t* out);
+
+// ---------------------------------------------------------------- behaviours
+/// The behaviour of the registered-action entry (its low 16 bits the code):
+/// state, class, reaction kind and slot-3 track of the code's row, its side
+/// effects, the history shifted; out = the entry, or the unchanged behaviour
+/// for an unsupported code (reported, nothing changed).
+void VeshMan_fni_ChangeBehavior(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t entry);
+
+// ---------------------------------------------------------------- hurt handling
+/// One hurt message (id 1); out = 0 not taken, 1 hit (or killed), 2 blocked,
+/// 3 hit that broke the guard chain, 4 riposte. A soldier without spawner,
+/// or whose spawner's link is open, ignores every hurt.
+void VeshMan_fni_ProcessHurtMessage(OBJ_tdst_GameObject* soldier, int32_t* out, const AI_tdst_Message* message);
+/// The message's fields into the hurt variables (nothing for the soldier's
+/// own message); a strength that is no number, infinite or negative is
+/// reported and read as 0.
+void VeshMan_fnv_ReadHurtMessage(OBJ_tdst_GameObject* soldier, const AI_tdst_Message* message);
+void VeshMan_fnv_ApplyHurtDamage(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnb_IsHurtDeadly(OBJ_tdst_GameObject* soldier, int32_t* out, float strength);
+/// The target to fight after a hit by the attacker (the current one when none is better).
+void VeshMan_fno_GetTargetAfterHurt(OBJ_tdst_GameObject* soldier, OBJ_tdst_GameObject** out,
+                                    OBJ_tdst_GameObject* attacker);
+/// The combat order to fight the message's sender (all zero when none applies).
+void VeshMan_fnv_MakeAttackerOrder(OBJ_tdst_GameObject* soldier, AI_tdst_Message* out, const AI_tdst_Message* message);
+/// The target taken after a weapon or freezing hit.
+void VeshMan_fnv_TargetAfterHit(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_ClearHurt(OBJ_tdst_GameObject* soldier);
+/// Frozen for the seconds (time-factor steps at 0.1, the freeze effect).
+void VeshMan_fnv_Freeze(OBJ_tdst_GameObject* soldier, float duration);
+/// While the fight is suspended: frozen near the suspension point, thawed away from it.
+void VeshMan_fnv_CheckSuspendFreeze(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_FreezeOnSuspend(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_UnfreezeOnResume(OBJ_tdst_GameObject* soldier);
+/// Death of a soldier that fell out of the world.
+void VeshMan_fnv_FallOutDeath(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_SetTurnTime(OBJ_tdst_GameObject* soldier, float seconds);
+void VeshMan_fnv_SetTurnSpeed(OBJ_tdst_GameObject* soldier, float speed);
+void VeshMan_fnv_MarkWeaponHitTaken(OBJ_tdst_GameObject* soldier);
+
+// ---------------------------------------------------------------- guard state, block decision, hurt reactions
+/// The guard-state word after the event (1, 2, 3, 4, 32 or a mode start).
+void VeshMan_fnv_GuardEvent(OBJ_tdst_GameObject* soldier, int32_t event);
+/// out = 1 when every bit of the mask is set in the guard-state word.
+void VeshMan_fnb_TestGuardState(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t mask);
+void VeshMan_fnb_ShouldBlockHurt(OBJ_tdst_GameObject* soldier, int32_t* out);
+/// out = the registered entry of the hurt reaction; -1 none.
+void VeshMan_fni_GetHurtReaction(OBJ_tdst_GameObject* soldier, int32_t* out);
+/// out = the entry of 125 (facing the target) or 124.
+void VeshMan_fni_GetFacingHurtReaction(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fnb_IsGuardBrokenByCount(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fnb_BlockOnAttack(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fnb_BlockOnHits(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fnb_SpawnerKeepsBlocking(OBJ_tdst_GameObject* soldier, int32_t* out);
+/// out = 1 in the behaviour states 10, 11, 12, 15, 90 and 120 (the float is not read).
+void VeshMan_fnb_IsIdleBehavior(OBJ_tdst_GameObject* soldier, int32_t* out, float ignored);
+/// The guard down, the hit and counter counts cleared, the decision
+/// tracks waiting the delay.
+void VeshMan_fnv_ResetGuardChain(OBJ_tdst_GameObject* soldier, float delay);
+void VeshMan_fnb_StartGuardTaunt(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fnb_StartGuardCounter(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fnv_StartGuardEvade(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_SetSlicePending(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_ClearSlicePending(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_ClearSliceFlags(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_UpdateGuardTimeout(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_UpdateCounterReadiness(OBJ_tdst_GameObject* soldier);
+
+// ---------------------------------------------------------------- death, body and desintegration
+/// Death: collisions off, the managers told, slots 3, 1, 0, 4 emptied and
+/// the body removal in slot 2; an immediate death dates it 15 s back.
+void VeshMan_fnv_StartDeath(OBJ_tdst_GameObject* soldier, int32_t immediate);
+void VeshMan_fnv_ReleaseAtDeath(OBJ_tdst_GameObject* soldier, int32_t immediate);
+/// The spawner told once that the soldier is gone (a recalled one shows life 1 meanwhile).
+void VeshMan_fnv_ReleaseFromSpawner(OBJ_tdst_GameObject* soldier, OBJ_tdst_GameObject* spawner);
+/// The attached object, the death effect and the slice partner destroyed,
+/// stopping at the first refused destruction.
+void VeshMan_fnv_DestroyAttachedObjects(OBJ_tdst_GameObject* soldier, int32_t immediate);
+void VeshMan_fnv_StartDesintegrationEffect(OBJ_tdst_GameObject* soldier, OBJ_tdst_GameObject* bone);
+/// The desintegration of a dying soldier (towards its flag-2 target, or the hero's object).
+void VeshMan_fnv_StartDesintegration(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_DesintegrateTowardsHero(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_SetDesintegrationTiming(OBJ_tdst_GameObject* soldier, OBJ_tdst_GameObject* bone, float remaining);
+void VeshMan_fnv_SetDesintegrationTimingRaw(OBJ_tdst_GameObject* soldier, OBJ_tdst_GameObject* bone, float remaining);
+void VeshMan_fnv_ResetDesintegrationTiming(OBJ_tdst_GameObject* soldier, OBJ_tdst_GameObject* bone);
+void VeshMan_fnv_GlowSlotsOff(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_ClearDeathGlowStates(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_UpdateBeamFlash(OBJ_tdst_GameObject* soldier);
+/// The recall of the key: a soldier of that key gives up its slot and is
+/// marked recalled; the key 0x32000000 removes any soldier at once.
+void VeshMan_fnv_OnRecall(OBJ_tdst_GameObject* soldier, int32_t key);
+/// out = 20 keep the behaviour, 5 it may be left, 2 leave it at once.
+void VeshMan_fni_GetTransitionBlend(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t entry);

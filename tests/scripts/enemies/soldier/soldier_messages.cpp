@@ -85,12 +85,15 @@ TEST(VeshManMessages, AWeaponOnAndOffOfOneFrameAreHandledOnThenOffTheNextFrame)
 TEST(VeshManMessages, MessagesAreHandledNewestFirst)
 {
     Soldiers s;
-    SendEvent(s.O(), 527, 5);
+    // The recall of the soldier's key (0 without a spawn message), a
+    // cinematic message, a start message.
+    SendEvent(s.O(), 527, s.w.S(0).Get(i_RecallKey));
     AI_EvalFunc_MSGSendId_C(s.O(), 7, 9);
     AI_EvalFunc_MSGSendId_C(s.O(), 111, 0);
     s.w.Frame();
-    EXPECT_EQ(CallsOf({"VeshMan_fnv_OnRecall", "VeshMan_fnv_StoreCinematicMessage"}),
-              (std::vector<std::string>{"VeshMan_fnv_StoreCinematicMessage", "VeshMan_fnv_OnRecall"}));
+    EXPECT_EQ(CallsOf({"VeshMan_fnv_StoreCinematicMessage"}),
+              (std::vector<std::string>{"VeshMan_fnv_StoreCinematicMessage"}));
+    EXPECT_EQ(s.w.S(0).Get(b_Recalled), 1);
     EXPECT_EQ(s.w.S(0).Get(b_Message111), 1);
     EXPECT_EQ(AI_EvalFunc_MSGCount_C(s.O()), 0) << "the box is emptied";
 }
@@ -113,13 +116,11 @@ TEST(VeshManMessages, TheSpawnerLinkLifeAndTurnTimeMessages)
     EXPECT_EQ(AI2C_RefToObject(v.Get(o_Spawner)), s.w.world.caster);
     EXPECT_EQ(v.Get(i_Life), 42) << "rounded to the even neighbour";
     EXPECT_EQ(v.Get(i_LifeMax), 42);
-    EXPECT_EQ(pending::CountOf("VeshMan_fnv_SetTurnTime"), 0u) << "no turn time from a value of 0";
+    EXPECT_EQ(v.Get(f_TurnTime), 0.0f) << "no turn time from a value of 0";
     turn.f_Float1 = 3.0f;
     AI_EvalFunc_MSGSend_C(s.O(), &turn);
     s.w.Frame();
-    const pending::Call* c = pending::LastOf("VeshMan_fnv_SetTurnTime");
-    ASSERT_NE(c, nullptr);
-    EXPECT_DOUBLE_EQ(c->args[1], 2.0) << "value 1 / f_AnimMaxRatio (1.5)";
+    EXPECT_FLOAT_EQ(v.Get(f_TurnTime), 2.0f) << "value 1 / f_AnimMaxRatio (1.5)";
 }
 
 TEST(VeshManOrders, AKind1OrderIsNeverReplacedAndAFullQueueKeepsItsCount)

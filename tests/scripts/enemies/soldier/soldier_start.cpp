@@ -14,6 +14,7 @@
 #include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFgrid.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFtime.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/EnemyWorld.h"
@@ -101,10 +102,13 @@ TEST(VeshManStart, AnActorType2IsTaggedOneAndRegistersAsAttackerAndItsRemovalRun
         EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(s), c.action) << c.fightOn;
         LinkSpawner(w, w.world.caster);
         AI_TriggerEvent(s, 6);
-        EXPECT_EQ(LastArg("VeshMan_fnv_StartDeath", 1), 1.0) << "immediate";
-        EXPECT_EQ(pending::CountOf("Spawner_fnv_DropActor"), 1u) << "it leaves its spawner's list";
-        EXPECT_EQ(LastArg("Spawner_fnv_DropActor", 0), double(AI_ObjectToValue(w.world.caster)));
-        EXPECT_EQ(LastArg("Spawner_fnv_DropActor", 1), double(AI_ObjectToValue(s)));
+        EXPECT_EQ(w.S(0).Get(b_Dead), 1);
+        EXPECT_LE(w.S(0).Get(f_DeathTime), AI_EvalFunc_TIMEGet_C() - 15.0f) << "immediate";
+        // The death tells the spawner; it has left its list then.
+        EXPECT_EQ(pending::CountOf("Spawner_fnv_ActorGone"), 1u) << "its spawner is told";
+        EXPECT_EQ(LastArg("Spawner_fnv_ActorGone", 0), double(AI_ObjectToValue(w.world.caster)));
+        EXPECT_EQ(LastArg("Spawner_fnv_ActorGone", 1), double(AI_ObjectToValue(s)));
+        EXPECT_EQ(pending::CountOf("Spawner_fnv_DropActor"), 0u) << "released already";
     }
 }
 
@@ -119,7 +123,7 @@ TEST(VeshManStart, ASoldierReleasedFromItsSpawnerDiesOnRemovalWithoutLeavingItAg
     AI_TriggerEvent(w.Soldier(0), kReleaseEvent);
     pending::Clear();
     AI_TriggerEvent(w.Soldier(0), 6);
-    EXPECT_EQ(pending::CountOf("VeshMan_fnv_StartDeath"), 1u);
+    EXPECT_EQ(w.S(0).Get(b_Dead), 1);
     EXPECT_EQ(pending::CountOf("Spawner_fnv_DropActor"), 0u);
 }
 
@@ -136,44 +140,36 @@ TEST(VeshManFrame, TheCombatStepsRunOnlyOnceTheWeaponsWereDrawn)
     w.Run(0.5f);
     for (const char* common : {"VeshMan_fni_GetGroundTag", "VeshMan_fnv_UpdateTimeFactor", "VeshMan_fnv_UpdatePush"})
         EXPECT_EQ(pending::CountOf(common), 30u) << common;
-    for (const char* combat : {"VeshMan_fnv_ClearHurt", "VeshMan_fnv_UpdateGuardTimeout"})
-        EXPECT_EQ(pending::CountOf(combat), 0u) << combat;
+    // The guard timeout stamps the guard time each frame once engaged.
+    EXPECT_LT(w.S(0).Get(f_GuardStateTime), AI_EvalFunc_TIMEGet_C() - 0.4f);
     AI_TriggerEvent(w.Soldier(0), kEngageEvent);
     w.Run(0.5f);
-    for (const char* combat : {"VeshMan_fnv_ClearHurt", "VeshMan_fnv_UpdateGuardTimeout"})
-        EXPECT_EQ(pending::CountOf(combat), 30u) << combat;
+    EXPECT_FLOAT_EQ(w.S(0).Get(f_GuardStateTime), AI_EvalFunc_TIMEGet_C());
     EXPECT_FLOAT_EQ(w.S(0).Get(f_SpeedRatio), 1.0f);
 }
 
-TEST(VeshManFrame, ASoldierStillFor20SecondsIsUnstuckAndWatchedAgain)
+TEST(VeshManFrame, AStillSoldierKeepsItsOrderUntilTheFallOutWithoutGround)
 {
+    // Kit soldiers get no ground report: the fall-out at 10 s comes before
+    // the 20 s stuck watch, and the dead soldier's tracks stop.
     EnemyWorld w;
     w.AddSoldier(contentkit::SoldierModel(), {2, 1, 0});
     w.Load();
     w.Start();
     // A go-to-position order it never reaches holds its look-at mode.
-    const auto goTo = [&] {
-        AI_tdst_Message m{};
-        m.l_Id = 9345;
-        m.l_Int1 = 6235;
-        m.af_Vector1[0] = 9.0f;
-        AI_EvalFunc_MSGSend_C(w.Soldier(0), &m);
-    };
-    goTo();
+    AI_tdst_Message m{};
+    m.l_Id = 9345;
+    m.l_Int1 = 6235;
+    m.af_Vector1[0] = 9.0f;
+    AI_EvalFunc_MSGSend_C(w.Soldier(0), &m);
     const float start = w.S(0).Get(f_StillSince);
-    w.Run(19.9f, 0.1f);
+    w.Run(9.9f, 0.1f);
     EXPECT_EQ(w.S(0).Get(i_LookAtMode), 1);
     EXPECT_FLOAT_EQ(w.S(0).Get(f_StillSince), start) << "not moving";
-    w.Run(0.2f, 0.1f);
-    EXPECT_EQ(w.S(0).Get(i_LookAtMode), 0) << "the order is cancelled";
-    EXPECT_EQ(w.S(0).Message(msg_TwoPositions)->l_Id, 0);
-    EXPECT_EQ(w.S(0).Get(i_PathIndex), -1);
-    EXPECT_NEAR(w.S(0).Get(f_StillSince), start + 20.0f, 0.15f) << "the watch restarts";
-    goTo();
-    w.Run(19.8f, 0.1f);
-    EXPECT_EQ(w.S(0).Get(i_LookAtMode), 1);
-    w.Run(0.2f, 0.1f);
-    EXPECT_EQ(w.S(0).Get(i_LookAtMode), 0) << "watched again";
+    EXPECT_EQ(w.S(0).Get(b_Dead), 0);
+    w.Run(10.2f, 0.1f);
+    EXPECT_EQ(w.S(0).Get(b_Dead), 1);
+    EXPECT_EQ(w.S(0).Get(i_LookAtMode), 1) << "no watch after death";
 }
 
 TEST(VeshManFrame, TenSecondsWithoutGroundIsAFallOutUnlessACinematicRuns)
@@ -187,9 +183,9 @@ TEST(VeshManFrame, TenSecondsWithoutGroundIsAFallOutUnlessACinematicRuns)
         pending::Clear();
         pending::Script("Global_fnb_IsCinematicOn", cinematic);
         w.Run(9.9f, 0.1f);
-        EXPECT_EQ(pending::CountOf("VeshMan_fnv_FallOutDeath"), 0u);
+        EXPECT_EQ(w.S(0).Get(b_Dead), 0);
         w.Run(0.2f, 0.1f);
-        EXPECT_EQ(pending::CountOf("VeshMan_fnv_FallOutDeath"), cinematic ? 0u : 1u) << cinematic;
+        EXPECT_EQ(w.S(0).Get(b_Dead), cinematic ? 0 : 1) << cinematic;
         if (cinematic)
         {
             EXPECT_NEAR(w.S(0).Get(f_AirTime), 0.1f, 1e-4f) << "ground time follows the clock";

@@ -129,8 +129,8 @@ TEST(VeshManTeleport, TheRequestStartsTheTeleportBehaviourAQuarterSecondLaterWit
         pending::Clear();
         t.w.Run(0.3f);
         EXPECT_EQ(t.w.S(0).Get(b_TeleportRequested), target ? 0 : 1) << target;
-        const pending::Call* change = pending::LastOf("VeshMan_fni_ChangeBehavior");
-        EXPECT_EQ(change && change->args[1] == double(Entry(t.S(), 94)), target) << "behaviour 94";
+        EXPECT_EQ(t.w.S(0).Get(i_Behavior) == Entry(t.S(), 94), target) << "behaviour 94";
+        EXPECT_EQ(t.w.S(0).Get(i_BehaviorId) == 80, target) << "the teleport state";
         VeshMan_fnv_CancelTeleport(t.S());
         EXPECT_EQ(t.w.S(0).Get(b_TeleportRequested), 0);
         EXPECT_EQ(t.w.S(0).Get(f_TeleportRequestTime), 0.0f);

@@ -1,0 +1,590 @@
+// The soldier's behaviour change, hurt handling, guard and death, on a kit
+// soldier linked to a spawner (the kit's caster, its link closed unless a
+// case opens it), its weapons out and the hero its target. Hurts arrive as
+// messages: through the fight manager's hurt dispatch (answering the result
+// code) or the soldier's message box (taken by its message track).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "ai/AIcompiled.h"
+#include "ai/AIhandles.h"
+#include "ai/AIpass.h"
+#include "ai/AIstack.h"
+#include "ai/AIstruct.h"
+#include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjflags.h"
+#include "ai/functions/AIFtime.h"
+#include "scripts/enemies/soldier/VeshManHurtWord.h"
+#include "scripts/pending/SCRpending.h"
+#include "scripts/pending/SCRpendingEncounters.h"
+#include "SoldierScene.h"
+
+namespace soldier_hurt_test
+{
+using namespace enemy::soldier;
+using namespace soldiertest;
+namespace pending = scr::pending;
+using enemytest::LogCapture;
+
+/// An attack word of the fields given (kind, source, type, direction, break level).
+int32_t AttackWord(int32_t kind, int32_t type = 0, int32_t direction = 3, int32_t breakLevel = 0, int32_t source = 1)
+{
+    return kind | source << 4 | type << 8 | direction << 12 | breakLevel << 20;
+}
+
+AI_tdst_Message HurtFrom(OBJ_tdst_GameObject* sender, float strength, int32_t word, int32_t extra = 0)
+{
+    AI_tdst_Message m{};
+    m.l_Id = 1;
+    m.ul_Sender = AI_ObjectToValue(sender);
+    m.f_Float1 = strength;
+    m.l_Int1 = word;
+    m.l_Int2 = extra;
+    return m;
+}
+
+uint32_t SlotKey(OBJ_tdst_GameObject* o, int32_t slot)
+{
+    const AI_tdst_Function* f = AI_ValueToFunction(AI_InstanceOfObject(o)->aul_TrackFunctions[slot]);
+    return f ? f->ul_Key : 0u;
+}
+
+std::vector<uint8_t> Block(OBJ_tdst_GameObject* o)
+{
+    const AI_tdst_Instance* i = AI_InstanceOfObject(o);
+    return std::vector<uint8_t>(i->puc_Variables, i->puc_Variables + i->ul_VariableSize);
+}
+
+/// A soldier in a fight: engaged and armed by content, blocking after 99
+/// enemy hits (plus the content given), linked to the caster as its spawner
+/// (link closed), the hero its target; a second soldier of the same content
+/// at (4, 0).
+struct Soldier
+{
+    explicit Soldier(std::vector<contentkit::EnemyAssign> set = {}, bool link = true,
+                     const std::function<void(EnemyWorld&)>& dress = {})
+    {
+        set.insert(set.begin(), contentkit::Assign(i_BlockOnHits, 99));
+        set.push_back(contentkit::Assign(b_Engaged, 1));
+        set.push_back(contentkit::Assign(b_WeaponsOut, 1));
+        w.soldierModel.OnEvent(kSetEvent, kSetProcedure, set);
+        w.AddSoldier(contentkit::SoldierModel(), {1.5f, 0, 0});
+        w.AddSoldier(contentkit::SoldierModel(), {4, 0, 0});
+        if (dress) dress(w);
+        w.Load();
+        w.Start();
+        AI_TriggerEvent(S(), kSetEvent);
+        if (link)
+        {
+            AI_tdst_Message m{};
+            m.l_Id = 2;
+            m.l_Int1 = 236;
+            m.ul_Object2 = AI_ObjectToValue(w.world.caster);
+            AI_EvalFunc_MSGSend_C(S(), &m);
+            w.Frame();
+        }
+        VeshMan_fnv_SetTarget(S(), w.world.hero);
+        pending::Clear();
+        pending::ScriptForActor("Spawner_fnb_IsLinkClosed", w.world.caster, 1);
+    }
+    OBJ_tdst_GameObject* S() const { return w.Soldier(0); }
+    Vars V() const { return w.S(0); }
+    int32_t Dispatch(const AI_tdst_Message& m) { return Fight_Manager_fni_DispatchHurt(w.fightManager, S(), &m); }
+    int32_t Hit(float strength, int32_t word, int32_t extra = 0)
+    {
+        return Dispatch(HurtFrom(w.world.hero, strength, word, extra));
+    }
+    int32_t Change(int32_t code)
+    {
+        const int32_t entry = Entry(S(), code);
+        int32_t out = 0;
+        VeshMan_fni_ChangeBehavior(S(), &out, entry == -1 ? code : entry);
+        return out;
+    }
+    EnemyWorld w;
+};
+
+// ---------------------------------------------------------------- the attack word
+
+TEST(VeshManHurtWord, EachFieldIsReadAtItsPlaceAndWidth)
+{
+    const HurtFields all = UnpackHurt(-1, -1);
+    EXPECT_EQ(all.kind, 15);
+    EXPECT_EQ(all.source, 15);
+    EXPECT_EQ(all.attackType, 7);
+    EXPECT_EQ(all.direction, 7);
+    EXPECT_EQ(all.breakLevel, 3);
+    EXPECT_EQ(all.guardKind, 15);
+    EXPECT_EQ(all.breakKind, 15);
+    EXPECT_EQ(all.extraFlags, 3);
+    EXPECT_EQ(all.rank, 3);
+    // Bit 11 and bits 15-19 (the sender's parameters) reach no field.
+    const HurtFields gaps = UnpackHurt(0x000f8800, 0);
+    EXPECT_EQ(gaps.attackType, 0);
+    EXPECT_EQ(gaps.direction, 0);
+    EXPECT_EQ(gaps.breakLevel, 0);
+    const HurtFields one = UnpackHurt(AttackWord(4, 3, 2, 1), 2 | 3 << 4 | 1 << 8 | 2 << 10);
+    EXPECT_EQ(one.kind, 4);
+    EXPECT_EQ(one.source, 1);
+    EXPECT_EQ(one.attackType, 3);
+    EXPECT_EQ(one.direction, 2);
+    EXPECT_EQ(one.breakLevel, 1);
+    EXPECT_EQ(one.guardKind, 2);
+    EXPECT_EQ(one.breakKind, 3);
+    EXPECT_EQ(one.extraFlags, 1);
+    EXPECT_EQ(one.rank, 2);
+}
+
+// ---------------------------------------------------------------- behaviour change
+
+TEST(VeshManBehavior, EachCodeTakesItsRowsStateClassTrackAndReaction)
+{
+    struct Case
+    {
+        int32_t code;  ///< -1: the soldier's first attack
+        int32_t state, cls;
+        uint32_t track;
+        int32_t reaction;  ///< -1: unchanged
+    } cases[] = {
+        {0, 10, 8192, 0x320007d3u, -1},   {50, 10, 8192, 0x320007d3u, -1},  {1, 12, 32, 0x320007d4u, -1},
+        {3, 11, 32, 0x320007d2u, -1},     {94, 80, 32, 0x32001f76u, -1},    {-1, 50, 16, 0x320007beu, -1},
+        {18, 90, 32, 0x320007c2u, -1},    {21, 90, 32, 0x320007c2u, -1},    {30, 70, 512, 0x320007bfu, -1},
+        {58, 70, 512, 0x320007bfu, -1},   {60, 70, 512, 0x320007bfu, -1},   {121, 155, 2, 0x320012afu, 2},
+        {42, 34, 64, 0x320012b5u, 13},    {43, 34, 64, 0x320012b5u, 13},    {44, 128, 128, 0x320007c9u, 3},
+        {24, 150, 16, 0x320007c3u, -1},   {95, 157, 256, 0x320017f4u, 9},   {130, 5, 4096, 0x3200319fu, -1},
+    };
+    for (const Case& c : cases)
+    {
+        Soldier s;
+        const int32_t code = c.code == -1 ? s.V().Get(ai_AttackActions, 0) : c.code;
+        const int32_t before = s.V().Get(i_ReactionKind);
+        const int32_t out = s.Change(code);
+        const Vars v = s.V();
+        EXPECT_EQ(out & 0xffff, code);
+        EXPECT_EQ(v.Get(i_Behavior), out) << code;
+        EXPECT_EQ(v.Get(i_BehaviorId), c.state) << code;
+        EXPECT_EQ(v.Get(i_BehaviorClass), c.cls) << code;
+        EXPECT_EQ(SlotKey(s.S(), 3), c.track) << code;
+        EXPECT_EQ(v.Get(i_ReactionKind), c.reaction == -1 ? before : c.reaction) << code;
+    }
+}
+
+TEST(VeshManBehavior, TheSameCodeKeepsItsTrackButShiftsTheHistory)
+{
+    Soldier s;
+    const int32_t first = s.Change(1);
+    s.Change(1);
+    EXPECT_EQ(SlotKey(s.S(), 3), 0x320007d4u);
+    EXPECT_EQ(s.V().Get(i_PrevBehavior), first);
+    EXPECT_EQ(s.V().Get(i_Behavior), first);
+    s.Change(3);
+    EXPECT_EQ(s.V().Get(i_PrevPrevBehavior), first);
+    EXPECT_EQ(s.V().Get(i_PrevBehavior), first);
+    EXPECT_EQ(SlotKey(s.S(), 3), 0x320007d2u);
+}
+
+TEST(VeshManBehavior, AnUnsupportedCodeIsReportedAndChangesNothing)
+{
+    Soldier s;
+    const int32_t first = s.Change(1);
+    const std::vector<uint8_t> before = Block(s.S());
+    LogCapture log;
+    int32_t out = 0;
+    VeshMan_fni_ChangeBehavior(s.S(), &out, 200);
+    EXPECT_EQ(out, first) << "the behaviour kept";
+    EXPECT_EQ(Block(s.S()), before);
+    EXPECT_EQ(log.Count("AI Error: Behavior NOT supported in this actor. Tell An Engineer"), 1u);
+}
+
+TEST(VeshManBehavior, AWaitAtLifeZeroGivesTenLifePoints)
+{
+    Soldier s({contentkit::Assign(i_Life, 0)});
+    LogCapture log;
+    s.Change(0);
+    EXPECT_EQ(s.V().Get(i_Life), 10);
+    EXPECT_EQ(log.Count("AI Error: Trying to go in wait when actor is dead"), 1u);
+}
+
+// ---------------------------------------------------------------- hurt handling
+
+TEST(VeshManHurt, WithoutSpawnerOrWithItsLinkOpenEveryHurtIsIgnored)
+{
+    for (bool link : {false, true})
+    {
+        Soldier s({}, link);
+        if (link) pending::ScriptForActor("Spawner_fnb_IsLinkClosed", s.w.world.caster, 0);
+        const std::vector<uint8_t> before = Block(s.S());
+        EXPECT_EQ(s.Hit(30.0f, AttackWord(4)), 0) << link;
+        EXPECT_EQ(s.Hit(1000.0f, AttackWord(1)), 0) << link;
+        EXPECT_EQ(Block(s.S()), before) << "nothing changed";
+    }
+}
+
+TEST(VeshManHurt, InASuspendedFightOnlyTheHeroHurts)
+{
+    // An object of the model 0x057ccbb2, which hurts for the hero.
+    constexpr uint32_t kStandInKey = 0x3d1f0001u;
+    Soldier s({contentkit::Assign(b_NoLifeLoss, 1)}, true,
+              [](EnemyWorld& w) { w.world.wordObjects.push_back({kStandInKey, 0x057ccbb2u, {}}); });
+    pending::Script("Fight_Manager_fnb_IsFightSuspended", 1);
+    const int32_t life = s.V().Get(i_Life);
+    EXPECT_EQ(s.Dispatch(HurtFrom(s.w.Soldier(1), 30.0f, AttackWord(4))), 0) << "another soldier";
+    EXPECT_EQ(s.Dispatch(HurtFrom(nullptr, 30.0f, AttackWord(4))), 0) << "no sender";
+    EXPECT_EQ(s.V().Get(b_WasHurt), 0);
+    EXPECT_EQ(s.Hit(30.0f, AttackWord(4)), 1) << "the hero";
+    EXPECT_EQ(s.V().Get(i_Life), life - 30);
+    OBJ_tdst_GameObject* standIn = s.w.world.Other(kStandInKey);
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_EQ(s.Dispatch(HurtFrom(standIn, 20.0f, AttackWord(4))), 1) << "as the hero";
+    EXPECT_EQ(s.V().Get(i_Life), life - 50);
+    EXPECT_EQ(AI2C_RefToObject(s.V().Get(o_Attacker)), s.w.world.hero);
+}
+
+TEST(VeshManHurt, AKillingStrengthKillsUnlessTheLastHurtWasBlocked)
+{
+    struct Case
+    {
+        float strength;
+        bool blockedBefore;
+        int32_t dead;
+    } cases[] = {{1000.0f, false, 1}, {1000.0f, true, 0}, {999.9f, false, 0}};
+    for (const Case& c : cases)
+    {
+        // A soldier that blocks while its spawner has actors to come.
+        Soldier s({contentkit::Assign(b_NoLifeLoss, 1), contentkit::Assign(i_CombatOptions, 0x2000000)});
+        pending::ScriptForActor("Spawner_fni_GetRemainingCount", s.w.world.caster, 2);
+        if (c.blockedBefore)
+        {
+            EXPECT_EQ(s.Hit(5.0f, AttackWord(4)), 2);
+        }
+        pending::ScriptForActor("Spawner_fni_GetRemainingCount", s.w.world.caster, 0);
+        s.Hit(c.strength, AttackWord(4));
+        EXPECT_EQ(s.V().Get(b_Dead), c.dead) << c.strength << " " << c.blockedBefore;
+    }
+}
+
+TEST(VeshManHurt, DamageByTheLifeRulesAndTheStrengthsThatAreNoNumbers)
+{
+    struct Case
+    {
+        int32_t noLifeLoss;
+        float strength;
+        int32_t type;
+        int32_t life;  ///< after, from 100
+        size_t reports;
+    } cases[] = {
+        {0, 30.0f, 0, 100, 0},                                        // content keeps the life at its maximum
+        {1, 30.0f, 0, 70, 0},                                         // the strength taken off
+        {1, 30.5f, 0, 70, 0},                                         // 69.5 to the even neighbour
+        {1, 30.0f, 3, 0, 0},                                          // a strong attack empties it
+        {1, std::numeric_limits<float>::quiet_NaN(), 0, 100, 1},      // no number: no damage
+        {1, std::numeric_limits<float>::infinity(), 0, 100, 1},       // infinite: no damage
+        {1, -40.0f, 0, 100, 1},                                       // negative: no damage
+    };
+    for (const Case& c : cases)
+    {
+        Soldier s({contentkit::Assign(b_NoLifeLoss, c.noLifeLoss), contentkit::Assign(b_UsesLife, 1)});
+        LogCapture log;
+        s.Hit(c.strength, AttackWord(4, c.type));
+        const Vars v = s.V();
+        EXPECT_EQ(v.Get(i_Life), c.life) << c.strength;
+        EXPECT_TRUE(std::isfinite(v.Get(f_HurtStrength)));
+        EXPECT_EQ(log.Count("Invalid hurt strength"), c.reports) << c.strength;
+    }
+}
+
+TEST(VeshManHurt, ADirectionOfZeroIsReportedAndPlaysDirectionThree)
+{
+    Soldier s({contentkit::Assign(b_NoLifeLoss, 1)});
+    Move(s.w.world.hero, {0, 0, 0});
+    VeshMan_fnv_SetSight(s.S(), s.w.world.hero, 1.0f, 0);
+    s.w.Frame();
+    LogCapture log;
+    EXPECT_EQ(s.Hit(10.0f, AttackWord(4, 0, 0)), 1);
+    EXPECT_EQ(s.V().Get(i_HurtDirection), 3);
+    EXPECT_EQ(log.Count("AI ERROR: No Direction found in Attack Message"), 1u);
+    // Facing the hero, direction 3 plays reaction 23.
+    EXPECT_EQ(s.V().Get(i_Behavior) & 0xffff, 23);
+}
+
+TEST(VeshManHurt, AStrongAttackFromALowerRankIsOrdinaryAndOnAFrozenSoldierIsType6)
+{
+    struct Case
+    {
+        int32_t attackerRank, rank, frozenEffect;
+        int32_t type;
+    } cases[] = {{0, 1, 0, 0}, {1, 1, 0, 3}, {2, 1, 0, 3}, {1, 1, 1, 6}};
+    for (const Case& c : cases)
+    {
+        Soldier s({contentkit::Assign(i_Rank, c.rank), contentkit::Assign(b_FreezeEffect, c.frozenEffect)});
+        if (c.frozenEffect)
+        {
+            pending::Script("Fight_Manager_fnb_IsFightSuspended", 1);
+            pending::Script("Fight_Manager_fnb_IsNearSuspendPoint", 1);
+            VeshMan_fnv_CheckSuspendFreeze(s.S());
+            pending::Script("Fight_Manager_fnb_IsFightSuspended", 0);
+            ASSERT_EQ(s.V().Get(b_Frozen), 1);
+        }
+        const AI_tdst_Message m = HurtFrom(s.w.Soldier(1), 10.0f, AttackWord(4, 3), c.attackerRank << 10);
+        VeshMan_fnv_ReadHurtMessage(s.S(), &m);
+        EXPECT_EQ(s.V().Get(i_HurtAttackType), c.type) << c.attackerRank << " " << c.frozenEffect;
+    }
+}
+
+TEST(VeshManHurt, TheStaggerRiposteBeatsTheBlockUpToItsLimit)
+{
+    // Blocking while the spawner has actors to come; the stagger option.
+    Soldier s({contentkit::Assign(i_CombatOptions, int32_t(0x82000000u)), contentkit::Assign(i_StaggerMax, 3)});
+    pending::ScriptForActor("Spawner_fni_GetRemainingCount", s.w.world.caster, 2);
+    std::vector<int32_t> results;
+    for (int i = 0; i < 4; ++i)
+    {
+        // The evade guard with its step 0x80000.
+        VeshMan_fnv_GuardEvent(s.S(), 0x20000000);
+        VeshMan_fnv_GuardEvent(s.S(), 1);
+        results.push_back(s.Hit(5.0f, AttackWord(4)));
+    }
+    EXPECT_EQ(results, (std::vector<int32_t>{4, 4, 4, 2}));
+    EXPECT_EQ(s.V().Get(i_StaggerCount), 3);
+    EXPECT_EQ(pending::CountOf("Fight_Manager_fnv_HoldTargetTimers"), 3u) << "each riposte holds the target";
+}
+
+TEST(VeshManHurt, AHurtByMessageIsTakenByTheMessageTrack)
+{
+    Soldier s({contentkit::Assign(b_NoLifeLoss, 1)});
+    AI_tdst_Message m = HurtFrom(s.w.world.hero, 25.0f, AttackWord(4));
+    AI_EvalFunc_MSGSend_C(s.S(), &m);
+    s.w.Frame();
+    EXPECT_EQ(s.V().Get(i_Life), 75);
+    EXPECT_EQ(s.V().Get(b_WasHurt), 1);
+    EXPECT_EQ(s.V().Get(i_BehaviorClass), 16) << "a hit reaction";
+}
+
+TEST(VeshManHurt, TheHerosHitThroughDeliverHitReachesTheSoldier)
+{
+    Soldier s({contentkit::Assign(b_NoLifeLoss, 1), contentkit::Assign(b_UsesLife, 1)});
+    const AI_tdst_Message m = HurtFrom(s.w.world.hero, 40.0f, AttackWord(4));
+    EXPECT_EQ(Fight_Manager_fni_DeliverHit(s.w.fightManager, s.S(), m), 1);
+    EXPECT_EQ(s.V().Get(i_Life), 60);
+    // A kit actor keeps its scripted answer.
+    pending::ScriptForActor("Fight_Manager_fni_DeliverHit", s.w.world.caster, 3);
+    EXPECT_EQ(Fight_Manager_fni_DeliverHit(s.w.fightManager, s.w.world.caster, m), 3);
+}
+
+// ---------------------------------------------------------------- guard
+
+TEST(VeshManGuard, EventsAdvanceTheGuardWord)
+{
+    struct Case
+    {
+        std::vector<int32_t> events;
+        uint32_t word;
+    } cases[] = {
+        {{4}, 0u},
+        {{0x40000000, 4}, 0u},
+        {{1}, 0u},
+        {{0x40000000}, 0xc0000000u},
+        {{0x40000000, 1}, 0xc8000000u},
+        {{0x40000000, 1, 0x40000000}, 0xc0000000u},
+        {{0x20000000, 0x20000000}, 0u},
+        {{0x10000000, 0x10000000}, 0u},
+        {{0x10000000}, 0x90000000u},
+        {{0x10000000, 1}, 0x90002000u},
+        {{0x10000000, 1, 1}, 0x90002400u},
+        {{0x10000000, 1, 1, 1}, 0u},
+        {{32}, 0x80000020u},
+        {{32, 32}, 0u},
+    };
+    for (const Case& c : cases)
+    {
+        Soldier s;
+        for (int32_t e : c.events) VeshMan_fnv_GuardEvent(s.S(), e);
+        EXPECT_EQ(uint32_t(s.V().Get(i_GuardState)), c.word) << c.events.size() << " events, first " << c.events[0];
+    }
+}
+
+TEST(VeshManGuard, TheChainRuleGrantsThreeBlocksAndRefusesTheFourth)
+{
+    // Counter mode with its step 0x1000000 and the chain option.
+    Soldier s({contentkit::Assign(i_CombatOptions, 0x10000), contentkit::Assign(i_GuardChainMax, 2)});
+    std::vector<int32_t> blocks;
+    for (int i = 0; i < 4; ++i)
+    {
+        VeshMan_fnv_GuardEvent(s.S(), 0x40000000);
+        VeshMan_fnv_GuardEvent(s.S(), 1);
+        VeshMan_fnv_GuardEvent(s.S(), 1);
+        const AI_tdst_Message m = HurtFrom(s.w.world.hero, 5.0f, AttackWord(4));
+        VeshMan_fnv_ReadHurtMessage(s.S(), &m);
+        int32_t out = 0;
+        VeshMan_fnb_ShouldBlockHurt(s.S(), &out);
+        blocks.push_back(out);
+    }
+    EXPECT_EQ(blocks, (std::vector<int32_t>{1, 1, 1, 0}));
+    EXPECT_EQ(s.V().Get(i_GuardChainCount), 0) << "reset by the refusal";
+}
+
+TEST(VeshManGuard, ASoldierThatBlockedKeepsBlockingUntilItsStreakBreaksTheGuard)
+{
+    // The first block comes from the spawner rule; then only the guard is up.
+    Soldier s({contentkit::Assign(i_CombatOptions, 0x2000000), contentkit::Assign(i_GuardBreakBlocks, 3),
+               contentkit::Assign(b_NoLifeLoss, 1)});
+    pending::ScriptForActor("Spawner_fni_GetRemainingCount", s.w.world.caster, 2);
+    ASSERT_EQ(s.Hit(5.0f, AttackWord(4)), 2);
+    pending::ScriptForActor("Spawner_fni_GetRemainingCount", s.w.world.caster, 0);
+    std::vector<int32_t> results;
+    for (int i = 0; i < 3; ++i) results.push_back(s.Hit(5.0f, AttackWord(4)));
+    EXPECT_EQ(results, (std::vector<int32_t>{2, 2, 3})) << "the streak of 3 breaks the guard chain";
+    EXPECT_EQ(s.V().Get(b_GuardReady), 0);
+}
+
+TEST(VeshManGuard, TheReactionOfADirectionByTheSoldiersFacing)
+{
+    struct Case
+    {
+        bool target, facing;
+        int32_t direction, reaction;
+    } cases[] = {{true, true, 1, 28}, {true, false, 1, 27}, {true, true, 2, 27},
+                 {true, false, 2, 28}, {false, false, 1, 28}, {true, false, 3, 24}};
+    for (const Case& c : cases)
+    {
+        Soldier s({contentkit::Assign(b_NoLifeLoss, 1)});
+        // The soldier at (1.5, 0) turned towards the hero at the origin, or away.
+        Move(s.w.world.hero, {0, 0, 0});
+        VeshMan_fnv_SetSight(s.S(), s.w.world.hero, 1.0f, 0);
+        if (!c.facing) VeshMan_fnv_SetSight(s.S(), s.w.Soldier(1), 1.0f, 0);
+        s.w.Frame();
+        if (!c.target) VeshMan_fnv_ClearTarget(s.S(), 0);
+        const AI_tdst_Message m = HurtFrom(s.w.world.hero, 5.0f, AttackWord(4, 0, c.direction));
+        VeshMan_fnv_ReadHurtMessage(s.S(), &m);
+        int32_t entry = -1;
+        VeshMan_fni_GetHurtReaction(s.S(), &entry);
+        EXPECT_EQ(entry & 0xffff, c.reaction) << c.target << c.facing << c.direction;
+    }
+}
+
+// ---------------------------------------------------------------- slice death
+
+TEST(VeshManTracks, TheSliceDirectionByTheBlowAlongOrAcrossTheSight)
+{
+    struct Case
+    {
+        bool facingHero;
+        int32_t direction, action;
+    } cases[] = {{true, 5, 74}, {false, 2, 75}};
+    for (const Case& c : cases)
+    {
+        EnemyWorld w;
+        const size_t cut = w.AddActor({6, 6, 0});
+        const size_t aside = w.AddActor({1.5f, 3, 0});
+        contentkit::EnemyModel content = contentkit::SoldierModel();
+        content.SetKey(o_SliceTemplate, w.ActorKey(cut));
+        std::vector<uint16_t> actions = enemytest::SoldierActions();
+        actions.insert(actions.end(), {74, 75, 76});
+        w.AddSoldier(content, {1.5f, 0, 0}, actions);
+        w.Load();
+        w.Start();
+        OBJ_tdst_GameObject* s = w.Soldier(0);
+        Move(w.world.hero, {0, 0, 0});
+        VeshMan_fnv_SetSight(s, c.facingHero ? w.world.hero : w.actors[aside], 1.0f, 0);
+        w.Frame();
+        // The hero's blow, read as the last hurt, then the slice behaviour.
+        const AI_tdst_Message blow = HurtFrom(w.world.hero, 10.0f, AttackWord(4));
+        VeshMan_fnv_ReadHurtMessage(s, &blow);
+        VeshMan_fnv_StartRegisteredAction(s, 74, 1, 1);
+        w.Frame();
+        const Vars v = w.S(0);
+        EXPECT_EQ(v.Get(i_HurtDirection), c.direction) << c.facingHero;
+        EXPECT_EQ(v.Get(i_BehaviorClass), 64);
+        OBJ_tdst_GameObject* partner = v.Object(o_SlicePartner);
+        ASSERT_NE(partner, nullptr) << "the cut-off half";
+        EXPECT_NE(AI_EvalFunc_OBJGetControlFlags_C(partner) & 0x200000, 0) << "inactive until step 2";
+        w.Frame();
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(s), c.action);
+        EXPECT_EQ(AI_EvalFunc_OBJGetControlFlags_C(partner) & 0x200000, 0) << "the half shows";
+        EXPECT_EQ(v.Get(i_SliceStep), 3);
+    }
+}
+
+// ---------------------------------------------------------------- death
+
+TEST(VeshManDeath, AnImmediateDeathActsAtOnceAndKeepsTheObjectActive)
+{
+    struct Case
+    {
+        int32_t immediate, keepActive;
+        bool active;
+    } cases[] = {{1, 0, true}, {0, 0, false}, {0, 1, true}};
+    for (const Case& c : cases)
+    {
+        Soldier s({contentkit::Assign(b_KeepActiveOnDeath, c.keepActive)});
+        VeshMan_fnv_StartDeath(s.S(), c.immediate);
+        const Vars v = s.V();
+        EXPECT_EQ(v.Get(b_Dead), 1);
+        EXPECT_EQ(v.Get(i_BehaviorClass), 64);
+        EXPECT_EQ(v.Get(i_ReactionKind), 6);
+        EXPECT_NEAR(v.Get(f_DeathTime), AI_EvalFunc_TIMEGet_C() - (c.immediate ? 15.0f : 0.0f), 1e-4f);
+        for (int32_t slot : {3, 1, 0, 4}) EXPECT_EQ(SlotKey(s.S(), slot), 0u) << slot;
+        EXPECT_EQ(SlotKey(s.S(), 2), 0x32001ab9u) << "the body removal";
+        EXPECT_EQ((AI_EvalFunc_OBJGetControlFlags_C(s.S()) & 0x200000) == 0, c.active) << c.immediate << c.keepActive;
+        EXPECT_EQ(pending::CountOf("Spawner_fnv_ActorGone"), 1u);
+    }
+}
+
+TEST(VeshManDeath, TheBodyRemovalActsOnAnImmediateDeathWhenTheActionHasEndedOrAtOnce)
+{
+    Soldier s({contentkit::Assign(b_DieForGood, 0)});
+    VeshMan_fnv_StartDeath(s.S(), 1);
+    s.w.Frame();
+    EXPECT_EQ(pending::CountOf("VeshMan_fnv_HideWeapons"), 2u) << "at death, then destroyed with the body";
+    EXPECT_DOUBLE_EQ(pending::LastOf("VeshMan_fnv_HideWeapons")->args[1], 1.0);
+}
+
+TEST(VeshManDeath, ARecalledSoldierCountsForItsSpawnerAsRemovedNotKilled)
+{
+    for (bool recalled : {false, true})
+    {
+        // A hit that takes all its life kills it.
+        Soldier s({contentkit::Assign(i_RecallKey, 7), contentkit::Assign(b_UsesLife, 1),
+                   contentkit::Assign(b_NoLifeLoss, 1)});
+        if (recalled) VeshMan_fnv_OnRecall(s.S(), 7);
+        EXPECT_EQ(s.Hit(500.0f, AttackWord(4)), 1);
+        ASSERT_EQ(s.V().Get(b_Dead), 1);
+        const pending::Call* gone = pending::LastOf("Spawner_fnv_ActorGone");
+        ASSERT_NE(gone, nullptr);
+        EXPECT_EQ(gone->args[2] > 0.0, recalled) << "the life the spawner reads: 0 killed, else removed";
+        EXPECT_EQ(s.V().Get(i_Life), 0) << "its life after the call";
+    }
+}
+
+TEST(VeshManDeath, TheTransitionBlendByItsSteps)
+{
+    struct Case
+    {
+        int32_t current, next;
+        double cinematic, managerIdle;
+        int32_t blend;
+    } cases[] = {
+        {94, 1, 0, 0, 20},  // teleporting
+        {0, 1, 1, 0, 20},   // a cinematic runs
+        {1, 3, 0, 0, 20},   // the same priority: nothing lets it go
+        {0, 1, 0, 0, 5},    // a higher priority may take over
+    };
+    for (const Case& c : cases)
+    {
+        Soldier s;
+        s.Change(c.current);
+        pending::Script("Global_fnb_IsCinematicOn", c.cinematic);
+        pending::Script("Fight_Manager_fnb_IsIdle", c.managerIdle);
+        int32_t blend = 0;
+        VeshMan_fni_GetTransitionBlend(s.S(), &blend, Entry(s.S(), c.next));
+        EXPECT_EQ(blend, c.blend) << c.current << " to " << c.next;
+    }
+}
+}  // namespace soldier_hurt_test
