@@ -195,11 +195,6 @@ void Sector_Manager_fnv_RemoveIO(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObje
     Record("Sector_Manager_fnv_RemoveIO", {Ref(manager), Ref(object)});
 }
 
-void Fight_Manager_fnv_RemoveActor(OBJ_tdst_GameObject* manager, int32_t type, OBJ_tdst_GameObject* actor)
-{
-    Record("Fight_Manager_fnv_RemoveActor", {Ref(manager), double(type), Ref(actor)});
-}
-
 void IO_Manager_fnb_AskListeners(OBJ_tdst_GameObject* manager, int32_t* out)
 {
     *out = int32_t(Record("IO_Manager_fnb_AskListeners", {Ref(manager)}));

@@ -80,8 +80,6 @@ void IO_Manager_fnv_StrikeObjectsOnSegment(OBJ_tdst_GameObject* manager, const M
 void Sector_Manager_fnv_AddIO(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object);
 /// Removes an object from the sector manager's list.
 void Sector_Manager_fnv_RemoveIO(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object);
-/// Removes a fighter of a type (2: the targets).
-void Fight_Manager_fnv_RemoveActor(OBJ_tdst_GameObject* manager, int32_t type, OBJ_tdst_GameObject* actor);
 /// out = 1 when a listener of the interactive-object manager claims the
 /// restore of the companion's state.
 void IO_Manager_fnb_AskListeners(OBJ_tdst_GameObject* manager, int32_t* out);
