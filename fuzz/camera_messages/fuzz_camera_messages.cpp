@@ -50,13 +50,16 @@ OBJ_tdst_GameObject* AnyObject(FuzzReader& in, const camtest::CameraHost& host)
     return objects[in.Byte() % std::size(objects)];
 }
 
-/// Mostly small values in quarter steps; now and then a large one, an
-/// infinity or a NaN.
+/// Mostly small values in quarter steps; now and then a large one, one
+/// beyond the integers' range, an infinity or a NaN.
 float AnyFloat(FuzzReader& in)
 {
     const uint8_t pick = in.Byte();
     if (pick == 255) return std::numeric_limits<float>::quiet_NaN();
     if (pick == 254) return -std::numeric_limits<float>::infinity();
+    // Beyond the integers' range: converted to integers by some messages.
+    if (pick == 253) return 3.0e9f;
+    if (pick == 252) return -2147483904.0f;
     if (pick >= 240) return float(pick - 240) * 1000.0f;
     return float(int8_t(in.Byte())) * 0.25f;
 }

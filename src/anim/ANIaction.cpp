@@ -290,7 +290,10 @@ void ACT_Action_Set(OBJ_tdst_GameObject* object, int32_t action, bool restart, A
                 out->uc_Flags |= 0x04;
                 out->uc_State = 0x02;
             }
-            out->st_Matrix = *object->pst_Matrices;
+            // A held old action holds the object where it stands; one that
+            // plays on goes on from the reference it was playing in.
+            const MATH_tdst_Matrix* extra = OBJ_GetExtraMatrix(object);
+            out->st_Matrix = extra && !(out->uc_State & 0x02) ? *extra : *object->pst_Matrices;
             anim->uc_Players |= kBlending;
             anim->uc_BlendFlags &= uint8_t(~0x01);  // AI event 3 not sent yet for this blend
         }
@@ -685,6 +688,13 @@ void ANI_StepObject(OBJ_tdst_GameObject* object, ANI_tdst_Anim* anim, float step
         DYN_tdst_Dynamics* dyn = (object->ul_IdentityFlags & OBJ_C_IdentityFlag_Dyna) ? DYN_GetObjectDynamics(object) : nullptr;
         if (dyn || mode == 0)
         {
+            // The dynamics step carries the reference matrix along with the
+            // object it moves: the reference goes back by the handed move
+            // too, so that the next key is again a move from where the
+            // object stands and not the whole way since the cycle began.
+            MATH_tdst_Matrix* extra = dyn && !local ? OBJ_GetExtraMatrix(object) : nullptr;
+            if (extra) MATH_InitVector(&extra->T, extra->T.x - (now->x - origin.x), extra->T.y - (now->y - origin.y),
+                                       extra->T.z - (now->z - origin.z));
             *now = origin;
             if (local) OBJ_ComputeGlobalMatrix(object);
             if (dyn) DYN_SetSpeedVector(dyn, &speed);
@@ -711,8 +721,16 @@ void ANI_ApplyActionPlayersNow(OBJ_tdst_GameObject* object, int which)
     float saved = TIM_gf_FrameTime;
     if ((which & 1) && anim->apst_Players[0])
     {
-        ANI_tdst_PlayRequest r{object, anim, anim->apst_Players[0], 0.0f, ANI_C_Play_Main};
-        ANI_Player_Play(&anim->apst_Players[0]->st_Player, &r);
+        // A main action that hands its move to the dynamics (mode 6) leaves
+        // the object where the animation step put it back: applied again
+        // here it would move the object by the move the dynamics makes too.
+        ANI_tdst_ActionPlayer* main = anim->apst_Players[0];
+        const bool handed = (main->uw_Flags & ANI_C_PlayerFlag_ModeMask) == 6 &&
+                            (object->ul_IdentityFlags & OBJ_C_IdentityFlag_Dyna) && !OBJ_GetFather(object);
+        const MATH_tdst_Vector kept = object->pst_Matrices->T;
+        ANI_tdst_PlayRequest r{object, anim, main, 0.0f, ANI_C_Play_Main};
+        ANI_Player_Play(&main->st_Player, &r);
+        if (handed) object->pst_Matrices->T = kept;
     }
     if ((which & 2) && anim->pst_SecondaryPlayer && (anim->uc_Players & kSecondaryActive))
     {

@@ -405,12 +405,13 @@ bool ANI_Player_Play(ANI_tdst_Player* player, ANI_tdst_PlayRequest* r)
     MATH_tdst_Matrix* savedRef = EVE_gpst_CurrentRefMatrix;
     MATH_tdst_Vector* savedPos = EVE_gpst_RootPosition;
     MATH_tdst_Quaternion* savedRot = EVE_gpst_RootRotation;
-    bool savedDominance = EVE_gb_NotDominant;
+    bool savedDominance = EVE_gb_NotDominant, savedFading = EVE_gb_FadingOut;
     float savedStep = TIM_gf_FrameTime;
     EVE_gpst_Owner = object;
     MATH_tdst_Matrix* ref = (r->e_Mode != ANI_C_Play_Main && r->pst_ActionPlayer) ? &r->pst_ActionPlayer->st_Matrix
                                                                                    : OBJ_GetExtraMatrix(object);
     EVE_gpst_CurrentRefMatrix = ref;
+    EVE_gb_FadingOut = r->e_Mode == ANI_C_Play_BlendOut;
     bool ended = false;
 
     if (!ANI_Player_HasOtherChannels(player))
@@ -521,6 +522,7 @@ bool ANI_Player_Play(ANI_tdst_Player* player, ANI_tdst_PlayRequest* r)
     EVE_gpst_RootPosition = savedPos;
     EVE_gpst_RootRotation = savedRot;
     EVE_gb_NotDominant = savedDominance;
+    EVE_gb_FadingOut = savedFading;
     TIM_gf_FrameTime = savedStep;
     return ended;
 }

@@ -35,6 +35,7 @@ float EVE_gf_ConsumedBefore = 0.0f;
 bool EVE_gb_Restart = false;
 bool EVE_gb_RecorderPlayback = false;
 bool EVE_gb_NotDominant = false;
+bool EVE_gb_FadingOut = false;
 uint32_t EVE_gaul_HiddenTracks[2] = {0, 0};
 MATH_tdst_Vector* EVE_gpst_RootPosition = nullptr;
 MATH_tdst_Quaternion* EVE_gpst_RootRotation = nullptr;
@@ -222,6 +223,10 @@ void EVE_PlayKeyEvent(EVE_tdst_Event* event)
     MATH_tdst_Matrix* ref = OBJ_GetExtraMatrix(target);
     bool boneInTarget = bone && h && h->pst_Father == target && ref;
     bool plainRebased = !bone && ref && TargetTrackRebases(target);
+    // An action fading out moves a plain target through its player's own
+    // reference, so that the action starting beside it (which re-bases the
+    // object's) does not move it.
+    MATH_tdst_Matrix* plainRef = EVE_gb_FadingOut && EVE_gpst_CurrentRefMatrix ? EVE_gpst_CurrentRefMatrix : ref;
 
     MATH_tdst_Vector pos;
     if (EVE_InterpolateKeyPosition(track, event, next, t, &pos))
@@ -240,7 +245,7 @@ void EVE_PlayKeyEvent(EVE_tdst_Event* event)
             if (plainRebased)
             {
                 MATH_tdst_Vector world;
-                MATH_TransformPoint(&world, ref, &pos);
+                MATH_TransformPoint(&world, plainRef, &pos);
                 pos = world;
             }
         }
@@ -275,7 +280,7 @@ void EVE_PlayKeyEvent(EVE_tdst_Event* event)
         else if (plainRebased)
         {
             MATH_tdst_Matrix m;
-            MATH_MulMatrixMatrix(&m, &r, ref);
+            MATH_MulMatrixMatrix(&m, &r, plainRef);
             r = m;
         }
         dst->I = r.I, dst->J = r.J, dst->K = r.K;

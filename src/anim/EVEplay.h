@@ -28,6 +28,9 @@ extern float EVE_gf_ConsumedBefore;
 extern bool EVE_gb_Restart;
 extern bool EVE_gb_RecorderPlayback;
 extern bool EVE_gb_NotDominant;
+/// A fading-out action plays: the owner's plain tracks move it through the
+/// current reference matrix (its player's own) and not through the object's.
+extern bool EVE_gb_FadingOut;
 /// Bone indices of tracks that are skipped (bits 0-31, 32-63).
 extern uint32_t EVE_gaul_HiddenTracks[2];
 /// Root-motion outputs: key events of the owner also write here when set.

@@ -82,8 +82,12 @@ void RestoreRequest(OBJ_tdst_GameObject* o, const V& m)
     COL_tdst_ZoneSet* s = COL_pst_Zones(o);
     if (!d || !s || !(d->ul_Flags & kActive)) return;
     const V v = COL_Speed(d);
+    // A body that leaves the ground straight up (a jump in place) is not
+    // resting: held at its stored place it would lose its take-off whenever
+    // it touches a wall.
+    const bool rising = v.z > 0.001f || m.z < -0.001f;
     const bool hold = (d->ul_Flags & kOnGround) && std::fabs(v.x) < 0.001f && std::fabs(v.y) < 0.001f &&
-                      std::fabs(m.x) < 0.001f && std::fabs(m.y) < 0.001f;
+                      std::fabs(m.x) < 0.001f && std::fabs(m.y) < 0.001f && !rising;
     if (hold)
         s->uw_State |= 0x8000;
     else
@@ -174,6 +178,55 @@ void PutBack(COL_tdst_Context* c, bool keepHeight)
     }
 }
 
+// The rest box grown to hold the colliding sphere zones where they stand:
+// the pass tests the zones, so the broad phase must pair a mover with
+// whatever they reach even when they stick out of its volume (a figure's
+// box is narrower than the spheres that keep it off walls).
+void HoldZones(OBJ_tdst_GameObject* o, OBJ_tdst_BV* bv)
+{
+    const COL_tdst_ZoneSet* s = COL_pst_Zones(o);
+    if (!s || !s->pst_Index) return;
+    const MATH_tdst_Matrix* m = &o->pst_Matrices[0];
+    for (uint32_t i = 0; i < s->uc_ZoneCount; ++i)
+    {
+        V centre;
+        float r = 0.0f;
+        if (!COL_ZoneSphereInWorld(s, i, m, &centre, &r)) continue;
+        const float* c = &centre.x;
+        const float* t = &m->T.x;
+        float* lo = &bv->st_GMin.x;
+        float* hi = &bv->st_GMax.x;
+        for (int a = 0; a < 3; ++a)
+        {
+            lo[a] = std::fmin(lo[a], c[a] - t[a] - r);
+            hi[a] = std::fmax(hi[a], c[a] - t[a] + r);
+        }
+    }
+}
+
+// A mover's box volume over the frame: its rest box holding its colliding
+// zones, swept back over the movement since the last pass so that it covers
+// the object's places at the start and at the end of the frame.
+void SweepBox(OBJ_tdst_GameObject* o)
+{
+    if (!o->pst_BV || OBJ_BV_GetType(o->pst_BV) != OBJ_C_BV_AABBox) return;
+    V d;
+    const V stored = StoredTranslation(o);
+    MATH_SubVector(&d, &o->pst_Matrices[0].T, &stored);
+    OBJ_tdst_BV* bv = o->pst_BV;
+    bv->st_GMin = bv->st_RefMin;
+    bv->st_GMax = bv->st_RefMax;
+    HoldZones(o, bv);
+    float* lo = &bv->st_GMin.x;
+    float* hi = &bv->st_GMax.x;
+    const float* m = &d.x;
+    for (int i = 0; i < 3; ++i)
+        if (m[i] > 0.0f)
+            lo[i] -= m[i];
+        else
+            hi[i] -= m[i];
+}
+
 }  // namespace
 
 int32_t COL_gb_LastIteration = 0;
@@ -206,21 +259,7 @@ int32_t COL_Report_FindObjectReport(OBJ_tdst_GameObject* o, WOR_tdst_World* worl
 void COL_SweepBoxBVs(ARR_tdst_PtrValueTable* table)
 {
     WOR_ForEachObject(table, [](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
-        if (!(o->ul_IdentityFlags & kMovers) || !o->pst_BV || OBJ_BV_GetType(o->pst_BV) != OBJ_C_BV_AABBox) return;
-        V d;
-        const V stored = StoredTranslation(o);
-        MATH_SubVector(&d, &o->pst_Matrices[0].T, &stored);
-        OBJ_tdst_BV* bv = o->pst_BV;
-        bv->st_GMin = bv->st_RefMin;
-        bv->st_GMax = bv->st_RefMax;
-        float* lo = &bv->st_GMin.x;
-        float* hi = &bv->st_GMax.x;
-        const float* m = &d.x;
-        for (int i = 0; i < 3; ++i)
-            if (m[i] > 0.0f)
-                lo[i] -= m[i];
-            else
-                hi[i] -= m[i];
+        if (o->ul_IdentityFlags & kMovers) SweepBox(o);
     });
 }
 
@@ -288,22 +327,7 @@ void COL_ComputeObjectCollisions(OBJ_tdst_GameObject* o)
     if (!world) world = WOR_gpst_CurrentWorld;
     if (!o || !world || !COL_Report_Table(world)) return;
     COL_tdst_Context* c = &COL_gst_Context;
-    if (o->pst_BV && OBJ_BV_GetType(o->pst_BV) == OBJ_C_BV_AABBox && (o->ul_IdentityFlags & kMovers))
-    {
-        V d;
-        const V stored = StoredTranslation(o);
-        MATH_SubVector(&d, &o->pst_Matrices[0].T, &stored);
-        OBJ_tdst_BV* bv = o->pst_BV;
-        bv->st_GMin = bv->st_RefMin;
-        bv->st_GMax = bv->st_RefMax;
-        float* lo = &bv->st_GMin.x;
-        float* hi = &bv->st_GMax.x;
-        for (int i = 0; i < 3; ++i)
-            if ((&d.x)[i] > 0.0f)
-                lo[i] -= (&d.x)[i];
-            else
-                hi[i] -= (&d.x)[i];
-    }
+    if (o->ul_IdentityFlags & kMovers) SweepBox(o);
     c->pst_World = world;
     c->ul_StartIndex = c->ul_NbReports = COL_Report_Count(world);
     COL_gb_LastIteration = 0;

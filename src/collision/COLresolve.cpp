@@ -273,8 +273,6 @@ void Restore(COL_tdst_Report* r, uint32_t count)
     }
 }
 
-float MaxScale(const MATH_tdst_Matrix* m) { return MATH_b_TestScaleType(m) ? MATH_f_GetMaxScale(m) : 1.0f; }
-
 // The deepest overlap of a's colliding sphere zones with b's sphere
 // collision objects, with its normal (from b towards a); false when none.
 bool SphereOverlap(OBJ_tdst_GameObject* a, OBJ_tdst_GameObject* b, V* normal, float* depth)
@@ -289,18 +287,9 @@ bool SphereOverlap(OBJ_tdst_GameObject* a, OBJ_tdst_GameObject* b, V* normal, fl
     bool found = false;
     for (uint32_t i = 0; i < s->uc_ZoneCount; ++i)
     {
-        const COL_tdst_Zone* zone = s->pst_Index[i].pst_Zone;
-        if (!zone || !(zone->uc_Flags & COL_C_ZoneFlag_Collides) || zone->uc_Kind != COL_C_Kind_Sphere ||
-            !zone->p_Shape || !COL_ZoneActive(s, i))
-            continue;
-        const auto* zs = static_cast<const COL_tdst_Sphere*>(zone->p_Shape);
-        const bool noScale = (zone->uc_Flags & COL_C_ZoneFlag_NoScale) != 0;
         V ca;
-        if (noScale)
-            MATH_TransformPointNoScale(&ca, ma, &zs->st_Center);
-        else
-            MATH_TransformPoint(&ca, ma, &zs->st_Center);
-        const float ra = noScale ? zs->f_Radius : zs->f_Radius * MaxScale(ma);
+        float ra = 0.0f;
+        if (!COL_ZoneSphereInWorld(s, i, ma, &ca, &ra)) continue;
         for (uint32_t k = 0; k < set->uc_Count && k < COL_Cul_MaxCobs; ++k)
         {
             const COL_tdst_Cob* cob = set->ppst_Cobs[k];

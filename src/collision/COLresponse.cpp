@@ -58,6 +58,13 @@ public:
         return false;
     }
 
+    /// The same for every report of o.
+    template <class Visit>
+    bool Any(const OBJ_tdst_GameObject* o, Visit visit) const
+    {
+        return AnyLater(o, uint32_t(-1), visit);
+    }
+
 private:
     typedef std::pair<const OBJ_tdst_GameObject*, uint32_t> Entry;
     std::vector<Entry> m_Sorted;
@@ -131,6 +138,21 @@ void StopLeftPairs(const COL_tdst_Report* reports, uint32_t start, uint32_t coun
     }
 }
 
+// A superseded floor or ceiling contact of an object whose report of the
+// same kind against the same partner acts: the response to that report
+// already took the surface's speed away. A sliding body's further contacts
+// with the surface it slides on (its edges, met by a body sunk a little)
+// have normals tilted off the surface's own, and stopping the speed into
+// them would throw it off the surface.
+bool ActsOnSameSurface(const COL_tdst_Report* reports, const ReportsOfA& byA, const COL_tdst_Report& r)
+{
+    const uint32_t kind = r.ul_Flags & (kFloor | kCeiling);
+    return byA.Any(r.pst_A, [&](uint32_t k) {
+        const COL_tdst_Report& q = reports[k];
+        return &q != &r && q.pst_B == r.pst_B && (q.ul_Flags & kind) && !(q.ul_Flags & (kNoResponse | kSupersededBit));
+    });
+}
+
 // Every contact that held its object back takes away the part of the
 // object's speed that runs into it: every wall the object touches (also
 // one too close for a push, one superseded by a later wall of the same
@@ -139,7 +161,7 @@ void StopLeftPairs(const COL_tdst_Report* reports, uint32_t start, uint32_t coun
 // resolution superseded (a body resting on several others keeps one floor
 // report). Walls work horizontally. Between two pushable bodies a wall's
 // response is the impulse.
-void StopIntoContacts(const COL_tdst_Report* reports, uint32_t start, uint32_t count)
+void StopIntoContacts(const COL_tdst_Report* reports, uint32_t start, uint32_t count, const ReportsOfA& byA)
 {
     for (uint32_t i = start; i < count; ++i)
     {
@@ -147,6 +169,7 @@ void StopIntoContacts(const COL_tdst_Report* reports, uint32_t start, uint32_t c
         const bool wall = (r.ul_Flags & kWall) != 0;
         if (!(r.ul_Flags & (kWall | kFloor | kCeiling)) || (r.ul_Flags & (kNeverActs | kRefused))) continue;
         if (!(r.ul_Flags & kSupersededBit) && !wall) continue;
+        if (!wall && ActsOnSameSurface(reports, byA, r)) continue;
         DYN_tdst_Dynamics* d = COL_pst_Dyn(r.pst_A);
         if (!d || (wall && Pushable(r.pst_A) && Pushable(r.pst_B))) continue;
         MATH_tdst_Vector n = r.st_Normal;
@@ -231,7 +254,7 @@ void COL_ProcessReports(WOR_tdst_World* world, int first)
         COL_ApplyResponse(r.pst_A, r.pst_B, &r.st_Normal, int(r.ul_Flags & kWall));
     }
     StopLeftPairs(reports, start, count, &exchanged);
-    StopIntoContacts(reports, start, count);
+    StopIntoContacts(reports, start, count, byA);
 }
 
 void COL_ApplyResponse(OBJ_tdst_GameObject* a, OBJ_tdst_GameObject*, const MATH_tdst_Vector* normal, int horizontal)
@@ -383,6 +406,11 @@ MATH_tdst_Vector COL_ComputeResponseSpeed(const DYN_tdst_Dynamics* d, const MATH
     if (vn >= 0.0f || mode != 2) return v;
     MATH_tdst_Vector s, b;
     COL_SlideComponent(&s, &n2, &v, slide);
+    // A slide along a normal bent towards up (a slope taken as floor) keeps
+    // a speed down the slope that leaves the surface itself: the body would
+    // hop off the slope at every frame. It slides along the surface instead.
+    const float off = MATH_f_DotProduct(&s, n);
+    if (off > 0.0f) MATH_AddScaleVector(&s, &s, n, -off);
     COL_BounceComponent(&b, &n2, &v, bounce);
     if (MATH_f_NormVector(&b) > 0.01f) MATH_AddVector(&s, &s, &b);
     return s;

@@ -245,3 +245,22 @@ int COL_ZoneActive(const COL_tdst_ZoneSet* set, uint32_t index)
         if (set->pst_Descriptor->puc_IndexTable[n] == index) return (set->uw_ActiveMask >> n) & 1u;
     return 0;
 }
+
+bool COL_ZoneSphereInWorld(const COL_tdst_ZoneSet* set, uint32_t index, const MATH_tdst_Matrix* m,
+                           MATH_tdst_Vector* centre, float* radius)
+{
+    const COL_tdst_Zone* z = set->pst_Index[index].pst_Zone;
+    if (!z || !(z->uc_Flags & COL_C_ZoneFlag_Collides) || z->uc_Kind != COL_C_Kind_Sphere || !z->p_Shape ||
+        !COL_ZoneActive(set, index))
+        return false;
+    const COL_tdst_Sphere* sphere = static_cast<const COL_tdst_Sphere*>(z->p_Shape);
+    if (z->uc_Flags & COL_C_ZoneFlag_NoScale)
+    {
+        MATH_TransformPointNoScale(centre, m, &sphere->st_Center);
+        *radius = sphere->f_Radius;
+        return true;
+    }
+    MATH_TransformPoint(centre, m, &sphere->st_Center);
+    *radius = sphere->f_Radius * (MATH_b_TestScaleType(m) ? MATH_f_GetMaxScale(m) : 1.0f);
+    return true;
+}

@@ -67,3 +67,8 @@ void COL_Zone_SetCenter(OBJ_tdst_GameObject* object, uint32_t n, const MATH_tdst
 /// Active-mask bit of the first zone number whose map entry holds index; 0
 /// when none does.
 int COL_ZoneActive(const COL_tdst_ZoneSet* set, uint32_t index);
+/// Zone index of the set when it is an active colliding sphere: its centre
+/// and radius placed by the matrix (scaled unless the zone takes no scale);
+/// false for any other zone.
+bool COL_ZoneSphereInWorld(const COL_tdst_ZoneSet* set, uint32_t index, const MATH_tdst_Matrix* m,
+                           MATH_tdst_Vector* centre, float* radius);

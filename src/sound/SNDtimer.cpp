@@ -19,12 +19,17 @@ SND_tdst_Timer* Get(SND_tdhTimer timer)
     return (timer == 0 || timer == SND_C_NoTimer) ? nullptr : reinterpret_cast<SND_tdst_Timer*>(timer);
 }
 
-// Microseconds.
+// Microseconds, converted at the clock's ticks per second, not at its whole
+// ticks per microsecond: the fraction the latter drops (whatever the
+// calibration measured above a whole megahertz) ran the timers up to 0.04 %
+// fast.
 int64_t Now()
 {
     if (s_Source) return int64_t(s_Source());
-    const uint64_t perUs = ixo::Clock::GetInstance()->GetTicksPerMicrosecond();
-    return perUs ? int64_t(ixo::Clock::Now() / perUs) : 0;
+    const uint64_t perSecond = ixo::Clock::GetInstance()->GetTicksPerSecond();
+    if (!perSecond) return 0;
+    const uint64_t ticks = ixo::Clock::Now();
+    return int64_t(ticks / perSecond * 1000000u + ticks % perSecond * 1000000u / perSecond);
 }
 }  // namespace
 

@@ -26,6 +26,7 @@
 #include "anim/ANIplayer.h"
 #include "anim/TIMErecorder.h"
 #include "sdk/ARRays/ARRtable.h"
+#include "anim/EVEplay.h"
 #include "anim/EVEtrack.h"
 #include "collision/GRIload.h"
 #include "contentkit/AiWriter.h"
@@ -230,14 +231,22 @@ public:
     /// The fatal report a pass ends in ("" when none).
     std::string FatalOf(const std::function<void()>& pass)
     {
+        const bool worldPass = EVE_gb_WorldPass;
+        OBJ_tdst_GameObject* const owner = EVE_gpst_Owner;
+        MATH_tdst_Matrix* const refMatrix = EVE_gpst_CurrentRefMatrix;
         try
         {
             pass();
         }
         catch (const kootest::AIFatal& e)
         {
+            // The unwinding skipped the passes' own restores: an event world
+            // pass left on defers every later test's set-action.
             AI_ResetRegisters();
             ENG_gb_AIRunning = ENG_gb_EventsRunning = 0;
+            EVE_gb_WorldPass = worldPass;
+            EVE_gpst_Owner = owner;
+            EVE_gpst_CurrentRefMatrix = refMatrix;
             return e.message;
         }
         return "";

@@ -12,6 +12,7 @@
 #include "anim/EVEplay.h"
 #include "anim/EVErecord.h"
 #include "collision/DYNdynamics.h"
+#include "collision/DYNstep.h"
 #include "contentkit/ActionWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/ENGine/ENGmain.h"
@@ -399,6 +400,68 @@ TEST_F(AniAction, BlendOutPlaysItsOwnItemsThenHoldsMovingAtItsEndSpeed)
     EXPECT_FALSE(m_Anim->uc_Players & 0x02) << "the cross-fade has ended";
 }
 
+// The action fading out moves on from where the object stands, through the
+// reference it was playing in: the action starting beside it re-bases the
+// object's own reference where the object is, which would otherwise move the
+// old action's next key (15 units into its cycle) that far ahead.
+TEST_F(AniAction, AnActionFadingOutGoesOnFromWhereTheObjectStands)
+{
+    ACT_Action_Set(m_Object, 4, false, nullptr);
+    Step(0.25f);
+    const float x = m_Object->pst_Matrices->T.x;
+    ASSERT_NEAR(x, 15.0f, 1e-3f);
+    ACT_Action_Set(m_Object, 0, false, nullptr);
+    ASSERT_TRUE(m_Anim->uc_Players & 0x02) << "blending out";
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        const float before = m_Object->pst_Matrices->T.x;
+        Step(1.0f / 60.0f);
+        EXPECT_NEAR(m_Object->pst_Matrices->T.x - before, 1.0f, 0.01f)
+            << "frame " << frame << ": both actions move 60 units a second";
+    }
+}
+
+// An action that has ended holds the object where it stands while the next
+// one fades in: the cross-fade starts from there, not from where the ended
+// action's cycle began.
+TEST_F(AniAction, AnEndedActionFadingOutHoldsTheObjectWhereItStands)
+{
+    ACT_Action_Set(m_Object, 4, false, nullptr);
+    for (int frame = 0; frame < 70; ++frame) Step(1.0f / 60.0f);
+    ASSERT_TRUE(m_Anim->apst_Players[0]->uw_Flags & ANI_C_PlayerFlag_Finished) << "both items played";
+    const float x = m_Object->pst_Matrices->T.x;
+    ASSERT_GT(x, 25.0f) << "moved by its items";
+    ACT_Action_Set(m_Object, 0, false, nullptr);
+    ASSERT_TRUE(m_Anim->uc_Players & 0x02) << "blending out";
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        const float before = m_Object->pst_Matrices->T.x;
+        Step(1.0f / 60.0f);
+        const float moved = m_Object->pst_Matrices->T.x - before;
+        EXPECT_GE(moved, -1e-3f) << "frame " << frame << ": never back";
+        EXPECT_LE(moved, 1.0f + 1e-3f) << "frame " << frame << ": no faster than the new action";
+    }
+}
+
+// A secondary action moves the object through the object's own reference:
+// its root keys are a move from where the object stands, not a place in the
+// world.
+TEST_F(AniAction, ASecondaryActionMovesTheObjectFromWhereItStands)
+{
+    ACT_Action_Set(m_Object, 0, false, nullptr);
+    for (int frame = 0; frame < 30; ++frame) Step(1.0f / 60.0f);
+    ANI_SetSecondaryAction(m_Object, 3, false);
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        const float before = m_Object->pst_Matrices->T.x;
+        Step(1.0f / 60.0f);
+        const float moved = m_Object->pst_Matrices->T.x - before;
+        EXPECT_GE(moved, -1e-3f) << "frame " << frame;
+        EXPECT_LE(moved, 2.0f + 1e-3f) << "frame " << frame;
+    }
+    ANI_StopSecondaryAction(m_Object);
+}
+
 TEST_F(AniAction, RootMotionGoesToTheDynamicsInModes6And0)
 {
     // Mode 0 with a velocity output: back at the origin, the move per second out.
@@ -434,6 +497,32 @@ TEST_F(AniAction, RootMotionGoesToTheDynamicsInModes6And0)
     EXPECT_GT(m_Object->pst_Matrices->T.x - before, 1.0f);
     DYN_GetSpeedVector(dyn, &speed);
     EXPECT_EQ(speed.x, 0.0f);
+}
+
+// A mode-6 action hands each step's move to the dynamics, frame after frame:
+// the dynamics step carries the reference along with the object, so the
+// reference goes back by the move it handed over, and a sight set on the
+// object (which applies the players at once) does not move it a second time.
+TEST_F(AniAction, AMode6ActionHandsItsMoveToTheDynamicsEveryFrame)
+{
+    OBJ_ChangeIdentityFlags(m_Object, m_Object->ul_IdentityFlags | OBJ_C_IdentityFlag_Dyna, 0xFFFFFFFFu);
+    DYN_tdst_Dynamics* dyn = DYN_GetObjectDynamics(m_Object);
+    ASSERT_NE(dyn, nullptr);
+    DYN_SetFlags(dyn, dyn->ul_Flags | DYN_C_Active, dyn->ul_Flags);
+    ACT_Action_Set(m_Object, 5, false, nullptr);
+    const float saved = TIM_gf_FrameTime;
+    for (int frame = 0; frame < 8; ++frame)
+    {
+        const float before = m_Object->pst_Matrices->T.x;
+        Step(1.0f / 60.0f);
+        ANI_ApplyActionPlayersNow(m_Object, 3);
+        EXPECT_NEAR(m_Object->pst_Matrices->T.x, before, 1e-4f) << "frame " << frame << ": the object stays";
+        TIM_gf_FrameTime = 1.0f / 60.0f;
+        DYN_StepObject(m_Object);
+        EXPECT_NEAR(m_Object->pst_Matrices->T.x - before, 1.0f, 0.01f)
+            << "frame " << frame << ": the dynamics moves it one frame of 60 units a second";
+    }
+    TIM_gf_FrameTime = saved;
 }
 
 TEST(AniShapeBlend, Curves)

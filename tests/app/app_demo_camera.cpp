@@ -29,6 +29,10 @@ using apptest::Vec3;
 constexpr uint32_t kWidth = 640, kHeight = 480;
 /// The inner faces of the room's walls (x and y) and the camera's collision radius.
 constexpr float kWallFace = 5.75f, kCollisionRadius = 0.3f;
+/// The camera places itself in the AI pass, before the hero's dynamics move
+/// him in the frame: it follows him at most one running step behind (20 m
+/// over 60 frames at 16 frames a second, seen at 60 frames a second).
+constexpr float kHeroStep = 20.0f / 60.0f * 16.0f / 60.0f + 0.002f;
 
 /// The Z shift of zone A's curve at the trajectory position h: 0 outside
 /// Min .. Max, else 3 (h - Min) / (Max - Min) + (1 / (Max - h + Off))^E -
@@ -59,6 +63,18 @@ float Degrees(const Vec3& a, const Vec3& b)
     const float dot = a.x * b.x + a.y * b.y + a.z * b.z;
     const float la = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z), lb = std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z);
     return std::acos(std::clamp(dot / (la * lb), -1.0f, 1.0f)) * 180.0f / std::numbers::pi_v<float>;
+}
+
+/// The camera's lines once it has settled in the zone given: from the 15th
+/// frame on (its start-up takes the zone and then places the camera on the
+/// zone's trajectory within its first frames).
+std::vector<CameraLine> LinesFromZone(const std::string& log, uint32_t zone)
+{
+    std::vector<CameraLine> lines = apptest::ReadCameraLines(log);
+    lines.erase(lines.begin(), std::find_if(lines.begin(), lines.end(), [&](const CameraLine& l) {
+                    return l.zone == zone && l.frame >= 15;
+                }));
+    return lines;
 }
 
 /// One game run shared by the suite's tests: the demo built once, then
@@ -119,8 +135,8 @@ TEST_F(DemoCamera, TheCameraFollowsTheHeroOnZoneAsTrajectory)
     const float moved = std::hypot(trace.at(210).x - trace.at(0).x, trace.at(210).y - trace.at(0).y);
     EXPECT_GT(moved, 3.0f) << "the hero ran";
 
-    const std::vector<CameraLine> lines = apptest::ReadCameraLines(Log());
-    ASSERT_GE(lines.size(), 14u) << Log();
+    const std::vector<CameraLine> lines = LinesFromZone(Log(), demo::kZoneAKey);
+    ASSERT_GE(lines.size(), 200u) << Log();
     // The camera is placed on its trajectory (8 + trajpos away, raised by
     // the Z shift) or, with a wall on the way, on the placement ray short of
     // the wall by its collision radius; it keeps that horizontal distance.
@@ -137,11 +153,14 @@ TEST_F(DemoCamera, TheCameraFollowsTheHeroOnZoneAsTrajectory)
         EXPECT_EQ(l.zone, demo::kZoneAKey);
         EXPECT_NEAR(l.focale, std::numbers::pi_v<float> / 2.0f, 1e-4f);
         EXPECT_EQ(l.trajPos, first.trajPos);
-        EXPECT_NEAR(std::hypot(l.camera.x - l.point.x, l.camera.y - l.point.y), placed, 1e-3f);
+        EXPECT_NEAR(std::hypot(l.camera.x - l.point.x, l.camera.y - l.point.y), placed, kHeroStep);
         EXPECT_NEAR(l.camera.z, l.point.z + ZShift(l.trajPos), 1e-3f) << "trajpos " << l.trajPos;
         const Vec3 toPoint{l.point.x - l.camera.x, l.point.y - l.camera.y, l.point.z - l.camera.z};
-        EXPECT_LT(Degrees(l.sight, toPoint), 1.0f);
+        EXPECT_LT(Degrees(l.sight, toPoint), 2.0f);
     }
+    // Once he stands the camera stands on its placement again.
+    EXPECT_NEAR(std::hypot(lines.back().camera.x - lines.back().point.x, lines.back().camera.y - lines.back().point.y),
+                placed, 1e-3f);
     // The camera went north with the hero, and stands still once he does.
     EXPECT_GT(lines.back().camera.y - lines.front().camera.y, 2.0f);
     const CameraLine& last = lines.back();
@@ -250,8 +269,8 @@ float Distance(const Vec3& a, const Vec3& b)
 TEST_F(DemoCameraZones, TheWalkIntoZoneBCutsToItsReferenceAndTheCameraTurnsToTheHero)
 {
     const std::map<uint32_t, apptest::TracePoint> trace = apptest::ReadTrace(s_Played->walkLog);
-    const std::vector<CameraLine> lines = apptest::ReadCameraLines(s_Played->walkLog);
-    ASSERT_GE(lines.size(), 40u) << s_Played->walkLog;
+    const std::vector<CameraLine> lines = LinesFromZone(s_Played->walkLog, demo::kZoneAKey);
+    ASSERT_GE(lines.size(), 500u) << s_Played->walkLog;
     size_t entry = 0;
     while (entry < lines.size() && lines[entry].zone != demo::kZoneBKey) ++entry;
     ASSERT_LT(entry + 1, lines.size()) << "the camera reaches zone B\n" << s_Played->walkLog;
@@ -270,6 +289,42 @@ TEST_F(DemoCameraZones, TheWalkIntoZoneBCutsToItsReferenceAndTheCameraTurnsToThe
     ASSERT_TRUE(trace.count(0) && trace.count(changed.frame)) << s_Played->walkLog;
     EXPECT_GT(fromB(trace.at(0)), 3.0f * demo::kZoneBSphere[3]);
     EXPECT_LT(fromB(trace.at(changed.frame)), 2.0f * demo::kZoneBSphere[3]);
+
+    // In zone A, on every frame's line, while he walks turning left (A),
+    // back (S) and turning right (D): the camera keeps its distance from the
+    // traced hero, and its bearing to him turns with him, a little every
+    // frame.
+    const CameraLine& first = lines.front();
+    const float placed = std::hypot(first.camera.x - first.point.x, first.camera.y - first.point.y);
+    auto bearing = [](const CameraLine& l) {
+        return std::atan2(l.point.y - l.camera.y, l.point.x - l.camera.x) * 180.0f / std::numbers::pi_v<float>;
+    };
+    auto turned = [&](uint32_t from, uint32_t to) {
+        float sum = 0.0f;
+        for (size_t i = 1; i < entry; ++i)
+            if (lines[i].frame > from && lines[i].frame <= to)
+            {
+                float d = bearing(lines[i]) - bearing(lines[i - 1]);
+                d = d > 180.0f ? d - 360.0f : d < -180.0f ? d + 360.0f : d;
+                sum += d;
+            }
+        return sum;
+    };
+    for (size_t i = 0; i < entry; ++i)
+    {
+        const CameraLine& l = lines[i];
+        SCOPED_TRACE("frame " + std::to_string(l.frame));
+        ASSERT_EQ(l.frame, lines.front().frame + i) << "a line every frame";
+        ASSERT_TRUE(trace.count(l.frame));
+        const apptest::TracePoint& hero = trace.at(l.frame);
+        EXPECT_NEAR(std::hypot(l.camera.x - hero.x, l.camera.y - hero.y), placed, 2.0f * kHeroStep) << "to the hero";
+        if (i == 0) continue;
+        float d = bearing(l) - bearing(lines[i - 1]);
+        d = d > 180.0f ? d - 360.0f : d < -180.0f ? d + 360.0f : d;
+        EXPECT_LT(std::fabs(d), 2.0f) << "a little every frame";
+    }
+    EXPECT_GT(turned(90, 230), 45.0f) << "left with him";
+    EXPECT_LT(turned(400, 490), -30.0f) << "right with him";
 
     // On the reference from the cut to the end; the sight turns toward the
     // followed point at the zone's rate and ends on it once he stands.
@@ -296,6 +351,42 @@ TEST_F(DemoCameraZones, TheWalkIntoZoneBCutsToItsReferenceAndTheCameraTurnsToThe
     EXPECT_NEAR(last.point.z, end.z + demo::kFollowedHeight, 1e-3f);
 }
 
+// At the cut into zone B the held key, read through the new camera, points
+// back against the hero: he turns round on the spot. The U-turn (action 7)
+// plays its 20 frames through, the hero standing where it began, and on no
+// frame of the walk does an action come back after a frame or two of
+// another (the U-turn and the walk had alternated every frame, the facing
+// turning on every other one, and the figure flickered).
+TEST_F(DemoCameraZones, TheUTurnAtTheCutPlaysThroughAndNoActionFlickers)
+{
+    const std::map<uint32_t, apptest::TracePoint> trace = apptest::ReadTrace(s_Played->walkLog);
+    struct Run
+    {
+        int action;
+        uint32_t first, frames;
+    };
+    std::vector<Run> runs;
+    for (uint32_t f = 0; f < 600; ++f)
+    {
+        ASSERT_TRUE(trace.count(f)) << "frame " << f << " traced";
+        const int action = trace.at(f).action;
+        if (runs.empty() || runs.back().action != action) runs.push_back({action, f, 0});
+        ++runs.back().frames;
+    }
+    for (size_t i = 1; i + 1 < runs.size(); ++i)
+        EXPECT_FALSE(runs[i].frames < 3 && runs[i - 1].action == runs[i + 1].action)
+            << "action " << runs[i].action << " for " << runs[i].frames << " frames at frame " << runs[i].first
+            << " between two runs of action " << runs[i - 1].action;
+    const auto uTurn = std::find_if(runs.begin(), runs.end(), [](const Run& r) { return r.action == 7; });
+    ASSERT_NE(uTurn, runs.end()) << "he turns round at the cut";
+    EXPECT_EQ(uTurn->frames, 20u) << "from frame " << uTurn->first;
+    const apptest::TracePoint& at = trace.at(uTurn->first);
+    for (uint32_t f = uTurn->first; f < uTurn->first + uTurn->frames; ++f)
+        EXPECT_LT(std::hypot(trace.at(f).x - at.x, trace.at(f).y - at.y), 1e-3f) << f << ": on the spot";
+    EXPECT_EQ(std::count_if(runs.begin(), runs.end(), [](const Run& r) { return r.action == 7; }), 1)
+        << "one U-turn";
+}
+
 // Built without camera zones the camera runs its no-zone orbit: every line
 // names no zone, at trajectory position -5, 3 m from the hero's feet
 // across and 1.5 m above them, looking at them; it goes north with him.
@@ -304,14 +395,18 @@ TEST_F(DemoCameraZones, WithoutZonesTheCameraFollowsAtThreeMetres)
     const std::map<uint32_t, apptest::TracePoint> trace = apptest::ReadTrace(s_Played->noZonesLog);
     ASSERT_TRUE(trace.count(0) && trace.count(210)) << s_Played->noZonesLog;
     EXPECT_GT(trace.at(210).y - trace.at(0).y, 3.0f) << "the hero ran north";
-    const std::vector<CameraLine> lines = apptest::ReadCameraLines(s_Played->noZonesLog);
-    ASSERT_EQ(lines.size(), 16u) << s_Played->noZonesLog;
+    std::vector<CameraLine> lines = apptest::ReadCameraLines(s_Played->noZonesLog);
+    ASSERT_GE(lines.size(), 240u) << "one a frame\n" << s_Played->noZonesLog;
+    // From the 15th frame on, when its start-up has placed it.
+    lines.erase(lines.begin(),
+                std::find_if(lines.begin(), lines.end(), [](const CameraLine& l) { return l.frame >= 15; }));
+    ASSERT_GE(lines.size(), 220u);
     for (const CameraLine& l : lines)
     {
         SCOPED_TRACE("frame " + std::to_string(l.frame));
         EXPECT_EQ(l.zone, 0u);
         EXPECT_EQ(l.trajPos, -5.0f);
-        EXPECT_NEAR(std::hypot(l.camera.x - l.point.x, l.camera.y - l.point.y), 3.0f, 1e-3f);
+        EXPECT_NEAR(std::hypot(l.camera.x - l.point.x, l.camera.y - l.point.y), 3.0f, kHeroStep);
         EXPECT_NEAR(l.camera.z - l.point.z, 1.5f, 1e-3f);
         const Vec3 toPoint{l.point.x - l.camera.x, l.point.y - l.camera.y, l.point.z - l.camera.z};
         EXPECT_LT(Degrees(l.sight, toPoint), 1.0f);

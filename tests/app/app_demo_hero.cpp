@@ -2,19 +2,24 @@
 // second): an input script drives him through the keyboard's default
 // bindings, the hero trace in KOO.LOG gives his position, state and action
 // frame by frame, and the last frame shows his figure where the trace puts
-// him, matching a reviewed golden. Also the input script's reader on bad
-// lines, a missing file and one over the size limit.
+// him, matching a reviewed golden. The hero against the room's walls and
+// its box: runs and walks into them at several angles and jumps beside
+// them, every frame of the trace checked. Also the input script's reader on
+// bad lines, a missing file and one over the size limit.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +40,54 @@ using apptest::kDemoWidth;
 using apptest::FigureColoured;
 using apptest::ReadTrace;
 using apptest::TracePoint;
+
+/// The longest step of a frame at 60 a second: a run at its fastest (its 20 m
+/// over 60 frames played at 16 frames a second), with a few millimetres for
+/// a wall's slide.
+constexpr float kRunStep = 20.0f / 60.0f * 16.0f / 60.0f + 0.006f;
+/// The largest change of height in a frame: the jumps push up 0.9 m in a
+/// tenth of a second and fall back from their top; the shaking the walls
+/// once gave moved 0.27 m up and 0.43 m down in one frame.
+constexpr float kHeightStep = 0.25f;
+/// The walls' inner faces stand at ±5.75; the hero keeps his largest sphere
+/// (0.6 m) off them, less the wall nudge of 5 mm.
+constexpr float kRoomReach = 5.75f - 0.6f + 0.006f;
+/// The room's box (tools/demo): x 0.5 to 1.5, y 1.5 to 2.5, 1 m high.
+constexpr float kBox[4] = {0.5f, 1.5f, 1.5f, 2.5f};
+
+/// Horizontal distance from the point to the box's rectangle.
+float BoxDistance(float x, float y)
+{
+    const float dx = std::max({kBox[0] - x, 0.0f, x - kBox[1]}), dy = std::max({kBox[2] - y, 0.0f, y - kBox[3]});
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+/// Every frame below frames is traced and sound: finite, in the room and off
+/// the box, no step longer than a running step, none back against the last
+/// step by more than 3 mm, no change of height beyond kHeightStep.
+void ExpectEveryFrameSound(const std::map<uint32_t, TracePoint>& trace, uint32_t frames)
+{
+    float dirX = 0.0f, dirY = 0.0f;
+    for (uint32_t f = 0; f < frames; ++f)
+    {
+        ASSERT_TRUE(trace.count(f)) << "frame " << f << " traced";
+        const TracePoint& p = trace.at(f);
+        ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << "frame " << f;
+        EXPECT_LE(std::fabs(p.x), kRoomReach) << "frame " << f << ": off the east and west walls";
+        EXPECT_LE(std::fabs(p.y), kRoomReach) << "frame " << f << ": off the north and south walls";
+        if (p.z < 1.0f)
+        {
+            EXPECT_GE(BoxDistance(p.x, p.y), 0.59f) << "frame " << f << ": off the box";
+        }
+        if (f == 0) continue;
+        const TracePoint& q = trace.at(f - 1);
+        const float dx = p.x - q.x, dy = p.y - q.y, step = std::sqrt(dx * dx + dy * dy);
+        EXPECT_LE(step, kRunStep) << "frame " << f << ": from " << q.x << " " << q.y << " to " << p.x << " " << p.y;
+        EXPECT_GE(dx * dirX + dy * dirY, -0.003f) << "frame " << f << ": back against the last step";
+        EXPECT_LE(std::fabs(p.z - q.z), kHeightStep) << "frame " << f << ": from height " << q.z << " to " << p.z;
+        if (step > 0.001f) dirX = dx / step, dirY = dy / step;
+    }
+}
 
 class DemoHero : public testing::Test
 {
@@ -71,6 +124,7 @@ TEST_F(DemoHero, TheHeroStandsWalksRunsAndJumpsWhereHisFigureIsDrawn)
     EXPECT_EQ(log.find("KOO_INPUT_SCRIPT"), std::string::npos) << "the script is good";
     const std::map<uint32_t, TracePoint> trace = ReadTrace(log);
     for (uint32_t f = 0; f < 300; ++f) ASSERT_TRUE(trace.count(f)) << "frame " << f << " traced\n" << log;
+    ExpectEveryFrameSound(trace, 300);
 
     // 0-59: standing where the demo puts him.
     for (uint32_t f = 0; f < 60; ++f)
@@ -92,6 +146,7 @@ TEST_F(DemoHero, TheHeroStandsWalksRunsAndJumpsWhereHisFigureIsDrawn)
     // 120-149: the run (action 4) covers more in 30 frames than the walk in 60.
     for (uint32_t f = 121; f < 150; ++f) EXPECT_EQ(trace.at(f).action, 4) << f;
     EXPECT_GT(trace.at(149).y - trace.at(119).y, walked);
+    EXPECT_LE(trace.at(149).y - trace.at(119).y, 30.0f * kRunStep) << "no faster than a run";
     // 150-209: he stops; Space at 175 jumps in place (action 48, take-off
     // 1041 then flight 1042), up 0.6 to 1.4 and back on his feet by 209.
     uint32_t takeOff = 0, flight = 0;
@@ -143,11 +198,14 @@ TEST_F(DemoHero, TheHeroStandsWalksRunsAndJumpsWhereHisFigureIsDrawn)
     EXPECT_NEAR(trace.at(landed).z, 0.0f, 0.01f);
     EXPECT_GT(trace.at(landed).y, trace.at(runOff - 1).y) << "north of the take-off";
     EXPECT_NEAR(trace.at(landed).x, demo::kHeroStart[0], 0.01f) << "straight north";
-    // 270-299: standing (the stop, then nothing) on the floor, inside the room.
+    // 270-299: standing still (the stop, then nothing) on the floor, inside
+    // the room: nothing of the jump carries him on.
     const TracePoint& end = trace.at(299);
     for (uint32_t f = 270; f < 300; ++f)
     {
         EXPECT_EQ(trace.at(f).state, 3) << f;
+        EXPECT_NEAR(trace.at(f).x, end.x, 0.001f) << f;
+        EXPECT_NEAR(trace.at(f).y, end.y, 0.001f) << f;
         EXPECT_EQ(trace.at(f).sub, 1031) << f;
         EXPECT_TRUE(trace.at(f).action == 1 || trace.at(f).action == 17) << f << ": action " << trace.at(f).action;
         EXPECT_NEAR(trace.at(f).z, 0.0f, 0.01f) << f;
@@ -183,6 +241,169 @@ TEST_F(DemoHero, TheHeroStandsWalksRunsAndJumpsWhereHisFigureIsDrawn)
     EXPECT_GT(float(y1), knees) << "the trousers reach below the knees";
 
     apptest::ExpectMatchesGolden(frame, m_Dir / "Screenshot0000.BMP", "demo_hero.bmp");
+}
+
+// ---------------------------------------------------------------- walls
+
+/// Three games played side by side (60 frames a second, the hero traced
+/// every frame), the keys those of the demo's road (17 W, 30 A, 32 D, 42
+/// left Shift, 57 Space):
+/// - north: a run straight into the north wall, pressed on, a jump beside
+///   it while pressing; then a walk to the right along it into the
+///   north-east corner and a jump there;
+/// - box: a walk to the left into the box's south face at an angle and a
+///   jump beside it, a run from there across the room and a jump on the
+///   run, into the east wall at an angle and along it into the corner;
+/// - west: a walk, then a run to the left into the north wall at an angle,
+///   along it into the north-west corner; a walk turning left down the west
+///   wall and a jump beside it.
+class DemoHeroWalls : public testing::Test
+{
+protected:
+    struct Game
+    {
+        const char* name;
+        const char* script;
+        uint32_t frames;
+        apptest::DemoGame game;
+        kootest::ChildResult run;
+        std::map<uint32_t, TracePoint> trace;
+    };
+    static constexpr const char* kNorth =
+        "10 key 17 1\n150 key 57 1\n152 key 57 0\n200 key 17 0\n230 key 42 1\n230 key 17 1\n230 key 32 1\n"
+        "420 key 57 1\n422 key 57 0\n480 key 17 0\n480 key 32 0\n480 key 42 0\n";
+    static constexpr const char* kBoxRoad =
+        "10 key 42 1\n10 key 17 1\n10 key 30 1\n250 key 30 0\n260 key 57 1\n262 key 57 0\n300 key 42 0\n"
+        "340 key 57 1\n342 key 57 0\n560 key 17 0\n";
+    static constexpr const char* kWest =
+        "10 key 42 1\n10 key 30 1\n70 key 30 0\n70 key 17 1\n140 key 42 0\n330 key 17 0\n350 key 42 1\n"
+        "350 key 30 1\n480 key 57 1\n482 key 57 0\n560 key 30 0\n560 key 42 0\n";
+
+    static void SetUpTestSuite()
+    {
+        s_Games = std::make_unique<std::array<Game, 3>>();
+        std::array<Game, 3>& g = *s_Games;
+        g[0].name = "north", g[0].script = kNorth, g[0].frames = 520;
+        g[1].name = "box", g[1].script = kBoxRoad, g[1].frames = 600;
+        g[2].name = "west", g[2].script = kWest, g[2].frames = 600;
+        std::vector<kootest::FolderSnapshot> before;
+        for (Game& game : g)
+        {
+            game.game.Build();
+            std::ofstream(game.game.Dir() / "input.txt") << game.script;
+            before.push_back(game.game.Snapshot());
+        }
+        std::vector<std::function<kootest::StartedChild()>> starts;
+        for (size_t i = 0; i < g.size(); ++i)
+            starts.push_back([&, i] {
+                before[i].Restore();
+                return g[i].game.Start(g[i].frames, 16667, {{"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_HERO_TRACE", "1"}});
+            });
+        std::vector<kootest::StartedChild> children;
+        for (auto& start : starts) children.push_back(start());
+        for (size_t i = 0; i < g.size(); ++i)
+        {
+            g[i].run = kootest::FinishChildAgainOnLeakTracerFault(children[i], starts[i]);
+            g[i].trace = ReadTrace(kootest::ReadFile(g[i].game.Dir() / "KOO.LOG"));
+        }
+    }
+    static void TearDownTestSuite() { s_Games.reset(); }
+
+    const Game& Played(size_t i)
+    {
+        const Game& game = (*s_Games)[i];
+        EXPECT_EQ(0, game.run.exitCode) << game.name << "\n" << game.run.output;
+        return game;
+    }
+    /// The highest point of the frames from first to last, and the frame
+    /// he is back on the floor after it (0 when he is not).
+    static std::pair<float, uint32_t> Jump(const std::map<uint32_t, TracePoint>& t, uint32_t first, uint32_t last)
+    {
+        float top = 0.0f;
+        uint32_t down = 0;
+        for (uint32_t f = first; f <= last && t.count(f); ++f)
+        {
+            top = std::max(top, t.at(f).z);
+            if (top > 0.3f && !down && t.at(f).z < 0.001f) down = f;
+        }
+        return {top, down};
+    }
+
+    static inline std::unique_ptr<std::array<Game, 3>> s_Games;
+};
+
+// Head on into the north wall he stops at it and stays pressed to it; a jump
+// there follows its arc; along the wall at an angle he slides into the
+// corner and stops; a jump in the corner follows its arc too.
+TEST_F(DemoHeroWalls, RunIntoTheNorthWallJumpBesideItSlideIntoTheCorner)
+{
+    const Game& g = Played(0);
+    const std::map<uint32_t, TracePoint>& t = g.trace;
+    ASSERT_NO_FATAL_FAILURE(ExpectEveryFrameSound(t, g.frames));
+    for (uint32_t f = 130; f < 150; ++f)
+    {
+        EXPECT_NEAR(t.at(f).y, kRoomReach, 0.01f) << f << ": at the north wall";
+        EXPECT_NEAR(t.at(f).x, demo::kHeroStart[0], 0.001f) << f << ": head on, no sideways slip";
+    }
+    const auto [top, down] = Jump(t, 150, 200);
+    EXPECT_GE(top, 0.5f) << "the jump beside the wall rises";
+    EXPECT_GT(down, 150u) << "and comes down";
+    for (uint32_t f = 150; f < 200; ++f) EXPECT_NEAR(t.at(f).y, kRoomReach, 0.01f) << f << ": beside the wall";
+    // Along the wall to the right, into the north-east corner.
+    EXPECT_GT(t.at(400).x, t.at(250).x + 1.0f) << "slid east along the wall";
+    for (uint32_t f = 250; f < 420; ++f) EXPECT_NEAR(t.at(f).y, kRoomReach, 0.01f) << f << ": along the wall";
+    EXPECT_NEAR(t.at(419).x, kRoomReach, 0.01f) << "in the corner";
+    const auto [cornerTop, cornerDown] = Jump(t, 420, 470);
+    EXPECT_GE(cornerTop, 0.5f);
+    EXPECT_GT(cornerDown, 420u);
+}
+
+// Walking into the box at an angle he stops at its face and slides along
+// it; a jump beside it clears it; a run across the room and a jump on the
+// run, then the east wall at an angle and along it into the corner.
+TEST_F(DemoHeroWalls, WalkIntoTheBoxAndRunIntoTheEastWallAtAnAngle)
+{
+    const Game& g = Played(1);
+    const std::map<uint32_t, TracePoint>& t = g.trace;
+    ASSERT_NO_FATAL_FAILURE(ExpectEveryFrameSound(t, g.frames));
+    float nearest = 10.0f;
+    for (uint32_t f = 200; f < 260; ++f) nearest = std::min(nearest, BoxDistance(t.at(f).x, t.at(f).y));
+    EXPECT_LT(nearest, 0.62f) << "he met the box";
+    const auto [top, down] = Jump(t, 260, 300);
+    EXPECT_GE(top, 0.5f);
+    EXPECT_GT(down, 260u);
+    const auto [runTop, runDown] = Jump(t, 340, 380);
+    EXPECT_GE(runTop, 0.5f);
+    EXPECT_GT(runDown, 340u);
+    uint32_t atWall = 0;
+    for (uint32_t f = 340; f < 600 && !atWall; ++f)
+        if (t.at(f).x > kRoomReach - 0.01f) atWall = f;
+    ASSERT_GT(atWall, 0u) << "he reached the east wall";
+    EXPECT_LT(t.at(atWall).y, kRoomReach - 1.0f) << "away from the corner";
+    EXPECT_NEAR(t.at(599).x, kRoomReach, 0.01f);
+    EXPECT_NEAR(t.at(599).y, kRoomReach, 0.01f) << "slid into the north-east corner";
+}
+
+// Running into the north wall at an angle he slides west into the corner;
+// walking on, turning left, he slides down the west wall; a jump beside it
+// follows its arc.
+TEST_F(DemoHeroWalls, RunIntoTheNorthWallAtAnAngleAndWalkDownTheWestWall)
+{
+    const Game& g = Played(2);
+    const std::map<uint32_t, TracePoint>& t = g.trace;
+    ASSERT_NO_FATAL_FAILURE(ExpectEveryFrameSound(t, g.frames));
+    uint32_t atWall = 0;
+    for (uint32_t f = 140; f < 330 && !atWall; ++f)
+        if (t.at(f).y > kRoomReach - 0.01f) atWall = f;
+    ASSERT_GT(atWall, 0u) << "he reached the north wall";
+    EXPECT_GT(t.at(atWall).x, -kRoomReach + 1.0f) << "away from the corner";
+    EXPECT_NEAR(t.at(329).x, -kRoomReach, 0.01f);
+    EXPECT_NEAR(t.at(329).y, kRoomReach, 0.01f) << "slid into the north-west corner";
+    EXPECT_LT(t.at(470).y, kRoomReach - 0.5f) << "walking down the west wall";
+    for (uint32_t f = 420; f < 560; ++f) EXPECT_NEAR(t.at(f).x, -kRoomReach, 0.01f) << f << ": along the west wall";
+    const auto [top, down] = Jump(t, 480, 520);
+    EXPECT_GE(top, 0.5f);
+    EXPECT_GT(down, 480u);
 }
 
 // A missing script is logged and the game runs on without input: the hero

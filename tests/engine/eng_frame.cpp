@@ -123,6 +123,7 @@ class FrameTest : public testing::Test
 protected:
     void SetUp() override
     {
+        m_Saved = Globals::Take();
         g_Steps.clear();
         ENG_gpfn_StepObserver = Record;
         ENG_gb_Pause = 0;
@@ -166,8 +167,45 @@ protected:
         ClearWorldSet();
         WIN_Reset();
         SND_gi_EngineRunning = 0;  // no sound engine was started: later tests start their own
+        m_Saved.Restore();
     }
     static void INO_FrameCallbackForTests() {}
+
+    // The engine's flags and callbacks the tests set or the main loop leaves
+    // (a quit left set makes every later load drop the read buffers).
+    struct Globals
+    {
+        int quit, running, pause;
+        uint8_t pauseApplied;
+        int resetRequest, postLoad, moviePlaying, soundOff;
+        decltype(ENG_gpfn_EngineCall) engineCall;
+        decltype(ENG_gpfn_DisplayCallback) displayCallback;
+        decltype(ENG_gpfn_FrameCallback) frameCallback;
+        decltype(PC_gul_ErrorCode) errorCode;
+
+        static Globals Take()
+        {
+            return {ENG_gb_Quit,         ENG_gb_Running,           ENG_gb_Pause,           ENG_gb_PauseApplied,
+                    ENG_gb_ResetRequest, ENG_gb_PostLoad,          VIDEO_gb_Playing,       SND_gb_SoundOff,
+                    ENG_gpfn_EngineCall, ENG_gpfn_DisplayCallback, ENG_gpfn_FrameCallback, PC_gul_ErrorCode};
+        }
+        void Restore() const
+        {
+            ENG_gb_Quit = quit;
+            ENG_gb_Running = running;
+            ENG_gb_Pause = pause;
+            ENG_gb_PauseApplied = pauseApplied;
+            ENG_gb_ResetRequest = resetRequest;
+            ENG_gb_PostLoad = postLoad;
+            VIDEO_gb_Playing = moviePlaying;
+            SND_gb_SoundOff = soundOff;
+            ENG_gpfn_EngineCall = engineCall;
+            ENG_gpfn_DisplayCallback = displayCallback;
+            ENG_gpfn_FrameCallback = frameCallback;
+            PC_gul_ErrorCode = errorCode;
+        }
+    };
+    Globals m_Saved{};
 
     GDI_tdst_DisplayData* m_Display = nullptr;
     WOR_tdst_World* m_World = nullptr;

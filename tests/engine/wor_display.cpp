@@ -251,6 +251,7 @@ protected:
     void SetUp() override
     {
         g_Log.clear();
+        screenFlashOps = FX_gapst_TypeOps[25];
         display = GDI_CreateDisplayData();
         GDI_tdst_Driver driver = GDI_gst_NullDriver;
         driver.pfn_Clear = &LogClear;
@@ -272,6 +273,7 @@ protected:
         world->ul_NbViews = 0;
         FreeTestWorld(world);
         GDI_DestroyDisplayData(display);
+        FX_gapst_TypeOps[25] = screenFlashOps;
     }
     /// A view at eye looking along -y (the engine's view direction).
     void AddView(MATH_tdst_Vector eye)
@@ -289,6 +291,8 @@ protected:
     GDI_tdst_DisplayData* display = nullptr;
     WOR_tdst_World* world = nullptr;
     std::vector<WOR_tdst_View> views;
+    /// The engine's row of effect type 25, which a test may stand in for.
+    const FX_tdst_TypeOps* screenFlashOps = nullptr;
 };
 
 TEST_F(DisplayPass, VisibilityOnPlanesBehindAndAlwaysShown)

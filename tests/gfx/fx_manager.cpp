@@ -85,7 +85,7 @@ protected:
     {
         InstallGraphicTypes();
         GDI_gpst_CurrentDisplay = rd.display;
-        for (int t : {4, 10, 11, 23}) saved[t] = FX_gapst_TypeOps[t];
+        for (int t : {4, 5, 10, 11, 23}) saved[t] = FX_gapst_TypeOps[t];
         for (int t : {4, 10, 23}) FX_gapst_TypeOps[t] = &kOps;
         FX_gapst_TypeOps[11] = nullptr;
         g_Drawn.clear();
@@ -97,7 +97,7 @@ protected:
     {
         FX_DestroyAll(&list, 0);
         FX_Close();
-        for (int t : {4, 10, 11, 23}) FX_gapst_TypeOps[t] = saved[t];
+        for (int t : {4, 5, 10, 11, 23}) FX_gapst_TypeOps[t] = saved[t];
         GDI_gpst_CurrentDisplay = nullptr;
     }
     std::vector<int> Ids() const

@@ -15,8 +15,10 @@
 #include "sound/SNDfile.h"
 #include "sound/SNDframe.h"
 #include "sound/SNDmanager.h"
+#include "sound/SNDmaths.h"
 #include "sound/SNDproject.h"
 #include "sound/SNDrenderer.h"
+#include "sound/SNDresource.h"
 #include "sound/SNDtool.h"
 #include "support/TestSupport.h"
 
@@ -125,6 +127,8 @@ protected:
     void SetUp() override
     {
         Reports().clear();
+        SND_fn_vGetDefaultRollOff(&m_RollOff);
+        for (int32_t i = 0; i < 6; ++i) GetDefaultFade(i + 1, &m_FadeDuration[i], &m_FadeCurve[i]);
         MountDisks();
         std::filesystem::create_directories(m_Dir / "Sound");
         const SND_tdst_InitParameters parameters = {nullptr, nullptr, "Sound/"};
@@ -146,6 +150,11 @@ protected:
         SND_fn_vSetCurrentLangDirectory("");
         SND_CloseSoundPacks();
         SND_SetErrorHook(nullptr);
+        // A project load sets the process's default roll-off and fades (the
+        // game loads one project for its whole run): the next test finds them
+        // as this one did, not a roll-off that silences its sources.
+        SND_fn_vSetDefaultRollOff(&m_RollOff);
+        for (int32_t i = 0; i < 6; ++i) SetDefaultFade(i + 1, m_FadeDuration[i], m_FadeCurve[i]);
     }
 
     /// Writes the pack pair; the packs are opened again at the next use.
@@ -169,5 +178,8 @@ protected:
     kootest::TempDir m_Dir{true};
     contentkit::SoundPack m_Pack;
     AUD_Device* m_pDevice = nullptr;
+    SND_tdst_RollOff m_RollOff{};
+    SndReal m_FadeDuration[6] = {};
+    int32_t m_FadeCurve[6] = {};
 };
 }  // namespace sounddata

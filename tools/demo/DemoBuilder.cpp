@@ -377,7 +377,8 @@ bool WriteProfiles(const std::filesystem::path& root)
 }
 
 /// The command line: [--interstitial N] [--menus] [--no-camera-zones]
-/// <folder>; false when it is not that.
+/// <folder>; false when it is not that. A folder spelt like an option
+/// (`--help`) is refused rather than created.
 bool ReadArguments(int argc, char** argv, std::filesystem::path* root, uint32_t* interstitial, bool* menus,
                    bool* cameraZones)
 {
@@ -400,7 +401,7 @@ bool ReadArguments(int argc, char** argv, std::filesystem::path* root, uint32_t*
         }
         else return false;
     }
-    if (at != argc - 1) return false;
+    if (at != argc - 1 || argv[at][0] == '-') return false;
     *root = argv[at];
     return true;
 }

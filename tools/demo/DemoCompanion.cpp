@@ -56,7 +56,7 @@ contentkit::FigureLook Look()
 /// 6.7 m/s), the turns 6 and 7 on the spot. An item's root moves along her
 /// facing at its start: the walk and the run are one step or stride long, so
 /// that her steering bends her way between them.
-std::vector<Move> Moves()
+std::vector<FigureMove> Moves()
 {
     const contentkit::FigureClip stand{contentkit::FigureMotion::Stand}, turn{contentkit::FigureMotion::Turn};
     const contentkit::FigureClip walk{contentkit::FigureMotion::Walk, 1, 0.5f},

@@ -58,7 +58,7 @@ std::vector<contentkit::TrackEvent::Node> EventCode(int32_t number)
 
 /// A track of the owner that waits, then opens the sword's hit window and
 /// later closes it, each once.
-contentkit::Track HitWindow(const Move& m)
+contentkit::Track HitWindow(const FigureMove& m)
 {
     contentkit::TrackEvent wait, open, close;
     wait.duration = m.hitOpen;
@@ -76,7 +76,7 @@ contentkit::Track HitWindow(const Move& m)
 
 /// The object's own two tracks (the root's, then one that only waits), the
 /// figure's bones from the third on, and the hit window's.
-std::string MoveList(const Move& m, const contentkit::FigureBody& body)
+std::string MoveList(const FigureMove& m, const contentkit::FigureBody& body)
 {
     contentkit::TrackList l;
     contentkit::Track waits;
@@ -94,15 +94,15 @@ std::string MoveList(const Move& m, const contentkit::FigureBody& body)
 
 }  // namespace
 
-void AddFigureKit(contentkit::ContainerWriter& c, const std::vector<Move>& moves, const FigureKitKeys& keys,
+void AddFigureKit(contentkit::ContainerWriter& c, const std::vector<FigureMove>& moves, const FigureKitKeys& keys,
                   const contentkit::FigureBody& body)
 {
     uint16_t highest = 0;
-    for (const Move& m : moves) highest = std::max(highest, m.number);
+    for (const FigureMove& m : moves) highest = std::max(highest, m.number);
     std::vector<uint32_t> entries(highest + 1u, 0);
     for (size_t i = 0; i < moves.size(); ++i)
     {
-        const Move& m = moves[i];
+        const FigureMove& m = moves[i];
         const uint32_t actionKey = keys.firstAction + uint32_t(i), listKey = keys.firstList + uint32_t(i);
         c.AddFile(listKey, MoveList(m, body));
         contentkit::ActionItem item;

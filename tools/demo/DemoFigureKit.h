@@ -12,10 +12,10 @@
 
 namespace demo
 {
-/// One action of the kit: its number, frames at 60 a second, the distance
+/// One action of a figure kit: its number, frames at 60 a second, the distance
 /// its root moves forward over them and up at the start, and what the
 /// figure's bones play.
-struct Move
+struct FigureMove
 {
     uint16_t number;
     uint16_t frames;
@@ -28,10 +28,6 @@ struct Move
     /// (events 213 and 214 sent to the owner); 0 for none.
     uint16_t hitOpen = 0, hitClose = 0;
 };
-using contentkit::FigureClip;
-using contentkit::FigureMotion;
-constexpr FigureClip kStand{FigureMotion::Stand}, kTurn{FigureMotion::Turn}, kStop{FigureMotion::Stop},
-    kJump{FigureMotion::Jump}, kFall{FigureMotion::Fall}, kLand{FigureMotion::Land};
 
 /// The kit's key, its first action's and first track list's (one each a move,
 /// in order).
@@ -42,6 +38,6 @@ struct FigureKitKeys
 
 /// Writes the kit of the moves; the figure's joints rest at the body's
 /// proportions.
-void AddFigureKit(contentkit::ContainerWriter& container, const std::vector<Move>& moves, const FigureKitKeys& keys,
+void AddFigureKit(contentkit::ContainerWriter& container, const std::vector<FigureMove>& moves, const FigureKitKeys& keys,
                   const contentkit::FigureBody& body);
 }  // namespace demo

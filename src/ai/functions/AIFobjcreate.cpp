@@ -100,6 +100,8 @@ int32_t AI_EvalFunc_OBJ_Destroy_C(OBJ_tdst_GameObject* object)
         // The duplication activated and linked it in the current world; only
         // the super world's removal takes it out of those tables, and the
         // object is freed below whichever world is current.
+        // Objects riding it (the hero on a pole) stay where they stand.
+        WOR_World_DetachChildren(w, object);
         WOR_World_DeactivateObject(object, w);
         WOR_World_UnlinkObject(object, w);
         WOR_World_RemoveObject(w, object);

@@ -252,6 +252,11 @@ void WOR_World_RemoveObject(WOR_tdst_World* world, OBJ_tdst_GameObject* object)
     if (object->pst_Extended && object->pst_Extended->pst_AI) object->pst_Extended->pst_AI->pst_FactoryData = nullptr;
 }
 
+void WOR_World_DetachChildren(WOR_tdst_World* world, OBJ_tdst_GameObject* father)
+{
+    if (world && father && OBJ_b_IsFather(father)) DetachChildren(world, father);
+}
+
 int32_t WOR_World_FindChildren(WOR_tdst_World* world, OBJ_tdst_GameObject* father, OBJ_tdst_GameObject** out,
                                int32_t capacity)
 {

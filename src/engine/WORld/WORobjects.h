@@ -20,6 +20,10 @@ extern float AI_gf_EngineParameter;
 void OBJ_InitQueryConstants();
 void OBJ_InitAIConstant();
 
+/// Detaches every object of the world whose current father is father, each
+/// kept where it stands (an object about to be freed leaves no child
+/// pointing at it).
+void WOR_World_DetachChildren(WOR_tdst_World* world, OBJ_tdst_GameObject* father);
 void WOR_World_ActivateObject(OBJ_tdst_GameObject* object, WOR_tdst_World* world);
 void WOR_World_DeactivateObject(OBJ_tdst_GameObject* object, WOR_tdst_World* world);
 void WOR_World_LinkObject(OBJ_tdst_GameObject* object, WOR_tdst_World* world);

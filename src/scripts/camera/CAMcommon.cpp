@@ -50,12 +50,6 @@ uint32_t Resolve(char kind, uint32_t key)
     return it->second;
 }
 
-/// Logs the text once per load generation.
-void ReportOnce(const std::string& text)
-{
-    if (Keys().reported.insert(text).second) ERR_LogPrintf("%s\n", text.c_str());
-}
-
 template <typename L>
 L* LayoutOf(OBJ_tdst_GameObject* object, const char* caller, const char* model)
 {
@@ -86,6 +80,11 @@ uint8_t* WordAddress(OBJ_tdst_GameObject* object, uint32_t offset, uint32_t byte
     return instance->puc_Variables + offset;
 }
 }  // namespace
+
+void ReportOnce(const std::string& text)
+{
+    if (Keys().reported.insert(text).second) ERR_LogPrintf("%s\n", text.c_str());
+}
 
 OBJ_tdst_GameObject* KeyObject(uint32_t key)
 {

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
 
 #include "ai/AIcompiled.h"
 #include "scripts/camera/CAMvars.h"
@@ -69,6 +70,9 @@ constexpr uint32_t kGameStateSlowMoRequestA = 24, kGameStateSlowMoRequest = 160,
                    kGameStateSlowMoRequestB = 248;
 constexpr uint32_t kActorManagerEnemyCount = 224, kActorManagerActors = 856;
 }  // namespace nb
+
+/// Logs the text once per load generation.
+void ReportOnce(const std::string& text);
 
 /// Object, function or model of a content key, cached until the load
 /// generation changes; null when the key is not loaded.

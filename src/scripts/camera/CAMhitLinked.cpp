@@ -6,6 +6,7 @@
 // its links are looked at, so a cycle ends and a shared link finishes once.
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFarray.h"
 #include "ai/functions/AIFmessage.h"
+#include "scripts/camera/CAMcommon.h"
 #include "scripts/camera/CAMsmallModels.h"
 
 namespace
@@ -50,18 +52,34 @@ bool Finish(OBJ_tdst_GameObject* object, uint8_t* v)
     return true;
 }
 
+/// Whether the link array's dimension words (2 x 4 in the content) hold
+/// the elements the chain reads, all inside the object's variables; a bad
+/// array is a content error, reported once per load, and its links are
+/// not read.
+bool LinksReadable(OBJ_tdst_GameObject* object)
+{
+    const int32_t outer = cam::WordOf(object, kLinkedOffset), inner = cam::WordOf(object, kLinkedOffset + 4);
+    const AI_tdst_Instance* instance = AI_InstanceOfObject(object);
+    const uint64_t last = kLinkedOffset + 8 + 4 * (uint64_t(kLinkRows - 1) * uint32_t(inner) + (kLinkColumns - 1));
+    if (outer >= kLinkRows && inner >= kLinkColumns && last + 4 <= instance->ul_VariableSize) return true;
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "[Content error] IO_HitLinkedObject: object of AI key 0x%08x: its linked objects are an array of "
+                  "%d x %d, short of 2 x 4 or past its %u bytes of variables; none of them is finished",
+                  object->st_Keys.ul_AI, outer, inner, instance->ul_VariableSize);
+    cam::ReportOnce(text);
+    return false;
+}
+
 /// Queues the object's linked objects, element (j, i) for i = 0, 1 and
 /// j = 0 .. 3, in reverse so that they are taken in that order.
-void QueueLinks(uint8_t* v, std::vector<OBJ_tdst_GameObject*>& pending)
+void QueueLinks(OBJ_tdst_GameObject* object, std::vector<OBJ_tdst_GameObject*>& pending)
 {
-    uint8_t* array = v + kLinkedOffset;
+    if (!LinksReadable(object)) return;
     for (int32_t i = kLinkRows - 1; i >= 0; --i)
         for (int32_t j = kLinkColumns - 1; j >= 0; --j)
-        {
-            uint32_t ref = 0;
-            std::memcpy(&ref, AI_Array_GetElement2D(AI_Cw_RowObject, array, j, i), sizeof ref);
-            if (OBJ_tdst_GameObject* linked = AI2C_RefToObject(ref)) pending.push_back(linked);
-        }
+            if (OBJ_tdst_GameObject* linked = cam::ObjectElement2DOf(object, kLinkedOffset, i, j))
+                pending.push_back(linked);
 }
 
 /// Finishes each object of the list and, depth first, the objects it links.
@@ -72,7 +90,7 @@ void FinishAll(std::vector<OBJ_tdst_GameObject*> pending)
         OBJ_tdst_GameObject* object = pending.back();
         pending.pop_back();
         uint8_t* v = Buffer(object);
-        if (v && Finish(object, v)) QueueLinks(v, pending);
+        if (v && Finish(object, v)) QueueLinks(object, pending);
     }
 }
 
@@ -90,10 +108,9 @@ void IO_HitLinkedObject_fnv_Advance(OBJ_tdst_GameObject* object)
 
 void IO_HitLinkedObject_fnv_AdvanceLinked(OBJ_tdst_GameObject* object)
 {
-    uint8_t* v = Buffer(object);
-    if (!v) return;
+    if (!Buffer(object)) return;
     std::vector<OBJ_tdst_GameObject*> pending;
-    QueueLinks(v, pending);
+    QueueLinks(object, pending);
     FinishAll(std::move(pending));
 }
 

@@ -16,6 +16,7 @@
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjhierarchy.h"
+#include "sdk/MATHs/MATHfast.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/hero/HeroVars.h"
@@ -129,9 +130,9 @@ void HandleMessage(OBJ_tdst_GameObject* camera, CameraVars& c, const AI_tdst_Mes
         Camera_fnv_ApplyMode(camera, 2);
         return;
     case 115:
-        // The force travels as a float and is truncated toward 0.
-        Camera_fnv_StartShake(camera, v1.x, v1.y, v1.z, int32_t(std::isfinite(v2.x) ? std::trunc(v2.x) : 0.0f), v2.y,
-                              v2.z);
+        // The force travels as a float and is truncated toward 0 as the
+        // processor does (outside the integers' range: the indefinite value).
+        Camera_fnv_StartShake(camera, v1.x, v1.y, v1.z, MATH_l_TruncToInt(v2.x), v2.y, v2.z);
         return;
     case 116:
     {

@@ -5,6 +5,7 @@
 // inside its bounding volume until he is beyond the radius plus a band.
 
 #include <cstddef>
+#include <string>
 
 #include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
@@ -60,9 +61,19 @@ MATH_tdst_Vector Pos(OBJ_tdst_GameObject* object)
     return p;
 }
 
-float SquaredDistanceToHero(OBJ_tdst_GameObject* zone)
+/// The hero; null, reported once per load, in a world without him (the
+/// zone then does nothing).
+OBJ_tdst_GameObject* Hero(const char* caller)
 {
-    const MATH_tdst_Vector h = Pos(cam::KeyObject(cam::kHeroKey)), z = Pos(zone);
+    OBJ_tdst_GameObject* actor = cam::KeyObject(cam::kHeroKey);
+    if (!actor)
+        cam::ReportOnce(std::string(caller) + ": no hero object (0xcc000431) in the world; the particle zone does nothing");
+    return actor;
+}
+
+float SquaredDistance(OBJ_tdst_GameObject* actor, OBJ_tdst_GameObject* zone)
+{
+    const MATH_tdst_Vector h = Pos(actor), z = Pos(zone);
     const float dx = h.x - z.x, dy = h.y - z.y, dz = h.z - z.z;
     return dx * dx + dy * dy + dz * dz;
 }
@@ -93,7 +104,8 @@ int FX_ActorParticleZone_trk_Wait()
     OBJ_tdst_GameObject* zone = AI_gpst_CurrentGameObject;
     ParticleZoneVars* v = Vars();
     if (!v || AI_EvalFunc_AIOneFrameIn11_C(zone) != 1) return AI_Cl_CompiledDone;
-    if (SquaredDistanceToHero(zone) < v->mf_Radius)
+    OBJ_tdst_GameObject* actor = Hero("FX_ActorParticleZone_trk_Wait");
+    if (actor && SquaredDistance(actor, zone) < v->mf_Radius)
     {
         v->mf_LastQuietTime = AI_EvalFunc_TIMEGet_C();
         SwitchTo(kEmitKey);
@@ -105,8 +117,9 @@ int FX_ActorParticleZone_trk_Emit()
 {
     OBJ_tdst_GameObject* zone = AI_gpst_CurrentGameObject;
     ParticleZoneVars* v = Vars();
-    if (!v) return AI_Cl_CompiledDone;
-    if (SquaredDistanceToHero(zone) > v->mf_Radius + 1.0f) SwitchTo(kWaitKey);
+    OBJ_tdst_GameObject* actor = Hero("FX_ActorParticleZone_trk_Emit");
+    if (!v || !actor) return AI_Cl_CompiledDone;
+    if (SquaredDistance(actor, zone) > v->mf_Radius + 1.0f) SwitchTo(kWaitKey);
     const float now = AI_EvalFunc_TIMEGet_C();
     bool rumble = false;
     for (int32_t i = 0; i < int32_t(std::size(kBones)); ++i)
@@ -132,10 +145,7 @@ int FX_ActorParticleZone_trk_Emit()
     const int32_t odds = t < 2.0f ? 3 : t < 5.0f ? 7 : 15;
     if (AI_EvalFunc_MATHRandInt_C(0, odds) == 0)
         fnv_AddTimedPulse(cam::KeyObject(kPulseObjectKey), 1, kPulseSeconds, kPulseValue, kPulseValue);
-    if (OBJ_tdst_GameObject* hero = cam::KeyObject(cam::kHeroKey))
-    {
-        hero::Vars h(AI_InstanceOfObject(hero));
-        if (h.Valid()) h.Set(hero::mf_StampA, now);
-    }
+    hero::Vars h(AI_InstanceOfObject(actor));
+    if (h.Valid()) h.Set(hero::mf_StampA, now);
     return AI_Cl_CompiledDone;
 }

@@ -107,7 +107,9 @@ void ScriptedPath_fnv_SetupActors(OBJ_tdst_GameObject* path)
             p.mai_SavedAction[i] = AI_EvalFunc_ACTGetAction_C(a);
             const int32_t first = p.mai_FirstCineAction[i];
             const int32_t last = p.mai_LastCineAction[i] != 0 ? p.mai_LastCineAction[i] : first;
-            AI_CopyActionRange(a, kit, first, last);
+            // The copy that saves the actor's own actions first: the end
+            // puts them back.
+            AI_EvalFunc_ACTCopyActionRange_C(a, kit, first, last);
         }
         if (OBJ_tdst_GameObject* ref = Obj(p.mao_PlaceRef[i]))
         {

@@ -15,7 +15,7 @@
 // demo's sounds; its second pass (the loaded objects are registered by then)
 // starts the time recorder. Every pass it runs the effects' frame steps and
 // casts a ray below each mover, logging the material under it when that
-// changes, every 15 passes and at a zone change it logs the game camera
+// changes, every pass it logs the game camera
 // (LogCamera), and it logs the grid cell under the navigation blocker when
 // its value changes (LogGrid).
 // Everything goes through the AI function library's C functions.
@@ -72,7 +72,7 @@ constexpr uint32_t kDemoZoneKeys[] = {0x00D0C300u, 0x00D0C301u};
 /// read pad 0's sticks from) runs this track (Global_trk_StoreInput).
 constexpr uint32_t kGlobalTrackKey = 0x00D0A006u;
 /// Passes between two camera lines.
-constexpr uint32_t kCameraLogPeriod = 15;
+constexpr uint32_t kCameraLogPeriod = 1;
 /// The demo's navigation blocker (tools/demo/DemoCamera.h).
 constexpr uint32_t kDemoNavBlockerKey = 0x00D0C400u;
 

@@ -66,7 +66,7 @@ float AirNow()
 /// auto-orient object) only when it starts from the movement behaviour.
 void AimJump(OBJ_tdst_GameObject* hero, Vars& v)
 {
-    if (!AI_EvalFunc_AITrackIs_C(2, FunctionOfKey(Kaelor_Bhv_GroundMovement)))
+    if (!AI_EvalFunc_AITrackIs_C(2, FunctionOfKey(kBhvGroundMovementKey)))
     {
         v.Set(v_WantedSight, kNull);
         return;
@@ -190,7 +190,7 @@ void Kaelor_fn_TransitionToAir(OBJ_tdst_GameObject* obj, int32_t action, int32_t
         DetachUnlessKept(obj, v);
         AI_EvalFunc_DYNChangeFlags_C(obj, 0, 0x40000000);
         v.Set(i_SubState, 1042);
-        AI_EvalFunc_AITrackChange_C(2, FunctionOfKey(Kaelor_Bhv_Air));
+        AI_EvalFunc_AITrackChange_C(2, FunctionOfKey(kBhvAirKey));
     }
     if (action != -2 && AI_EvalFunc_ACTGetAction_C(obj) != 42)
     {
@@ -200,7 +200,7 @@ void Kaelor_fn_TransitionToAir(OBJ_tdst_GameObject* obj, int32_t action, int32_t
     if (AI_EvalFunc_ACTHasNextAction_C(obj)) v.Set(af_TransTime[0], 0.1f);
 }
 
-int Kaelor_Trk_TakeOff()
+int Kaelor_Bhv_TakeOff()
 {
     OBJ_tdst_GameObject* hero = AI_gpst_CurrentGameObject;
     if (!IsHero(hero)) return AI_Cl_CompiledDone;
@@ -213,12 +213,12 @@ int Kaelor_Trk_TakeOff()
         const MATH_tdst_Vector n = v.Get(v_HangNormal), facing{-n.x, -n.y, -n.z};
         Kaelor_fn_SetNbBhv_OrientToObjectTransitions(hero, 1);
         Kaelor_fn_TransitionToBhv_OrientToObject(hero, 0, &kNoPoint, &facing, &kZ, 0.1f, -2, 0,
-                                                 AI_ResolveKey('\'', Kaelor_Bhv_Air), -2);
+                                                 AI_ResolveKey('\'', kBhvAirKey), -2);
         Kaelor_fnv_StartBhv_OrientToObject(hero, 0, 0);
         return AI_Cl_CompiledDone;
     }
     CountJump(hero, v);
-    AI_EvalFunc_AITrackCurChange_C(FunctionOfKey(Kaelor_Bhv_Air));
+    AI_EvalFunc_AITrackCurChange_C(FunctionOfKey(kBhvAirKey));
     return AI_Cl_CompiledDone;
 }
 

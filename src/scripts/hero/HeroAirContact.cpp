@@ -43,7 +43,7 @@ struct ContactRefs
         if (!cache.Refresh()) return;
         self = AI_ResolveKey('(', kHeroObjectKey);
         caster = AI_ResolveKey('(', kCasterKey);
-        air = AI_ResolveKey('\'', Kaelor_Bhv_Air);
+        air = AI_ResolveKey('\'', kBhvAirKey);
     }
 };
 ContactRefs g_Refs;

@@ -54,7 +54,7 @@ struct TrackRefs
         caster = AI_ResolveKey('(', kCasterKey);
         actorManager = AI_ResolveKey('(', kActorManagerKey);
         swingPole = AI_ResolveKey('*', kSwingPoleModel);
-        air = AI_ResolveKey('\'', Kaelor_Bhv_Air);
+        air = AI_ResolveKey('\'', kBhvAirKey);
     }
 };
 TrackRefs g_Refs;
@@ -288,7 +288,7 @@ void Airborne(OBJ_tdst_GameObject* hero, Vars& v)
 }
 }  // namespace
 
-int Kaelor_Trk_Air()
+int Kaelor_Bhv_Air()
 {
     OBJ_tdst_GameObject* hero = AI_gpst_CurrentGameObject;
     if (!IsHero(hero)) return AI_Cl_CompiledDone;

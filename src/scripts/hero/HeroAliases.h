@@ -58,9 +58,28 @@ inline constexpr auto& Kaelor_fnb_StickFlickWithin = Kaelor_fnb_IsDoubleTap;
 inline constexpr auto& Kaelor_fnb_TryCatchColumnOrLine = Kaelor_fn_CheckPoleGrab;
 inline constexpr auto& Kaelor_fnv_SetWeaponTrail = Kaelor_fn_SetWeaponModifierActivation;
 inline constexpr auto& Kaelor_fni_GetAttackStatus = Kaelor_fni_GetStateWeight;
+inline constexpr auto& Kaelor_fn_StartZoneBlend = Kaelor_fnv_StartZoneBlend;
+inline constexpr auto& Kaelor_fn_UpdateWallMaterial = Kaelor_fnv_UpdateWallMaterial;
+inline constexpr auto& Kaelor_fn_LowerLayerLevel = Kaelor_fnv_LowerLayerLevel;
+inline constexpr auto& Kaelor_fn_ClassifyLedgeJoint = Kaelor_fni_ClassifyEdgeJunction;
+inline constexpr auto& Kaelor_fn_GetClimbDropAction = Kaelor_fni_GetDropActionByAngle;
+inline constexpr auto& Kaelor_fni_IsActionDown = Kaelor_fnb_IsActionDown;
+
+// Behaviours bound under one key and called by two names.
+inline constexpr auto& Kaelor_Bhv_Fall = Kaelor_Bhv_Air;
+inline constexpr auto& Kaelor_Bhv_Walling = Kaelor_Bhv_WallRun;
+inline constexpr auto& Kaelor_Bhv_JumpTakeOff = Kaelor_Bhv_TakeOff;
+inline constexpr auto& Kaelor_Bhv_Climb = Kaelor_Bhv_DropCatch;
+inline constexpr auto& Kaelor_Bhv_Pole = Kaelor_Bhv_HangOnLine;
+inline constexpr auto& Kaelor_Bhv_HorizontalBar = Kaelor_Bhv_Column;
+inline constexpr auto& Kaelor_Bhv_FinishingAttack = Kaelor_Bhv_ActorHold;
+inline constexpr auto& Kaelor_Bhv_DashToWall = Kaelor_Bhv_PushOffWall;
+inline constexpr auto& Kaelor_Bhv_DebugFly = Kaelor_Bhv_FreeFlight;
+inline constexpr auto& Kaelor_Bhv_LifeUpgrade = Kaelor_Bhv_LifeGain;
+inline constexpr auto& Kaelor_Bhv_VaultAttack = Kaelor_Bhv_VaultOverActor;
 
 // Registered function keys under their names.
-inline constexpr uint32_t Kaelor_Bhv_Air = 0xbb000016u;
-inline constexpr uint32_t Kaelor_Bhv_Fall = Kaelor_Bhv_Air;
-inline constexpr uint32_t Kaelor_Bhv_GroundMovement = 0xbb000013u;
-inline constexpr uint32_t Kaelor_Bhv_WallRun = 0xbb00001cu;
+inline constexpr uint32_t kBhvAirKey = 0xbb000016u;
+inline constexpr uint32_t kBhvFallKey = kBhvAirKey;
+inline constexpr uint32_t kBhvGroundMovementKey = 0xbb000013u;
+inline constexpr uint32_t kBhvWallRunKey = 0xbb00001cu;

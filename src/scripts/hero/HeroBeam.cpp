@@ -160,7 +160,7 @@ bool StepOff(OBJ_tdst_GameObject* hero, Vars& v, const Beam& beam)
         v.Set(mi_IdleStep, 0);
         v.Set(mi_IdleStepCount, 0);
         v.Set(mb_IdleStarted, 0);
-        Kaelor_fn_SetActionAndState(hero, FunctionOfKey(Kaelor_Bhv_GroundMovement), 330, 3, 1031);
+        Kaelor_fn_SetActionAndState(hero, FunctionOfKey(kBhvGroundMovementKey), 330, 3, 1031);
         Kaelor_fn_PlayPartAnimation(hero, 0, 1, 3.0f);
         return true;
     }

@@ -180,7 +180,7 @@ bool JumpOff(OBJ_tdst_GameObject* hero, Vars& v)
     const bool left = !Item(hero, 0x40);
     v.Set(b_WallKickSide, left ? 1 : 0);
     Kaelor_fnv_SetFocusPoint(hero, &kNull);
-    Kaelor_fn_SetActionAndState(hero, FunctionOfKey(Kaelor_Bhv_Air), left ? 217 : 218, 4, 1043);
+    Kaelor_fn_SetActionAndState(hero, FunctionOfKey(kBhvAirKey), left ? 217 : 218, 4, 1043);
     const MATH_tdst_Vector pos = PosOf(hero);
     v.Set(v_FallStartPos, pos);
     v.Set(f_FallStartZ, pos.z);

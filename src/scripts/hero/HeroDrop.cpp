@@ -54,13 +54,13 @@ int32_t ProbeBelow(OBJ_tdst_GameObject* hero)
     return flags;
 }
 
-/// The position of the hands in world axes (the hang offset in the hero's frame).
+/// The position of the hands in world axes: the hang offset turned into the
+/// world as the hang itself turns it (its -y lies along the sight).
 MATH_tdst_Vector Hands(OBJ_tdst_GameObject* hero, const Vars& v)
 {
-    const MATH_tdst_Vector o = v.Get(v_HangOffset), p = PosOf(hero), s = SideOf(hero), f = SightOf(hero),
-                           u = UpOf(hero);
-    return {p.x + o.x * s.x + o.y * f.x + o.z * u.x, p.y + o.x * s.y + o.y * f.y + o.z * u.y,
-            p.z + o.x * s.z + o.y * f.z + o.z * u.z};
+    const MATH_tdst_Vector o = v.Get(v_HangOffset), p = PosOf(hero),
+                           w = AI_EvalFunc_MATHLocalToWorldVector_C(hero, &o);
+    return {p.x + w.x, p.y + w.y, p.z + w.z};
 }
 
 void FallFromHands(OBJ_tdst_GameObject* hero, Vars& v)

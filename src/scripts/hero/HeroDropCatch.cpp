@@ -84,7 +84,7 @@ void WalkOn(OBJ_tdst_GameObject* hero, Vars& v)
     v.Set(f_MoveRunLevel, 0.0f);
     AI_EvalFunc_COLChangeActiveZones_C(hero, 19, 0);
     AI_EvalFunc_DYNChangeFlags_C(hero, 0x40000000, 0);
-    Kaelor_fn_SetActionAndState(hero, FunctionOfKey(Kaelor_Bhv_GroundMovement),
+    Kaelor_fn_SetActionAndState(hero, FunctionOfKey(kBhvGroundMovementKey),
                                 v.GetI(ai_MoveActions, v.Get(i_Posture), move), 3, 1031);
     Kaelor_fnv_SetFootIK(hero, 1, 10.0, 0.5);
 }

@@ -42,7 +42,7 @@ struct FrameRefs
         running = AI_ResolveKey('(', 0x2e005b8bu);
         standing = AI_ResolveKey('(', 0x2e005b8du);
         trail = AI_ResolveKey('(', 0x2e005825u);
-        const uint32_t keys[4] = {Kaelor_Bhv_GroundMovement, 0x057ccb4du, Kaelor_Bhv_Air, Kaelor_Bhv_WallRun};
+        const uint32_t keys[4] = {kBhvGroundMovementKey, 0x057ccb4du, kBhvAirKey, kBhvWallRunKey};
         for (int i = 0; i < 4; ++i) pushTracks[i] = AI_ResolveKey('\'', keys[i]);
     }
 };

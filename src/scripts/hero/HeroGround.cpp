@@ -272,7 +272,7 @@ void Kaelor_fn_TransitionToMovement(OBJ_tdst_GameObject* obj, int32_t speedRow, 
     const MATH_tdst_Vector down{0, 0, -1};
     AI_EvalFunc_DYNSetVector_C(obj, &down);
     AI_EvalFunc_DYNSetFriction_C(obj, &kNull);
-    AI_EvalFunc_AITrackChange_C(2, FunctionOfKey(Kaelor_Bhv_GroundMovement));
+    AI_EvalFunc_AITrackChange_C(2, FunctionOfKey(kBhvGroundMovementKey));
 }
 
 void Kaelor_fnb_IsFree(OBJ_tdst_GameObject* obj, int32_t* out)

@@ -476,7 +476,7 @@ void hero::GroundSmoothSpeed(OBJ_tdst_GameObject* hero, Vars& v)
     SmoothSpeed(hero, v);
 }
 
-int Kaelor_Trk_GroundMovement()
+int Kaelor_Bhv_GroundMovement()
 {
     OBJ_tdst_GameObject* hero = AI_gpst_CurrentGameObject;
     if (!IsHero(hero)) return End();

@@ -339,7 +339,7 @@ void Kaelor_fnb_UseObject(OBJ_tdst_GameObject* obj, int32_t* out)
     if (music < 3 || music > 5) AI_EvalFunc_SNDSetStateEvent_C(6, int32_t(seventh ? kUseSoundA : kUseSoundB));
     Kaelor_fn_SetNbBhv_OrientToObjectTransitions(hero, 1);
     Kaelor_fn_TransitionToBhv_OrientToObject(hero, 0, &target, &dir, &kUp, 0.2f, action, 0,
-                                             AI_ResolveKey('\'', Kaelor_Bhv_GroundMovement), -2);
+                                             AI_ResolveKey('\'', kBhvGroundMovementKey), -2);
     Kaelor_fnv_StartBhv_OrientToObject(hero, 0, 0);
     v.Set(i_MoveAction, 0);
     v.Set(i_PrevMoveAction, -2);

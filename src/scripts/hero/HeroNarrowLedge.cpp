@@ -128,7 +128,7 @@ bool Jump(OBJ_tdst_GameObject* hero, Vars& v)
         AI_EvalFunc_MATHNormalizeHorizontal_C(&sight);
         AI_EvalFunc_OBJSetSightUp_C(hero, &sight, &kZ);
         v.Set(mb_BackJumpAlt, 0);
-        Kaelor_fn_SetActionAndState(hero, FunctionOfKey(Kaelor_Bhv_Fall), 218, 4, 1043);
+        Kaelor_fn_SetActionAndState(hero, FunctionOfKey(kBhvFallKey), 218, 4, 1043);
         const V at = PosOf(hero);
         v.Set(mv_FallStartPos, at);
         v.Set(mf_FallStartZ, at.z);
@@ -292,7 +292,7 @@ bool StepOffEnd(OBJ_tdst_GameObject* hero, Vars& v, float d)
     AI_EvalFunc_ACTSetActionEx_C(hero, 3, d > 0.0f ? 204 : 205, 80, 10);
     v.Set(mi_BhvState, 3);
     v.Set(mi_BhvSubState, 1031);
-    AI_EvalFunc_AITrackCurChange_C(FunctionOfKey(Kaelor_Bhv_GroundMovement));
+    AI_EvalFunc_AITrackCurChange_C(FunctionOfKey(kBhvGroundMovementKey));
     return true;
 }
 

@@ -200,7 +200,7 @@ void Kaelor_fnv_StartBhv_OrientToObject(OBJ_tdst_GameObject* obj, int32_t stop, 
     AI_EvalFunc_AITrackChange_C(2, FunctionOfKey(kOrientKey));
 }
 
-int Kaelor_Trk_OrientToObject()
+int Kaelor_Bhv_OrientToObject()
 {
     OBJ_tdst_GameObject* hero = AI_gpst_CurrentGameObject;
     if (!IsHero(hero)) return AI_Cl_CompiledDone;

@@ -485,8 +485,8 @@ bool LineGone(OBJ_tdst_GameObject* hero, Vars& v, const Line& l)
 {
     const bool removed = (v.Get(gao_HangObject) && !v.Object(gao_HangObject)) ||
                          (v.Get(gao_InteractObject) && !v.Object(gao_InteractObject)) ||
-                         AI_EvalFunc_OBJIsDestroyed_C(v.Object(gao_HangObject)) ||
-                         AI_EvalFunc_OBJIsDestroyed_C(v.Object(gao_InteractObject));
+                         AI_EvalFunc_OBJIsDestroyedRef_C(v.Get(gao_HangObject)) ||
+                         AI_EvalFunc_OBJIsDestroyedRef_C(v.Get(gao_InteractObject));
     if (!removed && l.i >= 0) return false;
     ERR_LogPrintf("Kaelor : the held line is gone, the hero falls\n");
     StopSound(v);

@@ -23,17 +23,17 @@ int Kaelor_Trk_ScriptControl();
 /// (an answer other than 1000 ends the frame with it), the time powers, the
 /// stick variables and the debug keys.
 int Kaelor_Trk_Input();
-/// Track slot 2's behaviour on the ground (key Kaelor_Bhv_GroundMovement):
+/// Track slot 2's behaviour on the ground (key kBhvGroundMovementKey):
 /// fall check, steering from the stick or toward the go-to target, U-turn,
 /// gait, wall slide and facing.
-int Kaelor_Trk_GroundMovement();
+int Kaelor_Bhv_GroundMovement();
 /// Track slot 2's combat behaviour in state 10 (key 0x057ccb4d): the
 /// opponent, the guard, the attacks, the stances, the timed power, the
 /// facing, and the way back to movement.
 int Kaelor_Bhv_Combat();
 /// Track slot 2's orient-to-object behaviour (key 0xbb000014): plays the
 /// transition steps the procedures below describe.
-int Kaelor_Trk_OrientToObject();
+int Kaelor_Bhv_OrientToObject();
 /// Track slot 2's beam walk (key 0x057cca46): balancing along a beam (line
 /// events of the flags 0x80400) and its joined pieces.
 int Kaelor_Bhv_BeamWalk();
@@ -147,16 +147,16 @@ void Kaelor_fn_TransitionToAir(OBJ_tdst_GameObject* obj, int32_t action, int32_t
                                int32_t blendAction, int32_t blendA, int32_t blendB, int32_t flags);
 /// Track slot 2's take-off (key 0xbb000028): turns toward the jump while
 /// the take-off action plays, then launches the jump.
-int Kaelor_Trk_TakeOff();
+int Kaelor_Bhv_TakeOff();
 /// Track slot 2's air behaviour (key 0xbb000016): sub-states 1042 airborne
 /// and 1043 wall action; the landing is its last step.
-int Kaelor_Trk_Air();
+int Kaelor_Bhv_Air();
 /// The second airborne behaviour (key 0x3300581b, bound by content):
 /// sub-state 1042 only, the air behaviour's steps without its wall actions.
 int Kaelor_Trk_AirLanding();
 /// Track slot 2's wall run (key 0xbb00001c): contact 1051, climb 1052,
 /// climb top 1054, run along the wall 1056.
-int Kaelor_Trk_WallRun();
+int Kaelor_Bhv_WallRun();
 /// Speed := (r cos t, r sin t, vz), t drawn in [0, 2 pi].
 void Kaelor_fnv_RandomHop(OBJ_tdst_GameObject* obj, float vz, float r);
 /// out = 1 when a beam among the reports under mask pushed the hero 2 m/s

@@ -247,7 +247,8 @@ int Frame()
     Vars v = CurrentVars();
     OBJ_tdst_GameObject* rope = v.Object(mo_Rope);
     OBJ_tdst_GameObject* held = v.Object(mo_HeldObject);
-    const bool destroyed = AI_EvalFunc_OBJIsDestroyed_C(rope) || AI_EvalFunc_OBJIsDestroyed_C(held);
+    const bool destroyed =
+        AI_EvalFunc_OBJIsDestroyedRef_C(v.Get(mo_Rope)) || AI_EvalFunc_OBJIsDestroyedRef_C(v.Get(mo_HeldObject));
     if (!rope || destroyed || AI_EvalFunc_MDF20GetHoldKind_C(rope) == 0)
     {
         // The rope is gone or no rope any more: the hero falls.
@@ -312,7 +313,7 @@ int ColumnRelease()
     AI_EvalFunc_OBJDetachFromFather_C(hero);
     Kaelor_fnv_SetFocusPoint(hero, &kNull);
     Camera_fnv_SetSlowMoTrigger(ObjectOfKey(kCameraKey), 0);
-    AI_EvalFunc_AITrackCurChange_C(FunctionOfKey(Kaelor_Bhv_Fall));
+    AI_EvalFunc_AITrackCurChange_C(FunctionOfKey(kBhvFallKey));
     return AI_Cl_CompiledDone;
 }
 }  // namespace ropeswing

@@ -285,7 +285,7 @@ int Kaelor_Bhv_RunOff()
     v.Set(mf_SmoothSpeed, 0.0f);
     v.Set(mi_BhvState, 3);
     v.Set(mi_BhvSubState, 1031);
-    shorttracks::ToTrack(Kaelor_Bhv_GroundMovement);
+    shorttracks::ToTrack(kBhvGroundMovementKey);
     return AI_Cl_CompiledDone;
 }
 

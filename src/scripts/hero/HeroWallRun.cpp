@@ -42,7 +42,7 @@ struct WallRefs
         caster = AI_ResolveKey('(', kCasterKey);
         self = AI_ResolveKey('(', kHeroObjectKey);
         marker = AI_ResolveKey('(', kMarkerKey);
-        wallRun = AI_ResolveKey('\'', Kaelor_Bhv_WallRun);
+        wallRun = AI_ResolveKey('\'', kBhvWallRunKey);
     }
 };
 WallRefs g_Refs;

@@ -89,7 +89,7 @@ void JumpOff(OBJ_tdst_GameObject* hero, Vars& v, int32_t action)
     v.Set(b_Action5Held, 0);
     v.Set(i_State, 4);
     v.Set(i_SubState, 1043);
-    AI_EvalFunc_AITrackCurChange_C(FunctionOfKey(Kaelor_Bhv_Air));
+    AI_EvalFunc_AITrackCurChange_C(FunctionOfKey(kBhvAirKey));
     v.Set(v_FallStartPos, PosOf(hero));
     v.Set(f_FallStartZ, PosOf(hero).z);
     v.Set(b_FallStartKnown, 0);
@@ -322,7 +322,7 @@ bool FollowWall(OBJ_tdst_GameObject* hero, Vars& v, const MATH_tdst_Vector& w)
     AI_EvalFunc_MATHNormalizeHorizontal_C(&avg);
     Face(hero, Neg(avg));
     v.Set(b_WallKickSide, 1);
-    Kaelor_fn_SetActionAndState(hero, FunctionOfKey(Kaelor_Bhv_Air), 217, 4, 1043);
+    Kaelor_fn_SetActionAndState(hero, FunctionOfKey(kBhvAirKey), 217, 4, 1043);
     return true;
 }
 
@@ -375,7 +375,7 @@ void Run(OBJ_tdst_GameObject* hero, Vars& v)
 }
 }  // namespace
 
-int Kaelor_Trk_WallRun()
+int Kaelor_Bhv_WallRun()
 {
     OBJ_tdst_GameObject* hero = AI_gpst_CurrentGameObject;
     if (!IsHero(hero)) return AI_Cl_CompiledDone;

@@ -2,6 +2,7 @@
 
 #include "AITestActors.h"
 
+#include "ai/functions/AIFobjcreate.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/OBJects/OBJsubrecords.h"
 
@@ -40,6 +41,9 @@ void AITest::TearDown()
     for (OBJ_tdst_GameObject* o : m_Actors) AIRemoveActor(o);
     AI_gpst_MainActors[0] = AI_gpst_MainActors[1] = nullptr;
     AI_ResetRegisters();
+    // The engine call empties the list of objects destroyed in it: no test's
+    // records (naming objects freed since) outlive the test.
+    AI_ResetDestroyedObjects();
 }
 
 OBJ_tdst_GameObject* AITest::Actor(uint32_t variableBytes)

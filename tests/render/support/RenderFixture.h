@@ -15,6 +15,8 @@
 #include "render/PCDriver.h"
 #include "render/PCRender.h"
 #include "render/PCRenderSettings.h"
+#include "render/PCTextureStageState.h"
+#include "render/PCVertexShaderState.h"
 #include "sdk/ERRors/ERRlog.h"
 
 namespace rendertest
@@ -70,6 +72,14 @@ protected:
     void TearDown() override
     {
         if (opened) PCDRV_l_Close();
+        // The game makes its device once, from the renderer as constructed:
+        // the next test's starts there too, not from this one's display mode
+        // (a 16-bit back buffer) or brightness, nor from the shader and stage
+        // states its draws left (a shadow-map flag set for a receiver that drew
+        // nothing, which the game's next geometry draw clears).
+        g_PCRender = PCRender();
+        g_PCVertexShaderState = PCVertexShaderState();
+        g_PCTextureStageState = PCTextureStageState();
         PCRender::SetDeviceFactory(nullptr);
         CurrentRecorder() = nullptr;
         ERR_CloseLog();

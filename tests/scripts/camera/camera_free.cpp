@@ -11,6 +11,7 @@
 #include "ai/AIhandles.h"
 #include "ai/AIload.h"
 #include "ai/AIstack.h"
+#include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFmath.h"
 #include "ai/functions/AIFobjposition.h"
@@ -43,11 +44,15 @@ Words FreeZone(float min, float max)
 /// frame); the hero stands where the world puts it.
 struct FreeScene
 {
-    explicit FreeScene(Words zone, std::function<void(CameraHost&)> content = {}, bool control = true)
+    explicit FreeScene(Words zone, std::function<void(CameraHost&)> content = {}, bool control = true,
+                       bool screen = false)
+        : host(screen)
     {
         // The control track refreshes the hero's position the camera follows
         // (without it the camera follows the origin, where the hero stands).
         host.controlTrack = control;
+        // On a screen view 0 shows the camera (its start-up makes it so).
+        host.cameraStart = screen;
         host.camera.F(offsetof(CameraVars, mf_TurnSpeed), 0.2f).F(offsetof(CameraVars, mf_IdleDelay), 1000.0f);
         host.AddZone(kFreeZoneKey, zone);
         if (content) content(host);
@@ -343,6 +348,73 @@ TEST(FreeCamera, TheWallingHeroLiftsTheCameraToTheMiddleOfTheRange)
         EXPECT_NEAR(s.C().mf_Distance, 8.0f + k.lifted, 1e-5f);
         s.HeroVars().Set(hero::mi_BhvState, 1);
         s.HeroVars().Set(hero::mb_WallingInside, 0);
+    }
+}
+
+// The height catch-up's table, on the 640 x 480 screen the camera host
+// offers (without a screen every point projects to (0, 0) and the hero never
+// counts as framed), the camera 15 m off so that a hero lifted by 3.8 m
+// stays framed. A framed, still hero brings none: the still time grows and
+// the camera keeps its height. A rise of more than 3.75 m since the last
+// catch-up, the standing action, a zone of tight follow or one that always
+// catches up bring one: the camera takes the point's height that frame. On
+// the wall or in the air (states 5 and 4) neither the rise nor the zone's
+// always counts.
+TEST(FreeCamera, TheHeightCatchUpFollowsItsTableOnTheScreen)
+{
+    const struct
+    {
+        const char* name;
+        float rise;
+        int32_t action, state;  // action -1: none set
+        bool tight, always, catchUp;
+    } cases[] = {
+        {"framed and still", 0, -1, 1, false, false, false},
+        {"a 3.7 m rise", 3.7f, -1, 1, false, false, false},
+        {"a 3.8 m rise", 3.8f, -1, 1, false, false, true},
+        {"a 3.8 m rise in the air", 3.8f, -1, 4, false, false, false},
+        {"a 3.8 m rise on the wall", 3.8f, -1, 5, false, false, false},
+        {"standing action", 0, 1, 1, false, false, true},
+        {"tight follow", 0, 0, 1, true, false, true},
+        {"always catching up", 0, 0, 1, false, true, true},
+        {"always catching up, in the air", 0, 0, 4, false, true, false},
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        // A focale to project through (none projects every point to infinity).
+        Words zone = FreeZone(4.0f, 10.2f).F(offsetof(ZoneVars, mf_Focale), 1.3f);
+        if (k.tight) zone.I(offsetof(ZoneVars, mb_TightFollow), 1);
+        if (k.always) zone.I(offsetof(ZoneVars, mb_AlwaysCatchUp), 1);
+        FreeScene s(zone, {}, true, true);
+        // Off the origin: a followed point at x = 0 reads as none kept yet.
+        const V start{1, 0.5f, 0};
+        AI_EvalFunc_OBJSetPos_C(s.host.world.hero, &start);
+        // An action keeps him where it started: the lifted hero has none.
+        if (k.action >= 0) AI_EvalFunc_ACTSetAction_C(s.host.world.hero, k.action);
+        s.Frames(3);
+        const V point = s.C().mv_PrevFollowPoint;
+        ASSERT_NE(point.x, 0.0f) << "the followed point is kept";
+        ASSERT_NEAR(s.Distance(), 15.1f, 1e-3f);
+        s.HeroVars().Set(hero::mi_BhvState, k.state);
+        const V lifted{start.x, start.y, start.z + k.rise};
+        AI_EvalFunc_OBJSetPos_C(s.host.world.hero, &lifted);
+        const float still = s.C().mf_StillTime, height = s.C().mv_DesiredPosition.z;
+        s.Frames(2);
+        if (k.catchUp)
+        {
+            EXPECT_LT(s.C().mf_StillTime, 0.021f) << "caught up";
+            EXPECT_NEAR(s.C().mv_PrevFollowPoint.z, s.C().mv_HeroPosition.z, 0.5f) << "the point taken";
+            EXPECT_NEAR(s.C().mv_DesiredPosition.z - height, s.C().mv_PrevFollowPoint.z - point.z, 1e-3f)
+                << "the camera rises with it";
+        }
+        else
+        {
+            EXPECT_GT(s.C().mf_StillTime, still) << "no catch-up: the still time grows";
+            EXPECT_NEAR(s.C().mv_PrevFollowPoint.z, point.z, 1e-4f) << "the point's height held";
+            EXPECT_NEAR(s.C().mv_DesiredPosition.z, height, 1e-3f) << "the camera keeps its height";
+        }
+        s.HeroVars().Set(hero::mi_BhvState, 1);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "ai/AIhandles.h"
@@ -286,6 +287,17 @@ TEST(CameraMessages, ShakeOnlyInManagerStateOneAndWithoutForceOnlyWhenNoneRuns)
     s.host->Frame();
     EXPECT_EQ(s.C().mf_ShakeDuration, 5.0f);
     EXPECT_LT(s.C().mf_ShakeTime, 0.05f) << "restarted";
+    // A force beyond the integers (or no number at all) truncates to the
+    // processor's indefinite integer: a force, so the shake restarts.
+    const float beyond[] = {3.0e9f, -3.0e9f, std::numeric_limits<float>::quiet_NaN()};
+    float duration = 6.0f;
+    for (float force : beyond)
+    {
+        s.Send(115, 0, 0, {duration, 1, 1}, {force, 0, 0});
+        s.host->Frame();
+        EXPECT_EQ(s.C().mf_ShakeDuration, duration) << force;
+        duration += 1.0f;
+    }
 }
 
 TEST(CameraMessages, SlowMotionStartsAndStopsUnlessTheFightRunsItsOwn)

@@ -29,6 +29,10 @@
 #include "ai/functions/AIFworld.h"
 #include "anim/EVEtrack.h"
 #include "contentkit/TrackListWriter.h"
+#include "ai/functions/AIFaction.h"
+#include "contentkit/ActionWriter.h"
+#include "anim/ANIplayer.h"
+#include "anim/ACTkit.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "scripts/camera/CAMcommon.h"
 #include "scripts/camera/CAMprocs.h"
@@ -398,6 +402,81 @@ TEST(ScriptedPath, ActorsArePlacedActivatedAndToldEvenWithoutAKit)
     EXPECT_GE(told, 0) << "message (7, 8)";
     s.RunToEnd();
     EXPECT_NE(AI_EvalFunc_OBJGetControlFlags_C(actor) & 0x200000, 0) << "inactive after: no active-after entry";
+}
+
+/// An action kit of four actions (keys from base), each one item waiting
+/// the frames given: the actor's own and the cinematic's kits differ.
+std::vector<std::pair<uint32_t, std::string>> KitFiles(uint32_t base, uint16_t frames)
+{
+    contentkit::TrackEvent wait;
+    wait.duration = frames;
+    contentkit::Track t;
+    t.flags = 0x8003;
+    t.value = 0xFFFF;
+    t.events = {wait};
+    contentkit::TrackList l;
+    l.tracks = {t};
+    std::vector<std::pair<uint32_t, std::string>> files;
+    std::vector<uint32_t> actions;
+    for (uint32_t n = 0; n < 4; ++n)
+    {
+        files.push_back({base + 5 + n, contentkit::TrackListWriter::Write(l)});
+        contentkit::ActionItem item;
+        item.lists = {base + 5 + n, 0, 0, 0, 0, 0, 0, 0};
+        contentkit::Action a;
+        a.items = {item};
+        files.push_back({base + 1 + n, contentkit::ActionWriter::Write(a)});
+        actions.push_back(base + 1 + n);
+    }
+    files.push_back({base, contentkit::ActionWriter::Kit(actions)});
+    return files;
+}
+
+/// The entries of the object's action kit.
+std::vector<const ACT_tdst_Action*> KitActions(OBJ_tdst_GameObject* o)
+{
+    const ACT_tdst_ActionKit* kit = ANI_GetAnim(o)->pst_ActionKit;
+    return std::vector<const ACT_tdst_Action*>(kit->apst_Actions, kit->apst_Actions + kit->uw_NbActions);
+}
+
+// An actor with its own kit plays actions 1 and 2 of the cinematic's kit
+// while the path plays and has its own back after it, playing again the
+// action it played before.
+TEST(ScriptedPath, AnActorTakesTheCinematicsActionsAndGetsItsOwnBack)
+{
+    constexpr uint32_t kActorKit = 0x3d00f500u, kCineKit = 0x3d00f520u, kCineObject = 0x3d00f540u;
+    Words w = ActorPathWords();
+    w.O(offsetof(PathVars, mao_CineKit), kCineObject)
+        .I(offsetof(PathVars, mai_FirstCineAction), 1)
+        .I(offsetof(PathVars, mai_LastCineAction), 2);
+    PathScene s(w, [&](CameraHost& h) {
+        AddActorAndPlace(h);
+        h.world.wordObjects.back().actionKitKey = kActorKit;
+        herotest::HeroWorld::WordObject cine{kCineObject, 0x3d00c4f1u, {}};
+        cine.actionKitKey = kCineKit;
+        h.world.wordObjects.push_back(cine);
+        for (auto& f : KitFiles(kActorKit, 60)) h.world.extraFiles.push_back(f);
+        for (auto& f : KitFiles(kCineKit, 90)) h.world.extraFiles.push_back(f);
+    });
+    OBJ_tdst_GameObject* actor = s.host->world.Other(kActorKey);
+    OBJ_tdst_GameObject* cine = s.host->world.Other(kCineObject);
+    s.host->world.Animate();  // the animation step attaches the objects' kits, as before a first frame
+    const std::vector<const ACT_tdst_Action*> own = KitActions(actor), cinematic = KitActions(cine);
+    ASSERT_EQ(own.size(), 4u);
+    for (size_t n = 0; n < 4; ++n) ASSERT_NE(own[n], cinematic[n]) << n;
+    AI_EvalFunc_ACTSetAction_C(actor, 3);
+    s.Start();
+    ASSERT_EQ(s.P().mb_Playing, 1);
+    const std::vector<const ACT_tdst_Action*> during = KitActions(actor);
+    EXPECT_EQ(during[0], own[0]);
+    EXPECT_EQ(during[1], cinematic[1]);
+    EXPECT_EQ(during[2], cinematic[2]);
+    EXPECT_EQ(during[3], own[3]);
+    EXPECT_EQ(s.P().mai_SavedAction[0], 3);
+    s.RunToEnd();
+    ASSERT_EQ(s.P().mb_Playing, 0);
+    EXPECT_EQ(KitActions(actor), own) << "its own actions back";
+    EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(actor), 3) << "the action it played before";
 }
 
 // The companion (main actor 1) is not copied onto its place: it is placed

@@ -4,25 +4,39 @@
 // and the free-fly camera object under the pad.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <string>
+#include <fstream>
+#include <filesystem>
 #include <vector>
 
 #include "ai/AIhandles.h"
 #include "ai/AIload.h"
 #include "ai/AIpass.h"
 #include "ai/AIstack.h"
+#include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFgrid.h"
+#include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFview.h"
+#include "contentkit/ActionWriter.h"
+#include "contentkit/TrackListWriter.h"
 #include "collision/GridTestSupport.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "ai/functions/AIFtime.h"
+#include "gfx/PGENgenerator.h"
+#include "scripts/camera/CAMcommon.h"
+#include "scripts/hero/HeroVars.h"
+#include "scripts/levels/LVLpulse.h"
+#include "sdk/ERRors/ERRlog.h"
 #include "scripts/support/HeroWorld.h"
+#include "scripts/support/ModifierTypes.h"
 #include "scripts/support/PulseManager.h"
 
 namespace
@@ -242,24 +256,63 @@ TEST(NavBlocker, WithoutAGridMessagesAreDropped)
 
 // ---------------------------------------------------------------- IO_HitLinkedObject
 
-/// Objects of keys kFirstLinked + i; links[i] lists the indices object i links.
+/// An action kit for a linked object (keys from base): actions 0 to 3, each
+/// one item that waits a second. Each object has its own (an object's kit
+/// goes with it).
+std::vector<std::pair<uint32_t, std::string>> LinkedKitFiles(uint32_t base)
+{
+    contentkit::TrackEvent wait;
+    wait.duration = 60;
+    contentkit::Track t;
+    t.flags = 0x8003;
+    t.value = 0xFFFF;
+    t.events = {wait};
+    contentkit::TrackList l;
+    l.tracks = {t};
+    std::vector<std::pair<uint32_t, std::string>> files;
+    std::vector<uint32_t> actions;
+    for (uint32_t n = 0; n < 4; ++n)
+    {
+        files.push_back({base + 5 + n, contentkit::TrackListWriter::Write(l)});
+        contentkit::ActionItem item;
+        item.lists = {base + 5 + n, 0, 0, 0, 0, 0, 0, 0};
+        contentkit::Action a;
+        a.items = {item};
+        files.push_back({base + 1 + n, contentkit::ActionWriter::Write(a)});
+        actions.push_back(base + 1 + n);
+    }
+    files.push_back({base, contentkit::ActionWriter::Kit(actions)});
+    return files;
+}
+
+/// Objects of keys kFirstLinked + i, each standing in state 1 (its end
+/// action mai_EndAction[1] = 3) and, but in long chains, animated by a kit
+/// of its own; links[i] lists the indices object i links, in an array of
+/// the dimension words given (2 x 4 in good content).
 struct Linked
 {
     static constexpr uint32_t kFirstLinked = 0x3d00e200u;
-    explicit Linked(const std::vector<std::vector<int>>& links)
+    explicit Linked(const std::vector<std::vector<int>>& links) : Linked({2, 4}, links) {}
+    Linked(std::pair<uint32_t, uint32_t> dims, const std::vector<std::vector<int>>& links)
     {
         for (size_t i = 0; i < links.size(); ++i)
         {
-            std::vector<uint32_t> array = {2, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+            std::vector<uint32_t> array = {dims.first, dims.second, 0, 0, 0, 0, 0, 0, 0, 0};
             for (size_t k = 0; k < links[i].size() && k < 8; ++k) array[2 + k] = kFirstLinked + uint32_t(links[i][k]);
             const std::vector<contentkit::AiVariable> vars = {
-                Var("mi_State", kInt, 1, {0}),
+                Var("mi_State", kInt, 1, {1}),
                 Var("mao_Linked", kObject, 8 | 2u << 30, array),
                 Var("pad_44", kInt, 6, std::vector<uint32_t>(6, 0)),
-                Var("mai_EndAction", kInt, 4, {0, 1, 2, 3}),
+                Var("mai_EndAction", kInt, 4, {2, 3, 0, 1}),
             };
-            world.wordObjects.push_back(
-                ModelObject(kFirstLinked + uint32_t(i), 0x3d010000u + uint32_t(i), vars, {kHitMessages}, kHitMessages));
+            HeroWorld::WordObject o =
+                ModelObject(kFirstLinked + uint32_t(i), 0x3d010000u + uint32_t(i), vars, {kHitMessages}, kHitMessages);
+            if (links.size() <= 8)
+            {
+                o.actionKitKey = 0x3d00e400u + 0x10u * uint32_t(i);
+                for (auto& file : LinkedKitFiles(o.actionKitKey)) world.extraFiles.push_back(file);
+            }
+            world.wordObjects.push_back(o);
         }
         world.Load();
         for (size_t i = 0; i < links.size(); ++i) objects.push_back(world.Other(kFirstLinked + uint32_t(i)));
@@ -273,6 +326,7 @@ struct Linked
         world.Frame();
     }
     int32_t State(size_t i) const { return At<int32_t>(objects[i], 0); }
+    int32_t Action(size_t i) const { return AI_EvalFunc_ACTGetAction_C(objects[i]); }
     HeroWorld world;
     std::vector<OBJ_tdst_GameObject*> objects;
 };
@@ -288,9 +342,12 @@ TEST(HitLinked, OnlyAStrengthOneMeleeStrikeOfSubTypeOneFinishesTheObjectAndItsLi
     {
         SCOPED_TRACE(testing::Message() << c.type << " " << c.subType << " " << c.strength);
         Linked l({{1}, {}});
+        const int32_t standing = l.Action(0);
         l.Strike(0, c.type, c.subType, c.strength);
-        EXPECT_EQ(l.State(0), c.finishes ? 4 : 0);
-        EXPECT_EQ(l.State(1), c.finishes ? 4 : 0) << "the linked object";
+        EXPECT_EQ(l.State(0), c.finishes ? 4 : 1);
+        EXPECT_EQ(l.State(1), c.finishes ? 4 : 1) << "the linked object";
+        EXPECT_EQ(l.Action(0), c.finishes ? 3 : standing) << "the end action of state 1";
+        EXPECT_EQ(l.Action(1), c.finishes ? 3 : standing);
         EXPECT_EQ(AI_EvalFunc_MSGCount_C(l.objects[0]), 0) << "the message is taken either way";
     }
 }
@@ -307,8 +364,50 @@ TEST(HitLinked, CyclesEndAndSharedLinksFinishOnce)
     diamond.Strike(0, 4, 1, 1);
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(diamond.State(i), 4) << i;
     // A second strike on a finished object does nothing.
+    AI_EvalFunc_ACTSetAction_C(diamond.objects[3], 0);
     diamond.Strike(3, 4, 1, 1);
     EXPECT_EQ(diamond.State(3), 4);
+    EXPECT_EQ(diamond.Action(3), 0) << "no end action again";
+}
+
+// Link arrays whose dimension words do not hold the 2 x 4 links the chain
+// reads are content errors, said once per load: the struck object still
+// finishes, its links are not read (no fatal index, no read past the
+// buffer). The variables' reader already refuses dimensions whose product
+// exceeds the 8 elements stored.
+TEST(HitLinked, ALinkArrayOfOtherDimensionsIsAContentErrorAndItsLinksAreNotRead)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("linked164_log_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    const struct
+    {
+        uint32_t outer, inner;
+        bool good;
+    } cases[] = {{2, 4, true}, {1, 4, false}, {2, 3, false}, {4, 2, false}, {8, 1, false}, {0, 0, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.outer << " x " << c.inner);
+        ERR_InitLog();
+        {
+            Linked l({c.outer, c.inner}, {{1}, {}});
+            l.Strike(0, 4, 1, 1);
+            l.Strike(0, 4, 1, 1);
+            EXPECT_EQ(l.State(0), 4);
+            EXPECT_EQ(l.Action(0), 3);
+            EXPECT_EQ(l.State(1), c.good ? 4 : 1) << "the link";
+        }
+        ERR_CloseLog();
+        std::ifstream in("KOO.LOG");
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string line = "[Content error] IO_HitLinkedObject: object of AI key";
+        size_t count = 0;
+        for (size_t at = 0; (at = log.find(line, at)) != std::string::npos; ++at) ++count;
+        EXPECT_EQ(count, c.good ? 0u : 1u) << log;
+    }
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(HitLinked, AThousandObjectChainFinishes)
@@ -407,45 +506,90 @@ TEST(FreeFly, SticksButtonsAndTheFastModeByTheTable)
 
 // ---------------------------------------------------------------- FX_ActorParticleZone
 
-constexpr uint32_t kParticleZoneKey = 0x3d00e501u;
+constexpr uint32_t kParticleZoneKey = 0x3d00e501u, kGeneratorA = 0x3d00e510u, kGeneratorB = 0x3d00e511u;
 
-/// A zone of radius 3 (in the content) at x from the hero at the origin.
+/// A zone of radius 3 (in the content) at the place given, the hero at the
+/// origin: with the kit's skeleton (the nine bones the zone tests) or
+/// without, and the two particle objects its content names (emitting
+/// generators, their own emitter first).
 struct ParticleZone
 {
-    explicit ParticleZone(float x)
+    struct Options
+    {
+        V at{0, 0, 0};
+        bool skeleton = false;
+        uint32_t heroKey = 0xcc000431u;
+    };
+    explicit ParticleZone(float x) : ParticleZone(Options{{x, 0, 0}}) {}
+    explicit ParticleZone(const Options& o)
     {
         std::vector<uint32_t> times = {9};
         times.resize(10, 0);
         const std::vector<contentkit::AiVariable> vars = {
             Var("pad_0", kInt, 1, {0}),
             Var("mao_Bones", kObject, 9, std::vector<uint32_t>(9, 0)),
-            Var("mo_ParticleGenA", kObject, 1, {0}),
-            Var("mo_ParticleGenB", kObject, 1, {0}),
+            Var("mo_ParticleGenA", kObject, 1, {kGeneratorA}),
+            Var("mo_ParticleGenB", kObject, 1, {kGeneratorB}),
             Var("mf_LastQuietTime", kFloat, 1, {0}),
             Var("mf_Radius", kFloat, 1, {Bits(3.0f)}),
             Var("maf_BoneEmitTime", kFloat, 9 | 1u << 30, times),
         };
-        HeroWorld::WordObject o =
+        HeroWorld::WordObject z =
             ModelObject(kParticleZoneKey, 0x3d00e601u, vars, {kZoneWait, kZoneEmit, kZoneInit}, kZoneInit);
-        o.position = {x, 0, 0};
-        world.wordObjects.push_back(o);
+        z.position = o.at;
+        world.wordObjects.push_back(z);
         world.wordObjects.push_back(leveltest::PulseManager(false));
+        for (uint32_t key : {kGeneratorA, kGeneratorB})
+        {
+            contentkit::ParticleGenerator g;
+            g.capacity = 16;
+            g.flags = PGEN_Cul_Active;
+            HeroWorld::Marker m{key};
+            m.particles = g;
+            world.markers.push_back(m);
+        }
+        world.heroKey = o.heroKey;
+        world.room = {HeroWorld::Floor()};
+        if (o.skeleton) world.WithSkeleton();
         world.Load();
-        leveltest::Start(world.Other(leveltest::kManagerKey));
+        manager = world.Other(leveltest::kManagerKey);
+        leveltest::Start(manager);
         zone = world.Other(kParticleZoneKey);
         world.Frame();  // the start
     }
-    void Frames(int n)
+    /// Frames as the engine runs them: the animation (the bones posed), the
+    /// AI, the collisions (the hero standing on the floor).
+    void Frames(int n, float seconds = 1.0f / 60.0f)
     {
-        for (int i = 0; i < n; ++i) world.Frame();
+        for (int i = 0; i < n; ++i)
+        {
+            world.Animate();
+            world.Frame(seconds);
+            world.Collide();
+        }
     }
     void MoveTo(float x)
     {
         const V at{x, 0, 0};
         AI_EvalFunc_OBJSetPos_C(zone, &at);
     }
+    /// Sources each generator holds besides its own emitter.
+    int32_t Sources(size_t generator) const
+    {
+        const PGEN_tdst_EmitterList* list = PGEN_GetObjectEmitters(world.markers[generator].object);
+        return list ? list->l_Count - 1 : -1;
+    }
+    /// Pulses queued since the last call (the queue emptied after reading).
+    size_t TakePulses()
+    {
+        const size_t n = leveltest::Queue(manager).size();
+        Pulse_Manager_fnv_Reset(manager);
+        return n;
+    }
+    herotest::ModifierTypes types;  ///< the skeleton's modifiers
     HeroWorld world;
     OBJ_tdst_GameObject* zone = nullptr;
+    OBJ_tdst_GameObject* manager = nullptr;
 };
 
 TEST(ParticleZone, StartsUnderTheRadiusStopsBeyondTheBandAndSkipsMissingBones)
@@ -453,8 +597,16 @@ TEST(ParticleZone, StartsUnderTheRadiusStopsBeyondTheBandAndSkipsMissingBones)
     ParticleZone near(2.9f);
     EXPECT_FLOAT_EQ(At<float>(near.zone, 52), 9.0f) << "the radius squared";
     EXPECT_TRUE(SlotRuns(near.zone, 0, kZoneWait));
-    near.Frames(11);
-    EXPECT_TRUE(SlotRuns(near.zone, 0, kZoneEmit)) << "within eleven frames";
+    // The hero is tested on the zone's one-in-eleven passes: it starts
+    // emitting on the first of them and not before. (The AI pass counter is a
+    // byte and runs on from earlier worlds: across its wrap one period lasts
+    // up to fourteen passes.)
+    for (int n = 0; n < 14 && !SlotRuns(near.zone, 0, kZoneEmit); ++n)
+    {
+        near.world.Frame();
+        EXPECT_EQ(SlotRuns(near.zone, 0, kZoneEmit), AI_EvalFunc_AIOneFrameIn11_C(near.zone) == 1) << "pass " << n;
+    }
+    EXPECT_TRUE(SlotRuns(near.zone, 0, kZoneEmit)) << "within one period";
     // The hero's kit skeleton has none of the nine bones: nothing emits, no
     // pulse, and the quiet time follows the clock.
     near.Frames(3);
@@ -471,5 +623,116 @@ TEST(ParticleZone, StartsUnderTheRadiusStopsBeyondTheBandAndSkipsMissingBones)
     ParticleZone far(3.0f);
     far.Frames(22);
     EXPECT_TRUE(SlotRuns(far.zone, 0, kZoneWait)) << "not under 3 m";
+}
+
+// A world without the hero: the zone does nothing (it never starts
+// emitting) and says so once per load.
+TEST(ParticleZone, WithoutTheHeroTheZoneDoesNothingAndSaysSoOnce)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("zone162_log_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    ERR_InitLog();
+    {
+        ParticleZone z(ParticleZone::Options{{0, 0, 0}, false, 0x3d00e777u});
+        z.Frames(40);
+        EXPECT_TRUE(SlotRuns(z.zone, 0, kZoneWait));
+        EXPECT_EQ(z.Sources(0), 0);
+        EXPECT_TRUE(leveltest::Queue(z.manager).empty());
+    }
+    ERR_CloseLog();
+    std::ifstream in("KOO.LOG");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string line = "FX_ActorParticleZone_trk_Wait: no hero object (0xcc000431) in the world";
+    size_t count = 0;
+    for (size_t at = 0; (at = log.find(line, at)) != std::string::npos; ++at) ++count;
+    EXPECT_EQ(count, 1u) << line << "\n" << log;
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(folder);
+}
+
+// Over the hero the zone puts a source at each of the nine bones inside its
+// volume in both generators, each bone at most every 0.2 s; the seven bones
+// other than the hands rumble, with one chance in 3 of a pulse while they
+// have rumbled for under 2 s, in 7 under 5 s, in 15 after; a frame without
+// their rumble starts the count again. Hands alone: particles, no pulse, no
+// stamp on the hero.
+TEST(ParticleZone, BonesInTheVolumeEmitAndTheRumblePulsesByItsOdds)
+{
+    constexpr float kQuarter = 0.25f;  // every bone emits on every frame of this length
+    ParticleZone z(ParticleZone::Options{{0, 0, 1}, true});
+    z.Frames(11);
+    ASSERT_TRUE(SlotRuns(z.zone, 0, kZoneEmit));
+    // The nine bones, each a source in both generators at its place.
+    const int32_t before = z.Sources(0);
+    z.Frames(1, kQuarter);
+    EXPECT_EQ(z.Sources(0) - before, 9);
+    EXPECT_EQ(z.Sources(1), z.Sources(0)) << "both generators";
+    const PGEN_tdst_EmitterList* list = PGEN_GetObjectEmitters(z.world.markers[0].object);
+    const int32_t entries[9] = {1, 10, 20, 22, 23, 11, 12, 13, 14};
+    for (int32_t i = 0; i < 9; ++i)
+    {
+        ASSERT_EQ(AI2C_RefToObject(At<uint32_t>(z.zone, 4 + 4 * uint32_t(i))), z.world.Bone(entries[i]))
+            << "the start took bone entry " << entries[i];
+        const V at = cam::PosOf(z.world.Bone(entries[i]));
+        const V got = list->pst_Emitters[list->l_Count - 9 + i].st_Frame.T;
+        EXPECT_NEAR(got.x, at.x, 1e-4f) << "bone entry " << entries[i];
+        EXPECT_NEAR(got.y, at.y, 1e-4f) << "bone entry " << entries[i];
+        EXPECT_NEAR(got.z, at.z, 1e-4f) << "bone entry " << entries[i];
+    }
+    EXPECT_FLOAT_EQ(z.world.Vars().Get(hero::mf_StampA), AI_EvalFunc_TIMEGet_C()) << "the rumble stamps the hero";
+    const int32_t after = z.Sources(0);
+    z.Frames(1);
+    EXPECT_EQ(z.Sources(0), after) << "not again within 0.2 s";
+
+    // The odds: runs of 20 quarter-second frames (5 s: 8 under 2 s, 12 under
+    // 5 s), each after a quiet frame (the volume moved off the bones but the
+    // hero still in reach), then one long run.
+    z.TakePulses();
+    uint32_t pulses[3] = {0, 0, 0}, frames[3] = {0, 0, 0};
+    for (int run = 0; run < 40; ++run)
+    {
+        z.MoveTo(2.5f);
+        z.Frames(1, kQuarter);
+        EXPECT_FLOAT_EQ(At<float>(z.zone, 48), AI_EvalFunc_TIMEGet_C()) << "the quiet frame";
+        z.TakePulses();
+        const V over{0, 0, 1};
+        AI_EvalFunc_OBJSetPos_C(z.zone, &over);
+        for (int f = 0; f < 20; ++f)
+        {
+            const float t = AI_EvalFunc_TIMEGet_C() + kQuarter - At<float>(z.zone, 48);
+            z.Frames(1, kQuarter);
+            const int band = t < 2.0f ? 0 : t < 5.0f ? 1 : 2;
+            pulses[band] += uint32_t(z.TakePulses());
+            ++frames[band];
+        }
+    }
+    for (int f = 0; f < 400; ++f)
+    {
+        z.Frames(1, kQuarter);
+        pulses[2] += uint32_t(z.TakePulses());
+        ++frames[2];
+    }
+    const double rate[3] = {double(pulses[0]) / frames[0], double(pulses[1]) / frames[1], double(pulses[2]) / frames[2]};
+    EXPECT_NEAR(rate[0], 1.0 / 3.0, 0.08) << pulses[0] << " of " << frames[0];
+    EXPECT_NEAR(rate[1], 1.0 / 7.0, 0.05) << pulses[1] << " of " << frames[1];
+    EXPECT_NEAR(rate[2], 1.0 / 15.0, 0.025) << pulses[2] << " of " << frames[2];
+
+    // The hands alone (a volume 1.15 m to the side of the hero's axis
+    // reaches them, not the bones on it): particles, no pulse, no stamp.
+    ParticleZone hands(ParticleZone::Options{{0, 1.15f, 1}, true});
+    hands.Frames(12);
+    ASSERT_TRUE(SlotRuns(hands.zone, 0, kZoneEmit));
+    const float stamp = hands.world.Vars().Get(hero::mf_StampA);
+    const int32_t handsBefore = hands.Sources(0);
+    for (int f = 0; f < 8; ++f)
+    {
+        hands.Frames(1, kQuarter);
+        EXPECT_EQ(hands.TakePulses(), 0u) << f;
+    }
+    EXPECT_EQ(hands.Sources(0) - handsBefore, 16) << "two hands, eight frames";
+    EXPECT_EQ(hands.world.Vars().Get(hero::mf_StampA), stamp);
+    EXPECT_FLOAT_EQ(At<float>(hands.zone, 48), AI_EvalFunc_TIMEGet_C()) << "no rumble: quiet";
 }
 }  // namespace

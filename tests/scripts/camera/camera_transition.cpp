@@ -42,17 +42,18 @@ struct TransitionScene
 {
     explicit TransitionScene(int32_t zoneType = 4, std::function<void(CameraHost&)> content = {},
                              bool withScreen = false, Words focus = Words().F(offsetof(ZoneVars, mf_Focale), 0.9f),
-                             V focusAt = {0, 10, 0})
+                             V focusAt = {0, 10, 0}, Words zoneMore = {})
     {
         host = std::make_unique<CameraHost>(withScreen);
         host->camera.I(offsetof(CameraVars, mi_RequestedMode), 1);
-        host->AddZone(kZoneKey, Words()
-                                    .I(offsetof(ZoneVars, mi_ZoneType), zoneType)
-                                    .F(offsetof(ZoneVars, mf_TrajMin), 0.0f)
-                                    .F(offsetof(ZoneVars, mf_TrajMax), 4.0f)
-                                    .F(offsetof(ZoneVars, mf_Focale), 1.2f)
-                                    .O(offsetof(ZoneVars, mo_FocusObject), kFocusKey),
-                      {0, -10, 2});
+        Words zone = Words()
+                         .I(offsetof(ZoneVars, mi_ZoneType), zoneType)
+                         .F(offsetof(ZoneVars, mf_TrajMin), 0.0f)
+                         .F(offsetof(ZoneVars, mf_TrajMax), 4.0f)
+                         .F(offsetof(ZoneVars, mf_Focale), 1.2f)
+                         .O(offsetof(ZoneVars, mo_FocusObject), kFocusKey);
+        for (const auto& [offset, word] : zoneMore.map) zone.map[offset] = word;
+        host->AddZone(kZoneKey, zone, {0, -10, 2});
         host->AddZone(kFocusKey, focus, focusAt, true);
         if (content) content(*host);
         host->Load();
@@ -97,6 +98,12 @@ struct TransitionScene
     std::unique_ptr<CameraHost> host;
     OBJ_tdst_GameObject* cam = nullptr;
 };
+
+/// The bearing of b from a's about the vertical (radians, counter-clockwise).
+float FlatAngle(const V& a, const V& b)
+{
+    return std::remainder(std::atan2(b.y, b.x) - std::atan2(a.y, a.x), 6.2831853f);
+}
 
 float Angle(const V& a, const V& b)
 {
@@ -328,18 +335,31 @@ TEST(CameraTransition, AnAutoTurnSweepsTheSightAroundTheHeroAndReturnsWhenTheHer
     // head. Each frame the sight is the way to the hero's point 0.75 m up,
     // turned about the vertical by 30 degrees times the progress; 17 frames
     // at speed 1.5. Then the camera stays, unless the hero moved during the
-    // turn (2, 207): a second transition (kind 14 in a type-4 zone) takes it
-    // back to where the turn began.
+    // turn (2, 207): a second transition takes it back to where the turn
+    // began, kind 14 in a type-4 zone (speed 0.75), kind 12 (speed 1.0, which
+    // takes the saved sight back) in a type-2 zone. The sweep is a turn about
+    // the vertical: the sight keeps the slope of the way to the hero's point
+    // and its bearing turns. The type-2 zone holds its camera on its own
+    // place (its reference is itself, all axes taken from it); without a
+    // reference the zone follow stands the camera on the hero's feet, where
+    // the way to his point 0.75 m up is vertical and a turn about the
+    // vertical does not show.
     const struct
     {
         int32_t zoneType;
         bool heroMoved;
-        int32_t then;
-    } cases[] = {{4, false, 9}, {4, true, 14}};
+        int32_t then, backFrames;
+    } cases[] = {{4, false, 9, 0}, {4, true, 14, 33}, {2, false, 9, 0}, {2, true, 12, 24}};
     for (const auto& k : cases)
     {
         SCOPED_TRACE(testing::Message() << "zone type " << k.zoneType << (k.heroMoved ? ", hero moved" : ""));
-        TransitionScene s(k.zoneType, [](CameraHost& h) { h.cameraScripts = true; });
+        const Words onItsPlace = Words()
+                                     .O(offsetof(ZoneVars, mo_Reference), kZoneKey)
+                                     .I(offsetof(ZoneVars, mi_RefAxes), 0)
+                                     .I(offsetof(ZoneVars, mb_LookAtHero), 1);
+        TransitionScene s(
+            k.zoneType, [](CameraHost& h) { h.cameraScripts = true; }, false,
+            Words().F(offsetof(ZoneVars, mf_Focale), 0.9f), {0, 10, 0}, k.zoneType == 2 ? onItsPlace : Words());
         const V hero = cam::PosOf(s.host->world.hero);
         const V side{1, 0, 0}, kNone{0, 0, 0};
         // The camera's own start-up left it without a zone: the manager's cut
@@ -347,7 +367,7 @@ TEST(CameraTransition, AnAutoTurnSweepsTheSightAroundTheHeroAndReturnsWhenTheHer
         AI_EvalFunc_MSGSendFull_C(s.cam, 7, nullptr, nullptr, &kNone, &kNone, 0, 0, 2, 0);
         AI_EvalFunc_MSGSendFull_C(s.cam, 112, s.host->zones[0], s.host->zones[0], &kNone, &kNone, 0, 0, 0, 0);
         for (int i = 0; i < 30; ++i) s.Frame();
-        const V start = cam::PosOf(s.cam);
+        const V start = cam::PosOf(s.cam), startSight = cam::SightOf(s.cam);
         AI_EvalFunc_MSGSendFull_C(s.cam, 2, nullptr, nullptr, &side, &hero, 0, 0, 206, 0);
         for (int i = 0; i < 3 && s.C().mi_HandOffReason != 9; ++i) s.Frame();
         ASSERT_EQ(s.C().mi_HandOffReason, 9);
@@ -360,7 +380,11 @@ TEST(CameraTransition, AnAutoTurnSweepsTheSightAroundTheHeroAndReturnsWhenTheHer
             const V at = cam::PosOf(s.cam);
             const V aim{hero.x - at.x, hero.y - at.y, hero.z + 0.75f - at.z};
             const V sight = cam::SightOf(s.cam);
-            EXPECT_NEAR(Angle(aim, sight), turn * 0.017453f * last, 2e-3f) << "progress " << last;
+            // Turned about the vertical: the same slope, the flat bearing
+            // turned by the angle.
+            EXPECT_NEAR(sight.z, aim.z / std::sqrt(aim.x * aim.x + aim.y * aim.y + aim.z * aim.z), 1e-4f)
+                << "progress " << last;
+            EXPECT_NEAR(FlatAngle(aim, sight), turn * 0.017453f * last, 1e-4f) << "progress " << last;
             if (k.heroMoved && frames == 5)
                 AI_EvalFunc_MSGSendFull_C(s.cam, 2, nullptr, nullptr, &kNone, &kNone, 0, 0, 207, 0);
             s.Frame();
@@ -380,8 +404,13 @@ TEST(CameraTransition, AnAutoTurnSweepsTheSightAroundTheHeroAndReturnsWhenTheHer
             EXPECT_EQ(s.C().mf_TransitionProgress, 1.0f);
             continue;
         }
-        s.RunKind();
-        const V back = cam::PosOf(s.cam);
-        EXPECT_NEAR(back.x, start.x, 0.05f) << "back where the turn began";
+        const V sightThen = cam::SightOf(s.cam);
+        EXPECT_EQ(s.RunKind(), k.backFrames);
+        const V at = cam::PosOf(s.cam), sight = cam::SightOf(s.cam);
+        EXPECT_NEAR(at.x, start.x, 1e-3f) << "back where the turn began";
+        EXPECT_NEAR(at.y, start.y, 1e-3f);
+        EXPECT_NEAR(at.z, start.z, 1e-3f);
+        EXPECT_GT(std::fabs(FlatAngle(startSight, sightThen)), 0.2f) << "turned away";
+        EXPECT_NEAR(FlatAngle(startSight, sight), 0.0f, 1e-3f) << "looking as before the turn";
     }
 }

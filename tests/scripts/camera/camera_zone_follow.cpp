@@ -37,9 +37,14 @@ void ExpectVector(const V& got, const V& want, const char* what)
 
 TEST(ZoneConstraints, AxesModesTakeTheLockedComponentsFromTheReference)
 {
+    // The reference turned a quarter about the vertical: its x axis is the
+    // world's y and its y axis the world's -x, so the point (10, 20, 30)
+    // reads (20, -10, 30) in its axes and the reference position (1, 2, 3)
+    // reads (2, -1, 3). Mode 1 frees the reference's x axis: the world's y.
     CameraHost host;
     host.controlTrack = false;
     host.AddZone(kReferenceKey, Words(), {1, 2, 3});
+    host.world.wordObjects.back().turn = 90.0f;
     host.AddZone(0x3d00f001u, Words()
                                   .I(offsetof(ZoneVars, mi_ZoneType), 2)
                                   .I(offsetof(ZoneVars, mi_RefAxes), 1)
@@ -51,18 +56,19 @@ TEST(ZoneConstraints, AxesModesTakeTheLockedComponentsFromTheReference)
     {
         int32_t mode;
         V want;
-    } cases[] = {{0, {1, 2, 3}},   {1, {10, 2, 3}},  {2, {1, 20, 3}},  {3, {1, 2, 30}},
-                 {4, {10, 20, 3}}, {5, {1, 20, 30}}, {6, {10, 2, 30}}, {7, {10, 20, 30}}};
+    } cases[] = {{0, {1, 2, 3}},   {1, {1, 20, 3}},  {2, {10, 2, 3}},  {3, {1, 2, 30}},
+                 {4, {10, 20, 3}}, {5, {10, 2, 30}}, {6, {1, 20, 30}}, {7, {10, 20, 30}}};
     for (const auto& c : cases)
     {
         V out{}, r{1, 2, 3};
         CAM_Zone_fnv_ProjectOnReference(host.zones[1], &out, host.zones[0], &p, &r, c.mode);
         SCOPED_TRACE(c.mode);
         ExpectVector(out, c.want, "projected");
+        ExpectVector(r, {2, -1, 3}, "the reference position in its own axes");
     }
     V out{};
     CAM_Zone_fnv_ConstrainToReference(host.zones[1], &out, &p);
-    ExpectVector(out, {10, 2, 3}, "the zone's own mode 1 frees the reference's x");
+    ExpectVector(out, {1, 20, 3}, "the zone's own mode 1 frees the reference's x");
     CAM_Zone_fnv_ConstrainToReference(host.zones[2], &out, &p);
     ExpectVector(out, p, "no reference: unchanged");
 }

@@ -136,12 +136,19 @@ TEST_F(ScriptDemo, TheBuilderWritesTheInterstitialIntoTheScriptsVariables)
     }
 }
 
-TEST_F(ScriptDemo, TheBuilderRefusesABadInterstitial)
+TEST_F(ScriptDemo, TheBuilderRefusesABadCommandLine)
 {
     for (const char* n : {"0", "100", "x", ""})
     {
         kootest::ChildResult built = kootest::RunProgram(KOO_DEMO_EXE, {"--interstitial", n, m_Dir.Path()});
         EXPECT_EQ(built.exitCode, 2) << n;
     }
+    // An option where the folder goes is not taken for a folder to create.
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(m_Dir.Path());
+    kootest::ChildResult help = kootest::RunProgram(KOO_DEMO_EXE, {"--help"});
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(help.exitCode, 2);
+    EXPECT_FALSE(std::filesystem::exists(m_Dir / "--help"));
 }
 }  // namespace

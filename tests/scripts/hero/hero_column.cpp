@@ -58,6 +58,46 @@ TEST(HeroBarGrab, FromTheGroundTheStickNeedsTheColumnWithinFortyFiveDegrees)
     }
 }
 
+TEST(HeroBarGrab, WithTheStickCentredAFreshJumpPressGrabsTheColumnWithinEightyDegrees)
+{
+    // The hero turned away from the column by the angle, the stick centred:
+    // nothing without a press; the jump button's fresh press grabs while the
+    // column lies within 80 degrees of his sight, and beyond it he jumps.
+    const struct
+    {
+        float degrees;
+        bool press, grabs;
+    } cases[] = {{0, false, false}, {60, false, false}, {0, true, true},
+                 {60, true, true},  {78, true, true},   {82, true, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.degrees << " degrees" << (c.press ? ", pressed" : ""));
+        OnColumn r = MakeWorld({});
+        const float a = c.degrees * 0.017453293f;
+        const MATH_tdst_Vector sight{std::sin(a), -std::cos(a), 0};
+        AI_EvalFunc_OBJSetSight_C(r.w->hero, &sight);
+        if (c.press) r.w->pad.Button(0, true);
+        r.w->Collide();
+        r.w->Frame(kFrame);
+        Vars v = r.V();
+        EXPECT_EQ(v.Get(i_State) == 9, c.grabs);
+        if (c.grabs)
+        {
+            EXPECT_EQ(v.Get(i_SubState), 1093);
+            EXPECT_EQ(v.Get(mai_TransStartAction[0]), 305);
+            EXPECT_EQ(v.Object(mo_HeldObject), r.Column());
+        }
+        else if (c.press)
+        {
+            EXPECT_EQ(v.Get(i_State), 4) << "the press jumps";
+        }
+        else
+        {
+            EXPECT_EQ(Slot2(*r.w), kColumnGround) << "standing";
+        }
+    }
+}
+
 TEST(HeroBarGrab, TheGrabGivesTheColumnLinesValueToTheHerosSoundParameters)
 {
     ColumnSetup s;

@@ -72,6 +72,12 @@ TEST(HeroKnockOff, TheDamageIsRoundedToEvenAndTheHeroFallsFromItsHands)
         EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), 396);
         EXPECT_EQ(v.Get(b_FallStartKnown), 1);
         EXPECT_FLOAT_EQ(v.Get(f_FallStartZ), 1.4f) << "measured from the hands";
+        // The hands 0.5 m in front of him (the hang offset's -y: along the
+        // sight), where he held the edge.
+        const MATH_tdst_Vector hands = v.Get(v_FallStartPos);
+        EXPECT_FLOAT_EQ(hands.x, 0.0f);
+        EXPECT_FLOAT_EQ(hands.y, -0.5f);
+        EXPECT_FLOAT_EQ(hands.z, 1.4f);
     }
 }
 
@@ -92,11 +98,13 @@ TEST(HeroKnockOff, NoLifeLeftStartsTheFallToDeath)
 TEST(HeroDropFromHang, TheHeroFallsBackFromTheHandsWithTheEdgesDropAction)
 {
     // Without an edge below, the drop plays the sixth hang action of the set.
+    // The fall starts at the hands: the hang offset turned into the world
+    // (its -y along the sight, in front of him), from where he stepped back.
     const struct
     {
         int32_t type, action, plays;
-        float handsZ;
-    } cases[] = {{1, -2, 130, 1.4f}, {2, -2, 159, 2.4f}, {1, 160, 160, 1.4f}};
+        float handsY, handsZ;
+    } cases[] = {{1, -2, 130, -0.49f, 1.4f}, {2, -2, 159, 0.01f, 2.4f}, {1, 160, 160, -0.49f, 1.4f}};
     for (const auto& c : cases)
     {
         auto w = Above();
@@ -106,6 +114,10 @@ TEST(HeroDropFromHang, TheHeroFallsBackFromTheHandsWithTheEdgesDropAction)
         EXPECT_EQ(Slot2(*w), kDropAir) << c.type << " " << c.action;
         EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), c.plays) << c.type << " " << c.action;
         EXPECT_FLOAT_EQ(v.Get(f_FallStartZ), c.handsZ);
+        const MATH_tdst_Vector hands = v.Get(v_FallStartPos);
+        EXPECT_FLOAT_EQ(hands.x, 0.0f);
+        EXPECT_FLOAT_EQ(hands.y, c.handsY);
+        EXPECT_FLOAT_EQ(hands.z, c.handsZ);
         EXPECT_EQ(v.Get(f_HangDropTime), AI_EvalFunc_TIMEGet_C());
         MATH_tdst_Vector p;
         AI_EvalFunc_OBJGetPos_C(w->hero, &p);

@@ -11,6 +11,9 @@
 #include "ai/AIhandles.h"
 #include "ai/AIload.h"
 #include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFcolreport.h"
+#include "ai/functions/AIFtime.h"
+#include "scripts/hero/HeroGround.h"
 #include "ai/functions/AIFobjposition.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
@@ -29,6 +32,7 @@ constexpr uint32_t kEdgeCheckGround = 0xbb000013u, kEdgeCheckOrient = 0xbb000014
 using herotest::kFrame;
 constexpr float kNoFloor = 0.0f;
 constexpr int32_t kSheathe = 1;
+constexpr uint32_t kLiftModel = 0x0d00e301u;
 
 struct Drop
 {
@@ -37,6 +41,9 @@ struct Drop
     bool narrowBelow = false;     ///< a narrow-ledge line on the floor below
     uint32_t edgeFlags = 0x1;
     contentkit::Vec3 normal{0, -1, 0};
+    /// The lowering moves him 1.4 m down, his hands onto the edge, and a
+    /// lift (a box of its own model) waits aside on the floor below.
+    bool lowersToHang = false;
 };
 
 std::unique_ptr<HeroWorld> AtEdge(const Drop& d)
@@ -44,7 +51,10 @@ std::unique_ptr<HeroWorld> AtEdge(const Drop& d)
     auto w = std::make_unique<HeroWorld>();
     w->model.freeRoot = true;
     for (uint32_t key : {kEdgeCheckOrient, kHang, 0xbb000016u, 0xbb000028u}) w->model.functionKeys.push_back(key);
-    for (uint16_t a : {20, 48, 54, 69, 70, 115, 116, 123, 132, 162, 163}) w->model.actions.push_back({a});
+    for (uint16_t a : {20, 48, 54, 69, 70, 116, 123, 130, 132, 162, 163}) w->model.actions.push_back({a});
+    contentkit::HeroAction lower{115};
+    if (d.lowersToHang) lower = {115, 20, 0, 0, false}, lower.rootTravel = {0, 0, -1.4f};
+    w->model.actions.push_back(lower);
     w->model.initWords[mb_Active.offset] = 1;
     w->model.initWords[mb_InputEnabled.offset] = 1;
     w->model.initWords[mk_FactoryKey.offset] = kNoKey;
@@ -58,6 +68,12 @@ std::unique_ptr<HeroWorld> AtEdge(const Drop& d)
         w->room.push_back(below);
     }
     if (d.lipTaken) w->room.push_back({{0, 0, 0}, {-4, 0.52f, 0, 4, 1.0f, 2.0f}});
+    if (d.lowersToHang)
+    {
+        HeroWorld::RoomBox lift{{3, -3, -d.depth}, {-0.4f, -0.4f, -0.5f, 0.4f, 0.4f, 0}};
+        lift.modelKey = kLiftModel;
+        w->room.push_back(lift);
+    }
     w->Load();
     w->Frame(kFrame);
     return w;
@@ -153,4 +169,44 @@ TEST(HeroEdgeCheck, RunningOffAnEdgeNeedsABigDropToCatchIt)
         }
     }
 }
+TEST(HeroEdgeCheck, AGroundUnderTheLoweredHeroLetsHimGoOnlyOnceHisLoweringIsAsOldAsTheBlockTime)
+{
+    // He lowers himself off a 4 m drop (the sheathe button) and hangs; a
+    // lift then stands under his feet: his body meets its top, a ground
+    // report every frame. The hang lets him go only 0.8 s after the lowering
+    // began (the other block time long past).
+    Drop d{4.0f};
+    d.lowersToHang = true;
+    auto w = AtEdge(d);
+    const auto frame = [&] {
+        w->Animate();
+        w->Frame(kFrame);
+        w->Collide();
+    };
+    w->pad.Button(kSheathe, true);
+    for (int i = 0; i < 200 && Slot2(*w) != kHang; ++i) frame();
+    w->pad.Button(kSheathe, false);
+    ASSERT_EQ(Slot2(*w), kHang);
+    const float lowered = w->Vars().Get(mf_HangBlockTimeB);
+    EXPECT_EQ(w->Vars().Get(mi_BhvSubState), 1073);
+    EXPECT_LT(AI_EvalFunc_TIMEGet_C() - lowered, 0.5f) << "hanging well before the block time";
+    MATH_tdst_Vector under = PosOf(w->hero);
+    under.z += 0.05f;
+    AI_EvalFunc_OBJSetPos_C(w->room.back().object, &under);
+    int reports = 0, frames = 0;
+    while (Slot2(*w) == kHang && frames < 90)
+    {
+        frame();
+        ++frames;
+        reports += AI_EvalFunc_COLReportExists_C(w->hero, 64);
+    }
+    EXPECT_EQ(reports, frames) << "on the lift every frame";
+    const float dropped = AI_EvalFunc_TIMEGet_C() - lowered;
+    EXPECT_EQ(Slot2(*w), 0xbb000016u) << "dropped into the fall";
+    EXPECT_EQ(w->Vars().Get(mi_BhvSubState), 1042);
+    EXPECT_GE(dropped, 0.8f - 1e-4f) << "not before the block time";
+    EXPECT_LT(dropped, 0.8f + 1.5f * kFrame);
+}
+
 }  // namespace edgechecktest
+

@@ -73,20 +73,24 @@ void Event(HeroWorld& w, int32_t number, int32_t value = 0, OBJ_tdst_GameObject*
 TEST(HeroEvent, HitWindowsSwitchTheSlotOfTheirValue)
 {
     // V 1 and 2 also hang the foot's hit zone object on the foot of skeleton
-    // entry 5 or 6.
+    // entry 5 or 6; 3 and 0 leave it where it hangs. The hero's start hangs
+    // it on entry 5, so the windows run in one world in an order where each
+    // one's foot differs from the one before.
     const struct
     {
         int32_t value, slot, footEntry;
-    } cases[] = {{2, 2, 6}, {1, 2, 5}, {3, 1, 0}, {0, 0, 0}};
+    } cases[] = {{2, 2, 6}, {3, 1, 6}, {1, 2, 5}, {0, 0, 5}};
+    auto w = Hero({}, nullptr, true);
+    OBJ_tdst_GameObject* footZone = w->markers[0].object;
+    ASSERT_NE(footZone, nullptr);
+    ASSERT_NE(w->Bone(5), nullptr);
+    ASSERT_NE(w->Bone(6), nullptr);
+    ASSERT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(footZone), w->Bone(5)) << "the start hangs it on entry 5";
     for (const auto& c : cases)
     {
-        auto w = Hero({}, nullptr, true);
-        OBJ_tdst_GameObject* footZone = w->markers[0].object;
-        ASSERT_NE(footZone, nullptr);
-        ASSERT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(footZone), nullptr);
         Event(*w, 213, c.value);
         EXPECT_EQ(w->Vars().Get(mab_WeaponActive[uint32_t(c.slot)]), 1) << c.value;
-        EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(footZone), c.footEntry ? w->Bone(c.footEntry) : nullptr) << c.value;
+        EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(footZone), w->Bone(c.footEntry)) << c.value;
         Event(*w, 214, c.value);
         EXPECT_EQ(w->Vars().Get(mab_WeaponActive[uint32_t(c.slot)]), 0) << c.value;
     }

@@ -410,6 +410,77 @@ TEST(HeroMultiTarget, TheAttackTowardAnotherEnemyByItsQuarterAndDistance)
     }
 }
 
+TEST(HeroMultiTarget, TheSearchLooksAlongTheStickByTheButtonAndTheAttackTurnsByTheQuarter)
+{
+    // In combat with the enemy 5 m ahead (the hero looks along -y, as the
+    // camera), the stick toward a second enemy and a button: the actor
+    // manager's search finds it within 60 degrees of the stick, 6 m for the
+    // sword and the power and 3 m for the jump, and by the kind it passes (a
+    // weak enemy is no sword's or jump's target, but the power's). Not found,
+    // the press stays with the current opponent. Found, its quarter gives the
+    // class and the attack's turn; the jump's walling attack of that quarter
+    // also turns the hero so that its side meets the enemy.
+    constexpr float kPi = 3.141593f, kHalf = 1.570796f;
+    struct Case
+    {
+        const char* name;
+        MATH_tdst_Vector at;
+        float stickX, stickY;
+        int32_t button, status, interaction;
+        bool found;
+        int32_t action = 0, attackClass = 0;
+        float turn = 0;
+        MATH_tdst_Vector facing{0, 0, 0};
+    };
+    const Case cases[] = {
+        {"the sword, to the right", {-2, 0, 0}, 1, 0, 2, 0, 0, true, 535, 1, kHalf, {0, -1, 0}},
+        {"the power, to the right", {-2, 0, 0}, 1, 0, 3, 0, 0, true, 572, 1, kHalf, {0, -1, 0}},
+        {"the sword, to the left", {2, 0, 0}, -1, 0, 2, 0, 0, true, 534, 2, -kHalf, {0, -1, 0}},
+        {"the sword, behind", {0, 2, 0}, 0, -1, 2, 0, 0, true, 536, 2, kPi, {0, -1, 0}},
+        {"the jump, to the right", {-2, 0, 0}, 1, 0, 0, 0, 0, true, 487, 1, kHalf, {0, -1, 0}},
+        {"the jump, ahead to the right", {-1, -2, 0}, 0.447214f, 0.894427f, 0, 0, 0, true, 484, 0, 0,
+         {-0.447214f, -0.894427f, 0}},
+        {"the jump, behind to the left", {2, 1, 0}, -0.894427f, -0.447214f, 0, 0, 0, true, 486, 2, -kHalf,
+         {0.447214f, -0.894427f, 0}},
+        {"the sword, the stick 55 degrees off", {-2, 0, 0}, 0.573576f, -0.819152f, 2, 0, 0, true, 535, 1, kHalf,
+         {0, -1, 0}},
+        {"the sword, the stick 65 degrees off", {-2, 0, 0}, 0.422618f, -0.906308f, 2, 0, 0, false},
+        {"the sword, 4 m to the right", {-4, 0, 0}, 1, 0, 2, 0, 0, true, 538, 1, kHalf, {0, -1, 0}},
+        {"the jump, 4 m to the right", {-4, 0, 0}, 1, 0, 0, 0, 0, false},
+        {"the sword, a weak enemy", {-2, 0, 0}, 1, 0, 2, 2, 0, false},
+        {"the power, a weak enemy to finish, 2 m off", {-2, 0, 0}, 1, 0, 3, 2, 1, true, 614, 1, 0, {0, -1, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Arena a({Ahead(5.0f), c.at}, {}, nullptr,
+                {{534, 60, kAttackFlags}, {535, 60, kAttackFlags}, {538, 60, kAttackFlags}, {572, 60, kAttackFlags}});
+        SightCamera camera;
+        a.EnterCombat(a.enemies[0]);
+        a.List({a.enemies[0], a.enemies[1]});
+        pending::ScriptForActor("Fight_Manager_fni_GetActorCombatStatus", a.enemies[1], c.status);
+        pending::ScriptForActor("Fight_Manager_fni_DispatchActionInteraction", a.enemies[1], c.interaction);
+        a.w->pad.Stick(c.stickX, c.stickY);
+        a.Frames(1);
+        a.Press(c.button);
+        if (!c.found)
+        {
+            EXPECT_EQ(a.Opponent(), a.enemies[0]) << "the current opponent kept";
+            continue;
+        }
+        Vars v = a.V();
+        EXPECT_EQ(a.Opponent(), a.enemies[1]);
+        EXPECT_EQ(a.Action(), c.action);
+        EXPECT_EQ(v.Get(mi_AttackClass), c.attackClass);
+        if (c.action == 614) continue;
+        EXPECT_NEAR(v.Get(mf_AttackTurn), c.turn, 1e-5f);
+        EXPECT_EQ(v.Get(mi_BhvSubState), c.button == 0 ? 1601 : 1136);
+        const MATH_tdst_Vector s = SightOf(a.w->hero);
+        EXPECT_NEAR(s.x, c.facing.x, 1e-3f);
+        EXPECT_NEAR(s.y, c.facing.y, 1e-3f);
+    }
+}
+
 TEST(HeroMultiTarget, TheCurrentOpponentIsNeverChosen)
 {
     Arena a({Ahead(3.5f)});

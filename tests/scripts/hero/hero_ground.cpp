@@ -72,7 +72,7 @@ std::unique_ptr<HeroWorld> StandingAside(std::vector<Box> room, const std::vecto
     w->model.actions.insert(w->model.actions.end(), kAirActions.begin(), kAirActions.end());
     w->model.actions.insert(w->model.actions.end(), more.begin(), more.end());
     w->model.freeRoot = true;
-    w->model.functionKeys.push_back(Kaelor_Bhv_Air);
+    w->model.functionKeys.push_back(kBhvAirKey);
     w->model.initWords[mb_Active.offset] = 1;
     w->model.initWords[mb_InputEnabled.offset] = 1;
     w->model.initWords[mk_FactoryKey.offset] = kNoKey;
@@ -169,7 +169,7 @@ TEST(HeroFall, OneProbeOfFourOnGroundKeepsTheHeroUp)
         {
             EXPECT_EQ(v.Get(i_SubState), 1042) << c.name;
         }
-        EXPECT_EQ(Slot2(*w), c.falls ? Kaelor_Bhv_Air : Kaelor_Bhv_GroundMovement) << c.name;
+        EXPECT_EQ(Slot2(*w), c.falls ? kBhvAirKey : kBhvGroundMovementKey) << c.name;
         EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), c.falls ? c.action : standing) << c.name;
     }
 }
@@ -187,7 +187,7 @@ TEST(HeroFall, AFallFromAction396KeepsItAndFlagZeroKeepsTheEarlierFallStart)
             EXPECT_EQ(out, 1);
             EXPECT_EQ(w->Vars().Get(f_FallStartZ), flag ? 0.0f : 3.5f) << "flag " << flag;
             EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), action == 396 ? 396 : 69) << "flag " << flag;
-            EXPECT_EQ(Slot2(*w), Kaelor_Bhv_Air) << "flag " << flag << " action " << action;
+            EXPECT_EQ(Slot2(*w), kBhvAirKey) << "flag " << flag << " action " << action;
         }
 }
 
@@ -218,7 +218,7 @@ TEST(HeroFall, FallingAtRunSpeedKeepsSeventyPercentAndInStateFourOnlyTheSpeedCha
         EXPECT_EQ(friction.y, 3.0f);
         EXPECT_EQ(friction.z, 0.0f);
         EXPECT_EQ(AI_EvalFunc_DYNGetFlags_C(w->hero) & 0x40000000, 0);
-        EXPECT_EQ(Slot2(*w), state == 4 ? Kaelor_Bhv_GroundMovement : Kaelor_Bhv_Air) << "state " << state;
+        EXPECT_EQ(Slot2(*w), state == 4 ? kBhvGroundMovementKey : kBhvAirKey) << "state " << state;
         if (state == 3)
         {
             EXPECT_EQ(w->Vars().Get(i_SubState), 1042);
@@ -242,7 +242,7 @@ TEST(HeroGround, AStickAtRestLeavesTheHeroStandingAndAFullStickRuns)
     EXPECT_EQ(rest.x * rest.x + rest.y * rest.y, 0.0f);
     EXPECT_EQ(v.Get(mf_MoveAmount), 0.0f);
     EXPECT_EQ(v.Get(mi_Gait), 0);
-    EXPECT_EQ(Slot2(*w), Kaelor_Bhv_GroundMovement) << "on the floor";
+    EXPECT_EQ(Slot2(*w), kBhvGroundMovementKey) << "on the floor";
     w->pad.Stick(0, 1);
     Frames(*w, 3);
     EXPECT_EQ(v.Get(mi_Gait), 2);
@@ -636,7 +636,7 @@ TEST(HeroFall, GroundOfDesignFlagEightFallsWhereverTheProbesFindIt)
         int32_t out = -1;
         Kaelor_fn_CheckFall(w->hero, &out, 1);
         EXPECT_EQ(out, flags == 8 ? 1 : 0) << "flags " << flags;
-        EXPECT_EQ(Slot2(*w), flags == 8 ? Kaelor_Bhv_Air : Kaelor_Bhv_GroundMovement) << "flags " << flags;
+        EXPECT_EQ(Slot2(*w), flags == 8 ? kBhvAirKey : kBhvGroundMovementKey) << "flags " << flags;
     }
 }
 
@@ -659,7 +659,7 @@ TEST(HeroGround, GroundThatCarriesActorsBecomesTheHerosFatherWhileHeWalksOnIt)
             w->Collide();
             w->Frame(kFrame);
         }
-        ASSERT_EQ(Slot2(*w), Kaelor_Bhv_GroundMovement) << c.name;
+        ASSERT_EQ(Slot2(*w), kBhvGroundMovementKey) << c.name;
         EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(w->hero), c.carried ? w->room[0].object : nullptr) << c.name;
     }
 }

@@ -11,6 +11,7 @@
 #include "ai/AIhandles.h"
 #include "ai/AIload.h"
 #include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFcolreport.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
@@ -49,6 +50,7 @@ struct Ledge
     /// runs at (x, 0, 3)) and further boxes of the room.
     std::vector<contentkit::LineEventElement> more{};
     std::vector<HeroWorld::RoomBox> boxes{};
+    float top = 3.0f;  ///< the edge's height
 };
 
 struct Hanging
@@ -92,19 +94,21 @@ Hanging HangFrom(const Ledge& l)
         w.model.actions.push_back({a, 6, 0, 0, false});
     for (uint16_t a : {123, 124, 125, 129, 130, 131, 134, 135, 136, 137, 138, 139, 140, 141})
         w.model.actions.push_back({a});
+    // The flat corners that change the hang type play through (item flag 1).
+    for (uint16_t a : {126, 127, 155, 156}) w.model.actions.push_back({a, 60, 1});
     w.model.actions.push_back({kClimbUp, 10, 0, 0, false});
     w.model.initWords[mb_Active.offset] = 1;
     w.model.initWords[mb_InputEnabled.offset] = 1;
     w.model.initWords[mk_FactoryKey.offset] = kNoKey;
     w.wordObjects.push_back({kHangGameStateKey, kGameStateModelKey, {{kAbilityOffset, 3}}});
-    Box block{{0, -1, 0}, {l.x0, -2, 0, l.x1, 0, 3}};
-    block.lineEvents.push_back({1, l.flags, {l.x0, 0, 3}, {l.x1, 0, 3}, {0, 1, 0}});
+    Box block{{0, -1, 0}, {l.x0, -2, 0, l.x1, 0, l.top}};
+    block.lineEvents.push_back({1, l.flags, {l.x0, 0, l.top}, {l.x1, 0, l.top}, {0, 1, 0}});
     block.lineEvents.back().hasValue = l.soundValue != 0;
     block.lineEvents.back().value = l.soundValue;
     block.lineEvents.insert(block.lineEvents.end(), l.more.begin(), l.more.end());
     w.room = {{{0, 0, 0}, {-5, -5, -0.2f, 5, 5, 0}}, block};
     w.room.insert(w.room.end(), l.boxes.begin(), l.boxes.end());
-    if (l.walled) w.room.push_back({{0, -1, 3}, {-2, -0.3f, 0.2f, 2, 0, 2}});
+    if (l.walled) w.room.push_back({{0, -1, l.top}, {-2, -0.3f, 0.2f, 2, 0, 2}});
     w.Load();
     h.camera = std::make_unique<ViewCamera>();
     EXPECT_TRUE(h.camera->InView());
@@ -479,6 +483,69 @@ TEST(HeroHang, AShimmyTurnsACornerOfAQuarterTurnOnlyWithTheSideClearAndStopsAtSh
         Vars v = h.V();
         EXPECT_EQ(h.Action(), c.corner ? v.Get(mi_HangCornerActR1) : kIdle) << c.name;
         EXPECT_EQ(Slot2(*h.w), kHang) << c.name;
+    }
+}
+}  // namespace hangtest
+
+namespace hangtest
+{
+TEST(HeroHang, NeitherTheClimbNorTheBackJumpNorTheAttackStartsDuringACornerThatChangesTheHang)
+{
+    // On an edge of flags 4 joined straight on (to the hero's right, within
+    // reach of his hands) by one of flags 1, the stick to the right turns the
+    // flat corner that changes the hang to type 1: action 156 plays through.
+    // The same buttons that climb up, jump back off the wall and attack from
+    // a plain hang of type 1 start nothing while it plays.
+    constexpr int32_t kAttack = 2, kCorner = 156;
+    const struct
+    {
+        const char* name;
+        float stick;
+        int32_t button;
+        int32_t plainAction, plainSubState;
+        uint32_t plainTrack;
+    } cases[] = {
+        {"the jump button: climb up", 0.0f, kJump, kClimbUp, 1071, kHang},
+        {"the stick back and a fresh jump: back jump", kBack, kJump, kBackJump, 1043, kHangAir},
+        {"the attack button: the hang attack", 0.0f, kAttack, -1, -1, 0x33000d26u},
+    };
+    for (const auto& c : cases)
+    {
+        for (bool corner : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << c.name << (corner ? ", in the corner" : ", hanging plainly"));
+            Ledge ledge{-0.45f, 2.0f, corner ? 0x4u : 0x1u};
+            if (corner) ledge.more = {herotest::Segment({-0.45f, 0, 3}, {-2.45f, 0, 3}, 0x1, {0, 1, 0})};
+            Hanging h = HangFrom(ledge);
+            ASSERT_EQ(Slot2(*h.w), kHang);
+            h.Step(5);
+            if (corner)
+            {
+                Push(*h.w, kRight);
+                h.Step(2);
+                ASSERT_EQ(h.Action(), kCorner);
+                ASSERT_EQ(h.V().Get(mi_HangType), 1);
+                ASSERT_EQ(h.V().Get(mi_HangIdleAction), kIdle);
+            }
+            ASSERT_EQ(h.V().Get(mi_HangIdleAction), kIdle) << "a wall hang";
+            Push(*h.w, c.stick);
+            h.Step();
+            h.w->pad.Button(c.button, true);
+            h.Step();
+            if (corner)
+            {
+                EXPECT_EQ(h.Action(), kCorner) << "the corner plays on";
+                EXPECT_EQ(h.V().Get(mi_BhvSubState), 1073);
+                EXPECT_EQ(Slot2(*h.w), kHang);
+                continue;
+            }
+            if (c.plainAction >= 0)
+            {
+                EXPECT_EQ(h.Action(), c.plainAction);
+                EXPECT_EQ(h.V().Get(mi_BhvSubState), c.plainSubState);
+            }
+            EXPECT_EQ(Slot2(*h.w), c.plainTrack);
+        }
     }
 }
 }  // namespace hangtest

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "ai/AIhandles.h"
@@ -13,7 +14,9 @@
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
 #include "scripts/hero/HeroPending.h"
+#include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/support/HeroWorld.h"
 #include "hero_fight_arena.h"
 
@@ -41,7 +44,8 @@ void KnockPlay(Arena& a, int n)
 std::vector<contentkit::HeroAction> KnockActions()
 {
     return {{418, 10, 0, 0, false, {{10, 0}}}, {419, 10, 0, 0, false, {{10, 0}}}, {421, 10, 0, 0, false},
-            {422, 30}, {423, 30}, {441, 6, 0, 0, false}, {442, 20, 0, 0, false}, {551, 20, 1}, {399}};
+            {422, 30}, {423, 30}, {441, 6, 0, 0, false}, {442, 20, 0, 0, false}, {551, 20, 1}, {399},
+            {552, 20, 1}, {553, 20, 1}, {554, 20, 1}, {555, 20, 1}, {556, 20, 1}, {435, 20, 1}};
 }
 
 /// The floor as an object of its own that can be taken away (the first
@@ -52,12 +56,20 @@ void MovableFloor(HeroWorld& w)
     w.room[0].modelKey = kFloorModel;
 }
 
+/// The thrower 2 m ahead, then the others.
+std::vector<MATH_tdst_Vector> Enemies(std::vector<MATH_tdst_Vector> others)
+{
+    others.insert(others.begin(), Ahead(2.0f));
+    return others;
+}
+
 /// The hero thrown down by the first enemy (2 m ahead) and lying on the
 /// floor; drawn: in combat with the sword drawn first.
 struct KnockArena : Arena
 {
-    explicit KnockArena(bool drawn, int32_t strength = 4)
-        : Arena({Ahead(2.0f)}, {}, nullptr, KnockActions(), {}, MovableFloor)
+    /// others: further enemies, besides the one that throws.
+    explicit KnockArena(bool drawn, int32_t strength = 4, std::vector<MATH_tdst_Vector> others = {})
+        : Arena(Enemies(others), {}, nullptr, KnockActions(), {}, MovableFloor)
     {
         if (drawn) EnterCombat(enemies[0]);
         AI_tdst_Message m{};
@@ -182,3 +194,64 @@ TEST(HeroKnockDown, TheHardestThrowFallsOnceItIsPastItsFourthFrameWithoutGround)
     }
 }
 }  // namespace
+
+TEST(HeroKnockDown, LyingTheHeroAttacksAnotherEnemyByItsQuarterWithinThreeMetres)
+{
+    // Lying on the floor in combat, the stick toward a second enemy: the
+    // actor manager's search finds it along the stick within 3 m (not at
+    // 4 m), the sword as kind 5 and the power as kind 6. The sword's ground
+    // attack by the quarter (551 front, 553 and 554 the sides, 552 behind)
+    // turns the hero by pi for the front and behind and a quarter for the
+    // sides; the power's (555, 556 behind) by nothing or pi; against a
+    // finishable enemy (status 2, taking interaction 4) the power plays the
+    // quarter's finisher into 435 on the finishing behaviour.
+    constexpr float kPi = 3.141593f, kHalf = 1.570796f;
+    struct Case
+    {
+        const char* name;
+        MATH_tdst_Vector at;
+        float stickX, stickY;
+        int32_t button, status, interaction;
+        bool found;
+        int32_t action = 0, attackClass = 0;
+        float turn = 0;
+    };
+    const Case cases[] = {
+        {"the sword, to the right", {-2, 0, 0}, 1, 0, 2, 0, 0, true, 554, 1, kHalf},
+        {"the sword, to the left", {2, 0, 0}, -1, 0, 2, 0, 0, true, 553, 2, -kHalf},
+        {"the sword, behind", {0, 2, 0}, 0, -1, 2, 0, 0, true, 552, 2, kPi},
+        {"the sword, ahead to the right", {-1, -2, 0}, 0.447214f, 0.894427f, 2, 0, 0, true, 551, 0, kPi},
+        {"the sword, 4 m to the right", {-4, 0, 0}, 1, 0, 2, 0, 0, false},
+        {"the power, to the right", {-2, 0, 0}, 1, 0, 3, 0, 0, true, 555, 1, 0},
+        {"the power, behind", {0, 2, 0}, 0, -1, 3, 0, 0, true, 556, 2, kPi},
+        {"the power, a finishable enemy to the right", {-2, 0, 0}, 1, 0, 3, 2, 1, true, 433, 1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        KnockArena a(true, 4, {c.at});
+        SightCamera camera;
+        ASSERT_TRUE(a.UntilLying());
+        a.List({a.enemies[0], a.enemies[1]});
+        pending::ScriptForActor("Fight_Manager_fni_GetActorCombatStatus", a.enemies[1], c.status);
+        pending::ScriptForActor("Fight_Manager_fni_DispatchActionInteraction", a.enemies[1], c.interaction);
+        a.w->pad.Stick(c.stickX, c.stickY);
+        KnockPlay(a, 1);
+        a.Press(c.button);
+        if (!c.found)
+        {
+            EXPECT_NE(a.Opponent(), a.enemies[1]) << "out of reach";
+            continue;
+        }
+        EXPECT_EQ(a.Opponent(), a.enemies[1]);
+        EXPECT_EQ(a.Action(), c.action);
+        EXPECT_EQ(a.V().Get(mi_AttackClass), c.attackClass);
+        EXPECT_NEAR(a.V().Get(mf_AttackTurn), c.turn, 1e-5f);
+        if (c.status == 2)
+        {
+            EXPECT_EQ(a.Leading(), 435);
+            EXPECT_EQ(a.V().Get(mi_BhvSubState), 1143);
+            EXPECT_EQ(a.TrackKey(2), 0x0a000529u);
+        }
+    }
+}

@@ -12,6 +12,7 @@
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
+#include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
@@ -36,22 +37,34 @@ struct Wall
     float thickness = 2.0f;
     bool blockedBehind = false;  ///< a taller block 0.3 behind the wall
     bool climbsEnd = false;      ///< the climb actions play once (10 frames)
+    /// Not 0: the climb actions carry the hero this far up and ahead, and the
+    /// floor beyond the wall lies this deep (kNoFloor: none).
+    float climbUp = 0.0f, climbAhead = 0.0f, farDepth = 0.0f;
 };
+constexpr float kNoFloor = 100.0f;
 
 std::unique_ptr<HeroWorld> Facing(const Wall& wall)
 {
     auto w = std::make_unique<HeroWorld>();
     w->model.freeRoot = true;
-    for (uint32_t key : {kClimb, 0xbb000016u, 0xbb000028u}) w->model.functionKeys.push_back(key);
+    for (uint32_t key : {kClimb, 0xbb000016u, 0xbb000028u, 0xbb000019u, 0xbb000014u, 0x057cc9bfu})
+        w->model.functionKeys.push_back(key);
     for (uint16_t a : {48, 54, 69, 70}) w->model.actions.push_back({a});
-    for (uint16_t a : {366, 367}) w->model.actions.push_back({a, 10, 0, 0, !wall.climbsEnd});
+    for (uint16_t a : {366, 367})
+    {
+        w->model.actions.push_back({a, 10, 0, 0, !wall.climbsEnd});
+        w->model.actions.back().rootTravel = {0, -wall.climbAhead, wall.climbUp};
+    }
+    for (uint16_t a : {59, 372, 437, 197, 198}) w->model.actions.push_back({a});
     w->model.initWords[mb_Active.offset] = 1;
     w->model.initWords[mb_InputEnabled.offset] = 1;
     w->model.initWords[mk_FactoryKey.offset] = kNoKey;
     const float y0 = -0.6f, y1 = y0 - wall.thickness;
     Box block{{0, 0, 0}, {-4, y1, 0, 4, y0, wall.height}};
     block.lineEvents.push_back({1, wall.flags, {-4, y0, wall.height}, {4, y0, wall.height}, {0, 1, 0}});
-    w->room = {{{0, 0, 0}, {-4, -4, -0.2f, 4, 4, 0}}, block};
+    w->room = {{{0, 0, 0}, {-4, wall.farDepth != 0.0f ? y1 : -4.0f, -0.2f, 4, 4, 0}}, block};
+    if (wall.farDepth != 0.0f && wall.farDepth != kNoFloor)
+        w->room.push_back({{0, 0, -wall.farDepth}, {-4, -8, -0.2f, 4, y1, 0}});
     if (wall.blockedBehind) w->room.push_back({{0, 0, 0}, {-4, y1 - 0.6f, 0, 4, y1 - 0.3f, wall.height + 1}});
     // The interactive-object manager the edge step asks about an object's type.
     w->wordObjects.push_back({0xb60024a9u, 0x3d0f0101u, {}});
@@ -161,4 +174,65 @@ TEST(HeroLedgeClimb, AnInteractiveObjectsEdgeWaitsForFourTenthsOfPushing)
         pending::Clear();
     }
 }
+
+TEST(HeroLedgeClimb, AtTheClimbsEndTheEdgeDecidesBetweenWalkingOnFallingHangingAndTheEdgeWalk)
+{
+    // The climb carries the hero 1.2 m up onto the edge. Over a thin wall top
+    // (flags 0x40000) the probe 1 m ahead looks 3.5 m down: ground found
+    // within 1.5 m, or flat ground deeper, lets him fall; nothing within
+    // 3.5 m hangs him on the far side (action 372, hang type 32). An edge of
+    // flags 2 starts the edge walk along it; an ordinary one walks on.
+    constexpr uint32_t kAir = 0xbb000016u, kOrient = 0xbb000014u, kHang = 0xbb000019u;
+    const struct
+    {
+        const char* name;
+        uint32_t flags;
+        float thickness, farDepth;
+        uint32_t track;
+        int32_t action, state, subState;
+    } cases[] = {
+        {"a wall top, ground 1.4 m below the probe: fall", 0x40000, 0.2f, 0.2f, kAir, 59, 4, 1042},
+        {"a wall top, flat ground 2.5 m below: fall", 0x40000, 0.2f, 1.3f, kAir, 59, 4, 1042},
+        {"a wall top, nothing within 3.5 m: hang", 0x40000, 0.2f, kNoFloor, kHang, 372, 7, 1073},
+        {"an edge of flags 2: the edge walk", 0x2, 2.0f, 0.0f, kOrient, 197, 8, 1081},
+        {"an ordinary edge: walking on", 0x1, 2.0f, 0.0f, kLedgeClimbGround, -1, 3, 1031},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Wall wall{1.2f, c.flags, c.thickness};
+        wall.climbsEnd = true;
+        wall.climbUp = 1.2f;
+        wall.climbAhead = 0.49f;
+        wall.farDepth = c.farDepth;
+        auto w = Facing(wall);
+        ViewCamera camera;
+        ASSERT_TRUE(Push(*w, 40));
+        w->pad.Release();
+        Vars v = w->Vars();
+        EXPECT_EQ(v.Get(b_DropCheckEdge), c.flags == 0x40000 ? 1 : 0);
+        EXPECT_EQ(v.Get(b_DropToEdgeWalk), c.flags == 0x2 ? 1 : 0);
+        int frames = 0;
+        while (Slot2(*w) == kClimb && frames < 20)
+        {
+            w->Animate();
+            w->Frame(kFrame);
+            ++frames;
+        }
+        EXPECT_EQ(frames, 11) << "the climb's ten frames, then the one that finds it ended";
+        EXPECT_NEAR(PosOf(w->hero).z, 1.2f, 1e-3f) << "on the edge";
+        EXPECT_EQ(Slot2(*w), c.track);
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero),
+                  c.action >= 0 ? c.action : v.GetI(ai_MoveActions, v.Get(i_Posture), 0));
+        EXPECT_EQ(v.Get(i_State), c.state);
+        EXPECT_EQ(v.Get(i_SubState), c.subState);
+        EXPECT_EQ(v.Get(b_DropCheckEdge), 0) << "both flags spent";
+        EXPECT_EQ(v.Get(b_DropToEdgeWalk), 0);
+        if (c.action == 372)
+        {
+            EXPECT_EQ(v.Get(mi_HangType), 32);
+        }
+    }
+}
+
 }  // namespace ledgeclimbtest

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "ai/AIhandles.h"
 #include "ai/AIload.h"
 #include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFlineevent.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
@@ -177,5 +179,96 @@ TEST(HeroPoleGrab, TheGrabsPulseDrivesThePadOnTheManagersNextRun)
     w->Frame(herotest::kFrame);
     EXPECT_EQ(lvl::g_PadPulse.ul_StrengthCalls, strengths + 1);
     EXPECT_EQ(lvl::g_PadPulse.l_Strength, 140);
+}
+
+/// A column at (0.8, 0) (flags 0x10, size 0.05) whose line runs from z0 up
+/// to z1, its box the same height, its normal toward the hero; further boxes
+/// beside it.
+std::unique_ptr<HeroWorld> ColumnWorld(float z0, float z1, std::vector<HeroWorld::RoomBox> boxes = {})
+{
+    contentkit::HeroModel m;
+    for (uint32_t k : {0x057cc848u, kPoleGrabOrient, 0xbb000016u}) m.functionKeys.push_back(k);
+    m.freeRoot = true;
+    m.actions = {{0}, {1}, {59}, {295, 20}, {305, 30}, {306, 30}, {310, 30}};
+    m.initWords[mb_Active.offset] = 1;
+    m.initWords[mb_InputEnabled.offset] = 1;
+    m.initWords[mk_FactoryKey.offset] = 0xFFFFFFFFu;
+    auto w = std::make_unique<HeroWorld>(m);
+    HeroWorld::RoomBox column{{0.8f, 0, 0}, {-0.05f, -0.05f, z0, 0.05f, 0.05f, z1}};
+    contentkit::LineEventElement e;
+    e.flags = 0x10;
+    e.p0 = {0, 0, z0}, e.p1 = {0, 0, z1};
+    e.direction = {-1, 0, 0};
+    e.size = 0.05f;
+    column.lineEvents = {e};
+    w->room = {column, HeroWorld::Floor()};
+    w->room.insert(w->room.end(), boxes.begin(), boxes.end());
+    w->wordObjects.push_back(leveltest::PulseManager(false));
+    w->markers.push_back({0xbb0000ddu});
+    w->Load();
+    leveltest::Start(w->Other(leveltest::kManagerKey));
+    w->Frame();
+    w->Frame(0.6f);
+    return w;
+}
+
+TEST(HeroBarGrab, InTheAirTheGripGoesByTheNearEndTheMiddleOrTheFarEndAndPulses)
+{
+    // The hero in the air (a fall started) beside a column 6 m long, its line
+    // met by the hands' sphere; the grip (in the column's frame, the hero held
+    // 0.55 from its axis) by where he meets it. Near its foot (within 0.5)
+    // with nothing 1 m below the foot he takes the very end (s = -1,
+    // action 310), else the foot; in the middle the nearest half metre; past
+    // 2 m from its top, with the way down the column clear on his side, 2 m
+    // from the top (action 306, 0.2 s), that way blocked but the far side's
+    // clear, 0.5 from the top on the far side (295), both blocked nothing;
+    // turned away from it, 0.5 from the top (295). Every grab pulses the pad.
+    const HeroWorld::RoomBox nearSide{{0, 0, 0}, {0.2f, -0.1f, 6.5f, 0.4f, 0.1f, 7.5f}},
+        farSide{{0, 0, 0}, {1.2f, -0.1f, 6.5f, 1.4f, 0.1f, 7.5f}};
+    const struct
+    {
+        const char* name;
+        float z0, z1, at, facing;
+        std::vector<HeroWorld::RoomBox> boxes;
+        int32_t action;  ///< 0: no grab
+        float gripX, gripZ, time;
+    } cases[] = {
+        {"at the foot, nothing below it", 2, 8, 2.2f, 0, {}, 310, -0.55f, 1.0f, 0.1f},
+        {"at the foot, the floor below it", 0.3f, 6.3f, 0.5f, 0, {}, 306, -0.55f, 0.3f, 0.1f},
+        {"in the middle", 2, 8, 3.2f, 0, {}, 306, -0.55f, 3.0f, 0.1f},
+        {"near the top", 2, 8, 7.5f, 0, {}, 306, -0.55f, 6.0f, 0.2f},
+        {"near the top, his side blocked", 2, 8, 7.5f, 0, {nearSide}, 295, 0.55f, 7.5f, 20.0f / 60.0f},
+        {"near the top, both sides blocked", 2, 8, 7.5f, 0, {nearSide, farSide}, 0, 0, 0, 0},
+        {"near the top, turned away", 2, 8, 7.5f, 180, {}, 295, -0.55f, 7.5f, 20.0f / 60.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto w = ColumnWorld(c.z0, c.z1, c.boxes);
+        Place(*w, {0, 0, c.at}, c.facing);
+        Kaelor_fn_TransitionToAir(w->hero, 59, 0, 0, -2, 0, 0, 0);
+        ASSERT_EQ(w->Vars().Get(mi_BhvState), 4);
+        const MATH_tdst_Vector origin{0, 0, 0};
+        ASSERT_EQ(AI_EvalFunc_COLFindLineEventsSphereLocal_C(w->hero, 1, &origin, 1.5f), 1);
+        OBJ_tdst_GameObject* manager = w->Other(leveltest::kManagerKey);
+        const size_t queued = leveltest::Queue(manager).size();
+        int32_t out = -1;
+        Kaelor_fn_GrabHorizontalBar(w->hero, &out, 1);
+        Vars v = w->Vars();
+        EXPECT_EQ(out, c.action != 0 ? 1 : 0);
+        if (c.action == 0)
+        {
+            EXPECT_EQ(v.Get(mi_BhvState), 4) << "still in the air";
+            continue;
+        }
+        EXPECT_EQ(v.Get(mi_BhvState), 9);
+        EXPECT_EQ(v.Get(mai_TransStartAction[0]), c.action);
+        EXPECT_NEAR(v.Get(maf_TransTime[0]), c.time, 1e-5f);
+        const MATH_tdst_Vector t = v.Get(mav_TransPos[0]);
+        EXPECT_NEAR(t.x, c.gripX, 1e-4f);
+        EXPECT_NEAR(t.z, c.gripZ, 1e-4f);
+        EXPECT_EQ(leveltest::Queue(manager).size(), queued + 1) << "a pulse";
+        EXPECT_EQ(leveltest::Queue(manager).back().strength, 140.0f);
+    }
 }
 }  // namespace polegrabtest

@@ -42,6 +42,9 @@ struct PoleSetup
     float size = 0.2f;
     uint32_t material = 1;
     bool carrierFloor = false;  ///< the floor is a carrier of the walkable model
+    /// The pole grabbed is a copy made during play at the loaded one's place
+    /// (the loaded one destroyed first, which switches it off).
+    bool madeInPlay = false;
 };
 
 struct OnPole
@@ -56,7 +59,8 @@ struct OnPole
         AI_EvalFunc_OBJGetPos_C(w->hero, &p);
         return p;
     }
-    OBJ_tdst_GameObject* Pole() const { return w->room[0].object; }
+    OBJ_tdst_GameObject* copy = nullptr;  ///< the pole made during play, when there is one
+    OBJ_tdst_GameObject* Pole() const { return copy ? copy : w->room[0].object; }
 };
 
 /// The world, the hero grabbing the pole from the ground (the orient step
@@ -87,6 +91,13 @@ OnPole StartGrab(const PoleSetup& s = {})
     r.w->markers.push_back({0x2e004f22u});
     r.w->Load();
     r.w->Frame();
+    if (s.madeInPlay)
+    {
+        const MATH_tdst_Vector place{0.8f, 0, 0};
+        r.copy = AI_EvalFunc_OBJDuplicate_C(r.w->room[0].object, &place, r.w->room[0].object);
+        EXPECT_NE(r.copy, nullptr);
+        AI_EvalFunc_OBJ_Destroy_C(r.w->room[0].object);
+    }
     r.w->Frame(0.6f);
     const MATH_tdst_Vector at{0, 0, 0}, sight{1, 0, 0};
     AI_EvalFunc_OBJSetPos_C(r.w->hero, &at);
@@ -216,17 +227,28 @@ TEST(HeroPoleHang, AJumpOffTurnsRoundThePoleThenFalls)
     EXPECT_NEAR(sight.y, to.y / len, 1e-3f);
 }
 
+// The loaded pole is switched off, the one made during play freed (the
+// hero's reference to it goes stale): either way the hero lets go and falls.
 TEST(HeroPoleHang, ThePoleDestroyedWhileHeldLetsTheHeroFall)
 {
-    OnPole p = Grab();
-    p.w->Frame(kFrame);
-    ASSERT_EQ(Slot2(*p.w), kPoleTrack);
-    AI_EvalFunc_OBJ_Destroy_C(p.Pole());
-    p.w->Frame(kFrame);
-    EXPECT_EQ(Slot2(*p.w), kPoleHangAir);
-    EXPECT_EQ(p.V().Get(gao_InteractObject), 0u);
-    EXPECT_EQ(p.V().Get(gao_HangObject), 0u);
-    EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(p.w->hero), nullptr);
+    for (bool madeInPlay : {false, true})
+    {
+        SCOPED_TRACE(madeInPlay ? "made in play" : "loaded");
+        PoleSetup s;
+        s.madeInPlay = madeInPlay;
+        OnPole p = Grab(s);
+        p.w->Frame(kFrame);
+        ASSERT_EQ(Slot2(*p.w), kPoleTrack);
+        const uint32_t held = p.V().Get(gao_InteractObject);
+        ASSERT_EQ(p.V().Object(gao_InteractObject), p.Pole()) << "he holds the pole";
+        AI_EvalFunc_OBJ_Destroy_C(p.Pole());
+        EXPECT_EQ(AI_EvalFunc_OBJIsDestroyedRef_C(held), 1);
+        p.w->Frame(kFrame);
+        EXPECT_EQ(Slot2(*p.w), kPoleHangAir);
+        EXPECT_EQ(p.V().Get(gao_InteractObject), 0u);
+        EXPECT_EQ(p.V().Get(gao_HangObject), 0u);
+        EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(p.w->hero), nullptr);
+    }
 }
 
 /// The hero on the pole slid down onto the floor (its feet just in it) at

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <map>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "ai/AIhandles.h"
+#include "ai/AIstack.h"
+#include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFcolreport.h"
 #include "ai/functions/AIFcontrol.h"
@@ -22,6 +25,8 @@
 #include "scripts/hero/HeroAliases.h"
 #include "ai/functions/AIFtime.h"
 #include "collision/DYNdynamics.h"
+#include "sdk/ARRays/ARRtable.h"
+#include "sdk/MATHs/MATHmatrix.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroPending.h"
@@ -41,6 +46,30 @@ constexpr uint32_t kUseTrack = 0x057ccc10u, kOrientTrack = 0xbb000014u,
                    kChargeTrack = 0x057ccbbcu, kHopTrack = 0x330007ecu, kRunOffTrack = 0x057cc994u,
                    kCombatTrack = 0x057ccb4du, kSourceModel = 0x0d00f201u, kClimbTrack = 0x057ccad7u,
                    kHangTrack = 0xbb000019u, kCornerTrack = 0xbb00002au;
+/// The game camera, the object a full charge copies and the second weapon
+/// (the setup takes the object of its key; plain objects of their own models).
+constexpr uint32_t kCameraKey = 0xcc000403u, kCameraModel = 0x0d00f202u, kChargeCopyKey = 0x057ccbb3u,
+                   kChargeCopyModel = 0x0d00f203u, kWeaponKey = 0x057cc800u, kWeaponModel = 0x0d00f204u;
+
+/// The game camera, its messages kept for the test to read.
+HeroWorld::WordObject Camera()
+{
+    HeroWorld::WordObject o{kCameraKey, kCameraModel, {}};
+    o.identity = OBJ_C_IdentityFlag_Msg;
+    return o;
+}
+
+/// The messages of id 2 with event number 207 in the object's box.
+int EndEvents(OBJ_tdst_GameObject* o)
+{
+    int n = 0;
+    for (int32_t i = 0; i < AI_EvalFunc_MSGCount_C(o); ++i)
+    {
+        const AI_tdst_Message* m = AI_EvalFunc_MSGGet_C(o, i);
+        if (m->l_Id == 2 && m->l_Int1 == 207) ++n;
+    }
+    return n;
+}
 
 /// The stage with its collision steps.
 struct Room : herotest::HeroStage
@@ -57,7 +86,8 @@ struct Room : herotest::HeroStage
 /// The hero at the origin on a floor (of the material flags), facing -y,
 /// with the words; extra boxes besides the floor.
 Room Make(const std::map<uint32_t, uint32_t>& words, std::vector<HeroWorld::RoomBox> boxes = {},
-          std::vector<contentkit::HeroAction> actions = {}, uint32_t floorFlags = 0)
+          std::vector<contentkit::HeroAction> actions = {}, uint32_t floorFlags = 0,
+          std::vector<HeroWorld::WordObject> others = {})
 {
     contentkit::HeroModel m;
     for (uint32_t k : {kUseTrack, kOrientTrack, kChargeTrack, kHopTrack, kRunOffTrack, kCombatTrack, kClimbTrack,
@@ -75,6 +105,7 @@ Room Make(const std::map<uint32_t, uint32_t>& words, std::vector<HeroWorld::Room
     floor.materialFlags = floorFlags;
     r.w->room = {floor};
     for (const auto& b : boxes) r.w->room.push_back(b);
+    for (const auto& o : others) r.w->wordObjects.push_back(o);
     r.w->Load();
     r.Frames(2);
     pending::Clear();
@@ -132,7 +163,10 @@ TEST(HeroLifeSource, DrinkingGoesOnWhileTheButtonIsHeldAndEndsAtFullLifeTellingT
 {
     // The drink's actions as a kit gives them: the start hands over (flag 4),
     // each loop takes 30 life (flag 1), the end lets go (flag 8).
-    Room r = Make({}, {Source()}, {{375, 6, 4, 0, false}, {376, 6, 1, 0, false}, {377, 6, 8, 0, false}});
+    Room r = Make({}, {Source()}, {{375, 6, 4, 0, false}, {376, 6, 1, 0, false}, {377, 6, 8, 0, false}}, 0,
+                  {Camera()});
+    OBJ_tdst_GameObject* camera = r.w->Other(kCameraKey);
+    ASSERT_NE(camera, nullptr);
     HurtTo(r, 40);
     pending::Script("LifeSource_fni_GetKind", 1);
     r.w->pad.Button(5, true);
@@ -141,7 +175,9 @@ TEST(HeroLifeSource, DrinkingGoesOnWhileTheButtonIsHeldAndEndsAtFullLifeTellingT
     {
         r.Frames(1);
         if (r.Action() == 377) endAt = i;
+        else EXPECT_EQ(EndEvents(camera), 0) << "frame " << i;
     }
+    EXPECT_EQ(EndEvents(camera), 1) << "the camera is told in the frame the drink ends";
     Vars v = r.V();
     ASSERT_GE(endAt, 0) << "the drink never ended: action " << r.Action() << " track " << std::hex << Slot2(*r.w)
                         << " state bit " << AI_EvalFunc_ACTGetStateBit_C(r.w->hero) << " flags "
@@ -154,25 +190,51 @@ TEST(HeroLifeSource, DrinkingGoesOnWhileTheButtonIsHeldAndEndsAtFullLifeTellingT
 
 TEST(HeroLifeSource, LettingGoOfTheButtonStopsTheDrinkBeforeFullLife)
 {
-    Room r = Make({}, {Source()}, {{375, 6, 4, 0, false}, {376, 6, 1, 0, false}, {377, 6, 8, 0, false}});
+    Room r = Make({}, {Source()}, {{375, 6, 4, 0, false}, {376, 6, 1, 0, false}, {377, 6, 8, 0, false}}, 0,
+                  {Camera()});
+    OBJ_tdst_GameObject* camera = r.w->Other(kCameraKey);
     HurtTo(r, 10);
     pending::Script("LifeSource_fni_GetKind", 1);
     r.w->pad.Button(5, true);
     for (int i = 0; i < 120 && r.Action() != 376; ++i) r.Frames(1);
     ASSERT_EQ(r.Action(), 376);
     r.w->pad.Button(5, false);
-    for (int i = 0; i < 30 && r.Action() == 376; ++i) r.Frames(1);
+    for (int i = 0; i < 30 && r.Action() == 376; ++i)
+    {
+        EXPECT_EQ(EndEvents(camera), 0);
+        r.Frames(1);
+    }
     EXPECT_EQ(r.Action(), 377);
+    EXPECT_EQ(EndEvents(camera), 1) << "the camera is told";
     EXPECT_EQ(r.V().Get(mi_Life), 40) << "the one loop played gave 30";
 }
 
-TEST(HeroWeaponCharge, ReleasedBefore07SecondsReturnsToTheFightWithNothingSpent)
+/// The objects of the world's table, in their order.
+std::vector<OBJ_tdst_GameObject*> WorldObjects(HeroWorld& w)
+{
+    std::vector<OBJ_tdst_GameObject*> all;
+    const auto& t = w.world.st_AllWorldObjects;
+    for (const ARR_tdst_PtrValueEntry* e = t.p_Base; e && e < t.p_End; ++e)
+        if (!ARR_IsFreeEntry(e->p)) all.push_back(static_cast<OBJ_tdst_GameObject*>(e->p));
+    return all;
+}
+
+// A release before 0.7 s goes back to the fight with action 450 and spends
+// nothing; a full charge plays 458, spends two units (when it has more than
+// one) and scales the second weapon up three times. 0.35 s after the full
+// charge the hero throws it: a copy of the charge object 0.35 m to his right
+// and 0.92 m ahead of him, and back to the fight.
+TEST(HeroWeaponCharge, AnEarlyReleaseSpendsNothingAndAFullChargeThrowsACopyAfterAPause)
 {
     for (const auto& [frames, units, action, sub, left] :
          std::vector<std::tuple<int, uint32_t, int32_t, int32_t, int32_t>>{
              {30, 4, 450, 1106, 4}, {48, 4, 458, 1142, 2}, {48, 1, 458, 1142, 1}})
     {
-        Room r = Make({}, {}, {{450}, {458}});
+        SCOPED_TRACE(testing::Message() << frames << " frames, " << units << " units");
+        Room r = Make({}, {}, {{450}, {458}}, 0,
+                      {{kWeaponKey, kWeaponModel, {}}, {kChargeCopyKey, kChargeCopyModel, {}}});
+        OBJ_tdst_GameObject* weapon = r.w->Other(kWeaponKey);
+        ASSERT_EQ(r.V().Object(mo_SecondWeapon), weapon);
         {
             AI2C_ScopedTarget scope(r.w->hero);
             // The units the pick-ups gave and the charge the combat started.
@@ -187,10 +249,41 @@ TEST(HeroWeaponCharge, ReleasedBefore07SecondsReturnsToTheFightWithNothingSpent)
         r.w->pad.Button(3, false);
         r.Frames(1);
         Vars v = r.V();
-        EXPECT_EQ(r.Action(), action) << frames;
-        EXPECT_EQ(v.Get(mi_BhvSubState), sub) << frames;
-        EXPECT_EQ(v.Get(mi_PowerUnits), left) << frames << " " << units;
-        EXPECT_EQ(Slot2(*r.w), sub == 1106 ? kCombatTrack : kChargeTrack) << frames;
+        EXPECT_EQ(r.Action(), action);
+        EXPECT_EQ(v.Get(mi_BhvSubState), sub);
+        EXPECT_EQ(v.Get(mi_PowerUnits), left);
+        EXPECT_EQ(Slot2(*r.w), sub == 1106 ? kCombatTrack : kChargeTrack);
+        MATH_tdst_Vector scale{};
+        MATH_GetMatrixScale(&scale, weapon->pst_Matrices);
+        EXPECT_FLOAT_EQ(scale.x, sub == 1106 ? 1.0f : 3.0f) << "the weapon's scale";
+        EXPECT_FLOAT_EQ(scale.z, sub == 1106 ? 1.0f : 3.0f);
+        if (sub == 1106) continue;
+        // The throw: not before 0.35 s after the full charge.
+        const float chargedAt = v.Get(mf_ChargeTime);
+        const std::vector<OBJ_tdst_GameObject*> before = WorldObjects(*r.w);
+        int waited = 0;
+        while (Slot2(*r.w) == kChargeTrack && waited < 60)
+        {
+            EXPECT_EQ(WorldObjects(*r.w).size(), before.size()) << "no copy yet";
+            r.Frames(1);
+            ++waited;
+        }
+        EXPECT_EQ(Slot2(*r.w), kCombatTrack) << "back to the fight";
+        EXPECT_GE(AI_EvalFunc_TIMEGet_C() - chargedAt, 0.35f - 1e-4f);
+        EXPECT_LT(AI_EvalFunc_TIMEGet_C() - chargedAt, 0.35f + 1.5f * herotest::kFrame);
+        std::vector<OBJ_tdst_GameObject*> copies;
+        for (OBJ_tdst_GameObject* o : WorldObjects(*r.w))
+            if (std::find(before.begin(), before.end(), o) == before.end()) copies.push_back(o);
+        ASSERT_EQ(copies.size(), 1u) << "one copy";
+        EXPECT_EQ(AI_EvalFunc_AIHasModel_C(copies[0], AI_InstanceOfObject(r.w->Other(kChargeCopyKey))->pst_Model), 1)
+            << "a copy of the charge object";
+        // The hero faces -y: 0.92 m ahead is -y, 0.35 m to his right -x.
+        MATH_tdst_Vector hero{}, at{};
+        AI_EvalFunc_OBJGetPos_C(r.w->hero, &hero);
+        AI_EvalFunc_OBJGetPos_C(copies[0], &at);
+        EXPECT_NEAR(at.x, hero.x - 0.35f, 1e-5f);
+        EXPECT_NEAR(at.y, hero.y - 0.92f, 1e-5f);
+        EXPECT_NEAR(at.z, hero.z, 1e-5f);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "HeroWorld.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -145,7 +146,7 @@ void HeroWorld::Load()
         heroGao.controlFlags = kBroadPhase | kWantsOverlapList;
         heroGao.zoneSetKey = AddHeroZones();
     }
-    m_Kit.AddFile(0xcc000431u, contentkit::WriteGao(heroGao, false));
+    m_Kit.AddFile(heroKey, contentkit::WriteGao(heroGao, false));
     contentkit::Gao casterGao = Object(0);
     if (!room.empty())
     {
@@ -190,12 +191,24 @@ void HeroWorld::Load()
             gao.identity |= OBJ_C_IdentityFlag_Events;
             gao.ext.eventsKey = o.eventsKey;
         }
+        if (o.actionKitKey)
+        {
+            gao.identity |= OBJ_C_IdentityFlag_Anims;
+            gao.actionKitKey = o.actionKitKey;
+        }
         if (!o.zones.empty())
         {
             gao.identity |= OBJ_C_IdentityFlag_ZDE;
             gao.zoneSetKey = AddZones(o.zones);
         }
         gao.matrix.t[0] = o.position.x, gao.matrix.t[1] = o.position.y, gao.matrix.t[2] = o.position.z;
+        if (o.turn != 0.0f)
+        {
+            const float c = std::cos(o.turn * 0.017453293f), s = std::sin(o.turn * 0.017453293f);
+            const float axes[12] = {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0};
+            std::copy(axes, axes + 12, gao.matrix.axes);
+            gao.matrix.type = 6;
+        }
         if (o.box.size() == 6)
         {
             gao.identity |= OBJ_C_IdentityFlag_ColMap;
@@ -210,7 +223,7 @@ void HeroWorld::Load()
         m_Kit.AddFile(kPlainKeyBase + uint32_t(i), contentkit::WriteGao(plainObjects[i], false));
     m_Open = std::make_unique<bigtest::OpenContainer>(m_Kit.Build());
     void* loaded[2] = {nullptr, nullptr};
-    LOA_AddPendingRef(0xcc000431u, &loaded[0], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
+    LOA_AddPendingRef(heroKey, &loaded[0], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
     LOA_AddPendingRef(0x330057fdu, &loaded[1], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
     std::vector<void*> others(wordObjects.size(), nullptr);
     for (size_t i = 0; i < wordObjects.size(); ++i)

@@ -22,6 +22,7 @@
 #include "contentkit/ParticleWriter.h"
 #include "contentkit/WorldWriter.h"
 #include "HeroPad.h"
+#include "ModifierTypes.h"
 #include "ai/AIhandles.h"
 #include "ai/AIstruct.h"
 #include "engine/WORld/WORworld.h"
@@ -50,6 +51,14 @@ public:
 
     explicit HeroWorld(const contentkit::HeroModel& model = {});
     ~HeroWorld();
+
+private:
+    /// The modifier types the engine's start-up installs: objects with
+    /// modifiers (the skeleton's feet and hands, ...) load as in the game.
+    /// First in, last out.
+    ModifierTypes m_ModifierTypes;
+
+public:
 
     /// Writes, loads and activates everything.
     void Load();
@@ -90,6 +99,9 @@ public:
         uint32_t initTracks[5] = {0, 0, 0, 0, 0};
         std::vector<uint32_t> functionKeys{};   ///< functions of the model (empty bodies)
         MATH_tdst_Vector position{0, 0, 0};
+        /// Degrees its axes are turned about the vertical (its x axis from
+        /// world x toward world y).
+        float turn = 0.0f;
         /// When set, the model's variables file in place of the plain words
         /// (with its own initial tracks and event procedures).
         std::optional<contentkit::AiVars> vars{};
@@ -101,6 +113,9 @@ public:
         /// The time recorder's record flags (0x0800: only its AI runs, and
         /// its event 7, while the recorder rewinds).
         uint16_t recordFlags = 0;
+        /// Not 0: the object is animated by the action kit of that key (a
+        /// file of extraFiles, with its actions and their lists).
+        uint32_t actionKitKey = 0;
         /// Not empty: a collision box (minimum then maximum, relative to the
         /// object) of the game material that rays and collisions meet; it is
         /// also its volume.
@@ -174,6 +189,9 @@ public:
     hero::Vars Vars() const { return hero::Vars(instance); }
     WOR_tdst_World world{};
     contentkit::HeroModel model;
+    /// The key the hero is written and loaded under: another key leaves the
+    /// world without the object the scripts know as the hero.
+    uint32_t heroKey = 0xcc000431u;
     CTimeRecorder recorder;
 
 private:
