@@ -3,6 +3,8 @@
 // KOO_FRAME_TIME_US=t makes every frame last t µs of game time (repeatable runs).
 // KOO_INPUT_SCRIPT=<file> plays scripted keys and pad input (app/KOOInputScript.h);
 // KOO_HERO_TRACE=n logs the hero's position, state and action every n frames.
+// KOO_COMPANION_TRACE=n logs the companion's (main actor 1) position, state,
+// sub-state, action and current order every n frames.
 // Both number frames from the first one that runs a loaded world.
 // KOO_SCREENSHOT_AT=n[,n...] (tests) saves, during a longer run, the frame a
 // run of KOO_FRAMES=n would end on, for each n in rising order (the next free
@@ -15,11 +17,14 @@
 
 #include "pc/TIMframe.h"
 
+#include "ai/AIstack.h"
 #include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFcontrol.h"
 #include "app/KOOInputScript.h"
 #include "engine/ENGine/ENGmain.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORworld.h"
+#include "scripts/companion/TalweVars.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroVars.h"
 #include "sdk/BIGfiles/BIGopen.h"
@@ -54,8 +59,8 @@ struct FrameHooks
     const char* scriptPath = nullptr;  ///< read at the first counted frame (the log is open by then)
     int64_t pad = -1;                  ///< the script's pad, attached before the input devices are listed
     std::unique_ptr<KOO_InputPlayer> input;
-    uint32_t tracePeriod = 0;
-    bool counting = false, heroMissingLogged = false;
+    uint32_t tracePeriod = 0, companionPeriod = 0;
+    bool counting = false, heroMissingLogged = false, companionMissingLogged = false;
     uint32_t frame = 0;
     std::vector<uint32_t> shotsAt;  ///< KOO_SCREENSHOT_AT's frame counts not saved yet, rising
     uint32_t pumps = 0;             ///< the message pumps so far: one a frame, as the close count counts
@@ -84,6 +89,32 @@ void TraceHero()
     const MATH_tdst_Vector& p = OBJ_pst_GetAbsoluteMatrix(h)->T;
     ERR_LogPrintf("hero frame %u pos %.3f %.3f %.3f state %d sub %d action %d\n", g_Hooks.frame, p.x, p.y, p.z,
                   v.Get(hero::i_State), v.Get(hero::i_SubState), AI_EvalFunc_ACTGetAction_C(h));
+}
+
+void TraceCompanion()
+{
+    OBJ_tdst_GameObject* c = AI_EvalFunc_AIGetMainActor_C(1);
+    const talwe::Vars v(AI_InstanceOfObject(c));
+    if (!v.Valid())
+    {
+        if (!g_Hooks.companionMissingLogged) ERR_LogPrintf("KOO_COMPANION_TRACE: no companion in the loaded world\n");
+        g_Hooks.companionMissingLogged = true;
+        return;
+    }
+    const MATH_tdst_Vector& p = OBJ_pst_GetAbsoluteMatrix(c)->T;
+    ERR_LogPrintf("companion frame %u pos %.3f %.3f %.3f state %d sub %d action %d order %d\n", g_Hooks.frame, p.x,
+                  p.y, p.z, v.Get(talwe::i_State), v.Get(talwe::i_BehaviourState), AI_EvalFunc_ACTGetAction_C(c),
+                  v.Get(talwe::i_CurrentOrder));
+}
+
+/// A positive trace period of the variable (at most 1000000); 0 otherwise.
+uint32_t TracePeriod(const char* name)
+{
+    const char* trace = std::getenv(name);
+    if (!trace) return 0;
+    char* end = nullptr;
+    const long n = std::strtol(trace, &end, 10);
+    return *trace && !*end && n > 0 && n <= 1000000 ? uint32_t(n) : 0;
 }
 
 /// A scripted key's release reaches the game window as a real one does,
@@ -135,22 +166,19 @@ void OnFrameStep(const char* step)
     else if (!std::strcmp(step, "OBJ_FlushDeferredVisuals"))
     {
         if (g_Hooks.tracePeriod && g_Hooks.frame % g_Hooks.tracePeriod == 0) TraceHero();
+        if (g_Hooks.companionPeriod && g_Hooks.frame % g_Hooks.companionPeriod == 0) TraceCompanion();
         ++g_Hooks.frame;
     }
 }
 
-/// Reads KOO_INPUT_SCRIPT and KOO_HERO_TRACE; installs the frame hooks when
-/// either is set. A trace period that is not a positive number is ignored.
+/// Reads KOO_INPUT_SCRIPT and the traces' periods; installs the frame hooks
+/// when any is set. A trace period that is not a positive number is ignored.
 void InstallFrameHooks()
 {
     g_Hooks.scriptPath = std::getenv("KOO_INPUT_SCRIPT");
     if (g_Hooks.scriptPath) g_Hooks.pad = KOO_AttachScriptPad(g_Hooks.scriptPath);
-    if (const char* trace = std::getenv("KOO_HERO_TRACE"))
-    {
-        char* end = nullptr;
-        const long n = std::strtol(trace, &end, 10);
-        if (*trace && !*end && n > 0 && n <= 1000000) g_Hooks.tracePeriod = uint32_t(n);
-    }
+    g_Hooks.tracePeriod = TracePeriod("KOO_HERO_TRACE");
+    g_Hooks.companionPeriod = TracePeriod("KOO_COMPANION_TRACE");
     // Frame counts as KOO_FRAMES takes them; a list that is not rising
     // positive numbers is ignored whole.
     if (const char* shots = std::getenv("KOO_SCREENSHOT_AT"))
@@ -171,7 +199,8 @@ void InstallFrameHooks()
         }
         g_Hooks.shotsAt = std::move(counts);
     }
-    if (g_Hooks.scriptPath || g_Hooks.tracePeriod || !g_Hooks.shotsAt.empty()) ENG_gpfn_StepObserver = OnFrameStep;
+    if (g_Hooks.scriptPath || g_Hooks.tracePeriod || g_Hooks.companionPeriod || !g_Hooks.shotsAt.empty())
+        ENG_gpfn_StepObserver = OnFrameStep;
 }
 }  // namespace
 

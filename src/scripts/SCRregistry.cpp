@@ -13,6 +13,7 @@ extern const AI_tdst_CompiledTable kCameraCompiledTable;
 extern const AI_tdst_CompiledTable kLevelsCompiledTable;
 extern const AI_tdst_CompiledTable kEnemiesCompiledTable;
 extern const AI_tdst_CompiledTable kBirdsCompiledTable;
+extern const AI_tdst_CompiledTable kCompanionCompiledTable;
 
 const AI_tdst_CompiledTable* const AI_gapst_CompiledTables[] = {
     &kHeroCompiledTable,
@@ -20,6 +21,7 @@ const AI_tdst_CompiledTable* const AI_gapst_CompiledTables[] = {
     &kLevelsCompiledTable,
     &kEnemiesCompiledTable,
     &kBirdsCompiledTable,
+    &kCompanionCompiledTable,
     &SCR_gst_DemoTable,
     &SCR_gst_DemoEffectsTable,
     &SCR_gst_DemoMoverTable,

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "contentkit/HeroWriter.h"
+#include "scripts/companion/TalweVars.h"
 #include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/enemies/actors/ActorManagerVars.h"
 #include "scripts/enemies/birds/ProjectileVars.h"
@@ -17,6 +18,7 @@ namespace
 std::span<const enemy::VarRow> Rows(EnemyLayout layout)
 {
     if (layout == EnemyLayout::ActorManager) return enemy::actors::kVarTable;
+    if (layout == EnemyLayout::Companion) return talwe::kVarTable;
     if (layout == EnemyLayout::FightManager) return encounters::fight::kVarTable;
     if (layout == EnemyLayout::Projectile) return enemy::projectile::kVarTable;
     return enemy::soldier::kVarTable;
@@ -30,6 +32,7 @@ uint16_t TypeId(enemy::VarType t)
     case enemy::VarType::Vec: return 0x25;
     case enemy::VarType::Obj: return 0x28;
     case enemy::VarType::Msg: return 0x29;
+    case enemy::VarType::Fn: return 0x27;
     default: return 0x21;
     }
 }
@@ -212,6 +215,36 @@ EnemyModel ActorManagerModel()
     return m;
 }
 
+EnemyModel CompanionModel()
+{
+    using namespace talwe;
+    EnemyModel m;
+    m.layout = EnemyLayout::Companion;
+    m.initTracks[0] = 0x33000695u;
+    m.eventProcs.assign(9, 0);
+    m.eventProcs[5] = 0x33000689u;
+    m.eventProcs[4] = 0x3300068bu;
+    m.eventProcs[8] = 0x3300068au;
+    m.functionKeys = {0x0a000557u, 0x33000689u, 0x3300068au, 0x3300068bu, 0x3300068cu, 0x0a000511u,
+                      0x33000695u, 0x0a0004d9u, 0x0a0004e2u, 0x0a0004e9u, 0x0a000503u, 0x0a00050au,
+                      0x3300074eu, 0x33000750u, 0x33000756u, 0x33000764u, 0x0a000546u, 0x6400052du,
+                      0x3300096du, 0x33000979u, 0x640009d5u, 0x0a00051cu, 0x6400744bu};
+    m.Set(i_Life, 5);
+    m.Set(i_State, 1);
+    m.Set(i_CurrentOrder, -1);
+    m.Set(i_PathIndex, -1);
+    m.Set(f_DamageTime, -1.0f);
+    m.Set(f_RunFrequency, 15.0f);
+    m.Set(f_ArrivalDistance, 0.5f);
+    m.Set(i_VoiceBank, 1);
+    m.Set(k_FactoryKey, -1);
+    m.Set(b_CombatAllowed, 1);
+    m.Set(b_EvasiveAllowed, 1);
+    m.Set(talwe::At(ai_TransStartAction, 0), -1);
+    m.Set(talwe::At(ai_TransEndAction, 0), -1);
+    return m;
+}
+
 EnemyModel FightManagerModel()
 {
     using namespace encounters::fight;
@@ -244,6 +277,7 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::ActorManager: return enemy::actors::kBufferSize;
     case EnemyLayout::FightManager: return encounters::fight::kBufferSize;
     case EnemyLayout::Projectile: return enemy::projectile::kBufferSize;
+    case EnemyLayout::Companion: return talwe::kBufferSize;
     default: return enemy::soldier::kBufferSize;
     }
 }

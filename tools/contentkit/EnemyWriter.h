@@ -28,6 +28,7 @@ enum class EnemyLayout
     ActorManager,
     FightManager,
     Projectile,
+    Companion,
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)
@@ -110,6 +111,13 @@ inline constexpr uint32_t kFightManagerKey = 0x08002717u;
 /// trails, no sounds, no spread, 10 damage, a range of 100).
 EnemyModel ProjectileModel();
 inline constexpr uint32_t kProjectileModelKey = 0x32000f85u;
+/// The companion (Talwe, model 0x3300068e): her per-frame function on
+/// slot 0, her initialisation on event 5, her registration on event 4, her
+/// deactivation on event 8 (her object leaves its world), every registered
+/// function of the model; full life, no order, no factory record, combat
+/// and side steps allowed, voice bank 1.
+EnemyModel CompanionModel();
+inline constexpr uint32_t kTalweModelKey = 0x3300068eu;
 
 AiVars EnemyVariables(const EnemyModel& model);
 uint32_t EnemyLayoutBytes(EnemyLayout layout);

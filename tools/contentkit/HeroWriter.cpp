@@ -287,7 +287,7 @@ FigureEntries HeroFigureEntries()
             UpperArmA, ForearmA, HandA, UpperArmB, ForearmB, HandB};
 }
 
-std::vector<HeroBoneRest> HeroSkeletonBones()
+std::vector<HeroBoneRest> HeroSkeletonBones(const FigureBody& body)
 {
     using namespace herobone;
     std::vector<HeroBoneRest> bones;
@@ -297,7 +297,7 @@ std::vector<HeroBoneRest> HeroSkeletonBones()
     bones[EffectA] = {EffectA, Root, {0.2f, 0.1f, 0.9f}};
     bones[EffectB] = {EffectB, Root, {-0.2f, -0.1f, 0.8f}};
     const FigureEntries entries = HeroFigureEntries();
-    const auto offsets = FigureRestOffsets(HeroFigureLook().body);
+    const auto offsets = FigureRestOffsets(body);
     for (size_t j = 0; j < kFigureJoints; ++j)
     {
         const FigureJoint father = FigureFather(FigureJoint(j));
@@ -308,19 +308,20 @@ std::vector<HeroBoneRest> HeroSkeletonBones()
     return bones;
 }
 
-std::vector<std::pair<uint32_t, std::string>> HeroSkeletonFiles(const FigureKeys* figure, uint32_t ownerKey)
+std::vector<std::pair<uint32_t, std::string>> HeroSkeletonFiles(const FigureKeys* figure, uint32_t ownerKey,
+                                                                const SkeletonPlace& place)
 {
     using namespace herobone;
     constexpr uint32_t kBase = 0x1000, kExtended = 0x2000, kInitial = 0x10000, kHierarchy = 0x400000;
     const ModifierForm form;
     std::vector<std::pair<uint32_t, std::string>> files;
     std::vector<uint32_t> keys;
-    for (const HeroBoneRest& b : HeroSkeletonBones())
+    for (const HeroBoneRest& b : HeroSkeletonBones(place.body))
     {
         Gao bone;
         bone.name = "hero bone " + std::to_string(b.entry);
         bone.identity = kBase | kExtended | kInitial | kHierarchy;
-        bone.fatherKey = b.father < 0 ? ownerKey : kHeroBoneKeys + uint32_t(b.father);
+        bone.fatherKey = b.father < 0 ? ownerKey : place.bones + uint32_t(b.father);
         // The rest pose relative to the father, as the file's matrix and the
         // local one: the initial matrix of a bone is relative to its father.
         for (int k = 0; k < 3; ++k) bone.matrix.t[k] = bone.localMatrix.t[k] = b.offset[k];
@@ -333,11 +334,11 @@ std::vector<std::pair<uint32_t, std::string>> HeroSkeletonFiles(const FigureKeys
         if (b.entry >= FirstDeformed) modifiers.push_back({0, 0, SnapBlock(0xFFFFFFFFu, {}, form)});
         if (!modifiers.empty()) bone.ext.modifierList = ModifierList(modifiers, form);
         if (figure && b.entry == Skin) ShowsFigure(bone, *figure);
-        const uint32_t key = kHeroBoneKeys + uint32_t(b.entry);
+        const uint32_t key = place.bones + uint32_t(b.entry);
         files.push_back({key, WriteGao(bone, false)});
         keys.push_back(key);
     }
-    files.push_back({kHeroSkeletonKey, ActionWriter::Group(keys)});
+    files.push_back({place.group, ActionWriter::Group(keys)});
     return files;
 }
 }  // namespace contentkit

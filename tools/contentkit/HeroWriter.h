@@ -127,7 +127,14 @@ struct HeroBoneRest
 /// rest offsets (HeroFigureLook), the others as told above. The figure's
 /// motions turn its bones from their own rest axes (FigureRestAxes), keys
 /// setting every joint's turn and offset.
-std::vector<HeroBoneRest> HeroSkeletonBones();
+std::vector<HeroBoneRest> HeroSkeletonBones(const FigureBody& body = HeroFigureLook().body);
+/// Where a skeleton of the hero's build goes: its group key, its bones' keys
+/// (bone of entry e: bones + e), the figure proportions its joints rest at.
+struct SkeletonPlace
+{
+    uint32_t group = kHeroSkeletonKey, bones = kHeroBoneKeys;
+    FigureBody body = HeroFigureLook().body;
+};
 /// {key, bytes} of the skeleton group and its bones; with a figure, the skin
 /// bone is a member of its group (FigureFiles writes the rest). With an
 /// owner key the root bone hangs from the owner on its origin; without one
@@ -135,7 +142,8 @@ std::vector<HeroBoneRest> HeroSkeletonBones();
 /// relative to the owner then (the rest pose only for an owner standing on
 /// the world's origin).
 std::vector<std::pair<uint32_t, std::string>> HeroSkeletonFiles(const FigureKeys* figure = nullptr,
-                                                                uint32_t ownerKey = 0xFFFFFFFFu);
+                                                                uint32_t ownerKey = 0xFFFFFFFFu,
+                                                                const SkeletonPlace& place = {});
 
 /// The variables of the hero model.
 AiVars HeroVariables(const HeroModel& model);

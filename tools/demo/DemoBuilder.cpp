@@ -53,6 +53,7 @@
 #include "DemoHero.h"
 #include "DemoCamera.h"
 #include "DemoActors.h"
+#include "DemoCompanion.h"
 
 namespace
 {
@@ -319,6 +320,8 @@ std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool menus, b
     keys.push_back(demo::AddNavBlocker(c));
     if (menus)
         for (uint32_t key : demo::AddMenuHost(c)) keys.push_back(key);
+    // The companion, listed last: the keys before her stay as they were.
+    for (uint32_t key : demo::AddCompanion(c)) keys.push_back(key);
     Wow wow;
     wow.name = "Demo room";
     wow.capacity = 64;

@@ -25,9 +25,9 @@
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJsubrecords.h"
 #include "engine/Sound/SNDinterface.h"
+#include "scripts/companion/TalweProcs.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpending.h"
-#include "scripts/pending/SCRpendingCompanion.h"
 #include "sdk/ERRors/ERRlog.h"
 
 using namespace cam;
@@ -52,7 +52,8 @@ void PlaceOn(OBJ_tdst_GameObject* actor, OBJ_tdst_GameObject* reference, bool st
 {
     if (actor == AI_EvalFunc_AIGetMainActor_C(1))
     {
-        const MATH_tdst_Vector at = PosOf(reference), sight = SightOf(reference);
+        const MATH_tdst_Vector at = PosOf(reference);
+        MATH_tdst_Vector sight = SightOf(reference);
         Talwe_fnv_PlaceAt(actor, &at, &sight);
         AI_EvalFunc_OBJCopyWorld_C(actor, reference);
         return;

@@ -3,13 +3,21 @@
 #include "scripts/enemies/EnemyGrid.h"
 
 #include "ai/functions/AIFgrid.h"
+#include "collision/GRIcompute.h"
 #include "collision/GRIload.h"
 
 namespace enemy
 {
 bool GridCovers(const MATH_tdst_Vector& position)
 {
-    return GRID_guc_AllGrids_Count != 0 && GRID_FindGrid(&position) != nullptr;
+    // The grid lookup falls back on the first grid for a position off every
+    // grid: a covering grid holds the position inside its cells.
+    for (uint32_t i = 0; i < GRID_guc_AllGrids_Count; ++i)
+    {
+        int32_t x = 0, y = 0;
+        if (GRID_gapst_AllGrids[i] && GRID_GetCellCoords(GRID_gapst_AllGrids[i], &position, &x, &y)) return true;
+    }
+    return false;
 }
 
 bool OnGrid(OBJ_tdst_GameObject* object, const MATH_tdst_Vector& position)

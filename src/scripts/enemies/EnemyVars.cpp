@@ -24,6 +24,7 @@ int16_t TypeRow(VarType t)
     case VarType::Vec: return AI_Cw_RowVector;
     case VarType::Obj: return AI_Cw_RowObject;
     case VarType::Msg: return AI_Cw_RowMessage;
+    case VarType::Fn: return AI_Cw_RowFunction;
     default: return AI_Cw_RowInt;
     }
 }

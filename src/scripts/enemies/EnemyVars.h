@@ -3,10 +3,10 @@
 // layout is a table of rows (each variable's byte offset, type and size, in
 // block order) and typed constants naming the rows. Values are 4-byte ints,
 // floats and object references (the runtime's 32-bit handles: 0 none, 1
-// and 2 the main actors), 12-byte vectors and 52-byte messages. Arrays are
-// AI arrays: one dimension word per dimension (outermost first), then the
-// elements, the innermost index fastest, reached through
-// AI_Array_GetElement1D/2D/3D (this file's reader is the only caller).
+// and 2 the main actors), function references, 12-byte vectors and 52-byte
+// messages. Arrays are AI arrays: one dimension word per dimension
+// (outermost first), then the elements, the innermost index fastest, reached
+// through AI_Array_GetElement1D/2D/3D (this file's reader is the only caller).
 
 #include <cstdint>
 #include <cstring>
@@ -27,6 +27,7 @@ enum class VarType : uint8_t
     Vec,
     Obj,
     Msg,
+    Fn,  ///< a function (track) reference
 };
 
 constexpr uint32_t TypeBytes(VarType t)
@@ -94,6 +95,11 @@ struct ValueOf<VarType::Vec>
 };
 template <>
 struct ValueOf<VarType::Obj>
+{
+    using type = uint32_t;
+};
+template <>
+struct ValueOf<VarType::Fn>
 {
     using type = uint32_t;
 };

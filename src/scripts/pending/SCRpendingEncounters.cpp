@@ -184,6 +184,16 @@ void Sector_Manager_fnv_AddIO(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject*
     Record("Sector_Manager_fnv_AddIO", {Ref(manager), Ref(object)});
 }
 
+void Sector_Manager_fnv_RemoveIO(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object)
+{
+    Record("Sector_Manager_fnv_RemoveIO", {Ref(manager), Ref(object)});
+}
+
+void IO_Manager_fnb_AskListeners(OBJ_tdst_GameObject* manager, int32_t* out)
+{
+    *out = int32_t(Record("IO_Manager_fnb_AskListeners", {Ref(manager)}));
+}
+
 int32_t Fight_Manager_fnb_IsFightOn(OBJ_tdst_GameObject* manager)
 {
     return int32_t(Record("Fight_Manager_fnb_IsFightOn", {Ref(manager)}));

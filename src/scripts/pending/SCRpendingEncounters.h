@@ -78,6 +78,11 @@ void IO_Manager_fnv_StrikeObjectsOnSegment(OBJ_tdst_GameObject* manager, const M
                                            const MATH_tdst_Vector& b);
 /// Registers an object with the sector manager.
 void Sector_Manager_fnv_AddIO(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object);
+/// Removes an object from the sector manager's list.
+void Sector_Manager_fnv_RemoveIO(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object);
+/// out = 1 when a listener of the interactive-object manager claims the
+/// restore of the companion's state.
+void IO_Manager_fnb_AskListeners(OBJ_tdst_GameObject* manager, int32_t* out);
 /// 1 while a fight is in progress.
 int32_t Fight_Manager_fnb_IsFightOn(OBJ_tdst_GameObject* manager);
 /// The number of registered fighters.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -38,6 +39,7 @@
 #include "scripts/hero/HeroVars.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/CameraHost.h"
+#include "scripts/support/CompanionWorld.h"
 
 using namespace camtest;
 using cam::ManagerVars;
@@ -147,6 +149,14 @@ void AddActorAndPlace(CameraHost& h)
     herotest::HeroWorld::WordObject actor{kActorKey, 0x3d00c4f0u, {}};
     actor.identity = OBJ_C_IdentityFlag_Msg;
     h.world.wordObjects.push_back(actor);
+    h.world.markers.push_back({kPlaceKey});
+}
+
+/// The same with the actor a companion of her model (her variables, her
+/// registered functions).
+void AddCompanionAndPlace(CameraHost& h)
+{
+    h.world.wordObjects.push_back(companiontest::CompanionWordObject(kActorKey));
     h.world.markers.push_back({kPlaceKey});
 }
 
@@ -473,10 +483,10 @@ TEST(ScriptedPath, AnActorTakesTheCinematicsActionsAndGetsItsOwnBack)
 // through its own procedure at the place's position and sight.
 TEST(ScriptedPath, TheCompanionIsPlacedThroughItsOwnProcedure)
 {
-    PathScene s(ActorPathWords(), AddActorAndPlace);
+    PathScene s(ActorPathWords(), AddCompanionAndPlace);
     OBJ_tdst_GameObject* companion = s.host->world.Other(kActorKey);
     OBJ_tdst_GameObject* place = s.host->world.markers[0].object;
-    const V there{4, -2, 1}, away{-1, 7, 0}, sight{0, -1, 0}, up{0, 0, 1};
+    const V there{4, -2, 1}, away{-1, 7, 0}, sight{0.6f, -0.6f, 0.5f}, up{0, 0, 1};
     AI_EvalFunc_OBJSetPos_C(place, &there);
     AI_EvalFunc_OBJSetSightUp_C(place, &sight, &up);
     AI_EvalFunc_OBJSetPos_C(companion, &away);
@@ -487,15 +497,17 @@ TEST(ScriptedPath, TheCompanionIsPlacedThroughItsOwnProcedure)
     } leave;
     s.Start();
     ASSERT_EQ(s.P().mb_Playing, 1);
-    ASSERT_EQ(pending::CountOf("Talwe_fnv_PlaceAt"), 1u);
-    const pending::Call& call = *pending::LastOf("Talwe_fnv_PlaceAt");
-    ASSERT_EQ(call.args.size(), 7u);
-    EXPECT_EQ(call.args[0], pending::Ref(companion));
-    const V at = cam::PosOf(place), looks = cam::SightOf(place);
-    const double expected[6] = {at.x, at.y, at.z, looks.x, looks.y, looks.z};
-    for (int i = 0; i < 6; ++i) EXPECT_NEAR(call.args[size_t(i) + 1], expected[i], 1e-5) << "argument " << i + 1;
-    EXPECT_NEAR(cam::PosOf(companion).x, -1.0f, 1e-5f) << "its matrix is not copied";
-    EXPECT_NEAR(cam::PosOf(companion).y, 7.0f, 1e-5f);
+    // At the place, facing its sight made horizontal, back on her main track.
+    const V at = cam::PosOf(companion), looks = cam::SightOf(companion), placed = cam::SightOf(place);
+    EXPECT_NEAR(at.x, 4.0f, 1e-5f);
+    EXPECT_NEAR(at.y, -2.0f, 1e-5f);
+    EXPECT_NEAR(at.z, 1.0f, 1e-5f);
+    const float flat = std::sqrt(placed.x * placed.x + placed.y * placed.y);
+    EXPECT_NEAR(looks.x, placed.x / flat, 1e-4f);
+    EXPECT_NEAR(looks.y, placed.y / flat, 1e-4f);
+    EXPECT_NEAR(looks.z, 0.0f, 1e-4f);
+    EXPECT_EQ(pending::CountOf("Talwe_fnv_ResumeMainTrack"), 1u);
+    EXPECT_EQ(AI_EvalFunc_OBJSameWorld_C(companion, place), 1);
 }
 
 // The end gives the hero the weapon the path names: he is dressed for its kind.

@@ -32,12 +32,12 @@
 #include "engine/WORld/WORworld.h"
 #include "gfx/FXmanager.h"
 #include "gfx/GDIdisplay.h"
-#include "modifier/MDFmodifier.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "gfx/FXworld.h"
 #include "pc/TIMframe.h"
 #include "scripts/demo/SCRdemo.h"
 #include "scripts/demo/SCRdemoEffects.h"
+#include "scripts/support/ModifierTypes.h"
 #include "sdk/ERRors/ERRlog.h"
 #include "support/AIAssembler.h"
 #include "support/TestSupport.h"
@@ -76,10 +76,9 @@ protected:
     void SetUp() override
     {
         // The graphics tables as the engine's start sets them up, whatever
-        // an earlier test of the process left.
+        // an earlier test of the process left (the modifier types: the member).
         MATH_Init();
         GFX_Init();
-        MDF_InitDescriptors();
         kootest::AIPrepare();
         AI_BuildCompiledFunctions();
     }
@@ -122,6 +121,7 @@ protected:
     /// scriptCamera, run for two camera lines' passes.
     void ExpectNoGameCamera(uint32_t scriptCamera);
 
+    herotest::ModifierTypes m_ModifierTypes;  ///< first in, last out
     std::unique_ptr<worldtest::OpenWorlds> m_Open;
 };
 

@@ -8,10 +8,10 @@
 #include "ai/AIload.h"
 #include "ai/AIstack.h"
 #include "scripts/demo/SCRdemo.h"
+#include "scripts/support/ModifierTypes.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORlist.h"
 #include "gfx/GDIdisplay.h"
-#include "modifier/MDFmodifier.h"
 #include "pc/TIMframe.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
@@ -23,16 +23,17 @@
 namespace scrdemotest
 {
 /// The graphics library's tables, set up before the worlds open and closed
-/// after they close.
+/// after they close; the modifier types installed as the engine's start-up
+/// installs them, and what was there before put back after.
 struct GraphicsTables
 {
     GraphicsTables()
     {
         MATH_Init();
         GFX_Init();
-        MDF_InitDescriptors();
     }
     ~GraphicsTables() { GFX_Close(); }
+    herotest::ModifierTypes modifierTypes;
 };
 
 struct DemoScriptWorld::Opened

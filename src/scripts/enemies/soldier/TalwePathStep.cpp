@@ -12,13 +12,14 @@
 #include "ai/AIcompiled.h"
 #include "ai/functions/AIFcolreport.h"
 #include "ai/functions/AIFcontrol.h"
+#include "scripts/companion/TalwePending.h"
+#include "scripts/companion/TalweProcs.h"
+#include "scripts/companion/TalweVars.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/EnemyGrid.h"
-#include "scripts/enemies/soldier/TalwePathWords.h"
-#include "scripts/pending/SCRpendingCompanion.h"
 
 using namespace enemy;
-using namespace enemy::talwe;
+using namespace talwe;
 
 namespace
 {
@@ -36,7 +37,7 @@ float Distance(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
     return std::sqrt(x * x + y * y + z * z);
 }
 
-void Arrive(Companion& v)
+void Arrive(Vars& v)
 {
     v.Set(ul_MoveFlags, v.Get(ul_MoveFlags) | kArrived);
     v.Set(i_PathIndex, -1);
@@ -53,7 +54,7 @@ void Replan(OBJ_tdst_GameObject* companion, OBJ_tdst_GameObject* followed)
 void Talwe_fnv_FollowPathStep(OBJ_tdst_GameObject* companion, int32_t replan)
 {
     const char* const name = "Talwe_fnv_FollowPathStep";
-    Companion v(AI_InstanceOfObject(companion));
+    Vars v(AI_InstanceOfObject(companion));
     if (!v.Valid())
     {
         Report(name, "the object's variables hold no companion path");
@@ -92,7 +93,11 @@ void Talwe_fnv_FollowPathStep(OBJ_tdst_GameObject* companion, int32_t replan)
         const int32_t c0 = CellValue(companion, point), c1 = CellValue(companion, v.Get(av_Path, i - 1)),
                       c2 = CellValue(companion, v.Get(av_Path, i - 2));
         v.Set(b_LadderOnPath, Crossing(c0, c1));
-        if (Crossing(c0, c1)) Talwe_fnb_TryUseLadder(companion);
+        if (Crossing(c0, c1))
+        {
+            int32_t started = 0;
+            Talwe_fnb_TryUseLadder(companion, &started);
+        }
         nextCrossing = Crossing(c1, c2);
     }
     if ((v.Get(ul_MoveFlags) & kEndsAtFollowed) && !nextCrossing)

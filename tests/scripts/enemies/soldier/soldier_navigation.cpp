@@ -10,11 +10,12 @@
 
 #include "ai/functions/AIFtime.h"
 #include "pc/TIMframe.h"
+#include "scripts/companion/TalweVars.h"
 #include "scripts/enemies/soldier/TalwePathStep.h"
-#include "scripts/enemies/soldier/TalwePathWords.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "SoldierScene.h"
+#include "scripts/support/CompanionWorld.h"
 
 namespace soldier_navigation_test
 {
@@ -315,31 +316,31 @@ TEST(VeshManNavigation, WithoutAGridOrWithABadDestinationTheGridStepsAreLeftOut)
 
 // ---------------------------------------------------------------- the companion's path step
 
-/// An object holding the companion's path words: a path of three points
-/// along y = 0.5 (point 0 the destination at x = 3.5), the index at point 2.
-namespace tw = enemy::talwe;
+/// The companion (her model's variables and functions, not started) with a
+/// path of three points along y = 0.5 (point 0 the destination at x = 3.5),
+/// the index at point 2.
+namespace tw = talwe;
 
 struct CompanionPath
 {
     CompanionPath(V at, const std::vector<std::string>& grid = Room(), int32_t flags = 0, float arrival = 0.5f)
     {
         w.Grid(grid, -6, -6);
-        herotest::HeroWorld::WordObject o{0x3d1f0001u, 0x3d1f0002u, {}};
-        o.wordCount = enemy::talwe::kWordsBytes / 4;
-        o.words[tw::i_PathIndex.offset] = 2;
-        o.words[tw::av_Path.offset] = 100;
+        contentkit::EnemyModel m = contentkit::CompanionModel();
+        m.Set(tw::i_PathIndex, 2);
         const float xs[3] = {3.5f, 1.5f, -0.5f};
         for (int i = 0; i < 3; ++i)
         {
             const uint32_t at4 = tw::av_Path.offset + 4 + 12 * uint32_t(i);
-            o.words[at4] = Bits(xs[i]);
-            o.words[at4 + 4] = Bits(0.5f);
+            m.initWords[at4] = Bits(xs[i]);
+            m.initWords[at4 + 4] = Bits(0.5f);
         }
-        o.words[tw::f_ArrivalDistance.offset] = Bits(arrival);
-        o.words[tw::ul_MoveFlags.offset] = uint32_t(flags);
-        o.words[tw::o_MoveTarget.offset] = 1;  // the hero
-        o.words[tw::v_Pos.offset] = Bits(at.x);
-        o.words[tw::v_Pos.offset + 4] = Bits(at.y);
+        m.Set(tw::f_ArrivalDistance, arrival);
+        m.Set(tw::ul_MoveFlags, flags);
+        m.SetKey(tw::o_MoveTarget, 1);  // the hero
+        m.Set(tw::v_Pos, {at.x, at.y, 0});
+        herotest::HeroWorld::WordObject o = companiontest::CompanionWordObject(0x3d1f0001u, m);
+        o.position = at;
         w.world.wordObjects.push_back(o);
         w.Load();
         companion = w.world.Other(0x3d1f0001u);
@@ -351,7 +352,7 @@ struct CompanionPath
         std::memcpy(&u, &f, 4);
         return u;
     }
-    enemy::talwe::Companion C() const { return enemy::talwe::Companion(AI_InstanceOfObject(companion)); }
+    tw::Vars C() const { return tw::Vars(AI_InstanceOfObject(companion)); }
     EnemyWorld w;
     OBJ_tdst_GameObject* companion = nullptr;
 };
@@ -379,11 +380,14 @@ TEST(TalwePath, TheStepPassesAReachedPointArrivesAndNotesALadderCrossing)
         EXPECT_EQ(pending::CountOf("Talwe_fnb_TryUseLadder"), 1u);
     }
     {
-        // Following the hero she plans again at a reached point.
+        // Following the hero she plans again at a reached point: a path to
+        // him (at the origin), whose end she stops 2.5 short of.
         CompanionPath p({-0.4f, 0.5f, 0}, Room(), 0x01);
         Talwe_fnv_FollowPathStep(p.companion, 0);
-        EXPECT_EQ(pending::CountOf("Talwe_fnv_StartPath"), 1u);
-        EXPECT_EQ(p.C().Get(tw::i_PathIndex), 2);
+        EXPECT_GT(p.C().Get(tw::i_PathCount), 0);
+        EXPECT_EQ(p.C().Get(tw::b_NoPath), 0);
+        EXPECT_EQ(p.C().Get(tw::f_ArrivalDistance), 2.5f);
+        EXPECT_EQ(p.C().Get(tw::av_Path, 0).x, 0.5f) << "the hero's cell";
     }
 }
 }  // namespace soldier_navigation_test

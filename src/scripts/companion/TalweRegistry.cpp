@@ -1,0 +1,41 @@
+// The companion model's registered functions: rows 685 to 707 of the
+// registry, a row per content key. The keys whose bodies later work writes
+// name the pending track.
+
+#include "ai/AIcompiled.h"
+#include "scripts/companion/TalwePending.h"
+#include "scripts/companion/TalweProcs.h"
+
+namespace
+{
+constexpr CompiledEntry kCompanionCompiled[] = {
+    {0x0a000557u, &Talwe_evt_ForgetCurrentObject},  // 685
+    {0x33000689u, &Talwe_evt_Init},                 // 686
+    {0x3300068au, &Talwe_evt_Deactivate},           // 687
+    {0x3300068bu, &Talwe_evt_Register},             // 688
+    {0x3300068cu, &Talwe_trk_Main},                 // 689
+    {0x0a000511u, &Talwe_trk_Pending},              // 690 ledge climb
+    {0x33000695u, &Talwe_trk_Frame},                // 691
+    {0x0a0004d9u, &Talwe_trk_Pending},              // 692 lever use
+    {0x0a0004e2u, &Talwe_trk_Pending},              // 693 lever end
+    {0x0a0004e9u, &Talwe_trk_ProcessMessages},      // 694
+    {0x0a000503u, &Talwe_trk_Pending},              // 695 orientation transition
+    {0x0a00050au, &Talwe_trk_Pending},              // 696 lever wait
+    {0x3300074eu, &Talwe_trk_Pending},              // 697 take-off
+    {0x33000750u, &Talwe_trk_Pending},              // 698 flight
+    {0x33000756u, &Talwe_trk_Pending},              // 699 hang
+    {0x33000764u, &Talwe_trk_Pending},              // 700 combat
+    {0x0a000546u, &Talwe_trk_Pending},              // 701 head look
+    {0x6400052du, &Talwe_trk_OrderAction},          // 702
+    {0x3300096du, &Talwe_trk_Pending},              // 703 ladder climb
+    {0x33000979u, &Talwe_trk_Pending},              // 704 ladder exit
+    {0x640009d5u, &Talwe_trk_Pending},              // 705 comment request
+    {0x0a00051cu, &Talwe_trk_Pending},              // 706 dead
+    {0x6400744bu, &Talwe_trk_Pending},              // 707 push block
+};
+static_assert(std::size(kCompanionCompiled) == 707 - 685 + 1);
+}  // namespace
+
+extern const AI_tdst_CompiledTable kCompanionCompiledTable;
+const AI_tdst_CompiledTable kCompanionCompiledTable{"companion", kCompanionCompiled,
+                                                    sizeof kCompanionCompiled / sizeof kCompanionCompiled[0]};

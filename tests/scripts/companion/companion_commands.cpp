@@ -1,0 +1,357 @@
+// The companion's commands, messages and hurts, and her orders: the release
+// protocol, whether the hero sees her, her combat entry with a full fight
+// manager, the hero's hits and the hits of others by their angle, evasions,
+// death, freezes, the order choice, regeneration and her distance from the
+// hero.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ai/AIcompiled.h"
+#include "ai/AIpass.h"
+#include "ai/AIstack.h"
+#include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFcontrol.h"
+#include "ai/functions/AIFobjorient.h"
+#include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFtime.h"
+#include "platform/crt/CRTrand.h"
+#include "scripts/companion/TalweCommon.h"
+#include "scripts/companion/TalweProcs.h"
+#include "scripts/pending/SCRpending.h"
+#include "scripts/support/CompanionWorld.h"
+
+namespace
+{
+using namespace talwe;
+using companiontest::CompanionWorld;
+using companiontest::V;
+namespace pending = scr::pending;
+
+/// A hurt of the class and kind (message 1) from the sender.
+void Hurt(CompanionWorld& w, OBJ_tdst_GameObject* sender, int32_t kind = 4, int32_t detail = 1)
+{
+    w.Send(1, kind | (detail << 4), sender);
+    w.Frame();
+}
+
+void Put(OBJ_tdst_GameObject* o, V at)
+{
+    AI_EvalFunc_OBJSetPos_C(o, &at);
+}
+
+/// Words of an order object: kind, priority and target.
+std::map<uint32_t, uint32_t> OrderWords(int32_t kind, int32_t priority, uint32_t targetKey = 0)
+{
+    std::map<uint32_t, uint32_t> words{{order::i_OrderKind.offset, uint32_t(kind)},
+                                       {order::i_CombatBlock.offset, uint32_t(priority)}};
+    float none = -1.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &none, 4);
+    words[order::f_WaitTime.offset] = bits;
+    if (targetKey) words[order::o_OrderTarget.offset] = targetKey;
+    return words;
+}
+
+TEST(CompanionCommands, ReleasingTheObjectsDropsTheCurrentOrderAndClearsTheirWords)
+{
+    CompanionWorld w;
+    uint32_t keys[4];
+    for (int32_t k = 0; k < 4; ++k) keys[k] = w.AddOrder({1, 0, 0}, OrderWords(0, k == 3 ? 50 : 10));
+    for (uint32_t k = 0; k < 4; ++k) w.companion.SetKey(At(ao_InitialOrders, k), keys[k]);
+    w.Load();
+    w.Frame();
+    const Vars v = w.Vars();
+    ASSERT_EQ(v.Get(i_CurrentOrder), 3);
+    Talwe_fnv_ReleaseObjects(w.c);
+    EXPECT_EQ(v.Get(i_CurrentOrder), -1);
+    EXPECT_EQ(v.Get(b_OrderReleased), 1);
+    for (uint32_t k = 0; k < 5; ++k) EXPECT_EQ(v.Get(At(ao_Orders, k)), 0u) << k;
+    for (uint32_t key : keys) EXPECT_EQ(OrderInt(w.Object(key), order::b_Released), 0);
+    // The next frame's choice finds nothing: she goes to the hero.
+    w.Frame();
+    EXPECT_TRUE(v.Has(move::kFollowHero));
+    EXPECT_EQ(v.Object(o_MoveTarget), w.hero());
+}
+
+TEST(CompanionCommands, TheHeroSeesHerAtExactlyTheRange)
+{
+    CompanionWorld w;
+    w.Load();
+    ASSERT_EQ(Length(Sub(PosOf(w.hero()), PosOf(w.c))), 2.0f);
+    const struct
+    {
+        float range;
+        int32_t seen;
+    } cases[] = {{2.0f, 1}, {2.02f, 1}, {1.98f, 0}};
+    for (const auto& k : cases)
+    {
+        int32_t out = -1;
+        Talwe_fnb_HeroCanSeeMe(w.c, &out, k.range, 0, 1.5f);
+        EXPECT_EQ(out, k.seen) << k.range;
+    }
+}
+
+TEST(CompanionCommands, JoiningAFullFightStillFights)
+{
+    CompanionWorld w;
+    w.e.gameStateWords[gamestate::kFightManager] = 1;
+    w.Load();
+    pending::Clear();
+    pending::Script("Fight_Manager_fnb_AddActor", 0);
+    Talwe_fnv_JoinCombat(w.c, 79);
+    EXPECT_EQ(pending::CountOf("Fight_Manager_fnb_AddActor"), 1u);
+    EXPECT_EQ(SlotKey(w.c, 2), track::kCombat);
+    const Vars v = w.Vars();
+    EXPECT_EQ(v.Get(i_State), 5);
+    EXPECT_EQ(v.Get(i_BehaviourState), 5005);
+    EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w.c), 79);
+    pending::Clear();
+}
+
+TEST(CompanionCommands, TeleportingMakesTheNextMainFrameOnlyClearTheSkip)
+{
+    CompanionWorld w;
+    const uint32_t spot = w.AddMark({-2, 1, 0});
+    w.Load();
+    w.Frame();
+    Talwe_fnv_TeleportToObject(w.c, w.Object(spot));
+    Vars v = w.Vars();
+    EXPECT_EQ(v.Get(b_SkipFrame), 1);
+    EXPECT_NEAR(PosOf(w.c).x, -2.0f, 1e-5f);
+    v.Set(i_NextAction, 77);
+    w.Frame();
+    EXPECT_EQ(v.Get(b_SkipFrame), 0);
+    EXPECT_EQ(v.Get(i_NextAction), 77);
+    w.Frame();
+    EXPECT_NE(v.Get(i_NextAction), 77);
+}
+
+// ---------------------------------------------------------------- hurts
+
+TEST(CompanionHurts, TheHerosThirdHitMakesHimHerEnemy)
+{
+    CompanionWorld w;
+    w.Load();
+    w.Frame();
+    const Vars v = w.Vars();
+    for (int32_t hit = 1; hit <= 3; ++hit)
+    {
+        Hurt(w, w.hero());
+        EXPECT_EQ(v.Get(i_HeroHits), hit);
+        EXPECT_EQ(v.Object(o_Enemy), hit < 3 ? nullptr : w.hero()) << hit;
+        EXPECT_EQ(v.Get(i_Life), 5 - hit);
+        EXPECT_FLOAT_EQ(v.Get(f_IdleDelay) > 0.0f, 1.0f);
+    }
+    EXPECT_EQ(SlotKey(w.c, 2), track::kCombat);
+    EXPECT_EQ(v.Get(i_State), 5);
+}
+
+TEST(CompanionHurts, AHitPlaysItsActionByTheSideItComesFrom)
+{
+    // She faces +x at (2, 0, 0); the attacker stands in front, to her left
+    // (+y) or to her right.
+    const struct
+    {
+        V from;
+        int32_t action;
+    } cases[] = {{{4, 0, 0}, 33}, {{0, 0, 0}, 33}, {{2, 2, 0}, 34}, {{2, -2, 0}, 35}};
+    for (const auto& k : cases)
+    {
+        CompanionWorld w;
+        const uint32_t attacker = w.AddMark(k.from);
+        w.Load();
+        const V east{1, 0, 0};
+        Orient(w.c, east);
+        Hurt(w, w.Object(attacker));
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w.c), k.action) << k.from.x << " " << k.from.y;
+        EXPECT_EQ(w.Vars().Get(i_Life), 4);
+        EXPECT_EQ(w.Vars().Get(i_BehaviourState), 5006);
+    }
+}
+
+TEST(CompanionHurts, AnEvasionKeepsHerLife)
+{
+    // Two hits bring her to life 3; there a hit from another actor is evaded
+    // on half the draws: the random sequence is seeded until one is.
+    bool evaded = false;
+    for (unsigned seed = 1; seed <= 16 && !evaded; ++seed)
+    {
+        CompanionWorld w;
+        const uint32_t attacker = w.AddMark({4, 0, 0});
+        w.Load();
+        Hurt(w, w.Object(attacker));
+        Hurt(w, w.Object(attacker));
+        ASSERT_EQ(w.Vars().Get(i_Life), 3);
+        // The generator's first draw grows with the seed: spread them.
+        CRT_srand(seed * 4099u);
+        Hurt(w, w.Object(attacker));
+        const int32_t a = AI_EvalFunc_ACTGetAction_C(w.c);
+        evaded = a == 71;
+        EXPECT_EQ(w.Vars().Get(i_Life), evaded ? 3 : 2) << seed;
+        EXPECT_EQ(w.Vars().Get(i_BehaviourState), 5006);
+    }
+    EXPECT_TRUE(evaded);
+}
+
+TEST(CompanionHurts, TheSixthHitKillsHerAndTheDeadIgnoreEverything)
+{
+    CompanionWorld w;
+    const uint32_t attacker = w.AddMark({4, 0, 0});
+    w.companion.Set(b_EvasiveAllowed, 0);
+    w.Load();
+    const Vars v = w.Vars();
+    for (int hit = 1; hit <= 5; ++hit) Hurt(w, w.Object(attacker));
+    EXPECT_EQ(v.Get(i_Life), 0);
+    EXPECT_EQ(v.Get(i_State), 1);
+    w.camera.Clear();
+    Hurt(w, w.Object(attacker));
+    EXPECT_EQ(v.Get(i_State), 4);
+    EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w.c), 75);
+    EXPECT_EQ(SlotKey(w.c, 2), track::kDead);
+    ASSERT_EQ(w.camera.Count(120), 1);
+    EXPECT_EQ(AI_ValueToObject(w.camera.Last(120)->ul_Sender), w.c);
+    const float died = v.Get(f_DeathTime);
+    // A hurt, the comments 330 and 331, a second death: nothing changes.
+    w.Run(0.5f);
+    Hurt(w, w.Object(attacker));
+    w.Send(2, 330, w.hero());
+    w.Send(2, 331, w.hero());
+    w.Frame();
+    Talwe_fnv_Die(w.c, 75);
+    EXPECT_EQ(v.Get(i_Life), 0);
+    EXPECT_EQ(v.Get(f_DeathTime), died);
+    EXPECT_EQ(v.Get(f_ArrivalDistance), 0.5f);
+    EXPECT_EQ(w.camera.Count(120), 1);
+    EXPECT_EQ(v.Get(i_DeathFlag), 0);
+}
+
+TEST(CompanionHurts, AFreezeNeedsItsPartnerMessage)
+{
+    CompanionWorld w;
+    w.Load();
+    w.Frame();
+    const Vars v = w.Vars();
+    w.Send(7, 2);
+    w.Frame();
+    EXPECT_EQ(v.Get(i_FreezeCount), 1);
+    EXPECT_EQ(v.Get(i_State), 1);
+    EXPECT_EQ(SlotKey(w.c, 2), track::kMain);
+    w.Send(7, 2);
+    w.Send(7, 8);
+    w.Frame();
+    EXPECT_EQ(v.Get(i_State), 6);
+    EXPECT_EQ(v.Get(i_BehaviourState), 6000);
+    EXPECT_EQ(SlotKey(w.c, 2), 0u);
+}
+
+TEST(CompanionMessages, OrdersWithoutASenderMoveNothing)
+{
+    for (int32_t sub : {300, 303, 304})
+    {
+        CompanionWorld w;
+        w.Load();
+        w.Frame();
+        const V before = PosOf(w.c);
+        const uint32_t target = w.Vars().Get(o_MoveTarget);
+        w.Send(2, sub, nullptr);
+        w.Frame();
+        EXPECT_EQ(PosOf(w.c).x, before.x) << sub;
+        EXPECT_EQ(w.Vars().Get(o_MoveTarget), target) << sub;
+    }
+}
+
+TEST(CompanionMessages, AJumpOrderPutsHerAtTheSenderFollowingIt)
+{
+    CompanionWorld w;
+    const uint32_t spot = w.AddMark({-3, 2, 0});
+    w.Load();
+    w.Send(2, 303, w.Object(spot));
+    w.Frame();
+    EXPECT_NEAR(PosOf(w.c).x, -3.0f, 1e-4f);
+    EXPECT_NEAR(PosOf(w.c).y, 2.0f, 1e-4f);
+    EXPECT_EQ(w.Vars().Object(o_MoveTarget), w.Object(spot));
+    EXPECT_TRUE(w.Vars().Has(move::kFollowHero));
+}
+
+// ---------------------------------------------------------------- orders
+
+TEST(CompanionOrders, EqualPrioritiesFollowTheLowerSlot)
+{
+    CompanionWorld w;
+    const uint32_t a = w.AddOrder({1, 0, 0}, OrderWords(0, 20)), b = w.AddOrder({1, 0, 0}, OrderWords(0, 20)),
+                   low = w.AddOrder({1, 0, 0}, OrderWords(0, 5));
+    w.companion.SetKey(At(ao_InitialOrders, 0), low);
+    w.companion.SetKey(At(ao_InitialOrders, 2), a);
+    w.companion.SetKey(At(ao_InitialOrders, 4), b);
+    w.Load();
+    int32_t chosen = -1;
+    Talwe_fni_ChooseOrder(w.c, &chosen);
+    EXPECT_EQ(chosen, 2);
+}
+
+TEST(CompanionOrders, AnEmptyListSendsHerToTheHeroOnce)
+{
+    CompanionWorld w;
+    w.companion.Set(i_CurrentOrder, 0);
+    w.Load();
+    w.Frame();
+    const Vars v = w.Vars();
+    EXPECT_EQ(v.Get(i_CurrentOrder), -1);
+    EXPECT_EQ(v.Object(o_MoveTarget), w.hero());
+    Talwe_fnv_Reset(w.c);
+    w.Run(0.5f);
+    EXPECT_EQ(v.Object(o_MoveTarget), nullptr);
+}
+
+TEST(CompanionOrders, ThirtySecondsWithoutAChangeGiveALifeBackAndForgiveAHit)
+{
+    CompanionWorld w;
+    w.Load();
+    Hurt(w, w.hero());
+    Hurt(w, w.hero());
+    const Vars v = w.Vars();
+    ASSERT_EQ(v.Get(i_HeroHits), 2);
+    w.Run(29.5f, 0.25f);
+    EXPECT_EQ(v.Get(i_Life), 3);
+    w.Run(1.0f, 0.25f);
+    EXPECT_EQ(v.Get(i_Life), 4);
+    EXPECT_EQ(v.Get(i_HeroHits), 1);
+}
+
+TEST(CompanionOrders, FarFromTheHeroBeyond15MUntilWithin10M)
+{
+    CompanionWorld w;
+    w.Load();
+    Talwe_fnv_GoToHero(w.c);
+    const Vars v = w.Vars();
+    const struct
+    {
+        float x;
+        int32_t far;
+    } steps[] = {{14, 0}, {16, 1}, {12, 1}, {9.5f, 0}, {14, 0}};
+    for (const auto& s : steps)
+    {
+        Put(w.c, {s.x, 0, 0});
+        w.Frame();
+        EXPECT_EQ(v.Get(b_FarFromHero), s.far) << s.x;
+    }
+}
+
+TEST(CompanionOrders, ContinuousDamageAtLifeZeroKills)
+{
+    CompanionWorld w;
+    const uint32_t attacker = w.AddMark({4, 0, 0});
+    w.companion.Set(b_EvasiveAllowed, 0);
+    w.Load();
+    for (int hit = 0; hit < 5; ++hit) Hurt(w, w.Object(attacker));
+    const Vars v = w.Vars();
+    ASSERT_EQ(v.Get(i_Life), 0);
+    EXPECT_EQ(Talwe_fnv_SetContinuousDamage(w.c, 1), 1);
+    w.Frame();
+    EXPECT_EQ(v.Get(i_Life), -1);
+    EXPECT_EQ(v.Get(i_State), 4);
+    EXPECT_EQ(v.Get(f_DamageTime), -1.0f);
+}
+}  // namespace

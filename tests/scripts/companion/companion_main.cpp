@@ -1,0 +1,185 @@
+// The companion's main track and paths on a kit grid: no path and its
+// throttled retry, the arrival distance near the hero, the turn-around
+// actions, the run frequency ramp and an order's wait on arrival.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ai/AIstack.h"
+#include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFgrid.h"
+#include "ai/functions/AIFobjposition.h"
+#include "scripts/companion/TalweCommon.h"
+#include "scripts/companion/TalweProcs.h"
+#include "scripts/support/CompanionWorld.h"
+
+namespace
+{
+using namespace talwe;
+using companiontest::CompanionWorld;
+using companiontest::V;
+
+/// 24 by 9 cells of 1 m from (-12, -4.5); the cell of (8.5, 0) walled in.
+std::vector<std::string> Rows(bool walled)
+{
+    std::vector<std::string> rows(9, std::string(24, '.'));
+    if (walled)
+        for (int y = 3; y <= 5; ++y)
+            for (int x = 19; x <= 21; ++x)
+                if (y != 4 || x != 20) rows[size_t(y)][size_t(x)] = '#';
+    return rows;
+}
+
+void Grid(CompanionWorld& w, bool walled = false)
+{
+    w.e.Grid(Rows(walled), -12.0f, -4.5f);
+}
+
+void Put(OBJ_tdst_GameObject* o, V at)
+{
+    AI_EvalFunc_OBJSetPos_C(o, &at);
+}
+
+uint32_t Bits(float f)
+{
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+TEST(CompanionPaths, NoWayIsNoPathRetriedOneFrameIn55)
+{
+    CompanionWorld w;
+    Grid(w, true);
+    const uint32_t goal = w.AddMark({8.5f, 0, 0});
+    w.Load();
+    Talwe_fnv_GoToObject(w.c, w.Object(goal));
+    const Vars v = w.Vars();
+    EXPECT_EQ(v.Get(b_NoPath), 1);
+    EXPECT_EQ(v.Get(i_PathIndex), -1);
+    w.Run(1.0f);
+    EXPECT_EQ(v.Get(b_NoPath), 1);
+    // The goal steps out of its walls: she finds the way on her next retry
+    // frame.
+    Put(w.Object(goal), {6.5f, 0, 0});
+    int frames = 0;
+    while (v.Get(b_NoPath) && frames < 200)
+    {
+        w.Frame();
+        ++frames;
+    }
+    EXPECT_GE(frames, 1);
+    EXPECT_LE(frames, 55);
+    EXPECT_NE(v.Get(i_PathIndex), -1);
+}
+
+TEST(CompanionPaths, OffEveryGridIsNoPath)
+{
+    CompanionWorld w;
+    Grid(w);
+    const uint32_t goal = w.AddMark({40, 40, 0});
+    w.Load();
+    Talwe_fnv_GoToObject(w.c, w.Object(goal));
+    EXPECT_EQ(w.Vars().Get(b_NoPath), 1);
+    EXPECT_EQ(w.Vars().Get(i_PathIndex), -1);
+}
+
+TEST(CompanionPaths, FollowingTheHeroSheStopsShortOfHim)
+{
+    CompanionWorld w;
+    Grid(w);
+    const uint32_t goal = w.AddMark({-6.5f, 2, 0});
+    w.Load();
+    Talwe_fnv_GoToHero(w.c);
+    const Vars v = w.Vars();
+    EXPECT_EQ(v.Get(f_ArrivalDistance), 2.5f);
+    EXPECT_EQ(v.Get(b_NoPath), 0);
+    EXPECT_EQ(v.Get(i_PathIndex), v.Get(i_PathCount) - 2);
+    Talwe_fnv_GoToObject(w.c, w.Object(goal));
+    EXPECT_EQ(v.Get(f_ArrivalDistance), 0.5f);
+}
+
+TEST(CompanionMain, SheTurnsAroundOnlyBeyond135Degrees)
+{
+    // She stands at (2, 0); the goal lies west of her, near or far.
+    const struct
+    {
+        float goalX;
+        int32_t gait, turn;  ///< the gait facing it, the action once turned away
+    } cases[] = {{-0.5f, 4, 7}, {-9.5f, 5, 5}};
+    for (const auto& k : cases)
+    {
+        CompanionWorld w;
+        Grid(w);
+        w.companion.Set(f_IdleDelay, 5.0f);
+        const uint32_t goal = w.AddMark({k.goalX, 0, 0});
+        w.Load();
+        Orient(w.c, {-1, 0, 0});
+        Talwe_fnv_GoToObject(w.c, w.Object(goal));
+        w.Frame();
+        w.Frame();
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w.c), k.gait) << k.goalX;
+        Orient(w.c, {1, 0, 0});
+        w.Frame();
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w.c), k.turn) << k.goalX;
+        if (k.turn == 5)
+        {
+            EXPECT_EQ(w.Vars().Get(f_IdleDelay), 1.0f);
+        }
+    }
+    CompanionWorld w;
+    Grid(w);
+    const uint32_t goal = w.AddMark({-9.5f, 0, 0});
+    w.Load();
+    Orient(w.c, {1, 0, 0});
+    Talwe_fnv_GoToObject(w.c, w.Object(goal));
+    w.Frame();
+    EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w.c), 6);
+}
+
+TEST(CompanionMain, HerRunRampsFrom15To20At5PerSecond)
+{
+    CompanionWorld w;
+    Grid(w);
+    w.Load();
+    Put(w.hero(), {-9.5f, 0, 0});
+    Orient(w.c, {-1, 0, 0});
+    Talwe_fnv_GoToHero(w.c);
+    const Vars v = w.Vars();
+    w.Frame();
+    w.Frame();
+    ASSERT_EQ(AI_EvalFunc_ACTGetAction_C(w.c), 5);
+    const float start = v.Get(f_RunFrequency);
+    w.Run(0.5f);
+    EXPECT_NEAR(v.Get(f_RunFrequency) - start, 2.5f, 0.1f);
+    w.Run(1.0f);
+    EXPECT_EQ(v.Get(f_RunFrequency), 20.0f);
+}
+
+TEST(CompanionMain, AnOrdersWaitCountsOnlyWhileSheHasArrived)
+{
+    for (float wait : {-1.0f, 0.5f})
+    {
+        CompanionWorld w;
+        Grid(w);
+        const uint32_t spot = w.AddMark({2.5f, 0, 0});
+        std::map<uint32_t, uint32_t> words{{order::i_OrderKind.offset, 0},
+                                           {order::f_WaitTime.offset, Bits(wait)},
+                                           {order::o_OrderTarget.offset, spot}};
+        const uint32_t held = w.AddOrder({0, 0, 0}, words);
+        w.companion.SetKey(At(ao_InitialOrders, 0), held);
+        w.Load();
+        const Vars v = w.Vars();
+        w.Run(0.4f);
+        ASSERT_EQ(v.Get(i_CurrentOrder), 0) << wait;
+        ASSERT_TRUE(v.Has(move::kArrived)) << wait;
+        w.Run(0.3f);
+        EXPECT_EQ(v.Get(At(ao_Orders, 0)) != 0, wait < 0.0f) << wait;
+        w.Run(2.0f);
+        EXPECT_EQ(v.Get(At(ao_Orders, 0)) != 0, wait < 0.0f) << wait;
+    }
+}
+}  // namespace

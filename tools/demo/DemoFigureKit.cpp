@@ -1,0 +1,120 @@
+#include "DemoFigureKit.h"
+
+#include <algorithm>
+#include <string>
+
+#include "contentkit/ActionWriter.h"
+#include "contentkit/HeroWriter.h"
+#include "contentkit/TrackListWriter.h"
+
+namespace demo
+{
+namespace
+{
+/// A track moving the root forward (the object's sight, -J) by forward over
+/// frames, up by rise and back; neither holds it still (the track only
+/// waits, so the game places the object).
+contentkit::Track RootTrack(uint16_t frames, float forward, float rise)
+{
+    contentkit::Track t;
+    t.flags = 0x8003;
+    t.value = 0xFFFF;
+    contentkit::TrackEvent a, b;
+    a.duration = frames;
+    if (rise > 0.0f)
+    {
+        contentkit::TrackEvent up, top, down;
+        // A quick push up (7 m/s over the first tenth of the item), the
+        // rest of the way down.
+        up.duration = uint16_t(frames / 10);
+        top.duration = uint16_t(frames - up.duration);
+        up.flags = top.flags = down.flags = 0x0080;
+        up.keyFlags = top.keyFlags = down.keyFlags = 0x0001;
+        up.key = contentkit::key::Floats({0, 0, 0});
+        top.key = contentkit::key::Floats({0, -forward / 2, rise});
+        down.key = contentkit::key::Floats({0, -forward, 0});
+        t.events = {up, top, down};
+        return t;
+    }
+    if (forward != 0.0f)
+    {
+        a.flags = b.flags = 0x0080;
+        a.keyFlags = b.keyFlags = 0x0001;
+        a.key = contentkit::key::Floats({0, 0, 0});
+        b.key = contentkit::key::Floats({0, -forward, 0});
+    }
+    t.events = {a, b};
+    return t;
+}
+
+/// AI code sending the owner event number with value 0 (a message of id 2).
+std::vector<contentkit::TrackEvent::Node> EventCode(int32_t number)
+{
+    constexpr uint8_t kConstant = 0x01, kFunction = 0x03, kEnd = 31;
+    constexpr int16_t kInt = 0x21, kSendId = 0x1f83;
+    return {{2, kInt, 0, kConstant}, {number, kInt, 0, kConstant}, {0, kInt, 0, kConstant},
+            {0, kSendId, 0, kFunction}, {0, 0, 0, kEnd}};
+}
+
+/// A track of the owner that waits, then opens the sword's hit window and
+/// later closes it, each once.
+contentkit::Track HitWindow(const FigureMove& m)
+{
+    contentkit::TrackEvent wait, open, close;
+    wait.duration = m.hitOpen;
+    open.duration = uint16_t(m.hitClose - m.hitOpen);
+    close.duration = uint16_t(m.frames - m.hitClose);
+    open.flags = close.flags = 0x0041;
+    open.nodes = EventCode(213);
+    close.nodes = EventCode(214);
+    contentkit::Track t;
+    t.flags = 0x8001;
+    t.value = 0xFFFF;
+    t.events = {wait, open, close};
+    return t;
+}
+
+/// The object's own two tracks (the root's, then one that only waits), the
+/// figure's bones from the third on, and the hit window's.
+std::string MoveList(const FigureMove& m, const contentkit::FigureBody& body)
+{
+    contentkit::TrackList l;
+    contentkit::Track waits;
+    waits.flags = 0x8003;
+    waits.value = 0xFFFF;
+    contentkit::TrackEvent a, b;
+    a.duration = m.frames;
+    waits.events = {a, b};
+    l.tracks = {RootTrack(m.frames, m.forward, m.rise), waits};
+    for (contentkit::Track& t : contentkit::FigureTracks(m.clip, m.frames, body, contentkit::HeroFigureEntries()))
+        l.tracks.push_back(std::move(t));
+    if (m.hitOpen) l.tracks.push_back(HitWindow(m));
+    return contentkit::TrackListWriter::Write(l);
+}
+
+}  // namespace
+
+void AddFigureKit(contentkit::ContainerWriter& c, const std::vector<FigureMove>& moves, const FigureKitKeys& keys,
+                  const contentkit::FigureBody& body)
+{
+    uint16_t highest = 0;
+    for (const FigureMove& m : moves) highest = std::max(highest, m.number);
+    std::vector<uint32_t> entries(highest + 1u, 0);
+    for (size_t i = 0; i < moves.size(); ++i)
+    {
+        const FigureMove& m = moves[i];
+        const uint32_t actionKey = keys.firstAction + uint32_t(i), listKey = keys.firstList + uint32_t(i);
+        c.AddFile(listKey, MoveList(m, body));
+        contentkit::ActionItem item;
+        item.lists = {listKey, 0, 0, 0, 0, 0, 0, 0};
+        item.frequency = m.frequency;
+        contentkit::Action action;
+        action.loopItem = m.loops ? 0 : 255;
+        action.items = {item};
+        c.AddFile(actionKey, contentkit::ActionWriter::Write(action));
+        entries[m.number] = actionKey;
+    }
+    c.AddFile(keys.kit, contentkit::ActionWriter::Kit(entries));
+}
+
+}  // namespace demo

@@ -1,0 +1,43 @@
+#pragma once
+// An action kit whose items move their owner's root and play the content
+// kit's figure motions on the bones of a skeleton of the hero's build (the
+// demo hero and the demo companion): one action a move, one item each.
+
+#include <cstdint>
+#include <vector>
+
+#include "contentkit/ContainerWriter.h"
+#include "contentkit/FigureMotion.h"
+#include "contentkit/FigureWriter.h"
+
+namespace demo
+{
+/// One action of a figure kit: its number, frames at 60 a second, the distance
+/// its root moves forward over them and up at the start, and what the
+/// figure's bones play.
+struct FigureMove
+{
+    uint16_t number;
+    uint16_t frames;
+    float forward;
+    bool loops;
+    contentkit::FigureClip clip;
+    float rise = 0.0f;  ///< a jump: the root rises this high in a tenth of the item and comes back down
+    float frequency = 60.0f;
+    /// Frames at which the action opens and closes the sword's hit window
+    /// (events 213 and 214 sent to the owner); 0 for none.
+    uint16_t hitOpen = 0, hitClose = 0;
+};
+
+/// The kit's key, its first action's and first track list's (one each a move,
+/// in order).
+struct FigureKitKeys
+{
+    uint32_t kit, firstAction, firstList;
+};
+
+/// Writes the kit of the moves; the figure's joints rest at the body's
+/// proportions.
+void AddFigureKit(contentkit::ContainerWriter& container, const std::vector<FigureMove>& moves, const FigureKitKeys& keys,
+                  const contentkit::FigureBody& body);
+}  // namespace demo
