@@ -74,7 +74,7 @@ struct Attacker
         w.soldierModel.OnEvent(kSetEvent, kSetProcedure,
                                {contentkit::Assign(b_Engaged, 1), contentkit::Assign(b_WeaponsOut, 1)});
         w.Grid(Room(rows), -6, -6);
-        std::vector<uint16_t> actions = enemytest::SoldierActions();
+        std::vector<contentkit::EnemyAction> actions = enemytest::SoldierActions();
         actions.push_back(92);
         actions.push_back(143);
         w.AddSoldier(model, at, actions);
