@@ -193,7 +193,7 @@ TEST(VeshManRequests, ASwitchToTheSetInUseOnlyDrawsANewDelay)
     ASSERT_EQ(s.V().Get(b_SecondActionSet), 1);
     EXPECT_EQ(s.Action(), 114) << "the switch action played unshifted";
     const float first = s.V().Get(f_SetSwitchDelay);
-    s.w.Run(first + 0.1f, 0.1f);
+    VeshMan_fnv_ClearSetSwitchDelay(s.O());
     VeshMan_fnv_SwitchActionSet(s.O(), 1, 0);
     EXPECT_EQ(s.V().Get(b_SecondActionSet), 1);
     const float delay = s.V().Get(f_SetSwitchDelay);
