@@ -80,7 +80,8 @@ std::vector<int32_t> Played(EnemyWorld& w, OBJ_tdst_GameObject* s, int frames)
 /// A soldier in a fight: engaged and armed by content, blocking after 99
 /// enemy hits (plus the content given), linked to the caster as its spawner
 /// (link closed), the hero its target; a second soldier of the same content
-/// at (4, 0).
+/// at (4, 0). Their guard rolls never fall due: the guard stays as the
+/// hurts leave it.
 struct Soldier
 {
     explicit Soldier(std::vector<contentkit::EnemyAssign> set = {}, bool link = true,
@@ -90,8 +91,10 @@ struct Soldier
         set.push_back(contentkit::Assign(b_Engaged, 1));
         set.push_back(contentkit::Assign(b_WeaponsOut, 1));
         w.soldierModel.OnEvent(kSetEvent, kSetProcedure, set);
-        w.AddSoldier(contentkit::SoldierModel(), {1.5f, 0, 0});
-        w.AddSoldier(contentkit::SoldierModel(), {4, 0, 0});
+        contentkit::EnemyModel model = contentkit::SoldierModel();
+        model.Set(f_GuardRollPeriod, 1.0e9f);
+        w.AddSoldier(model, {1.5f, 0, 0});
+        w.AddSoldier(model, {4, 0, 0});
         if (dress) dress(w);
         w.Load();
         w.Start();
@@ -535,10 +538,8 @@ TEST(VeshManDeath, ADownedSoldierGetsUpAfterItsTimeWithHalfItsLife)
 
 TEST(VeshManDeath, ABodyThatDiesForGoodGoesOnlyOnceItsActionEndedAndTheRecorderAllowsIt)
 {
-    const auto removed = [] {
-        const pending::Call* hide = pending::LastOf("VeshMan_fnv_HideWeapons");
-        return hide && hide->args[1] == 1.0;
-    };
+    // The body's removal destroys the weapons it holds out.
+    const auto removed = [](const Soldier& s) { return s.V().Get(b_WeaponsOut) == 0; };
     const auto vcr = [](EnemyWorld& w) { w.world.wordObjects.push_back({enemy::kVcrManagerKey, 0x3d1c0009u, {}}); };
     const std::vector<contentkit::EnemyAssign> forGood{contentkit::Assign(b_DieForGood, 1),
                                                        contentkit::Assign(f_DeathDuration, 7.0f)};
@@ -550,9 +551,9 @@ TEST(VeshManDeath, ABodyThatDiesForGoodGoesOnlyOnceItsActionEndedAndTheRecorderA
         VeshMan_fnv_StartDeath(s.S(), 0);
         s.w.Run(50 * herotest::kFrame);
         EXPECT_EQ(s.V().Get(b_Dead), 1);
-        EXPECT_FALSE(removed()) << "87 still plays";
+        EXPECT_FALSE(removed(s)) << "87 still plays";
         s.w.Run(15 * herotest::kFrame);
-        EXPECT_TRUE(removed());
+        EXPECT_TRUE(removed(s));
     }
     {
         // Down, then dying (90) to its end; the recorder refuses, then allows.
@@ -564,10 +565,10 @@ TEST(VeshManDeath, ABodyThatDiesForGoodGoesOnlyOnceItsActionEndedAndTheRecorderA
         ASSERT_EQ(s.V().Get(b_Dead), 1);
         EXPECT_EQ(SlotKey(s.S(), 2), 0x32001ab9u) << "the body removal";
         s.w.Run(20.0f, 0.1f);
-        EXPECT_FALSE(removed()) << "dying for good, it never expires";
+        EXPECT_FALSE(removed(s)) << "dying for good, it never expires";
         pending::Script("VCR_Manager_fnb_CheckRewindTime", 1);
         s.w.Frame();
-        EXPECT_TRUE(removed());
+        EXPECT_TRUE(removed(s));
     }
 }
 
@@ -644,8 +645,7 @@ TEST(VeshManDeath, TheBodyRemovalActsOnAnImmediateDeathWhenTheActionHasEndedOrAt
     Soldier s({contentkit::Assign(b_DieForGood, 0)});
     VeshMan_fnv_StartDeath(s.S(), 1);
     s.w.Frame();
-    EXPECT_EQ(pending::CountOf("VeshMan_fnv_HideWeapons"), 2u) << "at death, then destroyed with the body";
-    EXPECT_DOUBLE_EQ(pending::LastOf("VeshMan_fnv_HideWeapons")->args[1], 1.0);
+    EXPECT_EQ(s.V().Get(b_WeaponsOut), 0) << "destroyed with the body";
 }
 
 TEST(VeshManDeath, ARecalledSoldierCountsForItsSpawnerAsRemovedNotKilled)
