@@ -44,12 +44,18 @@ void SetGlow(OBJ_tdst_GameObject* head, int32_t entry, float p10, float p0)
     AI_EvalFunc_MDF23SetParam_C(head, entry, 0, p0);
 }
 
-/// The head bone, or null after the report; false when the soldier shows no glow slots.
-bool GlowHead(const Vars& v, const char* caller, OBJ_tdst_GameObject** head)
+/// Runs step(v, head, slot, word) for each glow slot of a soldier that shows
+/// them (the head bone null after its report).
+template <typename Step>
+void ForGlowSlots(OBJ_tdst_GameObject* soldier, const char* caller, Step step)
 {
-    *head = v.Object(o_HeadBone);
-    if (!*head) Report(caller, "Graphic object (Pelvis) is invalid");
-    return v.Get(b_HasGlowSlots) != 0;
+    Target t(soldier, caller);
+    if (!t) return;
+    Vars& v = t.V();
+    OBJ_tdst_GameObject* head = v.Object(o_HeadBone);
+    if (!head) Report(caller, "Graphic object (Pelvis) is invalid");
+    if (!v.Get(b_HasGlowSlots)) return;
+    for (int32_t k = 0; k < 6; ++k) step(v, head, k, v.Get(a_GlowSlotStates, k));
 }
 
 /// One slot's step for the frame; the states chain within the frame.
@@ -92,37 +98,21 @@ int32_t StepGlowSlot(Vars& v, OBJ_tdst_GameObject* head, int32_t k, int32_t stat
 
 void VeshMan_fnv_UpdateGlowSlots(OBJ_tdst_GameObject* soldier)
 {
-    const char* const name = "VeshMan_fnv_UpdateGlowSlots";
-    Target t(soldier, name);
-    if (!t) return;
-    Vars& v = t.V();
-    OBJ_tdst_GameObject* head = nullptr;
-    if (!GlowHead(v, name, &head)) return;
-    for (int32_t k = 0; k < 6; ++k)
-    {
-        const int32_t word = v.Get(a_GlowSlotStates, k);
+    ForGlowSlots(soldier, "VeshMan_fnv_UpdateGlowSlots", [](Vars& v, OBJ_tdst_GameObject* head, int32_t k, int32_t word) {
         const int32_t state = word & kStateMask;
-        if (state < kStart || state > kEnd) continue;
+        if (state < kStart || state > kEnd) return;
         const int32_t next = StepGlowSlot(v, head, k, state, (word & kStrong) != 0);
         v.Set(a_GlowSlotStates, k, (word & kKeptBits) | next);
-    }
+    });
 }
 
 void VeshMan_fnv_StopGlowSlots(OBJ_tdst_GameObject* soldier)
 {
-    const char* const name = "VeshMan_fnv_StopGlowSlots";
-    Target t(soldier, name);
-    if (!t) return;
-    Vars& v = t.V();
-    OBJ_tdst_GameObject* head = nullptr;
-    if (!GlowHead(v, name, &head)) return;
-    for (int32_t k = 0; k < 6; ++k)
-    {
-        const int32_t word = v.Get(a_GlowSlotStates, k);
-        if (word == 0 || word == kOff) continue;
+    ForGlowSlots(soldier, "VeshMan_fnv_StopGlowSlots", [](Vars& v, OBJ_tdst_GameObject* head, int32_t k, int32_t word) {
+        if (word == 0 || word == kOff) return;
         v.Set(a_GlowSlotStates, k, kOff);
         SetGlow(head, kFirstGlowEntry + k, 0.0f, 0.0f);
-    }
+    });
 }
 
 void VeshMan_fnv_BodyGlowOff(OBJ_tdst_GameObject* soldier)
