@@ -22,6 +22,7 @@
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/enemies/EnemyCommon.h"
+#include "scripts/enemies/soldier/VeshManDeathEffect.h"
 #include "scripts/enemies/soldier/VeshManHurtWord.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/pending/SCRpendingEncounters.h"
@@ -84,13 +85,14 @@ std::vector<int32_t> Played(EnemyWorld& w, OBJ_tdst_GameObject* s, int frames)
 struct Soldier
 {
     explicit Soldier(std::vector<contentkit::EnemyAssign> set = {}, bool link = true,
-                     const std::function<void(EnemyWorld&)>& dress = {})
+                     const std::function<void(EnemyWorld&)>& dress = {},
+                     std::vector<contentkit::EnemyAction> actions = enemytest::SoldierActions())
     {
         set.insert(set.begin(), contentkit::Assign(i_BlockOnHits, 99));
         set.push_back(contentkit::Assign(b_Engaged, 1));
         set.push_back(contentkit::Assign(b_WeaponsOut, 1));
         w.soldierModel.OnEvent(kSetEvent, kSetProcedure, set);
-        w.AddSoldier(contentkit::SoldierModel(), {1.5f, 0, 0});
+        w.AddSoldier(contentkit::SoldierModel(), {1.5f, 0, 0}, actions);
         w.AddSoldier(contentkit::SoldierModel(), {4, 0, 0});
         if (dress) dress(w);
         w.Load();
@@ -395,6 +397,33 @@ TEST(VeshManHurt, TheHerosHitThroughDeliverHitReachesTheSoldier)
 
 // ---------------------------------------------------------------- guard
 
+TEST(VeshManHurt, DuringAnActionItemOfKeyBit4EveryHurtIsBlockedAndChangesNothing)
+{
+    for (uint16_t key : {uint16_t(0), uint16_t(4), uint16_t(0x14)})
+    {
+        // The attack 140 the soldier plays, its item's key bits as given.
+        std::vector<contentkit::EnemyAction> actions = enemytest::SoldierActions();
+        for (contentkit::EnemyAction& a : actions)
+            if (a.number == 140) a.nextKey = key;
+        Soldier s({contentkit::Assign(b_NoLifeLoss, 1)}, true, {}, actions);
+        VeshMan_fnv_RequestAction(s.S(), 140);
+        s.w.Frame();
+        ASSERT_EQ(AI_EvalFunc_ACTGetAction_C(s.S()), 140);
+        const std::vector<uint8_t> before = Block(s.S());
+        const int32_t result = s.Hit(30.0f, AttackWord(4));
+        if (key & 4)
+        {
+            EXPECT_EQ(result, 2) << key;
+            EXPECT_EQ(Block(s.S()), before) << key << ": nothing changed";
+        }
+        else
+        {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(s.V().Get(i_Life), 70) << "the hit taken";
+        }
+    }
+}
+
 TEST(VeshManGuard, EventsAdvanceTheGuardWord)
 {
     struct Case
@@ -578,12 +607,13 @@ TEST(VeshManTracks, TheSliceDirectionByTheBlowAlongOrAcrossTheSight)
     struct Case
     {
         bool facingHero;
-        int32_t direction, action;
-    } cases[] = {{true, 5, 74}, {false, 2, 75}};
+        int32_t direction, action, partnerAction;
+    } cases[] = {{true, 5, 74, 1}, {false, 2, 75, 2}};
     for (const Case& c : cases)
     {
         EnemyWorld w;
-        const size_t cut = w.AddActor({6, 6, 0});
+        // The template of the cut-off half, animated with the half's actions.
+        const size_t cut = w.AddActor({6, 6, 0}, 1, {{0}, {1}, {2}, {3}});
         const size_t aside = w.AddActor({1.5f, 3, 0});
         contentkit::EnemyModel content = contentkit::SoldierModel();
         content.SetKey(o_SliceTemplate, w.ActorKey(cut));
@@ -609,6 +639,7 @@ TEST(VeshManTracks, TheSliceDirectionByTheBlowAlongOrAcrossTheSight)
         EXPECT_NE(AI_EvalFunc_OBJGetControlFlags_C(partner) & 0x200000, 0) << "inactive until step 2";
         w.Frame();
         EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(s), c.action);
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(partner), c.partnerAction) << "the half's fall";
         EXPECT_EQ(AI_EvalFunc_OBJGetControlFlags_C(partner) & 0x200000, 0) << "the half shows";
         EXPECT_EQ(v.Get(i_SliceStep), 3);
     }
@@ -687,6 +718,98 @@ TEST(VeshManDeath, TheTransitionBlendByItsSteps)
         int32_t blend = 0;
         VeshMan_fni_GetTransitionBlend(s.S(), &blend, Entry(s.S(), c.next));
         EXPECT_EQ(blend, c.blend) << c.current << " to " << c.next;
+    }
+}
+
+// ---------------------------------------------------------------- death effect and glow slots
+
+TEST(VeshManDeathEffect, TheGlowByItsPhasesTheLaterPhaseWinning)
+{
+    constexpr float kNo = -99.0f;  // not written this frame
+    struct Case
+    {
+        float t, hold;
+        float p10, p0, p1, p3, rise;
+    } cases[] = {
+        {0.125f, 3.0f, 0.25f, 2.5f, 0.0f, 0.3f, 0.0f},  // rising
+        {0.625f, 3.0f, 0.5f, 4.0f, 0.5f, kNo, 0.5f},    // the column rises
+        {2.0f, 3.0f, 0.5f, 2.0f, 1.0f, 0.3f, 1.0f},     // holding
+        {3.25f, 3.0f, 0.25f, 0.5f, 1.0f, 0.15f, 1.0f},  // fading, still held up
+        {3.75f, 3.0f, kNo, kNo, kNo, kNo, 0.0f},        // faded out, the column down
+        // A hold below 1 s: the fade from D while the column still rises.
+        {0.8f, 0.6f, 0.3f, 0.8f, 0.55f / 0.75f, 0.18f, 0.55f / 0.75f},
+        {1.05f, 0.6f, 0.05f, -0.7f, 1.0f, 0.03f, 1.0f},
+        {1.2f, 0.6f, kNo, kNo, kNo, kNo, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        const enemy::soldier::DeathGlow g = enemy::soldier::DeathGlowAt(c.t, c.hold);
+        const std::pair<const std::optional<float>*, float> params[] = {
+            {&g.p10, c.p10}, {&g.p0, c.p0}, {&g.p1, c.p1}, {&g.p3, c.p3}};
+        int n = 0;
+        for (const auto& [got, want] : params)
+        {
+            ++n;
+            if (want == kNo)
+            {
+                EXPECT_FALSE(got->has_value()) << "t " << c.t << " D " << c.hold << " parameter #" << n;
+                continue;
+            }
+            ASSERT_TRUE(got->has_value()) << "t " << c.t << " D " << c.hold << " parameter #" << n;
+            EXPECT_NEAR(**got, want, 1e-5f) << "t " << c.t << " D " << c.hold << " parameter #" << n;
+        }
+        EXPECT_NEAR(g.rise, c.rise, 1e-5f) << "t " << c.t << " D " << c.hold;
+    }
+}
+
+/// The glow slots (sub-materials 2 to 7) whose state word is on.
+std::vector<int32_t> LitSlots(const Vars& v)
+{
+    std::vector<int32_t> out;
+    for (int32_t i = 0; i < 6; ++i)
+        if (v.Get(a_GlowSlotStates, i) & 0x10) out.push_back(i + 2);
+    return out;
+}
+
+TEST(VeshManDeathEffect, WeaponHitsLightTheSlotsOfTheirSideOnePerHit)
+{
+    Soldier s({contentkit::Assign(b_HasGlowSlots, 1)});
+    Move(s.w.world.hero, {0, 0, 0});
+    VeshMan_fnv_SetSight(s.S(), s.w.world.hero, 1.0f, 0);
+    s.w.Frame();
+    // A blow from the left, six times: slot 6, then 2, 3, 4, 5, then none is left.
+    const std::vector<std::vector<int32_t>> lit{{6}, {2, 6}, {2, 3, 6}, {2, 3, 4, 6}, {2, 3, 4, 5, 6}, {2, 3, 4, 5, 6}};
+    for (size_t i = 0; i < lit.size(); ++i)
+    {
+        ASSERT_EQ(s.Hit(5.0f, AttackWord(4, 0, 1)), 1) << i;
+        ASSERT_EQ(s.V().Get(i_HurtDirection), 1);
+        EXPECT_EQ(LitSlots(s.V()), lit[i]) << "hit " << i;
+        EXPECT_EQ(s.V().Get(b_WeaponHitTaken), 0) << "taken by the slot";
+        s.w.Run(0.5f);
+    }
+    for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(s.V().Get(a_GlowSlotStates, i) & 0x7, 1) << i;
+}
+
+TEST(VeshManDeathEffect, TheFirstSlotByTheBlowsDirectionAndOnlyForAWeapon)
+{
+    struct Case
+    {
+        int32_t direction, source, glowSlots;
+        std::vector<int32_t> lit;
+    } cases[] = {
+        {1, 1, 1, {6}}, {2, 1, 1, {7}}, {3, 1, 1, {2}}, {5, 1, 1, {2}},
+        {1, 2, 1, {}},  // not a weapon's blow
+        {1, 1, 0, {}},  // a body without glow slots
+    };
+    for (const Case& c : cases)
+    {
+        Soldier s({contentkit::Assign(b_HasGlowSlots, c.glowSlots)});
+        Move(s.w.world.hero, {0, 0, 0});
+        VeshMan_fnv_SetSight(s.S(), s.w.world.hero, 1.0f, 0);
+        s.w.Frame();
+        ASSERT_EQ(s.Hit(5.0f, AttackWord(4, 0, c.direction, 0, c.source)), 1);
+        EXPECT_EQ(LitSlots(s.V()), c.lit) << c.direction << " " << c.source << " " << c.glowSlots;
+        EXPECT_EQ(pending::CountOf("VeshMan_fnv_AddHitParticles"), 1u) << "the ordinary soldier's hit particles";
     }
 }
 }  // namespace soldier_hurt_test
