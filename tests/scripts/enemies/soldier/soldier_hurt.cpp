@@ -86,13 +86,14 @@ struct Soldier
 {
     explicit Soldier(std::vector<contentkit::EnemyAssign> set = {}, bool link = true,
                      const std::function<void(EnemyWorld&)>& dress = {},
-                     std::vector<contentkit::EnemyAction> actions = enemytest::SoldierActions())
+                     std::vector<contentkit::EnemyAction> actions = enemytest::SoldierActions(),
+                     const contentkit::EnemyModel& content = contentkit::SoldierModel())
     {
         set.insert(set.begin(), contentkit::Assign(i_BlockOnHits, 99));
         set.push_back(contentkit::Assign(b_Engaged, 1));
         set.push_back(contentkit::Assign(b_WeaponsOut, 1));
         w.soldierModel.OnEvent(kSetEvent, kSetProcedure, set);
-        w.AddSoldier(contentkit::SoldierModel(), {1.5f, 0, 0}, actions);
+        w.AddSoldier(content, {1.5f, 0, 0}, actions);
         w.AddSoldier(contentkit::SoldierModel(), {4, 0, 0});
         if (dress) dress(w);
         w.Load();
@@ -549,15 +550,21 @@ TEST(VeshManTracks, AFallAboveFiveKillsAndALowerOneLandsBy43Then6)
 
 TEST(VeshManDeath, ADownedSoldierGetsUpAfterItsTimeWithHalfItsLife)
 {
+    // Its stance (16) one of its idles, as the get-up ends with it.
+    contentkit::EnemyModel content = contentkit::SoldierModel();
+    content.Set(ai_IdleActions, 0, 16);
     Soldier s({contentkit::Assign(b_DieForGood, 0), contentkit::Assign(f_DeathDuration, 7.0f),
-               contentkit::Assign(i_Life, 10)});
+               contentkit::Assign(i_Life, 10)},
+              true, {}, enemytest::SoldierActions(), content);
+    // Its weight keeps it on the floor: off the ground for 10 s it would fall out of the world.
+    EndCinematic(s.w, 0);
     VeshMan_fnv_StartRegisteredAction(s.S(), 87, 0, 1);
     // Down for its second, then lying for the duration.
     const std::vector<int32_t> down = Played(s.w, s.S(), 60 + 7 * 60 - 10);
     EXPECT_EQ(down, (std::vector<int32_t>{87, 88}));
     EXPECT_EQ(s.V().Get(i_Life), 10);
-    const std::vector<int32_t> up = Played(s.w, s.S(), 20 + 70);
-    EXPECT_EQ(up, (std::vector<int32_t>{88, 44})) << "up after 7 s";
+    const std::vector<int32_t> up = Played(s.w, s.S(), 20 + 70 + 60);
+    EXPECT_EQ(up, (std::vector<int32_t>{88, 44, 16})) << "up after 7 s, then its stance";
     EXPECT_EQ(s.V().Get(i_Life), 50) << "half its maximum";
     EXPECT_EQ(s.V().Get(b_Dead), 0);
 }
