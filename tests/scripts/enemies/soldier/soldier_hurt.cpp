@@ -819,4 +819,49 @@ TEST(VeshManDeathEffect, TheFirstSlotByTheBlowsDirectionAndOnlyForAWeapon)
         EXPECT_EQ(pending::CountOf("VeshMan_fnv_AddHitParticles"), 1u) << "the ordinary soldier's hit particles";
     }
 }
+
+TEST(VeshManDeathEffect, ADownedSoldierStartsItsDeathReactionWithoutAGlowWhenNoWeaponHitIt)
+{
+    Soldier s({contentkit::Assign(b_HasGlowSlots, 1)});
+    s.w.Run(0.5f);
+    VeshMan_fnv_StartRegisteredAction(s.S(), 87, 0, 1);
+    const Vars v = s.V();
+    ASSERT_EQ(v.Get(i_Behavior) & 0xffff, 87);
+    EXPECT_EQ(v.Get(i_ReactionKind), 2);
+    EXPECT_FLOAT_EQ(v.Get(f_ReactionStamp), AI_EvalFunc_TIMEGet_C());
+    EXPECT_FLOAT_EQ(v.Get(f_ReactionTime), AI_EvalFunc_TIMEGet_C());
+    EXPECT_TRUE(LitSlots(v).empty()) << "the death glow marks a weapon's hit only";
+}
+
+TEST(VeshManDeathEffect, AFallThatNeverLandsKillsADesintegratingSoldierAtOnce)
+{
+    for (float desintegrate : {0.0f, 1.0f})
+    {
+        // Without its weight the soldier never touches the ground; its hold
+        // track gives the fall up after 7 s.
+        EnemyWorld w;
+        w.soldierModel.OnEvent(kSetEvent, kSetProcedure,
+                               {contentkit::Assign(f_DesintegrateOnDeath, desintegrate), contentkit::Assign(i_ExtraLife, 5)});
+        w.AddSoldier(contentkit::SoldierModel(), {2, 1, 0});
+        w.Load();
+        w.Start();
+        AI_TriggerEvent(w.Soldier(0), kSetEvent);
+        // An order puts the hold track on slot 2 (applied only on the ground).
+        AI_tdst_Message order{};
+        order.l_Id = 2048;
+        order.l_Int1 = 1;
+        AI_EvalFunc_MSGSend_C(w.Soldier(0), &order);
+        pending::Clear();
+        w.Run(6.9f, 0.1f);
+        ASSERT_EQ(w.S(0).Get(b_Dead), 0);
+        w.Run(0.3f, 0.1f);
+        const Vars v = w.S(0);
+        EXPECT_EQ(v.Get(b_Dead), 1) << desintegrate;
+        EXPECT_EQ(v.Get(i_Life), 0) << desintegrate;
+        EXPECT_EQ(v.Get(i_ExtraLife), 0) << desintegrate;
+        // The kill and the desintegration towards the hero each darken the weapons.
+        EXPECT_EQ(pending::CountOf("VeshMan_fnv_WeaponsOffAtDeath"), desintegrate > 0.0f ? 2u : 0u) << desintegrate;
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w.Soldier(0)), desintegrate > 0.0f ? 95 : 87) << desintegrate;
+    }
+}
 }  // namespace soldier_hurt_test
