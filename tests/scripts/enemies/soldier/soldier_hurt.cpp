@@ -802,21 +802,32 @@ TEST(VeshManDeathEffect, TheFirstSlotByTheBlowsDirectionAndOnlyForAWeapon)
     struct Case
     {
         int32_t direction, source, glowSlots;
+        float desintegrate;
         std::vector<int32_t> lit;
     } cases[] = {
-        {1, 1, 1, {6}}, {2, 1, 1, {7}}, {3, 1, 1, {2}}, {5, 1, 1, {2}},
-        {1, 2, 1, {}},  // not a weapon's blow
-        {1, 1, 0, {}},  // a body without glow slots
+        {1, 1, 1, 0.0f, {6}}, {2, 1, 1, 0.0f, {7}}, {3, 1, 1, 0.0f, {2}}, {5, 1, 1, 0.0f, {2}},
+        {1, 2, 1, 0.0f, {}},   // not a weapon's blow
+        {1, 1, 0, 0.0f, {}},   // a body without glow slots
+        {1, 1, 1, 1.0f, {6}},  // a desintegrating soldier: its own hit particles
     };
     for (const Case& c : cases)
     {
-        Soldier s({contentkit::Assign(b_HasGlowSlots, c.glowSlots)});
+        Soldier s({contentkit::Assign(b_HasGlowSlots, c.glowSlots), contentkit::Assign(f_DesintegrateOnDeath, c.desintegrate)});
         Move(s.w.world.hero, {0, 0, 0});
         VeshMan_fnv_SetSight(s.S(), s.w.world.hero, 1.0f, 0);
         s.w.Frame();
         ASSERT_EQ(s.Hit(5.0f, AttackWord(4, 0, c.direction, 0, c.source)), 1);
         EXPECT_EQ(LitSlots(s.V()), c.lit) << c.direction << " " << c.source << " " << c.glowSlots;
-        EXPECT_EQ(pending::CountOf("VeshMan_fnv_AddHitParticles"), 1u) << "the ordinary soldier's hit particles";
+        const pending::Call* particles = pending::LastOf("VeshMan_fnv_AddHitParticles");
+        if (c.desintegrate > 0.0f)
+        {
+            EXPECT_EQ(particles, nullptr) << "not the ordinary soldier's particles";
+        }
+        else
+        {
+            ASSERT_NE(particles, nullptr);
+            EXPECT_DOUBLE_EQ(particles->args[1], double(c.direction)) << "by the blow's direction";
+        }
     }
 }
 
