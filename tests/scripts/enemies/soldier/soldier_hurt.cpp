@@ -812,7 +812,8 @@ TEST(VeshManDeathEffect, TheFirstSlotByTheBlowsDirectionAndOnlyForAWeapon)
     };
     for (const Case& c : cases)
     {
-        Soldier s({contentkit::Assign(b_HasGlowSlots, c.glowSlots), contentkit::Assign(f_DesintegrateOnDeath, c.desintegrate)});
+        Soldier s({contentkit::Assign(b_HasGlowSlots, c.glowSlots),
+                   contentkit::Assign(f_DesintegrateOnDeath, c.desintegrate)});
         Move(s.w.world.hero, {0, 0, 0});
         VeshMan_fnv_SetSight(s.S(), s.w.world.hero, 1.0f, 0);
         s.w.Frame();
@@ -852,7 +853,8 @@ TEST(VeshManDeathEffect, AFallThatNeverLandsKillsADesintegratingSoldierAtOnce)
         // track gives the fall up after 7 s.
         EnemyWorld w;
         w.soldierModel.OnEvent(kSetEvent, kSetProcedure,
-                               {contentkit::Assign(f_DesintegrateOnDeath, desintegrate), contentkit::Assign(i_ExtraLife, 5)});
+                               {contentkit::Assign(f_DesintegrateOnDeath, desintegrate),
+                                contentkit::Assign(i_ExtraLife, 5)});
         w.AddSoldier(contentkit::SoldierModel(), {2, 1, 0});
         w.Load();
         w.Start();
