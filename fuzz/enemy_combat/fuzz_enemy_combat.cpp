@@ -28,6 +28,7 @@
 #include "FuzzSupport.h"
 #include "ai/AIhandles.h"
 #include "ai/AIpass.h"
+#include "ai/AIstack.h"
 #include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
