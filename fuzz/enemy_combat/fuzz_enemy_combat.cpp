@@ -1,20 +1,21 @@
 // Random combat steps on armed kit soldiers. Each input loads the enemy
 // tests' kit world (two soldiers of the soldier model engaged against the
-// hero, a kit actor that is their weapons' template, the managers and neighbours as word objects, a small grid),
-// draws the soldiers' weapons from the template, takes their guard rates
-// from the input, and reads a list of steps, each on a soldier still there:
-// time-factor steps pushed, set and shortened (any index, any duration and
-// factor, the open 100000000.0 s step among them, the fight's suspension
-// scripted on and off), push requests and proximity weights of any vector
-// and float (infinities and NaNs now and then), weapon hits on the world's
-// objects, weapons hidden, destroyed and drawn again, slice beams, death
-// effects, landing particles, screen pulses and glow slots started; every
-// few steps a frame runs the world. After every frame each soldier still
-// there must keep 0 to 6 time-factor steps, a push ramp within 0 and 1, a
-// guard flag of 0 or 1, a guard accumulator below 100 plus its rate, and
-// only live objects or 0 in its weapon slots.
-// The fatal report is an accepted end of an input; the world goes after
-// each input.
+// hero, a kit actor that is their weapons' template, the managers and
+// neighbours as word objects, a small grid), draws the soldiers' weapons
+// from the template, takes the base of their guard rates and their roll
+// periods from the input, and reads a list of steps, each on a soldier still
+// there: time-factor steps pushed, set and shortened (any index, any
+// duration, a factor of 0 or more, the open 100000000.0 s step among them,
+// the fight's suspension scripted on and off), push requests and proximity
+// weights of any vector and float (infinities and NaNs now and then), weapon
+// hits on the world's objects, weapons hidden, destroyed and drawn again,
+// slice beams, death effects, landing particles, screen pulses and glow
+// slots stopped; every few steps a frame runs the world. After every frame
+// each soldier still there must keep 0 to 6 time-factor steps, a push ramp
+// within 0 and 1, a guard flag of 0 or 1, a guard accumulator below 100 plus
+// the largest guard rate it showed, and only live objects or 0 in its weapon
+// slots. The fatal report is an accepted end of an input; the world goes
+// after each input.
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +49,8 @@ constexpr uint32_t kSetProcedure = 0x3d17f101u;
 
 /// The soldiers of this input's world by handle: a destroyed one reads null.
 uint32_t g_Soldiers[2] = {};
-float g_Rates[2] = {};
+/// The largest guard rate each soldier showed at a check.
+float g_MostRate[2] = {};
 
 OBJ_tdst_GameObject* SoldierAt(size_t i)
 {
@@ -61,8 +63,10 @@ void Fail(const char* what, double value)
     std::abort();
 }
 
-void CheckSoldier(const Vars& v, float rate)
+void CheckSoldier(const Vars& v, float& mostRate)
 {
+    mostRate = std::max(mostRate, v.Get(f_BlockBonus));
+    const float rate = mostRate;
     const int32_t steps = v.Get(i_TimePulseCount);
     if (steps < 0 || steps > 6) Fail("a soldier's time-factor step count", steps);
     const float ramp = v.Get(f_PushRamp);
@@ -85,7 +89,7 @@ void Check()
         OBJ_tdst_GameObject* s = SoldierAt(i);
         if (!s) continue;
         const Vars v(AI_InstanceOfObject(s));
-        if (v.Valid()) CheckSoldier(v, g_Rates[i]);
+        if (v.Valid()) CheckSoldier(v, g_MostRate[i]);
     }
 }
 
@@ -100,6 +104,13 @@ float AnyFloat(FuzzReader& in)
     if (pick == 252) return 100000000.0f;
     if (pick >= 240) return float(pick - 240) * 1000.0f;
     return float(int8_t(in.Byte())) * 0.25f;
+}
+
+/// A time factor: the steps' callers give factors of 0 or more (the
+/// soldier's time never runs backwards); an infinity or a NaN now and then.
+float AnyFactor(FuzzReader& in)
+{
+    return std::fabs(AnyFloat(in));
 }
 
 MATH_tdst_Vector AnyVector(FuzzReader& in)
@@ -117,8 +128,8 @@ OBJ_tdst_GameObject* AnyObject(FuzzReader& in, const EnemyWorld& w)
 void TimeStep(FuzzReader& in, OBJ_tdst_GameObject* s)
 {
     const uint8_t what = in.Byte() % 5;
-    if (what == 0) VeshMan_fnv_PushTimePulse(s, AnyFloat(in), AnyFloat(in));
-    else if (what == 1) VeshMan_fnv_SetTimePulse(s, int32_t(in.Byte() % 9) - 1, AnyFloat(in), AnyFloat(in));
+    if (what == 0) VeshMan_fnv_PushTimePulse(s, AnyFloat(in), AnyFactor(in));
+    else if (what == 1) VeshMan_fnv_SetTimePulse(s, int32_t(in.Byte() % 9) - 1, AnyFloat(in), AnyFactor(in));
     else if (what == 2) VeshMan_fnv_ShortenTimePulse(s, int32_t(in.Byte() % 9) - 1, AnyFloat(in));
     else if (what == 3) pending::Script("Fight_Manager_fnb_IsFightSuspended", in.Byte() % 2);
     else
@@ -190,9 +201,9 @@ void Steps(FuzzReader& in, EnemyWorld& w)
 }
 
 /// A soldier's content: its weapons of channels 0 and 2 from the kit actor,
-/// glow slots (without a head bone in the kit), effects on, its guard rates
-/// from the input.
-contentkit::EnemyModel Content(FuzzReader& in, const EnemyWorld& w, size_t i)
+/// glow slots (without a head bone in the kit), effects on, the base of its
+/// guard rate and its roll period from the input.
+contentkit::EnemyModel Content(FuzzReader& in, const EnemyWorld& w)
 {
     contentkit::EnemyModel m = contentkit::SoldierModel();
     m.SetKey(a_WeaponTemplates, 0, w.ActorKey(0));
@@ -200,9 +211,9 @@ contentkit::EnemyModel Content(FuzzReader& in, const EnemyWorld& w, size_t i)
     m.Set(b_HasGlowSlots, 1);
     m.Set(b_WeaponEffects, 1);
     m.Set(b_ScreenPulse, 1);
-    m.Set(f_BlockBase, float(in.Byte() % 2) * 50.0f);
-    g_Rates[i] = AnyFloat(in);
-    m.Set(f_BlockBonus, g_Rates[i]);
+    const float bases[] = {0.0f, 25.0f, 50.0f, 100.0f};
+    const uint8_t pick = in.Byte() % 5;
+    m.Set(f_BlockBase, pick < 4 ? bases[pick] : AnyFloat(in));
     m.Set(f_GuardRollPeriod, AnyFloat(in));
     return m;
 }
@@ -215,8 +226,8 @@ int OneInput(const uint8_t* data, size_t size)
         EnemyWorld w;
         w.soldierModel.OnEvent(kSetEvent, kSetProcedure, {contentkit::Assign(b_Engaged, 1)});
         w.AddActor({-2, -2, 0});
-        w.AddSoldier(Content(in, w, 0), {0, -3, 0});
-        w.AddSoldier(Content(in, w, 1), {2, -4, 0});
+        w.AddSoldier(Content(in, w), {0, -3, 0});
+        w.AddSoldier(Content(in, w), {2, -4, 0});
         w.Grid({"#######", "#.....#", "#.....#", "#.....#", "#.....#", "#######"}, -3.5f, -6.5f);
         w.Load();
         for (size_t i = 0; i < 2; ++i) g_Soldiers[i] = AI_ObjectToValue(w.soldiers[i]);
@@ -233,6 +244,7 @@ int OneInput(const uint8_t* data, size_t size)
     {
     }
     std::fill(std::begin(g_Soldiers), std::end(g_Soldiers), 0u);
+    std::fill(std::begin(g_MostRate), std::end(g_MostRate), 0.0f);
     AI_EvalFunc_TIMESetScale_C(1.0f);
     scr::pending::Clear();
     return 0;
