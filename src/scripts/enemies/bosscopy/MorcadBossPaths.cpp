@@ -206,6 +206,12 @@ void Morcad_Boss_fni_PlanPath(OBJ_tdst_GameObject* copy, int32_t* out, const MAT
         *out = 1;
         return;
     }
+    if (AI_EvalFunc_GRIDGetAllGridsCount_C() <= 0)
+    {
+        // A world without a navigation grid has no way around the obstacle.
+        Report(kPlan, "no navigation grid in the world", copy);
+        return;
+    }
     AI_EvalFunc_GRIDSetQueryParam0_C(0);
     AI_EvalFunc_GRIDSetQueryParam1_C(0);
     Morcad_Boss_fnv_ClearPath(copy);
