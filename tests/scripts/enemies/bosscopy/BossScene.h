@@ -37,12 +37,15 @@ inline std::vector<contentkit::EnemyAction> CopyActions()
 struct Scene
 {
     /// manager: the copies' combat manager is other object 0 and every copy names it.
-    /// actors: kit actors at the positions (before the copies in the world's lists).
+    /// actors: kit actors at the positions; managerTune: changes to the
+    /// manager's content.
     explicit Scene(const std::vector<V>& at, bool manager = false, const Tune& tune = {},
-                   const std::vector<V>& actors = {})
+                   const std::vector<V>& actors = {}, const Tune& managerTune = {})
     {
         for (const V& a : actors) w.AddActor(a);
-        if (manager) w.AddOther(contentkit::CombatManagerModel(), contentkit::kCombatManagerModelKey, {20, 20, 0});
+        contentkit::EnemyModel managerModel = contentkit::CombatManagerModel();
+        if (managerTune) managerTune(managerModel);
+        if (manager) w.AddOther(managerModel, contentkit::kCombatManagerModelKey, {20, 20, 0});
         for (const V& p : at)
         {
             contentkit::EnemyModel m = contentkit::BossCopyModel();
