@@ -38,10 +38,12 @@ struct Scene
 {
     /// manager: the copies' combat manager is other object 0 and every copy names it.
     /// actors: kit actors at the positions; managerTune: changes to the
-    /// manager's content.
+    /// manager's content; setup: the world's further content (a grid).
     explicit Scene(const std::vector<V>& at, bool manager = false, const Tune& tune = {},
-                   const std::vector<V>& actors = {}, const Tune& managerTune = {})
+                   const std::vector<V>& actors = {}, const Tune& managerTune = {},
+                   const std::function<void(enemytest::EnemyWorld&)>& setup = {})
     {
+        if (setup) setup(w);
         for (const V& a : actors) w.AddActor(a);
         contentkit::EnemyModel managerModel = contentkit::CombatManagerModel();
         if (managerTune) managerTune(managerModel);
