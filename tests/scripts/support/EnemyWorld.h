@@ -118,6 +118,9 @@ public:
     /// Soldiers added while set move by their body zone (those added while
     /// clear have none and stay where they are put).
     bool soldierBodies = true;
+    /// Other objects added while set have the soldiers' zones and body (and
+    /// stand on the floor) instead of the actor zone and the hit sphere.
+    bool otherBodies = false;
     /// Neighbours left out of the world (the managers, the Global, the game state).
     std::set<uint32_t> leaveOut;
     /// The game state's initial words by byte offset.

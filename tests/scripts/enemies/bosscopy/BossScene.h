@@ -1,7 +1,8 @@
 #pragma once
 // The villain's fighting copies in a kit world with the hero: copies (model
-// Morcad_Boss, their content the kit's over the test's changes) at the
-// positions given, relative to the hero at the origin, optionally with their
+// Morcad_Boss, their content the kit's over the test's changes, standing on
+// the floor by their body zone) at the positions given, relative to the hero
+// at the origin, optionally with their
 // combat manager, after the load (creation and start) and their first frame
 // (initialisation).
 
@@ -53,7 +54,9 @@ struct Scene
             contentkit::EnemyModel m = contentkit::BossCopyModel();
             if (manager) m.SetKey(enemy::bosscopy::o_CombatManager, w.OtherKey(0));
             if (tune) tune(m);
+            w.otherBodies = true;
             w.AddOther(m, contentkit::kBossCopyModelKey, p, 0.5f, CopyActions());
+            w.otherBodies = false;
         }
         w.Load();
         first = manager ? 1 : 0;
