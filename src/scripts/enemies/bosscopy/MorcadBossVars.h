@@ -156,21 +156,8 @@ inline constexpr VarRow kVarTable[] = {
     Row(o_AttachmentBone, "o_AttachmentBone"),
 };
 
-namespace detail
-{
-consteval bool LayoutIsSound()
-{
-    uint32_t at = kReservedBytes;
-    for (const VarRow& r : kVarTable)
-    {
-        if (r.offset != at || r.count == 0) return false;
-        at = RowEnd(r);
-    }
-    return at == kBufferSize;
-}
-}  // namespace detail
 static_assert(sizeof kVarTable / sizeof kVarTable[0] == 68, "copy variables");
-static_assert(detail::LayoutIsSound(), "copy variable layout");
+static_assert(RowsArePacked(kVarTable, kReservedBytes, kBufferSize), "copy variable layout");
 
 /// Typed access to one copy's live variables.
 class Vars : public VarBlock
