@@ -23,7 +23,7 @@
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/enemies/bosscopy/MorcadBossCommon.h"
 #include "scripts/hero/HeroCommon.h"
-#include "scripts/hero/HeroProcs.h"
+#include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroVars.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 
@@ -320,7 +320,7 @@ void Morcad_Boss_fnv_UpdatePerception(OBJ_tdst_GameObject* copy)
     if (hero::IsHero(hero))
     {
         Kaelor_fni_GetLife(hero, &life);
-        Kaelor_fni_GetAttackWeight(hero, &action);
+        Kaelor_fni_GetCombatAction(hero, &action);
         heroEnemy = hero::Vars(AI_InstanceOfObject(hero)).Object(hero::mo_NearEnemy);
     }
     v.Set(b_HeroDead, life < 1 ? 1 : 0);
