@@ -18,28 +18,6 @@ int Talwe_trk_Pending()
     return AI_Cl_CompiledDone;
 }
 
-void Talwe_fnb_TryUseLadder(OBJ_tdst_GameObject* companion, int32_t* out)
-{
-    *out = int32_t(Record("Talwe_fnb_TryUseLadder", {Ref(companion)}));
-}
-
-void Talwe_fnb_TryInteract(OBJ_tdst_GameObject* companion, int32_t* out)
-{
-    *out = int32_t(Record("Talwe_fnb_TryInteract", {Ref(companion)}));
-}
-
-void Talwe_fnv_FindGripPoint(OBJ_tdst_GameObject* companion, MATH_tdst_Vector* out, float minDistance,
-                             float maxDistance, float minHeight, float maxHeight, int32_t ownObject)
-{
-    *out = RecordVector("Talwe_fnv_FindGripPoint",
-                        {Ref(companion), minDistance, maxDistance, minHeight, maxHeight, double(ownObject)});
-}
-
-void Talwe_fnv_ResumeMainTrack(OBJ_tdst_GameObject* companion, int32_t action)
-{
-    Record("Talwe_fnv_ResumeMainTrack", {Ref(companion), double(action)});
-}
-
 void Talwe_fnv_IdleReactions(OBJ_tdst_GameObject* companion)
 {
     Record("Talwe_fnv_IdleReactions", {Ref(companion)});

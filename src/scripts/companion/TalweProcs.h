@@ -33,6 +33,18 @@ int Talwe_trk_ProcessMessages();
 /// 0x6400052d, slot 2: the action of an order.
 int Talwe_trk_OrderAction();
 
+/// 0x0a000503, slot 1: one frame of the current transition step.
+int Talwe_trk_OrientToObject();
+/// 0x0a0004d9: the end of a lever pull (then the second pull or the main
+/// track).
+int Talwe_trk_LeverUse();
+/// 0x0a00050a: the second pull after the lever's delay.
+int Talwe_trk_LeverWait();
+/// 0x0a0004e2: the end of the second pull.
+int Talwe_trk_LeverEnd();
+/// 0x6400744b: the climb onto a push block (behaviour states 7000 to 7003).
+int Talwe_trk_PushBlock();
+
 // ---------------------------------------------------------------- life cycle
 void Talwe_fnv_InitOrders(OBJ_tdst_GameObject* companion);
 void Talwe_fnv_ForgetOrderObject(OBJ_tdst_GameObject* companion, OBJ_tdst_GameObject* object);
@@ -74,6 +86,26 @@ void Talwe_fno_RayToMoveTarget(OBJ_tdst_GameObject* companion, OBJ_tdst_GameObje
 void Talwe_fnb_TryJumpGap(OBJ_tdst_GameObject* companion, int32_t* out);
 void Talwe_fnb_TryDropDown(OBJ_tdst_GameObject* companion, int32_t* out);
 void Talwe_fnb_TryClimbLedge(OBJ_tdst_GameObject* companion, int32_t* out, int32_t mask);
+
+// ---------------------------------------------------------------- ladders and object use
+/// With a ladder on her path and its foot or head near: the transition to
+/// it and the ladder track; out = 1 when started.
+void Talwe_fnb_TryUseLadder(OBJ_tdst_GameObject* companion, int32_t* out);
+/// With a lever within 2 m or a grippable push block as her interact object:
+/// the use started, out = 1. A block without a grip makes her face it.
+void Talwe_fnb_TryInteract(OBJ_tdst_GameObject* companion, int32_t* out);
+/// The best grip point on the edges in front of her within the distances
+/// and heights, (100000, 100000, 100000) for none; with the own-object flag
+/// only her interact object's edges may lie in the box, without it no push
+/// block's.
+void Talwe_fnv_FindGripPoint(OBJ_tdst_GameObject* companion, MATH_tdst_Vector* out, float minDistance,
+                             float maxDistance, float minHeight, float maxHeight, int32_t ownObject);
+
+/// The object of the grippable edge at v_SupportProbe (within 0.1 per
+/// axis); null for none.
+void Talwe_fno_FindSupportAt(OBJ_tdst_GameObject* companion, OBJ_tdst_GameObject** out);
+/// Back to the main track with the action (gravity, dynamics, state 1).
+void Talwe_fnv_ResumeMainTrack(OBJ_tdst_GameObject* companion, int32_t action);
 
 // ---------------------------------------------------------------- commands
 void Talwe_fnv_GoToObject(OBJ_tdst_GameObject* companion, OBJ_tdst_GameObject* object);

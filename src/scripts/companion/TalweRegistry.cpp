@@ -16,11 +16,11 @@ constexpr CompiledEntry kCompanionCompiled[] = {
     {0x3300068cu, &Talwe_trk_Main},                 // 689
     {0x0a000511u, &Talwe_trk_Pending},              // 690 ledge climb
     {0x33000695u, &Talwe_trk_Frame},                // 691
-    {0x0a0004d9u, &Talwe_trk_Pending},              // 692 lever use
-    {0x0a0004e2u, &Talwe_trk_Pending},              // 693 lever end
+    {0x0a0004d9u, &Talwe_trk_LeverUse},             // 692
+    {0x0a0004e2u, &Talwe_trk_LeverEnd},             // 693
     {0x0a0004e9u, &Talwe_trk_ProcessMessages},      // 694
-    {0x0a000503u, &Talwe_trk_Pending},              // 695 orientation transition
-    {0x0a00050au, &Talwe_trk_Pending},              // 696 lever wait
+    {0x0a000503u, &Talwe_trk_OrientToObject},       // 695
+    {0x0a00050au, &Talwe_trk_LeverWait},            // 696
     {0x3300074eu, &Talwe_trk_Pending},              // 697 take-off
     {0x33000750u, &Talwe_trk_Pending},              // 698 flight
     {0x33000756u, &Talwe_trk_Pending},              // 699 hang
@@ -31,7 +31,7 @@ constexpr CompiledEntry kCompanionCompiled[] = {
     {0x33000979u, &Talwe_trk_Pending},              // 704 ladder exit
     {0x640009d5u, &Talwe_trk_Pending},              // 705 comment request
     {0x0a00051cu, &Talwe_trk_Pending},              // 706 dead
-    {0x6400744bu, &Talwe_trk_Pending},              // 707 push block
+    {0x6400744bu, &Talwe_trk_PushBlock},            // 707
 };
 static_assert(std::size(kCompanionCompiled) == 707 - 685 + 1);
 }  // namespace

@@ -87,7 +87,10 @@ TEST(CompanionLayout, RegistryRowsAreTheModelsFunctionsTheLaterOnesWaiting)
         {0x0a000557u, &Talwe_evt_ForgetCurrentObject}, {0x33000689u, &Talwe_evt_Init},
         {0x3300068au, &Talwe_evt_Deactivate},          {0x3300068bu, &Talwe_evt_Register},
         {0x3300068cu, &Talwe_trk_Main},                {0x33000695u, &Talwe_trk_Frame},
-        {0x0a0004e9u, &Talwe_trk_ProcessMessages},     {0x6400052du, &Talwe_trk_OrderAction}};
+        {0x0a0004e9u, &Talwe_trk_ProcessMessages},     {0x6400052du, &Talwe_trk_OrderAction},
+        {0x0a0004d9u, &Talwe_trk_LeverUse},            {0x0a0004e2u, &Talwe_trk_LeverEnd},
+        {0x0a000503u, &Talwe_trk_OrientToObject},      {0x0a00050au, &Talwe_trk_LeverWait},
+        {0x6400744bu, &Talwe_trk_PushBlock}};
     const auto table = ReadTable("rows.tsv");
     ASSERT_EQ(table.size(), kCompanionCompiledTable.ul_NbRows);
     for (size_t i = 0; i < table.size(); ++i)
