@@ -1,6 +1,6 @@
 #pragma once
 // Companion procedures and tracks that later work builds (the combat,
-// airborne, ledge, ladder, look and death tracks), and the idle reactions the enemy scripts own:
+// look and death tracks), and the idle reactions the enemy scripts own:
 // recorded stand-ins (scr::pending), so that the companion's callers run.
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 struct OBJ_tdst_GameObject;
 
-/// The registered tracks of rows 690, 697 to 701 and 703 to 706:
+/// The registered tracks of rows 700, 701, 705 and 706:
 /// records "Talwe_trk_Pending" and the function's key, ends the frame.
 int Talwe_trk_Pending();
 

@@ -45,6 +45,18 @@ int Talwe_trk_LeverEnd();
 /// 0x6400744b: the climb onto a push block (behaviour states 7000 to 7003).
 int Talwe_trk_PushBlock();
 
+/// 0x0a000511: the ledge climb (then hanging or the main track).
+int Talwe_trk_ClimbLedge();
+/// 0x3300074e: the take-off (turns her, waits for the action, jumps).
+int Talwe_trk_TakeOff();
+/// 0x33000750: the flight, a ledge grab on the way, the landing.
+int Talwe_trk_Flight();
+/// 0x33000756: hanging from an edge (behaviour states 3000 to 3011).
+int Talwe_trk_Hang();
+/// 0x3300096d: the steps of a ladder; 0x33000979: stepping off it.
+int Talwe_trk_LadderClimb();
+int Talwe_trk_LadderExit();
+
 // ---------------------------------------------------------------- life cycle
 void Talwe_fnv_InitOrders(OBJ_tdst_GameObject* companion);
 void Talwe_fnv_ForgetOrderObject(OBJ_tdst_GameObject* companion, OBJ_tdst_GameObject* object);
@@ -106,6 +118,11 @@ void Talwe_fnv_FindGripPoint(OBJ_tdst_GameObject* companion, MATH_tdst_Vector* o
 void Talwe_fno_FindSupportAt(OBJ_tdst_GameObject* companion, OBJ_tdst_GameObject** out);
 /// Back to the main track with the action (gravity, dynamics, state 1).
 void Talwe_fnv_ResumeMainTrack(OBJ_tdst_GameObject* companion, int32_t action);
+
+/// Grabs an edge in front of her during a flight; out = 1 when she did.
+void Talwe_fnb_TryGrabLedge(OBJ_tdst_GameObject* companion, int32_t* out);
+/// Pushes her off an edge she landed on.
+void Talwe_fnv_SlideOffEdge(OBJ_tdst_GameObject* companion);
 
 // ---------------------------------------------------------------- commands
 void Talwe_fnv_GoToObject(OBJ_tdst_GameObject* companion, OBJ_tdst_GameObject* object);

@@ -90,7 +90,10 @@ TEST(CompanionLayout, RegistryRowsAreTheModelsFunctionsTheLaterOnesWaiting)
         {0x0a0004e9u, &Talwe_trk_ProcessMessages},     {0x6400052du, &Talwe_trk_OrderAction},
         {0x0a0004d9u, &Talwe_trk_LeverUse},            {0x0a0004e2u, &Talwe_trk_LeverEnd},
         {0x0a000503u, &Talwe_trk_OrientToObject},      {0x0a00050au, &Talwe_trk_LeverWait},
-        {0x6400744bu, &Talwe_trk_PushBlock}};
+        {0x6400744bu, &Talwe_trk_PushBlock},           {0x0a000511u, &Talwe_trk_ClimbLedge},
+        {0x3300074eu, &Talwe_trk_TakeOff},             {0x33000750u, &Talwe_trk_Flight},
+        {0x33000756u, &Talwe_trk_Hang},                {0x3300096du, &Talwe_trk_LadderClimb},
+        {0x33000979u, &Talwe_trk_LadderExit}};
     const auto table = ReadTable("rows.tsv");
     ASSERT_EQ(table.size(), kCompanionCompiledTable.ul_NbRows);
     for (size_t i = 0; i < table.size(); ++i)

@@ -128,6 +128,68 @@ TEST(CompanionLadders, SheTakesTheEndSheIsNear)
     }
 }
 
+/// A 6 m ladder at x = 0.5 whose foot is at her feet, its object `drop`
+/// below the foot (the climb measures her height on it from there): she
+/// takes it and climbs until she steps off or 3 s pass. Answers the
+/// actions she played, in order.
+std::vector<int32_t> Climb(float drop, CompanionWorld& w)
+{
+    w.at = {0, 0, 0};
+    w.e.Grid(LadderRows(), -4.5f, -1.5f);
+    const float length = 6.0f;
+    HeroWorld::RoomBox ladder{{0.5f, 0, -drop}, {0.1f, -0.3f, 0.0f, 0.3f, 0.3f, length + drop}};
+    ladder.lineEvents = {herotest::Segment({0, 0, drop}, {0, 0, drop + length}, 0x10, {-1, 0, 0})};
+    w.e.world.room.push_back(ladder);
+    const uint32_t goal = w.AddMark({3, 0, 0});
+    w.Load();
+    w.Frame();
+    Talwe_fnv_GoToObject(w.c, w.Object(goal));
+    std::vector<int32_t> actions;
+    bool climbing = false;
+    for (int i = 0; i < 180 && !(climbing && SlotKey(w.c, 2) == track::kMain); ++i)
+    {
+        w.Frame();
+        climbing = climbing || SlotKey(w.c, 2) == track::kLadderClimb;
+        const int32_t a = AI_EvalFunc_ACTGetAction_C(w.c);
+        if (actions.empty() || actions.back() != a) actions.push_back(a);
+    }
+    return actions;
+}
+
+TEST(CompanionLadders, SheClimbsStepByStepAndStepsOffNearTheTop)
+{
+    const struct
+    {
+        const char* what;
+        float drop;
+        std::vector<int32_t> actions;
+        bool off;
+    } cases[] = {
+        // Her object 4 m below: 6 - 2.6 < 4, the top is near at once.
+        {"the end reached", 4.0f, {40, 43, 1}, true},
+        {"steps", 0.0f, {40, 37, 38, 37, 38}, false},
+    };
+    for (const auto& k : cases)
+    {
+        CompanionWorld w;
+        const std::vector<int32_t> actions = Climb(k.drop, w);
+        ASSERT_GE(actions.size(), k.actions.size()) << k.what;
+        // The transition's first frames may still show her walk.
+        const auto first = std::find(actions.begin(), actions.end(), k.actions.front());
+        ASSERT_NE(first, actions.end()) << k.what;
+        const std::vector<int32_t> seen(first, first + std::min<std::ptrdiff_t>(actions.end() - first,
+                                                                               std::ptrdiff_t(k.actions.size())));
+        EXPECT_EQ(seen, k.actions) << k.what;
+        const Vars v = w.Vars();
+        EXPECT_EQ(SlotKey(w.c, 2) == track::kMain, k.off) << k.what;
+        if (k.off)
+        {
+            EXPECT_EQ(v.Get(b_LadderOnPath), 0) << k.what;
+            EXPECT_EQ(v.Get(i_PathIndex), -1) << k.what;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- levers
 
 TEST(CompanionLevers, ALeverWithinTwoMetresIsPulledWithItsVariantsAction)
