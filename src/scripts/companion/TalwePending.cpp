@@ -1,5 +1,4 @@
-// Recorded stand-ins of the companion's procedures and tracks that later
-// work builds.
+// The recorded stand-in of the companion's bow combat track.
 
 #include "scripts/companion/TalwePending.h"
 
@@ -16,9 +15,4 @@ int Talwe_trk_Pending()
     const AI_tdst_Function* f = instance ? AI_ValueToFunction(instance->aul_TrackFunctions[2]) : nullptr;
     Record("Talwe_trk_Pending", {Ref(AI_gpst_CurrentGameObject), f ? double(f->ul_Key) : 0.0});
     return AI_Cl_CompiledDone;
-}
-
-void Talwe_fnv_IdleReactions(OBJ_tdst_GameObject* companion)
-{
-    Record("Talwe_fnv_IdleReactions", {Ref(companion)});
 }

@@ -57,6 +57,15 @@ int Talwe_trk_Hang();
 int Talwe_trk_LadderClimb();
 int Talwe_trk_LadderExit();
 
+/// 0x0a000546, slot 3: the timed-order flag, her head turned toward the
+/// hero, the end of her talk.
+int Talwe_trk_Look();
+/// 0x640009d5, one-shot: asks her for a comment (answered by her idle
+/// reactions within 3 s).
+int Talwe_evt_RequestComment();
+/// 0x0a00051c: after her death (the game menu 5 s later).
+int Talwe_trk_Dead();
+
 // ---------------------------------------------------------------- life cycle
 void Talwe_fnv_InitOrders(OBJ_tdst_GameObject* companion);
 void Talwe_fnv_ForgetOrderObject(OBJ_tdst_GameObject* companion, OBJ_tdst_GameObject* object);
@@ -123,6 +132,12 @@ void Talwe_fnv_ResumeMainTrack(OBJ_tdst_GameObject* companion, int32_t action);
 void Talwe_fnb_TryGrabLedge(OBJ_tdst_GameObject* companion, int32_t* out);
 /// Pushes her off an edge she landed on.
 void Talwe_fnv_SlideOffEdge(OBJ_tdst_GameObject* companion);
+
+/// Her face back to its action once her talk has ended.
+void Talwe_fnv_EndTalk(OBJ_tdst_GameObject* companion);
+/// Her reactions while she stands with stand action 1: a side step when the
+/// hero crowds her, else the call-out and the comment she was asked for.
+void Talwe_fnv_IdleReactions(OBJ_tdst_GameObject* companion);
 
 // ---------------------------------------------------------------- commands
 void Talwe_fnv_GoToObject(OBJ_tdst_GameObject* companion, OBJ_tdst_GameObject* object);

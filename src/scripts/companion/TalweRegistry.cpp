@@ -24,13 +24,13 @@ constexpr CompiledEntry kCompanionCompiled[] = {
     {0x3300074eu, &Talwe_trk_TakeOff},              // 697
     {0x33000750u, &Talwe_trk_Flight},               // 698
     {0x33000756u, &Talwe_trk_Hang},                 // 699
-    {0x33000764u, &Talwe_trk_Pending},              // 700 combat
-    {0x0a000546u, &Talwe_trk_Pending},              // 701 head look
+    {0x33000764u, &Talwe_trk_Pending},              // 700 the bow combat
+    {0x0a000546u, &Talwe_trk_Look},                 // 701
     {0x6400052du, &Talwe_trk_OrderAction},          // 702
     {0x3300096du, &Talwe_trk_LadderClimb},          // 703
     {0x33000979u, &Talwe_trk_LadderExit},           // 704
-    {0x640009d5u, &Talwe_trk_Pending},              // 705 comment request
-    {0x0a00051cu, &Talwe_trk_Pending},              // 706 dead
+    {0x640009d5u, &Talwe_evt_RequestComment},       // 705
+    {0x0a00051cu, &Talwe_trk_Dead},                 // 706
     {0x6400744bu, &Talwe_trk_PushBlock},            // 707
 };
 static_assert(std::size(kCompanionCompiled) == 707 - 685 + 1);

@@ -12,6 +12,7 @@
 #include "ai/AIstack.h"
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFcontrol.h"
+#include "ai/functions/AIFobjposition.h"
 #include "scripts/companion/TalweCommon.h"
 #include "scripts/companion/TalweProcs.h"
 #include "scripts/pending/SCRpending.h"
@@ -179,5 +180,58 @@ TEST(CompanionAir, FallingOutOfTheWorldOpensTheMenuOnce)
     EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 1u);
     EXPECT_EQ(SlotKey(w.c, 2), 0u);
     pending::Clear();
+}
+}  // namespace
+
+namespace
+{
+using namespace talwe;
+using companiontest::CompanionWorld;
+using companiontest::V;
+namespace pending = scr::pending;
+
+TEST(CompanionDeath, TheMenuOpensFiveSecondsAfterHerDeathOnce)
+{
+    CompanionWorld w;
+    w.Load();
+    w.Frame();
+    pending::Clear();
+    Talwe_fnv_Die(w.c, 23);
+    EXPECT_EQ(SlotKey(w.c, 2), track::kDead);
+    w.Run(4.9f);
+    EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 0u);
+    w.Run(0.2f);
+    EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 1u);
+    w.Run(2.0f);
+    EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 1u);
+    pending::Clear();
+}
+
+TEST(CompanionComments, ARequestIsAnsweredOnlyWithinThreeSeconds)
+{
+    // Asked while she stands too far from the hero to be seen; she is
+    // brought near him after the delay.
+    for (float delay : {2.0f, 3.1f})
+    {
+        CompanionWorld w;
+        w.at = {4.5f, 4.5f, 0};
+        w.Load();
+        w.Run(5.5f);
+        {
+            AI2C_ScopedTarget scope(w.c);
+            Talwe_evt_RequestComment();
+        }
+        const float asked = Now();
+        const Vars v = w.Vars();
+        EXPECT_EQ(v.Get(b_CommentRequest), 1.0f);
+        w.Run(delay);
+        EXPECT_EQ(v.Get(b_CommentRequest), 1.0f) << delay << ": not seen yet";
+        const V near{2, 0, 0};
+        AI_EvalFunc_OBJSetPos_C(w.c, &near);
+        w.Run(0.5f);
+        const bool answered = delay < 3.0f;
+        EXPECT_EQ(v.Get(b_CommentRequest), answered ? 0.0f : 1.0f) << delay;
+        EXPECT_EQ(v.Get(f_LastCommentTime) > asked, answered) << delay;
+    }
 }
 }  // namespace

@@ -93,7 +93,8 @@ TEST(CompanionLayout, RegistryRowsAreTheModelsFunctionsTheLaterOnesWaiting)
         {0x6400744bu, &Talwe_trk_PushBlock},           {0x0a000511u, &Talwe_trk_ClimbLedge},
         {0x3300074eu, &Talwe_trk_TakeOff},             {0x33000750u, &Talwe_trk_Flight},
         {0x33000756u, &Talwe_trk_Hang},                {0x3300096du, &Talwe_trk_LadderClimb},
-        {0x33000979u, &Talwe_trk_LadderExit}};
+        {0x33000979u, &Talwe_trk_LadderExit},          {0x0a000546u, &Talwe_trk_Look},
+        {0x640009d5u, &Talwe_evt_RequestComment},      {0x0a00051cu, &Talwe_trk_Dead}};
     const auto table = ReadTable("rows.tsv");
     ASSERT_EQ(table.size(), kCompanionCompiledTable.ul_NbRows);
     for (size_t i = 0; i < table.size(); ++i)
