@@ -57,6 +57,8 @@ int Talwe_trk_Hang();
 int Talwe_trk_LadderClimb();
 int Talwe_trk_LadderExit();
 
+/// 0x33000764: the bow combat (states 5001 to 5006).
+int Talwe_trk_Combat();
 /// 0x0a000546, slot 3: the timed-order flag, her head turned toward the
 /// hero, the end of her talk.
 int Talwe_trk_Look();
@@ -183,6 +185,15 @@ void Talwe_fnv_StartOrientToObject(OBJ_tdst_GameObject* companion, int32_t mode,
 void Talwe_fnv_StartAirborne(OBJ_tdst_GameObject* companion, int32_t action, int32_t trackFlag, int32_t flagBit,
                              int32_t transition1, int32_t transition2, int32_t transition3);
 void Talwe_fnv_JoinCombat(OBJ_tdst_GameObject* companion, int32_t action);
+/// Her enemy forgotten, the fight manager left (while a fight is on), back
+/// to the main track with the action.
+void Talwe_fnv_StopCombat(OBJ_tdst_GameObject* companion, int32_t action);
+/// The point where a projectile of the speed from the shooter meets the
+/// target moving at the velocity; the target itself when it stands or no
+/// meeting lies ahead.
+void Talwe_fnv_ComputeInterceptPoint(OBJ_tdst_GameObject* companion, MATH_tdst_Vector* out,
+                                     const MATH_tdst_Vector* shooter, const MATH_tdst_Vector* target, float speed,
+                                     const MATH_tdst_Vector* velocity);
 void Talwe_fnv_GetEnemyAimOffset(OBJ_tdst_GameObject* companion, MATH_tdst_Vector* out, OBJ_tdst_GameObject* enemy);
 
 // ---------------------------------------------------------------- messages, hurts, death, reset

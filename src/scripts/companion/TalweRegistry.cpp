@@ -1,9 +1,7 @@
 // The companion model's registered functions: rows 685 to 707 of the
-// registry, a row per content key. The keys whose bodies later work writes
-// name the pending track.
+// registry, a row per content key.
 
 #include "ai/AIcompiled.h"
-#include "scripts/companion/TalwePending.h"
 #include "scripts/companion/TalweProcs.h"
 
 namespace
@@ -24,7 +22,7 @@ constexpr CompiledEntry kCompanionCompiled[] = {
     {0x3300074eu, &Talwe_trk_TakeOff},              // 697
     {0x33000750u, &Talwe_trk_Flight},               // 698
     {0x33000756u, &Talwe_trk_Hang},                 // 699
-    {0x33000764u, &Talwe_trk_Pending},              // 700 the bow combat
+    {0x33000764u, &Talwe_trk_Combat},               // 700
     {0x0a000546u, &Talwe_trk_Look},                 // 701
     {0x6400052du, &Talwe_trk_OrderAction},          // 702
     {0x3300096du, &Talwe_trk_LadderClimb},          // 703
