@@ -29,11 +29,7 @@ namespace pending = scr::pending;
 /// Her flight begins as her gap jump's and drop's do, without a take-off.
 void TakeToTheAir(OBJ_tdst_GameObject* c)
 {
-    AI2C_ScopedTarget scope(c);
-    const int32_t track = AI_gi_CurrentTrack;
-    AI_gi_CurrentTrack = 2;
-    Talwe_fnv_StartAirborne(c, 20, 0, 0, -1, 0, 0);
-    AI_gi_CurrentTrack = track;
+    companiontest::AsBehaviour(c, [&] { Talwe_fnv_StartAirborne(c, 20, 0, 0, -1, 0, 0); });
 }
 
 /// The top edge of a thin slab along y at x = 1.65 (0.35 in front of her
@@ -109,13 +105,7 @@ TEST(CompanionAir, AnEdgeIsGrabbedByItsHeightAndFlags)
         w.Frame();
         Orient(w.c, {-1, 0, 0});
         int32_t grabbed = -1;
-        {
-            AI2C_ScopedTarget scope(w.c);
-            const int32_t track = AI_gi_CurrentTrack;
-            AI_gi_CurrentTrack = 2;
-            Talwe_fnb_TryGrabLedge(w.c, &grabbed);
-            AI_gi_CurrentTrack = track;
-        }
+        companiontest::AsBehaviour(w.c, [&] { Talwe_fnb_TryGrabLedge(w.c, &grabbed); });
         const std::string what = std::to_string(k.above) + " above, flags " + std::to_string(k.flags);
         EXPECT_EQ(grabbed, k.start != 0) << what;
         if (!k.start) continue;

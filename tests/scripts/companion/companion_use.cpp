@@ -25,23 +25,13 @@
 namespace
 {
 using namespace talwe;
+using companiontest::AsBehaviour;
 using companiontest::CompanionWorld;
 using companiontest::V;
 using herotest::HeroWorld;
 namespace pending = scr::pending;
 
 constexpr float kEps = 1e-3f;
-
-/// Runs a procedure of her behaviour slot as her main track runs it.
-template <class F>
-void AsBehaviour(OBJ_tdst_GameObject* c, F&& f)
-{
-    AI2C_ScopedTarget scope(c);
-    const int32_t track = AI_gi_CurrentTrack;
-    AI_gi_CurrentTrack = 2;
-    f();
-    AI_gi_CurrentTrack = track;
-}
 
 void ExpectNear(const V& a, const V& b, float eps, const std::string& what)
 {
@@ -218,12 +208,9 @@ TEST(CompanionLevers, ALeverWithinTwoMetresIsPulledWithItsVariantsAction)
     }
 }
 
-TEST(CompanionLevers, APullReleasesTheOrderTellsTheReceiverAndReturnsToTheMainTrack)
+/// She is sent to the lever and, standing within reach, starts its use.
+void StartLever(CompanionWorld& w, uint32_t lever)
 {
-    CompanionWorld w;
-    w.at = {0, 0, 0};
-    // The camera object is the kit's message probe: the lever tells it.
-    const uint32_t lever = w.AddLever({1.5f, 0, 0}, 0.0f, 0, 0, companiontest::kCameraKey);
     w.Load();
     w.Frame();
     pending::Clear();
@@ -231,6 +218,14 @@ TEST(CompanionLevers, APullReleasesTheOrderTellsTheReceiverAndReturnsToTheMainTr
     int32_t started = 0;
     AsBehaviour(w.c, [&] { Talwe_fnb_TryInteract(w.c, &started); });
     ASSERT_EQ(started, 1);
+}
+
+TEST(CompanionLevers, APullReleasesTheOrderTellsTheReceiverAndReturnsToTheMainTrack)
+{
+    CompanionWorld w;
+    w.at = {0, 0, 0};
+    // The camera object is the kit's message probe: the lever tells it.
+    ASSERT_NO_FATAL_FAILURE(StartLever(w, w.AddLever({1.5f, 0, 0}, 0.0f, 0, 0, companiontest::kCameraKey)));
     // The 0.5 s step: halfway at 0.25 s.
     for (int i = 0; i < 15; ++i) w.Frame();
     // Her body zone is off while she works the lever: the kit's actions do
@@ -251,14 +246,7 @@ TEST(CompanionLevers, ASecondHandleGetsTheSecondPullAfterTheDelayTwoMetresInFron
     CompanionWorld w;
     w.at = {0, 0, 0};
     const uint32_t handle = w.AddMark({5, 5, 0});
-    const uint32_t lever = w.AddLever({1.0f, 0, 0}, 0.0f, 0, handle, 0, 1.0f);
-    w.Load();
-    w.Frame();
-    pending::Clear();
-    Talwe_fnv_InteractWith(w.c, w.Object(lever));
-    int32_t started = 0;
-    AsBehaviour(w.c, [&] { Talwe_fnb_TryInteract(w.c, &started); });
-    ASSERT_EQ(started, 1);
+    ASSERT_NO_FATAL_FAILURE(StartLever(w, w.AddLever({1.0f, 0, 0}, 0.0f, 0, handle, 0, 1.0f)));
     int frames = 0;
     while (SlotKey(w.c, 2) != track::kLeverWait && frames < 120) w.Frame(), ++frames;
     ASSERT_EQ(SlotKey(w.c, 2), track::kLeverWait);

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "EnemyWorld.h"
+#include "ai/AIcompiled.h"
+#include "ai/AIstack.h"
 #include "scripts/companion/TalweVars.h"
 
 namespace companiontest
@@ -49,6 +51,18 @@ herotest::HeroWorld::WordObject CompanionWordObject(uint32_t key,
 
 /// The actions of her kit.
 std::vector<contentkit::HeroAction> CompanionActions();
+
+/// Runs a procedure of her behaviour slot (track slot 2) as her running
+/// track does: her registers, the slot current.
+template <class F>
+void AsBehaviour(OBJ_tdst_GameObject* companion, F&& f)
+{
+    AI2C_ScopedTarget scope(companion);
+    const int32_t track = AI_gi_CurrentTrack;
+    AI_gi_CurrentTrack = 2;
+    f();
+    AI_gi_CurrentTrack = track;
+}
 
 class CompanionWorld
 {
