@@ -13,7 +13,6 @@
 #include "ai/functions/AIFanim.h"
 #include "anim/ANIplayer.h"
 #include "anim/EVEplay.h"
-#include "engine/ENGine/pending/ENGpendingCore.h"
 #include "collision/COLpass.h"
 #include "collision/COLsap.h"
 #include "collision/DYNstep.h"
