@@ -73,7 +73,10 @@ TEST_P(LauncherSignals, TheGameClosesAndEndsBeforeItsLauncher)
     ASSERT_EQ(1u, games.size()) << "the launcher ended before the game ran:\n" << kootest::FinishChild(launcher).output;
 
     ASSERT_EQ(0, ::kill(launcher.pid, GetParam().signal));
-    const kootest::ChildResult r = kootest::FinishChild(launcher);
+    // The launcher's end, the launcher kept for FinishChild: a game left
+    // running would hold its output open, so it goes before the output is read.
+    siginfo_t ended{};
+    ASSERT_EQ(0, waitid(P_PID, id_t(launcher.pid), &ended, WEXITED | WNOWAIT));
     // The launcher has waited for the game: it is gone, and never came to this process.
     const pid_t left = ::waitpid(games[0], nullptr, WNOHANG);
     const int waitError = errno;
@@ -84,6 +87,7 @@ TEST_P(LauncherSignals, TheGameClosesAndEndsBeforeItsLauncher)
     }
     EXPECT_EQ(-1, left) << (left == 0 ? "the game was left running" : "the game ended after its launcher");
     EXPECT_EQ(ECHILD, waitError);
+    const kootest::ChildResult r = kootest::FinishChild(launcher);
     EXPECT_EQ(0, r.signal) << r.output;
     EXPECT_EQ(0, r.exitCode) << r.output;
     EXPECT_FALSE(std::filesystem::exists(game.Dir() / "Crash.log")) << kootest::ReadFile(game.Dir() / "Crash.log");
