@@ -87,6 +87,9 @@ void IO_Manager_fnb_AskListeners(OBJ_tdst_GameObject* manager, int32_t* out);
 int32_t Fight_Manager_fnb_IsFightOn(OBJ_tdst_GameObject* manager);
 /// The number of registered fighters.
 int32_t Fight_Manager_fni_GetFighterCount(OBJ_tdst_GameObject* manager);
+/// Fighters that register with the fight manager by count alone (the boss's copies).
+void Fight_Manager_fnv_AddFighters(OBJ_tdst_GameObject* manager, int32_t count);
+void Fight_Manager_fnv_RemoveFighters(OBJ_tdst_GameObject* manager, int32_t count);
 /// The attacker's engaged word in the target's layout row (flag 0 releases it).
 void Fight_Manager_fnv_SetAttackerEngaged(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
                                           OBJ_tdst_GameObject* target, int32_t engaged);
@@ -238,6 +241,7 @@ float Fight_Manager_fnf_GetCrowdValue(OBJ_tdst_GameObject* manager, OBJ_tdst_Gam
 /// life at the call (0: the spawner counts it killed, else removed).
 void Spawner_fnv_ActorGone(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor);
 int32_t Spawner_fni_GetRemainingCount(OBJ_tdst_GameObject* spawner);
+/// Defined with the soldier's services: word 36 of the spawner's variables.
 void Spawner_fnv_SetAlerted(OBJ_tdst_GameObject* spawner, int32_t value);
 /// True when the time-rewind manager lets a body go (scripted).
 int32_t VCR_Manager_fnb_CheckRewindTime(OBJ_tdst_GameObject* manager);
