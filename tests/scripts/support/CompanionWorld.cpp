@@ -196,9 +196,6 @@ void CompanionWorld::Load()
     c = e.world.plain.at(m_Placed);
     camera = MessageProbe(e.world.Other(kCameraKey));
     AI_EvalFunc_MSGEnable_C(e.world.Other(kCameraKey));
-    // Her kit's lists are attached by the first animation step, as in a
-    // running world.
-    e.world.Animate();
     for (int event : {5, 4}) AI_TriggerEvent(c, event);
 }
 
