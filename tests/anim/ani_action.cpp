@@ -105,6 +105,17 @@ protected:
         LOA_ClearAddressTables();
     }
     void Step(float dt) { ANI_StepObject(m_Object, m_Anim, dt, nullptr); }
+    /// Active dynamics on the object and the mode-6 action 5 playing; null
+    /// when the object got no dynamics.
+    DYN_tdst_Dynamics* PlayPushed()
+    {
+        OBJ_ChangeIdentityFlags(m_Object, m_Object->ul_IdentityFlags | OBJ_C_IdentityFlag_Dyna, 0xFFFFFFFFu);
+        DYN_tdst_Dynamics* dyn = DYN_GetObjectDynamics(m_Object);
+        if (!dyn) return nullptr;
+        DYN_SetFlags(dyn, dyn->ul_Flags | DYN_C_Active, dyn->ul_Flags);
+        ACT_Action_Set(m_Object, 5, false, nullptr);
+        return dyn;
+    }
     float Elapsed()
     {
         float e = 0.0f;
@@ -506,11 +517,8 @@ TEST_F(AniAction, RootMotionGoesToTheDynamicsInModes6And0)
 // object (which applies the players at once) does not move it a second time.
 TEST_F(AniAction, AMode6ActionHandsItsMoveToTheDynamicsEveryFrame)
 {
-    OBJ_ChangeIdentityFlags(m_Object, m_Object->ul_IdentityFlags | OBJ_C_IdentityFlag_Dyna, 0xFFFFFFFFu);
-    DYN_tdst_Dynamics* dyn = DYN_GetObjectDynamics(m_Object);
+    DYN_tdst_Dynamics* dyn = PlayPushed();
     ASSERT_NE(dyn, nullptr);
-    DYN_SetFlags(dyn, dyn->ul_Flags | DYN_C_Active, dyn->ul_Flags);
-    ACT_Action_Set(m_Object, 5, false, nullptr);
     const float saved = TIM_gf_FrameTime;
     for (int frame = 0; frame < 8; ++frame)
     {
@@ -531,11 +539,8 @@ TEST_F(AniAction, AMode6ActionHandsItsMoveToTheDynamicsEveryFrame)
 // only, never the way back to where the object stood before.
 TEST_F(AniAction, AMode6ObjectPlacedByAScriptKeepsHandingOnlyTheActionsMove)
 {
-    OBJ_ChangeIdentityFlags(m_Object, m_Object->ul_IdentityFlags | OBJ_C_IdentityFlag_Dyna, 0xFFFFFFFFu);
-    DYN_tdst_Dynamics* dyn = DYN_GetObjectDynamics(m_Object);
+    DYN_tdst_Dynamics* dyn = PlayPushed();
     ASSERT_NE(dyn, nullptr);
-    DYN_SetFlags(dyn, dyn->ul_Flags | DYN_C_Active, dyn->ul_Flags);
-    ACT_Action_Set(m_Object, 5, false, nullptr);
     const float saved = TIM_gf_FrameTime;
     for (int frame = 0; frame < 10; ++frame)
     {
