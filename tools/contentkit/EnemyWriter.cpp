@@ -9,6 +9,7 @@
 #include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/enemies/actors/ActorManagerVars.h"
 #include "scripts/enemies/birds/ProjectileVars.h"
+#include "scripts/enemies/birds/VeshBirdVars.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
 
 namespace contentkit
@@ -21,6 +22,7 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::Companion) return talwe::kVarTable;
     if (layout == EnemyLayout::FightManager) return encounters::fight::kVarTable;
     if (layout == EnemyLayout::Projectile) return enemy::projectile::kVarTable;
+    if (layout == EnemyLayout::Bird) return enemy::bird::kVarTable;
     return enemy::soldier::kVarTable;
 }
 
@@ -270,6 +272,28 @@ EnemyModel ProjectileModel()
     return m;
 }
 
+EnemyModel BirdModel()
+{
+    using namespace enemy::bird;
+    EnemyModel m;
+    m.layout = EnemyLayout::Bird;
+    m.eventProcs = {0, 0, 0, 0, 0x33000906u, 0x33000905u};
+    m.initTracks[0] = 0x0a0005a8u;
+    m.functionKeys = {0x33000905u, 0x33000906u, 0x3300090au, 0x0a0005a3u, 0x0a0005a4u, 0x0a0005a8u, 0x0a0005aeu,
+                      0x0a0005b7u, 0x0a0005b9u, 0x3300091cu, 0x3300091eu, 0x3300092au, 0x0a000652u, 0x6c000226u,
+                      0x330051d1u, 0x6c000184u, 0x6c000186u, 0x6c000196u, 0x6c0001b3u, 0x6c0001b6u, 0x6c0001b8u,
+                      0x6c0001beu, 0x6c0001c1u, 0x6c0001c7u, 0x6c0001cdu, 0x6c000220u, 0x6c0002ccu, 0x6c00031eu,
+                      0x6c000320u, 0x6c000351u, 0x6c000353u, 0x6c000355u, 0x6c00038cu};
+    m.Set(f_AttackSpeedMin, 2.0f);
+    m.Set(f_AttackSpeedMax, 8.0f);
+    m.Set(f_BrakeDistance, 4.0f);
+    m.Set(f_PathSpeedMin, 2.0f);
+    m.Set(f_GroundTime, 3.0f);
+    m.Set(f_Damage, 10.0f);
+    m.Set(f_TimeFactor, 1.0f);
+    return m;
+}
+
 uint32_t EnemyLayoutBytes(EnemyLayout layout)
 {
     switch (layout)
@@ -277,6 +301,7 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::ActorManager: return enemy::actors::kBufferSize;
     case EnemyLayout::FightManager: return encounters::fight::kBufferSize;
     case EnemyLayout::Projectile: return enemy::projectile::kBufferSize;
+    case EnemyLayout::Bird: return enemy::bird::kBufferSize;
     case EnemyLayout::Companion: return talwe::kBufferSize;
     default: return enemy::soldier::kBufferSize;
     }

@@ -29,6 +29,7 @@ enum class EnemyLayout
     FightManager,
     Projectile,
     Companion,
+    Bird,
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)
@@ -111,6 +112,13 @@ inline constexpr uint32_t kFightManagerKey = 0x08002717u;
 /// trails, no sounds, no spread, 10 damage, a range of 100).
 EnemyModel ProjectileModel();
 inline constexpr uint32_t kProjectileModelKey = 0x32000f85u;
+/// The flying creature (VeshBird): its per-frame track on slot 0, its
+/// set-up on event 5, its registration on event 4, every registered
+/// function of the model; content of an ordinary bird (attack speeds 2 to
+/// 8 braking within 4 m, path speeds from 2, 3 s on the ground, 10 damage,
+/// no perch side, not managed).
+EnemyModel BirdModel();
+inline constexpr uint32_t kBirdModelKey = 0x33000908u;
 /// The companion (Talwe, model 0x3300068e): her per-frame function on
 /// slot 0, her initialisation on event 5, her registration on event 4, her
 /// deactivation on event 8 (her object leaves its world), every registered
