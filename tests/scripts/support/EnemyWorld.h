@@ -118,6 +118,10 @@ public:
     /// Soldiers added while set move by their body zone (those added while
     /// clear have none and stay where they are put).
     bool soldierBodies = true;
+    /// Objects of other models added while set have a body as well (zone 0,
+    /// the sphere resting on their feet): they move by their zones and keep
+    /// an overlap list, which their rays of types 1 to 5 cast through.
+    bool otherBodies = false;
     /// Neighbours left out of the world (the managers, the Global, the game state).
     std::set<uint32_t> leaveOut;
     /// The game state's initial words by byte offset.
@@ -173,7 +177,7 @@ private:
     uint32_t KeyOf(bool soldier, size_t i) const;
     void AddObject(uint32_t instanceKey, uint32_t kitKey, V at, uint8_t customBits, bool soldier, bool body);
     uint32_t m_NextKitKey = 0x3e000000u;
-    void AddZones(float hitRadius, uint32_t* setKey);
+    void AddZones(float hitRadius, uint32_t* setKey, bool body = false);
     /// The instance's variables (the content's, without tracks and event
     /// procedures) and the instance of the model; answers the instance key.
     uint32_t InstanceFiles(const contentkit::EnemyModel& content, uint32_t modelKey);

@@ -2,7 +2,9 @@
 
 #include "ai/AIcompiled.h"
 #include "scripts/enemies/birds/ProjectileProcs.h"
+#include "scripts/enemies/birds/SplitCopyProcs.h"
 #include "scripts/enemies/birds/VeshBirdProcs.h"
+#include "scripts/enemies/birds/VeshGriffinProcs.h"
 
 namespace
 {
@@ -18,6 +20,21 @@ constexpr CompiledEntry kBirdsCompiled[] = {
     {0x32000f97u, &Projectile_Trk_Shatter},
     {0x32001fb7u, &Projectile_Trk_Destroy},
     {0x3200347au, &Projectile_Trk_Visible},
+    // The split copy.
+    {0x70005da8u, &SplitCopy_Trk_Empty},
+    {0x3200180bu, &SplitCopy_Trk_Messages},
+    {0x3200180cu, &SplitCopy_Init},
+    {0x3200180du, &SplitCopy_Restart},
+    {0x32001f83u, &SplitCopy_Trk_Removal},
+    {0x32001812u, &SplitCopy_Trk_Playing},
+    // The griffin and its station.
+    {0x330011afu, &VeshGriffinStation_Register},
+    {0x33000e0eu, &VeshGriffin_Init},
+    {0x33000e18u, &VeshGriffin_Trk_Wait16},
+    {0x0a00078fu, &VeshGriffin_Trk_Weapons},
+    {0x33001170u, &VeshGriffin_Register},
+    {0x33001176u, &VeshGriffin_Trk_Push},
+    {0x330011e3u, &VeshGriffin_Trk_Wait15},
     // The flying creature.
     {0x33000905u, &VeshBird_SpawnSetUp},
     {0x33000906u, &VeshBird_Register},

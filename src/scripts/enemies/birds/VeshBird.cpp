@@ -41,8 +41,11 @@ void TimeSlow(OBJ_tdst_GameObject* self, Vars& v)
         factor += dt;
         if (!(factor <= 1.0f)) factor = 1.0f;
     }
+    // The object follows while slowed and once more on the frame the factor
+    // is back at 1.0, so that it does not keep the last slowed value.
+    const bool wasSlowed = v.Get(f_TimeFactor) < 1.0f;
     v.Set(f_TimeFactor, factor);
-    if (factor < 1.0f) AI_EvalFunc_OBJSetTimeFactor_C(self, factor);
+    if (factor < 1.0f || wasSlowed) AI_EvalFunc_OBJSetTimeFactor_C(self, factor);
 }
 
 /// The second object's first link set becomes the patrolled network.
