@@ -9,7 +9,9 @@
 #include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/enemies/actors/ActorManagerVars.h"
 #include "scripts/enemies/birds/ProjectileVars.h"
+#include "scripts/enemies/birds/SplitCopyVars.h"
 #include "scripts/enemies/birds/VeshBirdVars.h"
+#include "scripts/enemies/birds/VeshGriffinVars.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
 
 namespace contentkit
@@ -23,6 +25,9 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::FightManager) return encounters::fight::kVarTable;
     if (layout == EnemyLayout::Projectile) return enemy::projectile::kVarTable;
     if (layout == EnemyLayout::Bird) return enemy::bird::kVarTable;
+    if (layout == EnemyLayout::SplitCopy) return enemy::splitcopy::kVarTable;
+    if (layout == EnemyLayout::Griffin) return enemy::griffin::kVarTable;
+    if (layout == EnemyLayout::GriffinStation) return enemy::griffinstation::kVarTable;
     return enemy::soldier::kVarTable;
 }
 
@@ -294,6 +299,36 @@ EnemyModel BirdModel()
     return m;
 }
 
+EnemyModel SplitCopyModel()
+{
+    EnemyModel m;
+    m.layout = EnemyLayout::SplitCopy;
+    m.eventProcs = {0, 0, 0, 0, 0, 0x3200180cu};
+    m.functionKeys = {0x70005da8u, 0x3200180bu, 0x3200180cu, 0x3200180du, 0x32001f83u, 0x32001812u};
+    return m;
+}
+
+EnemyModel GriffinModel()
+{
+    using namespace enemy::griffin;
+    EnemyModel m;
+    m.layout = EnemyLayout::Griffin;
+    m.eventProcs = {0, 0, 0, 0, 0, 0x33000e0eu};
+    m.initTracks[0] = 0x0a00078fu;
+    m.functionKeys = {0x33000e0eu, 0x33000e18u, 0x0a00078fu, 0x33001170u, 0x33001176u, 0x330011e3u};
+    m.Set(v_RestSight, Vec3{0, 1, 0});
+    return m;
+}
+
+EnemyModel GriffinStationModel()
+{
+    EnemyModel m;
+    m.layout = EnemyLayout::GriffinStation;
+    m.eventProcs = {0, 0, 0, 0, 0x330011afu};
+    m.functionKeys = {0x330011afu};
+    return m;
+}
+
 uint32_t EnemyLayoutBytes(EnemyLayout layout)
 {
     switch (layout)
@@ -302,6 +337,9 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::FightManager: return encounters::fight::kBufferSize;
     case EnemyLayout::Projectile: return enemy::projectile::kBufferSize;
     case EnemyLayout::Bird: return enemy::bird::kBufferSize;
+    case EnemyLayout::SplitCopy: return enemy::splitcopy::kBufferSize;
+    case EnemyLayout::Griffin: return enemy::griffin::kBufferSize;
+    case EnemyLayout::GriffinStation: return enemy::griffinstation::kBufferSize;
     case EnemyLayout::Companion: return talwe::kBufferSize;
     default: return enemy::soldier::kBufferSize;
     }

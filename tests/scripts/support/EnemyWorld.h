@@ -143,6 +143,8 @@ public:
     /// The content keys of soldier and actor i (for references in content).
     uint32_t SoldierKey(size_t i) const;
     uint32_t ActorKey(size_t i) const;
+    /// The content key of the object of another model i (known before Load).
+    uint32_t OtherKey(size_t i) const;
     /// Node i of a network, and its content key.
     OBJ_tdst_GameObject* Node(size_t network, size_t i) const;
     uint32_t NodeKey(size_t network, size_t i) const;

@@ -32,9 +32,9 @@ inline std::vector<contentkit::EnemyAction> BirdActions()
     return actions;
 }
 
-inline constexpr uint32_t kSectorModelKey = 0x6c00016du, kSectorKey = 0x3d1c0001u;
+inline constexpr uint32_t kSectorModelKey = 0x6c00016du, kSectorKey = 0x3c5a0011u;
 
-inline constexpr uint32_t kVcrManagerKey = 0x0a000411u, kVcrModelKey = 0x3d1c0002u;
+inline constexpr uint32_t kVcrManagerKey = 0x0a000411u, kVcrModelKey = 0x3c5a0012u;
 
 struct BirdScene
 {
