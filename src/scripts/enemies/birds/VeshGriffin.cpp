@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
@@ -44,7 +45,7 @@ constexpr uint32_t kWeaponKeys[kWeapons] = {0x0a000799u, 0x0a00079au, 0x33000e8c
                                             0x33000e8du, 0x0a00079cu, 0x0a00079du, 0x0a00079eu,
                                             0x33000e94u, 0x33000e95u, 0x33000e96u, 0x33000e97u};
 constexpr int32_t kBones[kWeapons] = {30, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13};
-constexpr float kHalfPi = 1.570796f, kSixthPi = 0.523599f;
+constexpr float kHalfPi = std::numbers::pi_v<float> / 2.0f, kSixthPi = std::numbers::pi_v<float> / 6.0f;
 
 LayoutCheck g_Check{"VeshGriffin", kVarTable, kBufferSize};
 LayoutCheck g_StationCheck{"VeshGriffinStation", griffinstation::kVarTable, griffinstation::kBufferSize};
