@@ -4,9 +4,8 @@
 // fnv_SetObjectParam writes. The step arrays are the content's.
 
 #include <cstdint>
-#include <iterator>
 
-#include "scripts/enemies/EnemyVars.h"
+#include "scripts/enemies/birds/BirdsVars.h"
 
 namespace enemy::splitcopy
 {
@@ -36,19 +35,8 @@ inline constexpr VarRow kVarTable[] = {
     Row(f_StepFactors, "f_StepFactors"),
 };
 
-/// The rows follow each other without gaps and end at the block's size.
-constexpr bool Contiguous()
-{
-    for (size_t i = 1; i < std::size(kVarTable); ++i)
-        if (RowEnd(kVarTable[i - 1]) != kVarTable[i].offset) return false;
-    return kVarTable[0].offset == 0 && RowEnd(kVarTable[std::size(kVarTable) - 1]) == kBufferSize;
-}
-static_assert(Contiguous());
+static_assert(birds::Contiguous(kVarTable, kBufferSize), "the rows follow each other without gaps");
 static_assert(f_TimeFactor.offset == 4, "the split hands the copy its time factor as word 1");
 
-class Vars : public VarBlock
-{
-public:
-    explicit Vars(AI_tdst_Instance* instance) : VarBlock(instance, kBufferSize) {}
-};
+using Vars = birds::LayoutVars<kBufferSize>;
 }  // namespace enemy::splitcopy

@@ -109,6 +109,16 @@ void SetAction(OBJ_tdst_GameObject* self, int32_t action)
     AI_EvalFunc_ACTSetAction_C(self, action);
 }
 
+void HeadForAttackPoint(OBJ_tdst_GameObject* self, Vars& v)
+{
+    v.Set(v_Velocity, MATH_tdst_Vector{0, 0, 0});
+    SetAction(self, 11);
+    MATH_tdst_Vector target{};
+    VeshBird_fnv_GetAttackPoint(self, &target);
+    v.Set(v_Target, target);
+    ChangeTrack(kApproachKey);
+}
+
 void RestartIdleWait(OBJ_tdst_GameObject* self, Vars& v)
 {
     v.Set(f_WaitStart, Now());

@@ -51,6 +51,9 @@ bool HeroCrouchedBehind(int32_t state);  ///< states 7, 8, 9 or 15
 
 bool ActionEnded(OBJ_tdst_GameObject* self);
 void SetAction(OBJ_tdst_GameObject* self, int32_t action);
+/// Action 11 from a standstill toward the attack point, the current track
+/// the approach.
+void HeadForAttackPoint(OBJ_tdst_GameObject* self, Vars& v);
 /// A wait of random 2..4 s starts now with action 0.
 void RestartIdleWait(OBJ_tdst_GameObject* self, Vars& v);
 

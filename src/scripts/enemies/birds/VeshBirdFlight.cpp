@@ -242,12 +242,7 @@ void VeshBird_fnv_StartApproach(OBJ_tdst_GameObject* bird)
     v.Set(i_SubState, kFlying);
     v.Set(i_State, kAttack);
     v.Set(i_StateCode, 300);
-    v.Set(v_Velocity, MATH_tdst_Vector{0, 0, 0});
-    SetAction(bird, 11);
-    MATH_tdst_Vector target{};
-    VeshBird_fnv_GetAttackPoint(bird, &target);
-    v.Set(v_Target, target);
-    ChangeTrack(kApproachKey);
+    HeadForAttackPoint(bird, v);
 }
 
 namespace

@@ -286,12 +286,7 @@ int VeshBird_Trk_TakeOff()
         SetAction(self, 25);
         return 1000;
     }
-    v.Set(v_Velocity, MATH_tdst_Vector{0, 0, 0});
-    SetAction(self, 11);
-    MATH_tdst_Vector target{};
-    VeshBird_fnv_GetAttackPoint(self, &target);
-    v.Set(v_Target, target);
-    ChangeTrack(kApproachKey);
+    HeadForAttackPoint(self, v);
     return 1000;
 }
 

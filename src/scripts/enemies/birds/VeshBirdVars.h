@@ -7,9 +7,8 @@
 // no 32-bit name of its own).
 
 #include <cstdint>
-#include <iterator>
 
-#include "scripts/enemies/EnemyVars.h"
+#include "scripts/enemies/birds/BirdsVars.h"
 
 namespace enemy::bird
 {
@@ -96,20 +95,9 @@ inline constexpr VarRow kVarTable[] = {
     Row(f_AttackSpeedMin, "f_AttackSpeedMin"), Row(o_Sector, "o_Sector"),
 };
 
-/// The rows follow each other without gaps and end at the block's size.
-constexpr bool Contiguous()
-{
-    for (size_t i = 1; i < std::size(kVarTable); ++i)
-        if (RowEnd(kVarTable[i - 1]) != kVarTable[i].offset) return false;
-    return kVarTable[0].offset == 0 && RowEnd(kVarTable[std::size(kVarTable) - 1]) == kBufferSize;
-}
-static_assert(Contiguous());
+static_assert(birds::Contiguous(kVarTable, kBufferSize), "the rows follow each other without gaps");
 
-class Vars : public VarBlock
-{
-public:
-    explicit Vars(AI_tdst_Instance* instance) : VarBlock(instance, kBufferSize) {}
-};
+using Vars = birds::LayoutVars<kBufferSize>;
 
 /// i_State values.
 constexpr int32_t kPerched = 1, kPatrol = 2, kAttack = 3, kHurt = 4, kRemoved = 6;

@@ -5,9 +5,8 @@
 // runtime's 32-bit handles.
 
 #include <cstdint>
-#include <iterator>
 
-#include "scripts/enemies/EnemyVars.h"
+#include "scripts/enemies/birds/BirdsVars.h"
 
 namespace enemy::griffin
 {
@@ -43,19 +42,9 @@ inline constexpr VarRow kVarTable[] = {
     Row(o_Station, "o_Station"),
 };
 
-constexpr bool Contiguous()
-{
-    for (size_t i = 1; i < std::size(kVarTable); ++i)
-        if (RowEnd(kVarTable[i - 1]) != kVarTable[i].offset) return false;
-    return kVarTable[0].offset == 0 && RowEnd(kVarTable[std::size(kVarTable) - 1]) == kBufferSize;
-}
-static_assert(Contiguous());
+static_assert(birds::Contiguous(kVarTable, kBufferSize), "the rows follow each other without gaps");
 
-class Vars : public VarBlock
-{
-public:
-    explicit Vars(AI_tdst_Instance* instance) : VarBlock(instance, kBufferSize) {}
-};
+using Vars = birds::LayoutVars<kBufferSize>;
 }  // namespace enemy::griffin
 
 namespace enemy::griffinstation
@@ -69,11 +58,7 @@ constexpr uint32_t kBufferSize = 16;
 inline constexpr VarRow kVarTable[] = {
     Row(o_Griffin, "o_Griffin"), Row(o_Spot, "o_Spot"), Row(i_Flag, "i_Flag"), Row(i_Param, "i_Param"),
 };
-static_assert(RowEnd(kVarTable[std::size(kVarTable) - 1]) == kBufferSize);
+static_assert(birds::Contiguous(kVarTable, kBufferSize), "the rows follow each other without gaps");
 
-class Vars : public VarBlock
-{
-public:
-    explicit Vars(AI_tdst_Instance* instance) : VarBlock(instance, kBufferSize) {}
-};
+using Vars = birds::LayoutVars<kBufferSize>;
 }  // namespace enemy::griffinstation

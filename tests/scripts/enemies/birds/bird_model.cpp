@@ -317,3 +317,51 @@ TEST(BirdServices, InteractionsItTakesAndRefuses)
     }
 }
 }  // namespace bird_model_test
+
+namespace bird_model_test
+{
+TEST(BirdSector, ItsPointsGoToTheFirstAttackerThatAsksUntilItLeaves)
+{
+    BirdScene s;
+    s.AddSector({1, 0, 0});
+    s.AddBird(kAt);
+    s.AddBird({-3, 3, 3});
+    s.Load();
+    OBJ_tdst_GameObject* sector = s.Sector();
+    const V hero = PosOf(s.w.world.hero);
+    V a{}, b{};
+    Sector_fnv_GetApproachPoint(sector, &a, s.B(0));
+    Sector_fnv_GetApproachPoint(sector, &b, s.B(1));
+    EXPECT_NEAR(a.x, hero.x + 4.0f, 1e-4f);
+    EXPECT_NEAR(a.z, hero.z + 1.5f, 1e-4f);
+    EXPECT_EQ(Len(b), 0.0f) << "its one slot is the first bird's";
+    Sector_fnv_GetHoverPoint(sector, &a, s.B(0));
+    Sector_fnv_GetHoverPoint(sector, &b, s.B(1));
+    EXPECT_NEAR(a.z, hero.z + 2.0f, 1e-4f);
+    EXPECT_EQ(Len(b), 0.0f);
+    int32_t found = 0;
+    Sector_fnb_RemoveActor(sector, &found, s.B(0), 0);
+    EXPECT_EQ(found, 1);
+    Sector_fnv_GetApproachPoint(sector, &b, s.B(1));
+    EXPECT_NEAR(b.x, hero.x + 4.0f, 1e-4f) << "free again";
+    // Without a sector object, or with a null offset, there is no point.
+    Sector_fnv_GetHoverPoint(nullptr, &a, s.B(0));
+    EXPECT_EQ(Len(a), 0.0f);
+}
+
+TEST(BirdSector, ANullOffsetGivesNoPointAndTheBirdFallsBackOnTheHero)
+{
+    BirdScene s;
+    s.AddSector({0, 0, 0});
+    s.AddBird(kAt, [&](contentkit::EnemyModel& m) { m.SetKey(o_Sector, kSectorKey); });
+    s.Load();
+    V p{9, 9, 9};
+    Sector_fnv_GetApproachPoint(s.Sector(), &p, s.B());
+    EXPECT_EQ(Len(p), 0.0f);
+    // Its attack point then follows the hero: 4 m out from a point 5 m along
+    // its sight, 3.5 m up (no layout slot in this world).
+    VeshBird_fnv_GetAttackPoint(s.B(), &p);
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    EXPECT_NEAR(p.z, PosOf(s.w.world.hero).z + 3.5f, 0.5f);
+}
+}  // namespace bird_model_test
