@@ -365,3 +365,29 @@ TEST(BirdSector, ANullOffsetGivesNoPointAndTheBirdFallsBackOnTheHero)
     EXPECT_NEAR(p.z, PosOf(s.w.world.hero).z + 3.5f, 0.5f);
 }
 }  // namespace bird_model_test
+
+namespace bird_model_test
+{
+TEST(BirdOwner, ReleasingItsOwnerClearsTheOwnersRecordOfItsChild)
+{
+    for (const bool owned : {true, false})
+    {
+        SCOPED_TRACE(owned ? "owned" : "no owner");
+        BirdScene s;
+        s.AddSector({1, 0, 0});
+        s.w.world.wordObjects.back().words[128] = 77;  // the sector's record of its child
+        s.AddBird(kAt);
+        s.Load();
+        if (owned)
+        {
+            s.Command(0, 3.0f, nullptr, s.Sector());
+            s.w.Frame();
+        }
+        VeshBird_fnv_NotifyOwnerRelease(s.B());
+        const uint8_t* words = AI_InstanceOfObject(s.Sector())->puc_Variables;
+        uint32_t record = 0;
+        std::memcpy(&record, words + 128, 4);
+        EXPECT_EQ(record, owned ? 0u : 77u);
+    }
+}
+}  // namespace bird_model_test
