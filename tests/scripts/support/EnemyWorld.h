@@ -118,10 +118,14 @@ public:
     /// Soldiers added while set move by their body zone (those added while
     /// clear have none and stay where they are put).
     bool soldierBodies = true;
-    /// Objects of other models added while set have a body as well (zone 0,
-    /// the sphere resting on their feet): they move by their zones and keep
-    /// an overlap list, which their rays of types 1 to 5 cast through.
+    /// Other objects added while set have the soldiers' zones and body (and
+    /// stand on the floor) instead of the actor zone and the hit sphere.
     bool otherBodies = false;
+    /// Other objects added while set keep the actor zone and the hit sphere
+    /// and have a body as well (zone 0, the sphere resting on their feet):
+    /// they move by their zones and keep an overlap list, which their rays
+    /// of types 1 to 5 cast through.
+    bool otherHitBodies = false;
     /// Neighbours left out of the world (the managers, the Global, the game state).
     std::set<uint32_t> leaveOut;
     /// The game state's initial words by byte offset.
@@ -143,7 +147,7 @@ public:
     /// The content keys of soldier and actor i (for references in content).
     uint32_t SoldierKey(size_t i) const;
     uint32_t ActorKey(size_t i) const;
-    /// The content key of the object of another model i (known before Load).
+    /// The content key of other object i (placed before Load, in AddOther's order).
     uint32_t OtherKey(size_t i) const;
     /// Node i of a network, and its content key.
     OBJ_tdst_GameObject* Node(size_t network, size_t i) const;

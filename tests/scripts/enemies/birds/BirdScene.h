@@ -42,7 +42,7 @@ struct BirdScene
     /// the time-rewind manager they offer time to.
     BirdScene()
     {
-        w.otherBodies = true;
+        w.otherHitBodies = true;
         herotest::HeroWorld::WordObject vcr;
         vcr.key = kVcrManagerKey;
         vcr.modelKey = kVcrModelKey;
