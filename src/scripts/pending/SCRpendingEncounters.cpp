@@ -195,6 +195,11 @@ void Sector_Manager_fnv_RemoveIO(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObje
     Record("Sector_Manager_fnv_RemoveIO", {Ref(manager), Ref(object)});
 }
 
+void IO_CompanionLever_fnv_SendNotice(OBJ_tdst_GameObject* lever)
+{
+    Record("IO_CompanionLever_fnv_SendNotice", {Ref(lever)});
+}
+
 void IO_Manager_fnb_AskListeners(OBJ_tdst_GameObject* manager, int32_t* out)
 {
     *out = int32_t(Record("IO_Manager_fnb_AskListeners", {Ref(manager)}));

@@ -83,6 +83,9 @@ void Sector_Manager_fnv_RemoveIO(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObje
 /// out = 1 when a listener of the interactive-object manager claims the
 /// restore of the companion's state.
 void IO_Manager_fnb_AskListeners(OBJ_tdst_GameObject* manager, int32_t* out);
+/// The companion used the lever: its notice goes to the interactive-object
+/// manager's listeners.
+void IO_CompanionLever_fnv_SendNotice(OBJ_tdst_GameObject* lever);
 /// 1 while a fight is in progress.
 int32_t Fight_Manager_fnb_IsFightOn(OBJ_tdst_GameObject* manager);
 /// The number of registered fighters.
