@@ -9,6 +9,9 @@
 #include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/enemies/actors/ActorManagerVars.h"
 #include "scripts/enemies/birds/ProjectileVars.h"
+#include "scripts/enemies/birds/SplitCopyVars.h"
+#include "scripts/enemies/birds/VeshBirdVars.h"
+#include "scripts/enemies/birds/VeshGriffinVars.h"
 #include "scripts/enemies/bosscopy/CombatManagerVars.h"
 #include "scripts/enemies/bosscopy/MorcadBossVars.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
@@ -23,6 +26,10 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::Companion) return talwe::kVarTable;
     if (layout == EnemyLayout::FightManager) return encounters::fight::kVarTable;
     if (layout == EnemyLayout::Projectile) return enemy::projectile::kVarTable;
+    if (layout == EnemyLayout::Bird) return enemy::bird::kVarTable;
+    if (layout == EnemyLayout::SplitCopy) return enemy::splitcopy::kVarTable;
+    if (layout == EnemyLayout::Griffin) return enemy::griffin::kVarTable;
+    if (layout == EnemyLayout::GriffinStation) return enemy::griffinstation::kVarTable;
     if (layout == EnemyLayout::BossCopy) return enemy::bosscopy::kVarTable;
     if (layout == EnemyLayout::CombatManager) return enemy::bosscopy::manager::kVarTable;
     return enemy::soldier::kVarTable;
@@ -279,6 +286,58 @@ EnemyModel ProjectileModel()
     return m;
 }
 
+EnemyModel BirdModel()
+{
+    using namespace enemy::bird;
+    EnemyModel m;
+    m.layout = EnemyLayout::Bird;
+    m.eventProcs = {0, 0, 0, 0, 0x33000906u, 0x33000905u};
+    m.initTracks[0] = 0x0a0005a8u;
+    m.functionKeys = {0x33000905u, 0x33000906u, 0x3300090au, 0x0a0005a3u, 0x0a0005a4u, 0x0a0005a8u, 0x0a0005aeu,
+                      0x0a0005b7u, 0x0a0005b9u, 0x3300091cu, 0x3300091eu, 0x3300092au, 0x0a000652u, 0x6c000226u,
+                      0x330051d1u, 0x6c000184u, 0x6c000186u, 0x6c000196u, 0x6c0001b3u, 0x6c0001b6u, 0x6c0001b8u,
+                      0x6c0001beu, 0x6c0001c1u, 0x6c0001c7u, 0x6c0001cdu, 0x6c000220u, 0x6c0002ccu, 0x6c00031eu,
+                      0x6c000320u, 0x6c000351u, 0x6c000353u, 0x6c000355u, 0x6c00038cu};
+    m.Set(f_AttackSpeedMin, 2.0f);
+    m.Set(f_AttackSpeedMax, 8.0f);
+    m.Set(f_BrakeDistance, 4.0f);
+    m.Set(f_PathSpeedMin, 2.0f);
+    m.Set(f_GroundTime, 3.0f);
+    m.Set(f_Damage, 10.0f);
+    m.Set(f_TimeFactor, 1.0f);
+    return m;
+}
+
+EnemyModel SplitCopyModel()
+{
+    EnemyModel m;
+    m.layout = EnemyLayout::SplitCopy;
+    m.eventProcs = {0, 0, 0, 0, 0, 0x3200180cu};
+    m.functionKeys = {0x70005da8u, 0x3200180bu, 0x3200180cu, 0x3200180du, 0x32001f83u, 0x32001812u};
+    return m;
+}
+
+EnemyModel GriffinModel()
+{
+    using namespace enemy::griffin;
+    EnemyModel m;
+    m.layout = EnemyLayout::Griffin;
+    m.eventProcs = {0, 0, 0, 0, 0, 0x33000e0eu};
+    m.initTracks[0] = 0x0a00078fu;
+    m.functionKeys = {0x33000e0eu, 0x33000e18u, 0x0a00078fu, 0x33001170u, 0x33001176u, 0x330011e3u};
+    m.Set(v_RestSight, Vec3{0, 1, 0});
+    return m;
+}
+
+EnemyModel GriffinStationModel()
+{
+    EnemyModel m;
+    m.layout = EnemyLayout::GriffinStation;
+    m.eventProcs = {0, 0, 0, 0, 0x330011afu};
+    m.functionKeys = {0x330011afu};
+    return m;
+}
+
 EnemyModel BossCopyModel()
 {
     EnemyModel m;
@@ -308,6 +367,10 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::ActorManager: return enemy::actors::kBufferSize;
     case EnemyLayout::FightManager: return encounters::fight::kBufferSize;
     case EnemyLayout::Projectile: return enemy::projectile::kBufferSize;
+    case EnemyLayout::Bird: return enemy::bird::kBufferSize;
+    case EnemyLayout::SplitCopy: return enemy::splitcopy::kBufferSize;
+    case EnemyLayout::Griffin: return enemy::griffin::kBufferSize;
+    case EnemyLayout::GriffinStation: return enemy::griffinstation::kBufferSize;
     case EnemyLayout::Companion: return talwe::kBufferSize;
     case EnemyLayout::BossCopy: return enemy::bosscopy::kBufferSize;
     case EnemyLayout::CombatManager: return enemy::bosscopy::manager::kBufferSize;

@@ -29,6 +29,10 @@ enum class EnemyLayout
     FightManager,
     Projectile,
     Companion,
+    Bird,
+    SplitCopy,
+    Griffin,
+    GriffinStation,
     BossCopy,
     CombatManager,
 };
@@ -114,6 +118,24 @@ inline constexpr uint32_t kFightManagerKey = 0x08002717u;
 /// trails, no sounds, no spread, 10 damage, a range of 100).
 EnemyModel ProjectileModel();
 inline constexpr uint32_t kProjectileModelKey = 0x32000f85u;
+/// The flying creature (VeshBird): its per-frame track on slot 0, its
+/// set-up on event 5, its registration on event 4, every registered
+/// function of the model; content of an ordinary bird (attack speeds 2 to
+/// 8 braking within 4 m, path speeds from 2, 3 s on the ground, 10 damage,
+/// no perch side, not managed).
+EnemyModel BirdModel();
+inline constexpr uint32_t kBirdModelKey = 0x33000908u;
+/// The split copy (its model key the kit's): its initialisation on event
+/// 5, every registered function of the model; no desintegration, no steps.
+EnemyModel SplitCopyModel();
+inline constexpr uint32_t kSplitCopyModelKey = 0x3c5a0001u;
+/// The griffin (its model key the kit's): its initialisation on event 5,
+/// its weapons on slot 0, every registered function of the model; its rest
+/// place at the origin looking along +y. Its station: the station's
+/// function on event 4.
+EnemyModel GriffinModel();
+EnemyModel GriffinStationModel();
+inline constexpr uint32_t kGriffinModelKey = 0x3c5a0002u, kGriffinStationModelKey = 0x3c5a0003u;
 /// The companion (Talwe, model 0x3300068e): her per-frame function on
 /// slot 0, her initialisation on event 5, her registration on event 4, her
 /// deactivation on event 8 (her object leaves its world), every registered

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -18,14 +19,18 @@
 #include "ai/functions/AIFlinkset.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjflags.h"
+#include "ai/functions/AIFmath.h"
+#include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORtables.h"
 #include "scripts/encounters/managers/FightManagerVars.h"
+#include "scripts/encounters/managers/SectorVars.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/EnemyGrid.h"
 #include "scripts/enemies/birds/BirdsCommon.h"
 #include "scripts/enemies/birds/ProjectileProcs.h"
+#include "scripts/enemies/birds/VeshBirdProcs.h"
 #include "scripts/enemies/bosscopy/MorcadBossProcs.h"
 #include "scripts/enemies/layouts/LayoutCommon.h"
 #include "scripts/enemies/layouts/LayoutProcs.h"
@@ -300,6 +305,7 @@ int32_t Fight_Manager_fni_GetActorCombatStatus(OBJ_tdst_GameObject* manager, OBJ
     {
     case Model::Soldier: return SoldierAnswer(VeshMan_fni_GetCombatStatus, actor);
     case Model::Villain: return SoldierAnswer(Morcad_fni_GetCombatStatus, actor);
+    case Model::Bird: return SoldierAnswer(VeshBird_fni_GetCombatStatus, actor);
     case Model::BossCopy: return SoldierAnswer(Morcad_Boss_fni_GetCombatStatus, actor);
     case Model::Other: return int32_t(scripted);
     default: return 0;
@@ -332,6 +338,7 @@ int32_t Fight_Manager_fni_GetActorGuardState(OBJ_tdst_GameObject* manager, OBJ_t
     switch (ModelOf(actor))
     {
     case Model::Soldier: return SoldierAnswer(VeshMan_fni_GetGuardState, actor);
+    case Model::Bird: return 3;
     case Model::Other: return int32_t(scripted);
     default: return 0;
     }
@@ -344,6 +351,7 @@ int32_t Fight_Manager_fni_GetActorLife(OBJ_tdst_GameObject* manager, OBJ_tdst_Ga
     switch (ModelOf(actor))
     {
     case Model::Soldier: return SoldierAnswer(VeshMan_fni_GetBaseLife, actor);
+    case Model::Bird: return SoldierAnswer(VeshBird_fni_GetLife, actor);
     case Model::Other: return int32_t(scripted);
     default: return 0;
     }
@@ -359,6 +367,7 @@ int32_t Fight_Manager_fni_GetActorTotalLife(OBJ_tdst_GameObject* manager, OBJ_td
                                  ? hero::Vars(AI_InstanceOfObject(actor)).Get(hero::mi_Life)
                                  : 0;
     case Model::Soldier: return SoldierAnswer(VeshMan_fni_GetLife, actor);
+    case Model::Bird: return SoldierAnswer(VeshBird_fni_GetLife, actor);
     case Model::Villain: return 1;
     default: return int32_t(scripted);
     }
@@ -929,7 +938,7 @@ int32_t VCR_Manager_fnb_CheckRewindTime(OBJ_tdst_GameObject* manager)
     return manager ? int32_t(a) : 0;
 }
 
-// A soldier answers through its own handler; other actors as scripted.
+// A soldier and a bird answer through their own handlers; other actors as scripted.
 int32_t Fight_Manager_fni_DispatchActionInteraction(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
                                                     OBJ_tdst_GameObject* actor, int32_t type)
 {
@@ -937,6 +946,11 @@ int32_t Fight_Manager_fni_DispatchActionInteraction(OBJ_tdst_GameObject* manager
                               {Ref(manager), Ref(attacker), Ref(actor), double(type)});
     if (!manager || !actor) return 0;
     int32_t taken = 0;
+    if (ModelOf(actor) == Model::Bird)
+    {
+        VeshBird_fni_Action_ActionInterraction(actor, &taken, type);
+        return taken;
+    }
     if (ModelOf(actor) == Model::BossCopy)
     {
         Morcad_Boss_fni_Action_ActionInterraction(actor, &taken, type);
@@ -945,4 +959,106 @@ int32_t Fight_Manager_fni_DispatchActionInteraction(OBJ_tdst_GameObject* manager
     if (ModelOf(actor) != Model::Soldier) return int32_t(a);
     VeshMan_fni_ActionInteraction(actor, &taken, attacker, type);
     return taken;
+}
+
+// ---------------------------------------------------------------- the sector's services to its flying attackers
+
+namespace
+{
+encounters::sector::Vars SectorWords(OBJ_tdst_GameObject* sector)
+{
+    return encounters::sector::Vars(AI_InstanceOfObject(sector));
+}
+
+/// Slot i is free or the attacker's: it becomes the attacker's.
+bool TakeSlot(encounters::sector::Vars& s, int32_t i, OBJ_tdst_GameObject* attacker)
+{
+    const uint32_t owner = s.Get(encounters::sector::ao_SlotOwners, i);
+    if (owner && AI_ValueToObject(owner) != attacker) return false;
+    s.Set(encounters::sector::ao_SlotOwners, i, AI_ObjectToValue(attacker));
+    return true;
+}
+
+int32_t HeroBehaviourState()
+{
+    const hero::Vars h(AI_InstanceOfObject(enemy::ObjectOfHandle(enemy::ResolveKeyHandle('(', enemy::kHeroObjectKey))));
+    return h.Valid() ? h.Get(hero::mi_BhvState) : 0;
+}
+}  // namespace
+
+void Sector_fnb_RemoveActor(OBJ_tdst_GameObject* sector, int32_t* out, OBJ_tdst_GameObject* actor, int32_t flag)
+{
+    *out = 0;
+    encounters::sector::Vars s = SectorWords(sector);
+    if (!s.Valid() || !actor) return;
+    for (int32_t i = 0; i < encounters::sector::kSlots; ++i)
+        if (AI_ValueToObject(s.Get(encounters::sector::ao_SlotOwners, i)) == actor)
+        {
+            s.Set(encounters::sector::ao_SlotOwners, i, 0u);
+            *out = 1;
+        }
+    Record("Sector_fnb_RemoveActor", {Ref(sector), Ref(actor), double(flag)});
+    if (ModelOf(actor) != Model::Bird) return;
+    VeshBird_fnv_ForgetObject(actor, sector);
+    VeshBird_fnv_Kill(actor, flag);
+}
+
+void Sector_fnv_GetApproachPoint(OBJ_tdst_GameObject* sector, MATH_tdst_Vector* out, OBJ_tdst_GameObject* attacker)
+{
+    using namespace encounters::sector;
+    *out = MATH_tdst_Vector{0, 0, 0};
+    Vars s = SectorWords(sector);
+    OBJ_tdst_GameObject* anchor = s.Valid() ? s.Object(o_Anchor) : nullptr;
+    if (!anchor) return;
+    MATH_tdst_Vector sight{0, 0, 0}, at{0, 0, 0};
+    AI_EvalFunc_OBJGetSight_C(anchor, &sight);
+    AI_EvalFunc_OBJGetPos_C(anchor, &at);
+    const int32_t state = HeroBehaviourState();
+    MATH_tdst_Vector offset{0, 0, 0};
+    int32_t slots = 1;
+    float step = 0.0f;
+    constexpr float kEighth = 0.785398f, kQuarter = 1.570796f;
+    if (state == 7 || state == 8)
+        offset = {-4 * sight.x, -4 * sight.y, -4 * sight.z + 0.8f}, slots = 3, step = kEighth;
+    else if (state == 9)
+        offset = {-4 * sight.x, -4 * sight.y, -4 * sight.z + 1.5f}, slots = 3, step = kEighth;
+    else if (state == 15)
+        offset = {4 * sight.x, 4 * sight.y, 4 * sight.z + 1.2f}, slots = 4, step = kQuarter;
+    else
+    {
+        const MATH_tdst_Vector o = s.Get(v_Offset);
+        if (o.x == 0.0f && o.y == 0.0f && o.z == 0.0f) return;
+        offset = {4 * o.x, 4 * o.y, 4 * o.z + 1.5f};
+    }
+    const MATH_tdst_Vector up{0, 0, 1};
+    for (int32_t i = 0; i < slots; ++i)
+    {
+        if (TakeSlot(s, i, attacker))
+        {
+            *out = MATH_tdst_Vector{at.x + offset.x, at.y + offset.y, at.z + offset.z};
+            return;
+        }
+        offset = AI_EvalFunc_MATHRotateVectorAroundAxis_C(&offset, &up, step);
+    }
+}
+
+void Sector_fnv_GetHoverPoint(OBJ_tdst_GameObject* sector, MATH_tdst_Vector* out, OBJ_tdst_GameObject* attacker)
+{
+    using namespace encounters::sector;
+    *out = MATH_tdst_Vector{0, 0, 0};
+    Vars s = SectorWords(sector);
+    OBJ_tdst_GameObject* anchor = s.Valid() ? s.Object(o_Anchor) : nullptr;
+    const MATH_tdst_Vector o = s.Valid() ? s.Get(v_Offset) : MATH_tdst_Vector{0, 0, 0};
+    if (!anchor || (o.x == 0.0f && o.y == 0.0f && o.z == 0.0f) || !TakeSlot(s, 0, attacker)) return;
+    MATH_tdst_Vector at{0, 0, 0};
+    AI_EvalFunc_OBJGetPos_C(anchor, &at);
+    *out = MATH_tdst_Vector{at.x + 4 * o.x, at.y + 4 * o.y, at.z + 4 * o.z + 2.0f};
+}
+
+void fnv_ReleaseChildSlot(OBJ_tdst_GameObject* owner)
+{
+    AI_tdst_Instance* instance = AI_InstanceOfObject(owner);
+    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < 132) return;
+    const uint32_t none = 0;
+    std::memcpy(instance->puc_Variables + 128, &none, sizeof none);
 }

@@ -106,7 +106,8 @@ void IO_Trap_fnv_MakeHurtMessage(OBJ_tdst_GameObject* trap, AI_tdst_Message* out
 // ---------------------------------------------------------------- the fight manager's questions by actor model
 // These need no state of the fight manager: each asks the actor's model.
 // The soldier (VeshMan) and the hero answer through their own procedures;
-// a model whose scripts are not built yet (the birds, the villain and its
+// a bird answers through its own procedures; a model whose scripts are not
+// built yet (the villain and its
 // copies, the companion, the other creatures) answers what a test scripted
 // for that actor (ScriptForActor), else 0, as an unknown model does.
 // Without the manager object or the actor every answer is 0.
@@ -248,3 +249,22 @@ int32_t Spawner_fni_GetRemainingCount(OBJ_tdst_GameObject* spawner);
 void Spawner_fnv_SetAlerted(OBJ_tdst_GameObject* spawner, int32_t value);
 /// True when the time-rewind manager lets a body go (scripted).
 int32_t VCR_Manager_fnb_CheckRewindTime(OBJ_tdst_GameObject* manager);
+
+// ---------------------------------------------------------------- the sector's services to its flying attackers
+// Bodies of their own over the sector's words (scripts/encounters/managers/
+// SectorVars.h) until the sector's scripts land.
+
+/// Takes the actor out of the sector's four attack slots; the spawner is
+/// told (recorded); a bird forgets the sector and is killed with the flag
+/// as its grant. out = 1 when the actor held a slot.
+void Sector_fnb_RemoveActor(OBJ_tdst_GameObject* sector, int32_t* out, OBJ_tdst_GameObject* actor, int32_t flag);
+/// The attacker's approach point by the hero's behaviour state (the slot
+/// taken for it); null when every slot is another attacker's or the sector
+/// has no offset for the state.
+void Sector_fnv_GetApproachPoint(OBJ_tdst_GameObject* sector, MATH_tdst_Vector* out, OBJ_tdst_GameObject* attacker);
+/// The anchor + 4 x the offset + (0, 0, 2) when slot 0 is free or the
+/// attacker's (it is taken); null otherwise or without an offset.
+void Sector_fnv_GetHoverPoint(OBJ_tdst_GameObject* sector, MATH_tdst_Vector* out, OBJ_tdst_GameObject* attacker);
+/// A bird's owner forgets its child: word 32 of the owner's variables := 0
+/// (nothing for an owner with fewer words).
+void fnv_ReleaseChildSlot(OBJ_tdst_GameObject* owner);

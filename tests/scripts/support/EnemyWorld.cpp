@@ -191,23 +191,33 @@ size_t EnemyWorld::AddActor(V at, uint8_t customBits, const std::vector<contentk
     return actors.size() - 1;
 }
 
-void EnemyWorld::AddZones(float hitRadius, uint32_t* setKey)
+void EnemyWorld::AddZones(float hitRadius, uint32_t* setKey, bool body)
 {
     const uint32_t descriptorKey = m_NextKey++;
     *setKey = m_NextKey++;
     const contentkit::ZoneEntry actor{0x04, 2, 0, 0, "actor", {0, 0, 1.0f, 0.5f}};
     const contentkit::ZoneEntry hit{0x04, 2, 0, 0, "hit", {0, 0, 1.0f, hitRadius}};
+    const contentkit::ZoneEntry bodyZone{0x05, 2, 0, 0, "body", {0, 0, 0.5f, 0.5f}};
     contentkit::ZoneDescriptorFile d;
     d.indexTable.fill(0xFF);
-    d.indexTable[2] = 0;
-    d.indexTable[3] = 1;
-    d.zones = {actor, hit};
+    if (body)
+    {
+        d.indexTable[0] = 0;
+        d.zones.push_back(bodyZone);
+    }
+    d.indexTable[2] = uint8_t(d.zones.size());
+    d.zones.push_back(actor);
+    d.indexTable[3] = uint8_t(d.zones.size());
+    d.zones.push_back(hit);
     contentkit::ZoneSetFile z;
     z.descriptorKey = descriptorKey;
-    z.zoneCount = z.ownCount = 2;
-    z.indices = {0, 1};
-    z.ownZones = {actor, hit};
-    z.ownMask = 0x3;
+    z.zoneCount = z.ownCount = uint8_t(d.zones.size());
+    for (size_t i = 0; i < d.zones.size(); ++i)
+    {
+        z.indices.push_back(uint8_t(i));
+        z.ownMask = uint16_t(z.ownMask | 1u << i);
+    }
+    z.ownZones = d.zones;
     world.extraFiles.push_back({descriptorKey, contentkit::WriteZoneDescriptorFile(d, {})});
     world.extraFiles.push_back({*setKey, contentkit::WriteZoneSetFile(z, {})});
 }
@@ -233,13 +243,13 @@ size_t EnemyWorld::AddOther(const contentkit::EnemyModel& content, uint32_t mode
         for (auto& f : contentkit::ActorZoneFiles(descriptor, zoneSet, true)) world.extraFiles.push_back(f);
     }
     else
-        AddZones(hitRadius, &zoneSet);
+        AddZones(hitRadius, &zoneSet, otherHitBodies);
     const uint32_t material = m_NextKey++, cob = m_NextKey++, set = m_NextKey++;
     const float box[6] = {-0.2f, -0.2f, 0.8f, 0.2f, 0.2f, 1.2f};
     for (auto& f : contentkit::BoxCollisionFiles(material, cob, set, box)) world.extraFiles.push_back(f);
     m_Placed.push_back({uint32_t(world.plainObjects.size()), false, true});
     world.plainObjects.push_back(
-        contentkit::ActorGao(instanceKey, kitKey, zoneSet, set, {at.x, at.y, at.z}, 0, otherBodies));
+        contentkit::ActorGao(instanceKey, kitKey, zoneSet, set, {at.x, at.y, at.z}, 0, otherBodies || otherHitBodies));
     others.push_back(nullptr);
     return others.size() - 1;
 }

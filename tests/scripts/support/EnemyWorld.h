@@ -121,6 +121,11 @@ public:
     /// Other objects added while set have the soldiers' zones and body (and
     /// stand on the floor) instead of the actor zone and the hit sphere.
     bool otherBodies = false;
+    /// Other objects added while set keep the actor zone and the hit sphere
+    /// and have a body as well (zone 0, the sphere resting on their feet):
+    /// they move by their zones and keep an overlap list, which their rays
+    /// of types 1 to 5 cast through.
+    bool otherHitBodies = false;
     /// Neighbours left out of the world (the managers, the Global, the game state).
     std::set<uint32_t> leaveOut;
     /// The game state's initial words by byte offset.
@@ -178,7 +183,7 @@ private:
     uint32_t KeyOf(bool soldier, size_t i) const;
     void AddObject(uint32_t instanceKey, uint32_t kitKey, V at, uint8_t customBits, bool soldier, bool body);
     uint32_t m_NextKitKey = 0x3e000000u;
-    void AddZones(float hitRadius, uint32_t* setKey);
+    void AddZones(float hitRadius, uint32_t* setKey, bool body = false);
     /// The instance's variables (the content's, without tracks and event
     /// procedures) and the instance of the model; answers the instance key.
     uint32_t InstanceFiles(const contentkit::EnemyModel& content, uint32_t modelKey);

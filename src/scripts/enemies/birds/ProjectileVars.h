@@ -6,9 +6,8 @@
 // numbers are two plain words each.
 
 #include <cstdint>
-#include <iterator>
 
-#include "scripts/enemies/EnemyVars.h"
+#include "scripts/enemies/birds/BirdsVars.h"
 
 namespace enemy::projectile
 {
@@ -68,18 +67,7 @@ inline constexpr VarRow kVarTable[] = {
     Row(o_LaunchParticles, "o_LaunchParticles"), Row(k_ImpactSound2, "k_ImpactSound2"),
 };
 
-/// The rows follow each other without gaps and end at the block's size.
-constexpr bool Contiguous()
-{
-    for (size_t i = 1; i < std::size(kVarTable); ++i)
-        if (RowEnd(kVarTable[i - 1]) != kVarTable[i].offset) return false;
-    return kVarTable[0].offset == 0 && RowEnd(kVarTable[std::size(kVarTable) - 1]) == kBufferSize;
-}
-static_assert(Contiguous());
+static_assert(birds::Contiguous(kVarTable, kBufferSize), "the rows follow each other without gaps");
 
-class Vars : public VarBlock
-{
-public:
-    explicit Vars(AI_tdst_Instance* instance) : VarBlock(instance, kBufferSize) {}
-};
+using Vars = birds::LayoutVars<kBufferSize>;
 }  // namespace enemy::projectile
