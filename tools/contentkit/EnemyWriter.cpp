@@ -12,6 +12,7 @@
 #include "scripts/enemies/bosscopy/CombatManagerVars.h"
 #include "scripts/enemies/bosscopy/MorcadBossVars.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
+#include "scripts/enemies/villain/MorcadVars.h"
 
 namespace contentkit
 {
@@ -25,6 +26,7 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::Projectile) return enemy::projectile::kVarTable;
     if (layout == EnemyLayout::BossCopy) return enemy::bosscopy::kVarTable;
     if (layout == EnemyLayout::CombatManager) return enemy::bosscopy::manager::kVarTable;
+    if (layout == EnemyLayout::Villain) return enemy::villain::kVarTable;
     return enemy::soldier::kVarTable;
 }
 
@@ -296,6 +298,13 @@ EnemyModel CombatManagerModel()
     return m;
 }
 
+EnemyModel VillainModel()
+{
+    EnemyModel m;
+    m.layout = EnemyLayout::Villain;
+    return m;
+}
+
 uint32_t EnemyLayoutBytes(EnemyLayout layout)
 {
     switch (layout)
@@ -306,6 +315,7 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::Companion: return talwe::kBufferSize;
     case EnemyLayout::BossCopy: return enemy::bosscopy::kBufferSize;
     case EnemyLayout::CombatManager: return enemy::bosscopy::manager::kBufferSize;
+    case EnemyLayout::Villain: return enemy::villain::kBufferSize;
     default: return enemy::soldier::kBufferSize;
     }
 }

@@ -31,6 +31,7 @@ enum class EnemyLayout
     Companion,
     BossCopy,
     CombatManager,
+    Villain,
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)
@@ -131,6 +132,10 @@ inline constexpr uint32_t kBossCopyModelKey = 0x7000046au;
 /// function, run by the interpreter (no nodes), and an empty drone list.
 EnemyModel CombatManagerModel();
 inline constexpr uint32_t kCombatManagerModelKey = 0x3d2a0001u;
+/// The villain (Morcad): the variables his procedures use, none set (no
+/// registered function, no events).
+EnemyModel VillainModel();
+inline constexpr uint32_t kVillainModelKey = 0x6c0000d0u;
 
 AiVars EnemyVariables(const EnemyModel& model);
 uint32_t EnemyLayoutBytes(EnemyLayout layout);

@@ -1,0 +1,210 @@
+// The villain's procedures that other models call: his copies' reports, a
+// copy's death reaching him through its death track, his activation with
+// the actor and fight managers, and his combat status as the fight manager
+// reads it.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../bosscopy/BossScene.h"
+#include "ai/AIhandles.h"
+#include "ai/functions/AIFobjflags.h"
+#include "scripts/enemies/villain/MorcadProcs.h"
+#include "scripts/enemies/villain/MorcadVars.h"
+#include "scripts/pending/SCRpending.h"
+#include "scripts/pending/SCRpendingEncounters.h"
+
+namespace villain_test
+{
+using namespace enemy::villain;
+using enemytest::kHeroKey;
+namespace pending = scr::pending;
+namespace copy = enemy::bosscopy;
+
+/// The villain (other object 0) with his content: the second speaker is kit
+/// actor 0, his staff and prop actors 1 and 2 (when staffed), the hero his
+/// hero; the fade, glow and spark steps and guard left running, combat
+/// status 128, a taunt pending. With a copy: a copy of him (other object 1)
+/// two metres from the hero, its master the villain.
+struct VillainScene
+{
+    explicit VillainScene(bool withCopy = false, bool staffed = true)
+    {
+        for (float x : {6.0f, 7.0f, 8.0f}) w.AddActor({x, -6, 0});
+        contentkit::EnemyModel m = contentkit::VillainModel();
+        m.SetKey(o_Speaker, w.ActorKey(0));
+        if (staffed) m.SetKey(o_Staff, w.ActorKey(1));
+        m.SetKey(o_Prop, w.ActorKey(2));
+        m.SetKey(o_Hero, kHeroKey);
+        m.Set(i_CombatStatus, 128);
+        m.Set(i_FadeStep, 4);
+        m.Set(i_FxHitGlowStep, 7);
+        m.Set(b_ClashSparkGuard, 1);
+        m.Set(b_TauntPending, 1);
+        w.AddOther(m, contentkit::kVillainModelKey, {-6, 6, 0});
+        if (withCopy)
+        {
+            contentkit::EnemyModel c = contentkit::BossCopyModel();
+            c.SetKey(copy::o_Master, w.OtherKey(0));
+            w.otherBodies = true;
+            w.AddOther(c, contentkit::kBossCopyModelKey, {0, 2, 0}, 0.5f, bosstest::CopyActions());
+            w.otherBodies = false;
+        }
+        w.Load();
+        w.Frame();
+    }
+    OBJ_tdst_GameObject* Villain() const { return w.others.at(0); }
+    Vars M() const { return Vars(AI_InstanceOfObject(Villain())); }
+    /// Every variable of the layout, by name, as its words stand.
+    std::map<std::string, std::vector<uint32_t>> Snapshot() const
+    {
+        std::map<std::string, std::vector<uint32_t>> out;
+        const uint8_t* block = AI_InstanceOfObject(Villain())->puc_Variables;
+        for (const enemy::VarRow& r : kVarTable)
+        {
+            std::vector<uint32_t> words((enemy::RowEnd(r) - r.offset) / 4);
+            std::memcpy(words.data(), block + r.offset, words.size() * 4);
+            out[r.name] = words;
+        }
+        return out;
+    }
+
+    enemytest::EnemyWorld w;
+};
+
+bool Inactive(OBJ_tdst_GameObject* o)
+{
+    return (AI_EvalFunc_OBJGetControlFlags_C(o) & 0x200000) != 0;
+}
+
+TEST(VillainProcs, EachCopyReportChangesOnlyItsOwnVariables)
+{
+    using Proc = void (*)(OBJ_tdst_GameObject*, OBJ_tdst_GameObject*);
+    struct Case
+    {
+        const char* name;
+        Proc proc;
+        std::map<std::string, uint32_t> changed;
+    };
+    const Case cases[] = {
+        {"attack", Morcad_fnv_NotifyAttack, {{"b_ReactRequestA", 1}}},
+        {"strike", Morcad_fnv_NotifyStrike, {{"b_ReactRequestB", 1}}},
+        {"copy hurt", Morcad_fnv_NotifyCopyHurt, {{"b_FxHitGlow", 1}, {"i_FxHitGlowStep", 0}, {"b_ReactRequestC", 1}}},
+        {"clash", Morcad_fnv_NotifyClash, {{"b_ClashSparkTrigger", 1}, {"b_ClashSparkGuard", 0}}},
+        {"weapon hit", Morcad_fnv_OnWeaponHit, {{"b_CopyEngaged", 1}, {"b_TauntPending", 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VillainScene s;
+        const auto before = s.Snapshot();
+        c.proc(s.Villain(), s.w.actors.at(0));
+        const auto after = s.Snapshot();
+        for (const auto& [name, words] : after)
+        {
+            const auto it = c.changed.find(name);
+            if (it == c.changed.end())
+            {
+                EXPECT_EQ(words, before.at(name)) << name << " left alone";
+            }
+            else
+            {
+                EXPECT_EQ(words.at(0), it->second) << name;
+            }
+        }
+    }
+}
+
+TEST(VillainProcs, TheTauntIsTakenByTheFirstHitOnlyAndOtherObjectsAreRefused)
+{
+    VillainScene s;
+    Morcad_fnv_OnWeaponHit(s.Villain(), nullptr);
+    EXPECT_EQ(s.M().Get(b_TauntPending), 0);
+    Morcad_fnv_OnWeaponHit(s.Villain(), nullptr);
+    EXPECT_EQ(s.M().Get(b_TauntPending), 0) << "not raised again by a hit";
+    EXPECT_EQ(s.M().Get(b_CopyEngaged), 1);
+
+    enemytest::LogCapture log;
+    OBJ_tdst_GameObject* actor = s.w.actors.at(0);
+    Morcad_fnv_NotifyAttack(actor, nullptr);
+    Morcad_fnv_SetActive(actor, 0);
+    EXPECT_FALSE(Inactive(actor)) << "an actor is no villain";
+    EXPECT_EQ(log.Count("not a villain object"), 2u);
+}
+
+TEST(VillainProcs, ACopysDeathMarksItBeatenAndRestartsTheFade)
+{
+    pending::Clear();
+    VillainScene s(true);
+    OBJ_tdst_GameObject* copy = s.w.others.at(1);
+    OBJ_tdst_GameObject* hero = s.w.world.hero;
+    int32_t taken = -1;
+    AI_tdst_Message lethal = bosstest::Hurt(hero, 4, 40.0f);
+    Morcad_Boss_fni_ProcessHurtMessage(copy, &taken, &lethal);
+    s.w.Frame();
+    AI_tdst_Message kill = bosstest::Hurt(hero, 4, 5.0f);
+    Morcad_Boss_fni_ProcessHurtMessage(copy, &taken, &kill);
+    EXPECT_EQ(s.M().Get(b_CopyDefeated), 0) << "not before its death track runs";
+    for (int f = 0; f < 3; ++f) s.w.Frame();
+
+    EXPECT_EQ(s.M().Get(b_CopyDefeated), 1);
+    EXPECT_EQ(s.M().Get(b_FadeTrigger), 1);
+    EXPECT_EQ(s.M().Get(i_FadeStep), 0);
+    ASSERT_EQ(pending::CountOf("Spawner_fnv_SetAlerted"), 1u);
+    const pending::Call* calm = pending::LastOf("Spawner_fnv_SetAlerted");
+    EXPECT_EQ(calm->args.at(0), pending::Ref(s.w.actors.at(0)));
+    EXPECT_EQ(calm->args.at(1), 0.0);
+}
+
+TEST(VillainProcs, ActivationSwitchesHimAndHisStaffAndLeavesTheManagersOnlyWhileFightersCount)
+{
+    for (bool staffed : {true, false})
+    {
+        SCOPED_TRACE(staffed ? "staffed" : "without a staff");
+        pending::Clear();
+        VillainScene s(false, staffed);
+        OBJ_tdst_GameObject* villain = s.Villain();
+        OBJ_tdst_GameObject* prop = s.w.actors.at(2);
+        auto listed = [&] {
+            for (OBJ_tdst_GameObject* o : s.w.Listed(1))
+                if (o == villain) return true;
+            return false;
+        };
+
+        Morcad_fnv_SetActive(villain, 1);
+        EXPECT_FALSE(Inactive(villain));
+        EXPECT_TRUE(listed());
+        ASSERT_EQ(pending::CountOf("Fight_Manager_fnv_AddFighters"), 1u);
+        EXPECT_EQ(pending::LastOf("Fight_Manager_fnv_AddFighters")->args.at(1), 1.0);
+
+        Morcad_fnv_SetActive(villain, 0);
+        EXPECT_TRUE(Inactive(villain));
+        EXPECT_EQ(Inactive(prop), staffed) << "the prop follows only with a staff";
+        EXPECT_EQ(Inactive(s.w.actors.at(1)), staffed) << "the staff";
+        EXPECT_TRUE(listed()) << "no fighter counted: he stays listed";
+        EXPECT_EQ(pending::CountOf("Fight_Manager_fnv_RemoveFighters"), 0u);
+
+        pending::Script("Fight_Manager_fni_GetFighterCount", 2);
+        Morcad_fnv_SetActive(villain, 1);
+        EXPECT_EQ(Inactive(prop), false);
+        Morcad_fnv_SetActive(villain, 0);
+        EXPECT_FALSE(listed());
+        ASSERT_EQ(pending::CountOf("Fight_Manager_fnv_RemoveFighters"), 1u);
+        EXPECT_EQ(pending::LastOf("Fight_Manager_fnv_RemoveFighters")->args.at(1), 1.0);
+    }
+}
+
+TEST(VillainProcs, TheFightManagerReadsTheStoredCombatStatus)
+{
+    VillainScene s;
+    EXPECT_EQ(Fight_Manager_fni_GetActorCombatStatus(s.w.fightManager, s.Villain()), 128);
+    int32_t status = -1;
+    Morcad_fni_GetCombatStatus(nullptr, &status);
+    EXPECT_EQ(status, 0);
+}
+}  // namespace villain_test
