@@ -302,6 +302,7 @@ EnemyModel VillainModel()
 {
     EnemyModel m;
     m.layout = EnemyLayout::Villain;
+    m.functionKeys = {0x6c0000cdu, 0x6c0000ceu, 0x6c00010du};
     return m;
 }
 

@@ -132,8 +132,9 @@ inline constexpr uint32_t kBossCopyModelKey = 0x7000046au;
 /// function, run by the interpreter (no nodes), and an empty drone list.
 EnemyModel CombatManagerModel();
 inline constexpr uint32_t kCombatManagerModelKey = 0x3d2a0001u;
-/// The villain (Morcad): the variables his procedures use, none set (no
-/// registered function, no events).
+/// The villain (Morcad): the variables his procedures use, none set; his
+/// initialisation, deactivation and ending phase as functions, bound to no
+/// event and no slot (content binds them).
 EnemyModel VillainModel();
 inline constexpr uint32_t kVillainModelKey = 0x6c0000d0u;
 

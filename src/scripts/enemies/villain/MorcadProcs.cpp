@@ -3,8 +3,6 @@
 
 #include "scripts/enemies/villain/MorcadProcs.h"
 
-#include <optional>
-
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmaterial.h"
@@ -12,7 +10,7 @@
 #include "ai/functions/AIFsound.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
-#include "scripts/enemies/villain/MorcadVars.h"
+#include "scripts/enemies/villain/MorcadCommon.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 
@@ -21,48 +19,11 @@ using namespace enemy::villain;
 
 namespace
 {
-constexpr int32_t kVoiceBank = 910100;
 constexpr int32_t kActorCategory = 1;
-
-auto g_Keys = Keys(KeyRef{'*', kMorcadModelKey}, KeyRef{'(', kFightManagerKey}, KeyRef{'(', kActorManagerKey});
-enum KeyIndex : size_t
-{
-    kModel,
-    kFight,
-    kActors,
-};
-
-/// A procedure's run on the villain (registers switched to him); false and
-/// the report for another object.
-class Villain
-{
-public:
-    Villain(OBJ_tdst_GameObject* object, const char* procedure)
-    {
-        AI_tdst_Instance* instance = AI_InstanceOfObject(object);
-        if (instance && HasModel(object, g_Keys.Model(kModel))) CheckModelVars(instance);
-        if (!instance || !HasModel(object, g_Keys.Model(kModel)) || !Vars(instance).Valid())
-        {
-            Report(procedure, "not a villain object");
-            return;
-        }
-        m_Object = object;
-        m_Vars = Vars(instance);
-        m_Scope.emplace(object);
-    }
-    explicit operator bool() const { return m_Object != nullptr; }
-    OBJ_tdst_GameObject* Obj() const { return m_Object; }
-    Vars& V() { return m_Vars; }
-
-private:
-    OBJ_tdst_GameObject* m_Object = nullptr;
-    Vars m_Vars{nullptr};
-    std::optional<AI2C_ScopedTarget> m_Scope;
-};
 
 void SetFlag(OBJ_tdst_GameObject* villain, Var<VarType::I32> flag, const char* procedure)
 {
-    Villain m(villain, procedure);
+    Target m(villain, procedure);
     if (m) m.V().Set(flag, 1);
 }
 
@@ -75,15 +36,6 @@ void SwitchCarried(Vars& v, int32_t inactive)
     if (OBJ_tdst_GameObject* prop = v.Object(o_Prop)) AI_EvalFunc_OBJSetInactive_C(prop, inactive);
 }
 }  // namespace
-
-namespace enemy::villain
-{
-void CheckModelVars(const AI_tdst_Instance* instance)
-{
-    static LayoutCheck s_Check{"Morcad", kVarTable, kBufferSize};
-    s_Check.Check(instance);
-}
-}  // namespace enemy::villain
 
 void Morcad_fni_GetCombatStatus(OBJ_tdst_GameObject* object, int32_t* out)
 {
@@ -104,7 +56,7 @@ void Morcad_fnv_NotifyStrike(OBJ_tdst_GameObject* villain, OBJ_tdst_GameObject*)
 
 void Morcad_fnv_NotifyClash(OBJ_tdst_GameObject* villain, OBJ_tdst_GameObject*)
 {
-    Villain m(villain, "Morcad_fnv_NotifyClash");
+    Target m(villain, "Morcad_fnv_NotifyClash");
     if (!m) return;
     m.V().Set(b_ClashSparkTrigger, 1);
     m.V().Set(b_ClashSparkGuard, 0);
@@ -112,7 +64,7 @@ void Morcad_fnv_NotifyClash(OBJ_tdst_GameObject* villain, OBJ_tdst_GameObject*)
 
 void Morcad_fnv_NotifyCopyHurt(OBJ_tdst_GameObject* villain, OBJ_tdst_GameObject*)
 {
-    Villain m(villain, "Morcad_fnv_NotifyCopyHurt");
+    Target m(villain, "Morcad_fnv_NotifyCopyHurt");
     if (!m) return;
     m.V().Set(b_FxHitGlow, 1);
     m.V().Set(i_FxHitGlowStep, 0);
@@ -121,7 +73,7 @@ void Morcad_fnv_NotifyCopyHurt(OBJ_tdst_GameObject* villain, OBJ_tdst_GameObject
 
 void Morcad_fnv_OnWeaponHit(OBJ_tdst_GameObject* villain, OBJ_tdst_GameObject*)
 {
-    Villain m(villain, "Morcad_fnv_OnWeaponHit");
+    Target m(villain, "Morcad_fnv_OnWeaponHit");
     if (!m) return;
     Vars& v = m.V();
     if (v.Get(b_HeroSpeaking)) AI_EvalFunc_SNDPlayVoice_C(m.Obj(), kVoiceBank, 38, 2, 0.0f);
@@ -133,7 +85,7 @@ void Morcad_fnv_OnWeaponHit(OBJ_tdst_GameObject* villain, OBJ_tdst_GameObject*)
 
 void Morcad_fnv_OnCopyDeath(OBJ_tdst_GameObject* villain, OBJ_tdst_GameObject* copy)
 {
-    Villain m(villain, "Morcad_fnv_OnCopyDeath");
+    Target m(villain, "Morcad_fnv_OnCopyDeath");
     if (!m) return;
     Vars& v = m.V();
     if (OBJ_tdst_GameObject* speaker = v.Object(o_Speaker)) Spawner_fnv_SetAlerted(speaker, 0);
@@ -144,7 +96,7 @@ void Morcad_fnv_OnCopyDeath(OBJ_tdst_GameObject* villain, OBJ_tdst_GameObject* c
 
 void Morcad_fnv_ResetMaterials(OBJ_tdst_GameObject* villain)
 {
-    Villain m(villain, "Morcad_fnv_ResetMaterials");
+    Target m(villain, "Morcad_fnv_ResetMaterials");
     if (!m) return;
     Vars& v = m.V();
     if (OBJ_tdst_GameObject* a = v.Object(o_MatObjectA)) AI_EvalFunc_MATLayerSetValue_C(a, 0, 0, 0);
@@ -156,10 +108,10 @@ void Morcad_fnv_ResetMaterials(OBJ_tdst_GameObject* villain)
 
 void Morcad_fnv_SetActive(OBJ_tdst_GameObject* villain, int32_t on)
 {
-    Villain m(villain, "Morcad_fnv_SetActive");
+    Target m(villain, "Morcad_fnv_SetActive");
     if (!m) return;
-    OBJ_tdst_GameObject* actors = g_Keys.Object(kActors);
-    OBJ_tdst_GameObject* fight = g_Keys.Object(kFight);
+    OBJ_tdst_GameObject* actors = ActorManager();
+    OBJ_tdst_GameObject* fight = FightManager();
     AI_EvalFunc_OBJSetInactive_C(villain, on ? 0 : 1);
     SwitchCarried(m.V(), on ? 0 : 1);
     if (on)

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct OBJ_tdst_GameObject;
+struct MATH_tdst_Vector;
 
 /// The word at byte 28 of the object's variables, unchanged: the villain's
 /// combat status (the camera zones ask it of themselves); 0 without
@@ -32,3 +33,17 @@ void Morcad_fnv_ResetMaterials(OBJ_tdst_GameObject* villain);
 /// in the actor manager and the fight manager's count (on leaving, only
 /// while that count is above 0).
 void Morcad_fnv_SetActive(OBJ_tdst_GameObject* villain, int32_t on);
+
+/// The villain's bones 3, 40 and 50 (the head's type-23 modifiers off), his
+/// sixteen effect objects by content key (the particle generators of the
+/// 13th and 16th flagged 0x40000), the two bones' positions and their span.
+void Morcad_fnv_SetupEffects(OBJ_tdst_GameObject* villain);
+/// The distance between the points (the object is not used).
+void fnf_GetDistance3D(OBJ_tdst_GameObject* object, float* out, const MATH_tdst_Vector* a, const MATH_tdst_Vector* b);
+
+/// Registered functions: the initialisation (his hero, second speaker, main
+/// track, effects, the ending object hidden), the ending phase (slot 2) and
+/// the deactivation.
+int Morcad_Init();
+int Morcad_Trk_Ending();
+int Morcad_Deactivate();

@@ -13,6 +13,8 @@
 
 #include "../bosscopy/BossScene.h"
 #include "ai/AIhandles.h"
+#include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjflags.h"
 #include "scripts/enemies/villain/MorcadProcs.h"
 #include "scripts/enemies/villain/MorcadVars.h"
@@ -25,15 +27,16 @@ using namespace enemy::villain;
 using enemytest::kHeroKey;
 namespace pending = scr::pending;
 namespace copy = enemy::bosscopy;
+using Tune = std::function<void(contentkit::EnemyModel&, enemytest::EnemyWorld&)>;
 
 /// The villain (other object 0) with his content: the second speaker is kit
 /// actor 0, his staff and prop actors 1 and 2 (when staffed), the hero his
 /// hero; the fade, glow and spark steps and guard left running, combat
-/// status 128, a taunt pending. With a copy: a copy of him (other object 1)
+/// status 128, a taunt pending; then the test's changes. With a copy: a copy of him (other object 1)
 /// two metres from the hero, its master the villain.
 struct VillainScene
 {
-    explicit VillainScene(bool withCopy = false, bool staffed = true)
+    explicit VillainScene(bool withCopy = false, bool staffed = true, const Tune& tune = {})
     {
         for (float x : {6.0f, 7.0f, 8.0f}) w.AddActor({x, -6, 0});
         contentkit::EnemyModel m = contentkit::VillainModel();
@@ -46,7 +49,8 @@ struct VillainScene
         m.Set(i_FxHitGlowStep, 7);
         m.Set(b_ClashSparkGuard, 1);
         m.Set(b_TauntPending, 1);
-        w.AddOther(m, contentkit::kVillainModelKey, {-6, 6, 0});
+        if (tune) tune(m, w);
+        w.AddOther(m, contentkit::kVillainModelKey, {-6, 6, 0}, 0.5f, {{3, true}, {45, false, 20}});
         if (withCopy)
         {
             contentkit::EnemyModel c = contentkit::BossCopyModel();
@@ -76,6 +80,13 @@ struct VillainScene
 
     enemytest::EnemyWorld w;
 };
+
+/// A message of id 110 waits in the object's box.
+bool HasEndMessage(OBJ_tdst_GameObject* o)
+{
+    const AI_tdst_Message* m = AI_EvalFunc_MSGFindId_C(o, 110);
+    return m && m->l_Id == 110;
+}
 
 bool Inactive(OBJ_tdst_GameObject* o)
 {
@@ -197,6 +208,78 @@ TEST(VillainProcs, ActivationSwitchesHimAndHisStaffAndLeavesTheManagersOnlyWhile
         ASSERT_EQ(pending::CountOf("Fight_Manager_fnv_RemoveFighters"), 1u);
         EXPECT_EQ(pending::LastOf("Fight_Manager_fnv_RemoveFighters")->args.at(1), 1.0);
     }
+}
+
+TEST(VillainEnding, TheBeatenVillainSpeaksPlaysHisEndSignalsTheReceiverAndLeavesTheSlot)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t phase;
+        size_t reports;
+    };
+    for (const Case& c : {Case{"in the ending phase", 7, 0}, Case{"outside it: reported, still run", 6, 1}})
+    {
+        SCOPED_TRACE(c.name);
+        enemytest::LogCapture log;
+        VillainScene s(false, true, [&](contentkit::EnemyModel& m, enemytest::EnemyWorld& w) {
+            m.initTracks[2] = 0x6c00010du;
+            m.Set(i_Phase, c.phase);
+            m.Set(b_Defeated, 1);
+            m.SetKey(o_EndReceiver, w.ActorKey(0));
+        });
+        OBJ_tdst_GameObject* receiver = s.w.actors.at(0);
+        EXPECT_EQ(s.M().Get(i_Step), 1) << "the first frame starts the end";
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(s.Villain()), 45);
+        int frames = 0;
+        while (s.M().Get(i_Step) == 1 && frames < 60)
+        {
+            EXPECT_FALSE(HasEndMessage(receiver)) << "not before the action ends";
+            s.w.Frame();
+            ++frames;
+        }
+        EXPECT_GE(frames, 15) << "the action's length";
+        EXPECT_EQ(s.M().Get(i_Step), 2);
+        EXPECT_TRUE(HasEndMessage(receiver));
+        s.w.Frame();
+        EXPECT_EQ(s.M().Get(i_Phase), 8);
+        EXPECT_EQ(s.M().Get(i_Step), 0);
+        EXPECT_EQ(bosstest::Scene::Track(s.Villain(), 2), nullptr);
+        EXPECT_EQ(log.Count("runs outside the ending phase"), c.reports);
+    }
+}
+
+TEST(VillainEnding, DeactivationSwitchesHimOffTakesHimOutOfTheManagersAndEndsHisVulnerability)
+{
+    pending::Clear();
+    VillainScene s(false, true, [](contentkit::EnemyModel& m, enemytest::EnemyWorld&) { m.Set(b_Vulnerable, 1); });
+    Morcad_fnv_SetActive(s.Villain(), 1);
+    pending::Script("Fight_Manager_fni_GetFighterCount", 1);
+    {
+        AI2C_ScopedTarget scope(s.Villain());
+        Morcad_Deactivate();
+    }
+    EXPECT_TRUE(Inactive(s.Villain()));
+    EXPECT_TRUE(Inactive(s.w.actors.at(1))) << "his staff";
+    EXPECT_EQ(s.M().Get(b_Vulnerable), 0);
+    for (OBJ_tdst_GameObject* o : s.w.Listed(1)) EXPECT_NE(o, s.Villain());
+    EXPECT_EQ(pending::CountOf("Fight_Manager_fnv_RemoveFighters"), 1u);
+}
+
+TEST(VillainEnding, TheInitialisationTakesTheHeroAndReportsWhatTheWorldLacks)
+{
+    enemytest::LogCapture log;
+    VillainScene s(false, true, [](contentkit::EnemyModel& m, enemytest::EnemyWorld&) {
+        m.eventProcs = {0, 0, 0, 0, 0, 0x6c0000cdu};
+        m.SetKey(o_Hero, 0);
+        m.SetKey(o_Speaker, 0);
+    });
+    EXPECT_EQ(s.M().Object(o_Hero), s.w.world.hero);
+    EXPECT_EQ(s.M().Get(o_Speaker), 0u) << "no second speaker in this world";
+    EXPECT_EQ(s.M().Get(o_EndingObject), 0u);
+    EXPECT_EQ(s.M().Get(f_BoneSpan), 0.0f) << "no bones";
+    EXPECT_EQ(bosstest::Scene::Track(s.Villain(), 0), nullptr);
+    EXPECT_GE(log.Count("6c000104"), 1u) << "the missing main track is named";
 }
 
 TEST(VillainProcs, TheFightManagerReadsTheStoredCombatStatus)
