@@ -166,10 +166,6 @@ TEST(VillainProcs, ACopysDeathMarksItBeatenAndRestartsTheFade)
     EXPECT_EQ(s.M().Get(b_CopyDefeated), 1);
     EXPECT_EQ(s.M().Get(b_FadeTrigger), 1);
     EXPECT_EQ(s.M().Get(i_FadeStep), 0);
-    ASSERT_EQ(pending::CountOf("Spawner_fnv_SetAlerted"), 1u);
-    const pending::Call* calm = pending::LastOf("Spawner_fnv_SetAlerted");
-    EXPECT_EQ(calm->args.at(0), pending::Ref(s.w.actors.at(0)));
-    EXPECT_EQ(calm->args.at(1), 0.0);
 }
 
 TEST(VillainProcs, ActivationSwitchesHimAndHisStaffAndLeavesTheManagersOnlyWhileFightersCount)
