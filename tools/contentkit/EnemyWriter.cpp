@@ -15,6 +15,7 @@
 #include "scripts/enemies/bosscopy/CombatManagerVars.h"
 #include "scripts/enemies/bosscopy/MorcadBossVars.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
+#include "scripts/enemies/villain/MorcadVars.h"
 
 namespace contentkit
 {
@@ -32,6 +33,7 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::GriffinStation) return enemy::griffinstation::kVarTable;
     if (layout == EnemyLayout::BossCopy) return enemy::bosscopy::kVarTable;
     if (layout == EnemyLayout::CombatManager) return enemy::bosscopy::manager::kVarTable;
+    if (layout == EnemyLayout::Villain) return enemy::villain::kVarTable;
     return enemy::soldier::kVarTable;
 }
 
@@ -360,6 +362,14 @@ EnemyModel CombatManagerModel()
     return m;
 }
 
+EnemyModel VillainModel()
+{
+    EnemyModel m;
+    m.layout = EnemyLayout::Villain;
+    m.functionKeys = {0x6c0000cdu, 0x6c0000ceu, 0x6c00010du};
+    return m;
+}
+
 uint32_t EnemyLayoutBytes(EnemyLayout layout)
 {
     switch (layout)
@@ -374,6 +384,7 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::Companion: return talwe::kBufferSize;
     case EnemyLayout::BossCopy: return enemy::bosscopy::kBufferSize;
     case EnemyLayout::CombatManager: return enemy::bosscopy::manager::kBufferSize;
+    case EnemyLayout::Villain: return enemy::villain::kBufferSize;
     default: return enemy::soldier::kBufferSize;
     }
 }

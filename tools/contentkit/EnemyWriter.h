@@ -35,6 +35,7 @@ enum class EnemyLayout
     GriffinStation,
     BossCopy,
     CombatManager,
+    Villain,
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)
@@ -154,6 +155,11 @@ inline constexpr uint32_t kBossCopyModelKey = 0x7000046au;
 /// function, run by the interpreter (no nodes), and an empty drone list.
 EnemyModel CombatManagerModel();
 inline constexpr uint32_t kCombatManagerModelKey = 0x3d2a0001u;
+/// The villain (Morcad): the variables his procedures use, none set; his
+/// initialisation, deactivation and ending phase as functions, bound to no
+/// event and no slot (content binds them).
+EnemyModel VillainModel();
+inline constexpr uint32_t kVillainModelKey = 0x6c0000d0u;
 
 AiVars EnemyVariables(const EnemyModel& model);
 uint32_t EnemyLayoutBytes(EnemyLayout layout);

@@ -16,7 +16,7 @@
 
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFcoloverlap.h"
-#include "scripts/pending/SCRpendingEnemies.h"
+#include "scripts/enemies/villain/MorcadProcs.h"
 
 using namespace cam;
 

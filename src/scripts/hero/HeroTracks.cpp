@@ -25,7 +25,6 @@
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
-#include "scripts/pending/SCRpendingEnemies.h"
 
 using namespace hero;
 

@@ -34,12 +34,12 @@
 #include "scripts/enemies/bosscopy/MorcadBossProcs.h"
 #include "scripts/enemies/layouts/LayoutCommon.h"
 #include "scripts/enemies/layouts/LayoutProcs.h"
+#include "scripts/enemies/villain/MorcadProcs.h"
 #include "scripts/hero/HeroFightManager.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroVars.h"
 #include "scripts/pending/SCRpending.h"
-#include "scripts/pending/SCRpendingEnemies.h"
 
 using namespace scr::pending;
 

@@ -4,6 +4,7 @@
 
 #include "ai/AIcompiled.h"
 #include "scripts/enemies/bosscopy/MorcadBossProcs.h"
+#include "scripts/enemies/villain/MorcadProcs.h"
 
 namespace
 {
@@ -34,8 +35,12 @@ constexpr CompiledEntry kBossCompiled[] = {
     {0x70001379u, &Morcad_Boss_Trk_Idle},
     {0x7000137au, &Morcad_Boss_Trk_GuardedStrike},
     {0x700013aeu, &Morcad_Boss_Trk_HoldSequence},
+    // The villain (Morcad).
+    {0x6c0000cdu, &Morcad_Init},
+    {0x6c0000ceu, &Morcad_Deactivate},
+    {0x6c00010du, &Morcad_Trk_Ending},
 };
-static_assert(std::size(kBossCompiled) == 25);
+static_assert(std::size(kBossCompiled) == 28);
 }  // namespace
 
 extern const AI_tdst_CompiledTable kBossCompiledTable;

@@ -13,7 +13,7 @@
 #include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFobjphysics.h"
 #include "scripts/enemies/bosscopy/MorcadBossCommon.h"
-#include "scripts/pending/SCRpendingEnemies.h"
+#include "scripts/enemies/villain/MorcadProcs.h"
 
 using namespace enemy;
 using namespace enemy::bosscopy;

@@ -13,7 +13,7 @@
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjorient.h"
 #include "scripts/enemies/bosscopy/MorcadBossCommon.h"
-#include "scripts/pending/SCRpendingEnemies.h"
+#include "scripts/enemies/villain/MorcadProcs.h"
 
 using namespace enemy;
 using namespace enemy::bosscopy;

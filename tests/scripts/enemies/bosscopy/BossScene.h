@@ -35,6 +35,19 @@ inline std::vector<contentkit::EnemyAction> CopyActions()
     return a;
 }
 
+/// A hurt message of the kind and direction from the sender.
+inline AI_tdst_Message Hurt(OBJ_tdst_GameObject* sender, int32_t kind, float strength, int32_t value4 = 0,
+                            int32_t direction = 0)
+{
+    AI_tdst_Message m{};
+    m.ul_Sender = AI_ObjectToValue(sender);
+    m.l_Id = 1;
+    m.f_Float1 = strength;
+    m.l_Int1 = kind | (direction << 12);
+    m.l_Int2 = value4;
+    return m;
+}
+
 struct Scene
 {
     /// manager: the copies' combat manager is other object 0 and every copy names it.

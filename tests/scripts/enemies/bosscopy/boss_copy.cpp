@@ -16,6 +16,7 @@
 namespace bosscopy_test
 {
 using namespace enemy::bosscopy;
+using bosstest::Hurt;
 using bosstest::Scene;
 using bosstest::V;
 namespace pending = scr::pending;
@@ -112,19 +113,6 @@ TEST(BossCopyFight, NextToAStandingHeroItApproachesAttacksThenHoldsAndMovesAway)
     // whose wait runs out in at most 2 s (the time-out posts the go message).
     EXPECT_EQ(s.RunUntil(0, {12}), 12);
     EXPECT_NE(s.RunUntil(0, {1, 11, 13}, 200), 12);
-}
-
-/// A hurt message of the kind and direction from the sender.
-AI_tdst_Message Hurt(OBJ_tdst_GameObject* sender, int32_t kind, float strength, int32_t value4 = 0,
-                     int32_t direction = 0)
-{
-    AI_tdst_Message m{};
-    m.ul_Sender = AI_ObjectToValue(sender);
-    m.l_Id = 1;
-    m.f_Float1 = strength;
-    m.l_Int1 = kind | (direction << 12);
-    m.l_Int2 = value4;
-    return m;
 }
 
 int32_t Take(Scene& s, const AI_tdst_Message& m)
