@@ -63,6 +63,10 @@ constexpr uint32_t kFightManagerKey = 0x08002717u, kActorManagerKey = 0x080003b6
 /// objects of its active row of a type.
 herotest::HeroWorld::WordObject ActorManagerWordObject(uint32_t modelKey = contentkit::kActorManagerModelKey);
 void StartActorManager(OBJ_tdst_GameObject* manager);
+/// For the same worlds: the fight manager (0x08002717) with the variables of
+/// its model, as a word object of the world (before Load).
+herotest::HeroWorld::WordObject FightManagerWordObject(uint32_t modelKey = 0x3d1c0001u,
+                                                       const contentkit::EnemyModel& content = contentkit::FightManagerModel());
 std::vector<OBJ_tdst_GameObject*> ListedBy(OBJ_tdst_GameObject* manager, int32_t type);
 
 /// The model of the kit actors (plain words).

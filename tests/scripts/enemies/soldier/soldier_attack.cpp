@@ -264,7 +264,7 @@ TEST(VeshManBestAction, TheIdleIs0OutOfAFightAndMostlySlot0InOne)
     });
     a.Change(140);  // not an idle
     EXPECT_EQ(Answer(VeshMan_fni_ChooseIdle, a.S(), a.V().Get(i_Behavior)), Entry(a.S(), 0));
-    pending::Script("Fight_Manager_fnb_IsFightOn", 1);
+    Fight_Manager_fnv_StartFight(a.w.fightManager);
     CRT_srand(5);
     int slot0 = 0, others = 0;
     for (int i = 0; i < 400; ++i)
@@ -343,7 +343,6 @@ TEST(VeshManDecisions, AFarUnreachableTargetMakesTheFightTrackOrderItsOwnAttack)
         Attacker a(1, {}, {-5, 0, 0}, {}, distance);
         OBJ_tdst_GameObject* target = a.w.actors[0];
         pending::ScriptForActor("Fight_Manager_fni_GetActorTotalLife", target, 10);
-        pending::Script("Fight_Manager_fnb_IsIdle", 1);
         VeshMan_fnv_SetTarget(a.S(), target);
         a.w.Frame();
         ASSERT_NEAR(a.V().Get(f_TargetDist), distance, 0.3f);
