@@ -757,11 +757,6 @@ void Fight_Manager_fnv_MakeRoom(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObjec
            {Ref(manager), Ref(target), point.x, point.y, point.z, double(radius), Ref(leftOut)});
 }
 
-void Fight_Manager_fnb_TakeAttackTurn(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor,
-                                      OBJ_tdst_GameObject* target)
-{
-    *out = int32_t(AskAbout("Fight_Manager_fnb_TakeAttackTurn", actor, {Ref(manager), Ref(actor), Ref(target)}));
-}
 
 void Fight_Manager_fnv_CountHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
 {

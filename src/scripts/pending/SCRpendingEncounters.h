@@ -186,15 +186,10 @@ void NetRoot_fni_GetLinkFlags(OBJ_tdst_GameObject* root, int32_t* out, OBJ_tdst_
 
 void Fight_Manager_fnv_NoteHeroHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target);
 void Fight_Manager_fnv_CountHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
-/// out = 1 when the manager grants the actor the attack turn on the target
-/// (answered per actor as scripted until the attacker entries and their
-/// priorities land with the fight manager).
 /// The attackers of the target's ring 0 within the radius of the point
 /// (the actor left out) step away from it.
 void Fight_Manager_fnv_MakeRoom(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target,
                                 const MATH_tdst_Vector& point, float radius, OBJ_tdst_GameObject* leftOut);
-void Fight_Manager_fnb_TakeAttackTurn(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor,
-                                      OBJ_tdst_GameObject* target);
 void Fight_Manager_fnv_CountKill(OBJ_tdst_GameObject* manager);
 /// 0 for two nones, the one given when the other is none; with both, the
 /// scripted object, else a.

@@ -347,6 +347,8 @@ void EnemyWorld::Frame(float seconds)
     TIM_gf_Time += seconds;
     world.pad.Update();
     if (fightManager) Fight_Manager_fnv_UpdateLayouts(fightManager);
+    // The update's last step: the next frame of the decision token's eight.
+    if (fightManager) Fight_Manager_fnv_EndUpdateFrame(fightManager);
     AI_RunWorld(&world.world);
     world.Collide();
 }

@@ -91,3 +91,16 @@ void Fight_Manager_fnb_AddActor(OBJ_tdst_GameObject* manager, int32_t* out, int3
 /// leaves its list (a target its layout) and the wave attack starts over.
 void Fight_Manager_fnv_RemoveActor(OBJ_tdst_GameObject* manager, int32_t type, OBJ_tdst_GameObject* actor);
 void Fight_Manager_fnv_ResetWave(OBJ_tdst_GameObject* manager);
+
+// ---------------------------------------------------------------- attack turns
+/// The actor's turn counter in the target's layout + 1.
+void Fight_Manager_fnv_AddTurn(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, OBJ_tdst_GameObject* actor);
+/// The actor, holding a slot of the target's layout, is ready to attack;
+/// the target is open to an attack.
+void Fight_Manager_fnv_DeclareReady(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
+                                    OBJ_tdst_GameObject* target);
+/// out = 1 when the target is open to an attack and the actor is the ready
+/// occupant with the highest turn counter (the lower slot on a tie); the
+/// counters then move on.
+void Fight_Manager_fnb_TakeAttackTurn(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor,
+                                      OBJ_tdst_GameObject* target);

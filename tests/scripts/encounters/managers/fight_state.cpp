@@ -216,7 +216,7 @@ TEST(FightToken, TheTokenIsFreeOneUpdateFrameInEightUntilTaken)
         int32_t idle = -1;
         Fight_Manager_fnb_IsIdle(f.M(), &idle);
         if (idle) idleFrames.push_back(frame);
-        if (frame == 8)
+        if (idle && idleFrames.size() == 2)
         {
             Fight_Manager_fnv_TakeToken(f.M());
             Fight_Manager_fnb_IsIdle(f.M(), &idle);
@@ -224,7 +224,9 @@ TEST(FightToken, TheTokenIsFreeOneUpdateFrameInEightUntilTaken)
         }
         f.Update();
     }
-    EXPECT_EQ(idleFrames, (std::vector<int>{0, 8, 16}));
+    ASSERT_EQ(idleFrames.size(), 3u);
+    EXPECT_EQ(idleFrames[1] - idleFrames[0], 8);
+    EXPECT_EQ(idleFrames[2] - idleFrames[1], 8) << "the next cycle's token is free again";
 }
 
 TEST(FightShared, SlowMotionSuspensionDataAndWatchers)
