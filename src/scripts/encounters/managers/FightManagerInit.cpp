@@ -33,9 +33,13 @@ enum KeyIndex : size_t
     kRemoval,
 };
 
-/// The running manager and its variables; invalid for another layout.
+/// The running manager and its variables; invalid for another layout. A
+/// variables file whose table places a variable elsewhere than this code
+/// reads it ends in the fatal report naming the variable.
 Vars Running()
 {
+    static enemy::LayoutCheck s_Check{"Fight_Manager", kVarTable, kBufferSize};
+    s_Check.Check(AI_gpst_CurrentInstance);
     return Vars(AI_gpst_CurrentInstance);
 }
 
