@@ -4,15 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ai/AIcompiled.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/encounters/managers/FightManagerVars.h"
+#include "scripts/support/DataTable.h"
 #include "scripts/support/EnemyWorld.h"
 #include "support/AIAssembler.h"
 
@@ -24,21 +22,7 @@ using namespace encounters::fight;
 
 std::vector<std::vector<std::string>> ReadTable(const char* name)
 {
-    std::filesystem::path source(__FILE__);
-    if (source.is_relative())
-        source = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path().parent_path() / source;
-    std::ifstream in(source.parent_path().parent_path() / "data" / name);
-    EXPECT_TRUE(in) << name;
-    std::vector<std::vector<std::string>> rows;
-    for (std::string line; std::getline(in, line);)
-    {
-        if (line.empty() || line[0] == '#') continue;
-        std::vector<std::string> cells;
-        std::stringstream s(line);
-        for (std::string cell; std::getline(s, cell, '\t');) cells.push_back(cell);
-        rows.push_back(cells);
-    }
-    return rows;
+    return kootest::ReadDataTable(__FILE__, name, 1);
 }
 
 /// The table's words for a row: its type, then "array" and the dimensions
