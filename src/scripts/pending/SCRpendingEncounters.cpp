@@ -576,11 +576,6 @@ void Fight_Manager_fni_LayoutCountNear(OBJ_tdst_GameObject* manager, int32_t* ou
     }
 }
 
-void GetActorPriority(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor)
-{
-    const double a = AskAbout("GetActorPriority", actor, {Ref(manager), Ref(actor)});
-    *out = manager && actor ? int32_t(a) : 0;
-}
 
 void Fight_Manager_fni_CountFreeAttackerSlots(OBJ_tdst_GameObject* manager, int32_t* out,
                                               OBJ_tdst_GameObject* target, OBJ_tdst_GameObject* actor)

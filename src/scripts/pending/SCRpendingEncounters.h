@@ -141,8 +141,6 @@ void Fight_Manager_fnv_LayoutNotifyOccupants(OBJ_tdst_GameObject* manager, int32
                                              const AI_tdst_Message* message);
 /// Ring-0 attackers of the target standing 4 m or nearer.
 void Fight_Manager_fni_LayoutCountNear(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* target);
-/// The actor's priority (scripted).
-void GetActorPriority(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
 /// Slots of the target's ring that are empty or the actor's.
 void Fight_Manager_fni_CountFreeAttackerSlots(OBJ_tdst_GameObject* manager, int32_t* out,
                                               OBJ_tdst_GameObject* target, OBJ_tdst_GameObject* actor);

@@ -104,3 +104,8 @@ void Fight_Manager_fnv_DeclareReady(OBJ_tdst_GameObject* manager, OBJ_tdst_GameO
 /// counters then move on.
 void Fight_Manager_fnb_TakeAttackTurn(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor,
                                       OBJ_tdst_GameObject* target);
+
+// ---------------------------------------------------------------- answers by actor model
+/// The actor's priority: the hero 0, the companion 128 (a target the
+/// enemies' priority test may protect); any other actor is reported, 0.
+void GetActorPriority(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
