@@ -3,6 +3,7 @@
 #include "scripts/enemies/EncounterAnswers.h"
 
 #include "ai/AIhandles.h"
+#include "ai/AIstack.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/pending/SCRpendingEncounters.h"

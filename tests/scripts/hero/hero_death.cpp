@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ai/AIhandles.h"
+#include "ai/AIstack.h"
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFrecorder.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
 #include "platform/crt/CRTrand.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"

@@ -21,7 +21,7 @@ using namespace encounters::fight;
 using enemytest::EnemyWorld;
 using V = MATH_tdst_Vector;
 
-TEST(TargetCells, TheMarkFollowsTheHeroWallsKeepTheirValueAndOffTheGridNothingIsMarked)
+TEST(TargetCells, TheMarkFollowsTheTargetWallsKeepTheirValueAndOffTheGridNothingIsMarked)
 {
     EnemyWorld w;
     std::vector<std::string> rows(12, std::string(12, '.'));
