@@ -8,6 +8,7 @@
 // (outermost first), then the elements, the innermost index fastest, reached
 // through AI_Array_GetElement1D/2D/3D (this file's reader is the only caller).
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -147,6 +148,20 @@ constexpr VarRow Row(Cube<T> c, const char* name)
 {
     return {c.offset, T, c.outer * c.middle * c.inner, 3, c.outer, c.middle, name};
 }
+/// The rows follow one another from the first byte without gaps or
+/// overlaps and end at the end byte (a layout without fillers).
+template <size_t N>
+consteval bool RowsArePacked(const VarRow (&rows)[N], uint32_t first, uint32_t end)
+{
+    uint32_t at = first;
+    for (const VarRow& r : rows)
+    {
+        if (r.offset != at || r.count == 0) return false;
+        at = RowEnd(r);
+    }
+    return at == end;
+}
+
 /// The dimension words an array row is written with.
 inline uint32_t DimensionWord(const VarRow& r, int d)
 {
