@@ -357,6 +357,7 @@ void EnemyWorld::Frame(float seconds)
     if (fightManager) Fight_Manager_fnv_UpdateLayouts(fightManager);
     // The update's last step: the next frame of the decision token's eight.
     if (fightManager) Fight_Manager_fnv_EndUpdateFrame(fightManager);
+    if (fightManager && tokenHeld) Fight_Manager_fnv_TakeToken(fightManager);
     AI_RunWorld(&world.world);
     world.Collide();
 }

@@ -122,6 +122,9 @@ public:
     /// Soldiers added while set move by their body zone (those added while
     /// clear have none and stay where they are put).
     bool soldierBodies = true;
+    /// While set, another enemy takes the fight manager's decision token at
+    /// the start of every frame (none of the soldiers asks for a path then).
+    bool tokenHeld = false;
     /// Other objects added while set have the soldiers' zones and body (and
     /// stand on the floor) instead of the actor zone and the hit sphere.
     bool otherBodies = false;
