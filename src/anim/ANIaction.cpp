@@ -9,8 +9,7 @@
 #include "anim/EVErecord.h"
 #include "collision/DYNdynamics.h"
 #include "engine/ENGine/ENGmain.h"
-#include "engine/ENGine/pending/ENGpendingAnim.h"
-#include "engine/ENGine/pending/ENGpendingCore.h"
+#include "anim/TIMErecorder.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/WORld/WORtables.h"
@@ -724,13 +723,25 @@ void ANI_ApplyActionPlayersNow(OBJ_tdst_GameObject* object, int which)
         // A main action that hands its move to the dynamics (mode 6) leaves
         // the object where the animation step put it back: applied again
         // here it would move the object by the move the dynamics makes too.
+        // Where the object was placed since (a script setting its position),
+        // the reference goes along, so that the next step hands only the
+        // animation's own move and not the way back to the old place.
         ANI_tdst_ActionPlayer* main = anim->apst_Players[0];
         const bool handed = (main->uw_Flags & ANI_C_PlayerFlag_ModeMask) == 6 &&
                             (object->ul_IdentityFlags & OBJ_C_IdentityFlag_Dyna) && !OBJ_GetFather(object);
         const MATH_tdst_Vector kept = object->pst_Matrices->T;
         ANI_tdst_PlayRequest r{object, anim, main, 0.0f, ANI_C_Play_Main};
         ANI_Player_Play(&main->st_Player, &r);
-        if (handed) object->pst_Matrices->T = kept;
+        if (handed)
+        {
+            if (MATH_tdst_Matrix* extra = OBJ_GetExtraMatrix(object))
+            {
+                const MATH_tdst_Vector& played = object->pst_Matrices->T;
+                MATH_InitVector(&extra->T, extra->T.x + (kept.x - played.x), extra->T.y + (kept.y - played.y),
+                                extra->T.z + (kept.z - played.z));
+            }
+            object->pst_Matrices->T = kept;
+        }
     }
     if ((which & 2) && anim->pst_SecondaryPlayer && (anim->uc_Players & kSecondaryActive))
     {

@@ -614,7 +614,10 @@ void ANI_Free(ANI_tdst_Anim* anim, bool log)
     }
     ANI_ActionPlayer_Free(anim->pst_SecondaryPlayer, false);
     anim->pst_SecondaryPlayer = nullptr;
-    ACT_FreeActionKit(&anim->pst_ActionKit, false);
+    // The object holds its kit from its attach on (its first animation step);
+    // before that the kit and its actions' track lists are their loader's.
+    if (anim->uc_Flags & 0x04) ACT_FreeActionKit(&anim->pst_ActionKit, false);
+    anim->pst_ActionKit = nullptr;
     anim->pst_CurrentAction = nullptr;
     // Borrowed bones stay with their owner; the object's own group is freed.
     if (anim->pst_SavedSkeleton)

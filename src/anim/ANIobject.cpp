@@ -309,10 +309,13 @@ void ANI_Copy(WOR_tdst_World* world, OBJ_tdst_GameObject* object, OBJ_tdst_GameO
     a->uc_Players = s->uc_Players & 0x01;
     a->pst_TemplateSkeleton = s->pst_TemplateSkeleton;
     if (a->pst_TemplateSkeleton) a->pst_TemplateSkeleton->l_NbRefs++;
+    // The kit and the bone map are held from the attach on: a copy of an
+    // object not attached yet takes them at its own attach.
+    const bool attached = (s->uc_Flags & 0x04) != 0;
     a->pst_DefaultBoneMap = a->pst_CurrentBoneMap = s->pst_DefaultBoneMap;
-    if (a->pst_DefaultBoneMap) a->pst_DefaultBoneMap->uw_NbRefs++;
+    if (a->pst_DefaultBoneMap && attached) a->pst_DefaultBoneMap->uw_NbRefs++;
     a->pst_ActionKit = s->pst_ActionKit;
-    if (a->pst_ActionKit) ACT_AddRefActionKit(a->pst_ActionKit);
+    if (a->pst_ActionKit && attached) ACT_AddRefActionKit(a->pst_ActionKit);
     a->pst_CurrentAction = s->pst_CurrentAction;
     a->uw_CurrentAction = s->uw_CurrentAction;
     a->uc_CurrentItem = s->uc_CurrentItem;

@@ -151,6 +151,8 @@ void ANI_ApplyActionPlayersNow(OBJ_tdst_GameObject* object, int which);
 /// held at 0 for the call): bit 0 the main player, bit 1 the secondary player
 /// while it plays with a weight. Any object with animation data.
 void ANI_ApplyPlayersAtPresent(OBJ_tdst_GameObject* object, int which);
+/// The animation step of the world's animated objects (each attached before its first).
+void OBJ_World_AnimationStep(WOR_tdst_World* world);
 void ANI_SetSecondaryAction(OBJ_tdst_GameObject* object, int32_t action, bool restart);
 void ANI_StopSecondaryAction(OBJ_tdst_GameObject* object);
 /// True when the record is not null, its secondary action plays and it has a secondary player.

@@ -6,8 +6,11 @@
 #include "collision/COLstruct.h"
 
 #include "ai/AIpass.h"
-#include "engine/ENGine/pending/ENGpendingAnim.h"
-#include "engine/ENGine/pending/ENGpendingModifiers.h"
+#include "anim/EVErecord.h"
+#include "anim/TIMErecorder.h"
+#include "modifier/MDFhooked.h"
+#include "modifier/MDFik.h"
+#include "modifier/MDFmodifier.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/WORld/WORtables.h"
@@ -584,4 +587,9 @@ void EVE_PlayWorldTracks(WOR_tdst_World* world)
     WOR_ForEachObject(&world->st_EngineTables.st_Events,
                       [](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) { EVE_PlayObjectTracks(o); });
     EVE_gb_WorldPass = was;
+}
+
+void EVE_World_RunTracks(WOR_tdst_World* world)
+{
+    EVE_PlayWorldTracks(world);
 }

@@ -54,6 +54,8 @@ extern void (*EVE_gpfn_SolveTwoBones)(MATH_tdst_Matrix* root, MATH_tdst_Matrix* 
 void EVE_PlayObjectTracks(OBJ_tdst_GameObject* object);
 /// The per-frame pass over the world's objects.
 void EVE_PlayWorldTracks(WOR_tdst_World* world);
+/// The same pass under the name the world call uses.
+void EVE_World_RunTracks(WOR_tdst_World* world);
 /// Plays every track of the list once for the current step (TIM_gf_FrameTime
 /// scaled by the owner's time factor); true when a track reported a cycle end.
 bool EVE_PlayTrackList(EVE_tdst_TrackList* list, float* leftover);

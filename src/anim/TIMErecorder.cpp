@@ -15,7 +15,7 @@
 #include "collision/COLprobe.h"
 #include "collision/COLsap.h"
 #include "collision/COLstruct.h"
-#include "engine/ENGine/pending/ENGpendingCollision.h"
+#include "sdk/BIGfiles/LOAding/LOAyield.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/Sound/SNDinterface.h"

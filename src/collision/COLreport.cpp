@@ -426,3 +426,9 @@ void COL_Report_RemoveObject(OBJ_tdst_GameObject* o, WOR_tdst_World* w)
     w->ul_NbReports = n;
     if (COL_gst_Context.pst_World == w && COL_gst_Context.ul_NbReports > n) COL_gst_Context.ul_NbReports = n;
 }
+
+OBJ_tdst_GameObject* COL_FindZoneObject(OBJ_tdst_GameObject* o, WOR_tdst_World* w, uint32_t preferred,
+                                        uint32_t fallback)
+{
+    return COL_Report_FindOther(o, w, preferred, fallback);
+}

@@ -89,6 +89,10 @@ OBJ_tdst_GameObject* COL_Report_GetOtherObject(OBJ_tdst_GameObject* object, WOR_
 /// flagged 0x80040000 (and 0x3000 unless mask holds 0x2000) are skipped.
 OBJ_tdst_GameObject* COL_Report_FindOther(OBJ_tdst_GameObject* object, WOR_tdst_World* world, uint32_t mask,
                                           uint32_t second);
+/// The same query under the name the graphics library uses: the other party
+/// of the object holding the preferred zone bits, else the fallback bits.
+OBJ_tdst_GameObject* COL_FindZoneObject(OBJ_tdst_GameObject* object, WOR_tdst_World* world, uint32_t preferred,
+                                        uint32_t fallback);
 uint32_t COL_Report_GetMaterialFlags(OBJ_tdst_GameObject* object, WOR_tdst_World* world, uint32_t mask);
 float COL_Report_GetMaterialValue1(OBJ_tdst_GameObject* object, WOR_tdst_World* world, uint32_t mask);
 float COL_Report_GetMaterialValue2(OBJ_tdst_GameObject* object, WOR_tdst_World* world, uint32_t mask);

@@ -464,3 +464,5 @@ GRID_tdst_Grid* GRID_FindGrid(const MATH_tdst_Vector* position)
     }
     return best ? best : GRID_gapst_AllGrids[0];
 }
+
+void GRID_DisplayStep(CAM_tdst_Camera*, WOR_tdst_World*) {}

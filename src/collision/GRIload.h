@@ -13,6 +13,7 @@
 #include "sdk/MATHs/MATHvector.h"
 
 struct WOR_tdst_World;
+struct CAM_tdst_Camera;
 
 /// Path-search record of one window cell; state 0 untouched, 1 closed, 2 open.
 struct GRID_tdst_Cell
@@ -91,5 +92,7 @@ void GRID_Destroy(GRID_tdst_Grid* grid);
 /// from a file of another kind (the key named something loaded before as
 /// another record), and a group another world holds already.
 void GRID_World_DropMistyped(WOR_tdst_World* world);
+/// The grid module's display step, once per view; it draws nothing.
+void GRID_DisplayStep(CAM_tdst_Camera* camera, WOR_tdst_World* world);
 /// The registered grid that serves position.
 GRID_tdst_Grid* GRID_FindGrid(const MATH_tdst_Vector* position);

@@ -268,3 +268,8 @@ const char* STR_GetTextVariable(uint32_t index)
     index &= 0xFF;
     return index < STR_Cul_TextVariableCount ? STR_gasz_TextVariables[index] : nullptr;
 }
+
+void GDI_StampAfterLoad(GDI_tdst_DisplayData* display)
+{
+    if (display) display->ul_FrameCounter += 2000;
+}

@@ -174,6 +174,10 @@ void GDI_LoadWorldTextures(GDI_tdst_DisplayData* display, WOR_tdst_World* world)
 /// Clears the current display's counts of textures the last world load uploaded.
 void GDI_ClearLoadedTextureCount();
 
+/// After a world-list load: the display's frame counter moves 2000 frames on,
+/// so that no per-frame stamp taken before the load matches a frame after it.
+void GDI_StampAfterLoad(GDI_tdst_DisplayData* display);
+
 // Frame.
 void GDI_BeginDisplay(GDI_tdst_DisplayData* display);
 void GDI_EndDisplay(GDI_tdst_DisplayData* display);

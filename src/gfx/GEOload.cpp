@@ -501,3 +501,5 @@ GFX_tdst_Object* GEO_ul_Load(GFX_tdst_Object*, OBJ_tdst_LoadCursor* c, uint32_t,
     }
     return &g->st_Header;
 }
+
+void GEO_PostLoad(GFX_tdst_Object*, uint32_t, uint32_t) {}

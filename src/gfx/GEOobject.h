@@ -163,6 +163,9 @@ inline uint32_t* GEO_pul_Colours(GEO_tdst_Geometry* g)
 // Creation and release.
 GEO_tdst_Geometry* GEO_Create(int32_t points, int32_t uvs, int32_t elements, int32_t colours);
 void GEO_AllocArrays(GEO_tdst_Geometry* geometry, bool withNormals);
+/// The geometry's post-load step of the resource chain, run by the graphic
+/// object loader on a new geometry; it has nothing to do.
+void GEO_PostLoad(GFX_tdst_Object* geometry, uint32_t a, uint32_t b);
 void GEO_AllocElementTriangles(GEO_tdst_Element* element);
 void GEO_FreeElement(GEO_tdst_Element* element);
 void GEO_FreeContent(GEO_tdst_Geometry* geometry);

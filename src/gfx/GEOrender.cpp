@@ -6,7 +6,8 @@
 #include <cstring>
 
 #include "ai/AIpass.h"
-#include "engine/ENGine/pending/ENGpendingModifiers.h"
+#include "modifier/MDFhooked.h"
+#include "engine/WORld/WORworld.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJsubrecords.h"
 #include "gfx/GDIdepthlist.h"

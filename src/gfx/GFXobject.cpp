@@ -12,6 +12,7 @@
 #include "engine/WORld/WORworld.h"
 #include "gfx/GDIdepthlist.h"
 #include "gfx/GDIdisplay.h"
+#include "gfx/GEOobject.h"
 #include "gfx/PGENgenerator.h"
 #include "gfx/pending/GFXpending.h"
 #include "sdk/ARRays/ARRtable.h"

@@ -8,7 +8,8 @@
 
 #include "collision/COLintersect.h"
 #include "collision/COLreport.h"
-#include "engine/ENGine/pending/ENGpendingCollision.h"
+#include "engine/WORld/WORworld.h"
+#include "sdk/MATHs/MATHmatrix.h"
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/ENGine/pending/ENGpendingAnim.h"
+#include "anim/TIMErecorder.h"
+#include "engine/WORld/WORworld.h"
+#include "sdk/MATHs/MATHmatrix.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "gfx/GDIdisplay.h"
 #include "gfx/GDIscatter.h"

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/ENGine/pending/ENGpendingGraphics.h"
+#include "gfx/TEXproc.h"
+#include "engine/WORld/WORworld.h"
+#include "sdk/MATHs/MATHmatrix.h"
 #include "collision/DYNdynamics.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"

@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/ENGine/pending/ENGpendingModifiers.h"
+#include "modifier/MDFhooked.h"
+#include "modifier/MDFmodifier.h"
+#include "engine/WORld/WORworld.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "gfx/CAMcamera.h"

@@ -26,6 +26,8 @@ struct MDF_tdst_GlowSprite
 };
 
 void MDF_GlowSprite_InitSprite(MDF_tdst_GlowSprite* data);
+/// The glow sprite's draw for the occlusion-query manager, brightness scaled by ratio.
+void MDF_GlowSprite_QueryDraw(PCOQ_tdst_Key* key, float ratio);
 /// The sprite size the element carries.
 float MDF_GlowSprite_GetSpriteSize(const MDF_tdst_GlowSprite* data);
 /// Occlusion queries in use: video option 6 and capability bit 23.

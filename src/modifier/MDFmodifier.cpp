@@ -9,9 +9,9 @@
 
 #include "ai/AIpass.h"
 #include "collision/COLray.h"
-#include "engine/ENGine/pending/ENGpendingAnim.h"
-#include "engine/ENGine/pending/ENGpendingCollision.h"
-#include "engine/ENGine/pending/ENGpendingGraphics.h"
+#include "anim/TIMErecorder.h"
+#include "gfx/TEXproc.h"
+#include "gfx/pending/GFXpending.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJload.h"
@@ -454,3 +454,5 @@ void* MDF_AllocData(MDF_tdst_Modifier* modifier, uint32_t size, const void* sour
     modifier->p_Data = data;
     return data;
 }
+
+void MDF_ScreenSpaceStep(WOR_tdst_World*) {}

@@ -88,6 +88,8 @@ void MDF_ApplyAll(OBJ_tdst_GameObject* object);
 void MDF_UnapplyAll(OBJ_tdst_GameObject* object);
 void MDF_ApplyFlagged(OBJ_tdst_GameObject* object, uint32_t mask);
 void MDF_UnapplyDisplayPass(OBJ_tdst_GameObject* object);
+/// The modifiers' screen-space step after the 2-D mode is set; no modifier has one.
+void MDF_ScreenSpaceStep(WOR_tdst_World* world);
 void MDF_World_ApplyEngineModifiers(WOR_tdst_World* world);
 void MDF_FreezeAll(OBJ_tdst_GameObject* object, bool withGroup);
 void MDF_UnfreezeAll(OBJ_tdst_GameObject* object, bool withGroup);

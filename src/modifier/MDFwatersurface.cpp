@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/ENGine/pending/ENGpendingGraphics.h"
+#include "gfx/TEXproc.h"
+#include "engine/WORld/WORworld.h"
+#include "sdk/MATHs/MATHmatrix.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/WORld/WORcull.h"

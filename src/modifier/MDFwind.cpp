@@ -477,3 +477,9 @@ void MDF_WindReceiver_CreateSampled(OBJ_tdst_GameObject* object)
 {
     if (object->pst_Extended) SetReceiver(object, new MDF_tdst_SampledWindReceiver);
 }
+
+// The render calls this after the object's elements are drawn, with the
+// display's current points, which are the geometry's own (shared, kept from
+// frame to frame) unless the object is skinned: a bend here would either show
+// nothing or add up frame after frame in the shared points. It bends nothing.
+void MDF_WindDeformPoints(OBJ_tdst_GameObject*, GEO_tdst_Geometry*) {}

@@ -100,6 +100,10 @@ bool MDF_Wind_UpdateReceiver(ARR_tdst_PtrTable* table, OBJ_tdst_GameObject* obje
                              MATH_tdst_Vector* out);
 /// The receiver in the object's extended data, or null.
 MDF_tdst_WindReceiver* MDF_Wind_GetReceiver(OBJ_tdst_GameObject* object);
+struct GEO_tdst_Geometry;
+/// The geometry render's call while wind sources exist, after the object is
+/// drawn: it bends no point (see MDFwind.cpp).
+void MDF_WindDeformPoints(OBJ_tdst_GameObject* object, GEO_tdst_Geometry* geometry);
 /// The object's wind through its receiver (the modifiers' common call).
 bool MDF_Wind_GetObjectWind(OBJ_tdst_GameObject* object, MATH_tdst_Vector* out);
 

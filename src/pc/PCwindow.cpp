@@ -2,8 +2,11 @@
 // the heartbeat timer's callback.
 
 #include "engine/ENGine/ENGmain.h"
-#include "engine/ENGine/pending/ENGpendingCore.h"
-#include "engine/ENGine/pending/ENGpendingGraphics.h"
+#include "engine/VIDeo/VIDEO.h"
+#include "engine/WORld/WORworld.h"
+#include "sdk/BIGfiles/LOAding/LOAyield.h"
+#include "gfx/GDIdisplay.h"
+#include "gfx/TEXproc.h"
 #include "pc/GameSettingsMgr.h"
 #include "pc/InputManagerPC.h"
 #include "pc/PCmain.h"

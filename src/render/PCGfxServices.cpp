@@ -323,3 +323,5 @@ void PCLightMapPass_Draw(OBJ_tdst_Visual*, GEO_tdst_Geometry* g)
     for (int32_t e = 0; e < g->l_NbElements; ++e)
         d->st_Driver.pfn_DrawElement(&g->dst_Element[e], g->dst_Point, g->dst_UV, g->l_NbPoints);
 }
+
+void PCRender_SetParameter(uint32_t, float) {}

@@ -12,6 +12,10 @@ struct GFX_tdst_ColourBuffer;
 class PCVertexBuffer;
 class PCIndexList;
 
+/// Renderer parameter by number (the view value 54 and the viewport 62..65);
+/// the renderer keeps none of them.
+void PCRender_SetParameter(uint32_t id, float value);
+
 /// The vertex buffer of a prebuilt geometry buffer; null for another kind of
 /// object or while no device exists.
 PCVertexBuffer* PCR_GetGeoVertexBuffer(GEO_tdst_RendererBuffer* buffer);

@@ -1,6 +1,9 @@
 #include "render/PCOcclusionQueryMgr.h"
 
-#include "engine/ENGine/pending/ENGpendingModifiers.h"
+#include "modifier/MDFhooked.h"
+#include "modifier/MDFmodifier.h"
+#include "engine/WORld/WORworld.h"
+#include "modifier/MDFglow.h"
 #include "platform/gpu/GPUdevice.h"
 #include "render/PCVertexShaderState.h"
 

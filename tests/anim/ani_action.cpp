@@ -8,6 +8,7 @@
 #include "contentkit/WorldWriter.h"
 #include "engine/OBJects/OBJload.h"
 
+#include "ai/functions/AIFobjposition.h"
 #include "anim/ANIplayer.h"
 #include "anim/EVEplay.h"
 #include "anim/EVErecord.h"
@@ -104,6 +105,17 @@ protected:
         LOA_ClearAddressTables();
     }
     void Step(float dt) { ANI_StepObject(m_Object, m_Anim, dt, nullptr); }
+    /// Active dynamics on the object and the mode-6 action 5 playing; null
+    /// when the object got no dynamics.
+    DYN_tdst_Dynamics* PlayPushed()
+    {
+        OBJ_ChangeIdentityFlags(m_Object, m_Object->ul_IdentityFlags | OBJ_C_IdentityFlag_Dyna, 0xFFFFFFFFu);
+        DYN_tdst_Dynamics* dyn = DYN_GetObjectDynamics(m_Object);
+        if (!dyn) return nullptr;
+        DYN_SetFlags(dyn, dyn->ul_Flags | DYN_C_Active, dyn->ul_Flags);
+        ACT_Action_Set(m_Object, 5, false, nullptr);
+        return dyn;
+    }
     float Elapsed()
     {
         float e = 0.0f;
@@ -505,11 +517,8 @@ TEST_F(AniAction, RootMotionGoesToTheDynamicsInModes6And0)
 // object (which applies the players at once) does not move it a second time.
 TEST_F(AniAction, AMode6ActionHandsItsMoveToTheDynamicsEveryFrame)
 {
-    OBJ_ChangeIdentityFlags(m_Object, m_Object->ul_IdentityFlags | OBJ_C_IdentityFlag_Dyna, 0xFFFFFFFFu);
-    DYN_tdst_Dynamics* dyn = DYN_GetObjectDynamics(m_Object);
+    DYN_tdst_Dynamics* dyn = PlayPushed();
     ASSERT_NE(dyn, nullptr);
-    DYN_SetFlags(dyn, dyn->ul_Flags | DYN_C_Active, dyn->ul_Flags);
-    ACT_Action_Set(m_Object, 5, false, nullptr);
     const float saved = TIM_gf_FrameTime;
     for (int frame = 0; frame < 8; ++frame)
     {
@@ -521,6 +530,38 @@ TEST_F(AniAction, AMode6ActionHandsItsMoveToTheDynamicsEveryFrame)
         DYN_StepObject(m_Object);
         EXPECT_NEAR(m_Object->pst_Matrices->T.x - before, 1.0f, 0.01f)
             << "frame " << frame << ": the dynamics moves it one frame of 60 units a second";
+    }
+    TIM_gf_FrameTime = saved;
+}
+
+// A script that places a mode-6 object between two steps moves its
+// reference with it: the steps after hand the dynamics the action's own move
+// only, never the way back to where the object stood before.
+TEST_F(AniAction, AMode6ObjectPlacedByAScriptKeepsHandingOnlyTheActionsMove)
+{
+    DYN_tdst_Dynamics* dyn = PlayPushed();
+    ASSERT_NE(dyn, nullptr);
+    const float saved = TIM_gf_FrameTime;
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        Step(1.0f / 60.0f);
+        MATH_tdst_Vector speed;
+        DYN_GetSpeedVector(dyn, &speed);
+        EXPECT_NEAR(speed.x, 60.0f, 0.5f) << "frame " << frame;
+        EXPECT_NEAR(speed.y, 0.0f, 0.5f) << "frame " << frame;
+        EXPECT_NEAR(speed.z, 0.0f, 0.5f) << "frame " << frame;
+        // Frames 3 and 4: the script carries the object up and aside.
+        if (frame == 3 || frame == 4)
+        {
+            MATH_tdst_Vector to = m_Object->pst_Matrices->T;
+            to.y += 3.0f, to.z += 0.5f;
+            AI_EvalFunc_OBJSetPos_C(m_Object, &to);
+        }
+        const MATH_tdst_Vector before = m_Object->pst_Matrices->T;
+        TIM_gf_FrameTime = 1.0f / 60.0f;
+        DYN_StepObject(m_Object);
+        EXPECT_NEAR(m_Object->pst_Matrices->T.x - before.x, 1.0f, 0.01f) << "frame " << frame;
+        EXPECT_NEAR(m_Object->pst_Matrices->T.y, frame < 3 ? 0.0f : frame == 3 ? 3.0f : 6.0f, 0.01f) << "frame " << frame;
     }
     TIM_gf_FrameTime = saved;
 }

@@ -2,7 +2,8 @@
 // a run loaded on the main thread, and a list loaded through the dynamic
 // loader. Afterwards the engine call runs the post-load notification once,
 // the main world's text bank serves its strings, every input action is
-// enabled and the super world is the active world, attached to the display.
+// enabled and the super world is the active world, attached to the display,
+// whose frame counter has moved on 2000 frames.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,8 @@
 #include "contentkit/TextWriter.h"
 #include "engine/DynamicLoading/cLoader.h"
 #include "engine/ENGine/ENGmain.h"
-#include "engine/ENGine/pending/ENGpendingGraphics.h"
+#include "gfx/GDIdisplay.h"
+#include "gfx/TEXproc.h"
 #include "engine/Text/TEXT.h"
 #include "engine/WORld/WORlist.h"
 #include "engine/WORld/WORportal.h"
@@ -89,6 +91,7 @@ TEST_P(ListLoadEnd, EngineCallNotifiesOnceTextsServeInputIsEnabledAndTheWorldIsA
         WOR_gb_SyncListLoad = 0;
     }
 
+    display->ul_FrameCounter = 7;  // frames the display drew before the load
     WOR_tdst_Portal portal{};
     WOR_gpst_CurrentPortal = &portal;  // a portal the hero had entered
     WOR_tdst_World* super = WOR_LoadWorldList(0, L1, 0);
@@ -103,6 +106,7 @@ TEST_P(ListLoadEnd, EngineCallNotifiesOnceTextsServeInputIsEnabledAndTheWorldIsA
     EXPECT_EQ(INO_gul_EnableMask, 0xFFFFFFFFu);
     EXPECT_EQ(WOR_gpst_ActiveWorld, super);
     EXPECT_EQ(display->pst_World, super) << "the active world is attached to the display";
+    EXPECT_EQ(display->ul_FrameCounter, 2007u) << "no frame stamp from before the load matches one after it";
     TEXT_tdst_Ref ref{kBank, 1};
     const char* text = TEXT_GetString(&ref);
     EXPECT_STREQ(text ? text : "(none)", "world");

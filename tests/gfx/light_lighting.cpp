@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "contentkit/GraphicWriter.h"
-#include "engine/ENGine/pending/ENGpendingCollision.h"
+#include "collision/COLintersect.h"
+#include "engine/WORld/WORworld.h"
+#include "sdk/MATHs/MATHmatrix.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJmemory.h"

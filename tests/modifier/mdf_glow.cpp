@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "contentkit/EffectModifierWriter.h"
-#include "engine/ENGine/pending/ENGpendingModifiers.h"
+#include "modifier/MDFhooked.h"
+#include "modifier/MDFmodifier.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/WORld/WORworld.h"
 #include "gfx/MATmaterial.h"
 #include "modifier/MDFglow.h"
 #include "platform/crt/CRTrand.h"

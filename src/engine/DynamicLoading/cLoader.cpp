@@ -23,7 +23,8 @@
 
 #include "ai/AIload.h"
 #include "engine/ENGine/ENGmain.h"
-#include "engine/ENGine/pending/ENGpendingGraphics.h"
+#include "gfx/GDIdisplay.h"
+#include "gfx/TEXproc.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJload.h"
 #include "engine/Text/TEXT.h"

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
-#include "engine/ENGine/pending/ENGpendingCore.h"
-#include "engine/ENGine/pending/ENGpendingGraphics.h"
+#include "engine/WORld/WORworld.h"
+#include "sdk/BIGfiles/LOAding/LOAyield.h"
+#include "gfx/GDIdisplay.h"
+#include "gfx/TEXproc.h"
 
 // Engine state flags (main thread only).
 extern int ENG_gb_Running;               // 1 while ENG_MainLoop runs

@@ -7,9 +7,15 @@
 #include <cstring>
 
 #include "ai/AIpass.h"
-#include "engine/ENGine/pending/ENGpendingCollision.h"
-#include "engine/ENGine/pending/ENGpendingGraphics.h"
-#include "engine/ENGine/pending/ENGpendingModifiers.h"
+#include "gfx/TEXproc.h"
+#include "modifier/MDFhooked.h"
+#include "modifier/MDFmodifier.h"
+#include "collision/GRIload.h"
+#include "render/PCGfxServices.h"
+#include "modifier/MDFwater.h"
+#include "modifier/MDFwatersurface.h"
+#include "modifier/MDFstrands.h"
+#include "modifier/MDFtrail.h"
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/SECtors/MDFsector.h"

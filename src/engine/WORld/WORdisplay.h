@@ -35,6 +35,8 @@ extern float WOR_gf_LODFactor;
 
 void WOR_World_Display(WOR_tdst_World* world, GDI_tdst_DisplayData* display);
 void WOR_View_ApplyCamera(WOR_tdst_View* view);
+/// Driver request of that number on the display (31, 32 around the world display, 35 after a list load).
+void GDI_DriverRequest(GDI_tdst_DisplayData* display, uint32_t request);
 void WOR_World_ComputeVisibility(WOR_tdst_World* world, GDI_tdst_DisplayData* display);
 void WOR_World_DrawObjects(WOR_tdst_World* world, GDI_tdst_DisplayData* display);
 uint8_t WOR_Object_ComputeLOD(OBJ_tdst_GameObject* object, WOR_tdst_View* view, float squaredDistance);

@@ -21,9 +21,12 @@
 #include "collision/GRIload.h"
 #include "engine/DynamicLoading/cLoader.h"
 #include "engine/ENGine/ENGmain.h"
-#include "engine/ENGine/pending/ENGpendingAnim.h"
-#include "engine/ENGine/pending/ENGpendingCore.h"
-#include "engine/ENGine/pending/ENGpendingGraphics.h"
+#include "anim/TIMErecorder.h"
+#include "gfx/GDIdepthlist.h"
+#include "gfx/GDIdisplay.h"
+#include "gfx/STRtext.h"
+#include "gfx/TEXproc.h"
+#include "engine/WORld/WORdisplay.h"
 #include "engine/NETworks/NETload.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJload.h"
@@ -48,6 +51,7 @@
 
 LOA_tdst_KeyTable WOR_gst_ListTable;
 int32_t WOR_gb_SyncListLoad = 1;
+int WOR_gb_ReattachDisplay = 0;
 uint32_t WOR_gul_MainWorldKey = 0xFFFFFFFFu;
 uint32_t SND_gul_BankSetKey = 0xFFFFFFFFu;
 
@@ -250,7 +254,6 @@ void FinishLoad(WOR_tdst_World* super)
     if (recorder && !recorder->IsRecording() && !recorder->IsRewinding()) recorder->Start();
     WOR_ListLoad_Finish(super);
     OBJ_World_MarkLive(super);
-    if (GDI_gpst_CurrentDisplay) GDI_StampAfterLoad(GDI_gpst_CurrentDisplay);
 }
 
 void LoadOnMainThread(uint32_t listKey, int32_t noStream)
@@ -364,6 +367,7 @@ void WOR_ListLoad_Finish(WOR_tdst_World* super)
     WOR_gb_ReattachDisplay = 1;
     WOR_gpst_ActiveWorld = super;
     if (GDI_gpst_MainDisplay) ENG_AttachActiveWorld(GDI_gpst_MainDisplay);
+    if (GDI_gpst_CurrentDisplay) GDI_StampAfterLoad(GDI_gpst_CurrentDisplay);
 }
 
 WOR_tdst_World* WOR_RequestWorldList(uint32_t listKey)

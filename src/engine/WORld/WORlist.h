@@ -27,6 +27,8 @@ struct WOR_tdst_ListRecord
 extern LOA_tdst_KeyTable WOR_gst_ListTable;
 extern int32_t WOR_gb_SyncListLoad;
 extern uint32_t WOR_gul_MainWorldKey;
+/// Set by a list load: the next display callback attaches the active world again.
+extern int WOR_gb_ReattachDisplay;
 /// Key of the list whose sound bank set is loaded; 0xFFFFFFFF for none.
 extern uint32_t SND_gul_BankSetKey;
 
@@ -45,7 +47,8 @@ WOR_tdst_World* WOR_LoadWorldList(uint32_t ignored, uint32_t listKey, int32_t no
 /// The end that every list load shares, on the main thread and through the
 /// loader alike: the engine call's post-load notification is asked for,
 /// every input action is enabled, and the super world becomes the active
-/// world and is attached to the main display.
+/// world and is attached to the main display; the current display's frame
+/// counter moves on 2000 frames (GDI_StampAfterLoad).
 void WOR_ListLoad_Finish(WOR_tdst_World* super);
 /// A later list request: with no dynamic loader the list loads on the main
 /// thread. Answers the list's main world, or null.

@@ -39,7 +39,6 @@ struct OBJ_tdst_GameObject;
 GFX_tdst_ColourBuffer* PCBufferMgr_CreateColourBuffer(uint32_t count, uint32_t stride, const uint8_t* data);
 
 // Geometry, lights, materials and modifiers.
-void GEO_PostLoad(GFX_tdst_Object* geometry, uint32_t a, uint32_t b);
 void LIGHT_RetainLightMap(void* lightMap);
 void LIGHT_ReleaseLightMap(void* lightMap);
 void LIGHT_MarkLightMapTextures(uint8_t* used);

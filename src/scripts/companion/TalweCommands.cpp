@@ -17,7 +17,6 @@
 #include "ai/functions/AIFsound.h"
 #include "scripts/camera/CAMprocs.h"
 #include "scripts/companion/TalweCommon.h"
-#include "scripts/companion/TalwePending.h"
 #include "scripts/companion/TalweProcs.h"
 
 using namespace talwe;

@@ -296,6 +296,18 @@ bool IsFinite(const MATH_tdst_Vector& a)
     return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
 }
 
+bool IsUnset(const MATH_tdst_Vector& a)
+{
+    return a.x == kUnset.x && a.y == kUnset.y && a.z == kUnset.z;
+}
+
+MATH_tdst_Vector UpOf(OBJ_tdst_GameObject* object)
+{
+    MATH_tdst_Vector up{0, 0, 1};
+    AI_EvalFunc_OBJGetUp_C(object, &up);
+    return up;
+}
+
 float Angle(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
 {
     const float l = Length(a) * Length(b);

@@ -46,7 +46,8 @@ constexpr uint32_t kMain = 0x3300068cu, kClimbLedge = 0x0a000511u, kFrame = 0x33
                    kOrientToObject = 0x0a000503u, kTakeOff = 0x3300074eu, kFlight = 0x33000750u,
                    kHang = 0x33000756u, kCombat = 0x33000764u, kLook = 0x0a000546u, kOrderAction = 0x6400052du,
                    kLadderClimb = 0x3300096du, kLadderExit = 0x33000979u, kDead = 0x0a00051cu,
-                   kPushBlock = 0x6400744bu, kLeverUse = 0x0a0004d9u;
+                   kPushBlock = 0x6400744bu, kLeverUse = 0x0a0004d9u, kLeverWait = 0x0a00050au,
+                   kLeverEnd = 0x0a0004e2u;
 }  // namespace track
 
 /// Words of the game state object (0xcc00008e).
@@ -57,6 +58,16 @@ constexpr uint32_t kCheckpoint = 0, kFirstMap = 240, kSectorManager = 260, kActo
 constexpr int32_t kRestartCheckpoint = 0x0d002504, kNoSaveMap = 0x0e00016c;
 constexpr uint32_t kRestartSpotKey = 0x22014463u, kRestartGoalKey = 0x22014464u;
 }  // namespace gamestate
+
+/// Words of a lever object (model 0x0a0004d2): its second handle (none: one
+/// pull), its variant (0 pulls with action 24, else 25), the object told of
+/// the use and the seconds before the second pull.
+namespace leverword
+{
+inline constexpr Var<VarType::Obj> o_SecondHandle{0}, o_Receiver{16};
+inline constexpr Var<VarType::I32> i_Variant{12};
+inline constexpr Var<VarType::F32> f_Delay{20};
+}  // namespace leverword
 
 /// The unset point of her searches.
 inline constexpr MATH_tdst_Vector kUnset{100000.0f, 100000.0f, 100000.0f};
@@ -147,6 +158,10 @@ MATH_tdst_Vector Normalised(const MATH_tdst_Vector& a);
 /// a with z = 0, normalised.
 MATH_tdst_Vector Flat(const MATH_tdst_Vector& a);
 bool IsFinite(const MATH_tdst_Vector& a);
+/// The unset point of her searches, and an unset part of a transition step.
+bool IsUnset(const MATH_tdst_Vector& a);
+/// The object's up axis ((0, 0, 1) without one).
+MATH_tdst_Vector UpOf(OBJ_tdst_GameObject* object);
 /// The angle between two directions (0 when either is null).
 float Angle(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b);
 

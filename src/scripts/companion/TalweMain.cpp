@@ -19,7 +19,6 @@
 #include "ai/functions/AIFraycast.h"
 #include "ai/functions/AIFsound.h"
 #include "scripts/companion/TalweCommon.h"
-#include "scripts/companion/TalwePending.h"
 #include "scripts/companion/TalweProcs.h"
 #include "scripts/enemies/soldier/TalwePathStep.h"
 

@@ -21,7 +21,6 @@
 #include "ai/functions/AIFtime.h"
 #include "scripts/companion/TalweCommon.h"
 #include "scripts/companion/TalweProcs.h"
-#include "scripts/companion/TalwePending.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/pending/SCRpendingGameFlow.h"

@@ -10,7 +10,6 @@
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/companion/TalweCommon.h"
-#include "scripts/companion/TalwePending.h"
 #include "scripts/companion/TalweProcs.h"
 
 using namespace talwe;

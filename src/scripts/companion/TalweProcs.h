@@ -33,6 +33,41 @@ int Talwe_trk_ProcessMessages();
 /// 0x6400052d, slot 2: the action of an order.
 int Talwe_trk_OrderAction();
 
+/// 0x0a000503, slot 1: one frame of the current transition step.
+int Talwe_trk_OrientToObject();
+/// 0x0a0004d9: the end of a lever pull (then the second pull or the main
+/// track).
+int Talwe_trk_LeverUse();
+/// 0x0a00050a: the second pull after the lever's delay.
+int Talwe_trk_LeverWait();
+/// 0x0a0004e2: the end of the second pull.
+int Talwe_trk_LeverEnd();
+/// 0x6400744b: the climb onto a push block (behaviour states 7000 to 7003).
+int Talwe_trk_PushBlock();
+
+/// 0x0a000511: the ledge climb (then hanging or the main track).
+int Talwe_trk_ClimbLedge();
+/// 0x3300074e: the take-off (turns her, waits for the action, jumps).
+int Talwe_trk_TakeOff();
+/// 0x33000750: the flight, a ledge grab on the way, the landing.
+int Talwe_trk_Flight();
+/// 0x33000756: hanging from an edge (behaviour states 3000 to 3011).
+int Talwe_trk_Hang();
+/// 0x3300096d: the steps of a ladder; 0x33000979: stepping off it.
+int Talwe_trk_LadderClimb();
+int Talwe_trk_LadderExit();
+
+/// 0x33000764: the bow combat (states 5001 to 5006).
+int Talwe_trk_Combat();
+/// 0x0a000546, slot 3: the timed-order flag, her head turned toward the
+/// hero, the end of her talk.
+int Talwe_trk_Look();
+/// 0x640009d5, one-shot: asks her for a comment (answered by her idle
+/// reactions within 3 s).
+int Talwe_evt_RequestComment();
+/// 0x0a00051c: after her death (the game menu 5 s later).
+int Talwe_trk_Dead();
+
 // ---------------------------------------------------------------- life cycle
 void Talwe_fnv_InitOrders(OBJ_tdst_GameObject* companion);
 void Talwe_fnv_ForgetOrderObject(OBJ_tdst_GameObject* companion, OBJ_tdst_GameObject* object);
@@ -74,6 +109,37 @@ void Talwe_fno_RayToMoveTarget(OBJ_tdst_GameObject* companion, OBJ_tdst_GameObje
 void Talwe_fnb_TryJumpGap(OBJ_tdst_GameObject* companion, int32_t* out);
 void Talwe_fnb_TryDropDown(OBJ_tdst_GameObject* companion, int32_t* out);
 void Talwe_fnb_TryClimbLedge(OBJ_tdst_GameObject* companion, int32_t* out, int32_t mask);
+
+// ---------------------------------------------------------------- ladders and object use
+/// With a ladder on her path and its foot or head near: the transition to
+/// it and the ladder track; out = 1 when started.
+void Talwe_fnb_TryUseLadder(OBJ_tdst_GameObject* companion, int32_t* out);
+/// With a lever within 2 m or a grippable push block as her interact object:
+/// the use started, out = 1. A block without a grip makes her face it.
+void Talwe_fnb_TryInteract(OBJ_tdst_GameObject* companion, int32_t* out);
+/// The best grip point on the edges in front of her within the distances
+/// and heights, (100000, 100000, 100000) for none; with the own-object flag
+/// only her interact object's edges may lie in the box, without it no push
+/// block's.
+void Talwe_fnv_FindGripPoint(OBJ_tdst_GameObject* companion, MATH_tdst_Vector* out, float minDistance,
+                             float maxDistance, float minHeight, float maxHeight, int32_t ownObject);
+
+/// The object of the grippable edge at v_SupportProbe (within 0.1 per
+/// axis); null for none.
+void Talwe_fno_FindSupportAt(OBJ_tdst_GameObject* companion, OBJ_tdst_GameObject** out);
+/// Back to the main track with the action (gravity, dynamics, state 1).
+void Talwe_fnv_ResumeMainTrack(OBJ_tdst_GameObject* companion, int32_t action);
+
+/// Grabs an edge in front of her during a flight; out = 1 when she did.
+void Talwe_fnb_TryGrabLedge(OBJ_tdst_GameObject* companion, int32_t* out);
+/// Pushes her off an edge she landed on.
+void Talwe_fnv_SlideOffEdge(OBJ_tdst_GameObject* companion);
+
+/// Her face back to its action once her talk has ended.
+void Talwe_fnv_EndTalk(OBJ_tdst_GameObject* companion);
+/// Her reactions while she stands with stand action 1: a side step when the
+/// hero crowds her, else the call-out and the comment she was asked for.
+void Talwe_fnv_IdleReactions(OBJ_tdst_GameObject* companion);
 
 // ---------------------------------------------------------------- commands
 void Talwe_fnv_GoToObject(OBJ_tdst_GameObject* companion, OBJ_tdst_GameObject* object);
@@ -119,6 +185,15 @@ void Talwe_fnv_StartOrientToObject(OBJ_tdst_GameObject* companion, int32_t mode,
 void Talwe_fnv_StartAirborne(OBJ_tdst_GameObject* companion, int32_t action, int32_t trackFlag, int32_t flagBit,
                              int32_t transition1, int32_t transition2, int32_t transition3);
 void Talwe_fnv_JoinCombat(OBJ_tdst_GameObject* companion, int32_t action);
+/// Her enemy forgotten, the fight manager left (while a fight is on), back
+/// to the main track with the action.
+void Talwe_fnv_StopCombat(OBJ_tdst_GameObject* companion, int32_t action);
+/// The point where a projectile of the speed from the shooter meets the
+/// target moving at the velocity; the target itself when it stands or no
+/// meeting lies ahead.
+void Talwe_fnv_ComputeInterceptPoint(OBJ_tdst_GameObject* companion, MATH_tdst_Vector* out,
+                                     const MATH_tdst_Vector* shooter, const MATH_tdst_Vector* target, float speed,
+                                     const MATH_tdst_Vector* velocity);
 void Talwe_fnv_GetEnemyAimOffset(OBJ_tdst_GameObject* companion, MATH_tdst_Vector* out, OBJ_tdst_GameObject* enemy);
 
 // ---------------------------------------------------------------- messages, hurts, death, reset

@@ -15,13 +15,6 @@ using namespace talwe;
 
 namespace
 {
-MATH_tdst_Vector UpOf(OBJ_tdst_GameObject* object)
-{
-    MATH_tdst_Vector up{0, 0, 1};
-    AI_EvalFunc_OBJGetUp_C(object, &up);
-    return up;
-}
-
 bool StepInRange(int32_t step)
 {
     return step >= 0 && step < C_MaxTransitionSteps;

@@ -167,6 +167,11 @@ void Sector_Manager_fnv_RemoveIO(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObje
     Record("Sector_Manager_fnv_RemoveIO", {Ref(manager), Ref(object)});
 }
 
+void IO_CompanionLever_fnv_SendNotice(OBJ_tdst_GameObject* lever)
+{
+    Record("IO_CompanionLever_fnv_SendNotice", {Ref(lever)});
+}
+
 void IO_Manager_fnb_AskListeners(OBJ_tdst_GameObject* manager, int32_t* out)
 {
     *out = int32_t(Record("IO_Manager_fnb_AskListeners", {Ref(manager)}));
@@ -848,11 +853,6 @@ int32_t Spawner_fni_GetRemainingCount(OBJ_tdst_GameObject* spawner)
 {
     const double a = AskAbout("Spawner_fni_GetRemainingCount", spawner, {Ref(spawner)});
     return spawner ? int32_t(a) : 0;
-}
-
-void Spawner_fnv_SetAlerted(OBJ_tdst_GameObject* spawner, int32_t value)
-{
-    Record("Spawner_fnv_SetAlerted", {Ref(spawner), double(value)});
 }
 
 int32_t VCR_Manager_fnb_CheckRewindTime(OBJ_tdst_GameObject* manager)

@@ -75,6 +75,9 @@ void Sector_Manager_fnv_RemoveIO(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObje
 /// out = 1 when a listener of the interactive-object manager claims the
 /// restore of the companion's state.
 void IO_Manager_fnb_AskListeners(OBJ_tdst_GameObject* manager, int32_t* out);
+/// The companion used the lever: its notice goes to the interactive-object
+/// manager's listeners.
+void IO_CompanionLever_fnv_SendNotice(OBJ_tdst_GameObject* lever);
 /// The attacker's engaged word in the target's layout row (flag 0 releases it).
 void Fight_Manager_fnv_SetAttackerEngaged(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
                                           OBJ_tdst_GameObject* target, int32_t engaged);
@@ -213,6 +216,7 @@ float Fight_Manager_fnf_GetCrowdValue(OBJ_tdst_GameObject* manager, OBJ_tdst_Gam
 /// life at the call (0: the spawner counts it killed, else removed).
 void Spawner_fnv_ActorGone(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor);
 int32_t Spawner_fni_GetRemainingCount(OBJ_tdst_GameObject* spawner);
+/// Defined with the soldier's services: word 36 of the spawner's variables.
 void Spawner_fnv_SetAlerted(OBJ_tdst_GameObject* spawner, int32_t value);
 /// True when the time-rewind manager lets a body go (scripted).
 int32_t VCR_Manager_fnb_CheckRewindTime(OBJ_tdst_GameObject* manager);

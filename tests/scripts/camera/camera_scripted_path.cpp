@@ -506,7 +506,9 @@ TEST(ScriptedPath, TheCompanionIsPlacedThroughItsOwnProcedure)
     EXPECT_NEAR(looks.x, placed.x / flat, 1e-4f);
     EXPECT_NEAR(looks.y, placed.y / flat, 1e-4f);
     EXPECT_NEAR(looks.z, 0.0f, 1e-4f);
-    EXPECT_EQ(pending::CountOf("Talwe_fnv_ResumeMainTrack"), 1u);
+    const AI_tdst_Function* track = AI_ValueToFunction(AI_InstanceOfObject(companion)->aul_TrackFunctions[2]);
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->ul_Key, 0x3300068cu) << "back on her main track";
     EXPECT_EQ(AI_EvalFunc_OBJSameWorld_C(companion, place), 1);
 }
 

@@ -21,7 +21,6 @@
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/companion/TalweCommon.h"
-#include "scripts/companion/TalwePending.h"
 #include "scripts/companion/TalweProcs.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/CompanionWorld.h"
@@ -68,13 +67,21 @@ TEST(CompanionLayout, EveryVariableOfTheModelsTableAtItsPositionWithItsType)
     EXPECT_EQ(enemy::RowEnd(kVarTable[std::size(kVarTable) - 1]), 1976u);
 }
 
-TEST(CompanionLayout, RegistryRowsAreTheModelsFunctionsTheLaterOnesWaiting)
+TEST(CompanionLayout, RegistryRowsAreTheModelsFunctions)
 {
     const std::map<uint32_t, AI_tdpfn_Compiled> built = {
         {0x0a000557u, &Talwe_evt_ForgetCurrentObject}, {0x33000689u, &Talwe_evt_Init},
         {0x3300068au, &Talwe_evt_Deactivate},          {0x3300068bu, &Talwe_evt_Register},
         {0x3300068cu, &Talwe_trk_Main},                {0x33000695u, &Talwe_trk_Frame},
-        {0x0a0004e9u, &Talwe_trk_ProcessMessages},     {0x6400052du, &Talwe_trk_OrderAction}};
+        {0x0a0004e9u, &Talwe_trk_ProcessMessages},     {0x6400052du, &Talwe_trk_OrderAction},
+        {0x0a0004d9u, &Talwe_trk_LeverUse},            {0x0a0004e2u, &Talwe_trk_LeverEnd},
+        {0x0a000503u, &Talwe_trk_OrientToObject},      {0x0a00050au, &Talwe_trk_LeverWait},
+        {0x6400744bu, &Talwe_trk_PushBlock},           {0x0a000511u, &Talwe_trk_ClimbLedge},
+        {0x3300074eu, &Talwe_trk_TakeOff},             {0x33000750u, &Talwe_trk_Flight},
+        {0x33000756u, &Talwe_trk_Hang},                {0x3300096du, &Talwe_trk_LadderClimb},
+        {0x33000979u, &Talwe_trk_LadderExit},          {0x0a000546u, &Talwe_trk_Look},
+        {0x640009d5u, &Talwe_evt_RequestComment},      {0x0a00051cu, &Talwe_trk_Dead},
+        {0x33000764u, &Talwe_trk_Combat}};
     const auto table = ReadTable("rows.tsv");
     ASSERT_EQ(table.size(), kCompanionCompiledTable.ul_NbRows);
     for (size_t i = 0; i < table.size(); ++i)
@@ -82,7 +89,8 @@ TEST(CompanionLayout, RegistryRowsAreTheModelsFunctionsTheLaterOnesWaiting)
         const CompiledEntry& row = kCompanionCompiledTable.pst_Rows[i];
         EXPECT_EQ(std::stoul(table[i][1], nullptr, 16), row.ul_Key) << "row " << table[i][0];
         auto b = built.find(row.ul_Key);
-        EXPECT_EQ(row.pfn_Function, b == built.end() ? &Talwe_trk_Pending : b->second) << table[i][2];
+        ASSERT_NE(b, built.end()) << table[i][2];
+        EXPECT_EQ(row.pfn_Function, b->second) << table[i][2];
     }
     // Named once in the program's list.
     int named = 0;

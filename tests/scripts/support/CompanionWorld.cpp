@@ -1,6 +1,7 @@
 #include "CompanionWorld.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "ai/AIhandles.h"
 #include "ai/AIpass.h"
@@ -36,9 +37,9 @@ std::vector<std::pair<uint32_t, std::string>> Zones(uint32_t descriptorKey, uint
     z.ownMask = 0x3;
     return {{descriptorKey, contentkit::WriteZoneDescriptorFile(d, {})}, {setKey, contentkit::WriteZoneSetFile(z, {})}};
 }
-/// An order object's variables: 64 words, the two object words typed as
-/// objects (their initial words content keys), the rest plain.
-contentkit::AiVars OrderVariables(const std::map<uint32_t, uint32_t>& words)
+/// 64 words of variables, those at the object offsets typed as objects
+/// (their initial words content keys), the rest plain.
+contentkit::AiVars WordVariables(const std::map<uint32_t, uint32_t>& words, std::initializer_list<uint32_t> objects)
 {
     contentkit::AiVars vars;
     auto word = [&](uint32_t offset) {
@@ -49,7 +50,7 @@ contentkit::AiVars OrderVariables(const std::map<uint32_t, uint32_t>& words)
     {
         contentkit::AiVariable v;
         v.name = "w_" + std::to_string(offset);
-        const bool object = offset == talwe::order::o_OrderObject.offset || offset == talwe::order::o_OrderTarget.offset;
+        const bool object = std::find(objects.begin(), objects.end(), offset) != objects.end();
         v.type = object ? 0x28 : 0x21;
         v.words = {word(offset)};
         vars.variables.push_back(v);
@@ -101,8 +102,10 @@ std::vector<contentkit::HeroAction> CompanionActions()
     // choice (item flag 0x1) and turns her itself (0x2).
     std::vector<contentkit::HeroAction> actions;
     for (uint16_t n : {1, 2, 3, 4, 5}) actions.push_back({n});
-    for (uint16_t n : {6,  7,  18, 20, 22, 24, 25, 28, 33, 34, 35,  40,  42,  48,  71,  72,  73,  75,  79, 84,
-                       85, 86, 89, 91, 92, 93, 94, 95, 102, 103, 104, 105, 107, 108, 114, 115, 125, 126})
+    for (uint16_t n : {6,  7,  18, 20, 22,  24,  25,  28,  33,  34,  35,  40,  42,  48,  71,  72,  73,  75,
+                       79, 84, 85, 86, 89,  91,  92,  93,  94,  95,  102, 103, 104, 105, 107, 108, 114, 115,
+                       116, 117, 118, 119, 125, 126, 21,  23,  37,  38,  39,  41,  43,  44,  45,  46,
+                       47,  49,  50,  51,  52,  53,  54,  55,  56,  57,  58,  59,  109})
     {
         contentkit::HeroAction a{n, 30, 0x3};
         a.loops = false;
@@ -121,8 +124,28 @@ uint32_t CompanionWorld::AddOrder(V position, std::map<uint32_t, uint32_t> words
     // Each order its own model: a model's variables file holds its initial words.
     const uint32_t key = m_NextKey++, model = m_NextKey++;
     herotest::HeroWorld::WordObject o{key, model, {}};
-    o.vars = OrderVariables(words);
+    o.vars = WordVariables(words, {talwe::order::o_OrderObject.offset, talwe::order::o_OrderTarget.offset});
     o.position = position;
+    e.world.wordObjects.push_back(o);
+    return key;
+}
+
+uint32_t CompanionWorld::AddLever(V position, float turn, int32_t variant, uint32_t secondHandle, uint32_t receiver,
+                                  float delay)
+{
+    const uint32_t key = m_NextKey++;
+    uint32_t delayBits;
+    std::memcpy(&delayBits, &delay, 4);
+    herotest::HeroWorld::WordObject o{key, talwe::kLeverModelKey, {}};
+    using namespace talwe::leverword;
+    o.vars = WordVariables({{o_SecondHandle.offset, secondHandle},
+                            {i_Variant.offset, uint32_t(variant)},
+                            {o_Receiver.offset, receiver},
+                            {f_Delay.offset, delayBits}},
+                           {o_SecondHandle.offset, o_Receiver.offset});
+    o.position = position;
+    o.turn = turn;
+    o.identity = OBJ_C_IdentityFlag_Msg;
     e.world.wordObjects.push_back(o);
     return key;
 }
@@ -173,9 +196,6 @@ void CompanionWorld::Load()
     c = e.world.plain.at(m_Placed);
     camera = MessageProbe(e.world.Other(kCameraKey));
     AI_EvalFunc_MSGEnable_C(e.world.Other(kCameraKey));
-    // Her kit's lists are attached by the first animation step, as in a
-    // running world.
-    e.world.Animate();
     for (int event : {5, 4}) AI_TriggerEvent(c, event);
 }
 

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "EnemyWorld.h"
+#include "ai/AIcompiled.h"
+#include "ai/AIstack.h"
 #include "scripts/companion/TalweVars.h"
 
 namespace companiontest
@@ -50,6 +52,18 @@ herotest::HeroWorld::WordObject CompanionWordObject(uint32_t key,
 /// The actions of her kit.
 std::vector<contentkit::HeroAction> CompanionActions();
 
+/// Runs a procedure of her behaviour slot (track slot 2) as her running
+/// track does: her registers, the slot current.
+template <class F>
+void AsBehaviour(OBJ_tdst_GameObject* companion, F&& f)
+{
+    AI2C_ScopedTarget scope(companion);
+    const int32_t track = AI_gi_CurrentTrack;
+    AI_gi_CurrentTrack = 2;
+    f();
+    AI_gi_CurrentTrack = track;
+}
+
 class CompanionWorld
 {
 public:
@@ -66,6 +80,13 @@ public:
     /// A plain AI object (a target; of the model when one is given, at most
     /// one object a model) under the key (a new one for 0): answers its key.
     uint32_t AddMark(V position, uint32_t modelKey = 0, uint32_t key = 0);
+    /// A lever (model 0x0a0004d2) at the position, turned by the degrees
+    /// about the vertical, its words: the second handle's key (word 0, 0
+    /// none), the variant (12), the key of the object told of the use (16)
+    /// and the seconds before a second pull (20); one lever a world (the
+    /// objects of a model share its words). Answers its key.
+    uint32_t AddLever(V position, float turn = 0.0f, int32_t variant = 0, uint32_t secondHandle = 0,
+                      uint32_t receiver = 0, float delay = 0.0f);
     /// Her object reinitialised as a world's restart does, then the start
     /// events 5 and 4 again.
     void Restart();

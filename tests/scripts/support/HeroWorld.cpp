@@ -13,7 +13,6 @@
 #include "ai/functions/AIFanim.h"
 #include "anim/ANIplayer.h"
 #include "anim/EVEplay.h"
-#include "engine/ENGine/pending/ENGpendingCore.h"
 #include "collision/COLpass.h"
 #include "collision/COLsap.h"
 #include "collision/DYNstep.h"
@@ -31,6 +30,7 @@
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "pc/TIMframe.h"
 #include "sdk/MATHs/MATHfast.h"
+#include "sdk/MATHs/MATHinit.h"
 #include "support/AIAssembler.h"
 
 namespace herotest
@@ -92,9 +92,11 @@ HeroWorld::HeroWorld(const contentkit::HeroModel& m) : model(m)
     // earlier worlds would make a test's result depend on the ones before it.
     TIM_gf_Time = kStartClock;
     // The fast square roots and trigonometry come from the tables the
-    // engine's start-up fills; without them a test's numbers would depend on
-    // whether an earlier test started the engine.
-    MATH_InitFastTables();
+    // engine's start-up fills, and the shared random generator starts from
+    // the seed that start-up gives it (MATH_Init): without them a test's
+    // numbers would depend on whether an earlier test started the engine,
+    // drew random numbers or let the sound layer seed from the clock.
+    MATH_Init();
     kootest::AIPrepare();
     AI_BuildCompiledFunctions();
     hero::pending::Clear();

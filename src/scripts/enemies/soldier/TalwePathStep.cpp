@@ -12,7 +12,6 @@
 #include "ai/AIcompiled.h"
 #include "ai/functions/AIFcolreport.h"
 #include "ai/functions/AIFcontrol.h"
-#include "scripts/companion/TalwePending.h"
 #include "scripts/companion/TalweProcs.h"
 #include "scripts/companion/TalweVars.h"
 #include "scripts/enemies/EnemyCommon.h"

@@ -377,7 +377,8 @@ TEST(TalwePath, TheStepPassesAReachedPointArrivesAndNotesALadderCrossing)
         CompanionPath p({-0.4f, 0.5f, 0}, Room({{6, ".....2.4...."}}));
         Talwe_fnv_FollowPathStep(p.companion, 0);
         EXPECT_EQ(p.C().Get(tw::b_LadderOnPath), 1);
-        EXPECT_EQ(pending::CountOf("Talwe_fnb_TryUseLadder"), 1u);
+        // No ladder's line event stands near: she tries it and nothing starts.
+        EXPECT_EQ(p.C().Get(tw::ul_MoveFlags) & tw::move::kTransition, 0);
     }
     {
         // Following the hero she plans again at a reached point: a path to

@@ -1,0 +1,227 @@
+// The companion in the air: the landing by the height of the fall and the
+// fatal fall, the ledge grab by the edge's height and flags and not before
+// 0.3 s of flight, hanging and going on to her target, and the fall out of
+// the world that opens the game menu.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ai/AIstack.h"
+#include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFcontrol.h"
+#include "ai/functions/AIFobjposition.h"
+#include "scripts/companion/TalweCommon.h"
+#include "scripts/companion/TalweProcs.h"
+#include "scripts/pending/SCRpending.h"
+#include "scripts/support/CompanionWorld.h"
+
+namespace
+{
+using namespace talwe;
+using companiontest::CompanionWorld;
+using companiontest::V;
+using herotest::HeroWorld;
+namespace pending = scr::pending;
+
+/// Her flight begins as her gap jump's and drop's do, without a take-off.
+void TakeToTheAir(OBJ_tdst_GameObject* c)
+{
+    companiontest::AsBehaviour(c, [&] { Talwe_fnv_StartAirborne(c, 20, 0, 0, -1, 0, 0); });
+}
+
+/// The top edge of a thin slab along y at x = 1.65 (0.35 in front of her
+/// when she stands at x = 2 facing -x, clear of her body), at the height,
+/// of the flags, facing +x.
+HeroWorld::RoomBox EdgeAt(float z, uint32_t flags)
+{
+    HeroWorld::RoomBox b{{0, 0, 0}, {1.5f, -2, z - 0.05f, 1.65f, 2, z}};
+    b.lineEvents = {herotest::Segment({1.65f, -2, z}, {1.65f, 2, z}, flags, {1, 0, 0})};
+    return b;
+}
+
+TEST(CompanionAir, TheLandingFollowsTheHeightOfTheFall)
+{
+    const struct
+    {
+        float height;
+        int32_t action;  // 0: no landing action
+        bool dies;
+    } cases[] = {{0.8f, 0, false}, {2.6f, 21, false}, {5.1f, 22, false}, {9.05f, 22, false}, {9.3f, 23, true}};
+    for (const auto& k : cases)
+    {
+        CompanionWorld w;
+        w.at = {2, 0, k.height};
+        w.Load();
+        TakeToTheAir(w.c);
+        const Vars v = w.Vars();
+        std::vector<int32_t> actions;
+        for (int i = 0; i < 240 && SlotKey(w.c, 2) == track::kFlight; ++i)
+        {
+            w.Frame();
+            actions.push_back(AI_EvalFunc_ACTGetAction_C(w.c));
+        }
+        ASSERT_NE(SlotKey(w.c, 2), track::kFlight) << k.height << ": landed";
+        int32_t dead = -1;
+        Talwe_fnb_IsDead(w.c, &dead);
+        EXPECT_EQ(dead, k.dies) << k.height;
+        EXPECT_NEAR(v.Get(f_FallStartZ), k.height, 0.05f) << k.height;
+        const int32_t after = actions.back();
+        if (k.action)
+        {
+            EXPECT_EQ(after, k.action) << k.height;
+        }
+        else
+        {
+            EXPECT_TRUE(after != 21 && after != 22 && after != 23 && after != 109) << k.height << ": " << after;
+        }
+        if (!k.dies)
+        {
+            EXPECT_EQ(v.Get(i_State), 1) << k.height << ": back in play";
+        }
+    }
+}
+
+TEST(CompanionAir, AnEdgeIsGrabbedByItsHeightAndFlags)
+{
+    const struct
+    {
+        float above;
+        uint32_t flags;
+        int32_t start, state, kind;  // start 0: no grab
+        V target;
+    } cases[] = {
+        {0.1f, 0x1, 49, 3002, 1, {2.05f, 0, 0.2f}},    {1.0f, 0x1, 51, 3003, 1, {2.05f, 0, -0.75f}},
+        {1.0f, 0x8, 53, 3003, 2, {1.65f, 0, -1.16f}},  {1.0f, 0x400, 0, 0, 0, {}},
+        {-0.1f, 0x1, 0, 0, 0, {}},
+    };
+    for (const auto& k : cases)
+    {
+        CompanionWorld w;
+        w.e.world.room.push_back(EdgeAt(k.above, k.flags));
+        w.Load();
+        w.Frame();
+        Orient(w.c, {-1, 0, 0});
+        int32_t grabbed = -1;
+        companiontest::AsBehaviour(w.c, [&] { Talwe_fnb_TryGrabLedge(w.c, &grabbed); });
+        const std::string what = std::to_string(k.above) + " above, flags " + std::to_string(k.flags);
+        EXPECT_EQ(grabbed, k.start != 0) << what;
+        if (!k.start) continue;
+        const Vars v = w.Vars();
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w.c), k.start) << what;
+        EXPECT_EQ(v.Get(i_BehaviourState), k.state) << what;
+        EXPECT_EQ(v.Get(i_GripKind), k.kind) << what;
+        EXPECT_EQ(v.Get(i_State), 3) << what;
+        const V to = v.Get(av_TransPos, 0);
+        EXPECT_NEAR(to.x, k.target.x, 1e-3f) << what;
+        EXPECT_NEAR(to.z, k.target.z, 1e-3f) << what;
+        EXPECT_EQ(v.Get(at_TransNextTrack, 0), AI_FunctionToValue(Function(track::kHang))) << what;
+    }
+}
+
+TEST(CompanionAir, NoGrabInTheFirstThirdOfASecondThenSheHangsAndGoesOn)
+{
+    for (float goal : {3.0f, -7.5f})
+    {
+        CompanionWorld w;
+        w.at = {2, 0, 3};
+        w.e.world.room.push_back(EdgeAt(4.0f, 0x1));
+        const uint32_t target = w.AddMark({2, goal, 0});
+        w.Load();
+        Talwe_fnv_GoToObject(w.c, w.Object(target));
+        Orient(w.c, {-1, 0, 0});
+        TakeToTheAir(w.c);
+        const float start = Now();
+        const Vars v = w.Vars();
+        while (SlotKey(w.c, 2) == track::kFlight && Now() - start < 1.0f) w.Frame();
+        EXPECT_GE(Now() - start, 0.3f - 1e-4f) << "no grab before";
+        EXPECT_LT(Now() - start, 0.3f + 2.5f * herotest::kFrame);
+        EXPECT_EQ(v.Get(i_State), 3);
+        EXPECT_EQ(v.Get(i_BehaviourState), 3003);
+        // Hanging: she climbs up (the button is not awaited), then walks or
+        // runs to her target by its distance.
+        std::vector<int32_t> actions;
+        for (int i = 0; i < 300 && SlotKey(w.c, 2) != track::kMain; ++i)
+        {
+            w.Frame();
+            const int32_t a = AI_EvalFunc_ACTGetAction_C(w.c);
+            if (actions.empty() || actions.back() != a) actions.push_back(a);
+        }
+        ASSERT_EQ(SlotKey(w.c, 2), track::kMain) << goal;
+        const bool far = v.Get(f_DistToTarget) > 6.0f;
+        EXPECT_EQ(far, goal < 0) << v.Get(f_DistToTarget);
+        EXPECT_NE(std::find(actions.begin(), actions.end(), 56), actions.end()) << "the climb up";
+        EXPECT_NE(std::find(actions.begin(), actions.end(), far ? 59 : 58), actions.end()) << goal;
+        EXPECT_EQ(std::find(actions.begin(), actions.end(), far ? 58 : 59), actions.end()) << goal;
+        EXPECT_EQ(v.Get(i_State), 1);
+    }
+}
+
+TEST(CompanionAir, FallingOutOfTheWorldOpensTheMenuOnce)
+{
+    CompanionWorld w;
+    w.at = {20, 0, -199.8f};
+    w.Load();
+    pending::Clear();
+    TakeToTheAir(w.c);
+    w.Run(1.0f);
+    EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 1u);
+    EXPECT_EQ(SlotKey(w.c, 2), 0u);
+    pending::Clear();
+}
+}  // namespace
+
+namespace
+{
+using namespace talwe;
+using companiontest::CompanionWorld;
+using companiontest::V;
+namespace pending = scr::pending;
+
+TEST(CompanionDeath, TheMenuOpensFiveSecondsAfterHerDeathOnce)
+{
+    CompanionWorld w;
+    w.Load();
+    w.Frame();
+    pending::Clear();
+    Talwe_fnv_Die(w.c, 23);
+    EXPECT_EQ(SlotKey(w.c, 2), track::kDead);
+    w.Run(4.9f);
+    EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 0u);
+    w.Run(0.2f);
+    EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 1u);
+    w.Run(2.0f);
+    EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 1u);
+    pending::Clear();
+}
+
+TEST(CompanionComments, ARequestIsAnsweredOnlyWithinThreeSeconds)
+{
+    // Asked while she stands too far from the hero to be seen; she is
+    // brought near him after the delay.
+    for (float delay : {2.0f, 3.1f})
+    {
+        CompanionWorld w;
+        w.at = {4.5f, 4.5f, 0};
+        w.Load();
+        w.Run(5.5f);
+        {
+            AI2C_ScopedTarget scope(w.c);
+            Talwe_evt_RequestComment();
+        }
+        const float asked = Now();
+        const Vars v = w.Vars();
+        EXPECT_EQ(v.Get(b_CommentRequest), 1.0f);
+        w.Run(delay);
+        EXPECT_EQ(v.Get(b_CommentRequest), 1.0f) << delay << ": not seen yet";
+        const V near{2, 0, 0};
+        AI_EvalFunc_OBJSetPos_C(w.c, &near);
+        w.Run(0.5f);
+        const bool answered = delay < 3.0f;
+        EXPECT_EQ(v.Get(b_CommentRequest), answered ? 0.0f : 1.0f) << delay;
+        EXPECT_EQ(v.Get(f_LastCommentTime) > asked, answered) << delay;
+    }
+}
+}  // namespace

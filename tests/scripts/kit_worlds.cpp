@@ -1,0 +1,87 @@
+// The kit worlds the script tests run in: what every one of them starts from
+// and what its teardown gives back.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ai/functions/AIFmath.h"
+#include "anim/ACTkit.h"
+#include "anim/ANIplayer.h"
+#include "platform/crt/CRTrand.h"
+#include "scripts/support/CameraHost.h"
+#include "scripts/support/CompanionWorld.h"
+#include "sound/SNDmaths.h"
+
+namespace
+{
+/// What a script draws from the shared generator: six numbers.
+std::vector<int32_t> Draws()
+{
+    std::vector<int32_t> out;
+    for (int i = 0; i < 6; ++i) out.push_back(AI_EvalFunc_MATHRandInt_C(0, 30000));
+    return out;
+}
+
+struct KitWorldCase
+{
+    const char* name;
+    /// Builds and loads the world, answers the draws a test would make in
+    /// it, then tears it down.
+    std::function<std::vector<int32_t>()> drawIn;
+};
+
+template <class World>
+std::vector<int32_t> DrawIn()
+{
+    World w;
+    w.Load();
+    return Draws();
+}
+
+class KitWorldSeed : public testing::TestWithParam<KitWorldCase>
+{
+};
+
+// The sound layer seeds the generator from the clock, and earlier tests draw
+// from it: neither may change what a test draws in a new world.
+TEST_P(KitWorldSeed, AWorldsDrawsAreTheSameWhateverCameBefore)
+{
+    SeedSoundRandom();
+    const std::vector<int32_t> first = GetParam().drawIn();
+    for (int i = 0; i < 7; ++i) CRT_rand();
+    CRT_srand(0x1234567u);
+    const std::vector<int32_t> second = GetParam().drawIn();
+    EXPECT_EQ(first, second);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kits, KitWorldSeed,
+    testing::Values(KitWorldCase{"Hero", &DrawIn<herotest::HeroWorld>},
+                    KitWorldCase{"Enemies", &DrawIn<enemytest::EnemyWorld>},
+                    KitWorldCase{"Companion", &DrawIn<companiontest::CompanionWorld>},
+                    KitWorldCase{"Camera", &DrawIn<camtest::CameraHost>}),
+    [](const testing::TestParamInfo<KitWorldCase>& info) { return std::string(info.param.name); });
+
+// An animated object holds its action kit from its first animation step on:
+// a world torn down before that step releases nothing of the kit, whose
+// actions share track lists (the sanitizers of the dev build see a second
+// release of a list); one torn down after it releases its one reference.
+TEST(KitWorldTeardown, AnAnimatedObjectReleasesOnlyTheKitReferencesItHolds)
+{
+    for (int steps : {0, 1})
+    {
+        SCOPED_TRACE("animation steps before the teardown: " + std::to_string(steps));
+        companiontest::CompanionWorld w;
+        w.Load();
+        for (int i = 0; i < steps; ++i) w.Frame();
+        ANI_tdst_Anim* anim = ANI_GetAnim(w.c);
+        ASSERT_NE(anim, nullptr);
+        ASSERT_NE(anim->pst_ActionKit, nullptr);
+        EXPECT_EQ(anim->pst_ActionKit->w_NbRefs, steps ? 1 : 0);
+        EXPECT_EQ((anim->uc_Flags & 0x04) != 0, steps > 0);
+    }
+}
+}  // namespace
