@@ -33,6 +33,7 @@
 #include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/pending/SCRpending.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/EnemyWorld.h"
@@ -125,13 +126,13 @@ OBJ_tdst_GameObject* AnyObject(FuzzReader& in, const EnemyWorld& w)
     return objects[in.Byte() % std::size(objects)];
 }
 
-void TimeStep(FuzzReader& in, OBJ_tdst_GameObject* s)
+void TimeStep(FuzzReader& in, EnemyWorld& w, OBJ_tdst_GameObject* s)
 {
     const uint8_t what = in.Byte() % 5;
     if (what == 0) VeshMan_fnv_PushTimePulse(s, AnyFloat(in), AnyFactor(in));
     else if (what == 1) VeshMan_fnv_SetTimePulse(s, int32_t(in.Byte() % 9) - 1, AnyFloat(in), AnyFactor(in));
     else if (what == 2) VeshMan_fnv_ShortenTimePulse(s, int32_t(in.Byte() % 9) - 1, AnyFloat(in));
-    else if (what == 3) pending::Script("Fight_Manager_fnb_IsFightSuspended", in.Byte() % 2);
+    else if (what == 3) Fight_Manager_fnv_SetPowerActive(w.fightManager, in.Byte() % 2);
     else
     {
         float left = 0.0f;
@@ -168,7 +169,7 @@ void EffectStep(FuzzReader& in, OBJ_tdst_GameObject* s)
 void Step(FuzzReader& in, EnemyWorld& w, OBJ_tdst_GameObject* s)
 {
     const uint8_t what = in.Byte() % 6;
-    if (what < 2) TimeStep(in, s);
+    if (what < 2) TimeStep(in, w, s);
     else if (what == 2)
     {
         const MATH_tdst_Vector dir = AnyVector(in);

@@ -14,6 +14,7 @@ extern const AI_tdst_CompiledTable kLevelsCompiledTable;
 extern const AI_tdst_CompiledTable kEnemiesCompiledTable;
 extern const AI_tdst_CompiledTable kBirdsCompiledTable;
 extern const AI_tdst_CompiledTable kCompanionCompiledTable;
+extern const AI_tdst_CompiledTable kEncountersCompiledTable;
 extern const AI_tdst_CompiledTable kBossCompiledTable;
 
 const AI_tdst_CompiledTable* const AI_gapst_CompiledTables[] = {
@@ -23,6 +24,7 @@ const AI_tdst_CompiledTable* const AI_gapst_CompiledTables[] = {
     &kEnemiesCompiledTable,
     &kBirdsCompiledTable,
     &kCompanionCompiledTable,
+    &kEncountersCompiledTable,
     &kBossCompiledTable,
     &SCR_gst_DemoTable,
     &SCR_gst_DemoEffectsTable,

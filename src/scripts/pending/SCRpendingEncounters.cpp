@@ -74,15 +74,7 @@ void scr::pending::ScriptForActor(const char* name, OBJ_tdst_GameObject* actor, 
 }
 
 
-void Fight_Manager_fnb_AddActor(OBJ_tdst_GameObject* manager, int32_t* out, int32_t type, OBJ_tdst_GameObject* actor)
-{
-    *out = int32_t(Record("Fight_Manager_fnb_AddActor", {Ref(manager), double(type), Ref(actor)}));
-}
 
-void Fight_Manager_fnv_SetSlowMotion(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* caller, int32_t on)
-{
-    Record("Fight_Manager_fnv_SetSlowMotion", {Ref(manager), Ref(caller), double(on)});
-}
 
 void VCR_Manager_fnv_RaiseAvailableTime(OBJ_tdst_GameObject* manager, float seconds)
 {
@@ -114,21 +106,8 @@ void VCR_Manager_fnb_StartRewind(OBJ_tdst_GameObject* manager, int32_t* out, int
     *out = int32_t(Record("VCR_Manager_fnb_StartRewind", {Ref(manager), double(a), double(b), double(c)}));
 }
 
-int32_t Fight_Manager_fnb_IsSlowMotion(OBJ_tdst_GameObject* manager)
-{
-    return int32_t(Record("Fight_Manager_fnb_IsSlowMotion", {Ref(manager)}));
-}
 
-int32_t Fight_Manager_fnb_IsFightSuspended(OBJ_tdst_GameObject* manager)
-{
-    return int32_t(Record("Fight_Manager_fnb_IsFightSuspended", {Ref(manager)}));
-}
 
-OBJ_tdst_GameObject* Fight_Manager_fno_GetSlowMotionCause(OBJ_tdst_GameObject* manager)
-{
-    const double answer = Record("Fight_Manager_fno_GetSlowMotionCause", {Ref(manager)});
-    return manager ? ObjectAnswer(answer) : nullptr;
-}
 
 
 
@@ -145,10 +124,6 @@ int32_t Fight_Manager_fnb_ClassDiffers(OBJ_tdst_GameObject* manager, int32_t cls
     return manager && actor ? int32_t(a) : 0;
 }
 
-void Fight_Manager_fnv_SetPowerActive(OBJ_tdst_GameObject* manager, int32_t on)
-{
-    Record("Fight_Manager_fnv_SetPowerActive", {Ref(manager), double(on)});
-}
 
 OBJ_tdst_GameObject* IO_Manager_fno_FindBestObject(OBJ_tdst_GameObject* manager, int32_t type, int32_t tests,
                                                    const MATH_tdst_Vector& pos, const MATH_tdst_Vector& dir,
@@ -167,11 +142,13 @@ int32_t Breakable_fni_GetHardness(OBJ_tdst_GameObject* object)
     return object ? int32_t(a) : 0;
 }
 
-void Fight_Manager_fnv_MarkHeroDead(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* hero)
-{
-    Record("Fight_Manager_fnv_MarkHeroDead", {Ref(manager), Ref(hero)});
-}
 
+
+int32_t Actor_Group_fnb_IsHeroInZone(OBJ_tdst_GameObject* group)
+{
+    const double a = AskAbout("Actor_Group_fnb_IsHeroInZone", group, {Ref(group)});
+    return group ? int32_t(a) : 0;
+}
 
 void VCR_Manager_fnv_SetAvailableTime(OBJ_tdst_GameObject* manager, float seconds)
 {
@@ -205,25 +182,9 @@ void IO_Manager_fnb_AskListeners(OBJ_tdst_GameObject* manager, int32_t* out)
     *out = int32_t(Record("IO_Manager_fnb_AskListeners", {Ref(manager)}));
 }
 
-int32_t Fight_Manager_fnb_IsFightOn(OBJ_tdst_GameObject* manager)
-{
-    return int32_t(Record("Fight_Manager_fnb_IsFightOn", {Ref(manager)}));
-}
 
-int32_t Fight_Manager_fni_GetFighterCount(OBJ_tdst_GameObject* manager)
-{
-    return int32_t(Record("Fight_Manager_fni_GetFighterCount", {Ref(manager)}));
-}
 
-void Fight_Manager_fnv_AddFighters(OBJ_tdst_GameObject* manager, int32_t count)
-{
-    Record("Fight_Manager_fnv_AddFighters", {Ref(manager), double(count)});
-}
 
-void Fight_Manager_fnv_RemoveFighters(OBJ_tdst_GameObject* manager, int32_t count)
-{
-    Record("Fight_Manager_fnv_RemoveFighters", {Ref(manager), double(count)});
-}
 
 void Fight_Manager_fnv_SetAttackerEngaged(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
                                           OBJ_tdst_GameObject* target, int32_t engaged)
@@ -633,11 +594,6 @@ void Fight_Manager_fni_LayoutCountNear(OBJ_tdst_GameObject* manager, int32_t* ou
     }
 }
 
-void GetActorPriority(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor)
-{
-    const double a = AskAbout("GetActorPriority", actor, {Ref(manager), Ref(actor)});
-    *out = manager && actor ? int32_t(a) : 0;
-}
 
 void Fight_Manager_fni_CountFreeAttackerSlots(OBJ_tdst_GameObject* manager, int32_t* out,
                                               OBJ_tdst_GameObject* target, OBJ_tdst_GameObject* actor)
@@ -683,11 +639,6 @@ void Fight_Manager_fnv_ReleaseAttackSlots(OBJ_tdst_GameObject* manager, OBJ_tdst
             if (AI2C_RefToObject(m.Occupant(k, i)) == actor) m.V().Set(fm::aaao_SlotOccupant, k, 0, i, 0u);
 }
 
-void Fight_Manager_fnb_IsIdle(OBJ_tdst_GameObject* manager, int32_t* out)
-{
-    const double a = Record("Fight_Manager_fnb_IsIdle", {Ref(manager)});
-    *out = manager ? int32_t(a) : 0;
-}
 
 void Fight_Manager_fnv_NotePathRequest(OBJ_tdst_GameObject* manager)
 {
@@ -805,17 +756,7 @@ void NetRoot_fni_GetLinkFlags(OBJ_tdst_GameObject* root, int32_t* out, OBJ_tdst_
 
 // ---------------------------------------------------------------- the fight manager's and spawners' bookkeeping
 
-int32_t Fight_Manager_fnb_IsNearSuspendPoint(OBJ_tdst_GameObject* manager, const MATH_tdst_Vector& p)
-{
-    const double a = Record("Fight_Manager_fnb_IsNearSuspendPoint", {Ref(manager), p.x, p.y, p.z});
-    return manager ? int32_t(a) : 0;
-}
 
-int32_t Fight_Manager_fnb_IsHeroSlowMotion(OBJ_tdst_GameObject* manager)
-{
-    const double a = Record("Fight_Manager_fnb_IsHeroSlowMotion", {Ref(manager)});
-    return manager ? int32_t(a) : 0;
-}
 
 void Fight_Manager_fnv_NoteHeroHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target)
 {
@@ -829,11 +770,6 @@ void Fight_Manager_fnv_MakeRoom(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObjec
            {Ref(manager), Ref(target), point.x, point.y, point.z, double(radius), Ref(leftOut)});
 }
 
-void Fight_Manager_fnb_TakeAttackTurn(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor,
-                                      OBJ_tdst_GameObject* target)
-{
-    *out = int32_t(AskAbout("Fight_Manager_fnb_TakeAttackTurn", actor, {Ref(manager), Ref(actor), Ref(target)}));
-}
 
 void Fight_Manager_fnv_CountHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
 {
@@ -869,10 +805,6 @@ void Fight_Manager_fnv_HoldTargetTimers(OBJ_tdst_GameObject* manager, OBJ_tdst_G
     Record("Fight_Manager_fnv_HoldTargetTimers", {Ref(manager), Ref(target), double(seconds)});
 }
 
-void Fight_Manager_fnv_RemoveActor(OBJ_tdst_GameObject* manager, int32_t list, OBJ_tdst_GameObject* actor)
-{
-    Record("Fight_Manager_fnv_RemoveActor", {Ref(manager), double(list), Ref(actor)});
-}
 
 void Fight_Manager_fnv_StampTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target)
 {

@@ -5,16 +5,14 @@
 
 #include <cstdint>
 
+#include "scripts/encounters/EncounterAliases.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "sdk/MATHs/MATHvector.h"
 
 struct OBJ_tdst_GameObject;
 struct AI_tdst_Message;
 
-/// Registers a fighter of a type; out = 1 when it was taken.
-void Fight_Manager_fnb_AddActor(OBJ_tdst_GameObject* manager, int32_t* out, int32_t type, OBJ_tdst_GameObject* actor);
-/// Tells the fight manager that a slow motion starts (1) or ends (0).
-void Fight_Manager_fnv_SetSlowMotion(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* caller, int32_t on);
 void VCR_Manager_fnv_RaiseAvailableTime(OBJ_tdst_GameObject* manager, float seconds);
 /// The message (id, value 3, value 4) to the interactive-object manager's listeners.
 void IO_Manager_fnv_NotifyListeners(OBJ_tdst_GameObject* manager, int32_t id, int32_t value3, int32_t value4);
@@ -25,11 +23,6 @@ int32_t IO_fni_GetReserve(OBJ_tdst_GameObject* object);
 void IO_fnv_StartPushed(OBJ_tdst_GameObject* object, const MATH_tdst_Vector& push);
 /// Asks for a time rewind; out = 1 when it started.
 void VCR_Manager_fnb_StartRewind(OBJ_tdst_GameObject* manager, int32_t* out, int32_t a, int32_t b, int32_t c);
-/// 1 while the fight manager runs its own slow motion.
-int32_t Fight_Manager_fnb_IsSlowMotion(OBJ_tdst_GameObject* manager);
-int32_t Fight_Manager_fnb_IsFightSuspended(OBJ_tdst_GameObject* manager);
-/// The object that started the fight manager's slow motion; null for none.
-OBJ_tdst_GameObject* Fight_Manager_fno_GetSlowMotionCause(OBJ_tdst_GameObject* manager);
 
 // ---------------------------------------------------------------- actor searches and fight questions
 // The managers' answers are what a test scripted: an object answer is the
@@ -49,7 +42,6 @@ int32_t Fight_Manager_fnb_ClassDiffers(OBJ_tdst_GameObject* manager, int32_t cls
 /// Asks the actor to take part in an interaction of the type; not 0 when it does.
 int32_t Fight_Manager_fni_DispatchActionInteraction(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
                                                     OBJ_tdst_GameObject* actor, int32_t type);
-void Fight_Manager_fnv_SetPowerActive(OBJ_tdst_GameObject* manager, int32_t on);
 /// The interactive object of the type best placed for the hero; null for none.
 OBJ_tdst_GameObject* IO_Manager_fno_FindBestObject(OBJ_tdst_GameObject* manager, int32_t type, int32_t tests,
                                                    const MATH_tdst_Vector& pos, const MATH_tdst_Vector& dir,
@@ -66,10 +58,10 @@ int32_t Fight_Manager_fni_DeliverHit(OBJ_tdst_GameObject* manager, OBJ_tdst_Game
 /// other model gets the message posted and the answer is 1.
 int32_t Fight_Manager_fni_DispatchHurt(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* victim,
                                        const AI_tdst_Message* message);
+/// 1 when the hero stands in one of the group's trigger zones.
+int32_t Actor_Group_fnb_IsHeroInZone(OBJ_tdst_GameObject* group);
 /// The hardness of a breakable object (0 without one).
 int32_t Breakable_fni_GetHardness(OBJ_tdst_GameObject* object);
-/// The hero died: the fight manager marks it dead.
-void Fight_Manager_fnv_MarkHeroDead(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* hero);
 /// The stored time the player may rewind becomes the seconds.
 void VCR_Manager_fnv_SetAvailableTime(OBJ_tdst_GameObject* manager, float seconds);
 /// The interactive objects on the segment from a to b are struck (a power
@@ -86,13 +78,6 @@ void IO_Manager_fnb_AskListeners(OBJ_tdst_GameObject* manager, int32_t* out);
 /// The companion used the lever: its notice goes to the interactive-object
 /// manager's listeners.
 void IO_CompanionLever_fnv_SendNotice(OBJ_tdst_GameObject* lever);
-/// 1 while a fight is in progress.
-int32_t Fight_Manager_fnb_IsFightOn(OBJ_tdst_GameObject* manager);
-/// The number of registered fighters.
-int32_t Fight_Manager_fni_GetFighterCount(OBJ_tdst_GameObject* manager);
-/// Fighters that register with the fight manager by count alone (the boss's copies).
-void Fight_Manager_fnv_AddFighters(OBJ_tdst_GameObject* manager, int32_t count);
-void Fight_Manager_fnv_RemoveFighters(OBJ_tdst_GameObject* manager, int32_t count);
 /// The attacker's engaged word in the target's layout row (flag 0 releases it).
 void Fight_Manager_fnv_SetAttackerEngaged(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
                                           OBJ_tdst_GameObject* target, int32_t engaged);
@@ -160,8 +145,6 @@ void Fight_Manager_fnv_LayoutNotifyOccupants(OBJ_tdst_GameObject* manager, int32
                                              const AI_tdst_Message* message);
 /// Ring-0 attackers of the target standing 4 m or nearer.
 void Fight_Manager_fni_LayoutCountNear(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* target);
-/// The actor's priority (scripted).
-void GetActorPriority(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
 /// Slots of the target's ring that are empty or the actor's.
 void Fight_Manager_fni_CountFreeAttackerSlots(OBJ_tdst_GameObject* manager, int32_t* out,
                                               OBJ_tdst_GameObject* target, OBJ_tdst_GameObject* actor);
@@ -172,8 +155,6 @@ void Fight_Manager_fnb_CanTeleportAttack(OBJ_tdst_GameObject* manager, int32_t* 
                                          OBJ_tdst_GameObject* actor);
 /// Empties every slot of both layouts the actor holds.
 void Fight_Manager_fnv_ReleaseAttackSlots(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
-/// Neither a teleport request nor a wave pending (scripted).
-void Fight_Manager_fnb_IsIdle(OBJ_tdst_GameObject* manager, int32_t* out);
 void Fight_Manager_fnv_NotePathRequest(OBJ_tdst_GameObject* manager);
 /// The order reaches the actor as its message on the next frame.
 void Fight_Manager_fnv_TakeOrder(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
@@ -205,19 +186,12 @@ void NetRoot_fni_GetLinkFlags(OBJ_tdst_GameObject* root, int32_t* out, OBJ_tdst_
 // encounter managers; questions answer what a test scripted (per actor where
 // they name one).
 
-int32_t Fight_Manager_fnb_IsNearSuspendPoint(OBJ_tdst_GameObject* manager, const MATH_tdst_Vector& position);
-int32_t Fight_Manager_fnb_IsHeroSlowMotion(OBJ_tdst_GameObject* manager);
 void Fight_Manager_fnv_NoteHeroHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target);
 void Fight_Manager_fnv_CountHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
-/// out = 1 when the manager grants the actor the attack turn on the target
-/// (answered per actor as scripted until the attacker entries and their
-/// priorities land with the fight manager).
 /// The attackers of the target's ring 0 within the radius of the point
 /// (the actor left out) step away from it.
 void Fight_Manager_fnv_MakeRoom(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target,
                                 const MATH_tdst_Vector& point, float radius, OBJ_tdst_GameObject* leftOut);
-void Fight_Manager_fnb_TakeAttackTurn(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor,
-                                      OBJ_tdst_GameObject* target);
 void Fight_Manager_fnv_CountKill(OBJ_tdst_GameObject* manager);
 /// 0 for two nones, the one given when the other is none; with both, the
 /// scripted object, else a.
@@ -226,8 +200,6 @@ OBJ_tdst_GameObject* Fight_Manager_fno_ChooseTarget(OBJ_tdst_GameObject* manager
 /// The thrower of a projectile (the scripted object per actor); null for none.
 OBJ_tdst_GameObject* Fight_Manager_fno_GetProjectileOwner(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object);
 void Fight_Manager_fnv_HoldTargetTimers(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, float seconds);
-/// List 1 attackers, 2 targets.
-void Fight_Manager_fnv_RemoveActor(OBJ_tdst_GameObject* manager, int32_t list, OBJ_tdst_GameObject* actor);
 void Fight_Manager_fnv_StampTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target);
 void Fight_Manager_fnv_StampTeleport(OBJ_tdst_GameObject* manager);
 /// An attack against the target starts; the target's attack list keeps it for the seconds.

@@ -69,7 +69,7 @@ struct CombatScene
             .O(offsetof(CameraVars, mo_CurrentZone), kZoneKey);
         host.AddZone(kZoneKey, zone);
         host.AddEnemy(kEnemyKey, enemyAt);
-        host.AddObject(kFightManagerKey, 64, Words());
+        host.AddFightManager();
         if (content) content(host);
         host.Load();
         cam = host.cameraObject;
@@ -87,6 +87,7 @@ struct CombatScene
         scr::pending::Clear();
     }
     hero::Vars Hero() { return host.world.Vars(); }
+    OBJ_tdst_GameObject* Fights() { return host.world.Other(kFightManagerKey); }
     CameraVars& C() { return host.C(); }
     void Frames(int n)
     {
@@ -571,9 +572,9 @@ TEST(CombatShots, VetoesRefuseTheMoveUntilItEnds)
         bool refused;
     } cases[] = {
         {"slow motion, kind 1", 1143, 606,
-         [](ShotScene&) { scr::pending::Script("Fight_Manager_fnb_IsSlowMotion", 1); }, true},
+         [](ShotScene& s) { Fight_Manager_fnv_SetSlowMotion(s.Fights(), s.host.enemies[0], 1); }, true},
         {"suspended, kind 2", 1144, 591,
-         [](ShotScene&) { scr::pending::Script("Fight_Manager_fnb_IsFightSuspended", 1); }, true},
+         [](ShotScene& s) { Fight_Manager_fnv_SetPowerActive(s.Fights(), 1); }, true},
         {"close status 16, kind 1", 1143, 606,
          [](ShotScene& s) {
              scr::pending::ScriptForActor("Fight_Manager_fni_GetActorCombatStatus", s.host.enemies[0], 16);
@@ -581,7 +582,7 @@ TEST(CombatShots, VetoesRefuseTheMoveUntilItEnds)
          true},
         {"slow motion does not veto kind 6", 2204, 1,
          [](ShotScene& s) {
-             scr::pending::Script("Fight_Manager_fnb_IsSlowMotion", 1);
+             Fight_Manager_fnv_SetSlowMotion(s.Fights(), s.host.enemies[0], 1);
              Camera_fnv_SetSpecialViewSetting(s.cam, 3);
          },
          false},

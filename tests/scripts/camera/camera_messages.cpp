@@ -16,6 +16,7 @@
 #include "scripts/camera/CAMcommon.h"
 #include "scripts/camera/CAMprocs.h"
 #include "scripts/hero/HeroVars.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/CameraHost.h"
 
@@ -41,6 +42,7 @@ struct MessageScene
         host->AddZone(kMessageZoneKey, Words().I(offsetof(ZoneVars, mi_ZoneType), 4));
         host->AddZone(kMessageOtherZoneKey, Words().I(offsetof(ZoneVars, mi_ZoneType), 2));
         host->AddObject(kMessagePlainKey, 64, Words());
+        host->AddFightManager();
         host->Load();
         cam = host->cameraObject;
         host->Frame();
@@ -303,14 +305,15 @@ TEST(CameraMessages, ShakeOnlyInManagerStateOneAndWithoutForceOnlyWhenNoneRuns)
 TEST(CameraMessages, SlowMotionStartsAndStopsUnlessTheFightRunsItsOwn)
 {
     MessageScene s;
-    scr::pending::Script("Fight_Manager_fnb_IsSlowMotion", 1);
+    OBJ_tdst_GameObject* fights = s.host->world.Other(0x08002717u);
+    Fight_Manager_fnv_SetSlowMotion(fights, s.host->managerObject, 1);
     s.Send(117, 0, 0, {}, {}, 3.0f, 0.5f);
     s.host->Frame();
     EXPECT_EQ(s.C().mf_SlowMotionDuration, 0.0f);
     EXPECT_EQ(s.C().mb_SlowMotionStopped, 1);
     EXPECT_EQ(AI_EvalFunc_TIMEGetScale_C(), 1.0f);
 
-    scr::pending::Script("Fight_Manager_fnb_IsSlowMotion", 0);
+    Fight_Manager_fnv_SetSlowMotion(fights, s.host->managerObject, 0);
     s.Send(117, 0, 0, {}, {}, 3.0f, 0.0f);
     s.host->Frame();
     EXPECT_EQ(s.C().mf_SlowMotionDuration, 3.0f);

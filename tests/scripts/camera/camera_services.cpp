@@ -13,6 +13,7 @@
 #include "engine/WORld/WORworld.h"
 #include "scripts/camera/CAMprocs.h"
 #include "scripts/hero/HeroVars.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/CameraHost.h"
 
@@ -217,19 +218,20 @@ TEST_F(CameraTimeScale, SlowMotionTellsTheFightManagerAndEndsThroughTheHero)
     host.world.model.initWords[uint32_t(hero::mb_SlowMotion.offset)] = 1;
     host.world.model.initWords[uint32_t(hero::mf_TimeScale.offset)] = 0x3f7d70a4u;  // 0.99
     host.world.model.initWords[uint32_t(hero::mf_SlowMotionTime.offset)] = 0x3f800000u;  // 1.0
+    host.AddFightManager();
     Load();
+    OBJ_tdst_GameObject* fights = host.world.Other(0x08002717u);
     pending::Clear();
     Camera_fnv_SetTimeScale(cam, 1.0f, 0);
     EXPECT_TRUE(pending::Calls().empty()) << "the scale it already has";
     Camera_fnv_SetTimeScale(cam, 0.25f, 0);
-    ASSERT_NE(pending::LastOf("Fight_Manager_fnv_SetSlowMotion"), nullptr);
-    EXPECT_EQ(pending::LastOf("Fight_Manager_fnv_SetSlowMotion")->args.back(), 1.0);
+    EXPECT_EQ(Fight_Manager_fnb_IsSlowMotion(fights), 1);
+    EXPECT_EQ(Fight_Manager_fno_GetSlowMotionCause(fights), cam);
     EXPECT_EQ(AI_EvalFunc_TIMEGetScale_C(), 0.25f);
     const hero::Vars v = host.world.Vars();
     EXPECT_EQ(v.Get(hero::mb_SlowMotion), 1) << "slowing the world leaves the hero's words";
     Camera_fnv_SetTimeScale(cam, 1.0f, 1);
-    EXPECT_EQ(pending::LastOf("Fight_Manager_fnv_SetSlowMotion")->args.back(), 0.0);
-    EXPECT_EQ(pending::CountOf("Fight_Manager_fnv_SetSlowMotion"), 2u);
+    EXPECT_EQ(Fight_Manager_fnb_IsSlowMotion(fights), 0);
     // The hero's end of slow motion puts the scale back and clears its words.
     EXPECT_EQ(AI_EvalFunc_TIMEGetScale_C(), 1.0f);
     EXPECT_EQ(v.Get(hero::mb_SlowMotion), 0);

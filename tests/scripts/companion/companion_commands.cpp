@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "ai/AIcompiled.h"
+#include "ai/AIhandles.h"
 #include "ai/AIpass.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFaction.h"
@@ -19,6 +21,7 @@
 #include "platform/crt/CRTrand.h"
 #include "scripts/companion/TalweCommon.h"
 #include "scripts/companion/TalweProcs.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/CompanionWorld.h"
 
@@ -97,11 +100,21 @@ TEST(CompanionCommands, JoiningAFullFightStillFights)
 {
     CompanionWorld w;
     w.e.gameStateWords[gamestate::kFightManager] = 1;
+    std::vector<uint32_t> marks;
+    for (int i = 0; i < 5; ++i) marks.push_back(w.AddMark({float(i), 5.0f, 0.0f}));
     w.Load();
     pending::Clear();
-    pending::Script("Fight_Manager_fnb_AddActor", 0);
+    // Five targets fill the fight manager's list.
+    for (uint32_t key : marks)
+    {
+        int32_t taken = 0;
+        Fight_Manager_fnb_AddActor(w.e.fightManager, &taken, 2, w.Object(key));
+    }
     Talwe_fnv_JoinCombat(w.c, 79);
-    EXPECT_EQ(pending::CountOf("Fight_Manager_fnb_AddActor"), 1u);
+    int32_t listed = 0;
+    for (int32_t i = 0; i < encounters::fight::kTargets; ++i)
+        listed += AI2C_RefToObject(w.e.Fight().Get(encounters::fight::ao_Targets, i)) == w.c;
+    EXPECT_EQ(listed, 0) << "refused";
     EXPECT_EQ(SlotKey(w.c, 2), track::kCombat);
     const Vars v = w.Vars();
     EXPECT_EQ(v.Get(i_State), 5);

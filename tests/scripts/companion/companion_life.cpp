@@ -24,6 +24,7 @@
 #include "scripts/companion/TalweProcs.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/CompanionWorld.h"
+#include "scripts/support/DataTable.h"
 #include "support/AIAssembler.h"
 #include "support/TestSupport.h"
 
@@ -37,21 +38,7 @@ using companiontest::V;
 
 std::vector<std::vector<std::string>> ReadTable(const char* name)
 {
-    std::filesystem::path source(__FILE__);
-    if (source.is_relative())
-        source = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path().parent_path() / source;
-    std::ifstream in(source.parent_path() / "data" / name);
-    EXPECT_TRUE(in) << name;
-    std::vector<std::vector<std::string>> rows;
-    for (std::string line; std::getline(in, line);)
-    {
-        if (line.empty() || line[0] == '#') continue;
-        std::vector<std::string> cells;
-        std::stringstream s(line);
-        for (std::string cell; std::getline(s, cell, '\t');) cells.push_back(cell);
-        rows.push_back(cells);
-    }
-    return rows;
+    return kootest::ReadDataTable(__FILE__, name);
 }
 
 /// The table's words for a row of the layout.

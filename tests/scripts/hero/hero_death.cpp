@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ai/AIhandles.h"
+#include "ai/AIstack.h"
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFrecorder.h"
@@ -76,6 +77,7 @@ std::unique_ptr<HeroWorld> Dead(bool tanks, float stored, int32_t trap = 4)
     auto w = std::make_unique<HeroWorld>(DeathModel());
     w->room = {HeroWorld::Floor()};
     w->wordObjects.push_back(enemytest::ActorManagerWordObject());
+    w->wordObjects.push_back(enemytest::FightManagerWordObject());
     w->Load();
     enemytest::StartActorManager(w->Other(enemytest::kActorManagerKey));
     w->Frame();
@@ -183,7 +185,10 @@ TEST(HeroDeath, TheDyingActionPlaysUntilItsEnd)
     EXPECT_EQ(v.Get(mf_DeathDelay), 4.0f);
     EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), 393);
     EXPECT_EQ(Slot2(*w), 0xbb000017u);
-    EXPECT_EQ(pending::CountOf("Fight_Manager_fnv_MarkHeroDead"), 1u);
+    EXPECT_EQ(encounters::fight::Vars(AI_InstanceOfObject(w->Other(enemytest::kFightManagerKey))).Get(
+                  encounters::fight::b_EndRequested),
+              1)
+        << "the hero's death asks the game flow to end the fight";
     // The dying action (600 frames) has not ended: still dying.
     w->Frame(kFrame);
     EXPECT_EQ(v.Get(i_SubState), 2102);

@@ -241,7 +241,7 @@ TEST(HeroCombat, FullGaugesAndTheTimedPowerButtonInTheGuardStartThePower)
         a.Press(4);
         EXPECT_EQ(v.Get(mi_BhvState), full ? 23 : 10);
         EXPECT_EQ(v.Get(mi_BhvSubState), full ? 2301 : 1107);
-        EXPECT_EQ(pending::CountOf("Fight_Manager_fnv_SetPowerActive"), full ? 1u : 0u);
+        EXPECT_EQ(Fight_Manager_fnb_IsFightSuspended(a.w->Other(kFightManager)), full ? 1 : 0);
         EXPECT_EQ(v.Get(mi_PowerUnits), full ? 0 : 6);
         if (!full) continue;
         EXPECT_EQ(a.Action(), 526);

@@ -116,7 +116,7 @@ struct Arena
         w->model.freeRoot = true;  // the hero stays where the fight puts it
         w->room = {{{0, 0, 0}, {-20, -20, -0.2f, 20, 20, 0}}};
         for (const auto& b : walls) w->room.push_back(b);
-        w->wordObjects.push_back({kFightManager, 0x0d00f001u, {}});
+        w->wordObjects.push_back(enemytest::FightManagerWordObject(0x0d00f001u));
         w->wordObjects.push_back(enemytest::ActorManagerWordObject(0x0d00f002u));
         w->wordObjects.push_back({0xcc00008eu, 0x0d00f003u, {{172, 3}}});  // game state: power and sword
         for (size_t i = 0; i < at.size(); ++i)

@@ -23,6 +23,8 @@
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
+#include "scripts/support/EnemyWorld.h"
 #include "scripts/support/HeroWorld.h"
 #include "hero_tone_bank.h"
 
@@ -43,6 +45,7 @@ std::unique_ptr<HeroWorld> Hero(InputWords gameState = {})
 {
     auto w = std::make_unique<HeroWorld>();
     if (!gameState.empty()) w->wordObjects.push_back({kInputGameStateKey, kGameStateModelKey, gameState});
+    w->wordObjects.push_back(enemytest::FightManagerWordObject());
     w->model.initWords[mb_Active.offset] = 1;
     w->model.initWords[mb_InputEnabled.offset] = 1;
     w->model.initWords[mk_FactoryKey.offset] = kNoKey;
@@ -365,7 +368,7 @@ TEST(HeroPowers, ATapStartsSlowMotionForTwoUnitsAndItsReleaseEndsIt)
     Vars v = p.V();
     ASSERT_EQ(v.Get(mb_SlowMotion), 1);
     EXPECT_EQ(v.Get(mi_PowerUnits), 1);
-    EXPECT_EQ(pending::LastOf("Fight_Manager_fnv_SetSlowMotion")->args.back(), 1.0);
+    EXPECT_EQ(Fight_Manager_fnb_IsHeroSlowMotion(p.w->Other(enemytest::kFightManagerKey)), 1);
     const int32_t effect = v.Get(mi_SlowMotionEffect);
     if (effect >= 0)
     {
@@ -431,7 +434,7 @@ TEST(HeroPowers, TheFourLevelsAndTheFightManagersSlowMotionBlockBoth)
         PowerHero p(InputWords{{kLevelKeyOffset, level}});
         p.V().Set(mi_PowerUnits, 4);
         p.V().Set(mi_RewindCharges, 2);
-        if (level == 0) pending::Script("Fight_Manager_fnb_IsSlowMotion", 1);
+        if (level == 0) Fight_Manager_fnv_SetSlowMotion(p.w->Other(enemytest::kFightManagerKey), p.w->caster, 1);
         Tap(*p.w, 4);
         p.w->pad.Button(4, true);
         Frames(*p.w, 30);

@@ -54,6 +54,8 @@ TEST(HeroTimedPower, ThePowerStanceLastsFifteenSecondsThenCombatResumes)
     ASSERT_EQ(a.V().Get(mi_BhvState), 23);
     ASSERT_EQ(a.TrackKey(2), 0x33000f7eu);
     EXPECT_EQ(a.Action(), 528) << "the start action is replaced by the stance at once";
+    OBJ_tdst_GameObject* fights = a.w->Other(kFightManager);
+    EXPECT_EQ(Fight_Manager_fnb_IsFightSuspended(fights), 1) << "the enemies hold their attacks";
     const float start = float(a.V().Get(mi_PowerStartTime));
     for (int i = 0; i < 400 && AI_EvalFunc_TIMEGet_C() < start + 14.5f; ++i) a.w->Frame(0.25f);
     ASSERT_GE(AI_EvalFunc_TIMEGet_C(), start + 14.5f);
@@ -66,9 +68,7 @@ TEST(HeroTimedPower, ThePowerStanceLastsFifteenSecondsThenCombatResumes)
     EXPECT_EQ(a.V().Get(mi_BhvState), 10);
     EXPECT_EQ(a.Action(), 527);
     EXPECT_EQ(a.TrackKey(2), 0x057ccb4du);
-    const pending::Call* active = pending::LastOf("Fight_Manager_fnv_SetPowerActive");
-    ASSERT_NE(active, nullptr);
-    EXPECT_EQ(active->args.back(), 0.0);
+    EXPECT_EQ(Fight_Manager_fnb_IsFightSuspended(fights), 0) << "the power is off";
     ASSERT_NE(pending::LastOf("VCR_Manager_fnv_RaiseAvailableTime"), nullptr);
     EXPECT_EQ(pending::LastOf("VCR_Manager_fnv_RaiseAvailableTime")->args.back(), 1.0);
 }

@@ -60,6 +60,7 @@ std::unique_ptr<HeroWorld> Hero(ProcsWords words = {}, ProcsWords gameState = {}
     w->room = std::move(room);
     if (!gameState.empty()) w->wordObjects.push_back({kProcsGameStateKey, kGameStateModelKey, gameState});
     if (actorManager) w->wordObjects.push_back(enemytest::ActorManagerWordObject());
+    if (actorManager) w->wordObjects.push_back(enemytest::FightManagerWordObject());
     w->model.initWords[mb_Active.offset] = 1;
     w->model.initWords[mk_FactoryKey.offset] = kNoKey;
     for (const auto& [offset, word] : words) w->model.initWords[offset] = word;
@@ -157,7 +158,10 @@ TEST(HeroInit, AnInactiveHeroEmptiesItsFiveSlotsAndRegistersAsAPlainActor)
     auto w = Hero({{mb_Active.offset, 0}}, {}, {}, {}, true);
     for (int s = 0; s < 5; ++s) EXPECT_EQ(Slot(*w, s), nullptr) << "slot " << s;
     EXPECT_EQ(enemytest::ListedBy(w->Other(enemytest::kActorManagerKey), 1), std::vector<OBJ_tdst_GameObject*>{w->hero});
-    EXPECT_EQ(pending::CountOf("Fight_Manager_fnb_AddActor"), 0u);
+    const encounters::fight::Vars fights(AI_InstanceOfObject(w->Other(enemytest::kFightManagerKey)));
+    ASSERT_TRUE(fights.Valid());
+    for (int32_t i = 0; i < encounters::fight::kTargets; ++i)
+        EXPECT_EQ(fights.Get(encounters::fight::ao_Targets, i), 0u) << "no fight target";
     EXPECT_EQ(w->recorder.GetState(), CTimeRecorder::Idle);
     EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), 65535) << "an inactive hero starts no action";
 }

@@ -197,6 +197,11 @@ void CameraHost::AddObject(uint32_t key, uint32_t bytes, const Words& words)
     world.wordObjects.push_back(o);
 }
 
+void CameraHost::AddFightManager()
+{
+    world.wordObjects.push_back(enemytest::FightManagerWordObject(0x3d00c5ffu));
+}
+
 void CameraHost::AddModelObject(uint32_t key, contentkit::CameraLayout layout, const Words& words,
                                 std::vector<uint32_t> functions, uint32_t slot0, std::vector<uint32_t> events,
                                 MATH_tdst_Vector position)

@@ -66,6 +66,8 @@ public:
     size_t AddEnemy(uint32_t key, MATH_tdst_Vector position);
     /// Another object with a plain-words model of the size; answers it after Load.
     void AddObject(uint32_t key, uint32_t bytes, const Words& words);
+    /// The fight manager (0x08002717) with the variables of its model.
+    void AddFightManager();
     /// An object of a camera-band model (a camera sequence, a scripted
     /// path) with its functions, slot 0 track and start-up events (event
     /// number -> function key); it has a message box.

@@ -89,6 +89,14 @@ herotest::HeroWorld::WordObject ActorManagerWordObject(uint32_t modelKey)
     return am;
 }
 
+herotest::HeroWorld::WordObject FightManagerWordObject(uint32_t modelKey, const contentkit::EnemyModel& content)
+{
+    herotest::HeroWorld::WordObject fm{kFightManagerKey, modelKey, {}};
+    fm.vars = contentkit::EnemyVariables(content);
+    fm.identity = OBJ_C_IdentityFlag_Msg;
+    return fm;
+}
+
 void StartActorManager(OBJ_tdst_GameObject* manager)
 {
     StartUp({manager});
@@ -310,7 +318,6 @@ void EnemyWorld::Load()
         for (auto& f : contentkit::EnemyModelFiles(model, key, otherVars--, w)) world.extraFiles.push_back(f);
     herotest::HeroWorld::WordObject am = ActorManagerWordObject();
     am.vars = contentkit::EnemyVariables(actorManager);
-    herotest::HeroWorld::WordObject fm{kFightManagerKey, 0x3d1c0001u, {}};
     // Four slot markers a layout, the fight manager's own object the blocked mark.
     for (int32_t k = 0; k < encounters::fight::kLayouts; ++k)
         for (int32_t i = 0; i < encounters::fight::kMarkers; ++i)
@@ -319,8 +326,7 @@ void EnemyWorld::Load()
             world.markers.push_back({key});
             fightManagerModel.SetKey(encounters::fight::aao_SlotMarker, k, i, key);
         }
-    fm.vars = contentkit::EnemyVariables(fightManagerModel);
-    fm.identity = OBJ_C_IdentityFlag_Msg;
+    herotest::HeroWorld::WordObject fm = FightManagerWordObject(0x3d1c0001u, fightManagerModel);
     herotest::HeroWorld::WordObject glob{kGlobalKey, 0x3d1c0002u, {}};
     herotest::HeroWorld::WordObject gs{kGameStateKey, 0x3d1c0003u, gameStateWords};
     gs.wordCount = 128;
@@ -359,6 +365,9 @@ void EnemyWorld::Frame(float seconds)
     TIM_gf_Time += seconds;
     world.pad.Update();
     if (fightManager) Fight_Manager_fnv_UpdateLayouts(fightManager);
+    // The update's last step: the next frame of the decision token's eight.
+    if (fightManager) Fight_Manager_fnv_EndUpdateFrame(fightManager);
+    if (fightManager && tokenHeld) Fight_Manager_fnv_TakeToken(fightManager);
     AI_RunWorld(&world.world);
     world.Collide();
 }

@@ -63,6 +63,10 @@ constexpr uint32_t kFightManagerKey = 0x08002717u, kActorManagerKey = 0x080003b6
 /// objects of its active row of a type.
 herotest::HeroWorld::WordObject ActorManagerWordObject(uint32_t modelKey = contentkit::kActorManagerModelKey);
 void StartActorManager(OBJ_tdst_GameObject* manager);
+/// For the same worlds: the fight manager (0x08002717) with the variables of
+/// its model, as a word object of the world (before Load).
+herotest::HeroWorld::WordObject FightManagerWordObject(uint32_t modelKey = 0x3d1c0001u,
+                                                       const contentkit::EnemyModel& content = contentkit::FightManagerModel());
 std::vector<OBJ_tdst_GameObject*> ListedBy(OBJ_tdst_GameObject* manager, int32_t type);
 
 /// The model of the kit actors (plain words).
@@ -118,6 +122,9 @@ public:
     /// Soldiers added while set move by their body zone (those added while
     /// clear have none and stay where they are put).
     bool soldierBodies = true;
+    /// While set, another enemy takes the fight manager's decision token at
+    /// the start of every frame (none of the soldiers asks for a path then).
+    bool tokenHeld = false;
     /// Other objects added while set have the soldiers' zones and body (and
     /// stand on the floor) instead of the actor zone and the hit sphere.
     bool otherBodies = false;

@@ -1,9 +1,8 @@
 #pragma once
 // The fight manager's variables (the one instance on the object
-// 0x08002717) that the attack layouts and the hero's fight procedures read:
-// their byte offsets in the manager's variable block, which the saved games
-// and the variables file share. The variables of the rest of the block
-// (fight state, fighter lists, attack timers, waves) are not listed yet.
+// 0x08002717): their byte offsets in the manager's variable block, which the
+// saved games and the variables file share. Per-target arrays are indexed by
+// the layout-target index 0 or 1.
 //
 // Layouts: two layout targets (index 0 and 1), one ring each, at most five
 // slots a ring, two probes a slot (0 the wall probe, 1 the ground probe).
@@ -27,75 +26,172 @@ using enemy::VarType;
 using enemy::Words;
 
 constexpr int32_t kLayouts = 2, kRings = 1, kSlots = 5, kProbes = 2, kMarkers = 4;
+constexpr int32_t kTargets = 5, kAttackers = 20, kWatchers = 10, kAttackTimers = 4;
 constexpr uint32_t kBufferSize = 1808;
 
 // ---------------------------------------------------------------- variables, in block order
+/// Copy of b_FightOn; the resynchronisation brings b_FightOn back to it.
+inline constexpr Var<VarType::I32> b_FightStateCopy{0};
+inline constexpr Var<VarType::I32> i_WaveState{8};
+/// [attack][target]: start time plus duration of each running attack (0 free).
+inline constexpr Grid<VarType::F32> aaf_AttackTimers{116, kAttackTimers, kLayouts};
+inline constexpr Var<VarType::I32> i_WaveSent{156};
+inline constexpr Var<VarType::I32> b_EngageDeclared{160};
+inline constexpr Var<VarType::F32> f_AttackRecovery{164};
+/// Per target, AI time of the last engagement near it (0 never).
 inline constexpr Arr<VarType::F32> af_LayoutStartTime{168, kLayouts};
+inline constexpr Words<VarType::I32> ab_AttackOpen{184, kLayouts};
+inline constexpr Var<VarType::F32> f_LastTeleportTime{192};
+inline constexpr Var<VarType::F32> f_RecoveryPhase{196};
+inline constexpr Var<VarType::F32> f_HitSeriesStart{204};
+inline constexpr Var<VarType::I32> b_StopRequested{208};
+inline constexpr Arr<VarType::Vec> av_TargetCells{212, kLayouts};
+inline constexpr Arr<VarType::F32> af_TargetHitTime{240, kLayouts};
+inline constexpr Arr<VarType::F32> af_TargetCooldown{284, kLayouts};
+inline constexpr Var<VarType::I32> b_EndRequested{296};
+inline constexpr Var<VarType::I32> i_FighterCount{300};
+/// Per target, the value of the grid cell under it (32 off the grid).
 inline constexpr Words<VarType::I32> ai_LayoutCell{308, kLayouts};
+inline constexpr Words<VarType::Obj> ao_Watchers{320, kWatchers};
+inline constexpr Var<VarType::I32> i_WaveSlot{360};
+inline constexpr Var<VarType::F32> f_LastHitTime{364};
 inline constexpr Cube<VarType::F32> aaaf_SlotTime{368, kLayouts, kRings, kSlots};
+inline constexpr Var<VarType::F32> f_EnemyStamp{420};
+inline constexpr Var<VarType::I32> i_EnemyData{424};
+inline constexpr Var<VarType::I32> b_EndWhenCleared{428};
+inline constexpr Var<VarType::F32> f_HeroLastHitTime{432};
+inline constexpr Var<VarType::I32> i_DefaultMaxAttacks{436};
 inline constexpr Arr<VarType::F32> af_RingLengthCfg{440, 1};
 inline constexpr Cube<VarType::Vec> aaav_SlotDir{448, kLayouts, kRings, kSlots};
+inline constexpr Words<VarType::I32> ai_TargetHits{584, kLayouts};
 inline constexpr Grid<VarType::Obj> aao_SlotMarker{592, kLayouts, kMarkers};
 inline constexpr Grid<VarType::F32> aaf_RingAngle{632, kLayouts, kRings};
+inline constexpr Words<VarType::Obj> ao_Targets{664, kTargets};
+/// The decision token of this eight-frame cycle is taken.
+inline constexpr Var<VarType::I32> b_TokenTaken{684};
+/// Enemies hold their attacks: a content value this model never writes.
+inline constexpr Var<VarType::I32> b_FightSuspended{688};
+inline constexpr Var<VarType::I32> b_RunUpdateAtStart{696};
 inline constexpr Cube<VarType::Obj> aaao_RayHit{700, kLayouts, kSlots, kProbes};
 inline constexpr Var<VarType::Vec> v_SlotPos{792};
+inline constexpr Var<VarType::I32> i_EventCountB{804};
 inline constexpr Var<VarType::I32> b_LayoutDebug{808};
 /// The manager's own object: the mark of a blocked slot.
 inline constexpr Var<VarType::Obj> o_SlotBlocked{812};
+inline constexpr Words<VarType::Obj> ao_Attackers{820, kAttackers};
 inline constexpr Var<VarType::I32> i_SlotsPerRing{904};
 inline constexpr Words<VarType::Obj> ao_LayoutTargets{916, kLayouts};
 inline constexpr Grid<VarType::I32> aai_SlotCount{924, kLayouts, kRings};
 inline constexpr Var<VarType::Vec> v_SlotDest{940};
 inline constexpr Var<VarType::I32> i_SlotIndex{952};
+inline constexpr Words<VarType::I32> ai_MaxAttacks{960, kLayouts};
 inline constexpr Cube<VarType::Obj> aaao_SlotOccupant{968, kLayouts, kRings, kSlots};
 inline constexpr Var<VarType::I32> i_NextSlotIndex{1020};
 inline constexpr Var<VarType::F32> f_SlotAngleRatio{1028};
+inline constexpr Var<VarType::I32> b_SlowMotion{1032};
 inline constexpr Grid<VarType::F32> aaf_RingLength{1036, kLayouts, kRings};
 inline constexpr Grid<VarType::F32> aaf_RingSpin{1052, kLayouts, kRings};
+inline constexpr Cube<VarType::I32> aaai_SlotTurn{1072, kLayouts, kRings, kSlots};
 inline constexpr Cube<VarType::F32> aaaf_SlotMarkTime{1124, kLayouts, kRings, kSlots};
 inline constexpr Var<VarType::F32> f_SlotRadial{1176};
 inline constexpr Var<VarType::I32> i_SlotRing{1180};
+inline constexpr Var<VarType::Obj> o_SlowMotionCause{1184};
+inline constexpr Var<VarType::Obj> o_CopyTemplate{1188};
 inline constexpr Var<VarType::F32> f_SlotOffset{1192};
+inline constexpr Var<VarType::I32> b_FightOn{1196};
 inline constexpr Cube<VarType::Vec> aaav_RayNormal{1200, kLayouts, kSlots, kProbes};
 inline constexpr Cube<VarType::I32> aaai_SlotMark{1452, kLayouts, kRings, kSlots};
+/// Cleared whenever the fight state changes.
+inline constexpr Var<VarType::I32> i_FightScratch{1504};
 inline constexpr Arr<VarType::F32> af_RingRadiusCfg{1508, 1};
 inline constexpr Cube<VarType::Vec> aaav_RayPoint{1516, kLayouts, kSlots, kProbes};
 inline constexpr Var<VarType::I32> i_RayCursor{1768};
+inline constexpr Var<VarType::F32> f_FightStartTime{1772};
+/// AI time since which no attacker is engaged (0 not quiet).
+inline constexpr Var<VarType::F32> f_QuietSince{1776};
+/// The throttled work of the next update frame runs at once.
+inline constexpr Var<VarType::I32> b_ForceUpdate{1780};
 inline constexpr Grid<VarType::F32> aaf_RingRadius{1784, kLayouts, kRings};
+inline constexpr Var<VarType::I32> i_EventCountA{1800};
+/// Update frames modulo 8; the decision token is free when it is 0.
+inline constexpr Var<VarType::I32> i_FrameCount8{1804};
 
 // ---------------------------------------------------------------- the layout as a table
 inline constexpr enemy::VarRow kVarTable[] = {
+    Row(b_FightStateCopy, "b_FightStateCopy"),
+    Row(i_WaveState, "i_WaveState"),
+    Row(aaf_AttackTimers, "aaf_AttackTimers"),
+    Row(i_WaveSent, "i_WaveSent"),
+    Row(b_EngageDeclared, "b_EngageDeclared"),
+    Row(f_AttackRecovery, "f_AttackRecovery"),
     Row(af_LayoutStartTime, "af_LayoutStartTime"),
+    Row(ab_AttackOpen, "ab_AttackOpen"),
+    Row(f_LastTeleportTime, "f_LastTeleportTime"),
+    Row(f_RecoveryPhase, "f_RecoveryPhase"),
+    Row(f_HitSeriesStart, "f_HitSeriesStart"),
+    Row(b_StopRequested, "b_StopRequested"),
+    Row(av_TargetCells, "av_TargetCells"),
+    Row(af_TargetHitTime, "af_TargetHitTime"),
+    Row(af_TargetCooldown, "af_TargetCooldown"),
+    Row(b_EndRequested, "b_EndRequested"),
+    Row(i_FighterCount, "i_FighterCount"),
     Row(ai_LayoutCell, "ai_LayoutCell"),
+    Row(ao_Watchers, "ao_Watchers"),
+    Row(i_WaveSlot, "i_WaveSlot"),
+    Row(f_LastHitTime, "f_LastHitTime"),
     Row(aaaf_SlotTime, "aaaf_SlotTime"),
+    Row(f_EnemyStamp, "f_EnemyStamp"),
+    Row(i_EnemyData, "i_EnemyData"),
+    Row(b_EndWhenCleared, "b_EndWhenCleared"),
+    Row(f_HeroLastHitTime, "f_HeroLastHitTime"),
+    Row(i_DefaultMaxAttacks, "i_DefaultMaxAttacks"),
     Row(af_RingLengthCfg, "af_RingLengthCfg"),
     Row(aaav_SlotDir, "aaav_SlotDir"),
+    Row(ai_TargetHits, "ai_TargetHits"),
     Row(aao_SlotMarker, "aao_SlotMarker"),
     Row(aaf_RingAngle, "aaf_RingAngle"),
+    Row(ao_Targets, "ao_Targets"),
+    Row(b_TokenTaken, "b_TokenTaken"),
+    Row(b_FightSuspended, "b_FightSuspended"),
+    Row(b_RunUpdateAtStart, "b_RunUpdateAtStart"),
     Row(aaao_RayHit, "aaao_RayHit"),
     Row(v_SlotPos, "v_SlotPos"),
+    Row(i_EventCountB, "i_EventCountB"),
     Row(b_LayoutDebug, "b_LayoutDebug"),
     Row(o_SlotBlocked, "o_SlotBlocked"),
+    Row(ao_Attackers, "ao_Attackers"),
     Row(i_SlotsPerRing, "i_SlotsPerRing"),
     Row(ao_LayoutTargets, "ao_LayoutTargets"),
     Row(aai_SlotCount, "aai_SlotCount"),
     Row(v_SlotDest, "v_SlotDest"),
     Row(i_SlotIndex, "i_SlotIndex"),
+    Row(ai_MaxAttacks, "ai_MaxAttacks"),
     Row(aaao_SlotOccupant, "aaao_SlotOccupant"),
     Row(i_NextSlotIndex, "i_NextSlotIndex"),
     Row(f_SlotAngleRatio, "f_SlotAngleRatio"),
+    Row(b_SlowMotion, "b_SlowMotion"),
     Row(aaf_RingLength, "aaf_RingLength"),
     Row(aaf_RingSpin, "aaf_RingSpin"),
+    Row(aaai_SlotTurn, "aaai_SlotTurn"),
     Row(aaaf_SlotMarkTime, "aaaf_SlotMarkTime"),
     Row(f_SlotRadial, "f_SlotRadial"),
     Row(i_SlotRing, "i_SlotRing"),
+    Row(o_SlowMotionCause, "o_SlowMotionCause"),
+    Row(o_CopyTemplate, "o_CopyTemplate"),
     Row(f_SlotOffset, "f_SlotOffset"),
+    Row(b_FightOn, "b_FightOn"),
     Row(aaav_RayNormal, "aaav_RayNormal"),
     Row(aaai_SlotMark, "aaai_SlotMark"),
+    Row(i_FightScratch, "i_FightScratch"),
     Row(af_RingRadiusCfg, "af_RingRadiusCfg"),
     Row(aaav_RayPoint, "aaav_RayPoint"),
     Row(i_RayCursor, "i_RayCursor"),
+    Row(f_FightStartTime, "f_FightStartTime"),
+    Row(f_QuietSince, "f_QuietSince"),
+    Row(b_ForceUpdate, "b_ForceUpdate"),
     Row(aaf_RingRadius, "aaf_RingRadius"),
+    Row(i_EventCountA, "i_EventCountA"),
+    Row(i_FrameCount8, "i_FrameCount8"),
 };
 
 /// Each variable ends before the next begins, and the last inside the block.
@@ -110,6 +206,11 @@ static_assert(InBlockOrder());
 // manager's own object, the targets, the slot counts and the occupants.
 static_assert(o_SlotBlocked.offset == 812 && ao_LayoutTargets.offset == 916 && aai_SlotCount.offset == 924 &&
               aaao_SlotOccupant.offset == 968);
+static_assert(aaf_AttackTimers.offset == 116 && aaaf_SlotTime.offset == 368 && aaav_SlotDir.offset == 448 &&
+              aaai_SlotTurn.offset == 1072 && aaaf_SlotMarkTime.offset == 1124 && aaai_SlotMark.offset == 1452 &&
+              ao_Targets.offset == 664 && ao_Attackers.offset == 820);
+static_assert(enemy::RowEnd(Row(aaf_RingRadius, "")) == i_EventCountA.offset &&
+              enemy::RowEnd(Row(i_FrameCount8, "")) == kBufferSize);
 static_assert(enemy::RowEnd(Row(aaao_RayHit, "")) == v_SlotPos.offset &&
               enemy::RowEnd(Row(aaav_RayNormal, "")) == aaai_SlotMark.offset &&
               enemy::RowEnd(Row(aaav_RayPoint, "")) == i_RayCursor.offset);

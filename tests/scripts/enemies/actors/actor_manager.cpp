@@ -281,11 +281,12 @@ TEST(ActorManagerServices, TheCompanionsTargetWithoutFightersOrWithTheFightSuspe
     OBJ_tdst_GameObject* out = a.A(0);
     Actor_Manager_fno_GetCompanionTarget(a.M(), &out);
     EXPECT_EQ(out, nullptr) << "no fighter";
-    pending::Script("Fight_Manager_fni_GetFighterCount", 2);
-    pending::Script("Fight_Manager_fnb_IsFightSuspended", 1);
+    OBJ_tdst_GameObject* fights = a.w.fightManager;
+    Fight_Manager_fnv_AddFighters(fights, 2);
+    Fight_Manager_fnv_SetPowerActive(fights, 1);
     Actor_Manager_fno_ChooseCompanionTarget(a.M(), &out);
     EXPECT_EQ(out, a.A(1)) << "the companion herself";
-    pending::Script("Fight_Manager_fnb_IsFightSuspended", 0);
+    Fight_Manager_fnv_SetPowerActive(fights, 0);
     pending::ScriptForActor("Fight_Manager_fni_GetActorLife", a.A(0), 10);
     Actor_Manager_fno_GetCompanionTarget(a.M(), &out);
     EXPECT_EQ(out, a.A(0)) << "the enemy she sees";

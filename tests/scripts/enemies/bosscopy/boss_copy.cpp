@@ -11,6 +11,7 @@
 #include "ai/AIpass.h"
 #include "ai/functions/AIFobjposition.h"
 #include "scripts/enemies/EnemyCommon.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/pending/SCRpending.h"
 
 namespace bosscopy_test
@@ -45,7 +46,7 @@ TEST(BossCopyStart, RegistersWithTheManagersAndFightsFromItsInitialisation)
         }
         const std::vector<OBJ_tdst_GameObject*> listed = s.w.Listed(1);
         EXPECT_EQ(listed.size(), 2u);
-        EXPECT_EQ(pending::CountOf("Fight_Manager_fnv_AddFighters"), 2u);
+        EXPECT_EQ(Fight_Manager_fni_GetFighterCount(s.w.fightManager), 2) << "each copy counts as a fighter";
         if (!manager) continue;
         EXPECT_EQ(s.M().Get(manager::i_DroneCount), 2);
         EXPECT_EQ(AI2C_RefToObject(s.M().Get(manager::ao_Drones, 0)), s.Copy(0));
@@ -141,7 +142,7 @@ TEST(BossCopyHurt, HitsLowerTheLifeALethalOneHoldsItAtOneAndTheNextKills)
     EXPECT_EQ(s.C().Get(i_Status), 1);
     EXPECT_EQ(Take(s, Hurt(hero, 4, 5.0f)), 1);
     EXPECT_EQ(s.C().Get(i_Behavior), 7);
-    EXPECT_EQ(pending::CountOf("Fight_Manager_fnb_IsFightSuspended"), 1u);
+    EXPECT_EQ(pending::CountOf("VCR_Manager_fnv_RaiseAvailableTime"), 1u) << "no suspended fight: a rewind window";
     s.w.Frame();
     EXPECT_EQ(s.C().Get(i_Status), 64);
     EXPECT_EQ(Take(s, Hurt(hero, 4, 10.0f)), 0) << "a dying copy refuses";

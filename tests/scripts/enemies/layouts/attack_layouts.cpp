@@ -167,12 +167,13 @@ TEST(AttackLayouts, ATargetThatCannotBeSurroundedHasEverySlotBlockedWithinASecon
     {
         Layout l({InSlot(0), {0.5f, 0.5f, 0.0f}}, Room(6, row));
         l.target = l.w.actors[1];
-        l.Add(l.target);
+        const int32_t k = l.Add(l.target);  // the hero registered at his start holds index 0
+        ASSERT_EQ(k, 1);
         l.Settle();
         ASSERT_EQ(l.Reserve(0).first, 0);
         l.Move(l.target, {-3.5f, 0.5f, 0.0f});
         l.w.Run(1.1f);
-        for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(l.Occupant(i), l.Blocked()) << row << " slot " << i;
+        for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(l.Occupant(i, k), l.Blocked()) << row << " slot " << i;
         EXPECT_EQ(l.Reserve(0).first, -1) << "no attacker gets a slot";
         int32_t blocked = 0;
         Fight_Manager_fnb_IsTargetCellBlocked(l.fm, &blocked, l.target);

@@ -14,6 +14,7 @@
 #include "ai/functions/AIFanim.h"
 #include "ai/functions/AIFmessage.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/EnemyWorld.h"
 #include "SoldierScene.h"
@@ -37,7 +38,7 @@ struct Soldier
         w.soldierModel.OnEvent(kEngageEvent, kEngage, {contentkit::Assign(b_Engaged, 1)});
         w.AddSoldier(content, {0, 0, 0});
         w.Load();
-        pending::Script("Fight_Manager_fnb_IsFightOn", fightOn ? 1 : 0);
+        if (fightOn) Fight_Manager_fnv_StartFight(w.fightManager);
         w.Start();
         pending::Clear();
     }

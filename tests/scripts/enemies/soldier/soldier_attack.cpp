@@ -19,6 +19,7 @@
 #include "platform/crt/CRTrand.h"
 #include "scripts/enemies/soldier/VeshManDecide.h"
 #include "scripts/enemies/soldier/VeshManHurtWord.h"
+#include "scripts/enemies/layouts/LayoutProcs.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "SoldierScene.h"
@@ -218,7 +219,12 @@ TEST(VeshManBestAction, ATargetOfStatus190WithNoGuardNeedGivesTheIdle)
     OBJ_tdst_GameObject* actor = a.w.actors[0];
     VeshMan_fnv_SetTarget(a.S(), actor);
     pending::ScriptForActor("Fight_Manager_fni_GetActorAttackStatus", actor, 190);
-    pending::ScriptForActor("Fight_Manager_fnb_TakeAttackTurn", a.S(), 1);
+    // The actor is a fight target; the soldier holds a slot of its layout, ready.
+    int32_t listed = 0;
+    Fight_Manager_fnb_AddActor(a.w.fightManager, &listed, 2, actor);
+    ASSERT_EQ(listed, 1);
+    MatrixLayout(a.w.fightManager, actor, a.S(), 63);
+    Fight_Manager_fnv_DeclareReady(a.w.fightManager, a.S(), actor);
     CRT_srand(3);
     for (int i = 0; i < 20; ++i)
     {
@@ -264,7 +270,7 @@ TEST(VeshManBestAction, TheIdleIs0OutOfAFightAndMostlySlot0InOne)
     });
     a.Change(140);  // not an idle
     EXPECT_EQ(Answer(VeshMan_fni_ChooseIdle, a.S(), a.V().Get(i_Behavior)), Entry(a.S(), 0));
-    pending::Script("Fight_Manager_fnb_IsFightOn", 1);
+    Fight_Manager_fnv_StartFight(a.w.fightManager);
     CRT_srand(5);
     int slot0 = 0, others = 0;
     for (int i = 0; i < 400; ++i)
@@ -343,7 +349,6 @@ TEST(VeshManDecisions, AFarUnreachableTargetMakesTheFightTrackOrderItsOwnAttack)
         Attacker a(1, {}, {-5, 0, 0}, {}, distance);
         OBJ_tdst_GameObject* target = a.w.actors[0];
         pending::ScriptForActor("Fight_Manager_fni_GetActorTotalLife", target, 10);
-        pending::Script("Fight_Manager_fnb_IsIdle", 1);
         VeshMan_fnv_SetTarget(a.S(), target);
         a.w.Frame();
         ASSERT_NEAR(a.V().Get(f_TargetDist), distance, 0.3f);

@@ -78,6 +78,7 @@ struct Edge
         content.Set(f_ZoneCeiling, 1.0f);
         w.soldierModel.OnEvent(kSetEvent, kSetProcedure, {contentkit::Assign(b_Engaged, 1)});
         w.Grid(grid, -6, -6);
+        w.tokenHeld = true;  // the escapes asked for here are no path requests
         w.AddSoldier(content, {-1.5f, 1.5f, height});
         w.AddActor({0.3f, 0.3f, 0});
         if (blocker) w.AddActor({-0.6f, 0.9f, 0}, 0);

@@ -26,6 +26,7 @@
 #include "modifier/MDFstrands.h"
 #include "render/PCPostFXMgr.h"
 #include "scripts/enemies/EnemyCommon.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/pending/SCRpending.h"
 #include "SoldierScene.h"
 
@@ -204,11 +205,11 @@ TEST(VeshManTimeFactor, TheTopStepRunsFirstThenTheOneBelowCountsFromItsEnd)
 TEST(VeshManTimeFactor, AnOpenStepLastsWhileTheFightIsSuspended)
 {
     Scene s;
-    pending::Script("Fight_Manager_fnb_IsFightSuspended", 1);
+    Fight_Manager_fnv_SetPowerActive(s.w.fightManager, 1);
     VeshMan_fnv_PushTimePulse(s.S(), 100000000.0f, 0.1f);
     s.w.Run(1.0f);
     EXPECT_EQ(s.V().Get(i_TimePulseCount), 1);
-    pending::Script("Fight_Manager_fnb_IsFightSuspended", 0);
+    Fight_Manager_fnv_SetPowerActive(s.w.fightManager, 0);
     s.w.Frame();
     EXPECT_EQ(s.V().Get(i_TimePulseCount), 0) << "removed once the fight goes on";
     EXPECT_EQ(s.V().Get(b_Frozen), 0);

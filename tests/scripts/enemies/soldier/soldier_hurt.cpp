@@ -258,7 +258,7 @@ TEST(VeshManHurt, InASuspendedFightOnlyTheHeroHurts)
     constexpr uint32_t kStandInKey = 0x3d1f0001u;
     Soldier s({contentkit::Assign(b_NoLifeLoss, 1)}, true,
               [](EnemyWorld& w) { w.world.wordObjects.push_back({kStandInKey, 0x057ccbb2u, {}}); });
-    pending::Script("Fight_Manager_fnb_IsFightSuspended", 1);
+    Fight_Manager_fnv_SetPowerActive(s.w.fightManager, 1);
     const int32_t life = s.V().Get(i_Life);
     EXPECT_EQ(s.Dispatch(HurtFrom(s.w.Soldier(1), 30.0f, AttackWord(4))), 0) << "another soldier";
     EXPECT_EQ(s.Dispatch(HurtFrom(nullptr, 30.0f, AttackWord(4))), 0) << "no sender";
@@ -351,10 +351,10 @@ TEST(VeshManHurt, AStrongAttackFromALowerRankIsOrdinaryAndOnAFrozenSoldierIsType
         Soldier s({contentkit::Assign(i_Rank, c.rank), contentkit::Assign(b_FreezeEffect, c.frozenEffect)});
         if (c.frozenEffect)
         {
-            pending::Script("Fight_Manager_fnb_IsFightSuspended", 1);
-            pending::Script("Fight_Manager_fnb_IsNearSuspendPoint", 1);
+            // The hero's timed power holds the fight; the soldier stands near him.
+            Fight_Manager_fnv_SetPowerActive(s.w.fightManager, 1);
             VeshMan_fnv_CheckSuspendFreeze(s.S());
-            pending::Script("Fight_Manager_fnb_IsFightSuspended", 0);
+            Fight_Manager_fnv_SetPowerActive(s.w.fightManager, 0);
             ASSERT_EQ(s.V().Get(b_Frozen), 1);
         }
         const AI_tdst_Message m = HurtFrom(s.w.Soldier(1), 10.0f, AttackWord(4, 3), c.attackerRank << 10);
@@ -712,20 +712,20 @@ TEST(VeshManDeath, TheTransitionBlendByItsSteps)
     struct Case
     {
         int32_t current, next;
-        double cinematic, managerIdle;
+        double cinematic;
         int32_t blend;
     } cases[] = {
-        {94, 1, 0, 0, 20},  // teleporting
-        {0, 1, 1, 0, 20},   // a cinematic runs
-        {1, 3, 0, 0, 20},   // the same priority: nothing lets it go
-        {0, 1, 0, 0, 5},    // a higher priority may take over
+        {94, 1, 0, 20},  // teleporting
+        {0, 1, 1, 20},   // a cinematic runs
+        {1, 3, 0, 20},   // the same priority: nothing lets it go
+        {0, 1, 0, 5},    // a higher priority may take over
     };
     for (const Case& c : cases)
     {
         Soldier s;
         s.Change(c.current);
         pending::Script("Global_fnb_IsCinematicOn", c.cinematic);
-        pending::Script("Fight_Manager_fnb_IsIdle", c.managerIdle);
+        Fight_Manager_fnv_TakeToken(s.w.fightManager);  // another soldier holds this frame's decision
         int32_t blend = 0;
         VeshMan_fni_GetTransitionBlend(s.S(), &blend, Entry(s.S(), c.next));
         EXPECT_EQ(blend, c.blend) << c.current << " to " << c.next;

@@ -16,6 +16,7 @@
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/EnemyWorld.h"
 
@@ -92,12 +93,11 @@ TEST(VeshManStart, AnActorType2IsTaggedOneAndRegistersAsAttackerAndItsRemovalRun
         w.AddSoldier(content, {0, 0, 0});
         w.Load();
         pending::Clear();
-        pending::Script("Fight_Manager_fnb_AddActor", 1);
-        pending::Script("Fight_Manager_fnb_IsFightOn", c.fightOn);
+        if (c.fightOn) Fight_Manager_fnv_StartFight(w.fightManager);
         w.Start();
         OBJ_tdst_GameObject* s = w.Soldier(0);
         EXPECT_EQ(AI_EvalFunc_COLGetZoneTag_C(s, 2), c.tag) << c.actorType;
-        EXPECT_EQ(LastArg("Fight_Manager_fnb_AddActor", 1), 1.0) << "registered as an attacker";
+        EXPECT_EQ(AI2C_RefToObject(w.Fight().Get(encounters::fight::ao_Attackers, 0)), s) << "registered as an attacker";
         EXPECT_EQ(w.Listed(1), std::vector<OBJ_tdst_GameObject*>{s}) << "the actor manager lists it";
         EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(s), c.action) << c.fightOn;
         LinkSpawner(w, w.world.caster);

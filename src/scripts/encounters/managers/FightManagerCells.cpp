@@ -1,0 +1,84 @@
+// The fight manager's grid marks: the cell under each layout target carries
+// the value 8 while the target stands on it, so that the soldiers place
+// themselves around it and not on it; a cell whose value has the wall bit
+// keeps its value.
+
+#include "scripts/encounters/managers/FightManagerProcs.h"
+
+#include "ai/AIhandles.h"
+#include "ai/functions/AIFcontrol.h"
+#include "ai/functions/AIFgrid.h"
+#include "ai/functions/AIFobjflags.h"
+#include "scripts/encounters/managers/FightManagerVars.h"
+#include "scripts/enemies/EnemyCommon.h"
+#include "scripts/enemies/EnemyGrid.h"
+#include "scripts/enemies/layouts/LayoutCommon.h"
+
+using namespace encounters::fight;
+using enemy::layouts::Manager;
+
+namespace
+{
+constexpr int32_t kRunsAi = 0x40000, kMarked = enemy::cell::kLayoutTarget, kKeep = enemy::cell::kWall;
+constexpr MATH_tdst_Vector kNone{0, 0, 0};
+
+bool IsNone(const MATH_tdst_Vector& v)
+{
+    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
+
+bool Same(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+/// The target stands on a grid: its cell takes the mark, the old one loses it.
+void MarkOnGrid(Manager& m, int32_t t, const MATH_tdst_Vector& at)
+{
+    Vars& v = m.V();
+    const int32_t previous = v.Get(ai_LayoutCell, t);
+    const int32_t value = enemy::CellValue(m.Obj(), at);
+    v.Set(ai_LayoutCell, t, value);
+    MATH_tdst_Vector centre = at;
+    enemy::SnapToCell(m.Obj(), at, &centre);
+    const MATH_tdst_Vector old = v.Get(av_TargetCells, t);
+    if (Same(centre, old)) return;
+    if (!IsNone(old) && !(previous & kKeep)) enemy::SetCellValue(m.Obj(), old, 0);
+    if (!(value & kKeep)) enemy::SetCellValue(m.Obj(), centre, kMarked);
+    v.Set(av_TargetCells, t, centre);
+}
+
+/// The target left the grids (or there are none): no cell is marked.
+void Unmark(Manager& m, int32_t t, bool gridsLoaded)
+{
+    Vars& v = m.V();
+    const MATH_tdst_Vector old = v.Get(av_TargetCells, t);
+    if (gridsLoaded)
+    {
+        if (!IsNone(old) && !(v.Get(ai_LayoutCell, t) & kKeep)) enemy::SetCellValue(m.Obj(), old, 0);
+    }
+    else if (IsNone(old))
+        return;
+    v.Set(ai_LayoutCell, t, enemy::cell::kWall);
+    v.Set(av_TargetCells, t, kNone);
+}
+}  // namespace
+
+void Fight_Manager_fnv_MarkTargetCell(OBJ_tdst_GameObject* manager, int32_t t, int32_t)
+{
+    Manager m(manager, "Fight_Manager_fnv_MarkTargetCell");
+    if (!m) return;
+    if (t < 0 || t >= kLayouts)
+    {
+        enemy::Report("Fight_Manager_fnv_MarkTargetCell", "Invalid Actor index");
+        return;
+    }
+    OBJ_tdst_GameObject* target = m.TargetOf(t);
+    if (!target || !(AI_EvalFunc_OBJGetControlFlags_C(target) & kRunsAi)) return;
+    const bool grids = AI_EvalFunc_GRIDGetAllGridsCount_C() != 0;
+    const MATH_tdst_Vector at = enemy::PosOf(target);
+    if (grids && enemy::OnGrid(m.Obj(), at))
+        MarkOnGrid(m, t, at);
+    else
+        Unmark(m, t, grids);
+}

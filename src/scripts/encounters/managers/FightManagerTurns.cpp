@@ -1,0 +1,111 @@
+// Attack turns around a layout target: the occupants of its slots declare
+// themselves ready, and of the ready ones the highest turn counter attacks
+// next (the lower slot on a tie). The winner starts over from a counter of
+// 3 or 4, and every other live occupant's counter grows by 3 or 4, so that
+// the turn goes round the ring with a little chance in its order.
+
+#include "scripts/encounters/managers/FightManagerProcs.h"
+
+#include "ai/AIhandles.h"
+#include "ai/functions/AIFmath.h"
+#include "ai/functions/AIFobjflags.h"
+#include "scripts/encounters/managers/FightManagerVars.h"
+#include "scripts/enemies/EnemyCommon.h"
+#include "scripts/enemies/layouts/LayoutCommon.h"
+
+using namespace encounters::fight;
+using enemy::layouts::Manager;
+
+namespace
+{
+constexpr int32_t kRunsAi = 0x40000;
+
+bool RunsAi(OBJ_tdst_GameObject* actor)
+{
+    return actor && (AI_EvalFunc_OBJGetControlFlags_C(actor) & kRunsAi) != 0;
+}
+
+/// The slot of the target's layout the actor holds; -1 when none.
+int32_t SlotOf(const Manager& m, int32_t t, OBJ_tdst_GameObject* actor)
+{
+    for (int32_t s = 0; s < kSlots; ++s)
+    {
+        const uint32_t o = m.Occupant(t, s);
+        if (o && !m.IsBlocked(o) && AI2C_RefToObject(o) == actor) return s;
+    }
+    return -1;
+}
+
+/// The ready occupant with the highest counter; -1 when none is ready.
+int32_t NextReady(const Manager& m, int32_t t)
+{
+    int32_t best = -1, bestTurn = -1;
+    for (int32_t s = 0; s < kSlots; ++s)
+    {
+        OBJ_tdst_GameObject* o = AI2C_RefToObject(m.Occupant(t, s));
+        if (!RunsAi(o) || !m.V().Get(aaai_SlotMark, t, 0, s)) continue;
+        const int32_t turn = m.V().Get(aaai_SlotTurn, t, 0, s);
+        if (turn > bestTurn)
+        {
+            best = s;
+            bestTurn = turn;
+        }
+    }
+    return best;
+}
+
+/// After slot w's attack: its counter restarts, every live occupant gains 3 or 4.
+void PassTurn(Manager& m, int32_t t, int32_t w)
+{
+    m.V().Set(aaai_SlotTurn, t, 0, w, 0);
+    for (int32_t s = 0; s < kSlots; ++s)
+    {
+        const uint32_t o = m.Occupant(t, s);
+        if (o && !m.IsBlocked(o) && RunsAi(AI2C_RefToObject(o)))
+            m.V().Set(aaai_SlotTurn, t, 0, s, m.V().Get(aaai_SlotTurn, t, 0, s) + AI_EvalFunc_MATHRandInt_C(3, 5));
+        else
+            m.V().Set(aaai_SlotTurn, t, 0, s, 0);
+    }
+}
+}  // namespace
+
+void Fight_Manager_fnv_AddTurn(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, OBJ_tdst_GameObject* actor)
+{
+    Manager m(manager, "Fight_Manager_fnv_AddTurn");
+    if (!m) return;
+    const int32_t t = m.IndexOf(target);
+    const int32_t s = t < 0 ? -1 : SlotOf(m, t, actor);
+    if (s >= 0) m.V().Set(aaai_SlotTurn, t, 0, s, m.V().Get(aaai_SlotTurn, t, 0, s) + 1);
+}
+
+void Fight_Manager_fnv_DeclareReady(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
+                                    OBJ_tdst_GameObject* target)
+{
+    Manager m(manager, "Fight_Manager_fnv_DeclareReady");
+    if (!m || !actor || !target) return;
+    const int32_t t = m.IndexOf(target);
+    const int32_t s = t < 0 ? -1 : SlotOf(m, t, actor);
+    if (s < 0) return;
+    m.V().Set(aaai_SlotMark, t, 0, s, 1);
+    m.V().Set(aaaf_SlotMarkTime, t, 0, s, 0.0f);
+    m.V().Set(ab_AttackOpen, t, 1);
+}
+
+void Fight_Manager_fnb_TakeAttackTurn(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor,
+                                      OBJ_tdst_GameObject* target)
+{
+    *out = 0;
+    Manager m(manager, "Fight_Manager_fnb_TakeAttackTurn");
+    if (!m) return;
+    const int32_t t = m.IndexOf(target);
+    if (t < 0)
+    {
+        enemy::Report("Fight_Manager_fnb_TakeAttackTurn", "Invalid actor. Not found in MAtrixLayout", target);
+        return;
+    }
+    if (!m.V().Get(ab_AttackOpen, t)) return;
+    const int32_t next = NextReady(m, t);
+    if (next < 0 || AI2C_RefToObject(m.Occupant(t, next)) != actor) return;
+    *out = 1;
+    PassTurn(m, t, next);
+}

@@ -1,0 +1,29 @@
+// The soldier models' engagement answers to the fight manager.
+
+#include "scripts/enemies/EncounterAnswers.h"
+
+#include "ai/AIhandles.h"
+#include "ai/AIstack.h"
+#include "scripts/enemies/EnemyCommon.h"
+#include "scripts/enemies/soldier/VeshManVars.h"
+#include "scripts/pending/SCRpendingEncounters.h"
+
+namespace
+{
+constexpr uint32_t kSoldierGroup = 404;
+}  // namespace
+
+void VeshMan_fnb_IsEngaged(OBJ_tdst_GameObject* soldier, int32_t* out)
+{
+    using namespace enemy::soldier;
+    *out = 0;
+    const Vars v(AI_InstanceOfObject(soldier));
+    if (!v.Valid() || v.Get(b_Dead)) return;
+    *out = v.Get(b_Engaged);
+}
+
+OBJ_tdst_GameObject* Soldier_fno_GetEngagement(OBJ_tdst_GameObject* soldier)
+{
+    OBJ_tdst_GameObject* group = AI2C_RefToObject(uint32_t(enemy::WordOf(soldier, kSoldierGroup)));
+    return group && Actor_Group_fnb_IsHeroInZone(group) ? group : nullptr;
+}
