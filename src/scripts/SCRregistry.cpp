@@ -14,6 +14,7 @@ extern const AI_tdst_CompiledTable kLevelsCompiledTable;
 extern const AI_tdst_CompiledTable kEnemiesCompiledTable;
 extern const AI_tdst_CompiledTable kBirdsCompiledTable;
 extern const AI_tdst_CompiledTable kCompanionCompiledTable;
+extern const AI_tdst_CompiledTable kBatsCompiledTable;
 
 const AI_tdst_CompiledTable* const AI_gapst_CompiledTables[] = {
     &kHeroCompiledTable,
@@ -22,6 +23,7 @@ const AI_tdst_CompiledTable* const AI_gapst_CompiledTables[] = {
     &kEnemiesCompiledTable,
     &kBirdsCompiledTable,
     &kCompanionCompiledTable,
+    &kBatsCompiledTable,
     &SCR_gst_DemoTable,
     &SCR_gst_DemoEffectsTable,
     &SCR_gst_DemoMoverTable,

@@ -29,6 +29,8 @@ enum class EnemyLayout
     FightManager,
     Projectile,
     Companion,
+    Flock,
+    Bat,
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)
@@ -67,6 +69,8 @@ struct EnemyModel
     void Set(enemy::Var<enemy::VarType::Vec> v, Vec3 x);
     /// An object reference: the content key of the object (1, 2 the main actors).
     void SetKey(enemy::Var<enemy::VarType::Obj> v, uint32_t key);
+    /// A link set reference: the content key of the link set.
+    void SetKey(enemy::Var<enemy::VarType::Net> v, uint32_t key);
     void Set(enemy::Arr<enemy::VarType::I32> a, int32_t i, int32_t x);
     void Set(enemy::Arr<enemy::VarType::F32> a, int32_t i, float x);
     void Set(enemy::Grid<enemy::VarType::I32> g, int32_t i, int32_t j, int32_t x);
@@ -118,6 +122,17 @@ inline constexpr uint32_t kProjectileModelKey = 0x32000f85u;
 /// and side steps allowed, voice bank 1.
 EnemyModel CompanionModel();
 inline constexpr uint32_t kTalweModelKey = 0x3300068eu;
+
+/// The flock manager: its initialisation on event 5, its message track on
+/// slot 1, its five functions; a flock of 6 bats hanging under the ceiling
+/// (mode 0), no leader, a wake distance of 5, no centre object.
+EnemyModel FlockManagerModel();
+inline constexpr uint32_t kFlockManagerModelKey = 0x3d1e0001u;
+/// The bat: its per-frame track on slot 0, its set-up on event 5, every
+/// registered function of the model; 10 life points, 5 damage, kind 0,
+/// flight, steering and swarm speeds of an ordinary bat.
+EnemyModel BatModel();
+inline constexpr uint32_t kBatModelKey = 0x3d1e0002u;
 
 AiVars EnemyVariables(const EnemyModel& model);
 uint32_t EnemyLayoutBytes(EnemyLayout layout);

@@ -370,6 +370,14 @@ uint32_t EnemyWorld::ActorKey(size_t i) const
     return KeyOf(false, i);
 }
 
+uint32_t EnemyWorld::OtherKey(size_t i) const
+{
+    size_t n = 0;
+    for (const Placed& p : m_Placed)
+        if (p.other && n++ == i) return herotest::HeroWorld::PlainKey(p.key);
+    return 0;
+}
+
 uint32_t EnemyWorld::KeyOf(bool soldier, size_t i) const
 {
     size_t n = 0;

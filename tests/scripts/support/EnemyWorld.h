@@ -139,9 +139,13 @@ public:
     /// The content keys of soldier and actor i (for references in content).
     uint32_t SoldierKey(size_t i) const;
     uint32_t ActorKey(size_t i) const;
+    /// The content key of other object i (before Load too).
+    uint32_t OtherKey(size_t i) const;
     /// Node i of a network, and its content key.
     OBJ_tdst_GameObject* Node(size_t network, size_t i) const;
     uint32_t NodeKey(size_t network, size_t i) const;
+    /// The content key of a network's link set.
+    uint32_t NetworkKey(size_t network) const { return m_Networks.at(network).setKey; }
     /// The fight manager's layout variables; the marker of slot i of layout k.
     encounters::fight::Vars Fight() const;
     OBJ_tdst_GameObject* Marker(int32_t k, int32_t i) const;
