@@ -177,8 +177,11 @@ void SlowClock(OBJ_tdst_GameObject* self, Vars& v, float dt)
     }
     else
         factor = std::min(factor + dt, 1.0f);
+    // The object's own factor follows until it is back at 1.0: left at its
+    // last value below 1.0 the bat would stay slowed for good.
+    const bool was = v.Get(f_TimeFactor) < 1.0f;
     v.Set(f_TimeFactor, factor);
-    if (factor < 1.0f) AI_EvalFunc_OBJSetTimeFactor_C(self, factor);
+    if (factor < 1.0f || was) AI_EvalFunc_OBJSetTimeFactor_C(self, factor);
 }
 }  // namespace
 
@@ -331,7 +334,9 @@ void Bat_fnv_Vanish(OBJ_tdst_GameObject* bat)
     AI_EvalFunc_COLChangeActiveZones_C(bat, 0, kAllZones);
     AI_EvalFunc_COLChangeActiveCobs_C(bat, 0, kAllZones);
     v.Set(f_DeathTime, Now());
-    ChangeTrackOf(bat, kDestroyKey);
+    // Slot 2 takes the destruction: a flight left running there would take
+    // the vanished bat for a flying one again.
+    PutInSlot2(kDestroyKey);
 }
 
 void Bat_fnv_ClearHitList(OBJ_tdst_GameObject* bat)
@@ -432,7 +437,8 @@ void Bat_fnb_ProcessHurtMessage(OBJ_tdst_GameObject* bat, int32_t* out, const AI
         return;
     }
     v.Set(f_Life, std::max(v.Get(f_Life) - message->f_Float1, 0.0f));
-    if (v.Get(f_Life) > 0.0f || v.Get(i_State) == kStateDead) return;
+    const int32_t state = v.Get(i_State);
+    if (v.Get(f_Life) > 0.0f || state == kStateDead || state == kStateVanished) return;
     Die(bat, v);
     *out = 1;
 }

@@ -483,9 +483,4 @@ void LeaveFlock(OBJ_tdst_GameObject* self, const bat::Vars& v)
     int32_t out = 0;
     if (OBJ_tdst_GameObject* owner = v.Object(o_Owner)) FlockManager_fnv_RemoveBat(owner, &out, self);
 }
-
-void ChangeTrackOf(OBJ_tdst_GameObject*, uint32_t key)
-{
-    ChangeTrack(key);
-}
 }  // namespace enemy::bats

@@ -21,6 +21,4 @@ WOR_tdst_Network* FirstLinkSetOf(OBJ_tdst_GameObject* node);
 OBJ_tdst_GameObject* NextNode(OBJ_tdst_GameObject* self, const bat::Vars& v);
 /// The bat leaves its owner's flock.
 void LeaveFlock(OBJ_tdst_GameObject* self, const bat::Vars& v);
-/// The running slot of the bat takes the function of the key.
-void ChangeTrackOf(OBJ_tdst_GameObject* self, uint32_t key);
 }  // namespace enemy::bats

@@ -61,6 +61,9 @@ struct FlockOptions
     bool ceilingOn = true;
     bool hasLeader = false;
     int32_t network = -1;  ///< the link set of the world's network (mode 1)
+    int32_t batKind = 0;   ///< the template's kind (1: its bats swarm when woken)
+    /// Zones of the template (its weapon zone 3, ...).
+    std::vector<herotest::HeroWorld::DetectionZone> batZones{};
 };
 
 struct FlockScene
@@ -70,6 +73,8 @@ struct FlockScene
     {
         if (o.ceilingOn) w.world.room.push_back({{0, 0, 0}, {-30, -30, o.ceiling, 30, 30, o.ceiling + 0.5f}});
         contentkit::EnemyModel m = contentkit::FlockManagerModel();
+        contentkit::EnemyModel bat = contentkit::BatModel();
+        bat.Set(enemy::bat::i_Kind, o.batKind);
         m.Set(enemy::flock::i_Total, o.total);
         m.Set(enemy::flock::i_Mode, o.mode);
         m.Set(enemy::flock::f_WakeDistance, o.wake);
@@ -78,11 +83,11 @@ struct FlockScene
         m.SetKey(enemy::flock::o_Centre, herotest::HeroWorld::PlainKey(w.world.plainObjects.size()));
         if (o.network >= 0) m.SetKey(enemy::flock::k_LinkSet, w.NetworkKey(size_t(o.network)));
         w.AddOther(m, contentkit::kFlockManagerModelKey, o.at);
-        const contentkit::EnemyModel bat = contentkit::BatModel();
         herotest::HeroWorld::WordObject t{kTemplateKey, contentkit::kBatModelKey, {}};
         t.vars = contentkit::EnemyVariables(bat);
         t.functionKeys = bat.functionKeys;
         t.position = {40, 40, 0};
+        t.zones = o.batZones;
         w.world.wordObjects.push_back(t);
         herotest::HeroWorld::WordObject sword{kSwordKey, kSwordModelKey, {}};
         sword.zones = {{3, contentkit::ZoneEntry{0x04, 2, 0, 0, "blade", {0, 0, 0, 0.3f}}}};
@@ -101,6 +106,7 @@ struct FlockScene
     enemy::bat::Vars Bv(OBJ_tdst_GameObject* b) const { return enemy::bat::Vars(AI_InstanceOfObject(b)); }
     OBJ_tdst_GameObject* Hero() const { return w.world.hero; }
     OBJ_tdst_GameObject* Sword() const { return w.world.Other(kSwordKey); }
+    OBJ_tdst_GameObject* Template() const { return w.world.Other(kTemplateKey); }
     /// Starts the flock (message 110) and runs frames until it is generated
     /// and waits for the hero (or the frames run out).
     void Start(int frames = 20)
