@@ -15,6 +15,7 @@ extern const AI_tdst_CompiledTable kEnemiesCompiledTable;
 extern const AI_tdst_CompiledTable kBirdsCompiledTable;
 extern const AI_tdst_CompiledTable kCompanionCompiledTable;
 extern const AI_tdst_CompiledTable kBatsCompiledTable;
+extern const AI_tdst_CompiledTable kClimbersCompiledTable;
 
 const AI_tdst_CompiledTable* const AI_gapst_CompiledTables[] = {
     &kHeroCompiledTable,
@@ -24,6 +25,7 @@ const AI_tdst_CompiledTable* const AI_gapst_CompiledTables[] = {
     &kBirdsCompiledTable,
     &kCompanionCompiledTable,
     &kBatsCompiledTable,
+    &kClimbersCompiledTable,
     &SCR_gst_DemoTable,
     &SCR_gst_DemoEffectsTable,
     &SCR_gst_DemoMoverTable,

@@ -10,6 +10,7 @@
 #include "scripts/enemies/actors/ActorManagerVars.h"
 #include "scripts/enemies/bats/BatVars.h"
 #include "scripts/enemies/bats/FlockManagerVars.h"
+#include "scripts/enemies/climbers/ColumnManagerVars.h"
 #include "scripts/enemies/birds/ProjectileVars.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
 
@@ -25,6 +26,7 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::Projectile) return enemy::projectile::kVarTable;
     if (layout == EnemyLayout::Flock) return enemy::flock::kVarTable;
     if (layout == EnemyLayout::Bat) return enemy::bat::kVarTable;
+    if (layout == EnemyLayout::Columns) return enemy::columns::kVarTable;
     return enemy::soldier::kVarTable;
 }
 
@@ -151,6 +153,11 @@ void EnemyModel::Set(enemy::Grid<enemy::VarType::F32> g, int32_t i, int32_t j, f
 void EnemyModel::SetKey(enemy::Grid<enemy::VarType::Obj> g, int32_t i, int32_t j, uint32_t key)
 {
     initWords[g.offset + 8 + 4 * uint32_t(i * int32_t(g.inner) + j)] = key;
+}
+
+void EnemyModel::SetKey(enemy::Arr<enemy::VarType::Obj> a, int32_t i, uint32_t key)
+{
+    initWords[At(a.offset, i, 4)] = key;
 }
 
 void EnemyModel::Set(enemy::Words<enemy::VarType::I32> w, int32_t i, int32_t x)
@@ -319,6 +326,16 @@ EnemyModel BatModel()
     return m;
 }
 
+EnemyModel ColumnManagerModel()
+{
+    EnemyModel m;
+    m.layout = EnemyLayout::Columns;
+    m.initTracks[0] = 0x0a000722u;
+    m.eventProcs = {0, 0, 0, 0, 0, 0x0a00071eu};
+    m.functionKeys = {0x0a00071eu, 0x0a000722u};
+    return m;
+}
+
 uint32_t EnemyLayoutBytes(EnemyLayout layout)
 {
     switch (layout)
@@ -329,6 +346,7 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::Companion: return talwe::kBufferSize;
     case EnemyLayout::Flock: return enemy::flock::kBufferSize;
     case EnemyLayout::Bat: return enemy::bat::kBufferSize;
+    case EnemyLayout::Columns: return enemy::columns::kBufferSize;
     default: return enemy::soldier::kBufferSize;
     }
 }

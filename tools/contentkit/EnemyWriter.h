@@ -31,6 +31,7 @@ enum class EnemyLayout
     Companion,
     Flock,
     Bat,
+    Columns,
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)
@@ -76,6 +77,7 @@ struct EnemyModel
     void Set(enemy::Grid<enemy::VarType::I32> g, int32_t i, int32_t j, int32_t x);
     void Set(enemy::Grid<enemy::VarType::F32> g, int32_t i, int32_t j, float x);
     void SetKey(enemy::Grid<enemy::VarType::Obj> g, int32_t i, int32_t j, uint32_t key);
+    void SetKey(enemy::Arr<enemy::VarType::Obj> a, int32_t i, uint32_t key);
     void Set(enemy::Words<enemy::VarType::I32> w, int32_t i, int32_t x);
     /// A procedure of content bound to the event number.
     void OnEvent(int32_t event, uint32_t key, std::vector<EnemyAssign> assigns);
@@ -133,6 +135,11 @@ inline constexpr uint32_t kFlockManagerModelKey = 0x3d1e0001u;
 /// flight, steering and swarm speeds of an ordinary bat.
 EnemyModel BatModel();
 inline constexpr uint32_t kBatModelKey = 0x3d1e0002u;
+
+/// The column manager: its initialisation on event 5, its frame track on
+/// slot 0, its two functions; no columns.
+EnemyModel ColumnManagerModel();
+inline constexpr uint32_t kColumnManagerModelKey = 0x3d1e0003u;
 
 AiVars EnemyVariables(const EnemyModel& model);
 uint32_t EnemyLayoutBytes(EnemyLayout layout);
