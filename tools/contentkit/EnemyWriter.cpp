@@ -11,6 +11,7 @@
 #include "scripts/enemies/bats/BatVars.h"
 #include "scripts/enemies/bats/FlockManagerVars.h"
 #include "scripts/enemies/climbers/ColumnManagerVars.h"
+#include "scripts/enemies/small/ProximityOpenerVars.h"
 #include "scripts/enemies/birds/ProjectileVars.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
 
@@ -27,6 +28,7 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::Flock) return enemy::flock::kVarTable;
     if (layout == EnemyLayout::Bat) return enemy::bat::kVarTable;
     if (layout == EnemyLayout::Columns) return enemy::columns::kVarTable;
+    if (layout == EnemyLayout::Opener) return enemy::opener::kVarTable;
     return enemy::soldier::kVarTable;
 }
 
@@ -336,6 +338,22 @@ EnemyModel ColumnManagerModel()
     return m;
 }
 
+EnemyModel ProximityOpenerModel()
+{
+    using namespace enemy::opener;
+    EnemyModel m;
+    m.layout = EnemyLayout::Opener;
+    m.initTracks[1] = 0x70001ae9u;
+    m.initTracks[2] = 0x70001af7u;
+    m.eventProcs = {0, 0, 0, 0, 0x70001b04u, 0x70001af3u};
+    m.functionKeys = {0x70001ae9u, 0x70001af3u, 0x70001b04u, 0x70001af7u, 0x70001aefu, 0x70001af8u,
+                      0x70001af0u, 0x70001af1u, 0x70001af9u, 0x70001b02u, 0x70001af2u};
+    m.Set(f_HitDelay, 0.5f);
+    m.Set(f_StunnedDuration, 2.0f);
+    m.Set(f_OpenDuration, 3.0f);
+    return m;
+}
+
 uint32_t EnemyLayoutBytes(EnemyLayout layout)
 {
     switch (layout)
@@ -347,6 +365,7 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::Flock: return enemy::flock::kBufferSize;
     case EnemyLayout::Bat: return enemy::bat::kBufferSize;
     case EnemyLayout::Columns: return enemy::columns::kBufferSize;
+    case EnemyLayout::Opener: return enemy::opener::kBufferSize;
     default: return enemy::soldier::kBufferSize;
     }
 }

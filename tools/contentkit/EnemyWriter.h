@@ -32,6 +32,7 @@ enum class EnemyLayout
     Flock,
     Bat,
     Columns,
+    Opener,
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)
@@ -140,6 +141,12 @@ inline constexpr uint32_t kBatModelKey = 0x3d1e0002u;
 /// slot 0, its two functions; no columns.
 EnemyModel ColumnManagerModel();
 inline constexpr uint32_t kColumnManagerModelKey = 0x3d1e0003u;
+
+/// The proximity opener: its two initialisations on events 5 and 4, its
+/// message track on slot 1 and its closed track on slot 2, every
+/// registered function; a hit delay of 0.5 s, 2 s stunned, 3 s open.
+EnemyModel ProximityOpenerModel();
+inline constexpr uint32_t kProximityOpenerModelKey = 0x3d1e0004u;
 
 AiVars EnemyVariables(const EnemyModel& model);
 uint32_t EnemyLayoutBytes(EnemyLayout layout);
