@@ -419,6 +419,7 @@ std::vector<std::pair<uint32_t, std::string>> EnemyActionKitFiles(uint32_t kitKe
     {
         HeroAction h{a.number, a.frames};
         h.loops = a.loops;
+        h.nextKey = a.nextKey;
         kit.actions.push_back(h);
     }
     return HeroActionKitFiles(kit);

@@ -163,6 +163,8 @@ struct EnemyAction
     uint16_t number;
     bool loops;
     uint16_t frames;
+    /// The item's key bits (what the next-item key tests read).
+    uint16_t nextKey = 0;
 };
 /// A soldier's action kit: one item of frames per action, its tracks
 /// waiting without moving the soldier.

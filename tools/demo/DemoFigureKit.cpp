@@ -1,6 +1,7 @@
 #include "DemoFigureKit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "contentkit/ActionWriter.h"
@@ -25,13 +26,13 @@ contentkit::Track RootTrack(uint16_t frames, float forward, float rise)
     {
         contentkit::TrackEvent up, top, down;
         // A quick push up (7 m/s over the first tenth of the item), the
-        // rest of the way down.
+        // rest of the way down; forward at one speed all the way.
         up.duration = uint16_t(frames / 10);
         top.duration = uint16_t(frames - up.duration);
         up.flags = top.flags = down.flags = 0x0080;
         up.keyFlags = top.keyFlags = down.keyFlags = 0x0001;
         up.key = contentkit::key::Floats({0, 0, 0});
-        top.key = contentkit::key::Floats({0, -forward / 2, rise});
+        top.key = contentkit::key::Floats({0, -forward * float(up.duration) / float(frames), rise});
         down.key = contentkit::key::Floats({0, -forward, 0});
         t.events = {up, top, down};
         return t;
@@ -44,6 +45,26 @@ contentkit::Track RootTrack(uint16_t frames, float forward, float rise)
         b.key = contentkit::key::Floats({0, -forward, 0});
     }
     t.events = {a, b};
+    return t;
+}
+
+/// The root's track of a U-turn: half a turn about the up axis over frames,
+/// through a quarter turn halfway (each key turns the shorter way).
+contentkit::Track TurnTrack(uint16_t frames)
+{
+    const auto about = [](float angle) { return contentkit::key::Floats({0, 0, std::sin(angle / 2), std::cos(angle / 2)}); };
+    contentkit::TrackEvent start, half, end;
+    start.duration = uint16_t(frames / 2);
+    half.duration = uint16_t(frames - start.duration);
+    start.flags = half.flags = end.flags = 0x0080;
+    start.keyFlags = half.keyFlags = end.keyFlags = 0x0010;
+    start.key = about(0.0f);
+    half.key = about(1.5707963f);
+    end.key = about(3.14159265f);
+    contentkit::Track t;
+    t.flags = 0x8003;
+    t.value = 0xFFFF;
+    t.events = {start, half, end};
     return t;
 }
 
@@ -85,7 +106,7 @@ std::string MoveList(const FigureMove& m, const contentkit::FigureBody& body)
     contentkit::TrackEvent a, b;
     a.duration = m.frames;
     waits.events = {a, b};
-    l.tracks = {RootTrack(m.frames, m.forward, m.rise), waits};
+    l.tracks = {m.uTurn ? TurnTrack(m.frames) : RootTrack(m.frames, m.forward, m.rise), waits};
     for (contentkit::Track& t : contentkit::FigureTracks(m.clip, m.frames, body, contentkit::HeroFigureEntries()))
         l.tracks.push_back(std::move(t));
     if (m.hitOpen) l.tracks.push_back(HitWindow(m));
@@ -108,6 +129,8 @@ void AddFigureKit(contentkit::ContainerWriter& c, const std::vector<FigureMove>&
         contentkit::ActionItem item;
         item.lists = {listKey, 0, 0, 0, 0, 0, 0, 0};
         item.frequency = m.frequency;
+        item.mode = m.rootMode;
+        if (m.uTurn) item.flags = 0x02 | 0x10;
         contentkit::Action action;
         action.loopItem = m.loops ? 0 : 255;
         action.items = {item};

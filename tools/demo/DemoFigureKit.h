@@ -27,6 +27,12 @@ struct FigureMove
     /// Frames at which the action opens and closes the sword's hit window
     /// (events 213 and 214 sent to the owner); 0 for none.
     uint16_t hitOpen = 0, hitClose = 0;
+    /// A U-turn: the root turns half a turn about the up axis over the item,
+    /// which plays to its end before the ground movement chooses the gait
+    /// again and without its facing step (item flags 2 and 0x10).
+    bool uTurn = false;
+    /// The item's root-motion mode (6: the move goes to the owner's dynamics).
+    uint8_t rootMode = 0;
 };
 
 /// The kit's key, its first action's and first track list's (one each a move,

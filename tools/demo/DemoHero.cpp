@@ -1,5 +1,7 @@
 #include "DemoHero.h"
 
+#include "DemoFigureKit.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -38,26 +40,6 @@ contentkit::FigureKeys FigureKeys()
     return {0x00D0B020u, 0x00D0B021u, 0x1C00D008u, 0x00D0B040u, 0x00D0B041u, 0x00D0B042u, 0x00D0B043u, kHeroKey};
 }
 
-/// One action of the kit: its number, frames at 60 a second, the distance
-/// its root moves forward over them and up at the start, and what the
-/// figure's bones play.
-struct Move
-{
-    uint16_t number;
-    uint16_t frames;
-    float forward;
-    bool loops;
-    contentkit::FigureClip clip;
-    float rise = 0.0f;  ///< a jump: the root rises this high in a tenth of the item and comes back down
-    float frequency = 60.0f;  ///< frames a second the item plays at until a script sets another
-    /// Frames at which the action opens and closes the sword's hit window
-    /// (events 213 and 214 sent to the hero); 0 for none.
-    uint16_t hitOpen = 0, hitClose = 0;
-    /// A U-turn: the root turns half a turn about the up axis over the item,
-    /// which plays to its end before the ground movement chooses the gait
-    /// again and without its facing step (item flags 2 and 0x10).
-    bool uTurn = false;
-};
 using contentkit::FigureClip;
 using contentkit::FigureMotion;
 constexpr FigureClip kStand{FigureMotion::Stand}, kTurn{FigureMotion::Turn}, kStop{FigureMotion::Stop},
@@ -68,7 +50,7 @@ constexpr FigureClip kStand{FigureMotion::Stand}, kTurn{FigureMotion::Turn}, kSt
 // starts it), U-turns 7, 11, 14 (half a turn on the spot), stops 17, 18, jumps 48 and 42 (on the run he
 // keeps the run's speed), fall 59, landings 60, 61, falls 69, 70, and the
 // attacks 523, 524 the combat start plays.
-const Move kMoves[] = {
+const FigureMove kMoves[] = {
     {0, 60, 0, true, kStand, 0, 20},
     {1, 60, 0, true, kStand, 0, 20},
     {2, 60, 0, true, kStand, 0, 20},
@@ -90,133 +72,19 @@ const Move kMoves[] = {
     {524, 30, 0, false, {FigureMotion::Sweep}, 0, 60, 13, 19},
 };
 
-/// A track moving the root forward (the object's sight, -J) by forward over
-/// frames, up by rise and back; neither holds it still (the track only
-/// waits, so the game places the object).
-contentkit::Track RootTrack(uint16_t frames, float forward, float rise)
-{
-    contentkit::Track t;
-    t.flags = 0x8003;
-    t.value = 0xFFFF;
-    contentkit::TrackEvent a, b;
-    a.duration = frames;
-    if (rise > 0.0f)
-    {
-        contentkit::TrackEvent up, top, down;
-        // A quick push up (7 m/s over the first tenth of the item), the
-        // rest of the way down; forward at one speed all the way.
-        up.duration = uint16_t(frames / 10);
-        top.duration = uint16_t(frames - up.duration);
-        up.flags = top.flags = down.flags = 0x0080;
-        up.keyFlags = top.keyFlags = down.keyFlags = 0x0001;
-        up.key = contentkit::key::Floats({0, 0, 0});
-        top.key = contentkit::key::Floats({0, -forward * float(up.duration) / float(frames), rise});
-        down.key = contentkit::key::Floats({0, -forward, 0});
-        t.events = {up, top, down};
-        return t;
-    }
-    if (forward != 0.0f)
-    {
-        a.flags = b.flags = 0x0080;
-        a.keyFlags = b.keyFlags = 0x0001;
-        a.key = contentkit::key::Floats({0, 0, 0});
-        b.key = contentkit::key::Floats({0, -forward, 0});
-    }
-    t.events = {a, b};
-    return t;
-}
-
-/// The root's track of a U-turn: half a turn about the up axis over frames,
-/// through a quarter turn halfway (each key turns the shorter way).
-contentkit::Track TurnTrack(uint16_t frames)
-{
-    const auto about = [](float angle) { return contentkit::key::Floats({0, 0, std::sin(angle / 2), std::cos(angle / 2)}); };
-    contentkit::TrackEvent start, half, end;
-    start.duration = uint16_t(frames / 2);
-    half.duration = uint16_t(frames - start.duration);
-    start.flags = half.flags = end.flags = 0x0080;
-    start.keyFlags = half.keyFlags = end.keyFlags = 0x0010;
-    start.key = about(0.0f);
-    half.key = about(1.5707963f);
-    end.key = about(3.14159265f);
-    contentkit::Track t;
-    t.flags = 0x8003;
-    t.value = 0xFFFF;
-    t.events = {start, half, end};
-    return t;
-}
-
-/// AI code sending the hero event number with value 0 (a message of id 2).
-std::vector<contentkit::TrackEvent::Node> EventCode(int32_t number)
-{
-    constexpr uint8_t kConstant = 0x01, kFunction = 0x03, kEnd = 31;
-    constexpr int16_t kInt = 0x21, kSendId = 0x1f83;
-    return {{2, kInt, 0, kConstant}, {number, kInt, 0, kConstant}, {0, kInt, 0, kConstant},
-            {0, kSendId, 0, kFunction}, {0, 0, 0, kEnd}};
-}
-
-/// A track of the hero that waits, then opens the sword's hit window and
-/// later closes it, each once.
-contentkit::Track HitWindow(const Move& m)
-{
-    contentkit::TrackEvent wait, open, close;
-    wait.duration = m.hitOpen;
-    open.duration = uint16_t(m.hitClose - m.hitOpen);
-    close.duration = uint16_t(m.frames - m.hitClose);
-    open.flags = close.flags = 0x0041;
-    open.nodes = EventCode(213);
-    close.nodes = EventCode(214);
-    contentkit::Track t;
-    t.flags = 0x8001;
-    t.value = 0xFFFF;
-    t.events = {wait, open, close};
-    return t;
-}
-
-/// The object's own two tracks (the root's, then one that only waits), the
-/// figure's bones from the third on, and the hit window's.
-std::string MoveList(const Move& m)
-{
-    contentkit::TrackList l;
-    contentkit::Track waits;
-    waits.flags = 0x8003;
-    waits.value = 0xFFFF;
-    contentkit::TrackEvent a, b;
-    a.duration = m.frames;
-    waits.events = {a, b};
-    l.tracks = {m.uTurn ? TurnTrack(m.frames) : RootTrack(m.frames, m.forward, m.rise), waits};
-    const contentkit::FigureLook look = contentkit::HeroFigureLook();
-    for (contentkit::Track& t : contentkit::FigureTracks(m.clip, m.frames, look.body, contentkit::HeroFigureEntries()))
-        l.tracks.push_back(std::move(t));
-    if (m.hitOpen) l.tracks.push_back(HitWindow(m));
-    return contentkit::TrackListWriter::Write(l);
-}
-
+/// Moves on the ground hand their move to the hero's dynamics (root motion
+/// mode 6): the scripts read his speed, and what the air left in it does not
+/// carry him on along the ground. The jumps and falls move him themselves,
+/// gravity bringing him down.
 void AddActionKit(contentkit::ContainerWriter& c)
 {
-    std::vector<uint32_t> entries(kMoves[std::size(kMoves) - 1].number + 1u, 0);
-    for (size_t i = 0; i < std::size(kMoves); ++i)
+    std::vector<FigureMove> moves(std::begin(kMoves), std::end(kMoves));
+    for (FigureMove& m : moves)
     {
-        const Move& m = kMoves[i];
-        const uint32_t actionKey = kFirstActionKey + uint32_t(i), listKey = kFirstListKey + uint32_t(i);
-        c.AddFile(listKey, MoveList(m));
-        contentkit::ActionItem item;
-        item.lists = {listKey, 0, 0, 0, 0, 0, 0, 0};
-        item.frequency = m.frequency;
-        // Moves on the ground hand their move to the hero's dynamics (root
-        // motion mode 6): the scripts read his speed, and what the air left
-        // in it does not carry him on along the ground. The jumps and falls
-        // move him themselves, gravity bringing him down.
         const bool air = m.rise > 0.0f || m.number == 59 || m.number == 69 || m.number == 70;
-        item.mode = air ? 0 : 6;
-        if (m.uTurn) item.flags = 0x02 | 0x10;
-        contentkit::Action action;
-        action.loopItem = m.loops ? 0 : 255;
-        action.items = {item};
-        c.AddFile(actionKey, contentkit::ActionWriter::Write(action));
-        entries[m.number] = actionKey;
+        m.rootMode = air ? 0 : 6;
     }
-    c.AddFile(kKitKey, contentkit::ActionWriter::Kit(entries));
+    AddFigureKit(c, moves, {kKitKey, kFirstActionKey, kFirstListKey}, contentkit::HeroFigureLook().body);
 }
 
 /// The figure's files (its tunic in the hero's colour) and the skeleton

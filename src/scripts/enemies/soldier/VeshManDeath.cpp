@@ -302,6 +302,12 @@ void VeshMan_fnv_StartDesintegration(OBJ_tdst_GameObject* soldier)
     if (t) Desintegrate(soldier, t.V(), nullptr);
 }
 
+void VeshMan_fnv_KillNow(OBJ_tdst_GameObject* soldier)
+{
+    Target t(soldier, "VeshMan_fnv_KillNow");
+    if (t) Desintegrate(soldier, t.V(), nullptr);
+}
+
 void VeshMan_fnv_DesintegrateTowardsHero(OBJ_tdst_GameObject* soldier)
 {
     Target t(soldier, "VeshMan_fnv_DesintegrateTowardsHero");

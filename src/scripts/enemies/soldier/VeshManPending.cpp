@@ -81,11 +81,6 @@ void VeshMan_fnv_SwayBone(OBJ_tdst_GameObject* soldier)
     Record("VeshMan_fnv_SwayBone", {Ref(soldier)});
 }
 
-void VeshMan_fnv_StopBeamFlash(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_StopBeamFlash", {Ref(soldier)});
-}
-
 
 
 
@@ -94,26 +89,6 @@ void VeshMan_fnv_StopBeamFlash(OBJ_tdst_GameObject* soldier)
 void VeshMan_fnv_ResetNavigation(OBJ_tdst_GameObject* soldier)
 {
     Record("VeshMan_fnv_ResetNavigation", {Ref(soldier)});
-}
-
-void VeshMan_fnv_UpdateProximityTimer(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_UpdateProximityTimer", {Ref(soldier)});
-}
-
-void VeshMan_fnv_UpdateDeathEffect(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_UpdateDeathEffect", {Ref(soldier)});
-}
-
-void VeshMan_fnv_StopDeathEffect(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_StopDeathEffect", {Ref(soldier)});
-}
-
-void VeshMan_fnv_KillNow(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_KillNow", {Ref(soldier)});
 }
 
 void VeshMan_fnv_UpdateGuardRhythm(OBJ_tdst_GameObject* soldier)
@@ -155,6 +130,11 @@ void VeshMan_fnv_WeaponsOffAtDeath(OBJ_tdst_GameObject* soldier)
     Record("VeshMan_fnv_WeaponsOffAtDeath", {Ref(soldier)});
 }
 
+void VeshMan_fnv_AddHitParticles(OBJ_tdst_GameObject* soldier, int32_t action)
+{
+    Record("VeshMan_fnv_AddHitParticles", {Ref(soldier), double(action)});
+}
+
 void VeshMan_fnv_SetProximityWeight(OBJ_tdst_GameObject* soldier, const MATH_tdst_Vector* point)
 {
     Record("VeshMan_fnv_SetProximityWeight", {Ref(soldier), point->x, point->y, point->z});
@@ -191,31 +171,6 @@ void VeshMan_fnv_StartScreenPulse(OBJ_tdst_GameObject* soldier)
 void VeshMan_fnf_GetTimePulseRemaining(OBJ_tdst_GameObject* soldier, float* out)
 {
     *out = float(Record("VeshMan_fnf_GetTimePulseRemaining", {Ref(soldier)}));
-}
-
-void VeshMan_fnv_PlayHitEffect(OBJ_tdst_GameObject* soldier, int32_t value)
-{
-    Record("VeshMan_fnv_PlayHitEffect", {Ref(soldier), double(value)});
-}
-
-void VeshMan_fnv_AddGlowSlot(OBJ_tdst_GameObject* soldier, int32_t slot)
-{
-    Record("VeshMan_fnv_AddGlowSlot", {Ref(soldier), double(slot)});
-}
-
-void VeshMan_fnv_StartDeathReaction(OBJ_tdst_GameObject* soldier, int32_t skipGlow)
-{
-    Record("VeshMan_fnv_StartDeathReaction", {Ref(soldier), double(skipGlow)});
-}
-
-void VeshMan_fnv_EndDeathEffect(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_EndDeathEffect", {Ref(soldier)});
-}
-
-void VeshMan_fnv_PushShortPulse(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_PushShortPulse", {Ref(soldier)});
 }
 
 

@@ -33,16 +33,11 @@ void VeshMan_fnv_StopGlowSlots(OBJ_tdst_GameObject* soldier);
 void VeshMan_fnv_ScreenPulseOff(OBJ_tdst_GameObject* soldier);
 void VeshMan_fnv_SwayBone(OBJ_tdst_GameObject* soldier);
 // ---------------------------------------------------------------- death effect
-void VeshMan_fnv_StopBeamFlash(OBJ_tdst_GameObject* soldier);
 // ---------------------------------------------------------------- weapon hits
 // ---------------------------------------------------------------- navigation
 /// The navigation's part of the return to the active state.
 void VeshMan_fnv_ResetNavigation(OBJ_tdst_GameObject* soldier);
 // ---------------------------------------------------------------- death effect, guard rhythm and small services
-void VeshMan_fnv_UpdateProximityTimer(OBJ_tdst_GameObject* soldier);
-void VeshMan_fnv_UpdateDeathEffect(OBJ_tdst_GameObject* soldier);
-void VeshMan_fnv_StopDeathEffect(OBJ_tdst_GameObject* soldier);
-void VeshMan_fnv_KillNow(OBJ_tdst_GameObject* soldier);
 void VeshMan_fnv_UpdateGuardRhythm(OBJ_tdst_GameObject* soldier);
 /// out = a random delay before the next action-set decision.
 void VeshMan_fnf_RandomSetSwitchDelay(OBJ_tdst_GameObject* soldier, float* out);
@@ -53,6 +48,8 @@ void VeshMan_fnv_StoreCinematicMessage(OBJ_tdst_GameObject* soldier, const AI_td
 void VeshMan_fnv_DrawWeapons(OBJ_tdst_GameObject* soldier);
 void VeshMan_fnv_HideWeapons(OBJ_tdst_GameObject* soldier, int32_t destroy);
 void VeshMan_fnv_WeaponsOffAtDeath(OBJ_tdst_GameObject* soldier);
+/// A hit's particle source, its vectors by the hit reaction's action.
+void VeshMan_fnv_AddHitParticles(OBJ_tdst_GameObject* soldier, int32_t action);
 void VeshMan_fnv_SetProximityWeight(OBJ_tdst_GameObject* soldier, const MATH_tdst_Vector* point);
 void VeshMan_fnv_PlaceSliceBeam(OBJ_tdst_GameObject* soldier, int32_t direction);
 void VeshMan_fnv_StartDeathEffects(OBJ_tdst_GameObject* soldier);
@@ -64,10 +61,5 @@ void VeshMan_fnb_BodyCollisionHurt(OBJ_tdst_GameObject* soldier, int32_t* out, O
 void VeshMan_fnv_EmitLandingParticles(OBJ_tdst_GameObject* soldier, float a, float b);
 void VeshMan_fnv_StartScreenPulse(OBJ_tdst_GameObject* soldier);
 void VeshMan_fnf_GetTimePulseRemaining(OBJ_tdst_GameObject* soldier, float* out);
-void VeshMan_fnv_PlayHitEffect(OBJ_tdst_GameObject* soldier, int32_t value);
-void VeshMan_fnv_AddGlowSlot(OBJ_tdst_GameObject* soldier, int32_t slot);
-void VeshMan_fnv_StartDeathReaction(OBJ_tdst_GameObject* soldier, int32_t skipGlow);
-void VeshMan_fnv_EndDeathEffect(OBJ_tdst_GameObject* soldier);
-void VeshMan_fnv_PushShortPulse(OBJ_tdst_GameObject* soldier);
 // guard rhythm, attack tables and small services
 void VeshMan_fnv_ScheduleSetSwitch(OBJ_tdst_GameObject* soldier);

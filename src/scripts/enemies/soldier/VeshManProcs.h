@@ -375,6 +375,28 @@ void VeshMan_fnv_OnRecall(OBJ_tdst_GameObject* soldier, int32_t key);
 /// out = 20 keep the behaviour, 5 it may be left, 2 leave it at once.
 void VeshMan_fni_GetTransitionBlend(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t entry);
 
+// ---------------------------------------------------------------- death effect, glow slots and kill
+/// Each frame of the death effect: its objects follow the soldier, the glow
+/// rises, holds and fades, and the effect stops D + 1 s after its start.
+void VeshMan_fnv_UpdateDeathEffect(OBJ_tdst_GameObject* soldier);
+/// A running effect not yet fading jumps to its fade.
+void VeshMan_fnv_EndDeathEffect(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_StopDeathEffect(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_StopBeamFlash(OBJ_tdst_GameObject* soldier);
+/// After a weapon hit, the first free glow slot of the kind's order is lit;
+/// one slot per hit at most.
+void VeshMan_fnv_AddGlowSlot(OBJ_tdst_GameObject* soldier, int32_t kind);
+/// The proximity weight counts down; at 0 the soldier freezes for good.
+void VeshMan_fnv_UpdateProximityTimer(OBJ_tdst_GameObject* soldier);
+/// Death now: the desintegration raised (when it has one), weapons dark, no life left.
+void VeshMan_fnv_KillNow(OBJ_tdst_GameObject* soldier);
+/// Hit particles by the soldier's kind (ordinary or desintegrating).
+void VeshMan_fnv_PlayHitEffect(OBJ_tdst_GameObject* soldier, int32_t value);
+void VeshMan_fnv_StartDesintegrationPulse(OBJ_tdst_GameObject* soldier);
+/// The time-factor steps reset, then one step of 0.1 s at full speed.
+void VeshMan_fnv_PushShortPulse(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_StartDeathReaction(OBJ_tdst_GameObject* soldier, int32_t skipGlow);
+
 // ---------------------------------------------------------------- weapon hits
 void VeshMan_fnv_SendHurtMessage(OBJ_tdst_GameObject* soldier, OBJ_tdst_GameObject* target, int32_t a, int32_t b,
                                  int32_t c, int32_t d, int32_t e, int32_t f, float strength,

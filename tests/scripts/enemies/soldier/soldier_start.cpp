@@ -196,4 +196,45 @@ TEST(VeshManFrame, TenSecondsWithoutGroundIsAFallOutUnlessACinematicRuns)
         }
     }
 }
+
+TEST(VeshManFrame, ASoldierStillFor20SecondsOnTheGroundDropsItsMoveUnlessItWaits)
+{
+    struct Case
+    {
+        int32_t behaviour;  ///< 30 blocks (class 512); 16 is an idle (class 8192, a wait)
+        bool watched;
+    } cases[] = {{30, true}, {16, false}};
+    for (const Case& c : cases)
+    {
+        // Its weight (the cinematic's end) keeps it on the floor, where it stands still.
+        EnemyWorld w;
+        contentkit::EnemyModel content = contentkit::SoldierModel();
+        content.Set(ai_IdleActions, 0, 16);
+        w.AddSoldier(content, {2, 1, 0});
+        w.Load();
+        w.Start();
+        AI_EvalFunc_MSGSendId_C(w.Soldier(0), 7, 3);
+        w.Run(1.0f);
+        VeshMan_fnv_StartRegisteredAction(w.Soldier(0), c.behaviour, 0, 1);
+        // A go-to-position order holds its look-at mode while it goes on.
+        AI_tdst_Message m{};
+        m.l_Id = 9345;
+        m.l_Int1 = 6235;
+        m.af_Vector1[0] = 9.0f;
+        AI_EvalFunc_MSGSend_C(w.Soldier(0), &m);
+        w.Frame();
+        const float since = w.S(0).Get(f_StillSince);
+        ASSERT_EQ(w.S(0).Get(i_LookAtMode), 1) << c.behaviour;
+        w.Run(19.5f, 0.1f);
+        EXPECT_EQ(w.S(0).Get(i_LookAtMode), 1) << c.behaviour;
+        w.Run(1.0f, 0.1f);
+        EXPECT_EQ(w.S(0).Get(b_Dead), 0) << "on the ground, no fall-out";
+        EXPECT_EQ(w.S(0).Get(i_LookAtMode), c.watched ? 0 : 1) << c.behaviour;
+        if (c.watched)
+        {
+            EXPECT_GT(w.S(0).Get(f_StillSince), since + 19.9f) << "the watch starts again";
+            EXPECT_EQ(w.S(0).Get(i_PathIndex), -1);
+        }
+    }
+}
 }  // namespace soldier_start_test
