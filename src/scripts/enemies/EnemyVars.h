@@ -153,6 +153,16 @@ constexpr VarRow Row(Cube<T> c, const char* name)
 {
     return {c.offset, T, c.outer * c.middle * c.inner, 3, c.outer, c.middle, name};
 }
+/// True when the rows follow each other without gaps from 0 and end at the
+/// block's size (a layout header's static check).
+template <size_t N>
+constexpr bool RowsContiguous(const VarRow (&rows)[N], uint32_t bytes)
+{
+    for (size_t i = 1; i < N; ++i)
+        if (RowEnd(rows[i - 1]) != rows[i].offset) return false;
+    return rows[0].offset == 0 && RowEnd(rows[N - 1]) == bytes;
+}
+
 /// The dimension words an array row is written with.
 inline uint32_t DimensionWord(const VarRow& r, int d)
 {

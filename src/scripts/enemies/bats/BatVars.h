@@ -7,7 +7,6 @@
 // 32-bit handles; the link set is a network reference.
 
 #include <cstdint>
-#include <iterator>
 
 #include "scripts/enemies/EnemyVars.h"
 
@@ -83,14 +82,7 @@ inline constexpr VarRow kVarTable[] = {
     Row(f_LeaderSpeedMin, "f_LeaderSpeedMin"), Row(f_LeaderSpeedMax, "f_LeaderSpeedMax"),
 };
 
-/// The rows follow each other without gaps and end at the block's size.
-constexpr bool Contiguous()
-{
-    for (size_t i = 1; i < std::size(kVarTable); ++i)
-        if (RowEnd(kVarTable[i - 1]) != kVarTable[i].offset) return false;
-    return kVarTable[0].offset == 0 && RowEnd(kVarTable[std::size(kVarTable) - 1]) == kBufferSize;
-}
-static_assert(Contiguous());
+static_assert(RowsContiguous(kVarTable, kBufferSize));
 
 /// States and flags the flock manager and the bat share.
 constexpr int32_t kStateFlying = 2, kStateDead = 4, kStateSwarming = 5, kStateVanished = 6, kStateReleased = 7,

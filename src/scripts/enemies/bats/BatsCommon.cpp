@@ -22,13 +22,7 @@ bool Holds(OBJ_tdst_GameObject* object, uint32_t functionKey, LayoutCheck& check
 
 bool RunsModelOf(OBJ_tdst_GameObject* object, uint32_t functionKey)
 {
-    const AI_tdst_Instance* instance = AI_InstanceOfObject(object);
-    const AI_tdst_Function* f = birds::FunctionOfKey(functionKey);
-    if (!instance || !instance->pst_Model || !f) return false;
-    const AI_tdst_Model* m = instance->pst_Model;
-    for (uint32_t i = 0; i < m->ul_NbFunctions; ++i)
-        if (m->ppst_Functions[i] == f) return true;
-    return false;
+    return ModelHasFunction(object, birds::FunctionOfKey(functionKey));
 }
 
 bat::Vars BatVars(OBJ_tdst_GameObject* bat)

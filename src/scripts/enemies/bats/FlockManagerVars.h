@@ -5,7 +5,6 @@
 // 0. The link set is a network reference.
 
 #include <cstdint>
-#include <iterator>
 
 #include "scripts/enemies/EnemyVars.h"
 
@@ -41,14 +40,7 @@ inline constexpr VarRow kVarTable[] = {
     Row(b_HasLeader, "b_HasLeader"),
 };
 
-/// The rows follow each other without gaps and end at the block's size.
-constexpr bool Contiguous()
-{
-    for (size_t i = 1; i < std::size(kVarTable); ++i)
-        if (RowEnd(kVarTable[i - 1]) != kVarTable[i].offset) return false;
-    return kVarTable[0].offset == 0 && RowEnd(kVarTable[std::size(kVarTable) - 1]) == kBufferSize;
-}
-static_assert(Contiguous());
+static_assert(RowsContiguous(kVarTable, kBufferSize));
 
 /// Flock flags.
 constexpr int32_t kAgitated = 0x1, kCalmedDown = 0x2;

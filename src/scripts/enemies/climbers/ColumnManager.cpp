@@ -30,20 +30,9 @@ constexpr int32_t kAbove = 1, kBelow = 2;
 
 LayoutCheck g_Check{"Column_Manager", kVarTable, kBufferSize};
 
-bool IsColumnManager(OBJ_tdst_GameObject* o)
-{
-    const AI_tdst_Instance* instance = AI_InstanceOfObject(o);
-    const AI_tdst_Function* f = birds::FunctionOfKey(kInitKey);
-    if (!instance || !instance->pst_Model || !f) return false;
-    const AI_tdst_Model* m = instance->pst_Model;
-    for (uint32_t i = 0; i < m->ul_NbFunctions; ++i)
-        if (m->ppst_Functions[i] == f) return true;
-    return false;
-}
-
 Vars VarsOf(OBJ_tdst_GameObject* o)
 {
-    if (!IsColumnManager(o) || !birds::HoldsLayout(o, 0, g_Check)) return Vars(nullptr);
+    if (!ModelHasFunction(o, birds::FunctionOfKey(kInitKey)) || !birds::HoldsLayout(o, 0, g_Check)) return Vars(nullptr);
     return Vars(AI_InstanceOfObject(o));
 }
 

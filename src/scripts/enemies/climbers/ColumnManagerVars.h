@@ -5,7 +5,6 @@
 // runtime's 32-bit handles and the network a link-set reference.
 
 #include <cstdint>
-#include <iterator>
 
 #include "scripts/enemies/EnemyVars.h"
 
@@ -30,14 +29,7 @@ inline constexpr VarRow kVarTable[] = {
     Row(k_Network, "k_Network"),         Row(af_Tops, "af_Tops"),
 };
 
-/// The rows follow each other without gaps and end at the block's size.
-constexpr bool Contiguous()
-{
-    for (size_t i = 1; i < std::size(kVarTable); ++i)
-        if (RowEnd(kVarTable[i - 1]) != kVarTable[i].offset) return false;
-    return kVarTable[0].offset == 0 && RowEnd(kVarTable[std::size(kVarTable) - 1]) == kBufferSize;
-}
-static_assert(Contiguous());
+static_assert(RowsContiguous(kVarTable, kBufferSize));
 
 class Vars : public VarBlock
 {

@@ -31,13 +31,8 @@ LayoutCheck g_Check{"ProximityOpener", kVarTable, kBufferSize};
 Vars Current()
 {
     OBJ_tdst_GameObject* self = AI_gpst_CurrentGameObject;
-    const AI_tdst_Instance* instance = AI_InstanceOfObject(self);
-    const AI_tdst_Function* init = birds::FunctionOfKey(kInitKey);
-    bool ours = false;
-    if (instance && instance->pst_Model && init)
-        for (uint32_t i = 0; i < instance->pst_Model->ul_NbFunctions; ++i)
-            ours |= instance->pst_Model->ppst_Functions[i] == init;
-    if (!ours || !birds::HoldsLayout(self, 0, g_Check)) return Vars(nullptr);
+    if (!ModelHasFunction(self, birds::FunctionOfKey(kInitKey)) || !birds::HoldsLayout(self, 0, g_Check))
+        return Vars(nullptr);
     return Vars(AI_gpst_CurrentInstance);
 }
 

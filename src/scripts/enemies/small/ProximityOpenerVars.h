@@ -4,7 +4,6 @@
 // 32-bit handles.
 
 #include <cstdint>
-#include <iterator>
 
 #include "scripts/enemies/EnemyVars.h"
 
@@ -37,14 +36,7 @@ inline constexpr VarRow kVarTable[] = {
     Row(o_FirstWatched, "o_FirstWatched"),
 };
 
-/// The rows follow each other without gaps and end at the block's size.
-constexpr bool Contiguous()
-{
-    for (size_t i = 1; i < std::size(kVarTable); ++i)
-        if (RowEnd(kVarTable[i - 1]) != kVarTable[i].offset) return false;
-    return kVarTable[0].offset == 0 && RowEnd(kVarTable[std::size(kVarTable) - 1]) == kBufferSize;
-}
-static_assert(Contiguous());
+static_assert(RowsContiguous(kVarTable, kBufferSize));
 
 /// States.
 constexpr int32_t kClosed = 0, kOpen = 1, kStunned = 2, kOpening = 3, kClosing = 4, kHit = 5, kRecovering = 6;

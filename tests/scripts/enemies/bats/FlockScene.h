@@ -51,6 +51,17 @@ inline void Send(OBJ_tdst_GameObject* to, int32_t id)
     AI_EvalFunc_MSGSend_C(to, &m);
 }
 
+/// A hurt message of the kind (bits 0-3 of the attack word) and strength
+/// to the bat, from outside the scripts.
+inline void HurtBat(OBJ_tdst_GameObject* b, int32_t kind, float strength)
+{
+    AI_tdst_Message m{};
+    m.l_Id = 1;
+    m.l_Int1 = 0x4010 | kind;
+    m.f_Float1 = strength;
+    AI_EvalFunc_MSGSend_C(b, &m);
+}
+
 struct FlockOptions
 {
     int32_t total = 6;

@@ -19,15 +19,6 @@ using namespace enemy::bat;
 
 constexpr uint32_t kFallingKey = 0x6c00009du, kSwarmKey = 0x6c0000a1u;
 
-void HurtBat(OBJ_tdst_GameObject* b, int32_t kind, float strength)
-{
-    AI_tdst_Message m{};
-    m.l_Id = 1;
-    m.l_Int1 = 0x4010 | kind;
-    m.f_Float1 = strength;
-    AI_EvalFunc_MSGSend_C(b, &m);
-}
-
 /// Message 2 with the value 3, value 4, value 1 and the second object.
 void Command(OBJ_tdst_GameObject* b, int32_t value3, int32_t value4, float value1, OBJ_tdst_GameObject* object)
 {

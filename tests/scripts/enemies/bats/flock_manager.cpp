@@ -17,16 +17,6 @@ namespace bats_test
 using namespace enemy::flock;
 namespace bat = enemy::bat;
 
-/// A hurt message of the kind and strength to the bat, from outside the scripts.
-void Hurt(OBJ_tdst_GameObject* b, int32_t kind, float strength)
-{
-    AI_tdst_Message m{};
-    m.l_Id = 1;
-    m.l_Int1 = 0x4010 | kind;
-    m.f_Float1 = strength;
-    AI_EvalFunc_MSGSend_C(b, &m);
-}
-
 TEST(FlockGeneration, HangsItsBatsUnderTheCeilingThreeAPass)
 {
     struct Case
@@ -185,7 +175,7 @@ TEST(FlockRhythm, SlowedBatsAreLeftOutAndAllSlowedNeverHurt)
     FlockScene s;
     ASSERT_TRUE(StartNearHero(s));
     s.w.Run(5.5f);
-    for (int32_t i = 0; i < s.Count(); ++i) Hurt(s.Bat(i), 2, 1.0f);
+    for (int32_t i = 0; i < s.Count(); ++i) HurtBat(s.Bat(i), 2, 1.0f);
     s.w.Frame();
     for (int32_t i = 0; i < s.Count(); ++i) ASSERT_TRUE(s.Bv(s.Bat(i)).Get(bat::i_Flags) & bat::kFlagSlowed);
     s.HeroHurts();
@@ -226,12 +216,12 @@ TEST(FlockRelease, BelowAQuarterOfTheTotalTheRestIsReleased)
     ASSERT_TRUE(StartNearHero(s));
     std::vector<OBJ_tdst_GameObject*> bats;
     for (int32_t i = 0; i < s.Count(); ++i) bats.push_back(s.Bat(i));
-    for (size_t k = 0; k < 4; ++k) Hurt(bats[k], 4, 100.0f);
+    for (size_t k = 0; k < 4; ++k) HurtBat(bats[k], 4, 100.0f);
     s.w.Run(0.1f);
     EXPECT_EQ(s.Count(), 2);
     EXPECT_EQ(s.Mv().Get(b_Inactive), 0);
     EXPECT_EQ(s.Mv().Get(ao_Bats, 0), AI_ObjectToValue(bats[4]));  // the survivors moved down
-    Hurt(bats[4], 4, 100.0f);
+    HurtBat(bats[4], 4, 100.0f);
     s.w.Run(0.1f);
     EXPECT_EQ(s.Mv().Get(b_Inactive), 1);
     EXPECT_EQ(s.Count(), 0);
