@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "ai/AIhandles.h"
+#include "ai/AIstack.h"
 #include "ai/functions/AIFlinkset.h"
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFobjposition.h"
