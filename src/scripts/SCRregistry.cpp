@@ -14,6 +14,7 @@ extern const AI_tdst_CompiledTable kLevelsCompiledTable;
 extern const AI_tdst_CompiledTable kEnemiesCompiledTable;
 extern const AI_tdst_CompiledTable kBirdsCompiledTable;
 extern const AI_tdst_CompiledTable kCompanionCompiledTable;
+extern const AI_tdst_CompiledTable kBossCompiledTable;
 extern const AI_tdst_CompiledTable kBatsCompiledTable;
 extern const AI_tdst_CompiledTable kClimbersCompiledTable;
 extern const AI_tdst_CompiledTable kSmallCompiledTable;
@@ -25,6 +26,7 @@ const AI_tdst_CompiledTable* const AI_gapst_CompiledTables[] = {
     &kEnemiesCompiledTable,
     &kBirdsCompiledTable,
     &kCompanionCompiledTable,
+    &kBossCompiledTable,
     &kBatsCompiledTable,
     &kClimbersCompiledTable,
     &kSmallCompiledTable,

@@ -13,6 +13,8 @@
 #include "scripts/enemies/climbers/ColumnManagerVars.h"
 #include "scripts/enemies/small/ProximityOpenerVars.h"
 #include "scripts/enemies/birds/ProjectileVars.h"
+#include "scripts/enemies/bosscopy/CombatManagerVars.h"
+#include "scripts/enemies/bosscopy/MorcadBossVars.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
 
 namespace contentkit
@@ -29,6 +31,8 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::Bat) return enemy::bat::kVarTable;
     if (layout == EnemyLayout::Columns) return enemy::columns::kVarTable;
     if (layout == EnemyLayout::Opener) return enemy::opener::kVarTable;
+    if (layout == EnemyLayout::BossCopy) return enemy::bosscopy::kVarTable;
+    if (layout == EnemyLayout::CombatManager) return enemy::bosscopy::manager::kVarTable;
     return enemy::soldier::kVarTable;
 }
 
@@ -354,6 +358,28 @@ EnemyModel ProximityOpenerModel()
     return m;
 }
 
+EnemyModel BossCopyModel()
+{
+    EnemyModel m;
+    m.layout = EnemyLayout::BossCopy;
+    m.eventProcs = {0, 0, 0, 0, 0x7000045bu, 0x7000045au, 0x7000045cu};
+    m.functionKeys = {0x70000457u, 0x7000045au, 0x7000045bu, 0x7000045cu, 0x7000045du, 0x7000045eu, 0x7000045fu,
+                      0x70000460u, 0x70000461u, 0x70000462u, 0x70000463u, 0x70000464u, 0x70000465u, 0x70000466u,
+                      0x7000046cu, 0x7000046eu, 0x70000486u, 0x7000048au, 0x70000531u, 0x700005b8u, 0x700006b0u,
+                      0x70001376u, 0x70001379u, 0x7000137au, 0x700013aeu};
+    m.Set(enemy::bosscopy::i_StartLife, 40);
+    m.Set(enemy::bosscopy::b_StartActive, 1);
+    return m;
+}
+
+EnemyModel CombatManagerModel()
+{
+    EnemyModel m;
+    m.layout = EnemyLayout::CombatManager;
+    m.functionKeys = {0x7000137cu};
+    return m;
+}
+
 uint32_t EnemyLayoutBytes(EnemyLayout layout)
 {
     switch (layout)
@@ -366,6 +392,8 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::Bat: return enemy::bat::kBufferSize;
     case EnemyLayout::Columns: return enemy::columns::kBufferSize;
     case EnemyLayout::Opener: return enemy::opener::kBufferSize;
+    case EnemyLayout::BossCopy: return enemy::bosscopy::kBufferSize;
+    case EnemyLayout::CombatManager: return enemy::bosscopy::manager::kBufferSize;
     default: return enemy::soldier::kBufferSize;
     }
 }

@@ -29,6 +29,8 @@ enum class EnemyLayout
     FightManager,
     Projectile,
     Companion,
+    BossCopy,
+    CombatManager,
     Flock,
     Bat,
     Columns,
@@ -126,6 +128,16 @@ inline constexpr uint32_t kProjectileModelKey = 0x32000f85u;
 EnemyModel CompanionModel();
 inline constexpr uint32_t kTalweModelKey = 0x3300068eu;
 
+/// The villain's fighting copy (Morcad_Boss): its creation on event 5, its
+/// start on event 4, its removal on event 6, every registered function of
+/// the model; 40 life points, fighting from its initialisation, no chances,
+/// no manager, no master.
+EnemyModel BossCopyModel();
+inline constexpr uint32_t kBossCopyModelKey = 0x7000046au;
+/// The copies' combat manager (the kit's model key): its coordination
+/// function, run by the interpreter (no nodes), and an empty drone list.
+EnemyModel CombatManagerModel();
+inline constexpr uint32_t kCombatManagerModelKey = 0x3d2a0001u;
 /// The flock manager: its initialisation on event 5, its message track on
 /// slot 1, its five functions; a flock of 6 bats hanging under the ceiling
 /// (mode 0), no leader, a wake distance of 5, no centre object.

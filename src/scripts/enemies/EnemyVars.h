@@ -8,6 +8,7 @@
 // (outermost first), then the elements, the innermost index fastest, reached
 // through AI_Array_GetElement1D/2D/3D (this file's reader is the only caller).
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -153,14 +154,18 @@ constexpr VarRow Row(Cube<T> c, const char* name)
 {
     return {c.offset, T, c.outer * c.middle * c.inner, 3, c.outer, c.middle, name};
 }
-/// True when the rows follow each other without gaps from 0 and end at the
-/// block's size (a layout header's static check).
+/// The rows follow one another from the first byte without gaps or
+/// overlaps and end at the end byte (a layout without fillers).
 template <size_t N>
-constexpr bool RowsContiguous(const VarRow (&rows)[N], uint32_t bytes)
+consteval bool RowsArePacked(const VarRow (&rows)[N], uint32_t first, uint32_t end)
 {
-    for (size_t i = 1; i < N; ++i)
-        if (RowEnd(rows[i - 1]) != rows[i].offset) return false;
-    return rows[0].offset == 0 && RowEnd(rows[N - 1]) == bytes;
+    uint32_t at = first;
+    for (const VarRow& r : rows)
+    {
+        if (r.offset != at || r.count == 0) return false;
+        at = RowEnd(r);
+    }
+    return at == end;
 }
 
 /// The dimension words an array row is written with.

@@ -77,6 +77,7 @@ inline constexpr auto& Kaelor_Bhv_DashToWall = Kaelor_Bhv_PushOffWall;
 inline constexpr auto& Kaelor_Bhv_DebugFly = Kaelor_Bhv_FreeFlight;
 inline constexpr auto& Kaelor_Bhv_LifeUpgrade = Kaelor_Bhv_LifeGain;
 inline constexpr auto& Kaelor_Bhv_VaultAttack = Kaelor_Bhv_VaultOverActor;
+inline constexpr auto& Kaelor_fni_GetCombatAction = Kaelor_fni_GetAttackWeight;
 
 // Registered function keys under their names.
 inline constexpr uint32_t kBhvAirKey = 0xbb000016u;

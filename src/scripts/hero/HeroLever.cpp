@@ -25,6 +25,7 @@
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroLever.h"
 #include "scripts/enemies/birds/ObjectParam.h"
+#include "scripts/enemies/bosscopy/MorcadBossProcs.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/pending/SCRpendingObjects.h"
@@ -95,7 +96,9 @@ bool StartPushPullObject(OBJ_tdst_GameObject* hero, Vars& v, OBJ_tdst_GameObject
     if (type == 1)
     {
         v.Set(i_PushPullParam, IO_fni_GetEventLength(object));
-        v.Set(i_PushPullCount, Morcad_Combat_Manager_fni_GetDroneCount(object));
+        int32_t count = 0;
+        Morcad_Combat_Manager_fni_GetDroneCount(object, &count);
+        v.Set(i_PushPullCount, count);
         v.Set(mi_BhvSubState, 2501);
     }
     else

@@ -26,6 +26,7 @@
 #include "scripts/enemies/EnemyGrid.h"
 #include "scripts/enemies/birds/BirdsCommon.h"
 #include "scripts/enemies/birds/ProjectileProcs.h"
+#include "scripts/enemies/bosscopy/MorcadBossProcs.h"
 #include "scripts/enemies/layouts/LayoutCommon.h"
 #include "scripts/enemies/layouts/LayoutProcs.h"
 #include "scripts/hero/HeroFightManager.h"
@@ -204,6 +205,16 @@ int32_t Fight_Manager_fni_GetFighterCount(OBJ_tdst_GameObject* manager)
     return int32_t(Record("Fight_Manager_fni_GetFighterCount", {Ref(manager)}));
 }
 
+void Fight_Manager_fnv_AddFighters(OBJ_tdst_GameObject* manager, int32_t count)
+{
+    Record("Fight_Manager_fnv_AddFighters", {Ref(manager), double(count)});
+}
+
+void Fight_Manager_fnv_RemoveFighters(OBJ_tdst_GameObject* manager, int32_t count)
+{
+    Record("Fight_Manager_fnv_RemoveFighters", {Ref(manager), double(count)});
+}
+
 void Fight_Manager_fnv_SetAttackerEngaged(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
                                           OBJ_tdst_GameObject* target, int32_t engaged)
 {
@@ -284,6 +295,7 @@ int32_t Fight_Manager_fni_GetActorCombatStatus(OBJ_tdst_GameObject* manager, OBJ
     {
     case Model::Soldier: return SoldierAnswer(VeshMan_fni_GetCombatStatus, actor);
     case Model::Villain: return SoldierAnswer(Morcad_fni_GetCombatStatus, actor);
+    case Model::BossCopy: return SoldierAnswer(Morcad_Boss_fni_GetCombatStatus, actor);
     case Model::Other: return int32_t(scripted);
     default: return 0;
     }
@@ -367,8 +379,8 @@ int32_t Fight_Manager_fni_DispatchHurt(OBJ_tdst_GameObject* manager, OBJ_tdst_Ga
     switch (ModelOf(victim))
     {
     case Model::Soldier: VeshMan_fni_ProcessHurtMessage(victim, &result, message); return result;
+    case Model::BossCopy: Morcad_Boss_fni_ProcessHurtMessage(victim, &result, message); return result;
     case Model::Villain:
-    case Model::BossCopy:
         return int32_t(AskAbout("Fight_Manager_fni_DispatchHurt", victim,
                                 {Ref(manager), Ref(victim), double(message->l_Int1), double(message->f_Float1)}));
     default:
@@ -924,8 +936,13 @@ int32_t Fight_Manager_fni_DispatchActionInteraction(OBJ_tdst_GameObject* manager
     const double a = AskAbout("Fight_Manager_fni_DispatchActionInteraction", actor,
                               {Ref(manager), Ref(attacker), Ref(actor), double(type)});
     if (!manager || !actor) return 0;
-    if (ModelOf(actor) != Model::Soldier) return int32_t(a);
     int32_t taken = 0;
+    if (ModelOf(actor) == Model::BossCopy)
+    {
+        Morcad_Boss_fni_Action_ActionInterraction(actor, &taken, type);
+        return taken;
+    }
+    if (ModelOf(actor) != Model::Soldier) return int32_t(a);
     VeshMan_fni_ActionInteraction(actor, &taken, attacker, type);
     return taken;
 }

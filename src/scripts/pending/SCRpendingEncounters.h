@@ -87,6 +87,9 @@ void IO_Manager_fnb_AskListeners(OBJ_tdst_GameObject* manager, int32_t* out);
 int32_t Fight_Manager_fnb_IsFightOn(OBJ_tdst_GameObject* manager);
 /// The number of registered fighters.
 int32_t Fight_Manager_fni_GetFighterCount(OBJ_tdst_GameObject* manager);
+/// Fighters that register with the fight manager by count alone (the boss's copies).
+void Fight_Manager_fnv_AddFighters(OBJ_tdst_GameObject* manager, int32_t count);
+void Fight_Manager_fnv_RemoveFighters(OBJ_tdst_GameObject* manager, int32_t count);
 /// The attacker's engaged word in the target's layout row (flag 0 releases it).
 void Fight_Manager_fnv_SetAttackerEngaged(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
                                           OBJ_tdst_GameObject* target, int32_t engaged);

@@ -61,11 +61,6 @@ int32_t IO_fni_GetParam(OBJ_tdst_GameObject* object)
     return int32_t(Ask("IO_fni_GetParam", object, {Ref(object)}));
 }
 
-int32_t Morcad_Combat_Manager_fni_GetDroneCount(OBJ_tdst_GameObject* object)
-{
-    return int32_t(Ask("Morcad_Combat_Manager_fni_GetDroneCount", object, {Ref(object)}));
-}
-
 int32_t IO_fnb_Grab(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* actor)
 {
     return int32_t(Ask("IO_fnb_Grab", object, {Ref(object), Ref(actor)}));

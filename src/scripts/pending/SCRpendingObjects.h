@@ -22,7 +22,6 @@ MATH_tdst_Vector IO_Manager_fnv_GetTargetPos(OBJ_tdst_GameObject* manager);
 MATH_tdst_Vector IO_Manager_fnv_GetTargetDir(OBJ_tdst_GameObject* manager);
 int32_t IO_fni_GetEventLength(OBJ_tdst_GameObject* object);
 int32_t IO_fni_GetParam(OBJ_tdst_GameObject* object);
-int32_t Morcad_Combat_Manager_fni_GetDroneCount(OBJ_tdst_GameObject* object);
 /// 1 when the object lets the actor take hold of it.
 int32_t IO_fnb_Grab(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* actor);
 void IO_fnb_ReleaseGrip(OBJ_tdst_GameObject* object);

@@ -72,7 +72,10 @@ TEST(CompanionPaths, NoWayIsNoPathRetriedOneFrameIn55)
         ++frames;
     }
     EXPECT_GE(frames, 1);
-    EXPECT_LE(frames, 55);
+    // Her retry frames are one in 11 and one in 5 of the AI pass counter, a
+    // byte: 55 apart, up to 91 across its wrap (where the run of earlier
+    // tests left the counter decides which).
+    EXPECT_LE(frames, 91);
     EXPECT_NE(v.Get(i_PathIndex), -1);
 }
 

@@ -41,7 +41,7 @@ struct Room
 
     /// gameFlags: not 0, a game-state object whose flags word (bit 0 the
     /// power, bit 1 the sword) the hero's initialisation reads.
-    /// boxWords: the box model's words (its sounds).
+    /// boxWords: the box model's words (its sounds, its count at byte 288).
     explicit Room(uint32_t turningFlag = 1, std::vector<HeroWorld::RoomBox> walls = {}, uint32_t gameFlags = 0,
                   std::map<uint32_t, uint32_t> boxWords = {})
     {
@@ -59,6 +59,7 @@ struct Room
         l.position = {0, -1.5f, 0};
         w->wordObjects.push_back(l);
         HeroWorld::WordObject b{kBoxKey, 0x0d00f103u, std::move(boxWords)};
+        b.wordCount = 80;  // up to the count word the hero reads at byte 288
         b.position = {0, -1.0f, 0};
         w->wordObjects.push_back(b);
         w->wordObjects.push_back(leveltest::PulseManager(false));
@@ -212,11 +213,10 @@ TEST(HeroLever, NoRoomAtTheLeverOrARefusedGripHoldsNothing)
 
 TEST(HeroPushPull, TheBoxIsApproachedThenPushedWhereItMovesAndLetGoWithInput5)
 {
-    Room r;
+    Room r(1, {}, 0, {{288, 2}});
     SightCamera camera;
     r.Offer(r.box, 1, {0, -1, 0}, {0, 0.1f, 0});
     pending::Script("IO_fni_GetEventLength", 3);
-    pending::Script("Morcad_Combat_Manager_fni_GetDroneCount", 2);
     r.Use();
     Vars v = r.V();
     ASSERT_EQ(v.Get(mi_BhvState), 25);

@@ -226,12 +226,20 @@ size_t EnemyWorld::AddOther(const contentkit::EnemyModel& content, uint32_t mode
     if (!actions.empty())
         for (auto& f : contentkit::EnemyActionKitFiles(kitKey, actions)) world.extraFiles.push_back(f);
     uint32_t zoneSet = 0;
-    AddZones(hitRadius, &zoneSet);
+    if (otherBodies)
+    {
+        const uint32_t descriptor = m_NextKey++;
+        zoneSet = m_NextKey++;
+        for (auto& f : contentkit::ActorZoneFiles(descriptor, zoneSet, true)) world.extraFiles.push_back(f);
+    }
+    else
+        AddZones(hitRadius, &zoneSet);
     const uint32_t material = m_NextKey++, cob = m_NextKey++, set = m_NextKey++;
     const float box[6] = {-0.2f, -0.2f, 0.8f, 0.2f, 0.2f, 1.2f};
     for (auto& f : contentkit::BoxCollisionFiles(material, cob, set, box)) world.extraFiles.push_back(f);
     m_Placed.push_back({uint32_t(world.plainObjects.size()), false, true});
-    world.plainObjects.push_back(contentkit::ActorGao(instanceKey, kitKey, zoneSet, set, {at.x, at.y, at.z}, 0));
+    world.plainObjects.push_back(
+        contentkit::ActorGao(instanceKey, kitKey, zoneSet, set, {at.x, at.y, at.z}, 0, otherBodies));
     others.push_back(nullptr);
     return others.size() - 1;
 }

@@ -118,6 +118,9 @@ public:
     /// Soldiers added while set move by their body zone (those added while
     /// clear have none and stay where they are put).
     bool soldierBodies = true;
+    /// Other objects added while set have the soldiers' zones and body (and
+    /// stand on the floor) instead of the actor zone and the hit sphere.
+    bool otherBodies = false;
     /// Neighbours left out of the world (the managers, the Global, the game state).
     std::set<uint32_t> leaveOut;
     /// The game state's initial words by byte offset.
@@ -139,7 +142,7 @@ public:
     /// The content keys of soldier and actor i (for references in content).
     uint32_t SoldierKey(size_t i) const;
     uint32_t ActorKey(size_t i) const;
-    /// The content key of other object i (before Load too).
+    /// The content key of other object i (placed before Load, in AddOther's order).
     uint32_t OtherKey(size_t i) const;
     /// Node i of a network, and its content key.
     OBJ_tdst_GameObject* Node(size_t network, size_t i) const;

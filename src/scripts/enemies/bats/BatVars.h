@@ -82,7 +82,7 @@ inline constexpr VarRow kVarTable[] = {
     Row(f_LeaderSpeedMin, "f_LeaderSpeedMin"), Row(f_LeaderSpeedMax, "f_LeaderSpeedMax"),
 };
 
-static_assert(RowsContiguous(kVarTable, kBufferSize));
+static_assert(RowsArePacked(kVarTable, 0, kBufferSize));
 
 /// States and flags the flock manager and the bat share.
 constexpr int32_t kStateFlying = 2, kStateDead = 4, kStateSwarming = 5, kStateVanished = 6, kStateReleased = 7,

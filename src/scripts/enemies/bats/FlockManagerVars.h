@@ -40,7 +40,7 @@ inline constexpr VarRow kVarTable[] = {
     Row(b_HasLeader, "b_HasLeader"),
 };
 
-static_assert(RowsContiguous(kVarTable, kBufferSize));
+static_assert(RowsArePacked(kVarTable, 0, kBufferSize));
 
 /// Flock flags.
 constexpr int32_t kAgitated = 0x1, kCalmedDown = 0x2;

@@ -29,7 +29,7 @@ inline constexpr VarRow kVarTable[] = {
     Row(k_Network, "k_Network"),         Row(af_Tops, "af_Tops"),
 };
 
-static_assert(RowsContiguous(kVarTable, kBufferSize));
+static_assert(RowsArePacked(kVarTable, 0, kBufferSize));
 
 class Vars : public VarBlock
 {

@@ -36,7 +36,7 @@ inline constexpr VarRow kVarTable[] = {
     Row(o_FirstWatched, "o_FirstWatched"),
 };
 
-static_assert(RowsContiguous(kVarTable, kBufferSize));
+static_assert(RowsArePacked(kVarTable, 0, kBufferSize));
 
 /// States.
 constexpr int32_t kClosed = 0, kOpen = 1, kStunned = 2, kOpening = 3, kClosing = 4, kHit = 5, kRecovering = 6;

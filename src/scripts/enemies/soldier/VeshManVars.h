@@ -797,23 +797,8 @@ inline constexpr VarRow kVarTable[] = {
     Row(f_RunMaxTurnSpeed, "f_RunMaxTurnSpeed"),
 };
 
-namespace detail
-{
-/// The variables follow the reserved word without gaps or overlaps and end
-/// at kBufferSize.
-consteval bool LayoutIsSound()
-{
-    uint32_t at = kReservedBytes;
-    for (const VarRow& r : kVarTable)
-    {
-        if (r.offset != at || r.count == 0) return false;
-        at = RowEnd(r);
-    }
-    return at == kBufferSize;
-}
-}  // namespace detail
 static_assert(sizeof kVarTable / sizeof kVarTable[0] == 382, "soldier variables");
-static_assert(detail::LayoutIsSound(), "soldier variable layout");
+static_assert(RowsArePacked(kVarTable, kReservedBytes, kBufferSize), "soldier variable layout");
 // Read by the other models at these bytes.
 static_assert(b_OrderedAttackRunning.offset == 24 && b_Dead.offset == 300);
 
