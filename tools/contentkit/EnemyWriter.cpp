@@ -146,6 +146,11 @@ void EnemyModel::Set(enemy::Arr<enemy::VarType::F32> a, int32_t i, float x)
     initWords[At(a.offset, i, 4)] = Bits(x);
 }
 
+void EnemyModel::SetKey(enemy::Arr<enemy::VarType::Obj> a, int32_t i, uint32_t key)
+{
+    initWords[At(a.offset, i, 4)] = key;
+}
+
 void EnemyModel::Set(enemy::Grid<enemy::VarType::I32> g, int32_t i, int32_t j, int32_t x)
 {
     initWords[g.offset + 8 + 4 * uint32_t(i * int32_t(g.inner) + j)] = uint32_t(x);

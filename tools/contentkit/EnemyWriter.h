@@ -77,6 +77,7 @@ struct EnemyModel
     void SetKey(enemy::Var<enemy::VarType::Net> v, uint32_t key);
     void Set(enemy::Arr<enemy::VarType::I32> a, int32_t i, int32_t x);
     void Set(enemy::Arr<enemy::VarType::F32> a, int32_t i, float x);
+    void SetKey(enemy::Arr<enemy::VarType::Obj> a, int32_t i, uint32_t key);
     void Set(enemy::Grid<enemy::VarType::I32> g, int32_t i, int32_t j, int32_t x);
     void Set(enemy::Grid<enemy::VarType::F32> g, int32_t i, int32_t j, float x);
     void SetKey(enemy::Grid<enemy::VarType::Obj> g, int32_t i, int32_t j, uint32_t key);

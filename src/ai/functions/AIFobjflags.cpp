@@ -118,7 +118,7 @@ int32_t AI_EvalFunc_OBJGetCustomBits_C(OBJ_tdst_GameObject* object)
 
 int32_t AI_EvalFunc_OBJTestIdentityFlags_C(OBJ_tdst_GameObject* object, int32_t mask)
 {
-    return (object->ul_IdentityFlags & uint32_t(mask)) ? 1 : 0;
+    return object && (object->ul_IdentityFlags & uint32_t(mask)) ? 1 : 0;
 }
 
 int32_t AI_EvalFunc_OBJSetInactive_C(OBJ_tdst_GameObject* object, int32_t on)

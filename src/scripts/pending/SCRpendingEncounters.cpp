@@ -918,11 +918,6 @@ int32_t Spawner_fni_GetRemainingCount(OBJ_tdst_GameObject* spawner)
     return spawner ? int32_t(a) : 0;
 }
 
-void Spawner_fnv_SetAlerted(OBJ_tdst_GameObject* spawner, int32_t value)
-{
-    Record("Spawner_fnv_SetAlerted", {Ref(spawner), double(value)});
-}
-
 int32_t VCR_Manager_fnb_CheckRewindTime(OBJ_tdst_GameObject* manager)
 {
     const double a = Record("VCR_Manager_fnb_CheckRewindTime", {Ref(manager)});

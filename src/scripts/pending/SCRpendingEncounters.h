@@ -241,6 +241,7 @@ float Fight_Manager_fnf_GetCrowdValue(OBJ_tdst_GameObject* manager, OBJ_tdst_Gam
 /// life at the call (0: the spawner counts it killed, else removed).
 void Spawner_fnv_ActorGone(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor);
 int32_t Spawner_fni_GetRemainingCount(OBJ_tdst_GameObject* spawner);
+/// Defined with the soldier's services: word 36 of the spawner's variables.
 void Spawner_fnv_SetAlerted(OBJ_tdst_GameObject* spawner, int32_t value);
 /// True when the time-rewind manager lets a body go (scripted).
 int32_t VCR_Manager_fnb_CheckRewindTime(OBJ_tdst_GameObject* manager);

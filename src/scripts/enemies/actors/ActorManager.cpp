@@ -14,7 +14,7 @@
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/enemies/actors/ActorManagerShared.h"
-#include "scripts/enemies/soldier/VeshManPending.h"
+#include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace enemy;

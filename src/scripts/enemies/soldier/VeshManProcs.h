@@ -484,3 +484,49 @@ void VeshMan_fnb_HasTimePulses(OBJ_tdst_GameObject* soldier, int32_t* out);
 void VeshMan_fnv_ClearEnemyHitCount(OBJ_tdst_GameObject* soldier);
 /// out = 1 when the encounter managers may let the soldier start an attack.
 void VeshMan_fnb_MayStartAttack(OBJ_tdst_GameObject* soldier, int32_t* out);
+void VeshMan_fnv_AddGuardRate(OBJ_tdst_GameObject* soldier);
+/// b_GuardReady for this frame: held states, blockers, then the rolls.
+void VeshMan_fnv_UpdateGuardRhythm(OBJ_tdst_GameObject* soldier);
+/// out = a random delay before the next action-set decision.
+void VeshMan_fnf_RandomSetSwitchDelay(OBJ_tdst_GameObject* soldier, float* out);
+void VeshMan_fnv_ScheduleSetSwitch(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_StoreCinematicMessage(OBJ_tdst_GameObject* soldier, const AI_tdst_Message* message);
+
+// ---------------------------------------------------------------- weapons in hand, push-away motion, effects
+/// Duplicates the missing weapons of the channels with a template onto their bones.
+void VeshMan_fnv_DrawWeapons(OBJ_tdst_GameObject* soldier);
+/// Hides (0) or destroys (1) the weapon objects.
+void VeshMan_fnv_HideWeapons(OBJ_tdst_GameObject* soldier, int32_t destroy);
+/// out = the weapon channel (0..2) of the bone number, -1 for none.
+void VeshMan_fni_GetWeaponChannel(OBJ_tdst_GameObject* soldier, int32_t* out, int32_t bone);
+void VeshMan_fnv_WeaponsOffAtDeath(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_SetDeathDuration(OBJ_tdst_GameObject* soldier);
+/// out = 1 when the object collides with something (those of the hurt model hurt).
+void VeshMan_fnb_BodyCollisionHurt(OBJ_tdst_GameObject* soldier, int32_t* out, OBJ_tdst_GameObject* object);
+/// A push-away motion along the direction, unless one runs or the soldier reacts.
+void VeshMan_fnv_RequestPush(OBJ_tdst_GameObject* soldier, const MATH_tdst_Vector* direction, float duration, float speed);
+void VeshMan_fnv_UpdatePush(OBJ_tdst_GameObject* soldier);
+/// Runs the time-factor step stack for the frame.
+void VeshMan_fnv_UpdateTimeFactor(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_SetProximityWeight(OBJ_tdst_GameObject* soldier, const MATH_tdst_Vector* point);
+void VeshMan_fnv_PlaceSliceBeam(OBJ_tdst_GameObject* soldier, int32_t direction);
+void VeshMan_fnv_StartDeathEffects(OBJ_tdst_GameObject* soldier);
+/// An emission source of the hit particles oriented by the action.
+void VeshMan_fnv_AddHitParticles(OBJ_tdst_GameObject* soldier, int32_t action);
+
+// ---------------------------------------------------------------- visual effects
+void VeshMan_fnv_UpdateGlowSlots(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_StopGlowSlots(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_BodyGlowOff(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_ShowActionSetModifiers(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_ScreenPulseOff(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_StartScreenPulse(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_UpdateScreenPulse(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_SwayBone(OBJ_tdst_GameObject* soldier);
+/// Ground particles under a landing of strength a, spread by b.
+void VeshMan_fnv_EmitLandingParticles(OBJ_tdst_GameObject* soldier, float a, float b);
+/// The listed bones of the source's skeleton take the shape's material.
+void VeshMan_fnv_SetBoneShapes(OBJ_tdst_GameObject* soldier, OBJ_tdst_GameObject* source, OBJ_tdst_GameObject* shape);
+/// out = the seconds the stacked time-factor steps still last.
+void VeshMan_fnf_GetTimePulseRemaining(OBJ_tdst_GameObject* soldier, float* out);
+void VeshMan_fnv_ResetTimeFactor(OBJ_tdst_GameObject* soldier);

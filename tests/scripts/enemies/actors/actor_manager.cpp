@@ -246,15 +246,17 @@ TEST(ActorManagerServices, RepulsionSparesExactBoundsTheExcludedAndThePlayers)
     pending::Clear();
     const MATH_tdst_Vector point{0, 0, 0};
     Actor_Manager_fn_Repulse_At(w.actorManagerObject, w.Soldier(3), point, 1.3f, 0.1f, 100.0f, -3, 3);
-    std::vector<double> pushed;
-    for (const pending::Call& c : pending::Calls())
-        if (c.name == "VeshMan_fnv_RequestPush") pushed.push_back(c.args[0]);
-    EXPECT_EQ(pushed, std::vector<double>{pending::Ref(w.Soldier(0))})
-        << "not at the radius, the height bound, the excluded one nor a player";
-    const pending::Call* c = pending::LastOf("VeshMan_fnv_RequestPush");
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ((std::vector<double>(c->args.begin() + 1, c->args.end())),
-              (std::vector<double>{1, 0, 0, double(0.1f), 100.0}));
+    // The repulsion's push (0.1 s at 100) on soldier 0 only: not at the
+    // radius, the height bound, the excluded one nor a player.
+    for (size_t i = 0; i < 5; ++i)
+    {
+        const enemy::soldier::Vars v = w.S(i);
+        const bool pushed = v.Get(enemy::soldier::b_PushPending) && v.Get(enemy::soldier::f_PushSpeed) == 100.0f;
+        EXPECT_EQ(pushed, i == 0) << "soldier " << i;
+    }
+    const enemy::soldier::Vars v = w.S(0);
+    EXPECT_FLOAT_EQ(v.Get(enemy::soldier::v_PushDir).x, 1.0f);
+    EXPECT_FLOAT_EQ(v.Get(enemy::soldier::f_PushDuration), 0.1f);
     EXPECT_EQ(log.Count("Actor_Manager_fn_Repulse_At: AI Error: {fn_Repulse_At} Unsupported Actor."), 1u);
 }
 

@@ -20,7 +20,10 @@
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjflags.h"
+#include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFtime.h"
+#include "contentkit/ParticleWriter.h"
+#include "gfx/PGENgenerator.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/soldier/VeshManDeathEffect.h"
 #include "scripts/enemies/soldier/VeshManHurtWord.h"
@@ -81,7 +84,8 @@ std::vector<int32_t> Played(EnemyWorld& w, OBJ_tdst_GameObject* s, int frames)
 /// A soldier in a fight: engaged and armed by content, blocking after 99
 /// enemy hits (plus the content given), linked to the caster as its spawner
 /// (link closed), the hero its target; a second soldier of the same content
-/// at (4, 0).
+/// at (4, 0). Without a guard rate (base 0) their guard rhythm never
+/// raises the guard: only the hurts' own rules do.
 struct Soldier
 {
     explicit Soldier(std::vector<contentkit::EnemyAssign> set = {}, bool link = true,
@@ -93,8 +97,11 @@ struct Soldier
         set.push_back(contentkit::Assign(b_Engaged, 1));
         set.push_back(contentkit::Assign(b_WeaponsOut, 1));
         w.soldierModel.OnEvent(kSetEvent, kSetProcedure, set);
-        w.AddSoldier(content, {1.5f, 0, 0}, actions);
-        w.AddSoldier(contentkit::SoldierModel(), {4, 0, 0});
+        contentkit::EnemyModel first = content, second = contentkit::SoldierModel();
+        first.Set(f_BlockBase, 0.0f);
+        second.Set(f_BlockBase, 0.0f);
+        w.AddSoldier(first, {1.5f, 0, 0}, actions);
+        w.AddSoldier(second, {4, 0, 0});
         if (dress) dress(w);
         w.Load();
         w.Start();
@@ -571,10 +578,8 @@ TEST(VeshManDeath, ADownedSoldierGetsUpAfterItsTimeWithHalfItsLife)
 
 TEST(VeshManDeath, ABodyThatDiesForGoodGoesOnlyOnceItsActionEndedAndTheRecorderAllowsIt)
 {
-    const auto removed = [] {
-        const pending::Call* hide = pending::LastOf("VeshMan_fnv_HideWeapons");
-        return hide && hide->args[1] == 1.0;
-    };
+    // The body's removal destroys the weapons it holds out.
+    const auto removed = [](const Soldier& s) { return s.V().Get(b_WeaponsOut) == 0; };
     const auto vcr = [](EnemyWorld& w) { w.world.wordObjects.push_back({enemy::kVcrManagerKey, 0x3d1c0009u, {}}); };
     const std::vector<contentkit::EnemyAssign> forGood{contentkit::Assign(b_DieForGood, 1),
                                                        contentkit::Assign(f_DeathDuration, 7.0f)};
@@ -586,9 +591,9 @@ TEST(VeshManDeath, ABodyThatDiesForGoodGoesOnlyOnceItsActionEndedAndTheRecorderA
         VeshMan_fnv_StartDeath(s.S(), 0);
         s.w.Run(50 * herotest::kFrame);
         EXPECT_EQ(s.V().Get(b_Dead), 1);
-        EXPECT_FALSE(removed()) << "87 still plays";
+        EXPECT_FALSE(removed(s)) << "87 still plays";
         s.w.Run(15 * herotest::kFrame);
-        EXPECT_TRUE(removed());
+        EXPECT_TRUE(removed(s));
     }
     {
         // Down, then dying (90) to its end; the recorder refuses, then allows.
@@ -600,10 +605,10 @@ TEST(VeshManDeath, ABodyThatDiesForGoodGoesOnlyOnceItsActionEndedAndTheRecorderA
         ASSERT_EQ(s.V().Get(b_Dead), 1);
         EXPECT_EQ(SlotKey(s.S(), 2), 0x32001ab9u) << "the body removal";
         s.w.Run(20.0f, 0.1f);
-        EXPECT_FALSE(removed()) << "dying for good, it never expires";
+        EXPECT_FALSE(removed(s)) << "dying for good, it never expires";
         pending::Script("VCR_Manager_fnb_CheckRewindTime", 1);
         s.w.Frame();
-        EXPECT_TRUE(removed());
+        EXPECT_TRUE(removed(s));
     }
 }
 
@@ -682,8 +687,7 @@ TEST(VeshManDeath, TheBodyRemovalActsOnAnImmediateDeathWhenTheActionHasEndedOrAt
     Soldier s({contentkit::Assign(b_DieForGood, 0)});
     VeshMan_fnv_StartDeath(s.S(), 1);
     s.w.Frame();
-    EXPECT_EQ(pending::CountOf("VeshMan_fnv_HideWeapons"), 2u) << "at death, then destroyed with the body";
-    EXPECT_DOUBLE_EQ(pending::LastOf("VeshMan_fnv_HideWeapons")->args[1], 1.0);
+    EXPECT_EQ(s.V().Get(b_WeaponsOut), 0) << "destroyed with the body";
 }
 
 TEST(VeshManDeath, ARecalledSoldierCountsForItsSpawnerAsRemovedNotKilled)
@@ -794,7 +798,8 @@ TEST(VeshManDeathEffect, WeaponHitsLightTheSlotsOfTheirSideOnePerHit)
         EXPECT_EQ(s.V().Get(b_WeaponHitTaken), 0) << "taken by the slot";
         s.w.Run(0.5f);
     }
-    for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(s.V().Get(a_GlowSlotStates, i) & 0x7, 1) << i;
+    // Every slot was started, and the frames since have carried it on.
+    for (int32_t i = 0; i < 6; ++i) EXPECT_GE(s.V().Get(a_GlowSlotStates, i) & 0x7, 2) << i;
 }
 
 TEST(VeshManDeathEffect, TheFirstSlotByTheBlowsDirectionAndOnlyForAWeapon)
@@ -810,25 +815,47 @@ TEST(VeshManDeathEffect, TheFirstSlotByTheBlowsDirectionAndOnlyForAWeapon)
         {1, 1, 0, 0.0f, {}},   // a body without glow slots
         {1, 1, 1, 1.0f, {6}},  // a desintegrating soldier: its own hit particles
     };
+    // The hit particles' object (0x33000baa) with a generator that emits.
+    const auto particles = [](EnemyWorld& w) {
+        contentkit::ParticleGenerator g;
+        g.capacity = 16;
+        g.flags = PGEN_Cul_Active;
+        herotest::HeroWorld::Marker m{0x33000baau};
+        m.particles = g;
+        w.world.markers.push_back(m);
+    };
     for (const Case& c : cases)
     {
         Soldier s({contentkit::Assign(b_HasGlowSlots, c.glowSlots),
-                   contentkit::Assign(f_DesintegrateOnDeath, c.desintegrate)});
+                   contentkit::Assign(f_DesintegrateOnDeath, c.desintegrate)},
+                  true, particles);
         Move(s.w.world.hero, {0, 0, 0});
         VeshMan_fnv_SetSight(s.S(), s.w.world.hero, 1.0f, 0);
         s.w.Frame();
+        OBJ_tdst_GameObject* generator = nullptr;
+        for (const herotest::HeroWorld::Marker& m : s.w.world.markers)
+            if (m.key == 0x33000baau) generator = m.object;
+        const PGEN_tdst_EmitterList* list = PGEN_GetObjectEmitters(generator);
+        ASSERT_NE(list, nullptr);
+        const int32_t before = list->l_Count;
         ASSERT_EQ(s.Hit(5.0f, AttackWord(4, 0, c.direction, 0, c.source)), 1);
         EXPECT_EQ(LitSlots(s.V()), c.lit) << c.direction << " " << c.source << " " << c.glowSlots;
-        const pending::Call* particles = pending::LastOf("VeshMan_fnv_AddHitParticles");
         if (c.desintegrate > 0.0f)
         {
-            EXPECT_EQ(particles, nullptr) << "not the ordinary soldier's particles";
+            EXPECT_EQ(list->l_Count, before) << "not the ordinary soldier's particles";
+            continue;
         }
-        else
-        {
-            ASSERT_NE(particles, nullptr);
-            EXPECT_DOUBLE_EQ(particles->args[1], double(c.direction)) << "by the blow's direction";
-        }
+        ASSERT_EQ(list->l_Count, before + 1) << "one source for the hit";
+        // Directions of the blow are no action of the particles' table: the
+        // source lies along the side and the sight, a metre above the feet.
+        const PGEN_tdst_Emitter& e = list->pst_Emitters[before];
+        MATH_tdst_Vector side{};
+        AI_EvalFunc_OBJGetSide_C(s.S(), &side);
+        const MATH_tdst_Vector at = Pos(s.S()), sight = s.V().Get(v_Sight);
+        EXPECT_NEAR(e.st_Frame.T.z, at.z + 1.0f, 1e-4f);
+        EXPECT_NEAR(e.st_Frame.I.x, side.x, 1e-4f);
+        EXPECT_NEAR(e.st_Frame.J.x, sight.x, 1e-4f);
+        EXPECT_NEAR(e.st_Frame.J.y, sight.y, 1e-4f);
     }
 }
 
@@ -851,14 +878,21 @@ TEST(VeshManDeathEffect, AFallThatNeverLandsKillsADesintegratingSoldierAtOnce)
     {
         // Without its weight the soldier never touches the ground; its hold
         // track gives the fall up after 7 s.
+        // Its weapon (a kit actor's copy) shows the effects the death darkens.
         EnemyWorld w;
         w.soldierModel.OnEvent(kSetEvent, kSetProcedure,
                                {contentkit::Assign(f_DesintegrateOnDeath, desintegrate),
                                 contentkit::Assign(i_ExtraLife, 5)});
-        w.AddSoldier(contentkit::SoldierModel(), {2, 1, 0});
+        w.AddActor({-3, -3, 0});
+        contentkit::EnemyModel model = contentkit::SoldierModel();
+        model.SetKey(a_WeaponTemplates, 0, w.ActorKey(0));
+        model.Set(b_WeaponEffects, 1);
+        w.AddSoldier(model, {2, 1, 0});
         w.Load();
         w.Start();
         AI_TriggerEvent(w.Soldier(0), kSetEvent);
+        VeshMan_fnv_DrawWeapons(w.Soldier(0));
+        ASSERT_NE(w.S(0).Get(a_WeaponObjects, 0), 0u);
         // An order puts the hold track on slot 2 (applied only on the ground).
         AI_tdst_Message order{};
         order.l_Id = 2048;
@@ -873,7 +907,7 @@ TEST(VeshManDeathEffect, AFallThatNeverLandsKillsADesintegratingSoldierAtOnce)
         EXPECT_EQ(v.Get(i_Life), 0) << desintegrate;
         EXPECT_EQ(v.Get(i_ExtraLife), 0) << desintegrate;
         // The kill and the desintegration towards the hero each darken the weapons.
-        EXPECT_EQ(pending::CountOf("VeshMan_fnv_WeaponsOffAtDeath"), desintegrate > 0.0f ? 2u : 0u) << desintegrate;
+        EXPECT_EQ(v.Get(a_WeaponEffectState, 0), desintegrate > 0.0f ? 2 : 0) << desintegrate;
         EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w.Soldier(0)), desintegrate > 0.0f ? 95 : 87) << desintegrate;
     }
 }

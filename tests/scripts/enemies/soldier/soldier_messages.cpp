@@ -99,11 +99,26 @@ TEST(VeshManMessages, MessagesAreHandledNewestFirst)
     // The recall of the soldier's key (0 without a spawn message), a
     // cinematic message, a start message.
     SendEvent(s.O(), 527, s.w.S(0).Get(i_RecallKey));
-    AI_EvalFunc_MSGSendId_C(s.O(), 7, 9);
+    AI_tdst_Message cinematic{};
+    cinematic.l_Id = 7;
+    cinematic.l_Int1 = 9;
+    cinematic.f_Float1 = 2.5f;
+    cinematic.f_Float2 = 45.0f;
+    cinematic.l_Int2 = 77;
+    cinematic.af_Vector1[0] = 12.5f;
+    cinematic.af_Vector2[0] = 1.0f;
+    cinematic.af_Vector2[1] = -2.0f;
+    cinematic.af_Vector2[2] = 3.0f;
+    AI_EvalFunc_MSGSend_C(s.O(), &cinematic);
     AI_EvalFunc_MSGSendId_C(s.O(), 111, 0);
     s.w.Frame();
-    EXPECT_EQ(CallsOf({"VeshMan_fnv_StoreCinematicMessage"}),
-              (std::vector<std::string>{"VeshMan_fnv_StoreCinematicMessage"}));
+    const Vars v = s.w.S(0);
+    EXPECT_EQ(v.Get(b_CinematicMessage), 1);
+    EXPECT_FLOAT_EQ(v.Get(f_CinematicStartTime), 2.5f);
+    EXPECT_FLOAT_EQ(v.Get(f_CinematicFreq), 45.0f);
+    EXPECT_EQ(v.Get(i_CinematicAction), 77);
+    EXPECT_EQ(v.Get(i_CinematicStartAction), 12) << "x rounded, halves to the even neighbour";
+    EXPECT_FLOAT_EQ(v.Get(v_CinematicPos).y, -2.0f);
     EXPECT_EQ(s.w.S(0).Get(b_Recalled), 1);
     EXPECT_EQ(s.w.S(0).Get(b_Message111), 1);
     EXPECT_EQ(AI_EvalFunc_MSGCount_C(s.O()), 0) << "the box is emptied";

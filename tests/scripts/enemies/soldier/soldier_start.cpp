@@ -136,10 +136,17 @@ TEST(VeshManFrame, TheCombatStepsRunOnlyOnceTheWeaponsWereDrawn)
     w.AddSoldier(contentkit::SoldierModel(), {0, 0, 0});
     w.Load();
     w.Start();
-    pending::Clear();
-    w.Run(0.5f);
-    for (const char* common : {"VeshMan_fnv_UpdateScreenPulse", "VeshMan_fnv_UpdateTimeFactor", "VeshMan_fnv_UpdatePush"})
-        EXPECT_EQ(pending::CountOf(common), 30u) << common;
+    // The common steps run every frame: a time-factor step and a push of
+    // 0.2 s are over after 0.5 s.
+    const MATH_tdst_Vector away{1, 0, 0};
+    VeshMan_fnv_PushTimePulse(w.Soldier(0), 0.2f, 0.5f);
+    VeshMan_fnv_RequestPush(w.Soldier(0), &away, 0.2f, 1.0f);
+    w.Run(0.1f);
+    EXPECT_EQ(w.S(0).Get(i_TimePulseCount), 1);
+    EXPECT_EQ(w.S(0).Get(b_PushPending), 1);
+    w.Run(0.4f);
+    EXPECT_EQ(w.S(0).Get(i_TimePulseCount), 0);
+    EXPECT_EQ(w.S(0).Get(b_PushPending), 0);
     // The guard timeout stamps the guard time each frame once engaged.
     EXPECT_LT(w.S(0).Get(f_GuardStateTime), AI_EvalFunc_TIMEGet_C() - 0.4f);
     AI_TriggerEvent(w.Soldier(0), kEngageEvent);

@@ -83,13 +83,13 @@ TEST(VeshManTarget, TheCombatStatusByEngagementClassFreezeAndTeleport)
         EnemyWorld w;
         w.soldierModel.OnEvent(kLayoutEvent, kLayout,
                                {contentkit::Assign(b_Engaged, 1), contentkit::Assign(b_WeaponsOut, 1),
-                                contentkit::Assign(i_BehaviorClass, k.cls), contentkit::Assign(b_Frozen, k.frozen),
-                                contentkit::Assign(i_BehaviorId, k.id)});
+                                contentkit::Assign(i_BehaviorClass, k.cls), contentkit::Assign(i_BehaviorId, k.id)});
         w.AddSoldier(contentkit::SoldierModel(), {0, 0, 0});
         w.Load();
         w.Start();
         OBJ_tdst_GameObject* s = w.Soldier(0);
         AI_TriggerEvent(s, kLayoutEvent);
+        if (k.frozen) VeshMan_fnv_Freeze(s, 5.0f);
         if (k.spawner)
         {
             AI_tdst_Message link{};

@@ -1,0 +1,444 @@
+// The soldier's weapons in hand, push-away motion, time-factor steps, guard
+// rhythm, slice beam and visual effects, on kit soldiers fighting the hero.
+// The head bone and the slice beam are AI objects given strands modifiers
+// (type 23) of the entries the soldier drives, loaded as an object's
+// modifier list loads. Kit soldiers have no skeleton: the start finds no
+// head bone, so a kit actor is made the soldier's head bone after it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "ai/AIcompiled.h"
+#include "ai/AIhandles.h"
+#include "ai/AIpass.h"
+#include "ai/functions/AIFcolzones.h"
+#include "ai/functions/AIFobjcreate.h"
+#include "ai/functions/AIFobjflags.h"
+#include "ai/functions/AIFtime.h"
+#include "contentkit/EffectModifierWriter.h"
+#include "contentkit/ModifierWriter.h"
+#include "engine/OBJects/OBJsubrecords.h"
+#include "modifier/MDFmodifier.h"
+#include "modifier/MDFstrands.h"
+#include "render/PCPostFXMgr.h"
+#include "scripts/enemies/EnemyCommon.h"
+#include "scripts/pending/SCRpending.h"
+#include "SoldierScene.h"
+
+namespace soldier_effects_test
+{
+using namespace enemy::soldier;
+using namespace soldiertest;
+namespace pending = scr::pending;
+using enemytest::LogCapture;
+
+constexpr uint32_t kSliceBeamKey = 0x32003524u, kBeamModelKey = 0x3d2a0001u, kCameraKey = 0xcc000403u;
+
+/// Strands modifiers of the instance ids on the object, as its list loads.
+void GiveStrands(OBJ_tdst_GameObject* o, std::initializer_list<uint32_t> ids)
+{
+    std::vector<contentkit::ModifierRecord> records;
+    for (uint32_t id : ids)
+    {
+        contentkit::StrandFields f;
+        f.instance = id;
+        records.push_back({23, 0, contentkit::StrandsBlock(f, contentkit::ModifierForm{})});
+    }
+    const std::string list = contentkit::ModifierList(records, contentkit::ModifierForm{});
+    std::vector<LOA_tdst_PendingRef> refs;
+    ASSERT_EQ(MDF_LoadObjectList(o, reinterpret_cast<const uint8_t*>(list.data()), uint32_t(list.size()), 0x00ABCDEFu,
+                                 &refs),
+              int32_t(list.size()) - 4);
+}
+
+MDF_tdst_Modifier* Strand(OBJ_tdst_GameObject* o, int32_t id)
+{
+    return MDF_FindModifier(o, 23, false, id);
+}
+
+float Param(OBJ_tdst_GameObject* o, int32_t id, int32_t n)
+{
+    MDF_tdst_Modifier* m = Strand(o, id);
+    return m ? static_cast<MDF_tdst_Strands*>(m->p_Data)->af_Params[n] : NAN;
+}
+
+bool Disabled(OBJ_tdst_GameObject* o, int32_t id)
+{
+    MDF_tdst_Modifier* m = Strand(o, id);
+    return m && (m->ul_Flags & MDF_Cul_Disabled);
+}
+
+/// Kit soldier 0 engaged against the hero; kit actor 0 its head bone (the
+/// strands entries 2 to 10), actor 1 the template of its weapons of
+/// channels 0 and 2 (bones 10 and 12, which its kit has not: the weapons
+/// are made at the null bone's place).
+struct Scene
+{
+    explicit Scene(const std::function<void(contentkit::EnemyModel&)>& content = {},
+                   std::vector<herotest::HeroWorld::WordObject> extra = {})
+    {
+        w.AddActor({4, 4, 0});
+        w.AddActor({-4, 4, 0});
+        contentkit::EnemyModel model = contentkit::SoldierModel();
+        model.SetKey(a_WeaponTemplates, 0, w.ActorKey(1));
+        model.SetKey(a_WeaponTemplates, 2, w.ActorKey(1));
+        for (int32_t i = 0; i < 3; ++i) model.Set(a_WeaponChannels, i, 10 + i);
+        if (content) content(model);
+        w.soldierModel.OnEvent(kSetEvent, kSetProcedure, {contentkit::Assign(b_Engaged, 1)});
+        w.Grid(Room(), -6, -6);
+        for (auto& o : extra) w.world.wordObjects.push_back(o);
+        w.AddSoldier(model, {2.5f, -2.5f, 0});
+        w.Load();
+        GiveStrands(w.actors[0], {2, 3, 4, 5, 6, 7, 8, 9, 10});
+        w.Start();
+        V().Set(o_HeadBone, AI_ObjectToValue(w.actors[0]));
+        AI_TriggerEvent(S(), kSetEvent);
+        VeshMan_fnv_SetTarget(S(), w.world.hero);
+        w.Frame();
+    }
+    ~Scene() { pending::Clear(); }
+    OBJ_tdst_GameObject* S() const { return w.Soldier(0); }
+    OBJ_tdst_GameObject* Head() const { return w.actors[0]; }
+    Vars V() const { return w.S(0); }
+    OBJ_tdst_GameObject* WeaponOf(int32_t channel) const { return AI_ValueToObject(V().Get(a_WeaponObjects, channel)); }
+    EnemyWorld w;
+};
+
+// ---------------------------------------------------------------- weapons in hand
+
+TEST(VeshManWeapons, DrawingCopiesEachTemplateOnceAndHidingOrDestroyingThemFollowsTheFlag)
+{
+    Scene s([](contentkit::EnemyModel& m) { m.Set(b_WeaponEffects, 1); });
+    LogCapture log;
+    VeshMan_fnv_DrawWeapons(s.S());
+    OBJ_tdst_GameObject* a = s.WeaponOf(0);
+    OBJ_tdst_GameObject* c = s.WeaponOf(2);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(a, c);
+    EXPECT_NE(a, s.w.actors[1]) << "a copy, not the template";
+    EXPECT_EQ(s.V().Get(a_WeaponObjects, 1), 0u) << "channel 1 has no template";
+    EXPECT_EQ(s.V().Get(b_WeaponsOut), 1);
+    EXPECT_EQ(AI_EvalFunc_COLGetActiveZones_C(a) & 0x8, 0) << "its sweep zone waits for the attack";
+    EXPECT_EQ(AI_EvalFunc_OBJGetControlFlags_C(a) & 0x200000, 0) << "active";
+
+    VeshMan_fnv_DrawWeapons(s.S());
+    EXPECT_EQ(s.WeaponOf(0), a) << "an occupied channel is skipped";
+    EXPECT_EQ(s.WeaponOf(2), c);
+
+    int32_t channel = 0;
+    VeshMan_fni_GetWeaponChannel(s.S(), &channel, 12);
+    EXPECT_EQ(channel, 2);
+    VeshMan_fni_GetWeaponChannel(s.S(), &channel, 13);
+    EXPECT_EQ(channel, -1);
+    EXPECT_GE(log.Count("invalid Weapon channel"), 1u);
+    EXPECT_GE(log.Count("Shape Channel is not set"), 1u) << "the kit soldier has no bones 10 and 12";
+
+    VeshMan_fnv_WeaponsOffAtDeath(s.S());
+    EXPECT_EQ(s.V().Get(a_WeaponEffectState, 0), 2);
+    EXPECT_EQ(s.V().Get(a_WeaponEffectState, 1), 0) << "no weapon on channel 1";
+    EXPECT_EQ(s.V().Get(a_WeaponEffectState, 2), 2);
+
+    VeshMan_fnv_HideWeapons(s.S(), 0);
+    EXPECT_NE(AI_EvalFunc_OBJGetControlFlags_C(a) & 0x200000, 0) << "hidden: inactive";
+    EXPECT_EQ(s.WeaponOf(0), a) << "kept";
+    EXPECT_EQ(s.V().Get(a_WeaponActive, 0), 0);
+    EXPECT_EQ(s.V().Get(b_WeaponsOut), 1);
+
+    VeshMan_fnv_HideWeapons(s.S(), 1);
+    EXPECT_EQ(s.V().Get(a_WeaponObjects, 0), 0u);
+    EXPECT_EQ(s.V().Get(a_WeaponObjects, 2), 0u);
+    EXPECT_EQ(AI_EvalFunc_OBJIsDestroyed_C(a), 1);
+    EXPECT_EQ(AI_EvalFunc_OBJIsDestroyed_C(c), 1);
+    EXPECT_EQ(s.V().Get(b_WeaponsOut), 0);
+    VeshMan_fnv_DrawWeapons(s.S());
+    EXPECT_NE(s.WeaponOf(0), nullptr) << "drawn again after the destruction";
+}
+
+// ---------------------------------------------------------------- push-away and time-factor steps
+
+TEST(VeshManPush, APushLastsItsDurationRampsUpInATenthOfASecondAndAnotherWaits)
+{
+    Scene s;
+    const MATH_tdst_Vector dir{3, 4, 5}, other{0, -1, 0};
+    VeshMan_fnv_RequestPush(s.S(), &dir, 0.2f, 6.0f);
+    VeshMan_fnv_RequestPush(s.S(), &other, 1.0f, 1.0f);
+    EXPECT_NEAR(s.V().Get(v_PushDir).x, 0.6f, 1e-6f) << "made horizontal and unit";
+    EXPECT_NEAR(s.V().Get(v_PushDir).y, 0.8f, 1e-6f);
+    EXPECT_EQ(s.V().Get(v_PushDir).z, 0.0f);
+    EXPECT_FLOAT_EQ(s.V().Get(f_PushDuration), 0.2f) << "the second request is ignored";
+    for (int i = 0; i < 5; ++i) s.w.Frame();
+    EXPECT_LT(s.V().Get(f_PushRamp), 1.0f);
+    for (int i = 0; i < 2; ++i) s.w.Frame();
+    EXPECT_EQ(s.V().Get(f_PushRamp), 1.0f) << "full speed from 0.1 s";
+    for (int i = 0; i < 4; ++i) s.w.Frame();
+    EXPECT_EQ(s.V().Get(b_PushPending), 1) << "11 frames";
+    for (int i = 0; i < 2; ++i) s.w.Frame();
+    EXPECT_EQ(s.V().Get(b_PushPending), 0) << "over after 0.2 s";
+    VeshMan_fnv_RequestPush(s.S(), &other, 1.0f, 1.0f);
+    EXPECT_EQ(s.V().Get(b_PushPending), 1) << "a new push once the first is over";
+}
+
+TEST(VeshManTimeFactor, TheTopStepRunsFirstThenTheOneBelowCountsFromItsEnd)
+{
+    Scene s;
+    VeshMan_fnv_PushTimePulse(s.S(), 0.5f, 0.25f);
+    VeshMan_fnv_PushTimePulse(s.S(), 0.1f, 0.5f);
+    s.w.Run(0.05f);
+    EXPECT_EQ(s.V().Get(i_TimePulseCount), 2);
+    EXPECT_LT(s.V().Get(f_TimeFactor), 1.0f) << "eased towards the top's 0.5";
+    EXPECT_GT(s.V().Get(f_TimeFactor), 0.5f);
+    s.w.Run(0.07f);
+    EXPECT_EQ(s.V().Get(i_TimePulseCount), 1);
+    EXPECT_FLOAT_EQ(s.V().Get(f_TimeFactor), 0.25f) << "the new top's factor at once";
+    s.w.Run(0.42f);
+    EXPECT_EQ(s.V().Get(i_TimePulseCount), 1) << "its 0.5 s counted from the top's end";
+    s.w.Run(0.1f);
+    EXPECT_EQ(s.V().Get(i_TimePulseCount), 0);
+}
+
+TEST(VeshManTimeFactor, AnOpenStepLastsWhileTheFightIsSuspended)
+{
+    Scene s;
+    pending::Script("Fight_Manager_fnb_IsFightSuspended", 1);
+    VeshMan_fnv_PushTimePulse(s.S(), 100000000.0f, 0.1f);
+    s.w.Run(1.0f);
+    EXPECT_EQ(s.V().Get(i_TimePulseCount), 1);
+    pending::Script("Fight_Manager_fnb_IsFightSuspended", 0);
+    s.w.Frame();
+    EXPECT_EQ(s.V().Get(i_TimePulseCount), 0) << "removed once the fight goes on";
+    EXPECT_EQ(s.V().Get(b_Frozen), 0);
+}
+
+// ---------------------------------------------------------------- guard rhythm
+
+TEST(VeshManGuardRhythm, TheGuardComesUpOnTheRateShareOfTheRollsSpreadEvenly)
+{
+    // The rate is the content's base (no situation bonus in the kit); the
+    // accumulator starts at a random value, so only the phase is free.
+    const struct
+    {
+        float rate;
+        size_t period;
+    } cases[] = {{25.0f, 4}, {50.0f, 2}, {100.0f, 1}};
+    for (const auto& c : cases)
+    {
+        Scene s([&](contentkit::EnemyModel& m) {
+            m.Set(f_BlockBase, c.rate);
+            m.Set(f_GuardRollPeriod, 0.2f);
+        });
+        ASSERT_FLOAT_EQ(s.V().Get(f_BlockBonus), c.rate);
+        std::string rolls;
+        float last = s.V().Get(f_GuardRollTime);
+        for (int i = 0; i < 600 && rolls.size() < 8; ++i)
+        {
+            s.w.Frame();
+            if (s.V().Get(f_GuardRollTime) == last) continue;
+            last = s.V().Get(f_GuardRollTime);
+            rolls += s.V().Get(b_GuardReady) ? '1' : '0';
+        }
+        ASSERT_EQ(rolls.size(), 8u) << "rate " << c.rate;
+        EXPECT_EQ(size_t(std::count(rolls.begin(), rolls.end(), '1')), 8 / c.period) << rolls;
+        for (size_t i = 0; i + c.period < rolls.size(); ++i) EXPECT_EQ(rolls[i], rolls[i + c.period]) << rolls;
+    }
+    // Without a base the soldier cannot block: no roll raises its guard.
+    Scene s([](contentkit::EnemyModel& m) {
+        m.Set(f_BlockBase, 0.0f);
+        m.Set(f_GuardRollPeriod, 0.2f);
+    });
+    for (int i = 0; i < 120; ++i)
+    {
+        s.w.Frame();
+        ASSERT_EQ(s.V().Get(b_GuardReady), 0) << "frame " << i;
+    }
+}
+
+TEST(VeshManGuardRhythm, HeldGuardsAndBlockersDecideBeforeTheRolls)
+{
+    Scene s([](contentkit::EnemyModel& m) {
+        m.Set(f_BlockBase, 50.0f);
+        m.Set(f_GuardRollPeriod, 1000.0f);
+        m.Set(f_BlockCooldown, 0.5f);
+    });
+    s.V().Set(f_GuardRollTime, AI_EvalFunc_TIMEGet_C());
+    s.V().Set(b_GuardReady, 0);
+    VeshMan_fnv_UpdateGuardRhythm(s.S());
+    EXPECT_EQ(s.V().Get(b_GuardReady), 0) << "no roll due: kept";
+    // Just after a block the guard stays up for the cooldown.
+    s.V().Set(f_LastBlockTime, AI_EvalFunc_TIMEGet_C());
+    VeshMan_fnv_UpdateGuardRhythm(s.S());
+    EXPECT_EQ(s.V().Get(b_GuardReady), 1);
+    // Time-factor steps put it down whatever the block.
+    VeshMan_fnv_PushTimePulse(s.S(), 5.0f, 0.5f);
+    VeshMan_fnv_UpdateGuardRhythm(s.S());
+    EXPECT_EQ(s.V().Get(b_GuardReady), 0);
+    // The guard's active mode holds it up before any blocker.
+    VeshMan_fnv_GuardEvent(s.S(), 0x40000000);
+    VeshMan_fnv_UpdateGuardRhythm(s.S());
+    EXPECT_EQ(s.V().Get(b_GuardReady), 1);
+}
+
+// ---------------------------------------------------------------- slice beam
+
+TEST(VeshManSliceBeam, TheBeamLaidForASliceFlashesAndFadesFrom0Point3)
+{
+    herotest::HeroWorld::WordObject beam{kSliceBeamKey, kBeamModelKey, {}};
+    Scene s({}, {beam});
+    OBJ_tdst_GameObject* o = s.w.world.Other(kSliceBeamKey);
+    ASSERT_NE(o, nullptr);
+    GiveStrands(o, {0});
+    MDF_tdst_Modifier* m = Strand(o, 0);
+    ASSERT_NE(m, nullptr);
+    m->ul_Flags |= MDF_Cul_Disabled;
+    VeshMan_fnv_PlaceSliceBeam(s.S(), 4);
+    EXPECT_EQ(s.V().Get(o_SliceBeam), 0u) << "direction 4 lays no beam";
+    VeshMan_fnv_PlaceSliceBeam(s.S(), 1);
+    ASSERT_EQ(s.V().Get(o_SliceBeam), AI_ObjectToValue(o));
+    EXPECT_FALSE(Disabled(o, 0)) << "switched on";
+    EXPECT_FLOAT_EQ(Param(o, 0, 3), 0.2f);
+    const float start = s.V().Get(f_BeamFlashStart);
+    EXPECT_FLOAT_EQ(start, AI_EvalFunc_TIMEGet_C());
+    // Frames of 0.05 s: the flash rises to 0.15 s, holds, brightens, then
+    // fades from 0.3 s and is gone at 0.45 s.
+    const struct
+    {
+        float p0, p10, p3;
+    } at[] = {{0.6667f, 0.0833f, 0.2f}, {1.3333f, 0.1667f, 0.2f}, {2.0f, 0.25f, 0.2f}, {2.0f, 0.25f, 0.2f},
+              {2.5f, 0.25f, 0.2f},     {3.0f, 0.25f, 0.2f},     {3.5f, 0.125f, 0.45f}, {4.0f, 0.0f, 0.7f}};
+    for (size_t k = 0; k < std::size(at); ++k)
+    {
+        s.w.Frame(0.05f);
+        const float t = AI_EvalFunc_TIMEGet_C() - start;
+        EXPECT_NEAR(Param(o, 0, 0), at[k].p0, 2e-3f) << "t " << t;
+        EXPECT_NEAR(Param(o, 0, 10), at[k].p10, 2e-3f) << "t " << t;
+        EXPECT_NEAR(Param(o, 0, 3), at[k].p3, 2e-3f) << "t " << t;
+    }
+    s.w.Frame(0.05f);
+    s.w.Frame(0.05f);
+    EXPECT_TRUE(Disabled(o, 0)) << "switched off after 0.45 s";
+    EXPECT_EQ(s.V().Get(f_BeamFlashStart), 0.0f);
+    LogCapture log;
+    VeshMan_fnv_PlaceSliceBeam(s.S(), 3);
+    EXPECT_GE(log.Count("Slice Beam already used"), 1u);
+}
+
+// ---------------------------------------------------------------- visual effects
+
+TEST(VeshManVisuals, GlowSlotsRiseFallAndEndOnTheirTimeline)
+{
+    Scene s([](contentkit::EnemyModel& m) { m.Set(b_HasGlowSlots, 1); });
+    OBJ_tdst_GameObject* head = s.Head();
+    for (int32_t e = 2; e <= 3; ++e) Strand(head, e)->ul_Flags |= MDF_Cul_Disabled;
+    // Slot 0 normal, slot 1 strong, both started as the glow procedures start them.
+    s.V().Set(a_GlowSlotStates, 0, 1);
+    s.V().Set(a_GlowSlotStates, 1, 1 | 0x10 | 0x20);
+    const float start = AI_EvalFunc_TIMEGet_C();
+    auto runTo = [&](float t) {
+        while (AI_EvalFunc_TIMEGet_C() - start < t - 1e-4f) s.w.Frame(0.025f);
+    };
+    s.w.Frame(0.025f);
+    const float base = s.V().Get(af_GlowSlotTimes, 0);
+    EXPECT_FALSE(Disabled(head, 2)) << "enabled at the start";
+    runTo(base - start + 0.075f);
+    EXPECT_NEAR(Param(head, 2, 10), 0.15f, 1e-3f);
+    EXPECT_NEAR(Param(head, 2, 0), 0.5f, 1e-3f);
+    EXPECT_NEAR(Param(head, 3, 10), 0.3f, 1e-3f) << "strong: twice as bright";
+    runTo(base - start + 0.2f);
+    EXPECT_NEAR(Param(head, 2, 10), 0.3f, 1e-3f);
+    EXPECT_EQ(s.V().Get(a_GlowSlotStates, 0), 2);
+    runTo(base - start + 0.325f);
+    EXPECT_EQ(s.V().Get(a_GlowSlotStates, 0), 3) << "falling from 0.3 s";
+    EXPECT_EQ(s.V().Get(a_GlowSlotStates, 1), 0x30 | 3) << "its kept bits with the state";
+    const float fall = AI_EvalFunc_TIMEGet_C() - s.V().Get(af_GlowSlotTimes, 1);
+    EXPECT_NEAR(Param(head, 3, 0), 2.5f * (0.75f - fall / 0.75f), 1e-3f) << "strong: 2.5 x the fall value";
+    EXPECT_NEAR(Param(head, 3, 10), 0.6f, 1e-6f);
+    runTo(base - start + 0.3f + 0.55f);
+    EXPECT_EQ(s.V().Get(a_GlowSlotStates, 0), 3);
+    EXPECT_FALSE(Disabled(head, 2));
+    runTo(base - start + 0.3f + 0.5625f + 0.03f);
+    EXPECT_EQ(s.V().Get(a_GlowSlotStates, 0), 5) << "ended once its fall value reached 0";
+    EXPECT_TRUE(Disabled(head, 2));
+    EXPECT_EQ(Param(head, 2, 10), 0.0f);
+    EXPECT_EQ(Param(head, 2, 0), 0.0f);
+}
+
+TEST(VeshManVisuals, StoppingSlotsAndTheBodyGlowAndTheSetModifiers)
+{
+    Scene s([](contentkit::EnemyModel& m) {
+        m.Set(b_HasGlowSlots, 1);
+        m.Set(b_HasSecondActionSet, 1);
+    });
+    OBJ_tdst_GameObject* head = s.Head();
+    s.V().Set(a_GlowSlotStates, 0, 2);
+    s.V().Set(a_GlowSlotStates, 3, 0x13);
+    s.w.Frame();
+    ASSERT_GT(Param(head, 2, 0), 0.0f);
+    VeshMan_fnv_StopGlowSlots(s.S());
+    EXPECT_EQ(s.V().Get(a_GlowSlotStates, 0), 5);
+    EXPECT_EQ(s.V().Get(a_GlowSlotStates, 3), 5) << "exactly 5, its kept bits dropped";
+    EXPECT_EQ(s.V().Get(a_GlowSlotStates, 1), 0) << "an idle slot stays 0";
+    EXPECT_EQ(Param(head, 2, 0), 0.0f);
+    EXPECT_FALSE(Disabled(head, 2)) << "the entry stays enabled";
+
+    VeshMan_fnv_BodyGlowOff(s.S());
+    EXPECT_TRUE(Disabled(head, 8));
+    EXPECT_EQ(s.V().Get(i_TeleportFxState), 7);
+
+    VeshMan_fnv_ShowActionSetModifiers(s.S());
+    EXPECT_TRUE(Disabled(head, 9)) << "first set: hidden";
+    EXPECT_TRUE(Disabled(head, 10));
+    s.V().Set(b_SecondActionSet, 1);
+    VeshMan_fnv_ShowActionSetModifiers(s.S());
+    EXPECT_FALSE(Disabled(head, 9));
+    EXPECT_FALSE(Disabled(head, 10));
+}
+
+TEST(VeshManVisuals, TheScreenPulseShowsInTheCamerasConeAndIsGoneAt0Point15)
+{
+    // The camera object at the origin: a head's screen point 0.5 off the
+    // centre along its sight is in its cone, the opposite one is not.
+    herotest::HeroWorld::WordObject camera{kCameraKey, 0x3d2a0002u, {}};
+    Scene s([](contentkit::EnemyModel& m) { m.Set(b_ScreenPulse, 1); }, {camera});
+    const MATH_tdst_Vector sight = enemy::SightOf(s.w.world.Other(kCameraKey));
+    s.V().Set(v_HeadScreenPos, MATH_tdst_Vector{0.5f + sight.x, 0.5f + sight.y, 0.0f});
+    VeshMan_fnv_StartScreenPulse(s.S());
+    ASSERT_EQ(s.V().Get(f_PulseTime), 0.0f) << "in the camera's cone";
+    EXPECT_TRUE(PCPostFXMgr_IsEffectEnabled(17));
+    // Its age counts the frames; it stays on through 0.125 s.
+    const float ages[] = {0.05f, 0.1f, 0.125f};
+    for (float age : ages)
+    {
+        s.w.Frame(age == 0.125f ? 0.025f : 0.05f);
+        EXPECT_NEAR(s.V().Get(f_PulseTime), age, 1e-4f);
+        EXPECT_TRUE(PCPostFXMgr_IsEffectEnabled(17)) << age;
+    }
+    s.w.Frame(0.05f);
+    EXPECT_FALSE(PCPostFXMgr_IsEffectEnabled(17)) << "gone past 0.15 s";
+    EXPECT_EQ(s.V().Get(f_PulseTime), 0.5f);
+
+    s.V().Set(v_HeadScreenPos, MATH_tdst_Vector{0.5f - sight.x, 0.5f - sight.y, 0.0f});
+    VeshMan_fnv_StartScreenPulse(s.S());
+    EXPECT_EQ(s.V().Get(f_PulseTime), 0.5f) << "behind the camera: no pulse";
+    EXPECT_FALSE(PCPostFXMgr_IsEffectEnabled(17));
+}
+
+TEST(VeshManVisuals, TheRemainingTimeOfTheStepsCountsFromTheTopStart)
+{
+    Scene s;
+    VeshMan_fnv_PushTimePulse(s.S(), 2.0f, 0.5f);
+    VeshMan_fnv_PushTimePulse(s.S(), 1.0f, 0.5f);
+    float left = 0.0f;
+    VeshMan_fnf_GetTimePulseRemaining(s.S(), &left);
+    EXPECT_FLOAT_EQ(left, 3.0f);
+    s.w.Run(0.5f);
+    VeshMan_fnf_GetTimePulseRemaining(s.S(), &left);
+    EXPECT_NEAR(left, 2.5f, 0.02f);
+    VeshMan_fnv_ResetTimeFactor(s.S());
+    VeshMan_fnf_GetTimePulseRemaining(s.S(), &left);
+    EXPECT_EQ(left, 0.0f);
+}
+}  // namespace soldier_effects_test
