@@ -166,11 +166,6 @@ void EnemyModel::SetKey(enemy::Grid<enemy::VarType::Obj> g, int32_t i, int32_t j
     initWords[g.offset + 8 + 4 * uint32_t(i * int32_t(g.inner) + j)] = key;
 }
 
-void EnemyModel::SetKey(enemy::Arr<enemy::VarType::Obj> a, int32_t i, uint32_t key)
-{
-    initWords[At(a.offset, i, 4)] = key;
-}
-
 void EnemyModel::Set(enemy::Words<enemy::VarType::I32> w, int32_t i, int32_t x)
 {
     initWords[w.offset + 4 * uint32_t(i)] = uint32_t(x);

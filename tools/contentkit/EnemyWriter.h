@@ -81,7 +81,6 @@ struct EnemyModel
     void Set(enemy::Grid<enemy::VarType::I32> g, int32_t i, int32_t j, int32_t x);
     void Set(enemy::Grid<enemy::VarType::F32> g, int32_t i, int32_t j, float x);
     void SetKey(enemy::Grid<enemy::VarType::Obj> g, int32_t i, int32_t j, uint32_t key);
-    void SetKey(enemy::Arr<enemy::VarType::Obj> a, int32_t i, uint32_t key);
     void Set(enemy::Words<enemy::VarType::I32> w, int32_t i, int32_t x);
     /// A procedure of content bound to the event number.
     void OnEvent(int32_t event, uint32_t key, std::vector<EnemyAssign> assigns);
