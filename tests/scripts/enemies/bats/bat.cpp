@@ -129,7 +129,7 @@ TEST(BatRelease, ValueOneVanishesEvenAFlyingBatAtOnceAndTellsItsWatcher)
     EXPECT_EQ(told, 1);
 }
 
-TEST(BatSwarm, FarFromTheHeroASwarmingBatLeavesWithinElevenFrames)
+TEST(BatSwarm, FarFromTheHeroASwarmingBatLeavesOnItsNextOneInElevenPass)
 {
     FlockScene::Options o;
     o.batKind = 1;
@@ -143,8 +143,11 @@ TEST(BatSwarm, FarFromTheHeroASwarmingBatLeavesWithinElevenFrames)
     EXPECT_EQ(s.Bv(b).Get(i_State), kStateSwarming);  // near the hero it stays
     const V far{21.0f, 0.0f, 0.0f};
     AI_EvalFunc_OBJSetPos_C(b, &far);
+    // One pass in eleven, counted on the AI's 8-bit pass counter: across
+    // its wrap (256 is not a multiple of 11) the next such pass may come up
+    // to 14 passes after the last one.
     int frames = 0;
-    while (frames < 11 && s.Bv(b).Get(i_State) != kStateVanished) s.w.Frame(), ++frames;
+    while (frames < 14 && s.Bv(b).Get(i_State) != kStateVanished) s.w.Frame(), ++frames;
     EXPECT_EQ(s.Bv(b).Get(i_State), kStateVanished);
     EXPECT_EQ(s.Count(), 2);
     bool listed = false;
