@@ -16,6 +16,9 @@ extern const AI_tdst_CompiledTable kBirdsCompiledTable;
 extern const AI_tdst_CompiledTable kCompanionCompiledTable;
 extern const AI_tdst_CompiledTable kEncountersCompiledTable;
 extern const AI_tdst_CompiledTable kBossCompiledTable;
+extern const AI_tdst_CompiledTable kBatsCompiledTable;
+extern const AI_tdst_CompiledTable kClimbersCompiledTable;
+extern const AI_tdst_CompiledTable kSmallCompiledTable;
 
 const AI_tdst_CompiledTable* const AI_gapst_CompiledTables[] = {
     &kHeroCompiledTable,
@@ -26,6 +29,9 @@ const AI_tdst_CompiledTable* const AI_gapst_CompiledTables[] = {
     &kCompanionCompiledTable,
     &kEncountersCompiledTable,
     &kBossCompiledTable,
+    &kBatsCompiledTable,
+    &kClimbersCompiledTable,
+    &kSmallCompiledTable,
     &SCR_gst_DemoTable,
     &SCR_gst_DemoEffectsTable,
     &SCR_gst_DemoMoverTable,

@@ -8,6 +8,10 @@
 #include "scripts/companion/TalweVars.h"
 #include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/enemies/actors/ActorManagerVars.h"
+#include "scripts/enemies/bats/BatVars.h"
+#include "scripts/enemies/bats/FlockManagerVars.h"
+#include "scripts/enemies/climbers/ColumnManagerVars.h"
+#include "scripts/enemies/small/ProximityOpenerVars.h"
 #include "scripts/enemies/birds/ProjectileVars.h"
 #include "scripts/enemies/birds/SplitCopyVars.h"
 #include "scripts/enemies/birds/VeshBirdVars.h"
@@ -31,6 +35,10 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::SplitCopy) return enemy::splitcopy::kVarTable;
     if (layout == EnemyLayout::Griffin) return enemy::griffin::kVarTable;
     if (layout == EnemyLayout::GriffinStation) return enemy::griffinstation::kVarTable;
+    if (layout == EnemyLayout::Flock) return enemy::flock::kVarTable;
+    if (layout == EnemyLayout::Bat) return enemy::bat::kVarTable;
+    if (layout == EnemyLayout::Columns) return enemy::columns::kVarTable;
+    if (layout == EnemyLayout::Opener) return enemy::opener::kVarTable;
     if (layout == EnemyLayout::BossCopy) return enemy::bosscopy::kVarTable;
     if (layout == EnemyLayout::CombatManager) return enemy::bosscopy::manager::kVarTable;
     if (layout == EnemyLayout::Villain) return enemy::villain::kVarTable;
@@ -46,6 +54,7 @@ uint16_t TypeId(enemy::VarType t)
     case enemy::VarType::Obj: return 0x28;
     case enemy::VarType::Msg: return 0x29;
     case enemy::VarType::Fn: return 0x27;
+    case enemy::VarType::Net: return 0x2b;
     default: return 0x21;
     }
 }
@@ -127,6 +136,11 @@ void EnemyModel::Set(enemy::Var<enemy::VarType::Vec> v, Vec3 x)
 }
 
 void EnemyModel::SetKey(enemy::Var<enemy::VarType::Obj> v, uint32_t key)
+{
+    initWords[v.offset] = key;
+}
+
+void EnemyModel::SetKey(enemy::Var<enemy::VarType::Net> v, uint32_t key)
 {
     initWords[v.offset] = key;
 }
@@ -340,6 +354,71 @@ EnemyModel GriffinStationModel()
     return m;
 }
 
+EnemyModel FlockManagerModel()
+{
+    using namespace enemy::flock;
+    EnemyModel m;
+    m.layout = EnemyLayout::Flock;
+    m.initTracks[1] = 0x0a000668u;
+    m.eventProcs = {0, 0, 0, 0, 0, 0x0a00060eu};
+    m.functionKeys = {0x0a00060eu, 0x0a00061cu, 0x0a000668u, 0x33000ac1u, 0x33000abcu};
+    m.Set(i_LeaderIndex, -1);
+    m.Set(i_Total, 6);
+    m.Set(f_WakeDistance, 5.0f);
+    return m;
+}
+
+EnemyModel BatModel()
+{
+    using namespace enemy::bat;
+    EnemyModel m;
+    m.layout = EnemyLayout::Bat;
+    m.initTracks[0] = 0x6c000099u;
+    m.eventProcs = {0, 0, 0, 0, 0, 0x6c0000a6u};
+    m.functionKeys = {0x6c000098u, 0x6c000099u, 0x6c00009au, 0x6c00009bu, 0x6c00009cu, 0x6c00009du, 0x6c00009eu,
+                      0x6c00009fu, 0x6c0000a0u, 0x6c0000a1u, 0x6c0000a2u, 0x6c0000a3u, 0x6c0000a5u, 0x6c0000a6u,
+                      0x6c0000a7u};
+    m.Set(f_LifeMax, 10.0f);
+    m.Set(f_Damage, 5.0f);
+    m.Set(f_TimeFactor, 1.0f);
+    m.Set(f_FlightSpeedMin, 0.5f);
+    m.Set(f_FlightSpeedMax, 2.0f);
+    m.Set(f_SteerSpeedMax, 7.0f);
+    m.Set(f_BrakeDistance, 2.0f);
+    m.Set(f_LeaderSpeedMin, 1.0f);
+    m.Set(f_LeaderSpeedMax, 3.0f);
+    m.Set(f_SwarmSpeedMin, 2.0f);
+    m.Set(f_SwarmSpeedMax, 6.0f);
+    m.Set(f_SeparationRadius, 1.0f);
+    return m;
+}
+
+EnemyModel ColumnManagerModel()
+{
+    EnemyModel m;
+    m.layout = EnemyLayout::Columns;
+    m.initTracks[0] = 0x0a000722u;
+    m.eventProcs = {0, 0, 0, 0, 0, 0x0a00071eu};
+    m.functionKeys = {0x0a00071eu, 0x0a000722u};
+    return m;
+}
+
+EnemyModel ProximityOpenerModel()
+{
+    using namespace enemy::opener;
+    EnemyModel m;
+    m.layout = EnemyLayout::Opener;
+    m.initTracks[1] = 0x70001ae9u;
+    m.initTracks[2] = 0x70001af7u;
+    m.eventProcs = {0, 0, 0, 0, 0x70001b04u, 0x70001af3u};
+    m.functionKeys = {0x70001ae9u, 0x70001af3u, 0x70001b04u, 0x70001af7u, 0x70001aefu, 0x70001af8u,
+                      0x70001af0u, 0x70001af1u, 0x70001af9u, 0x70001b02u, 0x70001af2u};
+    m.Set(f_HitDelay, 0.5f);
+    m.Set(f_StunnedDuration, 2.0f);
+    m.Set(f_OpenDuration, 3.0f);
+    return m;
+}
+
 EnemyModel BossCopyModel()
 {
     EnemyModel m;
@@ -382,6 +461,10 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::Griffin: return enemy::griffin::kBufferSize;
     case EnemyLayout::GriffinStation: return enemy::griffinstation::kBufferSize;
     case EnemyLayout::Companion: return talwe::kBufferSize;
+    case EnemyLayout::Flock: return enemy::flock::kBufferSize;
+    case EnemyLayout::Bat: return enemy::bat::kBufferSize;
+    case EnemyLayout::Columns: return enemy::columns::kBufferSize;
+    case EnemyLayout::Opener: return enemy::opener::kBufferSize;
     case EnemyLayout::BossCopy: return enemy::bosscopy::kBufferSize;
     case EnemyLayout::CombatManager: return enemy::bosscopy::manager::kBufferSize;
     case EnemyLayout::Villain: return enemy::villain::kBufferSize;

@@ -36,6 +36,10 @@ enum class EnemyLayout
     BossCopy,
     CombatManager,
     Villain,
+    Flock,
+    Bat,
+    Columns,
+    Opener,
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)
@@ -74,6 +78,8 @@ struct EnemyModel
     void Set(enemy::Var<enemy::VarType::Vec> v, Vec3 x);
     /// An object reference: the content key of the object (1, 2 the main actors).
     void SetKey(enemy::Var<enemy::VarType::Obj> v, uint32_t key);
+    /// A link set reference: the content key of the link set.
+    void SetKey(enemy::Var<enemy::VarType::Net> v, uint32_t key);
     void Set(enemy::Arr<enemy::VarType::I32> a, int32_t i, int32_t x);
     void Set(enemy::Arr<enemy::VarType::F32> a, int32_t i, float x);
     void SetKey(enemy::Arr<enemy::VarType::Obj> a, int32_t i, uint32_t key);
@@ -160,6 +166,27 @@ inline constexpr uint32_t kCombatManagerModelKey = 0x3d2a0001u;
 /// event and no slot (content binds them).
 EnemyModel VillainModel();
 inline constexpr uint32_t kVillainModelKey = 0x6c0000d0u;
+/// The flock manager: its initialisation on event 5, its message track on
+/// slot 1, its five functions; a flock of 6 bats hanging under the ceiling
+/// (mode 0), no leader, a wake distance of 5, no centre object.
+EnemyModel FlockManagerModel();
+inline constexpr uint32_t kFlockManagerModelKey = 0x3d1e0001u;
+/// The bat: its per-frame track on slot 0, its set-up on event 5, every
+/// registered function of the model; 10 life points, 5 damage, kind 0,
+/// flight, steering and swarm speeds of an ordinary bat.
+EnemyModel BatModel();
+inline constexpr uint32_t kBatModelKey = 0x3d1e0002u;
+
+/// The column manager: its initialisation on event 5, its frame track on
+/// slot 0, its two functions; no columns.
+EnemyModel ColumnManagerModel();
+inline constexpr uint32_t kColumnManagerModelKey = 0x3d1e0003u;
+
+/// The proximity opener: its two initialisations on events 5 and 4, its
+/// message track on slot 1 and its closed track on slot 2, every
+/// registered function; a hit delay of 0.5 s, 2 s stunned, 3 s open.
+EnemyModel ProximityOpenerModel();
+inline constexpr uint32_t kProximityOpenerModelKey = 0x3d1e0004u;
 
 AiVars EnemyVariables(const EnemyModel& model);
 uint32_t EnemyLayoutBytes(EnemyLayout layout);

@@ -141,6 +141,26 @@ OBJ_tdst_GameObject* AI_EvalFunc_NETChooseNextObject_C(OBJ_tdst_GameObject* obje
     }
 }
 
+int32_t AI_EvalFunc_NETGetLinkCount_C(OBJ_tdst_GameObject* object, const WOR_tdst_Network* network)
+{
+    const OBJ_tdst_LinkList* l = object && network ? Links(object, network) : nullptr;
+    return l ? int32_t(l->ul_Count) : 0;
+}
+
+void AI_EvalFunc_NETSetLinkFlags_C(const WOR_tdst_Network* network, OBJ_tdst_GameObject* from,
+                                   OBJ_tdst_GameObject* to, int32_t value, int32_t mask)
+{
+    if (OBJ_tdst_Link* l = network && from && to ? LinkOf(network, from, to) : nullptr)
+        l->uw_State = uint16_t(uint32_t(value) | (l->uw_State & ~uint32_t(mask)));
+}
+
+int32_t AI_EvalFunc_NETGetLinkFlags_C(const WOR_tdst_Network* network, OBJ_tdst_GameObject* from,
+                                      OBJ_tdst_GameObject* to)
+{
+    const OBJ_tdst_Link* l = network && from && to ? LinkOf(network, from, to) : nullptr;
+    return l ? int32_t(l->uw_State) : 0;
+}
+
 int32_t NET_CollectObjects(WOR_tdst_Network* network, OBJ_tdst_GameObject* start, OBJ_tdst_GameObject** out,
                            int32_t capacity)
 {

@@ -17,6 +17,14 @@ OBJ_tdst_GameObject* AI_EvalFunc_NETGetRoot_C(const WOR_tdst_Network* network);
 /// number value); the root for a null from; null otherwise.
 OBJ_tdst_GameObject* AI_EvalFunc_NETChooseNextObject_C(OBJ_tdst_GameObject* object, WOR_tdst_Network* network,
                                                        OBJ_tdst_GameObject* from, int32_t criterion, int32_t value);
+/// Links of the object in the network (0 without either).
+int32_t AI_EvalFunc_NETGetLinkCount_C(OBJ_tdst_GameObject* object, const WOR_tdst_Network* network);
+/// The flag word of the link from -> to: the bits of mask take value's
+/// (nothing without that link); the getter answers 0 without it.
+void AI_EvalFunc_NETSetLinkFlags_C(const WOR_tdst_Network* network, OBJ_tdst_GameObject* from,
+                                   OBJ_tdst_GameObject* to, int32_t value, int32_t mask);
+int32_t AI_EvalFunc_NETGetLinkFlags_C(const WOR_tdst_Network* network, OBJ_tdst_GameObject* from,
+                                      OBJ_tdst_GameObject* to);
 /// Every object reachable from start (the root when null), each once, depth
 /// first, written into out up to capacity; answers how many were written.
 int32_t NET_CollectObjects(WOR_tdst_Network* network, OBJ_tdst_GameObject* start, OBJ_tdst_GameObject** out,

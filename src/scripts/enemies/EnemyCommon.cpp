@@ -86,6 +86,16 @@ bool HasModel(OBJ_tdst_GameObject* object, const AI_tdst_Model* model)
     return model && instance && instance->pst_Model == model;
 }
 
+bool ModelHasFunction(OBJ_tdst_GameObject* object, const AI_tdst_Function* function)
+{
+    const AI_tdst_Instance* instance = AI_InstanceOfObject(object);
+    if (!instance || !instance->pst_Model || !function) return false;
+    const AI_tdst_Model* m = instance->pst_Model;
+    for (uint32_t i = 0; i < m->ul_NbFunctions; ++i)
+        if (m->ppst_Functions[i] == function) return true;
+    return false;
+}
+
 MATH_tdst_Vector PosOf(OBJ_tdst_GameObject* object)
 {
     MATH_tdst_Vector v{0.0f, 0.0f, 0.0f};

@@ -148,6 +148,9 @@ constexpr KeyCache<sizeof...(K)> Keys(K... keys)
 // ---------------------------------------------------------------- objects
 /// True when the object's AI instance runs the model.
 bool HasModel(OBJ_tdst_GameObject* object, const AI_tdst_Model* model);
+/// True when the model of the object's AI instance lists the function (the
+/// models whose own key is the content's are known by a function of theirs).
+bool ModelHasFunction(OBJ_tdst_GameObject* object, const AI_tdst_Function* function);
 /// Global position and sight of an object (zero without one).
 MATH_tdst_Vector PosOf(OBJ_tdst_GameObject* object);
 MATH_tdst_Vector SightOf(OBJ_tdst_GameObject* object);

@@ -25,6 +25,7 @@ int16_t TypeRow(VarType t)
     case VarType::Obj: return AI_Cw_RowObject;
     case VarType::Msg: return AI_Cw_RowMessage;
     case VarType::Fn: return AI_Cw_RowFunction;
+    case VarType::Net: return AI_Cw_RowNetwork;
     default: return AI_Cw_RowInt;
     }
 }

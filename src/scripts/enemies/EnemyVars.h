@@ -29,6 +29,7 @@ enum class VarType : uint8_t
     Obj,
     Msg,
     Fn,  ///< a function (track) reference
+    Net, ///< a link set (network) reference
 };
 
 constexpr uint32_t TypeBytes(VarType t)
@@ -101,6 +102,11 @@ struct ValueOf<VarType::Obj>
 };
 template <>
 struct ValueOf<VarType::Fn>
+{
+    using type = uint32_t;
+};
+template <>
+struct ValueOf<VarType::Net>
 {
     using type = uint32_t;
 };
@@ -186,6 +192,8 @@ public:
     void Set(Var<VarType::F32> v, float x) { Write(v.offset, x); }
     void Set(Var<VarType::Vec> v, const MATH_tdst_Vector& x) { Write(v.offset, x); }
     void Set(Var<VarType::Obj> v, uint32_t ref) { Write(v.offset, ref); }
+    uint32_t Get(Var<VarType::Net> v) const { return Read<uint32_t>(v.offset); }
+    void Set(Var<VarType::Net> v, uint32_t ref) { Write(v.offset, ref); }
     /// The object a reference variable names (main actors resolved; null for
     /// 0 or a stale reference).
     OBJ_tdst_GameObject* Object(Var<VarType::Obj> v) const;

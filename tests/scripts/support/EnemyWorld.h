@@ -159,6 +159,8 @@ public:
     /// Node i of a network, and its content key.
     OBJ_tdst_GameObject* Node(size_t network, size_t i) const;
     uint32_t NodeKey(size_t network, size_t i) const;
+    /// The content key of a network's link set.
+    uint32_t NetworkKey(size_t network) const { return m_Networks.at(network).setKey; }
     /// The fight manager's layout variables; the marker of slot i of layout k.
     encounters::fight::Vars Fight() const;
     OBJ_tdst_GameObject* Marker(int32_t k, int32_t i) const;
