@@ -183,26 +183,29 @@ TEST(VillainProcs, ActivationSwitchesHimAndHisStaffAndLeavesTheManagersOnlyWhile
             return false;
         };
 
+        OBJ_tdst_GameObject* fight = s.w.fightManager;
+        ASSERT_NE(fight, nullptr);
+        const int32_t before = Fight_Manager_fni_GetFighterCount(fight);
         Morcad_fnv_SetActive(villain, 1);
         EXPECT_FALSE(Inactive(villain));
         EXPECT_TRUE(listed());
-        ASSERT_EQ(pending::CountOf("Fight_Manager_fnv_AddFighters"), 1u);
-        EXPECT_EQ(pending::LastOf("Fight_Manager_fnv_AddFighters")->args.at(1), 1.0);
+        ASSERT_EQ(Fight_Manager_fni_GetFighterCount(fight), before + 1) << "he counts as a fighter";
 
+        // The fight was ended around him: no fighter is counted any more.
+        Fight_Manager_fnv_RemoveFighters(fight, before + 1);
         Morcad_fnv_SetActive(villain, 0);
         EXPECT_TRUE(Inactive(villain));
         EXPECT_EQ(Inactive(prop), staffed) << "the prop follows only with a staff";
         EXPECT_EQ(Inactive(s.w.actors.at(1)), staffed) << "the staff";
         EXPECT_TRUE(listed()) << "no fighter counted: he stays listed";
-        EXPECT_EQ(pending::CountOf("Fight_Manager_fnv_RemoveFighters"), 0u);
+        EXPECT_EQ(Fight_Manager_fni_GetFighterCount(fight), 0) << "and the count is left alone";
 
-        pending::Script("Fight_Manager_fni_GetFighterCount", 2);
         Morcad_fnv_SetActive(villain, 1);
+        Fight_Manager_fnv_AddFighters(fight, 1);  // another fighter joins
         EXPECT_EQ(Inactive(prop), false);
         Morcad_fnv_SetActive(villain, 0);
         EXPECT_FALSE(listed());
-        ASSERT_EQ(pending::CountOf("Fight_Manager_fnv_RemoveFighters"), 1u);
-        EXPECT_EQ(pending::LastOf("Fight_Manager_fnv_RemoveFighters")->args.at(1), 1.0);
+        EXPECT_EQ(Fight_Manager_fni_GetFighterCount(fight), 1) << "he leaves the count, the other stays";
     }
 }
 
@@ -250,7 +253,8 @@ TEST(VillainEnding, DeactivationSwitchesHimOffTakesHimOutOfTheManagersAndEndsHis
     pending::Clear();
     VillainScene s(false, true, [](contentkit::EnemyModel& m, enemytest::EnemyWorld&) { m.Set(b_Vulnerable, 1); });
     Morcad_fnv_SetActive(s.Villain(), 1);
-    pending::Script("Fight_Manager_fni_GetFighterCount", 1);
+    const int32_t fighters = Fight_Manager_fni_GetFighterCount(s.w.fightManager);
+    ASSERT_GE(fighters, 1);
     {
         AI2C_ScopedTarget scope(s.Villain());
         Morcad_Deactivate();
@@ -259,7 +263,7 @@ TEST(VillainEnding, DeactivationSwitchesHimOffTakesHimOutOfTheManagersAndEndsHis
     EXPECT_TRUE(Inactive(s.w.actors.at(1))) << "his staff";
     EXPECT_EQ(s.M().Get(b_Vulnerable), 0);
     for (OBJ_tdst_GameObject* o : s.w.Listed(1)) EXPECT_NE(o, s.Villain());
-    EXPECT_EQ(pending::CountOf("Fight_Manager_fnv_RemoveFighters"), 1u);
+    EXPECT_EQ(Fight_Manager_fni_GetFighterCount(s.w.fightManager), fighters - 1);
 }
 
 TEST(VillainEnding, TheInitialisationTakesTheHeroAndReportsWhatTheWorldLacks)
