@@ -1,6 +1,7 @@
 // Object visual, material and target functions: the draw mask, a graphic
 // object shared with another object, a material taken from another object,
-// and the target record a visual or an animation aims with.
+// the display state taken from another object, and the target record a
+// visual or an animation aims with.
 
 #include "ai/functions/AIFobjvisual.h"
 
@@ -184,6 +185,16 @@ void AI_EvalFunc_OBJShareVisual_C(OBJ_tdst_GameObject* object, OBJ_tdst_GameObje
     Release(&v->pst_GO);
     v->pst_GO = shown;
     if (!v->pst_Material && source->pst_Material) v->pst_Material = GFX_Retain(source->pst_Material);
+}
+
+void AI_EvalFunc_OBJCopyDisplayState_C(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other)
+{
+    OBJ_tdst_Visual* v = VisualOf(object);
+    const OBJ_tdst_Visual* source = VisualOf(other);
+    if (!v || !source || v == source) return;
+    v->ul_DrawMask = source->ul_DrawMask;
+    v->ul_DisplayWord = source->ul_DisplayWord;
+    object->uc_DisplayLevel = other->uc_DisplayLevel;
 }
 
 void AI_EvalFunc_OBJSetMaterialFrom_C(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other, int32_t index)

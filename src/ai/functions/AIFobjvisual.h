@@ -18,6 +18,10 @@ void AI_EvalFunc_OBJShareVisual_C(OBJ_tdst_GameObject* object, OBJ_tdst_GameObje
 /// sub-material index mod count for a multi-material); index -1 empties the
 /// slot. Nothing unless the object has base data and the other a visual.
 void AI_EvalFunc_OBJSetMaterialFrom_C(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other, int32_t index);
+/// The object takes the other's display state: its visual's draw mask and
+/// display word (light byte, display flags, render-list layer) and the
+/// object's display level. Nothing unless both have a visual.
+void AI_EvalFunc_OBJCopyDisplayState_C(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other);
 
 // Targets. "The record" is the visual's when the object has one, else the
 // animation's. A slot the object's data filled stays; scripts fill an empty

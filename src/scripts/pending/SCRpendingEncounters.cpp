@@ -987,6 +987,12 @@ void Sector_fnv_GetHoverPoint(OBJ_tdst_GameObject* sector, MATH_tdst_Vector* out
     *out = MATH_tdst_Vector{at.x + 4 * o.x, at.y + 4 * o.y, at.z + 4 * o.z + 2.0f};
 }
 
+void Sector_fnb_IsCloseIn(OBJ_tdst_GameObject* sector, int32_t* out)
+{
+    const double a = AskAbout("Sector_fnb_IsCloseIn", sector, {Ref(sector)});
+    *out = sector && a != 0.0 ? 1 : 0;
+}
+
 void fnv_ReleaseChildSlot(OBJ_tdst_GameObject* owner)
 {
     AI_tdst_Instance* instance = AI_InstanceOfObject(owner);

@@ -237,6 +237,9 @@ void Sector_fnv_GetApproachPoint(OBJ_tdst_GameObject* sector, MATH_tdst_Vector* 
 /// The anchor + 4 x the offset + (0, 0, 2) when slot 0 is free or the
 /// attacker's (it is taken); null otherwise or without an offset.
 void Sector_fnv_GetHoverPoint(OBJ_tdst_GameObject* sector, MATH_tdst_Vector* out, OBJ_tdst_GameObject* attacker);
+/// Whether the sector's tracked actor is close in (recorded; the scripted
+/// answer for the sector, else the name's; 0 for a null sector).
+void Sector_fnb_IsCloseIn(OBJ_tdst_GameObject* sector, int32_t* out);
 /// A bird's owner forgets its child: word 32 of the owner's variables := 0
 /// (nothing for an owner with fewer words).
 void fnv_ReleaseChildSlot(OBJ_tdst_GameObject* owner);

@@ -24,6 +24,7 @@
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjphysics.h"
+#include "ai/functions/AIFobjvisual.h"
 #include "ai/functions/AIFparticles.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/enemies/birds/ObjectParam.h"
@@ -323,8 +324,10 @@ int VeshBird_Trk_Split()
         const MATH_tdst_Vector sight = SightOf(self), up = UpOf(self);
         AI_EvalFunc_OBJSetSightUp_C(copy, &sight, &up);
         AI_EvalFunc_ANISetFrame_C(copy, 0, frame, 3);
+        OBJ_tdst_GameObject* bone = AI_EvalFunc_ANIGetBoneObject_C(copy, 3);
         if (pelvis) AI_EvalFunc_MDFDisable_C(pelvis, 23, -1, 1);
-        if (OBJ_tdst_GameObject* bone = AI_EvalFunc_ANIGetBoneObject_C(copy, 3)) AI_EvalFunc_MDFDisable_C(bone, 23, -1, 1);
+        if (bone) AI_EvalFunc_MDFDisable_C(bone, 23, -1, 1);
+        AI_EvalFunc_OBJCopyDisplayState_C(bone, pelvis);
     }
     SetAction(self, 27);
     AI_EvalFunc_ANISetFrame_C(self, 0, frame, 3);

@@ -66,6 +66,9 @@ void VeshBird_fnv_ForgetObject(OBJ_tdst_GameObject* bird, OBJ_tdst_GameObject* o
 void VeshBird_fni_GetCombatStatus(OBJ_tdst_GameObject* bird, int32_t* out);
 /// The life rounded to the nearest integer.
 void VeshBird_fni_GetLife(OBJ_tdst_GameObject* bird, int32_t* out);
+/// The fight manager's close-in test of a bird: false without a sector,
+/// else the sector's own answer.
+void VeshBird_fnb_IsCloseInOnTarget(OBJ_tdst_GameObject* bird, int32_t* out);
 /// out = 1 when the bird takes the hero's interaction.
 void VeshBird_fni_Action_ActionInterraction(OBJ_tdst_GameObject* bird, int32_t* out, int32_t id);
 /// The fight manager's names of the same services.

@@ -96,6 +96,14 @@ void VeshBird_fni_GetCombatStatus(OBJ_tdst_GameObject* bird, int32_t* out)
     if (t) *out = t.V().Get(i_SubState);
 }
 
+void VeshBird_fnb_IsCloseInOnTarget(OBJ_tdst_GameObject* bird, int32_t* out)
+{
+    *out = 0;
+    Scope t = On(bird, "VeshBird_fnb_IsCloseInOnTarget");
+    if (!t) return;
+    if (OBJ_tdst_GameObject* sector = t.V().Object(o_Sector)) Sector_fnb_IsCloseIn(sector, out);
+}
+
 void VeshBird_fni_GetLife(OBJ_tdst_GameObject* bird, int32_t* out)
 {
     *out = 0;

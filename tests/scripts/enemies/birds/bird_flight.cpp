@@ -1,10 +1,12 @@
 // The flying creature's flight on kit birds: the steering rule, the banking
 // limit and unit velocity on its path, the first frame of a bird without
-// speed, node heights, the approach by the hero's state, and the weapon hit
-// test with its hit list.
+// speed, node heights (a flat node's exactly), the approach by the hero's
+// state (a dying hero is circled, never dived at), and the weapon hit test
+// with its hit list.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ai/functions/AIFaction.h"
@@ -13,6 +15,8 @@
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/enemies/birds/VeshBirdProcs.h"
+#include "scripts/hero/HeroProcs.h"
+#include "scripts/hero/HeroVars.h"
 #include "BirdScene.h"
 
 namespace bird_flight_test
@@ -106,6 +110,41 @@ TEST(BirdPatrol, AStillBirdGetsARiseThenBanksWithinAQuarterTurnWithAUnitVelocity
     EXPECT_FLOAT_EQ(s.Bv().Get(v_Target).z, PosOf(node).z + h);
 }
 
+TEST(BirdPatrol, ANodeWithAFlatVolumeGivesExactlyItsHeight)
+{
+    BirdScene s;
+    s.AddBird({0, 4, 4});
+    const size_t first = s.w.world.plainObjects.size();
+    const size_t net = s.w.Network({{0, 4, 4}, {4, 4, 4}}, {{0, 1, 0}, {1, 0, 0}});
+    // The nodes' volumes: boxes without height, at 0.75 and at 1.5.
+    const float heights[] = {0.75f, 1.5f};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const float box[6] = {-1, -1, heights[i], 1, 1, heights[i]};
+        std::copy(box, box + 6, s.w.world.plainObjects.at(first + i).bv);
+    }
+    s.Load();
+    s.Command(0, 3.0f, s.w.Node(net, 0), s.w.world.hero);
+    OBJ_tdst_GameObject* last = nullptr;
+    int turns = 0;
+    for (int f = 0; f < 60 * 40 && turns < 4; ++f)
+    {
+        s.w.Frame();
+        OBJ_tdst_GameObject* node = s.Bv().Object(o_PathNode);
+        if (s.Slot2() != kPathFlight || node == last) continue;
+        if (last)
+        {
+            const size_t i = node == s.w.Node(net, 0) ? 0 : 1;
+            ASSERT_EQ(node, s.w.Node(net, i));
+            ASSERT_EQ(s.Bv().Get(f_NodeHeight), heights[i]) << "node " << i;
+            ASSERT_EQ(s.Bv().Get(v_Target).z, PosOf(node).z + heights[i]) << "node " << i;
+            ++turns;
+        }
+        last = node;
+    }
+    EXPECT_EQ(turns, 4) << "it flew from node to node";
+}
+
 /// An engaged bird on its patrol: the engaged flight takes it to its attack
 /// point, where the approach starts.
 struct Approach
@@ -137,6 +176,29 @@ TEST(BirdApproach, AtItsPointItDivesAtAStandingHero)
     s.w.Run(0.25f);
     EXPECT_NEAR(s.Bv().Get(f_DiveSpeed), 20.0f * 0.25f, 0.4f);
     EXPECT_LT(Len(V{PosOf(s.B()).x, PosOf(s.B()).y, PosOf(s.B()).z - 1.0f}), before);
+}
+
+TEST(BirdApproach, WithTheHeroDyingItCirclesAtItsPointAndNeverDives)
+{
+    Approach a;
+    BirdScene& s = a.s;
+    ASSERT_EQ(s.Slot2(), kApproach);
+    // The hero's own death puts him in behaviour state 21.
+    Kaelor_fnv_Die(s.w.world.hero, 0, -2, 0, 0, 0.0f, 1);
+    const hero::Vars h(AI_InstanceOfObject(s.w.world.hero));
+    ASSERT_EQ(h.Get(hero::mi_BhvState), 21);
+    bool near = false;
+    for (int f = 0; f < 60 * 8; ++f)
+    {
+        s.w.Frame();
+        ASSERT_EQ(h.Get(hero::mi_BhvState), 21);
+        ASSERT_EQ(s.Slot2(), kApproach) << "frame " << f;
+        ASSERT_EQ(s.Bv().Get(i_StateCode), 300) << "frame " << f;
+        ASSERT_EQ(AI_EvalFunc_ACTGetAction_C(s.B()), 11) << "frame " << f;
+        near = near || Len(V{PosOf(s.B()).x - s.Bv().Get(v_Target).x, PosOf(s.B()).y - s.Bv().Get(v_Target).y,
+                             PosOf(s.B()).z - s.Bv().Get(v_Target).z}) <= 3.0f;
+    }
+    EXPECT_TRUE(near) << "it reached its point and stayed on action 11";
 }
 
 TEST(BirdWeapon, ThreeObjectsAnAttackEachOnceAndAFourthIsReportedAndSpared)

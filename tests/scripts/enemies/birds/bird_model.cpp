@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFtime.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "scripts/enemies/birds/ObjectParam.h"
 #include "scripts/enemies/birds/VeshBirdProcs.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/pending/SCRpendingEncounters.h"
@@ -389,5 +391,80 @@ TEST(BirdOwner, ReleasingItsOwnerClearsTheOwnersRecordOfItsChild)
         std::memcpy(&record, words + 128, 4);
         EXPECT_EQ(record, owned ? 0u : 77u);
     }
+}
+}  // namespace bird_model_test
+
+namespace bird_model_test
+{
+/// Word i of the object's AI variables.
+uint32_t WordOf(OBJ_tdst_GameObject* o, size_t i)
+{
+    uint32_t w = 0;
+    std::memcpy(&w, AI_InstanceOfObject(o)->puc_Variables + 4 * i, 4);
+    return w;
+}
+
+TEST(BirdServices, TheObjectParamIsWordOneOfAnyBlockThatHasIt)
+{
+    BirdScene s;
+    s.AddBird(kAt);
+    herotest::HeroWorld::WordObject two{0x3c5a0031u, 0x3c5a0032u, {{0, 11}, {1, 12}}};
+    two.wordCount = 2;
+    herotest::HeroWorld::WordObject one{0x3c5a0033u, 0x3c5a0034u, {{0, 21}}};
+    one.wordCount = 1;
+    s.w.world.wordObjects.push_back(two);
+    s.w.world.wordObjects.push_back(one);
+    const size_t net = s.w.Network({{6, 6, 0}}, {});
+    s.Load();
+    OBJ_tdst_GameObject* a = s.w.world.Other(two.key);
+    OBJ_tdst_GameObject* b = s.w.world.Other(one.key);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(AI_InstanceOfObject(b)->ul_VariableSize, 4u);
+    fnv_SetObjectParam(a, 42);
+    EXPECT_EQ(WordOf(a, 1), 42u);
+    EXPECT_EQ(WordOf(a, 0), 11u) << "only word 1";
+    fnv_SetObjectParam(b, 42);
+    EXPECT_EQ(WordOf(b, 0), 21u) << "a block of one word is left alone";
+    fnv_SetObjectParam(s.w.Node(net, 0), 42);  // no AI: nothing, no fault
+    fnv_SetObjectParam(nullptr, 42);
+    // Whatever the model: the bird's word 1 is the first wound-mark stamp.
+    fnv_SetObjectParam(s.B(), 0x40400000);
+    EXPECT_EQ(s.Bv().Get(af_WoundMarkTime, 0), 3.0f);
+    // The names the hero's interactive and held objects give it.
+    IO_fnv_SetState(a, 1);
+    EXPECT_EQ(WordOf(a, 1), 1u);
+    HeldObject_fnv_SetVar4(a, 0);
+    EXPECT_EQ(WordOf(a, 1), 0u);
+}
+}  // namespace bird_model_test
+
+namespace bird_model_test
+{
+TEST(BirdServices, ItIsCloseInOnlyAsItsSectorSaysAndNeverWithoutOne)
+{
+    BirdScene s;
+    s.AddSector({0, 1, 0});
+    s.AddBird(kAt, [&](contentkit::EnemyModel& m) { m.SetKey(o_Sector, kSectorKey); });
+    s.AddBird({-3, 3, 3});
+    s.Load();
+    for (const double answer : {1.0, 0.0})
+    {
+        scr::pending::ScriptForActor("Sector_fnb_IsCloseIn", s.Sector(), answer);
+        int32_t close = -1;
+        VeshBird_fnb_IsCloseInOnTarget(s.B(0), &close);
+        EXPECT_EQ(close, int32_t(answer)) << "the sector says " << answer;
+    }
+    scr::pending::Clear();
+    scr::pending::Script("Sector_fnb_IsCloseIn", 1.0);
+    int32_t close = -1;
+    VeshBird_fnb_IsCloseInOnTarget(s.B(1), &close);
+    EXPECT_EQ(close, 0) << "no sector";
+    EXPECT_EQ(scr::pending::CountOf("Sector_fnb_IsCloseIn"), 0u) << "no sector is asked";
+    // Once the bird forgets its sector it asks none either.
+    VeshBird_fnv_ForgetObject(s.B(0), s.Sector());
+    VeshBird_fnb_IsCloseInOnTarget(s.B(0), &close);
+    EXPECT_EQ(close, 0);
+    EXPECT_EQ(scr::pending::CountOf("Sector_fnb_IsCloseIn"), 0u);
 }
 }  // namespace bird_model_test

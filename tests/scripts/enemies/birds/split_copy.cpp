@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "ai/functions/AIFaction.h"
@@ -153,23 +154,39 @@ TEST(SplitCopy, ItTakesTheTimeFactorOfASoldierOrABirdSenderElseTheMessages)
     }
 }
 
+/// A copy the content starts playing at once, with the content's steps
+/// (count, then per step its factor and duration; every step starts at 0).
+struct StepsCopy
+{
+    StepsCopy(int32_t count, const std::vector<std::pair<float, float>>& steps)
+    {
+        contentkit::EnemyModel m = contentkit::SplitCopyModel();
+        m.eventProcs = {0, 0, 0, 0, 0, 0x3200180du};  // the content starts it playing at once
+        m.Set(sc::f_TimeFactor, 1.0f);
+        m.Set(sc::i_TimePulseCount, count);
+        for (size_t i = 0; i < steps.size(); ++i)
+        {
+            m.Set(sc::f_StepFactors, int32_t(i), steps[i].first);
+            m.Set(sc::f_StepDurations, int32_t(i), steps[i].second);
+        }
+        s.w.AddOther(m, contentkit::kSplitCopyModelKey, {-3, -3, 0}, 0.5f, {contentkit::EnemyAction(0, true, 60)});
+        s.Load();
+    }
+    OBJ_tdst_GameObject* Copy() const { return s.B(0); }
+    BirdScene s;
+};
+
 TEST(SplitCopy, StepsRampFromTheTopAndLandExactlyOnEachFactor)
 {
-    BirdScene s;
-    contentkit::EnemyModel m = contentkit::SplitCopyModel();
-    m.eventProcs = {0, 0, 0, 0, 0, 0x3200180du};  // the content starts it playing at once
-    s.w.AddOther(m, contentkit::kSplitCopyModelKey, {-3, -3, 0}, 0.5f, {contentkit::EnemyAction(0, true, 60)});
-    s.Load();
-    OBJ_tdst_GameObject* copy = s.B(0);
+    // The top step (index 1) to 0.25 over 0.5 s, then to 0.5 over 1 s.
+    StepsCopy c(2, {{0.5f, 1.0f}, {0.25f, 0.5f}});
+    BirdScene& s = c.s;
+    OBJ_tdst_GameObject* copy = c.Copy();
     ASSERT_EQ(Slot2Of(copy), kPlaying);
-    // The content's steps: the top (index 1) to 0.25 over 0.5 s, then to 0.5 over 1 s.
     sc::Vars v = Cv(copy);
-    v.Set(sc::f_TimeFactor, 1.0f);
-    v.Set(sc::i_TimePulseCount, 2);
-    v.Set(sc::f_StepFactors, 0, 0.5f), v.Set(sc::f_StepFactors, 1, 0.25f);
-    v.Set(sc::f_StepDurations, 0, 1.0f), v.Set(sc::f_StepDurations, 1, 0.5f);
-    v.Set(sc::f_StepStartTimes, 0, Now()), v.Set(sc::f_StepStartTimes, 1, Now());
-    float prev = 1.0f;
+    ASSERT_EQ(v.Get(sc::i_TimePulseCount), 2);
+    float prev = v.Get(sc::f_TimeFactor);
+    ASSERT_LT(prev, 1.0f) << "the top step ramps from the load on";
     int32_t count = 2;
     int landed = 0;
     for (int f = 0; f < 200; ++f)
@@ -209,11 +226,31 @@ TEST(SplitCopy, StepsRampFromTheTopAndLandExactlyOnEachFactor)
         prev = tf;
     }
     EXPECT_EQ(landed, 2);
-    // A count beyond the arrays is taken as their four steps.
-    enemytest::LogCapture log;
-    v.Set(sc::i_TimePulseCount, 7);
-    SplitCopy_fnv_UpdateTimeFactor(copy);
-    EXPECT_LE(v.Get(sc::i_TimePulseCount), 4);
-    EXPECT_EQ(log.Count("more time-factor steps than its four"), 1u);
+}
+
+TEST(SplitCopy, AContentStepCountOutsideItsFourStepsIsKeptWithinThem)
+{
+    const struct
+    {
+        int32_t count;
+        int32_t kept;
+        size_t reports;
+    } cases[] = {{7, 4, 1}, {5, 4, 1}, {4, 4, 0}, {-3, -3, 0}};
+    for (const auto& k : cases)
+    {
+        enemytest::LogCapture log;
+        // Four long steps to 0.5: the copy ramps toward it whatever the count.
+        StepsCopy c(k.count, {{0.5f, 100.0f}, {0.5f, 100.0f}, {0.5f, 100.0f}, {0.5f, 100.0f}});
+        c.s.w.Run(0.5f);
+        const sc::Vars v = Cv(c.Copy());
+        EXPECT_EQ(v.Get(sc::i_TimePulseCount), k.kept) << k.count;
+        EXPECT_EQ(log.Count("more time-factor steps than its four"), k.reports) << k.count;
+        const float tf = v.Get(sc::f_TimeFactor);
+        ASSERT_TRUE(std::isfinite(tf)) << k.count;
+        if (k.count > 0)
+            EXPECT_LT(tf, 1.0f) << k.count << ": the top step ramps";
+        else
+            EXPECT_EQ(tf, 1.0f) << k.count << ": no step";
+    }
 }
 }  // namespace split_copy_test
