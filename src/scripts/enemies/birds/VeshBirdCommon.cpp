@@ -151,7 +151,8 @@ MATH_tdst_Vector Bank(Vars& v, float k, float t, bool nullVelocityFlat)
         if (!std::isfinite(a)) a = 0.0f;
     }
     const float blend = std::clamp(t, 0.0f, 1.0f);
-    const float bank = v.Get(f_Bank) + (a - v.Get(f_Bank)) * blend;
+    const float before = std::isfinite(v.Get(f_Bank)) ? v.Get(f_Bank) : 0.0f;
+    const float bank = before + (a - before) * blend;
     v.Set(f_Bank, bank);
     // The rotation takes a unit axis: the velocity is left unit (never
     // normalised from zero).

@@ -36,8 +36,10 @@ MATH_tdst_Vector Shortened(MATH_tdst_Vector d, float most)
 /// tracks' step).
 void Steer(OBJ_tdst_GameObject* self, Vars& v)
 {
-    v.Set(v_PrevVelocity, v.Get(v_Velocity));
+    // A velocity that is not finite (bad content) steers from rest.
     MATH_tdst_Vector velocity = v.Get(v_Velocity), target = v.Get(v_Target), out{};
+    if (!Finite(velocity)) velocity = MATH_tdst_Vector{0, 0, 0};
+    v.Set(v_PrevVelocity, velocity);
     VeshBird_fnv_SteerToTarget(self, &out, &target, &velocity);
     v.Set(v_Velocity, velocity);
 }
@@ -144,7 +146,8 @@ int VeshBird_Trk_PathFlight()
         NextNode(self, v);
     }
     MATH_tdst_Vector vel = v.Get(v_Velocity);
-    if (IsZero(vel))
+    // A velocity that is not finite (bad content) is taken as none.
+    if (IsZero(vel) || !Finite(vel))
     {
         v.Set(v_Velocity, MATH_tdst_Vector{0, 0, 0.1f});
         return 1000;

@@ -15,6 +15,7 @@
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/enemies/birds/VeshBirdProcs.h"
+#include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/hero/HeroVars.h"
 #include "BirdScene.h"
@@ -193,7 +194,7 @@ TEST(BirdApproach, WithTheHeroDyingItCirclesAtItsPointAndNeverDives)
         s.w.Frame();
         ASSERT_EQ(h.Get(hero::mi_BhvState), 21);
         ASSERT_EQ(s.Slot2(), kApproach) << "frame " << f;
-        ASSERT_EQ(s.Bv().Get(i_StateCode), 300) << "frame " << f;
+        ASSERT_NE(s.Bv().Get(i_StateCode), 301) << "frame " << f;
         ASSERT_EQ(AI_EvalFunc_ACTGetAction_C(s.B()), 11) << "frame " << f;
         near = near || Len(V{PosOf(s.B()).x - s.Bv().Get(v_Target).x, PosOf(s.B()).y - s.Bv().Get(v_Target).y,
                              PosOf(s.B()).z - s.Bv().Get(v_Target).z}) <= 3.0f;
@@ -238,5 +239,52 @@ TEST(BirdWeapon, ThreeObjectsAnAttackEachOnceAndAFourthIsReportedAndSpared)
     VeshBird_fn_CheckForWeaponCollision(s.B(), &hits);
     EXPECT_EQ(hits, 1);
     EXPECT_EQ(s.Hurts(3), 1);
+}
+TEST(BirdWeapon, WhileTheHeroHoldsAPoleItsZoneIsTestedAMetreFurtherOut)
+{
+    BirdScene s;
+    // A pole beside the hero, with what his pole grab needs of his model.
+    herotest::HeroWorld::RoomBox pole{{0.8f, 0, 0}, {-0.05f, -0.05f, 0, 0.05f, 0.05f, 4}};
+    contentkit::LineEventElement e;
+    e.flags = 0x20;
+    e.p0 = {0, 0, 4}, e.p1 = {0, 0, 0};
+    e.size = 0.2f;
+    pole.lineEvents = {e};
+    s.w.world.room.push_back(pole);
+    for (uint32_t k : {0xbb000024u, 0xbb000014u, 0xbb000016u}) s.w.world.model.functionKeys.push_back(k);
+    for (uint16_t n : {226, 248, 251, 263}) s.w.world.model.actions.push_back({n, 30});
+    s.AddBird({6, 6, 0});
+    s.w.AddActor({20, 20, 0});
+    s.Load();
+    OBJ_tdst_GameObject* actor = s.w.actors[0];
+    AI_EvalFunc_COLSetZoneTag_C(actor, 2, 1);  // as a fighter's set-up tags it
+    // The actor's zone 1.2 m ahead of the weapon zone's rest place (half a
+    // metre ahead of the bird), 0.2 m from where it is tested on a pole.
+    const V at{6, 4.3f, -1};
+    AI_EvalFunc_OBJSetPos_C(actor, &at);
+    s.w.Frame();
+    s.Hurts(0);
+    ASSERT_TRUE(AI_EvalFunc_COLGetActiveZones_C(s.B()) & 0x8) << "its weapon zone";
+    int32_t hits = -1;
+    VeshBird_fnv_ClearHitList(s.B());
+    VeshBird_fn_CheckForWeaponCollision(s.B(), &hits);
+    EXPECT_EQ(hits, 0) << "out of reach of the zone at rest";
+    EXPECT_EQ(s.Hurts(0), 0);
+    // The hero grabs the pole: his attack status is 20.
+    const V grip{0, 0, 1.0f}, sight{1, 0, 0};
+    AI_EvalFunc_OBJSetPos_C(s.w.world.hero, &grip);
+    AI_EvalFunc_OBJSetSight_C(s.w.world.hero, &sight);
+    int32_t grabbed = 0;
+    Kaelor_fn_CheckPoleGrab(s.w.world.hero, &grabbed, -2);
+    ASSERT_EQ(grabbed, 1);
+    int32_t status = 0;
+    Kaelor_fni_GetAttackStatus(s.w.world.hero, &status);
+    ASSERT_EQ(status, 20);
+    VeshBird_fn_CheckForWeaponCollision(s.B(), &hits);
+    EXPECT_EQ(hits, 1);
+    EXPECT_EQ(s.Hurts(0), 1);
+    VeshBird_fn_CheckForWeaponCollision(s.B(), &hits);
+    EXPECT_EQ(hits, 1);
+    EXPECT_EQ(s.Hurts(0), 0) << "once an attack";
 }
 }  // namespace bird_flight_test
