@@ -106,4 +106,30 @@ TEST_F(AIObjVisual, VisualFlagsSetThenClear)
     Call(plain, 0x1ff1, {1, 0});  // no visual: nothing
     EXPECT_EQ(plain->pst_Base, nullptr);
 }
+
+TEST_F(AIObjVisual, CopyDisplayStateTakesTheMaskDisplayWordAndLevelOfAnotherVisual)
+{
+    OBJ_tdst_GameObject* source = VisualActor();
+    OBJ_tdst_GameObject* o = VisualActor();
+    VisualOf(source)->ul_DrawMask = 0x12345678u;
+    VisualOf(source)->ul_DisplayWord = 0xfe0a00c3u;
+    source->uc_DisplayLevel = 3;
+    GFX_tdst_Object* own = Held(GFX_C_Type_Material);
+    VisualOf(o)->pst_Material = GFX_Retain(own);
+    AI_EvalFunc_OBJCopyDisplayState_C(o, source);
+    EXPECT_EQ(VisualOf(o)->ul_DrawMask, 0x12345678u);
+    EXPECT_EQ(VisualOf(o)->ul_DisplayWord, 0xfe0a00c3u);
+    EXPECT_EQ(o->uc_DisplayLevel, 3);
+    EXPECT_EQ(VisualOf(o)->pst_Material, own) << "what it shows stays its own";
+    // Without a visual on either side nothing changes, and null is no fault.
+    OBJ_tdst_GameObject* plain = ActorInWorld();
+    const uint8_t level = plain->uc_DisplayLevel;
+    AI_EvalFunc_OBJCopyDisplayState_C(plain, source);
+    EXPECT_EQ(plain->uc_DisplayLevel, level);
+    VisualOf(source)->ul_DrawMask = 0x1u;
+    AI_EvalFunc_OBJCopyDisplayState_C(o, plain);
+    AI_EvalFunc_OBJCopyDisplayState_C(o, nullptr);
+    AI_EvalFunc_OBJCopyDisplayState_C(nullptr, source);
+    EXPECT_EQ(VisualOf(o)->ul_DrawMask, 0x12345678u);
+}
 }  // namespace

@@ -4,9 +4,8 @@
 // Three faults are mended. The visibility track keeps the projectile shown
 // and touchable during its flight as well as its launch. An arc whose
 // forward distance is 0 flies straight at once (its progress would divide
-// by 0), and an arc launch whose speed is not above 0, or whose target
-// point is not finite, is reported and never launched (its positions would
-// be NaN).
+// by 0), and a launch whose values are not finite (or an arc's speed not
+// above 0) is reported and never launched (its positions would be NaN).
 
 #include "scripts/enemies/birds/ProjectileProcs.h"
 
@@ -91,9 +90,11 @@ void ArcLaunch(OBJ_tdst_GameObject* self, Vars& v, const AI_tdst_Message& m)
 {
     const MATH_tdst_Vector target{m.af_Vector2[0], m.af_Vector2[1], m.af_Vector2[2]};
     const float speed = m.af_Vector1[1] != 0.0f ? m.af_Vector1[1] : v.Get(f_Speed);
-    if (!Finite(target) || !(speed > 0.0f) || !std::isfinite(speed))
+    if (!Finite(target) || !(speed > 0.0f) || !std::isfinite(speed) || !std::isfinite(m.f_Float1) ||
+        !std::isfinite(m.f_Float2))
     {
-        Report("Projectile_Trk_Messages", "an arc launch without a finite target and a speed above 0 is refused", self);
+        Report("Projectile_Trk_Messages",
+               "an arc launch without a finite target, height and gravity and a speed above 0 is refused", self);
         return;
     }
     OBJ_tdst_GameObject* sender = AI2C_RefToObject(m.ul_Sender);
@@ -127,6 +128,12 @@ void EventMessage(OBJ_tdst_GameObject* self, Vars& v, const AI_tdst_Message& m)
     switch (m.l_Int1)
     {
     case 500:
+        if (!Finite(MATH_tdst_Vector{m.af_Vector1[0], m.af_Vector1[1], m.af_Vector1[2]}))
+        {
+            Report("Projectile_Trk_Messages", "a straight launch without a finite speed, gravity and fall is refused",
+                   self);
+            return;
+        }
         v.Set(f_LaunchSpeed, m.af_Vector1[0]);
         v.Set(f_Gravity, m.af_Vector1[1]);
         v.Set(f_FallDistance, m.af_Vector1[2]);
@@ -135,9 +142,10 @@ void EventMessage(OBJ_tdst_GameObject* self, Vars& v, const AI_tdst_Message& m)
     case 501:
     {
         const MATH_tdst_Vector target{m.af_Vector2[0], m.af_Vector2[1], m.af_Vector2[2]};
-        if (!Finite(target))
+        if (!Finite(target) || !std::isfinite(m.f_Float1) || !std::isfinite(m.f_Float2))
         {
-            Report("Projectile_Trk_Messages", "a jump launch without a finite target is refused", self);
+            Report("Projectile_Trk_Messages", "a jump launch without a finite target, gravity and height is refused",
+                   self);
             return;
         }
         v.Set(f_Gravity, m.f_Float1);

@@ -249,10 +249,17 @@ TEST(ProjectileBadInput, RefusedArcsAndAnArcWithNoForwardDistance)
         Scene s;
         s.Launch(502, nullptr, {0, 0, 0}, {20, 0, 0}, 0, 0, 0x1);        // speed 0
         s.Launch(502, nullptr, {0, 10, 0}, {nan, 0, 0}, 0, 0, 0x1);      // NaN target
+        s.Launch(502, nullptr, {0, 10, 0}, {20, 0, 0}, 0, nan, 0x1);     // NaN height
         s.Launch(501, nullptr, {}, {0, nan, 0}, 9.8f, 1.0f, 0);
+        s.Launch(501, nullptr, {}, {20, 0, 0}, nan, 1.0f, 0);           // NaN gravity
+        s.Launch(500, nullptr, {nan, 9.8f, 5.0f}, {}, 0, 0, 0);          // NaN speed
+        s.Launch(500, nullptr, {10.0f, 9.8f, std::numeric_limits<float>::infinity()}, {}, 0, 0, 0);
         s.w.Run(0.5f);
         EXPECT_EQ(s.Pv().Get(v_Start).x, 0.0f) << "never launched";
-        EXPECT_GE(log.Count("is refused"), 1u);
+        EXPECT_EQ(log.Count("is refused"), 7u);
+        const V at = PosOf(s.P());
+        EXPECT_EQ(at.x, kAt.x);
+        EXPECT_EQ(at.y, kAt.y);
     }
     Scene s;
     // Straight above: the forward distance is 0, and it flies straight.
