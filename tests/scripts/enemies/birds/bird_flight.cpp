@@ -12,6 +12,7 @@
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFcoloverlap.h"
 #include "ai/functions/AIFcolzones.h"
+#include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/enemies/birds/VeshBirdProcs.h"
