@@ -408,7 +408,7 @@ TEST(BirdServices, TheObjectParamIsWordOneOfAnyBlockThatHasIt)
 {
     BirdScene s;
     s.AddBird(kAt);
-    herotest::HeroWorld::WordObject two{0x3c5a0031u, 0x3c5a0032u, {{0, 11}, {1, 12}}};
+    herotest::HeroWorld::WordObject two{0x3c5a0031u, 0x3c5a0032u, {{0, 11}, {4, 12}}};  // by byte
     two.wordCount = 2;
     herotest::HeroWorld::WordObject one{0x3c5a0033u, 0x3c5a0034u, {{0, 21}}};
     one.wordCount = 1;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "ai/AIhandles.h"
@@ -256,7 +257,8 @@ TEST(ProjectileBadInput, RefusedArcsAndAnArcWithNoForwardDistance)
         s.Launch(500, nullptr, {10.0f, 9.8f, std::numeric_limits<float>::infinity()}, {}, 0, 0, 0);
         s.w.Run(0.5f);
         EXPECT_EQ(s.Pv().Get(v_Start).x, 0.0f) << "never launched";
-        EXPECT_EQ(log.Count("is refused"), 7u);
+        for (const char* kind : {"an arc launch", "a jump launch", "a straight launch"})
+            EXPECT_EQ(log.Count(std::string(kind) + " without a finite"), 1u) << kind << ": reported (once a text)";
         const V at = PosOf(s.P());
         EXPECT_EQ(at.x, kAt.x);
         EXPECT_EQ(at.y, kAt.y);

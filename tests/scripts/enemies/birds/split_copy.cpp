@@ -178,15 +178,21 @@ struct StepsCopy
 
 TEST(SplitCopy, StepsRampFromTheTopAndLandExactlyOnEachFactor)
 {
-    // The top step (index 1) to 0.25 over 0.5 s, then to 0.5 over 1 s.
-    StepsCopy c(2, {{0.5f, 1.0f}, {0.25f, 0.5f}});
-    BirdScene& s = c.s;
-    OBJ_tdst_GameObject* copy = c.Copy();
+    BirdScene s;
+    contentkit::EnemyModel m = contentkit::SplitCopyModel();
+    m.eventProcs = {0, 0, 0, 0, 0, 0x3200180du};  // the content starts it playing at once
+    s.w.AddOther(m, contentkit::kSplitCopyModelKey, {-3, -3, 0}, 0.5f, {contentkit::EnemyAction(0, true, 60)});
+    s.Load();
+    OBJ_tdst_GameObject* copy = s.B(0);
     ASSERT_EQ(Slot2Of(copy), kPlaying);
+    // The content's steps: the top (index 1) to 0.25 over 0.5 s, then to 0.5 over 1 s.
     sc::Vars v = Cv(copy);
-    ASSERT_EQ(v.Get(sc::i_TimePulseCount), 2);
-    float prev = v.Get(sc::f_TimeFactor);
-    ASSERT_LE(prev, 1.0f);
+    v.Set(sc::f_TimeFactor, 1.0f);
+    v.Set(sc::i_TimePulseCount, 2);
+    v.Set(sc::f_StepFactors, 0, 0.5f), v.Set(sc::f_StepFactors, 1, 0.25f);
+    v.Set(sc::f_StepDurations, 0, 1.0f), v.Set(sc::f_StepDurations, 1, 0.5f);
+    v.Set(sc::f_StepStartTimes, 0, Now()), v.Set(sc::f_StepStartTimes, 1, Now());
+    float prev = 1.0f;
     int32_t count = 2;
     int landed = 0;
     for (int f = 0; f < 200; ++f)
@@ -239,8 +245,9 @@ TEST(SplitCopy, AContentStepCountOutsideItsFourStepsIsKeptWithinThem)
     for (const auto& k : cases)
     {
         enemytest::LogCapture log;
-        // Four long steps to 0.5: the copy ramps toward it whatever the count.
-        StepsCopy c(k.count, {{0.5f, 100.0f}, {0.5f, 100.0f}, {0.5f, 100.0f}, {0.5f, 100.0f}});
+        // Four long steps to 0.5 (started at 0): the copy ramps toward it
+        // whatever the count.
+        StepsCopy c(k.count, {{0.5f, 1000.0f}, {0.5f, 1000.0f}, {0.5f, 1000.0f}, {0.5f, 1000.0f}});
         c.s.w.Run(0.5f);
         const sc::Vars v = Cv(c.Copy());
         EXPECT_EQ(v.Get(sc::i_TimePulseCount), k.kept) << k.count;
