@@ -4,6 +4,7 @@
 #include "scripts/enemies/birds/VeshBirdProcs.h"
 
 #include <bit>
+#include <cmath>
 
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
@@ -29,7 +30,10 @@ constexpr uint32_t kSpawnCommand = 0x40800000u, kDisengageCommand = 0x40400000u,
 void TimeSlow(OBJ_tdst_GameObject* self, Vars& v)
 {
     const float dt = FrameTime();
+    // A factor that is not finite or below the slowest (bad content) starts
+    // from the slowest.
     float factor = v.Get(f_TimeFactor);
+    if (!std::isfinite(factor) || factor < 0.05f) factor = 0.05f;
     if (v.Get(i_Flags) & kSlowed)
     {
         if (Now() - v.Get(f_SlowStart) >= 10.0f) v.Set(i_Flags, v.Get(i_Flags) & ~kSlowed);

@@ -185,8 +185,9 @@ void FaceVelocity(OBJ_tdst_GameObject* self, const Vars& v, const MATH_tdst_Vect
 
 void GiveSpeed(OBJ_tdst_GameObject* self, const Vars& v)
 {
+    // The dynamics never take a speed that is not finite (bad content).
     const MATH_tdst_Vector speed = v.Get(v_Velocity);
-    AI_EvalFunc_DYNSetSpeed_C(self, &speed);
+    if (Finite(speed)) AI_EvalFunc_DYNSetSpeed_C(self, &speed);
 }
 
 void OfferRewind(const char* caller)

@@ -70,7 +70,8 @@ void VeshBird_fnv_SteerToTarget(OBJ_tdst_GameObject* bird, MATH_tdst_Vector* out
     const MATH_tdst_Vector d = Sub(*target, v.Get(v_Position));
     const float distance = Length(d);
     if (!(distance > 0.0001f)) return;
-    MATH_tdst_Vector vel = Add(*velocity, Scale(Shortened(d, 0.25f), FrameTime() * 60.0f * v.Get(f_TimeFactor)));
+    const float factor = std::isfinite(v.Get(f_TimeFactor)) ? v.Get(f_TimeFactor) : 1.0f;
+    MATH_tdst_Vector vel = Add(*velocity, Scale(Shortened(d, 0.25f), FrameTime() * 60.0f * factor));
     const float most = v.Get(f_AttackSpeedMax);
     const float s = std::clamp(Length(vel), 0.0f, std::max(most, 0.0f));
     const float brake = v.Get(f_BrakeDistance) > 0.0f ? distance / v.Get(f_BrakeDistance) * most : most;
