@@ -195,12 +195,12 @@ inline constexpr uint32_t kProximityOpenerModelKey = 0x3d1e0004u;
 /// 0, its relay and removal functions; an empty list, key table and
 /// listeners.
 EnemyModel IoManagerModel();
-inline constexpr uint32_t kIoManagerObjectKey = 0xb60024a9u, kIoManagerModelKey = 0x3d2b0001u;
+inline constexpr uint32_t kIoManagerObjectKey = 0xb60024a9u, kIoManagerModelKey = 0x3d6b0101u;
 /// The time-rewind manager (VCR_Manager, on the object kVcrObjectKey): its
 /// initialisation as the initial track of slot 0, every registered
 /// function; no effect held, no window.
 EnemyModel VcrManagerModel();
-inline constexpr uint32_t kVcrObjectKey = 0x0a000411u, kVcrManagerModelKey = 0x3d2b0002u;
+inline constexpr uint32_t kVcrObjectKey = 0x0a000411u, kVcrManagerModelKey = 0x3d6b0102u;
 
 AiVars EnemyVariables(const EnemyModel& model);
 uint32_t EnemyLayoutBytes(EnemyLayout layout);

@@ -21,6 +21,7 @@
 #include "ai/functions/AIFobjflags.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/objects/IOinternal.h"
+#include "scripts/objects/IOtrace.h"
 #include "scripts/pending/SCRpendingLevels.h"
 
 using namespace objects::io;
@@ -272,6 +273,7 @@ void IO_Manager_fnv_NotifyListeners(OBJ_tdst_GameObject* manager, const AI_tdst_
         if (OBJ_tdst_GameObject* listener = Named(m.V().Get(mao_Listeners, i)))
         {
             AI_tdst_Message copy = *message;
+            objects::IO_TraceSend(m.Obj(), "IO_Manager", copy, listener);
             AI_EvalFunc_MSGSend_C(listener, &copy);
         }
 }

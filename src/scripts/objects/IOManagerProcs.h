@@ -100,20 +100,6 @@ MATH_tdst_Vector IO_Manager_fnv_GetGrabNormal(OBJ_tdst_GameObject* manager);
 float IO_Manager_fnf_GetGrabLength(OBJ_tdst_GameObject* manager);
 
 // ---------------------------------------------------------------- names the hero's scripts use
-/// The grab search from the actor with the hero's offset (the distance).
-inline OBJ_tdst_GameObject* IO_Manager_fno_GetNearestObject(OBJ_tdst_GameObject* manager,
-                                                            OBJ_tdst_GameObject* actor, float distance)
-{
-    return IO_Manager_fno_FindGrabObject(manager, actor, distance);
-}
-inline MATH_tdst_Vector IO_Manager_fnv_GetTargetPos(OBJ_tdst_GameObject* manager)
-{
-    return IO_Manager_fnv_GetGrabPoint(manager);
-}
-inline MATH_tdst_Vector IO_Manager_fnv_GetTargetDir(OBJ_tdst_GameObject* manager)
-{
-    return IO_Manager_fnv_GetGrabNormal(manager);
-}
 inline void IO_Manager_fnv_StrikeObjectsOnSegment(OBJ_tdst_GameObject* manager, const MATH_tdst_Vector& a,
                                                   const MATH_tdst_Vector& b)
 {

@@ -25,7 +25,7 @@ using V = MATH_tdst_Vector;
 namespace pending = scr::pending;
 
 constexpr uint32_t kEdge = 0x100100, kGrip = 0x80, kOther = 0x200;
-constexpr uint32_t kPlainModel = 0x3d2b0030u, kBoxModel = 0xb6002471u;
+constexpr uint32_t kPlainModel = 0x3d6b0130u, kBoxModel = 0xb6002471u;
 constexpr float kOffset = 0.6f;
 
 /// A line event of a box of its own (the event's owner, of the model).

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
@@ -22,6 +23,7 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORworld.h"
 #include "scripts/objects/IOManagerProcs.h"
+#include "scripts/objects/IOtrace.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/ObjectsWorld.h"
 
@@ -165,7 +167,7 @@ TEST(IoRegistry, KeyTableAnswersTheLowestEntryKeepsOldKeysAndSkipsClearedOnes)
 TEST(IoRegistry, ListenersTakeFreeEntriesOnceAndANoticeReachesAllNextFrame)
 {
     Registry r({}, [](ObjectsWorld& w) {
-        for (int i = 0; i < 4; ++i) w.AddListener(0x3d2b0020u);
+        for (int i = 0; i < 4; ++i) w.AddListener(0x3d6b0120u);
         w.AddObject({1, 0, 0});
     });
     for (size_t i = 0; i < 4; ++i) IO_Manager_fnv_AddListener(r.M(), r.w.Listener(i));
@@ -205,7 +207,7 @@ TEST(IoRegistry, AskListenersTakesTheFirstControllerThatSaysYes)
 {
     // Listener models: a plain one (no answer), and level controllers with
     // their state bits set or clear.
-    constexpr uint32_t kPlain = 0x3d2b0020u;
+    constexpr uint32_t kPlain = 0x3d6b0120u;
     struct Listener
     {
         uint32_t model;
@@ -328,5 +330,24 @@ TEST(IoRegistry, ASegmentBreaksEveryBreakableItReachesEvenOnesMovedIntoTheCurren
     for (size_t i = 0; i < 3; ++i) EXPECT_EQ(IO_Manager_fni_GetObjectType(r.M(), r.O(i)), 0) << i;
     EXPECT_EQ(r.Count(), 2);
     r.ExpectPacked("after the breaks");
+}
+TEST(IoRegistry, TheTraceLogsEachRelayedNoticeOnlyWhileOn)
+{
+    for (bool on : {false, true})
+    {
+        Registry r({}, [](ObjectsWorld& w) { w.AddListener(0x3d6b0120u); });
+        IO_Manager_fnv_AddListener(r.M(), r.w.Listener(0));
+        enemytest::LogCapture log;
+        objects::IO_SetTrace(on);
+        AI_tdst_Message notice{};
+        notice.l_Id = 2;
+        notice.l_Int1 = 352;
+        IO_Manager_fnv_NotifyListeners(r.M(), &notice);
+        objects::IO_SetTrace(false);
+        char line[64];
+        std::snprintf(line, sizeof line, "io %08x IO_Manager sends 2/352 to %08x", AI_ObjectToValue(r.M()),
+                      AI_ObjectToValue(r.w.Listener(0)));
+        EXPECT_EQ(log.Count(line), on ? 1u : 0u) << on;
+    }
 }
 }  // namespace io_registry_test

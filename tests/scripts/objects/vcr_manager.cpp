@@ -18,6 +18,7 @@
 #include "ai/functions/AIFsfx.h"
 #include "ai/functions/AIFtime.h"
 #include "anim/TIMErecorder.h"
+#include "pc/TIMframe.h"
 #include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/encounters/rewind/VCRManagerProcs.h"
 #include "scripts/hero/HeroVars.h"
@@ -40,8 +41,9 @@ struct Rewind
     explicit Rewind(float recorded = 9.0f, bool suspended = false)
     {
         if (suspended) w.e.fightManagerModel.Set(encounters::fight::b_FightSuspended, 1);
-        w.e.world.model.initWords[hero::b_SlowMoOn.offset] = 1;
         w.Load();
+        // The hero's start opens a window of 0.25 s: recorded time counts after it.
+        for (int i = 0; i < 30; ++i) w.Frame();
         if (recorded > 0.0f) w.Record(recorded);
         pending::Clear();
     }
@@ -125,7 +127,10 @@ TEST(VcrRewind, SpeedFollowsTheBlendEveryFrameAndTheEffectAndRecorderFollowIt)
             ASSERT_FLOAT_EQ(AI_EvalFunc_SFXGetFloat_C(r.M(), effect, kParamSpeed), r.V().Get(mf_RewindSpeed))
                 << c.name << " frame " << frame;
             ASSERT_FLOAT_EQ(r.w.Recorder().GetRewindSpeed(), r.V().Get(mf_RewindSpeed)) << c.name;
-            if (frame == 59) EXPECT_GT(expected, 0.6f) << c.name << ": toward 0.7 in the first second";
+            if (frame == 59)
+            {
+                EXPECT_GT(expected, 0.6f) << c.name << ": toward 0.7 in the first second";
+            }
         }
         EXPECT_TRUE(r.w.Recorder().IsRewinding()) << c.name << ": still rewinding";
         EXPECT_NEAR(r.V().Get(mf_RewindSpeed), c.settle, 0.1f) << c.name;
@@ -177,7 +182,10 @@ TEST(VcrRewind, UsingUpTheStoredTimeEndsItByItselfAndClearAtEndEmptiesWhatIsLeft
         EXPECT_FALSE(r.w.Recorder().IsRewinding()) << clear;
         EXPECT_FLOAT_EQ(r.V().Get(mf_RewindLength), 10.0f) << "0 asks for 10 s";
         r.w.Frame();
-        if (clear) EXPECT_LE(r.w.Recorder().GetHistory(), int64_t(TIM_gull_FrameTimeUs)) << "emptied at the end";
+        if (clear)
+        {
+            EXPECT_LE(r.w.Recorder().GetHistory(), int64_t(TIM_gull_FrameTimeUs)) << "emptied at the end";
+        }
     }
 }
 
@@ -199,13 +207,23 @@ TEST(VcrRewind, AStartTheRecorderWouldRefuseAnswersNoAndChangesNothing)
         Rewind r(c.recorded);
         if (c.window > 0.0f)
         {
+            // A frame of the window records that frame; the next frame's
+            // first step (the rewind manager runs early) empties it again,
+            // before any script of the frame could ask for a rewind.
             VCR_Manager_fnv_RaiseAvailableTime(r.M(), c.window);
             r.w.Frame(1.0f);
+            ASSERT_GT(r.w.Recorder().GetHistory(), 0);
+            VCR_Manager_fnv_UpdateAvailableTime(r.M());
+            ASSERT_EQ(r.w.Recorder().GetHistory(), 0);
         }
-        if (c.running) ASSERT_EQ(r.Start(0), 1) << c.name;
+        if (c.running)
+        {
+            ASSERT_EQ(r.Start(0), 1) << c.name;
+        }
         const float speed = r.V().Get(mf_RewindSpeed), started = r.V().Get(mf_RewindStartTime);
         const int32_t effect = r.V().Get(mi_EffectId), state = r.w.Recorder().GetState();
         const uint32_t slot = r.Slot(2);
+        const bool atRest = r.AtRest();
         pending::Clear();
         EXPECT_EQ(r.Start(1, 3.0f), 0) << c.name;
         EXPECT_EQ(r.V().Get(mf_RewindSpeed), speed) << c.name;
@@ -214,7 +232,7 @@ TEST(VcrRewind, AStartTheRecorderWouldRefuseAnswersNoAndChangesNothing)
         EXPECT_EQ(r.V().Get(mb_PlayerControlled), 0) << c.name;
         EXPECT_EQ(r.w.Recorder().GetState(), state) << c.name;
         EXPECT_EQ(r.Slot(2), slot) << c.name;
-        EXPECT_EQ(r.AtRest(), !c.running) << c.name;
+        EXPECT_EQ(r.AtRest(), atRest) << c.name;
     }
 }
 
@@ -232,8 +250,6 @@ TEST(VcrWindow, RaiseWidensOnlyAboveTheWindowAndAlwaysEndsTheHerosSlowMotion)
     {
         Rewind r(5.0f);
         VCR_Manager_fnv_SetAvailableTime(r.M(), c.before);
-        const hero::Vars h = r.w.e.world.Vars();
-        ASSERT_EQ(h.Get(hero::b_SlowMoOn), 0) << "the set ends it too";
         const int64_t stored = r.w.Recorder().GetHistory();
         ASSERT_GT(stored, 0);
         VCR_Manager_fnv_RaiseAvailableTime(r.M(), c.raise);
@@ -242,19 +258,21 @@ TEST(VcrWindow, RaiseWidensOnlyAboveTheWindowAndAlwaysEndsTheHerosSlowMotion)
     }
 }
 
-TEST(VcrWindow, SetAndRaiseEndTheSlowMotionTheHeroStartsWith)
+TEST(VcrWindow, SetAndRaiseEndTheHerosSlowMotionEvenWhenTheyChangeNothing)
 {
+    // The hero's slow motion slows the AI clock; its end puts it back.
     for (int raise : {0, 1})
     {
         Rewind r(1.0f);
-        hero::Vars h = r.w.e.world.Vars();
-        ASSERT_EQ(h.Get(hero::b_SlowMoOn), 1) << "from its content";
+        VCR_Manager_fnv_SetAvailableTime(r.M(), 1.0f);
+        AI_EvalFunc_TIMESetScale_C(0.5f);
         if (raise)
-            VCR_Manager_fnv_RaiseAvailableTime(r.M(), 0.0f);
+            VCR_Manager_fnv_RaiseAvailableTime(r.M(), 0.5f);
         else
-            VCR_Manager_fnv_SetAvailableTime(r.M(), 0.5f);
-        EXPECT_EQ(h.Get(hero::b_SlowMoOn), 0) << raise;
-        EXPECT_FLOAT_EQ(h.Get(hero::f_SlowMoScale), 1.0f) << raise;
+            VCR_Manager_fnv_SetAvailableTime(r.M(), 1.0f);
+        EXPECT_FLOAT_EQ(AI_EvalFunc_TIMEGetScale_C(), 1.0f) << raise;
+        EXPECT_FLOAT_EQ(r.V().Get(mf_AvailableTime), 1.0f) << raise;
+        AI_EvalFunc_TIMESetScale_C(1.0f);
     }
 }
 
@@ -268,8 +286,10 @@ TEST(VcrWindow, WhileTheWindowRunsNothingIsStoredAndItRunsOutByTheFrameTime)
         r.w.Frame();
         ++frames;
         if (r.V().Get(mf_AvailableTime) > 0.0f)
+        {
             ASSERT_LE(r.w.Recorder().GetHistory(), int64_t(TIM_gull_FrameTimeUs))
                 << "frame " << frames << ": only this frame's recording";
+        }
     }
     EXPECT_NEAR(frames, 30, 1) << "0.5 s of frames";
     EXPECT_EQ(r.V().Get(mf_AvailableTime), 0.0f) << "not below 0";

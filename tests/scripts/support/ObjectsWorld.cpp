@@ -22,6 +22,24 @@ herotest::HeroWorld::WordObject Manager(uint32_t key, uint32_t modelKey, const c
 }
 }  // namespace
 
+void AddManagers(herotest::HeroWorld& w)
+{
+    w.wordObjects.push_back(Manager(kIoManagerKey, contentkit::kIoManagerModelKey, contentkit::IoManagerModel()));
+    herotest::HeroWorld::WordObject v = Manager(kVcrKey, contentkit::kVcrManagerModelKey, contentkit::VcrManagerModel());
+    v.recordFlags = kAIOnly;
+    w.wordObjects.push_back(v);
+}
+
+objects::io::Vars IoOf(const herotest::HeroWorld& w)
+{
+    return objects::io::Vars(AI_InstanceOfObject(w.Other(kIoManagerKey)));
+}
+
+encounters::vcr::Vars VcrOf(const herotest::HeroWorld& w)
+{
+    return encounters::vcr::Vars(AI_InstanceOfObject(w.Other(kVcrKey)));
+}
+
 ObjectsWorld::ObjectsWorld() : m_FrameUs(TIM_gull_FrameTimeUs), m_TimeUs(TIM_gull_TimeUs) {}
 
 ObjectsWorld::~ObjectsWorld()
@@ -32,7 +50,8 @@ ObjectsWorld::~ObjectsWorld()
 
 size_t ObjectsWorld::AddObject(V at, std::map<uint32_t, uint32_t> words, float half)
 {
-    herotest::HeroWorld::WordObject o{m_NextKey++, kKitObjectModelKey, std::move(words)};
+    // A model of its own: objects of one model share its instance.
+    herotest::HeroWorld::WordObject o{m_NextKey++, kKitObjectModelKey + uint32_t(m_Objects.size()), std::move(words)};
     o.position = at;
     o.box = {-half, -half, -half, half, half, half};
     o.identity = OBJ_C_IdentityFlag_Msg;
@@ -52,12 +71,7 @@ size_t ObjectsWorld::AddListener(uint32_t modelKey, std::map<uint32_t, uint32_t>
 
 void ObjectsWorld::Load(bool firstFrame)
 {
-    e.world.wordObjects.push_back(
-        Manager(kIoManagerKey, contentkit::kIoManagerModelKey, contentkit::IoManagerModel()));
-    herotest::HeroWorld::WordObject v =
-        Manager(kVcrKey, contentkit::kVcrManagerModelKey, contentkit::VcrManagerModel());
-    v.recordFlags = kAIOnly;
-    e.world.wordObjects.push_back(v);
+    AddManagers(e.world);
     e.Load();
     io = e.world.Other(kIoManagerKey);
     vcr = e.world.Other(kVcrKey);

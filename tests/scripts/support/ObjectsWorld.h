@@ -22,8 +22,16 @@ namespace objectstest
 {
 using V = MATH_tdst_Vector;
 constexpr uint32_t kIoManagerKey = 0xb60024a9u, kVcrKey = 0x0a000411u;
-/// The kit model of the interactive objects (64 plain words).
-constexpr uint32_t kKitObjectModelKey = 0x3d2b0010u;
+/// The kit models of the interactive objects (64 plain words), one an
+/// object from this key on.
+constexpr uint32_t kKitObjectModelKey = 0x3d6b0110u;
+
+/// For any hero world (before Load): the registry and the rewind manager
+/// as its word objects, with their models' variables, as ObjectsWorld has
+/// them; and, once loaded, their variables.
+void AddManagers(herotest::HeroWorld& w);
+objects::io::Vars IoOf(const herotest::HeroWorld& w);
+encounters::vcr::Vars VcrOf(const herotest::HeroWorld& w);
 
 class ObjectsWorld
 {
