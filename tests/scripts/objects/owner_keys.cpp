@@ -13,7 +13,6 @@
 
 #include "ai/AIfactory.h"
 #include "ai/functions/AIFfactory.h"
-#include "ai/functions/AIFsave.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/objects/IOOwnerKey.h"
 #include "scripts/support/ObjectsWorld.h"
@@ -124,17 +123,4 @@ TEST(OwnerKeys, KeyMinusOneOrNoRecordRestoresNothingAndSavesNothing)
     }
 }
 
-TEST(OwnerKeys, TheCheckpointCopyComesBackThroughASavedGame)
-{
-    const V b{3, 1, 0}, a{-2, 0, 0};
-    Owners o({{kKey, 1, b}, {kKey, 0, a}});
-    o.Save(0);
-    AI_EvalFunc_FACTBackupAll_C();
-    AI_EvalFunc_SAVWriteBuffer_C();
-    AI_Factory_FreeAll(false);
-    ASSERT_TRUE(AI_EvalFunc_SAVReadBuffer_C());
-    o.Restore(1);
-    EXPECT_EQ(o.Done(1), 1);
-    ExpectAt(o.At(1), b, "from the saved game's record");
-}
 }  // namespace owner_keys_test

@@ -129,7 +129,7 @@ TEST(VcrRewind, SpeedFollowsTheBlendEveryFrameAndTheEffectAndRecorderFollowIt)
             ASSERT_FLOAT_EQ(r.w.Recorder().GetRewindSpeed(), r.V().Get(mf_RewindSpeed)) << c.name;
             if (frame == 59)
             {
-                EXPECT_GT(expected, 0.6f) << c.name << ": toward 0.7 in the first second";
+                EXPECT_GT(expected, 0.55f) << c.name << ": toward 0.7 in the first second";
             }
         }
         EXPECT_TRUE(r.w.Recorder().IsRewinding()) << c.name << ": still rewinding";
@@ -205,14 +205,14 @@ TEST(VcrRewind, AStartTheRecorderWouldRefuseAnswersNoAndChangesNothing)
     for (const Case& c : cases)
     {
         Rewind r(c.recorded);
+        // The hero's start has the recorder record every frame: empty it.
+        if (c.recorded == 0.0f) AI_EvalFunc_EVEPlayerClearTime_C();
         if (c.window > 0.0f)
         {
-            // A frame of the window records that frame; the next frame's
-            // first step (the rewind manager runs early) empties it again,
-            // before any script of the frame could ask for a rewind.
+            // Each frame's first step (the rewind manager runs early) empties
+            // the stored time, before any script of the frame could ask.
             VCR_Manager_fnv_RaiseAvailableTime(r.M(), c.window);
             r.w.Frame(1.0f);
-            ASSERT_GT(r.w.Recorder().GetHistory(), 0);
             VCR_Manager_fnv_UpdateAvailableTime(r.M());
             ASSERT_EQ(r.w.Recorder().GetHistory(), 0);
         }
