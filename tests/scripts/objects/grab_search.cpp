@@ -2,7 +2,7 @@
 // boxes (each box an AI object, the owner of its events): which edge or
 // lever grip it takes, the grab point, normal and edge length it leaves in
 // the registry, and what it leaves when it takes nothing. The hero stands
-// at the origin looking along -y.
+// at the origin looking along -y; each box encloses its event.
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ struct Grab
     {
         for (const Event& e : events)
         {
-            herotest::HeroWorld::RoomBox box{{0, 0, 0}, {-0.05f, -2.0f, 1.9f, 0.05f, -1.9f, 2.0f}};
+            herotest::HeroWorld::RoomBox box{{0, 0, 0}, {-0.35f, -0.6f, 0.95f, 0.35f, 0.5f, 1.05f}};
             box.modelKey = e.model;
             box.lineEvents = {herotest::Segment(e.a, e.b, e.flags, e.normal)};
             w.e.world.room.push_back(box);
@@ -144,7 +144,7 @@ TEST(GrabSearch, AGripWhoseGrabPointIsStraightAboveTheHeroYieldsNothing)
     ExpectVector(g.Normal(), {0, 0, 0}, "zero normal");
 }
 
-TEST(GrabSearch, AMovingBoxsEdgeIsTakenOnlyAtRestAndANonFiniteHeroFindsNothing)
+TEST(GrabSearch, AMovingBoxsEdgeIsTakenOnlyAtRestAndANonFiniteOffsetFindsNothing)
 {
     for (int free : {0, 1})
     {
@@ -155,9 +155,7 @@ TEST(GrabSearch, AMovingBoxsEdgeIsTakenOnlyAtRestAndANonFiniteHeroFindsNothing)
     Grab g({{{-0.2f, -0.3f, 1}, {0.2f, -0.3f, 1}, kEdge, {0, 1, 0}}});
     ASSERT_EQ(g.Find(), g.Owner(0));
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const V nowhere{nan, 0, 0};
-    AI_EvalFunc_OBJSetPos_C(g.w.e.world.hero, &nowhere);
-    EXPECT_EQ(g.Find(), nullptr);
+    EXPECT_EQ(IO_Manager_fno_FindGrabObject(g.w.io, g.w.e.world.hero, nan), nullptr) << "an offset that is not finite";
     ExpectVector(g.Point(), {0, 0, 0}, "reset");
     EXPECT_EQ(IO_Manager_fno_FindGrabObject(g.w.io, nullptr, kOffset), nullptr) << "no actor";
 }
