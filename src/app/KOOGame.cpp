@@ -6,6 +6,8 @@
 // KOO_COMPANION_TRACE=n logs the companion's (main actor 1) position, state,
 // sub-state, action and current order every n frames.
 // Both number frames from the first one that runs a loaded world.
+// KOO_IO_TRACE=1 logs the interactive objects' state changes and the
+// messages they send (scripts/objects/IOtrace.h).
 // KOO_SCREENSHOT_AT=n[,n...] (tests) saves, during a longer run, the frame a
 // run of KOO_FRAMES=n would end on, for each n in rising order (the next free
 // ScreenshotNNNN.BMP), and logs each: one run serves several frame counts.
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "pc/TIMframe.h"
+#include "scripts/objects/IOtrace.h"
 
 #include "ai/AIstack.h"
 #include "ai/functions/AIFaction.h"
@@ -179,6 +182,7 @@ void InstallFrameHooks()
     if (g_Hooks.scriptPath) g_Hooks.pad = KOO_AttachScriptPad(g_Hooks.scriptPath);
     g_Hooks.tracePeriod = TracePeriod("KOO_HERO_TRACE");
     g_Hooks.companionPeriod = TracePeriod("KOO_COMPANION_TRACE");
+    if (const char* io = std::getenv("KOO_IO_TRACE")) objects::IO_SetTrace(std::strcmp(io, "1") == 0);
     // Frame counts as KOO_FRAMES takes them; a list that is not rising
     // positive numbers is ignored whole.
     if (const char* shots = std::getenv("KOO_SCREENSHOT_AT"))

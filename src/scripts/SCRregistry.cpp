@@ -19,6 +19,8 @@ extern const AI_tdst_CompiledTable kBossCompiledTable;
 extern const AI_tdst_CompiledTable kBatsCompiledTable;
 extern const AI_tdst_CompiledTable kClimbersCompiledTable;
 extern const AI_tdst_CompiledTable kSmallCompiledTable;
+extern const AI_tdst_CompiledTable kObjectsCompiledTable;
+extern const AI_tdst_CompiledTable kRewindCompiledTable;
 
 const AI_tdst_CompiledTable* const AI_gapst_CompiledTables[] = {
     &kHeroCompiledTable,
@@ -32,6 +34,8 @@ const AI_tdst_CompiledTable* const AI_gapst_CompiledTables[] = {
     &kBatsCompiledTable,
     &kClimbersCompiledTable,
     &kSmallCompiledTable,
+    &kObjectsCompiledTable,
+    &kRewindCompiledTable,
     &SCR_gst_DemoTable,
     &SCR_gst_DemoEffectsTable,
     &SCR_gst_DemoMoverTable,

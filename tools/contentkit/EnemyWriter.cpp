@@ -20,6 +20,8 @@
 #include "scripts/enemies/bosscopy/MorcadBossVars.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/enemies/villain/MorcadVars.h"
+#include "scripts/encounters/rewind/VCRManagerVars.h"
+#include "scripts/objects/IOManagerVars.h"
 
 namespace contentkit
 {
@@ -42,6 +44,8 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::BossCopy) return enemy::bosscopy::kVarTable;
     if (layout == EnemyLayout::CombatManager) return enemy::bosscopy::manager::kVarTable;
     if (layout == EnemyLayout::Villain) return enemy::villain::kVarTable;
+    if (layout == EnemyLayout::IoManager) return objects::io::kVarTable;
+    if (layout == EnemyLayout::VcrManager) return encounters::vcr::kVarTable;
     return enemy::soldier::kVarTable;
 }
 
@@ -289,6 +293,25 @@ EnemyModel FightManagerModel()
     return m;
 }
 
+EnemyModel IoManagerModel()
+{
+    EnemyModel m;
+    m.layout = EnemyLayout::IoManager;
+    m.initTracks[0] = 0x330009e5u;
+    m.functionKeys = {0x330009e5u, 0xb6002476u, 0x32002f9au};
+    return m;
+}
+
+EnemyModel VcrManagerModel()
+{
+    EnemyModel m;
+    m.layout = EnemyLayout::VcrManager;
+    m.initTracks[0] = 0x0a000410u;
+    m.functionKeys = {0x3200582fu, 0x0a00040du, 0x0a000410u, 0x3200e5f6u, 0x24020a2au};
+    m.Set(encounters::vcr::mi_EffectId, -1);
+    return m;
+}
+
 EnemyModel ProjectileModel()
 {
     using namespace enemy::projectile;
@@ -468,6 +491,8 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::BossCopy: return enemy::bosscopy::kBufferSize;
     case EnemyLayout::CombatManager: return enemy::bosscopy::manager::kBufferSize;
     case EnemyLayout::Villain: return enemy::villain::kBufferSize;
+    case EnemyLayout::IoManager: return objects::io::kBufferSize;
+    case EnemyLayout::VcrManager: return encounters::vcr::kBufferSize;
     default: return enemy::soldier::kBufferSize;
     }
 }

@@ -40,6 +40,8 @@ enum class EnemyLayout
     Bat,
     Columns,
     Opener,
+    IoManager,
+    VcrManager,
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)
@@ -187,6 +189,18 @@ inline constexpr uint32_t kColumnManagerModelKey = 0x3d1e0003u;
 /// registered function; a hit delay of 0.5 s, 2 s stunned, 3 s open.
 EnemyModel ProximityOpenerModel();
 inline constexpr uint32_t kProximityOpenerModelKey = 0x3d1e0004u;
+
+/// The interactive-object registry (IO_Manager, on the object
+/// kIoManagerObjectKey): its initialisation as the initial track of slot
+/// 0, its relay and removal functions; an empty list, key table and
+/// listeners.
+EnemyModel IoManagerModel();
+inline constexpr uint32_t kIoManagerObjectKey = 0xb60024a9u, kIoManagerModelKey = 0x3d6b0101u;
+/// The time-rewind manager (VCR_Manager, on the object kVcrObjectKey): its
+/// initialisation as the initial track of slot 0, every registered
+/// function; no effect held, no window.
+EnemyModel VcrManagerModel();
+inline constexpr uint32_t kVcrObjectKey = 0x0a000411u, kVcrManagerModelKey = 0x3d6b0102u;
 
 AiVars EnemyVariables(const EnemyModel& model);
 uint32_t EnemyLayoutBytes(EnemyLayout layout);

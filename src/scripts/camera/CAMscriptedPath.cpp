@@ -190,7 +190,15 @@ void End(OBJ_tdst_GameObject* path, PathVars& p)
         if (OBJ_tdst_GameObject* l = p.mao_EndListeners[i] ? AI2C_RefToObject(p.mao_EndListeners[i]) : nullptr)
             AI_EvalFunc_MSGSendId2_C(l, p.mai_EndListenerMessage[i], 0, 0);
     Global_fnv_ResetActorStates(global);
-    if (p.mi_NotifyValue != -1) IO_Manager_fnv_NotifyListeners(KeyObject(kIoManagerKey), 2, 352, p.mi_NotifyValue);
+    if (p.mi_NotifyValue != -1)
+    {
+        AI_tdst_Message notice{};
+        notice.ul_Sender = AI_ObjectToValue(path);
+        notice.l_Id = 2;
+        notice.l_Int1 = 352;
+        notice.l_Int2 = p.mi_NotifyValue;
+        IO_Manager_fnv_NotifyListeners(KeyObject(kIoManagerKey), &notice);
+    }
     Global_fnv_ResetActorStates(global);
     VCR_Manager_fnv_RaiseAvailableTime(KeyObject(kVcrManagerKey), 1.0f);
     ScriptedPath_fnv_SaveState(path, 0);

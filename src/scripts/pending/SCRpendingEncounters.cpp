@@ -76,15 +76,7 @@ void scr::pending::ScriptForActor(const char* name, OBJ_tdst_GameObject* actor, 
 
 
 
-void VCR_Manager_fnv_RaiseAvailableTime(OBJ_tdst_GameObject* manager, float seconds)
-{
-    Record("VCR_Manager_fnv_RaiseAvailableTime", {Ref(manager), double(seconds)});
-}
 
-void IO_Manager_fnv_NotifyListeners(OBJ_tdst_GameObject* manager, int32_t id, int32_t value3, int32_t value4)
-{
-    Record("IO_Manager_fnv_NotifyListeners", {Ref(manager), double(id), double(value3), double(value4)});
-}
 
 float IO_fnv_TakeReserve(OBJ_tdst_GameObject* object, float amount)
 {
@@ -101,10 +93,6 @@ void IO_fnv_StartPushed(OBJ_tdst_GameObject* object, const MATH_tdst_Vector& pus
     Record("IO_fnv_StartPushed", {Ref(object), push.x, push.y, push.z});
 }
 
-void VCR_Manager_fnb_StartRewind(OBJ_tdst_GameObject* manager, int32_t* out, int32_t a, int32_t b, int32_t c)
-{
-    *out = int32_t(Record("VCR_Manager_fnb_StartRewind", {Ref(manager), double(a), double(b), double(c)}));
-}
 
 
 
@@ -125,15 +113,6 @@ int32_t Fight_Manager_fnb_ClassDiffers(OBJ_tdst_GameObject* manager, int32_t cls
 }
 
 
-OBJ_tdst_GameObject* IO_Manager_fno_FindBestObject(OBJ_tdst_GameObject* manager, int32_t type, int32_t tests,
-                                                   const MATH_tdst_Vector& pos, const MATH_tdst_Vector& dir,
-                                                   float range, float minAngle, float zMin, float zMax)
-{
-    const double answer = Record("IO_Manager_fno_FindBestObject",
-                                 {Ref(manager), double(type), double(tests), pos.x, pos.y, pos.z, dir.x, dir.y, dir.z,
-                                  double(range), double(minAngle), double(zMin), double(zMax)});
-    return manager ? ObjectAnswer(answer) : nullptr;
-}
 
 
 int32_t Breakable_fni_GetHardness(OBJ_tdst_GameObject* object)
@@ -150,16 +129,7 @@ int32_t Actor_Group_fnb_IsHeroInZone(OBJ_tdst_GameObject* group)
     return group ? int32_t(a) : 0;
 }
 
-void VCR_Manager_fnv_SetAvailableTime(OBJ_tdst_GameObject* manager, float seconds)
-{
-    Record("VCR_Manager_fnv_SetAvailableTime", {Ref(manager), double(seconds)});
-}
 
-void IO_Manager_fnv_StrikeObjectsOnSegment(OBJ_tdst_GameObject* manager, const MATH_tdst_Vector& a,
-                                           const MATH_tdst_Vector& b)
-{
-    Record("IO_Manager_fnv_StrikeObjectsOnSegment", {Ref(manager), a.x, a.y, a.z, b.x, b.y, b.z});
-}
 
 
 void Sector_Manager_fnv_AddIO(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object)
@@ -177,10 +147,6 @@ void IO_CompanionLever_fnv_SendNotice(OBJ_tdst_GameObject* lever)
     Record("IO_CompanionLever_fnv_SendNotice", {Ref(lever)});
 }
 
-void IO_Manager_fnb_AskListeners(OBJ_tdst_GameObject* manager, int32_t* out)
-{
-    *out = int32_t(Record("IO_Manager_fnb_AskListeners", {Ref(manager)}));
-}
 
 
 
@@ -864,11 +830,6 @@ int32_t Spawner_fni_GetRemainingCount(OBJ_tdst_GameObject* spawner)
     return spawner ? int32_t(a) : 0;
 }
 
-int32_t VCR_Manager_fnb_CheckRewindTime(OBJ_tdst_GameObject* manager)
-{
-    const double a = Record("VCR_Manager_fnb_CheckRewindTime", {Ref(manager)});
-    return manager ? int32_t(a) : 0;
-}
 
 // A soldier and a bird answer through their own handlers; other actors as scripted.
 int32_t Fight_Manager_fni_DispatchActionInteraction(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,

@@ -7,22 +7,19 @@
 
 #include "scripts/encounters/EncounterAliases.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
+#include "scripts/encounters/rewind/VCRManagerProcs.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
+#include "scripts/objects/IOManagerProcs.h"
 #include "sdk/MATHs/MATHvector.h"
 
 struct OBJ_tdst_GameObject;
 struct AI_tdst_Message;
 
-void VCR_Manager_fnv_RaiseAvailableTime(OBJ_tdst_GameObject* manager, float seconds);
-/// The message (id, value 3, value 4) to the interactive-object manager's listeners.
-void IO_Manager_fnv_NotifyListeners(OBJ_tdst_GameObject* manager, int32_t id, int32_t value3, int32_t value4);
 /// Takes up to amount from the object's reserve; answers what it gave.
 float IO_fnv_TakeReserve(OBJ_tdst_GameObject* object, float amount);
 int32_t IO_fni_GetReserve(OBJ_tdst_GameObject* object);
 /// Starts the object sliding by a push vector.
 void IO_fnv_StartPushed(OBJ_tdst_GameObject* object, const MATH_tdst_Vector& push);
-/// Asks for a time rewind; out = 1 when it started.
-void VCR_Manager_fnb_StartRewind(OBJ_tdst_GameObject* manager, int32_t* out, int32_t a, int32_t b, int32_t c);
 
 // ---------------------------------------------------------------- actor searches and fight questions
 // The managers' answers are what a test scripted: an object answer is the
@@ -42,10 +39,6 @@ int32_t Fight_Manager_fnb_ClassDiffers(OBJ_tdst_GameObject* manager, int32_t cls
 /// Asks the actor to take part in an interaction of the type; not 0 when it does.
 int32_t Fight_Manager_fni_DispatchActionInteraction(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
                                                     OBJ_tdst_GameObject* actor, int32_t type);
-/// The interactive object of the type best placed for the hero; null for none.
-OBJ_tdst_GameObject* IO_Manager_fno_FindBestObject(OBJ_tdst_GameObject* manager, int32_t type, int32_t tests,
-                                                   const MATH_tdst_Vector& pos, const MATH_tdst_Vector& dir,
-                                                   float range, float minAngle, float zMin, float zMax);
 /// Delivers a melee hit message to the actor; the actor's answer (1 hit, 2 to
 /// 4 blocked in its ways; 0 without an actor). A soldier's goes through the
 /// hurt dispatch; the other actors answer what a test scripted for them.
@@ -62,19 +55,10 @@ int32_t Fight_Manager_fni_DispatchHurt(OBJ_tdst_GameObject* manager, OBJ_tdst_Ga
 int32_t Actor_Group_fnb_IsHeroInZone(OBJ_tdst_GameObject* group);
 /// The hardness of a breakable object (0 without one).
 int32_t Breakable_fni_GetHardness(OBJ_tdst_GameObject* object);
-/// The stored time the player may rewind becomes the seconds.
-void VCR_Manager_fnv_SetAvailableTime(OBJ_tdst_GameObject* manager, float seconds);
-/// The interactive objects on the segment from a to b are struck (a power
-/// strike's dash).
-void IO_Manager_fnv_StrikeObjectsOnSegment(OBJ_tdst_GameObject* manager, const MATH_tdst_Vector& a,
-                                           const MATH_tdst_Vector& b);
 /// Registers an object with the sector manager.
 void Sector_Manager_fnv_AddIO(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object);
 /// Removes an object from the sector manager's list.
 void Sector_Manager_fnv_RemoveIO(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object);
-/// out = 1 when a listener of the interactive-object manager claims the
-/// restore of the companion's state.
-void IO_Manager_fnb_AskListeners(OBJ_tdst_GameObject* manager, int32_t* out);
 /// The companion used the lever: its notice goes to the interactive-object
 /// manager's listeners.
 void IO_CompanionLever_fnv_SendNotice(OBJ_tdst_GameObject* lever);
@@ -219,8 +203,6 @@ void Spawner_fnv_ActorGone(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* ac
 int32_t Spawner_fni_GetRemainingCount(OBJ_tdst_GameObject* spawner);
 /// Defined with the soldier's services: word 36 of the spawner's variables.
 void Spawner_fnv_SetAlerted(OBJ_tdst_GameObject* spawner, int32_t value);
-/// True when the time-rewind manager lets a body go (scripted).
-int32_t VCR_Manager_fnb_CheckRewindTime(OBJ_tdst_GameObject* manager);
 
 // ---------------------------------------------------------------- the sector's services to its flying attackers
 // Bodies of their own over the sector's words (scripts/encounters/managers/

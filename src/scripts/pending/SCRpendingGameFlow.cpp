@@ -16,6 +16,11 @@
 
 using namespace scr::pending;
 
+void GameInterfaceManager_fnv_SetPowerState(OBJ_tdst_GameObject* interface, int32_t value)
+{
+    Record("GameInterfaceManager_fnv_SetPowerState", {Ref(interface), double(value)});
+}
+
 void Global_fnv_OpenInGameMenu(OBJ_tdst_GameObject* global)
 {
     Record("Global_fnv_OpenInGameMenu", {Ref(global)});

@@ -38,6 +38,9 @@ void InGameMenu_fnv_Pause(OBJ_tdst_GameObject* menu);
 /// The game interface: a refresh of one part, the slow-motion display flag,
 /// a whole refresh.
 void GameInterfaceManager_fnv_Update(OBJ_tdst_GameObject* interface, int32_t part);
+/// Stores the value in the interface object's power-state word (0 when a
+/// rewind or slow motion ends).
+void GameInterfaceManager_fnv_SetPowerState(OBJ_tdst_GameObject* interface, int32_t value);
 void GameInterfaceManager_fnv_SetDisplayState(OBJ_tdst_GameObject* interface, int32_t on);
 void GameInterfaceManager_fnv_Refresh(OBJ_tdst_GameObject* interface, int32_t all);
 /// Shows the game interface for the seconds.

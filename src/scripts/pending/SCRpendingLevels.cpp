@@ -2,11 +2,47 @@
 
 #include "scripts/pending/SCRpendingLevels.h"
 
+#include <iterator>
+
+#include "scripts/enemies/EnemyCommon.h"
 #include "scripts/pending/SCRpending.h"
 
 using namespace scr::pending;
 
+namespace
+{
+/// A controller model and its query: a bit of a word, or a code (bit -1).
+struct Controller
+{
+    uint32_t modelKey;
+    uint32_t word;
+    int32_t bit;
+    int32_t code;
+};
+constexpr Controller kControllers[] = {
+    {0x640005eeu, 36, 27, 0},  {0x64000818u, 24, 22, 0}, {0x6400076du, 48, 21, 0},
+    {0x8a000006u, 0, -1, 2},   {0x640014dau, 0, -1, 12}, {0x8a000292u, 24, 1, 0},
+};
+
+auto g_Keys = enemy::Keys(enemy::KeyRef{'*', 0x640005eeu}, enemy::KeyRef{'*', 0x64000818u},
+                          enemy::KeyRef{'*', 0x6400076du}, enemy::KeyRef{'*', 0x8a000006u},
+                          enemy::KeyRef{'*', 0x640014dau}, enemy::KeyRef{'*', 0x8a000292u});
+}  // namespace
+
 void Flash_Effect_fnv_ScaleKeys(OBJ_tdst_GameObject* object, float factor)
 {
     Record("Flash_Effect_fnv_ScaleKeys", {Ref(object), double(factor)});
+}
+
+void LevelListener_fnb_QueryState(OBJ_tdst_GameObject* listener, int32_t* out)
+{
+    *out = 0;
+    for (size_t i = 0; i < std::size(kControllers); ++i)
+    {
+        if (!enemy::HasModel(listener, g_Keys.Model(i))) continue;
+        const Controller& c = kControllers[i];
+        Record("LevelListener_fnb_QueryState", {Ref(listener), double(c.modelKey), double(c.code)});
+        if (c.bit >= 0) *out = (uint32_t(enemy::WordOf(listener, c.word)) >> c.bit) & 1u;
+        return;
+    }
 }

@@ -2,7 +2,19 @@
 // Procedures of the level models not built yet that built scripts call
 // (recorded stand-ins, see SCRpending.h).
 
+#include <cstdint>
+
 struct OBJ_tdst_GameObject;
 
 /// Multiplies the scale keys of the flash effect object's track by the factor.
 void Flash_Effect_fnv_ScaleKeys(OBJ_tdst_GameObject* object, float factor);
+
+/// The yes/no state query of a level controller listening to the
+/// interactive-object manager: out = 1 when the listener's model is one of
+/// the six controller models and its tested state is set. The four bit
+/// tests read the listener's words by position (bit 27 of 36 for model
+/// 0x640005ee, bit 22 of 24 for 0x64000818, bit 21 of 48 for 0x6400076d,
+/// bit 1 of 24 for 0x8a000292); the coded queries of 0x8a000006 (code 2)
+/// and 0x640014da (codes 12, 13) answer 0 until their models land. Any
+/// other model answers 0.
+void LevelListener_fnb_QueryState(OBJ_tdst_GameObject* listener, int32_t* out);

@@ -3,6 +3,7 @@
 #include "scripts/pending/SCRpendingObjects.h"
 
 #include "ai/AIhandles.h"
+#include "scripts/enemies/EnemyCommon.h"
 #include "scripts/pending/SCRpending.h"
 
 using namespace scr::pending;
@@ -21,6 +22,8 @@ MATH_tdst_Vector AskVector(const char* name, OBJ_tdst_GameObject* object)
     const MATH_tdst_Vector answer = RecordVector(name, {Ref(object)});
     return object ? answer : MATH_tdst_Vector{0, 0, 0};
 }
+
+auto g_Keys = enemy::Keys(enemy::KeyRef{'(', objects::kIoManagerKey});
 }  // namespace
 
 OBJ_tdst_GameObject* IO_Manager_fno_GetNearestObject(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* from,
@@ -28,17 +31,6 @@ OBJ_tdst_GameObject* IO_Manager_fno_GetNearestObject(OBJ_tdst_GameObject* manage
 {
     return AI_ValueToObject(
         uint32_t(Ask("IO_Manager_fno_GetNearestObject", manager, {Ref(manager), Ref(from), double(range)})));
-}
-
-int32_t IO_Manager_fni_GetObjectType(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object)
-{
-    return int32_t(Ask("IO_Manager_fni_GetObjectType", manager && object ? manager : nullptr,
-                       {Ref(manager), Ref(object)}));
-}
-
-void SwingPole(OBJ_tdst_GameObject* pole, int32_t grabKind)
-{
-    Record("SwingPole", {Ref(pole), double(grabKind)});
 }
 
 MATH_tdst_Vector IO_Manager_fnv_GetTargetPos(OBJ_tdst_GameObject* manager)
@@ -51,14 +43,27 @@ MATH_tdst_Vector IO_Manager_fnv_GetTargetDir(OBJ_tdst_GameObject* manager)
     return AskVector("IO_Manager_fnv_GetTargetDir", manager);
 }
 
+int32_t IO_Box_fnv_IsFree(OBJ_tdst_GameObject* box)
+{
+    return int32_t(Ask("IO_Box_fnv_IsFree", box, {Ref(box)}));
+}
+
+void IO_Breakable_fnv_Break(OBJ_tdst_GameObject* object)
+{
+    Record("IO_Breakable_fnv_Break", {Ref(object)});
+    OBJ_tdst_GameObject* manager = g_Keys.Object(0);
+    IO_Manager_fnv_RemoveObject(manager, 10, object);
+    IO_Manager_fnv_ClearObjectKey(manager, object);
+}
+
+void SwingPole(OBJ_tdst_GameObject* pole, int32_t grabKind)
+{
+    Record("SwingPole", {Ref(pole), double(grabKind)});
+}
+
 int32_t IO_fni_GetEventLength(OBJ_tdst_GameObject* object)
 {
     return int32_t(Ask("IO_fni_GetEventLength", object, {Ref(object)}));
-}
-
-int32_t IO_fni_GetParam(OBJ_tdst_GameObject* object)
-{
-    return int32_t(Ask("IO_fni_GetParam", object, {Ref(object)}));
 }
 
 int32_t IO_fnb_Grab(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* actor)
@@ -74,16 +79,6 @@ void IO_fnb_ReleaseGrip(OBJ_tdst_GameObject* object)
 void IO_fnv_Release(OBJ_tdst_GameObject* object)
 {
     Record("IO_fnv_Release", {Ref(object)});
-}
-
-int32_t IO_fni_GetSound(OBJ_tdst_GameObject* object)
-{
-    return int32_t(Ask("IO_fni_GetSound", object, {Ref(object)}));
-}
-
-float IO_fnf_GetKind(OBJ_tdst_GameObject* object)
-{
-    return float(Ask("IO_fnf_GetKind", object, {Ref(object)}));
 }
 
 int32_t IO_fni_GetState(OBJ_tdst_GameObject* object)

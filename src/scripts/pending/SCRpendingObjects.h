@@ -1,35 +1,38 @@
 #pragma once
-// Procedures of the interactive objects the hero works (the object manager,
-// rotating levers, movable boxes) until those scripts land (recorded
+// Procedures of the interactive objects the hero and the registry call
+// (rotating levers, movable boxes, breakables) until those scripts land (recorded
 // stand-ins, see SCRpending.h). Object answers are the scripted object
 // references; without the object asked about every question answers 0.
 
 #include <cstdint>
 
+#include "scripts/objects/IOManagerProcs.h"
 #include "sdk/MATHs/MATHvector.h"
 
 struct OBJ_tdst_GameObject;
 
-/// The interactive object nearest to the object within range; null for none.
-OBJ_tdst_GameObject* IO_Manager_fno_GetNearestObject(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* from,
-                                                     float range);
-int32_t IO_Manager_fni_GetObjectType(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object);
 /// The swing pole's own answer to being caught (grab kinds 0, 1, 2).
 void SwingPole(OBJ_tdst_GameObject* pole, int32_t grabKind);
-/// Where the actor stands to work the object the manager last gave, and the
-/// direction it faces there.
-MATH_tdst_Vector IO_Manager_fnv_GetTargetPos(OBJ_tdst_GameObject* manager);
-MATH_tdst_Vector IO_Manager_fnv_GetTargetDir(OBJ_tdst_GameObject* manager);
 int32_t IO_fni_GetEventLength(OBJ_tdst_GameObject* object);
-int32_t IO_fni_GetParam(OBJ_tdst_GameObject* object);
 /// 1 when the object lets the actor take hold of it.
 int32_t IO_fnb_Grab(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* actor);
 void IO_fnb_ReleaseGrip(OBJ_tdst_GameObject* object);
 void IO_fnv_Release(OBJ_tdst_GameObject* object);
-/// The object's sound event (0 for none).
-int32_t IO_fni_GetSound(OBJ_tdst_GameObject* object);
-float IO_fnf_GetKind(OBJ_tdst_GameObject* object);
 int32_t IO_fni_GetState(OBJ_tdst_GameObject* object);
+
+/// The hero's push-pull search, with the target place and direction it
+/// leaves (the grab search of the registry under the names the hero's
+/// scripts use; recorded until the hero's object tests place line events).
+OBJ_tdst_GameObject* IO_Manager_fno_GetNearestObject(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* from,
+                                                     float range);
+MATH_tdst_Vector IO_Manager_fnv_GetTargetPos(OBJ_tdst_GameObject* manager);
+MATH_tdst_Vector IO_Manager_fnv_GetTargetDir(OBJ_tdst_GameObject* manager);
+/// 1 when the box is at rest (not moving): its edges may be grabbed.
+int32_t IO_Box_fnv_IsFree(OBJ_tdst_GameObject* box);
+/// Breaks the breakable object. Until the breakable's script lands the
+/// stand-in records the call and does the registry's part of a break: the
+/// object leaves the interactive-object manager's list and key table.
+void IO_Breakable_fnv_Break(OBJ_tdst_GameObject* object);
 
 /// The distance from the lever's centre at which the actor stands.
 float IO_RotatingLever_fnf_GetDistance(OBJ_tdst_GameObject* lever);

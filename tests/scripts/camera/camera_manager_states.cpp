@@ -14,6 +14,7 @@
 #include "scripts/hero/HeroVars.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/CameraHost.h"
+#include "scripts/support/ObjectsWorld.h"
 
 using namespace camtest;
 using cam::ManagerVars;
@@ -151,7 +152,8 @@ TEST_F(ScriptedCamera, OneThatCannotStartIsEndedAtOnce)
     EXPECT_EQ(host.M().mo_ScriptedCamera, 0u);
     EXPECT_EQ(host.M().mi_State, 1) << "a path that does not keep the state asks for the zones";
     EXPECT_TRUE(ManagerRuns(kFollowZones));
-    EXPECT_EQ(pending::CountOf("VCR_Manager_fnv_RaiseAvailableTime"), 1u);
+    EXPECT_NEAR(objectstest::VcrOf(host.world).Get(encounters::vcr::mf_AvailableTime), 1.0f, 2.0f / 60.0f)
+        << "a rewind window of 1 s opened";
 }
 
 TEST_F(ScriptedCamera, OneThatCanStartIsSentItsStartAndTakesTheControls)

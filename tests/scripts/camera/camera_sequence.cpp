@@ -20,6 +20,7 @@
 #include "scripts/camera/CAMprocs.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/CameraHost.h"
+#include "scripts/support/ObjectsWorld.h"
 
 using namespace camtest;
 using cam::ManagerVars;
@@ -131,8 +132,8 @@ TEST(CameraSequence, ATriggerForcesTheZoneAndTheEndSpendsOneRun)
     EXPECT_EQ(s.S().mi_State, 0);
     EXPECT_EQ(s.S().mi_UseCount, 1);
     EXPECT_TRUE(s.Runs(kArm));
-    ASSERT_NE(pending::LastOf("VCR_Manager_fnv_RaiseAvailableTime"), nullptr);
-    EXPECT_FLOAT_EQ(float(pending::LastOf("VCR_Manager_fnv_RaiseAvailableTime")->args[1]), 0.25f);
+    EXPECT_NEAR(objectstest::VcrOf(s.host->world).Get(encounters::vcr::mf_AvailableTime), 0.25f, 1.0f / 60.0f)
+        << "the end opens a rewind window of 0.25 s";
 
     // The last run: the count stops at 0 and the sequence is not armed again.
     s.host->Frame();

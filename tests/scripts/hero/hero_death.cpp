@@ -12,6 +12,8 @@
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFrecorder.h"
 #include "pc/TIMframe.h"
+#include "scripts/encounters/rewind/VCRManagerProcs.h"
+#include "scripts/support/ObjectsWorld.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/EnemyWorld.h"
@@ -65,6 +67,12 @@ void Record(HeroWorld& w, float seconds)
     TIM_gull_FrameTimeUs = frameUs;
 }
 
+/// A rewind was started through the rewind manager (its length is set at a start).
+bool RewindStarted(const HeroWorld& w)
+{
+    return objectstest::VcrOf(w).Get(encounters::vcr::mf_RewindLength) == 10.0f;
+}
+
 float Stored()
 {
     return AI_EvalFunc_EVEPlayerGetTimeFraction_C() * 9.0f;
@@ -78,6 +86,7 @@ std::unique_ptr<HeroWorld> Dead(bool tanks, float stored, int32_t trap = 4)
     w->room = {HeroWorld::Floor()};
     w->wordObjects.push_back(enemytest::ActorManagerWordObject());
     w->wordObjects.push_back(enemytest::FightManagerWordObject());
+    objectstest::AddManagers(*w);
     w->Load();
     enemytest::StartActorManager(w->Other(enemytest::kActorManagerKey));
     w->Frame();
@@ -100,14 +109,13 @@ TEST(HeroDeath, WithoutATankTheRewindPressDoesNothingAndStoredTimeDrainsTenTimes
     {
         auto w = Dead(tanks, 5.0f);
         ASSERT_EQ(w->Vars().Get(i_PowerTanks), tanks ? 4 : 0);
-        pending::Script("VCR_Manager_fnb_StartRewind", 1);
         const float before = Stored();
         w->Frame(0.1f);
         EXPECT_NEAR(before - Stored(), tanks ? 0.1f : 1.0f, 0.01f) << tanks;
         w->pad.Button(4, true);
         w->Frame(kFrame);
         w->pad.Button(4, false);
-        EXPECT_EQ(pending::CountOf("VCR_Manager_fnb_StartRewind"), tanks ? 1u : 0u) << tanks;
+        EXPECT_EQ(RewindStarted(*w), tanks) << tanks;
         EXPECT_EQ(w->Vars().Get(i_PowerTanks), tanks ? 3 : 0) << tanks;
         w->pad.Release();
     }
@@ -132,14 +140,13 @@ TEST_F(HeroDeathSounds, TheRewindSoundPlaysEvenWithEffectsOff)
     for (bool tanks : {true, false})
     {
         auto w = Dead(tanks, 5.0f);
-        pending::Script("VCR_Manager_fnb_StartRewind", 1);
         w->Frame(0.1f);
         SND_gi_SoundAllowed = 0;
         const herotest::Started started;
         w->pad.Button(4, true);
         w->Frame(kFrame);
         SND_gi_SoundAllowed = m_Allowed;
-        ASSERT_EQ(pending::CountOf("VCR_Manager_fnb_StartRewind"), tanks ? 1u : 0u) << tanks;
+        ASSERT_EQ(RewindStarted(*w), tanks) << tanks;
         EXPECT_EQ(started.Count(), tanks ? 1u : 0u) << tanks;
     }
 }
@@ -149,12 +156,15 @@ TEST(HeroDeath, ARewindPressOlderThanAThirdOfASecondIsIgnored)
     for (float age : {0.3f, 0.36f})
     {
         auto w = Dead(true, 5.0f);
-        // The manager refuses at the press and accepts afterwards.
-        pending::Script("VCR_Manager_fnb_StartRewind", 0);
+        // The manager refuses at the press (a window has emptied the stored
+        // time) and accepts afterwards (time is stored again).
+        VCR_Manager_fnv_RaiseAvailableTime(w->Other(objectstest::kVcrKey), 0.01f);
+        ASSERT_EQ(Stored(), 0.0f);
         w->pad.Button(4, true);
         w->Frame(kFrame);
         w->pad.Button(4, false);
-        pending::Script("VCR_Manager_fnb_StartRewind", 1);
+        ASSERT_FALSE(RewindStarted(*w)) << "refused";
+        Record(*w, 2.0f);
         w->Frame(age);
         EXPECT_EQ(w->Vars().Get(i_PowerTanks), age < 0.35f ? 3 : 4) << age;
         w->pad.Release();

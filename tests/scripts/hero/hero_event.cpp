@@ -20,6 +20,7 @@
 #include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjposition.h"
+#include "scripts/support/ObjectsWorld.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroPending.h"
@@ -36,9 +37,11 @@ constexpr uint32_t kFootZoneKey = 0x33000a12u;
 
 /// A hero on a floor with the words, and another object when one is given.
 std::unique_ptr<HeroWorld> Hero(const std::map<uint32_t, uint32_t>& words = {},
-                                const HeroWorld::WordObject* other = nullptr, bool skeleton = false)
+                                const HeroWorld::WordObject* other = nullptr, bool skeleton = false,
+                                bool managers = false)
 {
     auto w = std::make_unique<HeroWorld>();
+    if (managers) objectstest::AddManagers(*w);
     if (skeleton)
     {
         // With bones, and the foot's hit zone object the hit windows snap to a foot.
@@ -185,7 +188,7 @@ namespace
 {
 TEST(HeroEvent, TheLifeGainRaisesTheMaximumBy15OnceFillingTheLifeAtBothSteps)
 {
-    auto w = Hero();
+    auto w = Hero({}, nullptr, false, true);
     Vars v = w->Vars();
     Kaelor_fnv_StartLifeUpgrade(w->hero);
     ASSERT_EQ(v.Get(i_SubState), 2401);
@@ -200,10 +203,12 @@ TEST(HeroEvent, TheLifeGainRaisesTheMaximumBy15OnceFillingTheLifeAtBothSteps)
     EXPECT_EQ(v.Get(mi_MaxLife), 115);
     EXPECT_EQ(v.Get(mi_Life), 115);
     // Not at 1.4 s; at 1.6 s (a sum landing on 1.5 exactly may round either way).
+    const auto window = [&] { return objectstest::VcrOf(*w).Get(encounters::vcr::mf_AvailableTime); };
     w->Frame(1.4f);
-    EXPECT_EQ(pending::CountOf("VCR_Manager_fnv_SetAvailableTime"), 0u);
+    EXPECT_EQ(window(), 0.0f) << "no window yet";
     w->Frame(0.2f);
-    EXPECT_EQ(pending::CountOf("VCR_Manager_fnv_SetAvailableTime"), 1u);
+    EXPECT_GT(window(), 0.25f) << "the rewind window of 0.5 s";
+    EXPECT_LE(window(), 0.5f);
     EXPECT_EQ(v.Get(mi_MaxLife), 115) << "once per use";
     EXPECT_EQ(v.Get(i_State), 3) << "back to movement";
 }

@@ -20,6 +20,7 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/Sound/SNDinterface.h"
 #include "engine/Sound/SNDmusic.h"
+#include "scripts/support/ObjectsWorld.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
@@ -41,9 +42,11 @@ using herotest::kFrame;
 
 /// A loaded, activated hero with the player's control, after its first
 /// frame; gameState holds words of the game-state object.
-std::unique_ptr<HeroWorld> Hero(InputWords gameState = {})
+/// managers: the interactive-object registry and the rewind manager are there.
+std::unique_ptr<HeroWorld> Hero(InputWords gameState = {}, bool managers = false)
 {
     auto w = std::make_unique<HeroWorld>();
+    if (managers) objectstest::AddManagers(*w);
     if (!gameState.empty()) w->wordObjects.push_back({kInputGameStateKey, kGameStateModelKey, gameState});
     w->wordObjects.push_back(enemytest::FightManagerWordObject());
     w->model.initWords[mb_Active.offset] = 1;
@@ -344,12 +347,19 @@ TEST(HeroTestKeys, NothingWithoutTheDebugFlag)
 /// after some seconds of play).
 struct PowerHero
 {
-    explicit PowerHero(InputWords gameState = {})
+    /// managers: the rewind manager is there (its window of the hero's
+    /// start has run out before the history is given).
+    explicit PowerHero(InputWords gameState = {}, bool managers = false)
     {
         gameState[kAbilityOffset] = 1;
-        w = Hero(gameState);
-        w->recorder.SetHistory(CTimeRecorder::MaxHistory / 2);
+        w = Hero(gameState, managers);
         Frames(*w, 40);
+        w->recorder.SetHistory(CTimeRecorder::MaxHistory / 2);
+    }
+    /// A rewind was started through the rewind manager (its length is set at a start).
+    bool RewindStarted() const
+    {
+        return objectstest::VcrOf(*w).Get(encounters::vcr::mf_RewindLength) == 10.0f;
     }
     Vars V() { return w->Vars(); }
     std::unique_ptr<HeroWorld> w;
@@ -400,10 +410,12 @@ TEST(HeroPowers, SlowMotionEndsAfterTenSecondsAndARefusedRewindKeepsIt)
     Tap(*p.w, 4);
     Vars v = p.V();
     ASSERT_EQ(v.Get(mb_SlowMotion), 1);
-    // A hold for a rewind the VCR manager refuses.
+    // A hold for a rewind the VCR manager refuses (there is none: the
+    // refusal is that of a missing manager, which is reported).
+    enemytest::LogCapture log;
     p.w->pad.Button(4, true);
     Frames(*p.w, 30);
-    EXPECT_GE(pending::CountOf("VCR_Manager_fnb_StartRewind"), 1u);
+    EXPECT_GE(log.Count("VCR_Manager_fnb_StartRewind: no object of key 0x0a000411"), 1u) << "asked";
     EXPECT_EQ(v.Get(mb_SlowMotion), 1);
     EXPECT_EQ(v.Get(mi_RewindCharges), 1);
     Frames(*p.w, 700);
@@ -412,18 +424,18 @@ TEST(HeroPowers, SlowMotionEndsAfterTenSecondsAndARefusedRewindKeepsIt)
 
 TEST(HeroPowers, AHoldWithoutChargeOnlyFailsAndAcceptedRewindSpendsOne)
 {
-    PowerHero p;
+    PowerHero p({}, true);
     p.V().Set(mi_RewindCharges, 0);
     p.w->pad.Button(4, true);
     Frames(*p.w, 30);
-    EXPECT_EQ(pending::CountOf("VCR_Manager_fnb_StartRewind"), 0u);
+    EXPECT_FALSE(p.RewindStarted()) << "not asked: with time stored it would start";
     p.w->pad.Release();
     Frames(*p.w, 2);
     p.V().Set(mi_RewindCharges, 2);
-    pending::Script("VCR_Manager_fnb_StartRewind", 1);
     p.w->pad.Button(4, true);
     Frames(*p.w, 30);
-    EXPECT_EQ(pending::CountOf("VCR_Manager_fnb_StartRewind"), 1u);
+    EXPECT_TRUE(p.RewindStarted());
+    EXPECT_EQ(p.w->recorder.GetState(), CTimeRecorder::Rewinding);
     EXPECT_EQ(p.V().Get(mi_RewindCharges), 1);
 }
 
@@ -431,7 +443,7 @@ TEST(HeroPowers, TheFourLevelsAndTheFightManagersSlowMotionBlockBoth)
 {
     for (uint32_t level : {0x0f005364u, 0x0f005363u, 0x0b0044c9u, 0x0e00016cu, 0u})
     {
-        PowerHero p(InputWords{{kLevelKeyOffset, level}});
+        PowerHero p(InputWords{{kLevelKeyOffset, level}}, true);
         p.V().Set(mi_PowerUnits, 4);
         p.V().Set(mi_RewindCharges, 2);
         if (level == 0) Fight_Manager_fnv_SetSlowMotion(p.w->Other(enemytest::kFightManagerKey), p.w->caster, 1);
@@ -439,7 +451,7 @@ TEST(HeroPowers, TheFourLevelsAndTheFightManagersSlowMotionBlockBoth)
         p.w->pad.Button(4, true);
         Frames(*p.w, 30);
         EXPECT_EQ(p.V().Get(mb_SlowMotion), 0) << std::hex << level;
-        EXPECT_EQ(pending::CountOf("VCR_Manager_fnb_StartRewind"), 0u) << std::hex << level;
+        EXPECT_FALSE(p.RewindStarted()) << std::hex << level;
     }
 }
 }  // namespace
@@ -465,17 +477,20 @@ protected:
 
     /// An active hero with the power ability (and the words of the game
     /// state given) whose time recorder holds history, after some frames.
-    HeroWorld& Load(std::map<uint32_t, uint32_t> gameState = {})
+    /// managers: the rewind manager is there (its window of the hero's
+    /// start runs out before the history is given).
+    HeroWorld& Load(std::map<uint32_t, uint32_t> gameState = {}, bool managers = false)
     {
         gameState[kAbilityOffset] = 1;
         world = std::make_unique<HeroWorld>();
+        if (managers) objectstest::AddManagers(*world);
         world->wordObjects.push_back({kInputGameStateKey, kGameStateModelKey, gameState});
         world->model.initWords[mb_Active.offset] = 1;
         world->model.initWords[mb_InputEnabled.offset] = 1;
         world->model.initWords[mk_FactoryKey.offset] = herotest::kNoKey;
         world->Load();
-        world->recorder.SetHistory(CTimeRecorder::MaxHistory / 2);
         Frames(40);
+        world->recorder.SetHistory(CTimeRecorder::MaxHistory / 2);
         return *world;
     }
     void Frames(int n)
@@ -510,10 +525,9 @@ TEST_F(HeroInputSounds, AnAcceptedRewindPlaysTheRewindSoundForced)
 {
     // Forced: it plays, and it is not kept among the sounds a rewind
     // replays (an effect played unforced is).
-    Load();
+    Load({}, true);
     Vars v = world->Vars();
     v.Set(mi_RewindCharges, 2);
-    pending::Script("VCR_Manager_fnb_StartRewind", 1);
     const Heard unforced = Listen([&] { AI_EvalFunc_SNDPlay_C(world->hero, kEffects, int32_t(kSlowEnd)); });
     ASSERT_EQ(unforced.count, 1u);
     ASSERT_EQ(unforced.last, kSlowEnd);

@@ -12,6 +12,8 @@
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
+#include "scripts/objects/IOManagerProcs.h"
+#include "scripts/support/ObjectsWorld.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
@@ -67,7 +69,7 @@ std::unique_ptr<HeroWorld> Facing(const Wall& wall)
         w->room.push_back({{0, 0, -wall.farDepth}, {-4, -8, -0.2f, 4, y1, 0}});
     if (wall.blockedBehind) w->room.push_back({{0, 0, 0}, {-4, y1 - 0.6f, 0, 4, y1 - 0.3f, wall.height + 1}});
     // The interactive-object manager the edge step asks about an object's type.
-    w->wordObjects.push_back({0xb60024a9u, 0x3d0f0101u, {}});
+    objectstest::AddManagers(*w);
     w->Load();
     w->Frame(kFrame);
     // Against the wall: the body sphere (radius 0.5) just meets its face.
@@ -165,7 +167,9 @@ TEST(HeroLedgeClimb, AnInteractiveObjectsEdgeWaitsForFourTenthsOfPushing)
     {
         auto w = Facing({1.2f});
         ViewCamera camera;
-        pending::Script("IO_Manager_fni_GetObjectType", c.type);
+        // The wall (room box 1, the edge's owner) registered under the type.
+        if (c.type) IO_Manager_fnv_AddObject(w->Other(objectstest::kIoManagerKey), c.type, w->room.at(1).object);
+        ASSERT_EQ(IO_Manager_fni_GetObjectType(w->Other(objectstest::kIoManagerKey), w->room.at(1).object), c.type);
         const float start = AI_EvalFunc_TIMEGet_C();
         ASSERT_TRUE(Push(*w, 90)) << c.type;
         const float pushed = AI_EvalFunc_TIMEGet_C() - start;

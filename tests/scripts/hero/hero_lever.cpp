@@ -11,6 +11,8 @@
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFcontrol.h"
+#include "scripts/objects/IOManagerProcs.h"
+#include "scripts/support/ObjectsWorld.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroLever.h"
@@ -54,7 +56,7 @@ struct Room
         for (uint16_t a : {277, 278, 279, 281, 282}) w->model.actions.push_back({a});
         w->room = {HeroWorld::Floor()};
         for (const auto& b : walls) w->room.push_back(b);
-        w->wordObjects.push_back({kObjectManager, 0x0d00f101u, {}});
+        objectstest::AddManagers(*w);
         HeroWorld::WordObject l{kLeverKey, 0x0d00f102u, {{0x150, turningFlag}}};
         l.position = {0, -1.5f, 0};
         w->wordObjects.push_back(l);
@@ -90,7 +92,7 @@ struct Room
                const MATH_tdst_Vector& at = {0, -0.4f, 0})
     {
         pending::Script("IO_Manager_fno_GetNearestObject", pending::Ref(object));
-        pending::Script("IO_Manager_fni_GetObjectType", type);
+        IO_Manager_fnv_AddObject(w->Other(kObjectManager), type, object);
         pending::ScriptVector("IO_Manager_fnv_GetTargetDir", dir);
         pending::ScriptVector("IO_Manager_fnv_GetTargetPos", at);
     }
@@ -405,17 +407,18 @@ TEST(HeroLever, ThePowerButtonUsesAnObjectOfKind2WithTheActionOfTheUseLevel)
     } cases[] = {{2.0f, 0, 382}, {2.0f, 7, 383}, {1.0f, 0, 0}};
     for (const auto& c : cases)
     {
-        Room r(1, {}, 3);
+        // The box 1 m ahead is a power reservoir (type 12) of the kind.
+        Room r(1, {}, 3, {{0x030, uint32_t(c.kind)}});
         r.V().Set(i_UseLevel, int32_t(c.level));
         ASSERT_EQ(r.V().Get(mb_PowerAbility), 1);
-        pending::Script("IO_Manager_fno_FindBestObject", pending::Ref(r.box));
-        pending::Script("IO_fnf_GetKind", c.kind);
+        IO_Manager_fnv_AddObject(r.w->Other(kObjectManager), 12, r.box);
         r.w->pad.Button(3, true);
         r.Frames(1);
         Vars v = r.V();
         EXPECT_EQ(v.Object(gao_InteractObject), c.action ? r.box : nullptr) << c.kind << " " << c.level;
         EXPECT_EQ(r.TrackIs(0xbb000014u), c.action != 0) << "the approach";
-        EXPECT_EQ(pending::CountOf("VCR_Manager_fnv_RaiseAvailableTime"), c.action ? 1u : 0u);
+        EXPECT_EQ(objectstest::VcrOf(*r.w).Get(encounters::vcr::mf_AvailableTime) > 1.0f, c.action != 0)
+            << "the use opens a rewind window of 4 s";
         if (!c.action) continue;
         EXPECT_EQ(v.Get(mai_TransStartAction[0]), c.action) << c.level;
     }
@@ -425,9 +428,8 @@ TEST(HeroLever, AKind1ObjectAheadIsReportedOnlyForThatKind)
 {
     for (float kind : {1.0f, 2.0f})
     {
-        Room r;
-        pending::Script("IO_Manager_fno_FindBestObject", pending::Ref(r.box));
-        pending::Script("IO_fnf_GetKind", kind);
+        Room r(1, {}, 0, {{0x030, uint32_t(kind)}});
+        IO_Manager_fnv_AddObject(r.w->Other(kObjectManager), 12, r.box);
         int32_t out = -1;
         Kaelor_fnb_IsKind1ObjectAhead(r.w->hero, &out);
         EXPECT_EQ(out, kind == 1.0f ? 1 : 0) << kind;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
+#include "scripts/objects/IOManagerProcs.h"
+#include "scripts/support/ObjectsWorld.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
@@ -30,7 +34,13 @@ const std::vector<contentkit::HeroAction> kPowerActions{{527, 60, 1}, {528}, {53
 /// positions given, the first the opponent.
 struct PowerArena : Arena
 {
-    explicit PowerArena(std::vector<MATH_tdst_Vector> at) : Arena(std::move(at), {}, kFullGauges, kPowerActions)
+    /// dress: more content before the world loads (the registry and the
+    /// rewind manager are always there).
+    explicit PowerArena(std::vector<MATH_tdst_Vector> at, const std::function<void(HeroWorld&)>& dress = {})
+        : Arena(std::move(at), {}, kFullGauges, kPowerActions, {}, [&](HeroWorld& w) {
+              objectstest::AddManagers(w);
+              if (dress) dress(w);
+          })
     {
         EnterCombat(enemies[0]);
         w->pad.Button(5, true);
@@ -40,6 +50,8 @@ struct PowerArena : Arena
         Frames(1);
     }
 };
+
+constexpr uint32_t kBreakableKeys[2] = {0x0d00f0a0u, 0x0d00f0a1u};
 
 MATH_tdst_Vector Pos(OBJ_tdst_GameObject* o)
 {
@@ -69,8 +81,9 @@ TEST(HeroTimedPower, ThePowerStanceLastsFifteenSecondsThenCombatResumes)
     EXPECT_EQ(a.Action(), 527);
     EXPECT_EQ(a.TrackKey(2), 0x057ccb4du);
     EXPECT_EQ(Fight_Manager_fnb_IsFightSuspended(fights), 0) << "the power is off";
-    ASSERT_NE(pending::LastOf("VCR_Manager_fnv_RaiseAvailableTime"), nullptr);
-    EXPECT_EQ(pending::LastOf("VCR_Manager_fnv_RaiseAvailableTime")->args.back(), 1.0);
+    const float window = objectstest::VcrOf(*a.w).Get(encounters::vcr::mf_AvailableTime);
+    EXPECT_GE(window, 0.5f) << "a rewind window of 1 s opened in these three frames of 0.25 s";
+    EXPECT_LE(window, 1.0f);
 }
 
 TEST(HeroTimedPower, InputOneEndsThePowerEarly)
@@ -189,7 +202,18 @@ TEST(HeroPowerStrike, TheStickAimsFarButNeedsGroundAtTheLanding)
     for (const float far : {10.0f, 25.0f})
     {
         // The opponent aside, out of the line of sight to the far one.
-        PowerArena a({{2.0f, -5.0f, 0}, Ahead(far)});
+        // Two breakables in the registry: on the dash's way and past its landing.
+        PowerArena a({{2.0f, -5.0f, 0}, Ahead(far)}, [](HeroWorld& w) {
+            for (float y : {-8.0f, -9.75f})
+            {
+                HeroWorld::WordObject b{kBreakableKeys[y < -9.0f], 0x0d00f0b0u, {}};
+                b.position = {0, y, 0.15f};
+                b.box = {-0.25f, -0.25f, -0.15f, 0.25f, 0.25f, 0.35f};
+                w.wordObjects.push_back(b);
+            }
+        });
+        for (uint32_t key : kBreakableKeys)
+            IO_Manager_fnv_AddObject(a.w->Other(objectstest::kIoManagerKey), 10, a.w->Other(key));
         SightCamera camera;
         a.Frames(20);
         a.Best(a.enemies[1]);
@@ -207,9 +231,10 @@ TEST(HeroPowerStrike, TheStickAimsFarButNeedsGroundAtTheLanding)
         }
         EXPECT_NEAR(p.y, -8.75f, 1e-3f);
         EXPECT_EQ(a.Opponent(), a.enemies[1]);
-        const pending::Call* seg = pending::LastOf("IO_Manager_fnv_StrikeObjectsOnSegment");
-        ASSERT_NE(seg, nullptr);
-        EXPECT_NEAR(seg->args[5], -8.75, 1e-3) << "the dash's segment ends at the landing";
+        const pending::Call* broken = pending::LastOf("IO_Breakable_fnv_Break");
+        ASSERT_NE(broken, nullptr) << "the dash's segment breaks what lies on its way";
+        EXPECT_EQ(broken->args.at(0), pending::Ref(a.w->Other(kBreakableKeys[0])));
+        EXPECT_EQ(pending::CountOf("IO_Breakable_fnv_Break"), 1u) << "the segment ends at the landing";
     }
 }
 }  // namespace

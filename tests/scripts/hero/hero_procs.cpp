@@ -26,6 +26,7 @@
 #include "engine/OBJects/OBJload.h"
 #include "engine/OBJects/OBJsubrecords.h"
 #include "modifier/MDFmodifier.h"
+#include "scripts/support/ObjectsWorld.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
@@ -54,9 +55,11 @@ using herotest::ModifierTypes;
 /// A loaded, activated hero after its first frame; words are the model's
 /// initial values (active unless words say otherwise, no saved record).
 std::unique_ptr<HeroWorld> Hero(ProcsWords words = {}, ProcsWords gameState = {}, const contentkit::HeroModel& model = {},
-                                std::vector<HeroWorld::RoomBox> room = {}, bool actorManager = false)
+                                std::vector<HeroWorld::RoomBox> room = {}, bool actorManager = false,
+                                bool objectManagers = false)
 {
     auto w = std::make_unique<HeroWorld>(model);
+    if (objectManagers) objectstest::AddManagers(*w);
     w->room = std::move(room);
     if (!gameState.empty()) w->wordObjects.push_back({kProcsGameStateKey, kGameStateModelKey, gameState});
     if (actorManager) w->wordObjects.push_back(enemytest::ActorManagerWordObject());
@@ -168,9 +171,10 @@ TEST(HeroInit, AnInactiveHeroEmptiesItsFiveSlotsAndRegistersAsAPlainActor)
 
 TEST(HeroInit, AnActiveHeroWithoutManagersOrCameraStillStarts)
 {
-    auto w = Hero({}, {}, {}, {HeroWorld::Floor()});
+    auto w = Hero({}, {}, {}, {HeroWorld::Floor()}, false, true);
     EXPECT_EQ(w->hero->pst_Extended->uc_Byte44, 200);
-    EXPECT_EQ(LastArg("VCR_Manager_fnv_RaiseAvailableTime", 1), 0.25);
+    EXPECT_NEAR(objectstest::VcrOf(*w).Get(encounters::vcr::mf_AvailableTime), 0.25f, 1.0f / 60.0f)
+        << "its start opens a rewind window of 0.25 s";
     EXPECT_EQ(w->recorder.GetState(), CTimeRecorder::Recording);
     EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w->hero), 1) << "the standing action";
     ASSERT_NE(Slot(*w, 3), nullptr);

@@ -1,6 +1,7 @@
 #include "CameraHost.h"
 
 #include "EnemyWorld.h"
+#include "ObjectsWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -281,6 +282,9 @@ void CameraHost::Load()
     world.wordObjects.push_back(cam);
     for (auto* o : {&mgr, &glob, &gs, &am})
         if (!leaveOut.count(o->key)) world.wordObjects.push_back(*o);
+    // The interactive-object registry and the rewind manager the camera
+    // scripts notify and widen the rewind window through.
+    objectstest::AddManagers(world);
     world.Load();
     cameraObject = world.Other(kCameraKey);
     managerObject = world.Other(kManagerKey);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "scripts/support/ObjectsWorld.h"
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "ai/AIstruct.h"
@@ -34,7 +35,6 @@ inline std::vector<contentkit::EnemyAction> BirdActions()
 
 inline constexpr uint32_t kSectorModelKey = 0x6c00016du, kSectorKey = 0x3c5a0011u;
 
-inline constexpr uint32_t kVcrManagerKey = 0x0a000411u, kVcrModelKey = 0x3c5a0012u;
 
 struct BirdScene
 {
@@ -43,10 +43,7 @@ struct BirdScene
     BirdScene()
     {
         w.otherHitBodies = true;
-        herotest::HeroWorld::WordObject vcr;
-        vcr.key = kVcrManagerKey;
-        vcr.modelKey = kVcrModelKey;
-        w.world.wordObjects.push_back(vcr);
+        objectstest::AddManagers(w.world);
     }
     /// A bird at the position, its content changed by the function.
     size_t AddBird(V at, const std::function<void(contentkit::EnemyModel&)>& content = {})

@@ -93,7 +93,8 @@ TEST(BirdHurt, DeathsByAttackTypeAndContent)
         EXPECT_EQ(s.Bv().Get(i_StateCode), 401);
         EXPECT_EQ(s.Bv().Get(i_SubState), c.subState);
         EXPECT_EQ(s.Slot2(), c.slot2);
-        EXPECT_EQ(scr::pending::CountOf("VCR_Manager_fnv_RaiseAvailableTime"), 1u);
+        EXPECT_NEAR(objectstest::VcrOf(s.w.world).Get(encounters::vcr::mf_AvailableTime), 2.0f, 2.0f / 60.0f)
+            << "a rewind window of 2 s";
         const float died = Now();
         // Dissolving: gone 10 s after it started; falling: 3 s after its death.
         const float vanish = c.slot2 == kDissolving ? 10.0f : 3.0f;
@@ -251,7 +252,8 @@ TEST(BirdOwner, LeavingASectorTellsItAndGrantsRewindAgainButAnotherOwnerIsOnlyFo
         s.w.Frame();
         EXPECT_EQ(s.Bv().Get(o_Owner), 0u);
         EXPECT_EQ(scr::pending::CountOf("Sector_fnb_RemoveActor"), sector ? 1u : 0u);
-        EXPECT_EQ(scr::pending::CountOf("VCR_Manager_fnv_RaiseAvailableTime"), sector ? 2u : 1u);
+        EXPECT_NEAR(objectstest::VcrOf(s.w.world).Get(encounters::vcr::mf_AvailableTime), 2.0f, 2.0f / 60.0f)
+            << "a rewind window of 2 s";
         EXPECT_EQ(s.Slot2(), kFalling) << "a bird that does not dissolve is not changed by its sector";
     }
 }

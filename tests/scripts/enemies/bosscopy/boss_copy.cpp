@@ -10,6 +10,7 @@
 #include "BossScene.h"
 #include "ai/AIpass.h"
 #include "ai/functions/AIFobjposition.h"
+#include "scripts/support/ObjectsWorld.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/pending/SCRpending.h"
@@ -126,7 +127,7 @@ int32_t Take(Scene& s, const AI_tdst_Message& m)
 TEST(BossCopyHurt, HitsLowerTheLifeALethalOneHoldsItAtOneAndTheNextKills)
 {
     pending::Clear();
-    Scene s({{0, 6, 0}});
+    Scene s({{0, 6, 0}}, false, {}, {}, {}, [](enemytest::EnemyWorld& w) { objectstest::AddManagers(w.world); });
     s.w.Frame();
     OBJ_tdst_GameObject* hero = s.w.world.hero;
     EXPECT_EQ(Take(s, Hurt(hero, 4, 30.6f)), 1);
@@ -142,7 +143,8 @@ TEST(BossCopyHurt, HitsLowerTheLifeALethalOneHoldsItAtOneAndTheNextKills)
     EXPECT_EQ(s.C().Get(i_Status), 1);
     EXPECT_EQ(Take(s, Hurt(hero, 4, 5.0f)), 1);
     EXPECT_EQ(s.C().Get(i_Behavior), 7);
-    EXPECT_EQ(pending::CountOf("VCR_Manager_fnv_RaiseAvailableTime"), 1u) << "no suspended fight: a rewind window";
+    EXPECT_FLOAT_EQ(objectstest::VcrOf(s.w.world).Get(encounters::vcr::mf_AvailableTime), 2.0f)
+        << "no suspended fight: a rewind window";
     s.w.Frame();
     EXPECT_EQ(s.C().Get(i_Status), 64);
     EXPECT_EQ(Take(s, Hurt(hero, 4, 10.0f)), 0) << "a dying copy refuses";

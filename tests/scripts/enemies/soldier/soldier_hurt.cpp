@@ -24,6 +24,8 @@
 #include "ai/functions/AIFtime.h"
 #include "contentkit/ParticleWriter.h"
 #include "gfx/PGENgenerator.h"
+#include "scripts/encounters/rewind/VCRManagerProcs.h"
+#include "scripts/support/ObjectsWorld.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/soldier/VeshManDeathEffect.h"
 #include "scripts/enemies/soldier/VeshManHurtWord.h"
@@ -580,13 +582,17 @@ TEST(VeshManDeath, ABodyThatDiesForGoodGoesOnlyOnceItsActionEndedAndTheRecorderA
 {
     // The body's removal destroys the weapons it holds out.
     const auto removed = [](const Soldier& s) { return s.V().Get(b_WeaponsOut) == 0; };
-    const auto vcr = [](EnemyWorld& w) { w.world.wordObjects.push_back({enemy::kVcrManagerKey, 0x3d1c0009u, {}}); };
+    const auto vcr = [](EnemyWorld& w) { objectstest::AddManagers(w.world); };
+    // The rewind manager's time lock: a window above 0.2 s locks it.
+    const auto lock = [](EnemyWorld& w, float window) {
+        VCR_Manager_fnv_SetAvailableTime(w.world.Other(enemy::kVcrManagerKey), window);
+    };
     const std::vector<contentkit::EnemyAssign> forGood{contentkit::Assign(b_DieForGood, 1),
                                                        contentkit::Assign(f_DeathDuration, 7.0f)};
     {
         // The recorder allows it: the body waits for the fall's end.
         Soldier s(forGood, true, vcr);
-        pending::Script("VCR_Manager_fnb_CheckRewindTime", 1);
+        lock(s.w, 60.0f);
         VeshMan_fnv_StartRegisteredAction(s.S(), 87, 0, 1);
         VeshMan_fnv_StartDeath(s.S(), 0);
         s.w.Run(50 * herotest::kFrame);
@@ -598,7 +604,7 @@ TEST(VeshManDeath, ABodyThatDiesForGoodGoesOnlyOnceItsActionEndedAndTheRecorderA
     {
         // Down, then dying (90) to its end; the recorder refuses, then allows.
         Soldier s(forGood, true, vcr);
-        pending::Script("VCR_Manager_fnb_CheckRewindTime", 0);
+        lock(s.w, 0.0f);
         VeshMan_fnv_StartRegisteredAction(s.S(), 87, 0, 1);
         const std::vector<int32_t> played = Played(s.w, s.S(), 2 * 60 + 10);
         EXPECT_EQ(played, (std::vector<int32_t>{87, 90}));
@@ -606,7 +612,7 @@ TEST(VeshManDeath, ABodyThatDiesForGoodGoesOnlyOnceItsActionEndedAndTheRecorderA
         EXPECT_EQ(SlotKey(s.S(), 2), 0x32001ab9u) << "the body removal";
         s.w.Run(20.0f, 0.1f);
         EXPECT_FALSE(removed(s)) << "dying for good, it never expires";
-        pending::Script("VCR_Manager_fnb_CheckRewindTime", 1);
+        lock(s.w, 1.0f);
         s.w.Frame();
         EXPECT_TRUE(removed(s));
     }

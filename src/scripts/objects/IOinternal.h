@@ -1,0 +1,34 @@
+#pragma once
+// What the registry's files share: the running manager with its variables
+// for the time of a procedure (the manager made the current object), and
+// the mapping of stored references.
+
+#include <optional>
+
+#include "ai/AIcompiled.h"
+#include "scripts/objects/IOManagerVars.h"
+
+namespace objects::io
+{
+/// The manager of a procedure: null (reported) without a manager object or
+/// for one whose variables are not the registry's.
+class Manager
+{
+public:
+    Manager(OBJ_tdst_GameObject* manager, const char* procedure);
+    explicit operator bool() const { return m_Object != nullptr; }
+    OBJ_tdst_GameObject* Obj() const { return m_Object; }
+    Vars& V() { return m_Vars; }
+
+private:
+    OBJ_tdst_GameObject* m_Object = nullptr;
+    Vars m_Vars{nullptr};
+    std::optional<AI2C_ScopedTarget> m_Scope;
+};
+
+/// The object a stored reference names now (1 and 2 the main actors); null
+/// for 0, a missing main actor or a stale reference.
+OBJ_tdst_GameObject* Named(uint32_t ref);
+/// All three components finite.
+bool Finite(const MATH_tdst_Vector& v);
+}  // namespace objects::io
