@@ -19,6 +19,7 @@
 #include "ai/AIstruct.h"
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFtime.h"
@@ -707,6 +708,54 @@ TEST(VeshManDeath, ARecalledSoldierCountsForItsSpawnerAsRemovedNotKilled)
     }
 }
 
+TEST(VeshManDeath, TheObjectsMadeForTheSoldierGoWithItsDeath)
+{
+    // The death effect's template and the template of a slice's cut-off
+    // half, both kit actors the soldier duplicates.
+    EnemyWorld w;
+    const size_t cut = w.AddActor({6, 6, 0}, 1, {{0}, {1}, {2}, {3}});
+    const size_t effect = w.AddActor({-6, 6, 0});
+    contentkit::EnemyModel content = contentkit::SoldierModel();
+    content.SetKey(o_SliceTemplate, w.ActorKey(cut));
+    content.SetKey(o_DeathTemplate, w.ActorKey(effect));
+    content.Set(i_ExtraLifeMax, 5);
+    std::vector<contentkit::EnemyAction> actions = enemytest::SoldierActions();
+    actions.insert(actions.end(), {74, 75, 76});
+    w.AddSoldier(content, {1.5f, 0, 0}, actions);
+    w.Load();
+    w.Start();
+    OBJ_tdst_GameObject* s = w.Soldier(0);
+    VeshMan_fnv_StartDeathEffects(s);
+    const uint32_t effectRef = w.S(0).Get(o_DeathEffect);
+    ASSERT_NE(AI_ValueToObject(effectRef), nullptr) << "the death effect made";
+    EXPECT_NE(AI_ValueToObject(effectRef), w.actors[effect]) << "a copy of the template";
+    // The hero's blow, read as the last hurt, then the slice behaviour: its
+    // cut-off half is made.
+    const AI_tdst_Message blow = HurtFrom(w.world.hero, 10.0f, AttackWord(4));
+    VeshMan_fnv_ReadHurtMessage(s, &blow);
+    VeshMan_fnv_StartRegisteredAction(s, 74, 1, 1);
+    w.Frame();
+    const uint32_t partnerRef = w.S(0).Get(o_SlicePartner);
+    ASSERT_NE(AI_ValueToObject(partnerRef), nullptr) << "the cut-off half";
+    ASSERT_GT(w.S(0).Get(i_ExtraLife), 0);
+    VeshMan_fnv_StartDeath(s, 1);
+    const Vars v = w.S(0);
+    EXPECT_EQ(v.Get(o_DeathEffect), 0u);
+    EXPECT_EQ(v.Get(o_SlicePartner), 0u);
+    EXPECT_EQ(v.Get(o_DeathColumn), 0u);
+    EXPECT_EQ(v.Get(o_DeathGlow), 0u);
+    EXPECT_EQ(v.Get(o_DeathParticles), 0u);
+    EXPECT_EQ(AI_EvalFunc_OBJIsDestroyedRef_C(effectRef), 1);
+    EXPECT_EQ(AI_EvalFunc_OBJIsDestroyedRef_C(partnerRef), 1);
+    EXPECT_EQ(v.Get(i_Life), 0);
+    EXPECT_EQ(v.Get(i_ExtraLife), 0);
+    // The next frame frees them: their references read null.
+    w.Frame();
+    EXPECT_EQ(AI_ValueToObject(effectRef), nullptr);
+    EXPECT_EQ(AI_ValueToObject(partnerRef), nullptr);
+    EXPECT_NE(AI_ValueToObject(AI_ObjectToValue(w.actors[cut])), nullptr) << "the templates stay";
+}
+
 TEST(VeshManDeath, TheTransitionBlendByItsSteps)
 {
     struct Case
@@ -771,6 +820,32 @@ TEST(VeshManDeathEffect, TheGlowByItsPhasesTheLaterPhaseWinning)
         }
         EXPECT_NEAR(g.rise, c.rise, 1e-5f) << "t " << c.t << " D " << c.hold;
     }
+}
+
+TEST(VeshManDeathEffect, EndingTheEffectJumpsToItsFadeUnlessItIsFadingAlready)
+{
+    EnemyWorld w;
+    const size_t effect = w.AddActor({-6, 6, 0});
+    contentkit::EnemyModel content = contentkit::SoldierModel();
+    content.SetKey(o_DeathTemplate, w.ActorKey(effect));
+    content.Set(f_DeathEffectHold, 2.0f);
+    w.AddSoldier(content, {1.5f, 0, 0});
+    w.Load();
+    w.Start();
+    OBJ_tdst_GameObject* s = w.Soldier(0);
+    VeshMan_fnv_StartDeathEffects(s);
+    ASSERT_EQ(w.S(0).Get(b_DeathEffectsOn), 1);
+    w.Run(0.5f);
+    // Holding: the end makes it 2 s old, its fade begins.
+    VeshMan_fnv_EndDeathEffect(s);
+    EXPECT_NEAR(AI_EvalFunc_TIMEGet_C() - w.S(0).Get(f_DeathEffectTime), 2.0f, 1e-4f);
+    w.Run(0.25f);
+    const float fading = w.S(0).Get(f_DeathEffectTime);
+    VeshMan_fnv_EndDeathEffect(s);
+    EXPECT_EQ(w.S(0).Get(f_DeathEffectTime), fading) << "a fading effect keeps its time";
+    // It stops a second after its fade began.
+    w.Run(0.8f);
+    EXPECT_EQ(w.S(0).Get(b_DeathEffectsOn), 0);
 }
 
 /// The glow slots (sub-materials 2 to 7) whose state word is on.
