@@ -393,6 +393,26 @@ TEST(VeshManHurt, AHurtByMessageIsTakenByTheMessageTrack)
     EXPECT_EQ(s.V().Get(i_BehaviorClass), 16) << "a hit reaction";
 }
 
+TEST(VeshManHurt, AHurtWhoseSenderWasRemovedBeforeItIsTakenHasNoAttackerAndStillHurts)
+{
+    Soldier s({contentkit::Assign(b_NoLifeLoss, 1)}, true, [](EnemyWorld& w) { w.AddActor({3, 3, 0}); });
+    VeshMan_fnv_SetTarget(s.S(), nullptr);
+    // A copy made at run time: once removed its reference reads null.
+    const V at{3, 2, 0};
+    OBJ_tdst_GameObject* copy = AI_EvalFunc_OBJDuplicate_C(s.w.actors[0], &at, s.S());
+    ASSERT_NE(copy, nullptr);
+    AI_tdst_Message m = HurtFrom(copy, 25.0f, AttackWord(4));
+    AI_EvalFunc_MSGSend_C(s.S(), &m);
+    const uint32_t ref = AI_ObjectToValue(copy);
+    AI_EvalFunc_OBJ_Destroy_C(copy);
+    ASSERT_EQ(AI_ValueToObject(ref), nullptr);
+    LogCapture log;
+    s.w.Frame();
+    EXPECT_EQ(s.V().Get(i_Life), 75) << "the hurt is handled";
+    EXPECT_EQ(s.V().Object(o_Attacker), nullptr);
+    EXPECT_EQ(log.Count("AI Error: Cannot have a hurt without any target"), 1u);
+}
+
 TEST(VeshManHurt, TheHerosHitThroughDeliverHitReachesTheSoldier)
 {
     Soldier s({contentkit::Assign(b_NoLifeLoss, 1), contentkit::Assign(b_UsesLife, 1)});
