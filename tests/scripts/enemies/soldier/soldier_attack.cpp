@@ -218,6 +218,7 @@ struct Sweep
         std::vector<contentkit::EnemyAction> actions = enemytest::SoldierActions();
         for (contentkit::EnemyAction& a : actions)
             if (a.number == 140) a.nextKey = nextKey;
+        actions.push_back(92);  // the clash
         w.soldierModel.OnEvent(kSetEvent, kSetProcedure,
                                {contentkit::Assign(b_Engaged, 1), contentkit::Assign(b_WeaponsOut, 1)});
         w.Grid(Room(), -6, -6);

@@ -218,10 +218,12 @@ TEST(VeshManTimeFactor, AnOpenStepLastsWhileTheFightIsSuspended)
     EXPECT_EQ(s.V().Get(b_Frozen), 0);
 }
 
-/// Links the soldier to the caster as its spawner (its link closed), as
-/// its spawn does.
-void LinkToCaster(Scene& s)
+/// Draws the soldier's weapons (hurts reach an armed soldier only) and links
+/// it to the caster as its spawner (its link closed), as its spawn does.
+void ArmAndLink(Scene& s)
 {
+    VeshMan_fnv_DrawWeapons(s.S());
+    ASSERT_EQ(s.V().Get(b_WeaponsOut), 1);
     AI_tdst_Message link{};
     link.l_Id = 2;
     link.l_Int1 = 236;
@@ -247,7 +249,7 @@ int32_t HerosBlow(Scene& s, int32_t direction)
 /// (entry 6, the strong one) and starts all six slots.
 void WeaponBlowFromTheLeft(Scene& s)
 {
-    LinkToCaster(s);
+    ArmAndLink(s);
     ASSERT_EQ(HerosBlow(s, 1), 1);
     ASSERT_EQ(s.V().Get(i_HurtDirection), 1);
 }
@@ -307,7 +309,7 @@ TEST(VeshManGuardRhythm, HeldGuardsAndBlockersDecideBeforeTheRolls)
         m.Set(i_BlockOnHits, 99);
         m.Set(b_NoLifeLoss, 1);
     });
-    LinkToCaster(s);
+    ArmAndLink(s);
     s.w.Run(0.5f);
     ASSERT_EQ(s.V().Get(b_GuardReady), 0) << "the rolls keep the guard down";
     // A block holds the guard up for the cooldown, through the rolls due.
@@ -573,12 +575,12 @@ TEST(VeshManVisuals, WithoutTheGlobalOrTheCameraThePulseAndParticlesAreLeftOutAn
     w.soldierModel.Set(b_ScreenPulse, 1);
     w.Grid(Room(), -6, -6);
     w.AddSoldier(w.soldierModel, {2.5f, -2.5f, 0});
+    LogCapture log;
     w.Load();
     w.Start();
     EndCinematic(w, 0);
     w.Run(0.5f);
     ASSERT_TRUE(AI_EvalFunc_COLReportExists_C(w.Soldier(0), 64));
-    LogCapture log;
     pending::Clear();
     for (int i = 0; i < 3; ++i)
     {
