@@ -767,13 +767,13 @@ TEST(VeshManDeath, TheObjectsMadeForTheSoldierGoWithItsDeath)
     EXPECT_EQ(v.Get(o_DeathParticles), 0u);
     EXPECT_EQ(AI_EvalFunc_OBJIsDestroyedRef_C(effectRef), 1);
     EXPECT_EQ(AI_EvalFunc_OBJIsDestroyedRef_C(partnerRef), 1);
+    for (size_t template_ : {cut, effect})
+        EXPECT_EQ(AI_EvalFunc_OBJIsDestroyedRef_C(AI_ObjectToValue(w.actors[template_])), 0) << "the templates stay";
     EXPECT_EQ(v.Get(i_Life), 0);
     EXPECT_EQ(v.Get(i_ExtraLife), 0);
-    // The next frame frees them: their references read null.
-    w.Frame();
+    // Made at run time, they are freed: their references read null.
     EXPECT_EQ(AI_ValueToObject(effectRef), nullptr);
     EXPECT_EQ(AI_ValueToObject(partnerRef), nullptr);
-    EXPECT_NE(AI_ValueToObject(AI_ObjectToValue(w.actors[cut])), nullptr) << "the templates stay";
 }
 
 TEST(VeshManDeath, TheTransitionBlendByItsSteps)
