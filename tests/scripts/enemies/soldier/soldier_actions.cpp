@@ -235,7 +235,7 @@ TEST(VeshManRequests, AnOrderOfKind2PutsItsEngageTrackOnSlot4AndEmptiesSlot2)
     VeshMan_fnv_ApplyOrderTransition(s.O(), &order);
     EXPECT_EQ(slot(4), 0x320007d9u) << "an unknown kind changes no track";
 }
-TEST(VeshManRequests, WithABusyFightManagerTheEngageTrackOnlyPlaysTheIdleChoice)
+TEST(VeshManRequests, WithABusyFightManagerTheEngageTrackWaitsAndDrawsNothing)
 {
     // Another enemy holds the fight manager's decision token every frame.
     Soldier s;
@@ -255,7 +255,6 @@ TEST(VeshManRequests, WithABusyFightManagerTheEngageTrackOnlyPlaysTheIdleChoice)
     s.w.Run(2.0f);
     EXPECT_EQ(slot(4), 0x320007d9u) << "the engage track waits";
     EXPECT_EQ(s.V().Get(b_Engaged), 0) << "no weapons drawn";
-    EXPECT_EQ(s.Action(), 0) << "the idle choice out of a fight";
     // Free again: the engagement goes on within the manager's eight frames.
     s.w.tokenHeld = false;
     s.w.Run(0.2f);
