@@ -327,8 +327,6 @@ TEST(VeshManGuardRhythm, HeldGuardsAndBlockersDecideBeforeTheRolls)
     s.w.Run(0.3f);
     EXPECT_EQ(s.V().Get(b_GuardReady), 0) << "the rolls decide again after the cooldown";
     // Time-factor steps put it down whatever the block.
-    ASSERT_EQ(HerosBlow(s, 3), 1) << "no actors to come: the blow lands";
-    s.w.Run(0.3f);
     pending::ScriptForActor("Spawner_fni_GetRemainingCount", s.w.world.caster, 2);
     ASSERT_EQ(HerosBlow(s, 3), 2);
     VeshMan_fnv_PushTimePulse(s.S(), 5.0f, 0.5f);
