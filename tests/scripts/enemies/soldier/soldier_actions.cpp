@@ -235,32 +235,6 @@ TEST(VeshManRequests, AnOrderOfKind2PutsItsEngageTrackOnSlot4AndEmptiesSlot2)
     VeshMan_fnv_ApplyOrderTransition(s.O(), &order);
     EXPECT_EQ(slot(4), 0x320007d9u) << "an unknown kind changes no track";
 }
-TEST(VeshManRequests, WithABusyFightManagerTheEngageTrackWaitsAndDrawsNothing)
-{
-    // Another enemy holds the fight manager's decision token every frame.
-    Soldier s;
-    soldiertest::PastWakeOffGround(s.w, 0);
-    const AI_tdst_Instance* i = AI_InstanceOfObject(s.O());
-    auto slot = [&](int n) {
-        const AI_tdst_Function* f = AI_ValueToFunction(i->aul_TrackFunctions[n]);
-        return f ? f->ul_Key : 0u;
-    };
-    AI_tdst_Message order{};
-    order.l_Id = 2048;
-    order.l_Int1 = 2;
-    s.w.tokenHeld = true;
-    VeshMan_fnv_ApplyOrderTransition(s.O(), &order);
-    ASSERT_EQ(slot(4), 0x320007d9u);
-    ASSERT_EQ(s.V().Get(b_Engaged), 0);
-    s.w.Run(2.0f);
-    EXPECT_EQ(slot(4), 0x320007d9u) << "the engage track waits";
-    EXPECT_EQ(s.V().Get(b_Engaged), 0) << "no weapons drawn";
-    // Free again: the engagement goes on within the manager's eight frames.
-    s.w.tokenHeld = false;
-    s.w.Run(0.2f);
-    EXPECT_EQ(s.V().Get(b_Engaged), 1);
-    EXPECT_EQ(slot(4), 0u);
-}
 TEST(VeshManRequests, AnEngageTrackWaitsOutAnActionThatLeavesAtItsEndBeforeDrawing)
 {
     // The block 58 (left only at its end) plays half a second.

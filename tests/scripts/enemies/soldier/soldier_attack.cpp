@@ -235,8 +235,7 @@ struct Sweep
         VeshMan_fnv_SetTarget(S(), w.world.hero);
         VeshMan_fnv_SetSight(S(), w.world.hero, 1.0f, 0);
         w.Frame();
-        int32_t out = 0;
-        VeshMan_fni_ChangeBehavior(S(), &out, Entry(S(), 140));
+        VeshMan_fnv_StartRegisteredAction(S(), 140, 1, 1);
         w.Frame();
         pending::Clear();
     }

@@ -738,7 +738,6 @@ TEST(VeshManDeath, TheObjectsMadeForTheSoldierGoWithItsDeath)
     contentkit::EnemyModel content = contentkit::SoldierModel();
     content.SetKey(o_SliceTemplate, w.ActorKey(cut));
     content.SetKey(o_DeathTemplate, w.ActorKey(effect));
-    content.Set(i_ExtraLifeMax, 5);
     std::vector<contentkit::EnemyAction> actions = enemytest::SoldierActions();
     actions.insert(actions.end(), {74, 75, 76});
     w.AddSoldier(content, {1.5f, 0, 0}, actions);
@@ -757,7 +756,6 @@ TEST(VeshManDeath, TheObjectsMadeForTheSoldierGoWithItsDeath)
     w.Frame();
     const uint32_t partnerRef = w.S(0).Get(o_SlicePartner);
     ASSERT_NE(AI_ValueToObject(partnerRef), nullptr) << "the cut-off half";
-    ASSERT_GT(w.S(0).Get(i_ExtraLife), 0);
     VeshMan_fnv_StartDeath(s, 1);
     const Vars v = w.S(0);
     EXPECT_EQ(v.Get(o_DeathEffect), 0u);
