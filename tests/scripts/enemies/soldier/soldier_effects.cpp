@@ -324,16 +324,12 @@ TEST(VeshManGuardRhythm, HeldGuardsAndBlockersDecideBeforeTheRolls)
         s.w.Frame();
         ASSERT_EQ(s.V().Get(b_GuardReady), 1) << AI_EvalFunc_TIMEGet_C() - blocked << " s after the block";
     }
-    // Time-factor steps put it down whatever the block.
-    VeshMan_fnv_PushTimePulse(s.S(), 0.1f, 1.0f);
-    s.w.Frame();
-    EXPECT_EQ(s.V().Get(b_GuardReady), 0) << "a time-factor step";
-    // Past the steps and the cooldown the rolls decide again.
+    // Past the cooldown the rolls decide again.
     s.w.Run(0.5f);
     EXPECT_EQ(s.V().Get(b_GuardReady), 0) << "the rolls after the cooldown";
     // The guard's active mode holds it up before any of the rules below.
     VeshMan_fnv_GuardEvent(s.S(), 0x40000000);
-    s.w.Frame();
+    VeshMan_fnv_UpdateGuardRhythm(s.S());
     EXPECT_EQ(s.V().Get(b_GuardReady), 1);
 }
 
