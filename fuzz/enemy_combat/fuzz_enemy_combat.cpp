@@ -1,21 +1,26 @@
 // Random combat steps on armed kit soldiers. Each input loads the enemy
-// tests' kit world (two soldiers of the soldier model engaged against the
-// hero, a kit actor that is their weapons' template, the managers and
-// neighbours as word objects, a small grid), draws the soldiers' weapons
-// from the template, takes the base of their guard rates and their roll
-// periods from the input, and reads a list of steps, each on a soldier still
-// there: time-factor steps pushed, set and shortened (any index, any
+// tests' kit world (three soldiers of the soldier model at places the input
+// gives, engaged against the hero, a kit actor that is their weapons'
+// template, the managers and neighbours as word objects, a small grid),
+// seeds the engine's draws from the input, draws the soldiers' weapons from
+// the template, takes the base of their guard rates and their roll periods
+// from the input, and reads a list of steps, each on a soldier still there:
+// the attack statuses the fight manager answers for the hero, the actor and
+// the soldiers scripted, time-factor steps pushed, set and shortened (any index, any
 // duration, a factor of 0 or more, the open 100000000.0 s step among them,
 // the fight's suspension scripted on and off), push requests and proximity
 // weights of any vector and float (infinities and NaNs now and then), weapon
 // hits on the world's objects, weapons hidden, destroyed and drawn again,
 // slice beams, death effects, landing particles, screen pulses and glow
-// slots stopped; every few steps a frame runs the world. After every frame
-// each soldier still there must keep 0 to 6 time-factor steps, a push ramp
-// within 0 and 1, a guard flag of 0 or 1, a guard accumulator below 100 plus
-// the largest guard rate it showed, and only live objects or 0 in its weapon
-// slots. The fatal report is an accepted end of an input; the world goes
-// after each input.
+// slots stopped; every few steps a frame runs the world, and after the
+// steps the world runs on to 600 frames. After every frame each soldier
+// still there must keep 0 to 6 time-factor steps, a push ramp within 0 and
+// 1, a guard flag of 0 or 1, a guard accumulator below 100 plus the largest
+// guard rate it showed, only live objects or 0 in its weapon slots, no actor
+// twice in its hit list, a position and a sight that are numbers, a life
+// within 0 and its maximum, and a behaviour state and class of the
+// behaviour table (or of its death). The fatal report is an accepted end of
+// an input; the world goes after each input.
 
 #include <algorithm>
 #include <cmath>
@@ -32,9 +37,11 @@
 #include "ai/AIstack.h"
 #include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFtime.h"
+#include "platform/crt/CRTrand.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/pending/SCRpending.h"
+#include "scripts/pending/SCRpendingEncounters.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/EnemyWorld.h"
 
@@ -45,13 +52,17 @@ using enemytest::EnemyWorld;
 namespace pending = scr::pending;
 
 constexpr size_t kMaxSteps = 96;
+constexpr int kFrames = 600;
+constexpr size_t kSoldiers = 3;
 constexpr int32_t kSetEvent = 12;
 constexpr uint32_t kSetProcedure = 0x3d17f101u;
 
 /// The soldiers of this input's world by handle: a destroyed one reads null.
-uint32_t g_Soldiers[2] = {};
+uint32_t g_Soldiers[kSoldiers] = {};
 /// The largest guard rate each soldier showed at a check.
-float g_MostRate[2] = {};
+float g_MostRate[kSoldiers] = {};
+/// Frames run for this input.
+int g_Frames = 0;
 
 OBJ_tdst_GameObject* SoldierAt(size_t i)
 {
@@ -62,6 +73,18 @@ void Fail(const char* what, double value)
 {
     std::fprintf(stderr, "==FUZZ== %s (%g)\n", what, value);
     std::abort();
+}
+
+/// The behaviour states and classes of the behaviour table, with the death's
+/// 64 and the start's 0.
+void CheckBehaviour(const Vars& v)
+{
+    static const int32_t kStates[] = {0,  5,  10, 11, 12, 13,  14,  15,  33,  34,  35,  50,  64,  70,  80, 90,
+                                      120, 128, 131, 150, 151, 154, 155, 157, 158, 159, 160};
+    static const int32_t kClasses[] = {0, 1, 2, 4, 16, 32, 64, 128, 256, 512, 2048, 4096, 8192};
+    const int32_t state = v.Get(i_BehaviorId), cls = v.Get(i_BehaviorClass);
+    if (std::find(std::begin(kStates), std::end(kStates), state) == std::end(kStates)) Fail("a behaviour state", state);
+    if (std::find(std::begin(kClasses), std::end(kClasses), cls) == std::end(kClasses)) Fail("a behaviour class", cls);
 }
 
 void CheckSoldier(const Vars& v, float& mostRate)
@@ -81,6 +104,15 @@ void CheckSoldier(const Vars& v, float& mostRate)
         const uint32_t weapon = v.Get(a_WeaponObjects, i);
         if (weapon != 0 && !AI_ValueToObject(weapon)) Fail("a soldier's weapon slot holds a dead object", i);
     }
+    for (int32_t i = 0; i < int32_t(a_HitList.count); ++i)
+        for (int32_t j = i + 1; j < int32_t(a_HitList.count); ++j)
+            if (v.Get(a_HitList, i) != 0 && v.Get(a_HitList, i) == v.Get(a_HitList, j)) Fail("an actor twice in a hit list", i);
+    const MATH_tdst_Vector pos = v.Get(v_Pos), sight = v.Get(v_Sight);
+    for (float f : {pos.x, pos.y, pos.z, sight.x, sight.y, sight.z})
+        if (!std::isfinite(f)) Fail("a soldier's position or sight", f);
+    const int32_t life = v.Get(i_Life);
+    if (life < 0 || life > std::max(v.Get(i_LifeMax), 10)) Fail("a soldier's life", life);
+    CheckBehaviour(v);
 }
 
 void Check()
@@ -121,8 +153,8 @@ MATH_tdst_Vector AnyVector(FuzzReader& in)
 
 OBJ_tdst_GameObject* AnyObject(FuzzReader& in, const EnemyWorld& w)
 {
-    OBJ_tdst_GameObject* objects[] = {w.soldiers[0], w.soldiers[1], w.world.hero, w.actors[0], w.fightManager,
-                                      nullptr};
+    OBJ_tdst_GameObject* objects[] = {w.soldiers[0], w.soldiers[1], w.soldiers[2], w.world.hero,
+                                      w.actors[0],   w.fightManager, nullptr};
     return objects[in.Byte() % std::size(objects)];
 }
 
@@ -165,10 +197,21 @@ void EffectStep(FuzzReader& in, OBJ_tdst_GameObject* s)
     else VeshMan_fnv_StopGlowSlots(s);
 }
 
+/// The attack status the fight manager answers for an actor: one its
+/// clash, guard and idle rules read, or any value.
+void StatusStep(FuzzReader& in, EnemyWorld& w)
+{
+    const int32_t statuses[] = {0, 20, 70, 190, 230, 512};
+    const uint8_t pick = in.Byte();
+    const int32_t status = pick < 240 ? statuses[pick % std::size(statuses)] : int32_t(in.Byte()) * 4;
+    if (OBJ_tdst_GameObject* o = AnyObject(in, w))
+        pending::ScriptForActor("Fight_Manager_fni_GetActorAttackStatus", o, status);
+}
+
 /// One step on a soldier still there.
 void Step(FuzzReader& in, EnemyWorld& w, OBJ_tdst_GameObject* s)
 {
-    const uint8_t what = in.Byte() % 6;
+    const uint8_t what = in.Byte() % 7;
     if (what < 2) TimeStep(in, w, s);
     else if (what == 2)
     {
@@ -181,24 +224,32 @@ void Step(FuzzReader& in, EnemyWorld& w, OBJ_tdst_GameObject* s)
         VeshMan_fnv_SetProximityWeight(s, &at);
     }
     else if (what == 4) WeaponStep(in, w, s);
+    else if (what == 5) StatusStep(in, w);
     else EffectStep(in, s);
+}
+
+void Frame(EnemyWorld& w)
+{
+    w.Frame();
+    ++g_Frames;
+    Check();
 }
 
 void Steps(FuzzReader& in, EnemyWorld& w)
 {
-    w.Frame();
-    Check();
+    Frame(w);
     for (size_t n = 0; n < kMaxSteps && in.More(); ++n)
     {
-        if (OBJ_tdst_GameObject* s = SoldierAt(in.Byte() % 2)) Step(in, w, s);
-        if (in.Byte() % 3 == 0)
-        {
-            w.Frame();
-            Check();
-        }
+        if (OBJ_tdst_GameObject* s = SoldierAt(in.Byte() % kSoldiers)) Step(in, w, s);
+        if (in.Byte() % 3 == 0) Frame(w);
     }
-    w.Frame();
-    Check();
+    while (g_Frames < kFrames) Frame(w);
+}
+
+/// A place on the grid's free cells (x -2.5 to 2.5, y -5.5 to -2.5).
+MATH_tdst_Vector AnyPlace(FuzzReader& in)
+{
+    return {float(in.Byte() % 11) * 0.5f - 2.5f, float(in.Byte() % 7) * 0.5f - 5.5f, 0.0f};
 }
 
 /// A soldier's content: its weapons of channels 0 and 2 from the kit actor,
@@ -224,14 +275,14 @@ int OneInput(const uint8_t* data, size_t size)
     try
     {
         FuzzReader in(data, size);
+        CRT_srand(uint32_t(in.Byte()) | uint32_t(in.Byte()) << 8);
         EnemyWorld w;
         w.soldierModel.OnEvent(kSetEvent, kSetProcedure, {contentkit::Assign(b_Engaged, 1)});
         w.AddActor({-2, -2, 0});
-        w.AddSoldier(Content(in, w), {0, -3, 0});
-        w.AddSoldier(Content(in, w), {2, -4, 0});
+        for (size_t i = 0; i < kSoldiers; ++i) w.AddSoldier(Content(in, w), AnyPlace(in));
         w.Grid({"#######", "#.....#", "#.....#", "#.....#", "#.....#", "#######"}, -3.5f, -6.5f);
         w.Load();
-        for (size_t i = 0; i < 2; ++i) g_Soldiers[i] = AI_ObjectToValue(w.soldiers[i]);
+        for (size_t i = 0; i < kSoldiers; ++i) g_Soldiers[i] = AI_ObjectToValue(w.soldiers[i]);
         w.Start();
         for (OBJ_tdst_GameObject* s : w.soldiers)
         {
@@ -246,6 +297,7 @@ int OneInput(const uint8_t* data, size_t size)
     }
     std::fill(std::begin(g_Soldiers), std::end(g_Soldiers), 0u);
     std::fill(std::begin(g_MostRate), std::end(g_MostRate), 0.0f);
+    g_Frames = 0;
     AI_EvalFunc_TIMESetScale_C(1.0f);
     scr::pending::Clear();
     return 0;

@@ -552,10 +552,11 @@ std::vector<std::pair<uint32_t, std::string>> EnemyActionKitFiles(uint32_t kitKe
     return HeroActionKitFiles(kit);
 }
 
-std::vector<std::pair<uint32_t, std::string>> ActorZoneFiles(uint32_t descriptorKey, uint32_t setKey, bool body)
+std::vector<std::pair<uint32_t, std::string>> ActorZoneFiles(uint32_t descriptorKey, uint32_t setKey, bool body,
+                                                             uint8_t tag)
 {
     constexpr uint8_t kCollides = 0x01, kQueries = 0x04, kSphere = 2;
-    const ZoneEntry actor{kQueries, kSphere, 0, 0, "actor", {0, 0, 1.0f, 0.5f}};
+    const ZoneEntry actor{kQueries, kSphere, 0, tag, "actor", {0, 0, 1.0f, 0.5f}};
     const ZoneEntry bodyZone{kCollides | kQueries, kSphere, 0, 0, "body", {0, 0, 0.5f, 0.5f}};
     ZoneDescriptorFile d;
     d.indexTable.fill(0xFF);

@@ -228,9 +228,9 @@ std::vector<std::pair<uint32_t, std::string>> EnemyActionKitFiles(uint32_t kitKe
 /// of radius 0.5 a metre above its feet; with a body, zone 0, the sphere of
 /// radius 0.5 resting on its feet that collides with the ground and walls
 /// (the object then moves by its zones: ActorGao's body). {descriptor, set}
-/// files.
+/// files. The tag is zone 2's (what a sweep reads of what it met).
 std::vector<std::pair<uint32_t, std::string>> ActorZoneFiles(uint32_t descriptorKey, uint32_t setKey,
-                                                             bool body = false);
+                                                             bool body = false, uint8_t tag = 0);
 /// A collision set of one box (minimum then maximum, relative to the
 /// object) of material id 1: {material, collision object, set} files.
 std::vector<std::pair<uint32_t, std::string>> BoxCollisionFiles(uint32_t materialKey, uint32_t cobKey,

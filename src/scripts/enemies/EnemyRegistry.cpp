@@ -4,7 +4,6 @@
 #include "ai/AIcompiled.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/enemies/soldier/VeshManDecide.h"
-#include "scripts/enemies/soldier/VeshManPending.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/enemies/soldier/VeshManTracks.h"
 

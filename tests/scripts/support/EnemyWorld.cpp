@@ -138,7 +138,8 @@ void EnemyWorld::AddObject(uint32_t instanceKey, uint32_t kitKey, V at, uint8_t 
 {
     const uint32_t zoneDescriptor = m_NextKey++, zoneSet = m_NextKey++;
     const uint32_t material = m_NextKey++, cob = m_NextKey++, set = m_NextKey++;
-    for (auto& f : contentkit::ActorZoneFiles(zoneDescriptor, zoneSet, body)) world.extraFiles.push_back(f);
+    for (auto& f : contentkit::ActorZoneFiles(zoneDescriptor, zoneSet, body, soldier ? 0 : actorZoneTag))
+        world.extraFiles.push_back(f);
     const float box[6] = {-0.3f, -0.3f, 0.0f, 0.3f, 0.3f, 1.8f};
     for (auto& f : contentkit::BoxCollisionFiles(material, cob, set, box)) world.extraFiles.push_back(f);
     m_Placed.push_back({uint32_t(world.plainObjects.size()), soldier});
@@ -204,7 +205,9 @@ void EnemyWorld::AddZones(float hitRadius, uint32_t* setKey, bool body)
     const uint32_t descriptorKey = m_NextKey++;
     *setKey = m_NextKey++;
     const contentkit::ZoneEntry actor{0x04, 2, 0, 0, "actor", {0, 0, 1.0f, 0.5f}};
-    const contentkit::ZoneEntry hit{0x04, 2, 0, 0, "hit", {0, 0, 1.0f, hitRadius}};
+    const contentkit::ZoneEntry hit = otherBlades
+                                          ? contentkit::ZoneEntry{0x04, 1, 0, 0, "blade", {-0.02f, -0.02f, 0.5f, 0.02f, 0.02f, 1.5f}}
+                                          : contentkit::ZoneEntry{0x04, 2, 0, 0, "hit", {0, 0, 1.0f, hitRadius}};
     const contentkit::ZoneEntry bodyZone{0x05, 2, 0, 0, "body", {0, 0, 0.5f, 0.5f}};
     contentkit::ZoneDescriptorFile d;
     d.indexTable.fill(0xFF);

@@ -133,6 +133,13 @@ public:
     /// they move by their zones and keep an overlap list, which their rays
     /// of types 1 to 5 cast through.
     bool otherHitBodies = false;
+    /// Kit actors added while set carry this tag on their actor zone (64:
+    /// a breakable).
+    uint8_t actorZoneTag = 0;
+    /// Other objects added while set have as zone 3 a blade (a thin box from
+    /// 0.5 to 1.5 m above their origin, whose corners a weapon sweep takes
+    /// as its segment) instead of the hit sphere.
+    bool otherBlades = false;
     /// Neighbours left out of the world (the managers, the Global, the game state).
     std::set<uint32_t> leaveOut;
     /// The game state's initial words by byte offset.

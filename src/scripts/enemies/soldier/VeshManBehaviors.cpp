@@ -16,7 +16,6 @@
 #include "ai/functions/AIFmodifier.h"
 #include "ai/functions/AIFsound.h"
 #include "scripts/enemies/soldier/VeshManCommon.h"
-#include "scripts/enemies/soldier/VeshManPending.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace enemy;

@@ -12,7 +12,6 @@
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFmath.h"
 #include "scripts/enemies/soldier/VeshManCommon.h"
-#include "scripts/enemies/soldier/VeshManPending.h"
 #include "scripts/enemies/soldier/VeshManVector.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 

@@ -8,7 +8,6 @@
 #include "ai/AIstack.h"
 #include "ai/functions/AIFtime.h"
 #include "engine/OBJects/OBJgameobject.h"
-#include "scripts/enemies/soldier/VeshManPending.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/pending/SCRpendingGameFlow.h"

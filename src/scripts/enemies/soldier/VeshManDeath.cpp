@@ -25,7 +25,6 @@
 #include "ai/functions/AIFobjphysics.h"
 #include "scripts/enemies/layouts/LayoutProcs.h"
 #include "scripts/enemies/soldier/VeshManCommon.h"
-#include "scripts/enemies/soldier/VeshManPending.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace enemy;

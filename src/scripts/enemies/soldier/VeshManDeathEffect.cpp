@@ -20,7 +20,6 @@
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFparticles.h"
 #include "scripts/enemies/soldier/VeshManCommon.h"
-#include "scripts/enemies/soldier/VeshManPending.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 
 using namespace enemy;

@@ -14,7 +14,6 @@
 #include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFgrid.h"
 #include "scripts/enemies/soldier/VeshManCommon.h"
-#include "scripts/enemies/soldier/VeshManPending.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/enemies/soldier/VeshManTracks.h"
 #include "scripts/enemies/soldier/VeshManVector.h"

@@ -19,7 +19,6 @@
 #include "ai/functions/AIFtime.h"
 #include "scripts/enemies/soldier/VeshManCells.h"
 #include "scripts/enemies/soldier/VeshManCommon.h"
-#include "scripts/enemies/soldier/VeshManPending.h"
 #include "scripts/enemies/soldier/VeshManVector.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 

@@ -23,7 +23,6 @@
 #include "ai/functions/AIFsound.h"
 #include "scripts/enemies/soldier/VeshManCommon.h"
 #include "scripts/enemies/soldier/VeshManHurtWord.h"
-#include "scripts/enemies/soldier/VeshManPending.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace enemy;

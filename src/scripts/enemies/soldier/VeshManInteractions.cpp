@@ -17,7 +17,6 @@
 #include "ai/functions/AIFtime.h"
 #include "scripts/camera/CAMprocs.h"
 #include "scripts/enemies/soldier/VeshManCommon.h"
-#include "scripts/enemies/soldier/VeshManPending.h"
 #include "scripts/enemies/soldier/VeshManVector.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 

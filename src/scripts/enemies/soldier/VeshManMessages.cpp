@@ -17,7 +17,6 @@
 #include "ai/AIstack.h"
 #include "scripts/camera/CAMprocs.h"
 #include "scripts/enemies/soldier/VeshManCommon.h"
-#include "scripts/enemies/soldier/VeshManPending.h"
 
 using namespace enemy;
 using namespace enemy::soldier;

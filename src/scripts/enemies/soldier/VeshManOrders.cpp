@@ -13,7 +13,6 @@
 #include "ai/functions/AIFobjectarray.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/enemies/soldier/VeshManCommon.h"
-#include "scripts/enemies/soldier/VeshManPending.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace enemy;

@@ -5,7 +5,6 @@
 #include "scripts/enemies/soldier/VeshManProcs.h"
 
 #include "scripts/enemies/soldier/VeshManCommon.h"
-#include "scripts/enemies/soldier/VeshManPending.h"
 
 using namespace enemy;
 using namespace enemy::soldier;

@@ -11,7 +11,6 @@
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFanim.h"
 #include "scripts/enemies/soldier/VeshManCommon.h"
-#include "scripts/enemies/soldier/VeshManPending.h"
 
 using namespace enemy;
 using namespace enemy::soldier;

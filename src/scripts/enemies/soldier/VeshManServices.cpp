@@ -15,7 +15,6 @@
 #include "ai/functions/AIFmath.h"
 #include "scripts/enemies/soldier/VeshManCommon.h"
 #include "scripts/enemies/soldier/VeshManDecide.h"
-#include "scripts/enemies/soldier/VeshManPending.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace enemy;

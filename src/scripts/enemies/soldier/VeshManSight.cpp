@@ -16,7 +16,6 @@
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjorient.h"
 #include "scripts/enemies/soldier/VeshManCommon.h"
-#include "scripts/enemies/soldier/VeshManPending.h"
 #include "scripts/enemies/soldier/VeshManVector.h"
 
 using namespace enemy;

@@ -22,7 +22,6 @@
 #include "ai/functions/AIFsound.h"
 #include "scripts/camera/CAMprocs.h"
 #include "scripts/enemies/soldier/VeshManCommon.h"
-#include "scripts/enemies/soldier/VeshManPending.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 

@@ -11,7 +11,6 @@
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/enemies/soldier/VeshManCommon.h"
-#include "scripts/enemies/soldier/VeshManPending.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace enemy;
@@ -160,7 +159,6 @@ void VeshMan_fnv_ResetToActive(OBJ_tdst_GameObject* soldier)
     VeshMan_fnv_ResetTimeFactor(soldier);
     VeshMan_fnv_BodyGlowOff(soldier);
     VeshMan_fnv_StopGlowSlots(soldier);
-    VeshMan_fnv_ResetNavigation(soldier);
     VeshMan_fnv_ScreenPulseOff(soldier);
 }
 

@@ -16,7 +16,6 @@
 #include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/enemies/soldier/VeshManCommon.h"
-#include "scripts/enemies/soldier/VeshManPending.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/hero/HeroVars.h"
 #include "scripts/pending/SCRpendingEncounters.h"

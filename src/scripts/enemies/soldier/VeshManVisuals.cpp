@@ -156,6 +156,7 @@ void VeshMan_fnv_StartScreenPulse(OBJ_tdst_GameObject* soldier)
     const MATH_tdst_Vector s = v.Get(v_HeadScreenPos);
     const MATH_tdst_Vector q{s.x - 0.5f, s.y - 0.5f, s.z};
     OBJ_tdst_GameObject* camera = CameraObject();
+    if (!camera) ReportMissing("VeshMan_fnv_StartScreenPulse", kCameraKey);
     if (!camera || AI_EvalFunc_OBJDistInSightCone_C(camera, &q, 0.707107f, 2147483648.0f, 1) == 0.0f)
     {
         v.Set(f_PulseTime, kPulseOver);
@@ -215,6 +216,11 @@ void VeshMan_fnv_EmitLandingParticles(OBJ_tdst_GameObject* soldier, float a, flo
     const int32_t material = AI_EvalFunc_COLGetReportMaterialType_C(soldier, 64);
     if (material == -1) return;
     OBJ_tdst_GameObject* global = GlobalObject();
+    if (!global)
+    {
+        ReportMissing("VeshMan_fnv_EmitLandingParticles", kGlobalKey);
+        return;
+    }
     const MATH_tdst_Vector at = PosOf(soldier);
     const MATH_tdst_Vector down{0.0f, 0.0f, -1.0f};
     Global_fn_GenerateFootStepParticles(global, 0, material, at, down);

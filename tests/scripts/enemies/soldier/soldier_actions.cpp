@@ -33,10 +33,11 @@ constexpr int32_t kEngageEvent = 10;
 struct Soldier
 {
     /// fightOn: a fight is on when it registers (it starts the stance 16).
-    explicit Soldier(const contentkit::EnemyModel& content = contentkit::SoldierModel(), bool fightOn = false)
+    explicit Soldier(const contentkit::EnemyModel& content = contentkit::SoldierModel(), bool fightOn = false,
+                     const std::vector<contentkit::EnemyAction>& actions = enemytest::SoldierActions())
     {
         w.soldierModel.OnEvent(kEngageEvent, kEngage, {contentkit::Assign(b_Engaged, 1)});
-        w.AddSoldier(content, {0, 0, 0});
+        w.AddSoldier(content, {0, 0, 0}, actions);
         w.Load();
         if (fightOn) Fight_Manager_fnv_StartFight(w.fightManager);
         w.Start();
@@ -233,5 +234,30 @@ TEST(VeshManRequests, AnOrderOfKind2PutsItsEngageTrackOnSlot4AndEmptiesSlot2)
     order.l_Int1 = 9;
     VeshMan_fnv_ApplyOrderTransition(s.O(), &order);
     EXPECT_EQ(slot(4), 0x320007d9u) << "an unknown kind changes no track";
+}
+TEST(VeshManRequests, AnEngageTrackWaitsOutAnActionThatLeavesAtItsEndBeforeDrawing)
+{
+    // The block 58 (left only at its end) plays half a second.
+    std::vector<contentkit::EnemyAction> actions = enemytest::SoldierActions();
+    for (contentkit::EnemyAction& a : actions)
+        if (a.number == 58) a = contentkit::EnemyAction(58, false, 30);
+    Soldier s(contentkit::SoldierModel(), false, actions);
+    soldiertest::PastWakeOffGround(s.w, 0);
+    VeshMan_fnv_StartRegisteredAction(s.O(), 58, 0, 1);
+    s.w.Frame();
+    ASSERT_EQ(s.Action(), 58);
+    ASSERT_NE(s.V().Get(i_ActionEntryFlags) & 0x04000000, 0);
+    AI_tdst_Message order{};
+    order.l_Id = 2048;
+    order.l_Int1 = 2;
+    VeshMan_fnv_ApplyOrderTransition(s.O(), &order);
+    while (s.Action() == 58 && !AI_EvalFunc_ACTGetStateBit_C(s.O()))
+    {
+        s.w.Frame();
+        ASSERT_EQ(s.V().Get(b_Engaged), 0) << "the block still plays";
+    }
+    // Its end lets the engagement go on (within the manager's eight frames).
+    s.w.Run(0.2f);
+    EXPECT_EQ(s.V().Get(b_Engaged), 1);
 }
 }  // namespace soldier_actions_test

@@ -16,6 +16,7 @@
 #include "ai/AIstruct.h"
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjflags.h"
 #include "platform/crt/CRTrand.h"
 #include "scripts/enemies/soldier/VeshManDecide.h"
 #include "scripts/enemies/soldier/VeshManHurtWord.h"
@@ -23,6 +24,7 @@
 #include "scripts/pending/SCRpending.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "SoldierScene.h"
+#include "../../hero/hero_tone_bank.h"
 
 namespace soldier_attack_test
 {
@@ -60,6 +62,13 @@ size_t Hurts(OBJ_tdst_GameObject* o)
     size_t n = 0;
     for (const AI_tdst_Message& m : Box(o)) n += m.l_Id == 1;
     return n;
+}
+
+/// The soldier's variable block.
+std::vector<uint8_t> Block(OBJ_tdst_GameObject* o)
+{
+    const AI_tdst_Instance* i = AI_InstanceOfObject(o);
+    return std::vector<uint8_t>(i->puc_Variables, i->puc_Variables + i->ul_VariableSize);
 }
 
 /// Kit soldier 0 (its content given) armed in a fight against the hero,
@@ -192,6 +201,161 @@ TEST(VeshManWeaponHits, AHitOnAGuardingActorEndsTheAttackWith92AndNoFollowUp)
         EXPECT_EQ(a.V().Get(i_AttackerStates, 0), status);
         // A clash plays 92; an ordinary hit the attack's follow-up.
         EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(a.S()), status == 20 ? 141 : 92);
+    }
+}
+
+// ---------------------------------------------------------------- the sweep
+
+/// Kit soldier 0 at (-3, 0) looking along +x, attacking with 140 (whose
+/// next item has the key bits given), kit actors on the line x = -1 at the
+/// y given (their zone 2 of the tag given), and a blade (another object
+/// whose zone 3 is a thin box) that a swing carries along that line between
+/// two collision steps.
+struct Sweep
+{
+    Sweep(const std::vector<float>& ys, uint16_t nextKey, uint8_t tag = 0)
+    {
+        std::vector<contentkit::EnemyAction> actions = enemytest::SoldierActions();
+        for (contentkit::EnemyAction& a : actions)
+            if (a.number == 140) a.nextKey = nextKey;
+        actions.push_back(92);  // the clash
+        w.soldierModel.OnEvent(kSetEvent, kSetProcedure,
+                               {contentkit::Assign(b_Engaged, 1), contentkit::Assign(b_WeaponsOut, 1)});
+        w.Grid(Room(), -6, -6);
+        w.AddSoldier(contentkit::SoldierModel(), {-3, 0, 0}, actions);
+        w.actorZoneTag = tag;
+        for (float y : ys) w.AddActor({-1, y, 0});
+        w.otherBlades = true;
+        w.AddOther(contentkit::EnemyModel{}, 0x3d2a0011u, {-1, -4, 0});
+        w.Load();
+        w.Start();
+        // The hero ahead on +x, far from the blade's line.
+        Move(w.world.hero, {4, 0, 0});
+        AI_TriggerEvent(S(), kSetEvent);
+        VeshMan_fnv_SetTarget(S(), w.world.hero);
+        VeshMan_fnv_SetSight(S(), w.world.hero, 1.0f, 0);
+        w.Frame();
+        VeshMan_fnv_StartRegisteredAction(S(), 140, 1, 1);
+        w.Frame();
+        pending::Clear();
+    }
+    ~Sweep() { pending::Clear(); }
+    OBJ_tdst_GameObject* S() const { return w.Soldier(0); }
+    OBJ_tdst_GameObject* Blade() const { return w.others[0]; }
+    /// The blade from y0 to y1 along x = -1.
+    int32_t Swing(float y0, float y1)
+    {
+        EXPECT_GT(w.S(0).Get(v_Sight).x, 0.999f) << "looking along +x";
+        Move(Blade(), {-1, y0, 0});
+        w.world.Collide();
+        Move(Blade(), {-1, y1, 0});
+        int32_t met = 0;
+        const V offset{0, 0, 0};
+        VeshMan_fnb_CheckWeaponCollision(S(), &met, Blade(), &offset);
+        return met;
+    }
+    EnemyWorld w;
+};
+
+TEST(VeshManWeaponHits, TheSweepHurtsWithin20DegreesOfTheSightOr90WithBothKeyBits)
+{
+    // From (-3, 0): y 0 and -0.5 lie within 20 degrees, y 1.5 at 37.
+    const struct
+    {
+        uint16_t nextKey;
+        std::vector<size_t> hurts;
+    } cases[] = {{0, {1, 1, 0}}, {0x10, {1, 1, 0}}, {0x20, {1, 1, 0}}, {0x30, {1, 1, 1}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.nextKey);
+        Sweep s({0.0f, -0.5f, 1.5f}, c.nextKey);
+        ASSERT_EQ(AI_EvalFunc_ACTGetAction_C(s.S()), 140);
+        for (OBJ_tdst_GameObject* a : s.w.actors) Empty(a);
+        EXPECT_EQ(s.Swing(-3.0f, 3.0f), 1) << "the blade met objects";
+        for (size_t i = 0; i < c.hurts.size(); ++i) EXPECT_EQ(Hurts(s.w.actors[i]), c.hurts[i]) << "actor " << i;
+        // The swing back within the same attack hurts nobody again.
+        s.Swing(3.0f, -3.0f);
+        for (size_t i = 0; i < c.hurts.size(); ++i) EXPECT_EQ(Hurts(s.w.actors[i]), c.hurts[i]) << "actor " << i;
+        // A blade passing nowhere near meets nothing.
+        EXPECT_EQ(s.Swing(-5.5f, -5.0f), 0);
+    }
+}
+
+TEST(VeshManWeaponHits, TheSweepGivesBreakablesTheirOwnHurtAndPassesOverTags4And8)
+{
+    const struct
+    {
+        uint8_t tag;
+        size_t hurts;
+    } cases[] = {{64, 1}, {4, 0}, {8, 0}, {0, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(int(c.tag));
+        Sweep s({0.0f}, 0, c.tag);
+        OBJ_tdst_GameObject* actor = s.w.actors[0];
+        Empty(actor);
+        s.Swing(-3.0f, 3.0f);
+        const std::vector<AI_tdst_Message> box = Box(actor);
+        ASSERT_EQ(Hurts(actor), c.hurts);
+        if (c.tag != 64) continue;
+        // Strength 9999 (not a killing 1000) and attack type 0.
+        EXPECT_EQ(box[0].f_Float1, 9999.0f);
+        EXPECT_EQ((box[0].l_Int1 >> 8) & 7, 0);
+        EXPECT_EQ(box[0].l_Int1, ExpectedWord(0, 2, 5, 4, 2));
+        EXPECT_EQ(UnpackHurt(box[0].l_Int1, box[0].l_Int2).kind, 4);
+    }
+}
+
+TEST(VeshManWeaponHits, TheSweepSparesAFriendOfTenLifeAndHandlesASixthActorPastAFullList)
+{
+    {
+        // A non-enemy is spared with a life total of 10, not with 9.
+        Sweep s({0.0f, -0.5f}, 0);
+        for (OBJ_tdst_GameObject* a : s.w.actors) Empty(a);
+        pending::ScriptForActor("Fight_Manager_fni_GetActorTotalLife", s.w.actors[0], 10);
+        pending::ScriptForActor("Fight_Manager_fni_GetActorTotalLife", s.w.actors[1], 9);
+        s.Swing(-3.0f, 3.0f);
+        EXPECT_EQ(Hurts(s.w.actors[0]), 0u);
+        EXPECT_EQ(Hurts(s.w.actors[1]), 1u);
+    }
+    // Six actors met in one sweep: the list of five is full for the sixth,
+    // which is reported and still hurt.
+    Sweep s({-2.5f, -1.5f, -0.5f, 0.5f, 1.5f, 2.5f}, 0x30);
+    for (OBJ_tdst_GameObject* a : s.w.actors) Empty(a);
+    LogCapture log;
+    s.Swing(-3.2f, 3.2f);
+    for (OBJ_tdst_GameObject* a : s.w.actors) EXPECT_EQ(Hurts(a), 1u);
+    EXPECT_EQ(log.Count("Array our of bound"), 1u);
+    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(s.w.S(0).Get(a_SweepHits, i), 0u) << "cleared after the sweep";
+}
+
+/// The hit sounds on the tone bank's loopback output.
+class VeshManHitSounds : public herotest::ToneRoad
+{
+protected:
+    void SetUp() override { StartTones({0xf0030024u, 0xf0030025u, 0xf0030040u, 0xf0030041u}); }
+};
+
+TEST_F(VeshManHitSounds, AClashSoundsByTheKindInItsAttackKeyAndAnOrdinaryHitSounds0xf0030040)
+{
+    const struct
+    {
+        int32_t status;
+        uint16_t kind;
+        uint32_t sound;
+        int32_t action;
+    } cases[] = {{70, 0, 0xf0030024u, 92},  {230, 2, 0xf0030025u, 92}, {512, 3, 0xf0030041u, 92},
+                 {70, 5, 0xf0030024u, 92},  {20, 3, 0xf0030040u, 140}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.status << " kind " << c.kind);
+        // The clash kind is bits 7-9 of the next item's key.
+        Sweep s({0.0f}, uint16_t(c.kind << 7));
+        OBJ_tdst_GameObject* actor = s.w.actors[0];
+        pending::ScriptForActor("Fight_Manager_fni_GetActorAttackStatus", actor, c.status);
+        const Heard h = Listen([&] { VeshMan_fnv_ProcessWeaponHit(s.S(), actor); });
+        EXPECT_EQ(h.last, c.sound);
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(s.S()), c.action);
     }
 }
 
@@ -487,5 +651,43 @@ TEST(VeshManServices, AttackFlagsAndHoldTimesComeFromTheAttackTables)
     EXPECT_FLOAT_EQ(hold, 1.25f);
     VeshMan_fni_GetAttackFlags(a.S(), &flags, 30);  // not an attack
     EXPECT_EQ(flags, 0);
+}
+TEST(VeshManServices, ARecallOfAnotherKeyDoesNothingUnlessItIsTheRecallOfAll)
+{
+    const struct
+    {
+        int32_t key;
+        bool recalled, dead;
+    } cases[] = {{7, true, false}, {8, false, false}, {0, false, false}, {int32_t(0x32000000), false, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        Attacker a(0, [](contentkit::EnemyModel& m) { m.Set(i_RecallKey, 7); });
+        const std::vector<uint8_t> before = Block(a.S());
+        VeshMan_fnv_OnRecall(a.S(), c.key);
+        EXPECT_EQ(a.V().Get(b_Recalled), c.recalled ? 1 : 0);
+        EXPECT_EQ(a.V().Get(b_Dead), c.dead ? 1 : 0);
+        if (c.dead)
+        {
+            EXPECT_NE(AI_EvalFunc_OBJGetControlFlags_C(a.S()) & 0x200000, 0) << "made inactive";
+        }
+        if (!c.recalled && !c.dead)
+        {
+            EXPECT_TRUE(Block(a.S()) == before) << "nothing changed";
+        }
+    }
+}
+
+TEST(VeshManServices, TheBaseLifeLeavesOutTheExtraLife)
+{
+    Attacker a(0, [](contentkit::EnemyModel& m) {
+        m.Set(i_LifeMax, 40);
+        m.Set(i_ExtraLifeMax, 25);
+    });
+    int32_t base = -1, life = -1;
+    VeshMan_fni_GetBaseLife(a.S(), &base);
+    VeshMan_fni_GetLife(a.S(), &life);
+    EXPECT_EQ(base, 40);
+    EXPECT_EQ(life, 65);
 }
 }  // namespace soldier_attack_test

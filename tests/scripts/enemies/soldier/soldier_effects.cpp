@@ -15,6 +15,7 @@
 #include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
 #include "ai/AIpass.h"
+#include "ai/functions/AIFcolreport.h"
 #include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFobjflags.h"
@@ -24,10 +25,12 @@
 #include "engine/OBJects/OBJsubrecords.h"
 #include "modifier/MDFmodifier.h"
 #include "modifier/MDFstrands.h"
+#include "platform/crt/CRTrand.h"
 #include "render/PCPostFXMgr.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/pending/SCRpending.h"
+#include "scripts/pending/SCRpendingEncounters.h"
 #include "SoldierScene.h"
 
 namespace soldier_effects_test
@@ -215,6 +218,42 @@ TEST(VeshManTimeFactor, AnOpenStepLastsWhileTheFightIsSuspended)
     EXPECT_EQ(s.V().Get(b_Frozen), 0);
 }
 
+/// Draws the soldier's weapons (hurts reach an armed soldier only) and links
+/// it to the caster as its spawner (its link closed), as its spawn does.
+void ArmAndLink(Scene& s)
+{
+    VeshMan_fnv_DrawWeapons(s.S());
+    ASSERT_EQ(s.V().Get(b_WeaponsOut), 1);
+    AI_tdst_Message link{};
+    link.l_Id = 2;
+    link.l_Int1 = 236;
+    link.ul_Object2 = AI_ObjectToValue(s.w.world.caster);
+    AI_EvalFunc_MSGSend_C(s.S(), &link);
+    s.w.Frame();
+    pending::ScriptForActor("Spawner_fnb_IsLinkClosed", s.w.world.caster, 1);
+}
+
+/// The hero's weapon blow (kind 4, source 1) of the direction, through the
+/// fight manager's hurt dispatch; answers its result.
+int32_t HerosBlow(Scene& s, int32_t direction)
+{
+    AI_tdst_Message blow{};
+    blow.l_Id = 1;
+    blow.ul_Sender = AI_ObjectToValue(s.w.world.hero);
+    blow.f_Float1 = 5.0f;
+    blow.l_Int1 = 4 | 1 << 4 | direction << 12;
+    return Fight_Manager_fni_DispatchHurt(s.w.fightManager, s.S(), &blow);
+}
+
+/// The hero's blow from the left on a linked soldier: the hurt lights slot 6
+/// (entry 6, the strong one) and starts all six slots.
+void WeaponBlowFromTheLeft(Scene& s)
+{
+    ArmAndLink(s);
+    ASSERT_EQ(HerosBlow(s, 1), 1);
+    ASSERT_EQ(s.V().Get(i_HurtDirection), 1);
+}
+
 // ---------------------------------------------------------------- guard rhythm
 
 TEST(VeshManGuardRhythm, TheGuardComesUpOnTheRateShareOfTheRollsSpreadEvenly)
@@ -260,24 +299,35 @@ TEST(VeshManGuardRhythm, TheGuardComesUpOnTheRateShareOfTheRollsSpreadEvenly)
 
 TEST(VeshManGuardRhythm, HeldGuardsAndBlockersDecideBeforeTheRolls)
 {
+    // A guard rate of 1 % a roll: a roll almost never raises the guard.
+    CRT_srand(11);
     Scene s([](contentkit::EnemyModel& m) {
-        m.Set(f_BlockBase, 50.0f);
-        m.Set(f_GuardRollPeriod, 1000.0f);
+        m.Set(f_BlockBase, 1.0f);
+        m.Set(f_GuardRollPeriod, 0.2f);
         m.Set(f_BlockCooldown, 0.5f);
+        m.Set(i_CombatOptions, 0x2000000);  // blocks while its spawner has actors to come
+        m.Set(i_BlockOnHits, 99);
+        m.Set(b_NoLifeLoss, 1);
     });
-    s.V().Set(f_GuardRollTime, AI_EvalFunc_TIMEGet_C());
-    s.V().Set(b_GuardReady, 0);
-    VeshMan_fnv_UpdateGuardRhythm(s.S());
-    EXPECT_EQ(s.V().Get(b_GuardReady), 0) << "no roll due: kept";
-    // Just after a block the guard stays up for the cooldown.
-    s.V().Set(f_LastBlockTime, AI_EvalFunc_TIMEGet_C());
-    VeshMan_fnv_UpdateGuardRhythm(s.S());
-    EXPECT_EQ(s.V().Get(b_GuardReady), 1);
-    // Time-factor steps put it down whatever the block.
-    VeshMan_fnv_PushTimePulse(s.S(), 5.0f, 0.5f);
-    VeshMan_fnv_UpdateGuardRhythm(s.S());
-    EXPECT_EQ(s.V().Get(b_GuardReady), 0);
-    // The guard's active mode holds it up before any blocker.
+    ArmAndLink(s);
+    s.w.Run(0.5f);
+    ASSERT_EQ(s.V().Get(b_GuardReady), 0) << "the rolls keep the guard down";
+    // A block holds the guard up for the cooldown, through the rolls due.
+    pending::ScriptForActor("Spawner_fni_GetRemainingCount", s.w.world.caster, 2);
+    ASSERT_EQ(HerosBlow(s, 3), 2) << "blocked";
+    pending::ScriptForActor("Spawner_fni_GetRemainingCount", s.w.world.caster, 0);
+    const float blocked = AI_EvalFunc_TIMEGet_C();
+    ASSERT_FLOAT_EQ(s.V().Get(f_LastBlockTime), blocked) << "the hero is an enemy: the whole cooldown";
+    const float cooldown = 0.5f;
+    while (AI_EvalFunc_TIMEGet_C() - blocked < cooldown - 0.2f)
+    {
+        s.w.Frame();
+        ASSERT_EQ(s.V().Get(b_GuardReady), 1) << AI_EvalFunc_TIMEGet_C() - blocked << " s after the block";
+    }
+    // Past the cooldown the rolls decide again.
+    s.w.Run(0.5f);
+    EXPECT_EQ(s.V().Get(b_GuardReady), 0) << "the rolls after the cooldown";
+    // The guard's active mode holds it up before any of the rules below.
     VeshMan_fnv_GuardEvent(s.S(), 0x40000000);
     VeshMan_fnv_UpdateGuardRhythm(s.S());
     EXPECT_EQ(s.V().Get(b_GuardReady), 1);
@@ -329,14 +379,23 @@ TEST(VeshManSliceBeam, TheBeamLaidForASliceFlashesAndFadesFrom0Point3)
 
 // ---------------------------------------------------------------- visual effects
 
+/// Content of a soldier whose guard never rises on its own and that shows glow slots.
+void GlowBody(contentkit::EnemyModel& m)
+{
+    m.Set(b_HasGlowSlots, 1);
+    m.Set(f_BlockBase, 0.0f);
+    m.Set(i_BlockOnHits, 99);
+}
+
 TEST(VeshManVisuals, GlowSlotsRiseFallAndEndOnTheirTimeline)
 {
-    Scene s([](contentkit::EnemyModel& m) { m.Set(b_HasGlowSlots, 1); });
+    Scene s(GlowBody);
     OBJ_tdst_GameObject* head = s.Head();
-    for (int32_t e = 2; e <= 3; ++e) Strand(head, e)->ul_Flags |= MDF_Cul_Disabled;
-    // Slot 0 normal, slot 1 strong, both started as the glow procedures start them.
-    s.V().Set(a_GlowSlotStates, 0, 1);
-    s.V().Set(a_GlowSlotStates, 1, 1 | 0x10 | 0x20);
+    for (int32_t e = 2; e <= 7; ++e) Strand(head, e)->ul_Flags |= MDF_Cul_Disabled;
+    WeaponBlowFromTheLeft(s);
+    // Slot 0 (entry 2) normal, slot 4 (entry 6) the strong one the blow lit.
+    ASSERT_EQ(s.V().Get(a_GlowSlotStates, 0), 1);
+    ASSERT_EQ(s.V().Get(a_GlowSlotStates, 4), 0x10 | 1);
     const float start = AI_EvalFunc_TIMEGet_C();
     auto runTo = [&](float t) {
         while (AI_EvalFunc_TIMEGet_C() - start < t - 1e-4f) s.w.Frame(0.025f);
@@ -344,19 +403,22 @@ TEST(VeshManVisuals, GlowSlotsRiseFallAndEndOnTheirTimeline)
     s.w.Frame(0.025f);
     const float base = s.V().Get(af_GlowSlotTimes, 0);
     EXPECT_FALSE(Disabled(head, 2)) << "enabled at the start";
+    EXPECT_FALSE(Disabled(head, 6));
     runTo(base - start + 0.075f);
     EXPECT_NEAR(Param(head, 2, 10), 0.15f, 1e-3f);
     EXPECT_NEAR(Param(head, 2, 0), 0.5f, 1e-3f);
-    EXPECT_NEAR(Param(head, 3, 10), 0.3f, 1e-3f) << "strong: twice as bright";
+    EXPECT_NEAR(Param(head, 6, 10), 0.3f, 1e-3f) << "strong: twice as bright";
     runTo(base - start + 0.2f);
     EXPECT_NEAR(Param(head, 2, 10), 0.3f, 1e-3f);
     EXPECT_EQ(s.V().Get(a_GlowSlotStates, 0), 2);
+    runTo(base - start + 0.3f - 0.025f);
+    EXPECT_NEAR(Param(head, 6, 0), 2.5f * (0.275f / 0.3f), 1e-3f) << "strong: 2.5 at the end of its rise";
     runTo(base - start + 0.325f);
     EXPECT_EQ(s.V().Get(a_GlowSlotStates, 0), 3) << "falling from 0.3 s";
-    EXPECT_EQ(s.V().Get(a_GlowSlotStates, 1), 0x30 | 3) << "its kept bits with the state";
-    const float fall = AI_EvalFunc_TIMEGet_C() - s.V().Get(af_GlowSlotTimes, 1);
-    EXPECT_NEAR(Param(head, 3, 0), 2.5f * (0.75f - fall / 0.75f), 1e-3f) << "strong: 2.5 x the fall value";
-    EXPECT_NEAR(Param(head, 3, 10), 0.6f, 1e-6f);
+    EXPECT_EQ(s.V().Get(a_GlowSlotStates, 4), 0x10 | 3) << "its kept bits with the state";
+    const float fall = AI_EvalFunc_TIMEGet_C() - s.V().Get(af_GlowSlotTimes, 4);
+    EXPECT_NEAR(Param(head, 6, 0), 2.5f * (0.75f - fall / 0.75f), 1e-3f) << "strong: 2.5 x the fall value";
+    EXPECT_NEAR(Param(head, 6, 10), 0.6f, 1e-6f);
     runTo(base - start + 0.3f + 0.55f);
     EXPECT_EQ(s.V().Get(a_GlowSlotStates, 0), 3);
     EXPECT_FALSE(Disabled(head, 2));
@@ -370,19 +432,21 @@ TEST(VeshManVisuals, GlowSlotsRiseFallAndEndOnTheirTimeline)
 TEST(VeshManVisuals, StoppingSlotsAndTheBodyGlowAndTheSetModifiers)
 {
     Scene s([](contentkit::EnemyModel& m) {
-        m.Set(b_HasGlowSlots, 1);
+        GlowBody(m);
         m.Set(b_HasSecondActionSet, 1);
     });
     OBJ_tdst_GameObject* head = s.Head();
-    s.V().Set(a_GlowSlotStates, 0, 2);
-    s.V().Set(a_GlowSlotStates, 3, 0x13);
+    VeshMan_fnv_StopGlowSlots(s.S());
+    for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(s.V().Get(a_GlowSlotStates, k), 0) << "an idle slot stays 0";
+    WeaponBlowFromTheLeft(s);
     s.w.Frame();
+    s.w.Frame();
+    ASSERT_EQ(s.V().Get(a_GlowSlotStates, 4), 0x12) << "the strong slot rising";
     ASSERT_GT(Param(head, 2, 0), 0.0f);
     VeshMan_fnv_StopGlowSlots(s.S());
-    EXPECT_EQ(s.V().Get(a_GlowSlotStates, 0), 5);
-    EXPECT_EQ(s.V().Get(a_GlowSlotStates, 3), 5) << "exactly 5, its kept bits dropped";
-    EXPECT_EQ(s.V().Get(a_GlowSlotStates, 1), 0) << "an idle slot stays 0";
+    for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(s.V().Get(a_GlowSlotStates, k), 5) << "exactly 5, kept bits dropped: " << k;
     EXPECT_EQ(Param(head, 2, 0), 0.0f);
+    EXPECT_EQ(Param(head, 6, 10), 0.0f);
     EXPECT_FALSE(Disabled(head, 2)) << "the entry stays enabled";
 
     VeshMan_fnv_BodyGlowOff(s.S());
@@ -392,8 +456,10 @@ TEST(VeshManVisuals, StoppingSlotsAndTheBodyGlowAndTheSetModifiers)
     VeshMan_fnv_ShowActionSetModifiers(s.S());
     EXPECT_TRUE(Disabled(head, 9)) << "first set: hidden";
     EXPECT_TRUE(Disabled(head, 10));
-    s.V().Set(b_SecondActionSet, 1);
-    VeshMan_fnv_ShowActionSetModifiers(s.S());
+    // The switch to the second set shows them.
+    s.w.Run(s.V().Get(f_SetSwitchDelay) + 0.1f);
+    VeshMan_fnv_SwitchActionSet(s.S(), 0, 0);
+    ASSERT_EQ(s.V().Get(b_SecondActionSet), 1);
     EXPECT_FALSE(Disabled(head, 9));
     EXPECT_FALSE(Disabled(head, 10));
 }
@@ -425,6 +491,92 @@ TEST(VeshManVisuals, TheScreenPulseShowsInTheCamerasConeAndIsGoneAt0Point15)
     VeshMan_fnv_StartScreenPulse(s.S());
     EXPECT_EQ(s.V().Get(f_PulseTime), 0.5f) << "behind the camera: no pulse";
     EXPECT_FALSE(PCPostFXMgr_IsEffectEnabled(17));
+}
+
+/// The landing bursts recorded for the Global's footstep particles.
+std::vector<pending::Call> Bursts()
+{
+    std::vector<pending::Call> out;
+    for (const pending::Call& c : pending::Calls())
+        if (c.name == "Global_fn_GenerateFootStepParticles") out.push_back(c);
+    return out;
+}
+
+TEST(VeshManVisuals, ALandingScattersBurstsByItsStrengthWithinItsRadius)
+{
+    Scene s;
+    EndCinematic(s.w, 0);
+    s.w.Run(0.5f);
+    ASSERT_TRUE(AI_EvalFunc_COLReportExists_C(s.S(), 64)) << "standing on the floor";
+    const V at = Pos(s.S());
+    const struct
+    {
+        float a, b;
+        size_t extra;
+        float reach;
+    } cases[] = {{1.9f, 1.0f, 0, 0.0f}, {4.9f, 1.0f, 2, 0.4f}, {6.0f, 1.0f, 4, 0.6f},
+                 {6.0f, 0.5f, 4, 0.3f}, {8.0f, 1.0f, 6, 0.8f}};
+    CRT_srand(4);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.a << " " << c.b);
+        pending::Clear();
+        VeshMan_fnv_EmitLandingParticles(s.S(), c.a, c.b);
+        const std::vector<pending::Call> bursts = Bursts();
+        ASSERT_EQ(bursts.size(), 1 + c.extra);
+        // The first at the soldier's feet; all type 0, the normal down.
+        EXPECT_EQ(bursts[0].args[0], pending::Ref(s.w.global));
+        EXPECT_FLOAT_EQ(float(bursts[0].args[3]), at.x);
+        EXPECT_FLOAT_EQ(float(bursts[0].args[4]), at.y);
+        float spread = 0.0f;
+        for (const pending::Call& b : bursts)
+        {
+            EXPECT_EQ(b.args[1], 0.0);
+            EXPECT_EQ(b.args[2], bursts[0].args[2]) << "the ground's material";
+            EXPECT_LE(std::fabs(b.args[3] - at.x), c.reach + 1e-5);
+            EXPECT_LE(std::fabs(b.args[4] - at.y), c.reach + 1e-5);
+            EXPECT_FLOAT_EQ(float(b.args[5]), at.z);
+            EXPECT_EQ(b.args[8], -1.0);
+            spread = std::max(spread, float(std::fabs(b.args[3] - at.x)));
+        }
+        if (c.extra)
+        {
+            EXPECT_GT(spread, 0.0f) << "the extra bursts are scattered";
+        }
+    }
+    // Off the ground, no burst.
+    Move(s.S(), {at.x, at.y, at.z + 3.0f});
+    s.w.Frame();
+    pending::Clear();
+    VeshMan_fnv_EmitLandingParticles(s.S(), 6.0f, 1.0f);
+    EXPECT_TRUE(Bursts().empty());
+}
+
+TEST(VeshManVisuals, WithoutTheGlobalOrTheCameraThePulseAndParticlesAreLeftOutAndSaidOnce)
+{
+    EnemyWorld w;
+    w.leaveOut = {enemytest::kGlobalKey};
+    w.soldierModel.Set(b_ScreenPulse, 1);
+    w.Grid(Room(), -6, -6);
+    w.AddSoldier(w.soldierModel, {2.5f, -2.5f, 0});
+    LogCapture log;
+    w.Load();
+    w.Start();
+    EndCinematic(w, 0);
+    w.Run(0.5f);
+    ASSERT_TRUE(AI_EvalFunc_COLReportExists_C(w.Soldier(0), 64));
+    pending::Clear();
+    for (int i = 0; i < 3; ++i)
+    {
+        VeshMan_fnv_EmitLandingParticles(w.Soldier(0), 6.0f, 1.0f);
+        VeshMan_fnv_StartScreenPulse(w.Soldier(0));
+    }
+    EXPECT_TRUE(Bursts().empty());
+    EXPECT_EQ(w.S(0).Get(f_PulseTime), 0.5f) << "no pulse";
+    EXPECT_FALSE(PCPostFXMgr_IsEffectEnabled(17));
+    EXPECT_EQ(log.Count("VeshMan_fnv_EmitLandingParticles: no object of key 0x4e000254"), 1u);
+    EXPECT_EQ(log.Count("VeshMan_fnv_StartScreenPulse: no object of key 0xcc000403"), 1u);
+    pending::Clear();
 }
 
 TEST(VeshManVisuals, TheRemainingTimeOfTheStepsCountsFromTheTopStart)

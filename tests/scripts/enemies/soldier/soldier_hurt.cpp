@@ -19,6 +19,7 @@
 #include "ai/AIstruct.h"
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFtime.h"
@@ -394,6 +395,26 @@ TEST(VeshManHurt, AHurtByMessageIsTakenByTheMessageTrack)
     EXPECT_EQ(s.V().Get(i_BehaviorClass), 16) << "a hit reaction";
 }
 
+TEST(VeshManHurt, AHurtWhoseSenderWasRemovedBeforeItIsTakenHasNoAttackerAndStillHurts)
+{
+    Soldier s({contentkit::Assign(b_NoLifeLoss, 1)}, true, [](EnemyWorld& w) { w.AddActor({3, 3, 0}); });
+    VeshMan_fnv_SetTarget(s.S(), nullptr);
+    // A copy made at run time: once removed its reference reads null.
+    const V at{3, 2, 0};
+    OBJ_tdst_GameObject* copy = AI_EvalFunc_OBJDuplicate_C(s.w.actors[0], &at, s.S());
+    ASSERT_NE(copy, nullptr);
+    AI_tdst_Message m = HurtFrom(copy, 25.0f, AttackWord(4));
+    AI_EvalFunc_MSGSend_C(s.S(), &m);
+    const uint32_t ref = AI_ObjectToValue(copy);
+    AI_EvalFunc_OBJ_Destroy_C(copy);
+    ASSERT_EQ(AI_ValueToObject(ref), nullptr);
+    LogCapture log;
+    s.w.Frame();
+    EXPECT_EQ(s.V().Get(i_Life), 75) << "the hurt is handled";
+    EXPECT_EQ(s.V().Object(o_Attacker), nullptr);
+    EXPECT_EQ(log.Count("AI Error: Cannot have a hurt without any target"), 1u);
+}
+
 TEST(VeshManHurt, TheHerosHitThroughDeliverHitReachesTheSoldier)
 {
     Soldier s({contentkit::Assign(b_NoLifeLoss, 1), contentkit::Assign(b_UsesLife, 1)});
@@ -713,6 +734,52 @@ TEST(VeshManDeath, ARecalledSoldierCountsForItsSpawnerAsRemovedNotKilled)
     }
 }
 
+TEST(VeshManDeath, TheObjectsMadeForTheSoldierGoWithItsDeath)
+{
+    // The death effect's template and the template of a slice's cut-off
+    // half, both kit actors the soldier duplicates.
+    EnemyWorld w;
+    const size_t cut = w.AddActor({6, 6, 0}, 1, {{0}, {1}, {2}, {3}});
+    const size_t effect = w.AddActor({-6, 6, 0});
+    contentkit::EnemyModel content = contentkit::SoldierModel();
+    content.SetKey(o_SliceTemplate, w.ActorKey(cut));
+    content.SetKey(o_DeathTemplate, w.ActorKey(effect));
+    std::vector<contentkit::EnemyAction> actions = enemytest::SoldierActions();
+    actions.insert(actions.end(), {74, 75, 76});
+    w.AddSoldier(content, {1.5f, 0, 0}, actions);
+    w.Load();
+    w.Start();
+    OBJ_tdst_GameObject* s = w.Soldier(0);
+    VeshMan_fnv_StartDeathEffects(s);
+    const uint32_t effectRef = w.S(0).Get(o_DeathEffect);
+    ASSERT_NE(AI_ValueToObject(effectRef), nullptr) << "the death effect made";
+    EXPECT_NE(AI_ValueToObject(effectRef), w.actors[effect]) << "a copy of the template";
+    // The hero's blow, read as the last hurt, then the slice behaviour: its
+    // cut-off half is made.
+    const AI_tdst_Message blow = HurtFrom(w.world.hero, 10.0f, AttackWord(4));
+    VeshMan_fnv_ReadHurtMessage(s, &blow);
+    VeshMan_fnv_StartRegisteredAction(s, 74, 1, 1);
+    w.Frame();
+    const uint32_t partnerRef = w.S(0).Get(o_SlicePartner);
+    ASSERT_NE(AI_ValueToObject(partnerRef), nullptr) << "the cut-off half";
+    VeshMan_fnv_StartDeath(s, 1);
+    const Vars v = w.S(0);
+    EXPECT_EQ(v.Get(o_DeathEffect), 0u);
+    EXPECT_EQ(v.Get(o_SlicePartner), 0u);
+    EXPECT_EQ(v.Get(o_DeathColumn), 0u);
+    EXPECT_EQ(v.Get(o_DeathGlow), 0u);
+    EXPECT_EQ(v.Get(o_DeathParticles), 0u);
+    EXPECT_EQ(AI_EvalFunc_OBJIsDestroyedRef_C(effectRef), 1);
+    EXPECT_EQ(AI_EvalFunc_OBJIsDestroyedRef_C(partnerRef), 1);
+    for (size_t template_ : {cut, effect})
+        EXPECT_EQ(AI_EvalFunc_OBJIsDestroyedRef_C(AI_ObjectToValue(w.actors[template_])), 0) << "the templates stay";
+    EXPECT_EQ(v.Get(i_Life), 0);
+    EXPECT_EQ(v.Get(i_ExtraLife), 0);
+    // Made at run time, they are freed: their references read null.
+    EXPECT_EQ(AI_ValueToObject(effectRef), nullptr);
+    EXPECT_EQ(AI_ValueToObject(partnerRef), nullptr);
+}
+
 TEST(VeshManDeath, TheTransitionBlendByItsSteps)
 {
     struct Case
@@ -777,6 +844,32 @@ TEST(VeshManDeathEffect, TheGlowByItsPhasesTheLaterPhaseWinning)
         }
         EXPECT_NEAR(g.rise, c.rise, 1e-5f) << "t " << c.t << " D " << c.hold;
     }
+}
+
+TEST(VeshManDeathEffect, EndingTheEffectJumpsToItsFadeUnlessItIsFadingAlready)
+{
+    EnemyWorld w;
+    const size_t effect = w.AddActor({-6, 6, 0});
+    contentkit::EnemyModel content = contentkit::SoldierModel();
+    content.SetKey(o_DeathTemplate, w.ActorKey(effect));
+    content.Set(f_DeathEffectHold, 2.0f);
+    w.AddSoldier(content, {1.5f, 0, 0});
+    w.Load();
+    w.Start();
+    OBJ_tdst_GameObject* s = w.Soldier(0);
+    VeshMan_fnv_StartDeathEffects(s);
+    ASSERT_EQ(w.S(0).Get(b_DeathEffectsOn), 1);
+    w.Run(0.5f);
+    // Holding: the end makes it 2 s old, its fade begins.
+    VeshMan_fnv_EndDeathEffect(s);
+    EXPECT_NEAR(AI_EvalFunc_TIMEGet_C() - w.S(0).Get(f_DeathEffectTime), 2.0f, 1e-4f);
+    w.Run(0.25f);
+    const float fading = w.S(0).Get(f_DeathEffectTime);
+    VeshMan_fnv_EndDeathEffect(s);
+    EXPECT_EQ(w.S(0).Get(f_DeathEffectTime), fading) << "a fading effect keeps its time";
+    // It stops a second after its fade began.
+    w.Run(0.8f);
+    EXPECT_EQ(w.S(0).Get(b_DeathEffectsOn), 0);
 }
 
 /// The glow slots (sub-materials 2 to 7) whose state word is on.
