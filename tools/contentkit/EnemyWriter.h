@@ -40,6 +40,10 @@ enum class EnemyLayout
     Bat,
     Columns,
     Opener,
+    Relay,
+    Flyer,
+    Menus,
+    Plain,  ///< no variables of its own (one unused word)
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)
@@ -187,6 +191,27 @@ inline constexpr uint32_t kColumnManagerModelKey = 0x3d1e0003u;
 /// registered function; a hit delay of 0.5 s, 2 s stunned, 3 s open.
 EnemyModel ProximityOpenerModel();
 inline constexpr uint32_t kProximityOpenerModelKey = 0x3d1e0004u;
+
+/// The companion's order relay: its initialisation on event 5, its message
+/// track on slot 1, its three functions; no delay, no limit (-1), kind 0.
+EnemyModel OrderRelayModel();
+inline constexpr uint32_t kOrderRelayModelKey = 0x3d1e0005u;
+/// The object she holds: its two functions, on no slot and no event
+/// (content runs them).
+EnemyModel HeldObjectModel();
+inline constexpr uint32_t kHeldObjectModelKey = 0x3d1e0006u;
+/// The fight list object: its two functions, on no slot and no event.
+EnemyModel FightListObjectModel();
+inline constexpr uint32_t kFightListObjectModelKey = 0x3d1e0007u;
+/// The link-network flyer: its main track on slot 0, its initialisation on
+/// event 5, its three functions; speeds 2 to 8.
+EnemyModel LinkFlyerModel();
+inline constexpr uint32_t kLinkFlyerModelKey = 0x3d1e0008u;
+/// The in-game menu object's words (the page builder's and the fade
+/// watchers'), its three fade watchers, on no slot; the fade effect and
+/// the two pages are the content's to set.
+EnemyModel MenusModel();
+inline constexpr uint32_t kMenusModelKey = 0x3d1e0009u;
 
 AiVars EnemyVariables(const EnemyModel& model);
 uint32_t EnemyLayoutBytes(EnemyLayout layout);
