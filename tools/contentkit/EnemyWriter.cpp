@@ -14,6 +14,7 @@
 #include "scripts/enemies/small/CompanionLinksVars.h"
 #include "scripts/enemies/small/LinkFlyerVars.h"
 #include "scripts/enemies/small/MenuWatchersVars.h"
+#include "scripts/enemies/small/PathConvoyVars.h"
 #include "scripts/enemies/small/ProximityOpenerVars.h"
 #include "scripts/enemies/birds/ProjectileVars.h"
 #include "scripts/enemies/birds/SplitCopyVars.h"
@@ -44,6 +45,7 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::Opener) return enemy::opener::kVarTable;
     if (layout == EnemyLayout::Relay) return enemy::relay::kVarTable;
     if (layout == EnemyLayout::Flyer) return enemy::flyer::kVarTable;
+    if (layout == EnemyLayout::Convoy) return enemy::convoy::kVarTable;
     if (layout == EnemyLayout::Menus) return enemy::menus::kVarTable;
     if (layout == EnemyLayout::Plain) return {};
     if (layout == EnemyLayout::BossCopy) return enemy::bosscopy::kVarTable;
@@ -468,6 +470,28 @@ EnemyModel LinkFlyerModel()
     return m;
 }
 
+EnemyModel PathConvoyModel()
+{
+    using namespace enemy::convoy;
+    EnemyModel m;
+    m.layout = EnemyLayout::Convoy;
+    m.eventProcs = {0, 0, 0, 0, 0x010000a2u, 0x010000a1u};
+    m.functionKeys = {0x010000a1u, 0x010000a2u, 0x010000a3u, 0x010000a4u, 0x320029c1u, 0x32002ee0u};
+    m.Set(f_SpeedALow, 4.0f);
+    m.Set(f_SpeedAHigh, 6.0f);
+    m.Set(f_SpeedBLow, 1.0f);
+    m.Set(f_SpeedBHigh, 2.0f);
+    m.Set(f_TimeALow, 2.0f);
+    m.Set(f_TimeAHigh, 3.0f);
+    m.Set(f_TimeBLow, 2.0f);
+    m.Set(f_TimeBHigh, 3.0f);
+    m.Set(f_AccelLow, 1.0f);
+    m.Set(f_AccelHigh, 2.0f);
+    m.Set(f_BrakeLow, 1.0f);
+    m.Set(f_BrakeHigh, 2.0f);
+    return m;
+}
+
 EnemyModel MenusModel()
 {
     EnemyModel m;
@@ -524,6 +548,7 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::Opener: return enemy::opener::kBufferSize;
     case EnemyLayout::Relay: return enemy::relay::kBufferSize;
     case EnemyLayout::Flyer: return enemy::flyer::kBufferSize;
+    case EnemyLayout::Convoy: return enemy::convoy::kBufferSize;
     case EnemyLayout::Menus: return enemy::menus::kBufferSize;
     case EnemyLayout::Plain: return 4;
     case EnemyLayout::BossCopy: return enemy::bosscopy::kBufferSize;

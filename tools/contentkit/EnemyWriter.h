@@ -41,6 +41,7 @@ enum class EnemyLayout
     Columns,
     Opener,
     Relay,
+    Convoy,
     Flyer,
     Menus,
     Plain,  ///< no variables of its own (one unused word)
@@ -212,6 +213,12 @@ inline constexpr uint32_t kLinkFlyerModelKey = 0x3d1e0008u;
 /// the two pages are the content's to set.
 EnemyModel MenusModel();
 inline constexpr uint32_t kMenusModelKey = 0x3d1e0009u;
+/// The path convoy: its initialisation on event 5, its placement on event
+/// 4, its six functions; no templates, regime A
+/// speeds 4 to 6 for 2 to 3 s, regime B speeds 1 to 2 for 2 to 3 s,
+/// acceleration and braking 1 to 2.
+EnemyModel PathConvoyModel();
+inline constexpr uint32_t kPathConvoyModelKey = 0x3d1e000au;
 
 AiVars EnemyVariables(const EnemyModel& model);
 uint32_t EnemyLayoutBytes(EnemyLayout layout);

@@ -4,6 +4,7 @@
 #include "scripts/enemies/small/CompanionLinksProcs.h"
 #include "scripts/enemies/small/LinkFlyerProcs.h"
 #include "scripts/enemies/small/MenuWatchersProcs.h"
+#include "scripts/enemies/small/PathConvoyProcs.h"
 #include "scripts/enemies/small/ProximityOpenerProcs.h"
 
 namespace
@@ -29,6 +30,13 @@ constexpr CompiledEntry kSmallCompiled[] = {
     {0x0a000552u, &CompanionOrderRelay_Trk_Messages},
     {0x0a000554u, &CompanionOrderRelay_Trk_Relay},
     {0x0a000555u, &CompanionOrderRelay_Init},
+    // The path convoy.
+    {0x010000a1u, &PathConvoy_Init},
+    {0x010000a2u, &PathConvoy_Place},
+    {0x010000a3u, &PathConvoy_Trk_Messages},
+    {0x010000a4u, &PathConvoy_Trk_Travel},
+    {0x320029c1u, &PathConvoy_Launch},
+    {0x32002ee0u, &PathConvoy_CleanUp},
     // The link-network flyer.
     {0x6c000303u, &LinkFlyer_Trk_Main},
     {0x6c000305u, &LinkFlyer_Init},
