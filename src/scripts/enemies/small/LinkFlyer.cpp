@@ -218,12 +218,11 @@ int LinkFlyer_Trk_Flight()
     const float t = std::clamp(dt * 10.0f, 0.0f, 1.0f);
     v.Set(f_Bank, (1.0f - t) * v.Get(f_Bank) + t * bank);
 
-    if (!IsZero(velocity))
-    {
-        const Vec sight = Normalised(velocity);
-        const Vec up = Rotated(Vec{0, 0, 1}, sight, v.Get(f_Bank));
-        AI_EvalFunc_OBJSetSightUp_C(self, &sight, &up);
-    }
+    const Vec sight = Normalised(velocity);
+    const Vec up = Rotated(Vec{0, 0, 1}, sight, v.Get(f_Bank));
+    // Flying straight up or down the up vector lies along the sight: the
+    // orientation is kept rather than made from two parallel axes.
+    if (!IsZero(velocity) && Length(Cross(sight, up)) > 1e-3f) AI_EvalFunc_OBJSetSightUp_C(self, &sight, &up);
     Animate(self, v, velocity.z, dt);
     return 1000;
 }

@@ -138,7 +138,7 @@ void PathConvoy_fnv_UpdateHeroEffect(OBJ_tdst_GameObject* convoy)
 {
     OBJ_tdst_GameObject* hero = AI_EvalFunc_AIGetMainActor_C(0);
     if (!convoy || !hero) return;
-    const Vec d = enemy::birds::Sub(enemy::PosOf(convoy), enemy::PosOf(hero));
+    const MATH_tdst_Vector d = enemy::birds::Sub(enemy::PosOf(convoy), enemy::PosOf(hero));
     const float d2 = std::clamp(d.x * d.x + d.y * d.y + d.z * d.z, 9.0f, 100.0f);
     Kaelor_fnv_RaiseScreenEffect(hero, 1.0f - (d2 - 9.0f) / 91.0f);
 }

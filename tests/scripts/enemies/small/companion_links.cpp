@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 #include "ai/AIhandles.h"
 #include "ai/AIpass.h"
@@ -55,14 +56,18 @@ struct RelayScene
     enemy::relay::Vars Rv() const { return enemy::relay::Vars(AI_InstanceOfObject(Relay())); }
     void Activate() { AI_EvalFunc_MSGSendId_C(Relay(), 110, 0); }
     void Stop() { AI_EvalFunc_MSGSendFull_C(Relay(), 2, nullptr, nullptr, nullptr, nullptr, 0, 0, 207, 0); }
-    /// Orders (message 2) waiting in her box.
-    int Orders() const
+    /// The relay's orders (message 2 not from the hero) waiting in her box.
+    std::vector<AI_tdst_Message> Sent() const
     {
-        int n = 0;
+        std::vector<AI_tdst_Message> out;
         for (int32_t i = 0; i < AI_EvalFunc_MSGCount_C(w.actors.at(0)); ++i)
-            n += AI_EvalFunc_MSGGet_C(w.actors.at(0), i)->l_Id == 2;
-        return n;
+        {
+            const AI_tdst_Message* m = AI_EvalFunc_MSGGet_C(w.actors.at(0), i);
+            if (m->l_Id == 2 && AI_ValueToObject(m->ul_Sender) != w.world.hero) out.push_back(*m);
+        }
+        return out;
     }
+    int Orders() const { return int(Sent().size()); }
     EnemyWorld w;
     std::optional<herotest::Companion> her;
 };
@@ -132,8 +137,9 @@ TEST(CompanionRelay, EachKindSendsItsValueFromItsSender)
         RelayScene s(-1, c.kind, 0.0f);
         s.Activate();
         s.w.Run(0.2f);
-        const AI_tdst_Message* m = AI_EvalFunc_MSGFindId_C(s.w.actors.at(0), 2);
-        ASSERT_NE(m, nullptr);
+        const std::vector<AI_tdst_Message> sent = s.Sent();
+        ASSERT_EQ(sent.size(), 1u);
+        const AI_tdst_Message* m = &sent[0];
         EXPECT_EQ(m->l_Int1, c.value3);
         EXPECT_EQ(AI_ValueToObject(m->ul_Sender), c.sender == 1 ? s.Relay() : s.w.actors.at(1));
         EXPECT_EQ(AI_ValueToObject(m->ul_Object2), c.object ? s.w.actors.at(2) : nullptr);
