@@ -55,7 +55,11 @@ struct RelayScene
     OBJ_tdst_GameObject* Relay() const { return w.others.at(0); }
     enemy::relay::Vars Rv() const { return enemy::relay::Vars(AI_InstanceOfObject(Relay())); }
     void Activate() { AI_EvalFunc_MSGSendId_C(Relay(), 110, 0); }
-    void Stop() { AI_EvalFunc_MSGSendFull_C(Relay(), 2, nullptr, nullptr, nullptr, nullptr, 0, 0, 207, 0); }
+    void Stop()
+    {
+        const V zero{0, 0, 0};
+        AI_EvalFunc_MSGSendFull_C(Relay(), 2, nullptr, nullptr, &zero, &zero, 0, 0, 207, 0);
+    }
     /// The relay's orders (message 2 not from the hero) waiting in her box.
     std::vector<AI_tdst_Message> Sent() const
     {

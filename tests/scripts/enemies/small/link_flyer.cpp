@@ -50,7 +50,8 @@ struct FlyerScene
     OBJ_tdst_GameObject* Node() const { return AI_ValueToObject(Fv().Get(o_Node)); }
     void Send(int32_t value3, OBJ_tdst_GameObject* second = nullptr)
     {
-        AI_EvalFunc_MSGSendFull_C(F(), 2, nullptr, second, nullptr, nullptr, 0, 0, value3, 0);
+        const V zero{0, 0, 0};
+        AI_EvalFunc_MSGSendFull_C(F(), 2, nullptr, second, &zero, &zero, 0, 0, value3, 0);
     }
     EnemyWorld w;
 };
