@@ -141,7 +141,7 @@ TEST(LinkFlyer, ContentsSlowDownFloorsTheTimeFactorThenItClimbsBack)
 {
     contentkit::EnemyModel m = contentkit::LinkFlyerModel();
     m.OnEvent(kSlowEvent, 0x3d1e0f01u,
-              {contentkit::Assign(i_Flags, int32_t(kInitialised | uint32_t(kSlowing))), contentkit::Assign(f_SlowStart, 0.0f)});
+              {contentkit::Assign(i_Flags, kSlowing), contentkit::Assign(f_SlowStart, 0.0f)});
     FlyerScene s({{{40, 0, 0}, {80, 0, 0}}}, {{{0, 1, 0}}}, m);
     s.w.Run(0.5f);
     AI_TriggerEvent(s.F(), kSlowEvent);
