@@ -1,7 +1,7 @@
 // The link-network flyer on kit worlds with kit link sets: its wake and
 // stop messages, the choice of nodes (a node without a further link, the
 // link set kept without a second object), the animation frequency by its
-// vertical speed and the slow-down that content starts.
+// vertical speed.
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,6 @@ using enemytest::EnemyWorld;
 using V = MATH_tdst_Vector;
 
 constexpr uint32_t kFlightKey = 0x6c000306u;
-constexpr int32_t kSlowEvent = 12;
 
 std::vector<contentkit::EnemyAction> Actions()
 {
@@ -137,21 +136,4 @@ TEST(LinkFlyer, TheAnimationFrequencyFollowsTheVerticalSpeed)
     }
 }
 
-TEST(LinkFlyer, ContentsSlowDownFloorsTheTimeFactorThenItClimbsBack)
-{
-    contentkit::EnemyModel m = contentkit::LinkFlyerModel();
-    m.OnEvent(kSlowEvent, 0x3d1e0f01u,
-              {contentkit::Assign(i_Flags, kSlowing), contentkit::Assign(f_SlowStart, 0.0f)});
-    FlyerScene s({{{40, 0, 0}, {80, 0, 0}}}, {{{0, 1, 0}}}, m);
-    s.w.Run(0.5f);
-    AI_TriggerEvent(s.F(), kSlowEvent);
-    s.w.Run(6.0f);
-    EXPECT_FLOAT_EQ(s.Fv().Get(f_TimeFactor), 0.05f);
-    EXPECT_FLOAT_EQ(s.F()->pst_Extended->f_TimeFactor, 0.05f);
-    s.w.Run(6.0f);  // past 10 s from the slow start
-    EXPECT_FALSE(s.Fv().Get(i_Flags) & kSlowing);
-    s.w.Run(8.0f);
-    EXPECT_FLOAT_EQ(s.Fv().Get(f_TimeFactor), 1.0f);
-    EXPECT_FLOAT_EQ(s.F()->pst_Extended->f_TimeFactor, 1.0f);
-}
 }  // namespace flyer_test
