@@ -11,6 +11,10 @@
 #include "scripts/enemies/bats/BatVars.h"
 #include "scripts/enemies/bats/FlockManagerVars.h"
 #include "scripts/enemies/climbers/ColumnManagerVars.h"
+#include "scripts/enemies/small/CompanionLinksVars.h"
+#include "scripts/enemies/small/LinkFlyerVars.h"
+#include "scripts/enemies/small/MenuWatchersVars.h"
+#include "scripts/enemies/small/PathConvoyVars.h"
 #include "scripts/enemies/small/ProximityOpenerVars.h"
 #include "scripts/enemies/birds/ProjectileVars.h"
 #include "scripts/enemies/birds/SplitCopyVars.h"
@@ -41,6 +45,11 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::Bat) return enemy::bat::kVarTable;
     if (layout == EnemyLayout::Columns) return enemy::columns::kVarTable;
     if (layout == EnemyLayout::Opener) return enemy::opener::kVarTable;
+    if (layout == EnemyLayout::Relay) return enemy::relay::kVarTable;
+    if (layout == EnemyLayout::Flyer) return enemy::flyer::kVarTable;
+    if (layout == EnemyLayout::Convoy) return enemy::convoy::kVarTable;
+    if (layout == EnemyLayout::Menus) return enemy::menus::kVarTable;
+    if (layout == EnemyLayout::Plain) return {};
     if (layout == EnemyLayout::BossCopy) return enemy::bosscopy::kVarTable;
     if (layout == EnemyLayout::CombatManager) return enemy::bosscopy::manager::kVarTable;
     if (layout == EnemyLayout::Villain) return enemy::villain::kVarTable;
@@ -442,6 +451,78 @@ EnemyModel ProximityOpenerModel()
     return m;
 }
 
+EnemyModel OrderRelayModel()
+{
+    using namespace enemy::relay;
+    EnemyModel m;
+    m.layout = EnemyLayout::Relay;
+    m.initTracks[1] = 0x0a000552u;
+    m.eventProcs = {0, 0, 0, 0, 0, 0x0a000555u};
+    m.functionKeys = {0x0a000552u, 0x0a000554u, 0x0a000555u};
+    m.Set(i_Limit, -1);
+    return m;
+}
+
+EnemyModel HeldObjectModel()
+{
+    EnemyModel m;
+    m.layout = EnemyLayout::Plain;
+    m.functionKeys = {0x64008ca4u, 0x64008ca5u};
+    return m;
+}
+
+EnemyModel FightListObjectModel()
+{
+    EnemyModel m;
+    m.layout = EnemyLayout::Plain;
+    m.functionKeys = {0x64000504u, 0x64000505u};
+    return m;
+}
+
+EnemyModel LinkFlyerModel()
+{
+    using namespace enemy::flyer;
+    EnemyModel m;
+    m.layout = EnemyLayout::Flyer;
+    m.initTracks[0] = 0x6c000303u;
+    m.eventProcs = {0, 0, 0, 0, 0, 0x6c000305u};
+    m.functionKeys = {0x6c000303u, 0x6c000305u, 0x6c000306u};
+    m.Set(f_TimeFactor, 1.0f);
+    m.Set(f_MinSpeed, 2.0f);
+    m.Set(f_MaxSpeed, 8.0f);
+    return m;
+}
+
+EnemyModel PathConvoyModel()
+{
+    using namespace enemy::convoy;
+    EnemyModel m;
+    m.layout = EnemyLayout::Convoy;
+    m.eventProcs = {0, 0, 0, 0, 0x010000a2u, 0x010000a1u};
+    m.functionKeys = {0x010000a1u, 0x010000a2u, 0x010000a3u, 0x010000a4u, 0x320029c1u, 0x32002ee0u};
+    m.Set(f_SpeedALow, 4.0f);
+    m.Set(f_SpeedAHigh, 6.0f);
+    m.Set(f_SpeedBLow, 1.0f);
+    m.Set(f_SpeedBHigh, 2.0f);
+    m.Set(f_TimeALow, 2.0f);
+    m.Set(f_TimeAHigh, 3.0f);
+    m.Set(f_TimeBLow, 2.0f);
+    m.Set(f_TimeBHigh, 3.0f);
+    m.Set(f_AccelLow, 1.0f);
+    m.Set(f_AccelHigh, 2.0f);
+    m.Set(f_BrakeLow, 1.0f);
+    m.Set(f_BrakeHigh, 2.0f);
+    return m;
+}
+
+EnemyModel MenusModel()
+{
+    EnemyModel m;
+    m.layout = EnemyLayout::Menus;
+    m.functionKeys = {0x0b01d628u, 0x0b01d62au, 0x0b01d62cu};
+    return m;
+}
+
 EnemyModel BossCopyModel()
 {
     EnemyModel m;
@@ -488,6 +569,11 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::Bat: return enemy::bat::kBufferSize;
     case EnemyLayout::Columns: return enemy::columns::kBufferSize;
     case EnemyLayout::Opener: return enemy::opener::kBufferSize;
+    case EnemyLayout::Relay: return enemy::relay::kBufferSize;
+    case EnemyLayout::Flyer: return enemy::flyer::kBufferSize;
+    case EnemyLayout::Convoy: return enemy::convoy::kBufferSize;
+    case EnemyLayout::Menus: return enemy::menus::kBufferSize;
+    case EnemyLayout::Plain: return 4;
     case EnemyLayout::BossCopy: return enemy::bosscopy::kBufferSize;
     case EnemyLayout::CombatManager: return enemy::bosscopy::manager::kBufferSize;
     case EnemyLayout::Villain: return enemy::villain::kBufferSize;

@@ -42,6 +42,11 @@ enum class EnemyLayout
     Opener,
     IoManager,
     VcrManager,
+    Relay,
+    Convoy,
+    Flyer,
+    Menus,
+    Plain,  ///< no variables of its own (one unused word)
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)
@@ -201,6 +206,32 @@ inline constexpr uint32_t kIoManagerObjectKey = 0xb60024a9u, kIoManagerModelKey 
 /// function; no effect held, no window.
 EnemyModel VcrManagerModel();
 inline constexpr uint32_t kVcrObjectKey = 0x0a000411u, kVcrManagerModelKey = 0x3d6b0102u;
+/// The companion's order relay: its initialisation on event 5, its message
+/// track on slot 1, its three functions; no delay, no limit (-1), kind 0.
+EnemyModel OrderRelayModel();
+inline constexpr uint32_t kOrderRelayModelKey = 0x3d1e0005u;
+/// The object she holds: its two functions, on no slot and no event
+/// (content runs them).
+EnemyModel HeldObjectModel();
+inline constexpr uint32_t kHeldObjectModelKey = 0x3d1e0006u;
+/// The fight list object: its two functions, on no slot and no event.
+EnemyModel FightListObjectModel();
+inline constexpr uint32_t kFightListObjectModelKey = 0x3d1e0007u;
+/// The link-network flyer: its main track on slot 0, its initialisation on
+/// event 5, its three functions; speeds 2 to 8.
+EnemyModel LinkFlyerModel();
+inline constexpr uint32_t kLinkFlyerModelKey = 0x3d1e0008u;
+/// The in-game menu object's words (the page builder's and the fade
+/// watchers'), its three fade watchers, on no slot; the fade effect and
+/// the two pages are the content's to set.
+EnemyModel MenusModel();
+inline constexpr uint32_t kMenusModelKey = 0x3d1e0009u;
+/// The path convoy: its initialisation on event 5, its placement on event
+/// 4, its six functions; no templates, regime A
+/// speeds 4 to 6 for 2 to 3 s, regime B speeds 1 to 2 for 2 to 3 s,
+/// acceleration and braking 1 to 2.
+EnemyModel PathConvoyModel();
+inline constexpr uint32_t kPathConvoyModelKey = 0x3d1e000au;
 
 AiVars EnemyVariables(const EnemyModel& model);
 uint32_t EnemyLayoutBytes(EnemyLayout layout);

@@ -346,6 +346,12 @@ void AI_EvalFunc_MDF28Request_C(OBJ_tdst_GameObject* object, int32_t key, int32_
 {
     MDF28Request(object, key, request);
 }
+void AI_EvalFunc_MDF11SetObject_C(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other)
+{
+    ForEachOfType(object, 11, [&](MDF_tdst_Modifier* m) {
+        if (m->p_Data) static_cast<MDF_tdst_SpriteScatter*>(m->p_Data)->pst_Object = other;
+    });
+}
 void AI_EvalFunc_MDF28SetObject_C(OBJ_tdst_GameObject* object, int32_t key, int32_t guard,
                                   OBJ_tdst_GameObject* reference)
 {

@@ -34,6 +34,8 @@ void AI_EvalFunc_MDF25MoveAndSolve_C(OBJ_tdst_GameObject* object, const MATH_tds
 /// Type 25: where the animation last put the chain's end (saved pose); the
 /// zero vector without a chain.
 MATH_tdst_Vector AI_EvalFunc_MDF25GetSavedEndPos_C(OBJ_tdst_GameObject* object);
+/// Type 11: the object reference of every sprite scatter of the object := other.
+void AI_EvalFunc_MDF11SetObject_C(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other);
 /// Type 23: parameter n of the strands modifier of the id.
 void AI_EvalFunc_MDF23SetParam_C(OBJ_tdst_GameObject* object, int32_t id, int32_t n, float value);
 /// Type 28 (the spread effect) of the key, else the object's last type-28

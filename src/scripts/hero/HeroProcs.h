@@ -297,6 +297,9 @@ void Kaelor_fni_GetWeaponIndex(OBJ_tdst_GameObject* obj, int32_t* out);
 // ---------------------------------------------------------------- camera
 /// Stores whether the camera shows the hero; hiding it also puts out the glow.
 void Kaelor_fnv_SetCameraShown(OBJ_tdst_GameObject* obj, int32_t shown);
+/// While the camera shows the hero, his screen-effect level is at least
+/// the level (0..1).
+void Kaelor_fnv_RaiseScreenEffect(OBJ_tdst_GameObject* obj, float level);
 /// In states 3 and 10 turns the hero to the sight (state 3 also restarts its
 /// stand actions); out = 1 in state 3.
 void Kaelor_fnv_AlignToCameraSight(OBJ_tdst_GameObject* obj, int32_t* out, const MATH_tdst_Vector* sight);

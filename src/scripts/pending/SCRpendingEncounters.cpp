@@ -33,6 +33,7 @@
 #include "scripts/enemies/birds/VeshBirdProcs.h"
 #include "scripts/enemies/bosscopy/MorcadBossProcs.h"
 #include "scripts/enemies/layouts/LayoutCommon.h"
+#include "scripts/enemies/small/CompanionLinksProcs.h"
 #include "scripts/enemies/layouts/LayoutProcs.h"
 #include "scripts/enemies/villain/MorcadProcs.h"
 #include "scripts/hero/HeroFightManager.h"
@@ -252,7 +253,7 @@ int32_t Fight_Manager_fni_GetActorAttackStatus(OBJ_tdst_GameObject* manager, OBJ
     {
     case Model::Hero: return SoldierAnswer(Kaelor_fni_GetAttackStatus, actor);
     case Model::Soldier: return SoldierAnswer(VeshMan_fni_GetCombatStatus, actor);
-    case Model::Companion:
+    case Model::Companion: return SoldierAnswer(Talwe_fni_GetAttackStatus, actor);
     case Model::Other: return int32_t(scripted);
     default: return 0;
     }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ai/AIcompiled.h"
+#include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 
 #include "ai/functions/AIFinput.h"
@@ -19,6 +20,22 @@ using namespace scr::pending;
 void GameInterfaceManager_fnv_SetPowerState(OBJ_tdst_GameObject* interface, int32_t value)
 {
     Record("GameInterfaceManager_fnv_SetPowerState", {Ref(interface), double(value)});
+}
+
+void fnv_ResumeGameFromMenu(OBJ_tdst_GameObject* object)
+{
+    Record("fnv_ResumeGameFromMenu", {Ref(object)});
+}
+
+void fnv_PlaySituationVoice(OBJ_tdst_GameObject* object)
+{
+    Record("fnv_PlaySituationVoice", {Ref(object)});
+}
+
+void Menus_fn_PageAddFadableItem(OBJ_tdst_GameObject* page, OBJ_tdst_GameObject** out, uint32_t textKey,
+                                 uint32_t textIndex)
+{
+    *out = AI_ValueToObject(uint32_t(Record("Menus_fn_PageAddFadableItem", {Ref(page), double(textKey), double(textIndex)})));
 }
 
 void Global_fnv_OpenInGameMenu(OBJ_tdst_GameObject* global)

@@ -35,6 +35,16 @@ void Global_fn_fGetButtonPressTime(OBJ_tdst_GameObject* global, float* out, int3
 /// Global_fn_fGetButtonPressTime keeps it.
 int Global_trk_StoreInput();
 void InGameMenu_fnv_Pause(OBJ_tdst_GameObject* menu);
+/// Resumes the game after a menu pause (sound categories, input, the game
+/// interface, the worlds' objects, the AI time).
+void fnv_ResumeGameFromMenu(OBJ_tdst_GameObject* object);
+/// The hero's narration line chosen by his situation, its handle kept in
+/// the object's variables.
+void fnv_PlaySituationVoice(OBJ_tdst_GameObject* object);
+/// A fadable text item of the text on the menu page object; out := the
+/// item (the scripted reference of the stand-in, none without one).
+void Menus_fn_PageAddFadableItem(OBJ_tdst_GameObject* page, OBJ_tdst_GameObject** out, uint32_t textKey,
+                                 uint32_t textIndex);
 /// The game interface: a refresh of one part, the slow-motion display flag,
 /// a whole refresh.
 void GameInterfaceManager_fnv_Update(OBJ_tdst_GameObject* interface, int32_t part);

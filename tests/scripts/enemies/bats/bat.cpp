@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "ai/functions/AIFcolzones.h"
+#include "scripts/hero/HeroProcs.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "scripts/enemies/bats/BatProcs.h"
 #include "scripts/enemies/bats/FlockManagerProcs.h"
@@ -40,7 +40,7 @@ float ObjectTimeFactor(OBJ_tdst_GameObject* o)
 bool Woken(FlockScene& s)
 {
     s.Load();
-    AI_EvalFunc_COLChangeActiveZones_C(s.Sword(), 0, 0x8);
+    Kaelor_fn_SetWeaponActivation(s.Hero(), 0, 0);
     s.Start();
     s.w.Run(0.1f);
     return s.Count() == s.opt.total && Runs(s.M(), 2, kMainKey);

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string>
 
-#include "ai/functions/AIFcolzones.h"
+#include "scripts/hero/HeroProcs.h"
 #include "scripts/enemies/bats/FlockManagerProcs.h"
 #include "FlockScene.h"
 
@@ -97,7 +97,7 @@ TEST(FlockMessages, AnEmptyFlockWaitsForTheStopAndRepeatedMessagesDoNothing)
 bool StartNearHero(FlockScene& s)
 {
     s.Load();
-    AI_EvalFunc_COLChangeActiveZones_C(s.Sword(), 0, 0x8);  // the sword at rest
+    Kaelor_fn_SetWeaponActivation(s.Hero(), 0, 0);  // the sword at rest
     s.Start();
     s.w.Run(0.1f);
     return s.Count() == s.opt.total && Runs(s.M(), 2, kMainKey);
@@ -151,9 +151,9 @@ TEST(FlockRhythm, TheSwordAgitatesTheFlockForFiveSeconds)
     ASSERT_TRUE(StartNearHero(s));
     s.w.Run(6.0f);
     ASSERT_EQ(s.Mv().Get(i_FlockFlags), kCalmedDown);
-    AI_EvalFunc_COLChangeActiveZones_C(s.Sword(), 0x8, 0);  // the sword strikes
+    Kaelor_fn_SetWeaponActivation(s.Hero(), 0, 1);  // the sword strikes
     s.w.Frame();
-    AI_EvalFunc_COLChangeActiveZones_C(s.Sword(), 0, 0x8);
+    Kaelor_fn_SetWeaponActivation(s.Hero(), 0, 0);
     EXPECT_EQ(s.Mv().Get(i_FlockFlags), kAgitated);
     for (int32_t i = 0; i < s.Count(); ++i)
     {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ai/AIhandles.h"
+#include "ai/AIpass.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
@@ -21,6 +22,9 @@ namespace opener_test
 using namespace enemy::opener;
 using enemytest::EnemyWorld;
 using V = MATH_tdst_Vector;
+
+constexpr int32_t kHitEvent = 12;
+constexpr uint32_t kHitProcedure = 0x3d1e0f02u;
 
 std::vector<contentkit::EnemyAction> Actions()
 {
@@ -37,6 +41,8 @@ struct OpenerScene
     {
         contentkit::EnemyModel m = contentkit::ProximityOpenerModel();
         m.Set(f_OpenDuration, openDuration);
+        // The attacker's side: a procedure of content that marks the hit.
+        m.OnEvent(kHitEvent, kHitProcedure, {contentkit::Assign(b_Hit, 1), contentkit::Assign(f_HitTime, 0.0f)});
         if (secondX)
         {
             w.AddActor({*secondX, 0, 0});
@@ -119,8 +125,8 @@ TEST(OpenerDistance, ItClosesOnlyWhenBothWatchedObjectsAreBeyondEight)
 std::vector<int32_t> HitSequence(OpenerScene& s, float* stunnedAt, float* reopenedClearedAt)
 {
     std::vector<int32_t> seen{s.State()};
-    s.Ov().Set(b_Hit, 1);  // the attacker's side marks the hit
-    s.Ov().Set(f_HitTime, enemy::birds::Now());
+    AI_TriggerEvent(s.O(), kHitEvent);
+    EXPECT_TRUE(s.Ov().Get(b_Hit));
     for (float t = 0; t < 20.0f; t += herotest::kFrame)
     {
         const bool reopened = s.Ov().Get(b_Reopened) != 0;

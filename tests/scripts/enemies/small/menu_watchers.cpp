@@ -1,0 +1,113 @@
+// The in-game menu object's fade watchers on a kit world (the backdrop fade
+// a type-23 effect whose float 23005 is the fade level, made by the effect
+// functions as the menu scripts make it), and its page toggle item up to
+// the page's ten items.
+
+#include <gtest/gtest.h>
+
+#include "ai/AIhandles.h"
+#include "ai/AIstack.h"
+#include "ai/functions/AIFsfx.h"
+#include "contentkit/EnemyWriter.h"
+#include "pc/frontend/PCMenuBridge.h"
+#include "scripts/companion/TalweCommon.h"
+#include "scripts/enemies/small/MenuWatchersProcs.h"
+#include "scripts/enemies/small/MenuWatchersVars.h"
+#include "scripts/pending/SCRpending.h"
+#include "scripts/support/EnemyWorld.h"
+
+namespace menus_test
+{
+using namespace enemy::menus;
+using enemytest::EnemyWorld;
+
+constexpr int32_t kFade = 93, kPageA = 7, kPageB = 9, kWatcherSlot = 3;
+constexpr uint32_t kClearKey = 0x0b01d628u, kPauseKey = 0x0b01d62au, kOpeningKey = 0x0b01d62cu;
+
+struct MenusScene
+{
+    /// The menu object with the watcher in its slot 3 (none for 0), the
+    /// backdrop fade at the level.
+    explicit MenusScene(uint32_t watcher, float fade, contentkit::EnemyModel m = contentkit::MenusModel())
+    {
+        m.Set(i_FadeEffect, kFade);
+        m.Set(i_PageA, kPageA);
+        m.Set(i_PageB, kPageB);
+        m.initTracks[kWatcherSlot] = watcher;
+        w.AddActor({3, 0, 0});
+        w.AddOther(m, contentkit::kMenusModelKey, {0, 0, -20});
+        w.Load();
+        scr::pending::Clear();
+        PC_ResetMenuBridge();
+        EXPECT_GE(AI_EvalFunc_SFXCreate_C(O(), 23, kFade), 0);
+        Fade(fade);
+    }
+    ~MenusScene() { AI_EvalFunc_SFXDelete_C(O(), kFade); }
+    OBJ_tdst_GameObject* O() const { return w.others.at(0); }
+    Vars Mv() const { return Vars(AI_InstanceOfObject(O())); }
+    void Fade(float level) { AI_EvalFunc_SFXSetFloat_C(O(), kFade, 23005, level); }
+    EnemyWorld w;
+};
+
+TEST(MenuFadeWatchers, EachFiresOnceWhenTheFadeReachesItsEndExactly)
+{
+    struct Case
+    {
+        uint32_t watcher;
+        float before, reached;
+        int32_t page;  ///< -1: none opened
+        size_t resumed, voices;
+    };
+    const Case cases[] = {
+        {kClearKey, 0.01f, 0.0f, -1, 1, 0},
+        {kPauseKey, 0.99f, 1.0f, kPageB, 0, 0},
+        {kOpeningKey, 0.99f, 1.0f, kPageA, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.watcher);
+        MenusScene s(c.watcher, c.before);
+        s.w.Run(0.2f);
+        EXPECT_EQ(talwe::SlotKey(s.O(), kWatcherSlot), c.watcher) << "still waiting";
+        EXPECT_EQ(PC_GetLastOpenedScriptPage(), -1);
+        EXPECT_EQ(scr::pending::CountOf("fnv_ResumeGameFromMenu"), 0u);
+        s.Fade(c.reached);
+        s.w.Run(0.2f);
+        EXPECT_EQ(talwe::SlotKey(s.O(), kWatcherSlot), 0u) << "the slot is emptied";
+        EXPECT_EQ(PC_GetLastOpenedScriptPage(), c.page);
+        EXPECT_EQ(scr::pending::CountOf("fnv_ResumeGameFromMenu"), c.resumed);
+        EXPECT_EQ(scr::pending::CountOf("fnv_PlaySituationVoice"), c.voices);
+    }
+}
+
+TEST(MenuToggleItem, TheTenthItemIsAcceptedTheEleventhRefusedWithThePageUnchanged)
+{
+    contentkit::EnemyModel m = contentkit::MenusModel();
+    m.Set(f_PageItemSpacing, 0.125f);
+    m.Set(f_PageNextItemY, 1.0f);
+    MenusScene s(0, 0.0f, m);
+    OBJ_tdst_GameObject* item = s.w.actors.at(0);
+    scr::pending::Script("Menus_fn_PageAddFadableItem", double(AI_ObjectToValue(item)));
+    for (int32_t i = 0; i < kPageItems; ++i)
+    {
+        OBJ_tdst_GameObject* out = nullptr;
+        Menus_fn_PageAddTogglableItem(s.O(), &out, 0x0b00411fu, uint32_t(i));
+        ASSERT_EQ(out, item) << i;
+        EXPECT_EQ(s.Mv().Get(i_PageItemCount), i + 1);
+        EXPECT_EQ(AI_ValueToObject(s.Mv().Get(ao_PageItems, i)), item);
+        EXPECT_FLOAT_EQ(s.Mv().Get(f_PageNextItemY), 1.0f + 0.125f * float(i + 1));
+    }
+    // The eleventh (a builder that would make another item): reported,
+    // nothing made, nothing stored.
+    scr::pending::Script("Menus_fn_PageAddFadableItem", double(AI_ObjectToValue(s.O())));
+    enemytest::LogCapture log;
+    OBJ_tdst_GameObject* out = item;
+    Menus_fn_PageAddTogglableItem(s.O(), &out, 0x0b00411fu, 10);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(s.Mv().Get(i_PageItemCount), kPageItems);
+    EXPECT_EQ(AI_ValueToObject(s.Mv().Get(o_PageLastItem)), item);
+    EXPECT_FLOAT_EQ(s.Mv().Get(f_PageNextItemY), 1.0f + 0.125f * float(kPageItems));
+    EXPECT_EQ(scr::pending::CountOf("Menus_fn_PageAddFadableItem"), size_t(kPageItems));
+    EXPECT_EQ(log.Count("Menus fn_PageAddTogglableItem: Too much items used in page"), 1u);
+}
+}  // namespace menus_test
