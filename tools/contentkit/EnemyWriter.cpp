@@ -7,6 +7,8 @@
 #include "contentkit/HeroWriter.h"
 #include "scripts/companion/TalweVars.h"
 #include "scripts/encounters/managers/FightManagerVars.h"
+#include "scripts/encounters/sectors/SectorManagerVars.h"
+#include "scripts/encounters/sectors/SectorModelVars.h"
 #include "scripts/enemies/actors/ActorManagerVars.h"
 #include "scripts/enemies/bats/BatVars.h"
 #include "scripts/enemies/bats/FlockManagerVars.h"
@@ -42,6 +44,8 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::BossCopy) return enemy::bosscopy::kVarTable;
     if (layout == EnemyLayout::CombatManager) return enemy::bosscopy::manager::kVarTable;
     if (layout == EnemyLayout::Villain) return enemy::villain::kVarTable;
+    if (layout == EnemyLayout::SectorManager) return encounters::sectormanager::kVarTable;
+    if (layout == EnemyLayout::Sector) return encounters::sectors::kVarTable;
     return enemy::soldier::kVarTable;
 }
 
@@ -175,6 +179,11 @@ void EnemyModel::SetKey(enemy::Grid<enemy::VarType::Obj> g, int32_t i, int32_t j
     initWords[g.offset + 8 + 4 * uint32_t(i * int32_t(g.inner) + j)] = key;
 }
 
+void EnemyModel::SetKey(enemy::Words<enemy::VarType::Obj> w, int32_t i, uint32_t key)
+{
+    initWords[w.offset + 4 * uint32_t(i)] = key;
+}
+
 void EnemyModel::Set(enemy::Words<enemy::VarType::I32> w, int32_t i, int32_t x)
 {
     initWords[w.offset + 4 * uint32_t(i)] = uint32_t(x);
@@ -286,6 +295,31 @@ EnemyModel FightManagerModel()
     m.Set(af_RingRadiusCfg, 0, 2.0f);
     m.Set(af_RingLengthCfg, 0, 2.0f);
     m.SetKey(o_SlotBlocked, kFightManagerKey);
+    return m;
+}
+
+EnemyModel SectorManagerModel()
+{
+    EnemyModel m;
+    m.layout = EnemyLayout::SectorManager;
+    m.eventProcs = {0, 0, 0, 0, 0x08002828u, 0x08002827u};
+    m.initTracks[1] = 0x080003d0u;
+    m.functionKeys = {0x080003cdu, 0x080003d0u, 0x080003d1u, 0x08002827u, 0x08002828u, 0x32002f98u};
+    m.Set(encounters::sectormanager::b_Enabled, 1);
+    return m;
+}
+
+EnemyModel SectorModel()
+{
+    using namespace encounters::sectors;
+    EnemyModel m;
+    m.layout = EnemyLayout::Sector;
+    m.eventProcs = {0, 0, 0, 0, 0x08002824u, 0x08002823u};
+    m.initTracks[2] = 0x6400782bu;
+    m.functionKeys = {0x080003ebu, 0x080003f6u, 0x080003f7u, 0x6400782bu,
+                      0x08002823u, 0x08002824u, 0x32000f9cu, 0x32041f0fu};
+    m.Set(k_OwnerKey, -1);
+    m.Set(i_SectorId, -1);
     return m;
 }
 
@@ -468,6 +502,8 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::BossCopy: return enemy::bosscopy::kBufferSize;
     case EnemyLayout::CombatManager: return enemy::bosscopy::manager::kBufferSize;
     case EnemyLayout::Villain: return enemy::villain::kBufferSize;
+    case EnemyLayout::SectorManager: return encounters::sectormanager::kBufferSize;
+    case EnemyLayout::Sector: return encounters::sectors::kBufferSize;
     default: return enemy::soldier::kBufferSize;
     }
 }

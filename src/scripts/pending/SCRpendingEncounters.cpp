@@ -162,16 +162,6 @@ void IO_Manager_fnv_StrikeObjectsOnSegment(OBJ_tdst_GameObject* manager, const M
 }
 
 
-void Sector_Manager_fnv_AddIO(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object)
-{
-    Record("Sector_Manager_fnv_AddIO", {Ref(manager), Ref(object)});
-}
-
-void Sector_Manager_fnv_RemoveIO(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object)
-{
-    Record("Sector_Manager_fnv_RemoveIO", {Ref(manager), Ref(object)});
-}
-
 void IO_CompanionLever_fnv_SendNotice(OBJ_tdst_GameObject* lever)
 {
     Record("IO_CompanionLever_fnv_SendNotice", {Ref(lever)});

@@ -7,6 +7,7 @@
 
 #include "scripts/encounters/EncounterAliases.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
+#include "scripts/encounters/sectors/SectorProcs.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "sdk/MATHs/MATHvector.h"
 
@@ -68,10 +69,6 @@ void VCR_Manager_fnv_SetAvailableTime(OBJ_tdst_GameObject* manager, float second
 /// strike's dash).
 void IO_Manager_fnv_StrikeObjectsOnSegment(OBJ_tdst_GameObject* manager, const MATH_tdst_Vector& a,
                                            const MATH_tdst_Vector& b);
-/// Registers an object with the sector manager.
-void Sector_Manager_fnv_AddIO(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object);
-/// Removes an object from the sector manager's list.
-void Sector_Manager_fnv_RemoveIO(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object);
 /// out = 1 when a listener of the interactive-object manager claims the
 /// restore of the companion's state.
 void IO_Manager_fnb_AskListeners(OBJ_tdst_GameObject* manager, int32_t* out);

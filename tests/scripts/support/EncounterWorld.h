@@ -1,0 +1,57 @@
+#pragma once
+// A kit world for the encounter managers, over the enemies' world: the
+// sector manager (model Sector_Manager on its object 0x080003e2) and
+// sectors (model Sector, 0x080003f0: each a placed object whose volume is
+// 0.8 m square and 1.8 m tall above its position, its variables its own
+// content), all written with the content kit and started by the start-up
+// events 5 and 4 as a loaded world starts them, the manager first. The hero
+// registers itself with the manager through its own start.
+
+#include <cstdint>
+#include <vector>
+
+#include "EnemyWorld.h"
+#include "ai/AIstruct.h"
+#include "contentkit/EnemyWriter.h"
+#include "scripts/encounters/sectors/SectorManagerVars.h"
+#include "scripts/encounters/sectors/SectorModelVars.h"
+
+namespace encountertest
+{
+using V = MATH_tdst_Vector;
+
+constexpr uint32_t kSectorManagerKey = 0x080003e2u, kSectorModelKey = 0x080003f0u;
+
+class EncounterWorld
+{
+public:
+    // ------------------------------------------------ content, before Load
+    contentkit::EnemyModel sectorManager = contentkit::SectorManagerModel();
+    /// A sector at the position, its variables the content; answers its index.
+    size_t AddSector(const contentkit::EnemyModel& content, V at);
+    /// Writes and loads the world, starts the managers and the sectors and
+    /// runs the first frame.
+    void Load();
+
+    // ------------------------------------------------ running
+    void Frame(float seconds = herotest::kFrame) { e.Frame(seconds); }
+    /// Moves the hero to the position (as the player walks him there).
+    void PutHero(V at);
+    /// Takes every message waiting in the object's box, oldest first.
+    static std::vector<AI_tdst_Message> Take(OBJ_tdst_GameObject* object);
+
+    OBJ_tdst_GameObject* Hero() const { return e.world.hero; }
+    OBJ_tdst_GameObject* Sector(size_t i) const { return e.others.at(m_Sectors.at(i)); }
+    uint32_t SectorKey(size_t i) const { return e.OtherKey(m_Sectors.at(i)); }
+    encounters::sectors::Vars S(size_t i) const;
+    encounters::sectormanager::Vars M() const;
+    /// The manager's listed sectors in list order.
+    std::vector<OBJ_tdst_GameObject*> Listed() const;
+
+    enemytest::EnemyWorld e;
+    OBJ_tdst_GameObject* manager = nullptr;
+
+private:
+    std::vector<size_t> m_Sectors;
+};
+}  // namespace encountertest
