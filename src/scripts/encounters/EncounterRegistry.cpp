@@ -2,6 +2,7 @@
 
 #include "ai/AIcompiled.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
+#include "scripts/encounters/groups/ActorGroupProcs.h"
 #include "scripts/encounters/sectors/SectorProcs.h"
 
 namespace
@@ -14,6 +15,13 @@ constexpr CompiledEntry kEncountersCompiled[] = {
     {0x0800277fu, &Fight_Manager_RegisterRemoval},
     {0x32002fa5u, &Fight_Manager_OnRemove},
     {0x320116f4u, &Fight_Manager_Resync},
+    // The encounter groups.
+    {0x6c000168u, &Actor_Group_trk_Boot},
+    {0x6c000169u, &Actor_Group_trk_ReceiveMessages},
+    {0x6c000171u, &Actor_Group_trk_Engaged},
+    {0x6c000172u, &Actor_Group_trk_Idle},
+    {0x6c00017au, &Actor_Group_trk_Messages},
+    {0x03089b38u, &Actor_Group_trk_OnRemove},
     // The sectors.
     {0x080003ebu, &Sector_trk_Messages},
     {0x080003f6u, &Sector_trk_EnterAction},

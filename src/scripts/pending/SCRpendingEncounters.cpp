@@ -144,12 +144,6 @@ int32_t Breakable_fni_GetHardness(OBJ_tdst_GameObject* object)
 
 
 
-int32_t Actor_Group_fnb_IsHeroInZone(OBJ_tdst_GameObject* group)
-{
-    const double a = AskAbout("Actor_Group_fnb_IsHeroInZone", group, {Ref(group)});
-    return group ? int32_t(a) : 0;
-}
-
 void VCR_Manager_fnv_SetAvailableTime(OBJ_tdst_GameObject* manager, float seconds)
 {
     Record("VCR_Manager_fnv_SetAvailableTime", {Ref(manager), double(seconds)});
