@@ -7,6 +7,7 @@
 #include "contentkit/HeroWriter.h"
 #include "scripts/companion/TalweVars.h"
 #include "scripts/encounters/managers/FightManagerVars.h"
+#include "scripts/encounters/groups/ActorGroupVars.h"
 #include "scripts/encounters/sectors/SectorManagerVars.h"
 #include "scripts/encounters/sectors/SectorModelVars.h"
 #include "scripts/enemies/actors/ActorManagerVars.h"
@@ -46,6 +47,7 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::Villain) return enemy::villain::kVarTable;
     if (layout == EnemyLayout::SectorManager) return encounters::sectormanager::kVarTable;
     if (layout == EnemyLayout::Sector) return encounters::sectors::kVarTable;
+    if (layout == EnemyLayout::ActorGroup) return encounters::groups::kVarTable;
     return enemy::soldier::kVarTable;
 }
 
@@ -323,6 +325,18 @@ EnemyModel SectorModel()
     return m;
 }
 
+EnemyModel ActorGroupModel()
+{
+    EnemyModel m;
+    m.layout = EnemyLayout::ActorGroup;
+    m.eventProcs = {0, 0, 0, 0, 0x6c000168u, 0x6c000169u};
+    m.initTracks[0] = 0x6c00017au;
+    m.functionKeys = {0x6c000168u, 0x6c000169u, 0x6c000171u, 0x6c000172u, 0x6c00017au, 0x03089b38u};
+    m.Set(encounters::groups::i_Capacity, 10);
+    m.Set(encounters::groups::i_RecruitQuota, 1);
+    return m;
+}
+
 EnemyModel ProjectileModel()
 {
     using namespace enemy::projectile;
@@ -504,6 +518,7 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::Villain: return enemy::villain::kBufferSize;
     case EnemyLayout::SectorManager: return encounters::sectormanager::kBufferSize;
     case EnemyLayout::Sector: return encounters::sectors::kBufferSize;
+    case EnemyLayout::ActorGroup: return encounters::groups::kBufferSize;
     default: return enemy::soldier::kBufferSize;
     }
 }

@@ -42,6 +42,7 @@ enum class EnemyLayout
     Opener,
     SectorManager,
     Sector,
+    ActorGroup,
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)
@@ -127,6 +128,10 @@ EnemyModel SectorManagerModel();
 /// A sector: its setup on event 5, its start-up on event 4 (which
 /// registers its removal), the registration sync on slot 2; no owner key, no id (-1 both).
 EnemyModel SectorModel();
+/// An encounter group: its boot on event 4 (which registers its removal),
+/// its message box opened on event 5, its message pump on slot 0; ten
+/// members, one recruited at a time.
+EnemyModel ActorGroupModel();
 inline constexpr uint32_t kFightManagerKey = 0x08002717u;
 
 /// The projectile: its initialisation on event 5, its start on event 4,

@@ -21,6 +21,20 @@ size_t EncounterWorld::AddSector(const contentkit::EnemyModel& content, V at)
     return m_Sectors.size() - 1;
 }
 
+size_t EncounterWorld::AddGroup(const contentkit::EnemyModel& content, V at)
+{
+    m_Groups.push_back(e.AddOther(content, kGroupModelKey, at));
+    return m_Groups.size() - 1;
+}
+
+size_t EncounterWorld::AddBird(V at)
+{
+    std::vector<contentkit::EnemyAction> actions;
+    for (uint16_t a = 0; a <= 37; ++a) actions.emplace_back(a, a == 0, 30);
+    m_Birds.push_back(e.AddOther(contentkit::BirdModel(), contentkit::kBirdModelKey, at, 0.5f, actions));
+    return m_Birds.size() - 1;
+}
+
 void EncounterWorld::Load()
 {
     herotest::HeroWorld::WordObject m{kSectorManagerKey, kManagerModelKey, {}};
@@ -32,6 +46,7 @@ void EncounterWorld::Load()
     manager = e.world.Other(kSectorManagerKey);
     std::vector<OBJ_tdst_GameObject*> started{manager};
     for (size_t i = 0; i < m_Sectors.size(); ++i) started.push_back(Sector(i));
+    for (size_t i = 0; i < m_Groups.size(); ++i) started.push_back(Group(i));
     for (int event : {5, 4})
         for (OBJ_tdst_GameObject* o : started) AI_TriggerEvent(o, event);
     e.Start();
@@ -52,6 +67,18 @@ std::vector<AI_tdst_Message> EncounterWorld::Take(OBJ_tdst_GameObject* object)
 encounters::sectors::Vars EncounterWorld::S(size_t i) const
 {
     return encounters::sectors::Vars(AI_InstanceOfObject(Sector(i)));
+}
+
+encounters::groups::Vars EncounterWorld::G(size_t i) const
+{
+    return encounters::groups::Vars(AI_InstanceOfObject(Group(i)));
+}
+
+uint32_t EncounterWorld::SlotKey(OBJ_tdst_GameObject* object, int slot)
+{
+    const AI_tdst_Instance* instance = AI_InstanceOfObject(object);
+    const AI_tdst_Function* f = instance ? AI_ValueToFunction(instance->aul_TrackFunctions[slot]) : nullptr;
+    return f ? f->ul_Key : 0;
 }
 
 encounters::sectormanager::Vars EncounterWorld::M() const
