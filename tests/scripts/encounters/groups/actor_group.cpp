@@ -20,7 +20,7 @@ using encountertest::EncounterWorld;
 using encountertest::V;
 
 constexpr uint32_t kEngaged = 0x6c000171u, kIdle = 0x6c000172u;
-constexpr V kZone{5, 5, 1}, kHeroAtZone{5, 5, 0}, kAway{-5, -5, 0};
+constexpr V kZone{3, 3, 1}, kHeroAtZone{3, 3, 0}, kAway{-3, -3, 0};
 
 struct Scene
 {
@@ -39,8 +39,8 @@ struct Scene
         g.SetKey(ao_TriggerZones, 2, w.e.ActorKey(zone));
         w.AddGroup(g, {0, 6, 0});
         for (int i = 0; i < birds; ++i) w.AddBird({-4.0f + 2.0f * float(i), -6, 3});
-        w.PutHero(kAway);
         w.Load();
+        w.PutHero(kAway);
     }
     OBJ_tdst_GameObject* G() const { return w.Group(0); }
     /// The spawner's notice of a new member (2/526, the member second).

@@ -20,7 +20,9 @@ using encountertest::EncounterWorld;
 using encountertest::V;
 using Ints = std::vector<int32_t>;
 
-constexpr V kInside{3, 0, 0.5f}, kOutside{0, 0, 0};
+// Sectors stand half a metre down: their volume (0.8 m square, 1.8 m tall)
+// then holds the hero's feet on the floor.
+constexpr V kSector{3, 0, -0.5f}, kInside{3, 0, 0}, kOutside{0, 0, 0};
 
 contentkit::EnemyModel Armed(int32_t kind)
 {
@@ -64,7 +66,7 @@ TEST(SectorActions, TargetCodesBecomeTheirMessagesAndDelaysHoldThem)
         m.Set(ai_EnterCodes, i, codes[i]);
     }
     m.Set(af_Delays, 4, 0.5f);
-    w.AddSector(m, {3, 0, 0});
+    w.AddSector(m, kSector);
     w.Load();
     w.PutHero(kInside);
     Frames(w, 2);
@@ -105,7 +107,7 @@ TEST(SectorActions, KindsOnEntryAndExit)
         m.Set(i_BroadcastSide, c.side);
         m.Set(i_BroadcastMode, c.mode);
         m.Set(b_LeaveAction, 1);
-        w.AddSector(m, {3, 0, 0});
+        w.AddSector(m, kSector);
         w.Load();
         w.PutHero(kInside);
         Frames(w, 3);
@@ -124,12 +126,10 @@ TEST(SectorActions, OneShotLeavesTheListAndIsFinishedTheFrameItFires)
     contentkit::EnemyModel m = Armed(10);
     m.SetKey(ao_Targets, 0, w.e.ActorKey(target));
     m.Set(b_OneShot, 1);
-    w.AddSector(m, {3, 0, 0});
+    w.AddSector(m, kSector);
     w.Load();
     w.PutHero(kInside);
-    w.Frame();  // the manager reports the entry
-    EXPECT_EQ(w.S(0).Get(i_StatusFlags) & kFinished, 0);
-    w.Frame();  // the sector takes it and acts
+    w.Frame();  // the manager reports the entry, the sector (after it) acts
     EXPECT_EQ(w.S(0).Get(i_StatusFlags) & (kFinished | kFired), kFinished | kFired);
     EXPECT_EQ(w.S(0).Get(b_Armed), 0);
     EXPECT_EQ(w.S(0).Get(b_Registered), 0);
@@ -164,7 +164,7 @@ TEST(SectorActions, RepeatTimeCountsTheSectorsFramesAtMostAFiftiethOfASecondEach
         m.SetKey(ao_Targets, 0, w.e.ActorKey(target));
         m.Set(b_OneShot, 1);
         m.Set(f_RepeatTime, 2.0f);
-        w.AddSector(m, {3, 0, 0});
+        w.AddSector(m, kSector);
         w.Load();
         w.PutHero(kInside);
         int fired = 0, frames = 0;
@@ -188,7 +188,7 @@ TEST(SectorActions, LevelMessagesArmAndDisarmAnUnregisteredSector)
     contentkit::EnemyModel m = Armed(10);
     m.Set(b_Armed, 0);
     m.SetKey(ao_Targets, 0, w.e.ActorKey(level));
-    w.AddSector(m, {3, 0, 0});
+    w.AddSector(m, kSector);
     w.Load();
     EXPECT_TRUE(w.Listed().empty());
     w.PutHero(kInside);
@@ -216,7 +216,7 @@ TEST(SectorActions, CheckpointWaitsForTheHeroThenSavesEverything)
     m.Set(i_CheckpointId, 4);
     m.Set(k_MapKey, 0x0e000123);
     m.Set(i_HeroCheckpointValue, 3);
-    w.AddSector(m, {3, 0, 0});
+    w.AddSector(m, kSector);
     w.e.gameStateWords[0] = uint32_t(-1);
     w.Load();
     hero::Vars h = w.e.world.Vars();

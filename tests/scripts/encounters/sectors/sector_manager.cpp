@@ -60,14 +60,14 @@ TEST(SectorManager, HeroRegistersAndEntryAndExitReachSectorAndListeners)
     EncounterWorld w;
     const size_t target = w.e.AddActor({-3, -3, 0});
     const size_t listener = w.e.AddActor({-3, 3, 0});
-    w.AddSector(Armed(7, w.e.ActorKey(target)), {3, 0, 0});
+    w.AddSector(Armed(7, w.e.ActorKey(target)), {3, 0, -0.5f});
     w.Load();
     ASSERT_EQ(w.M().Get(sm::i_ActorCount), 1);
     EXPECT_EQ(AI2C_RefToObject(w.M().Get(sm::ao_TrackedActors, 0)), w.Hero());
     ASSERT_EQ(w.Listed(), std::vector<OBJ_tdst_GameObject*>{w.Sector(0)});
     Sector_Manager_fnv_AddListener(w.manager, w.e.actors[listener]);
 
-    w.PutHero({3, 0, 0.5f});
+    w.PutHero({3, 0, 0});
     w.Frame();
     w.Frame();
     EXPECT_EQ(w.M().Get(sm::ab_Inside, 0), 1);
@@ -95,14 +95,14 @@ TEST(SectorManager, IgnoredActorsAndUntestedEntriesNeverEnter)
     const size_t other = w.e.AddActor({-3, 0, 0});
     const size_t listener = w.e.AddActor({-3, 3, 0});
     const size_t target = w.e.AddActor({-3, -3, 0});
-    w.AddSector(Armed(1, w.e.ActorKey(target), 3), {3, 0, 0});
-    w.AddSector(Armed(2, w.e.ActorKey(target)), {-3, 0, 0});
-    w.AddSector(Armed(-1, w.e.ActorKey(target)), {0, 3, 0});
+    w.AddSector(Armed(1, w.e.ActorKey(target), 3), {3, 0, -0.5f});
+    w.AddSector(Armed(2, w.e.ActorKey(target)), {-3, 0, -0.5f});
+    w.AddSector(Armed(-1, w.e.ActorKey(target)), {0, 3, -0.5f});
     w.Load();
     Sector_Manager_fnv_AddIO(w.manager, w.e.actors[other]);
     ASSERT_EQ(w.M().Get(sm::i_ActorCount), 2);
     Sector_Manager_fnv_AddListener(w.manager, w.e.actors[listener]);
-    for (const auto& at : {encountertest::V{3, 0, 0.5f}, encountertest::V{0, 3, 0.5f}, encountertest::V{0, 0, 0}})
+    for (const auto& at : {encountertest::V{3, 0, 0}, encountertest::V{0, 3, 0}, encountertest::V{0, 0, 0}})
     {
         w.PutHero(at);
         for (int f = 0; f < 3; ++f) w.Frame();
@@ -122,10 +122,11 @@ TEST(SectorManager, RemovingTheFirstOfThreeMovesTheLastWithItsInsideFlag)
     const size_t listener = w.e.AddActor({-3, 3, 0});
     const size_t target = w.e.AddActor({-3, -3, 0});
     for (int32_t id : {10, 11, 12})
-        w.AddSector(Armed(id, w.e.ActorKey(target)), id == 10 ? encountertest::V{3, 0, 0} : id == 11 ? encountertest::V{-3, 0, 0} : encountertest::V{0, 3, 0});
+        w.AddSector(Armed(id, w.e.ActorKey(target)),
+                    id == 10 ? encountertest::V{3, 0, -0.5f} : id == 11 ? encountertest::V{-3, 0, -0.5f} : encountertest::V{0, 3, -0.5f});
     w.Load();
     Sector_Manager_fnv_AddListener(w.manager, w.e.actors[listener]);
-    w.PutHero({0, 3, 0.5f});
+    w.PutHero({0, 3, 0});
     w.Frame();
     ASSERT_EQ(w.M().Get(sm::ab_Inside, 2), 1);
     Notices(w.e.actors[listener]);
@@ -154,7 +155,7 @@ TEST(SectorManager, ListsRefuseTheFourthListenerTheSixthActorAndASecondAdd)
         EncounterWorld w;
         std::vector<size_t> actors;
         for (int i = 0; i < 6; ++i) actors.push_back(w.e.AddActor({-3.0f + float(i), 3, 0}));
-        w.AddSector(Armed(5, w.e.ActorKey(actors[5])), {3, 0, 0});
+        w.AddSector(Armed(5, w.e.ActorKey(actors[5])), {3, 0, -0.5f});
         w.Load();
         for (size_t a : {0, 1, 2, 3}) Sector_Manager_fnv_AddListener(w.manager, w.e.actors[actors[a]]);
         Sector_Manager_fnv_AddListener(w.manager, w.e.actors[actors[0]]);
@@ -162,7 +163,7 @@ TEST(SectorManager, ListsRefuseTheFourthListenerTheSixthActorAndASecondAdd)
         for (size_t a : actors) Sector_Manager_fnv_AddIO(w.manager, w.e.actors[a]);
         EXPECT_EQ(w.M().Get(sm::i_ActorCount), 5);
         EXPECT_EQ(AI2C_RefToObject(w.M().Get(sm::ao_TrackedActors, 4)), w.e.actors[actors[3]]);
-        w.PutHero({3, 0, 0.5f});
+        w.PutHero({3, 0, 0});
         w.Frame();
         w.Frame();
         for (size_t a : {0, 1, 2}) EXPECT_EQ(Notices(w.e.actors[actors[a]]), (Pairs{{350, 5}})) << a;
