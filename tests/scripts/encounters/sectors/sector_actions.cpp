@@ -243,4 +243,31 @@ TEST(SectorActions, CheckpointWaitsForTheHeroThenSavesEverything)
     EXPECT_EQ(stored[0].l_Id, 7);
     EXPECT_EQ(stored[0].l_Int1, 1);
 }
+TEST(SectorActions, TheFirstDefaultCheckpointStartsTheLevelWhenNoneIsStored)
+{
+    // Two default-start checkpoints of the run's first map, no checkpoint
+    // stored: the first to start takes the start, the second does nothing.
+    constexpr int32_t kMap = 0x0e000123;
+    EncounterWorld w;
+    for (int32_t id : {4, 9})
+    {
+        contentkit::EnemyModel m = Armed(5);
+        m.Set(i_CheckpointId, id);
+        m.Set(k_MapKey, kMap);
+        m.Set(b_DefaultStart, 1);
+        m.Set(i_CheckpointExtra, 100 + id);
+        w.AddSector(m, {float(id), 0, -0.5f});
+    }
+    w.e.gameStateWords[0] = uint32_t(-1);
+    w.e.gameStateWords[296] = uint32_t(kMap);
+    w.Load();
+    const struct
+    {
+        uint32_t offset;
+        int32_t value;
+    } words[] = {{0, 4}, {164, 1}, {168, 0}, {172, 104}, {272, kMap}, {296, kMap}};
+    for (const auto& word : words) EXPECT_EQ(enemy::WordOf(w.e.gameState, word.offset), word.value) << word.offset;
+    EXPECT_EQ(w.S(0).Get(o_HeroStart), enemy::RefOf(w.Sector(0))) << "no start object: the sector itself";
+    EXPECT_EQ(w.S(1).Get(o_HeroStart), 0u);
+}
 }  // namespace sector_actions_test
