@@ -2,7 +2,6 @@
 
 #include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
-#include "ai/AIpass.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
@@ -42,13 +41,9 @@ void EncounterWorld::Load()
     m.functionKeys = sectorManager.functionKeys;
     m.identity = OBJ_C_IdentityFlag_Msg;
     e.world.wordObjects.push_back(m);
+    e.startedWordObjects.push_back(kSectorManagerKey);
     e.Load();
     manager = e.world.Other(kSectorManagerKey);
-    std::vector<OBJ_tdst_GameObject*> started{manager};
-    for (size_t i = 0; i < m_Sectors.size(); ++i) started.push_back(Sector(i));
-    for (size_t i = 0; i < m_Groups.size(); ++i) started.push_back(Group(i));
-    for (int event : {5, 4})
-        for (OBJ_tdst_GameObject* o : started) AI_TriggerEvent(o, event);
     e.Start();
 }
 

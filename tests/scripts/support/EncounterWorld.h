@@ -4,7 +4,8 @@
 // sectors (model Sector, 0x080003f0: each a placed object whose volume is
 // 0.8 m square and 1.8 m tall above its position, its variables its own
 // content), all written with the content kit and started by the start-up
-// events 5 and 4 as a loaded world starts them, the manager first; groups
+// events 5 and 4 as a loaded world starts them (the manager with the other
+// managers, before the placed objects); groups
 // (model Actor_Group) and their members (the kit's flying creatures). The hero
 // registers itself with the manager through its own start.
 

@@ -345,6 +345,7 @@ void EnemyWorld::Load()
     size_t s = 0, a = 0, o = 0;
     for (const Placed& p : m_Placed) (p.other ? others[o++] : p.soldier ? soldiers[s++] : actors[a++]) = world.plain.at(p.key);
     std::vector<OBJ_tdst_GameObject*> started{actorManagerObject};
+    for (uint32_t key : startedWordObjects) started.push_back(world.Other(key));
     started.insert(started.end(), soldiers.begin(), soldiers.end());
     started.insert(started.end(), others.begin(), others.end());
     StartUp(started);
