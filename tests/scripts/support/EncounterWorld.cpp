@@ -49,7 +49,18 @@ void EncounterWorld::Load()
 
 void EncounterWorld::PutHero(V at)
 {
-    AI_EvalFunc_OBJSetPos_C(Hero(), &at);
+    const V step{at.x - m_HeroAt.x, at.y - m_HeroAt.y, at.z - m_HeroAt.z};
+    m_HeroAt = at;
+    std::vector<OBJ_tdst_GameObject*> placed = e.others;
+    placed.insert(placed.end(), e.actors.begin(), e.actors.end());
+    for (OBJ_tdst_GameObject* o : placed)
+    {
+        if (!o) continue;
+        V p{};
+        AI_EvalFunc_OBJGetPos_C(o, &p);
+        const V to{p.x - step.x, p.y - step.y, p.z - step.z};
+        AI_EvalFunc_OBJSetPos_C(o, &to);
+    }
 }
 
 std::vector<AI_tdst_Message> EncounterWorld::Take(OBJ_tdst_GameObject* object)

@@ -44,7 +44,10 @@ public:
 
     // ------------------------------------------------ running
     void Frame(float seconds = herotest::kFrame) { e.Frame(seconds); }
-    /// Moves the hero to the position (as the player walks him there).
+    /// Puts the hero at the position relative to the placed objects: the kit
+    /// hero keeps his place on his floor (a frame puts back a hero moved by
+    /// hand), so the placed objects (sectors, groups, kit actors, birds) move
+    /// by the opposite step. Tests read only positions relative to the hero.
     void PutHero(V at);
     /// Takes every message waiting in the object's box, oldest first.
     static std::vector<AI_tdst_Message> Take(OBJ_tdst_GameObject* object);
@@ -67,5 +70,6 @@ public:
 
 private:
     std::vector<size_t> m_Sectors, m_Groups, m_Birds;
+    V m_HeroAt{0, 0, 0};
 };
 }  // namespace encountertest
