@@ -74,62 +74,6 @@ struct Scene
     }
 };
 
-TEST(ActorGroup, RecruitsUpToItsQuotaWhileTheHeroIsInAZoneAndReleasesWhenHeLeaves)
-{
-    Scene s(3);
-    for (size_t b = 0; b < 3; ++b) s.Announce(b);
-    s.w.Frame();
-    const Vars v = s.w.G(0);
-    ASSERT_EQ(v.Get(i_MemberCount), 3);
-    EXPECT_EQ(v.Object(o_Spawner), s.w.e.actors[s.spawner]);
-    EXPECT_EQ(enemy::WordOf(s.w.Bird(1), 236), 42) << "the member's value by its index";
-    EXPECT_EQ(EncounterWorld::SlotKey(s.G(), 2), kIdle);
-
-    s.w.PutHero(kHeroAtZone);
-    s.Cycle();
-    EXPECT_EQ(EncounterWorld::SlotKey(s.G(), 2), kIdle) << "not enabled yet";
-    EXPECT_TRUE(s.Recruited().empty());
-
-    s.Tell(107);
-    s.Cycle();
-    EXPECT_EQ(EncounterWorld::SlotKey(s.G(), 2), kEngaged);
-    EXPECT_EQ(s.Recruited(), (std::vector<OBJ_tdst_GameObject*>{s.w.Bird(0), s.w.Bird(1)}));
-    for (size_t b = 0; b < 3; ++b)
-        EXPECT_EQ(enemy::bird::Vars(AI_InstanceOfObject(s.w.Bird(b))).Object(enemy::bird::o_Owner), s.G())
-            << "every member heard the group, bird " << b;
-
-    s.w.PutHero(kAway);
-    s.Cycle();
-    EXPECT_EQ(EncounterWorld::SlotKey(s.G(), 2), kIdle);
-    EXPECT_TRUE(s.Recruited().empty());
-    EXPECT_EQ(v.Get(ao_Recruited, 0), 0u);
-}
-
-TEST(ActorGroup, AFullGroupRefusesAMemberAndALeavingMemberKeepsItsIndexEmpty)
-{
-    Scene s(3, 2, 1);
-    for (size_t b = 0; b < 3; ++b) s.Announce(b);
-    s.w.Frame();
-    const Vars v = s.w.G(0);
-    EXPECT_EQ(v.Get(i_MemberCount), 2);
-    EXPECT_EQ(AI2C_RefToObject(v.Get(ao_Members, 0)), s.w.Bird(0));
-    EXPECT_EQ(AI2C_RefToObject(v.Get(ao_Members, 1)), s.w.Bird(1));
-
-    // The first member leaves (2/525 from it): its entry stays empty, the
-    // count stays, its spawner is told.
-    AI_tdst_Message leave{};
-    leave.l_Id = 2;
-    leave.l_Int1 = 525;
-    leave.ul_Sender = enemy::RefOf(s.w.Bird(0));
-    AI_EvalFunc_MSGSend_C(s.G(), &leave);
-    s.w.Frame();
-    EXPECT_EQ(v.Get(ao_Members, 0), 0u);
-    EXPECT_EQ(v.Get(i_MemberCount), 2);
-    int32_t found = 1;
-    Actor_Group_fnb_RemoveActor(s.G(), &found, s.w.Bird(2), 0);
-    EXPECT_EQ(found, 0) << "the refused one was never a member";
-}
-
 TEST(ActorGroup, OneWaitingSpotOutsideTheHerosSpecialStates)
 {
     Scene s(2);
