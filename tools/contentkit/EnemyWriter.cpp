@@ -7,6 +7,9 @@
 #include "contentkit/HeroWriter.h"
 #include "scripts/companion/TalweVars.h"
 #include "scripts/encounters/managers/FightManagerVars.h"
+#include "scripts/encounters/groups/ActorGroupVars.h"
+#include "scripts/encounters/sectors/SectorManagerVars.h"
+#include "scripts/encounters/sectors/SectorModelVars.h"
 #include "scripts/enemies/actors/ActorManagerVars.h"
 #include "scripts/enemies/bats/BatVars.h"
 #include "scripts/enemies/bats/FlockManagerVars.h"
@@ -55,6 +58,9 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::Villain) return enemy::villain::kVarTable;
     if (layout == EnemyLayout::IoManager) return objects::io::kVarTable;
     if (layout == EnemyLayout::VcrManager) return encounters::vcr::kVarTable;
+    if (layout == EnemyLayout::SectorManager) return encounters::sectormanager::kVarTable;
+    if (layout == EnemyLayout::Sector) return encounters::sectors::kVarTable;
+    if (layout == EnemyLayout::ActorGroup) return encounters::groups::kVarTable;
     return enemy::soldier::kVarTable;
 }
 
@@ -188,6 +194,11 @@ void EnemyModel::SetKey(enemy::Grid<enemy::VarType::Obj> g, int32_t i, int32_t j
     initWords[g.offset + 8 + 4 * uint32_t(i * int32_t(g.inner) + j)] = key;
 }
 
+void EnemyModel::SetKey(enemy::Words<enemy::VarType::Obj> w, int32_t i, uint32_t key)
+{
+    initWords[w.offset + 4 * uint32_t(i)] = key;
+}
+
 void EnemyModel::Set(enemy::Words<enemy::VarType::I32> w, int32_t i, int32_t x)
 {
     initWords[w.offset + 4 * uint32_t(i)] = uint32_t(x);
@@ -318,6 +329,43 @@ EnemyModel VcrManagerModel()
     m.initTracks[0] = 0x0a000410u;
     m.functionKeys = {0x3200582fu, 0x0a00040du, 0x0a000410u, 0x3200e5f6u, 0x24020a2au};
     m.Set(encounters::vcr::mi_EffectId, -1);
+    return m;
+}
+
+EnemyModel SectorManagerModel()
+{
+    EnemyModel m;
+    m.layout = EnemyLayout::SectorManager;
+    m.eventProcs = {0, 0, 0, 0, 0x08002828u, 0x08002827u};
+    m.initTracks[1] = 0x080003d0u;
+    m.functionKeys = {0x080003cdu, 0x080003d0u, 0x080003d1u, 0x08002827u, 0x08002828u, 0x32002f98u};
+    m.Set(encounters::sectormanager::b_Enabled, 1);
+    return m;
+}
+
+EnemyModel SectorModel()
+{
+    using namespace encounters::sectors;
+    EnemyModel m;
+    m.layout = EnemyLayout::Sector;
+    m.eventProcs = {0, 0, 0, 0, 0x08002824u, 0x08002823u};
+    m.initTracks[2] = 0x6400782bu;
+    m.functionKeys = {0x080003ebu, 0x080003f6u, 0x080003f7u, 0x6400782bu,
+                      0x08002823u, 0x08002824u, 0x32000f9cu, 0x32041f0fu};
+    m.Set(k_OwnerKey, -1);
+    m.Set(i_SectorId, -1);
+    return m;
+}
+
+EnemyModel ActorGroupModel()
+{
+    EnemyModel m;
+    m.layout = EnemyLayout::ActorGroup;
+    m.eventProcs = {0, 0, 0, 0, 0x6c000168u, 0x6c000169u};
+    m.initTracks[0] = 0x6c00017au;
+    m.functionKeys = {0x6c000168u, 0x6c000169u, 0x6c000171u, 0x6c000172u, 0x6c00017au, 0x03089b38u};
+    m.Set(encounters::groups::i_Capacity, 10);
+    m.Set(encounters::groups::i_RecruitQuota, 1);
     return m;
 }
 
@@ -579,6 +627,9 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::Villain: return enemy::villain::kBufferSize;
     case EnemyLayout::IoManager: return objects::io::kBufferSize;
     case EnemyLayout::VcrManager: return encounters::vcr::kBufferSize;
+    case EnemyLayout::SectorManager: return encounters::sectormanager::kBufferSize;
+    case EnemyLayout::Sector: return encounters::sectors::kBufferSize;
+    case EnemyLayout::ActorGroup: return encounters::groups::kBufferSize;
     default: return enemy::soldier::kBufferSize;
     }
 }

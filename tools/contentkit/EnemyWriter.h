@@ -47,6 +47,9 @@ enum class EnemyLayout
     Flyer,
     Menus,
     Plain,  ///< no variables of its own (one unused word)
+    SectorManager,
+    Sector,
+    ActorGroup,
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)
@@ -94,6 +97,7 @@ struct EnemyModel
     void Set(enemy::Grid<enemy::VarType::F32> g, int32_t i, int32_t j, float x);
     void SetKey(enemy::Grid<enemy::VarType::Obj> g, int32_t i, int32_t j, uint32_t key);
     void Set(enemy::Words<enemy::VarType::I32> w, int32_t i, int32_t x);
+    void SetKey(enemy::Words<enemy::VarType::Obj> w, int32_t i, uint32_t key);
     /// A procedure of content bound to the event number.
     void OnEvent(int32_t event, uint32_t key, std::vector<EnemyAssign> assigns);
 };
@@ -125,6 +129,16 @@ EnemyModel ActorManagerModel();
 /// and depth 2.0, the ring still, no markers; its own object (the blocked
 /// mark) is its content key, kFightManagerKey.
 EnemyModel FightManagerModel();
+/// The sector manager: its initialisation on event 5, its boot on event 4
+/// (which registers its removal), its start on slot 1, the sector test enabled.
+EnemyModel SectorManagerModel();
+/// A sector: its setup on event 5, its start-up on event 4 (which
+/// registers its removal), the registration sync on slot 2; no owner key, no id (-1 both).
+EnemyModel SectorModel();
+/// An encounter group: its boot on event 4 (which registers its removal),
+/// its message box opened on event 5, its message pump on slot 0; ten
+/// members, one recruited at a time.
+EnemyModel ActorGroupModel();
 inline constexpr uint32_t kFightManagerKey = 0x08002717u;
 
 /// The projectile: its initialisation on event 5, its start on event 4,

@@ -124,24 +124,8 @@ int32_t Breakable_fni_GetHardness(OBJ_tdst_GameObject* object)
 
 
 
-int32_t Actor_Group_fnb_IsHeroInZone(OBJ_tdst_GameObject* group)
-{
-    const double a = AskAbout("Actor_Group_fnb_IsHeroInZone", group, {Ref(group)});
-    return group ? int32_t(a) : 0;
-}
 
 
-
-
-void Sector_Manager_fnv_AddIO(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object)
-{
-    Record("Sector_Manager_fnv_AddIO", {Ref(manager), Ref(object)});
-}
-
-void Sector_Manager_fnv_RemoveIO(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object)
-{
-    Record("Sector_Manager_fnv_RemoveIO", {Ref(manager), Ref(object)});
-}
 
 void IO_CompanionLever_fnv_SendNotice(OBJ_tdst_GameObject* lever)
 {

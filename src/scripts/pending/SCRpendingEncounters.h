@@ -8,6 +8,8 @@
 #include "scripts/encounters/EncounterAliases.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/encounters/rewind/VCRManagerProcs.h"
+#include "scripts/encounters/groups/ActorGroupProcs.h"
+#include "scripts/encounters/sectors/SectorProcs.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/objects/IOManagerProcs.h"
 #include "sdk/MATHs/MATHvector.h"
@@ -51,14 +53,8 @@ int32_t Fight_Manager_fni_DeliverHit(OBJ_tdst_GameObject* manager, OBJ_tdst_Game
 /// other model gets the message posted and the answer is 1.
 int32_t Fight_Manager_fni_DispatchHurt(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* victim,
                                        const AI_tdst_Message* message);
-/// 1 when the hero stands in one of the group's trigger zones.
-int32_t Actor_Group_fnb_IsHeroInZone(OBJ_tdst_GameObject* group);
 /// The hardness of a breakable object (0 without one).
 int32_t Breakable_fni_GetHardness(OBJ_tdst_GameObject* object);
-/// Registers an object with the sector manager.
-void Sector_Manager_fnv_AddIO(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object);
-/// Removes an object from the sector manager's list.
-void Sector_Manager_fnv_RemoveIO(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object);
 /// The companion used the lever: its notice goes to the interactive-object
 /// manager's listeners.
 void IO_CompanionLever_fnv_SendNotice(OBJ_tdst_GameObject* lever);

@@ -13,6 +13,7 @@
 
 #include "ai/functions/AIFinput.h"
 #include "ai/functions/AIFtime.h"
+#include "scripts/enemies/EnemyCommon.h"
 #include "scripts/pending/SCRpending.h"
 
 using namespace scr::pending;
@@ -149,4 +150,15 @@ void GameInterfaceManager_fnv_ShowFor(OBJ_tdst_GameObject* interface, float seco
 void GameInterfaceManager_fnv_ShowEvent(OBJ_tdst_GameObject* interface, int32_t event)
 {
     Record("GameInterfaceManager_fnv_ShowEvent", {Ref(interface), double(event)});
+}
+
+void Global_fnv_PostRequest(OBJ_tdst_GameObject* global, int32_t code)
+{
+    Record("Global_fnv_PostRequest", {Ref(global), double(code)});
+    enemy::SetWordOf(global, 560, code);
+}
+
+int32_t Global_fnb_NoRequestPending(OBJ_tdst_GameObject* global)
+{
+    return enemy::WordOf(global, 560) < 0 ? 1 : 0;
 }

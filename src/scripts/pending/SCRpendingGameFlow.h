@@ -57,3 +57,11 @@ void GameInterfaceManager_fnv_Refresh(OBJ_tdst_GameObject* interface, int32_t al
 void GameInterfaceManager_fnv_ShowFor(OBJ_tdst_GameObject* interface, float seconds);
 /// Shows one of the interface's event notices (gauge gained, ...).
 void GameInterfaceManager_fnv_ShowEvent(OBJ_tdst_GameObject* interface, int32_t event);
+
+// The Global's words the encounter managers use, by byte offset of its
+// instance's variables until the Global model lands: 528 the game-state
+// word, 560 the request code (negative once handled).
+/// Stores the request code (3: a checkpoint save) in word 560; recorded.
+void Global_fnv_PostRequest(OBJ_tdst_GameObject* global, int32_t code);
+/// 1 while word 560 is negative (no request waits).
+int32_t Global_fnb_NoRequestPending(OBJ_tdst_GameObject* global);

@@ -331,6 +331,7 @@ void EnemyWorld::Load()
         }
     herotest::HeroWorld::WordObject fm = FightManagerWordObject(0x3d1c0001u, fightManagerModel);
     herotest::HeroWorld::WordObject glob{kGlobalKey, 0x3d1c0002u, {}};
+    glob.wordCount = 144;  // up to the request word (byte 560)
     herotest::HeroWorld::WordObject gs{kGameStateKey, 0x3d1c0003u, gameStateWords};
     gs.wordCount = 128;
     for (auto* o : {&am, &fm, &glob, &gs})
@@ -347,6 +348,7 @@ void EnemyWorld::Load()
     size_t s = 0, a = 0, o = 0;
     for (const Placed& p : m_Placed) (p.other ? others[o++] : p.soldier ? soldiers[s++] : actors[a++]) = world.plain.at(p.key);
     std::vector<OBJ_tdst_GameObject*> started{actorManagerObject};
+    for (uint32_t key : startedWordObjects) started.push_back(world.Other(key));
     started.insert(started.end(), soldiers.begin(), soldiers.end());
     started.insert(started.end(), others.begin(), others.end());
     StartUp(started);

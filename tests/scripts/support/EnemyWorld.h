@@ -142,6 +142,9 @@ public:
     bool otherBlades = false;
     /// Neighbours left out of the world (the managers, the Global, the game state).
     std::set<uint32_t> leaveOut;
+    /// Word objects (by key) that Load starts with the managers, before the
+    /// soldiers and the other objects.
+    std::vector<uint32_t> startedWordObjects;
     /// The game state's initial words by byte offset.
     std::map<uint32_t, uint32_t> gameStateWords;
     /// Writes, loads and starts the managers (events 5 and 4).

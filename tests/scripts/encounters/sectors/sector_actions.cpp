@@ -1,0 +1,263 @@
+// A sector's actions on a kit world: the hero walks into and out of the
+// sectors (the sector manager reports it), level objects (kit actors) arm
+// and disarm them with messages and receive what the sectors send.
+
+#include <gtest/gtest.h>
+
+#include "ai/AIcompiled.h"
+#include "ai/AIhandles.h"
+#include "ai/functions/AIFmessage.h"
+#include "scripts/encounters/sectors/SectorProcs.h"
+#include "scripts/enemies/EnemyCommon.h"
+#include "scripts/hero/HeroVars.h"
+#include "scripts/support/EncounterWorld.h"
+
+namespace sector_actions_test
+{
+using namespace encounters::sectors;
+namespace sm = encounters::sectormanager;
+using encountertest::EncounterWorld;
+using encountertest::V;
+using Ints = std::vector<int32_t>;
+
+// Sectors stand half a metre down: their volume (0.8 m square, 1.8 m tall)
+// then holds the hero's feet on the floor.
+constexpr V kSector{3, 0, -0.5f}, kInside{3, 0, 0}, kOutside{0, 0, 0};
+
+contentkit::EnemyModel Armed(int32_t kind)
+{
+    contentkit::EnemyModel m = contentkit::SectorModel();
+    m.Set(b_Armed, 1);
+    m.Set(i_ActionKind, kind);
+    return m;
+}
+
+Ints Ids(OBJ_tdst_GameObject* o)
+{
+    Ints out;
+    for (const AI_tdst_Message& m : EncounterWorld::Take(o)) out.push_back(m.l_Id);
+    return out;
+}
+
+void Frames(EncounterWorld& w, int n, float seconds = herotest::kFrame)
+{
+    for (int i = 0; i < n; ++i) w.Frame(seconds);
+}
+
+/// A message from the object to the sector.
+void Tell(OBJ_tdst_GameObject* sector, OBJ_tdst_GameObject* from, int32_t id)
+{
+    AI_tdst_Message m{};
+    m.l_Id = id;
+    m.ul_Sender = enemy::RefOf(from);
+    AI_EvalFunc_MSGSend_C(sector, &m);
+}
+
+TEST(SectorActions, TargetCodesBecomeTheirMessagesAndDelaysHoldThem)
+{
+    EncounterWorld w;
+    contentkit::EnemyModel m = Armed(1);
+    const int32_t codes[] = {0, 1, 2, 3, 5};
+    std::vector<size_t> targets;
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        targets.push_back(w.e.AddActor({-3.0f, float(i), 0}));
+        m.SetKey(ao_Targets, i, w.e.ActorKey(targets.back()));
+        m.Set(ai_EnterCodes, i, codes[i]);
+    }
+    m.Set(af_Delays, 4, 0.5f);
+    w.AddSector(m, kSector);
+    w.Load();
+    w.PutHero(kInside);
+    Frames(w, 2);
+    const int32_t expected[] = {110, 111, 107, 108};
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        const auto got = EncounterWorld::Take(w.e.actors[targets[size_t(i)]]);
+        ASSERT_EQ(got.size(), 1u) << "code " << codes[i];
+        EXPECT_EQ(got[0].l_Id, expected[i]) << "code " << codes[i];
+        EXPECT_EQ(got[0].ul_Sender, enemy::RefOf(w.Sector(0)));
+        EXPECT_EQ(AI2C_RefToObject(got[0].ul_Object2), w.Hero());
+    }
+    EXPECT_TRUE(Ids(w.e.actors[targets[4]]).empty()) << "a delayed target is not told at once";
+}
+
+TEST(SectorActions, KindsOnEntryAndExit)
+{
+    struct Case
+    {
+        int32_t kind, side, mode;
+        Ints entry, exit;
+    } cases[] = {
+        {10, 0, 0, {110}, {110}}, {11, 0, 0, {111}, {111}}, {4, 1, 0, {110}, {}},
+        {4, 0, 0, {}, {111}},     {4, 1, 2, {}, {}},        {6, 0, 0, {2}, {2}},
+        {7, 0, 0, {}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        EncounterWorld w;
+        const size_t target = w.e.AddActor({-3, 0, 0});
+        contentkit::EnemyModel m = Armed(c.kind);
+        m.SetKey(ao_Targets, 3, w.e.ActorKey(target));
+        m.Set(i_BroadcastSide, c.side);
+        m.Set(i_BroadcastMode, c.mode);
+        m.Set(b_LeaveAction, 1);
+        w.AddSector(m, kSector);
+        w.Load();
+        w.PutHero(kInside);
+        Frames(w, 3);
+        EXPECT_EQ(Ids(w.e.actors[target]), c.entry) << "kind " << c.kind << " side " << c.side << " mode " << c.mode;
+        w.PutHero(kOutside);
+        Frames(w, 3);
+        EXPECT_EQ(Ids(w.e.actors[target]), c.exit) << "kind " << c.kind << " side " << c.side << " mode " << c.mode;
+        EXPECT_EQ(w.Listed(), std::vector<OBJ_tdst_GameObject*>{w.Sector(0)}) << "not one-shot: still listed";
+    }
+}
+
+TEST(SectorActions, OneShotLeavesTheListAndIsFinishedTheFrameItFires)
+{
+    EncounterWorld w;
+    const size_t target = w.e.AddActor({-3, 0, 0});
+    contentkit::EnemyModel m = Armed(10);
+    m.SetKey(ao_Targets, 0, w.e.ActorKey(target));
+    m.Set(b_OneShot, 1);
+    w.AddSector(m, kSector);
+    w.Load();
+    w.PutHero(kInside);
+    w.Frame();  // the manager reports the entry, the sector (after it) acts
+    EXPECT_EQ(w.S(0).Get(i_StatusFlags) & (kFinished | kFired), kFinished | kFired);
+    EXPECT_EQ(w.S(0).Get(b_Armed), 0);
+    EXPECT_EQ(w.S(0).Get(b_Registered), 0);
+    EXPECT_TRUE(w.Listed().empty());
+    EXPECT_EQ(Ids(w.e.actors[target]), Ints{110});
+
+    // Finished: the manager's report and a level's request change nothing,
+    // until the sector is activated.
+    Tell(w.Sector(0), w.manager, 110);
+    Tell(w.Sector(0), w.e.actors[target], 110);
+    Frames(w, 2);
+    EXPECT_TRUE(Ids(w.e.actors[target]).empty());
+    EXPECT_TRUE(w.Listed().empty());
+    EXPECT_EQ(w.S(0).Get(b_Registered), 0);
+    Sector_fnv_Activate(w.Sector(0));
+    w.Frame();
+    EXPECT_EQ(Ids(w.e.actors[target]), Ints{110});
+}
+
+TEST(SectorActions, RepeatTimeCountsTheSectorsFramesAtMostAFiftiethOfASecondEach)
+{
+    struct Case
+    {
+        float frame;
+        int least, most;
+    } cases[] = {{herotest::kFrame, 120, 121}, {0.1f, 40, 41}};
+    for (const Case& c : cases)
+    {
+        EncounterWorld w;
+        const size_t target = w.e.AddActor({-3, 0, 0});
+        contentkit::EnemyModel m = Armed(10);
+        m.SetKey(ao_Targets, 0, w.e.ActorKey(target));
+        m.Set(b_OneShot, 1);
+        m.Set(f_RepeatTime, 2.0f);
+        w.AddSector(m, kSector);
+        w.Load();
+        w.PutHero(kInside);
+        int fired = 0, frames = 0;
+        for (; frames < 200 && !(w.S(0).Get(i_StatusFlags) & kFinished); ++frames)
+        {
+            w.Frame(c.frame);
+            fired += int(Ids(w.e.actors[target]).size());
+        }
+        EXPECT_GE(fired, c.least) << "frame " << c.frame;
+        EXPECT_LE(fired, c.most) << "frame " << c.frame;
+        EXPECT_TRUE(w.Listed().empty()) << "a one-shot leaves the list when it starts";
+        Frames(w, 3, c.frame);
+        EXPECT_TRUE(Ids(w.e.actors[target]).empty()) << "finished once the repeat time is over";
+    }
+}
+
+TEST(SectorActions, LevelMessagesArmAndDisarmAnUnregisteredSector)
+{
+    EncounterWorld w;
+    const size_t level = w.e.AddActor({-3, 0, 0});
+    contentkit::EnemyModel m = Armed(10);
+    m.Set(b_Armed, 0);
+    m.SetKey(ao_Targets, 0, w.e.ActorKey(level));
+    w.AddSector(m, kSector);
+    w.Load();
+    EXPECT_TRUE(w.Listed().empty());
+    w.PutHero(kInside);
+    Frames(w, 2);
+    EXPECT_TRUE(Ids(w.e.actors[level]).empty()) << "unarmed: the manager does not test it";
+
+    Tell(w.Sector(0), w.e.actors[level], 110);
+    Frames(w, 3);
+    EXPECT_EQ(w.S(0).Get(b_Armed), 1);
+    EXPECT_EQ(w.Listed(), std::vector<OBJ_tdst_GameObject*>{w.Sector(0)});
+    EXPECT_EQ(Ids(w.e.actors[level]), Ints{110}) << "armed with the hero inside: it acts";
+
+    Tell(w.Sector(0), w.e.actors[level], 111);
+    Frames(w, 2);
+    EXPECT_EQ(w.S(0).Get(b_Armed), 0);
+    EXPECT_EQ(w.S(0).Get(b_Registered), 0);
+    EXPECT_TRUE(w.Listed().empty());
+}
+
+TEST(SectorActions, CheckpointWaitsForTheHeroThenSavesEverything)
+{
+    EncounterWorld w;
+    contentkit::EnemyModel m = Armed(5);
+    m.Set(i_CheckpointId, 4);
+    m.Set(k_MapKey, 0x0e000123);
+    m.Set(i_HeroCheckpointValue, 3);
+    w.AddSector(m, kSector);
+    w.e.gameStateWords[0] = uint32_t(-1);
+    w.Load();
+    hero::Vars h = w.e.world.Vars();
+    const int32_t state = h.Get(hero::mi_BhvState);
+    h.Set(hero::mi_BhvState, 21);
+    w.PutHero(kInside);
+    Frames(w, 4);
+    int32_t saveState = -1;
+    Sector_Manager_fni_GetSaveState(w.manager, &saveState);
+    EXPECT_EQ(saveState, 2);
+    EXPECT_EQ(enemy::WordOf(w.e.gameState, 0), -1);
+    EXPECT_EQ(enemy::WordOf(w.e.global, 560), 0) << "no request while the hero is busy";
+
+    h.Set(hero::mi_BhvState, state);
+    w.Frame();
+    Sector_Manager_fni_GetSaveState(w.manager, &saveState);
+    EXPECT_EQ(saveState, 0);
+    EXPECT_EQ(enemy::WordOf(w.e.gameState, 0), 4);
+    EXPECT_EQ(enemy::WordOf(w.e.gameState, 272), 0x0e000123);
+    EXPECT_EQ(enemy::WordOf(w.e.global, 560), 3);
+    EXPECT_EQ(enemy::WordOf(w.Hero(), 660), 3);
+}
+TEST(SectorActions, TheFirstDefaultCheckpointStartsTheLevelWhenNoneIsStored)
+{
+    // Two default-start checkpoints of the run's first map, no checkpoint
+    // stored: the first to start takes the start, the second does nothing.
+    constexpr int32_t kMap = 0x0e000123;
+    EncounterWorld w;
+    for (int32_t id : {4, 9})
+    {
+        contentkit::EnemyModel m = Armed(5);
+        m.Set(i_CheckpointId, id);
+        m.Set(k_MapKey, kMap);
+        m.Set(b_DefaultStart, 1);
+        m.Set(i_CheckpointExtra, 100 + id);
+        w.AddSector(m, {float(id), 0, -0.5f});
+    }
+    w.e.gameStateWords[0] = uint32_t(-1);
+    w.e.gameStateWords[296] = uint32_t(kMap);
+    w.Load();
+    const struct
+    {
+        uint32_t offset;
+        int32_t value;
+    } words[] = {{0, 4}, {164, 1}, {168, 0}, {172, 104}, {272, kMap}, {296, kMap}};
+    for (const auto& word : words) EXPECT_EQ(enemy::WordOf(w.e.gameState, word.offset), word.value) << word.offset;
+    EXPECT_EQ(w.S(0).Get(o_HeroStart), enemy::RefOf(w.Sector(0))) << "no start object: the sector itself";
+    EXPECT_EQ(w.S(1).Get(o_HeroStart), 0u);
+}
+}  // namespace sector_actions_test

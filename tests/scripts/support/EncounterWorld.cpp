@@ -1,0 +1,103 @@
+#include "EncounterWorld.h"
+
+#include "ai/AIcompiled.h"
+#include "ai/AIhandles.h"
+#include "ai/AIstack.h"
+#include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjposition.h"
+#include "engine/OBJects/OBJgameobject.h"
+
+namespace encountertest
+{
+namespace
+{
+constexpr uint32_t kManagerModelKey = 0x3d1c0010u;
+}  // namespace
+
+size_t EncounterWorld::AddSector(const contentkit::EnemyModel& content, V at)
+{
+    m_Sectors.push_back(e.AddOther(content, kSectorModelKey, at));
+    return m_Sectors.size() - 1;
+}
+
+size_t EncounterWorld::AddGroup(const contentkit::EnemyModel& content, V at)
+{
+    m_Groups.push_back(e.AddOther(content, kGroupModelKey, at));
+    return m_Groups.size() - 1;
+}
+
+size_t EncounterWorld::AddBird(V at)
+{
+    std::vector<contentkit::EnemyAction> actions;
+    for (uint16_t a = 0; a <= 37; ++a) actions.emplace_back(a, a == 0, 30);
+    m_Birds.push_back(e.AddOther(contentkit::BirdModel(), contentkit::kBirdModelKey, at, 0.5f, actions));
+    return m_Birds.size() - 1;
+}
+
+void EncounterWorld::Load()
+{
+    herotest::HeroWorld::WordObject m{kSectorManagerKey, kManagerModelKey, {}};
+    m.vars = contentkit::EnemyVariables(sectorManager);
+    m.functionKeys = sectorManager.functionKeys;
+    m.identity = OBJ_C_IdentityFlag_Msg;
+    e.world.wordObjects.push_back(m);
+    e.startedWordObjects.push_back(kSectorManagerKey);
+    e.Load();
+    manager = e.world.Other(kSectorManagerKey);
+    e.Start();
+}
+
+void EncounterWorld::PutHero(V at)
+{
+    const V step{at.x - m_HeroAt.x, at.y - m_HeroAt.y, at.z - m_HeroAt.z};
+    m_HeroAt = at;
+    std::vector<OBJ_tdst_GameObject*> placed = e.others;
+    placed.insert(placed.end(), e.actors.begin(), e.actors.end());
+    for (OBJ_tdst_GameObject* o : placed)
+    {
+        if (!o) continue;
+        V p{};
+        AI_EvalFunc_OBJGetPos_C(o, &p);
+        const V to{p.x - step.x, p.y - step.y, p.z - step.z};
+        AI_EvalFunc_OBJSetPos_C(o, &to);
+    }
+}
+
+std::vector<AI_tdst_Message> EncounterWorld::Take(OBJ_tdst_GameObject* object)
+{
+    std::vector<AI_tdst_Message> out;
+    while (object && AI_EvalFunc_MSGCount_C(object) > 0) out.insert(out.begin(), *AI_EvalFunc_MSGTakeLast_C(object));
+    return out;
+}
+
+encounters::sectors::Vars EncounterWorld::S(size_t i) const
+{
+    return encounters::sectors::Vars(AI_InstanceOfObject(Sector(i)));
+}
+
+encounters::groups::Vars EncounterWorld::G(size_t i) const
+{
+    return encounters::groups::Vars(AI_InstanceOfObject(Group(i)));
+}
+
+uint32_t EncounterWorld::SlotKey(OBJ_tdst_GameObject* object, int slot)
+{
+    const AI_tdst_Instance* instance = AI_InstanceOfObject(object);
+    const AI_tdst_Function* f = instance ? AI_ValueToFunction(instance->aul_TrackFunctions[slot]) : nullptr;
+    return f ? f->ul_Key : 0;
+}
+
+encounters::sectormanager::Vars EncounterWorld::M() const
+{
+    return encounters::sectormanager::Vars(AI_InstanceOfObject(manager));
+}
+
+std::vector<OBJ_tdst_GameObject*> EncounterWorld::Listed() const
+{
+    std::vector<OBJ_tdst_GameObject*> out;
+    const auto v = M();
+    for (int32_t i = 0; i < v.Get(encounters::sectormanager::i_SectorCount); ++i)
+        out.push_back(AI2C_RefToObject(v.Get(encounters::sectormanager::ao_Sectors, i)));
+    return out;
+}
+}  // namespace encountertest

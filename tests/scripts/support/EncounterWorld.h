@@ -1,0 +1,75 @@
+#pragma once
+// A kit world for the encounter managers, over the enemies' world: the
+// sector manager (model Sector_Manager on its object 0x080003e2) and
+// sectors (model Sector, 0x080003f0: each a placed object whose volume is
+// 0.8 m square and 1.8 m tall above its position, its variables its own
+// content), all written with the content kit and started by the start-up
+// events 5 and 4 as a loaded world starts them (the manager with the other
+// managers, before the placed objects); groups
+// (model Actor_Group) and their members (the kit's flying creatures). The hero
+// registers itself with the manager through its own start.
+
+#include <cstdint>
+#include <vector>
+
+#include "EnemyWorld.h"
+#include "ai/AIstruct.h"
+#include "contentkit/EnemyWriter.h"
+#include "scripts/encounters/groups/ActorGroupVars.h"
+#include "scripts/encounters/sectors/SectorManagerVars.h"
+#include "scripts/encounters/sectors/SectorModelVars.h"
+
+namespace encountertest
+{
+using V = MATH_tdst_Vector;
+
+constexpr uint32_t kSectorManagerKey = 0x080003e2u, kSectorModelKey = 0x080003f0u, kGroupModelKey = 0x6c00016du;
+
+class EncounterWorld
+{
+public:
+    // ------------------------------------------------ content, before Load
+    contentkit::EnemyModel sectorManager = contentkit::SectorManagerModel();
+    /// A sector at the position, its variables the content; answers its index.
+    size_t AddSector(const contentkit::EnemyModel& content, V at);
+    /// An encounter group at the position (model Actor_Group), its variables
+    /// the content; answers its index.
+    size_t AddGroup(const contentkit::EnemyModel& content, V at);
+    /// A flying creature (the kit's bird content) at the position, the kind
+    /// of member a group takes; answers its index.
+    size_t AddBird(V at);
+    /// Writes and loads the world, starts the managers and the sectors and
+    /// runs the first frame.
+    void Load();
+
+    // ------------------------------------------------ running
+    void Frame(float seconds = herotest::kFrame) { e.Frame(seconds); }
+    /// Puts the hero at the position relative to the placed objects: the kit
+    /// hero keeps his place on his floor (a frame puts back a hero moved by
+    /// hand), so the placed objects (sectors, groups, kit actors, birds) move
+    /// by the opposite step. Tests read only positions relative to the hero.
+    void PutHero(V at);
+    /// Takes every message waiting in the object's box, oldest first.
+    static std::vector<AI_tdst_Message> Take(OBJ_tdst_GameObject* object);
+
+    OBJ_tdst_GameObject* Hero() const { return e.world.hero; }
+    OBJ_tdst_GameObject* Sector(size_t i) const { return e.others.at(m_Sectors.at(i)); }
+    uint32_t SectorKey(size_t i) const { return e.OtherKey(m_Sectors.at(i)); }
+    encounters::sectors::Vars S(size_t i) const;
+    OBJ_tdst_GameObject* Group(size_t i) const { return e.others.at(m_Groups.at(i)); }
+    OBJ_tdst_GameObject* Bird(size_t i) const { return e.others.at(m_Birds.at(i)); }
+    encounters::groups::Vars G(size_t i) const;
+    /// The key of the function in the object's track slot (0 for none).
+    static uint32_t SlotKey(OBJ_tdst_GameObject* object, int slot);
+    encounters::sectormanager::Vars M() const;
+    /// The manager's listed sectors in list order.
+    std::vector<OBJ_tdst_GameObject*> Listed() const;
+
+    enemytest::EnemyWorld e;
+    OBJ_tdst_GameObject* manager = nullptr;
+
+private:
+    std::vector<size_t> m_Sectors, m_Groups, m_Birds;
+    V m_HeroAt{0, 0, 0};
+};
+}  // namespace encountertest
