@@ -136,10 +136,12 @@ TEST(CompanionBow, TheArrowIsACopyOfTheTemplateToldItsLaunch)
     }
     ASSERT_EQ(SlotKey(w.c, 2), track::kCombat);
     V aimed{0, 0, 0};
+    // The hero stands: the point aimed at is his position and her aim
+    // offset on him.
     for (int i = 0; i < 600 && v.Get(i_BehaviourState) != 5003; ++i)
     {
-        aimed = Add(PosOf(w.hero()), v.Get(v_EnemyAimOffset));
         w.Frame();
+        aimed = Add(PosOf(w.hero()), v.Get(v_EnemyAimOffset));
     }
     ASSERT_EQ(v.Get(i_BehaviourState), 5003) << "she shot";
     std::vector<OBJ_tdst_GameObject*> copies;

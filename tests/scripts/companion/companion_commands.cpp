@@ -435,20 +435,22 @@ TEST(CompanionOrders, AnOrdersActionSlowsTheGameToItsPeakAndBack)
     EXPECT_EQ(v.Get(At(ao_Orders, 0)), 0u) << "the order is done";
 }
 
-// A hurt takes her behaviour slot from the order's action at its slowest:
-// the game's time goes back to 1 at once.
+// A freeze empties her behaviour slot while the order's action has slowed
+// the game: her next frame gives the game its time back.
 TEST(CompanionOrders, LeavingTheOrdersActionGivesTheGameItsTimeBack)
 {
     CompanionWorld w;
-    const uint32_t attacker = w.AddMark({4, 0, 0});
     const uint32_t played = w.AddOrder({1, 0, 0}, PlayActionWords(18, 0.5f, 0.8f, 40));
     w.companion.SetKey(At(ao_InitialOrders, 0), played);
     w.Load();
-    for (int i = 0; i < 20 && AI_EvalFunc_TIMEGetScale_C() > 0.6f; ++i) w.Frame();
+    for (int i = 0; i < 40 && AI_EvalFunc_TIMEGetScale_C() > 0.6f; ++i) w.Frame();
     ASSERT_LT(AI_EvalFunc_TIMEGetScale_C(), 0.6f);
     ASSERT_EQ(SlotKey(w.c, 2), track::kOrderAction);
-    Hurt(w, w.Object(attacker));
-    ASSERT_NE(SlotKey(w.c, 2), track::kOrderAction);
+    w.Send(7, 2);
+    w.Send(7, 8);
+    w.Frame();
+    ASSERT_EQ(SlotKey(w.c, 2), 0u) << "frozen";
+    w.Frame();
     EXPECT_EQ(AI_EvalFunc_TIMEGetScale_C(), 1.0f);
     AI_EvalFunc_TIMESetScale_C(1.0f);
 }
