@@ -8,6 +8,7 @@
 #include "ai/AIstack.h"
 #include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFcontrol.h"
+#include "ai/functions/AIFdynforces.h"
 #include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFlineevent.h"
 #include "ai/functions/AIFmath.h"
@@ -84,6 +85,12 @@ bool UseLever(OBJ_tdst_GameObject* c, Vars& v, OBJ_tdst_GameObject* lever)
     SetZone0(c, false);
     AI_EvalFunc_COLChangeActiveCobs_C(c, 0, 0xff);
     AI_EvalFunc_COLChangeActiveZones_C(c, 0, 0x4);
+    // Nothing holds her on the floor while her zones are off: without
+    // gravity and at rest she stays at the lever's height until the use
+    // gives them back.
+    const MATH_tdst_Vector zero{0, 0, 0};
+    AI_EvalFunc_DYNSetGravity_C(c, &zero);
+    AI_EvalFunc_DYNSetSpeed_C(c, &zero);
     const MATH_tdst_Vector up{0, 0, 1};
     const int32_t start = OrderInt(lever, leverword::i_Variant) ? 25 : 24;
     OneStep(c, PosOf(lever), SightOf(lever), up, 0.5f, start, 0, 0, -1);

@@ -118,6 +118,8 @@ void ReportLeverUse(Vars& v, OBJ_tdst_GameObject* lever)
 
 void BackFromLever(OBJ_tdst_GameObject* c)
 {
+    const MATH_tdst_Vector gravity{0, 0, -25};
+    AI_EvalFunc_DYNSetGravity_C(c, &gravity);
     SetZone0(c, true);
     AI_EvalFunc_COLChangeActiveCobs_C(c, 0xff, 0);
     AI_EvalFunc_COLChangeActiveZones_C(c, 0x4, 0);

@@ -1,6 +1,6 @@
 // The companion's bow: the intercept point against a brute-force search,
-// and her shot at the hero after his third hit, after which she drops him
-// and leaves the fight.
+// her shot at the hero after his third hit, after which she drops him and
+// leaves the fight, and the arrow her shot launches.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,10 @@
 #include <random>
 #include <vector>
 
+#include "ai/AIhandles.h"
 #include "ai/AIstack.h"
+#include "ai/functions/AIFmessage.h"
+#include "engine/WORld/WORworld.h"
 #include "ai/functions/AIFaction.h"
 #include "scripts/companion/TalweCommon.h"
 #include "scripts/companion/TalweProcs.h"
@@ -19,6 +22,7 @@ namespace
 {
 using namespace talwe;
 using companiontest::CompanionWorld;
+using companiontest::MessageProbe;
 using companiontest::V;
 
 /// The earliest time in (0, 20] at which an arrow of the speed from S can
@@ -102,5 +106,62 @@ TEST(CompanionBow, SheShootsTheHeroOnceAfterHisThirdHitThenLeavesTheFight)
     EXPECT_EQ(shots, 1);
     EXPECT_NE(std::find(states.begin(), states.end(), 5003), states.end());
     EXPECT_EQ(states.back(), 1000);
+}
+
+/// The objects of the world's table.
+std::vector<OBJ_tdst_GameObject*> WorldObjects(CompanionWorld& w)
+{
+    std::vector<OBJ_tdst_GameObject*> all;
+    const auto& t = w.e.world.world.st_AllWorldObjects;
+    for (const ARR_tdst_PtrValueEntry* e = t.p_Base; e && e < t.p_End; ++e)
+        if (!ARR_IsFreeEntry(e->p)) all.push_back(static_cast<OBJ_tdst_GameObject*>(e->p));
+    return all;
+}
+
+// Her shot copies the arrow template at her hand and tells the copy its
+// launch: message 2/500 from her about her enemy, vector 1 (the launch value
+// by the distance, 25, 15), vector 2 the point aimed at, values 15 and 0.2.
+TEST(CompanionBow, TheArrowIsACopyOfTheTemplateToldItsLaunch)
+{
+    CompanionWorld w;
+    w.arrowTemplate = true;
+    w.Load();
+    w.Frame();
+    const Vars v = w.Vars();
+    const std::vector<OBJ_tdst_GameObject*> before = WorldObjects(w);
+    for (int hit = 0; hit < 3; ++hit)
+    {
+        w.Send(1, 4 | (1 << 4), w.hero());
+        w.Frame();
+    }
+    ASSERT_EQ(SlotKey(w.c, 2), track::kCombat);
+    V aimed{0, 0, 0};
+    // The hero stands: the point aimed at is his position and her aim
+    // offset on him.
+    for (int i = 0; i < 600 && v.Get(i_BehaviourState) != 5003; ++i)
+    {
+        w.Frame();
+        aimed = Add(PosOf(w.hero()), v.Get(v_EnemyAimOffset));
+    }
+    ASSERT_EQ(v.Get(i_BehaviourState), 5003) << "she shot";
+    std::vector<OBJ_tdst_GameObject*> copies;
+    for (OBJ_tdst_GameObject* o : WorldObjects(w))
+        if (std::find(before.begin(), before.end(), o) == before.end()) copies.push_back(o);
+    ASSERT_EQ(copies.size(), 1u) << "one arrow";
+    const MessageProbe arrow(copies[0]);
+    ASSERT_EQ(arrow.Count(2, 500), 1);
+    const AI_tdst_Message* m = arrow.Last(2);
+    EXPECT_EQ(AI_ValueToObject(m->ul_Sender), w.c);
+    // The hero stands 2 m from her: the launch value of less than 3 m.
+    EXPECT_FLOAT_EQ(m->af_Vector1[0], 10.0f);
+    EXPECT_FLOAT_EQ(m->af_Vector1[1], 25.0f);
+    EXPECT_FLOAT_EQ(m->af_Vector1[2], 15.0f);
+    EXPECT_NEAR(m->af_Vector2[0], aimed.x, 1e-3f);
+    EXPECT_NEAR(m->af_Vector2[1], aimed.y, 1e-3f);
+    EXPECT_NEAR(m->af_Vector2[2], aimed.z, 1e-3f);
+    EXPECT_FLOAT_EQ(m->f_Float1, 15.0f);
+    EXPECT_FLOAT_EQ(m->f_Float2, 0.2f);
+    const V from = PosOf(copies[0]);
+    EXPECT_GT(from.z, 0.5f) << "at her hand, not at the template's place";
 }
 }  // namespace

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <vector>
 
 #include "ai/AIcompiled.h"
@@ -366,5 +369,89 @@ TEST(CompanionOrders, ContinuousDamageAtLifeZeroKills)
     EXPECT_EQ(v.Get(i_Life), -1);
     EXPECT_EQ(v.Get(i_State), 4);
     EXPECT_EQ(v.Get(f_DamageTime), -1.0f);
+}
+
+uint32_t FloatWord(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
+
+/// An order of kind 7 playing the action with the time-scale ramp of mode 3
+/// (peak and end as fractions of the action, the scale in percent).
+std::map<uint32_t, uint32_t> PlayActionWords(int32_t action, float peak, float end, int32_t percent)
+{
+    return {{order::i_OrderKind.offset, 7},
+            {order::f_WaitTime.offset, FloatWord(float(action))},
+            {order::i_TimeScaleMode.offset, 3},
+            {order::f_RampPeak.offset, FloatWord(peak)},
+            {order::f_RampEnd.offset, FloatWord(end)},
+            {order::i_TimeScalePercent.offset, uint32_t(percent)}};
+}
+
+// Mode 3 with peak 0.5 and end 0.8 at 40 %: the game's time scale starts at
+// 1, is 0.4 at half the action, 1 again from 80 % on, and 1 once the order
+// is done.
+TEST(CompanionOrders, AnOrdersActionSlowsTheGameToItsPeakAndBack)
+{
+    CompanionWorld w;
+    const uint32_t played = w.AddOrder({1, 0, 0}, PlayActionWords(18, 0.5f, 0.8f, 40));
+    w.companion.SetKey(At(ao_InitialOrders, 0), played);
+    w.Load();
+    const Vars v = w.Vars();
+    w.Frame();
+    ASSERT_EQ(SlotKey(w.c, 2), track::kOrderAction);
+    float lowest = 1.0f, first = -1.0f;
+    int atHalf = 0, late = 0;
+    for (int i = 0; i < 240 && SlotKey(w.c, 2) == track::kOrderAction; ++i)
+    {
+        w.Frame();
+        if (SlotKey(w.c, 2) != track::kOrderAction) break;
+        const float duration = v.Get(f_OrderActionDuration);
+        ASSERT_GT(duration, 0.0f);
+        const float u = (AI_EvalFunc_TIMEGet_C() - v.Get(f_OrderActionStartTime)) / duration;
+        const float scale = AI_EvalFunc_TIMEGetScale_C();
+        if (first < 0.0f) first = scale;
+        lowest = std::min(lowest, scale);
+        if (std::fabs(u - 0.5f) < 0.02f)
+        {
+            EXPECT_NEAR(scale, 0.4f, 0.05f) << u;
+            ++atHalf;
+        }
+        if (u >= 0.8f)
+        {
+            EXPECT_EQ(scale, 1.0f) << u;
+            ++late;
+        }
+    }
+    EXPECT_GT(first, 0.9f) << "1 at the start";
+    EXPECT_NEAR(lowest, 0.4f, 0.05f);
+    EXPECT_GT(atHalf, 0);
+    EXPECT_GT(late, 0);
+    EXPECT_EQ(SlotKey(w.c, 2), track::kMain) << "the action played, she is back";
+    EXPECT_EQ(AI_EvalFunc_TIMEGetScale_C(), 1.0f);
+    w.Frame();
+    EXPECT_EQ(v.Get(At(ao_Orders, 0)), 0u) << "the order is done";
+}
+
+// A freeze empties her behaviour slot while the order's action has slowed
+// the game: her next frame gives the game its time back.
+TEST(CompanionOrders, LeavingTheOrdersActionGivesTheGameItsTimeBack)
+{
+    CompanionWorld w;
+    const uint32_t played = w.AddOrder({1, 0, 0}, PlayActionWords(18, 0.5f, 0.8f, 40));
+    w.companion.SetKey(At(ao_InitialOrders, 0), played);
+    w.Load();
+    for (int i = 0; i < 40 && AI_EvalFunc_TIMEGetScale_C() > 0.6f; ++i) w.Frame();
+    ASSERT_LT(AI_EvalFunc_TIMEGetScale_C(), 0.6f);
+    ASSERT_EQ(SlotKey(w.c, 2), track::kOrderAction);
+    w.Send(7, 2);
+    w.Send(7, 8);
+    w.Frame();
+    ASSERT_EQ(SlotKey(w.c, 2), 0u) << "frozen";
+    w.Frame();
+    EXPECT_EQ(AI_EvalFunc_TIMEGetScale_C(), 1.0f);
+    AI_EvalFunc_TIMESetScale_C(1.0f);
 }
 }  // namespace

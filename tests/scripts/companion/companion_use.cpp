@@ -228,11 +228,19 @@ TEST(CompanionLevers, APullReleasesTheOrderTellsTheReceiverAndReturnsToTheMainTr
     ASSERT_NO_FATAL_FAILURE(StartLever(w, w.AddLever({1.5f, 0, 0}, 0.0f, 0, 0, companiontest::kCameraKey)));
     // The 0.5 s step: halfway at 0.25 s.
     for (int i = 0; i < 15; ++i) w.Frame();
-    // Her body zone is off while she works the lever: the kit's actions do
-    // not hold her height, so only the horizontal pose is checked.
-    const V half = PosOf(w.c);
-    ExpectNear({half.x, half.y, 0}, {0.75f, 0, 0}, 0.02f, "halfway to the lever");
-    w.Run(1.5f);
+    // Her body zone is off while she works the lever, and she does not fall
+    // for it: her height stays the lever's all through the pull.
+    ExpectNear(PosOf(w.c), {0.75f, 0, 0}, 0.02f, "halfway to the lever");
+    float lowest = PosOf(w.c).z;
+    V back{0, 0, -100};
+    for (int i = 0; i < 90; ++i)
+    {
+        w.Frame();
+        lowest = std::min(lowest, PosOf(w.c).z);
+        if (back.z == -100 && SlotKey(w.c, 2) == track::kMain) back = PosOf(w.c);
+    }
+    EXPECT_GT(lowest, -0.02f) << "she kept her height";
+    ExpectNear(back, {1.5f, 0, 0}, 0.02f, "at the lever when the pull ends");
     EXPECT_EQ(w.camera.Count(2, 206), 1);
     EXPECT_EQ(pending::CountOf("IO_CompanionLever_fnv_SendNotice"), 1u);
     EXPECT_EQ(w.Vars().Object(o_InteractObject), nullptr);

@@ -192,6 +192,13 @@ void CompanionWorld::Load()
     herotest::HeroWorld::WordObject cam{kCameraKey, 0x3d2d0003u, {}};
     cam.identity = OBJ_C_IdentityFlag_Msg;
     e.world.wordObjects.push_back(cam);
+    if (arrowTemplate)
+    {
+        herotest::HeroWorld::WordObject arrow{talwe::kArrowTemplateKey, m_NextKey++, {}};
+        arrow.identity = OBJ_C_IdentityFlag_Msg;
+        arrow.position = {0, 0, -50};
+        e.world.wordObjects.push_back(arrow);
+    }
     e.Load();
     c = e.world.plain.at(m_Placed);
     camera = MessageProbe(e.world.Other(kCameraKey));

@@ -74,6 +74,9 @@ public:
     contentkit::EnemyModel model = contentkit::CompanionModel();
     contentkit::EnemyModel companion = contentkit::CompanionModel();
     V at{2.0f, 0.0f, 0.0f};
+    /// The arrow template (0x33000767) her shots copy: a kit object with a
+    /// message box, so that a copy's launch message can be read.
+    bool arrowTemplate = false;
     /// An order object at the position with its words (byte offset → word);
     /// answers its content key.
     uint32_t AddOrder(V position, std::map<uint32_t, uint32_t> words);
