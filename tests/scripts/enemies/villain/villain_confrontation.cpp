@@ -12,10 +12,12 @@
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjflags.h"
+#include "ai/functions/AIFobjposition.h"
 #include "scripts/enemies/villain/MorcadCommon.h"
 #include "scripts/enemies/villain/MorcadProcs.h"
 #include "scripts/enemies/villain/MorcadVars.h"
 #include "scripts/pending/SCRpending.h"
+#include "scripts/pending/SCRpendingEncounters.h"
 
 namespace villain_confrontation_test
 {
@@ -291,7 +293,10 @@ TEST(VillainConfrontation, ARunThroughThePhasesWithThreeCopiesEndsInHisDefeat)
         EXPECT_EQ(phase(), p.phase);
         Morcad_fnv_OnCopyDeath(v, c);
         ASSERT_TRUE(s.RunUntil([&] { return phase() == p.next; })) << "the beaten copy ends the phase";
-        if (p.phase == 3) EXPECT_EQ(s.M().Get(b_TauntPending), 0) << "cut before the taunt";
+        if (p.phase == 3)
+        {
+            EXPECT_EQ(s.M().Get(b_TauntPending), 1) << "the talk ran through (no voice queued)";
+        }
     }
     EXPECT_EQ(s.M().Get(i_CombatStatus), 8);
     ASSERT_TRUE(s.RunUntil([&] { return step() == 2; }));
@@ -306,12 +311,17 @@ TEST(VillainConfrontation, ARunThroughThePhasesWithThreeCopiesEndsInHisDefeat)
 
 TEST(VillainConfrontation, AMissedWindowGoesBackToPhaseFiveAndAwaitsAFurtherCopy)
 {
-    Confrontation s([](contentkit::EnemyModel& m, enemytest::EnemyWorld&) {
-        m.initTracks[3] = track::kPhase6;
-        m.initTracks[1] = track::kFrame;
-        m.Set(i_Phase, 6);
-        m.Set(i_CombatStatus, 8);
-    });
+    Confrontation s;
+    OBJ_tdst_GameObject* v = s.Villain();
+    s.Send(7, 3);
+    for (int32_t next : {2, 4, 6})
+    {
+        ASSERT_TRUE(s.RunUntil([&] { return s.M().Get(b_AwaitingCopy) == 1; }, 900));
+        s.Send(2, 1, 4);
+        s.w.Frame();
+        Morcad_fnv_OnCopyDeath(v, s.M().Object(o_Copy));
+        ASSERT_TRUE(s.RunUntil([&] { return s.M().Get(i_Phase) == next; }, 900));
+    }
     ASSERT_TRUE(s.RunUntil([&] { return s.M().Get(i_Step) == 2; }));
     EXPECT_EQ(s.M().Get(b_Vulnerable), 1);
     ASSERT_TRUE(s.RunUntil([&] { return s.M().Get(i_Step) == 3; }, 60 * 16)) << "15 s pass";
@@ -320,6 +330,7 @@ TEST(VillainConfrontation, AMissedWindowGoesBackToPhaseFiveAndAwaitsAFurtherCopy
     ASSERT_TRUE(s.RunUntil([&] { return s.M().Get(i_Phase) == 5; }));
     EXPECT_EQ(s.M().Get(i_CombatStatus), 0);
     ASSERT_TRUE(s.RunUntil([&] { return s.M().Get(b_AwaitingCopy) == 1; }));
+    EXPECT_EQ(s.M().Get(b_Defeated), 0);
 }
 
 TEST(VillainEffects, AOneShotFiresOnceAndClearsItsTriggerAFiredOneOnlyClears)
