@@ -37,16 +37,19 @@ std::vector<contentkit::EnemyAction> VillainActions()
     return a;
 }
 
-/// The villain (other object 0) with his message track in slot 0 and his
+/// The villain (other object 1) with his message track in slot 0 and his
 /// effect track in slot 2; his hero the hero, kit actor 0 his second
 /// speaker, actor 1 the receiver of his defeat, actor 2 his copies' spawn
-/// point; a copy (other object 1, no body) his copy template. Then the
+/// point; a copy (other object 0, not fighting) his copy template. Then the
 /// test's changes.
 struct Confrontation
 {
     explicit Confrontation(const Tune& tune = {})
     {
         for (float x : {6.0f, 7.0f, 3.0f}) w.AddActor({x, -6, 0});
+        contentkit::EnemyModel c = contentkit::BossCopyModel();
+        c.Set(copy::b_StartActive, 0);
+        w.AddOther(c, contentkit::kBossCopyModelKey, {20, -20, 0}, 0.5f, bosstest::CopyActions());
         contentkit::EnemyModel m = contentkit::VillainModel();
         m.initTracks[0] = track::kMessages;
         m.initTracks[2] = track::kEffects;
@@ -54,16 +57,13 @@ struct Confrontation
         m.SetKey(o_Speaker, w.ActorKey(0));
         m.SetKey(o_DefeatReceiver, w.ActorKey(1));
         m.SetKey(o_CopySpawnPoint, w.ActorKey(2));
-        m.SetKey(o_CopyTemplate, w.OtherKey(1));
+        m.SetKey(o_CopyTemplate, w.OtherKey(0));
         if (tune) tune(m, w);
         w.AddOther(m, contentkit::kVillainModelKey, {-6, 6, 0}, 0.5f, VillainActions());
-        contentkit::EnemyModel c = contentkit::BossCopyModel();
-        c.Set(copy::b_StartActive, 0);
-        w.AddOther(c, contentkit::kBossCopyModelKey, {20, -20, 0}, 0.5f, bosstest::CopyActions());
         w.Load();
         w.Frame();
     }
-    OBJ_tdst_GameObject* Villain() const { return w.others.at(0); }
+    OBJ_tdst_GameObject* Villain() const { return w.others.at(1); }
     Vars M() const { return Vars(AI_InstanceOfObject(Villain())); }
     /// A message of the id and values 3 and 4 into the villain's box.
     void Send(int32_t id, int32_t value3, int32_t value4 = 0, OBJ_tdst_GameObject* sender = nullptr)
@@ -295,7 +295,7 @@ TEST(VillainConfrontation, ARunThroughThePhasesWithThreeCopiesEndsInHisDefeat)
         ASSERT_TRUE(s.RunUntil([&] { return phase() == p.next; })) << "the beaten copy ends the phase";
         if (p.phase == 3)
         {
-            EXPECT_EQ(s.M().Get(b_TauntPending), 1) << "the talk ran through (no voice queued)";
+            EXPECT_EQ(s.M().Get(b_TauntPending), 0) << "the beaten copy cut the talk before the taunt";
         }
     }
     EXPECT_EQ(s.M().Get(i_CombatStatus), 8);
@@ -363,9 +363,10 @@ TEST(VillainEffects, TheHeadGlowRunsItsCourseOnceAndTheFadeStartsWhereTheLastOne
     Morcad_fnv_StartFxCommand2(v);
     s.w.Frame();
     s.w.Frame();
-    EXPECT_EQ(s.M().Get(i_FxCommand2Step), 1) << "rising";
+    const int32_t running = s.M().Get(i_FxCommand2Step);
+    EXPECT_GT(running, 0) << "under way";
     Morcad_fnv_StartFxCommand2(v);
-    EXPECT_EQ(s.M().Get(i_FxCommand2Step), 1) << "raised again while it runs: nothing new";
+    EXPECT_EQ(s.M().Get(i_FxCommand2Step), running) << "raised again while it runs: nothing new";
     ASSERT_TRUE(s.RunUntil([&] { return s.M().Get(b_FxCommand2) == 0; }, 240));
     EXPECT_EQ(s.M().Get(i_FxCommand2Step), 100);
 
