@@ -597,7 +597,9 @@ EnemyModel VillainModel()
 {
     EnemyModel m;
     m.layout = EnemyLayout::Villain;
-    m.functionKeys = {0x6c0000cdu, 0x6c0000ceu, 0x6c00010du};
+    m.functionKeys = {0x6c0000cdu, 0x6c0000ceu, 0x6c00010du, 0x700013e0u, 0x6c0000ddu, 0x6c000104u,
+                      0x6c000107u, 0x7000138du, 0x7000138eu, 0x7000138fu, 0x70001390u, 0x70001391u,
+                      0x70001392u, 0x70001394u, 0x700013f1u};
     return m;
 }
 

@@ -78,6 +78,11 @@ void scr::pending::ScriptForActor(const char* name, OBJ_tdst_GameObject* actor, 
 
 
 
+void Fight_Manager_fnv_SetTargetFlag(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor, int32_t value)
+{
+    Record("Fight_Manager_fnv_SetTargetFlag", {Ref(manager), Ref(actor), double(value)});
+}
+
 
 float IO_fnv_TakeReserve(OBJ_tdst_GameObject* object, float amount)
 {
@@ -306,9 +311,7 @@ int32_t Fight_Manager_fni_DispatchHurt(OBJ_tdst_GameObject* manager, OBJ_tdst_Ga
     {
     case Model::Soldier: VeshMan_fni_ProcessHurtMessage(victim, &result, message); return result;
     case Model::BossCopy: Morcad_Boss_fni_ProcessHurtMessage(victim, &result, message); return result;
-    case Model::Villain:
-        return int32_t(AskAbout("Fight_Manager_fni_DispatchHurt", victim,
-                                {Ref(manager), Ref(victim), double(message->l_Int1), double(message->f_Float1)}));
+    case Model::Villain: Morcad_fni_ProcessHurtMessage(victim, &result, message); return result;
     default:
     {
         AI_tdst_Message posted = *message;
@@ -832,6 +835,11 @@ int32_t Fight_Manager_fni_DispatchActionInteraction(OBJ_tdst_GameObject* manager
     if (ModelOf(actor) == Model::BossCopy)
     {
         Morcad_Boss_fni_Action_ActionInterraction(actor, &taken, type);
+        return taken;
+    }
+    if (ModelOf(actor) == Model::Villain)
+    {
+        Morcad_fni_Action_ActionInterraction(actor, &taken, type);
         return taken;
     }
     if (ModelOf(actor) != Model::Soldier) return int32_t(a);

@@ -47,12 +47,14 @@ int32_t Fight_Manager_fni_DispatchActionInteraction(OBJ_tdst_GameObject* manager
 int32_t Fight_Manager_fni_DeliverHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
                                      const AI_tdst_Message& message);
 /// Hands a hurt message (id 1) to the victim's model: 0 when the victim runs
-/// no AI (flag 0x40000); a soldier's hurt procedure runs at once and its
-/// result code (0 to 4) is the answer; the villain and its copies answer
-/// what a test scripted for them (recorded until their scripts land); any
+/// no AI (flag 0x40000); a soldier's, a copy's or the villain's hurt
+/// procedure runs at once and its result code (0 to 4) is the answer; any
 /// other model gets the message posted and the answer is 1.
 int32_t Fight_Manager_fni_DispatchHurt(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* victim,
                                        const AI_tdst_Message* message);
+/// The flag the fight manager keeps for its layout target (recorded until
+/// the manager's layout targets carry it).
+void Fight_Manager_fnv_SetTargetFlag(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor, int32_t value);
 /// The hardness of a breakable object (0 without one).
 int32_t Breakable_fni_GetHardness(OBJ_tdst_GameObject* object);
 /// The companion used the lever: its notice goes to the interactive-object

@@ -39,8 +39,20 @@ constexpr CompiledEntry kBossCompiled[] = {
     {0x6c0000cdu, &Morcad_Init},
     {0x6c0000ceu, &Morcad_Deactivate},
     {0x6c00010du, &Morcad_Trk_Ending},
+    {0x700013e0u, &Morcad_Trk_HitReaction},
+    {0x6c0000ddu, &Morcad_Trk_Phase6},
+    {0x6c000104u, &Morcad_Trk_Messages},
+    {0x6c000107u, &Morcad_Trk_StartByInput},
+    {0x7000138du, &Morcad_Trk_Phase0},
+    {0x7000138eu, &Morcad_Trk_Phase1},
+    {0x7000138fu, &Morcad_Trk_Phase2},
+    {0x70001390u, &Morcad_Trk_Phase3},
+    {0x70001391u, &Morcad_Trk_Phase4},
+    {0x70001392u, &Morcad_Trk_Phase5},
+    {0x70001394u, &Morcad_Trk_Frame},
+    {0x700013f1u, &Morcad_Trk_Effects},
 };
-static_assert(std::size(kBossCompiled) == 28);
+static_assert(std::size(kBossCompiled) == 40);
 }  // namespace
 
 extern const AI_tdst_CompiledTable kBossCompiledTable;

@@ -234,6 +234,25 @@ int Morcad_Boss_Trk_Messages()
 
 // ---------------------------------------------------------------- procedures
 
+void Morcad_Boss_fnv_SetMaster(OBJ_tdst_GameObject* copy, OBJ_tdst_GameObject* master)
+{
+    Target t(copy, "Morcad_Boss_fnv_SetMaster");
+    if (t) t.V().Set(o_Master, RefOf(master));
+}
+
+void Morcad_Boss_fnv_SetCopyIndex(OBJ_tdst_GameObject* copy, int32_t index)
+{
+    Target t(copy, "Morcad_Boss_fnv_SetCopyIndex");
+    if (t) t.V().Set(i_CopyIndex, index);
+}
+
+void Morcad_Boss_fno_GetSecondObject(OBJ_tdst_GameObject* copy, OBJ_tdst_GameObject** out)
+{
+    *out = nullptr;
+    Target t(copy, "Morcad_Boss_fno_GetSecondObject");
+    if (t) *out = t.V().Object(o_SecondObject);
+}
+
 void Morcad_Boss_fnv_RestartStep(OBJ_tdst_GameObject* copy)
 {
     Target t(copy, "Morcad_Boss_fnv_RestartStep");

@@ -49,6 +49,11 @@ int Morcad_Boss_Trk_HoldSequence();
 
 // ---------------------------------------------------------------- core
 void Morcad_Boss_fnv_RestartStep(OBJ_tdst_GameObject* copy);
+/// The villain's hold on a copy he calls up: its master, its index among
+/// his copies, and its second object (content; null for none).
+void Morcad_Boss_fnv_SetMaster(OBJ_tdst_GameObject* copy, OBJ_tdst_GameObject* master);
+void Morcad_Boss_fnv_SetCopyIndex(OBJ_tdst_GameObject* copy, int32_t index);
+void Morcad_Boss_fno_GetSecondObject(OBJ_tdst_GameObject* copy, OBJ_tdst_GameObject** out);
 void Morcad_Boss_fnv_AllowDecision(OBJ_tdst_GameObject* copy);
 void fnf_GetSquaredDistanceXY(OBJ_tdst_GameObject* object, float* out, const MATH_tdst_Vector& a,
                               const MATH_tdst_Vector& b);

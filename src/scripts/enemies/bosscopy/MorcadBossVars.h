@@ -13,7 +13,7 @@
 namespace enemy::bosscopy
 {
 constexpr uint32_t kReservedBytes = 4;
-constexpr uint32_t kBufferSize = 1232;
+constexpr uint32_t kBufferSize = 1240;
 constexpr int32_t kPathLength = 50;
 
 inline constexpr Var<VarType::I32> b_WeaponActive{4};
@@ -84,6 +84,10 @@ inline constexpr Var<VarType::I32> b_StartActive{1216};
 inline constexpr Var<VarType::Obj> o_Target{1220};
 inline constexpr Var<VarType::Obj> o_CombatManager{1224};
 inline constexpr Var<VarType::Obj> o_AttachmentBone{1228};
+/// Which of the villain's copies this is (0..3), set by the villain.
+inline constexpr Var<VarType::I32> i_CopyIndex{1232};
+/// The copy's second object (content), whose bone 30 the villain's glow drives.
+inline constexpr Var<VarType::Obj> o_SecondObject{1236};
 
 inline constexpr VarRow kVarTable[] = {
     Row(b_WeaponActive, "b_WeaponActive"),
@@ -154,9 +158,11 @@ inline constexpr VarRow kVarTable[] = {
     Row(o_Target, "o_Target"),
     Row(o_CombatManager, "o_CombatManager"),
     Row(o_AttachmentBone, "o_AttachmentBone"),
+    Row(i_CopyIndex, "i_CopyIndex"),
+    Row(o_SecondObject, "o_SecondObject"),
 };
 
-static_assert(sizeof kVarTable / sizeof kVarTable[0] == 68, "copy variables");
+static_assert(sizeof kVarTable / sizeof kVarTable[0] == 70, "copy variables");
 static_assert(RowsArePacked(kVarTable, kReservedBytes, kBufferSize), "copy variable layout");
 
 /// Typed access to one copy's live variables.

@@ -266,7 +266,7 @@ TEST(VillainEnding, DeactivationSwitchesHimOffTakesHimOutOfTheManagersAndEndsHis
     EXPECT_EQ(Fight_Manager_fni_GetFighterCount(s.w.fightManager), fighters - 1);
 }
 
-TEST(VillainEnding, TheInitialisationTakesTheHeroAndReportsWhatTheWorldLacks)
+TEST(VillainEnding, TheInitialisationTakesTheHeroInstallsHisMessageTrackAndLeavesWhatTheWorldLacks)
 {
     enemytest::LogCapture log;
     VillainScene s(false, true, [](contentkit::EnemyModel& m, enemytest::EnemyWorld&) {
@@ -278,8 +278,7 @@ TEST(VillainEnding, TheInitialisationTakesTheHeroAndReportsWhatTheWorldLacks)
     EXPECT_EQ(s.M().Get(o_Speaker), 0u) << "no second speaker in this world";
     EXPECT_EQ(s.M().Get(o_EndingObject), 0u);
     EXPECT_EQ(s.M().Get(f_BoneSpan), 0.0f) << "no bones";
-    EXPECT_EQ(bosstest::Scene::Track(s.Villain(), 0), nullptr);
-    EXPECT_GE(log.Count("6c000104"), 1u) << "the missing main track is named";
+    EXPECT_NE(bosstest::Scene::Track(s.Villain(), 0), nullptr) << "his message track";
 }
 
 TEST(VillainProcs, TheFightManagerReadsTheStoredCombatStatus)
