@@ -58,13 +58,21 @@ TEST(FightManagerLayout, RegistryRowsAreTheModelsFunctionsNamedOnce)
                                         &Fight_Manager_Init,         &Fight_Manager_RegisterRemoval,
                                         &Fight_Manager_OnRemove,     &Fight_Manager_Resync};
     const auto table = ReadTable("rows.tsv");
-    ASSERT_EQ(table.size(), kEncountersCompiledTable.ul_NbRows);
     ASSERT_EQ(table.size(), std::size(bodies));
+    // The encounters table holds the other encounter models too: each of the
+    // manager's keys is there once, bound to its body.
     for (size_t i = 0; i < table.size(); ++i)
     {
-        const CompiledEntry& row = kEncountersCompiledTable.pst_Rows[i];
-        EXPECT_EQ(std::stoul(table[i][1], nullptr, 16), row.ul_Key) << "row " << table[i][0];
-        EXPECT_EQ(row.pfn_Function, bodies[i]) << table[i][2];
+        const uint32_t key = uint32_t(std::stoul(table[i][1], nullptr, 16));
+        int found = 0;
+        for (uint32_t r = 0; r < kEncountersCompiledTable.ul_NbRows; ++r)
+        {
+            const CompiledEntry& row = kEncountersCompiledTable.pst_Rows[r];
+            if (row.ul_Key != key) continue;
+            ++found;
+            EXPECT_EQ(row.pfn_Function, bodies[i]) << table[i][2];
+        }
+        EXPECT_EQ(found, 1) << "row " << table[i][0];
     }
     int named = 0;
     for (const AI_tdst_CompiledTable* const* t = AI_gapst_CompiledTables; *t; ++t)
