@@ -36,9 +36,9 @@ bool Same(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
 void MarkOnGrid(Manager& m, int32_t t, const MATH_tdst_Vector& at)
 {
     Vars& v = m.V();
-    const int32_t previous = v.Get(ai_LayoutCell, t);
+    const int32_t previous = v.Get(ai_TargetCellValue, t);
     const int32_t value = enemy::CellValue(m.Obj(), at);
-    v.Set(ai_LayoutCell, t, value);
+    v.Set(ai_TargetCellValue, t, value);
     MATH_tdst_Vector centre = at;
     enemy::SnapToCell(m.Obj(), at, &centre);
     const MATH_tdst_Vector old = v.Get(av_TargetCells, t);
@@ -55,11 +55,11 @@ void Unmark(Manager& m, int32_t t, bool gridsLoaded)
     const MATH_tdst_Vector old = v.Get(av_TargetCells, t);
     if (gridsLoaded)
     {
-        if (!IsNone(old) && !(v.Get(ai_LayoutCell, t) & kKeep)) enemy::SetCellValue(m.Obj(), old, 0);
+        if (!IsNone(old) && !(v.Get(ai_TargetCellValue, t) & kKeep)) enemy::SetCellValue(m.Obj(), old, 0);
     }
     else if (IsNone(old))
         return;
-    v.Set(ai_LayoutCell, t, enemy::cell::kWall);
+    v.Set(ai_TargetCellValue, t, enemy::cell::kWall);
     v.Set(av_TargetCells, t, kNone);
 }
 }  // namespace
