@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "scripts/encounters/managers/FightManagerNetwork.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
 
 /// 1 while the fight is suspended and the point lies less than 15 from the hero.
@@ -84,4 +85,15 @@ inline OBJ_tdst_GameObject* Fight_Manager_fno_ChooseTarget(OBJ_tdst_GameObject* 
     OBJ_tdst_GameObject* out = nullptr;
     Fight_Manager_fno_ChooseTarget(manager, &out, first, second);
     return out;
+}
+
+inline void NetRoot_fno_GetNextNode(OBJ_tdst_GameObject* root, OBJ_tdst_GameObject** out, OBJ_tdst_GameObject* node)
+{
+    Network_fno_NextNode(root, out, node);
+}
+
+inline void NetRoot_fni_GetLinkFlags(OBJ_tdst_GameObject* root, int32_t* out, OBJ_tdst_GameObject* from,
+                                     OBJ_tdst_GameObject* to)
+{
+    Network_fni_GetLinkFlags(root, out, from, to);
 }

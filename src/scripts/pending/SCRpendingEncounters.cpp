@@ -561,10 +561,6 @@ void Fight_Manager_fno_FindLayoutTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_G
     *out = manager ? ObjectAnswer(a) : nullptr;
 }
 
-namespace
-{
-}  // namespace
-
 int32_t Spawner_fnb_HasLink(OBJ_tdst_GameObject* spawner)
 {
     return int32_t(AskAbout("Spawner_fnb_HasLink", spawner, {Ref(spawner)}));
@@ -573,61 +569,6 @@ int32_t Spawner_fnb_HasLink(OBJ_tdst_GameObject* spawner)
 void Spawner_fnv_DropActor(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor)
 {
     Record("Spawner_fnv_DropActor", {Ref(spawner), Ref(actor)});
-}
-
-namespace
-{
-/// The network of the node's link lists whose root is the object; null for none.
-WOR_tdst_Network* NetworkOf(OBJ_tdst_GameObject* node, OBJ_tdst_GameObject* root)
-{
-    const OBJ_tdst_LinkTable* t = node && node->pst_Extended ? node->pst_Extended->pst_Links : nullptr;
-    for (uint32_t i = 0; root && t && t->pst_Lists && i < t->ul_Count; ++i)
-    {
-        auto* network = static_cast<WOR_tdst_Network*>(t->pst_Lists[i].p_NetworkKey);
-        if (network && AI_EvalFunc_NETGetRoot_C(network) == root) return network;
-    }
-    return nullptr;
-}
-
-int32_t LinkFlags(WOR_tdst_Network* network, OBJ_tdst_GameObject* a, OBJ_tdst_GameObject* b)
-{
-    const OBJ_tdst_Link* l = a && b ? OBJ_FindLink(OBJ_FindLinkList(a, network), b) : nullptr;
-    return l ? int32_t(l->uw_State) : 0;
-}
-}  // namespace
-
-void NetRoot_fno_GetNextNode(OBJ_tdst_GameObject* root, OBJ_tdst_GameObject** out, OBJ_tdst_GameObject* node)
-{
-    const char* const name = "NetRoot_fno_GetNextNode";
-    *out = nullptr;
-    if (!node)
-    {
-        enemy::Report(name, "AI Error: There should not be a NULL node");
-        return;
-    }
-    WOR_tdst_Network* network = NetworkOf(node, root);
-    if (!network)
-    {
-        enemy::Report(name, "AI Error: Invalid Navigation query");
-        *out = node;
-        return;
-    }
-    OBJ_tdst_GameObject* next = AI_EvalFunc_NETChooseNextObject_C(root, network, node, 6, 0);
-    const int32_t flags = LinkFlags(network, node, next);
-    if (flags & 0x01)
-    {
-        *out = flags & 0x04 ? next : node;
-        if (!*out) enemy::Report(name, "AI Error: Network Navigation hit a snag. The Network Should loop");
-        return;
-    }
-    *out = AI_EvalFunc_NETChooseNextObject_C(root, network, node, 1, 0);
-    if (!*out) *out = AI_EvalFunc_NETChooseNextObject_C(root, network, nullptr, 1, 0);
-}
-
-void NetRoot_fni_GetLinkFlags(OBJ_tdst_GameObject* root, int32_t* out, OBJ_tdst_GameObject* a,
-                              OBJ_tdst_GameObject* b)
-{
-    *out = a && b ? LinkFlags(NetworkOf(a, root), a, b) : 0;
 }
 
 // ---------------------------------------------------------------- the fight manager's and spawners' bookkeeping

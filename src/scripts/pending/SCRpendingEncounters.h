@@ -149,14 +149,6 @@ void Fight_Manager_fno_FindLayoutTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_G
 int32_t Spawner_fnb_HasLink(OBJ_tdst_GameObject* spawner);
 /// The spawner drops the actor from its list without counting it.
 void Spawner_fnv_DropActor(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor);
-/// The node after the node on the network of the root: the target of the
-/// node's first link when that link is walked straight and loops (flags 0x01
-/// and 0x04), the node itself for a straight link that does not loop, else
-/// the target of a random link (the root when it has none).
-void NetRoot_fno_GetNextNode(OBJ_tdst_GameObject* root, OBJ_tdst_GameObject** out, OBJ_tdst_GameObject* node);
-/// The flag word of the link from a to b on the root's network; 0 for none.
-void NetRoot_fni_GetLinkFlags(OBJ_tdst_GameObject* root, int32_t* out, OBJ_tdst_GameObject* a,
-                              OBJ_tdst_GameObject* b);
 
 // ---------------------------------------------------------------- the fight manager's and spawners' bookkeeping
 // Recorded stand-ins of what a soldier's hurt, behaviours and death tell the

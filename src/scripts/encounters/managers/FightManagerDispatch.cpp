@@ -3,7 +3,9 @@
 // move and status in different places and answer interactions and
 // messages with their own procedures. Each question tests the models in a
 // fixed order and stops at the first the actor runs; an actor of a model
-// the question does not know is reported and gets the default answer.
+// the question does not know is reported and gets the default answer. The
+// soldier models keep their values in their own layouts, so their own
+// getters answer for them.
 
 #include "scripts/encounters/managers/FightManagerProcs.h"
 
@@ -21,6 +23,7 @@
 #include "scripts/enemies/birds/VeshBirdProcs.h"
 #include "scripts/enemies/bosscopy/MorcadBossProcs.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
+#include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/enemies/villain/MorcadProcs.h"
 
 namespace
@@ -110,8 +113,8 @@ void Fight_Manager_fni_GetActorLife(OBJ_tdst_GameObject*, int32_t* out, OBJ_tdst
     {
     case Model::Hero: *out = enemy::WordOf(actor, 412); break;
     case Model::Companion: *out = enemy::WordOf(actor, 252); break;
-    case Model::VeshMan: *out = enemy::WordOf(actor, 944) + enemy::WordOf(actor, 1364); break;
-    case Model::Soldier: *out = Rounded(actor, 76); break;
+    case Model::VeshMan: *out = Ask(VeshMan_fni_GetLife, actor); break;
+    case Model::Soldier: *out = Ask(VeshBird_fni_GetLife, actor); break;
     case Model::B: *out = Rounded(actor, 120); break;
     case Model::C:
     case Model::Morcad: *out = 1; break;
@@ -126,8 +129,8 @@ void Fight_Manager_fni_GetActorHealth(OBJ_tdst_GameObject*, int32_t* out, OBJ_td
     *out = 0;
     switch (ModelOf(actor))
     {
-    case Model::VeshMan: *out = enemy::WordOf(actor, 1364); break;
-    case Model::Soldier: *out = Rounded(actor, 76); break;
+    case Model::VeshMan: *out = Ask(VeshMan_fni_GetBaseLife, actor); break;
+    case Model::Soldier: *out = Ask(VeshBird_fni_GetLife, actor); break;
     case Model::B: *out = Rounded(actor, 120); break;
     case Model::D: *out = 100; break;
     default: break;
@@ -239,7 +242,7 @@ void Fight_Manager_fnb_ActorStatusDiffers(OBJ_tdst_GameObject*, int32_t* out, in
     {
     case Model::Hero:
     case Model::Companion: status = 2; break;
-    case Model::VeshMan: status = enemy::WordOf(actor, 3988); break;
+    case Model::VeshMan: status = Ask(VeshMan_fni_GetActorType, actor); break;
     case Model::Morcad: status = 0; break;
     case Model::MorcadBoss: status = 1; break;
     default: return;
@@ -250,14 +253,14 @@ void Fight_Manager_fnb_ActorStatusDiffers(OBJ_tdst_GameObject*, int32_t* out, in
 void Fight_Manager_fni_GetActorCategory(OBJ_tdst_GameObject*, int32_t* out, OBJ_tdst_GameObject* actor)
 {
     const Model model = ModelOf(actor);
-    *out = model == Model::VeshMan ? enemy::WordOf(actor, 2176) : model == Model::Soldier ? 3 : 0;
+    *out = model == Model::VeshMan ? Ask(VeshMan_fni_GetSoldierClass, actor) : model == Model::Soldier ? 3 : 0;
 }
 
 void Fight_Manager_fno_GetSoldierTarget(OBJ_tdst_GameObject*, OBJ_tdst_GameObject** out, OBJ_tdst_GameObject* actor)
 {
     *out = nullptr;
     if (ModelOf(actor) == Model::VeshMan)
-        *out = AI2C_RefToObject(uint32_t(enemy::WordOf(actor, 1320)));
+        *out = AI2C_RefToObject(uint32_t(enemy::WordOf(actor, enemy::soldier::o_Target.offset)));
     else
         Unknown("Fight_Manager_fno_GetSoldierTarget", actor);
 }
