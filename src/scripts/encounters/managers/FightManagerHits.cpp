@@ -16,6 +16,7 @@
 #include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/layouts/LayoutCommon.h"
+#include "scripts/hero/HeroFightManager.h"
 
 using namespace encounters::fight;
 using enemy::layouts::Manager;
@@ -25,7 +26,7 @@ using V = MATH_tdst_Vector;
 namespace
 {
 constexpr int32_t kRunsAi = 0x40000;
-constexpr int32_t kOrderId = 2048, kNoticeId = 2, kPositionsId = 9345, kPositionsCode = 6235;
+constexpr int32_t kOrderId = 2048, kNoticeId = 2;
 constexpr float kCompanionRest = 30.0f, kHitOld = 2.0f, kEngageReach = 10.0f;
 constexpr float kTeleportHitWait = 15.0f, kTeleportNear = 5.0f, kTeleportRepeat = 10.0f;
 
@@ -160,9 +161,7 @@ bool Passes(Manager& m, int32_t t, OBJ_tdst_GameObject* asking, const V& point, 
 
 void Fight_Manager_fni_GetTargetIndex(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor)
 {
-    *out = -1;
-    Manager m(manager, "Fight_Manager_fni_GetTargetIndex");
-    if (m) *out = IndexOf(m, actor);
+    *out = Fight_Manager_fni_GetTargetIndex(manager, actor);
 }
 
 void Fight_Manager_fnv_NotifyAttackers(OBJ_tdst_GameObject* manager, int32_t senderId, int32_t mode, int32_t code)
@@ -415,17 +414,4 @@ void Fight_Manager_fnv_GiveOrder(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObje
     }
     if (message->l_Id != kOrderId) enemy::Report("Fight_Manager_fnv_GiveOrder", "Not a valid message");
     AI_EvalFunc_MSGSend_C(actor, message);
-}
-
-void Fight_Manager_fnv_SendTwoPositions(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor, const V& a,
-                                        const V& b)
-{
-    Manager m(manager, "Fight_Manager_fnv_SendTwoPositions");
-    if (!m || !actor) return;
-    AI_tdst_Message message{};
-    message.l_Id = kPositionsId;
-    message.l_Int1 = kPositionsCode;
-    Put(message.af_Vector1, a);
-    Put(message.af_Vector2, b);
-    AI_EvalFunc_MSGSend_C(actor, &message);
 }

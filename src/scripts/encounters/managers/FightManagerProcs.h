@@ -83,6 +83,10 @@ void Fight_Manager_fnv_RemoveWatcher(OBJ_tdst_GameObject* manager, OBJ_tdst_Game
 /// bit 0x20 keeps its own); its value is kept in the target's cell word, 32
 /// while the target stands off the grids, with no cell marked then.
 void Fight_Manager_fnv_MarkTargetCell(OBJ_tdst_GameObject* manager, int32_t t, int32_t ignored);
+/// Moves the actor onto free grid cells on the line from the point towards
+/// it; out = 1 when it was placed on a cell other than 32.
+void Fight_Manager_fnb_PlaceOnFreeLine(OBJ_tdst_GameObject* manager, int32_t* out, const MATH_tdst_Vector& point,
+                                       OBJ_tdst_GameObject* actor);
 
 // ---------------------------------------------------------------- fighter lists
 /// Registers the actor as an attacker (type 1) or a target (type 2, which
@@ -148,9 +152,6 @@ void Fight_Manager_fnv_MakeOrderKind2(OBJ_tdst_GameObject* manager, AI_tdst_Mess
 void Fight_Manager_fnv_MakeOrderKind3(OBJ_tdst_GameObject* manager, AI_tdst_Message* out, OBJ_tdst_GameObject* actor);
 void Fight_Manager_fnv_MakeOrderKind7(OBJ_tdst_GameObject* manager, AI_tdst_Message* out);
 void Fight_Manager_fnv_GiveOrder(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor, AI_tdst_Message* message);
-/// The position message (id 9345, value 3 6235, the two points) to the actor.
-void Fight_Manager_fnv_SendTwoPositions(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
-                                        const MATH_tdst_Vector& a, const MATH_tdst_Vector& b);
 
 // ---------------------------------------------------------------- layouts and attack limits
 /// out = 1 when every slot of layout 0 of target index t holds another

@@ -16,6 +16,7 @@
 #include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/layouts/LayoutProcs.h"
+#include "scripts/hero/HeroFightManager.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/CompanionWorld.h"
 #include "scripts/support/EnemyWorld.h"
