@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/AIhandles.h"
+#include "ai/AIstack.h"
 #include "ai/functions/AIFobjflags.h"
 #include "scripts/companion/TalweVars.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
@@ -51,8 +52,9 @@ TEST(ActorDispatch, EachModelAnswersFromItsOwnValuesAndUnknownModelsGetTheDefaul
         w.e.AddSoldier(soldier, {-3, 3, 0});
         w.Load();
         OBJ_tdst_GameObject *fm = w.e.fightManager, *vesh = w.e.Soldier(0), *kit = w.e.actors[0];
-        const int32_t base = w.e.S(0).Get(enemy::soldier::i_Life);
+        const int32_t base = w.e.S(0).Get(enemy::soldier::i_Life), extra = w.e.S(0).Get(enemy::soldier::i_ExtraLife);
         ASSERT_GT(base, 0);
+        ASSERT_GT(extra, 0) << "from the content";
         const int32_t heroLife = hero::Vars(AI_InstanceOfObject(w.hero())).Get(hero::mi_Life);
         const int32_t herFlag = talwe::Vars(AI_InstanceOfObject(w.c)).Get(talwe::i_DeathFlag);
         struct Case
@@ -64,7 +66,7 @@ TEST(ActorDispatch, EachModelAnswersFromItsOwnValuesAndUnknownModelsGetTheDefaul
             {"none", nullptr, 0, 0, 0},
             {"hero", w.hero(), heroLife, 0, 0},
             {"companion", w.c, herFlag, 0, 128},
-            {"soldier: life with its extra life, health without", vesh, base + 30, base, 0},
+            {"soldier: life with its extra life, health without", vesh, base + extra, base, 0},
             {"kit actor", kit, 0, 0, 0},
         };
         for (const Case& c : cases)

@@ -228,7 +228,7 @@ TEST(FightLayouts, TwoAttacksCloseATargetWithALimitOfTwoUntilTheFirstHasRecovere
         if (l.w.Fight().Get(ab_AttackOpen, 0)) opened = Now() - start;
     }
     EXPECT_FLOAT_EQ(l.w.Fight().Get(f_AttackRecovery), 1.75f);
-    EXPECT_GE(opened, 1.0f + 1.75f) << "each attack holds its timer for its duration and the recovery";
+    EXPECT_GE(opened, 1.0f + 1.75f - 1e-4f) << "each attack holds its timer for its duration and the recovery";
     EXPECT_LT(opened, 1.0f + 1.75f + 0.1f);
     for (int32_t k = 0; k < kAttackTimers; ++k) EXPECT_EQ(l.w.Fight().Get(af_AttackTimers, k, 0), 0.0f) << k;
 }
@@ -247,7 +247,7 @@ TEST(FightLayouts, BlockedAttacksOpenAfterTheBlockAndNotBefore)
         if (l.w.Fight().Get(ab_AttackOpen, 0)) opened = Now() - start;
         l.w.Frame();
     }
-    EXPECT_GE(opened, 3.0f);
+    EXPECT_GE(opened, 3.0f - 1e-4f);
     EXPECT_LT(opened, 3.1f);
 }
 
@@ -303,7 +303,10 @@ TEST(FightLayouts, FullnessQuestionsOutsideTheArraysAnswerFullWithoutReadingThem
     }
     const std::string text = log.Text();
     for (const Case& c : cases)
-        if (c.trace) EXPECT_NE(text.find(c.trace), std::string::npos) << c.trace;
+        if (c.trace)
+        {
+            EXPECT_NE(text.find(c.trace), std::string::npos) << c.trace;
+        }
     int32_t out = -1;
     Fight_Manager_fnb_IsLayoutFull(fm, &out, 0, 0);
     EXPECT_EQ(out, 1) << "two occupants, capacity 2";

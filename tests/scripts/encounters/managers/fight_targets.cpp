@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -98,7 +99,8 @@ TEST(FightTargets, TheNearestRegisteredActorIsStrictlyNearerThanTheLimit)
     s.Register(0, kAttacker);
     s.Register(1, kAttacker);
     s.Register(2, kTarget);
-    const float d0 = enemy::layouts::HorizontalDistance(enemy::PosOf(s.Hero()), enemy::PosOf(s.A(0)));
+    const V h = enemy::PosOf(s.Hero()), a0 = enemy::PosOf(s.A(0));
+    const float d0 = std::sqrt((h.x - a0.x) * (h.x - a0.x) + (h.y - a0.y) * (h.y - a0.y) + (h.z - a0.z) * (h.z - a0.z));
     auto nearest = [&](OBJ_tdst_GameObject* actor, int32_t list, float limit) {
         OBJ_tdst_GameObject* out = nullptr;
         Fight_Manager_fno_GetNearestRegistered(s.M(), &out, actor, list, limit);
