@@ -48,9 +48,11 @@ TEST(ActorDispatch, EachModelAnswersFromItsOwnValuesAndUnknownModelsGetTheDefaul
         CompanionWorld w;
         w.e.AddActor({3, 3, 0});
         contentkit::EnemyModel soldier = contentkit::SoldierModel();
-        soldier.Set(enemy::soldier::i_ExtraLife, 30);
+        soldier.Set(enemy::soldier::i_ExtraLifeMax, 30);
         w.e.AddSoldier(soldier, {-3, 3, 0});
         w.Load();
+        // The soldier's start gives it its life and extra life from their maxima.
+        w.e.Start();
         OBJ_tdst_GameObject *fm = w.e.fightManager, *vesh = w.e.Soldier(0), *kit = w.e.actors[0];
         const int32_t base = w.e.S(0).Get(enemy::soldier::i_Life), extra = w.e.S(0).Get(enemy::soldier::i_ExtraLife);
         ASSERT_GT(base, 0);

@@ -200,6 +200,10 @@ struct Layout
         w.fightManagerModel.Set(i_DefaultMaxAttacks, maxAttacks);
         for (const V& p : at) w.AddActor(p);
         w.Load();
+        // The hero registers as a fight target at his start (which this
+        // world does not run): his layout is target 0, its ring built.
+        int32_t added = 0;
+        Fight_Manager_fnb_AddActor(w.fightManager, &added, 2, w.world.hero);
         w.Frame();
         w.Run(1.5f);  // the ring probed
         for (OBJ_tdst_GameObject* a : w.actors) MatrixLayout(w.fightManager, w.world.hero, a, 63);
