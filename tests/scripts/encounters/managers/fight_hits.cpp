@@ -200,6 +200,13 @@ struct Layout
         w.fightManagerModel.Set(i_DefaultMaxAttacks, maxAttacks);
         for (const V& p : at) w.AddActor(p);
         w.Load();
+        {
+            // The manager's start-up (its registered function, which this
+            // world's word object does not run by itself): the attack
+            // limits from the content.
+            AI2C_ScopedTarget scope(w.fightManager);
+            Fight_Manager_Init();
+        }
         // The hero registers as a fight target at his start (which this
         // world does not run): his layout is target 0, its ring built.
         int32_t added = 0;
@@ -263,7 +270,9 @@ TEST(FightLayouts, CrowdingIsNearOccupantsByCapacityLessAHalfForTheHerosWaveMove
         int32_t capacity, code;
         float crowding;
     };
-    const V n1{2, 0, 0}, n2{0, 2, 0}, n3{-2, 0, 0}, farAway{0, -6, 0};
+    // The near ones stand within 4 m but past the ring's 2.5 m probes, which
+    // would otherwise hit them and block the slots they are to take.
+    const V n1{3, 0, 0}, n2{0, 3, 0}, n3{-3, 0, 0}, farAway{0, -6, 0};
     const Case cases[] = {
         {{n1, n2, n3}, 3, 0, 1.0f},      {{n1, n2, n3}, 3, 220, 0.5f}, {{n1, n2, n3}, 3, 230, 0.5f},
         {{n1, n2, farAway}, 3, 0, 0.0f}, {{n1, n2, farAway}, 3, 220, 0.0f}, {{n1, n2, n3}, 0, 0, 0.0f},
