@@ -24,6 +24,7 @@
 #include "ai/functions/AIFobjposition.h"
 #include "scripts/enemies/layouts/LayoutProcs.h"
 #include "scripts/pending/SCRpending.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/EnemyWorld.h"
@@ -68,13 +69,13 @@ void Check(const EnemyWorld& w)
     const uint32_t blocked = AI_ObjectToValue(w.fightManager);
     for (int32_t k = 0; k < kLayouts; ++k)
     {
-        Finite(v.Get(aaf_RingAngle, k, 0), "aaf_RingAngle");
-        const int32_t n = v.Get(aai_SlotCount, k, 0);
-        if (n < 0 || n > kSlots) Fail("aai_SlotCount", n);
+        Finite(v.Get(af_LayoutAngle, 0, k), "af_LayoutAngle");
+        const int32_t n = v.Get(ai_SlotCount, 0, k);
+        if (n < 0 || n > kSlots) Fail("ai_SlotCount", n);
         for (int32_t i = 0; i < kSlots; ++i)
         {
-            Finite(v.Get(aaav_SlotDir, k, 0, i), "aaav_SlotDir");
-            const uint32_t o = v.Get(aaao_SlotOccupant, k, 0, i);
+            Finite(v.Get(av_SlotDirections, i, 0, k), "av_SlotDirections");
+            const uint32_t o = v.Get(ao_SlotOccupant, i, 0, k);
             bool known = o == 0 || o == blocked || o == AI_ObjectToValue(w.world.hero);
             for (OBJ_tdst_GameObject* a : w.actors) known = known || o == AI_ObjectToValue(a);
             if (!known) Fail("a slot's occupant", int32_t(o));
@@ -111,12 +112,12 @@ MATH_tdst_Vector AnyPlace(FuzzReader& in)
 void Ring(FuzzReader& in, EnemyWorld& w)
 {
     contentkit::EnemyModel& m = w.fightManagerModel;
-    m.Set(i_SlotsPerRing, int32_t(in.Byte() % 8));
-    m.Set(af_RingRadiusCfg, 0, AnyFloat(in));
-    m.Set(af_RingLengthCfg, 0, AnyFloat(in));
-    m.Set(aaf_RingSpin, 0, 0, AnyFloat(in));
-    m.Set(aaf_RingSpin, 1, 0, AnyFloat(in));
-    m.Set(i_RayCursor, in.Word());
+    m.Set(i_LayoutCapacity, int32_t(in.Byte() % 8));
+    m.Set(af_LayoutParamB, 0, AnyFloat(in));
+    m.Set(af_LayoutParamA, 0, AnyFloat(in));
+    m.Set(af_LayoutSpin, 0, 0, AnyFloat(in));
+    m.Set(af_LayoutSpin, 0, 1, AnyFloat(in));
+    m.Set(i_FrameCount16, in.Word());
 }
 
 std::vector<std::string> Grid(FuzzReader& in)
@@ -169,7 +170,7 @@ void Operation(FuzzReader& in, EnemyWorld& w)
     {
         OBJ_tdst_GameObject* target = AnyObject(in, w);
         Fight_Manager_fni_LayoutCountOthers(fm, &out, target, AnyObject(in, w));
-        Fight_Manager_fnb_IsTargetEngaged(fm, &out, target);
+        MatrixLayout_fnb_IsPriorityTarget(fm, &out, target);
         Fight_Manager_fnb_IsTargetCellBlocked(fm, &out, target);
         Fight_Manager_fni_CountFreeAttackerSlots(fm, &out, target, AnyObject(in, w));
         Fight_Manager_fnf_GetSlotRadial(fm, &f);

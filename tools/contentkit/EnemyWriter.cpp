@@ -306,10 +306,10 @@ EnemyModel FightManagerModel()
     using namespace encounters::fight;
     EnemyModel m;
     m.layout = EnemyLayout::FightManager;
-    m.Set(i_SlotsPerRing, 4);
-    m.Set(af_RingRadiusCfg, 0, 2.0f);
-    m.Set(af_RingLengthCfg, 0, 2.0f);
-    m.SetKey(o_SlotBlocked, kFightManagerKey);
+    m.Set(i_LayoutCapacity, 4);
+    m.Set(af_LayoutParamB, 0, 2.0f);
+    m.Set(af_LayoutParamA, 0, 2.0f);
+    m.SetKey(o_Self, kFightManagerKey);
     return m;
 }
 

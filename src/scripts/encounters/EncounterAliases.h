@@ -1,9 +1,11 @@
 #pragma once
 // Names other scripts call the fight manager's procedures by: each is the
-// one body it names.
+// one body it names, answering through a return value where the caller
+// expects one.
 
 #include <cstdint>
 
+#include "scripts/encounters/managers/FightManagerNetwork.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
 
 /// 1 while the fight is suspended and the point lies less than 15 from the hero.
@@ -18,4 +20,80 @@ inline int32_t Fight_Manager_fnb_IsNearSuspendPoint(OBJ_tdst_GameObject* manager
 inline void Fight_Manager_fnv_MarkHeroDead(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject*)
 {
     Fight_Manager_fnv_RequestEnd(manager);
+}
+
+/// Whether the target (the hero) may be attacked by teleport, the asking soldier left out.
+inline void Fight_Manager_fnb_CanTeleportAttack(OBJ_tdst_GameObject* manager, int32_t* out,
+                                                OBJ_tdst_GameObject* target, OBJ_tdst_GameObject* asking)
+{
+    Fight_Manager_fnb_MayTeleportAttack(manager, out, target, asking);
+}
+
+inline void Fight_Manager_fnv_StampTeleport(OBJ_tdst_GameObject* manager)
+{
+    Fight_Manager_fnv_NoteTeleportAttack(manager);
+}
+
+inline void Fight_Manager_fnv_StampTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target)
+{
+    Fight_Manager_fnv_StampTargetHit(manager, target);
+}
+
+inline void Fight_Manager_fnv_NoteAttackStart(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, float seconds)
+{
+    Fight_Manager_fnv_StartAttack(manager, target, seconds);
+}
+
+inline void Fight_Manager_fnv_NoteNearAttack(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target,
+                                             const MATH_tdst_Vector& position)
+{
+    Fight_Manager_fnv_StampEngagement(manager, target, position);
+}
+
+inline float Fight_Manager_fnf_GetCrowdValue(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, int32_t code)
+{
+    float out = 0.0f;
+    Fight_Manager_fnf_GetCrowding(manager, &out, target, code);
+    return out;
+}
+
+inline void Fight_Manager_fni_LayoutCountNear(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* target)
+{
+    Fight_Manager_fni_CountNearOccupants(manager, out, target);
+}
+
+inline void Fight_Manager_fni_CountFreeAttackerSlots(OBJ_tdst_GameObject* manager, int32_t* out,
+                                                     OBJ_tdst_GameObject* target, OBJ_tdst_GameObject* actor)
+{
+    Fight_Manager_fni_CountFreeSlots(manager, out, target, actor);
+}
+
+inline void Fight_Manager_fnv_ReleaseAttackSlots(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
+{
+    Fight_Manager_fnv_ReleaseActorSlots(manager, actor);
+}
+
+inline void Fight_Manager_fnv_LayoutNotifyOccupants(OBJ_tdst_GameObject* manager, int32_t t,
+                                                    const AI_tdst_Message* message)
+{
+    Fight_Manager_fnv_SendToOccupants(manager, t, message);
+}
+
+inline OBJ_tdst_GameObject* Fight_Manager_fno_ChooseTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* first,
+                                                          OBJ_tdst_GameObject* second)
+{
+    OBJ_tdst_GameObject* out = nullptr;
+    Fight_Manager_fno_ChooseTarget(manager, &out, first, second);
+    return out;
+}
+
+inline void NetRoot_fno_GetNextNode(OBJ_tdst_GameObject* root, OBJ_tdst_GameObject** out, OBJ_tdst_GameObject* node)
+{
+    Network_fno_NextNode(root, out, node);
+}
+
+inline void NetRoot_fni_GetLinkFlags(OBJ_tdst_GameObject* root, int32_t* out, OBJ_tdst_GameObject* from,
+                                     OBJ_tdst_GameObject* to)
+{
+    Network_fni_GetLinkFlags(root, out, from, to);
 }

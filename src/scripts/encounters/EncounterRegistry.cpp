@@ -11,6 +11,7 @@ constexpr CompiledEntry kEncountersCompiled[] = {
     // The fight manager.
     {0x08001e23u, &Fight_Manager_StartLayouts},
     {0x08001e24u, &Fight_Manager_Trk_Messages},
+    {0x08001e25u, &Fight_Manager_Trk_Update},
     {0x0800277eu, &Fight_Manager_Init},
     {0x0800277fu, &Fight_Manager_RegisterRemoval},
     {0x32002fa5u, &Fight_Manager_OnRemove},

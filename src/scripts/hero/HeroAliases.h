@@ -64,6 +64,7 @@ inline constexpr auto& Kaelor_fn_LowerLayerLevel = Kaelor_fnv_LowerLayerLevel;
 inline constexpr auto& Kaelor_fn_ClassifyLedgeJoint = Kaelor_fni_ClassifyEdgeJunction;
 inline constexpr auto& Kaelor_fn_GetClimbDropAction = Kaelor_fni_GetDropActionByAngle;
 inline constexpr auto& Kaelor_fni_IsActionDown = Kaelor_fnb_IsActionDown;
+inline constexpr auto& Kaelor_fnb_AllowsCameraSequence = Kaelor_fnb_IsReadyForSpecialView;
 
 // Behaviours bound under one key and called by two names.
 inline constexpr auto& Kaelor_Bhv_Fall = Kaelor_Bhv_Air;

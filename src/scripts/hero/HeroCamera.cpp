@@ -63,3 +63,12 @@ void Kaelor_fnb_IsReadyForSpecialView(OBJ_tdst_GameObject* obj, int32_t* out)
     if (secondary == 437 || secondary == 438 || v.Get(mi_Action) == 243) return;
     *out = 1;
 }
+
+void Kaelor_fnb_CanFollowPath(OBJ_tdst_GameObject* obj, int32_t* out)
+{
+    *out = 0;
+    Target t(obj, "Kaelor_fnb_CanFollowPath");
+    if (!t) return;
+    const int32_t action = t.V().Get(mi_Action);
+    *out = t.V().Get(mi_BhvState) != 4 && action != 523 && action != 524;
+}

@@ -31,8 +31,8 @@ namespace
 {
 using V = MATH_tdst_Vector;
 namespace fm = encounters::fight;
-constexpr uint32_t kSelf = fm::o_SlotBlocked.offset, kLayoutTargets = fm::ao_LayoutTargets.offset,
-                   kSlotCounts = fm::aai_SlotCount.offset, kSlotActors = fm::aaao_SlotOccupant.offset;
+constexpr uint32_t kSelf = fm::o_Self.offset, kLayoutTargets = fm::ao_LayoutTargets.offset,
+                   kSlotCounts = fm::ai_SlotCount.offset, kSlotActors = fm::ao_SlotOccupant.offset;
 constexpr uint32_t kCombatNavModel = 0x08002881u;
 constexpr int32_t kLive = 0x40000, kMaxGathered = 10;
 constexpr float kQuarter = 0.785398f, kCosQuarter = 0.707107f;
@@ -108,15 +108,17 @@ std::vector<OBJ_tdst_GameObject*> Gather(const Block& b, int32_t t, const V& c, 
     std::vector<OBJ_tdst_GameObject*> list;
     void* counts = b.Array(kSlotCounts, 2);
     void* actors = b.Array(kSlotActors, 3);
-    // Indices past the dimension words end the gather.
-    if (!counts || !actors || uint32_t(t) >= b.Word(kSlotCounts) || b.Word(kSlotCounts + 4) < 1) return list;
-    const int32_t slots = AI_Word(AI_Array_GetElement2D(AI_Cw_RowInt, counts, 0, t));
+    // Slot counts [ring][target] and occupants [slot][ring][target]; the
+    // element getters take the innermost index first. Indices past the
+    // dimension words end the gather.
+    if (!counts || !actors || b.Word(kSlotCounts) < 1 || uint32_t(t) >= b.Word(kSlotCounts + 4)) return list;
+    const int32_t slots = AI_Word(AI_Array_GetElement2D(AI_Cw_RowInt, counts, t, 0));
     const uint32_t self = b.Word(kSelf), skip = AI_ObjectToValue(excluded);
     for (int32_t i = 0; i < slots; ++i)
     {
-        if (uint32_t(t) >= b.Word(kSlotActors) || b.Word(kSlotActors + 4) < 1 || uint32_t(i) >= b.Word(kSlotActors + 8))
+        if (uint32_t(i) >= b.Word(kSlotActors) || b.Word(kSlotActors + 4) < 1 || uint32_t(t) >= b.Word(kSlotActors + 8))
             break;
-        const uint32_t word = uint32_t(AI_Word(AI_Array_GetElement3D(AI_Cw_RowObject, actors, i, 0, t)));
+        const uint32_t word = uint32_t(AI_Word(AI_Array_GetElement3D(AI_Cw_RowObject, actors, t, 0, i)));
         OBJ_tdst_GameObject* a = AI_ValueToObject(word);
         if (!word || !a || word == self || (excluded && word == skip)) continue;
         if (!(AI_EvalFunc_OBJGetControlFlags_C(a) & kLive)) continue;

@@ -309,6 +309,8 @@ void Kaelor_fnb_CanLook(OBJ_tdst_GameObject* obj, int32_t* out);
 /// 1 in behaviour states 3 and 10 with the sword drawn, unless secondary
 /// action 437 or 438 or action 243 plays.
 void Kaelor_fnb_IsReadyForSpecialView(OBJ_tdst_GameObject* obj, int32_t* out);
+/// out = 0 in behaviour state 4 or during the actions 523 and 524; else 1.
+void Kaelor_fnb_CanFollowPath(OBJ_tdst_GameObject* obj, int32_t* out);
 
 // ---------------------------------------------------------------- messages and saved values
 void Kaelor_fn_bProcessControlMessages(OBJ_tdst_GameObject* obj, int32_t* handled, const AI_tdst_Message* message);

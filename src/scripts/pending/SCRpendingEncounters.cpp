@@ -382,23 +382,23 @@ void UpdateLayout(Manager& m, int32_t k)
     OBJ_tdst_GameObject* target = m.TargetOf(k);
     if (!RunsAI(target)) return;
     const MATH_tdst_Vector at = enemy::PosOf(target);
-    m.V().Set(fm::ai_LayoutCell, k, enemy::OnGrid(m.Obj(), at) ? enemy::CellValue(m.Obj(), at) : enemy::cell::kWall);
-    const float angle = enemy::layouts::Wrap(m.V().Get(fm::aaf_RingSpin, k, 0) * enemy::layouts::kTwoPi *
+    m.V().Set(fm::ai_TargetCellValue, k, enemy::OnGrid(m.Obj(), at) ? enemy::CellValue(m.Obj(), at) : enemy::cell::kWall);
+    const float angle = enemy::layouts::Wrap(m.V().Get(fm::af_LayoutSpin, 0, k) * enemy::layouts::kTwoPi *
                                                  enemy::layouts::FrameTime() +
-                                             m.V().Get(fm::aaf_RingAngle, k, 0));
-    m.V().Set(fm::aaf_RingAngle, k, 0, angle);
+                                             m.V().Get(fm::af_LayoutAngle, 0, k));
+    m.V().Set(fm::af_LayoutAngle, 0, k, angle);
     SoldierMarks(m, k, false);
-    Fight_Manager_fnv_LayoutBuildRing(m.Obj(), k, 0, m.V().Get(fm::i_SlotsPerRing),
-                                      m.V().Get(fm::af_RingRadiusCfg, 0), m.V().Get(fm::af_RingLengthCfg, 0), angle);
+    Fight_Manager_fnv_LayoutBuildRing(m.Obj(), k, 0, m.V().Get(fm::i_LayoutCapacity),
+                                      m.V().Get(fm::af_LayoutParamB, 0), m.V().Get(fm::af_LayoutParamA, 0), angle);
     SoldierMarks(m, k, true);
     if (!AI_EvalFunc_AIOneFrameIn5_C(m.Obj())) return;
     const float now = enemy::layouts::Now();
     for (int32_t i = 0; i < m.SlotCount(k); ++i)
     {
         const uint32_t o = m.Occupant(k, i);
-        const float age = now - m.V().Get(fm::aaaf_SlotTime, k, 0, i);
+        const float age = now - m.V().Get(fm::af_SlotTime, i, 0, k);
         if (o != 0 && age >= (m.IsBlocked(o) ? kBlockAge : kReservationAge))
-            m.V().Set(fm::aaao_SlotOccupant, k, 0, i, 0u);
+            m.V().Set(fm::ao_SlotOccupant, i, 0, k, 0u);
     }
 }
 }  // namespace
@@ -408,8 +408,8 @@ void Fight_Manager_fnv_UpdateLayouts(OBJ_tdst_GameObject* manager)
     Manager m(manager, "Fight_Manager_fnv_UpdateLayouts");
     if (!m) return;
     for (int32_t k = 0; k < fm::kLayouts; ++k) UpdateLayout(m, k);
-    const int32_t cursor = m.V().Get(fm::i_RayCursor);
-    m.V().Set(fm::i_RayCursor, ((cursor % kCursorPeriod + kCursorPeriod) % kCursorPeriod + 1) % kCursorPeriod);
+    const int32_t cursor = m.V().Get(fm::i_FrameCount16);
+    m.V().Set(fm::i_FrameCount16, ((cursor % kCursorPeriod + kCursorPeriod) % kCursorPeriod + 1) % kCursorPeriod);
 }
 
 void Fight_Manager_fni_GetRayNumber(OBJ_tdst_GameObject* manager, int32_t* out, int32_t layout, int32_t slot,
@@ -420,7 +420,7 @@ void Fight_Manager_fni_GetRayNumber(OBJ_tdst_GameObject* manager, int32_t* out, 
     if (!m) return;
     int32_t set = 0;
     for (int32_t k = 0; k < fm::kLayouts; ++k) set += m.V().Get(fm::ao_LayoutTargets, k) != 0;
-    *out = set * layout + m.V().Get(fm::i_SlotsPerRing) * slot + probe;
+    *out = set * layout + m.V().Get(fm::i_LayoutCapacity) * slot + probe;
 }
 
 namespace
@@ -473,95 +473,11 @@ void Fight_Manager_fnb_PlaceSlotMarker(OBJ_tdst_GameObject* manager, int32_t* ou
     *out = enemy::OnGrid(manager, place) && enemy::CellValue(manager, place) != enemy::cell::kWall;
 }
 
-void LayoutMatrix_IsFull(OBJ_tdst_GameObject* manager, int32_t* out, int32_t layout, int32_t ring,
-                         OBJ_tdst_GameObject* actor)
-{
-    const char* const name = "LayoutMatrix_IsFull";
-    *out = 1;
-    Manager m(manager, name);
-    if (!m) return;
-    if (!actor) enemy::Report(name, "LayoutMatrix_IsFull: Invalid Actor");
-    // Indices outside the arrays answer full without reading them.
-    if (layout < 0 || layout >= fm::kLayouts) enemy::Report(name, "Invalid Actor index");
-    if (ring != 0) enemy::Report(name, "Invalid Layout index");
-    if (m.V().Get(fm::aai_SlotCount, layout < 0 || layout >= fm::kLayouts ? 0 : layout, 0) > fm::kSlots)
-        enemy::Report(name, "Were busting the array");
-    if (layout < 0 || layout >= fm::kLayouts || ring != 0) return;
-    for (int32_t i = 0; i < m.SlotCount(layout); ++i)
-    {
-        const uint32_t o = m.Occupant(layout, i);
-        if (o == 0 || (actor && AI2C_RefToObject(o) == actor))
-        {
-            *out = 0;
-            return;
-        }
-    }
-}
-
-void GetBestLayoutFromActor(OBJ_tdst_GameObject* manager, int32_t* out, int32_t layout, OBJ_tdst_GameObject* actor)
-{
-    *out = -1;
-    Manager m(manager, "GetBestLayoutFromActor");
-    if (!m) return;
-    if (!actor)
-    {
-        enemy::Report("GetBestLayoutFromActor", "GetBestLayoutFromActor: Invalid Actor");
-        return;
-    }
-    if (layout < 0 || layout >= fm::kLayouts || m.V().Get(fm::aaf_RingLength, layout, 0) == 0.0f) return;
-    int32_t full = 1;
-    LayoutMatrix_IsFull(manager, &full, layout, 0, actor);
-    if (!full) *out = 0;
-}
-
 void Fight_Manager_fnv_ClearPick(OBJ_tdst_GameObject* manager)
 {
     Record("Fight_Manager_fnv_ClearPick", {Ref(manager)});
 }
 
-void Fight_Manager_fnv_LayoutNotifyOccupants(OBJ_tdst_GameObject* manager, int32_t layout,
-                                             const AI_tdst_Message* message)
-{
-    Manager m(manager, "Fight_Manager_fnv_LayoutNotifyOccupants");
-    if (!m || !message || layout < 0 || layout >= fm::kLayouts) return;
-    for (int32_t i = 0; i < fm::kSlots; ++i)
-    {
-        AI_tdst_Message copy = *message;
-        if (OBJ_tdst_GameObject* o = AI2C_RefToObject(m.Occupant(layout, i))) AI_EvalFunc_MSGSend_C(o, &copy);
-    }
-}
-
-void Fight_Manager_fni_LayoutCountNear(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* target)
-{
-    *out = 0;
-    Manager m(manager, "Fight_Manager_fni_LayoutCountNear");
-    const int32_t k = m ? m.IndexOf(target) : -1;
-    if (k == -1) return;
-    const MATH_tdst_Vector t = enemy::PosOf(target);
-    for (int32_t i = 0; i < m.SlotCount(k); ++i)
-    {
-        const uint32_t o = m.Occupant(k, i);
-        if (o == 0 || m.IsBlocked(o)) continue;
-        const MATH_tdst_Vector p = enemy::PosOf(AI2C_RefToObject(o));
-        const float dx = p.x - t.x, dy = p.y - t.y, dz = p.z - t.z;
-        if (dx * dx + dy * dy + dz * dz <= kNear * kNear) ++*out;
-    }
-}
-
-
-void Fight_Manager_fni_CountFreeAttackerSlots(OBJ_tdst_GameObject* manager, int32_t* out,
-                                              OBJ_tdst_GameObject* target, OBJ_tdst_GameObject* actor)
-{
-    *out = 0;
-    Manager m(manager, "Fight_Manager_fni_CountFreeAttackerSlots");
-    const int32_t k = m ? m.IndexOf(target) : -1;
-    if (k == -1) return;
-    for (int32_t i = 0; i < m.SlotCount(k); ++i)
-    {
-        const uint32_t o = m.Occupant(k, i);
-        if (o == 0 || (actor && AI2C_RefToObject(o) == actor)) ++*out;
-    }
-}
 
 void Fight_Manager_fnb_TeleportDelayOver(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* target)
 {
@@ -569,28 +485,7 @@ void Fight_Manager_fnb_TeleportDelayOver(OBJ_tdst_GameObject* manager, int32_t* 
     Record("Fight_Manager_fnb_TeleportDelayOver", {Ref(manager), Ref(target)});
     Manager m(manager, "Fight_Manager_fnb_TeleportDelayOver");
     const int32_t k = m ? m.IndexOf(target) : -1;
-    if (k != -1) *out = enemy::layouts::Now() - m.V().Get(fm::af_LayoutStartTime, k) >= kTeleportDelay;
-}
-
-void Fight_Manager_fnb_CanTeleportAttack(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* target,
-                                         OBJ_tdst_GameObject* actor)
-{
-    const double a = AskAbout("Fight_Manager_fnb_CanTeleportAttack", actor, {Ref(manager), Ref(target), Ref(actor)});
-    *out = manager && target ? int32_t(a) : 0;
-}
-
-void Fight_Manager_fnv_ReleaseAttackSlots(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
-{
-    Manager m(manager, "Fight_Manager_fnv_ReleaseAttackSlots");
-    if (!m) return;
-    if (!actor)
-    {
-        enemy::Report("Fight_Manager_fnv_ReleaseAttackSlots", "Invalid Actor");
-        return;
-    }
-    for (int32_t k = 0; k < fm::kLayouts; ++k)
-        for (int32_t i = 0; i < fm::kSlots; ++i)
-            if (AI2C_RefToObject(m.Occupant(k, i)) == actor) m.V().Set(fm::aaao_SlotOccupant, k, 0, i, 0u);
+    if (k != -1) *out = enemy::layouts::Now() - m.V().Get(fm::af_TargetEngageTime, k) >= kTeleportDelay;
 }
 
 
@@ -620,29 +515,6 @@ void Fight_Manager_fno_FindLayoutTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_G
     *out = manager ? ObjectAnswer(a) : nullptr;
 }
 
-namespace
-{
-/// An order without destination (MakeOrder's kind 2) made of the kind and
-/// about the actor.
-void OrderAbout(OBJ_tdst_GameObject* manager, AI_tdst_Message* out, OBJ_tdst_GameObject* actor, int32_t kind)
-{
-    Fight_Manager_fnv_MakeOrder(manager, out, actor, nullptr, 0, 2, 0.0f);
-    if (out->l_Id == 0) return;
-    out->l_Int1 = kind;
-    out->ul_Object2 = enemy::RefOf(actor);
-}
-}  // namespace
-
-void Fight_Manager_fnv_MakeOrderKind2(OBJ_tdst_GameObject* manager, AI_tdst_Message* out, OBJ_tdst_GameObject* actor)
-{
-    OrderAbout(manager, out, actor, 2);
-}
-
-void Fight_Manager_fnv_MakeOrderKind3(OBJ_tdst_GameObject* manager, AI_tdst_Message* out, OBJ_tdst_GameObject* actor)
-{
-    OrderAbout(manager, out, actor, 3);
-}
-
 int32_t Spawner_fnb_HasLink(OBJ_tdst_GameObject* spawner)
 {
     return int32_t(AskAbout("Spawner_fnb_HasLink", spawner, {Ref(spawner)}));
@@ -653,69 +525,9 @@ void Spawner_fnv_DropActor(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* ac
     Record("Spawner_fnv_DropActor", {Ref(spawner), Ref(actor)});
 }
 
-namespace
-{
-/// The network of the node's link lists whose root is the object; null for none.
-WOR_tdst_Network* NetworkOf(OBJ_tdst_GameObject* node, OBJ_tdst_GameObject* root)
-{
-    const OBJ_tdst_LinkTable* t = node && node->pst_Extended ? node->pst_Extended->pst_Links : nullptr;
-    for (uint32_t i = 0; root && t && t->pst_Lists && i < t->ul_Count; ++i)
-    {
-        auto* network = static_cast<WOR_tdst_Network*>(t->pst_Lists[i].p_NetworkKey);
-        if (network && AI_EvalFunc_NETGetRoot_C(network) == root) return network;
-    }
-    return nullptr;
-}
-
-int32_t LinkFlags(WOR_tdst_Network* network, OBJ_tdst_GameObject* a, OBJ_tdst_GameObject* b)
-{
-    const OBJ_tdst_Link* l = a && b ? OBJ_FindLink(OBJ_FindLinkList(a, network), b) : nullptr;
-    return l ? int32_t(l->uw_State) : 0;
-}
-}  // namespace
-
-void NetRoot_fno_GetNextNode(OBJ_tdst_GameObject* root, OBJ_tdst_GameObject** out, OBJ_tdst_GameObject* node)
-{
-    const char* const name = "NetRoot_fno_GetNextNode";
-    *out = nullptr;
-    if (!node)
-    {
-        enemy::Report(name, "AI Error: There should not be a NULL node");
-        return;
-    }
-    WOR_tdst_Network* network = NetworkOf(node, root);
-    if (!network)
-    {
-        enemy::Report(name, "AI Error: Invalid Navigation query");
-        *out = node;
-        return;
-    }
-    OBJ_tdst_GameObject* next = AI_EvalFunc_NETChooseNextObject_C(root, network, node, 6, 0);
-    const int32_t flags = LinkFlags(network, node, next);
-    if (flags & 0x01)
-    {
-        *out = flags & 0x04 ? next : node;
-        if (!*out) enemy::Report(name, "AI Error: Network Navigation hit a snag. The Network Should loop");
-        return;
-    }
-    *out = AI_EvalFunc_NETChooseNextObject_C(root, network, node, 1, 0);
-    if (!*out) *out = AI_EvalFunc_NETChooseNextObject_C(root, network, nullptr, 1, 0);
-}
-
-void NetRoot_fni_GetLinkFlags(OBJ_tdst_GameObject* root, int32_t* out, OBJ_tdst_GameObject* a,
-                              OBJ_tdst_GameObject* b)
-{
-    *out = a && b ? LinkFlags(NetworkOf(a, root), a, b) : 0;
-}
-
 // ---------------------------------------------------------------- the fight manager's and spawners' bookkeeping
 
 
-
-void Fight_Manager_fnv_NoteHeroHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target)
-{
-    Record("Fight_Manager_fnv_NoteHeroHit", {Ref(manager), Ref(target)});
-}
 
 void Fight_Manager_fnv_MakeRoom(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target,
                                 const MATH_tdst_Vector& point, float radius, OBJ_tdst_GameObject* leftOut)
@@ -725,23 +537,9 @@ void Fight_Manager_fnv_MakeRoom(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObjec
 }
 
 
-void Fight_Manager_fnv_CountHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
-{
-    Record("Fight_Manager_fnv_CountHit", {Ref(manager), Ref(actor)});
-}
-
 void Fight_Manager_fnv_CountKill(OBJ_tdst_GameObject* manager)
 {
     Record("Fight_Manager_fnv_CountKill", {Ref(manager)});
-}
-
-OBJ_tdst_GameObject* Fight_Manager_fno_ChooseTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* a,
-                                                    OBJ_tdst_GameObject* b)
-{
-    const double answer = Record("Fight_Manager_fno_ChooseTarget", {Ref(manager), Ref(a), Ref(b)});
-    if (!a || !b) return a ? a : b;
-    OBJ_tdst_GameObject* scripted = ObjectAnswer(answer);
-    return scripted ? scripted : a;
 }
 
 OBJ_tdst_GameObject* Fight_Manager_fno_GetProjectileOwner(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object)
@@ -760,21 +558,6 @@ void Fight_Manager_fnv_HoldTargetTimers(OBJ_tdst_GameObject* manager, OBJ_tdst_G
 }
 
 
-void Fight_Manager_fnv_StampTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target)
-{
-    Record("Fight_Manager_fnv_StampTarget", {Ref(manager), Ref(target)});
-}
-
-void Fight_Manager_fnv_StampTeleport(OBJ_tdst_GameObject* manager)
-{
-    Record("Fight_Manager_fnv_StampTeleport", {Ref(manager)});
-}
-
-void Fight_Manager_fnv_NoteAttackStart(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, float hold)
-{
-    Record("Fight_Manager_fnv_NoteAttackStart", {Ref(manager), Ref(target), double(hold)});
-}
-
 void Fight_Manager_fnv_NoteAttackEnd(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
                                      OBJ_tdst_GameObject* target)
 {
@@ -791,18 +574,6 @@ void Fight_Manager_fnv_SetStampOfKind(OBJ_tdst_GameObject* manager, OBJ_tdst_Gam
                                       float value)
 {
     Record("Fight_Manager_fnv_SetStampOfKind", {Ref(manager), Ref(target), double(kind), double(value)});
-}
-
-void Fight_Manager_fnv_NoteNearAttack(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target,
-                                      const MATH_tdst_Vector& p)
-{
-    Record("Fight_Manager_fnv_NoteNearAttack", {Ref(manager), Ref(target), p.x, p.y, p.z});
-}
-
-float Fight_Manager_fnf_GetCrowdValue(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, int32_t status)
-{
-    const double a = AskAbout("Fight_Manager_fnf_GetCrowdValue", target, {Ref(manager), Ref(target), double(status)});
-    return manager ? float(a) : 0.0f;
 }
 
 void Spawner_fnv_ActorGone(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor)

@@ -115,28 +115,9 @@ void Fight_Manager_fni_GetRayNumber(OBJ_tdst_GameObject* manager, int32_t* out, 
 /// the centre, on an unsurroundable centre).
 void Fight_Manager_fnb_PlaceSlotMarker(OBJ_tdst_GameObject* manager, int32_t* out, const MATH_tdst_Vector& centre,
                                        OBJ_tdst_GameObject* marker);
-/// out = 1 unless a slot of the layout's ring is empty or the actor's.
-void LayoutMatrix_IsFull(OBJ_tdst_GameObject* manager, int32_t* out, int32_t layout, int32_t ring,
-                         OBJ_tdst_GameObject* actor);
-/// out = ring 0 when it has a depth and is not full for the actor, else -1.
-void GetBestLayoutFromActor(OBJ_tdst_GameObject* manager, int32_t* out, int32_t layout, OBJ_tdst_GameObject* actor);
 void Fight_Manager_fnv_ClearPick(OBJ_tdst_GameObject* manager);
-/// Sends the message to every occupant of ring 0 of the layout (the manager
-/// itself for a blocked slot).
-void Fight_Manager_fnv_LayoutNotifyOccupants(OBJ_tdst_GameObject* manager, int32_t layout,
-                                             const AI_tdst_Message* message);
-/// Ring-0 attackers of the target standing 4 m or nearer.
-void Fight_Manager_fni_LayoutCountNear(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* target);
-/// Slots of the target's ring that are empty or the actor's.
-void Fight_Manager_fni_CountFreeAttackerSlots(OBJ_tdst_GameObject* manager, int32_t* out,
-                                              OBJ_tdst_GameObject* target, OBJ_tdst_GameObject* actor);
 /// The target has a layout whose start time is 2 s old.
 void Fight_Manager_fnb_TeleportDelayOver(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* target);
-/// Whether a teleport attack on the target is allowed (scripted).
-void Fight_Manager_fnb_CanTeleportAttack(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* target,
-                                         OBJ_tdst_GameObject* actor);
-/// Empties every slot of both layouts the actor holds.
-void Fight_Manager_fnv_ReleaseAttackSlots(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
 void Fight_Manager_fnv_NotePathRequest(OBJ_tdst_GameObject* manager);
 /// The order reaches the actor as its message on the next frame.
 void Fight_Manager_fnv_TakeOrder(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
@@ -146,55 +127,30 @@ void Fight_Manager_fno_FindLayoutTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_G
                                         OBJ_tdst_GameObject* actor, const MATH_tdst_Vector& position,
                                         const MATH_tdst_Vector& direction, float halfAngle, float lowest,
                                         float highest, int32_t flags);
-/// Order messages of kind 2 and 3 about the actor (id 2048, value 1 now,
-/// second object the actor), built by Fight_Manager_fnv_MakeOrder.
-void Fight_Manager_fnv_MakeOrderKind2(OBJ_tdst_GameObject* manager, AI_tdst_Message* out, OBJ_tdst_GameObject* actor);
-void Fight_Manager_fnv_MakeOrderKind3(OBJ_tdst_GameObject* manager, AI_tdst_Message* out, OBJ_tdst_GameObject* actor);
 /// The spawner's link object is set (scripted per spawner).
 int32_t Spawner_fnb_HasLink(OBJ_tdst_GameObject* spawner);
 /// The spawner drops the actor from its list without counting it.
 void Spawner_fnv_DropActor(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor);
-/// The node after the node on the network of the root: the target of the
-/// node's first link when that link is walked straight and loops (flags 0x01
-/// and 0x04), the node itself for a straight link that does not loop, else
-/// the target of a random link (the root when it has none).
-void NetRoot_fno_GetNextNode(OBJ_tdst_GameObject* root, OBJ_tdst_GameObject** out, OBJ_tdst_GameObject* node);
-/// The flag word of the link from a to b on the root's network; 0 for none.
-void NetRoot_fni_GetLinkFlags(OBJ_tdst_GameObject* root, int32_t* out, OBJ_tdst_GameObject* a,
-                              OBJ_tdst_GameObject* b);
 
 // ---------------------------------------------------------------- the fight manager's and spawners' bookkeeping
 // Recorded stand-ins of what a soldier's hurt, behaviours and death tell the
 // encounter managers; questions answer what a test scripted (per actor where
 // they name one).
 
-void Fight_Manager_fnv_NoteHeroHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target);
-void Fight_Manager_fnv_CountHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
 /// The attackers of the target's ring 0 within the radius of the point
 /// (the actor left out) step away from it.
 void Fight_Manager_fnv_MakeRoom(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target,
                                 const MATH_tdst_Vector& point, float radius, OBJ_tdst_GameObject* leftOut);
 void Fight_Manager_fnv_CountKill(OBJ_tdst_GameObject* manager);
-/// 0 for two nones, the one given when the other is none; with both, the
-/// scripted object, else a.
-OBJ_tdst_GameObject* Fight_Manager_fno_ChooseTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* a,
-                                                    OBJ_tdst_GameObject* b);
 /// The thrower of a projectile (the scripted object per actor); null for none.
 OBJ_tdst_GameObject* Fight_Manager_fno_GetProjectileOwner(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object);
 void Fight_Manager_fnv_HoldTargetTimers(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, float seconds);
-void Fight_Manager_fnv_StampTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target);
-void Fight_Manager_fnv_StampTeleport(OBJ_tdst_GameObject* manager);
-/// An attack against the target starts; the target's attack list keeps it for the seconds.
-void Fight_Manager_fnv_NoteAttackStart(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, float hold);
 void Fight_Manager_fnv_NoteAttackEnd(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
                                      OBJ_tdst_GameObject* target);
 void Fight_Manager_fnv_CountAttackerAttack(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
                                            OBJ_tdst_GameObject* target);
 void Fight_Manager_fnv_SetStampOfKind(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, int32_t kind,
                                       float value);
-void Fight_Manager_fnv_NoteNearAttack(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target,
-                                      const MATH_tdst_Vector& position);
-float Fight_Manager_fnf_GetCrowdValue(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, int32_t status);
 /// The spawner is told the actor is gone; recorded with the actor's whole
 /// life at the call (0: the spawner counts it killed, else removed).
 void Spawner_fnv_ActorGone(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor);

@@ -51,9 +51,10 @@ struct Field
           const std::vector<std::pair<uint32_t, uint32_t>>& nodeModels = {})
     {
         HeroWorld::WordObject m{kManager, 0x0d00f001u, {}};
-        // The layout arrays' dimension words: two targets, one ring, five slots.
-        m.words[kCounts] = 2, m.words[kCounts + 4] = 1;
-        m.words[kSlots] = 2, m.words[kSlots + 4] = 1, m.words[kSlots + 8] = kSlotCount;
+        // The layout arrays' dimension words: counts [ring][target],
+        // occupants [slot][ring][target]; five slots, one ring, two targets.
+        m.words[kCounts] = 1, m.words[kCounts + 4] = 2;
+        m.words[kSlots] = kSlotCount, m.words[kSlots + 4] = 1, m.words[kSlots + 8] = 2;
         m.words[kSlots + 12 + 4 * 2 * kSlotCount] = 0;
         w->wordObjects.push_back(m);
         for (size_t i = 0; i < at.size(); ++i)
@@ -106,7 +107,7 @@ struct Field
         SetWord(kTargets + 4 * uint32_t(t), AI_ObjectToValue(target));
         SetWord(kCounts + 8 + 4 * uint32_t(t), uint32_t(slots.size()));
         for (size_t s = 0; s < slots.size(); ++s)
-            SetWord(kSlots + 12 + 4 * uint32_t(t * kSlotCount + int(s)), AI_ObjectToValue(slots[s]));
+            SetWord(kSlots + 12 + 4 * uint32_t(int(s) * 2 + t), AI_ObjectToValue(slots[s]));
     }
 };
 

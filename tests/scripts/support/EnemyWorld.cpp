@@ -327,7 +327,7 @@ void EnemyWorld::Load()
         {
             const uint32_t key = kMarkerKey + uint32_t(k * encounters::fight::kMarkers + i);
             world.markers.push_back({key});
-            fightManagerModel.SetKey(encounters::fight::aao_SlotMarker, k, i, key);
+            fightManagerModel.SetKey(encounters::fight::ao_TemplateCopies, i, k, key);
         }
     herotest::HeroWorld::WordObject fm = FightManagerWordObject(0x3d1c0001u, fightManagerModel);
     herotest::HeroWorld::WordObject glob{kGlobalKey, 0x3d1c0002u, {}};

@@ -106,7 +106,7 @@ bool MayStart(const Vars& v)
 {
     int32_t available = 0;
     Kaelor_fnb_IsAvailable(g_Keys.Object(kHero), &available);
-    const int32_t cell = v.Get(ai_LayoutCell, 0);
+    const int32_t cell = v.Get(ai_TargetCellValue, 0);
     return available && v.Get(i_FighterCount) > 0 && AI_EvalFunc_SNDGetState_C() != kMusicWon &&
            (cell & enemy::cell::kNoStandPair) != enemy::cell::kNoStandPair && !CinematicOn();
 }

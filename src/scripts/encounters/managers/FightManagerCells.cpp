@@ -1,14 +1,18 @@
 // The fight manager's grid marks: the cell under each layout target carries
 // the value 8 while the target stands on it, so that the soldiers place
 // themselves around it and not on it; a cell whose value has the wall bit
-// keeps its value.
+// keeps its value. And the placement of an actor on free cells along the
+// line from a point towards it.
 
 #include "scripts/encounters/managers/FightManagerProcs.h"
+
+#include <cmath>
 
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFgrid.h"
 #include "ai/functions/AIFobjflags.h"
+#include "ai/functions/AIFobjposition.h"
 #include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/EnemyGrid.h"
@@ -36,9 +40,9 @@ bool Same(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
 void MarkOnGrid(Manager& m, int32_t t, const MATH_tdst_Vector& at)
 {
     Vars& v = m.V();
-    const int32_t previous = v.Get(ai_LayoutCell, t);
+    const int32_t previous = v.Get(ai_TargetCellValue, t);
     const int32_t value = enemy::CellValue(m.Obj(), at);
-    v.Set(ai_LayoutCell, t, value);
+    v.Set(ai_TargetCellValue, t, value);
     MATH_tdst_Vector centre = at;
     enemy::SnapToCell(m.Obj(), at, &centre);
     const MATH_tdst_Vector old = v.Get(av_TargetCells, t);
@@ -55,14 +59,64 @@ void Unmark(Manager& m, int32_t t, bool gridsLoaded)
     const MATH_tdst_Vector old = v.Get(av_TargetCells, t);
     if (gridsLoaded)
     {
-        if (!IsNone(old) && !(v.Get(ai_LayoutCell, t) & kKeep)) enemy::SetCellValue(m.Obj(), old, 0);
+        if (!IsNone(old) && !(v.Get(ai_TargetCellValue, t) & kKeep)) enemy::SetCellValue(m.Obj(), old, 0);
     }
     else if (IsNone(old))
         return;
-    v.Set(ai_LayoutCell, t, enemy::cell::kWall);
+    v.Set(ai_TargetCellValue, t, enemy::cell::kWall);
     v.Set(av_TargetCells, t, kNone);
 }
+
+/// A cell an actor may be placed on.
+bool FreeCell(int32_t value)
+{
+    return value == 0 || value == kMarked || value == 14;
+}
 }  // namespace
+
+void Fight_Manager_fnb_PlaceOnFreeLine(OBJ_tdst_GameObject* manager, int32_t* out, const MATH_tdst_Vector& point,
+                                       OBJ_tdst_GameObject* actor)
+{
+    constexpr float kFirst = 1.415f, kStep = 0.5f, kLast = 4.0f, kLeave = 2.25f, kShortest = 1.25f, kBack = 0.5f;
+    *out = 0;
+    Manager m(manager, "Fight_Manager_fnb_PlaceOnFreeLine");
+    if (!m || !actor || AI_EvalFunc_GRIDGetAllGridsCount_C() == 0) return;
+    OBJ_tdst_GameObject* o = m.Obj();
+    const MATH_tdst_Vector at = enemy::PosOf(actor);
+    if (!enemy::OnGrid(o, at) || Same(at, point)) return;
+    if ((enemy::CellValue(o, point) & enemy::cell::kNoStandPair) == enemy::cell::kNoStandPair) return;
+    const float hx = at.x - point.x, hy = at.y - point.y, h = std::sqrt(hx * hx + hy * hy);
+    const MATH_tdst_Vector dir = h > 0.0f ? MATH_tdst_Vector{hx / h, hy / h, 0.0f} : kNone;
+    const float dz = at.z - point.z, d = std::sqrt(hx * hx + hy * hy + dz * dz);
+    auto along = [&](float length) {
+        return MATH_tdst_Vector{point.x + dir.x * length, point.y + dir.y * length, point.z + dir.z * length};
+    };
+    float length = d - kBack;
+    if (!(d < kFirst))
+    {
+        float step = kFirst;
+        int32_t free = 0;
+        for (; step < kLast && step <= d; step += kStep)
+        {
+            const MATH_tdst_Vector c = along(step);
+            if (!enemy::OnGrid(o, c))
+            {
+                if (free >= 1 && step >= kLeave) break;
+                return;
+            }
+            if (!FreeCell(enemy::CellValue(o, c)))
+            {
+                if (free == 0) return;
+                break;
+            }
+            ++free;
+        }
+        length = step < d ? std::fmax(step - kBack, kShortest) : d - kBack;
+    }
+    const MATH_tdst_Vector to = along(length);
+    AI_EvalFunc_OBJSetPos_C(actor, &to);
+    *out = !(enemy::OnGrid(o, to) && enemy::CellValue(o, to) == enemy::cell::kWall);
+}
 
 void Fight_Manager_fnv_MarkTargetCell(OBJ_tdst_GameObject* manager, int32_t t, int32_t)
 {

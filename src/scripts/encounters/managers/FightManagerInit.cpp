@@ -54,15 +54,15 @@ void SetPresence(const char* caller, int32_t present)
 void ClearTarget(Vars& v, int32_t t)
 {
     v.Set(ao_LayoutTargets, t, 0u);
-    v.Set(aaf_RingRadius, t, 0, 0.0f);
-    v.Set(aaf_RingLength, t, 0, 0.0f);
-    v.Set(aai_SlotCount, t, 0, 0);
-    v.Set(aaf_RingAngle, t, 0, 0.0f);
+    v.Set(af_SlotRadius, 0, t, 0.0f);
+    v.Set(af_LayoutWidth, 0, t, 0.0f);
+    v.Set(ai_SlotCount, 0, t, 0);
+    v.Set(af_LayoutAngle, 0, t, 0.0f);
     for (int32_t s = 0; s < kSlots; ++s)
     {
-        v.Set(aaav_SlotDir, t, 0, s, kZero);
-        v.Set(aaao_SlotOccupant, t, 0, s, 0u);
-        v.Set(aaaf_SlotTime, t, 0, s, 0.0f);
+        v.Set(av_SlotDirections, s, 0, t, kZero);
+        v.Set(ao_SlotOccupant, s, 0, t, 0u);
+        v.Set(af_SlotTime, s, 0, t, 0.0f);
     }
     for (int32_t s = 0; s < kSlots; ++s)
         for (int32_t p = 0; p < kProbes; ++p)
@@ -71,7 +71,7 @@ void ClearTarget(Vars& v, int32_t t)
             v.Set(aaav_RayNormal, t, s, p, kZero);
             v.Set(aaav_RayPoint, t, s, p, kZero);
         }
-    for (int32_t k = 0; k < kAttackTimers; ++k) v.Set(aaf_AttackTimers, k, t, 0.0f);
+    for (int32_t k = 0; k < kAttackTimers; ++k) v.Set(af_AttackTimers, k, t, 0.0f);
     v.Set(ai_MaxAttacks, t, v.Get(i_DefaultMaxAttacks));
     v.Set(ab_AttackOpen, t, 0);
     v.Set(af_TargetCooldown, t, 0.0f);
@@ -85,7 +85,7 @@ int Fight_Manager_Init()
     if (!v.Valid()) return AI_Cl_CompiledDone;
     AI_EvalFunc_AISetOrder_C(self, kOrder);
     AI_EvalFunc_OBJSetIdentityFlags_C(self, 0, kReachable);
-    v.Set(o_SlotBlocked, enemy::RefOf(self));
+    v.Set(o_Self, enemy::RefOf(self));
     if (self != g_Keys.Object(kSelf)) enemy::Report("Fight_Manager_Init", "runs on another object than 0x08002717", self);
     SetPresence("Fight_Manager_Init", 1);
     v.Set(b_StopRequested, 0);
@@ -101,11 +101,11 @@ int Fight_Manager_StartLayouts()
     OBJ_tdst_GameObject* self = AI_gpst_CurrentGameObject;
     Vars v = Running();
     if (!v.Valid()) return AI_Cl_CompiledDone;
-    for (int32_t t = 0; t < kLayouts; ++t) v.Set(aaf_RingAngle, t, 0, 0.0f);
+    for (int32_t t = 0; t < kLayouts; ++t) v.Set(af_LayoutAngle, 0, t, 0.0f);
     if (OBJ_tdst_GameObject* model = v.Object(o_CopyTemplate))
         for (int32_t t = 0; t < kLayouts; ++t)
             for (int32_t k = 0; k < kMarkers; ++k)
-                v.Set(aao_SlotMarker, t, k, enemy::RefOf(AI_EvalFunc_OBJDuplicate_C(model, &kZero, self)));
+                v.Set(ao_TemplateCopies, k, t, enemy::RefOf(AI_EvalFunc_OBJDuplicate_C(model, &kZero, self)));
     if (v.Get(b_RunUpdateAtStart) && g_Keys.Function(kUpdate))
         AI_EvalFunc_AITrackCurChange_C(g_Keys.Function(kUpdate));
     else
@@ -144,7 +144,7 @@ int Fight_Manager_OnRemove()
     for (int32_t t = 0; t < kLayouts; ++t)
         for (int32_t k = 0; k < kMarkers; ++k)
         {
-            OBJ_tdst_GameObject* marker = AI2C_RefToObject(v.Get(aao_SlotMarker, t, k));
+            OBJ_tdst_GameObject* marker = AI2C_RefToObject(v.Get(ao_TemplateCopies, k, t));
             if (!marker) continue;
             const int result = AI_EvalFunc_OBJ_Destroy_C(marker);
             if (result != AI_Cl_CompiledDone) return result;
@@ -159,9 +159,9 @@ int Fight_Manager_Resync()
     for (int32_t t = 0; t < kLayouts; ++t)
         for (int32_t s = 0; s < kSlots; ++s)
         {
-            v.Set(aaai_SlotTurn, t, 0, s, 0);
-            v.Set(aaai_SlotMark, t, 0, s, 0);
-            v.Set(aaaf_SlotMarkTime, t, 0, s, 0.0f);
+            v.Set(ai_SlotTurn, s, 0, t, 0);
+            v.Set(ab_SlotReady, s, 0, t, 0);
+            v.Set(af_SlotReadyTime, s, 0, t, 0.0f);
         }
     v.Set(b_ForceUpdate, 1);
     if (v.Get(b_FightOn) == v.Get(b_FightStateCopy)) return AI_Cl_CompiledDone;

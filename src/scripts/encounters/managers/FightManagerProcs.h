@@ -17,10 +17,12 @@
 #include "sdk/MATHs/MATHvector.h"
 
 struct OBJ_tdst_GameObject;
+struct AI_tdst_Message;
 
 // ---------------------------------------------------------------- registered functions
 int Fight_Manager_StartLayouts();   ///< 0x08001e23
 int Fight_Manager_Trk_Messages();   ///< 0x08001e24
+int Fight_Manager_Trk_Update();     ///< 0x08001e25
 int Fight_Manager_Init();           ///< 0x0800277e
 int Fight_Manager_RegisterRemoval(); ///< 0x0800277f
 int Fight_Manager_OnRemove();       ///< 0x32002fa5
@@ -81,6 +83,10 @@ void Fight_Manager_fnv_RemoveWatcher(OBJ_tdst_GameObject* manager, OBJ_tdst_Game
 /// bit 0x20 keeps its own); its value is kept in the target's cell word, 32
 /// while the target stands off the grids, with no cell marked then.
 void Fight_Manager_fnv_MarkTargetCell(OBJ_tdst_GameObject* manager, int32_t t, int32_t ignored);
+/// Moves the actor onto free grid cells on the line from the point towards
+/// it; out = 1 when it was placed on a cell other than 32.
+void Fight_Manager_fnb_PlaceOnFreeLine(OBJ_tdst_GameObject* manager, int32_t* out, const MATH_tdst_Vector& point,
+                                       OBJ_tdst_GameObject* actor);
 
 // ---------------------------------------------------------------- fighter lists
 /// Registers the actor as an attacker (type 1) or a target (type 2, which
@@ -105,7 +111,96 @@ void Fight_Manager_fnv_DeclareReady(OBJ_tdst_GameObject* manager, OBJ_tdst_GameO
 void Fight_Manager_fnb_TakeAttackTurn(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor,
                                       OBJ_tdst_GameObject* target);
 
+// ---------------------------------------------------------------- targets, hits and orders
+/// out = the actor's layout-target index; -1 for none or an actor that is no layout target.
+void Fight_Manager_fni_GetTargetIndex(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
+/// Mode 1: the notice (id 2, value 3 the code, value 4 the sender id) to every attacker.
+void Fight_Manager_fnv_NotifyAttackers(OBJ_tdst_GameObject* manager, int32_t senderId, int32_t mode, int32_t code);
+/// Search type 2: the attacker nearest to point + reach; type 1: the layout
+/// target that passes every test its criteria bits ask for.
+void Fight_Manager_fno_GetBestTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out, int32_t type,
+                                     OBJ_tdst_GameObject* asking, const MATH_tdst_Vector& point,
+                                     const MATH_tdst_Vector& reach, float maxAngle, float lowest, float highest,
+                                     int32_t criteria);
+/// The running entry of list 1 (targets) or 2 (attackers) nearest to the
+/// actor and nearer than the distance; none else.
+void Fight_Manager_fno_GetNearestRegistered(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out,
+                                            OBJ_tdst_GameObject* actor, int32_t list, float maxDistance);
+void Fight_Manager_fnv_NoteHeroHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker);
+void Fight_Manager_fnv_CountHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
+void Fight_Manager_fnv_ResetHitSeries(OBJ_tdst_GameObject* manager);
+void Fight_Manager_fnb_IsTargetEngaged(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
+void Fight_Manager_fnv_SetEngageDeclared(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor,
+                                         int32_t value);
+void Fight_Manager_fnv_StampTargetHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
+void Fight_Manager_fnb_IsTargetHitOld(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
+void Fight_Manager_fnv_StampEngagement(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
+                                       const MATH_tdst_Vector& point);
+void Fight_Manager_fnv_CountDownCooldowns(OBJ_tdst_GameObject* manager);
+/// Whether the hero may make a teleport attack (always 0 for another actor).
+void Fight_Manager_fnb_MayTeleportAttack(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor,
+                                         OBJ_tdst_GameObject* excluded);
+void Fight_Manager_fnv_NoteTeleportAttack(OBJ_tdst_GameObject* manager);
+/// -1 for index -1; the distance from the target to its nearest occupant
+/// (not the manager, not the excluded one); 9999 with none.
+void Fight_Manager_fnf_GetNearestOccupantDistance(OBJ_tdst_GameObject* manager, float* out, int32_t t,
+                                                  OBJ_tdst_GameObject* excluded);
+/// Order messages (id 2048, value 3 the kind, value 1 the AI time).
+void Fight_Manager_fnv_MakeOrderKind1(OBJ_tdst_GameObject* manager, AI_tdst_Message* out, const MATH_tdst_Vector& a,
+                                      const MATH_tdst_Vector& b, OBJ_tdst_GameObject* object);
+void Fight_Manager_fnv_MakeOrderKind2(OBJ_tdst_GameObject* manager, AI_tdst_Message* out, OBJ_tdst_GameObject* actor);
+void Fight_Manager_fnv_MakeOrderKind3(OBJ_tdst_GameObject* manager, AI_tdst_Message* out, OBJ_tdst_GameObject* actor);
+void Fight_Manager_fnv_MakeOrderKind7(OBJ_tdst_GameObject* manager, AI_tdst_Message* out);
+void Fight_Manager_fnv_GiveOrder(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor, AI_tdst_Message* message);
+
+// ---------------------------------------------------------------- layouts and attack limits
+/// out = 1 when every slot of layout 0 of target index t holds another
+/// occupant than the actor. A layout index other than 0, a target index
+/// outside 0..1 or a slot count above 5 is reported and answers full.
+void LayoutMatrix_IsFull(OBJ_tdst_GameObject* manager, int32_t* out, int32_t t, int32_t layout,
+                         OBJ_tdst_GameObject* actor);
+/// out = 0 when target index t has a usable layout with room for the actor; else -1.
+void GetBestLayoutFromActor(OBJ_tdst_GameObject* manager, int32_t* out, int32_t t, OBJ_tdst_GameObject* actor);
+/// out = whether the layout of target index t is full for attack
+/// permission; 255 for an index the arrays do not hold.
+void Fight_Manager_fnb_IsLayoutFull(OBJ_tdst_GameObject* manager, int32_t* out, int32_t t, int32_t layout);
+void Fight_Manager_fni_CountNearOccupants(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* target);
+void Fight_Manager_fni_CountFreeSlots(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* target,
+                                      OBJ_tdst_GameObject* actor);
+/// Near occupants / capacity (whole), less 0.5 for codes 220 and 230, not below 0; 0 with capacity 0.
+void Fight_Manager_fnf_GetCrowding(OBJ_tdst_GameObject* manager, float* out, OBJ_tdst_GameObject* target,
+                                   int32_t code);
+void Fight_Manager_fnv_StartAttack(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, float duration);
+void Fight_Manager_fnv_BlockAttacks(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, float duration);
+void Fight_Manager_fnv_ReleaseActorSlots(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
+void Fight_Manager_fnv_SendToOccupants(OBJ_tdst_GameObject* manager, int32_t t, const AI_tdst_Message* message);
+void Fight_Manager_fni_GetSlotNumber(OBJ_tdst_GameObject* manager, int32_t* out, int32_t a, int32_t b, int32_t c);
+void Fight_Manager_fno_ChooseTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out,
+                                    OBJ_tdst_GameObject* first, OBJ_tdst_GameObject* second);
+/// The attack-timer step of the fight update.
+void Fight_Manager_fnv_StepAttackTimers(OBJ_tdst_GameObject* manager);
+void Fight_Manager_fnv_DrawLayout(OBJ_tdst_GameObject* manager, int32_t t, int32_t layout, int32_t colour);
+
 // ---------------------------------------------------------------- answers by actor model
+/// Each answers the model's own value or procedure (0, none or the zero vector by default).
+void Fight_Manager_fni_GetActorLife(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
+void Fight_Manager_fni_GetActorHealth(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
+void Fight_Manager_fnv_GetActorAimPoint(OBJ_tdst_GameObject* manager, MATH_tdst_Vector* out,
+                                        OBJ_tdst_GameObject* actor);
+void Fight_Manager_fni_GetActorCombatMove(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
+void Fight_Manager_fni_GetActorCombatStatus(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
+void Fight_Manager_fni_DispatchActionInteraction(OBJ_tdst_GameObject* manager, int32_t* out,
+                                                 OBJ_tdst_GameObject* initiator, OBJ_tdst_GameObject* actor,
+                                                 int32_t type);
+void Fight_Manager_fnb_DeliverToActor(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor,
+                                      AI_tdst_Message* message);
+void Fight_Manager_fnb_ActorStatusDiffers(OBJ_tdst_GameObject* manager, int32_t* out, int32_t value,
+                                          OBJ_tdst_GameObject* actor);
+void Fight_Manager_fni_GetActorCategory(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
+void Fight_Manager_fno_GetSoldierTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out,
+                                        OBJ_tdst_GameObject* actor);
+void Fight_Manager_fno_GetActorLinkedObject(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out,
+                                            OBJ_tdst_GameObject* actor);
 /// The actor's priority: the hero 0, the companion 128 (a target the
 /// enemies' priority test may protect); any other actor is reported, 0.
 void GetActorPriority(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);

@@ -43,8 +43,8 @@ int32_t NextReady(const Manager& m, int32_t t)
     for (int32_t s = 0; s < kSlots; ++s)
     {
         OBJ_tdst_GameObject* o = AI2C_RefToObject(m.Occupant(t, s));
-        if (!RunsAi(o) || !m.V().Get(aaai_SlotMark, t, 0, s)) continue;
-        const int32_t turn = m.V().Get(aaai_SlotTurn, t, 0, s);
+        if (!RunsAi(o) || !m.V().Get(ab_SlotReady, s, 0, t)) continue;
+        const int32_t turn = m.V().Get(ai_SlotTurn, s, 0, t);
         if (turn > bestTurn)
         {
             best = s;
@@ -57,14 +57,14 @@ int32_t NextReady(const Manager& m, int32_t t)
 /// After slot w's attack: its counter restarts, every live occupant gains 3 or 4.
 void PassTurn(Manager& m, int32_t t, int32_t w)
 {
-    m.V().Set(aaai_SlotTurn, t, 0, w, 0);
+    m.V().Set(ai_SlotTurn, w, 0, t, 0);
     for (int32_t s = 0; s < kSlots; ++s)
     {
         const uint32_t o = m.Occupant(t, s);
         if (o && !m.IsBlocked(o) && RunsAi(AI2C_RefToObject(o)))
-            m.V().Set(aaai_SlotTurn, t, 0, s, m.V().Get(aaai_SlotTurn, t, 0, s) + AI_EvalFunc_MATHRandInt_C(3, 5));
+            m.V().Set(ai_SlotTurn, s, 0, t, m.V().Get(ai_SlotTurn, s, 0, t) + AI_EvalFunc_MATHRandInt_C(3, 5));
         else
-            m.V().Set(aaai_SlotTurn, t, 0, s, 0);
+            m.V().Set(ai_SlotTurn, s, 0, t, 0);
     }
 }
 }  // namespace
@@ -75,7 +75,7 @@ void Fight_Manager_fnv_AddTurn(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject
     if (!m) return;
     const int32_t t = m.IndexOf(target);
     const int32_t s = t < 0 ? -1 : SlotOf(m, t, actor);
-    if (s >= 0) m.V().Set(aaai_SlotTurn, t, 0, s, m.V().Get(aaai_SlotTurn, t, 0, s) + 1);
+    if (s >= 0) m.V().Set(ai_SlotTurn, s, 0, t, m.V().Get(ai_SlotTurn, s, 0, t) + 1);
 }
 
 void Fight_Manager_fnv_DeclareReady(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
@@ -86,8 +86,8 @@ void Fight_Manager_fnv_DeclareReady(OBJ_tdst_GameObject* manager, OBJ_tdst_GameO
     const int32_t t = m.IndexOf(target);
     const int32_t s = t < 0 ? -1 : SlotOf(m, t, actor);
     if (s < 0) return;
-    m.V().Set(aaai_SlotMark, t, 0, s, 1);
-    m.V().Set(aaaf_SlotMarkTime, t, 0, s, 0.0f);
+    m.V().Set(ab_SlotReady, s, 0, t, 1);
+    m.V().Set(af_SlotReadyTime, s, 0, t, 0.0f);
     m.V().Set(ab_AttackOpen, t, 1);
 }
 

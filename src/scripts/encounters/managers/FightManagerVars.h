@@ -7,9 +7,10 @@
 // Layouts: two layout targets (index 0 and 1), one ring each, at most five
 // slots a ring, two probes a slot (0 the wall probe, 1 the ground probe).
 // Arrays of several dimensions are AI arrays, outermost dimension first:
-// [layout][ring][slot], [layout][slot][probe], [layout][ring], and the
-// slot markers [layout][slot] of four slots a layout (a fifth slot has no
-// marker). ai_LayoutCell and ao_LayoutTargets are plain pairs of words.
+// the slot arrays [slot][ring][target], the per-target ring values
+// [ring][target], the slot markers [slot][target] of four slots a layout (a
+// fifth slot has no marker), and the probe scratch [target][slot][probe].
+// ai_TargetCellValue and ao_LayoutTargets are plain pairs of words.
 
 #include <cstdint>
 #include <iterator>
@@ -34,12 +35,12 @@ constexpr uint32_t kBufferSize = 1808;
 inline constexpr Var<VarType::I32> b_FightStateCopy{0};
 inline constexpr Var<VarType::I32> i_WaveState{8};
 /// [attack][target]: start time plus duration of each running attack (0 free).
-inline constexpr Grid<VarType::F32> aaf_AttackTimers{116, kAttackTimers, kLayouts};
+inline constexpr Grid<VarType::F32> af_AttackTimers{116, kAttackTimers, kLayouts};
 inline constexpr Var<VarType::I32> i_WaveSent{156};
 inline constexpr Var<VarType::I32> b_EngageDeclared{160};
 inline constexpr Var<VarType::F32> f_AttackRecovery{164};
 /// Per target, AI time of the last engagement near it (0 never).
-inline constexpr Arr<VarType::F32> af_LayoutStartTime{168, kLayouts};
+inline constexpr Arr<VarType::F32> af_TargetEngageTime{168, kLayouts};
 inline constexpr Words<VarType::I32> ab_AttackOpen{184, kLayouts};
 inline constexpr Var<VarType::F32> f_LastTeleportTime{192};
 inline constexpr Var<VarType::F32> f_RecoveryPhase{196};
@@ -51,21 +52,21 @@ inline constexpr Arr<VarType::F32> af_TargetCooldown{284, kLayouts};
 inline constexpr Var<VarType::I32> b_EndRequested{296};
 inline constexpr Var<VarType::I32> i_FighterCount{300};
 /// Per target, the value of the grid cell under it (32 off the grid).
-inline constexpr Words<VarType::I32> ai_LayoutCell{308, kLayouts};
+inline constexpr Words<VarType::I32> ai_TargetCellValue{308, kLayouts};
 inline constexpr Words<VarType::Obj> ao_Watchers{320, kWatchers};
 inline constexpr Var<VarType::I32> i_WaveSlot{360};
 inline constexpr Var<VarType::F32> f_LastHitTime{364};
-inline constexpr Cube<VarType::F32> aaaf_SlotTime{368, kLayouts, kRings, kSlots};
+inline constexpr Cube<VarType::F32> af_SlotTime{368, kSlots, kRings, kLayouts};
 inline constexpr Var<VarType::F32> f_EnemyStamp{420};
 inline constexpr Var<VarType::I32> i_EnemyData{424};
 inline constexpr Var<VarType::I32> b_EndWhenCleared{428};
 inline constexpr Var<VarType::F32> f_HeroLastHitTime{432};
 inline constexpr Var<VarType::I32> i_DefaultMaxAttacks{436};
-inline constexpr Arr<VarType::F32> af_RingLengthCfg{440, 1};
-inline constexpr Cube<VarType::Vec> aaav_SlotDir{448, kLayouts, kRings, kSlots};
+inline constexpr Arr<VarType::F32> af_LayoutParamA{440, 1};
+inline constexpr Cube<VarType::Vec> av_SlotDirections{448, kSlots, kRings, kLayouts};
 inline constexpr Words<VarType::I32> ai_TargetHits{584, kLayouts};
-inline constexpr Grid<VarType::Obj> aao_SlotMarker{592, kLayouts, kMarkers};
-inline constexpr Grid<VarType::F32> aaf_RingAngle{632, kLayouts, kRings};
+inline constexpr Grid<VarType::Obj> ao_TemplateCopies{592, kMarkers, kLayouts};
+inline constexpr Grid<VarType::F32> af_LayoutAngle{632, kRings, kLayouts};
 inline constexpr Words<VarType::Obj> ao_Targets{664, kTargets};
 /// The decision token of this eight-frame cycle is taken.
 inline constexpr Var<VarType::I32> b_TokenTaken{684};
@@ -75,24 +76,24 @@ inline constexpr Var<VarType::I32> b_RunUpdateAtStart{696};
 inline constexpr Cube<VarType::Obj> aaao_RayHit{700, kLayouts, kSlots, kProbes};
 inline constexpr Var<VarType::Vec> v_SlotPos{792};
 inline constexpr Var<VarType::I32> i_EventCountB{804};
-inline constexpr Var<VarType::I32> b_LayoutDebug{808};
+inline constexpr Var<VarType::I32> b_DebugDraw{808};
 /// The manager's own object: the mark of a blocked slot.
-inline constexpr Var<VarType::Obj> o_SlotBlocked{812};
+inline constexpr Var<VarType::Obj> o_Self{812};
 inline constexpr Words<VarType::Obj> ao_Attackers{820, kAttackers};
-inline constexpr Var<VarType::I32> i_SlotsPerRing{904};
+inline constexpr Var<VarType::I32> i_LayoutCapacity{904};
 inline constexpr Words<VarType::Obj> ao_LayoutTargets{916, kLayouts};
-inline constexpr Grid<VarType::I32> aai_SlotCount{924, kLayouts, kRings};
+inline constexpr Grid<VarType::I32> ai_SlotCount{924, kRings, kLayouts};
 inline constexpr Var<VarType::Vec> v_SlotDest{940};
 inline constexpr Var<VarType::I32> i_SlotIndex{952};
 inline constexpr Words<VarType::I32> ai_MaxAttacks{960, kLayouts};
-inline constexpr Cube<VarType::Obj> aaao_SlotOccupant{968, kLayouts, kRings, kSlots};
+inline constexpr Cube<VarType::Obj> ao_SlotOccupant{968, kSlots, kRings, kLayouts};
 inline constexpr Var<VarType::I32> i_NextSlotIndex{1020};
 inline constexpr Var<VarType::F32> f_SlotAngleRatio{1028};
 inline constexpr Var<VarType::I32> b_SlowMotion{1032};
-inline constexpr Grid<VarType::F32> aaf_RingLength{1036, kLayouts, kRings};
-inline constexpr Grid<VarType::F32> aaf_RingSpin{1052, kLayouts, kRings};
-inline constexpr Cube<VarType::I32> aaai_SlotTurn{1072, kLayouts, kRings, kSlots};
-inline constexpr Cube<VarType::F32> aaaf_SlotMarkTime{1124, kLayouts, kRings, kSlots};
+inline constexpr Grid<VarType::F32> af_LayoutWidth{1036, kRings, kLayouts};
+inline constexpr Grid<VarType::F32> af_LayoutSpin{1052, kRings, kLayouts};
+inline constexpr Cube<VarType::I32> ai_SlotTurn{1072, kSlots, kRings, kLayouts};
+inline constexpr Cube<VarType::F32> af_SlotReadyTime{1124, kSlots, kRings, kLayouts};
 inline constexpr Var<VarType::F32> f_SlotRadial{1176};
 inline constexpr Var<VarType::I32> i_SlotRing{1180};
 inline constexpr Var<VarType::Obj> o_SlowMotionCause{1184};
@@ -100,18 +101,18 @@ inline constexpr Var<VarType::Obj> o_CopyTemplate{1188};
 inline constexpr Var<VarType::F32> f_SlotOffset{1192};
 inline constexpr Var<VarType::I32> b_FightOn{1196};
 inline constexpr Cube<VarType::Vec> aaav_RayNormal{1200, kLayouts, kSlots, kProbes};
-inline constexpr Cube<VarType::I32> aaai_SlotMark{1452, kLayouts, kRings, kSlots};
+inline constexpr Cube<VarType::I32> ab_SlotReady{1452, kSlots, kRings, kLayouts};
 /// Cleared whenever the fight state changes.
 inline constexpr Var<VarType::I32> i_FightScratch{1504};
-inline constexpr Arr<VarType::F32> af_RingRadiusCfg{1508, 1};
+inline constexpr Arr<VarType::F32> af_LayoutParamB{1508, 1};
 inline constexpr Cube<VarType::Vec> aaav_RayPoint{1516, kLayouts, kSlots, kProbes};
-inline constexpr Var<VarType::I32> i_RayCursor{1768};
+inline constexpr Var<VarType::I32> i_FrameCount16{1768};
 inline constexpr Var<VarType::F32> f_FightStartTime{1772};
 /// AI time since which no attacker is engaged (0 not quiet).
 inline constexpr Var<VarType::F32> f_QuietSince{1776};
 /// The throttled work of the next update frame runs at once.
 inline constexpr Var<VarType::I32> b_ForceUpdate{1780};
-inline constexpr Grid<VarType::F32> aaf_RingRadius{1784, kLayouts, kRings};
+inline constexpr Grid<VarType::F32> af_SlotRadius{1784, kRings, kLayouts};
 inline constexpr Var<VarType::I32> i_EventCountA{1800};
 /// Update frames modulo 8; the decision token is free when it is 0.
 inline constexpr Var<VarType::I32> i_FrameCount8{1804};
@@ -120,11 +121,11 @@ inline constexpr Var<VarType::I32> i_FrameCount8{1804};
 inline constexpr enemy::VarRow kVarTable[] = {
     Row(b_FightStateCopy, "b_FightStateCopy"),
     Row(i_WaveState, "i_WaveState"),
-    Row(aaf_AttackTimers, "aaf_AttackTimers"),
+    Row(af_AttackTimers, "af_AttackTimers"),
     Row(i_WaveSent, "i_WaveSent"),
     Row(b_EngageDeclared, "b_EngageDeclared"),
     Row(f_AttackRecovery, "f_AttackRecovery"),
-    Row(af_LayoutStartTime, "af_LayoutStartTime"),
+    Row(af_TargetEngageTime, "af_TargetEngageTime"),
     Row(ab_AttackOpen, "ab_AttackOpen"),
     Row(f_LastTeleportTime, "f_LastTeleportTime"),
     Row(f_RecoveryPhase, "f_RecoveryPhase"),
@@ -135,21 +136,21 @@ inline constexpr enemy::VarRow kVarTable[] = {
     Row(af_TargetCooldown, "af_TargetCooldown"),
     Row(b_EndRequested, "b_EndRequested"),
     Row(i_FighterCount, "i_FighterCount"),
-    Row(ai_LayoutCell, "ai_LayoutCell"),
+    Row(ai_TargetCellValue, "ai_TargetCellValue"),
     Row(ao_Watchers, "ao_Watchers"),
     Row(i_WaveSlot, "i_WaveSlot"),
     Row(f_LastHitTime, "f_LastHitTime"),
-    Row(aaaf_SlotTime, "aaaf_SlotTime"),
+    Row(af_SlotTime, "af_SlotTime"),
     Row(f_EnemyStamp, "f_EnemyStamp"),
     Row(i_EnemyData, "i_EnemyData"),
     Row(b_EndWhenCleared, "b_EndWhenCleared"),
     Row(f_HeroLastHitTime, "f_HeroLastHitTime"),
     Row(i_DefaultMaxAttacks, "i_DefaultMaxAttacks"),
-    Row(af_RingLengthCfg, "af_RingLengthCfg"),
-    Row(aaav_SlotDir, "aaav_SlotDir"),
+    Row(af_LayoutParamA, "af_LayoutParamA"),
+    Row(av_SlotDirections, "av_SlotDirections"),
     Row(ai_TargetHits, "ai_TargetHits"),
-    Row(aao_SlotMarker, "aao_SlotMarker"),
-    Row(aaf_RingAngle, "aaf_RingAngle"),
+    Row(ao_TemplateCopies, "ao_TemplateCopies"),
+    Row(af_LayoutAngle, "af_LayoutAngle"),
     Row(ao_Targets, "ao_Targets"),
     Row(b_TokenTaken, "b_TokenTaken"),
     Row(b_FightSuspended, "b_FightSuspended"),
@@ -157,23 +158,23 @@ inline constexpr enemy::VarRow kVarTable[] = {
     Row(aaao_RayHit, "aaao_RayHit"),
     Row(v_SlotPos, "v_SlotPos"),
     Row(i_EventCountB, "i_EventCountB"),
-    Row(b_LayoutDebug, "b_LayoutDebug"),
-    Row(o_SlotBlocked, "o_SlotBlocked"),
+    Row(b_DebugDraw, "b_DebugDraw"),
+    Row(o_Self, "o_Self"),
     Row(ao_Attackers, "ao_Attackers"),
-    Row(i_SlotsPerRing, "i_SlotsPerRing"),
+    Row(i_LayoutCapacity, "i_LayoutCapacity"),
     Row(ao_LayoutTargets, "ao_LayoutTargets"),
-    Row(aai_SlotCount, "aai_SlotCount"),
+    Row(ai_SlotCount, "ai_SlotCount"),
     Row(v_SlotDest, "v_SlotDest"),
     Row(i_SlotIndex, "i_SlotIndex"),
     Row(ai_MaxAttacks, "ai_MaxAttacks"),
-    Row(aaao_SlotOccupant, "aaao_SlotOccupant"),
+    Row(ao_SlotOccupant, "ao_SlotOccupant"),
     Row(i_NextSlotIndex, "i_NextSlotIndex"),
     Row(f_SlotAngleRatio, "f_SlotAngleRatio"),
     Row(b_SlowMotion, "b_SlowMotion"),
-    Row(aaf_RingLength, "aaf_RingLength"),
-    Row(aaf_RingSpin, "aaf_RingSpin"),
-    Row(aaai_SlotTurn, "aaai_SlotTurn"),
-    Row(aaaf_SlotMarkTime, "aaaf_SlotMarkTime"),
+    Row(af_LayoutWidth, "af_LayoutWidth"),
+    Row(af_LayoutSpin, "af_LayoutSpin"),
+    Row(ai_SlotTurn, "ai_SlotTurn"),
+    Row(af_SlotReadyTime, "af_SlotReadyTime"),
     Row(f_SlotRadial, "f_SlotRadial"),
     Row(i_SlotRing, "i_SlotRing"),
     Row(o_SlowMotionCause, "o_SlowMotionCause"),
@@ -181,15 +182,15 @@ inline constexpr enemy::VarRow kVarTable[] = {
     Row(f_SlotOffset, "f_SlotOffset"),
     Row(b_FightOn, "b_FightOn"),
     Row(aaav_RayNormal, "aaav_RayNormal"),
-    Row(aaai_SlotMark, "aaai_SlotMark"),
+    Row(ab_SlotReady, "ab_SlotReady"),
     Row(i_FightScratch, "i_FightScratch"),
-    Row(af_RingRadiusCfg, "af_RingRadiusCfg"),
+    Row(af_LayoutParamB, "af_LayoutParamB"),
     Row(aaav_RayPoint, "aaav_RayPoint"),
-    Row(i_RayCursor, "i_RayCursor"),
+    Row(i_FrameCount16, "i_FrameCount16"),
     Row(f_FightStartTime, "f_FightStartTime"),
     Row(f_QuietSince, "f_QuietSince"),
     Row(b_ForceUpdate, "b_ForceUpdate"),
-    Row(aaf_RingRadius, "aaf_RingRadius"),
+    Row(af_SlotRadius, "af_SlotRadius"),
     Row(i_EventCountA, "i_EventCountA"),
     Row(i_FrameCount8, "i_FrameCount8"),
 };
@@ -204,16 +205,16 @@ constexpr bool InBlockOrder()
 static_assert(InBlockOrder());
 // The places other readers rely on: the hero's fight procedures read the
 // manager's own object, the targets, the slot counts and the occupants.
-static_assert(o_SlotBlocked.offset == 812 && ao_LayoutTargets.offset == 916 && aai_SlotCount.offset == 924 &&
-              aaao_SlotOccupant.offset == 968);
-static_assert(aaf_AttackTimers.offset == 116 && aaaf_SlotTime.offset == 368 && aaav_SlotDir.offset == 448 &&
-              aaai_SlotTurn.offset == 1072 && aaaf_SlotMarkTime.offset == 1124 && aaai_SlotMark.offset == 1452 &&
+static_assert(o_Self.offset == 812 && ao_LayoutTargets.offset == 916 && ai_SlotCount.offset == 924 &&
+              ao_SlotOccupant.offset == 968);
+static_assert(af_AttackTimers.offset == 116 && af_SlotTime.offset == 368 && av_SlotDirections.offset == 448 &&
+              ai_SlotTurn.offset == 1072 && af_SlotReadyTime.offset == 1124 && ab_SlotReady.offset == 1452 &&
               ao_Targets.offset == 664 && ao_Attackers.offset == 820);
-static_assert(enemy::RowEnd(Row(aaf_RingRadius, "")) == i_EventCountA.offset &&
+static_assert(enemy::RowEnd(Row(af_SlotRadius, "")) == i_EventCountA.offset &&
               enemy::RowEnd(Row(i_FrameCount8, "")) == kBufferSize);
 static_assert(enemy::RowEnd(Row(aaao_RayHit, "")) == v_SlotPos.offset &&
-              enemy::RowEnd(Row(aaav_RayNormal, "")) == aaai_SlotMark.offset &&
-              enemy::RowEnd(Row(aaav_RayPoint, "")) == i_RayCursor.offset);
+              enemy::RowEnd(Row(aaav_RayNormal, "")) == ab_SlotReady.offset &&
+              enemy::RowEnd(Row(aaav_RayPoint, "")) == i_FrameCount16.offset);
 
 /// Typed access to the manager's live variables.
 class Vars : public enemy::VarBlock

@@ -18,6 +18,7 @@
 #include "ai/functions/AIFobjorient.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/enemies/birds/VeshBirdCommon.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace enemy;

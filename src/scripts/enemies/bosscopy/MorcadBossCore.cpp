@@ -25,6 +25,7 @@
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroVars.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace enemy;

@@ -56,7 +56,7 @@ OBJ_tdst_GameObject* Manager::TargetOf(int32_t k) const
 
 int32_t Manager::SlotCount(int32_t k) const
 {
-    const int32_t n = m_Vars.Get(aai_SlotCount, k, 0);
+    const int32_t n = m_Vars.Get(ai_SlotCount, 0, k);
     return n < 0 ? 0 : n > kSlots ? kSlots : n;
 }
 

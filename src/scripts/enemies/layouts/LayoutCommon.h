@@ -30,8 +30,8 @@ public:
     int32_t IndexOf(OBJ_tdst_GameObject* target) const;
     OBJ_tdst_GameObject* TargetOf(int32_t k) const;
     /// The raw occupant word of slot i of ring 0 of layout k.
-    uint32_t Occupant(int32_t k, int32_t i) const { return m_Vars.Get(encounters::fight::aaao_SlotOccupant, k, 0, i); }
-    bool IsBlocked(uint32_t occupant) const { return occupant != 0 && occupant == m_Vars.Get(encounters::fight::o_SlotBlocked); }
+    uint32_t Occupant(int32_t k, int32_t i) const { return m_Vars.Get(encounters::fight::ao_SlotOccupant, i, 0, k); }
+    bool IsBlocked(uint32_t occupant) const { return occupant != 0 && occupant == m_Vars.Get(encounters::fight::o_Self); }
     /// The slot count of ring 0 of layout k, bounded to the arrays.
     int32_t SlotCount(int32_t k) const;
 

@@ -9,6 +9,7 @@
 #include "ai/AIstack.h"
 #include "ai/AIstruct.h"
 #include "scripts/enemies/layouts/LayoutCommon.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace encounters::fight;
@@ -39,7 +40,7 @@ Bearing BearingOf(Manager& m, int32_t k, int32_t r, OBJ_tdst_GameObject* target,
     g.n = m.SlotCount(k);
     g.sector = kTwoPi / float(g.n);
     const float b = g.dir.x == 0.0f && g.dir.y == 0.0f ? 0.0f : Wrap(std::atan2(g.dir.y, g.dir.x));
-    g.angle = Wrap(b - m.V().Get(aaf_RingAngle, k, r));
+    g.angle = Wrap(b - m.V().Get(af_LayoutAngle, r, k));
     g.inSector = std::fmod(g.angle, g.sector);
     Fight_Manager_fni_LayoutCountOthers(m.Obj(), &g.others, target, attacker);
     return g;
@@ -65,7 +66,7 @@ int32_t Nearest(const Manager& m, int32_t k, int32_t r, const Bearing& g)
     while (m.Occupant(k, right) != 0 && rc < g.n) right = (right + 1) % g.n, ++rc;
     if (m.Occupant(k, left) != 0 && m.Occupant(k, right) != 0) return -1;
     if (lc != rc || left == right) return lc <= rc ? left : right;
-    const MATH_tdst_Vector l = m.V().Get(aaav_SlotDir, k, r, left), rd = m.V().Get(aaav_SlotDir, k, r, right);
+    const MATH_tdst_Vector l = m.V().Get(av_SlotDirections, left, r, k), rd = m.V().Get(av_SlotDirections, right, r, k);
     const float lv = -(l.x * g.dir.x + l.y * g.dir.y), rv = -(rd.x * g.dir.x + rd.y * g.dir.y);
     return rv < lv ? right : left;
 }
@@ -84,7 +85,7 @@ void WriteResults(Manager& m, int32_t k, int32_t r, int32_t chosen, const Bearin
     Vars& v = m.V();
     if (flags & kPositions)
     {
-        OBJ_tdst_GameObject* marker = chosen < kMarkers ? AI2C_RefToObject(v.Get(aao_SlotMarker, k, chosen)) : nullptr;
+        OBJ_tdst_GameObject* marker = chosen < kMarkers ? AI2C_RefToObject(v.Get(ao_TemplateCopies, chosen, k)) : nullptr;
         v.Set(v_SlotPos, PosOf(marker));
         v.Set(v_SlotDest, PosOf(marker));
     }
@@ -96,7 +97,7 @@ void WriteResults(Manager& m, int32_t k, int32_t r, int32_t chosen, const Bearin
     if (flags & kRatios)
     {
         const MATH_tdst_Vector t = PosOf(target), slot = v.Get(v_SlotPos);
-        const float length = v.Get(aaf_RingLength, k, r);
+        const float length = v.Get(af_LayoutWidth, r, k);
         if (length == 0.0f) Report("MatrixLayout", "Bad Layout Len");
         const MATH_tdst_Vector flat{g.at.x, g.at.y, t.z};
         const float radial = (HorizontalDistance(flat, t) - std::sqrt((flat.x - slot.x) * (flat.x - slot.x) +
@@ -130,8 +131,8 @@ void MatrixLayout(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, OBJ
     const Bearing g = BearingOf(m, k, r, target, attacker);
     const float now = Now();
     int32_t chosen = HeldBy(m, k, attacker);
-    const bool kept = chosen != -1 && now - m.V().Get(aaaf_SlotTime, k, r, chosen) < kKeepAge;
-    if (chosen != -1 && !kept) m.V().Set(aaao_SlotOccupant, k, r, chosen, 0u);
+    const bool kept = chosen != -1 && now - m.V().Get(af_SlotTime, chosen, r, k) < kKeepAge;
+    if (chosen != -1 && !kept) m.V().Set(ao_SlotOccupant, chosen, r, k, 0u);
     if (!kept) chosen = Nearest(m, k, r, g);
     if (chosen == -1)
     {
@@ -142,9 +143,9 @@ void MatrixLayout(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, OBJ
     }
     WriteResults(m, k, r, chosen, g, target, flags);
     if (kept) return;
-    if (m.V().Get(af_LayoutStartTime, k) == 0.0f) m.V().Set(af_LayoutStartTime, k, now);
-    m.V().Set(aaao_SlotOccupant, k, r, chosen, RefOf(attacker));
-    m.V().Set(aaaf_SlotTime, k, r, chosen, now);
+    if (m.V().Get(af_TargetEngageTime, k) == 0.0f) m.V().Set(af_TargetEngageTime, k, now);
+    m.V().Set(ao_SlotOccupant, chosen, r, k, RefOf(attacker));
+    m.V().Set(af_SlotTime, chosen, r, k, now);
 }
 
 void Fight_Manager_fnv_LayoutRelease(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target,
@@ -163,7 +164,7 @@ void Fight_Manager_fnv_LayoutRelease(OBJ_tdst_GameObject* manager, OBJ_tdst_Game
     }
     Fight_Manager_fnv_ClearPick(manager);
     for (int32_t i = 0; i < kSlots; ++i)
-        if (attacker && AI2C_RefToObject(m.Occupant(k, i)) == attacker) m.V().Set(aaao_SlotOccupant, k, 0, i, 0u);
+        if (attacker && AI2C_RefToObject(m.Occupant(k, i)) == attacker) m.V().Set(ao_SlotOccupant, i, 0, k, 0u);
 }
 
 void Fight_Manager_fnv_LayoutRemoveTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target)
@@ -201,17 +202,17 @@ void Fight_Manager_fni_LayoutCountOthers(OBJ_tdst_GameObject* manager, int32_t* 
     }
 }
 
-void Fight_Manager_fnb_IsTargetEngaged(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* target)
+void MatrixLayout_fnb_IsPriorityTarget(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* target)
 {
     *out = 0;
-    Manager m(manager, "Fight_Manager_fnb_IsTargetEngaged");
+    Manager m(manager, "MatrixLayout_fnb_IsPriorityTarget");
     if (!m) return;
     int32_t priority = 0, near = 0;
     GetActorPriority(manager, &priority, target);
     if (priority <= 127) return;
     Fight_Manager_fni_LayoutCountNear(manager, &near, target);
     const int32_t k = m.IndexOf(target);
-    *out = near >= 1 || (k != -1 && Now() - m.V().Get(af_LayoutStartTime, k) < kEngagedAge);
+    *out = near >= 1 || (k != -1 && Now() - m.V().Get(af_TargetEngageTime, k) < kEngagedAge);
 }
 
 void Fight_Manager_fni_LayoutGetCell(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* target)
@@ -219,7 +220,7 @@ void Fight_Manager_fni_LayoutGetCell(OBJ_tdst_GameObject* manager, int32_t* out,
     *out = 0;
     Manager m(manager, "Fight_Manager_fni_LayoutGetCell");
     const int32_t k = m ? m.IndexOf(target) : -1;
-    if (k != -1) *out = m.V().Get(ai_LayoutCell, k);
+    if (k != -1) *out = m.V().Get(ai_TargetCellValue, k);
 }
 
 void Fight_Manager_fnb_LayoutHoldsPosition(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* target)

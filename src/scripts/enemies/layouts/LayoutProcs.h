@@ -45,7 +45,7 @@ void Fight_Manager_fni_LayoutCountOthers(OBJ_tdst_GameObject* manager, int32_t* 
                                          OBJ_tdst_GameObject* attacker);
 /// A target of priority above 127 with an attacker within 4 m, or whose
 /// layout started less than 25 s ago.
-void Fight_Manager_fnb_IsTargetEngaged(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* target);
+void MatrixLayout_fnb_IsPriorityTarget(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* target);
 /// The grid cell value kept under the target's layout (0 without layout).
 void Fight_Manager_fni_LayoutGetCell(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* target);
 /// Always false (the layout never holds a position).

@@ -65,7 +65,7 @@ MATH_tdst_Vector Ideal(const Ring& g, int32_t i)
 
 OBJ_tdst_GameObject* Marker(Manager& m, int32_t k, int32_t i)
 {
-    return i < kMarkers ? AI2C_RefToObject(m.V().Get(aao_SlotMarker, k, i)) : nullptr;
+    return i < kMarkers ? AI2C_RefToObject(m.V().Get(ao_TemplateCopies, i, k)) : nullptr;
 }
 
 void PutMarker(Manager& m, int32_t k, int32_t i, const MATH_tdst_Vector& at)
@@ -75,14 +75,14 @@ void PutMarker(Manager& m, int32_t k, int32_t i, const MATH_tdst_Vector& at)
 
 float Age(Manager& m, const Ring& g, int32_t i)
 {
-    return g.now - m.V().Get(aaaf_SlotTime, g.k, g.r, i);
+    return g.now - m.V().Get(af_SlotTime, i, g.r, g.k);
 }
 
 /// The slot becomes (or stays) blocked from now, its marker at the point.
 void Block(Manager& m, const Ring& g, int32_t i, const MATH_tdst_Vector& marker)
 {
-    m.V().Set(aaao_SlotOccupant, g.k, g.r, i, m.V().Get(o_SlotBlocked));
-    m.V().Set(aaaf_SlotTime, g.k, g.r, i, g.now);
+    m.V().Set(ao_SlotOccupant, i, g.r, g.k, m.V().Get(o_Self));
+    m.V().Set(af_SlotTime, i, g.r, g.k, g.now);
     PutMarker(m, g.k, i, marker);
 }
 
@@ -91,7 +91,7 @@ void Cast(Manager& m, const Ring& g, int32_t i, int32_t p, const MATH_tdst_Vecto
 {
     int32_t number = -1;
     Fight_Manager_fni_GetRayNumber(m.Obj(), &number, g.k, i, p);
-    if (m.V().Get(i_RayCursor) != number) return;
+    if (m.V().Get(i_FrameCount16) != number) return;
     OBJ_tdst_GameObject* hit = AI_EvalFunc_COLRayCast_C(g.target, &from, &ray, -1, 0, 0, kRayType);
     MATH_tdst_Vector point{0.0f, 0.0f, 0.0f}, normal{0.0f, 0.0f, 0.0f};
     if (hit)
@@ -149,14 +149,14 @@ void GridCheck(Manager& m, const Ring& g, int32_t i)
     if (!placed)
         Block(m, g, i, Ideal(g, i));
     else if (Age(m, g, i) >= kExpireAge)
-        m.V().Set(aaao_SlotOccupant, g.k, g.r, i, 0u);
+        m.V().Set(ao_SlotOccupant, i, g.r, g.k, 0u);
 }
 
 void BuildSlot(Manager& m, const Ring& g, int32_t i)
 {
-    m.V().Set(aaav_SlotDir, g.k, g.r, i, Along(Wrap(float(i) * g.sector + g.angle)));
+    m.V().Set(av_SlotDirections, i, g.r, g.k, Along(Wrap(float(i) * g.sector + g.angle)));
     const uint32_t occupant = m.Occupant(g.k, i);
-    const int32_t cell = m.V().Get(ai_LayoutCell, g.k);
+    const int32_t cell = m.V().Get(ai_TargetCellValue, g.k);
     if ((cell & cell::kNoStandPair) == cell::kNoStandPair || cell == cell::kNoStand)
         Unsurroundable(m, g, i, occupant);
     else
@@ -186,10 +186,10 @@ void Fight_Manager_fni_LayoutAddTarget(OBJ_tdst_GameObject* manager, int32_t* ou
         return;
     }
     m.V().Set(ao_LayoutTargets, k, RefOf(actor));
-    const float angle = Wrap(m.V().Get(aaf_RingSpin, k, 0) * kTwoPi * FrameTime() + m.V().Get(aaf_RingAngle, k, 0));
-    m.V().Set(aaf_RingAngle, k, 0, angle);
-    Fight_Manager_fnv_LayoutBuildRing(manager, k, 0, m.V().Get(i_SlotsPerRing), m.V().Get(af_RingRadiusCfg, 0),
-                                      m.V().Get(af_RingLengthCfg, 0), angle);
+    const float angle = Wrap(m.V().Get(af_LayoutSpin, 0, k) * kTwoPi * FrameTime() + m.V().Get(af_LayoutAngle, 0, k));
+    m.V().Set(af_LayoutAngle, 0, k, angle);
+    Fight_Manager_fnv_LayoutBuildRing(manager, k, 0, m.V().Get(i_LayoutCapacity), m.V().Get(af_LayoutParamB, 0),
+                                      m.V().Get(af_LayoutParamA, 0), angle);
     *out = k;
 }
 
@@ -203,12 +203,12 @@ void Fight_Manager_fnv_LayoutBuildRing(OBJ_tdst_GameObject* manager, int32_t k, 
     // five; the sector is 2 pi / n), of a finite radius and depth.
     if (k < 0 || k >= kLayouts || r < 0 || r >= kRings || n < 1 || n > kSlots)
     {
-        Report(name, "bad content: a ring of 1 to 5 slots of layout 0 or 1 is wanted (i_SlotsPerRing)", manager);
+        Report(name, "bad content: a ring of 1 to 5 slots of layout 0 or 1 is wanted (i_LayoutCapacity)", manager);
         return;
     }
     if (!std::isfinite(radius) || !std::isfinite(length))
     {
-        Report(name, "bad content: the ring's radius and depth are not numbers (af_RingRadiusCfg, af_RingLengthCfg)",
+        Report(name, "bad content: the ring's radius and depth are not numbers (af_LayoutParamB, af_LayoutParamA)",
                manager);
         return;
     }
@@ -220,9 +220,9 @@ void Fight_Manager_fnv_LayoutBuildRing(OBJ_tdst_GameObject* manager, int32_t k, 
     for (int32_t i = 0; i < n; ++i) BuildSlot(m, g, i);
     if (target) AI_EvalFunc_COLSetFilterMask_C(target, filter);
     if (!(length > 0.0f)) Report(name, "Invalid Segment length");
-    m.V().Set(aaf_RingRadius, k, r, radius);
-    m.V().Set(aaf_RingLength, k, r, length);
-    m.V().Set(aai_SlotCount, k, r, n);
+    m.V().Set(af_SlotRadius, r, k, radius);
+    m.V().Set(af_LayoutWidth, r, k, length);
+    m.V().Set(ai_SlotCount, r, k, n);
 }
 
 void MatrixLayout_fni_AttachTarget(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* target)

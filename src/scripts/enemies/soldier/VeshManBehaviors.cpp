@@ -16,6 +16,7 @@
 #include "ai/functions/AIFmodifier.h"
 #include "ai/functions/AIFsound.h"
 #include "scripts/enemies/soldier/VeshManCommon.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace enemy;

@@ -25,6 +25,7 @@
 #include "ai/functions/AIFobjphysics.h"
 #include "scripts/enemies/layouts/LayoutProcs.h"
 #include "scripts/enemies/soldier/VeshManCommon.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace enemy;

@@ -16,6 +16,7 @@
 #include "scripts/enemies/soldier/VeshManCommon.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/enemies/soldier/VeshManVector.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace enemy;

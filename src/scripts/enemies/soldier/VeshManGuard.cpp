@@ -22,6 +22,7 @@
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/enemies/soldier/VeshManCommon.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace enemy;

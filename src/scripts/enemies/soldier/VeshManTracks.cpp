@@ -18,6 +18,7 @@
 #include "scripts/enemies/soldier/VeshManCommon.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/hero/HeroVars.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace enemy;

@@ -17,6 +17,7 @@
 #include "scripts/enemies/soldier/VeshManCommon.h"
 #include "scripts/enemies/soldier/VeshManHurtWord.h"
 #include "scripts/enemies/soldier/VeshManVector.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/AIhandles.h"
+#include "ai/AIstack.h"
+#include "ai/functions/AIFobjflags.h"
+#include "scripts/companion/TalweVars.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
+#include "scripts/enemies/soldier/VeshManVars.h"
+#include "scripts/hero/HeroVars.h"
 #include "scripts/support/CompanionWorld.h"
 
 namespace actor_dispatch_test
@@ -33,5 +39,78 @@ TEST(ActorDispatch, PriorityIsTheCompanionsAloneAndAnUnknownModelIsReported)
         }
     }
     EXPECT_GE(log.Count("GetActorPriority: Unknown actor model to use"), 1u);
+}
+
+TEST(ActorDispatch, EachModelAnswersFromItsOwnValuesAndUnknownModelsGetTheDefault)
+{
+    enemytest::LogCapture log;
+    {
+        CompanionWorld w;
+        w.e.AddActor({3, 3, 0});
+        contentkit::EnemyModel soldier = contentkit::SoldierModel();
+        soldier.Set(enemy::soldier::i_ExtraLifeMax, 30);
+        w.e.AddSoldier(soldier, {-3, 3, 0});
+        w.Load();
+        // The soldier's start gives it its life and extra life from their maxima.
+        w.e.Start();
+        OBJ_tdst_GameObject *fm = w.e.fightManager, *vesh = w.e.Soldier(0), *kit = w.e.actors[0];
+        const int32_t base = w.e.S(0).Get(enemy::soldier::i_Life), extra = w.e.S(0).Get(enemy::soldier::i_ExtraLife);
+        ASSERT_GT(base, 0);
+        ASSERT_GT(extra, 0) << "from the content";
+        const int32_t heroLife = hero::Vars(AI_InstanceOfObject(w.hero())).Get(hero::mi_Life);
+        const int32_t herFlag = talwe::Vars(AI_InstanceOfObject(w.c)).Get(talwe::i_DeathFlag);
+        struct Case
+        {
+            const char* who;
+            OBJ_tdst_GameObject* actor;
+            int32_t life, health, priority;
+        } cases[] = {
+            {"none", nullptr, 0, 0, 0},
+            {"hero", w.hero(), heroLife, 0, 0},
+            {"companion", w.c, herFlag, 0, 128},
+            {"soldier: life with its extra life, health without", vesh, base + extra, base, 0},
+            {"kit actor", kit, 0, 0, 0},
+        };
+        for (const Case& c : cases)
+        {
+            int32_t life = -1, health = -1, priority = -1, status = -1;
+            Fight_Manager_fni_GetActorLife(fm, &life, c.actor);
+            Fight_Manager_fni_GetActorHealth(fm, &health, c.actor);
+            GetActorPriority(fm, &priority, c.actor);
+            EXPECT_EQ(life, c.life) << c.who;
+            EXPECT_EQ(health, c.health) << c.who;
+            EXPECT_EQ(priority, c.priority) << c.who;
+            if (c.actor != vesh)
+            {
+                Fight_Manager_fni_GetActorCombatStatus(fm, &status, c.actor);
+                EXPECT_EQ(status, 0) << c.who;
+            }
+        }
+
+        // A message to the companion is a plain send that answers 1.
+        companiontest::MessageProbe her(w.c);
+        her.Clear();
+        AI_tdst_Message m{};
+        m.l_Id = 4242;
+        int32_t out = -1;
+        Fight_Manager_fnb_DeliverToActor(fm, &out, w.c, &m);
+        EXPECT_EQ(out, 1);
+        EXPECT_EQ(her.Count(4242), 1);
+
+        // Interactions: never the hero, never an actor whose AI is off.
+        Fight_Manager_fni_DispatchActionInteraction(fm, &out, w.c, w.hero(), 6);
+        EXPECT_EQ(out, 0);
+        AI_EvalFunc_OBJSetControlFlags_C(vesh, 0, 0x40000);
+        Fight_Manager_fni_DispatchActionInteraction(fm, &out, w.hero(), vesh, 6);
+        EXPECT_EQ(out, 0) << "a soldier without AI";
+        Fight_Manager_fnb_DeliverToActor(fm, &out, vesh, &m);
+        EXPECT_EQ(out, 0);
+        MATH_tdst_Vector aim{9, 9, 9};
+        Fight_Manager_fnv_GetActorAimPoint(fm, &aim, kit);
+        EXPECT_EQ(aim.x == 0 && aim.y == 0 && aim.z == 0, true) << "an unknown model aims nowhere";
+    }
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("Fight_Manager_fni_GetActorLife: AI Error: Unknown actor model to use"), std::string::npos);
+    EXPECT_NE(text.find("Error. No Kaelor intearction allowed"), std::string::npos);
 }
 }  // namespace actor_dispatch_test

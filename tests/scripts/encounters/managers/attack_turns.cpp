@@ -47,7 +47,7 @@ struct Ring
     }
     OBJ_tdst_GameObject* M() const { return w.fightManager; }
     OBJ_tdst_GameObject* Hero() const { return w.world.hero; }
-    int32_t Turn(size_t i) const { return w.Fight().Get(aaai_SlotTurn, 0, 0, slots.at(i)); }
+    int32_t Turn(size_t i) const { return w.Fight().Get(ai_SlotTurn, slots.at(i), 0, 0); }
     int32_t Take(size_t i)
     {
         int32_t out = -1;

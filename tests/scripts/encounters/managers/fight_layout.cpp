@@ -54,9 +54,10 @@ TEST(FightManagerLayout, EveryVariableAtItsPositionWithItsShape)
 
 TEST(FightManagerLayout, RegistryRowsAreTheModelsFunctionsNamedOnce)
 {
-    const AI_tdpfn_Compiled bodies[] = {&Fight_Manager_StartLayouts, &Fight_Manager_Trk_Messages,
-                                        &Fight_Manager_Init,         &Fight_Manager_RegisterRemoval,
-                                        &Fight_Manager_OnRemove,     &Fight_Manager_Resync};
+    const AI_tdpfn_Compiled bodies[] = {&Fight_Manager_StartLayouts,    &Fight_Manager_Trk_Messages,
+                                        &Fight_Manager_Trk_Update,      &Fight_Manager_Init,
+                                        &Fight_Manager_RegisterRemoval, &Fight_Manager_OnRemove,
+                                        &Fight_Manager_Resync};
     const auto table = ReadTable("rows.tsv");
     ASSERT_EQ(table.size(), std::size(bodies));
     // The encounters table holds the other encounter models too: each of the

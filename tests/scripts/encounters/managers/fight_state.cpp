@@ -352,7 +352,7 @@ TEST(FightStartUp, StartUpEmptiesTheListsAndRemovalClearsThePresenceWord)
     EXPECT_EQ(f.V().Get(ao_Attackers, 0), 0u);
     EXPECT_EQ(f.V().Get(ao_LayoutTargets, 0), 0u);
     EXPECT_EQ(f.V().Get(b_ForceUpdate), 1);
-    EXPECT_EQ(AI2C_RefToObject(f.V().Get(o_SlotBlocked)), f.M());
+    EXPECT_EQ(AI2C_RefToObject(f.V().Get(o_Self)), f.M());
     {
         AI2C_ScopedTarget scope(f.M());
         Fight_Manager_OnRemove();

@@ -43,7 +43,7 @@ TEST(TargetCells, TheMarkFollowsTheTargetWallsKeepTheirValueAndOffTheGridNothing
     const V a{0.5f, 0.5f, 0}, b{1.5f, 0.5f, 0}, wall{2.5f, 0.5f, 0}, off{20.0f, 20.0f, 0};
     move(a);
     EXPECT_EQ(cell(a), 8);
-    EXPECT_EQ(w.Fight().Get(ai_LayoutCell, 1), 0) << "the value before the mark";
+    EXPECT_EQ(w.Fight().Get(ai_TargetCellValue, 1), 0) << "the value before the mark";
     const V marked = w.Fight().Get(av_TargetCells, 1);
     EXPECT_FLOAT_EQ(marked.x, 0.5f);
     EXPECT_FLOAT_EQ(marked.y, 0.5f);
@@ -53,13 +53,13 @@ TEST(TargetCells, TheMarkFollowsTheTargetWallsKeepTheirValueAndOffTheGridNothing
     move(wall);
     EXPECT_EQ(cell(b), 0);
     EXPECT_EQ(cell(wall), 32) << "a wall keeps its value";
-    EXPECT_EQ(w.Fight().Get(ai_LayoutCell, 1), 32);
+    EXPECT_EQ(w.Fight().Get(ai_TargetCellValue, 1), 32);
     move(b);
     EXPECT_EQ(cell(wall), 32) << "and is not cleared";
     EXPECT_EQ(cell(b), 8);
     move(off);
     EXPECT_EQ(cell(b), 0);
-    EXPECT_EQ(w.Fight().Get(ai_LayoutCell, 1), 32);
+    EXPECT_EQ(w.Fight().Get(ai_TargetCellValue, 1), 32);
     const V none = w.Fight().Get(av_TargetCells, 1);
     EXPECT_EQ(none.x == 0.0f && none.y == 0.0f && none.z == 0.0f, true) << "no cell marked";
     move(a);

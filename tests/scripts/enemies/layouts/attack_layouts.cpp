@@ -62,7 +62,7 @@ struct Layout
     /// The ring's probes cast and its first blocks expired.
     void Settle() { w.Run(1.5f); }
     void Move(OBJ_tdst_GameObject* o, const V& to) { AI_EvalFunc_OBJSetPos_C(o, &to); }
-    uint32_t Occupant(int32_t i, int32_t k = 0) const { return w.Fight().Get(aaao_SlotOccupant, k, 0, i); }
+    uint32_t Occupant(int32_t i, int32_t k = 0) const { return w.Fight().Get(ao_SlotOccupant, i, 0, k); }
     uint32_t Ref(size_t actor) const { return AI_ObjectToValue(w.actors.at(actor)); }
     uint32_t Blocked() const { return AI_ObjectToValue(fm); }
     /// MatrixLayout for actor i: the ring (i_SlotRing) and the slot (i_SlotIndex).
@@ -85,20 +85,20 @@ V InSlot(int32_t i, float distance = 3.0f)
 
 TEST(AttackLayouts, TargetsTakeTheirEntryOnceAndAThirdIsRefused)
 {
-    Layout l({{4, 4, 0}, {-4, 4, 0}}, Room(), [](EnemyWorld& w) { w.fightManagerModel.Set(aaf_RingSpin, 0, 0, 0.25f); });
+    Layout l({{4, 4, 0}, {-4, 4, 0}}, Room(), [](EnemyWorld& w) { w.fightManagerModel.Set(af_LayoutSpin, 0, 0, 0.25f); });
     EXPECT_EQ(l.Add(l.w.world.hero), 0);
-    const float angle = l.w.Fight().Get(aaf_RingAngle, 0, 0);
+    const float angle = l.w.Fight().Get(af_LayoutAngle, 0, 0);
     EXPECT_GT(angle, 0.0f) << "the new ring turns one frame";
-    const V dir = l.w.Fight().Get(aaav_SlotDir, 0, 0, 1);
+    const V dir = l.w.Fight().Get(av_SlotDirections, 1, 0, 0);
     EXPECT_EQ(l.Add(l.w.world.hero), 0) << "the same index";
-    EXPECT_EQ(l.w.Fight().Get(aaf_RingAngle, 0, 0), angle) << "neither turned";
-    EXPECT_EQ(l.w.Fight().Get(aaav_SlotDir, 0, 0, 1).x, dir.x) << "nor rebuilt";
+    EXPECT_EQ(l.w.Fight().Get(af_LayoutAngle, 0, 0), angle) << "neither turned";
+    EXPECT_EQ(l.w.Fight().Get(av_SlotDirections, 1, 0, 0).x, dir.x) << "nor rebuilt";
     EXPECT_EQ(l.Add(l.w.actors[0]), 1);
     EXPECT_EQ(l.Add(l.w.actors[1]), -1) << "no entry is free";
     EXPECT_EQ(l.Add(nullptr), -1) << "a null actor takes none";
     EXPECT_EQ(l.w.Fight().Get(ao_LayoutTargets, 1), l.Ref(0));
-    EXPECT_EQ(l.w.Fight().Get(aai_SlotCount, 0, 0), 4);
-    EXPECT_FLOAT_EQ(l.w.Fight().Get(aaf_RingRadius, 0, 0), 2.0f);
+    EXPECT_EQ(l.w.Fight().Get(ai_SlotCount, 0, 0), 4);
+    EXPECT_FLOAT_EQ(l.w.Fight().Get(af_SlotRadius, 0, 0), 2.0f);
 }
 
 TEST(AttackLayouts, AReservationIsKeptFiveSecondsWithoutANewStamp)
@@ -114,11 +114,11 @@ TEST(AttackLayouts, AReservationIsKeptFiveSecondsWithoutANewStamp)
     EXPECT_NEAR(std::hypot(marker.x, marker.y), 2.0f, 1e-4f);
     EXPECT_NEAR(std::atan2(marker.y, marker.x), 0.785398f, 1e-4f);
     EXPECT_NEAR(marker.z, 0.0f, 1e-3f) << "on the floor";
-    const float stamp = l.w.Fight().Get(aaaf_SlotTime, 0, 0, 0);
+    const float stamp = l.w.Fight().Get(af_SlotTime, 0, 0, 0);
     l.Move(l.w.actors[0], InSlot(2));
     l.w.Run(4.0f);
     EXPECT_EQ(l.Reserve(0), std::make_pair(0, 0)) << "kept, though it stands in slot 2's sector";
-    EXPECT_EQ(l.w.Fight().Get(aaaf_SlotTime, 0, 0, 0), stamp) << "without a new stamp";
+    EXPECT_EQ(l.w.Fight().Get(af_SlotTime, 0, 0, 0), stamp) << "without a new stamp";
     l.w.Run(1.1f);
     EXPECT_EQ(l.Occupant(0), 0u) << "expired";
     EXPECT_EQ(l.Reserve(0), std::make_pair(0, 2)) << "the next call takes its new home";
@@ -207,7 +207,7 @@ TEST(AttackLayouts, AProbeIsCastOnlyOnTheFrameTheRayCursorNamesIt)
     l.Add(l.w.world.hero);
     for (int frame = 0; frame < 16; ++frame)
     {
-        const int32_t cursor = l.w.Fight().Get(i_RayCursor);
+        const int32_t cursor = l.w.Fight().Get(i_FrameCount16);
         const bool before = l.w.Fight().Get(aaao_RayHit, 0, 0, 0) != 0;
         l.w.Frame();
         const bool after = l.w.Fight().Get(aaao_RayHit, 0, 0, 0) != 0;
@@ -256,14 +256,14 @@ TEST(AttackLayouts, ARingOfNoSlotsOrMoreThanFiveIsBadContentNamingTheManager)
     {
         enemytest::LogCapture log;
         {
-            Layout l({InSlot(0)}, Room(), [n](EnemyWorld& w) { w.fightManagerModel.Set(i_SlotsPerRing, n); });
+            Layout l({InSlot(0)}, Room(), [n](EnemyWorld& w) { w.fightManagerModel.Set(i_LayoutCapacity, n); });
             EXPECT_EQ(l.Add(l.w.world.hero), 0);
             l.Settle();
-            EXPECT_EQ(l.w.Fight().Get(aai_SlotCount, 0, 0), 0) << "no ring is built";
+            EXPECT_EQ(l.w.Fight().Get(ai_SlotCount, 0, 0), 0) << "no ring is built";
             EXPECT_EQ(l.Reserve(0).first, -1);
         }
         EXPECT_EQ(log.Count("Fight_Manager_fnv_LayoutBuildRing: bad content: a ring of 1 to 5 slots"), 1u) << n;
-        EXPECT_EQ(log.Count("(i_SlotsPerRing) (object of AI key 0x"), 1u) << "the manager is named";
+        EXPECT_EQ(log.Count("(i_LayoutCapacity) (object of AI key 0x"), 1u) << "the manager is named";
     }
 }
 }  // namespace attack_layouts_test

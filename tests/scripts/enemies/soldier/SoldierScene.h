@@ -103,7 +103,7 @@ struct Fight
         w.Grid(Room(), -6, -6);
         // The hero registers as a target at his start; without a layout his
         // ring has no depth.
-        if (!layout) w.fightManagerModel.Set(encounters::fight::af_RingLengthCfg, 0, 0.0f);
+        if (!layout) w.fightManagerModel.Set(encounters::fight::af_LayoutParamA, 0, 0.0f);
         w.AddSoldier(content, at);
         // Kit actors at 3 m in the middle of slots 0, 1, ...
         for (int i = 0; i < holders; ++i)
