@@ -625,6 +625,9 @@ TEST(VeshManDeath, ABodyThatDiesForGoodGoesOnlyOnceItsActionEndedAndTheRecorderA
     {
         // Down, then dying (90) to its end; the recorder refuses, then allows.
         Soldier s(forGood, true, vcr);
+        // The other soldier's weight keeps it on the floor: off the ground for
+        // 10 s it would fall out of the world, and its death opens a window.
+        EndCinematic(s.w, 1);
         lock(s.w, 0.0f);
         VeshMan_fnv_StartRegisteredAction(s.S(), 87, 0, 1);
         const std::vector<int32_t> played = Played(s.w, s.S(), 2 * 60 + 10);
@@ -632,6 +635,7 @@ TEST(VeshManDeath, ABodyThatDiesForGoodGoesOnlyOnceItsActionEndedAndTheRecorderA
         ASSERT_EQ(s.V().Get(b_Dead), 1);
         EXPECT_EQ(SlotKey(s.S(), 2), 0x32001ab9u) << "the body removal";
         s.w.Run(20.0f, 0.1f);
+        EXPECT_EQ(objectstest::VcrOf(s.w.world).Get(encounters::vcr::mf_AvailableTime), 0.0f);
         EXPECT_FALSE(removed(s)) << "dying for good, it never expires";
         lock(s.w, 1.0f);
         s.w.Frame();
