@@ -132,7 +132,9 @@ TEST(CameraSequence, ATriggerForcesTheZoneAndTheEndSpendsOneRun)
     EXPECT_EQ(s.S().mi_State, 0);
     EXPECT_EQ(s.S().mi_UseCount, 1);
     EXPECT_TRUE(s.Runs(kArm));
-    EXPECT_NEAR(objectstest::VcrOf(s.host->world).Get(encounters::vcr::mf_AvailableTime), 0.25f, 1.0f / 60.0f)
+    // The rewind manager runs after the sequence: the window has lost the
+    // end's frame already.
+    EXPECT_NEAR(objectstest::VcrOf(s.host->world).Get(encounters::vcr::mf_AvailableTime), 0.25f - kFrameTime, 1e-4f)
         << "the end opens a rewind window of 0.25 s";
 
     // The last run: the count stops at 0 and the sequence is not armed again.
