@@ -58,13 +58,24 @@ TEST(FightManagerLayout, RegistryRowsAreTheModelsFunctionsNamedOnce)
                                         &Fight_Manager_Init,         &Fight_Manager_RegisterRemoval,
                                         &Fight_Manager_OnRemove,     &Fight_Manager_Resync};
     const auto table = ReadTable("rows.tsv");
-    ASSERT_EQ(table.size(), kEncountersCompiledTable.ul_NbRows);
+    // The encounters' table opens with the fight manager's rows; the other
+    // encounter groups' rows follow and name none of its keys or functions.
+    ASSERT_GE(kEncountersCompiledTable.ul_NbRows, table.size());
     ASSERT_EQ(table.size(), std::size(bodies));
     for (size_t i = 0; i < table.size(); ++i)
     {
         const CompiledEntry& row = kEncountersCompiledTable.pst_Rows[i];
         EXPECT_EQ(std::stoul(table[i][1], nullptr, 16), row.ul_Key) << "row " << table[i][0];
         EXPECT_EQ(row.pfn_Function, bodies[i]) << table[i][2];
+    }
+    for (size_t i = table.size(); i < kEncountersCompiledTable.ul_NbRows; ++i)
+    {
+        const CompiledEntry& row = kEncountersCompiledTable.pst_Rows[i];
+        for (size_t j = 0; j < table.size(); ++j)
+        {
+            EXPECT_NE(row.ul_Key, std::stoul(table[j][1], nullptr, 16)) << "row " << i;
+            EXPECT_NE(row.pfn_Function, bodies[j]) << "row " << i;
+        }
     }
     int named = 0;
     for (const AI_tdst_CompiledTable* const* t = AI_gapst_CompiledTables; *t; ++t)
