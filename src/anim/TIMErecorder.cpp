@@ -307,6 +307,13 @@ void CTimeRecorder::RemoveObject(OBJ_tdst_GameObject* object)
 
 void CTimeRecorder::RemoveAll()
 {
+    // Removed in the middle of a rewind (its world closes): the sounds the
+    // rewind muted and paused come back, as at the rewind's own stop.
+    if (IsRewinding())
+    {
+        if (SoundOn()) SND_ResumeAll();
+        SND_gi_SoundAllowed = 1;
+    }
     for (CTimeRecorderEntry* e : m_Entries)
     {
         e->Free();

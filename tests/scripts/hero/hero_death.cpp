@@ -11,10 +11,12 @@
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFrecorder.h"
+#include "ai/functions/AIFtime.h"
 #include "pc/TIMframe.h"
 #include "scripts/encounters/rewind/VCRManagerProcs.h"
 #include "scripts/support/ObjectsWorld.h"
 #include "scripts/hero/HeroPending.h"
+#include "scripts/pending/SCRpendingGameFlow.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/EnemyWorld.h"
 #include "scripts/support/HeroWorld.h"
@@ -90,6 +92,10 @@ std::unique_ptr<HeroWorld> Dead(bool tanks, float stored, int32_t trap = 4)
     w->Load();
     enemytest::StartActorManager(w->Other(enemytest::kActorManagerKey));
     w->Frame();
+    // The hero's start raised the rewind manager's no-rewind window, which
+    // empties the stored time while it lasts: it runs out before recording.
+    for (int i = 0; i < 20; ++i) w->Frame();
+    EXPECT_EQ(objectstest::VcrOf(*w).Get(encounters::vcr::mf_AvailableTime), 0.0f);
     EXPECT_EQ(enemytest::ListedBy(w->Other(enemytest::kActorManagerKey), 0), std::vector<OBJ_tdst_GameObject*>{w->hero});
     if (tanks)
     {
@@ -156,12 +162,17 @@ TEST(HeroDeath, ARewindPressOlderThanAThirdOfASecondIsIgnored)
     for (float age : {0.3f, 0.36f})
     {
         auto w = Dead(true, 5.0f);
-        // The manager refuses at the press (a window has emptied the stored
-        // time) and accepts afterwards (time is stored again).
+        // The rewind is refused at the press (a window has emptied the stored
+        // time) and accepted afterwards (time is stored again).
         VCR_Manager_fnv_RaiseAvailableTime(w->Other(objectstest::kVcrKey), 0.01f);
         ASSERT_EQ(Stored(), 0.0f);
         w->pad.Button(4, true);
         w->Frame(kFrame);
+        // The Global keeps the time of every press of the frame, asked or not
+        // (the refused hero did not ask).
+        float pressed = 0.0f;
+        Global_fn_fGetButtonPressTime(w->Other(enemytest::kGlobalKey), &pressed, 0, 4);
+        ASSERT_EQ(pressed, AI_EvalFunc_TIMEGet_C());
         w->pad.Button(4, false);
         ASSERT_FALSE(RewindStarted(*w)) << "refused";
         Record(*w, 2.0f);
