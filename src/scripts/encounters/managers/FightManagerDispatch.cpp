@@ -206,9 +206,9 @@ void Fight_Manager_fni_DispatchActionInteraction(OBJ_tdst_GameObject*, int32_t* 
     case Model::VeshMan: VeshMan_fni_Interact(actor, out, initiator, type); break;
     case Model::Soldier: VeshBird_fni_Action_ActionInterraction(actor, out, type); break;
     case Model::MorcadBoss: Morcad_Boss_fni_Action_ActionInterraction(actor, out, type); break;
-    // Model B's and the villain's interaction procedures are not built yet: they refuse.
+    case Model::Morcad: Morcad_fni_Action_ActionInterraction(actor, out, type); break;
+    // Model B's interaction procedure is not built yet: it refuses.
     case Model::B:
-    case Model::Morcad:
     case Model::D:
     case Model::E:
     case Model::F:

@@ -188,7 +188,11 @@ TEST(VillainConfrontation, InteractionsAreAcceptedByIdAndTheFrozenStatusOnlyAsAT
         Confrontation s([&](contentkit::EnemyModel& m, enemytest::EnemyWorld&) { m.Set(i_CombatStatus, c.status); });
         EXPECT_EQ(Fight_Manager_fni_DispatchActionInteraction(s.w.fightManager, s.w.world.hero, s.Villain(), c.id),
                   c.accepted);
-        EXPECT_EQ(log.Count("Unsupported interraction type"), c.reports);
+        // The fight manager's own dispatch reaches the same procedure.
+        int32_t viaManager = -1;
+        Fight_Manager_fni_DispatchActionInteraction(s.w.fightManager, &viaManager, s.w.world.hero, s.Villain(), c.id);
+        EXPECT_EQ(viaManager, c.accepted);
+        EXPECT_EQ(log.Count("Unsupported interraction type"), c.reports) << "said once";
     }
 }
 
