@@ -12,6 +12,7 @@
 #include "contentkit/LinkWriter.h"
 #include "engine/NETworks/NETload.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJmemory.h"
 #include "pc/TIMframe.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "scripts/pending/SCRpendingEncounters.h"
@@ -132,7 +133,17 @@ EnemyWorld::EnemyWorld()
     world.model.initWords[hero::mk_FactoryKey.offset] = 0xFFFFFFFFu;
     world.room = {herotest::HeroWorld::Floor()};
 }
-EnemyWorld::~EnemyWorld() = default;
+EnemyWorld::~EnemyWorld()
+{
+    // The link sets were loaded for the test alone: no world list owns them.
+    for (Net& net : m_Networks)
+        if (net.set)
+        {
+            LOA_UnregisterAddress(net.set);
+            NET_ForgetRecord(net.set);
+            OBJ_Free(net.set);
+        }
+}
 
 void EnemyWorld::AddObject(uint32_t instanceKey, uint32_t kitKey, V at, uint8_t customBits, bool soldier, bool body)
 {

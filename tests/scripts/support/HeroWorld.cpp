@@ -18,6 +18,7 @@
 #include "collision/DYNstep.h"
 #include "contentkit/CollisionWriter.h"
 #include "contentkit/WorldWriter.h"
+#include "engine/ENGine/ENGmain.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJsubrecords.h"
@@ -124,7 +125,12 @@ HeroWorld::~HeroWorld()
         WOR_World_RemoveObject(&world, o);
         OBJ_GameObject_Remove(o, false);
     }
+    // What the run made (duplicates, spawned copies) goes with the world, as
+    // it does when the game closes one.
+    const int dynamic = ENG_gb_DynamicLoading;
+    ENG_gb_DynamicLoading = 1;
     WOR_World_Close(&world);
+    ENG_gb_DynamicLoading = dynamic;
     WOR_gpst_CurrentWorld = nullptr;
     AI_gpst_MainActors[0] = AI_gpst_MainActors[1] = nullptr;
     AI_Factory_FreeAll(true);
