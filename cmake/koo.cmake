@@ -135,20 +135,51 @@ endfunction()
 # cost: how long the executable's tests take beside the others' (its number
 # of test files will do), so that a parallel run starts the longest runs
 # first instead of ending on one of them alone.
-function(koo_discover_tests target labels cost startsGame)
+#
+# shards: how many processes share the whole and the isolated run (1: one
+# each). An executable whose tests start the game spends most of its time
+# waiting on those children, one at a time: its shards run side by side.
+function(koo_discover_tests target labels cost startsGame shards)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+  if(shards GREATER 1)
+    math(EXPR last "${shards} - 1")
+    math(EXPR cost "${cost} / ${shards}")
+    set(runs "")
+    foreach(k RANGE ${last})
+      list(APPEND runs ${k})
+    endforeach()
+  else()
+    set(runs "")
+  endif()
   # The whole executable once more in one process: tests then run after one
   # another, sharing singletons, allocators and I/O threads as the game does,
   # which finds faults that one test per process never meets. It takes as
   # long as all of its tests together, hence a longer limit than one test's.
-  add_test(NAME ${target}.whole COMMAND ${target})
-  set_tests_properties(${target}.whole PROPERTIES LABELS "${labels};whole" TIMEOUT 1200 COST ${cost})
   # Every test once more in a process of its own, forked by the executable
   # before any test ran (tests/support/TestMain.cpp): a test that passes only
   # after another one's leftovers fails here, at a fraction of the cost of
   # starting the executable once per test.
-  add_test(NAME ${target}.isolated COMMAND ${target} --koo_isolate)
-  set_tests_properties(${target}.isolated PROPERTIES LABELS "${labels};isolated" TIMEOUT 1500 COST ${cost})
+  # A shard runs every shards-th test (GoogleTest's sharding variables).
+  set(wholes "")
+  set(isolateds "")
+  if(runs)
+    foreach(k IN LISTS runs)
+      add_test(NAME ${target}.whole.${k} COMMAND ${target})
+      add_test(NAME ${target}.isolated.${k} COMMAND ${target} --koo_isolate)
+      set(shard "GTEST_TOTAL_SHARDS=set:${shards};GTEST_SHARD_INDEX=set:${k}")
+      set_tests_properties(${target}.whole.${k} ${target}.isolated.${k} PROPERTIES ENVIRONMENT_MODIFICATION "${shard}")
+      list(APPEND wholes ${target}.whole.${k})
+      list(APPEND isolateds ${target}.isolated.${k})
+    endforeach()
+  else()
+    add_test(NAME ${target}.whole COMMAND ${target})
+    add_test(NAME ${target}.isolated COMMAND ${target} --koo_isolate)
+    set(shard "")
+    set(wholes ${target}.whole)
+    set(isolateds ${target}.isolated)
+  endif()
+  set_tests_properties(${wholes} PROPERTIES LABELS "${labels};whole" TIMEOUT 1200 COST ${cost})
+  set_tests_properties(${isolateds} PROPERTIES LABELS "${labels};isolated" TIMEOUT 1500 COST ${cost})
   # The leak check runs in the whole run only: it still sees every test's
   # memory there, while its exit scan (a second or more in a process that
   # holds a GL driver) is spared in the one-test processes.
@@ -166,8 +197,10 @@ function(koo_discover_tests target labels cost startsGame)
   # can fault on the cache's thread, would fail their test, while a fault of
   # the test process's check is the one scripts/test knows and runs again.
   if(KOO_WHOLE_SHADER_CACHE AND NOT KOO_SANITIZE MATCHES "thread" AND NOT startsGame)
-    set_tests_properties(${target}.whole PROPERTIES ENVIRONMENT_MODIFICATION
-      "MESA_SHADER_CACHE_DISABLE=set:false;MESA_SHADER_CACHE_DIR=set:${KOO_WHOLE_SHADER_CACHE}")
+    foreach(t IN LISTS wholes)
+      set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+        "MESA_SHADER_CACHE_DISABLE=set:false;MESA_SHADER_CACHE_DIR=set:${KOO_WHOLE_SHADER_CACHE}")
+    endforeach()
   endif()
   set(env "ASAN_OPTIONS=string_append::detect_leaks=0")
   if(NOT KOO_SANITIZE MATCHES "thread")
@@ -175,14 +208,18 @@ function(koo_discover_tests target labels cost startsGame)
   endif()
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
   file(WRITE ${file} "foreach(t IN LISTS ${target}_TESTS)\n  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\"\n    ENVIRONMENT_MODIFICATION \"${env}\")\nendforeach()\n")
-  set_tests_properties(${target}.isolated PROPERTIES ENVIRONMENT_MODIFICATION "${env}")
+  foreach(t IN LISTS isolateds)
+    set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT_MODIFICATION "${env}")
+  endforeach()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
-# koo_add_tests(<folder> [LIBS libs...] [COST seconds] [STARTS_GAME]): one
-# GoogleTest executable for the folder's *.cpp files, and a second one for its
-# *_threads.cpp files, which carry the label "threads" and are the ones built
-# under ThreadSanitizer. STARTS_GAME: the tests start the game's programs.
+# koo_add_tests(<folder> [LIBS libs...] [COST seconds] [STARTS_GAME] [SHARDS n]):
+# one GoogleTest executable for the folder's *.cpp files, and a second one for
+# its *_threads.cpp files, which carry the label "threads" and are the ones
+# built under ThreadSanitizer. STARTS_GAME: the tests start the game's
+# programs. SHARDS: the plain executable's whole and isolated runs are split
+# into n processes each.
 # Test executables link as fixed-position programs: each test starts its own
 # process, and a position-independent sanitizer build spends a large part of
 # a short test relocating over a million pointers in the sanitizers' data.
@@ -221,7 +258,10 @@ function(koo_pch_launcher target)
 endfunction()
 
 function(koo_add_tests folder)
-  cmake_parse_arguments(ARG "STARTS_GAME" "COST" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "STARTS_GAME" "COST;SHARDS" "LIBS" ${ARGN})
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
+  endif()
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(plain "")
   set(threaded "")
@@ -242,7 +282,7 @@ function(koo_add_tests folder)
     if(ARG_COST)
       set(cost ${ARG_COST})
     endif()
-    koo_discover_tests(test_${folder} "${folder}" ${cost} ${ARG_STARTS_GAME})
+    koo_discover_tests(test_${folder} "${folder}" ${cost} "${ARG_STARTS_GAME}" ${ARG_SHARDS})
   endif()
   if(threaded)
     add_executable(test_${folder}_threads ${threaded} ${support})
@@ -250,6 +290,6 @@ function(koo_add_tests folder)
     koo_test_link(test_${folder}_threads)
     koo_unity(test_${folder}_threads)
     list(LENGTH threaded cost)
-    koo_discover_tests(test_${folder}_threads "${folder};threads" ${cost} ${ARG_STARTS_GAME})
+    koo_discover_tests(test_${folder}_threads "${folder};threads" ${cost} "${ARG_STARTS_GAME}" 1)
   endif()
 endfunction()

@@ -89,9 +89,24 @@ std::string SkipReason(const std::string& output)
     return output.substr(from, end == std::string::npos ? std::string::npos : end + 1 - from);
 }
 
+// GoogleTest's sharding variables, read as it reads them: the run takes
+// every total-th selected test from the index on. Each child runs its one
+// test unsharded.
+std::vector<std::string> ThisShard(std::vector<std::string> names)
+{
+    const char* total = std::getenv("GTEST_TOTAL_SHARDS");
+    const char* index = std::getenv("GTEST_SHARD_INDEX");
+    if (!total || !index) return names;
+    const long n = std::strtol(total, nullptr, 10), k = std::strtol(index, nullptr, 10);
+    if (n < 1 || k < 0 || k >= n) return names;
+    std::vector<std::string> kept;
+    for (size_t i = size_t(k); i < names.size(); i += size_t(n)) kept.push_back(names[i]);
+    return kept;
+}
+
 int RunIsolated()
 {
-    const std::vector<std::string> names = SelectedTests();
+    const std::vector<std::string> names = ThisShard(SelectedTests());
     std::vector<std::string> failed, skips;
     const double start = Now();
     for (const std::string& name : names)
@@ -99,6 +114,8 @@ int RunIsolated()
         const double t0 = Now();
         kootest::ChildResult child = kootest::RunInChild([&] {
             kootest::BecomeTestProcess();
+            ::unsetenv("GTEST_TOTAL_SHARDS");
+            ::unsetenv("GTEST_SHARD_INDEX");
             GTEST_FLAG_SET(filter, name);
             std::exit(RUN_ALL_TESTS());
         });
