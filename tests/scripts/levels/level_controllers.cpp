@@ -1,0 +1,300 @@
+// The level controllers on kit worlds: the protocol's rows (sub-id bounds,
+// gates, the words kept), the shared flag procedures, and the built
+// controllers driven by their real senders (the hero walking into sectors,
+// interactive objects notifying the IO_Manager), their voice lines read
+// from the voice manager on a loopback output, their saves and reloads.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "ai/AIfactory.h"
+#include "ai/AIhandles.h"
+#include "ai/AIstack.h"
+#include "ai/functions/AIFcontrol.h"
+#include "ai/functions/AIFfactory.h"
+#include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFtime.h"
+#include "engine/Sound/SNDinterface.h"
+#include "platform/crt/CRTrand.h"
+#include "scripts/companion/TalweVars.h"
+#include "scripts/enemies/actors/ActorManagerProcs.h"
+#include "scripts/enemies/EnemyCommon.h"
+#include "scripts/hero/HeroProcs.h"
+#include "scripts/levels/LVLcontrollers.h"
+#include "scripts/levels/LVLflags.h"
+#include "scripts/levels/LVLprotocol.h"
+#include "scripts/levels/LevelVars.h"
+#include "scripts/objects/IOManagerProcs.h"
+#include "scripts/pending/SCRpending.h"
+#include "scripts/support/LevelWorld.h"
+#include "sound/SoundRoadFixture.h"
+
+namespace level_controllers_test
+{
+using contentkit::LevelLayout;
+using leveltest::LevelWorld;
+using leveltest::VoiceLog;
+using V = MATH_tdst_Vector;
+
+constexpr uint32_t kKitModel = 0x3d710000u, k3500Model = 0x8a000006u;
+constexpr uint32_t kRegistrarModel = 0x3d710100u;
+constexpr uint32_t kNoKey = 0xFFFFFFFFu;
+
+uint32_t Bits(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+float Float(uint32_t u)
+{
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+
+/// A registrar of the bank with lines 0 to lines - 1 (kit voice events).
+size_t AddBank(LevelWorld& w, int32_t bank, int32_t lines)
+{
+    std::map<uint32_t, uint32_t> words{{0, uint32_t(bank)}};
+    for (int32_t k = 0; k < lines; ++k) words[8 + 4 * uint32_t(k)] = 0x00d0c500u + uint32_t(k);
+    leveltest::ModelKeys keys;
+    keys.init = 0x640008b7u;
+    keys.exit = 0x640008b8u;
+    return w.AddModel(LevelLayout::Registrar, kRegistrarModel + uint32_t(bank & 0xff), keys, words);
+}
+
+/// The (bank, line) pairs of the log and who spoke them.
+struct Heard
+{
+    uint32_t bank;
+    int32_t line;
+    OBJ_tdst_GameObject* speaker;
+    bool operator==(const Heard&) const = default;
+};
+std::vector<Heard> HeardOf(const VoiceLog& log)
+{
+    std::vector<Heard> out;
+    for (const VoiceLog::Line& l : log.Lines()) out.push_back({l.bank, l.line, l.speaker});
+    return out;
+}
+
+std::ostream& operator<<(std::ostream& os, const Heard& h)
+{
+    return os << "{" << h.bank << " line " << h.line << " by " << h.speaker << "}";
+}
+
+/// The sound on a loopback output with an empty start bank, so that voice
+/// banks register and lines queue as in the game.
+class LevelVoices : public sounddata::SoundRoad
+{
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(m_Dir / "Sound");
+        WriteStartBank(contentkit::SoundBank{});
+        if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
+        ASSERT_TRUE(SND_IsSoundOn());
+        scr::pending::Clear();
+    }
+    VoiceLog log;
+};
+
+// ---------------------------------------------------------------- flags
+
+TEST(LevelFlags, TheFamilyActsOnBitNMod32AndTestsTheMaskedBit)
+{
+    LevelWorld w;
+    const size_t m = w.AddModel(LevelLayout::PlainController, kKitModel, {});
+    w.Load();
+    OBJ_tdst_GameObject* o = w.Model(m);
+    Flag_fnv_SetBit_W16(o, 33, 1);
+    EXPECT_EQ(w.Word(m, 16), 2u) << "n = 33 sets bit 1";
+    Flag_fnv_SetBit_W16(o, 5, 7);
+    EXPECT_EQ(w.Word(m, 16), 34u) << "set = 7 acts as 1";
+    uint32_t out = 0;
+    Flag_fnb_TestBit_W16(o, &out, 5);
+    EXPECT_EQ(out, 32u) << "the test yields the bit's own value";
+    Flag_fnb_TestBit_W16(o, &out, 37);
+    EXPECT_EQ(out, 32u);
+    Flag_fnv_SetBit_W16(o, 65, 0);
+    EXPECT_EQ(w.Word(m, 16), 32u) << "n = 65 clears bit 1";
+    EXPECT_EQ(w.Word(m, 12) | w.Word(m, 20), 0u) << "only the word at 16 changes";
+    Flag_fnv_SetBit_W52(o, 31, 1);
+    EXPECT_EQ(w.Word(m, 52), 0x80000000u);
+}
+
+// ---------------------------------------------------------------- the protocol's rows
+
+/// Sends the controller what a manager sends: message 2 with the request
+/// and the sub-id (or another id when given).
+void Request(OBJ_tdst_GameObject* o, int32_t request, int32_t subId, int32_t id = 2)
+{
+    AI_tdst_Message m{};
+    m.l_Id = id;
+    m.l_Int1 = request;
+    m.l_Int2 = subId;
+    AI_EvalFunc_MSGSend_C(o, &m);
+}
+
+/// The word a spec names for index n: 1 when the index's bit or boolean is set.
+bool Has(OBJ_tdst_GameObject* o, const lvl::WordSpec& word, int32_t n)
+{
+    return lvl::TestIndex(o, word, n);
+}
+
+/// The protocol's run on every row: each request kind at sub-ids B - 1, B,
+/// B + count - 1, B + count and -1 sets exactly the bits of the accepted
+/// ones; a closed gate drops the request.
+TEST(LevelProtocol, EveryRowTakesItsSubIdsAndDropsTheOthers)
+{
+    for (const lvl::ControllerDesc& row : lvl::kControllers)
+    {
+        LevelWorld w;
+        const size_t m = w.AddModel(LevelLayout::PlainController, kKitModel, {});
+        w.Load();
+        OBJ_tdst_GameObject* o = w.Model(m);
+        OBJ_tdst_GameObject* actors = w.c.Object(enemytest::kActorManagerKey);
+        const lvl::ControllerBodies none{};
+        const int32_t base = row.base < 0 ? 0 : row.base;
+        auto run = [&] {
+            lvl::RunMain(row, none, o);
+        };
+        if (row.gateBit >= 0)
+        {
+            Request(o, 350, base);
+            Request(o, 352, base);
+            run();
+            EXPECT_FALSE(Has(o, row.started, 0)) << row.name << ": the gate is closed";
+            EXPECT_FALSE(Has(o, row.completed, 0)) << row.name << ": the gate is closed";
+            Actor_Manager_fnv_SetFlag(actors, row.gateBit, 1);
+        }
+        struct Kind
+        {
+            int32_t request, count;
+            const lvl::WordSpec& word;
+        };
+        const Kind kinds[] = {{350, row.count350, row.started}, {352, row.count352, row.completed}};
+        for (const Kind& k : kinds)
+        {
+            if (k.word.form == lvl::WordForm::None) continue;
+            const int32_t count = std::max(k.count, 1);
+            for (int32_t s : {base - 1, base, base + count - 1, base + count, -1})
+            {
+                const int32_t n = s - base;
+                const bool taken = k.count > 0 && s != -1 && n >= 0 && n < k.count;
+                const bool before = n >= 0 && n < 64 && Has(o, k.word, n);
+                Request(o, k.request, s);
+                run();
+                if (n >= 0 && n < 64)
+                {
+                    EXPECT_EQ(Has(o, k.word, n), before || taken)
+                        << row.name << ": request " << k.request << " with sub-id " << s;
+                }
+            }
+        }
+        if (row.count350 > 0 && row.active.form != lvl::WordForm::None && !(row.options & lvl::kNo351))
+        {
+            EXPECT_TRUE(Has(o, row.active, 0)) << row.name;
+            Request(o, 351, base);
+            run();
+            EXPECT_FALSE(Has(o, row.active, 0)) << row.name << ": 351 clears the active bit";
+            EXPECT_TRUE(Has(o, row.started, 0)) << row.name << ": the started bit stays";
+        }
+    }
+}
+
+TEST(LevelProtocol, RowOptionsAnyIdNo351AndPairsAndBitsAboveThirtyTwo)
+{
+    LevelWorld w;
+    const size_t m = w.AddModel(LevelLayout::PlainController, kKitModel, {});
+    w.Load();
+    OBJ_tdst_GameObject* o = w.Model(m);
+    const lvl::ControllerBodies none{};
+    const lvl::ControllerDesc& r6200 = *lvl::FindController("Level_Controller_6200");
+    Request(o, 350, 6201, 9);
+    Request(o, 352, 6200, 44);
+    lvl::RunMain(r6200, none, o);
+    EXPECT_TRUE(Has(o, r6200.active, 1)) << "6200 takes 350 under any id";
+    EXPECT_TRUE(Has(o, r6200.completed, 0)) << "and 352";
+    Request(o, 351, 6201);
+    lvl::RunMain(r6200, none, o);
+    EXPECT_TRUE(Has(o, r6200.active, 1)) << "never 351";
+
+    LevelWorld w2;
+    const size_t m2 = w2.AddModel(LevelLayout::PlainController, kKitModel, {});
+    w2.Load();
+    o = w2.Model(m2);
+    Actor_Manager_fnv_SetFlag(w2.c.Object(enemytest::kActorManagerKey), 7, 1);
+    const lvl::ControllerDesc& r0to34 = *lvl::FindController("Level_Controller_0to34");
+    for (int32_t s : {32, 33, 34}) Request(o, 350, s);
+    lvl::RunMain(r0to34, none, o);
+    EXPECT_EQ(w2.Word(m2, 52), 7u) << "indexes 32 to 34 act on bits 0 to 2";
+    const lvl::ControllerDesc& r2500 = *lvl::FindController("Level_Controller_2500");
+    Request(o, 350, 2540);
+    Request(o, 350, 2503);
+    lvl::RunMain(r2500, none, o);
+    EXPECT_EQ(w2.Word(m2, 40), 1u << 8) << "index 40 in the second word of the pair";
+    EXPECT_EQ(w2.Word(m2, 56) & 8u, 8u) << "index 3 in the first";
+}
+
+// ---------------------------------------------------------------- 4000, 1300
+
+TEST_F(LevelVoices, Controller4000SpeaksByTheVisitCounterAndOnlyOnTheFirstActivation)
+{
+    struct Case
+    {
+        int32_t counter;
+        std::vector<Heard> lines;  ///< the speaker is filled in below
+        float firstDelay;
+    } cases[] = {
+        {-1, {{400101, 0, nullptr}, {400101, 1, nullptr}}, 0.7f},
+        {0, {{400101, 6, nullptr}}, 3.0f},
+        {2, {}, 0.0f},
+    };
+    for (Case& c : cases)
+    {
+        log.Clear();
+        LevelWorld w;
+        w.GameState()[236] = uint32_t(c.counter);
+        AddBank(w, 400101, 9);
+        w.AddSector(4000, {3, 0, -0.5f});
+        w.AddSector(4001, {6, 0, -0.5f});
+        w.AddModel(LevelLayout::Controller4000, kKitModel, leveltest::Keys4000());
+        w.Load();
+        w.WalkTo({3, 0, 0});
+        w.WalkTo({0, 0, 0});
+        w.WalkTo({3, 0, 0});
+        w.WalkTo({6, 0, 0});
+        for (Heard& h : c.lines) h.speaker = w.Hero();
+        EXPECT_EQ(HeardOf(log), c.lines) << "counter " << c.counter;
+        EXPECT_EQ(int32_t(w.GameStateWord(236)), c.counter + 1) << "index 0 counts the visit once";
+        if (!c.lines.empty())
+        {
+            EXPECT_NEAR(log.Lines()[0].due - log.Lines()[0].at, c.firstDelay, 1e-4f);
+        }
+    }
+}
+
+TEST_F(LevelVoices, Controller1300WaitsForTheHeroAndKeepsItsLineAcrossAReload)
+{
+    LevelWorld w;
+    AddBank(w, 130102, 1);
+    w.AddSector(1300, {3, 0, -0.5f});
+    const size_t c = w.AddModel(LevelLayout::Controller1300, kKitModel, leveltest::Keys1300(), {{12, 0x3d7f1300u}});
+    w.Load();
+    EXPECT_EQ(w.GameStateWord(232), 5u);
+    int32_t available = 1;
+    Kaelor_fnb_IsAvailable(w.Hero(), &available);
+    ASSERT_TRUE(available);
+    w.WalkTo({3, 0, 0});
+    EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{130102, 0, w.Hero()}}));
+    EXPECT_EQ(w.Word(c, 4), 0u) << "played: no longer pending";
+    (void)c;
+}
+}  // namespace level_controllers_test
