@@ -15,6 +15,7 @@
 #include "ai/AIstack.h"
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFfactory.h"
+#include "ai/functions/AIFmath.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
@@ -296,5 +297,216 @@ TEST_F(LevelVoices, Controller1300WaitsForTheHeroAndKeepsItsLineAcrossAReload)
     EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{130102, 0, w.Hero()}}));
     EXPECT_EQ(w.Word(c, 4), 0u) << "played: no longer pending";
     (void)c;
+}
+}  // namespace level_controllers_test
+
+namespace level_controllers_test
+{
+namespace tw = talwe;
+
+constexpr uint32_t kSaveKey3500 = 0x3d7f3500u;
+
+OBJ_tdst_GameObject* MoveTargetOf(LevelWorld& w)
+{
+    return AI2C_RefToObject(uint32_t(w.c.Vars().Get(tw::o_MoveTarget)));
+}
+
+V PosOf(OBJ_tdst_GameObject* o)
+{
+    V p{0, 0, 0};
+    AI_EvalFunc_OBJGetPos_C(o, &p);
+    return p;
+}
+
+/// A stretch of controller 3500: its five places, sectors of the indexes
+/// given at x = 3, 6, 9, ... (the hero walks into them along x), the banks
+/// it speaks from.
+struct Stretch
+{
+    explicit Stretch(std::vector<int32_t> sectors, std::map<uint32_t, uint32_t> words = {})
+    {
+        for (int32_t b : {350100, 350101, 350102, 350103, 350104, 350105, 350106}) AddBank(w, b, 13);
+        for (int k = 0; k < 5; ++k) spots[k] = w.AddMark({-4.0f + 2.0f * float(k), 4, 0});
+        for (int k = 0; k < 5; ++k) words[56 + 4 * uint32_t(k)] = spots[k];
+        words.emplace(44, kSaveKey3500);
+        for (size_t i = 0; i < sectors.size(); ++i) w.AddSector(3500 + sectors[i], {3.0f * float(i + 1), 0, -0.5f});
+        controller = w.AddModel(LevelLayout::Controller3500, k3500Model, leveltest::Keys3500(), words);
+    }
+    /// Into the sector of the index (its order in the list given), and out again.
+    void Visit(size_t i)
+    {
+        w.WalkTo({3.0f * float(i + 1), 0, 0});
+        w.WalkTo({0, 0, 0});
+    }
+    uint32_t States() { return w.Word(controller, 16); }
+    uint32_t Completed() { return w.Word(controller, 0); }
+    uint32_t Started() { return w.Word(controller, 24); }
+    int32_t Asked()
+    {
+        int32_t out = -1;
+        IO_Manager_fnb_AskListeners(w.Io(), &out);
+        return out;
+    }
+    LevelWorld w;
+    uint32_t spots[5]{};
+    size_t controller = 0;
+};
+
+TEST_F(LevelVoices, Controller3500SendsHerToHerPlaceAndTheyTalkInOrder)
+{
+    Stretch s({1});
+    s.w.Load();
+    s.Visit(0);
+    EXPECT_EQ(MoveTargetOf(s.w), s.w.Mark(s.spots[1])) << "index 1 sends her to o_Spot2";
+    OBJ_tdst_GameObject* hero = s.w.Hero();
+    OBJ_tdst_GameObject* her = s.w.Companion();
+    EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{350102, 1, hero}, {350102, 2, her}, {350102, 3, her}, {350102, 4, hero}}));
+    EXPECT_EQ(s.Started(), 2u);
+    s.Visit(0);
+    EXPECT_EQ(log.Lines().size(), 4u) << "the first action runs once";
+}
+
+TEST_F(LevelVoices, Controller3500IndexThreeDrawsItsLineFromTheSeededGenerator)
+{
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u})
+    {
+        log.Clear();
+        Stretch s({});
+        s.w.Load();
+        CRT_srand(seed);
+        const int32_t expected = AI_EvalFunc_MATHRandFloat_C(0.0f, 1.0f) >= 0.5f ? 1 : 0;
+        CRT_srand(seed);
+        Level_Controller_3500_fnv_Activate(s.w.Model(s.controller), 3, 1);
+        ASSERT_FALSE(log.Lines().empty()) << seed;
+        EXPECT_EQ(HeardOf(log)[0], (Heard{350103, expected, s.w.Hero()})) << "seed " << seed;
+        EXPECT_EQ(PosOf(s.w.Companion()).x, PosOf(s.w.Mark(s.spots[2])).x) << "teleported to o_Spot3";
+    }
+}
+
+TEST_F(LevelVoices, Controller3500ReturnPendingIsSavedAndTheReloadPutsHerAtKey3502)
+{
+    for (bool withPlace : {true, false})
+    {
+        Stretch s({7}, {{48, 1}});
+        const uint32_t place = s.w.AddMark({-3, -3, 0});
+        s.w.Load();
+        if (withPlace) s.w.RegisterIoKey(place, 3502);
+        s.w.Notify(3500);
+        s.w.Notify(3507);
+        s.w.Frame();
+        s.w.WalkTo({3, 0, 0});
+        s.w.Frame();
+        ASSERT_EQ(s.States() & 8u, 8u) << "the index-7 dialogue started";
+        EXPECT_EQ(s.Asked(), 0) << "not pending before a save";
+        s.w.SaveBroadcast(s.controller);
+        s.w.Frame();
+        EXPECT_EQ(s.States() & 4u, 4u) << "the save sets the return-pending bit";
+        EXPECT_EQ(s.Asked(), 1) << "the IO_Manager hears yes";
+        s.w.Reload();
+        s.w.Frame();
+        if (withPlace)
+        {
+            EXPECT_EQ(PosOf(s.w.Companion()).x, PosOf(s.w.Mark(place)).x);
+            EXPECT_EQ(PosOf(s.w.Companion()).y, PosOf(s.w.Mark(place)).y);
+            EXPECT_EQ(s.States() & 4u, 0u);
+            EXPECT_EQ(s.Completed() & 2u, 2u) << "the sequence counts as completed";
+            EXPECT_EQ(s.Asked(), 0);
+        }
+        else
+        {
+            EXPECT_EQ(s.States() & 4u, 4u) << "without the object the bit stays";
+            EXPECT_EQ(s.Asked(), 1);
+        }
+    }
+}
+
+TEST_F(LevelVoices, Controller3500TaskResumesWithTheTimeItHadLeftAfterAReload)
+{
+    Stretch s({4});
+    s.w.Load();
+    s.w.WalkTo({3, 0, 0});
+    ASSERT_EQ(s.w.Word(s.controller, 12) & 16u, 16u) << "task 4 runs";
+    ASSERT_EQ(s.w.c.Vars().Get(tw::b_CombatAllowed), 0);
+    s.w.Run(4.0f, 0.25f);
+    s.w.Reload(100.0f);
+    EXPECT_EQ(s.w.Word(s.controller, 12) & 16u, 16u) << "the task is kept";
+    s.w.Run(5.5f, 0.25f);
+    EXPECT_EQ(s.w.c.Vars().Get(tw::b_CombatAllowed), 0) << "6 s were left";
+    s.w.Run(1.0f, 0.25f);
+    EXPECT_EQ(s.w.c.Vars().Get(tw::b_CombatAllowed), 1);
+    EXPECT_EQ(s.w.Word(s.controller, 12) & 16u, 0u);
+}
+
+TEST_F(LevelVoices, Controller3500WithoutTheCompanionSetsItsBitsAndDoesNothingElse)
+{
+    // Without her the manager tests only its first tracked entry, so the
+    // sectors' notices are sent as its test sends them.
+    Stretch s({1, 8});
+    s.w.Load(false);
+    ASSERT_EQ(AI_EvalFunc_AIGetMainActor_C(1), nullptr);
+    for (size_t i : {0, 1})
+    {
+        s.w.Enter(i);
+        s.w.Frame();
+        s.w.Leave(i);
+        s.w.Frame();
+    }
+    s.w.Notify(3504);
+    s.w.Frame();
+    EXPECT_EQ(s.Started(), (1u << 1) | (1u << 8));
+    EXPECT_EQ(s.Completed(), 1u << 4);
+    EXPECT_TRUE(log.Lines().empty()) << "the (c) actions do nothing";
+}
+
+// ---------------------------------------------------------------- 200, 1500
+
+TEST_F(LevelVoices, Controller200SpeaksOncePerGame)
+{
+    LevelWorld w;
+    AddBank(w, 20101, 3);
+    w.AddSector(200, {3, 0, -0.5f});
+    const size_t c = w.AddModel(LevelLayout::Controller200, kKitModel, leveltest::Keys200(), {{4, 0x3d7f0200u}});
+    w.Load();
+    EXPECT_EQ(w.GameStateWord(232), 2u);
+    w.WalkTo({3, 0, 0});
+    w.Notify(201);
+    w.Notify(299);
+    w.Frame();
+    EXPECT_EQ(w.Word(c, 0), 0u) << "350 and sub-ids 201 to 299 are dropped";
+    EXPECT_TRUE(log.Lines().empty());
+    w.Notify(200);
+    w.Frame();
+    ASSERT_EQ(HeardOf(log), (std::vector<Heard>{{20101, 2, w.Camera()}}));
+    EXPECT_NEAR(log.Lines()[0].due - log.Lines()[0].at, 1.5f, 1e-4f);
+    EXPECT_EQ(w.GameStateWord(148) & 16u, 16u) << "game flag 4";
+    w.Notify(200);
+    w.Frame();
+    EXPECT_EQ(log.Lines().size(), 1u) << "a second 352 plays nothing";
+    EXPECT_EQ(w.Word(c, 0), 1u);
+    w.Reload();
+    EXPECT_EQ(w.Word(c, 0), 1u) << "the record gives ul_Completed back";
+}
+
+TEST(LevelControllers, Controller1500SendsHerBackToTheHeroOnItsFirstIndexOnly)
+{
+    LevelWorld w;
+    const size_t c = w.AddModel(LevelLayout::Controller1500, kKitModel, leveltest::Keys1500(), {{8, kNoKey}});
+    w.Load();
+    EXPECT_EQ(w.GameStateWord(232), 7u);
+    const AI_tdst_Instance* global = AI_InstanceOfObject(w.Global());
+    ASSERT_TRUE(global && global->ul_VariableSize >= 656u);
+    uint32_t flags;
+    std::memcpy(&flags, global->puc_Variables + 652, 4);
+    EXPECT_EQ(flags & 1u, 1u) << "the init sets bit 0 of the Global's flag word";
+    w.Notify(1505);
+    w.Notify(1504);
+    w.Frame();
+    EXPECT_EQ(w.Word(c, 0), 16u) << "1505 is dropped";
+    EXPECT_EQ(w.c.Vars().Get(tw::ul_MoveFlags) & 1, 0);
+    w.Notify(1500);
+    w.Frame();
+    EXPECT_EQ(w.Word(c, 0), 17u);
+    EXPECT_EQ(w.c.Vars().Get(tw::ul_MoveFlags) & 3, 1) << "she follows the hero";
+    EXPECT_EQ(w.c.Vars().Get(tw::b_CombatAllowed), 1);
 }
 }  // namespace level_controllers_test

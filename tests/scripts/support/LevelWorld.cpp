@@ -13,6 +13,7 @@
 #include "engine/WORld/WORworld.h"
 #include "pc/TIMframe.h"
 #include "scripts/encounters/sectors/SectorModelVars.h"
+#include "scripts/encounters/sectors/SectorProcs.h"
 #include "scripts/objects/IOManagerProcs.h"
 #include "scripts/support/ObjectsWorld.h"
 
@@ -136,6 +137,16 @@ void LevelWorld::WalkTo(V at)
     Frame();
 }
 
+void LevelWorld::Enter(size_t sector)
+{
+    Sector_Manager_fnv_NotifyListeners(SectorManager(), int32_t(sector), 350);
+}
+
+void LevelWorld::Leave(size_t sector)
+{
+    Sector_Manager_fnv_NotifyListeners(SectorManager(), int32_t(sector), 351);
+}
+
 void LevelWorld::Notify(int32_t eventId)
 {
     AI_tdst_Message m{};
@@ -155,12 +166,13 @@ void LevelWorld::SaveBroadcast(size_t model)
     AI_EvalFunc_MSGSendId_C(Model(model), 7, 1);
 }
 
-void LevelWorld::Reload()
+void LevelWorld::Reload(float away)
 {
     for (size_t i = 0; i < m_Models.size(); ++i) SaveBroadcast(i);
     Frame();
     AI_Factory_BackupAll();
     for (size_t i = 0; i < m_Models.size(); ++i) OBJ_Reinit(Model(i), 15);
+    if (away > 0.0f) Run(away, 0.25f);
     StartModels();
 }
 

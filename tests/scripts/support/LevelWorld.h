@@ -87,6 +87,11 @@ public:
     /// move by the opposite step), then two frames: the manager's test and
     /// the controllers' run.
     void WalkTo(V at);
+    /// The Sector_Manager's notice of its sector i (in start order) to its
+    /// listeners: 350 on entry, 351 on leaving (what its test sends when a
+    /// tracked actor enters or leaves).
+    void Enter(size_t sector);
+    void Leave(size_t sector);
     /// Request 352 with the event id as an interactive object sends it.
     void Notify(int32_t eventId);
     /// The object of the mark registered with the IO_Manager under the key.
@@ -95,9 +100,10 @@ public:
     void SaveBroadcast(size_t model);
     /// The game's save and reload of the world's models: the save broadcast
     /// to every model, a frame, every record backed up, then each model's
-    /// object reinitialised as a world's reload does and started again
-    /// (events 5 and 4).
-    void Reload();
+    /// object reinitialised as a world's reload does, the world run for away
+    /// seconds (AI time passing before the saved game is loaded again), then
+    /// the models started again (events 5 and 4).
+    void Reload(float away = 0.0f);
     /// The model's Exit (event 6).
     void Exit(size_t model);
 
