@@ -92,6 +92,7 @@ size_t LevelWorld::AddModel(contentkit::LevelLayout layout, uint32_t modelKey, c
     o.vars = contentkit::LevelVariables(m);
     for (uint32_t k : {keys.main, keys.update, keys.init, keys.exit, keys.start, keys.save})
         if (k) o.functionKeys.push_back(k);
+    o.functionKeys.insert(o.functionKeys.end(), keys.others.begin(), keys.others.end());
     o.identity = OBJ_C_IdentityFlag_Msg;
     c.e.world.wordObjects.push_back(o);
     m_Models.push_back(o.key);

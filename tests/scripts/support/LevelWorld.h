@@ -27,6 +27,8 @@ using V = MATH_tdst_Vector;
 struct ModelKeys
 {
     uint32_t main = 0, update = 0, init = 0, exit = 0, start = 0, save = 0;
+    /// Further functions of the model that its scripts start by key.
+    std::vector<uint32_t> others{};
 };
 
 /// The registered keys of the built controllers.
