@@ -510,3 +510,67 @@ TEST(LevelControllers, Controller1500SendsHerBackToTheHeroOnItsFirstIndexOnly)
     EXPECT_EQ(w.c.Vars().Get(tw::b_CombatAllowed), 1);
 }
 }  // namespace level_controllers_test
+
+namespace level_controllers_test
+{
+TEST_F(LevelVoices, Controller1300KeepsItsLineWhileTheHeroIsBusyAndAcrossAReload)
+{
+    LevelWorld w;
+    AddBank(w, 130102, 1);
+    w.AddSector(1300, {3, 0, -0.5f});
+    const size_t c = w.AddModel(LevelLayout::Controller1300, kKitModel, leveltest::Keys1300(), {{12, 0x3d7f1301u}});
+    w.Load();
+    Kaelor_fnv_Die(w.Hero(), 1, -2, 0, 0, 30.0f, 0);
+    int32_t available = 1;
+    Kaelor_fnb_IsAvailable(w.Hero(), &available);
+    ASSERT_FALSE(available);
+    w.WalkTo({3, 0, 0});
+    w.Run(1.0f);
+    EXPECT_TRUE(log.Lines().empty()) << "the line waits while he is busy";
+    EXPECT_EQ(w.Word(c, 4), 1u) << "pending";
+    w.WalkTo({0, 0, 0});
+    w.Reload();
+    EXPECT_EQ(w.Word(c, 4), 1u) << "the record keeps the pending line";
+    EXPECT_EQ(w.Word(c, 8), 1u) << "and the started bit";
+    EXPECT_EQ(w.Word(c, 0), 0u) << "the active word is not kept";
+}
+
+TEST_F(LevelVoices, Controller3500OffActionRunsForAnIndexNeverSwitchedOn)
+{
+    Stretch s({6});
+    s.w.Load();
+    s.w.Leave(0);
+    s.w.Frame();
+    EXPECT_EQ(s.Started(), 0u);
+    EXPECT_EQ(s.w.c.Vars().Get(tw::ul_MoveFlags) & 3, 1) << "351 on inactive index 6: she follows the standing hero";
+}
+
+TEST(LevelCue, PlaysTheOneLeftCueOnceAndNothingWhenTheLastTwoGoTogether)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int32_t> remaining;  ///< the spawner's count, frame by frame
+        std::vector<int32_t> played;     ///< b_LastOnePlayed after each frame
+    } cases[] = {
+        {"2 -> 0 in one frame", {2, 0, 0}, {0, 0, 0}},
+        {"stays at 1", {2, 1, 1, 1}, {0, 1, 1, 1}},
+        {"1 then 0", {1, 0, 0}, {1, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        LevelWorld w;
+        const uint32_t spawner = w.AddMark({0, 5, 0});
+        leveltest::ModelKeys keys;
+        keys.main = 0x64007831u;
+        const size_t cue = w.AddModel(LevelLayout::SpawnerCue, 0x3d720010u, keys, {{16, spawner}});
+        w.Load();
+        for (size_t i = 0; i < c.remaining.size(); ++i)
+        {
+            scr::pending::Script("Spawner_fni_GetRemainingCount", c.remaining[i]);
+            w.Frame();
+            EXPECT_EQ(int32_t(w.Word(cue, 4)), c.played[i]) << c.name << " frame " << i;
+        }
+    }
+}
+}  // namespace level_controllers_test
