@@ -574,3 +574,23 @@ TEST(LevelCue, PlaysTheOneLeftCueOnceAndNothingWhenTheLastTwoGoTogether)
     }
 }
 }  // namespace level_controllers_test
+
+namespace level_controllers_test
+{
+TEST(LevelControllers, AFullFactoryStoreKeepsTheStateForTheSessionAndSaysSo)
+{
+    enemytest::LogCapture captured;
+    LevelWorld w;
+    const size_t c = w.AddModel(LevelLayout::Controller200, kKitModel, leveltest::Keys200(), {{4, 0x3d7f0201u}});
+    w.Load();
+    AI_tdst_FactoryData* filler = nullptr;
+    for (uint32_t k = 0; k < 1000; ++k) AI_Factory_InitKey(0x3d600000u + k, &filler);
+    ASSERT_EQ(AI_gi_NbFactoryRecords, 1000);
+    w.Notify(200);
+    w.Frame();
+    w.SaveBroadcast(c);
+    w.Frame();
+    EXPECT_EQ(captured.Count("the factory store is full: key 0x3d7f0201"), 1u);
+    EXPECT_EQ(captured.Count("Factory Not initialize"), 0u);
+}
+}  // namespace level_controllers_test
