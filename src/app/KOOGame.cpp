@@ -8,6 +8,9 @@
 // Both number frames from the first one that runs a loaded world.
 // KOO_IO_TRACE=1 logs the interactive objects' state changes and the
 // messages they send (scripts/objects/IOtrace.h).
+// KOO_LEVEL_TRACE=1 logs "level %08X state %d action %d" per request a level
+// controller handles or mechanism change, and "voice bank %u line %u" per
+// line a level script queues (scripts/levels/LVLprotocol.h).
 // KOO_SCREENSHOT_AT=n[,n...] (tests) saves, during a longer run, the frame a
 // run of KOO_FRAMES=n would end on, for each n in rising order (the next free
 // ScreenshotNNNN.BMP), and logs each: one run serves several frame counts.
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "pc/TIMframe.h"
+#include "scripts/levels/LVLprotocol.h"
 #include "scripts/objects/IOtrace.h"
 
 #include "ai/AIstack.h"
@@ -183,6 +187,7 @@ void InstallFrameHooks()
     g_Hooks.tracePeriod = TracePeriod("KOO_HERO_TRACE");
     g_Hooks.companionPeriod = TracePeriod("KOO_COMPANION_TRACE");
     if (const char* io = std::getenv("KOO_IO_TRACE")) objects::IO_SetTrace(std::strcmp(io, "1") == 0);
+    if (const char* level = std::getenv("KOO_LEVEL_TRACE")) lvl::g_LevelTrace = std::strcmp(level, "1") == 0;
     // Frame counts as KOO_FRAMES takes them; a list that is not rising
     // positive numbers is ignored whole.
     if (const char* shots = std::getenv("KOO_SCREENSHOT_AT"))

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "scripts/levels/LVLpulse.h"
+#include "scripts/levels/LevelVars.h"
 
 namespace contentkit
 {
@@ -30,6 +31,75 @@ constexpr Row kZoneRows[] = {
     {"i_ZoneMode", 48, 0x21, 0},      {"i_ZoneOutput", 52, 0x21, 0},   {"i_CentreLevel", 60, 0x21, 0},
 };
 
+constexpr Row k1500Rows[] = {
+    {"ul_Completed", 0, 0x21, 0}, {"k_SaveKey", 8, 0x21, 0}, {"o_Hero", 12, 0x28, 0}, {"o_Companion", 20, 0x28, 0},
+};
+constexpr Row k1300Rows[] = {
+    {"ul_Active", 0, 0x21, 0}, {"ul_Pending", 4, 0x21, 0}, {"ul_Started", 8, 0x21, 0},
+    {"k_SaveKey", 12, 0x21, 0}, {"o_Hero", 28, 0x28, 0},
+};
+constexpr Row k4000Rows[] = {
+    {"b_Active0", 4, 0x21, 0},   {"b_Active1", 8, 0x21, 0},   {"b_Active2", 12, 0x21, 0},  {"b_Active3", 16, 0x21, 0},
+    {"b_Active4", 20, 0x21, 0},  {"b_Active5", 24, 0x21, 0},  {"b_Active6", 28, 0x21, 0},  {"b_Started0", 36, 0x21, 0},
+    {"b_Started1", 40, 0x21, 0}, {"b_Started2", 44, 0x21, 0}, {"b_Started3", 48, 0x21, 0}, {"b_Started4", 52, 0x21, 0},
+    {"b_Started5", 56, 0x21, 0}, {"b_Started6", 60, 0x21, 0}, {"o_Hero", 64, 0x28, 0},
+};
+constexpr Row k200Rows[] = {
+    {"ul_Completed", 0, 0x21, 0}, {"k_SaveKey", 4, 0x21, 0}, {"o_Hero", 8, 0x28, 0},
+};
+constexpr Row k3500Rows[] = {
+    {"ul_Completed", 0, 0x21, 0},    {"ul_Active", 4, 0x21, 0},     {"ul_Behaviours", 8, 0x21, 0},
+    {"ul_Tasks", 12, 0x21, 0},       {"ul_States", 16, 0x21, 0},    {"f_TimeMark", 20, 0x22, 0},
+    {"ul_Started", 24, 0x21, 0},     {"f_DialogueTime", 28, 0x22, 0}, {"f_RemarkDraw", 32, 0x22, 0},
+    {"o_Receiver1", 36, 0x28, 0},    {"f_RemarkDelay", 40, 0x22, 0}, {"k_SaveKey", 44, 0x21, 0},
+    {"b_Restore", 48, 0x21, 0},      {"o_Spot1", 56, 0x28, 0},      {"o_Spot2", 60, 0x28, 0},
+    {"o_Spot3", 64, 0x28, 0},        {"o_Spot4", 68, 0x28, 0},      {"o_Spot5", 72, 0x28, 0},
+    {"o_Hero", 76, 0x28, 0},         {"o_Companion", 80, 0x28, 0},  {"o_Receiver2", 84, 0x28, 0},
+};
+constexpr Row kTwoStepRows[] = {{"i_State", 0, 0x21, 0}, {"ul_Trigger", 4, 0x21, 0}, {"k_OwnerKey", 8, 0x21, 0}};
+constexpr Row kToggleRows[] = {
+    {"i_State", 0, 0x21, 0}, {"ul_TriggerBack", 4, 0x21, 0}, {"ul_TriggerForth", 8, 0x21, 0}, {"k_OwnerKey", 12, 0x21, 0},
+};
+constexpr Row kRegistrarRows[] = {{"i_VoiceBank", 0, 0x21, 0}, {"a_VoiceEvents", 4, 0x21, lvl::kRegistrarLines}};
+constexpr Row kRepeaterRows[] = {
+    {"k_RepeatSound", 0, 0x21, 0}, {"b_On", 4, 0x21, 0}, {"f_LastPlay", 8, 0x22, 0},
+    {"o_Speaker", 12, 0x28, 0},    {"k_StartSound", 16, 0x21, 0},
+};
+constexpr Row kCueRows[] = {{"b_LastOnePlayed", 4, 0x21, 0}, {"k_Spawner", 16, 0x21, 0}};
+
+struct Layout
+{
+    const Row* rows;
+    size_t count;
+    uint32_t end;
+};
+
+template <size_t N>
+constexpr Layout Of(const Row (&rows)[N], uint32_t end)
+{
+    return {rows, N, end};
+}
+
+Layout LayoutOf(LevelLayout layout)
+{
+    switch (layout)
+    {
+    case LevelLayout::PulseZone: return Of(kZoneRows, sizeof(lvl::PulseZoneVars));
+    case LevelLayout::Controller1500: return Of(k1500Rows, sizeof(lvl::LC1500Vars));
+    case LevelLayout::Controller1300: return Of(k1300Rows, sizeof(lvl::LC1300Vars));
+    case LevelLayout::Controller4000: return Of(k4000Rows, sizeof(lvl::LC4000Vars));
+    case LevelLayout::Controller200: return Of(k200Rows, sizeof(lvl::LC200Vars));
+    case LevelLayout::Controller3500: return Of(k3500Rows, sizeof(lvl::LC3500Vars));
+    case LevelLayout::TwoStep: return Of(kTwoStepRows, sizeof(lvl::TwoStepVars));
+    case LevelLayout::Toggle: return Of(kToggleRows, sizeof(lvl::ToggleVars));
+    case LevelLayout::Registrar: return Of(kRegistrarRows, sizeof(lvl::RegistrarVars));
+    case LevelLayout::Repeater: return Of(kRepeaterRows, sizeof(lvl::RepeaterVars));
+    case LevelLayout::SpawnerCue: return Of(kCueRows, sizeof(lvl::SpawnerCueVars));
+    case LevelLayout::PlainController: return {nullptr, 0, 256};
+    default: return Of(kManagerRows, sizeof(lvl::PulseManagerVars));
+    }
+}
+
 uint32_t Word(const LevelModel& model, uint32_t offset)
 {
     auto it = model.initWords.find(offset);
@@ -49,10 +119,10 @@ AiVariable Plain(std::string name, uint16_t type, uint32_t offset, uint32_t word
 
 AiVars LevelVariables(const LevelModel& model)
 {
-    const bool zone = model.layout == LevelLayout::PulseZone;
-    const Row* rows = zone ? kZoneRows : kManagerRows;
-    const size_t n = zone ? std::size(kZoneRows) : std::size(kManagerRows);
-    const uint32_t end = zone ? sizeof(lvl::PulseZoneVars) : sizeof(lvl::PulseManagerVars);
+    const Layout layout = LayoutOf(model.layout);
+    const Row* rows = layout.rows;
+    const size_t n = layout.count;
+    const uint32_t end = layout.end;
     AiVars vars;
     uint32_t at = 0;
     for (size_t i = 0; i < n; ++i)

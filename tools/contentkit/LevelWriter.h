@@ -1,7 +1,8 @@
 #pragma once
 // The level models' variables files (the pulse manager and the pulse
-// zones), laid out by the models' buffers: each variable on its offset with
-// its type, AI arrays with their dimension word, fillers between.
+// zones, the level controllers, the mechanisms and the small level models),
+// laid out by the models' buffers: each variable on its offset with its
+// type, AI arrays with their dimension word, fillers between.
 
 #include <cstdint>
 #include <map>
@@ -15,6 +16,18 @@ enum class LevelLayout
 {
     PulseManager,
     PulseZone,
+    Controller1500,
+    Controller1300,
+    Controller4000,
+    Controller200,
+    Controller3500,
+    TwoStep,
+    Toggle,
+    Registrar,
+    Repeater,
+    SpawnerCue,
+    /// 64 plain words: a controller whose own layout is not built.
+    PlainController,
 };
 
 struct LevelModel

@@ -29,6 +29,8 @@ float Now()
     return TIM_gf_Time;
 }
 
+CVoiceManager::PlayObserver g_pfnPlayObserver = nullptr;
+
 /// A streamed line waits while more than one music instance plays.
 bool MayPlay(uint32_t event)
 {
@@ -170,7 +172,13 @@ int32_t CVoiceManager::PlayVoice(OBJ_tdst_GameObject* object, uint32_t key, int3
     }
     if (index < 0 || uint32_t(index) >= b->ul_Count || !b->pul_Ids[index]) return 0;
     QueueVoice(object, b->pul_Ids[index], mode, delay);
+    if (g_pfnPlayObserver) g_pfnPlayObserver({key, index, object, mode, Now() + delay});
     return 1;
+}
+
+void CVoiceManager::SetPlayObserver(PlayObserver observer)
+{
+    g_pfnPlayObserver = observer;
 }
 
 bool CVoiceManager::Insert(int32_t k, const Entry& e)

@@ -59,6 +59,20 @@ public:
     /// The bank's state, -1 for an unknown key.
     int32_t GetBankState(uint32_t key) const;
 
+    /// A line PlayVoice queued: the bank, the line, the speaker, the mode
+    /// and the game time at which it falls due.
+    struct PlayedLine
+    {
+        uint32_t ul_Bank;
+        int32_t l_Line;
+        OBJ_tdst_GameObject* p_Speaker;
+        int32_t l_Mode;
+        float f_Due;
+    };
+    /// Told of every line PlayVoice queues (null: nobody); for traces and tests.
+    using PlayObserver = void (*)(const PlayedLine& line);
+    static void SetPlayObserver(PlayObserver observer);
+
     /// Queues line index of the bank; a bank not ready is a caller error
     /// (reported, nothing queued). 0 for a line without event, else 1 when
     /// queued.

@@ -1,6 +1,9 @@
 // The level models' registered functions: a row per content key built so far.
 
 #include "ai/AIcompiled.h"
+#include "scripts/levels/LVLcontrollers.h"
+#include "scripts/levels/LVLflags.h"
+#include "scripts/levels/LVLmodels.h"
 #include "scripts/levels/LVLpulse.h"
 
 namespace
@@ -14,6 +17,88 @@ constexpr CompiledEntry kLevelsCompiled[] = {
     {0x3200364cu, &Pulse_Zone_Init},
     {0x3200364du, &Pulse_Zone_Start},
     {0x32003653u, &Pulse_Zone_Update},
+    // The Start key of each of the 22 level controllers.
+    {0x8a000650u, &Level_Controller_Start},
+    {0x8a000644u, &Level_Controller_Start},
+    {0x8a000482u, &Level_Controller_Start},
+    {0x640016e9u, &Level_Controller_Start},
+    {0x8a000259u, &Level_Controller_Start},
+    {0x8a000283u, &Level_Controller_Start},
+    {0x64001456u, &Level_Controller_Start},
+    {0x8a0001afu, &Level_Controller_Start},
+    {0x8a00021cu, &Level_Controller_Start},
+    {0x8a00013bu, &Level_Controller_Start},
+    {0x64000b28u, &Level_Controller_Start},
+    {0x64000afdu, &Level_Controller_Start},
+    {0x8a00001eu, &Level_Controller_Start},
+    {0x64000983u, &Level_Controller_Start},
+    {0x6400094du, &Level_Controller_Start},
+    {0x64000931u, &Level_Controller_Start},
+    {0x64000886u, &Level_Controller_Start},
+    {0x6400074cu, &Level_Controller_Start},
+    {0x640007f6u, &Level_Controller_Start},
+    {0x640005ebu, &Level_Controller_Start},
+    {0x8a0003f8u, &Level_Controller_Start},
+    {0x640014b8u, &Level_Controller_Start},
+    // 0x6c000169 and 0x70001af3 are the encounter group's and the proximity
+    // opener's own functions, bound by their groups.
+    {0x0600309cu, &Common_EnableMessages},
+    {0x33001319u, &Common_EnableMessages},
+    {0x0b004632u, &Common_EnableMessages},
+    {0x3200e5dfu, &Common_EnableMessages},
+    {0x3200e604u, &Common_EnableMessages},
+    {0x33002802u, &Common_EnableMessages},
+    {0x32005824u, &Common_EnableMessages},
+    {0x330012d3u, &Common_EnableMessages},
+    {0x7000047bu, &Common_EnableMessages},
+    {0x3204b0f0u, &Common_EnableMessages},
+    {0x32002b54u, &Common_EnableMessages},
+    {0x32002bc5u, &Common_EnableMessages},
+    {0x700003dau, &Common_EnableMessages},
+    // Level_Controller_1500
+    {0x8a0018aau, &Level_Controller_1500_Main},
+    {0x8a000651u, &Level_Controller_1500_Init},
+    {0x8a000652u, &Level_Controller_1500_Exit},
+    {0x64008e76u, &Level_Controller_1500_Save},
+    // Level_Controller_1300
+    {0x8a000714u, &Level_Controller_1300_Main},
+    {0x8a000c39u, &Level_Controller_1300_Update},
+    {0x8a000643u, &Level_Controller_1300_Init},
+    {0x8a000642u, &Level_Controller_1300_Exit},
+    // Level_Controller_4000
+    {0x8a000480u, &Level_Controller_4000_Main},
+    {0x8a000483u, &Level_Controller_4000_Init},
+    {0x8a000481u, &Level_Controller_4000_Exit},
+    // Level_Controller_3500
+    {0x8a00001cu, &Level_Controller_3500_Main},
+    {0x8a00001du, &Level_Controller_3500_Update},
+    {0x8a00001fu, &Level_Controller_3500_Init},
+    {0x8a000020u, &Level_Controller_3500_Exit},
+    {0x64008e7cu, &Level_Controller_3500_Save},
+    // Level_Controller_200
+    {0x8a0003f5u, &Level_Controller_200_Main},
+    {0x8a0003f6u, &Level_Controller_200_Exit},
+    {0x8a0003f7u, &Level_Controller_200_Init},
+    {0x64008e70u, &Level_Controller_200_Save},
+    // Voice banks, mechanisms, repeater, flag setter, area marks, cue.
+    {0x640008b7u, &VoiceBank_Registrar_Register},
+    {0x640008b8u, &VoiceBank_Registrar_Unregister},
+    {0x3200e5e0u, &Mechanism_TwoStep_Init},
+    {0x3200e5dcu, &Mechanism_TwoStep_Main},
+    {0x3200e5e5u, &Mechanism_TwoStep_Move},
+    {0x3200e5e1u, &Mechanism_TwoStep_Save},
+    {0x3200e605u, &Mechanism_Toggle_Init},
+    {0x3200e601u, &Mechanism_Toggle_Main},
+    {0x3200e606u, &Mechanism_Toggle_Save},
+    {0x7000049du, &Sound_Repeater_Main},
+    {0x700004a0u, &Sound_Repeater_Init},
+    {0x700004a8u, &Sound_Repeater_SetSpeaker},
+    {0x700004a6u, &Sound_Repeater_Repeat},
+    {0x3200e5c5u, &Global_FlagSetter_Main},
+    {0x32019b62u, &Area_MarkGlobalFlag_A},
+    {0x32011b10u, &Area_MarkGlobalFlag_B},
+    {0x8a000707u, &Area_SetGlobalValue8},
+    {0x64007831u, &Spawner_Cue},
 };
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "ai/functions/AIFtime.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/pending/SCRpending.h"
+#include "scripts/levels/UniverseVars.h"
 
 using namespace scr::pending;
 
@@ -161,4 +162,33 @@ void Global_fnv_PostRequest(OBJ_tdst_GameObject* global, int32_t code)
 int32_t Global_fnb_NoRequestPending(OBJ_tdst_GameObject* global)
 {
     return enemy::WordOf(global, 560) < 0 ? 1 : 0;
+}
+
+namespace
+{
+auto g_GameFlagKeys = enemy::Keys(enemy::KeyRef{'(', lvl::universe::kObjectKey});
+}  // namespace
+
+void Global_fnb_TestGameFlag(OBJ_tdst_GameObject* global, uint32_t* out, uint32_t n)
+{
+    AI2C_ScopedTarget scope(global);
+    const uint32_t word = uint32_t(enemy::WordOf(g_GameFlagKeys.Object(0), lvl::universe::kGameFlags));
+    *out = word & (1u << (n & 31u));
+}
+
+void Global_fnv_SetGameFlag(OBJ_tdst_GameObject* global, uint32_t n, int32_t set)
+{
+    AI2C_ScopedTarget scope(global);
+    OBJ_tdst_GameObject* state = g_GameFlagKeys.Object(0);
+    const uint32_t word = uint32_t(enemy::WordOf(state, lvl::universe::kGameFlags));
+    const uint32_t mask = 1u << (n & 31u);
+    enemy::SetWordOf(state, lvl::universe::kGameFlags, int32_t(set ? word | mask : word & ~mask));
+}
+
+void Global_fnv_ChangeFlags(OBJ_tdst_GameObject* global, uint32_t set, uint32_t clear)
+{
+    if (!global) return;
+    AI2C_ScopedTarget scope(global);
+    const uint32_t word = uint32_t(enemy::WordOf(global, lvl::global::kFlagWord));
+    enemy::SetWordOf(global, lvl::global::kFlagWord, int32_t((word | set) & ~clear));
 }

@@ -65,3 +65,14 @@ void GameInterfaceManager_fnv_ShowEvent(OBJ_tdst_GameObject* interface, int32_t 
 void Global_fnv_PostRequest(OBJ_tdst_GameObject* global, int32_t code);
 /// 1 while word 560 is negative (no request waits).
 int32_t Global_fnb_NoRequestPending(OBJ_tdst_GameObject* global);
+
+// The game flags and the Global's flag word, by byte offset until the
+// Global and game-state models land: the game-flag word is word 148 of the
+// game-state object (0xcc00008e), the Global's flag word its word 652.
+/// out := game flag n mod 32 as the masked bit (0 when clear or without the
+/// game-state object); the Global only gives the calling context.
+void Global_fnb_TestGameFlag(OBJ_tdst_GameObject* global, uint32_t* out, uint32_t n);
+/// Sets (set not 0) or clears game flag n mod 32.
+void Global_fnv_SetGameFlag(OBJ_tdst_GameObject* global, uint32_t n, int32_t set);
+/// The Global's flag word := (word OR set) AND NOT clear; nothing without the Global.
+void Global_fnv_ChangeFlags(OBJ_tdst_GameObject* global, uint32_t set, uint32_t clear);

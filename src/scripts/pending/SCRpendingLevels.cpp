@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "scripts/enemies/EnemyCommon.h"
+#include "scripts/levels/LVLcontrollers.h"
 #include "scripts/pending/SCRpending.h"
 
 using namespace scr::pending;
@@ -41,6 +42,11 @@ void LevelListener_fnb_QueryState(OBJ_tdst_GameObject* listener, int32_t* out)
     {
         if (!enemy::HasModel(listener, g_Keys.Model(i))) continue;
         const Controller& c = kControllers[i];
+        if (c.modelKey == 0x8a000006u)
+        {
+            Level_Controller_3500_fnb_IsReturnPending(listener, out);
+            return;
+        }
         Record("LevelListener_fnb_QueryState", {Ref(listener), double(c.modelKey), double(c.code)});
         if (c.bit >= 0) *out = (uint32_t(enemy::WordOf(listener, c.word)) >> c.bit) & 1u;
         return;

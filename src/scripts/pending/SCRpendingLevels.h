@@ -14,7 +14,8 @@ void Flash_Effect_fnv_ScaleKeys(OBJ_tdst_GameObject* object, float factor);
 /// the six controller models and its tested state is set. The four bit
 /// tests read the listener's words by position (bit 27 of 36 for model
 /// 0x640005ee, bit 22 of 24 for 0x64000818, bit 21 of 48 for 0x6400076d,
-/// bit 1 of 24 for 0x8a000292); the coded queries of 0x8a000006 (code 2)
-/// and 0x640014da (codes 12, 13) answer 0 until their models land. Any
-/// other model answers 0.
+/// bit 1 of 24 for 0x8a000292); the coded query of 0x640014da (codes 12,
+/// 13) answers 0 until its model lands. Model 0x8a000006
+/// (Level_Controller_3500) answers through its own procedure, unrecorded.
+/// Any other model answers 0.
 void LevelListener_fnb_QueryState(OBJ_tdst_GameObject* listener, int32_t* out);

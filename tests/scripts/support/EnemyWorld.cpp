@@ -342,7 +342,7 @@ void EnemyWorld::Load()
         }
     herotest::HeroWorld::WordObject fm = FightManagerWordObject(0x3d1c0001u, fightManagerModel);
     herotest::HeroWorld::WordObject glob{kGlobalKey, 0x3d1c0002u, {}};
-    glob.wordCount = 144;  // up to the request word (byte 560)
+    glob.wordCount = 164;  // up to the flag word (byte 652)
     herotest::HeroWorld::WordObject gs{kGameStateKey, 0x3d1c0003u, gameStateWords};
     gs.wordCount = 128;
     for (auto* o : {&am, &fm, &glob, &gs})

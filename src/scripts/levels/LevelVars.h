@@ -1,0 +1,148 @@
+#pragma once
+// The level models' variables, by byte position and type, as their
+// variables files lay them out. Object references and content keys are
+// 32-bit words (object handles, 1 and 2 for the main actors); flag words
+// are u32; an AI array starts with its count word.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace lvl
+{
+/// `Level_Controller_1500`.
+struct LC1500Vars
+{
+    uint32_t ul_Completed;
+    uint32_t pad_4;
+    int32_t k_SaveKey;
+    uint32_t o_Hero;
+    uint32_t pad_16;
+    uint32_t o_Companion;
+};
+static_assert(offsetof(LC1500Vars, k_SaveKey) == 8);
+static_assert(offsetof(LC1500Vars, o_Companion) == 20);
+static_assert(sizeof(LC1500Vars) == 24);
+
+/// `Level_Controller_1300`.
+struct LC1300Vars
+{
+    uint32_t ul_Active;
+    uint32_t ul_Pending;
+    uint32_t ul_Started;
+    int32_t k_SaveKey;
+    uint32_t pad_16[3];
+    uint32_t o_Hero;
+};
+static_assert(offsetof(LC1300Vars, k_SaveKey) == 12);
+static_assert(offsetof(LC1300Vars, o_Hero) == 28);
+static_assert(sizeof(LC1300Vars) == 32);
+
+/// `Level_Controller_4000` (array form: one 32-bit boolean per index).
+struct LC4000Vars
+{
+    uint32_t pad_0;
+    int32_t b_Active[7];
+    uint32_t pad_32;
+    int32_t b_Started[7];
+    uint32_t o_Hero;
+};
+static_assert(offsetof(LC4000Vars, b_Active) == 4);
+static_assert(offsetof(LC4000Vars, b_Started) == 36);
+static_assert(offsetof(LC4000Vars, o_Hero) == 64);
+static_assert(sizeof(LC4000Vars) == 68);
+
+/// `Level_Controller_200`.
+struct LC200Vars
+{
+    uint32_t ul_Completed;
+    int32_t k_SaveKey;
+    uint32_t o_Hero;
+};
+static_assert(sizeof(LC200Vars) == 12);
+
+/// `Level_Controller_3500`.
+struct LC3500Vars
+{
+    uint32_t ul_Completed;
+    uint32_t ul_Active;
+    uint32_t ul_Behaviours;
+    uint32_t ul_Tasks;
+    uint32_t ul_States;
+    float f_TimeMark;
+    uint32_t ul_Started;
+    float f_DialogueTime;
+    float f_RemarkDraw;
+    uint32_t o_Receiver1;
+    float f_RemarkDelay;
+    int32_t k_SaveKey;
+    int32_t b_Restore;
+    uint32_t pad_52;
+    uint32_t o_Spot[5];  ///< `o_Spot1` to `o_Spot5`
+    uint32_t o_Hero;
+    uint32_t o_Companion;
+    uint32_t o_Receiver2;
+};
+static_assert(offsetof(LC3500Vars, ul_States) == 16);
+static_assert(offsetof(LC3500Vars, ul_Started) == 24);
+static_assert(offsetof(LC3500Vars, o_Receiver1) == 36);
+static_assert(offsetof(LC3500Vars, k_SaveKey) == 44);
+static_assert(offsetof(LC3500Vars, b_Restore) == 48);
+static_assert(offsetof(LC3500Vars, o_Spot) == 56);
+static_assert(offsetof(LC3500Vars, o_Hero) == 76);
+static_assert(offsetof(LC3500Vars, o_Companion) == 80);
+static_assert(offsetof(LC3500Vars, o_Receiver2) == 84);
+static_assert(sizeof(LC3500Vars) == 88);
+
+/// `Mechanism_TwoStep`.
+struct TwoStepVars
+{
+    int32_t i_State;
+    uint32_t ul_Trigger;
+    int32_t k_OwnerKey;
+};
+static_assert(sizeof(TwoStepVars) == 12);
+
+/// `Mechanism_Toggle`.
+struct ToggleVars
+{
+    int32_t i_State;
+    uint32_t ul_TriggerBack;
+    uint32_t ul_TriggerForth;
+    int32_t k_OwnerKey;
+};
+static_assert(sizeof(ToggleVars) == 16);
+
+/// `VoiceBank_Registrar`: the bank number and an AI array of sound events
+/// of which only elements 0 to 59 are looked at.
+constexpr int32_t kRegistrarLines = 60;
+struct RegistrarVars
+{
+    int32_t i_VoiceBank;
+    uint32_t l_VoiceEventsCount;  ///< the array's count word
+    int32_t a_VoiceEvents[kRegistrarLines];
+};
+static_assert(offsetof(RegistrarVars, a_VoiceEvents) == 8);
+static_assert(sizeof(RegistrarVars) == 248);
+
+/// `Sound_Repeater`.
+struct RepeaterVars
+{
+    int32_t k_RepeatSound;
+    int32_t b_On;
+    float f_LastPlay;
+    uint32_t o_Speaker;
+    int32_t k_StartSound;
+};
+static_assert(sizeof(RepeaterVars) == 20);
+
+/// `Spawner_Cue`.
+struct SpawnerCueVars
+{
+    uint32_t pad_0;
+    int32_t b_LastOnePlayed;
+    uint32_t pad_8[2];
+    int32_t k_Spawner;
+};
+static_assert(offsetof(SpawnerCueVars, k_Spawner) == 16);
+static_assert(sizeof(SpawnerCueVars) == 20);
+}  // namespace lvl

@@ -1,0 +1,220 @@
+#include "LevelWorld.h"
+
+#include <cstring>
+
+#include "ai/AIfactory.h"
+#include "ai/AIpass.h"
+#include "ai/AIstack.h"
+#include "ai/functions/AIFcontrol.h"
+#include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjposition.h"
+#include "contentkit/EnemyWriter.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/WORld/WORworld.h"
+#include "pc/TIMframe.h"
+#include "scripts/encounters/sectors/SectorModelVars.h"
+#include "scripts/encounters/sectors/SectorProcs.h"
+#include "scripts/objects/IOManagerProcs.h"
+#include "scripts/support/ObjectsWorld.h"
+
+namespace leveltest
+{
+namespace
+{
+constexpr uint32_t kSectorManagerKey = 0x080003e2u, kSectorManagerModel = 0x3d1c0010u,
+                   kSectorModelKey = 0x080003f0u;
+VoiceLog* g_Log = nullptr;
+}  // namespace
+
+ModelKeys Keys1500()
+{
+    return {0x8a0018aau, 0, 0x8a000651u, 0x8a000652u, 0x8a000650u, 0x64008e76u};
+}
+ModelKeys Keys1300()
+{
+    return {0x8a000714u, 0x8a000c39u, 0x8a000643u, 0x8a000642u, 0x8a000644u, 0};
+}
+ModelKeys Keys4000()
+{
+    return {0x8a000480u, 0, 0x8a000483u, 0x8a000481u, 0x8a000482u, 0};
+}
+ModelKeys Keys200()
+{
+    return {0x8a0003f5u, 0, 0x8a0003f7u, 0x8a0003f6u, 0x8a0003f8u, 0x64008e70u};
+}
+ModelKeys Keys3500()
+{
+    return {0x8a00001cu, 0x8a00001du, 0x8a00001fu, 0x8a000020u, 0x8a00001eu, 0x64008e7cu};
+}
+
+VoiceLog::VoiceLog()
+{
+    g_Log = this;
+    CVoiceManager::SetPlayObserver(&Observe);
+}
+
+VoiceLog::~VoiceLog()
+{
+    CVoiceManager::SetPlayObserver(nullptr);
+    g_Log = nullptr;
+}
+
+void VoiceLog::Observe(const CVoiceManager::PlayedLine& line)
+{
+    if (g_Log) g_Log->m_Lines.push_back({line.ul_Bank, line.l_Line, line.p_Speaker, line.f_Due, TIM_gf_Time});
+}
+
+LevelWorld::LevelWorld()
+{
+    c.e.gameStateWords[260] = 1;
+    c.e.gameStateWords[280] = 1;
+}
+
+size_t LevelWorld::AddSector(int32_t eventId, V at)
+{
+    contentkit::EnemyModel m = contentkit::SectorModel();
+    m.Set(encounters::sectors::b_Armed, 1);
+    m.Set(encounters::sectors::i_SectorId, eventId);
+    m_Sectors.push_back(c.e.AddOther(m, kSectorModelKey, at));
+    return m_Sectors.size() - 1;
+}
+
+size_t LevelWorld::AddModel(contentkit::LevelLayout layout, uint32_t modelKey, const ModelKeys& keys,
+                            std::map<uint32_t, uint32_t> words)
+{
+    contentkit::LevelModel m;
+    m.layout = layout;
+    m.initWords = std::move(words);
+    m.initTracks[0] = keys.main;
+    m.initTracks[1] = keys.update;
+    m.eventProcs = {0, 0, 0, 0, keys.start, keys.init, keys.exit};
+    herotest::HeroWorld::WordObject o{m_NextKey++, modelKey, {}};
+    o.vars = contentkit::LevelVariables(m);
+    for (uint32_t k : {keys.main, keys.update, keys.init, keys.exit, keys.start, keys.save})
+        if (k) o.functionKeys.push_back(k);
+    o.functionKeys.insert(o.functionKeys.end(), keys.others.begin(), keys.others.end());
+    o.identity = OBJ_C_IdentityFlag_Msg;
+    c.e.world.wordObjects.push_back(o);
+    m_Models.push_back(o.key);
+    return m_Models.size() - 1;
+}
+
+void LevelWorld::Load(bool withCompanion)
+{
+    herotest::HeroWorld::WordObject m{kSectorManagerKey, kSectorManagerModel, {}};
+    const contentkit::EnemyModel manager = contentkit::SectorManagerModel();
+    m.vars = contentkit::EnemyVariables(manager);
+    m.functionKeys = manager.functionKeys;
+    m.identity = OBJ_C_IdentityFlag_Msg;
+    c.e.world.wordObjects.push_back(m);
+    c.e.startedWordObjects.push_back(kSectorManagerKey);
+    objectstest::AddManagers(c.e.world);
+    c.Load();
+    if (!withCompanion) AI_EvalFunc_AIClearMainActor_C(1);
+    c.e.Start();
+    StartModels();
+    Frame();
+}
+
+void LevelWorld::StartModels()
+{
+    for (size_t i = 0; i < m_Models.size(); ++i)
+        for (int event : {5, 4}) AI_TriggerEvent(Model(i), event);
+}
+
+void LevelWorld::WalkTo(V at)
+{
+    const V step{at.x - m_HeroAt.x, at.y - m_HeroAt.y, at.z - m_HeroAt.z};
+    m_HeroAt = at;
+    for (size_t s : m_Sectors)
+    {
+        OBJ_tdst_GameObject* o = c.e.others.at(s);
+        V p{};
+        AI_EvalFunc_OBJGetPos_C(o, &p);
+        const V to{p.x - step.x, p.y - step.y, p.z - step.z};
+        AI_EvalFunc_OBJSetPos_C(o, &to);
+    }
+    Frame();
+    Frame();
+}
+
+void LevelWorld::Enter(size_t sector)
+{
+    Sector_Manager_fnv_NotifyListeners(SectorManager(), int32_t(sector), 350);
+}
+
+void LevelWorld::Leave(size_t sector)
+{
+    Sector_Manager_fnv_NotifyListeners(SectorManager(), int32_t(sector), 351);
+}
+
+void LevelWorld::Notify(int32_t eventId)
+{
+    AI_tdst_Message m{};
+    m.l_Id = 2;
+    m.l_Int1 = 352;
+    m.l_Int2 = eventId;
+    IO_Manager_fnv_NotifyListeners(Io(), &m);
+}
+
+void LevelWorld::RegisterIoKey(uint32_t markKey, int32_t ioKey)
+{
+    IO_Manager_fnv_SetObjectKey(Io(), Mark(markKey), ioKey);
+}
+
+void LevelWorld::SaveBroadcast(size_t model)
+{
+    AI_EvalFunc_MSGSendId_C(Model(model), 7, 1);
+}
+
+void LevelWorld::Reload(float away)
+{
+    for (size_t i = 0; i < m_Models.size(); ++i) SaveBroadcast(i);
+    Frame();
+    AI_Factory_BackupAll();
+    for (size_t i = 0; i < m_Models.size(); ++i) OBJ_Reinit(Model(i), 15);
+    if (away > 0.0f) Run(away, 0.25f);
+    StartModels();
+}
+
+void LevelWorld::Exit(size_t model)
+{
+    AI_TriggerEvent(Model(model), 6);
+}
+
+OBJ_tdst_GameObject* LevelWorld::Model(size_t i) const
+{
+    return c.Object(m_Models.at(i));
+}
+
+uint32_t LevelWorld::Word(size_t model, uint32_t offset) const
+{
+    const AI_tdst_Instance* instance = AI_InstanceOfObject(Model(model));
+    uint32_t w = 0;
+    if (instance && offset + 4 <= instance->ul_VariableSize) std::memcpy(&w, instance->puc_Variables + offset, 4);
+    return w;
+}
+
+OBJ_tdst_GameObject* LevelWorld::Global() const
+{
+    return c.Object(enemytest::kGlobalKey);
+}
+
+OBJ_tdst_GameObject* LevelWorld::Io() const
+{
+    return c.Object(objectstest::kIoManagerKey);
+}
+
+OBJ_tdst_GameObject* LevelWorld::SectorManager() const
+{
+    return c.Object(kSectorManagerKey);
+}
+
+uint32_t LevelWorld::GameStateWord(uint32_t offset) const
+{
+    const AI_tdst_Instance* instance = AI_InstanceOfObject(c.Object(enemytest::kGameStateKey));
+    uint32_t w = 0;
+    if (instance && offset + 4 <= instance->ul_VariableSize) std::memcpy(&w, instance->puc_Variables + offset, 4);
+    return w;
+}
+}  // namespace leveltest

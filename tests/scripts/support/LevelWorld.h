@@ -1,0 +1,134 @@
+#pragma once
+// A kit world for the level controllers and the small level models, over
+// the companion's world (itself over the enemies' and the hero's): the hero,
+// the companion (main actor 1 once her start ran), the camera object, the
+// actor manager, the Global and the game state, plus the Sector_Manager with
+// sectors the hero walks into, the IO_Manager, plain marks (places, objects
+// registered under IO keys) and level models written with the kit's level
+// layouts. A controller's Init runs as its event 5, its Start as event 4 and
+// its Exit as event 6; its Main takes track slot 0 and its Update slot 1.
+// Requests come from their real senders: the Sector_Manager as the hero
+// enters and leaves a sector (350/351), IO_Manager_fnv_NotifyListeners as
+// an interactive object calls it (352).
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "contentkit/LevelWriter.h"
+#include "engine/Sound/SNDvoice.h"
+#include "scripts/support/CompanionWorld.h"
+
+namespace leveltest
+{
+using V = MATH_tdst_Vector;
+
+/// The functions of a level model by role (0: none).
+struct ModelKeys
+{
+    uint32_t main = 0, update = 0, init = 0, exit = 0, start = 0, save = 0;
+    /// Further functions of the model that its scripts start by key.
+    std::vector<uint32_t> others{};
+};
+
+/// The registered keys of the built controllers.
+ModelKeys Keys1500();
+ModelKeys Keys1300();
+ModelKeys Keys4000();
+ModelKeys Keys200();
+ModelKeys Keys3500();
+
+/// The lines queued through the voice manager while a log lives.
+class VoiceLog
+{
+public:
+    VoiceLog();
+    ~VoiceLog();
+    struct Line
+    {
+        uint32_t bank;
+        int32_t line;
+        OBJ_tdst_GameObject* speaker;
+        float due;
+        float at;  ///< the game time when it was queued
+    };
+    const std::vector<Line>& Lines() const { return m_Lines; }
+    void Clear() { m_Lines.clear(); }
+
+private:
+    static void Observe(const CVoiceManager::PlayedLine& line);
+    std::vector<Line> m_Lines;
+};
+
+class LevelWorld
+{
+public:
+    LevelWorld();
+
+    // ------------------------------------------------ content, before Load
+    /// A sector of the event id at the position (0.8 m square, 1.8 m tall
+    /// above it); answers its index.
+    size_t AddSector(int32_t eventId, V at);
+    /// A level model's object under a new key, of the model key, its
+    /// variables the layout with the words; answers its index.
+    size_t AddModel(contentkit::LevelLayout layout, uint32_t modelKey, const ModelKeys& keys,
+                    std::map<uint32_t, uint32_t> words = {});
+    /// A plain mark (a place, an object of an IO key) at the position; its key.
+    uint32_t AddMark(V at) { return c.AddMark(at); }
+    /// Game-state words the controllers read (260 and 280 are set by default).
+    std::map<uint32_t, uint32_t>& GameState() { return c.e.gameStateWords; }
+    /// Writes and loads everything; the models' Init and Start run (events 5
+    /// and 4), then one frame. Without the companion her start leaves main
+    /// actor 1 empty again, as when she leaves the main actors.
+    void Load(bool withCompanion = true);
+
+    // ------------------------------------------------ running
+    void Frame(float seconds = herotest::kFrame) { c.Frame(seconds); }
+    void Run(float seconds, float frame = herotest::kFrame) { c.Run(seconds, frame); }
+    /// Moves the hero to the position relative to the sectors (the sectors
+    /// move by the opposite step), then two frames: the manager's test and
+    /// the controllers' run.
+    void WalkTo(V at);
+    /// The Sector_Manager's notice of its sector i (in start order) to its
+    /// listeners: 350 on entry, 351 on leaving (what its test sends when a
+    /// tracked actor enters or leaves).
+    void Enter(size_t sector);
+    void Leave(size_t sector);
+    /// Request 352 with the event id as an interactive object sends it.
+    void Notify(int32_t eventId);
+    /// The object of the mark registered with the IO_Manager under the key.
+    void RegisterIoKey(uint32_t markKey, int32_t ioKey);
+    /// A save broadcast (message 7, value 3 = 1) to the model's object.
+    void SaveBroadcast(size_t model);
+    /// The game's save and reload of the world's models: the save broadcast
+    /// to every model, a frame, every record backed up, then each model's
+    /// object reinitialised as a world's reload does, the world run for away
+    /// seconds (AI time passing before the saved game is loaded again), then
+    /// the models started again (events 5 and 4).
+    void Reload(float away = 0.0f);
+    /// The model's Exit (event 6).
+    void Exit(size_t model);
+
+    OBJ_tdst_GameObject* Model(size_t i) const;
+    uint32_t ModelKey(size_t i) const { return m_Models.at(i); }
+    /// A word of the model's variables.
+    uint32_t Word(size_t model, uint32_t offset) const;
+    OBJ_tdst_GameObject* Mark(uint32_t key) const { return c.Object(key); }
+    OBJ_tdst_GameObject* Hero() const { return c.hero(); }
+    OBJ_tdst_GameObject* Companion() const { return c.c; }
+    OBJ_tdst_GameObject* Camera() const { return c.Object(companiontest::kCameraKey); }
+    OBJ_tdst_GameObject* Global() const;
+    OBJ_tdst_GameObject* Io() const;
+    OBJ_tdst_GameObject* SectorManager() const;
+    uint32_t GameStateWord(uint32_t offset) const;
+
+    companiontest::CompanionWorld c;
+
+private:
+    void StartModels();
+    std::vector<uint32_t> m_Models;
+    std::vector<size_t> m_Sectors;
+    V m_HeroAt{0, 0, 0};
+    uint32_t m_NextKey = 0x3d700000u;
+};
+}  // namespace leveltest
