@@ -5,7 +5,10 @@
 // KOO_HERO_TRACE=n logs the hero's position, state and action every n frames.
 // KOO_COMPANION_TRACE=n logs the companion's (main actor 1) position, state,
 // sub-state, action and current order every n frames.
-// Both number frames from the first one that runs a loaded world.
+// KOO_ENEMY_TRACE=n logs every soldier of the active world (its key,
+// position, behaviour, behaviour class, action, life, its target's key and
+// that target's life) every n frames.
+// They number frames from the first one that runs a loaded world.
 // KOO_IO_TRACE=1 logs the interactive objects' state changes and the
 // messages they send (scripts/objects/IOtrace.h).
 // KOO_LEVEL_TRACE=1 logs "level %08X state %d action %d" per request a level
@@ -32,8 +35,11 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORworld.h"
 #include "scripts/companion/TalweVars.h"
+#include "scripts/enemies/soldier/VeshManCommon.h"
+#include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroVars.h"
+#include "sdk/ARRays/ARRtable.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/ERRors/ERRlog.h"
@@ -66,7 +72,7 @@ struct FrameHooks
     const char* scriptPath = nullptr;  ///< read at the first counted frame (the log is open by then)
     int64_t pad = -1;                  ///< the script's pad, attached before the input devices are listed
     std::unique_ptr<KOO_InputPlayer> input;
-    uint32_t tracePeriod = 0, companionPeriod = 0;
+    uint32_t tracePeriod = 0, companionPeriod = 0, enemyPeriod = 0;
     bool counting = false, heroMissingLogged = false, companionMissingLogged = false;
     uint32_t frame = 0;
     std::vector<uint32_t> shotsAt;  ///< KOO_SCREENSHOT_AT's frame counts not saved yet, rising
@@ -112,6 +118,47 @@ void TraceCompanion()
     ERR_LogPrintf("companion frame %u pos %.3f %.3f %.3f state %d sub %d action %d order %d\n", g_Hooks.frame, p.x,
                   p.y, p.z, v.Get(talwe::i_State), v.Get(talwe::i_BehaviourState), AI_EvalFunc_ACTGetAction_C(c),
                   v.Get(talwe::i_CurrentOrder));
+}
+
+/// The life of a soldier's target: the hero's or another soldier's; 0
+/// for none or another kind of object.
+int32_t TargetLife(OBJ_tdst_GameObject* target)
+{
+    if (!target) return 0;
+    if (hero::IsHero(target)) return hero::Vars(AI_InstanceOfObject(target)).Get(hero::i_Life);
+    if (enemy::soldier::IsSoldier(target))
+        return enemy::soldier::Vars(AI_InstanceOfObject(target)).Get(enemy::soldier::i_Life);
+    return 0;
+}
+
+/// The content key of a loaded object (its record's key); 0 when unknown.
+uint32_t ContentKeyOf(OBJ_tdst_GameObject* o)
+{
+    const uint32_t pos = LOA_FindPosOfAddress(o);
+    const LOA_tdst_KeyTable& t = BIG_gst.st_KeyTable;
+    for (int32_t i = 0; t.pst_Pairs && i < t.i_Count; ++i)
+        if (t.pst_Pairs[i].ul_Value == pos) return t.pst_Pairs[i].ul_Key;
+    return 0;
+}
+
+void TraceEnemies()
+{
+    WOR_tdst_World* world = WOR_gpst_ActiveWorld;
+    if (!world) return;
+    const ARR_tdst_PtrValueTable& t = world->st_AllWorldObjects;
+    for (const ARR_tdst_PtrValueEntry* e = t.p_Base; t.p_Base && e < t.p_End; ++e)
+    {
+        if (ARR_IsFreeEntry(e->p)) continue;
+        auto* o = static_cast<OBJ_tdst_GameObject*>(e->p);
+        if (!enemy::soldier::IsSoldier(o)) continue;
+        const enemy::soldier::Vars v(AI_InstanceOfObject(o));
+        OBJ_tdst_GameObject* target = v.Object(enemy::soldier::o_Target);
+        const MATH_tdst_Vector& p = OBJ_pst_GetAbsoluteMatrix(o)->T;
+        ERR_LogPrintf("enemy frame %u key %08x pos %.3f %.3f %.3f beh %d class %d action %d life %d target %08x tlife %d\n",
+                      g_Hooks.frame, ContentKeyOf(o), p.x, p.y, p.z, v.Get(enemy::soldier::i_Behavior),
+                      v.Get(enemy::soldier::i_BehaviorClass), AI_EvalFunc_ACTGetAction_C(o),
+                      v.Get(enemy::soldier::i_Life), target ? ContentKeyOf(target) : 0u, TargetLife(target));
+    }
 }
 
 /// A positive trace period of the variable (at most 1000000); 0 otherwise.
@@ -174,6 +221,7 @@ void OnFrameStep(const char* step)
     {
         if (g_Hooks.tracePeriod && g_Hooks.frame % g_Hooks.tracePeriod == 0) TraceHero();
         if (g_Hooks.companionPeriod && g_Hooks.frame % g_Hooks.companionPeriod == 0) TraceCompanion();
+        if (g_Hooks.enemyPeriod && g_Hooks.frame % g_Hooks.enemyPeriod == 0) TraceEnemies();
         ++g_Hooks.frame;
     }
 }
@@ -186,6 +234,7 @@ void InstallFrameHooks()
     if (g_Hooks.scriptPath) g_Hooks.pad = KOO_AttachScriptPad(g_Hooks.scriptPath);
     g_Hooks.tracePeriod = TracePeriod("KOO_HERO_TRACE");
     g_Hooks.companionPeriod = TracePeriod("KOO_COMPANION_TRACE");
+    g_Hooks.enemyPeriod = TracePeriod("KOO_ENEMY_TRACE");
     if (const char* io = std::getenv("KOO_IO_TRACE")) objects::IO_SetTrace(std::strcmp(io, "1") == 0);
     if (const char* level = std::getenv("KOO_LEVEL_TRACE")) lvl::g_LevelTrace = std::strcmp(level, "1") == 0;
     // Frame counts as KOO_FRAMES takes them; a list that is not rising
@@ -208,7 +257,8 @@ void InstallFrameHooks()
         }
         g_Hooks.shotsAt = std::move(counts);
     }
-    if (g_Hooks.scriptPath || g_Hooks.tracePeriod || g_Hooks.companionPeriod || !g_Hooks.shotsAt.empty())
+    if (g_Hooks.scriptPath || g_Hooks.tracePeriod || g_Hooks.companionPeriod || g_Hooks.enemyPeriod ||
+        !g_Hooks.shotsAt.empty())
         ENG_gpfn_StepObserver = OnFrameStep;
 }
 }  // namespace

@@ -2,7 +2,8 @@
 // the local settings text, the sound pack pairs, Hardware.INI, the content
 // container Kaelor.BF with the demo's world list (one world: a floor, four
 // walls, a box, three lamps, a fog zone, the hero and the game camera
-// following him, with its manager and zones (demo/DemoCamera.h)) and the machine-wide
+// following him, with its manager and zones (demo/DemoCamera.h), the actor
+// manager and the encounter managers (demo/DemoEncounters.h)) and the machine-wide
 // profiles Profiles/DefaultProfile.DAT and Profiles/SafeProfile.DAT (640 x 480
 // in a window), the movies of the video folder and the demo's walk, a scripted
 // input file (Walk.txt, demo/DemoCamera.h). The container's global
@@ -54,6 +55,7 @@
 #include "DemoCamera.h"
 #include "DemoActors.h"
 #include "DemoCompanion.h"
+#include "DemoEncounters.h"
 
 namespace
 {
@@ -316,6 +318,9 @@ std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool menus, b
     // The actor manager before the GameState it marks present and absent:
     // it is taken out of the world first.
     keys.push_back(demo::AddActorManager(c));
+    // The encounter managers beside it, before the GameState the fight
+    // manager marks present and absent (new keys: those before stay).
+    for (uint32_t key : demo::AddEncounterManagers(c)) keys.push_back(key);
     for (uint32_t key : demo::AddGameCamera(c, cameraZones)) keys.push_back(key);
     keys.push_back(demo::AddNavBlocker(c));
     if (menus)

@@ -1,0 +1,69 @@
+#include "DemoEncounters.h"
+
+#include "contentkit/AiWriter.h"
+#include "contentkit/EnemyWriter.h"
+#include "contentkit/HeroWriter.h"
+#include "contentkit/WorldWriter.h"
+#include "scripts/encounters/managers/FightManagerVars.h"
+
+namespace demo
+{
+namespace
+{
+constexpr uint32_t kAI = 0x20, kMessages = 0x8000;
+// The demo's own model keys for the managers the kit gives none.
+constexpr uint32_t kFightModelKey = 0x00D0D000u, kSectorManagerModelKey = 0x00D0D001u;
+constexpr uint32_t kFirstVarsKey = 0x00D0D010u, kFirstInstanceKey = 0x00D0D020u;
+// The fight manager's registered functions.
+constexpr uint32_t kStartLayouts = 0x08001e23u, kMessagePump = 0x08001e24u, kUpdate = 0x08001e25u,
+                   kInit = 0x0800277eu, kRegisterRemoval = 0x0800277fu, kOnRemove = 0x32002fa5u,
+                   kResync = 0x320116f4u;
+
+/// The fight manager as the room runs it: the kit's layout content with a
+/// ring of radius 1.8, its start-up and removal on the start-up events, its
+/// pump on slot 1 and its layouts' start-up on slot 2, which then runs the
+/// fight update there every frame.
+contentkit::EnemyModel FightManager()
+{
+    using namespace encounters::fight;
+    contentkit::EnemyModel m = contentkit::FightManagerModel();
+    m.Set(af_LayoutParamB, 0, 1.8f);
+    m.Set(i_DefaultMaxAttacks, 1);
+    m.Set(b_RunUpdateAtStart, 1);
+    m.eventProcs = {0, 0, 0, 0, kRegisterRemoval, kInit};
+    m.initTracks[1] = kMessagePump;
+    m.initTracks[2] = kStartLayouts;
+    m.functionKeys = {kStartLayouts, kMessagePump, kUpdate, kInit, kRegisterRemoval, kOnRemove, kResync};
+    return m;
+}
+}  // namespace
+
+std::vector<uint32_t> AddEncounterManagers(contentkit::ContainerWriter& c)
+{
+    struct Manager
+    {
+        uint32_t objectKey, modelKey;
+        contentkit::EnemyModel model;
+    };
+    const Manager managers[] = {
+        {kFightManagerKey, kFightModelKey, FightManager()},
+        {kSectorManagerKey, kSectorManagerModelKey, contentkit::SectorManagerModel()},
+        {kIoManagerKey, contentkit::kIoManagerModelKey, contentkit::IoManagerModel()},
+    };
+    const contentkit::AiWriter writer;
+    std::vector<uint32_t> keys;
+    uint32_t n = 0;
+    for (const Manager& m : managers)
+    {
+        for (const auto& [key, bytes] : contentkit::EnemyModelFiles(m.model, m.modelKey, kFirstVarsKey + n, writer))
+            c.AddFile(key, bytes);
+        c.AddFile(kFirstInstanceKey + n, writer.Instance(m.modelKey, 0));
+        contentkit::Gao object = contentkit::PlacedGao(kAI | kMessages);
+        object.ext.aiKey = kFirstInstanceKey + n;
+        c.AddFile(m.objectKey, contentkit::WriteGao(object, false));
+        keys.push_back(m.objectKey);
+        ++n;
+    }
+    return keys;
+}
+}  // namespace demo
