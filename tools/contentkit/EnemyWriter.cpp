@@ -29,6 +29,8 @@
 #include "scripts/enemies/villain/MorcadVars.h"
 #include "scripts/encounters/rewind/VCRManagerVars.h"
 #include "scripts/objects/IOManagerVars.h"
+#include "scripts/encounters/objects/BreakableVars.h"
+#include "scripts/encounters/objects/SwingPoleVars.h"
 
 namespace contentkit
 {
@@ -61,6 +63,8 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::SectorManager) return encounters::sectormanager::kVarTable;
     if (layout == EnemyLayout::Sector) return encounters::sectors::kVarTable;
     if (layout == EnemyLayout::ActorGroup) return encounters::groups::kVarTable;
+    if (layout == EnemyLayout::SwingPole) return objects::pole::kVarTable;
+    if (layout == EnemyLayout::Breakable) return objects::breakable::kVarTable;
     return enemy::soldier::kVarTable;
 }
 
@@ -632,6 +636,8 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::SectorManager: return encounters::sectormanager::kBufferSize;
     case EnemyLayout::Sector: return encounters::sectors::kBufferSize;
     case EnemyLayout::ActorGroup: return encounters::groups::kBufferSize;
+    case EnemyLayout::SwingPole: return objects::pole::kBufferSize;
+    case EnemyLayout::Breakable: return objects::breakable::kBufferSize;
     default: return enemy::soldier::kBufferSize;
     }
 }

@@ -2,6 +2,8 @@
 // Models that build on the registry add their rows here, one block each.
 
 #include "ai/AIcompiled.h"
+#include "scripts/encounters/objects/BreakableProcs.h"
+#include "scripts/encounters/objects/SwingPoleProcs.h"
 #include "scripts/objects/IOManagerProcs.h"
 
 namespace
@@ -11,6 +13,15 @@ constexpr CompiledEntry kObjectsCompiled[] = {
     {0xb6002476u, &IO_Manager_Trk_Relay},
     {0x32002f9au, &IO_Manager_OnRemove},
     {0x330009e5u, &IO_Manager_Init},
+    // Traps, swing poles, boxes, breakables and collapsing floors.
+    {0x33000f8du, &SwingPole_Init},
+    {0x33000f9bu, &SwingPole_WobbleTrack},
+    {0x0800146au, &IO_Breakable_MessageTrack},
+    {0x0800146bu, &IO_Breakable_Init},
+    {0x3200c22cu, &IO_Breakable_ApplyState},
+    {0x3300015fu, &IO_Breakable_PiecesTrack},
+    {0x32001165u, &IO_Breakable_OnRemove},
+    {0x32034339u, &IO_Breakable_Save},
 };
 }  // namespace
 
