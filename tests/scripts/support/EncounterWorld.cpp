@@ -5,14 +5,27 @@
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
+#include "contentkit/TrapWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "scripts/support/ObjectsWorld.h"
+#include "scripts/support/PulseManager.h"
 
 namespace encountertest
 {
 namespace
 {
-constexpr uint32_t kManagerModelKey = 0x3d1c0010u;
+constexpr uint32_t kManagerModelKey = 0x3d1c0010u, kPulseModelKey = 0x3d6b0210u;
 }  // namespace
+
+size_t EncounterWorld::AddPole(V at)
+{
+    return e.AddOther(contentkit::SwingPoleModel(), contentkit::kSwingPoleModelKey, at);
+}
+
+size_t EncounterWorld::AddBreakable(const contentkit::EnemyModel& content, V at)
+{
+    return e.AddOther(content, contentkit::kBreakableModelKey, at);
+}
 
 size_t EncounterWorld::AddSector(const contentkit::EnemyModel& content, V at)
 {
@@ -42,8 +55,18 @@ void EncounterWorld::Load()
     m.identity = OBJ_C_IdentityFlag_Msg;
     e.world.wordObjects.push_back(m);
     e.startedWordObjects.push_back(kSectorManagerKey);
+    if (objectManagers)
+    {
+        objectstest::AddManagers(e.world);
+        herotest::HeroWorld::WordObject pulseManager = leveltest::PulseManager(false);
+        pulseManager.modelKey = kPulseModelKey;
+        e.world.wordObjects.push_back(pulseManager);
+        e.startedWordObjects.push_back(leveltest::kManagerKey);
+    }
     e.Load();
     manager = e.world.Other(kSectorManagerKey);
+    io = e.world.Other(objectstest::kIoManagerKey);
+    pulse = e.world.Other(leveltest::kManagerKey);
     e.Start();
 }
 

@@ -38,6 +38,15 @@ public:
     /// A flying creature (the kit's bird content) at the position, the kind
     /// of member a group takes; answers its index.
     size_t AddBird(V at);
+    /// A swing pole (model SwingPole, its kit content) at the position;
+    /// answers its index in e.others.
+    size_t AddPole(V at);
+    /// A breakable (model IO_Breakable) of the content at the position;
+    /// answers its index in e.others.
+    size_t AddBreakable(const contentkit::EnemyModel& content, V at);
+    /// While set, Load adds the interactive-object registry and the rewind
+    /// manager (ObjectsWorld's) and the pad-pulse manager (0x320031fa).
+    bool objectManagers = false;
     /// Writes and loads the world, starts the managers and the sectors and
     /// runs the first frame.
     void Load();
@@ -67,6 +76,9 @@ public:
 
     enemytest::EnemyWorld e;
     OBJ_tdst_GameObject* manager = nullptr;
+    /// With objectManagers: the registry and the pulse manager.
+    OBJ_tdst_GameObject* io = nullptr;
+    OBJ_tdst_GameObject* pulse = nullptr;
 
 private:
     std::vector<size_t> m_Sectors, m_Groups, m_Birds;
