@@ -4,6 +4,7 @@
 #include "ai/AIcompiled.h"
 #include "scripts/encounters/objects/BreakableProcs.h"
 #include "scripts/encounters/objects/SwingPoleProcs.h"
+#include "scripts/encounters/objects/TrapProcs.h"
 #include "scripts/objects/IOManagerProcs.h"
 
 namespace
@@ -14,6 +15,16 @@ constexpr CompiledEntry kObjectsCompiled[] = {
     {0x32002f9au, &IO_Manager_OnRemove},
     {0x330009e5u, &IO_Manager_Init},
     // Traps, swing poles, boxes, breakables and collapsing floors.
+    {0x080000ddu, &IO_Traps_Handler},
+    {0x320029c5u, &IO_Traps_Setup},
+    {0x080000deu, &IO_Traps_ActiveTrack},
+    {0x32001fd2u, &IO_Traps_OnRemove},
+    {0x32000009u, &IO_Traps_Init},
+    {0x3200000au, &IO_Traps_Start},
+    {0x32001c0cu, &IO_Traps_StartUpTrack},
+    {0x32001c0du, &IO_Traps_EndingTrack},
+    {0x330057cbu, &IO_Traps_Follower},
+    {0x320389f6u, &IO_Traps_Save},
     {0x33000f8du, &SwingPole_Init},
     {0x33000f9bu, &SwingPole_WobbleTrack},
     {0x0800146au, &IO_Breakable_MessageTrack},
