@@ -31,6 +31,7 @@
 #include "scripts/objects/IOManagerVars.h"
 #include "scripts/encounters/objects/BreakableVars.h"
 #include "scripts/encounters/objects/SwingPoleVars.h"
+#include "scripts/encounters/objects/TrapVars.h"
 
 namespace contentkit
 {
@@ -65,6 +66,7 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::ActorGroup) return encounters::groups::kVarTable;
     if (layout == EnemyLayout::SwingPole) return objects::pole::kVarTable;
     if (layout == EnemyLayout::Breakable) return objects::breakable::kVarTable;
+    if (layout == EnemyLayout::Trap) return objects::trap::kVarTable;
     return enemy::soldier::kVarTable;
 }
 
@@ -638,6 +640,7 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::ActorGroup: return encounters::groups::kBufferSize;
     case EnemyLayout::SwingPole: return objects::pole::kBufferSize;
     case EnemyLayout::Breakable: return objects::breakable::kBufferSize;
+    case EnemyLayout::Trap: return objects::trap::kBufferSize;
     default: return enemy::soldier::kBufferSize;
     }
 }

@@ -53,6 +53,7 @@ enum class EnemyLayout
     // Traps, swing poles, boxes, breakables and collapsing floors (TrapWriter.h).
     SwingPole,
     Breakable,
+    Trap,
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)

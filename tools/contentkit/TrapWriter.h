@@ -20,4 +20,11 @@ inline constexpr uint32_t kSwingPoleModelKey = 0x33000f88u;
 /// event 6, every registered function; kind 0, no owner key (-1).
 EnemyModel BreakableModel();
 inline constexpr uint32_t kBreakableModelKey = 0x3d6b0201u;
+/// A trap of the kind (the kit's model key): its initialisation on event
+/// 5, its start on event 4 (which installs its handler in slot 0), its
+/// removal on event 6, its set-up as the initial track of slot 4 and its
+/// follower on slot 1, every registered function; no owner key (-1), a
+/// re-hit delay of 1 s, speed factors 1, no delays, no start or end action.
+EnemyModel TrapModel(int32_t kind);
+inline constexpr uint32_t kTrapModelKey = 0x3d6b0202u;
 }  // namespace contentkit

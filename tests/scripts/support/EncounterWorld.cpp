@@ -22,6 +22,13 @@ size_t EncounterWorld::AddPole(V at)
     return e.AddOther(contentkit::SwingPoleModel(), contentkit::kSwingPoleModelKey, at);
 }
 
+size_t EncounterWorld::AddTrap(const contentkit::EnemyModel& content, V at, float hitRadius,
+                               std::vector<contentkit::EnemyAction> actions)
+{
+    e.world.heroTargetTag = 0x43;
+    return e.AddOther(content, contentkit::kTrapModelKey, at, hitRadius, std::move(actions));
+}
+
 size_t EncounterWorld::AddBreakable(const contentkit::EnemyModel& content, V at)
 {
     return e.AddOther(content, contentkit::kBreakableModelKey, at);

@@ -44,6 +44,13 @@ public:
     /// A breakable (model IO_Breakable) of the content at the position;
     /// answers its index in e.others.
     size_t AddBreakable(const contentkit::EnemyModel& content, V at);
+    /// A trap (model IO_Traps) of the content at the position: zone 2 an
+    /// actor zone, zone 3 (its hit zone) a sphere of the radius a metre
+    /// above its origin, animated by the actions when there are any;
+    /// answers its index in e.others. The hero then carries zone 2 tagged
+    /// 0x43, as his content gives it.
+    size_t AddTrap(const contentkit::EnemyModel& content, V at, float hitRadius = 0.5f,
+                   std::vector<contentkit::EnemyAction> actions = {});
     /// While set, Load adds the interactive-object registry and the rewind
     /// manager (ObjectsWorld's) and the pad-pulse manager (0x320031fa).
     bool objectManagers = false;

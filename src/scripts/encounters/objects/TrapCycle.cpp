@@ -500,7 +500,10 @@ int IO_Traps_ActiveTrack()
         IO_Traps_fnv_TestHits(self);
         const bool done = KindDone(self, v);
         const bool struck = (v.Get(mb_SideB) || (kind == 6 && v.Get(mb_SideA))) && EndBit(self);
-        if (struck || v.Get(mb_StopRequested) || done)
+        // A sliding trap takes a stop through its done test: it finishes its
+        // extension and retracts before it ends, never leaving its blade out.
+        const bool sliding = kind == 5 || kind == 8 || kind == 9;
+        if (struck || (v.Get(mb_StopRequested) && !sliding) || done)
         {
             SetState(self, v, 6);
             v.Set(mf_StateTime, 0.0f);
