@@ -20,6 +20,7 @@
 #include "scripts/encounters/objects/TrapVars.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/hero/HeroVars.h"
 #include "scripts/support/EncounterWorld.h"
 
 namespace traps_test
@@ -230,6 +231,33 @@ TEST(Traps, AVictimStayingInTheBladeIsHurtOncePerRehitDelay)
     for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 1.0f - 1e-4f);
 }
 
+TEST(Traps, TwoVictimsAreRecordedAtOnceAndAThirdIsNotHurtUntilASlotFrees)
+{
+    TrapWorld t(Kind(9), {1.5f, 0, 0}, {{1.5f, 0.5f, 0}, {1.5f, -0.5f, 0}, {1.9f, 0, 0}}, 0.9f);
+    ASSERT_TRUE(t.RunTo(5));
+    t.w.Frame();
+    size_t hurt = 0;
+    for (size_t a = 0; a < 3; ++a) hurt += t.Hurts(a).size();
+    EXPECT_EQ(hurt, 2u);
+    EXPECT_NE(t.T().Get(mao_Victim, 0), 0u);
+    EXPECT_NE(t.T().Get(mao_Victim, 1), 0u);
+    // Until the re-hit delay frees both slots nobody else is hurt, though
+    // the zone still holds all three; then two again, never three at once.
+    const float start = AI_EvalFunc_TIMEGet_C();
+    while (AI_EvalFunc_TIMEGet_C() - start < 0.95f)
+    {
+        t.w.Frame();
+        for (size_t a = 0; a < 3; ++a) EXPECT_TRUE(t.Hurts(a).empty()) << a;
+    }
+    hurt = 0;
+    while (AI_EvalFunc_TIMEGet_C() - start < 1.1f)
+    {
+        t.w.Frame();
+        for (size_t a = 0; a < 3; ++a) hurt += t.Hurts(a).size();
+    }
+    EXPECT_EQ(hurt, 2u) << "two again, never three at once";
+}
+
 TEST(Traps, NobodyIsHurtWhileTheHeroIsBeyondTheKindsReach)
 {
     struct Case
@@ -264,7 +292,10 @@ TEST(Traps, HurtMessagesByKind)
         float damage;
         int32_t hurtType;
     };
-    const Case cases[] = {{1, 30, 2}, {3, 40, 5}, {4, 50, 8}, {5, 20, 6}, {6, 75, 4}, {8, 50, 3}, {9, 30, 11}, {12, 75, 4}};
+    // Kind 2 has a hurt type but no row of its own; kind 7 is outside the
+    // table (no hurt type, no damage).
+    const Case cases[] = {{1, 30, 2}, {3, 40, 5}, {4, 50, 8}, {5, 20, 6}, {6, 75, 4}, {8, 50, 3},
+                          {9, 30, 11}, {12, 75, 4}, {2, 0, 2}, {7, 0, 0}};
     for (const Case& c : cases)
     {
         TrapWorld t(Kind(c.kind, false), {6, 0, 0}, {{0, 3, 0}});
@@ -344,4 +375,28 @@ TEST(Traps, TheBladeWallsSideFollowsItsTriggerActorAndKeepsTheLastWhereTheProbes
     EXPECT_EQ(hurts[0].l_Int1, 0x202041);
 }
 
+TEST(Traps, TheHeroInTheBladeLosesLifeAndIsNotHitAgainWithinTheRehitDelay)
+{
+    // A kind-8 blade half a metre from the hero, his input on (his content's start).
+    EncounterWorld w;
+    w.e.world.model.initWords[hero::mb_InputEnabled.offset] = 1;
+    const size_t i = w.AddTrap(Kind(8), {0.5f, 0, 0}, 0.6f);
+    w.Load();
+    OBJ_tdst_GameObject* trap = w.e.others.at(i);
+    int32_t before = 0, life = 0;
+    Kaelor_fni_GetLife(w.Hero(), &before);
+    std::vector<float> drops;
+    int32_t last = before;
+    const float start = AI_EvalFunc_TIMEGet_C();
+    while (AI_EvalFunc_TIMEGet_C() - start < 2.0f)
+    {
+        w.Frame();
+        Kaelor_fni_GetLife(w.Hero(), &life);
+        if (life < last) drops.push_back(AI_EvalFunc_TIMEGet_C());
+        last = life;
+    }
+    ASSERT_FALSE(drops.empty()) << "victim " << Vars(AI_InstanceOfObject(trap)).Get(mao_Victim, 0);
+    EXPECT_LT(life, before);
+    for (size_t k = 1; k < drops.size(); ++k) EXPECT_GE(drops[k] - drops[k - 1], 1.0f - 1e-4f);
+}
 }  // namespace traps_test
