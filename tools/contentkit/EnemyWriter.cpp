@@ -31,6 +31,7 @@
 #include "scripts/objects/IOManagerVars.h"
 #include "scripts/encounters/objects/BreakableVars.h"
 #include "scripts/encounters/objects/SwingPoleVars.h"
+#include "scripts/encounters/objects/CollapsingFloorVars.h"
 #include "scripts/encounters/objects/TrapVars.h"
 
 namespace contentkit
@@ -67,6 +68,7 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::SwingPole) return objects::pole::kVarTable;
     if (layout == EnemyLayout::Breakable) return objects::breakable::kVarTable;
     if (layout == EnemyLayout::Trap) return objects::trap::kVarTable;
+    if (layout == EnemyLayout::CollapsingFloor) return objects::floor::kVarTable;
     return enemy::soldier::kVarTable;
 }
 
@@ -641,6 +643,7 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::SwingPole: return objects::pole::kBufferSize;
     case EnemyLayout::Breakable: return objects::breakable::kBufferSize;
     case EnemyLayout::Trap: return objects::trap::kBufferSize;
+    case EnemyLayout::CollapsingFloor: return objects::floor::kBufferSize;
     default: return enemy::soldier::kBufferSize;
     }
 }

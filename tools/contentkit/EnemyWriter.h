@@ -54,6 +54,7 @@ enum class EnemyLayout
     SwingPole,
     Breakable,
     Trap,
+    CollapsingFloor,
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)

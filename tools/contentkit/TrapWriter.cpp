@@ -1,6 +1,7 @@
 #include "contentkit/TrapWriter.h"
 
 #include "scripts/encounters/objects/BreakableVars.h"
+#include "scripts/encounters/objects/CollapsingFloorVars.h"
 #include "scripts/encounters/objects/TrapVars.h"
 
 namespace contentkit
@@ -41,6 +42,21 @@ EnemyModel TrapModel(int32_t kind)
     m.Set(mf_SpeedFactor, 1.0f);
     m.Set(mf_SpeedTarget, 1.0f);
     m.Set(mf_ActiveSpeed, 1.0f);
+    return m;
+}
+
+EnemyModel CollapsingFloorModel()
+{
+    using namespace objects::floor;
+    EnemyModel m;
+    m.layout = EnemyLayout::CollapsingFloor;
+    m.eventProcs = {0, 0, 0, 0, 0, 0x080013e7u};
+    m.functionKeys = {0x080013e7u, 0x080013e8u, 0x080013e9u, 0x320017a0u, 0x32003475u, 0x32034337u};
+    m.Set(mk_owner, -1);
+    m.Set(mf_ShakeTime, 1.0f);
+    m.Set(mf_AccelScale, 1.0f);
+    m.Set(mf_RayHeight, -0.6f);
+    m.Set(mf_RayLength, 10.0f);
     return m;
 }
 }  // namespace contentkit

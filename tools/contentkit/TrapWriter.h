@@ -27,4 +27,11 @@ inline constexpr uint32_t kBreakableModelKey = 0x3d6b0201u;
 /// re-hit delay of 1 s, speed factors 1, no delays, no start or end action.
 EnemyModel TrapModel(int32_t kind);
 inline constexpr uint32_t kTrapModelKey = 0x3d6b0202u;
+
+/// A collapsing floor (the kit's model key): its set-up on event 5 (which
+/// installs its message track in slot 0), every registered function; no
+/// owner key (-1), 1 s of shaking, acceleration scale 1 (preset 0), ground
+/// rays of 10 m from 0.6 m below each slab; the slabs are the content's.
+EnemyModel CollapsingFloorModel();
+inline constexpr uint32_t kCollapsingFloorModelKey = 0x3d6b0203u;
 }  // namespace contentkit

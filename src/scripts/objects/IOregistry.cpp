@@ -3,6 +3,7 @@
 
 #include "ai/AIcompiled.h"
 #include "scripts/encounters/objects/BreakableProcs.h"
+#include "scripts/encounters/objects/CollapsingFloorProcs.h"
 #include "scripts/encounters/objects/SwingPoleProcs.h"
 #include "scripts/encounters/objects/TrapProcs.h"
 #include "scripts/objects/IOManagerProcs.h"
@@ -25,6 +26,12 @@ constexpr CompiledEntry kObjectsCompiled[] = {
     {0x32001c0du, &IO_Traps_EndingTrack},
     {0x330057cbu, &IO_Traps_Follower},
     {0x320389f6u, &IO_Traps_Save},
+    {0x080013e7u, &IO_CollapsingFloor_Setup},
+    {0x080013e8u, &IO_CollapsingFloor_MessageTrack},
+    {0x080013e9u, &IO_CollapsingFloor_MainTrack},
+    {0x320017a0u, &IO_CollapsingFloor_Save},
+    {0x32003475u, &IO_CollapsingFloor_Resync},
+    {0x32034337u, &IO_CollapsingFloor_Save},
     {0x33000f8du, &SwingPole_Init},
     {0x33000f9bu, &SwingPole_WobbleTrack},
     {0x0800146au, &IO_Breakable_MessageTrack},
