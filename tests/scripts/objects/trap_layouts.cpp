@@ -1,4 +1,5 @@
-// The variable blocks of the trap, the swing pole and the breakable against
+// The variable blocks of the trap, the swing pole, the breakable and the
+// collapsing floor against
 // their table (data/trap_layouts.tsv), and their registry rows
 // (data/trap_rows.tsv) each bound once in the interactive objects' table.
 
@@ -10,6 +11,7 @@
 
 #include "ai/AIcompiled.h"
 #include "scripts/encounters/objects/BreakableVars.h"
+#include "scripts/encounters/objects/CollapsingFloorVars.h"
 #include "scripts/encounters/objects/SwingPoleVars.h"
 #include "scripts/encounters/objects/TrapVars.h"
 #include "scripts/support/DataTable.h"
@@ -34,6 +36,7 @@ TEST(TrapLayouts, EveryVariableAtItsPositionWithItsShape)
         {"IO_Traps", objects::trap::kVarTable},
         {"SwingPole", objects::pole::kVarTable},
         {"IO_Breakable", objects::breakable::kVarTable},
+        {"IO_CollapsingFloor", objects::floor::kVarTable},
     };
     std::map<std::string, size_t> seen;
     for (const auto& row : kootest::ReadDataTable(__FILE__, "trap_layouts.tsv"))
@@ -52,12 +55,13 @@ TEST(TrapLayouts, EveryVariableAtItsPositionWithItsShape)
     EXPECT_EQ(objects::trap::kBufferSize, 260u);
     EXPECT_EQ(objects::pole::kBufferSize, 36u);
     EXPECT_EQ(objects::breakable::kBufferSize, 64u);
+    EXPECT_EQ(objects::floor::kBufferSize, 16440u);
 }
 
 TEST(TrapLayouts, EachRowsKeyIsBoundOnceInTheObjectsTable)
 {
     const auto rows = kootest::ReadDataTable(__FILE__, "trap_rows.tsv");
-    ASSERT_EQ(rows.size(), 18u);
+    ASSERT_EQ(rows.size(), 24u);
     for (const auto& row : rows)
     {
         const uint32_t key = uint32_t(std::stoul(row[2], nullptr, 16));
