@@ -29,6 +29,10 @@
 #include "scripts/enemies/villain/MorcadVars.h"
 #include "scripts/encounters/rewind/VCRManagerVars.h"
 #include "scripts/objects/IOManagerVars.h"
+#include "scripts/encounters/objects/BreakableVars.h"
+#include "scripts/encounters/objects/SwingPoleVars.h"
+#include "scripts/encounters/objects/CollapsingFloorVars.h"
+#include "scripts/encounters/objects/TrapVars.h"
 
 namespace contentkit
 {
@@ -61,6 +65,10 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::SectorManager) return encounters::sectormanager::kVarTable;
     if (layout == EnemyLayout::Sector) return encounters::sectors::kVarTable;
     if (layout == EnemyLayout::ActorGroup) return encounters::groups::kVarTable;
+    if (layout == EnemyLayout::SwingPole) return objects::pole::kVarTable;
+    if (layout == EnemyLayout::Breakable) return objects::breakable::kVarTable;
+    if (layout == EnemyLayout::Trap) return objects::trap::kVarTable;
+    if (layout == EnemyLayout::CollapsingFloor) return objects::floor::kVarTable;
     return enemy::soldier::kVarTable;
 }
 
@@ -632,6 +640,10 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::SectorManager: return encounters::sectormanager::kBufferSize;
     case EnemyLayout::Sector: return encounters::sectors::kBufferSize;
     case EnemyLayout::ActorGroup: return encounters::groups::kBufferSize;
+    case EnemyLayout::SwingPole: return objects::pole::kBufferSize;
+    case EnemyLayout::Breakable: return objects::breakable::kBufferSize;
+    case EnemyLayout::Trap: return objects::trap::kBufferSize;
+    case EnemyLayout::CollapsingFloor: return objects::floor::kBufferSize;
     default: return enemy::soldier::kBufferSize;
     }
 }

@@ -50,6 +50,11 @@ enum class EnemyLayout
     SectorManager,
     Sector,
     ActorGroup,
+    // Traps, swing poles, boxes, breakables and collapsing floors (TrapWriter.h).
+    SwingPole,
+    Breakable,
+    Trap,
+    CollapsingFloor,
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)

@@ -29,6 +29,7 @@
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/levels/LVLpulse.h"
+#include "scripts/encounters/objects/ObjectAliases.h"
 #include "scripts/pending/SCRpendingObjects.h"
 
 using namespace hero;

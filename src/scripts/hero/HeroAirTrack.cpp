@@ -32,6 +32,7 @@
 #include "scripts/hero/HeroPole.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
+#include "scripts/encounters/objects/ObjectAliases.h"
 #include "scripts/pending/SCRpendingObjects.h"
 
 using namespace hero;

@@ -9,9 +9,9 @@
 #include "ai/functions/AIFarray.h"
 #include "ai/functions/AIFcoloverlap.h"
 #include "ai/functions/AIFobjposition.h"
+#include "scripts/encounters/objects/BreakableProcs.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/objects/IOinternal.h"
-#include "scripts/pending/SCRpendingObjects.h"
 
 using namespace objects::io;
 

@@ -2,6 +2,10 @@
 // Models that build on the registry add their rows here, one block each.
 
 #include "ai/AIcompiled.h"
+#include "scripts/encounters/objects/BreakableProcs.h"
+#include "scripts/encounters/objects/CollapsingFloorProcs.h"
+#include "scripts/encounters/objects/SwingPoleProcs.h"
+#include "scripts/encounters/objects/TrapProcs.h"
 #include "scripts/objects/IOManagerProcs.h"
 
 namespace
@@ -11,6 +15,31 @@ constexpr CompiledEntry kObjectsCompiled[] = {
     {0xb6002476u, &IO_Manager_Trk_Relay},
     {0x32002f9au, &IO_Manager_OnRemove},
     {0x330009e5u, &IO_Manager_Init},
+    // Traps, swing poles, boxes, breakables and collapsing floors.
+    {0x080000ddu, &IO_Traps_Handler},
+    {0x320029c5u, &IO_Traps_Setup},
+    {0x080000deu, &IO_Traps_ActiveTrack},
+    {0x32001fd2u, &IO_Traps_OnRemove},
+    {0x32000009u, &IO_Traps_Init},
+    {0x3200000au, &IO_Traps_Start},
+    {0x32001c0cu, &IO_Traps_StartUpTrack},
+    {0x32001c0du, &IO_Traps_EndingTrack},
+    {0x330057cbu, &IO_Traps_Follower},
+    {0x320389f6u, &IO_Traps_Save},
+    {0x080013e7u, &IO_CollapsingFloor_Setup},
+    {0x080013e8u, &IO_CollapsingFloor_MessageTrack},
+    {0x080013e9u, &IO_CollapsingFloor_MainTrack},
+    {0x320017a0u, &IO_CollapsingFloor_Save},
+    {0x32003475u, &IO_CollapsingFloor_Resync},
+    {0x32034337u, &IO_CollapsingFloor_Save},
+    {0x33000f8du, &SwingPole_Init},
+    {0x33000f9bu, &SwingPole_WobbleTrack},
+    {0x0800146au, &IO_Breakable_MessageTrack},
+    {0x0800146bu, &IO_Breakable_Init},
+    {0x3200c22cu, &IO_Breakable_ApplyState},
+    {0x3300015fu, &IO_Breakable_PiecesTrack},
+    {0x32001165u, &IO_Breakable_OnRemove},
+    {0x32034339u, &IO_Breakable_Save},
 };
 }  // namespace
 

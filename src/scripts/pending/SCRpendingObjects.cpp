@@ -22,8 +22,6 @@ MATH_tdst_Vector AskVector(const char* name, OBJ_tdst_GameObject* object)
     const MATH_tdst_Vector answer = RecordVector(name, {Ref(object)});
     return object ? answer : MATH_tdst_Vector{0, 0, 0};
 }
-
-auto g_Keys = enemy::Keys(enemy::KeyRef{'(', objects::kIoManagerKey});
 }  // namespace
 
 OBJ_tdst_GameObject* IO_Manager_fno_GetNearestObject(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* from,
@@ -46,19 +44,6 @@ MATH_tdst_Vector IO_Manager_fnv_GetTargetDir(OBJ_tdst_GameObject* manager)
 int32_t IO_Box_fnv_IsFree(OBJ_tdst_GameObject* box)
 {
     return int32_t(Ask("IO_Box_fnv_IsFree", box, {Ref(box)}));
-}
-
-void IO_Breakable_fnv_Break(OBJ_tdst_GameObject* object)
-{
-    Record("IO_Breakable_fnv_Break", {Ref(object)});
-    OBJ_tdst_GameObject* manager = g_Keys.Object(0);
-    IO_Manager_fnv_RemoveObject(manager, 10, object);
-    IO_Manager_fnv_ClearObjectKey(manager, object);
-}
-
-void SwingPole(OBJ_tdst_GameObject* pole, int32_t grabKind)
-{
-    Record("SwingPole", {Ref(pole), double(grabKind)});
 }
 
 int32_t IO_fni_GetEventLength(OBJ_tdst_GameObject* object)

@@ -11,8 +11,6 @@
 
 struct OBJ_tdst_GameObject;
 
-/// The swing pole's own answer to being caught (grab kinds 0, 1, 2).
-void SwingPole(OBJ_tdst_GameObject* pole, int32_t grabKind);
 int32_t IO_fni_GetEventLength(OBJ_tdst_GameObject* object);
 /// 1 when the object lets the actor take hold of it.
 int32_t IO_fnb_Grab(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* actor);
@@ -29,10 +27,6 @@ MATH_tdst_Vector IO_Manager_fnv_GetTargetPos(OBJ_tdst_GameObject* manager);
 MATH_tdst_Vector IO_Manager_fnv_GetTargetDir(OBJ_tdst_GameObject* manager);
 /// 1 when the box is at rest (not moving): its edges may be grabbed.
 int32_t IO_Box_fnv_IsFree(OBJ_tdst_GameObject* box);
-/// Breaks the breakable object. Until the breakable's script lands the
-/// stand-in records the call and does the registry's part of a break: the
-/// object leaves the interactive-object manager's list and key table.
-void IO_Breakable_fnv_Break(OBJ_tdst_GameObject* object);
 
 /// The distance from the lever's centre at which the actor stands.
 float IO_RotatingLever_fnf_GetDistance(OBJ_tdst_GameObject* lever);

@@ -14,6 +14,7 @@
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
+#include "scripts/encounters/objects/BreakableProcs.h"
 #include "scripts/objects/IOManagerProcs.h"
 #include "scripts/support/ObjectsWorld.h"
 #include "scripts/hero/HeroPending.h"
@@ -206,8 +207,9 @@ TEST(HeroPowerStrike, TheStickAimsFarButNeedsGroundAtTheLanding)
         PowerArena a({{2.0f, -5.0f, 0}, Ahead(far)}, [](HeroWorld& w) {
             for (float y : {-8.0f, -9.75f})
             {
-                HeroWorld::WordObject b{kBreakableKeys[y < -9.0f], 0x0d00f0b0u, {}};
-                b.position = {0, y, 0.15f};
+                const uint32_t i = y < -9.0f;
+                HeroWorld::WordObject b =
+                    objectstest::BreakableWordObject(kBreakableKeys[i], 0x0d00f0b0u + i, {0, y, 0.15f});
                 b.box = {-0.25f, -0.25f, -0.15f, 0.25f, 0.25f, 0.35f};
                 w.wordObjects.push_back(b);
             }
@@ -231,10 +233,10 @@ TEST(HeroPowerStrike, TheStickAimsFarButNeedsGroundAtTheLanding)
         }
         EXPECT_NEAR(p.y, -8.75f, 1e-3f);
         EXPECT_EQ(a.Opponent(), a.enemies[1]);
-        const pending::Call* broken = pending::LastOf("IO_Breakable_fnv_Break");
-        ASSERT_NE(broken, nullptr) << "the dash's segment breaks what lies on its way";
-        EXPECT_EQ(broken->args.at(0), pending::Ref(a.w->Other(kBreakableKeys[0])));
-        EXPECT_EQ(pending::CountOf("IO_Breakable_fnv_Break"), 1u) << "the segment ends at the landing";
+        int32_t broken[2] = {-1, -1};
+        for (int i = 0; i < 2; ++i) IO_Breakable_fnv_IsBroken(a.w->Other(kBreakableKeys[i]), &broken[i]);
+        EXPECT_EQ(broken[0], 1) << "the dash's segment breaks what lies on its way";
+        EXPECT_EQ(broken[1], 0) << "the segment ends at the landing";
     }
 }
 }  // namespace

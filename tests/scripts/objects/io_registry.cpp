@@ -22,6 +22,7 @@
 #include "engine/WORld/WORobjects.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORworld.h"
+#include "scripts/encounters/objects/BreakableProcs.h"
 #include "scripts/objects/IOManagerProcs.h"
 #include "scripts/objects/IOtrace.h"
 #include "scripts/pending/SCRpending.h"
@@ -316,7 +317,8 @@ TEST(IoRegistry, NonFiniteArgumentsAndPositionsNeverChooseAnObject)
     EXPECT_EQ(IO_Manager_fno_FindBestObject(r.M(), 32, 12, origin, east, 3, 0, -1, 1), r.O(1));
     EXPECT_EQ(IO_Manager_fno_FindBestObject(r.M(), 0, 12, origin, east, 3, 0, -1, 1), r.O(1)) << "no test at all";
     IO_Manager_fnv_BreakObjectsNearSegment(r.M(), {kNaN, 0, 0}, {3, 0, 0});
-    EXPECT_EQ(pending::CountOf("IO_Breakable_fnv_Break"), 0u);
+    EXPECT_EQ(IO_Manager_fni_GetObjectType(r.M(), r.O(0)), 12) << "nothing broken";
+    EXPECT_EQ(IO_Manager_fni_GetObjectType(r.M(), r.O(1)), 12) << "nothing broken";
 }
 
 TEST(IoRegistry, ASegmentBreaksEveryBreakableItReachesEvenOnesMovedIntoTheCurrentIndex)
@@ -324,14 +326,26 @@ TEST(IoRegistry, ASegmentBreaksEveryBreakableItReachesEvenOnesMovedIntoTheCurren
     // Breakables 0, 1, 2 along the segment; 3 off it; 4 on it but of another
     // type. Breaking 0 moves the last entry (2) into index 0, which is tested
     // again in the same call.
-    Registry r({{0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {1, 3, 1}, {1.5f, 0, 1}});
-    for (size_t i : {size_t(0), size_t(1), size_t(3), size_t(4), size_t(2)})
-        IO_Manager_fnv_AddObject(r.M(), i == 4 ? 12 : 10, r.O(i));
+    // The breakables register themselves at their start; they are listed
+    // again in the order the case needs.
+    const V at[] = {{0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {1, 3, 1}};
+    Registry r({{1.5f, 0, 1}}, [&](ObjectsWorld& w) {
+        for (const V& p : at) w.AddBreakable(p);
+    });
+    const size_t order[] = {1, 2, 4, 0, 3};  // breakables 0, 1, 3, the plain object, breakable 2
+    for (size_t i : order) IO_Manager_fnv_RemoveObject(r.M(), 10, r.O(i));
+    ASSERT_EQ(r.Count(), 0);
+    for (size_t i : order) IO_Manager_fnv_AddObject(r.M(), i == 0 ? 12 : 10, r.O(i));
     IO_Manager_fnv_BreakObjectsNearSegment(r.M(), {-0.5f, 0, 1.2f}, {2.5f, 0, 1.2f});
-    EXPECT_EQ(pending::CountOf("IO_Breakable_fnv_Break"), 3u);
-    EXPECT_EQ(IO_Manager_fni_GetObjectType(r.M(), r.O(3)), 10) << "out of reach";
-    EXPECT_EQ(IO_Manager_fni_GetObjectType(r.M(), r.O(4)), 12) << "not a breakable";
-    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(IO_Manager_fni_GetObjectType(r.M(), r.O(i)), 0) << i;
+    for (size_t i : {size_t(1), size_t(2), size_t(3), size_t(4)})
+    {
+        int32_t broken = -1;
+        IO_Breakable_fnv_IsBroken(r.O(i), &broken);
+        EXPECT_EQ(broken, i == 4 ? 0 : 1) << "breakable " << i - 1;
+    }
+    EXPECT_EQ(IO_Manager_fni_GetObjectType(r.M(), r.O(4)), 10) << "out of reach";
+    EXPECT_EQ(IO_Manager_fni_GetObjectType(r.M(), r.O(0)), 12) << "not a breakable";
+    for (size_t i = 1; i < 4; ++i) EXPECT_EQ(IO_Manager_fni_GetObjectType(r.M(), r.O(i)), 0) << i;
     EXPECT_EQ(r.Count(), 2);
     r.ExpectPacked("after the breaks");
 }

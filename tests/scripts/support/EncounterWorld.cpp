@@ -5,14 +5,55 @@
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
+#include "contentkit/TrapWriter.h"
+#include "scripts/encounters/objects/CollapsingFloorVars.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "scripts/support/ObjectsWorld.h"
+#include "scripts/support/PulseManager.h"
 
 namespace encountertest
 {
 namespace
 {
-constexpr uint32_t kManagerModelKey = 0x3d1c0010u;
+constexpr uint32_t kManagerModelKey = 0x3d1c0010u, kPulseModelKey = 0x3d6b0210u;
 }  // namespace
+
+size_t EncounterWorld::AddPole(V at)
+{
+    return e.AddOther(contentkit::SwingPoleModel(), contentkit::kSwingPoleModelKey, at);
+}
+
+size_t EncounterWorld::AddTrap(const contentkit::EnemyModel& content, V at, float hitRadius,
+                               std::vector<contentkit::EnemyAction> actions)
+{
+    e.world.heroTargetTag = 0x43;
+    return e.AddOther(content, contentkit::kTrapModelKey, at, hitRadius, std::move(actions));
+}
+
+size_t EncounterWorld::AddFloor(contentkit::EnemyModel content, const std::vector<std::vector<V>>& groups)
+{
+    for (size_t g = 0; g < groups.size(); ++g)
+    {
+        m_Slabs.emplace_back();
+        for (size_t j = 0; j < groups[g].size(); ++j)
+        {
+            herotest::HeroWorld::WordObject slab{m_NextSlabKey, 0x3d6c8000u, {}};
+            ++m_NextSlabKey;
+            slab.position = groups[g][j];
+            slab.box = {-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 1.0f};
+            e.world.wordObjects.push_back(slab);
+            m_Slabs.back().push_back(slab.key);
+            content.SetKey(objects::floor::mao_Slabs, int32_t(j), int32_t(g), slab.key);
+        }
+    }
+    e.world.room.push_back({{-2.0f, 0, -3.0f}, {-5, -5, -0.2f, 5, 5, 0}});
+    return e.AddOther(content, contentkit::kCollapsingFloorModelKey, {0, 0, 0});
+}
+
+size_t EncounterWorld::AddBreakable(const contentkit::EnemyModel& content, V at)
+{
+    return e.AddOther(content, contentkit::kBreakableModelKey, at);
+}
 
 size_t EncounterWorld::AddSector(const contentkit::EnemyModel& content, V at)
 {
@@ -42,8 +83,18 @@ void EncounterWorld::Load()
     m.identity = OBJ_C_IdentityFlag_Msg;
     e.world.wordObjects.push_back(m);
     e.startedWordObjects.push_back(kSectorManagerKey);
+    if (objectManagers)
+    {
+        objectstest::AddManagers(e.world);
+        herotest::HeroWorld::WordObject pulseManager = leveltest::PulseManager(false);
+        pulseManager.modelKey = kPulseModelKey;
+        e.world.wordObjects.push_back(pulseManager);
+        e.startedWordObjects.push_back(leveltest::kManagerKey);
+    }
     e.Load();
     manager = e.world.Other(kSectorManagerKey);
+    io = e.world.Other(objectstest::kIoManagerKey);
+    pulse = e.world.Other(leveltest::kManagerKey);
     e.Start();
 }
 

@@ -38,6 +38,31 @@ public:
     /// A flying creature (the kit's bird content) at the position, the kind
     /// of member a group takes; answers its index.
     size_t AddBird(V at);
+    /// A swing pole (model SwingPole, its kit content) at the position;
+    /// answers its index in e.others.
+    size_t AddPole(V at);
+    /// A breakable (model IO_Breakable) of the content at the position;
+    /// answers its index in e.others.
+    size_t AddBreakable(const contentkit::EnemyModel& content, V at);
+    /// A trap (model IO_Traps) of the content at the position: zone 2 an
+    /// actor zone, zone 3 (its hit zone) a sphere of the radius a metre
+    /// above its origin, animated by the actions when there are any;
+    /// answers its index in e.others. The hero then carries zone 2 tagged
+    /// 0x43, as his content gives it.
+    size_t AddTrap(const contentkit::EnemyModel& content, V at, float hitRadius = 0.5f,
+                   std::vector<contentkit::EnemyAction> actions = {});
+    /// A collapsing floor (model IO_CollapsingFloor) of the content whose
+    /// groups are slabs at the positions (each a word object whose box
+    /// reaches from 0.5 below its position to 1 m above it, 1 m square: the
+    /// hero at a slab's place stands on it, inside its volume enlarged by
+    /// 1.03 even while it shakes); answers its index in
+    /// e.others. Ground lies 3 m below the hero's floor for x below 3 (the
+    /// slabs' rays find it there; beyond is a pit).
+    size_t AddFloor(contentkit::EnemyModel content, const std::vector<std::vector<V>>& groups);
+    OBJ_tdst_GameObject* SlabOf(size_t group, size_t j) const { return e.world.Other(m_Slabs.at(group).at(j)); }
+    /// While set, Load adds the interactive-object registry and the rewind
+    /// manager (ObjectsWorld's) and the pad-pulse manager (0x320031fa).
+    bool objectManagers = false;
     /// Writes and loads the world, starts the managers and the sectors and
     /// runs the first frame.
     void Load();
@@ -67,9 +92,14 @@ public:
 
     enemytest::EnemyWorld e;
     OBJ_tdst_GameObject* manager = nullptr;
+    /// With objectManagers: the registry and the pulse manager.
+    OBJ_tdst_GameObject* io = nullptr;
+    OBJ_tdst_GameObject* pulse = nullptr;
 
 private:
     std::vector<size_t> m_Sectors, m_Groups, m_Birds;
+    std::vector<std::vector<uint32_t>> m_Slabs;
+    uint32_t m_NextSlabKey = 0x3d6c0000u;
     V m_HeroAt{0, 0, 0};
 };
 }  // namespace encountertest

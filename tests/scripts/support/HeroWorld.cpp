@@ -151,6 +151,7 @@ void HeroWorld::Load()
     if (!room.empty())
     {
         heroGao.identity |= OBJ_C_IdentityFlag_ZDM;
+        if (heroTargetTag) heroGao.identity |= OBJ_C_IdentityFlag_ZDE;
         heroGao.controlFlags = kBroadPhase | kWantsOverlapList;
         heroGao.zoneSetKey = AddHeroZones();
     }
@@ -324,6 +325,15 @@ uint32_t HeroWorld::AddHeroZones()
     z.zoneCount = 1, z.ownCount = 1, z.indices = {0};
     z.ownZones = {body};
     z.ownMask = 0x1;
+    if (heroTargetTag)
+    {
+        const contentkit::ZoneEntry target{0x04, 2, 0, heroTargetTag, "target", {0, 0, 1.0f, 0.4f}};
+        d.indexTable[2] = 1;
+        d.zones.push_back(target);
+        z.zoneCount = 2, z.ownCount = 2, z.indices = {0, 1};
+        z.ownZones.push_back(target);
+        z.ownMask = 0x3;
+    }
     m_Kit.AddFile(descriptorKey, contentkit::WriteZoneDescriptorFile(d, {}));
     m_Kit.AddFile(setKey, contentkit::WriteZoneSetFile(z, {}));
     return setKey;

@@ -123,6 +123,10 @@ public:
         uint32_t boxMaterial = 1, boxMaterialFlags = 0;
     };
     std::vector<WordObject> wordObjects;
+    /// Not 0 (with a room): the hero also has zone 2, a sphere of radius 0.4
+    /// a metre above his feet carrying this tag (0x43: what traps hurt), and
+    /// is a detection-zone object.
+    uint8_t heroTargetTag = 0;
     /// The loaded object of the key among wordObjects; null when none.
     OBJ_tdst_GameObject* Other(uint32_t key) const;
     /// The room: still objects of one collision box each (min then max,

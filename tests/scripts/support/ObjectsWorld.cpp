@@ -3,6 +3,7 @@
 #include "ai/AIpass.h"
 #include "ai/AIstack.h"
 #include "contentkit/EnemyWriter.h"
+#include "contentkit/TrapWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "pc/TIMframe.h"
 
@@ -28,6 +29,18 @@ void AddManagers(herotest::HeroWorld& w)
     herotest::HeroWorld::WordObject v = Manager(kVcrKey, contentkit::kVcrManagerModelKey, contentkit::VcrManagerModel());
     v.recordFlags = kAIOnly;
     w.wordObjects.push_back(v);
+}
+
+herotest::HeroWorld::WordObject BreakableWordObject(uint32_t key, uint32_t modelKey, V at, float half)
+{
+    const contentkit::EnemyModel model = contentkit::BreakableModel();
+    herotest::HeroWorld::WordObject o{key, modelKey, {}};
+    o.vars = contentkit::EnemyVariables(model);
+    o.functionKeys = model.functionKeys;
+    o.identity = OBJ_C_IdentityFlag_Msg;
+    o.position = at;
+    o.box = {-half, -half, -half, half, half, half};
+    return o;
 }
 
 objects::io::Vars IoOf(const herotest::HeroWorld& w)
@@ -57,6 +70,14 @@ size_t ObjectsWorld::AddObject(V at, std::map<uint32_t, uint32_t> words, float h
     o.identity = OBJ_C_IdentityFlag_Msg;
     e.world.wordObjects.push_back(o);
     m_Objects.push_back(o.key);
+    return m_Objects.size() - 1;
+}
+
+size_t ObjectsWorld::AddBreakable(V at, float half)
+{
+    e.world.wordObjects.push_back(
+        BreakableWordObject(m_NextKey++, kKitObjectModelKey + 0x100u + uint32_t(m_Objects.size()), at, half));
+    m_Objects.push_back(e.world.wordObjects.back().key);
     return m_Objects.size() - 1;
 }
 

@@ -30,6 +30,9 @@ constexpr uint32_t kKitObjectModelKey = 0x3d6b0110u;
 /// as its word objects, with their models' variables, as ObjectsWorld has
 /// them; and, once loaded, their variables.
 void AddManagers(herotest::HeroWorld& w);
+/// A breakable of the kit's content as a word object of any hero world
+/// (its own model key, so that it has its own instance).
+herotest::HeroWorld::WordObject BreakableWordObject(uint32_t key, uint32_t modelKey, V at, float half = 0.25f);
 objects::io::Vars IoOf(const herotest::HeroWorld& w);
 encounters::vcr::Vars VcrOf(const herotest::HeroWorld& w);
 
@@ -44,6 +47,9 @@ public:
     /// A plain AI object of the kit model at the position, its words set, a
     /// box of the half size about its middle; answers its index.
     size_t AddObject(V at, std::map<uint32_t, uint32_t> words = {}, float half = 0.25f);
+    /// A breakable (model IO_Breakable, the kit's content) at the position,
+    /// a box of the half size; answers its index among the objects.
+    size_t AddBreakable(V at, float half = 0.25f);
     /// A listener object of the model (a level controller's key or any
     /// other), its words set; answers its index.
     size_t AddListener(uint32_t modelKey, std::map<uint32_t, uint32_t> words = {});

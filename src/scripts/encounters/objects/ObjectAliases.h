@@ -1,0 +1,13 @@
+#pragma once
+// Names the hero's scripts call the swing pole, box and breakable
+// procedures by: each is the one body it names.
+
+#include <cstdint>
+
+#include "scripts/encounters/objects/SwingPoleProcs.h"
+
+/// The hero tells the pole how it caught or left it (grab types 0, 1, 2).
+inline void SwingPole(OBJ_tdst_GameObject* pole, int32_t grabType)
+{
+    SwingPole_fnv_SetGrabType(pole, grabType);
+}
