@@ -4,7 +4,10 @@
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjposition.h"
+#include "scripts/objects/IOManagerProcs.h"
+#include "ObjectsWorld.h"
 #include "engine/OBJects/OBJgameobject.h"
 
 namespace encountertest
@@ -34,8 +37,28 @@ size_t EncounterWorld::AddBird(V at)
     return m_Birds.size() - 1;
 }
 
+size_t EncounterWorld::AddMechanism(const contentkit::EnemyModel& content, uint32_t modelKey, V at)
+{
+    m_Mechanisms.push_back(e.AddOther(content, modelKey, at));
+    return m_Mechanisms.size() - 1;
+}
+
+void EncounterWorld::Hang(OBJ_tdst_GameObject* child, OBJ_tdst_GameObject* father)
+{
+    if (father)
+        AI_EvalFunc_OBJAttachToFather_C(child, father);
+    else
+        AI_EvalFunc_OBJDetachFromFather_C(child);
+}
+
+void EncounterWorld::Listen(OBJ_tdst_GameObject* listener) const
+{
+    IO_Manager_fnv_AddListener(io, listener);
+}
+
 void EncounterWorld::Load()
 {
+    if (registry) objectstest::AddManagers(e.world);
     herotest::HeroWorld::WordObject m{kSectorManagerKey, kManagerModelKey, {}};
     m.vars = contentkit::EnemyVariables(sectorManager);
     m.functionKeys = sectorManager.functionKeys;
@@ -44,6 +67,7 @@ void EncounterWorld::Load()
     e.startedWordObjects.push_back(kSectorManagerKey);
     e.Load();
     manager = e.world.Other(kSectorManagerKey);
+    if (registry) io = e.world.Other(objectstest::kIoManagerKey);
     e.Start();
 }
 

@@ -7,7 +7,12 @@
 // events 5 and 4 as a loaded world starts them (the manager with the other
 // managers, before the placed objects); groups
 // (model Actor_Group) and their members (the kit's flying creatures). The hero
-// registers itself with the manager through its own start.
+// registers itself with the manager through its own start. With the
+// registry set, the interactive-object registry and the rewind manager join
+// it, and mechanisms (levers, doors, followers, plates, triggers, handles,
+// gates: models of src/scripts/encounters/objects) stand in it as placed
+// objects; a kit actor hangs from a trigger or drags a handle as the hero's
+// model does it, by becoming its father's child or its child's father.
 
 #include <cstdint>
 #include <vector>
@@ -38,6 +43,11 @@ public:
     /// A flying creature (the kit's bird content) at the position, the kind
     /// of member a group takes; answers its index.
     size_t AddBird(V at);
+    /// The registry (IO_Manager) and the rewind manager join the world.
+    bool registry = false;
+    /// A mechanism of the model at the position, its variables the content;
+    /// answers its index.
+    size_t AddMechanism(const contentkit::EnemyModel& content, uint32_t modelKey, V at);
     /// Writes and loads the world, starts the managers and the sectors and
     /// runs the first frame.
     void Load();
@@ -62,14 +72,21 @@ public:
     /// The key of the function in the object's track slot (0 for none).
     static uint32_t SlotKey(OBJ_tdst_GameObject* object, int slot);
     encounters::sectormanager::Vars M() const;
+    OBJ_tdst_GameObject* Mechanism(size_t i) const { return e.others.at(m_Mechanisms.at(i)); }
+    uint32_t MechanismKey(size_t i) const { return e.OtherKey(m_Mechanisms.at(i)); }
+    /// The child hangs from the father (null: it lets go).
+    static void Hang(OBJ_tdst_GameObject* child, OBJ_tdst_GameObject* father);
+    /// Registry listeners: the objects are told the registry's notices.
+    void Listen(OBJ_tdst_GameObject* listener) const;
     /// The manager's listed sectors in list order.
     std::vector<OBJ_tdst_GameObject*> Listed() const;
 
     enemytest::EnemyWorld e;
     OBJ_tdst_GameObject* manager = nullptr;
+    OBJ_tdst_GameObject* io = nullptr;
 
 private:
-    std::vector<size_t> m_Sectors, m_Groups, m_Birds;
+    std::vector<size_t> m_Sectors, m_Groups, m_Birds, m_Mechanisms;
     V m_HeroAt{0, 0, 0};
 };
 }  // namespace encountertest
