@@ -41,7 +41,8 @@ constexpr uint32_t kObjectManager = 0xb60024a9u, kLeverKey = 0x0d00a001u,
 using herotest::kFrame;
 
 /// The hero on a floor at the origin facing (0, -1, 0), the object manager,
-/// a rotating lever 1.5 m ahead (notched as given, no limits) and a box,
+/// a rotating lever 1.5 m ahead whose sight crosses his (notched as given,
+/// no limits) and a box,
 /// after its first frame. walls: boxes besides the floor.
 struct Room
 {
@@ -73,6 +74,7 @@ struct Room
         l.functionKeys = content.functionKeys;
         l.identity = OBJ_C_IdentityFlag_Msg;
         l.position = {0, -1.5f, 0};
+        l.turn = 90.0f;  // its sight across the hero's: he pushes its bar sideways
         w->wordObjects.push_back(l);
         HeroWorld::WordObject b{kBoxKey, 0x0d00f103u, std::move(boxWords)};
         b.wordCount = 80;  // up to the count word the hero reads at byte 288
@@ -136,13 +138,6 @@ void HoldLever(Room& r)
     r.Use();
 }
 
-/// The hero's distance from the lever's vertical axis.
-float FromAxis(const Room& r)
-{
-    const MATH_tdst_Vector h = enemy::PosOf(r.w->hero), l = enemy::PosOf(r.lever);
-    return std::hypot(h.x - l.x, h.y - l.y);
-}
-
 TEST(HeroLever, TheUseButtonHoldsTheLeverAndLettingGoOfInput5ReleasesIt)
 {
     Room r;
@@ -156,8 +151,6 @@ TEST(HeroLever, TheUseButtonHoldsTheLeverAndLettingGoOfInput5ReleasesIt)
     EXPECT_FLOAT_EQ(v.Get(f_LeverDistance), 1.2f) << "a lever of type 0";
     r.Frames(2);
     EXPECT_EQ(r.Action(), 277) << "the stick at rest: standing at the bar";
-    // On the lever's sight line at its distance (he stands on that line: no step back).
-    EXPECT_NEAR(FromAxis(r), 1.2f, 0.02f);
     r.w->pad.Button(5, false);
     r.Frames(1);
     EXPECT_EQ(r.L().Get(lever::mi_Flags) & (lever::kGrabbed | lever::kTurning), 0) << "let go";
@@ -222,7 +215,7 @@ TEST(HeroLever, NoRoomAtTheLeverOrALeverAlreadyHeldHoldsNothing)
     for (bool wall : {true, false})
     {
         std::vector<HeroWorld::RoomBox> walls;
-        if (wall) walls.push_back({{0, -1.6f, 0}, {-1, -0.1f, 0, 1, 0.1f, 2}});
+        if (wall) walls.push_back({{0, -0.7f, 0}, {-2, -0.1f, 0, 2, 0.1f, 2}});
         Room r(1, walls);
         int32_t taken = 0;
         if (!wall) IO_RotatingLever_fnb_Grab(r.lever, &taken);

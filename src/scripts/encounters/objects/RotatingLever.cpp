@@ -370,6 +370,10 @@ void IO_RotatingLever_fnf_Turn(OBJ_tdst_GameObject* lever, float* out, float del
             SetFlags(lever, v, 0, kAtNotch);
             v.Set(mf_NotchAngle, v.Get(mf_Angle) + float(m) * kQuarter);
         }
+        else if ((m == 1 && v.Get(mf_NotchAngle) < v.Get(mf_Angle)) ||
+                 (m == -1 && v.Get(mf_NotchAngle) > v.Get(mf_Angle)))
+            // Turned back mid-turn: the next notch that way, not a jump onto the one behind.
+            v.Set(mf_NotchAngle, v.Get(mf_NotchAngle) + float(m) * kQuarter);
         SetAngle(lever, v, v.Get(mf_Angle) + delta);
         const float angle = v.Get(mf_Angle), notch = v.Get(mf_NotchAngle);
         if ((m == 1 && angle > notch) || (m == -1 && angle < notch))
@@ -382,16 +386,18 @@ void IO_RotatingLever_fnf_Turn(OBJ_tdst_GameObject* lever, float* out, float del
     }
     else
         SetAngle(lever, v, v.Get(mf_Angle) + delta);
-    // 2. The limits.
+    // 2. The limits: the angle is clamped before the limit events go out, so
+    // that the targets read the angle the lever stands at.
     if (HasLimit(v))
     {
         const float upper = v.Get(mf_MaxAngle), lower = v.Get(mf_MinAngle);
+        bool upperEvent = false, lowerEvent = false;
         if (upper >= 0.0f && v.Get(mf_Angle) >= upper)
         {
             if (!Has(v, kAtUpper))
             {
                 Sound(lever, v, mk_SoundUpper);
-                IO_RotatingLever_fnv_NotifyTargets(lever, 0);
+                upperEvent = true;
             }
             SetFlags(lever, v, kAtUpper | (v.Get(mi_LockOnArrival) == 1 ? kLocked : 0), 0);
             v.Set(mf_AppliedAngle, delta - (v.Get(mf_Angle) - upper));
@@ -406,7 +412,7 @@ void IO_RotatingLever_fnf_Turn(OBJ_tdst_GameObject* lever, float* out, float del
             if (!Has(v, kAtLower))
             {
                 Sound(lever, v, mk_SoundLower);
-                IO_RotatingLever_fnv_NotifyTargets(lever, 1);
+                lowerEvent = true;
             }
             SetFlags(lever, v, kAtLower | (v.Get(mi_LockOnArrival) == 2 ? kLocked : 0), 0);
             v.Set(mf_AppliedAngle, delta + (lower - v.Get(mf_Angle)));
@@ -417,6 +423,8 @@ void IO_RotatingLever_fnf_Turn(OBJ_tdst_GameObject* lever, float* out, float del
             SetFlags(lever, v, 0, kAtLower);
         }
         SetAngle(lever, v, std::fmin(std::fmax(v.Get(mf_Angle), lower), upper));
+        if (upperEvent) IO_RotatingLever_fnv_NotifyTargets(lever, 0);
+        if (lowerEvent) IO_RotatingLever_fnv_NotifyTargets(lever, 1);
     }
     Orient(lever, v);
     // 3. A turn starts.

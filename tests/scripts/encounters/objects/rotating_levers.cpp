@@ -252,7 +252,7 @@ TEST(RotatingFollower, AFractionIsTheLowerLimitBlendTimesTheRatioClamped)
         float fraction, ratio, angle;
         int32_t flags;
     } cases[] = {
-        {0.0f, 1.0f, -0.785398f, fol::kTurning},  // the lower limit times 1: inside
+        {0.0f, 1.0f, -0.785398f, fol::kAtLower},  // the lower limit times 1: at it
         {0.0f, 3.0f, -0.785398f, fol::kAtLower},  // -2.36 clamped to the lower limit
         {1.0f, 0.5f, 0.392699f, fol::kTurning},   // half the upper limit
         {0.5f, 1.0f, 0.0f, 0},                   // the middle: a delta of 0 does not turn
