@@ -42,7 +42,7 @@ inline std::vector<Got> Received(OBJ_tdst_GameObject* o)
     return out;
 }
 
-inline void Run(EncounterWorld& w, float seconds)
+inline void RunFor(EncounterWorld& w, float seconds)
 {
     for (float t = 0.0f; t < seconds - 1e-4f; t += herotest::kFrame) w.Frame();
 }
