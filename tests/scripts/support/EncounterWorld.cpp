@@ -9,6 +9,7 @@
 #include "scripts/objects/IOManagerProcs.h"
 #include "ObjectsWorld.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "pc/TIMframe.h"
 
 namespace encountertest
 {
@@ -16,6 +17,21 @@ namespace
 {
 constexpr uint32_t kManagerModelKey = 0x3d1c0010u;
 }  // namespace
+
+EncounterWorld::EncounterWorld() : m_FrameUs(TIM_gull_FrameTimeUs), m_TimeUs(TIM_gull_TimeUs) {}
+
+EncounterWorld::~EncounterWorld()
+{
+    TIM_gull_FrameTimeUs = m_FrameUs;
+    TIM_gull_TimeUs = m_TimeUs;
+}
+
+void EncounterWorld::Frame(float seconds)
+{
+    TIM_gull_FrameTimeUs = uint64_t(seconds * 1000000.0f + 0.5f);
+    TIM_gull_TimeUs += TIM_gull_FrameTimeUs;
+    e.Frame(seconds);
+}
 
 size_t EncounterWorld::AddSector(const contentkit::EnemyModel& content, V at)
 {
@@ -59,6 +75,9 @@ void EncounterWorld::Listen(OBJ_tdst_GameObject* listener) const
 void EncounterWorld::Load()
 {
     if (registry) objectstest::AddManagers(e.world);
+    // The hero's actor zone (zone 2, as the kit actors have it): the
+    // mechanisms' zones meet it.
+    e.world.heroZones.push_back({2, contentkit::ZoneEntry{0x04, 2, 0, 0, "actor", {0, 0, 1.0f, 0.5f}}});
     herotest::HeroWorld::WordObject m{kSectorManagerKey, kManagerModelKey, {}};
     m.vars = contentkit::EnemyVariables(sectorManager);
     m.functionKeys = sectorManager.functionKeys;

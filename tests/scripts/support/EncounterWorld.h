@@ -12,7 +12,8 @@
 // it, and mechanisms (levers, doors, followers, plates, triggers, handles,
 // gates: models of src/scripts/encounters/objects) stand in it as placed
 // objects; a kit actor hangs from a trigger or drags a handle as the hero's
-// model does it, by becoming its father's child or its child's father.
+// model does it, by becoming its father's child or its child's father. The
+// hero has an actor zone 2 as the kit actors do.
 
 #include <cstdint>
 #include <vector>
@@ -53,7 +54,13 @@ public:
     void Load();
 
     // ------------------------------------------------ running
-    void Frame(float seconds = herotest::kFrame) { e.Frame(seconds); }
+    /// One frame; the engine clock's microsecond counters move with it, so
+    /// that delayed messages come due (put back when the world goes).
+    void Frame(float seconds = herotest::kFrame);
+    EncounterWorld();
+    ~EncounterWorld();
+    EncounterWorld(const EncounterWorld&) = delete;
+    EncounterWorld& operator=(const EncounterWorld&) = delete;
     /// Puts the hero at the position relative to the placed objects: the kit
     /// hero keeps his place on his floor (a frame puts back a hero moved by
     /// hand), so the placed objects (sectors, groups, kit actors, birds) move
@@ -88,5 +95,6 @@ public:
 private:
     std::vector<size_t> m_Sectors, m_Groups, m_Birds, m_Mechanisms;
     V m_HeroAt{0, 0, 0};
+    uint64_t m_FrameUs, m_TimeUs;
 };
 }  // namespace encountertest

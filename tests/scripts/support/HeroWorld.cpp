@@ -145,6 +145,7 @@ void HeroWorld::Load()
     if (!room.empty())
     {
         heroGao.identity |= OBJ_C_IdentityFlag_ZDM;
+        if (!heroZones.empty()) heroGao.identity |= OBJ_C_IdentityFlag_ZDE;
         heroGao.controlFlags = kBroadPhase | kWantsOverlapList;
         heroGao.zoneSetKey = AddHeroZones();
     }
@@ -318,6 +319,16 @@ uint32_t HeroWorld::AddHeroZones()
     z.zoneCount = 1, z.ownCount = 1, z.indices = {0};
     z.ownZones = {body};
     z.ownMask = 0x1;
+    for (const DetectionZone& extra : heroZones)
+    {
+        const uint8_t i = uint8_t(d.zones.size());
+        d.indexTable.at(extra.number) = i;
+        d.zones.push_back(extra.entry);
+        z.indices.push_back(i);
+        z.ownZones.push_back(extra.entry);
+        z.ownMask = uint16_t(z.ownMask | 1u << i);
+        z.zoneCount = z.ownCount = uint8_t(d.zones.size());
+    }
     m_Kit.AddFile(descriptorKey, contentkit::WriteZoneDescriptorFile(d, {}));
     m_Kit.AddFile(setKey, contentkit::WriteZoneSetFile(z, {}));
     return setKey;

@@ -155,6 +155,9 @@ public:
     /// With a room the hero moves with one body zone (a sphere of radius 0.5
     /// that its setup centres 0.5 above its feet) and keeps an overlap list.
     std::vector<RoomBox> room;
+    /// More zones of the hero's own, by number, with a room (the body zone
+    /// is zone 0): a detection zone other objects' zones meet.
+    std::vector<DetectionZone> heroZones;
     /// A floor whose top is at z = 0, 10 m square around the origin: the
     /// ground a standing hero's fall check finds.
     static RoomBox Floor() { return {{0, 0, 0}, {-5, -5, -0.2f, 5, 5, 0}}; }
