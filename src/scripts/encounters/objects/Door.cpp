@@ -128,14 +128,14 @@ int32_t Stop(Vars& v, Var<VarType::I32> handle)
 OBJ_tdst_GameObject* Requester(const Vars& v, int32_t i)
 {
     const uint32_t ref = v.Get(mao_Requesters, i);
-    return ref ? AI_ValueToObject(ref) : nullptr;
+    return ref ? AI2C_RefToObject(ref) : nullptr;
 }
 
 /// A request to open from the sender: recorded in a free slot (a third
 /// requester is traced and not recorded).
 void Request(OBJ_tdst_GameObject* o, Vars& v, const AI_tdst_Message& m)
 {
-    OBJ_tdst_GameObject* sender = AI_ValueToObject(m.ul_Sender);
+    OBJ_tdst_GameObject* sender = AI2C_RefToObject(m.ul_Sender);
     if (sender)
     {
         int32_t slot = -1;

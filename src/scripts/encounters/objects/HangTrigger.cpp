@@ -60,7 +60,7 @@ void SendCode(OBJ_tdst_GameObject* o, const Vars& v, int32_t i, int32_t event)
 {
     const uint32_t ref = v.Get(mao_Targets, i);
     if (!ref || !event) return;
-    SendTo(kModel, AI_ValueToObject(ref), Message(o, kEventId, event, 0.0f, v.Get(mo_Actor)), v.Get(maf_Delays, i));
+    SendTo(kModel, AI2C_RefToObject(ref), Message(o, kEventId, event, 0.0f, v.Get(mo_Actor)), v.Get(maf_Delays, i));
 }
 
 void StartTracks(OBJ_tdst_GameObject* o, const Vars& v, Arr<VarType::I32> tracks)

@@ -56,7 +56,7 @@ AI_tdst_Message Message(OBJ_tdst_GameObject* from, int32_t id, int32_t value3, f
 void SendTo(const char* model, OBJ_tdst_GameObject* receiver, AI_tdst_Message m, float delay)
 {
     if (!receiver) return;
-    objects::IO_TraceSend(AI_ValueToObject(m.ul_Sender), model, m, receiver);
+    objects::IO_TraceSend(AI2C_RefToObject(m.ul_Sender), model, m, receiver);
     if (delay > 0.0f)
         AI_EvalFunc_MSGSendDelayed_C(receiver, &m, delay);
     else

@@ -50,7 +50,7 @@ void SetState(OBJ_tdst_GameObject* o, Vars& v, int32_t state)
 OBJ_tdst_GameObject* Target(const Vars& v, int32_t i)
 {
     const uint32_t ref = v.Get(mao_Targets, i);
-    return ref ? AI_ValueToObject(ref) : nullptr;
+    return ref ? AI2C_RefToObject(ref) : nullptr;
 }
 
 void SendAll(OBJ_tdst_GameObject* o, const Vars& v, int32_t code, bool delayed)
@@ -111,7 +111,7 @@ void Count(OBJ_tdst_GameObject* o, Vars& v)
     }
     TraceWord(o, kModel, "mi_OnCount", v.Get(mi_OnCount), n);
     v.Set(mi_OnCount, n);
-    if (n > 0 && !v.Get(mo_Presser)) v.Set(mo_Presser, words[0]);
+    if (n > 0 && !v.Get(mo_Presser)) v.Set(mo_Presser, enemy::RefOf(AI_ValueToObject(words[0])));
 }
 }  // namespace
 

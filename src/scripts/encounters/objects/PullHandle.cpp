@@ -41,7 +41,7 @@ auto g_Keys = enemy::Keys(enemy::KeyRef{'\'', kMessagesKey}, enemy::KeyRef{'\'',
 
 OBJ_tdst_GameObject* Named(uint32_t ref)
 {
-    return ref ? AI_ValueToObject(ref) : nullptr;
+    return ref ? AI2C_RefToObject(ref) : nullptr;
 }
 
 void SetState(OBJ_tdst_GameObject* o, Vars& v, int32_t state)

@@ -96,7 +96,7 @@ bool HasLimit(const Vars& v)
 OBJ_tdst_GameObject* Entry(const Vars& v, Arr<VarType::Obj> a, int32_t i)
 {
     const uint32_t ref = v.Get(a, i);
-    return ref ? AI_ValueToObject(ref) : nullptr;
+    return ref ? AI2C_RefToObject(ref) : nullptr;
 }
 
 /// Entries from 0 up to the first empty one.

@@ -44,7 +44,7 @@ void SetState(OBJ_tdst_GameObject* o, Vars& v, int32_t state)
 
 OBJ_tdst_GameObject* Named(uint32_t ref)
 {
-    return ref ? AI_ValueToObject(ref) : nullptr;
+    return ref ? AI2C_RefToObject(ref) : nullptr;
 }
 
 void Carry(OBJ_tdst_GameObject* o, Vars& v, int32_t i)

@@ -75,7 +75,7 @@ void Fire(OBJ_tdst_GameObject* o, Vars& v)
         // Codes other than 0, 1 and 2 name no event: nothing is sent.
         const int32_t event = code == 0 || code == 2 ? kActivate : code == 1 ? kDeactivate : 0;
         if (event)
-            SendTo(kModel, AI_ValueToObject(ref), Message(o, kEventId, event, 0.0f, v.Get(mo_SecondObject)),
+            SendTo(kModel, AI2C_RefToObject(ref), Message(o, kEventId, event, 0.0f, v.Get(mo_SecondObject)),
                    v.Get(maf_TargetDelay, n, i));
     }
     Notice(kModel, o, v.Get(mak_NoticeKey, n));
