@@ -4,6 +4,7 @@
 
 #include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
+#include "ai/AIstack.h"
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFmath.h"
 #include "ai/functions/AIFmessage.h"
