@@ -10,6 +10,15 @@
 #include "scripts/encounters/groups/ActorGroupVars.h"
 #include "scripts/encounters/sectors/SectorManagerVars.h"
 #include "scripts/encounters/sectors/SectorModelVars.h"
+#include "scripts/encounters/objects/CompanionLeverVars.h"
+#include "scripts/encounters/objects/DoorVars.h"
+#include "scripts/encounters/objects/HangTriggerVars.h"
+#include "scripts/encounters/objects/PressurePlateVars.h"
+#include "scripts/encounters/objects/PullHandleVars.h"
+#include "scripts/encounters/objects/RotatingFollowerVars.h"
+#include "scripts/encounters/objects/RotatingLeverVars.h"
+#include "scripts/encounters/objects/TeleportGateVars.h"
+#include "scripts/encounters/objects/TrapezeTriggerVars.h"
 #include "scripts/enemies/actors/ActorManagerVars.h"
 #include "scripts/enemies/bats/BatVars.h"
 #include "scripts/enemies/bats/FlockManagerVars.h"
@@ -69,6 +78,15 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::Breakable) return objects::breakable::kVarTable;
     if (layout == EnemyLayout::Trap) return objects::trap::kVarTable;
     if (layout == EnemyLayout::CollapsingFloor) return objects::floor::kVarTable;
+    if (layout == EnemyLayout::RotatingLever) return encounters::lever::kVarTable;
+    if (layout == EnemyLayout::Door) return encounters::door::kVarTable;
+    if (layout == EnemyLayout::RotatingFollower) return encounters::follower::kVarTable;
+    if (layout == EnemyLayout::PressurePlate) return encounters::plate::kVarTable;
+    if (layout == EnemyLayout::HangTrigger) return encounters::hang::kVarTable;
+    if (layout == EnemyLayout::TrapezeTrigger) return encounters::trapeze::kVarTable;
+    if (layout == EnemyLayout::PullHandle) return encounters::handle::kVarTable;
+    if (layout == EnemyLayout::CompanionLever) return encounters::companionlever::kVarTable;
+    if (layout == EnemyLayout::TeleportGate) return encounters::gate::kVarTable;
     return enemy::soldier::kVarTable;
 }
 
@@ -377,6 +395,134 @@ EnemyModel ActorGroupModel()
     return m;
 }
 
+EnemyModel RotatingLeverModel()
+{
+    using namespace encounters::lever;
+    EnemyModel m;
+    m.layout = EnemyLayout::RotatingLever;
+    m.eventProcs = {0, 0, 0, 0, 0x0a000697u, 0x0a00068fu};
+    m.initTracks[0] = 0x0a000694u;
+    m.functionKeys = {0x0a00068fu, 0x0a000694u, 0x0a000697u, 0x0a000698u, 0x33000b5bu, 0x70005db1u};
+    m.Set(mf_MaxAngle, 90.0f);
+    m.Set(mb_SendMessages, 1);
+    m.Set(mi_Key, -1);
+    m.Set(mi_TurnEndKey, -1);
+    m.Set(mk_owner, -1);
+    m.Set(mf_DeltaRatio, 1.0f);
+    return m;
+}
+
+EnemyModel DoorModel()
+{
+    using namespace encounters::door;
+    EnemyModel m;
+    m.layout = EnemyLayout::Door;
+    m.eventProcs = {0, 0, 0, 0, 0x3200e619u, 0x3200e618u};
+    m.functionKeys = {0x080013d8u, 0x080013dau, 0x3200115eu, 0x7b000a07u, 0x3200e618u, 0x3200e619u, 0x32040aa2u};
+    m.Set(mv_WorldOffset, {0.0f, 0.0f, 2.2f});
+    m.Set(mf_OpenTime, 1.0f);
+    m.Set(mf_CloseTime, 1.0f);
+    m.Set(mf_WaitTime, 2.0f);
+    m.Set(mi_Key, -1);
+    m.Set(mk_owner, -1);
+    for (auto h : {mh_Closing, mh_Shut, mh_MovingClose, mh_Open, mh_MovingOpen, mh_Start}) m.Set(h, -1);
+    return m;
+}
+
+EnemyModel RotatingFollowerModel()
+{
+    using namespace encounters::follower;
+    EnemyModel m;
+    m.layout = EnemyLayout::RotatingFollower;
+    m.eventProcs = {0, 0, 0, 0, 0, 0x330009f1u};
+    m.initTracks[0] = 0x330009ecu;
+    m.functionKeys = {0x330009ecu, 0x330009f1u, 0x330009f2u};
+    m.Set(mf_Ratio, 1.0f);
+    m.Set(mk_owner, -1);
+    return m;
+}
+
+EnemyModel PressurePlateModel()
+{
+    using namespace encounters::plate;
+    EnemyModel m;
+    m.layout = EnemyLayout::PressurePlate;
+    m.functionKeys = {0x08001388u, 0x08001389u, 0x640006e1u, 0x080013cdu, 0x320476d0u};
+    m.initTracks[2] = 0x08001389u;
+    m.Set(mb_Active, 1);
+    m.Set(mf_TravelTime, 0.5f);
+    m.Set(mi_Key, -1);
+    m.Set(mi_RaiseKey, -1);
+    m.Set(mk_owner, -1);
+    return m;
+}
+
+EnemyModel HangTriggerModel()
+{
+    using namespace encounters::hang;
+    EnemyModel m;
+    m.layout = EnemyLayout::HangTrigger;
+    m.functionKeys = {0x080015a8u, 0x080015a9u, 0x080015aau, 0x3200115cu};
+    m.initTracks[2] = 0x080015a9u;
+    m.Set(mi_Key, -1);
+    m.Set(mk_owner, -1);
+    return m;
+}
+
+EnemyModel TrapezeTriggerModel()
+{
+    using namespace encounters::trapeze;
+    EnemyModel m;
+    m.layout = EnemyLayout::TrapezeTrigger;
+    m.functionKeys = {0x3200256du, 0x3200256eu, 0x3200256fu, 0x32002570u};
+    m.initTracks[0] = 0x3200256du;
+    m.Set(mf_DropDepth, 0.3f);
+    m.Set(mi_MaxUses, 1);
+    for (int32_t n = 0; n < 6; ++n) m.Set(mak_NoticeKey, n, -1);
+    m.Set(mk_owner, -1);
+    return m;
+}
+
+EnemyModel PullHandleModel()
+{
+    using namespace encounters::handle;
+    EnemyModel m;
+    m.layout = EnemyLayout::PullHandle;
+    m.eventProcs = {0, 0, 0, 0, 0, 0x3201685cu};
+    m.initTracks[0] = 0x3201685du;
+    m.functionKeys = {0x08001410u, 0x08001412u, 0x32001169u, 0x3201685cu, 0x3201685du};
+    m.Set(mf_MaxDistance, 1.0f);
+    m.Set(mf_ReturnTime, 1.0f);
+    m.Set(mk_NoticeKey, -1);
+    m.Set(mi_LoopHandle, -2);
+    m.Set(mk_owner, -1);
+    return m;
+}
+
+EnemyModel CompanionLeverModel()
+{
+    EnemyModel m;
+    m.layout = EnemyLayout::CompanionLever;
+    m.eventProcs = {0, 0, 0, 0, 0, 0, 0x3200288cu};
+    m.initTracks[1] = 0x0a0004feu;
+    m.functionKeys = {0x3200288cu, 0x0a0004feu};
+    m.Set(encounters::companionlever::mk_NoticeKey, -1);
+    return m;
+}
+
+EnemyModel TeleportGateModel()
+{
+    using namespace encounters::gate;
+    EnemyModel m;
+    m.layout = EnemyLayout::TeleportGate;
+    m.eventProcs = {0, 0, 0, 0, 0, 0x320028dau};
+    m.initTracks[0] = 0x320028dbu;
+    m.functionKeys = {0x320028d9u, 0x320028dau, 0x320028dbu, 0x320028deu};
+    m.Set(mk_NoticeKey, -1);
+    m.Set(mk_owner, -1);
+    return m;
+}
+
 EnemyModel ProjectileModel()
 {
     using namespace enemy::projectile;
@@ -644,6 +790,15 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::Breakable: return objects::breakable::kBufferSize;
     case EnemyLayout::Trap: return objects::trap::kBufferSize;
     case EnemyLayout::CollapsingFloor: return objects::floor::kBufferSize;
+    case EnemyLayout::RotatingLever: return encounters::lever::kBufferSize;
+    case EnemyLayout::Door: return encounters::door::kBufferSize;
+    case EnemyLayout::RotatingFollower: return encounters::follower::kBufferSize;
+    case EnemyLayout::PressurePlate: return encounters::plate::kBufferSize;
+    case EnemyLayout::HangTrigger: return encounters::hang::kBufferSize;
+    case EnemyLayout::TrapezeTrigger: return encounters::trapeze::kBufferSize;
+    case EnemyLayout::PullHandle: return encounters::handle::kBufferSize;
+    case EnemyLayout::CompanionLever: return encounters::companionlever::kBufferSize;
+    case EnemyLayout::TeleportGate: return encounters::gate::kBufferSize;
     default: return enemy::soldier::kBufferSize;
     }
 }

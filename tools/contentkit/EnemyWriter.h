@@ -55,6 +55,16 @@ enum class EnemyLayout
     Breakable,
     Trap,
     CollapsingFloor,
+    // The lever-driven and hanging mechanisms.
+    RotatingLever,
+    Door,
+    RotatingFollower,
+    PressurePlate,
+    HangTrigger,
+    TrapezeTrigger,
+    PullHandle,
+    CompanionLever,
+    TeleportGate,
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)
@@ -145,6 +155,39 @@ EnemyModel SectorModel();
 /// members, one recruited at a time.
 EnemyModel ActorGroupModel();
 inline constexpr uint32_t kFightManagerKey = 0x08002717u;
+
+/// The lever-driven and hanging mechanisms, each with its registered
+/// functions: the set-up on event 5 and the start or registration on event
+/// 4 (as a loaded world starts placed objects), the message track on slot 0
+/// where the model keeps one there from the start; owner keys -1.
+/// A rotating lever: type 0, upper limit 90 degrees (content), messages to
+/// its targets, followers by fraction, no key (-1 both).
+EnemyModel RotatingLeverModel();
+/// A door: a translation of 2.2 m up (world offset), opening and closing in
+/// 1 s, open 2 s, no grid, no key.
+EnemyModel DoorModel();
+/// A rotating follower: ratio 1, no limits.
+EnemyModel RotatingFollowerModel();
+/// A pressure plate: its set-up on slot 2 (which hands the slot to its main
+/// track), active, sinking in 0.5 s, no keys.
+EnemyModel PressurePlateModel();
+/// A hang trigger: its set-up on slot 2, no targets, no key.
+EnemyModel HangTriggerModel();
+/// A trapeze trigger: its start on slot 0, a drop of 0.3 m, one use, no targets.
+EnemyModel TrapezeTriggerModel();
+/// A pull handle: a full pull of 1 m, returning in 1 s, no key.
+EnemyModel PullHandleModel();
+/// A companion-worked object: its registration on slot 1, its removal on event 6, key -1.
+EnemyModel CompanionLeverModel();
+/// A teleport gate: no passengers, no key.
+EnemyModel TeleportGateModel();
+/// The kit's model keys of the mechanisms (the door's and the handle's are
+/// the models' own: other models recognise them).
+inline constexpr uint32_t kRotatingLeverModelKey = 0x3d6c0001u, kDoorModelKey = 0x080013dcu,
+                          kRotatingFollowerModelKey = 0x3d6c0003u, kPressurePlateModelKey = 0x3d6c0004u,
+                          kHangTriggerModelKey = 0x3d6c0005u, kTrapezeTriggerModelKey = 0x3d6c0006u,
+                          kPullHandleModelKey = 0x08001415u, kCompanionLeverModelKey = 0x3d6c0008u,
+                          kTeleportGateModelKey = 0x3d6c0009u;
 
 /// The projectile: its initialisation on event 5, its start on event 4,
 /// every registered function of the model; no content (no bones, no

@@ -21,6 +21,7 @@
 #include "ai/functions/AIFrecorder.h"
 #include "scripts/companion/TalweCommon.h"
 #include "scripts/companion/TalweProcs.h"
+#include "scripts/encounters/objects/MechanismProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace talwe;

@@ -2,6 +2,7 @@
 
 #include "ai/AIcompiled.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
+#include "scripts/encounters/objects/MechanismProcs.h"
 #include "scripts/encounters/groups/ActorGroupProcs.h"
 #include "scripts/encounters/sectors/SectorProcs.h"
 
@@ -39,6 +40,47 @@ constexpr CompiledEntry kEncountersCompiled[] = {
     {0x08002827u, &Sector_Manager_trk_Init},
     {0x08002828u, &Sector_Manager_trk_Boot},
     {0x32002f98u, &Sector_Manager_trk_OnRemove},
+    // Levers, doors, followers, plates, triggers, handles, companion levers, gates.
+    {0x0a00068fu, &IO_RotatingLever_Setup},
+    {0x0a000694u, &IO_RotatingLever_Trk_Messages},
+    {0x0a000697u, &IO_RotatingLever_Register},
+    {0x0a000698u, &IO_RotatingLever_OnRemove},
+    {0x33000b5bu, &IO_RotatingLever_Trk_TurnWatch},
+    {0x70005db1u, &IO_RotatingLever_Trk_HoldTimer},
+    {0x080013d8u, &IO_Door_Trk_Messages},
+    {0x080013dau, &IO_Door_Trk_Move},
+    {0x3200115eu, &IO_Door_OnRemove},
+    {0x7b000a07u, &IO_Door_Resync},
+    {0x3200e618u, &IO_Door_GeometrySetup},
+    {0x3200e619u, &IO_Door_Setup},
+    {0x32040aa2u, &IO_Door_Save},
+    {0x330009ecu, &IO_RotatingFollower_Trk_Messages},
+    {0x330009f1u, &IO_RotatingFollower_Init},
+    {0x330009f2u, &IO_RotatingFollower_OnRemove},
+    {0x08001388u, &IO_PressurePlate_Trk_Messages},
+    {0x08001389u, &IO_PressurePlate_Setup},
+    {0x640006e1u, &IO_PressurePlate_OnRemove},
+    {0x080013cdu, &IO_PressurePlate_Trk_Main},
+    {0x320476d0u, &IO_PressurePlate_Save},
+    {0x3200256du, &IO_TrapezeTrigger_Start},
+    {0x3200256eu, &IO_TrapezeTrigger_Remove},
+    {0x3200256fu, &IO_TrapezeTrigger_Trk_Main},
+    {0x32002570u, &IO_TrapezeTrigger_Trk_Messages},
+    {0x080015a8u, &IO_HangTrigger_Trk_Messages},
+    {0x080015a9u, &IO_HangTrigger_Setup},
+    {0x080015aau, &IO_HangTrigger_Trk_Main},
+    {0x3200115cu, &IO_HangTrigger_OnRemove},
+    {0x08001410u, &IO_PullHandle_Trk_Messages},
+    {0x08001412u, &IO_PullHandle_Trk_Main},
+    {0x32001169u, &IO_PullHandle_OnRemove},
+    {0x3201685cu, &IO_PullHandle_Init},
+    {0x3201685du, &IO_PullHandle_Start},
+    {0x3200288cu, &IO_CompanionLever_OnRemove},
+    {0x0a0004feu, &IO_CompanionLever_Register},
+    {0x320028d9u, &IO_TeleportGate_Trk_Messages},
+    {0x320028dau, &IO_TeleportGate_Init},
+    {0x320028dbu, &IO_TeleportGate_Start},
+    {0x320028deu, &IO_TeleportGate_Trk_Main},
 };
 }  // namespace
 

@@ -28,6 +28,7 @@
 #include "scripts/enemies/bosscopy/MorcadBossProcs.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/objects/MechanismProcs.h"
 #include "scripts/pending/SCRpendingObjects.h"
 #include "sdk/ERRors/ERRlog.h"
 
@@ -138,7 +139,9 @@ bool StartPushPullObject(OBJ_tdst_GameObject* hero, Vars& v, OBJ_tdst_GameObject
 /// hero take it.
 bool StartLever(OBJ_tdst_GameObject* hero, Vars& v, OBJ_tdst_GameObject* lever)
 {
-    v.Set(f_LeverDistance, IO_RotatingLever_fnf_GetDistance(lever));
+    float distance = 1.0f;
+    IO_RotatingLever_fnf_GetGrabDistance(lever, &distance);
+    v.Set(f_LeverDistance, distance);
     const V dir = IO_Manager_fnv_GetTargetDir(ObjectManager());
     V target = Add(Add(PosOf(lever), SightOf(lever), v.Get(f_LeverDistance)), dir, kReach);
     target.z = PosOf(hero).z;
@@ -174,8 +177,9 @@ void ProjectOnStartPlane(OBJ_tdst_GameObject* object)
 
 void TurnLever(OBJ_tdst_GameObject* hero, OBJ_tdst_GameObject* lever, float sign)
 {
-    const float step = IO_RotatingLever_fnf_GetTurnStep(lever, hero, kReach, sign);
-    if (step != 0.0f) IO_RotatingLever_fnv_Turn(lever, step, 1);
+    float step = 0.0f, applied = 0.0f;
+    IO_RotatingLever_fnf_GetTurnStep(lever, &step, hero, kReach, sign < 0.0f ? -1 : 1);
+    if (step != 0.0f) IO_RotatingLever_fnf_Turn(lever, &applied, step, 1);
 }
 }  // namespace
 
@@ -227,7 +231,9 @@ int Kaelor_Bhv_LeverHold()
     V dir = sight;
     if (v.Get(i_StickDir) == 1) code = 4, action = 278, sign = 1.0f;
     else if (v.Get(i_StickDir) == 2) code = 5, action = 279, sign = -1.0f, dir = Neg(sight);
-    if (code != 6 && IO_RotatingLever_fnb_CanTurn(lever, dir))
+    int32_t canTurn = 0;
+    if (code != 6) IO_RotatingLever_fnb_CanTurn(lever, &canTurn, dir);
+    if (canTurn)
     {
         AI_EvalFunc_ACTSetAction_C(hero, action);
         TurnLever(hero, lever, sign);
@@ -254,12 +260,21 @@ int Kaelor_Bhv_LeverTurn()
     OBJ_tdst_GameObject* lever = v.Object(gao_InteractObject);
     TurnLever(hero, lever, v.Get(i_LeverDir) == 5 ? -1.0f : 1.0f);
     PlaceOnLever(hero, v, lever);
-    if (IO_RotatingLever_fnb_IsDone(lever))
+    int32_t atNotch = 0;
+    IO_RotatingLever_fnb_AtNotch(lever, &atNotch);
+    if (atNotch)
     {
         v.Set(i_LeverDir, -1);
         AI_EvalFunc_AITrackChange_C(2, FunctionOfKey(kLeverHoldTrack));
     }
     return AI_Cl_CompiledDone;
+}
+
+void Kaelor_fnb_MayPressPlate(OBJ_tdst_GameObject* obj, int32_t* out)
+{
+    *out = 0;
+    Target t(obj, "Kaelor_fnb_MayPressPlate");
+    if (t) *out = t.V().Get(i_Action) != 89 ? 1 : 0;
 }
 
 void Kaelor_fnv_LetGoInteractObject(OBJ_tdst_GameObject* obj)

@@ -100,6 +100,8 @@ void Kaelor_fnb_InputDirPressedWithin(OBJ_tdst_GameObject* obj, int32_t* out, fl
 void Kaelor_fnb_IsDoubleTap(OBJ_tdst_GameObject* obj, int32_t* out, float gap, float age, int32_t dir);
 /// Gives (non-zero, with the input state cleared) or takes the control.
 void Kaelor_fnv_EnableControls(OBJ_tdst_GameObject* obj, int32_t value);
+/// 1 unless the hero's action (position 196) is 89: a pressure plate counts him.
+void Kaelor_fnb_MayPressPlate(OBJ_tdst_GameObject* obj, int32_t* out);
 void Kaelor_fnv_CheckButtonSequences(OBJ_tdst_GameObject* obj);
 /// out = 1 when the refill of the type applied.
 void Kaelor_fnv_Refill(OBJ_tdst_GameObject* obj, int32_t* out, int32_t type);

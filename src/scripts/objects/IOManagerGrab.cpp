@@ -14,6 +14,7 @@
 #include "ai/functions/AIFlineevent.h"
 #include "ai/functions/AIFmath.h"
 #include "scripts/enemies/EnemyCommon.h"
+#include "scripts/encounters/objects/MechanismProcs.h"
 #include "scripts/objects/IOinternal.h"
 #include "scripts/pending/SCRpendingObjects.h"
 
@@ -114,7 +115,8 @@ bool TakeGrip(Vars& v, int32_t i, const MATH_tdst_Vector& at)
     MATH_SubVector(&u, &e1, &e0);
     const float length = MATH_f_NormVector(&u);
     if (length > 0.0f) u = {u.x / length, u.y / length, u.z / length};
-    const float g = IO_RotatingLever_fnf_GetDistance(AI_EvalFunc_COLGetLineEventObject_C(kList, i));
+    float g = 1.0f;
+    IO_RotatingLever_fnf_GetGrabDistance(AI_EvalFunc_COLGetLineEventObject_C(kList, i), &g);
     const MATH_tdst_Vector point{e0.x + g * u.x, e0.y + g * u.y, e0.z + g * u.z};
     const MATH_tdst_Vector h{point.x - at.x, point.y - at.y, 0.0f};
     if (!Finite(point) || (std::fabs(h.x) <= kNull && std::fabs(h.y) <= kNull)) return false;

@@ -132,10 +132,6 @@ int32_t Breakable_fni_GetHardness(OBJ_tdst_GameObject* object)
 
 
 
-void IO_CompanionLever_fnv_SendNotice(OBJ_tdst_GameObject* lever)
-{
-    Record("IO_CompanionLever_fnv_SendNotice", {Ref(lever)});
-}
 
 
 

@@ -35,6 +35,11 @@ void Flash_Effect_fnv_ScaleKeys(OBJ_tdst_GameObject* object, float factor)
     Record("Flash_Effect_fnv_ScaleKeys", {Ref(object), double(factor)});
 }
 
+void Puzzle_fnv_LeverStep(OBJ_tdst_GameObject* target, OBJ_tdst_GameObject* lever)
+{
+    Record("Puzzle_fnv_LeverStep", {Ref(target), Ref(lever)});
+}
+
 void LevelListener_fnb_QueryState(OBJ_tdst_GameObject* listener, int32_t* out)
 {
     *out = 0;

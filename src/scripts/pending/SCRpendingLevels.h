@@ -9,6 +9,10 @@ struct OBJ_tdst_GameObject;
 /// Multiplies the scale keys of the flash effect object's track by the factor.
 void Flash_Effect_fnv_ScaleKeys(OBJ_tdst_GameObject* object, float factor);
 
+/// A lever without target messages moves its puzzle object directly: one
+/// step of the target's puzzle for the lever.
+void Puzzle_fnv_LeverStep(OBJ_tdst_GameObject* target, OBJ_tdst_GameObject* lever);
+
 /// The yes/no state query of a level controller listening to the
 /// interactive-object manager: out = 1 when the listener's model is one of
 /// the six controller models and its tested state is set. The four bit

@@ -51,59 +51,6 @@ int32_t IO_fni_GetEventLength(OBJ_tdst_GameObject* object)
     return int32_t(Ask("IO_fni_GetEventLength", object, {Ref(object)}));
 }
 
-int32_t IO_fnb_Grab(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* actor)
-{
-    return int32_t(Ask("IO_fnb_Grab", object, {Ref(object), Ref(actor)}));
-}
-
-void IO_fnb_ReleaseGrip(OBJ_tdst_GameObject* object)
-{
-    Record("IO_fnb_ReleaseGrip", {Ref(object)});
-}
-
-void IO_fnv_Release(OBJ_tdst_GameObject* object)
-{
-    Record("IO_fnv_Release", {Ref(object)});
-}
-
-int32_t IO_fni_GetState(OBJ_tdst_GameObject* object)
-{
-    return int32_t(Ask("IO_fni_GetState", object, {Ref(object)}));
-}
-
-float IO_RotatingLever_fnf_GetDistance(OBJ_tdst_GameObject* lever)
-{
-    return float(Ask("IO_RotatingLever_fnf_GetDistance", lever, {Ref(lever)}));
-}
-
-int32_t IO_RotatingLever_fnb_CanTurn(OBJ_tdst_GameObject* lever, const MATH_tdst_Vector& d)
-{
-    return int32_t(Ask("IO_RotatingLever_fnb_CanTurn", lever, {Ref(lever), d.x, d.y, d.z}));
-}
-
-float IO_RotatingLever_fnf_GetTurnStep(OBJ_tdst_GameObject* lever, OBJ_tdst_GameObject* actor, float offset,
-                                       float sign)
-{
-    return float(Ask("IO_RotatingLever_fnf_GetTurnStep", lever,
-                     {Ref(lever), Ref(actor), double(offset), double(sign)}));
-}
-
-void IO_RotatingLever_fnv_Turn(OBJ_tdst_GameObject* lever, float step, int32_t pushed)
-{
-    Record("IO_RotatingLever_fnv_Turn", {Ref(lever), double(step), double(pushed)});
-}
-
-void IO_RotatingLever_fnv_PlaceActor(OBJ_tdst_GameObject* lever, OBJ_tdst_GameObject* actor, float distance,
-                                     float offset)
-{
-    Record("IO_RotatingLever_fnv_PlaceActor", {Ref(lever), Ref(actor), double(distance), double(offset)});
-}
-
-int32_t IO_RotatingLever_fnb_IsDone(OBJ_tdst_GameObject* lever)
-{
-    return int32_t(Ask("IO_RotatingLever_fnb_IsDone", lever, {Ref(lever)}));
-}
-
 void MovableObject_fnb_CanMove(OBJ_tdst_GameObject* object, int32_t* out, const MATH_tdst_Vector& d)
 {
     *out = int32_t(Ask("MovableObject_fnb_CanMove", object, {Ref(object), d.x, d.y, d.z}));

@@ -1,6 +1,6 @@
 #pragma once
 // Procedures of the interactive objects the hero and the registry call
-// (rotating levers, movable boxes, breakables) until those scripts land (recorded
+// (movable boxes, breakables) until those scripts land (recorded
 // stand-ins, see SCRpending.h). Object answers are the scripted object
 // references; without the object asked about every question answers 0.
 
@@ -12,11 +12,6 @@
 struct OBJ_tdst_GameObject;
 
 int32_t IO_fni_GetEventLength(OBJ_tdst_GameObject* object);
-/// 1 when the object lets the actor take hold of it.
-int32_t IO_fnb_Grab(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* actor);
-void IO_fnb_ReleaseGrip(OBJ_tdst_GameObject* object);
-void IO_fnv_Release(OBJ_tdst_GameObject* object);
-int32_t IO_fni_GetState(OBJ_tdst_GameObject* object);
 
 /// The hero's push-pull search, with the target place and direction it
 /// leaves (the grab search of the registry under the names the hero's
@@ -27,21 +22,6 @@ MATH_tdst_Vector IO_Manager_fnv_GetTargetPos(OBJ_tdst_GameObject* manager);
 MATH_tdst_Vector IO_Manager_fnv_GetTargetDir(OBJ_tdst_GameObject* manager);
 /// 1 when the box is at rest (not moving): its edges may be grabbed.
 int32_t IO_Box_fnv_IsFree(OBJ_tdst_GameObject* box);
-
-/// The distance from the lever's centre at which the actor stands.
-float IO_RotatingLever_fnf_GetDistance(OBJ_tdst_GameObject* lever);
-/// 1 when the lever turns for a push along the direction.
-int32_t IO_RotatingLever_fnb_CanTurn(OBJ_tdst_GameObject* lever, const MATH_tdst_Vector& direction);
-/// The angle the lever turns this frame for the actor pushing (sign +1
-/// forward, -1 backward); 0 for none.
-float IO_RotatingLever_fnf_GetTurnStep(OBJ_tdst_GameObject* lever, OBJ_tdst_GameObject* actor, float offset,
-                                       float sign);
-void IO_RotatingLever_fnv_Turn(OBJ_tdst_GameObject* lever, float step, int32_t pushed);
-/// Puts the actor at its place on the lever's bar.
-void IO_RotatingLever_fnv_PlaceActor(OBJ_tdst_GameObject* lever, OBJ_tdst_GameObject* actor, float distance,
-                                     float offset);
-/// 1 when the lever finished its turn.
-int32_t IO_RotatingLever_fnb_IsDone(OBJ_tdst_GameObject* lever);
 
 /// 1 when the box may move along the direction.
 void MovableObject_fnb_CanMove(OBJ_tdst_GameObject* object, int32_t* out, const MATH_tdst_Vector& direction);

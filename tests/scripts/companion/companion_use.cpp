@@ -17,6 +17,8 @@
 #include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
+#include "scripts/objects/IOManagerProcs.h"
+#include "scripts/support/ObjectsWorld.h"
 #include "scripts/companion/TalweCommon.h"
 #include "scripts/companion/TalweProcs.h"
 #include "scripts/pending/SCRpending.h"
@@ -211,7 +213,10 @@ TEST(CompanionLevers, ALeverWithinTwoMetresIsPulledWithItsVariantsAction)
 /// She is sent to the lever and, standing within reach, starts its use.
 void StartLever(CompanionWorld& w, uint32_t lever)
 {
+    // The registry tells its listener, the camera probe, the levers' notices.
+    objectstest::AddManagers(w.e.world);
     w.Load();
+    IO_Manager_fnv_AddListener(w.e.world.Other(objectstest::kIoManagerKey), w.e.world.Other(companiontest::kCameraKey));
     w.Frame();
     pending::Clear();
     Talwe_fnv_InteractWith(w.c, w.Object(lever));
@@ -242,7 +247,8 @@ TEST(CompanionLevers, APullReleasesTheOrderTellsTheReceiverAndReturnsToTheMainTr
     EXPECT_GT(lowest, -0.02f) << "she kept her height";
     ExpectNear(back, {1.5f, 0, 0}, 0.02f, "at the lever when the pull ends");
     EXPECT_EQ(w.camera.Count(2, 206), 1);
-    EXPECT_EQ(pending::CountOf("IO_CompanionLever_fnv_SendNotice"), 1u);
+    EXPECT_EQ(w.camera.Count(2, 352), 1) << "the lever's notice";
+    ASSERT_NE(w.camera.Last(2), nullptr);
     EXPECT_EQ(w.Vars().Object(o_InteractObject), nullptr);
     EXPECT_EQ(SlotKey(w.c, 2), track::kMain);
     EXPECT_EQ(SlotKey(w.c, 1), 0u);
@@ -268,9 +274,9 @@ TEST(CompanionLevers, ASecondHandleGetsTheSecondPullAfterTheDelayTwoMetresInFron
     const V at = PosOf(w.c), expected = Add(handleAt, Scale(sight, 2.0f));
     ExpectNear({at.x, at.y, 0}, {expected.x, expected.y, 0}, 0.05f, "in front of the handle");
     ExpectNear(SightOf(w.c), Scale(sight, -1.0f), kEps, "facing the handle");
-    EXPECT_EQ(pending::CountOf("IO_CompanionLever_fnv_SendNotice"), 0u);
+    EXPECT_EQ(w.camera.Count(2, 352), 0);
     w.Run(1.0f);
-    EXPECT_EQ(pending::CountOf("IO_CompanionLever_fnv_SendNotice"), 1u);
+    EXPECT_EQ(w.camera.Count(2, 352), 1) << "the lever's notice";
     EXPECT_EQ(SlotKey(w.c, 2), track::kMain);
     pending::Clear();
 }

@@ -1,16 +1,22 @@
 // The hero works interactive objects in a kit room: the use button holds a
-// rotating lever that the stick turns while input 5 stays held, and
-// approaches a box that it then pushes; the object manager, the lever and
-// the box answer as each test scripts them.
+// rotating lever (a kit lever of the lever's own model) that the stick
+// turns while input 5 stays held, and approaches a box that it then pushes;
+// the object manager's push search and the box answer as each test scripts
+// them.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFcontrol.h"
+#include "contentkit/EnemyWriter.h"
+#include "scripts/encounters/objects/MechanismProcs.h"
+#include "scripts/encounters/objects/RotatingLeverVars.h"
+#include "scripts/enemies/EnemyCommon.h"
 #include "scripts/objects/IOManagerProcs.h"
 #include "scripts/support/ObjectsWorld.h"
 #include "scripts/hero/HeroCommon.h"
@@ -25,6 +31,7 @@
 using namespace hero;
 using fighttest::SightCamera;
 using herotest::HeroWorld;
+namespace lever = encounters::lever;
 
 namespace
 {
@@ -34,8 +41,9 @@ constexpr uint32_t kObjectManager = 0xb60024a9u, kLeverKey = 0x0d00a001u,
 using herotest::kFrame;
 
 /// The hero on a floor at the origin facing (0, -1, 0), the object manager,
-/// a lever 1.5 m ahead (its turning flag word as given) and a box, after
-/// its first frame. walls: boxes besides the floor.
+/// a rotating lever 1.5 m ahead whose sight crosses his (notched as given,
+/// no limits) and a box,
+/// after its first frame. walls: boxes besides the floor.
 struct Room
 {
     std::unique_ptr<HeroWorld> w = std::make_unique<HeroWorld>();
@@ -44,7 +52,7 @@ struct Room
     /// gameFlags: not 0, a game-state object whose flags word (bit 0 the
     /// power, bit 1 the sword) the hero's initialisation reads.
     /// boxWords: the box model's words (its sounds, its count at byte 288).
-    explicit Room(uint32_t turningFlag = 1, std::vector<HeroWorld::RoomBox> walls = {}, uint32_t gameFlags = 0,
+    explicit Room(uint32_t notched = 1, std::vector<HeroWorld::RoomBox> walls = {}, uint32_t gameFlags = 0,
                   std::map<uint32_t, uint32_t> boxWords = {})
     {
         if (gameFlags) w->wordObjects.push_back({kGameStateKey, 0x0d00f104u, {{172, gameFlags}}});
@@ -57,8 +65,16 @@ struct Room
         w->room = {HeroWorld::Floor()};
         for (const auto& b : walls) w->room.push_back(b);
         objectstest::AddManagers(*w);
-        HeroWorld::WordObject l{kLeverKey, 0x0d00f102u, {{0x150, turningFlag}}};
+        contentkit::EnemyModel content = contentkit::RotatingLeverModel();
+        content.Set(lever::mb_Notched, int32_t(notched));
+        content.Set(lever::mf_MaxAngle, 0.0f);
+        content.Set(lever::mb_DeltaMode, 1);
+        HeroWorld::WordObject l{kLeverKey, contentkit::kRotatingLeverModelKey, {}};
+        l.vars = contentkit::EnemyVariables(content);
+        l.functionKeys = content.functionKeys;
+        l.identity = OBJ_C_IdentityFlag_Msg;
         l.position = {0, -1.5f, 0};
+        l.turn = 90.0f;  // its sight across the hero's: he pushes its bar sideways
         w->wordObjects.push_back(l);
         HeroWorld::WordObject b{kBoxKey, 0x0d00f103u, std::move(boxWords)};
         b.wordCount = 80;  // up to the count word the hero reads at byte 288
@@ -69,10 +85,13 @@ struct Room
         leveltest::Start(w->Other(leveltest::kManagerKey));
         lever = w->Other(kLeverKey);
         box = w->Other(kBoxKey);
+        AI_TriggerEvent(lever, 5);
+        AI_TriggerEvent(lever, 4);
         w->Frame(kFrame);
         pending::Clear();
     }
     Vars V() const { return w->Vars(); }
+    lever::Vars L() const { return lever::Vars(AI_InstanceOfObject(lever)); }
     void Frames(int n)
     {
         for (int i = 0; i < n; ++i)
@@ -112,12 +131,10 @@ struct Room
     }
 };
 
-/// The lever held: it lies 1.5 m ahead, its bar 0.5 m long.
+/// The lever held: it lies 1.5 m ahead.
 void HoldLever(Room& r)
 {
     r.Offer(r.lever, 2);
-    pending::Script("IO_RotatingLever_fnf_GetDistance", 0.5);
-    pending::Script("IO_fnb_Grab", 1);
     r.Use();
 }
 
@@ -130,82 +147,79 @@ TEST(HeroLever, TheUseButtonHoldsTheLeverAndLettingGoOfInput5ReleasesIt)
     EXPECT_EQ(v.Get(mi_BhvSubState), 2503);
     EXPECT_EQ(v.Object(gao_InteractObject), r.lever);
     EXPECT_TRUE(r.TrackIs(kLeverHoldTrack));
+    EXPECT_EQ(r.L().Get(lever::mi_Flags) & lever::kGrabbed, lever::kGrabbed) << "the lever took the grip";
+    EXPECT_FLOAT_EQ(v.Get(f_LeverDistance), 1.2f) << "a lever of type 0";
     r.Frames(2);
     EXPECT_EQ(r.Action(), 277) << "the stick at rest: standing at the bar";
-    const pending::Call* placed = pending::LastOf("IO_RotatingLever_fnv_PlaceActor");
-    ASSERT_NE(placed, nullptr);
-    EXPECT_EQ(placed->args[2], 0.5) << "at the lever's distance";
     r.w->pad.Button(5, false);
     r.Frames(1);
-    EXPECT_EQ(pending::CountOf("IO_fnb_ReleaseGrip"), 1u);
+    EXPECT_EQ(r.L().Get(lever::mi_Flags) & (lever::kGrabbed | lever::kTurning), 0) << "let go";
     EXPECT_EQ(v.Object(gao_InteractObject), nullptr);
     EXPECT_NE(v.Get(mi_BhvState), 25);
 }
 
-TEST(HeroLever, TheStickTurnsTheLeverUntilItIsDone)
+TEST(HeroLever, TheStickTurnsTheNotchedLeverUntilItStopsAtTheNextNotch)
 {
     Room r;
     SightCamera camera;
     HoldLever(r);
-    pending::Script("IO_RotatingLever_fnb_CanTurn", 1);
-    pending::Script("IO_RotatingLever_fnf_GetTurnStep", 0.1);
     r.w->pad.Stick(0, 1);
     r.Frames(2);
     Vars v = r.V();
     EXPECT_EQ(r.Action(), 278);
     EXPECT_EQ(v.Get(i_LeverDir), 4);
     EXPECT_TRUE(r.TrackIs(kLeverTurnTrack));
-    const pending::Call* turn = pending::LastOf("IO_RotatingLever_fnv_Turn");
-    ASSERT_NE(turn, nullptr);
-    EXPECT_NEAR(turn->args[1], 0.1, 1e-6);
-    const size_t turns = pending::CountOf("IO_RotatingLever_fnv_Turn");
-    // The turn goes on without the stick until the lever is done.
+    const float first = r.L().Get(lever::mf_Angle);
+    EXPECT_NEAR(std::fabs(first), 2 * kFrame * 0.5f, 1e-4f) << "half a radian a second on a notched lever";
+    // The turn goes on without the stick until the lever stops at its notch.
     r.w->pad.Stick(0, 0);
     r.Frames(3);
-    EXPECT_EQ(pending::CountOf("IO_RotatingLever_fnv_Turn"), turns + 3);
-    EXPECT_EQ(pending::LastOf("IO_RotatingLever_fnf_GetTurnStep")->args[3], 1.0) << "forward";
-    pending::Script("IO_RotatingLever_fnb_IsDone", 1);
-    r.Frames(1);
+    EXPECT_NEAR(std::fabs(r.L().Get(lever::mf_Angle)), 5 * kFrame * 0.5f, 1e-4f);
+    EXPECT_TRUE(r.TrackIs(kLeverTurnTrack));
+    r.Frames(200);
+    EXPECT_NEAR(r.L().Get(lever::mf_Angle), first > 0 ? 1.570796f : -1.570796f, 1e-5f) << "a quarter turn";
+    EXPECT_EQ(r.L().Get(lever::mi_Flags) & lever::kAtNotch, lever::kAtNotch);
     EXPECT_EQ(v.Get(i_LeverDir), -1);
     EXPECT_TRUE(r.TrackIs(kLeverHoldTrack));
 }
 
-TEST(HeroLever, ALeverThatRefusesTheDirectionOrDoesNotTurnKeepsTheHeroStanding)
+TEST(HeroLever, ALockedLeverKeepsTheHeroStandingAndAFreeOneTurnsWithTheStickOnly)
 {
-    // The lever refuses: 277, no turn. The lever turns but without its
-    // turning flag: the hold keeps the track, the step is still given.
-    for (uint32_t flag : {1u, 0u})
+    // Locked: 277, no turn. Not notched: each frame of stick turns it by the
+    // step, the hold keeps its track and the lever stops with the stick.
+    for (uint32_t locked : {1u, 0u})
     {
-        Room r(flag);
+        Room r(0);
         SightCamera camera;
+        if (locked) IO_RotatingLever_fnv_SetLocked(r.lever, 1);
         HoldLever(r);
-        pending::Script("IO_RotatingLever_fnb_CanTurn", flag ? 0 : 1);
-        pending::Script("IO_RotatingLever_fnf_GetTurnStep", 0.1);
         r.w->pad.Stick(0, -1);
         r.Frames(3);
-        EXPECT_EQ(r.Action(), flag ? 277 : 279) << flag;
-        EXPECT_TRUE(r.V().Get(i_LeverDir) != 4 && r.V().Get(i_LeverDir) != 5) << flag;
-        EXPECT_TRUE(r.TrackIs(kLeverHoldTrack)) << flag;
-        EXPECT_EQ(pending::CountOf("IO_RotatingLever_fnv_Turn"), flag ? 0u : 3u) << flag;
-        if (!flag)
-        {
-            EXPECT_EQ(pending::LastOf("IO_RotatingLever_fnf_GetTurnStep")->args[3], -1.0) << "backward";
-        }
+        EXPECT_EQ(r.Action(), locked ? 277 : 279) << locked;
+        EXPECT_TRUE(r.V().Get(i_LeverDir) != 4 && r.V().Get(i_LeverDir) != 5) << locked;
+        EXPECT_TRUE(r.TrackIs(kLeverHoldTrack)) << locked;
+        EXPECT_NEAR(std::fabs(r.L().Get(lever::mf_Angle)), locked ? 0.0f : 3 * kFrame * 0.75f, 1e-4f) << locked;
+        if (locked) continue;
+        const float angle = r.L().Get(lever::mf_Angle);
+        r.w->pad.Stick(0, 0);
+        r.Frames(2);
+        EXPECT_EQ(r.L().Get(lever::mf_Angle), angle) << "the stick at rest";
+        EXPECT_EQ(r.L().Get(lever::mi_Flags) & lever::kTurning, 0) << "the turn ended";
     }
 }
 
-TEST(HeroLever, NoRoomAtTheLeverOrARefusedGripHoldsNothing)
+TEST(HeroLever, NoRoomAtTheLeverOrALeverAlreadyHeldHoldsNothing)
 {
     // A wall where the hero would stand in front of the lever; then a lever
-    // that does not let itself be taken.
+    // that somebody else holds.
     for (bool wall : {true, false})
     {
         std::vector<HeroWorld::RoomBox> walls;
-        if (wall) walls.push_back({{0, -1.6f, 0}, {-1, -0.1f, 0, 1, 0.1f, 2}});
+        if (wall) walls.push_back({{0, -0.7f, 0}, {-2, -0.1f, 0, 2, 0.1f, 2}});
         Room r(1, walls);
+        int32_t taken = 0;
+        if (!wall) IO_RotatingLever_fnb_Grab(r.lever, &taken);
         r.Offer(r.lever, 2);
-        pending::Script("IO_RotatingLever_fnf_GetDistance", 0.5);
-        pending::Script("IO_fnb_Grab", wall ? 1 : 0);
         r.Use();
         EXPECT_NE(r.V().Get(mi_BhvState), 25) << wall;
         EXPECT_EQ(r.V().Object(gao_InteractObject), nullptr) << wall;

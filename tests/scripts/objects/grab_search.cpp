@@ -2,7 +2,8 @@
 // boxes (each box an AI object, the owner of its events): which edge or
 // lever grip it takes, the grab point, normal and edge length it leaves in
 // the registry, and what it leaves when it takes nothing. The hero stands
-// at the origin looking along -y; each box encloses its event.
+// at the origin looking along -y; each box encloses its event. The grips'
+// owners are no levers: the lever's grab distance gives them 1.0.
 
 #include <gtest/gtest.h>
 
@@ -100,10 +101,9 @@ TEST(GrabSearch, AnEdgeFacingAwayIsIgnoredWhileALeverGripThereIsTaken)
     for (const Case& c : cases)
     {
         Grab g({{{-0.2f, -0.4f, 1}, {0.2f, -0.4f, 1}, c.flags, c.normal}});
-        pending::Script("IO_RotatingLever_fnf_GetDistance", 0.1);
         EXPECT_EQ(g.Find(), c.taken ? g.Owner(0) : nullptr) << c.name;
         if (c.flags != kGrip || !c.taken) continue;
-        ExpectVector(g.Point(), {-0.1f, -0.4f, 1}, std::string(c.name) + ": the grab distance along the grip");
+        ExpectVector(g.Point(), {0.8f, -0.4f, 1}, std::string(c.name) + ": the grab distance along the grip");
         ExpectVector(g.Normal(), {0, 1, 0}, std::string(c.name) + ": turned back toward the hero");
     }
 }
@@ -114,13 +114,12 @@ TEST(GrabSearch, AGripKeepsTheLastEdgeLengthAndFindingNothingZeroesTheResults)
     // the other, then to neither.
     Grab g({{{-0.2f, -0.3f, 1}, {0.2f, -0.3f, 1}, kEdge, {0, 1, 0}},
             {{-0.3f, 0.4f, 1}, {0.3f, 0.4f, 1}, kGrip, {0, 1, 0}}});
-    pending::Script("IO_RotatingLever_fnf_GetDistance", 0.1);
     ASSERT_EQ(g.Find(), g.Owner(0));
     ASSERT_NEAR(g.Length(), 0.4f, 1e-5f);
     g.Face({0, 1, 0});
     EXPECT_EQ(g.Find(), g.Owner(1)) << "the grip behind";
     EXPECT_NEAR(g.Length(), 0.4f, 1e-5f) << "a grip leaves the last edge's length";
-    ExpectVector(g.Point(), {-0.2f, 0.4f, 1}, "the grip's grab point");
+    ExpectVector(g.Point(), {0.7f, 0.4f, 1}, "the grip's grab point");
     ExpectVector(g.Normal(), {0, -1, 0}, "the grip's normal, back toward the hero");
     g.Face({1, 0, 0});
     EXPECT_EQ(g.Find(), nullptr) << "neither ahead";
@@ -131,14 +130,15 @@ TEST(GrabSearch, AGripKeepsTheLastEdgeLengthAndFindingNothingZeroesTheResults)
 
 TEST(GrabSearch, AGripWhoseGrabPointIsStraightAboveTheHeroYieldsNothing)
 {
-    // A grip along y through the box: 0.2 along it the point lies ahead,
-    // 0.5 along it right above the hero.
-    Grab g({{{0, -0.5f, 1}, {0, 0.5f, 1}, kGrip, {1, 0, 0}}});
-    pending::Script("IO_RotatingLever_fnf_GetDistance", 0.2);
-    ASSERT_EQ(g.Find(), g.Owner(0));
-    ExpectVector(g.Point(), {0, -0.3f, 1}, "ahead");
-    ExpectVector(g.Normal(), {1, 0, 0}, "not turned: across the way to it");
-    pending::Script("IO_RotatingLever_fnf_GetDistance", 0.5);
+    // A grip along y through the box: 1.0 along it from y = -1.3 the point
+    // lies ahead; from y = -1.0, right above the hero.
+    {
+        Grab g({{{0, -1.3f, 1}, {0, 0.5f, 1}, kGrip, {1, 0, 0}}});
+        ASSERT_EQ(g.Find(), g.Owner(0));
+        ExpectVector(g.Point(), {0, -0.3f, 1}, "ahead");
+        ExpectVector(g.Normal(), {1, 0, 0}, "not turned: across the way to it");
+    }
+    Grab g({{{0, -1.0f, 1}, {0, 0.5f, 1}, kGrip, {1, 0, 0}}});
     EXPECT_EQ(g.Find(), nullptr);
     ExpectVector(g.Point(), {0, 0, 0}, "zero point");
     ExpectVector(g.Normal(), {0, 0, 0}, "zero normal");

@@ -4,12 +4,15 @@
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjposition.h"
 #include "contentkit/TrapWriter.h"
 #include "scripts/encounters/objects/CollapsingFloorVars.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "scripts/support/ObjectsWorld.h"
 #include "scripts/support/PulseManager.h"
+#include "scripts/objects/IOManagerProcs.h"
+#include "pc/TIMframe.h"
 
 namespace encountertest
 {
@@ -17,6 +20,21 @@ namespace
 {
 constexpr uint32_t kManagerModelKey = 0x3d1c0010u, kPulseModelKey = 0x3d6b0210u;
 }  // namespace
+
+EncounterWorld::EncounterWorld() : m_FrameUs(TIM_gull_FrameTimeUs), m_TimeUs(TIM_gull_TimeUs) {}
+
+EncounterWorld::~EncounterWorld()
+{
+    TIM_gull_FrameTimeUs = m_FrameUs;
+    TIM_gull_TimeUs = m_TimeUs;
+}
+
+void EncounterWorld::Frame(float seconds)
+{
+    TIM_gull_FrameTimeUs = uint64_t(seconds * 1000000.0f + 0.5f);
+    TIM_gull_TimeUs += TIM_gull_FrameTimeUs;
+    e.Frame(seconds);
+}
 
 size_t EncounterWorld::AddPole(V at)
 {
@@ -26,7 +44,7 @@ size_t EncounterWorld::AddPole(V at)
 size_t EncounterWorld::AddTrap(const contentkit::EnemyModel& content, V at, float hitRadius,
                                std::vector<contentkit::EnemyAction> actions)
 {
-    e.world.heroTargetTag = 0x43;
+    m_HeroZoneTag = 0x43;
     return e.AddOther(content, contentkit::kTrapModelKey, at, hitRadius, std::move(actions));
 }
 
@@ -75,8 +93,35 @@ size_t EncounterWorld::AddBird(V at)
     return m_Birds.size() - 1;
 }
 
+size_t EncounterWorld::AddMechanism(const contentkit::EnemyModel& content, uint32_t modelKey, V at)
+{
+    m_Mechanisms.push_back(e.AddOther(content, modelKey, at));
+    return m_Mechanisms.size() - 1;
+}
+
+void EncounterWorld::Hang(OBJ_tdst_GameObject* child, OBJ_tdst_GameObject* father)
+{
+    if (father)
+        AI_EvalFunc_OBJAttachToFather_C(child, father);
+    else
+        AI_EvalFunc_OBJDetachFromFather_C(child);
+}
+
+void EncounterWorld::Listen(OBJ_tdst_GameObject* listener) const
+{
+    IO_Manager_fnv_AddListener(io, listener);
+}
+
 void EncounterWorld::Load()
 {
+    if (registry && !objectManagers) objectstest::AddManagers(e.world);
+    // The hero's actor zone (zone 2, as the kit actors have it): the
+    // mechanisms' zones meet it; with a trap in the world it carries the tag
+    // the hero's content gives it, the one traps test, and the hero's target size.
+    if (m_HeroZoneTag)
+        e.world.heroZones.push_back({2, contentkit::ZoneEntry{0x04, 2, 0, m_HeroZoneTag, "target", {0, 0, 1.0f, 0.4f}}});
+    else
+        e.world.heroZones.push_back({2, contentkit::ZoneEntry{0x04, 2, 0, 0, "actor", {0, 0, 1.0f, 0.5f}}});
     herotest::HeroWorld::WordObject m{kSectorManagerKey, kManagerModelKey, {}};
     m.vars = contentkit::EnemyVariables(sectorManager);
     m.functionKeys = sectorManager.functionKeys;
@@ -93,8 +138,8 @@ void EncounterWorld::Load()
     }
     e.Load();
     manager = e.world.Other(kSectorManagerKey);
-    io = e.world.Other(objectstest::kIoManagerKey);
-    pulse = e.world.Other(leveltest::kManagerKey);
+    if (registry || objectManagers) io = e.world.Other(objectstest::kIoManagerKey);
+    if (objectManagers) pulse = e.world.Other(leveltest::kManagerKey);
     e.Start();
 }
 

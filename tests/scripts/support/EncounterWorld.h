@@ -7,7 +7,13 @@
 // events 5 and 4 as a loaded world starts them (the manager with the other
 // managers, before the placed objects); groups
 // (model Actor_Group) and their members (the kit's flying creatures). The hero
-// registers itself with the manager through its own start.
+// registers itself with the manager through its own start. With the
+// registry set, the interactive-object registry and the rewind manager join
+// it, and mechanisms (levers, doors, followers, plates, triggers, handles,
+// gates: models of src/scripts/encounters/objects) stand in it as placed
+// objects; a kit actor hangs from a trigger or drags a handle as the hero's
+// model does it, by becoming its father's child or its child's father. The
+// hero has an actor zone 2 as the kit actors do.
 
 #include <cstdint>
 #include <vector>
@@ -63,12 +69,23 @@ public:
     /// While set, Load adds the interactive-object registry and the rewind
     /// manager (ObjectsWorld's) and the pad-pulse manager (0x320031fa).
     bool objectManagers = false;
+    /// The registry (IO_Manager) and the rewind manager join the world.
+    bool registry = false;
+    /// A mechanism of the model at the position, its variables the content;
+    /// answers its index.
+    size_t AddMechanism(const contentkit::EnemyModel& content, uint32_t modelKey, V at);
     /// Writes and loads the world, starts the managers and the sectors and
     /// runs the first frame.
     void Load();
 
     // ------------------------------------------------ running
-    void Frame(float seconds = herotest::kFrame) { e.Frame(seconds); }
+    /// One frame; the engine clock's microsecond counters move with it, so
+    /// that delayed messages come due (put back when the world goes).
+    void Frame(float seconds = herotest::kFrame);
+    EncounterWorld();
+    ~EncounterWorld();
+    EncounterWorld(const EncounterWorld&) = delete;
+    EncounterWorld& operator=(const EncounterWorld&) = delete;
     /// Puts the hero at the position relative to the placed objects: the kit
     /// hero keeps his place on his floor (a frame puts back a hero moved by
     /// hand), so the placed objects (sectors, groups, kit actors, birds) move
@@ -87,19 +104,29 @@ public:
     /// The key of the function in the object's track slot (0 for none).
     static uint32_t SlotKey(OBJ_tdst_GameObject* object, int slot);
     encounters::sectormanager::Vars M() const;
+    OBJ_tdst_GameObject* Mechanism(size_t i) const { return e.others.at(m_Mechanisms.at(i)); }
+    uint32_t MechanismKey(size_t i) const { return e.OtherKey(m_Mechanisms.at(i)); }
+    /// The child hangs from the father (null: it lets go).
+    static void Hang(OBJ_tdst_GameObject* child, OBJ_tdst_GameObject* father);
+    /// Registry listeners: the objects are told the registry's notices.
+    void Listen(OBJ_tdst_GameObject* listener) const;
     /// The manager's listed sectors in list order.
     std::vector<OBJ_tdst_GameObject*> Listed() const;
 
     enemytest::EnemyWorld e;
     OBJ_tdst_GameObject* manager = nullptr;
-    /// With objectManagers: the registry and the pulse manager.
+    /// With objectManagers or registry: the registry; with objectManagers
+    /// the pulse manager too.
     OBJ_tdst_GameObject* io = nullptr;
     OBJ_tdst_GameObject* pulse = nullptr;
 
 private:
-    std::vector<size_t> m_Sectors, m_Groups, m_Birds;
+    std::vector<size_t> m_Sectors, m_Groups, m_Birds, m_Mechanisms;
     std::vector<std::vector<uint32_t>> m_Slabs;
     uint32_t m_NextSlabKey = 0x3d6c0000u;
+    /// The tag of the hero's zone 2 (a trap's victims carry 0x43).
+    uint8_t m_HeroZoneTag = 0;
     V m_HeroAt{0, 0, 0};
+    uint64_t m_FrameUs, m_TimeUs;
 };
 }  // namespace encountertest

@@ -151,7 +151,7 @@ void HeroWorld::Load()
     if (!room.empty())
     {
         heroGao.identity |= OBJ_C_IdentityFlag_ZDM;
-        if (heroTargetTag) heroGao.identity |= OBJ_C_IdentityFlag_ZDE;
+        if (!heroZones.empty()) heroGao.identity |= OBJ_C_IdentityFlag_ZDE;
         heroGao.controlFlags = kBroadPhase | kWantsOverlapList;
         heroGao.zoneSetKey = AddHeroZones();
     }
@@ -325,14 +325,15 @@ uint32_t HeroWorld::AddHeroZones()
     z.zoneCount = 1, z.ownCount = 1, z.indices = {0};
     z.ownZones = {body};
     z.ownMask = 0x1;
-    if (heroTargetTag)
+    for (const DetectionZone& extra : heroZones)
     {
-        const contentkit::ZoneEntry target{0x04, 2, 0, heroTargetTag, "target", {0, 0, 1.0f, 0.4f}};
-        d.indexTable[2] = 1;
-        d.zones.push_back(target);
-        z.zoneCount = 2, z.ownCount = 2, z.indices = {0, 1};
-        z.ownZones.push_back(target);
-        z.ownMask = 0x3;
+        const uint8_t i = uint8_t(d.zones.size());
+        d.indexTable.at(extra.number) = i;
+        d.zones.push_back(extra.entry);
+        z.indices.push_back(i);
+        z.ownZones.push_back(extra.entry);
+        z.ownMask = uint16_t(z.ownMask | 1u << i);
+        z.zoneCount = z.ownCount = uint8_t(d.zones.size());
     }
     m_Kit.AddFile(descriptorKey, contentkit::WriteZoneDescriptorFile(d, {}));
     m_Kit.AddFile(setKey, contentkit::WriteZoneSetFile(z, {}));

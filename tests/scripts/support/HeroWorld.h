@@ -123,10 +123,6 @@ public:
         uint32_t boxMaterial = 1, boxMaterialFlags = 0;
     };
     std::vector<WordObject> wordObjects;
-    /// Not 0 (with a room): the hero also has zone 2, a sphere of radius 0.4
-    /// a metre above his feet carrying this tag (0x43: what traps hurt), and
-    /// is a detection-zone object.
-    uint8_t heroTargetTag = 0;
     /// The loaded object of the key among wordObjects; null when none.
     OBJ_tdst_GameObject* Other(uint32_t key) const;
     /// The room: still objects of one collision box each (min then max,
@@ -159,6 +155,9 @@ public:
     /// With a room the hero moves with one body zone (a sphere of radius 0.5
     /// that its setup centres 0.5 above its feet) and keeps an overlap list.
     std::vector<RoomBox> room;
+    /// More zones of the hero's own, by number, with a room (the body zone
+    /// is zone 0): a detection zone other objects' zones meet.
+    std::vector<DetectionZone> heroZones;
     /// A floor whose top is at z = 0, 10 m square around the origin: the
     /// ground a standing hero's fall check finds.
     static RoomBox Floor() { return {{0, 0, 0}, {-5, -5, -0.2f, 5, 5, 0}}; }
