@@ -148,15 +148,6 @@ void Fight_Manager_fnv_SetAttackerEngaged(OBJ_tdst_GameObject* manager, OBJ_tdst
     Record("Fight_Manager_fnv_SetAttackerEngaged", {Ref(manager), Ref(attacker), Ref(target), double(engaged)});
 }
 
-int32_t Spawner_fnb_IsAlerted(OBJ_tdst_GameObject* spawner)
-{
-    return int32_t(AskAbout("Spawner_fnb_IsAlerted", spawner, {Ref(spawner)}));
-}
-
-int32_t Spawner_fnb_IsLinkClosed(OBJ_tdst_GameObject* spawner)
-{
-    return int32_t(AskAbout("Spawner_fnb_IsLinkClosed", spawner, {Ref(spawner)}));
-}
 
 void IO_Trap_fnv_MakeHurtMessage(OBJ_tdst_GameObject* trap, AI_tdst_Message* out, OBJ_tdst_GameObject* actor)
 {
@@ -515,15 +506,6 @@ void Fight_Manager_fno_FindLayoutTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_G
     *out = manager ? ObjectAnswer(a) : nullptr;
 }
 
-int32_t Spawner_fnb_HasLink(OBJ_tdst_GameObject* spawner)
-{
-    return int32_t(AskAbout("Spawner_fnb_HasLink", spawner, {Ref(spawner)}));
-}
-
-void Spawner_fnv_DropActor(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor)
-{
-    Record("Spawner_fnv_DropActor", {Ref(spawner), Ref(actor)});
-}
 
 // ---------------------------------------------------------------- the fight manager's and spawners' bookkeeping
 
@@ -576,17 +558,34 @@ void Fight_Manager_fnv_SetStampOfKind(OBJ_tdst_GameObject* manager, OBJ_tdst_Gam
     Record("Fight_Manager_fnv_SetStampOfKind", {Ref(manager), Ref(target), double(kind), double(value)});
 }
 
-void Spawner_fnv_ActorGone(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor)
+void VeshMan_fnv_Release(OBJ_tdst_GameObject* soldier)
 {
-    static auto keys = enemy::Keys(enemy::KeyRef{'(', enemy::kFightManagerKey});
-    const int32_t life = Fight_Manager_fni_GetActorTotalLife(keys.Object(0), actor);
-    Record("Spawner_fnv_ActorGone", {Ref(spawner), Ref(actor), double(life)});
+    Record("VeshMan_fnv_Release", {Ref(soldier)});
 }
 
-int32_t Spawner_fni_GetRemainingCount(OBJ_tdst_GameObject* spawner)
+void VeshMan_fnv_SetSpawnParams(OBJ_tdst_GameObject* soldier, int32_t a, int32_t b)
 {
-    const double a = AskAbout("Spawner_fni_GetRemainingCount", spawner, {Ref(spawner)});
-    return spawner ? int32_t(a) : 0;
+    Record("VeshMan_fnv_SetSpawnParams", {Ref(soldier), double(a), double(b)});
+}
+
+void Camera_fnv_StartSequence(OBJ_tdst_GameObject* camera)
+{
+    Record("Camera_fnv_StartSequence", {Ref(camera)});
+}
+
+void Cinematic_fnv_AssignSlot(OBJ_tdst_GameObject* cinematic, int32_t slot, OBJ_tdst_GameObject* actor)
+{
+    Record("Cinematic_fnv_AssignSlot", {Ref(cinematic), double(slot), Ref(actor)});
+}
+
+void Cinematic_fnv_GetSlotPos(OBJ_tdst_GameObject* cinematic, MATH_tdst_Vector* out, int32_t slot)
+{
+    *out = RecordVector("Cinematic_fnv_GetSlotPos", {Ref(cinematic), double(slot)});
+}
+
+void Cinematic_fnv_End(OBJ_tdst_GameObject* cinematic)
+{
+    Record("Cinematic_fnv_End", {Ref(cinematic)});
 }
 
 

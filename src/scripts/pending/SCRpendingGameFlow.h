@@ -16,6 +16,8 @@ void Global_fn_GenerateFootStepParticles(OBJ_tdst_GameObject* global, int32_t ty
                                          const MATH_tdst_Vector& pos, const MATH_tdst_Vector& normal);
 /// 1 while a cinematic runs.
 int32_t Global_fnb_IsCinematicOn(OBJ_tdst_GameObject* global);
+/// 1 when the mask shares a bit with the Global's game-state word (byte 528).
+int32_t Global_fnb_TestStateBits(OBJ_tdst_GameObject* global, int32_t mask);
 /// 1 when the mask shares a bit with the Global's flag word.
 int32_t Global_fnb_TestFlagMask(OBJ_tdst_GameObject* global, int32_t mask);
 /// A cinematic starts or ends (the Global's count of running cinematics).
@@ -65,3 +67,7 @@ void GameInterfaceManager_fnv_ShowEvent(OBJ_tdst_GameObject* interface, int32_t 
 void Global_fnv_PostRequest(OBJ_tdst_GameObject* global, int32_t code);
 /// 1 while word 560 is negative (no request waits).
 int32_t Global_fnb_NoRequestPending(OBJ_tdst_GameObject* global);
+/// The Global's hook run before the save box opens.
+void Global_fnv_EmptyHook(OBJ_tdst_GameObject* global);
+/// The save-game message box on the menu object, with the chapter and the vision's number.
+void SaveGameMessageBox(OBJ_tdst_GameObject* menu, int32_t chapter, int32_t index);

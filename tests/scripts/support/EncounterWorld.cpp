@@ -34,8 +34,62 @@ size_t EncounterWorld::AddBird(V at)
     return m_Birds.size() - 1;
 }
 
+size_t EncounterWorld::AddSpawner(const contentkit::EnemyModel& content, V at)
+{
+    m_Spawners.push_back(e.AddOther(content, kSpawnerModelKey, at));
+    return m_Spawners.size() - 1;
+}
+
+size_t EncounterWorld::AddVision(const contentkit::EnemyModel& content, V at)
+{
+    m_Visions.push_back(e.AddOther(content, kVisionModelKey, at));
+    return m_Visions.size() - 1;
+}
+
+size_t EncounterWorld::AddSpots(const std::vector<V>& at)
+{
+    const size_t net = e.Network(at, {});
+    const size_t first = m_Spots.size();
+    for (size_t i = 0; i < at.size(); ++i) m_Spots.push_back({net, i});
+    return first;
+}
+
+OBJ_tdst_GameObject* EncounterWorld::Spot(size_t i) const
+{
+    return e.Node(m_Spots.at(i).first, m_Spots.at(i).second);
+}
+
+uint32_t EncounterWorld::SpotKey(size_t i) const
+{
+    return e.NodeKey(m_Spots.at(i).first, m_Spots.at(i).second);
+}
+
+encounters::spawners::Vars EncounterWorld::Sp(size_t i) const
+{
+    return encounters::spawners::Vars(AI_InstanceOfObject(Spawner(i)));
+}
+
+encounters::vision::Vars EncounterWorld::Vi(size_t i) const
+{
+    return encounters::vision::Vars(AI_InstanceOfObject(Vision(i)));
+}
+
+OBJ_tdst_GameObject* EncounterWorld::IoManager() const
+{
+    return e.world.Other(kIoManagerKey);
+}
+
 void EncounterWorld::Load()
 {
+    if (ioManager)
+    {
+        const contentkit::EnemyModel io = contentkit::IoManagerModel();
+        herotest::HeroWorld::WordObject o{kIoManagerKey, contentkit::kIoManagerModelKey, {}};
+        o.vars = contentkit::EnemyVariables(io);
+        o.functionKeys = io.functionKeys;
+        o.identity = OBJ_C_IdentityFlag_Msg;
+        e.world.wordObjects.push_back(o);
+    }
     herotest::HeroWorld::WordObject m{kSectorManagerKey, kManagerModelKey, {}};
     m.vars = contentkit::EnemyVariables(sectorManager);
     m.functionKeys = sectorManager.functionKeys;
