@@ -6,6 +6,7 @@
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "pc/TIMframe.h"
 
 namespace encountertest
 {
@@ -13,6 +14,24 @@ namespace
 {
 constexpr uint32_t kManagerModelKey = 0x3d1c0010u;
 }  // namespace
+
+EncounterWorld::EncounterWorld() : m_TimeUs(TIM_gull_TimeUs) {}
+
+EncounterWorld::~EncounterWorld()
+{
+    TIM_gull_TimeUs = m_TimeUs;
+}
+
+void EncounterWorld::Frame(float seconds)
+{
+    TIM_gull_TimeUs += uint64_t(seconds * 1000000.0f + 0.5f);
+    e.Frame(seconds);
+}
+
+void EncounterWorld::Run(float seconds)
+{
+    for (float t = 0.0f; t < seconds - herotest::kFrame * 0.5f; t += herotest::kFrame) Frame();
+}
 
 size_t EncounterWorld::AddSector(const contentkit::EnemyModel& content, V at)
 {

@@ -35,6 +35,10 @@ constexpr uint32_t kSectorManagerKey = 0x080003e2u, kSectorModelKey = 0x080003f0
 class EncounterWorld
 {
 public:
+    EncounterWorld();
+    ~EncounterWorld();
+    EncounterWorld(const EncounterWorld&) = delete;
+    EncounterWorld& operator=(const EncounterWorld&) = delete;
     // ------------------------------------------------ content, before Load
     contentkit::EnemyModel sectorManager = contentkit::SectorManagerModel();
     /// A sector at the position, its variables the content; answers its index.
@@ -62,7 +66,10 @@ public:
     void Load();
 
     // ------------------------------------------------ running
-    void Frame(float seconds = herotest::kFrame) { e.Frame(seconds); }
+    /// One frame; the engine clock (delayed messages) moves on with it.
+    void Frame(float seconds = herotest::kFrame);
+    /// Frames for the seconds.
+    void Run(float seconds);
     /// Puts the hero at the position relative to the placed objects: the kit
     /// hero keeps his place on his floor (a frame puts back a hero moved by
     /// hand), so the placed objects (sectors, groups, kit actors, birds) move
@@ -98,5 +105,6 @@ private:
     std::vector<size_t> m_Sectors, m_Groups, m_Birds, m_Spawners, m_Visions;
     std::vector<std::pair<size_t, size_t>> m_Spots;  ///< network, node
     V m_HeroAt{0, 0, 0};
+    uint64_t m_TimeUs = 0;
 };
 }  // namespace encountertest

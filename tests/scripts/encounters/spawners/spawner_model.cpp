@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/AIcompiled.h"
+#include "ai/AIfactory.h"
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
@@ -38,8 +39,15 @@ struct Scene
     /// alternative spots (unless edit places them), edit on the content.
     Scene(int templates, int32_t maxAlive, const std::vector<V>& spots,
           const std::function<void(Scene&, contentkit::EnemyModel&)>& edit = {}, int kitActors = 3,
-          uint32_t spawnerKey = 0)
+          uint32_t spawnerKey = 0, int64_t carried = -1)
     {
+        // The record a reload keeps (the test worlds free them at their start).
+        if (carried >= 0)
+        {
+            AI_tdst_FactoryData* record = nullptr;
+            AI_Factory_InitKey(spawnerKey, &record);
+            AI_Factory_SetInteger(record, int32_t(uint32_t(carried)));
+        }
         for (int i = 0; i < kitActors; ++i) actors.push_back(w.e.AddActor({-4.0f + 2.0f * float(i), 4.5f, 0}));
         firstSpot = spots.empty() ? 0 : w.AddSpots(spots);
         for (int i = 0; i < templates; ++i) w.AddBird({-4.0f + 0.5f * float(i), -4.5f, 6});
@@ -251,44 +259,161 @@ TEST(Spawner, ProgressAtOnceAndTheLastTwoSecondsLater)
     }
     s.Kill(s.Child(3));
     EXPECT_TRUE(reports().empty()) << "the last report waits";
-    s.w.e.Run(1.5f);
+    s.w.Run(1.5f);
     EXPECT_TRUE(reports().empty());
-    s.w.e.Run(0.7f);
+    s.w.Run(0.7f);
     EXPECT_EQ(reports(), std::vector<float>{1.0f});
+}
+
+// ---------------------------------------------------------------- generation and spots
+
+TEST(SpawnerGeneration, AFixedSpotWithinThreeOfTheHeroGivesWayToAnAlternative)
+{
+    struct Case
+    {
+        float distance;
+        bool fixed;
+    } cases[] = {{2.9f, false}, {3.1f, true}};
+    for (const Case& c : cases)
+    {
+        Scene s(1, 1, {{0, c.distance, 0}, {6, 6, 0}}, [](Scene& sc, contentkit::EnemyModel& m) {
+            m.SetKey(ao_AltSpots, 0, sc.w.SpotKey(1));
+            m.SetKey(ao_AltSpots, 1, 0u);
+            m.SetKey(ao_FixedSpots, 0, sc.w.SpotKey(0));
+            m.Set(b_AutoStart, 0);
+        });
+        OBJ_tdst_GameObject* spot = nullptr;
+        Spawner_fno_ChooseSpot(s.S(), &spot, 0);
+        EXPECT_EQ(spot, s.w.Spot(c.fixed ? 0 : 1)) << c.distance;
+    }
+}
+
+TEST(SpawnerGeneration, AnAlternativeUsedLessThanFiveAndAHalfSecondsAgoIsSkipped)
+{
+    Scene s(3, 1, {{5, 0, 0}, {-6, 0, 0}});
+    const Vars v = s.Sv();
+    const float first = v.Get(af_AltSpotLastUse, 0);
+    EXPECT_GT(first, 0.0f) << "the one nearer the camera first";
+    EXPECT_EQ(v.Get(af_AltSpotLastUse, 1), 0.0f);
+    s.Kill(s.Child(0));
+    EXPECT_GT(s.Sv().Get(af_AltSpotLastUse, 1), 0.0f) << "the recent one skipped";
+    EXPECT_EQ(s.Sv().Get(af_AltSpotLastUse, 0), first);
+    s.w.Run(6.0f);
+    s.Kill(s.Child(1));
+    EXPECT_GT(s.Sv().Get(af_AltSpotLastUse, 0), first + 5.5f) << "rested: the nearer one again";
+}
+
+TEST(SpawnerGeneration, TheCreationMessagesCarryTheKindAndTellTheGroup)
+{
+    Scene s(4, 2, kFarSpots, [](Scene& sc, contentkit::EnemyModel& m) {
+        m.Set(i_SpawnKind, 7);
+        m.Set(k_SpawnerKey, 0x5a0000b2);
+        for (int i = 0; i < 4; ++i) m.SetKey(ao_ChildGroup, i, sc.ActorKey(0));
+    });
+    auto notices = [&] {
+        std::vector<AI_tdst_Message> out;
+        for (const AI_tdst_Message& m : EncounterWorld::Take(s.Actor(0)))
+            if (m.l_Id == 2 && m.l_Int1 == 526) out.push_back(m);
+        return out;
+    };
+    auto first = notices();
+    ASSERT_EQ(first.size(), 2u);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(first[size_t(i)].f_Float1, 7.0f) << "index " << i << " is within the first batch";
+        EXPECT_EQ(first[size_t(i)].l_Int2, 0x5a0000b2);
+        EXPECT_EQ(first[size_t(i)].ul_Object2, s.Sv().Get(ao_Children, i));
+        EXPECT_EQ(first[size_t(i)].ul_Sender, enemy::RefOf(s.S()));
+    }
+    s.Kill(s.Child(0));
+    auto later = notices();
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(later[0].f_Float1, 3.0f) << "index 2 + 1 killed reaches the alive bound";
+}
+
+TEST(SpawnerGeneration, AnIndexDelayWaitsForTheDeadAndIsCutWhileTheFightIsSuspended)
+{
+    struct Case
+    {
+        bool suspended;
+        float wait;
+    } cases[] = {{true, 3.0f}, {false, 10.0f}};
+    for (const Case& c : cases)
+    {
+        Scene s(2, 1, kFarSpots, [](Scene&, contentkit::EnemyModel& m) { m.Set(af_IndexDelay, 1, 10.0f); });
+        if (c.suspended) Fight_Manager_fnv_SetPowerActive(s.w.e.fightManager, 1);
+        s.w.Run(12.0f);
+        EXPECT_EQ(s.Sv().Get(i_GeneratedCount), 1) << "the first child is alive";
+        s.Kill(s.Child(0));
+        s.w.Run(c.wait - 0.5f);
+        EXPECT_EQ(s.Sv().Get(i_GeneratedCount), 1) << c.suspended;
+        s.w.Run(1.0f);
+        EXPECT_EQ(s.Sv().Get(i_GeneratedCount), 2) << c.suspended;
+    }
+}
+
+TEST(SpawnerGeneration, AFirstBatchBeyondTheTemplatesStopsAtTheFirstIndexWithout)
+{
+    enemytest::LogCapture log;
+    Scene s(2, 3, kFarSpots, [](Scene& sc, contentkit::EnemyModel& m) {
+        // The third index has a group but no template.
+        m.SetKey(ao_ChildGroup, 2, sc.ActorKey(0));
+    });
+    s.w.Frame();
+    EXPECT_EQ(s.Children(), 2);
+    EXPECT_EQ(s.Sv().Get(i_AliveCount), 2) << "nothing counted for the index without template";
+    EXPECT_EQ(s.Sv().Get(i_GeneratedCount), 2);
+    EXPECT_EQ(log.Count("no template for the index"), 1u);
+}
+
+/// The integer the spawner stored in its record (-1 without one).
+int64_t Stored(uint32_t key)
+{
+    AI_tdst_FactoryData* record = nullptr;
+    if (!AI_Factory_LoadKey(key, &record) || !record || !(record->uc_Flag & AI_Cuc_FactoryInteger)) return -1;
+    return int64_t(uint32_t(AI_Factory_GetInteger(record)));
+}
+
+void StoreRequest(Scene& s)
+{
+    AI_tdst_Message store{};
+    store.l_Id = 7;
+    store.l_Int1 = 1;
+    AI_EvalFunc_MSGSend_C(s.S(), &store);
+    s.w.Frame();
 }
 
 TEST(Spawner, ARestoredSpawnerGoesOnAfterTheLastDeadIndex)
 {
     constexpr uint32_t kKey = 0x5a0000a1u;
+    int64_t record = -1;
     {
         Scene s(8, 1, kFarSpots, {}, 3, kKey);
         for (int32_t k = 0; k < 5; ++k) s.Kill(s.Child(k));
         ASSERT_EQ(s.Sv().Get(i_KilledCount), 5);
         ASSERT_EQ(s.Sv().Get(i_AliveCount), 1);
-        s.Send(7);  // value 3 = 0: not a store request
-        AI_tdst_Message store{};
-        store.l_Id = 7;
-        store.l_Int1 = 1;
-        AI_EvalFunc_MSGSend_C(s.S(), &store);
-        s.w.Frame();
+        StoreRequest(s);
+        record = Stored(kKey);
+        ASSERT_EQ(record, int64_t(0x80000005u)) << "killed 5, generating";
     }
     {
-        Scene s(8, 1, kFarSpots, [](Scene&, contentkit::EnemyModel& m) { m.Set(b_AutoStart, 0); }, 3, kKey);
-        s.w.Frame();
+        Scene s(8, 1, kFarSpots, [](Scene&, contentkit::EnemyModel& m) { m.Set(b_AutoStart, 0); }, 3, kKey, record);
         EXPECT_EQ(s.Sv().Get(i_KilledCount), 5);
         ASSERT_EQ(s.Children(), 1) << "bit 31 started it again";
         EXPECT_NE(s.Sv().Get(ao_Children, 5), 0u) << "index 5 first";
         EXPECT_EQ(s.Fighters(), 3);
-        for (int32_t k = 5; k < 8; ++k) s.Kill(s.Child(k));
+        for (int32_t k = 5; k < 8; ++k)
+        {
+            ASSERT_NE(s.Child(k), nullptr) << k;
+            s.Kill(s.Child(k));
+        }
         EXPECT_EQ(s.Sv().Get(i_KilledCount), 8);
-        AI_tdst_Message store{};
-        store.l_Id = 7;
-        store.l_Int1 = 1;
-        AI_EvalFunc_MSGSend_C(s.S(), &store);
-        s.w.Frame();
+        StoreRequest(s);
+        record = Stored(kKey);
+        EXPECT_EQ(record, 8);
     }
     {
-        Scene s(8, 1, kFarSpots, {}, 3, kKey);
+        Scene s(8, 1, kFarSpots, {}, 3, kKey, record);
         s.w.Frame();
         EXPECT_EQ(s.Children(), 0) << "all were killed before the reload";
         EXPECT_EQ(s.Sv().Get(i_GeneratedCount), 8);
@@ -296,10 +421,11 @@ TEST(Spawner, ARestoredSpawnerGoesOnAfterTheLastDeadIndex)
     }
     {
         // A stored count above the spawner's total is taken as the total.
-        Scene s(3, 1, kFarSpots, {}, 3, kKey);
+        Scene s(3, 1, kFarSpots, {}, 3, kKey, record);
         s.w.Frame();
         EXPECT_EQ(s.Sv().Get(i_KilledCount), 3);
         EXPECT_EQ(s.Children(), 0);
+        EXPECT_EQ(s.Fighters(), 0);
     }
 }
 }  // namespace spawner_model_test
