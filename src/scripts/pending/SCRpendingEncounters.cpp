@@ -558,6 +558,60 @@ void Fight_Manager_fnv_SetStampOfKind(OBJ_tdst_GameObject* manager, OBJ_tdst_Gam
     Record("Fight_Manager_fnv_SetStampOfKind", {Ref(manager), Ref(target), double(kind), double(value)});
 }
 
+namespace
+{
+bool IsSpawner(OBJ_tdst_GameObject* object)
+{
+    static auto keys = enemy::Keys(enemy::KeyRef{'\'', 0x32000853u});
+    AI_tdst_Function* pump = keys.Function(0);
+    return object && pump && enemy::ModelHasFunction(object, pump);
+}
+
+int32_t SpawnerAnswer(const char* name, OBJ_tdst_GameObject* spawner,
+                      void (*procedure)(OBJ_tdst_GameObject*, int32_t*))
+{
+    const double scripted = AskAbout(name, spawner, {Ref(spawner)});
+    if (!IsSpawner(spawner)) return int32_t(scripted);
+    int32_t out = 0;
+    procedure(spawner, &out);
+    return out;
+}
+}  // namespace
+
+int32_t Spawner_fnb_IsAlerted(OBJ_tdst_GameObject* spawner)
+{
+    return SpawnerAnswer("Spawner_fnb_IsAlerted", spawner, &Spawner_fnb_IsAlerted);
+}
+
+int32_t Spawner_fni_GetRemainingCount(OBJ_tdst_GameObject* spawner)
+{
+    return SpawnerAnswer("Spawner_fni_GetRemainingCount", spawner, &Spawner_fni_GetRemainingCount);
+}
+
+int32_t Spawner_fnb_HasLink(OBJ_tdst_GameObject* spawner)
+{
+    return SpawnerAnswer("Spawner_fnb_HasLink", spawner, &Spawner_fnb_HasCinematic);
+}
+
+int32_t Spawner_fnb_IsLinkClosed(OBJ_tdst_GameObject* spawner)
+{
+    return SpawnerAnswer("Spawner_fnb_IsLinkClosed", spawner, &Spawner_fnb_IsCinematicDone);
+}
+
+void Spawner_fnv_DropActor(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor)
+{
+    Record("Spawner_fnv_DropActor", {Ref(spawner), Ref(actor)});
+    if (IsSpawner(spawner)) Spawner_fnv_ForgetChild(spawner, actor);
+}
+
+void Spawner_fnv_ActorGone(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor)
+{
+    static auto keys = enemy::Keys(enemy::KeyRef{'(', enemy::kFightManagerKey});
+    const int32_t life = Fight_Manager_fni_GetActorTotalLife(keys.Object(0), actor);
+    Record("Spawner_fnv_ActorGone", {Ref(spawner), Ref(actor), double(life)});
+    if (IsSpawner(spawner)) Spawner_fnv_ChildKilled(spawner, actor);
+}
+
 void VeshMan_fnv_Release(OBJ_tdst_GameObject* soldier)
 {
     Record("VeshMan_fnv_Release", {Ref(soldier)});

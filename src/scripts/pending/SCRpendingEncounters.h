@@ -145,6 +145,22 @@ void Fight_Manager_fnv_CountAttackerAttack(OBJ_tdst_GameObject* manager, OBJ_tds
 void Fight_Manager_fnv_SetStampOfKind(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, int32_t kind,
                                       float value);
 
+// ---------------------------------------------------------------- the spawner's names the soldier calls
+// On a spawner each runs the spawner's own procedure (ForgetChild,
+// ChildKilled, HasCinematic, IsCinematicDone, IsAlerted,
+// GetRemainingCount); the call is recorded, and an object that is no
+// spawner answers what a test scripted for it.
+int32_t Spawner_fnb_IsAlerted(OBJ_tdst_GameObject* spawner);
+int32_t Spawner_fni_GetRemainingCount(OBJ_tdst_GameObject* spawner);
+/// The spawner's link is its cinematic: set; closed once it finished (or without one).
+int32_t Spawner_fnb_HasLink(OBJ_tdst_GameObject* spawner);
+int32_t Spawner_fnb_IsLinkClosed(OBJ_tdst_GameObject* spawner);
+/// The spawner drops the actor from its list without counting it.
+void Spawner_fnv_DropActor(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor);
+/// The spawner is told the actor is gone; recorded with the actor's whole
+/// life at the call (0: the spawner counts it killed, else removed).
+void Spawner_fnv_ActorGone(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor);
+
 // ---------------------------------------------------------------- what the spawner calls of the soldier and the camera
 /// A VeshMan child let go by its spawner; its spawn parameters.
 void VeshMan_fnv_Release(OBJ_tdst_GameObject* soldier);
