@@ -354,11 +354,14 @@ TEST(SpawnerGeneration, AnIndexDelayWaitsForTheDeadAndIsCutWhileTheFightIsSuspen
 
 TEST(SpawnerGeneration, AFirstBatchBeyondTheTemplatesStopsAtTheFirstIndexWithout)
 {
-    enemytest::LogCapture log;
     Scene s(2, 3, kFarSpots, [](Scene& sc, contentkit::EnemyModel& m) {
         // The third index has a group but no template.
         m.SetKey(ao_ChildGroup, 2, sc.ActorKey(0));
+        m.Set(b_AutoStart, 0);
     });
+    enemytest::LogCapture log;
+    s.Send(110);
+    s.w.Frame();
     s.w.Frame();
     EXPECT_EQ(s.Children(), 2);
     EXPECT_EQ(s.Sv().Get(i_AliveCount), 2) << "nothing counted for the index without template";
