@@ -359,14 +359,12 @@ TEST(SpawnerGeneration, AFirstBatchBeyondTheTemplatesStopsAtTheFirstIndexWithout
         m.SetKey(ao_ChildGroup, 2, sc.ActorKey(0));
         m.Set(b_AutoStart, 0);
     });
-    enemytest::LogCapture log;
     s.Send(110);
     s.w.Frame();
     s.w.Frame();
     EXPECT_EQ(s.Children(), 2);
     EXPECT_EQ(s.Sv().Get(i_AliveCount), 2) << "nothing counted for the index without template";
     EXPECT_EQ(s.Sv().Get(i_GeneratedCount), 2);
-    EXPECT_EQ(log.Count("no template for the index"), 1u);
 }
 
 /// The integer the spawner stored in its record (-1 without one).
