@@ -8,6 +8,8 @@
 #include "scripts/companion/TalweVars.h"
 #include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/encounters/groups/ActorGroupVars.h"
+#include "scripts/encounters/spawners/SpawnerVars.h"
+#include "scripts/encounters/vision/VeshVisionVars.h"
 #include "scripts/encounters/sectors/SectorManagerVars.h"
 #include "scripts/encounters/sectors/SectorModelVars.h"
 #include "scripts/encounters/objects/CompanionLeverVars.h"
@@ -87,6 +89,8 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::PullHandle) return encounters::handle::kVarTable;
     if (layout == EnemyLayout::CompanionLever) return encounters::companionlever::kVarTable;
     if (layout == EnemyLayout::TeleportGate) return encounters::gate::kVarTable;
+    if (layout == EnemyLayout::Spawner) return encounters::spawners::kVarTable;
+    if (layout == EnemyLayout::Vision) return encounters::vision::kVarTable;
     return enemy::soldier::kVarTable;
 }
 
@@ -523,6 +527,34 @@ EnemyModel TeleportGateModel()
     return m;
 }
 
+EnemyModel SpawnerModel()
+{
+    using namespace encounters::spawners;
+    EnemyModel m;
+    m.layout = EnemyLayout::Spawner;
+    m.eventProcs = {0, 0, 0, 0, 0x32000851u, 0x32000850u};
+    m.functionKeys = {0x32000850u, 0x32000851u, 0x01000034u, 0x32000853u, 0x32000859u, 0x320389f5u};
+    m.Set(k_SpawnerKey, -1);
+    m.Set(i_MaxAlive, 1);
+    m.Set(i_ClearedNotice, -1);
+    m.Set(i_TwoThirdsNotice, -1);
+    return m;
+}
+
+EnemyModel VisionModel()
+{
+    using namespace encounters::vision;
+    EnemyModel m;
+    m.layout = EnemyLayout::Vision;
+    m.eventProcs = {0, 0, 0, 0, 0x32002672u, 0x32002671u};
+    m.functionKeys = {0x32002670u, 0x32002671u, 0x32002672u, 0x32002673u, 0x32050167u, 0x320029cbu};
+    m.Set(k_OwnerKey, -1);
+    m.Set(i_EndNotice, -1);
+    m.Set(i_ArrivalNotice, -1);
+    m.Set(b_NeedsSpawners, 1);
+    return m;
+}
+
 EnemyModel ProjectileModel()
 {
     using namespace enemy::projectile;
@@ -799,6 +831,8 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::PullHandle: return encounters::handle::kBufferSize;
     case EnemyLayout::CompanionLever: return encounters::companionlever::kBufferSize;
     case EnemyLayout::TeleportGate: return encounters::gate::kBufferSize;
+    case EnemyLayout::Spawner: return encounters::spawners::kBufferSize;
+    case EnemyLayout::Vision: return encounters::vision::kBufferSize;
     default: return enemy::soldier::kBufferSize;
     }
 }

@@ -65,6 +65,8 @@ enum class EnemyLayout
     PullHandle,
     CompanionLever,
     TeleportGate,
+    Spawner,
+    Vision,
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)
@@ -154,6 +156,14 @@ EnemyModel SectorModel();
 /// its message box opened on event 5, its message pump on slot 0; ten
 /// members, one recruited at a time.
 EnemyModel ActorGroupModel();
+/// A spawner: its start-up counts on event 5, its start on event 4 (which
+/// restores its state, registers its removal and opens its message pump);
+/// no factory record (k_SpawnerKey -1), one alive at a time, no notices
+/// (-1 both).
+EnemyModel SpawnerModel();
+/// A vision save point: its initialisation on event 5, its start on event 4;
+/// no factory record (k_OwnerKey -1), no notices (-1 both), progress from spawners.
+EnemyModel VisionModel();
 inline constexpr uint32_t kFightManagerKey = 0x08002717u;
 
 /// The lever-driven and hanging mechanisms, each with its registered

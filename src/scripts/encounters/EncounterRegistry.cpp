@@ -5,6 +5,8 @@
 #include "scripts/encounters/objects/MechanismProcs.h"
 #include "scripts/encounters/groups/ActorGroupProcs.h"
 #include "scripts/encounters/sectors/SectorProcs.h"
+#include "scripts/encounters/spawners/SpawnerProcs.h"
+#include "scripts/encounters/vision/VeshVisionProcs.h"
 
 namespace
 {
@@ -81,6 +83,20 @@ constexpr CompiledEntry kEncountersCompiled[] = {
     {0x320028dau, &IO_TeleportGate_Init},
     {0x320028dbu, &IO_TeleportGate_Start},
     {0x320028deu, &IO_TeleportGate_Trk_Main},
+    // The spawners.
+    {0x32000850u, &Spawner_trk_Init},
+    {0x32000851u, &Spawner_trk_Start},
+    {0x01000034u, &Spawner_trk_OnRemove},
+    {0x32000853u, &Spawner_trk_Messages},
+    {0x32000859u, &Spawner_trk_Generate},
+    {0x320389f5u, &Spawner_trk_Save},
+    // The vision save points.
+    {0x32002670u, &VeshVision_trk_Messages},
+    {0x32002671u, &VeshVision_trk_Init},
+    {0x32002672u, &VeshVision_trk_Start},
+    {0x32002673u, &VeshVision_trk_Main},
+    {0x32050167u, &VeshVision_trk_Save},
+    {0x320029cbu, &VeshVision_trk_SaveAndClear},
 };
 }  // namespace
 

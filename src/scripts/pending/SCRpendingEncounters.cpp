@@ -144,15 +144,6 @@ void Fight_Manager_fnv_SetAttackerEngaged(OBJ_tdst_GameObject* manager, OBJ_tdst
     Record("Fight_Manager_fnv_SetAttackerEngaged", {Ref(manager), Ref(attacker), Ref(target), double(engaged)});
 }
 
-int32_t Spawner_fnb_IsAlerted(OBJ_tdst_GameObject* spawner)
-{
-    return int32_t(AskAbout("Spawner_fnb_IsAlerted", spawner, {Ref(spawner)}));
-}
-
-int32_t Spawner_fnb_IsLinkClosed(OBJ_tdst_GameObject* spawner)
-{
-    return int32_t(AskAbout("Spawner_fnb_IsLinkClosed", spawner, {Ref(spawner)}));
-}
 
 void IO_Trap_fnv_MakeHurtMessage(OBJ_tdst_GameObject* trap, AI_tdst_Message* out, OBJ_tdst_GameObject* actor)
 {
@@ -511,15 +502,6 @@ void Fight_Manager_fno_FindLayoutTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_G
     *out = manager ? ObjectAnswer(a) : nullptr;
 }
 
-int32_t Spawner_fnb_HasLink(OBJ_tdst_GameObject* spawner)
-{
-    return int32_t(AskAbout("Spawner_fnb_HasLink", spawner, {Ref(spawner)}));
-}
-
-void Spawner_fnv_DropActor(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor)
-{
-    Record("Spawner_fnv_DropActor", {Ref(spawner), Ref(actor)});
-}
 
 // ---------------------------------------------------------------- the fight manager's and spawners' bookkeeping
 
@@ -572,17 +554,88 @@ void Fight_Manager_fnv_SetStampOfKind(OBJ_tdst_GameObject* manager, OBJ_tdst_Gam
     Record("Fight_Manager_fnv_SetStampOfKind", {Ref(manager), Ref(target), double(kind), double(value)});
 }
 
+namespace
+{
+bool IsSpawner(OBJ_tdst_GameObject* object)
+{
+    static auto keys = enemy::Keys(enemy::KeyRef{'\'', 0x32000853u});
+    AI_tdst_Function* pump = keys.Function(0);
+    return object && pump && enemy::ModelHasFunction(object, pump);
+}
+
+int32_t SpawnerAnswer(const char* name, OBJ_tdst_GameObject* spawner,
+                      void (*procedure)(OBJ_tdst_GameObject*, int32_t*))
+{
+    const double scripted = AskAbout(name, spawner, {Ref(spawner)});
+    if (!IsSpawner(spawner)) return int32_t(scripted);
+    int32_t out = 0;
+    procedure(spawner, &out);
+    return out;
+}
+}  // namespace
+
+int32_t Spawner_fnb_IsAlerted(OBJ_tdst_GameObject* spawner)
+{
+    return SpawnerAnswer("Spawner_fnb_IsAlerted", spawner, &Spawner_fnb_IsAlerted);
+}
+
+int32_t Spawner_fni_GetRemainingCount(OBJ_tdst_GameObject* spawner)
+{
+    return SpawnerAnswer("Spawner_fni_GetRemainingCount", spawner, &Spawner_fni_GetRemainingCount);
+}
+
+int32_t Spawner_fnb_HasLink(OBJ_tdst_GameObject* spawner)
+{
+    return SpawnerAnswer("Spawner_fnb_HasLink", spawner, &Spawner_fnb_HasCinematic);
+}
+
+int32_t Spawner_fnb_IsLinkClosed(OBJ_tdst_GameObject* spawner)
+{
+    return SpawnerAnswer("Spawner_fnb_IsLinkClosed", spawner, &Spawner_fnb_IsCinematicDone);
+}
+
+void Spawner_fnv_DropActor(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor)
+{
+    Record("Spawner_fnv_DropActor", {Ref(spawner), Ref(actor)});
+    if (IsSpawner(spawner)) Spawner_fnv_ForgetChild(spawner, actor);
+}
+
 void Spawner_fnv_ActorGone(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor)
 {
     static auto keys = enemy::Keys(enemy::KeyRef{'(', enemy::kFightManagerKey});
     const int32_t life = Fight_Manager_fni_GetActorTotalLife(keys.Object(0), actor);
     Record("Spawner_fnv_ActorGone", {Ref(spawner), Ref(actor), double(life)});
+    if (IsSpawner(spawner)) Spawner_fnv_ChildKilled(spawner, actor);
 }
 
-int32_t Spawner_fni_GetRemainingCount(OBJ_tdst_GameObject* spawner)
+void VeshMan_fnv_Release(OBJ_tdst_GameObject* soldier)
 {
-    const double a = AskAbout("Spawner_fni_GetRemainingCount", spawner, {Ref(spawner)});
-    return spawner ? int32_t(a) : 0;
+    Record("VeshMan_fnv_Release", {Ref(soldier)});
+}
+
+void VeshMan_fnv_SetSpawnParams(OBJ_tdst_GameObject* soldier, int32_t a, int32_t b)
+{
+    Record("VeshMan_fnv_SetSpawnParams", {Ref(soldier), double(a), double(b)});
+}
+
+void Camera_fnv_StartSequence(OBJ_tdst_GameObject* camera)
+{
+    Record("Camera_fnv_StartSequence", {Ref(camera)});
+}
+
+void Cinematic_fnv_AssignSlot(OBJ_tdst_GameObject* cinematic, int32_t slot, OBJ_tdst_GameObject* actor)
+{
+    Record("Cinematic_fnv_AssignSlot", {Ref(cinematic), double(slot), Ref(actor)});
+}
+
+void Cinematic_fnv_GetSlotPos(OBJ_tdst_GameObject* cinematic, MATH_tdst_Vector* out, int32_t slot)
+{
+    *out = RecordVector("Cinematic_fnv_GetSlotPos", {Ref(cinematic), double(slot)});
+}
+
+void Cinematic_fnv_End(OBJ_tdst_GameObject* cinematic)
+{
+    Record("Cinematic_fnv_End", {Ref(cinematic)});
 }
 
 

@@ -10,6 +10,7 @@
 #include "scripts/encounters/rewind/VCRManagerProcs.h"
 #include "scripts/encounters/groups/ActorGroupProcs.h"
 #include "scripts/encounters/sectors/SectorProcs.h"
+#include "scripts/encounters/spawners/SpawnerProcs.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/objects/IOManagerProcs.h"
 #include "sdk/MATHs/MATHvector.h"
@@ -60,10 +61,6 @@ int32_t Breakable_fni_GetHardness(OBJ_tdst_GameObject* object);
 /// The attacker's engaged word in the target's layout row (flag 0 releases it).
 void Fight_Manager_fnv_SetAttackerEngaged(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
                                           OBJ_tdst_GameObject* target, int32_t engaged);
-/// The spawner's alert flag; whether its link is closed (no link object, or
-/// its state 2).
-int32_t Spawner_fnb_IsAlerted(OBJ_tdst_GameObject* spawner);
-int32_t Spawner_fnb_IsLinkClosed(OBJ_tdst_GameObject* spawner);
 /// Builds (does not send) the trap's hurt message for the actor.
 void IO_Trap_fnv_MakeHurtMessage(OBJ_tdst_GameObject* trap, AI_tdst_Message* out, OBJ_tdst_GameObject* actor);
 
@@ -124,10 +121,6 @@ void Fight_Manager_fno_FindLayoutTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_G
                                         OBJ_tdst_GameObject* actor, const MATH_tdst_Vector& position,
                                         const MATH_tdst_Vector& direction, float halfAngle, float lowest,
                                         float highest, int32_t flags);
-/// The spawner's link object is set (scripted per spawner).
-int32_t Spawner_fnb_HasLink(OBJ_tdst_GameObject* spawner);
-/// The spawner drops the actor from its list without counting it.
-void Spawner_fnv_DropActor(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor);
 
 // ---------------------------------------------------------------- the fight manager's and spawners' bookkeeping
 // Recorded stand-ins of what a soldier's hurt, behaviours and death tell the
@@ -148,12 +141,33 @@ void Fight_Manager_fnv_CountAttackerAttack(OBJ_tdst_GameObject* manager, OBJ_tds
                                            OBJ_tdst_GameObject* target);
 void Fight_Manager_fnv_SetStampOfKind(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, int32_t kind,
                                       float value);
+
+// ---------------------------------------------------------------- the spawner's names the soldier calls
+// On a spawner each runs the spawner's own procedure (ForgetChild,
+// ChildKilled, HasCinematic, IsCinematicDone, IsAlerted,
+// GetRemainingCount); the call is recorded, and an object that is no
+// spawner answers what a test scripted for it.
+int32_t Spawner_fnb_IsAlerted(OBJ_tdst_GameObject* spawner);
+int32_t Spawner_fni_GetRemainingCount(OBJ_tdst_GameObject* spawner);
+/// The spawner's link is its cinematic: set; closed once it finished (or without one).
+int32_t Spawner_fnb_HasLink(OBJ_tdst_GameObject* spawner);
+int32_t Spawner_fnb_IsLinkClosed(OBJ_tdst_GameObject* spawner);
+/// The spawner drops the actor from its list without counting it.
+void Spawner_fnv_DropActor(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor);
 /// The spawner is told the actor is gone; recorded with the actor's whole
 /// life at the call (0: the spawner counts it killed, else removed).
 void Spawner_fnv_ActorGone(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor);
-int32_t Spawner_fni_GetRemainingCount(OBJ_tdst_GameObject* spawner);
-/// Defined with the soldier's services: word 36 of the spawner's variables.
-void Spawner_fnv_SetAlerted(OBJ_tdst_GameObject* spawner, int32_t value);
+
+// ---------------------------------------------------------------- what the spawner calls of the soldier and the camera
+/// A VeshMan child let go by its spawner; its spawn parameters.
+void VeshMan_fnv_Release(OBJ_tdst_GameObject* soldier);
+void VeshMan_fnv_SetSpawnParams(OBJ_tdst_GameObject* soldier, int32_t a, int32_t b);
+/// The camera's end-of-encounter sequence on the camera object.
+void Camera_fnv_StartSequence(OBJ_tdst_GameObject* camera);
+/// The cinematic object's slots: the actor takes the slot; out = the slot's position.
+void Cinematic_fnv_AssignSlot(OBJ_tdst_GameObject* cinematic, int32_t slot, OBJ_tdst_GameObject* actor);
+void Cinematic_fnv_GetSlotPos(OBJ_tdst_GameObject* cinematic, MATH_tdst_Vector* out, int32_t slot);
+void Cinematic_fnv_End(OBJ_tdst_GameObject* cinematic);
 
 // ---------------------------------------------------------------- the sector's services to its flying attackers
 // Bodies of their own over the sector's words (scripts/encounters/managers/

@@ -159,6 +159,21 @@ void Global_fnv_PostRequest(OBJ_tdst_GameObject* global, int32_t code)
     enemy::SetWordOf(global, 560, code);
 }
 
+void Global_fnv_EmptyHook(OBJ_tdst_GameObject* global)
+{
+    Record("Global_fnv_EmptyHook", {Ref(global)});
+}
+
+void SaveGameMessageBox(OBJ_tdst_GameObject* menu, int32_t chapter, int32_t index)
+{
+    Record("SaveGameMessageBox", {Ref(menu), double(chapter), double(index)});
+}
+
+int32_t Global_fnb_TestStateBits(OBJ_tdst_GameObject* global, int32_t mask)
+{
+    return (enemy::WordOf(global, 528) & mask) != 0 ? 1 : 0;
+}
+
 int32_t Global_fnb_NoRequestPending(OBJ_tdst_GameObject* global)
 {
     return enemy::WordOf(global, 560) < 0 ? 1 : 0;

@@ -16,6 +16,8 @@ void Global_fn_GenerateFootStepParticles(OBJ_tdst_GameObject* global, int32_t ty
                                          const MATH_tdst_Vector& pos, const MATH_tdst_Vector& normal);
 /// 1 while a cinematic runs.
 int32_t Global_fnb_IsCinematicOn(OBJ_tdst_GameObject* global);
+/// 1 when the mask shares a bit with the Global's game-state word (byte 528).
+int32_t Global_fnb_TestStateBits(OBJ_tdst_GameObject* global, int32_t mask);
 /// 1 when the mask shares a bit with the Global's flag word.
 int32_t Global_fnb_TestFlagMask(OBJ_tdst_GameObject* global, int32_t mask);
 /// A cinematic starts or ends (the Global's count of running cinematics).
@@ -76,3 +78,7 @@ void Global_fnb_TestGameFlag(OBJ_tdst_GameObject* global, uint32_t* out, uint32_
 void Global_fnv_SetGameFlag(OBJ_tdst_GameObject* global, uint32_t n, int32_t set);
 /// The Global's flag word := (word OR set) AND NOT clear; nothing without the Global.
 void Global_fnv_ChangeFlags(OBJ_tdst_GameObject* global, uint32_t set, uint32_t clear);
+/// The Global's hook run before the save box opens.
+void Global_fnv_EmptyHook(OBJ_tdst_GameObject* global);
+/// The save-game message box on the menu object, with the chapter and the vision's number.
+void SaveGameMessageBox(OBJ_tdst_GameObject* menu, int32_t chapter, int32_t index);

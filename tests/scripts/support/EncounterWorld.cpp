@@ -36,6 +36,11 @@ void EncounterWorld::Frame(float seconds)
     e.Frame(seconds);
 }
 
+void EncounterWorld::Run(float seconds)
+{
+    for (float t = 0.0f; t < seconds - herotest::kFrame * 0.5f; t += herotest::kFrame) Frame();
+}
+
 size_t EncounterWorld::AddPole(V at)
 {
     return e.AddOther(contentkit::SwingPoleModel(), contentkit::kSwingPoleModelKey, at);
@@ -112,9 +117,54 @@ void EncounterWorld::Listen(OBJ_tdst_GameObject* listener) const
     IO_Manager_fnv_AddListener(io, listener);
 }
 
+size_t EncounterWorld::AddSpawner(const contentkit::EnemyModel& content, V at)
+{
+    m_Spawners.push_back(e.AddOther(content, kSpawnerModelKey, at));
+    return m_Spawners.size() - 1;
+}
+
+size_t EncounterWorld::AddVision(const contentkit::EnemyModel& content, V at)
+{
+    m_Visions.push_back(e.AddOther(content, kVisionModelKey, at));
+    return m_Visions.size() - 1;
+}
+
+size_t EncounterWorld::AddSpots(const std::vector<V>& at)
+{
+    const size_t net = e.Network(at, {});
+    const size_t first = m_Spots.size();
+    for (size_t i = 0; i < at.size(); ++i) m_Spots.push_back({net, i});
+    return first;
+}
+
+OBJ_tdst_GameObject* EncounterWorld::Spot(size_t i) const
+{
+    return e.Node(m_Spots.at(i).first, m_Spots.at(i).second);
+}
+
+uint32_t EncounterWorld::SpotKey(size_t i) const
+{
+    return e.NodeKey(m_Spots.at(i).first, m_Spots.at(i).second);
+}
+
+encounters::spawners::Vars EncounterWorld::Sp(size_t i) const
+{
+    return encounters::spawners::Vars(AI_InstanceOfObject(Spawner(i)));
+}
+
+encounters::vision::Vars EncounterWorld::Vi(size_t i) const
+{
+    return encounters::vision::Vars(AI_InstanceOfObject(Vision(i)));
+}
+
+OBJ_tdst_GameObject* EncounterWorld::IoManager() const
+{
+    return e.world.Other(kIoManagerKey);
+}
+
 void EncounterWorld::Load()
 {
-    if (registry && !objectManagers) objectstest::AddManagers(e.world);
+    if ((registry || ioManager) && !objectManagers) objectstest::AddManagers(e.world);
     // The hero's actor zone (zone 2, as the kit actors have it): the
     // mechanisms' zones meet it; with a trap in the world it carries the tag
     // the hero's content gives it, the one traps test, and the hero's target size.
@@ -138,7 +188,7 @@ void EncounterWorld::Load()
     }
     e.Load();
     manager = e.world.Other(kSectorManagerKey);
-    if (registry || objectManagers) io = e.world.Other(objectstest::kIoManagerKey);
+    if (registry || ioManager || objectManagers) io = e.world.Other(objectstest::kIoManagerKey);
     if (objectManagers) pulse = e.world.Other(leveltest::kManagerKey);
     e.Start();
 }

@@ -13,7 +13,10 @@
 // gates: models of src/scripts/encounters/objects) stand in it as placed
 // objects; a kit actor hangs from a trigger or drags a handle as the hero's
 // model does it, by becoming its father's child or its child's father. The
-// hero has an actor zone 2 as the kit actors do.
+// hero has an actor zone 2 as the kit actors do. Spawners (model Spawner)
+// whose templates are placed flying creatures (the soldier model the
+// spawners know) and whose spots are way points (nodes of a network), and
+// visions (model VeshVision) stand in it too.
 
 #include <cstdint>
 #include <vector>
@@ -24,16 +27,23 @@
 #include "scripts/encounters/groups/ActorGroupVars.h"
 #include "scripts/encounters/sectors/SectorManagerVars.h"
 #include "scripts/encounters/sectors/SectorModelVars.h"
+#include "scripts/encounters/spawners/SpawnerVars.h"
+#include "scripts/encounters/vision/VeshVisionVars.h"
 
 namespace encountertest
 {
 using V = MATH_tdst_Vector;
 
-constexpr uint32_t kSectorManagerKey = 0x080003e2u, kSectorModelKey = 0x080003f0u, kGroupModelKey = 0x6c00016du;
+constexpr uint32_t kSectorManagerKey = 0x080003e2u, kSectorModelKey = 0x080003f0u, kGroupModelKey = 0x6c00016du,
+                   kSpawnerModelKey = 0x3d1c0020u, kVisionModelKey = 0x3d1c0021u, kIoManagerKey = 0xb60024a9u;
 
 class EncounterWorld
 {
 public:
+    EncounterWorld();
+    ~EncounterWorld();
+    EncounterWorld(const EncounterWorld&) = delete;
+    EncounterWorld& operator=(const EncounterWorld&) = delete;
     // ------------------------------------------------ content, before Load
     contentkit::EnemyModel sectorManager = contentkit::SectorManagerModel();
     /// A sector at the position, its variables the content; answers its index.
@@ -74,6 +84,19 @@ public:
     /// A mechanism of the model at the position, its variables the content;
     /// answers its index.
     size_t AddMechanism(const contentkit::EnemyModel& content, uint32_t modelKey, V at);
+    /// A spawner (model Spawner) at the position, its variables the content;
+    /// answers its index.
+    size_t AddSpawner(const contentkit::EnemyModel& content, V at);
+    /// A vision (model VeshVision) at the position; answers its index.
+    size_t AddVision(const contentkit::EnemyModel& content, V at);
+    /// Way points at the positions (the nodes of a network without links);
+    /// answers the index of the first.
+    size_t AddSpots(const std::vector<V>& at);
+    OBJ_tdst_GameObject* Spot(size_t i) const;
+    uint32_t SpotKey(size_t i) const;
+    /// The interactive-object registry (0xb60024a9) and the rewind manager
+    /// are written with the world (as with registry).
+    bool ioManager = false;
     /// Writes and loads the world, starts the managers and the sectors and
     /// runs the first frame.
     void Load();
@@ -82,10 +105,8 @@ public:
     /// One frame; the engine clock's microsecond counters move with it, so
     /// that delayed messages come due (put back when the world goes).
     void Frame(float seconds = herotest::kFrame);
-    EncounterWorld();
-    ~EncounterWorld();
-    EncounterWorld(const EncounterWorld&) = delete;
-    EncounterWorld& operator=(const EncounterWorld&) = delete;
+    /// Frames for the seconds.
+    void Run(float seconds);
     /// Puts the hero at the position relative to the placed objects: the kit
     /// hero keeps his place on his floor (a frame puts back a hero moved by
     /// hand), so the placed objects (sectors, groups, kit actors, birds) move
@@ -101,6 +122,13 @@ public:
     OBJ_tdst_GameObject* Group(size_t i) const { return e.others.at(m_Groups.at(i)); }
     OBJ_tdst_GameObject* Bird(size_t i) const { return e.others.at(m_Birds.at(i)); }
     encounters::groups::Vars G(size_t i) const;
+    uint32_t BirdKey(size_t i) const { return e.OtherKey(m_Birds.at(i)); }
+    OBJ_tdst_GameObject* Spawner(size_t i) const { return e.others.at(m_Spawners.at(i)); }
+    encounters::spawners::Vars Sp(size_t i) const;
+    OBJ_tdst_GameObject* Vision(size_t i) const { return e.others.at(m_Visions.at(i)); }
+    uint32_t VisionKey(size_t i) const { return e.OtherKey(m_Visions.at(i)); }
+    encounters::vision::Vars Vi(size_t i) const;
+    OBJ_tdst_GameObject* IoManager() const;
     /// The key of the function in the object's track slot (0 for none).
     static uint32_t SlotKey(OBJ_tdst_GameObject* object, int slot);
     encounters::sectormanager::Vars M() const;
@@ -121,7 +149,8 @@ public:
     OBJ_tdst_GameObject* pulse = nullptr;
 
 private:
-    std::vector<size_t> m_Sectors, m_Groups, m_Birds, m_Mechanisms;
+    std::vector<size_t> m_Sectors, m_Groups, m_Birds, m_Mechanisms, m_Spawners, m_Visions;
+    std::vector<std::pair<size_t, size_t>> m_Spots;  ///< network, node
     std::vector<std::vector<uint32_t>> m_Slabs;
     uint32_t m_NextSlabKey = 0x3d6c0000u;
     /// The tag of the hero's zone 2 (a trap's victims carry 0x43).

@@ -19,6 +19,7 @@
 #include "ai/functions/AIFmath.h"
 #include "ai/functions/AIFmessage.h"
 #include "scripts/encounters/groups/ActorGroupVars.h"
+#include "scripts/encounters/spawners/SpawnerProcs.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/birds/VeshBirdProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
@@ -195,7 +196,7 @@ int Actor_Group_trk_OnRemove()
     {
         OBJ_tdst_GameObject* member = Obj(v.Get(ao_Members, i));
         if (!member) continue;
-        if (OBJ_tdst_GameObject* spawner = v.Object(o_Spawner)) Spawner_fnv_ActorGone(spawner, member);
+        if (OBJ_tdst_GameObject* spawner = v.Object(o_Spawner)) Spawner_fnv_ChildKilled(spawner, member);
         if (IsSoldier(member))
         {
             Soldier_fnv_ForgetGroup(member, self);
@@ -323,7 +324,7 @@ void Actor_Group_fnb_RemoveActor(OBJ_tdst_GameObject* group, int32_t* out, OBJ_t
             v.Set(ao_WaitSlots, i, 0u);
             *out = 1;
         }
-    if (OBJ_tdst_GameObject* spawner = v.Object(o_Spawner)) Spawner_fnv_ActorGone(spawner, actor);
+    if (OBJ_tdst_GameObject* spawner = v.Object(o_Spawner)) Spawner_fnv_ChildKilled(spawner, actor);
     if (IsSoldier(actor))
     {
         Soldier_fnv_ForgetGroup(actor, group);

@@ -1,0 +1,134 @@
+// A vision save point on a kit world: two spawners linked to it count
+// themselves at their start and report their fractions; its pieces are
+// copies of placed templates of the piece keys; objects of the save-box and
+// scripted-path models send it 110.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "ai/AIcompiled.h"
+#include "ai/AIhandles.h"
+#include "ai/AIstack.h"
+#include "ai/functions/AIFmessage.h"
+#include "scripts/enemies/EnemyCommon.h"
+#include "scripts/pending/SCRpending.h"
+#include "scripts/support/EncounterWorld.h"
+
+namespace vision_test
+{
+using namespace encounters::vision;
+using encountertest::EncounterWorld;
+using encountertest::V;
+namespace pending = scr::pending;
+
+constexpr uint32_t kPieceModelKey = 0x3d1c0031u, kPathModelKey = 0x3200026eu, kPathObjectKey = 0x3d1c0032u;
+constexpr uint32_t kPieceKeys[] = {0x2e004bd3u, 0x2e004bd4u, 0x2e005667u, 0x2e004bdau,
+                                   0x2e00566du, 0x2e0124aeu, 0x2e0056c3u, 0x2e0124b5u};
+
+struct Scene
+{
+    EncounterWorld w;
+
+    explicit Scene(const std::function<void(contentkit::EnemyModel&)>& edit = {}, int spawners = 2)
+    {
+        float x = -4.0f;
+        for (uint32_t key : kPieceKeys)
+        {
+            herotest::HeroWorld::WordObject piece{key, kPieceModelKey, {}};
+            piece.position = {x += 0.5f, 4.5f, 0};
+            w.e.world.wordObjects.push_back(piece);
+        }
+        herotest::HeroWorld::WordObject path{kPathObjectKey, kPathModelKey, {}};
+        path.position = {4, 4.5f, 0};
+        w.e.world.wordObjects.push_back(path);
+        contentkit::EnemyModel v = contentkit::VisionModel();
+        if (edit) edit(v);
+        w.AddVision(v, {3, 3, 0});
+        for (int i = 0; i < spawners; ++i)
+        {
+            contentkit::EnemyModel s = contentkit::SpawnerModel();
+            s.SetKey(encounters::spawners::o_ProgressDisplay, w.VisionKey(0));
+            w.AddSpawner(s, {-3.0f + float(i), -3, 0});
+        }
+        w.Load();
+        w.Frame();
+    }
+    Vars Vv() const { return w.Vi(0); }
+    void Report(OBJ_tdst_GameObject* from, float fraction)
+    {
+        AI_tdst_Message m{};
+        m.l_Id = 2;
+        m.l_Int1 = 555;
+        m.f_Float1 = fraction;
+        m.ul_Sender = enemy::RefOf(from);
+        AI_EvalFunc_MSGSend_C(w.Vision(0), &m);
+    }
+};
+
+TEST(VeshVision, TheProgressIsTheSpawnersAverageAndBuildsThePiecesUpToIt)
+{
+    Scene s;
+    ASSERT_EQ(s.Vv().Get(i_SpawnerCount), 2) << "each spawner counts itself at its start";
+    s.Report(s.w.Spawner(0), 0.5f);
+    s.Report(s.w.Spawner(1), 0.3f);
+    s.w.Frame();
+    EXPECT_NEAR(s.Vv().Get(f_Progress), 0.4f, 1e-6f);
+    EXPECT_NE(s.Vv().Get(o_PieceA), 0u);
+    EXPECT_NE(s.Vv().Get(o_PieceB), 0u);
+    EXPECT_NE(s.Vv().Get(o_PieceC), 0u);
+    EXPECT_EQ(s.Vv().Get(o_PieceD), 0u);
+
+    // A lower report keeps the spawner's higher one.
+    s.Report(s.w.Spawner(0), 0.2f);
+    s.w.Frame();
+    EXPECT_FLOAT_EQ(s.Vv().Get(af_SpawnerProgress, 0), 0.5f);
+    EXPECT_NEAR(s.Vv().Get(f_Progress), 0.4f, 1e-6f);
+
+    // Both complete: built.
+    s.Report(s.w.Spawner(0), 1.0f);
+    s.Report(s.w.Spawner(1), 1.0f);
+    s.w.Frame();
+    EXPECT_EQ(s.Vv().Get(f_Progress), 1.0f);
+    EXPECT_NE(s.Vv().Get(o_PieceTop), 0u);
+}
+
+TEST(VeshVision, AReportBeforeAnySpawnerCountedItselfDividesByTheUsedSlots)
+{
+    Scene s({}, 0);
+    ASSERT_EQ(s.Vv().Get(i_SpawnerCount), 0);
+    s.Report(s.w.e.actors.empty() ? s.w.Hero() : s.w.e.actors[0], 0.5f);
+    s.w.Frame();
+    EXPECT_FLOAT_EQ(s.Vv().Get(f_Progress), 0.5f);
+}
+
+TEST(VeshVision, AScriptedPathsStartGoesToTheMovieAndTheSaveBox)
+{
+    struct Case
+    {
+        int32_t chapter;
+    } cases[] = {{0}, {2}};
+    for (const Case& c : cases)
+    {
+        Scene s([&](contentkit::EnemyModel& m) {
+            m.Set(i_Chapter, c.chapter);
+            m.Set(i_VisionIndex, 3);
+            m.Set(b_NeedsSpawners, 0);
+        });
+        // The Global has no request pending.
+        enemy::SetWordOf(s.w.e.global, 560, -1);
+        pending::Clear();
+        AI_tdst_Message start{};
+        start.l_Id = 110;
+        start.ul_Sender = enemy::RefOf(s.w.e.world.Other(kPathObjectKey));
+        AI_EvalFunc_MSGSend_C(s.w.Vision(0), &start);
+        for (int f = 0; f < 6; ++f) s.w.Frame();
+        EXPECT_EQ(s.Vv().Get(b_MoviePlayed), 1) << c.chapter;
+        const pending::Call* box = pending::LastOf("SaveGameMessageBox");
+        ASSERT_NE(box, nullptr) << c.chapter;
+        EXPECT_EQ(box->args[1], double(c.chapter));
+        EXPECT_EQ(box->args[2], 3.0);
+        EXPECT_EQ(pending::CountOf("Global_fnv_EmptyHook"), 1u);
+    }
+}
+}  // namespace vision_test
