@@ -5,35 +5,9 @@
 
 #include <cstdint>
 
-#include "sdk/MATHs/MATHvector.h"
-
 struct OBJ_tdst_GameObject;
 
 void Global_fnv_OpenInGameMenu(OBJ_tdst_GameObject* global);
-/// Surface particles of a material (type 0 contact pairs, 1 material foot
-/// step, 2 and 3 weapon-hit pairs) at a point, along a normal.
-void Global_fn_GenerateFootStepParticles(OBJ_tdst_GameObject* global, int32_t type, int32_t material,
-                                         const MATH_tdst_Vector& pos, const MATH_tdst_Vector& normal);
-/// 1 while a cinematic runs.
-int32_t Global_fnb_IsCinematicOn(OBJ_tdst_GameObject* global);
-/// 1 when the mask shares a bit with the Global's flag word.
-int32_t Global_fnb_TestFlagMask(OBJ_tdst_GameObject* global, int32_t mask);
-/// A cinematic starts or ends (the Global's count of running cinematics).
-void Global_fnv_RaiseCinematicCount(OBJ_tdst_GameObject* global);
-void Global_fnv_LowerCinematicCount(OBJ_tdst_GameObject* global);
-/// The actors' states after a cinematic.
-void Global_fnv_ResetActorStates(OBJ_tdst_GameObject* global);
-/// out := AI time of the last press of the pad's input action (-1000 when
-/// none is known). Until the Global model keeps the times, the stand-in
-/// stamps a press it sees in the action masks when asked in the press's
-/// frame.
-void Global_fn_fGetButtonPressTime(OBJ_tdst_GameObject* global, float* out, int32_t pad, int32_t action);
-/// The Global stand-in's track (registered by the demo, key
-/// scrdemo::kGlobalTrackKey): pad 0's sticks, negated, into element 0 of the
-/// move stick (byte 484) and camera stick (byte 600) arrays of the running
-/// instance, and the press of every input action just pressed stamped as
-/// Global_fn_fGetButtonPressTime keeps it.
-int Global_trk_StoreInput();
 void InGameMenu_fnv_Pause(OBJ_tdst_GameObject* menu);
 /// Resumes the game after a menu pause (sound categories, input, the game
 /// interface, the worlds' objects, the AI time).
@@ -51,17 +25,11 @@ void GameInterfaceManager_fnv_Update(OBJ_tdst_GameObject* interface, int32_t par
 /// Stores the value in the interface object's power-state word (0 when a
 /// rewind or slow motion ends).
 void GameInterfaceManager_fnv_SetPowerState(OBJ_tdst_GameObject* interface, int32_t value);
+/// One more reason to keep the game interface off (balanced by an activation).
+void GameInterfaceManager_fnv_Deactivate(OBJ_tdst_GameObject* interface);
 void GameInterfaceManager_fnv_SetDisplayState(OBJ_tdst_GameObject* interface, int32_t on);
 void GameInterfaceManager_fnv_Refresh(OBJ_tdst_GameObject* interface, int32_t all);
 /// Shows the game interface for the seconds.
 void GameInterfaceManager_fnv_ShowFor(OBJ_tdst_GameObject* interface, float seconds);
 /// Shows one of the interface's event notices (gauge gained, ...).
 void GameInterfaceManager_fnv_ShowEvent(OBJ_tdst_GameObject* interface, int32_t event);
-
-// The Global's words the encounter managers use, by byte offset of its
-// instance's variables until the Global model lands: 528 the game-state
-// word, 560 the request code (negative once handled).
-/// Stores the request code (3: a checkpoint save) in word 560; recorded.
-void Global_fnv_PostRequest(OBJ_tdst_GameObject* global, int32_t code);
-/// 1 while word 560 is negative (no request waits).
-int32_t Global_fnb_NoRequestPending(OBJ_tdst_GameObject* global);
