@@ -207,6 +207,7 @@ void Global_fnv_ResetActorStates(OBJ_tdst_GameObject* global)
 void Global_fn_GenerateFootStepParticles(OBJ_tdst_GameObject* global, int32_t kind, int32_t material,
                                          const MATH_tdst_Vector& pos, const MATH_tdst_Vector& normal)
 {
+    if (flow::g_FlowTrace.pfn_Particles) flow::g_FlowTrace.pfn_Particles(global, kind, material, pos, normal);
     Target t(global);
     if (!t || material == 0) return;
     GlobalVars& v = t.V();

@@ -110,12 +110,24 @@ constexpr uint32_t kChangeMapKey = 0xcc000089u, kGlobalInitKey = 0xbb000038u, kG
 /// The start list the platform names: KOO_START_LIST (hex) when set, else
 /// -1 (the first list).
 uint32_t StartListQuery();
-/// Called at every world-list change the universe makes and at every reload
-/// request (the game's trace hooks); null: nothing.
+/// Called at every world-list change the universe makes, at every reload
+/// request and at every particle request (the game's trace hooks); null:
+/// nothing.
 struct FlowTrace
 {
     void (*pfn_Change)(uint32_t current, uint32_t requested, uint32_t checkpoint, int32_t spawn) = nullptr;
     void (*pfn_Reload)() = nullptr;
+    /// Every surface-particle request, as asked (before its checks).
+    void (*pfn_Particles)(OBJ_tdst_GameObject* global, int32_t kind, int32_t material, const MATH_tdst_Vector& pos,
+                          const MATH_tdst_Vector& normal) = nullptr;
 };
 extern FlowTrace g_FlowTrace;
+/// The loading screen as the universe drives it (the AI front-end
+/// functions; a test without a display puts its own in).
+struct LoadingScreenCalls
+{
+    void (*pfn_Start)();
+    void (*pfn_SetNextMovie)(int32_t kind, int32_t number);
+};
+extern LoadingScreenCalls g_LoadingScreen;
 }  // namespace flow

@@ -22,6 +22,7 @@
 namespace flow
 {
 FlowTrace g_FlowTrace;
+LoadingScreenCalls g_LoadingScreen{&AI_EvalFunc_PCStartLoadingScreen_C, &AI_EvalFunc_PCSetNextMovie_C};
 
 UniverseVars* UniverseOf(AI_tdst_Instance* instance)
 {
@@ -92,8 +93,8 @@ int Universe_trk_ChangeMap()
         RefuseChange(u, first);
     if (u.ul_CurrentWOL != u.ul_RequestedWOL)
     {
-        if (u.ul_RequestedWOL != flow::kFirstListKey) AI_EvalFunc_PCStartLoadingScreen_C();
-        if (u.i_ChangeMovie != -1) AI_EvalFunc_PCSetNextMovie_C(1, u.i_ChangeMovie);
+        if (u.ul_RequestedWOL != flow::kFirstListKey) flow::g_LoadingScreen.pfn_Start();
+        if (u.i_ChangeMovie != -1) flow::g_LoadingScreen.pfn_SetNextMovie(1, u.i_ChangeMovie);
         // A delay set beyond 3 by a requester loads too, rather than never.
         if (u.i_ChangeDelay >= flow::kChangeNow || first)
         {

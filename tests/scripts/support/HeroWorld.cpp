@@ -1,4 +1,5 @@
 #include "HeroWorld.h"
+#include "FlowGlobal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,6 +141,9 @@ void HeroWorld::Load()
 {
     // A new load, as a world list's: compiled scripts resolve their keys again.
     ++WOR_gul_LoadGeneration;
+    if (withGlobal && std::none_of(wordObjects.begin(), wordObjects.end(),
+                                   [](const WordObject& o) { return o.key == flow::kGlobalKey; }))
+        wordObjects.push_back(flowtest::GlobalWordObject());
     contentkit::Gao heroGao = contentkit::HeroGao(model, kInstanceKey);
     for (const auto& [key, bytes] : contentkit::HeroActionKitFiles(model)) m_Kit.AddFile(key, bytes);
     if (!room.empty())
