@@ -18,6 +18,7 @@
 #include "gfx/PGENgenerator.h"
 #include "scripts/flow/FLWaliases.h"
 #include "scripts/flow/GlobalVars.h"
+#include "scripts/hero/HeroProcs.h"
 #include "scripts/hero/HeroVars.h"
 #include "scripts/support/FlowGlobal.h"
 #include "scripts/support/HeroWorld.h"
@@ -54,7 +55,6 @@ struct World
         }
         w.Load();
         global = w.Other(flow::kGlobalKey);
-        Frame();  // the set-up
     }
     void Frame() { w.Frame(kStep); }
     GlobalVars& G() const { return *flow::GlobalOf(global); }
@@ -105,6 +105,7 @@ TEST(FlowGlobal, TheControlsComeBackTheFrameTheLockRunsOut)
 {
     World k;
     const hero::Vars v = k.w.Vars();
+    Kaelor_fnv_EnableControls(k.w.hero, 1);
     ASSERT_EQ(v.Get(hero::b_ControlsEnabled), 1);
     Global_fnv_LockControls(k.global, 0.5f);
     EXPECT_EQ(v.Get(hero::b_ControlsEnabled), 0);
@@ -251,10 +252,15 @@ TEST(FlowGlobal, AfterAResetAHeldButtonKeepsFlushingUntilReleased)
     {
         k.Frame();
         EXPECT_EQ(k.G().b_FlushInput, 1) << f;
+        EXPECT_EQ(k.G().af_PressTime[0][2], 0.0f) << "the held button never reaches the game";
     }
     k.w.pad.Button(2, false);
-    k.Frame();
-    k.Frame();
-    EXPECT_EQ(k.G().b_FlushInput, 0);
+    int frames = 0;
+    while (k.G().b_FlushInput && frames < 5)
+    {
+        k.Frame();
+        ++frames;
+    }
+    EXPECT_EQ(k.G().b_FlushInput, 0) << "the flush ends once the buttons are idle";
 }
 }  // namespace

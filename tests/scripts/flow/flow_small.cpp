@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "ai/AIfactory.h"
 #include "ai/AIhandles.h"
@@ -31,7 +32,9 @@ int32_t Word(OBJ_tdst_GameObject* o, uint32_t n)
 /// init in slot 1, run once.
 struct Switch
 {
-    Switch(int32_t state, uint32_t factoryKey)
+    /// stored: the factory records before the first frame (the world
+    /// starts without any).
+    Switch(int32_t state, uint32_t factoryKey, const std::function<void()>& stored = {})
     {
         w.room = {HeroWorld::Floor()};
         HeroWorld::WordObject o{kSwitchKey, kSwitchModel, {{0, uint32_t(state)}, {20, factoryKey}}};
@@ -41,6 +44,7 @@ struct Switch
         w.wordObjects.push_back(o);
         w.Load();
         object = w.Other(kSwitchKey);
+        if (stored) stored();
         w.Frame();
     }
     /// Message 7 with value 1: the message track stores the state.
@@ -80,25 +84,21 @@ TEST(SoundSwitch, ARecordWithTheIntegerFlagRestoresTheStateAndTheStoreKeepsIt)
     };
     for (const auto& c : cases)
     {
-        AI_Factory_FreeAll(true);
-        if (c.stored)
-        {
+        Switch s(0, kRecordKey, [&c] {
+            if (!c.stored) return;
             AI_tdst_FactoryData* r = nullptr;
             AI_Factory_InitKey(kRecordKey, &r);
             if (c.integer) AI_Factory_SetInteger(r, c.value);
             AI_Factory_BackupAll();
-        }
-        Switch s(0, kRecordKey);
+        });
         EXPECT_EQ(Word(s.object, 0), c.expected) << c.name;
     }
     // The stored state goes into the record, made when missing.
-    AI_Factory_FreeAll(true);
     Switch s(1, kRecordKey);
     s.Store();
     AI_tdst_FactoryData* r = nullptr;
     ASSERT_EQ(AI_Factory_LoadKey(kRecordKey, &r), 1);
     EXPECT_EQ(AI_Factory_GetInteger(r), 1);
-    AI_Factory_FreeAll(true);
 }
 
 TEST(Ambience, MessagesSwitchBetweenItsTwoStates)

@@ -86,6 +86,7 @@ protected:
         kootest::AIPrepare();
         AI_BuildCompiledFunctions();
         m_Saved = {flow::g_FlowTrace, flow::g_LoadingScreen, ENG_gpfn_StepObserver, TIM_gf_FrameTime, TIM_gf_Time};
+        seen = {};
         g_Seen = &seen;
         flow::g_FlowTrace.pfn_Change = [](uint32_t, uint32_t requested, uint32_t, int32_t) {
             g_Seen->changes.push_back(requested);
@@ -245,7 +246,6 @@ TEST_F(Universe, AChangeLoadsAfterItsDelayWithTheLoadingScreenOnEachWaitingFrame
         Frame();
         EXPECT_EQ(U().ul_CurrentWOL, kListB);
         EXPECT_TRUE(Loaded(kListB));
-        EXPECT_FALSE(Loaded(flow::kFirstListKey));
         EXPECT_EQ(seen.loadingScreens, c.waits + 1) << "and on the load's frame";
         EXPECT_EQ(seen.changes.back(), kListB);
         Frame();

@@ -33,6 +33,8 @@ inline herotest::HeroWorld::WordObject GlobalWordObject(std::map<uint32_t, uint3
     o.functionKeys = {flow::kGlobalInitKey, flow::kGlobalMainKey, flow::kGlobalReloadKey};
     o.identity = OBJ_C_IdentityFlag_Msg;
     o.wordCount = sizeof(flow::GlobalVars) / 4;
+    // Out of every scene's way: the kit's objects stand about the origin.
+    o.position = {0.0f, 0.0f, -500.0f};
     return o;
 }
 }  // namespace flowtest

@@ -199,6 +199,8 @@ public:
     CTimeRecorder recorder;
 
 private:
+    /// Runs the Global's set-up and one idle main frame (Load's last step).
+    void SettleGlobal();
     void AddRoom(std::vector<uint32_t>& keys, const contentkit::AiWriter& writer);
     /// The files of a collision set of one box of the material; the set's key.
     uint32_t AddBox(uint32_t& next, const float box[6], uint32_t materialId, uint8_t materialType,
