@@ -14,6 +14,9 @@
 // KOO_LEVEL_TRACE=1 logs "level %08X state %d action %d" per request a level
 // controller handles or mechanism change, and "voice bank %u line %u" per
 // line a level script queues (scripts/levels/LVLprotocol.h).
+// KOO_FLOW_TRACE=1 logs every change of world list the universe makes
+// ("flow list ... requested ... checkpoint ... spawn ...") and every reload
+// request ("flow reload").
 // KOO_SCREENSHOT_AT=n[,n...] (tests) saves, during a longer run, the frame a
 // run of KOO_FRAMES=n would end on, for each n in rising order (the next free
 // ScreenshotNNNN.BMP), and logs each: one run serves several frame counts.
@@ -25,6 +28,7 @@
 
 #include "pc/TIMframe.h"
 #include "scripts/levels/LVLprotocol.h"
+#include "scripts/flow/FLWprocs.h"
 #include "scripts/objects/IOtrace.h"
 
 #include "ai/AIstack.h"
@@ -237,6 +241,14 @@ void InstallFrameHooks()
     g_Hooks.enemyPeriod = TracePeriod("KOO_ENEMY_TRACE");
     if (const char* io = std::getenv("KOO_IO_TRACE")) objects::IO_SetTrace(std::strcmp(io, "1") == 0);
     if (const char* level = std::getenv("KOO_LEVEL_TRACE")) lvl::g_LevelTrace = std::strcmp(level, "1") == 0;
+    if (const char* flowTrace = std::getenv("KOO_FLOW_TRACE"); flowTrace && std::strcmp(flowTrace, "1") == 0)
+    {
+        flow::g_FlowTrace.pfn_Change = [](uint32_t current, uint32_t requested, uint32_t checkpoint, int32_t spawn) {
+            ERR_LogPrintf("flow list %08X requested %08X checkpoint %08X spawn %d\n", current, requested, checkpoint,
+                          spawn);
+        };
+        flow::g_FlowTrace.pfn_Reload = [] { ERR_LogPrintf("flow reload\n"); };
+    }
     // Frame counts as KOO_FRAMES takes them; a list that is not rising
     // positive numbers is ignored whole.
     if (const char* shots = std::getenv("KOO_SCREENSHOT_AT"))

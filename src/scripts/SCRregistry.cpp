@@ -21,6 +21,7 @@ extern const AI_tdst_CompiledTable kClimbersCompiledTable;
 extern const AI_tdst_CompiledTable kSmallCompiledTable;
 extern const AI_tdst_CompiledTable kObjectsCompiledTable;
 extern const AI_tdst_CompiledTable kRewindCompiledTable;
+extern const AI_tdst_CompiledTable kFlowCompiledTable;
 
 const AI_tdst_CompiledTable* const AI_gapst_CompiledTables[] = {
     &kHeroCompiledTable,
@@ -36,6 +37,7 @@ const AI_tdst_CompiledTable* const AI_gapst_CompiledTables[] = {
     &kSmallCompiledTable,
     &kObjectsCompiledTable,
     &kRewindCompiledTable,
+    &kFlowCompiledTable,
     &SCR_gst_DemoTable,
     &SCR_gst_DemoEffectsTable,
     &SCR_gst_DemoMoverTable,

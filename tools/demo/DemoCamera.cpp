@@ -12,9 +12,12 @@
 #include "contentkit/AiWriter.h"
 #include "contentkit/CameraWriter.h"
 #include "contentkit/CollisionWriter.h"
+#include "contentkit/FlowWriter.h"
 #include "contentkit/HeroWriter.h"
 #include "contentkit/WorldWriter.h"
 #include "scripts/camera/CAMvars.h"
+#include "scripts/flow/FLWinternal.h"
+#include "scripts/flow/FLWprocs.h"
 
 namespace demo
 {
@@ -25,7 +28,6 @@ using cam::ManagerVars;
 using cam::ZoneVars;
 
 constexpr uint32_t kManagerKey = 0xb60024edu, kGameStateKey = 0xcc00008eu, kGlobalKey = 0x4e000254u;
-constexpr uint32_t kMoveStickOffset = 484, kCameraStickOffset = 600;
 // Models, their variables and instances.
 constexpr uint32_t kCameraModelKey = 0x00D0C001u, kManagerModelKey = 0x00D0C002u, kGameStateModelKey = 0x00D0C003u,
                    kZoneModelKey = 0x00D0C004u, kGlobalModelKey = 0x00D0C007u;
@@ -248,17 +250,16 @@ std::vector<uint32_t> AddGameCamera(contentkit::ContainerWriter& c, bool zones)
     c.AddFile(stateAI, contentkit::AiWriter().Instance(kGameStateModelKey, 0));
     c.AddFile(kGameStateKey, contentkit::WriteGao(Object(kAI, 0, 0, 0, stateAI), false));
 
-    // The Global stand-in: the two stick arrays (an entry for pad 0 each),
-    // which its track fills from the pad every frame.
-    std::vector<uint32_t> global(160, 0);
-    global[kMoveStickOffset / 4] = global[kCameraStickOffset / 4] = 1;
-    contentkit::AiVars globalVars;
-    globalVars.variables = {contentkit::AiVariable{"ai_Words", 0x21, 0, uint32_t(global.size()), global}};
-    globalVars.initTracks[0] = scrdemo::kGlobalTrackKey;
-    const uint32_t globalTrack[] = {scrdemo::kGlobalTrackKey};
-    const uint32_t globalAI = AddModel(c, written, kGlobalModelKey, globalVars, globalTrack, 1);
+    // The Global: its main track keeps pad 0's sticks and press times, which
+    // the hero and the camera read, and carries the reload road.
+    contentkit::FlowModel globalModel;
+    globalModel.layout = contentkit::FlowLayout::Global;
+    globalModel.initTracks[flow::kGlobalSlot] = flow::kGlobalInitKey;
+    const uint32_t globalTracks[] = {flow::kGlobalInitKey, flow::kGlobalMainKey, flow::kGlobalReloadKey};
+    const uint32_t globalAI = AddModel(c, written, kGlobalModelKey, contentkit::FlowVariables(globalModel),
+                                       globalTracks, std::size(globalTracks));
     c.AddFile(globalAI, contentkit::AiWriter().Instance(kGlobalModelKey, 0));
-    c.AddFile(kGlobalKey, contentkit::WriteGao(Object(kAI, 0, 0, 0, globalAI), false));
+    c.AddFile(kGlobalKey, contentkit::WriteGao(Object(kAI | kMsg, 0, 0, 0, globalAI), false));
 
     const std::vector<uint32_t> keys = {kGameCameraKey, kManagerKey, kGameStateKey, kGlobalKey};
     if (!zones) return keys;

@@ -22,6 +22,7 @@
 #include "ai/functions/AIFobjposition.h"
 #include "scripts/companion/TalweCommon.h"
 #include "scripts/companion/TalweProcs.h"
+#include "scripts/flow/FLWaliases.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 
 using namespace talwe;

@@ -19,6 +19,7 @@
 #include "scripts/companion/TalweProcs.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/enemies/actors/ActorManagerVars.h"
+#include "scripts/flow/FLWaliases.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 
 namespace talwe

@@ -13,6 +13,7 @@
 #include "ai/functions/AIFsound.h"
 #include "scripts/companion/TalweCommon.h"
 #include "scripts/companion/TalweProcs.h"
+#include "scripts/flow/FLWaliases.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 
 using namespace talwe;

@@ -23,6 +23,7 @@
 #include "scripts/companion/TalweProcs.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/flow/FLWaliases.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 
 using namespace talwe;

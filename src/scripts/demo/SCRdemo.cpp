@@ -9,6 +9,7 @@
 #include "ai/AIstack.h"
 #include "ai/functions/AIFrecorder.h"
 #include "ai/functions/AIFsound.h"
+#include "scripts/flow/FLWaliases.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
@@ -89,7 +90,7 @@ int FlowTrack()
     return AI_Cl_CompiledDone;
 }
 
-const CompiledEntry kRows[] = {{kFlowTrackKey, &FlowTrack}, {kGlobalTrackKey, &Global_trk_StoreInput}};
+const CompiledEntry kRows[] = {{kFlowTrackKey, &FlowTrack}};
 }  // namespace
 
 scrdemo::Sounds scrdemo::StartSounds(uint32_t ambient, uint32_t hum, OBJ_tdst_GameObject* humObject)

@@ -68,9 +68,6 @@ constexpr uint32_t kLogPeriod = 300;
 /// The game camera and its zones in the demo data (tools/demo/DemoCamera.h).
 constexpr uint32_t kDemoGameCameraKey = 0xcc000403u;
 constexpr uint32_t kDemoZoneKeys[] = {0x00D0C300u, 0x00D0C301u};
-/// The demo's Global stand-in (the object 0x4e000254 the hero and the camera
-/// read pad 0's sticks from) runs this track (Global_trk_StoreInput).
-constexpr uint32_t kGlobalTrackKey = 0x00D0A006u;
 /// Passes between two camera lines.
 constexpr uint32_t kCameraLogPeriod = 1;
 /// The demo's navigation blocker (tools/demo/DemoCamera.h).

@@ -24,6 +24,7 @@
 #include "scripts/hero/HeroFight.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/flow/FLWaliases.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 #include "scripts/levels/LVLpulse.h"
 

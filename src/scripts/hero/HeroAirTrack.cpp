@@ -31,6 +31,7 @@
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/hero/HeroPole.h"
 #include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/flow/FLWaliases.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 #include "scripts/encounters/objects/ObjectAliases.h"
 #include "scripts/pending/SCRpendingObjects.h"

@@ -85,3 +85,4 @@ inline constexpr uint32_t kBhvAirKey = 0xbb000016u;
 inline constexpr uint32_t kBhvFallKey = kBhvAirKey;
 inline constexpr uint32_t kBhvGroundMovementKey = 0xbb000013u;
 inline constexpr uint32_t kBhvWallRunKey = 0xbb00001cu;
+inline constexpr auto& Kaelor_fnv_DeathReset = Kaelor_fnv_ResetAfterCheckpoint;

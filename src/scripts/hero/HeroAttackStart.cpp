@@ -10,6 +10,7 @@
 #include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
+#include "scripts/flow/FLWprocs.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroFight.h"
 #include "scripts/hero/HeroProcs.h"
@@ -47,8 +48,9 @@ void WeaponEffect(OBJ_tdst_GameObject* hero, Vars& v, int32_t action)
     if (weapon)
     {
         const MATH_tdst_Vector p = PosOf(weapon), u = UpOf(weapon), s = SightOf(weapon);
-        pending::Record("Global_fn_GenerateFootStepParticles",
-                        {p.x + 0.5 * u.x, p.y + 0.5 * u.y, p.z + 0.5 * u.z, 1, 64, -s.x, -s.y, -s.z});
+        Global_fn_GenerateFootStepParticles(ObjectOfKey(kGlobalKey), 1, 64,
+                                            {p.x + 0.5f * u.x, p.y + 0.5f * u.y, p.z + 0.5f * u.z},
+                                            {-s.x, -s.y, -s.z});
     }
     PlaySound(hero, 0xf0030024u);
     v.Set(i_SubState, 1139);

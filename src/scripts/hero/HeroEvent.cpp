@@ -20,6 +20,7 @@
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroLever.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/flow/FLWaliases.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 #include "sdk/ERRors/ERRlog.h"
 

@@ -21,6 +21,7 @@
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/flow/FLWaliases.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 
 using namespace hero;

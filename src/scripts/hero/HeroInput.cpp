@@ -23,6 +23,7 @@
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/flow/FLWaliases.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 #include "sdk/ERRors/ERRlog.h"
 

@@ -13,7 +13,8 @@
 #include "scripts/levels/LVLflags.h"
 #include "scripts/levels/LVLprotocol.h"
 #include "scripts/levels/LevelVars.h"
-#include "scripts/levels/UniverseVars.h"
+#include "scripts/levels/LVLuniverseWords.h"
+#include "scripts/flow/FLWaliases.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 
 namespace
@@ -218,7 +219,7 @@ int Level_Controller_4000_Exit()
 void Level_Controller_200_fnv_CameraLine(OBJ_tdst_GameObject* controller)
 {
     OBJ_tdst_GameObject* global = g_SmallKeys.Object(kSmallGlobal);
-    uint32_t said = 0;
+    int32_t said = 0;
     Global_fnb_TestGameFlag(global, &said, kGameFlag200);
     if (said) return;
     lvl::PlayLine(controller, g_SmallKeys.Object(kSmallCamera), kBank200, kLine200, 1.5f);

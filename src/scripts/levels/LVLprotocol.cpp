@@ -20,8 +20,9 @@
 #include "scripts/encounters/sectors/SectorProcs.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
-#include "scripts/levels/UniverseVars.h"
+#include "scripts/levels/LVLuniverseWords.h"
 #include "scripts/objects/IOManagerProcs.h"
+#include "scripts/flow/FLWaliases.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 #include "sdk/ERRors/ERRlog.h"
 

@@ -19,8 +19,9 @@
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/levels/LVLmodels.h"
 #include "scripts/levels/LevelVars.h"
-#include "scripts/levels/UniverseVars.h"
+#include "scripts/levels/LVLuniverseWords.h"
 #include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/flow/FLWaliases.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 
 namespace

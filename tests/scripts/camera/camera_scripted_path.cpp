@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scripts/flow/GlobalVars.h"
+
 #include <cmath>
 #include <cstddef>
 #include <functional>
@@ -169,7 +171,7 @@ TEST(ScriptedPath, APlayedCinematicHoldsTheCameraUntilItsTracksEnd)
     EXPECT_EQ(s.host->M().mi_CurrentState, 4) << "the manager plays it";
     EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(s.host->cameraObject), s.p) << "the camera hangs on the path";
     EXPECT_EQ(s.P().mb_LetterboxSet, 1) << "no letterbox was up: it puts one up";
-    EXPECT_EQ(pending::CountOf("Global_fnv_RaiseCinematicCount"), 1u);
+    EXPECT_EQ(flow::GlobalOf(s.host->global)->i_CinematicCount, 1) << "a cinematic runs";
     EXPECT_EQ(AI_EvalFunc_OBJTestDesignFlags_C(s.p, 0x4000), 0);
     EXPECT_FLOAT_EQ(AI_EvalFunc_TIMEGetScale_C(), 1.0f) << "without music the clock is not slowed";
 
@@ -177,8 +179,8 @@ TEST(ScriptedPath, APlayedCinematicHoldsTheCameraUntilItsTracksEnd)
     EXPECT_GT(frames, 140) << "the 3 s track";
     EXPECT_EQ(s.P().mb_Finished, 1);
     EXPECT_FALSE(s.Plays());
-    EXPECT_EQ(pending::CountOf("Global_fnv_LowerCinematicCount"), 1u);
-    EXPECT_EQ(pending::CountOf("Global_fnv_ResetActorStates"), 2u);
+    EXPECT_EQ(flow::GlobalOf(s.host->global)->i_CinematicCount, 0) << "it ended";
+    EXPECT_EQ(flow::GlobalOf(s.host->global)->b_FlushInput, 1) << "the actor states were reset: input flushed";
     EXPECT_EQ(s.P().mi_SavedWord, 7) << "seen (bits 0 and 1) and armed";
     EXPECT_FLOAT_EQ(AI_EvalFunc_TIMEGetScale_C(), 1.0f);
     s.host->Frame();
@@ -334,8 +336,7 @@ TEST(ScriptedPath, OneSeenBeforeEndsInTheFrameItIsStarted)
     s.host->Frame();
     EXPECT_EQ(s.P(again).mb_Playing, 0);
     EXPECT_FALSE(s.Plays(again)) << "its end emptied slot 2";
-    EXPECT_EQ(pending::CountOf("Global_fnv_RaiseCinematicCount"), 0u);
-    EXPECT_EQ(pending::CountOf("Global_fnv_LowerCinematicCount"), 1u);
+    EXPECT_EQ(flow::GlobalOf(s.host->global)->i_CinematicCount, 0) << "no cinematic counted";
 }
 
 TEST(ScriptedPath, TheReplayModesReadTheSavedWord)

@@ -16,6 +16,7 @@
 #include "scripts/encounters/rewind/VCRManagerProcs.h"
 #include "scripts/support/ObjectsWorld.h"
 #include "scripts/hero/HeroPending.h"
+#include "scripts/flow/FLWaliases.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/EnemyWorld.h"

@@ -20,6 +20,7 @@
 #include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjposition.h"
+#include "scripts/support/FlowParticles.h"
 #include "scripts/support/ObjectsWorld.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
@@ -378,12 +379,12 @@ TEST(HeroEventEffects, AFootfallOnTheFloorRaisesItsSurfaceParticlesWithoutBeingH
     for (int32_t number : {218, 219, 257})
     {
         EXPECT_EQ(Ask(*w, number), 0) << number;
-        const pending::Call* dust = pending::LastOf("Global_fn_GenerateFootStepParticles");
+        const pending::Call* dust = flowtest::LastParticles();
         ASSERT_NE(dust, nullptr) << number;
         EXPECT_EQ(dust->args[1], 0.0) << "type 0";
         EXPECT_EQ(dust->args[8], -1.0) << "normal down";
     }
-    EXPECT_EQ(pending::CountOf("Global_fn_GenerateFootStepParticles"), 3u);
+    EXPECT_EQ(flowtest::ParticleCount(), 3u);
     EXPECT_EQ(w->Vars().Get(mi_ContactEventBits), 0) << "no special ground within 10 s";
 }
 
@@ -409,10 +410,10 @@ TEST(HeroEventEffects, TheWallProbeRaisesParticlesOfTheWallMaterialMetAlongTheSi
         pending::Clear();
         EXPECT_EQ(Ask(*w, 262), 0);
         EXPECT_EQ(w->Vars().Get(mi_WallMaterial), wall ? 5 : -1);
-        ASSERT_EQ(pending::CountOf("Global_fn_GenerateFootStepParticles"), wall ? 1u : 0u);
+        ASSERT_EQ(flowtest::ParticleCount(), wall ? 1u : 0u);
         if (!wall) continue;
-        EXPECT_EQ(pending::LastOf("Global_fn_GenerateFootStepParticles")->args[1], 3.0);
-        EXPECT_EQ(pending::LastOf("Global_fn_GenerateFootStepParticles")->args[2], 5.0);
+        EXPECT_EQ(flowtest::LastParticles()->args[1], 3.0);
+        EXPECT_EQ(flowtest::LastParticles()->args[2], 5.0);
     }
 }
 }  // namespace
@@ -479,7 +480,7 @@ TEST(HeroEventEffects, FootfallsAndHandContactsRaiseParticlesByTheHeroState)
         v.Set(mi_BarSwingPhase, c.barPhase);
         pending::Clear();
         EXPECT_EQ(AskValue(*w, c.number, 0), c.handled) << c.state << " " << c.number;
-        const auto& calls = pending::Calls();
+        const auto& calls = flowtest::ParticleCalls();
         std::vector<double> types, materials;
         for (const auto& call : calls)
             if (call.name == "Global_fn_GenerateFootStepParticles")
@@ -538,7 +539,7 @@ TEST(HeroEventEffects, OnAWallAndOnAColumnFootfallsRaiseParticlesOfTheReportedSu
             pending::Clear();
             EXPECT_EQ(AskValue(*w, number, 0), 1) << c.name << " " << number;
             std::vector<const pending::Call*> calls;
-            for (const auto& call : pending::Calls())
+            for (const auto& call : flowtest::ParticleCalls())
                 if (call.name == "Global_fn_GenerateFootStepParticles") calls.push_back(&call);
             std::vector<double> types;
             for (const pending::Call* call : calls) types.push_back(call->args[1]);
@@ -602,7 +603,7 @@ TEST(HeroEventEffects, TheTipProbeRaisesParticlesOfTheGroundUnderTheWornSwordsTi
         w->Collide();
         pending::Clear();
         EXPECT_EQ(Ask(*w, 268), 0);
-        const pending::Call* dust = pending::LastOf("Global_fn_GenerateFootStepParticles");
+        const pending::Call* dust = flowtest::LastParticles();
         ASSERT_EQ(dust != nullptr, c.hits);
         if (!dust) continue;
         EXPECT_EQ(dust->args[1], 1.0) << "type 1";

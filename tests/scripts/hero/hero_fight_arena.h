@@ -97,6 +97,10 @@ struct Arena
         for (uint16_t a : {450, 451, 452, 453, 454, 455, 526, 580, 581, 582, 583}) w->model.actions.push_back({a});
         for (uint16_t a : {460, 466, 469, 474, 479}) w->model.actions.push_back({a, 60, 1});  // jumps: not interrupted
         for (uint16_t a : {484, 485, 486, 487}) w->model.actions.push_back({a});
+        // The sheathe and draw secondary actions, half a second each: while
+        // the draw plays, the fight holds its attack choice back for 0.3 s,
+        // so the press that drew the sword is not taken for an attack.
+        for (uint16_t a : {437, 440}) w->model.actions.push_back({a, 30, 0, 0, false});
         for (uint16_t a : {536, 547, 557, 561, 565, 569, 573, 597, 598, 599, 600, 601, 602, 603, 604, 605, 606, 609, 610,
                            611, 615})
             w->model.actions.push_back({a, 60, kAttackFlags});
@@ -163,19 +167,23 @@ struct Arena
         Kaelor_fn_LoadSavedValues(w->hero);
     }
     Vars V() const { return w->Vars(); }
-    /// Frames with their collision steps.
+    /// Frames as the engine runs them: the animation step (actions and
+    /// secondary actions play on and end), the AI pass, the collision steps.
     void Frames(int n)
     {
         for (int i = 0; i < n; ++i)
         {
+            w->Animate();
             w->Frame(kFrame);
             w->Collide();
         }
     }
-    /// Presses the input action for one frame and lets it go.
+    /// Presses the input action for one frame (with its animation step) and
+    /// lets it go.
     void Press(int32_t action)
     {
         w->pad.Button(action, true);
+        w->Animate();
         w->Frame(kFrame);
         w->pad.Button(action, false);
     }

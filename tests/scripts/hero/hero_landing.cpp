@@ -22,6 +22,7 @@
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/support/FlowParticles.h"
 #include "scripts/support/HeroCompanion.h"
 #include "scripts/support/HeroWorld.h"
 #include "scripts/support/ViewCamera.h"
@@ -200,7 +201,7 @@ TEST(HeroLanding, LandingDustScattersMoreParticlesFartherTheHigherTheFall)
     {
         pending::Clear();
         Kaelor_fnv_LandingDust(w->hero, &at, c.height);
-        const std::vector<pending::Call>& calls = pending::Calls();
+        const std::vector<pending::Call>& calls = flowtest::ParticleCalls();
         std::vector<const pending::Call*> particles;
         for (const pending::Call& call : calls)
             if (call.name == "Global_fn_GenerateFootStepParticles") particles.push_back(&call);
@@ -227,6 +228,6 @@ TEST(HeroLanding, LandingDustScattersMoreParticlesFartherTheHigherTheFall)
     Kaelor_fnv_ScanGroundMaterial(w->hero, &offFloor, 1);
     pending::Clear();
     Kaelor_fnv_LandingDust(w->hero, &at, 8.0f);
-    EXPECT_EQ(pending::CountOf("Global_fn_GenerateFootStepParticles"), 0u);
+    EXPECT_EQ(flowtest::ParticleCount(), 0u);
 }
 }  // namespace

@@ -1,6 +1,7 @@
 #include "CameraHost.h"
 
 #include "EnemyWorld.h"
+#include "FlowGlobal.h"
 #include "ObjectsWorld.h"
 
 #include <gtest/gtest.h>
@@ -273,13 +274,15 @@ void CameraHost::Load()
         zone.vars = Layout(contentkit::CameraLayout::Zone, m_ZoneWords[i], {0, 0, 0, 0, kZoneRegister, kZoneBounds},
                            kZoneInit);
     }
-    // Two pad entries in each stick array.
-    herotest::HeroWorld::WordObject glob{kGlobalKey, kGlobalModelKey, {{484, 2}, {600, 2}}};
-    glob.wordCount = 160;
+    // The camera tests set the sticks the camera reads in the Global's words
+    // (SetMoveStick, SetCameraStick): its main track, which would read the
+    // pad over them, does not run.
+    herotest::HeroWorld::WordObject glob = flowtest::GlobalWordObject({}, false);
     herotest::HeroWorld::WordObject gs{kGameStateKey, kGameStateModelKey, gameState.map};
     // The actor manager of its model; the enemies are listed through it.
     herotest::HeroWorld::WordObject am = enemytest::ActorManagerWordObject(kActorManagerModelKey);
     world.wordObjects.push_back(cam);
+    world.withGlobal = !leaveOut.count(kGlobalKey);
     for (auto* o : {&mgr, &glob, &gs, &am})
         if (!leaveOut.count(o->key)) world.wordObjects.push_back(*o);
     // The interactive-object registry and the rewind manager the camera

@@ -1,4 +1,5 @@
 #include "EnemyWorld.h"
+#include "FlowGlobal.h"
 
 #include <gtest/gtest.h>
 
@@ -341,10 +342,10 @@ void EnemyWorld::Load()
             fightManagerModel.SetKey(encounters::fight::ao_TemplateCopies, i, k, key);
         }
     herotest::HeroWorld::WordObject fm = FightManagerWordObject(0x3d1c0001u, fightManagerModel);
-    herotest::HeroWorld::WordObject glob{kGlobalKey, 0x3d1c0002u, {}};
-    glob.wordCount = 164;  // up to the flag word (byte 652)
+    herotest::HeroWorld::WordObject glob = flowtest::GlobalWordObject();
     herotest::HeroWorld::WordObject gs{kGameStateKey, 0x3d1c0003u, gameStateWords};
     gs.wordCount = 128;
+    world.withGlobal = !leaveOut.count(kGlobalKey);
     for (auto* o : {&am, &fm, &glob, &gs})
         if (!leaveOut.count(o->key)) world.wordObjects.push_back(*o);
     if (m_Grid) LOA_AddPendingRef(kGridGroupKey, &world.world.pst_AllGrids, GRID_ul_CallbackLoadGroup, 17);

@@ -1,4 +1,5 @@
 #include "HeroWorld.h"
+#include "FlowGlobal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "ai/AIcompiled.h"
 #include "ai/AIfactory.h"
 #include "ai/AIpass.h"
+#include "ai/AIstack.h"
 #include "ai/functions/AIFanim.h"
 #include "anim/ANIplayer.h"
 #include "anim/EVEplay.h"
@@ -146,6 +148,9 @@ void HeroWorld::Load()
 {
     // A new load, as a world list's: compiled scripts resolve their keys again.
     ++WOR_gul_LoadGeneration;
+    if (withGlobal && std::none_of(wordObjects.begin(), wordObjects.end(),
+                                   [](const WordObject& o) { return o.key == flow::kGlobalKey; }))
+        wordObjects.push_back(flowtest::GlobalWordObject());
     contentkit::Gao heroGao = contentkit::HeroGao(model, kInstanceKey);
     for (const auto& [key, bytes] : contentkit::HeroActionKitFiles(model)) m_Kit.AddFile(key, bytes);
     if (!room.empty())
@@ -300,6 +305,34 @@ void HeroWorld::Load()
     AI_TriggerEvent(hero, 5);
     // After the start-up events the objects join the time recorder.
     for (OBJ_tdst_GameObject* o : all) recorder.AddObject(o);
+    SettleGlobal();
+}
+
+void HeroWorld::SettleGlobal()
+{
+    // The Global has been running before the test's first frame, as a
+    // game's has by the time the player acts: its set-up, then one main
+    // frame with nothing pressed, which ends the set-up's input flush.
+    OBJ_tdst_GameObject* global = Other(flow::kGlobalKey);
+    AI_tdst_Instance* instance = AI_InstanceOfObject(global);
+    if (!flow::GlobalOf(global)) return;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        AI_gpst_CurrentGameObject = AI_gpst_FuncGameObject = global;
+        AI_gpst_CurrentInstance = AI_gpst_FuncInstance = instance;
+        AI_RunInstance(instance);
+    }
+    AI_ResetRegisters();
+    // Its set-up's order (1) puts it before every other object of the
+    // frame, as the engine's sort of the AI table does; the others keep the
+    // order they were loaded in.
+    ARR_tdst_PtrValueTable& ai = world.st_EngineTables.st_AI;
+    for (ARR_tdst_PtrValueEntry* e = ai.p_Base; ai.p_Base && e < ai.p_End; ++e)
+        if (e->p == global)
+        {
+            std::rotate(ai.p_Base, e, e + 1);
+            break;
+        }
 }
 
 void HeroWorld::Frame(float seconds)

@@ -123,6 +123,10 @@ public:
         uint32_t boxMaterial = 1, boxMaterialFlags = 0;
     };
     std::vector<WordObject> wordObjects;
+    /// Without a word object of its key, Load adds the Global of the
+    /// game-flow model (scripts/support/FlowGlobal.h), which keeps the input
+    /// the scripts read; false leaves the world without one.
+    bool withGlobal = true;
     /// The loaded object of the key among wordObjects; null when none.
     OBJ_tdst_GameObject* Other(uint32_t key) const;
     /// The room: still objects of one collision box each (min then max,
@@ -198,6 +202,8 @@ public:
     CTimeRecorder recorder;
 
 private:
+    /// Runs the Global's set-up and one idle main frame (Load's last step).
+    void SettleGlobal();
     void AddRoom(std::vector<uint32_t>& keys, const contentkit::AiWriter& writer);
     /// The files of a collision set of one box of the material; the set's key.
     uint32_t AddBox(uint32_t& next, const float box[6], uint32_t materialId, uint8_t materialType,

@@ -17,6 +17,7 @@
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/flow/FLWaliases.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 
 using namespace encounters::fight;

@@ -19,6 +19,7 @@
 #include "scripts/enemies/layouts/LayoutCommon.h"
 #include "scripts/enemies/layouts/LayoutProcs.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
+#include "scripts/flow/FLWaliases.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 
 using namespace encounters::fight;

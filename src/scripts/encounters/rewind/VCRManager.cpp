@@ -28,6 +28,7 @@
 #include "scripts/encounters/rewind/VCRManagerVars.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/flow/FLWaliases.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 
 using namespace encounters::vcr;

@@ -24,6 +24,7 @@
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/hero/HeroCheckpointValue.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/flow/FLWaliases.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 
 namespace encounters::sectors

@@ -11,6 +11,7 @@
 #include "engine/Sound/SNDinterface.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/small/MenuWatchersVars.h"
+#include "scripts/flow/FLWaliases.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 
 namespace enemy::menus

@@ -10,6 +10,7 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/flow/FLWaliases.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 
 namespace enemy::soldier

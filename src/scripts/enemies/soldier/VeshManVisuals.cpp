@@ -21,6 +21,7 @@
 #include "ai/functions/AIFsfx.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/enemies/soldier/VeshManCommon.h"
+#include "scripts/flow/FLWaliases.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 
 using namespace enemy;

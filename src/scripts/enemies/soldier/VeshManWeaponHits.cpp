@@ -19,6 +19,7 @@
 #include "scripts/enemies/soldier/VeshManVector.h"
 #include "scripts/encounters/EncounterAliases.h"
 #include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/flow/FLWaliases.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 
 using namespace enemy;

@@ -20,6 +20,7 @@
 #include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
+#include "scripts/flow/FLWprocs.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/EnemyWorld.h"
@@ -85,7 +86,7 @@ TEST(FightStart, AnEngagedAttackerStartsAFightOnlyWhenEveryConditionHolds)
     } cases[] = {
         {"all hold", [](Fight&) {}, true},
         {"no engaged attacker", nullptr, false},
-        {"a cinematic runs", [](Fight&) { pending::Script("Global_fnb_IsCinematicOn", 1); }, false},
+        {"a cinematic runs", [](Fight& f) { Global_fnv_CinematicBegin(f.w.global); }, false},
         {"the hero is dying", [](Fight& f) { Kaelor_fnv_Die(f.w.world.hero, 0, -2, 0, 0, 0.0f, 1); }, false},
         {"no fighter", [](Fight&) {}, false},
         {"fewer fighters than none", [](Fight& f) { Fight_Manager_fnv_RemoveFighters(f.M(), 2); }, false},
@@ -165,10 +166,10 @@ TEST(FightEnd, CinematicTimeDoesNotCountAsQuiet)
     Fight_Manager_fnv_StartFight(f.M());
     f.Update();
     const float quiet = f.V().Get(f_QuietSince);
-    pending::Script("Global_fnb_IsCinematicOn", 1);
+    Global_fnv_CinematicBegin(f.w.global);
     EXPECT_LT(f.StepUntil(false, 30.0f), 0.0f) << "no end during 30 s of cinematic";
     EXPECT_NEAR(f.V().Get(f_QuietSince) - quiet, 30.0f, 2.0f * kFrame) << "the stamp moved with the frames";
-    pending::Script("Global_fnb_IsCinematicOn", 0);
+    Global_fnv_CinematicEnd(f.w.global);
     const float back = AI_EvalFunc_TIMEGet_C();
     const float end = f.StepUntil(false, 12.0f);
     EXPECT_NEAR(end - back, 10.0f, 3.0f * kFrame);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "scripts/flow/FLWaliases.h"
+#include "scripts/flow/GlobalVars.h"
+
 #include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFmessage.h"
@@ -222,7 +225,7 @@ TEST(SectorActions, CheckpointWaitsForTheHeroThenSavesEverything)
     Sector_Manager_fni_GetSaveState(w.manager, &saveState);
     EXPECT_EQ(saveState, 2);
     EXPECT_EQ(enemy::WordOf(w.e.gameState, 0), -1);
-    EXPECT_EQ(enemy::WordOf(w.e.global, 560), 0) << "no request while the hero is busy";
+    EXPECT_EQ(Global_fnb_NoRequestPending(w.e.global), 1) << "no request while the hero is busy";
 
     h.Set(hero::mi_BhvState, state);
     w.Frame();
@@ -230,7 +233,8 @@ TEST(SectorActions, CheckpointWaitsForTheHeroThenSavesEverything)
     EXPECT_EQ(saveState, 0);
     EXPECT_EQ(enemy::WordOf(w.e.gameState, 0), 4);
     EXPECT_EQ(enemy::WordOf(w.e.gameState, 272), 0x0e000123);
-    EXPECT_EQ(enemy::WordOf(w.e.global, 560), 3);
+    EXPECT_EQ(flow::GlobalOf(w.e.global)->i_BackupCountdown, 3) << "the backup in 3 frames";
+    EXPECT_EQ(Global_fnb_NoRequestPending(w.e.global), 0);
     EXPECT_EQ(enemy::WordOf(w.Hero(), 660), 3);
 }
 TEST(SectorActions, TheFirstDefaultCheckpointStartsTheLevelWhenNoneIsStored)

@@ -31,6 +31,7 @@
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/support/FlowParticles.h"
 #include "SoldierScene.h"
 
 namespace soldier_effects_test
@@ -497,7 +498,7 @@ TEST(VeshManVisuals, TheScreenPulseShowsInTheCamerasConeAndIsGoneAt0Point15)
 std::vector<pending::Call> Bursts()
 {
     std::vector<pending::Call> out;
-    for (const pending::Call& c : pending::Calls())
+    for (const pending::Call& c : flowtest::ParticleCalls())
         if (c.name == "Global_fn_GenerateFootStepParticles") out.push_back(c);
     return out;
 }

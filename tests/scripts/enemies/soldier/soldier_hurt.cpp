@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scripts/flow/FLWprocs.h"
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -801,7 +803,7 @@ TEST(VeshManDeath, TheTransitionBlendByItsSteps)
     {
         Soldier s;
         s.Change(c.current);
-        pending::Script("Global_fnb_IsCinematicOn", c.cinematic);
+        if (c.cinematic) Global_fnv_CinematicBegin(s.w.global);
         Fight_Manager_fnv_TakeToken(s.w.fightManager);  // another soldier holds this frame's decision
         int32_t blend = 0;
         VeshMan_fni_GetTransitionBlend(s.S(), &blend, Entry(s.S(), c.next));

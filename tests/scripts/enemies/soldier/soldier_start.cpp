@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scripts/flow/FLWprocs.h"
+
 #include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
 #include "ai/AIpass.h"
@@ -192,7 +194,7 @@ TEST(VeshManFrame, TenSecondsWithoutGroundIsAFallOutUnlessACinematicRuns)
         w.Load();
         w.Start();
         pending::Clear();
-        pending::Script("Global_fnb_IsCinematicOn", cinematic);
+        if (cinematic != 0.0) Global_fnv_CinematicBegin(w.global);
         w.Run(9.9f, 0.1f);
         EXPECT_EQ(w.S(0).Get(b_Dead), 0);
         w.Run(0.2f, 0.1f);

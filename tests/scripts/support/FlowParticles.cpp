@@ -1,0 +1,43 @@
+#include "scripts/support/FlowParticles.h"
+
+#include "scripts/flow/FLWprocs.h"
+
+namespace flowtest
+{
+namespace
+{
+std::vector<scr::pending::Call> g_Calls;
+
+void Seen(OBJ_tdst_GameObject* global, int32_t kind, int32_t material, const MATH_tdst_Vector& pos,
+          const MATH_tdst_Vector& normal)
+{
+    g_Calls.push_back({"Global_fn_GenerateFootStepParticles",
+                       {scr::pending::Ref(global), double(kind), double(material), pos.x, pos.y, pos.z, normal.x,
+                        normal.y, normal.z}});
+}
+
+void Forget()
+{
+    g_Calls.clear();
+}
+
+/// Installed with the test program: every world's requests are seen.
+const bool g_Installed = (flow::g_FlowTrace.pfn_Particles = &Seen, scr::pending::OnClear(&Forget), true);
+}  // namespace
+
+const std::vector<scr::pending::Call>& ParticleCalls()
+{
+    (void)g_Installed;
+    return g_Calls;
+}
+
+size_t ParticleCount()
+{
+    return ParticleCalls().size();
+}
+
+const scr::pending::Call* LastParticles()
+{
+    return ParticleCalls().empty() ? nullptr : &g_Calls.back();
+}
+}  // namespace flowtest

@@ -1,0 +1,36 @@
+#pragma once
+// The game-flow models' variables files: the universe (the global AI
+// instance's model) and the Global object's model, laid out by their
+// buffers (scripts/flow/UniverseVars.h, GlobalVars.h): each variable on its
+// word with its type, AI arrays with their dimension words, fillers between.
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "contentkit/AiWriter.h"
+
+namespace contentkit
+{
+enum class FlowLayout
+{
+    Universe,
+    Global,
+};
+
+struct FlowModel
+{
+    FlowLayout layout = FlowLayout::Universe;
+    /// Initial words by byte offset (the rest are the layout's defaults:
+    /// 0, and -1 for the universe's spawn point, change movie and checkpoint
+    /// list and the Global's countdowns, fade ids and times): numbers as
+    /// their bits. Dimension words of AI arrays are written by the layout.
+    std::map<uint32_t, uint32_t> initWords;
+    uint32_t initTracks[5] = {0, 0, 0, 0, 0};
+    /// Function key per event number (0: none).
+    std::vector<uint32_t> eventProcs;
+};
+
+/// The variables of the model.
+AiVars FlowVariables(const FlowModel& model);
+}  // namespace contentkit
