@@ -94,7 +94,9 @@ TEST_F(InputTest, AKeyTappedWithinAFrameActsForThatFrame)
 
 TEST_F(InputTest, Action2IsLatchedForHalfASecond)
 {
+    g_Now = 0.0f;  // the game's first frames
     Start();
+    EXPECT_FALSE(Frame(0.1f) & 4u) << "nothing pressed since the start: no latch";
     // Mouse button 0 is bound to action 2. Times are offsets from the tap.
     INP_InjectMouseButton(0, true);
     EXPECT_TRUE(Frame(0.1f) & 4u);

@@ -27,7 +27,9 @@ namespace
 // The action behind each mask bit.
 constexpr uint32_t kBitAction[16] = {0, 1, 2, 3, 6, 7, 4, 5, 8, 9, 10, 11, 12, 13, 14, 15};
 
-float s_f_LatchStart = 0.0f;
+// Action 2's latch: the time of the press that opened it; none is open before
+// the first press (a game's first half second is no latch).
+float s_f_LatchStart = -1.0e9f;
 bool s_b_LatchReleased = false;
 bool s_b_ForcePending = false;
 uint32_t s_ul_IgnoreFrames = 0;
@@ -40,6 +42,12 @@ INO_tdpfn_TextVariable s_pfnTextVariable = nullptr;
 InputManagerPC& Manager() { return PC_gst_InputManager; }
 
 float Now() { return PC_gst_ShellHooks.pfn_GetElapsedSeconds ? PC_gst_ShellHooks.pfn_GetElapsedSeconds() : 0.0f; }
+
+void EndLatch()
+{
+    s_f_LatchStart = -1.0e9f;
+    s_b_LatchReleased = false;
+}
 
 bool LatchedBit2(bool active)
 {
@@ -89,6 +97,7 @@ bool ActionHasKey(uint32_t action, uint8_t key)
 
 void INO_Init(void*)
 {
+    EndLatch();
     if (Manager().Init())
     {
         Manager().SetDefaultBindings();
@@ -161,6 +170,7 @@ void INO_GetStick(uint32_t pad, INO_tdst_Vector* v, uint32_t stick)
 
 void INO_ResetDevices()
 {
+    EndLatch();
     Manager().ResetDevices(false);
     INO_gul_ActionMask = INO_gul_PrevActionMask = 0;
 }
