@@ -136,11 +136,12 @@ endfunction()
 # of test files will do), so that a parallel run starts the longest runs
 # first instead of ending on one of them alone.
 #
-# shards: how many processes share the whole and the isolated run (1: one
-# each). An executable whose tests start the game spends most of its time
-# waiting on those children, one at a time: its shards run side by side.
+# shards: how many processes share the isolated run (1: one). An executable
+# whose tests start the game spends most of its time waiting on those
+# children, one at a time: its shards run side by side.
 function(koo_discover_tests target labels cost startsGame shards)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+  set(wholeCost ${cost})
   if(shards GREATER 1)
     math(EXPR last "${shards} - 1")
     math(EXPR cost "${cost} / ${shards}")
@@ -159,26 +160,25 @@ function(koo_discover_tests target labels cost startsGame shards)
   # before any test ran (tests/support/TestMain.cpp): a test that passes only
   # after another one's leftovers fails here, at a fraction of the cost of
   # starting the executable once per test.
-  # A shard runs every shards-th test (GoogleTest's sharding variables).
-  set(wholes "")
+  # An isolated shard runs every shards-th test (GoogleTest's sharding
+  # variables). The whole run stays one process: its leak check's
+  # stop-the-world pass, in the games its tests start, faults more often
+  # when several such runs load the machine side by side.
+  add_test(NAME ${target}.whole COMMAND ${target})
+  set(wholes ${target}.whole)
   set(isolateds "")
   if(runs)
     foreach(k IN LISTS runs)
-      add_test(NAME ${target}.whole.${k} COMMAND ${target})
       add_test(NAME ${target}.isolated.${k} COMMAND ${target} --koo_isolate)
-      set(shard "GTEST_TOTAL_SHARDS=set:${shards};GTEST_SHARD_INDEX=set:${k}")
-      set_tests_properties(${target}.whole.${k} ${target}.isolated.${k} PROPERTIES ENVIRONMENT_MODIFICATION "${shard}")
-      list(APPEND wholes ${target}.whole.${k})
+      set_tests_properties(${target}.isolated.${k} PROPERTIES ENVIRONMENT_MODIFICATION
+        "GTEST_TOTAL_SHARDS=set:${shards};GTEST_SHARD_INDEX=set:${k}")
       list(APPEND isolateds ${target}.isolated.${k})
     endforeach()
   else()
-    add_test(NAME ${target}.whole COMMAND ${target})
     add_test(NAME ${target}.isolated COMMAND ${target} --koo_isolate)
-    set(shard "")
-    set(wholes ${target}.whole)
     set(isolateds ${target}.isolated)
   endif()
-  set_tests_properties(${wholes} PROPERTIES LABELS "${labels};whole" TIMEOUT 1200 COST ${cost})
+  set_tests_properties(${wholes} PROPERTIES LABELS "${labels};whole" TIMEOUT 1200 COST ${wholeCost})
   set_tests_properties(${isolateds} PROPERTIES LABELS "${labels};isolated" TIMEOUT 1500 COST ${cost})
   # The leak check runs in the whole run only: it still sees every test's
   # memory there, while its exit scan (a second or more in a process that
@@ -218,8 +218,8 @@ endfunction()
 # one GoogleTest executable for the folder's *.cpp files, and a second one for
 # its *_threads.cpp files, which carry the label "threads" and are the ones
 # built under ThreadSanitizer. STARTS_GAME: the tests start the game's
-# programs. SHARDS: the plain executable's whole and isolated runs are split
-# into n processes each.
+# programs. SHARDS: the plain executable's isolated run is split into n
+# processes.
 # Test executables link as fixed-position programs: each test starts its own
 # process, and a position-independent sanitizer build spends a large part of
 # a short test relocating over a million pointers in the sanitizers' data.
