@@ -86,10 +86,18 @@ protected:
         std::_Exit(127);
     }
 
+    // A run that LeakSanitizer's own fault ended at the game's exit is run
+    // again on the folder as it was (the app tests' one named rerun).
     kootest::ChildResult Run(const std::string& program, const std::vector<std::string>& args = {},
                              const std::string& answers = "", const std::string& frames = "5")
     {
-        return kootest::RunInChild([&] { Exec(program, args, answers, frames); });
+        const kootest::FolderSnapshot before(m_Dir.Path(), {"KOOGame", "KaelorOfOstrel"});
+        auto start = [&] { return kootest::StartInChild([&] { Exec(program, args, answers, frames); }); };
+        kootest::StartedChild child = start();
+        return kootest::FinishChildAgainOnLeakTracerFault(child, [&] {
+            before.Restore();
+            return start();
+        });
     }
 
     std::string Log() { return kootest::ReadFile(m_Dir / "KOO.LOG"); }
