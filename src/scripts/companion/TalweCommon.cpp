@@ -84,9 +84,7 @@ Target::Target(OBJ_tdst_GameObject* object, const char* procedure)
         Report(procedure, "not a companion object");
         return;
     }
-    m_Object = object;
-    m_Vars = Vars(AI_InstanceOfObject(object));
-    m_Scope.emplace(object);
+    Bind(object, Vars(AI_InstanceOfObject(object)));
 }
 
 Vars CurrentVars()

@@ -11,9 +11,8 @@
 // nothing, as the model's content expects.
 
 #include <cstdint>
-#include <optional>
-
 #include "ai/AIcompiled.h"
+#include "scripts/SCRmodelTarget.h"
 #include "scripts/companion/TalweOrderVars.h"
 #include "scripts/companion/TalweVars.h"
 #include "scripts/enemies/EnemyCommon.h"
@@ -81,18 +80,9 @@ bool IsCompanion(OBJ_tdst_GameObject* object);
 /// registers are switched to her for the scope's life and V() reads her
 /// variables; otherwise the procedure reports "not a companion object" and
 /// does nothing.
-class Target
+struct Target : scripts::ModelTarget<Vars>
 {
-public:
     Target(OBJ_tdst_GameObject* object, const char* procedure);
-    explicit operator bool() const { return m_Object != nullptr; }
-    OBJ_tdst_GameObject* Obj() const { return m_Object; }
-    Vars& V() { return m_Vars; }
-
-private:
-    OBJ_tdst_GameObject* m_Object = nullptr;
-    Vars m_Vars{nullptr};
-    std::optional<AI2C_ScopedTarget> m_Scope;
 };
 
 /// The running companion (a registered function runs as the current

@@ -46,9 +46,7 @@ Target::Target(OBJ_tdst_GameObject* object, const char* procedure)
         ERR_LogPrintf("%s: not a hero object\n", procedure);
         return;
     }
-    m_Object = object;
-    m_Vars = Vars(AI_InstanceOfObject(object));
-    m_Scope.emplace(object);
+    Bind(object, Vars(AI_InstanceOfObject(object)));
 }
 
 Vars CurrentVars()

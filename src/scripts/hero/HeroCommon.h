@@ -3,12 +3,11 @@
 // a procedure run on its target, content keys, and the resolution of cached
 // references.
 
-#include <optional>
-
 #include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
 #include "ai/AIload.h"
 #include "ai/AIstack.h"
+#include "scripts/SCRmodelTarget.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroVars.h"
 #include "sdk/MATHs/MATHvector.h"
@@ -32,18 +31,9 @@ bool IsHero(OBJ_tdst_GameObject* object);
 /// are switched to it for the scope's life and V() reads its variables;
 /// otherwise the procedure logs "<name>: not a hero object" and answers its
 /// neutral value.
-class Target
+struct Target : scripts::ModelTarget<Vars>
 {
-public:
     Target(OBJ_tdst_GameObject* object, const char* procedure);
-    explicit operator bool() const { return m_Object != nullptr; }
-    OBJ_tdst_GameObject* Obj() const { return m_Object; }
-    Vars& V() { return m_Vars; }
-
-private:
-    OBJ_tdst_GameObject* m_Object = nullptr;
-    Vars m_Vars{nullptr};
-    std::optional<AI2C_ScopedTarget> m_Scope;
 };
 
 /// The running instance's variables (tracks run as the current instance).

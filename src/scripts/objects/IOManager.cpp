@@ -89,10 +89,8 @@ Manager::Manager(OBJ_tdst_GameObject* manager, const char* procedure)
         return;
     }
     g_Check.Check(instance);
-    m_Vars = Vars(instance);
-    if (!m_Vars.Valid()) return;
-    m_Object = manager;
-    m_Scope.emplace(manager);
+    const Vars vars(instance);
+    if (vars.Valid()) Bind(manager, vars);
 }
 
 OBJ_tdst_GameObject* Named(uint32_t ref)

@@ -3,27 +3,17 @@
 // for the time of a procedure (the manager made the current object), and
 // the mapping of stored references.
 
-#include <optional>
-
 #include "ai/AIcompiled.h"
+#include "scripts/SCRmodelTarget.h"
 #include "scripts/objects/IOManagerVars.h"
 
 namespace objects::io
 {
 /// The manager of a procedure: null (reported) without a manager object or
 /// for one whose variables are not the registry's.
-class Manager
+struct Manager : scripts::ModelTarget<Vars>
 {
-public:
     Manager(OBJ_tdst_GameObject* manager, const char* procedure);
-    explicit operator bool() const { return m_Object != nullptr; }
-    OBJ_tdst_GameObject* Obj() const { return m_Object; }
-    Vars& V() { return m_Vars; }
-
-private:
-    OBJ_tdst_GameObject* m_Object = nullptr;
-    Vars m_Vars{nullptr};
-    std::optional<AI2C_ScopedTarget> m_Scope;
 };
 
 /// The object a stored reference names now (1 and 2 the main actors); null

@@ -9,8 +9,6 @@
 
 #include "scripts/encounters/objects/BreakableProcs.h"
 
-#include <optional>
-
 #include "ai/AIcompiled.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFcolzones.h"
@@ -25,6 +23,7 @@
 #include "ai/functions/AIFsound.h"
 #include "ai/functions/AIFtime.h"
 #include "ai/AIfactory.h"
+#include "scripts/encounters/objects/ObjectTarget.h"
 #include "scripts/encounters/objects/BreakableVars.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/EnemyGrid.h"
@@ -59,32 +58,12 @@ enemy::LayoutCheck g_Check{kModel, kVarTable, kBufferSize};
 
 /// The object of a procedure, made the current object; invalid without one
 /// or for an object whose variables are not the model's.
-class Breakable
+struct Breakable : objects::ObjectTarget<Vars>
 {
-public:
     explicit Breakable(OBJ_tdst_GameObject* object)
+        : ObjectTarget(object, g_Keys.Function(kMessageTrack), g_Check, kModel, "not a breakable")
     {
-        AI_tdst_Instance* instance = object ? AI_InstanceOfObject(object) : nullptr;
-        if (!instance) return;
-        if (!enemy::ModelHasFunction(object, g_Keys.Function(kMessageTrack)))
-        {
-            enemy::Report(kModel, "not a breakable", object);
-            return;
-        }
-        g_Check.Check(instance);
-        m_Vars = Vars(instance);
-        if (!m_Vars.Valid()) return;
-        m_Object = object;
-        m_Scope.emplace(object);
     }
-    explicit operator bool() const { return m_Object != nullptr; }
-    OBJ_tdst_GameObject* Obj() const { return m_Object; }
-    Vars& V() { return m_Vars; }
-
-private:
-    OBJ_tdst_GameObject* m_Object = nullptr;
-    Vars m_Vars{nullptr};
-    std::optional<AI2C_ScopedTarget> m_Scope;
 };
 
 bool RegistryOpen()

@@ -8,7 +8,6 @@
 // of its owner key.
 
 #include <cmath>
-#include <optional>
 
 #include "ai/AIcompiled.h"
 #include "ai/AIfactory.h"
@@ -28,6 +27,7 @@
 #include "ai/functions/AIFtime.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "scripts/encounters/objects/DoorVars.h"
+#include "scripts/SCRmodelTarget.h"
 #include "scripts/encounters/objects/MechanismCommon.h"
 #include "scripts/encounters/objects/MechanismProcs.h"
 #include "scripts/enemies/EnemyCommon.h"
@@ -513,23 +513,14 @@ int IO_Door_Save()
 namespace
 {
 /// The door with its variables, made current.
-struct DoorScope
-{
-    explicit DoorScope(OBJ_tdst_GameObject* door) : v(AI_InstanceOfObject(door))
-    {
-        if (door && v.Valid()) o = door, scope.emplace(door);
-    }
-    OBJ_tdst_GameObject* o = nullptr;
-    Vars v;
-    std::optional<AI2C_ScopedTarget> scope;
-};
+using DoorScope = scripts::LayoutTarget<Vars>;
 }  // namespace
 
 void IO_Door_fnv_SaveState(OBJ_tdst_GameObject* door)
 {
     DoorScope d(door);
-    if (!d.o) return;
-    Vars& v = d.v;
+    if (!d.Obj()) return;
+    Vars& v = d.V();
     if (v.Get(mk_owner) == -1)
     {
         enemy::Report("IO_Door_fnv_SaveState", kNoKey, door);
@@ -550,8 +541,8 @@ void IO_Door_fnv_SaveState(OBJ_tdst_GameObject* door)
 void IO_Door_fnv_RestoreState(OBJ_tdst_GameObject* door)
 {
     DoorScope d(door);
-    if (!d.o) return;
-    Vars& v = d.v;
+    if (!d.Obj()) return;
+    Vars& v = d.V();
     if (v.Get(mk_owner) == -1)
     {
         enemy::Report("IO_Door_fnv_RestoreState", kNoKey, door);
@@ -579,7 +570,7 @@ void IO_Door_fnv_RestoreState(OBJ_tdst_GameObject* door)
 void IO_Door_fnv_SetCollision(OBJ_tdst_GameObject* door, int32_t on)
 {
     DoorScope d(door);
-    if (!d.o || !d.v.Get(mb_SwitchCollision) || !AI_EvalFunc_OBJTestIdentityFlags_C(door, OBJ_C_IdentityFlag_ColMap))
+    if (!d.Obj() || !d.V().Get(mb_SwitchCollision) || !AI_EvalFunc_OBJTestIdentityFlags_C(door, OBJ_C_IdentityFlag_ColMap))
         return;
     AI_EvalFunc_COLChangeActiveCobs_C(door, on ? 0xff : 0, on ? 0 : 0xff);
 }
@@ -587,26 +578,26 @@ void IO_Door_fnv_SetCollision(OBJ_tdst_GameObject* door, int32_t on)
 void IO_Door_fnv_MarkGridOpen(OBJ_tdst_GameObject* door)
 {
     DoorScope d(door);
-    if (!d.o || AI_EvalFunc_GRIDGetAllGridsCount_C() <= 0) return;
-    if (d.v.Get(mi_GridMode) == 1)
-        IO_Door_fnv_MarkGridLine(door, enemy::PosOf(door), d.v.Get(mv_GridDir), d.v.Get(mi_GridOpen));
-    else if (d.v.Get(mi_GridMode) == 2)
+    if (!d.Obj() || AI_EvalFunc_GRIDGetAllGridsCount_C() <= 0) return;
+    if (d.V().Get(mi_GridMode) == 1)
+        IO_Door_fnv_MarkGridLine(door, enemy::PosOf(door), d.V().Get(mv_GridDir), d.V().Get(mi_GridOpen));
+    else if (d.V().Get(mi_GridMode) == 2)
     {
-        const V a = d.v.Get(mv_RectA), b = d.v.Get(mv_RectB);
-        AI_EvalFunc_GRIDAddRectValue_C(door, &a, &b, d.v.Get(mi_GridOpen));
+        const V a = d.V().Get(mv_RectA), b = d.V().Get(mv_RectB);
+        AI_EvalFunc_GRIDAddRectValue_C(door, &a, &b, d.V().Get(mi_GridOpen));
     }
 }
 
 void IO_Door_fnv_MarkGridClosed(OBJ_tdst_GameObject* door)
 {
     DoorScope d(door);
-    if (!d.o || AI_EvalFunc_GRIDGetAllGridsCount_C() <= 0) return;
-    if (d.v.Get(mi_GridMode) == 1)
-        IO_Door_fnv_MarkGridLine(door, enemy::PosOf(door), d.v.Get(mv_GridDir), d.v.Get(mi_GridClosed));
-    else if (d.v.Get(mi_GridMode) == 2)
+    if (!d.Obj() || AI_EvalFunc_GRIDGetAllGridsCount_C() <= 0) return;
+    if (d.V().Get(mi_GridMode) == 1)
+        IO_Door_fnv_MarkGridLine(door, enemy::PosOf(door), d.V().Get(mv_GridDir), d.V().Get(mi_GridClosed));
+    else if (d.V().Get(mi_GridMode) == 2)
     {
-        const V a = d.v.Get(mv_RectA), b = d.v.Get(mv_RectB);
-        AI_EvalFunc_GRIDAddRectValue_C(door, &a, &b, d.v.Get(mi_GridClosed));
+        const V a = d.V().Get(mv_RectA), b = d.V().Get(mv_RectB);
+        AI_EvalFunc_GRIDAddRectValue_C(door, &a, &b, d.V().Get(mi_GridClosed));
     }
 }
 
@@ -614,9 +605,9 @@ void IO_Door_fnv_MarkGridLine(OBJ_tdst_GameObject* door, const MATH_tdst_Vector&
                               const MATH_tdst_Vector& direction, int32_t value)
 {
     DoorScope d(door);
-    if (!d.o) return;
+    if (!d.Obj()) return;
     V dir = AI_EvalFunc_MATHLocalToWorldVector_C(door, &direction);
-    const float n = Length(dir), half = d.v.Get(mf_GridHalf);
+    const float n = Length(dir), half = d.V().Get(mf_GridHalf);
     if (!(n > 0.0f) || !std::isfinite(half) || half < 0.0f || half > 1000.0f) return;
     dir = {dir.x / n, dir.y / n, dir.z / n};
     for (float s = -half; s <= half + 1e-4f; s += 0.2f)

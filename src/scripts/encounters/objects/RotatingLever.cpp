@@ -7,7 +7,6 @@
 // record of its owner key.
 
 #include <cmath>
-#include <optional>
 
 #include "ai/AIcompiled.h"
 #include "ai/AIfactory.h"
@@ -20,6 +19,7 @@
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
+#include "scripts/SCRmodelTarget.h"
 #include "scripts/encounters/objects/MechanismCommon.h"
 #include "scripts/encounters/objects/MechanismProcs.h"
 #include "scripts/encounters/objects/RotatingLeverVars.h"
@@ -54,22 +54,7 @@ enum KeyIndex : size_t
 };
 
 /// The lever of a procedure: its variables with the lever made current.
-class Lever
-{
-public:
-    explicit Lever(OBJ_tdst_GameObject* lever) : m_Vars(AI_InstanceOfObject(lever))
-    {
-        if (lever && m_Vars.Valid()) m_Object = lever, m_Scope.emplace(lever);
-    }
-    explicit operator bool() const { return m_Object != nullptr; }
-    OBJ_tdst_GameObject* Obj() const { return m_Object; }
-    Vars& V() { return m_Vars; }
-
-private:
-    OBJ_tdst_GameObject* m_Object = nullptr;
-    Vars m_Vars;
-    std::optional<AI2C_ScopedTarget> m_Scope;
-};
+using Lever = scripts::LayoutTarget<Vars>;
 
 void SetFlags(OBJ_tdst_GameObject* o, Vars& v, int32_t set, int32_t clear)
 {

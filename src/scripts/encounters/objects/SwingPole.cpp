@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 #include "ai/AIcompiled.h"
 #include "ai/AIstack.h"
@@ -23,6 +22,7 @@
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFparticles.h"
 #include "ai/functions/AIFtime.h"
+#include "scripts/encounters/objects/ObjectTarget.h"
 #include "scripts/encounters/objects/SwingPoleVars.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/objects/IOinternal.h"
@@ -47,32 +47,12 @@ enemy::LayoutCheck g_Check{"SwingPole", kVarTable, kBufferSize};
 
 /// The pole of a procedure, made the current object; invalid without a
 /// pole or for an object whose variables are not the pole's.
-class Pole
+struct Pole : objects::ObjectTarget<Vars>
 {
-public:
     Pole(OBJ_tdst_GameObject* pole, const char* procedure)
+        : ObjectTarget(pole, g_Keys.Function(kWobble), g_Check, procedure, "not a swing pole")
     {
-        AI_tdst_Instance* instance = pole ? AI_InstanceOfObject(pole) : nullptr;
-        if (!instance) return;
-        if (!enemy::ModelHasFunction(pole, g_Keys.Function(kWobble)))
-        {
-            enemy::Report(procedure, "not a swing pole", pole);
-            return;
-        }
-        g_Check.Check(instance);
-        m_Vars = Vars(instance);
-        if (!m_Vars.Valid()) return;
-        m_Object = pole;
-        m_Scope.emplace(pole);
     }
-    explicit operator bool() const { return m_Object != nullptr; }
-    OBJ_tdst_GameObject* Obj() const { return m_Object; }
-    Vars& V() { return m_Vars; }
-
-private:
-    OBJ_tdst_GameObject* m_Object = nullptr;
-    Vars m_Vars{nullptr};
-    std::optional<AI2C_ScopedTarget> m_Scope;
 };
 
 Vars Running()

@@ -166,19 +166,8 @@ enemy::LayoutCheck& Check()
 }
 
 Trap::Trap(OBJ_tdst_GameObject* trap, const char* procedure)
+    : ObjectTarget(trap, g_Keys.Function(kHandler), g_Check, procedure, "not a trap")
 {
-    AI_tdst_Instance* instance = trap ? AI_InstanceOfObject(trap) : nullptr;
-    if (!instance) return;
-    if (!enemy::ModelHasFunction(trap, g_Keys.Function(kHandler)))
-    {
-        enemy::Report(procedure, "not a trap", trap);
-        return;
-    }
-    g_Check.Check(instance);
-    m_Vars = Vars(instance);
-    if (!m_Vars.Valid()) return;
-    m_Object = trap;
-    m_Scope.emplace(trap);
 }
 
 Vars Running()

@@ -2,9 +2,7 @@
 // What the trap's files share: the trap of a procedure made the current
 // object with its variables, the model's resolved keys and small helpers.
 
-#include <optional>
-
-#include "ai/AIcompiled.h"
+#include "scripts/encounters/objects/ObjectTarget.h"
 #include "scripts/encounters/objects/TrapVars.h"
 #include "scripts/enemies/EnemyCommon.h"
 
@@ -31,18 +29,9 @@ enemy::LayoutCheck& Check();
 
 /// The trap of a procedure, made the current object; invalid without an
 /// object of the model (reported).
-class Trap
+struct Trap : ObjectTarget<Vars>
 {
-public:
     Trap(OBJ_tdst_GameObject* trap, const char* procedure);
-    explicit operator bool() const { return m_Object != nullptr; }
-    OBJ_tdst_GameObject* Obj() const { return m_Object; }
-    Vars& V() { return m_Vars; }
-
-private:
-    OBJ_tdst_GameObject* m_Object = nullptr;
-    Vars m_Vars{nullptr};
-    std::optional<AI2C_ScopedTarget> m_Scope;
 };
 
 /// The running instance's variables (a registered function's).

@@ -7,11 +7,10 @@
 // and leaves the sounds, the effect and the caller's charge alone, since
 // only the recorder's own stop resumes the sounds it pauses here.
 
+#include "scripts/SCRmodelTarget.h"
 #include "scripts/encounters/rewind/VCRManagerProcs.h"
 
 #include <cmath>
-#include <optional>
-
 #include "ai/AIcompiled.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFcontrol.h"
@@ -70,30 +69,20 @@ Vars Running()
 }
 
 /// The VCR object of a procedure, made the current object; invalid without it.
-class Vcr
+struct Vcr : scripts::ModelTarget<Vars>
 {
-public:
     Vcr(OBJ_tdst_GameObject* vcr, const char* procedure)
     {
-        if (!vcr || !AI_InstanceOfObject(vcr))
+        AI_tdst_Instance* instance = vcr ? AI_InstanceOfObject(vcr) : nullptr;
+        if (!instance)
         {
             enemy::ReportMissing(procedure, kVcrKey);
             return;
         }
-        g_Check.Check(AI_InstanceOfObject(vcr));
-        m_Vars = Vars(AI_InstanceOfObject(vcr));
-        if (!m_Vars.Valid()) return;
-        m_Object = vcr;
-        m_Scope.emplace(vcr);
+        g_Check.Check(instance);
+        const Vars vars(instance);
+        if (vars.Valid()) Bind(vcr, vars);
     }
-    explicit operator bool() const { return m_Object != nullptr; }
-    OBJ_tdst_GameObject* Obj() const { return m_Object; }
-    Vars& V() { return m_Vars; }
-
-private:
-    OBJ_tdst_GameObject* m_Object = nullptr;
-    Vars m_Vars{nullptr};
-    std::optional<AI2C_ScopedTarget> m_Scope;
 };
 
 /// The recorder would start a rewind: it exists, records something and

@@ -109,9 +109,7 @@ Manager::Manager(OBJ_tdst_GameObject* object, const char* procedure) : m_Procedu
         Report(procedure, "not an Actor_Manager object", object);
         return;
     }
-    m_Object = object;
-    m_Vars = Vars(AI_InstanceOfObject(object));
-    m_Scope.emplace(object);
+    Bind(object, Vars(AI_InstanceOfObject(object)));
 }
 
 bool Manager::TypeOk(int32_t type) const
@@ -130,7 +128,7 @@ bool Manager::ActorOk(OBJ_tdst_GameObject* actor) const
 
 int32_t Manager::ActiveCount(int32_t type) const
 {
-    const int32_t n = m_Vars.Get(ai_ActiveCount, type);
+    const int32_t n = V().Get(ai_ActiveCount, type);
     return n < 0 ? 0 : n > kSlots ? kSlots : n;
 }
 

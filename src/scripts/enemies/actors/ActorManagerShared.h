@@ -3,9 +3,8 @@
 // manager, the rows of its lists, and the tests the searches make of an
 // actor.
 
-#include <optional>
-
 #include "ai/AIcompiled.h"
+#include "scripts/SCRmodelTarget.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/actors/ActorManagerVars.h"
 
@@ -17,13 +16,10 @@ bool IsManager(OBJ_tdst_GameObject* object);
 
 /// A procedure's run on the manager: the registers are switched to it for
 /// the scope's life; false (and the report) for a null or wrong manager.
-class Manager
+class Manager : public scripts::ModelTarget<Vars>
 {
 public:
     Manager(OBJ_tdst_GameObject* object, const char* procedure);
-    explicit operator bool() const { return m_Object != nullptr; }
-    OBJ_tdst_GameObject* Obj() const { return m_Object; }
-    Vars& V() { return m_Vars; }
     /// Reports and answers false for a type outside 0..2.
     bool TypeOk(int32_t type) const;
     /// Reports and answers false for a null asking actor.
@@ -31,14 +27,11 @@ public:
     /// Occupied entries of the type's active row, as the count says (0 to 50).
     int32_t ActiveCount(int32_t type) const;
     /// Entry of the active row, as stored and as an object.
-    uint32_t ActiveRef(int32_t type, int32_t slot) const { return m_Vars.Get(ao_ActiveActors, type, slot); }
+    uint32_t ActiveRef(int32_t type, int32_t slot) const { return V().Get(ao_ActiveActors, type, slot); }
     OBJ_tdst_GameObject* Active(int32_t type, int32_t slot) const;
 
 private:
-    OBJ_tdst_GameObject* m_Object = nullptr;
     const char* m_Procedure;
-    Vars m_Vars{nullptr};
-    std::optional<AI2C_ScopedTarget> m_Scope;
 };
 
 /// The actor's combat status and guard state, as the fight manager reports them.

@@ -4,9 +4,8 @@
 // object's frame time, and the run of a procedure on an object of a model
 // whose variables hold the model's layout.
 
-#include <optional>
-
 #include "ai/AIcompiled.h"
+#include "scripts/SCRmodelTarget.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/EnemyVars.h"
 
@@ -38,7 +37,7 @@ bool HoldsLayout(OBJ_tdst_GameObject* object, uint32_t modelKey, LayoutCheck& ch
 /// the registers are switched to it for the scope's life; otherwise the
 /// procedure reports "not a <model> object" and answers its neutral value.
 template <class VarsT>
-class Target
+class Target : public scripts::ModelTarget<VarsT>
 {
 public:
     Target(OBJ_tdst_GameObject* object, uint32_t modelKey, LayoutCheck& check, const char* procedure)
@@ -48,19 +47,11 @@ public:
             Report(procedure, "not an object of its model");
             return;
         }
-        m_Object = object;
-        m_Vars = VarsT(InstanceOf(object));
-        m_Scope.emplace(object);
+        this->Bind(object, VarsT(InstanceOf(object)));
     }
-    explicit operator bool() const { return m_Object != nullptr; }
-    OBJ_tdst_GameObject* Obj() const { return m_Object; }
-    VarsT& V() { return m_Vars; }
 
 private:
     static AI_tdst_Instance* InstanceOf(OBJ_tdst_GameObject* object);
-    OBJ_tdst_GameObject* m_Object = nullptr;
-    VarsT m_Vars{nullptr};
-    std::optional<AI2C_ScopedTarget> m_Scope;
 };
 
 AI_tdst_Instance* InstanceOfObject(OBJ_tdst_GameObject* object);

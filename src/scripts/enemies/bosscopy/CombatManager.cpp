@@ -2,11 +2,10 @@
 // registration order, with two per-drone vectors kept in step) and the
 // coordination function it runs in slot 3 while the list is not empty.
 
+#include "scripts/SCRmodelTarget.h"
 #include "scripts/enemies/bosscopy/MorcadBossProcs.h"
 
 #include <cmath>
-#include <optional>
-
 #include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
@@ -36,9 +35,8 @@ bool NamesDroneList(const AI_tdst_Model* model)
 
 /// A procedure's run on the manager (its registers switched to it); false
 /// and the report for an object without the manager's layout.
-class Manager
+struct Manager : scripts::ModelTarget<Vars>
 {
-public:
     Manager(OBJ_tdst_GameObject* object, const char* procedure)
     {
         AI_tdst_Instance* instance = AI_InstanceOfObject(object);
@@ -48,23 +46,14 @@ public:
             Report(procedure, "not a combat manager object");
             return;
         }
-        m_Object = object;
-        m_Vars = Vars(instance);
-        m_Scope.emplace(object);
+        Bind(object, Vars(instance));
     }
-    explicit operator bool() const { return m_Object != nullptr; }
-    Vars& V() { return m_Vars; }
     /// The registered drones as the count says (0 to 5).
     int32_t Count() const
     {
-        const int32_t n = m_Vars.Get(i_DroneCount);
+        const int32_t n = V().Get(i_DroneCount);
         return n < 0 ? 0 : n > kMaxDrones ? kMaxDrones : n;
     }
-
-private:
-    OBJ_tdst_GameObject* m_Object = nullptr;
-    Vars m_Vars{nullptr};
-    std::optional<AI2C_ScopedTarget> m_Scope;
 };
 
 /// Entry k leaves the list: the later entries move one place down.

@@ -4,9 +4,8 @@
 // well-known objects, behaviour changes and the messages a copy sends
 // itself.
 
-#include <optional>
-
 #include "ai/AIcompiled.h"
+#include "scripts/SCRmodelTarget.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/bosscopy/MorcadBossVars.h"
 
@@ -21,18 +20,9 @@ bool IsCopy(OBJ_tdst_GameObject* object);
 /// A procedure's run on its copy: the registers are switched to it for the
 /// scope's life; on another object the procedure reports "not a copy
 /// object" and answers its neutral value.
-class Target
+struct Target : scripts::ModelTarget<Vars>
 {
-public:
     Target(OBJ_tdst_GameObject* object, const char* procedure);
-    explicit operator bool() const { return m_Object != nullptr; }
-    OBJ_tdst_GameObject* Obj() const { return m_Object; }
-    Vars& V() { return m_Vars; }
-
-private:
-    OBJ_tdst_GameObject* m_Object = nullptr;
-    Vars m_Vars{nullptr};
-    std::optional<AI2C_ScopedTarget> m_Scope;
 };
 
 /// The running copy (invalid when the current instance is no copy).

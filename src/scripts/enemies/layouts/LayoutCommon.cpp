@@ -36,9 +36,7 @@ Manager::Manager(OBJ_tdst_GameObject* manager, const char* procedure)
         Report(procedure, "the fight manager's variables hold no attack layouts", manager);
         return;
     }
-    m_Object = manager;
-    m_Vars = v;
-    m_Scope.emplace(manager);
+    Bind(manager, v);
 }
 
 int32_t Manager::IndexOf(OBJ_tdst_GameObject* target) const
@@ -51,12 +49,12 @@ int32_t Manager::IndexOf(OBJ_tdst_GameObject* target) const
 
 OBJ_tdst_GameObject* Manager::TargetOf(int32_t k) const
 {
-    return AI2C_RefToObject(m_Vars.Get(ao_LayoutTargets, k));
+    return AI2C_RefToObject(V().Get(ao_LayoutTargets, k));
 }
 
 int32_t Manager::SlotCount(int32_t k) const
 {
-    const int32_t n = m_Vars.Get(ai_SlotCount, 0, k);
+    const int32_t n = V().Get(ai_SlotCount, 0, k);
     return n < 0 ? 0 : n > kSlots ? kSlots : n;
 }
 

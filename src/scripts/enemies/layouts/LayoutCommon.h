@@ -3,9 +3,8 @@
 // procedure on the fight manager, its targets and slots by index, and the
 // angle and vector arithmetic of the rings.
 
-#include <optional>
-
 #include "ai/AIcompiled.h"
+#include "scripts/SCRmodelTarget.h"
 #include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/enemies/EnemyCommon.h"
 
@@ -17,28 +16,19 @@ constexpr float kTwoPi = 6.28318530718f;
 /// the layout (block size and dimension words), the registers are switched
 /// to it for the scope's life; otherwise the procedure reports it (once per
 /// load generation) and answers its neutral value.
-class Manager
+class Manager : public scripts::ModelTarget<encounters::fight::Vars>
 {
 public:
     Manager(OBJ_tdst_GameObject* manager, const char* procedure);
-    explicit operator bool() const { return m_Object != nullptr; }
-    OBJ_tdst_GameObject* Obj() const { return m_Object; }
-    encounters::fight::Vars& V() { return m_Vars; }
-    const encounters::fight::Vars& V() const { return m_Vars; }
 
     /// The layout index (0 or 1) of the target; -1 for none.
     int32_t IndexOf(OBJ_tdst_GameObject* target) const;
     OBJ_tdst_GameObject* TargetOf(int32_t k) const;
     /// The raw occupant word of slot i of ring 0 of layout k.
-    uint32_t Occupant(int32_t k, int32_t i) const { return m_Vars.Get(encounters::fight::ao_SlotOccupant, i, 0, k); }
-    bool IsBlocked(uint32_t occupant) const { return occupant != 0 && occupant == m_Vars.Get(encounters::fight::o_Self); }
+    uint32_t Occupant(int32_t k, int32_t i) const { return V().Get(encounters::fight::ao_SlotOccupant, i, 0, k); }
+    bool IsBlocked(uint32_t occupant) const { return occupant != 0 && occupant == V().Get(encounters::fight::o_Self); }
     /// The slot count of ring 0 of layout k, bounded to the arrays.
     int32_t SlotCount(int32_t k) const;
-
-private:
-    OBJ_tdst_GameObject* m_Object = nullptr;
-    encounters::fight::Vars m_Vars{nullptr};
-    std::optional<AI2C_ScopedTarget> m_Scope;
 };
 
 /// The AI time and the manager's frame time.

@@ -3,9 +3,8 @@
 // a procedure on its soldier, the running soldier's variables, and the
 // soldier's time.
 
-#include <optional>
-
 #include "ai/AIcompiled.h"
+#include "scripts/SCRmodelTarget.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
 
@@ -21,18 +20,9 @@ bool IsSoldier(OBJ_tdst_GameObject* object);
 /// registers are switched to it for the scope's life and V() reads its
 /// variables; otherwise the procedure reports "not a soldier object" and
 /// answers its neutral value.
-class Target
+struct Target : scripts::ModelTarget<Vars>
 {
-public:
     Target(OBJ_tdst_GameObject* object, const char* procedure);
-    explicit operator bool() const { return m_Object != nullptr; }
-    OBJ_tdst_GameObject* Obj() const { return m_Object; }
-    Vars& V() { return m_Vars; }
-
-private:
-    OBJ_tdst_GameObject* m_Object = nullptr;
-    Vars m_Vars{nullptr};
-    std::optional<AI2C_ScopedTarget> m_Scope;
 };
 
 /// The running soldier (a registered function runs as the current

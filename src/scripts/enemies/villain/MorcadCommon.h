@@ -2,9 +2,8 @@
 // The villain's procedure scope and the objects his procedures reach by key.
 
 #include <cstdint>
-#include <optional>
-
 #include "ai/AIcompiled.h"
+#include "scripts/SCRmodelTarget.h"
 #include "scripts/enemies/villain/MorcadVars.h"
 
 struct OBJ_tdst_GameObject;
@@ -20,18 +19,9 @@ bool IsVillain(OBJ_tdst_GameObject* object);
 /// A procedure's run on the villain: the registers are switched to him for
 /// the scope's life; on another object the procedure reports "not a villain
 /// object".
-class Target
+struct Target : scripts::ModelTarget<Vars>
 {
-public:
     Target(OBJ_tdst_GameObject* object, const char* procedure);
-    explicit operator bool() const { return m_Object != nullptr; }
-    OBJ_tdst_GameObject* Obj() const { return m_Object; }
-    Vars& V() { return m_Vars; }
-
-private:
-    OBJ_tdst_GameObject* m_Object = nullptr;
-    Vars m_Vars{nullptr};
-    std::optional<AI2C_ScopedTarget> m_Scope;
 };
 
 /// The running villain (invalid when the current instance is not his).
