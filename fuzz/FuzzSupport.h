@@ -356,3 +356,17 @@ inline size_t FUZZ_MutateWithWords(uint8_t* data, size_t size, size_t maxSize, u
     std::memcpy(data + at, word.data(), word.size());
     return newSize;
 }
+
+/// The two entry points of a target whose inputs run over the maths library
+/// (its tables set up once): each input runs through FUZZ_RunChecked.
+#define FUZZ_MATH_TARGET(input)                                               \
+    extern "C" int LLVMFuzzerInitialize(int*, char***)                        \
+    {                                                                         \
+        FUZZ_Init();                                                          \
+        MATH_Init();                                                          \
+        return 0;                                                             \
+    }                                                                         \
+    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)   \
+    {                                                                         \
+        return FUZZ_RunChecked(data, size, input);                            \
+    }
