@@ -38,11 +38,7 @@ int IO_CompanionLever_Register()
 int IO_CompanionLever_OnRemove()
 {
     OBJ_tdst_GameObject* self = Self();
-    if (RegistryOpen())
-    {
-        IO_Manager_fnv_RemoveObject(Registry(), kCompanionLeverType, self);
-        IO_Manager_fnv_ClearObjectKey(Registry(), self);
-    }
+    LeaveRegistry(self, kCompanionLeverType);
     if (OBJ_tdst_GameObject* companion = AI_EvalFunc_AIGetMainActor_C(1)) Talwe_fnv_ForgetObject(companion, self);
     return AI_Cl_CompiledDone;
 }

@@ -215,11 +215,7 @@ int IO_HangTrigger_Trk_Main()
 int IO_HangTrigger_OnRemove()
 {
     OBJ_tdst_GameObject* self = Self();
-    if (RegistryOpen())
-    {
-        IO_Manager_fnv_RemoveObject(Registry(), kTriggerType, self);
-        IO_Manager_fnv_ClearObjectKey(Registry(), self);
-    }
+    LeaveRegistry(self, kTriggerType);
     IO_HangTrigger_fnv_SaveState(self);
     return AI_Cl_CompiledDone;
 }

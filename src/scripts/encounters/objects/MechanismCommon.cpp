@@ -43,6 +43,13 @@ bool RegistryOpen()
     return enemy::WordOf(g_Keys.Object(1), objects::kRegistryOpenWord) != 0;
 }
 
+void LeaveRegistry(OBJ_tdst_GameObject* object, int32_t type)
+{
+    if (!RegistryOpen()) return;
+    IO_Manager_fnv_RemoveObject(Registry(), type, object);
+    IO_Manager_fnv_ClearObjectKey(Registry(), object);
+}
+
 AI_tdst_Message Message(OBJ_tdst_GameObject* from, int32_t id, int32_t value3, float value1, uint32_t second)
 {
     AI_tdst_Message m{};

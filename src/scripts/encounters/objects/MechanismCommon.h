@@ -23,6 +23,9 @@ float Now();
 /// The registry object and whether it is open (game-state word 280).
 OBJ_tdst_GameObject* Registry();
 bool RegistryOpen();
+/// On removal: the object leaves the registry's list of its type and its
+/// owner key is cleared (nothing while the registry is closed).
+void LeaveRegistry(OBJ_tdst_GameObject* object, int32_t type);
 /// A message from the object: id, value 3 and value 1, the second object.
 AI_tdst_Message Message(OBJ_tdst_GameObject* from, int32_t id, int32_t value3, float value1 = 0.0f,
                         uint32_t second = 0);

@@ -289,11 +289,7 @@ int IO_PullHandle_Trk_Main()
 int IO_PullHandle_OnRemove()
 {
     OBJ_tdst_GameObject* self = Self();
-    if (RegistryOpen())
-    {
-        IO_Manager_fnv_RemoveObject(Registry(), kHandleType, self);
-        IO_Manager_fnv_ClearObjectKey(Registry(), self);
-    }
+    LeaveRegistry(self, kHandleType);
     IO_PullHandle_fnv_SaveState(self);
     return AI_Cl_CompiledDone;
 }

@@ -119,11 +119,7 @@ int IO_TrapezeTrigger_Start()
 int IO_TrapezeTrigger_Remove()
 {
     OBJ_tdst_GameObject* self = Self();
-    if (RegistryOpen())
-    {
-        IO_Manager_fnv_RemoveObject(Registry(), kTriggerType, self);
-        IO_Manager_fnv_ClearObjectKey(Registry(), self);
-    }
+    LeaveRegistry(self, kTriggerType);
     IO_TrapezeTrigger_fnv_SaveState(self);
     return AI_Cl_CompiledDone;
 }
