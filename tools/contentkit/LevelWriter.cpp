@@ -61,6 +61,10 @@ constexpr Row kToggleRows[] = {
     {"i_State", 0, 0x21, 0}, {"ul_TriggerBack", 4, 0x21, 0}, {"ul_TriggerForth", 8, 0x21, 0}, {"k_OwnerKey", 12, 0x21, 0},
 };
 constexpr Row kRegistrarRows[] = {{"i_VoiceBank", 0, 0x21, 0}, {"a_VoiceEvents", 4, 0x21, lvl::kRegistrarLines}};
+constexpr Row kLeverLockRows[] = {
+    {"o_Skeleton", 0, 0x28, 0}, {"ao_Lever", 4, 0x28, 2},   {"ai_Bone", 16, 0x21, 2},
+    {"o_Turned", 28, 0x28, 0},  {"o_Notified", 32, 0x28, 0}, {"ao_Attached", 36, 0x28, 2},
+};
 constexpr Row kRepeaterRows[] = {
     {"k_RepeatSound", 0, 0x21, 0}, {"b_On", 4, 0x21, 0}, {"f_LastPlay", 8, 0x22, 0},
     {"o_Speaker", 12, 0x28, 0},    {"k_StartSound", 16, 0x21, 0},
@@ -95,6 +99,7 @@ Layout LayoutOf(LevelLayout layout)
     case LevelLayout::Registrar: return Of(kRegistrarRows, sizeof(lvl::RegistrarVars));
     case LevelLayout::Repeater: return Of(kRepeaterRows, sizeof(lvl::RepeaterVars));
     case LevelLayout::SpawnerCue: return Of(kCueRows, sizeof(lvl::SpawnerCueVars));
+    case LevelLayout::LeverLock: return Of(kLeverLockRows, sizeof(lvl::LeverLockVars));
     case LevelLayout::PlainController: return {nullptr, 0, 256};
     default: return Of(kManagerRows, sizeof(lvl::PulseManagerVars));
     }

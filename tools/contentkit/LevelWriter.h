@@ -26,6 +26,7 @@ enum class LevelLayout
     Registrar,
     Repeater,
     SpawnerCue,
+    LeverLock,
     /// 64 plain words: a controller whose own layout is not built.
     PlainController,
 };

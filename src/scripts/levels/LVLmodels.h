@@ -17,6 +17,7 @@ bool TriggerFires(uint32_t trigger, const AI_tdst_Message& m);
 constexpr uint32_t kTwoStepMainKey = 0x3200e5dcu, kTwoStepMoveKey = 0x3200e5e5u;
 constexpr uint32_t kToggleMainKey = 0x3200e601u;
 constexpr uint32_t kRepeaterMainKey = 0x7000049du, kRepeaterRepeatKey = 0x700004a6u;
+constexpr uint32_t kLeverLockInitKey = 0x700000dbu, kLeverLockMessagesKey = 0x700000d9u;
 constexpr uint32_t kCueOneLeftSound = 0xf00701cau, kCueNoneLeftSound = 0xf00701cdu;
 }  // namespace lvl
 
@@ -51,3 +52,8 @@ int Area_MarkGlobalFlag_A();
 int Area_MarkGlobalFlag_B();
 int Area_SetGlobalValue8();
 int Spawner_Cue();
+
+// Lever_Lock_Switch: on its message, hangs two objects on two bones, turns
+// an object half a turn, tells two objects and blocks up to two levers.
+int Lever_Lock_Switch_Init();
+int Lever_Lock_Switch_Messages();

@@ -99,6 +99,9 @@ constexpr CompiledEntry kLevelsCompiled[] = {
     {0x32011b10u, &Area_MarkGlobalFlag_B},
     {0x8a000707u, &Area_SetGlobalValue8},
     {0x64007831u, &Spawner_Cue},
+    // Lever_Lock_Switch
+    {0x700000dbu, &Lever_Lock_Switch_Init},
+    {0x700000d9u, &Lever_Lock_Switch_Messages},
 };
 }  // namespace
 

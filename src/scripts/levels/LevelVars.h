@@ -145,4 +145,24 @@ struct SpawnerCueVars
 };
 static_assert(offsetof(SpawnerCueVars, k_Spawner) == 16);
 static_assert(sizeof(SpawnerCueVars) == 20);
+/// `Lever_Lock_Switch`: object words are references; the AI arrays' count
+/// words stand before their elements.
+struct LeverLockVars
+{
+    uint32_t o_Skeleton;
+    uint32_t l_LeverCount;
+    uint32_t ao_Lever[2];
+    uint32_t l_BoneCount;
+    int32_t ai_Bone[2];
+    uint32_t o_Turned;
+    uint32_t o_Notified;
+    uint32_t l_AttachedCount;
+    uint32_t ao_Attached[2];
+};
+static_assert(offsetof(LeverLockVars, ao_Lever) == 8);
+static_assert(offsetof(LeverLockVars, ai_Bone) == 20);
+static_assert(offsetof(LeverLockVars, o_Turned) == 28);
+static_assert(offsetof(LeverLockVars, o_Notified) == 32);
+static_assert(offsetof(LeverLockVars, ao_Attached) == 40);
+static_assert(sizeof(LeverLockVars) == 48);
 }  // namespace lvl
