@@ -16,6 +16,7 @@
 #include "ai/functions/AIFsfx.h"
 #include "ai/functions/AIFsound.h"
 #include "ai/functions/AIFtime.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingObjects.h"

@@ -100,7 +100,3 @@ float LifeSource_fnf_GetAmount(OBJ_tdst_GameObject* source)
     return float(Ask("LifeSource_fnf_GetAmount", source, {Ref(source)}));
 }
 
-void Fight_Manager_fnv_FastForwardOff(OBJ_tdst_GameObject* manager, int32_t flag)
-{
-    Record("Fight_Manager_fnv_FastForwardOff", {Ref(manager), double(flag)});
-}

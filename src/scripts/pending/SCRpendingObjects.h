@@ -49,6 +49,3 @@ void CombatNav_fnv_GetPositionInRadius(OBJ_tdst_GameObject* node, MATH_tdst_Vect
 int32_t LifeSource_fni_GetKind(OBJ_tdst_GameObject* source);
 float LifeSource_fnf_GetAmount(OBJ_tdst_GameObject* source);
 
-/// Ends the fight manager's fast-forward (the flag says whether the caller
-/// asked for it).
-void Fight_Manager_fnv_FastForwardOff(OBJ_tdst_GameObject* manager, int32_t flag);

@@ -32,6 +32,7 @@
 #include "modifier/MDFik.h"
 #include "modifier/MDFmodifier.h"
 #include "modifier/MDFstrands.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
@@ -554,16 +555,18 @@ TEST(HeroSkeletonFlash, TheStrikeLightsTheFourFlashModifiersTheFadeDrivesThemAnd
     ASSERT_GT(flash, 0.0f);
     ASSERT_LT(flash, 1.0f);
     for (OBJ_tdst_GameObject* o : a.FlashBones()) EXPECT_EQ(Flash(o)->af_Params[10], flash) << "the fade's level";
-    const size_t offs = pending::CountOf("Fight_Manager_fnv_FastForwardOff");
+    OBJ_tdst_GameObject* fight = a.w->Other(fighttest::kFightManager);
+    EXPECT_EQ(Fight_Manager_fnb_IsFightSuspended(fight), 1) << "the power holds the fight";
     a.Send(2, 1);  // taking control with an attack: the power left
     a.Frames(1);
     EXPECT_EQ(a.V().Get(f_Flash), 0.0f);
     for (OBJ_tdst_GameObject* o : a.FlashBones()) EXPECT_TRUE(Disabled(o, 23)) << "out";
-    EXPECT_EQ(pending::CountOf("Fight_Manager_fnv_FastForwardOff"), offs + 1);
+    EXPECT_EQ(Fight_Manager_fnb_IsFightSuspended(fight), 0) << "its fast-forward off: the fight resumes";
     // Outside the timed power nothing happens.
     ASSERT_NE(a.V().Get(i_State), 23);
+    Fight_Manager_fnv_SetPowerActive(fight, 1);
     Kaelor_fnv_LeaveState23(a.w->hero, 1);
-    EXPECT_EQ(pending::CountOf("Fight_Manager_fnv_FastForwardOff"), offs + 1);
+    EXPECT_EQ(Fight_Manager_fnb_IsFightSuspended(fight), 1);
 }
 
 TEST(HeroSkeletonFlash, LeavingThePowerWithAnAttackStartsTheAttackThatEndsIt)

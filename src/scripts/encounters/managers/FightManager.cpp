@@ -5,6 +5,9 @@
 
 #include "scripts/encounters/managers/FightManagerProcs.h"
 
+#include <algorithm>
+
+#include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFobjflags.h"
@@ -270,10 +273,34 @@ void Fight_Manager_fnb_IsSuspendedNear(OBJ_tdst_GameObject* manager, int32_t* ou
     *out = MATH_f_Distance(&point, &at) < kSuspendReach ? 1 : 0;
 }
 
-void Fight_Manager_fnv_SetPowerActive(OBJ_tdst_GameObject* manager, int32_t on)
+void Fight_Manager_fnv_SetFightSuspended(OBJ_tdst_GameObject* manager, int32_t value)
 {
-    Manager m(manager, "Fight_Manager_fnv_SetPowerActive");
-    if (m) m.V().Set(b_FightSuspended, on);
+    Manager m(manager, "Fight_Manager_fnv_SetFightSuspended");
+    if (!m) return;
+    Vars& v = m.V();
+    v.Set(b_FightSuspended, value);
+    if (value != 0) return;
+    // The fight resumes: the running soldiers of the first occupied row of
+    // each layout in use come out of their suspension.
+    OBJ_tdst_GameObject* self = v.Object(o_Self);
+    for (int32_t layout = 0; layout < kLayouts; ++layout)
+    {
+        if (!v.Get(ao_LayoutTargets, layout)) continue;
+        for (int32_t ring = 0; ring < kRings; ++ring)
+        {
+            const int32_t count = std::min(v.Get(ai_SlotCount, ring, layout), kSlots);
+            if (count < 1) continue;
+            for (int32_t slot = 0; slot < count; ++slot)
+            {
+                const uint32_t ref = v.Get(ao_SlotOccupant, slot, ring, layout);
+                OBJ_tdst_GameObject* actor = ref ? AI2C_RefToObject(ref) : nullptr;
+                if (!actor || actor == self || !(AI_EvalFunc_OBJGetControlFlags_C(actor) & kRunsAi)) continue;
+                // Other models have no suspension to leave.
+                if (enemy::HasModel(actor, g_Keys.Model(kVeshMan))) VeshMan_fnv_ResumeAfterSuspension(actor);
+            }
+            break;
+        }
+    }
 }
 
 void Fight_Manager_fnv_SetSlowMotion(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* cause, int32_t on)

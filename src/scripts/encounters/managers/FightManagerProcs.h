@@ -61,8 +61,19 @@ void Fight_Manager_fnv_EndUpdateFrame(OBJ_tdst_GameObject* manager);
 int32_t Fight_Manager_fnb_IsFightSuspended(OBJ_tdst_GameObject* manager);
 /// out = 1 while the fight is suspended and the point lies less than 15 from the hero.
 void Fight_Manager_fnb_IsSuspendedNear(OBJ_tdst_GameObject* manager, int32_t* out, const MATH_tdst_Vector& point);
-/// The hero's timed power on (1) or off (0): enemies hold their attacks while it is on.
-void Fight_Manager_fnv_SetPowerActive(OBJ_tdst_GameObject* manager, int32_t on);
+/// The fight suspended (1) or resumed (0): enemies hold their attacks while
+/// it is suspended; on resuming, the running soldiers of the first occupied
+/// row of each layout in use leave their suspension.
+void Fight_Manager_fnv_SetFightSuspended(OBJ_tdst_GameObject* manager, int32_t value);
+/// The hero's timed power on and off, and its fast-forward turned off: the same step.
+inline void Fight_Manager_fnv_SetPowerActive(OBJ_tdst_GameObject* manager, int32_t on)
+{
+    Fight_Manager_fnv_SetFightSuspended(manager, on);
+}
+inline void Fight_Manager_fnv_FastForwardOff(OBJ_tdst_GameObject* manager, int32_t flag)
+{
+    Fight_Manager_fnv_SetFightSuspended(manager, flag);
+}
 void Fight_Manager_fnv_SetSlowMotion(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* cause, int32_t on);
 int32_t Fight_Manager_fnb_IsSlowMotion(OBJ_tdst_GameObject* manager);
 /// The object that started the slow motion; null for none.

@@ -70,7 +70,7 @@ inline constexpr Grid<VarType::F32> af_LayoutAngle{632, kRings, kLayouts};
 inline constexpr Words<VarType::Obj> ao_Targets{664, kTargets};
 /// The decision token of this eight-frame cycle is taken.
 inline constexpr Var<VarType::I32> b_TokenTaken{684};
-/// Enemies hold their attacks: a content value this model never writes.
+/// Enemies hold their attacks (Fight_Manager_fnv_SetFightSuspended).
 inline constexpr Var<VarType::I32> b_FightSuspended{688};
 inline constexpr Var<VarType::I32> b_RunUpdateAtStart{696};
 inline constexpr Cube<VarType::Obj> aaao_RayHit{700, kLayouts, kSlots, kProbes};

@@ -714,6 +714,12 @@ void VeshMan_fnv_UnfreezeOnResume(OBJ_tdst_GameObject* soldier)
     AI_EvalFunc_MDF28Request_C(head, 0, 4);
 }
 
+void VeshMan_fnv_ResumeAfterSuspension(OBJ_tdst_GameObject* soldier)
+{
+    Target t(soldier, "VeshMan_fnv_ResumeAfterSuspension");
+    if (t && t.V().Get(b_Frozen)) VeshMan_fnv_UnfreezeOnResume(soldier);
+}
+
 void VeshMan_fnv_FallOutDeath(OBJ_tdst_GameObject* soldier)
 {
     Target t(soldier, "VeshMan_fnv_FallOutDeath");

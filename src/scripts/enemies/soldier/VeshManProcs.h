@@ -315,6 +315,8 @@ void VeshMan_fnv_Freeze(OBJ_tdst_GameObject* soldier, float duration);
 void VeshMan_fnv_CheckSuspendFreeze(OBJ_tdst_GameObject* soldier);
 void VeshMan_fnv_FreezeOnSuspend(OBJ_tdst_GameObject* soldier);
 void VeshMan_fnv_UnfreezeOnResume(OBJ_tdst_GameObject* soldier);
+/// The fight manager's resume: a soldier frozen by the suspension comes out of it.
+void VeshMan_fnv_ResumeAfterSuspension(OBJ_tdst_GameObject* soldier);
 /// Death of a soldier that fell out of the world.
 void VeshMan_fnv_FallOutDeath(OBJ_tdst_GameObject* soldier);
 void VeshMan_fnv_SetTurnTime(OBJ_tdst_GameObject* soldier, float seconds);

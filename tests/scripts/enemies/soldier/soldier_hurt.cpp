@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "scripts/flow/FLWprocs.h"
 
 #include <cmath>
@@ -30,6 +32,7 @@
 #include "scripts/encounters/rewind/VCRManagerProcs.h"
 #include "scripts/support/ObjectsWorld.h"
 #include "scripts/enemies/EnemyCommon.h"
+#include "scripts/enemies/layouts/LayoutProcs.h"
 #include "scripts/enemies/soldier/VeshManDeathEffect.h"
 #include "scripts/enemies/soldier/VeshManHurtWord.h"
 #include "scripts/pending/SCRpending.h"
@@ -366,6 +369,39 @@ TEST(VeshManHurt, AStrongAttackFromALowerRankIsOrdinaryAndOnAFrozenSoldierIsType
         VeshMan_fnv_ReadHurtMessage(s.S(), &m);
         EXPECT_EQ(s.V().Get(i_HurtAttackType), c.type) << c.attackerRank << " " << c.frozenEffect;
     }
+}
+
+TEST(VeshManHurt, ResumingTheFightUnfreezesTheSoldiersHoldingALayoutSlotOnly)
+{
+    // The first soldier holds a slot of the hero's layout (free ground all
+    // round, so that no slot is blocked); the second holds none.
+    Soldier s({contentkit::Assign(b_FreezeEffect, 1)}, true,
+              [](EnemyWorld& w) { w.Grid(std::vector<std::string>(12, std::string(12, '.')), -6, -6); });
+    OBJ_tdst_GameObject* fm = s.w.fightManager;
+    int32_t layout = -9;
+    Fight_Manager_fni_LayoutAddTarget(fm, &layout, s.w.world.hero);
+    ASSERT_EQ(layout, 0);
+    s.w.Run(1.5f);
+    MatrixLayout(fm, s.w.world.hero, s.S(), 63);
+    const encounters::fight::Vars f = s.w.Fight();
+    std::vector<OBJ_tdst_GameObject*> holders;
+    for (int32_t i = 0; i < encounters::fight::kSlots; ++i)
+        if (const uint32_t ref = f.Get(encounters::fight::ao_SlotOccupant, i, 0, 0)) holders.push_back(AI2C_RefToObject(ref));
+    ASSERT_EQ(std::count(holders.begin(), holders.end(), s.S()), 1) << "the first soldier holds a slot";
+    ASSERT_EQ(std::count(holders.begin(), holders.end(), s.w.Soldier(1)), 0);
+
+    AI_TriggerEvent(s.w.Soldier(1), kSetEvent);  // its freeze effect too
+    Fight_Manager_fnv_SetFightSuspended(fm, 1);
+    for (OBJ_tdst_GameObject* soldier : {s.S(), s.w.Soldier(1)}) VeshMan_fnv_CheckSuspendFreeze(soldier);
+    ASSERT_EQ(s.V().Get(b_Frozen), 1);
+    ASSERT_EQ(s.w.S(1).Get(b_Frozen), 1);
+    Fight_Manager_fnv_SetFightSuspended(fm, 1);
+    EXPECT_EQ(s.V().Get(b_Frozen), 1) << "suspending touches no soldier";
+
+    Fight_Manager_fnv_SetFightSuspended(fm, 0);
+    EXPECT_EQ(Fight_Manager_fnb_IsFightSuspended(fm), 0);
+    EXPECT_EQ(s.V().Get(b_Frozen), 0) << "the slot holder leaves its suspension at once";
+    EXPECT_EQ(s.w.S(1).Get(b_Frozen), 1) << "a soldier outside the layout waits for its own check";
 }
 
 TEST(VeshManHurt, TheStaggerRiposteBeatsTheBlockUpToItsLimit)
