@@ -65,6 +65,17 @@ constexpr Row kLeverLockRows[] = {
     {"o_Skeleton", 0, 0x28, 0}, {"ao_Lever", 4, 0x28, 2},   {"ai_Bone", 16, 0x21, 2},
     {"o_Turned", 28, 0x28, 0},  {"o_Notified", 32, 0x28, 0}, {"ao_Attached", 36, 0x28, 2},
 };
+constexpr Row kTeleporterRows[] = {
+    {"o_Arrival", 0, 0x28, 0},        {"o_Notify", 4, 0x28, 0},          {"i_HeroValue", 8, 0x21, 0},
+    {"f_MessageTime", 12, 0x22, 0},   {"i_EventId", 16, 0x21, 0},        {"o_Switch", 20, 0x28, 0},
+    {"ak_Sounds", 24, 0x21, 5},       {"o_Departure", 48, 0x28, 0},      {"i_ArrivalWorld", 52, 0x21, 0},
+    {"ai_SoundKinds0", 64, 0x21, 0},  {"ai_SoundKinds1", 68, 0x21, 0},   {"ai_SoundKinds2", 72, 0x21, 0},
+    {"ai_SoundKinds3", 76, 0x21, 0},  {"ai_SoundKinds4", 80, 0x21, 0},
+};
+constexpr Row kSoundTriggerRows[] = {
+    {"ai_SoundKinds0", 4, 0x21, 0},  {"ai_SoundKinds1", 8, 0x21, 0}, {"ai_SoundKinds2", 12, 0x21, 0},
+    {"ai_SoundKinds3", 16, 0x21, 0}, {"ak_Sounds", 20, 0x21, 4},
+};
 constexpr Row kRepeaterRows[] = {
     {"k_RepeatSound", 0, 0x21, 0}, {"b_On", 4, 0x21, 0}, {"f_LastPlay", 8, 0x22, 0},
     {"o_Speaker", 12, 0x28, 0},    {"k_StartSound", 16, 0x21, 0},
@@ -100,6 +111,8 @@ Layout LayoutOf(LevelLayout layout)
     case LevelLayout::Repeater: return Of(kRepeaterRows, sizeof(lvl::RepeaterVars));
     case LevelLayout::SpawnerCue: return Of(kCueRows, sizeof(lvl::SpawnerCueVars));
     case LevelLayout::LeverLock: return Of(kLeverLockRows, sizeof(lvl::LeverLockVars));
+    case LevelLayout::Teleporter: return Of(kTeleporterRows, sizeof(lvl::TeleporterVars));
+    case LevelLayout::SoundTrigger: return Of(kSoundTriggerRows, sizeof(lvl::SoundTriggerVars));
     case LevelLayout::PlainController: return {nullptr, 0, 256};
     default: return Of(kManagerRows, sizeof(lvl::PulseManagerVars));
     }

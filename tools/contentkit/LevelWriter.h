@@ -27,6 +27,8 @@ enum class LevelLayout
     Repeater,
     SpawnerCue,
     LeverLock,
+    Teleporter,
+    SoundTrigger,
     /// 64 plain words: a controller whose own layout is not built.
     PlainController,
 };

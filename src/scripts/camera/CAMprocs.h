@@ -395,3 +395,9 @@ void ScriptedPath_fnv_GetPlacementPos(OBJ_tdst_GameObject* path, MATH_tdst_Vecto
 /// The object into the first empty one of the first two end listeners.
 void ScriptedPath_fnb_AddListener(OBJ_tdst_GameObject* path, int32_t* out, OBJ_tdst_GameObject* object);
 void ScriptedPath_fnf_GetFocale(OBJ_tdst_GameObject* path, float* out);
+/// The level scripts' name for the same step on the path's first two end
+/// listeners (its words 360 and 364).
+inline void fnb_AddToObjectPair(OBJ_tdst_GameObject* pair, int32_t* out, OBJ_tdst_GameObject* object)
+{
+    ScriptedPath_fnb_AddListener(pair, out, object);
+}

@@ -17,6 +17,10 @@ bool TriggerFires(uint32_t trigger, const AI_tdst_Message& m);
 constexpr uint32_t kTwoStepMainKey = 0x3200e5dcu, kTwoStepMoveKey = 0x3200e5e5u;
 constexpr uint32_t kToggleMainKey = 0x3200e601u;
 constexpr uint32_t kRepeaterMainKey = 0x7000049du, kRepeaterRepeatKey = 0x700004a6u;
+constexpr uint32_t kTeleporterMessagesKey = 0x33001316u, kTeleporterStartKey = 0x33001319u,
+                   kTeleporterRegisterKey = 0x3300131au, kTeleporterTransferKey = 0x3300131cu;
+constexpr uint32_t kSoundTriggerMessagesKey = 0x06003096u, kSoundTriggerStartKey = 0x0600309cu;
+constexpr uint32_t kMapChangeMainKey = 0x03000567u;
 constexpr uint32_t kLeverLockInitKey = 0x700000dbu, kLeverLockMessagesKey = 0x700000d9u;
 constexpr uint32_t kCueOneLeftSound = 0xf00701cau, kCueNoneLeftSound = 0xf00701cdu;
 }  // namespace lvl
@@ -57,3 +61,15 @@ int Spawner_Cue();
 // an object half a turn, tells two objects and blocks up to two levers.
 int Lever_Lock_Switch_Init();
 int Lever_Lock_Switch_Messages();
+
+// Level_Teleporter: on message 110 the hero vanishes at the departure and,
+// 0.9 s later, the pulse manager brings him back at the arrival.
+int Level_Teleporter_OnMessage();
+int Level_Teleporter_Register();
+int Level_Teleporter_Transfer();
+// Level_SoundTrigger: its sounds on request 206.
+int Level_SoundTrigger_OnMessage();
+// Level_MapChangeTrigger: asks for the main menu's world list every run.
+int Level_MapChangeTrigger_Main();
+// Empties the current object's message box.
+int Common_DrainMessages();

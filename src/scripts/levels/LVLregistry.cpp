@@ -99,6 +99,16 @@ constexpr CompiledEntry kLevelsCompiled[] = {
     {0x32011b10u, &Area_MarkGlobalFlag_B},
     {0x8a000707u, &Area_SetGlobalValue8},
     {0x64007831u, &Spawner_Cue},
+    // Teleporter, sound trigger, map-change trigger, message drain.
+    {0x33001316u, &Level_Teleporter_OnMessage},
+    {0x3300131au, &Level_Teleporter_Register},
+    {0x3300131cu, &Level_Teleporter_Transfer},
+    {0x06003096u, &Level_SoundTrigger_OnMessage},
+    {0x03000567u, &Level_MapChangeTrigger_Main},
+    {0x0b00460fu, &Common_DrainMessages},
+    {0x32019b5eu, &Common_DrainMessages},
+    {0x70000478u, &Common_DrainMessages},
+    {0x330008a4u, &Common_DrainMessages},
     // Lever_Lock_Switch
     {0x700000dbu, &Lever_Lock_Switch_Init},
     {0x700000d9u, &Lever_Lock_Switch_Messages},

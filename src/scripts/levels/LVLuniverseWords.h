@@ -20,6 +20,8 @@ constexpr uint32_t kStateWord232 = offsetof(flow::UniverseVars, i_StateWord232);
 constexpr uint32_t kVisitCounter = offsetof(flow::UniverseVars, i_VisitCounter);
 /// Not 0: level controllers register with the Sector_Manager.
 constexpr uint32_t kSectorRegistration = offsetof(flow::UniverseVars, b_SectorRegistration);
+/// The world list the universe changes to when it differs from the current one.
+constexpr uint32_t kRequestedList = offsetof(flow::UniverseVars, ul_RequestedWOL);
 /// Not 0: level controllers register with the IO_Manager.
 constexpr uint32_t kIoRegistration = offsetof(flow::UniverseVars, b_IoRegistration);
 }  // namespace lvl::universe

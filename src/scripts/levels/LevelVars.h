@@ -165,4 +165,37 @@ static_assert(offsetof(LeverLockVars, o_Turned) == 28);
 static_assert(offsetof(LeverLockVars, o_Notified) == 32);
 static_assert(offsetof(LeverLockVars, ao_Attached) == 40);
 static_assert(sizeof(LeverLockVars) == 48);
+/// `Level_Teleporter`.
+constexpr int32_t kTeleporterSounds = 5;
+struct TeleporterVars
+{
+    uint32_t o_Arrival;
+    uint32_t o_Notify;
+    int32_t i_HeroValue;
+    float f_MessageTime;
+    int32_t i_EventId;
+    uint32_t o_Switch;
+    uint32_t l_SoundsCount;  ///< the array's count word
+    int32_t ak_Sounds[kTeleporterSounds];
+    uint32_t o_Departure;
+    int32_t i_ArrivalWorld;
+    uint32_t pad_56[2];
+    int32_t ai_SoundKinds[kTeleporterSounds];
+};
+static_assert(offsetof(TeleporterVars, ak_Sounds) == 28);
+static_assert(offsetof(TeleporterVars, o_Departure) == 48);
+static_assert(offsetof(TeleporterVars, ai_SoundKinds) == 64);
+static_assert(sizeof(TeleporterVars) == 84);
+
+/// `Level_SoundTrigger`.
+constexpr int32_t kSoundTriggerSounds = 4;
+struct SoundTriggerVars
+{
+    uint32_t pad_0;
+    int32_t ai_SoundKinds[kSoundTriggerSounds];
+    uint32_t l_SoundsCount;  ///< the array's count word
+    int32_t ak_Sounds[kSoundTriggerSounds];
+};
+static_assert(offsetof(SoundTriggerVars, ak_Sounds) == 24);
+static_assert(sizeof(SoundTriggerVars) == 40);
 }  // namespace lvl

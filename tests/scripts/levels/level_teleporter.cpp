@@ -1,0 +1,154 @@
+// The teleporter with the pulse manager that brings the hero back, the
+// map-change trigger and the message drain, in a level world. The
+// departure and arrival are plain marks; a kit actor (which keeps what it
+// is sent) stands for the object the teleporter tells. The kit hero keeps
+// his place on his floor (a frame puts back a hero moved by hand), so his
+// going and coming back are read from his activation, not his position.
+
+#include <gtest/gtest.h>
+
+#include "ai/AIcompiled.h"
+#include "ai/AIstack.h"
+#include "ai/functions/AIFmessage.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "pc/TIMframe.h"
+#include "scripts/encounters/rewind/VCRManagerVars.h"
+#include "scripts/levels/LVLmodels.h"
+#include "scripts/levels/LVLuniverseWords.h"
+#include "scripts/flow/UniverseVars.h"
+#include "scripts/support/LevelWorld.h"
+#include "scripts/support/ObjectsWorld.h"
+#include "scripts/support/PulseManager.h"
+
+namespace level_teleporter_test
+{
+using contentkit::LevelLayout;
+using leveltest::LevelWorld;
+using leveltest::ModelKeys;
+using V = MATH_tdst_Vector;
+
+constexpr uint32_t kTeleporterModel = 0x3d720020u, kMapChangeModel = 0x3d720021u, kDrainModel = 0x3d720022u;
+constexpr V kDeparture{4, 0, 0}, kArrival{-4, 2, 0};
+
+/// The engine clock's microsecond counters (delayed messages come due by
+/// them), moved with the world's frames here and put back afterwards.
+struct Clock
+{
+    uint64_t frameUs = TIM_gull_FrameTimeUs, timeUs = TIM_gull_TimeUs;
+    ~Clock()
+    {
+        TIM_gull_FrameTimeUs = frameUs;
+        TIM_gull_TimeUs = timeUs;
+    }
+};
+
+struct Teleport
+{
+    Clock clock;
+    LevelWorld w;
+    size_t teleporter = 0, notified = 0;
+
+    explicit Teleport(bool withPulseManager = true)
+    {
+        if (withPulseManager)
+        {
+            w.c.e.world.wordObjects.push_back(leveltest::PulseManager(true));
+            w.c.e.startedWordObjects.push_back(leveltest::kManagerKey);
+        }
+        const uint32_t departure = w.AddMark(kDeparture), arrival = w.AddMark(kArrival);
+        notified = w.c.e.AddActor({0, 4, 0});
+        ModelKeys keys;
+        keys.main = lvl::kTeleporterMessagesKey;
+        keys.start = lvl::kTeleporterStartKey;
+        keys.others = {lvl::kTeleporterTransferKey};
+        teleporter = w.AddModel(LevelLayout::Teleporter, kTeleporterModel, keys,
+                                {{0, arrival}, {4, w.c.e.ActorKey(notified)}, {8, 7}, {16, -1}, {48, departure},
+                                 {52, uint32_t(-1)}});
+        w.Load();
+    }
+    OBJ_tdst_GameObject* Hero() const { return w.Hero(); }
+    bool HeroActive() const { return (Hero()->ul_ControlFlags & OBJ_C_ControlFlag_Active) != 0; }
+    void Frame()
+    {
+        TIM_gull_FrameTimeUs = uint64_t(herotest::kFrame * 1000000.0f + 0.5f);
+        TIM_gull_TimeUs += TIM_gull_FrameTimeUs;
+        w.Frame();
+    }
+    void Run(float seconds)
+    {
+        for (float at = 0.0f; at < seconds - herotest::kFrame * 0.5f; at += herotest::kFrame) Frame();
+    }
+    void Order()
+    {
+        AI_EvalFunc_MSGSendId_C(w.Model(teleporter), 110, 0);
+        Frame();
+    }
+    /// Messages of the id the notified actor got from the teleporter since the last call.
+    int Told(int32_t id)
+    {
+        OBJ_tdst_GameObject* actor = w.c.e.actors.at(notified);
+        int n = 0;
+        while (AI_EvalFunc_MSGCount_C(actor) > 0)
+        {
+            const AI_tdst_Message m = *AI_EvalFunc_MSGTakeLast_C(actor);
+            n += m.l_Id == id && AI2C_RefToObject(m.ul_Sender) == w.Model(teleporter);
+        }
+        return n;
+    }
+    float RewindTime() const { return objectstest::VcrOf(w.c.e.world).Get(encounters::vcr::mf_AvailableTime); }
+};
+
+TEST(LevelTeleporter, TheHeroVanishesAtTheDepartureAndThePulseManagerBringsHimBackAtTheArrival)
+{
+    Teleport t;
+    t.Order();
+    EXPECT_TRUE(t.HeroActive()) << "the transfer waits 0.1 s";
+
+    t.Run(0.15f);
+    EXPECT_FALSE(t.HeroActive()) << "gone from the world";
+    EXPECT_EQ(t.w.Word(t.teleporter, 48), 0u) << "the departure is used up";
+    EXPECT_EQ(t.Told(110), 1) << "the object to notify got 110";
+    EXPECT_NEAR(t.RewindTime(), 20.0f, 0.15f) << "20 s of rewind granted, counting down since";
+
+    t.Run(0.5f);
+    EXPECT_FALSE(t.HeroActive()) << "the return comes 0.9 s after the transfer";
+    t.Run(0.5f);
+    EXPECT_TRUE(t.HeroActive()) << "the pulse manager's flash brought him back";
+
+    for (int i = 0; i < 20; ++i)
+    {
+        if (i == 0) t.Order();
+        t.Frame();
+        ASSERT_TRUE(t.HeroActive()) << "a second order finds no departure: frame " << i;
+    }
+    EXPECT_EQ(t.Told(110), 0);
+}
+
+TEST(LevelTeleporter, WithoutAPulseManagerTheHeroIsNeverTakenAway)
+{
+    Teleport t(false);
+    enemytest::LogCapture log;
+    t.Order();
+    t.Run(0.5f);
+    EXPECT_TRUE(t.HeroActive());
+    EXPECT_EQ(t.Told(110), 0);
+    EXPECT_EQ(log.Count("Level_Teleporter: no pulse manager to bring the hero back"), 1u) << log.Text();
+}
+
+TEST(LevelSmallModels, TheMapChangeTriggerAsksForTheMainMenuListAndTheDrainEmptiesTheBox)
+{
+    LevelWorld w;
+    ModelKeys mapChange;
+    mapChange.main = lvl::kMapChangeMainKey;
+    w.AddModel(LevelLayout::PlainController, kMapChangeModel, mapChange);
+    ModelKeys drain;
+    drain.main = 0x70000478u;
+    const size_t drainer = w.AddModel(LevelLayout::PlainController, kDrainModel, drain);
+    w.Load();
+    EXPECT_EQ(w.GameStateWord(lvl::universe::kRequestedList), flow::kMainMenuListKey);
+    for (int i = 0; i < 3; ++i) AI_EvalFunc_MSGSendId_C(w.Model(drainer), 100 + i, i);
+    EXPECT_EQ(AI_EvalFunc_MSGCount_C(w.Model(drainer)), 3);
+    w.Frame();
+    EXPECT_EQ(AI_EvalFunc_MSGCount_C(w.Model(drainer)), 0);
+}
+}  // namespace level_teleporter_test
