@@ -331,8 +331,6 @@ void AddDemoWorld(contentkit::ContainerWriter& c, bool menus, bool cameraZones)
     for (uint32_t key : demo::AddCompanion(c)) keys.push_back(key);
     // The room object that runs the demo's script, listed after her.
     keys.push_back(demo::AddRoomScript(c, kBoxObjectKey, movers));
-    // The start point on the hero's start and the checkpoint trigger.
-    for (uint32_t key : demo::AddStartPointAndCheckpoint(c, kListKey)) keys.push_back(key);
     Wow wow;
     wow.name = "Demo room";
     wow.capacity = 64;
