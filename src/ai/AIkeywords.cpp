@@ -325,7 +325,7 @@ AI_tdst_Node* AI_EvalKeyword_CallOn(AI_tdst_Node* node)
 {
     const uint32_t word = AI_TakeObjectWord();
     AI_tdst_Instance* global = AI_GlobalInstance();
-    if (global && AI_ValueToInstance(word) == global)
+    if (global && (AI_ValueToInstance(word) == global || AI_ValueToObject(word) == AI_GlobalObject()))
     {
         AI_gpst_FuncInstance = global;
         AI_gpst_FuncGameObject = nullptr;

@@ -198,6 +198,7 @@ void AI_FreeInstance(AI_tdst_Instance* instance)
     cLoader::Yield("AI_FreeInstance", 1, 0);
     LOA_UnregisterAddress(instance);
     AI_Handle_Forget(instance);
+    AI_ForgetGlobalObject(instance);
     FreeBlock(instance->pst_EventRegistrations);
     if (instance->c_OwnVarsHoldFunctions) ReleaseVarsFunctions(instance->pst_VarDes);
     AI_FreeVars(instance->pst_VarDes);

@@ -174,6 +174,9 @@ uint32_t AI_ResolveKey(char kind, uint32_t value)
     const uint32_t pos = BIG_FindPositionOfKey(value);
     void* address = pos == BIG_C_InvalidKey ? LOA_pv_NotFound : LOA_FindAddressOfPos(pos);
     if (address == LOA_pv_NotFound || !address) return 0xFFFFFFFFu;
+    // The global instance's key names it: as an object, through the object
+    // that stands for it.
+    if (kind == '(' && address == AI_GlobalInstance()) return AI_Handle_Of(AI_GlobalObject(), AI_tden_HandleKind::Object);
     switch (kind)
     {
     case '\'': return AI_Handle_Of(address, AI_tden_HandleKind::Function);

@@ -278,3 +278,32 @@ AI_tdst_Instance* AI_GlobalInstance()
 {
     return static_cast<AI_tdst_Instance*>(WOR_gst_AllWorlds.pst_GlobalAI);
 }
+
+namespace
+{
+OBJ_tdst_Extended s_GlobalExtended{};
+OBJ_tdst_GameObject s_GlobalObject{};
+}  // namespace
+
+OBJ_tdst_GameObject* AI_GlobalObject()
+{
+    AI_tdst_Instance* global = AI_GlobalInstance();
+    if (!global) return nullptr;
+    if (s_GlobalExtended.pst_AI != global)
+    {
+        AI_Handle_Forget(&s_GlobalObject);
+        s_GlobalExtended = OBJ_tdst_Extended{};
+        s_GlobalExtended.pst_AI = global;
+        s_GlobalObject = OBJ_tdst_GameObject{};
+        s_GlobalObject.ul_IdentityFlags = OBJ_C_IdentityFlag_AI;
+        s_GlobalObject.pst_Extended = &s_GlobalExtended;
+    }
+    return &s_GlobalObject;
+}
+
+void AI_ForgetGlobalObject(const AI_tdst_Instance* instance)
+{
+    if (!instance || s_GlobalExtended.pst_AI != instance) return;
+    AI_Handle_Forget(&s_GlobalObject);
+    s_GlobalExtended.pst_AI = nullptr;
+}

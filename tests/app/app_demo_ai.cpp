@@ -180,7 +180,7 @@ TEST(DemoAI, TheMoverIsDrawnWhereItsOwnAIPutsIt)
     for (int r = 0; r < 3; ++r)
     {
         const std::string& log = logs[r];
-        for (const char* line : {"AI demo: change map to list 00D00001", "AI demo: actions started on ",
+        for (const char* line : {"AI demo: physics for 2 moving objects", "AI demo: actions started on ",
                                  "AI demo: the time recorder records", "AI demo: 6 effects", "AI demo: ambient instance "})
             EXPECT_NE(log.find(line), std::string::npos) << frames[r] << " frames: " << line << "\n" << log;
         EXPECT_EQ(log.find("is not built yet"), std::string::npos) << log;

@@ -27,7 +27,7 @@ TEST(DemoEncounters, EveryScriptFindsTheRoomsManagers)
 {
     const apptest::SharedRun& run = apptest::ShortDemoRun();
     ASSERT_EQ(0, run.result.exitCode) << run.result.output;
-    ASSERT_NE(run.log.find("AI demo: change map to list 00D00001"), std::string::npos) << run.log;
+    ASSERT_NE(run.log.find("AI demo: physics for 2 moving objects"), std::string::npos) << run.log;
     for (uint32_t key : {demo::kFightManagerKey, demo::kSectorManagerKey, demo::kIoManagerKey})
         EXPECT_EQ(run.log.find("no object of key " + KeyText(key)), std::string::npos) << KeyText(key) << "\n" << run.log;
     // The managers' start-ups check that they run on the object of their key.

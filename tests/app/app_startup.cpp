@@ -73,6 +73,7 @@ protected:
         ::setenv("KOO_HEADLESS", "1", 1);
         ::setenv("KOO_RUNTIME_DIR", (m_Dir / "rt").c_str(), 1);
         ::setenv("KOO_FRAMES", frames.c_str(), 1);
+        ::setenv("KOO_START_LIST", "00D00001", 1);  // the demo's start list
         if (answers.empty())
             ::unsetenv("KOO_MSGBOX_ANSWERS");
         else

@@ -4,6 +4,8 @@
 
 #include "DemoSound.h"
 #include "contentkit/AiWriter.h"
+#include "contentkit/HeroWriter.h"
+#include "contentkit/WorldWriter.h"
 #include "scripts/demo/SCRdemo.h"
 #include "scripts/demo/SCRdemoEffects.h"
 #include "scripts/demo/SCRdemoMover.h"
@@ -78,7 +80,10 @@ contentkit::AiFunction MoverTrack()
 }
 }  // namespace
 
-void AddGlobalAI(contentkit::ContainerWriter& container, const FlowStart& start)
+namespace
+{
+/// The script's instance, model, variables, tracks and translation table.
+void AddScript(contentkit::ContainerWriter& container, const FlowStart& start)
 {
     const contentkit::AiWriter ai;
     contentkit::AiVars vars;
@@ -104,7 +109,24 @@ void AddGlobalAI(contentkit::ContainerWriter& container, const FlowStart& start)
     container.AddFile(kFlowTrackKey, ai.Function({}));
     container.AddFile(kTableKey, ai.Table(table));
     container.AddFile(kEffectsTrackKey, ai.Function({}));
+}
+}  // namespace
+
+void AddGlobalAI(contentkit::ContainerWriter& container, const FlowStart& start)
+{
+    AddScript(container, start);
     container.SetGlobalAIKey(kInstanceKey);
+}
+
+uint32_t AddRoomScript(contentkit::ContainerWriter& container, uint32_t humObjectKey,
+                       const std::vector<uint32_t>& moverKeys)
+{
+    AddScript(container, {0u, 0u, 0u, humObjectKey, moverKeys});
+    constexpr uint32_t kAI = 0x20, kMsg = 0x8000;
+    contentkit::Gao object = contentkit::PlacedGao(kAI | kMsg);
+    object.ext.aiKey = kInstanceKey;
+    container.AddFile(kRoomObjectKey, contentkit::WriteGao(object, false));
+    return kRoomObjectKey;
 }
 }  // namespace demo
 

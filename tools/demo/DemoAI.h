@@ -1,5 +1,6 @@
 #pragma once
-// The demo's global AI instance: the game-flow script of the demo
+// The demo's script: the game-flow script of the demo, on a room object or
+// as the global AI instance
 // (src/scripts/demo/SCRdemo.h holds its keys and variable layout).
 
 #include <cstdint>
@@ -22,6 +23,11 @@ struct FlowStart
 /// Writes the instance, its model, variables, tracks and translation table
 /// and names the instance as the container's global AI instance.
 void AddGlobalAI(contentkit::ContainerWriter& container, const FlowStart& start);
+/// Writes the script's files with no start list (the universe loads the
+/// world; the game camera takes view 0 at its start; no interstitial) and
+/// the room object that runs it; answers the object's key.
+uint32_t AddRoomScript(contentkit::ContainerWriter& container, uint32_t humObjectKey,
+                       const std::vector<uint32_t>& moverKeys);
 /// Writes the ribbon mover's own instance, its model, variables and tracks
 /// (src/scripts/demo/SCRdemoMover.h).
 void AddMoverAI(contentkit::ContainerWriter& container);

@@ -7,9 +7,10 @@
 // profiles Profiles/DefaultProfile.DAT and Profiles/SafeProfile.DAT (640 x 480
 // in a window), the movies of the video folder and the demo's walk, a scripted
 // input file (Walk.txt, demo/DemoCamera.h). The container's global
-// AI instance is the demo's script: it loads the list and plays interstitial
-// N after the load when N is given; the game camera takes view 0 at its own
-// start. With --menus the room also holds the menu host (demo/DemoMenus.h),
+// AI instance is the universe (demo/DemoFlow.h): it loads the start list the
+// platform names and plays cinematic N after the load when N is given; the
+// demo's script runs on a room object; the game camera takes view 0 at its
+// own start. With --menus the room also holds the menu host (demo/DemoMenus.h),
 // which shows the front end's main page first and its pause pages in play.
 // With --no-camera-zones the room has no camera zones: the camera runs its
 // no-zone orbit round the hero.
@@ -56,6 +57,7 @@
 #include "DemoActors.h"
 #include "DemoCompanion.h"
 #include "DemoEncounters.h"
+#include "DemoFlow.h"
 
 namespace
 {
@@ -247,9 +249,9 @@ void RecordInTheTimeRecorder(contentkit::Gao& g)
     if (g.identity & kDynamics) g.ext.recordFlags |= kDynamicsRecord;
 }
 
-/// Writes the demo world; answers the keys of its movers (the objects the
-/// demo script gives physics: the crate and the ball).
-std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool menus, bool cameraZones)
+/// Writes the demo world, with the room object that runs the demo script
+/// (it gives the movers, the crate and the ball, their physics).
+void AddDemoWorld(contentkit::ContainerWriter& c, bool menus, bool cameraZones)
 {
     using namespace contentkit;
     std::vector<Gao> objects = {
@@ -327,6 +329,8 @@ std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool menus, b
         for (uint32_t key : demo::AddMenuHost(c)) keys.push_back(key);
     // The companion, listed last: the keys before her stay as they were.
     for (uint32_t key : demo::AddCompanion(c)) keys.push_back(key);
+    // The room object that runs the demo's script, listed after her.
+    keys.push_back(demo::AddRoomScript(c, kBoxObjectKey, movers));
     Wow wow;
     wow.name = "Demo room";
     wow.capacity = 64;
@@ -339,7 +343,6 @@ std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool menus, b
     c.AddFile(kObjectListKey, WriteObjectList(keys, false));
     // The store room first: the list's last world is its main world.
     c.AddFile(kListKey, WriteWol({{storeWorld, false}, {kWorldKey, false}}));
-    return movers;
 }
 
 bool Write(const std::filesystem::path& path, const std::string& bytes)
@@ -436,10 +439,9 @@ int main(int argc, char** argv)
     contentkit::ContainerWriter container;
     container.AddFile(kDemoInfoKey, kDemoInfo);
     AddCollision(container);
-    const std::vector<uint32_t> movers = AddDemoWorld(container, menus, cameraZones);
-    // The game camera takes view 0 at its own start: the script names no
-    // camera object.
-    demo::AddGlobalAI(container, {kListKey, 0u, interstitial, kBoxObjectKey, movers});
+    AddDemoWorld(container, menus, cameraZones);
+    // The universe loads the start list; the interstitial is its change movie.
+    demo::AddUniverse(container, interstitial);
     // The animated pieces (a lever, a platform) with their content.
     contentkit::AnimationDemoKeys animatedKeys;
     animatedKeys.trailMaterial = kMaterialKey;

@@ -27,9 +27,9 @@ using cam::CameraVars;
 using cam::ManagerVars;
 using cam::ZoneVars;
 
-constexpr uint32_t kManagerKey = 0xb60024edu, kGameStateKey = 0xcc00008eu, kGlobalKey = 0x4e000254u;
+constexpr uint32_t kManagerKey = 0xb60024edu, kGlobalKey = 0x4e000254u;
 // Models, their variables and instances.
-constexpr uint32_t kCameraModelKey = 0x00D0C001u, kManagerModelKey = 0x00D0C002u, kGameStateModelKey = 0x00D0C003u,
+constexpr uint32_t kCameraModelKey = 0x00D0C001u, kManagerModelKey = 0x00D0C002u,
                    kZoneModelKey = 0x00D0C004u, kGlobalModelKey = 0x00D0C007u;
 constexpr uint32_t kVarsOf = 0x00000100u, kInstanceOf = 0x00000200u;
 constexpr uint32_t kZoneADescriptorKey = 0x00D0C310u, kZoneBDescriptorKey = 0x00D0C311u, kZoneASetKey = 0x00D0C312u,
@@ -242,14 +242,6 @@ std::vector<uint32_t> AddGameCamera(contentkit::ContainerWriter& c, bool zones)
     c.AddFile(managerAI, contentkit::AiWriter().Instance(kManagerModelKey, 0));
     c.AddFile(kManagerKey, contentkit::WriteGao(Object(kAI | kMsg, 0, 0, 0, managerAI), false));
 
-    // The GameState: plain words, all 0.
-    contentkit::AiVariable words{"ai_Words", 0x21, 0, 64, std::vector<uint32_t>(64, 0)};
-    contentkit::AiVars state;
-    state.variables = {words};
-    const uint32_t stateAI = AddModel(c, written, kGameStateModelKey, state, nullptr, 0);
-    c.AddFile(stateAI, contentkit::AiWriter().Instance(kGameStateModelKey, 0));
-    c.AddFile(kGameStateKey, contentkit::WriteGao(Object(kAI, 0, 0, 0, stateAI), false));
-
     // The Global: its main track keeps pad 0's sticks and press times, which
     // the hero and the camera read, and carries the reload road.
     contentkit::FlowModel globalModel;
@@ -261,7 +253,7 @@ std::vector<uint32_t> AddGameCamera(contentkit::ContainerWriter& c, bool zones)
     c.AddFile(globalAI, contentkit::AiWriter().Instance(kGlobalModelKey, 0));
     c.AddFile(kGlobalKey, contentkit::WriteGao(Object(kAI | kMsg, 0, 0, 0, globalAI), false));
 
-    const std::vector<uint32_t> keys = {kGameCameraKey, kManagerKey, kGameStateKey, kGlobalKey};
+    const std::vector<uint32_t> keys = {kGameCameraKey, kManagerKey, kGlobalKey};
     if (!zones) return keys;
     // Zone A: the room, a free camera zone; zone B: by the box, the camera
     // on its reference.

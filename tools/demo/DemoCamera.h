@@ -2,7 +2,7 @@
 // The game camera in the demo room: the camera object 0xcc000403 of the
 // Camera model (start-up on slot 0, control on slot 1, effects on slot 4,
 // its start on start-up event 5), the camera manager 0xb60024ed asked for
-// state 1 with the hero's object as its actor, the GameState 0xcc00008e and
+// state 1 with the hero's object as its actor, the Global object and
 // two camera zones found through collision zone 2: zone A, a free camera
 // zone over the whole room, and zone B, a reference camera by the box.
 // Zone A cuts to B; B blends back to A.

@@ -75,6 +75,8 @@ bool WriteMovies(const std::filesystem::path& root)
         {"koo_out.int", Outro, 15, 330},
         {"loading.int", Loading, 30, 220},
         {"Intersti/Inter_01.int", Interstitial, 60, 523},
+        // The same movie as the universe's change movie 1 (a cinematic).
+        {"Cine_001.int", Interstitial, 60, 523},
     };
     std::error_code error;
     std::filesystem::create_directories(root / "Video" / "Intersti", error);

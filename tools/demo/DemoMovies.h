@@ -10,7 +10,7 @@ namespace demo
 {
 
 /// Writes Video/koologo.int, Video/koo_out.int, Video/loading.int and
-/// Video/Intersti/Inter_01.int under root. False when one cannot be written.
+/// Video/Intersti/Inter_01.int and Video/Cine_001.int under root. False when one cannot be written.
 bool WriteMovies(const std::filesystem::path& root);
 
 }  // namespace demo

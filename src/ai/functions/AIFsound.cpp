@@ -210,17 +210,18 @@ void AI_EvalFunc_SNDSkipVoice_C()
     if (SND_IsSoundOn()) Voices()->SkipCurrent(1);
 }
 
-namespace
-{
-void KeepMusicTime()
+void AI_EvalFunc_SNDMusicStoreTime_C()
 {
     s_f_KeptMusicTime = AI_EvalFunc_SNDGetOverrideTime_C();
 }
 
-void ClearMusicTime()
+void AI_EvalFunc_SNDMusicClearTime_C()
 {
     s_f_KeptMusicTime = -1.0f;
 }
+
+namespace
+{
 
 template <void (CVoiceManager::*Fn)(uint32_t)>
 void OnVoiceBank(int32_t key)
@@ -322,8 +323,8 @@ const AI_tdst_FunctionRow kSoundRows[] = {
     AI_ROW(0x3ded, SNDQueueVoice, AI_ObjHandler<AI_EvalFunc_SNDQueueVoice_C>),
     AI_ROW(0x3dee, SNDStopVoice, AI_Handler<OnCurrentVoice<&CVoiceManager::StopCurrent>>),
     AI_ROW(0x3def, SNDGetState, AI_Handler<AI_EvalFunc_SNDGetState_C>),
-    AI_ROW(0x3df0, SNDKeepMusicTime, AI_Handler<KeepMusicTime>),
-    AI_ROW(0x3df1, SNDClearMusicTime, AI_Handler<ClearMusicTime>),
+    AI_ROW(0x3df0, SNDKeepMusicTime, AI_Handler<AI_EvalFunc_SNDMusicStoreTime_C>),
+    AI_ROW(0x3df1, SNDClearMusicTime, AI_Handler<AI_EvalFunc_SNDMusicClearTime_C>),
     AI_ROW(0x3df2, SNDGetOverrideTime, AI_Handler<AI_EvalFunc_SNDGetOverrideTime_C>),
 };
 }  // namespace

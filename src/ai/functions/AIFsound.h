@@ -54,6 +54,11 @@ int32_t AI_EvalFunc_SNDGetState_C();
 float AI_EvalFunc_SNDGetOverrideTime_C();
 /// True when the current music plays; writes its instance (-1 when none).
 bool SND_MusicSlot_IsPlaying(int32_t* instance);
+/// Keeps the override's play time for a later resume (-1.0 when none
+/// plays; 0.0 while the sound is off).
+void AI_EvalFunc_SNDMusicStoreTime_C();
+/// Forgets the kept time (-1.0).
+void AI_EvalFunc_SNDMusicClearTime_C();
 
 // Voice manager (neutral while the sound is off: nothing done, queue empty, bank not ready).
 void AI_EvalFunc_SNDPlayVoice_C(OBJ_tdst_GameObject* object, int32_t key, int32_t index, int32_t mode, float delay);

@@ -30,7 +30,6 @@
 #include "ai/functions/AIFsound.h"
 #include "ai/functions/AIFtime.h"
 #include "ai/functions/AIFworld.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/flow/FLWaliases.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
@@ -76,14 +75,14 @@ void SendCleared(OBJ_tdst_GameObject* path, OBJ_tdst_GameObject* to, int32_t id,
     AI_EvalFunc_MSGSend_C(to, &m);
 }
 
-/// The music time's stored copy, which nothing in the engine keeps yet.
+/// The music time kept for a later resume.
 void StoreMusicTime()
 {
-    scr::pending::Record("AI_EvalFunc_SNDMusicStoreTime_C", {});
+    AI_EvalFunc_SNDMusicStoreTime_C();
 }
 void ClearMusicTime()
 {
-    scr::pending::Record("AI_EvalFunc_SNDMusicClearTime_C", {});
+    AI_EvalFunc_SNDMusicClearTime_C();
 }
 
 void SetLetterbox(float value)

@@ -20,6 +20,7 @@
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFobjvisual.h"
 #include "ai/functions/AIFsfx.h"
+#include "ai/functions/AIFsound.h"
 #include "ai/functions/AIFtime.h"
 #include "ai/functions/AIFworld.h"
 #include "engine/OBJects/OBJhierarchy.h"
@@ -27,7 +28,6 @@
 #include "engine/Sound/SNDinterface.h"
 #include "scripts/companion/TalweProcs.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpending.h"
 #include "sdk/ERRors/ERRlog.h"
 
 using namespace cam;
@@ -139,7 +139,7 @@ void ScriptedPath_fnv_RestoreActors(OBJ_tdst_GameObject* path)
     OBJ_tdst_GameObject* hero = KeyObject(kHeroKey);
     OBJ_tdst_GameObject* companion = AI_EvalFunc_AIGetMainActor_C(1);
     AI_EvalFunc_TIMESetScale_C(1.0f);
-    scr::pending::Record("AI_EvalFunc_SNDMusicClearTime_C", {});
+    AI_EvalFunc_SNDMusicClearTime_C();
     SetWordOf(hero, kHeroReleaseFlags, p.mi_HeroReleaseFlags);
     if (companion) SetWordOf(companion, kCompanionEnd, p.mi_CompanionEndValue);
     if (OBJ_tdst_GameObject* weapon = Obj(p.mo_HeroWeapon); weapon && hero)

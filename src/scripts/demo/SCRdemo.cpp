@@ -9,6 +9,7 @@
 #include "ai/AIstack.h"
 #include "ai/functions/AIFrecorder.h"
 #include "ai/functions/AIFsound.h"
+#include "engine/WORld/WORworld.h"
 #include "scripts/flow/FLWaliases.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 #include "sdk/BIGfiles/BIGopen.h"
@@ -41,7 +42,11 @@ uint32_t MoverKeys(const AI_tdst_Instance& instance, uint32_t* keys)
 void StartFlow(const AI_tdst_Instance& instance)
 {
     const uint8_t* v = instance.puc_Variables;
-    WOR_tdst_World* world = ChangeMap(Word(v, kStartListOffset), Word(v, kCameraOffset), Word(v, kInterstitialOffset));
+    // Without a start list the universe has loaded the world: the script runs
+    // on a room object of the active world.
+    const uint32_t listKey = Word(v, kStartListOffset);
+    WOR_tdst_World* world = listKey ? ChangeMap(listKey, Word(v, kCameraOffset), Word(v, kInterstitialOffset))
+                                    : WOR_gpst_ActiveWorld;
     SetDemoText();
     uint32_t keys[kMaxMovers];
     SetUpMovers(keys, world ? MoverKeys(instance, keys) : 0);

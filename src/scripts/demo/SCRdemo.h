@@ -1,15 +1,18 @@
 #pragma once
-// The demo's global AI script: the game flow of the demo. Its model (written
+// The demo's script: the game flow of the demo, on a room object of the
+// demo world (the universe, the global instance, loads the world) or, given
+// a start list, as the global instance that loads it. Its model (written
 // by tools/demo/DemoAI) has integer variables and two tracks: slot 0 an
 // interpreted track that adds 1 to the counter through a dynamic function of
 // the model's translation table, slot 1 the compiled flow track, which logs
 // the pass and the counter every 300 passes.
 //
-// The flow track's first pass changes map as the game does: the loading
+// Given a start list, the flow track's first pass changes map: the loading
 // screen starts, the interstitial (when the variable names one) becomes its
 // next movie, the start list is loaded synchronously, world 0 is made active,
 // the interstitial is played and view 0 follows the camera object (when the
-// variable names one; else the game camera takes view 0 at its start). Then it
+// variable names one; else the game camera takes view 0 at its start); without
+// one it works on the active world. Then it
 // sets the demo text, creates the effects, gives the movers of the model's
 // array their physics, starts each animated object's first action and the
 // demo's sounds; its second pass (the loaded objects are registered by then)
@@ -35,6 +38,8 @@ constexpr uint32_t kVarsKey = 0x00D0A002u;
 constexpr uint32_t kCounterTrackKey = 0x00D0A003u;
 constexpr uint32_t kFlowTrackKey = 0x00D0A004u;
 constexpr uint32_t kTableKey = 0x00D0A005u;
+/// The demo room's object that runs the script (tools/demo).
+constexpr uint32_t kRoomObjectKey = 0x00D0A006u;
 /// ID of the dynamic function that adds 1 to the counter.
 constexpr int32_t kAddOneId = 100;
 

@@ -99,8 +99,8 @@ namespace
 auto g_UniverseObjectKeys = enemy::Keys(enemy::KeyRef{'(', flow::kUniverseKey});
 
 /// The game flags' universe: the global instance; in a world that carries
-/// the game state as an object of the universe's key instead (the demo room
-/// and the script test worlds today), that object's variables.
+/// the game state as an object of the universe's key instead (the script
+/// test worlds), that object's variables.
 flow::UniverseVars* FlagUniverse()
 {
     if (flow::UniverseVars* u = flow::Universe()) return u;

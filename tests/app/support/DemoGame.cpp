@@ -122,6 +122,8 @@ kootest::StartedChild DemoGame::Start(uint32_t frames, uint32_t frameTimeUs,
         ::setenv("KOO_FRAMES", std::to_string(frames).c_str(), 1);
         ::setenv("KOO_FRAME_TIME_US", std::to_string(frameTimeUs).c_str(), 1);
         ::setenv("KOO_FIXED_TIME", "1", 1);
+        // The platform's start list: the demo's.
+        ::setenv("KOO_START_LIST", "00D00001", 1);
         for (const auto& [name, value] : environment)
             value.empty() ? ::unsetenv(name.c_str()) : ::setenv(name.c_str(), value.c_str(), 1);
         if (::chdir(m_Dir.Path().c_str()) != 0) std::_Exit(126);

@@ -18,6 +18,8 @@
 #include "ai/AIload.h"
 #include "ai/AIstack.h"
 #include "scripts/demo/SCRdemo.h"
+#include "scripts/flow/UniverseVars.h"
+#include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "support/AIAssembler.h"
 #include "support/DemoData.h"
@@ -71,6 +73,8 @@ TEST_F(ScriptDemo, BothTracksRunEveryPassOfA600FrameRun)
         ::setenv("KOO_RUNTIME_DIR", (m_Dir / "rt").c_str(), 1);
         ::setenv("KOO_FRAMES", "600", 1);
         ::setenv("KOO_FRAME_TIME_US", "33333", 1);
+        ::setenv("KOO_START_LIST", "00D00001", 1);  // the demo's start list
+        ::setenv("KOO_FLOW_TRACE", "1", 1);
         const std::string path = m_Dir / "KaelorOfOstrel";
         char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
         ::execv(path.c_str(), argv);
@@ -84,7 +88,7 @@ TEST_F(ScriptDemo, BothTracksRunEveryPassOfA600FrameRun)
     });
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string log = kootest::ReadFile(m_Dir / "KOO.LOG");
-    EXPECT_NE(log.find("AI demo: change map to list 00D00001"), std::string::npos) << "the script changed map";
+    EXPECT_NE(log.find("flow list 00000000 requested 00D00001"), std::string::npos) << "the universe loaded the list";
     EXPECT_NE(log.find("AI demo: ambient instance"), std::string::npos) << "the script started the sounds";
     // The rest of the flow's start, and the ball's ray finding the demo
     // floor's material (id 1) below it.
@@ -102,14 +106,14 @@ TEST_F(ScriptDemo, BothTracksRunEveryPassOfA600FrameRun)
     EXPECT_EQ(log.find("[Content error]"), std::string::npos) << log;
 }
 
-TEST_F(ScriptDemo, TheBuilderWritesTheInterstitialIntoTheScriptsVariables)
+TEST_F(ScriptDemo, TheBuilderWritesTheInterstitialIntoTheUniversesChangeMovie)
 {
     struct Case
     {
         std::vector<std::string> args;
         uint32_t interstitial;
     };
-    const Case cases[] = {{{}, 0}, {{"--interstitial", "1"}, 1}, {{"--interstitial", "12"}, 12}};
+    const Case cases[] = {{{}, 0xFFFFFFFFu}, {{"--interstitial", "1"}, 1}, {{"--interstitial", "12"}, 12}};
     kootest::AIPrepare();
     AI_BuildCompiledFunctions();
     for (const Case& c : cases)
@@ -124,13 +128,23 @@ TEST_F(ScriptDemo, TheBuilderWritesTheInterstitialIntoTheScriptsVariables)
             std::memcpy(&w, instance->puc_Variables + offset, 4);
             return w;
         };
-        EXPECT_EQ(word(scrdemo::kStartListOffset), scrdemo::kDemoListKey);
+        EXPECT_EQ(word(scrdemo::kStartListOffset), 0u) << "the universe loads the list";
         EXPECT_EQ(word(scrdemo::kCameraOffset), 0u) << "the game camera takes view 0 at its start";
-        EXPECT_EQ(word(scrdemo::kInterstitialOffset), c.interstitial) << c.args.size();
+        EXPECT_EQ(word(scrdemo::kInterstitialOffset), 0u) << c.args.size();
         EXPECT_EQ(word(scrdemo::kCounterOffset), 0u);
         EXPECT_NE(instance->pst_Model->pst_VarDes->apst_InitTracks[1]->pfn_CompiledFunction, nullptr)
             << "the flow track is bound to the compiled script";
         AI_FreeInstance(instance);
+        // The universe is the global instance; its change movie plays the
+        // interstitial after the first load.
+        EXPECT_EQ(BIG_gst.st_ToSave.ul_GlobalAIKey, flow::kUniverseKey);
+        AI_tdst_Instance* universeInstance = AI_LoadInstance(flow::kUniverseKey);
+        const flow::UniverseVars* universe = flow::UniverseOf(universeInstance);
+        ASSERT_NE(universe, nullptr);
+        EXPECT_EQ(uint32_t(universe->i_ChangeMovie), c.interstitial) << c.args.size();
+        EXPECT_EQ(AI_Word(universeInstance->puc_Variables + flow::kSwordWordOffset), 2) << "the hero has the sword";
+        EXPECT_EQ(AI_Word(universeInstance->puc_Variables + flow::kLayoutWordOffset), 1);
+        AI_FreeInstance(universeInstance);
         AI_FreeDynAIFunctionTT();
         AI_ResetDynAINodeStacks();
     }

@@ -12,6 +12,7 @@
 #include "ai/AIhandles.h"
 #include "ai/AIload.h"
 #include "ai/AIpass.h"
+#include "ai/functions/AIFobjflags.h"
 #include "ai/AIstack.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORworld.h"
@@ -50,9 +51,15 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(m_Demo.Load());
-        m_Global = AI_LoadInstance(scrdemo::kInstanceKey);
-        ASSERT_NE(m_Global, nullptr);
-        m_Track = AI_ValueToFunction(m_Global->aul_TrackFunctions[scrdemo::kEffectsTrackSlot]);
+        // The script runs on the room object; the test drives its effects
+        // track itself, so the object's own turn in the world's AI pass is
+        // left out.
+        OBJ_tdst_GameObject* room = DemoScriptWorld::Object(scrdemo::kRoomObjectKey);
+        ASSERT_NE(room, nullptr);
+        m_Script = AI_InstanceOfObject(room);
+        ASSERT_NE(m_Script, nullptr);
+        AI_EvalFunc_OBJSetAIDisabled_C(room, 1);
+        m_Track = AI_ValueToFunction(m_Script->aul_TrackFunctions[scrdemo::kEffectsTrackSlot]);
         ASSERT_NE(m_Track, nullptr);
         ASSERT_NE(m_Track->pfn_CompiledFunction, nullptr) << "the effects track is bound to the compiled script";
     }
@@ -60,22 +67,20 @@ protected:
     {
         WOR_tdst_World* world = m_Demo.World();
         for (int l = 0; world && l < 3; ++l) FX_DestroyAll(&world->apst_EffectLists[l], 0);
-        if (m_Global) AI_FreeInstance(m_Global);
     }
 
-    /// The engine call's turn of the global instance, its effects track only
-    /// (the flow track would load the start list again).
+    /// The script's effects track alone.
     void EffectsPass(float dt)
     {
         TIM_gf_FrameTime = dt;
-        AI_gpst_CurrentInstance = AI_gpst_FuncInstance = m_Global;
+        AI_gpst_CurrentInstance = AI_gpst_FuncInstance = m_Script;
         AI_gpst_CurrentGameObject = AI_gpst_FuncGameObject = nullptr;
-        AI_RunTrack(m_Track, &m_Global->apst_CurrentNode[scrdemo::kEffectsTrackSlot], 0, 0);
+        AI_RunTrack(m_Track, &m_Script->apst_CurrentNode[scrdemo::kEffectsTrackSlot], 0, 0);
     }
     FX_tdst_Effect** List(int list) { return &m_Demo.World()->apst_EffectLists[list]; }
 
     DemoScriptWorld m_Demo;
-    AI_tdst_Instance* m_Global = nullptr;
+    AI_tdst_Instance* m_Script = nullptr;
     AI_tdst_Function* m_Track = nullptr;
 };
 

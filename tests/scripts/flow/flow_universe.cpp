@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -379,6 +380,29 @@ TEST_F(Universe, TheGameFlagsLiveInTheUniverse)
     EXPECT_EQ(U().ul_GameFlags, 0x80000000u);
     Global_fnb_TestGameFlag(global, &on, 2);
     EXPECT_EQ(on, 0);
+}
+
+// Scripts name the universe by its key as an object (the hero's sword bit,
+// the managers' words): the key resolves to an object that stands for the
+// global instance, one handle while it lives, read null once it is freed.
+TEST_F(Universe, ItsKeyAsAnObjectReadsTheGlobalInstancesWordsUntilItIsFreed)
+{
+    ASSERT_NO_FATAL_FAILURE(Open({{flow::kSwordWordOffset, 2}, {flow::kLayoutWordOffset, 1}}));
+    Frame();
+    const uint32_t ref = AI_ResolveKey('(', flow::kUniverseKey);
+    OBJ_tdst_GameObject* object = AI_ValueToObject(ref);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(AI_InstanceOfObject(object), AI_GlobalInstance());
+    EXPECT_EQ(AI2C_RefToInstance(ref), AI_GlobalInstance());
+    EXPECT_EQ(AI_ResolveKey('(', flow::kUniverseKey), ref) << "one handle";
+    const AI_tdst_Instance* seen = AI_InstanceOfObject(object);
+    EXPECT_EQ(AI_Word(seen->puc_Variables + flow::kSwordWordOffset), 2);
+    EXPECT_EQ(AI_Word(seen->puc_Variables + flow::kLayoutWordOffset), 1);
+    EXPECT_EQ(AI_Word(seen->puc_Variables + offsetof(UniverseVars, ul_CurrentWOL)), int32_t(flow::kFirstListKey))
+        << "the same words the universe's own track keeps";
+    AI_FreeInstance(AI_GlobalInstance());
+    WOR_gst_AllWorlds.pst_GlobalAI = nullptr;
+    EXPECT_EQ(AI_ValueToObject(ref), nullptr) << "a freed universe's handle reads null";
 }
 
 TEST_F(Universe, AMissingFirstListEndsInTheFatalReportNamingIt)
