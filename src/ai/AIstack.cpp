@@ -7,6 +7,7 @@
 #include "ai/AIhandles.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORworld.h"
+#include "sdk/MATHs/MATHmatrix.h"
 #include "sdk/ERRors/ERRlog.h"
 
 AI_tdst_StackDesc AI_gast_StackDesc[AI_Cul_StackSlots];
@@ -283,6 +284,8 @@ namespace
 {
 OBJ_tdst_Extended s_GlobalExtended{};
 OBJ_tdst_GameObject s_GlobalObject{};
+/// At the origin, so that a script asking where the object is reads a place.
+MATH_tdst_Matrix s_GlobalMatrix{};
 }  // namespace
 
 OBJ_tdst_GameObject* AI_GlobalObject()
@@ -297,6 +300,8 @@ OBJ_tdst_GameObject* AI_GlobalObject()
         s_GlobalObject = OBJ_tdst_GameObject{};
         s_GlobalObject.ul_IdentityFlags = OBJ_C_IdentityFlag_AI;
         s_GlobalObject.pst_Extended = &s_GlobalExtended;
+        MATH_SetIdentityMatrix(&s_GlobalMatrix);
+        s_GlobalObject.pst_Matrices = &s_GlobalMatrix;
     }
     return &s_GlobalObject;
 }

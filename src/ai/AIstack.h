@@ -345,7 +345,7 @@ inline AI_tdst_Instance* AI_InstanceOfObject(const OBJ_tdst_GameObject* object)
 AI_tdst_Instance* AI_GlobalInstance();
 /// The object that stands for the global instance where scripts name it by
 /// its content key as an object (its words are read through the object's AI
-/// instance): no matrices, no world, the AI identity flag only. Null without
+/// instance): a matrix at the origin, no world, the AI identity flag only. Null without
 /// a global instance.
 OBJ_tdst_GameObject* AI_GlobalObject();
 /// The instance is freed: when it is the one the global object stands for,
