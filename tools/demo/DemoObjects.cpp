@@ -257,10 +257,13 @@ std::vector<uint32_t> AddDemoObjects(contentkit::ContainerWriter& c, uint32_t ro
     grip.size = 0.05f;
     AddCob(c, leverCob, leverSet, materials, postBox, {grip});
     contentkit::Gao lever = Shown("lever L", postGeometry, roomMaterial, kLeverAt, postBox, leverSet);
-    // Its sight (-J) east: J west, I north.
-    const float axes[12] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0};
+    // Its sight (-J) west: J east, I south.
+    const float axes[12] = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
     std::copy(axes, axes + 12, lever.matrix.axes);
     lever.matrix.type = 6;
+    // Its volume holds the bar wherever it turns: searches for its grip test the volume first.
+    const float reach[6] = {-kBarLength, -kBarLength, 0.0f, kBarLength, kBarLength, 1.2f};
+    std::copy(reach, reach + 6, lever.bv);
     keys.push_back(AddMechanism(c, kLeverKey, "lever L", LeverContent(), contentkit::kRotatingLeverModelKey, kLeverVars,
                                 kLeverInstance, lever));
     return keys;

@@ -17,10 +17,10 @@ namespace demo
 {
 inline constexpr uint32_t kLeverKey = 0x00D0E001u, kDoorKey = 0x00D0E002u;
 /// Where the lever's pivot and the door's middle stand. The bar points
-/// east at rest, its end over the hero's lane north of his start: pushed
+/// west at rest, its end over the hero's lane north of his start: pushed
 /// north it turns toward the north wall (its angle rising), the hero
-/// staying clear of that wall at the upper limit.
-inline constexpr float kLeverAt[3] = {2.0f, 3.6f, 0.0f};
+/// staying clear of that wall and the east one at the upper limit.
+inline constexpr float kLeverAt[3] = {5.0f, 3.6f, 0.0f};
 inline constexpr float kDoorAt[3] = {0.0f, 6.0f, 1.2f};
 inline constexpr float kDoorRise = 2.2f;
 inline constexpr float kBarLength = 1.5f, kBarHeight = 1.0f;
