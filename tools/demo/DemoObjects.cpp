@@ -18,14 +18,13 @@ namespace demo
 {
 namespace
 {
-constexpr uint32_t kBase = 0x1000, kExtended = 0x2000, kVisual = 0x4000, kLights = 0x10, kAI = 0x20,
+constexpr uint32_t kBase = 0x1000, kExtended = 0x2000, kVisual = 0x4000, kAI = 0x20,
                    kMessages = 0x8000, kCollisionSet = 0x100;
 // Keys: shapes, collision objects and sets, the door's colour, the models.
 constexpr uint32_t kFirstGeometry = 0x00D0E100u, kFirstCob = 0x00D0E200u, kFirstSet = 0x00D0E300u;
 constexpr uint32_t kDoorTexture = 0x1C00D0E0u, kDoorLayer = 0x00D0E400u, kDoorMaterial = 0x00D0E401u;
 constexpr uint32_t kLeverVars = 0x00D0E500u, kLeverInstance = 0x00D0E501u, kDoorVars = 0x00D0E502u,
                    kDoorInstance = 0x00D0E503u;
-constexpr uint32_t kLampLight = 0x00D0E600u;
 constexpr uint32_t kFirstObject = 0x00D0E010u;
 /// The owners' keys of the lever's and the door's saved states.
 constexpr int32_t kLeverOwner = 0x00D0E001, kDoorOwner = 0x00D0E002;
@@ -217,23 +216,6 @@ std::vector<uint32_t> AddDemoObjects(contentkit::ContainerWriter& c, uint32_t ro
     AddCob(c, kFirstCob + n, kFirstSet + n, materials, kNorthPieceBox);
     ++n;
 
-    // The north room's lamp, over its middle.
-    contentkit::Light lamp;
-    lamp.flags = 0x200;
-    lamp.colour = 0x00608098;
-    lamp.nearValue = 3.0f;
-    lamp.farValue = 8.0f;
-    c.AddFile(kLampLight, contentkit::WriteLight(lamp, 9));
-    contentkit::Gao light;
-    light.name = "north room lamp";
-    light.identity = kBase | kExtended | kVisual | kLights;
-    light.matrix = At({0.0f, 9.0f, 2.5f});
-    light.visual.goKey = kLampLight;
-    light.visual.drawMask = 0xFFFFFFFFu;
-    light.ext.lightKey = kLampLight;
-    keys.push_back(kFirstObject + 0x20);
-    c.AddFile(keys.back(), contentkit::WriteGao(light, false));
-
     // The door: a panel 2 wide, 0.2 deep, 2.4 high, in the doorway.
     AddDoorMaterial(c);
     const uint32_t doorGeometry = kFirstGeometry + 0x20, doorCob = kFirstCob + 0x20, doorSet = kFirstSet + 0x20;
@@ -248,7 +230,10 @@ std::vector<uint32_t> AddDemoObjects(contentkit::ContainerWriter& c, uint32_t ro
     const uint32_t postGeometry = kFirstGeometry + 0x21;
     const uint32_t leverCob = kFirstCob + 0x21, leverSet = kFirstSet + 0x21;
     c.AddFile(postGeometry, contentkit::WriteGeometry(LeverGeometry(), 5));
-    const float postBox[6] = {-0.08f, -0.08f, 0.0f, 0.08f, 0.08f, 1.2f};
+    // Its collision object only holds the grip: its box stands above the
+    // walls, out of the hero's reach (running along the east wall or
+    // jumping), so that the post stops nobody.
+    const float postBox[6] = {-0.08f, -0.08f, 3.5f, 0.08f, 0.08f, 3.6f};
     contentkit::LineEventElement grip;
     grip.flags = 0x80;
     grip.p0 = {0.0f, 0.0f, kBarHeight};
@@ -262,7 +247,7 @@ std::vector<uint32_t> AddDemoObjects(contentkit::ContainerWriter& c, uint32_t ro
     std::copy(axes, axes + 12, lever.matrix.axes);
     lever.matrix.type = 6;
     // Its volume holds the bar wherever it turns: searches for its grip test the volume first.
-    const float reach[6] = {-kBarLength, -kBarLength, 0.0f, kBarLength, kBarLength, 1.2f};
+    const float reach[6] = {-kBarLength, -kBarLength, 0.0f, kBarLength, kBarLength, 3.6f};
     std::copy(reach, reach + 6, lever.bv);
     keys.push_back(AddMechanism(c, kLeverKey, "lever L", LeverContent(), contentkit::kRotatingLeverModelKey, kLeverVars,
                                 kLeverInstance, lever));

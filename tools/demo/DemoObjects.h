@@ -1,7 +1,8 @@
 #pragma once
 // The lever-and-door puzzle of the demo room: a doorway in the north wall
 // (the wall's west piece keeps its key; an east piece and a lintel join
-// it), the north room behind it (floor, three walls, a lamp), the door D
+// it), the north room behind it (floor, three walls; the room's third lamp
+// lights it through the doorway), the door D
 // (a 2 x 0.2 x 2.4 panel in the doorway that rises 2.2 m when it opens,
 // its notice key 200, its navigation line 32 closed and 0 open) and the
 // rotating lever L the hero turns by its bar (a grip line event): at its
