@@ -58,6 +58,7 @@
 #include "DemoCompanion.h"
 #include "DemoEncounters.h"
 #include "DemoFlow.h"
+#include "DemoObjects.h"
 
 namespace
 {
@@ -256,7 +257,11 @@ void AddDemoWorld(contentkit::ContainerWriter& c, bool menus, bool cameraZones)
     using namespace contentkit;
     std::vector<Gao> objects = {
         Bounded(Colliding(Receiving(Shape(kGeometryKey + 0, 0.0f, 0.0f, 0.0f)), kFloorSetKey), kFloorBox),  // floor
-        Bounded(Colliding(Shape(kGeometryKey + 1, 0.0f, 6.0f, 1.5f), kNorthSetKey), kWallNSBox),             // north wall
+        // north wall: its piece west of the doorway (demo/DemoObjects.h)
+        Bounded(Colliding(Shape(kGeometryKey + 1, demo::kNorthWestPieceAt[0], demo::kNorthWestPieceAt[1],
+                                demo::kNorthWestPieceAt[2]),
+                          demo::NorthWestPieceSet()),
+                demo::kNorthPieceBox),
         Bounded(Colliding(Shape(kGeometryKey + 2, 0.0f, -6.0f, 1.5f), kSouthSetKey), kWallNSBox),            // south wall
         Bounded(Colliding(Shape(kGeometryKey + 3, 6.0f, 0.0f, 1.5f), kEastSetKey), kWallEWBox),              // east wall
         Bounded(Colliding(Shape(kGeometryKey + 4, -6.0f, 0.0f, 1.5f), kWestSetKey), kWallEWBox),             // west wall
@@ -331,6 +336,9 @@ void AddDemoWorld(contentkit::ContainerWriter& c, bool menus, bool cameraZones)
     for (uint32_t key : demo::AddCompanion(c)) keys.push_back(key);
     // The room object that runs the demo's script, listed after her.
     keys.push_back(demo::AddRoomScript(c, kBoxObjectKey, movers));
+    // The doorway's pieces, the north room, the door and the lever, listed
+    // last: the keys before them stay as they were.
+    for (uint32_t key : demo::AddDemoObjects(c, kMaterialKey, kMaterialsKey)) keys.push_back(key);
     Wow wow;
     wow.name = "Demo room";
     wow.capacity = 64;

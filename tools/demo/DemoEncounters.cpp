@@ -36,6 +36,18 @@ contentkit::EnemyModel FightManager()
     m.functionKeys = {kStartLayouts, kMessagePump, kUpdate, kInit, kRegisterRemoval, kOnRemove, kResync};
     return m;
 }
+
+/// The interactive-object registry with its initialisation on event 5 (in
+/// place of its slot 0's initial track, which runs on the first frame):
+/// the objects that register on event 4, as the lever does, then find it
+/// ready and are not wiped by it.
+contentkit::EnemyModel IoManager()
+{
+    contentkit::EnemyModel m = contentkit::IoManagerModel();
+    m.eventProcs = {0, 0, 0, 0, 0, m.initTracks[0]};
+    m.initTracks[0] = 0;
+    return m;
+}
 }  // namespace
 
 std::vector<uint32_t> AddEncounterManagers(contentkit::ContainerWriter& c)
@@ -48,7 +60,7 @@ std::vector<uint32_t> AddEncounterManagers(contentkit::ContainerWriter& c)
     const Manager managers[] = {
         {kFightManagerKey, kFightModelKey, FightManager()},
         {kSectorManagerKey, kSectorManagerModelKey, contentkit::SectorManagerModel()},
-        {kIoManagerKey, contentkit::kIoManagerModelKey, contentkit::IoManagerModel()},
+        {kIoManagerKey, contentkit::kIoManagerModelKey, IoManager()},
     };
     const contentkit::AiWriter writer;
     std::vector<uint32_t> keys;

@@ -9,14 +9,11 @@
 namespace demo
 {
 
-namespace
-{
-
 /// A box of half sizes (hx, hy, hz) around the object's origin, drawn with
 /// sub-material id. Each face has its own points with the face's normal, on
 /// a grid of cells of at most one unit so that the lamps' fall-off shows
 /// across it; its UVs repeat every 2 units.
-contentkit::Geometry Box(float hx, float hy, float hz, uint32_t id)
+contentkit::Geometry BoxGeometry(float hx, float hy, float hz, uint32_t id)
 {
     contentkit::Geometry g;
     g.hasNormals = true;
@@ -56,18 +53,16 @@ contentkit::Geometry Box(float hx, float hy, float hz, uint32_t id)
     return g;
 }
 
-}  // namespace
-
 void AddGraphics(contentkit::ContainerWriter& c, const GraphicKeys& k)
 {
     using namespace contentkit;
     const std::array<Geometry, 6> shapes = {
-        Box(6.0f, 6.0f, 0.1f, 0),  // floor
-        Box(6.0f, 0.2f, 1.5f, 1),  // north wall
-        Box(6.0f, 0.2f, 1.5f, 1),  // south wall
-        Box(0.2f, 6.0f, 1.5f, 1),  // east wall
-        Box(0.2f, 6.0f, 1.5f, 1),  // west wall
-        Box(0.5f, 0.5f, 0.5f, 0),  // box: the floor's tiles, which do not scroll
+        BoxGeometry(6.0f, 6.0f, 0.1f, 0),  // floor
+        BoxGeometry(2.5f, 0.2f, 1.5f, 1),  // north wall: its piece west of the doorway (demo/DemoObjects.h)
+        BoxGeometry(6.0f, 0.2f, 1.5f, 1),  // south wall
+        BoxGeometry(0.2f, 6.0f, 1.5f, 1),  // east wall
+        BoxGeometry(0.2f, 6.0f, 1.5f, 1),  // west wall
+        BoxGeometry(0.5f, 0.5f, 0.5f, 0),  // box: the floor's tiles, which do not scroll
     };
     for (uint32_t i = 0; i < shapes.size(); ++i) c.AddFile(k.firstGeometry + i, WriteGeometry(shapes[i], 5));
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "contentkit/ContainerWriter.h"
+#include "contentkit/GraphicWriter.h"
 
 namespace demo
 {
@@ -24,6 +25,10 @@ struct GraphicKeys
     uint32_t lampLight;
     uint32_t fogLight;
 };
+
+/// A box of half sizes (hx, hy, hz) around the object's origin, drawn with
+/// sub-material id, its faces on a grid of cells of at most one unit.
+contentkit::Geometry BoxGeometry(float hx, float hy, float hz, uint32_t id);
 
 void AddGraphics(contentkit::ContainerWriter& container, const GraphicKeys& keys);
 

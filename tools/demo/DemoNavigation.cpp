@@ -15,16 +15,22 @@ constexpr int kWaypoints = 4;
 /// Waypoints around the box at (1, 2), at floor height.
 constexpr float kWaypointXY[kWaypoints][2] = {{-2.5f, -1.5f}, {4.5f, -1.5f}, {4.5f, 4.5f}, {-2.5f, 4.5f}};
 
-/// 16 x 16 cells from (-8, -8): the room's walls on x and y = -6 and 6 are
-/// wall cells, outside them too, and the box's cell costs a detour.
+constexpr int kRows = 24;
+/// 16 x 24 cells from (-8, -8): the room's walls on x and y = -6 and 6 are
+/// wall cells, outside them too, but the doorway's two cells (x -1 to 1 on
+/// the row y 6 to 7, which the door marks while it is closed) lead into
+/// the north room, open from y 7 to 12; the box's cell costs a detour.
 std::vector<uint8_t> FloorCells()
 {
-    std::vector<uint8_t> cells(16 * 16, 0);
-    for (int y = 0; y < 16; ++y)
+    std::vector<uint8_t> cells(16 * kRows, 0);
+    for (int y = 0; y < kRows; ++y)
         for (int x = 0; x < 16; ++x)
         {
             const int wx = x - 8, wy = y - 8;  // the cell's lower corner in world units
-            if (wx < -6 || wx >= 6 || wy < -6 || wy >= 6) cells[size_t(y * 16 + x)] = 0x20;
+            const bool room = wx >= -6 && wx < 6 && wy >= -6 && wy < 6;
+            const bool doorway = (wx == -1 || wx == 0) && wy == 6;
+            const bool northRoom = wx >= -6 && wx < 6 && wy >= 7 && wy < 12;
+            if (!room && !doorway && !northRoom) cells[size_t(y * 16 + x)] = 0x20;
             else if (wx == 1 && wy == 2) cells[size_t(y * 16 + x)] = 0x20;
         }
     return cells;
@@ -35,8 +41,10 @@ Navigation AddNavigation(contentkit::ContainerWriter& container)
 {
     contentkit::GridFile grid;
     grid.cellDataKey = kCells;
-    grid.groupsX = grid.groupsY = 2;
-    grid.windowW = grid.windowH = 2;
+    grid.groupsX = 2;
+    grid.groupsY = kRows / 8;
+    grid.windowW = 2;
+    grid.windowH = kRows / 8;
     grid.groupSize = 8;
     grid.originX = grid.windowOriginX = -8.0f;
     grid.originY = grid.windowOriginY = -8.0f;

@@ -29,6 +29,7 @@
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/encounters/objects/MechanismProcs.h"
+#include "scripts/objects/IOManagerProcs.h"
 #include "scripts/pending/SCRpendingObjects.h"
 #include "sdk/ERRors/ERRlog.h"
 

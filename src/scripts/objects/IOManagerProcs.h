@@ -100,6 +100,21 @@ MATH_tdst_Vector IO_Manager_fnv_GetGrabNormal(OBJ_tdst_GameObject* manager);
 float IO_Manager_fnf_GetGrabLength(OBJ_tdst_GameObject* manager);
 
 // ---------------------------------------------------------------- names the hero's scripts use
+/// The hero's push-pull search: the grab search, with the grab point and
+/// normal as the target place and direction it leaves.
+inline OBJ_tdst_GameObject* IO_Manager_fno_GetNearestObject(OBJ_tdst_GameObject* manager,
+                                                            OBJ_tdst_GameObject* from, float range)
+{
+    return IO_Manager_fno_FindGrabObject(manager, from, range);
+}
+inline MATH_tdst_Vector IO_Manager_fnv_GetTargetPos(OBJ_tdst_GameObject* manager)
+{
+    return IO_Manager_fnv_GetGrabPoint(manager);
+}
+inline MATH_tdst_Vector IO_Manager_fnv_GetTargetDir(OBJ_tdst_GameObject* manager)
+{
+    return IO_Manager_fnv_GetGrabNormal(manager);
+}
 inline void IO_Manager_fnv_StrikeObjectsOnSegment(OBJ_tdst_GameObject* manager, const MATH_tdst_Vector& a,
                                                   const MATH_tdst_Vector& b)
 {

@@ -16,30 +16,7 @@ double Ask(const char* name, OBJ_tdst_GameObject* object, std::initializer_list<
     const double answer = Record(name, args);
     return object ? answer : 0.0;
 }
-
-MATH_tdst_Vector AskVector(const char* name, OBJ_tdst_GameObject* object)
-{
-    const MATH_tdst_Vector answer = RecordVector(name, {Ref(object)});
-    return object ? answer : MATH_tdst_Vector{0, 0, 0};
-}
 }  // namespace
-
-OBJ_tdst_GameObject* IO_Manager_fno_GetNearestObject(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* from,
-                                                     float range)
-{
-    return AI_ValueToObject(
-        uint32_t(Ask("IO_Manager_fno_GetNearestObject", manager, {Ref(manager), Ref(from), double(range)})));
-}
-
-MATH_tdst_Vector IO_Manager_fnv_GetTargetPos(OBJ_tdst_GameObject* manager)
-{
-    return AskVector("IO_Manager_fnv_GetTargetPos", manager);
-}
-
-MATH_tdst_Vector IO_Manager_fnv_GetTargetDir(OBJ_tdst_GameObject* manager)
-{
-    return AskVector("IO_Manager_fnv_GetTargetDir", manager);
-}
 
 int32_t IO_Box_fnv_IsFree(OBJ_tdst_GameObject* box)
 {

@@ -13,13 +13,6 @@ struct OBJ_tdst_GameObject;
 
 int32_t IO_fni_GetEventLength(OBJ_tdst_GameObject* object);
 
-/// The hero's push-pull search, with the target place and direction it
-/// leaves (the grab search of the registry under the names the hero's
-/// scripts use; recorded until the hero's object tests place line events).
-OBJ_tdst_GameObject* IO_Manager_fno_GetNearestObject(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* from,
-                                                     float range);
-MATH_tdst_Vector IO_Manager_fnv_GetTargetPos(OBJ_tdst_GameObject* manager);
-MATH_tdst_Vector IO_Manager_fnv_GetTargetDir(OBJ_tdst_GameObject* manager);
 /// 1 when the box is at rest (not moving): its edges may be grabbed.
 int32_t IO_Box_fnv_IsFree(OBJ_tdst_GameObject* box);
 

@@ -406,7 +406,6 @@ TEST(HeroButtons, InactiveSkipsJumpUseAndDrawButNotTheSheathe)
     pending::Clear();
     for (int32_t b : {0, 5, 2}) Tap(*w, b);
     EXPECT_NE(w->Vars().Get(i_State), 4) << "no jump";
-    EXPECT_EQ(pending::CountOf("IO_Manager_fno_GetNearestObject"), 0u) << "no object looked for";
     EXPECT_EQ(w->Vars().Get(mb_SwordDrawn), 0);
     w->Vars().Set(mb_Active, 1);
     Frames(*w, 40);  // past the input module's half-second hold of input 2

@@ -13,6 +13,7 @@
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFcontrol.h"
+#include "ai/functions/AIFobjposition.h"
 #include "contentkit/EnemyWriter.h"
 #include "scripts/encounters/objects/MechanismProcs.h"
 #include "scripts/encounters/objects/RotatingLeverVars.h"
@@ -38,12 +39,13 @@ namespace
 using herotest::kNoKey;
 constexpr uint32_t kObjectManager = 0xb60024a9u, kLeverKey = 0x0d00a001u,
                    kBoxKey = 0x0d00a002u;
+constexpr MATH_tdst_Vector kLeverAt{-1.2f, -0.6f, 0}, kBoxAt{0, -1.0f, 0};
 using herotest::kFrame;
 
 /// The hero on a floor at the origin facing (0, -1, 0), the object manager,
-/// a rotating lever 1.5 m ahead whose sight crosses his (notched as given,
-/// no limits) and a box,
-/// after its first frame. walls: boxes besides the floor.
+/// a rotating lever whose bar crosses his sight 0.6 m ahead (notched as
+/// given, no limits) and a box 1 m ahead with an edge facing him, after its
+/// first frame. walls: boxes besides the floor.
 struct Room
 {
     std::unique_ptr<HeroWorld> w = std::make_unique<HeroWorld>();
@@ -73,12 +75,23 @@ struct Room
         l.vars = contentkit::EnemyVariables(content);
         l.functionKeys = content.functionKeys;
         l.identity = OBJ_C_IdentityFlag_Msg;
-        l.position = {0, -1.5f, 0};
-        l.turn = 90.0f;  // its sight across the hero's: he pushes its bar sideways
+        // Its pivot 1.2 m to his left and 0.6 m ahead, its sight (+x) across
+        // his: its bar, a grip line event 1 m up, passes 0.6 m in front of
+        // him, and he pushes it sideways standing where he is.
+        l.position = kLeverAt;
+        l.turn = 90.0f;
+        l.box = {-0.05f, -0.05f, 0.0f, 0.05f, 0.05f, 1.2f};
+        l.lineEvents = {herotest::Segment({0, 0, 1}, {0, -1.5f, 1}, 0x80, {1, 0, 0})};
+        l.volume = {-1.6f, -1.6f, 0.0f, 1.6f, 1.6f, 1.2f};
         w->wordObjects.push_back(l);
         HeroWorld::WordObject b{kBoxKey, 0x0d00f103u, std::move(boxWords)};
         b.wordCount = 80;  // up to the count word the hero reads at byte 288
-        b.position = {0, -1.0f, 0};
+        b.position = kBoxAt;
+        // An edge facing him along its top, 1 m up: his place 0.1 m behind
+        // the origin facing it (the grab point 0.6 m off its middle).
+        b.box = {-0.3f, -0.3f, 0.0f, 0.3f, 0.3f, 0.6f};
+        b.lineEvents = {herotest::Segment({-0.3f, 0.5f, 1}, {0.3f, 0.5f, 1}, 0x100100, {0, 1, 0})};
+        b.volume = {-0.5f, -0.5f, 0.0f, 0.5f, 0.6f, 1.1f};
         w->wordObjects.push_back(b);
         w->wordObjects.push_back(leveltest::PulseManager(false));
         w->Load();
@@ -106,20 +119,21 @@ struct Room
         AI2C_ScopedTarget scope(w->hero);
         return AI_EvalFunc_AITrackIs_C(2, FunctionOfKey(key)) != 0;
     }
-    /// The manager gives the object of the type; the hero's place faces dir.
-    void Offer(OBJ_tdst_GameObject* object, int32_t type, const MATH_tdst_Vector& dir = {0, 1, 0},
-               const MATH_tdst_Vector& at = {0, -0.4f, 0})
+    /// The manager lists the object under the type; the other graspable
+    /// object moves far away, so that the hero's search finds this one.
+    void Offer(OBJ_tdst_GameObject* object, int32_t type)
     {
-        pending::Script("IO_Manager_fno_GetNearestObject", pending::Ref(object));
         IO_Manager_fnv_AddObject(w->Other(kObjectManager), type, object);
-        pending::ScriptVector("IO_Manager_fnv_GetTargetDir", dir);
-        pending::ScriptVector("IO_Manager_fnv_GetTargetPos", at);
+        OBJ_tdst_GameObject* other = object == lever ? box : lever;
+        const MATH_tdst_Vector away{0, 40, 0};
+        AI_EvalFunc_OBJSetPos_C(other, &away);
+        w->Collide();
     }
     /// The object of the type taken as a box is, facing it from 0.1 m
     /// behind the origin, and pushed at rest once the approach is over.
     void HoldBox(int32_t type)
     {
-        Offer(box, type, {0, -1, 0}, {0, 0.1f, 0});
+        Offer(box, type);
         Use();
         Frames(20);
     }
@@ -210,12 +224,13 @@ TEST(HeroLever, ALockedLeverKeepsTheHeroStandingAndAFreeOneTurnsWithTheStickOnly
 
 TEST(HeroLever, NoRoomAtTheLeverOrALeverAlreadyHeldHoldsNothing)
 {
-    // A wall where the hero would stand in front of the lever; then a lever
-    // that somebody else holds.
+    // A post between the hero's place and the bar, beside him (in the way of
+    // the room test's rays, clear of his body); then a lever that somebody
+    // else holds.
     for (bool wall : {true, false})
     {
         std::vector<HeroWorld::RoomBox> walls;
-        if (wall) walls.push_back({{0, -0.7f, 0}, {-2, -0.1f, 0, 2, 0.1f, 2}});
+        if (wall) walls.push_back({{0.4f, -0.55f, 0}, {-0.05f, -0.05f, 0, 0.05f, 0.05f, 2}});
         Room r(1, walls);
         int32_t taken = 0;
         if (!wall) IO_RotatingLever_fnb_Grab(r.lever, &taken);
@@ -231,7 +246,7 @@ TEST(HeroPushPull, TheBoxIsApproachedThenPushedWhereItMovesAndLetGoWithInput5)
 {
     Room r(1, {}, 0, {{288, 2}});
     SightCamera camera;
-    r.Offer(r.box, 1, {0, -1, 0}, {0, 0.1f, 0});
+    r.Offer(r.box, 1);
     pending::Script("IO_fni_GetEventLength", 3);
     r.Use();
     Vars v = r.V();

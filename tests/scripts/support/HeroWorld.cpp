@@ -227,8 +227,9 @@ void HeroWorld::Load()
         {
             gao.identity |= OBJ_C_IdentityFlag_ColMap;
             gao.controlFlags = kBroadPhase;
-            gao.collisionSetKey = AddBox(m_NextBoxKey, o.box.data(), o.boxMaterial, 0, o.boxMaterialFlags, {});
-            std::copy(o.box.begin(), o.box.end(), gao.bv);
+            gao.collisionSetKey = AddBox(m_NextBoxKey, o.box.data(), o.boxMaterial, 0, o.boxMaterialFlags, o.lineEvents);
+            const std::vector<float>& bv = o.volume.size() == 6 ? o.volume : o.box;
+            std::copy(bv.begin(), bv.end(), gao.bv);
         }
         m_Kit.AddFile(o.key, contentkit::WriteGao(gao, false));
     }

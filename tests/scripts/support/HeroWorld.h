@@ -121,6 +121,11 @@ public:
         /// also its volume.
         std::vector<float> box{};
         uint32_t boxMaterial = 1, boxMaterialFlags = 0;
+        /// Line events of that box's collision object (a lever's grip, an
+        /// edge), and, when set, a volume (minimum then maximum) in place of
+        /// the box, reaching them: searches test the volume first.
+        std::vector<contentkit::LineEventElement> lineEvents{};
+        std::vector<float> volume{};
     };
     std::vector<WordObject> wordObjects;
     /// Without a word object of its key, Load adds the Global of the

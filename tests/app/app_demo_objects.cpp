@@ -1,0 +1,275 @@
+// The demo room's interactive objects, played by the real game (headless,
+// 60 frames a second) from input scripts: a table of scenarios, each a game
+// of its own whose hero trace (every frame) and interactive-object trace
+// (KOO_IO_TRACE: state words and messages, in log order between the hero
+// lines) are checked frame by frame.
+//
+// "lever and door": the hero runs north to the bar of lever L, takes it
+// with the use button (the right mouse button: input 5) and pushes it
+// round to its upper limit, the stick turning with him; at the limit L asks
+// door D to open, D rises 2.2 m, tells the registry (notice key 200), and
+// the hero runs through the doorway into the north room. Without the use
+// press the door stays shut and the hero stays in the room.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/support/DemoGame.h"
+#include "demo/DemoObjects.h"
+#include "support/TestSupport.h"
+
+// A named namespace: the unity build may compile this file with the other
+// demo tests, whose file-local helpers have the same names.
+namespace demoobjects
+{
+using apptest::Image;
+using apptest::kDemoHeight;
+using apptest::kDemoWidth;
+using apptest::TracePoint;
+
+constexpr uint32_t kFrames = 600, kFrameUs = 16667;
+/// The frame the screenshot shows: the hero at the open doorway.
+constexpr uint32_t kShotFrame = 505;
+
+/// A line of the interactive-object trace: the object's model, then either
+/// a word's change or a message sent, with the frame of the hero line
+/// logged after it.
+struct IoLine
+{
+    uint32_t frame;
+    std::string model, word;
+    double before = 0, after = 0;
+    bool sends = false;
+    uint32_t id = 0, value3 = 0;
+};
+
+/// The io lines of a log in order, each with the frame it ran in (the
+/// number of the next hero trace line).
+std::vector<IoLine> ReadIoTrace(const std::string& log)
+{
+    std::vector<IoLine> lines, pending;
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        unsigned frame = 0;
+        if (std::sscanf(line.c_str(), "hero frame %u ", &frame) == 1)
+        {
+            for (IoLine& l : pending) l.frame = frame;
+            lines.insert(lines.end(), pending.begin(), pending.end());
+            pending.clear();
+            continue;
+        }
+        char model[64] = {}, word[64] = {};
+        unsigned key = 0, id = 0, value = 0, to = 0;
+        double before = 0, after = 0;
+        if (std::sscanf(line.c_str(), "io %x %63s sends %u/%u to %x", &key, model, &id, &value, &to) == 5)
+            pending.push_back({0, model, "", 0, 0, true, id, value});
+        else if (std::sscanf(line.c_str(), "io %x %63s %63s %lf -> %lf", &key, model, word, &before, &after) == 5)
+            pending.push_back({0, model, word, before, after});
+    }
+    for (IoLine& l : pending) l.frame = kFrames;
+    lines.insert(lines.end(), pending.begin(), pending.end());
+    return lines;
+}
+
+std::vector<IoLine> Of(const std::vector<IoLine>& lines, const std::string& model, const std::string& word)
+{
+    std::vector<IoLine> out;
+    for (const IoLine& l : lines)
+        if (l.model == model && !l.sends && l.word == word) out.push_back(l);
+    return out;
+}
+
+std::vector<IoLine> Sent(const std::vector<IoLine>& lines, const std::string& model)
+{
+    std::vector<IoLine> out;
+    for (const IoLine& l : lines)
+        if (l.model == model && l.sends) out.push_back(l);
+    return out;
+}
+
+/// The door's colour (demo::kDoorColour), lit or in shade: blue and green well over red.
+bool DoorColoured(uint32_t c)
+{
+    const int r = apptest::Channel(c, 16), g = apptest::Channel(c, 8), b = apptest::Channel(c, 0);
+    return g > r + 60 && b > r + 60;
+}
+
+/// The share of door-coloured pixels in the square of half size 6 about (x, y).
+double DoorShare(const Image& frame, float x, float y)
+{
+    int n = 0, coloured = 0;
+    for (int j = int(y) - 6; j <= int(y) + 6; ++j)
+        for (int i = int(x) - 6; i <= int(x) + 6; ++i)
+        {
+            if (i < 0 || j < 0 || i >= int(kDemoWidth) || j >= int(kDemoHeight)) continue;
+            ++n;
+            coloured += DoorColoured(frame.At(uint32_t(i), uint32_t(j)));
+        }
+    return n ? double(coloured) / n : 0.0;
+}
+
+float Apart(const TracePoint& p, float x, float y)
+{
+    return std::hypot(p.x - x, p.y - y);
+}
+
+/// Keys: W 17, A 30, D 32; the use button is the right mouse button.
+const char* const kLeverAndDoor =
+    "60 key 17 1\n146 key 17 0\n"                // north to the bar's end
+    "165 mouse 1 1\n"                            // take the bar
+    "200 key 17 1\n245 key 32 1\n290 key 17 0\n"  // push, the stick turning with him
+    "330 key 32 0\n335 mouse 1 0\n"              // at the limit: let go
+    "345 key 30 1\n440 key 30 0\n"               // west along the wall
+    "440 key 32 1\n560 key 32 0\n";              // round the jamb and through
+/// The same walk without the use button.
+const char* const kNoUse =
+    "60 key 17 1\n146 key 17 0\n"
+    "200 key 17 1\n245 key 32 1\n290 key 17 0\n330 key 32 0\n"
+    "345 key 30 1\n440 key 30 0\n440 key 32 1\n560 key 32 0\n";
+
+struct Scenario
+{
+    const char* name;
+    const char* script;
+    bool use;
+};
+
+class DemoObjects : public testing::TestWithParam<Scenario>
+{
+};
+
+TEST_P(DemoObjects, TheTracesShowTheScenarioFrameByFrame)
+{
+    const Scenario& s = GetParam();
+    apptest::DemoGame game;
+    ASSERT_NO_FATAL_FAILURE(game.Build());
+    kootest::WriteFile(game.Dir() / "input.txt", s.script);
+    const kootest::ChildResult run =
+        game.Run(kFrames, kFrameUs,
+                 {{"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_IO_TRACE", "1"}, {"KOO_HERO_TRACE", "1"},
+                  {"KOO_SCREENSHOT_AT", std::to_string(kShotFrame)}});
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const std::string log = kootest::ReadFile(game.Dir() / "KOO.LOG");
+    EXPECT_EQ(log.find("[Content error]"), std::string::npos) << log;
+    const std::map<uint32_t, TracePoint> hero = apptest::ReadTrace(log);
+    for (uint32_t f = 0; f < kFrames; ++f) ASSERT_TRUE(hero.count(f)) << "frame " << f << " traced\n" << log;
+    const std::vector<IoLine> io = ReadIoTrace(log);
+    const std::vector<IoLine> angle = Of(io, "IO_RotatingLever", "mf_Angle"),
+                              flags = Of(io, "IO_RotatingLever", "mi_Flags"),
+                              door = Of(io, "IO_Door", "mi_State");
+
+    // 0-59, standing: the lever at rest at its lower limit (set up there),
+    // unturned; the door closed and idle.
+    for (const IoLine& l : io) EXPECT_TRUE(l.frame >= 60 || (l.word == "mi_Flags" && l.after == 16)) << l.model << " " << l.word << " at " << l.frame;
+
+    if (!s.use)
+    {
+        EXPECT_TRUE(angle.empty()) << "the lever is not turned";
+        EXPECT_TRUE(door.empty()) << "the door stays closed";
+        EXPECT_TRUE(Sent(io, "IO_Door").empty());
+        for (const auto& [f, p] : hero) EXPECT_LT(p.y, 5.75f) << "frame " << f << ": the hero stays in the room";
+        return;
+    }
+
+    // The walk: the hero holds the lever (state 25, 2503) standing by its
+    // bar, within 1.2 m of its grip (1.2 m out from the pivot).
+    uint32_t held = kFrames;
+    for (const auto& [f, p] : hero)
+        if (p.state == 25 && p.sub == 2503)
+        {
+            held = f;
+            break;
+        }
+    ASSERT_LT(held, 200u) << "the use button took the lever";
+    const TracePoint& at = hero.at(held);
+    EXPECT_LE(Apart(at, demo::kLeverAt[0] - 1.2f, demo::kLeverAt[1]), 1.2f) << at.x << " " << at.y;
+
+    // The turn: frame by frame the angle only rises, and ends exactly at
+    // the upper limit (90 degrees as the lever reads it; the last step is
+    // clamped within its frame).
+    ASSERT_FALSE(angle.empty());
+    std::map<uint32_t, double> byFrame;
+    for (const IoLine& l : angle) byFrame[l.frame] = l.after;
+    double last = 0.0;
+    for (const auto& [f, a] : byFrame)
+    {
+        EXPECT_GT(a, last) << "frame " << f;
+        EXPECT_LE(a, 1.57077 + 1e-6) << "frame " << f;
+        last = a;
+    }
+    EXPECT_NEAR(last, 1.57077, 1e-5);
+    // The upper-limit flag comes once, and so does the one event it sends:
+    // 206 (open) to the door, which opens only after it.
+    int uppers = 0;
+    for (const IoLine& l : flags) uppers += !(int(l.before) & 0x08) && (int(l.after) & 0x08);
+    EXPECT_EQ(uppers, 1);
+    EXPECT_EQ(int(flags.back().after) & 0x08, 0x08) << "still at its limit";
+    const std::vector<IoLine> sent = Sent(io, "IO_RotatingLever");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].id, 2u);
+    EXPECT_EQ(sent[0].value3, 206u);
+    // The door: closed, opening starts, opening, open; then its notice (352) to the registry.
+    ASSERT_EQ(door.size(), 3u);
+    const double states[3][2] = {{0, 4}, {4, 5}, {5, 6}};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(door[i].before, states[i][0]);
+        EXPECT_EQ(door[i].after, states[i][1]);
+    }
+    EXPECT_GE(door[0].frame, sent[0].frame) << "opened by the lever's event";
+    const std::vector<IoLine> notices = Sent(io, "IO_Door");
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].value3, 352u);
+    // Opening takes its second (60 frames, give or take the frame it starts in).
+    EXPECT_NEAR(double(door[2].frame) - double(door[1].frame), 60.0, 2.0);
+
+    // Through: the hero's trace passes y 6.3 inside the doorway (x -1 to 1)
+    // after the door opened, and he stays in the north room.
+    uint32_t through = kFrames;
+    for (const auto& [f, p] : hero)
+        if (p.y > 6.3f)
+        {
+            through = f;
+            break;
+        }
+    ASSERT_LT(through, kFrames) << "the hero reached the north room";
+    EXPECT_GT(through, door[2].frame);
+    EXPECT_GT(hero.at(through).x, -1.0f);
+    EXPECT_LT(hero.at(through).x, 1.0f);
+    EXPECT_GT(hero.at(kFrames - 1).y, 6.5f);
+    EXPECT_LT(hero.at(kFrames - 1).y, 12.0f);
+
+    // The frame the hero reaches the doorway: the door's colour just above
+    // 2.2 m (its lower edge, under the lintel, where the camera shows it),
+    // none at 2 m nor where its middle stood closed (beside the hero, at
+    // 1.2 m); a reviewed golden.
+    Image frame;
+    ASSERT_NO_FATAL_FAILURE(game.ReadScreenshot(&frame));
+    const std::vector<apptest::CameraLine> cameras =
+        apptest::ReadCameraLines(apptest::LogOfFirstFrames(log, kShotFrame, kFrames));
+    ASSERT_FALSE(cameras.empty()) << log;
+    const float face = demo::kDoorAt[1] - 0.1f;
+    const auto share = [&](float z) {
+        const auto p = apptest::Projected(cameras.back(), {0.5f, face, z}, kDemoWidth, kDemoHeight);
+        return DoorShare(frame, p.first, p.second);
+    };
+    EXPECT_GT(share(2.3f), 0.8) << "the raised door's lower edge";
+    EXPECT_LT(share(2.0f), 0.05) << "the doorway under it";
+    EXPECT_LT(share(1.2f), 0.05) << "where it stood closed";
+    apptest::ExpectMatchesGolden(frame, game.ScreenshotPath(), "demo_door_open.bmp");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DemoObjects,
+                         testing::Values(Scenario{"LeverAndDoor", kLeverAndDoor, true},
+                                         Scenario{"WithoutTheUseButton", kNoUse, false}),
+                         [](const testing::TestParamInfo<Scenario>& i) { return std::string(i.param.name); });
+}  // namespace demoobjects

@@ -1,0 +1,261 @@
+#include "demo/DemoObjects.h"
+
+#include <algorithm>
+#include <string>
+
+#include "contentkit/AiWriter.h"
+#include "contentkit/CollisionWriter.h"
+#include "contentkit/EnemyWriter.h"
+#include "contentkit/GraphicWriter.h"
+#include "contentkit/HeroWriter.h"
+#include "contentkit/TextureWriter.h"
+#include "contentkit/WorldWriter.h"
+#include "demo/DemoGraphics.h"
+#include "scripts/encounters/objects/DoorVars.h"
+#include "scripts/encounters/objects/RotatingLeverVars.h"
+
+namespace demo
+{
+namespace
+{
+constexpr uint32_t kBase = 0x1000, kExtended = 0x2000, kVisual = 0x4000, kAI = 0x20,
+                   kMessages = 0x8000, kCollisionSet = 0x100;
+// Keys: shapes, collision objects and sets, the door's colour, the models.
+constexpr uint32_t kFirstGeometry = 0x00D0E100u, kFirstCob = 0x00D0E200u, kFirstSet = 0x00D0E300u;
+constexpr uint32_t kDoorTexture = 0x1C00D0E0u, kDoorLayer = 0x00D0E400u, kDoorMaterial = 0x00D0E401u;
+constexpr uint32_t kLeverVars = 0x00D0E500u, kLeverInstance = 0x00D0E501u, kDoorVars = 0x00D0E502u,
+                   kDoorInstance = 0x00D0E503u;
+constexpr uint32_t kFirstObject = 0x00D0E010u;
+/// The owners' keys of the lever's and the door's saved states.
+constexpr int32_t kLeverOwner = 0x00D0E001, kDoorOwner = 0x00D0E002;
+constexpr uint32_t kStone = 1;
+
+/// A still box: its shape (half sizes), where it stands, whether the hero
+/// collides with it.
+struct Piece
+{
+    const char* name;
+    float half[3];
+    float at[3];
+    uint32_t subMaterial;
+};
+
+// The doorway's east piece and lintel, then the north room: floor, north,
+// east and west walls (the room's walls are 3 m high, 0.5 thick).
+constexpr Piece kPieces[] = {
+    {"north wall east piece", {2.5f, 0.2f, 1.5f}, {3.5f, 6.0f, 1.5f}, 1},
+    {"doorway lintel", {1.0f, 0.2f, 0.3f}, {0.0f, 6.0f, 2.7f}, 1},
+    {"north room floor", {6.0f, 3.0f, 0.1f}, {0.0f, 9.0f, 0.0f}, 0},
+    {"north room north wall", {6.0f, 0.2f, 1.5f}, {0.0f, 12.0f, 1.5f}, 1},
+    {"north room east wall", {0.2f, 3.0f, 1.5f}, {6.0f, 9.0f, 1.5f}, 1},
+    {"north room west wall", {0.2f, 3.0f, 1.5f}, {-6.0f, 9.0f, 1.5f}, 1},
+};
+
+/// The collision box of a shape: walls 0.5 thick, floors with their top at the object's origin.
+void CollisionBox(const Piece& p, float out[6])
+{
+    const bool floor = p.half[2] < 0.2f;
+    const float hy = p.half[1] < 0.3f ? 0.25f : p.half[1];
+    const float box[6] = {-p.half[0], -hy, floor ? -0.1f : -p.half[2], p.half[0], hy, floor ? 0.0f : p.half[2]};
+    std::copy(box, box + 6, out);
+}
+
+contentkit::Matrix At(const float (&at)[3])
+{
+    contentkit::Matrix m;
+    std::copy(at, at + 3, m.t);
+    m.type = 2;
+    return m;
+}
+
+/// A shape of the room's multi-material, lit by the lamps, colliding by its
+/// box, its bounding volume that box.
+contentkit::Gao Shown(const char* name, uint32_t geometry, uint32_t material, const float (&at)[3],
+                      const float (&box)[6], uint32_t set)
+{
+    contentkit::Gao g;
+    g.name = name;
+    g.identity = kBase | kExtended | kVisual | kCollisionSet;
+    g.matrix = At(at);
+    g.visual.goKey = geometry;
+    g.visual.materialKey = material;
+    g.visual.drawMask = 0x0D2255BFu;
+    g.collisionSetKey = set;
+    std::copy(box, box + 6, g.bv);
+    // The time recorder keeps its placement.
+    g.ext.recordFlags |= 0x0100 | 0x0200;
+    return g;
+}
+
+void AddCob(contentkit::ContainerWriter& c, uint32_t cobKey, uint32_t setKey, uint32_t materials, const float (&box)[6],
+            std::vector<contentkit::LineEventElement> events = {})
+{
+    const contentkit::CollisionForm form{};
+    contentkit::CobFile cob;
+    cob.materialKey = materials;
+    cob.kind = 1;
+    cob.volumeValue = kStone;
+    cob.shape.assign(box, box + 6);
+    cob.lineEvents = std::move(events);
+    c.AddFile(cobKey, contentkit::WriteCobFile(cob, form));
+    c.AddFile(setKey, contentkit::WriteCobSetFile({cobKey}, 0xFF, form));
+}
+
+/// The door's colour: an 8 x 8 texture of it, its layered material and a
+/// multi-material of that one.
+void AddDoorMaterial(contentkit::ContainerWriter& c)
+{
+    const uint32_t argb = 0xFF000000u | kDoorColour;
+    const std::string pixels = [&] {
+        std::string s;
+        for (int i = 0; i < 64; ++i)
+            for (int b = 0; b < 4; ++b) s.push_back(char(argb >> (8 * b)));
+        return s;
+    }();
+    contentkit::TextureTrailer t;
+    t.kind = 1;
+    t.format = 16;
+    t.width = t.height = 8;
+    c.AddFile(kDoorTexture, contentkit::WriteTextureFile(contentkit::WriteTga(8, 8, 32, pixels), t));
+    contentkit::LayeredMaterial m;
+    m.layers.push_back({0, 0, 0, 0, 0, kDoorTexture});
+    c.AddFile(kDoorLayer, contentkit::WriteLayeredMaterial(m, 6));
+    c.AddFile(kDoorMaterial, contentkit::WriteMultiMaterial({kDoorLayer}));
+}
+
+/// The lever: upper limit 90 degrees; at it, event code 1 (open) to the
+/// door; back at the lower limit, code 2 (close). Registered with the
+/// registry (its type, as the hero's grab search reads it).
+contentkit::EnemyModel LeverContent()
+{
+    namespace lv = encounters::lever;
+    contentkit::EnemyModel m = contentkit::RotatingLeverModel();
+    m.Set(lv::mf_MaxAngle, 90.0f);
+    m.Set(lv::mb_Register, 1);
+    m.Set(lv::mk_owner, kLeverOwner);
+    m.SetKey(lv::mao_Targets, 0, kDoorKey);
+    m.Set(lv::mai_UpperCodes, 0, 1);
+    m.Set(lv::mai_LowerCodes, 0, 2);
+    return m;
+}
+
+/// The door: 2.2 m up in 1 s, down in 1 s, open until the lever closes it;
+/// its notice key 200 when fully open; its grid line across the doorway.
+contentkit::EnemyModel DoorContent()
+{
+    namespace dr = encounters::door;
+    contentkit::EnemyModel m = contentkit::DoorModel();
+    m.Set(dr::mv_WorldOffset, {0.0f, 0.0f, kDoorRise});
+    m.Set(dr::mf_WaitTime, 1.0e6f);
+    m.Set(dr::mi_Key, 200);
+    m.Set(dr::mb_Register, 1);
+    m.Set(dr::mk_owner, kDoorOwner);
+    m.Set(dr::mi_GridMode, 1);
+    m.Set(dr::mv_GridDir, {1.0f, 0.0f, 0.0f});
+    m.Set(dr::mf_GridHalf, 1.0f);
+    m.Set(dr::mi_GridClosed, 32);
+    m.Set(dr::mi_GridOpen, 0);
+    return m;
+}
+
+/// Two boxes in one shape: the lever's post (1.2 m high from the object's
+/// origin) and its bar at kBarHeight from the pivot along -y.
+contentkit::Geometry LeverGeometry()
+{
+    contentkit::Geometry g = BoxGeometry(0.08f, 0.08f, 0.6f, 1);
+    for (auto& p : g.points) p[2] += 0.6f;
+    const contentkit::Geometry bar = BoxGeometry(0.05f, 0.5f * kBarLength, 0.05f, 1);
+    const uint16_t first = uint16_t(g.points.size());
+    for (size_t i = 0; i < bar.points.size(); ++i)
+    {
+        g.points.push_back({bar.points[i][0], bar.points[i][1] - 0.5f * kBarLength, bar.points[i][2] + kBarHeight});
+        g.normals.push_back(bar.normals[i]);
+        g.uvs.push_back(bar.uvs[i]);
+    }
+    for (auto t : bar.elements[0].triangles)
+    {
+        for (auto& i : t.points) i = uint16_t(i + first);
+        for (auto& i : t.uvs) i = uint16_t(i + first);
+        g.elements[0].triangles.push_back(t);
+    }
+    return g;
+}
+
+/// An AI object of the model's content, shown and colliding.
+uint32_t AddMechanism(contentkit::ContainerWriter& c, uint32_t key, const char* name,
+                      const contentkit::EnemyModel& model, uint32_t modelKey, uint32_t varsKey, uint32_t instanceKey,
+                      contentkit::Gao g)
+{
+    const contentkit::AiWriter writer;
+    for (const auto& [file, bytes] : contentkit::EnemyModelFiles(model, modelKey, varsKey, writer)) c.AddFile(file, bytes);
+    c.AddFile(instanceKey, writer.Instance(modelKey, 0));
+    g.name = name;
+    g.identity |= kAI | kMessages;
+    g.ext.aiKey = instanceKey;
+    c.AddFile(key, contentkit::WriteGao(g, false));
+    return key;
+}
+}  // namespace
+
+std::vector<uint32_t> AddDemoObjects(contentkit::ContainerWriter& c, uint32_t roomMaterial, uint32_t materials)
+{
+    std::vector<uint32_t> keys;
+    uint32_t n = 0;
+    for (const Piece& p : kPieces)
+    {
+        c.AddFile(kFirstGeometry + n, contentkit::WriteGeometry(BoxGeometry(p.half[0], p.half[1], p.half[2], p.subMaterial), 5));
+        float box[6];
+        CollisionBox(p, box);
+        const float(&b)[6] = box;
+        AddCob(c, kFirstCob + n, kFirstSet + n, materials, b);
+        keys.push_back(kFirstObject + n);
+        c.AddFile(keys.back(), contentkit::WriteGao(Shown(p.name, kFirstGeometry + n, roomMaterial, p.at, b, kFirstSet + n), false));
+        ++n;
+    }
+    // The wall's west piece keeps the room's north wall object; its own collision.
+    AddCob(c, kFirstCob + n, kFirstSet + n, materials, kNorthPieceBox);
+    ++n;
+
+    // The door: a panel 2 wide, 0.2 deep, 2.4 high, in the doorway.
+    AddDoorMaterial(c);
+    const uint32_t doorGeometry = kFirstGeometry + 0x20, doorCob = kFirstCob + 0x20, doorSet = kFirstSet + 0x20;
+    c.AddFile(doorGeometry, contentkit::WriteGeometry(BoxGeometry(1.0f, 0.1f, 1.2f, 0), 5));
+    const float doorBox[6] = {-1.0f, -0.1f, -1.2f, 1.0f, 0.1f, 1.2f};
+    AddCob(c, doorCob, doorSet, materials, doorBox);
+    keys.push_back(AddMechanism(c, kDoorKey, "door D", DoorContent(), contentkit::kDoorModelKey, kDoorVars,
+                                kDoorInstance, Shown("door D", doorGeometry, kDoorMaterial, kDoorAt, doorBox, doorSet)));
+
+    // The lever: a post 1.2 m high with a bar at 1 m pointing along its
+    // sight, the bar a lever grip (flag 0x80) from the pivot out.
+    const uint32_t postGeometry = kFirstGeometry + 0x21;
+    const uint32_t leverCob = kFirstCob + 0x21, leverSet = kFirstSet + 0x21;
+    c.AddFile(postGeometry, contentkit::WriteGeometry(LeverGeometry(), 5));
+    // Its collision object only holds the grip: its box stands above the
+    // walls, out of the hero's reach (running along the east wall or
+    // jumping), so that the post stops nobody.
+    const float postBox[6] = {-0.08f, -0.08f, 3.5f, 0.08f, 0.08f, 3.6f};
+    contentkit::LineEventElement grip;
+    grip.flags = 0x80;
+    grip.p0 = {0.0f, 0.0f, kBarHeight};
+    grip.p1 = {0.0f, -kBarLength, kBarHeight};
+    grip.direction = {1.0f, 0.0f, 0.0f};
+    grip.size = 0.05f;
+    AddCob(c, leverCob, leverSet, materials, postBox, {grip});
+    contentkit::Gao lever = Shown("lever L", postGeometry, roomMaterial, kLeverAt, postBox, leverSet);
+    // Its sight (-J) west: J east, I south.
+    const float axes[12] = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
+    std::copy(axes, axes + 12, lever.matrix.axes);
+    lever.matrix.type = 6;
+    // Its volume holds the bar wherever it turns: searches for its grip test the volume first.
+    const float reach[6] = {-kBarLength, -kBarLength, 0.0f, kBarLength, kBarLength, 3.6f};
+    std::copy(reach, reach + 6, lever.bv);
+    keys.push_back(AddMechanism(c, kLeverKey, "lever L", LeverContent(), contentkit::kRotatingLeverModelKey, kLeverVars,
+                                kLeverInstance, lever));
+    return keys;
+}
+
+uint32_t NorthWestPieceSet()
+{
+    return kFirstSet + uint32_t(std::size(kPieces));
+}
+}  // namespace demo

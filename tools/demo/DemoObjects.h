@@ -1,0 +1,42 @@
+#pragma once
+// The lever-and-door puzzle of the demo room: a doorway in the north wall
+// (the wall's west piece keeps its key; an east piece and a lintel join
+// it), the north room behind it (floor, three walls; the room's third lamp
+// lights it through the doorway), the door D
+// (a 2 x 0.2 x 2.4 panel in the doorway that rises 2.2 m when it opens,
+// its notice key 200, its navigation line 32 closed and 0 open) and the
+// rotating lever L the hero turns by its bar (a grip line event): at its
+// upper limit (90 degrees) it asks D to open, back at its lower limit to
+// close it.
+
+#include <cstdint>
+#include <vector>
+
+#include "contentkit/ContainerWriter.h"
+
+namespace demo
+{
+inline constexpr uint32_t kLeverKey = 0x00D0E001u, kDoorKey = 0x00D0E002u;
+/// Where the lever's pivot and the door's middle stand. The bar points
+/// west at rest, its end over the hero's lane north of his start: pushed
+/// north it turns toward the north wall (its angle rising), the hero
+/// staying clear of that wall and the east one at the upper limit.
+inline constexpr float kLeverAt[3] = {5.0f, 3.6f, 0.0f};
+inline constexpr float kDoorAt[3] = {0.0f, 6.0f, 1.2f};
+inline constexpr float kDoorRise = 2.2f;
+inline constexpr float kBarLength = 1.5f, kBarHeight = 1.0f;
+/// The door's colour (0x00RRGGBB), shown by nothing else in the room.
+inline constexpr uint32_t kDoorColour = 0x0020C8E0u;
+/// The north wall's west piece: x from -6 to -1 (its collision box, in its object's frame).
+inline constexpr float kNorthWestPieceAt[3] = {-3.5f, 6.0f, 1.5f};
+inline constexpr float kNorthPieceBox[6] = {-2.5f, -0.25f, -1.5f, 2.5f, 0.25f, 1.5f};
+
+/// Writes the doorway's pieces, the north room, the door and the lever
+/// (shapes drawn with the room's multi-material, collision objects with
+/// the room's game materials); answers the keys of the objects to list in
+/// the room's world.
+std::vector<uint32_t> AddDemoObjects(contentkit::ContainerWriter& container, uint32_t roomMaterialKey,
+                                     uint32_t gameMaterialsKey);
+/// The collision set of the north wall's west piece (kNorthPieceBox).
+uint32_t NorthWestPieceSet();
+}  // namespace demo
