@@ -28,6 +28,9 @@ enum class LevelLayout
     SpawnerCue,
     /// 64 plain words: a controller whose own layout is not built.
     PlainController,
+    Controller2500,
+    /// A keeper object: its record key in word 0.
+    Keeper,
 };
 
 struct LevelModel

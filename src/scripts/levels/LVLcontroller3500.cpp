@@ -460,10 +460,12 @@ int Level_Controller_3500_Save()
 namespace lvl
 {
 const ControllerBodies* SmallBodiesOf(const ControllerDesc& row);
+const ControllerBodies* Bodies2500();
 
 const ControllerBodies* BodiesOf(const ControllerDesc& row)
 {
     if (&row == &Row3500()) return &kBodies3500;
+    if (&row == FindController("Level_Controller_2500")) return Bodies2500();
     return SmallBodiesOf(row);
 }
 }  // namespace lvl

@@ -110,6 +110,10 @@ struct ControllerBodies
     void (*restore)(OBJ_tdst_GameObject* controller) = nullptr;
     /// Recomputes the return-pending bit before a save.
     void (*beforeSave)(OBJ_tdst_GameObject* controller) = nullptr;
+    /// A second record kept beside the controller's own: stored after each
+    /// save (whatever `k_SaveKey` holds) and read back after the load.
+    void (*saveMore)(OBJ_tdst_GameObject* controller) = nullptr;
+    void (*loadMore)(OBJ_tdst_GameObject* controller) = nullptr;
 };
 
 /// The index a request's sub-id names, -1 when the row does not take it.
@@ -126,6 +130,8 @@ void RunInit(const ControllerDesc& row, const ControllerBodies& bodies, OBJ_tdst
 void RunExit(const ControllerDesc& row, const ControllerBodies& bodies, OBJ_tdst_GameObject* controller);
 void SaveState(const ControllerDesc& row, const ControllerBodies& bodies, OBJ_tdst_GameObject* controller);
 void LoadState(const ControllerDesc& row, OBJ_tdst_GameObject* controller);
+/// The load and the bodies' second record.
+void LoadState(const ControllerDesc& row, const ControllerBodies& bodies, OBJ_tdst_GameObject* controller);
 
 /// The hero and companion of a controller: its cached reference while that
 /// still names an object, else main actor 0 / 1 again (stored back).

@@ -1,6 +1,7 @@
 // The level models' registered functions: a row per content key built so far.
 
 #include "ai/AIcompiled.h"
+#include "scripts/levels/LVLcontroller2500.h"
 #include "scripts/levels/LVLcontrollers.h"
 #include "scripts/levels/LVLflags.h"
 #include "scripts/levels/LVLmodels.h"
@@ -80,6 +81,12 @@ constexpr CompiledEntry kLevelsCompiled[] = {
     {0x8a0003f6u, &Level_Controller_200_Exit},
     {0x8a0003f7u, &Level_Controller_200_Init},
     {0x64008e70u, &Level_Controller_200_Save},
+    // Level_Controller_2500
+    {0x64000748u, &Level_Controller_2500_Main},
+    {0x64000749u, &Level_Controller_2500_Update},
+    {0x6400074bu, &Level_Controller_2500_Init},
+    {0x6400074au, &Level_Controller_2500_Exit},
+    {0x64008e72u, &Level_Controller_2500_Save},
     // Voice banks, mechanisms, repeater, flag setter, area marks, cue.
     {0x640008b7u, &VoiceBank_Registrar_Register},
     {0x640008b8u, &VoiceBank_Registrar_Unregister},

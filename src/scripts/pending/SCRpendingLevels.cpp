@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "scripts/enemies/EnemyCommon.h"
+#include "scripts/levels/LVLcontroller2500.h"
 #include "scripts/levels/LVLcontrollers.h"
 #include "scripts/pending/SCRpending.h"
 
@@ -50,6 +51,11 @@ void LevelListener_fnb_QueryState(OBJ_tdst_GameObject* listener, int32_t* out)
         if (c.modelKey == 0x8a000006u)
         {
             Level_Controller_3500_fnb_IsReturnPending(listener, out);
+            return;
+        }
+        if (c.modelKey == lvl::kModel2500)
+        {
+            Level_Controller_2500_fnb_IsReturnPending(listener, out);
             return;
         }
         Record("LevelListener_fnb_QueryState", {Ref(listener), double(c.modelKey), double(c.code)});

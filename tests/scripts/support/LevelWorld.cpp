@@ -47,6 +47,11 @@ ModelKeys Keys3500()
     return {0x8a00001cu, 0x8a00001du, 0x8a00001fu, 0x8a000020u, 0x8a00001eu, 0x64008e7cu};
 }
 
+ModelKeys Keys2500()
+{
+    return {0x64000748u, 0x64000749u, 0x6400074bu, 0x6400074au, 0x6400074cu, 0x64008e72u};
+}
+
 VoiceLog::VoiceLog()
 {
     g_Log = this;

@@ -37,6 +37,7 @@ ModelKeys Keys1300();
 ModelKeys Keys4000();
 ModelKeys Keys200();
 ModelKeys Keys3500();
+ModelKeys Keys2500();
 
 /// The lines queued through the voice manager while a log lives.
 class VoiceLog
