@@ -121,6 +121,7 @@ void HandleMessage(const ControllerDesc& row, const ControllerBodies& bodies, OB
         if ((row.options & kNo351) && m.l_Int1 == kRequestDeactivate) return;
         const int32_t n = RequestIndex(row, m.l_Int1, m.l_Int2);
         if (n < 0 || !Gate(row)) return;
+        if (m.l_Int1 == kRequestComplete && bodies.takeValues) bodies.takeValues(self, m);
         HandleRequest(row, bodies, self, m.l_Int1, n);
         return;
     }
@@ -218,8 +219,10 @@ const ControllerDesc kControllers[22] = {
     {"Level_Controller_0to34", 0, -1, 35, 30, Bits(16), Bits(52), Bits(8), 7, -1, Registration::Both, kCommon, 60, -1, -1, -1, -1, 0, 0, {}},
     {"Level_Controller_2500", 0x6400076du, 2500, 45, 25, Pair(28, 24), Pair(56, 40), Pair(20, 16), -1, 76, Registration::Both,
      kAnswers | kRefreshCompanion | kBodiesBuilt, 72, 204, 208, -1, 84, 30, 7, {W(56), W(36), W(32), W(20), W(48), M(52), M(60)}},
-    {"Level_Controller_2400", 0x64000818u, 2400, 31, 30, Bits(8), Bits(32), Bits(4), 9, 48, Registration::Both, kAnswers, 44, -1, -1, -1, -1, 0, 0, {}},
-    {"Level_Controller_2200", 0x640005eeu, 2200, 31, 25, Bits(20), Bits(44), Bits(12), 8, 60, Registration::Both, kAnswers, 56, -1, -1, -1, -1, 0, 0, {}},
+    {"Level_Controller_2400", 0x64000818u, 2400, 31, 30, Bits(8), Bits(32), Bits(4), 9, 48, Registration::Both,
+     kAnswers | kRefreshCompanion | kBodiesBuilt, 44, 136, 140, -1, 56, 20, 7, {W(32), W(20), W(16), W(4), W(24), M(28), M(36)}},
+    {"Level_Controller_2200", 0x640005eeu, 2200, 31, 25, Bits(20), Bits(44), Bits(12), 8, 60, Registration::Both,
+     kAnswers | kBodiesBuilt, 56, 128, 132, 9, 68, 15, 7, {W(44), W(32), W(28), W(12), W(36), M(40), M(48)}},
     {"Level_Controller_200", 0, 200, 0, 1, None, None, Bits(0), -1, -1, Registration::IoOnly, kBodiesBuilt, 4, 8, -1, 2, -1, 0, 1, {W(0)}},
     {"Level_Controller_5100", 0x640014dau, 5100, 30, 19, Bits(8), Bits(24), Bits(4), -1, 44, Registration::Both, kAnswers, 40, -1, -1, -1, -1, 0, 0, {}},
 };

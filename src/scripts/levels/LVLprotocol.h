@@ -23,6 +23,7 @@
 #include <cstdint>
 
 struct OBJ_tdst_GameObject;
+struct AI_tdst_Message;
 
 namespace lvl
 {
@@ -114,6 +115,8 @@ struct ControllerBodies
     /// save (whatever `k_SaveKey` holds) and read back after the load.
     void (*saveMore)(OBJ_tdst_GameObject* controller) = nullptr;
     void (*loadMore)(OBJ_tdst_GameObject* controller) = nullptr;
+    /// Reads the values of an accepted request 352 before its completion action.
+    void (*takeValues)(OBJ_tdst_GameObject* controller, const AI_tdst_Message& request) = nullptr;
 };
 
 /// The index a request's sub-id names, -1 when the row does not take it.

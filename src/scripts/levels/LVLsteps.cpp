@@ -126,14 +126,31 @@ bool HerCloseToHim(const ControllerDesc& row, OBJ_tdst_GameObject* self, float m
     return std::fabs(d.z) < maxGap && MATH_f_NormVector(&d) < maxDistance;
 }
 
-void Send206(OBJ_tdst_GameObject* self, uint32_t receiverRef)
+void SendTo(OBJ_tdst_GameObject* self, OBJ_tdst_GameObject* receiver, int32_t id)
 {
-    OBJ_tdst_GameObject* receiver = ObjectOf(receiverRef);
     if (!receiver) return;
     AI_tdst_Message m{};
     m.ul_Sender = m.ul_Object2 = AI_ObjectToValue(self);
-    m.l_Id = kMessage206;
+    m.l_Id = id;
     AI_EvalFunc_MSGSend_C(receiver, &m);
+}
+
+void Send206(OBJ_tdst_GameObject* self, uint32_t receiverRef)
+{
+    SendTo(self, ObjectOf(receiverRef), kMessage206);
+}
+
+bool HerDistanceToHim(const ControllerDesc& row, OBJ_tdst_GameObject* self, float& distance)
+{
+    OBJ_tdst_GameObject* her = Her(row, self);
+    OBJ_tdst_GameObject* hero = Him(row, self);
+    if (!her || !hero) return false;
+    MATH_tdst_Vector a{0, 0, 0}, b{0, 0, 0};
+    AI_EvalFunc_OBJGetPos_C(her, &a);
+    AI_EvalFunc_OBJGetPos_C(hero, &b);
+    const MATH_tdst_Vector d{a.x - b.x, a.y - b.y, a.z - b.z};
+    distance = MATH_f_NormVector(&d);
+    return true;
 }
 
 bool Elapsed(float mark, float seconds)

@@ -44,6 +44,10 @@ bool HerCloseToHim(const ControllerDesc& row, OBJ_tdst_GameObject* self, float m
 
 /// Message 206 (sender and second object the controller) to the receiver reference, when set.
 void Send206(OBJ_tdst_GameObject* self, uint32_t receiverRef);
+/// Message id (sender and second object the controller, every other field 0) to the receiver, when there is one.
+void SendTo(OBJ_tdst_GameObject* self, OBJ_tdst_GameObject* receiver, int32_t id);
+/// The distance between companion and hero; false without either.
+bool HerDistanceToHim(const ControllerDesc& row, OBJ_tdst_GameObject* self, float& distance);
 
 /// True once seconds have passed since the mark.
 bool Elapsed(float mark, float seconds);

@@ -52,6 +52,16 @@ ModelKeys Keys2500()
     return {0x64000748u, 0x64000749u, 0x6400074bu, 0x6400074au, 0x6400074cu, 0x64008e72u};
 }
 
+ModelKeys Keys2400()
+{
+    return {0x640007f2u, 0x640007f3u, 0x640007f5u, 0x640007f4u, 0x640007f6u, 0x64008e67u};
+}
+
+ModelKeys Keys2200()
+{
+    return {0x640005f5u, 0x640005f6u, 0x640005ecu, 0x640005edu, 0x640005ebu, 0x64008e71u};
+}
+
 VoiceLog::VoiceLog()
 {
     g_Log = this;

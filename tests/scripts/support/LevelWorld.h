@@ -38,6 +38,8 @@ ModelKeys Keys4000();
 ModelKeys Keys200();
 ModelKeys Keys3500();
 ModelKeys Keys2500();
+ModelKeys Keys2400();
+ModelKeys Keys2200();
 
 /// The lines queued through the voice manager while a log lives.
 class VoiceLog
