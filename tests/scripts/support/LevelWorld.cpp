@@ -172,6 +172,17 @@ void LevelWorld::Notify(int32_t eventId)
     IO_Manager_fnv_NotifyListeners(Io(), &m);
 }
 
+void LevelWorld::Notify(int32_t eventId, float value1, float value2)
+{
+    AI_tdst_Message m{};
+    m.l_Id = 2;
+    m.l_Int1 = 352;
+    m.l_Int2 = eventId;
+    m.f_Float1 = value1;
+    m.f_Float2 = value2;
+    IO_Manager_fnv_NotifyListeners(Io(), &m);
+}
+
 void LevelWorld::RegisterIoKey(uint32_t markKey, int32_t ioKey)
 {
     IO_Manager_fnv_SetObjectKey(Io(), Mark(markKey), ioKey);
