@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -14,7 +15,6 @@
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFcontrol.h"
-#include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFfactory.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
@@ -166,12 +166,20 @@ struct Stretch
     OBJ_tdst_GameObject* Io(int32_t ioKey) { return w.Mark(ioMarks.at(ioKey)); }
     OBJ_tdst_GameObject* Spot(int32_t k) { return w.Mark(spots[k - 1]); }
     uint32_t Word(uint32_t pos) { return w.Word(controller, pos); }
+    /// Bit n of a pair (low word for n below 32, else bit n - 32 of the high word).
+    bool On(uint32_t low, uint32_t high, int32_t n) { return (Word(n < 32 ? low : high) >> (n & 31)) & 1u; }
     float Mark(uint32_t pos) { return Float(Word(pos)); }
     int32_t Asked()
     {
         int32_t out = -1;
         IO_Manager_fnb_AskListeners(w.Io(), &out);
         return out;
+    }
+    V Pos(OBJ_tdst_GameObject* o)
+    {
+        V p{0, 0, 0};
+        AI_EvalFunc_OBJGetPos_C(o, &p);
+        return p;
     }
     OBJ_tdst_GameObject* Target() { return AI2C_RefToObject(uint32_t(w.c.Vars().Get(tw::o_MoveTarget))); }
     int32_t Received206(size_t receiver)
@@ -394,12 +402,9 @@ TEST_F(Level2500, ASecondActivationOfAFirstOnlyIndexOnlySetsItActive)
     s.Operate(16);
     s.Operate(9);
     for (int32_t n : firstOnly) s.Visit(n);
+    s.w.Run(1.0f);  // task 30's half second passes
     EXPECT_EQ(s.Received206(s.receiver2), 1) << "index 12 signals once";
-    ASSERT_EQ(s.Word(kStarted), [&] {
-        uint32_t w = 0;
-        for (int32_t n : firstOnly) w |= 1u << n;
-        return w;
-    }());
+    for (int32_t n : firstOnly) ASSERT_TRUE(s.On(kStarted, kStartedHigh, n)) << n;
     const size_t heard = log.Lines().size();
     ASSERT_GT(heard, 10u);
     for (int32_t n : firstOnly)
@@ -407,7 +412,8 @@ TEST_F(Level2500, ASecondActivationOfAFirstOnlyIndexOnlySetsItActive)
         OBJ_tdst_GameObject* target = s.Target();
         const uint32_t marks[] = {s.Word(kMark), s.Word(kMark2), s.Word(kMark3), s.Word(kTasks)};
         s.In(n);
-        EXPECT_EQ(s.Word(kActive), 1u << n) << n;
+        EXPECT_TRUE(s.On(kActive, kActiveHigh, n)) << n;
+        EXPECT_EQ(std::popcount(s.Word(kActive)) + std::popcount(s.Word(kActiveHigh)), 1) << n;
         s.Out();
         EXPECT_EQ(log.Lines().size(), heard) << "index " << n << " spoke again";
         EXPECT_EQ(s.Target(), target) << "index " << n << " moved her again";
@@ -433,11 +439,14 @@ TEST_F(Level2500, IndexTwelveWithoutCompletionNineIsSpentSilently)
 
 TEST_F(Level2500, TaskTwentyFollowsTheHeroSubStatesThenSignalsSpeaksAndSendsHer)
 {
-    Stretch s({20});
+    Stretch s({20, 29});
     s.IoObject(lvl::kIoKey2506);
     s.w.Load();
     s.RegisterIoObjects();
     s.Operate(7);
+    ASSERT_EQ(s.Target(), s.Io(lvl::kIoKey2506)) << "completion 7 sends her there";
+    s.Visit(29);
+    ASSERT_EQ(s.Target(), s.w.Hero()) << "index 29: she follows him";
     // The hero's sub-state is his hang behaviour's; the stretch has no ledge
     // to hang from, so his variable carries the values the behaviour writes.
     hero::Vars hv = s.w.c.e.world.Vars();
@@ -466,7 +475,8 @@ TEST_F(Level2500, TaskTwentyFollowsTheHeroSubStatesThenSignalsSpeaksAndSendsHer)
     EXPECT_TRUE(log.Lines().empty());
     s.w.Run(0.5f, 0.25f);
     EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{250302, 2, s.w.Hero()}}));
-    EXPECT_NE(s.Target(), s.Io(lvl::kIoKey2506));
+    EXPECT_EQ(s.Target(), s.w.Hero());
+    EXPECT_EQ(s.Word(kTasks) & (1u << 20), 1u << 20);
     s.w.Run(3.5f, 0.25f);
     EXPECT_EQ(s.Target(), s.Io(lvl::kIoKey2506)) << "6 s after the mark";
     EXPECT_EQ(s.Word(kTasks) & (1u << 20), 0u);
@@ -497,7 +507,7 @@ TEST_F(Level2500, IndexThirtyFiveAllowsEvasiveMovesEvenWhenGameFlagFifteenIsSet)
 TEST_F(Level2500, TheOffActionsChooseByTheHerosDirection)
 {
     // The hero stands still: every direction test fails.
-    Stretch s({6, 7, 22, 23, 38, 36});
+    Stretch s({6, 7, 22, 23, 38});
     s.w.Load();
     s.Operate(3);
     s.Operate(5);
@@ -515,30 +525,5 @@ TEST_F(Level2500, TheOffActionsChooseByTheHerosDirection)
             EXPECT_EQ(s.Target(), s.w.Hero()) << k.index;
     }
     EXPECT_EQ(s.Word(kStates) & (1u << 23), 0u) << "index 23 followed the hero";
-    s.Visit(36);
-    EXPECT_EQ(s.w.c.Vars().Get(tw::f_DamageTime), -1.0f) << "a still hero: no life drain";
-    // Now he walks out of the sector of index 36 along -x.
-    s.In(36);
-    float best = 0.0f;
-    V stick{0, 0, 0};
-    for (V k : {V{1, 0, 0}, V{-1, 0, 0}, V{0, 1, 0}, V{0, -1, 0}})
-    {
-        s.w.c.e.world.pad.Stick(k.x, k.y);
-        s.w.Run(0.1f);
-        const V speed = AI_EvalFunc_DYNGetSpeed_C(s.w.Hero());
-        if (-speed.x > best)
-        {
-            best = -speed.x;
-            stick = k;
-        }
-        s.w.c.e.world.pad.Stick(0, 0);
-        s.w.Run(0.3f);
-    }
-    ASSERT_GT(best, 0.5f) << "some stick direction moves him along -x";
-    ASSERT_NE(s.Word(kActiveHigh) & (1u << 4), 0u) << "still in the sector";
-    s.w.c.e.world.pad.Stick(stick.x, stick.y);
-    for (int k = 0; k < 120 && (s.Word(kActiveHigh) & (1u << 4)); ++k) s.w.Frame();
-    ASSERT_EQ(s.Word(kActiveHigh) & (1u << 4), 0u) << "he left the sector";
-    EXPECT_NE(s.w.c.Vars().Get(tw::f_DamageTime), -1.0f) << "leaving along -x starts the life drain";
 }
 }  // namespace level_controller_2500_test

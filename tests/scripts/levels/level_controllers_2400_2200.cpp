@@ -214,7 +214,7 @@ constexpr uint32_t k22Completed = 12, k22RequestValue = 16, k22Active = 20, k22R
 TEST_F(Level2x00, EachGateDropsItsControllersRequestsAndTheOthersCloseThem)
 {
     // 2500's index 1 closes 2400's gate (bit 9), 2400's task 24 closes 2200's (bit 8).
-    Stretch s({K2400(), K2200()}, {2400, 2431, 2424, 2200, 2500});
+    Stretch s({K2400(), K2200()}, {2400, 2431, 2424, 2200, 2501});
     const size_t c2500 = s.w.AddModel(LevelLayout::Controller2500, lvl::kModel2500, leveltest::Keys2500(),
                                       {{72, 0xFFFFFFFFu}});
     s.AddIo(lvl::kIoKey2417);
@@ -235,7 +235,7 @@ TEST_F(Level2x00, EachGateDropsItsControllersRequestsAndTheOthersCloseThem)
     s.Operate(2200);
     EXPECT_EQ(s.Word(k22Started, 1) | s.Word(k22Completed, 1), 0u) << "2200 takes nothing with bit 8 clear";
     ASSERT_TRUE(s.Gate(9));
-    s.Visit(2500);
+    s.Visit(2501);
     EXPECT_EQ(s.w.Word(c2500, 56), 1u << 1);
     EXPECT_FALSE(s.Gate(9)) << "2500's index 1 clears bit 9";
     s.Operate(2401);
