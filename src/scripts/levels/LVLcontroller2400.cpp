@@ -599,15 +599,18 @@ void Task15(const Ctx& c)
     c.Set(kTasks, 15, false);
     c.Set(kStates, 28);
 }
+/// Her lines, the closing of 2200's gate and the interaction come together
+/// once the object of IO key 2417 is there: the lines are not queued again
+/// at every update while it is missing.
 void Task24(const Ctx& c)
 {
     c.Evasive(false);
     if (!c.Is(kCompleted, 0) || c.Is(kStates, 27)) return;
+    OBJ_tdst_GameObject* object = st::ByIoKey(lvl::kIoKey2417);
+    if (!object) return;
     c.Her(240102, 4, 1.0f);
     c.Her(240102, 5, 3.0f);
     st::SetActorManagerFlag(kGateBit2200, false);
-    OBJ_tdst_GameObject* object = st::ByIoKey(lvl::kIoKey2417);
-    if (!object) return;
     c.Release();
     c.Interact(object);
     c.Set(kTasks, 24, false);

@@ -526,4 +526,58 @@ TEST_F(Level2500, TheOffActionsChooseByTheHerosDirection)
     }
     EXPECT_EQ(s.Word(kStates) & (1u << 23), 0u) << "index 23 followed the hero";
 }
+
+// ---------------------------------------------------------------- a whole stretch
+
+TEST_F(Level2500, AWholeStretchWithASaveAndReloadInTheMiddle)
+{
+    Stretch s({0, 3, 9, 32}, {kSaveKey, true, kKeeperRecord, {{76, 1}}});
+    s.IoObject(lvl::kIoKey2519);
+    s.w.Load();
+    s.RegisterIoObjects();
+    std::vector<OBJ_tdst_GameObject*> trail;
+    auto sample = [&] {
+        OBJ_tdst_GameObject* t = s.Target();
+        if (t && (trail.empty() || trail.back() != t)) trail.push_back(t);
+    };
+    auto run = [&](float seconds) {
+        for (float t = 0.0f; t < seconds; t += 0.25f)
+        {
+            s.w.Frame(0.25f);
+            sample();
+        }
+    };
+    s.Visit(0);
+    sample();
+    s.Operate(1);
+    sample();
+    run(6.0f);
+    s.Visit(3);
+    sample();
+    s.Visit(9);
+    run(4.0f);
+    s.w.Reload(50.0f);
+    s.RegisterIoObjects();
+    run(6.5f);
+    s.Visit(32);
+    sample();
+    s.w.Reload();
+    s.RegisterIoObjects();
+    run(4.0f);
+    OBJ_tdst_GameObject* her = s.w.Companion();
+    OBJ_tdst_GameObject* hero = s.w.Hero();
+    EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{250201, 1, her},
+                                                {250201, 2, hero},
+                                                {250102, 1, her},
+                                                {250302, 3, her},
+                                                {250104, 4, her},
+                                                {260101, 3, her},
+                                                {260101, 4, hero},
+                                                {260101, 5, her},
+                                                {260101, 6, hero},
+                                                {260101, 7, her}}));
+    EXPECT_EQ(trail, (std::vector<OBJ_tdst_GameObject*>{s.Spot(3), s.Spot(16), s.Io(lvl::kIoKey2519), s.Spot(20),
+                                                        s.Spot(21)}));
+    EXPECT_EQ(s.Asked(), 0);
+}
 }  // namespace level_controller_2500_test

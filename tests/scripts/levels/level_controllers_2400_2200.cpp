@@ -517,4 +517,24 @@ TEST_F(Level2x00, TwentyTwoHundredsIndexNineEndsTheWaitLinesAfterTheirUpdate)
     s.w.Run(20.0f, 0.5f);
     EXPECT_EQ(log.Lines().size(), 4u) << "no 30 s line";
 }
+
+TEST_F(Level2x00, TwentyFourHundredsTaskTwentyFourWaitsSilentlyForObject2417)
+{
+    Stretch s({K2400()}, {2424});
+    s.AddIo(lvl::kIoKey2417);
+    s.w.Load();
+    s.Operate(2400);
+    s.In(2424);
+    s.w.Run(1.0f);
+    EXPECT_TRUE(log.Lines().empty()) << "no object: nothing is said, again and again";
+    EXPECT_TRUE(s.Gate(8));
+    EXPECT_TRUE(s.Bit(k24Tasks, 24));
+    s.RegisterIo();
+    s.w.Run(1.0f);
+    OBJ_tdst_GameObject* her = s.w.Companion();
+    EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{240102, 4, her}, {240102, 5, her}}));
+    EXPECT_FALSE(s.Gate(8));
+    EXPECT_FALSE(s.Bit(k24Tasks, 24));
+    EXPECT_EQ(s.Target(), s.Io(lvl::kIoKey2417));
+}
 }  // namespace level_controllers_2x00_test
