@@ -124,7 +124,8 @@ struct Stretch
                     std::find(o.skipBanks.begin(), o.skipBanks.end(), b) == o.skipBanks.end())
                     banks.push_back(b);
         for (int32_t b : banks) AddBank(b);
-        for (int k = 0; k < 20; ++k) spots[k] = w.AddMark({-30.0f + 2.0f * float(k), 12, 0});
+        // The places on the kit's floor (10 m square around the origin), 2 m apart.
+        for (int k = 0; k < 20; ++k) spots[k] = w.AddMark({-4.0f + 2.0f * float(k % 5), -4.0f + 2.0f * float(k / 5), 0});
         receiver = w.AddModel(LevelLayout::PlainController, kReceiverModel, {});
         for (size_t i = 0; i < sectorIds.size(); ++i)
         {
@@ -536,5 +537,98 @@ TEST_F(Level2x00, TwentyFourHundredsTaskTwentyFourWaitsSilentlyForObject2417)
     EXPECT_FALSE(s.Gate(8));
     EXPECT_FALSE(s.Bit(k24Tasks, 24));
     EXPECT_EQ(s.Target(), s.Io(lvl::kIoKey2417));
+}
+
+// ---------------------------------------------------------------- whole stretches
+
+/// The companion's move targets as they change, sampled after each step and frame.
+struct Trail
+{
+    explicit Trail(Stretch& s) : s(s) {}
+    void Sample()
+    {
+        OBJ_tdst_GameObject* t = s.Target();
+        if (t && (targets.empty() || targets.back() != t)) targets.push_back(t);
+    }
+    void Run(float seconds)
+    {
+        for (float t = 0.0f; t < seconds; t += 0.25f)
+        {
+            s.w.Frame(0.25f);
+            Sample();
+        }
+    }
+    Stretch& s;
+    std::vector<OBJ_tdst_GameObject*> targets;
+};
+
+TEST_F(Level2x00, AWhole2400StretchWithASaveAndReloadInTheMiddle)
+{
+    Stretch s({K2400()}, {2400, 2403, 2413});
+    s.w.Load();
+    Trail trail(s);
+    for (int32_t id : {2400, 2403})
+    {
+        s.Visit(id);
+        trail.Sample();
+    }
+    s.Operate(2410);
+    trail.Sample();
+    s.Visit(2413);
+    trail.Sample();
+    trail.Run(10.0f);
+    s.w.Reload();
+    trail.Run(10.5f);
+    trail.Run(10.0f);
+    s.Operate(2409);
+    trail.Sample();
+    OBJ_tdst_GameObject* her = s.w.Companion();
+    OBJ_tdst_GameObject* hero = s.w.Hero();
+    EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{240102, 2, her},
+                                                {240202, 10, her},
+                                                {240302, 2, her},
+                                                {240302, 4, hero},
+                                                {240302, 3, her},
+                                                {240102, 3, hero},
+                                                {240202, 23, her}}));
+    EXPECT_EQ(trail.targets, (std::vector<OBJ_tdst_GameObject*>{hero, s.Spot(1), s.Spot(4), s.Spot(7)}));
+    EXPECT_EQ(s.Word(k24Tasks), 0u);
+}
+
+TEST_F(Level2x00, AWhole2200StretchWithASaveAndReloadInTheMiddle)
+{
+    Stretch s({K2200()}, {2200, 2208, 2224});
+    s.w.Load();
+    Trail trail(s);
+    s.Operate(2217);
+    trail.Sample();
+    s.Visit(2200);
+    trail.Sample();
+    s.Visit(2208);
+    trail.Run(16.0f);
+    s.w.Reload();
+    trail.Run(15.0f);
+    s.Visit(2224);
+    trail.Sample();
+    s.Operate(2216);
+    trail.Run(8.0f);
+    OBJ_tdst_GameObject* her = s.w.Companion();
+    OBJ_tdst_GameObject* hero = s.w.Hero();
+    EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{220101, 0, her},
+                                                {220101, 1, hero},
+                                                {220101, 11, her},
+                                                {220101, 8, her},
+                                                {220101, 9, her},
+                                                {220202, 0, her},
+                                                {220202, 1, hero},
+                                                {220201, 3, her},
+                                                {220201, 4, her},
+                                                {220201, 6, hero}}));
+    EXPECT_EQ(trail.targets, (std::vector<OBJ_tdst_GameObject*>{s.Spot(2), hero, s.Spot(10)}));
+    int32_t received = 0;
+    while (AI_EvalFunc_MSGCount_C(s.w.Model(s.receiver)) > 0)
+        if (AI_EvalFunc_MSGTakeLast_C(s.w.Model(s.receiver))->l_Id == 110) ++received;
+    EXPECT_EQ(received, 1) << "index 24 signals its receiver";
+    EXPECT_TRUE(s.Bit(k22Behaviours, 16)) << "the lead waits for the object of IO key 2205";
 }
 }  // namespace level_controllers_2x00_test
