@@ -580,4 +580,26 @@ TEST_F(Level2500, AWholeStretchWithASaveAndReloadInTheMiddle)
                                                         s.Spot(21)}));
     EXPECT_EQ(s.Asked(), 0);
 }
+
+TEST_F(Level2500, WithoutTheCompanionHerOrdersAndLinesAreSkippedAndSaidOnce)
+{
+    enemytest::LogCapture captured;
+    Stretch s({0, 39});
+    s.w.Load(false);
+    ASSERT_EQ(AI_EvalFunc_AIGetMainActor_C(1), nullptr);
+    // Without her the manager tests only its first tracked entry, so the
+    // sectors' notices are sent as its test sends them.
+    for (int32_t n : {0, 39})
+    {
+        s.w.Enter(s.sectorOf.at(n));
+        s.w.Frame();
+    }
+    s.Operate(1);
+    EXPECT_EQ(s.Word(kStarted), 1u);
+    EXPECT_EQ(s.Word(kStartedHigh), 1u << 7);
+    EXPECT_EQ(s.Word(kCompleted), 1u << 1);
+    EXPECT_EQ(s.Word(kBehaviours), 1u << 1) << "completion 1 still starts its behaviour";
+    EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{250201, 2, s.w.Hero()}})) << "his line only";
+    EXPECT_EQ(captured.Count("Level_Controller_2500: no companion"), 1u);
+}
 }  // namespace level_controller_2500_test
