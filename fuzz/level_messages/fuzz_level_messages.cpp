@@ -1,18 +1,21 @@
 // Random 52-byte messages into kit level controllers of each storage
 // variant: 1500 (bits, request 352 only), 4000 (array form), 3500 (bits,
-// restore step, timed tasks) run by the world's frames, and bare rows run
+// restore step, timed tasks), 2500 (64-bit pairs, the keeper's record),
+// 2400 and 2200 (gated; 2200 reads values 1 and 2 of request 352) run by
+// the world's frames, and bare rows run
 // directly through the protocol's main (2500's 64-bit pairs, 6200's any id,
 // 0to34's gate and indexes past 31). Each input loads the level tests' kit
 // world and reads a list of messages: an id (2, 7, now and then any word),
 // value 3 among 350, 351, 352, 1 or any word, value 4 near a controller's
 // base or any word, sender and second object among the world's objects or
-// any word; every few messages a frame runs. After each message handled by
+// any word, values 1 and 2 small or any bits; every few messages a frame runs. After each message handled by
 // a bare row, its three flag words may differ only at the bit of the index
 // the request names. The fatal report is an accepted end of an input.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 #include "FuzzSupport.h"
@@ -31,7 +34,8 @@ using contentkit::LevelLayout;
 using leveltest::LevelWorld;
 
 constexpr size_t kMaxMessages = 64;
-constexpr int32_t kBases[] = {1500, 4000, 3500, 2500, 6200, 0, 200, -1};
+constexpr int32_t kBases[] = {1500, 4000, 3500, 2500, 6200, 0, 200, -1, 2400, 2200};
+constexpr size_t kBuilt = 6;
 const char* const kBareRows[] = {"Level_Controller_2500", "Level_Controller_6200", "Level_Controller_0to34"};
 
 void Fail(const char* what, const char* row, uint32_t before, uint32_t after)
@@ -43,7 +47,7 @@ void Fail(const char* what, const char* row, uint32_t before, uint32_t after)
 struct Scene
 {
     LevelWorld w;
-    size_t built[3] = {};
+    size_t built[kBuilt] = {};
     size_t bare[3] = {};
 };
 
@@ -61,6 +65,15 @@ AI_tdst_Message Message(FuzzReader& in, const Scene& s)
     const uint8_t pick = in.Byte() % 6;
     m.ul_Sender = pick < 4 ? AI_ObjectToValue(objects[pick]) : uint32_t(in.Word());
     m.ul_Object2 = uint32_t(in.Word());
+    for (float* value : {&m.f_Float1, &m.f_Float2})
+    {
+        const uint8_t kind = in.Byte() % 4;
+        const uint32_t bits = uint32_t(in.Word());
+        if (kind == 0)
+            std::memcpy(value, &bits, 4);
+        else
+            *value = kind == 1 ? 0.0f : float(bits % 1200u) / 1000.0f;
+    }
     return m;
 }
 
@@ -118,22 +131,33 @@ int OneInput(const uint8_t* data, size_t size)
         s.built[1] = s.w.AddModel(LevelLayout::Controller4000, 0x3d730002u, leveltest::Keys4000());
         s.built[2] = s.w.AddModel(LevelLayout::Controller3500, 0x8a000006u, leveltest::Keys3500(),
                                   {{44, 0x3d7f0003u}, {48, 1}});
+        const size_t keeper = s.w.AddModel(LevelLayout::Keeper, 0x3d730020u, {}, {{0, 0x3d7f0005u}});
+        s.built[3] = s.w.AddModel(LevelLayout::Controller2500, 0x6400076du, leveltest::Keys2500(),
+                                  {{64, s.w.ModelKey(keeper)}, {72, 0x3d7f0004u}, {76, 1}});
+        s.built[4] = s.w.AddModel(LevelLayout::Controller2400, 0x64000818u, leveltest::Keys2400(),
+                                  {{44, 0x3d7f0006u}, {48, 1}});
+        s.built[5] = s.w.AddModel(LevelLayout::Controller2200, 0x640005eeu, leveltest::Keys2200(),
+                                  {{56, 0x3d7f0007u}, {60, 1}});
         for (size_t i = 0; i < std::size(kBareRows); ++i)
             s.bare[i] = s.w.AddModel(LevelLayout::PlainController, 0x3d730010u + uint32_t(i), {});
         s.w.Load();
         FuzzReader in(data, size);
-        if (in.Byte() & 1) Actor_Manager_fnv_SetFlag(s.w.c.Object(0x080003b6u), 7, 1);
+        const uint8_t gates = in.Byte();
+        for (int32_t bit : {7, 8, 9})
+            if (gates & (1u << bit % 8)) Actor_Manager_fnv_SetFlag(s.w.c.Object(0x080003b6u), bit, 1);
         for (size_t n = 0; n < kMaxMessages && in.More(); ++n)
         {
             const AI_tdst_Message m = Message(in, s);
-            const uint8_t to = in.Byte() % 6;
-            if (to < 3)
+            const uint8_t to = in.Byte() % (kBuilt + std::size(kBareRows));
+            if (to < kBuilt)
             {
                 AI_tdst_Message copy = m;
                 AI_EvalFunc_MSGSend_C(s.w.Model(s.built[to]), &copy);
             }
+            else if (to == kBuilt && in.Byte() % 4 == 0)
+                s.w.Reload();
             else
-                Bare(s, to - 3, m);
+                Bare(s, to - kBuilt, m);
             if (in.Byte() % 3 == 0) s.w.Frame(0.5f);
         }
         s.w.Frame();

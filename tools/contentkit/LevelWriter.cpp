@@ -4,6 +4,9 @@
 #include <string>
 
 #include "scripts/levels/LVLpulse.h"
+#include "scripts/levels/LVLcontroller2200.h"
+#include "scripts/levels/LVLcontroller2400.h"
+#include "scripts/levels/LVLcontroller2500.h"
 #include "scripts/levels/LevelVars.h"
 
 namespace contentkit
@@ -56,6 +59,119 @@ constexpr Row k3500Rows[] = {
     {"o_Spot3", 64, 0x28, 0},        {"o_Spot4", 68, 0x28, 0},      {"o_Spot5", 72, 0x28, 0},
     {"o_Hero", 76, 0x28, 0},         {"o_Companion", 80, 0x28, 0},  {"o_Receiver2", 84, 0x28, 0},
 };
+constexpr Row k2500Rows[] = {
+    {"f_TimeMark4", 0, 0x22, 0},
+    {"f_TimeMark3", 4, 0x22, 0},
+    {"ul_BehavioursHigh", 8, 0x21, 0},
+    {"ul_TasksHigh", 12, 0x21, 0},
+    {"ul_CompletedHigh", 16, 0x21, 0},
+    {"ul_Completed", 20, 0x21, 0},
+    {"ul_ActiveHigh", 24, 0x21, 0},
+    {"ul_Active", 28, 0x21, 0},
+    {"ul_Behaviours", 32, 0x21, 0},
+    {"ul_Tasks", 36, 0x21, 0},
+    {"ul_StartedHigh", 40, 0x21, 0},
+    {"ul_StatesHigh", 44, 0x21, 0},
+    {"ul_States", 48, 0x21, 0},
+    {"f_TimeMark", 52, 0x22, 0},
+    {"ul_Started", 56, 0x21, 0},
+    {"f_TimeMark2", 60, 0x22, 0},
+    {"o_SaveKeeper", 64, 0x28, 0},
+    {"o_Receiver1", 68, 0x28, 0},
+    {"k_SaveKey", 72, 0x21, 0},
+    {"b_Restore", 76, 0x21, 0},
+    {"o_Spot1", 84, 0x28, 0},
+    {"o_Spot2", 88, 0x28, 0},
+    {"o_Spot3", 92, 0x28, 0},
+    {"o_Spot4", 96, 0x28, 0},
+    {"o_Spot5", 100, 0x28, 0},
+    {"o_Spot6", 104, 0x28, 0},
+    {"o_Spot7", 108, 0x28, 0},
+    {"o_Spot8", 112, 0x28, 0},
+    {"o_Spot9", 116, 0x28, 0},
+    {"o_Spot10", 120, 0x28, 0},
+    {"o_Spot11", 124, 0x28, 0},
+    {"o_Spot12", 128, 0x28, 0},
+    {"o_Spot13", 132, 0x28, 0},
+    {"o_Spot14", 136, 0x28, 0},
+    {"o_Spot15", 140, 0x28, 0},
+    {"o_Spot16", 144, 0x28, 0},
+    {"o_Spot17", 148, 0x28, 0},
+    {"o_Spot18", 152, 0x28, 0},
+    {"o_Spot19", 156, 0x28, 0},
+    {"o_Spot20", 160, 0x28, 0},
+    {"o_Spot21", 164, 0x28, 0},
+    {"o_Spot22", 168, 0x28, 0},
+    {"o_Spot23", 172, 0x28, 0},
+    {"o_Spot24", 176, 0x28, 0},
+    {"o_Spot25", 180, 0x28, 0},
+    {"o_Spot26", 184, 0x28, 0},
+    {"o_Spot27", 188, 0x28, 0},
+    {"o_Spot28", 192, 0x28, 0},
+    {"o_Spot29", 196, 0x28, 0},
+    {"o_Spot30", 200, 0x28, 0},
+    {"o_Hero", 204, 0x28, 0},
+    {"o_Companion", 208, 0x28, 0},
+    {"o_Receiver2", 212, 0x28, 0},
+};
+constexpr Row k2400Rows[] = {
+    {"i_Action593Count", 0, 0x21, 0},
+    {"ul_Completed", 4, 0x21, 0},
+    {"ul_Active", 8, 0x21, 0},
+    {"i_Action88Count", 12, 0x21, 0},
+    {"ul_Behaviours", 16, 0x21, 0},
+    {"ul_Tasks", 20, 0x21, 0},
+    {"ul_States", 24, 0x21, 0},
+    {"f_TimeMark", 28, 0x22, 0},
+    {"ul_Started", 32, 0x21, 0},
+    {"f_TimeMark2", 36, 0x22, 0},
+    {"k_SaveKey", 44, 0x21, 0},
+    {"b_Restore", 48, 0x21, 0},
+    {"o_Spot1", 56, 0x28, 0},
+    {"o_Spot2", 60, 0x28, 0},
+    {"o_Spot3", 64, 0x28, 0},
+    {"o_Spot4", 68, 0x28, 0},
+    {"o_Spot5", 72, 0x28, 0},
+    {"o_Spot6", 76, 0x28, 0},
+    {"o_Spot7", 80, 0x28, 0},
+    {"o_Spot8", 84, 0x28, 0},
+    {"o_Spot9", 88, 0x28, 0},
+    {"o_Spot10", 92, 0x28, 0},
+    {"o_Spot11", 96, 0x28, 0},
+    {"o_Spot12", 100, 0x28, 0},
+    {"o_Spot13", 104, 0x28, 0},
+    {"o_Spot14", 108, 0x28, 0},
+    {"o_Spot15", 112, 0x28, 0},
+    {"o_Spot16", 116, 0x28, 0},
+    {"o_Spot17", 120, 0x28, 0},
+    {"o_Spot18", 124, 0x28, 0},
+    {"o_Spot19", 128, 0x28, 0},
+    {"o_Spot20", 132, 0x28, 0},
+    {"o_Hero", 136, 0x28, 0},
+    {"o_Companion", 140, 0x28, 0},
+};
+constexpr Row k2200Rows[] = {
+    {"i_HintCount", 0, 0x21, 0},
+    {"f_FullTime", 4, 0x22, 0},
+    {"i_DropCount", 8, 0x21, 0},
+    {"ul_Completed", 12, 0x21, 0},
+    {"f_RequestValue", 16, 0x22, 0},
+    {"ul_Active", 20, 0x21, 0},
+    {"ul_RequestData", 24, 0x21, 0},
+    {"ul_Behaviours", 28, 0x21, 0},
+    {"ul_Tasks", 32, 0x21, 0},
+    {"ul_States", 36, 0x21, 0},
+    {"f_TimeMark", 40, 0x22, 0},
+    {"ul_Started", 44, 0x21, 0},
+    {"f_TimeMark2", 48, 0x22, 0},
+    {"o_Receiver", 52, 0x28, 0},
+    {"k_SaveKey", 56, 0x21, 0},
+    {"b_Restore", 60, 0x21, 0},
+    {"ao_Spots", 64, 0x28, 15},
+    {"o_Hero", 128, 0x28, 0},
+    {"o_Companion", 132, 0x28, 0},
+};
+constexpr Row kKeeperRows[] = {{"k_RecordKey", 0, 0x21, 0}};
 constexpr Row kTwoStepRows[] = {{"i_State", 0, 0x21, 0}, {"ul_Trigger", 4, 0x21, 0}, {"k_OwnerKey", 8, 0x21, 0}};
 constexpr Row kToggleRows[] = {
     {"i_State", 0, 0x21, 0}, {"ul_TriggerBack", 4, 0x21, 0}, {"ul_TriggerForth", 8, 0x21, 0}, {"k_OwnerKey", 12, 0x21, 0},
@@ -114,6 +230,10 @@ Layout LayoutOf(LevelLayout layout)
     case LevelLayout::Teleporter: return Of(kTeleporterRows, sizeof(lvl::TeleporterVars));
     case LevelLayout::SoundTrigger: return Of(kSoundTriggerRows, sizeof(lvl::SoundTriggerVars));
     case LevelLayout::PlainController: return {nullptr, 0, 256};
+    case LevelLayout::Controller2500: return Of(k2500Rows, sizeof(lvl::LC2500Vars));
+    case LevelLayout::Controller2400: return Of(k2400Rows, sizeof(lvl::LC2400Vars));
+    case LevelLayout::Controller2200: return Of(k2200Rows, sizeof(lvl::LC2200Vars));
+    case LevelLayout::Keeper: return Of(kKeeperRows, 4);
     default: return Of(kManagerRows, sizeof(lvl::PulseManagerVars));
     }
 }

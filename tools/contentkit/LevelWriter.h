@@ -31,6 +31,11 @@ enum class LevelLayout
     SoundTrigger,
     /// 64 plain words: a controller whose own layout is not built.
     PlainController,
+    Controller2500,
+    Controller2400,
+    Controller2200,
+    /// A keeper object: its record key in word 0.
+    Keeper,
 };
 
 struct LevelModel

@@ -460,10 +460,16 @@ int Level_Controller_3500_Save()
 namespace lvl
 {
 const ControllerBodies* SmallBodiesOf(const ControllerDesc& row);
+const ControllerBodies* Bodies2500();
+const ControllerBodies* Bodies2400();
+const ControllerBodies* Bodies2200();
 
 const ControllerBodies* BodiesOf(const ControllerDesc& row)
 {
     if (&row == &Row3500()) return &kBodies3500;
+    if (&row == FindController("Level_Controller_2500")) return Bodies2500();
+    if (&row == FindController("Level_Controller_2400")) return Bodies2400();
+    if (&row == FindController("Level_Controller_2200")) return Bodies2200();
     return SmallBodiesOf(row);
 }
 }  // namespace lvl

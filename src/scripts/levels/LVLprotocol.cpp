@@ -121,6 +121,7 @@ void HandleMessage(const ControllerDesc& row, const ControllerBodies& bodies, OB
         if ((row.options & kNo351) && m.l_Int1 == kRequestDeactivate) return;
         const int32_t n = RequestIndex(row, m.l_Int1, m.l_Int2);
         if (n < 0 || !Gate(row)) return;
+        if (m.l_Int1 == kRequestComplete && bodies.takeValues) bodies.takeValues(self, m);
         HandleRequest(row, bodies, self, m.l_Int1, n);
         return;
     }
@@ -216,9 +217,12 @@ const ControllerDesc kControllers[22] = {
     {"Level_Controller_6200", 0, 6200, 5, 2, Bits(8), Bits(16), Bits(4), -1, -1, Registration::Both, kCommon | kAnyId | kNo351, 20, -1, -1, -1, -1, 0, 0, {}},
     {"Level_Controller_1200", 0, 1200, 2, 2, Bits(4), Bits(16), Bits(0), -1, -1, Registration::Both, kCommon, 20, -1, -1, -1, -1, 0, 0, {}},
     {"Level_Controller_0to34", 0, -1, 35, 30, Bits(16), Bits(52), Bits(8), 7, -1, Registration::Both, kCommon, 60, -1, -1, -1, -1, 0, 0, {}},
-    {"Level_Controller_2500", 0x6400076du, 2500, 45, 25, Pair(28, 24), Pair(56, 40), Pair(20, 16), -1, 76, Registration::Both, kAnswers, 72, -1, -1, -1, -1, 0, 0, {}},
-    {"Level_Controller_2400", 0x64000818u, 2400, 31, 30, Bits(8), Bits(32), Bits(4), 9, 48, Registration::Both, kAnswers, 44, -1, -1, -1, -1, 0, 0, {}},
-    {"Level_Controller_2200", 0x640005eeu, 2200, 31, 25, Bits(20), Bits(44), Bits(12), 8, 60, Registration::Both, kAnswers, 56, -1, -1, -1, -1, 0, 0, {}},
+    {"Level_Controller_2500", 0x6400076du, 2500, 45, 25, Pair(28, 24), Pair(56, 40), Pair(20, 16), -1, 76, Registration::Both,
+     kAnswers | kRefreshCompanion | kBodiesBuilt, 72, 204, 208, -1, 84, 30, 7, {W(56), W(36), W(32), W(20), W(48), M(52), M(60)}},
+    {"Level_Controller_2400", 0x64000818u, 2400, 31, 30, Bits(8), Bits(32), Bits(4), 9, 48, Registration::Both,
+     kAnswers | kRefreshCompanion | kBodiesBuilt, 44, 136, 140, -1, 56, 20, 7, {W(32), W(20), W(16), W(4), W(24), M(28), M(36)}},
+    {"Level_Controller_2200", 0x640005eeu, 2200, 31, 25, Bits(20), Bits(44), Bits(12), 8, 60, Registration::Both,
+     kAnswers | kBodiesBuilt, 56, 128, 132, 9, 68, 15, 7, {W(44), W(32), W(28), W(12), W(36), M(40), M(48)}},
     {"Level_Controller_200", 0, 200, 0, 1, None, None, Bits(0), -1, -1, Registration::IoOnly, kBodiesBuilt, 4, 8, -1, 2, -1, 0, 1, {W(0)}},
     {"Level_Controller_5100", 0x640014dau, 5100, 30, 19, Bits(8), Bits(24), Bits(4), -1, 44, Registration::Both, kAnswers, 40, -1, -1, -1, -1, 0, 0, {}},
 };
@@ -311,10 +315,19 @@ void RunUpdate(const ControllerDesc&, const ControllerBodies& bodies, OBJ_tdst_G
     if (self && bodies.update) bodies.update(self);
 }
 
+static void SaveOwnRecord(const ControllerDesc& row, const ControllerBodies& bodies, OBJ_tdst_GameObject* self);
+
 void SaveState(const ControllerDesc& row, const ControllerBodies& bodies, OBJ_tdst_GameObject* controller)
 {
     OBJ_tdst_GameObject* self = Self(controller);
-    if (!self || row.saveKeyPos < 0) return;
+    if (!self) return;
+    SaveOwnRecord(row, bodies, self);
+    if (bodies.saveMore) bodies.saveMore(self);
+}
+
+void SaveOwnRecord(const ControllerDesc& row, const ControllerBodies& bodies, OBJ_tdst_GameObject* self)
+{
+    if (row.saveKeyPos < 0) return;
     const int32_t key = enemy::WordOf(self, uint32_t(row.saveKeyPos));
     if (key == -1) return;
     AI2C_ScopedTarget scope(self);
@@ -332,6 +345,14 @@ void SaveState(const ControllerDesc& row, const ControllerBodies& bodies, OBJ_td
             AI_EvalFunc_FACTSetValueFloat_C(i, v.kind == Kept::Mark && mark != 0.0f ? mark - now : mark);
         }
     }
+}
+
+void LoadState(const ControllerDesc& row, const ControllerBodies& bodies, OBJ_tdst_GameObject* controller)
+{
+    OBJ_tdst_GameObject* self = Self(controller);
+    if (!self) return;
+    LoadState(row, self);
+    if (bodies.loadMore) bodies.loadMore(self);
 }
 
 void LoadState(const ControllerDesc& row, OBJ_tdst_GameObject* controller)
@@ -356,7 +377,7 @@ void LoadState(const ControllerDesc& row, OBJ_tdst_GameObject* controller)
     }
 }
 
-void RunInit(const ControllerDesc& row, const ControllerBodies&, OBJ_tdst_GameObject* controller)
+void RunInit(const ControllerDesc& row, const ControllerBodies& bodies, OBJ_tdst_GameObject* controller)
 {
     OBJ_tdst_GameObject* self = Self(controller);
     if (!self) return;
@@ -367,7 +388,7 @@ void RunInit(const ControllerDesc& row, const ControllerBodies&, OBJ_tdst_GameOb
     if (RegistersWithSectors(row)) Sector_Manager_fnv_AddListener(g_ProtocolKeys.Object(kSectorManager), self);
     if (RegistersWithIo(row)) IO_Manager_fnv_AddListener(g_ProtocolKeys.Object(kIoManager), self);
     if (row.options & kSetsGlobalFlag) Global_fnv_ChangeFlags(g_ProtocolKeys.Object(kGlobal), 1, 0);
-    LoadState(row, self);
+    LoadState(row, bodies, self);
 }
 
 void RunExit(const ControllerDesc& row, const ControllerBodies& bodies, OBJ_tdst_GameObject* controller)

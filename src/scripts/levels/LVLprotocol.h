@@ -23,6 +23,7 @@
 #include <cstdint>
 
 struct OBJ_tdst_GameObject;
+struct AI_tdst_Message;
 
 namespace lvl
 {
@@ -110,6 +111,12 @@ struct ControllerBodies
     void (*restore)(OBJ_tdst_GameObject* controller) = nullptr;
     /// Recomputes the return-pending bit before a save.
     void (*beforeSave)(OBJ_tdst_GameObject* controller) = nullptr;
+    /// A second record kept beside the controller's own: stored after each
+    /// save (whatever `k_SaveKey` holds) and read back after the load.
+    void (*saveMore)(OBJ_tdst_GameObject* controller) = nullptr;
+    void (*loadMore)(OBJ_tdst_GameObject* controller) = nullptr;
+    /// Reads the values of an accepted request 352 before its completion action.
+    void (*takeValues)(OBJ_tdst_GameObject* controller, const AI_tdst_Message& request) = nullptr;
 };
 
 /// The index a request's sub-id names, -1 when the row does not take it.
@@ -126,6 +133,8 @@ void RunInit(const ControllerDesc& row, const ControllerBodies& bodies, OBJ_tdst
 void RunExit(const ControllerDesc& row, const ControllerBodies& bodies, OBJ_tdst_GameObject* controller);
 void SaveState(const ControllerDesc& row, const ControllerBodies& bodies, OBJ_tdst_GameObject* controller);
 void LoadState(const ControllerDesc& row, OBJ_tdst_GameObject* controller);
+/// The load and the bodies' second record.
+void LoadState(const ControllerDesc& row, const ControllerBodies& bodies, OBJ_tdst_GameObject* controller);
 
 /// The hero and companion of a controller: its cached reference while that
 /// still names an object, else main actor 0 / 1 again (stored back).

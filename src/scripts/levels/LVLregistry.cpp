@@ -1,6 +1,9 @@
 // The level models' registered functions: a row per content key built so far.
 
 #include "ai/AIcompiled.h"
+#include "scripts/levels/LVLcontroller2200.h"
+#include "scripts/levels/LVLcontroller2400.h"
+#include "scripts/levels/LVLcontroller2500.h"
 #include "scripts/levels/LVLcontrollers.h"
 #include "scripts/levels/LVLflags.h"
 #include "scripts/levels/LVLmodels.h"
@@ -80,6 +83,24 @@ constexpr CompiledEntry kLevelsCompiled[] = {
     {0x8a0003f6u, &Level_Controller_200_Exit},
     {0x8a0003f7u, &Level_Controller_200_Init},
     {0x64008e70u, &Level_Controller_200_Save},
+    // Level_Controller_2500
+    {0x64000748u, &Level_Controller_2500_Main},
+    {0x64000749u, &Level_Controller_2500_Update},
+    {0x6400074bu, &Level_Controller_2500_Init},
+    {0x6400074au, &Level_Controller_2500_Exit},
+    {0x64008e72u, &Level_Controller_2500_Save},
+    // Level_Controller_2400
+    {0x640007f2u, &Level_Controller_2400_Main},
+    {0x640007f3u, &Level_Controller_2400_Update},
+    {0x640007f5u, &Level_Controller_2400_Init},
+    {0x640007f4u, &Level_Controller_2400_Exit},
+    {0x64008e67u, &Level_Controller_2400_Save},
+    // Level_Controller_2200
+    {0x640005f5u, &Level_Controller_2200_Main},
+    {0x640005f6u, &Level_Controller_2200_Update},
+    {0x640005ecu, &Level_Controller_2200_Init},
+    {0x640005edu, &Level_Controller_2200_Exit},
+    {0x64008e71u, &Level_Controller_2200_Save},
     // Voice banks, mechanisms, repeater, flag setter, area marks, cue.
     {0x640008b7u, &VoiceBank_Registrar_Register},
     {0x640008b8u, &VoiceBank_Registrar_Unregister},

@@ -5,6 +5,9 @@
 #include <iterator>
 
 #include "scripts/enemies/EnemyCommon.h"
+#include "scripts/levels/LVLcontroller2200.h"
+#include "scripts/levels/LVLcontroller2400.h"
+#include "scripts/levels/LVLcontroller2500.h"
 #include "scripts/levels/LVLcontrollers.h"
 #include "scripts/pending/SCRpending.h"
 
@@ -50,6 +53,21 @@ void LevelListener_fnb_QueryState(OBJ_tdst_GameObject* listener, int32_t* out)
         if (c.modelKey == 0x8a000006u)
         {
             Level_Controller_3500_fnb_IsReturnPending(listener, out);
+            return;
+        }
+        if (c.modelKey == lvl::kModel2200)
+        {
+            Level_Controller_2200_fnb_IsReturnPending(listener, out);
+            return;
+        }
+        if (c.modelKey == lvl::kModel2400)
+        {
+            Level_Controller_2400_fnb_IsReturnPending(listener, out);
+            return;
+        }
+        if (c.modelKey == lvl::kModel2500)
+        {
+            Level_Controller_2500_fnb_IsReturnPending(listener, out);
             return;
         }
         Record("LevelListener_fnb_QueryState", {Ref(listener), double(c.modelKey), double(c.code)});

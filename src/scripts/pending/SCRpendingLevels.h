@@ -15,11 +15,11 @@ void Puzzle_fnv_LeverStep(OBJ_tdst_GameObject* target, OBJ_tdst_GameObject* leve
 
 /// The yes/no state query of a level controller listening to the
 /// interactive-object manager: out = 1 when the listener's model is one of
-/// the six controller models and its tested state is set. The four bit
-/// tests read the listener's words by position (bit 27 of 36 for model
-/// 0x640005ee, bit 22 of 24 for 0x64000818, bit 21 of 48 for 0x6400076d,
-/// bit 1 of 24 for 0x8a000292); the coded query of 0x640014da (codes 12,
-/// 13) answers 0 until its model lands. Model 0x8a000006
-/// (Level_Controller_3500) answers through its own procedure, unrecorded.
-/// Any other model answers 0.
+/// the six controller models and its tested state is set. Models 0x640005ee
+/// (Level_Controller_2200), 0x64000818 (Level_Controller_2400), 0x6400076d
+/// (Level_Controller_2500) and 0x8a000006 (Level_Controller_3500) answer
+/// through their own procedures, unrecorded. The bit test of 0x8a000292
+/// reads the listener's word by position (bit 1 of 24); the coded query of
+/// 0x640014da (codes 12, 13) answers 0 until its model lands. Any other
+/// model answers 0.
 void LevelListener_fnb_QueryState(OBJ_tdst_GameObject* listener, int32_t* out);

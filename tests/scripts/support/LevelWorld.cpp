@@ -47,6 +47,21 @@ ModelKeys Keys3500()
     return {0x8a00001cu, 0x8a00001du, 0x8a00001fu, 0x8a000020u, 0x8a00001eu, 0x64008e7cu};
 }
 
+ModelKeys Keys2500()
+{
+    return {0x64000748u, 0x64000749u, 0x6400074bu, 0x6400074au, 0x6400074cu, 0x64008e72u};
+}
+
+ModelKeys Keys2400()
+{
+    return {0x640007f2u, 0x640007f3u, 0x640007f5u, 0x640007f4u, 0x640007f6u, 0x64008e67u};
+}
+
+ModelKeys Keys2200()
+{
+    return {0x640005f5u, 0x640005f6u, 0x640005ecu, 0x640005edu, 0x640005ebu, 0x64008e71u};
+}
+
 VoiceLog::VoiceLog()
 {
     g_Log = this;
@@ -154,6 +169,17 @@ void LevelWorld::Notify(int32_t eventId)
     m.l_Id = 2;
     m.l_Int1 = 352;
     m.l_Int2 = eventId;
+    IO_Manager_fnv_NotifyListeners(Io(), &m);
+}
+
+void LevelWorld::Notify(int32_t eventId, float value1, float value2)
+{
+    AI_tdst_Message m{};
+    m.l_Id = 2;
+    m.l_Int1 = 352;
+    m.l_Int2 = eventId;
+    m.f_Float1 = value1;
+    m.f_Float2 = value2;
     IO_Manager_fnv_NotifyListeners(Io(), &m);
 }
 

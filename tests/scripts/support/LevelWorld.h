@@ -37,6 +37,9 @@ ModelKeys Keys1300();
 ModelKeys Keys4000();
 ModelKeys Keys200();
 ModelKeys Keys3500();
+ModelKeys Keys2500();
+ModelKeys Keys2400();
+ModelKeys Keys2200();
 
 /// The lines queued through the voice manager while a log lives.
 class VoiceLog
@@ -96,6 +99,8 @@ public:
     void Leave(size_t sector);
     /// Request 352 with the event id as an interactive object sends it.
     void Notify(int32_t eventId);
+    /// The same with values 1 and 2 of the message.
+    void Notify(int32_t eventId, float value1, float value2);
     /// The object of the mark registered with the IO_Manager under the key.
     void RegisterIoKey(uint32_t markKey, int32_t ioKey);
     /// A save broadcast (message 7, value 3 = 1) to the model's object.
