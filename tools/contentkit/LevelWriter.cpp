@@ -56,6 +56,31 @@ constexpr Row k3500Rows[] = {
     {"o_Spot3", 64, 0x28, 0},        {"o_Spot4", 68, 0x28, 0},      {"o_Spot5", 72, 0x28, 0},
     {"o_Hero", 76, 0x28, 0},         {"o_Companion", 80, 0x28, 0},  {"o_Receiver2", 84, 0x28, 0},
 };
+constexpr Row k6100Rows[] = {
+    {"f_SkipMark", 4, 0x22, 0},    {"ul_Completed", 8, 0x21, 0},  {"ul_Active", 12, 0x21, 0},
+    {"ul_Remarks", 16, 0x21, 0},   {"ul_Tasks", 20, 0x21, 0},     {"ul_States", 24, 0x21, 0},
+    {"f_TimeMark", 28, 0x22, 0},   {"ul_Started", 32, 0x21, 0},   {"f_RemarkMark", 36, 0x22, 0},
+    {"k_SaveKey", 40, 0x21, 0},    {"b_Restore", 44, 0x21, 0},    {"o_Place1", 52, 0x28, 0},
+    {"o_Place2", 56, 0x28, 0},     {"o_Place3", 60, 0x28, 0},     {"o_Place4", 64, 0x28, 0},
+    {"o_Place5", 68, 0x28, 0},     {"o_Place6", 72, 0x28, 0},     {"o_Place7", 76, 0x28, 0},
+    {"o_Place8", 80, 0x28, 0},     {"o_Place9", 84, 0x28, 0},     {"o_Place10", 88, 0x28, 0},
+    {"o_Place11", 92, 0x28, 0},    {"o_Hero", 96, 0x28, 0},       {"o_Companion", 100, 0x28, 0},
+};
+constexpr Row k3100Rows[] = {
+    {"f_TaskMark0", 0, 0x22, 0},  {"ul_Completed", 4, 0x21, 0}, {"ul_Active", 8, 0x21, 0},
+    {"ul_Tasks", 16, 0x21, 0},    {"ul_States", 20, 0x21, 0},   {"f_TaskMark1", 24, 0x22, 0},
+    {"ul_Started", 28, 0x21, 0},  {"f_TaskMark2", 32, 0x22, 0}, {"b_Prompt", 36, 0x21, 0},
+    {"o_Receiver", 40, 0x28, 0},  {"k_SaveKey", 44, 0x21, 0},   {"o_Place1", 52, 0x28, 0},
+    {"o_Place2", 56, 0x28, 0},    {"o_Place3", 60, 0x28, 0},    {"o_Place4", 64, 0x28, 0},
+    {"o_Place5", 68, 0x28, 0},    {"o_Place6", 72, 0x28, 0},    {"o_Hero", 76, 0x28, 0},
+    {"o_Companion", 80, 0x28, 0},
+};
+constexpr Row k7400Rows[] = {
+    {"f_ReminderCount", 0, 0x22, 0}, {"ul_Completed", 4, 0x21, 0}, {"ul_Active", 8, 0x21, 0},
+    {"ul_Kept12", 12, 0x21, 0},      {"ul_Tasks", 16, 0x21, 0},    {"ul_States", 20, 0x21, 0},
+    {"f_TimeMark", 24, 0x22, 0},     {"ul_Started", 28, 0x21, 0},  {"k_SaveKey", 32, 0x21, 0},
+    {"o_Place1", 40, 0x28, 0},       {"o_Hero", 44, 0x28, 0},      {"o_Companion", 48, 0x28, 0},
+};
 constexpr Row kTwoStepRows[] = {{"i_State", 0, 0x21, 0}, {"ul_Trigger", 4, 0x21, 0}, {"k_OwnerKey", 8, 0x21, 0}};
 constexpr Row kToggleRows[] = {
     {"i_State", 0, 0x21, 0}, {"ul_TriggerBack", 4, 0x21, 0}, {"ul_TriggerForth", 8, 0x21, 0}, {"k_OwnerKey", 12, 0x21, 0},
@@ -96,6 +121,9 @@ Layout LayoutOf(LevelLayout layout)
     case LevelLayout::Repeater: return Of(kRepeaterRows, sizeof(lvl::RepeaterVars));
     case LevelLayout::SpawnerCue: return Of(kCueRows, sizeof(lvl::SpawnerCueVars));
     case LevelLayout::PlainController: return {nullptr, 0, 256};
+    case LevelLayout::Controller6100: return Of(k6100Rows, sizeof(lvl::LC6100Vars));
+    case LevelLayout::Controller3100: return Of(k3100Rows, sizeof(lvl::LC3100Vars));
+    case LevelLayout::Controller7400: return Of(k7400Rows, sizeof(lvl::LC7400Vars));
     default: return Of(kManagerRows, sizeof(lvl::PulseManagerVars));
     }
 }

@@ -28,6 +28,9 @@ enum class LevelLayout
     SpawnerCue,
     /// 64 plain words: a controller whose own layout is not built.
     PlainController,
+    Controller6100,
+    Controller3100,
+    Controller7400,
 };
 
 struct LevelModel

@@ -16,6 +16,7 @@
 #include "scripts/companion/TalweProcs.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/levels/LVLcontrollers.h"
+#include "scripts/levels/LVLcontrollersCompanion.h"
 #include "scripts/levels/LVLflags.h"
 #include "scripts/levels/LVLprotocol.h"
 #include "scripts/levels/LevelVars.h"
@@ -464,6 +465,7 @@ const ControllerBodies* SmallBodiesOf(const ControllerDesc& row);
 const ControllerBodies* BodiesOf(const ControllerDesc& row)
 {
     if (&row == &Row3500()) return &kBodies3500;
+    if (const ControllerBodies* bodies = CompanionBodiesOf(row)) return bodies;
     return SmallBodiesOf(row);
 }
 }  // namespace lvl

@@ -2,6 +2,7 @@
 
 #include "ai/AIcompiled.h"
 #include "scripts/levels/LVLcontrollers.h"
+#include "scripts/levels/LVLcontrollersCompanion.h"
 #include "scripts/levels/LVLflags.h"
 #include "scripts/levels/LVLmodels.h"
 #include "scripts/levels/LVLpulse.h"
@@ -80,6 +81,22 @@ constexpr CompiledEntry kLevelsCompiled[] = {
     {0x8a0003f6u, &Level_Controller_200_Exit},
     {0x8a0003f7u, &Level_Controller_200_Init},
     {0x64008e70u, &Level_Controller_200_Save},
+    // The companion controllers: 6100, 3100, 7400.
+    {0x8a000280u, &Level_Controller_6100_Main},
+    {0x8a000281u, &Level_Controller_6100_Update},
+    {0x8a000284u, &Level_Controller_6100_Init},
+    {0x8a000282u, &Level_Controller_6100_Exit},
+    {0x64008e80u, &Level_Controller_6100_Save},
+    {0x640016e5u, &Level_Controller_3100_Main},
+    {0x640016e6u, &Level_Controller_3100_Update},
+    {0x640016e8u, &Level_Controller_3100_Init},
+    {0x640016e7u, &Level_Controller_3100_Exit},
+    {0x64008e7au, &Level_Controller_3100_Save},
+    {0x8a000256u, &Level_Controller_7400_Main},
+    {0x8a000257u, &Level_Controller_7400_Update},
+    {0x8a00025au, &Level_Controller_7400_Init},
+    {0x8a000258u, &Level_Controller_7400_Exit},
+    {0x64008e88u, &Level_Controller_7400_Save},
     // Voice banks, mechanisms, repeater, flag setter, area marks, cue.
     {0x640008b7u, &VoiceBank_Registrar_Register},
     {0x640008b8u, &VoiceBank_Registrar_Unregister},

@@ -6,6 +6,7 @@
 
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/levels/LVLcontrollers.h"
+#include "scripts/levels/LVLcontrollersCompanion.h"
 #include "scripts/pending/SCRpending.h"
 
 using namespace scr::pending;
@@ -50,6 +51,11 @@ void LevelListener_fnb_QueryState(OBJ_tdst_GameObject* listener, int32_t* out)
         if (c.modelKey == 0x8a000006u)
         {
             Level_Controller_3500_fnb_IsReturnPending(listener, out);
+            return;
+        }
+        if (c.modelKey == 0x8a000292u)
+        {
+            Level_Controller_6100_fnb_IsReturnPending(listener, out);
             return;
         }
         Record("LevelListener_fnb_QueryState", {Ref(listener), double(c.modelKey), double(c.code)});

@@ -47,6 +47,20 @@ ModelKeys Keys3500()
     return {0x8a00001cu, 0x8a00001du, 0x8a00001fu, 0x8a000020u, 0x8a00001eu, 0x64008e7cu};
 }
 
+ModelKeys Keys6100()
+{
+    return {0x8a000280u, 0x8a000281u, 0x8a000284u, 0x8a000282u, 0x8a000283u, 0x64008e80u};
+}
+
+ModelKeys Keys3100()
+{
+    return {0x640016e5u, 0x640016e6u, 0x640016e8u, 0x640016e7u, 0x640016e9u, 0x64008e7au};
+}
+ModelKeys Keys7400()
+{
+    return {0x8a000256u, 0x8a000257u, 0x8a00025au, 0x8a000258u, 0x8a000259u, 0x64008e88u};
+}
+
 VoiceLog::VoiceLog()
 {
     g_Log = this;

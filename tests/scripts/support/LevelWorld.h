@@ -37,6 +37,9 @@ ModelKeys Keys1300();
 ModelKeys Keys4000();
 ModelKeys Keys200();
 ModelKeys Keys3500();
+ModelKeys Keys6100();
+ModelKeys Keys3100();
+ModelKeys Keys7400();
 
 /// The lines queued through the voice manager while a log lives.
 class VoiceLog
