@@ -334,7 +334,7 @@ TEST_F(CompanionControllers, Controller3100TaskTwoSpeaksAtFiveAndTwentySecondsAn
     heard.insert(heard.end(), {{310101, 15, hero}, {310101, 16, hero}});
     EXPECT_EQ(HeardOf(log), heard) << "task 2 at 20 s";
     EXPECT_EQ(s.Target(), s.Place(3));
-    EXPECT_EQ(s.Word(16), 0u) << "every task ended (task 3 found no prompt and stays pending only with one)";
+    EXPECT_EQ(s.Word(16), 8u) << "tasks 0 to 2 ended; task 3 of index 1 waits for a prompt";
 }
 
 TEST_F(CompanionControllers, Controller3100PromptDialoguePlaysOnlyWhenIndexOneComesFirst)
